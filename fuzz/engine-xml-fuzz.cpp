@@ -1,0 +1,100 @@
+// The engine XML reader element by element, then the engine database's loader on the same text;
+// a loaded database must survive its own writer and loader unchanged.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine-database.h"
+#include "fuzz-files.h"
+#include "xml-reader.h"
+
+static bool IsPlainName(const char *name) {
+    if (name == nullptr || name[0] == 0)
+        return false;
+    for (const char *p = name; *p != 0; p++) {
+        char c = *p;
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '_' || c == '-' || c == '.'))
+            return false;
+    }
+    return true;
+}
+
+// Databases whose names the writer cannot spell back, or whose nodes the shape cannot carry
+// (no attributes at all, more than one element can hold), are not compared.
+static bool RoundTrips(const KV_DataMan &db) {
+    for (int a = 0; a < db.GetArrayCount(); a++) {
+        EngineDataArray *array = db.GetArrayByIndex(a);
+        for (int n = 0; n < array->GetNodeCount(); n++) {
+            EngineDataNode *node = array->GetNodeByIndex(n);
+            if (node->num_attributes == 0 || node->num_attributes > KV_XML_MAX_ATTRIBUTES)
+                return false;
+            for (int i = 0; i < node->num_attributes; i++) {
+                if (!IsPlainName(node->attributes[i].name))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+static void CheckSame(const KV_DataMan &a, const KV_DataMan &b) {
+    bool same = a.GetArrayCount() == b.GetArrayCount();
+    for (int i = 0; same && i < a.GetArrayCount(); i++) {
+        EngineDataArray *x = a.GetArrayByIndex(i);
+        EngineDataArray *y = b.GetArrayByIndex(i);
+        same = (x->id == nullptr) == (y->id == nullptr) &&
+               (x->id == nullptr || strcmp(x->id, y->id) == 0) &&
+               x->GetNodeCount() == y->GetNodeCount();
+        for (int n = 0; same && n < x->GetNodeCount(); n++) {
+            EngineDataNode *p = x->GetNodeByIndex(n);
+            EngineDataNode *q = y->GetNodeByIndex(n);
+            same = p->num_attributes == q->num_attributes;
+            for (int k = 0; same && k < p->num_attributes; k++)
+                same = strcmp(p->attributes[k].name, q->attributes[k].name) == 0 &&
+                       strcmp(p->attributes[k].value, q->attributes[k].value) == 0;
+        }
+    }
+    if (!same) {
+        fprintf(stderr, "engine database changed across save and load\n");
+        abort();
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size > (1u << 20))
+        return 0;
+    fuzz_files::Install();
+
+    KV_XMLReader reader;
+    if (reader.OpenFromMemory(data, (int)size)) {
+        while (!reader.IsAtEnd()) {
+            KV_XMLElement *e = reader.NextElement();
+            if (e == nullptr)
+                continue;
+            for (int i = 0; i < e->num_attributes; i++) {
+                volatile size_t n = strlen(e->attribute_names[i]) + strlen(e->attribute_values[i]);
+                (void)n;
+            }
+        }
+    }
+
+    fuzz_files::Serve(data, size);
+    KV_DataMan db;
+    db.LoadXml("fuzz-input.xml");
+    if (RoundTrips(db)) {
+        int length = 0;
+        char *text = db.ToXmlText(&length);
+        if (text != nullptr) {
+            fuzz_files::Serve((const uint8_t *)text, (size_t)length);
+            KV_DataMan again;
+            again.LoadXml("again.xml");
+            CheckSame(db, again);
+            again.Clear();
+            free(text);
+        }
+    }
+    db.Clear();
+    return 0;
+}

@@ -1,0 +1,247 @@
+// JPEG decoding and encoding through libjpeg, with a memory data source.
+#include "image-loader.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "bitmap.h"
+#include "image-codec.h"
+#include "korva-interface.h"
+
+using namespace image_codec;
+
+namespace {
+
+struct JpgErrorManager {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+};
+
+void JPGErrorExit(j_common_ptr info)
+{
+    char message[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, message);
+    longjmp(((JpgErrorManager*)info->err)->jump, 1);
+}
+
+// Warnings are counted by libjpeg and reported once per image instead.
+void JPGSilentOutput(j_common_ptr) {}
+
+void InstallJpgErrors(JpgErrorManager* manager)
+{
+    jpeg_std_error(&manager->pub);
+    manager->pub.error_exit = JPGErrorExit;
+    manager->pub.output_message = JPGSilentOutput;
+}
+
+struct JpgMemorySource {
+    jpeg_source_mgr pub;
+    JOCTET spare[2];
+};
+
+void JpgInitSource(j_decompress_ptr) {}
+void JpgTermSource(j_decompress_ptr) {}
+
+boolean JpgFillInput(j_decompress_ptr info)
+{
+    JpgMemorySource* source = (JpgMemorySource*)info->src;
+    WARNMS(info, JWRN_JPEG_EOF);
+    source->spare[0] = (JOCTET)0xFF;
+    source->spare[1] = (JOCTET)JPEG_EOI;
+    source->pub.next_input_byte = source->spare;
+    source->pub.bytes_in_buffer = 2;
+    return TRUE;
+}
+
+void JpgSkipInput(j_decompress_ptr info, long count)
+{
+    if (count <= 0) return;
+    jpeg_source_mgr* source = info->src;
+    if ((size_t)count > source->bytes_in_buffer) {
+        source->next_input_byte += source->bytes_in_buffer;
+        source->bytes_in_buffer = 0;
+        JpgFillInput(info);
+        return;
+    }
+    source->next_input_byte += count;
+    source->bytes_in_buffer -= (size_t)count;
+}
+
+}  // namespace
+
+void KVI_InitJPGMemorySource(jpeg_decompress_struct* decompressor, const uint8_t* data,
+                             size_t size)
+{
+    if (!decompressor->src) {
+        decompressor->src = (jpeg_source_mgr*)(*decompressor->mem->alloc_small)(
+            (j_common_ptr)decompressor, JPOOL_PERMANENT, sizeof(JpgMemorySource));
+    }
+    jpeg_source_mgr* source = decompressor->src;
+    source->init_source = JpgInitSource;
+    source->fill_input_buffer = JpgFillInput;
+    source->skip_input_data = JpgSkipInput;
+    source->resync_to_restart = jpeg_resync_to_restart;
+    source->term_source = JpgTermSource;
+    source->next_input_byte = (const JOCTET*)data;
+    source->bytes_in_buffer = data ? size : 0;
+}
+
+bool ImageLoaderImpPortable::LoadJPG(KvBitmap* bitmap, const uint8_t* data, size_t size)
+{
+    if (!bitmap) return false;
+    SetImageSize(bitmap, 0, 0);
+    bitmap->flags &= (uint8_t)~KV_BITMAP_HAS_ALPHA;
+    bitmap->pixels = nullptr;
+
+    jpeg_decompress_struct info;
+    JpgErrorManager errors;
+    info.err = &errors.pub;
+    InstallJpgErrors(&errors);
+    uint8_t* volatile pixels = nullptr;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        free(pixels);
+        SetImageSize(bitmap, 0, 0);
+        LoaderPopup(KV_LOG_WARNING, "Load JPG - setjmp failed.\n");
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    KVI_InitJPGMemorySource(&info, data, size);
+    jpeg_read_header(&info, TRUE);
+    if (!SizeAcceptable("LoadJPG", bitmap, info.image_width, info.image_height)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    // Grey images come out with one byte a pixel and RGB with three; CMYK files would
+    // need a conversion this loader does not have.
+    if (info.out_color_space != JCS_GRAYSCALE && info.out_color_space != JCS_RGB) {
+        LoaderLog(KV_LOG_WARNING,
+                  "ImageLoaderImpPortable::LoadJPG image '%s' uses an unsupported colour space (%d)",
+                  NameOf(bitmap), (int)info.jpeg_color_space);
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_start_decompress(&info);
+
+    const uint32_t width = info.output_width;
+    const uint32_t height = info.output_height;
+    const int components = info.output_components;
+    pixels = (uint8_t*)malloc(PixelBytes(width, height));
+    if (!pixels) {
+        LoaderPopup(KV_LOG_WARNING, "Load JPG - JPEG out of memory while loading file\n");
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    bitmap->width = (int32_t)width;
+    bitmap->height = (int32_t)height;
+
+    const bool bgra = KVI_ImageLoaderUsesBGRAPixels();
+    JSAMPARRAY row = (*info.mem->alloc_sarray)((j_common_ptr)&info, JPOOL_IMAGE,
+                                               width * (JDIMENSION)components, 1);
+    while (info.output_scanline < height) {
+        if (jpeg_read_scanlines(&info, row, 1) != 1) ERREXIT(&info, JERR_INPUT_EMPTY);
+        uint8_t* out = pixels + (size_t)(info.output_scanline - 1) * width * 4u;
+        const JSAMPLE* in = row[0];
+        if (components == 1) {
+            for (uint32_t x = 0; x < width; x++, in += 1, out += 4)
+                StorePixel(out, in[0], in[0], in[0], 255, false);
+        } else {
+            for (uint32_t x = 0; x < width; x++, in += components, out += 4)
+                StorePixel(out, in[0], in[1], in[2], 255, bgra);
+        }
+    }
+    jpeg_finish_decompress(&info);
+    const long warnings = errors.pub.num_warnings;
+    jpeg_destroy_decompress(&info);
+    if (warnings) LoaderLog(KV_LOG_WARNING, "WARNING: %d warnings while loading JPEG\n", (int)warnings);
+    bitmap->pixels = pixels;
+    SetImageSize(bitmap, (int32_t)width, (int32_t)height);
+    return true;
+}
+
+bool ImageLoaderImpPortable::ReadJPGDimensions(KvBitmap* bitmap, const uint8_t* data, size_t size)
+{
+    if (!bitmap) return false;
+    jpeg_decompress_struct info;
+    JpgErrorManager errors;
+    info.err = &errors.pub;
+    InstallJpgErrors(&errors);
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        LoaderPopup(KV_LOG_WARNING, "KVI_GetImageDimensionsJPG - setjmp failed.\n");
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    KVI_InitJPGMemorySource(&info, data, size);
+    jpeg_read_header(&info, TRUE);
+    bitmap->width = (int32_t)info.image_width;
+    bitmap->height = (int32_t)info.image_height;
+    const long warnings = errors.pub.num_warnings;
+    jpeg_destroy_decompress(&info);
+    if (warnings)
+        LoaderPopup(KV_LOG_WARNING, "WARNING: %d warnings while loading JPEG\n", (int)warnings);
+    return true;
+}
+
+bool ImageLoaderImpPortable::WriteJPG(KvBitmap* bitmap, const char* native_path, int quality)
+{
+    if (!bitmap || !bitmap->pixels || !native_path || bitmap->image_width < 1 ||
+        bitmap->image_height < 1)
+        return false;
+    const uint32_t width = (uint32_t)bitmap->image_width;
+    const uint32_t height = (uint32_t)bitmap->image_height;
+    uint8_t* rgb = (uint8_t*)malloc((size_t)width * height * 3u);
+    if (!rgb) {
+        LoaderLog(KV_LOG_WARNING, "ImageLoaderImpPortable::WriteJPG out of memory for '%s'",
+                  native_path);
+        return false;
+    }
+    const bool bgra = KVI_ImageLoaderUsesBGRAPixels();
+    const uint8_t* in = bitmap->pixels;
+    uint8_t* out = rgb;
+    for (size_t i = 0, count = (size_t)width * height; i < count; i++, in += 4, out += 3) {
+        out[0] = bgra ? in[2] : in[0];
+        out[1] = in[1];
+        out[2] = bgra ? in[0] : in[2];
+    }
+
+    MemoryFile memory;
+    if (!OpenMemoryFile(&memory)) {
+        free(rgb);
+        return false;
+    }
+    jpeg_compress_struct info;
+    JpgErrorManager errors;
+    info.err = &errors.pub;
+    InstallJpgErrors(&errors);
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_compress(&info);
+        DiscardMemoryFile(&memory);
+        free(rgb);
+        LoaderLog(KV_LOG_WARNING, "ImageLoaderImpPortable::WriteJPG could not write '%s'",
+                  native_path);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, memory.file);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < height) {
+        JSAMPROW row = rgb + (size_t)info.next_scanline * width * 3u;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    free(rgb);
+    return CommitMemoryFile(&memory, native_path);
+}

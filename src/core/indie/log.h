@@ -1,0 +1,98 @@
+// The engine's log: kv->Print, kv->Log and kv->Popup, the level filter and counters, the history
+// of the last 8192 lines, the numbered log file under logs://, popups (developer mode only, each
+// text shown once, queued when raised off the main thread) and the record the console shares.
+// Any thread may log. The writer, the history, the file, the shown-popup list and the popup queue
+// are used only under core mutex PRINT (KVI_LockLog); opening and closing belong to the core's
+// pre-initialisation and shutdown on the main thread.
+#pragma once
+
+#include <cstdint>
+
+#include "korva-interface.h"
+#include "korva-types.h"
+
+// Lines kept in memory; the oldest go first, replaced by one "..." entry.
+const int KV_LOG_HISTORY_LIMIT = 8192;
+// The console's input line: the typed text, the "\n" that return adds and the terminator fit.
+const int KV_CONSOLE_LINE_SIZE = 512;
+const int KV_CONSOLE_LINE_MAX = KV_CONSOLE_LINE_SIZE - 2;
+const int KV_LOG_PATH_SIZE = 260;
+
+// One entry of the history.
+struct KvLogLine {
+    uint8_t level;
+    int32_t line_number; // 0 for the "..." marker
+    int32_t year, month, day, hour, minute, second;
+    char *text;        // owned
+    char *thread_name; // owned; null for the marker
+};
+
+// The log and console record. One global instance, kv_console.
+struct KvConsole {
+    uint8_t enabled = 0; // set by KVI_OpenLog when the configuration enables the console
+    uint8_t open = 0;    // the console is open (target of the slide)
+    float slide = 0.0f;  // 0 closed .. 1 fully open
+    KvFont *font = nullptr;
+    int32_t scroll = 0;       // lines scrolled back from the newest
+    int32_t line_counter = 0; // number of the last recorded line
+    uint8_t to_file = 0;
+    char file_path[KV_LOG_PATH_SIZE] = {};
+    int8_t toggle_key = 0;
+    int32_t counters[8] = {}; // lines seen per level
+    int16_t verbose_level = 0;
+    char input_line[KV_CONSOLE_LINE_SIZE] = {};
+    int32_t cursor = 0;
+    uint8_t browsing = 0;           // the input history is being browsed with the arrow keys
+    DynArray<char *> input_history; // owned texts, oldest first
+    int32_t history_index = 0;
+    DynArray<char *> commands; // owned names, in the order added
+    float blink = 0.0f;
+    DynArray<KvLogLine> history; // oldest first
+
+    // The log file stays open for the whole run; every line is flushed, so the file is complete
+    // after each one.
+    KvFileHandle *file = nullptr;
+    // Ctrl+V pastes once per hold of CONTROL.
+    uint8_t paste_armed = 1;
+
+    KvConsole() = default;
+    ~KvConsole();
+    KvConsole(const KvConsole &) = delete;
+    KvConsole &operator=(const KvConsole &) = delete;
+};
+
+extern KvConsole kv_console;
+
+// kv->Print, kv->Log and kv->Popup. Print and Log return the formatted length (0 when filtered);
+// Popup returns 0 when filtered, 1 for a text shown before, the message box's answer when shown
+// on the main thread and 4 when queued for the frame end.
+int KV_Print(const char *format, ...) KV_PRINTF_FORMAT(1, 2);
+int KV_Log(int level, const char *format, ...) KV_PRINTF_FORMAT(2, 3);
+int KV_Popup(int level, const char *format, ...) KV_PRINTF_FORMAT(2, 3);
+
+// Takes and releases core mutex PRINT for the log's shared state. A thread that calls
+// kv->Print, kv->Log or kv->Popup while it holds the lock (a drawing call inside the console,
+// a platform hook) has that text dropped instead of deadlocking.
+void KVI_LockLog();
+void KVI_UnlockLog();
+
+// The writer. The caller holds KVI_LockLog.
+void KVI_LogText(KvConsole *console, int level, const char *text);
+
+// Pre-initialisation, right after the configuration is read. True unless the log is broken;
+// with the configuration's `console` off the log stays disabled for the run.
+bool KVI_OpenLog(KvConsole *console);
+// Shutdown, in this order.
+void KVI_WriteLogSummary(KvConsole *console);
+void KVI_CloseLog(KvConsole *console);
+
+// Frame end, on the frame thread: shows the popups other threads queued, oldest first.
+void KVI_DrainPopups();
+
+// Part of the core state reset: a new run starts with an empty, disabled log.
+void KVI_ResetLogState();
+// Fills the Print, Log and Popup rows of the interface table.
+void KVI_FillLogInterface(KvInterface *table);
+
+// Number of popups waiting for the frame end.
+int KVI_GetQueuedPopupCount();

@@ -1,0 +1,212 @@
+// The framework's XML databases: every data file, profile, score file and text table of the
+// program is a DataManDatabase (arrays of nodes of name/value texts; arrays carry attributes too,
+// and a node's element text is its attribute "DATA"). DataMan is the registry that loads a file on
+// its first request. Files are read as XML (".xml", ".dat", possibly scrambled) or as
+// ';'-separated CSV (".csv") and written as XML, optionally scrambled.
+// No locks: the registry and a database belong to one thread at a time. A finished
+// DataManTextBuffer no longer refers to its database and may be written on another thread.
+#pragma once
+
+#include <cstddef>
+
+#include "korva-interface.h"
+#include "korva-types.h"
+
+class XMLReader;
+
+// Stored by value in the attribute lists; the owner of the list frees the texts (FreeTexts).
+class DataManPair {
+  public:
+    char *name;
+    char *value;
+
+    DataManPair();
+    DataManPair(const DataManPair &other); // copies both texts
+    DataManPair(const char *name, const char *value);
+    ~DataManPair() {} // frees nothing: the list owner does
+    DataManPair &operator=(const DataManPair &other) = default; // moves the pointers
+
+    void FreeTexts();
+    void SetName(const char *text);  // null does nothing
+    void SetValue(const char *text); // null does nothing
+    const char *GetValue() const { return value; }
+    void SetInt(int n);
+    int GetInt() const;
+    void SetFloat(float x);
+    float GetFloat() const;
+};
+
+class DataManNode {
+  public:
+    char *id; // null for a node without id (CSV rows); also held as the attribute "id"
+    DynArray<DataManPair> attributes;
+
+    DataManNode();
+    ~DataManNode();
+    DataManNode(const DataManNode &) = delete;
+    DataManNode &operator=(const DataManNode &) = delete;
+
+    const char *GetAttribute(const char *name) const;
+    int GetAttributeCount() const { return attributes.Count(); }
+    // By position, in file order; null outside 0..count-1.
+    const char *GetAttributeName(int index) const;
+    const char *GetAttributeValue(int index) const;
+    // Setting "id" renames the node. A null value leaves an existing attribute unchanged.
+    void SetAttribute(const char *name, const char *value);
+    bool RemoveAttribute(const char *name);
+};
+
+class DataManArray {
+  public:
+    char *id; // may be null (CSV files, tags without id)
+    DynArray<DataManPair> attributes;
+    DynArray<DataManNode *> nodes;
+
+    DataManArray();
+    ~DataManArray();
+    DataManArray(const DataManArray &) = delete;
+    DataManArray &operator=(const DataManArray &) = delete;
+
+    DataManNode *GetNode(const char *node_id) const; // nodes without id never match
+    DataManNode *GetNodeByIndex(int index) const;
+    int GetNodeCount() const { return nodes.Count(); }
+    int GetNodeIndex(const char *node_id) const;
+    const char *GetValue(const char *node_id, const char *attribute) const;
+    const char *GetValueByIndex(int node_index, const char *attribute) const;
+    // The existing node of that id, or a new one at the end; null always appends a new node.
+    DataManNode *AddNode(const char *node_id);
+    void SetValue(const char *node_id, const char *attribute, const char *value);
+    bool RemoveNode(const char *node_id);
+    bool RemoveNodeByIndex(int index);
+
+    // The array's own attributes ("id" has no special meaning here).
+    void SetAttribute(const char *name, const char *value);
+    const char *GetAttribute(const char *name) const;
+    bool RemoveAttribute(const char *name);
+};
+
+// A database's XML text ready for writing; not NUL-terminated.
+class DataManTextBuffer {
+  public:
+    explicit DataManTextBuffer(int initial_size);
+    ~DataManTextBuffer();
+    DataManTextBuffer(const DataManTextBuffer &) = delete;
+    DataManTextBuffer &operator=(const DataManTextBuffer &) = delete;
+
+    // False when memory runs out (the buffer is then marked failed and stays so).
+    bool Reserve(int n);
+    bool Append(const void *bytes, int length);
+    bool AppendText(const char *text);
+    // Replaces the contents by their scrambled-file form.
+    bool Scramble();
+    // Writes the contents to a file-system name as a whole: the old file is replaced only once the
+    // new one is complete on disk. False (with a log line) on any failure.
+    bool SaveToFile(const char *path) const;
+
+    const char *GetData() const { return data; }
+    int GetLength() const { return length; }
+    bool HasFailed() const { return failed; }
+
+  private:
+    char *data;
+    int length;
+    int capacity;
+    bool failed;
+};
+
+class DataManDatabase {
+  public:
+    char *file_name;
+    DynArray<DataManArray *> arrays;
+
+    DataManDatabase();
+    ~DataManDatabase(); // frees the name and the list; deleters call Clear first
+    DataManDatabase(const DataManDatabase &) = delete;
+    DataManDatabase &operator=(const DataManDatabase &) = delete;
+
+    // Both loaders append to what the database holds.
+    bool Load(const char *path);
+    bool LoadXml(const char *path);
+    bool LoadCsv(const char *path);
+    // Only ".xml" names are written; the file is replaced whole or not at all.
+    bool Save(const char *path, bool scramble);
+    bool SaveXml(const char *path, bool scramble);
+    // New buffer owned by the caller; null when memory runs out.
+    DataManTextBuffer *ToXmlText() const;
+    void Clear();
+
+    DataManArray *GetArray(const char *array_id) const; // null finds an array without id
+    DataManArray *GetArrayByIndex(int index) const;
+    int GetArrayCount() const { return arrays.Count(); }
+    DataManArray *AddArray(const char *array_id);
+    bool RemoveArray(const char *array_id);
+    int GetArraySize(const char *array_id) const;
+    const char *GetValueByIndex(const char *array_id, int node_index, const char *attribute) const;
+    const char *GetValue(const char *array_id, const char *node_id, const char *attribute) const;
+    void SetValue(const char *array_id, const char *node_id, const char *attribute,
+                  const char *value);
+
+  private:
+    void ReadArrayContent(XMLReader &reader, DataManArray *array, const char *path,
+                          int *node_count);
+};
+
+// File names compare exactly. GetDatabase never gives null: a file that failed to load stays
+// registered as an empty database under its name and is not tried again.
+class DataMan {
+  public:
+    DynArray<DataManDatabase *> databases;
+
+    DataMan() {}
+    ~DataMan(); // deletes the databases it still holds
+    DataMan(const DataMan &) = delete;
+    DataMan &operator=(const DataMan &) = delete;
+
+    DataManDatabase *GetDatabase(const char *file_name);
+    DataManDatabase *GetOrCreateDatabase(const char *file_name);
+    void UnloadDatabase(const char *file_name);
+    void FreeDatabase(DataManDatabase *database);
+
+    const char *GetValueByIndex(const char *file_name, const char *array_id, int node_index,
+                                const char *attribute);
+    const char *GetValue(const char *file_name, const char *array_id, const char *node_id,
+                         const char *attribute);
+    int GetArraySize(const char *file_name, const char *array_id);
+    DataManArray *GetArray(const char *file_name, const char *array_id);
+
+  private:
+    int Find(const char *file_name) const;
+};
+
+// The program's registry. It is never destroyed, so databases stay valid through the static
+// destructors of the whole program.
+extern DataMan &g_DataMan;
+
+// Reads ';'-separated cells through the file system; used by DataManDatabase::LoadCsv.
+class CsvReader {
+  public:
+    CsvReader();
+    ~CsvReader();
+    CsvReader(const CsvReader &) = delete;
+    CsvReader &operator=(const CsvReader &) = delete;
+
+    // Opens the file and reads the column names of its first line.
+    bool Open(const char *path);
+    // The next cell into buffer (max characters kept, max + 1 bytes needed), or null.
+    char *ReadCell(char *buffer, int max);
+    bool IsAtEnd() const { return read_position >= size; }
+    int GetColumnCount() const { return num_columns; }
+    const char *GetColumnName(int index) const;
+    int ReadInt();
+    double ReadFloat();
+    void Close();
+
+  private:
+    int num_columns;
+    char **column_names;
+    KvFileHandle *file;
+    int cell_separator;
+    int line_separator;
+    int size;
+    int read_position;
+};

@@ -1,0 +1,41 @@
+#include "framework-xml-reader.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "scrambled-file.h"
+
+static const KV_XMLDialect framework_xml_dialect = {"XMLReader", "XML", true, false};
+
+XMLReader::XMLReader() : KV_XMLTokenizer(framework_xml_dialect) {
+    memset(&element, 0, sizeof(element));
+}
+
+bool XMLReader::Open(const char *path) {
+    if (!BeginOpen(path))
+        return false;
+    if (!ReadThroughFileSystem(path))
+        return false;
+    if (IsScrambledBuffer(TextData(), (size_t)size)) {
+        size_t plain_size = 0;
+        char *plain = DescrambleBuffer(TextData(), (size_t)size, &plain_size);
+        if (plain == nullptr || plain_size > 0x7ffffffe) {
+            free(plain);
+            AdoptText(nullptr, 0);
+            return false;
+        }
+        AdoptText(plain, (int)plain_size);
+    }
+    return CheckFirstCharacter(path);
+}
+
+bool XMLReader::OpenFromMemory(const void *data, int length) {
+    return CopyText(data, length, "FromMem");
+}
+
+XMLElement *XMLReader::NextElement() {
+    if (!ReadElement(&element.name, &element.num_attributes, element.attribute_names,
+                     element.attribute_values, XML_MAX_ATTRIBUTES, &element.closing))
+        return nullptr;
+    return &element;
+}

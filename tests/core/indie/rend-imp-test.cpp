@@ -1,0 +1,76 @@
+#include "rend-imp.h"
+
+#include <gtest/gtest.h>
+
+#include "recording-renderer.h"
+
+namespace {
+
+TEST(RendImpDefaults, DrawBuffersDrawsThreeIndicesPerTriangleWhateverTheBufferHolds)
+{
+    kvtest::RecordingRenderer renderer;
+    KvVertexBuffer* vertices = renderer.CreateVertexBuffer(256);
+    KvIndexBuffer* indices = renderer.CreateIndexBuffer(384);
+    ASSERT_NE(vertices, nullptr);
+    ASSERT_NE(indices, nullptr);
+    KvVertex* v = renderer.LockVertexBuffer(vertices);
+    uint16_t* idx = renderer.LockIndexBuffer(indices);
+    for (int i = 0; i < 256; i++) {
+        v[i].x = (float)i;
+        v[i].y = 0.0f;
+    }
+    for (int i = 0; i < 384; i++) idx[i] = (uint16_t)(i % 256);
+    renderer.UnlockVertexBuffer(vertices);
+    renderer.UnlockIndexBuffer(indices);
+
+    renderer.DrawBuffers(vertices, 4, indices, 2);
+
+    ASSERT_EQ(renderer.triangles.size(), 1u);
+    ASSERT_EQ(renderer.triangles[0].vertices.size(), 6u);
+    EXPECT_FLOAT_EQ(renderer.triangles[0].vertices[5].x, 5.0f);
+    EXPECT_EQ(renderer.Count("DrawTriangles(256, 6)"), 1);
+
+    renderer.DestroyVertexBuffer(vertices);
+    renderer.DestroyIndexBuffer(indices);
+}
+
+TEST(RendImpDefaults, LockingTracksTheFlagAndKeepsThePointer)
+{
+    RendImp* renderer = CreateRendImpNull();
+    KvVertexBuffer* buffer = renderer->CreateVertexBuffer(64);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->count, 64);
+    EXPECT_EQ(buffer->locked, 0);
+    KvVertex* first = renderer->LockVertexBuffer(buffer);
+    EXPECT_EQ(buffer->locked, 1);
+    KvVertex* second = renderer->LockVertexBuffer(buffer);
+    EXPECT_EQ(first, second);
+    renderer->UnlockVertexBuffer(buffer);
+    EXPECT_EQ(buffer->locked, 0);
+    renderer->DestroyVertexBuffer(buffer);
+
+    EXPECT_EQ(renderer->CreateIndexBuffer(-1), nullptr);
+}
+
+TEST(RendImpNull, AnswersAsTheDoNothingRenderer)
+{
+    RendImp* renderer = CreateRendImpNull();
+    EXPECT_EQ(renderer, CreateRendImpNull());
+    EXPECT_STREQ(renderer->GetName(), "Null");
+    EXPECT_TRUE(renderer->ExtraQueryTrue());
+    EXPECT_FALSE(renderer->ExtraQueryFalse());
+    EXPECT_FALSE(renderer->IsThreadSafe());
+    EXPECT_TRUE(renderer->IsResolutionSupported(123, 45));
+    EXPECT_FALSE(renderer->UsesBGRAPixels());
+    EXPECT_TRUE(renderer->UsesBGRAColors());
+    EXPECT_TRUE(renderer->Init(nullptr, nullptr, nullptr));
+    EXPECT_FALSE(renderer->Reinit(640, 480, true));
+    EXPECT_TRUE(renderer->SetRenderTarget(nullptr));
+    EXPECT_TRUE(renderer->SetScissor(0, 0, 10, 10));
+    EXPECT_EQ(renderer->CallExtension("anything", ""), nullptr);
+    Vector2 offset = renderer->GetProjectionOffset();
+    EXPECT_EQ(offset.x, 0.0f);
+    EXPECT_EQ(offset.y, 0.0f);
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+#include "xml-reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "recording-log.h"
+
+namespace {
+
+// One line per element: name (or "#text"), then [name=value] per attribute, then " /" when the
+// closing flag is set. Values are shown raw so blanks and line breaks are visible in failures.
+std::string Describe(const KV_XMLElement *e) {
+    std::string out = e->name != nullptr ? e->name : "#text";
+    for (int i = 0; i < e->num_attributes; i++)
+        out += std::string(" [") + e->attribute_names[i] + "=" + e->attribute_values[i] + "]";
+    if (e->closing)
+        out += " /";
+    return out;
+}
+
+std::string ReadAll(const std::string &text) {
+    KV_XMLReader reader;
+    EXPECT_TRUE(reader.OpenFromMemory(text.data(), (int)text.size()));
+    std::string out;
+    while (!reader.IsAtEnd()) {
+        KV_XMLElement *e = reader.NextElement();
+        // Bytes after the last complete element end the text without one.
+        if (e == nullptr && reader.IsAtEnd())
+            break;
+        out += e != nullptr ? Describe(e) : "(null)";
+        out += "\n";
+    }
+    return out;
+}
+
+struct ElementCase {
+    const char *what;
+    const char *text;
+    const char *elements;
+};
+
+TEST(XmlReader, ReadsElementsAsTheWritersAndHandEditedFilesSpellThem) {
+    const ElementCase cases[] = {
+        {"node tag over several lines",
+         "<node id=\"a\" \n\t\t  x = \"two words\"\t\n\t\t y=3 />\n",
+         "node [id=a] [x=two words] [y=3] /\n"},
+        {"closing and empty tags", "<a></node><node/>\n", "a\nnode /\nnode /\n"},
+        {"declaration keeps what follows the closing quote",
+         "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>",
+         "?xml [version=1.0] [encoding=iso-8859-1\"?]\nroot\n"},
+        {"text keeps blanks and a quoted '<'", "<a>  x \"<b>\" y</a>",
+         "a\n#text [DATA=  x \"<b>\" y]\na /\n"},
+        {"escapes in values",
+         "<n a=\"q\\\"\" b=\"l\\nf\" c=\"x\\qy\" d=\"t\\\\\" e=end\\ />",
+         "n [a=q\"] [b=l\nf] [c=xy] [d=t\\] [e=end] /\n"},
+        {"escapes stay in text", "<a>l\\n</a>", "a\n#text [DATA=l\\n]\na /\n"},
+        {"entities are not decoded", "<n a=\"&amp;&quot;\"/>", "n [a=&amp;&quot;] /\n"},
+        {"a stray word joins the next name", "<n bad x=\"2\"/>", "n [bad x=2] /\n"},
+        {"comments go with the blanks after them", "<a><!-- c <b> -->\n  <b/></a>",
+         "a\nb /\na /\n"},
+        {"text right after a comment swallows the next tag", "<a><!--c-->hello<node/>\n</a>",
+         "a\n#text [DATA=hello<node/>]\na /\n"},
+        {"line breaks inside quotes stay", "<n v=\"a\nb\tc\"/>", "n [v=a\nb\tc] /\n"},
+        {"single quotes are ordinary characters", "<n v='a'/>", "n [v='a'] /\n"},
+        {"an escaped backslash before the closing quote closes the value",
+         "<n a=\"x\\\\\" b=\"y\"/>", "n [a=x\\] [b=y] /\n"},
+        {"three backslashes keep the quote inside the value", "<n a=\"\\\\\\\"\" b=\"y\"/>",
+         "n [a=\\\"] [b=y] /\n"},
+        {"text after the last tag is dropped", "<a/>tail", "a /\n"},
+        {"a tag with attributes at the very end of the text", "<a/><n v=\"1\"/>",
+         "a /\nn [v=1] /\n"},
+    };
+    for (const ElementCase &c : cases)
+        EXPECT_EQ(ReadAll(c.text), c.elements) << c.what;
+}
+
+TEST(XmlReader, AllBlankTextOpensAndYieldsNothing) {
+    KV_XMLReader reader;
+    ASSERT_TRUE(reader.OpenFromMemory(" \t\r\n  ", 6));
+    EXPECT_EQ(reader.NextElement(), nullptr);
+    EXPECT_TRUE(reader.IsAtEnd());
+    EXPECT_FALSE(reader.OpenFromMemory("<a>", 3)); // below 4 bytes
+}
+
+TEST(XmlReader, AttributeWithoutEqualsDropsItsTagAndReadingGoesOn) {
+    RecordingLog log;
+    KV_XMLReader reader;
+    std::string text = "<n a b/><m c=\"1\"/>";
+    ASSERT_TRUE(reader.OpenFromMemory(text.data(), (int)text.size()));
+    EXPECT_EQ(reader.NextElement(), nullptr);
+    KV_XMLElement *e = reader.NextElement();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(Describe(e), "m [c=1] /");
+    EXPECT_EQ(log.CountContaining(RecordingLog::PRINT, "KV_XMLReader Parsing Error1 at"), 1);
+}
+
+TEST(XmlReader, TokenizerComplaintsArePopupsAndReadingGoesOn) {
+    struct Case {
+        const char *text;
+        const char *reason;
+        const char *elements;
+    } cases[] = {
+        {"<a>a > b</a>", "(not expecting '>')", "a\n#text [DATA=a > b]\na /\n"},
+        {"<<a/>", "(not expecting another '<')", "<a /\n"},
+        {"<a><!-- x <!- y --><b/></a>", "(New comment block start within a comment block.)",
+         "a\nb /\na /\n"},
+        {"<a><!-- never closed", "(Comment block not ended properly.)", "a\n"},
+    };
+    for (const Case &c : cases) {
+        RecordingLog log;
+        EXPECT_EQ(ReadAll(c.text), c.elements) << c.text;
+        EXPECT_EQ(log.CountContaining(RecordingLog::POPUP, c.reason), 1) << c.text;
+        EXPECT_EQ(log.CountContaining(RecordingLog::POPUP, "in KV_XML 'FromMem'"), 1) << c.text;
+    }
+}
+
+TEST(XmlReader, LongValuesAndTextsAreNotCut) {
+    std::string value(10000, 'v');
+    std::string data(9000, 't');
+    std::string text = "<n a=\"" + value + "\" b=" + value + ">" + data + "</n>";
+    KV_XMLReader reader;
+    ASSERT_TRUE(reader.OpenFromMemory(text.data(), (int)text.size()));
+    KV_XMLElement *e = reader.NextElement();
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->num_attributes, 2);
+    EXPECT_EQ(std::string(e->attribute_values[0]), value);
+    EXPECT_EQ(std::string(e->attribute_values[1]), value);
+    e = reader.NextElement();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(std::string(e->attribute_values[0]), data);
+}
+
+TEST(XmlReader, KeepsAtMost128AttributesAndSaysSo) {
+    RecordingLog log;
+    std::string text = "<n";
+    for (int i = 0; i < 130; i++)
+        text += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    text += "/><after/>";
+    KV_XMLReader reader;
+    ASSERT_TRUE(reader.OpenFromMemory(text.data(), (int)text.size()));
+    KV_XMLElement *e = reader.NextElement();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->num_attributes, 128);
+    EXPECT_STREQ(e->attribute_names[127], "a127");
+    EXPECT_EQ(e->closing, 1);
+    EXPECT_EQ(log.Count(RecordingLog::POPUP,
+                        "Too many blocks (128 limit) in object 'n' in xml 'FromMem'.\n"),
+              1);
+    e = reader.NextElement();
+    ASSERT_NE(e, nullptr);
+    EXPECT_STREQ(e->name, "after");
+}
+
+class XmlReaderFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kv-xml-reader-XXXXXX";
+        int fd = mkstemp(pattern);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        path = pattern;
+    }
+    void TearDown() override { unlink(path.c_str()); }
+    void Write(const std::string &bytes) {
+        FILE *f = fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        ASSERT_EQ(fclose(f), 0);
+    }
+    std::string path;
+};
+
+TEST_F(XmlReaderFile, ByteOrderMarkIsRefusedWithThePopupNamingItsFirstByte) {
+    Write("\xEF\xBB\xBF<root/>");
+    RecordingLog log;
+    KV_XMLReader reader;
+    EXPECT_FALSE(reader.Open(path.c_str(), true));
+    std::string expected = "First non-whitespace char in XML document needs to be '<'. First "
+                           "char in '" +
+                           path + "' is #239 '\xEF'. Note: UTF8 BOM is not supported.\n";
+    EXPECT_EQ(log.Count(RecordingLog::POPUP, expected), 1);
+}
+
+TEST_F(XmlReaderFile, HostFileOpensAfterLeadingBlanks) {
+    Write("\r\n  <root><a v=\"1\"/></root>");
+    KV_XMLReader reader;
+    ASSERT_TRUE(reader.Open(path.c_str(), true));
+    EXPECT_STREQ(reader.GetFileName(), path.c_str());
+    KV_XMLElement *e = reader.NextElement();
+    ASSERT_NE(e, nullptr);
+    EXPECT_STREQ(e->name, "root");
+    EXPECT_FALSE(reader.Open((path + ".missing").c_str(), true));
+    EXPECT_FALSE(reader.Open("", true));
+}
+
+TEST(XmlEscape, WriterEscapesReadBackAsTheValue) {
+    const char *values[] = {"plain",  "say \"hi\"", "C:\\dir\\", "\\\"",     "\\\\\"",
+                            "a & b",  "&quot;",     "&amp;quot;", "tab\there", ""};
+    for (const char *value : values) {
+        for (bool entities : {false, true}) {
+            size_t n = KV_XMLEscapeValue(value, entities, nullptr);
+            std::string escaped(n, '?');
+            EXPECT_EQ(KV_XMLEscapeValue(value, entities, &escaped[0]), n);
+            std::string text = "<n v=\"" + escaped + "\" w=\"after\"/>";
+            // The engine dialect decodes no entities, so check the framework's through the
+            // shared helpers the same way its reader applies them.
+            KV_XMLReader reader;
+            ASSERT_TRUE(reader.OpenFromMemory(text.data(), (int)text.size()));
+            KV_XMLElement *e = reader.NextElement();
+            ASSERT_NE(e, nullptr) << text;
+            ASSERT_EQ(e->num_attributes, 2) << text;
+            std::string got = e->attribute_values[0];
+            if (entities) {
+                std::vector<char> copy(got.begin(), got.end());
+                copy.push_back(0);
+                KV_XMLDecodeEntities(copy.data());
+                got = copy.data();
+            }
+            EXPECT_EQ(got, value) << text;
+            EXPECT_STREQ(e->attribute_values[1], "after") << text;
+        }
+    }
+    // Values without such characters are written unchanged.
+    EXPECT_EQ(KV_XMLEscapeValue("plain text 1.5", true, nullptr), strlen("plain text 1.5"));
+}
+
+TEST(XmlEscape, EntitiesDecodeInTwoStepsQuotFirst) {
+    char text[] = "&quot;x&amp;y&amp;quot;";
+    KV_XMLDecodeEntities(text);
+    EXPECT_STREQ(text, "\"x&y&quot;");
+}
+
+} // namespace

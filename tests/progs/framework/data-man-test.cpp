@@ -1,0 +1,300 @@
+#include "data-man.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "atomic-file.h"
+#include "file-system-table.h"
+#include "recording-log.h"
+#include "scrambled-file.h"
+#include "temp-tree.h"
+
+namespace {
+
+const char *const kDeclaration = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n";
+
+std::string TextOf(const DataManDatabase &db) {
+    std::unique_ptr<DataManTextBuffer> text(db.ToXmlText());
+    return text != nullptr ? std::string(text->GetData(), (size_t)text->GetLength()) : "(null)";
+}
+
+std::vector<std::string> FilesIn(const std::string &folder) {
+    std::vector<std::string> names;
+    DIR *dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return names;
+    while (dirent *entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+// Every node as "a=1,b=2,c=(null)", one per line.
+std::string NodesOf(const DataManArray *array) {
+    std::string out;
+    for (int n = 0; n < array->GetNodeCount(); n++) {
+        const DataManNode *node = array->GetNodeByIndex(n);
+        for (int i = 0; i < node->GetAttributeCount(); i++) {
+            const char *value = node->GetAttributeValue(i);
+            out += std::string(i > 0 ? "," : "") + node->GetAttributeName(i) + "=" +
+                   (value != nullptr ? value : "(null)");
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+TEST(DataManWriter, ProducesTheFileShapeByteForByte) {
+    DataManDatabase db;
+    DataManArray *array = db.AddArray("a");
+    array->SetAttribute("version", "2");
+    for (const char *name : {"b", "c", "d", "e"})
+        array->SetValue("five", name, "v");
+    for (const char *name : {"b", "c", "d", "e", "f"})
+        array->SetValue("six", name, "v");
+    array->SetValue("txt", "k", "1");
+    array->SetValue("txt", "DATA", "hello world");
+    db.AddArray("empty");
+    EXPECT_EQ(TextOf(db), std::string(kDeclaration) +
+                              "\n"
+                              "\t<array id=\"a\" version=\"2\">\n"
+                              "\t\t<node id=\"five\" b=\"v\" c=\"v\" d=\"v\" e=\"v\" />\n"
+                              "\t\t<node id=\"six\" \n\t\t b=\"v\" \n\t\t c=\"v\" \n\t\t d=\"v\" "
+                              "\n\t\t e=\"v\" \n\t\t f=\"v\" \n\t\t />\n"
+                              "\n"
+                              "\t\t<node id=\"txt\" k=\"1\" >hello world</node>\n"
+                              "\t</array>\n"
+                              "\n"
+                              "\t<array id=\"empty\">\n"
+                              "\t</array>\n"
+                              "</root>\n");
+    db.Clear();
+}
+
+TEST(DataManNodes, NodeAndArrayOperations) {
+    DataManArray array;
+    DataManNode *first = array.AddNode(nullptr);
+    DataManNode *second = array.AddNode(nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(array.GetNode(nullptr), nullptr);
+    EXPECT_EQ(array.GetNodeIndex(nullptr), -1);
+    EXPECT_EQ(first->GetAttributeCount(), 0);
+
+    array.SetValue("old", "v", "1");
+    DataManNode *named = array.GetNode("old");
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(array.GetNodeIndex("old"), 2);
+    named->SetAttribute("id", "new");
+    EXPECT_EQ(array.GetNode("old"), nullptr);
+    EXPECT_EQ(array.GetNode("new"), named);
+    EXPECT_STREQ(array.GetValue("new", "id"), "new");
+
+    named->SetAttribute("nothing", nullptr);
+    EXPECT_EQ(named->GetAttribute("nothing"), nullptr);
+    EXPECT_EQ(named->GetAttributeCount(), 3);
+    named->SetAttribute("v", nullptr);
+    EXPECT_STREQ(named->GetAttribute("v"), "1");
+    EXPECT_TRUE(named->RemoveAttribute("v"));
+    EXPECT_FALSE(named->RemoveAttribute("v"));
+    EXPECT_STREQ(named->GetAttributeName(1), "nothing");
+    EXPECT_EQ(named->GetAttributeName(2), nullptr);
+
+    EXPECT_TRUE(array.RemoveNodeByIndex(0));
+    EXPECT_FALSE(array.RemoveNodeByIndex(5));
+    EXPECT_TRUE(array.RemoveNode("new"));
+    EXPECT_EQ(array.GetNodeCount(), 1);
+
+    array.SetAttribute("id", "not the array id");
+    EXPECT_EQ(array.id, nullptr);
+    EXPECT_STREQ(array.GetAttribute("id"), "not the array id");
+    EXPECT_TRUE(array.RemoveAttribute("id"));
+
+    DataManPair pair;
+    EXPECT_EQ(pair.GetInt(), 0);
+    pair.SetFloat(0.5f);
+    EXPECT_STREQ(pair.GetValue(), "0.5");
+    pair.SetInt(-3);
+    EXPECT_EQ(pair.GetInt(), -3);
+    pair.FreeTexts();
+}
+
+class DataManFiles : public ::testing::Test {
+  protected:
+    void TearDown() override { KVI_SetSaveFaultHook(nullptr); }
+
+    TempTree tree;
+    FileSystemTable files;
+    RecordingLog log;
+    DataMan registry;
+};
+
+TEST_F(DataManFiles, CsvRowsBecomeNodesOfOneArrayWithoutId) {
+    struct Case {
+        const char *what;
+        const char *text;
+        const char *nodes;
+    } cases[] = {
+        {"whole rows", "a;b;c\n1;2;3\n4;5;6\n", "a=1,b=2,c=3\na=4,b=5,c=6\n"},
+        {"short rows borrow from the next line", "a;b;c\n7;8\n9;10;11\n",
+         "a=7,b=8,c=9\na=10,b=11,c=(null)\n"},
+        {"carriage returns are ignored", "a;b\r\n1;2\r\n", "a=1,b=2\n"},
+        {"a last cell without a line end is kept", "a;b\n1;2\n3;4", "a=1,b=2\na=3,b=4\n"},
+        {"empty cells stay empty", "a;b\n;x\n", "a=,b=x\n"},
+        {"a header without separators has no rows", "header", ""},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(tree.WriteUser("t.csv", c.text));
+        DataManDatabase *db = registry.GetDatabase("user://t.csv");
+        ASSERT_EQ(db->GetArrayCount(), 1) << c.what;
+        DataManArray *array = db->GetArray(nullptr);
+        ASSERT_NE(array, nullptr) << c.what;
+        EXPECT_EQ(NodesOf(array), c.nodes) << c.what;
+        for (int n = 0; n < array->GetNodeCount(); n++)
+            EXPECT_EQ(array->GetNodeByIndex(n)->id, nullptr) << c.what;
+        registry.UnloadDatabase("user://t.csv");
+    }
+    EXPECT_EQ(registry.GetDatabase("user://none.csv")->GetArrayCount(), 0);
+    EXPECT_EQ(log.Count(RecordingLog::POPUP, "CSV Array File 'user://none.csv' not found!\n"), 1);
+}
+
+TEST_F(DataManFiles, LoaderKeepsArrayAttributesAndElementTexts) {
+    ASSERT_TRUE(tree.WriteUser("l.xml", std::string(kDeclaration) +
+                                            "<array id=\"a\" kind=\"k\" id=\"b\">\n"
+                                            "  <node id=\"t\" x=\"1\">text &amp; more</node>\n"
+                                            "  <node id=\"e\"></node>\n"
+                                            "  <Node id=\"wrong case\"/>\n"
+                                            "  <node id=\"last\" v=\"&quot;q&quot;\"/>\n"
+                                            "</array>\n"
+                                            "<Array id=\"skipped\"/>\n"
+                                            "<array id=\"cut\"><node id=\"end\"/>"));
+    DataManDatabase *db = registry.GetDatabase("user://l.xml");
+    ASSERT_EQ(db->GetArrayCount(), 2);
+    DataManArray *array = db->GetArray("b");
+    ASSERT_NE(array, nullptr);
+    EXPECT_STREQ(array->GetAttribute("kind"), "k");
+    EXPECT_EQ(NodesOf(array), "id=t,x=1,DATA=text &amp; more\nid=e\nid=last,v=\"q\"\n");
+    EXPECT_EQ(log.CountContaining(RecordingLog::POPUP, "'Node' is not one of them."), 1);
+    EXPECT_EQ(log.Count(RecordingLog::POPUP,
+                        "Dataman error parsing file 'user://l.xml' after node #4 with id "
+                        "'end'.\n"),
+              1);
+    EXPECT_EQ(db->GetArraySize("cut"), 1);
+    EXPECT_EQ(log.Count(RecordingLog::PRINT, "2 Arrays loaded with total 4 nodes.\n"), 1);
+}
+
+TEST_F(DataManFiles, RegistryLoadsEachNameOnceAndCompareNamesExactly) {
+    ASSERT_TRUE(tree.WriteUser("r.xml", std::string(kDeclaration) +
+                                            "<array id=\"a\"><node id=\"n\" v=\"1\"/></array>"));
+    DataManDatabase *missing = registry.GetDatabase("user://later.xml");
+    EXPECT_STREQ(missing->file_name, "user://later.xml");
+    EXPECT_EQ(log.Count(RecordingLog::POPUP, "XML Array File 'user://later.xml' not found!\n"), 1);
+    ASSERT_TRUE(tree.WriteUser("later.xml", TempTree::Read(tree.UserPath("r.xml"))));
+    EXPECT_EQ(registry.GetDatabase("user://later.xml"), missing);
+    EXPECT_EQ(missing->GetArrayCount(), 0);
+    registry.UnloadDatabase("user://later.xml");
+    EXPECT_EQ(registry.GetArraySize("user://later.xml", "a"), 1);
+
+    DataManDatabase *db = registry.GetDatabase("user://r.xml");
+    EXPECT_NE(registry.GetDatabase("user://R.xml"), db);
+    EXPECT_STREQ(registry.GetValue("user://r.xml", "a", "n", "v"), "1");
+    EXPECT_STREQ(registry.GetValueByIndex("user://r.xml", "a", 0, "v"), "1");
+    EXPECT_NE(registry.GetArray("user://r.xml", "a"), nullptr);
+    registry.FreeDatabase(db);
+    EXPECT_EQ(registry.databases.Find(db), -1);
+
+    DataManDatabase *created = registry.GetOrCreateDatabase("user://made.xml");
+    EXPECT_EQ(created->GetArrayCount(), 0);
+    EXPECT_EQ(registry.GetDatabase("user://made.xml"), created);
+
+    EXPECT_EQ(registry.GetDatabase("user://data.json")->GetArrayCount(), 0);
+    EXPECT_EQ(log.Count(RecordingLog::POPUP, "Unknown database file type 'user://data.json'.\n"
+                                             "Supported formats are: .csv .xml"),
+              1);
+}
+
+TEST_F(DataManFiles, QuotesBackslashesAndMarkupSurviveSaveAndLoad) {
+    const char *name = "Bob \"the Baron\" \\o/ & co";
+    const char *plain_text = "plain text & more > less";
+    const char *marked_text = "say \"hi\" <b> \\n";
+    DataManDatabase *db = registry.GetOrCreateDatabase("user://profile.xml");
+    DataManArray *array = db->AddArray("!INFO");
+    array->SetAttribute("owner", name);
+    db->SetValue("!INFO", "player", "name", name);
+    db->SetValue("!INFO", "plain", "DATA", plain_text);
+    db->SetValue("!INFO", "marked", "DATA", marked_text);
+    db->SetValue("!INFO", "blank", "DATA", "  ");
+    ASSERT_TRUE(db->Save("user://profile.xml", false));
+
+    std::string bytes = TempTree::Read(tree.UserPath("profile.xml"));
+    EXPECT_EQ(bytes, TextOf(*db));
+    EXPECT_NE(bytes.find("\t\t<node id=\"plain\" >plain text & more > less</node>\n"),
+              std::string::npos);
+    EXPECT_NE(bytes.find("\t\t<node id=\"marked\" DATA=\"say \\\"hi\\\" <b> \\\\n\" />\n"),
+              std::string::npos);
+
+    registry.UnloadDatabase("user://profile.xml");
+    db = registry.GetDatabase("user://profile.xml");
+    EXPECT_STREQ(db->GetArray("!INFO")->GetAttribute("owner"), name);
+    EXPECT_STREQ(db->GetValue("!INFO", "player", "name"), name);
+    EXPECT_STREQ(db->GetValue("!INFO", "plain", "DATA"), plain_text);
+    EXPECT_STREQ(db->GetValue("!INFO", "marked", "DATA"), marked_text);
+    EXPECT_STREQ(db->GetValue("!INFO", "blank", "DATA"), "  ");
+    EXPECT_EQ(TextOf(*db), bytes);
+}
+
+TEST_F(DataManFiles, ScrambledSaveLoadsUnderXmlAndDatNames) {
+    DataManDatabase *db = registry.GetOrCreateDatabase("user://s.xml");
+    db->SetValue("a", "n", "v", "secret");
+    ASSERT_TRUE(db->Save("user://s.xml", true));
+    std::string bytes = TempTree::Read(tree.UserPath("s.xml"));
+    EXPECT_TRUE(IsScrambledBuffer(bytes.data(), bytes.size()));
+    EXPECT_EQ(bytes.find("secret"), std::string::npos);
+    ASSERT_TRUE(tree.WriteUser("s.DAT", bytes));
+
+    registry.UnloadDatabase("user://s.xml");
+    EXPECT_STREQ(registry.GetValue("user://s.xml", "a", "n", "v"), "secret");
+    EXPECT_STREQ(registry.GetValue("user://s.DAT", "a", "n", "v"), "secret");
+}
+
+TEST_F(DataManFiles, SaveStoppedBeforeTheRenameLeavesTheOldFileWhole) {
+    ASSERT_TRUE(tree.WriteUser("keep.xml", "old contents"));
+    DataManDatabase *db = registry.GetOrCreateDatabase("user://keep.xml");
+    db->SetValue("a", "n", "v", "new");
+    KVI_SetSaveFaultHook([](const char *) { return false; });
+    EXPECT_FALSE(db->Save("user://keep.xml", false));
+    EXPECT_EQ(TempTree::Read(tree.UserPath("keep.xml")), "old contents");
+    EXPECT_EQ(log.Count(RecordingLog::POPUP, "Unable to open file 'user://keep.xml' for writing.\n"),
+              1);
+    KVI_SetSaveFaultHook(nullptr);
+    EXPECT_EQ(FilesIn(tree.UserDir()), std::vector<std::string>{"keep.xml"});
+
+    EXPECT_TRUE(db->Save("user://keep.xml", false));
+    EXPECT_EQ(TempTree::Read(tree.UserPath("keep.xml")), TextOf(*db));
+}
+
+TEST_F(DataManFiles, SaveRefusesOtherEndingsAndUnwritableNames) {
+    DataManDatabase *db = registry.GetOrCreateDatabase("user://x.xml");
+    db->SetValue("a", "n", "v", "1");
+    EXPECT_FALSE(db->Save("user://x.csv", false));
+    EXPECT_EQ(log.Count(RecordingLog::POPUP, "Unknown database file type 'user://x.csv'.\n"
+                                             "Supported formats are: .csv .xml"),
+              1);
+    for (const char *path : {"relative.xml", "user://../escape.xml", "user://no/folder/x.xml"}) {
+        EXPECT_FALSE(db->Save(path, false)) << path;
+        EXPECT_EQ(log.Count(RecordingLog::POPUP,
+                            std::string("Unable to open file '") + path + "' for writing.\n"),
+                  1)
+            << path;
+    }
+    EXPECT_FALSE(db->Save("a", false));
+    EXPECT_FALSE(TempTree::Exists(tree.Root() + "/data/escape.xml"));
+}
+
+} // namespace

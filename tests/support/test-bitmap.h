@@ -1,0 +1,42 @@
+// A KvBitmap that owns heap pixels for tests of the pixel code, with RGBA helpers for
+// setting and reading pixels. One test thread uses it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "bitmap.h"
+
+struct Rgba {
+    uint8_t r, g, b, a;
+    bool operator==(const Rgba& other) const
+    {
+        return r == other.r && g == other.g && b == other.b && a == other.a;
+    }
+    bool operator!=(const Rgba& other) const { return !(*this == other); }
+};
+
+std::string ToString(const Rgba& colour);
+
+// Frees the pixels, name and source file it owns when it goes.
+class TestBitmap {
+  public:
+    // A record without pixels.
+    TestBitmap();
+    // width x height pixels, all 0, logical size equal to the image size.
+    TestBitmap(int width, int height, bool has_alpha = true, const char* name = "test");
+    ~TestBitmap();
+    TestBitmap(const TestBitmap&) = delete;
+    TestBitmap& operator=(const TestBitmap&) = delete;
+
+    KvBitmap* get() { return &bitmap_; }
+    KvBitmap* operator->() { return &bitmap_; }
+
+    // Bytes as stored (in the order the pixels are kept).
+    Rgba At(int x, int y) const;
+    void Set(int x, int y, Rgba colour);
+    void Fill(Rgba colour);
+
+  private:
+    KvBitmap bitmap_;
+};
