@@ -12,10 +12,9 @@
 
 namespace {
 
-typedef bool (*Decoder)(KvBitmap*, const uint8_t*, size_t);
+typedef bool (*Decoder)(KvBitmap *, const uint8_t *, size_t);
 
-void Run(Decoder decode, const uint8_t* data, size_t size, bool with_pixels)
-{
+void Run(Decoder decode, const uint8_t *data, size_t size, bool with_pixels) {
     KvBitmap bitmap;
     memset(&bitmap, 0, sizeof(bitmap));
     decode(&bitmap, data, size);
@@ -28,10 +27,9 @@ void Run(Decoder decode, const uint8_t* data, size_t size, bool with_pixels)
     free(bitmap.pixels);
 }
 
-}  // namespace
+} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // Both pixel orders take their own paths through the decoders.
     KVI_SetImageLoaderBGRAPixels(size > 0 && (data[size - 1] & 1));
     Run(ImageLoaderImpPortable::LoadPNG, data, size, true);

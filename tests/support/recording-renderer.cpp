@@ -29,6 +29,7 @@ void RecordingRenderer::Clear()
     triangles.clear();
     transforms.clear();
     projections.clear();
+    drawn_buffers.clear();
 }
 
 int RecordingRenderer::Count(const std::string& prefix) const
@@ -194,6 +195,7 @@ void RecordingRenderer::DrawBuffers(KvVertexBuffer* vertices, int32_t vertex_cou
                                     KvIndexBuffer* indices, int32_t triangle_count)
 {
     Record("DrawBuffers(%d, %d)", vertex_count, triangle_count);
+    drawn_buffers.push_back(vertices);
     RendImp::DrawBuffers(vertices, vertex_count, indices, triangle_count);
 }
 

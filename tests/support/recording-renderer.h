@@ -25,6 +25,8 @@ public:
     std::vector<RecordedTriangles> triangles;
     std::vector<Matrix4> transforms;
     std::vector<Matrix4> projections;
+    // The vertex buffer of every DrawBuffers call, in order.
+    std::vector<const KvVertexBuffer*> drawn_buffers;
 
     // Answers the tests can change.
     bool bgra_colors = true;

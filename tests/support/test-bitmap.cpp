@@ -6,8 +6,7 @@
 
 #include "korva-string.h"
 
-std::string ToString(const Rgba& colour)
-{
+std::string ToString(const Rgba &colour) {
     char text[48];
     snprintf(text, sizeof(text), "(%d, %d, %d, %d)", colour.r, colour.g, colour.b, colour.a);
     return text;
@@ -15,40 +14,37 @@ std::string ToString(const Rgba& colour)
 
 TestBitmap::TestBitmap() { memset(&bitmap_, 0, sizeof(bitmap_)); }
 
-TestBitmap::TestBitmap(int width, int height, bool has_alpha, const char* name)
-{
+TestBitmap::TestBitmap(int width, int height, bool has_alpha, const char *name) {
     KVI_InitBitmap(&bitmap_, name);
     bitmap_.width = bitmap_.image_width = width;
     bitmap_.height = bitmap_.image_height = height;
     const size_t bytes = (size_t)width * (size_t)height * 4u;
-    bitmap_.pixels = bytes ? (uint8_t*)calloc(bytes, 1) : nullptr;
-    if (has_alpha) bitmap_.flags |= KV_BITMAP_HAS_ALPHA;
+    bitmap_.pixels = bytes ? (uint8_t *)calloc(bytes, 1) : nullptr;
+    if (has_alpha)
+        bitmap_.flags |= KV_BITMAP_HAS_ALPHA;
 }
 
-TestBitmap::~TestBitmap()
-{
+TestBitmap::~TestBitmap() {
     free(bitmap_.pixels);
     KV_Free(bitmap_.name);
     KV_Free(bitmap_.source_file);
 }
 
-Rgba TestBitmap::At(int x, int y) const
-{
-    const uint8_t* p = bitmap_.pixels + ((size_t)y * bitmap_.image_width + x) * 4u;
+Rgba TestBitmap::At(int x, int y) const {
+    const uint8_t *p = bitmap_.pixels + ((size_t)y * bitmap_.image_width + x) * 4u;
     return Rgba{p[0], p[1], p[2], p[3]};
 }
 
-void TestBitmap::Set(int x, int y, Rgba colour)
-{
-    uint8_t* p = bitmap_.pixels + ((size_t)y * bitmap_.image_width + x) * 4u;
+void TestBitmap::Set(int x, int y, Rgba colour) {
+    uint8_t *p = bitmap_.pixels + ((size_t)y * bitmap_.image_width + x) * 4u;
     p[0] = colour.r;
     p[1] = colour.g;
     p[2] = colour.b;
     p[3] = colour.a;
 }
 
-void TestBitmap::Fill(Rgba colour)
-{
+void TestBitmap::Fill(Rgba colour) {
     for (int y = 0; y < bitmap_.image_height; y++)
-        for (int x = 0; x < bitmap_.image_width; x++) Set(x, y, colour);
+        for (int x = 0; x < bitmap_.image_width; x++)
+            Set(x, y, colour);
 }

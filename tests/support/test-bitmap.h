@@ -9,14 +9,13 @@
 
 struct Rgba {
     uint8_t r, g, b, a;
-    bool operator==(const Rgba& other) const
-    {
+    bool operator==(const Rgba &other) const {
         return r == other.r && g == other.g && b == other.b && a == other.a;
     }
-    bool operator!=(const Rgba& other) const { return !(*this == other); }
+    bool operator!=(const Rgba &other) const { return !(*this == other); }
 };
 
-std::string ToString(const Rgba& colour);
+std::string ToString(const Rgba &colour);
 
 // Frees the pixels, name and source file it owns when it goes.
 class TestBitmap {
@@ -24,13 +23,13 @@ class TestBitmap {
     // A record without pixels.
     TestBitmap();
     // width x height pixels, all 0, logical size equal to the image size.
-    TestBitmap(int width, int height, bool has_alpha = true, const char* name = "test");
+    TestBitmap(int width, int height, bool has_alpha = true, const char *name = "test");
     ~TestBitmap();
-    TestBitmap(const TestBitmap&) = delete;
-    TestBitmap& operator=(const TestBitmap&) = delete;
+    TestBitmap(const TestBitmap &) = delete;
+    TestBitmap &operator=(const TestBitmap &) = delete;
 
-    KvBitmap* get() { return &bitmap_; }
-    KvBitmap* operator->() { return &bitmap_; }
+    KvBitmap *get() { return &bitmap_; }
+    KvBitmap *operator->() { return &bitmap_; }
 
     // Bytes as stored (in the order the pixels are kept).
     Rgba At(int x, int y) const;

@@ -49,7 +49,9 @@ bool TestProgram::Init() {
 }
 
 void TestProgram::Shutdown() {
-    if (installed) ++installed->shutdown_calls;
+    if (!installed) return;
+    ++installed->shutdown_calls;
+    if (installed->shutdown_hook) installed->shutdown_hook();
 }
 
 void TestProgram::Update(float seconds) {

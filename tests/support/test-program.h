@@ -31,6 +31,7 @@ class TestProgram {
     std::function<void(float)> update_hook;
     std::function<void(float)> draw_hook;
     std::function<void(const KvEvent&)> event_hook;
+    std::function<void()> shutdown_hook;
 
     // Records
     int source_calls = 0;

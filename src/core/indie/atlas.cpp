@@ -19,10 +19,10 @@ namespace {
 // edge never reaches its neighbour.
 const int kMargin = 2;
 
-void AtlasPrint(const char* format, ...) KV_PRINTF_FORMAT(1, 2);
-void AtlasPrint(const char* format, ...)
-{
-    if (!kv || !kv->Print) return;
+void AtlasPrint(const char *format, ...) KV_PRINTF_FORMAT(1, 2);
+void AtlasPrint(const char *format, ...) {
+    if (!kv || !kv->Print)
+        return;
     char text[1024];
     va_list args;
     va_start(args, format);
@@ -32,20 +32,21 @@ void AtlasPrint(const char* format, ...)
 }
 
 // Packed bitmaps are measured by their pixel buffers, which is what the atlas holds.
-inline int PackedWidth(const KvBitmap* bitmap) { return bitmap->image_width; }
-inline int PackedHeight(const KvBitmap* bitmap) { return bitmap->image_height; }
+inline int PackedWidth(const KvBitmap *bitmap) { return bitmap->image_width; }
+inline int PackedHeight(const KvBitmap *bitmap) { return bitmap->image_height; }
 
 // Walks the shelves at width x height and reports each bitmap's place through `place`
 // (when given); false as soon as one does not fit.
-bool WalkShelves(KvBitmap** bitmaps, int count, int shelf_height, int width, int height,
-                 void (*place)(KvBitmap*, int, int, void*), void* context)
-{
+bool WalkShelves(KvBitmap **bitmaps, int count, int shelf_height, int width, int height,
+                 void (*place)(KvBitmap *, int, int, void *), void *context) {
     int x = kMargin;
     int y = kMargin;
     for (int i = 0; i < count; i++) {
         const int w = PackedWidth(bitmaps[i]);
-        if (y + shelf_height + kMargin > height || x + w + kMargin > width) return false;
-        if (place) place(bitmaps[i], x, y, context);
+        if (y + shelf_height + kMargin > height || x + w + kMargin > width)
+            return false;
+        if (place)
+            place(bitmaps[i], x, y, context);
         x += w + kMargin;
         if (i + 1 < count && x + PackedWidth(bitmaps[i + 1]) + kMargin > width) {
             y += shelf_height + kMargin;
@@ -55,9 +56,8 @@ bool WalkShelves(KvBitmap** bitmaps, int count, int shelf_height, int width, int
     return true;
 }
 
-void PlaceIntoAtlas(KvBitmap* bitmap, int x, int y, void* context)
-{
-    KvBitmap* atlas = (KvBitmap*)context;
+void PlaceIntoAtlas(KvBitmap *bitmap, int x, int y, void *context) {
+    KvBitmap *atlas = (KvBitmap *)context;
     KVI_BlitIntoAtlas(bitmap, x, y, atlas);
     const float w = (float)atlas->image_width;
     const float h = (float)atlas->image_height;
@@ -67,30 +67,32 @@ void PlaceIntoAtlas(KvBitmap* bitmap, int x, int y, void* context)
     bitmap->hw.v1 = (float)(y + PackedHeight(bitmap)) / h;
 }
 
-}  // namespace
+} // namespace
 
-void KVI_BlitIntoAtlas(const KvBitmap* bitmap, int x, int y, KvBitmap* atlas)
-{
-    if (!bitmap || !bitmap->pixels || !atlas || !atlas->pixels) return;
+void KVI_BlitIntoAtlas(const KvBitmap *bitmap, int x, int y, KvBitmap *atlas) {
+    if (!bitmap || !bitmap->pixels || !atlas || !atlas->pixels)
+        return;
     const int width = bitmap->image_width;
     const int height = bitmap->image_height;
     int first_column = x < 0 ? -x : 0;
     int last_column = width;
-    if (x + last_column > atlas->image_width) last_column = atlas->image_width - x;
-    if (first_column >= last_column) return;
+    if (x + last_column > atlas->image_width)
+        last_column = atlas->image_width - x;
+    if (first_column >= last_column)
+        return;
     for (int row = 0; row < height; row++) {
         const int target_row = y + row;
-        if (target_row < 0 || target_row >= atlas->image_height) continue;
-        const uint8_t* from = bitmap->pixels + ((size_t)row * width + first_column) * 4u;
-        uint8_t* to = atlas->pixels +
+        if (target_row < 0 || target_row >= atlas->image_height)
+            continue;
+        const uint8_t *from = bitmap->pixels + ((size_t)row * width + first_column) * 4u;
+        uint8_t *to = atlas->pixels +
                       ((size_t)target_row * atlas->image_width + (size_t)(x + first_column)) * 4u;
         memcpy(to, from, (size_t)(last_column - first_column) * 4u);
     }
 }
 
-bool KVI_PackBitmaps(KvBitmap* atlas, KvBitmap** bitmaps, int count, int max_width,
-                     int max_height)
-{
+bool KVI_PackBitmaps(KvBitmap *atlas, KvBitmap **bitmaps, int count, int max_width,
+                     int max_height) {
     if (!atlas || !bitmaps || count <= 0) {
         AtlasPrint("WARNING: Failed to tile %d bitmaps into any atlas.", count < 0 ? 0 : count);
         return false;
@@ -98,8 +100,8 @@ bool KVI_PackBitmaps(KvBitmap* atlas, KvBitmap** bitmaps, int count, int max_wid
     for (int i = 0; i < count; i++) {
         if (!bitmaps[i] || bitmaps[i]->image_width < 0 || bitmaps[i]->image_height < 0) {
             if (kv && kv->Log)
-                kv->Log(KV_LOG_WARNING, "KVI_PackBitmaps bitmap #%d of %d is missing or has no size",
-                        i, count);
+                kv->Log(KV_LOG_WARNING,
+                        "KVI_PackBitmaps bitmap #%d of %d is missing or has no size", i, count);
             return false;
         }
     }
@@ -132,13 +134,16 @@ bool KVI_PackBitmaps(KvBitmap* atlas, KvBitmap** bitmaps, int count, int max_wid
             for (int ew = attempt + 5; ew <= attempt + 10; ew++) {
                 const int w = 1 << ew;
                 const int h = 1 << eh;
-                if (w > max_width || h > max_height) continue;
+                if (w > max_width || h > max_height)
+                    continue;
                 const int64_t area = (int64_t)w * h;
-                if (area > best_area) continue;
+                if (area > best_area)
+                    continue;
                 if (area == best_area &&
                     KVI_AspectRatio(w, h) < KVI_AspectRatio(best_width, best_height))
                     continue;
-                if (!WalkShelves(bitmaps, count, shelf_height, w, h, nullptr, nullptr)) continue;
+                if (!WalkShelves(bitmaps, count, shelf_height, w, h, nullptr, nullptr))
+                    continue;
                 AtlasPrint("Fits into %dx%d (%.2f full)", w, h, total / (double)area);
                 best_width = w;
                 best_height = h;
@@ -165,7 +170,7 @@ bool KVI_PackBitmaps(KvBitmap* atlas, KvBitmap** bitmaps, int count, int max_wid
 
     AtlasPrint("Choosing %dx%d, packing pixels... (ratio %.2f vs single images)", best_width,
                best_height, pow2 / (double)best_area);
-    atlas->pixels = (uint8_t*)calloc((size_t)best_area, 4u);
+    atlas->pixels = (uint8_t *)calloc((size_t)best_area, 4u);
     if (!atlas->pixels) {
         if (kv && kv->Log)
             kv->Log(KV_LOG_ERROR, "KVI_PackBitmaps out of memory for a %dx%d atlas", best_width,

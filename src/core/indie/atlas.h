@@ -13,11 +13,10 @@ struct KvBitmap;
 // their own pixels. False with no bitmaps. When they cannot fit within the limits the
 // process ends with exit status 1: a sequence that large is a content error that must be
 // fixed before shipping, since other platforms could not load it either.
-bool KVI_PackBitmaps(KvBitmap* atlas, KvBitmap** bitmaps, int count, int max_width,
-                     int max_height);
+bool KVI_PackBitmaps(KvBitmap *atlas, KvBitmap **bitmaps, int count, int max_width, int max_height);
 
 // Copies a bitmap's rows into the atlas with its top-left pixel at (x, y); whatever would
 // fall outside the atlas is left out.
-void KVI_BlitIntoAtlas(const KvBitmap* bitmap, int x, int y, KvBitmap* atlas);
+void KVI_BlitIntoAtlas(const KvBitmap *bitmap, int x, int y, KvBitmap *atlas);
 
-#endif  // KORVA_ATLAS_H
+#endif // KORVA_ATLAS_H

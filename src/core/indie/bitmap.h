@@ -13,9 +13,9 @@
 // Bits of KvBitmap::flags.
 enum : uint8_t {
     KV_BITMAP_HAS_ALPHA = 1,
-    KV_BITMAP_RELOADABLE = 2,     // pixels can be read again from a file, so they may be freed
+    KV_BITMAP_RELOADABLE = 2, // pixels can be read again from a file, so they may be freed
     KV_BITMAP_RENDER_TARGET = 4,
-    KV_BITMAP_GET_HOLD = 8,       // the one reference kv->GetBitmapEx adds has been taken
+    KV_BITMAP_GET_HOLD = 8, // the one reference kv->GetBitmapEx adds has been taken
 };
 
 // Values of KvBitmap::load_state.
@@ -23,7 +23,7 @@ enum : int16_t {
     KV_BITMAP_FREE_ENTRY = 0,
     KV_BITMAP_NOT_LOADED = 1,
     KV_BITMAP_LOADING = 2,
-    KV_BITMAP_LOADED = 3,  // also after a failed load
+    KV_BITMAP_LOADED = 3, // also after a failed load
 };
 
 // Bit of KvBitmapHardwareData::on_gpu while the renderer holds the data.
@@ -33,10 +33,10 @@ enum : uint8_t { KV_BITMAP_ON_GPU = 1 };
 // frame's record and the frames of an atlas share the atlas's texture.
 struct KvBitmapHardwareData {
     uint8_t on_gpu;
-    float u0, v0, u1, v1;  // the image inside its texture: left, top, right, bottom (0..1)
+    float u0, v0, u1, v1; // the image inside its texture: left, top, right, bottom (0..1)
     int32_t texture_width;
     int32_t texture_height;
-    RendImpTexture* texture;  // created and freed by the renderer implementation only
+    RendImpTexture *texture; // created and freed by the renderer implementation only
 };
 
 // One bitmap. `pixels` holds image_width x image_height pixels of 4 bytes, rows top to
@@ -46,23 +46,23 @@ struct KvBitmapHardwareData {
 // them differ from the image size, so code that walks the buffer uses image_width and
 // image_height.
 struct KvBitmap {
-    char* name;  // heap copy (KV_StrDup); null marks a free table entry
+    char *name; // heap copy (KV_StrDup); null marks a free table entry
     int16_t ref_count;
-    uint8_t cache_mode;  // the KvCacheMode last applied
-    uint8_t busy;        // taken and cleared only by KVI_LockBitmap / KVI_UnlockBitmap
-    char* source_file;   // heap copy of the file actually read, when the name was not it
+    uint8_t cache_mode; // the KvCacheMode last applied
+    uint8_t busy;       // taken and cleared only by KVI_LockBitmap / KVI_UnlockBitmap
+    char *source_file;  // heap copy of the file actually read, when the name was not it
     int32_t width;
     int32_t height;
-    uint8_t* pixels;
+    uint8_t *pixels;
     int32_t image_width;
     int32_t image_height;
-    uint8_t flags;  // KV_BITMAP_* bits
+    uint8_t flags; // KV_BITMAP_* bits
     int16_t load_state;
     KvPackMode pack_mode;
-    KvBitmap* same_as;   // frames only: the earlier frame with identical pixels
-    KvBitmap* frames;    // owned array of frame_count records
-    int32_t frame_count;  // 0 for a single image
-    KvBitmap* atlas;     // owned: pixels and GPU data all frames of a sequence share
+    KvBitmap *same_as;   // frames only: the earlier frame with identical pixels
+    KvBitmap *frames;    // owned array of frame_count records
+    int32_t frame_count; // 0 for a single image
+    KvBitmap *atlas;     // owned: pixels and GPU data all frames of a sequence share
     int32_t frame;       // frame record: number of its source file; sequence: frame after upload
     float fps;
     KvBitmapHardwareData hw;
@@ -70,8 +70,7 @@ struct KvBitmap {
 
 // Zeroes the whole record and makes it a fresh, counted, not yet loaded bitmap of that name.
 // Whatever the record owned before must have been released by the caller.
-inline void KVI_InitBitmap(KvBitmap* bitmap, const char* name)
-{
+inline void KVI_InitBitmap(KvBitmap *bitmap, const char *name) {
     std::memset(bitmap, 0, sizeof(*bitmap));
     bitmap->name = KV_StrDup(name);
     bitmap->load_state = KV_BITMAP_NOT_LOADED;
@@ -99,19 +98,19 @@ const int KV_MAX_BITMAPS = 768;
 const int KV_MAX_BITMAP_REFERENCES = 4096;
 
 // Interface-table operations (kv->GetBitmap .. kv->SetBitmapFrame).
-KvBitmap* KV_GetBitmap(const char* name);
-KvBitmap* KV_GetBitmapEx(const char* name, KvCacheMode mode);
-KvBitmap* KV_LoadBitmap(const char* name, KvCacheMode mode);
-void KV_ReleaseBitmap(KvBitmap* bitmap);
-bool KV_SaveBitmap(KvBitmap* bitmap, const char* file_name, int jpeg_quality);
-void KV_RefreshBitmap(KvBitmap* bitmap);
-void KV_ResizeBitmap(KvBitmap* bitmap, int width, int height);
-void KV_SetBitmapCacheMode(KvBitmap* bitmap, KvCacheMode mode);
-KvBitmap* KV_CreateBitmap(const char* name, int width, int height, bool render_target);
-void KV_SetBitmapFrame(KvBitmap* bitmap, int frame);
+KvBitmap *KV_GetBitmap(const char *name);
+KvBitmap *KV_GetBitmapEx(const char *name, KvCacheMode mode);
+KvBitmap *KV_LoadBitmap(const char *name, KvCacheMode mode);
+void KV_ReleaseBitmap(KvBitmap *bitmap);
+bool KV_SaveBitmap(KvBitmap *bitmap, const char *file_name, int jpeg_quality);
+void KV_RefreshBitmap(KvBitmap *bitmap);
+void KV_ResizeBitmap(KvBitmap *bitmap, int width, int height);
+void KV_SetBitmapCacheMode(KvBitmap *bitmap, KvCacheMode mode);
+KvBitmap *KV_CreateBitmap(const char *name, int width, int height, bool render_target);
+void KV_SetBitmapFrame(KvBitmap *bitmap, int frame);
 
 // Writes the bitmap rows of the interface table.
-void KVI_FillBitmapInterface(KvInterface* table);
+void KVI_FillBitmapInterface(KvInterface *table);
 // Part of the core state reset: frees what the table still owns from an earlier run (GPU
 // data is forgotten, not freed: the renderer of that run is gone), empties the table and
 // forgets the manifests. Installed sequence loaders stay.
@@ -123,51 +122,51 @@ bool KVI_InitImageLoader();
 // Table walks for the display restart and shutdown: entries 0 .. count - 1 have been used;
 // an entry whose name is null is free. Take GET_BITMAP while walking from another thread.
 int KVI_GetBitmapSlotCount();
-KvBitmap* KVI_GetBitmapSlot(int index);
+KvBitmap *KVI_GetBitmapSlot(int index);
 
 // The busy lock of one record: waits in 1 ms sleeps while another thread holds it. Not
 // re-entrant.
-void KVI_LockBitmap(KvBitmap* bitmap);
-void KVI_UnlockBitmap(KvBitmap* bitmap);
+void KVI_LockBitmap(KvBitmap *bitmap);
+void KVI_UnlockBitmap(KvBitmap *bitmap);
 
 // Finds the bitmap's file (the name itself, or the name plus .png, .jpg, .tga, .bms, the
 // first that exists) and loads it. False without a message when no file exists.
-bool KVI_LoadBitmapPixels(KvBitmap* bitmap);
+bool KVI_LoadBitmapPixels(KvBitmap *bitmap);
 // Loads one file by its kind: download, sequence file, numbered frames or image. Only a
 // bitmap in load state 1 is loaded; anything else counts as done.
-bool KVI_LoadBitmapFile(KvBitmap* bitmap, const char* file_name);
-void KVI_FreeBitmapPixels(KvBitmap* bitmap);
+bool KVI_LoadBitmapFile(KvBitmap *bitmap, const char *file_name);
+void KVI_FreeBitmapPixels(KvBitmap *bitmap);
 // Frees frame records, the frame array and the atlas record; pixels must be freed first.
-void KVI_FreeBitmapFrames(KvBitmap* bitmap);
+void KVI_FreeBitmapFrames(KvBitmap *bitmap);
 
 // Manifests: bitmap descriptions in engine XML files named by the configuration's
 // `manifest` values. Each comma-separated name is loaded as "res://" plus the name; a file
 // with at least one array goes to the front of the list, so later files are searched first.
 // The configuration calls this for the application's value and then the variant's.
-void KVI_AddBitmapManifests(const char* file_names);
+void KVI_AddBitmapManifests(const char *file_names);
 int KVI_GetBitmapManifestCount();
 // The manifest node for a bitmap name, also trying the image extensions for a name without
 // one; null when there is none.
-const EngineDataNode* KVI_GetBitmapManifestEntry(const char* name);
-void KVI_ApplyBitmapManifest(KvBitmap* bitmap, const char* name);
-void KVI_ApplySequenceManifest(KvBitmap* bitmap);
+const EngineDataNode *KVI_GetBitmapManifestEntry(const char *name);
+void KVI_ApplyBitmapManifest(KvBitmap *bitmap, const char *name);
+void KVI_ApplySequenceManifest(KvBitmap *bitmap);
 
 // Resamples source into target (bilinear up to 1.5x shrinking, box filter beyond). Changes
 // the source's fully transparent pixels (colour bleeding). False on a missing target,
 // source or source pixels, or a size outside 1..65534.
-bool KVI_CreateImageResized(KvBitmap* target, KvBitmap* source, int width, int height);
+bool KVI_CreateImageResized(KvBitmap *target, KvBitmap *source, int width, int height);
 
 // The loaders of bitmap sequences, numbered frame files and downloaded bitmaps live with
 // the sequence module, which installs them at start-up. A null entry makes such names fail
 // to load with a log line.
 struct KvBitmapSourceLoaders {
-    bool (*load_sequence)(KvBitmap* bitmap, const char* file_name);  // a ".bms" file
-    bool (*load_frames)(KvBitmap* bitmap, const char* pattern);      // a name with "*"
-    bool (*load_http)(KvBitmap* bitmap, const char* url);            // an "http://" name
+    bool (*load_sequence)(KvBitmap *bitmap, const char *file_name); // a ".bms" file
+    bool (*load_frames)(KvBitmap *bitmap, const char *pattern);     // a name with "*"
+    bool (*load_http)(KvBitmap *bitmap, const char *url);           // an "http://" name
     // The cache:// file name of a downloaded URL, so kv->RefreshBitmap can drop it.
-    bool (*cache_name_for_url)(const char* url, char* out, int out_size);
+    bool (*cache_name_for_url)(const char *url, char *out, int out_size);
 };
 // Null uninstalls them. The record is copied.
-void KVI_SetBitmapSourceLoaders(const KvBitmapSourceLoaders* loaders);
+void KVI_SetBitmapSourceLoaders(const KvBitmapSourceLoaders *loaders);
 
-#endif  // KORVA_BITMAP_H
+#endif // KORVA_BITMAP_H

@@ -4,11 +4,24 @@
 #include <cstring>
 #include <new>
 
+#include "bitmap.h"
+#include "config.h"
+#include "extensions.h"
+#include "display.h"
+#include "draw-batcher.h"
+#include "draw.h"
 #include "file-system.h"
+#include "frame.h"
+#include "http.h"
+#include "input.h"
 #include "log.h"
 #include "platform.h"
 #include "rend-imp.h"
+#include "shader.h"
+#include "sound-channels.h"
+#include "sound.h"
 #include "threads.h"
+#include "upload-queue.h"
 
 KvInterface* kv = nullptr;
 KvState kv_state;
@@ -61,6 +74,19 @@ void ResetModuleStates() {
     KVI_ResetThreadsState();
     KVI_ResetLogState();
     KVFS_ResetState();
+    KVI_ResetBitmapState();
+    KVI_ResetUploadQueueState();
+    KVI_ResetConfigState();
+    KVI_ResetInputState();
+    KVI_ResetDisplayState();
+    KVI_ResetDrawState();
+    KVI_ResetDrawBatcherState();
+    KVI_ResetFrameState();
+    KVI_ResetSoundState();
+    KVI_ResetSoundChannelsState();
+    KVI_ResetHttpState();
+    KVI_ResetShaderState();
+    KVI_ResetExtensionState();
 }
 
 }  // namespace
@@ -73,25 +99,24 @@ void KVI_FillInterface(KvInterface* table) {
     // Each module writes its own rows with one call here. Rows of modules not yet in the build
     // stay null until their module adds its call:
     //   GetFont .. SaveFont: font
-    //   ReinitializeWithParameters: display
-    //   CallExtension: extension
     //   GetPath .. FreeFileList: file-system
-    //   HttpRequest .. FreeBuffer: http
     //   GetKeyState .. SetKeyStateFloat: input
-    //   GetSound .. SetSoundCacheMode: sound
-    //   SetSoundVolume .. SlideMusicVolume: sound-channels
-    //   PushTransform .. ApplyVertexCallbacks, ClearScreen .. SetAlpha, DrawBitmap .. DrawVertices
-    //   except DrawText, SetProjectionParameters .. SetRenderStatei: draw (its SetColor follows
-    //   KVI_UsesBGRAColors)
-    //   GetBitmap .. SetBitmapFrame: bitmap
     //   SetTextAlign .. SetTextTransform, DrawText, GetTextSize .. GetTextHeight: text-layout
-    //   the five shader operations: shader
     KVI_FillThreadsInterface(table);
     KVI_FillLogInterface(table);
     KVI_FillFileSystemInterface(table);
+    KVI_FillSoundInterface(table);
+    KVI_FillSoundChannelsInterface(table);
+    KVI_FillInputInterface(table);
+    KVI_FillBitmapInterface(table);
+    KVI_FillDisplayInterface(table);
+    KVI_FillDrawInterface(table);
     table->SetCursor = KVI_PlatformSetCursor;
     table->RequestShutdown = KVI_RequestShutdown;
+    KVI_FillHttpInterface(table);
+    KVI_FillExtensionInterface(table);
 
+    KVI_FillShaderInterface(&shader_table);
     table->shaders = &shader_table;
 }
 

@@ -7,22 +7,18 @@
 #include <string.h>
 
 #include "bitmap.h"
+#include "config.h"
 #include "core-state.h"
 #include "draw-batcher.h"
 #include "draw.h"
 #include "image-loader.h"
+#include "input.h"
 #include "korva-math.h"
 #include "korva-names.h"
 #include "platform.h"
 #include "rend-imp.h"
 #include "threads.h"
-
-// --- Provided by modules still landing (configuration, input, bitmaps, fonts) -------------
-bool KVI_HasFeature(const char* name);
-const char* KVI_GetSupportedResolutions();
-int KVI_DispatchEvent(KvEvent event);
-void KVI_ClearInputAfterReinit();
-// ---------------------------------------------------------------------------------------------
+#include "upload-queue.h"
 
 namespace {
 
@@ -716,8 +712,53 @@ void KVI_DrawLetterbox()
 
 namespace {
 
-void RestoreBitmaps() {}
+// Every bitmap still in use gets its GPU data back: a render target is created again and
+// announced to the program (it has to redraw it), anything else is loaded and uploaded again
+// through its cache mode. Bitmaps already waiting in the upload queue are left to the queue.
+void RestoreBitmaps()
+{
+    RendImp* rend = kv_state.rend_imp;
+    KvProgram* program = KVI_GetProgram();
+    bool counting = program && program->parms.reference_counting;
+    int count = KVI_GetBitmapSlotCount();
+    for (int i = 0; i < count; i++) {
+        KvBitmap* bitmap = KVI_GetBitmapSlot(i);
+        if (!bitmap || !bitmap->name || bitmap->name[0] == '!') continue;
+        if (counting && bitmap->ref_count < 1) continue;
+        if (KVI_IsBitmapQueuedForUpload(bitmap)) {
+            Print("Bitmap '%s' already queued for upload.", bitmap->name);
+            continue;
+        }
+        if (bitmap->flags & KV_BITMAP_RENDER_TARGET) {
+            rend->CreateBitmap(bitmap);
+            if (program && program->OnEvent) {
+                KvEvent event;
+                memset(&event, 0, sizeof(event));
+                event.type = KV_EVENT_RENDER_TARGET;
+                event.render_target = bitmap;
+                program->OnEvent(event);
+            }
+        } else {
+            uint8_t mode = bitmap->cache_mode;
+            bitmap->cache_mode = 255;
+            kv->SetBitmapCacheMode(bitmap, mode);
+        }
+        kv->SetBitmapFrame(bitmap, 0);
+    }
+}
+
 void RestoreFonts() {}
-void ReleaseGpuResources() {}
+
+void ReleaseGpuResources()
+{
+    int count = KVI_GetBitmapSlotCount();
+    for (int i = 0; i < count; i++) {
+        KvBitmap* bitmap = KVI_GetBitmapSlot(i);
+        if (!bitmap || !bitmap->name) continue;
+        KVI_LockBitmap(bitmap);
+        KVI_ReleaseBitmapHardwareData(bitmap);
+        KVI_UnlockBitmap(bitmap);
+    }
+}
 
 }  // namespace

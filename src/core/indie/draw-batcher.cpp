@@ -49,6 +49,8 @@ DrawBatcher::DrawBatcher()
 {
 }
 
+void KVI_ResetDrawBatcherState() { kv_draw_batcher = DrawBatcher(); }
+
 void DrawBatcher::Reset()
 {
     RendImp* rend = Renderer();

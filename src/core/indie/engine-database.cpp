@@ -201,9 +201,7 @@ bool KV_DataMan::Load(const char *path) {
     return false;
 }
 
-static bool IsTextElement(const KV_XMLElement *element) {
-    return element->name == nullptr;
-}
+static bool IsTextElement(const KV_XMLElement *element) { return element->name == nullptr; }
 
 static const char *AttributeNoCase(const KV_XMLElement *element, const char *name, bool last) {
     const char *found = nullptr;
@@ -260,9 +258,8 @@ void KV_DataMan::ReadArrayContent(KV_XMLReader &reader, EngineDataArray *array, 
             const char *node_id = AttributeNoCase(element, "id", true);
             if (node_id != nullptr)
                 node->id = KV_StrDup(node_id);
-            EngineDataPair *pairs = element->num_attributes > 0
-                                        ? new EngineDataPair[element->num_attributes]
-                                        : nullptr;
+            EngineDataPair *pairs =
+                element->num_attributes > 0 ? new EngineDataPair[element->num_attributes] : nullptr;
             for (int i = 0; i < element->num_attributes; i++) {
                 pairs[i].name = KV_StrDup(element->attribute_names[i]);
                 pairs[i].value = KV_StrDup(element->attribute_values[i]);

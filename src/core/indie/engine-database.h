@@ -119,8 +119,7 @@ KV_DataMan *KVI_GetDataMan(KV_DataManList *list, const char *file_name);
 KV_DataMan *KVI_GetOrCreateDataMan(KV_DataManList *list, const char *file_name);
 void KVI_FreeDataMan(KV_DataManList *list, const char *file_name);
 const char *KVI_DataManGetValueByIndex(KV_DataManList *list, const char *file_name,
-                                       const char *array_id, int node_index,
-                                       const char *attribute);
+                                       const char *array_id, int node_index, const char *attribute);
 const char *KVI_DataManGetValue(KV_DataManList *list, const char *file_name, const char *array_id,
                                 const char *node_id, const char *attribute);
 int KVI_DataManGetArraySize(KV_DataManList *list, const char *file_name, const char *array_id);

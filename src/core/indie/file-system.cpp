@@ -919,6 +919,13 @@ void KVFS_Init() {
     KVFS_SetupPaths();
 }
 
+bool KVFS_SetUserFolder(const char *native_path) {
+    if (native_path == nullptr || native_path[0] != '/' || strstr(native_path, "..") != nullptr ||
+        strlen(native_path) > (size_t)KVFS_MAX_FOLDER)
+        return false;
+    return CopyFolder(g_folders.user, native_path, "user");
+}
+
 bool KVFS_CreateUserFolders() {
     if (g_folders.user[0] == 0) {
         LogLine(KV_LOG_ERROR, "KVFS_CreateUserFolders: no user folder (no home folder found).");

@@ -105,6 +105,10 @@ bool KVFS_MakeNativePath(const char *name, char *out, int out_size);
 void KVFS_Init();
 // Formats the four prefix folders from the base folders and the identity folder names.
 void KVFS_SetupPaths();
+// The extension "SwitchUserDataPath": user:// names this host folder from now on (logs:// and
+// cache:// stay where they are). False, changing nothing, for a path that is not absolute, holds
+// "..", or is longer than KVFS_MAX_FOLDER characters.
+bool KVFS_SetUserFolder(const char *native_path);
 // Creates the developer folder and the user folder (0700).
 bool KVFS_CreateUserFolders();
 // Part of the core state reset: empties the search paths and the open-file count. The folders

@@ -12,9 +12,11 @@
 #include <climits>
 
 #include "file-system.h"
+#include "http.h"
 #include "korva-interface.h"
 #include "korva-string.h"
 #include "korva-types.h"
+#include "pak.h"
 
 namespace {
 
@@ -141,9 +143,12 @@ kvFile *kvFileOpenerPosix::Open(const char *name, const char *mode) {
 
 void KVFS_CreateOpeners() {
     KVFS_DestroyOpeners();
-    // The package opener goes first (and is remembered with KVFS_SetPackageOpener) and the HTTP
-    // opener after the host-file opener, once those modules are in the build.
+    // Package members first, so a package shadows the loose files of its folder; web files last.
+    kvFileOpener *packages = new kvFileOpenerPak();
+    KVFS_AddOpener(packages);
+    KVFS_SetPackageOpener(packages);
     KVFS_AddOpener(new kvFileOpenerPosix());
+    KVFS_AddOpener(new kvFileOpenerHTTP());
 }
 
 void KVFS_AddOpener(kvFileOpener *opener, int index) {

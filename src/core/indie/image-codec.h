@@ -15,28 +15,26 @@ struct KvBitmap;
 namespace image_codec {
 
 // The loader also runs without an interface table (tools, fuzzing): then messages go nowhere.
-void LoaderLog(int level, const char* format, ...) KV_PRINTF_FORMAT(2, 3);
-void LoaderPopup(int level, const char* format, ...) KV_PRINTF_FORMAT(2, 3);
-void LoaderPrint(const char* format, ...) KV_PRINTF_FORMAT(1, 2);
+void LoaderLog(int level, const char *format, ...) KV_PRINTF_FORMAT(2, 3);
+void LoaderPopup(int level, const char *format, ...) KV_PRINTF_FORMAT(2, 3);
+void LoaderPrint(const char *format, ...) KV_PRINTF_FORMAT(1, 2);
 
 // The bitmap's name for messages, "(null)" when it has none.
-const char* NameOf(const KvBitmap* bitmap);
+const char *NameOf(const KvBitmap *bitmap);
 
 // False, with a log line naming the decoder, unless both sides are 1 to KV_MAX_IMAGE_SIDE.
 // Decoders call it before allocating anything for a header's size.
-bool SizeAcceptable(const char* decoder, const KvBitmap* bitmap, uint32_t width, uint32_t height);
+bool SizeAcceptable(const char *decoder, const KvBitmap *bitmap, uint32_t width, uint32_t height);
 
-inline size_t PixelBytes(uint32_t width, uint32_t height)
-{
+inline size_t PixelBytes(uint32_t width, uint32_t height) {
     return (size_t)width * 4u * (size_t)height;
 }
 
 // Decoders set the logical and the image size together.
-void SetImageSize(KvBitmap* bitmap, int32_t width, int32_t height);
+void SetImageSize(KvBitmap *bitmap, int32_t width, int32_t height);
 
 // Stores one pixel given in file order R, G, B, A in the renderer's byte order.
-inline void StorePixel(uint8_t* out, uint8_t r, uint8_t g, uint8_t b, uint8_t a, bool bgra)
-{
+inline void StorePixel(uint8_t *out, uint8_t r, uint8_t g, uint8_t b, uint8_t a, bool bgra) {
     out[0] = bgra ? b : r;
     out[1] = g;
     out[2] = bgra ? r : b;
@@ -46,17 +44,17 @@ inline void StorePixel(uint8_t* out, uint8_t r, uint8_t g, uint8_t b, uint8_t a,
 // Encoded images are collected in memory and written in one piece through
 // KV_WriteFileAtomically, so a failed save never leaves a cut file in the target's place.
 struct MemoryFile {
-    FILE* file;
-    char* data;
+    FILE *file;
+    char *data;
     size_t size;
 };
 
-bool OpenMemoryFile(MemoryFile* memory);
-void DiscardMemoryFile(MemoryFile* memory);
+bool OpenMemoryFile(MemoryFile *memory);
+void DiscardMemoryFile(MemoryFile *memory);
 // Writes what was collected to the native path and releases the memory; false when any
 // step fails.
-bool CommitMemoryFile(MemoryFile* memory, const char* path);
+bool CommitMemoryFile(MemoryFile *memory, const char *path);
 
-}  // namespace image_codec
+} // namespace image_codec
 
-#endif  // KORVA_IMAGE_CODEC_H
+#endif // KORVA_IMAGE_CODEC_H

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "bitmap.h"
 #include "image-codec.h"
@@ -22,18 +22,16 @@ struct JpgErrorManager {
     jmp_buf jump;
 };
 
-void JPGErrorExit(j_common_ptr info)
-{
+void JPGErrorExit(j_common_ptr info) {
     char message[JMSG_LENGTH_MAX];
     (*info->err->format_message)(info, message);
-    longjmp(((JpgErrorManager*)info->err)->jump, 1);
+    longjmp(((JpgErrorManager *)info->err)->jump, 1);
 }
 
 // Warnings are counted by libjpeg and reported once per image instead.
 void JPGSilentOutput(j_common_ptr) {}
 
-void InstallJpgErrors(JpgErrorManager* manager)
-{
+void InstallJpgErrors(JpgErrorManager *manager) {
     jpeg_std_error(&manager->pub);
     manager->pub.error_exit = JPGErrorExit;
     manager->pub.output_message = JPGSilentOutput;
@@ -47,9 +45,8 @@ struct JpgMemorySource {
 void JpgInitSource(j_decompress_ptr) {}
 void JpgTermSource(j_decompress_ptr) {}
 
-boolean JpgFillInput(j_decompress_ptr info)
-{
-    JpgMemorySource* source = (JpgMemorySource*)info->src;
+boolean JpgFillInput(j_decompress_ptr info) {
+    JpgMemorySource *source = (JpgMemorySource *)info->src;
     WARNMS(info, JWRN_JPEG_EOF);
     source->spare[0] = (JOCTET)0xFF;
     source->spare[1] = (JOCTET)JPEG_EOI;
@@ -58,10 +55,10 @@ boolean JpgFillInput(j_decompress_ptr info)
     return TRUE;
 }
 
-void JpgSkipInput(j_decompress_ptr info, long count)
-{
-    if (count <= 0) return;
-    jpeg_source_mgr* source = info->src;
+void JpgSkipInput(j_decompress_ptr info, long count) {
+    if (count <= 0)
+        return;
+    jpeg_source_mgr *source = info->src;
     if ((size_t)count > source->bytes_in_buffer) {
         source->next_input_byte += source->bytes_in_buffer;
         source->bytes_in_buffer = 0;
@@ -72,28 +69,27 @@ void JpgSkipInput(j_decompress_ptr info, long count)
     source->bytes_in_buffer -= (size_t)count;
 }
 
-}  // namespace
+} // namespace
 
-void KVI_InitJPGMemorySource(jpeg_decompress_struct* decompressor, const uint8_t* data,
-                             size_t size)
-{
+void KVI_InitJPGMemorySource(jpeg_decompress_struct *decompressor, const uint8_t *data,
+                             size_t size) {
     if (!decompressor->src) {
-        decompressor->src = (jpeg_source_mgr*)(*decompressor->mem->alloc_small)(
+        decompressor->src = (jpeg_source_mgr *)(*decompressor->mem->alloc_small)(
             (j_common_ptr)decompressor, JPOOL_PERMANENT, sizeof(JpgMemorySource));
     }
-    jpeg_source_mgr* source = decompressor->src;
+    jpeg_source_mgr *source = decompressor->src;
     source->init_source = JpgInitSource;
     source->fill_input_buffer = JpgFillInput;
     source->skip_input_data = JpgSkipInput;
     source->resync_to_restart = jpeg_resync_to_restart;
     source->term_source = JpgTermSource;
-    source->next_input_byte = (const JOCTET*)data;
+    source->next_input_byte = (const JOCTET *)data;
     source->bytes_in_buffer = data ? size : 0;
 }
 
-bool ImageLoaderImpPortable::LoadJPG(KvBitmap* bitmap, const uint8_t* data, size_t size)
-{
-    if (!bitmap) return false;
+bool ImageLoaderImpPortable::LoadJPG(KvBitmap *bitmap, const uint8_t *data, size_t size) {
+    if (!bitmap)
+        return false;
     SetImageSize(bitmap, 0, 0);
     bitmap->flags &= (uint8_t)~KV_BITMAP_HAS_ALPHA;
     bitmap->pixels = nullptr;
@@ -102,7 +98,7 @@ bool ImageLoaderImpPortable::LoadJPG(KvBitmap* bitmap, const uint8_t* data, size
     JpgErrorManager errors;
     info.err = &errors.pub;
     InstallJpgErrors(&errors);
-    uint8_t* volatile pixels = nullptr;
+    uint8_t *volatile pixels = nullptr;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         free(pixels);
@@ -120,9 +116,10 @@ bool ImageLoaderImpPortable::LoadJPG(KvBitmap* bitmap, const uint8_t* data, size
     // Grey images come out with one byte a pixel and RGB with three; CMYK files would
     // need a conversion this loader does not have.
     if (info.out_color_space != JCS_GRAYSCALE && info.out_color_space != JCS_RGB) {
-        LoaderLog(KV_LOG_WARNING,
-                  "ImageLoaderImpPortable::LoadJPG image '%s' uses an unsupported colour space (%d)",
-                  NameOf(bitmap), (int)info.jpeg_color_space);
+        LoaderLog(
+            KV_LOG_WARNING,
+            "ImageLoaderImpPortable::LoadJPG image '%s' uses an unsupported colour space (%d)",
+            NameOf(bitmap), (int)info.jpeg_color_space);
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -131,7 +128,7 @@ bool ImageLoaderImpPortable::LoadJPG(KvBitmap* bitmap, const uint8_t* data, size
     const uint32_t width = info.output_width;
     const uint32_t height = info.output_height;
     const int components = info.output_components;
-    pixels = (uint8_t*)malloc(PixelBytes(width, height));
+    pixels = (uint8_t *)malloc(PixelBytes(width, height));
     if (!pixels) {
         LoaderPopup(KV_LOG_WARNING, "Load JPG - JPEG out of memory while loading file\n");
         jpeg_destroy_decompress(&info);
@@ -144,9 +141,10 @@ bool ImageLoaderImpPortable::LoadJPG(KvBitmap* bitmap, const uint8_t* data, size
     JSAMPARRAY row = (*info.mem->alloc_sarray)((j_common_ptr)&info, JPOOL_IMAGE,
                                                width * (JDIMENSION)components, 1);
     while (info.output_scanline < height) {
-        if (jpeg_read_scanlines(&info, row, 1) != 1) ERREXIT(&info, JERR_INPUT_EMPTY);
-        uint8_t* out = pixels + (size_t)(info.output_scanline - 1) * width * 4u;
-        const JSAMPLE* in = row[0];
+        if (jpeg_read_scanlines(&info, row, 1) != 1)
+            ERREXIT(&info, JERR_INPUT_EMPTY);
+        uint8_t *out = pixels + (size_t)(info.output_scanline - 1) * width * 4u;
+        const JSAMPLE *in = row[0];
         if (components == 1) {
             for (uint32_t x = 0; x < width; x++, in += 1, out += 4)
                 StorePixel(out, in[0], in[0], in[0], 255, false);
@@ -158,15 +156,16 @@ bool ImageLoaderImpPortable::LoadJPG(KvBitmap* bitmap, const uint8_t* data, size
     jpeg_finish_decompress(&info);
     const long warnings = errors.pub.num_warnings;
     jpeg_destroy_decompress(&info);
-    if (warnings) LoaderLog(KV_LOG_WARNING, "WARNING: %d warnings while loading JPEG\n", (int)warnings);
+    if (warnings)
+        LoaderLog(KV_LOG_WARNING, "WARNING: %d warnings while loading JPEG\n", (int)warnings);
     bitmap->pixels = pixels;
     SetImageSize(bitmap, (int32_t)width, (int32_t)height);
     return true;
 }
 
-bool ImageLoaderImpPortable::ReadJPGDimensions(KvBitmap* bitmap, const uint8_t* data, size_t size)
-{
-    if (!bitmap) return false;
+bool ImageLoaderImpPortable::ReadJPGDimensions(KvBitmap *bitmap, const uint8_t *data, size_t size) {
+    if (!bitmap)
+        return false;
     jpeg_decompress_struct info;
     JpgErrorManager errors;
     info.err = &errors.pub;
@@ -188,22 +187,21 @@ bool ImageLoaderImpPortable::ReadJPGDimensions(KvBitmap* bitmap, const uint8_t* 
     return true;
 }
 
-bool ImageLoaderImpPortable::WriteJPG(KvBitmap* bitmap, const char* native_path, int quality)
-{
+bool ImageLoaderImpPortable::WriteJPG(KvBitmap *bitmap, const char *native_path, int quality) {
     if (!bitmap || !bitmap->pixels || !native_path || bitmap->image_width < 1 ||
         bitmap->image_height < 1)
         return false;
     const uint32_t width = (uint32_t)bitmap->image_width;
     const uint32_t height = (uint32_t)bitmap->image_height;
-    uint8_t* rgb = (uint8_t*)malloc((size_t)width * height * 3u);
+    uint8_t *rgb = (uint8_t *)malloc((size_t)width * height * 3u);
     if (!rgb) {
         LoaderLog(KV_LOG_WARNING, "ImageLoaderImpPortable::WriteJPG out of memory for '%s'",
                   native_path);
         return false;
     }
     const bool bgra = KVI_ImageLoaderUsesBGRAPixels();
-    const uint8_t* in = bitmap->pixels;
-    uint8_t* out = rgb;
+    const uint8_t *in = bitmap->pixels;
+    uint8_t *out = rgb;
     for (size_t i = 0, count = (size_t)width * height; i < count; i++, in += 4, out += 3) {
         out[0] = bgra ? in[2] : in[0];
         out[1] = in[1];

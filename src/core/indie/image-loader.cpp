@@ -17,14 +17,13 @@
 
 namespace image_codec {
 
-const char* NameOf(const KvBitmap* bitmap)
-{
+const char *NameOf(const KvBitmap *bitmap) {
     return (bitmap && bitmap->name) ? bitmap->name : "(null)";
 }
 
-void LoaderLog(int level, const char* format, ...)
-{
-    if (!kv || !kv->Log) return;
+void LoaderLog(int level, const char *format, ...) {
+    if (!kv || !kv->Log)
+        return;
     char text[1024];
     va_list args;
     va_start(args, format);
@@ -33,9 +32,9 @@ void LoaderLog(int level, const char* format, ...)
     kv->Log(level, "%s", text);
 }
 
-void LoaderPopup(int level, const char* format, ...)
-{
-    if (!kv || !kv->Popup) return;
+void LoaderPopup(int level, const char *format, ...) {
+    if (!kv || !kv->Popup)
+        return;
     char text[1024];
     va_list args;
     va_start(args, format);
@@ -44,9 +43,9 @@ void LoaderPopup(int level, const char* format, ...)
     kv->Popup(level, "%s", text);
 }
 
-void LoaderPrint(const char* format, ...)
-{
-    if (!kv || !kv->Print) return;
+void LoaderPrint(const char *format, ...) {
+    if (!kv || !kv->Print)
+        return;
     char text[1024];
     va_list args;
     va_start(args, format);
@@ -55,8 +54,7 @@ void LoaderPrint(const char* format, ...)
     kv->Print("%s", text);
 }
 
-bool SizeAcceptable(const char* decoder, const KvBitmap* bitmap, uint32_t width, uint32_t height)
-{
+bool SizeAcceptable(const char *decoder, const KvBitmap *bitmap, uint32_t width, uint32_t height) {
     if (width >= 1 && height >= 1 && width <= (uint32_t)KV_MAX_IMAGE_SIDE &&
         height <= (uint32_t)KV_MAX_IMAGE_SIDE)
         return true;
@@ -66,33 +64,31 @@ bool SizeAcceptable(const char* decoder, const KvBitmap* bitmap, uint32_t width,
     return false;
 }
 
-void SetImageSize(KvBitmap* bitmap, int32_t width, int32_t height)
-{
+void SetImageSize(KvBitmap *bitmap, int32_t width, int32_t height) {
     bitmap->width = width;
     bitmap->height = height;
     bitmap->image_width = width;
     bitmap->image_height = height;
 }
 
-bool OpenMemoryFile(MemoryFile* memory)
-{
+bool OpenMemoryFile(MemoryFile *memory) {
     memory->data = nullptr;
     memory->size = 0;
     memory->file = open_memstream(&memory->data, &memory->size);
-    if (!memory->file) LoaderLog(KV_LOG_WARNING, "ImageLoaderImpPortable out of memory for saving");
+    if (!memory->file)
+        LoaderLog(KV_LOG_WARNING, "ImageLoaderImpPortable out of memory for saving");
     return memory->file != nullptr;
 }
 
-void DiscardMemoryFile(MemoryFile* memory)
-{
-    if (memory->file) fclose(memory->file);
+void DiscardMemoryFile(MemoryFile *memory) {
+    if (memory->file)
+        fclose(memory->file);
     free(memory->data);
     memory->file = nullptr;
     memory->data = nullptr;
 }
 
-bool CommitMemoryFile(MemoryFile* memory, const char* path)
-{
+bool CommitMemoryFile(MemoryFile *memory, const char *path) {
     bool ok = fflush(memory->file) == 0 && !ferror(memory->file);
     ok = fclose(memory->file) == 0 && ok;
     memory->file = nullptr;
@@ -105,7 +101,7 @@ bool CommitMemoryFile(MemoryFile* memory, const char* path)
     return ok;
 }
 
-}  // namespace image_codec
+} // namespace image_codec
 
 using namespace image_codec;
 
@@ -114,21 +110,22 @@ namespace {
 std::atomic<bool> g_bgra_pixels{false};
 
 // Reads a whole file of the virtual file system into a heap buffer.
-bool ReadWholeFile(const char* name, uint8_t** data, size_t* size)
-{
+bool ReadWholeFile(const char *name, uint8_t **data, size_t *size) {
     *data = nullptr;
     *size = 0;
-    if (!kv || !kv->OpenFile) return false;
-    KvFileHandle* handle = kv->OpenFile(name, "rb");
-    if (!handle) return false;
+    if (!kv || !kv->OpenFile)
+        return false;
+    KvFileHandle *handle = kv->OpenFile(name, "rb");
+    if (!handle)
+        return false;
     uint32_t length = handle->size;
     if (length > 0x7fffffffu) {
-        LoaderLog(KV_LOG_WARNING, "ImageLoaderImpPortable file '%s' is too large (%u bytes)",
-                  name, length);
+        LoaderLog(KV_LOG_WARNING, "ImageLoaderImpPortable file '%s' is too large (%u bytes)", name,
+                  length);
         kv->CloseFile(handle);
         return false;
     }
-    uint8_t* buffer = (uint8_t*)malloc(length ? length : 1);
+    uint8_t *buffer = (uint8_t *)malloc(length ? length : 1);
     if (!buffer) {
         LoaderLog(KV_LOG_WARNING, "ImageLoaderImpPortable out of memory reading '%s'", name);
         kv->CloseFile(handle);
@@ -141,27 +138,26 @@ bool ReadWholeFile(const char* name, uint8_t** data, size_t* size)
     return true;
 }
 
-}  // namespace
-
+} // namespace
 
 void KVI_SetImageLoaderBGRAPixels(bool bgra) { g_bgra_pixels.store(bgra); }
 
 bool KVI_ImageLoaderUsesBGRAPixels() { return g_bgra_pixels.load(); }
 
-ImageLoaderImp* CreateImageLoaderImpPortable()
-{
+ImageLoaderImp *CreateImageLoaderImpPortable() {
     static ImageLoaderImpPortable loader;
     return &loader;
 }
 
 ImageLoaderImp::~ImageLoaderImp() = default;
 
-void ImageLoaderImp::AllocateImagePixels(KvBitmap* bitmap, int width, int height)
-{
-    if (!bitmap) return;
+void ImageLoaderImp::AllocateImagePixels(KvBitmap *bitmap, int width, int height) {
+    if (!bitmap)
+        return;
     if (width < 1 || width > 65535 || height < 1 || height > 65535)
-        LoaderPopup(KV_LOG_WARNING, "ImageLoaderImp::AllocateImagePixels dimensions (%d%d) seem weird.",
-                    width, height);
+        LoaderPopup(KV_LOG_WARNING,
+                    "ImageLoaderImp::AllocateImagePixels dimensions (%d%d) seem weird.", width,
+                    height);
     if (bitmap->pixels) {
         LoaderPopup(KV_LOG_WARNING,
                     "ImageLoaderImp::AllocateImagePixels bitmap already has pixels allocated!");
@@ -171,14 +167,13 @@ void ImageLoaderImp::AllocateImagePixels(KvBitmap* bitmap, int width, int height
     height = height < 0 ? 0 : (height > 65536 ? 65536 : height);
     SetImageSize(bitmap, width, height);
     size_t bytes = PixelBytes((uint32_t)width, (uint32_t)height);
-    bitmap->pixels = bytes ? (uint8_t*)malloc(bytes) : nullptr;
+    bitmap->pixels = bytes ? (uint8_t *)malloc(bytes) : nullptr;
     if (bytes && !bitmap->pixels)
         LoaderLog(KV_LOG_WARNING, "ImageLoaderImp::AllocateImagePixels out of memory for %dx%d",
                   width, height);
 }
 
-void ImageLoaderImpPortable::FreeImagePixels(KvBitmap* bitmap)
-{
+void ImageLoaderImpPortable::FreeImagePixels(KvBitmap *bitmap) {
     if (!bitmap) {
         LoaderLog(KV_LOG_WARNING, "ImageLoader trying to free null bitmap.\n");
         return;
@@ -187,18 +182,20 @@ void ImageLoaderImpPortable::FreeImagePixels(KvBitmap* bitmap)
     bitmap->pixels = nullptr;
 }
 
-bool ImageLoaderImpPortable::LoadImage(KvBitmap* bitmap, const char* name)
-{
-    if (!bitmap || !name) return true;
-    uint8_t* data = nullptr;
+bool ImageLoaderImpPortable::LoadImage(KvBitmap *bitmap, const char *name) {
+    if (!bitmap || !name)
+        return true;
+    uint8_t *data = nullptr;
     size_t size = 0;
-    if (!ReadWholeFile(name, &data, &size)) return false;
+    if (!ReadWholeFile(name, &data, &size))
+        return false;
     bitmap->flags |= KV_BITMAP_RELOADABLE;
     // A leftover buffer would make a failed decode look like a success below.
-    if (bitmap->pixels) FreeImagePixels(bitmap);
+    if (bitmap->pixels)
+        FreeImagePixels(bitmap);
 
-    const char* dot = strrchr(name, '.');
-    const char* extension = (dot && !strchr(dot, '/')) ? dot + 1 : "";
+    const char *dot = strrchr(name, '.');
+    const char *extension = (dot && !strchr(dot, '/')) ? dot + 1 : "";
     if (KV_StrEqualNoCase(extension, "tga"))
         LoadTGA(bitmap, data, size);
     else if (KV_StrEqualNoCase(extension, "png"))
@@ -218,17 +215,19 @@ bool ImageLoaderImpPortable::LoadImage(KvBitmap* bitmap, const char* name)
     return true;
 }
 
-bool ImageLoaderImpPortable::GetImageDimensions(KvBitmap* bitmap, const char* name)
-{
-    if (!bitmap || !name) return true;
-    uint8_t* data = nullptr;
+bool ImageLoaderImpPortable::GetImageDimensions(KvBitmap *bitmap, const char *name) {
+    if (!bitmap || !name)
+        return true;
+    uint8_t *data = nullptr;
     size_t size = 0;
-    if (!ReadWholeFile(name, &data, &size)) return false;
+    if (!ReadWholeFile(name, &data, &size))
+        return false;
     bitmap->flags |= KV_BITMAP_RELOADABLE;
-    if (bitmap->pixels) FreeImagePixels(bitmap);
+    if (bitmap->pixels)
+        FreeImagePixels(bitmap);
 
     size_t length = strlen(name);
-    const char* ending = length >= 4 ? name + length - 4 : "";
+    const char *ending = length >= 4 ? name + length - 4 : "";
     bool ok = false;
     if (KV_StrEqualNoCase(ending, ".tga"))
         ok = ReadTGADimensions(bitmap, data, size);
@@ -242,13 +241,13 @@ bool ImageLoaderImpPortable::GetImageDimensions(KvBitmap* bitmap, const char* na
     return ok;
 }
 
-bool ImageLoaderImpPortable::SaveImage(KvBitmap* bitmap, const char* name, int quality)
-{
-    if (!name || !bitmap) return false;
+bool ImageLoaderImpPortable::SaveImage(KvBitmap *bitmap, const char *name, int quality) {
+    if (!name || !bitmap)
+        return false;
     LoaderPrint("Saving image to file '%s'..\n", name);
 
-    char* native = nullptr;
-    const char* path = name;
+    char *native = nullptr;
+    const char *path = name;
     if (strstr(name, "://")) {
         native = KVFS_GetNativePath(name);
         if (!native) {
@@ -260,7 +259,7 @@ bool ImageLoaderImpPortable::SaveImage(KvBitmap* bitmap, const char* name, int q
     }
 
     size_t length = strlen(name);
-    const char* ending = length >= 3 ? name + length - 3 : "";
+    const char *ending = length >= 3 ? name + length - 3 : "";
     bool ok = false;
     if (strcmp(ending, "png") == 0) {
         MemoryFile memory;
@@ -282,14 +281,15 @@ bool ImageLoaderImpPortable::SaveImage(KvBitmap* bitmap, const char* name, int q
     return ok;
 }
 
-void ImageLoaderImpPortable::FillTestPattern(KvBitmap* bitmap)
-{
-    if (!bitmap) return;
-    uint8_t* pixels = (uint8_t*)malloc(PixelBytes(32, 32));
-    if (!pixels) return;
+void ImageLoaderImpPortable::FillTestPattern(KvBitmap *bitmap) {
+    if (!bitmap)
+        return;
+    uint8_t *pixels = (uint8_t *)malloc(PixelBytes(32, 32));
+    if (!pixels)
+        return;
     for (int y = 0; y < 32; y++) {
         for (int x = 0; x < 32; x++) {
-            uint8_t* p = pixels + (y * 32 + x) * 4;
+            uint8_t *p = pixels + (y * 32 + x) * 4;
             p[0] = (uint8_t)(y + x);
             p[1] = (uint8_t)(y * 4);
             p[2] = (uint8_t)(x * 4);

@@ -19,46 +19,48 @@ class ImageLoaderImp {
   public:
     virtual ~ImageLoaderImp();
     // Width and height of an image file without decoding its pixels.
-    virtual bool GetImageDimensions(KvBitmap* bitmap, const char* name) = 0;
+    virtual bool GetImageDimensions(KvBitmap *bitmap, const char *name) = 0;
     // Decodes a file of the virtual file system, chosen by its extension.
-    virtual bool LoadImage(KvBitmap* bitmap, const char* name) = 0;
+    virtual bool LoadImage(KvBitmap *bitmap, const char *name) = 0;
     // Gives the bitmap a new, uninitialised buffer of width x height pixels.
-    virtual void AllocateImagePixels(KvBitmap* bitmap, int width, int height);
-    virtual void FreeImagePixels(KvBitmap* bitmap) = 0;
+    virtual void AllocateImagePixels(KvBitmap *bitmap, int width, int height);
+    virtual void FreeImagePixels(KvBitmap *bitmap) = 0;
     // Writes PNG, JPEG (with the quality, 0..100) or TGA by the name's ending. Names with
     // a scheme ("user://") are mapped to native paths, others are native paths already.
-    virtual bool SaveImage(KvBitmap* bitmap, const char* name, int quality) = 0;
+    virtual bool SaveImage(KvBitmap *bitmap, const char *name, int quality) = 0;
 };
 
 class ImageLoaderImpPortable : public ImageLoaderImp {
   public:
-    bool GetImageDimensions(KvBitmap* bitmap, const char* name) override;
-    bool LoadImage(KvBitmap* bitmap, const char* name) override;
-    void FreeImagePixels(KvBitmap* bitmap) override;
-    bool SaveImage(KvBitmap* bitmap, const char* name, int quality) override;
+    bool GetImageDimensions(KvBitmap *bitmap, const char *name) override;
+    bool LoadImage(KvBitmap *bitmap, const char *name) override;
+    void FreeImagePixels(KvBitmap *bitmap) override;
+    bool SaveImage(KvBitmap *bitmap, const char *name, int quality) override;
 
-    // Decoders from memory; also used for the atlas inside bitmap-sequence files.
-    static bool LoadPNG(KvBitmap* bitmap, const uint8_t* data, size_t size);
-    static bool LoadJPG(KvBitmap* bitmap, const uint8_t* data, size_t size);
-    static bool LoadTGA(KvBitmap* bitmap, const uint8_t* data, size_t size);
+    // Decoders from memory; also used for the atlas inside bitmap-sequence files. They
+    // set the bitmap's pixel pointer without freeing what it held, so the bitmap must
+    // hold no pixels (LoadImage frees them first). A failed decode leaves no pixels.
+    static bool LoadPNG(KvBitmap *bitmap, const uint8_t *data, size_t size);
+    static bool LoadJPG(KvBitmap *bitmap, const uint8_t *data, size_t size);
+    static bool LoadTGA(KvBitmap *bitmap, const uint8_t *data, size_t size);
     // Header readers: set the logical size only; the bitmap is left without pixels.
-    static bool ReadPNGDimensions(KvBitmap* bitmap, const uint8_t* data, size_t size);
-    static bool ReadJPGDimensions(KvBitmap* bitmap, const uint8_t* data, size_t size);
-    static bool ReadTGADimensions(KvBitmap* bitmap, const uint8_t* data, size_t size);
+    static bool ReadPNGDimensions(KvBitmap *bitmap, const uint8_t *data, size_t size);
+    static bool ReadJPGDimensions(KvBitmap *bitmap, const uint8_t *data, size_t size);
+    static bool ReadTGADimensions(KvBitmap *bitmap, const uint8_t *data, size_t size);
 
     // WritePNG writes to a file the caller opened and closes (the sequence writer embeds
     // the PNG in its own file); WriteJPG and WriteTGA create the file at the native path
     // and replace it only once it is complete.
-    static bool WritePNG(KvBitmap* bitmap, FILE* file);
-    static bool WriteJPG(KvBitmap* bitmap, const char* native_path, int quality);
-    static bool WriteTGA(KvBitmap* bitmap, const char* native_path);
+    static bool WritePNG(KvBitmap *bitmap, FILE *file);
+    static bool WriteJPG(KvBitmap *bitmap, const char *native_path, int quality);
+    static bool WriteTGA(KvBitmap *bitmap, const char *native_path);
 
     // A 32 x 32 pattern for looking at a renderer without any image file.
-    static void FillTestPattern(KvBitmap* bitmap);
+    static void FillTestPattern(KvBitmap *bitmap);
 };
 
 // The one loader of the process, created on the first call.
-ImageLoaderImp* CreateImageLoaderImpPortable();
+ImageLoaderImp *CreateImageLoaderImpPortable();
 
 // The pixel byte order of every decoder and encoder. The core calls this with the
 // renderer's answer after each renderer initialisation; until then pixels are R, G, B, A.
@@ -67,7 +69,7 @@ bool KVI_ImageLoaderUsesBGRAPixels();
 
 // libjpeg data source reading from a memory buffer; a buffer that ends early is finished
 // with an end-of-image marker and a warning, so a truncated JPEG still decodes.
-void KVI_InitJPGMemorySource(jpeg_decompress_struct* decompressor, const uint8_t* data,
+void KVI_InitJPGMemorySource(jpeg_decompress_struct *decompressor, const uint8_t *data,
                              size_t size);
 
-#endif  // KORVA_IMAGE_LOADER_H
+#endif // KORVA_IMAGE_LOADER_H

@@ -16,15 +16,15 @@ using namespace image_codec;
 namespace {
 
 struct PngSource {
-    const uint8_t* data;
+    const uint8_t *data;
     size_t size;
     size_t position;
 };
 
-void PngRead(png_structp png, png_bytep out, png_size_t length)
-{
-    PngSource* source = (PngSource*)png_get_io_ptr(png);
-    if (length > source->size - source->position) png_error(png, "read past the end of the data");
+void PngRead(png_structp png, png_bytep out, png_size_t length) {
+    PngSource *source = (PngSource *)png_get_io_ptr(png);
+    if (length > source->size - source->position)
+        png_error(png, "read past the end of the data");
     memcpy(out, source->data + source->position, length);
     source->position += length;
 }
@@ -33,11 +33,11 @@ void PngRead(png_structp png, png_bytep out, png_size_t length)
 void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarning(png_structp, png_const_charp) {}
 
-}  // namespace
+} // namespace
 
-bool ImageLoaderImpPortable::LoadPNG(KvBitmap* bitmap, const uint8_t* data, size_t size)
-{
-    if (!bitmap) return false;
+bool ImageLoaderImpPortable::LoadPNG(KvBitmap *bitmap, const uint8_t *data, size_t size) {
+    if (!bitmap)
+        return false;
     bitmap->flags = (uint8_t)((bitmap->flags | KV_BITMAP_RELOADABLE) & ~KV_BITMAP_HAS_ALPHA);
     SetImageSize(bitmap, 0, 0);
     bitmap->pixels = nullptr;
@@ -59,9 +59,9 @@ bool ImageLoaderImpPortable::LoadPNG(KvBitmap* bitmap, const uint8_t* data, size
 
     PngSource source = {data, size, 0};
     const bool bgra = KVI_ImageLoaderUsesBGRAPixels();
-    uint8_t* volatile pixels = nullptr;
-    uint8_t* volatile temp = nullptr;
-    png_bytep* volatile rows = nullptr;
+    uint8_t *volatile pixels = nullptr;
+    uint8_t *volatile temp = nullptr;
+    png_bytep *volatile rows = nullptr;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, &end_info);
         free(rows);
@@ -81,8 +81,9 @@ bool ImageLoaderImpPortable::LoadPNG(KvBitmap* bitmap, const uint8_t* data, size
         png_destroy_read_struct(&png, &info, &end_info);
         return false;
     }
-    pixels = (uint8_t*)malloc(PixelBytes(width, height));
-    if (!pixels) png_error(png, "out of memory");
+    pixels = (uint8_t *)malloc(PixelBytes(width, height));
+    if (!pixels)
+        png_error(png, "out of memory");
 
     double file_gamma = 0.0;
     if (png_get_gAMA(png, info, &file_gamma))
@@ -90,12 +91,18 @@ bool ImageLoaderImpPortable::LoadPNG(KvBitmap* bitmap, const uint8_t* data, size
     else
         png_set_gamma(png, 2.2, 0.45454545454545453);
 
-    if (bit_depth == 16) png_set_strip_16(png);
-    if (bit_depth < 8) png_set_packing(png);
-    if (colour_type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-    if (colour_type == PNG_COLOR_TYPE_GRAY && bit_depth < 8) png_set_expand_gray_1_2_4_to_8(png);
-    if (bgra && (colour_type & PNG_COLOR_MASK_COLOR)) png_set_bgr(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (bit_depth == 16)
+        png_set_strip_16(png);
+    if (bit_depth < 8)
+        png_set_packing(png);
+    if (colour_type == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (colour_type == PNG_COLOR_TYPE_GRAY && bit_depth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (bgra && (colour_type & PNG_COLOR_MASK_COLOR))
+        png_set_bgr(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(png);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
@@ -107,19 +114,22 @@ bool ImageLoaderImpPortable::LoadPNG(KvBitmap* bitmap, const uint8_t* data, size
         png_error(png, "unsupported channel count");
     }
 
-    rows = (png_bytep*)malloc(sizeof(png_bytep) * height);
-    if (!rows) png_error(png, "out of memory");
-    uint8_t* target = pixels;
+    rows = (png_bytep *)malloc(sizeof(png_bytep) * height);
+    if (!rows)
+        png_error(png, "out of memory");
+    uint8_t *target = pixels;
     if (channels != 4) {
-        temp = (uint8_t*)malloc(row_bytes * height);
-        if (!temp) png_error(png, "out of memory");
+        temp = (uint8_t *)malloc(row_bytes * height);
+        if (!temp)
+            png_error(png, "out of memory");
         target = temp;
     }
-    for (png_uint_32 y = 0; y < height; y++) rows[y] = target + (size_t)y * row_bytes;
+    for (png_uint_32 y = 0; y < height; y++)
+        rows[y] = target + (size_t)y * row_bytes;
     png_read_image(png, rows);
 
-    uint8_t* out = pixels;
-    const uint8_t* in = temp;
+    uint8_t *out = pixels;
+    const uint8_t *in = temp;
     const size_t count = (size_t)width * height;
     bool alpha = true;
     switch (channels) {
@@ -154,13 +164,14 @@ bool ImageLoaderImpPortable::LoadPNG(KvBitmap* bitmap, const uint8_t* data, size
     free(temp);
     bitmap->pixels = pixels;
     SetImageSize(bitmap, (int32_t)width, (int32_t)height);
-    if (alpha) bitmap->flags |= KV_BITMAP_HAS_ALPHA;
+    if (alpha)
+        bitmap->flags |= KV_BITMAP_HAS_ALPHA;
     return true;
 }
 
-bool ImageLoaderImpPortable::ReadPNGDimensions(KvBitmap* bitmap, const uint8_t* data, size_t size)
-{
-    if (!bitmap) return false;
+bool ImageLoaderImpPortable::ReadPNGDimensions(KvBitmap *bitmap, const uint8_t *data, size_t size) {
+    if (!bitmap)
+        return false;
     if (!data || size < 4 || png_sig_cmp((png_const_bytep)data, 0, 4) != 0) {
         LoaderLog(KV_LOG_WARNING, "PNG ERROR: Image '%s' not proper png.", NameOf(bitmap));
         return false;
@@ -186,10 +197,8 @@ bool ImageLoaderImpPortable::ReadPNGDimensions(KvBitmap* bitmap, const uint8_t* 
     return true;
 }
 
-bool ImageLoaderImpPortable::WritePNG(KvBitmap* bitmap, FILE* file)
-{
-    if (!file || !bitmap || !bitmap->pixels || bitmap->image_width < 1 ||
-        bitmap->image_height < 1)
+bool ImageLoaderImpPortable::WritePNG(KvBitmap *bitmap, FILE *file) {
+    if (!file || !bitmap || !bitmap->pixels || bitmap->image_width < 1 || bitmap->image_height < 1)
         return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -199,7 +208,7 @@ bool ImageLoaderImpPortable::WritePNG(KvBitmap* bitmap, FILE* file)
                   NameOf(bitmap));
         return false;
     }
-    png_bytep* volatile rows = nullptr;
+    png_bytep *volatile rows = nullptr;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         free(rows);
@@ -215,12 +224,15 @@ bool ImageLoaderImpPortable::WritePNG(KvBitmap* bitmap, FILE* file)
     png_color_8 significant = {8, 8, 8, 0, 8};
     png_set_sBIT(png, info, &significant);
     png_write_info(png, info);
-    if (KVI_ImageLoaderUsesBGRAPixels()) png_set_bgr(png);
+    if (KVI_ImageLoaderUsesBGRAPixels())
+        png_set_bgr(png);
     if (height > PNG_UINT_32_MAX / sizeof(png_bytep))
         png_error(png, "Image is too tall to process in memory");
-    rows = (png_bytep*)malloc(sizeof(png_bytep) * height);
-    if (!rows) png_error(png, "out of memory");
-    for (png_uint_32 y = 0; y < height; y++) rows[y] = bitmap->pixels + (size_t)y * width * 4u;
+    rows = (png_bytep *)malloc(sizeof(png_bytep) * height);
+    if (!rows)
+        png_error(png, "out of memory");
+    for (png_uint_32 y = 0; y < height; y++)
+        rows[y] = bitmap->pixels + (size_t)y * width * 4u;
     png_write_image(png, rows);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);

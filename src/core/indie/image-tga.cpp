@@ -25,8 +25,7 @@ struct TgaHeader {
     uint8_t descriptor;
 };
 
-TgaHeader ParseTgaHeader(const uint8_t* data)
-{
+TgaHeader ParseTgaHeader(const uint8_t *data) {
     TgaHeader header;
     header.id_length = data[0];
     header.colour_map_type = data[1];
@@ -38,13 +37,14 @@ TgaHeader ParseTgaHeader(const uint8_t* data)
     return header;
 }
 
-}  // namespace
+} // namespace
 
-bool ImageLoaderImpPortable::LoadTGA(KvBitmap* bitmap, const uint8_t* data, size_t size)
-{
-    if (!bitmap) return false;
+bool ImageLoaderImpPortable::LoadTGA(KvBitmap *bitmap, const uint8_t *data, size_t size) {
+    if (!bitmap)
+        return false;
     if (!data || size < kTgaHeaderSize) {
-        LoaderLog(KV_LOG_WARNING, "ImageLoaderImpPortable::LoadTGA image '%s' is shorter than its header",
+        LoaderLog(KV_LOG_WARNING,
+                  "ImageLoaderImpPortable::LoadTGA image '%s' is shorter than its header",
                   NameOf(bitmap));
         return false;
     }
@@ -61,7 +61,8 @@ bool ImageLoaderImpPortable::LoadTGA(KvBitmap* bitmap, const uint8_t* data, size
     bitmap->flags |= KV_BITMAP_RELOADABLE | KV_BITMAP_HAS_ALPHA;
     bitmap->pixels = nullptr;
     SetImageSize(bitmap, 0, 0);
-    if (!SizeAcceptable("LoadTGA", bitmap, width, height)) return false;
+    if (!SizeAcceptable("LoadTGA", bitmap, width, height))
+        return false;
     // Reject data that cannot cover the image before allocating for it: raw pixels need
     // their bytes, and a run-length packet of at most 128 pixels needs at least 1 + a pixel.
     const size_t available = size > position ? size - position : 0;
@@ -74,8 +75,9 @@ bool ImageLoaderImpPortable::LoadTGA(KvBitmap* bitmap, const uint8_t* data, size
         return false;
     }
 
-    uint8_t* pixels = (uint8_t*)malloc(PixelBytes(width, height));
-    if (!pixels) return false;
+    uint8_t *pixels = (uint8_t *)malloc(PixelBytes(width, height));
+    if (!pixels)
+        return false;
     const bool bgra = KVI_ImageLoaderUsesBGRAPixels();
     const bool top_down = (header.descriptor & 0x20) != 0;
     // Pixel number i of the stream, in stored order, lands in its image row.
@@ -84,14 +86,15 @@ bool ImageLoaderImpPortable::LoadTGA(KvBitmap* bitmap, const uint8_t* data, size
         size_t row = top_down ? stored_row : height - 1 - stored_row;
         return pixels + (row * width + i % width) * 4u;
     };
-    auto store = [&](size_t i, const uint8_t* in) {
+    auto store = [&](size_t i, const uint8_t *in) {
         uint8_t alpha = bytes_per_pixel == 4 ? in[3] : 255;
         StorePixel(target(i), in[2], in[1], in[0], alpha, bgra);
     };
 
     bool truncated = false;
     if (header.image_type == 2) {
-        for (size_t i = 0; i < count; i++, position += bytes_per_pixel) store(i, data + position);
+        for (size_t i = 0; i < count; i++, position += bytes_per_pixel)
+            store(i, data + position);
     } else {
         // Packets may run over the end of a stored row into the next one; they are
         // decoded as one stream so that such files come out right in either row order.
@@ -108,12 +111,13 @@ bool ImageLoaderImpPortable::LoadTGA(KvBitmap* bitmap, const uint8_t* data, size
                     truncated = true;
                     break;
                 }
-                const uint8_t* value = data + position;
+                const uint8_t *value = data + position;
                 position += bytes_per_pixel;
                 for (size_t k = 0; k < run; k++, i++) {
                     if (i >= count) {
-                        LoaderLog(KV_LOG_ERROR, bgra ? "TGA buffer overrun #3: (%d)\n"
-                                                     : "TGA buffer overrun #1: (%d)\n",
+                        LoaderLog(KV_LOG_ERROR,
+                                  bgra ? "TGA buffer overrun #3: (%d)\n"
+                                       : "TGA buffer overrun #1: (%d)\n",
                                   (int)(run - k));
                         break;
                     }
@@ -122,8 +126,9 @@ bool ImageLoaderImpPortable::LoadTGA(KvBitmap* bitmap, const uint8_t* data, size
             } else {
                 for (size_t k = 0; k < run; k++, i++) {
                     if (i >= count) {
-                        LoaderLog(KV_LOG_ERROR, bgra ? "TGA buffer overrun #4: (%d)\n"
-                                                     : "TGA buffer overrun #2: (%d)\n",
+                        LoaderLog(KV_LOG_ERROR,
+                                  bgra ? "TGA buffer overrun #4: (%d)\n"
+                                       : "TGA buffer overrun #2: (%d)\n",
                                   (int)(run - k));
                         break;
                     }
@@ -134,7 +139,8 @@ bool ImageLoaderImpPortable::LoadTGA(KvBitmap* bitmap, const uint8_t* data, size
                     store(i, data + position);
                     position += bytes_per_pixel;
                 }
-                if (truncated) break;
+                if (truncated)
+                    break;
             }
         }
     }
@@ -148,11 +154,12 @@ bool ImageLoaderImpPortable::LoadTGA(KvBitmap* bitmap, const uint8_t* data, size
 
     if (header.descriptor & 0x10) {
         for (uint32_t y = 0; y < height; y++) {
-            uint32_t* row = (uint32_t*)(pixels + (size_t)y * width * 4u);
+            uint8_t *row = pixels + (size_t)y * width * 4u;
             for (uint32_t a = 0, b = width - 1; a < b; a++, b--) {
-                uint32_t swap = row[a];
-                row[a] = row[b];
-                row[b] = swap;
+                uint8_t swap[4];
+                memcpy(swap, row + a * 4u, 4);
+                memcpy(row + a * 4u, row + b * 4u, 4);
+                memcpy(row + b * 4u, swap, 4);
             }
         }
     }
@@ -161,9 +168,9 @@ bool ImageLoaderImpPortable::LoadTGA(KvBitmap* bitmap, const uint8_t* data, size
     return true;
 }
 
-bool ImageLoaderImpPortable::ReadTGADimensions(KvBitmap* bitmap, const uint8_t* data, size_t size)
-{
-    if (!bitmap) return false;
+bool ImageLoaderImpPortable::ReadTGADimensions(KvBitmap *bitmap, const uint8_t *data, size_t size) {
+    if (!bitmap)
+        return false;
     if (!data || size < kTgaHeaderSize) {
         LoaderLog(KV_LOG_WARNING,
                   "ImageLoaderImpPortable::ReadTGADimensions image '%s' is shorter than its header",
@@ -177,9 +184,9 @@ bool ImageLoaderImpPortable::ReadTGADimensions(KvBitmap* bitmap, const uint8_t* 
     return true;
 }
 
-bool ImageLoaderImpPortable::WriteTGA(KvBitmap* bitmap, const char* native_path)
-{
-    if (!bitmap || !bitmap->pixels || !native_path) return false;
+bool ImageLoaderImpPortable::WriteTGA(KvBitmap *bitmap, const char *native_path) {
+    if (!bitmap || !bitmap->pixels || !native_path)
+        return false;
     const int32_t width = bitmap->image_width;
     const int32_t height = bitmap->image_height;
     if (width < 1 || height < 1 || width > 65535 || height > 65535) {
@@ -188,8 +195,9 @@ bool ImageLoaderImpPortable::WriteTGA(KvBitmap* bitmap, const char* native_path)
                   NameOf(bitmap), width, height);
         return false;
     }
-    uint8_t* row = (uint8_t*)malloc((size_t)width * 4u);
-    if (!row) return false;
+    uint8_t *row = (uint8_t *)malloc((size_t)width * 4u);
+    if (!row)
+        return false;
     MemoryFile memory;
     if (!OpenMemoryFile(&memory)) {
         free(row);
@@ -206,8 +214,8 @@ bool ImageLoaderImpPortable::WriteTGA(KvBitmap* bitmap, const char* native_path)
     bool ok = fwrite(header, 1, sizeof(header), memory.file) == sizeof(header);
     const bool bgra = KVI_ImageLoaderUsesBGRAPixels();
     for (int32_t y = height - 1; ok && y >= 0; y--) {
-        const uint8_t* in = bitmap->pixels + (size_t)y * (size_t)width * 4u;
-        uint8_t* out = row;
+        const uint8_t *in = bitmap->pixels + (size_t)y * (size_t)width * 4u;
+        uint8_t *out = row;
         for (int32_t x = 0; x < width; x++, in += 4, out += 4) {
             out[0] = bgra ? in[0] : in[2];
             out[1] = in[1];

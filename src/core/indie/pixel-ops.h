@@ -19,23 +19,22 @@ float KVI_AspectRatio(int a, int b);
 // The pixel at (x, y) with the coordinates clamped into the image. When a coordinate had
 // to be clamped and the bitmap has alpha, the alpha byte is 0: outside an image with
 // alpha is transparent, outside an opaque image the edge repeats. 0 without pixels.
-uint32_t KVI_GetPixelClamped(const KvBitmap* bitmap, int x, int y);
+uint32_t KVI_GetPixelClamped(const KvBitmap *bitmap, int x, int y);
 
 // Bilinear sample at (u, v), both 0..1 across the image, with weights in steps of 1/2048.
-uint32_t KVI_SampleBilinear(const KvBitmap* bitmap, double u, double v);
+uint32_t KVI_SampleBilinear(const KvBitmap *bitmap, double u, double v);
 
 // Averages bilinear samples over a window of scale_x x scale_y pixels starting at (u, v).
 // Colour is averaged over visible samples only, so transparent pixels do not darken edges.
-uint32_t KVI_SampleBox(const KvBitmap* bitmap, double u, double v, double scale_x,
-                       double scale_y);
+uint32_t KVI_SampleBox(const KvBitmap *bitmap, double u, double v, double scale_x, double scale_y);
 
 // Gives every fully transparent pixel the colour of a visible direct neighbour (the last
 // of above, right, below, left that is visible), keeping its alpha 0, so that filtering at
 // the edge of a shape does not pull in black. One pass in place. Returns the number of
 // pixels changed; nothing happens to bitmaps without pixels or without alpha.
-int KVI_BleedTransparentPixels(KvBitmap* bitmap);
+int KVI_BleedTransparentPixels(KvBitmap *bitmap);
 
 // Sets alpha to 0 wherever it is at most `limit`.
-void KVI_ApplyAlphaThreshold(KvBitmap* bitmap, int limit);
+void KVI_ApplyAlphaThreshold(KvBitmap *bitmap, int limit);
 
-#endif  // KORVA_PIXEL_OPS_H
+#endif // KORVA_PIXEL_OPS_H

@@ -30,16 +30,28 @@ void KVI_QueueBitmapHardwareDataRelease(KvBitmap* bitmap);
 bool KVI_CallRendererToLoadBitmap(KvBitmap* bitmap);
 void KVI_CallRendererToFreeBitmap(KvBitmapHardwareData* hw);
 
+// True where the renderer may be called: on the frame thread, or anywhere when the installed
+// renderer is thread-safe.
+bool KVI_CanCallRenderer();
+// Developer mode as the program sees it (the core's copy until a program is loaded).
+bool KVI_InDeveloperMode();
+
 // Waits up to ten times 100 ms for a renderer implementation to appear. True when one exists.
 bool KVI_RegainRenderer();
 
 // Appends a render target or bitmap to the upload queue unless it is already there. Takes
 // RESOURCE_QUEUE itself.
 void KVI_QueueBitmapUpload(KvBitmap* bitmap);
+// Takes a bitmap out of the upload queue, for records whose memory is about to go (glyph images
+// of a font); true when it was queued. Takes RESOURCE_QUEUE itself.
+bool KVI_RemoveBitmapFromUploadQueue(KvBitmap* bitmap);
 // Whether a bitmap waits in the upload queue (the display restart leaves those to the queue).
 // Takes RESOURCE_QUEUE itself.
 bool KVI_IsBitmapQueuedForUpload(const KvBitmap* bitmap);
 int KVI_GetUploadQueueCount();
+// Takes a bitmap out of the upload queue, whatever the thread. For records that are freed rather
+// than kept in the table (glyph images of a released font). Takes RESOURCE_QUEUE itself.
+void KVI_RemoveBitmapFromUploadQueue(const KvBitmap* bitmap);
 int KVI_GetReleaseQueueCount();
 
 // Part of the core state reset: empties both queues; queued records are deleted, their

@@ -386,7 +386,8 @@ char *KV_XMLTokenizer::FindValueEnd(char *value, char *stop, unsigned char *clos
     char *p = value;
     for (; p < stop && *p != 0; p++) {
         if (*p == '"') {
-            if (!IsEscapedAt(value, (int)(p - value), 0))
+            // As in the tokenizer: any quote opens, only an unescaped one closes.
+            if (!in_quote || !IsEscapedAt(value, (int)(p - value), 0))
                 in_quote = !in_quote;
             continue;
         }
@@ -448,8 +449,7 @@ bool KV_XMLTokenizer::ReadElement(char **name, int *count, char **names, char **
             equals++;
         if (equals >= end) {
             if (kv != nullptr && kv->Print != nullptr)
-                kv->Print("%s Parsing Error1 at %d/%d\n", dialect.reader_name, read_position,
-                          size);
+                kv->Print("%s Parsing Error1 at %d/%d\n", dialect.reader_name, read_position, size);
             return false;
         }
         *equals = 0;

@@ -87,8 +87,8 @@ char *DescrambleBuffer(const void *data, size_t length, size_t *out_size) {
     char *plain = (char *)malloc((size_t)plain_length + 1);
     if (plain == nullptr)
         return nullptr;
-    int32_t sum = DescrambleBytes(bytes + SCRAMBLE_HEADER_SIZE, (unsigned char *)plain,
-                                  plain_length);
+    int32_t sum =
+        DescrambleBytes(bytes + SCRAMBLE_HEADER_SIZE, (unsigned char *)plain, plain_length);
     if (sum != checksum) {
         free(plain);
         return nullptr;

@@ -23,17 +23,15 @@ struct Size {
 class AtlasRecord {
   public:
     AtlasRecord() : bitmap_() {}
-    ~AtlasRecord()
-    {
+    ~AtlasRecord() {
         free(bitmap_.pixels);
         KV_Free(bitmap_.name);
         KV_Free(bitmap_.source_file);
     }
-    KvBitmap* get() { return &bitmap_; }
-    KvBitmap* operator->() { return &bitmap_; }
-    Rgba At(int x, int y) const
-    {
-        const uint8_t* p = bitmap_.pixels + ((size_t)y * bitmap_.image_width + x) * 4u;
+    KvBitmap *get() { return &bitmap_; }
+    KvBitmap *operator->() { return &bitmap_; }
+    Rgba At(int x, int y) const {
+        const uint8_t *p = bitmap_.pixels + ((size_t)y * bitmap_.image_width + x) * 4u;
         return Rgba{p[0], p[1], p[2], p[3]};
     }
 
@@ -41,40 +39,42 @@ class AtlasRecord {
     KvBitmap bitmap_;
 };
 
-std::vector<std::unique_ptr<TestBitmap>> MakeBitmaps(const std::vector<Size>& sizes)
-{
+std::vector<std::unique_ptr<TestBitmap>> MakeBitmaps(const std::vector<Size> &sizes) {
     std::vector<std::unique_ptr<TestBitmap>> bitmaps;
-    for (const Size& s : sizes) bitmaps.push_back(std::make_unique<TestBitmap>(s.w, s.h));
+    for (const Size &s : sizes)
+        bitmaps.push_back(std::make_unique<TestBitmap>(s.w, s.h));
     return bitmaps;
 }
 
-std::vector<KvBitmap*> Pointers(std::vector<std::unique_ptr<TestBitmap>>& bitmaps)
-{
-    std::vector<KvBitmap*> pointers;
-    for (auto& b : bitmaps) pointers.push_back(b->get());
+std::vector<KvBitmap *> Pointers(std::vector<std::unique_ptr<TestBitmap>> &bitmaps) {
+    std::vector<KvBitmap *> pointers;
+    for (auto &b : bitmaps)
+        pointers.push_back(b->get());
     return pointers;
 }
 
-TEST(Atlas, ChoosesTheSmallestThenSquarestPowerOfTwoSize)
-{
+TEST(Atlas, ChoosesTheSmallestThenSquarestPowerOfTwoSize) {
     struct Case {
-        const char* what;
+        const char *what;
         std::vector<Size> sizes;
         Size expected;
     } cases[] = {
         {"one 100x60 needs 104x64 with margins", {{100, 60}}, {128, 64}},
-        {"three 200x200: 512x512 beats 1024x256 of equal area", {{200, 200}, {200, 200}, {200, 200}},
+        {"three 200x200: 512x512 beats 1024x256 of equal area",
+         {{200, 200}, {200, 200}, {200, 200}},
          {512, 512}},
-        {"four 64x64: three a shelf in 256x256, not 128x512", {{64, 64}, {64, 64}, {64, 64}, {64, 64}},
+        {"four 64x64: three a shelf in 256x256, not 128x512",
+         {{64, 64}, {64, 64}, {64, 64}, {64, 64}},
          {256, 256}},
         {"equally square sizes: the taller one, met later", {{60, 28}, {28, 60}}, {64, 128}},
         {"30x30 leaves no room for margins in 32x32", {{30, 30}}, {64, 64}},
         // Shelves of their own heights would fit 128x128.
-        {"every shelf is as tall as the tallest bitmap", {{100, 10}, {100, 10}, {100, 10}, {10, 50}},
+        {"every shelf is as tall as the tallest bitmap",
+         {{100, 10}, {100, 10}, {100, 10}, {10, 50}},
          {128, 256}},
         {"beyond 1024 the second attempt, from 64 up, reaches the limit", {{1500, 20}}, {2048, 64}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         RecordingLog log;
         auto bitmaps = MakeBitmaps(c.sizes);
         auto pointers = Pointers(bitmaps);
@@ -92,14 +92,14 @@ TEST(Atlas, ChoosesTheSmallestThenSquarestPowerOfTwoSize)
     }
 }
 
-TEST(Atlas, CopiesPixelsOntoShelvesAndRecordsTheirRectangles)
-{
+TEST(Atlas, CopiesPixelsOntoShelvesAndRecordsTheirRectangles) {
     // The first two take 2 + 70 + 2 + 40 + 2 = 116 columns of the 128x128 atlas; the third,
     // 60 wide, starts a second shelf 2 + 40 + 2 rows down.
     auto bitmaps = MakeBitmaps({{70, 40}, {40, 30}, {60, 20}});
     const Rgba colours[] = {{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 255}};
-    for (int i = 0; i < 3; i++) bitmaps[i]->Fill(colours[i]);
-    bitmaps[0]->Set(69, 39, {9, 9, 9, 255});  // bottom-right corner marks the orientation
+    for (int i = 0; i < 3; i++)
+        bitmaps[i]->Fill(colours[i]);
+    bitmaps[0]->Set(69, 39, {9, 9, 9, 255}); // bottom-right corner marks the orientation
     auto pointers = Pointers(bitmaps);
     AtlasRecord atlas;
     ASSERT_TRUE(KVI_PackBitmaps(atlas.get(), pointers.data(), 3, 2048, 2048));
@@ -113,8 +113,8 @@ TEST(Atlas, CopiesPixelsOntoShelvesAndRecordsTheirRectangles)
         int x, y, w, h;
     } places[] = {{2, 2, 70, 40}, {74, 2, 40, 30}, {2, 44, 60, 20}};
     for (int i = 0; i < 3; i++) {
-        const Place& p = places[i];
-        const KvBitmapHardwareData& hw = bitmaps[i]->get()->hw;
+        const Place &p = places[i];
+        const KvBitmapHardwareData &hw = bitmaps[i]->get()->hw;
         EXPECT_FLOAT_EQ(hw.u0, p.x / 128.0f) << i;
         EXPECT_FLOAT_EQ(hw.v0, p.y / 128.0f) << i;
         EXPECT_FLOAT_EQ(hw.u1, (p.x + p.w) / 128.0f) << i;
@@ -134,13 +134,12 @@ TEST(Atlas, CopiesPixelsOntoShelvesAndRecordsTheirRectangles)
     EXPECT_EQ(atlas.At(127, 127), (Rgba{0, 0, 0, 0}));
 }
 
-TEST(Atlas, ReplacesWhatTheAtlasRecordHeldBefore)
-{
+TEST(Atlas, ReplacesWhatTheAtlasRecordHeldBefore) {
     auto bitmaps = MakeBitmaps({{10, 10}});
     auto pointers = Pointers(bitmaps);
     AtlasRecord atlas;
     atlas->name = KV_StrDup("atlas:old.bms");
-    atlas->pixels = (uint8_t*)malloc(16);
+    atlas->pixels = (uint8_t *)malloc(16);
     atlas->ref_count = 7;
     ASSERT_TRUE(KVI_PackBitmaps(atlas.get(), pointers.data(), 1, 2048, 2048));
     EXPECT_STREQ(atlas->name, "atlas");
@@ -148,11 +147,10 @@ TEST(Atlas, ReplacesWhatTheAtlasRecordHeldBefore)
     EXPECT_EQ(atlas->width, 32);
 }
 
-TEST(Atlas, NothingToPackIsRefused)
-{
+TEST(Atlas, NothingToPackIsRefused) {
     RecordingLog log;
     AtlasRecord atlas;
-    KvBitmap* none = nullptr;
+    KvBitmap *none = nullptr;
     EXPECT_FALSE(KVI_PackBitmaps(atlas.get(), &none, 0, 2048, 2048));
     EXPECT_FALSE(KVI_PackBitmaps(atlas.get(), nullptr, 3, 2048, 2048));
     EXPECT_EQ(log.Count(RecordingLog::PRINT, "WARNING: Failed to tile 0 bitmaps into any atlas."),
@@ -162,8 +160,7 @@ TEST(Atlas, NothingToPackIsRefused)
     EXPECT_EQ(atlas->pixels, nullptr);
 }
 
-int StderrPopup(int, const char* format, ...)
-{
+int StderrPopup(int, const char *format, ...) {
     va_list args;
     va_start(args, format);
     vfprintf(stderr, format, args);
@@ -171,8 +168,7 @@ int StderrPopup(int, const char* format, ...)
     return 0;
 }
 
-TEST(AtlasDeathTest, BitmapsThatCannotFitEndTheProgramWithStatus1)
-{
+TEST(AtlasDeathTest, BitmapsThatCannotFitEndTheProgramWithStatus1) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // 2 + 2045 + 2 columns do not fit into 2048; the popup is the last word before the exit.
     EXPECT_EXIT(
@@ -192,4 +188,4 @@ TEST(AtlasDeathTest, BitmapsThatCannotFitEndTheProgramWithStatus1)
         "compatibility\\.");
 }
 
-}  // namespace
+} // namespace

@@ -90,17 +90,17 @@ class EngineDatabaseFiles : public ::testing::Test {
 };
 
 TEST_F(EngineDatabaseFiles, LoaderBuildsArraysNodesAndElementTexts) {
-    KV_DataMan *db = LoadText("a.xml", std::string(kDeclaration) +
-                                           "<array id=\"one\">\n"
-                                           "  <node id=\"t\" k=\"v\">some text</node>\n"
-                                           "  <node id=\"e\"></node>\n"
-                                           "  <node ID=\"first\" id=\"second\"/>\n"
-                                           "  <other x=\"1\"/>\n"
-                                           "  <node id=\"after\"/>\n"
-                                           "</array>\n"
-                                           "<ARRAY><node id=\"n\"/></ARRAY>\n"
-                                           "<array id=\"closed\"/>\n"
-                                           "</root>\n");
+    KV_DataMan *db =
+        LoadText("a.xml", std::string(kDeclaration) + "<array id=\"one\">\n"
+                                                      "  <node id=\"t\" k=\"v\">some text</node>\n"
+                                                      "  <node id=\"e\"></node>\n"
+                                                      "  <node ID=\"first\" id=\"second\"/>\n"
+                                                      "  <other x=\"1\"/>\n"
+                                                      "  <node id=\"after\"/>\n"
+                                                      "</array>\n"
+                                                      "<ARRAY><node id=\"n\"/></ARRAY>\n"
+                                                      "<array id=\"closed\"/>\n"
+                                                      "</root>\n");
     ASSERT_EQ(db->GetArrayCount(), 2);
     EngineDataArray *one = db->GetArray("one");
     ASSERT_NE(one, nullptr);

@@ -146,6 +146,10 @@ TEST_F(FileSystemTest, IllegalNameIsRefusedWithPopupThatExplainsTheRules) {
 
 TEST_F(FileSystemTest, ShortModesBecomeBinaryAndOthersAreRefused) {
     std::vector<std::string> offered;
+    // The host-file opener alone, so the package opener's lookups of .pak files stay out of the
+    // record.
+    KVFS_DestroyOpeners();
+    KVFS_AddOpener(new kvFileOpenerPosix());
     KVFS_AddOpener(new RecordingOpener("first", true, &offered), 0);
     struct Case {
         const char *mode;
@@ -294,6 +298,10 @@ TEST_F(FileSystemTest, RelativeNameOpensFromTheFirstSearchPathThatHasIt) {
 
 TEST_F(FileSystemTest, OpenersAreAskedPerSearchPathInListOrder) {
     std::vector<std::string> offered;
+    // The host-file opener alone, so the package opener's lookups of .pak files stay out of the
+    // record.
+    KVFS_DestroyOpeners();
+    KVFS_AddOpener(new kvFileOpenerPosix());
     KVFS_AddOpener(new RecordingOpener("package", true, &offered), 0);
     KVFS_AddOpener(new RecordingOpener("web", false, &offered));
     kv->AddSearchPath("res://", false);

@@ -151,17 +151,18 @@ TEST_F(FileTest, CreateHandleTakesNameAndSizeFromTheFile) {
 
 TEST_F(FileTest, OpenerListKeepsItsOrderForOpeningAndShutdown) {
     KVFS_CreateOpeners();
-    ASSERT_EQ(KVFS_GetNumOpeners(), 1);
-    EXPECT_NE(dynamic_cast<kvFileOpenerPosix *>(KVFS_GetOpener(0)), nullptr);
-    EXPECT_EQ(KVFS_GetPackageOpener(), nullptr);
+    ASSERT_EQ(KVFS_GetNumOpeners(), 3);
+    EXPECT_EQ(KVFS_GetPackageOpener(), KVFS_GetOpener(0));
+    EXPECT_NE(dynamic_cast<kvFileOpenerPosix *>(KVFS_GetOpener(1)), nullptr);
+    EXPECT_FALSE(KVFS_GetOpener(2)->UsesSearchPaths()); // the web-file opener
 
     std::vector<std::string> trace;
     TracingOpener *package = new TracingOpener("package", &trace);
     KVFS_AddOpener(package, 0);
     KVFS_SetPackageOpener(package);
     KVFS_AddOpener(new TracingOpener("web", &trace));
-    EXPECT_EQ(KVFS_GetNumOpeners(), 3);
-    EXPECT_EQ(KVFS_GetOpener(3), nullptr);
+    EXPECT_EQ(KVFS_GetNumOpeners(), 5);
+    EXPECT_EQ(KVFS_GetOpener(5), nullptr);
     EXPECT_EQ(KVFS_GetOpener(-1), nullptr);
 
     ASSERT_TRUE(tree->WriteRes("found.txt", "x"));

@@ -22,28 +22,26 @@
 
 namespace {
 
-typedef bool (*Decoder)(KvBitmap*, const uint8_t*, size_t);
+typedef bool (*Decoder)(KvBitmap *, const uint8_t *, size_t);
 typedef std::vector<uint8_t> Bytes;
 
-Bytes ReadDataFile(const std::string& name)
-{
+Bytes ReadDataFile(const std::string &name) {
     std::ifstream in(std::string(KV_TEST_DATA_DIR) + "/images/" + name, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-Bytes ReadHostFile(const std::string& path)
-{
+Bytes ReadHostFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<Rgba> PixelsOf(const KvBitmap* bitmap)
-{
+std::vector<Rgba> PixelsOf(const KvBitmap *bitmap) {
     std::vector<Rgba> pixels;
-    if (!bitmap->pixels) return pixels;
+    if (!bitmap->pixels)
+        return pixels;
     const size_t count = (size_t)bitmap->image_width * bitmap->image_height;
     for (size_t i = 0; i < count; i++) {
-        const uint8_t* p = bitmap->pixels + i * 4;
+        const uint8_t *p = bitmap->pixels + i * 4;
         pixels.push_back(Rgba{p[0], p[1], p[2], p[3]});
     }
     return pixels;
@@ -51,8 +49,7 @@ std::vector<Rgba> PixelsOf(const KvBitmap* bitmap)
 
 Rgba Swapped(Rgba c) { return Rgba{c.b, c.g, c.r, c.a}; }
 
-bool Near(Rgba a, Rgba b, int tolerance)
-{
+bool Near(Rgba a, Rgba b, int tolerance) {
     return abs(a.r - b.r) <= tolerance && abs(a.g - b.g) <= tolerance &&
            abs(a.b - b.b) <= tolerance && abs(a.a - b.a) <= tolerance;
 }
@@ -60,15 +57,15 @@ bool Near(Rgba a, Rgba b, int tolerance)
 // The picture behind rgba8.png, rgba8-interlaced.png and the two uncompressed TGA files
 // (see tests/data/images/make-images.py).
 const std::vector<Rgba> kPicture5x3 = {
-    {255, 0, 0, 255},    {0, 255, 0, 255},      {0, 0, 255, 255},       {10, 20, 30, 40},
-    {0, 0, 0, 0},        {1, 2, 3, 4},          {50, 60, 70, 80},       {90, 100, 110, 120},
-    {130, 140, 150, 160}, {255, 255, 255, 255}, {200, 150, 100, 50},    {7, 7, 7, 7},
+    {255, 0, 0, 255},     {0, 255, 0, 255},     {0, 0, 255, 255},    {10, 20, 30, 40},
+    {0, 0, 0, 0},         {1, 2, 3, 4},         {50, 60, 70, 80},    {90, 100, 110, 120},
+    {130, 140, 150, 160}, {255, 255, 255, 255}, {200, 150, 100, 50}, {7, 7, 7, 7},
     {128, 128, 128, 255}, {33, 66, 99, 132},    {250, 5, 250, 5},
 };
 
-std::vector<Rgba> Opaque(std::vector<Rgba> pixels)
-{
-    for (Rgba& p : pixels) p.a = 255;
+std::vector<Rgba> Opaque(std::vector<Rgba> pixels) {
+    for (Rgba &p : pixels)
+        p.a = 255;
     return pixels;
 }
 
@@ -81,11 +78,10 @@ class PixelOrder {
 
 // ---- PNG ----
 
-TEST(ImageLoaderPng, DecodesEveryColourTypeToFourBytesAPixel)
-{
+TEST(ImageLoaderPng, DecodesEveryColourTypeToFourBytesAPixel) {
     const Rgba white_clear{255, 255, 255, 0}, white{255, 255, 255, 255};
     struct Case {
-        const char* file;
+        const char *file;
         int width, height;
         bool alpha_flag;
         std::vector<Rgba> expected;
@@ -94,25 +90,41 @@ TEST(ImageLoaderPng, DecodesEveryColourTypeToFourBytesAPixel)
         {"rgba8-interlaced.png", 5, 3, true, kPicture5x3},
         {"rgb8.png", 5, 3, false, Opaque(kPicture5x3)},
         // Grey without alpha is a mask: white, with the grey level as alpha.
-        {"grey8.png", 4, 2, true,
-         {white_clear, {255, 255, 255, 64}, {255, 255, 255, 128}, white, {255, 255, 255, 1},
-          {255, 255, 255, 2}, {255, 255, 255, 3}, {255, 255, 255, 4}}},
+        {"grey8.png",
+         4,
+         2,
+         true,
+         {white_clear,
+          {255, 255, 255, 64},
+          {255, 255, 255, 128},
+          white,
+          {255, 255, 255, 1},
+          {255, 255, 255, 2},
+          {255, 255, 255, 3},
+          {255, 255, 255, 4}}},
         {"grey-alpha8.png", 3, 1, true, {{10, 10, 10, 255}, {20, 20, 20, 128}, {30, 30, 30, 0}}},
-        {"grey1.png", 9, 2, true,
+        {"grey1.png",
+         9,
+         2,
+         true,
          {white, white_clear, white, white_clear, white, white_clear, white, white_clear, white,
           white_clear, white_clear, white_clear, white_clear, white_clear, white_clear, white_clear,
           white_clear, white_clear}},
-        {"palette-trns.png", 4, 1, true,
+        {"palette-trns.png",
+         4,
+         1,
+         true,
          {{255, 0, 0, 0}, {0, 255, 0, 128}, {0, 0, 255, 255}, {9, 9, 9, 255}}},
         {"rgba16.png", 2, 1, true, {{0x12, 0xff, 0x00, 0xff}, {0x80, 0x7f, 0xab, 0x01}}},
     };
     for (bool bgra : {false, true}) {
         PixelOrder order(bgra);
-        for (const Case& c : cases) {
+        for (const Case &c : cases) {
             Bytes data = ReadDataFile(c.file);
             ASSERT_FALSE(data.empty()) << c.file;
             TestBitmap bm;
-            ASSERT_TRUE(ImageLoaderImpPortable::LoadPNG(bm.get(), data.data(), data.size())) << c.file;
+            ASSERT_TRUE(ImageLoaderImpPortable::LoadPNG(bm.get(), data.data(), data.size()))
+                << c.file;
             EXPECT_EQ(bm->width, c.width) << c.file;
             EXPECT_EQ(bm->height, c.height) << c.file;
             EXPECT_EQ(bm->image_width, c.width) << c.file;
@@ -121,7 +133,8 @@ TEST(ImageLoaderPng, DecodesEveryColourTypeToFourBytesAPixel)
             EXPECT_NE(bm->flags & KV_BITMAP_RELOADABLE, 0) << c.file;
             std::vector<Rgba> expected = c.expected;
             if (bgra)
-                for (Rgba& p : expected) p = Swapped(p);
+                for (Rgba &p : expected)
+                    p = Swapped(p);
             std::vector<Rgba> got = PixelsOf(bm.get());
             ASSERT_EQ(got.size(), expected.size()) << c.file;
             for (size_t i = 0; i < got.size(); i++)
@@ -132,16 +145,15 @@ TEST(ImageLoaderPng, DecodesEveryColourTypeToFourBytesAPixel)
     }
 }
 
-TEST(ImageLoaderPng, GammaChunkIsCorrectedForA22Screen)
-{
+TEST(ImageLoaderPng, GammaChunkIsCorrectedForA22Screen) {
     struct Case {
-        const char* file;
+        const char *file;
         int low, high;
     } cases[] = {
-        {"grey8-gamma045.png", 127, 129},  // stored for a 2.2 screen already
-        {"grey8-linear.png", 180, 192},    // linear light: 255 * (128/255)^(1/2.2) = 186
+        {"grey8-gamma045.png", 127, 129}, // stored for a 2.2 screen already
+        {"grey8-linear.png", 180, 192},   // linear light: 255 * (128/255)^(1/2.2) = 186
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         Bytes data = ReadDataFile(c.file);
         TestBitmap bm;
         ASSERT_TRUE(ImageLoaderImpPortable::LoadPNG(bm.get(), data.data(), data.size()));
@@ -150,19 +162,19 @@ TEST(ImageLoaderPng, GammaChunkIsCorrectedForA22Screen)
     }
 }
 
-void AppendPngChunk(Bytes* out, const char* type, const Bytes& data)
-{
-    for (int i = 0; i < 4; i++) out->push_back((uint8_t)(data.size() >> (24 - 8 * i)));
+void AppendPngChunk(Bytes *out, const char *type, const Bytes &data) {
+    for (int i = 0; i < 4; i++)
+        out->push_back((uint8_t)(data.size() >> (24 - 8 * i)));
     Bytes body(type, type + 4);
     body.insert(body.end(), data.begin(), data.end());
     out->insert(out->end(), body.begin(), body.end());
     uLong crc = crc32(0, body.data(), (uInt)body.size());
-    for (int i = 0; i < 4; i++) out->push_back((uint8_t)(crc >> (24 - 8 * i)));
+    for (int i = 0; i < 4; i++)
+        out->push_back((uint8_t)(crc >> (24 - 8 * i)));
 }
 
 // An RGBA PNG of the given size with a valid header and an empty image data chunk.
-Bytes PngWithoutData(uint32_t width, uint32_t height)
-{
+Bytes PngWithoutData(uint32_t width, uint32_t height) {
     Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     Bytes ihdr(13, 0);
     for (int i = 0; i < 4; i++) {
@@ -177,15 +189,14 @@ Bytes PngWithoutData(uint32_t width, uint32_t height)
     return out;
 }
 
-TEST(ImageLoaderPng, DamagedOrHostileFilesFailWithoutPixels)
-{
+TEST(ImageLoaderPng, DamagedOrHostileFilesFailWithoutPixels) {
     Bytes good = ReadDataFile("rgba8.png");
     Bytes bad_crc = good;
-    bad_crc[30] ^= 0x40;  // inside the IHDR data
+    bad_crc[30] ^= 0x40; // inside the IHDR data
     struct Case {
-        const char* what;
+        const char *what;
         Bytes data;
-        const char* message;
+        const char *message;
     } cases[] = {
         {"not a png", {'G', 'I', 'F', '8', '9', 'a'}, "PNG ERROR: Image 'test' not proper png."},
         {"shorter than the signature", {0x89, 'P'}, "PNG ERROR: Image 'test' not proper png."},
@@ -194,11 +205,13 @@ TEST(ImageLoaderPng, DamagedOrHostileFilesFailWithoutPixels)
         {"no image data", PngWithoutData(5, 3), "PNG ERROR: Image 'test' load failed."},
         {"damaged header checksum", bad_crc, "PNG ERROR: Image 'test' load failed."},
         {"too wide", PngWithoutData(16385, 1),
-         "ImageLoaderImpPortable::LoadPNG image 'test' is 16385x1; sides must be 1 to 16384 pixels"},
+         "ImageLoaderImpPortable::LoadPNG image 'test' is 16385x1; sides must be 1 to 16384 "
+         "pixels"},
         {"too tall", PngWithoutData(1, 100000),
-         "ImageLoaderImpPortable::LoadPNG image 'test' is 1x100000; sides must be 1 to 16384 pixels"},
+         "ImageLoaderImpPortable::LoadPNG image 'test' is 1x100000; sides must be 1 to 16384 "
+         "pixels"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         RecordingLog log;
         TestBitmap bm;
         bm->name = KV_StrDup("test");
@@ -210,8 +223,7 @@ TEST(ImageLoaderPng, DamagedOrHostileFilesFailWithoutPixels)
     }
 }
 
-TEST(ImageLoaderPng, HeaderReaderGivesTheSizeWithoutPixels)
-{
+TEST(ImageLoaderPng, HeaderReaderGivesTheSizeWithoutPixels) {
     Bytes data = ReadDataFile("rgb8.png");
     TestBitmap bm;
     ASSERT_TRUE(ImageLoaderImpPortable::ReadPNGDimensions(bm.get(), data.data(), data.size()));
@@ -224,10 +236,9 @@ TEST(ImageLoaderPng, HeaderReaderGivesTheSizeWithoutPixels)
 
 // ---- JPEG ----
 
-TEST(ImageLoaderJpeg, DecodesColourAndGreyFilesToOpaqueFourBytePixels)
-{
+TEST(ImageLoaderJpeg, DecodesColourAndGreyFilesToOpaqueFourBytePixels) {
     struct Case {
-        const char* file;
+        const char *file;
         Rgba left, right;
     } cases[] = {
         {"rgb.jpg", {200, 30, 30, 255}, {30, 30, 200, 255}},
@@ -237,11 +248,12 @@ TEST(ImageLoaderJpeg, DecodesColourAndGreyFilesToOpaqueFourBytePixels)
     };
     for (bool bgra : {false, true}) {
         PixelOrder order(bgra);
-        for (const Case& c : cases) {
+        for (const Case &c : cases) {
             Bytes data = ReadDataFile(c.file);
             TestBitmap bm;
             bm->flags = KV_BITMAP_HAS_ALPHA;
-            ASSERT_TRUE(ImageLoaderImpPortable::LoadJPG(bm.get(), data.data(), data.size())) << c.file;
+            ASSERT_TRUE(ImageLoaderImpPortable::LoadJPG(bm.get(), data.data(), data.size()))
+                << c.file;
             EXPECT_EQ(bm->width, 16);
             EXPECT_EQ(bm->height, 16);
             EXPECT_EQ(bm->image_width, 16);
@@ -249,21 +261,23 @@ TEST(ImageLoaderJpeg, DecodesColourAndGreyFilesToOpaqueFourBytePixels)
             const Rgba left = bgra ? Swapped(c.left) : c.left;
             const Rgba right = bgra ? Swapped(c.right) : c.right;
             for (int y : {1, 8, 14}) {
-                EXPECT_TRUE(Near(bm.At(2, y), left, 6)) << c.file << " got " << ToString(bm.At(2, y));
-                EXPECT_TRUE(Near(bm.At(13, y), right, 6)) << c.file << " got " << ToString(bm.At(13, y));
+                EXPECT_TRUE(Near(bm.At(2, y), left, 6))
+                    << c.file << " got " << ToString(bm.At(2, y));
+                EXPECT_TRUE(Near(bm.At(13, y), right, 6))
+                    << c.file << " got " << ToString(bm.At(13, y));
             }
         }
     }
 }
 
-TEST(ImageLoaderJpeg, TruncatedFileStillLoadsAndReportsTheWarnings)
-{
+TEST(ImageLoaderJpeg, TruncatedFileStillLoadsAndReportsTheWarnings) {
     RecordingLog log;
     // Keep the headers and the first bytes of the compressed scan.
     Bytes data = ReadDataFile("rgb.jpg");
     size_t scan = 0;
     for (size_t i = 0; i + 1 < data.size() && !scan; i++)
-        if (data[i] == 0xFF && data[i + 1] == 0xDA) scan = i;
+        if (data[i] == 0xFF && data[i + 1] == 0xDA)
+            scan = i;
     ASSERT_GT(scan, 0u);
     data.resize(scan + 40);
     TestBitmap bm;
@@ -275,8 +289,7 @@ TEST(ImageLoaderJpeg, TruncatedFileStillLoadsAndReportsTheWarnings)
 }
 
 // Rewrites the size in the first SOF0 marker.
-Bytes WithJpegSize(Bytes data, int width, int height)
-{
+Bytes WithJpegSize(Bytes data, int width, int height) {
     for (size_t i = 0; i + 9 < data.size(); i++) {
         if (data[i] == 0xFF && data[i + 1] == 0xC0) {
             data[i + 5] = (uint8_t)(height >> 8);
@@ -289,24 +302,27 @@ Bytes WithJpegSize(Bytes data, int width, int height)
     return Bytes();
 }
 
-TEST(ImageLoaderJpeg, BadFilesFailWithoutPixelsAndTheProcessGoesOn)
-{
+TEST(ImageLoaderJpeg, BadFilesFailWithoutPixelsAndTheProcessGoesOn) {
     Bytes garbage = {0xFF, 0xD8, 0xFF, 0x12, 0x00, 0x03, 0x99, 0x42, 0x42};
     struct Case {
-        const char* what;
+        const char *what;
         Bytes data;
         RecordingLog::Kind kind;
-        const char* message;
+        const char *message;
     } cases[] = {
-        {"not a jpeg", {'P', 'N', 'G', 0, 1, 2}, RecordingLog::POPUP, "Load JPG - setjmp failed.\n"},
+        {"not a jpeg",
+         {'P', 'N', 'G', 0, 1, 2},
+         RecordingLog::POPUP,
+         "Load JPG - setjmp failed.\n"},
         {"empty", {}, RecordingLog::POPUP, "Load JPG - setjmp failed.\n"},
         {"broken marker", garbage, RecordingLog::POPUP, "Load JPG - setjmp failed.\n"},
         {"CMYK", ReadDataFile("cmyk.jpg"), RecordingLog::LOG,
          "ImageLoaderImpPortable::LoadJPG image 'test' uses an unsupported colour space (4)"},
         {"too wide", WithJpegSize(ReadDataFile("rgb.jpg"), 16400, 16), RecordingLog::LOG,
-         "ImageLoaderImpPortable::LoadJPG image 'test' is 16400x16; sides must be 1 to 16384 pixels"},
+         "ImageLoaderImpPortable::LoadJPG image 'test' is 16400x16; sides must be 1 to 16384 "
+         "pixels"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         RecordingLog log;
         TestBitmap bm;
         bm->name = KV_StrDup("test");
@@ -317,8 +333,7 @@ TEST(ImageLoaderJpeg, BadFilesFailWithoutPixelsAndTheProcessGoesOn)
     }
 }
 
-TEST(ImageLoaderJpeg, HeaderReaderGivesTheSize)
-{
+TEST(ImageLoaderJpeg, HeaderReaderGivesTheSize) {
     Bytes data = ReadDataFile("grey.jpg");
     TestBitmap bm;
     ASSERT_TRUE(ImageLoaderImpPortable::ReadJPGDimensions(bm.get(), data.data(), data.size()));
@@ -333,9 +348,8 @@ TEST(ImageLoaderJpeg, HeaderReaderGivesTheSize)
 
 // ---- TGA ----
 
-Bytes Tga(uint8_t type, int width, int height, uint8_t bits, uint8_t descriptor, const Bytes& body,
-          uint8_t id_length = 0, uint8_t colour_map = 0)
-{
+Bytes Tga(uint8_t type, int width, int height, uint8_t bits, uint8_t descriptor, const Bytes &body,
+          uint8_t id_length = 0, uint8_t colour_map = 0) {
     Bytes out(18, 0);
     out[0] = id_length;
     out[1] = colour_map;
@@ -351,15 +365,13 @@ Bytes Tga(uint8_t type, int width, int height, uint8_t bits, uint8_t descriptor,
     return out;
 }
 
-std::unique_ptr<TestBitmap> DecodeTga(const Bytes& data, bool expect_ok = true)
-{
+std::unique_ptr<TestBitmap> DecodeTga(const Bytes &data, bool expect_ok = true) {
     auto bm = std::make_unique<TestBitmap>();
     EXPECT_EQ(ImageLoaderImpPortable::LoadTGA(bm->get(), data.data(), data.size()), expect_ok);
     return bm;
 }
 
-TEST(ImageLoaderTga, FilesMatchThePngOfTheSamePicture)
-{
+TEST(ImageLoaderTga, FilesMatchThePngOfTheSamePicture) {
     Bytes png = ReadDataFile("rgba8.png");
     TestBitmap from_png;
     ASSERT_TRUE(ImageLoaderImpPortable::LoadPNG(from_png.get(), png.data(), png.size()));
@@ -367,7 +379,8 @@ TEST(ImageLoaderTga, FilesMatchThePngOfTheSamePicture)
         PixelOrder order(bgra);
         std::vector<Rgba> expected = kPicture5x3;
         if (bgra)
-            for (Rgba& p : expected) p = Swapped(p);
+            for (Rgba &p : expected)
+                p = Swapped(p);
         auto rgba = DecodeTga(ReadDataFile("rgba32-bottom-up.tga"));
         EXPECT_EQ(PixelsOf(rgba->get()), expected);
         // 24-bit data is opaque, and still carries the alpha flag.
@@ -380,8 +393,7 @@ TEST(ImageLoaderTga, FilesMatchThePngOfTheSamePicture)
     EXPECT_EQ(PixelsOf(from_png.get()), kPicture5x3);
 }
 
-TEST(ImageLoaderTga, RowOrderAndMirroringFollowTheDescriptor)
-{
+TEST(ImageLoaderTga, RowOrderAndMirroringFollowTheDescriptor) {
     // Stored rows: first (1,2,3) (4,5,6), then (7,8,9) (10,11,12), as B, G, R.
     const Bytes body = {3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10};
     const Rgba a{1, 2, 3, 255}, b{4, 5, 6, 255}, c{7, 8, 9, 255}, d{10, 11, 12, 255};
@@ -389,24 +401,23 @@ TEST(ImageLoaderTga, RowOrderAndMirroringFollowTheDescriptor)
         uint8_t descriptor;
         std::vector<Rgba> expected;
     } cases[] = {
-        {0x00, {c, d, a, b}},  // bottom-up
-        {0x20, {a, b, c, d}},  // top-down
-        {0x10, {d, c, b, a}},  // bottom-up, right to left
-        {0x30, {b, a, d, c}},  // top-down, right to left
+        {0x00, {c, d, a, b}}, // bottom-up
+        {0x20, {a, b, c, d}}, // top-down
+        {0x10, {d, c, b, a}}, // bottom-up, right to left
+        {0x30, {b, a, d, c}}, // top-down, right to left
     };
-    for (const Case& k : cases) {
+    for (const Case &k : cases) {
         auto bm = DecodeTga(Tga(2, 2, 2, 24, k.descriptor, body));
         EXPECT_EQ(PixelsOf(bm->get()), k.expected) << "descriptor " << (int)k.descriptor;
     }
 }
 
-TEST(ImageLoaderTga, RunLengthPacketsMayCrossRowsInEitherRowOrder)
-{
+TEST(ImageLoaderTga, RunLengthPacketsMayCrossRowsInEitherRowOrder) {
     const Rgba low{3, 2, 1, 255}, high{60, 50, 40, 255};
     // The file: 7 repeated pixels (the whole bottom row and two more), then 8 raw ones.
     auto bm = DecodeTga(ReadDataFile("rgba32-rle.tga"));
-    std::vector<Rgba> expected = {high, high, high, high, high, high, high, high, high, high,
-                                  low,  low,  low,  low,  low};
+    std::vector<Rgba> expected = {high, high, high, high, high, high, high, high,
+                                  high, high, low,  low,  low,  low,  low};
     expected[5] = expected[6] = low;
     EXPECT_EQ(PixelsOf(bm->get()), expected);
 
@@ -419,35 +430,34 @@ TEST(ImageLoaderTga, RunLengthPacketsMayCrossRowsInEitherRowOrder)
     EXPECT_EQ(PixelsOf(top_down->get()), expected_top_down);
 }
 
-TEST(ImageLoaderTga, APacketRunningPastTheImageStopsThereAndStillLoads)
-{
+TEST(ImageLoaderTga, APacketRunningPastTheImageStopsThereAndStillLoads) {
     // 2 x 2 image: a raw packet of 3 pixels, then a repeat packet of 5 where 1 fits.
     for (bool bgra : {false, true}) {
         PixelOrder order(bgra);
         RecordingLog log;
         Bytes body = {2, 1, 1, 1, 2, 2, 2, 3, 3, 3, 0x84, 9, 9, 9};
         auto bm = DecodeTga(Tga(10, 2, 2, 24, 0x20, body));
-        EXPECT_EQ(PixelsOf(bm->get()),
-                  (std::vector<Rgba>{{1, 1, 1, 255}, {2, 2, 2, 255}, {3, 3, 3, 255}, {9, 9, 9, 255}}));
-        EXPECT_EQ(log.Count(RecordingLog::LOG, bgra ? "TGA buffer overrun #3: (4)\n"
-                                                    : "TGA buffer overrun #1: (4)\n"),
+        EXPECT_EQ(
+            PixelsOf(bm->get()),
+            (std::vector<Rgba>{{1, 1, 1, 255}, {2, 2, 2, 255}, {3, 3, 3, 255}, {9, 9, 9, 255}}));
+        EXPECT_EQ(log.Count(RecordingLog::LOG,
+                            bgra ? "TGA buffer overrun #3: (4)\n" : "TGA buffer overrun #1: (4)\n"),
                   1);
         // The raw kind of packet.
         Bytes raw_body = {0x82, 1, 1, 1, 3, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5};
         auto raw = DecodeTga(Tga(10, 2, 2, 24, 0x20, raw_body));
-        EXPECT_EQ(log.Count(RecordingLog::LOG, bgra ? "TGA buffer overrun #4: (3)\n"
-                                                    : "TGA buffer overrun #2: (3)\n"),
+        EXPECT_EQ(log.Count(RecordingLog::LOG,
+                            bgra ? "TGA buffer overrun #4: (3)\n" : "TGA buffer overrun #2: (3)\n"),
                   1);
         EXPECT_EQ(PixelsOf(raw->get())[3], (Rgba{2, 2, 2, 255}));
     }
 }
 
-TEST(ImageLoaderTga, EverySizeIsCheckedAgainstTheData)
-{
+TEST(ImageLoaderTga, EverySizeIsCheckedAgainstTheData) {
     const Bytes four_pixels(12, 7);
     Bytes header_only = Tga(2, 2, 2, 24, 0, {});
     struct Case {
-        const char* what;
+        const char *what;
         Bytes data;
         bool logged;
     } cases[] = {
@@ -465,9 +475,9 @@ TEST(ImageLoaderTga, EverySizeIsCheckedAgainstTheData)
         {"no width", Tga(2, 0, 2, 24, 0, four_pixels), true},
         {"wider than the limit", Tga(10, 16385, 1, 24, 0, {0xff, 1, 2, 3}), true},
     };
-    cases[5].data[0] = 30;  // an id field longer than the file
-    cases[7].data[0] = 4;   // an id field where the pixels should be
-    for (const Case& c : cases) {
+    cases[5].data[0] = 30; // an id field longer than the file
+    cases[7].data[0] = 4;  // an id field where the pixels should be
+    for (const Case &c : cases) {
         RecordingLog log;
         auto bm = DecodeTga(c.data, false);
         EXPECT_EQ((*bm)->pixels, nullptr) << c.what;
@@ -475,8 +485,7 @@ TEST(ImageLoaderTga, EverySizeIsCheckedAgainstTheData)
     }
 }
 
-TEST(ImageLoaderTga, HeaderReaderNeedsTheWholeHeader)
-{
+TEST(ImageLoaderTga, HeaderReaderNeedsTheWholeHeader) {
     Bytes data = Tga(2, 300, 200, 32, 8, {});
     TestBitmap bm;
     ASSERT_TRUE(ImageLoaderImpPortable::ReadTGADimensions(bm.get(), data.data(), data.size()));
@@ -490,38 +499,36 @@ TEST(ImageLoaderTga, HeaderReaderNeedsTheWholeHeader)
 
 class ImageSaving : public testing::Test {
   protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korva-images-XXXXXX").string();
+    void SetUp() override {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "korva-images-XXXXXX").string();
         ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
         folder_ = pattern;
         picture_ = std::make_unique<TestBitmap>(5, 3);
-        for (int i = 0; i < 15; i++) picture_->Set(i % 5, i / 5, kPicture5x3[i]);
+        for (int i = 0; i < 15; i++)
+            picture_->Set(i % 5, i / 5, kPicture5x3[i]);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         KVI_SetSaveFaultHook(nullptr);
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }
-    std::string Path(const char* name) const { return folder_ + "/" + name; }
-    std::vector<std::string> FolderEntries() const
-    {
+    std::string Path(const char *name) const { return folder_ + "/" + name; }
+    std::vector<std::string> FolderEntries() const {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder_))
+        for (const auto &entry : std::filesystem::directory_iterator(folder_))
             names.push_back(entry.path().filename().string());
         return names;
     }
 
-    ImageLoaderImp* loader_ = CreateImageLoaderImpPortable();
+    ImageLoaderImp *loader_ = CreateImageLoaderImpPortable();
     std::string folder_;
     std::unique_ptr<TestBitmap> picture_;
 };
 
-TEST_F(ImageSaving, PngAndTgaReadBackExactlyInBothPixelOrders)
-{
+TEST_F(ImageSaving, PngAndTgaReadBackExactlyInBothPixelOrders) {
     struct Case {
-        const char* name;
+        const char *name;
         Decoder decode;
     } cases[] = {
         {"out.png", ImageLoaderImpPortable::LoadPNG},
@@ -529,11 +536,12 @@ TEST_F(ImageSaving, PngAndTgaReadBackExactlyInBothPixelOrders)
     };
     for (bool bgra : {false, true}) {
         PixelOrder order(bgra);
-        for (const Case& c : cases) {
+        for (const Case &c : cases) {
             RecordingLog log;
             ASSERT_TRUE(loader_->SaveImage(picture_->get(), Path(c.name).c_str(), 100)) << c.name;
-            EXPECT_EQ(log.Count(RecordingLog::PRINT, "Saving image to file '" + Path(c.name) + "'..\n"),
-                      1);
+            EXPECT_EQ(
+                log.Count(RecordingLog::PRINT, "Saving image to file '" + Path(c.name) + "'..\n"),
+                1);
             Bytes file = ReadHostFile(Path(c.name));
             TestBitmap back;
             ASSERT_TRUE(c.decode(back.get(), file.data(), file.size())) << c.name;
@@ -545,8 +553,7 @@ TEST_F(ImageSaving, PngAndTgaReadBackExactlyInBothPixelOrders)
     }
 }
 
-TEST_F(ImageSaving, JpegReadsBackCloseToTheOriginal)
-{
+TEST_F(ImageSaving, JpegReadsBackCloseToTheOriginal) {
     TestBitmap flat(16, 16);
     flat.Fill({200, 30, 30, 128});
     for (bool bgra : {false, true}) {
@@ -562,8 +569,7 @@ TEST_F(ImageSaving, JpegReadsBackCloseToTheOriginal)
     }
 }
 
-TEST_F(ImageSaving, FilesAreWrittenInTheirCanonicalByteOrder)
-{
+TEST_F(ImageSaving, FilesAreWrittenInTheirCanonicalByteOrder) {
     // The same memory bytes mean red in RGBA order and blue in BGRA order; the files say so.
     TestBitmap bm(1, 1);
     bm.Set(0, 0, {255, 0, 0, 255});
@@ -587,14 +593,13 @@ TEST_F(ImageSaving, FilesAreWrittenInTheirCanonicalByteOrder)
 
     Bytes png = ReadHostFile(Path("bgra.png"));
     ASSERT_GT(png.size(), 26u);
-    EXPECT_EQ(png[25], 6);  // colour type RGBA
+    EXPECT_EQ(png[25], 6); // colour type RGBA
     TestBitmap back;
     ASSERT_TRUE(ImageLoaderImpPortable::LoadPNG(back.get(), png.data(), png.size()));
     EXPECT_EQ(back.At(0, 0), (Rgba{0, 0, 255, 255}));
 }
 
-TEST_F(ImageSaving, UnknownEndingsAndMissingPixelsAreRefused)
-{
+TEST_F(ImageSaving, UnknownEndingsAndMissingPixelsAreRefused) {
     RecordingLog log;
     EXPECT_FALSE(loader_->SaveImage(picture_->get(), Path("out.bmp").c_str(), 90));
     EXPECT_EQ(log.Count(RecordingLog::POPUP, "SaveImage - file format for '" + Path("out.bmp") +
@@ -602,7 +607,7 @@ TEST_F(ImageSaving, UnknownEndingsAndMissingPixelsAreRefused)
               1);
     EXPECT_FALSE(loader_->SaveImage(picture_->get(), Path("out.PNG").c_str(), 90));
     TestBitmap empty;
-    for (const char* name : {"empty.png", "empty.jpg", "empty.tga"})
+    for (const char *name : {"empty.png", "empty.jpg", "empty.tga"})
         EXPECT_FALSE(loader_->SaveImage(empty.get(), Path(name).c_str(), 90)) << name;
     EXPECT_FALSE(loader_->SaveImage(nullptr, Path("x.png").c_str(), 90));
     EXPECT_FALSE(loader_->SaveImage(picture_->get(), nullptr, 90));
@@ -610,29 +615,27 @@ TEST_F(ImageSaving, UnknownEndingsAndMissingPixelsAreRefused)
     EXPECT_TRUE(FolderEntries().empty());
 }
 
-TEST_F(ImageSaving, LibraryErrorsWhileWritingReturnFalseAndLeaveNoFile)
-{
+TEST_F(ImageSaving, LibraryErrorsWhileWritingReturnFalseAndLeaveNoFile) {
     // Wider than JPEG allows: libjpeg stops at the start of compression. Wider than libpng's
     // default limit: libpng stops at the header. Neither may end the process.
     struct Case {
-        const char* name;
+        const char *name;
         int width;
     } cases[] = {{"wide.jpg", 65501}, {"wide.png", 1000001}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         RecordingLog log;
         TestBitmap wide(c.width, 1);
         EXPECT_FALSE(loader_->SaveImage(wide.get(), Path(c.name).c_str(), 80)) << c.name;
-        EXPECT_EQ(log.Lines().size(), 2u) << c.name;  // the "Saving" line and the failure
+        EXPECT_EQ(log.Lines().size(), 2u) << c.name; // the "Saving" line and the failure
     }
     EXPECT_TRUE(FolderEntries().empty());
 }
 
-TEST_F(ImageSaving, AFailedSaveKeepsThePreviousFile)
-{
-    for (const char* name : {"keep.png", "keep.jpg", "keep.tga"}) {
+TEST_F(ImageSaving, AFailedSaveKeepsThePreviousFile) {
+    for (const char *name : {"keep.png", "keep.jpg", "keep.tga"}) {
         ASSERT_TRUE(loader_->SaveImage(picture_->get(), Path(name).c_str(), 90));
         Bytes before = ReadHostFile(Path(name));
-        KVI_SetSaveFaultHook([](const char*) { return false; });
+        KVI_SetSaveFaultHook([](const char *) { return false; });
         TestBitmap other(2, 2);
         EXPECT_FALSE(loader_->SaveImage(other.get(), Path(name).c_str(), 90)) << name;
         KVI_SetSaveFaultHook(nullptr);
@@ -641,8 +644,7 @@ TEST_F(ImageSaving, AFailedSaveKeepsThePreviousFile)
     EXPECT_EQ(FolderEntries().size(), 3u);
 }
 
-TEST_F(ImageSaving, WriteTgaCannotHoldSidesAbove65535)
-{
+TEST_F(ImageSaving, WriteTgaCannotHoldSidesAbove65535) {
     RecordingLog log;
     TestBitmap wide(65536, 1);
     EXPECT_FALSE(ImageLoaderImpPortable::WriteTGA(wide.get(), Path("wide.tga").c_str()));
@@ -654,8 +656,7 @@ TEST_F(ImageSaving, WriteTgaCannotHoldSidesAbove65535)
 
 class ImageFiles : public testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         previous_ = kv;
         memset(&table_, 0, sizeof(table_));
         KVI_FillFileSystemInterface(&table_);
@@ -663,37 +664,36 @@ class ImageFiles : public testing::Test {
         log_ = std::make_unique<RecordingLog>();
         tree_ = std::make_unique<TempTree>();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         tree_.reset();
         log_.reset();
         kv = previous_;
     }
-    void Put(const std::string& relative, const char* data_file)
-    {
+    void Put(const std::string &relative, const char *data_file) {
         Bytes data = ReadDataFile(data_file);
         ASSERT_TRUE(tree_->WriteRes(relative, std::string(data.begin(), data.end())));
     }
 
-    ImageLoaderImp* loader_ = CreateImageLoaderImpPortable();
+    ImageLoaderImp *loader_ = CreateImageLoaderImpPortable();
     KvInterface table_;
-    KvInterface* previous_ = nullptr;
+    KvInterface *previous_ = nullptr;
     std::unique_ptr<RecordingLog> log_;
     std::unique_ptr<TempTree> tree_;
 };
 
-TEST_F(ImageFiles, LoadImagePicksTheDecoderByExtensionIgnoringCase)
-{
+TEST_F(ImageFiles, LoadImagePicksTheDecoderByExtensionIgnoringCase) {
     Put("gfx/a.PNG", "rgba8.png");
     Put("gfx/b.jpg", "grey.jpg");
     Put("gfx/c.Tga", "rgba32-bottom-up.tga");
     Put("gfx.v2/d.png", "rgb8.png");
     struct Case {
-        const char* name;
+        const char *name;
         int width;
-    } cases[] = {{"res://gfx/a.PNG", 5}, {"res://gfx/b.jpg", 16}, {"res://gfx/c.Tga", 5},
+    } cases[] = {{"res://gfx/a.PNG", 5},
+                 {"res://gfx/b.jpg", 16},
+                 {"res://gfx/c.Tga", 5},
                  {"res://gfx.v2/d.png", 5}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         TestBitmap bm;
         ASSERT_TRUE(loader_->LoadImage(bm.get(), c.name)) << c.name;
         EXPECT_EQ(bm->width, c.width) << c.name;
@@ -703,12 +703,11 @@ TEST_F(ImageFiles, LoadImagePicksTheDecoderByExtensionIgnoringCase)
     }
 }
 
-TEST_F(ImageFiles, LoadImageReportsWhatItCannotUse)
-{
+TEST_F(ImageFiles, LoadImageReportsWhatItCannotUse) {
     Put("gfx/photo.jpeg", "rgb.jpg");
     Put("gfx/fake.png", "rgb.jpg");
     struct Case {
-        const char* name;
+        const char *name;
         RecordingLog::Kind kind;
         std::string message;
     } cases[] = {
@@ -716,7 +715,7 @@ TEST_F(ImageFiles, LoadImageReportsWhatItCannotUse)
          "Unsupported image format in file 'res://gfx/photo.jpeg'\n"},
         {"res://gfx/fake.png", RecordingLog::LOG, "Unable to load image 'res://gfx/fake.png'\n"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         log_->Clear();
         TestBitmap bm;
         EXPECT_FALSE(loader_->LoadImage(bm.get(), c.name)) << c.name;
@@ -733,8 +732,7 @@ TEST_F(ImageFiles, LoadImageReportsWhatItCannotUse)
     EXPECT_TRUE(loader_->LoadImage(bm.get(), nullptr));
 }
 
-TEST_F(ImageFiles, LoadImageReplacesPixelsTheBitmapHeld)
-{
+TEST_F(ImageFiles, LoadImageReplacesPixelsTheBitmapHeld) {
     Put("gfx/a.png", "rgba8.png");
     Put("gfx/bad.png", "rgb.jpg");
     TestBitmap bm(2, 2);
@@ -745,16 +743,15 @@ TEST_F(ImageFiles, LoadImageReplacesPixelsTheBitmapHeld)
     EXPECT_EQ(bm->pixels, nullptr);
 }
 
-TEST_F(ImageFiles, GetImageDimensionsReadsHeadersOnly)
-{
+TEST_F(ImageFiles, GetImageDimensionsReadsHeadersOnly) {
     Put("gfx/a.png", "rgb8.png");
     Put("gfx/b.JPG", "grey.jpg");
     Put("gfx/c.tga", "rgb24-bottom-up.tga");
     struct Case {
-        const char* name;
+        const char *name;
         int width, height;
     } cases[] = {{"res://gfx/a.png", 5, 3}, {"res://gfx/b.JPG", 16, 16}, {"res://gfx/c.tga", 5, 3}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         TestBitmap bm(1, 1);
         ASSERT_TRUE(loader_->GetImageDimensions(bm.get(), c.name)) << c.name;
         EXPECT_EQ(bm->width, c.width) << c.name;
@@ -765,8 +762,7 @@ TEST_F(ImageFiles, GetImageDimensionsReadsHeadersOnly)
     EXPECT_FALSE(loader_->GetImageDimensions(bm.get(), "res://gfx/none.png"));
 }
 
-TEST_F(ImageFiles, SaveImageMapsSchemeNamesToTheirFolders)
-{
+TEST_F(ImageFiles, SaveImageMapsSchemeNamesToTheirFolders) {
     TestBitmap bm(1, 1);
     bm.Set(0, 0, {1, 2, 3, 4});
     ASSERT_TRUE(loader_->SaveImage(bm.get(), "user://shot.tga", 0));
@@ -780,10 +776,9 @@ TEST_F(ImageFiles, SaveImageMapsSchemeNamesToTheirFolders)
 
 // ---- pixel memory ----
 
-TEST(ImageLoaderPixels, FreeAndAllocateKeepTheRecordConsistent)
-{
+TEST(ImageLoaderPixels, FreeAndAllocateKeepTheRecordConsistent) {
     RecordingLog log;
-    ImageLoaderImp* loader = CreateImageLoaderImpPortable();
+    ImageLoaderImp *loader = CreateImageLoaderImpPortable();
     EXPECT_EQ(loader, CreateImageLoaderImpPortable());
 
     loader->FreeImagePixels(nullptr);
@@ -797,7 +792,7 @@ TEST(ImageLoaderPixels, FreeAndAllocateKeepTheRecordConsistent)
     EXPECT_EQ(bm->width, 3);
     EXPECT_EQ(bm->image_height, 7);
     ASSERT_NE(bm->pixels, nullptr);
-    memset(bm->pixels, 1, 3 * 7 * 4);  // the whole buffer is there (sanitizer build)
+    memset(bm->pixels, 1, 3 * 7 * 4); // the whole buffer is there (sanitizer build)
     loader->FreeImagePixels(bm.get());
     EXPECT_EQ(bm->pixels, nullptr);
 
@@ -810,8 +805,7 @@ TEST(ImageLoaderPixels, FreeAndAllocateKeepTheRecordConsistent)
     EXPECT_EQ(bm->pixels, nullptr);
 }
 
-TEST(ImageLoaderPixels, PixelOrderStartsAsRgba)
-{
+TEST(ImageLoaderPixels, PixelOrderStartsAsRgba) {
     EXPECT_FALSE(KVI_ImageLoaderUsesBGRAPixels());
     {
         PixelOrder order(true);
@@ -820,4 +814,4 @@ TEST(ImageLoaderPixels, PixelOrderStartsAsRgba)
     EXPECT_FALSE(KVI_ImageLoaderUsesBGRAPixels());
 }
 
-}  // namespace
+} // namespace

@@ -6,8 +6,7 @@
 
 namespace {
 
-Rgba Unpack(uint32_t pixel)
-{
+Rgba Unpack(uint32_t pixel) {
     return Rgba{(uint8_t)pixel, (uint8_t)(pixel >> 8), (uint8_t)(pixel >> 16),
                 (uint8_t)(pixel >> 24)};
 }
@@ -15,19 +14,17 @@ Rgba Unpack(uint32_t pixel)
 const Rgba kRed{255, 0, 0, 255};
 const Rgba kClear{0, 0, 0, 0};
 
-TEST(PixelOps, AspectRatioIsSmallerOverLarger)
-{
+TEST(PixelOps, AspectRatioIsSmallerOverLarger) {
     struct Case {
         int a, b;
         float expected;
-    } cases[] = {{32, 32, 1.0f}, {64, 128, 0.5f}, {128, 64, 0.5f}, {1024, 256, 0.25f},
-                 {0, 16, 0.0f},  {0, 0, 0.0f}};
-    for (const Case& c : cases)
+    } cases[] = {{32, 32, 1.0f},     {64, 128, 0.5f}, {128, 64, 0.5f},
+                 {1024, 256, 0.25f}, {0, 16, 0.0f},   {0, 0, 0.0f}};
+    for (const Case &c : cases)
         EXPECT_FLOAT_EQ(KVI_AspectRatio(c.a, c.b), c.expected) << c.a << "x" << c.b;
 }
 
-TEST(PixelOps, ClampedFetchMakesOutsideTransparentOnlyForImagesWithAlpha)
-{
+TEST(PixelOps, ClampedFetchMakesOutsideTransparentOnlyForImagesWithAlpha) {
     for (bool alpha : {true, false}) {
         TestBitmap bm(2, 2, alpha);
         bm.Set(0, 0, {10, 20, 30, 200});
@@ -46,14 +43,13 @@ TEST(PixelOps, ClampedFetchMakesOutsideTransparentOnlyForImagesWithAlpha)
             {-1, -1, {10, 20, 30, (uint8_t)(alpha ? 0 : 200)}},
             {100, 100, {1, 2, 3, (uint8_t)(alpha ? 0 : 4)}},
         };
-        for (const Case& c : cases)
+        for (const Case &c : cases)
             EXPECT_EQ(Unpack(KVI_GetPixelClamped(bm.get(), c.x, c.y)), c.expected)
                 << "alpha " << alpha << " at " << c.x << "," << c.y;
     }
 }
 
-TEST(PixelOps, BilinearWeightsAreInStepsOf1Over2048)
-{
+TEST(PixelOps, BilinearWeightsAreInStepsOf1Over2048) {
     TestBitmap bm(2, 2, false);
     bm.Set(0, 0, {0, 100, 200, 255});
     bm.Set(1, 0, {100, 200, 0, 255});
@@ -75,13 +71,12 @@ TEST(PixelOps, BilinearWeightsAreInStepsOf1Over2048)
         // A third: fx = 682 of 2048, truncated: (100 * 682 * 2048) >> 22 = 33.
         {1.0 / 6.0, 0.0, {33, 133, 133, 255}},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
         EXPECT_EQ(Unpack(KVI_SampleBilinear(bm.get(), c.u, c.v)), c.expected)
             << "u " << c.u << " v " << c.v;
 }
 
-TEST(PixelOps, BilinearPastTheRightEdgeFadesOnlyImagesWithAlpha)
-{
+TEST(PixelOps, BilinearPastTheRightEdgeFadesOnlyImagesWithAlpha) {
     for (bool alpha : {true, false}) {
         TestBitmap bm(2, 1, alpha);
         bm.Fill(kRed);
@@ -93,12 +88,11 @@ TEST(PixelOps, BilinearPastTheRightEdgeFadesOnlyImagesWithAlpha)
     }
 }
 
-TEST(PixelOps, BoxAveragesColourOverVisibleSamplesAndAlphaOverAll)
-{
+TEST(PixelOps, BoxAveragesColourOverVisibleSamplesAndAlphaOverAll) {
     TestBitmap bm(4, 4, true);
     for (int y = 0; y < 4; y++) {
         for (int x = 0; x < 4; x++)
-            bm.Set(x, y, x < 2 ? kRed : Rgba{0, 255, 0, 0});  // green, but invisible
+            bm.Set(x, y, x < 2 ? kRed : Rgba{0, 255, 0, 0}); // green, but invisible
     }
     // Whole-pixel steps from (0, 0): 16 exact pixels, 8 of them visible.
     EXPECT_EQ(Unpack(KVI_SampleBox(bm.get(), 0.0, 0.0, 3.0, 3.0)), (Rgba{255, 0, 0, 127}));
@@ -106,8 +100,7 @@ TEST(PixelOps, BoxAveragesColourOverVisibleSamplesAndAlphaOverAll)
     EXPECT_EQ(Unpack(KVI_SampleBox(bm.get(), 0.5, 0.0, 1.0, 3.0)), kClear);
 }
 
-TEST(PixelOps, BleedColoursOnlyTheDirectNeighboursOfVisiblePixels)
-{
+TEST(PixelOps, BleedColoursOnlyTheDirectNeighboursOfVisiblePixels) {
     TestBitmap bm(3, 3, true);
     bm.Set(1, 1, {10, 20, 30, 255});
     EXPECT_EQ(KVI_BleedTransparentPixels(bm.get()), 4);
@@ -125,25 +118,26 @@ TEST(PixelOps, BleedColoursOnlyTheDirectNeighboursOfVisiblePixels)
     EXPECT_EQ(KVI_BleedTransparentPixels(bm.get()), 0);
 }
 
-TEST(PixelOps, BleedTakesTheLastVisibleNeighbourOfAboveRightBelowLeft)
-{
+TEST(PixelOps, BleedTakesTheLastVisibleNeighbourOfAboveRightBelowLeft) {
     const Rgba above{1, 0, 0, 255}, right{2, 0, 0, 255}, below{3, 0, 0, 255}, left{4, 0, 0, 9};
     struct Case {
         bool has_above, has_right, has_below, has_left;
         Rgba expected_colour;
     } cases[] = {
-        {true, true, true, true, left},
-        {true, true, true, false, below},
-        {true, true, false, false, right},
-        {true, false, false, false, above},
+        {true, true, true, true, left},    {true, true, true, false, below},
+        {true, true, false, false, right}, {true, false, false, false, above},
         {false, true, false, true, left},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         TestBitmap bm(3, 3, true);
-        if (c.has_above) bm.Set(1, 0, above);
-        if (c.has_right) bm.Set(2, 1, right);
-        if (c.has_below) bm.Set(1, 2, below);
-        if (c.has_left) bm.Set(0, 1, left);
+        if (c.has_above)
+            bm.Set(1, 0, above);
+        if (c.has_right)
+            bm.Set(2, 1, right);
+        if (c.has_below)
+            bm.Set(1, 2, below);
+        if (c.has_left)
+            bm.Set(0, 1, left);
         KVI_BleedTransparentPixels(bm.get());
         Rgba expected = c.expected_colour;
         expected.a = 0;
@@ -151,8 +145,7 @@ TEST(PixelOps, BleedTakesTheLastVisibleNeighbourOfAboveRightBelowLeft)
     }
 }
 
-TEST(PixelOps, BleedLeavesImagesWithoutAlphaAlone)
-{
+TEST(PixelOps, BleedLeavesImagesWithoutAlphaAlone) {
     TestBitmap bm(3, 3, false);
     bm.Set(1, 1, {10, 20, 30, 255});
     EXPECT_EQ(KVI_BleedTransparentPixels(bm.get()), 0);
@@ -162,8 +155,7 @@ TEST(PixelOps, BleedLeavesImagesWithoutAlphaAlone)
     EXPECT_EQ(KVI_BleedTransparentPixels(nullptr), 0);
 }
 
-TEST(PixelOps, AlphaThresholdClearsAlphaAtOrBelowTheLimit)
-{
+TEST(PixelOps, AlphaThresholdClearsAlphaAtOrBelowTheLimit) {
     const uint8_t alphas[] = {0, 1, 10, 11, 255};
     struct Case {
         int limit;
@@ -174,20 +166,20 @@ TEST(PixelOps, AlphaThresholdClearsAlphaAtOrBelowTheLimit)
         {-1, {0, 1, 10, 11, 255}},
         {255, {0, 0, 0, 0, 0}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         TestBitmap bm(5, 1, true);
-        for (int x = 0; x < 5; x++) bm.Set(x, 0, {7, 8, 9, alphas[x]});
+        for (int x = 0; x < 5; x++)
+            bm.Set(x, 0, {7, 8, 9, alphas[x]});
         KVI_ApplyAlphaThreshold(bm.get(), c.limit);
         for (int x = 0; x < 5; x++)
             EXPECT_EQ(bm.At(x, 0), (Rgba{7, 8, 9, c.expected[x]})) << "limit " << c.limit;
     }
-    KVI_ApplyAlphaThreshold(nullptr, 10);  // no bitmap: nothing to do
+    KVI_ApplyAlphaThreshold(nullptr, 10); // no bitmap: nothing to do
 }
 
 // A manifest may give a bitmap a logical size larger than its pixels; the routines must
 // stay inside the buffer (the sanitizer build catches any read past it).
-TEST(PixelOps, RoutinesWalkTheImageSizeNotTheLogicalSize)
-{
+TEST(PixelOps, RoutinesWalkTheImageSizeNotTheLogicalSize) {
     TestBitmap bm(2, 2, true);
     bm->width = 64;
     bm->height = 64;
@@ -200,4 +192,4 @@ TEST(PixelOps, RoutinesWalkTheImageSizeNotTheLogicalSize)
     EXPECT_EQ(bm.At(1, 1).a, 0);
 }
 
-}  // namespace
+} // namespace

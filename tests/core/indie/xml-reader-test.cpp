@@ -45,8 +45,7 @@ struct ElementCase {
 
 TEST(XmlReader, ReadsElementsAsTheWritersAndHandEditedFilesSpellThem) {
     const ElementCase cases[] = {
-        {"node tag over several lines",
-         "<node id=\"a\" \n\t\t  x = \"two words\"\t\n\t\t y=3 />\n",
+        {"node tag over several lines", "<node id=\"a\" \n\t\t  x = \"two words\"\t\n\t\t y=3 />\n",
          "node [id=a] [x=two words] [y=3] /\n"},
         {"closing and empty tags", "<a></node><node/>\n", "a\nnode /\nnode /\n"},
         {"declaration keeps what follows the closing quote",
@@ -54,8 +53,7 @@ TEST(XmlReader, ReadsElementsAsTheWritersAndHandEditedFilesSpellThem) {
          "?xml [version=1.0] [encoding=iso-8859-1\"?]\nroot\n"},
         {"text keeps blanks and a quoted '<'", "<a>  x \"<b>\" y</a>",
          "a\n#text [DATA=  x \"<b>\" y]\na /\n"},
-        {"escapes in values",
-         "<n a=\"q\\\"\" b=\"l\\nf\" c=\"x\\qy\" d=\"t\\\\\" e=end\\ />",
+        {"escapes in values", "<n a=\"q\\\"\" b=\"l\\nf\" c=\"x\\qy\" d=\"t\\\\\" e=end\\ />",
          "n [a=q\"] [b=l\nf] [c=xy] [d=t\\] [e=end] /\n"},
         {"escapes stay in text", "<a>l\\n</a>", "a\n#text [DATA=l\\n]\na /\n"},
         {"entities are not decoded", "<n a=\"&amp;&quot;\"/>", "n [a=&amp;&quot;] /\n"},
@@ -198,8 +196,8 @@ TEST_F(XmlReaderFile, HostFileOpensAfterLeadingBlanks) {
 }
 
 TEST(XmlEscape, WriterEscapesReadBackAsTheValue) {
-    const char *values[] = {"plain",  "say \"hi\"", "C:\\dir\\", "\\\"",     "\\\\\"",
-                            "a & b",  "&quot;",     "&amp;quot;", "tab\there", ""};
+    const char *values[] = {"plain", "say \"hi\"", "C:\\dir\\",  "\\\"",      "\\\\\"",
+                            "a & b", "&quot;",     "&amp;quot;", "tab\there", ""};
     for (const char *value : values) {
         for (bool entities : {false, true}) {
             size_t n = KV_XMLEscapeValue(value, entities, nullptr);

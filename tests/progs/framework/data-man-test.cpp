@@ -270,8 +270,8 @@ TEST_F(DataManFiles, SaveStoppedBeforeTheRenameLeavesTheOldFileWhole) {
     KVI_SetSaveFaultHook([](const char *) { return false; });
     EXPECT_FALSE(db->Save("user://keep.xml", false));
     EXPECT_EQ(TempTree::Read(tree.UserPath("keep.xml")), "old contents");
-    EXPECT_EQ(log.Count(RecordingLog::POPUP, "Unable to open file 'user://keep.xml' for writing.\n"),
-              1);
+    EXPECT_EQ(
+        log.Count(RecordingLog::POPUP, "Unable to open file 'user://keep.xml' for writing.\n"), 1);
     KVI_SetSaveFaultHook(nullptr);
     EXPECT_EQ(FilesIn(tree.UserDir()), std::vector<std::string>{"keep.xml"});
 

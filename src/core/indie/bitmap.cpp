@@ -1,0 +1,821 @@
+#include "bitmap.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "config.h"
+#include "core-state.h"
+#include "draw-batcher.h"
+#include "draw.h"
+#include "engine-database.h"
+#include "file-system.h"
+#include "image-loader.h"
+#include "korva-math.h"
+#include "korva-types.h"
+#include "pixel-ops.h"
+#include "rend-imp.h"
+#include "threads.h"
+#include "upload-queue.h"
+
+namespace {
+
+KvBitmap bitmap_table[KV_MAX_BITMAPS];
+// Entries below this have been used at least once; searches never look further.
+int bitmap_slot_count = 0;
+
+// Searched front to back; later configuration values were inserted in front.
+DynArray<KV_DataMan*> manifests;
+
+KvBitmapSourceLoaders source_loaders = {};
+
+const char* const kImageExtensions[] = {".png", ".jpg", ".tga", ".bms"};
+const int kCandidateNameSize = 512;
+
+bool IsEmptyResourceName(const char* name) { return name && name[0] == '!'; }
+
+// A "." after the last "/", and not the name's first character.
+bool HasExtension(const char* name)
+{
+    if (!name) return false;
+    const char* dot = strrchr(name, '.');
+    const char* slash = strrchr(name, '/');
+    return dot && dot != name && (!slash || dot > slash);
+}
+
+bool OnGpu(const KvBitmap* bitmap) { return (bitmap->hw.on_gpu & KV_BITMAP_ON_GPU) != 0; }
+
+bool ReferenceCounting()
+{
+    KvProgram* program = KVI_GetProgram();
+    return program && program->parms.reference_counting;
+}
+
+bool PrintReferenceCounts() { return KVI_PrintReferenceCountChanges(); }
+
+bool ReferenceErrorPopups() { return !KVI_HasFeature("DISABLE_REFERENCE_COUNT_ERROR_POPUPS"); }
+
+ImageLoaderImp* ImageLoader()
+{
+    return kv_state.image_loader ? kv_state.image_loader : CreateImageLoaderImpPortable();
+}
+
+void FreePixelsOf(KvBitmap* bitmap)
+{
+    if (bitmap && bitmap->pixels) ImageLoader()->FreeImagePixels(bitmap);
+}
+
+// Caller holds GET_BITMAP. Entries with an empty name never match when skip_empty is set,
+// so unnamed created bitmaps stay distinct.
+KvBitmap* FindBitmap(const char* name, bool skip_empty)
+{
+    for (int i = 0; i < bitmap_slot_count; i++) {
+        const char* entry = bitmap_table[i].name;
+        if (!entry || (skip_empty && !entry[0])) continue;
+        if (strcmp(entry, name) == 0) return &bitmap_table[i];
+    }
+    return nullptr;
+}
+
+// Caller holds GET_BITMAP.
+KvBitmap* TakeFreeSlot()
+{
+    for (int i = 0; i < bitmap_slot_count; i++)
+        if (!bitmap_table[i].name) return &bitmap_table[i];
+    if (bitmap_slot_count < KV_MAX_BITMAPS) return &bitmap_table[bitmap_slot_count++];
+    return nullptr;
+}
+
+void LockTable() { KVI_LockCoreMutex(KV_MUTEX_GET_BITMAP); }
+void UnlockTable() { KVI_UnlockCoreMutex(KV_MUTEX_GET_BITMAP); }
+
+// kv->LoadBitmap and kv->GetBitmapEx differ only in how a found bitmap is counted and in the
+// flags of a new one.
+enum LookupKind { LOOKUP_LOAD, LOOKUP_GET };
+
+KvBitmap* LookUpBitmap(const char* name, KvCacheMode mode, LookupKind kind)
+{
+    if (!name) name = "!NONE";
+    if (name[0] == '/') {
+        kv->Popup(KV_LOG_WARNING, "Bitmap '%s' name path starting with '/'. Not allowed.", name);
+        name++;
+    }
+    bool print_counts = PrintReferenceCounts();
+
+    LockTable();
+    KvBitmap* bitmap = FindBitmap(name, false);
+    if (bitmap) {
+        if (mode == KV_CACHE_LOOKUP_ONLY) {
+            UnlockTable();
+            return bitmap;
+        }
+        bool apply = true;
+        if (mode != KV_CACHE_NOTHING && !IsEmptyResourceName(name)) {
+            if (kind == LOOKUP_LOAD) {
+                bitmap->ref_count++;
+                if (print_counts) kv->Print("'%s' ref count++: now %d", name, bitmap->ref_count);
+                if (bitmap->ref_count > KV_MAX_BITMAP_REFERENCES) {
+                    bitmap->ref_count = KV_MAX_BITMAP_REFERENCES;
+                    kv->Popup(KV_LOG_WARNING,
+                              "Bitmap '%s' reference count suspiciously high: capping at %d.",
+                              name, KV_MAX_BITMAP_REFERENCES);
+                }
+            } else if (!(bitmap->flags & KV_BITMAP_GET_HOLD)) {
+                bitmap->flags |= KV_BITMAP_GET_HOLD;
+                bitmap->ref_count++;
+                if (print_counts)
+                    kv->Print("'%s' ref count++ (GetBitmap): now %d", name, bitmap->ref_count);
+            }
+        }
+        if (kind == LOOKUP_GET) apply = (mode & ~bitmap->cache_mode) != 0;
+        UnlockTable();
+        // A request only ever adds data to what the bitmap keeps.
+        if (apply) KV_SetBitmapCacheMode(bitmap, (KvCacheMode)(mode | bitmap->cache_mode));
+        return bitmap;
+    }
+
+    if (mode == KV_CACHE_LOOKUP_ONLY) {
+        UnlockTable();
+        return nullptr;
+    }
+    kv->Print("..caching bitmap '%s'", name);
+    bitmap = TakeFreeSlot();
+    if (!bitmap) {
+        UnlockTable();
+        kv->Popup(KV_LOG_WARNING, " ! Korva out of free bitmaps.");
+        return nullptr;
+    }
+    KVI_InitBitmap(bitmap, name);
+    bitmap->flags |= KV_BITMAP_RELOADABLE;
+    if (kind == LOOKUP_GET) bitmap->flags |= KV_BITMAP_GET_HOLD;
+    bitmap->ref_count = 1;
+    // Taken before the table is released, so no other thread sees the record half made.
+    KVI_LockBitmap(bitmap);
+    UnlockTable();
+    bitmap->cache_mode = KV_CACHE_NOTHING;
+    bitmap->pack_mode = kv_state.default_pack_mode;
+
+    if (mode != KV_CACHE_NOTHING) {
+        if (print_counts) kv->Print("'%s' ref count = 1", name);
+        KVI_UnlockBitmap(bitmap);
+        KV_SetBitmapCacheMode(bitmap, mode);
+        KV_SetBitmapFrame(bitmap, 0);
+    } else {
+        bitmap->flags &= (uint8_t)~KV_BITMAP_GET_HOLD;
+        bitmap->ref_count = 0;
+        if (print_counts) kv->Print("'%s' ref count = 0 (CACHE_NOTHING)", name);
+        KVI_UnlockBitmap(bitmap);
+    }
+    return bitmap;
+}
+
+// Frees frame records without touching pixels or the renderer.
+void FreeFrameRecords(KvBitmap* bitmap)
+{
+    if (bitmap->frames) {
+        for (int i = 0; i < bitmap->frame_count; i++) {
+            KvBitmap* frame = &bitmap->frames[i];
+            frame->atlas = nullptr;
+            KV_Free(frame->name);
+            KV_Free(frame->source_file);
+            frame->name = nullptr;
+            frame->source_file = nullptr;
+        }
+        free(bitmap->frames);
+    }
+    bitmap->frames = nullptr;
+    bitmap->frame_count = 0;
+    memset(&bitmap->hw, 0, sizeof(bitmap->hw));
+    if (bitmap->atlas) {
+        KV_Free(bitmap->atlas->name);
+        KV_Free(bitmap->atlas->source_file);
+        free(bitmap->atlas);
+        bitmap->atlas = nullptr;
+    }
+}
+
+void WritePixelWord(uint8_t* pixel, uint32_t word)
+{
+    pixel[0] = (uint8_t)word;
+    pixel[1] = (uint8_t)(word >> 8);
+    pixel[2] = (uint8_t)(word >> 16);
+    pixel[3] = (uint8_t)(word >> 24);
+}
+
+// "w" and "h" of a manifest node: decimal, 32 when missing.
+int ManifestSize(const EngineDataNode* node, const char* attribute)
+{
+    return KV_StrToInt(node->GetAttribute(attribute), 32);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Table, lifecycle and locks
+// ---------------------------------------------------------------------------
+
+void KVI_FillBitmapInterface(KvInterface* table)
+{
+    table->GetBitmap = KV_GetBitmap;
+    table->GetBitmapEx = KV_GetBitmapEx;
+    table->LoadBitmap = KV_LoadBitmap;
+    table->ReleaseBitmap = KV_ReleaseBitmap;
+    table->SaveBitmap = KV_SaveBitmap;
+    table->RefreshBitmap = KV_RefreshBitmap;
+    table->ResizeBitmap = KV_ResizeBitmap;
+    table->SetBitmapCacheMode = KV_SetBitmapCacheMode;
+    table->CreateBitmap = KV_CreateBitmap;
+    table->SetBitmapFrame = KV_SetBitmapFrame;
+}
+
+void KVI_ResetBitmapState()
+{
+    for (int i = 0; i < bitmap_slot_count; i++) {
+        KvBitmap* bitmap = &bitmap_table[i];
+        if (bitmap->frame_count > 0 && bitmap->frames) {
+            if (bitmap->atlas) {
+                free(bitmap->atlas->pixels);
+            } else {
+                for (int f = 0; f < bitmap->frame_count; f++)
+                    if (!bitmap->frames[f].same_as) free(bitmap->frames[f].pixels);
+            }
+        } else {
+            free(bitmap->pixels);
+        }
+        FreeFrameRecords(bitmap);
+        KV_Free(bitmap->name);
+        KV_Free(bitmap->source_file);
+        memset(bitmap, 0, sizeof(*bitmap));
+    }
+    bitmap_slot_count = 0;
+    manifests.Clear();
+}
+
+bool KVI_InitImageLoader()
+{
+    kv->Log(KV_LOG_SYSTEM, "Portable Image loader initializing..\n");
+    kv_state.image_loader = CreateImageLoaderImpPortable();
+    return kv_state.image_loader != nullptr;
+}
+
+int KVI_GetBitmapSlotCount() { return bitmap_slot_count; }
+
+KvBitmap* KVI_GetBitmapSlot(int index)
+{
+    if (index < 0 || index >= bitmap_slot_count) return nullptr;
+    return &bitmap_table[index];
+}
+
+void KVI_LockBitmap(KvBitmap* bitmap)
+{
+    if (!bitmap) return;
+    for (;;) {
+        while (__atomic_load_n(&bitmap->busy, __ATOMIC_ACQUIRE)) kv->Sleep(1);
+        KVI_LockCoreMutex(KV_MUTEX_SHARED_BITMAP);
+        if (!__atomic_load_n(&bitmap->busy, __ATOMIC_ACQUIRE)) {
+            __atomic_store_n(&bitmap->busy, (uint8_t)1, __ATOMIC_RELEASE);
+            KVI_UnlockCoreMutex(KV_MUTEX_SHARED_BITMAP);
+            return;
+        }
+        KVI_UnlockCoreMutex(KV_MUTEX_SHARED_BITMAP);
+    }
+}
+
+void KVI_UnlockBitmap(KvBitmap* bitmap)
+{
+    if (!bitmap) return;
+    KVI_LockCoreMutex(KV_MUTEX_SHARED_BITMAP);
+    bool was_locked = __atomic_load_n(&bitmap->busy, __ATOMIC_ACQUIRE) != 0;
+    __atomic_store_n(&bitmap->busy, (uint8_t)0, __ATOMIC_RELEASE);
+    KVI_UnlockCoreMutex(KV_MUTEX_SHARED_BITMAP);
+    if (!was_locked && KVI_InDeveloperMode())
+        kv->Popup(KV_LOG_WARNING, "KVI_UnlockBitmap called on unlocked bitmap ('%s').",
+                  bitmap->name ? bitmap->name : "NULL");
+}
+
+void KVI_SetBitmapSourceLoaders(const KvBitmapSourceLoaders* loaders)
+{
+    if (loaders)
+        source_loaders = *loaders;
+    else
+        source_loaders = KvBitmapSourceLoaders();
+}
+
+// ---------------------------------------------------------------------------
+// Lookups and release
+// ---------------------------------------------------------------------------
+
+KvBitmap* KV_GetBitmap(const char* name)
+{
+    return KV_GetBitmapEx(name, (KvCacheMode)kv_state.default_cache_mode);
+}
+
+KvBitmap* KV_GetBitmapEx(const char* name, KvCacheMode mode)
+{
+    return LookUpBitmap(name, mode, LOOKUP_GET);
+}
+
+KvBitmap* KV_LoadBitmap(const char* name, KvCacheMode mode)
+{
+    return LookUpBitmap(name, mode, LOOKUP_LOAD);
+}
+
+KvBitmap* KV_CreateBitmap(const char* name, int width, int height, bool render_target)
+{
+    if (!name) name = "";
+    // Sizes come from scripts and data; a wrapped width x height x 4 would under-allocate.
+    if (width < 0 || height < 0 || width > KV_MAX_IMAGE_SIDE || height > KV_MAX_IMAGE_SIDE) {
+        kv->Popup(KV_LOG_WARNING,
+                  "KV_CreateBitmap '%s' size %dx%d out of range: sides must be 0 to %d pixels.",
+                  name, width, height, KV_MAX_IMAGE_SIDE);
+        return nullptr;
+    }
+    bool print_counts = PrintReferenceCounts();
+
+    LockTable();
+    KvBitmap* bitmap = FindBitmap(name, true);
+    if (bitmap) {
+        bitmap->ref_count++;
+        if (print_counts) kv->Print("'%s' ref count++: now %d", name, bitmap->ref_count);
+        if (bitmap->ref_count > KV_MAX_BITMAP_REFERENCES)
+            bitmap->ref_count = KV_MAX_BITMAP_REFERENCES;
+        UnlockTable();
+        return bitmap;
+    }
+    kv->Print("..creating bitmap '%s' (%dx%d)", name, width, height);
+    bitmap = TakeFreeSlot();
+    if (!bitmap) {
+        UnlockTable();
+        kv->Popup(KV_LOG_WARNING, " ! Korva out of free bitmaps.");
+        return nullptr;
+    }
+    KVI_InitBitmap(bitmap, name);
+    bitmap->ref_count = 1;
+    if (print_counts) kv->Print("'%s' ref count = 1", name);
+    KVI_LockBitmap(bitmap);
+    UnlockTable();
+
+    bitmap->width = bitmap->image_width = width;
+    bitmap->height = bitmap->image_height = height;
+    bitmap->flags &= (uint8_t)~KV_BITMAP_RELOADABLE;
+    bitmap->pack_mode = KV_PACK_NO_PADDING;
+
+    if (render_target) {
+        bitmap->flags |= KV_BITMAP_RENDER_TARGET;
+        if (KVI_CanCallRenderer()) {
+            RendImp* renderer = kv_state.rend_imp;
+            if (renderer && kv_state.renderer_ready) renderer->CreateBitmap(bitmap);
+        } else {
+            KVI_QueueBitmapUpload(bitmap);
+        }
+    } else {
+        bitmap->flags &= (uint8_t)~KV_BITMAP_RENDER_TARGET;
+        size_t bytes = (size_t)width * (size_t)height * 4;
+        bitmap->pixels = bytes ? (uint8_t*)malloc(bytes) : nullptr;
+        if (bytes && !bitmap->pixels)
+            kv->Log(KV_LOG_ERROR, "KV_CreateBitmap '%s' out of memory for %dx%d pixels", name,
+                    width, height);
+        bitmap->cache_mode = KV_CACHE_FULL_DATA;
+    }
+    bitmap->load_state = KV_BITMAP_LOADED;
+    KVI_UnlockBitmap(bitmap);
+    return bitmap;
+}
+
+void KV_ReleaseBitmap(KvBitmap* bitmap)
+{
+    if (!bitmap || !bitmap->name || IsEmptyResourceName(bitmap->name)) return;
+
+    // The drawing state belongs to the frame thread; another thread cannot be drawing into it.
+    if (KVI_IsMainThread() && KVI_GetDrawState()->render_target == bitmap) {
+        kv->Popup(KV_LOG_WARNING,
+                  "KV_ReleaseBitmap: Releasing current render target bitmap '%s' is not allowed. "
+                  "Please fix your application code to first set the render target to NULL.",
+                  bitmap->name);
+        KVI_SwitchRenderTarget(nullptr);
+    }
+
+    LockTable();
+    if (!bitmap->name) {  // released by another thread meanwhile
+        UnlockTable();
+        return;
+    }
+    if (ReferenceCounting()) {
+        bitmap->ref_count--;
+        if (PrintReferenceCounts())
+            kv->Print("ReleaseBitmap: '%s' ref count--: now %d", bitmap->name, bitmap->ref_count);
+        if ((bitmap->flags & KV_BITMAP_GET_HOLD) && bitmap->ref_count == 0 &&
+            ReferenceErrorPopups())
+            kv->Popup(KV_LOG_WARNING,
+                      "Releasing bitmap '%s' too many times: ref counting will get messed up. "
+                      "NOTE: bitmap has been accessed using GetBitmap which increses ref count by "
+                      "1 once.",
+                      bitmap->name);
+        if (bitmap->ref_count > 0) {
+            UnlockTable();
+            return;
+        }
+        if (bitmap->ref_count < 0) {
+            bitmap->ref_count = 0;
+            if (ReferenceErrorPopups())
+                kv->Popup(KV_LOG_WARNING, "Bitmap '%s' reference count less than zero.",
+                          bitmap->name);
+            UnlockTable();
+            return;
+        }
+        if (bitmap->flags & KV_BITMAP_RELOADABLE) {
+            // Record, name, size and source file stay; the next request loads into this entry.
+            kv->Print("Hibernating bitmap '%s'..", bitmap->name);
+            UnlockTable();
+            KV_SetBitmapCacheMode(bitmap, KV_CACHE_NOTHING);
+            return;
+        }
+    }
+
+    kv->Print("Releasing bitmap '%s'..", bitmap->name);
+    if (!KVI_CanCallRenderer()) {
+        OwnedString name(bitmap->name);
+        UnlockTable();
+        kv->Popup(KV_LOG_ERROR,
+                  "KV_ReleaseBitmap '%s' without reference counting is not possible from "
+                  "non-main thread.",
+                  name.Get());
+        return;
+    }
+    if (bitmap->load_state != KV_BITMAP_FREE_ENTRY) {
+        KVI_LockBitmap(bitmap);
+        bitmap->load_state = KV_BITMAP_FREE_ENTRY;
+        KVI_ReleaseBitmapHardwareData(bitmap);
+        KVI_FreeBitmapPixels(bitmap);
+        KVI_FreeBitmapFrames(bitmap);
+        KV_Free(bitmap->source_file);
+        bitmap->source_file = nullptr;
+        KV_Free(bitmap->name);
+        bitmap->name = nullptr;
+        KVI_UnlockBitmap(bitmap);
+    } else {
+        kv->Log(KV_LOG_WARNING, "Trying to release null bitmap.");
+    }
+    UnlockTable();
+}
+
+// ---------------------------------------------------------------------------
+// Cache modes, loading and freeing
+// ---------------------------------------------------------------------------
+
+void KV_SetBitmapCacheMode(KvBitmap* bitmap, KvCacheMode mode)
+{
+    if (!bitmap || !bitmap->name || IsEmptyResourceName(bitmap->name) || bitmap->same_as ||
+        mode == bitmap->cache_mode)
+        return;
+    if (!(bitmap->flags & KV_BITMAP_RELOADABLE) && !bitmap->pixels) {
+        kv->Log(KV_LOG_WARNING, "Bitmap '%s' not reloadable, can't change cache mode.",
+                bitmap->name);
+        return;
+    }
+
+    KVI_LockBitmap(bitmap);
+    // Another thread may have applied the same mode while this one waited for the lock.
+    if (mode == bitmap->cache_mode || !bitmap->name) {
+        KVI_UnlockBitmap(bitmap);
+        return;
+    }
+    bool reloadable = (bitmap->flags & KV_BITMAP_RELOADABLE) != 0;
+    bool keep_pixels = (mode & KV_CACHE_SW_DATA) != 0;
+    bool keep_gpu = (mode & KV_CACHE_HW_DATA) != 0;
+
+    if (kv_state.unlimited_memory && (keep_pixels || keep_gpu) &&
+        !(bitmap->flags & KV_BITMAP_GET_HOLD)) {
+        // One extra reference that nothing releases: such a bitmap never hibernates.
+        bitmap->flags |= KV_BITMAP_GET_HOLD;
+        bitmap->ref_count++;
+    }
+    if (reloadable && (keep_pixels || keep_gpu) && !bitmap->pixels &&
+        (!bitmap->atlas || !bitmap->atlas->pixels)) {
+        bitmap->load_state = KV_BITMAP_NOT_LOADED;
+        KVI_LoadBitmapPixels(bitmap);
+    }
+    if (keep_gpu && !OnGpu(bitmap)) KVI_UploadBitmap(bitmap);
+    // A queued upload still needs the pixels; the queue frees them after uploading.
+    if (reloadable && !keep_pixels && (OnGpu(bitmap) || !keep_gpu)) KVI_FreeBitmapPixels(bitmap);
+    if (OnGpu(bitmap) && !keep_gpu) KVI_ReleaseBitmapHardwareData(bitmap);
+    if (mode == KV_CACHE_NOTHING) {
+        KVI_FreeBitmapFrames(bitmap);
+        bitmap->load_state = KV_BITMAP_NOT_LOADED;
+    }
+    bitmap->cache_mode = mode;
+    KVI_UnlockBitmap(bitmap);
+}
+
+bool KVI_LoadBitmapPixels(KvBitmap* bitmap)
+{
+    if (!bitmap || !bitmap->name) return false;
+    const char* name = bitmap->name;
+    if (HasExtension(name) || KV_StrStartsWith(name, "http://"))
+        return KVI_LoadBitmapFile(bitmap, name);
+
+    char candidate[kCandidateNameSize];
+    for (const char* extension : kImageExtensions) {
+        int length = snprintf(candidate, sizeof(candidate), "%s%s", name, extension);
+        if (length < 0 || length >= (int)sizeof(candidate)) return false;
+        if (!KVFS_FileExists(candidate)) continue;
+        KV_Free(bitmap->source_file);
+        bitmap->source_file = KV_StrDup(candidate);
+        return KVI_LoadBitmapFile(bitmap, candidate);
+    }
+    return false;
+}
+
+bool KVI_LoadBitmapFile(KvBitmap* bitmap, const char* file_name)
+{
+    if (!bitmap || !file_name) return false;
+    if (IsEmptyResourceName(bitmap->name) || bitmap->load_state != KV_BITMAP_NOT_LOADED)
+        return true;
+    bitmap->load_state = KV_BITMAP_LOADING;
+    if (bitmap->pixels) {
+        kv->Log(KV_LOG_WARNING, "Bitmap '%s' has existing pixel data. Freeing it.\n",
+                bitmap->name);
+        FreePixelsOf(bitmap);
+    }
+    bitmap->fps = 30.0f;
+
+    bool loaded = false;
+    bool (*loader)(KvBitmap*, const char*) = nullptr;
+    const char* argument = file_name;
+    bool by_loader = true;
+    if (KV_StrStartsWith(file_name, "http://")) {
+        loader = source_loaders.load_http;
+    } else if (KV_StrEndsWith(file_name, ".bms")) {
+        loader = source_loaders.load_sequence;
+    } else if (strchr(file_name, '*')) {
+        loader = source_loaders.load_frames;
+        argument = bitmap->name;
+    } else {
+        by_loader = false;
+        loaded = ImageLoader()->LoadImage(bitmap, file_name);
+    }
+    if (by_loader) {
+        if (loader)
+            loaded = loader(bitmap, argument);
+        else
+            kv->Log(KV_LOG_WARNING, "KVI_LoadBitmapFile no sequence loader installed for '%s'",
+                    file_name);
+    }
+
+    bitmap->load_state = KV_BITMAP_LOADED;
+    if (!loaded) {
+        kv->Popup(KV_LOG_WARNING, "Unable to load bitmap '%s'.\n", bitmap->name);
+        return false;
+    }
+    if (bitmap->frame_count > 0 && bitmap->frames) {
+        KVI_ApplySequenceManifest(bitmap);
+        for (int i = 0; i < bitmap->frame_count; i++)
+            bitmap->frames[i].load_state = bitmap->load_state;
+    } else {
+        KVI_ApplyBitmapManifest(bitmap, bitmap->name);
+    }
+    return true;
+}
+
+void KVI_FreeBitmapPixels(KvBitmap* bitmap)
+{
+    if (!bitmap || !bitmap->name || IsEmptyResourceName(bitmap->name)) return;
+    if (bitmap->frame_count > 0 && bitmap->frames) {
+        if (bitmap->atlas) {
+            FreePixelsOf(bitmap->atlas);
+        } else {
+            for (int i = 0; i < bitmap->frame_count; i++)
+                if (!bitmap->frames[i].same_as) FreePixelsOf(&bitmap->frames[i]);
+            // The sequence's pointer was a copy of its selected frame's.
+            bitmap->pixels = nullptr;
+        }
+        return;
+    }
+    FreePixelsOf(bitmap);
+}
+
+void KVI_FreeBitmapFrames(KvBitmap* bitmap)
+{
+    if (!bitmap || !bitmap->name || IsEmptyResourceName(bitmap->name)) return;
+    FreeFrameRecords(bitmap);
+}
+
+void KV_SetBitmapFrame(KvBitmap* bitmap, int frame)
+{
+    if (!bitmap || bitmap->frame_count <= 0 || !bitmap->frames) return;
+    if (frame < 0) frame = 0;
+    frame %= bitmap->frame_count;
+    const KvBitmap* selected = &bitmap->frames[frame];
+    bitmap->width = selected->width;
+    bitmap->height = selected->height;
+    bitmap->flags = (uint8_t)((bitmap->flags & ~KV_BITMAP_HAS_ALPHA) |
+                              (selected->flags & KV_BITMAP_HAS_ALPHA));
+    bitmap->pixels = selected->pixels;
+    bitmap->hw = selected->hw;
+}
+
+// ---------------------------------------------------------------------------
+// Manifests
+// ---------------------------------------------------------------------------
+
+void KVI_AddBitmapManifests(const char* file_names)
+{
+    if (!file_names) return;
+    const char* start = file_names;
+    while (*start) {
+        const char* end = strchr(start, ',');
+        size_t length = end ? (size_t)(end - start) : strlen(start);
+        if (length > 0) {
+            OwnedString path = OwnedString::Format("res://%.*s", (int)length, start);
+            KV_DataMan* database = KVI_GetDataMan(nullptr, path.Get());
+            if (database && database->GetArrayCount() > 0) manifests.Insert(0, database);
+        }
+        if (!end) break;
+        start = end + 1;
+    }
+}
+
+int KVI_GetBitmapManifestCount() { return manifests.Count(); }
+
+const EngineDataNode* KVI_GetBitmapManifestEntry(const char* name)
+{
+    if (!name) return nullptr;
+    for (int i = 0; i < manifests.Count(); i++) {
+        EngineDataArray* array = manifests[i]->GetArrayByIndex(0);
+        EngineDataNode* node = array ? array->GetNode(name) : nullptr;
+        if (node) return node;
+    }
+    if (HasExtension(name)) return nullptr;
+    char candidate[kCandidateNameSize];
+    for (const char* extension : kImageExtensions) {
+        int length = snprintf(candidate, sizeof(candidate), "%s%s", name, extension);
+        if (length < 0 || length >= (int)sizeof(candidate)) return nullptr;
+        for (int i = 0; i < manifests.Count(); i++) {
+            EngineDataArray* array = manifests[i]->GetArrayByIndex(0);
+            EngineDataNode* node = array ? array->GetNode(candidate) : nullptr;
+            if (node) return node;
+        }
+    }
+    return nullptr;
+}
+
+void KVI_ApplyBitmapManifest(KvBitmap* bitmap, const char* name)
+{
+    if (!bitmap) return;
+    bitmap->image_width = bitmap->width;
+    bitmap->image_height = bitmap->height;
+    const EngineDataNode* node = KVI_GetBitmapManifestEntry(name);
+    if (!node) return;
+    // The pixels are not resampled: drawing stretches them to the logical size.
+    bitmap->width = ManifestSize(node, "w");
+    bitmap->height = ManifestSize(node, "h");
+    const char* pack_mode = node->GetAttribute("pack_mode");
+    if (!pack_mode) return;
+    kv->Print("Using pack mode '%s'\n", pack_mode);
+    if (strcmp(pack_mode, "NO_PADDING") == 0)
+        bitmap->pack_mode = KV_PACK_NO_PADDING;
+    else if (strcmp(pack_mode, "PAD_EXPAND ") == 0)
+        bitmap->pack_mode = KV_PACK_PAD_EXPAND;
+    else if (strcmp(pack_mode, "PAD_TRANSPARENT") == 0)
+        bitmap->pack_mode = KV_PACK_PAD_TRANSPARENT;
+}
+
+void KVI_ApplySequenceManifest(KvBitmap* bitmap)
+{
+    if (!bitmap || bitmap->frame_count <= 0 || !bitmap->frames) return;
+    if (KV_StrEndsWith(bitmap->name, "bms")) {
+        const EngineDataNode* node = KVI_GetBitmapManifestEntry(bitmap->name);
+        if (!node) return;
+        int target_height = ManifestSize(node, "h");
+        int first_height = bitmap->frames[0].height;
+        for (int i = 0; i < bitmap->frame_count; i++) {
+            KvBitmap* frame = &bitmap->frames[i];
+            frame->image_width = frame->width;
+            frame->image_height = frame->height;
+            // A first frame without height gives no scale; the frames keep their size.
+            if (first_height <= 0) continue;
+            float scale = (float)target_height / (float)first_height;
+            frame->width = (int32_t)((float)frame->width * scale);
+            frame->height = (int32_t)((float)frame->height * scale);
+        }
+    } else {
+        for (int i = 0; i < bitmap->frame_count; i++)
+            KVI_ApplyBitmapManifest(&bitmap->frames[i], bitmap->frames[i].name);
+    }
+    KV_SetBitmapFrame(bitmap, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Pixels: saving, refreshing, resizing
+// ---------------------------------------------------------------------------
+
+bool KV_SaveBitmap(KvBitmap* bitmap, const char* file_name, int jpeg_quality)
+{
+    if (!bitmap || IsEmptyResourceName(bitmap->name)) return false;
+    KVI_LockBitmap(bitmap);
+    bool saved = ImageLoader()->SaveImage(bitmap, file_name, jpeg_quality);
+    KVI_UnlockBitmap(bitmap);
+    return saved;
+}
+
+void KV_RefreshBitmap(KvBitmap* bitmap)
+{
+    if (!bitmap || !bitmap->name || IsEmptyResourceName(bitmap->name)) return;
+    if (KV_StrStartsWith(bitmap->name, "http://")) {
+        char cache_name[260];
+        if (source_loaders.cache_name_for_url &&
+            source_loaders.cache_name_for_url(bitmap->name, cache_name, (int)sizeof(cache_name)))
+            kv->DeleteFile(cache_name);
+        KvCacheMode previous = bitmap->cache_mode;
+        KV_SetBitmapCacheMode(bitmap, KV_CACHE_NOTHING);
+        KV_SetBitmapCacheMode(bitmap, previous);
+        return;
+    }
+    if (!KVI_CanCallRenderer()) {
+        kv->Popup(KV_LOG_WARNING,
+                  "Refreshing bitmaps from another thread than main has not been tested properly "
+                  "yet. Not refreshing bitmap.");
+        return;
+    }
+    if (KVI_IsMainThread()) kv_draw_batcher.Flush();
+    if (bitmap->flags & KV_BITMAP_RENDER_TARGET) {
+        if (kv_state.rend_imp) kv_state.rend_imp->RefreshTargetBitmap(bitmap);
+        return;
+    }
+    KVI_LockBitmap(bitmap);
+    if (OnGpu(bitmap)) KVI_CallRendererToFreeBitmap(&bitmap->hw);
+    bitmap->load_state = KV_BITMAP_LOADING;
+    KVI_UploadBitmap(bitmap);
+    bitmap->load_state = KV_BITMAP_LOADED;
+    KVI_UnlockBitmap(bitmap);
+}
+
+void KV_ResizeBitmap(KvBitmap* bitmap, int width, int height)
+{
+    if (bitmap && IsEmptyResourceName(bitmap->name)) return;
+    KvBitmap resized;
+    memset(&resized, 0, sizeof(resized));
+    KVI_LockBitmap(bitmap);
+    if (KVI_CreateImageResized(&resized, bitmap, width, height)) {
+        KV_Swap(bitmap->width, resized.width);
+        KV_Swap(bitmap->height, resized.height);
+        KV_Swap(bitmap->image_width, resized.image_width);
+        KV_Swap(bitmap->image_height, resized.image_height);
+        KV_Swap(bitmap->pixels, resized.pixels);
+        FreePixelsOf(&resized);
+    }
+    KVI_UnlockBitmap(bitmap);
+}
+
+bool KVI_CreateImageResized(KvBitmap* target, KvBitmap* source, int width, int height)
+{
+    if (!target) {
+        kv->Popup(KV_LOG_WARNING, "KVI_CreateImageResized bm_target is null.");
+        return false;
+    }
+    if (!source) {
+        kv->Popup(KV_LOG_WARNING, "KVI_CreateImageResized bm_source is null.");
+        return false;
+    }
+    if (!source->pixels) {
+        kv->Popup(KV_LOG_WARNING, "KVI_CreateImageResized bm_source '%s' has no pixels.",
+                  source->name ? source->name : "(null)");
+        return false;
+    }
+    if (width < 1 || width > 65534 || height < 1 || height > 65534) return false;
+
+    FreePixelsOf(target);
+    size_t bytes = (size_t)width * (size_t)height * 4;
+    target->pixels = (uint8_t*)malloc(bytes);
+    if (!target->pixels) {
+        kv->Log(KV_LOG_ERROR, "KVI_CreateImageResized out of memory for %dx%d", width, height);
+        return false;
+    }
+    target->width = target->image_width = width;
+    target->height = target->image_height = height;
+
+    // Filtering near the edge of a shape must not pull in the colour of invisible pixels.
+    KVI_BleedTransparentPixels(source);
+    target->flags = (uint8_t)((target->flags & ~KV_BITMAP_HAS_ALPHA) |
+                              (source->flags & KV_BITMAP_HAS_ALPHA));
+
+    if (source->image_width == width && source->image_height == height) {
+        memcpy(target->pixels, source->pixels, bytes);
+    } else {
+        double ratio_x = (double)source->image_width / (double)width;
+        double ratio_y = (double)source->image_height / (double)height;
+        bool bilinear = ratio_x <= 1.5 && ratio_y <= 1.5;
+        for (int y = 0; y < height; y++) {
+            double v = (double)y / (double)height;
+            uint8_t* row = target->pixels + (size_t)y * (size_t)width * 4;
+            for (int x = 0; x < width; x++) {
+                double u = (double)x / (double)width;
+                uint32_t word = bilinear ? KVI_SampleBilinear(source, u, v)
+                                         : KVI_SampleBox(source, u, v, ratio_x, ratio_y);
+                WritePixelWord(row + (size_t)x * 4, word);
+            }
+        }
+    }
+    if (source->flags & KV_BITMAP_HAS_ALPHA) KVI_BleedTransparentPixels(target);
+    return true;
+}

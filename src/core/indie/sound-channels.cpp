@@ -1,0 +1,443 @@
+#include "sound-channels.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core-state.h"
+#include "korva-math.h"
+#include "sound-imp.h"
+#include "sound-record.h"
+#include "threads.h"
+
+SoundChannelTable kv_sound_channels;
+
+namespace {
+
+typedef std::lock_guard<std::recursive_mutex> TableGuard;
+
+// Slides towards a target below this are fade-outs that stop the channel.
+const float kFadeOutThreshold = 0.0001f;
+// A music slide smaller than this is not worth starting.
+const float kMusicSlideEpsilon = 0.01f;
+// The fade-out slides past silence so the track is silent a little before it is stopped.
+const float kMusicStopTarget = -0.01f;
+const float kSilentVolume = 0.000001f;
+
+// Developer warnings of the music calls.
+const float kSuspiciousFadeIn = 10.0f;
+const float kSuspiciousFadeOut = 7.0f;
+const float kSuspiciousSlide = 10.0f;
+
+void DeveloperPopup(const char* format, double value) {
+    if (!kv_state.developer_mode || !kv || !kv->Popup) return;
+    kv->Popup(KV_LOG_WARNING, format, value);
+}
+
+float SlideFraction(float elapsed, float time) {
+    // A slide of no length is over at once.
+    if (!(time > 0.0f)) return 1.0f;
+    return KV_Clamp01(elapsed / time);
+}
+
+bool Playable(KvSound* sound) { return sound && sound->name && sound->name[0] != '!'; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Music fader
+
+MusicFader::MusicFader()
+    : last_update_time(0), queued(nullptr), queued_fade_in(0.0f), queued_volume(0.0f),
+      playing(nullptr), sliding(false), slide_target(1.0f), slide_start(1.0f), slide_time(1.0f),
+      slide_elapsed(0.0f), current_volume(1.0f), stop_at_end(false), paused(false) {}
+
+void MusicFader::Stop(float fade_out) {
+    queued = nullptr;
+    if (!playing || (sliding && stop_at_end)) return;
+    sliding = true;
+    stop_at_end = true;
+    slide_target = kMusicStopTarget;
+    slide_start = current_volume;
+    slide_time = fade_out;
+    slide_elapsed = 0.0f;
+}
+
+void MusicFader::Play(KvSound* sound, float volume, float fade_in) {
+    Stop(1.0f);
+    queued = sound;
+    queued_fade_in = fade_in;
+    queued_volume = KV_Clamp01(volume);
+    paused = false;
+}
+
+void MusicFader::SlideVolume(float target, float time) {
+    if (queued) {
+        queued_volume = target;
+        return;
+    }
+    if (std::fabs(current_volume - target) < kMusicSlideEpsilon && current_volume > 0.0f &&
+        target > 0.0f)
+        return;
+    // stop_at_end stays: a slide during a fade-out still ends the track.
+    sliding = true;
+    slide_target = target;
+    slide_start = current_volume;
+    slide_time = time;
+    slide_elapsed = 0.0f;
+}
+
+void MusicFader::SetPaused(SoundImp* imp, bool flag) {
+    paused = flag;
+    if (imp) imp->PauseMusic(flag);
+}
+
+KvSound* MusicFader::GetCurrent() const {
+    if (queued) return queued;
+    if (playing && !stop_at_end) return playing;
+    return nullptr;
+}
+
+void MusicFader::Update(SoundImp* imp, float dt) {
+    // Paused music holds its slide and its queue; the paused time is not made up later.
+    if (paused) return;
+
+    if (sliding) {
+        slide_elapsed += dt;
+        float t = SlideFraction(slide_elapsed, slide_time);
+        current_volume = KV_Clamp01((1.0f - t) * slide_start + t * slide_target);
+        if (slide_elapsed >= slide_time) {
+            sliding = false;
+            if (stop_at_end && playing) {
+                if (imp) imp->StopMusic();
+                playing = nullptr;
+            }
+        }
+    }
+
+    if (!playing && queued) {
+        if (queued_fade_in > 0.0f) {
+            sliding = true;
+            slide_start = 0.0f;
+            slide_target = queued_volume;
+            slide_time = queued_fade_in;
+            slide_elapsed = 0.0f;
+            current_volume = 0.0f;
+        } else {
+            // A slide left over from before would otherwise carry the new track away from the
+            // volume it was asked to start at.
+            sliding = false;
+            current_volume = queued_volume;
+        }
+        stop_at_end = false;
+        playing = queued;
+        queued = nullptr;
+        if (imp) imp->PlayMusic(playing, current_volume);
+    }
+
+    if (playing && imp) imp->SetMusicVolume(current_volume);
+}
+
+// ---------------------------------------------------------------------------
+// Channel table
+
+SoundChannelTable::SoundChannelTable() : music_requested(false), imp_(nullptr), count_(0) {
+    std::memset(channels_, 0, sizeof(channels_));
+}
+
+void SoundChannelTable::Init(SoundImp* imp) {
+    TableGuard guard(lock);
+    imp_ = imp;
+    std::memset(channels_, 0, sizeof(channels_));
+    count_ = 0;
+}
+
+int SoundChannelTable::FindChannel(int32_t handle) const {
+    if (handle == 0) return -1;
+    for (int i = 0; i < count_; ++i) {
+        if (channels_[i].handle == handle) return i;
+    }
+    return -1;
+}
+
+void SoundChannelTable::FreeChannel(int index) {
+    if (index < 0 || index >= count_) return;
+    channels_[index].handle = 0;
+    int last = count_ - 1;
+    if (index != last) {
+        SoundChannel moved = channels_[last];
+        channels_[last] = channels_[index];
+        channels_[index] = moved;
+    }
+    --count_;
+}
+
+void SoundChannelTable::PurgeFinished() {
+    int i = 0;
+    while (i < count_) {
+        if (channels_[i].handle != 0 && !(imp_ && imp_->IsPlaying(channels_[i].handle))) {
+            // The last entry moves into this place and is looked at next.
+            FreeChannel(i);
+            continue;
+        }
+        ++i;
+    }
+}
+
+int SoundChannelTable::AllocateChannel() {
+    for (int i = 0; i < count_; ++i) {
+        if (channels_[i].handle == 0) return i;
+    }
+    PurgeFinished();
+    for (int i = 0; i < KV_MAX_SOUND_CHANNELS; ++i) {
+        if (channels_[i].handle == 0) return i;
+    }
+    return -1;
+}
+
+int32_t SoundChannelTable::Play(KvSound* sound, float volume, float pan, float pitch) {
+    TableGuard guard(lock);
+    int index = AllocateChannel();
+    if (index < 0) return 0;
+
+    int32_t now = KV_GetTime();
+    if (sound->last_play_time != 0 && now - sound->last_play_time < KV_SOUND_RETRIGGER_MS)
+        return 0;
+    sound->last_play_time = now;
+
+    int32_t handle = imp_ ? imp_->Play(sound, volume, pan, pitch) : 0;
+    // Only a started channel takes the entry, so the used entries stay packed at the front.
+    if (handle == 0) return 0;
+
+    SoundChannel& channel = channels_[index];
+    std::memset(&channel, 0, sizeof(channel));
+    channel.handle = handle;
+    channel.sound = sound;
+    channel.start_time = now;
+    channel.volume = volume;
+    if (index + 1 > count_) count_ = index + 1;
+    if (count_ > KV_MAX_SOUND_CHANNELS) count_ = KV_MAX_SOUND_CHANNELS;
+    return handle;
+}
+
+void SoundChannelTable::Stop(int32_t handle) {
+    TableGuard guard(lock);
+    int index = FindChannel(handle);
+    if (index < 0) return;
+    FreeChannel(index);
+    if (imp_) imp_->Stop(handle);
+}
+
+bool SoundChannelTable::IsPlaying(int32_t handle) {
+    TableGuard guard(lock);
+    int index = FindChannel(handle);
+    if (index < 0) return false;
+    if (imp_ && imp_->IsPlaying(handle)) return true;
+    FreeChannel(index);
+    return false;
+}
+
+KvSound* SoundChannelTable::GetSound(int32_t handle) {
+    TableGuard guard(lock);
+    int index = FindChannel(handle);
+    if (index < 0) return nullptr;
+    KvSound* sound = channels_[index].sound;
+    return IsPlaying(handle) ? sound : nullptr;
+}
+
+void SoundChannelTable::SlideVolume(int32_t handle, float target, float time) {
+    TableGuard guard(lock);
+    int index = FindChannel(handle);
+    if (index < 0) return;
+    SoundChannel& channel = channels_[index];
+    if (channel.sliding) return;
+    channel.sliding = true;
+    channel.stop_at_end = false;
+    channel.slide_start = channel.volume;
+    channel.slide_target = target;
+    channel.slide_time = time;
+    channel.slide_elapsed = 0.0f;
+}
+
+void SoundChannelTable::FadeOut(int32_t handle, float time) {
+    TableGuard guard(lock);
+    int index = FindChannel(handle);
+    if (index < 0) return;
+    SoundChannel& channel = channels_[index];
+    if (channel.sliding) return;
+    channel.sliding = true;
+    channel.stop_at_end = true;
+    channel.slide_start = channel.volume;
+    channel.slide_target = 0.0f;
+    channel.slide_time = time;
+    channel.slide_elapsed = 0.0f;
+}
+
+void SoundChannelTable::UpdateSlides(float dt) {
+    TableGuard guard(lock);
+    int i = 0;
+    while (i < count_) {
+        SoundChannel& channel = channels_[i];
+        if (channel.handle == 0 || !channel.sliding) {
+            ++i;
+            continue;
+        }
+        channel.slide_elapsed += dt;
+        if (channel.slide_elapsed >= channel.slide_time) {
+            channel.volume = channel.slide_target;
+            channel.sliding = false;
+            if (channel.stop_at_end) {
+                int32_t handle = channel.handle;
+                FreeChannel(i);
+                if (imp_) imp_->Stop(handle);
+                // The entry moved into this place is looked at next.
+                continue;
+            }
+            if (imp_) imp_->SetVolume(channel.handle, channel.slide_target);
+        } else {
+            float t = SlideFraction(channel.slide_elapsed, channel.slide_time);
+            channel.volume = (1.0f - t) * channel.slide_start + t * channel.slide_target;
+            if (imp_) imp_->SetVolume(channel.handle, channel.volume);
+        }
+        ++i;
+    }
+}
+
+void SoundChannelTable::Update() {
+    TableGuard guard(lock);
+    int32_t now = KV_GetTime();
+    float dt = 0.001f * (float)(now - music_.last_update_time);
+    music_.last_update_time = now;
+    if (dt < 0.0f) dt = 0.0f;
+    if (dt > 0.0f) UpdateSlides(dt);
+    music_.Update(imp_, dt);
+}
+
+// ---------------------------------------------------------------------------
+// Interface-table rows
+
+void KV_SetSoundVolume(float volume) {
+    TableGuard guard(kv_sound_channels.lock);
+    SoundImp* imp = kv_sound_channels.GetImp();
+    if (imp) imp->SetMasterVolume(volume);
+}
+
+int KV_PlaySound(KvSound* sound, float volume, float pan, float pitch) {
+    if (!Playable(sound)) return 0;
+    return kv_sound_channels.Play(sound, volume, pan, pitch);
+}
+
+void KV_StopChannel(int channel) { kv_sound_channels.Stop(channel); }
+
+// The pan, volume, pause, looping and frequency rows go straight to the implementation.
+#define PASS_TO_IMP(call)                                                                          \
+    do {                                                                                           \
+        if (channel == 0) return;                                                                  \
+        TableGuard guard(kv_sound_channels.lock);                                                  \
+        SoundImp* imp = kv_sound_channels.GetImp();                                                \
+        if (imp) imp->call;                                                                        \
+    } while (0)
+
+void KV_SetChannelPan(int channel, float pan) { PASS_TO_IMP(SetPan(channel, pan)); }
+void KV_SetChannelVolume(int channel, float volume) { PASS_TO_IMP(SetVolume(channel, volume)); }
+void KV_SetChannelPaused(int channel, bool paused) { PASS_TO_IMP(Pause(channel, paused)); }
+void KV_SetChannelLooping(int channel, bool looping) { PASS_TO_IMP(SetLooping(channel, looping)); }
+void KV_SetChannelFrequency(int channel, float pitch) { PASS_TO_IMP(SetFrequency(channel, pitch)); }
+
+#undef PASS_TO_IMP
+
+bool KV_IsChannelPlaying(int channel) { return kv_sound_channels.IsPlaying(channel); }
+
+KvSound* KV_GetChannelSound(int channel) { return kv_sound_channels.GetSound(channel); }
+
+void KV_SlideChannelVolume(int channel, float target_volume, float seconds) {
+    if (target_volume < kFadeOutThreshold)
+        kv_sound_channels.FadeOut(channel, seconds);
+    else
+        kv_sound_channels.SlideVolume(channel, target_volume, seconds);
+}
+
+void KV_FadeOutChannel(int channel, float seconds) { kv_sound_channels.FadeOut(channel, seconds); }
+
+void KV_PlayMusic(KvSound* sound, float volume, float fade_in_seconds) {
+    if (!sound) return;
+    if (fade_in_seconds > kSuspiciousFadeIn)
+        DeveloperPopup("KV_PlayMusic: Fade in time is suspiciously high (%g)", fade_in_seconds);
+    if (volume < 0.0f || volume > 1.0f)
+        DeveloperPopup("KV_PlayMusic: Volume parameter out of range 0..1 (%g)", volume);
+
+    TableGuard guard(kv_sound_channels.lock);
+    float v = KV_Clamp01(volume);
+    KvSound* current = KV_GetCurrentMusic();
+    if (kv_sound_channels.music_requested && current == sound) {
+        KV_SlideMusicVolume(v, 1.0f);
+        return;
+    }
+    if (current) KV_StopMusic(1.0f);
+    if (sound->name && sound->name[0] == '!') return;
+
+    float fade_in = v < kSilentVolume ? 0.0f : fade_in_seconds;
+    kv_sound_channels.Music().Play(sound, v, fade_in);
+    kv_sound_channels.music_requested = true;
+}
+
+void KV_StopMusic(float fade_out_seconds) {
+    TableGuard guard(kv_sound_channels.lock);
+    if (!kv_sound_channels.music_requested) return;
+    kv_sound_channels.music_requested = false;
+    if (fade_out_seconds > kSuspiciousFadeOut)
+        DeveloperPopup("Fade out time in KV_StopMusic suspiciously high (%g)", fade_out_seconds);
+    kv_sound_channels.Music().Stop(fade_out_seconds);
+}
+
+void KV_PauseMusic(bool paused) {
+    TableGuard guard(kv_sound_channels.lock);
+    kv_sound_channels.Music().SetPaused(kv_sound_channels.GetImp(), paused);
+}
+
+void KV_SetMusicLooping(bool) {
+    if (kv && kv->Popup)
+        kv->Popup(KV_LOG_WARNING, "SetMusicLooping is deprecated: music is always looping.");
+}
+
+KvSound* KV_GetCurrentMusic() {
+    TableGuard guard(kv_sound_channels.lock);
+    return kv_sound_channels.Music().GetCurrent();
+}
+
+void KV_SlideMusicVolume(float target_volume, float seconds) {
+    if (seconds > kSuspiciousSlide)
+        DeveloperPopup("KV_SlideMusicVolume: slide_time is suspiciously high (%g)", seconds);
+    if (target_volume < 0.0f || target_volume > 1.0f)
+        DeveloperPopup("KV_SlideMusicVolume: target_volume parameter out of range 0..1 (%g)",
+                       target_volume);
+    TableGuard guard(kv_sound_channels.lock);
+    kv_sound_channels.Music().SlideVolume(KV_Clamp01(target_volume), seconds);
+}
+
+void KVI_FillSoundChannelsInterface(KvInterface* table) {
+    table->SetSoundVolume = KV_SetSoundVolume;
+    table->PlaySound = KV_PlaySound;
+    table->StopChannel = KV_StopChannel;
+    table->SetChannelPan = KV_SetChannelPan;
+    table->SetChannelVolume = KV_SetChannelVolume;
+    table->SetChannelPaused = KV_SetChannelPaused;
+    table->SetChannelLooping = KV_SetChannelLooping;
+    table->SetChannelFrequency = KV_SetChannelFrequency;
+    table->IsChannelPlaying = KV_IsChannelPlaying;
+    table->GetChannelSound = KV_GetChannelSound;
+    table->SlideChannelVolume = KV_SlideChannelVolume;
+    table->FadeOutChannel = KV_FadeOutChannel;
+    table->PlayMusic = KV_PlayMusic;
+    table->StopMusic = KV_StopMusic;
+    table->PauseMusic = KV_PauseMusic;
+    table->SetMusicLooping = KV_SetMusicLooping;
+    table->GetCurrentMusic = KV_GetCurrentMusic;
+    table->SlideMusicVolume = KV_SlideMusicVolume;
+}
+
+void KVI_ResetSoundChannelsState() {
+    TableGuard guard(kv_sound_channels.lock);
+    kv_sound_channels.Init(nullptr);
+    kv_sound_channels.Music() = MusicFader();
+    kv_sound_channels.music_requested = false;
+}

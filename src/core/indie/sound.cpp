@@ -1,0 +1,384 @@
+#include "sound.h"
+
+#include <cstring>
+
+#include "core-state.h"
+#include "config.h"
+#include "korva-string.h"
+#include "platform.h"
+#include "sound-channels.h"
+#include "sound-imp.h"
+#include "threads.h"
+
+namespace {
+
+KvSound sounds[KV_MAX_SOUNDS];
+// Records 0 .. used_count - 1 have been taken at some time; nothing past it is looked at.
+int used_count = 0;
+
+const char* const kExtensions[] = {".wav", ".ogg", ".mp3"};
+const char* const kEmptySoundName = "!NONE";
+
+void LockTable() { KVI_LockCoreMutex(KV_MUTEX_GET_SOUND); }
+void UnlockTable() { KVI_UnlockCoreMutex(KV_MUTEX_GET_SOUND); }
+
+bool IsEmptyName(const char* name) { return name && name[0] == '!'; }
+
+bool UsesReferenceCounting() {
+    KvProgram* program = KVI_GetProgram();
+    return program && program->parms.reference_counting;
+}
+
+bool PrintsCountChanges() { return KVI_PrintReferenceCountChanges(); }
+
+// The log rows may be missing in a partial build; sounds must work without them.
+#define SOUND_PRINT(...)                                                                           \
+    do {                                                                                           \
+        if (kv && kv->Print) kv->Print(__VA_ARGS__);                                               \
+    } while (0)
+#define SOUND_LOG(...)                                                                             \
+    do {                                                                                           \
+        if (kv && kv->Log) kv->Log(__VA_ARGS__);                                                   \
+    } while (0)
+#define SOUND_POPUP(...)                                                                           \
+    do {                                                                                           \
+        if (kv && kv->Popup) kv->Popup(__VA_ARGS__);                                               \
+    } while (0)
+
+// Caller holds GET_SOUND.
+KvSound* FindLocked(const char* name) {
+    if (!name) return nullptr;
+    for (int i = 0; i < used_count; ++i) {
+        if (sounds[i].name && KV_StrEqual(sounds[i].name, name)) return &sounds[i];
+    }
+    return nullptr;
+}
+
+// Caller holds GET_SOUND. A free record among the used ones, else the next unused one; null
+// when the table is full.
+KvSound* TakeFreeLocked() {
+    for (int i = 0; i < used_count; ++i) {
+        if (!sounds[i].name) return &sounds[i];
+    }
+    if (used_count >= KV_MAX_SOUNDS) return nullptr;
+    return &sounds[used_count++];
+}
+
+// Caller holds GET_SOUND. The record is named before the lock goes, so no other thread can
+// take it or create a second record of the same name.
+void InitRecordLocked(KvSound* sound, const char* name, uint8_t flags) {
+    std::memset(sound, 0, sizeof(*sound));
+    sound->name = KV_StrDup(name);
+    sound->volume_factor = 1.0f;
+    sound->param0 = 0;
+    sound->param1 = 1.0f;
+    sound->param2 = 0;
+    sound->max_instances = -1;
+    sound->ref_count = 1;
+    sound->flags = flags;
+}
+
+// Creates the record for a name not in the table. Null, with the popup, when the table is full.
+KvSound* CreateRecord(const char* name, uint8_t flags) {
+    LockTable();
+    KvSound* sound = TakeFreeLocked();
+    if (sound) InitRecordLocked(sound, name, flags);
+    UnlockTable();
+
+    SOUND_PRINT("..caching sound '%s'", name ? name : "");
+    if (!sound) {
+        SOUND_POPUP(KV_LOG_ERROR, " ! Korva out of free sounds.");
+        return nullptr;
+    }
+    if (PrintsCountChanges()) {
+        if (flags & KV_SOUND_FLAG_GET_REFERENCE)
+            SOUND_PRINT("'%s' ref count = 1 (GetSound)", sound->name);
+        else
+            SOUND_PRINT("'%s' ref count = 1", sound->name);
+    }
+    return sound;
+}
+
+// A new record's samples: "!NONE" only takes the mode, everything else loads when there is an
+// implementation to load with.
+void ApplyNewRecordMode(KvSound* sound, KvCacheMode mode) {
+    if (KV_StrEqual(sound->name, kEmptySoundName)) {
+        sound->cache_mode = mode;
+        return;
+    }
+    sound->cache_mode = KV_CACHE_NOTHING;
+    if (kv_state.sound_imp) KV_SetSoundCacheMode(sound, mode);
+}
+
+bool FormatFileName(char* buffer, const char* name, const char* extension) {
+    size_t length = std::strlen(name) + std::strlen(extension);
+    // A cut name would name another file; such a name cannot be loaded at all.
+    if (length >= (size_t)KV_SOUND_FILE_NAME_SIZE) return false;
+    KV_Snprintf(buffer, KV_SOUND_FILE_NAME_SIZE, "%s%s", name, extension);
+    return true;
+}
+
+}  // namespace
+
+void KVI_CheckSoundName(const char* name) {
+    if (!kv_state.developer_mode || !name) return;
+    size_t length = std::strlen(name);
+    if (length < 5) return;
+    for (size_t i = length - 4; i < length; ++i) {
+        if (name[i] == '.') {
+            SOUND_POPUP(KV_LOG_WARNING,
+                        "Sound name '%s' has file extension. Remove it from the file name.", name);
+            return;
+        }
+    }
+}
+
+KvSound* KV_LoadSound(const char* name) {
+    KVI_CheckSoundName(name);
+    if (!name) {
+        SOUND_POPUP(KV_LOG_WARNING, "kv->LoadSound called with null parameter (forbidden).");
+        return nullptr;
+    }
+
+    LockTable();
+    KvSound* sound = FindLocked(name);
+    if (sound) {
+        int count = sound->ref_count;
+        bool capped = false;
+        if (!IsEmptyName(name)) {
+            count = sound->ref_count + 1;
+            if (count > KV_MAX_SOUND_REFERENCES) {
+                count = KV_MAX_SOUND_REFERENCES;
+                capped = true;
+            }
+            sound->ref_count = (int16_t)count;
+        }
+        UnlockTable();
+
+        if (!IsEmptyName(name) && PrintsCountChanges())
+            SOUND_PRINT("'%s' ref count++: now %d", sound->name, count);
+        if (capped)
+            SOUND_POPUP(KV_LOG_WARNING,
+                        "Sound '%s' reference count suspiciously high: capping at %d.",
+                        sound->name, KV_MAX_SOUND_REFERENCES);
+        // Back from hibernation: the samples were freed when the count reached 0.
+        if (count == 1) KV_SetSoundCacheMode(sound, KV_CACHE_DEFAULT);
+        return sound;
+    }
+    UnlockTable();
+
+    sound = CreateRecord(name, 0);
+    if (!sound) return nullptr;
+    ApplyNewRecordMode(sound, KV_CACHE_DEFAULT);
+    return sound;
+}
+
+KvSound* KV_GetSoundEx(const char* name, KvCacheMode mode) {
+    KVI_CheckSoundName(name);
+    if (!name) {
+        SOUND_POPUP(KV_LOG_WARNING, "KV_GetSoundEx called with null parameter (forbidden).");
+        return nullptr;
+    }
+    bool lookup_only = mode == KV_CACHE_LOOKUP_ONLY;
+
+    LockTable();
+    KvSound* sound = FindLocked(name);
+    if (sound) {
+        bool counted = false;
+        int count = sound->ref_count;
+        if (!lookup_only && !IsEmptyName(name) &&
+            !(sound->flags & KV_SOUND_FLAG_GET_REFERENCE)) {
+            sound->flags |= KV_SOUND_FLAG_GET_REFERENCE;
+            count = ++sound->ref_count;
+            counted = true;
+        }
+        UnlockTable();
+
+        if (counted && PrintsCountChanges())
+            SOUND_PRINT("'%s' ref count++ (GetSound): now %d", sound->name, count);
+        // A record that had hibernated would otherwise come back silent: wake it as
+        // kv->LoadSound does.
+        if (counted && count == 1 && (mode & KV_SOUND_CACHE_LOADED))
+            KV_SetSoundCacheMode(sound, mode);
+        return sound;
+    }
+    UnlockTable();
+    if (lookup_only) return nullptr;
+
+    sound = CreateRecord(name, KV_SOUND_FLAG_GET_REFERENCE);
+    if (!sound) return nullptr;
+    ApplyNewRecordMode(sound, mode);
+    return sound;
+}
+
+KvSound* KV_GetSound(const char* name) { return KV_GetSoundEx(name, KV_CACHE_DEFAULT); }
+
+void KV_ReleaseSound(KvSound* sound) {
+    if (!sound) return;
+    LockTable();
+    if (!sound->name || IsEmptyName(sound->name)) {
+        UnlockTable();
+        return;
+    }
+
+    if (!UsesReferenceCounting()) {
+        if (kv_state.sound_imp) kv_state.sound_imp->FreeSound(sound);
+        sound->imp_data = nullptr;
+        KV_Free(sound->name);
+        KV_Free(sound->file_name);
+        sound->name = nullptr;
+        sound->file_name = nullptr;
+        sound->cache_mode = KV_CACHE_NOTHING;
+        sound->ref_count = 0;
+        sound->flags = 0;
+        UnlockTable();
+        return;
+    }
+
+    int count = --sound->ref_count;
+    bool too_many = (sound->flags & KV_SOUND_FLAG_GET_REFERENCE) && count == 0;
+    bool below_zero = count < 0;
+    if (below_zero) sound->ref_count = 0;
+    // With reference counting a name is never freed, so it may be read after the lock goes.
+    if (count == 0) KV_SetSoundCacheMode(sound, KV_CACHE_NOTHING);
+    UnlockTable();
+
+    if (PrintsCountChanges()) SOUND_PRINT("ReleaseSound: '%s' ref count--: now %d", sound->name, count);
+    if (too_many)
+        SOUND_POPUP(KV_LOG_WARNING,
+                    "Releasing sound '%s' too many times: ref counting will get messed up. NOTE: "
+                    "sound has been accessed using GetSound which increses ref count by 1 once.",
+                    sound->name);
+    if (count == 0) SOUND_PRINT("Hibernating sound '%s'..", sound->name);
+    if (below_zero)
+        SOUND_POPUP(KV_LOG_WARNING, "Sound '%s' reference count less than zero.", sound->name);
+}
+
+void KV_SetSoundCacheMode(KvSound* sound, KvCacheMode mode) {
+    if (!sound || !sound->name || sound->cache_mode == mode) return;
+    SoundImp* imp = kv_state.sound_imp;
+
+    if (mode & KV_SOUND_CACHE_LOADED) {
+        // Without an implementation there is nothing to load with: the record stays as it is
+        // until its mode is set again or the implementation is restarted.
+        if (!imp) return;
+        if (!KVI_LoadSoundData(sound))
+            SOUND_POPUP(KV_LOG_WARNING, "Sound resource '%s' not found.", sound->name);
+        sound->cache_mode = mode;
+        return;
+    }
+    if (mode == KV_CACHE_NOTHING) {
+        if (imp) imp->FreeSound(sound);
+        sound->imp_data = nullptr;
+        sound->sys_mem_bytes = 0;
+        sound->cache_mode = KV_CACHE_NOTHING;
+    }
+}
+
+bool KVI_LoadSoundData(KvSound* sound) {
+    SoundImp* imp = kv_state.sound_imp;
+    if (!imp || !sound || !sound->name) return false;
+    // Loading again over held samples would leak them (a change between two loaded modes).
+    if (sound->imp_data) imp->FreeSound(sound);
+
+    if (KV_HasFileExtension(sound->name)) return imp->LoadSound(sound, sound->name);
+
+    char file_name[KV_SOUND_FILE_NAME_SIZE];
+    for (const char* extension : kExtensions) {
+        if (!FormatFileName(file_name, sound->name, extension)) return false;
+        if (imp->LoadSound(sound, file_name)) {
+            KV_Free(sound->file_name);
+            sound->file_name = KV_StrDup(file_name);
+            return true;
+        }
+    }
+    return false;
+}
+
+SoundImp* KVI_CreateSoundImp() { return KVI_PlatformCreateSoundImp(); }
+
+void KVI_RestartSoundImp() {
+    KvVideoParams* current = KVI_GetCurrentParams();
+    current->no_sound = kv_state.requested_params.no_sound;
+
+    // The old implementation's samples go with it; the new one loads its own below.
+    SoundImp* old_imp = kv_state.sound_imp;
+    if (old_imp) {
+        LockTable();
+        for (int i = 0; i < used_count; ++i) {
+            if (sounds[i].name && sounds[i].imp_data) old_imp->FreeSound(&sounds[i]);
+            sounds[i].imp_data = nullptr;
+        }
+        UnlockTable();
+        old_imp->Shutdown();
+    }
+
+    SoundImp* imp = KVI_CreateSoundImp();
+    kv_sound_channels.Init(imp ? imp : CreateSoundImpNull());
+    if (imp && imp->Init(&kv_state, current)) {
+        SOUND_LOG(KV_LOG_SYSTEM, "SoundImp initialized.");
+    } else {
+        SOUND_LOG(KV_LOG_WARNING, "No Sound Implementation available.");
+        imp = CreateSoundImpNull();
+        kv_sound_channels.Init(imp);
+    }
+    kv_state.sound_imp = imp;
+
+    LockTable();
+    int count = used_count;
+    UnlockTable();
+    for (int i = 0; i < count; ++i) {
+        KvSound* sound = &sounds[i];
+        // "!" records are empty by design; there is no file to reload.
+        if (!sound->name || IsEmptyName(sound->name)) continue;
+        if (!KVI_LoadSoundData(sound))
+            SOUND_LOG(KV_LOG_WARNING, "Unable to reload sound '%s'", sound->name);
+    }
+}
+
+void KVI_ReleaseSoundsAtExit() {
+    bool counting = UsesReferenceCounting();
+    int count = KVI_GetSoundSlotCount();
+    for (int i = 0; i < count; ++i) {
+        KvSound* sound = &sounds[i];
+        // Empty "!" records hold nothing and cannot be released.
+        if (!sound->name || IsEmptyName(sound->name)) continue;
+        if (counting) {
+            if (sound->ref_count == 0) continue;
+            SOUND_LOG(KV_LOG_WARNING, "Sound '%s' Reference count %d at exit, releasing...",
+                      sound->name, sound->ref_count);
+            sound->ref_count = 1;
+            sound->flags &= (uint8_t)~KV_SOUND_FLAG_GET_REFERENCE;
+        }
+        KV_ReleaseSound(sound);
+    }
+}
+
+int KVI_GetSoundSlotCount() {
+    LockTable();
+    int count = used_count;
+    UnlockTable();
+    return count;
+}
+
+KvSound* KVI_GetSoundSlot(int index) {
+    if (index < 0 || index >= KV_MAX_SOUNDS) return nullptr;
+    return &sounds[index];
+}
+
+void KVI_FillSoundInterface(KvInterface* table) {
+    table->GetSound = KV_GetSound;
+    table->LoadSound = KV_LoadSound;
+    table->GetSoundEx = KV_GetSoundEx;
+    table->ReleaseSound = KV_ReleaseSound;
+    table->SetSoundCacheMode = KV_SetSoundCacheMode;
+}
+
+void KVI_ResetSoundState() {
+    for (int i = 0; i < KV_MAX_SOUNDS; ++i) {
+        KV_Free(sounds[i].name);
+        KV_Free(sounds[i].file_name);
+        std::memset(&sounds[i], 0, sizeof(sounds[i]));
+    }
+    used_count = 0;
+}

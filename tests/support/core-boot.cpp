@@ -1,0 +1,81 @@
+#include "core-boot.h"
+
+#include <filesystem>
+
+#include "engine-database.h"
+#include "frame.h"
+
+namespace {
+
+// The engine database registry keeps a file for the whole process; every boot must read the
+// configuration its test wrote.
+void ForgetConfigurationFiles() {
+    KVI_FreeDataMan(nullptr, "res://prog.xml");
+    KVI_FreeDataMan(nullptr, "res://developer.xml");
+}
+
+}  // namespace
+
+CoreBoot::CoreBoot() {
+    ForgetConfigurationFiles();
+    platform.Install();
+    program.Install();
+}
+
+CoreBoot::~CoreBoot() {
+    Shutdown();
+    ForgetConfigurationFiles();
+}
+
+std::string CoreBoot::ProgXml(const Config& config) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n\n";
+    xml += "\t<array id=\"PARAMETERS\">\n";
+    xml += "\t\t<node id=\"APPLICATION\" " + config.application + " />\n";
+    xml += "\t\t<node id=\"DEVELOPER\" " + config.developer + " />\n";
+    xml += "\t</array>\n";
+    if (!config.variants.empty())
+        xml += "\n\t<array id=\"VARIANTS\">\n\t\t" + config.variants + "\n\t</array>\n";
+    xml += "</root>\n";
+    return xml;
+}
+
+std::string CoreBoot::DeveloperXml(const std::string& developer) {
+    return "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n\n\t<array "
+           "id=\"PARAMETERS\">\n\t\t<node id=\"DEVELOPER\" " +
+           developer + " />\n\t</array>\n</root>\n";
+}
+
+bool CoreBoot::WriteConfig(const Config& config) { return tree.WriteRes("prog.xml", ProgXml(config)); }
+
+bool CoreBoot::PreInit() {
+    pre_initialized_ = true;
+    return KVI_PreInit(nullptr);
+}
+
+bool CoreBoot::Init() {
+    KVI_SetMainThread();
+    return KVI_Init();
+}
+
+bool CoreBoot::Boot() { return PreInit() && Init(); }
+
+void CoreBoot::Frame(double advance_ms) {
+    clock.AdvanceMs(advance_ms);
+    KVI_SetMainThread();
+    KVI_Frame();
+}
+
+void CoreBoot::Shutdown() {
+    if (!pre_initialized_) return;
+    pre_initialized_ = false;
+    KVI_SetMainThread();
+    KVI_Shutdown();
+}
+
+std::string CoreBoot::LogFileText() const {
+    std::error_code error;
+    std::filesystem::path logs = std::filesystem::path(tree.UserDir()) / "logs";
+    for (const auto& entry : std::filesystem::directory_iterator(logs, error))
+        if (entry.path().extension() == ".log") return TempTree::Read(entry.path().string());
+    return "";
+}

@@ -1,0 +1,55 @@
+// Runs the whole core headless for tests: a temporary resource tree with a prog.xml, the
+// headless platform (null renderer and null sound unless a test installs its own factories),
+// the recording test program and the injectable clock. A test writes its configuration, then
+// boots (pre-initialisation and initialisation), runs frames with the clock moved forward and
+// shuts down; the destructor shuts down whatever is still running. Test thread only.
+#pragma once
+
+#include <string>
+
+#include "headless-platform.h"
+#include "temp-tree.h"
+#include "test-clock.h"
+#include "test-program.h"
+
+class CoreBoot {
+  public:
+    // Attribute texts of the three nodes of a prog.xml, as written inside the tags.
+    struct Config {
+        std::string application = "program_id=\"test\" name=\"Test Game\" developer=\"Test Dev\" "
+                                  "version=\"1.0\"";
+        std::string developer = "console=\"1\"";
+        // Whole <node .../> lines of the VARIANTS array; empty leaves the array out.
+        std::string variants = "<node id=\"LINUX\" resolutions=\"1024x768\" />";
+    };
+
+    CoreBoot();
+    ~CoreBoot();
+    CoreBoot(const CoreBoot&) = delete;
+    CoreBoot& operator=(const CoreBoot&) = delete;
+
+    // The prog.xml text of a configuration.
+    static std::string ProgXml(const Config& config);
+    // A developer.xml whose DEVELOPER node carries these attributes.
+    static std::string DeveloperXml(const std::string& developer);
+    bool WriteConfig(const Config& config);
+
+    bool PreInit();
+    bool Init();
+    // Pre-initialisation and initialisation; false when either fails.
+    bool Boot();
+    // Moves the clock on by the given time and runs one frame.
+    void Frame(double advance_ms);
+    void Shutdown();
+
+    // The log file the run writes into logs:// (empty when there is none).
+    std::string LogFileText() const;
+
+    TestClock clock;
+    TempTree tree;
+    HeadlessPlatform platform;
+    TestProgram program;
+
+  private:
+    bool pre_initialized_ = false;
+};
