@@ -14,7 +14,7 @@ void ForgetConfigurationFiles() {
     KVI_FreeDataMan(nullptr, "res://developer.xml");
 }
 
-}  // namespace
+} // namespace
 
 CoreBoot::CoreBoot() {
     ForgetConfigurationFiles();
@@ -27,7 +27,7 @@ CoreBoot::~CoreBoot() {
     ForgetConfigurationFiles();
 }
 
-std::string CoreBoot::ProgXml(const Config& config) {
+std::string CoreBoot::ProgXml(const Config &config) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n\n";
     xml += "\t<array id=\"PARAMETERS\">\n";
     xml += "\t\t<node id=\"APPLICATION\" " + config.application + " />\n";
@@ -39,13 +39,15 @@ std::string CoreBoot::ProgXml(const Config& config) {
     return xml;
 }
 
-std::string CoreBoot::DeveloperXml(const std::string& developer) {
+std::string CoreBoot::DeveloperXml(const std::string &developer) {
     return "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n\n\t<array "
            "id=\"PARAMETERS\">\n\t\t<node id=\"DEVELOPER\" " +
            developer + " />\n\t</array>\n</root>\n";
 }
 
-bool CoreBoot::WriteConfig(const Config& config) { return tree.WriteRes("prog.xml", ProgXml(config)); }
+bool CoreBoot::WriteConfig(const Config &config) {
+    return tree.WriteRes("prog.xml", ProgXml(config));
+}
 
 bool CoreBoot::PreInit() {
     pre_initialized_ = true;
@@ -66,7 +68,8 @@ void CoreBoot::Frame(double advance_ms) {
 }
 
 void CoreBoot::Shutdown() {
-    if (!pre_initialized_) return;
+    if (!pre_initialized_)
+        return;
     pre_initialized_ = false;
     KVI_SetMainThread();
     KVI_Shutdown();
@@ -75,7 +78,8 @@ void CoreBoot::Shutdown() {
 std::string CoreBoot::LogFileText() const {
     std::error_code error;
     std::filesystem::path logs = std::filesystem::path(tree.UserDir()) / "logs";
-    for (const auto& entry : std::filesystem::directory_iterator(logs, error))
-        if (entry.path().extension() == ".log") return TempTree::Read(entry.path().string());
+    for (const auto &entry : std::filesystem::directory_iterator(logs, error))
+        if (entry.path().extension() == ".log")
+            return TempTree::Read(entry.path().string());
     return "";
 }

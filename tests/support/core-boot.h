@@ -25,14 +25,14 @@ class CoreBoot {
 
     CoreBoot();
     ~CoreBoot();
-    CoreBoot(const CoreBoot&) = delete;
-    CoreBoot& operator=(const CoreBoot&) = delete;
+    CoreBoot(const CoreBoot &) = delete;
+    CoreBoot &operator=(const CoreBoot &) = delete;
 
     // The prog.xml text of a configuration.
-    static std::string ProgXml(const Config& config);
+    static std::string ProgXml(const Config &config);
     // A developer.xml whose DEVELOPER node carries these attributes.
-    static std::string DeveloperXml(const std::string& developer);
-    bool WriteConfig(const Config& config);
+    static std::string DeveloperXml(const std::string &developer);
+    bool WriteConfig(const Config &config);
 
     bool PreInit();
     bool Init();

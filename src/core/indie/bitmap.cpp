@@ -445,6 +445,8 @@ void KV_ReleaseBitmap(KvBitmap* bitmap)
     if (bitmap->load_state != KV_BITMAP_FREE_ENTRY) {
         KVI_LockBitmap(bitmap);
         bitmap->load_state = KV_BITMAP_FREE_ENTRY;
+        // The entry may be reused at once; a stale queue entry would upload the newcomer.
+        KVI_RemoveBitmapFromUploadQueue(bitmap);
         KVI_ReleaseBitmapHardwareData(bitmap);
         KVI_FreeBitmapPixels(bitmap);
         KVI_FreeBitmapFrames(bitmap);

@@ -17,8 +17,8 @@
 
 namespace {
 
-const char* const kProgXml = "res://prog.xml";
-const char* const kDeveloperXml = "res://developer.xml";
+const char *const kProgXml = "res://prog.xml";
+const char *const kDeveloperXml = "res://developer.xml";
 
 struct ConfigState {
     OwnedString features;
@@ -34,7 +34,7 @@ struct ConfigState {
 ConfigState config;
 
 // Program record texts must stay terminated inside their arrays; a longer value is cut.
-void CopyIdentityField(char* field, int size, const char* value, const char* key) {
+void CopyIdentityField(char *field, int size, const char *value, const char *key) {
     int length = KV_StrLength(value);
     if (length >= size) {
         if (kv && kv->Log)
@@ -47,40 +47,43 @@ void CopyIdentityField(char* field, int size, const char* value, const char* key
     field[length] = 0;
 }
 
-bool ReadBool(const char* value) { return value && (value[0] == '1' || value[0] == 't'); }
+bool ReadBool(const char *value) { return value && (value[0] == '1' || value[0] == 't'); }
 
 // "1024x768": each side its number, 0 when there is none.
-void ReadSize(const char* value, int32_t* width, int32_t* height) {
+void ReadSize(const char *value, int32_t *width, int32_t *height) {
     *width = 0;
     *height = 0;
-    const char* x = value ? strchr(value, 'x') : nullptr;
-    if (!x) return;
+    const char *x = value ? strchr(value, 'x') : nullptr;
+    if (!x)
+        return;
     *width = KV_StrToInt(value, 0);
     *height = KV_StrToInt(x + 1, 0);
 }
 
 // A value that ends with ".dll" somewhere keeps it; otherwise it is appended, as the
 // implementation names of every platform are spelled.
-OwnedString WithDllSuffix(const char* value) {
+OwnedString WithDllSuffix(const char *value) {
     OwnedString name(value);
-    if (!name.Contains(".dll")) name.Append(".dll");
+    if (!name.Contains(".dll"))
+        name.Append(".dll");
     return name;
 }
 
-void SetLocale(KvProgram* program, const char* value) {
+void SetLocale(KvProgram *program, const char *value) {
     kv_state.locale = value;
     if (KV_StrEqual(value, "auto") && kv && kv->CallExtension) {
-        const char* language = kv->CallExtension("GetLanguage", nullptr);
+        const char *language = kv->CallExtension("GetLanguage", nullptr);
         if (language) {
             OwnedString lower(language);
-            for (char* c = lower.Get(); c && *c; ++c) *c = KV_ToLowerAscii(*c);
+            for (char *c = lower.Get(); c && *c; ++c)
+                *c = KV_ToLowerAscii(*c);
             kv_state.locale = lower;
         }
     }
     program->parms.locale = kv_state.locale.Get();
 }
 
-void SetMinFrameTime(KvProgram* program, const char* value) {
+void SetMinFrameTime(KvProgram *program, const char *value) {
     float fps = KV_StrToFloat(value, 0.0f);
     float frame_ms = 1000.0f / (fps + 2.0f);
     // A time the limiter cannot wait (negative, endless or not a number) is refused.
@@ -93,7 +96,7 @@ void SetMinFrameTime(KvProgram* program, const char* value) {
 }
 
 // Keys that APPLICATION and the build variant share.
-void ReadSharedKey(KvProgram* program, const char* key, const char* value) {
+void ReadSharedKey(KvProgram *program, const char *key, const char *value) {
     if (KV_StrEqual(key, "name"))
         CopyIdentityField(program->title, (int)sizeof(program->title), value, key);
     else if (KV_StrEqual(key, "developer"))
@@ -111,16 +114,22 @@ void ReadSharedKey(KvProgram* program, const char* key, const char* value) {
         KVI_AddBitmapManifests(value);
 }
 
-void ReadApplication(KvProgram* program, const EngineDataNode* node) {
-    static const char* const keys[] = {"program_id",         "name",
-                                       "developer",          "version",
-                                       "locale",             "fps_limit",
-                                       "features",           "control_interfaces",
-                                       "reference_resolution", "packages",
+void ReadApplication(KvProgram *program, const EngineDataNode *node) {
+    static const char *const keys[] = {"program_id",
+                                       "name",
+                                       "developer",
+                                       "version",
+                                       "locale",
+                                       "fps_limit",
+                                       "features",
+                                       "control_interfaces",
+                                       "reference_resolution",
+                                       "packages",
                                        "manifest"};
-    for (const char* key : keys) {
-        const char* value = node->GetAttribute(key);
-        if (!value) continue;
+    for (const char *key : keys) {
+        const char *value = node->GetAttribute(key);
+        if (!value)
+            continue;
         if (KV_StrEqual(key, "program_id"))
             CopyIdentityField(program->id, (int)sizeof(program->id), value, key);
         else if (KV_StrEqual(key, "fps_limit"))
@@ -134,7 +143,7 @@ void ReadApplication(KvProgram* program, const EngineDataNode* node) {
     }
 }
 
-void AppendFeature(const char* word) {
+void AppendFeature(const char *word) {
     if (config.features.IsEmpty()) {
         config.features = word;
     } else {
@@ -143,17 +152,21 @@ void AppendFeature(const char* word) {
     }
 }
 
-int VerboseLevel(const char* words) {
-    if (KV_StrContains(words, "INFO")) return KV_LOG_INFO;
-    if (KV_StrContains(words, "WARNING")) return KV_LOG_WARNING;
-    if (KV_StrContains(words, "ERROR")) return KV_LOG_ERROR;
-    if (KV_StrContains(words, "SYSTEM")) return KV_LOG_SYSTEM;
+int VerboseLevel(const char *words) {
+    if (KV_StrContains(words, "INFO"))
+        return KV_LOG_INFO;
+    if (KV_StrContains(words, "WARNING"))
+        return KV_LOG_WARNING;
+    if (KV_StrContains(words, "ERROR"))
+        return KV_LOG_ERROR;
+    if (KV_StrContains(words, "SYSTEM"))
+        return KV_LOG_SYSTEM;
     return KV_LOG_INFO;
 }
 
-void ReadDeveloper(const EngineDataNode* node) {
+void ReadDeveloper(const EngineDataNode *node) {
     kv_state.console_toggle_key = -89;
-    const char* value;
+    const char *value;
     if ((value = node->GetAttribute("developer_mode"))) {
         kv_state.developer_mode = ReadBool(value);
         if (kv_state.developer_mode) {
@@ -161,37 +174,43 @@ void ReadDeveloper(const EngineDataNode* node) {
             AppendFeature("DEVELOPER_MODE");
         }
     }
-    if ((value = node->GetAttribute("logging"))) kv_state.logging = ReadBool(value);
+    if ((value = node->GetAttribute("logging")))
+        kv_state.logging = ReadBool(value);
     if ((value = node->GetAttribute("logging_verbose_level")))
         kv_state.verbose_level = VerboseLevel(value);
-    if ((value = node->GetAttribute("console"))) kv_state.console = ReadBool(value);
-    if ((value = node->GetAttribute("features"))) AppendFeature(value);
+    if ((value = node->GetAttribute("console")))
+        kv_state.console = ReadBool(value);
+    if ((value = node->GetAttribute("features")))
+        AppendFeature(value);
     if ((value = node->GetAttribute("console_toggle_key")))
         kv_state.console_toggle_key = KeyNameToCode(value);
 }
 
 // The developer node of developer.xml replaces the one of prog.xml whole.
-const EngineDataNode* FindDeveloperNode(KV_DataMan* prog) {
+const EngineDataNode *FindDeveloperNode(KV_DataMan *prog) {
     if (KVFS_FileExists(kDeveloperXml)) {
-        EngineDataArray* parameters = KVI_GetDataMan(nullptr, kDeveloperXml)->GetArray("PARAMETERS");
-        const EngineDataNode* node = parameters ? parameters->GetNode("DEVELOPER") : nullptr;
-        if (node) return node;
+        EngineDataArray *parameters =
+            KVI_GetDataMan(nullptr, kDeveloperXml)->GetArray("PARAMETERS");
+        const EngineDataNode *node = parameters ? parameters->GetNode("DEVELOPER") : nullptr;
+        if (node)
+            return node;
     }
-    EngineDataArray* parameters = prog->GetArray("PARAMETERS");
+    EngineDataArray *parameters = prog->GetArray("PARAMETERS");
     return parameters ? parameters->GetNode("DEVELOPER") : nullptr;
 }
 
-void CheckDeprecatedVariants(EngineDataArray* variants) {
+void CheckDeprecatedVariants(EngineDataArray *variants) {
     for (int i = 0; i < variants->GetNodeCount(); ++i) {
-        const EngineDataNode* node = variants->GetNodeByIndex(i);
+        const EngineDataNode *node = variants->GetNodeByIndex(i);
         if (KV_StrEqual(node->id, "METRO"))
             KVI_PlatformMessageBox(KV_LOG_WARNING,
                                    "Deprecated variant id METRO found in prog.xml. Replace it "
                                    "with WINDOWS_RT.");
-        static const char* const deprecated[] = {"program_library", "music_format",
+        static const char *const deprecated[] = {"program_library", "music_format",
                                                  "sound_fx_format"};
-        for (const char* key : deprecated) {
-            if (!node->GetAttribute(key)) continue;
+        for (const char *key : deprecated) {
+            if (!node->GetAttribute(key))
+                continue;
             OwnedString text =
                 OwnedString::Format("Deprecated parm '%s' in prog.xml. Remove it.", key);
             KVI_PlatformMessageBox(KV_LOG_WARNING, text.Get());
@@ -201,8 +220,8 @@ void CheckDeprecatedVariants(EngineDataArray* variants) {
 
 // music_format and sound_fx_format name a package of another audio format than the platform's
 // standard one; kept for old prog.xml files, with a notice how to move to addon_packages.
-void ReadAudioPackage(const char* variant, const char* value, const char* key, const char* kind,
-                      const char* prefix, const char* standard, OwnedString* package) {
+void ReadAudioPackage(const char *variant, const char *value, const char *key, const char *kind,
+                      const char *prefix, const char *standard, OwnedString *package) {
     if (!value) {
         *package = OwnedString::Format("%s%s", prefix, standard);
         return;
@@ -222,18 +241,20 @@ void ReadAudioPackage(const char* variant, const char* value, const char* key, c
             "KORVA/docs/audio-formats-per-platform.txt for more info.",
             variant, key, value, standard, key, prefix, value);
     KVI_PlatformMessageBox(KV_LOG_WARNING, text.Get());
-    if (KV_StrContains(value, "@open:") && KV_StrLength(value) >= 6) value += 6;
+    if (KV_StrContains(value, "@open:") && KV_StrLength(value) >= 6)
+        value += 6;
     char name[512];
     snprintf(name, sizeof(name), "%s%s", prefix, value);
     *package = name;
 }
 
-void ReadVariant(KvProgram* program, const EngineDataNode* node) {
-    const char* variant = node->id;
-    const char* value;
-    static const char* const identity[] = {"name", "developer", "version"};
-    for (const char* key : identity)
-        if ((value = node->GetAttribute(key))) ReadSharedKey(program, key, value);
+void ReadVariant(KvProgram *program, const EngineDataNode *node) {
+    const char *variant = node->id;
+    const char *value;
+    static const char *const identity[] = {"name", "developer", "version"};
+    for (const char *key : identity)
+        if ((value = node->GetAttribute(key)))
+            ReadSharedKey(program, key, value);
 
     value = node->GetAttribute("renderer_implementation");
     config.rend_imp_name = value ? WithDllSuffix(value) : OwnedString("ri_d3d8.dll");
@@ -247,16 +268,18 @@ void ReadVariant(KvProgram* program, const EngineDataNode* node) {
                       "In prog.xml parameter input_implementation is not in use: use "
                       "input_implementations instead (note the s).");
     }
-    static const char* const shared[] = {"reference_resolution", "locale"};
-    for (const char* key : shared)
-        if ((value = node->GetAttribute(key))) ReadSharedKey(program, key, value);
+    static const char *const shared[] = {"reference_resolution", "locale"};
+    for (const char *key : shared)
+        if ((value = node->GetAttribute(key)))
+            ReadSharedKey(program, key, value);
 
     value = node->GetAttribute("resolutions");
     config.supported_resolutions = value ? value : "*";
     if (kv && kv->Print)
         kv->Print("Supported resolutions: '%s'.", config.supported_resolutions.Get());
 
-    if ((value = node->GetAttribute("features"))) config.variant_features = value;
+    if ((value = node->GetAttribute("features")))
+        config.variant_features = value;
     if ((value = node->GetAttribute("control_interfaces")))
         ReadSharedKey(program, "control_interfaces", value);
 
@@ -267,23 +290,28 @@ void ReadVariant(KvProgram* program, const EngineDataNode* node) {
                      "sound effect", "data-sfx-", KV_DefaultSoundFormat(platform),
                      &kv_state.sfx_package);
 
-    if ((value = node->GetAttribute("addon_packages"))) kv_state.addon_packages = value;
+    if ((value = node->GetAttribute("addon_packages")))
+        kv_state.addon_packages = value;
     if ((value = node->GetAttribute("sound_implementation")))
         config.sound_imp_name = WithDllSuffix(value);
-    if ((value = node->GetAttribute("manifest"))) KVI_AddBitmapManifests(value);
+    if ((value = node->GetAttribute("manifest")))
+        KVI_AddBitmapManifests(value);
 }
 
 // One side of a "res" condition: '*' holds for any size.
-bool CompareSide(const char* side, int actual, int comparison) {
-    if (side[0] == '*') return true;
+bool CompareSide(const char *side, int actual, int comparison) {
+    if (side[0] == '*')
+        return true;
     int wanted = KV_StrToInt(side, 0);
-    if (comparison > 0) return actual >= wanted;
-    if (comparison < 0) return actual <= wanted;
+    if (comparison > 0)
+        return actual >= wanted;
+    if (comparison < 0)
+        return actual <= wanted;
     return actual == wanted;
 }
 
-bool ResConditionHolds(const char* condition, int width, int height) {
-    const char* rest = condition + 3;
+bool ResConditionHolds(const char *condition, int width, int height) {
+    const char *rest = condition + 3;
     int comparison = 0;
     if (KV_StrStartsWith(rest, "==")) {
         rest += 2;
@@ -303,18 +331,21 @@ bool ResConditionHolds(const char* condition, int width, int height) {
         comparison = rest[0] == '>' ? 1 : -1;
         rest += 1;
     }
-    const char* x = strchr(rest, 'x');
-    if (!x) return false;
+    const char *x = strchr(rest, 'x');
+    if (!x)
+        return false;
     return CompareSide(rest, width, comparison) && CompareSide(x + 1, height, comparison);
 }
 
-void AddPackageEntry(const char* entry, bool add_first) {
+void AddPackageEntry(const char *entry, bool add_first) {
     if (entry[0] != '@') {
-        if (KV_StrLength(entry) > 1) KVI_AddPackageSearchPath(entry, add_first);
+        if (KV_StrLength(entry) > 1)
+            KVI_AddPackageSearchPath(entry, add_first);
         return;
     }
-    const char* colon = strchr(entry + 1, ':');
-    if (!colon) return;
+    const char *colon = strchr(entry + 1, ':');
+    if (!colon)
+        return;
     int length = (int)(colon - (entry + 1));
     if (length > KV_PACKAGE_CONDITION_MAX_LENGTH) {
         if (kv && kv->Log)
@@ -327,14 +358,14 @@ void AddPackageEntry(const char* entry, bool add_first) {
     char condition[KV_PACKAGE_CONDITION_MAX_LENGTH + 1];
     memcpy(condition, entry + 1, (size_t)length);
     condition[length] = 0;
-    const char* name = colon + 1;
+    const char *name = colon + 1;
     if (KV_StrLength(name) > 1 && KVI_PackageConditionHolds(condition))
         KVI_AddPackageSearchPath(name, add_first);
 }
 
-const char* TextOrNull(const OwnedString& text) { return text.IsNull() ? nullptr : text.Get(); }
+const char *TextOrNull(const OwnedString &text) { return text.IsNull() ? nullptr : text.Get(); }
 
-}  // namespace
+} // namespace
 
 void KVI_ResetConfigState() {
     config.features.Set(nullptr);
@@ -343,39 +374,46 @@ void KVI_ResetConfigState() {
     config.build_variant_name.Set(nullptr);
     config.sound_imp_name.Set(nullptr);
     config.rend_imp_name.Set(nullptr);
-    for (OwnedString& name : config.input_imp_names) name.Set(nullptr);
+    for (OwnedString &name : config.input_imp_names)
+        name.Set(nullptr);
     config.print_reference_counts = false;
 }
 
 bool KVI_ReadProgramConfig() {
     kv_state.byte_order = KV_GetByteOrder();
-    KvProgram* program = KVI_GetProgram();
-    if (!program) return false;
+    KvProgram *program = KVI_GetProgram();
+    if (!program)
+        return false;
     if (!KVFS_FileExists(kProgXml)) {
-        KVI_PlatformMessageBox(KV_LOG_ERROR, "Cannot find prog.xml. It should be located in res://.");
+        KVI_PlatformMessageBox(KV_LOG_ERROR,
+                               "Cannot find prog.xml. It should be located in res://.");
         return false;
     }
-    KV_DataMan* prog = KVI_GetDataMan(nullptr, kProgXml);
+    KV_DataMan *prog = KVI_GetDataMan(nullptr, kProgXml);
 
-    const KvDeviceInfo* device = KVI_GetDeviceInfo();
-    const char* platform_name = KV_PlatformName(device->platform_id);
+    const KvDeviceInfo *device = KVI_GetDeviceInfo();
+    const char *platform_name = KV_PlatformName(device->platform_id);
     OwnedString sized_id =
         OwnedString::Format("%s/%s", platform_name, KV_SizeClassName(device->size_class));
 
-    EngineDataArray* parameters = prog->GetArray("PARAMETERS");
-    const EngineDataNode* developer = nullptr;
+    EngineDataArray *parameters = prog->GetArray("PARAMETERS");
+    const EngineDataNode *developer = nullptr;
     if (parameters) {
-        const EngineDataNode* application = parameters->GetNode("APPLICATION");
-        if (application) ReadApplication(program, application);
+        const EngineDataNode *application = parameters->GetNode("APPLICATION");
+        if (application)
+            ReadApplication(program, application);
         developer = FindDeveloperNode(prog);
-        if (developer) ReadDeveloper(developer);
+        if (developer)
+            ReadDeveloper(developer);
     }
 
-    EngineDataArray* variants = prog->GetArray("VARIANTS");
+    EngineDataArray *variants = prog->GetArray("VARIANTS");
     if (variants) {
-        if (kv_state.developer_mode) CheckDeprecatedVariants(variants);
-        const EngineDataNode* node = variants->GetNode(sized_id.Get());
-        if (!node) node = variants->GetNode(platform_name);
+        if (kv_state.developer_mode)
+            CheckDeprecatedVariants(variants);
+        const EngineDataNode *node = variants->GetNode(sized_id.Get());
+        if (!node)
+            node = variants->GetNode(platform_name);
         if (!node) {
             if (kv && kv->Popup)
                 kv->Popup(KV_LOG_ERROR,
@@ -389,60 +427,72 @@ bool KVI_ReadProgramConfig() {
     }
 
     if (kv_state.developer_mode && developer) {
-        const char* value = developer->GetAttribute("developer_packages");
-        if (value) kv_state.developer_packages = value;
+        const char *value = developer->GetAttribute("developer_packages");
+        if (value)
+            kv_state.developer_packages = value;
     }
     return true;
 }
 
-bool KVI_HasFeature(const char* name) {
+bool KVI_HasFeature(const char *name) {
     return KV_StrHasWord(TextOrNull(config.features), name) ||
            KV_StrHasWord(TextOrNull(config.variant_features), name);
 }
 
-const char* KVI_GetProductValue(const char* name) {
-    if (!name) return nullptr;
-    KV_DataMan* prog = KVI_GetDataMan(nullptr, kProgXml);
-    EngineDataArray* variants = prog->GetArray("VARIANTS");
-    if (!variants) return nullptr;
-    const EngineDataNode* variant =
-        config.build_variant_name.IsNull() ? nullptr
-                                           : variants->GetNode(config.build_variant_name.Get());
-    const char* value = variant ? variant->GetAttribute(name) : nullptr;
-    if (value) return value;
+const char *KVI_GetProductValue(const char *name) {
+    if (!name)
+        return nullptr;
+    KV_DataMan *prog = KVI_GetDataMan(nullptr, kProgXml);
+    EngineDataArray *variants = prog->GetArray("VARIANTS");
+    if (!variants)
+        return nullptr;
+    const EngineDataNode *variant = config.build_variant_name.IsNull()
+                                        ? nullptr
+                                        : variants->GetNode(config.build_variant_name.Get());
+    const char *value = variant ? variant->GetAttribute(name) : nullptr;
+    if (value)
+        return value;
     return prog->GetValue("PARAMETERS", "APPLICATION", name);
 }
 
-bool KVI_PackageConditionHolds(const char* condition) {
-    if (!condition) return false;
-    KvProgram* program = KVI_GetProgram();
+bool KVI_PackageConditionHolds(const char *condition) {
+    if (!condition)
+        return false;
+    KvProgram *program = KVI_GetProgram();
     int width = program ? program->parms.width : 0;
     int height = program ? program->parms.height : 0;
     if (KV_StrStartsWith(condition, "resolution")) {
-        const char* size = condition + 10;
-        if (size[0] == '=') ++size;
+        const char *size = condition + 10;
+        if (size[0] == '=')
+            ++size;
         int32_t w, h;
         ReadSize(size, &w, &h);
         return KV_ResolutionMatches(w, h, width, height);
     }
-    if (KV_StrStartsWith(condition, "res")) return ResConditionHolds(condition, width, height);
-    if (KV_StrStartsWith(condition, "feature=")) return KVI_HasFeature(condition + 8);
+    if (KV_StrStartsWith(condition, "res"))
+        return ResConditionHolds(condition, width, height);
+    if (KV_StrStartsWith(condition, "feature="))
+        return KVI_HasFeature(condition + 8);
     return KV_StrEqual(condition, "open");
 }
 
-void KVI_AddPackageSearchPaths(const char* list, bool add_first) {
-    if (!list || KV_StrLength(list) >= KV_PACKAGE_LIST_MAX_LENGTH) return;
+void KVI_AddPackageSearchPaths(const char *list, bool add_first) {
+    if (!list || KV_StrLength(list) >= KV_PACKAGE_LIST_MAX_LENGTH)
+        return;
     int count = KV_StrCountTokens(list, ",");
-    if (count > KV_PACKAGE_LIST_MAX_ENTRIES) count = KV_PACKAGE_LIST_MAX_ENTRIES;
+    if (count > KV_PACKAGE_LIST_MAX_ENTRIES)
+        count = KV_PACKAGE_LIST_MAX_ENTRIES;
     for (int i = 0; i < count; ++i) {
         char buffer[KV_PACKAGE_LIST_MAX_LENGTH];
-        const char* entry = KV_StrGetToken(buffer, (int)sizeof(buffer), list, ",", i);
-        if (entry && KV_StrLength(entry) > 1) AddPackageEntry(entry, add_first);
+        const char *entry = KV_StrGetToken(buffer, (int)sizeof(buffer), list, ",", i);
+        if (entry && KV_StrLength(entry) > 1)
+            AddPackageEntry(entry, add_first);
     }
 }
 
-void KVI_AddPackageSearchPath(const char* name, bool add_first) {
-    if (!name || !kv || !kv->AddSearchPath || !kv->GetPath) return;
+void KVI_AddPackageSearchPath(const char *name, bool add_first) {
+    if (!name || !kv || !kv->AddSearchPath || !kv->GetPath)
+        return;
     OwnedString package(name);
     if (package.Contains(".pak")) {
         if (kv->Popup)
@@ -461,15 +511,16 @@ void KVI_AddAllPackageSearchPaths() {
     KVI_AddPackageSearchPaths(TextOrNull(kv_state.developer_packages), false);
 }
 
-const char* KVI_GetFeatures() { return TextOrNull(config.features); }
-const char* KVI_GetVariantFeatures() { return TextOrNull(config.variant_features); }
-const char* KVI_GetSupportedResolutions() { return TextOrNull(config.supported_resolutions); }
-const char* KVI_GetBuildVariantName() { return TextOrNull(config.build_variant_name); }
-const char* KVI_GetSoundImpName() { return TextOrNull(config.sound_imp_name); }
-const char* KVI_GetRendImpName() { return TextOrNull(config.rend_imp_name); }
+const char *KVI_GetFeatures() { return TextOrNull(config.features); }
+const char *KVI_GetVariantFeatures() { return TextOrNull(config.variant_features); }
+const char *KVI_GetSupportedResolutions() { return TextOrNull(config.supported_resolutions); }
+const char *KVI_GetBuildVariantName() { return TextOrNull(config.build_variant_name); }
+const char *KVI_GetSoundImpName() { return TextOrNull(config.sound_imp_name); }
+const char *KVI_GetRendImpName() { return TextOrNull(config.rend_imp_name); }
 
-const char* KVI_GetInputImpName(int index) {
-    if (index < 0 || index >= KV_MAX_INPUT_IMPS) return nullptr;
+const char *KVI_GetInputImpName(int index) {
+    if (index < 0 || index >= KV_MAX_INPUT_IMPS)
+        return nullptr;
     return TextOrNull(config.input_imp_names[index]);
 }
 

@@ -21,29 +21,29 @@ const int KV_MAX_INPUT_IMPS = 8;
 bool KVI_ReadProgramConfig();
 
 // Whether the word stands in the feature list or the variant's feature list.
-bool KVI_HasFeature(const char* name);
+bool KVI_HasFeature(const char *name);
 
 // An attribute of the chosen build variant, else of PARAMETERS/APPLICATION; null when unknown
 // or when prog.xml has no VARIANTS array.
-const char* KVI_GetProductValue(const char* name);
+const char *KVI_GetProductValue(const char *name);
 
 // Adds the .pak search paths of one package list (see the condition syntax in config.cpp).
-void KVI_AddPackageSearchPaths(const char* list, bool add_first);
-void KVI_AddPackageSearchPath(const char* name, bool add_first);
+void KVI_AddPackageSearchPaths(const char *list, bool add_first);
+void KVI_AddPackageSearchPath(const char *name, bool add_first);
 // The packages, addon, sound-effect and music packages first, then the developer packages.
 void KVI_AddAllPackageSearchPaths();
 // Whether the condition of a conditional package entry holds ("res>=1024x*", "feature=HD",
 // "resolution=1024x768", "open"). Reads the program's current width and height.
-bool KVI_PackageConditionHolds(const char* condition);
+bool KVI_PackageConditionHolds(const char *condition);
 
 // What the configuration left for the other modules; null when not configured.
-const char* KVI_GetFeatures();
-const char* KVI_GetVariantFeatures();
-const char* KVI_GetSupportedResolutions();
-const char* KVI_GetBuildVariantName();
-const char* KVI_GetSoundImpName();
-const char* KVI_GetRendImpName();
-const char* KVI_GetInputImpName(int index);  // 0..7
+const char *KVI_GetFeatures();
+const char *KVI_GetVariantFeatures();
+const char *KVI_GetSupportedResolutions();
+const char *KVI_GetBuildVariantName();
+const char *KVI_GetSoundImpName();
+const char *KVI_GetRendImpName();
+const char *KVI_GetInputImpName(int index); // 0..7
 
 // Printing of reference-count changes (feature PRINT_REFERENCE_COUNT_CHANGES), set during
 // pre-initialisation and read by the resource modules.

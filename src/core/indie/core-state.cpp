@@ -6,11 +6,13 @@
 
 #include "bitmap.h"
 #include "config.h"
+#include "dev-overlays.h"
 #include "extensions.h"
 #include "display.h"
 #include "draw-batcher.h"
 #include "draw.h"
 #include "file-system.h"
+#include "font.h"
 #include "frame.h"
 #include "http.h"
 #include "input.h"
@@ -20,6 +22,7 @@
 #include "shader.h"
 #include "sound-channels.h"
 #include "sound.h"
+#include "text-layout.h"
 #include "threads.h"
 #include "upload-queue.h"
 
@@ -81,12 +84,15 @@ void ResetModuleStates() {
     KVI_ResetDisplayState();
     KVI_ResetDrawState();
     KVI_ResetDrawBatcherState();
+    KVI_ResetFontState();
+    KVI_ResetTextLayoutState();
     KVI_ResetFrameState();
     KVI_ResetSoundState();
     KVI_ResetSoundChannelsState();
     KVI_ResetHttpState();
     KVI_ResetShaderState();
     KVI_ResetExtensionState();
+    KVI_ResetDevOverlayState();
 }
 
 }  // namespace
@@ -98,10 +104,8 @@ void KVI_FillInterface(KvInterface* table) {
 
     // Each module writes its own rows with one call here. Rows of modules not yet in the build
     // stay null until their module adds its call:
-    //   GetFont .. SaveFont: font
     //   GetPath .. FreeFileList: file-system
     //   GetKeyState .. SetKeyStateFloat: input
-    //   SetTextAlign .. SetTextTransform, DrawText, GetTextSize .. GetTextHeight: text-layout
     KVI_FillThreadsInterface(table);
     KVI_FillLogInterface(table);
     KVI_FillFileSystemInterface(table);
@@ -111,6 +115,8 @@ void KVI_FillInterface(KvInterface* table) {
     KVI_FillBitmapInterface(table);
     KVI_FillDisplayInterface(table);
     KVI_FillDrawInterface(table);
+    KVI_FillFontInterface(table);
+    KVI_FillTextLayoutInterface(table);
     table->SetCursor = KVI_PlatformSetCursor;
     table->RequestShutdown = KVI_RequestShutdown;
     KVI_FillHttpInterface(table);

@@ -11,6 +11,7 @@
 #include "core-state.h"
 #include "draw-batcher.h"
 #include "draw.h"
+#include "font.h"
 #include "image-loader.h"
 #include "input.h"
 #include "korva-math.h"
@@ -19,6 +20,7 @@
 #include "rend-imp.h"
 #include "threads.h"
 #include "upload-queue.h"
+#include "report.h"
 
 namespace {
 
@@ -29,42 +31,6 @@ struct ResolutionEntry {
     int32_t height;
     bool screen_size;  // "*": whatever the screen is
 };
-
-void Print(const char* format, ...) KV_PRINTF_FORMAT(1, 2);
-void Print(const char* format, ...)
-{
-    if (!kv || !kv->Print) return;
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    kv->Print("%s", text);
-}
-
-void Log(int level, const char* format, ...) KV_PRINTF_FORMAT(2, 3);
-void Log(int level, const char* format, ...)
-{
-    if (!kv || !kv->Log) return;
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    kv->Log(level, "%s", text);
-}
-
-void Popup(int level, const char* format, ...) KV_PRINTF_FORMAT(2, 3);
-void Popup(int level, const char* format, ...)
-{
-    if (!kv || !kv->Popup) return;
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    kv->Popup(level, "%s", text);
-}
 
 // The program's display parameters, or the current ones while no program is loaded.
 KvVideoParams* ProgramParams()
@@ -187,11 +153,11 @@ bool KVI_InitRendImp()
 {
     RendImp* rend = kv_state.rend_imp;
     if (!rend) {
-        Print("Renderer doesn't exist, can't continue with init.");
+        KVI_ReportPrint("Renderer doesn't exist, can't continue with init.");
         return false;
     }
     if (kv_state.renderer_ready) {
-        Print("Renderer in ready state, shutting it down before new init.");
+        KVI_ReportPrint("Renderer in ready state, shutting it down before new init.");
         KVI_ShutdownRendImp();
     }
     kv_state.renderer_ready = false;
@@ -203,24 +169,24 @@ bool KVI_InitRendImp()
     current->windowed = kv_state.requested_params.windowed;
     KVI_ForceWindowedBelowMinimum(current);
 
-    Log(KV_LOG_SYSTEM, "Renderer Initializing: %dx%d %s..", current->width, current->height,
+    KVI_ReportLog(KV_LOG_SYSTEM, "Renderer Initializing: %dx%d %s..", current->width, current->height,
         current->windowed ? "windowed" : "fullscreen");
     if (rend->Init(kv, &kv_state, current)) {
         display.renderer_failures = 0;
     } else {
         display.renderer_failures++;
         if (display.renderer_failures > 2 || SameMode(*current, kept)) {
-            Popup(KV_LOG_ERROR, "Unable to initialize the renderer.\n\nPlease try updating your "
+            KVI_ReportPopup(KV_LOG_ERROR, "Unable to initialize the renderer.\n\nPlease try updating your "
                                 "display adapter drivers and rebooting.");
             return false;
         }
         *current = kept;
-        Log(KV_LOG_SYSTEM, "Rolling back parms..");
+        KVI_ReportLog(KV_LOG_SYSTEM, "Rolling back parms..");
         // The failure count ends the retries after the third failed start.
         if (!rend->Init(kv, &kv_state, current)) return KVI_InitRendImp();
     }
 
-    Log(KV_LOG_SYSTEM, "Renderer Initialization done.");
+    KVI_ReportLog(KV_LOG_SYSTEM, "Renderer Initialization done.");
     kv_draw_batcher.Reset();
     if (KvProgram* program = KVI_GetProgram()) program->parms.renderer_ready = true;
     display.bgra_pixels = rend->UsesBGRAPixels();
@@ -239,7 +205,7 @@ bool KVI_InitRendImp()
 
 void KVI_ShutdownRendImp()
 {
-    Log(KV_LOG_SYSTEM, "Korva RendImp Shutdown.");
+    KVI_ReportLog(KV_LOG_SYSTEM, "Korva RendImp Shutdown.");
     RendImp* rend = kv_state.rend_imp;
     if (!rend) return;
     ReleaseGpuResources();
@@ -261,12 +227,12 @@ bool KVI_IsResolutionSupported(int32_t width, int32_t height, bool windowed)
     }
     RendImp* rend = kv_state.rend_imp;
     if (!rend) {
-        Log(KV_LOG_ERROR, "KVI_IsResolutionSupported %dx%d asked before the renderer exists.",
+        KVI_ReportLog(KV_LOG_ERROR, "KVI_IsResolutionSupported %dx%d asked before the renderer exists.",
             width, height);
         return false;
     }
     if (!rend->IsResolutionSupported(width, height)) return false;
-    Log(KV_LOG_SYSTEM, "Requested resolution %dx%d (windowed=%d) is supported.", width, height,
+    KVI_ReportLog(KV_LOG_SYSTEM, "Requested resolution %dx%d (windowed=%d) is supported.", width, height,
         (int)windowed);
     return true;
 }
@@ -278,9 +244,9 @@ bool KVI_SelectOptimalResolution(bool windowed, bool forcing)
 
     const KvScreenInfo* screen = KVI_GetScreenInfo();
     KvVideoParams& requested = kv_state.requested_params;
-    Print("Selecting optimal resolution for %s %s.", windowed ? "windowed" : "fullscreen",
+    KVI_ReportPrint("Selecting optimal resolution for %s %s.", windowed ? "windowed" : "fullscreen",
           forcing ? "(forcing)" : "");
-    Print("Desktop size %dx%d.", screen->desktop_width, screen->desktop_height);
+    KVI_ReportPrint("Desktop size %dx%d.", screen->desktop_width, screen->desktop_height);
     requested.windowed = windowed;
 
     ResolutionEntry entries[KV_MAX_RESOLUTIONS];
@@ -308,7 +274,7 @@ bool KVI_SelectOptimalResolution(bool windowed, bool forcing)
             }
         }
         if (chosen) {
-            Print("Closest supported aspect ratio is %dx%d (aspect %.2f vs desktop %.2f)",
+            KVI_ReportPrint("Closest supported aspect ratio is %dx%d (aspect %.2f vs desktop %.2f)",
                   chosen_width, chosen_height, (double)best_aspect, (double)desktop_aspect);
             requested.width = chosen_width;
             requested.height = chosen_height;
@@ -316,7 +282,7 @@ bool KVI_SelectOptimalResolution(bool windowed, bool forcing)
         }
     }
 
-    Print("Trying to find any resolution.");
+    KVI_ReportPrint("Trying to find any resolution.");
     bool have_smallest = false;
     int32_t smallest_width = 0, smallest_height = 0;
     for (int i = 0; i < count; i++) {
@@ -329,7 +295,7 @@ bool KVI_SelectOptimalResolution(bool windowed, bool forcing)
                 const KvVideoParams* program = ProgramParams();
                 w = program->reference_width;
                 h = program->reference_height;
-                Print("Device screen size not set. Using typical fallback resolution %dx%d.", w,
+                KVI_ReportPrint("Device screen size not set. Using typical fallback resolution %dx%d.", w,
                       h);
             }
         }
@@ -340,20 +306,20 @@ bool KVI_SelectOptimalResolution(bool windowed, bool forcing)
             smallest_height = h;
         }
         if (forcing || KVI_IsResolutionSupported(w, h, windowed)) {
-            Print("Selected resolution %dx%d.", w, h);
+            KVI_ReportPrint("Selected resolution %dx%d.", w, h);
             requested.width = w;
             requested.height = h;
             return true;
         }
     }
 
-    Print("Trying to select the smallest possible resolution.");
+    KVI_ReportPrint("Trying to select the smallest possible resolution.");
     if (windowed && desktop_known) {
         requested.width = smallest_width;
         requested.height = smallest_height;
         return true;
     }
-    Log(KV_LOG_WARNING, "No resolution found in KVI_SelectOptimalResolution!");
+    KVI_ReportLog(KV_LOG_WARNING, "No resolution found in KVI_SelectOptimalResolution!");
     return false;
 }
 
@@ -362,23 +328,23 @@ bool KV_ReinitializeWithParameters(KvVideoParams params)
     if (!KVI_GetProgram() || !kv_state.rend_imp) return false;
     KvVideoParams& requested = kv_state.requested_params;
     requested = params;
-    Log(KV_LOG_SYSTEM, "Attempting to reinitialize with parameters: %dx%d windowed=%d",
+    KVI_ReportLog(KV_LOG_SYSTEM, "Attempting to reinitialize with parameters: %dx%d windowed=%d",
         requested.width, requested.height, (int)requested.windowed);
 
     if (requested.windowed && display.allow_all_resolutions) {
-        Log(KV_LOG_SYSTEM, "Allowing all resolutions.");
+        KVI_ReportLog(KV_LOG_SYSTEM, "Allowing all resolutions.");
         kv_state.reinit_requested = true;
         return true;
     }
 
     if (!KVI_SelectOptimalResolution(requested.windowed, false)) return false;
-    Print("Selected resolution %dx%d", requested.width, requested.height);
+    KVI_ReportPrint("Selected resolution %dx%d", requested.width, requested.height);
 
     if (!KVI_IsResolutionSupported(requested.width, requested.height, requested.windowed)) {
         requested.windowed = true;
         KVI_SelectOptimalResolution(true, false);
         if (!KVI_IsResolutionSupported(requested.width, requested.height, true)) {
-            Log(KV_LOG_WARNING, "Requested resolution %dx%d (windowed=%d) not available.",
+            KVI_ReportLog(KV_LOG_WARNING, "Requested resolution %dx%d (windowed=%d) not available.",
                 requested.width, requested.height, (int)requested.windowed);
             KVI_RevertRequestedMode();
             kv_state.reinit_requested = false;
@@ -435,7 +401,7 @@ void KVI_ReinitVideo()
         KVI_PlatformDestroyWindow();
         *current = requested;
         if (!KVI_PlatformCreateWindow()) {
-            Popup(KV_LOG_ERROR, "Reinitialization failed. Please restart the application.");
+            KVI_ReportPopup(KV_LOG_ERROR, "Reinitialization failed. Please restart the application.");
             KVI_RequestShutdown();
             return;
         }
@@ -479,16 +445,16 @@ void KVI_SetupAutoscale()
         return;
     }
     KvVideoParams* program = ProgramParams();
-    Log(KV_LOG_SYSTEM, "Setting up autoscaling from %dx%d -> %dx%d.", program->reference_width,
+    KVI_ReportLog(KV_LOG_SYSTEM, "Setting up autoscaling from %dx%d -> %dx%d.", program->reference_width,
         program->reference_height, program->width, program->height);
     bool no_reference = program->reference_width <= 0 || program->reference_height <= 0;
     if (no_reference || (program->reference_width == program->width &&
                          program->reference_height == program->height)) {
         if (no_reference)
-            Log(KV_LOG_ERROR, "KVI_SetupAutoscale needs a reference_resolution in prog.xml; "
+            KVI_ReportLog(KV_LOG_ERROR, "KVI_SetupAutoscale needs a reference_resolution in prog.xml; "
                               "autoscaling switched off.");
         else
-            Log(KV_LOG_SYSTEM, "Target resolution matches source, no need for scaling.");
+            KVI_ReportLog(KV_LOG_SYSTEM, "Target resolution matches source, no need for scaling.");
         kv_state.autoscale = false;
         display.autoscale_offset_x = display.autoscale_offset_y = 0.0f;
         display.autoscale_scale_x = display.autoscale_scale_y = 1.0f;
@@ -500,9 +466,9 @@ void KVI_SetupAutoscale()
     program->height = program->reference_height;
     KVI_UpdateAutoscale();
     KVI_UpdateZoomOffsets();
-    Log(KV_LOG_SYSTEM, "Offset x=%.2f y=%.2f", (double)display.autoscale_offset_x,
+    KVI_ReportLog(KV_LOG_SYSTEM, "Offset x=%.2f y=%.2f", (double)display.autoscale_offset_x,
         (double)display.autoscale_offset_y);
-    Log(KV_LOG_SYSTEM, "Scale x=%.2f y=%.2f", (double)display.autoscale_scale_x,
+    KVI_ReportLog(KV_LOG_SYSTEM, "Scale x=%.2f y=%.2f", (double)display.autoscale_scale_x,
         (double)display.autoscale_scale_y);
 }
 
@@ -541,7 +507,7 @@ void KVI_SetOverlayZoom(float zoom)
 {
     // Pointer positions are divided by the zoom, so it has to stay a positive number.
     if (!(zoom > 0.0f) || !isfinite(zoom)) {
-        Log(KV_LOG_WARNING, "KVI_SetOverlayZoom zoom (%g) must be above 0; keeping %g.",
+        KVI_ReportLog(KV_LOG_WARNING, "KVI_SetOverlayZoom zoom (%g) must be above 0; keeping %g.",
             (double)zoom, (double)display.zoom);
         return;
     }
@@ -593,11 +559,11 @@ void KVI_ApplyScreenOverride()
     if (program) {
         KvVideoParams& parms = program->parms;
         if (parms.width == 0 || parms.height == 0 || kv_state.screen_override) {
-            Print("Important parameter is 0: width=%d height=%d override=%d. Forcing override.",
+            KVI_ReportPrint("Important parameter is 0: width=%d height=%d override=%d. Forcing override.",
                   parms.width, parms.height, (int)kv_state.screen_override);
             parms.width = kv_state.boot_width;
             parms.height = kv_state.boot_height;
-            Print("Parameters after override: width=%d height=%d override=%d.", parms.width,
+            KVI_ReportPrint("Parameters after override: width=%d height=%d override=%d.", parms.width,
                   parms.height, (int)kv_state.screen_override);
         }
         if (screen->can_rotate) {
@@ -620,8 +586,8 @@ void KVI_ApplyScreenOverride()
         kv_state.boot_height = parms.height;
     }
 
-    Print("Program orientation: %s.", KV_OrientationName(kv_state.screen_orientation));
-    Print("Native device screen buffer orientation: %s.", KV_OrientationName(screen->orientation));
+    KVI_ReportPrint("Program orientation: %s.", KV_OrientationName(kv_state.screen_orientation));
+    KVI_ReportPrint("Native device screen buffer orientation: %s.", KV_OrientationName(screen->orientation));
 }
 
 void KVI_AdvanceOrientationTimer(float seconds)
@@ -726,7 +692,7 @@ void RestoreBitmaps()
         if (!bitmap || !bitmap->name || bitmap->name[0] == '!') continue;
         if (counting && bitmap->ref_count < 1) continue;
         if (KVI_IsBitmapQueuedForUpload(bitmap)) {
-            Print("Bitmap '%s' already queued for upload.", bitmap->name);
+            KVI_ReportPrint("Bitmap '%s' already queued for upload.", bitmap->name);
             continue;
         }
         if (bitmap->flags & KV_BITMAP_RENDER_TARGET) {
@@ -747,7 +713,15 @@ void RestoreBitmaps()
     }
 }
 
-void RestoreFonts() {}
+// Fonts upload their glyphs again to the new renderer.
+void RestoreFonts()
+{
+    int count = KVI_GetFontSlotCount();
+    for (int i = 0; i < count; i++) {
+        KvFont* font = KVI_GetFontSlot(i);
+        if (font && font->name) KVI_RecreateFontAtlas(font);
+    }
+}
 
 void ReleaseGpuResources()
 {
@@ -759,6 +733,7 @@ void ReleaseGpuResources()
         KVI_ReleaseBitmapHardwareData(bitmap);
         KVI_UnlockBitmap(bitmap);
     }
+    KVI_ReleaseFontHardwareData();
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ struct KvDisplayState {
 
 KvDisplayState* KVI_GetDisplayState();
 
-// Part of the core state reset. The zoom starts at 1.
+// Called by the core state reset. The zoom starts at 1.
 void KVI_ResetDisplayState();
 // Writes kv->ReinitializeWithParameters.
 void KVI_FillDisplayInterface(KvInterface* table);

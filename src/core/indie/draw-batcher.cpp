@@ -194,13 +194,15 @@ void DrawBatcher::SetTexture(KvBitmap* bitmap)
 
 void DrawBatcher::AddQuad(KvBitmap* bitmap, const KvVertex* quad)
 {
-    SetTexture(bitmap);
-    if (pending_quads_ >= QUADS_PER_BATCH) {
-        // Only a refused flush (developer mode, wrong thread) leaves a full batch behind; the
-        // warning has been given, and the buffer has no room for this quad.
+    RendImpTexture* texture = bitmap ? bitmap->hw.texture : nullptr;
+    if (pending_quads_ >= QUADS_PER_BATCH || (pending_quads_ > 0 && texture != texture_)) {
+        // Only a refused flush (developer mode, wrong thread) keeps these quads pending; the
+        // warning has been given, and this quad has no room in the buffer or would bind another
+        // texture under them, so it is dropped.
         Flush();
-        if (pending_quads_ >= QUADS_PER_BATCH) return;
+        if (pending_quads_ > 0) return;
     }
+    SetTexture(bitmap);
     if (!locked_memory_ || !quad) return;
     memcpy(locked_memory_ + 4 * pending_quads_, quad, 4 * sizeof(KvVertex));
     pending_quads_++;

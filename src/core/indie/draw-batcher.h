@@ -80,7 +80,7 @@ class DrawBatcher {
 
 extern DrawBatcher kv_draw_batcher;
 
-// Part of the core state reset: a new run starts with no buffers. Buffers of an earlier run are
+// Called by the core state reset: a new run starts with no buffers. Buffers of an earlier run are
 // forgotten, not destroyed: the renderer that made them belongs to that run, which has to shut
 // it down (KVI_ShutdownRendImp) to get them back.
 void KVI_ResetDrawBatcherState();

@@ -8,23 +8,12 @@
 #include "display.h"
 #include "draw-batcher.h"
 #include "rend-imp.h"
+#include "report.h"
 
 namespace {
 
 KvDrawState draw_state;
 const Matrix4 identity_matrix;
-
-int Popup(int level, const char* format, ...) KV_PRINTF_FORMAT(2, 3);
-int Popup(int level, const char* format, ...)
-{
-    if (!kv || !kv->Popup) return 0;
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    return kv->Popup(level, "%s", text);
-}
 
 RendImp* Renderer() { return kv_state.rend_imp; }
 
@@ -143,7 +132,7 @@ void KVI_CheckTransformStackAtFrameEnd()
 {
     int32_t depth = KVI_GetTransformStackDepth();
     if (depth > 0)
-        Popup(KV_LOG_WARNING,
+        KVI_ReportPopup(KV_LOG_WARNING,
               "Transform stack is not empty at frame end: there are %d more kv->PushTransform "
               "calls than kv->PopTransform calls.",
               depth);
@@ -270,14 +259,14 @@ void KV_SetRenderStateb(int32_t state, bool value)
     } else if (state == KV_RENDER_STATE_DEPTH_WRITE) {
         if (Renderer()) Renderer()->SetDepthWrite(value);
     } else {
-        Popup(KV_LOG_WARNING, "SetRenderStateb (%d, %s) state not supported with this method.",
+        KVI_ReportPopup(KV_LOG_WARNING, "SetRenderStateb (%d, %s) state not supported with this method.",
               state, value ? "true" : "false");
     }
 }
 
 void KV_SetRenderStatef(int32_t state, float value)
 {
-    Popup(KV_LOG_WARNING, "SetRenderStatef (%d, %g) state not supported with this method.", state,
+    KVI_ReportPopup(KV_LOG_WARNING, "SetRenderStatef (%d, %g) state not supported with this method.", state,
           (double)value);
 }
 
@@ -287,7 +276,7 @@ void KV_SetRenderStatei(int32_t state, int32_t value)
     if (state == KV_RENDER_STATE_CULL_MODE) {
         if (Renderer()) Renderer()->SetCullMode(value);
     } else {
-        Popup(KV_LOG_WARNING, "SetRenderStatei (%d, %d) state not supported with this method.",
+        KVI_ReportPopup(KV_LOG_WARNING, "SetRenderStatei (%d, %d) state not supported with this method.",
               state, value);
     }
 }
@@ -316,7 +305,7 @@ void KV_PushTransform(const Matrix4* matrix)
 void KV_PopTransform()
 {
     if (draw_state.transform_top < 0) {
-        Popup(KV_LOG_WARNING, "Calling KV_PopTransform() too many times! Check your code!");
+        KVI_ReportPopup(KV_LOG_WARNING, "Calling KV_PopTransform() too many times! Check your code!");
         return;
     }
     draw_state.transform_top--;
@@ -362,7 +351,7 @@ void KV_PushProjectionTransform(const Matrix4* matrix)
 void KV_PopProjectionTransform()
 {
     if (draw_state.projection_top < 0) {
-        Popup(KV_LOG_WARNING,
+        KVI_ReportPopup(KV_LOG_WARNING,
               "Calling KV_PopProjectionTransform() too many times! Check your code!");
         return;
     }
@@ -507,7 +496,7 @@ void KV_ClearScissorRectangle()
 int KV_PushScissorRectangle(int x, int y, int width, int height)
 {
     if (draw_state.scissor_top >= KV_SCISSOR_STACK_SIZE - 1) {
-        return Popup(KV_LOG_ERROR,
+        return KVI_ReportPopup(KV_LOG_ERROR,
                      "KV_PushScissorRectangle: scissor rectangle stack overflow (%d): make sure "
                      "each push operation matches pop in each frame.",
                      KV_SCISSOR_STACK_SIZE);
@@ -530,7 +519,7 @@ void KV_PopScissorRectangle()
     draw_state.scissor_top--;
     if (draw_state.scissor_top < -1) {
         draw_state.scissor_top = -1;
-        Popup(KV_LOG_ERROR,
+        KVI_ReportPopup(KV_LOG_ERROR,
               "KV_PopScissorRectangle: too many pop operations called! Make sure only one pop "
               "is called per each push each frame.");
         return;
@@ -581,7 +570,7 @@ int KV_PopRenderTarget()
 {
     DynArray<KvBitmap*>& stack = draw_state.render_target_stack;
     if (stack.Count() < 2) {
-        Popup(KV_LOG_WARNING,
+        KVI_ReportPopup(KV_LOG_WARNING,
               "PopRenderTarget: Render Target Stack is empty! You're calling PopRenderTarget() "
               "too many times. Make sure you're calling same amount of PushRenderTarget and "
               "PopRenderTarget calls during a render frame.");

@@ -71,7 +71,7 @@ struct KvDrawState {
 // The drawing state of this run.
 KvDrawState* KVI_GetDrawState();
 
-// Part of the core state reset: identity stacks, white, depth 0.5, projection parameters
+// Called by the core state reset: identity stacks, white, depth 0.5, projection parameters
 // 0.1/0.5/1.0, the screen as the only render target.
 void KVI_ResetDrawState();
 // Writes the drawing rows of the interface table; kv->SetColor follows KVI_UsesBGRAColors.

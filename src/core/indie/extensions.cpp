@@ -24,6 +24,7 @@
 #include "sound-record.h"
 #include "sound.h"
 #include "threads.h"
+#include "report.h"
 
 namespace {
 
@@ -35,45 +36,9 @@ thread_local char t_desktop_width[16];
 thread_local char t_desktop_height[16];
 thread_local char t_date[32];
 thread_local char t_timestamp[32];
-thread_local char t_program_id[sizeof(((KvProgram *)nullptr)->id) + 1];
+thread_local char t_program_id[sizeof(KvProgram::id) + 1];
 thread_local OwnedString t_features;
 thread_local OwnedString t_zoom;
-
-void Print(const char *fmt, ...) KV_PRINTF_FORMAT(1, 2);
-void Print(const char *fmt, ...) {
-    if (kv == nullptr || kv->Print == nullptr)
-        return;
-    char text[2048];
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(text, sizeof(text), fmt, args);
-    va_end(args);
-    kv->Print("%s", text);
-}
-
-void LogLine(int level, const char *fmt, ...) KV_PRINTF_FORMAT(2, 3);
-void LogLine(int level, const char *fmt, ...) {
-    if (kv == nullptr || kv->Log == nullptr)
-        return;
-    char text[2048];
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(text, sizeof(text), fmt, args);
-    va_end(args);
-    kv->Log(level, "%s", text);
-}
-
-void Popup(int level, const char *fmt, ...) KV_PRINTF_FORMAT(2, 3);
-void Popup(int level, const char *fmt, ...) {
-    if (kv == nullptr || kv->Popup == nullptr)
-        return;
-    char text[4096];
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(text, sizeof(text), fmt, args);
-    va_end(args);
-    kv->Popup(level, "%s", text);
-}
 
 int32_t Clamp32(int64_t value) {
     if (value > INT32_MAX)
@@ -102,7 +67,8 @@ void SetKeyState(int key, int64_t value) {
 
 // The test mode of the social and custom-dialog keys.
 bool TestExtensionsOn() {
-    return KVI_GetProgram() != nullptr && (KVI_HasFeature("TEST_EXTENSIONS") || KVI_IsDeveloperMode());
+    return KVI_GetProgram() != nullptr &&
+           (KVI_HasFeature("TEST_EXTENSIONS") || KVI_IsDeveloperMode());
 }
 
 void CustomDialog(const char *parameter) {
@@ -130,12 +96,12 @@ void CustomDialog(const char *parameter) {
     if (image != nullptr && image[0] != 0 && kv != nullptr && kv->OpenFile != nullptr) {
         if (KvFileHandle *file = kv->OpenFile(image, "rb")) {
             if (file->size > (uint32_t)KV_CUSTOM_DIALOG_IMAGE_LIMIT)
-                Popup(KV_LOG_INFO, "Game Alert #%d\n\nFile '%s' is too large! It can be max 160KB.",
+                KVI_ReportPopup(KV_LOG_INFO, "Game Alert #%d\n\nFile '%s' is too large! It can be max 160KB.",
                       number, image);
             kv->CloseFile(file);
         }
     }
-    Popup(KV_LOG_INFO,
+    KVI_ReportPopup(KV_LOG_INFO,
           "Game Alert #%d\n\nUser message: '%s'\nData name: '%s'\nData detail: '%s'\nImage file "
           "name: '%s'\n",
           number, parts[2].Get(), parts[0].Get(), parts[1].Get(), image);
@@ -156,7 +122,7 @@ bool IsValidProgramFolder(const char *name) {
 
 void SwitchProgramBasePath(const char *parameter) {
     if (!IsValidProgramFolder(parameter)) {
-        LogLine(KV_LOG_WARNING, "SwitchProgramBasePath new path parameter invalid.");
+        KVI_ReportLog(KV_LOG_WARNING, "SwitchProgramBasePath new path parameter invalid.");
         return;
     }
     snprintf(kv_state.title_folder, sizeof(kv_state.title_folder), "%s", parameter);
@@ -167,7 +133,7 @@ void SwitchProgramBasePath(const char *parameter) {
 
 void SwitchUserDataPath(const char *parameter) {
     if (!KVFS_SetUserFolder(parameter))
-        LogLine(KV_LOG_WARNING, "SwitchUserDataPath new path parameter invalid.");
+        KVI_ReportLog(KV_LOG_WARNING, "SwitchUserDataPath new path parameter invalid.");
 }
 
 const char *FeaturesText() {
@@ -230,7 +196,7 @@ bool CoreKey(const char *key, const char *parameter, const char **answer) {
             *answer = device->model;
         } else if (KV_StrEqual(parameter, "OSMajor") || KV_StrEqual(parameter, "OSMinor") ||
                    KV_StrEqual(parameter, "KorvaImp")) {
-            Popup(KV_LOG_WARNING, "PlatformInfo.%s is removed.", parameter);
+            KVI_ReportPopup(KV_LOG_WARNING, "PlatformInfo.%s is removed.", parameter);
             return false;
         } else if (KV_StrEqual(parameter, "UniqueId")) {
             *answer = device->unique_id;
@@ -274,7 +240,7 @@ bool CoreKey(const char *key, const char *parameter, const char **answer) {
     if (KV_StrEqual(key, "UI")) {
         if (KV_StrEqual(parameter, "BeginKeyboardInput") ||
             KV_StrEqual(parameter, "EndKeyboardInput"))
-            Popup(KV_LOG_WARNING, "Unimplemented.");
+            KVI_ReportPopup(KV_LOG_WARNING, "Unimplemented.");
         return false;
     }
     if (KV_StrEqual(key, "RefreshMemUsageEstimates")) {
@@ -400,9 +366,9 @@ void KVI_SortResourceUsage(KvResourceUsage *lines, int count) {
 
 void KVI_ListResourceUsage() {
     DynArray<KvResourceUsage> usage;
-    LogLine(KV_LOG_SYSTEM, "Listing Resource Usage.");
+    KVI_ReportLog(KV_LOG_SYSTEM, "Listing Resource Usage.");
 
-    LogLine(KV_LOG_SYSTEM, "\nBitmaps:");
+    KVI_ReportLog(KV_LOG_SYSTEM, "\nBitmaps:");
     int64_t bitmap_total = 0;
     for (int i = 0; i < KVI_GetBitmapSlotCount(); i++) {
         const KvBitmap *bitmap = KVI_GetBitmapSlot(i);
@@ -419,11 +385,11 @@ void KVI_ListResourceUsage() {
                 gpu = TextureBytes(bitmap);
         }
         if (system != 0)
-            Print("Bitmap #%.3d %dx%d '%s' refc=%d sysmem=%.1fKB gpumem=%.1fKB texture=%dx%d", i,
+            KVI_ReportPrint("Bitmap #%.3d %dx%d '%s' refc=%d sysmem=%.1fKB gpumem=%.1fKB texture=%dx%d", i,
                   bitmap->width, bitmap->height, bitmap->name, bitmap->ref_count, KB(system),
                   KB(gpu), bitmap->hw.texture_width, bitmap->hw.texture_height);
         else
-            Print("Bitmap #%.3d %dx%d '%s' refc=%d gpumem=%.1fKB  texture=%dx%d", i, bitmap->width,
+            KVI_ReportPrint("Bitmap #%.3d %dx%d '%s' refc=%d gpumem=%.1fKB  texture=%dx%d", i, bitmap->width,
                   bitmap->height, bitmap->name, bitmap->ref_count, KB(gpu),
                   bitmap->hw.texture_width, bitmap->hw.texture_height);
         if (HasGpuData(bitmap))
@@ -431,16 +397,16 @@ void KVI_ListResourceUsage() {
         bitmap_total += system + gpu;
     }
 
-    LogLine(KV_LOG_SYSTEM, "\nSounds:");
+    KVI_ReportLog(KV_LOG_SYSTEM, "\nSounds:");
     int64_t sound_total = 0;
     for (int i = 0; i < KVI_GetSoundSlotCount(); i++) {
         const KvSound *record = KVI_GetSoundSlot(i);
         if (record == nullptr || record->name == nullptr)
             continue;
-        Print("Sound #%.3d '%s' sysmem=%.1fKB", i, record->name, KB(record->sys_mem_bytes));
+        KVI_ReportPrint("Sound #%.3d '%s' sysmem=%.1fKB", i, record->name, KB(record->sys_mem_bytes));
         int64_t counted = record->sys_mem_bytes;
         if (record->sys_mem_bytes > KV_MUSIC_SIZE_THRESHOLD) {
-            Print("Assuming Sound #%.3d '%s' is music and not counting its memory", i,
+            KVI_ReportPrint("Assuming Sound #%.3d '%s' is music and not counting its memory", i,
                   record->name);
             counted = 0;
         }
@@ -448,7 +414,7 @@ void KVI_ListResourceUsage() {
         usage.Add({record->name, "SND", Clamp32(counted), 0, 0});
     }
 
-    LogLine(KV_LOG_SYSTEM, "\nFonts:");
+    KVI_ReportLog(KV_LOG_SYSTEM, "\nFonts:");
     int64_t font_total = 0;
     for (int i = 0; i < KVI_GetFontSlotCount(); i++) {
         const KvFont *font = KVI_GetFontSlot(i);
@@ -457,33 +423,33 @@ void KVI_ListResourceUsage() {
         int64_t system = SystemBytes(&font->atlas);
         int64_t gpu = HasGpuData(&font->atlas) ? TextureBytes(&font->atlas) : 0;
         if (system != 0)
-            Print("Font #%.3d '%s' sysmem=%.1fKB gpumem=%.1fKB ", i, font->name, KB(system),
+            KVI_ReportPrint("Font #%.3d '%s' sysmem=%.1fKB gpumem=%.1fKB ", i, font->name, KB(system),
                   KB(gpu));
         else
-            Print("Font #%.3d '%s' gpumem=%.1fKB ", i, font->name, KB(gpu));
+            KVI_ReportPrint("Font #%.3d '%s' gpumem=%.1fKB ", i, font->name, KB(gpu));
         usage.Add({font->name, "FNT", Clamp32(system + gpu), 0, 0});
         font_total += system + gpu;
     }
 
-    LogLine(KV_LOG_SYSTEM, "Total %.1fKB allocated for bitmaps in (system+gpu) memory.",
+    KVI_ReportLog(KV_LOG_SYSTEM, "Total %.1fKB allocated for bitmaps in (system+gpu) memory.",
             KB(bitmap_total));
-    LogLine(KV_LOG_SYSTEM, "Total %.1fKB allocated for sounds in system memory.", KB(sound_total));
-    LogLine(KV_LOG_SYSTEM, "Total %.1fKB allocated for fonts in (system+gpu) memory.",
+    KVI_ReportLog(KV_LOG_SYSTEM, "Total %.1fKB allocated for sounds in system memory.", KB(sound_total));
+    KVI_ReportLog(KV_LOG_SYSTEM, "Total %.1fKB allocated for fonts in (system+gpu) memory.",
             KB(font_total));
-    LogLine(KV_LOG_SYSTEM, "Total %.1fKB allocated for all resources.",
+    KVI_ReportLog(KV_LOG_SYSTEM, "Total %.1fKB allocated for all resources.",
             KB(bitmap_total + sound_total + font_total));
-    LogLine(KV_LOG_SYSTEM, "KORVA state size is %.1fKB.", KB((int64_t)sizeof(KvState)));
+    KVI_ReportLog(KV_LOG_SYSTEM, "KORVA state size is %.1fKB.", KB((int64_t)sizeof(KvState)));
 
     KVI_SortResourceUsage(usage.items, usage.num_items);
     int shown = usage.num_items < KV_RESOURCE_TOP_LINES ? usage.num_items : KV_RESOURCE_TOP_LINES;
-    Print("TOP%d Memory Hogs", shown);
+    KVI_ReportPrint("TOP%d Memory Hogs", shown);
     for (int i = 0; i < shown; i++) {
         const KvResourceUsage &line = usage[i];
         if (line.width != 0)
-            Print("#%.3d %s %.0fKB %dx%d %s", i + 1, line.kind, KB(line.bytes), line.width,
+            KVI_ReportPrint("#%.3d %s %.0fKB %dx%d %s", i + 1, line.kind, KB(line.bytes), line.width,
                   line.height, line.name);
         else
-            Print("#%.3d %s %.0fKB %s", i + 1, line.kind, KB(line.bytes), line.name);
+            KVI_ReportPrint("#%.3d %s %.0fKB %s", i + 1, line.kind, KB(line.bytes), line.name);
     }
 }
 

@@ -12,11 +12,11 @@
 
 // Key states the memory estimates are published in.
 enum : int {
-    KV_KEY_MEM_SYSTEM = 2001,     // pixels held in memory: bitmaps and font atlases
-    KV_KEY_MEM_GPU = 2002,        // GPU bytes with the textures' real sizes
-    KV_KEY_MEM_GPU_IMAGE = 2003,  // GPU bytes if textures had the images' own sizes
-    KV_KEY_MEM_SOUND = 2004,      // sound samples, music excepted
-    KV_KEY_MEM_TOTAL = 2005,      // 2001 + 2002 + 2004
+    KV_KEY_MEM_SYSTEM = 2001,    // pixels held in memory: bitmaps and font atlases
+    KV_KEY_MEM_GPU = 2002,       // GPU bytes with the textures' real sizes
+    KV_KEY_MEM_GPU_IMAGE = 2003, // GPU bytes if textures had the images' own sizes
+    KV_KEY_MEM_SOUND = 2004,     // sound samples, music excepted
+    KV_KEY_MEM_TOTAL = 2005,     // 2001 + 2002 + 2004
 };
 
 // Sounds larger than this are taken for music and left out of the estimates.
@@ -31,7 +31,7 @@ struct KvResourceUsage {
     const char *name; // not owned
     const char *kind; // "GFX", "SND" or "FNT"
     int32_t bytes;
-    int32_t width;  // 0 when not a bitmap
+    int32_t width; // 0 when not a bitmap
     int32_t height;
 };
 

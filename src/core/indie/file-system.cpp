@@ -19,6 +19,7 @@
 
 #include "core-state.h"
 #include "threads.h"
+#include "report.h"
 
 #ifndef KV_RES_DIR
 #define KV_RES_DIR ""
@@ -64,42 +65,6 @@ int g_search_counter = 0;
 
 const char *OrNull(const char *text) { return text != nullptr ? text : "(null)"; }
 
-void Print(const char *fmt, ...) KV_PRINTF_FORMAT(1, 2);
-void Print(const char *fmt, ...) {
-    if (kv == nullptr || kv->Print == nullptr)
-        return;
-    char text[2048];
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(text, sizeof(text), fmt, args);
-    va_end(args);
-    kv->Print("%s", text);
-}
-
-void LogLine(int level, const char *fmt, ...) KV_PRINTF_FORMAT(2, 3);
-void LogLine(int level, const char *fmt, ...) {
-    if (kv == nullptr || kv->Log == nullptr)
-        return;
-    char text[2048];
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(text, sizeof(text), fmt, args);
-    va_end(args);
-    kv->Log(level, "%s", text);
-}
-
-void Popup(int level, const char *fmt, ...) KV_PRINTF_FORMAT(2, 3);
-void Popup(int level, const char *fmt, ...) {
-    if (kv == nullptr || kv->Popup == nullptr)
-        return;
-    char text[2048];
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(text, sizeof(text), fmt, args);
-    va_end(args);
-    kv->Popup(level, "%s", text);
-}
-
 [[noreturn]] void AssertFailed(const char *function, const char *expression) {
     fprintf(stderr, "%s: Assertion `%s' failed.\n", function, expression);
     fflush(stderr);
@@ -113,7 +78,7 @@ bool CopyFolder(char *dst, const char *src, const char *what) {
     int length = snprintf(dst, kFolderSize, "%s", src);
     if (length >= kFolderSize) {
         dst[0] = 0;
-        LogLine(KV_LOG_ERROR, "KVFS_SetupPaths: the %s folder '%s' is longer than %d characters.",
+        KVI_ReportLog(KV_LOG_ERROR, "KVFS_SetupPaths: the %s folder '%s' is longer than %d characters.",
                 what, src, KVFS_MAX_FOLDER);
         return false;
     }
@@ -204,7 +169,7 @@ const char *NormaliseMode(const char *mode) {
 
 kvFile *FileOf(KvFileHandle *handle, const char *operation) {
     if (handle == nullptr || handle->file == nullptr) {
-        Popup(KV_LOG_WARNING, "%s: no open file (null handle); pass a handle from kv->OpenFile.",
+        KVI_ReportPopup(KV_LOG_WARNING, "%s: no open file (null handle); pass a handle from kv->OpenFile.",
               operation);
         return nullptr;
     }
@@ -227,12 +192,12 @@ bool FormatPath(char *buffer, int size, int kind, const char *text) {
 
 void ReportPathProblem(const char *operation, int kind, const char *text, int size) {
     if (KVFS_GetPrefix(kind) == nullptr)
-        Popup(KV_LOG_WARNING,
+        KVI_ReportPopup(KV_LOG_WARNING,
               "%s: unknown path kind %d; use 0 (user://), 1 (res://), 2 (logs://) or 3 "
               "(cache://).",
               operation, kind);
     else
-        LogLine(KV_LOG_ERROR, "%s: '%s%s' does not fit in %d bytes; refused.", operation,
+        KVI_ReportLog(KV_LOG_ERROR, "%s: '%s%s' does not fit in %d bytes; refused.", operation,
                 KVFS_GetPrefix(kind), text, size);
 }
 
@@ -397,7 +362,7 @@ bool KVFS_MakeNativePath(const char *name, char *out, int out_size) {
     int length = snprintf(out, (size_t)out_size, "%s/%s", folder, rest);
     if (length < 0 || length > limit) {
         out[0] = 0;
-        LogLine(KV_LOG_WARNING,
+        KVI_ReportLog(KV_LOG_WARNING,
                 "KVFS_MakeNativePath: the path of '%s' is longer than %d "
                 "characters; refused.",
                 name, limit);
@@ -408,7 +373,7 @@ bool KVFS_MakeNativePath(const char *name, char *out, int out_size) {
 
 char *KVFS_GetNativePath(const char *name) {
     if (!KVFS_IsValidFileName(name)) {
-        Popup(KV_LOG_WARNING, "KVFS_GetNativePath: Illegal file name '%s'.\n%s", OrNull(name),
+        KVI_ReportPopup(KV_LOG_WARNING, "KVFS_GetNativePath: Illegal file name '%s'.\n%s", OrNull(name),
               kNameRules);
         return nullptr;
     }
@@ -484,13 +449,13 @@ void KVFS_CopySearchPaths(DynArray<OwnedString> *out) {
 
 void KV_AddSearchPath(const char *path, bool add_first) {
     if (!KV_StrStartsWith(path, "res://")) {
-        Popup(KV_LOG_WARNING, "kv->AddSearchPath ('%s'): path name needs to start with res://.",
+        KVI_ReportPopup(KV_LOG_WARNING, "kv->AddSearchPath ('%s'): path name needs to start with res://.",
               OrNull(path));
         return;
     }
     char work[512];
     if (!NormaliseSearchPath(path, work, (int)sizeof(work))) {
-        Popup(KV_LOG_WARNING,
+        KVI_ReportPopup(KV_LOG_WARNING,
               "kv->AddSearchPath ('%s'): path is longer than %d characters; use a shorter one.",
               path, KVFS_MAX_SEARCH_PATH);
         return;
@@ -516,10 +481,10 @@ void KV_AddSearchPath(const char *path, bool add_first) {
             listing.push_back(g_search_paths[i]);
     }
     if (duplicate)
-        LogLine(KV_LOG_WARNING, "Duplicate search path, removing the old one: '%s'", work);
-    Print("Adding search path '%s'.", work);
+        KVI_ReportLog(KV_LOG_WARNING, "Duplicate search path, removing the old one: '%s'", work);
+    KVI_ReportPrint("Adding search path '%s'.", work);
     for (size_t i = 0; i < listing.size(); i++)
-        Print("Search path priority #%d: '%s'.", (int)i + 1, listing[i].c_str());
+        KVI_ReportPrint("Search path priority #%d: '%s'.", (int)i + 1, listing[i].c_str());
 }
 
 void KV_RemoveSearchPath(const char *path) {
@@ -561,7 +526,7 @@ char *KVFS_FindSearchPathFor(const char *name, bool existing_only) {
         char candidate[kFolderSize];
         int length = snprintf(candidate, sizeof(candidate), "%s%s", paths[p].Get(), name);
         if (length < 0 || length >= kFolderSize) {
-            LogLine(KV_LOG_WARNING,
+            KVI_ReportLog(KV_LOG_WARNING,
                     "KVFS_FindSearchPathFor: '%s' joined with '%s' is longer than %d "
                     "characters; skipped.",
                     name, paths[p].Get(), KVFS_MAX_FOLDER);
@@ -594,7 +559,7 @@ char *KVFS_FindSearchPathFor(const char *name, bool existing_only) {
 
 char *KV_GetPath(int kind, const char *fmt, ...) {
     if (!KVI_IsMainThread())
-        Popup(KV_LOG_WARNING, "Unsafe call to KORVA interface method GetPath. Only main thread can "
+        KVI_ReportPopup(KV_LOG_WARNING, "Unsafe call to KORVA interface method GetPath. Only main thread can "
                               "call the method. Use GetPathEx instead.");
     char text[2048];
     text[0] = 0;
@@ -645,7 +610,7 @@ bool KVFS_MakeDirectories(const char *native_path, unsigned int mode) {
     size_t length = strlen(native_path);
     size_t needed = length + (native_path[length - 1] == '/' ? 0 : 1);
     if (needed > (size_t)KVFS_MAX_FOLDER) {
-        LogLine(KV_LOG_ERROR,
+        KVI_ReportLog(KV_LOG_ERROR,
                 "KVFS_MakeDirectories: '%s' is longer than %d characters; not created.",
                 native_path, KVFS_MAX_FOLDER);
         return false;
@@ -667,21 +632,21 @@ bool KVFS_MakeDirectories(const char *native_path, unsigned int mode) {
     }
     if (IsDirectory(work))
         return true;
-    LogLine(KV_LOG_ERROR, "KVFS_MakeDirectories: unable to create '%s': %s", native_path,
+    KVI_ReportLog(KV_LOG_ERROR, "KVFS_MakeDirectories: unable to create '%s': %s", native_path,
             strerror(failure != 0 ? failure : ENOTDIR));
     return false;
 }
 
 bool KV_CreateDirectory(const char *name) {
     if (!KVFS_IsValidFileName(name)) {
-        Popup(KV_LOG_WARNING, "kv->CreateDirectory: Illegal file name '%s'.\n%s", OrNull(name),
+        KVI_ReportPopup(KV_LOG_WARNING, "kv->CreateDirectory: Illegal file name '%s'.\n%s", OrNull(name),
               kNameRules);
         return false;
     }
-    LogLine(KV_LOG_SYSTEM, "Creating Directory: '%s'..\n", name);
+    KVI_ReportLog(KV_LOG_SYSTEM, "Creating Directory: '%s'..\n", name);
     char native[KVFS_MAX_PATH + 1];
     if (!KVFS_MakeNativePath(name, native, (int)sizeof(native))) {
-        LogLine(KV_LOG_WARNING,
+        KVI_ReportLog(KV_LOG_WARNING,
                 "kv->CreateDirectory: '%s' names no folder of user://, res://, "
                 "logs:// or cache://.",
                 name);
@@ -692,13 +657,13 @@ bool KV_CreateDirectory(const char *name) {
 
 bool KV_DeleteFile(const char *name) {
     if (!KVFS_IsValidFileName(name)) {
-        Popup(KV_LOG_WARNING, "kv->DeleteFile: Illegal file name '%s'.\n%s", OrNull(name),
+        KVI_ReportPopup(KV_LOG_WARNING, "kv->DeleteFile: Illegal file name '%s'.\n%s", OrNull(name),
               kNameRules);
         return false;
     }
     char native[KVFS_MAX_PATH + 1];
     if (!KVFS_MakeNativePath(name, native, (int)sizeof(native))) {
-        LogLine(KV_LOG_WARNING,
+        KVI_ReportLog(KV_LOG_WARNING,
                 "kv->DeleteFile: '%s' names no file of user://, res://, "
                 "logs:// or cache://.",
                 name);
@@ -707,7 +672,7 @@ bool KV_DeleteFile(const char *name) {
     if (unlink(native) != 0) {
         // A file that is not there is the common case of "delete if present"; not worth a line.
         if (errno != ENOENT)
-            LogLine(KV_LOG_WARNING, "kv->DeleteFile: unable to delete '%s': %s", name,
+            KVI_ReportLog(KV_LOG_WARNING, "kv->DeleteFile: unable to delete '%s': %s", name,
                     strerror(errno));
         return false;
     }
@@ -719,7 +684,7 @@ bool KV_DeleteFile(const char *name) {
 
 KvFileHandle *KV_OpenFile(const char *name, const char *mode) {
     if (!KVFS_IsValidFileName(name)) {
-        Popup(KV_LOG_WARNING,
+        KVI_ReportPopup(KV_LOG_WARNING,
               "kv->OpenFile: Illegal file name '%s'.\nValid name can start with either res://, "
               "user://, or relative path like ('ui/'). It must not contain other characters than "
               "alphanumerocal and / - _ characters.",
@@ -728,7 +693,7 @@ KvFileHandle *KV_OpenFile(const char *name, const char *mode) {
     }
     const char *binary_mode = NormaliseMode(mode);
     if (binary_mode == nullptr) {
-        Popup(KV_LOG_WARNING,
+        KVI_ReportPopup(KV_LOG_WARNING,
               "kv->OpenFile: Illegal mode '%s' while opening file '%s'\nValid modes are read "
               "(\"r\"), write (\"w\"), and append (\"a\").",
               OrNull(mode), name);
@@ -785,7 +750,7 @@ int KV_FileGetChar(KvFileHandle *handle) {
 static int ByteCount(int size, int count, const char *operation) {
     long long total = (long long)size * (long long)count;
     if (size < 0 || count < 0 || total > INT_MAX) {
-        LogLine(KV_LOG_ERROR, "%s: %d items of %d bytes cannot be transferred at once.", operation,
+        KVI_ReportLog(KV_LOG_ERROR, "%s: %d items of %d bytes cannot be transferred at once.", operation,
                 count, size);
         return 0;
     }
@@ -817,26 +782,26 @@ bool KVFS_FindFiles(KvFileList *list, const char *folder, const char *wildcard, 
     char scheme[32];
     KVFS_GetPrefixName(scheme, (int)sizeof(scheme), folder);
     if (scheme[0] != 0 && !KV_StrEqualNoCase(scheme, "res")) {
-        Popup(KV_LOG_WARNING,
+        KVI_ReportPopup(KV_LOG_WARNING,
               "KVFS_FindFiles should be passed only res:// paths or paths without prefix. '%s://' "
               "not permitted. Returning 0 files.\n",
               scheme);
         return false;
     }
     if (scheme[0] != 0 && recurse) {
-        Popup(KV_LOG_WARNING, "FindFiles subdir recursing is not implemented yet for external "
+        KVI_ReportPopup(KV_LOG_WARNING, "FindFiles subdir recursing is not implemented yet for external "
                               "files. Forcing parm recurse_subdirs to false.\n");
         recurse = false;
     }
     if (wildcard[0] != '*' || wildcard[1] != '.') {
-        Popup(KV_LOG_WARNING,
+        KVI_ReportPopup(KV_LOG_WARNING,
               "FindFiles wildcard '%s' is not implemented yet for file paks. Please use simple "
               "wildcards like '*.ogg'\n",
               wildcard);
         return false;
     }
     if (scheme[0] != 0) {
-        Popup(KV_LOG_WARNING, "FindFiles with prefixes is not implemented yet.'\n");
+        KVI_ReportPopup(KV_LOG_WARNING, "FindFiles with prefixes is not implemented yet.'\n");
         return false;
     }
 
@@ -928,7 +893,7 @@ bool KVFS_SetUserFolder(const char *native_path) {
 
 bool KVFS_CreateUserFolders() {
     if (g_folders.user[0] == 0) {
-        LogLine(KV_LOG_ERROR, "KVFS_CreateUserFolders: no user folder (no home folder found).");
+        KVI_ReportLog(KV_LOG_ERROR, "KVFS_CreateUserFolders: no user folder (no home folder found).");
         return false;
     }
     const char *developer = KVI_GetDeveloperFolderName();

@@ -17,6 +17,7 @@
 #include "korva-string.h"
 #include "korva-types.h"
 #include "pak.h"
+#include "report.h"
 
 namespace {
 
@@ -24,18 +25,6 @@ namespace {
 // destruction.
 DynArray<kvFileOpener *> &g_openers = *new DynArray<kvFileOpener *>();
 kvFileOpener *g_package_opener = nullptr;
-
-void LogLine(int level, const char *fmt, ...) KV_PRINTF_FORMAT(2, 3);
-void LogLine(int level, const char *fmt, ...) {
-    if (kv == nullptr || kv->Log == nullptr)
-        return;
-    char text[1024];
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(text, sizeof(text), fmt, args);
-    va_end(args);
-    kv->Log(level, "%s", text);
-}
 
 // Looks for each component of `rest` below `root` ignoring ASCII case; ext4 is case-sensitive but
 // the resource tree was written for a file system that is not. An exact match always wins; among
@@ -127,7 +116,7 @@ int kvFilePosix::Write(const void *data, int n) {
 bool kvFilePosix::Close() {
     bool closed = fclose((FILE *)stream) == 0;
     if (!closed)
-        LogLine(KV_LOG_ERROR, "kvFilePosix::Close: closing '%s' failed: %s", name, strerror(errno));
+        KVI_ReportLog(KV_LOG_ERROR, "kvFilePosix::Close: closing '%s' failed: %s", name, strerror(errno));
     KV_Free(name);
     KV_Free(native_path);
     delete this;
@@ -202,7 +191,7 @@ kvFile *KVFS_OpenWithOpeners(const char *name, const char *mode) {
     for (int p = 0; p < paths.num_items; p++) {
         int length = snprintf(candidate, sizeof(candidate), "%s%s", paths[p].Get(), name);
         if (length < 0 || length > KVFS_MAX_PATH) {
-            LogLine(KV_LOG_WARNING,
+            KVI_ReportLog(KV_LOG_WARNING,
                     "KVFS_OpenWithOpeners: '%s' joined with '%s' is longer than %d characters; "
                     "skipped.",
                     name, paths[p].Get(), KVFS_MAX_PATH);
@@ -287,7 +276,7 @@ kvFilePosix *KVFS_OpenPosixFile(const char *name, const char *mode) {
     }
     // Sizes and positions are 32-bit signed all the way up to the program.
     if (st.st_size > INT_MAX) {
-        LogLine(KV_LOG_ERROR, "KVFS_OpenPosixFile: '%s' is larger than %d bytes; not opened.", name,
+        KVI_ReportLog(KV_LOG_ERROR, "KVFS_OpenPosixFile: '%s' is larger than %d bytes; not opened.", name,
                 INT_MAX);
         fclose(stream);
         return nullptr;

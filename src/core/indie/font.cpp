@@ -15,6 +15,7 @@
 #include "korva-string.h"
 #include "threads.h"
 #include "upload-queue.h"
+#include "report.h"
 
 namespace {
 
@@ -30,42 +31,6 @@ const int kLatestVersion = 6;
 const int32_t kMinGlyphRecordBytes = 4 + 2 + 2 + 2 + 1 + 2 + 2;
 // A font file is read whole; anything larger is not a font.
 const uint32_t kMaxFontFileBytes = 256u * 1024u * 1024u;
-
-void Print(const char* format, ...) KV_PRINTF_FORMAT(1, 2);
-void Print(const char* format, ...)
-{
-    if (!kv || !kv->Print) return;
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    kv->Print("%s", text);
-}
-
-void Log(int level, const char* format, ...) KV_PRINTF_FORMAT(2, 3);
-void Log(int level, const char* format, ...)
-{
-    if (!kv || !kv->Log) return;
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    kv->Log(level, "%s", text);
-}
-
-void Popup(int level, const char* format, ...) KV_PRINTF_FORMAT(2, 3);
-void Popup(int level, const char* format, ...)
-{
-    if (!kv || !kv->Popup) return;
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    kv->Popup(level, "%s", text);
-}
 
 bool ReferenceCounting()
 {
@@ -175,6 +140,8 @@ class FontFileReader {
         ok_ = false;
         return false;
     }
+    // The failure has had its own log line.
+    bool reported = false;
 
   private:
     const uint8_t* data_;
@@ -238,11 +205,12 @@ bool ReadBodyV6(FontFileReader* reader, KvGlyph** out_glyphs, int32_t* out_count
     if (!reader->Ok()) return false;
     if (count < 0 || count > KV_MAX_FONT_GLYPHS ||
         (int64_t)count * kMinGlyphRecordBytes > reader->Remaining()) {
-        Log(KV_LOG_ERROR,
+        KVI_ReportLog(KV_LOG_ERROR,
             "KVI_ReadFontFile: font '%s' names %d glyphs; its %d remaining bytes hold at most "
             "%d (limit %d).\n",
             origin, count, reader->Remaining(), reader->Remaining() / kMinGlyphRecordBytes,
             KV_MAX_FONT_GLYPHS);
+        reader->reported = true;
         return reader->Fail();
     }
     KvGlyph* glyphs = count > 0 ? (KvGlyph*)calloc((size_t)count, sizeof(KvGlyph)) : nullptr;
@@ -292,7 +260,7 @@ uint8_t* ReadWholeFile(const char* name, int32_t* length, bool* found)
     }
     kv->CloseFile(handle);
     if (!ok) {
-        Log(KV_LOG_ERROR, "KVI_ReadFontFile: could not read the %u bytes of '%s'.\n", size, name);
+        KVI_ReportLog(KV_LOG_ERROR, "KVI_ReadFontFile: could not read the %u bytes of '%s'.\n", size, name);
         free(data);
         return nullptr;
     }
@@ -354,7 +322,7 @@ KvFont* AcquireFont(const char* name, bool get)
 {
     const char* caller = get ? "KV_GetFont" : "KV_LoadFont";
     if (!name) {
-        Popup(KV_LOG_WARNING, "%s: null font name. Pass the font file's path, e.g. "
+        KVI_ReportPopup(KV_LOG_WARNING, "%s: null font name. Pass the font file's path, e.g. "
                               "\"core/console.mft\".", caller);
         return nullptr;
     }
@@ -377,7 +345,7 @@ KvFont* AcquireFont(const char* name, bool get)
             }
         }
         KVI_UnlockCoreMutex(KV_MUTEX_GET_FONT);
-        if (print_counts && message[0]) Print("%s", message);
+        if (print_counts && message[0]) KVI_ReportPrint("%s", message);
         return font;
     }
 
@@ -387,11 +355,11 @@ KvFont* AcquireFont(const char* name, bool get)
     KVI_UnlockCoreMutex(KV_MUTEX_GET_FONT);
 
     if (print_counts)
-        Print(get ? "'%s' ref count = 1 (GetFont)" : "'%s' ref count = 1", name);
-    Print(get ? "..caching font '%s'" : "..caching font '%s' ", name);
+        KVI_ReportPrint(get ? "'%s' ref count = 1 (GetFont)" : "'%s' ref count = 1", name);
+    KVI_ReportPrint(get ? "..caching font '%s'" : "..caching font '%s' ", name);
     font->cache_mode = (uint8_t)kv_state.default_cache_mode;
     KVI_ResetFontGlyphs(font, KV_FONT_DEFAULT_GLYPHS);
-    if (!KVI_LoadFontFile(font, name)) Popup(KV_LOG_WARNING, "Unable to load font '%s'.", name);
+    if (!KVI_LoadFontFile(font, name)) KVI_ReportPopup(KV_LOG_WARNING, "Unable to load font '%s'.", name);
     if (get || !kv->RecreateFontAtlas)
         KVI_RecreateFontAtlas(font);
     else
@@ -451,7 +419,7 @@ KvFont* KVI_NewFont(const char* name)
     }
     if (index >= KV_MAX_FONTS) {
         KVI_UnlockCoreMutex(KV_MUTEX_GET_FONT);
-        Popup(KV_LOG_WARNING, "Out of free fonts.");
+        KVI_ReportPopup(KV_LOG_WARNING, "Out of free fonts.");
         return nullptr;
     }
     if (index == font_slot_count) font_slot_count++;
@@ -490,7 +458,7 @@ bool KVI_LoadFontFile(KvFont* font, const char* name)
             ok = false;
         if (ok) {
             KVI_ApplyFontHeightOverride(font);
-            Print("(%dpx)\n", font->height);
+            KVI_ReportPrint("(%dpx)\n", font->height);
             return true;
         }
         if (pass > 0 || !font_generator || !font_generator(font, 1.0f)) break;
@@ -498,7 +466,7 @@ bool KVI_LoadFontFile(KvFont* font, const char* name)
         // font: the generated font serves this run as it is.
         if (KV_StrContains(name, ".xml")) {
             KVI_ApplyFontHeightOverride(font);
-            Print("(%dpx)\n", font->height);
+            KVI_ReportPrint("(%dpx)\n", font->height);
             return true;
         }
         const char* path = KVFS_FindSearchPathFor(name, false);
@@ -507,7 +475,7 @@ bool KVI_LoadFontFile(KvFont* font, const char* name)
         else
             KVI_WriteFontFile(font, path);
     }
-    Print("failed: bad or unfound file\n");
+    KVI_ReportPrint("failed: bad or unfound file\n");
     return false;
 }
 
@@ -526,7 +494,7 @@ bool KVI_ReadFontFile(KvFont* font)
     int32_t length = 0;
     uint8_t* data = ReadWholeFile(font->name, &length, &found);
     if (!found) {
-        Print("(not found)");
+        KVI_ReportPrint("(not found)");
         return false;
     }
     if (!data) return false;
@@ -546,7 +514,7 @@ bool KVI_DecodeFontFile(KvFont* font, const uint8_t* data, int32_t length, const
     if (version == 0) {
         char shown[kMagicLength + 1];
         PrintableMagic(data, length, shown);
-        Popup(KV_LOG_WARNING, "Font '%s' has unknown or bad header ('%s')\n", origin, shown);
+        KVI_ReportPopup(KV_LOG_WARNING, "Font '%s' has unknown or bad header ('%s')\n", origin, shown);
         return false;
     }
 
@@ -572,10 +540,11 @@ bool KVI_DecodeFontFile(KvFont* font, const uint8_t* data, int32_t length, const
     }
     if (!ok) {
         FreeGlyphs(glyphs, count);
-        Log(KV_LOG_ERROR,
-            "KVI_ReadFontFile: font '%s' (version %d) is damaged or cut short at byte %d of "
-            "%d.\n",
-            origin, version, reader.Position(), length);
+        if (!reader.reported)
+            KVI_ReportLog(KV_LOG_ERROR,
+                "KVI_ReadFontFile: font '%s' (version %d) is damaged or cut short at byte %d "
+                "of %d.\n",
+                origin, version, reader.Position(), length);
         return false;
     }
 
@@ -671,10 +640,10 @@ uint8_t* KVI_EncodeFontFile(const KvFont* font, int32_t* length)
 bool KVI_WriteFontFile(KvFont* font, const char* path)
 {
     if (!font) {
-        Log(KV_LOG_ERROR, "KVI_WriteFontFile: null font, nothing saved.\n");
+        KVI_ReportLog(KV_LOG_ERROR, "KVI_WriteFontFile: null font, nothing saved.\n");
         return false;
     }
-    Print("..saving font '%s'..", path ? path : "(null)");
+    KVI_ReportPrint("..saving font '%s'..", path ? path : "(null)");
     int32_t length = 0;
     uint8_t* data = path ? KVI_EncodeFontFile(font, &length) : nullptr;
     bool ok = false;
@@ -691,10 +660,10 @@ bool KVI_WriteFontFile(KvFont* font, const char* path)
     }
     free(data);
     if (!ok) {
-        Popup(KV_LOG_WARNING, "Failed to save font '%s'\n", path ? path : "(null)");
+        KVI_ReportPopup(KV_LOG_WARNING, "Failed to save font '%s'\n", path ? path : "(null)");
         return false;
     }
-    Print("\n");
+    KVI_ReportPrint("\n");
     return true;
 }
 
@@ -709,7 +678,7 @@ bool KVI_RecreateFontAtlas(KvFont* font)
     for (int32_t i = 0; i < font->glyph_count; i++)
         if (font->glyphs[i].image.pixels) with_pixels++;
     if (with_pixels > KV_FONT_GLYPH_UPLOAD_WARNING)
-        Popup(KV_LOG_WARNING,
+        KVI_ReportPopup(KV_LOG_WARNING,
               "KVI_RecreateFontAtlas too many glyphs (%d) in font '%s' for bitmap buffer. "
               "Ignoring some of them.\n",
               with_pixels, font->name ? font->name : "unknown");
@@ -750,7 +719,7 @@ void KVI_ReleaseFontHardwareData()
 void KV_ReleaseFont(KvFont* font)
 {
     if (!font) {
-        Popup(KV_LOG_WARNING, "Trying to release a null font.");
+        KVI_ReportPopup(KV_LOG_WARNING, "Trying to release a null font.");
         return;
     }
     if (!ReferenceCounting()) {
@@ -767,25 +736,25 @@ void KV_ReleaseFont(KvFont* font)
 
     // The name stays valid: a counted font is never freed by a release.
     const char* name = font->name ? font->name : "unknown";
-    if (print_counts) Print("ReleaseFont '%s' ref count--: now %d", name, count);
+    if (print_counts) KVI_ReportPrint("ReleaseFont '%s' ref count--: now %d", name, count);
     if (held && count == 0)
-        Popup(KV_LOG_WARNING,
+        KVI_ReportPopup(KV_LOG_WARNING,
               "Releasing font '%s' too many times: ref counting will get messed up. NOTE: font "
               "has been accessed using GetFont which increses ref count by 1 once.",
               name);
     if (count == 0)
-        Print("Hibernating Font '%s'..", name);
+        KVI_ReportPrint("Hibernating Font '%s'..", name);
     else if (count < 0)
-        Popup(KV_LOG_WARNING, "Font '%s' reference count less than zero.", name);
+        KVI_ReportPopup(KV_LOG_WARNING, "Font '%s' reference count less than zero.", name);
 }
 
 void KVI_FONTS_ReleaseFont(KvFont* font)
 {
     if (!font) {
-        Popup(KV_LOG_WARNING, "Trying to release null font in KVI_FONTS_ReleaseFont.");
+        KVI_ReportPopup(KV_LOG_WARNING, "Trying to release null font in KVI_FONTS_ReleaseFont.");
         return;
     }
-    Log(KV_LOG_INFO, "Releasing font '%s'...\n", font->name ? font->name : "unknown");
+    KVI_ReportLog(KV_LOG_INFO, "Releasing font '%s'...\n", font->name ? font->name : "unknown");
     if (font->atlas.name && kv->ReleaseBitmap) kv->ReleaseBitmap(&font->atlas);
     KVI_LockCoreMutex(KV_MUTEX_GET_FONT);
     KvFont detached = *font;
@@ -803,7 +772,7 @@ void KVI_ReleaseFontsAtExit()
         if (!font->name) continue;
         if (counting) {
             if (font->ref_count == 0) continue;
-            Log(KV_LOG_WARNING, "Font '%s' Reference count %d at exit, releasing...",
+            KVI_ReportLog(KV_LOG_WARNING, "Font '%s' Reference count %d at exit, releasing...",
                 font->name, font->ref_count);
             font->ref_count = 1;
             font->flags &= (uint8_t)~KV_FONT_GET_HOLD;

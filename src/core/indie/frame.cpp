@@ -1,15 +1,19 @@
 #include "frame.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "bitmap-sequence.h"
 #include "bitmap.h"
 #include "config.h"
 #include "console.h"
 #include "core-state.h"
+#include "dev-overlays.h"
 #include "display.h"
 #include "draw-batcher.h"
 #include "draw.h"
 #include "file-system.h"
+#include "font-generator.h"
 #include "font.h"
 #include "image-loader.h"
 #include "input.h"
@@ -28,7 +32,7 @@ namespace {
 
 struct FrameState {
     bool limiter_started = false;
-    int32_t previous_release_ms = 0;  // clock value at which the previous frame was released
+    int32_t previous_release_ms = 0; // clock value at which the previous frame was released
     bool stereo = false;
     int32_t current_eye = 0;
     bool reference_counting = false;
@@ -37,23 +41,24 @@ struct FrameState {
 
 FrameState frame_state;
 
-void Log(int level, const char* text) {
-    if (kv && kv->Log) kv->Log(level, "%s", text);
+void Log(int level, const char *text) {
+    if (kv && kv->Log)
+        kv->Log(level, "%s", text);
 }
 
 // The channel table always plays through the installed implementation, the null one included.
-void InstallSoundImp(SoundImp* imp) {
+void InstallSoundImp(SoundImp *imp) {
     kv_state.sound_imp = imp;
     kv_sound_channels.Init(imp);
 }
 
-void StartSound(KvProgram* program) {
+void StartSound(KvProgram *program) {
     if (program->parms.no_sound) {
         Log(KV_LOG_SYSTEM, "Sounds disabled. Null Sound Implementation in use.");
         InstallSoundImp(CreateSoundImpNull());
         return;
     }
-    SoundImp* imp = KVI_CreateSoundImp();
+    SoundImp *imp = KVI_CreateSoundImp();
     if (imp) {
         InstallSoundImp(imp);
         if (imp->Init(&kv_state, KVI_GetCurrentParams())) {
@@ -65,11 +70,11 @@ void StartSound(KvProgram* program) {
     InstallSoundImp(CreateSoundImpNull());
 }
 
-bool SameMode(const KvVideoParams& a, const KvVideoParams& b) {
+bool SameMode(const KvVideoParams &a, const KvVideoParams &b) {
     return a.width == b.width && a.height == b.height && a.windowed == b.windowed;
 }
 
-void RunEyePass(KvProgram* program, int32_t eye, bool first_pass, int32_t step_ms) {
+void RunEyePass(KvProgram *program, int32_t eye, bool first_pass, int32_t step_ms) {
     float step = 0.001f * (float)step_ms;
     frame_state.current_eye = eye;
     kv_state.rend_imp->BeginFrame(eye);
@@ -78,10 +83,12 @@ void RunEyePass(KvProgram* program, int32_t eye, bool first_pass, int32_t step_m
         if (!kv_state.program_initialized) {
             kv->Print("Initializing Program '%s'..", program->title);
             kv_state.program_initialized = true;
-            if (!program->Init()) kv->Popup(KV_LOG_ERROR, "Program initialization failed.");
+            if (!program->Init())
+                kv->Popup(KV_LOG_ERROR, "Program initialization failed.");
         }
         KVI_DispatchQueuedEvents();
-        if (step_ms > 0) program->Update(step);
+        if (step_ms > 0)
+            program->Update(step);
     }
     KVI_ResetFrameDrawState();
     KVI_AnimateOrientation(step);
@@ -90,20 +97,21 @@ void RunEyePass(KvProgram* program, int32_t eye, bool first_pass, int32_t step_m
     KVI_ResetFrameDrawState();
     KVI_DrawLetterbox();
     KVI_PopScreenTransform();
-    // The developer overlay ends with the console; until the overlay module is in the build
-    // the console is updated and drawn here directly.
-    KVI_UpdateConsole(&kv_console, step);
-    KVI_DrawConsole(&kv_console);
+    // The developer overlay ends with the console, so the console lies on top.
+    KVI_DrawDeveloperOverlay(step);
 }
 
 // Resources the program still holds at exit are released once, with a warning when it counts
 // references; without counting every bitmap goes.
 void ReleaseBitmapsAtExit() {
     for (int i = 0; i < KVI_GetBitmapSlotCount(); ++i) {
-        KvBitmap* bitmap = KVI_GetBitmapSlot(i);
-        if (!bitmap || !bitmap->name) continue;
+        KvBitmap *bitmap = KVI_GetBitmapSlot(i);
+        // "!" names are empty placeholders that are never counted or freed.
+        if (!bitmap || !bitmap->name || bitmap->name[0] == '!')
+            continue;
         if (frame_state.reference_counting) {
-            if (bitmap->ref_count <= 0) continue;
+            if (bitmap->ref_count <= 0)
+                continue;
             kv->Log(KV_LOG_WARNING, "Bitmap '%s' Reference count %d at exit, releasing...",
                     bitmap->name, bitmap->ref_count);
             bitmap->ref_count = 1;
@@ -113,12 +121,12 @@ void ReleaseBitmapsAtExit() {
     }
 }
 
-}  // namespace
+} // namespace
 
 void KVI_ResetFrameState() { frame_state = FrameState(); }
 
 void KVI_FillDeviceInfo() {
-    KvDeviceInfo* device = KVI_GetDeviceInfo();
+    KvDeviceInfo *device = KVI_GetDeviceInfo();
     memset(device, 0, sizeof(*device));
     device->platform_id = KV_PLATFORM_LINUX;
     device->size_class = KV_SIZE_CLASS_LARGE;
@@ -127,7 +135,7 @@ void KVI_FillDeviceInfo() {
     snprintf(device->unique_id, sizeof(device->unique_id), "%s", "UNKNOWN");
 }
 
-bool KVI_PreInit(void* platform_context) {
+bool KVI_PreInit(void *platform_context) {
     KVI_CreateThreadRecordMutex();
     KVI_ResetState(platform_context);
     KVI_SetMainThread();
@@ -136,8 +144,9 @@ bool KVI_PreInit(void* platform_context) {
     KVI_CreateCoreMutexes();
     KVI_FillDeviceInfo();
     KVFS_Init();
-    if (!KVI_LoadProgram()) return false;
-    KvProgram* program = KVI_GetProgram();
+    if (!KVI_LoadProgram())
+        return false;
+    KvProgram *program = KVI_GetProgram();
     kv_state.requested_params = program->parms;
 
     KVI_ReadProgramConfig();
@@ -145,7 +154,8 @@ bool KVI_PreInit(void* platform_context) {
         program->parms.multitouch = true;
         kv_state.requested_params.multitouch = true;
     }
-    if (KVI_HasFeature("AUTOSCALE")) kv_state.autoscale = true;
+    if (KVI_HasFeature("AUTOSCALE"))
+        kv_state.autoscale = true;
     if (KVI_HasFeature("NO_SOUND")) {
         program->parms.no_sound = true;
         kv_state.requested_params.no_sound = true;
@@ -154,7 +164,7 @@ bool KVI_PreInit(void* platform_context) {
     KVFS_SetupPaths();
     KVFS_CreateUserFolders();
 
-    KvScreenInfo* screen = KVI_GetScreenInfo();
+    KvScreenInfo *screen = KVI_GetScreenInfo();
     memset(screen, 0, sizeof(*screen));
     KVI_PlatformGetDesktopInfo(screen);
 
@@ -167,20 +177,24 @@ bool KVI_PreInit(void* platform_context) {
 
     kv_state.program = program;
     kv->AddSearchPath("res://", true);
-    if (KVI_HasFeature("PRINT_REFERENCE_COUNT_CHANGES")) KVI_SetPrintReferenceCountChanges(true);
+    if (KVI_HasFeature("PRINT_REFERENCE_COUNT_CHANGES"))
+        KVI_SetPrintReferenceCountChanges(true);
     if (KVI_HasFeature("UNLIMITED_MEMORY")) {
         kv_state.unlimited_memory = true;
         kv->Print("Virtually unlimited memory mode active.");
     }
     kv->Log(KV_LOG_SYSTEM, "KV Core PreInitialized.");
-    kv->Log(KV_LOG_SYSTEM, "Portable Image loader initializing..\n");
     KVI_InitImageLoader();
+    // Sequence files, web bitmaps and fonts without a usable .mft are served by these.
+    KVI_InstallBitmapSequenceLoaders();
+    KVI_InstallFontGenerator();
     return true;
 }
 
 void KVI_CheckParametersWithProgram() {
-    KvProgram* program = KVI_GetProgram();
-    if (!program) return;
+    KvProgram *program = KVI_GetProgram();
+    if (!program)
+        return;
     *KVI_GetCurrentParams() = program->parms;
     kv_state.requested_params = program->parms;
     kv->Print("Checking parameters with the program before video init.");
@@ -215,12 +229,12 @@ bool KVI_Init() {
         return false;
     }
     if (!KVI_InitRendImp()) {
-        const char* name = KVI_GetRendImpName();
+        const char *name = KVI_GetRendImpName();
         kv->Log(KV_LOG_ERROR,
                 "Unable to initialize the renderer ('%s'). Tried all listed renderers but was "
                 "unable to initialize any.",
                 name ? name : "");
-        const KvVideoParams& requested = kv_state.requested_params;
+        const KvVideoParams &requested = kv_state.requested_params;
         OwnedString text = OwnedString::Format(
             "Unable to initialize the graphics (%dx%d %s). Please try restarting the "
             "application.\nIf that doesn't help, consider updating your display adapter driver "
@@ -234,17 +248,17 @@ bool KVI_Init() {
 
     // No input implementations exist in this build; the configured names are only reported.
     for (int i = 0; i < KV_MAX_INPUT_IMPS; ++i) {
-        const char* name = KVI_GetInputImpName(i);
+        const char *name = KVI_GetInputImpName(i);
         if (name)
-            kv->Log(KV_LOG_SYSTEM, "No extra input imps in static version: '%s' not loaded.",
-                    name);
+            kv->Log(KV_LOG_SYSTEM, "No extra input imps in static version: '%s' not loaded.", name);
     }
 
-    KvProgram* program = KVI_GetProgram();
+    KvProgram *program = KVI_GetProgram();
     StartSound(program);
 
     program->parms.developer_mode = kv_state.developer_mode;
-    program->parms.locale = kv_state.locale.Get();
+    // A program without a configured locale reads an empty text, never a null pointer.
+    program->parms.locale = kv_state.locale.IsNull() ? "" : kv_state.locale.Get();
     frame_state.reference_counting = program->parms.reference_counting;
     kv_state.show_frame_time = KVI_HasFeature("SHOW_FPS");
     frame_state.stereo = KVI_HasFeature("RENDER_STEREO");
@@ -255,7 +269,7 @@ bool KVI_Init() {
 }
 
 void KVI_LimitFrameRate() {
-    KvProgram* program = KVI_GetProgram();
+    KvProgram *program = KVI_GetProgram();
     int32_t min_frame_ms = program ? program->parms.min_frame_ms : KV_DEFAULT_MIN_FRAME_MS;
     if (!frame_state.limiter_started) {
         frame_state.previous_release_ms = KV_GetTime();
@@ -266,7 +280,8 @@ void KVI_LimitFrameRate() {
     for (;;) {
         now = KV_GetTime();
         elapsed = now - frame_state.previous_release_ms;
-        if (elapsed >= min_frame_ms) break;
+        if (elapsed >= min_frame_ms)
+            break;
         // Whole-millisecond sleeps could overshoot the frame, so the last 2 ms are polled;
         // the short pause between polls keeps the wait from spinning a core.
         if (elapsed < min_frame_ms - 2)
@@ -283,12 +298,14 @@ void KVI_ResetFrameDrawState() {
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetBlend(KV_BLEND_NORMAL);
     // The text rows come with the text layout; a build without it has nothing to reset there.
-    if (kv->SetTextTransform) kv->SetTextTransform(1.0f, 1.0f, 0.0f);
+    if (kv->SetTextTransform)
+        kv->SetTextTransform(1.0f, 1.0f, 0.0f);
 }
 
 void KVI_Frame() {
-    KvProgram* program = KVI_GetProgram();
-    if (!kv_state.running || !program) return;
+    KvProgram *program = KVI_GetProgram();
+    if (!kv_state.running || !program)
+        return;
     KVI_LimitFrameRate();
 
     KVI_LockCoreMutex(KV_MUTEX_MAIN_LOOP);
@@ -303,10 +320,11 @@ void KVI_Frame() {
     }
     float step = 0.001f * (float)step_ms;
 
-    RendImp* rend = kv_state.rend_imp;
+    RendImp *rend = kv_state.rend_imp;
     if (rend && kv_state.renderer_ready) {
-        SoundImp* sound = kv_state.sound_imp;
-        if (sound) sound->BeginFrame();
+        SoundImp *sound = kv_state.sound_imp;
+        if (sound)
+            sound->BeginFrame();
         kv_sound_channels.Update();
         KVI_AdvanceOrientationTimer(step);
         if (frame_state.stereo) {
@@ -315,15 +333,18 @@ void KVI_Frame() {
         } else {
             RunEyePass(program, 0, true, step_ms);
         }
-        if (kv_state.running && kv_state.renderer_ready) ResourceQueue();
-        if (sound) sound->Update();
+        if (kv_state.running && kv_state.renderer_ready)
+            ResourceQueue();
+        if (sound)
+            sound->Update();
         kv_draw_batcher.EndFrame();
         rend->EndFrame();
     }
     KVI_UnlockCoreMutex(KV_MUTEX_MAIN_LOOP);
 
     KVI_LockCoreMutex(KV_MUTEX_MAIN_LOOP);
-    if (kv_state.reinit_requested) KVI_ApplyReinit();
+    if (kv_state.reinit_requested)
+        KVI_ApplyReinit();
     KVI_UpdateAutoscale();
     KVI_UpdateZoomOffsets();
     KVI_DrainPopups();
@@ -333,17 +354,20 @@ void KVI_Frame() {
 
 void KVI_ApplyReinit() {
     kv_state.reinit_requested = false;
-    KvVideoParams* current = KVI_GetCurrentParams();
-    KvVideoParams* requested = &kv_state.requested_params;
+    KvVideoParams *current = KVI_GetCurrentParams();
+    KvVideoParams *requested = &kv_state.requested_params;
     KVI_ForceWindowedBelowMinimum(requested);
     KVI_ForceWindowedBelowMinimum(current);
-    KvProgram* program = KVI_GetProgram();
+    KvProgram *program = KVI_GetProgram();
     if (current->no_sound && !requested->no_sound) {
         KVI_RestartSoundImp();
-        if (program) program->parms.no_sound = requested->no_sound;
+        if (program)
+            program->parms.no_sound = requested->no_sound;
     }
-    if (kv_state.platform_context_given) return;
-    if (SameMode(*current, *requested)) return;
+    if (kv_state.platform_context_given)
+        return;
+    if (SameMode(*current, *requested))
+        return;
     kv->Log(KV_LOG_SYSTEM, "Applying ReInit: %dx%d (%s) -> %dx%d (%s)", current->width,
             current->height, current->windowed ? "w" : "fs", requested->width, requested->height,
             requested->windowed ? "w" : "fs");
@@ -351,7 +375,8 @@ void KVI_ApplyReinit() {
 }
 
 void KVI_Shutdown() {
-    if (!kv || frame_state.shut_down) return;
+    if (!kv || frame_state.shut_down)
+        return;
     frame_state.shut_down = true;
     kv->Log(KV_LOG_SYSTEM, "KORVA Shutdown.");
     kv->RequestShutdown();
@@ -361,10 +386,12 @@ void KVI_Shutdown() {
     for (int i = 0; i < KV_SHUTDOWN_THREAD_WAITS && KVI_GetRunningThreadCount() > 0; ++i)
         KV_Sleep(KV_SHUTDOWN_THREAD_WAIT_MS);
     int left = KVI_GetRunningThreadCount();
-    if (left > 0) kv->Log(KV_LOG_WARNING, "Time out: %d threads left running!", left);
+    if (left > 0)
+        kv->Log(KV_LOG_WARNING, "Time out: %d threads left running!", left);
 
-    KvProgram* program = KVI_GetProgram();
-    if (kv_state.program_initialized && program && program->Shutdown) program->Shutdown();
+    KvProgram *program = KVI_GetProgram();
+    if (kv_state.program_initialized && program && program->Shutdown)
+        program->Shutdown();
     kv_state.program_initialized = false;
 
     ReleaseBitmapsAtExit();
@@ -375,14 +402,16 @@ void KVI_Shutdown() {
     KVI_ReleaseFontsAtExit();
 
     kv->Log(KV_LOG_INFO, "Releasing Sound Implementation.");
-    if (kv_state.sound_imp) kv_state.sound_imp->Shutdown();
+    if (kv_state.sound_imp)
+        kv_state.sound_imp->Shutdown();
     InstallSoundImp(CreateSoundImpNull());
 
     KVI_ShutdownRendImp();
     KVI_SetRendImp(nullptr);
     KVI_PlatformDestroyWindow();
 
-    if (!kv_state.fallback_program_running) KVI_ForgetProgram();
+    if (!kv_state.fallback_program_running)
+        KVI_ForgetProgram();
 
     kv->Print("Shutdown successful. Closing console and logging.");
     KVI_WriteLogSummary(&kv_console);

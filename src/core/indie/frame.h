@@ -21,7 +21,7 @@ const int KV_SHUTDOWN_THREAD_WAITS = 60;
 const int32_t KV_SHUTDOWN_THREAD_WAIT_MS = 50;
 
 // False when no program record could be obtained (also true when the fallback program runs).
-bool KVI_PreInit(void* platform_context);
+bool KVI_PreInit(void *platform_context);
 // False when the window or the renderer cannot be brought up.
 bool KVI_Init();
 // One frame; nothing before a successful initialisation or without a program.

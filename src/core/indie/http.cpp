@@ -20,6 +20,7 @@
 #include "atomic-file.h"
 #include "core-state.h"
 #include "file-system.h"
+#include "report.h"
 
 namespace {
 
@@ -38,42 +39,6 @@ const int kBodyChunk = 1023;
 const int kNetError = -100;
 const int kNetTimeout = -101;
 const int kNetCancelled = -102;
-
-void Print(const char *fmt, ...) KV_PRINTF_FORMAT(1, 2);
-void Print(const char *fmt, ...) {
-    if (kv == nullptr || kv->Print == nullptr)
-        return;
-    char text[2048];
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(text, sizeof(text), fmt, args);
-    va_end(args);
-    kv->Print("%s", text);
-}
-
-void LogLine(int level, const char *fmt, ...) KV_PRINTF_FORMAT(2, 3);
-void LogLine(int level, const char *fmt, ...) {
-    if (kv == nullptr || kv->Log == nullptr)
-        return;
-    char text[2048];
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(text, sizeof(text), fmt, args);
-    va_end(args);
-    kv->Log(level, "%s", text);
-}
-
-void Popup(int level, const char *fmt, ...) KV_PRINTF_FORMAT(2, 3);
-void Popup(int level, const char *fmt, ...) {
-    if (kv == nullptr || kv->Popup == nullptr)
-        return;
-    char text[2048];
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(text, sizeof(text), fmt, args);
-    va_end(args);
-    kv->Popup(level, "%s", text);
-}
 
 int64_t NowMs() {
     struct timespec now;
@@ -237,7 +202,7 @@ int RequestRaw(int type, const char *url, const char *header, int header_length,
     // lines of its own.
     for (const char *c = url; *c != 0; c++) {
         if ((unsigned char)*c < 0x20 || *c == 0x7f) {
-            LogLine(KV_LOG_WARNING,
+            KVI_ReportLog(KV_LOG_WARNING,
                     "KVI_HttpRequestRaw: the URL holds a control character; not requested.");
             return KV_HTTP_BAD_URL;
         }
@@ -245,7 +210,7 @@ int RequestRaw(int type, const char *url, const char *header, int header_length,
     const char *rest = url + 7;
     size_t rest_length = strlen(rest);
     if (rest_length > (size_t)KV_HTTP_MAX_URL_PART) {
-        LogLine(KV_LOG_WARNING,
+        KVI_ReportLog(KV_LOG_WARNING,
                 "KVI_HttpRequestRaw: the URL is longer than %d characters after http://; not "
                 "requested.",
                 KV_HTTP_MAX_URL_PART);
@@ -265,7 +230,7 @@ int RequestRaw(int type, const char *url, const char *header, int header_length,
 
     const char *method = MethodOf(type);
     if (method == nullptr) {
-        Popup(KV_LOG_WARNING, "Unknown http request type (#%d) for url '%s'", type, url);
+        KVI_ReportPopup(KV_LOG_WARNING, "Unknown http request type (#%d) for url '%s'", type, url);
         return KV_HTTP_UNKNOWN_TYPE;
     }
     if (header == nullptr || header_length < 0)
@@ -283,7 +248,7 @@ int RequestRaw(int type, const char *url, const char *header, int header_length,
                           ? strtol(digits, nullptr, 10)
                           : 0;
         if (number < 1 || number > 65535) {
-            LogLine(KV_LOG_WARNING, "KVI_HttpRequestRaw: '%s' has no valid port; not requested.",
+            KVI_ReportLog(KV_LOG_WARNING, "KVI_HttpRequestRaw: '%s' has no valid port; not requested.",
                     url);
             return KV_HTTP_BAD_URL;
         }
@@ -301,9 +266,8 @@ int RequestRaw(int type, const char *url, const char *header, int header_length,
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     struct addrinfo *addresses = nullptr;
-    if (host[0] == 0 || getaddrinfo(host, port, &hints, &addresses) != 0 ||
-        addresses == nullptr) {
-        LogLine(KV_LOG_WARNING, "Unable to locate host '%s'\n", host);
+    if (host[0] == 0 || getaddrinfo(host, port, &hints, &addresses) != 0 || addresses == nullptr) {
+        KVI_ReportLog(KV_LOG_WARNING, "Unable to locate host '%s'\n", host);
         return KV_HTTP_HOST_NOT_FOUND;
     }
     if (Cancelled(cancel)) {
@@ -317,7 +281,7 @@ int RequestRaw(int type, const char *url, const char *header, int header_length,
     if (fd == kNetError)
         return KV_HTTP_NO_SOCKET;
     if (fd < 0) {
-        LogLine(KV_LOG_WARNING, "Connect to '%s' failed.\n", host);
+        KVI_ReportLog(KV_LOG_WARNING, "Connect to '%s' failed.\n", host);
         return KV_HTTP_CONNECT_FAILED;
     }
     if (Cancelled(cancel)) {
@@ -337,7 +301,7 @@ int RequestRaw(int type, const char *url, const char *header, int header_length,
         close(fd);
         if (sent == kNetCancelled)
             return KV_HTTP_CANCELLED;
-        LogLine(KV_LOG_WARNING, "KVI_HttpRequestRaw: sending the request to '%s' %s.\n", host,
+        KVI_ReportLog(KV_LOG_WARNING, "KVI_HttpRequestRaw: sending the request to '%s' %s.\n", host,
                 sent == kNetTimeout ? "timed out" : "failed");
         return KV_HTTP_BAD_REPLY;
     }
@@ -349,12 +313,12 @@ int RequestRaw(int type, const char *url, const char *header, int header_length,
         return result;
     if (redirects_followed >= KV_HTTP_MAX_REDIRECTS) {
         // The replies keep this last header, as for any reply that is not followed.
-        LogLine(KV_LOG_WARNING,
+        KVI_ReportLog(KV_LOG_WARNING,
                 "KVI_HttpRequestRaw: '%s' redirects more than %d times in a row; not followed.\n",
                 url, KV_HTTP_MAX_REDIRECTS);
         return KV_HTTP_BAD_REPLY;
     }
-    LogLine(KV_LOG_WARNING, "Forwarding to '%s'..\n", info.location.Get());
+    KVI_ReportLog(KV_LOG_WARNING, "Forwarding to '%s'..\n", info.location.Get());
     char *header_copy = (char *)malloc((size_t)header_length + 1);
     if (header_copy == nullptr)
         return KV_HTTP_BAD_REPLY;
@@ -449,8 +413,8 @@ int KVI_HttpRequest(int type, const char *url, const char *content_type, const c
 int KVI_HttpRequestRaw(int type, const char *url, const char *header, int header_length,
                        const char *body, int body_length, KvBuffer *header_reply,
                        KvBuffer *body_reply, const volatile int *cancel) {
-    return RequestRaw(type, url, header, header_length, body, body_length, header_reply,
-                      body_reply, cancel, 0);
+    return RequestRaw(type, url, header, header_length, body, body_length, header_reply, body_reply,
+                      cancel, 0);
 }
 
 void KVI_ParseHttpHeader(const char *header, int length, KvHttpReplyInfo *info) {
@@ -539,7 +503,7 @@ int KVI_HttpReadReply(int fd, int type, const char *url, KvBuffer *header_reply,
     int line_characters = 0;
     for (;;) {
         if (header.length >= KV_HTTP_HEADER_LIMIT) {
-            LogLine(KV_LOG_WARNING,
+            KVI_ReportLog(KV_LOG_WARNING,
                     "KVI_HttpRequestRaw: the reply header from '%s' goes on past %d bytes; "
                     "refused.\n",
                     url, KV_HTTP_HEADER_LIMIT);
@@ -550,7 +514,7 @@ int KVI_HttpReadReply(int fd, int type, const char *url, KvBuffer *header_reply,
         if (received == kNetCancelled)
             return KV_HTTP_CANCELLED;
         if (received == kNetTimeout) {
-            LogLine(KV_LOG_WARNING, "KVI_HttpRequestRaw: no reply from '%s' in %d ms.\n", url,
+            KVI_ReportLog(KV_LOG_WARNING, "KVI_HttpRequestRaw: no reply from '%s' in %d ms.\n", url,
                     g_transfer_timeout_ms.load());
             return KV_HTTP_BAD_REPLY;
         }
@@ -573,7 +537,7 @@ int KVI_HttpReadReply(int fd, int type, const char *url, KvBuffer *header_reply,
     KVI_ParseHttpHeader(header.data, header.length, info);
     bool success = info->status == KV_HTTP_STATUS_OK;
     if (!success)
-        LogLine(KV_LOG_WARNING, "Unexpected HTTP header received: '%s'\n", header.data);
+        KVI_ReportLog(KV_LOG_WARNING, "Unexpected HTTP header received: '%s'\n", header.data);
     if (header_reply != nullptr) {
         header_reply->data = (char *)malloc((size_t)header.length + 1);
         if (header_reply->data != nullptr) {
@@ -598,7 +562,7 @@ int KVI_HttpReadReply(int fd, int type, const char *url, KvBuffer *header_reply,
     }
     int limit = g_body_limit.load();
     if (info->content_length > limit) {
-        LogLine(KV_LOG_WARNING,
+        KVI_ReportLog(KV_LOG_WARNING,
                 "KVI_HttpRequestRaw: '%s' announces %d bytes, more than the %d accepted.\n", url,
                 info->content_length, limit);
         return KV_HTTP_BAD_REPLY;
@@ -609,20 +573,20 @@ int KVI_HttpReadReply(int fd, int type, const char *url, KvBuffer *header_reply,
         if (received == kNetCancelled)
             return KV_HTTP_CANCELLED;
         if (received == kNetTimeout) {
-            LogLine(KV_LOG_WARNING, "KVI_HttpRequestRaw: the body from '%s' stalled for %d ms.\n",
+            KVI_ReportLog(KV_LOG_WARNING, "KVI_HttpRequestRaw: the body from '%s' stalled for %d ms.\n",
                     url, g_transfer_timeout_ms.load());
             return KV_HTTP_BAD_REPLY;
         }
         if (received <= 0)
             break;
         if (received > limit - body.length) {
-            LogLine(KV_LOG_WARNING,
+            KVI_ReportLog(KV_LOG_WARNING,
                     "KVI_HttpRequestRaw: the body from '%s' goes on past the %d bytes accepted.\n",
                     url, limit);
             return KV_HTTP_BAD_REPLY;
         }
         if (!body.Append(chunk, received)) {
-            LogLine(KV_LOG_ERROR, "KVI_HttpRequestRaw: no memory for the body from '%s'.\n", url);
+            KVI_ReportLog(KV_LOG_ERROR, "KVI_HttpRequestRaw: no memory for the body from '%s'.\n", url);
             return KV_HTTP_BAD_REPLY;
         }
     }
@@ -630,7 +594,7 @@ int KVI_HttpReadReply(int fd, int type, const char *url, KvBuffer *header_reply,
     int expected = info->content_length >= 0 ? info->content_length : received_total;
     TakeOver(body_reply, &body, expected);
     if (info->content_length >= 0 && info->content_length != received_total)
-        Popup(KV_LOG_WARNING,
+        KVI_ReportPopup(KV_LOG_WARNING,
               "Content length (%d bytes) doesn't match actually received bytes (%d bytes).",
               info->content_length, received_total);
     return KV_HTTP_STATUS_OK;
@@ -734,7 +698,7 @@ kvFile *kvFileOpenerHTTP::Open(const char *name, const char *mode) {
     if (name == nullptr || mode == nullptr || strcmp(mode, "rb") != 0 || kv == nullptr ||
         !kv_state.initialized.load() || strncmp(name, "http://", 7) != 0)
         return nullptr;
-    Print("HTTP trying open '%s'..", name);
+    KVI_ReportPrint("HTTP trying open '%s'..", name);
     if (kv->CreateDirectory != nullptr)
         kv->CreateDirectory("cache://");
 
@@ -748,26 +712,26 @@ kvFile *kvFileOpenerHTTP::Open(const char *name, const char *mode) {
             return KVFS_OpenPosixFile(cache_name, "rb");
     }
 
-    Print("Doesn't exist in cache, starting download..");
+    KVI_ReportPrint("Doesn't exist in cache, starting download..");
     if (kv->HttpRequest == nullptr || kv->FreeBuffer == nullptr)
         return nullptr;
     KvBuffer reply = {nullptr, 0, 0};
     int status = kv->HttpRequest(KV_HTTP_GET, name, "application/octet-stream", "", 0, &reply,
                                  KVI_GetDownloadCancelWord());
     if (status != KV_HTTP_STATUS_OK) {
-        Print("Failed to open '%s': return code %d", name, status);
+        KVI_ReportPrint("Failed to open '%s': return code %d", name, status);
         kv->FreeBuffer(&reply);
         return nullptr;
     }
     if (reply.length < reply.expected_length) {
-        LogLine(KV_LOG_WARNING,
+        KVI_ReportLog(KV_LOG_WARNING,
                 "Download for '%s' not complete (%d%% of %.1fKB done). Not saving.\n", name,
                 (int)((int64_t)reply.length * 100 / reply.expected_length),
                 reply.expected_length / 1024.0);
         kv->FreeBuffer(&reply);
         return nullptr;
     }
-    Print("Done downloading %d bytes for '%s'. Writing file to local cache.", reply.length, name);
+    KVI_ReportPrint("Done downloading %d bytes for '%s'. Writing file to local cache.", reply.length, name);
     // Written beside the cache file and renamed into place: a download cut off by a crash or a
     // full disk never leaves a partial file that would be served as complete from then on.
     char native[KVFS_MAX_PATH + 1];
@@ -775,7 +739,7 @@ kvFile *kvFileOpenerHTTP::Open(const char *name, const char *mode) {
                  KV_WriteFileAtomically(native, reply.data, (size_t)reply.length);
     kv->FreeBuffer(&reply);
     if (!saved) {
-        Print("Unable to open saved cachefile '%s'.\n", cache_name);
+        KVI_ReportPrint("Unable to open saved cachefile '%s'.\n", cache_name);
         return nullptr;
     }
     return KVFS_OpenPosixFile(cache_name, "rb");

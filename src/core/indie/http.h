@@ -17,12 +17,12 @@
 // Results besides the status 200.
 enum : int {
     KV_HTTP_STATUS_OK = 200,
-    KV_HTTP_BAD_URL = -1,         // null, not http://, too long, or a relative redirect
+    KV_HTTP_BAD_URL = -1, // null, not http://, too long, or a relative redirect
     KV_HTTP_NO_SOCKET = -2,
-    KV_HTTP_BAD_REPLY = -3,       // not 200 and not a followed redirect, or the transfer failed
+    KV_HTTP_BAD_REPLY = -3, // not 200 and not a followed redirect, or the transfer failed
     KV_HTTP_CANCELLED = -4,
     KV_HTTP_HOST_NOT_FOUND = -5,
-    KV_HTTP_CONNECT_FAILED = -6,  // also when the connection is not made in time
+    KV_HTTP_CONNECT_FAILED = -6, // also when the connection is not made in time
     KV_HTTP_UNKNOWN_TYPE = -7,
 };
 

@@ -20,24 +20,25 @@ namespace {
 std::atomic<int32_t> key_states[KV_NUM_KEY_STATES];
 std::atomic<float> key_states_float[KV_NUM_KEY_STATES];
 
-DynArray<KvEvent> event_queue;  // guarded by RESOURCE_QUEUE
+DynArray<KvEvent> event_queue; // guarded by RESOURCE_QUEUE
 // The frame's events while they are delivered; reused so a dispatch allocates nothing.
 DynArray<KvEvent> dispatching;
 
 bool IsKeyCode(int code) { return code >= 0 && code < KV_NUM_KEY_STATES; }
 
 // Float entries of pointer p; false when they would fall outside the table.
-bool PointerEntries(int pointer, int* x_entry, int* y_entry) {
-    if (pointer < 0) return false;
+bool PointerEntries(int pointer, int *x_entry, int *y_entry) {
+    if (pointer < 0)
+        return false;
     int x = KV_POINTER_STATE_BASE + KV_POINTER_STATE_STRIDE * pointer;
-    if (x + 1 >= KV_NUM_KEY_STATES) return false;
+    if (x + 1 >= KV_NUM_KEY_STATES)
+        return false;
     *x_entry = x;
     *y_entry = x + 1;
     return true;
 }
 
-void MakePointerEvent(KvEvent* event, int32_t type, int pointer, float x, float y,
-                      uint8_t flag) {
+void MakePointerEvent(KvEvent *event, int32_t type, int pointer, float x, float y, uint8_t flag) {
     KVI_InitEvent(event, type);
     event->pointer.index = (int8_t)pointer;
     event->pointer.x = (int32_t)x;
@@ -46,7 +47,7 @@ void MakePointerEvent(KvEvent* event, int32_t type, int pointer, float x, float 
 }
 
 // Before the core's initialisation nothing is queued: the console is all that can take input.
-void QueueOrDispatch(KvEvent* event) {
+void QueueOrDispatch(KvEvent *event) {
     if (kv_state.initialized)
         KVI_QueueEvent(event);
     else
@@ -55,11 +56,13 @@ void QueueOrDispatch(KvEvent* event) {
 
 // A resize re-created the GPU data of render targets; the program hears of each one first.
 void AnnounceRenderTargets() {
-    KvProgram* program = KVI_GetProgram();
-    if (!program || !program->OnEvent) return;
+    KvProgram *program = KVI_GetProgram();
+    if (!program || !program->OnEvent)
+        return;
     for (int i = 0; i < KVI_GetBitmapSlotCount(); ++i) {
-        KvBitmap* bitmap = KVI_GetBitmapSlot(i);
-        if (!bitmap || !bitmap->name || !(bitmap->flags & KV_BITMAP_RENDER_TARGET)) continue;
+        KvBitmap *bitmap = KVI_GetBitmapSlot(i);
+        if (!bitmap || !bitmap->name || !(bitmap->flags & KV_BITMAP_RENDER_TARGET))
+            continue;
         KvEvent event;
         KVI_InitEvent(&event, KV_EVENT_RENDER_TARGET);
         event.render_target = bitmap;
@@ -67,16 +70,19 @@ void AnnounceRenderTargets() {
     }
 }
 
-}  // namespace
+} // namespace
 
 int32_t KV_GetKeyState(int key_code) {
-    if (!IsKeyCode(key_code)) return 0;
-    if (key_code < KV_KEY_PRESSED_BIT_LIMIT) return key_states[key_code].fetch_and(~1);
+    if (!IsKeyCode(key_code))
+        return 0;
+    if (key_code < KV_KEY_PRESSED_BIT_LIMIT)
+        return key_states[key_code].fetch_and(~1);
     return key_states[key_code].load(std::memory_order_relaxed);
 }
 
 void KV_SetKeyState(int key_code, int32_t state) {
-    if (IsKeyCode(key_code)) key_states[key_code].store(state, std::memory_order_relaxed);
+    if (IsKeyCode(key_code))
+        key_states[key_code].store(state, std::memory_order_relaxed);
 }
 
 float KV_GetKeyStateFloat(int index) {
@@ -84,16 +90,18 @@ float KV_GetKeyStateFloat(int index) {
 }
 
 void KV_SetKeyStateFloat(int index, float value) {
-    if (IsKeyCode(index)) key_states_float[index].store(value, std::memory_order_relaxed);
+    if (IsKeyCode(index))
+        key_states_float[index].store(value, std::memory_order_relaxed);
 }
 
-void KVI_InitEvent(KvEvent* event, int32_t type) {
+void KVI_InitEvent(KvEvent *event, int32_t type) {
     memset(event, 0, sizeof(*event));
     event->type = type;
 }
 
-void KVI_QueueEvent(const KvEvent* event) {
-    if (!event) return;
+void KVI_QueueEvent(const KvEvent *event) {
+    if (!event)
+        return;
     KVI_LockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
     event_queue.Add(*event);
     KVI_UnlockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
@@ -109,7 +117,8 @@ int KVI_GetQueuedEventCount() {
 void KVI_DispatchQueuedEvents() {
     dispatching.Clear();
     KVI_LockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
-    for (int i = 0; i < event_queue.Count(); ++i) dispatching.Add(event_queue[i]);
+    for (int i = 0; i < event_queue.Count(); ++i)
+        dispatching.Add(event_queue[i]);
     event_queue.Clear();
     KVI_UnlockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
 
@@ -127,44 +136,47 @@ int KVI_DispatchEvent(KvEvent event) {
     }
     if (kv_console.open && event.type != KV_EVENT_CONSOLE_COMMAND) {
         int taken = KVI_ConsoleInput(&kv_console, &event);
-        if (taken) return taken;
+        if (taken)
+            return taken;
     }
-    if (event.type == KV_EVENT_RESIZED) AnnounceRenderTargets();
+    if (event.type == KV_EVENT_RESIZED)
+        AnnounceRenderTargets();
 
-    KvProgram* program = KVI_GetProgram();
-    if (program && program->OnEvent && kv_state.initialized) return program->OnEvent(event);
+    KvProgram *program = KVI_GetProgram();
+    if (program && program->OnEvent && kv_state.initialized)
+        return program->OnEvent(event);
     return 0;
 }
 
-void KVI_FreeEventPayload(KvEvent* event) {
+void KVI_FreeEventPayload(KvEvent *event) {
     switch (event->type) {
-        case KV_EVENT_GC_ACHIEVEMENT:
-            KV_Free(event->gc_achievement.id);
-            event->gc_achievement.id = nullptr;
-            break;
-        case KV_EVENT_GC_SCORE:
-            KV_Free(event->gc_score.category);
-            event->gc_score.category = nullptr;
-            break;
-        case KV_EVENT_GC_SCORES:
-            for (int i = 0; event->gc_scores.entries && i < event->gc_scores.count; ++i) {
-                KvGcScoreEntry* entry = &event->gc_scores.entries[i];
-                KV_Free(entry->player_id);
-                KV_Free(entry->player_alias);
-                KV_Free(entry->formatted_value);
-            }
-            KV_Free(event->gc_scores.entries);
-            event->gc_scores.entries = nullptr;
-            event->gc_scores.count = 0;
-            break;
-        case KV_EVENT_SOCIAL:
-            for (char*& text : event->social.texts) {
-                KV_Free(text);
-                text = nullptr;
-            }
-            break;
-        default:
-            break;
+    case KV_EVENT_GC_ACHIEVEMENT:
+        KV_Free(event->gc_achievement.id);
+        event->gc_achievement.id = nullptr;
+        break;
+    case KV_EVENT_GC_SCORE:
+        KV_Free(event->gc_score.category);
+        event->gc_score.category = nullptr;
+        break;
+    case KV_EVENT_GC_SCORES:
+        for (int i = 0; event->gc_scores.entries && i < event->gc_scores.count; ++i) {
+            KvGcScoreEntry *entry = &event->gc_scores.entries[i];
+            KV_Free(entry->player_id);
+            KV_Free(entry->player_alias);
+            KV_Free(entry->formatted_value);
+        }
+        KV_Free(event->gc_scores.entries);
+        event->gc_scores.entries = nullptr;
+        event->gc_scores.count = 0;
+        break;
+    case KV_EVENT_SOCIAL:
+        for (char *&text : event->social.texts) {
+            KV_Free(text);
+            text = nullptr;
+        }
+        break;
+    default:
+        break;
     }
 }
 
@@ -188,9 +200,9 @@ void KVI_PostWheelEvent(int32_t type, int pointer, int delta, float x, float y) 
     KVI_PostPointerEvent(&event);
 }
 
-void KVI_PostPointerEvent(KvEvent* event) {
-    KvPointerEvent* p = &event->pointer;
-    const KvDisplayState* display = KVI_GetDisplayState();
+void KVI_PostPointerEvent(KvEvent *event) {
+    KvPointerEvent *p = &event->pointer;
+    const KvDisplayState *display = KVI_GetDisplayState();
     if (kv_state.autoscale) {
         p->x = (int32_t)((float)p->x - display->autoscale_offset_x);
         p->x = (int32_t)((float)p->x * display->inverse_scale_x);
@@ -218,16 +230,20 @@ void KVI_PostPointerEvent(KvEvent* event) {
         // Each mouse button keeps its own state, so the right button reads as 511.
         bool mouse_button =
             p->button >= KV_KEY_MOUSE_BUTTON_0 && p->button <= KV_KEY_MOUSE_BUTTON_7;
-        if (mouse_button && event->type == KV_EVENT_BUTTON_DOWN) KV_SetKeyState(p->button, 2);
-        if (mouse_button && event->type == KV_EVENT_BUTTON_UP) KV_SetKeyState(p->button, 0);
+        if (mouse_button && event->type == KV_EVENT_BUTTON_DOWN)
+            KV_SetKeyState(p->button, 2);
+        if (mouse_button && event->type == KV_EVENT_BUTTON_UP)
+            KV_SetKeyState(p->button, 0);
     }
     QueueOrDispatch(event);
 }
 
 void KVI_PostKeyEvent(int32_t type, int key_code) {
     if (key_code >= 1 && key_code < KV_NUM_KEY_STATES) {
-        if (type == KV_EVENT_KEY_DOWN) KV_SetKeyState(key_code, 3);
-        if (type == KV_EVENT_KEY_UP) KV_SetKeyState(key_code, 0);
+        if (type == KV_EVENT_KEY_DOWN)
+            KV_SetKeyState(key_code, 3);
+        if (type == KV_EVENT_KEY_UP)
+            KV_SetKeyState(key_code, 0);
     }
     KvEvent event;
     KVI_InitEvent(&event, type);
@@ -251,7 +267,8 @@ int KVI_PostQuitEvent() {
 }
 
 void KVI_PostActivateEvent(bool active) {
-    if (kv_state.quit_requested) return;
+    if (kv_state.quit_requested)
+        return;
     KvEvent event;
     KVI_InitEvent(&event, KV_EVENT_ACTIVATION);
     event.flag = active ? 0 : 1;
@@ -259,20 +276,25 @@ void KVI_PostActivateEvent(bool active) {
 }
 
 void KVI_SetApplicationActive(bool active) {
-    if (kv_state.application_active == active) return;
+    if (kv_state.application_active == active)
+        return;
     kv_state.application_active = active;
     KVI_PostActivateEvent(active);
-    if (kv_state.rend_imp && kv_state.renderer_ready) kv_state.rend_imp->SetActive(active);
-    if (kv_state.sound_imp) kv_state.sound_imp->SetActive(active);
+    if (kv_state.rend_imp && kv_state.renderer_ready)
+        kv_state.rend_imp->SetActive(active);
+    if (kv_state.sound_imp)
+        kv_state.sound_imp->SetActive(active);
     KVI_ClearKeyStates();
 }
 
 void KVI_ClearKeyStates() {
-    for (int code = 0; code <= 254; ++code) KV_SetKeyState(code, 0);
+    for (int code = 0; code <= 254; ++code)
+        KV_SetKeyState(code, 0);
 }
 
 void KVI_ClearInputAfterReinit() {
-    for (int code = 0; code <= 255; ++code) KV_SetKeyState(code, 0);
+    for (int code = 0; code <= 255; ++code)
+        KV_SetKeyState(code, 0);
     for (int code = KV_KEY_MOUSE_BUTTON_0; code <= KV_KEY_MOUSE_BUTTON_7; ++code)
         KV_SetKeyState(code, 0);
 }
@@ -283,14 +305,15 @@ void KVI_ResetInputState() {
         key_states_float[i].store(0.0f);
     }
     KVI_LockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
-    for (int i = 0; i < event_queue.Count(); ++i) KVI_FreeEventPayload(&event_queue[i]);
+    for (int i = 0; i < event_queue.Count(); ++i)
+        KVI_FreeEventPayload(&event_queue[i]);
     event_queue.Clear();
     KVI_UnlockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
     dispatching.Clear();
     dispatching.DisableAutoShrink();
 }
 
-void KVI_FillInputInterface(KvInterface* table) {
+void KVI_FillInputInterface(KvInterface *table) {
     table->GetKeyState = KV_GetKeyState;
     table->SetKeyState = KV_SetKeyState;
     table->GetKeyStateFloat = KV_GetKeyStateFloat;

@@ -28,16 +28,16 @@ void KV_SetKeyState(int key_code, int32_t state);
 float KV_GetKeyStateFloat(int index);
 void KV_SetKeyStateFloat(int index, float value);
 
-void KVI_InitEvent(KvEvent* event, int32_t type);
+void KVI_InitEvent(KvEvent *event, int32_t type);
 // Appends a copy to the queue; it reaches the program in the next frame.
-void KVI_QueueEvent(const KvEvent* event);
+void KVI_QueueEvent(const KvEvent *event);
 // Frame thread, inside MAIN_LOOP, before the program's Update.
 void KVI_DispatchQueuedEvents();
 // Delivers one event now: console toggle and input, render-target announcements before a
 // resize, then the program's OnEvent. Returns what took the event answered, else 0.
 int KVI_DispatchEvent(KvEvent event);
 // Frees the owned texts of Game Center and social events.
-void KVI_FreeEventPayload(KvEvent* event);
+void KVI_FreeEventPayload(KvEvent *event);
 
 // Constructors. Positions are window pixels, y down; they reach the program in its own pixels.
 void KVI_PostButtonEvent(int32_t type, int pointer, int button, float x, float y, uint8_t flag);
@@ -45,7 +45,7 @@ void KVI_PostMoveEvent(int pointer, float x, float y, uint8_t flag);
 void KVI_PostWheelEvent(int32_t type, int pointer, int delta, float x, float y);
 // Un-scales a built pointer event, tracks positions and button states, then queues it (after
 // the core's initialisation) or dispatches it at once (before).
-void KVI_PostPointerEvent(KvEvent* event);
+void KVI_PostPointerEvent(KvEvent *event);
 void KVI_PostKeyEvent(int32_t type, int key_code);
 int KVI_PostCharEvent(char character);
 int KVI_PostQuitEvent();
@@ -64,4 +64,4 @@ int KVI_GetQueuedEventCount();
 // Part of the core state reset: empty queue, zero key states.
 void KVI_ResetInputState();
 // Fills GetKeyState .. SetKeyStateFloat of the interface table.
-void KVI_FillInputInterface(KvInterface* table);
+void KVI_FillInputInterface(KvInterface *table);

@@ -10,22 +10,11 @@
 #include "file-system.h"
 #include "korva-interface.h"
 #include "korva-string.h"
+#include "report.h"
 
 const unsigned char KV_PAK_MAGIC[8] = {'P', 'A', 'K', 0, 'V', '1', '1', 0};
 
 namespace {
-
-void LogLine(int level, const char *fmt, ...) KV_PRINTF_FORMAT(2, 3);
-void LogLine(int level, const char *fmt, ...) {
-    if (kv == nullptr || kv->Log == nullptr)
-        return;
-    char text[1024];
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(text, sizeof(text), fmt, args);
-    va_end(args);
-    kv->Log(level, "%s", text);
-}
 
 // Packages are little-endian on every host; assembling the bytes needs no byte-order test.
 bool ReadWord(KvFileHandle *handle, uint32_t *out) {
@@ -50,18 +39,18 @@ bool ReadDirectory(PakPackage *package) {
 
     unsigned char magic[8];
     if (kv->FileRead(magic, 1, 8, stream) != 8 || memcmp(magic, KV_PAK_MAGIC, 8) != 0) {
-        LogLine(KV_LOG_ERROR, "KVFS_OpenPak: '%s' does not begin with the package magic; refused.",
+        KVI_ReportLog(KV_LOG_ERROR, "KVFS_OpenPak: '%s' does not begin with the package magic; refused.",
                 path);
         return false;
     }
     uint32_t total_size = 0;
     if (!ReadWord(stream, &package->directory_offset) || !ReadWord(stream, &total_size)) {
-        LogLine(KV_LOG_ERROR, "KVFS_OpenPak: '%s' has no complete header; refused.", path);
+        KVI_ReportLog(KV_LOG_ERROR, "KVFS_OpenPak: '%s' has no complete header; refused.", path);
         return false;
     }
     package->file_size = stream->size;
     if (total_size != package->file_size) {
-        LogLine(KV_LOG_ERROR,
+        KVI_ReportLog(KV_LOG_ERROR,
                 "KVFS_OpenPak: '%s' says it holds %u bytes but the file has %u; refused.", path,
                 total_size, package->file_size);
         return false;
@@ -72,19 +61,19 @@ bool ReadDirectory(PakPackage *package) {
     uint64_t directory = package->directory_offset;
     if (directory + 4 > file_size || directory > (uint64_t)INT_MAX ||
         !kv->FileSeek(stream, (int)directory, 0)) {
-        LogLine(KV_LOG_ERROR,
-                "KVFS_OpenPak: '%s' puts its directory at %u, outside its %u bytes; refused.",
-                path, package->directory_offset, package->file_size);
+        KVI_ReportLog(KV_LOG_ERROR,
+                "KVFS_OpenPak: '%s' puts its directory at %u, outside its %u bytes; refused.", path,
+                package->directory_offset, package->file_size);
         return false;
     }
     uint32_t count = 0;
     if (!ReadWord(stream, &count)) {
-        LogLine(KV_LOG_ERROR, "KVFS_OpenPak: '%s' has no member count; refused.", path);
+        KVI_ReportLog(KV_LOG_ERROR, "KVFS_OpenPak: '%s' has no member count; refused.", path);
         return false;
     }
     uint64_t room = file_size - directory - 4;
     if (count > (uint32_t)INT_MAX || (uint64_t)count * KV_PAK_MIN_ENTRY_SIZE > room) {
-        LogLine(KV_LOG_ERROR,
+        KVI_ReportLog(KV_LOG_ERROR,
                 "KVFS_OpenPak: '%s' lists %u members, more than its directory can hold; refused.",
                 path, count);
         return false;
@@ -92,8 +81,7 @@ bool ReadDirectory(PakPackage *package) {
     if (count > 0) {
         package->members = (PakMember *)calloc(count, sizeof(PakMember));
         if (package->members == nullptr) {
-            LogLine(KV_LOG_ERROR, "KVFS_OpenPak: no memory for the %u members of '%s'.", count,
-                    path);
+            KVI_ReportLog(KV_LOG_ERROR, "KVFS_OpenPak: '%s': no memory for its %u members.", path, count);
             return false;
         }
     }
@@ -102,10 +90,9 @@ bool ReadDirectory(PakPackage *package) {
         // One byte more than a name may use, so a name without its NUL shows up as too long.
         int length = KVFS_ReadCString(name, (int)sizeof(name), stream);
         if (length > KV_PAK_MAX_NAME) {
-            LogLine(KV_LOG_ERROR,
-                    "KVFS_OpenPak: member %u of '%s' has a name longer than %d characters; "
-                    "refused.",
-                    i, path, KV_PAK_MAX_NAME);
+            KVI_ReportLog(KV_LOG_ERROR,
+                    "KVFS_OpenPak: '%s' names member %u with more than %d characters; refused.",
+                    path, i, KV_PAK_MAX_NAME);
             return false;
         }
         PakMember *member = &package->members[i];
@@ -114,16 +101,14 @@ bool ReadDirectory(PakPackage *package) {
         package->member_count = (int32_t)i + 1;
         if (!ReadWord(stream, &member->offset) || !ReadWord(stream, &member->size) ||
             !ReadWord(stream, &member->reserved[0]) || !ReadWord(stream, &member->reserved[1])) {
-            LogLine(KV_LOG_ERROR, "KVFS_OpenPak: the directory of '%s' ends inside member %u; "
-                                  "refused.",
+            KVI_ReportLog(KV_LOG_ERROR, "KVFS_OpenPak: '%s' ends inside the entry of member %u; refused.",
                     path, i);
             return false;
         }
         if ((uint64_t)member->offset + member->size > file_size) {
-            LogLine(KV_LOG_ERROR,
-                    "KVFS_OpenPak: member '%s' of '%s' (%u bytes at %u) runs past the end of the "
-                    "file; refused.",
-                    member->name, path, member->size, member->offset);
+            KVI_ReportLog(KV_LOG_ERROR,
+                    "KVFS_OpenPak: '%s' puts member '%s' (%u bytes at %u) past its end; refused.",
+                    path, member->name, member->size, member->offset);
             return false;
         }
     }
@@ -187,6 +172,10 @@ PakMember *KVFS_FindPakMember(PakPackage *package, const char *member_name) {
 int KVFS_ReadCString(char *buffer, int length, KvFileHandle *handle) {
     if (buffer == nullptr || length <= 0)
         return 0;
+    if (kv == nullptr || kv->FileGetChar == nullptr) {
+        buffer[0] = 0;
+        return 0;
+    }
     for (int i = 0; i < length; i++) {
         int c = kv->FileGetChar(handle);
         buffer[i] = (char)c;

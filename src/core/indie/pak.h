@@ -27,16 +27,16 @@ const int KV_PAK_MAX_NAME = 510;
 const int KV_PAK_MIN_ENTRY_SIZE = 17;
 
 struct PakMember {
-    char *name;       // heap copy
-    uint32_t offset;  // absolute position of the first byte in the package file
+    char *name;      // heap copy
+    uint32_t offset; // absolute position of the first byte in the package file
     uint32_t size;
     uint32_t reserved[2]; // read and kept, never used
 };
 
 struct PakPackage {
-    char *name;           // heap copy of the package path as opened (res://pkg.pak)
-    uint32_t file_size;   // of the package file when it was opened
-    PakMember *members;   // member_count entries, directory order
+    char *name;         // heap copy of the package path as opened (res://pkg.pak)
+    uint32_t file_size; // of the package file when it was opened
+    PakMember *members; // member_count entries, directory order
     int32_t member_count;
     KvFileHandle *stream; // the package file, open until KVFS_ClosePak
     uint32_t directory_offset;

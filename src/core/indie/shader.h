@@ -19,8 +19,8 @@ enum : int16_t {
 };
 
 struct KvShader {
-    char *name;        // heap copy owned by the record; null marks a free record
-    int16_t created;   // 1 once the record is made; nothing reads it
+    char *name;      // heap copy owned by the record; null marks a free record
+    int16_t created; // 1 once the record is made; nothing reads it
     int16_t type;
     void *renderer_data[4]; // the renderer's own, zeroed when the record is made
 };

@@ -28,20 +28,22 @@ const float kSuspiciousFadeIn = 10.0f;
 const float kSuspiciousFadeOut = 7.0f;
 const float kSuspiciousSlide = 10.0f;
 
-void DeveloperPopup(const char* format, double value) {
-    if (!kv_state.developer_mode || !kv || !kv->Popup) return;
+void DeveloperPopup(const char *format, double value) {
+    if (!kv_state.developer_mode || !kv || !kv->Popup)
+        return;
     kv->Popup(KV_LOG_WARNING, format, value);
 }
 
 float SlideFraction(float elapsed, float time) {
     // A slide of no length is over at once.
-    if (!(time > 0.0f)) return 1.0f;
+    if (!(time > 0.0f))
+        return 1.0f;
     return KV_Clamp01(elapsed / time);
 }
 
-bool Playable(KvSound* sound) { return sound && sound->name && sound->name[0] != '!'; }
+bool Playable(KvSound *sound) { return sound && sound->name && sound->name[0] != '!'; }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Music fader
@@ -53,7 +55,8 @@ MusicFader::MusicFader()
 
 void MusicFader::Stop(float fade_out) {
     queued = nullptr;
-    if (!playing || (sliding && stop_at_end)) return;
+    if (!playing || (sliding && stop_at_end))
+        return;
     sliding = true;
     stop_at_end = true;
     slide_target = kMusicStopTarget;
@@ -62,7 +65,7 @@ void MusicFader::Stop(float fade_out) {
     slide_elapsed = 0.0f;
 }
 
-void MusicFader::Play(KvSound* sound, float volume, float fade_in) {
+void MusicFader::Play(KvSound *sound, float volume, float fade_in) {
     Stop(1.0f);
     queued = sound;
     queued_fade_in = fade_in;
@@ -86,20 +89,24 @@ void MusicFader::SlideVolume(float target, float time) {
     slide_elapsed = 0.0f;
 }
 
-void MusicFader::SetPaused(SoundImp* imp, bool flag) {
+void MusicFader::SetPaused(SoundImp *imp, bool flag) {
     paused = flag;
-    if (imp) imp->PauseMusic(flag);
+    if (imp)
+        imp->PauseMusic(flag);
 }
 
-KvSound* MusicFader::GetCurrent() const {
-    if (queued) return queued;
-    if (playing && !stop_at_end) return playing;
+KvSound *MusicFader::GetCurrent() const {
+    if (queued)
+        return queued;
+    if (playing && !stop_at_end)
+        return playing;
     return nullptr;
 }
 
-void MusicFader::Update(SoundImp* imp, float dt) {
+void MusicFader::Update(SoundImp *imp, float dt) {
     // Paused music holds its slide and its queue; the paused time is not made up later.
-    if (paused) return;
+    if (paused)
+        return;
 
     if (sliding) {
         slide_elapsed += dt;
@@ -108,7 +115,8 @@ void MusicFader::Update(SoundImp* imp, float dt) {
         if (slide_elapsed >= slide_time) {
             sliding = false;
             if (stop_at_end && playing) {
-                if (imp) imp->StopMusic();
+                if (imp)
+                    imp->StopMusic();
                 playing = nullptr;
             }
         }
@@ -131,10 +139,12 @@ void MusicFader::Update(SoundImp* imp, float dt) {
         stop_at_end = false;
         playing = queued;
         queued = nullptr;
-        if (imp) imp->PlayMusic(playing, current_volume);
+        if (imp)
+            imp->PlayMusic(playing, current_volume);
     }
 
-    if (playing && imp) imp->SetMusicVolume(current_volume);
+    if (playing && imp)
+        imp->SetMusicVolume(current_volume);
 }
 
 // ---------------------------------------------------------------------------
@@ -144,7 +154,7 @@ SoundChannelTable::SoundChannelTable() : music_requested(false), imp_(nullptr), 
     std::memset(channels_, 0, sizeof(channels_));
 }
 
-void SoundChannelTable::Init(SoundImp* imp) {
+void SoundChannelTable::Init(SoundImp *imp) {
     TableGuard guard(lock);
     imp_ = imp;
     std::memset(channels_, 0, sizeof(channels_));
@@ -152,15 +162,18 @@ void SoundChannelTable::Init(SoundImp* imp) {
 }
 
 int SoundChannelTable::FindChannel(int32_t handle) const {
-    if (handle == 0) return -1;
+    if (handle == 0)
+        return -1;
     for (int i = 0; i < count_; ++i) {
-        if (channels_[i].handle == handle) return i;
+        if (channels_[i].handle == handle)
+            return i;
     }
     return -1;
 }
 
 void SoundChannelTable::FreeChannel(int index) {
-    if (index < 0 || index >= count_) return;
+    if (index < 0 || index >= count_)
+        return;
     channels_[index].handle = 0;
     int last = count_ - 1;
     if (index != last) {
@@ -185,19 +198,22 @@ void SoundChannelTable::PurgeFinished() {
 
 int SoundChannelTable::AllocateChannel() {
     for (int i = 0; i < count_; ++i) {
-        if (channels_[i].handle == 0) return i;
+        if (channels_[i].handle == 0)
+            return i;
     }
     PurgeFinished();
     for (int i = 0; i < KV_MAX_SOUND_CHANNELS; ++i) {
-        if (channels_[i].handle == 0) return i;
+        if (channels_[i].handle == 0)
+            return i;
     }
     return -1;
 }
 
-int32_t SoundChannelTable::Play(KvSound* sound, float volume, float pan, float pitch) {
+int32_t SoundChannelTable::Play(KvSound *sound, float volume, float pan, float pitch) {
     TableGuard guard(lock);
     int index = AllocateChannel();
-    if (index < 0) return 0;
+    if (index < 0)
+        return 0;
 
     int32_t now = KV_GetTime();
     if (sound->last_play_time != 0 && now - sound->last_play_time < KV_SOUND_RETRIGGER_MS)
@@ -206,50 +222,60 @@ int32_t SoundChannelTable::Play(KvSound* sound, float volume, float pan, float p
 
     int32_t handle = imp_ ? imp_->Play(sound, volume, pan, pitch) : 0;
     // Only a started channel takes the entry, so the used entries stay packed at the front.
-    if (handle == 0) return 0;
+    if (handle == 0)
+        return 0;
 
-    SoundChannel& channel = channels_[index];
+    SoundChannel &channel = channels_[index];
     std::memset(&channel, 0, sizeof(channel));
     channel.handle = handle;
     channel.sound = sound;
     channel.start_time = now;
     channel.volume = volume;
-    if (index + 1 > count_) count_ = index + 1;
-    if (count_ > KV_MAX_SOUND_CHANNELS) count_ = KV_MAX_SOUND_CHANNELS;
+    if (index + 1 > count_)
+        count_ = index + 1;
+    if (count_ > KV_MAX_SOUND_CHANNELS)
+        count_ = KV_MAX_SOUND_CHANNELS;
     return handle;
 }
 
 void SoundChannelTable::Stop(int32_t handle) {
     TableGuard guard(lock);
     int index = FindChannel(handle);
-    if (index < 0) return;
+    if (index < 0)
+        return;
     FreeChannel(index);
-    if (imp_) imp_->Stop(handle);
+    if (imp_)
+        imp_->Stop(handle);
 }
 
 bool SoundChannelTable::IsPlaying(int32_t handle) {
     TableGuard guard(lock);
     int index = FindChannel(handle);
-    if (index < 0) return false;
-    if (imp_ && imp_->IsPlaying(handle)) return true;
+    if (index < 0)
+        return false;
+    if (imp_ && imp_->IsPlaying(handle))
+        return true;
     FreeChannel(index);
     return false;
 }
 
-KvSound* SoundChannelTable::GetSound(int32_t handle) {
+KvSound *SoundChannelTable::GetSound(int32_t handle) {
     TableGuard guard(lock);
     int index = FindChannel(handle);
-    if (index < 0) return nullptr;
-    KvSound* sound = channels_[index].sound;
+    if (index < 0)
+        return nullptr;
+    KvSound *sound = channels_[index].sound;
     return IsPlaying(handle) ? sound : nullptr;
 }
 
 void SoundChannelTable::SlideVolume(int32_t handle, float target, float time) {
     TableGuard guard(lock);
     int index = FindChannel(handle);
-    if (index < 0) return;
-    SoundChannel& channel = channels_[index];
-    if (channel.sliding) return;
+    if (index < 0)
+        return;
+    SoundChannel &channel = channels_[index];
+    if (channel.sliding)
+        return;
     channel.sliding = true;
     channel.stop_at_end = false;
     channel.slide_start = channel.volume;
@@ -261,9 +287,11 @@ void SoundChannelTable::SlideVolume(int32_t handle, float target, float time) {
 void SoundChannelTable::FadeOut(int32_t handle, float time) {
     TableGuard guard(lock);
     int index = FindChannel(handle);
-    if (index < 0) return;
-    SoundChannel& channel = channels_[index];
-    if (channel.sliding) return;
+    if (index < 0)
+        return;
+    SoundChannel &channel = channels_[index];
+    if (channel.sliding)
+        return;
     channel.sliding = true;
     channel.stop_at_end = true;
     channel.slide_start = channel.volume;
@@ -276,7 +304,7 @@ void SoundChannelTable::UpdateSlides(float dt) {
     TableGuard guard(lock);
     int i = 0;
     while (i < count_) {
-        SoundChannel& channel = channels_[i];
+        SoundChannel &channel = channels_[i];
         if (channel.handle == 0 || !channel.sliding) {
             ++i;
             continue;
@@ -288,15 +316,18 @@ void SoundChannelTable::UpdateSlides(float dt) {
             if (channel.stop_at_end) {
                 int32_t handle = channel.handle;
                 FreeChannel(i);
-                if (imp_) imp_->Stop(handle);
+                if (imp_)
+                    imp_->Stop(handle);
                 // The entry moved into this place is looked at next.
                 continue;
             }
-            if (imp_) imp_->SetVolume(channel.handle, channel.slide_target);
+            if (imp_)
+                imp_->SetVolume(channel.handle, channel.slide_target);
         } else {
             float t = SlideFraction(channel.slide_elapsed, channel.slide_time);
             channel.volume = (1.0f - t) * channel.slide_start + t * channel.slide_target;
-            if (imp_) imp_->SetVolume(channel.handle, channel.volume);
+            if (imp_)
+                imp_->SetVolume(channel.handle, channel.volume);
         }
         ++i;
     }
@@ -307,8 +338,10 @@ void SoundChannelTable::Update() {
     int32_t now = KV_GetTime();
     float dt = 0.001f * (float)(now - music_.last_update_time);
     music_.last_update_time = now;
-    if (dt < 0.0f) dt = 0.0f;
-    if (dt > 0.0f) UpdateSlides(dt);
+    if (dt < 0.0f)
+        dt = 0.0f;
+    if (dt > 0.0f)
+        UpdateSlides(dt);
     music_.Update(imp_, dt);
 }
 
@@ -317,12 +350,14 @@ void SoundChannelTable::Update() {
 
 void KV_SetSoundVolume(float volume) {
     TableGuard guard(kv_sound_channels.lock);
-    SoundImp* imp = kv_sound_channels.GetImp();
-    if (imp) imp->SetMasterVolume(volume);
+    SoundImp *imp = kv_sound_channels.GetImp();
+    if (imp)
+        imp->SetMasterVolume(volume);
 }
 
-int KV_PlaySound(KvSound* sound, float volume, float pan, float pitch) {
-    if (!Playable(sound)) return 0;
+int KV_PlaySound(KvSound *sound, float volume, float pan, float pitch) {
+    if (!Playable(sound))
+        return 0;
     return kv_sound_channels.Play(sound, volume, pan, pitch);
 }
 
@@ -331,10 +366,12 @@ void KV_StopChannel(int channel) { kv_sound_channels.Stop(channel); }
 // The pan, volume, pause, looping and frequency rows go straight to the implementation.
 #define PASS_TO_IMP(call)                                                                          \
     do {                                                                                           \
-        if (channel == 0) return;                                                                  \
+        if (channel == 0)                                                                          \
+            return;                                                                                \
         TableGuard guard(kv_sound_channels.lock);                                                  \
-        SoundImp* imp = kv_sound_channels.GetImp();                                                \
-        if (imp) imp->call;                                                                        \
+        SoundImp *imp = kv_sound_channels.GetImp();                                                \
+        if (imp)                                                                                   \
+            imp->call;                                                                             \
     } while (0)
 
 void KV_SetChannelPan(int channel, float pan) { PASS_TO_IMP(SetPan(channel, pan)); }
@@ -347,7 +384,7 @@ void KV_SetChannelFrequency(int channel, float pitch) { PASS_TO_IMP(SetFrequency
 
 bool KV_IsChannelPlaying(int channel) { return kv_sound_channels.IsPlaying(channel); }
 
-KvSound* KV_GetChannelSound(int channel) { return kv_sound_channels.GetSound(channel); }
+KvSound *KV_GetChannelSound(int channel) { return kv_sound_channels.GetSound(channel); }
 
 void KV_SlideChannelVolume(int channel, float target_volume, float seconds) {
     if (target_volume < kFadeOutThreshold)
@@ -358,8 +395,9 @@ void KV_SlideChannelVolume(int channel, float target_volume, float seconds) {
 
 void KV_FadeOutChannel(int channel, float seconds) { kv_sound_channels.FadeOut(channel, seconds); }
 
-void KV_PlayMusic(KvSound* sound, float volume, float fade_in_seconds) {
-    if (!sound) return;
+void KV_PlayMusic(KvSound *sound, float volume, float fade_in_seconds) {
+    if (!sound)
+        return;
     if (fade_in_seconds > kSuspiciousFadeIn)
         DeveloperPopup("KV_PlayMusic: Fade in time is suspiciously high (%g)", fade_in_seconds);
     if (volume < 0.0f || volume > 1.0f)
@@ -367,13 +405,15 @@ void KV_PlayMusic(KvSound* sound, float volume, float fade_in_seconds) {
 
     TableGuard guard(kv_sound_channels.lock);
     float v = KV_Clamp01(volume);
-    KvSound* current = KV_GetCurrentMusic();
+    KvSound *current = KV_GetCurrentMusic();
     if (kv_sound_channels.music_requested && current == sound) {
         KV_SlideMusicVolume(v, 1.0f);
         return;
     }
-    if (current) KV_StopMusic(1.0f);
-    if (sound->name && sound->name[0] == '!') return;
+    if (current)
+        KV_StopMusic(1.0f);
+    if (sound->name && sound->name[0] == '!')
+        return;
 
     float fade_in = v < kSilentVolume ? 0.0f : fade_in_seconds;
     kv_sound_channels.Music().Play(sound, v, fade_in);
@@ -382,7 +422,8 @@ void KV_PlayMusic(KvSound* sound, float volume, float fade_in_seconds) {
 
 void KV_StopMusic(float fade_out_seconds) {
     TableGuard guard(kv_sound_channels.lock);
-    if (!kv_sound_channels.music_requested) return;
+    if (!kv_sound_channels.music_requested)
+        return;
     kv_sound_channels.music_requested = false;
     if (fade_out_seconds > kSuspiciousFadeOut)
         DeveloperPopup("Fade out time in KV_StopMusic suspiciously high (%g)", fade_out_seconds);
@@ -399,7 +440,7 @@ void KV_SetMusicLooping(bool) {
         kv->Popup(KV_LOG_WARNING, "SetMusicLooping is deprecated: music is always looping.");
 }
 
-KvSound* KV_GetCurrentMusic() {
+KvSound *KV_GetCurrentMusic() {
     TableGuard guard(kv_sound_channels.lock);
     return kv_sound_channels.Music().GetCurrent();
 }
@@ -414,7 +455,7 @@ void KV_SlideMusicVolume(float target_volume, float seconds) {
     kv_sound_channels.Music().SlideVolume(KV_Clamp01(target_volume), seconds);
 }
 
-void KVI_FillSoundChannelsInterface(KvInterface* table) {
+void KVI_FillSoundChannelsInterface(KvInterface *table) {
     table->SetSoundVolume = KV_SetSoundVolume;
     table->PlaySound = KV_PlaySound;
     table->StopChannel = KV_StopChannel;

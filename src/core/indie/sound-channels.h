@@ -21,58 +21,58 @@ const int32_t KV_SOUND_RETRIGGER_MS = 50;
 // One started channel; handle 0 marks a free entry.
 struct SoundChannel {
     int32_t handle;
-    KvSound* sound;
-    int32_t start_time;  // kv->GetTime at the start
-    float volume;        // the volume given at the start; follows a running slide
+    KvSound *sound;
+    int32_t start_time; // kv->GetTime at the start
+    float volume;       // the volume given at the start; follows a running slide
     bool sliding;
     bool stop_at_end;
     float slide_start;
     float slide_target;
-    float slide_time;     // seconds
-    float slide_elapsed;  // seconds
+    float slide_time;    // seconds
+    float slide_elapsed; // seconds
 };
 
 // One track at a time: a new track waits in the queue until the old one has faded out.
 class MusicFader {
-public:
+  public:
     MusicFader();
 
-    void Play(KvSound* sound, float volume, float fade_in);
+    void Play(KvSound *sound, float volume, float fade_in);
     void Stop(float fade_out);
     void SlideVolume(float target, float time);
-    void SetPaused(SoundImp* imp, bool paused);
-    KvSound* GetCurrent() const;
+    void SetPaused(SoundImp *imp, bool paused);
+    KvSound *GetCurrent() const;
     // The music part of the per-frame update; dt in seconds.
-    void Update(SoundImp* imp, float dt);
+    void Update(SoundImp *imp, float dt);
 
     int32_t last_update_time;
-    KvSound* queued;
+    KvSound *queued;
     float queued_fade_in;
     float queued_volume;
-    KvSound* playing;
+    KvSound *playing;
     bool sliding;
     float slide_target;
     float slide_start;
     float slide_time;
     float slide_elapsed;
-    float current_volume;  // within 0..1 while music plays
+    float current_volume; // within 0..1 while music plays
     bool stop_at_end;
     bool paused;
 };
 
 class SoundChannelTable {
-public:
+  public:
     SoundChannelTable();
 
     // Attaches an implementation and frees every entry (channels still sounding are forgotten).
-    void Init(SoundImp* imp);
-    SoundImp* GetImp() const { return imp_; }
+    void Init(SoundImp *imp);
+    SoundImp *GetImp() const { return imp_; }
 
     // Handle of the started channel, 0 when nothing started.
-    int32_t Play(KvSound* sound, float volume, float pan, float pitch);
+    int32_t Play(KvSound *sound, float volume, float pan, float pitch);
     void Stop(int32_t handle);
     bool IsPlaying(int32_t handle);
-    KvSound* GetSound(int32_t handle);
+    KvSound *GetSound(int32_t handle);
     void SlideVolume(int32_t handle, float target, float time);
     void FadeOut(int32_t handle, float time);
     // Once per frame: channel slides, then the music fader.
@@ -85,17 +85,17 @@ public:
     int AllocateChannel();
 
     int GetChannelCount() const { return count_; }
-    const SoundChannel& GetChannel(int index) const { return channels_[index]; }
-    MusicFader& Music() { return music_; }
+    const SoundChannel &GetChannel(int index) const { return channels_[index]; }
+    MusicFader &Music() { return music_; }
     // Set by kv->PlayMusic, cleared by kv->StopMusic.
     bool music_requested;
 
     // Guards every field; taken by the operations above and by the kv rows.
     std::recursive_mutex lock;
 
-private:
+  private:
     MusicFader music_;
-    SoundImp* imp_;
+    SoundImp *imp_;
     SoundChannel channels_[KV_MAX_SOUND_CHANNELS];
     int count_;
 };
@@ -105,7 +105,7 @@ extern SoundChannelTable kv_sound_channels;
 
 // Interface-table operations (kv->SetSoundVolume .. kv->SlideMusicVolume).
 void KV_SetSoundVolume(float volume);
-int KV_PlaySound(KvSound* sound, float volume, float pan, float pitch);
+int KV_PlaySound(KvSound *sound, float volume, float pan, float pitch);
 void KV_StopChannel(int channel);
 void KV_SetChannelPan(int channel, float pan);
 void KV_SetChannelVolume(int channel, float volume);
@@ -113,17 +113,17 @@ void KV_SetChannelPaused(int channel, bool paused);
 void KV_SetChannelLooping(int channel, bool looping);
 void KV_SetChannelFrequency(int channel, float pitch);
 bool KV_IsChannelPlaying(int channel);
-KvSound* KV_GetChannelSound(int channel);
+KvSound *KV_GetChannelSound(int channel);
 void KV_SlideChannelVolume(int channel, float target_volume, float seconds);
 void KV_FadeOutChannel(int channel, float seconds);
-void KV_PlayMusic(KvSound* sound, float volume, float fade_in_seconds);
+void KV_PlayMusic(KvSound *sound, float volume, float fade_in_seconds);
 void KV_StopMusic(float fade_out_seconds);
 void KV_PauseMusic(bool paused);
 void KV_SetMusicLooping(bool looping);
-KvSound* KV_GetCurrentMusic();
+KvSound *KV_GetCurrentMusic();
 void KV_SlideMusicVolume(float target_volume, float seconds);
 
 // Writes the channel and music rows of the interface table.
-void KVI_FillSoundChannelsInterface(KvInterface* table);
+void KVI_FillSoundChannelsInterface(KvInterface *table);
 // Part of the core state reset: no implementation, every entry free, the fader as constructed.
 void KVI_ResetSoundChannelsState();

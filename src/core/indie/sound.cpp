@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core-state.h"
 #include "config.h"
+#include "core-state.h"
 #include "korva-string.h"
 #include "platform.h"
 #include "sound-channels.h"
@@ -16,16 +16,16 @@ KvSound sounds[KV_MAX_SOUNDS];
 // Records 0 .. used_count - 1 have been taken at some time; nothing past it is looked at.
 int used_count = 0;
 
-const char* const kExtensions[] = {".wav", ".ogg", ".mp3"};
-const char* const kEmptySoundName = "!NONE";
+const char *const kExtensions[] = {".wav", ".ogg", ".mp3"};
+const char *const kEmptySoundName = "!NONE";
 
 void LockTable() { KVI_LockCoreMutex(KV_MUTEX_GET_SOUND); }
 void UnlockTable() { KVI_UnlockCoreMutex(KV_MUTEX_GET_SOUND); }
 
-bool IsEmptyName(const char* name) { return name && name[0] == '!'; }
+bool IsEmptyName(const char *name) { return name && name[0] == '!'; }
 
 bool UsesReferenceCounting() {
-    KvProgram* program = KVI_GetProgram();
+    KvProgram *program = KVI_GetProgram();
     return program && program->parms.reference_counting;
 }
 
@@ -34,39 +34,46 @@ bool PrintsCountChanges() { return KVI_PrintReferenceCountChanges(); }
 // The log rows may be missing in a partial build; sounds must work without them.
 #define SOUND_PRINT(...)                                                                           \
     do {                                                                                           \
-        if (kv && kv->Print) kv->Print(__VA_ARGS__);                                               \
+        if (kv && kv->Print)                                                                       \
+            kv->Print(__VA_ARGS__);                                                                \
     } while (0)
 #define SOUND_LOG(...)                                                                             \
     do {                                                                                           \
-        if (kv && kv->Log) kv->Log(__VA_ARGS__);                                                   \
+        if (kv && kv->Log)                                                                         \
+            kv->Log(__VA_ARGS__);                                                                  \
     } while (0)
 #define SOUND_POPUP(...)                                                                           \
     do {                                                                                           \
-        if (kv && kv->Popup) kv->Popup(__VA_ARGS__);                                               \
+        if (kv && kv->Popup)                                                                       \
+            kv->Popup(__VA_ARGS__);                                                                \
     } while (0)
 
 // Caller holds GET_SOUND.
-KvSound* FindLocked(const char* name) {
-    if (!name) return nullptr;
+KvSound *FindLocked(const char *name) {
+    if (!name)
+        return nullptr;
     for (int i = 0; i < used_count; ++i) {
-        if (sounds[i].name && KV_StrEqual(sounds[i].name, name)) return &sounds[i];
+        if (sounds[i].name && KV_StrEqual(sounds[i].name, name))
+            return &sounds[i];
     }
     return nullptr;
 }
 
 // Caller holds GET_SOUND. A free record among the used ones, else the next unused one; null
 // when the table is full.
-KvSound* TakeFreeLocked() {
+KvSound *TakeFreeLocked() {
     for (int i = 0; i < used_count; ++i) {
-        if (!sounds[i].name) return &sounds[i];
+        if (!sounds[i].name)
+            return &sounds[i];
     }
-    if (used_count >= KV_MAX_SOUNDS) return nullptr;
+    if (used_count >= KV_MAX_SOUNDS)
+        return nullptr;
     return &sounds[used_count++];
 }
 
 // Caller holds GET_SOUND. The record is named before the lock goes, so no other thread can
 // take it or create a second record of the same name.
-void InitRecordLocked(KvSound* sound, const char* name, uint8_t flags) {
+void InitRecordLocked(KvSound *sound, const char *name, uint8_t flags) {
     std::memset(sound, 0, sizeof(*sound));
     sound->name = KV_StrDup(name);
     sound->volume_factor = 1.0f;
@@ -79,10 +86,11 @@ void InitRecordLocked(KvSound* sound, const char* name, uint8_t flags) {
 }
 
 // Creates the record for a name not in the table. Null, with the popup, when the table is full.
-KvSound* CreateRecord(const char* name, uint8_t flags) {
+KvSound *CreateRecord(const char *name, uint8_t flags) {
     LockTable();
-    KvSound* sound = TakeFreeLocked();
-    if (sound) InitRecordLocked(sound, name, flags);
+    KvSound *sound = TakeFreeLocked();
+    if (sound)
+        InitRecordLocked(sound, name, flags);
     UnlockTable();
 
     SOUND_PRINT("..caching sound '%s'", name ? name : "");
@@ -101,29 +109,33 @@ KvSound* CreateRecord(const char* name, uint8_t flags) {
 
 // A new record's samples: "!NONE" only takes the mode, everything else loads when there is an
 // implementation to load with.
-void ApplyNewRecordMode(KvSound* sound, KvCacheMode mode) {
+void ApplyNewRecordMode(KvSound *sound, KvCacheMode mode) {
     if (KV_StrEqual(sound->name, kEmptySoundName)) {
         sound->cache_mode = mode;
         return;
     }
     sound->cache_mode = KV_CACHE_NOTHING;
-    if (kv_state.sound_imp) KV_SetSoundCacheMode(sound, mode);
+    if (kv_state.sound_imp)
+        KV_SetSoundCacheMode(sound, mode);
 }
 
-bool FormatFileName(char* buffer, const char* name, const char* extension) {
+bool FormatFileName(char *buffer, const char *name, const char *extension) {
     size_t length = std::strlen(name) + std::strlen(extension);
     // A cut name would name another file; such a name cannot be loaded at all.
-    if (length >= (size_t)KV_SOUND_FILE_NAME_SIZE) return false;
+    if (length >= (size_t)KV_SOUND_FILE_NAME_SIZE)
+        return false;
     KV_Snprintf(buffer, KV_SOUND_FILE_NAME_SIZE, "%s%s", name, extension);
     return true;
 }
 
-}  // namespace
+} // namespace
 
-void KVI_CheckSoundName(const char* name) {
-    if (!kv_state.developer_mode || !name) return;
+void KVI_CheckSoundName(const char *name) {
+    if (!kv_state.developer_mode || !name)
+        return;
     size_t length = std::strlen(name);
-    if (length < 5) return;
+    if (length < 5)
+        return;
     for (size_t i = length - 4; i < length; ++i) {
         if (name[i] == '.') {
             SOUND_POPUP(KV_LOG_WARNING,
@@ -133,7 +145,7 @@ void KVI_CheckSoundName(const char* name) {
     }
 }
 
-KvSound* KV_LoadSound(const char* name) {
+KvSound *KV_LoadSound(const char *name) {
     KVI_CheckSoundName(name);
     if (!name) {
         SOUND_POPUP(KV_LOG_WARNING, "kv->LoadSound called with null parameter (forbidden).");
@@ -141,7 +153,7 @@ KvSound* KV_LoadSound(const char* name) {
     }
 
     LockTable();
-    KvSound* sound = FindLocked(name);
+    KvSound *sound = FindLocked(name);
     if (sound) {
         int count = sound->ref_count;
         bool capped = false;
@@ -159,21 +171,23 @@ KvSound* KV_LoadSound(const char* name) {
             SOUND_PRINT("'%s' ref count++: now %d", sound->name, count);
         if (capped)
             SOUND_POPUP(KV_LOG_WARNING,
-                        "Sound '%s' reference count suspiciously high: capping at %d.",
-                        sound->name, KV_MAX_SOUND_REFERENCES);
+                        "Sound '%s' reference count suspiciously high: capping at %d.", sound->name,
+                        KV_MAX_SOUND_REFERENCES);
         // Back from hibernation: the samples were freed when the count reached 0.
-        if (count == 1) KV_SetSoundCacheMode(sound, KV_CACHE_DEFAULT);
+        if (count == 1)
+            KV_SetSoundCacheMode(sound, KV_CACHE_DEFAULT);
         return sound;
     }
     UnlockTable();
 
     sound = CreateRecord(name, 0);
-    if (!sound) return nullptr;
+    if (!sound)
+        return nullptr;
     ApplyNewRecordMode(sound, KV_CACHE_DEFAULT);
     return sound;
 }
 
-KvSound* KV_GetSoundEx(const char* name, KvCacheMode mode) {
+KvSound *KV_GetSoundEx(const char *name, KvCacheMode mode) {
     KVI_CheckSoundName(name);
     if (!name) {
         SOUND_POPUP(KV_LOG_WARNING, "KV_GetSoundEx called with null parameter (forbidden).");
@@ -182,12 +196,11 @@ KvSound* KV_GetSoundEx(const char* name, KvCacheMode mode) {
     bool lookup_only = mode == KV_CACHE_LOOKUP_ONLY;
 
     LockTable();
-    KvSound* sound = FindLocked(name);
+    KvSound *sound = FindLocked(name);
     if (sound) {
         bool counted = false;
         int count = sound->ref_count;
-        if (!lookup_only && !IsEmptyName(name) &&
-            !(sound->flags & KV_SOUND_FLAG_GET_REFERENCE)) {
+        if (!lookup_only && !IsEmptyName(name) && !(sound->flags & KV_SOUND_FLAG_GET_REFERENCE)) {
             sound->flags |= KV_SOUND_FLAG_GET_REFERENCE;
             count = ++sound->ref_count;
             counted = true;
@@ -203,18 +216,21 @@ KvSound* KV_GetSoundEx(const char* name, KvCacheMode mode) {
         return sound;
     }
     UnlockTable();
-    if (lookup_only) return nullptr;
+    if (lookup_only)
+        return nullptr;
 
     sound = CreateRecord(name, KV_SOUND_FLAG_GET_REFERENCE);
-    if (!sound) return nullptr;
+    if (!sound)
+        return nullptr;
     ApplyNewRecordMode(sound, mode);
     return sound;
 }
 
-KvSound* KV_GetSound(const char* name) { return KV_GetSoundEx(name, KV_CACHE_DEFAULT); }
+KvSound *KV_GetSound(const char *name) { return KV_GetSoundEx(name, KV_CACHE_DEFAULT); }
 
-void KV_ReleaseSound(KvSound* sound) {
-    if (!sound) return;
+void KV_ReleaseSound(KvSound *sound) {
+    if (!sound)
+        return;
     LockTable();
     if (!sound->name || IsEmptyName(sound->name)) {
         UnlockTable();
@@ -222,7 +238,8 @@ void KV_ReleaseSound(KvSound* sound) {
     }
 
     if (!UsesReferenceCounting()) {
-        if (kv_state.sound_imp) kv_state.sound_imp->FreeSound(sound);
+        if (kv_state.sound_imp)
+            kv_state.sound_imp->FreeSound(sound);
         sound->imp_data = nullptr;
         KV_Free(sound->name);
         KV_Free(sound->file_name);
@@ -238,54 +255,65 @@ void KV_ReleaseSound(KvSound* sound) {
     int count = --sound->ref_count;
     bool too_many = (sound->flags & KV_SOUND_FLAG_GET_REFERENCE) && count == 0;
     bool below_zero = count < 0;
-    if (below_zero) sound->ref_count = 0;
+    if (below_zero)
+        sound->ref_count = 0;
     // With reference counting a name is never freed, so it may be read after the lock goes.
-    if (count == 0) KV_SetSoundCacheMode(sound, KV_CACHE_NOTHING);
+    if (count == 0)
+        KV_SetSoundCacheMode(sound, KV_CACHE_NOTHING);
     UnlockTable();
 
-    if (PrintsCountChanges()) SOUND_PRINT("ReleaseSound: '%s' ref count--: now %d", sound->name, count);
+    if (PrintsCountChanges())
+        SOUND_PRINT("ReleaseSound: '%s' ref count--: now %d", sound->name, count);
     if (too_many)
         SOUND_POPUP(KV_LOG_WARNING,
                     "Releasing sound '%s' too many times: ref counting will get messed up. NOTE: "
                     "sound has been accessed using GetSound which increses ref count by 1 once.",
                     sound->name);
-    if (count == 0) SOUND_PRINT("Hibernating sound '%s'..", sound->name);
+    if (count == 0)
+        SOUND_PRINT("Hibernating sound '%s'..", sound->name);
     if (below_zero)
         SOUND_POPUP(KV_LOG_WARNING, "Sound '%s' reference count less than zero.", sound->name);
 }
 
-void KV_SetSoundCacheMode(KvSound* sound, KvCacheMode mode) {
-    if (!sound || !sound->name || sound->cache_mode == mode) return;
-    SoundImp* imp = kv_state.sound_imp;
+void KV_SetSoundCacheMode(KvSound *sound, KvCacheMode mode) {
+    if (!sound || !sound->name || sound->cache_mode == mode)
+        return;
+    SoundImp *imp = kv_state.sound_imp;
 
     if (mode & KV_SOUND_CACHE_LOADED) {
         // Without an implementation there is nothing to load with: the record stays as it is
         // until its mode is set again or the implementation is restarted.
-        if (!imp) return;
+        if (!imp)
+            return;
         if (!KVI_LoadSoundData(sound))
             SOUND_POPUP(KV_LOG_WARNING, "Sound resource '%s' not found.", sound->name);
         sound->cache_mode = mode;
         return;
     }
     if (mode == KV_CACHE_NOTHING) {
-        if (imp) imp->FreeSound(sound);
+        if (imp)
+            imp->FreeSound(sound);
         sound->imp_data = nullptr;
         sound->sys_mem_bytes = 0;
         sound->cache_mode = KV_CACHE_NOTHING;
     }
 }
 
-bool KVI_LoadSoundData(KvSound* sound) {
-    SoundImp* imp = kv_state.sound_imp;
-    if (!imp || !sound || !sound->name) return false;
+bool KVI_LoadSoundData(KvSound *sound) {
+    SoundImp *imp = kv_state.sound_imp;
+    if (!imp || !sound || !sound->name)
+        return false;
     // Loading again over held samples would leak them (a change between two loaded modes).
-    if (sound->imp_data) imp->FreeSound(sound);
+    if (sound->imp_data)
+        imp->FreeSound(sound);
 
-    if (KV_HasFileExtension(sound->name)) return imp->LoadSound(sound, sound->name);
+    if (KV_HasFileExtension(sound->name))
+        return imp->LoadSound(sound, sound->name);
 
     char file_name[KV_SOUND_FILE_NAME_SIZE];
-    for (const char* extension : kExtensions) {
-        if (!FormatFileName(file_name, sound->name, extension)) return false;
+    for (const char *extension : kExtensions) {
+        if (!FormatFileName(file_name, sound->name, extension))
+            return false;
         if (imp->LoadSound(sound, file_name)) {
             KV_Free(sound->file_name);
             sound->file_name = KV_StrDup(file_name);
@@ -295,25 +323,26 @@ bool KVI_LoadSoundData(KvSound* sound) {
     return false;
 }
 
-SoundImp* KVI_CreateSoundImp() { return KVI_PlatformCreateSoundImp(); }
+SoundImp *KVI_CreateSoundImp() { return KVI_PlatformCreateSoundImp(); }
 
 void KVI_RestartSoundImp() {
-    KvVideoParams* current = KVI_GetCurrentParams();
+    KvVideoParams *current = KVI_GetCurrentParams();
     current->no_sound = kv_state.requested_params.no_sound;
 
     // The old implementation's samples go with it; the new one loads its own below.
-    SoundImp* old_imp = kv_state.sound_imp;
+    SoundImp *old_imp = kv_state.sound_imp;
     if (old_imp) {
         LockTable();
         for (int i = 0; i < used_count; ++i) {
-            if (sounds[i].name && sounds[i].imp_data) old_imp->FreeSound(&sounds[i]);
+            if (sounds[i].name && sounds[i].imp_data)
+                old_imp->FreeSound(&sounds[i]);
             sounds[i].imp_data = nullptr;
         }
         UnlockTable();
         old_imp->Shutdown();
     }
 
-    SoundImp* imp = KVI_CreateSoundImp();
+    SoundImp *imp = KVI_CreateSoundImp();
     kv_sound_channels.Init(imp ? imp : CreateSoundImpNull());
     if (imp && imp->Init(&kv_state, current)) {
         SOUND_LOG(KV_LOG_SYSTEM, "SoundImp initialized.");
@@ -328,9 +357,10 @@ void KVI_RestartSoundImp() {
     int count = used_count;
     UnlockTable();
     for (int i = 0; i < count; ++i) {
-        KvSound* sound = &sounds[i];
+        KvSound *sound = &sounds[i];
         // "!" records are empty by design; there is no file to reload.
-        if (!sound->name || IsEmptyName(sound->name)) continue;
+        if (!sound->name || IsEmptyName(sound->name))
+            continue;
         if (!KVI_LoadSoundData(sound))
             SOUND_LOG(KV_LOG_WARNING, "Unable to reload sound '%s'", sound->name);
     }
@@ -340,11 +370,13 @@ void KVI_ReleaseSoundsAtExit() {
     bool counting = UsesReferenceCounting();
     int count = KVI_GetSoundSlotCount();
     for (int i = 0; i < count; ++i) {
-        KvSound* sound = &sounds[i];
+        KvSound *sound = &sounds[i];
         // Empty "!" records hold nothing and cannot be released.
-        if (!sound->name || IsEmptyName(sound->name)) continue;
+        if (!sound->name || IsEmptyName(sound->name))
+            continue;
         if (counting) {
-            if (sound->ref_count == 0) continue;
+            if (sound->ref_count == 0)
+                continue;
             SOUND_LOG(KV_LOG_WARNING, "Sound '%s' Reference count %d at exit, releasing...",
                       sound->name, sound->ref_count);
             sound->ref_count = 1;
@@ -361,12 +393,13 @@ int KVI_GetSoundSlotCount() {
     return count;
 }
 
-KvSound* KVI_GetSoundSlot(int index) {
-    if (index < 0 || index >= KV_MAX_SOUNDS) return nullptr;
+KvSound *KVI_GetSoundSlot(int index) {
+    if (index < 0 || index >= KV_MAX_SOUNDS)
+        return nullptr;
     return &sounds[index];
 }
 
-void KVI_FillSoundInterface(KvInterface* table) {
+void KVI_FillSoundInterface(KvInterface *table) {
     table->GetSound = KV_GetSound;
     table->LoadSound = KV_LoadSound;
     table->GetSoundEx = KV_GetSoundEx;

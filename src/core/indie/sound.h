@@ -17,21 +17,21 @@ const int KV_MAX_SOUND_REFERENCES = 4096;
 const int KV_SOUND_FILE_NAME_SIZE = 512;
 
 // Interface-table operations (kv->GetSound .. kv->SetSoundCacheMode).
-KvSound* KV_GetSound(const char* name);
-KvSound* KV_LoadSound(const char* name);
-KvSound* KV_GetSoundEx(const char* name, KvCacheMode mode);
-void KV_ReleaseSound(KvSound* sound);
-void KV_SetSoundCacheMode(KvSound* sound, KvCacheMode mode);
+KvSound *KV_GetSound(const char *name);
+KvSound *KV_LoadSound(const char *name);
+KvSound *KV_GetSoundEx(const char *name, KvCacheMode mode);
+void KV_ReleaseSound(KvSound *sound);
+void KV_SetSoundCacheMode(KvSound *sound, KvCacheMode mode);
 
 // Developer mode only: a popup when the name seems to carry a file extension.
-void KVI_CheckSoundName(const char* name);
+void KVI_CheckSoundName(const char *name);
 // Loads the record's samples through the installed implementation: the name itself when it
 // has an extension, else the first of name + ".wav", ".ogg", ".mp3" that loads. Samples the
 // record still holds are freed first.
-bool KVI_LoadSoundData(KvSound* sound);
+bool KVI_LoadSoundData(KvSound *sound);
 
 // The platform's sound implementation (null when the platform has none).
-SoundImp* KVI_CreateSoundImp();
+SoundImp *KVI_CreateSoundImp();
 // Re-initialisation with sound switched back on: shuts the installed implementation down,
 // installs and initialises the platform's (or the null one when that fails), attaches the
 // channel table to it and loads every named record again.
@@ -44,10 +44,10 @@ void KVI_ReleaseSoundsAtExit();
 // Table walks (the resource listing, shutdown): records 0 .. count - 1 have been used; a
 // record whose name is null is free. Take GET_SOUND while walking from another thread.
 int KVI_GetSoundSlotCount();
-KvSound* KVI_GetSoundSlot(int index);
+KvSound *KVI_GetSoundSlot(int index);
 
 // Writes the sound rows of the interface table.
-void KVI_FillSoundInterface(KvInterface* table);
+void KVI_FillSoundInterface(KvInterface *table);
 // Part of the core state reset: frees the names the table holds and empties it. Samples are
 // forgotten, not freed: the implementation that loaded them belongs to the earlier run.
 void KVI_ResetSoundState();

@@ -14,6 +14,7 @@
 #include "core-state.h"
 #include "draw.h"
 #include "engine-database.h"
+#include "file-system.h"
 #include "image-loader.h"
 #include "upload-queue.h"
 
@@ -713,6 +714,50 @@ TEST_F(BitmapTest, SequencesLoadThroughTheInstalledLoaderAndUploadTheirFrames)
     EXPECT_EQ(nullptr, sequence->frames);
     EXPECT_EQ(2, env.renderer.Count("FreeBitmap("));
     EXPECT_FALSE(OnGpu(sequence));
+}
+
+int downloads = 0;
+
+bool FakeDownload(KvBitmap* bitmap, const char*)
+{
+    downloads++;
+    bitmap->width = bitmap->image_width = 2;
+    bitmap->height = bitmap->image_height = 2;
+    bitmap->pixels = (uint8_t*)calloc(2 * 2 * 4, 1);
+    return true;
+}
+
+bool FakeCacheName(const char*, char* out, int size)
+{
+    snprintf(out, (size_t)size, "cache://web-image.png");
+    return true;
+}
+
+TEST_F(BitmapTest, RefreshingAWebBitmapDropsItsCachedCopyAndDownloadsAgain)
+{
+    char* cached = KVFS_GetNativePath("cache://web-image.png");
+    ASSERT_NE(nullptr, cached);
+    std::string cached_path = cached;
+    free(cached);
+    ASSERT_TRUE(TempTree::Write(cached_path, "stale"));
+
+    KvBitmapSourceLoaders loaders = {};
+    loaders.load_http = FakeDownload;
+    loaders.cache_name_for_url = FakeCacheName;
+    KVI_SetBitmapSourceLoaders(&loaders);
+    downloads = 0;
+    KvBitmap* bitmap = kv->LoadBitmap("http://example.com/a.png", KV_CACHE_FULL_DATA);
+    ASSERT_NE(nullptr, bitmap);
+    EXPECT_EQ(1, downloads);
+    EXPECT_TRUE(OnGpu(bitmap));
+
+    kv->RefreshBitmap(bitmap);
+    KVI_SetBitmapSourceLoaders(nullptr);
+    EXPECT_FALSE(TempTree::Exists(cached_path));
+    EXPECT_EQ(2, downloads);
+    EXPECT_EQ(KV_CACHE_FULL_DATA, bitmap->cache_mode);
+    EXPECT_TRUE(OnGpu(bitmap));
+    EXPECT_NE(nullptr, bitmap->pixels);
 }
 
 }  // namespace

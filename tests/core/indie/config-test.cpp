@@ -14,20 +14,22 @@ namespace {
 
 std::vector<std::string> SearchPaths() {
     std::vector<std::string> paths;
-    for (int i = 0; i < kv->GetNumSearchPaths(); ++i) paths.push_back(kv->GetSearchPath(i));
+    for (int i = 0; i < kv->GetNumSearchPaths(); ++i)
+        paths.push_back(kv->GetSearchPath(i));
     return paths;
 }
 
-int IndexOf(const std::vector<std::string>& list, const std::string& entry) {
+int IndexOf(const std::vector<std::string> &list, const std::string &entry) {
     for (size_t i = 0; i < list.size(); ++i)
-        if (list[i] == entry) return (int)i;
+        if (list[i] == entry)
+            return (int)i;
     return -1;
 }
 
 class ConfigTest : public ::testing::Test {
   protected:
     // Writes the configuration and pre-initialises with it.
-    bool PreInitWith(const CoreBoot::Config& config) {
+    bool PreInitWith(const CoreBoot::Config &config) {
         EXPECT_TRUE(boot.WriteConfig(config));
         return boot.PreInit();
     }
@@ -38,15 +40,16 @@ class ConfigTest : public ::testing::Test {
 
 TEST_F(ConfigTest, FpsLimitSetsTheMinimumFrameTime) {
     struct Case {
-        const char* fps_limit;  // null: key absent
+        const char *fps_limit; // null: key absent
         int min_frame_ms;
     };
     const Case cases[] = {{"60", 16}, {"30", 31}, {"0", 500}, {"fast", 500}, {nullptr, 8}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.fps_limit ? c.fps_limit : "(absent)");
         CoreBoot run;
         CoreBoot::Config cfg;
-        if (c.fps_limit) cfg.application += std::string(" fps_limit=\"") + c.fps_limit + "\"";
+        if (c.fps_limit)
+            cfg.application += std::string(" fps_limit=\"") + c.fps_limit + "\"";
         ASSERT_TRUE(run.WriteConfig(cfg));
         ASSERT_TRUE(run.PreInit());
         EXPECT_EQ(c.min_frame_ms, run.program.record.parms.min_frame_ms);
@@ -55,7 +58,7 @@ TEST_F(ConfigTest, FpsLimitSetsTheMinimumFrameTime) {
 
 TEST_F(ConfigTest, FpsLimitThatGivesNoUsableFrameTimeKeepsTheDefault) {
     // -2 would divide by zero, "nan" is no time at all.
-    for (const char* fps : {"-2", "nan", "-3"}) {
+    for (const char *fps : {"-2", "nan", "-3"}) {
         SCOPED_TRACE(fps);
         CoreBoot run;
         CoreBoot::Config cfg;
@@ -71,7 +74,7 @@ TEST_F(ConfigTest, IdentityAndReferenceSizeReachTheProgramRecord) {
         "program_id=\"baron\" name=\"The Baron\" developer=\"Korva Games\" version=\"1.2.3\" "
         "reference_resolution=\"1024x768\" control_interfaces=\"MOUSE,KEYBOARD\"";
     ASSERT_TRUE(PreInitWith(config));
-    const KvProgram& record = boot.program.record;
+    const KvProgram &record = boot.program.record;
     EXPECT_STREQ("baron", record.id);
     EXPECT_STREQ("The Baron", record.title);
     EXPECT_STREQ("Korva Games", record.developer_name);
@@ -97,7 +100,7 @@ TEST_F(ConfigTest, OverlongIdentityIsCutToTheRecordsArrays) {
                          "\" developer=\"" + std::string(100, 'd') + "\" version=\"" + version +
                          "\"";
     ASSERT_TRUE(PreInitWith(config));
-    const KvProgram& record = boot.program.record;
+    const KvProgram &record = boot.program.record;
     EXPECT_EQ(std::string(31, 'i'), record.id);
     EXPECT_EQ(std::string(127, 'T'), record.title);
     EXPECT_EQ(std::string(63, 'd'), record.developer_name);
@@ -112,9 +115,8 @@ TEST_F(ConfigTest, UnparsableReferenceResolutionReadsAsZero) {
 }
 
 TEST_F(ConfigTest, DeveloperXmlReplacesTheWholeDeveloperNode) {
-    config.developer =
-        "developer_mode=\"1\" logging=\"1\" console=\"1\" features=\"SHOW_FPS\" "
-        "logging_verbose_level=\"ERROR\" console_toggle_key=\"TAB\"";
+    config.developer = "developer_mode=\"1\" logging=\"1\" console=\"1\" features=\"SHOW_FPS\" "
+                       "logging_verbose_level=\"ERROR\" console_toggle_key=\"TAB\"";
     ASSERT_TRUE(boot.tree.WriteRes("developer.xml", CoreBoot::DeveloperXml("console=\"1\"")));
     ASSERT_TRUE(PreInitWith(config));
     EXPECT_TRUE(kv_state.console);
@@ -148,12 +150,12 @@ TEST_F(ConfigTest, DeveloperSettingsAreRead) {
 
 TEST_F(ConfigTest, BooleansAreTrueOnlyForALeadingOneOrLowerCaseT) {
     struct Case {
-        const char* value;
+        const char *value;
         bool on;
     };
-    const Case cases[] = {{"1", true},  {"true", true},   {"t", true}, {"0", false},
+    const Case cases[] = {{"1", true},     {"true", true}, {"t", true}, {"0", false},
                           {"TRUE", false}, {"yes", false}, {"", false}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
         CoreBoot run;
         CoreBoot::Config cfg;
@@ -166,12 +168,12 @@ TEST_F(ConfigTest, BooleansAreTrueOnlyForALeadingOneOrLowerCaseT) {
 
 TEST_F(ConfigTest, VerboseLevelTakesTheFirstWordFoundInOrder) {
     struct Case {
-        const char* words;
+        const char *words;
         int level;
     };
-    const Case cases[] = {{"WARNING,ERROR", 1}, {"VERBOSE", 0}, {"ERROR", 2},
-                          {"SYSTEM", 3},        {"ERROR,INFO", 0}};
-    for (const Case& c : cases) {
+    const Case cases[] = {
+        {"WARNING,ERROR", 1}, {"VERBOSE", 0}, {"ERROR", 2}, {"SYSTEM", 3}, {"ERROR,INFO", 0}};
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.words);
         CoreBoot run;
         CoreBoot::Config cfg;
@@ -184,10 +186,10 @@ TEST_F(ConfigTest, VerboseLevelTakesTheFirstWordFoundInOrder) {
 
 TEST_F(ConfigTest, FeatureListCombinesApplicationDeveloperModeAndDeveloperFeatures) {
     struct Case {
-        const char* application_features;  // null: absent
+        const char *application_features; // null: absent
         bool developer_mode;
-        const char* developer_features;
-        const char* expected;
+        const char *developer_features;
+        const char *expected;
     };
     const Case cases[] = {
         {"AUTOSCALE", true, nullptr, "AUTOSCALE,DEVELOPER_MODE"},
@@ -196,7 +198,7 @@ TEST_F(ConfigTest, FeatureListCombinesApplicationDeveloperModeAndDeveloperFeatur
         {"AUTOSCALE", false, "SHOW_FPS", "AUTOSCALE,SHOW_FPS"},
         {nullptr, false, "SHOW_FPS", "SHOW_FPS"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.expected);
         CoreBoot run;
         CoreBoot::Config cfg;
@@ -214,8 +216,8 @@ TEST_F(ConfigTest, FeatureListCombinesApplicationDeveloperModeAndDeveloperFeatur
 
 TEST_F(ConfigTest, HasFeatureMatchesWholeWordsOfBothLists) {
     struct Case {
-        const char* features;
-        const char* variant_features;
+        const char *features;
+        const char *variant_features;
         bool has_autoscale;
     };
     const Case cases[] = {
@@ -226,12 +228,13 @@ TEST_F(ConfigTest, HasFeatureMatchesWholeWordsOfBothLists) {
         {nullptr, "HD AUTOSCALE", true},
         {nullptr, nullptr, false},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.features ? c.features : "-") + " / " +
                      (c.variant_features ? c.variant_features : "-"));
         CoreBoot run;
         CoreBoot::Config cfg;
-        if (c.features) cfg.application += std::string(" features=\"") + c.features + "\"";
+        if (c.features)
+            cfg.application += std::string(" features=\"") + c.features + "\"";
         cfg.variants = "<node id=\"LINUX\" ";
         if (c.variant_features)
             cfg.variants += std::string("features=\"") + c.variant_features + "\" ";
@@ -266,10 +269,10 @@ TEST_F(ConfigTest, ProductValuesNeedAVariantsArray) {
 
 TEST_F(ConfigTest, ImplementationNamesGetTheirSuffixAndDefaults) {
     struct Case {
-        const char* attributes;
-        const char* renderer;
-        const char* sound;  // null: none configured
-        const char* input;
+        const char *attributes;
+        const char *renderer;
+        const char *sound; // null: none configured
+        const char *input;
     };
     const Case cases[] = {
         {"renderer_implementation=\"ri_opengl\" sound_implementation=\"si_openal\" "
@@ -278,7 +281,7 @@ TEST_F(ConfigTest, ImplementationNamesGetTheirSuffixAndDefaults) {
         {"renderer_implementation=\"ri_x.dll.old\"", "ri_x.dll.old", nullptr, nullptr},
         {"", "ri_d3d8.dll", nullptr, nullptr},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.renderer);
         CoreBoot run;
         CoreBoot::Config cfg;
@@ -302,22 +305,31 @@ TEST_F(ConfigTest, ImplementationNamesGetTheirSuffixAndDefaults) {
 
 TEST_F(ConfigTest, LocaleReachesTheProgramAndAutoStaysWithoutAnAnswer) {
     struct Case {
-        const char* application;
-        const char* variant;
-        const char* expected;
+        const char *application;
+        const char *variant;
+        const char *expected;
     };
     const Case cases[] = {{"fi", nullptr, "fi"}, {"fi", "de", "de"}, {"auto", nullptr, "auto"}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.expected);
         CoreBoot run;
         CoreBoot::Config cfg;
         cfg.application += std::string(" locale=\"") + c.application + "\"";
-        if (c.variant) cfg.variants = std::string("<node id=\"LINUX\" locale=\"") + c.variant + "\" />";
+        if (c.variant)
+            cfg.variants = std::string("<node id=\"LINUX\" locale=\"") + c.variant + "\" />";
         ASSERT_TRUE(run.WriteConfig(cfg));
         ASSERT_TRUE(run.PreInit());
         EXPECT_STREQ(c.expected, kv_state.locale.Get());
         EXPECT_STREQ(c.expected, run.program.record.parms.locale);
     }
+}
+
+TEST_F(ConfigTest, AutoLocaleTakesThePlatformLanguageInLowerCase) {
+    boot.platform.extension_answers.push_back({"GetLanguage", "FI_fi"});
+    config.application += " locale=\"auto\"";
+    ASSERT_TRUE(PreInitWith(config));
+    EXPECT_STREQ("fi_fi", kv_state.locale.Get());
+    EXPECT_STREQ("fi_fi", boot.program.record.parms.locale);
 }
 
 TEST_F(ConfigTest, MissingProgXmlIsReportedAndStartUpGoesOn) {
@@ -346,12 +358,11 @@ TEST_F(ConfigTest, NoVariantForThisPlatformEndsTheProcessWithMinusOne) {
 
 TEST_F(ConfigTest, DeprecatedVariantSettingsAreReportedInDeveloperMode) {
     config.developer = "developer_mode=\"1\"";
-    config.variants =
-        "<node id=\"METRO\" />\n\t\t<node id=\"LINUX\" program_library=\"x\" "
-        "music_format=\"OGG_44100\" sound_fx_format=\"@open:MP3\" />";
+    config.variants = "<node id=\"METRO\" />\n\t\t<node id=\"LINUX\" program_library=\"x\" "
+                      "music_format=\"OGG_44100\" sound_fx_format=\"@open:MP3\" />";
     ASSERT_TRUE(PreInitWith(config));
     std::vector<std::string> texts;
-    for (const auto& box : boot.platform.message_boxes) {
+    for (const auto &box : boot.platform.message_boxes) {
         EXPECT_EQ(1, box.level) << box.text;
         texts.push_back(box.text);
     }
@@ -398,11 +409,11 @@ TEST_F(ConfigTest, PackageListsBecomeSearchPathsLaterEntriesFirst) {
     ASSERT_GE(levels, 0);
     ASSERT_GE(hd, 0);
     ASSERT_GE(editor, 0);
-    EXPECT_EQ(-1, IndexOf(paths, "res://x/"));  // one character: skipped
-    EXPECT_EQ(0, IndexOf(paths, "res://"));     // loose files win over packages
+    EXPECT_EQ(-1, IndexOf(paths, "res://x/")); // one character: skipped
+    EXPECT_EQ(0, IndexOf(paths, "res://"));    // loose files win over packages
     EXPECT_LT(levels, base);
     EXPECT_LT(hd, levels);
-    EXPECT_EQ((int)paths.size() - 1, editor);  // developer packages go last
+    EXPECT_EQ((int)paths.size() - 1, editor); // developer packages go last
 }
 
 TEST_F(ConfigTest, DeveloperPackagesNeedDeveloperMode) {
@@ -421,10 +432,10 @@ TEST_F(ConfigTest, ConditionalPackagesFollowSizeAndFeatures) {
     ASSERT_EQ(1024, boot.program.record.parms.width);
     ASSERT_EQ(768, boot.program.record.parms.height);
     std::vector<std::string> paths = SearchPaths();
-    for (const char* added : {"res://wide/", "res://hd/", "res://always/", "res://exact/",
-                              "res://turned/"})
+    for (const char *added :
+         {"res://wide/", "res://hd/", "res://always/", "res://exact/", "res://turned/"})
         EXPECT_GE(IndexOf(paths, added), 0) << added;
-    for (const char* skipped : {"res://huge/", "res://sd/", "res://never/", "res://nocolon/"})
+    for (const char *skipped : {"res://huge/", "res://sd/", "res://never/", "res://nocolon/"})
         EXPECT_EQ(-1, IndexOf(paths, skipped)) << skipped;
 }
 
@@ -433,18 +444,29 @@ TEST_F(ConfigTest, PackageConditionsCompareWithTheProgramSize) {
     boot.program.record.parms.width = 1024;
     boot.program.record.parms.height = 600;
     struct Case {
-        const char* condition;
+        const char *condition;
         bool holds;
     };
     const Case cases[] = {
-        {"res1024x600", true},        {"res=1024x600", true},      {"res==1024x*", true},
-        {"res==1024x601", false},     {"res>=1024x*", true},       {"res>=1025x*", false},
-        {"res<=1024x599", false},     {"res<=*x600", true},        {"res>=*x*", true},
-        {"resolution=600x1024", true}, {"resolution1024x600", true}, {"resolution=800x600", false},
-        {"open", true},               {"opened", false},           {"feature=NONE", false},
-        {"res>=1024", false},         {"", false},
+        {"res1024x600", true},
+        {"res=1024x600", true},
+        {"res==1024x*", true},
+        {"res==1024x601", false},
+        {"res>=1024x*", true},
+        {"res>=1025x*", false},
+        {"res<=1024x599", false},
+        {"res<=*x600", true},
+        {"res>=*x*", true},
+        {"resolution=600x1024", true},
+        {"resolution1024x600", true},
+        {"resolution=800x600", false},
+        {"open", true},
+        {"opened", false},
+        {"feature=NONE", false},
+        {"res>=1024", false},
+        {"", false},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.condition);
         EXPECT_EQ(c.holds, KVI_PackageConditionHolds(c.condition));
     }
@@ -473,7 +495,8 @@ TEST_F(ConfigTest, PackageListLimitsAreKept) {
 
     // Only the first 32 positions are read, empty ones included.
     std::string many = ",";
-    for (int i = 1; i < 40; ++i) many += "p" + std::to_string(i) + ",";
+    for (int i = 1; i < 40; ++i)
+        many += "p" + std::to_string(i) + ",";
     KVI_AddPackageSearchPaths(many.c_str(), false);
     std::vector<std::string> paths = SearchPaths();
     EXPECT_GE(IndexOf(paths, "res://p31/"), 0);
@@ -512,4 +535,4 @@ TEST_F(ConfigTest, FeaturesSetTheirStartUpFlags) {
     EXPECT_TRUE(KVI_PrintReferenceCountChanges());
 }
 
-}  // namespace
+} // namespace

@@ -12,6 +12,7 @@
 #include "headless-platform.h"
 #include "recording-renderer.h"
 #include "test-program.h"
+#include "text-layout.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ TEST_F(CoreStateTest, ResetPointsKvAtAFreshTableAndSetsTheDefaults) {
     ASSERT_NE(kv, nullptr);
     EXPECT_EQ(kv_state.kv, kv);
     EXPECT_EQ(kv_state.screen, KVI_GetScreenInfo());
-    EXPECT_EQ(kv->DrawText, nullptr);
+    EXPECT_EQ(kv->DrawText, KV_DrawText);  // the scribbled row is the module's again
     EXPECT_EQ(kv->RequestShutdown, KVI_RequestShutdown);
     EXPECT_NE(kv->SetCursor, nullptr);
     EXPECT_NE(kv->GetTime, nullptr);  // a module's rows, filled through its own fill call

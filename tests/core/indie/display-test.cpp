@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "draw-batcher.h"
 #include "draw.h"
 #include "engine-database.h"
+#include "font.h"
 #include "frame.h"
 #include "headless-platform.h"
 #include "korva-names.h"
@@ -325,21 +327,39 @@ TEST_F(DisplayTest, ARestartRestoresRenderTargetsAndUploadedBitmaps)
     ASSERT_NE(image, nullptr);
     kv->RefreshBitmap(image);
     ASSERT_TRUE(KVI_IsBitmapDrawable(image));
+    // A font with one glyph on the GPU.
+    KVI_LockCoreMutex(KV_MUTEX_GET_FONT);
+    KvFont* font = KVI_NewFont("glyphs");
+    KVI_UnlockCoreMutex(KV_MUTEX_GET_FONT);
+    ASSERT_NE(font, nullptr);
+    KVI_ResetFontGlyphs(font, 1);
+    KvBitmap* glyph = &font->glyphs[0].image;
+    glyph->width = glyph->image_width = 2;
+    glyph->height = glyph->image_height = 2;
+    glyph->pixels = (uint8_t*)calloc(16, 1);
+    glyph->load_state = KV_BITMAP_LOADED;
+    ASSERT_TRUE(KVI_RecreateFontAtlas(font));
+    ASSERT_TRUE(KVI_IsBitmapDrawable(glyph));
     kv_state.initialized = true;
 
     renderer.Clear();
     program.events.clear();
     ASSERT_TRUE(KVI_InitRendImp());
+    EXPECT_EQ(renderer.Count("FreeBitmap("), 3);  // the image, the target and the glyph
     EXPECT_EQ(renderer.Count("CreateBitmap(target)"), 1);
     EXPECT_EQ(renderer.Count("LoadBitmap(image)"), 1);
+    EXPECT_EQ(renderer.Count("LoadBitmap(glyphs)"), 1);
     EXPECT_TRUE(KVI_IsBitmapDrawable(image));
+    EXPECT_TRUE(KVI_IsBitmapDrawable(glyph));
     ASSERT_EQ(program.events.size(), 1u);
     EXPECT_EQ(program.events[0].type, KV_EVENT_RENDER_TARGET);
     EXPECT_EQ(program.events[0].render_target, target);
 
     KVI_ShutdownRendImp();
     EXPECT_FALSE(KVI_IsBitmapDrawable(image));
+    EXPECT_FALSE(KVI_IsBitmapDrawable(glyph));
     EXPECT_EQ(image->hw.texture, nullptr);
+    KVI_FONTS_ReleaseFont(font);
     kv->ReleaseBitmap(target);
     kv->ReleaseBitmap(image);
 }

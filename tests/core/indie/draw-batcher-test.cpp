@@ -310,24 +310,46 @@ TEST_F(DrawBatcherTest, PendingQuadsAreDrawnBeforeALineOrATriangleList)
     EXPECT_EQ(kv_draw_batcher.GetBatches(), 3);
 }
 
-// Developer mode refuses a flush from another thread; the quads of a full batch wait, and
-// whatever comes after them is dropped instead of being written past the buffer.
+// Developer mode refuses a flush from another thread. The quads already in the batch wait for
+// the renderer thread; a quad that would not fit, or would bind another texture under them, is
+// dropped instead of being written past the buffer or drawn with the wrong texture.
 TEST_F(DrawBatcherTest, AFlushRefusedOffTheRendererThreadKeepsItsQuadsAndDropsTheRest)
 {
     kv_state.developer_mode = true;
     KvBitmap atlas = ResidentBitmap(0x100);
-    std::thread other([&] { AddQuads(&atlas, 70); });
-    other.join();
+    KvBitmap other = ResidentBitmap(0x200);
+    struct Case {
+        const char* name;
+        int atlas_quads;
+        int other_quads;
+        int kept;
+    };
+    const Case cases[] = {
+        {"more than a batch", 70, 0, 64},
+        {"another texture", 3, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer.Clear();
+        log->Clear();
+        std::thread drawing([&] {
+            AddQuads(&atlas, c.atlas_quads);
+            AddQuads(&other, c.other_quads, c.atlas_quads);
+        });
+        drawing.join();
 
-    EXPECT_EQ(renderer.Count("DrawBuffers("), 0);
-    EXPECT_EQ(kv_draw_batcher.GetPendingQuads(), 64);
-    EXPECT_GE(log->Count(RecordingLog::POPUP, "Call to Flush from non-renderer thread."), 1);
+        EXPECT_EQ(renderer.Count("DrawBuffers("), 0);
+        EXPECT_EQ(kv_draw_batcher.GetPendingQuads(), c.kept);
+        EXPECT_GE(log->Count(RecordingLog::POPUP, "Call to Flush from non-renderer thread."), 1);
 
-    kv_draw_batcher.Flush();
-    EXPECT_EQ(renderer.Count("DrawBuffers(256, 128)"), 1);
-    ASSERT_EQ(renderer.triangles.size(), 1u);
-    EXPECT_EQ(renderer.triangles[0].vertices.back().x, 632.0f);  // quad 63's corner 2
-    EXPECT_EQ(kv_draw_batcher.GetPendingQuads(), 0);
+        kv_draw_batcher.Flush();
+        ASSERT_EQ(renderer.triangles.size(), 1u);
+        EXPECT_EQ(renderer.triangles[0].vertices.size(), (size_t)(6 * c.kept));
+        EXPECT_EQ(renderer.triangles[0].texture, atlas.hw.texture);
+        // The last quad drawn is the last one kept (its corner 2 ends the list).
+        EXPECT_EQ(renderer.triangles[0].vertices.back().x, (float)(10 * (c.kept - 1) + 2));
+        EXPECT_EQ(kv_draw_batcher.GetPendingQuads(), 0);
+    }
 }
 
 std::string g_readout;

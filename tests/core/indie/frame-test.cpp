@@ -24,7 +24,7 @@ class FrameTest : public ::testing::Test {
         boot.platform.rend_imp_factory = [this] { return &renderer; };
     }
 
-    void BootWith(const CoreBoot::Config& cfg) {
+    void BootWith(const CoreBoot::Config &cfg) {
         ASSERT_TRUE(boot.WriteConfig(cfg));
         ASSERT_TRUE(boot.Boot());
     }
@@ -36,7 +36,7 @@ class FrameTest : public ::testing::Test {
 
 TEST_F(FrameTest, TheStepFollowsTheClockAndLongStallsBecomeThirtyMilliseconds) {
     BootWith(config);
-    boot.Frame(0);  // the first frame waits one minimum frame time
+    boot.Frame(0); // the first frame waits one minimum frame time
     ASSERT_EQ(1u, boot.program.updates.size());
     EXPECT_FLOAT_EQ(0.008f, boot.program.updates[0]);
 
@@ -46,7 +46,7 @@ TEST_F(FrameTest, TheStepFollowsTheClockAndLongStallsBecomeThirtyMilliseconds) {
     };
     const Case cases[] = {{250, 0.03f}, {200, 0.2f}, {201, 0.03f}, {8, 0.008f},
                           {16, 0.016f}, {3, 0.008f}, {5000, 0.03f}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.stall_ms);
         boot.program.updates.clear();
         boot.program.draws.clear();
@@ -63,7 +63,7 @@ TEST_F(FrameTest, LimiterReleasesFramesEveryMinimumFrameTime) {
     std::vector<int32_t> starts;
     boot.program.update_hook = [&](float) {
         starts.push_back(kv->GetTime());
-        boot.clock.AdvanceMs(3);  // the frame's own work
+        boot.clock.AdvanceMs(3); // the frame's own work
     };
     boot.Frame(0);
     for (int i = 0; i < 5; ++i) {
@@ -72,13 +72,16 @@ TEST_F(FrameTest, LimiterReleasesFramesEveryMinimumFrameTime) {
         std::vector<int64_t> sleeps = boot.clock.Sleeps();
         int whole_ms = 0;
         for (size_t s = before.size(); s < sleeps.size(); ++s)
-            if (sleeps[s] == 1000) ++whole_ms;
+            if (sleeps[s] == 1000)
+                ++whole_ms;
         // 3 ms of work leave 5 ms: three 1 ms sleeps, the last 2 ms polled.
         EXPECT_EQ(3, whole_ms);
     }
     ASSERT_EQ(6u, starts.size());
-    for (size_t i = 1; i < starts.size(); ++i) EXPECT_EQ(8, starts[i] - starts[i - 1]);
-    for (float step : boot.program.updates) EXPECT_FLOAT_EQ(0.008f, step);
+    for (size_t i = 1; i < starts.size(); ++i)
+        EXPECT_EQ(8, starts[i] - starts[i - 1]);
+    for (float step : boot.program.updates)
+        EXPECT_FLOAT_EQ(0.008f, step);
 }
 
 TEST_F(FrameTest, FramesWithinTheSameMillisecondDrawButDoNotUpdate) {
@@ -94,13 +97,13 @@ TEST_F(FrameTest, FramesWithinTheSameMillisecondDrawButDoNotUpdate) {
 
 TEST_F(FrameTest, StereoDrawsEachEyeButUpdatesOnce) {
     struct Case {
-        const char* features;
+        const char *features;
         std::vector<std::string> begins;
         size_t draws;
     };
     const Case cases[] = {{"RENDER_STEREO", {"BeginFrame(1)", "BeginFrame(2)"}, 2},
                           {"SHOW_FPS", {"BeginFrame(0)"}, 1}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.features);
         kvtest::RecordingRenderer eyes;
         CoreBoot run;
@@ -116,16 +119,18 @@ TEST_F(FrameTest, StereoDrawsEachEyeButUpdatesOnce) {
         run.program.draws.clear();
         run.Frame(10);
         std::vector<std::string> begins;
-        for (const std::string& call : eyes.calls)
-            if (call.rfind("BeginFrame", 0) == 0) begins.push_back(call);
+        for (const std::string &call : eyes.calls)
+            if (call.rfind("BeginFrame", 0) == 0)
+                begins.push_back(call);
         EXPECT_EQ(c.begins, begins);
         EXPECT_EQ(1u, run.program.updates.size());
         EXPECT_EQ(c.draws, run.program.draws.size());
         EXPECT_EQ(1, run.program.init_calls);
         // The key press of the first frame was delivered once.
         int key_events = 0;
-        for (const KvEvent& event : run.program.events)
-            if (event.type == KV_EVENT_KEY_DOWN) ++key_events;
+        for (const KvEvent &event : run.program.events)
+            if (event.type == KV_EVENT_KEY_DOWN)
+                ++key_events;
         EXPECT_EQ(1, key_events);
         EXPECT_EQ("EndFrame()", eyes.calls.back());
     }
@@ -134,8 +139,9 @@ TEST_F(FrameTest, StereoDrawsEachEyeButUpdatesOnce) {
 TEST_F(FrameTest, QueuedEventsArriveBeforeTheUpdate) {
     BootWith(config);
     std::vector<std::string> order;
-    boot.program.event_hook = [&](const KvEvent& event) {
-        if (event.type == KV_EVENT_KEY_DOWN) order.push_back("event");
+    boot.program.event_hook = [&](const KvEvent &event) {
+        if (event.type == KV_EVENT_KEY_DOWN)
+            order.push_back("event");
     };
     boot.program.init_hook = [&] { order.push_back("init"); };
     boot.program.update_hook = [&](float) { order.push_back("update"); };
@@ -181,10 +187,11 @@ TEST_F(FrameTest, UnbalancedTransformsAreReportedAtFrameEnd) {
 
 TEST_F(FrameTest, StartUpEventHandsTheProgramTheTableAndItsParameters) {
     config.developer = "console=\"1\" developer_mode=\"1\"";
-    KvInterface* seen_table = nullptr;
-    KvVideoParams* seen_parms = nullptr;
-    boot.program.event_hook = [&](const KvEvent& event) {
-        if (event.type != KV_EVENT_PRE_VIDEO_INIT) return;
+    KvInterface *seen_table = nullptr;
+    KvVideoParams *seen_parms = nullptr;
+    boot.program.event_hook = [&](const KvEvent &event) {
+        if (event.type != KV_EVENT_PRE_VIDEO_INIT)
+            return;
         seen_table = event.pre_video_init.kv;
         seen_parms = event.pre_video_init.parms;
         // Width, height and windowed are chosen by the core; the frame time is the program's.
@@ -229,7 +236,7 @@ TEST_F(FrameTest, RendererFailureTellsTheUserAndDestroysTheWindow) {
     EXPECT_FALSE(boot.Init());
     EXPECT_EQ(1, boot.platform.destroy_window_calls);
     bool told = false;
-    for (const auto& box : boot.platform.message_boxes)
+    for (const auto &box : boot.platform.message_boxes)
         told |= box.level == 2 &&
                 box.text.rfind("Unable to initialize the graphics (1024x768 windowed). Please "
                                "try restarting the application.\nIf that doesn't help",
@@ -240,10 +247,10 @@ TEST_F(FrameTest, RendererFailureTellsTheUserAndDestroysTheWindow) {
 TEST_F(FrameTest, SoundIsOffNullOrThePlatformsAsConfigured) {
     RecordingSound sound;
     struct Case {
-        const char* features;
+        const char *features;
         bool platform_has_sound;
         bool init_result;
-        const char* line;
+        const char *line;
         bool platform_sound_installed;
     };
     const Case cases[] = {
@@ -252,14 +259,14 @@ TEST_F(FrameTest, SoundIsOffNullOrThePlatformsAsConfigured) {
         {"", true, false, "No Sound Implementation available.", false},
         {"", false, true, "No Sound Implementation available.", false},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
         sound.init_result = c.init_result;
         CoreBoot run;
         if (c.platform_has_sound)
             run.platform.sound_imp_factory = [&sound] { return &sound; };
         else
-            run.platform.sound_imp_factory = [] { return (SoundImp*)nullptr; };
+            run.platform.sound_imp_factory = [] { return (SoundImp *)nullptr; };
         CoreBoot::Config cfg;
         cfg.application += std::string(" features=\"") + c.features + "\"";
         ASSERT_TRUE(run.WriteConfig(cfg));
@@ -293,13 +300,31 @@ TEST_F(FrameTest, ReinitRequestWithTheSameModeLeavesTheDisplayAlone) {
     EXPECT_EQ(0, renderer.Count("Init"));
 }
 
+TEST_F(FrameTest, ReinitRequestThatTurnsSoundOnRestartsIt) {
+    RecordingSound sound;
+    boot.platform.sound_imp_factory = [&sound] { return &sound; };
+    config.application += " features=\"NO_SOUND\"";
+    BootWith(config);
+    ASSERT_EQ(CreateSoundImpNull(), kv_state.sound_imp);
+    boot.Frame(10);
+    KvVideoParams with_sound = boot.program.record.parms;
+    with_sound.no_sound = false;
+    ASSERT_TRUE(kv->ReinitializeWithParameters(with_sound));
+    boot.Frame(10);
+    EXPECT_EQ(&sound, kv_state.sound_imp);
+    EXPECT_FALSE(boot.program.record.parms.no_sound);
+    EXPECT_EQ(1, sound.Count("Init"));
+    EXPECT_EQ(0, renderer.Count("Reinit"));
+    boot.Shutdown(); // while the sound double still exists
+}
+
 TEST_F(FrameTest, ShutdownRunsInOrderAndOnlyOnce) {
     config.developer = "console=\"1\" logging=\"1\"";
     BootWith(config);
     boot.Frame(10);
     KVI_Shutdown();
     std::string log = boot.LogFileText();
-    const char* const in_order[] = {
+    const char *const in_order[] = {
         "KORVA Shutdown.",
         "Waiting for threads to exit... (0 threads)",
         "Releasing Input Implementations.",
@@ -311,10 +336,11 @@ TEST_F(FrameTest, ShutdownRunsInOrderAndOnlyOnce) {
         "KORVA log: 0 errors, ",
     };
     size_t at = 0;
-    for (const char* line : in_order) {
+    for (const char *line : in_order) {
         size_t found = log.find(line, at);
         EXPECT_NE(std::string::npos, found) << line;
-        if (found != std::string::npos) at = found;
+        if (found != std::string::npos)
+            at = found;
     }
     EXPECT_EQ(std::string::npos, log.find("Time out:"));
     EXPECT_TRUE(kv_state.quit_requested);
@@ -339,13 +365,14 @@ TEST_F(FrameTest, ProgramShutdownNeedsAnInitialisedProgram) {
 
 TEST_F(FrameTest, ShutdownGivesUpOnThreadsThatDoNotEnd) {
     BootWith(config);
-    boot.Frame(10);  // the program is initialised, so its Shutdown runs
+    boot.Frame(10); // the program is initialised, so its Shutdown runs
     static std::atomic<bool> release{false};
     release = false;
     KvThreadHandle thread = kv->CreateThread(
         "Stuck",
-        [](void*) {
-            while (!release) KVI_GetClockSource()->SleepMicroseconds(0);
+        [](void *) {
+            while (!release)
+                KVI_GetClockSource()->SleepMicroseconds(0);
         },
         nullptr, 0);
     ASSERT_NE(nullptr, thread);
@@ -366,7 +393,8 @@ TEST_F(FrameTest, ShutdownGivesUpOnThreadsThatDoNotEnd) {
     std::vector<int64_t> all = boot.clock.Sleeps();
     int waits = 0;
     for (size_t i = sleeps; i < all.size(); ++i)
-        if (all[i] == 50000) ++waits;
+        if (all[i] == 50000)
+            ++waits;
     EXPECT_EQ(60, waits);
     EXPECT_EQ(1, running_at_program_shutdown);
     EXPECT_EQ(1, log.Count(RecordingLog::LOG, "Waiting for threads to exit... (1 threads)"));
@@ -376,11 +404,11 @@ TEST_F(FrameTest, ShutdownGivesUpOnThreadsThatDoNotEnd) {
 TEST_F(FrameTest, DeviceRecordDescribesThisPlatform) {
     ASSERT_TRUE(boot.WriteConfig(config));
     ASSERT_TRUE(boot.PreInit());
-    const KvDeviceInfo* device = KVI_GetDeviceInfo();
+    const KvDeviceInfo *device = KVI_GetDeviceInfo();
     EXPECT_EQ(KV_PLATFORM_LINUX, device->platform_id);
     EXPECT_EQ(KV_SIZE_CLASS_LARGE, device->size_class);
     EXPECT_STREQ("UNKNOWN", device->unique_id);
     EXPECT_STREQ("", device->gpu);
 }
 
-}  // namespace
+} // namespace

@@ -16,9 +16,10 @@
 
 namespace {
 
-std::vector<int32_t> Types(const std::vector<KvEvent>& events) {
+std::vector<int32_t> Types(const std::vector<KvEvent> &events) {
     std::vector<int32_t> types;
-    for (const KvEvent& event : events) types.push_back(event.type);
+    for (const KvEvent &event : events)
+        types.push_back(event.type);
     return types;
 }
 
@@ -63,7 +64,8 @@ TEST_F(InputTest, KeyCodesOutsideTheTableAreQueuedButChangeNoState) {
     BootCore();
     kv->SetKeyState(0, 7);
     kv->SetKeyState(2047, 7);
-    for (int code : {0, 2048, -1, 100000}) KVI_PostKeyEvent(KV_EVENT_KEY_DOWN, code);
+    for (int code : {0, 2048, -1, 100000})
+        KVI_PostKeyEvent(KV_EVENT_KEY_DOWN, code);
     EXPECT_EQ(7, kv->GetKeyState(0));
     EXPECT_EQ(7, kv->GetKeyState(2047));
     KVI_DispatchQueuedEvents();
@@ -103,8 +105,8 @@ TEST_F(InputTest, AutoscaleAndZoomAreTakenOutOfPointerPositions) {
         {false, 0, 0, 1, 1, 0.5f, 200, 150, 300, 250, 200, 200},
         {true, 10, 20, 2.0f, 2.0f, 0.5f, 100, 100, 120, 170, 240, 400},
     };
-    KvDisplayState* display = KVI_GetDisplayState();
-    for (const Case& c : cases) {
+    KvDisplayState *display = KVI_GetDisplayState();
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.x);
         kv_state.autoscale = c.autoscale;
         display->autoscale_offset_x = c.offset_x;
@@ -119,7 +121,7 @@ TEST_F(InputTest, AutoscaleAndZoomAreTakenOutOfPointerPositions) {
                             0);
         KVI_DispatchQueuedEvents();
         ASSERT_EQ(1u, boot.program.events.size());
-        const KvPointerEvent& p = boot.program.events[0].pointer;
+        const KvPointerEvent &p = boot.program.events[0].pointer;
         EXPECT_EQ(KV_EVENT_BUTTON_DOWN, boot.program.events[0].type);
         EXPECT_EQ(c.x, p.x);
         EXPECT_EQ(c.y, p.y);
@@ -137,7 +139,7 @@ TEST_F(InputTest, PointerEventsCarryThePointersPreviousPosition) {
     KVI_PostMoveEvent(0, 15, 12, 0);
     KVI_PostWheelEvent(KV_EVENT_WHEEL, 3, -240, 510, 420);
     KVI_DispatchQueuedEvents();
-    const std::vector<KvEvent>& events = boot.program.events;
+    const std::vector<KvEvent> &events = boot.program.events;
     ASSERT_EQ(4u, events.size());
     EXPECT_EQ(10, events[2].pointer.prev_x);
     EXPECT_EQ(10, events[2].pointer.prev_y);
@@ -153,8 +155,8 @@ TEST_F(InputTest, PointerEventsCarryThePointersPreviousPosition) {
 TEST_F(InputTest, PointerIndexBeyondTheFloatTableIsDeliveredWithoutTracking) {
     BootCore();
     kv->SetKeyStateFloat(2047, 9.0f);
-    KVI_PostMoveEvent(76, 30, 40, 0);  // entries 2044 and 2045: the last pointer that fits
-    KVI_PostMoveEvent(77, 50, 60, 0);  // would write 2064 and 2065
+    KVI_PostMoveEvent(76, 30, 40, 0); // entries 2044 and 2045: the last pointer that fits
+    KVI_PostMoveEvent(77, 50, 60, 0); // would write 2064 and 2065
     KVI_PostMoveEvent(77, 70, 80, 0);
     KVI_DispatchQueuedEvents();
     ASSERT_EQ(3u, boot.program.events.size());
@@ -189,10 +191,10 @@ TEST_F(InputTest, ConstructorEventsBeforeInitialisationNeverReachTheProgram) {
     KvEvent character;
     KVI_InitEvent(&character, KV_EVENT_CHAR);
     character.character = 'a';
-    KVI_QueueEvent(&character);  // queued directly: waits for the first frame
+    KVI_QueueEvent(&character); // queued directly: waits for the first frame
     EXPECT_TRUE(boot.program.events.empty());
     EXPECT_EQ(1, KVI_GetQueuedEventCount());
-    EXPECT_EQ(3, kv->GetKeyState(65));  // the state is kept all the same
+    EXPECT_EQ(3, kv->GetKeyState(65)); // the state is kept all the same
 
     ASSERT_TRUE(boot.Init());
     boot.Frame(16);
@@ -203,8 +205,9 @@ TEST_F(InputTest, ConstructorEventsBeforeInitialisationNeverReachTheProgram) {
 
 TEST_F(InputTest, EventsQueuedDuringDispatchWaitForTheNextFrame) {
     BootCore();
-    boot.program.event_hook = [](const KvEvent& event) {
-        if (event.type == KV_EVENT_KEY_DOWN) KVI_PostKeyEvent(KV_EVENT_KEY_UP, event.key_code);
+    boot.program.event_hook = [](const KvEvent &event) {
+        if (event.type == KV_EVENT_KEY_DOWN)
+            KVI_PostKeyEvent(KV_EVENT_KEY_UP, event.key_code);
     };
     KVI_PostKeyEvent(KV_EVENT_KEY_DOWN, 70);
     KVI_DispatchQueuedEvents();
@@ -223,19 +226,22 @@ TEST_F(InputTest, EventsFromOtherThreadsAllArriveInTheirOrder) {
     std::vector<std::thread> posters;
     for (int t = 0; t < kThreads; ++t)
         posters.emplace_back([t] {
-            for (int i = 0; i < kEach; ++i) KVI_PostKeyEvent(KV_EVENT_KEY_DOWN, 1000 + t * kEach + i);
+            for (int i = 0; i < kEach; ++i)
+                KVI_PostKeyEvent(KV_EVENT_KEY_DOWN, 1000 + t * kEach + i);
         });
     std::thread dispatcher([&done] {
-        while (!done) KVI_DispatchQueuedEvents();
+        while (!done)
+            KVI_DispatchQueuedEvents();
     });
-    for (std::thread& poster : posters) poster.join();
+    for (std::thread &poster : posters)
+        poster.join();
     done = true;
     dispatcher.join();
     KVI_DispatchQueuedEvents();
 
     ASSERT_EQ((size_t)(kThreads * kEach), boot.program.events.size());
     std::vector<int> next(kThreads, 0);
-    for (const KvEvent& event : boot.program.events) {
+    for (const KvEvent &event : boot.program.events) {
         int t = (event.key_code - 1000) / kEach;
         ASSERT_EQ(1000 + t * kEach + next[t], event.key_code);
         ++next[t];
@@ -245,10 +251,11 @@ TEST_F(InputTest, EventsFromOtherThreadsAllArriveInTheirOrder) {
 TEST_F(InputTest, OpenConsoleTakesInputAndItsCommandStillReachesTheProgram) {
     BootCore();
     std::vector<std::string> commands;
-    boot.program.event_hook = [&commands](const KvEvent& event) {
-        if (event.type == KV_EVENT_CONSOLE_COMMAND) commands.push_back(event.command);
+    boot.program.event_hook = [&commands](const KvEvent &event) {
+        if (event.type == KV_EVENT_CONSOLE_COMMAND)
+            commands.push_back(event.command);
     };
-    EXPECT_EQ(0, KVI_PostCharEvent('\t'));  // the toggle key opens the console
+    EXPECT_EQ(0, KVI_PostCharEvent('\t')); // the toggle key opens the console
     EXPECT_TRUE(boot.program.record.parms.console_open);
     KVI_PostKeyEvent(KV_EVENT_KEY_DOWN, 65);
     for (char c : std::string("fastforward\r")) {
@@ -261,7 +268,7 @@ TEST_F(InputTest, OpenConsoleTakesInputAndItsCommandStillReachesTheProgram) {
     EXPECT_EQ(std::vector<int32_t>({KV_EVENT_CONSOLE_COMMAND}), Types(boot.program.events));
     EXPECT_EQ(std::vector<std::string>({"fastforward"}), commands);
 
-    KVI_PostCharEvent('\t');  // closes it again
+    KVI_PostCharEvent('\t'); // closes it again
     EXPECT_FALSE(boot.program.record.parms.console_open);
     KVI_PostKeyEvent(KV_EVENT_KEY_DOWN, 66);
     KVI_DispatchQueuedEvents();
@@ -271,9 +278,9 @@ TEST_F(InputTest, OpenConsoleTakesInputAndItsCommandStillReachesTheProgram) {
 
 TEST_F(InputTest, ResizeAnnouncesEveryRenderTargetFirst) {
     BootCore();
-    KvBitmap* first = kv->CreateBitmap("target-a", 64, 64, true);
-    KvBitmap* plain = kv->CreateBitmap("plain", 16, 16, false);
-    KvBitmap* second = kv->CreateBitmap("target-b", 32, 32, true);
+    KvBitmap *first = kv->CreateBitmap("target-a", 64, 64, true);
+    KvBitmap *plain = kv->CreateBitmap("plain", 16, 16, false);
+    KvBitmap *second = kv->CreateBitmap("target-b", 32, 32, true);
     ASSERT_NE(nullptr, first);
     ASSERT_NE(nullptr, plain);
     ASSERT_NE(nullptr, second);
@@ -284,10 +291,10 @@ TEST_F(InputTest, ResizeAnnouncesEveryRenderTargetFirst) {
     resized.resized.width = 800;
     resized.resized.height = 600;
     KVI_DispatchEvent(resized);
-    const std::vector<KvEvent>& events = boot.program.events;
-    ASSERT_EQ(std::vector<int32_t>({KV_EVENT_RENDER_TARGET, KV_EVENT_RENDER_TARGET,
-                                    KV_EVENT_RESIZED}),
-              Types(events));
+    const std::vector<KvEvent> &events = boot.program.events;
+    ASSERT_EQ(
+        std::vector<int32_t>({KV_EVENT_RENDER_TARGET, KV_EVENT_RENDER_TARGET, KV_EVENT_RESIZED}),
+        Types(events));
     EXPECT_EQ(first, events[0].render_target);
     EXPECT_EQ(second, events[1].render_target);
     EXPECT_EQ(800, events[2].resized.width);
@@ -296,11 +303,15 @@ TEST_F(InputTest, ResizeAnnouncesEveryRenderTargetFirst) {
 TEST_F(InputTest, DispatchedEventsLoseTheirOwnedTexts) {
     BootCore();
     std::string achievement, category, social;
-    boot.program.event_hook = [&](const KvEvent& event) {
-        if (event.type == KV_EVENT_GC_ACHIEVEMENT) achievement = event.gc_achievement.id;
-        if (event.type == KV_EVENT_GC_SCORE) category = event.gc_score.category;
-        if (event.type == KV_EVENT_SOCIAL) social = event.social.texts[2];
-        if (event.type == KV_EVENT_GC_SCORES) social += event.gc_scores.entries[1].player_alias;
+    boot.program.event_hook = [&](const KvEvent &event) {
+        if (event.type == KV_EVENT_GC_ACHIEVEMENT)
+            achievement = event.gc_achievement.id;
+        if (event.type == KV_EVENT_GC_SCORE)
+            category = event.gc_score.category;
+        if (event.type == KV_EVENT_SOCIAL)
+            social = event.social.texts[2];
+        if (event.type == KV_EVENT_GC_SCORES)
+            social += event.gc_scores.entries[1].player_alias;
     };
     KvEvent event;
     KVI_InitEvent(&event, KV_EVENT_GC_ACHIEVEMENT);
@@ -310,11 +321,12 @@ TEST_F(InputTest, DispatchedEventsLoseTheirOwnedTexts) {
     event.gc_score.category = KV_StrDup("hall");
     KVI_QueueEvent(&event);
     KVI_InitEvent(&event, KV_EVENT_SOCIAL);
-    for (int i = 0; i < 3; ++i) event.social.texts[i] = KV_StrDup(i == 2 ? "post" : "x");
+    for (int i = 0; i < 3; ++i)
+        event.social.texts[i] = KV_StrDup(i == 2 ? "post" : "x");
     KVI_QueueEvent(&event);
     KVI_InitEvent(&event, KV_EVENT_GC_SCORES);
     event.gc_scores.count = 2;
-    event.gc_scores.entries = (KvGcScoreEntry*)calloc(2, sizeof(KvGcScoreEntry));
+    event.gc_scores.entries = (KvGcScoreEntry *)calloc(2, sizeof(KvGcScoreEntry));
     for (int i = 0; i < 2; ++i) {
         event.gc_scores.entries[i].player_id = KV_StrDup("id");
         event.gc_scores.entries[i].player_alias = KV_StrDup(i == 1 ? "-baron" : "x");
@@ -341,16 +353,16 @@ TEST_F(InputTest, ApplicationActivityChangesAreSentOnceAndClearKeys) {
     EXPECT_EQ(0, kv->GetKeyState(65));
     kv->SetKeyState(65, 3);
     kv->SetKeyState(300, 3);
-    KVI_SetApplicationActive(false);  // no change: nothing happens
+    KVI_SetApplicationActive(false); // no change: nothing happens
     EXPECT_EQ(3, kv->GetKeyState(65));
     ASSERT_EQ(std::vector<int32_t>({KV_EVENT_ACTIVATION}), Types(boot.program.events));
-    EXPECT_EQ(1, boot.program.events[0].flag);  // 1: the application became inactive
+    EXPECT_EQ(1, boot.program.events[0].flag); // 1: the application became inactive
     EXPECT_EQ(1, renderer.Count("SetActive"));
 
     KVI_SetApplicationActive(true);
     EXPECT_EQ(0, boot.program.events.back().flag);
     EXPECT_EQ(0, kv->GetKeyState(65));
-    EXPECT_EQ(3, kv->GetKeyState(300));  // only codes 0..254 are cleared
+    EXPECT_EQ(3, kv->GetKeyState(300)); // only codes 0..254 are cleared
     boot.Shutdown();
 }
 
@@ -370,10 +382,13 @@ TEST_F(InputTest, QuitEventIsDeliveredAtOnceAndRequestsShutdown) {
 
 TEST_F(InputTest, ClearingAfterAModeChangeLeavesOtherStates) {
     BootCore();
-    for (int code : {0, 255, 256, 504, 510, 517, 518}) kv->SetKeyState(code, 2);
+    for (int code : {0, 255, 256, 504, 510, 517, 518})
+        kv->SetKeyState(code, 2);
     KVI_ClearInputAfterReinit();
-    for (int code : {0, 255, 510, 517}) EXPECT_EQ(0, kv->GetKeyState(code)) << code;
-    for (int code : {256, 504, 518}) EXPECT_EQ(2, kv->GetKeyState(code)) << code;
+    for (int code : {0, 255, 510, 517})
+        EXPECT_EQ(0, kv->GetKeyState(code)) << code;
+    for (int code : {256, 504, 518})
+        EXPECT_EQ(2, kv->GetKeyState(code)) << code;
 }
 
-}  // namespace
+} // namespace

@@ -24,6 +24,7 @@ class SoundChannelsTest : public ::testing::Test {
         ASSERT_TRUE(KVI_LoadProgram());
         log.reset(new RecordingLog());
         clock.reset(new TestClock());
+        kv->GetTime(); // the clock's first reading is its zero
         imp.load_everything = true;
         kv_state.sound_imp = &imp;
         kv_sound_channels.Init(&imp);
@@ -51,8 +52,9 @@ class SoundChannelsTest : public ::testing::Test {
     // The volumes the music was given, in order, since the calls were last cleared.
     std::vector<float> MusicVolumes() const {
         std::vector<float> volumes;
-        for (const RecordingSound::Call& call : imp.Calls()) {
-            if (call.op == "SetMusicVolume") volumes.push_back(call.value);
+        for (const RecordingSound::Call &call : imp.Calls()) {
+            if (call.op == "SetMusicVolume")
+                volumes.push_back(call.value);
         }
         return volumes;
     }
@@ -61,8 +63,8 @@ class SoundChannelsTest : public ::testing::Test {
     std::unique_ptr<RecordingLog> log;
     std::unique_ptr<TestClock> clock;
     RecordingSound imp;
-    KvSound* a = nullptr;
-    KvSound* b = nullptr;
+    KvSound *a = nullptr;
+    KvSound *b = nullptr;
 };
 
 TEST_F(SoundChannelsTest, PlayStartsAChannelWithTheGivenParameters) {
@@ -78,7 +80,7 @@ TEST_F(SoundChannelsTest, PlayStartsAChannelWithTheGivenParameters) {
     EXPECT_TRUE(kv->IsChannelPlaying(handle));
 
     // Sounds that cannot play never reach the implementation.
-    KvSound* none = kv->LoadSound("!NONE");
+    KvSound *none = kv->LoadSound("!NONE");
     KvSound free_record = {};
     imp.ClearCalls();
     EXPECT_EQ(0, kv->PlaySound(nullptr, 1.0f, 0.0f, 1.0f));
@@ -90,22 +92,21 @@ TEST_F(SoundChannelsTest, PlayStartsAChannelWithTheGivenParameters) {
 TEST_F(SoundChannelsTest, TheSameSoundIsNotRetriggeredWithin50Milliseconds) {
     struct Step {
         double advance_ms;
-        KvSound* SoundChannelsTest::*sound;
+        char sound;
         bool starts;
     } steps[] = {
-        {0, &SoundChannelsTest::a, true},
-        {0, &SoundChannelsTest::b, true},    // another sound in the same millisecond
-        {30, &SoundChannelsTest::a, false},  // 30 ms after the first
-        {19, &SoundChannelsTest::a, false},  // 49 ms
-        {1, &SoundChannelsTest::a, true},    // 50 ms
-        {10, &SoundChannelsTest::b, true},   // 60 ms after b's start
-        {49, &SoundChannelsTest::a, false},
-        {11, &SoundChannelsTest::a, true},
+        {0, 'a', true},   {0, 'b', true}, // another sound in the same millisecond
+        {30, 'a', false},                 // 30 ms after the first
+        {19, 'a', false},                 // 49 ms
+        {1, 'a', true},                   // 50 ms
+        {10, 'b', true},                  // 60 ms after b's start
+        {39, 'a', false},                 // 49 ms after a's second start
+        {1, 'a', true},
     };
     int step_number = 0;
-    for (const Step& step : steps) {
+    for (const Step &step : steps) {
         clock->AdvanceMs(step.advance_ms);
-        int handle = kv->PlaySound(this->*step.sound, 1.0f, 0.0f, 1.0f);
+        int handle = kv->PlaySound(step.sound == 'a' ? a : b, 1.0f, 0.0f, 1.0f);
         EXPECT_EQ(step.starts, handle != 0) << "step " << step_number;
         ++step_number;
     }
@@ -115,7 +116,8 @@ TEST_F(SoundChannelsTest, TheSameSoundIsNotRetriggeredWithin50Milliseconds) {
 
 TEST_F(SoundChannelsTest, TheFirstPlayIsNeverRefused) {
     clock.reset();
-    clock.reset(new TestClock());  // kv->GetTime is 0 again
+    clock.reset(new TestClock()); // kv->GetTime is 0 again
+    ASSERT_EQ(0, kv->GetTime());
     EXPECT_NE(0, kv->PlaySound(a, 1.0f, 0.0f, 1.0f));
     clock->AdvanceMs(5);
     EXPECT_NE(0, kv->PlaySound(b, 1.0f, 0.0f, 1.0f));
@@ -223,8 +225,8 @@ TEST_F(SoundChannelsTest, ASecondSlideIsIgnoredUntilTheFirstHasEnded) {
     int handle = kv->PlaySound(a, 1.0f, 0.0f, 1.0f);
     kv->SlideChannelVolume(handle, 0.5f, 1.0f);
     Frame(500);
-    kv->SlideChannelVolume(handle, 0.9f, 0.1f);  // ignored
-    kv->FadeOutChannel(handle, 0.1f);            // ignored too
+    kv->SlideChannelVolume(handle, 0.9f, 0.1f); // ignored
+    kv->FadeOutChannel(handle, 0.1f);           // ignored too
     Frame(500);
     EXPECT_NEAR(0.5f, imp.GetVoice(handle).volume, 1e-4);
     EXPECT_TRUE(kv->IsChannelPlaying(handle));
@@ -257,7 +259,8 @@ TEST_F(SoundChannelsTest, SlidesOfNoLengthEndAtTheNextFrame) {
     EXPECT_FALSE(kv->IsChannelPlaying(faded));
     EXPECT_FLOAT_EQ(0.3f, imp.GetVoice(slid).volume);
     EXPECT_EQ(1, imp.Count("StopMusic"));
-    for (float volume : MusicVolumes()) EXPECT_TRUE(volume == volume) << "no NaN reaches the music";
+    for (float volume : MusicVolumes())
+        EXPECT_TRUE(volume == volume) << "no NaN reaches the music";
 }
 
 TEST_F(SoundChannelsTest, MusicFadesInOnTheNextFrameAndASecondPlayOfTheSameTrackSlides) {
@@ -269,8 +272,8 @@ TEST_F(SoundChannelsTest, MusicFadesInOnTheNextFrameAndASecondPlayOfTheSameTrack
     ASSERT_EQ(1, imp.Count("PlayMusic"));
     EXPECT_EQ(a, imp.music);
     EXPECT_EQ(std::vector<float>{0.0f}, MusicVolumes()) << "started silent";
-    Frame(984);
-    EXPECT_NEAR(0.4f, imp.music_volume, 0.01f);
+    Frame(1000);
+    EXPECT_NEAR(0.4f, imp.music_volume, 1e-4);
     Frame(1000);
     EXPECT_NEAR(0.8f, imp.music_volume, 1e-4);
     Frame(500);
@@ -296,12 +299,12 @@ TEST_F(SoundChannelsTest, AnotherTrackFadesTheOldOneOutAndStartsInTheSameFrameIt
     Frame(500);
     EXPECT_NEAR(0.495f, imp.music_volume, 1e-3) << "sliding towards -0.01 over one second";
     EXPECT_EQ(a, imp.music);
-    Frame(490);
+    Frame(480);
     EXPECT_EQ(a, imp.music);
     EXPECT_EQ(0, imp.Count("StopMusic"));
 
     imp.ClearCalls();
-    Frame(10);
+    Frame(30);
     std::vector<std::string> expected = {"StopMusic", "PlayMusic", "SetMusicVolume"};
     EXPECT_EQ(expected, imp.Ops());
     std::vector<RecordingSound::Call> calls = imp.Calls();
@@ -322,7 +325,7 @@ TEST_F(SoundChannelsTest, MusicAtVolumeZeroStartsSilentWithoutFadeIn) {
 }
 
 TEST_F(SoundChannelsTest, StoppingMusicFadesItOutOnceAndHidesItAsCurrent) {
-    kv->StopMusic(1.0f);  // nothing was requested
+    kv->StopMusic(1.0f); // nothing was requested
     Frame(16);
     EXPECT_TRUE(imp.Calls().empty());
 
@@ -331,7 +334,7 @@ TEST_F(SoundChannelsTest, StoppingMusicFadesItOutOnceAndHidesItAsCurrent) {
     kv->StopMusic(2.0f);
     EXPECT_EQ(nullptr, kv->GetCurrentMusic());
     Frame(1000);
-    kv->StopMusic(0.1f);  // the second stop changes nothing
+    kv->StopMusic(0.1f); // the second stop changes nothing
     Frame(500);
     EXPECT_EQ(0, imp.Count("StopMusic"));
     EXPECT_GT(imp.music_volume, 0.0f);
@@ -341,12 +344,28 @@ TEST_F(SoundChannelsTest, StoppingMusicFadesItOutOnceAndHidesItAsCurrent) {
     EXPECT_EQ(nullptr, kv->GetCurrentMusic());
 }
 
+TEST_F(SoundChannelsTest, ANewTrackWaitsForARunningFadeOutToEnd) {
+    kv->PlayMusic(a, 1.0f, 0.0f);
+    Frame(16);
+    kv->StopMusic(4.0f);
+    Frame(1000);
+    kv->PlayMusic(b, 1.0f, 0.0f); // must not cut the four-second fade short
+    Frame(1000);
+    EXPECT_EQ(a, imp.music);
+    EXPECT_NEAR(0.495f, imp.music_volume, 1e-3);
+    Frame(1000);
+    EXPECT_EQ(a, imp.music);
+    Frame(1000);
+    EXPECT_EQ(b, imp.music);
+    EXPECT_EQ(1, imp.Count("StopMusic"));
+}
+
 TEST_F(SoundChannelsTest, PausedMusicHoldsItsSlideAndQueueWhileChannelsGoOn) {
     kv->PlayMusic(a, 1.0f, 0.0f);
     Frame(16);
     int handle = kv->PlaySound(b, 1.0f, 0.0f, 1.0f);
     kv->FadeOutChannel(handle, 1.0f);
-    kv->PlayMusic(b, 1.0f, 0.0f);  // A fades out, B waits
+    kv->PlayMusic(b, 1.0f, 0.0f); // A fades out, B waits
     kv->PauseMusic(true);
     EXPECT_TRUE(imp.music_paused);
 
@@ -400,7 +419,7 @@ TEST_F(SoundChannelsTest, MusicCallsWarnInDeveloperModeAndStillClampTheirValues)
           "KV_SlideMusicVolume: target_volume parameter out of range 0..1 (-2)",
           "Fade out time in KV_StopMusic suspiciously high (8)"}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         kv_state.developer_mode = c.developer;
         log->Clear();
         imp.ClearCalls();
@@ -435,15 +454,16 @@ TEST_F(SoundChannelsTest, MusicPlayedThroughChannelsLoopsOnAnOrdinaryEntry) {
 }
 
 TEST_F(SoundChannelsTest, TheNullImplementationPlaysNothingAndLoadsEverything) {
-    SoundImp* null_imp = CreateSoundImpNull();
+    SoundImp *null_imp = CreateSoundImpNull();
     kv_state.sound_imp = null_imp;
     kv_sound_channels.Init(null_imp);
-    KvSound* sound = kv->LoadSound("sfx/anything");
+    KvSound *sound = kv->LoadSound("sfx/anything");
     ASSERT_NE(nullptr, sound);
     EXPECT_EQ(0, log->CountContaining(RecordingLog::POPUP, "not found"));
     EXPECT_EQ(nullptr, sound->imp_data);
     EXPECT_EQ(0, kv->PlaySound(sound, 1.0f, 0.0f, 1.0f));
-    for (int handle : {0, 1, 2, 12345}) EXPECT_FALSE(kv->IsChannelPlaying(handle));
+    for (int handle : {0, 1, 2, 12345})
+        EXPECT_FALSE(kv->IsChannelPlaying(handle));
     kv->PlayMusic(sound, 1.0f, 1.0f);
     Frame(2000);
     EXPECT_EQ(sound, kv->GetCurrentMusic());
@@ -456,4 +476,4 @@ TEST_F(SoundChannelsTest, MasterVolumeGoesToTheImplementation) {
     EXPECT_FLOAT_EQ(0.25f, imp.master_volume);
 }
 
-}  // namespace
+} // namespace

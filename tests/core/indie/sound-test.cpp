@@ -20,7 +20,7 @@
 
 namespace {
 
-const char* const kFullTable = " ! Korva out of free sounds.";
+const char *const kFullTable = " ! Korva out of free sounds.";
 
 class SoundTest : public ::testing::Test {
   protected:
@@ -48,13 +48,13 @@ class SoundTest : public ::testing::Test {
         log.reset(new RecordingLog());
     }
 
-    static void InstallImp(SoundImp* sound_imp) {
+    static void InstallImp(SoundImp *sound_imp) {
         kv_state.sound_imp = sound_imp;
         kv_sound_channels.Init(sound_imp);
     }
 
-    int Popups(const std::string& text) const { return log->Count(RecordingLog::POPUP, text); }
-    int Prints(const std::string& text) const { return log->Count(RecordingLog::PRINT, text); }
+    int Popups(const std::string &text) const { return log->Count(RecordingLog::POPUP, text); }
+    int Prints(const std::string &text) const { return log->Count(RecordingLog::PRINT, text); }
 
     TestProgram program;
     std::unique_ptr<RecordingLog> log;
@@ -62,8 +62,8 @@ class SoundTest : public ::testing::Test {
 };
 
 TEST_F(SoundTest, TwoLoadsAndTwoReleasesHibernateAndTheNextLoadWakesTheSameRecord) {
-    KvSound* first = kv->LoadSound("sfx/boom");
-    KvSound* second = kv->LoadSound("sfx/boom");
+    KvSound *first = kv->LoadSound("sfx/boom");
+    KvSound *second = kv->LoadSound("sfx/boom");
     ASSERT_NE(nullptr, first);
     EXPECT_EQ(first, second);
     EXPECT_EQ(2, first->ref_count);
@@ -99,7 +99,7 @@ TEST_F(SoundTest, GetSoundCountsOnceAndLookupOnlyNeitherCreatesNorCounts) {
     EXPECT_EQ(nullptr, kv->GetSoundEx("sfx/boom", KV_CACHE_LOOKUP_ONLY));
     EXPECT_EQ(0, KVI_GetSoundSlotCount());
 
-    KvSound* sound = kv->GetSound("sfx/boom");
+    KvSound *sound = kv->GetSound("sfx/boom");
     ASSERT_NE(nullptr, sound);
     EXPECT_EQ(1, sound->ref_count);
     EXPECT_EQ(sound, kv->GetSound("sfx/boom"));
@@ -116,11 +116,11 @@ TEST_F(SoundTest, GetSoundCountsOnceAndLookupOnlyNeitherCreatesNorCounts) {
 }
 
 TEST_F(SoundTest, ReleasingTheOneGetSoundReferenceWarnsAndHibernates) {
-    KvSound* sound = kv->GetSound("sfx/boom");
+    KvSound *sound = kv->GetSound("sfx/boom");
     kv->ReleaseSound(sound);
     EXPECT_EQ(0, sound->ref_count);
-    EXPECT_EQ(1, log->CountContaining(RecordingLog::POPUP,
-                                      "Releasing sound 'sfx/boom' too many times"));
+    EXPECT_EQ(
+        1, log->CountContaining(RecordingLog::POPUP, "Releasing sound 'sfx/boom' too many times"));
     EXPECT_EQ(1, Prints("Hibernating sound 'sfx/boom'.."));
     EXPECT_EQ(0, imp.LiveSamples());
 
@@ -133,7 +133,7 @@ TEST_F(SoundTest, ReleasingTheOneGetSoundReferenceWarnsAndHibernates) {
 }
 
 TEST_F(SoundTest, GetSoundWakesARecordThatHibernated) {
-    KvSound* sound = kv->LoadSound("sfx/click");
+    KvSound *sound = kv->LoadSound("sfx/click");
     kv->ReleaseSound(sound);
     ASSERT_EQ(nullptr, sound->imp_data);
 
@@ -146,7 +146,7 @@ TEST_F(SoundTest, GetSoundWakesARecordThatHibernated) {
 TEST_F(SoundTest, NamesWithoutExtensionTryWavThenOggThenMp3) {
     struct Case {
         std::vector<std::string> files;
-        const char* loaded;  // null: nothing loads
+        const char *loaded; // null: nothing loads
         std::vector<std::string> tried;
     } cases[] = {
         {{"a.wav", "a.ogg"}, "a.wav", {"a.wav"}},
@@ -154,13 +154,13 @@ TEST_F(SoundTest, NamesWithoutExtensionTryWavThenOggThenMp3) {
         {{"a.mp3"}, "a.mp3", {"a.wav", "a.ogg", "a.mp3"}},
         {{"a.flac", "a"}, nullptr, {"a.wav", "a.ogg", "a.mp3"}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         Rerun();
         RecordingSound local;
         local.files.insert(c.files.begin(), c.files.end());
         InstallImp(&local);
 
-        KvSound* sound = kv->LoadSound("a");
+        KvSound *sound = kv->LoadSound("a");
         ASSERT_NE(nullptr, sound);
         EXPECT_EQ(c.tried, local.LoadRequests()) << c.files[0];
         if (c.loaded) {
@@ -179,21 +179,32 @@ TEST_F(SoundTest, NamesWithoutExtensionTryWavThenOggThenMp3) {
     }
 }
 
+TEST_F(SoundTest, FileNamesThatDoNotFitAreNotCutShort) {
+    imp.load_everything = true;
+    std::string fits(KV_SOUND_FILE_NAME_SIZE - 5, 'a'); // with ".wav" and the terminator
+    std::string too_long(KV_SOUND_FILE_NAME_SIZE - 4, 'b');
+    EXPECT_NE(nullptr, kv->LoadSound(fits.c_str())->imp_data);
+    imp.ClearCalls();
+    KvSound *sound = kv->LoadSound(too_long.c_str());
+    ASSERT_NE(nullptr, sound);
+    EXPECT_EQ(nullptr, sound->imp_data);
+    EXPECT_TRUE(imp.LoadRequests().empty()) << "a cut name would open another file";
+}
+
 TEST_F(SoundTest, NameCheckWarnsAboutExtensionsInDeveloperModeOnly) {
     const std::string warning =
         "Sound name 'sfx/click.ogg' has file extension. Remove it from the file name.";
     struct Case {
-        const char* name;
+        const char *name;
         bool developer;
         bool warns;
-    } cases[] = {
-        {"sfx/click.ogg", true, true},
-        {"sfx/click.ogg", false, false},
-        {"sfx/boom", true, false},
-        {"a.ogg", true, true},
-        {"x.og", true, false},  // names under 5 characters are not checked
-    };
-    for (const Case& c : cases) {
+    } cases[] =
+        {
+            {"sfx/click.ogg", true, true}, {"sfx/click.ogg", false, false},
+            {"sfx/boom", true, false},     {"a.ogg", true, true},
+            {"x.og", true, false}, // names under 5 characters are not checked
+        };
+    for (const Case &c : cases) {
         log->Clear();
         kv_state.developer_mode = c.developer;
         KVI_CheckSoundName(c.name);
@@ -204,7 +215,7 @@ TEST_F(SoundTest, NameCheckWarnsAboutExtensionsInDeveloperModeOnly) {
     kv_state.developer_mode = true;
     log->Clear();
     imp.ClearCalls();
-    KvSound* sound = kv->LoadSound("sfx/click.ogg");
+    KvSound *sound = kv->LoadSound("sfx/click.ogg");
     ASSERT_NE(nullptr, sound);
     EXPECT_EQ(1, Popups(warning));
     EXPECT_EQ(std::vector<std::string>{"sfx/click.ogg"}, imp.LoadRequests());
@@ -214,9 +225,9 @@ TEST_F(SoundTest, NameCheckWarnsAboutExtensionsInDeveloperModeOnly) {
 
 TEST_F(SoundTest, TheTwoHundredFiftySeventhSoundIsRefused) {
     imp.load_everything = true;
-    std::vector<KvSound*> made;
+    std::vector<KvSound *> made;
     for (int i = 0; i < KV_MAX_SOUNDS; ++i) {
-        KvSound* sound = kv->LoadSound(("sfx/s" + std::to_string(i)).c_str());
+        KvSound *sound = kv->LoadSound(("sfx/s" + std::to_string(i)).c_str());
         ASSERT_NE(nullptr, sound) << i;
         made.push_back(sound);
     }
@@ -235,7 +246,7 @@ TEST_F(SoundTest, TheTwoHundredFiftySeventhSoundIsRefused) {
 
 TEST_F(SoundTest, WithoutReferenceCountingAReleaseFreesTheRecordForReuse) {
     program.record.parms.reference_counting = false;
-    KvSound* sound = kv->LoadSound("sfx/boom");
+    KvSound *sound = kv->LoadSound("sfx/boom");
     kv->LoadSound("sfx/boom");
     ASSERT_EQ(1, imp.LiveSamples());
 
@@ -245,14 +256,14 @@ TEST_F(SoundTest, WithoutReferenceCountingAReleaseFreesTheRecordForReuse) {
     EXPECT_EQ(nullptr, sound->imp_data);
     EXPECT_EQ(0, imp.LiveSamples());
 
-    KvSound* other = kv->LoadSound("sfx/click");
+    KvSound *other = kv->LoadSound("sfx/click");
     EXPECT_EQ(sound, other) << "the freed record is taken first";
     EXPECT_EQ(1, KVI_GetSoundSlotCount());
     EXPECT_EQ(0, imp.BadFrees());
 }
 
 TEST_F(SoundTest, EmptyNoneSoundIsNeverLoadedCountedOrReleased) {
-    KvSound* none = kv->LoadSound("!NONE");
+    KvSound *none = kv->LoadSound("!NONE");
     ASSERT_NE(nullptr, none);
     EXPECT_EQ(KV_CACHE_DEFAULT, none->cache_mode);
     EXPECT_EQ(nullptr, none->imp_data);
@@ -274,8 +285,9 @@ TEST_F(SoundTest, EmptyNoneSoundIsNeverLoadedCountedOrReleased) {
 }
 
 TEST_F(SoundTest, LoadCountsAreCappedAt4096) {
-    KvSound* sound = nullptr;
-    for (int i = 0; i < KV_MAX_SOUND_REFERENCES; ++i) sound = kv->LoadSound("sfx/boom");
+    KvSound *sound = nullptr;
+    for (int i = 0; i < KV_MAX_SOUND_REFERENCES; ++i)
+        sound = kv->LoadSound("sfx/boom");
     EXPECT_EQ(4096, sound->ref_count);
     EXPECT_EQ(0, log->CountContaining(RecordingLog::POPUP, "suspiciously high"));
 
@@ -298,22 +310,21 @@ TEST_F(SoundTest, NullNamesArePoppedUpAndGiveNoRecord) {
 }
 
 TEST_F(SoundTest, CacheModeChangesLoadOrFreeTheSamples) {
-    KvSound* sound = kv->LoadSound("sfx/boom");
+    KvSound *sound = kv->LoadSound("sfx/boom");
     ASSERT_EQ(1, imp.LiveSamples());
 
     struct Step {
         KvCacheMode mode;
         KvCacheMode expected_mode;
         int live;
-        int loads;  // LoadSound requests the step makes
+        int loads; // LoadSound requests the step makes
     } steps[] = {
-        {KV_CACHE_DEFAULT, KV_CACHE_DEFAULT, 1, 0},      // the same mode: nothing
-        {KV_CACHE_SW_DATA, KV_CACHE_DEFAULT, 1, 0},      // 2 alone changes nothing
-        {KV_CACHE_FULL_DATA, KV_CACHE_FULL_DATA, 1, 1},  // loads again, old samples freed
-        {KV_CACHE_NOTHING, KV_CACHE_NOTHING, 0, 0},
-        {KV_CACHE_DEFAULT, KV_CACHE_DEFAULT, 1, 1},
+        {KV_CACHE_DEFAULT, KV_CACHE_DEFAULT, 1, 0},     // the same mode: nothing
+        {KV_CACHE_SW_DATA, KV_CACHE_DEFAULT, 1, 0},     // 2 alone changes nothing
+        {KV_CACHE_FULL_DATA, KV_CACHE_FULL_DATA, 1, 1}, // loads again, old samples freed
+        {KV_CACHE_NOTHING, KV_CACHE_NOTHING, 0, 0},     {KV_CACHE_DEFAULT, KV_CACHE_DEFAULT, 1, 1},
     };
-    for (const Step& step : steps) {
+    for (const Step &step : steps) {
         imp.ClearCalls();
         kv->SetSoundCacheMode(sound, step.mode);
         EXPECT_EQ(step.expected_mode, sound->cache_mode) << int(step.mode);
@@ -326,7 +337,7 @@ TEST_F(SoundTest, CacheModeChangesLoadOrFreeTheSamples) {
 
 TEST_F(SoundTest, WithoutAnImplementationRecordsWaitUnloaded) {
     InstallImp(nullptr);
-    KvSound* sound = kv->LoadSound("sfx/boom");
+    KvSound *sound = kv->LoadSound("sfx/boom");
     ASSERT_NE(nullptr, sound);
     EXPECT_EQ(KV_CACHE_NOTHING, sound->cache_mode);
     kv->SetSoundCacheMode(sound, KV_CACHE_DEFAULT);
@@ -341,15 +352,16 @@ TEST_F(SoundTest, WithoutAnImplementationRecordsWaitUnloaded) {
 
 TEST_F(SoundTest, ReferenceCountChangesArePrintedWhenTheFeatureIsOn) {
     KVI_SetPrintReferenceCountChanges(true);
-    KvSound* a = kv->LoadSound("sfx/boom");
+    KvSound *a = kv->LoadSound("sfx/boom");
     kv->LoadSound("sfx/boom");
     kv->GetSound("sfx/boom");
     kv->GetSound("sfx/click");
     kv->ReleaseSound(a);
 
     std::vector<std::string> counted;
-    for (const std::string& text : log->Texts(RecordingLog::PRINT)) {
-        if (text.find("ref count") != std::string::npos) counted.push_back(text);
+    for (const std::string &text : log->Texts(RecordingLog::PRINT)) {
+        if (text.find("ref count") != std::string::npos)
+            counted.push_back(text);
     }
     std::vector<std::string> expected = {
         "'sfx/boom' ref count = 1",
@@ -368,15 +380,15 @@ TEST_F(SoundTest, ReferenceCountChangesArePrintedWhenTheFeatureIsOn) {
 }
 
 TEST_F(SoundTest, RestartLoadsEveryRecordWithTheNewImplementation) {
-    KvSound* boom = kv->LoadSound("sfx/boom");
-    KvSound* missing = kv->LoadSound("sfx/missing");
-    KvSound* none = kv->LoadSound("!NONE");
-    kv->ReleaseSound(kv->LoadSound("sfx/click"));  // hibernating, still named
+    KvSound *boom = kv->LoadSound("sfx/boom");
+    KvSound *missing = kv->LoadSound("sfx/missing");
+    KvSound *none = kv->LoadSound("!NONE");
+    kv->ReleaseSound(kv->LoadSound("sfx/click")); // hibernating, still named
 
     RecordingSound fresh;
     fresh.files = {"sfx/boom.ogg", "sfx/click.ogg"};
     HeadlessPlatform platform;
-    platform.sound_imp_factory = [&fresh]() -> SoundImp* { return &fresh; };
+    platform.sound_imp_factory = [&fresh]() -> SoundImp * { return &fresh; };
     platform.Install();
     KVI_GetCurrentParams()->no_sound = true;
 
@@ -399,7 +411,7 @@ TEST_F(SoundTest, RestartLoadsEveryRecordWithTheNewImplementation) {
     // An implementation that cannot start leaves the null one, in the core and the table.
     RecordingSound broken;
     broken.init_result = false;
-    platform.sound_imp_factory = [&broken]() -> SoundImp* { return &broken; };
+    platform.sound_imp_factory = [&broken]() -> SoundImp * { return &broken; };
     log->Clear();
     KVI_RestartSoundImp();
     EXPECT_EQ(CreateSoundImpNull(), kv_state.sound_imp);
@@ -410,10 +422,10 @@ TEST_F(SoundTest, RestartLoadsEveryRecordWithTheNewImplementation) {
 }
 
 TEST_F(SoundTest, ReleaseAtExitReportsAndReleasesEveryReferencedSound) {
-    KvSound* held = kv->LoadSound("sfx/boom");
+    KvSound *held = kv->LoadSound("sfx/boom");
     kv->LoadSound("sfx/boom");
     kv->GetSound("sfx/boom");
-    KvSound* asleep = kv->LoadSound("sfx/click");
+    KvSound *asleep = kv->LoadSound("sfx/click");
     kv->ReleaseSound(asleep);
     kv->LoadSound("!NONE");
     log->Clear();
@@ -429,7 +441,7 @@ TEST_F(SoundTest, ReleaseAtExitReportsAndReleasesEveryReferencedSound) {
     Rerun();
     program.record.parms.reference_counting = false;
     InstallImp(&imp);
-    KvSound* a = kv->LoadSound("sfx/boom");
+    KvSound *a = kv->LoadSound("sfx/boom");
     kv->LoadSound("sfx/click");
     KVI_ReleaseSoundsAtExit();
     EXPECT_EQ(nullptr, a->name);
@@ -442,8 +454,9 @@ TEST_F(SoundTest, ConcurrentLoadsAndReleasesKeepCountsAndNamesUnique) {
     const int kNames = 12;
     const int kThreads = 6;
     const int kRounds = 150;
-    std::vector<KvSound*> base;
-    for (int n = 0; n < kNames; ++n) base.push_back(kv->LoadSound(("sfx/n" + std::to_string(n)).c_str()));
+    std::vector<KvSound *> base;
+    for (int n = 0; n < kNames; ++n)
+        base.push_back(kv->LoadSound(("sfx/n" + std::to_string(n)).c_str()));
 
     std::atomic<int> mismatches{0};
     std::vector<std::thread> threads;
@@ -452,15 +465,17 @@ TEST_F(SoundTest, ConcurrentLoadsAndReleasesKeepCountsAndNamesUnique) {
             for (int r = 0; r < kRounds; ++r) {
                 int n = (r + t) % kNames;
                 std::string name = "sfx/n" + std::to_string(n);
-                KvSound* sound = KV_LoadSound(name.c_str());
-                if (sound != base[n]) ++mismatches;
+                KvSound *sound = KV_LoadSound(name.c_str());
+                if (sound != base[n])
+                    ++mismatches;
                 // New names race for free records as well.
                 KV_GetSound(("sfx/t" + std::to_string(t)).c_str());
                 KV_ReleaseSound(sound);
             }
         });
     }
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread &thread : threads)
+        thread.join();
 
     EXPECT_EQ(0, mismatches.load());
     EXPECT_EQ(kNames + kThreads, KVI_GetSoundSlotCount());
@@ -472,4 +487,4 @@ TEST_F(SoundTest, ConcurrentLoadsAndReleasesKeepCountsAndNamesUnique) {
     KVI_FreeCoreMutexes();
 }
 
-}  // namespace
+} // namespace

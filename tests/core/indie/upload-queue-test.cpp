@@ -166,6 +166,22 @@ TEST_F(UploadQueueTest, BitmapTakenOffTheQueueDuringThePassIsNotUploaded)
     EXPECT_EQ(0, KVI_GetUploadQueueCount());
 }
 
+TEST_F(UploadQueueTest, FreedEntryLeavesTheQueueBeforeANewBitmapCanTakeIt)
+{
+    env.program.record.parms.reference_counting = false;
+    KvBitmap* queued = LoadOnLoaderThread({"ui/a.png"}, KV_CACHE_HW_DATA)[0];
+    ASSERT_EQ(1, KVI_GetUploadQueueCount());
+    kv->ReleaseBitmap(queued);
+    EXPECT_EQ(nullptr, queued->name);
+    EXPECT_EQ(0, KVI_GetUploadQueueCount());
+
+    KvBitmap* target = kv->CreateBitmap("rt", 16, 16, true);
+    ASSERT_EQ(queued, target) << "the freed entry is the first free one";
+    ResourceQueue();
+    EXPECT_EQ(1, env.renderer.Count("CreateBitmap(rt)")) << "made once, not again by the queue";
+    EXPECT_EQ(0, env.renderer.Count("LoadBitmap("));
+}
+
 TEST_F(UploadQueueTest, ResidentBitmapReleasedOffTheFrameThreadIsFreedAtTheNextFrameEnd)
 {
     ASSERT_TRUE(env.WriteImage("ui/a.png", 16, 8, kGreen));

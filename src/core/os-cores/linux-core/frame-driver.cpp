@@ -1,0 +1,156 @@
+#include "frame-driver.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+
+#include "core-state.h"
+#include "frame-pacer.h"
+#include "frame.h"
+#include "platform-state.h"
+#include "threads.h"
+
+namespace {
+
+const char* const INIT_FAILED_TEXT = "Core initialization failed. See generated log for details.\n";
+
+// Takes one frame off the skip counter when there is one to take.
+bool ConsumeSkippedFrame(LinuxPlatformState* state) {
+    int32_t left = state->skip_frames.load();
+    while (left > 0)
+        if (state->skip_frames.compare_exchange_weak(left, left - 1)) return true;
+    return false;
+}
+
+// The quit path, inside "KV_OSX_FRAME" (unlocked here before the shutdown runs).
+void ShutDownOnQuit(KvMutex* frame_lock) {
+    kv->Print("Signalled shutdown, shutting down...");
+    LinuxMarkShutdownStarted();
+    kv->UnlockMutex(frame_lock);
+    LinuxShutdown();
+    LinuxTerminate();
+}
+
+double Seconds(std::chrono::steady_clock::time_point time) {
+    return std::chrono::duration<double>(time.time_since_epoch()).count();
+}
+
+std::chrono::steady_clock::time_point TimePointOf(double seconds) {
+    return std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(seconds)));
+}
+
+}  // namespace
+
+bool LinuxPreInit() {
+    bool pre_initialised = KVI_PreInit(nullptr);
+    LinuxPlatformState* state = LinuxGetPlatformState();
+    if (!state->frame_mutex) state->frame_mutex = KVI_CreateMutex("OS_X_MAIN_FRAME");
+    if (kv) kv->Print("InitWithFrame");
+    return pre_initialised;
+}
+
+bool LinuxInit() {
+    KVI_SetMainThread();
+    bool initialised = KVI_Init();
+    if (!initialised) {
+        kv->Popup(KV_LOG_ERROR, "%s", INIT_FAILED_TEXT);
+        fputs(INIT_FAILED_TEXT, stderr);
+    }
+    LinuxGetPlatformState()->init_attempted = true;
+    return initialised;
+}
+
+void LinuxFrame() {
+    LinuxPlatformState* state = LinuxGetPlatformState();
+    if (!kv || state->shutdown_done) return;
+    KvMutex* frame_lock = kv->GetMutex("KV_OSX_FRAME");
+    kv->LockMutex(frame_lock);
+    // Frames run on this thread, so this is the thread kv->IsMainThread must recognise.
+    KVI_SetMainThread();
+
+    KvProgram* program = KVI_GetProgram();
+    if (program && !ConsumeSkippedFrame(state)) KVI_Frame();
+
+    if (state->fullscreen_toggle_requested.exchange(false) && program) {
+        program->parms.windowed = !program->parms.windowed;
+        KvVideoParams params = program->parms;
+        kv->ReinitializeWithParameters(params);
+    }
+
+    if (kv_state.quit_requested) {
+        ShutDownOnQuit(frame_lock);
+        return;
+    }
+    kv->UnlockMutex(frame_lock);
+}
+
+void LinuxShutdown() {
+    KVI_Shutdown();
+    LinuxGetPlatformState()->shutdown_complete = true;
+}
+
+void LinuxTerminate() {
+    LinuxWindowController* controller = LinuxGetPlatformState()->controller.exchange(nullptr);
+    if (controller) controller->Terminate();
+}
+
+bool LinuxTick(FrameSurface* surface) {
+    LinuxPlatformState* state = LinuxGetPlatformState();
+    KvMutex* gate = state->frame_mutex;
+    if (!gate || pthread_mutex_trylock(gate->mutex) != 0) return false;
+
+    surface->LockContext();
+    if (kv_state.initialized) {
+        KvScreenInfo* screen = KVI_GetScreenInfo();
+        const KvVideoParams* current = KVI_GetCurrentParams();
+        screen->width = current->width;
+        screen->height = current->height;
+        LinuxFrame();
+    } else {
+        surface->ClearToBlack();
+        // A failed initialisation leaves no frames to notice the quit flag; without this the
+        // run could only end by the main thread giving up on the shutdown.
+        if (state->init_attempted && kv && !state->shutdown_done && kv_state.quit_requested) {
+            KvMutex* frame_lock = kv->GetMutex("KV_OSX_FRAME");
+            kv->LockMutex(frame_lock);
+            ShutDownOnQuit(frame_lock);
+        }
+    }
+    surface->Present();
+    surface->UnlockContext();
+    pthread_mutex_unlock(gate->mutex);
+    return true;
+}
+
+FrameThread::~FrameThread() { Stop(); }
+
+bool FrameThread::Start(FrameSurface* surface, int refresh_hz) {
+    if (thread_.joinable() || !surface) return false;
+    surface_ = surface;
+    stop_ = false;
+    thread_ = std::thread(&FrameThread::Run, this, refresh_hz);
+    return true;
+}
+
+void FrameThread::Stop() {
+    if (!thread_.joinable()) return;
+    stop_ = true;
+    surface_->WakeIdle();
+    thread_.join();
+}
+
+void FrameThread::Run(int refresh_hz) {
+    pthread_setname_np(pthread_self(), "frame");
+    surface_->AttachFrameThread();
+    FramePacer pacer(refresh_hz);
+    double due = Seconds(std::chrono::steady_clock::now());
+    while (!stop_) {
+        LinuxTick(surface_);
+        ++ticks_;
+        due = pacer.NextTickStart(due, Seconds(std::chrono::steady_clock::now()));
+        if (!stop_) surface_->IdleUntil(TimePointOf(due));
+    }
+    surface_->DetachFrameThread();
+}

@@ -1,0 +1,81 @@
+// How the platform runs the core: its four entry points wrapped with the platform's own rules
+// (the frame gate, the skip-frame counter, the full-screen toggle, the quit path), one display
+// tick, and the frame thread that ticks once per display refresh.
+// LinuxPreInit and LinuxInit run on the main thread; ticks, frames and the shutdown on the frame
+// thread, or on the main thread when a test ticks by hand.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+// What a tick needs of the window: its GL context and a way to show the finished frame.
+class FrameSurface {
+  public:
+    typedef std::chrono::steady_clock::time_point TimePoint;
+
+    virtual ~FrameSurface() {}
+
+    // The context lock (see context-lock.h).
+    virtual void LockContext() = 0;
+    virtual void UnlockContext() = 0;
+    // Clears the game's backbuffer to opaque black.
+    virtual void ClearToBlack() = 0;
+    // Shows the backbuffer in the window.
+    virtual void Present() = 0;
+
+    // The frame thread's start and end, and its waits between ticks (during which another thread
+    // may borrow the context).
+    virtual void AttachFrameThread() = 0;
+    virtual void DetachFrameThread() = 0;
+    virtual void IdleUntil(TimePoint deadline) = 0;
+    virtual void WakeIdle() = 0;
+};
+
+// Main thread, before the window: the core's pre-initialisation, the frame gate
+// "OS_X_MAIN_FRAME" (made once for the process), then "InitWithFrame" on the log. False when the
+// core found no program to run.
+bool LinuxPreInit();
+
+// Main thread, under the context lock: the core's initialisation. On failure the ERROR popup
+// "Core initialization failed. See generated log for details.\n", and the same line on stderr
+// (the popup stays silent until developer mode is known).
+bool LinuxInit();
+
+// One engine frame inside the frame gate and the context lock: skips a frame after a
+// display-mode request, carries out a full-screen toggle, and runs the shutdown once the core's
+// quit flag is set.
+void LinuxFrame();
+void LinuxShutdown();
+// Asks the window controller to end the run, once.
+void LinuxTerminate();
+
+// One display tick: false when the frame gate was busy and the tick was dropped (nothing drawn
+// or presented). Before the core is initialised it presents black; after a failed
+// initialisation it also carries out a quit request, so closing the window still ends the run.
+bool LinuxTick(FrameSurface* surface);
+
+// The thread that plays the display's part: a tick per refresh.
+class FrameThread {
+  public:
+    FrameThread() = default;
+    ~FrameThread();
+    FrameThread(const FrameThread&) = delete;
+    FrameThread& operator=(const FrameThread&) = delete;
+
+    // Main thread. refresh_hz of 0 or less means 60.
+    bool Start(FrameSurface* surface, int refresh_hz);
+    // Main thread: ends the ticks and waits for the thread.
+    void Stop();
+    bool Running() const { return thread_.joinable(); }
+    // Ticks run so far (dropped ones included).
+    int TickCount() const { return ticks_.load(); }
+
+  private:
+    void Run(int refresh_hz);
+
+    FrameSurface* surface_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> ticks_{0};
+};

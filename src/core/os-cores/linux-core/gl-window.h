@@ -1,0 +1,71 @@
+// The game window: one SDL window with a compatibility-profile OpenGL context, and the offscreen
+// backbuffer (a framebuffer object at the game's own size) that the game draws into and that is
+// stretched over the whole window when presented. Screen coordinates, scissor and read-back
+// therefore keep the game's size whatever the window's. The renderer treats the backbuffer as
+// its default framebuffer.
+// Create and Destroy run on the main thread; everything that draws runs under the context lock,
+// on whichever thread holds it.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "context-lock.h"
+#include "frame-driver.h"
+
+class GLWindow : public FrameSurface {
+  public:
+    GLWindow();
+    ~GLWindow() override;
+    GLWindow(const GLWindow&) = delete;
+    GLWindow& operator=(const GLWindow&) = delete;
+
+    // SDL video must be up. A hidden window of the given size with its context (double buffer,
+    // 24-bit colour, 16-bit depth, swap interval 1) and a backbuffer of the same size; the
+    // context is left current nowhere. False, with one log line, on failure.
+    bool Create(const char* title, int width, int height);
+    void Destroy();
+
+    SDL_Window* Window() const { return window_; }
+    // The display's refresh rate, 0 when unknown.
+    int RefreshRate() const;
+
+    // Under the context lock.
+    bool ResizeBackbuffer(int width, int height);
+    // Copies the backbuffer over the window's drawable, stretched to fill it (no swap).
+    void BlitToWindow();
+
+    void GetBackbufferSize(int* width, int* height) const;
+    uint32_t BackbufferFramebuffer() const { return framebuffer_; }
+    GLContextLock& ContextLock() { return lock_; }
+
+    // FrameSurface
+    void LockContext() override;
+    void UnlockContext() override;
+    void ClearToBlack() override;
+    void Present() override;
+    void AttachFrameThread() override;
+    void DetachFrameThread() override;
+    void IdleUntil(TimePoint deadline) override;
+    void WakeIdle() override;
+
+  private:
+    struct Functions;
+
+    bool LoadFunctions();
+    bool CreateBackbuffer(int width, int height);
+    void DeleteBackbuffer();
+    void Bind();
+    void Unbind();
+
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    Functions* gl_ = nullptr;
+    uint32_t framebuffer_ = 0;
+    uint32_t color_buffer_ = 0;
+    uint32_t depth_buffer_ = 0;
+    int backbuffer_width_ = 0;
+    int backbuffer_height_ = 0;
+    GLContextLock lock_;
+};

@@ -1,0 +1,102 @@
+// The platform layer's state for the process: the frame gate, the hand-over of display-mode
+// requests between the frame thread and the main thread, the window controller and the flags of
+// the quit path. The main thread and the frame thread both read and write it; the fields they
+// share are atomic words, the others belong to the thread named beside them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+struct KvMutex;
+
+// The window side of the platform: the application shell implements it. The window methods run
+// on the main thread only (other threads queue them with LinuxRunOnMainThread); Terminate may be
+// called from any thread.
+class LinuxWindowController {
+  public:
+    virtual ~LinuxWindowController() {}
+
+    // Gives the offscreen backbuffer the requested backbuffer size.
+    virtual void ResizeBackbuffer() = 0;
+    virtual void GoFullscreenMode() = 0;
+    virtual void GoWindowedMode() = 0;
+    virtual void SetWindowTitle(const char* title_utf8) = 0;
+    // Asks the main loop to end the run.
+    virtual void Terminate() = 0;
+    // True between GoFullscreenMode and GoWindowedMode.
+    virtual bool IsInFullscreenMode() const = 0;
+};
+
+struct LinuxPlatformState {
+    // "OS_X_MAIN_FRAME": a tick try-locks it and is dropped when it is busy. Created once for the
+    // process and never freed (it is not one of the core's listed mutexes).
+    KvMutex* frame_mutex = nullptr;
+
+    // Engine frames still to skip; a display-mode request sets 1 so that the frame after it only
+    // presents.
+    std::atomic<int32_t> skip_frames{1};
+    std::atomic<int32_t> requested_width{640};
+    std::atomic<int32_t> requested_height{480};
+    // Device pixels per window point; SDL on X11 has no scaled windows, so it stays 1.
+    float backing_scale = 1.0f;
+    // Main thread: the window is centred the next time it goes windowed.
+    bool was_fullscreen = true;
+    // Set by the F11 key on the main thread, carried out by the next frame.
+    std::atomic<bool> fullscreen_toggle_requested{false};
+
+    std::atomic<LinuxWindowController*> controller{nullptr};
+
+    // Main thread: the desktop the window is on, and which display that is.
+    int32_t desktop_width = 0;
+    int32_t desktop_height = 0;
+    int last_display = -1;
+    bool desktop_info_given = false;
+
+    // The offscreen framebuffer the game draws into (0 until the window exists).
+    std::atomic<uint32_t> backbuffer_framebuffer{0};
+
+    // The core's initialisation has been attempted (whatever its result).
+    std::atomic<bool> init_attempted{false};
+    // The quit path: set when the frame thread starts the core's shutdown, and when it is over.
+    std::atomic<bool> shutdown_done{false};
+    std::atomic<bool> shutdown_complete{false};
+};
+
+LinuxPlatformState* LinuxGetPlatformState();
+
+// Back to the values of a fresh process, all but the frame mutex, which is kept. For a new run
+// (and for tests); no frame may be running.
+void LinuxResetPlatformState();
+
+// The frame gate, taken with waiting: the main thread holds it while it calls into the core
+// (mode requests, activation, window changes) so that such a call never overlaps a frame; a tick
+// that comes meanwhile is dropped. Nothing happens when the gate does not exist yet.
+class FrameGateLock {
+  public:
+    FrameGateLock();
+    ~FrameGateLock();
+    FrameGateLock(const FrameGateLock&) = delete;
+    FrameGateLock& operator=(const FrameGateLock&) = delete;
+
+  private:
+    KvMutex* mutex_;
+};
+
+// Keeps the core's shutdown from starting while the main thread posts input into the core: the
+// frame thread marks the shutdown (LinuxMarkShutdownStarted) only when no such call runs, and no
+// call goes on once it is marked. Check Allowed() before touching the core.
+class CoreCallScope {
+  public:
+    CoreCallScope();
+    ~CoreCallScope();
+    CoreCallScope(const CoreCallScope&) = delete;
+    CoreCallScope& operator=(const CoreCallScope&) = delete;
+
+    bool Allowed() const { return allowed_; }
+
+  private:
+    bool allowed_;
+};
+
+// Frame thread: sets shutdown_done once every running CoreCallScope has ended.
+void LinuxMarkShutdownStarted();
