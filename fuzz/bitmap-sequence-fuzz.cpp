@@ -14,9 +14,7 @@
 
 namespace {
 
-int Tell(KvFileHandle *handle) {
-    return (int)((fuzz_files::OpenInput *)handle)->position;
-}
+int Tell(KvFileHandle *handle) { return (int)((fuzz_files::OpenInput *)handle)->position; }
 
 } // namespace
 
@@ -30,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     KvBitmap sequence;
     KVI_InitBitmap(&sequence, "fuzz.bms");
     if (KVI_ReadBitmapSequence(&sequence, "fuzz-input")) {
-        for (int i = 0; i < sequence.frame_count; i++) KV_SetBitmapFrame(&sequence, i);
+        for (int i = 0; i < sequence.frame_count; i++)
+            KV_SetBitmapFrame(&sequence, i);
         // The atlas must hold the pixels its size claims.
         const KvBitmap *atlas = sequence.atlas;
         if (atlas && atlas->pixels) {
@@ -46,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     KvBitmap stream;
     memset(&stream, 0, sizeof(stream));
     size_t used = 0;
-    if (KVI_DecodeBitmapRLE(&stream, data, size, &used) && used > size) abort();
+    if (KVI_DecodeBitmapRLE(&stream, data, size, &used) && used > size)
+        abort();
     free(stream.pixels);
     return 0;
 }

@@ -25,18 +25,18 @@ namespace {
 
 bool verbose = false;
 
-void Emit(const char* kind, const char* format, va_list args)
-{
+void Emit(const char *kind, const char *format, va_list args) {
     char text[2048];
     vsnprintf(text, sizeof(text), format, args);
     size_t length = strlen(text);
-    while (length > 0 && text[length - 1] == '\n') text[--length] = 0;
+    while (length > 0 && text[length - 1] == '\n')
+        text[--length] = 0;
     fprintf(stderr, "mft-bake: %s%s\n", kind, text);
 }
 
-int ToolPrint(const char* format, ...)
-{
-    if (!verbose) return 0;
+int ToolPrint(const char *format, ...) {
+    if (!verbose)
+        return 0;
     va_list args;
     va_start(args, format);
     Emit("", format, args);
@@ -45,19 +45,20 @@ int ToolPrint(const char* format, ...)
 }
 
 // Warnings and errors always reach the terminal: they say what is wrong with the source.
-int ToolLog(int level, const char* format, ...)
-{
-    if (level == KV_LOG_INFO && !verbose) return 0;
+int ToolLog(int level, const char *format, ...) {
+    if (level == KV_LOG_INFO && !verbose)
+        return 0;
     va_list args;
     va_start(args, format);
-    Emit(level == KV_LOG_ERROR ? "error: " : level == KV_LOG_WARNING ? "warning: " : "", format,
-         args);
+    Emit(level == KV_LOG_ERROR     ? "error: "
+         : level == KV_LOG_WARNING ? "warning: "
+                                   : "",
+         format, args);
     va_end(args);
     return 1;
 }
 
-int Usage()
-{
+int Usage() {
     fprintf(stderr,
             "usage: mft-bake [--scale S] [--verbose] <font.mft.xml> <output.mft>\n"
             "  Generates the font described by <font.mft.xml> (its glyph image names are relative\n"
@@ -66,8 +67,7 @@ int Usage()
 }
 
 // The font's name is the description's file name without ".xml"; its folder becomes res://.
-bool SplitDescription(const char* path, std::string* folder, std::string* font_name)
-{
+bool SplitDescription(const char *path, std::string *folder, std::string *font_name) {
     char resolved[PATH_MAX];
     if (!realpath(path, resolved)) {
         fprintf(stderr, "mft-bake: error: cannot find '%s'\n", path);
@@ -85,8 +85,7 @@ bool SplitDescription(const char* path, std::string* folder, std::string* font_n
     return true;
 }
 
-void StartCore(const std::string& folder)
-{
+void StartCore(const std::string &folder) {
     KVI_CreateThreadRecordMutex();
     KVI_ResetState(nullptr);
     KVI_SetMainThread();
@@ -102,37 +101,38 @@ void StartCore(const std::string& folder)
     kv_state.image_loader = CreateImageLoaderImpPortable();
 }
 
-void StopCore()
-{
+void StopCore() {
     KVFS_ShutdownOpeners();
     KVI_FreeCoreMutexes();
     KVI_DestroyThreadRecordMutex();
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char **argv) {
     float scale = 1.0f;
-    const char* paths[2] = {nullptr, nullptr};
+    const char *paths[2] = {nullptr, nullptr};
     int path_count = 0;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--verbose") == 0) {
             verbose = true;
         } else if (strcmp(argv[i], "--scale") == 0 && i + 1 < argc) {
-            char* end = nullptr;
+            char *end = nullptr;
             scale = strtof(argv[++i], &end);
-            if (!end || *end || !(scale > 0.0f)) return Usage();
+            if (!end || *end || !(scale > 0.0f))
+                return Usage();
         } else if (argv[i][0] == '-' || path_count == 2) {
             return Usage();
         } else {
             paths[path_count++] = argv[i];
         }
     }
-    if (path_count != 2) return Usage();
+    if (path_count != 2)
+        return Usage();
 
     std::string folder, font_name;
-    if (!SplitDescription(paths[0], &folder, &font_name)) return 1;
+    if (!SplitDescription(paths[0], &folder, &font_name))
+        return 1;
     StartCore(folder);
 
     KvFont font;
@@ -141,10 +141,11 @@ int main(int argc, char** argv)
     font.scale = 1.0f;
     KVI_ResetFontGlyphs(&font, KV_FONT_DEFAULT_GLYPHS);
     bool ok = KVI_GenerateFontFromSource(&font, scale);
-    if (!ok) fprintf(stderr, "mft-bake: error: could not generate '%s'\n", paths[0]);
+    if (!ok)
+        fprintf(stderr, "mft-bake: error: could not generate '%s'\n", paths[0]);
 
     int32_t length = 0;
-    uint8_t* data = ok ? KVI_EncodeFontFile(&font, &length) : nullptr;
+    uint8_t *data = ok ? KVI_EncodeFontFile(&font, &length) : nullptr;
     if (ok && !data) {
         fprintf(stderr, "mft-bake: error: could not encode the font\n");
         ok = false;

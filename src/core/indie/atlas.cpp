@@ -1,7 +1,6 @@
 // Shelf packing of bitmaps into a power-of-two atlas.
 #include "atlas.h"
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include "korva-interface.h"
 #include "korva-math.h"
 #include "korva-string.h"
+#include "report.h"
 #include "pixel-ops.h"
 
 namespace {
@@ -18,18 +18,6 @@ namespace {
 // Space kept free around and between packed bitmaps, so that filtering at a bitmap's
 // edge never reaches its neighbour.
 const int kMargin = 2;
-
-void AtlasPrint(const char *format, ...) KV_PRINTF_FORMAT(1, 2);
-void AtlasPrint(const char *format, ...) {
-    if (!kv || !kv->Print)
-        return;
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    kv->Print("%s", text);
-}
 
 // Packed bitmaps are measured by their pixel buffers, which is what the atlas holds.
 inline int PackedWidth(const KvBitmap *bitmap) { return bitmap->image_width; }
@@ -94,7 +82,7 @@ void KVI_BlitIntoAtlas(const KvBitmap *bitmap, int x, int y, KvBitmap *atlas) {
 bool KVI_PackBitmaps(KvBitmap *atlas, KvBitmap **bitmaps, int count, int max_width,
                      int max_height) {
     if (!atlas || !bitmaps || count <= 0) {
-        AtlasPrint("WARNING: Failed to tile %d bitmaps into any atlas.", count < 0 ? 0 : count);
+        KVI_ReportPrint("WARNING: Failed to tile %d bitmaps into any atlas.", count < 0 ? 0 : count);
         return false;
     }
     for (int i = 0; i < count; i++) {
@@ -144,7 +132,7 @@ bool KVI_PackBitmaps(KvBitmap *atlas, KvBitmap **bitmaps, int count, int max_wid
                     continue;
                 if (!WalkShelves(bitmaps, count, shelf_height, w, h, nullptr, nullptr))
                     continue;
-                AtlasPrint("Fits into %dx%d (%.2f full)", w, h, total / (double)area);
+                KVI_ReportPrint("Fits into %dx%d (%.2f full)", w, h, total / (double)area);
                 best_width = w;
                 best_height = h;
                 best_area = area;
@@ -168,7 +156,7 @@ bool KVI_PackBitmaps(KvBitmap *atlas, KvBitmap **bitmaps, int count, int max_wid
         exit(1);
     }
 
-    AtlasPrint("Choosing %dx%d, packing pixels... (ratio %.2f vs single images)", best_width,
+    KVI_ReportPrint("Choosing %dx%d, packing pixels... (ratio %.2f vs single images)", best_width,
                best_height, pow2 / (double)best_area);
     atlas->pixels = (uint8_t *)calloc((size_t)best_area, 4u);
     if (!atlas->pixels) {
@@ -184,6 +172,6 @@ bool KVI_PackBitmaps(KvBitmap *atlas, KvBitmap **bitmaps, int count, int max_wid
     atlas->flags |= KV_BITMAP_HAS_ALPHA;
     WalkShelves(bitmaps, count, shelf_height, best_width, best_height, PlaceIntoAtlas, atlas);
     KVI_BleedTransparentPixels(atlas);
-    AtlasPrint("Successfully packed %d bitmaps into %dx%d atlas.", count, best_width, best_height);
+    KVI_ReportPrint("Successfully packed %d bitmaps into %dx%d atlas.", count, best_width, best_height);
     return true;
 }

@@ -15,9 +15,9 @@
 
 namespace {
 
-const char* const kConsoleFont = "core/console.mft";
+const char *const kConsoleFont = "core/console.mft";
 const int32_t kMegabyte = 1048576;
-const double kGridStep = 5242880.0;  // 5 MB
+const double kGridStep = 5242880.0; // 5 MB
 // The memory graph starts this far from the left edge, room for its "MB" labels.
 const float kGraphLeft = 44.0f;
 
@@ -30,16 +30,16 @@ struct FrameRateMeter {
 struct FrameTimeGraph {
     float times[KV_FRAME_TIME_SAMPLES] = {};
     int32_t write = 0;
-    float scale = 0.1f;  // seconds per 100 pixels
+    float scale = 0.1f; // seconds per 100 pixels
 };
 
 struct OverlayState {
     FrameRateMeter meter;
     FrameTimeGraph frame_times;
-    MemoryUsageOverlay* memory = nullptr;
+    MemoryUsageOverlay *memory = nullptr;
     double memory_range = KV_MEMORY_GRAPH_START_RANGE;
     int32_t memory_frames = 0;
-    KvFont* panel_font = nullptr;
+    KvFont *panel_font = nullptr;
     bool panel_font_fetched = false;
 };
 
@@ -49,20 +49,18 @@ bool Held(int key) { return kv->GetKeyState(key) != 0; }
 bool Pressed(int key) { return (kv->GetKeyState(key) & 1) != 0; }
 
 // The first entry of the font table, the font every core readout uses.
-KvFont* FirstFont()
-{
-    KvFont* font = KVI_GetFontSlot(0);
+KvFont *FirstFont() {
+    KvFont *font = KVI_GetFontSlot(0);
     return font && font->name ? font : nullptr;
 }
 
-int32_t FontHeight(const KvFont* font) { return font ? font->height : 0; }
-int32_t LineSpacing(const KvFont* font) { return font ? font->line_spacing : 0; }
+int32_t FontHeight(const KvFont *font) { return font ? font->height : 0; }
+int32_t LineSpacing(const KvFont *font) { return font ? font->line_spacing : 0; }
 
 void SetGrey(float level) { kv->SetColor(level, level, level); }
 
-void UpdateFrameRate(float dt)
-{
-    FrameRateMeter& meter = state.meter;
+void UpdateFrameRate(float dt) {
+    FrameRateMeter &meter = state.meter;
     meter.frames++;
     // Whole milliseconds, as the frame step is counted.
     meter.seconds += (float)(int)(1000.0f * dt) * 0.001f;
@@ -73,8 +71,7 @@ void UpdateFrameRate(float dt)
     }
 }
 
-void DrawFrameRateBox(KvFont* font)
-{
+void DrawFrameRateBox(KvFont *font) {
     kv->SetColor(0.0f, 0.0f, 0.0f);
     kv->SetAlpha(0.8f);
     float width = kv->GetTextWidth(font, "%.0f", (double)state.meter.rate);
@@ -87,19 +84,19 @@ void DrawFrameRateBox(KvFont* font)
     kv->DrawText(font, 2.0f, 2.0f, "%.0f", (double)state.meter.rate);
 }
 
-void DrawFrameTimeGraph(float dt)
-{
-    FrameTimeGraph& graph = state.frame_times;
+void DrawFrameTimeGraph(float dt) {
+    FrameTimeGraph &graph = state.frame_times;
     int width = std::min(KVI_GetCurrentParams()->width - 20, KV_FRAME_TIME_SAMPLES);
     // A window narrower than the margins leaves no graph (and nothing to take a modulo of).
-    if (width < 1) return;
+    if (width < 1)
+        return;
     graph.scale = 0.1f;
     graph.write %= width;
     graph.times[graph.write] = dt;
     // Advanced before drawing, so the walk below ends with the time just stored.
     graph.write = (graph.write + 1) % width;
 
-    KvFont* font = FirstFont();
+    KvFont *font = FirstFont();
     kv->SetAlpha(0.8f);
     kv->SetColor(0.0f, 0.0f, 0.0f);
     kv->DrawRect(10.0f, 10.0f, (float)width, 100.0f);
@@ -123,11 +120,11 @@ void DrawFrameTimeGraph(float dt)
 }
 
 // Drops every bitmap's pixels and GPU data and loads them again from its file.
-void ReloadAllBitmaps()
-{
+void ReloadAllBitmaps() {
     for (int i = 0; i < KVI_GetBitmapSlotCount(); i++) {
-        KvBitmap* bitmap = KVI_GetBitmapSlot(i);
-        if (!bitmap || !bitmap->name || bitmap->ref_count <= 0) continue;
+        KvBitmap *bitmap = KVI_GetBitmapSlot(i);
+        if (!bitmap || !bitmap->name || bitmap->ref_count <= 0)
+            continue;
         KvCacheMode mode = bitmap->cache_mode;
         kv->SetBitmapCacheMode(bitmap, KV_CACHE_NOTHING);
         kv->SetBitmapCacheMode(bitmap, mode);
@@ -137,8 +134,7 @@ void ReloadAllBitmaps()
 // One column of the information panel: a white title, then grey lines.
 class PanelColumn {
   public:
-    PanelColumn(KvFont* font, int index, const char* title) : font_(font)
-    {
+    PanelColumn(KvFont *font, int index, const char *title) : font_(font) {
         x_ = 5.0f + 200.0f * (float)index;
         if (index > 0) {
             SetGrey(0.7f);
@@ -150,29 +146,27 @@ class PanelColumn {
         SetGrey(0.7f);
     }
 
-    template <typename... Args>
-    void Line(const char* format, Args... args)
-    {
+    template <typename... Args> void Line(const char *format, Args... args) {
         kv->DrawText(font_, x_, y_, format, args...);
         y_ += (float)LineSpacing(font_);
     }
 
   private:
-    KvFont* font_;
+    KvFont *font_;
     float x_;
     float y_ = 5.0f;
 };
 
-void DrawInformationPanel()
-{
+void DrawInformationPanel() {
     if (!state.panel_font_fetched) {
         state.panel_font = kv->GetFont(kConsoleFont);
         state.panel_font_fetched = true;
     }
-    KvFont* font = state.panel_font;
-    if (!font || font->height == 0) font = FirstFont();
+    KvFont *font = state.panel_font;
+    if (!font || font->height == 0)
+        font = FirstFont();
 
-    KvScreenInfo* screen = KVI_GetScreenInfo();
+    KvScreenInfo *screen = KVI_GetScreenInfo();
     kv->SetColor(0.0f, 0.0f, 0.0f);
     kv->SetAlpha(0.8f);
     kv->DrawRect(0.0f, 0.0f, (float)screen->width, 210.0f);
@@ -188,7 +182,7 @@ void DrawInformationPanel()
     PanelColumn boot(font, 1, "Boot Settings:");
     boot.Line("Screen: %dx%d (%s)", kv_state.boot_width, kv_state.boot_height,
               kv_state.boot_windowed ? "window" : "fullscreen");
-    KvDisplayState* display = KVI_GetDisplayState();
+    KvDisplayState *display = KVI_GetDisplayState();
     if (kv_state.autoscale) {
         boot.Line("%s", "Autoscaling");
         boot.Line("Scale X %.3f", (double)display->autoscale_scale_x);
@@ -206,8 +200,8 @@ void DrawInformationPanel()
     }
 
     PanelColumn program_column(font, 2, "Program:");
-    KvProgram* program = KVI_GetProgram();
-    KvVideoParams* current = KVI_GetCurrentParams();
+    KvProgram *program = KVI_GetProgram();
+    KvVideoParams *current = KVI_GetCurrentParams();
     if (program) {
         program_column.Line("Current size %dx%d", program->parms.width, program->parms.height);
         program_column.Line("Ref size %dx%d", program->parms.reference_width,
@@ -228,21 +222,19 @@ void DrawInformationPanel()
 
 double Megabytes(int32_t bytes) { return (double)bytes / (double)kMegabyte; }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Memory graph
 // ---------------------------------------------------------------------------
 
 MemoryUsageOverlay::MemoryUsageOverlay()
-    : total_peak(0), gpu_peak(0), gpu_image_peak(0), font(nullptr), font_fetched(false)
-{
-}
+    : total_peak(0), gpu_peak(0), gpu_image_peak(0), font(nullptr), font_fetched(false) {}
 
-void MemoryUsageOverlay::Update()
-{
+void MemoryUsageOverlay::Update() {
     state.memory_frames++;
-    if (state.memory_frames % KV_MEMORY_SAMPLE_FRAMES != 0) return;
+    if (state.memory_frames % KV_MEMORY_SAMPLE_FRAMES != 0)
+        return;
     kv->CallExtension("RefreshMemUsageEstimates", "");
     int32_t total = kv->GetKeyState(KV_KEY_MEM_TOTAL);
     int32_t gpu = kv->GetKeyState(KV_KEY_MEM_GPU);
@@ -251,8 +243,10 @@ void MemoryUsageOverlay::Update()
     int n = total_history.Count();
     if (n > 3) {
         bool steady = true;
-        for (int i = n - 4; i < n && steady; i++) steady = total_history[i] == total;
-        if (steady) return;
+        for (int i = n - 4; i < n && steady; i++)
+            steady = total_history[i] == total;
+        if (steady)
+            return;
     }
     total_history.Add(total);
     gpu_history.Add(gpu);
@@ -262,8 +256,7 @@ void MemoryUsageOverlay::Update()
     gpu_image_peak = std::max(gpu_image_peak, gpu_image);
 }
 
-void MemoryUsageOverlay::SetGpuColor(int32_t value, bool image_size)
-{
+void MemoryUsageOverlay::SetGpuColor(int32_t value, bool image_size) {
     (void)value;
     if (image_size)
         kv->SetColor(0.3f, 1.0f, 0.3f);
@@ -271,9 +264,8 @@ void MemoryUsageOverlay::SetGpuColor(int32_t value, bool image_size)
         kv->SetColor(0.3f, 0.3f, 1.0f);
 }
 
-void MemoryUsageOverlay::SetTotalColor(int32_t value)
-{
-    KvProgram* program = KVI_GetProgram();
+void MemoryUsageOverlay::SetTotalColor(int32_t value) {
+    KvProgram *program = KVI_GetProgram();
     bool large = program && program->parms.width > 500;
     int32_t megabytes = value / 1024 / 1024;
     int32_t green_up_to = large ? 40 : 16;
@@ -286,10 +278,10 @@ void MemoryUsageOverlay::SetTotalColor(int32_t value)
         kv->SetColor(1.0f, 0.0f, 0.0f);
 }
 
-void MemoryUsageOverlay::Draw()
-{
-    KvProgram* program = KVI_GetProgram();
-    if (!program) return;
+void MemoryUsageOverlay::Draw() {
+    KvProgram *program = KVI_GetProgram();
+    if (!program)
+        return;
     const float w = (float)program->parms.width;
     const float h = (float)program->parms.height;
     if (!font_fetched) {
@@ -307,14 +299,15 @@ void MemoryUsageOverlay::Draw()
 
     kv->SetTextAlign(KV_ALIGN_VCENTER);
     kv->SetTextTransform(0.7f, 0.7f, 0.0f);
-    double& range = state.memory_range;
+    double &range = state.memory_range;
     const double per_byte = (double)h / (range + kGridStep);
     for (double v = 0.0; v < range; v += kGridStep) {
         float y = (float)((double)h - v * per_byte);
         SetGrey(0.4f);
         kv->DrawRect(0.0f, y, w, 1.0f);
         SetGrey(0.7f);
-        if (v > 0.0) kv->DrawText(font, 5.0f, y, "%d MB", (int)(v / kMegabyte));
+        if (v > 0.0)
+            kv->DrawText(font, 5.0f, y, "%d MB", (int)(v / kMegabyte));
     }
     kv->SetTextTransform(1.0f, 1.0f, 0.0f);
     kv->SetColor(1.0f, 1.0f, 1.0f);
@@ -322,29 +315,34 @@ void MemoryUsageOverlay::Draw()
 
     float label_room = kv->GetTextWidth(font, "GPU 100.1 MB (peak 100.1 MB)");
     if (2.0f * (float)total_history.Count() > w - 88.0f - label_room) {
-        if (total_history.Count() > 0) total_history.Remove(0);
-        if (gpu_history.Count() > 0) gpu_history.Remove(0);
-        if (gpu_image_history.Count() > 0) gpu_image_history.Remove(0);
+        if (total_history.Count() > 0)
+            total_history.Remove(0);
+        if (gpu_history.Count() > 0)
+            gpu_history.Remove(0);
+        if (gpu_image_history.Count() > 0)
+            gpu_image_history.Remove(0);
     }
 
     struct Graph {
-        DynArray<int32_t>* history;
+        DynArray<int32_t> *history;
         int32_t peak;
-        const char* label;
-        int kind;  // 0 GPU, 1 GPU at image size, 2 total
+        const char *label;
+        int kind; // 0 GPU, 1 GPU at image size, 2 total
     };
     const Graph graphs[3] = {
         {&gpu_history, gpu_peak, "GPU %.1f MB (peak %.1f MB)", 0},
         {&gpu_image_history, gpu_image_peak, "GPU NPOT %.1f MB (peak %.1f MB)", 1},
         {&total_history, total_peak, "Total mem %.1f MB (peak %.1f MB)", 2},
     };
-    for (const Graph& graph : graphs) {
-        DynArray<int32_t>& samples = *graph.history;
+    for (const Graph &graph : graphs) {
+        DynArray<int32_t> &samples = *graph.history;
         int n = samples.Count();
-        if (n == 0) continue;
+        if (n == 0)
+            continue;
         int step = std::min((int)w / n, 2);
         for (int a = 0; a < n; a++)
-            if ((double)samples[a] > range) range = (double)samples[a];
+            if ((double)samples[a] > range)
+                range = (double)samples[a];
         for (int a = 1; a < n; a++) {
             if (graph.kind == 2)
                 SetTotalColor(samples[a]);
@@ -352,7 +350,8 @@ void MemoryUsageOverlay::Draw()
                 SetGpuColor(samples[a], graph.kind == 1);
             kv->DrawLine(kGraphLeft + (float)((a - 1) * step),
                          (float)((double)h - samples[a - 1] * per_byte),
-                         kGraphLeft + (float)(a * step), (float)((double)h - samples[a] * per_byte));
+                         kGraphLeft + (float)(a * step),
+                         (float)((double)h - samples[a] * per_byte));
         }
         float x = kGraphLeft + (float)((n - 1) * step);
         float y = (float)((double)h - samples[n - 1] * per_byte);
@@ -372,25 +371,32 @@ void MemoryUsageOverlay::Draw()
 // The overlay
 // ---------------------------------------------------------------------------
 
-void KVI_DrawDeveloperOverlay(float dt)
-{
+void KVI_DrawDeveloperOverlay(float dt) {
     UpdateFrameRate(dt);
-    if (kv_state.show_frame_time) DrawFrameRateBox(FirstFont());
+    if (kv_state.show_frame_time)
+        DrawFrameRateBox(FirstFont());
 
     if (kv_state.developer_mode) {
-        if (!state.memory) state.memory = new MemoryUsageOverlay();
+        if (!state.memory)
+            state.memory = new MemoryUsageOverlay();
         state.memory->Update();
         kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
         kv->SetColor(1.0f, 1.0f, 1.0f);
         kv->SetAlpha(1.0f);
         kv->SetBlend(KV_BLEND_NORMAL);
 
-        if (Held(KV_KEY_F1)) kv->DrawText(FirstFont(), 100.0f, 50.0f, "%.0f", (double)state.meter.rate);
-        if (Held(KV_KEY_F2)) state.memory->Draw();
-        if (Held(KV_KEY_F3)) DrawFrameTimeGraph(dt);
-        if (Pressed(KV_KEY_F4)) kv->CallExtension("ListResourceUsage", nullptr);
-        if (Pressed(KV_KEY_F5)) ReloadAllBitmaps();
-        if (Held(KV_KEY_F6) || KVI_HasFeature("SHOW_INFO")) DrawInformationPanel();
+        if (Held(KV_KEY_F1))
+            kv->DrawText(FirstFont(), 100.0f, 50.0f, "%.0f", (double)state.meter.rate);
+        if (Held(KV_KEY_F2))
+            state.memory->Draw();
+        if (Held(KV_KEY_F3))
+            DrawFrameTimeGraph(dt);
+        if (Pressed(KV_KEY_F4))
+            kv->CallExtension("ListResourceUsage", nullptr);
+        if (Pressed(KV_KEY_F5))
+            ReloadAllBitmaps();
+        if (Held(KV_KEY_F6) || KVI_HasFeature("SHOW_INFO"))
+            DrawInformationPanel();
     }
 
     KVI_UpdateConsole(&kv_console, dt);
@@ -399,12 +405,11 @@ void KVI_DrawDeveloperOverlay(float dt)
 
 float KVI_GetOverlayFrameRate() { return state.meter.rate; }
 
-MemoryUsageOverlay* KVI_GetMemoryUsageOverlay() { return state.memory; }
+MemoryUsageOverlay *KVI_GetMemoryUsageOverlay() { return state.memory; }
 
 double KVI_GetMemoryGraphRange() { return state.memory_range; }
 
-void KVI_ResetDevOverlayState()
-{
+void KVI_ResetDevOverlayState() {
     delete state.memory;
     state = OverlayState();
 }

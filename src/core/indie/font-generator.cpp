@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "image-loader.h"
 #include "korva-string.h"
 #include "pixel-ops.h"
+#include "report.h"
 #include "upload-queue.h"
 
 namespace {
@@ -27,63 +27,36 @@ const int kDefaultTrueTypeSize = 22;
 const float kMinOutputScale = 0.001f;
 const float kMaxOutputScale = 10.0f;
 
-const char* const kDatabaseReason = "Database not found or doesn't contain any arrays.";
-const char* const kSettingsReason =
+const char *const kDatabaseReason = "Database not found or doesn't contain any arrays.";
+const char *const kSettingsReason =
     "Array 'settings' is missing or has bad parms - see specifications.";
-const char* const kGlyphsReason = "Array 'glyphs' is missing or has bad parms - see specifications.";
+const char *const kGlyphsReason =
+    "Array 'glyphs' is missing or has bad parms - see specifications.";
 
-void Print(const char* format, ...) KV_PRINTF_FORMAT(1, 2);
-void Print(const char* format, ...)
-{
-    if (!kv || !kv->Print) return;
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    kv->Print("%s", text);
-}
-
-void Popup(int level, const char* format, ...) KV_PRINTF_FORMAT(2, 3);
-void Popup(int level, const char* format, ...)
-{
-    if (!kv || !kv->Popup) return;
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    kv->Popup(level, "%s", text);
-}
-
-ImageLoaderImp* ImageLoader()
-{
+ImageLoaderImp *ImageLoader() {
     return kv_state.image_loader ? kv_state.image_loader : CreateImageLoaderImpPortable();
 }
 
-const char* FontName(const KvFont* font) { return font && font->name ? font->name : "unknown"; }
+const char *FontName(const KvFont *font) { return font && font->name ? font->name : "unknown"; }
 
-bool Fail(const char* source_path, const char* reason)
-{
-    Popup(KV_LOG_WARNING, "Failed to generate font from source '%s': %s\n", source_path, reason);
+bool Fail(const char *source_path, const char *reason) {
+    KVI_ReportPopup(KV_LOG_WARNING, "Failed to generate font from source '%s': %s\n", source_path,
+                    reason);
     return false;
 }
 
-inline uint8_t AlphaAt(const KvBitmap* bitmap, int x, int y)
-{
+inline uint8_t AlphaAt(const KvBitmap *bitmap, int x, int y) {
     return bitmap->pixels[((size_t)y * (size_t)bitmap->image_width + (size_t)x) * 4 + 3];
 }
 
-bool HasPixels(const KvBitmap* image)
-{
+bool HasPixels(const KvBitmap *image) {
     return image->pixels && image->image_width > 0 && image->image_height > 0;
 }
 
 // Glyph images borrow the font's name, as the font loader's glyphs do: the upload queue and the
 // GPU release pass over nameless bitmaps.
-void SetGlyphImage(KvFont* font, KvGlyph* glyph, int width, int height, uint8_t* pixels)
-{
-    KvBitmap& image = glyph->image;
+void SetGlyphImage(KvFont *font, KvGlyph *glyph, int width, int height, uint8_t *pixels) {
+    KvBitmap &image = glyph->image;
     free(image.pixels);
     image.name = font->name;
     image.width = image.image_width = width;
@@ -95,36 +68,42 @@ void SetGlyphImage(KvFont* font, KvGlyph* glyph, int width, int height, uint8_t*
 }
 
 // Words of a tag list, separated by blanks, ',' or ';'.
-bool HasTagWord(const char* tags, const char* word)
-{
-    if (!tags || !word) return false;
+bool HasTagWord(const char *tags, const char *word) {
+    if (!tags || !word)
+        return false;
     size_t length = strlen(word);
-    const char* p = tags;
+    const char *p = tags;
     while (*p) {
-        while (*p && strchr(" \t\r\n,;", *p)) p++;
-        const char* start = p;
-        while (*p && !strchr(" \t\r\n,;", *p)) p++;
-        if ((size_t)(p - start) == length && strncmp(start, word, length) == 0) return true;
+        while (*p && strchr(" \t\r\n,;", *p))
+            p++;
+        const char *start = p;
+        while (*p && !strchr(" \t\r\n,;", *p))
+            p++;
+        if ((size_t)(p - start) == length && strncmp(start, word, length) == 0)
+            return true;
     }
     return false;
 }
 
-bool ReadNumber(const char* text, double* out)
-{
-    if (!text) return false;
-    while (*text == ' ' || *text == '\t') text++;
-    char* end = nullptr;
+bool ReadNumber(const char *text, double *out) {
+    if (!text)
+        return false;
+    while (*text == ' ' || *text == '\t')
+        text++;
+    char *end = nullptr;
     double value = strtod(text, &end);
-    if (end == text) return false;
-    while (*end == ' ' || *end == '\t') end++;
-    if (*end != 0 || !std::isfinite(value)) return false;
+    if (end == text)
+        return false;
+    while (*end == ' ' || *end == '\t')
+        end++;
+    if (*end != 0 || !std::isfinite(value))
+        return false;
     *out = value;
     return true;
 }
 
-const char* SettingValue(const EngineDataArray* settings, const char* id, const char* attribute)
-{
-    const EngineDataNode* node = settings->GetNode(id);
+const char *SettingValue(const EngineDataArray *settings, const char *id, const char *attribute) {
+    const EngineDataNode *node = settings->GetNode(id);
     return node ? node->GetAttribute(attribute) : nullptr;
 }
 
@@ -134,12 +113,12 @@ struct GlyphMargins {
     std::vector<int> from_right;
 };
 
-void MeasureMargins(const KvGlyph& glyph, float threshold, GlyphMargins* out)
-{
-    const KvBitmap& image = glyph.image;
+void MeasureMargins(const KvGlyph &glyph, float threshold, GlyphMargins *out) {
+    const KvBitmap &image = glyph.image;
     out->from_left.assign((size_t)(image.image_height > 0 ? image.image_height : 0), -1);
     out->from_right.assign(out->from_left.size(), -1);
-    if (!HasPixels(&image)) return;
+    if (!HasPixels(&image))
+        return;
     for (int y = 0; y < image.image_height; y++) {
         for (int x = 0; x < image.image_width; x++) {
             if ((float)AlphaAt(&image, x, y) / 255.0f >= threshold) {
@@ -156,10 +135,10 @@ void MeasureMargins(const KvGlyph& glyph, float threshold, GlyphMargins* out)
     }
 }
 
-int KernDistance(const KvGlyph& left, const GlyphMargins& left_margins, const KvGlyph& right,
-                 const GlyphMargins& right_margins)
-{
-    if (!HasPixels(&left.image) || !HasPixels(&right.image)) return 0;
+int KernDistance(const KvGlyph &left, const GlyphMargins &left_margins, const KvGlyph &right,
+                 const GlyphMargins &right_margins) {
+    if (!HasPixels(&left.image) || !HasPixels(&right.image))
+        return 0;
     int limit = std::min(left.image.image_width, right.image.image_width) - 1;
     int top = std::min(left.y_offset, right.y_offset);
     int rows = std::max(left.image.image_height, right.image.image_height);
@@ -181,42 +160,41 @@ int KernDistance(const KvGlyph& left, const GlyphMargins& left_margins, const Kv
     return -gap;
 }
 
-int GlyphCharacter(const KvFont* font, int index)
-{
+int GlyphCharacter(const KvFont *font, int index) {
     return font->utf8 ? (int)font->glyphs[index].code : index;
 }
 
 // A file named in the description: as given, else beside the description.
-OwnedString ResolveBeside(const char* name, const OwnedString& folder)
-{
-    if (KVFS_FileExists(name) || folder.IsEmpty()) return OwnedString(name);
+OwnedString ResolveBeside(const char *name, const OwnedString &folder) {
+    if (KVFS_FileExists(name) || folder.IsEmpty())
+        return OwnedString(name);
     return OwnedString::Format("%s/%s", folder.Get(), name);
 }
 
 // The TrueType route: the files are found and reported, and generation then fails, since this
 // system has no TrueType rasteriser.
-bool GenerateFromTrueType(KvFont* font, const EngineDataNode* input, const char* source_path,
-                          float scale)
-{
+bool GenerateFromTrueType(KvFont *font, const EngineDataNode *input, const char *source_path,
+                          float scale) {
     OwnedString folder = KVFS_GetDirName(source_path);
-    const char* ttf = input->GetAttribute("ttf");
+    const char *ttf = input->GetAttribute("ttf");
     OwnedString ttf_path(ttf);
     if (!KVFS_FileExists(ttf)) {
         OwnedString beside = OwnedString::Format("%s/%s", folder.Get(), ttf);
         if (!folder.IsEmpty() && KVFS_FileExists(beside.Get()))
             ttf_path = beside;
         else
-            Popup(KV_LOG_WARNING, "Unable to find font source file %s\n", ttf);
+            KVI_ReportPopup(KV_LOG_WARNING, "Unable to find font source file %s\n", ttf);
     }
-    const char* strings = input->GetAttribute("strings");
+    const char *strings = input->GetAttribute("strings");
     if (strings) {
         OwnedString strings_path;
         if (KV_StrStartsWith(strings, "../")) {
-            const char* found = KVFS_FindSearchPathFor(source_path, true);
+            const char *found = KVFS_FindSearchPathFor(source_path, true);
             size_t found_length = found ? strlen(found) : 0;
             size_t source_length = strlen(source_path);
             if (!found || found_length < source_length)
-                Popup(KV_LOG_WARNING, "Unable to locate file '%s' in file system.", source_path);
+                KVI_ReportPopup(KV_LOG_WARNING, "Unable to locate file '%s' in file system.",
+                                source_path);
             else
                 strings_path = KVFS_CollapseParentRefs(
                     OwnedString::Format("%.*s%s", (int)(found_length - source_length), found,
@@ -232,23 +210,25 @@ bool GenerateFromTrueType(KvFont* font, const EngineDataNode* input, const char*
                 if (!ttf_folder.IsEmpty() && KVFS_FileExists(beside.Get()))
                     strings_path = beside;
                 else
-                    Popup(KV_LOG_ERROR, "Unable to find font language strings xml source file %s\n",
-                          strings);
+                    KVI_ReportPopup(KV_LOG_ERROR,
+                                    "Unable to find font language strings xml source file %s\n",
+                                    strings);
             }
         }
-        KVI_CreateFontGlyphsArrayFromStrings(font, strings_path.IsNull() ? strings
-                                                                         : strings_path.Get());
+        KVI_CreateFontGlyphsArrayFromStrings(font,
+                                             strings_path.IsNull() ? strings : strings_path.Get());
     } else {
         KVI_ResetFontGlyphs(font, kLatinGlyphs);
-        for (int32_t i = 0; i < font->glyph_count; i++) font->glyphs[i].code = (uint32_t)i;
+        for (int32_t i = 0; i < font->glyph_count; i++)
+            font->glyphs[i].code = (uint32_t)i;
     }
-    int size_px = (int)((float)KV_StrToInt(input->GetAttribute("size_px"), kDefaultTrueTypeSize) *
-                        scale);
+    int size_px =
+        (int)((float)KV_StrToInt(input->GetAttribute("size_px"), kDefaultTrueTypeSize) * scale);
     return KVI_CreateFontGlyphBitmapsFromTTF(font, ttf_path.Get(), size_px,
                                              input->GetAttribute("style"));
 }
 
-}  // namespace
+} // namespace
 
 void KVI_InstallFontGenerator() { KVI_SetFontGenerator(KVI_GenerateFontFromSource); }
 
@@ -256,70 +236,81 @@ void KVI_InstallFontGenerator() { KVI_SetFontGenerator(KVI_GenerateFontFromSourc
 // Generation
 // ---------------------------------------------------------------------------
 
-bool KVI_GenerateFontFromSource(KvFont* font, float scale)
-{
-    if (!font || !font->name) return false;
+bool KVI_GenerateFontFromSource(KvFont *font, float scale) {
+    if (!font || !font->name)
+        return false;
     char source_path[kSourcePathSize];
     int length = snprintf(source_path, sizeof(source_path), "%s.xml", font->name);
-    if (length < 0 || length >= (int)sizeof(source_path)) return Fail(font->name, kDatabaseReason);
-    Print("Attempting to generate font from source '%s'\n", source_path);
+    if (length < 0 || length >= (int)sizeof(source_path))
+        return Fail(font->name, kDatabaseReason);
+    KVI_ReportPrint("Attempting to generate font from source '%s'\n", source_path);
 
-    KV_DataMan* source = KVI_GetDataMan(nullptr, source_path);
-    if (!source || source->GetArrayCount() == 0) return Fail(source_path, kDatabaseReason);
-    const EngineDataArray* settings = source->GetArray("settings");
-    if (!settings) return Fail(source_path, kSettingsReason);
+    KV_DataMan *source = KVI_GetDataMan(nullptr, source_path);
+    if (!source || source->GetArrayCount() == 0)
+        return Fail(source_path, kDatabaseReason);
+    const EngineDataArray *settings = source->GetArray("settings");
+    if (!settings)
+        return Fail(source_path, kSettingsReason);
 
     int spacing = KV_StrToInt(SettingValue(settings, "SPACING", "value"), 0);
     float threshold = KV_StrToFloat(SettingValue(settings, "AUTO_KERN_THRESHOLD", "value"),
                                     KV_FONT_DEFAULT_KERN_THRESHOLD);
-    float line_padding = KV_StrToFloat(SettingValue(settings, "LINE_PADDING_OFFSET", "value"), 0.0f);
+    float line_padding =
+        KV_StrToFloat(SettingValue(settings, "LINE_PADDING_OFFSET", "value"), 0.0f);
     // Part of the format, without effect here.
     (void)KV_StrToInt(SettingValue(settings, "MAX_KERN_DEPTH", "value"), -1);
 
     float effective = scale;
-    const char* output = SettingValue(settings, "OUTPUT", "scale");
+    const char *output = SettingValue(settings, "OUTPUT", "scale");
     if (output) {
         effective = KVI_ParseScaleText(output, 1.0f) * scale;
         if (!std::isfinite(effective) || effective < kMinOutputScale ||
             effective > kMaxOutputScale) {
-            Popup(KV_LOG_WARNING,
-                  "KVI_GenerateFontFromSource: scale factor %g for font %s is invalid. Use values "
-                  "> 0 and < 10.\n",
-                  (double)effective, FontName(font));
+            KVI_ReportPopup(
+                KV_LOG_WARNING,
+                "KVI_GenerateFontFromSource: scale factor %g for font %s is invalid. Use values "
+                "> 0 and < 10.\n",
+                (double)effective, FontName(font));
             effective = 1.0f;
         }
     }
     int scaled_spacing = (int)((float)spacing * effective + 0.4f);
-    if (spacing > 0 && scaled_spacing == 0) scaled_spacing = 1;
+    if (spacing > 0 && scaled_spacing == 0)
+        scaled_spacing = 1;
     spacing = scaled_spacing;
 
-    const EngineDataNode* first_input = settings->GetNode("INPUT");
+    const EngineDataNode *first_input = settings->GetNode("INPUT");
     if (first_input && first_input->GetAttribute("ttf"))
         return GenerateFromTrueType(font, first_input, source_path, effective);
 
-    const char* input_id = KVI_ChooseFontInput(settings, effective);
-    const EngineDataNode* input = input_id ? settings->GetNode(input_id) : nullptr;
-    if (!input) return Fail(source_path, kSettingsReason);
+    const char *input_id = KVI_ChooseFontInput(settings, effective);
+    const EngineDataNode *input = input_id ? settings->GetNode(input_id) : nullptr;
+    if (!input)
+        return Fail(source_path, kSettingsReason);
     effective /= KVI_ParseInputScale(input_id);
-    if (std::fabs(effective - 1.0f) <= 0.01f) effective = 1.0f;
-    Print("Adjusted scale with %s is %g.\n", input_id, (double)effective);
+    if (std::fabs(effective - 1.0f) <= 0.01f)
+        effective = 1.0f;
+    KVI_ReportPrint("Adjusted scale with %s is %g.\n", input_id, (double)effective);
 
-    const char* bitmap_name = input->GetAttribute("bitmap");
-    if (!bitmap_name) return Fail(source_path, kSettingsReason);
+    const char *bitmap_name = input->GetAttribute("bitmap");
+    if (!bitmap_name)
+        return Fail(source_path, kSettingsReason);
     OwnedString image_path = ResolveBeside(bitmap_name, KVFS_GetDirName(source_path));
     KvBitmap image;
     memset(&image, 0, sizeof(image));
     if (!ImageLoader()->LoadImage(&image, image_path.Get()) || !image.pixels) {
         free(image.pixels);
-        Popup(KV_LOG_WARNING, "Unable to open image file '%s'. Make sure the file '%s' exist.\n",
-              bitmap_name, image_path.Get());
+        KVI_ReportPopup(KV_LOG_WARNING,
+                        "Unable to open image file '%s'. Make sure the file '%s' exist.\n",
+                        bitmap_name, image_path.Get());
         return Fail(source_path, kSettingsReason);
     }
     if (std::fabs(effective - 1.0f) > 0.000001f) {
         KvBitmap resized;
         memset(&resized, 0, sizeof(resized));
-        bool ok = KVI_CreateImageResized(&resized, &image, (int)((float)image.image_width * effective),
-                                         (int)((float)image.image_height * effective));
+        bool ok =
+            KVI_CreateImageResized(&resized, &image, (int)((float)image.image_width * effective),
+                                   (int)((float)image.image_height * effective));
         free(image.pixels);
         if (!ok) {
             free(resized.pixels);
@@ -329,10 +320,11 @@ bool KVI_GenerateFontFromSource(KvFont* font, float scale)
     }
 
     KVI_ResetFontGlyphs(font, kLatinGlyphs);
-    const EngineDataArray* glyphs = source->GetArray("glyphs");
+    const EngineDataArray *glyphs = source->GetArray("glyphs");
     bool extracted = glyphs && KVI_ExtractGlyphs(font, &image, glyphs, spacing, scale);
     free(image.pixels);
-    if (!extracted) return Fail(source_path, kGlyphsReason);
+    if (!extracted)
+        return Fail(source_path, kGlyphsReason);
 
     for (int32_t i = 0; i < font->glyph_count; i++)
         KVI_ApplyAlphaThreshold(&font->glyphs[i].image, KV_FONT_GLYPH_ALPHA_CUT);
@@ -340,7 +332,7 @@ bool KVI_GenerateFontFromSource(KvFont* font, float scale)
     if (!font->utf8) {
         for (int32_t i = 0; i < font->glyph_count; i++) {
             free(font->glyphs[i].kerning);
-            font->glyphs[i].kerning = (int8_t*)calloc((size_t)font->glyph_count, 1);
+            font->glyphs[i].kerning = (int8_t *)calloc((size_t)font->glyph_count, 1);
         }
         KVI_DetermineKernPairs(font, 0, threshold);
     } else {
@@ -355,15 +347,18 @@ bool KVI_GenerateFontFromSource(KvFont* font, float scale)
         font->height = std::max(font->height, font->glyphs[i].image.image_height);
 
     for (int n = 0; n < glyphs->GetNodeCount(); n++) {
-        const EngineDataNode* node = glyphs->GetNodeByIndex(n);
-        const char* tags = node ? node->GetAttribute("tags") : nullptr;
-        const char* id_text = node ? node->GetAttribute("id") : nullptr;
-        if (!tags || !id_text || !HasTagWord(tags, "DISABLE_AUTOKERN")) continue;
+        const EngineDataNode *node = glyphs->GetNodeByIndex(n);
+        const char *tags = node ? node->GetAttribute("tags") : nullptr;
+        const char *id_text = node ? node->GetAttribute("id") : nullptr;
+        if (!tags || !id_text || !HasTagWord(tags, "DISABLE_AUTOKERN"))
+            continue;
         int id = KV_StrToInt(id_text, -1);
-        if (id < 0 || id >= font->glyph_count || !font->glyphs[id].kerning) continue;
+        if (id < 0 || id >= font->glyph_count || !font->glyphs[id].kerning)
+            continue;
         memset(font->glyphs[id].kerning, 0, (size_t)font->glyph_count);
         for (int32_t j = 0; j < font->glyph_count; j++)
-            if (font->glyphs[j].kerning) font->glyphs[j].kerning[id] = 0;
+            if (font->glyphs[j].kerning)
+                font->glyphs[j].kerning[id] = 0;
     }
 
     font->baseline = font->height - 2;
@@ -371,46 +366,51 @@ bool KVI_GenerateFontFromSource(KvFont* font, float scale)
     return true;
 }
 
-bool KVI_ExtractGlyphs(KvFont* font, KvBitmap* image, const EngineDataArray* glyphs, int spacing,
-                       float scale)
-{
-    if (!font || !image || !glyphs || !HasPixels(image) || !font->glyphs) return false;
-    const char* font_name = FontName(font);
+bool KVI_ExtractGlyphs(KvFont *font, KvBitmap *image, const EngineDataArray *glyphs, int spacing,
+                       float scale) {
+    if (!font || !image || !glyphs || !HasPixels(image) || !font->glyphs)
+        return false;
+    const char *font_name = FontName(font);
     KVI_BleedTransparentPixels(image);
     const int width = image->image_width;
     const int height = image->image_height;
 
     int top = 0;
-    while (top < height && KVI_IsRowEmpty(image, top)) top++;
+    while (top < height && KVI_IsRowEmpty(image, top))
+        top++;
     int bottom = height - 1;
-    while (bottom >= 0 && KVI_IsRowEmpty(image, bottom)) bottom--;
+    while (bottom >= 0 && KVI_IsRowEmpty(image, bottom))
+        bottom--;
     if (top >= height) {
-        Popup(KV_LOG_WARNING, "No pixels found in font '%s' input bitmap.\n", font_name);
+        KVI_ReportPopup(KV_LOG_WARNING, "No pixels found in font '%s' input bitmap.\n", font_name);
         return false;
     }
     std::vector<bool> empty_column((size_t)width);
-    for (int x = 0; x < width; x++) empty_column[(size_t)x] = KVI_IsColumnEmpty(image, x);
+    for (int x = 0; x < width; x++)
+        empty_column[(size_t)x] = KVI_IsColumnEmpty(image, x);
 
     const int node_count = glyphs->GetNodeCount();
     int cursor = 0;
     int n = 0;
     for (; n < node_count; n++) {
-        const EngineDataNode* node = glyphs->GetNodeByIndex(n);
-        const char* id_text = node ? node->GetAttribute("id") : nullptr;
+        const EngineDataNode *node = glyphs->GetNodeByIndex(n);
+        const char *id_text = node ? node->GetAttribute("id") : nullptr;
         if (!id_text) {
-            Popup(KV_LOG_WARNING, "No id defined for glyph #%d in font '%s'\n", n, font_name);
+            KVI_ReportPopup(KV_LOG_WARNING, "No id defined for glyph #%d in font '%s'\n", n,
+                            font_name);
             continue;
         }
         int id = KV_StrToInt(id_text, -1);
         if (id < kFirstGlyphId || id > kLastGlyphId || id >= font->glyph_count) {
-            Popup(KV_LOG_WARNING, "Font '%s' Glyph #%d index %d is out of bounds\n", font_name, n,
-                  id);
+            KVI_ReportPopup(KV_LOG_WARNING, "Font '%s' Glyph #%d index %d is out of bounds\n",
+                            font_name, n, id);
             continue;
         }
         float extra = KV_StrToFloat(node->GetAttribute("spacing"), 0.0f);
         int own_spacing = (int)(scale * extra + 0.5f);
-        if (extra >= 1.0f && own_spacing < 1) own_spacing = 1;
-        KvGlyph* glyph = &font->glyphs[id];
+        if (extra >= 1.0f && own_spacing < 1)
+            own_spacing = 1;
+        KvGlyph *glyph = &font->glyphs[id];
         int span = KV_StrToInt(node->GetAttribute("span"), 1);
 
         if (span == 0) {
@@ -419,13 +419,17 @@ bool KVI_ExtractGlyphs(KvFont* font, KvBitmap* image, const EngineDataArray* gly
             glyph->advance = (int16_t)(spacing + own_spacing);
             continue;
         }
-        if (cursor >= width) break;
+        if (cursor >= width)
+            break;
         int first_column = cursor;
-        while (first_column < width - 1 && empty_column[(size_t)first_column]) first_column++;
+        while (first_column < width - 1 && empty_column[(size_t)first_column])
+            first_column++;
         cursor = first_column;
         for (int k = 0; k < span; k++) {
-            while (cursor < width && empty_column[(size_t)cursor]) cursor++;
-            while (cursor < width && !empty_column[(size_t)cursor]) cursor++;
+            while (cursor < width && empty_column[(size_t)cursor])
+                cursor++;
+            while (cursor < width && !empty_column[(size_t)cursor])
+                cursor++;
         }
         int end_column = cursor;
 
@@ -444,17 +448,19 @@ bool KVI_ExtractGlyphs(KvFont* font, KvBitmap* image, const EngineDataArray* gly
             }
         }
         if (first_row >= end_row) {
-            Popup(KV_LOG_WARNING,
-                  "Sanity check failed for glyph (%d/%d): glyph_end_y <= glyph_start_y (%d <= %d). "
-                  "X0=%d X1=%d. Hint: check the (\") character on different inputs.\n",
-                  n + 1, node_count, end_row, first_row, first_column, end_column);
+            KVI_ReportPopup(
+                KV_LOG_WARNING,
+                "Sanity check failed for glyph (%d/%d): glyph_end_y <= glyph_start_y (%d <= %d). "
+                "X0=%d X1=%d. Hint: check the (\") character on different inputs.\n",
+                n + 1, node_count, end_row, first_row, first_column, end_column);
             return false;
         }
 
         int glyph_width = end_column - first_column;
         int glyph_height = end_row - first_row;
-        uint8_t* pixels = (uint8_t*)malloc((size_t)glyph_width * (size_t)glyph_height * 4);
-        if (!pixels) return false;
+        uint8_t *pixels = (uint8_t *)malloc((size_t)glyph_width * (size_t)glyph_height * 4);
+        if (!pixels)
+            return false;
         for (int y = 0; y < glyph_height; y++)
             memcpy(pixels + (size_t)y * (size_t)glyph_width * 4,
                    image->pixels +
@@ -466,24 +472,29 @@ bool KVI_ExtractGlyphs(KvFont* font, KvBitmap* image, const EngineDataArray* gly
         glyph->advance = (int16_t)(glyph_width + spacing + own_spacing);
     }
     if (n < node_count) {
-        Popup(KV_LOG_WARNING,
-              "Input bitmap for '%s' contains %d glyphs LESS than the XML definition file!\n",
-              font_name, node_count - n);
+        KVI_ReportPopup(
+            KV_LOG_WARNING,
+            "Input bitmap for '%s' contains %d glyphs LESS than the XML definition file!\n",
+            font_name, node_count - n);
         return false;
     }
 
     int unused = 0;
     for (int x = cursor; x < width;) {
-        while (x < width && empty_column[(size_t)x]) x++;
-        if (x >= width) break;
+        while (x < width && empty_column[(size_t)x])
+            x++;
+        if (x >= width)
+            break;
         unused++;
-        while (x < width && !empty_column[(size_t)x]) x++;
+        while (x < width && !empty_column[(size_t)x])
+            x++;
     }
     if (unused > 0)
-        Popup(KV_LOG_WARNING,
-              "Input bitmap for '%s' has %d unused pixel blocks - all glyphs may not have been "
-              "read properly! Hint: check the (\") character on different inputs.\n",
-              font_name, unused);
+        KVI_ReportPopup(
+            KV_LOG_WARNING,
+            "Input bitmap for '%s' has %d unused pixel blocks - all glyphs may not have been "
+            "read properly! Hint: check the (\") character on different inputs.\n",
+            font_name, unused);
     return true;
 }
 
@@ -491,13 +502,14 @@ bool KVI_ExtractGlyphs(KvFont* font, KvBitmap* image, const EngineDataArray* gly
 // Kerning
 // ---------------------------------------------------------------------------
 
-void KVI_DetermineKernPairs(KvFont* font, int kern_padding, float threshold)
-{
-    if (!font || !font->glyphs || font->glyph_count <= 0) return;
+void KVI_DetermineKernPairs(KvFont *font, int kern_padding, float threshold) {
+    if (!font || !font->glyphs || font->glyph_count <= 0)
+        return;
     const int count = font->glyph_count;
     // Each glyph's edges are measured once; the pairs then only compare rows.
     std::vector<GlyphMargins> margins((size_t)count);
-    for (int i = 0; i < count; i++) MeasureMargins(font->glyphs[i], threshold, &margins[(size_t)i]);
+    for (int i = 0; i < count; i++)
+        MeasureMargins(font->glyphs[i], threshold, &margins[(size_t)i]);
     for (int i = 0; i < count; i++) {
         bool left_kernable = KVI_IsKernableChar(GlyphCharacter(font, i));
         for (int j = 0; j < count; j++) {
@@ -506,18 +518,19 @@ void KVI_DetermineKernPairs(KvFont* font, int kern_padding, float threshold)
                 value = KernDistance(font->glyphs[i], margins[(size_t)i], font->glyphs[j],
                                      margins[(size_t)j]);
             if (std::abs(kern_padding + value) > KV_FONT_KERN_SANITY_LIMIT)
-                Popup(KV_LOG_WARNING,
-                      "Sanity check fail: KVI_DetermineKernPairs for chars #%d and #%d has too "
-                      "large padding (%d) and kern_padding (%d) total. Total needs to fit into "
-                      "8-bit signed int in selected mft format!\n",
-                      i, j, value, kern_padding);
-            if (font->glyphs[j].kerning) font->glyphs[j].kerning[i] = (int8_t)(value + kern_padding);
+                KVI_ReportPopup(
+                    KV_LOG_WARNING,
+                    "Sanity check fail: KVI_DetermineKernPairs for chars #%d and #%d has too "
+                    "large padding (%d) and kern_padding (%d) total. Total needs to fit into "
+                    "8-bit signed int in selected mft format!\n",
+                    i, j, value, kern_padding);
+            if (font->glyphs[j].kerning)
+                font->glyphs[j].kerning[i] = (int8_t)(value + kern_padding);
         }
     }
 }
 
-int KVI_GetKernDistance(const KvFont* font, int left, int right, float threshold)
-{
+int KVI_GetKernDistance(const KvFont *font, int left, int right, float threshold) {
     if (!font || !font->glyphs || left < 0 || right < 0 || left >= font->glyph_count ||
         right >= font->glyph_count)
         return 0;
@@ -528,8 +541,7 @@ int KVI_GetKernDistance(const KvFont* font, int left, int right, float threshold
     return KernDistance(font->glyphs[left], left_margins, font->glyphs[right], right_margins);
 }
 
-bool KVI_IsKernableChar(int character)
-{
+bool KVI_IsKernableChar(int character) {
     return character != ' ' && character != '-' && character != '_';
 }
 
@@ -537,12 +549,13 @@ bool KVI_IsKernableChar(int character)
 // Inputs and scales
 // ---------------------------------------------------------------------------
 
-float KVI_ParseScaleText(const char* text, float fallback)
-{
-    if (!text) return fallback;
-    const char* slash = strchr(text, '/');
+float KVI_ParseScaleText(const char *text, float fallback) {
+    if (!text)
+        return fallback;
+    const char *slash = strchr(text, '/');
     double value = 0.0;
-    if (!slash) return ReadNumber(text, &value) ? (float)value : fallback;
+    if (!slash)
+        return ReadNumber(text, &value) ? (float)value : fallback;
     OwnedString numerator = OwnedString::Format("%.*s", (int)(slash - text), text);
     double top = 0.0;
     double below = 0.0;
@@ -551,9 +564,9 @@ float KVI_ParseScaleText(const char* text, float fallback)
     return (float)(top / below);
 }
 
-float KVI_ParseInputScale(const char* id)
-{
-    if (!KV_StrStartsWith(id, "INPUT@")) return 1.0f;
+float KVI_ParseInputScale(const char *id) {
+    if (!KV_StrStartsWith(id, "INPUT@"))
+        return 1.0f;
     OwnedString rest(id + 6);
     rest.Replace("x", "");
     rest.Replace("X", "");
@@ -562,15 +575,16 @@ float KVI_ParseInputScale(const char* id)
     return std::isfinite(value) && value > 0.0f ? value : 1.0f;
 }
 
-const char* KVI_ChooseFontInput(const EngineDataArray* settings, float scale)
-{
-    if (!settings) return nullptr;
-    const char* kept = nullptr;
+const char *KVI_ChooseFontInput(const EngineDataArray *settings, float scale) {
+    if (!settings)
+        return nullptr;
+    const char *kept = nullptr;
     float kept_scale = 0.0f;
     for (int i = 0; i < settings->GetNodeCount(); i++) {
-        const EngineDataNode* node = settings->GetNodeByIndex(i);
-        const char* id = node ? node->id : nullptr;
-        if (!KV_StrStartsWith(id, "INPUT")) continue;
+        const EngineDataNode *node = settings->GetNodeByIndex(i);
+        const char *id = node ? node->id : nullptr;
+        if (!KV_StrStartsWith(id, "INPUT"))
+            continue;
         float input_scale = KVI_ParseInputScale(id);
         if (std::fabs(input_scale - scale) <= 0.01f) {
             kept = id;
@@ -582,8 +596,8 @@ const char* KVI_ChooseFontInput(const EngineDataArray* settings, float scale)
         }
     }
     if (kept)
-        Print("Selecting bitmap input '%s' for scale %.2fx (closest match).\n", kept,
-              (double)scale);
+        KVI_ReportPrint("Selecting bitmap input '%s' for scale %.2fx (closest match).\n", kept,
+                        (double)scale);
     return kept;
 }
 
@@ -591,26 +605,29 @@ const char* KVI_ChooseFontInput(const EngineDataArray* settings, float scale)
 // Pixel tests
 // ---------------------------------------------------------------------------
 
-bool KVI_IsColumnEmpty(const KvBitmap* bitmap, int x)
-{
-    if (!bitmap || !HasPixels(bitmap) || x < 0 || x >= bitmap->image_width) return true;
+bool KVI_IsColumnEmpty(const KvBitmap *bitmap, int x) {
+    if (!bitmap || !HasPixels(bitmap) || x < 0 || x >= bitmap->image_width)
+        return true;
     for (int y = 0; y < bitmap->image_height; y++)
-        if (AlphaAt(bitmap, x, y) != 0) return false;
+        if (AlphaAt(bitmap, x, y) != 0)
+            return false;
     return true;
 }
 
-bool KVI_IsRowEmpty(const KvBitmap* bitmap, int y)
-{
+bool KVI_IsRowEmpty(const KvBitmap *bitmap, int y) {
     return KVI_IsRowSpanEmpty(bitmap, y, 0, bitmap ? bitmap->image_width : 0);
 }
 
-bool KVI_IsRowSpanEmpty(const KvBitmap* bitmap, int y, int first, int end)
-{
-    if (!bitmap || !HasPixels(bitmap) || y < 0 || y >= bitmap->image_height) return true;
-    if (first < 0) first = 0;
-    if (end > bitmap->image_width) end = bitmap->image_width;
+bool KVI_IsRowSpanEmpty(const KvBitmap *bitmap, int y, int first, int end) {
+    if (!bitmap || !HasPixels(bitmap) || y < 0 || y >= bitmap->image_height)
+        return true;
+    if (first < 0)
+        first = 0;
+    if (end > bitmap->image_width)
+        end = bitmap->image_width;
     for (int x = first; x < end; x++)
-        if (AlphaAt(bitmap, x, y) != 0) return false;
+        if (AlphaAt(bitmap, x, y) != 0)
+            return false;
     return true;
 }
 
@@ -618,31 +635,28 @@ bool KVI_IsRowSpanEmpty(const KvBitmap* bitmap, int y, int first, int end)
 // TrueType
 // ---------------------------------------------------------------------------
 
-bool KVI_CreateFontGlyphBitmapsFromTTF(KvFont* font, const char* ttf_path, int size_px,
-                                       const char* style)
-{
+bool KVI_CreateFontGlyphBitmapsFromTTF(KvFont *font, const char *ttf_path, int size_px,
+                                       const char *style) {
     (void)font;
     (void)ttf_path;
     (void)size_px;
     (void)style;
-    Popup(KV_LOG_WARNING, "KVI_CreateFontGlyphBitmapsFromTTF not available.\n");
+    KVI_ReportPopup(KV_LOG_WARNING, "KVI_CreateFontGlyphBitmapsFromTTF not available.\n");
     return false;
 }
 
-bool KVI_CreateFontGlyphsArrayFromStrings(KvFont* font, const char* strings_path)
-{
+bool KVI_CreateFontGlyphsArrayFromStrings(KvFont *font, const char *strings_path) {
     (void)font;
     (void)strings_path;
-    Popup(KV_LOG_WARNING, "KVI_CreateFontGlyphsArrayFromStrings not available.\n");
+    KVI_ReportPopup(KV_LOG_WARNING, "KVI_CreateFontGlyphsArrayFromStrings not available.\n");
     return false;
 }
 
-bool KVI_CreateFontSourceBitmapFromTTF(KvFont* font, const char* ttf_path, int size_px)
-{
+bool KVI_CreateFontSourceBitmapFromTTF(KvFont *font, const char *ttf_path, int size_px) {
     (void)font;
     (void)ttf_path;
     (void)size_px;
-    Popup(KV_LOG_WARNING, "KVI_CreateFontSourceBitmapFromTTF not available.\n");
+    KVI_ReportPopup(KV_LOG_WARNING, "KVI_CreateFontSourceBitmapFromTTF not available.\n");
     return false;
 }
 
@@ -650,8 +664,7 @@ bool KVI_CreateFontSourceBitmapFromTTF(KvFont* font, const char* ttf_path, int s
 // Scaling
 // ---------------------------------------------------------------------------
 
-bool KVI_ScaleFont(KvFont* font, float factor)
-{
+bool KVI_ScaleFont(KvFont *font, float factor) {
     if (!font || !font->glyphs || font->glyph_count <= 0 || !std::isfinite(factor) ||
         factor < 0.001f)
         return false;
@@ -659,19 +672,21 @@ bool KVI_ScaleFont(KvFont* font, float factor)
     font->baseline = (int32_t)((float)font->baseline * factor);
     font->line_spacing = (int32_t)((float)font->line_spacing * factor);
     for (int32_t i = 0; i < font->glyph_count; i++) {
-        KvGlyph* glyph = &font->glyphs[i];
+        KvGlyph *glyph = &font->glyphs[i];
         glyph->x_offset = (int16_t)((float)glyph->x_offset * factor);
         glyph->y_offset = (int16_t)((float)glyph->y_offset * factor);
         glyph->advance = (int16_t)((float)glyph->advance * factor);
         for (int32_t k = 0; glyph->kerning && k < font->glyph_count; k++)
             glyph->kerning[k] = (int8_t)((float)glyph->kerning[k] * factor);
-        KvBitmap* image = &glyph->image;
-        if (!HasPixels(image)) continue;
+        KvBitmap *image = &glyph->image;
+        if (!HasPixels(image))
+            continue;
         KvBitmap resized;
         memset(&resized, 0, sizeof(resized));
         int width = std::max(1, (int)((float)image->image_width * factor));
         int height = std::max(1, (int)((float)image->image_height * factor));
-        if (!KVI_CreateImageResized(&resized, image, width, height)) continue;
+        if (!KVI_CreateImageResized(&resized, image, width, height))
+            continue;
         if (image->name) {
             // Textures of the old size would be drawn with the new one's rectangle.
             KVI_LockBitmap(image);

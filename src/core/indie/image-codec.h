@@ -9,15 +9,11 @@
 #include <cstdio>
 
 #include "korva-string.h"
+#include "report.h"
 
 struct KvBitmap;
 
 namespace image_codec {
-
-// The loader also runs without an interface table (tools, fuzzing): then messages go nowhere.
-void LoaderLog(int level, const char *format, ...) KV_PRINTF_FORMAT(2, 3);
-void LoaderPopup(int level, const char *format, ...) KV_PRINTF_FORMAT(2, 3);
-void LoaderPrint(const char *format, ...) KV_PRINTF_FORMAT(1, 2);
 
 // The bitmap's name for messages, "(null)" when it has none.
 const char *NameOf(const KvBitmap *bitmap);

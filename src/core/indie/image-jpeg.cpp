@@ -103,7 +103,7 @@ bool ImageLoaderImpPortable::LoadJPG(KvBitmap *bitmap, const uint8_t *data, size
         jpeg_destroy_decompress(&info);
         free(pixels);
         SetImageSize(bitmap, 0, 0);
-        LoaderPopup(KV_LOG_WARNING, "Load JPG - setjmp failed.\n");
+        KVI_ReportPopup(KV_LOG_WARNING, "Load JPG - setjmp failed.\n");
         return false;
     }
     jpeg_create_decompress(&info);
@@ -116,7 +116,7 @@ bool ImageLoaderImpPortable::LoadJPG(KvBitmap *bitmap, const uint8_t *data, size
     // Grey images come out with one byte a pixel and RGB with three; CMYK files would
     // need a conversion this loader does not have.
     if (info.out_color_space != JCS_GRAYSCALE && info.out_color_space != JCS_RGB) {
-        LoaderLog(
+        KVI_ReportLog(
             KV_LOG_WARNING,
             "ImageLoaderImpPortable::LoadJPG image '%s' uses an unsupported colour space (%d)",
             NameOf(bitmap), (int)info.jpeg_color_space);
@@ -130,7 +130,7 @@ bool ImageLoaderImpPortable::LoadJPG(KvBitmap *bitmap, const uint8_t *data, size
     const int components = info.output_components;
     pixels = (uint8_t *)malloc(PixelBytes(width, height));
     if (!pixels) {
-        LoaderPopup(KV_LOG_WARNING, "Load JPG - JPEG out of memory while loading file\n");
+        KVI_ReportPopup(KV_LOG_WARNING, "Load JPG - JPEG out of memory while loading file\n");
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -157,7 +157,7 @@ bool ImageLoaderImpPortable::LoadJPG(KvBitmap *bitmap, const uint8_t *data, size
     const long warnings = errors.pub.num_warnings;
     jpeg_destroy_decompress(&info);
     if (warnings)
-        LoaderLog(KV_LOG_WARNING, "WARNING: %d warnings while loading JPEG\n", (int)warnings);
+        KVI_ReportLog(KV_LOG_WARNING, "WARNING: %d warnings while loading JPEG\n", (int)warnings);
     bitmap->pixels = pixels;
     SetImageSize(bitmap, (int32_t)width, (int32_t)height);
     return true;
@@ -172,7 +172,7 @@ bool ImageLoaderImpPortable::ReadJPGDimensions(KvBitmap *bitmap, const uint8_t *
     InstallJpgErrors(&errors);
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
-        LoaderPopup(KV_LOG_WARNING, "KVI_GetImageDimensionsJPG - setjmp failed.\n");
+        KVI_ReportPopup(KV_LOG_WARNING, "KVI_GetImageDimensionsJPG - setjmp failed.\n");
         return false;
     }
     jpeg_create_decompress(&info);
@@ -183,7 +183,7 @@ bool ImageLoaderImpPortable::ReadJPGDimensions(KvBitmap *bitmap, const uint8_t *
     const long warnings = errors.pub.num_warnings;
     jpeg_destroy_decompress(&info);
     if (warnings)
-        LoaderPopup(KV_LOG_WARNING, "WARNING: %d warnings while loading JPEG\n", (int)warnings);
+        KVI_ReportPopup(KV_LOG_WARNING, "WARNING: %d warnings while loading JPEG\n", (int)warnings);
     return true;
 }
 
@@ -195,7 +195,7 @@ bool ImageLoaderImpPortable::WriteJPG(KvBitmap *bitmap, const char *native_path,
     const uint32_t height = (uint32_t)bitmap->image_height;
     uint8_t *rgb = (uint8_t *)malloc((size_t)width * height * 3u);
     if (!rgb) {
-        LoaderLog(KV_LOG_WARNING, "ImageLoaderImpPortable::WriteJPG out of memory for '%s'",
+        KVI_ReportLog(KV_LOG_WARNING, "ImageLoaderImpPortable::WriteJPG out of memory for '%s'",
                   native_path);
         return false;
     }
@@ -221,7 +221,7 @@ bool ImageLoaderImpPortable::WriteJPG(KvBitmap *bitmap, const char *native_path,
         jpeg_destroy_compress(&info);
         DiscardMemoryFile(&memory);
         free(rgb);
-        LoaderLog(KV_LOG_WARNING, "ImageLoaderImpPortable::WriteJPG could not write '%s'",
+        KVI_ReportLog(KV_LOG_WARNING, "ImageLoaderImpPortable::WriteJPG could not write '%s'",
                   native_path);
         return false;
     }

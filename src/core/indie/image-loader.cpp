@@ -3,7 +3,6 @@
 #include "image-loader.h"
 
 #include <atomic>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "image-codec.h"
 #include "korva-interface.h"
 #include "korva-string.h"
+#include "report.h"
 
 namespace image_codec {
 
@@ -21,44 +21,11 @@ const char *NameOf(const KvBitmap *bitmap) {
     return (bitmap && bitmap->name) ? bitmap->name : "(null)";
 }
 
-void LoaderLog(int level, const char *format, ...) {
-    if (!kv || !kv->Log)
-        return;
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    kv->Log(level, "%s", text);
-}
-
-void LoaderPopup(int level, const char *format, ...) {
-    if (!kv || !kv->Popup)
-        return;
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    kv->Popup(level, "%s", text);
-}
-
-void LoaderPrint(const char *format, ...) {
-    if (!kv || !kv->Print)
-        return;
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    kv->Print("%s", text);
-}
-
 bool SizeAcceptable(const char *decoder, const KvBitmap *bitmap, uint32_t width, uint32_t height) {
     if (width >= 1 && height >= 1 && width <= (uint32_t)KV_MAX_IMAGE_SIDE &&
         height <= (uint32_t)KV_MAX_IMAGE_SIDE)
         return true;
-    LoaderLog(KV_LOG_WARNING,
+    KVI_ReportLog(KV_LOG_WARNING,
               "ImageLoaderImpPortable::%s image '%s' is %ux%u; sides must be 1 to %d pixels",
               decoder, NameOf(bitmap), width, height, KV_MAX_IMAGE_SIDE);
     return false;
@@ -76,7 +43,7 @@ bool OpenMemoryFile(MemoryFile *memory) {
     memory->size = 0;
     memory->file = open_memstream(&memory->data, &memory->size);
     if (!memory->file)
-        LoaderLog(KV_LOG_WARNING, "ImageLoaderImpPortable out of memory for saving");
+        KVI_ReportLog(KV_LOG_WARNING, "ImageLoaderImpPortable out of memory for saving");
     return memory->file != nullptr;
 }
 
@@ -95,7 +62,7 @@ bool CommitMemoryFile(MemoryFile *memory, const char *path) {
     if (ok)
         ok = KV_WriteFileAtomically(path, memory->data, memory->size);
     else
-        LoaderLog(KV_LOG_WARNING, "ImageLoaderImpPortable out of memory saving '%s'", path);
+        KVI_ReportLog(KV_LOG_WARNING, "ImageLoaderImpPortable out of memory saving '%s'", path);
     free(memory->data);
     memory->data = nullptr;
     return ok;
@@ -120,14 +87,14 @@ bool ReadWholeFile(const char *name, uint8_t **data, size_t *size) {
         return false;
     uint32_t length = handle->size;
     if (length > 0x7fffffffu) {
-        LoaderLog(KV_LOG_WARNING, "ImageLoaderImpPortable file '%s' is too large (%u bytes)", name,
+        KVI_ReportLog(KV_LOG_WARNING, "ImageLoaderImpPortable file '%s' is too large (%u bytes)", name,
                   length);
         kv->CloseFile(handle);
         return false;
     }
     uint8_t *buffer = (uint8_t *)malloc(length ? length : 1);
     if (!buffer) {
-        LoaderLog(KV_LOG_WARNING, "ImageLoaderImpPortable out of memory reading '%s'", name);
+        KVI_ReportLog(KV_LOG_WARNING, "ImageLoaderImpPortable out of memory reading '%s'", name);
         kv->CloseFile(handle);
         return false;
     }
@@ -155,11 +122,11 @@ void ImageLoaderImp::AllocateImagePixels(KvBitmap *bitmap, int width, int height
     if (!bitmap)
         return;
     if (width < 1 || width > 65535 || height < 1 || height > 65535)
-        LoaderPopup(KV_LOG_WARNING,
+        KVI_ReportPopup(KV_LOG_WARNING,
                     "ImageLoaderImp::AllocateImagePixels dimensions (%d%d) seem weird.", width,
                     height);
     if (bitmap->pixels) {
-        LoaderPopup(KV_LOG_WARNING,
+        KVI_ReportPopup(KV_LOG_WARNING,
                     "ImageLoaderImp::AllocateImagePixels bitmap already has pixels allocated!");
         FreeImagePixels(bitmap);
     }
@@ -169,13 +136,13 @@ void ImageLoaderImp::AllocateImagePixels(KvBitmap *bitmap, int width, int height
     size_t bytes = PixelBytes((uint32_t)width, (uint32_t)height);
     bitmap->pixels = bytes ? (uint8_t *)malloc(bytes) : nullptr;
     if (bytes && !bitmap->pixels)
-        LoaderLog(KV_LOG_WARNING, "ImageLoaderImp::AllocateImagePixels out of memory for %dx%d",
+        KVI_ReportLog(KV_LOG_WARNING, "ImageLoaderImp::AllocateImagePixels out of memory for %dx%d",
                   width, height);
 }
 
 void ImageLoaderImpPortable::FreeImagePixels(KvBitmap *bitmap) {
     if (!bitmap) {
-        LoaderLog(KV_LOG_WARNING, "ImageLoader trying to free null bitmap.\n");
+        KVI_ReportLog(KV_LOG_WARNING, "ImageLoader trying to free null bitmap.\n");
         return;
     }
     free(bitmap->pixels);
@@ -203,11 +170,11 @@ bool ImageLoaderImpPortable::LoadImage(KvBitmap *bitmap, const char *name) {
     else if (KV_StrEqualNoCase(extension, "jpg"))
         LoadJPG(bitmap, data, size);
     else
-        LoaderPopup(KV_LOG_WARNING, "Unsupported image format in file '%s'\n", name);
+        KVI_ReportPopup(KV_LOG_WARNING, "Unsupported image format in file '%s'\n", name);
     free(data);
 
     if (!bitmap->pixels) {
-        LoaderLog(KV_LOG_WARNING, "Unable to load image '%s'\n", name);
+        KVI_ReportLog(KV_LOG_WARNING, "Unable to load image '%s'\n", name);
         return false;
     }
     bitmap->image_width = bitmap->width;
@@ -236,7 +203,7 @@ bool ImageLoaderImpPortable::GetImageDimensions(KvBitmap *bitmap, const char *na
     else if (KV_StrEqualNoCase(ending, ".jpg"))
         ok = ReadJPGDimensions(bitmap, data, size);
     else
-        LoaderPopup(KV_LOG_WARNING, "Unsupported image format in file '%s'\n", name);
+        KVI_ReportPopup(KV_LOG_WARNING, "Unsupported image format in file '%s'\n", name);
     free(data);
     return ok;
 }
@@ -244,14 +211,14 @@ bool ImageLoaderImpPortable::GetImageDimensions(KvBitmap *bitmap, const char *na
 bool ImageLoaderImpPortable::SaveImage(KvBitmap *bitmap, const char *name, int quality) {
     if (!name || !bitmap)
         return false;
-    LoaderPrint("Saving image to file '%s'..\n", name);
+    KVI_ReportPrint("Saving image to file '%s'..\n", name);
 
     char *native = nullptr;
     const char *path = name;
     if (strstr(name, "://")) {
         native = KVFS_GetNativePath(name);
         if (!native) {
-            LoaderLog(KV_LOG_WARNING, "ImageLoaderImpPortable::SaveImage no native path for '%s'",
+            KVI_ReportLog(KV_LOG_WARNING, "ImageLoaderImpPortable::SaveImage no native path for '%s'",
                       name);
             return false;
         }
@@ -274,7 +241,7 @@ bool ImageLoaderImpPortable::SaveImage(KvBitmap *bitmap, const char *name, int q
     } else if (strcmp(ending, "tga") == 0) {
         ok = WriteTGA(bitmap, path);
     } else {
-        LoaderPopup(KV_LOG_WARNING,
+        KVI_ReportPopup(KV_LOG_WARNING,
                     "SaveImage - file format for '%s' not supported. Use .png format.\n", name);
     }
     free(native);

@@ -43,7 +43,7 @@ bool ImageLoaderImpPortable::LoadPNG(KvBitmap *bitmap, const uint8_t *data, size
     bitmap->pixels = nullptr;
 
     if (!data || size < 4 || png_sig_cmp((png_const_bytep)data, 0, 4) != 0) {
-        LoaderLog(KV_LOG_WARNING, "PNG ERROR: Image '%s' not proper png.", NameOf(bitmap));
+        KVI_ReportLog(KV_LOG_WARNING, "PNG ERROR: Image '%s' not proper png.", NameOf(bitmap));
         return false;
     }
 
@@ -53,7 +53,7 @@ bool ImageLoaderImpPortable::LoadPNG(KvBitmap *bitmap, const uint8_t *data, size
     if (!png || !info || !end_info) {
         png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr,
                                 end_info ? &end_info : nullptr);
-        LoaderLog(KV_LOG_WARNING, "PNG ERROR: Image '%s' load failed.", NameOf(bitmap));
+        KVI_ReportLog(KV_LOG_WARNING, "PNG ERROR: Image '%s' load failed.", NameOf(bitmap));
         return false;
     }
 
@@ -68,7 +68,7 @@ bool ImageLoaderImpPortable::LoadPNG(KvBitmap *bitmap, const uint8_t *data, size
         free(temp);
         free(pixels);
         SetImageSize(bitmap, 0, 0);
-        LoaderLog(KV_LOG_WARNING, "PNG ERROR: Image '%s' load failed.", NameOf(bitmap));
+        KVI_ReportLog(KV_LOG_WARNING, "PNG ERROR: Image '%s' load failed.", NameOf(bitmap));
         return false;
     }
 
@@ -109,7 +109,7 @@ bool ImageLoaderImpPortable::LoadPNG(KvBitmap *bitmap, const uint8_t *data, size
     size_t row_bytes = png_get_rowbytes(png, info);
     size_t channels = row_bytes / width;
     if (channels < 1 || channels > 4 || channels * width != row_bytes) {
-        LoaderPopup(KV_LOG_WARNING, "Unsupported png '%s' with %d channels.\n", NameOf(bitmap),
+        KVI_ReportPopup(KV_LOG_WARNING, "Unsupported png '%s' with %d channels.\n", NameOf(bitmap),
                     (int)channels);
         png_error(png, "unsupported channel count");
     }
@@ -173,20 +173,20 @@ bool ImageLoaderImpPortable::ReadPNGDimensions(KvBitmap *bitmap, const uint8_t *
     if (!bitmap)
         return false;
     if (!data || size < 4 || png_sig_cmp((png_const_bytep)data, 0, 4) != 0) {
-        LoaderLog(KV_LOG_WARNING, "PNG ERROR: Image '%s' not proper png.", NameOf(bitmap));
+        KVI_ReportLog(KV_LOG_WARNING, "PNG ERROR: Image '%s' not proper png.", NameOf(bitmap));
         return false;
     }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
-        LoaderLog(KV_LOG_WARNING, "PNG ERROR: Image '%s' load failed.", NameOf(bitmap));
+        KVI_ReportLog(KV_LOG_WARNING, "PNG ERROR: Image '%s' load failed.", NameOf(bitmap));
         return false;
     }
     PngSource source = {data, size, 0};
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        LoaderLog(KV_LOG_WARNING, "PNG ERROR: Image '%s' load failed.", NameOf(bitmap));
+        KVI_ReportLog(KV_LOG_WARNING, "PNG ERROR: Image '%s' load failed.", NameOf(bitmap));
         return false;
     }
     png_set_read_fn(png, &source, PngRead);
@@ -204,7 +204,7 @@ bool ImageLoaderImpPortable::WritePNG(KvBitmap *bitmap, FILE *file) {
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-        LoaderLog(KV_LOG_WARNING, "ImageLoaderImpPortable::WritePNG failed for '%s'",
+        KVI_ReportLog(KV_LOG_WARNING, "ImageLoaderImpPortable::WritePNG failed for '%s'",
                   NameOf(bitmap));
         return false;
     }
@@ -212,7 +212,7 @@ bool ImageLoaderImpPortable::WritePNG(KvBitmap *bitmap, FILE *file) {
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         free(rows);
-        LoaderLog(KV_LOG_WARNING, "ImageLoaderImpPortable::WritePNG failed for '%s'",
+        KVI_ReportLog(KV_LOG_WARNING, "ImageLoaderImpPortable::WritePNG failed for '%s'",
                   NameOf(bitmap));
         return false;
     }

@@ -43,7 +43,7 @@ bool ImageLoaderImpPortable::LoadTGA(KvBitmap *bitmap, const uint8_t *data, size
     if (!bitmap)
         return false;
     if (!data || size < kTgaHeaderSize) {
-        LoaderLog(KV_LOG_WARNING,
+        KVI_ReportLog(KV_LOG_WARNING,
                   "ImageLoaderImpPortable::LoadTGA image '%s' is shorter than its header",
                   NameOf(bitmap));
         return false;
@@ -69,7 +69,7 @@ bool ImageLoaderImpPortable::LoadTGA(KvBitmap *bitmap, const uint8_t *data, size
     const size_t least = header.image_type == 2 ? count * bytes_per_pixel
                                                 : (count + 127) / 128 * (1 + bytes_per_pixel);
     if (position > size || available < least) {
-        LoaderLog(KV_LOG_WARNING,
+        KVI_ReportLog(KV_LOG_WARNING,
                   "ImageLoaderImpPortable::LoadTGA image '%s' data ends before the image does",
                   NameOf(bitmap));
         return false;
@@ -115,7 +115,7 @@ bool ImageLoaderImpPortable::LoadTGA(KvBitmap *bitmap, const uint8_t *data, size
                 position += bytes_per_pixel;
                 for (size_t k = 0; k < run; k++, i++) {
                     if (i >= count) {
-                        LoaderLog(KV_LOG_ERROR,
+                        KVI_ReportLog(KV_LOG_ERROR,
                                   bgra ? "TGA buffer overrun #3: (%d)\n"
                                        : "TGA buffer overrun #1: (%d)\n",
                                   (int)(run - k));
@@ -126,7 +126,7 @@ bool ImageLoaderImpPortable::LoadTGA(KvBitmap *bitmap, const uint8_t *data, size
             } else {
                 for (size_t k = 0; k < run; k++, i++) {
                     if (i >= count) {
-                        LoaderLog(KV_LOG_ERROR,
+                        KVI_ReportLog(KV_LOG_ERROR,
                                   bgra ? "TGA buffer overrun #4: (%d)\n"
                                        : "TGA buffer overrun #2: (%d)\n",
                                   (int)(run - k));
@@ -145,7 +145,7 @@ bool ImageLoaderImpPortable::LoadTGA(KvBitmap *bitmap, const uint8_t *data, size
         }
     }
     if (truncated) {
-        LoaderLog(KV_LOG_WARNING,
+        KVI_ReportLog(KV_LOG_WARNING,
                   "ImageLoaderImpPortable::LoadTGA image '%s' data ends before the image does",
                   NameOf(bitmap));
         free(pixels);
@@ -172,7 +172,7 @@ bool ImageLoaderImpPortable::ReadTGADimensions(KvBitmap *bitmap, const uint8_t *
     if (!bitmap)
         return false;
     if (!data || size < kTgaHeaderSize) {
-        LoaderLog(KV_LOG_WARNING,
+        KVI_ReportLog(KV_LOG_WARNING,
                   "ImageLoaderImpPortable::ReadTGADimensions image '%s' is shorter than its header",
                   NameOf(bitmap));
         return false;
@@ -190,7 +190,7 @@ bool ImageLoaderImpPortable::WriteTGA(KvBitmap *bitmap, const char *native_path)
     const int32_t width = bitmap->image_width;
     const int32_t height = bitmap->image_height;
     if (width < 1 || height < 1 || width > 65535 || height > 65535) {
-        LoaderLog(KV_LOG_WARNING,
+        KVI_ReportLog(KV_LOG_WARNING,
                   "ImageLoaderImpPortable::WriteTGA image '%s' of %dx%d does not fit a TGA file",
                   NameOf(bitmap), width, height);
         return false;
@@ -226,7 +226,7 @@ bool ImageLoaderImpPortable::WriteTGA(KvBitmap *bitmap, const char *native_path)
     }
     free(row);
     if (!ok) {
-        LoaderLog(KV_LOG_WARNING, "ImageLoaderImpPortable::WriteTGA could not write '%s'",
+        KVI_ReportLog(KV_LOG_WARNING, "ImageLoaderImpPortable::WriteTGA could not write '%s'",
                   native_path);
         DiscardMemoryFile(&memory);
         return false;

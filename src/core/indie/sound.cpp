@@ -6,6 +6,7 @@
 #include "core-state.h"
 #include "korva-string.h"
 #include "platform.h"
+#include "report.h"
 #include "sound-channels.h"
 #include "sound-imp.h"
 #include "threads.h"
@@ -30,23 +31,6 @@ bool UsesReferenceCounting() {
 }
 
 bool PrintsCountChanges() { return KVI_PrintReferenceCountChanges(); }
-
-// The log rows may be missing in a partial build; sounds must work without them.
-#define SOUND_PRINT(...)                                                                           \
-    do {                                                                                           \
-        if (kv && kv->Print)                                                                       \
-            kv->Print(__VA_ARGS__);                                                                \
-    } while (0)
-#define SOUND_LOG(...)                                                                             \
-    do {                                                                                           \
-        if (kv && kv->Log)                                                                         \
-            kv->Log(__VA_ARGS__);                                                                  \
-    } while (0)
-#define SOUND_POPUP(...)                                                                           \
-    do {                                                                                           \
-        if (kv && kv->Popup)                                                                       \
-            kv->Popup(__VA_ARGS__);                                                                \
-    } while (0)
 
 // Caller holds GET_SOUND.
 KvSound *FindLocked(const char *name) {
@@ -93,16 +77,16 @@ KvSound *CreateRecord(const char *name, uint8_t flags) {
         InitRecordLocked(sound, name, flags);
     UnlockTable();
 
-    SOUND_PRINT("..caching sound '%s'", name ? name : "");
+    KVI_ReportPrint("..caching sound '%s'", name ? name : "");
     if (!sound) {
-        SOUND_POPUP(KV_LOG_ERROR, " ! Korva out of free sounds.");
+        KVI_ReportPopup(KV_LOG_ERROR, " ! Korva out of free sounds.");
         return nullptr;
     }
     if (PrintsCountChanges()) {
         if (flags & KV_SOUND_FLAG_GET_REFERENCE)
-            SOUND_PRINT("'%s' ref count = 1 (GetSound)", sound->name);
+            KVI_ReportPrint("'%s' ref count = 1 (GetSound)", sound->name);
         else
-            SOUND_PRINT("'%s' ref count = 1", sound->name);
+            KVI_ReportPrint("'%s' ref count = 1", sound->name);
     }
     return sound;
 }
@@ -138,7 +122,7 @@ void KVI_CheckSoundName(const char *name) {
         return;
     for (size_t i = length - 4; i < length; ++i) {
         if (name[i] == '.') {
-            SOUND_POPUP(KV_LOG_WARNING,
+            KVI_ReportPopup(KV_LOG_WARNING,
                         "Sound name '%s' has file extension. Remove it from the file name.", name);
             return;
         }
@@ -148,7 +132,7 @@ void KVI_CheckSoundName(const char *name) {
 KvSound *KV_LoadSound(const char *name) {
     KVI_CheckSoundName(name);
     if (!name) {
-        SOUND_POPUP(KV_LOG_WARNING, "kv->LoadSound called with null parameter (forbidden).");
+        KVI_ReportPopup(KV_LOG_WARNING, "kv->LoadSound called with null parameter (forbidden).");
         return nullptr;
     }
 
@@ -168,9 +152,9 @@ KvSound *KV_LoadSound(const char *name) {
         UnlockTable();
 
         if (!IsEmptyName(name) && PrintsCountChanges())
-            SOUND_PRINT("'%s' ref count++: now %d", sound->name, count);
+            KVI_ReportPrint("'%s' ref count++: now %d", sound->name, count);
         if (capped)
-            SOUND_POPUP(KV_LOG_WARNING,
+            KVI_ReportPopup(KV_LOG_WARNING,
                         "Sound '%s' reference count suspiciously high: capping at %d.", sound->name,
                         KV_MAX_SOUND_REFERENCES);
         // Back from hibernation: the samples were freed when the count reached 0.
@@ -190,7 +174,7 @@ KvSound *KV_LoadSound(const char *name) {
 KvSound *KV_GetSoundEx(const char *name, KvCacheMode mode) {
     KVI_CheckSoundName(name);
     if (!name) {
-        SOUND_POPUP(KV_LOG_WARNING, "KV_GetSoundEx called with null parameter (forbidden).");
+        KVI_ReportPopup(KV_LOG_WARNING, "KV_GetSoundEx called with null parameter (forbidden).");
         return nullptr;
     }
     bool lookup_only = mode == KV_CACHE_LOOKUP_ONLY;
@@ -208,7 +192,7 @@ KvSound *KV_GetSoundEx(const char *name, KvCacheMode mode) {
         UnlockTable();
 
         if (counted && PrintsCountChanges())
-            SOUND_PRINT("'%s' ref count++ (GetSound): now %d", sound->name, count);
+            KVI_ReportPrint("'%s' ref count++ (GetSound): now %d", sound->name, count);
         // A record that had hibernated would otherwise come back silent: wake it as
         // kv->LoadSound does.
         if (counted && count == 1 && (mode & KV_SOUND_CACHE_LOADED))
@@ -263,16 +247,16 @@ void KV_ReleaseSound(KvSound *sound) {
     UnlockTable();
 
     if (PrintsCountChanges())
-        SOUND_PRINT("ReleaseSound: '%s' ref count--: now %d", sound->name, count);
+        KVI_ReportPrint("ReleaseSound: '%s' ref count--: now %d", sound->name, count);
     if (too_many)
-        SOUND_POPUP(KV_LOG_WARNING,
+        KVI_ReportPopup(KV_LOG_WARNING,
                     "Releasing sound '%s' too many times: ref counting will get messed up. NOTE: "
                     "sound has been accessed using GetSound which increses ref count by 1 once.",
                     sound->name);
     if (count == 0)
-        SOUND_PRINT("Hibernating sound '%s'..", sound->name);
+        KVI_ReportPrint("Hibernating sound '%s'..", sound->name);
     if (below_zero)
-        SOUND_POPUP(KV_LOG_WARNING, "Sound '%s' reference count less than zero.", sound->name);
+        KVI_ReportPopup(KV_LOG_WARNING, "Sound '%s' reference count less than zero.", sound->name);
 }
 
 void KV_SetSoundCacheMode(KvSound *sound, KvCacheMode mode) {
@@ -286,7 +270,7 @@ void KV_SetSoundCacheMode(KvSound *sound, KvCacheMode mode) {
         if (!imp)
             return;
         if (!KVI_LoadSoundData(sound))
-            SOUND_POPUP(KV_LOG_WARNING, "Sound resource '%s' not found.", sound->name);
+            KVI_ReportPopup(KV_LOG_WARNING, "Sound resource '%s' not found.", sound->name);
         sound->cache_mode = mode;
         return;
     }
@@ -345,9 +329,9 @@ void KVI_RestartSoundImp() {
     SoundImp *imp = KVI_CreateSoundImp();
     kv_sound_channels.Init(imp ? imp : CreateSoundImpNull());
     if (imp && imp->Init(&kv_state, current)) {
-        SOUND_LOG(KV_LOG_SYSTEM, "SoundImp initialized.");
+        KVI_ReportLog(KV_LOG_SYSTEM, "SoundImp initialized.");
     } else {
-        SOUND_LOG(KV_LOG_WARNING, "No Sound Implementation available.");
+        KVI_ReportLog(KV_LOG_WARNING, "No Sound Implementation available.");
         imp = CreateSoundImpNull();
         kv_sound_channels.Init(imp);
     }
@@ -362,7 +346,7 @@ void KVI_RestartSoundImp() {
         if (!sound->name || IsEmptyName(sound->name))
             continue;
         if (!KVI_LoadSoundData(sound))
-            SOUND_LOG(KV_LOG_WARNING, "Unable to reload sound '%s'", sound->name);
+            KVI_ReportLog(KV_LOG_WARNING, "Unable to reload sound '%s'", sound->name);
     }
 }
 
@@ -377,7 +361,7 @@ void KVI_ReleaseSoundsAtExit() {
         if (counting) {
             if (sound->ref_count == 0)
                 continue;
-            SOUND_LOG(KV_LOG_WARNING, "Sound '%s' Reference count %d at exit, releasing...",
+            KVI_ReportLog(KV_LOG_WARNING, "Sound '%s' Reference count %d at exit, releasing...",
                       sound->name, sound->ref_count);
             sound->ref_count = 1;
             sound->flags &= (uint8_t)~KV_SOUND_FLAG_GET_REFERENCE;

@@ -29,50 +29,45 @@ namespace {
 // A bitmap record outside the table, freed with everything a sequence hangs on it.
 class SequenceRecord {
   public:
-    explicit SequenceRecord(const char* name)
-    {
+    explicit SequenceRecord(const char *name) {
         memset(&bitmap_, 0, sizeof(bitmap_));
         KVI_InitBitmap(&bitmap_, name);
     }
-    ~SequenceRecord()
-    {
+    ~SequenceRecord() {
         KVI_FreeBitmapPixels(&bitmap_);
         KVI_FreeBitmapFrames(&bitmap_);
         KV_Free(bitmap_.name);
         KV_Free(bitmap_.source_file);
     }
-    KvBitmap* get() { return &bitmap_; }
-    KvBitmap* operator->() { return &bitmap_; }
+    KvBitmap *get() { return &bitmap_; }
+    KvBitmap *operator->() { return &bitmap_; }
 
   private:
     KvBitmap bitmap_;
 };
 
 // The atlas pixel in the middle of a frame's rectangle.
-Rgba AtlasPixelOf(const KvBitmap* frame)
-{
-    const KvBitmap* atlas = frame->atlas;
+Rgba AtlasPixelOf(const KvBitmap *frame) {
+    const KvBitmap *atlas = frame->atlas;
     int x = (int)(0.5f * (frame->hw.u0 + frame->hw.u1) * (float)atlas->image_width);
     int y = (int)(0.5f * (frame->hw.v0 + frame->hw.v1) * (float)atlas->image_height);
-    const uint8_t* p = atlas->pixels + ((size_t)y * (size_t)atlas->image_width + (size_t)x) * 4;
+    const uint8_t *p = atlas->pixels + ((size_t)y * (size_t)atlas->image_width + (size_t)x) * 4;
     return Rgba{p[0], p[1], p[2], p[3]};
 }
 
 // Little-endian pieces of hand-made sequence files.
-void AddU32(std::string* out, uint32_t v)
-{
-    for (int i = 0; i < 4; i++) out->push_back((char)(v >> (8 * i)));
+void AddU32(std::string *out, uint32_t v) {
+    for (int i = 0; i < 4; i++)
+        out->push_back((char)(v >> (8 * i)));
 }
-void AddF32(std::string* out, float f)
-{
+void AddF32(std::string *out, float f) {
     uint32_t v;
     memcpy(&v, &f, 4);
     AddU32(out, v);
 }
-void AddBytes(std::string* out, const char* bytes, size_t n) { out->append(bytes, n); }
+void AddBytes(std::string *out, const char *bytes, size_t n) { out->append(bytes, n); }
 
-std::string RleRun(uint8_t count, Rgba colour)
-{
+std::string RleRun(uint8_t count, Rgba colour) {
     std::string run;
     run.push_back((char)count);
     run.push_back((char)colour.b);
@@ -84,8 +79,7 @@ std::string RleRun(uint8_t count, Rgba colour)
 
 // A sequence file of `frames` 2x2 frames over one 4x2 RLE atlas (left half red, right half
 // blue), frame i showing half i % 2.
-std::string RleSequence(int frames, const char* tag = "ATLAS", const char* encoding = "RLE")
-{
+std::string RleSequence(int frames, const char *tag = "ATLAS", const char *encoding = "RLE") {
     std::string file;
     AddBytes(&file, KV_SEQUENCE_MAGIC, sizeof(KV_SEQUENCE_MAGIC));
     AddU32(&file, (uint32_t)frames);
@@ -111,14 +105,14 @@ std::string RleSequence(int frames, const char* tag = "ATLAS", const char* encod
     AddU32(&file, 4);
     AddU32(&file, 2);
     const Rgba red{255, 0, 0, 255}, blue{0, 0, 255, 255};
-    for (int row = 0; row < 2; row++) file += RleRun(2, red) + RleRun(2, blue);
+    for (int row = 0; row < 2; row++)
+        file += RleRun(2, red) + RleRun(2, blue);
     return file;
 }
 
 class BitmapSequenceTest : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         KVI_InstallBitmapSequenceLoaders();
         // Built sequence files land in res://data/, which the game searches.
         kv->AddSearchPath("res://data/", true);
@@ -126,14 +120,13 @@ class BitmapSequenceTest : public ::testing::Test {
     void TearDown() override { KVI_SetBitmapSourceLoaders(nullptr); }
 
     // Frame files res://data/<stem><number>.png, each of its own colour unless given.
-    void WriteFrames(const std::string& stem, const std::vector<int>& numbers, int width,
-                     int height, const std::vector<Rgba>& colours = {})
-    {
+    void WriteFrames(const std::string &stem, const std::vector<int> &numbers, int width,
+                     int height, const std::vector<Rgba> &colours = {}) {
         for (size_t i = 0; i < numbers.size(); i++) {
             char name[64];
             snprintf(name, sizeof(name), "%s%.4d.png", stem.c_str(), numbers[i]);
-            Rgba colour = i < colours.size() ? colours[i]
-                                             : Rgba{(uint8_t)(20 * numbers[i]), 100, 7, 255};
+            Rgba colour =
+                i < colours.size() ? colours[i] : Rgba{(uint8_t)(20 * numbers[i]), 100, 7, 255};
             ASSERT_TRUE(env.WriteImage("data/" + std::string(name), width, height, colour));
         }
     }
@@ -145,21 +138,21 @@ class BitmapSequenceTest : public ::testing::Test {
 // Building, writing and reading sequence files
 // ---------------------------------------------------------------------------
 
-TEST_F(BitmapSequenceTest, FrameFilesAreScannedPackedWrittenAndReadBack)
-{
+TEST_F(BitmapSequenceTest, FrameFilesAreScannedPackedWrittenAndReadBack) {
     WriteFrames("anim-", {1, 2, 3, 4, 5, 6, 7, 8}, 10, 12);
-    KvBitmap* bitmap = kv->LoadBitmap("anim.bms", KV_CACHE_FULL_DATA);
+    KvBitmap *bitmap = kv->LoadBitmap("anim.bms", KV_CACHE_FULL_DATA);
     ASSERT_NE(nullptr, bitmap);
     ASSERT_EQ(8, bitmap->frame_count);
     EXPECT_TRUE(TempTree::Exists(env.tree.ResPath("data/anim.bms")));
-    EXPECT_EQ(1, env.log->CountContaining(RecordingLog::PRINT, "Saving bitmap sequence 'anim.bms'"));
+    EXPECT_EQ(1,
+              env.log->CountContaining(RecordingLog::PRINT, "Saving bitmap sequence 'anim.bms'"));
 
     // The running program uses what was read back: frames without pixels over one atlas.
     ASSERT_NE(nullptr, bitmap->atlas);
     EXPECT_STREQ("atlas:anim.bms", bitmap->atlas->name);
     EXPECT_EQ(KV_PACK_NO_PADDING, bitmap->atlas->pack_mode);
     for (int i = 0; i < 8; i++) {
-        const KvBitmap& frame = bitmap->frames[i];
+        const KvBitmap &frame = bitmap->frames[i];
         EXPECT_EQ(i + 1, frame.frame);
         EXPECT_EQ(10, frame.width);
         EXPECT_EQ(12, frame.height);
@@ -182,21 +175,20 @@ TEST_F(BitmapSequenceTest, FrameFilesAreScannedPackedWrittenAndReadBack)
     EXPECT_EQ((Rgba{160, 100, 7, 255}), AtlasPixelOf(&again->frames[7]));
 }
 
-TEST_F(BitmapSequenceTest, FrameNumberingGapsEndTheScanUnlessAHoleWasSeenBefore)
-{
+TEST_F(BitmapSequenceTest, FrameNumberingGapsEndTheScanUnlessAHoleWasSeenBefore) {
     struct Case {
-        const char* folder;
+        const char *folder;
         std::vector<int> files;
         std::vector<int> loaded;
     };
     const Case cases[] = {
-        {"a", {0, 1, 2, 9}, {0, 1, 2}},        // six missing numbers end the scan
-        {"b", {0, 2, 3, 9}, {0, 2, 3, 9}},     // after the hole at 1, gaps up to 100 pass
-        {"c", {7, 8, 13}, {7, 8, 13}},         // numbering may start late; a gap of 4 passes
-        {"d", {3, 4, 11}, {3, 4}},             // without an earlier hole, six missing end it
-        {"e", {0, 1, 3, 104, 206}, {0, 1, 3, 104}},  // after a hole, 100 pass and 101 end it
+        {"a", {0, 1, 2, 9}, {0, 1, 2}},             // six missing numbers end the scan
+        {"b", {0, 2, 3, 9}, {0, 2, 3, 9}},          // after the hole at 1, gaps up to 100 pass
+        {"c", {7, 8, 13}, {7, 8, 13}},              // numbering may start late; a gap of 4 passes
+        {"d", {3, 4, 11}, {3, 4}},                  // without an earlier hole, six missing end it
+        {"e", {0, 1, 3, 104, 206}, {0, 1, 3, 104}}, // after a hole, 100 pass and 101 end it
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         WriteFrames(std::string(c.folder) + "/f_", c.files, 2, 2);
         SequenceRecord sequence(c.folder);
         std::string pattern = std::string(c.folder) + "/f_*.png";
@@ -209,19 +201,18 @@ TEST_F(BitmapSequenceTest, FrameNumberingGapsEndTheScanUnlessAHoleWasSeenBefore)
     }
 }
 
-TEST_F(BitmapSequenceTest, TheFirstFrameFileIsFoundWithAnySeparatorAndImageKind)
-{
+TEST_F(BitmapSequenceTest, TheFirstFrameFileIsFoundWithAnySeparatorAndImageKind) {
     // Each sequence finds its frames by trying "-", "_" and no separator with png, jpg and tga.
     ASSERT_TRUE(env.WriteImage("data/dash-0003.png", 4, 4, {1, 2, 3, 255}));
     ASSERT_TRUE(env.WriteImage("data/under_0000.tga", 4, 4, {1, 2, 3, 255}));
     ASSERT_TRUE(env.WriteImage("data/plain0020.jpg", 4, 4, {1, 2, 3, 255}));
     ASSERT_TRUE(env.WriteImage("data/late-0021.png", 4, 4, {1, 2, 3, 255}));
     struct Case {
-        const char* name;
+        const char *name;
         bool found;
         int first;
     };
-    for (const Case& c : {Case{"dash.bms", true, 3}, Case{"under.bms", true, 0},
+    for (const Case &c : {Case{"dash.bms", true, 3}, Case{"under.bms", true, 0},
                           Case{"plain.bms", true, 20}, Case{"late.bms", false, 0}}) {
         SequenceRecord sequence(c.name);
         ASSERT_EQ(c.found, KVI_LoadBitmapSequence(sequence.get(), c.name)) << c.name;
@@ -232,8 +223,7 @@ TEST_F(BitmapSequenceTest, TheFirstFrameFileIsFoundWithAnySeparatorAndImageKind)
     }
 }
 
-TEST_F(BitmapSequenceTest, RepeatedFramesShareOneRectangleAndArePackedOnce)
-{
+TEST_F(BitmapSequenceTest, RepeatedFramesShareOneRectangleAndArePackedOnce) {
     const Rgba red{200, 0, 0, 255}, green{0, 200, 0, 255}, almost_red{203, 0, 0, 255};
     WriteFrames("dup-", {1, 2, 3, 4}, 8, 8, {red, green, red, almost_red});
 
@@ -246,11 +236,11 @@ TEST_F(BitmapSequenceTest, RepeatedFramesShareOneRectangleAndArePackedOnce)
     EXPECT_EQ(built->frames[0].pixels, built->frames[3].pixels) << "shows the original's pixels";
     EXPECT_EQ(1, env.log->Count(RecordingLog::PRINT, "Frames #0002 and #0000 match."));
 
-    KvBitmap* bitmap = kv->LoadBitmap("dup.bms", KV_CACHE_FULL_DATA);
+    KvBitmap *bitmap = kv->LoadBitmap("dup.bms", KV_CACHE_FULL_DATA);
     ASSERT_EQ(4, bitmap->frame_count);
     std::set<std::vector<float>> rectangles;
     for (int i = 0; i < 4; i++) {
-        const KvBitmapHardwareData& hw = bitmap->frames[i].hw;
+        const KvBitmapHardwareData &hw = bitmap->frames[i].hw;
         rectangles.insert({hw.u0, hw.v0, hw.u1, hw.v1});
     }
     EXPECT_EQ(2u, rectangles.size());
@@ -263,28 +253,26 @@ TEST_F(BitmapSequenceTest, RepeatedFramesShareOneRectangleAndArePackedOnce)
     EXPECT_EQ(32, bitmap->atlas->image_height);
 }
 
-TEST_F(BitmapSequenceTest, LargeFramesPackIntoTheSmallestAtlasThatHoldsThem)
-{
+TEST_F(BitmapSequenceTest, LargeFramesPackIntoTheSmallestAtlasThatHoldsThem) {
     WriteFrames("big-", {1, 2, 3}, 200, 200);
-    KvBitmap* bitmap = kv->LoadBitmap("big.bms", KV_CACHE_FULL_DATA);
+    KvBitmap *bitmap = kv->LoadBitmap("big.bms", KV_CACHE_FULL_DATA);
     ASSERT_EQ(3, bitmap->frame_count);
     EXPECT_EQ(512, bitmap->atlas->image_width);
     EXPECT_EQ(512, bitmap->atlas->image_height);
     for (int i = 0; i < 3; i++) {
-        const KvBitmapHardwareData& hw = bitmap->frames[i].hw;
+        const KvBitmapHardwareData &hw = bitmap->frames[i].hw;
         EXPECT_NEAR(200.0f, (hw.u1 - hw.u0) * (float)bitmap->atlas->image_width, 0.01f) << i;
         EXPECT_EQ((Rgba{(uint8_t)(20 * (i + 1)), 100, 7, 255}), AtlasPixelOf(&bitmap->frames[i]));
     }
 }
 
-TEST_F(BitmapSequenceTest, PixelMatchingFollowsTheTolerance)
-{
+TEST_F(BitmapSequenceTest, PixelMatchingFollowsTheTolerance) {
     TestBitmap base(3, 2);
     base.Fill({100, 100, 100, 255});
     struct Case {
-        const char* what;
+        const char *what;
         int width;
-        int delta;  // added to the green of one pixel
+        int delta; // added to the green of one pixel
         float tolerance;
         bool match;
     };
@@ -296,7 +284,7 @@ TEST_F(BitmapSequenceTest, PixelMatchingFollowsTheTolerance)
         {"tolerance 1 ignores the pixels", 3, 150, 1.0f, true},
         {"another size never matches", 4, 0, 1.0f, false},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         TestBitmap other(c.width, 2);
         other.Fill({100, 100, 100, 255});
         other.Set(1, 1, {100, (uint8_t)(100 + c.delta), 100, 255});
@@ -307,8 +295,7 @@ TEST_F(BitmapSequenceTest, PixelMatchingFollowsTheTolerance)
     EXPECT_EQ(1, env.log->Count(RecordingLog::LOG, "BitmapPixelsMatch got bad parameters."));
 }
 
-TEST_F(BitmapSequenceTest, ADamagedSequenceFileIsRebuiltFromItsFrames)
-{
+TEST_F(BitmapSequenceTest, ADamagedSequenceFileIsRebuiltFromItsFrames) {
     ASSERT_TRUE(env.tree.WriteRes("data/broken.bms", "not a sequence at all"));
     WriteFrames("broken-", {1, 2}, 4, 4);
     SequenceRecord sequence("broken.bms");
@@ -319,8 +306,7 @@ TEST_F(BitmapSequenceTest, ADamagedSequenceFileIsRebuiltFromItsFrames)
     EXPECT_EQ(0, memcmp(rewritten.data(), KV_SEQUENCE_MAGIC, sizeof(KV_SEQUENCE_MAGIC)));
 }
 
-TEST_F(BitmapSequenceTest, ASequenceThatCannotBeWrittenStillShowsItsFrames)
-{
+TEST_F(BitmapSequenceTest, ASequenceThatCannotBeWrittenStillShowsItsFrames) {
     WriteFrames("keep-", {1, 2}, 4, 4);
     // A folder where the file should go: the write fails, the packed frames stay in use.
     std::filesystem::create_directories(env.tree.ResPath("data/keep.bms"));
@@ -337,11 +323,10 @@ TEST_F(BitmapSequenceTest, ASequenceThatCannotBeWrittenStillShowsItsFrames)
 // The RLE stream and damaged files
 // ---------------------------------------------------------------------------
 
-TEST_F(BitmapSequenceTest, RleRunsStopAt255PixelsAndRoundTrip)
-{
+TEST_F(BitmapSequenceTest, RleRunsStopAt255PixelsAndRoundTrip) {
     TestBitmap row(300, 1);
     row.Fill({10, 20, 30, 40});
-    FILE* file = tmpfile();
+    FILE *file = tmpfile();
     ASSERT_NE(nullptr, file);
     ASSERT_TRUE(KVI_WriteBitmapRLE(row.get(), file));
     long size = ftell(file);
@@ -356,14 +341,43 @@ TEST_F(BitmapSequenceTest, RleRunsStopAt255PixelsAndRoundTrip)
 
     TestBitmap back;
     size_t used = 0;
-    ASSERT_TRUE(KVI_DecodeBitmapRLE(back.get(), (const uint8_t*)bytes.data(), bytes.size(), &used));
+    ASSERT_TRUE(
+        KVI_DecodeBitmapRLE(back.get(), (const uint8_t *)bytes.data(), bytes.size(), &used));
     EXPECT_EQ(bytes.size(), used);
     ASSERT_EQ(300, back->image_width);
-    for (int x = 0; x < 300; x += 37) EXPECT_EQ((Rgba{10, 20, 30, 40}), back.At(x, 0)) << x;
+    for (int x = 0; x < 300; x += 37)
+        EXPECT_EQ((Rgba{10, 20, 30, 40}), back.At(x, 0)) << x;
 }
 
-TEST_F(BitmapSequenceTest, AnRleAtlasLoadsLikeAPngOne)
-{
+TEST_F(BitmapSequenceTest, AnRleStreamIsReadFromAnOpenFileAndLeavesItAfterTheStream) {
+    std::string stream;
+    AddU32(&stream, 3);
+    AddU32(&stream, 1);
+    stream += RleRun(2, {1, 2, 3, 4}) + RleRun(1, {5, 6, 7, 8});
+    ASSERT_TRUE(env.tree.WriteRes("stream.bin", "abc" + stream + "tail"));
+    ASSERT_TRUE(env.tree.WriteRes("cut.bin", "abc" + stream.substr(0, stream.size() - 1)));
+
+    KvFileHandle *file = kv->OpenFile("stream.bin", "rb");
+    ASSERT_NE(nullptr, file);
+    char skipped[3];
+    ASSERT_EQ(3, kv->ReadFile(skipped, 3, file));
+    TestBitmap pixels;
+    ASSERT_TRUE(KVI_ReadBitmapRLE(pixels.get(), file));
+    EXPECT_EQ(3 + (int)stream.size(), kv->TellFile(file));
+    kv->CloseFile(file);
+    EXPECT_EQ((Rgba{1, 2, 3, 4}), pixels.At(1, 0));
+    EXPECT_EQ((Rgba{5, 6, 7, 8}), pixels.At(2, 0));
+
+    file = kv->OpenFile("cut.bin", "rb");
+    ASSERT_NE(nullptr, file);
+    ASSERT_EQ(3, kv->ReadFile(skipped, 3, file));
+    TestBitmap cut;
+    EXPECT_FALSE(KVI_ReadBitmapRLE(cut.get(), file));
+    EXPECT_EQ(nullptr, cut->pixels);
+    kv->CloseFile(file);
+}
+
+TEST_F(BitmapSequenceTest, AnRleAtlasLoadsLikeAPngOne) {
     ASSERT_TRUE(env.tree.WriteRes("data/rle.bms", RleSequence(3)));
     SequenceRecord sequence("rle.bms");
     ASSERT_TRUE(KVI_ReadBitmapSequence(sequence.get(), "rle.bms"));
@@ -374,13 +388,12 @@ TEST_F(BitmapSequenceTest, AnRleAtlasLoadsLikeAPngOne)
     EXPECT_EQ(KV_BITMAP_LOADED, sequence->atlas->load_state);
 }
 
-TEST_F(BitmapSequenceTest, DamagedSequenceFilesFailWithoutReadingPastTheirData)
-{
+TEST_F(BitmapSequenceTest, DamagedSequenceFilesFailWithoutReadingPastTheirData) {
     const std::string good = RleSequence(2);
     const size_t count_at = 13;
     const size_t encoding_at = 33 + 2 * 32;
     const size_t first_run_at = encoding_at + 4 + 8;
-    auto with = [&](size_t at, const std::string& bytes) {
+    auto with = [&](size_t at, const std::string &bytes) {
         std::string damaged = good;
         damaged.replace(at, bytes.size(), bytes);
         return damaged;
@@ -391,10 +404,10 @@ TEST_F(BitmapSequenceTest, DamagedSequenceFilesFailWithoutReadingPastTheirData)
         return s;
     };
     struct Case {
-        const char* what;
+        const char *what;
         std::string file;
-        const char* popup;
-        const char* also = nullptr;
+        const char *popup;
+        const char *also = nullptr;
     };
     const Case cases[] = {
         {"another magic", with(0, "KV_Bm_Seq_v2"), "Bad header in bitmap sequence 'bad.bms'"},
@@ -418,7 +431,7 @@ TEST_F(BitmapSequenceTest, DamagedSequenceFilesFailWithoutReadingPastTheirData)
         {"a PNG that is not one", with(encoding_at, std::string("PNG\0", 4) + u32(8)),
          "unimplemented chunk: 'ATLAS'"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         ASSERT_TRUE(env.tree.WriteRes("data/bad.bms", c.file));
         env.log->Clear();
         SequenceRecord sequence("bad.bms");
@@ -432,13 +445,12 @@ TEST_F(BitmapSequenceTest, DamagedSequenceFilesFailWithoutReadingPastTheirData)
     }
 }
 
-TEST_F(BitmapSequenceTest, AFailedReadLeavesTheLoadedSequenceAlone)
-{
+TEST_F(BitmapSequenceTest, AFailedReadLeavesTheLoadedSequenceAlone) {
     ASSERT_TRUE(env.tree.WriteRes("data/one.bms", RleSequence(3)));
     ASSERT_TRUE(env.tree.WriteRes("data/two.bms", RleSequence(2, "FRAME")));
     SequenceRecord sequence("one.bms");
     ASSERT_TRUE(KVI_ReadBitmapSequence(sequence.get(), "one.bms"));
-    KvBitmap* atlas = sequence->atlas;
+    KvBitmap *atlas = sequence->atlas;
     EXPECT_FALSE(KVI_ReadBitmapSequence(sequence.get(), "two.bms"));
     EXPECT_EQ(3, sequence->frame_count);
     EXPECT_EQ(atlas, sequence->atlas);
@@ -453,41 +465,41 @@ TEST_F(BitmapSequenceTest, AFailedReadLeavesTheLoadedSequenceAlone)
 // Answers each connection on 127.0.0.1 with one canned reply.
 class FakeHttpServer {
   public:
-    explicit FakeHttpServer(std::string reply) : reply_(std::move(reply))
-    {
+    explicit FakeHttpServer(std::string reply) : reply_(std::move(reply)) {
         listener_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address = {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof(address);
-        if (listener_ < 0 || bind(listener_, (sockaddr*)&address, sizeof(address)) != 0 ||
-            listen(listener_, 4) != 0 || getsockname(listener_, (sockaddr*)&address, &length) != 0)
+        if (listener_ < 0 || bind(listener_, (sockaddr *)&address, sizeof(address)) != 0 ||
+            listen(listener_, 4) != 0 || getsockname(listener_, (sockaddr *)&address, &length) != 0)
             return;
         port_ = ntohs(address.sin_port);
         thread_ = std::thread([this] { Serve(); });
     }
-    ~FakeHttpServer()
-    {
+    ~FakeHttpServer() {
         stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        if (listener_ >= 0) close(listener_);
+        if (thread_.joinable())
+            thread_.join();
+        if (listener_ >= 0)
+            close(listener_);
     }
 
     int Port() const { return port_; }
     int Connections() const { return connections_; }
-    std::string Url(const std::string& path) const
-    {
+    std::string Url(const std::string &path) const {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
 
   private:
-    void Serve()
-    {
+    void Serve() {
         while (!stop_) {
             pollfd wait = {listener_, POLLIN, 0};
-            if (poll(&wait, 1, 20) <= 0) continue;
+            if (poll(&wait, 1, 20) <= 0)
+                continue;
             int client = accept(listener_, nullptr, nullptr);
-            if (client < 0) continue;
+            if (client < 0)
+                continue;
             connections_++;
             std::string request;
             char c;
@@ -496,7 +508,8 @@ class FakeHttpServer {
             size_t sent = 0;
             while (sent < reply_.size()) {
                 ssize_t n = send(client, reply_.data() + sent, reply_.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0) break;
+                if (n <= 0)
+                    break;
                 sent += (size_t)n;
             }
             close(client);
@@ -511,11 +524,10 @@ class FakeHttpServer {
     std::thread thread_;
 };
 
-std::string PngBytes(int width, int height, Rgba colour)
-{
+std::string PngBytes(int width, int height, Rgba colour) {
     TestBitmap image(width, height);
     image.Fill(colour);
-    FILE* file = tmpfile();
+    FILE *file = tmpfile();
     ImageLoaderImpPortable::WritePNG(image.get(), file);
     std::string bytes((size_t)ftell(file), '\0');
     rewind(file);
@@ -525,33 +537,30 @@ std::string PngBytes(int width, int height, Rgba colour)
     return bytes;
 }
 
-std::string CacheFolder()
-{
-    char* native = KVFS_GetNativePath("cache://x");
+std::string CacheFolder() {
+    char *native = KVFS_GetNativePath("cache://x");
     std::string path = native ? native : "";
     free(native);
     return path.substr(0, path.size() - 1);
 }
 
-int FilesIn(const std::string& folder)
-{
+int FilesIn(const std::string &folder) {
     int count = 0;
     std::error_code error;
-    for (auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    for (auto &entry : std::filesystem::directory_iterator(folder, error)) {
         (void)entry;
         count++;
     }
     return count;
 }
 
-TEST_F(BitmapSequenceTest, AWebBitmapWithoutExtensionIsCachedByItsContentType)
-{
+TEST_F(BitmapSequenceTest, AWebBitmapWithoutExtensionIsCachedByItsContentType) {
     std::string png = PngBytes(3, 2, {9, 8, 7, 255});
     FakeHttpServer server("HTTP/1.0 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
                           std::to_string(png.size()) + "\r\n\r\n" + png);
     ASSERT_NE(0, server.Port());
     std::string url = server.Url("/avatar");
-    KvBitmap* bitmap = kv->LoadBitmap(url.c_str(), KV_CACHE_FULL_DATA);
+    KvBitmap *bitmap = kv->LoadBitmap(url.c_str(), KV_CACHE_FULL_DATA);
     ASSERT_NE(nullptr, bitmap);
     ASSERT_NE(nullptr, bitmap->pixels);
     EXPECT_EQ(3, bitmap->width);
@@ -560,7 +569,7 @@ TEST_F(BitmapSequenceTest, AWebBitmapWithoutExtensionIsCachedByItsContentType)
     ASSERT_TRUE(KVFS_GetCacheNameForUrl(url.c_str(), expected, (int)sizeof(expected)));
     std::string cache_name = std::string(expected) + ".png";
     EXPECT_STREQ(cache_name.c_str(), bitmap->source_file);
-    char* native = KVFS_GetNativePath(cache_name.c_str());
+    char *native = KVFS_GetNativePath(cache_name.c_str());
     ASSERT_NE(nullptr, native);
     EXPECT_EQ(png, TempTree::Read(native));
     free(native);
@@ -569,29 +578,29 @@ TEST_F(BitmapSequenceTest, AWebBitmapWithoutExtensionIsCachedByItsContentType)
     SequenceRecord again(url.c_str());
     ASSERT_TRUE(KVI_LoadBitmapHTTP(again.get(), url.c_str()));
     EXPECT_EQ(1, server.Connections());
-    EXPECT_EQ((Rgba{9, 8, 7, 255}), (Rgba{again->pixels[0], again->pixels[1], again->pixels[2],
-                                          again->pixels[3]}));
+    EXPECT_EQ((Rgba{9, 8, 7, 255}),
+              (Rgba{again->pixels[0], again->pixels[1], again->pixels[2], again->pixels[3]}));
     char refresh_name[260];
     ASSERT_TRUE(KVI_GetBitmapCacheName(url.c_str(), refresh_name, (int)sizeof(refresh_name)));
     EXPECT_EQ(cache_name, refresh_name);
 }
 
-TEST_F(BitmapSequenceTest, FailedOrIncompleteDownloadsAreReportedAndNeverCached)
-{
+TEST_F(BitmapSequenceTest, FailedOrIncompleteDownloadsAreReportedAndNeverCached) {
     struct Case {
-        const char* what;
+        const char *what;
         std::string reply;
-        const char* line;
+        const char *line;
     };
     const Case cases[] = {
         {"not found", "HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\n\r\nNot Found",
          "Download not complete (0% of 0.0KB done, ret 404). Not saving.\n"},
-        {"cut off", "HTTP/1.0 200 OK\r\nContent-Type: image/png\r\nContent-Length: 2048\r\n\r\n" +
-                        std::string(512, 'x'),
+        {"cut off",
+         "HTTP/1.0 200 OK\r\nContent-Type: image/png\r\nContent-Length: 2048\r\n\r\n" +
+             std::string(512, 'x'),
          "Download not complete (25% of 2.0KB done, ret 200). Not saving.\n"},
     };
     std::string cache = CacheFolder();
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         FakeHttpServer server(c.reply);
         ASSERT_NE(0, server.Port());
         env.log->Clear();
@@ -605,8 +614,7 @@ TEST_F(BitmapSequenceTest, FailedOrIncompleteDownloadsAreReportedAndNeverCached)
     }
 }
 
-TEST_F(BitmapSequenceTest, AWebBitmapOfUnknownTypeIsStillSavedAndTried)
-{
+TEST_F(BitmapSequenceTest, AWebBitmapOfUnknownTypeIsStillSavedAndTried) {
     FakeHttpServer server("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 4\r\n"
                           "\r\n<p/>");
     std::string url = server.Url("/page");
@@ -616,14 +624,13 @@ TEST_F(BitmapSequenceTest, AWebBitmapOfUnknownTypeIsStillSavedAndTried)
                                           "KVI_LoadBitmapHTTP: Unknown image type. Header: "));
     char cache_name[260];
     ASSERT_TRUE(KVFS_GetCacheNameForUrl(url.c_str(), cache_name, (int)sizeof(cache_name)));
-    char* native = KVFS_GetNativePath(cache_name);
+    char *native = KVFS_GetNativePath(cache_name);
     ASSERT_NE(nullptr, native);
     EXPECT_EQ("<p/>", TempTree::Read(native));
     free(native);
 }
 
-TEST_F(BitmapSequenceTest, AnAsteriskIsRefusedInWebBitmapNames)
-{
+TEST_F(BitmapSequenceTest, AnAsteriskIsRefusedInWebBitmapNames) {
     SequenceRecord bitmap("http://example.com/a-*.png");
     EXPECT_FALSE(KVI_LoadBitmapHTTP(bitmap.get(), "http://example.com/a-*.png"));
     EXPECT_EQ(1, env.log->Count(RecordingLog::POPUP,
@@ -632,15 +639,15 @@ TEST_F(BitmapSequenceTest, AnAsteriskIsRefusedInWebBitmapNames)
     EXPECT_EQ(KV_BITMAP_LOADED, bitmap->load_state);
 }
 
-TEST(BitmapSequenceNames, ImageExtensionsAndKinds)
-{
+TEST(BitmapSequenceNames, ImageExtensionsAndKinds) {
     struct Case {
-        const char* path;
+        const char *path;
         bool image;
     };
-    for (const Case& c : {Case{"a/b.PNG", true}, Case{"x.jpg", true}, Case{"x.tga", true},
-                          Case{"seq.Bms", true}, Case{"x.gif", false}, Case{"cache://host_page", false},
-                          Case{"noext", false}, Case{"a.png.txt", false}})
+    for (const Case &c :
+         {Case{"a/b.PNG", true}, Case{"x.jpg", true}, Case{"x.tga", true}, Case{"seq.Bms", true},
+          Case{"x.gif", false}, Case{"cache://host_page", false}, Case{"noext", false},
+          Case{"a.png.txt", false}})
         EXPECT_EQ(c.image, KVI_HasImageExtension(c.path)) << c.path;
     EXPECT_STREQ("jpg", KVI_GetImageKindExtension(0));
     EXPECT_STREQ("bms", KVI_GetImageKindExtension(3));
@@ -648,4 +655,4 @@ TEST(BitmapSequenceNames, ImageExtensionsAndKinds)
     EXPECT_STREQ("", KVI_GetImageKindExtension(-1));
 }
 
-}  // namespace
+} // namespace

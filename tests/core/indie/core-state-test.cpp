@@ -189,6 +189,17 @@ TEST_F(CoreStateTest, ResetPointsKvAtAFreshTableAndSetsTheDefaults) {
     EXPECT_EQ(KVI_GetProgram(), nullptr);
 }
 
+TEST_F(CoreStateTest, ResetFillsEveryRowOfBothTables) {
+    // A program calls by position without testing for null: an empty row is a crash in the field.
+    KVI_ResetState(nullptr);
+    const void* const* rows = reinterpret_cast<const void* const*>(kv);
+    for (size_t i = 0; i < sizeof(KvInterface) / sizeof(void*); ++i)
+        EXPECT_NE(rows[i], nullptr) << "interface row " << i + 1;
+    const void* const* shader_rows = reinterpret_cast<const void* const*>(kv->shaders);
+    for (size_t i = 0; i < sizeof(KvShaderTable) / sizeof(void*); ++i)
+        EXPECT_NE(shader_rows[i], nullptr) << "shader row " << i + 1;
+}
+
 TEST_F(CoreStateTest, ResetRemembersAGivenPlatformContext) {
     int context = 0;
     KVI_ResetState(&context);

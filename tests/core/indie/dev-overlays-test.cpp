@@ -24,8 +24,7 @@ std::vector<std::string> drawn;
 std::vector<std::vector<int32_t>> estimates;
 size_t next_estimate = 0;
 
-void Record(const char* format, ...)
-{
+void Record(const char *format, ...) {
     char text[512];
     va_list args;
     va_start(args, format);
@@ -34,15 +33,13 @@ void Record(const char* format, ...)
     drawn.push_back(text);
 }
 
-std::string Format(const char* format, va_list args)
-{
+std::string Format(const char *format, va_list args) {
     char text[512];
     vsnprintf(text, sizeof(text), format, args);
     return text;
 }
 
-float RecordDrawText(KvFont*, float x, float y, const char* format, ...)
-{
+float RecordDrawText(KvFont *, float x, float y, const char *format, ...) {
     va_list args;
     va_start(args, format);
     std::string text = Format(format, args);
@@ -52,8 +49,7 @@ float RecordDrawText(KvFont*, float x, float y, const char* format, ...)
 }
 
 // Eight pixels per character.
-float MeasureText(KvFont*, const char* format, ...)
-{
+float MeasureText(KvFont *, const char *format, ...) {
     va_list args;
     va_start(args, format);
     std::string text = Format(format, args);
@@ -61,29 +57,24 @@ float MeasureText(KvFont*, const char* format, ...)
     return 8.0f * (float)text.size();
 }
 
-void RecordRect(float x, float y, float w, float h)
-{
+void RecordRect(float x, float y, float w, float h) {
     Record("DrawRect(%g,%g,%g,%g)", (double)x, (double)y, (double)w, (double)h);
 }
-void RecordLine(float x0, float y0, float x1, float y1)
-{
+void RecordLine(float x0, float y0, float x1, float y1) {
     Record("DrawLine(%g,%g,%g,%g)", (double)x0, (double)y0, (double)x1, (double)y1);
 }
-void RecordColor(float r, float g, float b)
-{
+void RecordColor(float r, float g, float b) {
     Record("SetColor(%g,%g,%g)", (double)r, (double)g, (double)b);
 }
 void RecordAlpha(float a) { Record("SetAlpha(%g)", (double)a); }
 void RecordTextboxWidth(float w) { Record("SetTextboxWidth(%g)", (double)w); }
-void RecordCacheMode(KvBitmap* bitmap, KvCacheMode mode)
-{
+void RecordCacheMode(KvBitmap *bitmap, KvCacheMode mode) {
     Record("SetBitmapCacheMode(%s,%d)", bitmap->name, (int)mode);
 }
-const char* FakeExtension(const char* key, const char*)
-{
+const char *FakeExtension(const char *key, const char *) {
     Record("CallExtension(%s)", key);
     if (strcmp(key, "RefreshMemUsageEstimates") == 0 && next_estimate < estimates.size()) {
-        const std::vector<int32_t>& sample = estimates[next_estimate++];
+        const std::vector<int32_t> &sample = estimates[next_estimate++];
         kv->SetKeyState(KV_KEY_MEM_TOTAL, sample[0]);
         kv->SetKeyState(KV_KEY_MEM_GPU, sample[1]);
         kv->SetKeyState(KV_KEY_MEM_GPU_IMAGE, sample[2]);
@@ -91,24 +82,23 @@ const char* FakeExtension(const char* key, const char*)
     return nullptr;
 }
 
-int Count(const std::string& prefix)
-{
+int Count(const std::string &prefix) {
     int n = 0;
-    for (const std::string& call : drawn) n += call.compare(0, prefix.size(), prefix) == 0;
+    for (const std::string &call : drawn)
+        n += call.compare(0, prefix.size(), prefix) == 0;
     return n;
 }
 
-bool Has(const std::string& call)
-{
-    for (const std::string& c : drawn)
-        if (c == call) return true;
+bool Has(const std::string &call) {
+    for (const std::string &c : drawn)
+        if (c == call)
+            return true;
     return false;
 }
 
 class DevOverlaysTest : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         drawn.clear();
         estimates.clear();
         next_estimate = 0;
@@ -131,23 +121,21 @@ class DevOverlaysTest : public ::testing::Test {
     }
 
     // The texts drawn at (x, y), in order.
-    std::vector<std::string> TextsAt(float x, float y) const
-    {
+    std::vector<std::string> TextsAt(float x, float y) const {
         char prefix[64];
         snprintf(prefix, sizeof(prefix), "DrawText(%g,%g,", (double)x, (double)y);
         std::vector<std::string> texts;
-        for (const std::string& call : drawn)
+        for (const std::string &call : drawn)
             if (call.compare(0, strlen(prefix), prefix) == 0)
                 texts.push_back(call.substr(strlen(prefix), call.size() - strlen(prefix) - 1));
         return texts;
     }
 
     BitmapTestEnv env;
-    KvFont* font = nullptr;
+    KvFont *font = nullptr;
 };
 
-TEST_F(DevOverlaysTest, TheFrameRateReadoutChangesAtMostEveryOneAndAHalfSeconds)
-{
+TEST_F(DevOverlaysTest, TheFrameRateReadoutChangesAtMostEveryOneAndAHalfSeconds) {
     kv_state.show_frame_time = true;
     std::vector<int> changes;
     std::string shown;
@@ -156,26 +144,29 @@ TEST_F(DevOverlaysTest, TheFrameRateReadoutChangesAtMostEveryOneAndAHalfSeconds)
         KVI_DrawDeveloperOverlay(0.0167f);
         std::vector<std::string> texts = TextsAt(2, 2);
         ASSERT_EQ(1u, texts.size()) << frame;
-        if (texts[0] != shown) changes.push_back(frame);
+        if (texts[0] != shown)
+            changes.push_back(frame);
         shown = texts[0];
     }
     // 16.7 ms counts as 16: 94 frames make the first 1.5 s, at about 62 frames per second.
     ASSERT_GE(changes.size(), 2u);
     EXPECT_EQ(1, changes[0]) << "the readout starts at 0";
     EXPECT_EQ(94, changes[1]);
-    for (size_t i = 2; i < changes.size(); i++) EXPECT_GE(changes[i] - changes[i - 1], 94);
+    for (size_t i = 2; i < changes.size(); i++)
+        EXPECT_GE(changes[i] - changes[i - 1], 94);
     EXPECT_NEAR(62.5f, KVI_GetOverlayFrameRate(), 0.1f);
     EXPECT_TRUE(shown == "62" || shown == "63") << shown;
     // The box behind it: two pixels wider than the text, two taller than the font.
     EXPECT_TRUE(Has("DrawRect(1,1,18,16)")) << "two digits of 8 pixels";
 }
 
-TEST_F(DevOverlaysTest, OutsideDeveloperModeOnlyTheReadoutAndTheConsoleAppear)
-{
+TEST_F(DevOverlaysTest, OutsideDeveloperModeOnlyTheReadoutAndTheConsoleAppear) {
     ASSERT_TRUE(env.Configure("features=\"SHOW_INFO\""));
     kv_state.developer_mode = false;
-    for (int key = KV_KEY_F1; key <= KV_KEY_F6; key++) kv->SetKeyState(key, 3);
-    for (int frame = 0; frame < 40; frame++) KVI_DrawDeveloperOverlay(0.016f);
+    for (int key = KV_KEY_F1; key <= KV_KEY_F6; key++)
+        kv->SetKeyState(key, 3);
+    for (int frame = 0; frame < 40; frame++)
+        KVI_DrawDeveloperOverlay(0.016f);
     EXPECT_TRUE(drawn.empty()) << drawn.front();
     EXPECT_EQ(nullptr, KVI_GetMemoryUsageOverlay());
 
@@ -185,11 +176,10 @@ TEST_F(DevOverlaysTest, OutsideDeveloperModeOnlyTheReadoutAndTheConsoleAppear)
     EXPECT_EQ(0, Count("CallExtension"));
 }
 
-TEST_F(DevOverlaysTest, FunctionKeysShowTheirToolsAndActOncePerPress)
-{
+TEST_F(DevOverlaysTest, FunctionKeysShowTheirToolsAndActOncePerPress) {
     kv_state.developer_mode = true;
-    KvBitmap* kept = kv->CreateBitmap("kept", 2, 2, false);
-    KvBitmap* unused = kv->CreateBitmap("unused", 2, 2, false);
+    KvBitmap *kept = kv->CreateBitmap("kept", 2, 2, false);
+    KvBitmap *unused = kv->CreateBitmap("unused", 2, 2, false);
     unused->ref_count = 0;
 
     kv->SetKeyState(KV_KEY_F1, 2);
@@ -198,26 +188,26 @@ TEST_F(DevOverlaysTest, FunctionKeysShowTheirToolsAndActOncePerPress)
 
     drawn.clear();
     kv->SetKeyState(KV_KEY_F1, 0);
-    kv->SetKeyState(KV_KEY_F4, 3);  // held, and pressed since the last read
+    kv->SetKeyState(KV_KEY_F4, 3); // held, and pressed since the last read
     kv->SetKeyState(KV_KEY_F5, 3);
     KVI_DrawDeveloperOverlay(0.016f);
-    KVI_DrawDeveloperOverlay(0.016f);  // still held: the press was taken
+    KVI_DrawDeveloperOverlay(0.016f); // still held: the press was taken
     EXPECT_EQ(1, Count("CallExtension(ListResourceUsage)"));
     std::vector<std::string> reloads;
-    for (const std::string& call : drawn)
-        if (call.rfind("SetBitmapCacheMode", 0) == 0) reloads.push_back(call);
-    EXPECT_EQ((std::vector<std::string>{"SetBitmapCacheMode(kept,0)",
-                                         "SetBitmapCacheMode(kept,6)"}),
-              reloads)
+    for (const std::string &call : drawn)
+        if (call.rfind("SetBitmapCacheMode", 0) == 0)
+            reloads.push_back(call);
+    EXPECT_EQ(
+        (std::vector<std::string>{"SetBitmapCacheMode(kept,0)", "SetBitmapCacheMode(kept,6)"}),
+        reloads)
         << "each referenced bitmap drops its data and takes its own mode again";
     EXPECT_EQ(KV_CACHE_FULL_DATA, kept->cache_mode);
     EXPECT_TRUE(TextsAt(100, 50).empty());
 }
 
-TEST_F(DevOverlaysTest, TheFrameTimeGraphDrawsTheNewestTimeAtItsRightEnd)
-{
+TEST_F(DevOverlaysTest, TheFrameTimeGraphDrawsTheNewestTimeAtItsRightEnd) {
     kv_state.developer_mode = true;
-    KVI_GetCurrentParams()->width = 120;  // a graph 100 pixels wide
+    KVI_GetCurrentParams()->width = 120; // a graph 100 pixels wide
     kv->SetKeyState(KV_KEY_F3, 2);
     const float times[] = {0.010f, 0.020f, 0.150f, 0.005f};
     for (float t : times) {
@@ -228,8 +218,9 @@ TEST_F(DevOverlaysTest, TheFrameTimeGraphDrawsTheNewestTimeAtItsRightEnd)
     EXPECT_EQ(std::vector<std::string>{"High: 100ms"}, TextsAt(10, 10));
     EXPECT_TRUE(Has("DrawLine(10,77,110,77)")) << "the 33 ms line";
     std::vector<std::string> lines;
-    for (const std::string& call : drawn)
-        if (call.rfind("DrawLine(", 0) == 0 && call != "DrawLine(10,77,110,77)") lines.push_back(call);
+    for (const std::string &call : drawn)
+        if (call.rfind("DrawLine(", 0) == 0 && call != "DrawLine(10,77,110,77)")
+            lines.push_back(call);
     ASSERT_EQ(100u, lines.size());
     EXPECT_EQ("DrawLine(10,110,10,110)", lines[0]) << "the oldest slot is still empty";
     // One pixel per millisecond from y = 110; 150 ms reaches above the box, unclipped.
@@ -245,23 +236,25 @@ TEST_F(DevOverlaysTest, TheFrameTimeGraphDrawsTheNewestTimeAtItsRightEnd)
     EXPECT_EQ(0, Count("DrawLine"));
 }
 
-TEST_F(DevOverlaysTest, TheMemoryGraphSamplesEveryThirtiethFrameAndStopsOnASteadyTotal)
-{
+TEST_F(DevOverlaysTest, TheMemoryGraphSamplesEveryThirtiethFrameAndStopsOnASteadyTotal) {
     kv_state.developer_mode = true;
     const int32_t mb = 1048576;
     estimates = {{8 * mb, 2 * mb, 1 * mb}, {9 * mb, 3 * mb, 1 * mb}, {9 * mb, 3 * mb, 1 * mb},
                  {9 * mb, 3 * mb, 1 * mb}, {9 * mb, 3 * mb, 1 * mb}, {9 * mb, 1 * mb, 1 * mb},
                  {4 * mb, 2 * mb, 1 * mb}};
-    for (int frame = 1; frame <= 29; frame++) KVI_DrawDeveloperOverlay(0.016f);
+    for (int frame = 1; frame <= 29; frame++)
+        KVI_DrawDeveloperOverlay(0.016f);
     EXPECT_EQ(0, Count("CallExtension(RefreshMemUsageEstimates)"));
-    for (int frame = 30; frame <= 7 * 30; frame++) KVI_DrawDeveloperOverlay(0.016f);
+    for (int frame = 30; frame <= 7 * 30; frame++)
+        KVI_DrawDeveloperOverlay(0.016f);
     EXPECT_EQ(7, Count("CallExtension(RefreshMemUsageEstimates)"));
 
-    MemoryUsageOverlay* memory = KVI_GetMemoryUsageOverlay();
+    MemoryUsageOverlay *memory = KVI_GetMemoryUsageOverlay();
     ASSERT_NE(nullptr, memory);
     // The sixth total equals the four before it and is dropped; the seventh differs.
     std::vector<int32_t> totals;
-    for (int i = 0; i < memory->total_history.Count(); i++) totals.push_back(memory->total_history[i]);
+    for (int i = 0; i < memory->total_history.Count(); i++)
+        totals.push_back(memory->total_history[i]);
     EXPECT_EQ((std::vector<int32_t>{8 * mb, 9 * mb, 9 * mb, 9 * mb, 9 * mb, 4 * mb}), totals);
     EXPECT_EQ(6, memory->gpu_history.Count());
     EXPECT_EQ(9 * mb, memory->total_peak);
@@ -269,16 +262,16 @@ TEST_F(DevOverlaysTest, TheMemoryGraphSamplesEveryThirtiethFrameAndStopsOnAStead
     EXPECT_EQ(2 * mb, memory->gpu_history[5]);
 }
 
-TEST_F(DevOverlaysTest, TheMemoryGraphLabelsItsLinesAndGrowsItsRange)
-{
+TEST_F(DevOverlaysTest, TheMemoryGraphLabelsItsLinesAndGrowsItsRange) {
     kv_state.developer_mode = true;
-    KvProgram* program = KVI_GetProgram();
+    KvProgram *program = KVI_GetProgram();
     ASSERT_NE(nullptr, program);
     program->parms.width = 800;
     program->parms.height = 600;
     const int32_t mb = 1048576;
     estimates = {{12 * mb, 3 * mb, 2 * mb}, {20 * mb, 6 * mb, 4 * mb}};
-    for (int frame = 1; frame <= 60; frame++) KVI_DrawDeveloperOverlay(0.016f);
+    for (int frame = 1; frame <= 60; frame++)
+        KVI_DrawDeveloperOverlay(0.016f);
     EXPECT_EQ(KV_MEMORY_GRAPH_START_RANGE, KVI_GetMemoryGraphRange());
 
     drawn.clear();
@@ -298,21 +291,21 @@ TEST_F(DevOverlaysTest, TheMemoryGraphLabelsItsLinesAndGrowsItsRange)
     EXPECT_EQ(std::vector<std::string>{"5 MB"}, TextsAt(5, 480)) << "the scale follows the range";
 }
 
-TEST(MemoryUsageOverlayColours, TotalsTurnYellowAndRedByTheProgramsSize)
-{
+TEST(MemoryUsageOverlayColours, TotalsTurnYellowAndRedByTheProgramsSize) {
     BitmapTestEnv env;
     kv->SetColor = RecordColor;
-    KvProgram* program = KVI_GetProgram();
+    KvProgram *program = KVI_GetProgram();
     const int32_t mb = 1048576;
     struct Case {
         int width;
         int32_t total;
-        const char* colour;
+        const char *colour;
     };
-    for (const Case& c : {Case{800, 40 * mb, "SetColor(0,1,0)"}, Case{800, 41 * mb, "SetColor(1,1,0)"},
-                          Case{800, 60 * mb + mb - 1, "SetColor(1,1,0)"},
-                          Case{800, 61 * mb, "SetColor(1,0,0)"}, Case{500, 16 * mb, "SetColor(0,1,0)"},
-                          Case{500, 17 * mb, "SetColor(1,1,0)"}, Case{320, 25 * mb, "SetColor(1,0,0)"}}) {
+    for (const Case &c :
+         {Case{800, 40 * mb, "SetColor(0,1,0)"}, Case{800, 41 * mb, "SetColor(1,1,0)"},
+          Case{800, 60 * mb + mb - 1, "SetColor(1,1,0)"}, Case{800, 61 * mb, "SetColor(1,0,0)"},
+          Case{500, 16 * mb, "SetColor(0,1,0)"}, Case{500, 17 * mb, "SetColor(1,1,0)"},
+          Case{320, 25 * mb, "SetColor(1,0,0)"}}) {
         drawn.clear();
         program->parms.width = c.width;
         MemoryUsageOverlay::SetTotalColor(c.total);
@@ -324,13 +317,12 @@ TEST(MemoryUsageOverlayColours, TotalsTurnYellowAndRedByTheProgramsSize)
     EXPECT_EQ((std::vector<std::string>{"SetColor(0.3,0.3,1)", "SetColor(0.3,1,0.3)"}), drawn);
 }
 
-TEST_F(DevOverlaysTest, TheInformationPanelShowsFourColumns)
-{
+TEST_F(DevOverlaysTest, TheInformationPanelShowsFourColumns) {
     kv_state.developer_mode = true;
     kv_state.boot_width = 1024;
     kv_state.boot_height = 768;
     kv_state.boot_windowed = true;
-    KvScreenInfo* screen = KVI_GetScreenInfo();
+    KvScreenInfo *screen = KVI_GetScreenInfo();
     screen->width = 1024;
     screen->height = 768;
     screen->desktop_width = 1920;
@@ -348,15 +340,16 @@ TEST_F(DevOverlaysTest, TheInformationPanelShowsFourColumns)
     EXPECT_TRUE(Has("DrawRect(0,0,1024,210)"));
     struct Line {
         float x, y;
-        const char* text;
+        const char *text;
     };
-    for (const Line& l : {Line{5, 5, "Device Info:"}, Line{5, 21, "Screen: 1024x768"},
-                          Line{5, 37, "Desktop: 1920x1080"}, Line{5, 53, "Free resolution"},
-                          Line{205, 5, "Boot Settings:"}, Line{205, 21, "Screen: 1024x768 (window)"},
-                          Line{205, 37, "Not autoscaling"}, Line{205, 53, "Overlay Zoom"},
-                          Line{205, 69, "Zoom 2.000"}, Line{405, 5, "Program:"},
-                          Line{405, 69, "Title: Baron"}, Line{605, 5, "System:"},
-                          Line{605, 21, "Native platform: LINUX"}, Line{605, 37, "Mouse 13, 34"}}) {
+    for (const Line &l :
+         {Line{5, 5, "Device Info:"}, Line{5, 21, "Screen: 1024x768"},
+          Line{5, 37, "Desktop: 1920x1080"}, Line{5, 53, "Free resolution"},
+          Line{205, 5, "Boot Settings:"}, Line{205, 21, "Screen: 1024x768 (window)"},
+          Line{205, 37, "Not autoscaling"}, Line{205, 53, "Overlay Zoom"},
+          Line{205, 69, "Zoom 2.000"}, Line{405, 5, "Program:"}, Line{405, 69, "Title: Baron"},
+          Line{605, 5, "System:"}, Line{605, 21, "Native platform: LINUX"},
+          Line{605, 37, "Mouse 13, 34"}}) {
         std::vector<std::string> texts = TextsAt(l.x, l.y);
         EXPECT_EQ(1u, texts.size()) << l.text;
         if (!texts.empty()) {
@@ -372,8 +365,7 @@ TEST_F(DevOverlaysTest, TheInformationPanelShowsFourColumns)
     KVI_SetOverlayZoom(1.0f);
 }
 
-TEST_F(DevOverlaysTest, TheConsoleIsDrawnOverTheOverlays)
-{
+TEST_F(DevOverlaysTest, TheConsoleIsDrawnOverTheOverlays) {
     kv_state.developer_mode = true;
     kv_state.show_frame_time = true;
     kv_console.enabled = 1;
@@ -386,10 +378,12 @@ TEST_F(DevOverlaysTest, TheConsoleIsDrawnOverTheOverlays)
     ASSERT_EQ(1u, TextsAt(2, 2).size());
     size_t readout = 0, console = 0;
     for (size_t i = 0; i < drawn.size(); i++) {
-        if (drawn[i].rfind("DrawText(2,2,", 0) == 0) readout = i;
-        if (drawn[i] == "SetTextboxWidth(0)") console = i;
+        if (drawn[i].rfind("DrawText(2,2,", 0) == 0)
+            readout = i;
+        if (drawn[i] == "SetTextboxWidth(0)")
+            console = i;
     }
     EXPECT_GT(console, readout) << "the console's drawing comes last";
 }
 
-}  // namespace
+} // namespace

@@ -265,11 +265,13 @@ TEST_F(HttpTest, RawRequestSendsTheCallersHeaderAsGiven) {
     ASSERT_TRUE(server.ok());
     server.SetReply(Ok("raw"));
     std::string url = server.Url("/r");
-    const char custom[] = "X-Custom: 1\r\n\r\n";
+    // The length lets the server wait for the body, which may come in a later packet.
+    const char custom[] = "X-Custom: 1\r\nContent-Length: 4\r\n\r\n";
     EXPECT_EQ(kv->HttpRequestRaw(KV_HTTP_POST, url.c_str(), custom, (int)strlen(custom), "body", 4,
                                  &header, &body, nullptr),
               200);
-    EXPECT_EQ(server.Requests().back(), "POST /r HTTP/1.0\r\nX-Custom: 1\r\n\r\nbody");
+    EXPECT_EQ(server.Requests().back(),
+              "POST /r HTTP/1.0\r\nX-Custom: 1\r\nContent-Length: 4\r\n\r\nbody");
     EXPECT_EQ(Text(body), "raw");
 }
 
