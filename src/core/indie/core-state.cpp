@@ -67,12 +67,8 @@ void FallbackDraw(float) {
 
 int FallbackOnEvent(KvEvent) { return 0; }
 
-// Modules that keep state beside kv_state reset it here, on every run's reset. Each adds one
-// call when it joins the build; still to come:
-//   file-system (search paths, openers, open-file count)
-//   input (event queue, key states), display (autoscale, zoom, supported resolutions)
-//   config (configuration texts, features), bitmap, font, sound, shader, draw, draw-batcher,
-//   resource-queue, sound-channels
+// Modules that keep state beside kv_state reset it here, on every run's reset; a module that
+// joins the core adds its one call.
 void ResetModuleStates() {
     KVI_ResetThreadsState();
     KVI_ResetLogState();
@@ -102,10 +98,8 @@ void KVI_SetProgramSource(KvGetProgramFunction get_program) { program_source = g
 void KVI_FillInterface(KvInterface* table) {
     if (!table) return;
 
-    // Each module writes its own rows with one call here. Rows of modules not yet in the build
-    // stay null until their module adds its call:
-    //   GetPath .. FreeFileList: file-system
-    //   GetKeyState .. SetKeyStateFloat: input
+    // Each module writes its own rows with one call here; no row may stay null, since programs
+    // call by position without testing.
     KVI_FillThreadsInterface(table);
     KVI_FillLogInterface(table);
     KVI_FillFileSystemInterface(table);

@@ -8,6 +8,7 @@
 #include "atomic-file.h"
 #include "korva-interface.h"
 #include "korva-string.h"
+#include "xml-database.h"
 #include "xml-reader.h"
 
 // Messages go through the log services once the interface table exists; before that the reader
@@ -20,11 +21,7 @@
 
 static void AppendPair(EngineDataNode *node, const char *name, const char *value);
 
-static void ReplaceText(char **slot, const char *text) {
-    char *copy = KV_StrDup(text);
-    KV_Free(*slot);
-    *slot = copy;
-}
+static void ReplaceText(char **slot, const char *text) { KV_ReplaceOwnedText(slot, text); }
 
 // ---------------------------------------------------------------------------------------------
 // EngineDataPair
@@ -133,30 +130,15 @@ EngineDataArray::~EngineDataArray() {
 }
 
 EngineDataNode *EngineDataArray::GetNode(const char *node_id) const {
-    if (node_id == nullptr)
-        return nullptr;
-    for (int i = 0; i < nodes.Count(); i++) {
-        if (KV_StrEqual(nodes[i]->id, node_id))
-            return nodes[i];
-    }
-    return nullptr;
+    return KV_DataItemAt(nodes, KV_FindDataById(nodes, node_id));
 }
 
 EngineDataNode *EngineDataArray::GetNodeByIndex(int index) const {
-    if (index < 0 || index >= nodes.Count())
-        return nullptr;
-    return nodes[index];
+    return KV_DataItemAt(nodes, index);
 }
 
 EngineDataNode *EngineDataArray::AddNode(const char *node_id) {
-    EngineDataNode *node = GetNode(node_id);
-    if (node != nullptr)
-        return node;
-    node = new EngineDataNode();
-    if (node_id != nullptr)
-        node->SetAttribute("id", node_id);
-    nodes.Add(node);
-    return node;
+    return KV_AddDataNode(nodes, node_id);
 }
 
 void EngineDataArray::SetValue(const char *node_id, const char *attribute, const char *value) {
@@ -166,17 +148,7 @@ void EngineDataArray::SetValue(const char *node_id, const char *attribute, const
 }
 
 bool EngineDataArray::RemoveNode(const char *node_id) {
-    if (node_id == nullptr)
-        return false;
-    for (int i = 0; i < nodes.Count(); i++) {
-        if (KV_StrEqual(nodes[i]->id, node_id)) {
-            EngineDataNode *node = nodes[i];
-            nodes.Remove(i);
-            delete node;
-            return true;
-        }
-    }
-    return false;
+    return KV_DeleteDataItem(nodes, KV_FindDataById(nodes, node_id));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -186,10 +158,7 @@ KV_DataMan::KV_DataMan() : file_name(nullptr) {}
 
 KV_DataMan::~KV_DataMan() { KV_Free(file_name); }
 
-static bool HasXmlEnding(const char *path) {
-    size_t n = strlen(path);
-    return n >= 4 && strcasecmp(path + n - 4, ".xml") == 0;
-}
+static bool HasXmlEnding(const char *path) { return KV_HasFileEnding(path, ".xml"); }
 
 bool KV_DataMan::Load(const char *path) {
     ReplaceText(&file_name, path);
@@ -199,20 +168,6 @@ bool KV_DataMan::Load(const char *path) {
         return LoadXml(path);
     KV_DB_POPUP("Unknown database file type '%s'.\nSupported formats are: .xml", path);
     return false;
-}
-
-static bool IsTextElement(const KV_XMLElement *element) { return element->name == nullptr; }
-
-static const char *AttributeNoCase(const KV_XMLElement *element, const char *name, bool last) {
-    const char *found = nullptr;
-    for (int i = 0; i < element->num_attributes; i++) {
-        if (KV_StrEqualNoCase(element->attribute_names[i], name)) {
-            found = element->attribute_values[i];
-            if (!last)
-                break;
-        }
-    }
-    return found;
 }
 
 // One more pair at the end, also when a pair of that name exists (a loaded node keeps every
@@ -234,60 +189,44 @@ static void AppendPair(EngineDataNode *node, const char *name, const char *value
     node->num_attributes++;
 }
 
-void KV_DataMan::ReadArrayContent(KV_XMLReader &reader, EngineDataArray *array, const char *path,
-                                  int *node_count) {
-    KV_XMLElement *ahead = nullptr;
-    while (!reader.IsAtEnd()) {
-        KV_XMLElement *element = ahead;
-        ahead = nullptr;
-        if (element == nullptr) {
-            element = reader.NextElement();
-            if (element == nullptr)
-                return;
-        }
-        if (KV_StrEqual(element->name, "array")) {
-            if (element->closing)
-                return;
-            continue;
-        }
-        if (KV_StrEqual(element->name, "node")) {
-            // "</node>" and an attribute-less "<node/>" look alike; both are passed over.
-            if (element->closing && element->num_attributes == 0)
-                continue;
-            EngineDataNode *node = new EngineDataNode();
-            const char *node_id = AttributeNoCase(element, "id", true);
-            if (node_id != nullptr)
-                node->id = KV_StrDup(node_id);
-            EngineDataPair *pairs =
-                element->num_attributes > 0 ? new EngineDataPair[element->num_attributes] : nullptr;
-            for (int i = 0; i < element->num_attributes; i++) {
-                pairs[i].name = KV_StrDup(element->attribute_names[i]);
-                pairs[i].value = KV_StrDup(element->attribute_values[i]);
-            }
-            node->attributes = pairs;
-            node->num_attributes = element->num_attributes;
-            array->nodes.Add(node);
-            (*node_count)++;
+namespace {
 
-            ahead = reader.NextElement();
-            if (ahead == nullptr) {
-                KV_DB_POPUP("Dataman error parsing file '%s' after node #%d with id '%s'.", path,
-                            *node_count, node->id != nullptr ? node->id : "");
-                return;
-            }
-            if (IsTextElement(ahead) && ahead->num_attributes == 1 &&
-                KV_StrEqual(ahead->attribute_names[0], "DATA")) {
-                AppendPair(node, "DATA", ahead->attribute_values[0]);
-                reader.NextElement(); // the node's closing tag
-                ahead = nullptr;
-            }
-            continue;
-        }
-        KV_DB_POPUP("Dataman: in '%s' is expecting to find two three types of elements inside "
-                    "root: 'array' and 'node'. '%s' is not one of them.",
-                    path, element->name != nullptr ? element->name : "DATA");
+// Makes the engine's objects for the shared loading walk; attributes of array tags other than
+// the id are not kept.
+struct EngineLoadBuilder {
+    KV_DataMan *database;
+
+    EngineDataArray *AddLoadedArray(const char *id) {
+        EngineDataArray *array = new EngineDataArray();
+        if (id != nullptr)
+            array->id = KV_StrDup(id);
+        database->arrays.Add(array);
+        return array;
     }
-}
+    void SetLoadedArrayAttribute(EngineDataArray *, const char *, const char *) {}
+    EngineDataNode *AddLoadedNode(EngineDataArray *array, const char *id,
+                                  const KV_XMLElement *element) {
+        EngineDataNode *node = new EngineDataNode();
+        if (id != nullptr)
+            node->id = KV_StrDup(id);
+        int count = element->num_attributes;
+        node->attributes = count > 0 ? new EngineDataPair[count] : nullptr;
+        for (int i = 0; i < count; i++) {
+            node->attributes[i].name = KV_StrDup(element->attribute_names[i]);
+            node->attributes[i].value = KV_StrDup(element->attribute_values[i]);
+        }
+        node->num_attributes = count;
+        array->nodes.Add(node);
+        return node;
+    }
+    void AddLoadedNodeText(EngineDataNode *node, const char *text) {
+        AppendPair(node, "DATA", text);
+    }
+};
+
+const KV_XMLDatabaseRules kEngineLoadRules = {true, true, ""};
+
+} // namespace
 
 bool KV_DataMan::LoadXml(const char *path) {
     KV_XMLReader reader;
@@ -295,25 +234,10 @@ bool KV_DataMan::LoadXml(const char *path) {
         KV_DB_POPUP("KV_XML Array File '%s' not found!", file_name != nullptr ? file_name : path);
         return false;
     }
-    // The declaration and the root element.
-    reader.NextElement();
-    reader.NextElement();
-
     int array_count = 0;
     int node_count = 0;
-    while (!reader.IsAtEnd()) {
-        KV_XMLElement *element = reader.NextElement();
-        if (element == nullptr || IsTextElement(element) || element->closing ||
-            !KV_StrEqualNoCase(element->name, "array"))
-            continue;
-        EngineDataArray *array = new EngineDataArray();
-        const char *array_id = AttributeNoCase(element, "id", false);
-        if (array_id != nullptr)
-            array->id = KV_StrDup(array_id);
-        arrays.Add(array);
-        array_count++;
-        ReadArrayContent(reader, array, path, &node_count);
-    }
+    EngineLoadBuilder builder = {this};
+    KV_ReadXMLDatabase(reader, builder, kEngineLoadRules, path, &array_count, &node_count);
     if (kv != nullptr && kv->Print != nullptr)
         kv->Print("%d Arrays loaded with total %d nodes.", array_count, node_count);
     return true;
@@ -400,67 +324,38 @@ void KV_DataMan::Clear() {
 }
 
 EngineDataArray *KV_DataMan::GetArray(const char *array_id) const {
-    for (int i = 0; i < arrays.Count(); i++) {
-        if (array_id == nullptr ? arrays[i]->id == nullptr : KV_StrEqual(arrays[i]->id, array_id))
-            return arrays[i];
-    }
-    return nullptr;
+    return KV_DataItemAt(arrays, KV_FindDataArray(arrays, array_id));
 }
 
 EngineDataArray *KV_DataMan::GetArrayByIndex(int index) const {
-    if (index < 0 || index >= arrays.Count())
-        return nullptr;
-    return arrays[index];
+    return KV_DataItemAt(arrays, index);
 }
 
 EngineDataArray *KV_DataMan::AddArray(const char *array_id) {
-    EngineDataArray *array = new EngineDataArray();
-    array->id = KV_StrDup(array_id);
-    arrays.Add(array);
-    return array;
+    return KV_AddDataArray(arrays, array_id);
 }
 
 bool KV_DataMan::RemoveArray(const char *array_id) {
-    if (array_id == nullptr)
-        return false;
-    for (int i = 0; i < arrays.Count(); i++) {
-        if (KV_StrEqual(arrays[i]->id, array_id)) {
-            EngineDataArray *array = arrays[i];
-            arrays.Remove(i);
-            delete array;
-            return true;
-        }
-    }
-    return false;
+    return KV_DeleteDataItem(arrays, KV_FindDataById(arrays, array_id));
 }
 
 int KV_DataMan::GetArraySize(const char *array_id) const {
-    EngineDataArray *array = GetArray(array_id);
-    return array != nullptr ? array->GetNodeCount() : 0;
+    return KV_DataArraySize(*this, array_id);
 }
 
 const char *KV_DataMan::GetValueByIndex(const char *array_id, int node_index,
                                         const char *attribute) const {
-    EngineDataArray *array = GetArray(array_id);
-    EngineDataNode *node = array != nullptr ? array->GetNodeByIndex(node_index) : nullptr;
-    return node != nullptr ? node->GetAttribute(attribute) : nullptr;
+    return KV_DataValueByIndex(*this, array_id, node_index, attribute);
 }
 
 const char *KV_DataMan::GetValue(const char *array_id, const char *node_id,
                                  const char *attribute) const {
-    if (node_id == nullptr)
-        return nullptr;
-    EngineDataArray *array = GetArray(array_id);
-    EngineDataNode *node = array != nullptr ? array->GetNode(node_id) : nullptr;
-    return node != nullptr ? node->GetAttribute(attribute) : nullptr;
+    return KV_DataValue(*this, array_id, node_id, attribute);
 }
 
 void KV_DataMan::SetValue(const char *array_id, const char *node_id, const char *attribute,
                           const char *value) {
-    EngineDataArray *array = GetArray(array_id);
-    if (array == nullptr)
-        array = AddArray(array_id);
-    array->SetValue(node_id, attribute, value);
+    KV_SetDataValue(*this, array_id, node_id, attribute, value);
 }
 
 int KV_DataMan::QueryValue(const char *) {
@@ -482,46 +377,17 @@ static KV_DataManList *ListOrCore(KV_DataManList *list) {
     return list != nullptr ? list : &kv_dataman_list;
 }
 
-static int FindDataMan(KV_DataManList *list, const char *file_name) {
-    for (int i = 0; i < list->Count(); i++) {
-        const char *name = (*list)[i]->file_name;
-        if (name != nullptr && KV_StrEqualNoCase(name, file_name))
-            return i;
-    }
-    return -1;
-}
-
 KV_DataMan *KVI_GetDataMan(KV_DataManList *list, const char *file_name) {
-    list = ListOrCore(list);
-    int index = FindDataMan(list, file_name);
-    if (index >= 0)
-        return (*list)[index];
-    KV_DataMan *database = new KV_DataMan();
-    database->Load(file_name);
-    list->Add(database);
-    return database;
+    return KV_GetDatabase(*ListOrCore(list), file_name, true, true);
 }
 
 KV_DataMan *KVI_GetOrCreateDataMan(KV_DataManList *list, const char *file_name) {
-    list = ListOrCore(list);
-    int index = FindDataMan(list, file_name);
-    if (index >= 0)
-        return (*list)[index];
-    KV_DataMan *database = new KV_DataMan();
-    database->file_name = KV_StrDup(file_name);
-    list->Add(database);
-    return database;
+    return KV_GetDatabase(*ListOrCore(list), file_name, true, false);
 }
 
 void KVI_FreeDataMan(KV_DataManList *list, const char *file_name) {
     list = ListOrCore(list);
-    int index = FindDataMan(list, file_name);
-    if (index < 0)
-        return;
-    KV_DataMan *database = (*list)[index];
-    list->Remove(index);
-    database->Clear();
-    delete database;
+    KV_FreeDatabaseAt(*list, KV_FindDatabase(*list, file_name, true));
 }
 
 const char *KVI_DataManGetValueByIndex(KV_DataManList *list, const char *file_name,

@@ -7,8 +7,6 @@
 
 #include "korva-types.h"
 
-class KV_XMLReader;
-
 // Owned copies of both texts (KV_StrDup, so null becomes "").
 class EngineDataPair {
   public:
@@ -101,10 +99,6 @@ class KV_DataMan {
                   const char *value);
     int QueryValue(const char *command);
     int QueryArraySize(const char *command);
-
-  private:
-    void ReadArrayContent(KV_XMLReader &reader, EngineDataArray *array, const char *path,
-                          int *node_count);
 };
 
 typedef DynArray<KV_DataMan *> KV_DataManList;

@@ -621,8 +621,9 @@ bool KVFS_MakeDirectories(const char *native_path, unsigned int mode) {
         work[length + 1] = 0;
     }
     int failure = 0;
-    // Slashes before index 5 belong to top-level folders ("/usr/") that are never made here.
-    for (size_t i = 5; work[i] != 0; i++) {
+    // Slashes before index 5 belong to top-level folders ("/usr/") that are never made here. The
+    // walk stops at the terminator: a path shorter than that has no folder to make.
+    for (size_t i = 5; i < needed; i++) {
         if (work[i] != '/')
             continue;
         work[i] = 0;

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "atomic-file.h"
 #include "file-system.h"
 #include "framework-xml-reader.h"
 #include "korva-string.h"
 #include "scrambled-file.h"
+#include "xml-database.h"
 
 #define DM_POPUP(...)                                                                              \
     do {                                                                                           \
@@ -23,11 +23,7 @@
             kv->Print(__VA_ARGS__);                                                                \
     } while (0)
 
-static void ReplaceText(char **slot, const char *text) {
-    char *copy = KV_StrDup(text);
-    KV_Free(*slot);
-    *slot = copy;
-}
+static void ReplaceText(char **slot, const char *text) { KV_ReplaceOwnedText(slot, text); }
 
 // A pair whose value may stay null (an unread CSV cell, a null attribute value).
 static DataManPair MakePair(const char *name, const char *value) {
@@ -167,22 +163,13 @@ DataManArray::~DataManArray() {
 }
 
 DataManNode *DataManArray::GetNode(const char *node_id) const {
-    int index = GetNodeIndex(node_id);
-    return index >= 0 ? nodes[index] : nullptr;
+    return KV_DataItemAt(nodes, GetNodeIndex(node_id));
 }
 
-DataManNode *DataManArray::GetNodeByIndex(int index) const {
-    return index >= 0 && index < nodes.Count() ? nodes[index] : nullptr;
-}
+DataManNode *DataManArray::GetNodeByIndex(int index) const { return KV_DataItemAt(nodes, index); }
 
 int DataManArray::GetNodeIndex(const char *node_id) const {
-    if (node_id == nullptr)
-        return -1;
-    for (int i = 0; i < nodes.Count(); i++) {
-        if (KV_StrEqual(nodes[i]->id, node_id))
-            return i;
-    }
-    return -1;
+    return KV_FindDataById(nodes, node_id);
 }
 
 const char *DataManArray::GetValue(const char *node_id, const char *attribute) const {
@@ -195,16 +182,7 @@ const char *DataManArray::GetValueByIndex(int node_index, const char *attribute)
     return node != nullptr ? node->GetAttribute(attribute) : nullptr;
 }
 
-DataManNode *DataManArray::AddNode(const char *node_id) {
-    DataManNode *node = GetNode(node_id);
-    if (node != nullptr)
-        return node;
-    node = new DataManNode();
-    if (node_id != nullptr)
-        node->SetAttribute("id", node_id);
-    nodes.Add(node);
-    return node;
-}
+DataManNode *DataManArray::AddNode(const char *node_id) { return KV_AddDataNode(nodes, node_id); }
 
 void DataManArray::SetValue(const char *node_id, const char *attribute, const char *value) {
     if (node_id == nullptr)
@@ -216,14 +194,7 @@ bool DataManArray::RemoveNode(const char *node_id) {
     return RemoveNodeByIndex(GetNodeIndex(node_id));
 }
 
-bool DataManArray::RemoveNodeByIndex(int index) {
-    if (index < 0 || index >= nodes.Count())
-        return false;
-    DataManNode *node = nodes[index];
-    nodes.Remove(index);
-    delete node;
-    return true;
-}
+bool DataManArray::RemoveNodeByIndex(int index) { return KV_DeleteDataItem(nodes, index); }
 
 void DataManArray::SetAttribute(const char *name, const char *value) {
     if (name != nullptr)
@@ -324,8 +295,7 @@ DataManDatabase::DataManDatabase() : file_name(nullptr) {}
 DataManDatabase::~DataManDatabase() { KV_Free(file_name); }
 
 static bool HasEnding(const char *path, const char *ending) {
-    size_t n = strlen(path);
-    return n >= 4 && strcasecmp(path + n - 4, ending) == 0;
+    return KV_HasFileEnding(path, ending);
 }
 
 bool DataManDatabase::Load(const char *path) {
@@ -340,63 +310,42 @@ bool DataManDatabase::Load(const char *path) {
     return false;
 }
 
-void DataManDatabase::ReadArrayContent(XMLReader &reader, DataManArray *array, const char *path,
-                                       int *node_count) {
-    XMLElement *ahead = nullptr;
-    while (!reader.IsAtEnd()) {
-        XMLElement *element = ahead;
-        ahead = nullptr;
-        if (element == nullptr) {
-            element = reader.NextElement();
-            if (element == nullptr)
-                return;
-        }
-        if (KV_StrEqual(element->name, "array")) {
-            if (element->closing)
-                return;
-            continue;
-        }
-        if (KV_StrEqual(element->name, "node")) {
-            // "</node>" and an attribute-less "<node/>" look alike; both are passed over.
-            if (element->closing && element->num_attributes == 0)
-                continue;
-            DataManNode *node = new DataManNode();
-            const char *node_id = nullptr;
-            for (int i = 0; i < element->num_attributes; i++) {
-                if (strcmp(element->attribute_names[i], "id") == 0)
-                    node_id = element->attribute_values[i];
-            }
-            if (node_id != nullptr)
-                node->id = KV_StrDup(node_id);
-            node->attributes.SetCapacity(element->num_attributes + 1);
-            for (int i = 0; i < element->num_attributes; i++)
-                node->attributes.Add(
-                    DataManPair(element->attribute_names[i], element->attribute_values[i]));
-            array->nodes.Add(node);
-            (*node_count)++;
+namespace {
 
-            ahead = reader.NextElement();
-            if (ahead == nullptr) {
-                DM_POPUP("Dataman error parsing file '%s' after node #%d with id '%s'.\n", path,
-                         *node_count, node->id != nullptr ? node->id : "");
-                return;
-            }
-            if (ahead->name == nullptr && ahead->num_attributes == 1 &&
-                KV_StrEqual(ahead->attribute_names[0], "DATA")) {
-                node->attributes.Add(DataManPair("DATA", ahead->attribute_values[0]));
-                reader.NextElement(); // the node's closing tag
-                ahead = nullptr;
-            } else if (KV_StrEqual(ahead->name, "node") && ahead->closing &&
-                       ahead->num_attributes == 0) {
-                ahead = nullptr;
-            }
-            continue;
-        }
-        DM_POPUP("Dataman: in '%s' is expecting to find two three types of elements inside root: "
-                 "'array' and 'node'. '%s' is not one of them.",
-                 path, element->name != nullptr ? element->name : "DATA");
+// Makes the framework's objects for the shared loading walk: arrays keep the attributes of
+// their tags, a node's element text becomes its attribute "DATA".
+struct DataManLoadBuilder {
+    DataManDatabase *database;
+
+    DataManArray *AddLoadedArray(const char *id) {
+        DataManArray *array = new DataManArray();
+        if (id != nullptr)
+            array->id = KV_StrDup(id);
+        database->arrays.Add(array);
+        return array;
     }
-}
+    void SetLoadedArrayAttribute(DataManArray *array, const char *name, const char *value) {
+        array->SetAttribute(name, value);
+    }
+    DataManNode *AddLoadedNode(DataManArray *array, const char *id, const XMLElement *element) {
+        DataManNode *node = new DataManNode();
+        if (id != nullptr)
+            node->id = KV_StrDup(id);
+        node->attributes.SetCapacity(element->num_attributes + 1);
+        for (int i = 0; i < element->num_attributes; i++)
+            node->attributes.Add(
+                DataManPair(element->attribute_names[i], element->attribute_values[i]));
+        array->nodes.Add(node);
+        return node;
+    }
+    void AddLoadedNodeText(DataManNode *node, const char *text) {
+        node->attributes.Add(DataManPair("DATA", text));
+    }
+};
+
+const KV_XMLDatabaseRules kFrameworkLoadRules = {false, false, "\n"};
+
+} // namespace
 
 bool DataManDatabase::LoadXml(const char *path) {
     XMLReader reader;
@@ -404,28 +353,10 @@ bool DataManDatabase::LoadXml(const char *path) {
         DM_POPUP("XML Array File '%s' not found!\n", file_name != nullptr ? file_name : path);
         return false;
     }
-    // The declaration and the root element.
-    reader.NextElement();
-    reader.NextElement();
-
     int array_count = 0;
     int node_count = 0;
-    while (!reader.IsAtEnd()) {
-        XMLElement *element = reader.NextElement();
-        if (element == nullptr || element->name == nullptr || element->closing ||
-            strcmp(element->name, "array") != 0)
-            continue;
-        DataManArray *array = new DataManArray();
-        for (int i = 0; i < element->num_attributes; i++) {
-            if (strcmp(element->attribute_names[i], "id") == 0)
-                ReplaceText(&array->id, element->attribute_values[i]);
-            else
-                array->SetAttribute(element->attribute_names[i], element->attribute_values[i]);
-        }
-        arrays.Add(array);
-        array_count++;
-        ReadArrayContent(reader, array, path, &node_count);
-    }
+    DataManLoadBuilder builder = {this};
+    KV_ReadXMLDatabase(reader, builder, kFrameworkLoadRules, path, &array_count, &node_count);
     DM_PRINT("%d Arrays loaded with total %d nodes.\n", array_count, node_count);
     return true;
 }
@@ -569,63 +500,38 @@ void DataManDatabase::Clear() {
 }
 
 DataManArray *DataManDatabase::GetArray(const char *array_id) const {
-    for (int i = 0; i < arrays.Count(); i++) {
-        if (array_id == nullptr ? arrays[i]->id == nullptr : KV_StrEqual(arrays[i]->id, array_id))
-            return arrays[i];
-    }
-    return nullptr;
+    return KV_DataItemAt(arrays, KV_FindDataArray(arrays, array_id));
 }
 
 DataManArray *DataManDatabase::GetArrayByIndex(int index) const {
-    return index >= 0 && index < arrays.Count() ? arrays[index] : nullptr;
+    return KV_DataItemAt(arrays, index);
 }
 
 DataManArray *DataManDatabase::AddArray(const char *array_id) {
-    DataManArray *array = new DataManArray();
-    array->id = KV_StrDup(array_id);
-    arrays.Add(array);
-    return array;
+    return KV_AddDataArray(arrays, array_id);
 }
 
 bool DataManDatabase::RemoveArray(const char *array_id) {
-    if (array_id == nullptr)
-        return false;
-    for (int i = 0; i < arrays.Count(); i++) {
-        if (KV_StrEqual(arrays[i]->id, array_id)) {
-            DataManArray *array = arrays[i];
-            arrays.Remove(i);
-            delete array;
-            return true;
-        }
-    }
-    return false;
+    return KV_DeleteDataItem(arrays, KV_FindDataById(arrays, array_id));
 }
 
 int DataManDatabase::GetArraySize(const char *array_id) const {
-    DataManArray *array = GetArray(array_id);
-    return array != nullptr ? array->GetNodeCount() : 0;
+    return KV_DataArraySize(*this, array_id);
 }
 
 const char *DataManDatabase::GetValueByIndex(const char *array_id, int node_index,
                                              const char *attribute) const {
-    DataManArray *array = GetArray(array_id);
-    return array != nullptr ? array->GetValueByIndex(node_index, attribute) : nullptr;
+    return KV_DataValueByIndex(*this, array_id, node_index, attribute);
 }
 
 const char *DataManDatabase::GetValue(const char *array_id, const char *node_id,
                                       const char *attribute) const {
-    if (node_id == nullptr)
-        return nullptr;
-    DataManArray *array = GetArray(array_id);
-    return array != nullptr ? array->GetValue(node_id, attribute) : nullptr;
+    return KV_DataValue(*this, array_id, node_id, attribute);
 }
 
 void DataManDatabase::SetValue(const char *array_id, const char *node_id, const char *attribute,
                                const char *value) {
-    DataManArray *array = GetArray(array_id);
-    if (array == nullptr)
-        array = AddArray(array_id);
-    array->SetValue(node_id, attribute, value);
+    KV_SetDataValue(*this, array_id, node_id, attribute, value);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -642,54 +548,21 @@ DataMan::~DataMan() {
 }
 
 int DataMan::Find(const char *file_name) const {
-    for (int i = 0; i < databases.Count(); i++) {
-        if (KV_StrEqual(databases[i]->file_name, file_name))
-            return i;
-    }
-    return -1;
+    return KV_FindDatabase(databases, file_name, false);
 }
 
 DataManDatabase *DataMan::GetDatabase(const char *file_name) {
-    if (file_name == nullptr)
-        file_name = "";
-    int index = Find(file_name);
-    if (index >= 0)
-        return databases[index];
-    DataManDatabase *database = new DataManDatabase();
-    database->Load(file_name);
-    databases.Add(database);
-    return database;
+    return KV_GetDatabase(databases, file_name, false, true);
 }
 
 DataManDatabase *DataMan::GetOrCreateDatabase(const char *file_name) {
-    if (file_name == nullptr)
-        file_name = "";
-    int index = Find(file_name);
-    if (index >= 0)
-        return databases[index];
-    DataManDatabase *database = new DataManDatabase();
-    database->file_name = KV_StrDup(file_name);
-    databases.Add(database);
-    return database;
+    return KV_GetDatabase(databases, file_name, false, false);
 }
 
-void DataMan::UnloadDatabase(const char *file_name) {
-    int index = Find(file_name);
-    if (index < 0)
-        return;
-    DataManDatabase *database = databases[index];
-    databases.Remove(index);
-    database->Clear();
-    delete database;
-}
+void DataMan::UnloadDatabase(const char *file_name) { KV_FreeDatabaseAt(databases, Find(file_name)); }
 
 void DataMan::FreeDatabase(DataManDatabase *database) {
-    int index = databases.Find(database);
-    if (index < 0)
-        return;
-    databases.Remove(index);
-    database->Clear();
-    delete database;
+    KV_FreeDatabaseAt(databases, databases.Find(database));
 }
 
 const char *DataMan::GetValueByIndex(const char *file_name, const char *array_id, int node_index,

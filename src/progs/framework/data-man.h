@@ -12,8 +12,6 @@
 #include "korva-interface.h"
 #include "korva-types.h"
 
-class XMLReader;
-
 // Stored by value in the attribute lists; the owner of the list frees the texts (FreeTexts).
 class DataManPair {
   public:
@@ -145,10 +143,6 @@ class DataManDatabase {
     const char *GetValue(const char *array_id, const char *node_id, const char *attribute) const;
     void SetValue(const char *array_id, const char *node_id, const char *attribute,
                   const char *value);
-
-  private:
-    void ReadArrayContent(XMLReader &reader, DataManArray *array, const char *path,
-                          int *node_count);
 };
 
 // File names compare exactly. GetDatabase never gives null: a file that failed to load stays

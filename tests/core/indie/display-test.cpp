@@ -23,6 +23,7 @@
 #include "temp-tree.h"
 #include "test-program.h"
 #include "threads.h"
+#include "upload-queue.h"
 
 namespace {
 
@@ -361,6 +362,33 @@ TEST_F(DisplayTest, ARestartRestoresRenderTargetsAndUploadedBitmaps)
     EXPECT_EQ(image->hw.texture, nullptr);
     KVI_FONTS_ReleaseFont(font);
     kv->ReleaseBitmap(target);
+    kv->ReleaseBitmap(image);
+}
+
+// A bitmap that a loader queued while the renderer was down is uploaded by the queue, not by the
+// restart as well.
+TEST_F(DisplayTest, ARestartLeavesBitmapsWaitingForUploadToTheQueue)
+{
+    Configure("*");
+    SetProgramSize(800, 600, 800, 600);
+    ASSERT_TRUE(KVI_InitRendImp());
+    KvBitmap* image = kv->CreateBitmap("image", 8, 8, false);
+    ASSERT_NE(image, nullptr);
+    kv->RefreshBitmap(image);
+    ASSERT_TRUE(KVI_IsBitmapDrawable(image));
+    KVI_ShutdownRendImp();
+    KVI_QueueBitmapUpload(image);
+
+    renderer.Clear();
+    ASSERT_TRUE(KVI_InitRendImp());
+    EXPECT_TRUE(Logged("Bitmap 'image' already queued for upload."));
+    EXPECT_EQ(renderer.Count("LoadBitmap(image)"), 0);
+    EXPECT_EQ(KVI_GetUploadQueueCount(), 1);
+
+    ResourceQueue();
+    EXPECT_EQ(renderer.Count("LoadBitmap(image)"), 1);
+    EXPECT_TRUE(KVI_IsBitmapDrawable(image));
+    KVI_ShutdownRendImp();
     kv->ReleaseBitmap(image);
 }
 

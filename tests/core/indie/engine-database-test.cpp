@@ -119,6 +119,18 @@ TEST_F(EngineDatabaseFiles, LoaderBuildsArraysNodesAndElementTexts) {
     EXPECT_EQ(log.Count(RecordingLog::PRINT, "2 Arrays loaded with total 5 nodes."), 1);
 }
 
+TEST_F(EngineDatabaseFiles, ArrayTagTakesItsFirstIdInAnyCaseAndNothingElse) {
+    // The framework's loader differs here (last id, exact case, other attributes kept).
+    KV_DataMan *db = LoadText("ids.xml", std::string(kDeclaration) +
+                                             "<array ID=\"first\" kind=\"k\" id=\"second\">\n"
+                                             "  <node id=\"n\"/>\n"
+                                             "</array>\n</root>\n");
+    ASSERT_EQ(db->GetArrayCount(), 1);
+    EXPECT_STREQ(db->GetArrayByIndex(0)->id, "first");
+    EXPECT_EQ(db->GetArraySize("first"), 1);
+    EXPECT_EQ(db->GetArray("second"), nullptr);
+}
+
 TEST_F(EngineDatabaseFiles, FileWithoutDeclarationLosesItsFirstArray) {
     KV_DataMan *db = LoadText("nodecl.xml", "<root>\n<array id=\"lost\"><node id=\"a\"/></array>\n"
                                             "<array id=\"kept\"><node id=\"b\"/></array>\n"

@@ -604,6 +604,32 @@ TEST_F(FileSystemTest, FoldersAreCreatedPrivateOrSharedWithoutTouchingTheUmask) 
     EXPECT_EQ(log->Count(RecordingLog::LOG, "Creating Directory: 'logs://'..\n"), 1);
 }
 
+TEST_F(FileSystemTest, ShortNativePathsMakeOnlyFoldersFromTheFifthCharacterOn) {
+    // Relative host paths, so the cases stay inside the temporary tree.
+    std::string previous = std::filesystem::current_path().string();
+    std::filesystem::current_path(tree->Root());
+    struct Case {
+        const char *path;
+        bool result;
+        const char *created; // null: nothing may appear
+    } cases[] = {
+        {"ab", false, nullptr},
+        {"abcd/", false, nullptr},
+        {"abcde", true, "abcde"},
+        {"abcdf/g", true, "abcdf/g"},
+        {"/", true, nullptr},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(KVFS_MakeDirectories(c.path, 0700), c.result) << c.path;
+        if (c.created != nullptr) {
+            EXPECT_TRUE(std::filesystem::is_directory(tree->Root() + "/" + c.created)) << c.path;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(tree->Root() + "/ab"));
+    EXPECT_FALSE(std::filesystem::exists(tree->Root() + "/abcd"));
+    std::filesystem::current_path(previous);
+}
+
 // --- Limits
 // ---------------------------------------------------------------------------------------
 

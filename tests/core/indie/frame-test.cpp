@@ -9,12 +9,14 @@
 #include "core-boot.h"
 #include "core-state.h"
 #include "frame.h"
+#include "image-loader.h"
 #include "input.h"
 #include "korva-names.h"
 #include "recording-log.h"
 #include "recording-renderer.h"
 #include "recording-sound.h"
 #include "sound-imp.h"
+#include "test-bitmap.h"
 
 namespace {
 
@@ -300,6 +302,59 @@ TEST_F(FrameTest, ReinitRequestWithTheSameModeLeavesTheDisplayAlone) {
     EXPECT_EQ(0, renderer.Count("Init"));
 }
 
+TEST_F(FrameTest, AChangedModeIsAppliedAtTheFrameEndAndAWindowBelow640x480StaysWindowed) {
+    struct Case {
+        const char *name;
+        int width, height;
+        bool windowed;
+        const char *line;
+        const char *reinit;
+    };
+    const Case cases[] = {
+        {"a window of another size", 800, 600, true,
+         "Applying ReInit: 1024x768 (w) -> 800x600 (w)", "Reinit(800, 600, 1)"},
+        {"full screen too small for it", 600, 400, false,
+         "Applying ReInit: 1024x768 (w) -> 600x400 (w)", "Reinit(600, 400, 1)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::RecordingRenderer rend;
+        CoreBoot run;
+        run.platform.rend_imp_factory = [&rend] { return &rend; };
+        ASSERT_TRUE(run.WriteConfig(config));
+        ASSERT_TRUE(run.Boot());
+        run.Frame(10);
+        // The request comes in while the program updates; the display changes once the frame
+        // has been presented.
+        run.program.update_hook = [&](float) {
+            kv_state.requested_params.width = c.width;
+            kv_state.requested_params.height = c.height;
+            kv_state.requested_params.windowed = c.windowed;
+            kv_state.reinit_requested = true;
+        };
+        rend.Clear();
+        RecordingLog log;
+        run.Frame(10);
+        EXPECT_EQ(1, log.Count(RecordingLog::LOG, c.line));
+        EXPECT_FALSE(kv_state.reinit_requested);
+        size_t end_frame = 0, reinit = 0;
+        for (size_t i = 0; i < rend.calls.size(); ++i) {
+            if (rend.calls[i] == "EndFrame()" && !end_frame)
+                end_frame = i + 1;
+            if (rend.calls[i].rfind("Reinit(", 0) == 0 && !reinit)
+                reinit = i + 1;
+        }
+        ASSERT_NE(0u, reinit);
+        EXPECT_EQ(c.reinit, rend.calls[reinit - 1]);
+        EXPECT_LT(end_frame, reinit);
+        EXPECT_EQ(c.width, KVI_GetCurrentParams()->width);
+        EXPECT_TRUE(KVI_GetCurrentParams()->windowed);
+        EXPECT_TRUE(kv_state.renderer_ready);
+        run.program.update_hook = nullptr;
+        run.Shutdown();
+    }
+}
+
 TEST_F(FrameTest, ReinitRequestThatTurnsSoundOnRestartsIt) {
     RecordingSound sound;
     boot.platform.sound_imp_factory = [&sound] { return &sound; };
@@ -355,6 +410,85 @@ TEST_F(FrameTest, ShutdownRunsInOrderAndOnlyOnce) {
     EXPECT_EQ(1, boot.program.shutdown_calls);
     EXPECT_EQ(1, boot.platform.destroy_window_calls);
     EXPECT_EQ(log, boot.LogFileText());
+}
+
+TEST_F(FrameTest, StartUpRunsItsStepsInOrder) {
+    config.developer = "console=\"1\" logging=\"1\"";
+    config.application += " features=\"UNLIMITED_MEMORY\"";
+    config.variants =
+        "<node id=\"LINUX\" resolutions=\"1024x768\" input_implementations=\"ii_pad\" />";
+    BootWith(config);
+    boot.Shutdown();
+    std::string log = boot.LogFileText();
+    const char *const in_order[] = {
+        "Logging started on ",
+        "Logging Verbose Level set to 0.",
+        "Checking parameters with the program before video init.",
+        "Closest supported aspect ratio is 1024x768",
+        "Program orientation: ",
+        "Virtually unlimited memory mode active.",
+        "KV Core PreInitialized.",
+        "Portable Image loader initializing..",
+        "Endianness: 1234.",
+        "Renderer Initializing: 1024x768 windowed..",
+        "Renderer Initialization done.",
+        "No extra input imps in static version: 'ii_pad.dll' not loaded.",
+        "SoundImp initialized.",
+        "KORVA Shutdown.",
+    };
+    size_t at = 0;
+    for (const char *line : in_order) {
+        size_t found = log.find(line, at);
+        EXPECT_NE(std::string::npos, found) << line;
+        if (found != std::string::npos)
+            at = found;
+    }
+}
+
+// With reference counting a bitmap the program still holds is reported and released once, its
+// GetBitmap hold included; one that nobody holds is left alone. Without counting every bitmap
+// goes quietly.
+TEST_F(FrameTest, BitmapsStillHeldAtExitAreReleasedOnce) {
+    struct Case {
+        const char *name;
+        bool counting;
+        int reports;
+    };
+    const Case cases[] = {{"counting references", true, 1}, {"not counting", false, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CoreBoot run;
+        run.program.record.parms.reference_counting = c.counting;
+        ASSERT_TRUE(run.WriteConfig(config));
+        TestBitmap image(4, 4);
+        std::string sleeping_path = run.tree.ResPath("sleeping.tga");
+        ASSERT_TRUE(ImageLoaderImpPortable::WriteTGA(image.get(), sleeping_path.c_str()));
+        ASSERT_TRUE(run.Boot());
+        run.Frame(10);
+
+        KvBitmap *held = kv->CreateBitmap("held", 8, 8, false);
+        ASSERT_NE(nullptr, held);
+        ASSERT_EQ(held, kv->GetBitmap("held"));
+        KvBitmap *sleeping = nullptr;
+        if (c.counting) {
+            EXPECT_EQ(2, held->ref_count);
+            sleeping = kv->LoadBitmap("sleeping.tga", KV_CACHE_DEFAULT);
+            ASSERT_NE(nullptr, sleeping);
+            kv->ReleaseBitmap(sleeping);
+            ASSERT_STREQ("sleeping.tga", sleeping->name); // hibernating, count 0
+        }
+
+        RecordingLog log;
+        run.Shutdown();
+        EXPECT_EQ(c.reports, log.Count(RecordingLog::LOG,
+                                       "Bitmap 'held' Reference count 2 at exit, releasing..."));
+        EXPECT_EQ(0, log.CountContaining(RecordingLog::LOG, "'sleeping.tga' Reference count"));
+        EXPECT_TRUE(log.Texts(RecordingLog::POPUP).empty());
+        EXPECT_EQ(nullptr, held->name);
+        if (sleeping) {
+            EXPECT_STREQ("sleeping.tga", sleeping->name);
+        }
+    }
 }
 
 TEST_F(FrameTest, ProgramShutdownNeedsAnInitialisedProgram) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core-boot.h"
+#include "core-state.h"
+#include "draw-batcher.h"
+#include "draw.h"
+#include "recording-log.h"
 #include "recording-renderer.h"
 
 namespace {
@@ -71,6 +76,51 @@ TEST(RendImpNull, AnswersAsTheDoNothingRenderer)
     Vector2 offset = renderer->GetProjectionOffset();
     EXPECT_EQ(offset.x, 0.0f);
     EXPECT_EQ(offset.y, 0.0f);
+}
+
+// The core on the null renderer: uploads succeed without a texture, and every drawing call goes
+// through the batcher to a renderer that draws nothing, without a complaint.
+TEST(RendImpNull, TakesUploadsWithoutTexturesAndEveryDrawingCall)
+{
+    CoreBoot boot;
+    ASSERT_TRUE(boot.WriteConfig(CoreBoot::Config()));
+    ASSERT_TRUE(boot.Boot());
+    ASSERT_EQ(CreateRendImpNull(), kv_state.rend_imp);
+    boot.Frame(16);
+
+    KvBitmap* image = kv->CreateBitmap("image", 4, 4, false);
+    ASSERT_NE(image, nullptr);
+    kv->RefreshBitmap(image);
+    EXPECT_TRUE(KVI_IsBitmapDrawable(image));
+    EXPECT_EQ(image->hw.texture, nullptr);
+
+    RecordingLog log;
+    kv_draw_batcher.BeginFrame();
+    Vector2 a(0.0f, 0.0f), b(10.0f, 0.0f);
+    ColorRGBA white(1.0f, 1.0f, 1.0f, 1.0f);
+    KvVertex quad[4];
+    for (int i = 0; i < 4; i++) {
+        quad[i].x = (float)(i & 1);
+        quad[i].y = (float)(i >> 1);
+    }
+    KV_InitQuadVertices(quad);
+    const uint16_t indices[] = {0, 1, 2};
+    kv->DrawBitmap(image, 1.0f, 2.0f);
+    kv->DrawBitmapRS(image, 1.0f, 2.0f, 0.5f, 2.0f);
+    kv->DrawBitmapLine(image, &a, &b, 1.0f, 2.0f, &white, &white);
+    kv->DrawSubBitmap(image, 1.0f, 2.0f, 0.0f, 0.0f, 2.0f, 2.0f);
+    kv->DrawRect(0.0f, 0.0f, 5.0f, 5.0f);
+    kv->DrawQuad(image, quad);
+    kv->DrawQuad(nullptr, quad);
+    kv->DrawLine(0.0f, 0.0f, 5.0f, 5.0f);
+    kv->DrawLineVertices(quad);
+    kv->DrawVertices(image, quad, 4, indices, 3);
+    EXPECT_EQ(kv_draw_batcher.GetPendingQuads(), 0);  // the line flushed the seven quads
+    EXPECT_EQ(kv_draw_batcher.GetTriangles(), 2 * 7 + 1);
+    EXPECT_EQ(kv_draw_batcher.GetBatches(), 2);
+    EXPECT_TRUE(log.Lines().empty());
+
+    kv->ReleaseBitmap(image);
 }
 
 }  // namespace

@@ -1,0 +1,302 @@
+// The whole application on a real display (Xvfb with Mesa in the tests), with the OpenGL
+// renderer, a recording test program and a temporary resource tree: start-up, the frame
+// thread, full-screen switching, the quit paths and what they write to the log. Input arrives as
+// events pushed into SDL's queue. Skips when no display can be opened.
+#include "app-shell.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL_opengl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core-boot.h"
+#include "core-state.h"
+#include "engine-database.h"
+#include "gl-driver-pin.h"
+#include "linux-platform.h"
+#include "main-thread-queue.h"
+#include "rend-imp-opengl.h"
+#include "rend-imp.h"
+#include "sound-imp.h"
+#include "temp-tree.h"
+#include "test-program.h"
+#include "threads.h"
+
+namespace {
+
+bool DisplayAvailable() {
+    if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return true;
+}
+
+bool NoUrls(const char*) { return false; }
+
+// A renderer whose start always fails, so the core's initialisation does.
+class FailingRenderer : public RendImpNull {
+  public:
+    bool Init(KvInterface*, KvState*, KvVideoParams*) override { return false; }
+};
+
+RendImp* CreateFailingRenderer() {
+    static FailingRenderer renderer;
+    return &renderer;
+}
+
+void ForgetConfigurationFiles() {
+    KVI_FreeDataMan(nullptr, "res://prog.xml");
+    KVI_FreeDataMan(nullptr, "res://developer.xml");
+}
+
+int Count(const std::string& text, const std::string& piece) {
+    int count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++count;
+    return count;
+}
+
+class AppShellTest : public ::testing::Test {
+  protected:
+    AppShellTest() : platform(CreateRendImpOpenGL, CreateSoundImpNull, NoUrls) {}
+
+    void SetUp() override {
+        if (!DisplayAvailable()) GTEST_SKIP() << "no display to open a window on";
+        ForgetConfigurationFiles();
+        config.developer = "console=\"1\" logging=\"1\"";
+        config.variants = "<node id=\"LINUX\" resolutions=\"640x480\" />";
+        ASSERT_TRUE(tree.WriteRes("prog.xml", CoreBoot::ProgXml(config)));
+        platform.Install();
+        program.Install();
+        program.update_hook = [this](float) {
+            frame_thread = KVI_GetThreadId();
+            int count = ++updates;
+            if (quit_after_updates > 0 && count == quit_after_updates) kv->RequestShutdown();
+        };
+        program.shutdown_hook = [this] {
+            shutdown_thread = KVI_GetThreadId();
+            ++shutdowns;
+        };
+        program.draw_hook = [](float) { kv->ClearScreen(0.0f, 0.0f, 1.0f); };
+    }
+
+    void TearDown() override {
+        if (shell) shell->Finish();
+        shell.reset();
+        ForgetConfigurationFiles();
+    }
+
+    void Start() {
+        shell.reset(new AppShell());
+        ASSERT_TRUE(shell->Start());
+        kvtest::KeepGLDriversLoaded();
+        ASSERT_TRUE(PumpUntil([this] { return updates > 2; })) << "no frames ran";
+    }
+
+    // Runs the event loop until done() holds; false when it did not within the time.
+    bool PumpUntil(const std::function<bool()>& done, int seconds = 10) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            if (!shell->Pump(5)) return done();
+        }
+        return true;
+    }
+
+    bool RunToTheEnd() {
+        return PumpUntil([this] { return !shell->Running(); }, 15);
+    }
+
+    void Push(SDL_Event event) { ASSERT_EQ(1, SDL_PushEvent(&event)); }
+
+    void PushKey(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = SDL_KEYDOWN;
+        event.key.windowID = SDL_GetWindowID(shell->Window());
+        event.key.state = SDL_PRESSED;
+        event.key.keysym.sym = key;
+        event.key.keysym.mod = mod;
+        Push(event);
+        event.type = SDL_KEYUP;
+        event.key.state = SDL_RELEASED;
+        Push(event);
+    }
+
+    std::string LogText() const {
+        std::error_code error;
+        std::filesystem::path logs = std::filesystem::path(tree.UserDir()) / "logs";
+        for (const auto& entry : std::filesystem::directory_iterator(logs, error))
+            if (entry.path().extension() == ".log") return TempTree::Read(entry.path().string());
+        return "";
+    }
+
+    void ExpectOneShutdownOnTheFrameThread() {
+        EXPECT_FALSE(shell->Running());
+        EXPECT_EQ(0, shell->ExitCode());
+        EXPECT_TRUE(LinuxGetPlatformState()->shutdown_complete);
+        EXPECT_EQ(1, shutdowns);
+        EXPECT_EQ(frame_thread.load(), shutdown_thread.load());
+        EXPECT_NE(KVI_GetThreadId(), shutdown_thread.load());
+        std::string log = LogText();
+        EXPECT_EQ(1, Count(log, "Signalled shutdown, shutting down..."));
+        EXPECT_EQ(1, Count(log, "KORVA Shutdown."));
+        EXPECT_EQ(1, Count(log, "Destroy Window."));
+    }
+
+    CoreBoot::Config config;
+    TempTree tree;
+    TestProgram program;
+    LinuxPlatform platform;
+    std::unique_ptr<AppShell> shell;
+
+    std::atomic<int> updates{0};
+    std::atomic<int> quit_after_updates{0};
+    std::atomic<int> shutdowns{0};
+    std::atomic<KvThreadId> frame_thread{0};
+    std::atomic<KvThreadId> shutdown_thread{0};
+};
+
+TEST_F(AppShellTest, StartUpShowsTheWindowAndReportsItInTheLog) {
+    Start();
+    SDL_Window* window = shell->Window();
+    ASSERT_NE(nullptr, window);
+    EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN);
+    EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    EXPECT_EQ(640, width);
+    EXPECT_EQ(480, height);
+    EXPECT_STREQ("Test Game", SDL_GetWindowTitle(window));
+    EXPECT_NE(KVI_GetThreadId(), frame_thread.load());
+
+    SDL_DisplayMode desktop;
+    ASSERT_EQ(0, SDL_GetDesktopDisplayMode(0, &desktop));
+    std::string log = LogText();
+    EXPECT_EQ(1, Count(log, "InitWithFrame"));
+    EXPECT_EQ(1, Count(log, "Window already created. Resizing to 640x480."));
+    EXPECT_EQ(1, Count(log, "Desktop resolution " + std::to_string(desktop.w) + " x " +
+                                std::to_string(desktop.h)));
+    EXPECT_EQ(1, Count(log, "Switching to windowed mode."));
+}
+
+TEST_F(AppShellTest, TheGameDrawsIntoTheBackbufferAtItsOwnSize) {
+    Start();
+    GLWindow& game_window = shell->GameWindow();
+    game_window.LockContext();
+    int width = 0, height = 0;
+    game_window.GetBackbufferSize(&width, &height);
+    EXPECT_EQ(640, width);
+    EXPECT_EQ(480, height);
+    EXPECT_EQ(game_window.BackbufferFramebuffer(), LinuxGetBackbufferFramebuffer());
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(LinuxGetBackbufferFramebuffer(), (uint32_t)bound);
+    unsigned char rgba[4] = {};
+    glReadPixels(320, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    game_window.UnlockContext();
+    EXPECT_EQ(0, rgba[0]);
+    EXPECT_EQ(0, rgba[1]);
+    EXPECT_EQ(255, rgba[2]);
+}
+
+TEST_F(AppShellTest, TheCloseButtonShutsTheCoreDownOnceOnTheFrameThread) {
+    Start();
+    SDL_Event close;
+    SDL_zero(close);
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(shell->Window());
+    Push(close);
+    ASSERT_TRUE(RunToTheEnd());
+    ExpectOneShutdownOnTheFrameThread();
+}
+
+TEST_F(AppShellTest, CtrlQShutsTheCoreDownOnceOnTheFrameThread) {
+    Start();
+    PushKey(SDLK_q, KMOD_LCTRL);
+    ASSERT_TRUE(RunToTheEnd());
+    ExpectOneShutdownOnTheFrameThread();
+}
+
+TEST_F(AppShellTest, AProgramQuitEndsTheRunAfterOneShutdownOnTheFrameThread) {
+    quit_after_updates = 5;
+    Start();
+    ASSERT_TRUE(RunToTheEnd());
+    ExpectOneShutdownOnTheFrameThread();
+    EXPECT_EQ(5, updates);
+}
+
+TEST_F(AppShellTest, F11SwitchesToFullScreenAndBack) {
+    Start();
+    SDL_Window* window = shell->Window();
+    auto fullscreen = [&] {
+        return shell->IsInFullscreenMode() &&
+               (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) &&
+               !program.record.parms.windowed && !KVI_GetCurrentParams()->windowed;
+    };
+    auto windowed = [&] {
+        return !shell->IsInFullscreenMode() &&
+               !(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) &&
+               program.record.parms.windowed && KVI_GetCurrentParams()->windowed;
+    };
+    PushKey(SDLK_F11);
+    ASSERT_TRUE(PumpUntil(fullscreen));
+    int frames = updates;
+    ASSERT_TRUE(PumpUntil([&] { return updates > frames + 2; })) << "frames stopped";
+
+    PushKey(SDLK_F11);
+    ASSERT_TRUE(PumpUntil(windowed));
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    EXPECT_EQ(640, width);
+    EXPECT_EQ(480, height);
+    std::string log = LogText();
+    EXPECT_EQ(1, Count(log, "Switching to full screen mode."));
+    EXPECT_EQ(2, Count(log, "Switching to windowed mode."));
+}
+
+TEST_F(AppShellTest, AFailedInitialisationStaysBlackAndTheCloseButtonStillEndsTheRun) {
+    LinuxPlatform failing(CreateFailingRenderer, CreateSoundImpNull, NoUrls);
+    failing.Install();
+    shell.reset(new AppShell());
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(shell->Start());
+    std::string stderr_text = testing::internal::GetCapturedStderr();
+    kvtest::KeepGLDriversLoaded();
+    EXPECT_NE(std::string::npos,
+              stderr_text.find("Core initialization failed. See generated log for details."));
+    EXPECT_EQ(1, shell->ExitCode());
+    // The window shows although no mode was ever requested, so that it can be closed.
+    EXPECT_TRUE(SDL_GetWindowFlags(shell->Window()) & SDL_WINDOW_SHOWN);
+    int ticks = shell->Frames().TickCount();
+    ASSERT_TRUE(PumpUntil([&] { return shell->Frames().TickCount() > ticks + 3; }));
+    EXPECT_EQ(0, updates);
+
+    GLWindow& game_window = shell->GameWindow();
+    game_window.LockContext();
+    unsigned char rgba[4] = {9, 9, 9, 9};
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    game_window.UnlockContext();
+    EXPECT_EQ(0, rgba[0] + rgba[1] + rgba[2]);
+
+    SDL_Event close;
+    SDL_zero(close);
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    Push(close);
+    ASSERT_TRUE(RunToTheEnd());
+    EXPECT_EQ(1, shell->ExitCode());
+    EXPECT_TRUE(LinuxGetPlatformState()->shutdown_complete);
+    EXPECT_EQ(1, Count(LogText(), "Signalled shutdown, shutting down..."));
+    shell->Finish();
+}
+
+}  // namespace

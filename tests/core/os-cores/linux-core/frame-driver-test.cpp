@@ -1,0 +1,282 @@
+// The frame driver on a headless core: the frame gate, the skip-frame counter, the full-screen
+// toggle, the quit path and the frame thread, with a surface and a window controller that
+// record what they are asked to do.
+#include "frame-driver.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core-boot.h"
+#include "core-state.h"
+#include "frame.h"
+#include "linux-platform.h"
+#include "main-thread-queue.h"
+#include "platform-state.h"
+#include "threads.h"
+
+namespace {
+
+class RecordingSurface : public FrameSurface {
+  public:
+    void LockContext() override { Add("lock"); }
+    void UnlockContext() override { Add("unlock"); }
+    void ClearToBlack() override { Add("clear"); }
+    void Present() override { Add("present"); }
+    void AttachFrameThread() override {}
+    void DetachFrameThread() override {}
+    void IdleUntil(TimePoint deadline) override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        woken_.wait_until(lock, deadline, [this] { return wake_; });
+        wake_ = false;
+    }
+    void WakeIdle() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        wake_ = true;
+        woken_.notify_all();
+    }
+
+    std::vector<std::string> Calls() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return calls_;
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        calls_.clear();
+    }
+
+  private:
+    void Add(const char* call) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        calls_.push_back(call);
+    }
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    bool wake_ = false;
+    std::vector<std::string> calls_;
+};
+
+class RecordingController : public LinuxWindowController {
+  public:
+    void ResizeBackbuffer() override {
+        calls.push_back("resize " + std::to_string(LinuxGetPlatformState()->requested_width) +
+                        "x" + std::to_string(LinuxGetPlatformState()->requested_height));
+    }
+    void GoFullscreenMode() override { calls.push_back("fullscreen"); }
+    void GoWindowedMode() override { calls.push_back("windowed"); }
+    void SetWindowTitle(const char* title) override { calls.push_back(std::string("title ") + title); }
+    void Terminate() override { ++terminations; }
+    bool IsInFullscreenMode() const override { return false; }
+
+    std::vector<std::string> calls;  // main-thread calls, run by the test
+    std::atomic<int> terminations{0};
+};
+
+typedef std::vector<std::string> Calls;
+const Calls BLACK_TICK = {"lock", "clear", "present", "unlock"};
+const Calls FRAME_TICK = {"lock", "present", "unlock"};
+
+class FrameDriverTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        LinuxResetPlatformState();
+        LinuxClearMainThreadQueue();
+        config.developer = "console=\"1\" logging=\"1\"";
+    }
+
+    void TearDown() override {
+        // A test that did not quit leaves the core running.
+        if (pre_initialised && !LinuxGetPlatformState()->shutdown_complete) {
+            KVI_SetMainThread();
+            KVI_Shutdown();
+        }
+        LinuxResetPlatformState();
+        LinuxClearMainThreadQueue();
+    }
+
+    void PreInit() {
+        ASSERT_TRUE(boot.WriteConfig(config));
+        pre_initialised = true;
+        ASSERT_TRUE(LinuxPreInit());
+        LinuxGetPlatformState()->controller = &controller;
+    }
+
+    void Boot() {
+        ASSERT_NO_FATAL_FAILURE(PreInit());
+        ASSERT_TRUE(LinuxInit());
+        LinuxRunMainThreadQueue();
+        controller.calls.clear();
+    }
+
+    size_t Updates() const { return boot.program.updates.size(); }
+
+    int CountLogLines(const std::string& text) {
+        std::string log = boot.LogFileText();
+        int count = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++count;
+        return count;
+    }
+
+    CoreBoot::Config config;
+    CoreBoot boot;
+    RecordingSurface surface;
+    RecordingController controller;
+    bool pre_initialised = false;
+};
+
+TEST_F(FrameDriverTest, PreInitialisationMakesTheFrameGateAndSaysSo) {
+    PreInit();
+    KvMutex* gate = LinuxGetPlatformState()->frame_mutex;
+    ASSERT_NE(nullptr, gate);
+    EXPECT_STREQ("OS_X_MAIN_FRAME", gate->name);
+    EXPECT_EQ(1, CountLogLines("InitWithFrame"));
+}
+
+TEST_F(FrameDriverTest, TicksBeforeInitialisationPresentBlackAndRunNoFrame) {
+    PreInit();
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(LinuxTick(&surface));
+    Calls expected;
+    for (int i = 0; i < 3; ++i) expected.insert(expected.end(), BLACK_TICK.begin(), BLACK_TICK.end());
+    EXPECT_EQ(expected, surface.Calls());
+    EXPECT_TRUE(boot.program.draws.empty());
+}
+
+TEST_F(FrameDriverTest, ATickThatFindsTheFrameGateHeldIsDropped) {
+    Boot();
+    pthread_mutex_t* gate = LinuxGetPlatformState()->frame_mutex->mutex;
+    pthread_mutex_lock(gate);
+    EXPECT_FALSE(LinuxTick(&surface));
+    pthread_mutex_unlock(gate);
+    EXPECT_TRUE(surface.Calls().empty());
+    EXPECT_TRUE(boot.program.draws.empty());
+    EXPECT_TRUE(LinuxTick(&surface));
+    EXPECT_EQ(FRAME_TICK, surface.Calls());
+}
+
+TEST_F(FrameDriverTest, TheFirstTickAndTheFirstAfterEachDisplayModeRequestRunNoEngineFrame) {
+    Boot();
+    LinuxTick(&surface);
+    EXPECT_EQ(0u, Updates());
+    LinuxTick(&surface);
+    EXPECT_EQ(1u, Updates());
+
+    LinuxRequestDisplayMode(800, 600, true);
+    LinuxTick(&surface);
+    EXPECT_EQ(1u, Updates());
+    LinuxTick(&surface);
+    LinuxTick(&surface);
+    EXPECT_EQ(3u, Updates());
+
+    // The window changes wait for the main thread, resize first.
+    EXPECT_TRUE(controller.calls.empty());
+    EXPECT_EQ(2, LinuxRunMainThreadQueue());
+    EXPECT_EQ(Calls({"resize 800x600", "fullscreen"}), controller.calls);
+    // Every engine frame presents; the skipped one presents too.
+    EXPECT_EQ(5u * FRAME_TICK.size(), surface.Calls().size());
+}
+
+TEST_F(FrameDriverTest, DisplayModeRequestsBeforeTheWindowControllerDoNothing) {
+    Boot();
+    LinuxTick(&surface);
+    LinuxGetPlatformState()->controller = nullptr;
+    LinuxRequestDisplayMode(800, 600, false);
+    EXPECT_EQ(0, LinuxMainThreadQueueLength());
+    EXPECT_EQ(0, LinuxGetPlatformState()->skip_frames.load());
+    EXPECT_EQ(640, LinuxGetPlatformState()->requested_width.load());
+    LinuxTick(&surface);
+    EXPECT_EQ(1u, Updates());
+}
+
+TEST_F(FrameDriverTest, TheFullScreenToggleFlipsTheProgramsModeAndAsksTheCore) {
+    Boot();
+    LinuxTick(&surface);
+    ASSERT_TRUE(boot.program.record.parms.windowed);
+    LinuxGetPlatformState()->fullscreen_toggle_requested = true;
+    LinuxTick(&surface);
+    EXPECT_FALSE(LinuxGetPlatformState()->fullscreen_toggle_requested);
+    EXPECT_FALSE(boot.program.record.parms.windowed);
+    EXPECT_TRUE(kv_state.reinit_requested);
+    EXPECT_FALSE(kv_state.requested_params.windowed);
+}
+
+TEST_F(FrameDriverTest, AQuitShutsTheCoreDownOnceAndEndsTheRunOnce) {
+    Boot();
+    LinuxTick(&surface);
+    LinuxTick(&surface);
+    kv->RequestShutdown();
+    LinuxTick(&surface);
+    LinuxTick(&surface);
+    LinuxTick(&surface);
+    EXPECT_TRUE(LinuxGetPlatformState()->shutdown_complete);
+    EXPECT_EQ(1, boot.program.shutdown_calls);
+    EXPECT_EQ(1, controller.terminations);
+    EXPECT_EQ(nullptr, LinuxGetPlatformState()->controller.load());
+    EXPECT_EQ(1, CountLogLines("Signalled shutdown, shutting down..."));
+    EXPECT_EQ(1, CountLogLines("KORVA Shutdown."));
+}
+
+TEST_F(FrameDriverTest, AFailedInitialisationStaysBlackSaysSoOnStderrAndStillQuits) {
+    boot.platform.create_window_result = false;
+    ASSERT_NO_FATAL_FAILURE(PreInit());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(LinuxInit());
+    std::string stderr_text = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos,
+              stderr_text.find("Core initialization failed. See generated log for details.\n"));
+
+    LinuxTick(&surface);
+    LinuxTick(&surface);
+    EXPECT_EQ(2u * BLACK_TICK.size(), surface.Calls().size());
+    EXPECT_FALSE(LinuxGetPlatformState()->shutdown_done);
+
+    kv->RequestShutdown();
+    LinuxTick(&surface);
+    EXPECT_TRUE(LinuxGetPlatformState()->shutdown_complete);
+    EXPECT_EQ(1, controller.terminations);
+    EXPECT_TRUE(boot.program.draws.empty());
+    EXPECT_EQ(0, boot.program.shutdown_calls);  // its Init never ran
+    EXPECT_EQ(1, CountLogLines("Signalled shutdown, shutting down..."));
+}
+
+TEST_F(FrameDriverTest, TheFrameThreadRunsFramesAndTheShutdownOnItself) {
+    Boot();
+    std::atomic<int> updates{0};
+    std::atomic<bool> frames_on_main_thread{true};
+    std::atomic<KvThreadId> shutdown_thread{0};
+    std::atomic<int> shutdowns{0};
+    boot.program.update_hook = [&](float) {
+        if (!kv->IsMainThread()) frames_on_main_thread = false;
+        if (++updates == 3) kv->RequestShutdown();
+    };
+    boot.program.shutdown_hook = [&] {
+        shutdown_thread = KVI_GetThreadId();
+        ++shutdowns;
+    };
+
+    FrameThread frames;
+    ASSERT_TRUE(frames.Start(&surface, 240));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!LinuxGetPlatformState()->shutdown_complete && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // A few more ticks after the shutdown must not run it again.
+    int ticks = frames.TickCount();
+    while (frames.TickCount() < ticks + 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    frames.Stop();
+
+    ASSERT_TRUE(LinuxGetPlatformState()->shutdown_complete);
+    EXPECT_EQ(3, updates);
+    EXPECT_TRUE(frames_on_main_thread);
+    EXPECT_EQ(1, shutdowns);
+    EXPECT_NE(KVI_GetThreadId(), shutdown_thread.load());
+    EXPECT_EQ(1, controller.terminations);
+}
+
+}  // namespace

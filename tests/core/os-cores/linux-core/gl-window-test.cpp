@@ -1,0 +1,132 @@
+// The game window's GL side under a real display (Xvfb with Mesa in the tests): the backbuffer
+// at the game's size, its stretch over the window when presented, and the context lock moving
+// the context between threads. Skips when no display can be opened.
+#include "gl-window.h"
+
+#include <gtest/gtest.h>
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <SDL_opengl.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "gl-driver-pin.h"
+
+namespace {
+
+bool OpenVideo() {
+    if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) return false;
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+class GLWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!OpenVideo()) GTEST_SKIP() << "no display to open a window on";
+        video_open = true;
+    }
+    void TearDown() override {
+        window.Destroy();
+        if (video_open) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    // Reads one pixel of the framebuffer bound for reading, as 0xRRGGBB.
+    static uint32_t ReadPixel(int x, int y) {
+        unsigned char rgba[4] = {};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return (uint32_t)rgba[0] << 16 | (uint32_t)rgba[1] << 8 | rgba[2];
+    }
+
+    bool Create(const char* title, int width, int height) {
+        if (!window.Create(title, width, height)) return false;
+        kvtest::KeepGLDriversLoaded();
+        return true;
+    }
+
+    GLWindow window;
+    bool video_open = false;
+};
+
+TEST_F(GLWindowTest, TheBackbufferIsStretchedOverTheWholeWindow) {
+    ASSERT_TRUE(Create("stretch", 128, 64));
+    window.LockContext();
+    ASSERT_TRUE(window.ResizeBackbuffer(64, 32));
+    int width = 0, height = 0;
+    window.GetBackbufferSize(&width, &height);
+    EXPECT_EQ(64, width);
+    EXPECT_EQ(32, height);
+
+    // The game's frame: left half red, right half blue, and the scissor it left on.
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(window.BackbufferFramebuffer(), (uint32_t)bound);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 32, 32);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(32, 0, 32, 32);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    window.BlitToWindow();
+    // What the game had bound and enabled is back.
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(window.BackbufferFramebuffer(), (uint32_t)bound);
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    // The backbuffer still holds the game's pixels at the game's size.
+    EXPECT_EQ(0xFF0000u, ReadPixel(10, 10));
+    EXPECT_EQ(0x0000FFu, ReadPixel(50, 10));
+
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    EXPECT_EQ(0xFF0000u, ReadPixel(20, 32));
+    EXPECT_EQ(0xFF0000u, ReadPixel(60, 60));
+    EXPECT_EQ(0x0000FFu, ReadPixel(68, 32));
+    EXPECT_EQ(0x0000FFu, ReadPixel(127, 0));
+    glBindFramebuffer(GL_FRAMEBUFFER, window.BackbufferFramebuffer());
+    glDisable(GL_SCISSOR_TEST);
+
+    window.ClearToBlack();
+    EXPECT_EQ(0x000000u, ReadPixel(10, 10));
+    EXPECT_EQ(0x000000u, ReadPixel(50, 10));
+    window.UnlockContext();
+}
+
+TEST_F(GLWindowTest, ABackbufferSizeTheDriverCannotHoldIsRefused) {
+    ASSERT_TRUE(Create("limits", 64, 64));
+    window.LockContext();
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &limit);
+    EXPECT_FALSE(window.ResizeBackbuffer(limit + 1, 16));
+    EXPECT_FALSE(window.ResizeBackbuffer(0, 16));
+    int width = 0, height = 0;
+    window.GetBackbufferSize(&width, &height);
+    EXPECT_EQ(64, width);
+    EXPECT_EQ(64, height);
+    window.UnlockContext();
+}
+
+TEST_F(GLWindowTest, TheContextMovesToWhicheverThreadLocksIt) {
+    ASSERT_TRUE(Create("threads", 64, 64));
+    std::thread other([&] {
+        window.AttachFrameThread();
+        window.LockContext();
+        EXPECT_NE(nullptr, SDL_GL_GetCurrentContext());
+        window.ClearToBlack();
+        window.Present();
+        window.UnlockContext();
+        // The frame thread keeps it until someone asks.
+        EXPECT_NE(nullptr, SDL_GL_GetCurrentContext());
+        window.DetachFrameThread();
+        EXPECT_EQ(nullptr, SDL_GL_GetCurrentContext());
+    });
+    other.join();
+    window.LockContext();
+    EXPECT_NE(nullptr, SDL_GL_GetCurrentContext());
+    EXPECT_EQ(GL_NO_ERROR, glGetError());
+    window.UnlockContext();
+    EXPECT_EQ(nullptr, SDL_GL_GetCurrentContext());
+}
+
+}  // namespace

@@ -1,0 +1,377 @@
+// SDL events to the core's input events, without a display: the events are built by hand and
+// the translation reports into a recording sink (and, at the end, into a headless core).
+#include "input-translation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core-boot.h"
+#include "core-state.h"
+#include "input.h"
+#include "platform-state.h"
+
+namespace {
+
+class RecordingSink : public InputSink {
+  public:
+    void Button(int32_t type, int button, float x, float y) override {
+        Add("button " + std::to_string(type) + " " + std::to_string(button) + " " + Xy(x, y));
+    }
+    void Move(float x, float y) override { Add("move " + Xy(x, y)); }
+    void Wheel(int delta, float x, float y) override {
+        Add("wheel " + std::to_string(delta) + " " + Xy(x, y));
+    }
+    void Key(int32_t type, int key_code) override {
+        Add("key " + std::to_string(type) + " " + std::to_string(key_code));
+    }
+    void Character(char character) override { Add("char " + std::to_string((int)character)); }
+    void SetActive(bool active) override { Add(active ? "active" : "inactive"); }
+
+    std::vector<std::string> records;
+
+  private:
+    static std::string Xy(float x, float y) {
+        return std::to_string((int)x) + "," + std::to_string((int)y);
+    }
+    void Add(const std::string& record) { records.push_back(record); }
+};
+
+typedef std::vector<std::string> Records;
+
+InputContext Windowed() {
+    InputContext context;
+    context.program_loaded = true;
+    context.game_width = 1024;
+    context.game_height = 768;
+    context.window_width = 1024;
+    context.window_height = 768;
+    return context;
+}
+
+SDL_Event Key(Uint32 type, SDL_Keycode sym, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = type;
+    event.key.type = type;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = repeat;
+    event.key.keysym.sym = sym;
+    event.key.keysym.mod = mod;
+    return event;
+}
+
+SDL_Event Text(const char* utf8) {
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_TEXTINPUT;
+    strncpy(event.text.text, utf8, sizeof(event.text.text) - 1);
+    return event;
+}
+
+SDL_Event Button(Uint32 type, Uint8 button, int x, int y) {
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = type;
+    event.button.button = button;
+    event.button.x = x;
+    event.button.y = y;
+    return event;
+}
+
+SDL_Event Motion(int x, int y, Uint32 buttons = 0) {
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    event.motion.state = buttons;
+    return event;
+}
+
+SDL_Event Wheel(float precise_y, Uint32 direction = SDL_MOUSEWHEEL_NORMAL) {
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.y = (Sint32)precise_y;
+    event.wheel.preciseY = precise_y;
+    event.wheel.direction = direction;
+    event.wheel.mouseX = 100;
+    event.wheel.mouseY = 200;
+    return event;
+}
+
+SDL_Event Window(Uint8 window_event) {
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = window_event;
+    return event;
+}
+
+Records Translate(const std::vector<SDL_Event>& events, const InputContext& context) {
+    RecordingSink sink;
+    for (const SDL_Event& event : events) TranslateEvent(event, context, &sink);
+    return sink.records;
+}
+
+TEST(InputTranslationTest, KeyDownPostsTheEngineCodeAndControlCharactersPostTheirCharacter) {
+    struct Case {
+        const char* name;
+        SDL_Keycode sym;
+        Records expected;
+    };
+    const Case cases[] = {
+        {"letter", SDLK_a, {"key 8 65"}},
+        {"last letter", SDLK_z, {"key 8 90"}},
+        {"digit", SDLK_7, {"key 8 55"}},
+        {"keypad digit", SDLK_KP_5, {"key 8 53"}},
+        {"backspace", SDLK_BACKSPACE, {"key 8 8", "char 127"}},
+        {"return", SDLK_RETURN, {"key 8 13", "char 13"}},
+        {"keypad enter", SDLK_KP_ENTER, {"key 8 13", "char 13"}},
+        {"escape", SDLK_ESCAPE, {"key 8 27", "char 27"}},
+        {"tab has a character only", SDLK_TAB, {"char 9"}},
+        {"space", SDLK_SPACE, {"key 8 32"}},
+        {"up", SDLK_UP, {"key 8 38"}},
+        {"down", SDLK_DOWN, {"key 8 40"}},
+        {"left", SDLK_LEFT, {"key 8 37"}},
+        {"right", SDLK_RIGHT, {"key 8 39"}},
+        {"F1", SDLK_F1, {"key 8 112"}},
+        {"F10", SDLK_F10, {"key 8 121"}},
+        {"F12", SDLK_F12, {}},
+        {"insert", SDLK_INSERT, {"key 8 45"}},
+        {"forward delete", SDLK_DELETE, {"key 8 46"}},
+        {"home", SDLK_HOME, {"key 8 36"}},
+        {"end", SDLK_END, {"key 8 35"}},
+        {"page up", SDLK_PAGEUP, {"key 8 33"}},
+        {"page down", SDLK_PAGEDOWN, {"key 8 34"}},
+        {"minus", SDLK_MINUS, {"key 8 109"}},
+        {"keypad multiply", SDLK_KP_MULTIPLY, {"key 8 106"}},
+        {"keypad plus", SDLK_KP_PLUS, {"key 8 107"}},
+        {"slash", SDLK_SLASH, {"key 8 111"}},
+        {"comma", SDLK_COMMA, {}},
+        {"shift alone", SDLK_LSHIFT, {}},
+        {"control alone", SDLK_LCTRL, {}},
+        // Keys beyond ASCII have no code; they are not folded onto letters.
+        {"a-umlaut key", 0xE4, {}},
+        {"e-acute key", 0xE9, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.expected, Translate({Key(SDL_KEYDOWN, c.sym)}, Windowed()));
+    }
+}
+
+TEST(InputTranslationTest, KeyUpPostsTheCodeWithoutACharacter) {
+    EXPECT_EQ(Records({"key 9 65", "key 9 8", "key 9 38"}),
+              Translate({Key(SDL_KEYUP, SDLK_a), Key(SDL_KEYUP, SDLK_BACKSPACE),
+                         Key(SDL_KEYUP, SDLK_UP), Key(SDL_KEYUP, SDLK_TAB)},
+                        Windowed()));
+}
+
+TEST(InputTranslationTest, TypedTextPostsPrintableAsciiCharacters) {
+    struct Case {
+        const char* name;
+        std::vector<SDL_Event> events;
+        Records expected;
+    };
+    const Case cases[] = {
+        {"A key", {Key(SDL_KEYDOWN, SDLK_a), Text("a")}, {"key 8 65", "char 97"}},
+        {"A key with shift",
+         {Key(SDL_KEYDOWN, SDLK_a, KMOD_LSHIFT), Text("A")},
+         {"key 8 65", "char 65"}},
+        {"held key repeats", {Key(SDL_KEYDOWN, SDLK_b, KMOD_NONE, 1), Text("b")},
+         {"key 8 66", "char 98"}},
+        {"non-ASCII text posts nothing", {Text("\xC3\xA4")}, {}},
+        {"ASCII around a multi-byte character", {Text("x\xE2\x82\xACy")}, {"char 120", "char 121"}},
+        {"punctuation", {Text(",.~")}, {"char 44", "char 46", "char 126"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.expected, Translate(c.events, Windowed()));
+    }
+}
+
+TEST(InputTranslationTest, MouseButtonsMapToTheEngineButtonCodes) {
+    EXPECT_EQ(Records({"button 6 510 10,20", "button 5 510 10,20", "button 6 511 30,40",
+                       "button 5 511 30,40"}),
+              Translate({Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20),
+                         Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 10, 20),
+                         Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 30, 40),
+                         Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 30, 40)},
+                        Windowed()));
+}
+
+TEST(InputTranslationTest, MiddleButtonPostsNothingButDraggingWithItMovesThePointer) {
+    EXPECT_EQ(Records({"move 50,60"}),
+              Translate({Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 50, 60),
+                         Motion(50, 60, SDL_BUTTON_MMASK),
+                         Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_MIDDLE, 50, 60)},
+                        Windowed()));
+}
+
+TEST(InputTranslationTest, WheelStepsAreOneHundredTwentyPerNotchTruncatedTowardZero) {
+    struct Case {
+        float precise_y;
+        Uint32 direction;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {1.0f, SDL_MOUSEWHEEL_NORMAL, "wheel 120 100,200"},
+        {-1.0f, SDL_MOUSEWHEEL_NORMAL, "wheel -120 100,200"},
+        {0.1f, SDL_MOUSEWHEEL_NORMAL, "wheel 12 100,200"},
+        {-1.5f, SDL_MOUSEWHEEL_NORMAL, "wheel -180 100,200"},
+        {1.0f, SDL_MOUSEWHEEL_FLIPPED, "wheel -120 100,200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.precise_y);
+        EXPECT_EQ(Records({c.expected}), Translate({Wheel(c.precise_y, c.direction)}, Windowed()));
+    }
+}
+
+TEST(InputTranslationTest, PositionsAreStretchedToTheGameAndOutsideOnesAreDropped) {
+    InputContext fullscreen = Windowed();
+    fullscreen.window_width = 1440;
+    fullscreen.window_height = 900;
+    struct Case {
+        const char* name;
+        InputContext context;
+        int x, y;
+        Records expected;
+    };
+    const Case cases[] = {
+        {"full-screen centre", fullscreen, 720, 450, {"button 6 510 512,384"}},
+        {"full-screen top-left", fullscreen, 0, 0, {"button 6 510 0,0"}},
+        {"full-screen last pixel", fullscreen, 1439, 899, {"button 6 510 1023,767"}},
+        {"windowed keeps window pixels", Windowed(), 300, 200, {"button 6 510 300,200"}},
+        {"left of the window", Windowed(), -1, 100, {}},
+        {"right of the window", Windowed(), 1024, 100, {}},
+        {"below the window", Windowed(), 100, 768, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.expected,
+                  Translate({Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, c.x, c.y)}, c.context));
+    }
+    EXPECT_EQ(Records(), Translate({Motion(-5, 10), Motion(10, 900)}, Windowed()));
+}
+
+TEST(InputTranslationTest, ShellKeysAndWindowEventsBecomeActionsAndPostNoInput) {
+    struct Case {
+        const char* name;
+        SDL_Event event;
+        ShellAction action;
+    };
+    SDL_Event quit;
+    SDL_zero(quit);
+    quit.type = SDL_QUIT;
+    const Case cases[] = {
+        {"F11", Key(SDL_KEYDOWN, SDLK_F11), ShellAction::TOGGLE_FULLSCREEN},
+        {"F11 held", Key(SDL_KEYDOWN, SDLK_F11, KMOD_NONE, 1), ShellAction::NONE},
+        {"F11 released", Key(SDL_KEYUP, SDLK_F11), ShellAction::NONE},
+        {"Ctrl+Q", Key(SDL_KEYDOWN, SDLK_q, KMOD_LCTRL), ShellAction::QUIT},
+        {"right Ctrl+Q", Key(SDL_KEYDOWN, SDLK_q, KMOD_RCTRL), ShellAction::QUIT},
+        {"close button", Window(SDL_WINDOWEVENT_CLOSE), ShellAction::QUIT},
+        {"SDL quit", quit, ShellAction::QUIT},
+        {"moved", Window(SDL_WINDOWEVENT_MOVED), ShellAction::RESHAPE},
+        {"resized", Window(SDL_WINDOWEVENT_SIZE_CHANGED), ShellAction::RESHAPE},
+        {"other display", Window(SDL_WINDOWEVENT_DISPLAY_CHANGED), ShellAction::RESHAPE},
+    };
+    for (bool program_loaded : {true, false}) {
+        InputContext context = Windowed();
+        context.program_loaded = program_loaded;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (program_loaded ? "" : " without a program"));
+            RecordingSink sink;
+            EXPECT_EQ(c.action, TranslateEvent(c.event, context, &sink));
+            EXPECT_EQ(Records(), sink.records);
+        }
+    }
+    // Q without Ctrl is an ordinary key.
+    RecordingSink sink;
+    EXPECT_EQ(ShellAction::NONE, TranslateEvent(Key(SDL_KEYDOWN, SDLK_q), Windowed(), &sink));
+    EXPECT_EQ(Records({"key 8 81"}), sink.records);
+}
+
+TEST(InputTranslationTest, FocusChangesBecomeActivation) {
+    EXPECT_EQ(Records({"inactive", "active"}),
+              Translate({Window(SDL_WINDOWEVENT_FOCUS_LOST), Window(SDL_WINDOWEVENT_FOCUS_GAINED)},
+                        Windowed()));
+}
+
+TEST(InputTranslationTest, InputBeforeTheProgramRecordIsDropped) {
+    InputContext context = Windowed();
+    context.program_loaded = false;
+    EXPECT_EQ(Records(),
+              Translate({Key(SDL_KEYDOWN, SDLK_a), Text("a"), Key(SDL_KEYUP, SDLK_a),
+                         Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 10), Motion(5, 5),
+                         Wheel(1.0f), Window(SDL_WINDOWEVENT_FOCUS_GAINED)},
+                        context));
+}
+
+// The real sink on a headless core: what the program finally receives.
+class CoreInputSinkTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        LinuxResetPlatformState();
+        ASSERT_TRUE(boot.WriteConfig(CoreBoot::Config()));
+        ASSERT_TRUE(boot.Boot());
+        boot.program.events.clear();
+    }
+    void TearDown() override { LinuxResetPlatformState(); }
+
+    std::vector<KvEvent> Dispatched() {
+        boot.program.events.clear();
+        KVI_DispatchQueuedEvents();
+        return boot.program.events;
+    }
+
+    CoreBoot boot;
+};
+
+TEST_F(CoreInputSinkTest, TranslatedEventsReachTheProgramWithTheirCodes) {
+    CoreInputSink sink;
+    InputContext context = Windowed();
+    context.game_width = boot.program.record.parms.width;
+    context.game_height = boot.program.record.parms.height;
+    context.window_width = context.game_width * 2;
+    context.window_height = context.game_height * 2;
+    for (const SDL_Event& event :
+         {Key(SDL_KEYDOWN, SDLK_BACKSPACE), Key(SDL_KEYDOWN, SDLK_a, KMOD_LSHIFT), Text("A"),
+          Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 200, 100), Wheel(1.0f)})
+        TranslateEvent(event, context, &sink);
+
+    std::vector<KvEvent> events = Dispatched();
+    ASSERT_EQ(6u, events.size());
+    EXPECT_EQ(KV_EVENT_KEY_DOWN, events[0].type);
+    EXPECT_EQ(8, events[0].key_code);
+    EXPECT_EQ(KV_EVENT_CHAR, events[1].type);
+    EXPECT_EQ(127, events[1].character);
+    EXPECT_EQ(65, events[2].key_code);
+    EXPECT_EQ(KV_EVENT_CHAR, events[3].type);
+    EXPECT_EQ('A', events[3].character);
+    EXPECT_EQ(KV_EVENT_BUTTON_DOWN, events[4].type);
+    EXPECT_EQ(511, events[4].pointer.button);
+    EXPECT_EQ(100, events[4].pointer.x);
+    EXPECT_EQ(50, events[4].pointer.y);
+    EXPECT_EQ(KV_EVENT_WHEEL, events[5].type);
+    EXPECT_EQ(120, events[5].pointer.wheel);
+    EXPECT_EQ(3, kv->GetKeyState(65));
+}
+
+TEST_F(CoreInputSinkTest, NothingIsPostedOnceTheShutdownHasStarted) {
+    CoreInputSink sink;
+    LinuxMarkShutdownStarted();
+    sink.Key(KV_EVENT_KEY_DOWN, 65);
+    sink.Character('a');
+    sink.Button(KV_EVENT_BUTTON_DOWN, 510, 1, 1);
+    sink.Move(2, 2);
+    sink.Wheel(120, 3, 3);
+    sink.SetActive(false);
+    EXPECT_EQ(0, KVI_GetQueuedEventCount());
+    EXPECT_EQ(0, kv->GetKeyState(65));
+}
+
+}  // namespace

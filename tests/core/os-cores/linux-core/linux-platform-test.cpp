@@ -1,0 +1,236 @@
+// The platform services on a headless core: message box and log lines, extension commands with
+// the URL checks, window creation and destruction, cursor and desktop size. The URL handler is
+// a recorder, so no browser starts.
+#include "linux-platform.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core-boot.h"
+#include "core-state.h"
+#include "main-thread-queue.h"
+#include "platform-state.h"
+#include "recording-log.h"
+#include "rend-imp.h"
+#include "sound-imp.h"
+
+namespace {
+
+std::vector<std::string> opened_urls;
+bool url_handler_result = true;
+
+bool RecordUrl(const char* url) {
+    opened_urls.push_back(url);
+    return url_handler_result;
+}
+
+class RecordingController : public LinuxWindowController {
+  public:
+    void ResizeBackbuffer() override { calls.push_back("resize"); }
+    void GoFullscreenMode() override { calls.push_back("fullscreen"); }
+    void GoWindowedMode() override { calls.push_back("windowed"); }
+    void SetWindowTitle(const char* title) override { calls.push_back(std::string("title ") + title); }
+    void Terminate() override { calls.push_back("terminate"); }
+    bool IsInFullscreenMode() const override { return false; }
+    std::vector<std::string> calls;
+};
+
+class LinuxPlatformTest : public ::testing::Test {
+  protected:
+    LinuxPlatformTest() : platform(CreateRendImpNull, CreateSoundImpNull, RecordUrl) {}
+
+    void SetUp() override {
+        LinuxResetPlatformState();
+        LinuxClearMainThreadQueue();
+        opened_urls.clear();
+        url_handler_result = true;
+        CoreBoot::Config config;
+        config.application += " features=\"GAME_CENTER\"";
+        ASSERT_TRUE(boot.WriteConfig(config));
+        ASSERT_TRUE(boot.Boot());
+        log.reset(new RecordingLog());
+    }
+
+    void TearDown() override {
+        log.reset();
+        LinuxResetPlatformState();
+        LinuxClearMainThreadQueue();
+    }
+
+    int MailPopups() const {
+        return log->Count(RecordingLog::POPUP, "Unable to open Mail Application. Sorry.\n");
+    }
+
+    CoreBoot boot;
+    LinuxPlatform platform;
+    std::unique_ptr<RecordingLog> log;
+};
+
+TEST_F(LinuxPlatformTest, MessageBoxesAndLogLinesGoToStderrAsOneLineEach) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(4, platform.MessageBox(KV_LOG_ERROR, "Fatal text"));
+    EXPECT_EQ(4, platform.MessageBox(KV_LOG_INFO, "Ends with its own newline\n"));
+    EXPECT_EQ(4, platform.MessageBox(KV_LOG_WARNING, nullptr));
+    platform.LogLine("0001: a log line");
+    platform.LogLine("second\n");
+    EXPECT_EQ("Fatal text\nEnds with its own newline\n\n0001: a log line\nsecond\n",
+              testing::internal::GetCapturedStderr());
+}
+
+TEST_F(LinuxPlatformTest, UrlsAreEscapedAndOnlyWebAndMailUrlsAreOpened) {
+    struct Case {
+        const char* name;
+        const char* parameter;
+        const char* opened;  // null: refused
+    };
+    const Case cases[] = {
+        {"plain web page", "http://example.com/news?id=3#top", "http://example.com/news?id=3#top"},
+        {"secure, any case", "HTTPS://example.com/", "HTTPS://example.com/"},
+        {"mail with a subject", "mailto:baron@example.com?subject=Hello there",
+         "mailto:baron@example.com?subject=Hello%20there"},
+        {"Latin-1 text becomes UTF-8", "http://example.com/caf\xE9", "http://example.com/caf%C3%A9"},
+        {"characters a URL cannot hold", "http://example.com/<\"a\">|{x}",
+         "http://example.com/%3C%22a%22%3E%7C%7Bx%7D"},
+        {"a control character cannot split the argument", "http://example.com/a\nb",
+         "http://example.com/a%0Ab"},
+        {"local file", "file:///etc/passwd", nullptr},
+        {"script", "javascript:alert(1)", nullptr},
+        {"scheme without anything after it", "http://", nullptr},
+        {"option-like text", "--help", nullptr},
+        {"empty", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened_urls.clear();
+        log->Clear();
+        EXPECT_EQ(nullptr, platform.Extension("OpenURL", c.parameter));
+        if (c.opened) {
+            ASSERT_EQ(1u, opened_urls.size());
+            EXPECT_EQ(c.opened, opened_urls[0]);
+            EXPECT_EQ(0, MailPopups());
+        } else {
+            EXPECT_TRUE(opened_urls.empty());
+            EXPECT_EQ(1, MailPopups());
+        }
+    }
+}
+
+TEST_F(LinuxPlatformTest, AllThreeUrlCommandsOpenAndAFailedOpenIsReported) {
+    for (const char* key : {"OpenURL", "IPHONE_OpenURL", "ComposeMail"}) {
+        SCOPED_TRACE(key);
+        opened_urls.clear();
+        log->Clear();
+        url_handler_result = true;
+        EXPECT_EQ(nullptr, platform.Extension(key, "mailto:baron@example.com"));
+        EXPECT_EQ(1u, opened_urls.size());
+        EXPECT_EQ(0, MailPopups());
+
+        url_handler_result = false;
+        EXPECT_EQ(nullptr, platform.Extension(key, "mailto:baron@example.com"));
+        EXPECT_EQ(1, MailPopups());
+
+        EXPECT_EQ(nullptr, platform.Extension(key, nullptr));
+        EXPECT_EQ(2, MailPopups());
+    }
+}
+
+TEST_F(LinuxPlatformTest, OpeningAUrlInFullScreenFirstAsksForWindowedMode) {
+    boot.program.record.parms.windowed = false;
+    kv_state.reinit_requested = false;
+    EXPECT_EQ(nullptr, platform.Extension("OpenURL", "http://example.com/"));
+    EXPECT_TRUE(boot.program.record.parms.windowed);
+    EXPECT_TRUE(kv_state.reinit_requested);
+    EXPECT_TRUE(kv_state.requested_params.windowed);
+    EXPECT_EQ(1u, opened_urls.size());
+
+    // Already windowed: no new request.
+    kv_state.reinit_requested = false;
+    platform.Extension("OpenURL", "http://example.com/");
+    EXPECT_FALSE(kv_state.reinit_requested);
+}
+
+TEST_F(LinuxPlatformTest, GameCenterAndUnknownCommandsAnswerNothing) {
+    const char* const parameters[] = {"IsAvailable", "IsAuthenticated", "Authenticate",
+                                      "UnlockAchievement,first_win,100", "ShowAchievements",
+                                      "SubmitScore,daily,1500", "ShowLeaderboards,daily,0", ""};
+    for (const char* parameter : parameters) {
+        SCOPED_TRACE(parameter);
+        EXPECT_EQ(nullptr, platform.Extension("GameCenter", parameter));
+    }
+    EXPECT_EQ(nullptr, platform.Extension("Clipboard_GetText", nullptr));
+    EXPECT_EQ(nullptr, platform.Extension("openurl", "http://example.com/"));
+    EXPECT_EQ(nullptr, platform.Extension(nullptr, "http://example.com/"));
+    EXPECT_TRUE(opened_urls.empty());
+}
+
+TEST_F(LinuxPlatformTest, CreatingTheWindowReportsItAndRequestsTheCurrentModeEachTime) {
+    RecordingController controller;
+    LinuxGetPlatformState()->controller = &controller;
+    KvVideoParams* current = KVI_GetCurrentParams();
+    current->width = 800;
+    current->height = 600;
+    current->windowed = false;
+    KVI_GetScreenInfo()->desktop_width = 1920;
+    KVI_GetScreenInfo()->desktop_height = 1080;
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        LinuxGetPlatformState()->skip_frames = 0;
+        EXPECT_TRUE(platform.CreateWindow());
+        EXPECT_EQ(round, log->Count(RecordingLog::PRINT, "Window already created. Resizing to 800x600.\n"));
+        EXPECT_EQ(round, log->Count(RecordingLog::PRINT, "Desktop resolution 1920 x 1080"));
+        EXPECT_EQ(1, LinuxGetPlatformState()->skip_frames.load());
+        EXPECT_EQ(800, LinuxGetPlatformState()->requested_width.load());
+        EXPECT_EQ(600, LinuxGetPlatformState()->requested_height.load());
+        controller.calls.clear();
+        LinuxRunMainThreadQueue();
+        EXPECT_EQ(std::vector<std::string>({std::string("title ") + boot.program.record.title,
+                                            "resize", "fullscreen"}),
+                  controller.calls);
+    }
+}
+
+TEST_F(LinuxPlatformTest, DestroyingTheWindowOnlyLogsIt) {
+    RecordingController controller;
+    LinuxGetPlatformState()->controller = &controller;
+    platform.DestroyWindow();
+    std::vector<RecordingLog::Line> lines = log->Lines();
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ(RecordingLog::LOG, lines[0].kind);
+    EXPECT_EQ(KV_LOG_SYSTEM, lines[0].level);
+    EXPECT_EQ("Destroy Window.\n", lines[0].text);
+    EXPECT_EQ(0, LinuxMainThreadQueueLength());
+    EXPECT_TRUE(controller.calls.empty());
+}
+
+TEST_F(LinuxPlatformTest, TheCursorIsLeftAloneAndTheFactoriesAreTheConfiguredOnes) {
+    const char* name = "arrow";
+    EXPECT_EQ(name, platform.SetCursor(name));
+    EXPECT_EQ(nullptr, platform.SetCursor(nullptr));
+    EXPECT_EQ(CreateRendImpNull(), platform.CreateRendImp());
+    EXPECT_EQ(CreateSoundImpNull(), platform.CreateSoundImp());
+}
+
+TEST_F(LinuxPlatformTest, OnlyTheFirstDesktopQueryZeroesTheScreenSize) {
+    KvScreenInfo info = {};
+    info.width = 1024;
+    info.height = 768;
+    info.can_rotate = true;
+    platform.GetDesktopInfo(&info);
+    EXPECT_EQ(0, info.width);
+    EXPECT_EQ(0, info.height);
+    EXPECT_FALSE(info.can_rotate);
+
+    info.width = 1024;
+    info.height = 768;
+    info.can_rotate = true;
+    platform.GetDesktopInfo(&info);
+    EXPECT_EQ(1024, info.width);
+    EXPECT_EQ(768, info.height);
+    EXPECT_FALSE(info.can_rotate);
+    EXPECT_EQ(0, platform.GetDesktopInfo(nullptr));
+}
+
+}  // namespace
