@@ -8,4 +8,4 @@ namespace kvtest {
 
 void KeepGLDriversLoaded();
 
-}  // namespace kvtest
+} // namespace kvtest

@@ -1,5 +1,7 @@
 #include "app-shell.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include "display.h"
 #include "linux-platform.h"
 #include "main-thread-queue.h"
+#include "threads.h"
 
 namespace {
 
@@ -22,11 +25,12 @@ void PushWakeEvent() {
     SDL_PushEvent(&event);
 }
 
-void Print(const char* text) {
-    if (kv) kv->Print("%s", text);
+void Print(const char *text) {
+    if (kv)
+        kv->Print("%s", text);
 }
 
-}  // namespace
+} // namespace
 
 AppShell::AppShell() {}
 
@@ -43,7 +47,7 @@ bool AppShell::Start() {
     wake_event_type = registered != (Uint32)-1 ? registered : (Uint32)SDL_USEREVENT;
     LinuxSetMainThreadWake(PushWakeEvent);
     LinuxResetPlatformState();
-    LinuxPlatformState* state = LinuxGetPlatformState();
+    LinuxPlatformState *state = LinuxGetPlatformState();
 
     if (!LinuxPreInit()) {
         fputs("AppShell::Start the engine found no program to run.\n", stderr);
@@ -51,11 +55,10 @@ bool AppShell::Start() {
         exit_code_ = 1;
         return false;
     }
-    KvProgram* program = KVI_GetProgram();
-    const KvVideoParams* current = KVI_GetCurrentParams();
+    KvProgram *program = KVI_GetProgram();
+    const KvVideoParams *current = KVI_GetCurrentParams();
     if (!window_.Create(program->title, current->width, current->height)) {
-        fputs("AppShell::Start unable to open the game window; the log has the details.\n",
-              stderr);
+        fputs("AppShell::Start unable to open the game window; the log has the details.\n", stderr);
         LinuxShutdown();
         exit_code_ = 1;
         return false;
@@ -74,17 +77,18 @@ bool AppShell::Start() {
         exit_code_ = 1;
         // Without a mode request the window would stay hidden and could not be closed.
         SDL_ShowWindow(window_.Window());
-        shown_ = true;
     }
     return true;
 }
 
 bool AppShell::Pump(int timeout_ms) {
-    if (!running_) return false;
+    if (!running_)
+        return false;
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, timeout_ms)) {
         HandleEvent(event);
-        while (SDL_PollEvent(&event)) HandleEvent(event);
+        while (SDL_PollEvent(&event))
+            HandleEvent(event);
     }
     LinuxRunMainThreadQueue();
     if (quit_wanted_ || terminate_requested_) {
@@ -95,10 +99,21 @@ bool AppShell::Pump(int timeout_ms) {
 }
 
 bool AppShell::Quit() {
-    LinuxPlatformState* state = LinuxGetPlatformState();
-    if (kv && !state->shutdown_done) kv->RequestShutdown();
+    LinuxPlatformState *state = LinuxGetPlatformState();
     auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(LINUX_SHUTDOWN_WAIT_MS);
+    // The request is made between two frames: made during the frame that notices a quit, it
+    // would race with the shutdown that frame runs (which forgets the program record).
+    while (!state->shutdown_done && state->frame_mutex &&
+           std::chrono::steady_clock::now() < deadline) {
+        if (pthread_mutex_trylock(state->frame_mutex->mutex) == 0) {
+            if (kv && !state->shutdown_done)
+                kv->RequestShutdown();
+            pthread_mutex_unlock(state->frame_mutex->mutex);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     while (!state->shutdown_complete) {
         if (std::chrono::steady_clock::now() > deadline) {
             fprintf(stderr, "AppShell::Quit the engine did not shut down within %d ms.\n",
@@ -112,7 +127,7 @@ bool AppShell::Quit() {
 }
 
 void AppShell::Finish() {
-    LinuxPlatformState* state = LinuxGetPlatformState();
+    LinuxPlatformState *state = LinuxGetPlatformState();
     if (running_) {
         running_ = false;
         Quit();
@@ -124,7 +139,7 @@ void AppShell::Finish() {
         std::_Exit(exit_code_ ? exit_code_ : 1);
     }
     frames_.Stop();
-    LinuxWindowController* self = this;
+    LinuxWindowController *self = this;
     state->controller.compare_exchange_strong(self, nullptr);
     LinuxSetMainThreadWake(nullptr);
     LinuxClearMainThreadQueue();
@@ -136,85 +151,94 @@ void AppShell::Finish() {
     }
 }
 
-void AppShell::HandleEvent(const SDL_Event& event) {
+void AppShell::HandleEvent(const SDL_Event &event) {
     switch (TranslateEvent(event, CurrentInputContext(), &sink_)) {
-        case ShellAction::TOGGLE_FULLSCREEN:
-            ToggleFullscreen();
-            break;
-        case ShellAction::QUIT:
-            quit_wanted_ = true;
-            break;
-        case ShellAction::RESHAPE:
-            Reshape();
-            break;
-        case ShellAction::NONE:
-            break;
+    case ShellAction::TOGGLE_FULLSCREEN:
+        ToggleFullscreen();
+        break;
+    case ShellAction::QUIT:
+        quit_wanted_ = true;
+        break;
+    case ShellAction::RESHAPE:
+        Reshape();
+        break;
+    case ShellAction::NONE:
+        break;
     }
 }
 
 void AppShell::ToggleFullscreen() {
-    if (kv && KVI_GetProgram()) LinuxGetPlatformState()->fullscreen_toggle_requested = true;
+    LinuxPlatformState *state = LinuxGetPlatformState();
+    if (kv && state->program_loaded && !state->shutdown_done)
+        state->fullscreen_toggle_requested = true;
 }
 
 InputContext AppShell::CurrentInputContext() const {
     InputContext context;
-    KvProgram* program = kv ? KVI_GetProgram() : nullptr;
-    context.program_loaded = program && !LinuxGetPlatformState()->shutdown_done;
-    if (program) {
-        context.game_width = program->parms.width;
-        context.game_height = program->parms.height;
-    }
+    LinuxPlatformState *state = LinuxGetPlatformState();
+    context.program_loaded = kv && state->program_loaded && !state->shutdown_done;
+    context.game_width = state->game_width;
+    context.game_height = state->game_height;
     if (window_.Window())
         SDL_GetWindowSize(window_.Window(), &context.window_width, &context.window_height);
     return context;
 }
 
 bool AppShell::ScreenChanged() {
-    LinuxPlatformState* state = LinuxGetPlatformState();
-    if (!window_.Window()) return false;
+    LinuxPlatformState *state = LinuxGetPlatformState();
+    if (!window_.Window())
+        return false;
     int display = SDL_GetWindowDisplayIndex(window_.Window());
-    if (display < 0 || display == state->last_display) return false;
+    if (display < 0 || display == state->last_display)
+        return false;
     state->last_display = display;
     LinuxUpdateScreenMetrics(display);
-    KvScreenInfo* screen = KVI_GetScreenInfo();
+    KvScreenInfo *screen = KVI_GetScreenInfo();
     screen->desktop_width = state->desktop_width;
     screen->desktop_height = state->desktop_height;
     return true;
 }
 
 void AppShell::Reshape() {
-    LinuxPlatformState* state = LinuxGetPlatformState();
-    if (!state->frame_mutex || !kv) return;
+    LinuxPlatformState *state = LinuxGetPlatformState();
+    if (!state->frame_mutex || !kv)
+        return;
     FrameGateLock gate;
-    if (state->shutdown_done) return;
-    if (KvProgram* program = KVI_GetProgram()) {
+    if (state->shutdown_done)
+        return;
+    if (KvProgram *program = KVI_GetProgram()) {
         // A plain move or resize on the same display changes nothing: the backbuffer keeps the
         // game's size and is stretched over the window.
-        if (!ScreenChanged()) return;
+        if (!ScreenChanged())
+            return;
         KVI_SelectOptimalResolution(program->parms.windowed, false);
     }
-    const KvVideoParams* current = KVI_GetCurrentParams();
+    const KvVideoParams *current = KVI_GetCurrentParams();
     KVI_WindowResized(current->width, current->height);
 }
 
 void AppShell::RequestMode(bool windowed) {
     FrameGateLock gate;
-    if (!kv || LinuxGetPlatformState()->shutdown_done) return;
-    KvProgram* program = KVI_GetProgram();
-    if (!program) return;
+    if (!kv || LinuxGetPlatformState()->shutdown_done)
+        return;
+    KvProgram *program = KVI_GetProgram();
+    if (!program)
+        return;
     program->parms.windowed = windowed;
     KvVideoParams params = program->parms;
     kv->ReinitializeWithParameters(params);
 }
 
 void AppShell::ResizeBackbuffer() {
-    LinuxPlatformState* state = LinuxGetPlatformState();
+    LinuxPlatformState *state = LinuxGetPlatformState();
     int width = state->requested_width, height = state->requested_height;
-    if (kv) kv->Print("Resizing OpenGL view backbuffers to %dx%d", width, height);
+    if (kv)
+        kv->Print("Resizing OpenGL view backbuffers to %dx%d", width, height);
     window_.LockContext();
     int old_width = 0, old_height = 0;
     window_.GetBackbufferSize(&old_width, &old_height);
-    if (kv) kv->Print("Old backbuffer %dx%d.", old_width, old_height);
+    if (kv)
+        kv->Print("Old backbuffer %dx%d.", old_width, old_height);
     window_.ResizeBackbuffer(width, height);
     window_.UnlockContext();
 }
@@ -224,22 +248,23 @@ void AppShell::GoFullscreenMode() {
     RequestMode(false);
     in_fullscreen_ = true;
     LinuxGetPlatformState()->was_fullscreen = true;
-    SDL_Window* window = window_.Window();
-    if (!window) return;
+    SDL_Window *window = window_.Window();
+    if (!window)
+        return;
     if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0 && kv)
         kv->Log(KV_LOG_WARNING, "AppShell::GoFullscreenMode %s", SDL_GetError());
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
-    shown_ = true;
 }
 
 void AppShell::GoWindowedMode() {
     Print("Switching to windowed mode.");
     RequestMode(true);
     in_fullscreen_ = false;
-    SDL_Window* window = window_.Window();
-    if (!window) return;
-    LinuxPlatformState* state = LinuxGetPlatformState();
+    SDL_Window *window = window_.Window();
+    if (!window)
+        return;
+    LinuxPlatformState *state = LinuxGetPlatformState();
     SDL_SetWindowFullscreen(window, 0);
     // One backbuffer pixel per device pixel.
     int width = (int)((float)state->requested_width / state->backing_scale);
@@ -248,20 +273,20 @@ void AppShell::GoWindowedMode() {
     if (state->was_fullscreen) {
         state->was_fullscreen = false;
         int display = SDL_GetWindowDisplayIndex(window);
-        if (display < 0) display = 0;
+        if (display < 0)
+            display = 0;
         SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                               SDL_WINDOWPOS_CENTERED_DISPLAY(display));
     }
+    // The title set at window creation stays through mode changes.
     SDL_SetWindowBordered(window, SDL_TRUE);
-    if (KvProgram* program = kv ? KVI_GetProgram() : nullptr)
-        SDL_SetWindowTitle(window, program->title);
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
-    shown_ = true;
 }
 
-void AppShell::SetWindowTitle(const char* title_utf8) {
-    if (window_.Window()) SDL_SetWindowTitle(window_.Window(), title_utf8 ? title_utf8 : "");
+void AppShell::SetWindowTitle(const char *title_utf8) {
+    if (window_.Window())
+        SDL_SetWindowTitle(window_.Window(), title_utf8 ? title_utf8 : "");
 }
 
 void AppShell::Terminate() {

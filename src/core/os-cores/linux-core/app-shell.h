@@ -21,8 +21,8 @@ class AppShell : public LinuxWindowController {
   public:
     AppShell();
     ~AppShell() override;
-    AppShell(const AppShell&) = delete;
-    AppShell& operator=(const AppShell&) = delete;
+    AppShell(const AppShell &) = delete;
+    AppShell &operator=(const AppShell &) = delete;
 
     // SDL, the core's pre-initialisation, the hidden window, the frame thread and the core's
     // initialisation. False when the run cannot go on (ExitCode says how it ended). A failed
@@ -41,12 +41,12 @@ class AppShell : public LinuxWindowController {
     // did not finish.
     int ExitCode() const { return exit_code_; }
     bool Running() const { return running_; }
-    SDL_Window* Window() const { return window_.Window(); }
-    GLWindow& GameWindow() { return window_; }
-    const FrameThread& Frames() const { return frames_; }
+    SDL_Window *Window() const { return window_.Window(); }
+    GLWindow &GameWindow() { return window_; }
+    const FrameThread &Frames() const { return frames_; }
 
     // Acts on one SDL event.
-    void HandleEvent(const SDL_Event& event);
+    void HandleEvent(const SDL_Event &event);
     // F11: carried out by the next frame once the core has its table and a program.
     void ToggleFullscreen();
 
@@ -54,7 +54,7 @@ class AppShell : public LinuxWindowController {
     void ResizeBackbuffer() override;
     void GoFullscreenMode() override;
     void GoWindowedMode() override;
-    void SetWindowTitle(const char* title_utf8) override;
+    void SetWindowTitle(const char *title_utf8) override;
     void Terminate() override;
     bool IsInFullscreenMode() const override { return in_fullscreen_; }
 
@@ -73,7 +73,6 @@ class AppShell : public LinuxWindowController {
     bool sdl_started_ = false;
     bool running_ = false;
     bool quit_wanted_ = false;
-    bool shown_ = false;
     bool in_fullscreen_ = false;
     int exit_code_ = 0;
     std::atomic<bool> terminate_requested_{false};

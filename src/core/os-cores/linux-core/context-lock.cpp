@@ -4,7 +4,8 @@ GLContextLock::GLContextLock(std::function<void()> bind, std::function<void()> u
     : bind_(std::move(bind)), unbind_(std::move(unbind)) {}
 
 void GLContextLock::ReleaseLocked() {
-    if (unbind_) unbind_();
+    if (unbind_)
+        unbind_();
     current_on_ = std::thread::id();
     changed_.notify_all();
 }
@@ -15,24 +16,26 @@ void GLContextLock::Lock() {
     ++waiters_;
     // Wakes the home thread when it idles with the context.
     changed_.notify_all();
-    changed_.wait(lock, [&] {
-        return !locked_ && (current_on_ == std::thread::id() || current_on_ == me);
-    });
+    changed_.wait(
+        lock, [&] { return !locked_ && (current_on_ == std::thread::id() || current_on_ == me); });
     --waiters_;
     locked_ = true;
     if (current_on_ != me) {
         current_on_ = me;
         // Nobody else can take the lock or the context now, so binding needs no mutex.
         lock.unlock();
-        if (bind_) bind_();
+        if (bind_)
+            bind_();
     }
 }
 
 void GLContextLock::Unlock() {
     const std::thread::id me = std::this_thread::get_id();
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!locked_) return;
-    if (me != home_ || waiters_ > 0) ReleaseLocked();
+    if (!locked_)
+        return;
+    if (me != home_ || waiters_ > 0)
+        ReleaseLocked();
     locked_ = false;
     changed_.notify_all();
 }
@@ -44,16 +47,20 @@ void GLContextLock::SetHomeThread(bool home) {
         home_ = me;
         return;
     }
-    if (home_ == me) home_ = std::thread::id();
-    if (!locked_ && current_on_ == me) ReleaseLocked();
+    if (home_ == me)
+        home_ = std::thread::id();
+    if (!locked_ && current_on_ == me)
+        ReleaseLocked();
 }
 
 void GLContextLock::IdleUntil(TimePoint deadline) {
     const std::thread::id me = std::this_thread::get_id();
     std::unique_lock<std::mutex> lock(mutex_);
     while (!wake_) {
-        if (waiters_ > 0 && !locked_ && current_on_ == me) ReleaseLocked();
-        if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) break;
+        if (waiters_ > 0 && !locked_ && current_on_ == me)
+            ReleaseLocked();
+        if (changed_.wait_until(lock, deadline) == std::cv_status::timeout)
+            break;
     }
     wake_ = false;
 }

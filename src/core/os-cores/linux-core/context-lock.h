@@ -19,8 +19,8 @@ class GLContextLock {
     // bind makes the context current on the calling thread; unbind leaves that thread without
     // a current context.
     GLContextLock(std::function<void()> bind, std::function<void()> unbind);
-    GLContextLock(const GLContextLock&) = delete;
-    GLContextLock& operator=(const GLContextLock&) = delete;
+    GLContextLock(const GLContextLock &) = delete;
+    GLContextLock &operator=(const GLContextLock &) = delete;
 
     void Lock();
     void Unlock();
@@ -49,6 +49,6 @@ class GLContextLock {
     bool locked_ = false;
     int waiters_ = 0;
     bool wake_ = false;
-    std::thread::id current_on_;  // default id: current nowhere
+    std::thread::id current_on_; // default id: current nowhere
     std::thread::id home_;
 };

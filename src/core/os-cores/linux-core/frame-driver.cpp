@@ -12,23 +12,33 @@
 
 namespace {
 
-const char* const INIT_FAILED_TEXT = "Core initialization failed. See generated log for details.\n";
+const char *const INIT_FAILED_TEXT = "Core initialization failed. See generated log for details.\n";
 
 // Takes one frame off the skip counter when there is one to take.
-bool ConsumeSkippedFrame(LinuxPlatformState* state) {
+bool ConsumeSkippedFrame(LinuxPlatformState *state) {
     int32_t left = state->skip_frames.load();
     while (left > 0)
-        if (state->skip_frames.compare_exchange_weak(left, left - 1)) return true;
+        if (state->skip_frames.compare_exchange_weak(left, left - 1))
+            return true;
     return false;
 }
 
 // The quit path, inside "KV_OSX_FRAME" (unlocked here before the shutdown runs).
-void ShutDownOnQuit(KvMutex* frame_lock) {
+void ShutDownOnQuit(KvMutex *frame_lock) {
     kv->Print("Signalled shutdown, shutting down...");
     LinuxMarkShutdownStarted();
     kv->UnlockMutex(frame_lock);
     LinuxShutdown();
     LinuxTerminate();
+}
+
+// The frame thread owns the program's parameters; the main thread maps the mouse with this copy.
+void PublishGameSize(LinuxPlatformState *state) {
+    if (KvProgram *program = KVI_GetProgram()) {
+        state->game_width = program->parms.width;
+        state->game_height = program->parms.height;
+        state->program_loaded = true;
+    }
 }
 
 double Seconds(std::chrono::steady_clock::time_point time) {
@@ -41,13 +51,16 @@ std::chrono::steady_clock::time_point TimePointOf(double seconds) {
             std::chrono::duration<double>(seconds)));
 }
 
-}  // namespace
+} // namespace
 
 bool LinuxPreInit() {
     bool pre_initialised = KVI_PreInit(nullptr);
-    LinuxPlatformState* state = LinuxGetPlatformState();
-    if (!state->frame_mutex) state->frame_mutex = KVI_CreateMutex("OS_X_MAIN_FRAME");
-    if (kv) kv->Print("InitWithFrame");
+    LinuxPlatformState *state = LinuxGetPlatformState();
+    if (!state->frame_mutex)
+        state->frame_mutex = KVI_CreateMutex("OS_X_MAIN_FRAME");
+    PublishGameSize(state);
+    if (kv)
+        kv->Print("InitWithFrame");
     return pre_initialised;
 }
 
@@ -63,15 +76,17 @@ bool LinuxInit() {
 }
 
 void LinuxFrame() {
-    LinuxPlatformState* state = LinuxGetPlatformState();
-    if (!kv || state->shutdown_done) return;
-    KvMutex* frame_lock = kv->GetMutex("KV_OSX_FRAME");
+    LinuxPlatformState *state = LinuxGetPlatformState();
+    if (!kv || state->shutdown_done)
+        return;
+    KvMutex *frame_lock = kv->GetMutex("KV_OSX_FRAME");
     kv->LockMutex(frame_lock);
     // Frames run on this thread, so this is the thread kv->IsMainThread must recognise.
     KVI_SetMainThread();
 
-    KvProgram* program = KVI_GetProgram();
-    if (program && !ConsumeSkippedFrame(state)) KVI_Frame();
+    KvProgram *program = KVI_GetProgram();
+    if (program && !ConsumeSkippedFrame(state))
+        KVI_Frame();
 
     if (state->fullscreen_toggle_requested.exchange(false) && program) {
         program->parms.windowed = !program->parms.windowed;
@@ -92,28 +107,32 @@ void LinuxShutdown() {
 }
 
 void LinuxTerminate() {
-    LinuxWindowController* controller = LinuxGetPlatformState()->controller.exchange(nullptr);
-    if (controller) controller->Terminate();
+    LinuxWindowController *controller = LinuxGetPlatformState()->controller.exchange(nullptr);
+    if (controller)
+        controller->Terminate();
 }
 
-bool LinuxTick(FrameSurface* surface) {
-    LinuxPlatformState* state = LinuxGetPlatformState();
-    KvMutex* gate = state->frame_mutex;
-    if (!gate || pthread_mutex_trylock(gate->mutex) != 0) return false;
+bool LinuxTick(FrameSurface *surface) {
+    LinuxPlatformState *state = LinuxGetPlatformState();
+    KvMutex *gate = state->frame_mutex;
+    if (!gate || pthread_mutex_trylock(gate->mutex) != 0)
+        return false;
 
     surface->LockContext();
     if (kv_state.initialized) {
-        KvScreenInfo* screen = KVI_GetScreenInfo();
-        const KvVideoParams* current = KVI_GetCurrentParams();
+        KvScreenInfo *screen = KVI_GetScreenInfo();
+        const KvVideoParams *current = KVI_GetCurrentParams();
         screen->width = current->width;
         screen->height = current->height;
         LinuxFrame();
+        if (!state->shutdown_done)
+            PublishGameSize(state);
     } else {
         surface->ClearToBlack();
         // A failed initialisation leaves no frames to notice the quit flag; without this the
         // run could only end by the main thread giving up on the shutdown.
         if (state->init_attempted && kv && !state->shutdown_done && kv_state.quit_requested) {
-            KvMutex* frame_lock = kv->GetMutex("KV_OSX_FRAME");
+            KvMutex *frame_lock = kv->GetMutex("KV_OSX_FRAME");
             kv->LockMutex(frame_lock);
             ShutDownOnQuit(frame_lock);
         }
@@ -126,8 +145,9 @@ bool LinuxTick(FrameSurface* surface) {
 
 FrameThread::~FrameThread() { Stop(); }
 
-bool FrameThread::Start(FrameSurface* surface, int refresh_hz) {
-    if (thread_.joinable() || !surface) return false;
+bool FrameThread::Start(FrameSurface *surface, int refresh_hz) {
+    if (thread_.joinable() || !surface)
+        return false;
     surface_ = surface;
     stop_ = false;
     thread_ = std::thread(&FrameThread::Run, this, refresh_hz);
@@ -135,7 +155,8 @@ bool FrameThread::Start(FrameSurface* surface, int refresh_hz) {
 }
 
 void FrameThread::Stop() {
-    if (!thread_.joinable()) return;
+    if (!thread_.joinable())
+        return;
     stop_ = true;
     surface_->WakeIdle();
     thread_.join();
@@ -150,7 +171,8 @@ void FrameThread::Run(int refresh_hz) {
         LinuxTick(surface_);
         ++ticks_;
         due = pacer.NextTickStart(due, Seconds(std::chrono::steady_clock::now()));
-        if (!stop_) surface_->IdleUntil(TimePointOf(due));
+        if (!stop_)
+            surface_->IdleUntil(TimePointOf(due));
     }
     surface_->DetachFrameThread();
 }

@@ -53,18 +53,18 @@ void LinuxTerminate();
 // One display tick: false when the frame gate was busy and the tick was dropped (nothing drawn
 // or presented). Before the core is initialised it presents black; after a failed
 // initialisation it also carries out a quit request, so closing the window still ends the run.
-bool LinuxTick(FrameSurface* surface);
+bool LinuxTick(FrameSurface *surface);
 
 // The thread that plays the display's part: a tick per refresh.
 class FrameThread {
   public:
     FrameThread() = default;
     ~FrameThread();
-    FrameThread(const FrameThread&) = delete;
-    FrameThread& operator=(const FrameThread&) = delete;
+    FrameThread(const FrameThread &) = delete;
+    FrameThread &operator=(const FrameThread &) = delete;
 
     // Main thread. refresh_hz of 0 or less means 60.
-    bool Start(FrameSurface* surface, int refresh_hz);
+    bool Start(FrameSurface *surface, int refresh_hz);
     // Main thread: ends the ticks and waits for the thread.
     void Stop();
     bool Running() const { return thread_.joinable(); }
@@ -74,7 +74,7 @@ class FrameThread {
   private:
     void Run(int refresh_hz);
 
-    FrameSurface* surface_ = nullptr;
+    FrameSurface *surface_ = nullptr;
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<int> ticks_{0};

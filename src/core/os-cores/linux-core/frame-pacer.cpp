@@ -6,10 +6,11 @@ const int DEFAULT_REFRESH_HZ = 60;
 // Displays report whole numbers (60 for 59.94 Hz); 2 % short covers that and clock drift.
 const double PERIOD_MARGIN = 0.98;
 
-}  // namespace
+} // namespace
 
 FramePacer::FramePacer(int refresh_hz) {
-    if (refresh_hz <= 0) refresh_hz = DEFAULT_REFRESH_HZ;
+    if (refresh_hz <= 0)
+        refresh_hz = DEFAULT_REFRESH_HZ;
     period_ = PERIOD_MARGIN / (double)refresh_hz;
 }
 

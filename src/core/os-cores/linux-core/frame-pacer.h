@@ -3,7 +3,8 @@
 // the pacer spaces ticks one refresh period apart. It aims slightly short of the period, so that
 // a swap that waits for the display always ends past the pacer's deadline and a slow drift
 // between the two clocks can never make a tick miss its refresh. A late tick is not made up for
-// with a burst of quick ones. Used by the frame thread only; times are seconds of a monotonic clock.
+// with a burst of quick ones. Used by the frame thread only; times are seconds of a monotonic
+// clock.
 #pragma once
 
 class FramePacer {

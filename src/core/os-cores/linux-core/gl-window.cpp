@@ -11,8 +11,8 @@
 namespace {
 
 // Into the engine's log once it exists, else to stderr.
-void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void LogError(const char* format, ...) {
+void LogError(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void LogError(const char *format, ...) {
     char text[512];
     va_list args;
     va_start(args, format);
@@ -25,11 +25,11 @@ void LogError(const char* format, ...) {
 }
 
 int GLMajorVersion() {
-    const char* version = (const char*)glGetString(GL_VERSION);
+    const char *version = (const char *)glGetString(GL_VERSION);
     return version ? atoi(version) : 0;
 }
 
-}  // namespace
+} // namespace
 
 struct GLWindow::Functions {
     PFNGLGENFRAMEBUFFERSPROC GenFramebuffers;
@@ -58,8 +58,9 @@ void GLWindow::Bind() {
 
 void GLWindow::Unbind() { SDL_GL_MakeCurrent(window_, nullptr); }
 
-bool GLWindow::Create(const char* title, int width, int height) {
-    if (window_) return true;
+bool GLWindow::Create(const char *title, int width, int height) {
+    if (window_)
+        return true;
     if (width <= 0 || height <= 0) {
         LogError("GLWindow::Create invalid size %dx%d", width, height);
         return false;
@@ -100,27 +101,28 @@ bool GLWindow::LoadFunctions() {
     if (GLMajorVersion() < 3 && !SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object")) {
         LogError("GLWindow::LoadFunctions framebuffer objects with blitting are not available "
                  "(GL %s)",
-                 (const char*)glGetString(GL_VERSION));
+                 (const char *)glGetString(GL_VERSION));
         return false;
     }
-    if (!gl_) gl_ = new Functions();
+    if (!gl_)
+        gl_ = new Functions();
     struct Entry {
-        void** slot;
-        const char* name;
+        void **slot;
+        const char *name;
     };
     const Entry entries[] = {
-        {(void**)&gl_->GenFramebuffers, "glGenFramebuffers"},
-        {(void**)&gl_->DeleteFramebuffers, "glDeleteFramebuffers"},
-        {(void**)&gl_->BindFramebuffer, "glBindFramebuffer"},
-        {(void**)&gl_->FramebufferRenderbuffer, "glFramebufferRenderbuffer"},
-        {(void**)&gl_->CheckFramebufferStatus, "glCheckFramebufferStatus"},
-        {(void**)&gl_->GenRenderbuffers, "glGenRenderbuffers"},
-        {(void**)&gl_->DeleteRenderbuffers, "glDeleteRenderbuffers"},
-        {(void**)&gl_->BindRenderbuffer, "glBindRenderbuffer"},
-        {(void**)&gl_->RenderbufferStorage, "glRenderbufferStorage"},
-        {(void**)&gl_->BlitFramebuffer, "glBlitFramebuffer"},
+        {(void **)&gl_->GenFramebuffers, "glGenFramebuffers"},
+        {(void **)&gl_->DeleteFramebuffers, "glDeleteFramebuffers"},
+        {(void **)&gl_->BindFramebuffer, "glBindFramebuffer"},
+        {(void **)&gl_->FramebufferRenderbuffer, "glFramebufferRenderbuffer"},
+        {(void **)&gl_->CheckFramebufferStatus, "glCheckFramebufferStatus"},
+        {(void **)&gl_->GenRenderbuffers, "glGenRenderbuffers"},
+        {(void **)&gl_->DeleteRenderbuffers, "glDeleteRenderbuffers"},
+        {(void **)&gl_->BindRenderbuffer, "glBindRenderbuffer"},
+        {(void **)&gl_->RenderbufferStorage, "glRenderbufferStorage"},
+        {(void **)&gl_->BlitFramebuffer, "glBlitFramebuffer"},
     };
-    for (const Entry& entry : entries) {
+    for (const Entry &entry : entries) {
         *entry.slot = SDL_GL_GetProcAddress(entry.name);
         if (!*entry.slot) {
             LogError("GLWindow::LoadFunctions %s is missing", entry.name);
@@ -135,7 +137,8 @@ bool GLWindow::CreateBackbuffer(int width, int height) {
     gl_->GenRenderbuffers(1, &color_buffer_);
     gl_->GenRenderbuffers(1, &depth_buffer_);
     gl_->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    if (!ResizeBackbuffer(width, height)) return false;
+    if (!ResizeBackbuffer(width, height))
+        return false;
     gl_->FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                                  color_buffer_);
     gl_->FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
@@ -152,7 +155,8 @@ bool GLWindow::CreateBackbuffer(int width, int height) {
 }
 
 void GLWindow::DeleteBackbuffer() {
-    if (!gl_ || !framebuffer_) return;
+    if (!gl_ || !framebuffer_)
+        return;
     gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl_->DeleteFramebuffers(1, &framebuffer_);
     gl_->DeleteRenderbuffers(1, &color_buffer_);
@@ -162,7 +166,8 @@ void GLWindow::DeleteBackbuffer() {
 }
 
 bool GLWindow::ResizeBackbuffer(int width, int height) {
-    if (!gl_ || !framebuffer_) return false;
+    if (!gl_ || !framebuffer_)
+        return false;
     GLint limit = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &limit);
     if (width <= 0 || height <= 0 || width > limit || height > limit) {
@@ -180,9 +185,11 @@ bool GLWindow::ResizeBackbuffer(int width, int height) {
     return true;
 }
 
-void GLWindow::GetBackbufferSize(int* width, int* height) const {
-    if (width) *width = backbuffer_width_;
-    if (height) *height = backbuffer_height_;
+void GLWindow::GetBackbufferSize(int *width, int *height) const {
+    if (width)
+        *width = backbuffer_width_;
+    if (height)
+        *height = backbuffer_height_;
 }
 
 void GLWindow::Destroy() {
@@ -200,28 +207,31 @@ void GLWindow::Destroy() {
 }
 
 int GLWindow::RefreshRate() const {
-    if (!window_) return 0;
+    if (!window_)
+        return 0;
     SDL_DisplayMode mode;
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
         return mode.refresh_rate;
     int display = SDL_GetWindowDisplayIndex(window_);
-    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0) return mode.refresh_rate;
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0)
+        return mode.refresh_rate;
     return 0;
 }
 
 void GLWindow::BlitToWindow() {
-    if (!gl_ || !framebuffer_) return;
+    if (!gl_ || !framebuffer_)
+        return;
     GLint draw_binding = 0, read_binding = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_binding);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_binding);
     // The blit is clipped by the scissor the game may have left on.
     GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-    if (scissor) glDisable(GL_SCISSOR_TEST);
+    if (scissor)
+        glDisable(GL_SCISSOR_TEST);
 
     int drawable_width = 0, drawable_height = 0;
     SDL_GL_GetDrawableSize(window_, &drawable_width, &drawable_height);
-    bool same_size =
-        drawable_width == backbuffer_width_ && drawable_height == backbuffer_height_;
+    bool same_size = drawable_width == backbuffer_width_ && drawable_height == backbuffer_height_;
     gl_->BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
     gl_->BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     gl_->BlitFramebuffer(0, 0, backbuffer_width_, backbuffer_height_, 0, 0, drawable_width,
@@ -229,7 +239,8 @@ void GLWindow::BlitToWindow() {
 
     gl_->BindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)read_binding);
     gl_->BindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)draw_binding);
-    if (scissor) glEnable(GL_SCISSOR_TEST);
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
 }
 
 void GLWindow::LockContext() { lock_.Lock(); }
@@ -237,14 +248,16 @@ void GLWindow::LockContext() { lock_.Lock(); }
 void GLWindow::UnlockContext() { lock_.Unlock(); }
 
 void GLWindow::ClearToBlack() {
-    if (!gl_ || !framebuffer_) return;
+    if (!gl_ || !framebuffer_)
+        return;
     gl_->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
 void GLWindow::Present() {
-    if (!window_) return;
+    if (!window_)
+        return;
     BlitToWindow();
     SDL_GL_SwapWindow(window_);
 }

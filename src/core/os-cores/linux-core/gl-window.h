@@ -18,16 +18,16 @@ class GLWindow : public FrameSurface {
   public:
     GLWindow();
     ~GLWindow() override;
-    GLWindow(const GLWindow&) = delete;
-    GLWindow& operator=(const GLWindow&) = delete;
+    GLWindow(const GLWindow &) = delete;
+    GLWindow &operator=(const GLWindow &) = delete;
 
     // SDL video must be up. A hidden window of the given size with its context (double buffer,
     // 24-bit colour, 16-bit depth, swap interval 1) and a backbuffer of the same size; the
     // context is left current nowhere. False, with one log line, on failure.
-    bool Create(const char* title, int width, int height);
+    bool Create(const char *title, int width, int height);
     void Destroy();
 
-    SDL_Window* Window() const { return window_; }
+    SDL_Window *Window() const { return window_; }
     // The display's refresh rate, 0 when unknown.
     int RefreshRate() const;
 
@@ -36,9 +36,9 @@ class GLWindow : public FrameSurface {
     // Copies the backbuffer over the window's drawable, stretched to fill it (no swap).
     void BlitToWindow();
 
-    void GetBackbufferSize(int* width, int* height) const;
+    void GetBackbufferSize(int *width, int *height) const;
     uint32_t BackbufferFramebuffer() const { return framebuffer_; }
-    GLContextLock& ContextLock() { return lock_; }
+    GLContextLock &ContextLock() { return lock_; }
 
     // FrameSurface
     void LockContext() override;
@@ -59,9 +59,9 @@ class GLWindow : public FrameSurface {
     void Bind();
     void Unbind();
 
-    SDL_Window* window_ = nullptr;
+    SDL_Window *window_ = nullptr;
     SDL_GLContext context_ = nullptr;
-    Functions* gl_ = nullptr;
+    Functions *gl_ = nullptr;
     uint32_t framebuffer_ = 0;
     uint32_t color_buffer_ = 0;
     uint32_t depth_buffer_ = 0;

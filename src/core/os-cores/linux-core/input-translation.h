@@ -36,23 +36,23 @@ class CoreInputSink : public InputSink {
 };
 
 struct InputContext {
-    bool program_loaded = false;  // the core has its interface table and a program record
-    int32_t game_width = 0;       // the program's backbuffer size
+    bool program_loaded = false; // the core has its interface table and a program record
+    int32_t game_width = 0;      // the program's backbuffer size
     int32_t game_height = 0;
-    int32_t window_width = 0;  // the window in SDL's mouse coordinates
+    int32_t window_width = 0; // the window in SDL's mouse coordinates
     int32_t window_height = 0;
 };
 
 enum class ShellAction {
     NONE,
-    TOGGLE_FULLSCREEN,  // F11
-    QUIT,               // Ctrl+Q, the window's close button, SDL's quit
-    RESHAPE,            // the window moved, changed size or display
+    TOGGLE_FULLSCREEN, // F11
+    QUIT,              // Ctrl+Q, the window's close button, SDL's quit
+    RESHAPE,           // the window moved, changed size or display
 };
 
 // Input reaches the sink only while a program record is loaded; the shell's actions are
 // recognised always (and their keys are not passed on).
-ShellAction TranslateEvent(const SDL_Event& event, const InputContext& context, InputSink* sink);
+ShellAction TranslateEvent(const SDL_Event &event, const InputContext &context, InputSink *sink);
 
 // The engine key code of a key (Windows virtual-key numbering), 0 for keys that have none.
 int MapKey(SDL_Keycode key);
@@ -61,4 +61,4 @@ int MapKey(SDL_Keycode key);
 char ControlCharacter(SDL_Keycode key);
 // Window coordinates to game pixels, stretched like the presented backbuffer. True when the
 // point lies inside the game area; the converted point is written back either way.
-bool ConvertMousePosition(const InputContext& context, float* x, float* y);
+bool ConvertMousePosition(const InputContext &context, float *x, float *y);

@@ -16,72 +16,82 @@
 namespace {
 
 // One line on stderr, whether or not the text brings its own line end.
-void WriteLine(const char* text) {
-    if (!text) text = "";
+void WriteLine(const char *text) {
+    if (!text)
+        text = "";
     size_t length = strlen(text);
     bool has_end = length > 0 && text[length - 1] == '\n';
     fprintf(stderr, has_end ? "%s" : "%s\n", text);
 }
 
-bool HasPrefixIgnoringCase(const std::string& text, const char* prefix) {
+bool HasPrefixIgnoringCase(const std::string &text, const char *prefix) {
     return strncasecmp(text.c_str(), prefix, strlen(prefix)) == 0;
 }
 
-}  // namespace
+} // namespace
 
 LinuxPlatform::LinuxPlatform()
     : LinuxPlatform(CreateRendImpOpenGL, CreateSoundImpOpenAL, LinuxSystemOpenURL) {}
 
 LinuxPlatform::LinuxPlatform(RendImpFactory rend_imp_factory, SoundImpFactory sound_imp_factory,
                              UrlHandler url_handler)
-    : rend_imp_factory_(rend_imp_factory),
-      sound_imp_factory_(sound_imp_factory),
+    : rend_imp_factory_(rend_imp_factory), sound_imp_factory_(sound_imp_factory),
       url_handler_(url_handler) {}
 
 LinuxPlatform::~LinuxPlatform() {
-    if (KVI_GetPlatform() == this) KVI_InstallPlatform(nullptr);
+    if (KVI_GetPlatform() == this)
+        KVI_InstallPlatform(nullptr);
 }
 
 void LinuxPlatform::Install() { KVI_InstallPlatform(this); }
 
-int LinuxPlatform::MessageBox(int level, const char* text) {
+int LinuxPlatform::MessageBox(int level, const char *text) {
     (void)level;
     WriteLine(text);
     return 4;
 }
 
-void LinuxPlatform::LogLine(const char* text) { WriteLine(text); }
+void LinuxPlatform::LogLine(const char *text) { WriteLine(text); }
 
-const char* LinuxPlatform::Extension(const char* key, const char* parameter) {
-    if (!key) return nullptr;
+const char *LinuxPlatform::Extension(const char *key, const char *parameter) {
+    if (!key)
+        return nullptr;
     if (!strcmp(key, "ComposeMail") || !strcmp(key, "OpenURL") || !strcmp(key, "IPHONE_OpenURL")) {
         // The game leaves full screen before the browser or mail program comes to the front.
-        KvProgram* program = KVI_GetProgram();
+        KvProgram *program = KVI_GetProgram();
         if (program && !program->parms.windowed) {
             program->parms.windowed = true;
             KvVideoParams params = program->parms;
             kv->ReinitializeWithParameters(params);
         }
-        if (!OpenURL(parameter)) kv->Popup(KV_LOG_WARNING, "Unable to open Mail Application. Sorry.\n");
+        if (!OpenURL(parameter))
+            kv->Popup(KV_LOG_WARNING, "Unable to open Mail Application. Sorry.\n");
         return nullptr;
     }
-    if (!strcmp(key, "GameCenter")) return GameCenterExtension(parameter);
+    if (!strcmp(key, "GameCenter"))
+        return GameCenterExtension(parameter);
     return nullptr;
 }
 
-bool LinuxPlatform::OpenURL(const char* text) {
-    if (!text) return false;
+bool LinuxPlatform::OpenURL(const char *text) {
+    if (!text)
+        return false;
     std::string url = LinuxEscapeURL(text);
     if (!LinuxIsOpenableURL(url)) {
-        if (kv) kv->Log(KV_LOG_WARNING, "LinuxPlatform::OpenURL refused '%s': only http, https and mailto URLs are opened.", url.c_str());
+        if (kv)
+            kv->Log(
+                KV_LOG_WARNING,
+                "LinuxPlatform::OpenURL refused '%s': only http, https and mailto URLs are opened.",
+                url.c_str());
         return false;
     }
     return url_handler_ && url_handler_(url.c_str());
 }
 
-int LinuxPlatform::GetDesktopInfo(KvScreenInfo* info) {
-    if (!info) return 0;
-    LinuxPlatformState* state = LinuxGetPlatformState();
+int LinuxPlatform::GetDesktopInfo(KvScreenInfo *info) {
+    if (!info)
+        return 0;
+    LinuxPlatformState *state = LinuxGetPlatformState();
     if (!state->desktop_info_given) {
         state->desktop_info_given = true;
         info->width = 0;
@@ -95,16 +105,16 @@ int LinuxPlatform::GetDesktopInfo(KvScreenInfo* info) {
 }
 
 bool LinuxPlatform::CreateWindow() {
-    const KvVideoParams* current = KVI_GetCurrentParams();
-    const KvScreenInfo* screen = KVI_GetScreenInfo();
+    const KvVideoParams *current = KVI_GetCurrentParams();
+    const KvScreenInfo *screen = KVI_GetScreenInfo();
     kv->Print("Window already created. Resizing to %dx%d.\n", current->width, current->height);
     kv->Print("Desktop resolution %d x %d", screen->desktop_width, screen->desktop_height);
-    LinuxWindowController* controller = LinuxGetPlatformState()->controller;
-    KvProgram* program = KVI_GetProgram();
+    LinuxWindowController *controller = LinuxGetPlatformState()->controller;
+    KvProgram *program = KVI_GetProgram();
     if (controller && program) {
         std::string title = program->title;
         LinuxRunOnMainThread([title] {
-            if (LinuxWindowController* c = LinuxGetPlatformState()->controller)
+            if (LinuxWindowController *c = LinuxGetPlatformState()->controller)
                 c->SetWindowTitle(title.c_str());
         });
     }
@@ -114,27 +124,32 @@ bool LinuxPlatform::CreateWindow() {
 
 void LinuxPlatform::DestroyWindow() { kv->Log(KV_LOG_SYSTEM, "Destroy Window.\n"); }
 
-RendImp* LinuxPlatform::CreateRendImp() { return rend_imp_factory_ ? rend_imp_factory_() : nullptr; }
+RendImp *LinuxPlatform::CreateRendImp() {
+    return rend_imp_factory_ ? rend_imp_factory_() : nullptr;
+}
 
-const char* LinuxPlatform::SetCursor(const char* cursor_name) { return cursor_name; }
+const char *LinuxPlatform::SetCursor(const char *cursor_name) { return cursor_name; }
 
-SoundImp* LinuxPlatform::CreateSoundImp() {
+SoundImp *LinuxPlatform::CreateSoundImp() {
     return sound_imp_factory_ ? sound_imp_factory_() : nullptr;
 }
 
 void LinuxRequestDisplayMode(int32_t width, int32_t height, bool fullscreen) {
-    LinuxPlatformState* state = LinuxGetPlatformState();
-    if (!state->controller) return;
+    LinuxPlatformState *state = LinuxGetPlatformState();
+    if (!state->controller)
+        return;
     state->skip_frames = 1;
     state->requested_width = width;
     state->requested_height = height;
     // Looked up again when the work runs: the run may have ended meanwhile.
     LinuxRunOnMainThread([] {
-        if (LinuxWindowController* c = LinuxGetPlatformState()->controller) c->ResizeBackbuffer();
+        if (LinuxWindowController *c = LinuxGetPlatformState()->controller)
+            c->ResizeBackbuffer();
     });
     LinuxRunOnMainThread([fullscreen] {
-        LinuxWindowController* c = LinuxGetPlatformState()->controller;
-        if (!c) return;
+        LinuxWindowController *c = LinuxGetPlatformState()->controller;
+        if (!c)
+            return;
         if (fullscreen)
             c->GoFullscreenMode();
         else
@@ -142,25 +157,25 @@ void LinuxRequestDisplayMode(int32_t width, int32_t height, bool fullscreen) {
     });
 }
 
-uint32_t LinuxGetBackbufferFramebuffer() {
-    return LinuxGetPlatformState()->backbuffer_framebuffer;
-}
+uint32_t LinuxGetBackbufferFramebuffer() { return LinuxGetPlatformState()->backbuffer_framebuffer; }
 
 bool LinuxUpdateScreenMetrics(int display) {
     SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(display, &mode) != 0) return false;
-    LinuxPlatformState* state = LinuxGetPlatformState();
+    if (SDL_GetDesktopDisplayMode(display, &mode) != 0)
+        return false;
+    LinuxPlatformState *state = LinuxGetPlatformState();
     state->desktop_width = mode.w;
     state->desktop_height = mode.h;
     state->backing_scale = 1.0f;
     return true;
 }
 
-std::string LinuxEscapeURL(const char* latin1) {
+std::string LinuxEscapeURL(const char *latin1) {
     static const char HEX[] = "0123456789ABCDEF";
     std::string url;
-    if (!latin1) return url;
-    for (const unsigned char* p = (const unsigned char*)latin1; *p; ++p) {
+    if (!latin1)
+        return url;
+    for (const unsigned char *p = (const unsigned char *)latin1; *p; ++p) {
         unsigned char c = *p;
         bool legal = c > 0x20 && c < 0x7F && !strchr("\"<>\\^`{|}", c);
         if (legal) {
@@ -186,11 +201,12 @@ std::string LinuxEscapeURL(const char* latin1) {
     return url;
 }
 
-bool LinuxIsOpenableURL(const std::string& url) {
-    const char* const schemes[] = {"http://", "https://", "mailto:"};
-    for (const char* scheme : schemes)
-        if (url.size() > strlen(scheme) && HasPrefixIgnoringCase(url, scheme)) return true;
+bool LinuxIsOpenableURL(const std::string &url) {
+    const char *const schemes[] = {"http://", "https://", "mailto:"};
+    for (const char *scheme : schemes)
+        if (url.size() > strlen(scheme) && HasPrefixIgnoringCase(url, scheme))
+            return true;
     return false;
 }
 
-bool LinuxSystemOpenURL(const char* url) { return SDL_OpenURL(url) == 0; }
+bool LinuxSystemOpenURL(const char *url) { return SDL_OpenURL(url) == 0; }

@@ -13,10 +13,10 @@
 
 class LinuxPlatform : public KvPlatform {
   public:
-    typedef RendImp* (*RendImpFactory)();
-    typedef SoundImp* (*SoundImpFactory)();
+    typedef RendImp *(*RendImpFactory)();
+    typedef SoundImp *(*SoundImpFactory)();
     // Hands a checked URL to the system; true when it was opened.
-    typedef bool (*UrlHandler)(const char* url);
+    typedef bool (*UrlHandler)(const char *url);
 
     // The OpenGL renderer, OpenAL sound and the desktop's URL handler.
     LinuxPlatform();
@@ -27,25 +27,25 @@ class LinuxPlatform : public KvPlatform {
     void Install();
 
     // Writes the text to stderr; no box appears on this platform. Answers 4.
-    int MessageBox(int level, const char* text) override;
-    void LogLine(const char* text) override;
+    int MessageBox(int level, const char *text) override;
+    void LogLine(const char *text) override;
     // "OpenURL", "IPHONE_OpenURL" and "ComposeMail" leave full screen, then open the URL
     // (a WARNING popup when that fails); "GameCenter" has no service. All answer null.
-    const char* Extension(const char* key, const char* parameter) override;
+    const char *Extension(const char *key, const char *parameter) override;
     // The first call also zeroes the screen size.
-    int GetDesktopInfo(KvScreenInfo* info) override;
+    int GetDesktopInfo(KvScreenInfo *info) override;
     // The window exists before the core's initialisation: this reports it, sets its title and
     // requests the current mode. Always true.
     bool CreateWindow() override;
     // Logs "Destroy Window.\n"; the window itself stays until the run ends.
     void DestroyWindow() override;
-    RendImp* CreateRendImp() override;
+    RendImp *CreateRendImp() override;
     // Leaves the cursor as it is and answers the name given.
-    const char* SetCursor(const char* cursor_name) override;
-    SoundImp* CreateSoundImp() override;
+    const char *SetCursor(const char *cursor_name) override;
+    SoundImp *CreateSoundImp() override;
 
     // Converts the text (Latin-1) and opens it when it is an http, https or mailto URL.
-    bool OpenURL(const char* text);
+    bool OpenURL(const char *text);
 
   private:
     RendImpFactory rend_imp_factory_;
@@ -67,8 +67,8 @@ bool LinuxUpdateScreenMetrics(int display);
 
 // Latin-1 text to a UTF-8 URL with the characters a URL cannot hold percent-escaped (spaces,
 // quotes, angle brackets, controls, bytes beyond ASCII ...).
-std::string LinuxEscapeURL(const char* latin1);
+std::string LinuxEscapeURL(const char *latin1);
 // Only web pages and mail: http://, https:// or mailto: (any case) followed by something.
-bool LinuxIsOpenableURL(const std::string& url);
+bool LinuxIsOpenableURL(const std::string &url);
 // The desktop's default handler (SDL_OpenURL, which starts it without a shell).
-bool LinuxSystemOpenURL(const char* url);
+bool LinuxSystemOpenURL(const char *url);

@@ -10,15 +10,17 @@ std::mutex queue_lock;
 std::deque<std::function<void()>> queue;
 std::atomic<void (*)()> wake_function{nullptr};
 
-}  // namespace
+} // namespace
 
 void LinuxRunOnMainThread(std::function<void()> work) {
-    if (!work) return;
+    if (!work)
+        return;
     {
         std::lock_guard<std::mutex> lock(queue_lock);
         queue.push_back(std::move(work));
     }
-    if (void (*wake)() = wake_function.load()) wake();
+    if (void (*wake)() = wake_function.load())
+        wake();
 }
 
 int LinuxRunMainThreadQueue() {
@@ -28,7 +30,8 @@ int LinuxRunMainThreadQueue() {
         batch.swap(queue);
     }
     // Outside the lock: an item may queue more work.
-    for (auto& work : batch) work();
+    for (auto &work : batch)
+        work();
     return (int)batch.size();
 }
 

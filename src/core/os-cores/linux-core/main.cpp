@@ -5,9 +5,9 @@
 #include "linux-platform.h"
 
 // The program's record, from the program linked into this executable.
-KvProgram* GetKvProgram();
+KvProgram *GetKvProgram();
 
-int main(int, char**) {
+int main(int, char **) {
     static LinuxPlatform platform;
     platform.Install();
     KVI_SetProgramSource(GetKvProgram);

@@ -14,10 +14,10 @@ void PlaceholderUpdate(float) {}
 void PlaceholderDraw(float) { kv->ClearScreen(0.10f, 0.12f, 0.16f); }
 int PlaceholderOnEvent(KvEvent) { return 0; }
 
-}  // namespace
+} // namespace
 
-KvProgram* GetKvProgram() {
-    KvProgram* record = &placeholder_record;
+KvProgram *GetKvProgram() {
+    KvProgram *record = &placeholder_record;
     memset(record, 0, sizeof(*record));
     record->interface_version = KV_API_VERSION;
     // Identity and title come from prog.xml.

@@ -13,12 +13,12 @@ LinuxPlatformState platform_state;
 // Readers are the main thread's calls into the core, the writer the start of the shutdown.
 std::shared_mutex core_calls;
 
-}  // namespace
+} // namespace
 
-LinuxPlatformState* LinuxGetPlatformState() { return &platform_state; }
+LinuxPlatformState *LinuxGetPlatformState() { return &platform_state; }
 
 void LinuxResetPlatformState() {
-    LinuxPlatformState& s = platform_state;
+    LinuxPlatformState &s = platform_state;
     s.skip_frames = 1;
     s.requested_width = 640;
     s.requested_height = 480;
@@ -30,6 +30,9 @@ void LinuxResetPlatformState() {
     s.desktop_height = 0;
     s.last_display = -1;
     s.desktop_info_given = false;
+    s.game_width = 0;
+    s.game_height = 0;
+    s.program_loaded = false;
     s.backbuffer_framebuffer = 0;
     s.init_attempted = false;
     s.shutdown_done = false;
@@ -37,11 +40,13 @@ void LinuxResetPlatformState() {
 }
 
 FrameGateLock::FrameGateLock() : mutex_(platform_state.frame_mutex) {
-    if (mutex_) pthread_mutex_lock(mutex_->mutex);
+    if (mutex_)
+        pthread_mutex_lock(mutex_->mutex);
 }
 
 FrameGateLock::~FrameGateLock() {
-    if (mutex_) pthread_mutex_unlock(mutex_->mutex);
+    if (mutex_)
+        pthread_mutex_unlock(mutex_->mutex);
 }
 
 CoreCallScope::CoreCallScope() {

@@ -20,7 +20,7 @@ class LinuxWindowController {
     virtual void ResizeBackbuffer() = 0;
     virtual void GoFullscreenMode() = 0;
     virtual void GoWindowedMode() = 0;
-    virtual void SetWindowTitle(const char* title_utf8) = 0;
+    virtual void SetWindowTitle(const char *title_utf8) = 0;
     // Asks the main loop to end the run.
     virtual void Terminate() = 0;
     // True between GoFullscreenMode and GoWindowedMode.
@@ -30,7 +30,7 @@ class LinuxWindowController {
 struct LinuxPlatformState {
     // "OS_X_MAIN_FRAME": a tick try-locks it and is dropped when it is busy. Created once for the
     // process and never freed (it is not one of the core's listed mutexes).
-    KvMutex* frame_mutex = nullptr;
+    KvMutex *frame_mutex = nullptr;
 
     // Engine frames still to skip; a display-mode request sets 1 so that the frame after it only
     // presents.
@@ -44,13 +44,19 @@ struct LinuxPlatformState {
     // Set by the F11 key on the main thread, carried out by the next frame.
     std::atomic<bool> fullscreen_toggle_requested{false};
 
-    std::atomic<LinuxWindowController*> controller{nullptr};
+    std::atomic<LinuxWindowController *> controller{nullptr};
 
     // Main thread: the desktop the window is on, and which display that is.
     int32_t desktop_width = 0;
     int32_t desktop_height = 0;
     int last_display = -1;
     bool desktop_info_given = false;
+
+    // The program's backbuffer size as of the last frame, for mapping the mouse on the main
+    // thread (the frame thread changes the program's own copy when the mode changes).
+    std::atomic<int32_t> game_width{0};
+    std::atomic<int32_t> game_height{0};
+    std::atomic<bool> program_loaded{false};
 
     // The offscreen framebuffer the game draws into (0 until the window exists).
     std::atomic<uint32_t> backbuffer_framebuffer{0};
@@ -62,7 +68,7 @@ struct LinuxPlatformState {
     std::atomic<bool> shutdown_complete{false};
 };
 
-LinuxPlatformState* LinuxGetPlatformState();
+LinuxPlatformState *LinuxGetPlatformState();
 
 // Back to the values of a fresh process, all but the frame mutex, which is kept. For a new run
 // (and for tests); no frame may be running.
@@ -75,11 +81,11 @@ class FrameGateLock {
   public:
     FrameGateLock();
     ~FrameGateLock();
-    FrameGateLock(const FrameGateLock&) = delete;
-    FrameGateLock& operator=(const FrameGateLock&) = delete;
+    FrameGateLock(const FrameGateLock &) = delete;
+    FrameGateLock &operator=(const FrameGateLock &) = delete;
 
   private:
-    KvMutex* mutex_;
+    KvMutex *mutex_;
 };
 
 // Keeps the core's shutdown from starting while the main thread posts input into the core: the
@@ -89,8 +95,8 @@ class CoreCallScope {
   public:
     CoreCallScope();
     ~CoreCallScope();
-    CoreCallScope(const CoreCallScope&) = delete;
-    CoreCallScope& operator=(const CoreCallScope&) = delete;
+    CoreCallScope(const CoreCallScope &) = delete;
+    CoreCallScope &operator=(const CoreCallScope &) = delete;
 
     bool Allowed() const { return allowed_; }
 

@@ -32,21 +32,23 @@
 namespace {
 
 bool DisplayAvailable() {
-    if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) return false;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY"))
+        return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return true;
 }
 
-bool NoUrls(const char*) { return false; }
+bool NoUrls(const char *) { return false; }
 
 // A renderer whose start always fails, so the core's initialisation does.
 class FailingRenderer : public RendImpNull {
   public:
-    bool Init(KvInterface*, KvState*, KvVideoParams*) override { return false; }
+    bool Init(KvInterface *, KvState *, KvVideoParams *) override { return false; }
 };
 
-RendImp* CreateFailingRenderer() {
+RendImp *CreateFailingRenderer() {
     static FailingRenderer renderer;
     return &renderer;
 }
@@ -56,7 +58,7 @@ void ForgetConfigurationFiles() {
     KVI_FreeDataMan(nullptr, "res://developer.xml");
 }
 
-int Count(const std::string& text, const std::string& piece) {
+int Count(const std::string &text, const std::string &piece) {
     int count = 0;
     for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
         ++count;
@@ -68,7 +70,8 @@ class AppShellTest : public ::testing::Test {
     AppShellTest() : platform(CreateRendImpOpenGL, CreateSoundImpNull, NoUrls) {}
 
     void SetUp() override {
-        if (!DisplayAvailable()) GTEST_SKIP() << "no display to open a window on";
+        if (!DisplayAvailable())
+            GTEST_SKIP() << "no display to open a window on";
         ForgetConfigurationFiles();
         config.developer = "console=\"1\" logging=\"1\"";
         config.variants = "<node id=\"LINUX\" resolutions=\"640x480\" />";
@@ -78,7 +81,8 @@ class AppShellTest : public ::testing::Test {
         program.update_hook = [this](float) {
             frame_thread = KVI_GetThreadId();
             int count = ++updates;
-            if (quit_after_updates > 0 && count == quit_after_updates) kv->RequestShutdown();
+            if (quit_after_updates > 0 && count == quit_after_updates)
+                kv->RequestShutdown();
         };
         program.shutdown_hook = [this] {
             shutdown_thread = KVI_GetThreadId();
@@ -88,7 +92,8 @@ class AppShellTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        if (shell) shell->Finish();
+        if (shell)
+            shell->Finish();
         shell.reset();
         ForgetConfigurationFiles();
     }
@@ -101,11 +106,13 @@ class AppShellTest : public ::testing::Test {
     }
 
     // Runs the event loop until done() holds; false when it did not within the time.
-    bool PumpUntil(const std::function<bool()>& done, int seconds = 10) {
+    bool PumpUntil(const std::function<bool()> &done, int seconds = 10) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            if (!shell->Pump(5)) return done();
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            if (!shell->Pump(5))
+                return done();
         }
         return true;
     }
@@ -133,8 +140,9 @@ class AppShellTest : public ::testing::Test {
     std::string LogText() const {
         std::error_code error;
         std::filesystem::path logs = std::filesystem::path(tree.UserDir()) / "logs";
-        for (const auto& entry : std::filesystem::directory_iterator(logs, error))
-            if (entry.path().extension() == ".log") return TempTree::Read(entry.path().string());
+        for (const auto &entry : std::filesystem::directory_iterator(logs, error))
+            if (entry.path().extension() == ".log")
+                return TempTree::Read(entry.path().string());
         return "";
     }
 
@@ -166,7 +174,7 @@ class AppShellTest : public ::testing::Test {
 
 TEST_F(AppShellTest, StartUpShowsTheWindowAndReportsItInTheLog) {
     Start();
-    SDL_Window* window = shell->Window();
+    SDL_Window *window = shell->Window();
     ASSERT_NE(nullptr, window);
     EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN);
     EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -189,7 +197,7 @@ TEST_F(AppShellTest, StartUpShowsTheWindowAndReportsItInTheLog) {
 
 TEST_F(AppShellTest, TheGameDrawsIntoTheBackbufferAtItsOwnSize) {
     Start();
-    GLWindow& game_window = shell->GameWindow();
+    GLWindow &game_window = shell->GameWindow();
     game_window.LockContext();
     int width = 0, height = 0;
     game_window.GetBackbufferSize(&width, &height);
@@ -236,13 +244,16 @@ TEST_F(AppShellTest, AProgramQuitEndsTheRunAfterOneShutdownOnTheFrameThread) {
 
 TEST_F(AppShellTest, F11SwitchesToFullScreenAndBack) {
     Start();
-    SDL_Window* window = shell->Window();
+    SDL_Window *window = shell->Window();
+    // The frame thread owns the parameters; they are read between frames.
     auto fullscreen = [&] {
+        FrameGateLock gate;
         return shell->IsInFullscreenMode() &&
                (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) &&
                !program.record.parms.windowed && !KVI_GetCurrentParams()->windowed;
     };
     auto windowed = [&] {
+        FrameGateLock gate;
         return !shell->IsInFullscreenMode() &&
                !(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) &&
                program.record.parms.windowed && KVI_GetCurrentParams()->windowed;
@@ -263,6 +274,41 @@ TEST_F(AppShellTest, F11SwitchesToFullScreenAndBack) {
     EXPECT_EQ(2, Count(log, "Switching to windowed mode."));
 }
 
+TEST_F(AppShellTest, MovingOrResizingTheWindowOnTheSameDisplayChangesNothing) {
+    Start();
+    int selections = Count(LogText(), "Selecting optimal resolution");
+    for (Uint8 change : {SDL_WINDOWEVENT_MOVED, SDL_WINDOWEVENT_SIZE_CHANGED}) {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = change;
+        event.window.windowID = SDL_GetWindowID(shell->Window());
+        event.window.data1 = 800;
+        event.window.data2 = 700;
+        Push(event);
+    }
+    int frames = updates;
+    ASSERT_TRUE(PumpUntil([&] { return updates > frames + 3; }));
+    EXPECT_EQ(selections, Count(LogText(), "Selecting optimal resolution"));
+    FrameGateLock gate;
+    EXPECT_EQ(640, KVI_GetCurrentParams()->width);
+    EXPECT_EQ(480, KVI_GetCurrentParams()->height);
+    EXPECT_FALSE(kv_state.reinit_requested);
+}
+
+TEST_F(AppShellTest, WithoutAProgramRecordTheRunEndsAtOnceWithAnError) {
+    TestProgram::InstallNone();
+    shell.reset(new AppShell());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(shell->Start());
+    std::string stderr_text = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, stderr_text.find("AppShell::Start"));
+    EXPECT_EQ(1, shell->ExitCode());
+    EXPECT_EQ(nullptr, shell->Window());
+    shell->Finish();
+    EXPECT_TRUE(LinuxGetPlatformState()->shutdown_complete);
+}
+
 TEST_F(AppShellTest, AFailedInitialisationStaysBlackAndTheCloseButtonStillEndsTheRun) {
     LinuxPlatform failing(CreateFailingRenderer, CreateSoundImpNull, NoUrls);
     failing.Install();
@@ -280,7 +326,7 @@ TEST_F(AppShellTest, AFailedInitialisationStaysBlackAndTheCloseButtonStillEndsTh
     ASSERT_TRUE(PumpUntil([&] { return shell->Frames().TickCount() > ticks + 3; }));
     EXPECT_EQ(0, updates);
 
-    GLWindow& game_window = shell->GameWindow();
+    GLWindow &game_window = shell->GameWindow();
     game_window.LockContext();
     unsigned char rgba[4] = {9, 9, 9, 9};
     glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
@@ -299,4 +345,4 @@ TEST_F(AppShellTest, AFailedInitialisationStaysBlackAndTheCloseButtonStillEndsTh
     shell->Finish();
 }
 
-}  // namespace
+} // namespace

@@ -21,11 +21,13 @@ class PretendContext {
     void Bind() {
         ++binds;
         std::thread::id none;
-        if (!current_.compare_exchange_strong(none, std::this_thread::get_id())) ++violations;
+        if (!current_.compare_exchange_strong(none, std::this_thread::get_id()))
+            ++violations;
     }
     void Unbind() {
         ++unbinds;
-        if (current_.load() != std::this_thread::get_id()) ++violations;
+        if (current_.load() != std::this_thread::get_id())
+            ++violations;
         current_ = std::thread::id();
     }
     bool CurrentHere() const { return current_.load() == std::this_thread::get_id(); }
@@ -85,7 +87,8 @@ TEST(GLContextLockTest, AnIdleHomeThreadHandsTheContextOverAtOnce) {
         context.lock.Unlock();
         context.lock.SetHomeThread(false);
     });
-    while (!holding) std::this_thread::yield();
+    while (!holding)
+        std::this_thread::yield();
     auto start = Clock::now();
     context.lock.Lock();
     EXPECT_TRUE(context.CurrentHere());
@@ -94,7 +97,7 @@ TEST(GLContextLockTest, AnIdleHomeThreadHandsTheContextOverAtOnce) {
     context.lock.Wake();
     frame.join();
     EXPECT_EQ(0, context.violations);
-    EXPECT_EQ(3, context.binds);  // frame, this thread, frame again
+    EXPECT_EQ(3, context.binds); // frame, this thread, frame again
 }
 
 TEST(GLContextLockTest, ManyThreadsNeverShareTheContextOrTheLock) {
@@ -104,8 +107,10 @@ TEST(GLContextLockTest, ManyThreadsNeverShareTheContextOrTheLock) {
     std::atomic<bool> stop{false};
     auto hold = [&] {
         context.lock.Lock();
-        if (++holders > 1) ++overlaps;
-        if (!context.CurrentHere()) ++overlaps;
+        if (++holders > 1)
+            ++overlaps;
+        if (!context.CurrentHere())
+            ++overlaps;
         --holders;
         context.lock.Unlock();
     };
@@ -120,9 +125,11 @@ TEST(GLContextLockTest, ManyThreadsNeverShareTheContextOrTheLock) {
     std::vector<std::thread> others;
     for (int t = 0; t < 3; ++t)
         others.emplace_back([&] {
-            for (int i = 0; i < 300; ++i) hold();
+            for (int i = 0; i < 300; ++i)
+                hold();
         });
-    for (std::thread& other : others) other.join();
+    for (std::thread &other : others)
+        other.join();
     stop = true;
     context.lock.Wake();
     frame.join();
@@ -139,4 +146,4 @@ TEST(GLContextLockTest, WakeEndsAnIdleWaitEarly) {
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
 }
 
-}  // namespace
+} // namespace

@@ -52,7 +52,7 @@ class RecordingSurface : public FrameSurface {
     }
 
   private:
-    void Add(const char* call) {
+    void Add(const char *call) {
         std::lock_guard<std::mutex> lock(mutex_);
         calls_.push_back(call);
     }
@@ -65,16 +65,18 @@ class RecordingSurface : public FrameSurface {
 class RecordingController : public LinuxWindowController {
   public:
     void ResizeBackbuffer() override {
-        calls.push_back("resize " + std::to_string(LinuxGetPlatformState()->requested_width) +
-                        "x" + std::to_string(LinuxGetPlatformState()->requested_height));
+        calls.push_back("resize " + std::to_string(LinuxGetPlatformState()->requested_width) + "x" +
+                        std::to_string(LinuxGetPlatformState()->requested_height));
     }
     void GoFullscreenMode() override { calls.push_back("fullscreen"); }
     void GoWindowedMode() override { calls.push_back("windowed"); }
-    void SetWindowTitle(const char* title) override { calls.push_back(std::string("title ") + title); }
+    void SetWindowTitle(const char *title) override {
+        calls.push_back(std::string("title ") + title);
+    }
     void Terminate() override { ++terminations; }
     bool IsInFullscreenMode() const override { return false; }
 
-    std::vector<std::string> calls;  // main-thread calls, run by the test
+    std::vector<std::string> calls; // main-thread calls, run by the test
     std::atomic<int> terminations{0};
 };
 
@@ -116,7 +118,7 @@ class FrameDriverTest : public ::testing::Test {
 
     size_t Updates() const { return boot.program.updates.size(); }
 
-    int CountLogLines(const std::string& text) {
+    int CountLogLines(const std::string &text) {
         std::string log = boot.LogFileText();
         int count = 0;
         for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
@@ -133,7 +135,7 @@ class FrameDriverTest : public ::testing::Test {
 
 TEST_F(FrameDriverTest, PreInitialisationMakesTheFrameGateAndSaysSo) {
     PreInit();
-    KvMutex* gate = LinuxGetPlatformState()->frame_mutex;
+    KvMutex *gate = LinuxGetPlatformState()->frame_mutex;
     ASSERT_NE(nullptr, gate);
     EXPECT_STREQ("OS_X_MAIN_FRAME", gate->name);
     EXPECT_EQ(1, CountLogLines("InitWithFrame"));
@@ -141,16 +143,18 @@ TEST_F(FrameDriverTest, PreInitialisationMakesTheFrameGateAndSaysSo) {
 
 TEST_F(FrameDriverTest, TicksBeforeInitialisationPresentBlackAndRunNoFrame) {
     PreInit();
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(LinuxTick(&surface));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(LinuxTick(&surface));
     Calls expected;
-    for (int i = 0; i < 3; ++i) expected.insert(expected.end(), BLACK_TICK.begin(), BLACK_TICK.end());
+    for (int i = 0; i < 3; ++i)
+        expected.insert(expected.end(), BLACK_TICK.begin(), BLACK_TICK.end());
     EXPECT_EQ(expected, surface.Calls());
     EXPECT_TRUE(boot.program.draws.empty());
 }
 
 TEST_F(FrameDriverTest, ATickThatFindsTheFrameGateHeldIsDropped) {
     Boot();
-    pthread_mutex_t* gate = LinuxGetPlatformState()->frame_mutex->mutex;
+    pthread_mutex_t *gate = LinuxGetPlatformState()->frame_mutex->mutex;
     pthread_mutex_lock(gate);
     EXPECT_FALSE(LinuxTick(&surface));
     pthread_mutex_unlock(gate);
@@ -241,7 +245,7 @@ TEST_F(FrameDriverTest, AFailedInitialisationStaysBlackSaysSoOnStderrAndStillQui
     EXPECT_TRUE(LinuxGetPlatformState()->shutdown_complete);
     EXPECT_EQ(1, controller.terminations);
     EXPECT_TRUE(boot.program.draws.empty());
-    EXPECT_EQ(0, boot.program.shutdown_calls);  // its Init never ran
+    EXPECT_EQ(0, boot.program.shutdown_calls); // its Init never ran
     EXPECT_EQ(1, CountLogLines("Signalled shutdown, shutting down..."));
 }
 
@@ -252,8 +256,10 @@ TEST_F(FrameDriverTest, TheFrameThreadRunsFramesAndTheShutdownOnItself) {
     std::atomic<KvThreadId> shutdown_thread{0};
     std::atomic<int> shutdowns{0};
     boot.program.update_hook = [&](float) {
-        if (!kv->IsMainThread()) frames_on_main_thread = false;
-        if (++updates == 3) kv->RequestShutdown();
+        if (!kv->IsMainThread())
+            frames_on_main_thread = false;
+        if (++updates == 3)
+            kv->RequestShutdown();
     };
     boot.program.shutdown_hook = [&] {
         shutdown_thread = KVI_GetThreadId();
@@ -263,7 +269,8 @@ TEST_F(FrameDriverTest, TheFrameThreadRunsFramesAndTheShutdownOnItself) {
     FrameThread frames;
     ASSERT_TRUE(frames.Start(&surface, 240));
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!LinuxGetPlatformState()->shutdown_complete && std::chrono::steady_clock::now() < deadline)
+    while (!LinuxGetPlatformState()->shutdown_complete &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     // A few more ticks after the shutdown must not run it again.
     int ticks = frames.TickCount();
@@ -279,4 +286,4 @@ TEST_F(FrameDriverTest, TheFrameThreadRunsFramesAndTheShutdownOnItself) {
     EXPECT_EQ(1, controller.terminations);
 }
 
-}  // namespace
+} // namespace

@@ -12,13 +12,14 @@ TEST(FramePacerTest, TicksAreSpacedSlightlyShortOfTheRefreshPeriod) {
         double period;
     };
     const Case cases[] = {{60, 0.98 / 60}, {144, 0.98 / 144}, {0, 0.98 / 60}, {-5, 0.98 / 60}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.refresh_hz);
         FramePacer pacer(c.refresh_hz);
         EXPECT_DOUBLE_EQ(c.period, pacer.Period());
         // Quick ticks (no vsync): each one is due a period after the previous was due.
         double due = 100.0;
-        for (int i = 0; i < 60; ++i) due = pacer.NextTickStart(due, due + 0.001);
+        for (int i = 0; i < 60; ++i)
+            due = pacer.NextTickStart(due, due + 0.001);
         EXPECT_NEAR(100.0 + 60 * c.period, due, 1e-9);
     }
 }
@@ -36,4 +37,4 @@ TEST(FramePacerTest, ALateTickIsNotMadeUpForAndASwapThatWaitedSetsThePace) {
     }
 }
 
-}  // namespace
+} // namespace

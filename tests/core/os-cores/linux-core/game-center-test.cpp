@@ -14,16 +14,16 @@ namespace {
 TEST(GameCenterTest, ThereIsNoServiceSoEverySubCommandAnswersNothing) {
     EXPECT_FALSE(GameCenterIsPresent());
     EXPECT_FALSE(GameCenterIsAuthenticated());
-    for (const char* parameter : {"IsAvailable", "Authenticate", "SubmitScore,daily,1500"})
+    for (const char *parameter : {"IsAvailable", "Authenticate", "SubmitScore,daily,1500"})
         EXPECT_EQ(nullptr, GameCenterExtension(parameter));
 }
 
 TEST(GameCenterTest, IdentifiersCarryThePrefixAndLoseItAgain) {
     struct Case {
-        const char* product_value;
-        const char* program_id;
-        const char* name;
-        const char* identifier;
+        const char *product_value;
+        const char *program_id;
+        const char *name;
+        const char *identifier;
     };
     const Case cases[] = {
         {"mygame", "baron", "first_win", "mygame.first_win"},
@@ -32,7 +32,7 @@ TEST(GameCenterTest, IdentifiersCarryThePrefixAndLoseItAgain) {
         {nullptr, "", "daily", "daily"},
         {nullptr, nullptr, "daily", "daily"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.identifier);
         std::string prefix = GameCenterPrefix(c.product_value, c.program_id);
         std::string identifier = GameCenterIdentifier(prefix, c.name);
@@ -43,7 +43,7 @@ TEST(GameCenterTest, IdentifiersCarryThePrefixAndLoseItAgain) {
 
 TEST(GameCenterTest, OnlyTheWholePrefixFollowedByADotIsStripped) {
     const std::string prefix = "mygame";
-    for (const char* unchanged : {"mygamefirst_win", "other.first_win", "mygam.x", "mygame", ""})
+    for (const char *unchanged : {"mygamefirst_win", "other.first_win", "mygam.x", "mygame", ""})
         EXPECT_STREQ(unchanged, GameCenterStripPrefix(prefix, unchanged));
     EXPECT_STREQ("", GameCenterStripPrefix(prefix, "mygame."));
     EXPECT_EQ(nullptr, GameCenterStripPrefix(prefix, nullptr));
@@ -53,7 +53,8 @@ TEST(GameCenterTest, ThePrefixComesFromTheProductValueElseTheProgramId) {
     {
         CoreBoot boot;
         CoreBoot::Config config;
-        config.variants = "<node id=\"LINUX\" resolutions=\"1024x768\" game_center_id=\"mygame\" />";
+        config.variants =
+            "<node id=\"LINUX\" resolutions=\"1024x768\" game_center_id=\"mygame\" />";
         ASSERT_TRUE(boot.WriteConfig(config));
         ASSERT_TRUE(boot.Boot());
         EXPECT_EQ("mygame", GameCenterCurrentPrefix());
@@ -66,14 +67,15 @@ TEST(GameCenterTest, ThePrefixComesFromTheProductValueElseTheProgramId) {
 
 TEST(GameCenterTest, CopiesFitTheBufferAndLongTextsAreCutShortOfIt) {
     struct Case {
-        const char* name;
+        const char *name;
         std::string text;
         int limit;
         std::string copied;
     };
     const std::string alias_200(200, 'a');
     std::string umlauts;
-    for (int i = 0; i < 70; ++i) umlauts += "\xC3\xA4";  // 140 bytes of two-byte characters
+    for (int i = 0; i < 70; ++i)
+        umlauts += "\xC3\xA4"; // 140 bytes of two-byte characters
     const Case cases[] = {
         {"short", "Baron", GC_PLAYER_TEXT_LIMIT, "Baron"},
         {"exactly limit - 1", std::string(126, 'b'), GC_PLAYER_TEXT_LIMIT, std::string(126, 'b')},
@@ -83,18 +85,18 @@ TEST(GameCenterTest, CopiesFitTheBufferAndLongTextsAreCutShortOfIt) {
         {"achievement id", std::string(300, 'd'), GC_ACHIEVEMENT_ID_LIMIT, std::string(253, 'd')},
         {"empty", "", GC_CATEGORY_LIMIT, ""},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         char buffer[GC_CATEGORY_LIMIT + 1];
         memset(buffer, 'x', sizeof(buffer));
         int copied = GameCenterCopyText(buffer, c.limit, c.text.c_str());
         EXPECT_EQ((int)c.copied.size(), copied);
         EXPECT_EQ(c.copied, std::string(buffer));
-        EXPECT_EQ('x', buffer[c.limit]);  // nothing written past the limit
+        EXPECT_EQ('x', buffer[c.limit]); // nothing written past the limit
     }
     char buffer[8];
     EXPECT_EQ(0, GameCenterCopyText(buffer, 8, nullptr));
     EXPECT_STREQ("", buffer);
 }
 
-}  // namespace
+} // namespace

@@ -16,19 +16,22 @@
 namespace {
 
 bool OpenVideo() {
-    if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) return false;
+    if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY"))
+        return false;
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
 class GLWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!OpenVideo()) GTEST_SKIP() << "no display to open a window on";
+        if (!OpenVideo())
+            GTEST_SKIP() << "no display to open a window on";
         video_open = true;
     }
     void TearDown() override {
         window.Destroy();
-        if (video_open) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (video_open)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     // Reads one pixel of the framebuffer bound for reading, as 0xRRGGBB.
@@ -38,8 +41,9 @@ class GLWindowTest : public ::testing::Test {
         return (uint32_t)rgba[0] << 16 | (uint32_t)rgba[1] << 8 | rgba[2];
     }
 
-    bool Create(const char* title, int width, int height) {
-        if (!window.Create(title, width, height)) return false;
+    bool Create(const char *title, int width, int height) {
+        if (!window.Create(title, width, height))
+            return false;
         kvtest::KeepGLDriversLoaded();
         return true;
     }
@@ -129,4 +133,4 @@ TEST_F(GLWindowTest, TheContextMovesToWhicheverThreadLocksIt) {
     EXPECT_EQ(nullptr, SDL_GL_GetCurrentContext());
 }
 
-}  // namespace
+} // namespace

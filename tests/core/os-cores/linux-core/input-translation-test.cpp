@@ -36,7 +36,7 @@ class RecordingSink : public InputSink {
     static std::string Xy(float x, float y) {
         return std::to_string((int)x) + "," + std::to_string((int)y);
     }
-    void Add(const std::string& record) { records.push_back(record); }
+    void Add(const std::string &record) { records.push_back(record); }
 };
 
 typedef std::vector<std::string> Records;
@@ -63,7 +63,7 @@ SDL_Event Key(Uint32 type, SDL_Keycode sym, Uint16 mod = KMOD_NONE, Uint8 repeat
     return event;
 }
 
-SDL_Event Text(const char* utf8) {
+SDL_Event Text(const char *utf8) {
     SDL_Event event;
     SDL_zero(event);
     event.type = SDL_TEXTINPUT;
@@ -111,15 +111,16 @@ SDL_Event Window(Uint8 window_event) {
     return event;
 }
 
-Records Translate(const std::vector<SDL_Event>& events, const InputContext& context) {
+Records Translate(const std::vector<SDL_Event> &events, const InputContext &context) {
     RecordingSink sink;
-    for (const SDL_Event& event : events) TranslateEvent(event, context, &sink);
+    for (const SDL_Event &event : events)
+        TranslateEvent(event, context, &sink);
     return sink.records;
 }
 
 TEST(InputTranslationTest, KeyDownPostsTheEngineCodeAndControlCharactersPostTheirCharacter) {
     struct Case {
-        const char* name;
+        const char *name;
         SDL_Keycode sym;
         Records expected;
     };
@@ -158,7 +159,7 @@ TEST(InputTranslationTest, KeyDownPostsTheEngineCodeAndControlCharactersPostThei
         {"a-umlaut key", 0xE4, {}},
         {"e-acute key", 0xE9, {}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.expected, Translate({Key(SDL_KEYDOWN, c.sym)}, Windowed()));
     }
@@ -173,7 +174,7 @@ TEST(InputTranslationTest, KeyUpPostsTheCodeWithoutACharacter) {
 
 TEST(InputTranslationTest, TypedTextPostsPrintableAsciiCharacters) {
     struct Case {
-        const char* name;
+        const char *name;
         std::vector<SDL_Event> events;
         Records expected;
     };
@@ -182,13 +183,14 @@ TEST(InputTranslationTest, TypedTextPostsPrintableAsciiCharacters) {
         {"A key with shift",
          {Key(SDL_KEYDOWN, SDLK_a, KMOD_LSHIFT), Text("A")},
          {"key 8 65", "char 65"}},
-        {"held key repeats", {Key(SDL_KEYDOWN, SDLK_b, KMOD_NONE, 1), Text("b")},
+        {"held key repeats",
+         {Key(SDL_KEYDOWN, SDLK_b, KMOD_NONE, 1), Text("b")},
          {"key 8 66", "char 98"}},
         {"non-ASCII text posts nothing", {Text("\xC3\xA4")}, {}},
         {"ASCII around a multi-byte character", {Text("x\xE2\x82\xACy")}, {"char 120", "char 121"}},
         {"punctuation", {Text(",.~")}, {"char 44", "char 46", "char 126"}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.expected, Translate(c.events, Windowed()));
     }
@@ -216,7 +218,7 @@ TEST(InputTranslationTest, WheelStepsAreOneHundredTwentyPerNotchTruncatedTowardZ
     struct Case {
         float precise_y;
         Uint32 direction;
-        const char* expected;
+        const char *expected;
     };
     const Case cases[] = {
         {1.0f, SDL_MOUSEWHEEL_NORMAL, "wheel 120 100,200"},
@@ -225,7 +227,7 @@ TEST(InputTranslationTest, WheelStepsAreOneHundredTwentyPerNotchTruncatedTowardZ
         {-1.5f, SDL_MOUSEWHEEL_NORMAL, "wheel -180 100,200"},
         {1.0f, SDL_MOUSEWHEEL_FLIPPED, "wheel -120 100,200"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.precise_y);
         EXPECT_EQ(Records({c.expected}), Translate({Wheel(c.precise_y, c.direction)}, Windowed()));
     }
@@ -236,7 +238,7 @@ TEST(InputTranslationTest, PositionsAreStretchedToTheGameAndOutsideOnesAreDroppe
     fullscreen.window_width = 1440;
     fullscreen.window_height = 900;
     struct Case {
-        const char* name;
+        const char *name;
         InputContext context;
         int x, y;
         Records expected;
@@ -250,7 +252,7 @@ TEST(InputTranslationTest, PositionsAreStretchedToTheGameAndOutsideOnesAreDroppe
         {"right of the window", Windowed(), 1024, 100, {}},
         {"below the window", Windowed(), 100, 768, {}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.expected,
                   Translate({Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, c.x, c.y)}, c.context));
@@ -260,7 +262,7 @@ TEST(InputTranslationTest, PositionsAreStretchedToTheGameAndOutsideOnesAreDroppe
 
 TEST(InputTranslationTest, ShellKeysAndWindowEventsBecomeActionsAndPostNoInput) {
     struct Case {
-        const char* name;
+        const char *name;
         SDL_Event event;
         ShellAction action;
     };
@@ -282,7 +284,7 @@ TEST(InputTranslationTest, ShellKeysAndWindowEventsBecomeActionsAndPostNoInput) 
     for (bool program_loaded : {true, false}) {
         InputContext context = Windowed();
         context.program_loaded = program_loaded;
-        for (const Case& c : cases) {
+        for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.name) + (program_loaded ? "" : " without a program"));
             RecordingSink sink;
             EXPECT_EQ(c.action, TranslateEvent(c.event, context, &sink));
@@ -338,7 +340,7 @@ TEST_F(CoreInputSinkTest, TranslatedEventsReachTheProgramWithTheirCodes) {
     context.game_height = boot.program.record.parms.height;
     context.window_width = context.game_width * 2;
     context.window_height = context.game_height * 2;
-    for (const SDL_Event& event :
+    for (const SDL_Event &event :
          {Key(SDL_KEYDOWN, SDLK_BACKSPACE), Key(SDL_KEYDOWN, SDLK_a, KMOD_LSHIFT), Text("A"),
           Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 200, 100), Wheel(1.0f)})
         TranslateEvent(event, context, &sink);
@@ -374,4 +376,4 @@ TEST_F(CoreInputSinkTest, NothingIsPostedOnceTheShutdownHasStarted) {
     EXPECT_EQ(0, kv->GetKeyState(65));
 }
 
-}  // namespace
+} // namespace

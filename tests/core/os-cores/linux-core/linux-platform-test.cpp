@@ -21,7 +21,7 @@ namespace {
 std::vector<std::string> opened_urls;
 bool url_handler_result = true;
 
-bool RecordUrl(const char* url) {
+bool RecordUrl(const char *url) {
     opened_urls.push_back(url);
     return url_handler_result;
 }
@@ -31,7 +31,9 @@ class RecordingController : public LinuxWindowController {
     void ResizeBackbuffer() override { calls.push_back("resize"); }
     void GoFullscreenMode() override { calls.push_back("fullscreen"); }
     void GoWindowedMode() override { calls.push_back("windowed"); }
-    void SetWindowTitle(const char* title) override { calls.push_back(std::string("title ") + title); }
+    void SetWindowTitle(const char *title) override {
+        calls.push_back(std::string("title ") + title);
+    }
     void Terminate() override { calls.push_back("terminate"); }
     bool IsInFullscreenMode() const override { return false; }
     std::vector<std::string> calls;
@@ -81,16 +83,17 @@ TEST_F(LinuxPlatformTest, MessageBoxesAndLogLinesGoToStderrAsOneLineEach) {
 
 TEST_F(LinuxPlatformTest, UrlsAreEscapedAndOnlyWebAndMailUrlsAreOpened) {
     struct Case {
-        const char* name;
-        const char* parameter;
-        const char* opened;  // null: refused
+        const char *name;
+        const char *parameter;
+        const char *opened; // null: refused
     };
     const Case cases[] = {
         {"plain web page", "http://example.com/news?id=3#top", "http://example.com/news?id=3#top"},
         {"secure, any case", "HTTPS://example.com/", "HTTPS://example.com/"},
         {"mail with a subject", "mailto:baron@example.com?subject=Hello there",
          "mailto:baron@example.com?subject=Hello%20there"},
-        {"Latin-1 text becomes UTF-8", "http://example.com/caf\xE9", "http://example.com/caf%C3%A9"},
+        {"Latin-1 text becomes UTF-8", "http://example.com/caf\xE9",
+         "http://example.com/caf%C3%A9"},
         {"characters a URL cannot hold", "http://example.com/<\"a\">|{x}",
          "http://example.com/%3C%22a%22%3E%7C%7Bx%7D"},
         {"a control character cannot split the argument", "http://example.com/a\nb",
@@ -101,7 +104,7 @@ TEST_F(LinuxPlatformTest, UrlsAreEscapedAndOnlyWebAndMailUrlsAreOpened) {
         {"option-like text", "--help", nullptr},
         {"empty", "", nullptr},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         opened_urls.clear();
         log->Clear();
@@ -118,7 +121,7 @@ TEST_F(LinuxPlatformTest, UrlsAreEscapedAndOnlyWebAndMailUrlsAreOpened) {
 }
 
 TEST_F(LinuxPlatformTest, AllThreeUrlCommandsOpenAndAFailedOpenIsReported) {
-    for (const char* key : {"OpenURL", "IPHONE_OpenURL", "ComposeMail"}) {
+    for (const char *key : {"OpenURL", "IPHONE_OpenURL", "ComposeMail"}) {
         SCOPED_TRACE(key);
         opened_urls.clear();
         log->Clear();
@@ -152,10 +155,15 @@ TEST_F(LinuxPlatformTest, OpeningAUrlInFullScreenFirstAsksForWindowedMode) {
 }
 
 TEST_F(LinuxPlatformTest, GameCenterAndUnknownCommandsAnswerNothing) {
-    const char* const parameters[] = {"IsAvailable", "IsAuthenticated", "Authenticate",
-                                      "UnlockAchievement,first_win,100", "ShowAchievements",
-                                      "SubmitScore,daily,1500", "ShowLeaderboards,daily,0", ""};
-    for (const char* parameter : parameters) {
+    const char *const parameters[] = {"IsAvailable",
+                                      "IsAuthenticated",
+                                      "Authenticate",
+                                      "UnlockAchievement,first_win,100",
+                                      "ShowAchievements",
+                                      "SubmitScore,daily,1500",
+                                      "ShowLeaderboards,daily,0",
+                                      ""};
+    for (const char *parameter : parameters) {
         SCOPED_TRACE(parameter);
         EXPECT_EQ(nullptr, platform.Extension("GameCenter", parameter));
     }
@@ -168,7 +176,7 @@ TEST_F(LinuxPlatformTest, GameCenterAndUnknownCommandsAnswerNothing) {
 TEST_F(LinuxPlatformTest, CreatingTheWindowReportsItAndRequestsTheCurrentModeEachTime) {
     RecordingController controller;
     LinuxGetPlatformState()->controller = &controller;
-    KvVideoParams* current = KVI_GetCurrentParams();
+    KvVideoParams *current = KVI_GetCurrentParams();
     current->width = 800;
     current->height = 600;
     current->windowed = false;
@@ -179,15 +187,16 @@ TEST_F(LinuxPlatformTest, CreatingTheWindowReportsItAndRequestsTheCurrentModeEac
         SCOPED_TRACE(round);
         LinuxGetPlatformState()->skip_frames = 0;
         EXPECT_TRUE(platform.CreateWindow());
-        EXPECT_EQ(round, log->Count(RecordingLog::PRINT, "Window already created. Resizing to 800x600.\n"));
+        EXPECT_EQ(round, log->Count(RecordingLog::PRINT,
+                                    "Window already created. Resizing to 800x600.\n"));
         EXPECT_EQ(round, log->Count(RecordingLog::PRINT, "Desktop resolution 1920 x 1080"));
         EXPECT_EQ(1, LinuxGetPlatformState()->skip_frames.load());
         EXPECT_EQ(800, LinuxGetPlatformState()->requested_width.load());
         EXPECT_EQ(600, LinuxGetPlatformState()->requested_height.load());
         controller.calls.clear();
         LinuxRunMainThreadQueue();
-        EXPECT_EQ(std::vector<std::string>({std::string("title ") + boot.program.record.title,
-                                            "resize", "fullscreen"}),
+        EXPECT_EQ(std::vector<std::string>(
+                      {std::string("title ") + boot.program.record.title, "resize", "fullscreen"}),
                   controller.calls);
     }
 }
@@ -206,7 +215,7 @@ TEST_F(LinuxPlatformTest, DestroyingTheWindowOnlyLogsIt) {
 }
 
 TEST_F(LinuxPlatformTest, TheCursorIsLeftAloneAndTheFactoriesAreTheConfiguredOnes) {
-    const char* name = "arrow";
+    const char *name = "arrow";
     EXPECT_EQ(name, platform.SetCursor(name));
     EXPECT_EQ(nullptr, platform.SetCursor(nullptr));
     EXPECT_EQ(CreateRendImpNull(), platform.CreateRendImp());
@@ -233,4 +242,4 @@ TEST_F(LinuxPlatformTest, OnlyTheFirstDesktopQueryZeroesTheScreenSize) {
     EXPECT_EQ(0, platform.GetDesktopInfo(nullptr));
 }
 
-}  // namespace
+} // namespace

@@ -45,6 +45,18 @@ std::string ToString(const Pixel& p)
            << "expected " << ToString(expected) << " got " << ToString(actual);
 }
 
+// SDL video is started once and left running: quitting it closes the X display, which unloads
+// Mesa's driver, and the driver leaves blocks behind at unload that the leak checker cannot
+// trace to it any more.
+std::string StartVideo()
+{
+    static std::string error = [] {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? std::string() : SDL_GetError();
+    }();
+    return error;
+}
+
 // The test's own window and GL context; the renderer draws into its back buffer.
 class GlWindow {
   public:
@@ -52,16 +64,14 @@ class GlWindow {
     {
         if (context_) SDL_GL_DeleteContext(context_);
         if (window_) SDL_DestroyWindow(window_);
-        if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     // Empty when the window is up, else why not.
     std::string Open(int width, int height)
     {
         height_ = height;
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SDL_GetError();
-        video_ = true;
+        std::string error = StartVideo();
+        if (!error.empty()) return error;
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -94,7 +104,6 @@ class GlWindow {
   private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
-    bool video_ = false;
     int height_ = 0;
 };
 
@@ -172,6 +181,30 @@ TEST_F(RendererTest, InitTestsTheImplementationAndMarksTheRendererReady)
     EXPECT_FALSE(renderer.UsesBGRAPixels());
     EXPECT_TRUE(renderer.UsesBGRAColors());
     EXPECT_EQ(KV_BLEND_NORMAL, renderer.GetAppliedBlendMode());
+}
+
+TEST_F(RendererTest, ResolutionsUpToTheDesktopAreSupportedAndReinitResizesTheViewport)
+{
+    KvScreenInfo* screen = KVI_GetScreenInfo();
+    KvScreenInfo kept = *screen;
+    screen->desktop_width = 1280;
+    screen->desktop_height = 800;
+    struct Case {
+        int width, height;
+        bool supported;
+    } cases[] = {{1024, 768, true}, {1280, 800, true}, {1281, 800, false}, {1280, 801, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.supported, renderer.IsResolutionSupported(c.width, c.height))
+            << c.width << "x" << c.height;
+    EXPECT_EQ(1, log.Count(RecordingLog::LOG, "IsResolutionSupported 1281x800 ?\n"));
+    *screen = kept;
+
+    // Without the platform's window there is no mode to change; the GL state follows anyway.
+    EXPECT_TRUE(renderer.Reinit(320, 240, true));
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(320, viewport[2]);
+    EXPECT_EQ(240, viewport[3]);
 }
 
 TEST_F(RendererTest, ClearScreenFillsWithTheColourAndLinesDrawNothing)
@@ -386,7 +419,9 @@ TEST_F(RendererTest, RenderTargetIsDrawnBackUprightThroughItsTextureRectangle)
     GLint format = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
     EXPECT_EQ(GL_RGB, format);
-    renderer.SetTexture(0, nullptr);
+    // Back to what the renderer believes is bound: drawing into the target while its own
+    // texture is bound would read and write the same pixels.
+    glBindTexture(GL_TEXTURE_2D, 0);
 
     // Blue target with a red block in its top-left corner and a green one bottom-right.
     renderer.BeginFrame(0);
