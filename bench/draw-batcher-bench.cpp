@@ -17,11 +17,10 @@ namespace {
 struct SpriteSet {
     KvBitmap bitmaps[2];
 
-    explicit SpriteSet(bool alternate_textures)
-    {
+    explicit SpriteSet(bool alternate_textures) {
         memset(bitmaps, 0, sizeof(bitmaps));
         for (int i = 0; i < 2; i++) {
-            KvBitmap& b = bitmaps[i];
+            KvBitmap &b = bitmaps[i];
             b.width = b.image_width = 32;
             b.height = b.image_height = 32;
             b.load_state = KV_BITMAP_LOADED;
@@ -32,14 +31,13 @@ struct SpriteSet {
             b.hw.v1 = 0.25f;
             b.hw.texture_width = b.hw.texture_height = 256;
         }
-        bitmaps[0].hw.texture = reinterpret_cast<RendImpTexture*>(0x1000);
+        bitmaps[0].hw.texture = reinterpret_cast<RendImpTexture *>(0x1000);
         bitmaps[1].hw.texture =
-            reinterpret_cast<RendImpTexture*>(alternate_textures ? 0x2000 : 0x1000);
+            reinterpret_cast<RendImpTexture *>(alternate_textures ? 0x2000 : 0x1000);
     }
 };
 
-void StartNullRenderer()
-{
+void StartNullRenderer() {
     KVI_ResetState(nullptr);
     KVI_SetRendImp(CreateRendImpNull());
     kv_state.requested_params.width = 1024;
@@ -48,14 +46,12 @@ void StartNullRenderer()
     KVI_InitRendImp();
 }
 
-void StopRenderer()
-{
+void StopRenderer() {
     KVI_ShutdownRendImp();
     KVI_SetRendImp(nullptr);
 }
 
-void DrawSprites(benchmark::State& state, bool alternate_textures)
-{
+void DrawSprites(benchmark::State &state, bool alternate_textures) {
     StartNullRenderer();
     SpriteSet sprites(alternate_textures);
     const int count = (int)state.range(0);
@@ -70,10 +66,10 @@ void DrawSprites(benchmark::State& state, bool alternate_textures)
     StopRenderer();
 }
 
-void BM_SpritesOneAtlas(benchmark::State& state) { DrawSprites(state, false); }
-void BM_SpritesAlternatingTextures(benchmark::State& state) { DrawSprites(state, true); }
+void BM_SpritesOneAtlas(benchmark::State &state) { DrawSprites(state, false); }
+void BM_SpritesAlternatingTextures(benchmark::State &state) { DrawSprites(state, true); }
 
 BENCHMARK(BM_SpritesOneAtlas)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_SpritesAlternatingTextures)->Arg(1000)->Arg(10000)->Arg(100000);
 
-}  // namespace
+} // namespace

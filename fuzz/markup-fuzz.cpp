@@ -23,39 +23,38 @@ namespace {
 
 class CheckingRenderer : public RendImpNull {
   public:
-    void DrawTriangles(const KvVertex* vertices, int32_t vertex_count, const uint16_t* indices,
-                       int32_t index_count) override
-    {
+    void DrawTriangles(const KvVertex *vertices, int32_t vertex_count, const uint16_t *indices,
+                       int32_t index_count) override {
         for (int32_t i = 0; i < index_count; i++) {
-            if (indices[i] >= vertex_count) __builtin_trap();
-            const KvVertex& v = vertices[indices[i]];
-            if (!std::isfinite(v.x) || !std::isfinite(v.y)) __builtin_trap();
+            if (indices[i] >= vertex_count)
+                __builtin_trap();
+            const KvVertex &v = vertices[indices[i]];
+            if (!std::isfinite(v.x) || !std::isfinite(v.y))
+                __builtin_trap();
         }
     }
 };
 
-int Quiet(const char*, ...) { return 0; }
-int QuietLevel(int, const char*, ...) { return 0; }
+int Quiet(const char *, ...) { return 0; }
+int QuietLevel(int, const char *, ...) { return 0; }
 
 KvBitmap image;
 
-KvBitmap* AnyImage(const char*) { return &image; }
+KvBitmap *AnyImage(const char *) { return &image; }
 
-void AddGlyph(KvFont* font, int index, uint32_t code, int advance, int width)
-{
-    KvGlyph& g = font->glyphs[index];
+void AddGlyph(KvFont *font, int index, uint32_t code, int advance, int width) {
+    KvGlyph &g = font->glyphs[index];
     g.code = code;
     g.advance = (int16_t)advance;
     g.x_offset = 1;
     g.y_offset = 2;
     g.image.width = g.image.image_width = width;
     g.image.height = g.image.image_height = 10;
-    g.image.pixels = (uint8_t*)calloc((size_t)width * 10 * 4, 1);
+    g.image.pixels = (uint8_t *)calloc((size_t)width * 10 * 4, 1);
     g.image.cache_mode = KV_CACHE_FULL_DATA;
 }
 
-void MakeFont(KvFont* font, const char* name, bool utf8)
-{
+void MakeFont(KvFont *font, const char *name, bool utf8) {
     memset(font, 0, sizeof(*font));
     font->name = strdup(name);
     font->utf8 = utf8 ? 1 : 0;
@@ -67,26 +66,27 @@ void MakeFont(KvFont* font, const char* name, bool utf8)
         // Fewer than 256 glyphs: the byte values above them must never index the array.
         KVI_ResetFontGlyphs(font, 200);
         for (int c = 0; c < 200; c++) {
-            font->glyphs[c].kerning = (int8_t*)calloc(200, 1);
+            font->glyphs[c].kerning = (int8_t *)calloc(200, 1);
             font->glyphs[c].kerning[c / 2] = (int8_t)(c % 7 - 3);
-            if (c > 32) AddGlyph(font, c, (uint32_t)c, 10, 8);
+            if (c > 32)
+                AddGlyph(font, c, (uint32_t)c, 10, 8);
         }
         font->glyphs[(int)' '].advance = 5;
         return;
     }
-    const uint32_t codes[] = {'a', 'b', 'i', 's', '#', '|', ',', '.', '0', 'f',
-                              0x4E00, 0x4E8C, 0x3002, 0xFF0C, 0x5927, 0xE9};
+    const uint32_t codes[] = {'a', 'b', 'i',    's',    '#',    '|',    ',',    '.',
+                              '0', 'f', 0x4E00, 0x4E8C, 0x3002, 0xFF0C, 0x5927, 0xE9};
     const int n = (int)(sizeof(codes) / sizeof(codes[0]));
     KVI_ResetFontGlyphs(font, n + 1);
-    for (int i = 0; i < n; i++) AddGlyph(font, i, codes[i], codes[i] == 0x5927 ? 90 : 10, 8);
+    for (int i = 0; i < n; i++)
+        AddGlyph(font, i, codes[i], codes[i] == 0x5927 ? 90 : 10, 8);
     font->glyphs[n].code = ' ';
     font->glyphs[n].advance = 5;
 }
 
 KvFont fonts[2];
 
-bool SetUp()
-{
+bool SetUp() {
     KVI_CreateThreadRecordMutex();
     KVI_ResetState(nullptr);
     KVI_CreateCoreMutexes();
@@ -112,16 +112,16 @@ bool SetUp()
     return KVI_RecreateFontAtlas(&fonts[0]) && KVI_RecreateFontAtlas(&fonts[1]);
 }
 
-}  // namespace
+} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static bool ready = SetUp();
-    if (!ready || size < 1) return 0;
+    if (!ready || size < 1)
+        return 0;
     uint8_t options = data[0];
-    std::string text((const char*)data + 1, size - 1);
+    std::string text((const char *)data + 1, size - 1);
 
-    KvFont* font = &fonts[options & 1];
+    KvFont *font = &fonts[options & 1];
     const float boxes[4] = {0.0f, 35.0f, 1.0f, 200.0f};
     kv->SetTextAlign((KvTextAlign)((options >> 1) & 15));
     kv->SetTextboxWidth(boxes[(options >> 5) & 3]);

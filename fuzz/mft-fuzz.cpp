@@ -14,33 +14,32 @@ namespace {
 
 char font_name[] = "fuzz.mft";
 
-bool SameGlyphs(const KvFont& a, const KvFont& b)
-{
+bool SameGlyphs(const KvFont &a, const KvFont &b) {
     if (a.utf8 != b.utf8 || a.baseline != b.baseline || a.height != b.height ||
         a.line_spacing != b.line_spacing || a.glyph_count != b.glyph_count)
         return false;
     for (int32_t i = 0; i < a.glyph_count; i++) {
-        const KvGlyph& x = a.glyphs[i];
-        const KvGlyph& y = b.glyphs[i];
+        const KvGlyph &x = a.glyphs[i];
+        const KvGlyph &y = b.glyphs[i];
         if (x.code != y.code || x.x_offset != y.x_offset || x.y_offset != y.y_offset ||
             x.advance != y.advance || x.image.width != y.image.width ||
             x.image.height != y.image.height || !x.kerning || !y.kerning ||
             memcmp(x.kerning, y.kerning, (size_t)a.glyph_count) != 0)
             return false;
-        if ((x.image.pixels == nullptr) != (y.image.pixels == nullptr)) return false;
-        if (x.image.pixels &&
-            memcmp(x.image.pixels, y.image.pixels,
-                   (size_t)x.image.width * (size_t)x.image.height * 4) != 0)
+        if ((x.image.pixels == nullptr) != (y.image.pixels == nullptr))
+            return false;
+        if (x.image.pixels && memcmp(x.image.pixels, y.image.pixels,
+                                     (size_t)x.image.width * (size_t)x.image.height * 4) != 0)
             return false;
     }
     return true;
 }
 
-}  // namespace
+} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    if (size > 64 * 1024 * 1024) return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size > 64 * 1024 * 1024)
+        return 0;
     // Both pixel orders take their own paths through the reader and the writer.
     KVI_GetDisplayState()->bgra_pixels = size > 0 && (data[size - 1] & 1);
 
@@ -49,13 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     font.name = font_name;
     if (KVI_DecodeFontFile(&font, data, (int32_t)size, font_name)) {
         int32_t length = 0;
-        uint8_t* bytes = KVI_EncodeFontFile(&font, &length);
-        if (!bytes) __builtin_trap();
+        uint8_t *bytes = KVI_EncodeFontFile(&font, &length);
+        if (!bytes)
+            __builtin_trap();
         KvFont again;
         memset(&again, 0, sizeof(again));
         again.name = font_name;
-        if (!KVI_DecodeFontFile(&again, bytes, length, font_name)) __builtin_trap();
-        if (!SameGlyphs(font, again)) __builtin_trap();
+        if (!KVI_DecodeFontFile(&again, bytes, length, font_name))
+            __builtin_trap();
+        if (!SameGlyphs(font, again))
+            __builtin_trap();
         free(bytes);
         KVI_ResetFontGlyphs(&again, 0);
     }

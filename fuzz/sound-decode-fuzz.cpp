@@ -8,8 +8,7 @@
 
 namespace {
 
-void Check(bool decoded, const SoundPcm& pcm)
-{
+void Check(bool decoded, const SoundPcm &pcm) {
     if (!decoded) {
         if (pcm.data != nullptr || pcm.bytes != 0) {
             abort();
@@ -19,7 +18,8 @@ void Check(bool decoded, const SoundPcm& pcm)
     size_t frame = size_t(pcm.channels) * 2;
     if ((pcm.channels != 1 && pcm.channels != 2) || pcm.bits != 16 || pcm.rate <= 0 ||
         pcm.data == nullptr || pcm.bytes % frame != 0 || pcm.bytes < KV_SOUND_MIN_UPLOAD_BYTES ||
-        pcm.bytes > KV_SOUND_MAX_PCM_BYTES || pcm.fill_bytes > pcm.bytes || !(pcm.duration >= 0.0f)) {
+        pcm.bytes > KV_SOUND_MAX_PCM_BYTES || pcm.fill_bytes > pcm.bytes ||
+        !(pcm.duration >= 0.0f)) {
         abort();
     }
     // Touch every byte, so a short allocation shows under the address sanitizer.
@@ -30,10 +30,9 @@ void Check(bool decoded, const SoundPcm& pcm)
     sum = uint8_t(sum + pcm.data[pcm.bytes - 1]);
 }
 
-}  // namespace
+} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     SoundPcm pcm;
     bool decoded = SoundDecodeWav(data, size, &pcm, nullptr);
     Check(decoded, pcm);

@@ -15,7 +15,7 @@ namespace {
 const int kScreenWidth = 1024;
 const int kScreenHeight = 768;
 const int kSpriteSize = 32;
-const float kGravity = 600.0f;  // pixels per second squared
+const float kGravity = 600.0f; // pixels per second squared
 const uint32_t kSeed = 20240611u;
 // Generous bounds that still keep one run's memory and time sane.
 const int kMaxSprites = 1000000;
@@ -29,7 +29,7 @@ struct Sprite {
 struct Bench {
     SpriteBenchOptions options;
     KvProgram record;
-    KvBitmap* bitmap = nullptr;
+    KvBitmap *bitmap = nullptr;
     std::vector<Sprite> sprites;
     std::vector<double> frame_ms;
     bool have_last_draw = false;
@@ -40,8 +40,7 @@ struct Bench {
 Bench bench;
 
 // xorshift32: the same sprites on every run and every machine.
-uint32_t NextRandom(uint32_t* state)
-{
+uint32_t NextRandom(uint32_t *state) {
     uint32_t x = *state;
     x ^= x << 13;
     x ^= x >> 17;
@@ -50,21 +49,19 @@ uint32_t NextRandom(uint32_t* state)
     return x;
 }
 
-float RandomRange(uint32_t* state, float low, float high)
-{
+float RandomRange(uint32_t *state, float low, float high) {
     return low + (high - low) * (float)(NextRandom(state) >> 8) / (float)(1u << 24);
 }
 
 // A soft-edged disc, orange in the middle fading to transparent.
-void PaintSprite(KvBitmap* bitmap)
-{
+void PaintSprite(KvBitmap *bitmap) {
     const float centre = 0.5f * (float)(kSpriteSize - 1);
     for (int y = 0; y < kSpriteSize; y++) {
         for (int x = 0; x < kSpriteSize; x++) {
             float dx = (float)x - centre, dy = (float)y - centre;
             float d = std::sqrt(dx * dx + dy * dy) / (0.5f * kSpriteSize);
             float alpha = std::fmin(1.0f, std::fmax(0.0f, (1.0f - d) * 4.0f));
-            uint8_t* p = bitmap->pixels + ((size_t)y * bitmap->image_width + x) * 4;
+            uint8_t *p = bitmap->pixels + ((size_t)y * bitmap->image_width + x) * 4;
             p[0] = 255;
             p[1] = (uint8_t)(160.0f + 80.0f * (1.0f - d));
             p[2] = 40;
@@ -73,8 +70,7 @@ void PaintSprite(KvBitmap* bitmap)
     }
 }
 
-bool Init()
-{
+bool Init() {
     // Measure the engine, not the limiter.
     bench.record.parms.min_frame_ms = 0;
     bench.bitmap = kv->CreateBitmap("sprite", kSpriteSize, kSpriteSize, false);
@@ -90,7 +86,7 @@ bool Init()
 
     uint32_t random = kSeed;
     bench.sprites.resize((size_t)bench.options.sprite_count);
-    for (Sprite& s : bench.sprites) {
+    for (Sprite &s : bench.sprites) {
         s.x = RandomRange(&random, 0.0f, (float)(kScreenWidth - kSpriteSize));
         s.y = RandomRange(&random, 0.0f, 0.5f * (float)kScreenHeight);
         s.vx = RandomRange(&random, -250.0f, 250.0f);
@@ -99,15 +95,14 @@ bool Init()
     return true;
 }
 
-void Shutdown()
-{
-    if (bench.bitmap) kv->ReleaseBitmap(bench.bitmap);
+void Shutdown() {
+    if (bench.bitmap)
+        kv->ReleaseBitmap(bench.bitmap);
     bench.bitmap = nullptr;
 }
 
 // A bounce reflects the overshoot, so a sprite never leaves the screen.
-void Bounce(float* position, float* velocity, float limit)
-{
+void Bounce(float *position, float *velocity, float limit) {
     if (*position < 0.0f) {
         *position = -*position;
         *velocity = std::fabs(*velocity);
@@ -118,11 +113,10 @@ void Bounce(float* position, float* velocity, float limit)
     *position = std::fmin(std::fmax(*position, 0.0f), limit);
 }
 
-void Update(float seconds)
-{
+void Update(float seconds) {
     const float right = (float)(kScreenWidth - kSpriteSize);
     const float bottom = (float)(kScreenHeight - kSpriteSize);
-    for (Sprite& s : bench.sprites) {
+    for (Sprite &s : bench.sprites) {
         s.vy += kGravity * seconds;
         s.x += s.vx * seconds;
         s.y += s.vy * seconds;
@@ -131,11 +125,12 @@ void Update(float seconds)
     }
 }
 
-void Draw(float)
-{
-    if (bench.done) return;
+void Draw(float) {
+    if (bench.done)
+        return;
     kv->ClearScreen(0.08f, 0.08f, 0.12f);
-    for (const Sprite& s : bench.sprites) kv->DrawBitmap(bench.bitmap, s.x, s.y);
+    for (const Sprite &s : bench.sprites)
+        kv->DrawBitmap(bench.bitmap, s.x, s.y);
 
     // A frame's time runs from one draw to the next, so it covers everything the engine and
     // the platform do in between (batch flushes, upload queue, presenting).
@@ -154,20 +149,19 @@ void Draw(float)
 
 int OnEvent(KvEvent) { return 0; }
 
-bool ParseCount(const char* text, int max, int* out)
-{
-    char* end = nullptr;
+bool ParseCount(const char *text, int max, int *out) {
+    char *end = nullptr;
     long value = strtol(text, &end, 10);
-    if (end == text || *end != '\0' || value < 1 || value > max) return false;
+    if (end == text || *end != '\0' || value < 1 || value > max)
+        return false;
     *out = (int)value;
     return true;
 }
 
-}  // namespace
+} // namespace
 
-bool ParseSpriteBenchArguments(int argc, char** argv, SpriteBenchOptions* options,
-                               std::string* error)
-{
+bool ParseSpriteBenchArguments(int argc, char **argv, SpriteBenchOptions *options,
+                               std::string *error) {
     if (argc > 3) {
         *error = "too many arguments";
         return false;
@@ -183,13 +177,14 @@ bool ParseSpriteBenchArguments(int argc, char** argv, SpriteBenchOptions* option
     return true;
 }
 
-FrameTimeSummary SummariseFrameTimes(std::vector<double> frame_ms)
-{
+FrameTimeSummary SummariseFrameTimes(std::vector<double> frame_ms) {
     FrameTimeSummary summary;
-    if (frame_ms.empty()) return summary;
+    if (frame_ms.empty())
+        return summary;
     std::sort(frame_ms.begin(), frame_ms.end());
     double sum = 0.0;
-    for (double ms : frame_ms) sum += ms;
+    for (double ms : frame_ms)
+        sum += ms;
     const size_t n = frame_ms.size();
     auto rank = [&](double fraction) {
         size_t r = (size_t)std::ceil(fraction * (double)n);
@@ -201,11 +196,10 @@ FrameTimeSummary SummariseFrameTimes(std::vector<double> frame_ms)
     return summary;
 }
 
-void SpriteBenchSetup(const SpriteBenchOptions& options)
-{
+void SpriteBenchSetup(const SpriteBenchOptions &options) {
     bench = Bench();
     bench.options = options;
-    KvProgram& r = bench.record;
+    KvProgram &r = bench.record;
     memset(&r, 0, sizeof(r));
     r.interface_version = KV_API_VERSION;
     r.parms.width = kScreenWidth;
@@ -221,14 +215,13 @@ void SpriteBenchSetup(const SpriteBenchOptions& options)
     r.OnEvent = OnEvent;
 }
 
-KvProgram* SpriteBenchProgram() { return &bench.record; }
+KvProgram *SpriteBenchProgram() { return &bench.record; }
 
-const std::vector<double>& SpriteBenchFrameTimes() { return bench.frame_ms; }
+const std::vector<double> &SpriteBenchFrameTimes() { return bench.frame_ms; }
 
 bool SpriteBenchFailed() { return bench.failed; }
 
-std::string SpriteBenchReport(const SpriteBenchOptions& options, const FrameTimeSummary& summary)
-{
+std::string SpriteBenchReport(const SpriteBenchOptions &options, const FrameTimeSummary &summary) {
     char line[160];
     snprintf(line, sizeof(line), "sprites %d frames %d ms_per_frame %.3f p5 %.3f p95 %.3f",
              options.sprite_count, options.frame_count, summary.mean_ms, summary.p5_ms,

@@ -23,20 +23,19 @@ struct FrameTimeSummary {
 };
 
 // Reads "[sprites [frames]]"; false, with the reason in `error`, for anything else.
-bool ParseSpriteBenchArguments(int argc, char** argv, SpriteBenchOptions* options,
-                               std::string* error);
+bool ParseSpriteBenchArguments(int argc, char **argv, SpriteBenchOptions *options,
+                               std::string *error);
 
 FrameTimeSummary SummariseFrameTimes(std::vector<double> frame_ms);
 
 // Prepares a run with these options and answers the program record the engine is to run.
-void SpriteBenchSetup(const SpriteBenchOptions& options);
-KvProgram* SpriteBenchProgram();
+void SpriteBenchSetup(const SpriteBenchOptions &options);
+KvProgram *SpriteBenchProgram();
 
 // After the run: the frame times measured (one per frame after the first), and whether the
 // sprite bitmap could be made.
-const std::vector<double>& SpriteBenchFrameTimes();
+const std::vector<double> &SpriteBenchFrameTimes();
 bool SpriteBenchFailed();
 
 // The result line: "sprites N frames F ms_per_frame X p5 Y p95 Z".
-std::string SpriteBenchReport(const SpriteBenchOptions& options,
-                              const FrameTimeSummary& summary);
+std::string SpriteBenchReport(const SpriteBenchOptions &options, const FrameTimeSummary &summary);

@@ -18,15 +18,13 @@ namespace {
 
 const int kExitNoDisplay = 77;
 
-void Usage(const char* error)
-{
+void Usage(const char *error) {
     fprintf(stderr, "sprites: %s\nusage: sprites [sprite_count [frame_count]]\n", error);
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char **argv) {
     SpriteBenchOptions options;
     std::string error;
     if (!ParseSpriteBenchArguments(argc, argv, &options, &error)) {
@@ -38,7 +36,7 @@ int main(int argc, char** argv)
         return kExitNoDisplay;
     }
     // Without a desktop SDL falls back to drivers that show nothing (or take over the console).
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const char *driver = SDL_GetCurrentVideoDriver();
     if (!driver || (strcmp(driver, "x11") != 0 && strcmp(driver, "wayland") != 0)) {
         fprintf(stderr, "sprites: no display to run on (video driver '%s')\n",
                 driver ? driver : "");
@@ -50,14 +48,14 @@ int main(int argc, char** argv)
     SpriteBenchSetup(options);
     KVI_SetProgramSource(SpriteBenchProgram);
     LinuxResetPlatformState();
-    LinuxPlatformState* state = LinuxGetPlatformState();
+    LinuxPlatformState *state = LinuxGetPlatformState();
 
     if (!LinuxPreInit()) {
         fputs("sprites: the engine did not take the program record.\n", stderr);
         LinuxShutdown();
         return 1;
     }
-    const KvVideoParams* current = KVI_GetCurrentParams();
+    const KvVideoParams *current = KVI_GetCurrentParams();
     GLWindow window;
     if (!window.Create("sprites", current->width, current->height)) {
         fputs("sprites: unable to open the window.\n", stderr);
@@ -72,12 +70,14 @@ int main(int argc, char** argv)
     bool initialised = LinuxInit();
     window.UnlockContext();
     SDL_ShowWindow(window.Window());
-    if (!initialised) kv->RequestShutdown();
+    if (!initialised)
+        kv->RequestShutdown();
 
     while (!state->shutdown_complete) {
         SDL_Event event;
         while (SDL_PollEvent(&event))
-            if (event.type == SDL_QUIT && kv) kv->RequestShutdown();
+            if (event.type == SDL_QUIT && kv)
+                kv->RequestShutdown();
         LinuxTick(&window);
     }
 
@@ -87,7 +87,7 @@ int main(int argc, char** argv)
     // No SDL_Quit: it closes the X display, which unloads the GL driver, and Mesa's software
     // driver leaves a few blocks behind when it is unloaded; the process ends here anyway.
 
-    const std::vector<double>& frames = SpriteBenchFrameTimes();
+    const std::vector<double> &frames = SpriteBenchFrameTimes();
     if (!initialised || SpriteBenchFailed() || (int)frames.size() < options.frame_count) {
         fprintf(stderr, "sprites: the run ended after %d of %d frames.\n", (int)frames.size(),
                 options.frame_count);

@@ -9,7 +9,7 @@
 
 // Lets the compiler check the arguments of the printf-style operations at every call site.
 #if defined(__GNUC__)
-#define KV_INTERFACE_PRINTF(format_index, args_index)                                             \
+#define KV_INTERFACE_PRINTF(format_index, args_index)                                              \
     __attribute__((format(printf, format_index, args_index)))
 #else
 #define KV_INTERFACE_PRINTF(format_index, args_index)
@@ -35,9 +35,9 @@ class ColorRGBA;
 struct KvInterface;
 
 // Thread handle (null when a thread was refused) and the OS identity of a thread.
-typedef void* KvThreadHandle;
+typedef void *KvThreadHandle;
 typedef uintptr_t KvThreadId;
-typedef void (*KvThreadFunction)(void* argument);
+typedef void (*KvThreadFunction)(void *argument);
 
 // What a resource keeps. Flags; 16 asks a lookup not to create or count anything.
 typedef uint8_t KvCacheMode;
@@ -111,25 +111,25 @@ enum : int32_t {
 
 // Local date and time, as kv->GetDateTime gives it.
 struct KvDateTime {
-    int32_t year;    // full year, e.g. 2013
-    int32_t month;   // 1..12
-    int32_t day;     // 1..31
-    int32_t hour;    // 0..23
-    int32_t minute;  // 0..59
-    int32_t second;  // 0..60
+    int32_t year;   // full year, e.g. 2013
+    int32_t month;  // 1..12
+    int32_t day;    // 1..31
+    int32_t hour;   // 0..23
+    int32_t minute; // 0..59
+    int32_t second; // 0..60
 };
 
 // Data buffer of the HTTP client. A reply the client fills is followed by one
 // 0 byte that `length` does not count; release with kv->FreeBuffer.
 struct KvBuffer {
-    char* data;
+    char *data;
     int32_t length;
-    int32_t expected_length;  // the reply's Content-Length
+    int32_t expected_length; // the reply's Content-Length
 };
 
 // Result of kv->FindFiles; release with kv->FreeFileList.
 struct KvFileList {
-    char** names;
+    char **names;
     int32_t count;
 };
 
@@ -147,7 +147,7 @@ struct KvVertex {
 static_assert(sizeof(KvVertex) == 24, "KvVertex is 24 bytes");
 
 // Runs on vertices before they are batched; may change them in place.
-typedef int32_t (*KvVertexCallback)(KvVertex* vertices, int32_t count, int32_t value);
+typedef int32_t (*KvVertexCallback)(KvVertex *vertices, int32_t count, int32_t value);
 
 // The display parameters: the program's requested settings, copied whole.
 struct KvVideoParams {
@@ -155,20 +155,20 @@ struct KvVideoParams {
     int32_t height;
     bool windowed;
     bool no_sound;
-    uint8_t reserved_flag;  // program records set it to 1; nothing depends on it
+    uint8_t reserved_flag; // program records set it to 1; nothing depends on it
     bool multitouch;
     int32_t min_frame_ms;
     bool console_open;
     bool renderer_ready;
     bool developer_mode;
-    void* reserved_pointer;
-    const char* locale;
+    void *reserved_pointer;
+    const char *locale;
     bool quit_requested;
     bool reference_counting;
     int32_t reference_width;
     int32_t reference_height;
     // Zero padding to the fixed block size, whatever the pointer width.
-    uint8_t reserved[sizeof(void*) == 8 ? 52 : 64];
+    uint8_t reserved[sizeof(void *) == 8 ? 52 : 64];
 };
 static_assert(sizeof(KvVideoParams) == 104, "KvVideoParams is a 104-byte block");
 
@@ -177,7 +177,7 @@ struct KvScreenInfo {
     int32_t width;
     int32_t height;
     bool can_rotate;
-    int32_t orientation;  // 1 when width < height, else 4
+    int32_t orientation; // 1 when width < height, else 4
     int32_t desktop_width;
     int32_t desktop_height;
 };
@@ -220,14 +220,14 @@ enum KvEventType : int32_t {
 
 // Payload of pointer events (move, wheel, button up and down).
 struct KvPointerEvent {
-    int8_t index;     // pointer index; 0 for the mouse
-    int32_t x;        // program pixels, y down
+    int8_t index; // pointer index; 0 for the mouse
+    int32_t x;    // program pixels, y down
     int32_t y;
-    int16_t button;   // key code of the button: 510 left, 511 right
-    int16_t wheel;    // 120 per notch
-    int32_t prev_x;   // this pointer's position at its previous event
+    int16_t button; // key code of the button: 510 left, 511 right
+    int16_t wheel;  // 120 per notch
+    int32_t prev_x; // this pointer's position at its previous event
     int32_t prev_y;
-    uint8_t flag;     // passed through from the constructors; nothing reads it
+    uint8_t flag; // passed through from the constructors; nothing reads it
 };
 
 struct KvResizedEvent {
@@ -236,20 +236,20 @@ struct KvResizedEvent {
 };
 
 struct KvPreVideoInitEvent {
-    KvInterface* kv;
-    KvVideoParams* parms;  // the program record's parms; the receiver may change them
+    KvInterface *kv;
+    KvVideoParams *parms; // the program record's parms; the receiver may change them
 };
 
 // Game Center sign-in. Texts live in platform buffers; both null on failure.
 struct KvGcPlayerEvent {
     uint8_t success;
-    char* player_id;
-    char* player_alias;
+    char *player_id;
+    char *player_alias;
 };
 
 // `id` is owned: the core frees it after dispatch.
 struct KvGcAchievementEvent {
-    char* id;
+    char *id;
     uint8_t completed;
     float percent;
     uint8_t hidden;
@@ -257,145 +257,145 @@ struct KvGcAchievementEvent {
 
 // One score of a KV_EVENT_GC_SCORES list; the three texts are owned.
 struct KvGcScoreEntry {
-    char* player_id;
-    char* player_alias;
+    char *player_id;
+    char *player_alias;
     int32_t rank;
     int32_t value;
-    char* formatted_value;
+    char *formatted_value;
 };
 
 struct KvGcScoresEvent {
     int32_t count;
-    KvGcScoreEntry* entries;  // owned, with their texts
+    KvGcScoreEntry *entries; // owned, with their texts
 };
 
 // `category` is owned: the core frees it after dispatch.
 struct KvGcScoreEvent {
-    char* category;
+    char *category;
     int32_t score;
     uint8_t success;
 };
 
 struct KvSocialEvent {
-    char* texts[3];  // owned
+    char *texts[3]; // owned
     int32_t value;
 };
 
 struct KvCustomEvent {
-    char* texts[3];  // not owned
+    char *texts[3]; // not owned
 };
 
 // Event record of the core's queue and of the program's OnEvent, passed by value.
 // Only the payload member named by `type` has meaning.
 struct KvEvent {
-    int32_t type;  // a KvEventType
+    int32_t type; // a KvEventType
     union {
-        KvPointerEvent pointer;          // 2, 4, 5, 6
-        int8_t character;                // 1
-        const char* command;             // 7, valid during the dispatch only
-        int32_t key_code;                // 8, 9
-        uint8_t flag;                    // 10: 1 inactive, 0 active; 11: 0 before, 1 after
-        KvResizedEvent resized;          // 12
-        KvBitmap* render_target;         // 17
+        KvPointerEvent pointer;              // 2, 4, 5, 6
+        int8_t character;                    // 1
+        const char *command;                 // 7, valid during the dispatch only
+        int32_t key_code;                    // 8, 9
+        uint8_t flag;                        // 10: 1 inactive, 0 active; 11: 0 before, 1 after
+        KvResizedEvent resized;              // 12
+        KvBitmap *render_target;             // 17
         KvPreVideoInitEvent pre_video_init;  // 18
-        KvGcPlayerEvent gc_player;       // 19
-        KvGcAchievementEvent gc_achievement;  // 20
-        KvGcScoresEvent gc_scores;       // 21
-        KvGcScoreEvent gc_score;         // 22
-        KvSocialEvent social;            // 36
-        KvCustomEvent custom;            // 63
+        KvGcPlayerEvent gc_player;           // 19
+        KvGcAchievementEvent gc_achievement; // 20
+        KvGcScoresEvent gc_scores;           // 21
+        KvGcScoreEvent gc_score;             // 22
+        KvSocialEvent social;                // 36
+        KvCustomEvent custom;                // 63
     };
 };
 static_assert(sizeof(KvEvent) <= 40, "KvEvent stays a small by-value record");
 
 // The five shader operations the interface table's last entry points to.
 struct KvShaderTable {
-    KvShader* (*GetShader)(const char* name);
-    void (*SetShader)(KvShader* shader);
-    void (*SetShaderTexture)(int32_t stage, RendImpTexture* texture);
+    KvShader *(*GetShader)(const char *name);
+    void (*SetShader)(KvShader *shader);
+    void (*SetShaderTexture)(int32_t stage, RendImpTexture *texture);
     void (*SetShaderParameter)(int32_t a, int32_t b, int32_t c);
-    void (*DrawBitmapRSWithShader)(KvBitmap* bitmap, float x, float y, float angle, float scale);
+    void (*DrawBitmapRSWithShader)(KvBitmap *bitmap, float x, float y, float angle, float scale);
 };
 
 // The engine interface table: 133 operations in this fixed order, then the
 // shader table. Programs call by position, so never reorder or insert.
 struct KvInterface {
     // Log and popups
-    int (*Print)(const char* format, ...) KV_INTERFACE_PRINTF(1, 2);
-    int (*Log)(int level, const char* format, ...) KV_INTERFACE_PRINTF(2, 3);
-    int (*Popup)(int level, const char* format, ...) KV_INTERFACE_PRINTF(2, 3);
+    int (*Print)(const char *format, ...) KV_INTERFACE_PRINTF(1, 2);
+    int (*Log)(int level, const char *format, ...) KV_INTERFACE_PRINTF(2, 3);
+    int (*Popup)(int level, const char *format, ...) KV_INTERFACE_PRINTF(2, 3);
     // Threads, mutexes and the clock
     void (*Sleep)(int32_t milliseconds);
     int32_t (*GetTime)();
     uint32_t (*GetSystemTime)();
     KvDateTime (*GetDateTime)();
-    KvMutex* (*GetMutex)(const char* name);
-    void (*DestroyMutex)(KvMutex* mutex);
-    int (*LockMutex)(KvMutex* mutex);
-    int (*UnlockMutex)(KvMutex* mutex);
-    KvThreadHandle (*CreateThread)(const char* name, KvThreadFunction function, void* argument,
+    KvMutex *(*GetMutex)(const char *name);
+    void (*DestroyMutex)(KvMutex *mutex);
+    int (*LockMutex)(KvMutex *mutex);
+    int (*UnlockMutex)(KvMutex *mutex);
+    KvThreadHandle (*CreateThread)(const char *name, KvThreadFunction function, void *argument,
                                    int flags);
     KvThreadId (*GetCurrentThreadId)();
     bool (*IsMainThread)();
     void (*LockMainLoop)();
     void (*UnlockMainLoop)();
     // Fonts
-    KvFont* (*GetFont)(const char* name);
-    KvFont* (*LoadFont)(const char* name);
-    bool (*RecreateFontAtlas)(KvFont* font);
-    void (*ReleaseFont)(KvFont* font);
-    bool (*SaveFont)(KvFont* font, const char* file_name);
+    KvFont *(*GetFont)(const char *name);
+    KvFont *(*LoadFont)(const char *name);
+    bool (*RecreateFontAtlas)(KvFont *font);
+    void (*ReleaseFont)(KvFont *font);
+    bool (*SaveFont)(KvFont *font, const char *file_name);
     // Platform and lifecycle
-    const char* (*SetCursor)(const char* cursor_name);
+    const char *(*SetCursor)(const char *cursor_name);
     void (*RequestShutdown)();
     bool (*ReinitializeWithParameters)(KvVideoParams params);
-    const char* (*CallExtension)(const char* key, const char* parameter);
+    const char *(*CallExtension)(const char *key, const char *parameter);
     // Files
-    char* (*GetPath)(int kind, const char* format, ...) KV_INTERFACE_PRINTF(2, 3);
-    char* (*GetPathEx)(char* buffer, int size, int kind, const char* format, ...)
-        KV_INTERFACE_PRINTF(4, 5);
-    bool (*CreateDirectory)(const char* path);
-    void (*AddSearchPath)(const char* path, bool add_first);
-    void (*RemoveSearchPath)(const char* path);
-    const char* (*GetSearchPath)(int index);
+    char *(*GetPath)(int kind, const char *format, ...)KV_INTERFACE_PRINTF(2, 3);
+    char *(*GetPathEx)(char *buffer, int size, int kind, const char *format,
+                       ...)KV_INTERFACE_PRINTF(4, 5);
+    bool (*CreateDirectory)(const char *path);
+    void (*AddSearchPath)(const char *path, bool add_first);
+    void (*RemoveSearchPath)(const char *path);
+    const char *(*GetSearchPath)(int index);
     int (*GetNumSearchPaths)();
-    bool (*DeleteFile)(const char* path);
-    KvFileHandle* (*OpenFile)(const char* name, const char* mode);
-    int (*CloseFile)(KvFileHandle* handle);
-    int (*ReadFile)(void* buffer, int length, KvFileHandle* handle);
-    int (*WriteFile)(const void* data, int length, KvFileHandle* handle);
-    int (*FlushFile)(KvFileHandle* handle);
-    int (*TellFile)(KvFileHandle* handle);
-    bool (*SeekFile)(KvFileHandle* handle, int offset, int origin);
-    int (*FileGetChar)(KvFileHandle* handle);
-    bool (*FileSeek)(KvFileHandle* handle, int offset, int origin);
-    int (*FileTell)(KvFileHandle* handle);
-    int (*FileRead)(void* buffer, int size, int count, KvFileHandle* handle);
-    int (*FileWrite)(const void* data, int size, int count, KvFileHandle* handle);
-    bool (*FindFiles)(KvFileList* list, const char* folder, const char* wildcard, bool recurse);
-    void (*FreeFileList)(KvFileList* list);
+    bool (*DeleteFile)(const char *path);
+    KvFileHandle *(*OpenFile)(const char *name, const char *mode);
+    int (*CloseFile)(KvFileHandle *handle);
+    int (*ReadFile)(void *buffer, int length, KvFileHandle *handle);
+    int (*WriteFile)(const void *data, int length, KvFileHandle *handle);
+    int (*FlushFile)(KvFileHandle *handle);
+    int (*TellFile)(KvFileHandle *handle);
+    bool (*SeekFile)(KvFileHandle *handle, int offset, int origin);
+    int (*FileGetChar)(KvFileHandle *handle);
+    bool (*FileSeek)(KvFileHandle *handle, int offset, int origin);
+    int (*FileTell)(KvFileHandle *handle);
+    int (*FileRead)(void *buffer, int size, int count, KvFileHandle *handle);
+    int (*FileWrite)(const void *data, int size, int count, KvFileHandle *handle);
+    bool (*FindFiles)(KvFileList *list, const char *folder, const char *wildcard, bool recurse);
+    void (*FreeFileList)(KvFileList *list);
     // HTTP
-    int (*HttpRequest)(int type, const char* url, const char* content_type, const char* body,
-                       int body_length, KvBuffer* reply, const volatile int* cancel);
-    int (*HttpRequestRaw)(int type, const char* url, const char* header, int header_length,
-                          const char* body, int body_length, KvBuffer* header_reply,
-                          KvBuffer* body_reply, const volatile int* cancel);
+    int (*HttpRequest)(int type, const char *url, const char *content_type, const char *body,
+                       int body_length, KvBuffer *reply, const volatile int *cancel);
+    int (*HttpRequestRaw)(int type, const char *url, const char *header, int header_length,
+                          const char *body, int body_length, KvBuffer *header_reply,
+                          KvBuffer *body_reply, const volatile int *cancel);
     KvBuffer (*CreateBuffer)(int size);
-    void (*FreeBuffer)(KvBuffer* buffer);
+    void (*FreeBuffer)(KvBuffer *buffer);
     // Key states
     int32_t (*GetKeyState)(int key_code);
     void (*SetKeyState)(int key_code, int32_t state);
     float (*GetKeyStateFloat)(int index);
     void (*SetKeyStateFloat)(int index, float value);
     // Sounds
-    KvSound* (*GetSound)(const char* name);
-    KvSound* (*LoadSound)(const char* name);
-    KvSound* (*GetSoundEx)(const char* name, KvCacheMode mode);
-    void (*ReleaseSound)(KvSound* sound);
-    void (*SetSoundCacheMode)(KvSound* sound, KvCacheMode mode);
+    KvSound *(*GetSound)(const char *name);
+    KvSound *(*LoadSound)(const char *name);
+    KvSound *(*GetSoundEx)(const char *name, KvCacheMode mode);
+    void (*ReleaseSound)(KvSound *sound);
+    void (*SetSoundCacheMode)(KvSound *sound, KvCacheMode mode);
     // Channels and music
     void (*SetSoundVolume)(float volume);
-    int (*PlaySound)(KvSound* sound, float volume, float pan, float pitch);
+    int (*PlaySound)(KvSound *sound, float volume, float pan, float pitch);
     void (*StopChannel)(int channel);
     void (*SetChannelPan)(int channel, float pan);
     void (*SetChannelVolume)(int channel, float volume);
@@ -403,46 +403,46 @@ struct KvInterface {
     void (*SetChannelLooping)(int channel, bool looping);
     void (*SetChannelFrequency)(int channel, float pitch);
     bool (*IsChannelPlaying)(int channel);
-    KvSound* (*GetChannelSound)(int channel);
+    KvSound *(*GetChannelSound)(int channel);
     void (*SlideChannelVolume)(int channel, float target_volume, float seconds);
     void (*FadeOutChannel)(int channel, float seconds);
-    void (*PlayMusic)(KvSound* sound, float volume, float fade_in_seconds);
+    void (*PlayMusic)(KvSound *sound, float volume, float fade_in_seconds);
     void (*StopMusic)(float fade_out_seconds);
     void (*PauseMusic)(bool paused);
     void (*SetMusicLooping)(bool looping);
-    KvSound* (*GetCurrentMusic)();
+    KvSound *(*GetCurrentMusic)();
     void (*SlideMusicVolume)(float target_volume, float seconds);
     // Transform, projection and vertex-callback stacks
-    void (*PushTransform)(const Matrix4* matrix);
+    void (*PushTransform)(const Matrix4 *matrix);
     void (*PopTransform)();
-    void (*GetTransform)(Matrix4* out);
-    void (*PushProjectionTransform)(const Matrix4* matrix);
+    void (*GetTransform)(Matrix4 *out);
+    void (*PushProjectionTransform)(const Matrix4 *matrix);
     void (*PopProjectionTransform)();
-    void (*GetProjectionTransform)(Matrix4* out);
+    void (*GetProjectionTransform)(Matrix4 *out);
     void (*PushVertexCallback)(KvVertexCallback callback, int32_t value);
     void (*PopVertexCallback)();
     bool (*RemoveVertexCallback)(KvVertexCallback callback, int32_t value);
-    void (*ApplyVertexCallbacks)(KvVertex* vertex);
+    void (*ApplyVertexCallbacks)(KvVertex *vertex);
     // Bitmaps
-    KvBitmap* (*GetBitmap)(const char* name);
-    KvBitmap* (*GetBitmapEx)(const char* name, KvCacheMode mode);
-    KvBitmap* (*LoadBitmap)(const char* name, KvCacheMode mode);
-    void (*ReleaseBitmap)(KvBitmap* bitmap);
-    bool (*SaveBitmap)(KvBitmap* bitmap, const char* file_name, int jpeg_quality);
-    void (*RefreshBitmap)(KvBitmap* bitmap);
-    void (*ResizeBitmap)(KvBitmap* bitmap, int width, int height);
-    void (*SetBitmapCacheMode)(KvBitmap* bitmap, KvCacheMode mode);
-    KvBitmap* (*CreateBitmap)(const char* name, int width, int height, bool render_target);
-    void (*SetBitmapFrame)(KvBitmap* bitmap, int frame);
+    KvBitmap *(*GetBitmap)(const char *name);
+    KvBitmap *(*GetBitmapEx)(const char *name, KvCacheMode mode);
+    KvBitmap *(*LoadBitmap)(const char *name, KvCacheMode mode);
+    void (*ReleaseBitmap)(KvBitmap *bitmap);
+    bool (*SaveBitmap)(KvBitmap *bitmap, const char *file_name, int jpeg_quality);
+    void (*RefreshBitmap)(KvBitmap *bitmap);
+    void (*ResizeBitmap)(KvBitmap *bitmap, int width, int height);
+    void (*SetBitmapCacheMode)(KvBitmap *bitmap, KvCacheMode mode);
+    KvBitmap *(*CreateBitmap)(const char *name, int width, int height, bool render_target);
+    void (*SetBitmapFrame)(KvBitmap *bitmap, int frame);
     // Drawing state, scissor and render targets
     void (*ClearScreen)(float r, float g, float b);
     bool (*SetScissorRectangle)(int x, int y, int width, int height);
     void (*ClearScissorRectangle)();
     int (*PushScissorRectangle)(int x, int y, int width, int height);
     void (*PopScissorRectangle)();
-    int (*PushRenderTarget)(KvBitmap* target);
+    int (*PushRenderTarget)(KvBitmap *target);
     int (*PopRenderTarget)();
-    KvBitmap* (*GetRenderTarget)();
+    KvBitmap *(*GetRenderTarget)();
     void (*SetBlend)(KvBlendMode mode);
     void (*SetPixelFilter)(KvPixelFilter filter);
     void (*SetColor)(float r, float g, float b);
@@ -451,24 +451,24 @@ struct KvInterface {
     void (*SetTextboxWidth)(float width);
     void (*SetTextTransform)(float scale_x, float scale_y, float angle);
     // Drawing
-    void (*DrawBitmap)(KvBitmap* bitmap, float x, float y);
-    void (*DrawBitmapRS)(KvBitmap* bitmap, float x, float y, float angle, float scale);
-    void (*DrawBitmapLine)(KvBitmap* bitmap, const Vector2* a, const Vector2* b, float width_a,
-                           float width_b, const ColorRGBA* color_a, const ColorRGBA* color_b);
-    void (*DrawSubBitmap)(KvBitmap* bitmap, float x, float y, float source_left, float source_top,
+    void (*DrawBitmap)(KvBitmap *bitmap, float x, float y);
+    void (*DrawBitmapRS)(KvBitmap *bitmap, float x, float y, float angle, float scale);
+    void (*DrawBitmapLine)(KvBitmap *bitmap, const Vector2 *a, const Vector2 *b, float width_a,
+                           float width_b, const ColorRGBA *color_a, const ColorRGBA *color_b);
+    void (*DrawSubBitmap)(KvBitmap *bitmap, float x, float y, float source_left, float source_top,
                           float source_right, float source_bottom);
-    float (*DrawText)(KvFont* font, float x, float y, const char* format, ...)
+    float (*DrawText)(KvFont *font, float x, float y, const char *format, ...)
         KV_INTERFACE_PRINTF(4, 5);
     void (*DrawRect)(float x, float y, float width, float height);
     void (*DrawLine)(float x0, float y0, float x1, float y1);
-    void (*DrawLineVertices)(const KvVertex* two_vertices);
-    void (*DrawQuad)(KvBitmap* bitmap, const KvVertex* four_vertices);
-    void (*DrawVertices)(KvBitmap* bitmap, const KvVertex* vertices, int32_t vertex_count,
-                         const uint16_t* indices, int32_t index_count);
-    void (*GetTextSize)(KvFont* font, float* width, float* height, const char* format, ...)
+    void (*DrawLineVertices)(const KvVertex *two_vertices);
+    void (*DrawQuad)(KvBitmap *bitmap, const KvVertex *four_vertices);
+    void (*DrawVertices)(KvBitmap *bitmap, const KvVertex *vertices, int32_t vertex_count,
+                         const uint16_t *indices, int32_t index_count);
+    void (*GetTextSize)(KvFont *font, float *width, float *height, const char *format, ...)
         KV_INTERFACE_PRINTF(4, 5);
-    float (*GetTextWidth)(KvFont* font, const char* format, ...) KV_INTERFACE_PRINTF(2, 3);
-    float (*GetTextHeight)(KvFont* font, const char* format, ...) KV_INTERFACE_PRINTF(2, 3);
+    float (*GetTextWidth)(KvFont *font, const char *format, ...) KV_INTERFACE_PRINTF(2, 3);
+    float (*GetTextHeight)(KvFont *font, const char *format, ...) KV_INTERFACE_PRINTF(2, 3);
     void (*SetProjectionParameters)(float near_plane, float middle_plane, float far_plane);
     void (*SetDepth)(float z);
     float (*GetDepth)();
@@ -477,18 +477,18 @@ struct KvInterface {
     void (*SetRenderStatef)(int32_t state, float value);
     void (*SetRenderStatei)(int32_t state, int32_t value);
     // Entry 134
-    KvShaderTable* shaders;
+    KvShaderTable *shaders;
 };
-static_assert(sizeof(KvInterface) == 134 * sizeof(void*), "KvInterface holds 134 pointer entries");
+static_assert(sizeof(KvInterface) == 134 * sizeof(void *), "KvInterface holds 134 pointer entries");
 
 // The program record: identity, requested display settings and the five callbacks.
 struct KvProgram {
-    int32_t interface_version;  // KV_API_VERSION
+    int32_t interface_version; // KV_API_VERSION
     char id[32];
     char title[128];
     char version[16];
     char developer_name[64];
-    KvInterface* kv;  // written by the core when it loads the program
+    KvInterface *kv; // written by the core when it loads the program
     KvVideoParams parms;
     bool (*Init)();
     void (*Shutdown)();
@@ -499,6 +499,6 @@ struct KvProgram {
 
 // The one interface table, shared by the core and the program; null until
 // pre-initialisation.
-extern KvInterface* kv;
+extern KvInterface *kv;
 
-#endif  // KORVA_INTERFACE_H
+#endif // KORVA_INTERFACE_H

@@ -11,15 +11,15 @@
 #include "korva-names.h"
 #include "threads.h"
 
-bool TimedRenderer::LoadBitmap(KvBitmap* bitmap)
-{
-    if (clock_ && upload_ms > 0.0) clock_->AdvanceMs(upload_ms);
-    if (on_load) on_load(bitmap);
+bool TimedRenderer::LoadBitmap(KvBitmap *bitmap) {
+    if (clock_ && upload_ms > 0.0)
+        clock_->AdvanceMs(upload_ms);
+    if (on_load)
+        on_load(bitmap);
     return RecordingRenderer::LoadBitmap(bitmap);
 }
 
-BitmapTestEnv::BitmapTestEnv() : renderer(&clock)
-{
+BitmapTestEnv::BitmapTestEnv() : renderer(&clock) {
     KVI_ResetState(nullptr);
     KVI_CreateCoreMutexes();
     KVI_SetMainThread();
@@ -32,8 +32,7 @@ BitmapTestEnv::BitmapTestEnv() : renderer(&clock)
     log.reset(new RecordingLog());
 }
 
-BitmapTestEnv::~BitmapTestEnv()
-{
+BitmapTestEnv::~BitmapTestEnv() {
     log.reset();
     KVI_SetRendImp(nullptr);
     // Frees what the table still holds, so each test ends without leaks.
@@ -42,46 +41,45 @@ BitmapTestEnv::~BitmapTestEnv()
     TestProgram::InstallNone();
 }
 
-bool BitmapTestEnv::WriteImage(const std::string& relative, int width, int height,
-                               Rgba colour) const
-{
+bool BitmapTestEnv::WriteImage(const std::string &relative, int width, int height,
+                               Rgba colour) const {
     std::string path = tree.ResPath(relative);
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
     TestBitmap image(width, height, true, relative.c_str());
     image.Fill(colour);
     std::string ending = path.size() >= 4 ? path.substr(path.size() - 4) : "";
-    if (ending == ".tga") return ImageLoaderImpPortable::WriteTGA(image.get(), path.c_str());
-    if (ending == ".jpg") return ImageLoaderImpPortable::WriteJPG(image.get(), path.c_str(), 95);
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file) return false;
+    if (ending == ".tga")
+        return ImageLoaderImpPortable::WriteTGA(image.get(), path.c_str());
+    if (ending == ".jpg")
+        return ImageLoaderImpPortable::WriteJPG(image.get(), path.c_str(), 95);
+    FILE *file = fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
     bool written = ImageLoaderImpPortable::WritePNG(image.get(), file);
     return fclose(file) == 0 && written;
 }
 
-bool BitmapTestEnv::Configure(const std::string& application_attributes)
-{
+bool BitmapTestEnv::Configure(const std::string &application_attributes) {
     KVI_GetDeviceInfo()->platform_id = KV_PLATFORM_LINUX;
     KVI_FreeDataMan(nullptr, "res://prog.xml");
-    bool written = tree.WriteRes(
-        "prog.xml", "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n"
-                    "\t<array id=\"PARAMETERS\">\n\t\t<node id=\"APPLICATION\" " +
-                        application_attributes +
-                        " />\n\t</array>\n\t<array id=\"VARIANTS\">\n"
-                        "\t\t<node id=\"LINUX\" />\n\t</array>\n</root>\n");
+    bool written =
+        tree.WriteRes("prog.xml", "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n"
+                                  "\t<array id=\"PARAMETERS\">\n\t\t<node id=\"APPLICATION\" " +
+                                      application_attributes +
+                                      " />\n\t</array>\n\t<array id=\"VARIANTS\">\n"
+                                      "\t\t<node id=\"LINUX\" />\n\t</array>\n</root>\n");
     return written && KVI_ReadProgramConfig();
 }
 
-bool BitmapTestEnv::WriteManifest(const std::string& relative, const std::string& nodes) const
-{
+bool BitmapTestEnv::WriteManifest(const std::string &relative, const std::string &nodes) const {
     KVI_FreeDataMan(nullptr, ("res://" + relative).c_str());
     return tree.WriteRes(relative, "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n"
                                    "\t<array id=\"BITMAPS\">\n" +
                                        nodes + "\t</array>\n</root>\n");
 }
 
-void BitmapTestEnv::OnLoaderThread(const std::function<void()>& work)
-{
+void BitmapTestEnv::OnLoaderThread(const std::function<void()> &work) {
     std::thread loader(work);
     loader.join();
 }

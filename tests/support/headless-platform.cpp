@@ -6,17 +6,18 @@
 HeadlessPlatform::HeadlessPlatform() {}
 
 HeadlessPlatform::~HeadlessPlatform() {
-    if (KVI_GetPlatform() == this) KVI_InstallPlatform(nullptr);
+    if (KVI_GetPlatform() == this)
+        KVI_InstallPlatform(nullptr);
 }
 
 void HeadlessPlatform::Install() { KVI_InstallPlatform(this); }
 
-int HeadlessPlatform::MessageBox(int level, const char* text) {
+int HeadlessPlatform::MessageBox(int level, const char *text) {
     message_boxes.push_back({level, text ? text : ""});
     return message_box_result;
 }
 
-void HeadlessPlatform::LogLine(const char* text) {
+void HeadlessPlatform::LogLine(const char *text) {
     std::lock_guard<std::mutex> lock(log_mutex);
     log_lines.push_back(text ? text : "");
 }
@@ -26,15 +27,16 @@ std::vector<std::string> HeadlessPlatform::LogLines() const {
     return log_lines;
 }
 
-const char* HeadlessPlatform::Extension(const char* key, const char* parameter) {
+const char *HeadlessPlatform::Extension(const char *key, const char *parameter) {
     (void)parameter;
     extension_keys.push_back(key ? key : "");
-    for (const auto& answer : extension_answers)
-        if (key && answer.first == key) return answer.second.c_str();
+    for (const auto &answer : extension_answers)
+        if (key && answer.first == key)
+            return answer.second.c_str();
     return nullptr;
 }
 
-int HeadlessPlatform::GetDesktopInfo(KvScreenInfo* info) {
+int HeadlessPlatform::GetDesktopInfo(KvScreenInfo *info) {
     ++desktop_info_calls;
     // Like a desktop platform: the first call also clears the screen size.
     if (desktop_info_calls == 1) {
@@ -54,17 +56,17 @@ bool HeadlessPlatform::CreateWindow() {
 
 void HeadlessPlatform::DestroyWindow() { ++destroy_window_calls; }
 
-RendImp* HeadlessPlatform::CreateRendImp() {
+RendImp *HeadlessPlatform::CreateRendImp() {
     ++create_rend_imp_calls;
     return rend_imp_factory ? rend_imp_factory() : CreateRendImpNull();
 }
 
-const char* HeadlessPlatform::SetCursor(const char* cursor_name) {
+const char *HeadlessPlatform::SetCursor(const char *cursor_name) {
     cursors.push_back(cursor_name ? cursor_name : "");
     return cursor_name;
 }
 
-SoundImp* HeadlessPlatform::CreateSoundImp() {
+SoundImp *HeadlessPlatform::CreateSoundImp() {
     ++create_sound_imp_calls;
     return sound_imp_factory ? sound_imp_factory() : CreateSoundImpNull();
 }

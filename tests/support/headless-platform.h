@@ -23,28 +23,28 @@ class HeadlessPlatform : public KvPlatform {
 
     void Install();
 
-    int MessageBox(int level, const char* text) override;
-    void LogLine(const char* text) override;
-    const char* Extension(const char* key, const char* parameter) override;
-    int GetDesktopInfo(KvScreenInfo* info) override;
+    int MessageBox(int level, const char *text) override;
+    void LogLine(const char *text) override;
+    const char *Extension(const char *key, const char *parameter) override;
+    int GetDesktopInfo(KvScreenInfo *info) override;
     bool CreateWindow() override;
     void DestroyWindow() override;
-    RendImp* CreateRendImp() override;
-    const char* SetCursor(const char* cursor_name) override;
-    SoundImp* CreateSoundImp() override;
+    RendImp *CreateRendImp() override;
+    const char *SetCursor(const char *cursor_name) override;
+    SoundImp *CreateSoundImp() override;
 
     std::vector<std::string> LogLines() const;
 
     // Answers
-    int message_box_result = 4;  // what the desktop platform's box answers
+    int message_box_result = 4; // what the desktop platform's box answers
     int desktop_width = 1920;
     int desktop_height = 1080;
     bool create_window_result = true;
     // Extension answers by key; keys not listed answer null.
     std::vector<std::pair<std::string, std::string>> extension_answers;
     // Factories; without one the platform hands out the null renderer and the null sound.
-    std::function<RendImp*()> rend_imp_factory;
-    std::function<SoundImp*()> sound_imp_factory;
+    std::function<RendImp *()> rend_imp_factory;
+    std::function<SoundImp *()> sound_imp_factory;
 
     // Records
     std::vector<MessageBoxCall> message_boxes;

@@ -21,23 +21,20 @@ struct ToneSpec {
     int rate = 22050;
     int frames = 2205;
     double frequency = 440.0;
-    double amplitude = 0.5;  // of full scale
+    double amplitude = 0.5; // of full scale
 };
 
-inline double ToneSample(const ToneSpec& tone, int frame)
-{
+inline double ToneSample(const ToneSpec &tone, int frame) {
     const double two_pi = 6.283185307179586;
     return tone.amplitude * std::sin(two_pi * tone.frequency * frame / tone.rate);
 }
 
-inline void PutLe16(Bytes* out, size_t at, uint32_t value)
-{
+inline void PutLe16(Bytes *out, size_t at, uint32_t value) {
     (*out)[at] = uint8_t(value);
     (*out)[at + 1] = uint8_t(value >> 8);
 }
 
-inline void PutLe32(Bytes* out, size_t at, uint32_t value)
-{
+inline void PutLe32(Bytes *out, size_t at, uint32_t value) {
     for (int i = 0; i < 4; i++) {
         (*out)[at + i] = uint8_t(value >> (8 * i));
     }
@@ -56,12 +53,11 @@ struct WavHeader {
     uint32_t byte_rate = 0;
 };
 
-inline Bytes MakeWavHeader(const WavHeader& h)
-{
+inline Bytes MakeWavHeader(const WavHeader &h) {
     Bytes out(44, 0);
-    const char* riff = "RIFF";
-    const char* wave = "WAVEfmt ";
-    const char* data = "data";
+    const char *riff = "RIFF";
+    const char *wave = "WAVEfmt ";
+    const char *data = "data";
     for (int i = 0; i < 4; i++) {
         out[i] = uint8_t(riff[i]);
         out[36 + i] = uint8_t(data[i]);
@@ -83,8 +79,7 @@ inline Bytes MakeWavHeader(const WavHeader& h)
 }
 
 // The tone's 16-bit samples, interleaved, little-endian.
-inline Bytes ToneSamples16(const ToneSpec& tone)
-{
+inline Bytes ToneSamples16(const ToneSpec &tone) {
     Bytes out;
     out.reserve(size_t(tone.frames) * tone.channels * 2);
     for (int f = 0; f < tone.frames; f++) {
@@ -97,8 +92,7 @@ inline Bytes ToneSamples16(const ToneSpec& tone)
     return out;
 }
 
-inline Bytes MakeToneWav(const ToneSpec& tone)
-{
+inline Bytes MakeToneWav(const ToneSpec &tone) {
     Bytes samples = ToneSamples16(tone);
     WavHeader h;
     h.channels = uint16_t(tone.channels);
@@ -111,8 +105,7 @@ inline Bytes MakeToneWav(const ToneSpec& tone)
 
 // Encodes the tone as Ogg Vorbis (quality 0.4). Any channel count libvorbisenc
 // accepts, so tests can make streams the decoder must refuse. Empty on failure.
-inline Bytes MakeToneOgg(const ToneSpec& tone)
-{
+inline Bytes MakeToneOgg(const ToneSpec &tone) {
     Bytes out;
     vorbis_info vi;
     vorbis_info_init(&vi);
@@ -129,7 +122,7 @@ inline Bytes MakeToneOgg(const ToneSpec& tone)
     ogg_stream_state os;
     ogg_stream_init(&os, 1234);
 
-    auto append_page = [&out](const ogg_page& page) {
+    auto append_page = [&out](const ogg_page &page) {
         out.insert(out.end(), page.header, page.header + page.header_len);
         out.insert(out.end(), page.body, page.body + page.body_len);
     };
@@ -150,7 +143,7 @@ inline Bytes MakeToneOgg(const ToneSpec& tone)
     while (!eos) {
         int n = tone.frames - frame < chunk ? tone.frames - frame : chunk;
         if (n > 0) {
-            float** buffer = vorbis_analysis_buffer(&vd, n);
+            float **buffer = vorbis_analysis_buffer(&vd, n);
             for (int i = 0; i < n; i++) {
                 float v = float(ToneSample(tone, frame + i));
                 for (int c = 0; c < tone.channels; c++) {
@@ -193,9 +186,8 @@ inline Bytes MakeToneOgg(const ToneSpec& tone)
     return out;
 }
 
-inline bool WriteBytes(const std::string& path, const Bytes& bytes)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
+inline bool WriteBytes(const std::string &path, const Bytes &bytes) {
+    FILE *f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) {
         return false;
     }
@@ -203,6 +195,6 @@ inline bool WriteBytes(const std::string& path, const Bytes& bytes)
     return std::fclose(f) == 0 && ok;
 }
 
-}  // namespace kvtest
+} // namespace kvtest
 
-#endif  // KORVA_TEST_SOUND_FIXTURES_H
+#endif // KORVA_TEST_SOUND_FIXTURES_H

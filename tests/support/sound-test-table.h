@@ -8,18 +8,18 @@
 #include "korva-interface.h"
 
 class SoundTestTable {
-public:
+  public:
     SoundTestTable();
     ~SoundTestTable();
-    SoundTestTable(const SoundTestTable&) = delete;
-    SoundTestTable& operator=(const SoundTestTable&) = delete;
+    SoundTestTable(const SoundTestTable &) = delete;
+    SoundTestTable &operator=(const SoundTestTable &) = delete;
 
     KvInterface table;
 
     // Files opened and not yet closed through the table.
     static int OpenFiles();
 
-private:
-    KvInterface* previous_kv_;
-    KvInterface* previous_state_kv_;
+  private:
+    KvInterface *previous_kv_;
+    KvInterface *previous_state_kv_;
 };

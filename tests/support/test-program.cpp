@@ -5,7 +5,7 @@
 #include "core-state.h"
 
 namespace {
-TestProgram* installed = nullptr;
+TestProgram *installed = nullptr;
 }
 
 TestProgram::TestProgram() {
@@ -22,7 +22,8 @@ TestProgram::TestProgram() {
 }
 
 TestProgram::~TestProgram() {
-    if (installed == this) InstallNone();
+    if (installed == this)
+        InstallNone();
 }
 
 void TestProgram::Install() {
@@ -35,40 +36,51 @@ void TestProgram::InstallNone() {
     KVI_SetProgramSource(nullptr);
 }
 
-KvProgram* TestProgram::Source() {
-    if (!installed) return nullptr;
+KvProgram *TestProgram::Source() {
+    if (!installed)
+        return nullptr;
     ++installed->source_calls;
     return &installed->record;
 }
 
 bool TestProgram::Init() {
-    if (!installed) return false;
+    if (!installed)
+        return false;
     ++installed->init_calls;
-    if (installed->init_hook) installed->init_hook();
+    if (installed->init_hook)
+        installed->init_hook();
     return installed->init_result;
 }
 
 void TestProgram::Shutdown() {
-    if (!installed) return;
+    if (!installed)
+        return;
     ++installed->shutdown_calls;
-    if (installed->shutdown_hook) installed->shutdown_hook();
+    if (installed->shutdown_hook)
+        installed->shutdown_hook();
 }
 
 void TestProgram::Update(float seconds) {
-    if (!installed) return;
+    if (!installed)
+        return;
     installed->updates.push_back(seconds);
-    if (installed->update_hook) installed->update_hook(seconds);
+    if (installed->update_hook)
+        installed->update_hook(seconds);
 }
 
 void TestProgram::Draw(float seconds) {
-    if (!installed) return;
+    if (!installed)
+        return;
     installed->draws.push_back(seconds);
-    if (installed->draw_hook) installed->draw_hook(seconds);
+    if (installed->draw_hook)
+        installed->draw_hook(seconds);
 }
 
 int TestProgram::OnEvent(KvEvent event) {
-    if (!installed) return 0;
+    if (!installed)
+        return 0;
     installed->events.push_back(event);
-    if (installed->event_hook) installed->event_hook(event);
+    if (installed->event_hook)
+        installed->event_hook(event);
     return installed->on_event_result;
 }

@@ -14,8 +14,8 @@ class TestProgram {
     TestProgram();
     // Uninstalls itself when it is still the installed program.
     ~TestProgram();
-    TestProgram(const TestProgram&) = delete;
-    TestProgram& operator=(const TestProgram&) = delete;
+    TestProgram(const TestProgram &) = delete;
+    TestProgram &operator=(const TestProgram &) = delete;
 
     // Makes this record the one the core obtains at KVI_LoadProgram.
     void Install();
@@ -30,7 +30,7 @@ class TestProgram {
     std::function<void()> init_hook;
     std::function<void(float)> update_hook;
     std::function<void(float)> draw_hook;
-    std::function<void(const KvEvent&)> event_hook;
+    std::function<void(const KvEvent &)> event_hook;
     std::function<void()> shutdown_hook;
 
     // Records
@@ -42,7 +42,7 @@ class TestProgram {
     std::vector<KvEvent> events;
 
   private:
-    static KvProgram* Source();
+    static KvProgram *Source();
     static bool Init();
     static void Shutdown();
     static void Update(float seconds);

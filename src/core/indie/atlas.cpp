@@ -10,8 +10,8 @@
 #include "korva-interface.h"
 #include "korva-math.h"
 #include "korva-string.h"
-#include "report.h"
 #include "pixel-ops.h"
+#include "report.h"
 
 namespace {
 
@@ -82,7 +82,8 @@ void KVI_BlitIntoAtlas(const KvBitmap *bitmap, int x, int y, KvBitmap *atlas) {
 bool KVI_PackBitmaps(KvBitmap *atlas, KvBitmap **bitmaps, int count, int max_width,
                      int max_height) {
     if (!atlas || !bitmaps || count <= 0) {
-        KVI_ReportPrint("WARNING: Failed to tile %d bitmaps into any atlas.", count < 0 ? 0 : count);
+        KVI_ReportPrint("WARNING: Failed to tile %d bitmaps into any atlas.",
+                        count < 0 ? 0 : count);
         return false;
     }
     for (int i = 0; i < count; i++) {
@@ -157,7 +158,7 @@ bool KVI_PackBitmaps(KvBitmap *atlas, KvBitmap **bitmaps, int count, int max_wid
     }
 
     KVI_ReportPrint("Choosing %dx%d, packing pixels... (ratio %.2f vs single images)", best_width,
-               best_height, pow2 / (double)best_area);
+                    best_height, pow2 / (double)best_area);
     atlas->pixels = (uint8_t *)calloc((size_t)best_area, 4u);
     if (!atlas->pixels) {
         if (kv && kv->Log)
@@ -172,6 +173,7 @@ bool KVI_PackBitmaps(KvBitmap *atlas, KvBitmap **bitmaps, int count, int max_wid
     atlas->flags |= KV_BITMAP_HAS_ALPHA;
     WalkShelves(bitmaps, count, shelf_height, best_width, best_height, PlaceIntoAtlas, atlas);
     KVI_BleedTransparentPixels(atlas);
-    KVI_ReportPrint("Successfully packed %d bitmaps into %dx%d atlas.", count, best_width, best_height);
+    KVI_ReportPrint("Successfully packed %d bitmaps into %dx%d atlas.", count, best_width,
+                    best_height);
     return true;
 }

@@ -25,29 +25,28 @@ KvBitmap bitmap_table[KV_MAX_BITMAPS];
 int bitmap_slot_count = 0;
 
 // Searched front to back; later configuration values were inserted in front.
-DynArray<KV_DataMan*> manifests;
+DynArray<KV_DataMan *> manifests;
 
 KvBitmapSourceLoaders source_loaders = {};
 
-const char* const kImageExtensions[] = {".png", ".jpg", ".tga", ".bms"};
+const char *const kImageExtensions[] = {".png", ".jpg", ".tga", ".bms"};
 const int kCandidateNameSize = 512;
 
-bool IsEmptyResourceName(const char* name) { return name && name[0] == '!'; }
+bool IsEmptyResourceName(const char *name) { return name && name[0] == '!'; }
 
 // A "." after the last "/", and not the name's first character.
-bool HasExtension(const char* name)
-{
-    if (!name) return false;
-    const char* dot = strrchr(name, '.');
-    const char* slash = strrchr(name, '/');
+bool HasExtension(const char *name) {
+    if (!name)
+        return false;
+    const char *dot = strrchr(name, '.');
+    const char *slash = strrchr(name, '/');
     return dot && dot != name && (!slash || dot > slash);
 }
 
-bool OnGpu(const KvBitmap* bitmap) { return (bitmap->hw.on_gpu & KV_BITMAP_ON_GPU) != 0; }
+bool OnGpu(const KvBitmap *bitmap) { return (bitmap->hw.on_gpu & KV_BITMAP_ON_GPU) != 0; }
 
-bool ReferenceCounting()
-{
-    KvProgram* program = KVI_GetProgram();
+bool ReferenceCounting() {
+    KvProgram *program = KVI_GetProgram();
     return program && program->parms.reference_counting;
 }
 
@@ -55,34 +54,35 @@ bool PrintReferenceCounts() { return KVI_PrintReferenceCountChanges(); }
 
 bool ReferenceErrorPopups() { return !KVI_HasFeature("DISABLE_REFERENCE_COUNT_ERROR_POPUPS"); }
 
-ImageLoaderImp* ImageLoader()
-{
+ImageLoaderImp *ImageLoader() {
     return kv_state.image_loader ? kv_state.image_loader : CreateImageLoaderImpPortable();
 }
 
-void FreePixelsOf(KvBitmap* bitmap)
-{
-    if (bitmap && bitmap->pixels) ImageLoader()->FreeImagePixels(bitmap);
+void FreePixelsOf(KvBitmap *bitmap) {
+    if (bitmap && bitmap->pixels)
+        ImageLoader()->FreeImagePixels(bitmap);
 }
 
 // Caller holds GET_BITMAP. Entries with an empty name never match when skip_empty is set,
 // so unnamed created bitmaps stay distinct.
-KvBitmap* FindBitmap(const char* name, bool skip_empty)
-{
+KvBitmap *FindBitmap(const char *name, bool skip_empty) {
     for (int i = 0; i < bitmap_slot_count; i++) {
-        const char* entry = bitmap_table[i].name;
-        if (!entry || (skip_empty && !entry[0])) continue;
-        if (strcmp(entry, name) == 0) return &bitmap_table[i];
+        const char *entry = bitmap_table[i].name;
+        if (!entry || (skip_empty && !entry[0]))
+            continue;
+        if (strcmp(entry, name) == 0)
+            return &bitmap_table[i];
     }
     return nullptr;
 }
 
 // Caller holds GET_BITMAP.
-KvBitmap* TakeFreeSlot()
-{
+KvBitmap *TakeFreeSlot() {
     for (int i = 0; i < bitmap_slot_count; i++)
-        if (!bitmap_table[i].name) return &bitmap_table[i];
-    if (bitmap_slot_count < KV_MAX_BITMAPS) return &bitmap_table[bitmap_slot_count++];
+        if (!bitmap_table[i].name)
+            return &bitmap_table[i];
+    if (bitmap_slot_count < KV_MAX_BITMAPS)
+        return &bitmap_table[bitmap_slot_count++];
     return nullptr;
 }
 
@@ -93,9 +93,9 @@ void UnlockTable() { KVI_UnlockCoreMutex(KV_MUTEX_GET_BITMAP); }
 // flags of a new one.
 enum LookupKind { LOOKUP_LOAD, LOOKUP_GET };
 
-KvBitmap* LookUpBitmap(const char* name, KvCacheMode mode, LookupKind kind)
-{
-    if (!name) name = "!NONE";
+KvBitmap *LookUpBitmap(const char *name, KvCacheMode mode, LookupKind kind) {
+    if (!name)
+        name = "!NONE";
     if (name[0] == '/') {
         kv->Popup(KV_LOG_WARNING, "Bitmap '%s' name path starting with '/'. Not allowed.", name);
         name++;
@@ -103,7 +103,7 @@ KvBitmap* LookUpBitmap(const char* name, KvCacheMode mode, LookupKind kind)
     bool print_counts = PrintReferenceCounts();
 
     LockTable();
-    KvBitmap* bitmap = FindBitmap(name, false);
+    KvBitmap *bitmap = FindBitmap(name, false);
     if (bitmap) {
         if (mode == KV_CACHE_LOOKUP_ONLY) {
             UnlockTable();
@@ -113,12 +113,13 @@ KvBitmap* LookUpBitmap(const char* name, KvCacheMode mode, LookupKind kind)
         if (mode != KV_CACHE_NOTHING && !IsEmptyResourceName(name)) {
             if (kind == LOOKUP_LOAD) {
                 bitmap->ref_count++;
-                if (print_counts) kv->Print("'%s' ref count++: now %d", name, bitmap->ref_count);
+                if (print_counts)
+                    kv->Print("'%s' ref count++: now %d", name, bitmap->ref_count);
                 if (bitmap->ref_count > KV_MAX_BITMAP_REFERENCES) {
                     bitmap->ref_count = KV_MAX_BITMAP_REFERENCES;
                     kv->Popup(KV_LOG_WARNING,
-                              "Bitmap '%s' reference count suspiciously high: capping at %d.",
-                              name, KV_MAX_BITMAP_REFERENCES);
+                              "Bitmap '%s' reference count suspiciously high: capping at %d.", name,
+                              KV_MAX_BITMAP_REFERENCES);
                 }
             } else if (!(bitmap->flags & KV_BITMAP_GET_HOLD)) {
                 bitmap->flags |= KV_BITMAP_GET_HOLD;
@@ -127,10 +128,12 @@ KvBitmap* LookUpBitmap(const char* name, KvCacheMode mode, LookupKind kind)
                     kv->Print("'%s' ref count++ (GetBitmap): now %d", name, bitmap->ref_count);
             }
         }
-        if (kind == LOOKUP_GET) apply = (mode & ~bitmap->cache_mode) != 0;
+        if (kind == LOOKUP_GET)
+            apply = (mode & ~bitmap->cache_mode) != 0;
         UnlockTable();
         // A request only ever adds data to what the bitmap keeps.
-        if (apply) KV_SetBitmapCacheMode(bitmap, (KvCacheMode)(mode | bitmap->cache_mode));
+        if (apply)
+            KV_SetBitmapCacheMode(bitmap, (KvCacheMode)(mode | bitmap->cache_mode));
         return bitmap;
     }
 
@@ -147,7 +150,8 @@ KvBitmap* LookUpBitmap(const char* name, KvCacheMode mode, LookupKind kind)
     }
     KVI_InitBitmap(bitmap, name);
     bitmap->flags |= KV_BITMAP_RELOADABLE;
-    if (kind == LOOKUP_GET) bitmap->flags |= KV_BITMAP_GET_HOLD;
+    if (kind == LOOKUP_GET)
+        bitmap->flags |= KV_BITMAP_GET_HOLD;
     bitmap->ref_count = 1;
     // Taken before the table is released, so no other thread sees the record half made.
     KVI_LockBitmap(bitmap);
@@ -156,25 +160,26 @@ KvBitmap* LookUpBitmap(const char* name, KvCacheMode mode, LookupKind kind)
     bitmap->pack_mode = kv_state.default_pack_mode;
 
     if (mode != KV_CACHE_NOTHING) {
-        if (print_counts) kv->Print("'%s' ref count = 1", name);
+        if (print_counts)
+            kv->Print("'%s' ref count = 1", name);
         KVI_UnlockBitmap(bitmap);
         KV_SetBitmapCacheMode(bitmap, mode);
         KV_SetBitmapFrame(bitmap, 0);
     } else {
         bitmap->flags &= (uint8_t)~KV_BITMAP_GET_HOLD;
         bitmap->ref_count = 0;
-        if (print_counts) kv->Print("'%s' ref count = 0 (CACHE_NOTHING)", name);
+        if (print_counts)
+            kv->Print("'%s' ref count = 0 (CACHE_NOTHING)", name);
         KVI_UnlockBitmap(bitmap);
     }
     return bitmap;
 }
 
 // Frees frame records without touching pixels or the renderer.
-void FreeFrameRecords(KvBitmap* bitmap)
-{
+void FreeFrameRecords(KvBitmap *bitmap) {
     if (bitmap->frames) {
         for (int i = 0; i < bitmap->frame_count; i++) {
-            KvBitmap* frame = &bitmap->frames[i];
+            KvBitmap *frame = &bitmap->frames[i];
             frame->atlas = nullptr;
             KV_Free(frame->name);
             KV_Free(frame->source_file);
@@ -194,8 +199,7 @@ void FreeFrameRecords(KvBitmap* bitmap)
     }
 }
 
-void WritePixelWord(uint8_t* pixel, uint32_t word)
-{
+void WritePixelWord(uint8_t *pixel, uint32_t word) {
     pixel[0] = (uint8_t)word;
     pixel[1] = (uint8_t)(word >> 8);
     pixel[2] = (uint8_t)(word >> 16);
@@ -203,19 +207,17 @@ void WritePixelWord(uint8_t* pixel, uint32_t word)
 }
 
 // "w" and "h" of a manifest node: decimal, 32 when missing.
-int ManifestSize(const EngineDataNode* node, const char* attribute)
-{
+int ManifestSize(const EngineDataNode *node, const char *attribute) {
     return KV_StrToInt(node->GetAttribute(attribute), 32);
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Table, lifecycle and locks
 // ---------------------------------------------------------------------------
 
-void KVI_FillBitmapInterface(KvInterface* table)
-{
+void KVI_FillBitmapInterface(KvInterface *table) {
     table->GetBitmap = KV_GetBitmap;
     table->GetBitmapEx = KV_GetBitmapEx;
     table->LoadBitmap = KV_LoadBitmap;
@@ -228,16 +230,16 @@ void KVI_FillBitmapInterface(KvInterface* table)
     table->SetBitmapFrame = KV_SetBitmapFrame;
 }
 
-void KVI_ResetBitmapState()
-{
+void KVI_ResetBitmapState() {
     for (int i = 0; i < bitmap_slot_count; i++) {
-        KvBitmap* bitmap = &bitmap_table[i];
+        KvBitmap *bitmap = &bitmap_table[i];
         if (bitmap->frame_count > 0 && bitmap->frames) {
             if (bitmap->atlas) {
                 free(bitmap->atlas->pixels);
             } else {
                 for (int f = 0; f < bitmap->frame_count; f++)
-                    if (!bitmap->frames[f].same_as) free(bitmap->frames[f].pixels);
+                    if (!bitmap->frames[f].same_as)
+                        free(bitmap->frames[f].pixels);
             }
         } else {
             free(bitmap->pixels);
@@ -251,8 +253,7 @@ void KVI_ResetBitmapState()
     manifests.Clear();
 }
 
-bool KVI_InitImageLoader()
-{
+bool KVI_InitImageLoader() {
     kv->Log(KV_LOG_SYSTEM, "Portable Image loader initializing..\n");
     kv_state.image_loader = CreateImageLoaderImpPortable();
     return kv_state.image_loader != nullptr;
@@ -260,17 +261,18 @@ bool KVI_InitImageLoader()
 
 int KVI_GetBitmapSlotCount() { return bitmap_slot_count; }
 
-KvBitmap* KVI_GetBitmapSlot(int index)
-{
-    if (index < 0 || index >= bitmap_slot_count) return nullptr;
+KvBitmap *KVI_GetBitmapSlot(int index) {
+    if (index < 0 || index >= bitmap_slot_count)
+        return nullptr;
     return &bitmap_table[index];
 }
 
-void KVI_LockBitmap(KvBitmap* bitmap)
-{
-    if (!bitmap) return;
+void KVI_LockBitmap(KvBitmap *bitmap) {
+    if (!bitmap)
+        return;
     for (;;) {
-        while (__atomic_load_n(&bitmap->busy, __ATOMIC_ACQUIRE)) kv->Sleep(1);
+        while (__atomic_load_n(&bitmap->busy, __ATOMIC_ACQUIRE))
+            kv->Sleep(1);
         KVI_LockCoreMutex(KV_MUTEX_SHARED_BITMAP);
         if (!__atomic_load_n(&bitmap->busy, __ATOMIC_ACQUIRE)) {
             __atomic_store_n(&bitmap->busy, (uint8_t)1, __ATOMIC_RELEASE);
@@ -281,9 +283,9 @@ void KVI_LockBitmap(KvBitmap* bitmap)
     }
 }
 
-void KVI_UnlockBitmap(KvBitmap* bitmap)
-{
-    if (!bitmap) return;
+void KVI_UnlockBitmap(KvBitmap *bitmap) {
+    if (!bitmap)
+        return;
     KVI_LockCoreMutex(KV_MUTEX_SHARED_BITMAP);
     bool was_locked = __atomic_load_n(&bitmap->busy, __ATOMIC_ACQUIRE) != 0;
     __atomic_store_n(&bitmap->busy, (uint8_t)0, __ATOMIC_RELEASE);
@@ -293,8 +295,7 @@ void KVI_UnlockBitmap(KvBitmap* bitmap)
                   bitmap->name ? bitmap->name : "NULL");
 }
 
-void KVI_SetBitmapSourceLoaders(const KvBitmapSourceLoaders* loaders)
-{
+void KVI_SetBitmapSourceLoaders(const KvBitmapSourceLoaders *loaders) {
     if (loaders)
         source_loaders = *loaders;
     else
@@ -305,24 +306,21 @@ void KVI_SetBitmapSourceLoaders(const KvBitmapSourceLoaders* loaders)
 // Lookups and release
 // ---------------------------------------------------------------------------
 
-KvBitmap* KV_GetBitmap(const char* name)
-{
+KvBitmap *KV_GetBitmap(const char *name) {
     return KV_GetBitmapEx(name, (KvCacheMode)kv_state.default_cache_mode);
 }
 
-KvBitmap* KV_GetBitmapEx(const char* name, KvCacheMode mode)
-{
+KvBitmap *KV_GetBitmapEx(const char *name, KvCacheMode mode) {
     return LookUpBitmap(name, mode, LOOKUP_GET);
 }
 
-KvBitmap* KV_LoadBitmap(const char* name, KvCacheMode mode)
-{
+KvBitmap *KV_LoadBitmap(const char *name, KvCacheMode mode) {
     return LookUpBitmap(name, mode, LOOKUP_LOAD);
 }
 
-KvBitmap* KV_CreateBitmap(const char* name, int width, int height, bool render_target)
-{
-    if (!name) name = "";
+KvBitmap *KV_CreateBitmap(const char *name, int width, int height, bool render_target) {
+    if (!name)
+        name = "";
     // Sizes come from scripts and data; a wrapped width x height x 4 would under-allocate.
     if (width < 0 || height < 0 || width > KV_MAX_IMAGE_SIDE || height > KV_MAX_IMAGE_SIDE) {
         kv->Popup(KV_LOG_WARNING,
@@ -333,10 +331,11 @@ KvBitmap* KV_CreateBitmap(const char* name, int width, int height, bool render_t
     bool print_counts = PrintReferenceCounts();
 
     LockTable();
-    KvBitmap* bitmap = FindBitmap(name, true);
+    KvBitmap *bitmap = FindBitmap(name, true);
     if (bitmap) {
         bitmap->ref_count++;
-        if (print_counts) kv->Print("'%s' ref count++: now %d", name, bitmap->ref_count);
+        if (print_counts)
+            kv->Print("'%s' ref count++: now %d", name, bitmap->ref_count);
         if (bitmap->ref_count > KV_MAX_BITMAP_REFERENCES)
             bitmap->ref_count = KV_MAX_BITMAP_REFERENCES;
         UnlockTable();
@@ -351,7 +350,8 @@ KvBitmap* KV_CreateBitmap(const char* name, int width, int height, bool render_t
     }
     KVI_InitBitmap(bitmap, name);
     bitmap->ref_count = 1;
-    if (print_counts) kv->Print("'%s' ref count = 1", name);
+    if (print_counts)
+        kv->Print("'%s' ref count = 1", name);
     KVI_LockBitmap(bitmap);
     UnlockTable();
 
@@ -363,15 +363,16 @@ KvBitmap* KV_CreateBitmap(const char* name, int width, int height, bool render_t
     if (render_target) {
         bitmap->flags |= KV_BITMAP_RENDER_TARGET;
         if (KVI_CanCallRenderer()) {
-            RendImp* renderer = kv_state.rend_imp;
-            if (renderer && kv_state.renderer_ready) renderer->CreateBitmap(bitmap);
+            RendImp *renderer = kv_state.rend_imp;
+            if (renderer && kv_state.renderer_ready)
+                renderer->CreateBitmap(bitmap);
         } else {
             KVI_QueueBitmapUpload(bitmap);
         }
     } else {
         bitmap->flags &= (uint8_t)~KV_BITMAP_RENDER_TARGET;
         size_t bytes = (size_t)width * (size_t)height * 4;
-        bitmap->pixels = bytes ? (uint8_t*)malloc(bytes) : nullptr;
+        bitmap->pixels = bytes ? (uint8_t *)malloc(bytes) : nullptr;
         if (bytes && !bitmap->pixels)
             kv->Log(KV_LOG_ERROR, "KV_CreateBitmap '%s' out of memory for %dx%d pixels", name,
                     width, height);
@@ -382,9 +383,9 @@ KvBitmap* KV_CreateBitmap(const char* name, int width, int height, bool render_t
     return bitmap;
 }
 
-void KV_ReleaseBitmap(KvBitmap* bitmap)
-{
-    if (!bitmap || !bitmap->name || IsEmptyResourceName(bitmap->name)) return;
+void KV_ReleaseBitmap(KvBitmap *bitmap) {
+    if (!bitmap || !bitmap->name || IsEmptyResourceName(bitmap->name))
+        return;
 
     // The drawing state belongs to the frame thread; another thread cannot be drawing into it.
     if (KVI_IsMainThread() && KVI_GetDrawState()->render_target == bitmap) {
@@ -396,7 +397,7 @@ void KV_ReleaseBitmap(KvBitmap* bitmap)
     }
 
     LockTable();
-    if (!bitmap->name) {  // released by another thread meanwhile
+    if (!bitmap->name) { // released by another thread meanwhile
         UnlockTable();
         return;
     }
@@ -465,8 +466,7 @@ void KV_ReleaseBitmap(KvBitmap* bitmap)
 // Cache modes, loading and freeing
 // ---------------------------------------------------------------------------
 
-void KV_SetBitmapCacheMode(KvBitmap* bitmap, KvCacheMode mode)
-{
+void KV_SetBitmapCacheMode(KvBitmap *bitmap, KvCacheMode mode) {
     if (!bitmap || !bitmap->name || IsEmptyResourceName(bitmap->name) || bitmap->same_as ||
         mode == bitmap->cache_mode)
         return;
@@ -497,10 +497,13 @@ void KV_SetBitmapCacheMode(KvBitmap* bitmap, KvCacheMode mode)
         bitmap->load_state = KV_BITMAP_NOT_LOADED;
         KVI_LoadBitmapPixels(bitmap);
     }
-    if (keep_gpu && !OnGpu(bitmap)) KVI_UploadBitmap(bitmap);
+    if (keep_gpu && !OnGpu(bitmap))
+        KVI_UploadBitmap(bitmap);
     // A queued upload still needs the pixels; the queue frees them after uploading.
-    if (reloadable && !keep_pixels && (OnGpu(bitmap) || !keep_gpu)) KVI_FreeBitmapPixels(bitmap);
-    if (OnGpu(bitmap) && !keep_gpu) KVI_ReleaseBitmapHardwareData(bitmap);
+    if (reloadable && !keep_pixels && (OnGpu(bitmap) || !keep_gpu))
+        KVI_FreeBitmapPixels(bitmap);
+    if (OnGpu(bitmap) && !keep_gpu)
+        KVI_ReleaseBitmapHardwareData(bitmap);
     if (mode == KV_CACHE_NOTHING) {
         KVI_FreeBitmapFrames(bitmap);
         bitmap->load_state = KV_BITMAP_NOT_LOADED;
@@ -509,18 +512,20 @@ void KV_SetBitmapCacheMode(KvBitmap* bitmap, KvCacheMode mode)
     KVI_UnlockBitmap(bitmap);
 }
 
-bool KVI_LoadBitmapPixels(KvBitmap* bitmap)
-{
-    if (!bitmap || !bitmap->name) return false;
-    const char* name = bitmap->name;
+bool KVI_LoadBitmapPixels(KvBitmap *bitmap) {
+    if (!bitmap || !bitmap->name)
+        return false;
+    const char *name = bitmap->name;
     if (HasExtension(name) || KV_StrStartsWith(name, "http://"))
         return KVI_LoadBitmapFile(bitmap, name);
 
     char candidate[kCandidateNameSize];
-    for (const char* extension : kImageExtensions) {
+    for (const char *extension : kImageExtensions) {
         int length = snprintf(candidate, sizeof(candidate), "%s%s", name, extension);
-        if (length < 0 || length >= (int)sizeof(candidate)) return false;
-        if (!KVFS_FileExists(candidate)) continue;
+        if (length < 0 || length >= (int)sizeof(candidate))
+            return false;
+        if (!KVFS_FileExists(candidate))
+            continue;
         KV_Free(bitmap->source_file);
         bitmap->source_file = KV_StrDup(candidate);
         return KVI_LoadBitmapFile(bitmap, candidate);
@@ -528,22 +533,21 @@ bool KVI_LoadBitmapPixels(KvBitmap* bitmap)
     return false;
 }
 
-bool KVI_LoadBitmapFile(KvBitmap* bitmap, const char* file_name)
-{
-    if (!bitmap || !file_name) return false;
+bool KVI_LoadBitmapFile(KvBitmap *bitmap, const char *file_name) {
+    if (!bitmap || !file_name)
+        return false;
     if (IsEmptyResourceName(bitmap->name) || bitmap->load_state != KV_BITMAP_NOT_LOADED)
         return true;
     bitmap->load_state = KV_BITMAP_LOADING;
     if (bitmap->pixels) {
-        kv->Log(KV_LOG_WARNING, "Bitmap '%s' has existing pixel data. Freeing it.\n",
-                bitmap->name);
+        kv->Log(KV_LOG_WARNING, "Bitmap '%s' has existing pixel data. Freeing it.\n", bitmap->name);
         FreePixelsOf(bitmap);
     }
     bitmap->fps = 30.0f;
 
     bool loaded = false;
-    bool (*loader)(KvBitmap*, const char*) = nullptr;
-    const char* argument = file_name;
+    bool (*loader)(KvBitmap *, const char *) = nullptr;
+    const char *argument = file_name;
     bool by_loader = true;
     if (KV_StrStartsWith(file_name, "http://")) {
         loader = source_loaders.load_http;
@@ -579,15 +583,16 @@ bool KVI_LoadBitmapFile(KvBitmap* bitmap, const char* file_name)
     return true;
 }
 
-void KVI_FreeBitmapPixels(KvBitmap* bitmap)
-{
-    if (!bitmap || !bitmap->name || IsEmptyResourceName(bitmap->name)) return;
+void KVI_FreeBitmapPixels(KvBitmap *bitmap) {
+    if (!bitmap || !bitmap->name || IsEmptyResourceName(bitmap->name))
+        return;
     if (bitmap->frame_count > 0 && bitmap->frames) {
         if (bitmap->atlas) {
             FreePixelsOf(bitmap->atlas);
         } else {
             for (int i = 0; i < bitmap->frame_count; i++)
-                if (!bitmap->frames[i].same_as) FreePixelsOf(&bitmap->frames[i]);
+                if (!bitmap->frames[i].same_as)
+                    FreePixelsOf(&bitmap->frames[i]);
             // The sequence's pointer was a copy of its selected frame's.
             bitmap->pixels = nullptr;
         }
@@ -596,22 +601,23 @@ void KVI_FreeBitmapPixels(KvBitmap* bitmap)
     FreePixelsOf(bitmap);
 }
 
-void KVI_FreeBitmapFrames(KvBitmap* bitmap)
-{
-    if (!bitmap || !bitmap->name || IsEmptyResourceName(bitmap->name)) return;
+void KVI_FreeBitmapFrames(KvBitmap *bitmap) {
+    if (!bitmap || !bitmap->name || IsEmptyResourceName(bitmap->name))
+        return;
     FreeFrameRecords(bitmap);
 }
 
-void KV_SetBitmapFrame(KvBitmap* bitmap, int frame)
-{
-    if (!bitmap || bitmap->frame_count <= 0 || !bitmap->frames) return;
-    if (frame < 0) frame = 0;
+void KV_SetBitmapFrame(KvBitmap *bitmap, int frame) {
+    if (!bitmap || bitmap->frame_count <= 0 || !bitmap->frames)
+        return;
+    if (frame < 0)
+        frame = 0;
     frame %= bitmap->frame_count;
-    const KvBitmap* selected = &bitmap->frames[frame];
+    const KvBitmap *selected = &bitmap->frames[frame];
     bitmap->width = selected->width;
     bitmap->height = selected->height;
-    bitmap->flags = (uint8_t)((bitmap->flags & ~KV_BITMAP_HAS_ALPHA) |
-                              (selected->flags & KV_BITMAP_HAS_ALPHA));
+    bitmap->flags =
+        (uint8_t)((bitmap->flags & ~KV_BITMAP_HAS_ALPHA) | (selected->flags & KV_BITMAP_HAS_ALPHA));
     bitmap->pixels = selected->pixels;
     bitmap->hw = selected->hw;
 }
@@ -620,59 +626,67 @@ void KV_SetBitmapFrame(KvBitmap* bitmap, int frame)
 // Manifests
 // ---------------------------------------------------------------------------
 
-void KVI_AddBitmapManifests(const char* file_names)
-{
-    if (!file_names) return;
-    const char* start = file_names;
+void KVI_AddBitmapManifests(const char *file_names) {
+    if (!file_names)
+        return;
+    const char *start = file_names;
     while (*start) {
-        const char* end = strchr(start, ',');
+        const char *end = strchr(start, ',');
         size_t length = end ? (size_t)(end - start) : strlen(start);
         if (length > 0) {
             OwnedString path = OwnedString::Format("res://%.*s", (int)length, start);
-            KV_DataMan* database = KVI_GetDataMan(nullptr, path.Get());
-            if (database && database->GetArrayCount() > 0) manifests.Insert(0, database);
+            KV_DataMan *database = KVI_GetDataMan(nullptr, path.Get());
+            if (database && database->GetArrayCount() > 0)
+                manifests.Insert(0, database);
         }
-        if (!end) break;
+        if (!end)
+            break;
         start = end + 1;
     }
 }
 
 int KVI_GetBitmapManifestCount() { return manifests.Count(); }
 
-const EngineDataNode* KVI_GetBitmapManifestEntry(const char* name)
-{
-    if (!name) return nullptr;
+const EngineDataNode *KVI_GetBitmapManifestEntry(const char *name) {
+    if (!name)
+        return nullptr;
     for (int i = 0; i < manifests.Count(); i++) {
-        EngineDataArray* array = manifests[i]->GetArrayByIndex(0);
-        EngineDataNode* node = array ? array->GetNode(name) : nullptr;
-        if (node) return node;
+        EngineDataArray *array = manifests[i]->GetArrayByIndex(0);
+        EngineDataNode *node = array ? array->GetNode(name) : nullptr;
+        if (node)
+            return node;
     }
-    if (HasExtension(name)) return nullptr;
+    if (HasExtension(name))
+        return nullptr;
     char candidate[kCandidateNameSize];
-    for (const char* extension : kImageExtensions) {
+    for (const char *extension : kImageExtensions) {
         int length = snprintf(candidate, sizeof(candidate), "%s%s", name, extension);
-        if (length < 0 || length >= (int)sizeof(candidate)) return nullptr;
+        if (length < 0 || length >= (int)sizeof(candidate))
+            return nullptr;
         for (int i = 0; i < manifests.Count(); i++) {
-            EngineDataArray* array = manifests[i]->GetArrayByIndex(0);
-            EngineDataNode* node = array ? array->GetNode(candidate) : nullptr;
-            if (node) return node;
+            EngineDataArray *array = manifests[i]->GetArrayByIndex(0);
+            EngineDataNode *node = array ? array->GetNode(candidate) : nullptr;
+            if (node)
+                return node;
         }
     }
     return nullptr;
 }
 
-void KVI_ApplyBitmapManifest(KvBitmap* bitmap, const char* name)
-{
-    if (!bitmap) return;
+void KVI_ApplyBitmapManifest(KvBitmap *bitmap, const char *name) {
+    if (!bitmap)
+        return;
     bitmap->image_width = bitmap->width;
     bitmap->image_height = bitmap->height;
-    const EngineDataNode* node = KVI_GetBitmapManifestEntry(name);
-    if (!node) return;
+    const EngineDataNode *node = KVI_GetBitmapManifestEntry(name);
+    if (!node)
+        return;
     // The pixels are not resampled: drawing stretches them to the logical size.
     bitmap->width = ManifestSize(node, "w");
     bitmap->height = ManifestSize(node, "h");
-    const char* pack_mode = node->GetAttribute("pack_mode");
-    if (!pack_mode) return;
+    const char *pack_mode = node->GetAttribute("pack_mode");
+    if (!pack_mode)
+        return;
     kv->Print("Using pack mode '%s'\n", pack_mode);
     if (strcmp(pack_mode, "NO_PADDING") == 0)
         bitmap->pack_mode = KV_PACK_NO_PADDING;
@@ -682,20 +696,22 @@ void KVI_ApplyBitmapManifest(KvBitmap* bitmap, const char* name)
         bitmap->pack_mode = KV_PACK_PAD_TRANSPARENT;
 }
 
-void KVI_ApplySequenceManifest(KvBitmap* bitmap)
-{
-    if (!bitmap || bitmap->frame_count <= 0 || !bitmap->frames) return;
+void KVI_ApplySequenceManifest(KvBitmap *bitmap) {
+    if (!bitmap || bitmap->frame_count <= 0 || !bitmap->frames)
+        return;
     if (KV_StrEndsWith(bitmap->name, "bms")) {
-        const EngineDataNode* node = KVI_GetBitmapManifestEntry(bitmap->name);
-        if (!node) return;
+        const EngineDataNode *node = KVI_GetBitmapManifestEntry(bitmap->name);
+        if (!node)
+            return;
         int target_height = ManifestSize(node, "h");
         int first_height = bitmap->frames[0].height;
         for (int i = 0; i < bitmap->frame_count; i++) {
-            KvBitmap* frame = &bitmap->frames[i];
+            KvBitmap *frame = &bitmap->frames[i];
             frame->image_width = frame->width;
             frame->image_height = frame->height;
             // A first frame without height gives no scale; the frames keep their size.
-            if (first_height <= 0) continue;
+            if (first_height <= 0)
+                continue;
             float scale = (float)target_height / (float)first_height;
             frame->width = (int32_t)((float)frame->width * scale);
             frame->height = (int32_t)((float)frame->height * scale);
@@ -711,18 +727,18 @@ void KVI_ApplySequenceManifest(KvBitmap* bitmap)
 // Pixels: saving, refreshing, resizing
 // ---------------------------------------------------------------------------
 
-bool KV_SaveBitmap(KvBitmap* bitmap, const char* file_name, int jpeg_quality)
-{
-    if (!bitmap || IsEmptyResourceName(bitmap->name)) return false;
+bool KV_SaveBitmap(KvBitmap *bitmap, const char *file_name, int jpeg_quality) {
+    if (!bitmap || IsEmptyResourceName(bitmap->name))
+        return false;
     KVI_LockBitmap(bitmap);
     bool saved = ImageLoader()->SaveImage(bitmap, file_name, jpeg_quality);
     KVI_UnlockBitmap(bitmap);
     return saved;
 }
 
-void KV_RefreshBitmap(KvBitmap* bitmap)
-{
-    if (!bitmap || !bitmap->name || IsEmptyResourceName(bitmap->name)) return;
+void KV_RefreshBitmap(KvBitmap *bitmap) {
+    if (!bitmap || !bitmap->name || IsEmptyResourceName(bitmap->name))
+        return;
     if (KV_StrStartsWith(bitmap->name, "http://")) {
         char cache_name[260];
         if (source_loaders.cache_name_for_url &&
@@ -739,22 +755,25 @@ void KV_RefreshBitmap(KvBitmap* bitmap)
                   "yet. Not refreshing bitmap.");
         return;
     }
-    if (KVI_IsMainThread()) kv_draw_batcher.Flush();
+    if (KVI_IsMainThread())
+        kv_draw_batcher.Flush();
     if (bitmap->flags & KV_BITMAP_RENDER_TARGET) {
-        if (kv_state.rend_imp) kv_state.rend_imp->RefreshTargetBitmap(bitmap);
+        if (kv_state.rend_imp)
+            kv_state.rend_imp->RefreshTargetBitmap(bitmap);
         return;
     }
     KVI_LockBitmap(bitmap);
-    if (OnGpu(bitmap)) KVI_CallRendererToFreeBitmap(&bitmap->hw);
+    if (OnGpu(bitmap))
+        KVI_CallRendererToFreeBitmap(&bitmap->hw);
     bitmap->load_state = KV_BITMAP_LOADING;
     KVI_UploadBitmap(bitmap);
     bitmap->load_state = KV_BITMAP_LOADED;
     KVI_UnlockBitmap(bitmap);
 }
 
-void KV_ResizeBitmap(KvBitmap* bitmap, int width, int height)
-{
-    if (bitmap && IsEmptyResourceName(bitmap->name)) return;
+void KV_ResizeBitmap(KvBitmap *bitmap, int width, int height) {
+    if (bitmap && IsEmptyResourceName(bitmap->name))
+        return;
     KvBitmap resized;
     memset(&resized, 0, sizeof(resized));
     KVI_LockBitmap(bitmap);
@@ -769,8 +788,7 @@ void KV_ResizeBitmap(KvBitmap* bitmap, int width, int height)
     KVI_UnlockBitmap(bitmap);
 }
 
-bool KVI_CreateImageResized(KvBitmap* target, KvBitmap* source, int width, int height)
-{
+bool KVI_CreateImageResized(KvBitmap *target, KvBitmap *source, int width, int height) {
     if (!target) {
         kv->Popup(KV_LOG_WARNING, "KVI_CreateImageResized bm_target is null.");
         return false;
@@ -784,11 +802,12 @@ bool KVI_CreateImageResized(KvBitmap* target, KvBitmap* source, int width, int h
                   source->name ? source->name : "(null)");
         return false;
     }
-    if (width < 1 || width > 65534 || height < 1 || height > 65534) return false;
+    if (width < 1 || width > 65534 || height < 1 || height > 65534)
+        return false;
 
     FreePixelsOf(target);
     size_t bytes = (size_t)width * (size_t)height * 4;
-    target->pixels = (uint8_t*)malloc(bytes);
+    target->pixels = (uint8_t *)malloc(bytes);
     if (!target->pixels) {
         kv->Log(KV_LOG_ERROR, "KVI_CreateImageResized out of memory for %dx%d", width, height);
         return false;
@@ -798,8 +817,8 @@ bool KVI_CreateImageResized(KvBitmap* target, KvBitmap* source, int width, int h
 
     // Filtering near the edge of a shape must not pull in the colour of invisible pixels.
     KVI_BleedTransparentPixels(source);
-    target->flags = (uint8_t)((target->flags & ~KV_BITMAP_HAS_ALPHA) |
-                              (source->flags & KV_BITMAP_HAS_ALPHA));
+    target->flags =
+        (uint8_t)((target->flags & ~KV_BITMAP_HAS_ALPHA) | (source->flags & KV_BITMAP_HAS_ALPHA));
 
     if (source->image_width == width && source->image_height == height) {
         memcpy(target->pixels, source->pixels, bytes);
@@ -809,7 +828,7 @@ bool KVI_CreateImageResized(KvBitmap* target, KvBitmap* source, int width, int h
         bool bilinear = ratio_x <= 1.5 && ratio_y <= 1.5;
         for (int y = 0; y < height; y++) {
             double v = (double)y / (double)height;
-            uint8_t* row = target->pixels + (size_t)y * (size_t)width * 4;
+            uint8_t *row = target->pixels + (size_t)y * (size_t)width * 4;
             for (int x = 0; x < width; x++) {
                 double u = (double)x / (double)width;
                 uint32_t word = bilinear ? KVI_SampleBilinear(source, u, v)
@@ -818,6 +837,7 @@ bool KVI_CreateImageResized(KvBitmap* target, KvBitmap* source, int width, int h
             }
         }
     }
-    if (source->flags & KV_BITMAP_HAS_ALPHA) KVI_BleedTransparentPixels(target);
+    if (source->flags & KV_BITMAP_HAS_ALPHA)
+        KVI_BleedTransparentPixels(target);
     return true;
 }

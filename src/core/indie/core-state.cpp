@@ -7,10 +7,10 @@
 #include "bitmap.h"
 #include "config.h"
 #include "dev-overlays.h"
-#include "extensions.h"
 #include "display.h"
 #include "draw-batcher.h"
 #include "draw.h"
+#include "extensions.h"
 #include "file-system.h"
 #include "font.h"
 #include "frame.h"
@@ -26,7 +26,7 @@
 #include "threads.h"
 #include "upload-queue.h"
 
-KvInterface* kv = nullptr;
+KvInterface *kv = nullptr;
 KvState kv_state;
 
 namespace {
@@ -36,17 +36,18 @@ KvShaderTable shader_table;
 KvVideoParams current_params;
 KvScreenInfo screen_info;
 KvDeviceInfo device_info;
-KvProgram* loaded_program = nullptr;
+KvProgram *loaded_program = nullptr;
 KvProgram fallback_program;
 KvGetProgramFunction program_source = nullptr;
 
-const char* const kDefaultDeveloperFolder = "Pravel";
-const char* const kDefaultTitleFolder = "unknown";
+const char *const kDefaultDeveloperFolder = "Pravel";
+const char *const kDefaultTitleFolder = "unknown";
 
 // Copies at most dst_size - 1 characters of a text that may fill its array without a terminator.
-void CopyIdentity(char* dst, int dst_size, const char* src, int src_capacity) {
+void CopyIdentity(char *dst, int dst_size, const char *src, int src_capacity) {
     size_t length = strnlen(src, (size_t)src_capacity);
-    if (length > (size_t)(dst_size - 1)) length = (size_t)(dst_size - 1);
+    if (length > (size_t)(dst_size - 1))
+        length = (size_t)(dst_size - 1);
     memcpy(dst, src, length);
     dst[length] = 0;
 }
@@ -58,11 +59,16 @@ void FallbackUpdate(float) {}
 // The fallback only has to show that the core runs; rows missing from a partial build are
 // skipped rather than called.
 void FallbackDraw(float) {
-    if (!kv) return;
-    if (kv->SetAlpha) kv->SetAlpha(1.0f);
-    if (kv->SetColor) kv->SetColor(1.0f, 1.0f, 1.0f);
-    if (kv->SetBlend) kv->SetBlend(KV_BLEND_NORMAL);
-    if (kv->ClearScreen) kv->ClearScreen(0.0f, 1.0f, 0.0f);
+    if (!kv)
+        return;
+    if (kv->SetAlpha)
+        kv->SetAlpha(1.0f);
+    if (kv->SetColor)
+        kv->SetColor(1.0f, 1.0f, 1.0f);
+    if (kv->SetBlend)
+        kv->SetBlend(KV_BLEND_NORMAL);
+    if (kv->ClearScreen)
+        kv->ClearScreen(0.0f, 1.0f, 0.0f);
 }
 
 int FallbackOnEvent(KvEvent) { return 0; }
@@ -91,12 +97,13 @@ void ResetModuleStates() {
     KVI_ResetDevOverlayState();
 }
 
-}  // namespace
+} // namespace
 
 void KVI_SetProgramSource(KvGetProgramFunction get_program) { program_source = get_program; }
 
-void KVI_FillInterface(KvInterface* table) {
-    if (!table) return;
+void KVI_FillInterface(KvInterface *table) {
+    if (!table)
+        return;
 
     // Each module writes its own rows with one call here; no row may stay null, since programs
     // call by position without testing.
@@ -120,14 +127,14 @@ void KVI_FillInterface(KvInterface* table) {
     table->shaders = &shader_table;
 }
 
-void KVI_SetRendImp(RendImp* imp) {
+void KVI_SetRendImp(RendImp *imp) {
     kv_state.rend_imp = imp;
     KVI_FillInterface(&interface_table);
 }
 
 bool KVI_UsesBGRAColors() { return !kv_state.rend_imp || kv_state.rend_imp->UsesBGRAColors(); }
 
-void KVI_ResetState(void* platform_context) {
+void KVI_ResetState(void *platform_context) {
     kv = &interface_table;
     memset(&interface_table, 0, sizeof(interface_table));
     memset(&shader_table, 0, sizeof(shader_table));
@@ -156,9 +163,9 @@ void KVI_ResetState(void* platform_context) {
     }
 }
 
-KvProgram* KVI_GetProgramRecord() { return program_source ? program_source() : nullptr; }
+KvProgram *KVI_GetProgramRecord() { return program_source ? program_source() : nullptr; }
 
-KvProgram* KVI_GetFallbackProgram() {
+KvProgram *KVI_GetFallbackProgram() {
     memset(&fallback_program, 0, sizeof(fallback_program));
     fallback_program.interface_version = KV_API_VERSION;
     fallback_program.parms.windowed = true;
@@ -173,7 +180,7 @@ KvProgram* KVI_GetFallbackProgram() {
 }
 
 bool KVI_LoadProgram() {
-    KvProgram* program = KVI_GetProgramRecord();
+    KvProgram *program = KVI_GetProgramRecord();
     if (program && program->interface_version != KV_API_VERSION) {
         int32_t version = program->interface_version;
         program = KVI_GetFallbackProgram();
@@ -189,7 +196,8 @@ bool KVI_LoadProgram() {
         program->parms.developer_mode = false;
     }
     loaded_program = program;
-    if (!program) return false;
+    if (!program)
+        return false;
     program->kv = &interface_table;
     program->parms.reserved_pointer = nullptr;
     program->parms.min_frame_ms = 8;
@@ -197,7 +205,7 @@ bool KVI_LoadProgram() {
 }
 
 void KVI_CheckProgramIdentity() {
-    KvProgram* program = loaded_program;
+    KvProgram *program = loaded_program;
     kv_state.developer_name[0] = 0;
     kv_state.title_folder[0] = 0;
     if (program) {
@@ -205,7 +213,8 @@ void KVI_CheckProgramIdentity() {
                      (int)sizeof(program->developer_name));
         CopyIdentity(kv_state.title_folder, KV_IDENTITY_COPY_SIZE, program->title,
                      (int)sizeof(program->title));
-        for (char* c = kv_state.title_folder; *c; ++c) *c = KV_SafeFileNameChar(*c);
+        for (char *c = kv_state.title_folder; *c; ++c)
+            *c = KV_SafeFileNameChar(*c);
     }
     if (!kv_state.developer_name[0])
         CopyIdentity(kv_state.developer_name, KV_IDENTITY_COPY_SIZE, kDefaultDeveloperFolder,
@@ -214,7 +223,8 @@ void KVI_CheckProgramIdentity() {
         CopyIdentity(kv_state.title_folder, KV_IDENTITY_COPY_SIZE, kDefaultTitleFolder,
                      KV_IDENTITY_COPY_SIZE);
 
-    if (!program || !kv || !kv->Popup) return;
+    if (!program || !kv || !kv->Popup)
+        return;
     if (!program->title[0])
         kv->Popup(KV_LOG_WARNING, "Program doesn't have parm title set: set value prog->title");
     if (!program->id[0])
@@ -227,19 +237,20 @@ void KVI_CheckProgramIdentity() {
                   "Program doesn't have parm developer: set value prog->developer_name");
 }
 
-KvProgram* KVI_GetProgram() { return loaded_program; }
+KvProgram *KVI_GetProgram() { return loaded_program; }
 
 void KVI_ForgetProgram() { loaded_program = nullptr; }
 
 void KVI_RequestShutdown() {
     kv_state.quit_requested = true;
-    if (loaded_program) loaded_program->parms.quit_requested = true;
+    if (loaded_program)
+        loaded_program->parms.quit_requested = true;
 }
 
-KvVideoParams* KVI_GetCurrentParams() { return &current_params; }
-KvScreenInfo* KVI_GetScreenInfo() { return &screen_info; }
-KvDeviceInfo* KVI_GetDeviceInfo() { return &device_info; }
-KvShaderTable* KVI_GetShaderTable() { return &shader_table; }
+KvVideoParams *KVI_GetCurrentParams() { return &current_params; }
+KvScreenInfo *KVI_GetScreenInfo() { return &screen_info; }
+KvDeviceInfo *KVI_GetDeviceInfo() { return &device_info; }
+KvShaderTable *KVI_GetShaderTable() { return &shader_table; }
 
-const char* KVI_GetDeveloperFolderName() { return kv_state.developer_name; }
-const char* KVI_GetTitleFolderName() { return kv_state.title_folder; }
+const char *KVI_GetDeveloperFolderName() { return kv_state.developer_name; }
+const char *KVI_GetTitleFolderName() { return kv_state.title_folder; }

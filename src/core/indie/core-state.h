@@ -31,12 +31,12 @@ const int KV_IDENTITY_COPY_SIZE = 32;
 struct KvState {
     // Links. `kv` must stay the first member: renderer and sound implementations receive the
     // state and read the table from its first word.
-    KvInterface* kv = nullptr;
-    KvProgram* program = nullptr;  // linked at the end of pre-initialisation
-    KvScreenInfo* screen = nullptr;
-    ImageLoaderImp* image_loader = nullptr;
+    KvInterface *kv = nullptr;
+    KvProgram *program = nullptr; // linked at the end of pre-initialisation
+    KvScreenInfo *screen = nullptr;
+    ImageLoaderImp *image_loader = nullptr;
 
-    bool program_initialized = false;  // the program's Init has been called
+    bool program_initialized = false; // the program's Init has been called
 
     // Configuration (prog.xml, developer.xml)
     bool developer_mode = false;
@@ -83,12 +83,12 @@ struct KvState {
     bool running = false;
     // Input events are queued from then on; read by the platform's input thread.
     std::atomic<bool> initialized{false};
-    float frame_time = 0.0f;   // seconds
+    float frame_time = 0.0f; // seconds
 
     // Renderer: one object from the platform's factory, never deleted by the core.
-    RendImp* rend_imp = nullptr;
+    RendImp *rend_imp = nullptr;
     // The installed sound implementation (the null one when sound is off or unavailable).
-    SoundImp* sound_imp = nullptr;
+    SoundImp *sound_imp = nullptr;
     bool renderer_ready = false;
     bool show_frame_time = false;
 
@@ -96,50 +96,50 @@ struct KvState {
     char developer_name[KV_IDENTITY_COPY_SIZE] = {};
     char title_folder[KV_IDENTITY_COPY_SIZE] = {};
 
-    void* platform_context = nullptr;
+    void *platform_context = nullptr;
 };
 
 extern KvState kv_state;
 
 // The program source: how the core obtains the program's record. The real program installs its
 // GetKvProgram before pre-initialisation; tests install their own.
-typedef KvProgram* (*KvGetProgramFunction)();
+typedef KvProgram *(*KvGetProgramFunction)();
 void KVI_SetProgramSource(KvGetProgramFunction get_program);
 
 // Zeroes the core state, the table, the current parameters and every module's state, fills the
 // table and sets the defaults. First thing in pre-initialisation.
-void KVI_ResetState(void* platform_context);
+void KVI_ResetState(void *platform_context);
 
 // Writes every row of the table whose module is in the build, then the shader table pointer.
 // Called by the reset and again whenever a renderer implementation is created.
-void KVI_FillInterface(KvInterface* table);
+void KVI_FillInterface(KvInterface *table);
 
 // Installs the renderer implementation, then fills the table again so kv->SetColor matches its
 // colour order. Null forgets the renderer.
-void KVI_SetRendImp(RendImp* imp);
+void KVI_SetRendImp(RendImp *imp);
 
 // True unless a renderer is installed that answers false to its BGRA-colours query: the byte
 // order the drawing module's kv->SetColor must use.
 bool KVI_UsesBGRAColors();
 
-KvProgram* KVI_GetProgramRecord();
+KvProgram *KVI_GetProgramRecord();
 bool KVI_LoadProgram();
-KvProgram* KVI_GetFallbackProgram();
+KvProgram *KVI_GetFallbackProgram();
 void KVI_CheckProgramIdentity();
 
 // The loaded program record (null before KVI_LoadProgram or after shutdown forgot it).
-KvProgram* KVI_GetProgram();
+KvProgram *KVI_GetProgram();
 void KVI_ForgetProgram();
 
 // kv->RequestShutdown
 void KVI_RequestShutdown();
 
 // Companion records of the core state.
-KvVideoParams* KVI_GetCurrentParams();
-KvScreenInfo* KVI_GetScreenInfo();
-KvDeviceInfo* KVI_GetDeviceInfo();
-KvShaderTable* KVI_GetShaderTable();
+KvVideoParams *KVI_GetCurrentParams();
+KvScreenInfo *KVI_GetScreenInfo();
+KvDeviceInfo *KVI_GetDeviceInfo();
+KvShaderTable *KVI_GetShaderTable();
 
 // The folder names of the per-user folders; valid after KVI_CheckProgramIdentity.
-const char* KVI_GetDeveloperFolderName();
-const char* KVI_GetTitleFolderName();
+const char *KVI_GetDeveloperFolderName();
+const char *KVI_GetTitleFolderName();

@@ -24,31 +24,31 @@ const int KV_RESOLUTION_LIST_LIMIT = 512;
 
 // The display transform and the renderer bookkeeping of this run.
 struct KvDisplayState {
-    float autoscale_offset_x, autoscale_offset_y;  // whole numbers
-    float autoscale_scale_x, autoscale_scale_y;    // screen pixels per program pixel
-    float inverse_scale_x, inverse_scale_y;        // for mapping pointer positions back
-    float zoom;                                    // overlay zoom around the screen centre
+    float autoscale_offset_x, autoscale_offset_y; // whole numbers
+    float autoscale_scale_x, autoscale_scale_y;   // screen pixels per program pixel
+    float inverse_scale_x, inverse_scale_y;       // for mapping pointer positions back
+    float zoom;                                   // overlay zoom around the screen centre
     int32_t zoom_offset_x, zoom_offset_y;
-    float orientation_angle;  // degrees, used by the base screen transform
+    float orientation_angle; // degrees, used by the base screen transform
     bool allow_all_resolutions;
-    int32_t renderer_failures;  // consecutive failed renderer starts
-    bool bgra_pixels;           // the renderer's answers after its last start
+    int32_t renderer_failures; // consecutive failed renderer starts
+    bool bgra_pixels;          // the renderer's answers after its last start
     bool bgra_colors;
 };
 
-KvDisplayState* KVI_GetDisplayState();
+KvDisplayState *KVI_GetDisplayState();
 
 // Called by the core state reset. The zoom starts at 1.
 void KVI_ResetDisplayState();
 // Writes kv->ReinitializeWithParameters.
-void KVI_FillDisplayInterface(KvInterface* table);
+void KVI_FillDisplayInterface(KvInterface *table);
 
 // The renderer object: created once from the platform's factory, installed with KVI_SetRendImp
 // (which fills the table again, so kv->SetColor follows its colour order). False without one.
-RendImp* KVI_CreateRendImp();
+RendImp *KVI_CreateRendImp();
 bool KVI_CreateRendImpOnce();
 
-void KVI_ForceWindowedBelowMinimum(KvVideoParams* params);
+void KVI_ForceWindowedBelowMinimum(KvVideoParams *params);
 bool KVI_InitRendImp();
 void KVI_ShutdownRendImp();
 

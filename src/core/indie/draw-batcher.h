@@ -39,16 +39,16 @@ class DrawBatcher {
     void SetBlend(int32_t mode);
     void SetPixelFilter(int32_t filter);
     // Bitmaps are compared by their texture, so frames of one atlas stay in one batch.
-    void SetTexture(KvBitmap* bitmap);
+    void SetTexture(KvBitmap *bitmap);
 
     // Copies the four vertices (top-left, top-right, bottom-left, bottom-right) into the batch.
-    void AddQuad(KvBitmap* bitmap, const KvVertex* quad);
-    void DrawLine(const KvVertex* a, const KvVertex* b);
+    void AddQuad(KvBitmap *bitmap, const KvVertex *quad);
+    void DrawLine(const KvVertex *a, const KvVertex *b);
     // Vertices as they are: texture coordinates in the texture's own space, colours in the
     // renderer's byte order. Lists that are too large or name vertices they do not have are
     // dropped with a warning.
-    void DrawTriangles(KvBitmap* bitmap, const KvVertex* vertices, int32_t vertex_count,
-                       const uint16_t* indices, int32_t index_count);
+    void DrawTriangles(KvBitmap *bitmap, const KvVertex *vertices, int32_t vertex_count,
+                       const uint16_t *indices, int32_t index_count);
     void Flush();
 
     // What the frame has cost so far, and where the ring stands.
@@ -63,19 +63,19 @@ class DrawBatcher {
   private:
     int32_t blend_;
     int32_t pixel_filter_;
-    RendImpTexture* texture_;
-    KvVertexBuffer* ring_[RING_SIZE];
-    KvIndexBuffer* quad_indices_;
-    KvIndexBuffer* triangle_indices_;
-    KvVertexBuffer* triangle_vertices_;
+    RendImpTexture *texture_;
+    KvVertexBuffer *ring_[RING_SIZE];
+    KvIndexBuffer *quad_indices_;
+    KvIndexBuffer *triangle_indices_;
+    KvVertexBuffer *triangle_vertices_;
     int32_t pending_quads_;
     int32_t ring_index_;
-    KvVertex* locked_memory_;
+    KvVertex *locked_memory_;
     int32_t triangles_;
     int32_t batches_;
     // The renderer that created the buffers; they go back to it even when the installed
     // renderer has been forgotten meanwhile.
-    RendImp* buffer_owner_;
+    RendImp *buffer_owner_;
 };
 
 extern DrawBatcher kv_draw_batcher;

@@ -15,28 +15,27 @@ namespace {
 KvDrawState draw_state;
 const Matrix4 identity_matrix;
 
-RendImp* Renderer() { return kv_state.rend_imp; }
+RendImp *Renderer() { return kv_state.rend_imp; }
 
 // The low byte of (int)(255 c), truncated toward zero and not clamped, as the colour packing
 // has always worked; values the conversion cannot hold give 0 instead of undefined behaviour.
-uint8_t PackByte(float c)
-{
+uint8_t PackByte(float c) {
     float scaled = 255.0f * c;
-    if (!(scaled > -2147483648.0f && scaled < 2147483648.0f)) return 0;
+    if (!(scaled > -2147483648.0f && scaled < 2147483648.0f))
+        return 0;
     return (uint8_t)((uint32_t)(int32_t)scaled & 0xffu);
 }
 
-void CopyPackedColorToQuad()
-{
-    for (int i = 0; i < 4; i++) memcpy(draw_state.quad[i].color_bytes, draw_state.packed, 4);
+void CopyPackedColorToQuad() {
+    for (int i = 0; i < 4; i++)
+        memcpy(draw_state.quad[i].color_bytes, draw_state.packed, 4);
 }
 
 bool CallbacksActive() { return draw_state.callback_top >= 0; }
 
 // Callbacks work on a copy, so a callback that changes colour or depth does not leave its change
 // in the shared quad for every later call.
-void SubmitSharedQuad(KvBitmap* bitmap)
-{
+void SubmitSharedQuad(KvBitmap *bitmap) {
     if (CallbacksActive()) {
         KvVertex copy[4];
         memcpy(copy, draw_state.quad, sizeof(copy));
@@ -47,17 +46,15 @@ void SubmitSharedQuad(KvBitmap* bitmap)
     kv_draw_batcher.AddQuad(bitmap, draw_state.quad);
 }
 
-void SetQuadCorner(KvVertex* quad, int i, float x, float y, float u, float v)
-{
+void SetQuadCorner(KvVertex *quad, int i, float x, float y, float u, float v) {
     quad[i].x = x;
     quad[i].y = y;
     quad[i].u = u;
     quad[i].v = v;
 }
 
-void SetBitmapTexCoords(KvVertex* quad, const KvBitmap* bitmap)
-{
-    const KvBitmapHardwareData& hw = bitmap->hw;
+void SetBitmapTexCoords(KvVertex *quad, const KvBitmap *bitmap) {
+    const KvBitmapHardwareData &hw = bitmap->hw;
     quad[0].u = hw.u0;
     quad[0].v = hw.v0;
     quad[1].u = hw.u1;
@@ -68,34 +65,34 @@ void SetBitmapTexCoords(KvVertex* quad, const KvBitmap* bitmap)
     quad[3].v = hw.v1;
 }
 
-const Matrix4& CurrentTransform()
-{
+const Matrix4 &CurrentTransform() {
     return draw_state.transform_top >= 0 ? draw_state.transforms[draw_state.transform_top]
                                          : identity_matrix;
 }
 
-void SendCurrentTransform()
-{
-    if (Renderer()) Renderer()->SetTransform(&CurrentTransform());
+void SendCurrentTransform() {
+    if (Renderer())
+        Renderer()->SetTransform(&CurrentTransform());
 }
 
 // A colour word 0xAARRGGBB laid out in the renderer's byte order.
-uint32_t ToRendererOrder(uint32_t argb)
-{
-    if (KVI_RendererUsesBGRAColors()) return argb;
+uint32_t ToRendererOrder(uint32_t argb) {
+    if (KVI_RendererUsesBGRAColors())
+        return argb;
     return (argb & 0xff00ff00u) | ((argb >> 16) & 0xffu) | ((argb & 0xffu) << 16);
 }
 
-}  // namespace
+} // namespace
 
-KvDrawState* KVI_GetDrawState() { return &draw_state; }
+KvDrawState *KVI_GetDrawState() { return &draw_state; }
 
-void KVI_ResetDrawState()
-{
+void KVI_ResetDrawState() {
     draw_state.r = draw_state.g = draw_state.b = draw_state.a = 1.0f;
     memset(draw_state.packed, 0xff, sizeof(draw_state.packed));
-    for (int i = 0; i < KV_TRANSFORM_STACK_SIZE; i++) draw_state.transforms[i].SetIdentity();
-    for (int i = 0; i < KV_PROJECTION_STACK_SIZE; i++) draw_state.projections[i].SetIdentity();
+    for (int i = 0; i < KV_TRANSFORM_STACK_SIZE; i++)
+        draw_state.transforms[i].SetIdentity();
+    for (int i = 0; i < KV_PROJECTION_STACK_SIZE; i++)
+        draw_state.projections[i].SetIdentity();
     draw_state.transform_top = -1;
     draw_state.projection_top = -1;
     memset(draw_state.scissors, 0, sizeof(draw_state.scissors));
@@ -120,26 +117,25 @@ void KVI_ResetDrawState()
     draw_state.saved_zoom = 1.0f;
 }
 
-void KVI_InitRenderTargets()
-{
-    if (draw_state.render_target_stack.Count() == 0) draw_state.render_target_stack.Add(nullptr);
+void KVI_InitRenderTargets() {
+    if (draw_state.render_target_stack.Count() == 0)
+        draw_state.render_target_stack.Add(nullptr);
     draw_state.render_target = nullptr;
 }
 
 int32_t KVI_GetTransformStackDepth() { return draw_state.transform_top + 1; }
 
-void KVI_CheckTransformStackAtFrameEnd()
-{
+void KVI_CheckTransformStackAtFrameEnd() {
     int32_t depth = KVI_GetTransformStackDepth();
     if (depth > 0)
-        KVI_ReportPopup(KV_LOG_WARNING,
-              "Transform stack is not empty at frame end: there are %d more kv->PushTransform "
-              "calls than kv->PopTransform calls.",
-              depth);
+        KVI_ReportPopup(
+            KV_LOG_WARNING,
+            "Transform stack is not empty at frame end: there are %d more kv->PushTransform "
+            "calls than kv->PopTransform calls.",
+            depth);
 }
 
-void KVI_FillDrawInterface(KvInterface* table)
-{
+void KVI_FillDrawInterface(KvInterface *table) {
     table->PushTransform = KV_PushTransform;
     table->PopTransform = KV_PopTransform;
     table->GetTransform = KV_GetTransform;
@@ -187,8 +183,7 @@ void KVI_FillDrawInterface(KvInterface* table)
 // Colour, state and depth
 // ---------------------------------------------------------------------------
 
-void KVI_SetColorRGBA(float r, float g, float b)
-{
+void KVI_SetColorRGBA(float r, float g, float b) {
     draw_state.r = r;
     draw_state.g = g;
     draw_state.b = b;
@@ -198,8 +193,7 @@ void KVI_SetColorRGBA(float r, float g, float b)
     CopyPackedColorToQuad();
 }
 
-void KVI_SetColorBGRA(float r, float g, float b)
-{
+void KVI_SetColorBGRA(float r, float g, float b) {
     draw_state.r = r;
     draw_state.g = g;
     draw_state.b = b;
@@ -209,8 +203,7 @@ void KVI_SetColorBGRA(float r, float g, float b)
     CopyPackedColorToQuad();
 }
 
-void KV_SetAlpha(float alpha)
-{
+void KV_SetAlpha(float alpha) {
     draw_state.a = KV_Clamp01(alpha);
     draw_state.packed[3] = PackByte(draw_state.a);
     CopyPackedColorToQuad();
@@ -220,64 +213,67 @@ void KV_SetBlend(KvBlendMode mode) { kv_draw_batcher.SetBlend(mode); }
 
 void KV_SetPixelFilter(KvPixelFilter filter) { kv_draw_batcher.SetPixelFilter(filter); }
 
-void KV_SetDepth(float z)
-{
+void KV_SetDepth(float z) {
     draw_state.depth = z;
-    for (int i = 0; i < 4; i++) draw_state.quad[i].z = z;
+    for (int i = 0; i < 4; i++)
+        draw_state.quad[i].z = z;
 }
 
 float KV_GetDepth() { return draw_state.depth; }
 
-void KV_ClearDepth(float depth)
-{
+void KV_ClearDepth(float depth) {
     kv_draw_batcher.Flush();
-    if (Renderer()) Renderer()->ClearDepth(depth);
+    if (Renderer())
+        Renderer()->ClearDepth(depth);
 }
 
-void KV_ClearScreen(float r, float g, float b)
-{
+void KV_ClearScreen(float r, float g, float b) {
     kv_draw_batcher.Flush();
-    if (Renderer()) Renderer()->ClearScreen(r, g, b);
+    if (Renderer())
+        Renderer()->ClearScreen(r, g, b);
 }
 
-void KV_SetProjectionParameters(float near_plane, float middle_plane, float far_plane)
-{
+void KV_SetProjectionParameters(float near_plane, float middle_plane, float far_plane) {
     kv_draw_batcher.Flush();
     near_plane = KV_Max(near_plane, 0.1f);
     far_plane = KV_Max(far_plane, near_plane);
     draw_state.near_plane = near_plane;
     draw_state.middle_plane = middle_plane;
     draw_state.far_plane = far_plane;
-    if (Renderer()) Renderer()->SetProjectionParameters(near_plane, middle_plane, far_plane);
+    if (Renderer())
+        Renderer()->SetProjectionParameters(near_plane, middle_plane, far_plane);
 }
 
-void KV_SetRenderStateb(int32_t state, bool value)
-{
+void KV_SetRenderStateb(int32_t state, bool value) {
     kv_draw_batcher.Flush();
     if (state == KV_RENDER_STATE_DEPTH_TEST) {
-        if (Renderer()) Renderer()->SetDepthTest(value);
+        if (Renderer())
+            Renderer()->SetDepthTest(value);
     } else if (state == KV_RENDER_STATE_DEPTH_WRITE) {
-        if (Renderer()) Renderer()->SetDepthWrite(value);
+        if (Renderer())
+            Renderer()->SetDepthWrite(value);
     } else {
-        KVI_ReportPopup(KV_LOG_WARNING, "SetRenderStateb (%d, %s) state not supported with this method.",
-              state, value ? "true" : "false");
+        KVI_ReportPopup(KV_LOG_WARNING,
+                        "SetRenderStateb (%d, %s) state not supported with this method.", state,
+                        value ? "true" : "false");
     }
 }
 
-void KV_SetRenderStatef(int32_t state, float value)
-{
-    KVI_ReportPopup(KV_LOG_WARNING, "SetRenderStatef (%d, %g) state not supported with this method.", state,
-          (double)value);
+void KV_SetRenderStatef(int32_t state, float value) {
+    KVI_ReportPopup(KV_LOG_WARNING,
+                    "SetRenderStatef (%d, %g) state not supported with this method.", state,
+                    (double)value);
 }
 
-void KV_SetRenderStatei(int32_t state, int32_t value)
-{
+void KV_SetRenderStatei(int32_t state, int32_t value) {
     kv_draw_batcher.Flush();
     if (state == KV_RENDER_STATE_CULL_MODE) {
-        if (Renderer()) Renderer()->SetCullMode(value);
+        if (Renderer())
+            Renderer()->SetCullMode(value);
     } else {
-        KVI_ReportPopup(KV_LOG_WARNING, "SetRenderStatei (%d, %d) state not supported with this method.",
-              state, value);
+        KVI_ReportPopup(KV_LOG_WARNING,
+                        "SetRenderStatei (%d, %d) state not supported with this method.", state,
+                        value);
     }
 }
 
@@ -285,9 +281,9 @@ void KV_SetRenderStatei(int32_t state, int32_t value)
 // Transform and projection stacks
 // ---------------------------------------------------------------------------
 
-void KV_PushTransform(const Matrix4* matrix)
-{
-    if (draw_state.transform_top >= KV_TRANSFORM_STACK_SIZE - 1) return;
+void KV_PushTransform(const Matrix4 *matrix) {
+    if (draw_state.transform_top >= KV_TRANSFORM_STACK_SIZE - 1)
+        return;
     kv_draw_batcher.Flush();
     Matrix4 top;
     if (!matrix) {
@@ -302,10 +298,10 @@ void KV_PushTransform(const Matrix4* matrix)
     SendCurrentTransform();
 }
 
-void KV_PopTransform()
-{
+void KV_PopTransform() {
     if (draw_state.transform_top < 0) {
-        KVI_ReportPopup(KV_LOG_WARNING, "Calling KV_PopTransform() too many times! Check your code!");
+        KVI_ReportPopup(KV_LOG_WARNING,
+                        "Calling KV_PopTransform() too many times! Check your code!");
         return;
     }
     draw_state.transform_top--;
@@ -315,13 +311,12 @@ void KV_PopTransform()
     }
 }
 
-void KV_GetTransform(Matrix4* out)
-{
-    if (out) *out = CurrentTransform();
+void KV_GetTransform(Matrix4 *out) {
+    if (out)
+        *out = CurrentTransform();
 }
 
-Matrix4 KVI_GetDefaultProjection()
-{
+Matrix4 KVI_GetDefaultProjection() {
     Matrix4 perspective;
     perspective.SetPerspective(draw_state.middle_plane, draw_state.near_plane,
                                draw_state.far_plane);
@@ -339,20 +334,20 @@ Matrix4 KVI_GetDefaultProjection()
     return perspective * ortho;
 }
 
-void KV_PushProjectionTransform(const Matrix4* matrix)
-{
-    if (draw_state.projection_top >= KV_PROJECTION_STACK_SIZE - 1) return;
+void KV_PushProjectionTransform(const Matrix4 *matrix) {
+    if (draw_state.projection_top >= KV_PROJECTION_STACK_SIZE - 1)
+        return;
     kv_draw_batcher.Flush();
     Matrix4 top = matrix ? *matrix : KVI_GetDefaultProjection();
     draw_state.projections[++draw_state.projection_top] = top;
-    if (Renderer()) Renderer()->SetProjection(&top);
+    if (Renderer())
+        Renderer()->SetProjection(&top);
 }
 
-void KV_PopProjectionTransform()
-{
+void KV_PopProjectionTransform() {
     if (draw_state.projection_top < 0) {
         KVI_ReportPopup(KV_LOG_WARNING,
-              "Calling KV_PopProjectionTransform() too many times! Check your code!");
+                        "Calling KV_PopProjectionTransform() too many times! Check your code!");
         return;
     }
     draw_state.projection_top--;
@@ -364,9 +359,9 @@ void KV_PopProjectionTransform()
     }
 }
 
-void KV_GetProjectionTransform(Matrix4* out)
-{
-    if (!out) return;
+void KV_GetProjectionTransform(Matrix4 *out) {
+    if (!out)
+        return;
     *out = draw_state.projection_top >= 0 ? draw_state.projections[draw_state.projection_top]
                                           : KVI_GetDefaultProjection();
 }
@@ -375,18 +370,19 @@ void KV_GetProjectionTransform(Matrix4* out)
 // Vertex callbacks
 // ---------------------------------------------------------------------------
 
-void KV_PushVertexCallback(KvVertexCallback callback, int32_t value)
-{
-    if (draw_state.callback_top >= KV_VERTEX_CALLBACK_STACK_SIZE - 1) return;
+void KV_PushVertexCallback(KvVertexCallback callback, int32_t value) {
+    if (draw_state.callback_top >= KV_VERTEX_CALLBACK_STACK_SIZE - 1)
+        return;
     draw_state.callback_top++;
     draw_state.callbacks[draw_state.callback_top].function = callback;
     draw_state.callbacks[draw_state.callback_top].value = value;
-    if (!callback) draw_state.callback_first_active = draw_state.callback_top + 1;
+    if (!callback)
+        draw_state.callback_first_active = draw_state.callback_top + 1;
 }
 
-void KV_PopVertexCallback()
-{
-    if (draw_state.callback_top < 0) return;
+void KV_PopVertexCallback() {
+    if (draw_state.callback_top < 0)
+        return;
     draw_state.callback_top--;
     if (draw_state.callback_top < draw_state.callback_first_active - 1) {
         // The barrier that hid the lower entries is gone: the next one down takes over.
@@ -401,10 +397,10 @@ void KV_PopVertexCallback()
     }
 }
 
-bool KV_RemoveVertexCallback(KvVertexCallback callback, int32_t value)
-{
+bool KV_RemoveVertexCallback(KvVertexCallback callback, int32_t value) {
     for (int32_t i = draw_state.callback_first_active; i <= draw_state.callback_top; i++) {
-        if (draw_state.callbacks[i].function == callback && draw_state.callbacks[i].value == value) {
+        if (draw_state.callbacks[i].function == callback &&
+            draw_state.callbacks[i].value == value) {
             for (int32_t j = i; j < draw_state.callback_top; j++)
                 draw_state.callbacks[j] = draw_state.callbacks[j + 1];
             draw_state.callback_top--;
@@ -414,16 +410,16 @@ bool KV_RemoveVertexCallback(KvVertexCallback callback, int32_t value)
     return false;
 }
 
-void KV_ApplyVertexCallbacks(KvVertex* vertex)
-{
-    if (vertex) KVI_RunVertexCallbacks(vertex, 1);
+void KV_ApplyVertexCallbacks(KvVertex *vertex) {
+    if (vertex)
+        KVI_RunVertexCallbacks(vertex, 1);
 }
 
-void KVI_RunVertexCallbacks(KvVertex* vertices, int32_t count)
-{
+void KVI_RunVertexCallbacks(KvVertex *vertices, int32_t count) {
     for (int32_t i = draw_state.callback_first_active; i <= draw_state.callback_top; i++) {
-        const KvVertexCallbackEntry& entry = draw_state.callbacks[i];
-        if (entry.function) entry.function(vertices, count, entry.value);
+        const KvVertexCallbackEntry &entry = draw_state.callbacks[i];
+        if (entry.function)
+            entry.function(vertices, count, entry.value);
     }
 }
 
@@ -431,9 +427,9 @@ void KVI_RunVertexCallbacks(KvVertex* vertices, int32_t count)
 // Scissor
 // ---------------------------------------------------------------------------
 
-bool KV_SetScissorRectangle(int x, int y, int width, int height)
-{
-    if (width <= 0 || height <= 0) return false;
+bool KV_SetScissorRectangle(int x, int y, int width, int height) {
+    if (width <= 0 || height <= 0)
+        return false;
     kv_draw_batcher.Flush();
 
     int limit_width, limit_height;
@@ -441,8 +437,8 @@ bool KV_SetScissorRectangle(int x, int y, int width, int height)
         limit_width = draw_state.render_target->width;
         limit_height = draw_state.render_target->height;
     } else {
-        const KvScreenInfo* screen = KVI_GetScreenInfo();
-        const KvDisplayState* display = KVI_GetDisplayState();
+        const KvScreenInfo *screen = KVI_GetScreenInfo();
+        const KvDisplayState *display = KVI_GetDisplayState();
         if (KVI_GetProgram()) {
             if (kv_state.autoscale) {
                 x = (int)(display->autoscale_offset_x + (float)x * display->autoscale_scale_x);
@@ -461,7 +457,8 @@ bool KV_SetScissorRectangle(int x, int y, int width, int height)
         }
         limit_width = screen->width;
         limit_height = screen->height;
-        if (screen->orientation != KVI_GetProgramOrientation()) KV_Swap(limit_width, limit_height);
+        if (screen->orientation != KVI_GetProgramOrientation())
+            KV_Swap(limit_width, limit_height);
     }
 
     if (x < 0) {
@@ -472,10 +469,12 @@ bool KV_SetScissorRectangle(int x, int y, int width, int height)
         height += y;
         y = 0;
     }
-    if (width > limit_width) width = limit_width;
-    if (height > limit_height) height = limit_height;
+    if (width > limit_width)
+        width = limit_width;
+    if (height > limit_height)
+        height = limit_height;
 
-    RendImp* rend = Renderer();
+    RendImp *rend = Renderer();
     if (rend && kv_state.renderer_ready && rend->SetScissor(x, y, width, height)) {
         SendCurrentTransform();
         return true;
@@ -483,27 +482,26 @@ bool KV_SetScissorRectangle(int x, int y, int width, int height)
     return false;
 }
 
-void KV_ClearScissorRectangle()
-{
+void KV_ClearScissorRectangle() {
     kv_draw_batcher.Flush();
-    RendImp* rend = Renderer();
+    RendImp *rend = Renderer();
     if (rend && kv_state.renderer_ready) {
         rend->DisableScissor();
         SendCurrentTransform();
     }
 }
 
-int KV_PushScissorRectangle(int x, int y, int width, int height)
-{
+int KV_PushScissorRectangle(int x, int y, int width, int height) {
     if (draw_state.scissor_top >= KV_SCISSOR_STACK_SIZE - 1) {
-        return KVI_ReportPopup(KV_LOG_ERROR,
-                     "KV_PushScissorRectangle: scissor rectangle stack overflow (%d): make sure "
-                     "each push operation matches pop in each frame.",
-                     KV_SCISSOR_STACK_SIZE);
+        return KVI_ReportPopup(
+            KV_LOG_ERROR,
+            "KV_PushScissorRectangle: scissor rectangle stack overflow (%d): make sure "
+            "each push operation matches pop in each frame.",
+            KV_SCISSOR_STACK_SIZE);
     }
     ScissorRect entry = {x, y, x + width, y + height};
     if (draw_state.scissor_top >= 0) {
-        const ScissorRect& top = draw_state.scissors[draw_state.scissor_top];
+        const ScissorRect &top = draw_state.scissors[draw_state.scissor_top];
         entry.left = KV_Max(entry.left, top.left);
         entry.top = KV_Max(entry.top, top.top);
         entry.right = KV_Min(entry.right, top.right);
@@ -514,21 +512,21 @@ int KV_PushScissorRectangle(int x, int y, int width, int height)
                                   entry.bottom - entry.top);
 }
 
-void KV_PopScissorRectangle()
-{
+void KV_PopScissorRectangle() {
     draw_state.scissor_top--;
     if (draw_state.scissor_top < -1) {
         draw_state.scissor_top = -1;
-        KVI_ReportPopup(KV_LOG_ERROR,
-              "KV_PopScissorRectangle: too many pop operations called! Make sure only one pop "
-              "is called per each push each frame.");
+        KVI_ReportPopup(
+            KV_LOG_ERROR,
+            "KV_PopScissorRectangle: too many pop operations called! Make sure only one pop "
+            "is called per each push each frame.");
         return;
     }
     if (draw_state.scissor_top == -1) {
         KV_ClearScissorRectangle();
         return;
     }
-    const ScissorRect& top = draw_state.scissors[draw_state.scissor_top];
+    const ScissorRect &top = draw_state.scissors[draw_state.scissor_top];
     KV_SetScissorRectangle(top.left, top.top, top.right - top.left, top.bottom - top.top);
 }
 
@@ -536,11 +534,11 @@ void KV_PopScissorRectangle()
 // Render targets
 // ---------------------------------------------------------------------------
 
-bool KVI_SwitchRenderTarget(KvBitmap* target)
-{
-    if (target == draw_state.render_target) return true;
+bool KVI_SwitchRenderTarget(KvBitmap *target) {
+    if (target == draw_state.render_target)
+        return true;
     bool result = false;
-    RendImp* rend = Renderer();
+    RendImp *rend = Renderer();
     if (rend && kv_state.renderer_ready) {
         kv_draw_batcher.Flush();
         result = rend->SetRenderTarget(target);
@@ -555,25 +553,25 @@ bool KVI_SwitchRenderTarget(KvBitmap* target)
         KV_PopTransform();
     }
     draw_state.render_target = target;
-    if (Renderer()) SendCurrentTransform();
+    if (Renderer())
+        SendCurrentTransform();
     return result;
 }
 
-int KV_PushRenderTarget(KvBitmap* target)
-{
+int KV_PushRenderTarget(KvBitmap *target) {
     KVI_SwitchRenderTarget(target);
     draw_state.render_target_stack.Add(target);
     return draw_state.render_target_stack.Count() - 1;
 }
 
-int KV_PopRenderTarget()
-{
-    DynArray<KvBitmap*>& stack = draw_state.render_target_stack;
+int KV_PopRenderTarget() {
+    DynArray<KvBitmap *> &stack = draw_state.render_target_stack;
     if (stack.Count() < 2) {
-        KVI_ReportPopup(KV_LOG_WARNING,
-              "PopRenderTarget: Render Target Stack is empty! You're calling PopRenderTarget() "
-              "too many times. Make sure you're calling same amount of PushRenderTarget and "
-              "PopRenderTarget calls during a render frame.");
+        KVI_ReportPopup(
+            KV_LOG_WARNING,
+            "PopRenderTarget: Render Target Stack is empty! You're calling PopRenderTarget() "
+            "too many times. Make sure you're calling same amount of PushRenderTarget and "
+            "PopRenderTarget calls during a render frame.");
         return 0;
     }
     kv_draw_batcher.Flush();
@@ -582,9 +580,8 @@ int KV_PopRenderTarget()
     return switched ? 1 : 0;
 }
 
-KvBitmap* KV_GetRenderTarget()
-{
-    const DynArray<KvBitmap*>& stack = draw_state.render_target_stack;
+KvBitmap *KV_GetRenderTarget() {
+    const DynArray<KvBitmap *> &stack = draw_state.render_target_stack;
     return stack.Count() >= 2 ? stack[stack.Count() - 1] : nullptr;
 }
 
@@ -592,12 +589,12 @@ KvBitmap* KV_GetRenderTarget()
 // Drawing calls
 // ---------------------------------------------------------------------------
 
-void KV_DrawBitmap(KvBitmap* bitmap, float x, float y)
-{
-    if (!KVI_IsBitmapDrawable(bitmap) || !(draw_state.a > 0.0f)) return;
+void KV_DrawBitmap(KvBitmap *bitmap, float x, float y) {
+    if (!KVI_IsBitmapDrawable(bitmap) || !(draw_state.a > 0.0f))
+        return;
     float w = (float)bitmap->width;
     float h = (float)bitmap->height;
-    KvVertex* quad = draw_state.quad;
+    KvVertex *quad = draw_state.quad;
     SetQuadCorner(quad, 0, x, y, 0.0f, 0.0f);
     SetQuadCorner(quad, 1, x + w, y, 0.0f, 0.0f);
     SetQuadCorner(quad, 2, x, y + h, 0.0f, 0.0f);
@@ -606,19 +603,21 @@ void KV_DrawBitmap(KvBitmap* bitmap, float x, float y)
     SubmitSharedQuad(bitmap);
 }
 
-void KV_DrawBitmapRS(KvBitmap* bitmap, float x, float y, float angle, float scale)
-{
-    if (!KVI_IsBitmapDrawable(bitmap)) return;
+void KV_DrawBitmapRS(KvBitmap *bitmap, float x, float y, float angle, float scale) {
+    if (!KVI_IsBitmapDrawable(bitmap))
+        return;
     float hw = 0.5f * scale * (float)bitmap->width;
     float hh = 0.5f * scale * (float)bitmap->height;
     // Odd sizes land on whole pixels when centred.
-    if (bitmap->width & 1) x -= 0.5f * scale;
-    if (bitmap->height & 1) y -= 0.5f * scale;
+    if (bitmap->width & 1)
+        x -= 0.5f * scale;
+    if (bitmap->height & 1)
+        y -= 0.5f * scale;
     float s = (float)sin((double)angle);
     float c = (float)cos((double)angle);
     const float dx[4] = {-hw, hw, -hw, hw};
     const float dy[4] = {-hh, -hh, hh, hh};
-    KvVertex* quad = draw_state.quad;
+    KvVertex *quad = draw_state.quad;
     for (int i = 0; i < 4; i++) {
         quad[i].x = x + dx[i] * c - dy[i] * s;
         quad[i].y = y + dx[i] * s + dy[i] * c;
@@ -627,10 +626,10 @@ void KV_DrawBitmapRS(KvBitmap* bitmap, float x, float y, float angle, float scal
     SubmitSharedQuad(bitmap);
 }
 
-void KV_DrawBitmapLine(KvBitmap* bitmap, const Vector2* a, const Vector2* b, float width_a,
-                       float width_b, const ColorRGBA* color_a, const ColorRGBA* color_b)
-{
-    if (!KVI_IsBitmapDrawable(bitmap) || !a || !b || !color_a || !color_b) return;
+void KV_DrawBitmapLine(KvBitmap *bitmap, const Vector2 *a, const Vector2 *b, float width_a,
+                       float width_b, const ColorRGBA *color_a, const ColorRGBA *color_b) {
+    if (!KVI_IsBitmapDrawable(bitmap) || !a || !b || !color_a || !color_b)
+        return;
     Vector2 d = *a - *b;
     Vector2 n(-d.y, d.x);
     n.Normalize();
@@ -652,15 +651,16 @@ void KV_DrawBitmapLine(KvBitmap* bitmap, const Vector2* a, const Vector2* b, flo
     quad[1].color = ca;
     quad[2].color = cb;
     quad[3].color = cb;
-    if (CallbacksActive()) KVI_RunVertexCallbacks(quad, 4);
+    if (CallbacksActive())
+        KVI_RunVertexCallbacks(quad, 4);
     kv_draw_batcher.AddQuad(bitmap, quad);
 }
 
-void KV_DrawSubBitmap(KvBitmap* bitmap, float x, float y, float source_left, float source_top,
-                      float source_right, float source_bottom)
-{
-    if (!KVI_IsBitmapDrawable(bitmap)) return;
-    const KvBitmapHardwareData& hw = bitmap->hw;
+void KV_DrawSubBitmap(KvBitmap *bitmap, float x, float y, float source_left, float source_top,
+                      float source_right, float source_bottom) {
+    if (!KVI_IsBitmapDrawable(bitmap))
+        return;
+    const KvBitmapHardwareData &hw = bitmap->hw;
     float inv_w = 1.0f / (float)bitmap->width;
     float inv_h = 1.0f / (float)bitmap->height;
     float ul = hw.u0 + source_left * inv_w * (hw.u1 - hw.u0);
@@ -669,7 +669,7 @@ void KV_DrawSubBitmap(KvBitmap* bitmap, float x, float y, float source_left, flo
     float vb = hw.v0 + source_bottom * inv_h * (hw.v1 - hw.v0);
     float sw = source_right - source_left;
     float sh = source_bottom - source_top;
-    KvVertex* quad = draw_state.quad;
+    KvVertex *quad = draw_state.quad;
     SetQuadCorner(quad, 0, x, y, ul, vt);
     SetQuadCorner(quad, 1, x + sw, y, ur, vt);
     SetQuadCorner(quad, 2, x, y + sh, ul, vb);
@@ -677,10 +677,10 @@ void KV_DrawSubBitmap(KvBitmap* bitmap, float x, float y, float source_left, flo
     SubmitSharedQuad(bitmap);
 }
 
-void KV_DrawRect(float x, float y, float width, float height)
-{
-    if (!(draw_state.a > 0.0f)) return;
-    KvVertex* quad = draw_state.quad;
+void KV_DrawRect(float x, float y, float width, float height) {
+    if (!(draw_state.a > 0.0f))
+        return;
+    KvVertex *quad = draw_state.quad;
     SetQuadCorner(quad, 0, x, y, 0.5f, 0.5f);
     SetQuadCorner(quad, 1, x + width, y, 0.5f, 0.5f);
     SetQuadCorner(quad, 2, x, y + height, 0.5f, 0.5f);
@@ -688,8 +688,7 @@ void KV_DrawRect(float x, float y, float width, float height)
     SubmitSharedQuad(nullptr);
 }
 
-void KV_DrawLine(float x0, float y0, float x1, float y1)
-{
+void KV_DrawLine(float x0, float y0, float x1, float y1) {
     KvVertex line[2];
     for (int i = 0; i < 2; i++) {
         line[i].z = draw_state.depth;
@@ -704,35 +703,37 @@ void KV_DrawLine(float x0, float y0, float x1, float y1)
     kv_draw_batcher.DrawLine(&line[0], &line[1]);
 }
 
-void KV_DrawLineVertices(const KvVertex* two_vertices)
-{
-    if (!two_vertices) return;
+void KV_DrawLineVertices(const KvVertex *two_vertices) {
+    if (!two_vertices)
+        return;
     kv_draw_batcher.DrawLine(&two_vertices[0], &two_vertices[1]);
 }
 
-void KV_DrawQuad(KvBitmap* bitmap, const KvVertex* four_vertices)
-{
-    if (!four_vertices) return;
-    KvVertex* quad = draw_state.draw_quad;
+void KV_DrawQuad(KvBitmap *bitmap, const KvVertex *four_vertices) {
+    if (!four_vertices)
+        return;
+    KvVertex *quad = draw_state.draw_quad;
     memcpy(quad, four_vertices, sizeof(draw_state.draw_quad));
     if (!KVI_RendererUsesBGRAColors()) {
         // Callers write colours as 0xAARRGGBB words.
-        for (int i = 0; i < 4; i++) KV_Swap(quad[i].color_bytes[0], quad[i].color_bytes[2]);
+        for (int i = 0; i < 4; i++)
+            KV_Swap(quad[i].color_bytes[0], quad[i].color_bytes[2]);
     }
     if (bitmap) {
-        if (!KVI_IsBitmapDrawable(bitmap)) return;
-        const KvBitmapHardwareData& hw = bitmap->hw;
+        if (!KVI_IsBitmapDrawable(bitmap))
+            return;
+        const KvBitmapHardwareData &hw = bitmap->hw;
         for (int i = 0; i < 4; i++) {
             quad[i].u = hw.u0 + quad[i].u * (hw.u1 - hw.u0);
             quad[i].v = hw.v0 + quad[i].v * (hw.v1 - hw.v0);
         }
     }
-    if (CallbacksActive()) KVI_RunVertexCallbacks(quad, 4);
+    if (CallbacksActive())
+        KVI_RunVertexCallbacks(quad, 4);
     kv_draw_batcher.AddQuad(bitmap, quad);
 }
 
-void KV_DrawVertices(KvBitmap* bitmap, const KvVertex* vertices, int32_t vertex_count,
-                     const uint16_t* indices, int32_t index_count)
-{
+void KV_DrawVertices(KvBitmap *bitmap, const KvVertex *vertices, int32_t vertex_count,
+                     const uint16_t *indices, int32_t index_count) {
     kv_draw_batcher.DrawTriangles(bitmap, vertices, vertex_count, indices, index_count);
 }

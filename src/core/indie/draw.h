@@ -40,14 +40,14 @@ struct KvVertexCallbackEntry {
 };
 
 struct KvDrawState {
-    float r, g, b, a;  // r, g, b as given; a clamped to 0..1
+    float r, g, b, a; // r, g, b as given; a clamped to 0..1
     // The current colour in the renderer's byte order, also in every shared-quad vertex.
     uint8_t packed[4];
 
     Matrix4 transforms[KV_TRANSFORM_STACK_SIZE];
-    int32_t transform_top;  // -1: empty, the identity applies
+    int32_t transform_top; // -1: empty, the identity applies
     Matrix4 projections[KV_PROJECTION_STACK_SIZE];
-    int32_t projection_top;  // -1: empty, the default projection applies
+    int32_t projection_top; // -1: empty, the default projection applies
     ScissorRect scissors[KV_SCISSOR_STACK_SIZE];
     int32_t scissor_top;
     KvVertexCallbackEntry callbacks[KV_VERTEX_CALLBACK_STACK_SIZE];
@@ -62,20 +62,20 @@ struct KvDrawState {
     // Where kv->DrawQuad copies the caller's quad.
     KvVertex draw_quad[4];
 
-    KvBitmap* render_target;  // null: the screen
+    KvBitmap *render_target; // null: the screen
     // First entry: the screen (null), pushed by the reset; never popped.
-    DynArray<KvBitmap*> render_target_stack;
-    float saved_zoom;  // the display zoom while a render target is active
+    DynArray<KvBitmap *> render_target_stack;
+    float saved_zoom; // the display zoom while a render target is active
 };
 
 // The drawing state of this run.
-KvDrawState* KVI_GetDrawState();
+KvDrawState *KVI_GetDrawState();
 
 // Called by the core state reset: identity stacks, white, depth 0.5, projection parameters
 // 0.1/0.5/1.0, the screen as the only render target.
 void KVI_ResetDrawState();
 // Writes the drawing rows of the interface table; kv->SetColor follows KVI_UsesBGRAColors.
-void KVI_FillDrawInterface(KvInterface* table);
+void KVI_FillDrawInterface(KvInterface *table);
 
 // Start of initialisation: the screen becomes the current target with the base entry in place.
 void KVI_InitRenderTargets();
@@ -99,44 +99,43 @@ void KV_SetRenderStatef(int32_t state, float value);
 void KV_SetRenderStatei(int32_t state, int32_t value);
 
 // Stacks
-void KV_PushTransform(const Matrix4* matrix);
+void KV_PushTransform(const Matrix4 *matrix);
 void KV_PopTransform();
-void KV_GetTransform(Matrix4* out);
-void KV_PushProjectionTransform(const Matrix4* matrix);
+void KV_GetTransform(Matrix4 *out);
+void KV_PushProjectionTransform(const Matrix4 *matrix);
 void KV_PopProjectionTransform();
-void KV_GetProjectionTransform(Matrix4* out);
+void KV_GetProjectionTransform(Matrix4 *out);
 Matrix4 KVI_GetDefaultProjection();
 void KV_PushVertexCallback(KvVertexCallback callback, int32_t value);
 void KV_PopVertexCallback();
 bool KV_RemoveVertexCallback(KvVertexCallback callback, int32_t value);
-void KV_ApplyVertexCallbacks(KvVertex* vertex);
-void KVI_RunVertexCallbacks(KvVertex* vertices, int32_t count);
+void KV_ApplyVertexCallbacks(KvVertex *vertex);
+void KVI_RunVertexCallbacks(KvVertex *vertices, int32_t count);
 bool KV_SetScissorRectangle(int x, int y, int width, int height);
 void KV_ClearScissorRectangle();
 int KV_PushScissorRectangle(int x, int y, int width, int height);
 void KV_PopScissorRectangle();
-bool KVI_SwitchRenderTarget(KvBitmap* target);
-int KV_PushRenderTarget(KvBitmap* target);
+bool KVI_SwitchRenderTarget(KvBitmap *target);
+int KV_PushRenderTarget(KvBitmap *target);
 int KV_PopRenderTarget();
-KvBitmap* KV_GetRenderTarget();
+KvBitmap *KV_GetRenderTarget();
 
 // Drawing
-void KV_DrawBitmap(KvBitmap* bitmap, float x, float y);
-void KV_DrawBitmapRS(KvBitmap* bitmap, float x, float y, float angle, float scale);
-void KV_DrawBitmapLine(KvBitmap* bitmap, const Vector2* a, const Vector2* b, float width_a,
-                       float width_b, const ColorRGBA* color_a, const ColorRGBA* color_b);
-void KV_DrawSubBitmap(KvBitmap* bitmap, float x, float y, float source_left, float source_top,
+void KV_DrawBitmap(KvBitmap *bitmap, float x, float y);
+void KV_DrawBitmapRS(KvBitmap *bitmap, float x, float y, float angle, float scale);
+void KV_DrawBitmapLine(KvBitmap *bitmap, const Vector2 *a, const Vector2 *b, float width_a,
+                       float width_b, const ColorRGBA *color_a, const ColorRGBA *color_b);
+void KV_DrawSubBitmap(KvBitmap *bitmap, float x, float y, float source_left, float source_top,
                       float source_right, float source_bottom);
 void KV_DrawRect(float x, float y, float width, float height);
 void KV_DrawLine(float x0, float y0, float x1, float y1);
-void KV_DrawLineVertices(const KvVertex* two_vertices);
-void KV_DrawQuad(KvBitmap* bitmap, const KvVertex* four_vertices);
-void KV_DrawVertices(KvBitmap* bitmap, const KvVertex* vertices, int32_t vertex_count,
-                     const uint16_t* indices, int32_t index_count);
+void KV_DrawLineVertices(const KvVertex *two_vertices);
+void KV_DrawQuad(KvBitmap *bitmap, const KvVertex *four_vertices);
+void KV_DrawVertices(KvBitmap *bitmap, const KvVertex *vertices, int32_t vertex_count,
+                     const uint16_t *indices, int32_t index_count);
 
 // True when the drawing calls draw this bitmap: loaded, and its texture resident.
-inline bool KVI_IsBitmapDrawable(const KvBitmap* bitmap)
-{
+inline bool KVI_IsBitmapDrawable(const KvBitmap *bitmap) {
     return bitmap && bitmap->load_state == KV_BITMAP_LOADED &&
            (bitmap->hw.on_gpu & KV_BITMAP_ON_GPU) != 0;
 }
@@ -146,18 +145,18 @@ inline bool KVI_IsBitmapDrawable(const KvBitmap* bitmap)
 // ---------------------------------------------------------------------------
 
 // The state every frame starts and ends with. Text rows are skipped while the table has none.
-inline void KV_ResetDrawState()
-{
-    if (kv->SetTextTransform) kv->SetTextTransform(1.0f, 1.0f, 0.0f);
-    if (kv->SetTextAlign) kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
+inline void KV_ResetDrawState() {
+    if (kv->SetTextTransform)
+        kv->SetTextTransform(1.0f, 1.0f, 0.0f);
+    if (kv->SetTextAlign)
+        kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
     kv->SetAlpha(1.0f);
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetBlend(KV_BLEND_NORMAL);
 }
 
 // Depth and white for every vertex, texture corners in quad order; positions stay as they are.
-inline void KV_InitQuadVertices(KvVertex quad[4])
-{
+inline void KV_InitQuadVertices(KvVertex quad[4]) {
     float z = kv->GetDepth();
     for (int i = 0; i < 4; i++) {
         quad[i].z = z;
@@ -168,9 +167,8 @@ inline void KV_InitQuadVertices(KvVertex quad[4])
 }
 
 // A stretched bitmap in white at the given alpha; the current colour and alpha do not apply.
-inline void DrawBitmapQuad(KvBitmap* bitmap, float x, float y, float width, float height,
-                           float alpha)
-{
+inline void DrawBitmapQuad(KvBitmap *bitmap, float x, float y, float width, float height,
+                           float alpha) {
     KvVertex quad[4];
     uint32_t color = 0x00ffffffu | (((uint32_t)(int)(255.0f * alpha) & 0xffu) << 24);
     float z = kv->GetDepth();
@@ -185,8 +183,7 @@ inline void DrawBitmapQuad(KvBitmap* bitmap, float x, float y, float width, floa
     kv->DrawQuad(bitmap, quad);
 }
 
-inline void KV_DrawRectOutline(float x, float y, float width, float height)
-{
+inline void KV_DrawRectOutline(float x, float y, float width, float height) {
     kv->DrawLine(x, y, x + width, y);
     kv->DrawLine(x, y, x, y + height);
     kv->DrawLine(x + width, y, x + width, y + height);
@@ -194,10 +191,10 @@ inline void KV_DrawRectOutline(float x, float y, float width, float height)
 }
 
 // More segments for larger radii; the scale trades smoothness for lines.
-inline void KV_DrawEllipse(float x, float y, float rx, float ry, float scale)
-{
+inline void KV_DrawEllipse(float x, float y, float rx, float ry, float scale) {
     int n = (int)(scale * (10.0f + 0.5f * KV_Max(rx, ry)));
-    if (n <= 0) return;
+    if (n <= 0)
+        return;
     float step = (float)(2.0 * 3.141592653589793 / (double)n);
     float px = x + rx;
     float py = y;
@@ -211,8 +208,7 @@ inline void KV_DrawEllipse(float x, float y, float rx, float ry, float scale)
     }
 }
 
-inline void KV_DrawCircle(float x, float y, float radius, float scale)
-{
+inline void KV_DrawCircle(float x, float y, float radius, float scale) {
     KV_DrawEllipse(x, y, radius, radius, scale);
 }
 
@@ -220,11 +216,11 @@ inline void DrawLineVector2(Vector2 a, Vector2 b) { kv->DrawLine(a.x, a.y, b.x, 
 
 // The kv->DrawBitmap quad with every corner p moved to m (p - origin) + origin, in the current
 // colour and alpha.
-inline void KV_DrawBitmapTransformed(KvBitmap* bitmap, float x, float y, const Matrix2* m,
-                                     const Vector2* origin)
-{
-    if (!KVI_IsBitmapDrawable(bitmap) || !m || !origin) return;
-    const KvDrawState* state = KVI_GetDrawState();
+inline void KV_DrawBitmapTransformed(KvBitmap *bitmap, float x, float y, const Matrix2 *m,
+                                     const Vector2 *origin) {
+    if (!KVI_IsBitmapDrawable(bitmap) || !m || !origin)
+        return;
+    const KvDrawState *state = KVI_GetDrawState();
     uint32_t color = ColorRGBA(state->r, state->g, state->b, state->a).ToARGB();
     float w = (float)bitmap->width;
     float h = (float)bitmap->height;
@@ -246,9 +242,8 @@ inline void KV_DrawBitmapTransformed(KvBitmap* bitmap, float x, float y, const M
 
 // A record that draws the given part of the source: its texture rectangle is the sub-rectangle
 // (mapped as kv->DrawSubBitmap maps it), and it points back to the source. It owns nothing.
-inline KvBitmap KV_MakeSubBitmap(const KvBitmap* source, float left, float top, float right,
-                                 float bottom)
-{
+inline KvBitmap KV_MakeSubBitmap(const KvBitmap *source, float left, float top, float right,
+                                 float bottom) {
     KvBitmap sub = *source;
     float w = (float)source->width;
     float h = (float)source->height;
@@ -259,7 +254,7 @@ inline KvBitmap KV_MakeSubBitmap(const KvBitmap* source, float left, float top, 
     sub.hw.u1 = u0 + right * (1.0f / w) * (u1 - u0);
     sub.hw.v0 = v0 + top * (1.0f / h) * (v1 - v0);
     sub.hw.v1 = v0 + bottom * (1.0f / h) * (v1 - v0);
-    sub.same_as = const_cast<KvBitmap*>(source);
-    sub.atlas = const_cast<KvBitmap*>(source);
+    sub.same_as = const_cast<KvBitmap *>(source);
+    sub.atlas = const_cast<KvBitmap *>(source);
     return sub;
 }

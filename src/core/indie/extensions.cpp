@@ -21,10 +21,10 @@
 #include "log.h"
 #include "platform.h"
 #include "rend-imp.h"
+#include "report.h"
 #include "sound-record.h"
 #include "sound.h"
 #include "threads.h"
-#include "report.h"
 
 namespace {
 
@@ -96,15 +96,17 @@ void CustomDialog(const char *parameter) {
     if (image != nullptr && image[0] != 0 && kv != nullptr && kv->OpenFile != nullptr) {
         if (KvFileHandle *file = kv->OpenFile(image, "rb")) {
             if (file->size > (uint32_t)KV_CUSTOM_DIALOG_IMAGE_LIMIT)
-                KVI_ReportPopup(KV_LOG_INFO, "Game Alert #%d\n\nFile '%s' is too large! It can be max 160KB.",
-                      number, image);
+                KVI_ReportPopup(KV_LOG_INFO,
+                                "Game Alert #%d\n\nFile '%s' is too large! It can be max 160KB.",
+                                number, image);
             kv->CloseFile(file);
         }
     }
-    KVI_ReportPopup(KV_LOG_INFO,
-          "Game Alert #%d\n\nUser message: '%s'\nData name: '%s'\nData detail: '%s'\nImage file "
-          "name: '%s'\n",
-          number, parts[2].Get(), parts[0].Get(), parts[1].Get(), image);
+    KVI_ReportPopup(
+        KV_LOG_INFO,
+        "Game Alert #%d\n\nUser message: '%s'\nData name: '%s'\nData detail: '%s'\nImage file "
+        "name: '%s'\n",
+        number, parts[2].Get(), parts[0].Get(), parts[1].Get(), image);
 }
 
 // A new program folder name becomes part of a host path: one plain folder name that fits the
@@ -385,13 +387,14 @@ void KVI_ListResourceUsage() {
                 gpu = TextureBytes(bitmap);
         }
         if (system != 0)
-            KVI_ReportPrint("Bitmap #%.3d %dx%d '%s' refc=%d sysmem=%.1fKB gpumem=%.1fKB texture=%dx%d", i,
-                  bitmap->width, bitmap->height, bitmap->name, bitmap->ref_count, KB(system),
-                  KB(gpu), bitmap->hw.texture_width, bitmap->hw.texture_height);
+            KVI_ReportPrint(
+                "Bitmap #%.3d %dx%d '%s' refc=%d sysmem=%.1fKB gpumem=%.1fKB texture=%dx%d", i,
+                bitmap->width, bitmap->height, bitmap->name, bitmap->ref_count, KB(system), KB(gpu),
+                bitmap->hw.texture_width, bitmap->hw.texture_height);
         else
-            KVI_ReportPrint("Bitmap #%.3d %dx%d '%s' refc=%d gpumem=%.1fKB  texture=%dx%d", i, bitmap->width,
-                  bitmap->height, bitmap->name, bitmap->ref_count, KB(gpu),
-                  bitmap->hw.texture_width, bitmap->hw.texture_height);
+            KVI_ReportPrint("Bitmap #%.3d %dx%d '%s' refc=%d gpumem=%.1fKB  texture=%dx%d", i,
+                            bitmap->width, bitmap->height, bitmap->name, bitmap->ref_count, KB(gpu),
+                            bitmap->hw.texture_width, bitmap->hw.texture_height);
         if (HasGpuData(bitmap))
             usage.Add({bitmap->name, "GFX", Clamp32(system + gpu), bitmap->width, bitmap->height});
         bitmap_total += system + gpu;
@@ -403,11 +406,12 @@ void KVI_ListResourceUsage() {
         const KvSound *record = KVI_GetSoundSlot(i);
         if (record == nullptr || record->name == nullptr)
             continue;
-        KVI_ReportPrint("Sound #%.3d '%s' sysmem=%.1fKB", i, record->name, KB(record->sys_mem_bytes));
+        KVI_ReportPrint("Sound #%.3d '%s' sysmem=%.1fKB", i, record->name,
+                        KB(record->sys_mem_bytes));
         int64_t counted = record->sys_mem_bytes;
         if (record->sys_mem_bytes > KV_MUSIC_SIZE_THRESHOLD) {
             KVI_ReportPrint("Assuming Sound #%.3d '%s' is music and not counting its memory", i,
-                  record->name);
+                            record->name);
             counted = 0;
         }
         sound_total += counted;
@@ -423,8 +427,8 @@ void KVI_ListResourceUsage() {
         int64_t system = SystemBytes(&font->atlas);
         int64_t gpu = HasGpuData(&font->atlas) ? TextureBytes(&font->atlas) : 0;
         if (system != 0)
-            KVI_ReportPrint("Font #%.3d '%s' sysmem=%.1fKB gpumem=%.1fKB ", i, font->name, KB(system),
-                  KB(gpu));
+            KVI_ReportPrint("Font #%.3d '%s' sysmem=%.1fKB gpumem=%.1fKB ", i, font->name,
+                            KB(system), KB(gpu));
         else
             KVI_ReportPrint("Font #%.3d '%s' gpumem=%.1fKB ", i, font->name, KB(gpu));
         usage.Add({font->name, "FNT", Clamp32(system + gpu), 0, 0});
@@ -432,12 +436,13 @@ void KVI_ListResourceUsage() {
     }
 
     KVI_ReportLog(KV_LOG_SYSTEM, "Total %.1fKB allocated for bitmaps in (system+gpu) memory.",
-            KB(bitmap_total));
-    KVI_ReportLog(KV_LOG_SYSTEM, "Total %.1fKB allocated for sounds in system memory.", KB(sound_total));
+                  KB(bitmap_total));
+    KVI_ReportLog(KV_LOG_SYSTEM, "Total %.1fKB allocated for sounds in system memory.",
+                  KB(sound_total));
     KVI_ReportLog(KV_LOG_SYSTEM, "Total %.1fKB allocated for fonts in (system+gpu) memory.",
-            KB(font_total));
+                  KB(font_total));
     KVI_ReportLog(KV_LOG_SYSTEM, "Total %.1fKB allocated for all resources.",
-            KB(bitmap_total + sound_total + font_total));
+                  KB(bitmap_total + sound_total + font_total));
     KVI_ReportLog(KV_LOG_SYSTEM, "KORVA state size is %.1fKB.", KB((int64_t)sizeof(KvState)));
 
     KVI_SortResourceUsage(usage.items, usage.num_items);
@@ -446,8 +451,8 @@ void KVI_ListResourceUsage() {
     for (int i = 0; i < shown; i++) {
         const KvResourceUsage &line = usage[i];
         if (line.width != 0)
-            KVI_ReportPrint("#%.3d %s %.0fKB %dx%d %s", i + 1, line.kind, KB(line.bytes), line.width,
-                  line.height, line.name);
+            KVI_ReportPrint("#%.3d %s %.0fKB %dx%d %s", i + 1, line.kind, KB(line.bytes),
+                            line.width, line.height, line.name);
         else
             KVI_ReportPrint("#%.3d %s %.0fKB %s", i + 1, line.kind, KB(line.bytes), line.name);
     }

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "core-state.h"
-#include "threads.h"
 #include "report.h"
+#include "threads.h"
 
 #ifndef KV_RES_DIR
 #define KV_RES_DIR ""
@@ -78,8 +78,9 @@ bool CopyFolder(char *dst, const char *src, const char *what) {
     int length = snprintf(dst, kFolderSize, "%s", src);
     if (length >= kFolderSize) {
         dst[0] = 0;
-        KVI_ReportLog(KV_LOG_ERROR, "KVFS_SetupPaths: the %s folder '%s' is longer than %d characters.",
-                what, src, KVFS_MAX_FOLDER);
+        KVI_ReportLog(KV_LOG_ERROR,
+                      "KVFS_SetupPaths: the %s folder '%s' is longer than %d characters.", what,
+                      src, KVFS_MAX_FOLDER);
         return false;
     }
     return true;
@@ -169,8 +170,9 @@ const char *NormaliseMode(const char *mode) {
 
 kvFile *FileOf(KvFileHandle *handle, const char *operation) {
     if (handle == nullptr || handle->file == nullptr) {
-        KVI_ReportPopup(KV_LOG_WARNING, "%s: no open file (null handle); pass a handle from kv->OpenFile.",
-              operation);
+        KVI_ReportPopup(KV_LOG_WARNING,
+                        "%s: no open file (null handle); pass a handle from kv->OpenFile.",
+                        operation);
         return nullptr;
     }
     return handle->file;
@@ -193,12 +195,12 @@ bool FormatPath(char *buffer, int size, int kind, const char *text) {
 void ReportPathProblem(const char *operation, int kind, const char *text, int size) {
     if (KVFS_GetPrefix(kind) == nullptr)
         KVI_ReportPopup(KV_LOG_WARNING,
-              "%s: unknown path kind %d; use 0 (user://), 1 (res://), 2 (logs://) or 3 "
-              "(cache://).",
-              operation, kind);
+                        "%s: unknown path kind %d; use 0 (user://), 1 (res://), 2 (logs://) or 3 "
+                        "(cache://).",
+                        operation, kind);
     else
         KVI_ReportLog(KV_LOG_ERROR, "%s: '%s%s' does not fit in %d bytes; refused.", operation,
-                KVFS_GetPrefix(kind), text, size);
+                      KVFS_GetPrefix(kind), text, size);
 }
 
 // Folders of the resource tree are shared like the installed tree; user data stays private.
@@ -363,9 +365,9 @@ bool KVFS_MakeNativePath(const char *name, char *out, int out_size) {
     if (length < 0 || length > limit) {
         out[0] = 0;
         KVI_ReportLog(KV_LOG_WARNING,
-                "KVFS_MakeNativePath: the path of '%s' is longer than %d "
-                "characters; refused.",
-                name, limit);
+                      "KVFS_MakeNativePath: the path of '%s' is longer than %d "
+                      "characters; refused.",
+                      name, limit);
         return false;
     }
     return true;
@@ -373,8 +375,8 @@ bool KVFS_MakeNativePath(const char *name, char *out, int out_size) {
 
 char *KVFS_GetNativePath(const char *name) {
     if (!KVFS_IsValidFileName(name)) {
-        KVI_ReportPopup(KV_LOG_WARNING, "KVFS_GetNativePath: Illegal file name '%s'.\n%s", OrNull(name),
-              kNameRules);
+        KVI_ReportPopup(KV_LOG_WARNING, "KVFS_GetNativePath: Illegal file name '%s'.\n%s",
+                        OrNull(name), kNameRules);
         return nullptr;
     }
     char native[KVFS_MAX_PATH + 1];
@@ -449,15 +451,17 @@ void KVFS_CopySearchPaths(DynArray<OwnedString> *out) {
 
 void KV_AddSearchPath(const char *path, bool add_first) {
     if (!KV_StrStartsWith(path, "res://")) {
-        KVI_ReportPopup(KV_LOG_WARNING, "kv->AddSearchPath ('%s'): path name needs to start with res://.",
-              OrNull(path));
+        KVI_ReportPopup(KV_LOG_WARNING,
+                        "kv->AddSearchPath ('%s'): path name needs to start with res://.",
+                        OrNull(path));
         return;
     }
     char work[512];
     if (!NormaliseSearchPath(path, work, (int)sizeof(work))) {
-        KVI_ReportPopup(KV_LOG_WARNING,
-              "kv->AddSearchPath ('%s'): path is longer than %d characters; use a shorter one.",
-              path, KVFS_MAX_SEARCH_PATH);
+        KVI_ReportPopup(
+            KV_LOG_WARNING,
+            "kv->AddSearchPath ('%s'): path is longer than %d characters; use a shorter one.", path,
+            KVFS_MAX_SEARCH_PATH);
         return;
     }
     bool duplicate = false;
@@ -527,9 +531,9 @@ char *KVFS_FindSearchPathFor(const char *name, bool existing_only) {
         int length = snprintf(candidate, sizeof(candidate), "%s%s", paths[p].Get(), name);
         if (length < 0 || length >= kFolderSize) {
             KVI_ReportLog(KV_LOG_WARNING,
-                    "KVFS_FindSearchPathFor: '%s' joined with '%s' is longer than %d "
-                    "characters; skipped.",
-                    name, paths[p].Get(), KVFS_MAX_FOLDER);
+                          "KVFS_FindSearchPathFor: '%s' joined with '%s' is longer than %d "
+                          "characters; skipped.",
+                          name, paths[p].Get(), KVFS_MAX_FOLDER);
             continue;
         }
         if (KvFileHandle *handle = KV_OpenFile(candidate, "rb")) {
@@ -559,8 +563,9 @@ char *KVFS_FindSearchPathFor(const char *name, bool existing_only) {
 
 char *KV_GetPath(int kind, const char *fmt, ...) {
     if (!KVI_IsMainThread())
-        KVI_ReportPopup(KV_LOG_WARNING, "Unsafe call to KORVA interface method GetPath. Only main thread can "
-                              "call the method. Use GetPathEx instead.");
+        KVI_ReportPopup(KV_LOG_WARNING,
+                        "Unsafe call to KORVA interface method GetPath. Only main thread can "
+                        "call the method. Use GetPathEx instead.");
     char text[2048];
     text[0] = 0;
     bool formatted = true;
@@ -611,8 +616,8 @@ bool KVFS_MakeDirectories(const char *native_path, unsigned int mode) {
     size_t needed = length + (native_path[length - 1] == '/' ? 0 : 1);
     if (needed > (size_t)KVFS_MAX_FOLDER) {
         KVI_ReportLog(KV_LOG_ERROR,
-                "KVFS_MakeDirectories: '%s' is longer than %d characters; not created.",
-                native_path, KVFS_MAX_FOLDER);
+                      "KVFS_MakeDirectories: '%s' is longer than %d characters; not created.",
+                      native_path, KVFS_MAX_FOLDER);
         return false;
     }
     memcpy(work, native_path, length + 1);
@@ -634,23 +639,23 @@ bool KVFS_MakeDirectories(const char *native_path, unsigned int mode) {
     if (IsDirectory(work))
         return true;
     KVI_ReportLog(KV_LOG_ERROR, "KVFS_MakeDirectories: unable to create '%s': %s", native_path,
-            strerror(failure != 0 ? failure : ENOTDIR));
+                  strerror(failure != 0 ? failure : ENOTDIR));
     return false;
 }
 
 bool KV_CreateDirectory(const char *name) {
     if (!KVFS_IsValidFileName(name)) {
-        KVI_ReportPopup(KV_LOG_WARNING, "kv->CreateDirectory: Illegal file name '%s'.\n%s", OrNull(name),
-              kNameRules);
+        KVI_ReportPopup(KV_LOG_WARNING, "kv->CreateDirectory: Illegal file name '%s'.\n%s",
+                        OrNull(name), kNameRules);
         return false;
     }
     KVI_ReportLog(KV_LOG_SYSTEM, "Creating Directory: '%s'..\n", name);
     char native[KVFS_MAX_PATH + 1];
     if (!KVFS_MakeNativePath(name, native, (int)sizeof(native))) {
         KVI_ReportLog(KV_LOG_WARNING,
-                "kv->CreateDirectory: '%s' names no folder of user://, res://, "
-                "logs:// or cache://.",
-                name);
+                      "kv->CreateDirectory: '%s' names no folder of user://, res://, "
+                      "logs:// or cache://.",
+                      name);
         return false;
     }
     return KVFS_MakeDirectories(native, FolderModeFor(name));
@@ -659,22 +664,22 @@ bool KV_CreateDirectory(const char *name) {
 bool KV_DeleteFile(const char *name) {
     if (!KVFS_IsValidFileName(name)) {
         KVI_ReportPopup(KV_LOG_WARNING, "kv->DeleteFile: Illegal file name '%s'.\n%s", OrNull(name),
-              kNameRules);
+                        kNameRules);
         return false;
     }
     char native[KVFS_MAX_PATH + 1];
     if (!KVFS_MakeNativePath(name, native, (int)sizeof(native))) {
         KVI_ReportLog(KV_LOG_WARNING,
-                "kv->DeleteFile: '%s' names no file of user://, res://, "
-                "logs:// or cache://.",
-                name);
+                      "kv->DeleteFile: '%s' names no file of user://, res://, "
+                      "logs:// or cache://.",
+                      name);
         return false;
     }
     if (unlink(native) != 0) {
         // A file that is not there is the common case of "delete if present"; not worth a line.
         if (errno != ENOENT)
             KVI_ReportLog(KV_LOG_WARNING, "kv->DeleteFile: unable to delete '%s': %s", name,
-                    strerror(errno));
+                          strerror(errno));
         return false;
     }
     return true;
@@ -685,19 +690,21 @@ bool KV_DeleteFile(const char *name) {
 
 KvFileHandle *KV_OpenFile(const char *name, const char *mode) {
     if (!KVFS_IsValidFileName(name)) {
-        KVI_ReportPopup(KV_LOG_WARNING,
-              "kv->OpenFile: Illegal file name '%s'.\nValid name can start with either res://, "
-              "user://, or relative path like ('ui/'). It must not contain other characters than "
-              "alphanumerocal and / - _ characters.",
-              OrNull(name));
+        KVI_ReportPopup(
+            KV_LOG_WARNING,
+            "kv->OpenFile: Illegal file name '%s'.\nValid name can start with either res://, "
+            "user://, or relative path like ('ui/'). It must not contain other characters than "
+            "alphanumerocal and / - _ characters.",
+            OrNull(name));
         return nullptr;
     }
     const char *binary_mode = NormaliseMode(mode);
     if (binary_mode == nullptr) {
-        KVI_ReportPopup(KV_LOG_WARNING,
-              "kv->OpenFile: Illegal mode '%s' while opening file '%s'\nValid modes are read "
-              "(\"r\"), write (\"w\"), and append (\"a\").",
-              OrNull(mode), name);
+        KVI_ReportPopup(
+            KV_LOG_WARNING,
+            "kv->OpenFile: Illegal mode '%s' while opening file '%s'\nValid modes are read "
+            "(\"r\"), write (\"w\"), and append (\"a\").",
+            OrNull(mode), name);
         return nullptr;
     }
     KvFileHandle *handle = KVFS_CreateHandle(name, binary_mode);
@@ -751,8 +758,8 @@ int KV_FileGetChar(KvFileHandle *handle) {
 static int ByteCount(int size, int count, const char *operation) {
     long long total = (long long)size * (long long)count;
     if (size < 0 || count < 0 || total > INT_MAX) {
-        KVI_ReportLog(KV_LOG_ERROR, "%s: %d items of %d bytes cannot be transferred at once.", operation,
-                count, size);
+        KVI_ReportLog(KV_LOG_ERROR, "%s: %d items of %d bytes cannot be transferred at once.",
+                      operation, count, size);
         return 0;
     }
     return (int)total;
@@ -783,22 +790,25 @@ bool KVFS_FindFiles(KvFileList *list, const char *folder, const char *wildcard, 
     char scheme[32];
     KVFS_GetPrefixName(scheme, (int)sizeof(scheme), folder);
     if (scheme[0] != 0 && !KV_StrEqualNoCase(scheme, "res")) {
-        KVI_ReportPopup(KV_LOG_WARNING,
-              "KVFS_FindFiles should be passed only res:// paths or paths without prefix. '%s://' "
-              "not permitted. Returning 0 files.\n",
-              scheme);
+        KVI_ReportPopup(
+            KV_LOG_WARNING,
+            "KVFS_FindFiles should be passed only res:// paths or paths without prefix. '%s://' "
+            "not permitted. Returning 0 files.\n",
+            scheme);
         return false;
     }
     if (scheme[0] != 0 && recurse) {
-        KVI_ReportPopup(KV_LOG_WARNING, "FindFiles subdir recursing is not implemented yet for external "
-                              "files. Forcing parm recurse_subdirs to false.\n");
+        KVI_ReportPopup(KV_LOG_WARNING,
+                        "FindFiles subdir recursing is not implemented yet for external "
+                        "files. Forcing parm recurse_subdirs to false.\n");
         recurse = false;
     }
     if (wildcard[0] != '*' || wildcard[1] != '.') {
-        KVI_ReportPopup(KV_LOG_WARNING,
-              "FindFiles wildcard '%s' is not implemented yet for file paks. Please use simple "
-              "wildcards like '*.ogg'\n",
-              wildcard);
+        KVI_ReportPopup(
+            KV_LOG_WARNING,
+            "FindFiles wildcard '%s' is not implemented yet for file paks. Please use simple "
+            "wildcards like '*.ogg'\n",
+            wildcard);
         return false;
     }
     if (scheme[0] != 0) {
@@ -894,7 +904,8 @@ bool KVFS_SetUserFolder(const char *native_path) {
 
 bool KVFS_CreateUserFolders() {
     if (g_folders.user[0] == 0) {
-        KVI_ReportLog(KV_LOG_ERROR, "KVFS_CreateUserFolders: no user folder (no home folder found).");
+        KVI_ReportLog(KV_LOG_ERROR,
+                      "KVFS_CreateUserFolders: no user folder (no home folder found).");
         return false;
     }
     const char *developer = KVI_GetDeveloperFolderName();

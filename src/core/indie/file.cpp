@@ -116,7 +116,8 @@ int kvFilePosix::Write(const void *data, int n) {
 bool kvFilePosix::Close() {
     bool closed = fclose((FILE *)stream) == 0;
     if (!closed)
-        KVI_ReportLog(KV_LOG_ERROR, "kvFilePosix::Close: closing '%s' failed: %s", name, strerror(errno));
+        KVI_ReportLog(KV_LOG_ERROR, "kvFilePosix::Close: closing '%s' failed: %s", name,
+                      strerror(errno));
     KV_Free(name);
     KV_Free(native_path);
     delete this;
@@ -191,10 +192,11 @@ kvFile *KVFS_OpenWithOpeners(const char *name, const char *mode) {
     for (int p = 0; p < paths.num_items; p++) {
         int length = snprintf(candidate, sizeof(candidate), "%s%s", paths[p].Get(), name);
         if (length < 0 || length > KVFS_MAX_PATH) {
-            KVI_ReportLog(KV_LOG_WARNING,
-                    "KVFS_OpenWithOpeners: '%s' joined with '%s' is longer than %d characters; "
-                    "skipped.",
-                    name, paths[p].Get(), KVFS_MAX_PATH);
+            KVI_ReportLog(
+                KV_LOG_WARNING,
+                "KVFS_OpenWithOpeners: '%s' joined with '%s' is longer than %d characters; "
+                "skipped.",
+                name, paths[p].Get(), KVFS_MAX_PATH);
             continue;
         }
         for (int i = 0; i < g_openers.num_items; i++) {
@@ -276,8 +278,8 @@ kvFilePosix *KVFS_OpenPosixFile(const char *name, const char *mode) {
     }
     // Sizes and positions are 32-bit signed all the way up to the program.
     if (st.st_size > INT_MAX) {
-        KVI_ReportLog(KV_LOG_ERROR, "KVFS_OpenPosixFile: '%s' is larger than %d bytes; not opened.", name,
-                INT_MAX);
+        KVI_ReportLog(KV_LOG_ERROR, "KVFS_OpenPosixFile: '%s' is larger than %d bytes; not opened.",
+                      name, INT_MAX);
         fclose(stream);
         return nullptr;
     }

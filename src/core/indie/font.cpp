@@ -13,9 +13,9 @@
 #include "engine-database.h"
 #include "file-system.h"
 #include "korva-string.h"
+#include "report.h"
 #include "threads.h"
 #include "upload-queue.h"
-#include "report.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ KvFont font_table[KV_MAX_FONTS];
 int font_slot_count = 0;
 KvFontGenerator font_generator = nullptr;
 
-const char* const kMagicStem = "SOR_Font_v";
+const char *const kMagicStem = "SOR_Font_v";
 const int kMagicLength = 11;
 const int kLatestVersion = 6;
 // Code, offsets, advance, kerning flag, width and height: the least a version 6 glyph takes.
@@ -32,21 +32,19 @@ const int32_t kMinGlyphRecordBytes = 4 + 2 + 2 + 2 + 1 + 2 + 2;
 // A font file is read whole; anything larger is not a font.
 const uint32_t kMaxFontFileBytes = 256u * 1024u * 1024u;
 
-bool ReferenceCounting()
-{
-    KvProgram* program = KVI_GetProgram();
+bool ReferenceCounting() {
+    KvProgram *program = KVI_GetProgram();
     return program && program->parms.reference_counting;
 }
 
-bool IsEmptyResourceName(const char* name) { return name && name[0] == '!'; }
+bool IsEmptyResourceName(const char *name) { return name && name[0] == '!'; }
 
-bool OnGpu(const KvBitmap& image) { return (image.hw.on_gpu & KV_BITMAP_ON_GPU) != 0; }
+bool OnGpu(const KvBitmap &image) { return (image.hw.on_gpu & KV_BITMAP_ON_GPU) != 0; }
 
 // Glyph images borrow the font's name: the upload queue and the GPU release skip nameless
 // bitmaps, and the glyph records live exactly as long as the font's name.
-void SetGlyphImage(KvGlyph* glyph, int width, int height, uint8_t* pixels, char* font_name)
-{
-    KvBitmap& image = glyph->image;
+void SetGlyphImage(KvGlyph *glyph, int width, int height, uint8_t *pixels, char *font_name) {
+    KvBitmap &image = glyph->image;
     image.name = font_name;
     image.width = width;
     image.height = height;
@@ -59,9 +57,9 @@ void SetGlyphImage(KvGlyph* glyph, int width, int height, uint8_t* pixels, char*
     image.cache_mode = KV_CACHE_FULL_DATA;
 }
 
-void FreeGlyphs(KvGlyph* glyphs, int32_t count)
-{
-    if (!glyphs) return;
+void FreeGlyphs(KvGlyph *glyphs, int32_t count) {
+    if (!glyphs)
+        return;
     for (int32_t i = 0; i < count; i++) {
         free(glyphs[i].image.pixels);
         free(glyphs[i].kerning);
@@ -69,8 +67,7 @@ void FreeGlyphs(KvGlyph* glyphs, int32_t count)
     free(glyphs);
 }
 
-void SwapRedBlue(uint8_t* pixels, size_t pixel_count)
-{
+void SwapRedBlue(uint8_t *pixels, size_t pixel_count) {
     for (size_t i = 0; i < pixel_count; i++) {
         uint8_t t = pixels[4 * i];
         pixels[4 * i] = pixels[4 * i + 2];
@@ -82,40 +79,38 @@ void SwapRedBlue(uint8_t* pixels, size_t pixel_count)
 // the reader failed; every later read fails too.
 class FontFileReader {
   public:
-    FontFileReader(const uint8_t* data, int32_t length) : data_(data), length_(length) {}
+    FontFileReader(const uint8_t *data, int32_t length) : data_(data), length_(length) {}
 
     bool Ok() const { return ok_; }
     int32_t Position() const { return position_; }
     int32_t Remaining() const { return length_ - position_; }
 
-    bool Bytes(void* out, int32_t count)
-    {
-        if (!ok_ || count < 0 || count > Remaining()) return Fail();
-        if (count > 0) memcpy(out, data_ + position_, (size_t)count);
+    bool Bytes(void *out, int32_t count) {
+        if (!ok_ || count < 0 || count > Remaining())
+            return Fail();
+        if (count > 0)
+            memcpy(out, data_ + position_, (size_t)count);
         position_ += count;
         return true;
     }
-    bool Skip(int32_t count)
-    {
-        if (!ok_ || count < 0 || count > Remaining()) return Fail();
+    bool Skip(int32_t count) {
+        if (!ok_ || count < 0 || count > Remaining())
+            return Fail();
         position_ += count;
         return true;
     }
-    uint8_t U8()
-    {
+    uint8_t U8() {
         uint8_t b = 0;
         Bytes(&b, 1);
         return b;
     }
-    uint16_t U16()
-    {
+    uint16_t U16() {
         uint8_t b[2] = {0, 0};
         Bytes(b, 2);
         return (uint16_t)(b[0] | (b[1] << 8));
     }
     int16_t I16() { return (int16_t)U16(); }
-    uint32_t U32()
-    {
+    uint32_t U32() {
         uint8_t b[4] = {0, 0, 0, 0};
         Bytes(b, 4);
         return (uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) |
@@ -124,19 +119,19 @@ class FontFileReader {
     int32_t I32() { return (int32_t)U32(); }
 
     // Up to its NUL, which must come within max_length characters.
-    bool String(char* out, int max_length)
-    {
+    bool String(char *out, int max_length) {
         for (int i = 0; i <= max_length; i++) {
-            if (!ok_ || Remaining() < 1) return Fail();
+            if (!ok_ || Remaining() < 1)
+                return Fail();
             char c = (char)data_[position_++];
             out[i] = c;
-            if (c == 0) return true;
+            if (c == 0)
+                return true;
         }
         return Fail();
     }
 
-    bool Fail()
-    {
+    bool Fail() {
         ok_ = false;
         return false;
     }
@@ -144,68 +139,75 @@ class FontFileReader {
     bool reported = false;
 
   private:
-    const uint8_t* data_;
+    const uint8_t *data_;
     int32_t length_;
     int32_t position_ = 0;
     bool ok_ = true;
 };
 
 // Pixels of one glyph: width x height x 4 bytes, converted from the file's order to memory's.
-bool ReadGlyphPixels(FontFileReader* reader, KvGlyph* glyph, int width, int height,
-                     bool swap, char* font_name)
-{
+bool ReadGlyphPixels(FontFileReader *reader, KvGlyph *glyph, int width, int height, bool swap,
+                     char *font_name) {
     if (width < 1 || height < 1) {
         SetGlyphImage(glyph, width, height, nullptr, font_name);
         return true;
     }
     int64_t bytes = (int64_t)width * height * 4;
-    if (bytes > reader->Remaining()) return reader->Fail();
-    uint8_t* pixels = (uint8_t*)malloc((size_t)bytes);
-    if (!pixels) return reader->Fail();
+    if (bytes > reader->Remaining())
+        return reader->Fail();
+    uint8_t *pixels = (uint8_t *)malloc((size_t)bytes);
+    if (!pixels)
+        return reader->Fail();
     if (!reader->Bytes(pixels, (int32_t)bytes)) {
         free(pixels);
         return false;
     }
-    if (swap) SwapRedBlue(pixels, (size_t)width * (size_t)height);
+    if (swap)
+        SwapRedBlue(pixels, (size_t)width * (size_t)height);
     SetGlyphImage(glyph, width, height, pixels, font_name);
     return true;
 }
 
 // Versions 1 to 5: 256 glyphs indexed by character, no codes stored.
-bool ReadBodyOld(FontFileReader* reader, int version, KvGlyph* glyphs, bool memory_bgra,
-                 char* font_name)
-{
+bool ReadBodyOld(FontFileReader *reader, int version, KvGlyph *glyphs, bool memory_bgra,
+                 char *font_name) {
     // Versions 1 to 4 store B, G, R, A; version 5 R, G, B, A.
     bool swap = version <= 4 ? !memory_bgra : memory_bgra;
-    if (!reader->Skip(256)) return false;
+    if (!reader->Skip(256))
+        return false;
     for (int i = 0; i < KV_FONT_DEFAULT_GLYPHS; i++) {
-        KvGlyph* glyph = &glyphs[i];
+        KvGlyph *glyph = &glyphs[i];
         glyph->code = (uint32_t)i;
         glyph->y_offset = reader->I16();
         glyph->x_offset = version >= 2 ? reader->I16() : 0;
         int16_t advance = reader->I16();
-        glyph->kerning = (int8_t*)calloc(KV_FONT_DEFAULT_GLYPHS, 1);
-        if (!glyph->kerning) return reader->Fail();
-        if (version >= 4 && !reader->Bytes(glyph->kerning, KV_FONT_DEFAULT_GLYPHS)) return false;
+        glyph->kerning = (int8_t *)calloc(KV_FONT_DEFAULT_GLYPHS, 1);
+        if (!glyph->kerning)
+            return reader->Fail();
+        if (version >= 4 && !reader->Bytes(glyph->kerning, KV_FONT_DEFAULT_GLYPHS))
+            return false;
         int width = reader->U16();
         int height = reader->U16();
         // The first advance field of versions 3 to 5 is a leftover; the later one counts.
         advance = version >= 3 ? reader->I16() : (int16_t)(width + 1);
         glyph->advance = advance;
-        if (!reader->Ok()) return false;
-        if (!ReadGlyphPixels(reader, glyph, width, height, swap, font_name)) return false;
+        if (!reader->Ok())
+            return false;
+        if (!ReadGlyphPixels(reader, glyph, width, height, swap, font_name))
+            return false;
     }
     return true;
 }
 
-bool ReadBodyV6(FontFileReader* reader, KvGlyph** out_glyphs, int32_t* out_count,
-                bool memory_bgra, char* font_name, const char* origin)
-{
+bool ReadBodyV6(FontFileReader *reader, KvGlyph **out_glyphs, int32_t *out_count, bool memory_bgra,
+                char *font_name, const char *origin) {
     int32_t count = reader->I32();
-    if (!reader->Ok()) return false;
+    if (!reader->Ok())
+        return false;
     if (count < 0 || count > KV_MAX_FONT_GLYPHS ||
         (int64_t)count * kMinGlyphRecordBytes > reader->Remaining()) {
-        KVI_ReportLog(KV_LOG_ERROR,
+        KVI_ReportLog(
+            KV_LOG_ERROR,
             "KVI_ReadFontFile: font '%s' names %d glyphs; its %d remaining bytes hold at most "
             "%d (limit %d).\n",
             origin, count, reader->Remaining(), reader->Remaining() / kMinGlyphRecordBytes,
@@ -213,54 +215,61 @@ bool ReadBodyV6(FontFileReader* reader, KvGlyph** out_glyphs, int32_t* out_count
         reader->reported = true;
         return reader->Fail();
     }
-    KvGlyph* glyphs = count > 0 ? (KvGlyph*)calloc((size_t)count, sizeof(KvGlyph)) : nullptr;
-    if (count > 0 && !glyphs) return reader->Fail();
+    KvGlyph *glyphs = count > 0 ? (KvGlyph *)calloc((size_t)count, sizeof(KvGlyph)) : nullptr;
+    if (count > 0 && !glyphs)
+        return reader->Fail();
     *out_glyphs = glyphs;
     *out_count = count;
     for (int32_t i = 0; i < count; i++) {
-        KvGlyph* glyph = &glyphs[i];
+        KvGlyph *glyph = &glyphs[i];
         glyph->code = reader->U32();
         glyph->y_offset = reader->I16();
         glyph->x_offset = reader->I16();
         glyph->advance = reader->I16();
         uint8_t has_kerning = reader->U8();
-        if (!reader->Ok()) return false;
-        glyph->kerning = (int8_t*)calloc((size_t)count, 1);
-        if (!glyph->kerning) return reader->Fail();
-        if (has_kerning && !reader->Bytes(glyph->kerning, count)) return false;
+        if (!reader->Ok())
+            return false;
+        glyph->kerning = (int8_t *)calloc((size_t)count, 1);
+        if (!glyph->kerning)
+            return reader->Fail();
+        if (has_kerning && !reader->Bytes(glyph->kerning, count))
+            return false;
         int width = reader->U16();
         int height = reader->U16();
-        if (!reader->Ok()) return false;
-        if (!ReadGlyphPixels(reader, glyph, width, height, memory_bgra, font_name)) return false;
+        if (!reader->Ok())
+            return false;
+        if (!ReadGlyphPixels(reader, glyph, width, height, memory_bgra, font_name))
+            return false;
     }
     return true;
 }
 
 // The magic's bytes for a log line: whatever the file held, printable.
-void PrintableMagic(const uint8_t* data, int32_t length, char out[kMagicLength + 1])
-{
+void PrintableMagic(const uint8_t *data, int32_t length, char out[kMagicLength + 1]) {
     int n = length < kMagicLength ? (int)length : kMagicLength;
-    for (int i = 0; i < n; i++) out[i] = (data[i] >= 32 && data[i] < 127) ? (char)data[i] : '?';
+    for (int i = 0; i < n; i++)
+        out[i] = (data[i] >= 32 && data[i] < 127) ? (char)data[i] : '?';
     out[n] = 0;
 }
 
 // Reads the whole file through the file system; null when it cannot be opened or read.
-uint8_t* ReadWholeFile(const char* name, int32_t* length, bool* found)
-{
+uint8_t *ReadWholeFile(const char *name, int32_t *length, bool *found) {
     *found = false;
-    KvFileHandle* handle = kv->OpenFile(name, "rb");
-    if (!handle) return nullptr;
+    KvFileHandle *handle = kv->OpenFile(name, "rb");
+    if (!handle)
+        return nullptr;
     *found = true;
     uint32_t size = handle->size;
-    uint8_t* data = nullptr;
+    uint8_t *data = nullptr;
     bool ok = size <= kMaxFontFileBytes;
     if (ok) {
-        data = (uint8_t*)malloc(size > 0 ? size : 1);
+        data = (uint8_t *)malloc(size > 0 ? size : 1);
         ok = data && (size == 0 || kv->ReadFile(data, (int)size, handle) == (int)size);
     }
     kv->CloseFile(handle);
     if (!ok) {
-        KVI_ReportLog(KV_LOG_ERROR, "KVI_ReadFontFile: could not read the %u bytes of '%s'.\n", size, name);
+        KVI_ReportLog(KV_LOG_ERROR, "KVI_ReadFontFile: could not read the %u bytes of '%s'.\n",
+                      size, name);
         free(data);
         return nullptr;
     }
@@ -272,18 +281,16 @@ struct ByteWriter {
     ByteBuffer buffer;
     bool ok = true;
 
-    void Bytes(const void* data, int count)
-    {
-        if (ok && !buffer.Append(data, count)) ok = false;
+    void Bytes(const void *data, int count) {
+        if (ok && !buffer.Append(data, count))
+            ok = false;
     }
     void U8(uint8_t v) { Bytes(&v, 1); }
-    void U16(uint16_t v)
-    {
+    void U16(uint16_t v) {
         uint8_t b[2] = {(uint8_t)v, (uint8_t)(v >> 8)};
         Bytes(b, 2);
     }
-    void U32(uint32_t v)
-    {
+    void U32(uint32_t v) {
         uint8_t b[4] = {(uint8_t)v, (uint8_t)(v >> 8), (uint8_t)(v >> 16), (uint8_t)(v >> 24)};
         Bytes(b, 4);
     }
@@ -291,11 +298,11 @@ struct ByteWriter {
 
 // Frees what a record detached from the table owned: GPU data (unless an atlas holds it), the
 // glyphs and the name. Runs without GET_FONT, since the GPU release may log.
-void FreeDetachedFont(KvFont* font, bool free_gpu_data)
-{
+void FreeDetachedFont(KvFont *font, bool free_gpu_data) {
     for (int32_t i = 0; free_gpu_data && font->glyphs && i < font->glyph_count; i++) {
-        KvBitmap* image = &font->glyphs[i].image;
-        if (!image->name) continue;
+        KvBitmap *image = &font->glyphs[i].image;
+        if (!image->name)
+            continue;
         KVI_LockBitmap(image);
         KVI_ReleaseBitmapHardwareData(image);
         // The queue must not keep a pointer into the glyph array freed below.
@@ -306,24 +313,27 @@ void FreeDetachedFont(KvFont* font, bool free_gpu_data)
     free(font->name);
 }
 
-void DescribeForConsole(KvFont* font, const char** name, int32_t* height, int32_t* line_spacing)
-{
-    if (name) *name = font ? font->name : nullptr;
-    if (height) *height = font ? font->height : 0;
-    if (line_spacing) *line_spacing = font ? font->line_spacing : 0;
+void DescribeForConsole(KvFont *font, const char **name, int32_t *height, int32_t *line_spacing) {
+    if (name)
+        *name = font ? font->name : nullptr;
+    if (height)
+        *height = font ? font->height : 0;
+    if (line_spacing)
+        *line_spacing = font ? font->line_spacing : 0;
 }
 
-KvFont* FirstFontForConsole() { return font_table[0].name ? &font_table[0] : nullptr; }
+KvFont *FirstFontForConsole() { return font_table[0].name ? &font_table[0] : nullptr; }
 
 const KvConsoleFontAccess console_font_access = {DescribeForConsole, FirstFontForConsole};
 
 // kv->GetFont (counts once per record) and kv->LoadFont (counts every call).
-KvFont* AcquireFont(const char* name, bool get)
-{
-    const char* caller = get ? "KV_GetFont" : "KV_LoadFont";
+KvFont *AcquireFont(const char *name, bool get) {
+    const char *caller = get ? "KV_GetFont" : "KV_LoadFont";
     if (!name) {
-        KVI_ReportPopup(KV_LOG_WARNING, "%s: null font name. Pass the font file's path, e.g. "
-                              "\"core/console.mft\".", caller);
+        KVI_ReportPopup(KV_LOG_WARNING,
+                        "%s: null font name. Pass the font file's path, e.g. "
+                        "\"core/console.mft\".",
+                        caller);
         return nullptr;
     }
     bool print_counts = KVI_PrintReferenceCountChanges();
@@ -332,26 +342,32 @@ KvFont* AcquireFont(const char* name, bool get)
 
     KVI_LockCoreMutex(KV_MUTEX_GET_FONT);
     for (int i = 0; i < font_slot_count; i++) {
-        KvFont* font = &font_table[i];
-        if (!font->name || !KV_StrEqual(font->name, name)) continue;
+        KvFont *font = &font_table[i];
+        if (!font->name || !KV_StrEqual(font->name, name))
+            continue;
         if (!IsEmptyResourceName(name)) {
             if (!get || !(font->flags & KV_FONT_GET_HOLD)) {
-                if (get) font->flags |= KV_FONT_GET_HOLD;
+                if (get)
+                    font->flags |= KV_FONT_GET_HOLD;
                 // The count is 16 bits wide; wrapping would make the font look over-released.
-                if (font->ref_count < INT16_MAX) font->ref_count++;
+                if (font->ref_count < INT16_MAX)
+                    font->ref_count++;
                 snprintf(message, sizeof(message),
                          get ? "'%s' ref count++ (GetFont): now %d" : "'%s' ref count++: now %d",
                          name, font->ref_count);
             }
         }
         KVI_UnlockCoreMutex(KV_MUTEX_GET_FONT);
-        if (print_counts && message[0]) KVI_ReportPrint("%s", message);
+        if (print_counts && message[0])
+            KVI_ReportPrint("%s", message);
         return font;
     }
 
-    KvFont* font = KVI_NewFont(name);
-    if (!font) return nullptr;
-    if (get) font->flags |= KV_FONT_GET_HOLD;
+    KvFont *font = KVI_NewFont(name);
+    if (!font)
+        return nullptr;
+    if (get)
+        font->flags |= KV_FONT_GET_HOLD;
     KVI_UnlockCoreMutex(KV_MUTEX_GET_FONT);
 
     if (print_counts)
@@ -359,7 +375,8 @@ KvFont* AcquireFont(const char* name, bool get)
     KVI_ReportPrint(get ? "..caching font '%s'" : "..caching font '%s' ", name);
     font->cache_mode = (uint8_t)kv_state.default_cache_mode;
     KVI_ResetFontGlyphs(font, KV_FONT_DEFAULT_GLYPHS);
-    if (!KVI_LoadFontFile(font, name)) KVI_ReportPopup(KV_LOG_WARNING, "Unable to load font '%s'.", name);
+    if (!KVI_LoadFontFile(font, name))
+        KVI_ReportPopup(KV_LOG_WARNING, "Unable to load font '%s'.", name);
     if (get || !kv->RecreateFontAtlas)
         KVI_RecreateFontAtlas(font);
     else
@@ -367,14 +384,13 @@ KvFont* AcquireFont(const char* name, bool get)
     return font;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // The table
 // ---------------------------------------------------------------------------
 
-void KVI_FillFontInterface(KvInterface* table)
-{
+void KVI_FillFontInterface(KvInterface *table) {
     table->GetFont = KV_GetFont;
     table->LoadFont = KV_LoadFont;
     table->RecreateFontAtlas = KVI_RecreateFontAtlas;
@@ -382,10 +398,9 @@ void KVI_FillFontInterface(KvInterface* table)
     table->SaveFont = KVI_WriteFontFile;
 }
 
-void KVI_ResetFontState()
-{
+void KVI_ResetFontState() {
     for (int i = 0; i < font_slot_count; i++) {
-        KvFont* font = &font_table[i];
+        KvFont *font = &font_table[i];
         // The renderer of the earlier run is gone, and with it the textures.
         FreeGlyphs(font->glyphs, font->glyph_count);
         free(font->name);
@@ -399,17 +414,15 @@ void KVI_SetFontGenerator(KvFontGenerator generator) { font_generator = generato
 
 int KVI_GetFontSlotCount() { return font_slot_count; }
 
-KvFont* KVI_GetFontSlot(int index)
-{
+KvFont *KVI_GetFontSlot(int index) {
     return index >= 0 && index < font_slot_count ? &font_table[index] : nullptr;
 }
 
-KvFont* KV_GetFont(const char* name) { return AcquireFont(name, true); }
+KvFont *KV_GetFont(const char *name) { return AcquireFont(name, true); }
 
-KvFont* KV_LoadFont(const char* name) { return AcquireFont(name, false); }
+KvFont *KV_LoadFont(const char *name) { return AcquireFont(name, false); }
 
-KvFont* KVI_NewFont(const char* name)
-{
+KvFont *KVI_NewFont(const char *name) {
     int index = font_slot_count;
     for (int i = 0; i < font_slot_count; i++) {
         if (!font_table[i].name) {
@@ -422,8 +435,9 @@ KvFont* KVI_NewFont(const char* name)
         KVI_ReportPopup(KV_LOG_WARNING, "Out of free fonts.");
         return nullptr;
     }
-    if (index == font_slot_count) font_slot_count++;
-    KvFont* font = &font_table[index];
+    if (index == font_slot_count)
+        font_slot_count++;
+    KvFont *font = &font_table[index];
     memset(font, 0, sizeof(*font));
     font->name = KV_StrDup(name);
     font->scale = 1.0f;
@@ -431,11 +445,11 @@ KvFont* KVI_NewFont(const char* name)
     return font;
 }
 
-void KVI_ResetFontGlyphs(KvFont* font, int32_t count)
-{
-    if (!font) return;
+void KVI_ResetFontGlyphs(KvFont *font, int32_t count) {
+    if (!font)
+        return;
     FreeGlyphs(font->glyphs, font->glyph_count);
-    font->glyphs = count > 0 ? (KvGlyph*)calloc((size_t)count, sizeof(KvGlyph)) : nullptr;
+    font->glyphs = count > 0 ? (KvGlyph *)calloc((size_t)count, sizeof(KvGlyph)) : nullptr;
     font->glyph_count = font->glyphs ? count : 0;
 }
 
@@ -443,9 +457,9 @@ void KVI_ResetFontGlyphs(KvFont* font, int32_t count)
 // Loading
 // ---------------------------------------------------------------------------
 
-bool KVI_LoadFontFile(KvFont* font, const char* name)
-{
-    if (!font || !name) return false;
+bool KVI_LoadFontFile(KvFont *font, const char *name) {
+    if (!font || !name)
+        return false;
     for (int pass = 0; pass < 2; pass++) {
         bool ok;
         if (KV_StrContains(name, "!NONE"))
@@ -461,7 +475,8 @@ bool KVI_LoadFontFile(KvFont* font, const char* name)
             KVI_ReportPrint("(%dpx)\n", font->height);
             return true;
         }
-        if (pass > 0 || !font_generator || !font_generator(font, 1.0f)) break;
+        if (pass > 0 || !font_generator || !font_generator(font, 1.0f))
+            break;
         // A name that is itself the source description must not be overwritten by the binary
         // font: the generated font serves this run as it is.
         if (KV_StrContains(name, ".xml")) {
@@ -469,7 +484,7 @@ bool KVI_LoadFontFile(KvFont* font, const char* name)
             KVI_ReportPrint("(%dpx)\n", font->height);
             return true;
         }
-        const char* path = KVFS_FindSearchPathFor(name, false);
+        const char *path = KVFS_FindSearchPathFor(name, false);
         if (kv->SaveFont)
             kv->SaveFont(font, path);
         else
@@ -479,34 +494,35 @@ bool KVI_LoadFontFile(KvFont* font, const char* name)
     return false;
 }
 
-bool KVI_ReadFontXML(KvFont* font)
-{
+bool KVI_ReadFontXML(KvFont *font) {
     // Fonts are only ever stored as .mft; an XML name is the source description, which the
     // generator reads.
     (void)font;
     return false;
 }
 
-bool KVI_ReadFontFile(KvFont* font)
-{
-    if (!font || !font->name) return false;
+bool KVI_ReadFontFile(KvFont *font) {
+    if (!font || !font->name)
+        return false;
     bool found = false;
     int32_t length = 0;
-    uint8_t* data = ReadWholeFile(font->name, &length, &found);
+    uint8_t *data = ReadWholeFile(font->name, &length, &found);
     if (!found) {
         KVI_ReportPrint("(not found)");
         return false;
     }
-    if (!data) return false;
+    if (!data)
+        return false;
     bool ok = KVI_DecodeFontFile(font, data, length, font->name);
     free(data);
     return ok;
 }
 
-bool KVI_DecodeFontFile(KvFont* font, const uint8_t* data, int32_t length, const char* origin)
-{
-    if (!font || (!data && length > 0) || length < 0) return false;
-    if (!origin) origin = "unknown";
+bool KVI_DecodeFontFile(KvFont *font, const uint8_t *data, int32_t length, const char *origin) {
+    if (!font || (!data && length > 0) || length < 0)
+        return false;
+    if (!origin)
+        origin = "unknown";
     int version = 0;
     if (length >= kMagicLength && memcmp(data, kMagicStem, kMagicLength - 1) == 0 &&
         data[kMagicLength - 1] >= '1' && data[kMagicLength - 1] <= '0' + kLatestVersion)
@@ -514,7 +530,8 @@ bool KVI_DecodeFontFile(KvFont* font, const uint8_t* data, int32_t length, const
     if (version == 0) {
         char shown[kMagicLength + 1];
         PrintableMagic(data, length, shown);
-        KVI_ReportPopup(KV_LOG_WARNING, "Font '%s' has unknown or bad header ('%s')\n", origin, shown);
+        KVI_ReportPopup(KV_LOG_WARNING, "Font '%s' has unknown or bad header ('%s')\n", origin,
+                        shown);
         return false;
     }
 
@@ -528,12 +545,12 @@ bool KVI_DecodeFontFile(KvFont* font, const uint8_t* data, int32_t length, const
     int32_t line_spacing = reader.I32();
 
     bool memory_bgra = KVI_RendererUsesBGRAPixels();
-    KvGlyph* glyphs = nullptr;
+    KvGlyph *glyphs = nullptr;
     int32_t count = 0;
     bool ok = reader.Ok();
     if (ok && version < 6) {
         count = KV_FONT_DEFAULT_GLYPHS;
-        glyphs = (KvGlyph*)calloc((size_t)count, sizeof(KvGlyph));
+        glyphs = (KvGlyph *)calloc((size_t)count, sizeof(KvGlyph));
         ok = glyphs && ReadBodyOld(&reader, version, glyphs, memory_bgra, font->name);
     } else if (ok) {
         ok = ReadBodyV6(&reader, &glyphs, &count, memory_bgra, font->name, origin);
@@ -541,7 +558,8 @@ bool KVI_DecodeFontFile(KvFont* font, const uint8_t* data, int32_t length, const
     if (!ok) {
         FreeGlyphs(glyphs, count);
         if (!reader.reported)
-            KVI_ReportLog(KV_LOG_ERROR,
+            KVI_ReportLog(
+                KV_LOG_ERROR,
                 "KVI_ReadFontFile: font '%s' (version %d) is damaged or cut short at byte %d "
                 "of %d.\n",
                 origin, version, reader.Position(), length);
@@ -558,17 +576,20 @@ bool KVI_DecodeFontFile(KvFont* font, const uint8_t* data, int32_t length, const
     return true;
 }
 
-void KVI_ApplyFontHeightOverride(KvFont* font)
-{
-    if (!font) return;
+void KVI_ApplyFontHeightOverride(KvFont *font) {
+    if (!font)
+        return;
     font->scale = 1.0f;
-    if (font->height <= 1) return;
-    const EngineDataNode* entry = KVI_GetBitmapManifestEntry(font->name);
-    const char* value = entry ? entry->GetAttribute("h") : nullptr;
-    if (!value) return;
-    char* end = nullptr;
+    if (font->height <= 1)
+        return;
+    const EngineDataNode *entry = KVI_GetBitmapManifestEntry(font->name);
+    const char *value = entry ? entry->GetAttribute("h") : nullptr;
+    if (!value)
+        return;
+    char *end = nullptr;
     long h = strtol(value, &end, 10);
-    if (end == value || *end != 0 || h < 2 || h > 65535) return;
+    if (end == value || *end != 0 || h < 2 || h > 65535)
+        return;
     font->scale = (float)h / (float)font->height;
     font->height = (int32_t)h;
     font->line_spacing = (int32_t)((float)font->line_spacing * font->scale);
@@ -578,23 +599,24 @@ void KVI_ApplyFontHeightOverride(KvFont* font)
 // Writing
 // ---------------------------------------------------------------------------
 
-uint8_t* KVI_EncodeFontFile(const KvFont* font, int32_t* length)
-{
-    if (length) *length = 0;
-    if (!font || font->glyph_count < 0 || (font->glyph_count > 0 && !font->glyphs)) return nullptr;
+uint8_t *KVI_EncodeFontFile(const KvFont *font, int32_t *length) {
+    if (length)
+        *length = 0;
+    if (!font || font->glyph_count < 0 || (font->glyph_count > 0 && !font->glyphs))
+        return nullptr;
     bool memory_bgra = KVI_RendererUsesBGRAPixels();
     ByteWriter out;
     out.Bytes("SOR_Font_v6", kMagicLength + 1);
-    const char* encoding = font->utf8 ? "UTF-8" : "LATIN-1";
+    const char *encoding = font->utf8 ? "UTF-8" : "LATIN-1";
     out.Bytes(encoding, (int)strlen(encoding) + 1);
     out.U32((uint32_t)font->baseline);
     out.U32((uint32_t)font->height);
     out.U32((uint32_t)font->line_spacing);
     out.U32((uint32_t)font->glyph_count);
-    uint8_t* row = nullptr;
+    uint8_t *row = nullptr;
     for (int32_t i = 0; i < font->glyph_count && out.ok; i++) {
-        const KvGlyph& glyph = font->glyphs[i];
-        const KvBitmap& image = glyph.image;
+        const KvGlyph &glyph = font->glyphs[i];
+        const KvBitmap &image = glyph.image;
         // The format holds sizes of 16 bits; anything else would not read back.
         if (image.width < 0 || image.width > 65535 || image.height < 0 || image.height > 65535) {
             out.ok = false;
@@ -605,10 +627,12 @@ uint8_t* KVI_EncodeFontFile(const KvFont* font, int32_t* length)
         out.U16((uint16_t)glyph.x_offset);
         out.U16((uint16_t)glyph.advance);
         out.U8(glyph.kerning ? 1 : 0);
-        if (glyph.kerning) out.Bytes(glyph.kerning, font->glyph_count);
+        if (glyph.kerning)
+            out.Bytes(glyph.kerning, font->glyph_count);
         out.U16((uint16_t)image.width);
         out.U16((uint16_t)image.height);
-        if (image.width < 1 || image.height < 1) continue;
+        if (image.width < 1 || image.height < 1)
+            continue;
         if (!image.pixels || image.image_width != image.width ||
             image.image_height != image.height) {
             out.ok = false;
@@ -616,7 +640,7 @@ uint8_t* KVI_EncodeFontFile(const KvFont* font, int32_t* length)
         }
         // Row by row, so memory's order is never touched.
         int row_bytes = image.width * 4;
-        uint8_t* grown = (uint8_t*)realloc(row, (size_t)row_bytes);
+        uint8_t *grown = (uint8_t *)realloc(row, (size_t)row_bytes);
         if (!grown) {
             out.ok = false;
             break;
@@ -624,38 +648,41 @@ uint8_t* KVI_EncodeFontFile(const KvFont* font, int32_t* length)
         row = grown;
         for (int y = 0; y < image.height && out.ok; y++) {
             memcpy(row, image.pixels + (size_t)y * (size_t)row_bytes, (size_t)row_bytes);
-            if (memory_bgra) SwapRedBlue(row, (size_t)image.width);
+            if (memory_bgra)
+                SwapRedBlue(row, (size_t)image.width);
             out.Bytes(row, row_bytes);
         }
     }
     free(row);
-    if (!out.ok) return nullptr;
-    uint8_t* data = (uint8_t*)out.buffer.data;
-    if (length) *length = out.buffer.length;
+    if (!out.ok)
+        return nullptr;
+    uint8_t *data = (uint8_t *)out.buffer.data;
+    if (length)
+        *length = out.buffer.length;
     out.buffer.data = nullptr;
     out.buffer.length = out.buffer.capacity = 0;
     return data;
 }
 
-bool KVI_WriteFontFile(KvFont* font, const char* path)
-{
+bool KVI_WriteFontFile(KvFont *font, const char *path) {
     if (!font) {
         KVI_ReportLog(KV_LOG_ERROR, "KVI_WriteFontFile: null font, nothing saved.\n");
         return false;
     }
     KVI_ReportPrint("..saving font '%s'..", path ? path : "(null)");
     int32_t length = 0;
-    uint8_t* data = path ? KVI_EncodeFontFile(font, &length) : nullptr;
+    uint8_t *data = path ? KVI_EncodeFontFile(font, &length) : nullptr;
     bool ok = false;
     if (data) {
         // Host files are replaced whole, so a failed save never leaves a cut-short font.
-        char* native = KVFS_GetNativePath(path);
+        char *native = KVFS_GetNativePath(path);
         if (native) {
             ok = KV_WriteFileAtomically(native, data, (size_t)length);
             free(native);
-        } else if (KvFileHandle* handle = kv->OpenFile(path, "wb")) {
+        } else if (KvFileHandle *handle = kv->OpenFile(path, "wb")) {
             ok = kv->WriteFile(data, length, handle) == length;
-            if (kv->CloseFile(handle) != 0) ok = false;
+            if (kv->CloseFile(handle) != 0)
+                ok = false;
         }
     }
     free(data);
@@ -671,28 +698,34 @@ bool KVI_WriteFontFile(KvFont* font, const char* path)
 // GPU and release
 // ---------------------------------------------------------------------------
 
-bool KVI_RecreateFontAtlas(KvFont* font)
-{
-    if (!font || !font->glyphs || font->glyph_count <= 0) return false;
+bool KVI_RecreateFontAtlas(KvFont *font) {
+    if (!font || !font->glyphs || font->glyph_count <= 0)
+        return false;
     int32_t with_pixels = 0;
     for (int32_t i = 0; i < font->glyph_count; i++)
-        if (font->glyphs[i].image.pixels) with_pixels++;
+        if (font->glyphs[i].image.pixels)
+            with_pixels++;
     if (with_pixels > KV_FONT_GLYPH_UPLOAD_WARNING)
-        KVI_ReportPopup(KV_LOG_WARNING,
-              "KVI_RecreateFontAtlas too many glyphs (%d) in font '%s' for bitmap buffer. "
-              "Ignoring some of them.\n",
-              with_pixels, font->name ? font->name : "unknown");
+        KVI_ReportPopup(
+            KV_LOG_WARNING,
+            "KVI_RecreateFontAtlas too many glyphs (%d) in font '%s' for bitmap buffer. "
+            "Ignoring some of them.\n",
+            with_pixels, font->name ? font->name : "unknown");
     bool renderer_thread = KVI_CanCallRenderer();
     // Without a renderer the glyphs reach the GPU when one starts (the display restores every
     // font); waiting for one per glyph would stall the caller for seconds.
-    if (renderer_thread && !kv_state.rend_imp) return true;
+    if (renderer_thread && !kv_state.rend_imp)
+        return true;
     for (int32_t i = 0; i < font->glyph_count; i++) {
-        KvBitmap* image = &font->glyphs[i].image;
-        if (!image->pixels) continue;
-        if (!image->name) image->name = font->name;
+        KvBitmap *image = &font->glyphs[i].image;
+        if (!image->pixels)
+            continue;
+        if (!image->name)
+            image->name = font->name;
         KVI_LockBitmap(image);
         // Data of this same renderer; the display drops it before a renderer restart.
-        if (renderer_thread && OnGpu(*image)) KVI_CallRendererToFreeBitmap(&image->hw);
+        if (renderer_thread && OnGpu(*image))
+            KVI_CallRendererToFreeBitmap(&image->hw);
         image->load_state = KV_BITMAP_LOADING;
         KVI_UploadBitmap(image);
         image->load_state = KV_BITMAP_LOADED;
@@ -701,23 +734,24 @@ bool KVI_RecreateFontAtlas(KvFont* font)
     return true;
 }
 
-void KVI_ReleaseFontHardwareData()
-{
+void KVI_ReleaseFontHardwareData() {
     for (int i = 0; i < font_slot_count; i++) {
-        KvFont* font = &font_table[i];
-        if (!font->name) continue;
+        KvFont *font = &font_table[i];
+        if (!font->name)
+            continue;
         for (int32_t g = 0; font->glyphs && g < font->glyph_count; g++) {
-            KvBitmap* image = &font->glyphs[g].image;
-            if (!image->name) continue;
+            KvBitmap *image = &font->glyphs[g].image;
+            if (!image->name)
+                continue;
             KVI_LockBitmap(image);
-            if (OnGpu(*image)) KVI_CallRendererToFreeBitmap(&image->hw);
+            if (OnGpu(*image))
+                KVI_CallRendererToFreeBitmap(&image->hw);
             KVI_UnlockBitmap(image);
         }
     }
 }
 
-void KV_ReleaseFont(KvFont* font)
-{
+void KV_ReleaseFont(KvFont *font) {
     if (!font) {
         KVI_ReportPopup(KV_LOG_WARNING, "Trying to release a null font.");
         return;
@@ -731,31 +765,34 @@ void KV_ReleaseFont(KvFont* font)
     font->ref_count--;
     int count = font->ref_count;
     bool held = (font->flags & KV_FONT_GET_HOLD) != 0;
-    if (font->ref_count < 0) font->ref_count = 0;
+    if (font->ref_count < 0)
+        font->ref_count = 0;
     KVI_UnlockCoreMutex(KV_MUTEX_GET_FONT);
 
     // The name stays valid: a counted font is never freed by a release.
-    const char* name = font->name ? font->name : "unknown";
-    if (print_counts) KVI_ReportPrint("ReleaseFont '%s' ref count--: now %d", name, count);
+    const char *name = font->name ? font->name : "unknown";
+    if (print_counts)
+        KVI_ReportPrint("ReleaseFont '%s' ref count--: now %d", name, count);
     if (held && count == 0)
-        KVI_ReportPopup(KV_LOG_WARNING,
-              "Releasing font '%s' too many times: ref counting will get messed up. NOTE: font "
-              "has been accessed using GetFont which increses ref count by 1 once.",
-              name);
+        KVI_ReportPopup(
+            KV_LOG_WARNING,
+            "Releasing font '%s' too many times: ref counting will get messed up. NOTE: font "
+            "has been accessed using GetFont which increses ref count by 1 once.",
+            name);
     if (count == 0)
         KVI_ReportPrint("Hibernating Font '%s'..", name);
     else if (count < 0)
         KVI_ReportPopup(KV_LOG_WARNING, "Font '%s' reference count less than zero.", name);
 }
 
-void KVI_FONTS_ReleaseFont(KvFont* font)
-{
+void KVI_FONTS_ReleaseFont(KvFont *font) {
     if (!font) {
         KVI_ReportPopup(KV_LOG_WARNING, "Trying to release null font in KVI_FONTS_ReleaseFont.");
         return;
     }
     KVI_ReportLog(KV_LOG_INFO, "Releasing font '%s'...\n", font->name ? font->name : "unknown");
-    if (font->atlas.name && kv->ReleaseBitmap) kv->ReleaseBitmap(&font->atlas);
+    if (font->atlas.name && kv->ReleaseBitmap)
+        kv->ReleaseBitmap(&font->atlas);
     KVI_LockCoreMutex(KV_MUTEX_GET_FONT);
     KvFont detached = *font;
     memset(font, 0, sizeof(*font));
@@ -764,16 +801,17 @@ void KVI_FONTS_ReleaseFont(KvFont* font)
     FreeDetachedFont(&detached, detached.atlas.width == 0);
 }
 
-void KVI_ReleaseFontsAtExit()
-{
+void KVI_ReleaseFontsAtExit() {
     bool counting = ReferenceCounting();
     for (int i = 0; i < font_slot_count; i++) {
-        KvFont* font = &font_table[i];
-        if (!font->name) continue;
+        KvFont *font = &font_table[i];
+        if (!font->name)
+            continue;
         if (counting) {
-            if (font->ref_count == 0) continue;
+            if (font->ref_count == 0)
+                continue;
             KVI_ReportLog(KV_LOG_WARNING, "Font '%s' Reference count %d at exit, releasing...",
-                font->name, font->ref_count);
+                          font->name, font->ref_count);
             font->ref_count = 1;
             font->flags &= (uint8_t)~KV_FONT_GET_HOLD;
         }

@@ -29,41 +29,41 @@ enum : uint8_t { KV_FONT_GET_HOLD = 1 };
 // font is searched by `code`.
 struct KvGlyph {
     uint32_t code;
-    int16_t x_offset;  // added to the pen position when the glyph is drawn
-    int16_t y_offset;  // from the line's top to the image's top
-    int16_t advance;   // the pen moves this far after the glyph
+    int16_t x_offset; // added to the pen position when the glyph is drawn
+    int16_t y_offset; // from the line's top to the image's top
+    int16_t advance;  // the pen moves this far after the glyph
     // glyph_count signed bytes (C heap, owned) or null: entry i is added to the pen before this
     // glyph when it follows the glyph with index i.
-    int8_t* kerning;
+    int8_t *kerning;
     // Pixels (C heap, owned; null for an empty glyph such as the space) in the renderer's byte
     // order. The record is not in the bitmap table and has no name.
     KvBitmap image;
 };
 
 struct KvFont {
-    char* name;  // heap copy, also the file path; null marks a free record
+    char *name; // heap copy, also the file path; null marks a free record
     int16_t ref_count;
     uint8_t cache_mode;
     uint8_t busy;
-    uint8_t flags;  // KV_FONT_GET_HOLD
-    uint8_t utf8;   // 1: glyphs carry Unicode codes; 0: LATIN-1, indexed by byte value
+    uint8_t flags; // KV_FONT_GET_HOLD
+    uint8_t utf8;  // 1: glyphs carry Unicode codes; 0: LATIN-1, indexed by byte value
     int32_t baseline;
     int32_t height;
     int32_t line_spacing;
-    KvGlyph* glyphs;  // C heap, owned
+    KvGlyph *glyphs; // C heap, owned
     int32_t glyph_count;
-    KvBitmap atlas;  // nothing fills it yet; released with the font
-    float scale;     // drawing scale: 1, or the factor of a manifest height override
+    KvBitmap atlas; // nothing fills it yet; released with the font
+    float scale;    // drawing scale: 1, or the factor of a manifest height override
 };
 
 // Interface-table operations (kv->GetFont .. kv->SaveFont).
-KvFont* KV_GetFont(const char* name);
-KvFont* KV_LoadFont(const char* name);
-bool KVI_RecreateFontAtlas(KvFont* font);
-void KV_ReleaseFont(KvFont* font);
-bool KVI_WriteFontFile(KvFont* font, const char* path);
+KvFont *KV_GetFont(const char *name);
+KvFont *KV_LoadFont(const char *name);
+bool KVI_RecreateFontAtlas(KvFont *font);
+void KV_ReleaseFont(KvFont *font);
+bool KVI_WriteFontFile(KvFont *font, const char *path);
 
-void KVI_FillFontInterface(KvInterface* table);
+void KVI_FillFontInterface(KvInterface *table);
 // Part of the core state reset: frees every font of an earlier run (GPU data is forgotten with
 // the renderer of that run), empties the table and installs the console's font access. The
 // generator stays installed.
@@ -76,7 +76,7 @@ void KVI_ReleaseFontsAtExit();
 // Table walks for the display restart and the developer reports: records 0 .. count - 1 have
 // been used; a record whose name is null is free.
 int KVI_GetFontSlotCount();
-KvFont* KVI_GetFontSlot(int index);
+KvFont *KVI_GetFontSlot(int index);
 
 // Before the renderer shuts down: drops every glyph's GPU data, so that the next
 // kv->RecreateFontAtlas uploads to the new renderer instead of reusing stale textures.
@@ -84,28 +84,28 @@ void KVI_ReleaseFontHardwareData();
 
 // Font generation from a source description lives in its own module, which installs itself
 // here. Without a generator a font whose file cannot be read stays empty.
-typedef bool (*KvFontGenerator)(KvFont* font, float scale);
+typedef bool (*KvFontGenerator)(KvFont *font, float scale);
 void KVI_SetFontGenerator(KvFontGenerator generator);
 
 // The steps of a font's creation, in the order kv->GetFont runs them.
 // Called with GET_FONT held; releases it itself when the table is full (and then returns null).
-KvFont* KVI_NewFont(const char* name);
-bool KVI_LoadFontFile(KvFont* font, const char* name);
+KvFont *KVI_NewFont(const char *name);
+bool KVI_LoadFontFile(KvFont *font, const char *name);
 // Reads the .mft file named like the font. A file that is short, damaged or asks for more than
 // it holds leaves the font as it was and fails.
-bool KVI_ReadFontFile(KvFont* font);
-bool KVI_ReadFontXML(KvFont* font);
-void KVI_ApplyFontHeightOverride(KvFont* font);
+bool KVI_ReadFontFile(KvFont *font);
+bool KVI_ReadFontXML(KvFont *font);
+void KVI_ApplyFontHeightOverride(KvFont *font);
 // Frees a record's glyphs, GPU data and name; the record is free again afterwards.
-void KVI_FONTS_ReleaseFont(KvFont* font);
+void KVI_FONTS_ReleaseFont(KvFont *font);
 
 // The bytes of a version 6 file for the font (C heap, owned by the caller); null for a null
 // font or when memory runs out. Pixels are written R, G, B, A whatever the order in memory.
-uint8_t* KVI_EncodeFontFile(const KvFont* font, int32_t* length);
+uint8_t *KVI_EncodeFontFile(const KvFont *font, int32_t *length);
 // Fills the font from the bytes of a font file of any version; false (font untouched) for a
 // damaged file. `origin` names the data in log lines.
-bool KVI_DecodeFontFile(KvFont* font, const uint8_t* data, int32_t length, const char* origin);
+bool KVI_DecodeFontFile(KvFont *font, const uint8_t *data, int32_t length, const char *origin);
 
 // Replaces the glyph array by `count` zeroed glyphs, freeing the old glyphs' pixels and rows.
 // Their GPU data must have been released.
-void KVI_ResetFontGlyphs(KvFont* font, int32_t count);
+void KVI_ResetFontGlyphs(KvFont *font, int32_t count);

@@ -203,7 +203,7 @@ int RequestRaw(int type, const char *url, const char *header, int header_length,
     for (const char *c = url; *c != 0; c++) {
         if ((unsigned char)*c < 0x20 || *c == 0x7f) {
             KVI_ReportLog(KV_LOG_WARNING,
-                    "KVI_HttpRequestRaw: the URL holds a control character; not requested.");
+                          "KVI_HttpRequestRaw: the URL holds a control character; not requested.");
             return KV_HTTP_BAD_URL;
         }
     }
@@ -211,9 +211,9 @@ int RequestRaw(int type, const char *url, const char *header, int header_length,
     size_t rest_length = strlen(rest);
     if (rest_length > (size_t)KV_HTTP_MAX_URL_PART) {
         KVI_ReportLog(KV_LOG_WARNING,
-                "KVI_HttpRequestRaw: the URL is longer than %d characters after http://; not "
-                "requested.",
-                KV_HTTP_MAX_URL_PART);
+                      "KVI_HttpRequestRaw: the URL is longer than %d characters after http://; not "
+                      "requested.",
+                      KV_HTTP_MAX_URL_PART);
         return KV_HTTP_BAD_URL;
     }
     char host[KV_HTTP_MAX_URL_PART + 1];
@@ -248,8 +248,8 @@ int RequestRaw(int type, const char *url, const char *header, int header_length,
                           ? strtol(digits, nullptr, 10)
                           : 0;
         if (number < 1 || number > 65535) {
-            KVI_ReportLog(KV_LOG_WARNING, "KVI_HttpRequestRaw: '%s' has no valid port; not requested.",
-                    url);
+            KVI_ReportLog(KV_LOG_WARNING,
+                          "KVI_HttpRequestRaw: '%s' has no valid port; not requested.", url);
             return KV_HTTP_BAD_URL;
         }
         snprintf(port, sizeof(port), "%ld", number);
@@ -302,7 +302,7 @@ int RequestRaw(int type, const char *url, const char *header, int header_length,
         if (sent == kNetCancelled)
             return KV_HTTP_CANCELLED;
         KVI_ReportLog(KV_LOG_WARNING, "KVI_HttpRequestRaw: sending the request to '%s' %s.\n", host,
-                sent == kNetTimeout ? "timed out" : "failed");
+                      sent == kNetTimeout ? "timed out" : "failed");
         return KV_HTTP_BAD_REPLY;
     }
 
@@ -313,9 +313,10 @@ int RequestRaw(int type, const char *url, const char *header, int header_length,
         return result;
     if (redirects_followed >= KV_HTTP_MAX_REDIRECTS) {
         // The replies keep this last header, as for any reply that is not followed.
-        KVI_ReportLog(KV_LOG_WARNING,
-                "KVI_HttpRequestRaw: '%s' redirects more than %d times in a row; not followed.\n",
-                url, KV_HTTP_MAX_REDIRECTS);
+        KVI_ReportLog(
+            KV_LOG_WARNING,
+            "KVI_HttpRequestRaw: '%s' redirects more than %d times in a row; not followed.\n", url,
+            KV_HTTP_MAX_REDIRECTS);
         return KV_HTTP_BAD_REPLY;
     }
     KVI_ReportLog(KV_LOG_WARNING, "Forwarding to '%s'..\n", info.location.Get());
@@ -504,9 +505,9 @@ int KVI_HttpReadReply(int fd, int type, const char *url, KvBuffer *header_reply,
     for (;;) {
         if (header.length >= KV_HTTP_HEADER_LIMIT) {
             KVI_ReportLog(KV_LOG_WARNING,
-                    "KVI_HttpRequestRaw: the reply header from '%s' goes on past %d bytes; "
-                    "refused.\n",
-                    url, KV_HTTP_HEADER_LIMIT);
+                          "KVI_HttpRequestRaw: the reply header from '%s' goes on past %d bytes; "
+                          "refused.\n",
+                          url, KV_HTTP_HEADER_LIMIT);
             return KV_HTTP_BAD_REPLY;
         }
         char c = 0;
@@ -515,7 +516,7 @@ int KVI_HttpReadReply(int fd, int type, const char *url, KvBuffer *header_reply,
             return KV_HTTP_CANCELLED;
         if (received == kNetTimeout) {
             KVI_ReportLog(KV_LOG_WARNING, "KVI_HttpRequestRaw: no reply from '%s' in %d ms.\n", url,
-                    g_transfer_timeout_ms.load());
+                          g_transfer_timeout_ms.load());
             return KV_HTTP_BAD_REPLY;
         }
         if (received <= 0)
@@ -563,8 +564,8 @@ int KVI_HttpReadReply(int fd, int type, const char *url, KvBuffer *header_reply,
     int limit = g_body_limit.load();
     if (info->content_length > limit) {
         KVI_ReportLog(KV_LOG_WARNING,
-                "KVI_HttpRequestRaw: '%s' announces %d bytes, more than the %d accepted.\n", url,
-                info->content_length, limit);
+                      "KVI_HttpRequestRaw: '%s' announces %d bytes, more than the %d accepted.\n",
+                      url, info->content_length, limit);
         return KV_HTTP_BAD_REPLY;
     }
     char chunk[kBodyChunk];
@@ -573,20 +574,23 @@ int KVI_HttpReadReply(int fd, int type, const char *url, KvBuffer *header_reply,
         if (received == kNetCancelled)
             return KV_HTTP_CANCELLED;
         if (received == kNetTimeout) {
-            KVI_ReportLog(KV_LOG_WARNING, "KVI_HttpRequestRaw: the body from '%s' stalled for %d ms.\n",
-                    url, g_transfer_timeout_ms.load());
+            KVI_ReportLog(KV_LOG_WARNING,
+                          "KVI_HttpRequestRaw: the body from '%s' stalled for %d ms.\n", url,
+                          g_transfer_timeout_ms.load());
             return KV_HTTP_BAD_REPLY;
         }
         if (received <= 0)
             break;
         if (received > limit - body.length) {
-            KVI_ReportLog(KV_LOG_WARNING,
-                    "KVI_HttpRequestRaw: the body from '%s' goes on past the %d bytes accepted.\n",
-                    url, limit);
+            KVI_ReportLog(
+                KV_LOG_WARNING,
+                "KVI_HttpRequestRaw: the body from '%s' goes on past the %d bytes accepted.\n", url,
+                limit);
             return KV_HTTP_BAD_REPLY;
         }
         if (!body.Append(chunk, received)) {
-            KVI_ReportLog(KV_LOG_ERROR, "KVI_HttpRequestRaw: no memory for the body from '%s'.\n", url);
+            KVI_ReportLog(KV_LOG_ERROR, "KVI_HttpRequestRaw: no memory for the body from '%s'.\n",
+                          url);
             return KV_HTTP_BAD_REPLY;
         }
     }
@@ -594,9 +598,10 @@ int KVI_HttpReadReply(int fd, int type, const char *url, KvBuffer *header_reply,
     int expected = info->content_length >= 0 ? info->content_length : received_total;
     TakeOver(body_reply, &body, expected);
     if (info->content_length >= 0 && info->content_length != received_total)
-        KVI_ReportPopup(KV_LOG_WARNING,
-              "Content length (%d bytes) doesn't match actually received bytes (%d bytes).",
-              info->content_length, received_total);
+        KVI_ReportPopup(
+            KV_LOG_WARNING,
+            "Content length (%d bytes) doesn't match actually received bytes (%d bytes).",
+            info->content_length, received_total);
     return KV_HTTP_STATUS_OK;
 }
 
@@ -725,13 +730,14 @@ kvFile *kvFileOpenerHTTP::Open(const char *name, const char *mode) {
     }
     if (reply.length < reply.expected_length) {
         KVI_ReportLog(KV_LOG_WARNING,
-                "Download for '%s' not complete (%d%% of %.1fKB done). Not saving.\n", name,
-                (int)((int64_t)reply.length * 100 / reply.expected_length),
-                reply.expected_length / 1024.0);
+                      "Download for '%s' not complete (%d%% of %.1fKB done). Not saving.\n", name,
+                      (int)((int64_t)reply.length * 100 / reply.expected_length),
+                      reply.expected_length / 1024.0);
         kv->FreeBuffer(&reply);
         return nullptr;
     }
-    KVI_ReportPrint("Done downloading %d bytes for '%s'. Writing file to local cache.", reply.length, name);
+    KVI_ReportPrint("Done downloading %d bytes for '%s'. Writing file to local cache.",
+                    reply.length, name);
     // Written beside the cache file and renamed into place: a download cut off by a crash or a
     // full disk never leaves a partial file that would be served as complete from then on.
     char native[KVFS_MAX_PATH + 1];

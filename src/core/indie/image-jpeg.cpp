@@ -196,7 +196,7 @@ bool ImageLoaderImpPortable::WriteJPG(KvBitmap *bitmap, const char *native_path,
     uint8_t *rgb = (uint8_t *)malloc((size_t)width * height * 3u);
     if (!rgb) {
         KVI_ReportLog(KV_LOG_WARNING, "ImageLoaderImpPortable::WriteJPG out of memory for '%s'",
-                  native_path);
+                      native_path);
         return false;
     }
     const bool bgra = KVI_ImageLoaderUsesBGRAPixels();
@@ -222,7 +222,7 @@ bool ImageLoaderImpPortable::WriteJPG(KvBitmap *bitmap, const char *native_path,
         DiscardMemoryFile(&memory);
         free(rgb);
         KVI_ReportLog(KV_LOG_WARNING, "ImageLoaderImpPortable::WriteJPG could not write '%s'",
-                  native_path);
+                      native_path);
         return false;
     }
     jpeg_create_compress(&info);

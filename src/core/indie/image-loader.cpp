@@ -26,8 +26,8 @@ bool SizeAcceptable(const char *decoder, const KvBitmap *bitmap, uint32_t width,
         height <= (uint32_t)KV_MAX_IMAGE_SIDE)
         return true;
     KVI_ReportLog(KV_LOG_WARNING,
-              "ImageLoaderImpPortable::%s image '%s' is %ux%u; sides must be 1 to %d pixels",
-              decoder, NameOf(bitmap), width, height, KV_MAX_IMAGE_SIDE);
+                  "ImageLoaderImpPortable::%s image '%s' is %ux%u; sides must be 1 to %d pixels",
+                  decoder, NameOf(bitmap), width, height, KV_MAX_IMAGE_SIDE);
     return false;
 }
 
@@ -87,8 +87,8 @@ bool ReadWholeFile(const char *name, uint8_t **data, size_t *size) {
         return false;
     uint32_t length = handle->size;
     if (length > 0x7fffffffu) {
-        KVI_ReportLog(KV_LOG_WARNING, "ImageLoaderImpPortable file '%s' is too large (%u bytes)", name,
-                  length);
+        KVI_ReportLog(KV_LOG_WARNING, "ImageLoaderImpPortable file '%s' is too large (%u bytes)",
+                      name, length);
         kv->CloseFile(handle);
         return false;
     }
@@ -123,11 +123,11 @@ void ImageLoaderImp::AllocateImagePixels(KvBitmap *bitmap, int width, int height
         return;
     if (width < 1 || width > 65535 || height < 1 || height > 65535)
         KVI_ReportPopup(KV_LOG_WARNING,
-                    "ImageLoaderImp::AllocateImagePixels dimensions (%d%d) seem weird.", width,
-                    height);
+                        "ImageLoaderImp::AllocateImagePixels dimensions (%d%d) seem weird.", width,
+                        height);
     if (bitmap->pixels) {
         KVI_ReportPopup(KV_LOG_WARNING,
-                    "ImageLoaderImp::AllocateImagePixels bitmap already has pixels allocated!");
+                        "ImageLoaderImp::AllocateImagePixels bitmap already has pixels allocated!");
         FreeImagePixels(bitmap);
     }
     width = width < 0 ? 0 : (width > 65536 ? 65536 : width);
@@ -137,7 +137,7 @@ void ImageLoaderImp::AllocateImagePixels(KvBitmap *bitmap, int width, int height
     bitmap->pixels = bytes ? (uint8_t *)malloc(bytes) : nullptr;
     if (bytes && !bitmap->pixels)
         KVI_ReportLog(KV_LOG_WARNING, "ImageLoaderImp::AllocateImagePixels out of memory for %dx%d",
-                  width, height);
+                      width, height);
 }
 
 void ImageLoaderImpPortable::FreeImagePixels(KvBitmap *bitmap) {
@@ -218,8 +218,8 @@ bool ImageLoaderImpPortable::SaveImage(KvBitmap *bitmap, const char *name, int q
     if (strstr(name, "://")) {
         native = KVFS_GetNativePath(name);
         if (!native) {
-            KVI_ReportLog(KV_LOG_WARNING, "ImageLoaderImpPortable::SaveImage no native path for '%s'",
-                      name);
+            KVI_ReportLog(KV_LOG_WARNING,
+                          "ImageLoaderImpPortable::SaveImage no native path for '%s'", name);
             return false;
         }
         path = native;
@@ -242,7 +242,7 @@ bool ImageLoaderImpPortable::SaveImage(KvBitmap *bitmap, const char *name, int q
         ok = WriteTGA(bitmap, path);
     } else {
         KVI_ReportPopup(KV_LOG_WARNING,
-                    "SaveImage - file format for '%s' not supported. Use .png format.\n", name);
+                        "SaveImage - file format for '%s' not supported. Use .png format.\n", name);
     }
     free(native);
     return ok;

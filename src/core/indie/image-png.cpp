@@ -110,7 +110,7 @@ bool ImageLoaderImpPortable::LoadPNG(KvBitmap *bitmap, const uint8_t *data, size
     size_t channels = row_bytes / width;
     if (channels < 1 || channels > 4 || channels * width != row_bytes) {
         KVI_ReportPopup(KV_LOG_WARNING, "Unsupported png '%s' with %d channels.\n", NameOf(bitmap),
-                    (int)channels);
+                        (int)channels);
         png_error(png, "unsupported channel count");
     }
 
@@ -205,7 +205,7 @@ bool ImageLoaderImpPortable::WritePNG(KvBitmap *bitmap, FILE *file) {
     if (!png || !info) {
         png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
         KVI_ReportLog(KV_LOG_WARNING, "ImageLoaderImpPortable::WritePNG failed for '%s'",
-                  NameOf(bitmap));
+                      NameOf(bitmap));
         return false;
     }
     png_bytep *volatile rows = nullptr;
@@ -213,7 +213,7 @@ bool ImageLoaderImpPortable::WritePNG(KvBitmap *bitmap, FILE *file) {
         png_destroy_write_struct(&png, &info);
         free(rows);
         KVI_ReportLog(KV_LOG_WARNING, "ImageLoaderImpPortable::WritePNG failed for '%s'",
-                  NameOf(bitmap));
+                      NameOf(bitmap));
         return false;
     }
     const png_uint_32 width = (png_uint_32)bitmap->image_width;

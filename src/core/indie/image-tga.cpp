@@ -44,8 +44,8 @@ bool ImageLoaderImpPortable::LoadTGA(KvBitmap *bitmap, const uint8_t *data, size
         return false;
     if (!data || size < kTgaHeaderSize) {
         KVI_ReportLog(KV_LOG_WARNING,
-                  "ImageLoaderImpPortable::LoadTGA image '%s' is shorter than its header",
-                  NameOf(bitmap));
+                      "ImageLoaderImpPortable::LoadTGA image '%s' is shorter than its header",
+                      NameOf(bitmap));
         return false;
     }
     const TgaHeader header = ParseTgaHeader(data);
@@ -70,8 +70,8 @@ bool ImageLoaderImpPortable::LoadTGA(KvBitmap *bitmap, const uint8_t *data, size
                                                 : (count + 127) / 128 * (1 + bytes_per_pixel);
     if (position > size || available < least) {
         KVI_ReportLog(KV_LOG_WARNING,
-                  "ImageLoaderImpPortable::LoadTGA image '%s' data ends before the image does",
-                  NameOf(bitmap));
+                      "ImageLoaderImpPortable::LoadTGA image '%s' data ends before the image does",
+                      NameOf(bitmap));
         return false;
     }
 
@@ -116,9 +116,9 @@ bool ImageLoaderImpPortable::LoadTGA(KvBitmap *bitmap, const uint8_t *data, size
                 for (size_t k = 0; k < run; k++, i++) {
                     if (i >= count) {
                         KVI_ReportLog(KV_LOG_ERROR,
-                                  bgra ? "TGA buffer overrun #3: (%d)\n"
-                                       : "TGA buffer overrun #1: (%d)\n",
-                                  (int)(run - k));
+                                      bgra ? "TGA buffer overrun #3: (%d)\n"
+                                           : "TGA buffer overrun #1: (%d)\n",
+                                      (int)(run - k));
                         break;
                     }
                     store(i, value);
@@ -127,9 +127,9 @@ bool ImageLoaderImpPortable::LoadTGA(KvBitmap *bitmap, const uint8_t *data, size
                 for (size_t k = 0; k < run; k++, i++) {
                     if (i >= count) {
                         KVI_ReportLog(KV_LOG_ERROR,
-                                  bgra ? "TGA buffer overrun #4: (%d)\n"
-                                       : "TGA buffer overrun #2: (%d)\n",
-                                  (int)(run - k));
+                                      bgra ? "TGA buffer overrun #4: (%d)\n"
+                                           : "TGA buffer overrun #2: (%d)\n",
+                                      (int)(run - k));
                         break;
                     }
                     if (size - position < bytes_per_pixel) {
@@ -146,8 +146,8 @@ bool ImageLoaderImpPortable::LoadTGA(KvBitmap *bitmap, const uint8_t *data, size
     }
     if (truncated) {
         KVI_ReportLog(KV_LOG_WARNING,
-                  "ImageLoaderImpPortable::LoadTGA image '%s' data ends before the image does",
-                  NameOf(bitmap));
+                      "ImageLoaderImpPortable::LoadTGA image '%s' data ends before the image does",
+                      NameOf(bitmap));
         free(pixels);
         return false;
     }
@@ -172,9 +172,10 @@ bool ImageLoaderImpPortable::ReadTGADimensions(KvBitmap *bitmap, const uint8_t *
     if (!bitmap)
         return false;
     if (!data || size < kTgaHeaderSize) {
-        KVI_ReportLog(KV_LOG_WARNING,
-                  "ImageLoaderImpPortable::ReadTGADimensions image '%s' is shorter than its header",
-                  NameOf(bitmap));
+        KVI_ReportLog(
+            KV_LOG_WARNING,
+            "ImageLoaderImpPortable::ReadTGADimensions image '%s' is shorter than its header",
+            NameOf(bitmap));
         return false;
     }
     const TgaHeader header = ParseTgaHeader(data);
@@ -190,9 +191,10 @@ bool ImageLoaderImpPortable::WriteTGA(KvBitmap *bitmap, const char *native_path)
     const int32_t width = bitmap->image_width;
     const int32_t height = bitmap->image_height;
     if (width < 1 || height < 1 || width > 65535 || height > 65535) {
-        KVI_ReportLog(KV_LOG_WARNING,
-                  "ImageLoaderImpPortable::WriteTGA image '%s' of %dx%d does not fit a TGA file",
-                  NameOf(bitmap), width, height);
+        KVI_ReportLog(
+            KV_LOG_WARNING,
+            "ImageLoaderImpPortable::WriteTGA image '%s' of %dx%d does not fit a TGA file",
+            NameOf(bitmap), width, height);
         return false;
     }
     uint8_t *row = (uint8_t *)malloc((size_t)width * 4u);
@@ -227,7 +229,7 @@ bool ImageLoaderImpPortable::WriteTGA(KvBitmap *bitmap, const char *native_path)
     free(row);
     if (!ok) {
         KVI_ReportLog(KV_LOG_WARNING, "ImageLoaderImpPortable::WriteTGA could not write '%s'",
-                  native_path);
+                      native_path);
         DiscardMemoryFile(&memory);
         return false;
     }

@@ -39,8 +39,8 @@ bool ReadDirectory(PakPackage *package) {
 
     unsigned char magic[8];
     if (kv->FileRead(magic, 1, 8, stream) != 8 || memcmp(magic, KV_PAK_MAGIC, 8) != 0) {
-        KVI_ReportLog(KV_LOG_ERROR, "KVFS_OpenPak: '%s' does not begin with the package magic; refused.",
-                path);
+        KVI_ReportLog(KV_LOG_ERROR,
+                      "KVFS_OpenPak: '%s' does not begin with the package magic; refused.", path);
         return false;
     }
     uint32_t total_size = 0;
@@ -51,8 +51,8 @@ bool ReadDirectory(PakPackage *package) {
     package->file_size = stream->size;
     if (total_size != package->file_size) {
         KVI_ReportLog(KV_LOG_ERROR,
-                "KVFS_OpenPak: '%s' says it holds %u bytes but the file has %u; refused.", path,
-                total_size, package->file_size);
+                      "KVFS_OpenPak: '%s' says it holds %u bytes but the file has %u; refused.",
+                      path, total_size, package->file_size);
         return false;
     }
     // Everything below is checked against the file before it is allocated or read, so a damaged
@@ -62,8 +62,8 @@ bool ReadDirectory(PakPackage *package) {
     if (directory + 4 > file_size || directory > (uint64_t)INT_MAX ||
         !kv->FileSeek(stream, (int)directory, 0)) {
         KVI_ReportLog(KV_LOG_ERROR,
-                "KVFS_OpenPak: '%s' puts its directory at %u, outside its %u bytes; refused.", path,
-                package->directory_offset, package->file_size);
+                      "KVFS_OpenPak: '%s' puts its directory at %u, outside its %u bytes; refused.",
+                      path, package->directory_offset, package->file_size);
         return false;
     }
     uint32_t count = 0;
@@ -73,15 +73,17 @@ bool ReadDirectory(PakPackage *package) {
     }
     uint64_t room = file_size - directory - 4;
     if (count > (uint32_t)INT_MAX || (uint64_t)count * KV_PAK_MIN_ENTRY_SIZE > room) {
-        KVI_ReportLog(KV_LOG_ERROR,
-                "KVFS_OpenPak: '%s' lists %u members, more than its directory can hold; refused.",
-                path, count);
+        KVI_ReportLog(
+            KV_LOG_ERROR,
+            "KVFS_OpenPak: '%s' lists %u members, more than its directory can hold; refused.", path,
+            count);
         return false;
     }
     if (count > 0) {
         package->members = (PakMember *)calloc(count, sizeof(PakMember));
         if (package->members == nullptr) {
-            KVI_ReportLog(KV_LOG_ERROR, "KVFS_OpenPak: '%s': no memory for its %u members.", path, count);
+            KVI_ReportLog(KV_LOG_ERROR, "KVFS_OpenPak: '%s': no memory for its %u members.", path,
+                          count);
             return false;
         }
     }
@@ -90,9 +92,10 @@ bool ReadDirectory(PakPackage *package) {
         // One byte more than a name may use, so a name without its NUL shows up as too long.
         int length = KVFS_ReadCString(name, (int)sizeof(name), stream);
         if (length > KV_PAK_MAX_NAME) {
-            KVI_ReportLog(KV_LOG_ERROR,
-                    "KVFS_OpenPak: '%s' names member %u with more than %d characters; refused.",
-                    path, i, KV_PAK_MAX_NAME);
+            KVI_ReportLog(
+                KV_LOG_ERROR,
+                "KVFS_OpenPak: '%s' names member %u with more than %d characters; refused.", path,
+                i, KV_PAK_MAX_NAME);
             return false;
         }
         PakMember *member = &package->members[i];
@@ -101,14 +104,16 @@ bool ReadDirectory(PakPackage *package) {
         package->member_count = (int32_t)i + 1;
         if (!ReadWord(stream, &member->offset) || !ReadWord(stream, &member->size) ||
             !ReadWord(stream, &member->reserved[0]) || !ReadWord(stream, &member->reserved[1])) {
-            KVI_ReportLog(KV_LOG_ERROR, "KVFS_OpenPak: '%s' ends inside the entry of member %u; refused.",
-                    path, i);
+            KVI_ReportLog(KV_LOG_ERROR,
+                          "KVFS_OpenPak: '%s' ends inside the entry of member %u; refused.", path,
+                          i);
             return false;
         }
         if ((uint64_t)member->offset + member->size > file_size) {
-            KVI_ReportLog(KV_LOG_ERROR,
-                    "KVFS_OpenPak: '%s' puts member '%s' (%u bytes at %u) past its end; refused.",
-                    path, member->name, member->size, member->offset);
+            KVI_ReportLog(
+                KV_LOG_ERROR,
+                "KVFS_OpenPak: '%s' puts member '%s' (%u bytes at %u) past its end; refused.", path,
+                member->name, member->size, member->offset);
             return false;
         }
     }

@@ -10,11 +10,11 @@ namespace {
 // The log cuts texts at 4095 characters, so a larger buffer would gain nothing.
 const int kReportSize = 4096;
 
-}  // namespace
+} // namespace
 
-void KVI_ReportPrint(const char* format, ...)
-{
-    if (!kv || !kv->Print) return;
+void KVI_ReportPrint(const char *format, ...) {
+    if (!kv || !kv->Print)
+        return;
     char text[kReportSize];
     va_list args;
     va_start(args, format);
@@ -23,9 +23,9 @@ void KVI_ReportPrint(const char* format, ...)
     kv->Print("%s", text);
 }
 
-void KVI_ReportLog(int level, const char* format, ...)
-{
-    if (!kv || !kv->Log) return;
+void KVI_ReportLog(int level, const char *format, ...) {
+    if (!kv || !kv->Log)
+        return;
     char text[kReportSize];
     va_list args;
     va_start(args, format);
@@ -34,9 +34,9 @@ void KVI_ReportLog(int level, const char* format, ...)
     kv->Log(level, "%s", text);
 }
 
-int KVI_ReportPopup(int level, const char* format, ...)
-{
-    if (!kv || !kv->Popup) return 0;
+int KVI_ReportPopup(int level, const char *format, ...) {
+    if (!kv || !kv->Popup)
+        return 0;
     char text[kReportSize];
     va_list args;
     va_start(args, format);

@@ -7,8 +7,8 @@
 
 #include "korva-string.h"
 
-void KVI_ReportPrint(const char* format, ...) KV_PRINTF_FORMAT(1, 2);
-void KVI_ReportLog(int level, const char* format, ...) KV_PRINTF_FORMAT(2, 3);
-int KVI_ReportPopup(int level, const char* format, ...) KV_PRINTF_FORMAT(2, 3);
+void KVI_ReportPrint(const char *format, ...) KV_PRINTF_FORMAT(1, 2);
+void KVI_ReportLog(int level, const char *format, ...) KV_PRINTF_FORMAT(2, 3);
+int KVI_ReportPopup(int level, const char *format, ...) KV_PRINTF_FORMAT(2, 3);
 
-#endif  // KORVA_REPORT_H
+#endif // KORVA_REPORT_H

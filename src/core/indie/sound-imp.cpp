@@ -2,15 +2,14 @@
 
 namespace {
 
-int32_t WarnDeprecated()
-{
+int32_t WarnDeprecated() {
     if (kv != nullptr && kv->Popup != nullptr) {
         kv->Popup(KV_LOG_WARNING, "Calling deprecated Sound Imp method!");
     }
     return KV_SOUND_IMP_DEPRECATED;
 }
 
-}  // namespace
+} // namespace
 
 SoundImp::~SoundImp() {}
 
@@ -23,14 +22,14 @@ int32_t SoundImp::DeprecatedF(uint32_t) { return WarnDeprecated(); }
 int32_t SoundImp::DeprecatedG(uint32_t, float, float) { return WarnDeprecated(); }
 int32_t SoundImp::DeprecatedH(uint32_t, float) { return WarnDeprecated(); }
 
-const char* SoundImpNull::GetName() { return "SoundImp Null"; }
-bool SoundImpNull::Init(KvState*, KvVideoParams*) { return true; }
+const char *SoundImpNull::GetName() { return "SoundImp Null"; }
+bool SoundImpNull::Init(KvState *, KvVideoParams *) { return true; }
 void SoundImpNull::Shutdown() {}
 // Succeeds without data, so the sound table treats the sound as loaded and it plays nothing.
-bool SoundImpNull::LoadSound(KvSound*, const char*) { return true; }
-void SoundImpNull::FreeSound(KvSound*) {}
+bool SoundImpNull::LoadSound(KvSound *, const char *) { return true; }
+void SoundImpNull::FreeSound(KvSound *) {}
 void SoundImpNull::SetMasterVolume(float) {}
-int32_t SoundImpNull::Play(KvSound*, float, float, float) { return 0; }
+int32_t SoundImpNull::Play(KvSound *, float, float, float) { return 0; }
 void SoundImpNull::Stop(int32_t) {}
 void SoundImpNull::SetPan(int32_t, float) {}
 void SoundImpNull::SetVolume(int32_t, float) {}
@@ -38,7 +37,7 @@ void SoundImpNull::Pause(int32_t, bool) {}
 void SoundImpNull::SetLooping(int32_t, bool) {}
 void SoundImpNull::SetFrequency(int32_t, float) {}
 bool SoundImpNull::IsPlaying(int32_t) { return false; }
-void SoundImpNull::PlayMusic(KvSound*, float) {}
+void SoundImpNull::PlayMusic(KvSound *, float) {}
 void SoundImpNull::StopMusic() {}
 void SoundImpNull::PauseMusic(bool) {}
 void SoundImpNull::SetMusicVolume(float) {}
@@ -48,8 +47,7 @@ void SoundImpNull::Update() {}
 bool SoundImpNull::ExtraQuery() { return true; }
 void SoundImpNull::ExtraSetter(bool) {}
 
-SoundImp* CreateSoundImpNull()
-{
+SoundImp *CreateSoundImpNull() {
     static SoundImpNull instance;
     return &instance;
 }

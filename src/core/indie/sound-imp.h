@@ -17,17 +17,17 @@ const int32_t KV_SOUND_IMP_DEPRECATED = 555;
 
 // Channel handles are the implementation's own; 0 means nothing was started.
 class SoundImp {
-public:
+  public:
     virtual ~SoundImp();
-    virtual const char* GetName() = 0;
+    virtual const char *GetName() = 0;
     // `state` begins with the interface table pointer; both records may be kept for the run.
-    virtual bool Init(KvState* state, KvVideoParams* params) = 0;
+    virtual bool Init(KvState *state, KvVideoParams *params) = 0;
     virtual void Shutdown() = 0;
     // Reads and decodes `file_name`; fills the sound's length and implementation data.
-    virtual bool LoadSound(KvSound* sound, const char* file_name) = 0;
-    virtual void FreeSound(KvSound* sound) = 0;
+    virtual bool LoadSound(KvSound *sound, const char *file_name) = 0;
+    virtual void FreeSound(KvSound *sound) = 0;
     virtual void SetMasterVolume(float volume) = 0;
-    virtual int32_t Play(KvSound* sound, float volume, float pan, float pitch) = 0;
+    virtual int32_t Play(KvSound *sound, float volume, float pan, float pitch) = 0;
     virtual void Stop(int32_t channel) = 0;
     virtual void SetPan(int32_t channel, float pan) = 0;
     virtual void SetVolume(int32_t channel, float volume) = 0;
@@ -35,7 +35,7 @@ public:
     virtual void SetLooping(int32_t channel, bool looping) = 0;
     virtual void SetFrequency(int32_t channel, float pitch) = 0;
     virtual bool IsPlaying(int32_t channel) = 0;
-    virtual void PlayMusic(KvSound* sound, float volume) = 0;
+    virtual void PlayMusic(KvSound *sound, float volume) = 0;
     // Kept for the layout of the interface; each warns (all but B) and answers 555.
     virtual int32_t DeprecatedA(uint32_t value, float a, float b);
     virtual int32_t DeprecatedB(float a);
@@ -54,14 +54,14 @@ public:
 };
 
 class SoundImpNull : public SoundImp {
-public:
-    const char* GetName() override;
-    bool Init(KvState* state, KvVideoParams* params) override;
+  public:
+    const char *GetName() override;
+    bool Init(KvState *state, KvVideoParams *params) override;
     void Shutdown() override;
-    bool LoadSound(KvSound* sound, const char* file_name) override;
-    void FreeSound(KvSound* sound) override;
+    bool LoadSound(KvSound *sound, const char *file_name) override;
+    void FreeSound(KvSound *sound) override;
     void SetMasterVolume(float volume) override;
-    int32_t Play(KvSound* sound, float volume, float pan, float pitch) override;
+    int32_t Play(KvSound *sound, float volume, float pan, float pitch) override;
     void Stop(int32_t channel) override;
     void SetPan(int32_t channel, float pan) override;
     void SetVolume(int32_t channel, float volume) override;
@@ -69,7 +69,7 @@ public:
     void SetLooping(int32_t channel, bool looping) override;
     void SetFrequency(int32_t channel, float pitch) override;
     bool IsPlaying(int32_t channel) override;
-    void PlayMusic(KvSound* sound, float volume) override;
+    void PlayMusic(KvSound *sound, float volume) override;
     void StopMusic() override;
     void PauseMusic(bool paused) override;
     void SetMusicVolume(float volume) override;
@@ -82,6 +82,6 @@ public:
 };
 
 // The process-wide null implementation, made on first request and never initialised.
-SoundImp* CreateSoundImpNull();
+SoundImp *CreateSoundImpNull();
 
-#endif  // KORVA_SOUND_IMP_H
+#endif // KORVA_SOUND_IMP_H

@@ -18,13 +18,13 @@ const uint8_t KV_SOUND_CACHE_LOADED = 4;
 const uint8_t KV_SOUND_FLAG_GET_REFERENCE = 1;
 
 struct KvSound {
-    char* name;             // heap copy owned by the record; null marks a free record
+    char *name; // heap copy owned by the record; null marks a free record
     int16_t ref_count;
     KvCacheMode cache_mode;
-    char* file_name;        // heap copy of the name with the extension that loaded, or null
+    char *file_name; // heap copy of the name with the extension that loaded, or null
     uint8_t flags;
-    float length;           // seconds; 0 when loading failed
-    float volume_factor;    // every play volume is multiplied by it; default 1.0
+    float length;        // seconds; 0 when loading failed
+    float volume_factor; // every play volume is multiplied by it; default 1.0
     // Three further parameters, defaults 0, 1.0 and 0, that the engine does not read.
     int32_t param0;
     float param1;
@@ -32,7 +32,7 @@ struct KvSound {
     int32_t max_instances;  // -1: no limit ("MaxInstances")
     int32_t last_play_time; // kv->GetTime of the last start on a channel, 0 before the first
     int32_t sys_mem_bytes;  // for the resource usage listing
-    void* imp_data;         // the sound implementation's record of the samples, or null
+    void *imp_data;         // the sound implementation's record of the samples, or null
 };
 
-#endif  // KORVA_SOUND_RECORD_H
+#endif // KORVA_SOUND_RECORD_H

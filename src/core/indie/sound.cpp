@@ -123,7 +123,8 @@ void KVI_CheckSoundName(const char *name) {
     for (size_t i = length - 4; i < length; ++i) {
         if (name[i] == '.') {
             KVI_ReportPopup(KV_LOG_WARNING,
-                        "Sound name '%s' has file extension. Remove it from the file name.", name);
+                            "Sound name '%s' has file extension. Remove it from the file name.",
+                            name);
             return;
         }
     }
@@ -155,8 +156,8 @@ KvSound *KV_LoadSound(const char *name) {
             KVI_ReportPrint("'%s' ref count++: now %d", sound->name, count);
         if (capped)
             KVI_ReportPopup(KV_LOG_WARNING,
-                        "Sound '%s' reference count suspiciously high: capping at %d.", sound->name,
-                        KV_MAX_SOUND_REFERENCES);
+                            "Sound '%s' reference count suspiciously high: capping at %d.",
+                            sound->name, KV_MAX_SOUND_REFERENCES);
         // Back from hibernation: the samples were freed when the count reached 0.
         if (count == 1)
             KV_SetSoundCacheMode(sound, KV_CACHE_DEFAULT);
@@ -249,10 +250,11 @@ void KV_ReleaseSound(KvSound *sound) {
     if (PrintsCountChanges())
         KVI_ReportPrint("ReleaseSound: '%s' ref count--: now %d", sound->name, count);
     if (too_many)
-        KVI_ReportPopup(KV_LOG_WARNING,
-                    "Releasing sound '%s' too many times: ref counting will get messed up. NOTE: "
-                    "sound has been accessed using GetSound which increses ref count by 1 once.",
-                    sound->name);
+        KVI_ReportPopup(
+            KV_LOG_WARNING,
+            "Releasing sound '%s' too many times: ref counting will get messed up. NOTE: "
+            "sound has been accessed using GetSound which increses ref count by 1 once.",
+            sound->name);
     if (count == 0)
         KVI_ReportPrint("Hibernating sound '%s'..", sound->name);
     if (below_zero)
@@ -362,7 +364,7 @@ void KVI_ReleaseSoundsAtExit() {
             if (sound->ref_count == 0)
                 continue;
             KVI_ReportLog(KV_LOG_WARNING, "Sound '%s' Reference count %d at exit, releasing...",
-                      sound->name, sound->ref_count);
+                          sound->name, sound->ref_count);
             sound->ref_count = 1;
             sound->flags &= (uint8_t)~KV_SOUND_FLAG_GET_REFERENCE;
         }

@@ -20,20 +20,20 @@ const int kTagCopySize = 4 * KV_TEXT_TAG_COPY_MAX + 1;
 const double kMaxTagScale = 1000.0;
 const long kMaxTagOffset = 1000000;
 
-bool Usable(const KvFont* font) { return font && font->height != 0; }
+bool Usable(const KvFont *font) { return font && font->height != 0; }
 
-float FontScale(const KvFont* font)
-{
+float FontScale(const KvFont *font) {
     return font->scale > 0.0f && isfinite(font->scale) ? font->scale : 1.0f;
 }
 
 // Font pixels available per line; a zero or broken scale gives no limit rather than a number
 // the integer cannot hold.
-int WrapWidth(float box_width, float scale)
-{
+int WrapWidth(float box_width, float scale) {
     double q = (double)box_width / fabs((double)scale);
-    if (!(q >= 0.0)) return 0;
-    if (q > 1.0e9) return 1000000000;
+    if (!(q >= 0.0))
+        return 0;
+    if (q > 1.0e9)
+        return 1000000000;
     return (int)q;
 }
 
@@ -43,50 +43,50 @@ bool IsScaleTag(uint32_t c) { return c == 's' || c == 'S'; }
 // The blanks at which a LATIN-1 line may end (newlines always end one).
 bool IsLatin1Blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-const KvGlyph* Latin1Glyph(const KvFont* font, unsigned char c)
-{
+const KvGlyph *Latin1Glyph(const KvFont *font, unsigned char c) {
     return font->glyphs && c < font->glyph_count ? &font->glyphs[c] : nullptr;
 }
 
-int Kerning(const KvFont* font, const KvGlyph* glyph, unsigned previous)
-{
+int Kerning(const KvFont *font, const KvGlyph *glyph, unsigned previous) {
     return glyph->kerning && previous < (unsigned)font->glyph_count ? glyph->kerning[previous] : 0;
 }
 
-const KvGlyph* FindGlyphQuietly(const KvFont* font, uint32_t code)
-{
+const KvGlyph *FindGlyphQuietly(const KvFont *font, uint32_t code) {
     for (int32_t i = 0; font->glyphs && i < font->glyph_count; i++)
-        if (font->glyphs[i].code == code) return &font->glyphs[i];
+        if (font->glyphs[i].code == code)
+            return &font->glyphs[i];
     return nullptr;
 }
 
 // The glyph images inside a line are placed against: the letter a.
-const KvGlyph* ReferenceGlyph(const KvFont* font)
-{
-    if (font->utf8) return FindGlyphQuietly(font, 'a');
+const KvGlyph *ReferenceGlyph(const KvFont *font) {
+    if (font->utf8)
+        return FindGlyphQuietly(font, 'a');
     return Latin1Glyph(font, 'a');
 }
 
 // Searches the tag's own text only, so a key in the text after the tag never counts.
-const char* FindInTag(const char* tag, int length, const char* key)
-{
+const char *FindInTag(const char *tag, int length, const char *key) {
     int key_length = (int)strlen(key);
     for (int i = 0; i + key_length <= length; i++)
-        if (memcmp(tag + i, key, (size_t)key_length) == 0) return tag + i;
+        if (memcmp(tag + i, key, (size_t)key_length) == 0)
+            return tag + i;
     return nullptr;
 }
 
 // The value after a key, up to the next blank or the tag's end. False when the key is missing
 // or the value does not fit.
-bool TagValue(const char* tag, int length, const char* key, char* out)
-{
-    const char* found = FindInTag(tag, length, key);
-    if (!found) return false;
-    const char* start = found + strlen(key);
-    const char* end = tag + length;
-    const char* stop = start;
-    while (stop < end && *stop != ' ') stop++;
-    if (stop - start > KV_IMAGE_TAG_VALUE_MAX) return false;
+bool TagValue(const char *tag, int length, const char *key, char *out) {
+    const char *found = FindInTag(tag, length, key);
+    if (!found)
+        return false;
+    const char *start = found + strlen(key);
+    const char *end = tag + length;
+    const char *stop = start;
+    while (stop < end && *stop != ' ')
+        stop++;
+    if (stop - start > KV_IMAGE_TAG_VALUE_MAX)
+        return false;
     memcpy(out, start, (size_t)(stop - start));
     out[stop - start] = 0;
     return true;
@@ -94,9 +94,8 @@ bool TagValue(const char* tag, int length, const char* key, char* out)
 
 // RRGGBB and an optional AA pair, with an optional '#' first. Missing digits count as 0; the
 // alpha pair is read only when something follows the sixth digit.
-void ParseHexColour(const char* text, int length, float* r, float* g, float* b, float* a,
-                    bool* has_alpha)
-{
+void ParseHexColour(const char *text, int length, float *r, float *g, float *b, float *a,
+                    bool *has_alpha) {
     int i = length > 0 && text[0] == '#' ? 1 : 0;
     auto digit = [&](int k) { return i + k < length ? text[i + k] : '0'; };
     const float unit = 1.0f / 255.0f;
@@ -104,26 +103,28 @@ void ParseHexColour(const char* text, int length, float* r, float* g, float* b, 
     *g = (float)KV_HexByte(digit(2), digit(3)) * unit;
     *b = (float)KV_HexByte(digit(4), digit(5)) * unit;
     *has_alpha = i + 6 < length;
-    if (*has_alpha) *a = (float)KV_HexByte(digit(6), digit(7)) * unit;
+    if (*has_alpha)
+        *a = (float)KV_HexByte(digit(6), digit(7)) * unit;
 }
 
-void ApplyColourTag(const char* tag, int length)
-{
+void ApplyColourTag(const char *tag, int length) {
     float r, g, b, a = 1.0f;
     bool has_alpha = false;
     ParseHexColour(tag, length, &r, &g, &b, &a, &has_alpha);
     kv->SetColor(r, g, b);
-    if (has_alpha) kv->SetAlpha(a);
+    if (has_alpha)
+        kv->SetAlpha(a);
 }
 
 // The deprecated |scale=x| tag: at most 15 characters of number, 1 when missing or unusable.
-float ParseScaleTag(const char* tag, int length)
-{
-    const char* found = FindInTag(tag, length, "scale=");
-    if (!found) return 1.0f;
-    const char* start = found + 6;
+float ParseScaleTag(const char *tag, int length) {
+    const char *found = FindInTag(tag, length, "scale=");
+    if (!found)
+        return 1.0f;
+    const char *start = found + 6;
     int n = (int)(tag + length - start);
-    if (n > 15) n = 15;
+    if (n > 15)
+        n = 15;
     char value[16];
     memcpy(value, start, (size_t)n);
     value[n] = 0;
@@ -131,11 +132,12 @@ float ParseScaleTag(const char* tag, int length)
     return isfinite(v) && v > 0.0 && v <= kMaxTagScale ? (float)v : 1.0f;
 }
 
-void WarnScaleTag() { KVI_ReportPopup(KV_LOG_WARNING, "|scale=x| tag is deprecated. Remove all references to it."); }
+void WarnScaleTag() {
+    KVI_ReportPopup(KV_LOG_WARNING, "|scale=x| tag is deprecated. Remove all references to it.");
+}
 
 // Width an image tag reserves in a line, in font pixels.
-float ImageTagWidth(const char* tag, int length, float s)
-{
+float ImageTagWidth(const char *tag, int length, float s) {
     KvImageTag parsed;
     KVI_ParseImageTag(tag, length, 1.0f, 1.0f, 1.0f, 1.0f, &parsed);
     return parsed.image ? parsed.scale / s * (float)parsed.image->width : 0.0f;
@@ -143,14 +145,13 @@ float ImageTagWidth(const char* tag, int length, float s)
 
 struct TextTransform {
     bool active;
-    Matrix2 m;  // scale first, then rotation
+    Matrix2 m; // scale first, then rotation
     Vector2 origin;
     float angle;
     float sx, sy;
 };
 
-void SetupTransform(TextTransform* t, float angle, float sx, float sy)
-{
+void SetupTransform(TextTransform *t, float angle, float sx, float sy) {
     t->active = angle != 0.0f || fabsf(sx - 1.0f) > 0.0001f || fabsf(sy - 1.0f) > 0.0001f;
     t->m.SetRotation(angle);
     t->m.m0 *= sx;
@@ -162,24 +163,26 @@ void SetupTransform(TextTransform* t, float angle, float sx, float sy)
     t->sy = sy;
 }
 
-float LineShift(int32_t width)
-{
-    if (text_state.align & KV_ALIGN_RIGHT) return (float)width;
-    if (text_state.align & KV_ALIGN_HCENTER) return (float)(width / 2);
+float LineShift(int32_t width) {
+    if (text_state.align & KV_ALIGN_RIGHT)
+        return (float)width;
+    if (text_state.align & KV_ALIGN_HCENTER)
+        return (float)(width / 2);
     return 0.0f;
 }
 
-float BlockShift(float line_height, int count)
-{
-    if (text_state.align & KV_ALIGN_BOTTOM) return line_height * (float)count;
-    if (text_state.align & KV_ALIGN_VCENTER) return (float)(int)(line_height * (float)count / 2.0f);
+float BlockShift(float line_height, int count) {
+    if (text_state.align & KV_ALIGN_BOTTOM)
+        return line_height * (float)count;
+    if (text_state.align & KV_ALIGN_VCENTER)
+        return (float)(int)(line_height * (float)count / 2.0f);
     return 0.0f;
 }
 
-void DrawGlyphAt(const KvGlyph* glyph, float pen, float line_y, const TextTransform& t)
-{
-    KvBitmap* image = const_cast<KvBitmap*>(&glyph->image);
-    if (image->width <= 0 || image->height <= 0) return;
+void DrawGlyphAt(const KvGlyph *glyph, float pen, float line_y, const TextTransform &t) {
+    KvBitmap *image = const_cast<KvBitmap *>(&glyph->image);
+    if (image->width <= 0 || image->height <= 0)
+        return;
     float x = pen + (float)glyph->x_offset;
     float y = line_y + (float)glyph->y_offset;
     if (t.active)
@@ -190,25 +193,25 @@ void DrawGlyphAt(const KvGlyph* glyph, float pen, float line_y, const TextTransf
 
 // Draws an image tag at the pen and moves the pen past it. The tag's colour applies to the image
 // only. False when the tag names no image.
-bool DrawImageTag(const KvFont* font, const char* tag, int length, float* pen, float line_y,
-                  const TextTransform& t)
-{
-    KvDrawState* state = KVI_GetDrawState();
+bool DrawImageTag(const KvFont *font, const char *tag, int length, float *pen, float line_y,
+                  const TextTransform &t) {
+    KvDrawState *state = KVI_GetDrawState();
     float r = state->r, g = state->g, b = state->b, a = state->a;
     KvImageTag parsed;
     KVI_ParseImageTag(tag, length, r, g, b, a, &parsed);
-    if (!parsed.image) return false;
+    if (!parsed.image)
+        return false;
     float s = FontScale(font);
     float scale = parsed.scale / s;
     kv->SetColor(parsed.r, parsed.g, parsed.b);
     kv->SetAlpha(parsed.a);
-    const KvGlyph* reference = ReferenceGlyph(font);
+    const KvGlyph *reference = ReferenceGlyph(font);
     int ya = reference ? reference->y_offset : 0;
     int ha = reference ? reference->image.height : 0;
     float width = (float)parsed.image->width;
     float cx = *pen + scale * width / 2.0f;
-    float cy = line_y + (float)(int)((float)parsed.offset + 3.0f / s + (float)ya +
-                                     (float)((ha - ya) / 2));
+    float cy =
+        line_y + (float)(int)((float)parsed.offset + 3.0f / s + (float)ya + (float)((ha - ya) / 2));
     if (!t.active) {
         kv->DrawBitmapRS(parsed.image, cx, cy, parsed.angle, scale);
     } else {
@@ -224,30 +227,29 @@ bool DrawImageTag(const KvFont* font, const char* tag, int length, float* pen, f
     return true;
 }
 
-int FindBar32(const uint32_t* text, int from)
-{
+int FindBar32(const uint32_t *text, int from) {
     for (int i = from; text[i]; i++)
-        if (text[i] == '|') return i;
+        if (text[i] == '|')
+            return i;
     return -1;
 }
 
 // A UTF-8 text's tag as bytes, for the parsers the two paths share.
-int CopyTag32(char* out, const uint32_t* tag, int count)
-{
-    if (count > KV_TEXT_TAG_COPY_MAX) count = KV_TEXT_TAG_COPY_MAX;
+int CopyTag32(char *out, const uint32_t *tag, int count) {
+    if (count > KV_TEXT_TAG_COPY_MAX)
+        count = KV_TEXT_TAG_COPY_MAX;
     return KVI_NarrowCopy32(out, kTagCopySize, tag, count);
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // State and the interface table
 // ---------------------------------------------------------------------------
 
-KvTextState* KVI_GetTextState() { return &text_state; }
+KvTextState *KVI_GetTextState() { return &text_state; }
 
-void KVI_ResetTextLayoutState()
-{
+void KVI_ResetTextLayoutState() {
     memset(&text_state, 0, sizeof(text_state));
     text_state.textbox_width = KV_TEXTBOX_NO_LIMIT;
     text_state.align = KV_ALIGN_TOP_LEFT;
@@ -255,8 +257,7 @@ void KVI_ResetTextLayoutState()
     text_state.scale_y = 1.0f;
 }
 
-void KVI_FillTextLayoutInterface(KvInterface* table)
-{
+void KVI_FillTextLayoutInterface(KvInterface *table) {
     table->SetTextAlign = KV_SetTextAlign;
     table->SetTextboxWidth = KV_SetTextboxWidth;
     table->SetTextTransform = KV_SetTextTransform;
@@ -268,21 +269,19 @@ void KVI_FillTextLayoutInterface(KvInterface* table)
 
 void KV_SetTextAlign(KvTextAlign align) { text_state.align = align; }
 
-void KV_SetTextboxWidth(float width)
-{
+void KV_SetTextboxWidth(float width) {
     text_state.textbox_width = width >= 0.1f ? width : KV_TEXTBOX_NO_LIMIT;
 }
 
-void KV_SetTextTransform(float scale_x, float scale_y, float angle)
-{
+void KV_SetTextTransform(float scale_x, float scale_y, float angle) {
     text_state.scale_x = scale_x;
     text_state.scale_y = scale_y;
     text_state.angle = angle;
 }
 
-float KV_DrawText(KvFont* font, float x, float y, const char* format, ...)
-{
-    if (!Usable(font) || !format) return 0.0f;
+float KV_DrawText(KvFont *font, float x, float y, const char *format, ...) {
+    if (!Usable(font) || !format)
+        return 0.0f;
     char text[KV_TEXT_MAX_LENGTH + 1];
     va_list args;
     va_start(args, format);
@@ -291,24 +290,28 @@ float KV_DrawText(KvFont* font, float x, float y, const char* format, ...)
     return KVI_DrawTextString(font, x, y, text, false);
 }
 
-void KV_GetTextSize(KvFont* font, float* width, float* height, const char* format, ...)
-{
-    if (width) *width = 0.0f;
-    if (height) *height = 0.0f;
-    if (!Usable(font) || !format) return;
+void KV_GetTextSize(KvFont *font, float *width, float *height, const char *format, ...) {
+    if (width)
+        *width = 0.0f;
+    if (height)
+        *height = 0.0f;
+    if (!Usable(font) || !format)
+        return;
     char text[KV_TEXT_MAX_LENGTH + 1];
     va_list args;
     va_start(args, format);
     vsnprintf(text, sizeof(text), format, args);
     va_end(args);
     KVI_DrawTextString(font, 0.0f, 0.0f, text, true);
-    if (width) *width = text_state.measured_width;
-    if (height) *height = text_state.measured_height;
+    if (width)
+        *width = text_state.measured_width;
+    if (height)
+        *height = text_state.measured_height;
 }
 
-float KV_GetTextWidth(KvFont* font, const char* format, ...)
-{
-    if (!Usable(font) || !format) return 0.0f;
+float KV_GetTextWidth(KvFont *font, const char *format, ...) {
+    if (!Usable(font) || !format)
+        return 0.0f;
     char text[KV_TEXT_MAX_LENGTH + 1];
     va_list args;
     va_start(args, format);
@@ -318,9 +321,9 @@ float KV_GetTextWidth(KvFont* font, const char* format, ...)
     return text_state.measured_width;
 }
 
-float KV_GetTextHeight(KvFont* font, const char* format, ...)
-{
-    if (!Usable(font) || !format) return 0.0f;
+float KV_GetTextHeight(KvFont *font, const char *format, ...) {
+    if (!Usable(font) || !format)
+        return 0.0f;
     char text[KV_TEXT_MAX_LENGTH + 1];
     va_list args;
     va_start(args, format);
@@ -334,9 +337,9 @@ float KV_GetTextHeight(KvFont* font, const char* format, ...)
 // Drawing and measuring
 // ---------------------------------------------------------------------------
 
-float KVI_DrawTextString(KvFont* font, float x, float y, char* text, bool measure_only)
-{
-    if (!Usable(font) || !text) return 0.0f;
+float KVI_DrawTextString(KvFont *font, float x, float y, char *text, bool measure_only) {
+    if (!Usable(font) || !text)
+        return 0.0f;
     if (!text[0]) {
         text_state.measured_width = 0.0f;
         text_state.measured_height = 0.0f;
@@ -349,27 +352,29 @@ float KVI_DrawTextString(KvFont* font, float x, float y, char* text, bool measur
     return font->utf8 ? KVI_DrawTextLines32(font, x, y, text) : KVI_DrawTextLines(font, x, y, text);
 }
 
-void KVI_MeasureText(KvFont* font, char* text)
-{
-    if (!Usable(font) || !text) return;
+void KVI_MeasureText(KvFont *font, char *text) {
+    if (!Usable(font) || !text)
+        return;
     float s = FontScale(font);
     int wrap = WrapWidth(text_state.textbox_width, s);
     int32_t widths[KV_TEXT_MAX_LINES];
     int count = 0;
     if (font->utf8) {
-        uint32_t* wide = KVI_Utf8To32(text, KV_TEXT_MAX_LINES);
-        if (!wide) return;
-        uint32_t* starts[KV_TEXT_MAX_LINES];
+        uint32_t *wide = KVI_Utf8To32(text, KV_TEXT_MAX_LINES);
+        if (!wide)
+            return;
+        uint32_t *starts[KV_TEXT_MAX_LINES];
         int capacity = KV_StrLen32(wide) + KV_TEXT_MAX_LINES + 1;
         count = KVI_WrapLines32(font, wide, capacity, wrap, KV_TEXT_MAX_LINES, starts, widths);
         KV_Free32(wide);
     } else {
-        char* starts[KV_TEXT_MAX_LINES];
+        char *starts[KV_TEXT_MAX_LINES];
         count = KVI_WrapLines(font, text, wrap, KV_TEXT_MAX_LINES, starts, widths);
     }
     int32_t widest = 0;
     for (int i = 0; i < count; i++)
-        if (widths[i] > widest) widest = widths[i];
+        if (widths[i] > widest)
+            widest = widths[i];
     float spacing = (float)font->line_spacing;
     float tallest = font->line_spacing > font->height ? spacing : (float)font->height;
     text_state.measured_width = s * text_state.scale_x * (float)widest;
@@ -378,15 +383,15 @@ void KVI_MeasureText(KvFont* font, char* text)
                   : 0.0f;
 }
 
-float KVI_DrawTextLines(KvFont* font, float x, float y, char* text)
-{
-    if (!Usable(font) || !text) return 0.0f;
+float KVI_DrawTextLines(KvFont *font, float x, float y, char *text) {
+    if (!Usable(font) || !text)
+        return 0.0f;
     float s = FontScale(font);
     TextTransform t;
     SetupTransform(&t, text_state.angle, text_state.scale_x * s, text_state.scale_y * s);
     y += text_state.scale_y * ((float)font->baseline - (float)font->height / s);
 
-    char* starts[KV_TEXT_MAX_LINES];
+    char *starts[KV_TEXT_MAX_LINES];
     int32_t widths[KV_TEXT_MAX_LINES];
     int count = KVI_WrapLines(font, text, WrapWidth(text_state.textbox_width, t.sx),
                               KV_TEXT_MAX_LINES, starts, widths);
@@ -396,22 +401,25 @@ float KVI_DrawTextLines(KvFont* font, float x, float y, char* text)
 
     int32_t widest = 0;
     for (int line = 0; line < count; line++) {
-        if (widths[line] > widest) widest = widths[line];
+        if (widths[line] > widest)
+            widest = widths[line];
         float pen = x - LineShift(widths[line]);
         unsigned previous = 0;
-        for (const char* c = starts[line]; *c;) {
+        for (const char *c = starts[line]; *c;) {
             unsigned char ch = (unsigned char)*c;
             if (ch == '|') {
                 if (c[1] == '|') {
                     c++;
                 } else {
-                    const char* close = strchr(c + 1, '|');
+                    const char *close = strchr(c + 1, '|');
                     // An open tag ends the line.
-                    if (!close) break;
-                    const char* tag = c + 1;
+                    if (!close)
+                        break;
+                    const char *tag = c + 1;
                     int length = (int)(close - tag);
                     if (IsImageTag((unsigned char)tag[0])) {
-                        if (DrawImageTag(font, tag, length, &pen, y, t)) previous = 0;
+                        if (DrawImageTag(font, tag, length, &pen, y, t))
+                            previous = 0;
                     } else if (IsScaleTag((unsigned char)tag[0])) {
                         float v = ParseScaleTag(tag, length);
                         SetupTransform(&t, text_state.angle, v * text_state.scale_x * s,
@@ -423,9 +431,10 @@ float KVI_DrawTextLines(KvFont* font, float x, float y, char* text)
                     continue;
                 }
             }
-            const KvGlyph* glyph = Latin1Glyph(font, ch);
+            const KvGlyph *glyph = Latin1Glyph(font, ch);
             c++;
-            if (!glyph) continue;
+            if (!glyph)
+                continue;
             pen += (float)Kerning(font, glyph, previous);
             DrawGlyphAt(glyph, pen, y, t);
             pen += (float)glyph->advance;
@@ -436,17 +445,18 @@ float KVI_DrawTextLines(KvFont* font, float x, float y, char* text)
     return (float)widest;
 }
 
-float KVI_DrawTextLines32(KvFont* font, float x, float y, const char* text)
-{
-    if (!Usable(font) || !text) return 0.0f;
-    uint32_t* wide = KVI_Utf8To32(text, KV_TEXT_MAX_LINES);
-    if (!wide) return 0.0f;
+float KVI_DrawTextLines32(KvFont *font, float x, float y, const char *text) {
+    if (!Usable(font) || !text)
+        return 0.0f;
+    uint32_t *wide = KVI_Utf8To32(text, KV_TEXT_MAX_LINES);
+    if (!wide)
+        return 0.0f;
     float s = FontScale(font);
     TextTransform t;
     SetupTransform(&t, text_state.angle, text_state.scale_x * s, text_state.scale_y * s);
     y += text_state.scale_y * ((float)font->baseline - (float)font->height / s);
 
-    uint32_t* starts[KV_TEXT_MAX_LINES];
+    uint32_t *starts[KV_TEXT_MAX_LINES];
     int32_t widths[KV_TEXT_MAX_LINES];
     int capacity = KV_StrLen32(wide) + KV_TEXT_MAX_LINES + 1;
     int count = KVI_WrapLines32(font, wide, capacity, WrapWidth(text_state.textbox_width, t.sx),
@@ -458,9 +468,10 @@ float KVI_DrawTextLines32(KvFont* font, float x, float y, const char* text)
     char tag[kTagCopySize];
     int32_t widest = 0;
     for (int line = 0; line < count; line++) {
-        if (widths[line] > widest) widest = widths[line];
+        if (widths[line] > widest)
+            widest = widths[line];
         float pen = x - LineShift(widths[line]);
-        const uint32_t* chars = starts[line];
+        const uint32_t *chars = starts[line];
         for (int i = 0; chars[i];) {
             uint32_t c = chars[i];
             if (c == '|') {
@@ -485,8 +496,9 @@ float KVI_DrawTextLines32(KvFont* font, float x, float y, const char* text)
                 }
             }
             i++;
-            const KvGlyph* glyph = KVI_FindGlyph(font, c);
-            if (!glyph) continue;
+            const KvGlyph *glyph = KVI_FindGlyph(font, c);
+            if (!glyph)
+                continue;
             DrawGlyphAt(glyph, pen, y, t);
             pen += (float)glyph->advance;
         }
@@ -500,20 +512,21 @@ float KVI_DrawTextLines32(KvFont* font, float x, float y, const char* text)
 // Line breaking
 // ---------------------------------------------------------------------------
 
-int KVI_MeasureWord(KvFont* font, const char* text)
-{
-    if (!font || !text) return 0;
+int KVI_MeasureWord(KvFont *font, const char *text) {
+    if (!font || !text)
+        return 0;
     float s = FontScale(font);
     float sum = 0.0f;
     unsigned previous = 0;
-    for (const char* c = text; *c && !KV_IsWhitespace(*c);) {
+    for (const char *c = text; *c && !KV_IsWhitespace(*c);) {
         unsigned char ch = (unsigned char)*c;
         if (ch == '|') {
             if (c[1] == '|') {
                 c++;
             } else {
-                const char* close = strchr(c + 1, '|');
-                if (!close) break;
+                const char *close = strchr(c + 1, '|');
+                if (!close)
+                    break;
                 if (IsImageTag((unsigned char)c[1])) {
                     sum += ImageTagWidth(c + 1, (int)(close - c - 1), s);
                     previous = 0;
@@ -523,26 +536,27 @@ int KVI_MeasureWord(KvFont* font, const char* text)
             }
         }
         c++;
-        const KvGlyph* glyph = Latin1Glyph(font, ch);
-        if (!glyph) continue;
+        const KvGlyph *glyph = Latin1Glyph(font, ch);
+        if (!glyph)
+            continue;
         sum += (float)(glyph->advance + Kerning(font, glyph, previous));
         previous = ch;
     }
     return (int)sum;
 }
 
-int KVI_WrapLines(KvFont* font, char* text, int wrap_width, int max_lines, char** starts,
-                  int32_t* widths)
-{
-    if (!font || !text || max_lines <= 0) return 0;
+int KVI_WrapLines(KvFont *font, char *text, int wrap_width, int max_lines, char **starts,
+                  int32_t *widths) {
+    if (!font || !text || max_lines <= 0)
+        return 0;
     float s = FontScale(font);
-    const KvGlyph* blank = Latin1Glyph(font, ' ');
+    const KvGlyph *blank = Latin1Glyph(font, ' ');
     int blank_advance = blank ? blank->advance : 0;
     int count = 0;
     int32_t w = 0;
     unsigned previous = 0;
     starts[0] = text;
-    char* c = text;
+    char *c = text;
     while (*c) {
         unsigned char ch = (unsigned char)*c;
         bool end_line = ch == '\n';
@@ -551,7 +565,8 @@ int KVI_WrapLines(KvFont* font, char* text, int wrap_width, int max_lines, char*
         if (end_line) {
             *c = 0;
             widths[count++] = w;
-            if (count >= max_lines) return count;
+            if (count >= max_lines)
+                return count;
             starts[count] = c + 1;
             w = 0;
             previous = 0;
@@ -562,10 +577,11 @@ int KVI_WrapLines(KvFont* font, char* text, int wrap_width, int max_lines, char*
             if (c[1] == '|') {
                 c++;
             } else {
-                char* close = strchr(c + 1, '|');
+                char *close = strchr(c + 1, '|');
                 // An open tag ends the text: drawing stops at it too.
-                if (!close) break;
-                const char* tag = c + 1;
+                if (!close)
+                    break;
+                const char *tag = c + 1;
                 int length = (int)(close - tag);
                 if (IsImageTag((unsigned char)tag[0])) {
                     w += (int32_t)ImageTagWidth(tag, length, s);
@@ -579,8 +595,9 @@ int KVI_WrapLines(KvFont* font, char* text, int wrap_width, int max_lines, char*
             }
         }
         c++;
-        const KvGlyph* glyph = Latin1Glyph(font, ch);
-        if (!glyph) continue;
+        const KvGlyph *glyph = Latin1Glyph(font, ch);
+        if (!glyph)
+            continue;
         w += glyph->advance + Kerning(font, glyph, previous);
         previous = ch;
     }
@@ -588,15 +605,16 @@ int KVI_WrapLines(KvFont* font, char* text, int wrap_width, int max_lines, char*
     return count;
 }
 
-int KVI_MeasureWord32(KvFont* font, const uint32_t* text)
-{
-    if (!font || !text) return 0;
+int KVI_MeasureWord32(KvFont *font, const uint32_t *text) {
+    if (!font || !text)
+        return 0;
     float s = FontScale(font);
     float sum = 0.0f;
     char tag[kTagCopySize];
     for (int i = 0; text[i];) {
         uint32_t c = text[i];
-        if (c < 128 && KV_IsWhitespace((char)c)) break;
+        if (c < 128 && KV_IsWhitespace((char)c))
+            break;
         if (c == '|') {
             if (text[i + 1] == '|') {
                 i++;
@@ -613,20 +631,22 @@ int KVI_MeasureWord32(KvFont* font, const uint32_t* text)
             }
         }
         i++;
-        const KvGlyph* glyph = KVI_FindGlyph(font, c);
-        if (glyph) sum += (float)glyph->advance;
+        const KvGlyph *glyph = KVI_FindGlyph(font, c);
+        if (glyph)
+            sum += (float)glyph->advance;
         // Scripts above Cyrillic break between any two characters: each is a word.
-        if (c > 0x52F) break;
+        if (c > 0x52F)
+            break;
     }
     return (int)sum;
 }
 
-int KVI_WrapLines32(KvFont* font, uint32_t* text, int capacity, int wrap_width, int max_lines,
-                    uint32_t** starts, int32_t* widths)
-{
-    if (!font || !text || max_lines <= 0) return 0;
+int KVI_WrapLines32(KvFont *font, uint32_t *text, int capacity, int wrap_width, int max_lines,
+                    uint32_t **starts, int32_t *widths) {
+    if (!font || !text || max_lines <= 0)
+        return 0;
     float s = FontScale(font);
-    const KvGlyph* blank = FindGlyphQuietly(font, ' ');
+    const KvGlyph *blank = FindGlyphQuietly(font, ' ');
     int blank_advance = blank ? blank->advance : 4;
     int length = KV_StrLen32(text);
     char tag[kTagCopySize];
@@ -653,7 +673,8 @@ int KVI_WrapLines32(KvFont* font, uint32_t* text, int capacity, int wrap_width, 
         if (end_line) {
             text[i] = 0;
             widths[count++] = w;
-            if (count >= max_lines) return count;
+            if (count >= max_lines)
+                return count;
             starts[count] = text + i + 1;
             w = 0;
             placed = false;
@@ -680,7 +701,7 @@ int KVI_WrapLines32(KvFont* font, uint32_t* text, int capacity, int wrap_width, 
                 continue;
             }
         }
-        const KvGlyph* glyph = KVI_FindGlyph(font, text[i]);
+        const KvGlyph *glyph = KVI_FindGlyph(font, text[i]);
         if (!glyph) {
             i++;
             continue;
@@ -701,7 +722,8 @@ int KVI_WrapLines32(KvFont* font, uint32_t* text, int capacity, int wrap_width, 
         length++;
         text[char_start] = 0;
         widths[count++] = w;
-        if (count >= max_lines) return count;
+        if (count >= max_lines)
+            return count;
         starts[count] = text + char_start + 1;
         w = 0;
         placed = false;
@@ -715,9 +737,8 @@ int KVI_WrapLines32(KvFont* font, uint32_t* text, int capacity, int wrap_width, 
 // Markup
 // ---------------------------------------------------------------------------
 
-void KVI_ParseImageTag(const char* tag, int length, float r, float g, float b, float a,
-                       KvImageTag* out)
-{
+void KVI_ParseImageTag(const char *tag, int length, float r, float g, float b, float a,
+                       KvImageTag *out) {
     out->scale = 1.0f;
     out->angle = 0.0f;
     out->offset = 0;
@@ -726,67 +747,76 @@ void KVI_ParseImageTag(const char* tag, int length, float r, float g, float b, f
     out->b = b;
     out->a = a;
     out->image = nullptr;
-    if (!tag || length <= 0) return;
+    if (!tag || length <= 0)
+        return;
 
     char value[KV_IMAGE_TAG_VALUE_MAX + 1];
     if (TagValue(tag, length, "scale=", value)) {
         double v = strtod(value, nullptr);
-        if (isfinite(v) && fabs(v) <= kMaxTagScale) out->scale = (float)v;
+        if (isfinite(v) && fabs(v) <= kMaxTagScale)
+            out->scale = (float)v;
     }
     if (TagValue(tag, length, "angle=", value)) {
         double v = strtod(value, nullptr);
-        if (isfinite(v)) out->angle = (float)(v / 180.0 * kPi);
+        if (isfinite(v))
+            out->angle = (float)(v / 180.0 * kPi);
     }
     if (TagValue(tag, length, "offset=", value)) {
         long v = strtol(value, nullptr, 10);
-        if (v > kMaxTagOffset) v = kMaxTagOffset;
-        if (v < -kMaxTagOffset) v = -kMaxTagOffset;
+        if (v > kMaxTagOffset)
+            v = kMaxTagOffset;
+        if (v < -kMaxTagOffset)
+            v = -kMaxTagOffset;
         out->offset = (int32_t)v;
     }
     if (TagValue(tag, length, "color=", value)) {
         bool has_alpha = false;
         float alpha = a;
         ParseHexColour(value, (int)strlen(value), &out->r, &out->g, &out->b, &alpha, &has_alpha);
-        if (has_alpha) out->a = alpha;
+        if (has_alpha)
+            out->a = alpha;
     }
 
-    const char* open = (const char*)memchr(tag, '\'', (size_t)length);
-    if (!open) return;
-    const char* name = open + 1;
-    const char* close = (const char*)memchr(name, '\'', (size_t)(tag + length - name));
-    if (!close || close == name || close - name > KV_IMAGE_TAG_VALUE_MAX) return;
+    const char *open = (const char *)memchr(tag, '\'', (size_t)length);
+    if (!open)
+        return;
+    const char *name = open + 1;
+    const char *close = (const char *)memchr(name, '\'', (size_t)(tag + length - name));
+    if (!close || close == name || close - name > KV_IMAGE_TAG_VALUE_MAX)
+        return;
     memcpy(value, name, (size_t)(close - name));
     value[close - name] = 0;
-    if (kv && kv->GetBitmap) out->image = kv->GetBitmap(value);
+    if (kv && kv->GetBitmap)
+        out->image = kv->GetBitmap(value);
 }
 
-const KvGlyph* KVI_FindGlyph(KvFont* font, uint32_t code)
-{
-    if (!font) return nullptr;
-    const KvGlyph* glyph = FindGlyphQuietly(font, code);
+const KvGlyph *KVI_FindGlyph(KvFont *font, uint32_t code) {
+    if (!font)
+        return nullptr;
+    const KvGlyph *glyph = FindGlyphQuietly(font, code);
     if (!glyph)
         KVI_ReportPopup(KV_LOG_WARNING, "Font '%s' Missing unicode %d (0x%x) ('%c')\n",
-              font->name ? font->name : "unknown", (int)code, (unsigned)code,
-              code >= 32 && code < 127 ? (char)code : '?');
+                        font->name ? font->name : "unknown", (int)code, (unsigned)code,
+                        code >= 32 && code < 127 ? (char)code : '?');
     return glyph;
 }
 
-bool KVI_IsBreakPunctuation(uint32_t code)
-{
+bool KVI_IsBreakPunctuation(uint32_t code) {
     return code == 0x2C || code == 0x2E || code == 0x3002 || code == 0xFF0C;
 }
 
-void KVI_DrawGlyph(KvBitmap* image, float x, float y)
-{
-    const KvDrawState* state = KVI_GetDrawState();
-    if (!image || !(state->a > 0.0f)) return;
+void KVI_DrawGlyph(KvBitmap *image, float x, float y) {
+    const KvDrawState *state = KVI_GetDrawState();
+    if (!image || !(state->a > 0.0f))
+        return;
     // A glyph still waiting for its upload would draw as a solid block.
-    if (!(image->hw.on_gpu & KV_BITMAP_ON_GPU)) return;
+    if (!(image->hw.on_gpu & KV_BITMAP_ON_GPU))
+        return;
     KvVertex quad[4];
     memcpy(quad, state->quad, sizeof(quad));
     float w = (float)image->width;
     float h = (float)image->height;
-    const KvBitmapHardwareData& hw = image->hw;
+    const KvBitmapHardwareData &hw = image->hw;
     for (int i = 0; i < 4; i++) {
         quad[i].x = x + ((i & 1) ? w : 0.0f);
         quad[i].y = y + ((i >> 1) ? h : 0.0f);
@@ -797,17 +827,18 @@ void KVI_DrawGlyph(KvBitmap* image, float x, float y)
     kv_draw_batcher.AddQuad(image, quad);
 }
 
-void KVI_DrawGlyphTransformed(KvBitmap* image, float x, float y, const Matrix2* m,
-                              const Vector2* origin)
-{
-    const KvDrawState* state = KVI_GetDrawState();
-    if (!image || !m || !origin || !(state->a > 0.0f)) return;
-    if (!(image->hw.on_gpu & KV_BITMAP_ON_GPU)) return;
+void KVI_DrawGlyphTransformed(KvBitmap *image, float x, float y, const Matrix2 *m,
+                              const Vector2 *origin) {
+    const KvDrawState *state = KVI_GetDrawState();
+    if (!image || !m || !origin || !(state->a > 0.0f))
+        return;
+    if (!(image->hw.on_gpu & KV_BITMAP_ON_GPU))
+        return;
     KvVertex quad[4];
     memcpy(quad, state->quad, sizeof(quad));
     float w = (float)image->width;
     float h = (float)image->height;
-    const KvBitmapHardwareData& hw = image->hw;
+    const KvBitmapHardwareData &hw = image->hw;
     for (int i = 0; i < 4; i++) {
         Vector2 p(x + ((i & 1) ? w : 0.0f) - origin->x, y + ((i >> 1) ? h : 0.0f) - origin->y);
         Vector2 moved;
@@ -825,21 +856,24 @@ void KVI_DrawGlyphTransformed(KvBitmap* image, float x, float y, const Matrix2* 
 // Characters
 // ---------------------------------------------------------------------------
 
-int KV_Utf8SequenceLength(unsigned char lead)
-{
-    if ((lead & 0xF8) == 0xF0) return 4;
-    if ((lead & 0xF0) == 0xE0) return 3;
-    if ((lead & 0xE0) == 0xC0) return 2;
+int KV_Utf8SequenceLength(unsigned char lead) {
+    if ((lead & 0xF8) == 0xF0)
+        return 4;
+    if ((lead & 0xF0) == 0xE0)
+        return 3;
+    if ((lead & 0xE0) == 0xC0)
+        return 2;
     return 1;
 }
 
-uint32_t* KV_Utf8Decode(const char* text, int extra)
-{
-    if (!text || extra < 0) return nullptr;
+uint32_t *KV_Utf8Decode(const char *text, int extra) {
+    if (!text || extra < 0)
+        return nullptr;
     size_t bytes = strlen(text);
-    uint32_t* out = (uint32_t*)malloc((bytes + (size_t)extra + 1) * sizeof(uint32_t));
-    if (!out) return nullptr;
-    const unsigned char* p = (const unsigned char*)text;
+    uint32_t *out = (uint32_t *)malloc((bytes + (size_t)extra + 1) * sizeof(uint32_t));
+    if (!out)
+        return nullptr;
+    const unsigned char *p = (const unsigned char *)text;
     size_t n = 0;
     while (*p) {
         int length = KV_Utf8SequenceLength(*p);
@@ -857,7 +891,8 @@ uint32_t* KV_Utf8Decode(const char* text, int extra)
             }
             value = (value << 6) | (p[k] & 0x3F);
         }
-        if (cut) break;
+        if (cut)
+            break;
         out[n++] = value;
         p += length;
     }
@@ -865,23 +900,23 @@ uint32_t* KV_Utf8Decode(const char* text, int extra)
     return out;
 }
 
-uint32_t* KVI_Utf8To32(const char* text, int extra)
-{
-    uint32_t* wide = KV_Utf8Decode(text, extra);
-    if (!wide) KVI_ReportPopup(KV_LOG_ERROR, "error converting %s\n", text ? text : "(null)");
+uint32_t *KVI_Utf8To32(const char *text, int extra) {
+    uint32_t *wide = KV_Utf8Decode(text, extra);
+    if (!wide)
+        KVI_ReportPopup(KV_LOG_ERROR, "error converting %s\n", text ? text : "(null)");
     return wide;
 }
 
-int KV_StrLen32(const uint32_t* text)
-{
+int KV_StrLen32(const uint32_t *text) {
     int n = 0;
-    while (text && text[n]) n++;
+    while (text && text[n])
+        n++;
     return n;
 }
 
-int KVI_NarrowCopy32(char* dst, int size, const uint32_t* src, int count)
-{
-    if (!dst || size <= 0) return 0;
+int KVI_NarrowCopy32(char *dst, int size, const uint32_t *src, int count) {
+    if (!dst || size <= 0)
+        return 0;
     int n = 0;
     for (int i = 0; src && i < count && src[i]; i++) {
         uint32_t c = src[i];
@@ -906,7 +941,8 @@ int KVI_NarrowCopy32(char* dst, int size, const uint32_t* src, int count)
             bytes[3] = (char)(0x80 | (c & 0x3F));
             length = 4;
         }
-        if (n + length >= size) break;
+        if (n + length >= size)
+            break;
         memcpy(dst + n, bytes, (size_t)length);
         n += length;
     }
@@ -914,14 +950,16 @@ int KVI_NarrowCopy32(char* dst, int size, const uint32_t* src, int count)
     return n;
 }
 
-int KV_HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+int KV_HexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return 0;
 }
 
 int KV_HexByte(char high, char low) { return 16 * KV_HexDigitValue(high) + KV_HexDigitValue(low); }
 
-void KV_Free32(uint32_t* text) { free(text); }
+void KV_Free32(uint32_t *text) { free(text); }

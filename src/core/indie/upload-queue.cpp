@@ -11,45 +11,43 @@
 namespace {
 
 // Bitmaps waiting for their upload (or, for render targets, their creation), each at most once.
-DynArray<KvBitmap*> upload_queue;
+DynArray<KvBitmap *> upload_queue;
 // Copies of GPU records whose textures are to be freed; the queue owns them.
-DynArray<KvBitmapHardwareData*> release_queue;
+DynArray<KvBitmapHardwareData *> release_queue;
 
-bool OnGpu(const KvBitmapHardwareData& hw) { return (hw.on_gpu & KV_BITMAP_ON_GPU) != 0; }
+bool OnGpu(const KvBitmapHardwareData &hw) { return (hw.on_gpu & KV_BITMAP_ON_GPU) != 0; }
 
-bool IsEmptyResourceName(const char* name) { return name && name[0] == '!'; }
+bool IsEmptyResourceName(const char *name) { return name && name[0] == '!'; }
 
 // Pending quads may refer to a texture about to change. The batcher is the frame thread's; a
 // thread-safe renderer called from a loader thread manages its own ordering.
-void FlushBatcher()
-{
-    if (KVI_IsMainThread()) kv_draw_batcher.Flush();
+void FlushBatcher() {
+    if (KVI_IsMainThread())
+        kv_draw_batcher.Flush();
 }
 
-void ClearFrameRecords(KvBitmap* bitmap)
-{
+void ClearFrameRecords(KvBitmap *bitmap) {
     for (int i = 0; i < bitmap->frame_count; i++)
         memset(&bitmap->frames[i].hw, 0, sizeof(KvBitmapHardwareData));
 }
 
-}  // namespace
+} // namespace
 
-bool KVI_CanCallRenderer()
-{
-    if (KVI_IsMainThread()) return true;
-    RendImp* renderer = kv_state.rend_imp;
+bool KVI_CanCallRenderer() {
+    if (KVI_IsMainThread())
+        return true;
+    RendImp *renderer = kv_state.rend_imp;
     return renderer && renderer->IsThreadSafe();
 }
 
-bool KVI_InDeveloperMode()
-{
-    KvProgram* program = KVI_GetProgram();
+bool KVI_InDeveloperMode() {
+    KvProgram *program = KVI_GetProgram();
     return program ? program->parms.developer_mode : kv_state.developer_mode;
 }
 
-bool KVI_RegainRenderer()
-{
-    if (kv_state.rend_imp) return true;
+bool KVI_RegainRenderer() {
+    if (kv_state.rend_imp)
+        return true;
     kv->Print("Renderer implementation lost, trying to regain...\n");
     for (int attempt = 1; attempt <= 10; attempt++) {
         kv->Sleep(100);
@@ -61,62 +59,57 @@ bool KVI_RegainRenderer()
     return kv_state.rend_imp != nullptr;
 }
 
-void KVI_QueueBitmapUpload(KvBitmap* bitmap)
-{
-    if (!bitmap) return;
+void KVI_QueueBitmapUpload(KvBitmap *bitmap) {
+    if (!bitmap)
+        return;
     KVI_LockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
-    if (!upload_queue.Contains(bitmap)) upload_queue.Add(bitmap);
+    if (!upload_queue.Contains(bitmap))
+        upload_queue.Add(bitmap);
     KVI_UnlockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
 }
 
-bool KVI_RemoveBitmapFromUploadQueue(KvBitmap* bitmap)
-{
+bool KVI_RemoveBitmapFromUploadQueue(KvBitmap *bitmap) {
     KVI_LockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
     int index = upload_queue.Find(bitmap);
-    if (index >= 0) upload_queue.Remove(index);
+    if (index >= 0)
+        upload_queue.Remove(index);
     KVI_UnlockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
     return index >= 0;
 }
 
-bool KVI_IsBitmapQueuedForUpload(const KvBitmap* bitmap)
-{
+bool KVI_IsBitmapQueuedForUpload(const KvBitmap *bitmap) {
     KVI_LockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
-    bool queued = upload_queue.Contains(const_cast<KvBitmap*>(bitmap));
+    bool queued = upload_queue.Contains(const_cast<KvBitmap *>(bitmap));
     KVI_UnlockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
     return queued;
 }
 
-void KVI_RemoveBitmapFromUploadQueue(const KvBitmap* bitmap)
-{
+void KVI_RemoveBitmapFromUploadQueue(const KvBitmap *bitmap) {
     KVI_LockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
-    upload_queue.RemoveValue(const_cast<KvBitmap*>(bitmap));
+    upload_queue.RemoveValue(const_cast<KvBitmap *>(bitmap));
     KVI_UnlockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
 }
 
-int KVI_GetUploadQueueCount()
-{
+int KVI_GetUploadQueueCount() {
     KVI_LockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
     int count = upload_queue.Count();
     KVI_UnlockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
     return count;
 }
 
-int KVI_GetReleaseQueueCount()
-{
+int KVI_GetReleaseQueueCount() {
     KVI_LockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
     int count = release_queue.Count();
     KVI_UnlockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
     return count;
 }
 
-void KVI_ResetUploadQueueState()
-{
+void KVI_ResetUploadQueueState() {
     release_queue.DeleteAll();
     upload_queue.Clear();
 }
 
-bool KVI_CallRendererToLoadBitmap(KvBitmap* bitmap)
-{
+bool KVI_CallRendererToLoadBitmap(KvBitmap *bitmap) {
     if (KVI_InDeveloperMode() && !KVI_CanCallRenderer()) {
         kv->Popup(KV_LOG_WARNING,
                   "KVI_CallRendererToLoadBitmap from non-renderer thread. Code fix required.");
@@ -138,14 +131,14 @@ bool KVI_CallRendererToLoadBitmap(KvBitmap* bitmap)
                   bitmap->name ? bitmap->name : "null");
         KVI_CallRendererToFreeBitmap(&bitmap->hw);
     }
-    RendImp* renderer = kv_state.rend_imp;
-    if (!renderer || !renderer->LoadBitmap(bitmap)) return false;
+    RendImp *renderer = kv_state.rend_imp;
+    if (!renderer || !renderer->LoadBitmap(bitmap))
+        return false;
     bitmap->hw.on_gpu |= KV_BITMAP_ON_GPU;
     return true;
 }
 
-void KVI_CallRendererToFreeBitmap(KvBitmapHardwareData* hw)
-{
+void KVI_CallRendererToFreeBitmap(KvBitmapHardwareData *hw) {
     if (KVI_InDeveloperMode() && !KVI_CanCallRenderer()) {
         kv->Popup(KV_LOG_WARNING,
                   "KVI_CallRendererToFreeBitmap from non-renderer thread. Code fix required.");
@@ -159,7 +152,8 @@ void KVI_CallRendererToFreeBitmap(KvBitmapHardwareData* hw)
     if (OnGpu(*hw)) {
         FlushBatcher();
         // Without a renderer the texture went with it; only the record is left to clear.
-        if (kv_state.rend_imp) kv_state.rend_imp->FreeBitmap(hw);
+        if (kv_state.rend_imp)
+            kv_state.rend_imp->FreeBitmap(hw);
         memset(hw, 0, sizeof(*hw));
     } else if (hw->texture) {
         kv->Popup(KV_LOG_WARNING,
@@ -169,20 +163,22 @@ void KVI_CallRendererToFreeBitmap(KvBitmapHardwareData* hw)
     }
 }
 
-void KVI_UploadBitmap(KvBitmap* bitmap)
-{
-    if (!bitmap) return;
+void KVI_UploadBitmap(KvBitmap *bitmap) {
+    if (!bitmap)
+        return;
     if (!KVI_CanCallRenderer()) {
         KVI_QueueBitmapUpload(bitmap);
         return;
     }
-    if (!KVI_RegainRenderer()) return;
+    if (!KVI_RegainRenderer())
+        return;
 
     if (bitmap->frame_count > 0 && bitmap->frames) {
-        KvBitmap* atlas = bitmap->atlas;
-        if (atlas) KVI_CallRendererToLoadBitmap(atlas);
+        KvBitmap *atlas = bitmap->atlas;
+        if (atlas)
+            KVI_CallRendererToLoadBitmap(atlas);
         for (int i = 0; i < bitmap->frame_count; i++) {
-            KvBitmap* frame = &bitmap->frames[i];
+            KvBitmap *frame = &bitmap->frames[i];
             if (atlas) {
                 // The frame keeps its own rectangle inside the shared texture.
                 frame->hw.texture = atlas->hw.texture;
@@ -205,9 +201,9 @@ void KVI_UploadBitmap(KvBitmap* bitmap)
                 bitmap->name ? bitmap->name : "null", bitmap->width, bitmap->height);
 }
 
-void KVI_QueueBitmapHardwareDataRelease(KvBitmap* bitmap)
-{
-    if (!bitmap) return;
+void KVI_QueueBitmapHardwareDataRelease(KvBitmap *bitmap) {
+    if (!bitmap)
+        return;
     if (!OnGpu(bitmap->hw)) {
         kv->Popup(KV_LOG_WARNING,
                   "KVI_QueueBitmapHardwareDataRelease: Bitmap '%s' hw data is not ready. No reason "
@@ -215,14 +211,14 @@ void KVI_QueueBitmapHardwareDataRelease(KvBitmap* bitmap)
                   bitmap->name ? bitmap->name : "null");
         return;
     }
-    KvBitmapHardwareData* copy = new KvBitmapHardwareData(bitmap->hw);
+    KvBitmapHardwareData *copy = new KvBitmapHardwareData(bitmap->hw);
     memset(&bitmap->hw, 0, sizeof(bitmap->hw));
     release_queue.Add(copy);
 }
 
-void KVI_ReleaseBitmapHardwareData(KvBitmap* bitmap)
-{
-    if (!bitmap || !bitmap->name || IsEmptyResourceName(bitmap->name)) return;
+void KVI_ReleaseBitmapHardwareData(KvBitmap *bitmap) {
+    if (!bitmap || !bitmap->name || IsEmptyResourceName(bitmap->name))
+        return;
     bool sequence = bitmap->frame_count > 0 && bitmap->frames;
 
     if (!KVI_CanCallRenderer()) {
@@ -240,29 +236,34 @@ void KVI_ReleaseBitmapHardwareData(KvBitmap* bitmap)
             ClearFrameRecords(bitmap);
         } else if (sequence) {
             for (int i = 0; i < bitmap->frame_count; i++) {
-                KvBitmap* frame = &bitmap->frames[i];
-                if (!frame->same_as) KVI_QueueBitmapHardwareDataRelease(frame);
+                KvBitmap *frame = &bitmap->frames[i];
+                if (!frame->same_as)
+                    KVI_QueueBitmapHardwareDataRelease(frame);
             }
             // Duplicates copied their original's record; nothing may point at the texture now.
             ClearFrameRecords(bitmap);
         } else {
             KVI_QueueBitmapHardwareDataRelease(bitmap);
         }
-        if (sequence) memset(&bitmap->hw, 0, sizeof(bitmap->hw));
+        if (sequence)
+            memset(&bitmap->hw, 0, sizeof(bitmap->hw));
         KVI_UnlockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
         return;
     }
 
-    if (!KVI_RegainRenderer() || !kv_state.renderer_ready) return;
+    if (!KVI_RegainRenderer() || !kv_state.renderer_ready)
+        return;
     if (sequence && bitmap->atlas) {
-        if (OnGpu(bitmap->atlas->hw)) KVI_CallRendererToFreeBitmap(&bitmap->atlas->hw);
+        if (OnGpu(bitmap->atlas->hw))
+            KVI_CallRendererToFreeBitmap(&bitmap->atlas->hw);
         ClearFrameRecords(bitmap);
         memset(&bitmap->hw, 0, sizeof(bitmap->hw));
     } else if (sequence) {
         bitmap->pixels = nullptr;
         for (int i = 0; i < bitmap->frame_count; i++) {
-            KvBitmap* frame = &bitmap->frames[i];
-            if (!frame->same_as && OnGpu(frame->hw)) KVI_CallRendererToFreeBitmap(&frame->hw);
+            KvBitmap *frame = &bitmap->frames[i];
+            if (!frame->same_as && OnGpu(frame->hw))
+                KVI_CallRendererToFreeBitmap(&frame->hw);
         }
         ClearFrameRecords(bitmap);
         memset(&bitmap->hw, 0, sizeof(bitmap->hw));
@@ -271,36 +272,37 @@ void KVI_ReleaseBitmapHardwareData(KvBitmap* bitmap)
     }
 }
 
-void ResourceQueue()
-{
+void ResourceQueue() {
     KVI_LockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
-    DynArray<KvBitmapHardwareData*> releases = release_queue.Copy();
+    DynArray<KvBitmapHardwareData *> releases = release_queue.Copy();
     release_queue.Clear();
-    DynArray<KvBitmap*> uploads = upload_queue.Copy();
+    DynArray<KvBitmap *> uploads = upload_queue.Copy();
     KVI_UnlockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
     int32_t start = kv->GetTime();
 
     // Frees are cheap and make room for the uploads that follow, so they take no budget.
     for (int i = 0; i < releases.Count(); i++) {
-        KvBitmapHardwareData* hw = releases[i];
+        KvBitmapHardwareData *hw = releases[i];
         kv->Print("Freeing bitmap hardware data %dx%d.", hw->texture_width, hw->texture_height);
         KVI_CallRendererToFreeBitmap(hw);
         delete hw;
     }
 
     for (int i = 0; i < uploads.Count(); i++) {
-        KvBitmap* bitmap = uploads[i];
+        KvBitmap *bitmap = uploads[i];
         KVI_LockBitmap(bitmap);
         // A loader thread may have released the bitmap after the copy was taken; it then left
         // the real queue and must not reach the renderer.
         bool still_queued = KVI_IsBitmapQueuedForUpload(bitmap);
         if (still_queued && bitmap->name) {
             if (bitmap->flags & KV_BITMAP_RENDER_TARGET) {
-                RendImp* renderer = kv_state.rend_imp;
-                if (renderer && kv_state.renderer_ready) renderer->CreateBitmap(bitmap);
+                RendImp *renderer = kv_state.rend_imp;
+                if (renderer && kv_state.renderer_ready)
+                    renderer->CreateBitmap(bitmap);
             } else if (bitmap->pixels || bitmap->frame_count > 0) {
                 KVI_UploadBitmap(bitmap);
-                if (!(bitmap->cache_mode & KV_CACHE_SW_DATA)) KVI_FreeBitmapPixels(bitmap);
+                if (!(bitmap->cache_mode & KV_CACHE_SW_DATA))
+                    KVI_FreeBitmapPixels(bitmap);
             } else {
                 kv->Log(KV_LOG_WARNING,
                         "ResourceQueue unpacking Bitmap '%s' data is not valid anymore. Most "
@@ -314,6 +316,7 @@ void ResourceQueue()
         upload_queue.RemoveValue(bitmap);
         KVI_UnlockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
         // Checked after each item, so every frame makes progress and no upload is cut short.
-        if (kv->GetTime() - start > KV_UPLOAD_BUDGET_MS) break;
+        if (kv->GetTime() - start > KV_UPLOAD_BUDGET_MS)
+            break;
     }
 }

@@ -19,16 +19,16 @@ void ResourceQueue();
 
 // Makes a bitmap resident (a single image, or a sequence's atlas and frames), now or through
 // the queue. The caller holds the bitmap's busy lock.
-void KVI_UploadBitmap(KvBitmap* bitmap);
+void KVI_UploadBitmap(KvBitmap *bitmap);
 // Drops a bitmap's GPU data, now or through the release queue; a bitmap still waiting for its
 // upload simply leaves the upload queue. The caller holds the bitmap's busy lock.
-void KVI_ReleaseBitmapHardwareData(KvBitmap* bitmap);
+void KVI_ReleaseBitmapHardwareData(KvBitmap *bitmap);
 // Moves a resident record into the release queue and clears the bitmap's own. The caller holds
 // RESOURCE_QUEUE.
-void KVI_QueueBitmapHardwareDataRelease(KvBitmap* bitmap);
+void KVI_QueueBitmapHardwareDataRelease(KvBitmap *bitmap);
 
-bool KVI_CallRendererToLoadBitmap(KvBitmap* bitmap);
-void KVI_CallRendererToFreeBitmap(KvBitmapHardwareData* hw);
+bool KVI_CallRendererToLoadBitmap(KvBitmap *bitmap);
+void KVI_CallRendererToFreeBitmap(KvBitmapHardwareData *hw);
 
 // True where the renderer may be called: on the frame thread, or anywhere when the installed
 // renderer is thread-safe.
@@ -41,17 +41,17 @@ bool KVI_RegainRenderer();
 
 // Appends a render target or bitmap to the upload queue unless it is already there. Takes
 // RESOURCE_QUEUE itself.
-void KVI_QueueBitmapUpload(KvBitmap* bitmap);
+void KVI_QueueBitmapUpload(KvBitmap *bitmap);
 // Takes a bitmap out of the upload queue, for records whose memory is about to go (glyph images
 // of a font); true when it was queued. Takes RESOURCE_QUEUE itself.
-bool KVI_RemoveBitmapFromUploadQueue(KvBitmap* bitmap);
+bool KVI_RemoveBitmapFromUploadQueue(KvBitmap *bitmap);
 // Whether a bitmap waits in the upload queue (the display restart leaves those to the queue).
 // Takes RESOURCE_QUEUE itself.
-bool KVI_IsBitmapQueuedForUpload(const KvBitmap* bitmap);
+bool KVI_IsBitmapQueuedForUpload(const KvBitmap *bitmap);
 int KVI_GetUploadQueueCount();
 // Takes a bitmap out of the upload queue, whatever the thread. For records that are freed rather
 // than kept in the table (glyph images of a released font). Takes RESOURCE_QUEUE itself.
-void KVI_RemoveBitmapFromUploadQueue(const KvBitmap* bitmap);
+void KVI_RemoveBitmapFromUploadQueue(const KvBitmap *bitmap);
 int KVI_GetReleaseQueueCount();
 
 // Part of the core state reset: empties both queues; queued records are deleted, their

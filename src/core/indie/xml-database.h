@@ -17,7 +17,8 @@ bool KV_HasFileEnding(const char *path, const char *ending);
 // Exact comparison, or without regard to case; null never equals anything.
 bool KV_DataNameEquals(const char *a, const char *b, bool ignore_case);
 
-// --- Lists of arrays, nodes and databases ---------------------------------------------------------
+// --- Lists of arrays, nodes and databases
+// ---------------------------------------------------------
 
 // Index of the first item whose id equals id exactly; -1 for a null id or none.
 template <class T> int KV_FindDataById(const DynArray<T *> &list, const char *id) {
@@ -77,9 +78,9 @@ template <class Array> Array *KV_AddDataArray(DynArray<Array *> &arrays, const c
     return array;
 }
 
-// --- Reading values through a database --------------------------------------------------------------
-// Database is KV_DataMan or DataManDatabase: GetArray, AddArray, and arrays whose nodes answer
-// GetAttribute.
+// --- Reading values through a database
+// -------------------------------------------------------------- Database is KV_DataMan or
+// DataManDatabase: GetArray, AddArray, and arrays whose nodes answer GetAttribute.
 
 template <class Database> int KV_DataArraySize(const Database &db, const char *array_id) {
     auto *array = db.GetArray(array_id);
@@ -106,15 +107,16 @@ const char *KV_DataValue(const Database &db, const char *array_id, const char *n
 
 // The array is created (appended) when missing; a null node id changes nothing else.
 template <class Database>
-void KV_SetDataValue(Database &db, const char *array_id, const char *node_id,
-                     const char *attribute, const char *value) {
+void KV_SetDataValue(Database &db, const char *array_id, const char *node_id, const char *attribute,
+                     const char *value) {
     auto *array = db.GetArray(array_id);
     if (array == nullptr)
         array = db.AddArray(array_id);
     array->SetValue(node_id, attribute, value);
 }
 
-// --- The registry ---------------------------------------------------------------------------------
+// --- The registry
+// ---------------------------------------------------------------------------------
 
 // Index of the first database named file_name; databases without a name are passed over.
 template <class Database>
@@ -155,7 +157,8 @@ template <class Database> void KV_FreeDatabaseAt(DynArray<Database *> &list, int
     delete database;
 }
 
-// --- Loading ------------------------------------------------------------------------------------------
+// --- Loading
+// ------------------------------------------------------------------------------------------
 
 // Where the two loaders differ.
 struct KV_XMLDatabaseRules {

@@ -559,7 +559,9 @@ DataManDatabase *DataMan::GetOrCreateDatabase(const char *file_name) {
     return KV_GetDatabase(databases, file_name, false, false);
 }
 
-void DataMan::UnloadDatabase(const char *file_name) { KV_FreeDatabaseAt(databases, Find(file_name)); }
+void DataMan::UnloadDatabase(const char *file_name) {
+    KV_FreeDatabaseAt(databases, Find(file_name));
+}
 
 void DataMan::FreeDatabase(DataManDatabase *database) {
     KV_FreeDatabaseAt(databases, databases.Find(database));

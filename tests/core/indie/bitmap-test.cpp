@@ -23,16 +23,14 @@ namespace {
 const Rgba kRed{255, 0, 0, 255};
 const Rgba kBlue{0, 0, 255, 255};
 
-bool OnGpu(const KvBitmap* bitmap) { return (bitmap->hw.on_gpu & KV_BITMAP_ON_GPU) != 0; }
+bool OnGpu(const KvBitmap *bitmap) { return (bitmap->hw.on_gpu & KV_BITMAP_ON_GPU) != 0; }
 
-Rgba PixelAt(const KvBitmap* bitmap, int x, int y)
-{
-    const uint8_t* p = bitmap->pixels + ((size_t)y * (size_t)bitmap->image_width + (size_t)x) * 4;
+Rgba PixelAt(const KvBitmap *bitmap, int x, int y) {
+    const uint8_t *p = bitmap->pixels + ((size_t)y * (size_t)bitmap->image_width + (size_t)x) * 4;
     return Rgba{p[0], p[1], p[2], p[3]};
 }
 
-void FillPixels(KvBitmap* bitmap, Rgba colour)
-{
+void FillPixels(KvBitmap *bitmap, Rgba colour) {
     for (int i = 0; i < bitmap->image_width * bitmap->image_height; i++)
         memcpy(bitmap->pixels + (size_t)i * 4, &colour, 4);
 }
@@ -42,11 +40,10 @@ class BitmapTest : public ::testing::Test {
     BitmapTestEnv env;
 };
 
-TEST_F(BitmapTest, LoadsCountAndTheLastReleaseHibernatesIntoTheSameEntry)
-{
+TEST_F(BitmapTest, LoadsCountAndTheLastReleaseHibernatesIntoTheSameEntry) {
     ASSERT_TRUE(env.WriteImage("ui/gfx/diamond.png", 8, 6, kRed));
 
-    KvBitmap* first = kv->LoadBitmap("ui/gfx/diamond.png", KV_CACHE_HW_DATA);
+    KvBitmap *first = kv->LoadBitmap("ui/gfx/diamond.png", KV_CACHE_HW_DATA);
     ASSERT_NE(nullptr, first);
     EXPECT_EQ(1, first->ref_count);
     EXPECT_EQ(KV_BITMAP_LOADED, first->load_state);
@@ -73,7 +70,7 @@ TEST_F(BitmapTest, LoadsCountAndTheLastReleaseHibernatesIntoTheSameEntry)
     EXPECT_EQ(1, env.renderer.Count("FreeBitmap("));
     EXPECT_EQ(1, env.log->Count(RecordingLog::PRINT, "Hibernating bitmap 'ui/gfx/diamond.png'.."));
 
-    KvBitmap* again = kv->LoadBitmap("ui/gfx/diamond.png", KV_CACHE_HW_DATA);
+    KvBitmap *again = kv->LoadBitmap("ui/gfx/diamond.png", KV_CACHE_HW_DATA);
     EXPECT_EQ(first, again);
     EXPECT_EQ(1, again->ref_count);
     EXPECT_TRUE(OnGpu(again));
@@ -82,10 +79,9 @@ TEST_F(BitmapTest, LoadsCountAndTheLastReleaseHibernatesIntoTheSameEntry)
     EXPECT_EQ(1, KVI_GetBitmapSlotCount());
 }
 
-TEST_F(BitmapTest, GetBitmapHoldsOneReferenceAndWarnsWhenThatOneIsReleased)
-{
+TEST_F(BitmapTest, GetBitmapHoldsOneReferenceAndWarnsWhenThatOneIsReleased) {
     ASSERT_TRUE(env.WriteImage("ui/a.png", 4, 4, kRed));
-    KvBitmap* bitmap = kv->GetBitmap("ui/a.png");
+    KvBitmap *bitmap = kv->GetBitmap("ui/a.png");
     EXPECT_EQ(bitmap, kv->GetBitmap("ui/a.png"));
     EXPECT_EQ(bitmap, kv->GetBitmapEx("ui/a.png", KV_CACHE_FULL_DATA));
     ASSERT_NE(nullptr, bitmap);
@@ -106,9 +102,8 @@ TEST_F(BitmapTest, GetBitmapHoldsOneReferenceAndWarnsWhenThatOneIsReleased)
     EXPECT_EQ(1, bitmap->ref_count);
 }
 
-TEST_F(BitmapTest, ReleasingBelowZeroRepairsTheCountWithAPopup)
-{
-    KvBitmap* bitmap = kv->LoadBitmap("ui/nothing.png", KV_CACHE_NOTHING);
+TEST_F(BitmapTest, ReleasingBelowZeroRepairsTheCountWithAPopup) {
+    KvBitmap *bitmap = kv->LoadBitmap("ui/nothing.png", KV_CACHE_NOTHING);
     ASSERT_NE(nullptr, bitmap);
     EXPECT_EQ(0, bitmap->ref_count);
     kv->ReleaseBitmap(bitmap);
@@ -118,13 +113,12 @@ TEST_F(BitmapTest, ReleasingBelowZeroRepairsTheCountWithAPopup)
     EXPECT_STREQ("ui/nothing.png", bitmap->name);
 }
 
-TEST_F(BitmapTest, ConfiguredFeatureSilencesReferenceCountPopups)
-{
+TEST_F(BitmapTest, ConfiguredFeatureSilencesReferenceCountPopups) {
     ASSERT_TRUE(env.Configure("features=\"DISABLE_REFERENCE_COUNT_ERROR_POPUPS\""));
     ASSERT_TRUE(env.WriteImage("ui/a.png", 4, 4, kRed));
-    KvBitmap* held = kv->GetBitmap("ui/a.png");
+    KvBitmap *held = kv->GetBitmap("ui/a.png");
     kv->ReleaseBitmap(held);
-    KvBitmap* empty = kv->LoadBitmap("ui/b.png", KV_CACHE_NOTHING);
+    KvBitmap *empty = kv->LoadBitmap("ui/b.png", KV_CACHE_NOTHING);
     kv->ReleaseBitmap(empty);
     EXPECT_EQ(0, held->ref_count);
     EXPECT_EQ(0, empty->ref_count);
@@ -132,14 +126,13 @@ TEST_F(BitmapTest, ConfiguredFeatureSilencesReferenceCountPopups)
     EXPECT_EQ(0, env.log->CountContaining(RecordingLog::POPUP, "less than zero"));
 }
 
-TEST_F(BitmapTest, LookupOnlyNeitherCreatesNorCounts)
-{
+TEST_F(BitmapTest, LookupOnlyNeitherCreatesNorCounts) {
     EXPECT_EQ(nullptr, kv->LoadBitmap("ui/unknown.png", KV_CACHE_LOOKUP_ONLY));
     EXPECT_EQ(nullptr, kv->GetBitmapEx("ui/unknown.png", KV_CACHE_LOOKUP_ONLY));
     EXPECT_EQ(0, KVI_GetBitmapSlotCount());
 
     ASSERT_TRUE(env.WriteImage("ui/known.png", 4, 4, kRed));
-    KvBitmap* known = kv->LoadBitmap("ui/known.png", KV_CACHE_HW_DATA);
+    KvBitmap *known = kv->LoadBitmap("ui/known.png", KV_CACHE_HW_DATA);
     EXPECT_EQ(known, kv->LoadBitmap("ui/known.png", KV_CACHE_LOOKUP_ONLY));
     EXPECT_EQ(known, kv->GetBitmapEx("ui/known.png", KV_CACHE_LOOKUP_ONLY));
     EXPECT_EQ(1, known->ref_count);
@@ -147,18 +140,17 @@ TEST_F(BitmapTest, LookupOnlyNeitherCreatesNorCounts)
     EXPECT_FALSE(known->flags & KV_BITMAP_GET_HOLD);
 }
 
-TEST_F(BitmapTest, CacheNothingMakesAnUncountedEntryThatLoadsLater)
-{
+TEST_F(BitmapTest, CacheNothingMakesAnUncountedEntryThatLoadsLater) {
     KVI_SetPrintReferenceCountChanges(true);
     ASSERT_TRUE(env.WriteImage("ui/later.png", 4, 4, kRed));
-    KvBitmap* bitmap = kv->LoadBitmap("ui/later.png", KV_CACHE_NOTHING);
+    KvBitmap *bitmap = kv->LoadBitmap("ui/later.png", KV_CACHE_NOTHING);
     ASSERT_NE(nullptr, bitmap);
     EXPECT_EQ(0, bitmap->ref_count);
     EXPECT_EQ(KV_BITMAP_NOT_LOADED, bitmap->load_state);
     EXPECT_EQ(nullptr, bitmap->pixels);
     EXPECT_EQ(0, env.renderer.Count("LoadBitmap("));
-    EXPECT_EQ(1, env.log->Count(RecordingLog::PRINT,
-                                "'ui/later.png' ref count = 0 (CACHE_NOTHING)"));
+    EXPECT_EQ(1,
+              env.log->Count(RecordingLog::PRINT, "'ui/later.png' ref count = 0 (CACHE_NOTHING)"));
 
     EXPECT_EQ(bitmap, kv->LoadBitmap("ui/later.png", KV_CACHE_HW_DATA));
     EXPECT_EQ(1, bitmap->ref_count);
@@ -166,9 +158,8 @@ TEST_F(BitmapTest, CacheNothingMakesAnUncountedEntryThatLoadsLater)
     EXPECT_EQ(1, env.log->Count(RecordingLog::PRINT, "'ui/later.png' ref count++: now 1"));
 }
 
-TEST_F(BitmapTest, EmptyNamesAreNeverLoadedCountedOrFreed)
-{
-    KvBitmap* none = kv->LoadBitmap(nullptr, KV_CACHE_HW_DATA);
+TEST_F(BitmapTest, EmptyNamesAreNeverLoadedCountedOrFreed) {
+    KvBitmap *none = kv->LoadBitmap(nullptr, KV_CACHE_HW_DATA);
     ASSERT_NE(nullptr, none);
     EXPECT_STREQ("!NONE", none->name);
     EXPECT_EQ(none, kv->GetBitmapEx(nullptr, KV_CACHE_FULL_DATA));
@@ -188,10 +179,9 @@ TEST_F(BitmapTest, EmptyNamesAreNeverLoadedCountedOrFreed)
     EXPECT_TRUE(env.log->Texts(RecordingLog::POPUP).empty());
 }
 
-TEST_F(BitmapTest, LeadingSlashIsReportedAndDropped)
-{
+TEST_F(BitmapTest, LeadingSlashIsReportedAndDropped) {
     ASSERT_TRUE(env.WriteImage("ui/a.png", 4, 4, kRed));
-    KvBitmap* bitmap = kv->LoadBitmap("/ui/a.png", KV_CACHE_HW_DATA);
+    KvBitmap *bitmap = kv->LoadBitmap("/ui/a.png", KV_CACHE_HW_DATA);
     ASSERT_NE(nullptr, bitmap);
     EXPECT_STREQ("ui/a.png", bitmap->name);
     EXPECT_TRUE(OnGpu(bitmap));
@@ -199,11 +189,10 @@ TEST_F(BitmapTest, LeadingSlashIsReportedAndDropped)
                                 "Bitmap '/ui/a.png' name path starting with '/'. Not allowed."));
 }
 
-TEST(BitmapFileSearch, NameWithoutExtensionTakesTheFirstExistingImageKind)
-{
+TEST(BitmapFileSearch, NameWithoutExtensionTakesTheFirstExistingImageKind) {
     struct Case {
-        std::vector<std::string> files;  // written in this order, red first, then blue
-        const char* source;              // expected source file, null when nothing loads
+        std::vector<std::string> files; // written in this order, red first, then blue
+        const char *source;             // expected source file, null when nothing loads
         Rgba colour;
     };
     const Case cases[] = {
@@ -213,15 +202,15 @@ TEST(BitmapFileSearch, NameWithoutExtensionTakesTheFirstExistingImageKind)
         {{"ui/icon.tga"}, "ui/icon.tga", kRed},
         {{"ui/other.png"}, nullptr, kRed},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.files[0]);
         BitmapTestEnv env;
         Rgba colour = kRed;
-        for (const std::string& file : c.files) {
+        for (const std::string &file : c.files) {
             ASSERT_TRUE(env.WriteImage(file, 4, 4, colour));
             colour = kBlue;
         }
-        KvBitmap* bitmap = kv->LoadBitmap("ui/icon", KV_CACHE_FULL_DATA);
+        KvBitmap *bitmap = kv->LoadBitmap("ui/icon", KV_CACHE_FULL_DATA);
         ASSERT_NE(nullptr, bitmap);
         if (!c.source) {
             EXPECT_EQ(nullptr, bitmap->source_file);
@@ -240,9 +229,8 @@ TEST(BitmapFileSearch, NameWithoutExtensionTakesTheFirstExistingImageKind)
     }
 }
 
-TEST_F(BitmapTest, MissingFileNamedDirectlyIsReportedAndCountsAsLoaded)
-{
-    KvBitmap* bitmap = kv->LoadBitmap("ui/missing.png", KV_CACHE_HW_DATA);
+TEST_F(BitmapTest, MissingFileNamedDirectlyIsReportedAndCountsAsLoaded) {
+    KvBitmap *bitmap = kv->LoadBitmap("ui/missing.png", KV_CACHE_HW_DATA);
     ASSERT_NE(nullptr, bitmap);
     EXPECT_EQ(KV_BITMAP_LOADED, bitmap->load_state);
     EXPECT_EQ(nullptr, bitmap->pixels);
@@ -251,8 +239,7 @@ TEST_F(BitmapTest, MissingFileNamedDirectlyIsReportedAndCountsAsLoaded)
     EXPECT_EQ(0, env.renderer.Count("LoadBitmap("));
 }
 
-TEST_F(BitmapTest, ManifestGivesLogicalSizeAndPackModeAlsoWithoutExtension)
-{
+TEST_F(BitmapTest, ManifestGivesLogicalSizeAndPackModeAlsoWithoutExtension) {
     ASSERT_TRUE(env.WriteImage("ui/gfx/diamond.png", 128, 128, kRed));
     ASSERT_TRUE(env.WriteManifest(
         "data/bitmaps.xml",
@@ -260,7 +247,7 @@ TEST_F(BitmapTest, ManifestGivesLogicalSizeAndPackModeAlsoWithoutExtension)
     KVI_AddBitmapManifests("data/bitmaps.xml");
     ASSERT_EQ(1, KVI_GetBitmapManifestCount());
 
-    KvBitmap* bitmap = kv->LoadBitmap("ui/gfx/diamond", KV_CACHE_FULL_DATA);
+    KvBitmap *bitmap = kv->LoadBitmap("ui/gfx/diamond", KV_CACHE_FULL_DATA);
     ASSERT_NE(nullptr, bitmap);
     EXPECT_EQ(64, bitmap->width);
     EXPECT_EQ(64, bitmap->height);
@@ -275,18 +262,15 @@ TEST_F(BitmapTest, ManifestGivesLogicalSizeAndPackModeAlsoWithoutExtension)
     EXPECT_EQ(nullptr, KVI_GetBitmapManifestEntry("ui/gfx/diamond.jpg"));
 }
 
-TEST_F(BitmapTest, ManifestPackModeWordsAndMissingSizes)
-{
+TEST_F(BitmapTest, ManifestPackModeWordsAndMissingSizes) {
     struct Case {
-        const char* word;
+        const char *word;
         KvPackMode mode;
     };
     // The expanding word carries a trailing blank; without it the word is not recognised.
     const Case cases[] = {
-        {"NO_PADDING", KV_PACK_NO_PADDING},
-        {"PAD_EXPAND ", KV_PACK_PAD_EXPAND},
-        {"PAD_EXPAND", KV_PACK_UNFILLED},
-        {"PAD_TRANSPARENT", KV_PACK_PAD_TRANSPARENT},
+        {"NO_PADDING", KV_PACK_NO_PADDING},    {"PAD_EXPAND ", KV_PACK_PAD_EXPAND},
+        {"PAD_EXPAND", KV_PACK_UNFILLED},      {"PAD_TRANSPARENT", KV_PACK_PAD_TRANSPARENT},
         {"pad_transparent", KV_PACK_UNFILLED},
     };
     std::string nodes;
@@ -302,7 +286,7 @@ TEST_F(BitmapTest, ManifestPackModeWordsAndMissingSizes)
         SCOPED_TRACE(cases[i].word);
         std::string name = "b" + std::to_string(i) + ".png";
         ASSERT_TRUE(env.WriteImage(name, 16, 8, kRed));
-        KvBitmap* bitmap = kv->LoadBitmap(name.c_str(), KV_CACHE_FULL_DATA);
+        KvBitmap *bitmap = kv->LoadBitmap(name.c_str(), KV_CACHE_FULL_DATA);
         ASSERT_NE(nullptr, bitmap);
         EXPECT_EQ(cases[i].mode, bitmap->pack_mode);
         EXPECT_EQ(32, bitmap->width) << "a missing w reads as 32";
@@ -311,17 +295,16 @@ TEST_F(BitmapTest, ManifestPackModeWordsAndMissingSizes)
     }
 }
 
-TEST_F(BitmapTest, LaterManifestsAreSearchedFirst)
-{
-    const char* names[] = {"data/first.xml", "data/second.xml", "data/third.xml"};
+TEST_F(BitmapTest, LaterManifestsAreSearchedFirst) {
+    const char *names[] = {"data/first.xml", "data/second.xml", "data/third.xml"};
     for (int i = 0; i < 3; i++) {
         std::string size = std::to_string(10 * (i + 1));
-        ASSERT_TRUE(env.WriteManifest(names[i], "\t\t<node id=\"a.png\" w=\"" + size +
-                                                    "\" h=\"" + size + "\" />\n"));
+        ASSERT_TRUE(env.WriteManifest(names[i], "\t\t<node id=\"a.png\" w=\"" + size + "\" h=\"" +
+                                                    size + "\" />\n"));
     }
     KVI_AddBitmapManifests("data/first.xml,data/missing.xml,data/second.xml");
     EXPECT_EQ(2, KVI_GetBitmapManifestCount()) << "a file that does not load is left out";
-    const EngineDataNode* entry = KVI_GetBitmapManifestEntry("a.png");
+    const EngineDataNode *entry = KVI_GetBitmapManifestEntry("a.png");
     ASSERT_NE(nullptr, entry);
     EXPECT_STREQ("20", entry->GetAttribute("w"));
 
@@ -331,22 +314,20 @@ TEST_F(BitmapTest, LaterManifestsAreSearchedFirst)
     EXPECT_STREQ("30", entry->GetAttribute("w"));
 }
 
-TEST_F(BitmapTest, ConfigurationLoadsTheManifestsItNames)
-{
+TEST_F(BitmapTest, ConfigurationLoadsTheManifestsItNames) {
     ASSERT_TRUE(env.WriteManifest("data/m.xml", "\t\t<node id=\"a.png\" w=\"48\" h=\"24\" />\n"));
     ASSERT_TRUE(env.Configure("manifest=\"data/m.xml\""));
     ASSERT_TRUE(env.WriteImage("a.png", 4, 4, kRed));
-    KvBitmap* bitmap = kv->LoadBitmap("a.png", KV_CACHE_FULL_DATA);
+    KvBitmap *bitmap = kv->LoadBitmap("a.png", KV_CACHE_FULL_DATA);
     ASSERT_NE(nullptr, bitmap);
     EXPECT_EQ(48, bitmap->width);
     EXPECT_EQ(24, bitmap->height);
 }
 
-TEST_F(BitmapTest, FullTableRefusesTheNextBitmapAndReusesTheFirstFreedEntry)
-{
-    std::vector<KvBitmap*> created;
+TEST_F(BitmapTest, FullTableRefusesTheNextBitmapAndReusesTheFirstFreedEntry) {
+    std::vector<KvBitmap *> created;
     for (int i = 0; i < KV_MAX_BITMAPS; i++) {
-        KvBitmap* bitmap = kv->CreateBitmap(("b" + std::to_string(i)).c_str(), 1, 1, false);
+        KvBitmap *bitmap = kv->CreateBitmap(("b" + std::to_string(i)).c_str(), 1, 1, false);
         ASSERT_NE(nullptr, bitmap) << i;
         created.push_back(bitmap);
     }
@@ -363,10 +344,9 @@ TEST_F(BitmapTest, FullTableRefusesTheNextBitmapAndReusesTheFirstFreedEntry)
     EXPECT_EQ(KV_MAX_BITMAPS, KVI_GetBitmapSlotCount());
 }
 
-TEST_F(BitmapTest, LoadCapsTheCountAt4096)
-{
+TEST_F(BitmapTest, LoadCapsTheCountAt4096) {
     ASSERT_TRUE(env.WriteImage("ui/a.png", 2, 2, kRed));
-    KvBitmap* bitmap = nullptr;
+    KvBitmap *bitmap = nullptr;
     for (int i = 0; i < KV_MAX_BITMAP_REFERENCES; i++)
         bitmap = kv->LoadBitmap("ui/a.png", KV_CACHE_HW_DATA);
     ASSERT_NE(nullptr, bitmap);
@@ -379,10 +359,9 @@ TEST_F(BitmapTest, LoadCapsTheCountAt4096)
                                 "4096."));
 }
 
-TEST_F(BitmapTest, CreatedBitmapsShareByNameAndGoAtTheirLastRelease)
-{
-    KvBitmap* before = kv->CreateBitmap("before", 4, 4, false);
-    KvBitmap* target = kv->CreateBitmap("target", 256, 256, true);
+TEST_F(BitmapTest, CreatedBitmapsShareByNameAndGoAtTheirLastRelease) {
+    KvBitmap *before = kv->CreateBitmap("before", 4, 4, false);
+    KvBitmap *target = kv->CreateBitmap("target", 256, 256, true);
     ASSERT_NE(nullptr, target);
     EXPECT_EQ(1, env.renderer.Count("CreateBitmap(target)"));
     EXPECT_TRUE(target->flags & KV_BITMAP_RENDER_TARGET);
@@ -397,7 +376,7 @@ TEST_F(BitmapTest, CreatedBitmapsShareByNameAndGoAtTheirLastRelease)
     EXPECT_EQ(2, target->ref_count);
     EXPECT_EQ(1, env.renderer.Count("CreateBitmap(target)"));
 
-    KvBitmap* canvas = kv->CreateBitmap("canvas", 3, 2, false);
+    KvBitmap *canvas = kv->CreateBitmap("canvas", 3, 2, false);
     ASSERT_NE(nullptr, canvas);
     EXPECT_NE(nullptr, canvas->pixels);
     EXPECT_EQ(KV_CACHE_FULL_DATA, canvas->cache_mode);
@@ -405,8 +384,8 @@ TEST_F(BitmapTest, CreatedBitmapsShareByNameAndGoAtTheirLastRelease)
     EXPECT_FALSE(OnGpu(canvas)) << "the program fills the pixels and refreshes";
 
     // Unnamed created bitmaps never share an entry.
-    KvBitmap* a = kv->CreateBitmap(nullptr, 1, 1, false);
-    KvBitmap* b = kv->CreateBitmap(nullptr, 1, 1, false);
+    KvBitmap *a = kv->CreateBitmap(nullptr, 1, 1, false);
+    KvBitmap *b = kv->CreateBitmap(nullptr, 1, 1, false);
     EXPECT_NE(a, b);
 
     kv->ReleaseBitmap(target);
@@ -416,10 +395,9 @@ TEST_F(BitmapTest, CreatedBitmapsShareByNameAndGoAtTheirLastRelease)
     EXPECT_EQ(1, env.renderer.Count("FreeBitmap("));
 }
 
-TEST_F(BitmapTest, CreateRefusesSizesThatDoNotFit)
-{
+TEST_F(BitmapTest, CreateRefusesSizesThatDoNotFit) {
     const int sizes[][2] = {{-1, 4}, {4, -1}, {KV_MAX_IMAGE_SIDE + 1, 1}, {65536, 65536}};
-    for (const auto& size : sizes) {
+    for (const auto &size : sizes) {
         EXPECT_EQ(nullptr, kv->CreateBitmap("huge", size[0], size[1], false));
         EXPECT_EQ(nullptr, kv->CreateBitmap("huge-target", size[0], size[1], true));
     }
@@ -427,10 +405,9 @@ TEST_F(BitmapTest, CreateRefusesSizesThatDoNotFit)
     EXPECT_EQ(8, env.log->CountContaining(RecordingLog::POPUP, "out of range"));
 }
 
-TEST_F(BitmapTest, ReleasingTheCurrentRenderTargetGoesBackToTheScreenFirst)
-{
+TEST_F(BitmapTest, ReleasingTheCurrentRenderTargetGoesBackToTheScreenFirst) {
     KVI_InitRenderTargets();
-    KvBitmap* target = kv->CreateBitmap("target", 64, 64, true);
+    KvBitmap *target = kv->CreateBitmap("target", 64, 64, true);
     KV_PushRenderTarget(target);
     ASSERT_EQ(target, KVI_GetDrawState()->render_target);
 
@@ -444,10 +421,9 @@ TEST_F(BitmapTest, ReleasingTheCurrentRenderTargetGoesBackToTheScreenFirst)
     KV_PopRenderTarget();
 }
 
-TEST_F(BitmapTest, CacheModeChangesLoadUploadAndFreeToMatch)
-{
+TEST_F(BitmapTest, CacheModeChangesLoadUploadAndFreeToMatch) {
     ASSERT_TRUE(env.WriteImage("ui/a.png", 4, 4, kRed));
-    KvBitmap* bitmap = kv->LoadBitmap("ui/a.png", KV_CACHE_FULL_DATA);
+    KvBitmap *bitmap = kv->LoadBitmap("ui/a.png", KV_CACHE_FULL_DATA);
     ASSERT_NE(nullptr, bitmap);
 
     struct Step {
@@ -463,7 +439,7 @@ TEST_F(BitmapTest, CacheModeChangesLoadUploadAndFreeToMatch)
         {KV_CACHE_HW_DATA, false, true, KV_BITMAP_LOADED},
         {KV_CACHE_SW_DATA, true, false, KV_BITMAP_LOADED},
     };
-    for (const Step& step : steps) {
+    for (const Step &step : steps) {
         SCOPED_TRACE((int)step.mode);
         kv->SetBitmapCacheMode(bitmap, step.mode);
         EXPECT_EQ(step.mode, bitmap->cache_mode);
@@ -474,7 +450,7 @@ TEST_F(BitmapTest, CacheModeChangesLoadUploadAndFreeToMatch)
     EXPECT_EQ(1, bitmap->ref_count) << "mode changes do not count";
     EXPECT_TRUE(env.log->Texts(RecordingLog::POPUP).empty());
 
-    KvBitmap* target = kv->CreateBitmap("target", 8, 8, true);
+    KvBitmap *target = kv->CreateBitmap("target", 8, 8, true);
     kv->SetBitmapCacheMode(target, KV_CACHE_FULL_DATA);
     EXPECT_EQ(KV_CACHE_NOTHING, target->cache_mode);
     EXPECT_EQ(1, env.log->Count(RecordingLog::LOG,
@@ -482,14 +458,13 @@ TEST_F(BitmapTest, CacheModeChangesLoadUploadAndFreeToMatch)
     EXPECT_TRUE(OnGpu(target));
 }
 
-TEST_F(BitmapTest, WithoutReferenceCountingEveryReleaseFrees)
-{
+TEST_F(BitmapTest, WithoutReferenceCountingEveryReleaseFrees) {
     env.program.record.parms.reference_counting = false;
     ASSERT_TRUE(env.WriteImage("ui/a.png", 4, 4, kRed));
-    KvBitmap* bitmap = kv->LoadBitmap("ui/a.png", KV_CACHE_HW_DATA);
+    KvBitmap *bitmap = kv->LoadBitmap("ui/a.png", KV_CACHE_HW_DATA);
     kv->LoadBitmap("ui/a.png", KV_CACHE_HW_DATA);
 
-    KvBitmap* other = kv->LoadBitmap("ui/b.png", KV_CACHE_NOTHING);
+    KvBitmap *other = kv->LoadBitmap("ui/b.png", KV_CACHE_NOTHING);
     BitmapTestEnv::OnLoaderThread([other] { kv->ReleaseBitmap(other); });
     EXPECT_STREQ("ui/b.png", other->name) << "a loader thread may not free GPU data";
     EXPECT_EQ(1, env.log->Count(RecordingLog::POPUP,
@@ -504,19 +479,17 @@ TEST_F(BitmapTest, WithoutReferenceCountingEveryReleaseFrees)
     EXPECT_EQ(1, env.log->Count(RecordingLog::PRINT, "Releasing bitmap 'ui/a.png'.."));
 }
 
-TEST_F(BitmapTest, UnlimitedMemoryKeepsRequestedBitmapsAlive)
-{
+TEST_F(BitmapTest, UnlimitedMemoryKeepsRequestedBitmapsAlive) {
     kv_state.unlimited_memory = true;
     ASSERT_TRUE(env.WriteImage("ui/a.png", 4, 4, kRed));
-    KvBitmap* bitmap = kv->LoadBitmap("ui/a.png", KV_CACHE_HW_DATA);
+    KvBitmap *bitmap = kv->LoadBitmap("ui/a.png", KV_CACHE_HW_DATA);
     EXPECT_EQ(2, bitmap->ref_count);
     kv->ReleaseBitmap(bitmap);
     EXPECT_EQ(1, bitmap->ref_count);
     EXPECT_TRUE(OnGpu(bitmap));
 }
 
-TEST_F(BitmapTest, SetBitmapFrameWrapsAndCopiesTheFrame)
-{
+TEST_F(BitmapTest, SetBitmapFrameWrapsAndCopiesTheFrame) {
     KvBitmap sequence;
     memset(&sequence, 0, sizeof(sequence));
     KvBitmap frames[4];
@@ -532,7 +505,7 @@ TEST_F(BitmapTest, SetBitmapFrameWrapsAndCopiesTheFrame)
     sequence.image_width = 77;
 
     const int requests[][2] = {{-3, 0}, {0, 0}, {3, 3}, {4, 0}, {6, 2}, {9, 1}};
-    for (const auto& request : requests) {
+    for (const auto &request : requests) {
         SCOPED_TRACE(request[0]);
         kv->SetBitmapFrame(&sequence, request[0]);
         EXPECT_EQ(10 + request[1], sequence.width);
@@ -549,9 +522,8 @@ TEST_F(BitmapTest, SetBitmapFrameWrapsAndCopiesTheFrame)
     EXPECT_EQ(5, single.width);
 }
 
-TEST_F(BitmapTest, ResizeResamplesThePixelsAndRefusesSidesAbove65534)
-{
-    KvBitmap* bitmap = kv->CreateBitmap("canvas", 8, 4, false);
+TEST_F(BitmapTest, ResizeResamplesThePixelsAndRefusesSidesAbove65534) {
+    KvBitmap *bitmap = kv->CreateBitmap("canvas", 8, 4, false);
     ASSERT_NE(nullptr, bitmap);
     FillPixels(bitmap, kBlue);
 
@@ -559,14 +531,14 @@ TEST_F(BitmapTest, ResizeResamplesThePixelsAndRefusesSidesAbove65534)
     EXPECT_EQ(8, bitmap->width);
     EXPECT_EQ(4, bitmap->image_height);
 
-    kv->ResizeBitmap(bitmap, 2, 1);  // box filter: four times smaller
+    kv->ResizeBitmap(bitmap, 2, 1); // box filter: four times smaller
     EXPECT_EQ(2, bitmap->width);
     EXPECT_EQ(1, bitmap->height);
     EXPECT_EQ(2, bitmap->image_width);
     EXPECT_EQ(1, bitmap->image_height);
     EXPECT_EQ(kBlue, PixelAt(bitmap, 1, 0));
 
-    kv->ResizeBitmap(bitmap, 3, 3);  // bilinear: larger
+    kv->ResizeBitmap(bitmap, 3, 3); // bilinear: larger
     EXPECT_EQ(3, bitmap->image_width);
     EXPECT_EQ(kBlue, PixelAt(bitmap, 2, 2));
     EXPECT_FALSE(OnGpu(bitmap)) << "the GPU copy waits for a refresh";
@@ -575,9 +547,8 @@ TEST_F(BitmapTest, ResizeResamplesThePixelsAndRefusesSidesAbove65534)
     EXPECT_EQ(1, env.log->Count(RecordingLog::POPUP, "KVI_CreateImageResized bm_source is null."));
 }
 
-TEST_F(BitmapTest, RefreshSendsPixelsAgainOrReportsThatNoneAreKept)
-{
-    KvBitmap* canvas = kv->CreateBitmap("canvas", 4, 4, false);
+TEST_F(BitmapTest, RefreshSendsPixelsAgainOrReportsThatNoneAreKept) {
+    KvBitmap *canvas = kv->CreateBitmap("canvas", 4, 4, false);
     FillPixels(canvas, kRed);
     kv->RefreshBitmap(canvas);
     EXPECT_TRUE(OnGpu(canvas));
@@ -588,7 +559,7 @@ TEST_F(BitmapTest, RefreshSendsPixelsAgainOrReportsThatNoneAreKept)
     EXPECT_NE(nullptr, canvas->pixels);
 
     ASSERT_TRUE(env.WriteImage("ui/a.png", 4, 4, kRed));
-    KvBitmap* loaded = kv->LoadBitmap("ui/a.png", KV_CACHE_HW_DATA);
+    KvBitmap *loaded = kv->LoadBitmap("ui/a.png", KV_CACHE_HW_DATA);
     ASSERT_TRUE(OnGpu(loaded));
     kv->RefreshBitmap(loaded);
     EXPECT_FALSE(OnGpu(loaded));
@@ -606,15 +577,14 @@ TEST_F(BitmapTest, RefreshSendsPixelsAgainOrReportsThatNoneAreKept)
                                           "Refreshing bitmaps from another thread than main"));
 }
 
-TEST_F(BitmapTest, SavedBitmapLoadsBackWithItsPixels)
-{
-    KvBitmap* canvas = kv->CreateBitmap("canvas", 3, 2, false);
+TEST_F(BitmapTest, SavedBitmapLoadsBackWithItsPixels) {
+    KvBitmap *canvas = kv->CreateBitmap("canvas", 3, 2, false);
     FillPixels(canvas, kBlue);
     memcpy(canvas->pixels, &kRed, 4);
     ASSERT_TRUE(kv->SaveBitmap(canvas, "user://canvas.png", 90));
     EXPECT_TRUE(TempTree::Exists(env.tree.UserPath("canvas.png")));
 
-    KvBitmap* loaded = kv->LoadBitmap("user://canvas.png", KV_CACHE_FULL_DATA);
+    KvBitmap *loaded = kv->LoadBitmap("user://canvas.png", KV_CACHE_FULL_DATA);
     ASSERT_NE(nullptr, loaded);
     ASSERT_NE(nullptr, loaded->pixels);
     EXPECT_EQ(3, loaded->width);
@@ -623,9 +593,8 @@ TEST_F(BitmapTest, SavedBitmapLoadsBackWithItsPixels)
     EXPECT_EQ(kBlue, PixelAt(loaded, 2, 1));
 }
 
-TEST_F(BitmapTest, UnlockingAnUnlockedBitmapIsReportedInDeveloperMode)
-{
-    KvBitmap* canvas = kv->CreateBitmap("canvas", 1, 1, false);
+TEST_F(BitmapTest, UnlockingAnUnlockedBitmapIsReportedInDeveloperMode) {
+    KvBitmap *canvas = kv->CreateBitmap("canvas", 1, 1, false);
     KVI_UnlockBitmap(canvas);
     EXPECT_EQ(0, env.log->CountContaining(RecordingLog::POPUP, "KVI_UnlockBitmap"));
     env.program.record.parms.developer_mode = true;
@@ -637,8 +606,7 @@ TEST_F(BitmapTest, UnlockingAnUnlockedBitmapIsReportedInDeveloperMode)
     EXPECT_EQ(1, env.log->CountContaining(RecordingLog::POPUP, "KVI_UnlockBitmap"));
 }
 
-TEST_F(BitmapTest, LoaderThreadsShareOneEntryAndKeepAnExactCount)
-{
+TEST_F(BitmapTest, LoaderThreadsShareOneEntryAndKeepAnExactCount) {
     ASSERT_TRUE(env.WriteImage("ui/shared.png", 4, 4, kRed));
     const int kThreads = 4;
     const int kRequests = 50;
@@ -648,10 +616,11 @@ TEST_F(BitmapTest, LoaderThreadsShareOneEntryAndKeepAnExactCount)
             for (int i = 0; i < kRequests; i++)
                 kv->LoadBitmap("ui/shared.png", KV_CACHE_HW_DATA);
         });
-    for (std::thread& loader : loaders) loader.join();
+    for (std::thread &loader : loaders)
+        loader.join();
 
     EXPECT_EQ(1, KVI_GetBitmapSlotCount());
-    KvBitmap* bitmap = KVI_GetBitmapSlot(0);
+    KvBitmap *bitmap = KVI_GetBitmapSlot(0);
     EXPECT_EQ(kThreads * kRequests, bitmap->ref_count);
     EXPECT_EQ(1, KVI_GetUploadQueueCount()) << "queued once however often it was asked for";
     EXPECT_EQ(0, bitmap->busy);
@@ -659,9 +628,11 @@ TEST_F(BitmapTest, LoaderThreadsShareOneEntryAndKeepAnExactCount)
     loaders.clear();
     for (int t = 0; t < kThreads; t++)
         loaders.emplace_back([bitmap] {
-            for (int i = 0; i < kRequests; i++) kv->ReleaseBitmap(bitmap);
+            for (int i = 0; i < kRequests; i++)
+                kv->ReleaseBitmap(bitmap);
         });
-    for (std::thread& loader : loaders) loader.join();
+    for (std::thread &loader : loaders)
+        loader.join();
     EXPECT_EQ(0, bitmap->ref_count);
     EXPECT_EQ(KV_CACHE_NOTHING, bitmap->cache_mode);
     EXPECT_EQ(nullptr, bitmap->pixels);
@@ -669,26 +640,25 @@ TEST_F(BitmapTest, LoaderThreadsShareOneEntryAndKeepAnExactCount)
 
 // A stand-in for the sequence module: "anim.bms" becomes three frames, the last a duplicate
 // of the first.
-bool LoadThreeFrames(KvBitmap* bitmap, const char*)
-{
-    bitmap->frames = (KvBitmap*)calloc(3, sizeof(KvBitmap));
+bool LoadThreeFrames(KvBitmap *bitmap, const char *) {
+    bitmap->frames = (KvBitmap *)calloc(3, sizeof(KvBitmap));
     bitmap->frame_count = 3;
     for (int i = 0; i < 3; i++) {
-        KvBitmap* frame = &bitmap->frames[i];
+        KvBitmap *frame = &bitmap->frames[i];
         KVI_InitBitmap(frame, "frame");
         frame->width = frame->image_width = 4;
         frame->height = frame->image_height = 2;
-        if (i < 2) frame->pixels = (uint8_t*)calloc(4 * 2 * 4, 1);
+        if (i < 2)
+            frame->pixels = (uint8_t *)calloc(4 * 2 * 4, 1);
     }
     bitmap->frames[2].same_as = &bitmap->frames[0];
     bitmap->frames[2].pixels = bitmap->frames[0].pixels;
     return true;
 }
 
-TEST_F(BitmapTest, SequencesLoadThroughTheInstalledLoaderAndUploadTheirFrames)
-{
+TEST_F(BitmapTest, SequencesLoadThroughTheInstalledLoaderAndUploadTheirFrames) {
     ASSERT_TRUE(env.tree.WriteRes("anim.bms", "KV_Bm_Seq_v1"));
-    KvBitmap* missing = kv->LoadBitmap("anim.bms", KV_CACHE_HW_DATA);
+    KvBitmap *missing = kv->LoadBitmap("anim.bms", KV_CACHE_HW_DATA);
     EXPECT_EQ(1, env.log->Count(RecordingLog::POPUP, "Unable to load bitmap 'anim.bms'.\n"));
     kv->ReleaseBitmap(missing);
 
@@ -698,7 +668,7 @@ TEST_F(BitmapTest, SequencesLoadThroughTheInstalledLoaderAndUploadTheirFrames)
     ASSERT_TRUE(env.WriteManifest("data/seq.xml", "\t\t<node id=\"anim.bms\" h=\"6\" />\n"));
     KVI_AddBitmapManifests("data/seq.xml");
 
-    KvBitmap* sequence = kv->LoadBitmap("anim.bms", KV_CACHE_HW_DATA);
+    KvBitmap *sequence = kv->LoadBitmap("anim.bms", KV_CACHE_HW_DATA);
     KVI_SetBitmapSourceLoaders(nullptr);
     ASSERT_EQ(missing, sequence);
     ASSERT_EQ(3, sequence->frame_count);
@@ -718,24 +688,21 @@ TEST_F(BitmapTest, SequencesLoadThroughTheInstalledLoaderAndUploadTheirFrames)
 
 int downloads = 0;
 
-bool FakeDownload(KvBitmap* bitmap, const char*)
-{
+bool FakeDownload(KvBitmap *bitmap, const char *) {
     downloads++;
     bitmap->width = bitmap->image_width = 2;
     bitmap->height = bitmap->image_height = 2;
-    bitmap->pixels = (uint8_t*)calloc(2 * 2 * 4, 1);
+    bitmap->pixels = (uint8_t *)calloc(2 * 2 * 4, 1);
     return true;
 }
 
-bool FakeCacheName(const char*, char* out, int size)
-{
+bool FakeCacheName(const char *, char *out, int size) {
     snprintf(out, (size_t)size, "cache://web-image.png");
     return true;
 }
 
-TEST_F(BitmapTest, RefreshingAWebBitmapDropsItsCachedCopyAndDownloadsAgain)
-{
-    char* cached = KVFS_GetNativePath("cache://web-image.png");
+TEST_F(BitmapTest, RefreshingAWebBitmapDropsItsCachedCopyAndDownloadsAgain) {
+    char *cached = KVFS_GetNativePath("cache://web-image.png");
     ASSERT_NE(nullptr, cached);
     std::string cached_path = cached;
     free(cached);
@@ -746,7 +713,7 @@ TEST_F(BitmapTest, RefreshingAWebBitmapDropsItsCachedCopyAndDownloadsAgain)
     loaders.cache_name_for_url = FakeCacheName;
     KVI_SetBitmapSourceLoaders(&loaders);
     downloads = 0;
-    KvBitmap* bitmap = kv->LoadBitmap("http://example.com/a.png", KV_CACHE_FULL_DATA);
+    KvBitmap *bitmap = kv->LoadBitmap("http://example.com/a.png", KV_CACHE_FULL_DATA);
     ASSERT_NE(nullptr, bitmap);
     EXPECT_EQ(1, downloads);
     EXPECT_TRUE(OnGpu(bitmap));
@@ -760,4 +727,4 @@ TEST_F(BitmapTest, RefreshingAWebBitmapDropsItsCachedCopyAndDownloadsAgain)
     EXPECT_NE(nullptr, bitmap->pixels);
 }
 
-}  // namespace
+} // namespace

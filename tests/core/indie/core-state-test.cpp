@@ -19,7 +19,7 @@ namespace {
 // Records what the fallback program and the identity checks call through the table.
 std::vector<std::string> calls;
 
-int RecordPopup(int level, const char* format, ...) {
+int RecordPopup(int level, const char *format, ...) {
     char text[1024];
     va_list args;
     va_start(args, format);
@@ -29,7 +29,7 @@ int RecordPopup(int level, const char* format, ...) {
     return 0;
 }
 
-std::string Floats(const char* name, std::initializer_list<float> values) {
+std::string Floats(const char *name, std::initializer_list<float> values) {
     std::string out = name;
     char number[32];
     for (float v : values) {
@@ -59,12 +59,12 @@ class CoreStateTest : public ::testing::Test {
     TestProgram program;
 };
 
-size_t Slot(size_t offset) { return offset / sizeof(void*); }
+size_t Slot(size_t offset) { return offset / sizeof(void *); }
 
 TEST(InterfaceTable, OperationsSitAtTheirFixedPositions) {
     // 0-based slots; programs call by position, so a moved row breaks every built program.
     struct Row {
-        const char* name;
+        const char *name;
         size_t offset;
         size_t slot;
     };
@@ -101,26 +101,32 @@ TEST(InterfaceTable, OperationsSitAtTheirFixedPositions) {
         {"SetRenderStatei", offsetof(KvInterface, SetRenderStatei), 132},
         {"shaders", offsetof(KvInterface, shaders), 133},
     };
-    for (const Row& row : rows) {
-        EXPECT_EQ(row.offset % sizeof(void*), 0u) << row.name;
+    for (const Row &row : rows) {
+        EXPECT_EQ(row.offset % sizeof(void *), 0u) << row.name;
         EXPECT_EQ(Slot(row.offset), row.slot) << row.name;
     }
-    EXPECT_EQ(sizeof(KvInterface), 134 * sizeof(void*));
+    EXPECT_EQ(sizeof(KvInterface), 134 * sizeof(void *));
 
     EXPECT_EQ(Slot(offsetof(KvShaderTable, GetShader)), 0u);
     EXPECT_EQ(Slot(offsetof(KvShaderTable, SetShaderTexture)), 2u);
     EXPECT_EQ(Slot(offsetof(KvShaderTable, DrawBitmapRSWithShader)), 4u);
-    EXPECT_EQ(sizeof(KvShaderTable), 5 * sizeof(void*));
+    EXPECT_EQ(sizeof(KvShaderTable), 5 * sizeof(void *));
 }
 
 TEST(InterfaceTable, ProgramRecordAndVideoParamsKeepTheirFieldOrder) {
     const size_t program_fields[] = {
-        offsetof(KvProgram, interface_version), offsetof(KvProgram, id),
-        offsetof(KvProgram, title),             offsetof(KvProgram, version),
-        offsetof(KvProgram, developer_name),    offsetof(KvProgram, kv),
-        offsetof(KvProgram, parms),             offsetof(KvProgram, Init),
-        offsetof(KvProgram, Shutdown),          offsetof(KvProgram, Update),
-        offsetof(KvProgram, Draw),              offsetof(KvProgram, OnEvent),
+        offsetof(KvProgram, interface_version),
+        offsetof(KvProgram, id),
+        offsetof(KvProgram, title),
+        offsetof(KvProgram, version),
+        offsetof(KvProgram, developer_name),
+        offsetof(KvProgram, kv),
+        offsetof(KvProgram, parms),
+        offsetof(KvProgram, Init),
+        offsetof(KvProgram, Shutdown),
+        offsetof(KvProgram, Update),
+        offsetof(KvProgram, Draw),
+        offsetof(KvProgram, OnEvent),
     };
     for (size_t i = 1; i < sizeof(program_fields) / sizeof(program_fields[0]); ++i)
         EXPECT_LT(program_fields[i - 1], program_fields[i]) << "program field " << i;
@@ -128,14 +134,22 @@ TEST(InterfaceTable, ProgramRecordAndVideoParamsKeepTheirFieldOrder) {
     EXPECT_EQ(offsetof(KvProgram, developer_name) + 64, 244u);
 
     const size_t params_fields[] = {
-        offsetof(KvVideoParams, width),          offsetof(KvVideoParams, height),
-        offsetof(KvVideoParams, windowed),       offsetof(KvVideoParams, no_sound),
-        offsetof(KvVideoParams, reserved_flag),  offsetof(KvVideoParams, multitouch),
-        offsetof(KvVideoParams, min_frame_ms),   offsetof(KvVideoParams, console_open),
-        offsetof(KvVideoParams, renderer_ready), offsetof(KvVideoParams, developer_mode),
-        offsetof(KvVideoParams, reserved_pointer), offsetof(KvVideoParams, locale),
-        offsetof(KvVideoParams, quit_requested), offsetof(KvVideoParams, reference_counting),
-        offsetof(KvVideoParams, reference_width), offsetof(KvVideoParams, reference_height),
+        offsetof(KvVideoParams, width),
+        offsetof(KvVideoParams, height),
+        offsetof(KvVideoParams, windowed),
+        offsetof(KvVideoParams, no_sound),
+        offsetof(KvVideoParams, reserved_flag),
+        offsetof(KvVideoParams, multitouch),
+        offsetof(KvVideoParams, min_frame_ms),
+        offsetof(KvVideoParams, console_open),
+        offsetof(KvVideoParams, renderer_ready),
+        offsetof(KvVideoParams, developer_mode),
+        offsetof(KvVideoParams, reserved_pointer),
+        offsetof(KvVideoParams, locale),
+        offsetof(KvVideoParams, quit_requested),
+        offsetof(KvVideoParams, reference_counting),
+        offsetof(KvVideoParams, reference_width),
+        offsetof(KvVideoParams, reference_height),
         offsetof(KvVideoParams, reserved),
     };
     for (size_t i = 1; i < sizeof(params_fields) / sizeof(params_fields[0]); ++i)
@@ -143,8 +157,8 @@ TEST(InterfaceTable, ProgramRecordAndVideoParamsKeepTheirFieldOrder) {
     EXPECT_EQ(sizeof(KvVideoParams), 104u);
 
     // The start-up event carries the table in its second word and the parameters in its third.
-    EXPECT_EQ(offsetof(KvEvent, pre_video_init.kv), sizeof(void*));
-    EXPECT_EQ(offsetof(KvEvent, pre_video_init.parms), 2 * sizeof(void*));
+    EXPECT_EQ(offsetof(KvEvent, pre_video_init.kv), sizeof(void *));
+    EXPECT_EQ(offsetof(KvEvent, pre_video_init.parms), 2 * sizeof(void *));
     EXPECT_EQ(sizeof(KvVertex), 24u);
     EXPECT_EQ(offsetof(KvVertex, u), 16u);
 }
@@ -158,17 +172,17 @@ TEST_F(CoreStateTest, ResetPointsKvAtAFreshTableAndSetsTheDefaults) {
     kv_state.requested_params.width = 640;
     KVI_GetCurrentParams()->height = 480;
     kv->Print = nullptr;
-    kv->DrawText = reinterpret_cast<float (*)(KvFont*, float, float, const char*, ...)>(1);
+    kv->DrawText = reinterpret_cast<float (*)(KvFont *, float, float, const char *, ...)>(1);
 
     KVI_ResetState(nullptr);
 
     ASSERT_NE(kv, nullptr);
     EXPECT_EQ(kv_state.kv, kv);
     EXPECT_EQ(kv_state.screen, KVI_GetScreenInfo());
-    EXPECT_EQ(kv->DrawText, KV_DrawText);  // the scribbled row is the module's again
+    EXPECT_EQ(kv->DrawText, KV_DrawText); // the scribbled row is the module's again
     EXPECT_EQ(kv->RequestShutdown, KVI_RequestShutdown);
     EXPECT_NE(kv->SetCursor, nullptr);
-    EXPECT_NE(kv->GetTime, nullptr);  // a module's rows, filled through its own fill call
+    EXPECT_NE(kv->GetTime, nullptr); // a module's rows, filled through its own fill call
     EXPECT_EQ(kv->shaders, KVI_GetShaderTable());
 
     EXPECT_FALSE(kv_state.developer_mode);
@@ -192,11 +206,11 @@ TEST_F(CoreStateTest, ResetPointsKvAtAFreshTableAndSetsTheDefaults) {
 TEST_F(CoreStateTest, ResetFillsEveryRowOfBothTables) {
     // A program calls by position without testing for null: an empty row is a crash in the field.
     KVI_ResetState(nullptr);
-    const void* const* rows = reinterpret_cast<const void* const*>(kv);
-    for (size_t i = 0; i < sizeof(KvInterface) / sizeof(void*); ++i)
+    const void *const *rows = reinterpret_cast<const void *const *>(kv);
+    for (size_t i = 0; i < sizeof(KvInterface) / sizeof(void *); ++i)
         EXPECT_NE(rows[i], nullptr) << "interface row " << i + 1;
-    const void* const* shader_rows = reinterpret_cast<const void* const*>(kv->shaders);
-    for (size_t i = 0; i < sizeof(KvShaderTable) / sizeof(void*); ++i)
+    const void *const *shader_rows = reinterpret_cast<const void *const *>(kv->shaders);
+    for (size_t i = 0; i < sizeof(KvShaderTable) / sizeof(void *); ++i)
         EXPECT_NE(shader_rows[i], nullptr) << "shader row " << i + 1;
 }
 
@@ -231,10 +245,10 @@ TEST_F(CoreStateTest, NoRecordStopsLoading) {
 TEST_F(CoreStateTest, OtherInterfaceVersionRunsTheGreenFallbackProgram) {
     struct Case {
         int32_t version;
-        const char* shown;
+        const char *shown;
     };
     const Case cases[] = {{1242, "1242"}, {1244, "1244"}, {7, "0007"}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.version);
         KVI_ResetState(nullptr);
         platform.message_boxes.clear();
@@ -243,7 +257,7 @@ TEST_F(CoreStateTest, OtherInterfaceVersionRunsTheGreenFallbackProgram) {
 
         ASSERT_TRUE(KVI_LoadProgram());
 
-        KvProgram* fallback = KVI_GetProgram();
+        KvProgram *fallback = KVI_GetProgram();
         ASSERT_NE(fallback, &program.record);
         EXPECT_TRUE(kv_state.fallback_program_running);
         EXPECT_EQ(fallback->interface_version, 1243);
@@ -284,10 +298,10 @@ TEST_F(CoreStateTest, OtherInterfaceVersionRunsTheGreenFallbackProgram) {
 TEST_F(CoreStateTest, IdentityCopiesNameThePerUserFolders) {
     const std::string long_title(100, 'x');
     struct Case {
-        const char* title;
-        const char* developer;
-        const char* title_folder;
-        const char* developer_folder;
+        const char *title;
+        const char *developer;
+        const char *title_folder;
+        const char *developer_folder;
     };
     const Case cases[] = {
         {"Space Game: Gold", "Acme", "Space_Game__Gold", "Acme"},
@@ -296,7 +310,7 @@ TEST_F(CoreStateTest, IdentityCopiesNameThePerUserFolders) {
         {"Caf\xc3\xa9-2", "Studio", "Caf__-2", "Studio"},
         {long_title.c_str(), "Acme", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "Acme"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
         KVI_ResetState(nullptr);
         snprintf(program.record.title, sizeof(program.record.title), "%s", c.title);
@@ -392,7 +406,7 @@ TEST_F(CoreStateTest, InstallingARendererFillsTheTableAgain) {
 }
 
 TEST_F(CoreStateTest, SetCursorIsAnsweredByThePlatform) {
-    const char* name = "hand";
+    const char *name = "hand";
     EXPECT_EQ(kv->SetCursor(name), name);
     EXPECT_EQ(platform.cursors, std::vector<std::string>{"hand"});
 
@@ -401,4 +415,4 @@ TEST_F(CoreStateTest, SetCursorIsAnsweredByThePlatform) {
     EXPECT_EQ(platform.cursors.size(), 1u);
 }
 
-}  // namespace
+} // namespace

@@ -33,13 +33,11 @@ class PickyRenderer : public kvtest::RecordingRenderer {
     int failing_width = -1;
     bool reinit_result = false;
 
-    bool Init(KvInterface* table, KvState* state, KvVideoParams* params) override
-    {
+    bool Init(KvInterface *table, KvState *state, KvVideoParams *params) override {
         RecordingRenderer::Init(table, state, params);
         return init_result && params->width != failing_width;
     }
-    bool Reinit(int32_t width, int32_t height, bool windowed) override
-    {
+    bool Reinit(int32_t width, int32_t height, bool windowed) override {
         RecordingRenderer::Reinit(width, height, windowed);
         return reinit_result;
     }
@@ -47,8 +45,7 @@ class PickyRenderer : public kvtest::RecordingRenderer {
 
 class DisplayTest : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         KVI_ResetState(nullptr);
         KVI_SetMainThread();
         KVI_FillDeviceInfo();
@@ -59,8 +56,7 @@ class DisplayTest : public ::testing::Test {
         tree.reset(new TempTree());
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         kv_draw_batcher.DestroyBuffers();
         log.reset();
         KVI_SetRendImp(nullptr);
@@ -71,8 +67,7 @@ class DisplayTest : public ::testing::Test {
 
     // Loads the test program and a prog.xml with these features and, unless null, this
     // resolution list. The renderer object exists afterwards; the log records from then on.
-    void Configure(const char* resolutions, const char* features = "")
-    {
+    void Configure(const char *resolutions, const char *features = "") {
         std::string xml =
             "<?xml version=\"1.0\"?>\n<root>\n<array id=\"PARAMETERS\">\n"
             "<node id=\"APPLICATION\" program_id=\"test\" name=\"Test\" developer=\"Tests\" "
@@ -91,16 +86,14 @@ class DisplayTest : public ::testing::Test {
         renderer.Clear();
     }
 
-    void SetDesktop(int width, int height)
-    {
+    void SetDesktop(int width, int height) {
         screen->desktop_width = width;
         screen->desktop_height = height;
     }
 
     // The program and the core agree on a size, as pre-initialisation leaves them.
-    void SetProgramSize(int width, int height, int reference_width, int reference_height)
-    {
-        KvVideoParams& parms = program.record.parms;
+    void SetProgramSize(int width, int height, int reference_width, int reference_height) {
+        KvVideoParams &parms = program.record.parms;
         parms.width = width;
         parms.height = height;
         parms.reference_width = reference_width;
@@ -112,12 +105,11 @@ class DisplayTest : public ::testing::Test {
         screen->orientation = width < height ? 1 : 4;
     }
 
-    bool Logged(const std::string& text) const
-    {
+    bool Logged(const std::string &text) const {
         return log->Count(RecordingLog::PRINT, text) + log->Count(RecordingLog::LOG, text) > 0;
     }
 
-    KvScreenInfo* screen = nullptr;
+    KvScreenInfo *screen = nullptr;
     PickyRenderer renderer;
     HeadlessPlatform platform;
     TestProgram program;
@@ -125,17 +117,16 @@ class DisplayTest : public ::testing::Test {
     std::unique_ptr<RecordingLog> log;
 };
 
-TEST_F(DisplayTest, ResolutionChoiceFollowsTheListTheDesktopAndTheRenderer)
-{
+TEST_F(DisplayTest, ResolutionChoiceFollowsTheListTheDesktopAndTheRenderer) {
     struct Case {
-        const char* name;
-        const char* list;
+        const char *name;
+        const char *list;
         int desktop_w, desktop_h;
         int screen_w, screen_h;
         bool windowed, forcing, renderer_supports;
         bool result;
         int width, height;
-        const char* message;
+        const char *message;
     };
     const Case cases[] = {
         {"the closest aspect wins, the same aspect again does not", "1024x768,1280x720,1920x1080",
@@ -143,19 +134,19 @@ TEST_F(DisplayTest, ResolutionChoiceFollowsTheListTheDesktopAndTheRenderer)
          "Closest supported aspect ratio is 1280x720 (aspect 1.78 vs desktop 1.78)"},
         {"a star stands for the current screen", "800x600,*", 1920, 1080, 1600, 900, true, false,
          true, true, 1600, 900, nullptr},
-        {"a window that does not fit is passed over", "1920x1080,1280x800,1024x768", 1440, 900,
-         0, 0, true, false, true, true, 1280, 800, nullptr},
+        {"a window that does not fit is passed over", "1920x1080,1280x800,1024x768", 1440, 900, 0,
+         0, true, false, true, true, 1280, 800, nullptr},
         {"no window fits: the smallest entry", "1920x1080,1600x1200", 1024, 768, 0, 0, true, false,
          true, true, 1600, 1200, "Trying to select the smallest possible resolution."},
         {"nothing for full screen", "1920x1080,1600x1200", 1024, 768, 0, 0, false, false, false,
          false, 0, 0, "No resolution found in KVI_SelectOptimalResolution!"},
         {"forcing takes the first entry with an area", "0x0,640x480,800x600", 1920, 1080, 0, 0,
          false, true, false, true, 640, 480, "Selected resolution 640x480."},
-        {"no screen size yet: the reference size", "*", 1920, 1080, 0, 0, false, false, true,
-         true, 1024, 768, "Device screen size not set. Using typical fallback resolution 1024x768."},
+        {"no screen size yet: the reference size", "*", 1920, 1080, 0, 0, false, false, true, true,
+         1024, 768, "Device screen size not set. Using typical fallback resolution 1024x768."},
         {"no list at all", nullptr, 1920, 1080, 0, 0, true, false, true, false, 0, 0, nullptr},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
@@ -183,8 +174,7 @@ TEST_F(DisplayTest, ResolutionChoiceFollowsTheListTheDesktopAndTheRenderer)
     }
 }
 
-TEST_F(DisplayTest, TheSameAspectTwiceIsNotAskedAgain)
-{
+TEST_F(DisplayTest, TheSameAspectTwiceIsNotAskedAgain) {
     Configure("1024x768,1280x720,1920x1080");
     SetDesktop(1920, 1080);
     ASSERT_TRUE(KVI_SelectOptimalResolution(false, false));
@@ -193,8 +183,7 @@ TEST_F(DisplayTest, TheSameAspectTwiceIsNotAskedAgain)
     EXPECT_EQ(renderer.Count("IsResolutionSupported(1920, 1080)"), 0);
 }
 
-TEST_F(DisplayTest, AWindowMustLeaveRoomOnTheDesktop)
-{
+TEST_F(DisplayTest, AWindowMustLeaveRoomOnTheDesktop) {
     Configure("*");
     SetDesktop(1440, 900);
     struct Case {
@@ -204,10 +193,12 @@ TEST_F(DisplayTest, AWindowMustLeaveRoomOnTheDesktop)
         bool renderer_asked;
     };
     const Case cases[] = {
-        {1390, 830, true, true, false},  {1391, 830, true, false, false},
-        {1390, 831, true, false, false}, {1391, 831, false, true, true},
+        {1390, 830, true, true, false},
+        {1391, 830, true, false, false},
+        {1390, 831, true, false, false},
+        {1391, 831, false, true, true},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         renderer.Clear();
         log->Clear();
@@ -218,15 +209,17 @@ TEST_F(DisplayTest, AWindowMustLeaveRoomOnTheDesktop)
     }
 }
 
-TEST_F(DisplayTest, FullScreenBelow640x480RunsInAWindow)
-{
+TEST_F(DisplayTest, FullScreenBelow640x480RunsInAWindow) {
     struct Case {
         int width, height;
         bool windowed_before, windowed_after;
     };
-    const Case cases[] = {{600, 400, false, true}, {639, 480, false, true}, {800, 479, false, true},
-                          {640, 480, false, false}, {320, 200, true, true}};
-    for (const Case& c : cases) {
+    const Case cases[] = {{600, 400, false, true},
+                          {639, 480, false, true},
+                          {800, 479, false, true},
+                          {640, 480, false, false},
+                          {320, 200, true, true}};
+    for (const Case &c : cases) {
         KvVideoParams params;
         memset(&params, 0, sizeof(params));
         params.width = c.width;
@@ -237,8 +230,7 @@ TEST_F(DisplayTest, FullScreenBelow640x480RunsInAWindow)
     }
 }
 
-TEST_F(DisplayTest, ARendererStartSetsUpTheBatcherAndTheDrawingState)
-{
+TEST_F(DisplayTest, ARendererStartSetsUpTheBatcherAndTheDrawingState) {
     Configure("*");
     SetProgramSize(800, 600, 800, 600);
     renderer.bgra_pixels = true;
@@ -270,30 +262,38 @@ TEST_F(DisplayTest, ARendererStartSetsUpTheBatcherAndTheDrawingState)
     EXPECT_EQ(renderer.calls.back(), "Shutdown()");
 }
 
-TEST_F(DisplayTest, AFailedRendererStartRollsBackAndGivesUpAfterThreeFailures)
-{
-    const char* popup =
+TEST_F(DisplayTest, AFailedRendererStartRollsBackAndGivesUpAfterThreeFailures) {
+    const char *popup =
         "Unable to initialize the renderer.\n\nPlease try updating your display adapter drivers "
         "and rebooting.";
     struct Case {
-        const char* name;
+        const char *name;
         int current_width;
         int requested_width;
-        bool renderer_works;  // false: every start fails; true: only the requested width fails
+        bool renderer_works; // false: every start fails; true: only the requested width fails
         bool result;
         std::vector<std::string> inits;
         int rollbacks;
     };
     const Case cases[] = {
-        {"the earlier mode works again", 1024, 1280, true, true,
-         {"Init(1280, 720, 1)", "Init(1024, 720, 1)"}, 1},
-        {"nothing works", 1024, 1280, false, false,
+        {"the earlier mode works again",
+         1024,
+         1280,
+         true,
+         true,
+         {"Init(1280, 720, 1)", "Init(1024, 720, 1)"},
+         1},
+        {"nothing works",
+         1024,
+         1280,
+         false,
+         false,
          {"Init(1280, 720, 1)", "Init(1024, 720, 1)", "Init(1280, 720, 1)", "Init(1024, 720, 1)",
           "Init(1280, 720, 1)"},
          2},
         {"nothing to roll back to", 1280, 1280, false, false, {"Init(1280, 720, 1)"}, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
@@ -305,8 +305,9 @@ TEST_F(DisplayTest, AFailedRendererStartRollsBackAndGivesUpAfterThreeFailures)
 
         EXPECT_EQ(KVI_InitRendImp(), c.result);
         std::vector<std::string> inits;
-        for (const std::string& call : renderer.calls)
-            if (call.rfind("Init(", 0) == 0) inits.push_back(call);
+        for (const std::string &call : renderer.calls)
+            if (call.rfind("Init(", 0) == 0)
+                inits.push_back(call);
         EXPECT_EQ(inits, c.inits);
         EXPECT_EQ(log->Count(RecordingLog::LOG, "Rolling back parms.."), c.rollbacks);
         EXPECT_EQ(log->Count(RecordingLog::POPUP, popup), c.result ? 0 : 1);
@@ -317,27 +318,26 @@ TEST_F(DisplayTest, AFailedRendererStartRollsBackAndGivesUpAfterThreeFailures)
     }
 }
 
-TEST_F(DisplayTest, ARestartRestoresRenderTargetsAndUploadedBitmaps)
-{
+TEST_F(DisplayTest, ARestartRestoresRenderTargetsAndUploadedBitmaps) {
     Configure("*");
     SetProgramSize(800, 600, 800, 600);
     ASSERT_TRUE(KVI_InitRendImp());
-    KvBitmap* target = kv->CreateBitmap("target", 64, 32, true);
-    KvBitmap* image = kv->CreateBitmap("image", 8, 8, false);
+    KvBitmap *target = kv->CreateBitmap("target", 64, 32, true);
+    KvBitmap *image = kv->CreateBitmap("image", 8, 8, false);
     ASSERT_NE(target, nullptr);
     ASSERT_NE(image, nullptr);
     kv->RefreshBitmap(image);
     ASSERT_TRUE(KVI_IsBitmapDrawable(image));
     // A font with one glyph on the GPU.
     KVI_LockCoreMutex(KV_MUTEX_GET_FONT);
-    KvFont* font = KVI_NewFont("glyphs");
+    KvFont *font = KVI_NewFont("glyphs");
     KVI_UnlockCoreMutex(KV_MUTEX_GET_FONT);
     ASSERT_NE(font, nullptr);
     KVI_ResetFontGlyphs(font, 1);
-    KvBitmap* glyph = &font->glyphs[0].image;
+    KvBitmap *glyph = &font->glyphs[0].image;
     glyph->width = glyph->image_width = 2;
     glyph->height = glyph->image_height = 2;
-    glyph->pixels = (uint8_t*)calloc(16, 1);
+    glyph->pixels = (uint8_t *)calloc(16, 1);
     glyph->load_state = KV_BITMAP_LOADED;
     ASSERT_TRUE(KVI_RecreateFontAtlas(font));
     ASSERT_TRUE(KVI_IsBitmapDrawable(glyph));
@@ -346,7 +346,7 @@ TEST_F(DisplayTest, ARestartRestoresRenderTargetsAndUploadedBitmaps)
     renderer.Clear();
     program.events.clear();
     ASSERT_TRUE(KVI_InitRendImp());
-    EXPECT_EQ(renderer.Count("FreeBitmap("), 3);  // the image, the target and the glyph
+    EXPECT_EQ(renderer.Count("FreeBitmap("), 3); // the image, the target and the glyph
     EXPECT_EQ(renderer.Count("CreateBitmap(target)"), 1);
     EXPECT_EQ(renderer.Count("LoadBitmap(image)"), 1);
     EXPECT_EQ(renderer.Count("LoadBitmap(glyphs)"), 1);
@@ -367,12 +367,11 @@ TEST_F(DisplayTest, ARestartRestoresRenderTargetsAndUploadedBitmaps)
 
 // A bitmap that a loader queued while the renderer was down is uploaded by the queue, not by the
 // restart as well.
-TEST_F(DisplayTest, ARestartLeavesBitmapsWaitingForUploadToTheQueue)
-{
+TEST_F(DisplayTest, ARestartLeavesBitmapsWaitingForUploadToTheQueue) {
     Configure("*");
     SetProgramSize(800, 600, 800, 600);
     ASSERT_TRUE(KVI_InitRendImp());
-    KvBitmap* image = kv->CreateBitmap("image", 8, 8, false);
+    KvBitmap *image = kv->CreateBitmap("image", 8, 8, false);
     ASSERT_NE(image, nullptr);
     kv->RefreshBitmap(image);
     ASSERT_TRUE(KVI_IsBitmapDrawable(image));
@@ -392,21 +391,20 @@ TEST_F(DisplayTest, ARestartLeavesBitmapsWaitingForUploadToTheQueue)
     kv->ReleaseBitmap(image);
 }
 
-TEST_F(DisplayTest, AutoscalingMapsTheReferenceSizeOntoTheScreen)
-{
+TEST_F(DisplayTest, AutoscalingMapsTheReferenceSizeOntoTheScreen) {
     struct Case {
-        const char* name;
-        const char* features;
+        const char *name;
+        const char *features;
         float scale_x, scale_y;
         float offset_x, offset_y;
-        const char* offset_line;
+        const char *offset_line;
     };
     const Case cases[] = {
         {"stretched", "", 1.25f, 800.0f / 768.0f, 0.0f, 0.0f, "Offset x=0.00 y=0.00"},
         {"aspect kept: pillarboxed", "AUTOSCALE_RETAIN_ASPECT_RATIO", 800.0f / 768.0f,
          800.0f / 768.0f, 106.0f, 0.0f, "Offset x=106.00 y=0.00"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
@@ -415,13 +413,13 @@ TEST_F(DisplayTest, AutoscalingMapsTheReferenceSizeOntoTheScreen)
         kv_state.autoscale = true;
         KVI_SetupAutoscale();
 
-        const KvDisplayState* display = KVI_GetDisplayState();
+        const KvDisplayState *display = KVI_GetDisplayState();
         EXPECT_FLOAT_EQ(display->autoscale_scale_x, c.scale_x);
         EXPECT_FLOAT_EQ(display->autoscale_scale_y, c.scale_y);
         EXPECT_EQ(display->autoscale_offset_x, c.offset_x);
         EXPECT_EQ(display->autoscale_offset_y, c.offset_y);
         EXPECT_FLOAT_EQ(display->inverse_scale_x, 1.0f / c.scale_x);
-        EXPECT_EQ(program.record.parms.width, 1024);  // the program draws in reference pixels
+        EXPECT_EQ(program.record.parms.width, 1024); // the program draws in reference pixels
         EXPECT_EQ(program.record.parms.height, 768);
         EXPECT_TRUE(Logged("Setting up autoscaling from 1024x768 -> 1280x800."));
         EXPECT_TRUE(Logged(c.offset_line));
@@ -441,8 +439,7 @@ TEST_F(DisplayTest, AutoscalingMapsTheReferenceSizeOntoTheScreen)
     }
 }
 
-TEST_F(DisplayTest, AReferenceSizeEqualToTheProgramSizeNeedsNoScaling)
-{
+TEST_F(DisplayTest, AReferenceSizeEqualToTheProgramSizeNeedsNoScaling) {
     Configure("*");
     SetProgramSize(1024, 768, 1024, 768);
     kv_state.autoscale = true;
@@ -459,31 +456,31 @@ TEST_F(DisplayTest, AReferenceSizeEqualToTheProgramSizeNeedsNoScaling)
     EXPECT_EQ(KVI_GetDisplayState()->inverse_scale_x, 1.0f);
 }
 
-TEST_F(DisplayTest, AZoomBelowOneCentresTheProgramBetweenBlackBars)
-{
+TEST_F(DisplayTest, AZoomBelowOneCentresTheProgramBetweenBlackBars) {
     Configure("*");
     SetProgramSize(800, 600, 800, 600);
     ASSERT_TRUE(KVI_InitRendImp());
     KVI_SetOverlayZoom(0.5f);
-    const KvDisplayState* display = KVI_GetDisplayState();
+    const KvDisplayState *display = KVI_GetDisplayState();
     EXPECT_EQ(display->zoom_offset_x, 200);
     EXPECT_EQ(display->zoom_offset_y, 150);
 
-    KVI_SetOverlayZoom(0.0f);  // refused: pointer positions are divided by it
+    KVI_SetOverlayZoom(0.0f); // refused: pointer positions are divided by it
     EXPECT_EQ(KVI_GetOverlayZoom(), 0.5f);
 
     renderer.Clear();
     KVI_DrawLetterbox();
     kv_draw_batcher.Flush();
     ASSERT_EQ(renderer.triangles.size(), 1u);
-    const std::vector<KvVertex>& v = renderer.triangles[0].vertices;
-    ASSERT_EQ(v.size(), 24u);  // four bars
+    const std::vector<KvVertex> &v = renderer.triangles[0].vertices;
+    ASSERT_EQ(v.size(), 24u); // four bars
     // The top bar: from (-400, -302), 1600 wide and 302 high.
     EXPECT_EQ(v[0].x, -400.0f);
     EXPECT_EQ(v[0].y, -302.0f);
     EXPECT_EQ(v[4].x, 1200.0f);
     EXPECT_EQ(v[4].y, 0.0f);
-    for (const KvVertex& vertex : v) EXPECT_EQ(vertex.color, 0xff000000u);
+    for (const KvVertex &vertex : v)
+        EXPECT_EQ(vertex.color, 0xff000000u);
 
     // Zoom 1 and no autoscale offsets: nothing to cover.
     KVI_SetOverlayZoom(1.0f);
@@ -506,8 +503,7 @@ TEST_F(DisplayTest, AZoomBelowOneCentresTheProgramBetweenBlackBars)
     KVI_ShutdownRendImp();
 }
 
-TEST_F(DisplayTest, AResizedWindowAsksForTheNewSizeOnce)
-{
+TEST_F(DisplayTest, AResizedWindowAsksForTheNewSizeOnce) {
     Configure("*");
     SetDesktop(1920, 1080);
     SetProgramSize(800, 600, 800, 600);
@@ -523,8 +519,7 @@ TEST_F(DisplayTest, AResizedWindowAsksForTheNewSizeOnce)
     EXPECT_EQ(kv_state.requested_params.height, 700);
 }
 
-TEST_F(DisplayTest, AModeRequestIsCheckedBeforeItIsMarked)
-{
+TEST_F(DisplayTest, AModeRequestIsCheckedBeforeItIsMarked) {
     Configure("1920x1080");
     SetDesktop(1024, 768);
     SetProgramSize(800, 600, 800, 600);
@@ -536,7 +531,7 @@ TEST_F(DisplayTest, AModeRequestIsCheckedBeforeItIsMarked)
     EXPECT_FALSE(kv->ReinitializeWithParameters(wish));
     EXPECT_TRUE(Logged("Requested resolution 1920x1080 (windowed=1) not available."));
     EXPECT_FALSE(kv_state.reinit_requested);
-    EXPECT_EQ(kv_state.requested_params.width, 800);  // back to the current mode
+    EXPECT_EQ(kv_state.requested_params.width, 800); // back to the current mode
 
     KVI_SetAllowAllResolutions(true);
     EXPECT_TRUE(kv->ReinitializeWithParameters(wish));
@@ -548,16 +543,15 @@ TEST_F(DisplayTest, AModeRequestIsCheckedBeforeItIsMarked)
     EXPECT_FALSE(kv->ReinitializeWithParameters(wish));
 }
 
-TEST_F(DisplayTest, AModeChangeTellsTheProgramBeforeAndAfter)
-{
+TEST_F(DisplayTest, AModeChangeTellsTheProgramBeforeAndAfter) {
     struct Case {
-        const char* name;
+        const char *name;
         bool renderer_changes_mode;
         int windows_made;
     };
     const Case cases[] = {{"the renderer changes the mode itself", true, 0},
                           {"the window is made again", false, 1}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
@@ -593,8 +587,7 @@ TEST_F(DisplayTest, AModeChangeTellsTheProgramBeforeAndAfter)
     }
 }
 
-TEST_F(DisplayTest, AWindowThatCannotBeMadeAgainEndsTheRun)
-{
+TEST_F(DisplayTest, AWindowThatCannotBeMadeAgainEndsTheRun) {
     Configure("*");
     SetProgramSize(800, 600, 800, 600);
     ASSERT_TRUE(KVI_InitRendImp());
@@ -602,15 +595,14 @@ TEST_F(DisplayTest, AWindowThatCannotBeMadeAgainEndsTheRun)
     platform.create_window_result = false;
 
     KVI_ReinitVideo();
-    EXPECT_EQ(log->Count(RecordingLog::POPUP,
-                         "Reinitialization failed. Please restart the application."),
-              1);
+    EXPECT_EQ(
+        log->Count(RecordingLog::POPUP, "Reinitialization failed. Please restart the application."),
+        1);
     EXPECT_TRUE(kv_state.quit_requested);
     EXPECT_FALSE(kv_state.renderer_ready);
 }
 
-TEST_F(DisplayTest, TheScreenOverrideGivesAFixedScreenTheProgramsSize)
-{
+TEST_F(DisplayTest, TheScreenOverrideGivesAFixedScreenTheProgramsSize) {
     Configure("*");
     SetDesktop(1920, 1080);
     program.record.parms.width = 0;
@@ -629,13 +621,11 @@ TEST_F(DisplayTest, TheScreenOverrideGivesAFixedScreenTheProgramsSize)
     EXPECT_EQ(kv_state.program_orientation, 3);
     EXPECT_EQ(kv_state.screen_orientation, 1);
     EXPECT_EQ(KVI_GetProgramOrientation(), 1);
-    EXPECT_TRUE(Logged(
-        "Important parameter is 0: width=0 height=0 override=0. Forcing override."));
+    EXPECT_TRUE(Logged("Important parameter is 0: width=0 height=0 override=0. Forcing override."));
     EXPECT_TRUE(Logged("Program orientation: " + std::string(KV_OrientationName(1)) + "."));
 }
 
-TEST_F(DisplayTest, AnOrientationChangeCompletesOnTheNextFrame)
-{
+TEST_F(DisplayTest, AnOrientationChangeCompletesOnTheNextFrame) {
     Configure("*");
     SetProgramSize(1024, 768, 1024, 768);
     kv_state.screen_orientation = 8;
@@ -647,12 +637,11 @@ TEST_F(DisplayTest, AnOrientationChangeCompletesOnTheNextFrame)
     EXPECT_EQ(kv_state.program_orientation, 12);
 }
 
-TEST(DisplayResolutionMatch, TheSameSizeInEitherOrientationMatches)
-{
+TEST(DisplayResolutionMatch, TheSameSizeInEitherOrientationMatches) {
     EXPECT_TRUE(KV_ResolutionMatches(1024, 768, 1024, 768));
     EXPECT_TRUE(KV_ResolutionMatches(1024, 768, 768, 1024));
     EXPECT_FALSE(KV_ResolutionMatches(1024, 768, 1024, 1024));
     EXPECT_FALSE(KV_ResolutionMatches(1024, 768, 768, 768));
 }
 
-}  // namespace
+} // namespace

@@ -23,21 +23,21 @@
 static std::atomic<bool> g_count_allocations{false};
 static std::atomic<int> g_allocations{0};
 
-void* operator new(size_t size)
-{
-    if (g_count_allocations) g_allocations++;
-    void* p = malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
+void *operator new(size_t size) {
+    if (g_count_allocations)
+        g_allocations++;
+    void *p = malloc(size ? size : 1);
+    if (!p)
+        throw std::bad_alloc();
     return p;
 }
-void operator delete(void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
+void operator delete(void *p) noexcept { free(p); }
+void operator delete(void *p, size_t) noexcept { free(p); }
 
 namespace {
 
 // A bitmap record as the upload leaves it: loaded and resident in the given texture.
-KvBitmap ResidentBitmap(uintptr_t texture, int width = 16, int height = 16)
-{
+KvBitmap ResidentBitmap(uintptr_t texture, int width = 16, int height = 16) {
     KvBitmap bitmap;
     memset(&bitmap, 0, sizeof(bitmap));
     bitmap.width = bitmap.image_width = width;
@@ -48,13 +48,12 @@ KvBitmap ResidentBitmap(uintptr_t texture, int width = 16, int height = 16)
     bitmap.hw.v0 = 0.0f;
     bitmap.hw.u1 = 1.0f;
     bitmap.hw.v1 = 1.0f;
-    bitmap.hw.texture = reinterpret_cast<RendImpTexture*>(texture);
+    bitmap.hw.texture = reinterpret_cast<RendImpTexture *>(texture);
     return bitmap;
 }
 
 // Quad number n: its corners sit at x = 10 n + corner, so drawn vertices name their quad.
-void MakeQuad(KvVertex quad[4], int n)
-{
+void MakeQuad(KvVertex quad[4], int n) {
     for (int i = 0; i < 4; i++) {
         quad[i].x = (float)(10 * n + i);
         quad[i].y = (float)n;
@@ -67,8 +66,7 @@ void MakeQuad(KvVertex quad[4], int n)
 
 class DrawBatcherTest : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         KVI_ResetState(nullptr);
         KVI_SetMainThread();
         KVI_SetRendImp(&renderer);
@@ -79,15 +77,13 @@ class DrawBatcherTest : public ::testing::Test {
         renderer.Clear();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         kv_draw_batcher.DestroyBuffers();
         log.reset();
         KVI_SetRendImp(nullptr);
     }
 
-    void AddQuads(KvBitmap* bitmap, int count, int first = 0)
-    {
+    void AddQuads(KvBitmap *bitmap, int count, int first = 0) {
         KvVertex quad[4];
         for (int n = first; n < first + count; n++) {
             MakeQuad(quad, n);
@@ -99,8 +95,7 @@ class DrawBatcherTest : public ::testing::Test {
     std::unique_ptr<RecordingLog> log;
 };
 
-TEST_F(DrawBatcherTest, SixtyFourQuadsOfOneTextureAreOneDrawAndTheNextOpensTheNextRingBuffer)
-{
+TEST_F(DrawBatcherTest, SixtyFourQuadsOfOneTextureAreOneDrawAndTheNextOpensTheNextRingBuffer) {
     KvBitmap atlas = ResidentBitmap(0x100);
     AddQuads(&atlas, 64);
 
@@ -113,11 +108,12 @@ TEST_F(DrawBatcherTest, SixtyFourQuadsOfOneTextureAreOneDrawAndTheNextOpensTheNe
     EXPECT_EQ(renderer.triangles[0].texture, atlas.hw.texture);
 
     // Each quad becomes the triangles (0, 1, 2) and (1, 3, 2) of its own four vertices.
-    const std::vector<KvVertex>& drawn = renderer.triangles[0].vertices;
+    const std::vector<KvVertex> &drawn = renderer.triangles[0].vertices;
     ASSERT_EQ(drawn.size(), 384u);
     const int corners[6] = {0, 1, 2, 1, 3, 2};
     for (int q : {0, 1, 63})
-        for (int k = 0; k < 6; k++) EXPECT_EQ(drawn[6 * q + k].x, (float)(10 * q + corners[k]));
+        for (int k = 0; k < 6; k++)
+            EXPECT_EQ(drawn[6 * q + k].x, (float)(10 * q + corners[k]));
 
     AddQuads(&atlas, 1, 64);
     EXPECT_EQ(renderer.Count("DrawBuffers("), 1);
@@ -130,10 +126,9 @@ TEST_F(DrawBatcherTest, SixtyFourQuadsOfOneTextureAreOneDrawAndTheNextOpensTheNe
     EXPECT_EQ(renderer.triangles[1].vertices[0].x, 640.0f);
 }
 
-TEST_F(DrawBatcherTest, BatchesBreakOnlyWhenTheTextureChanges)
-{
+TEST_F(DrawBatcherTest, BatchesBreakOnlyWhenTheTextureChanges) {
     struct Case {
-        const char* name;
+        const char *name;
         uintptr_t first_texture;
         uintptr_t second_texture;
         int draws;
@@ -142,16 +137,17 @@ TEST_F(DrawBatcherTest, BatchesBreakOnlyWhenTheTextureChanges)
         {"two frames of one atlas", 0x100, 0x100, 1},
         {"two textures", 0x100, 0x200, 10},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         renderer.Clear();
         KvBitmap a = ResidentBitmap(c.first_texture);
         KvBitmap b = ResidentBitmap(c.second_texture, 32, 8);
-        for (int n = 0; n < 10; n++) AddQuads(n % 2 ? &b : &a, 1, n);
+        for (int n = 0; n < 10; n++)
+            AddQuads(n % 2 ? &b : &a, 1, n);
         kv_draw_batcher.Flush();
         EXPECT_EQ(renderer.Count("DrawBuffers("), c.draws);
         size_t drawn = 0;
-        for (const kvtest::RecordedTriangles& list : renderer.triangles) {
+        for (const kvtest::RecordedTriangles &list : renderer.triangles) {
             // Every quad went out with the texture of its own bitmap.
             for (size_t v = 0; v < list.vertices.size(); v++) {
                 int n = (int)(list.vertices[v].color & 0xffu);
@@ -163,8 +159,7 @@ TEST_F(DrawBatcherTest, BatchesBreakOnlyWhenTheTextureChanges)
     }
 }
 
-TEST_F(DrawBatcherTest, BlendAndFilterReachTheRendererOnlyWhenTheyChange)
-{
+TEST_F(DrawBatcherTest, BlendAndFilterReachTheRendererOnlyWhenTheyChange) {
     kv_draw_batcher.SetBlend(KV_BLEND_NORMAL);
     kv_draw_batcher.SetPixelFilter(KV_FILTER_LINEAR);
     EXPECT_EQ(renderer.Count("SetBlendMode"), 0);
@@ -179,9 +174,10 @@ TEST_F(DrawBatcherTest, BlendAndFilterReachTheRendererOnlyWhenTheyChange)
     std::vector<std::string> expected = {"DrawBuffers(8, 4)", "SetBlendMode(1)",
                                          "SetPixelFilter(0)"};
     std::vector<std::string> calls;
-    for (const std::string& call : renderer.calls)
+    for (const std::string &call : renderer.calls)
         if (call.rfind("Set", 0) == 0 || call.rfind("DrawBuffers", 0) == 0) {
-            if (call.rfind("SetTexture", 0) != 0) calls.push_back(call);
+            if (call.rfind("SetTexture", 0) != 0)
+                calls.push_back(call);
         }
     EXPECT_EQ(calls, expected);
     ASSERT_EQ(renderer.triangles.size(), 1u);
@@ -202,14 +198,13 @@ TEST_F(DrawBatcherTest, BlendAndFilterReachTheRendererOnlyWhenTheyChange)
     EXPECT_EQ(kv_draw_batcher.GetTriangles(), 0);
 }
 
-TEST_F(DrawBatcherTest, ThirtyTwoFlushesBringTheRingBackToItsFirstBuffer)
-{
+TEST_F(DrawBatcherTest, ThirtyTwoFlushesBringTheRingBackToItsFirstBuffer) {
     KvBitmap atlas = ResidentBitmap(0x100);
     AddQuads(&atlas, 32 * 64);
     EXPECT_EQ(kv_draw_batcher.GetRingIndex(), 0);
     ASSERT_EQ(renderer.drawn_buffers.size(), 32u);
-    std::set<const KvVertexBuffer*> distinct(renderer.drawn_buffers.begin(),
-                                             renderer.drawn_buffers.end());
+    std::set<const KvVertexBuffer *> distinct(renderer.drawn_buffers.begin(),
+                                              renderer.drawn_buffers.end());
     EXPECT_EQ(distinct.size(), 32u);
 
     AddQuads(&atlas, 64);
@@ -217,24 +212,24 @@ TEST_F(DrawBatcherTest, ThirtyTwoFlushesBringTheRingBackToItsFirstBuffer)
     EXPECT_EQ(renderer.drawn_buffers[32], renderer.drawn_buffers[0]);
 }
 
-TEST_F(DrawBatcherTest, TriangleListsAreCheckedBeforeTheyReachTheRenderer)
-{
+TEST_F(DrawBatcherTest, TriangleListsAreCheckedBeforeTheyReachTheRenderer) {
     std::vector<KvVertex> vertices(32769);
     for (size_t i = 0; i < vertices.size(); i++) {
         memset(&vertices[i], 0, sizeof(KvVertex));
         vertices[i].x = (float)i;
     }
     std::vector<uint16_t> indices(32769);
-    for (size_t i = 0; i < indices.size(); i++) indices[i] = (uint16_t)(i % 3);
+    for (size_t i = 0; i < indices.size(); i++)
+        indices[i] = (uint16_t)(i % 3);
 
     struct Case {
-        const char* name;
+        const char *name;
         int vertex_count;
         int index_count;
-        uint16_t last_index;  // written at position index_count - 1 when the list is drawn
+        uint16_t last_index; // written at position index_count - 1 when the list is drawn
         int draws;
         int triangles;
-        const char* warning;
+        const char *warning;
     };
     const Case cases[] = {
         {"too many vertices", 32769, 3, 2, 0, 0,
@@ -249,7 +244,7 @@ TEST_F(DrawBatcherTest, TriangleListsAreCheckedBeforeTheyReachTheRenderer)
          "DrawBatcher::DrawTriangles index 4 at position 5 is outside the 4 vertices. Not "
          "drawing anything for this call."},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         renderer.Clear();
         log->Clear();
@@ -269,7 +264,7 @@ TEST_F(DrawBatcherTest, TriangleListsAreCheckedBeforeTheyReachTheRenderer)
             EXPECT_EQ(renderer.triangles[0].vertices.size(), (size_t)(3 * c.triangles));
         }
     }
-    EXPECT_EQ(renderer.triangles.size(), 0u);  // the last case drew nothing
+    EXPECT_EQ(renderer.triangles.size(), 0u); // the last case drew nothing
 
     // The drawn list is the caller's, index for index.
     renderer.Clear();
@@ -280,10 +275,9 @@ TEST_F(DrawBatcherTest, TriangleListsAreCheckedBeforeTheyReachTheRenderer)
         EXPECT_EQ(renderer.triangles[0].vertices[k].x, (float)(100 + fan[k]));
 }
 
-TEST_F(DrawBatcherTest, PendingQuadsAreDrawnBeforeALineOrATriangleList)
-{
+TEST_F(DrawBatcherTest, PendingQuadsAreDrawnBeforeALineOrATriangleList) {
     KvBitmap atlas = ResidentBitmap(0x100);
-    KvVertex line[4];  // the first two are the line
+    KvVertex line[4]; // the first two are the line
     MakeQuad(line, 0);
     uint16_t indices[3] = {0, 1, 0};
 
@@ -296,16 +290,18 @@ TEST_F(DrawBatcherTest, PendingQuadsAreDrawnBeforeALineOrATriangleList)
                                          "DrawBuffers(4, 2)", "DrawBuffers(2, 1)"};
     std::vector<std::string> draws;
     std::string bound, texture_before_line;
-    for (const std::string& call : renderer.calls) {
-        if (call.rfind("SetTexture", 0) == 0) bound = call;
-        if (call.rfind("DrawLine", 0) == 0) texture_before_line = bound;
+    for (const std::string &call : renderer.calls) {
+        if (call.rfind("SetTexture", 0) == 0)
+            bound = call;
+        if (call.rfind("DrawLine", 0) == 0)
+            texture_before_line = bound;
         if (call.rfind("DrawLine", 0) == 0 || call.rfind("DrawBuffers", 0) == 0)
             draws.push_back(call);
     }
     EXPECT_EQ(draws, expected);
-    EXPECT_EQ(texture_before_line, "SetTexture(0, (nil))");  // lines are drawn untextured
+    EXPECT_EQ(texture_before_line, "SetTexture(0, (nil))"); // lines are drawn untextured
     ASSERT_EQ(renderer.triangles.size(), 3u);
-    for (const kvtest::RecordedTriangles& list : renderer.triangles)
+    for (const kvtest::RecordedTriangles &list : renderer.triangles)
         EXPECT_EQ(list.texture, atlas.hw.texture);
     EXPECT_EQ(kv_draw_batcher.GetBatches(), 3);
 }
@@ -313,13 +309,12 @@ TEST_F(DrawBatcherTest, PendingQuadsAreDrawnBeforeALineOrATriangleList)
 // Developer mode refuses a flush from another thread. The quads already in the batch wait for
 // the renderer thread; a quad that would not fit, or would bind another texture under them, is
 // dropped instead of being written past the buffer or drawn with the wrong texture.
-TEST_F(DrawBatcherTest, AFlushRefusedOffTheRendererThreadKeepsItsQuadsAndDropsTheRest)
-{
+TEST_F(DrawBatcherTest, AFlushRefusedOffTheRendererThreadKeepsItsQuadsAndDropsTheRest) {
     kv_state.developer_mode = true;
     KvBitmap atlas = ResidentBitmap(0x100);
     KvBitmap other = ResidentBitmap(0x200);
     struct Case {
-        const char* name;
+        const char *name;
         int atlas_quads;
         int other_quads;
         int kept;
@@ -328,7 +323,7 @@ TEST_F(DrawBatcherTest, AFlushRefusedOffTheRendererThreadKeepsItsQuadsAndDropsTh
         {"more than a batch", 70, 0, 64},
         {"another texture", 3, 2, 3},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         renderer.Clear();
         log->Clear();
@@ -354,8 +349,7 @@ TEST_F(DrawBatcherTest, AFlushRefusedOffTheRendererThreadKeepsItsQuadsAndDropsTh
 
 std::string g_readout;
 
-float RecordText(KvFont*, float, float, const char* format, ...)
-{
+float RecordText(KvFont *, float, float, const char *format, ...) {
     char buffer[128];
     va_list args;
     va_start(args, format);
@@ -365,18 +359,17 @@ float RecordText(KvFont*, float, float, const char* format, ...)
     return 0.0f;
 }
 
-TEST_F(DrawBatcherTest, TheDeveloperReadoutShowsTheFrameCountsBeforeItsOwnQuad)
-{
+TEST_F(DrawBatcherTest, TheDeveloperReadoutShowsTheFrameCountsBeforeItsOwnQuad) {
     g_readout.clear();
     kv->GetKeyState = [](int code) -> int32_t { return code == 121 ? 2 : 0; };
-    kv->GetFont = [](const char*) -> KvFont* { return nullptr; };
+    kv->GetFont = [](const char *) -> KvFont * { return nullptr; };
     kv->DrawText = RecordText;
 
     KvBitmap atlas = ResidentBitmap(0x100);
     kv_draw_batcher.BeginFrame();
     AddQuads(&atlas, 3);
     kv_draw_batcher.EndFrame();
-    EXPECT_EQ(g_readout, "");  // only in developer mode
+    EXPECT_EQ(g_readout, ""); // only in developer mode
 
     kv_state.developer_mode = true;
     renderer.Clear();
@@ -385,42 +378,40 @@ TEST_F(DrawBatcherTest, TheDeveloperReadoutShowsTheFrameCountsBeforeItsOwnQuad)
     kv_draw_batcher.EndFrame();
     EXPECT_EQ(g_readout, "1 batches, 6 triangles");
     ASSERT_EQ(renderer.triangles.size(), 2u);
-    const KvVertex& corner = renderer.triangles[1].vertices[0];
+    const KvVertex &corner = renderer.triangles[1].vertices[0];
     EXPECT_EQ(corner.x, 45.0f);
     EXPECT_EQ(corner.y, 5.0f);
-    EXPECT_EQ(corner.color, 0xff000000u);  // black, opaque
+    EXPECT_EQ(corner.color, 0xff000000u); // black, opaque
     EXPECT_EQ(renderer.triangles[1].texture, nullptr);
 }
 
 class DrawBatcherAllocationTest : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         KVI_ResetState(nullptr);
         KVI_SetMainThread();
         KVI_SetRendImp(CreateRendImpNull());
         kv_draw_batcher.Reset();
         kv_state.renderer_ready = true;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         kv_draw_batcher.DestroyBuffers();
         KVI_SetRendImp(nullptr);
     }
 };
 
-TEST_F(DrawBatcherAllocationTest, DrawingSpritesAllocatesNothing)
-{
+TEST_F(DrawBatcherAllocationTest, DrawingSpritesAllocatesNothing) {
     KvBitmap a = ResidentBitmap(0x100);
     KvBitmap b = ResidentBitmap(0x200);
     kv_draw_batcher.BeginFrame();
     g_allocations = 0;
     g_count_allocations = true;
-    for (int i = 0; i < 10000; i++) kv->DrawBitmap(i % 3 ? &a : &b, (float)i, 0.0f);
+    for (int i = 0; i < 10000; i++)
+        kv->DrawBitmap(i % 3 ? &a : &b, (float)i, 0.0f);
     kv_draw_batcher.EndFrame();
     g_count_allocations = false;
     EXPECT_EQ(g_allocations.load(), 0);
     EXPECT_GT(kv_draw_batcher.GetBatches(), 6000);
 }
 
-}  // namespace
+} // namespace

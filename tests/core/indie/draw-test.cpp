@@ -21,8 +21,7 @@ namespace {
 
 const float kPi = 3.14159265358979f;
 
-KvBitmap ResidentBitmap(int width, int height, uintptr_t texture = 0x100)
-{
+KvBitmap ResidentBitmap(int width, int height, uintptr_t texture = 0x100) {
     KvBitmap bitmap;
     memset(&bitmap, 0, sizeof(bitmap));
     bitmap.width = bitmap.image_width = width;
@@ -33,7 +32,7 @@ KvBitmap ResidentBitmap(int width, int height, uintptr_t texture = 0x100)
     bitmap.hw.v0 = 0.0f;
     bitmap.hw.u1 = 1.0f;
     bitmap.hw.v1 = 1.0f;
-    bitmap.hw.texture = reinterpret_cast<RendImpTexture*>(texture);
+    bitmap.hw.texture = reinterpret_cast<RendImpTexture *>(texture);
     return bitmap;
 }
 
@@ -44,12 +43,11 @@ struct Quad {
 
 class DrawTest : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         KVI_ResetState(nullptr);
         KVI_SetMainThread();
         // An 800 x 600 landscape screen for a landscape program of the same size.
-        KvScreenInfo* screen = KVI_GetScreenInfo();
+        KvScreenInfo *screen = KVI_GetScreenInfo();
         memset(screen, 0, sizeof(*screen));
         screen->width = 800;
         screen->height = 600;
@@ -59,16 +57,14 @@ class DrawTest : public ::testing::Test {
         StartRenderer();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         kv_draw_batcher.DestroyBuffers();
         log.reset();
         KVI_SetRendImp(nullptr);
     }
 
     // Starts (or restarts) the recording renderer at 800 x 600 in a window.
-    void StartRenderer()
-    {
+    void StartRenderer() {
         log.reset();
         KVI_SetRendImp(&renderer);
         kv_state.requested_params.width = 800;
@@ -80,11 +76,10 @@ class DrawTest : public ::testing::Test {
         renderer.Clear();
     }
 
-    std::vector<Quad> DrawnQuads()
-    {
+    std::vector<Quad> DrawnQuads() {
         kv_draw_batcher.Flush();
         std::vector<Quad> quads;
-        for (const kvtest::RecordedTriangles& list : renderer.triangles) {
+        for (const kvtest::RecordedTriangles &list : renderer.triangles) {
             for (size_t q = 0; q + 6 <= list.vertices.size(); q += 6) {
                 Quad quad;
                 quad.v[0] = list.vertices[q + 0];
@@ -101,23 +96,28 @@ class DrawTest : public ::testing::Test {
     std::unique_ptr<RecordingLog> log;
 };
 
-TEST_F(DrawTest, SetColorPacksTruncatedLowBytesInTheRenderersOrder)
-{
+TEST_F(DrawTest, SetColorPacksTruncatedLowBytesInTheRenderersOrder) {
     struct Case {
-        const char* name;
+        const char *name;
         bool bgra_renderer;
         float r, g, b, a;
-        uint8_t bytes[4];  // as the vertex holds them
+        uint8_t bytes[4]; // as the vertex holds them
         float stored_alpha;
     };
     const Case cases[] = {
-        {"red above 1 wraps, alpha is clamped", true, 1.5f, 0.0f, 0.0f, 1.5f, {0, 0, 126, 255},
+        {"red above 1 wraps, alpha is clamped",
+         true,
+         1.5f,
+         0.0f,
+         0.0f,
+         1.5f,
+         {0, 0, 126, 255},
          1.0f},
         {"the same for an RGBA renderer", false, 1.5f, 0.0f, 0.0f, 1.5f, {126, 0, 0, 255}, 1.0f},
         {"halves truncate", true, 0.5f, 0.25f, 1.0f, 0.5f, {255, 63, 127, 127}, 0.5f},
         {"negative red is not clamped", false, -0.5f, 0.0f, 0.0f, -2.0f, {129, 0, 0, 0}, 0.0f},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         renderer.bgra_colors = c.bgra_renderer;
         StartRenderer();
@@ -129,19 +129,19 @@ TEST_F(DrawTest, SetColorPacksTruncatedLowBytesInTheRenderersOrder)
         kv->DrawBitmapRS(&bitmap, 0.0f, 0.0f, 0.0f, 1.0f);
         std::vector<Quad> quads = DrawnQuads();
         ASSERT_EQ(quads.size(), 1u);
-        for (int i = 0; i < 4; i++) EXPECT_EQ(0, memcmp(quads[0].v[i].color_bytes, c.bytes, 4));
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(0, memcmp(quads[0].v[i].color_bytes, c.bytes, 4));
     }
 }
 
-TEST_F(DrawTest, OnlyBitmapAndRectangleCallsSkipDrawingAtAlphaZero)
-{
+TEST_F(DrawTest, OnlyBitmapAndRectangleCallsSkipDrawingAtAlphaZero) {
     KvBitmap bitmap = ResidentBitmap(8, 8);
     KvVertex quad[4];
     KV_InitQuadVertices(quad);
     Vector2 a(0.0f, 0.0f), b(10.0f, 0.0f);
     ColorRGBA white(1.0f, 1.0f, 1.0f, 1.0f);
     struct Case {
-        const char* name;
+        const char *name;
         std::function<void()> draw;
         int quads;
         int lines;
@@ -152,11 +152,11 @@ TEST_F(DrawTest, OnlyBitmapAndRectangleCallsSkipDrawingAtAlphaZero)
         {"DrawBitmapRS", [&] { kv->DrawBitmapRS(&bitmap, 1.0f, 2.0f, 0.0f, 1.0f); }, 1, 0},
         {"DrawSubBitmap", [&] { kv->DrawSubBitmap(&bitmap, 1, 2, 0, 0, 4, 4); }, 1, 0},
         {"DrawQuad", [&] { kv->DrawQuad(&bitmap, quad); }, 1, 0},
-        {"DrawBitmapLine", [&] { kv->DrawBitmapLine(&bitmap, &a, &b, 2, 2, &white, &white); },
-         1, 0},
+        {"DrawBitmapLine", [&] { kv->DrawBitmapLine(&bitmap, &a, &b, 2, 2, &white, &white); }, 1,
+         0},
         {"DrawLine", [&] { kv->DrawLine(0.0f, 0.0f, 5.0f, 5.0f); }, 0, 1},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         renderer.Clear();
         kv->SetAlpha(0.0f);
@@ -166,37 +166,51 @@ TEST_F(DrawTest, OnlyBitmapAndRectangleCallsSkipDrawingAtAlphaZero)
     }
 }
 
-TEST_F(DrawTest, BitmapCallsPlaceTheirCornersAndTextureRectangle)
-{
+TEST_F(DrawTest, BitmapCallsPlaceTheirCornersAndTextureRectangle) {
     KvBitmap odd = ResidentBitmap(3, 2);
     KvBitmap wide = ResidentBitmap(4, 2);
     KvBitmap sheet = ResidentBitmap(64, 32);
     sheet.hw.u1 = 0.5f;
     sheet.hw.v1 = 0.25f;
     struct Case {
-        const char* name;
+        const char *name;
         std::function<void()> draw;
         float x[4], y[4], u[4], v[4];
     };
     const Case cases[] = {
-        {"DrawBitmap at its top-left corner", [&] { kv->DrawBitmap(&sheet, 5, 6); },
-         {5, 69, 5, 69}, {6, 6, 38, 38}, {0, 0.5f, 0, 0.5f}, {0, 0, 0.25f, 0.25f}},
+        {"DrawBitmap at its top-left corner",
+         [&] { kv->DrawBitmap(&sheet, 5, 6); },
+         {5, 69, 5, 69},
+         {6, 6, 38, 38},
+         {0, 0.5f, 0, 0.5f},
+         {0, 0, 0.25f, 0.25f}},
         // Odd sizes are moved half a pixel so the corners land on whole pixels.
-        {"DrawBitmapRS of an odd size", [&] { kv->DrawBitmapRS(&odd, 10, 10, 0, 1); },
-         {8, 11, 8, 11}, {9, 9, 11, 11}, {0, 1, 0, 1}, {0, 0, 1, 1}},
-        {"DrawBitmapRS turned a quarter and doubled", [&] {
-             kv->DrawBitmapRS(&wide, 0, 0, 0.5f * kPi, 2);
-         },
-         {2, 2, -2, -2}, {-4, 4, -4, 4}, {0, 1, 0, 1}, {0, 0, 1, 1}},
-        {"DrawSubBitmap maps logical pixels into the texture rectangle", [&] {
-             kv->DrawSubBitmap(&sheet, 100, 200, 16, 8, 48, 24);
-         },
-         {100, 132, 100, 132}, {200, 200, 216, 216}, {0.125f, 0.375f, 0.125f, 0.375f},
+        {"DrawBitmapRS of an odd size",
+         [&] { kv->DrawBitmapRS(&odd, 10, 10, 0, 1); },
+         {8, 11, 8, 11},
+         {9, 9, 11, 11},
+         {0, 1, 0, 1},
+         {0, 0, 1, 1}},
+        {"DrawBitmapRS turned a quarter and doubled",
+         [&] { kv->DrawBitmapRS(&wide, 0, 0, 0.5f * kPi, 2); },
+         {2, 2, -2, -2},
+         {-4, 4, -4, 4},
+         {0, 1, 0, 1},
+         {0, 0, 1, 1}},
+        {"DrawSubBitmap maps logical pixels into the texture rectangle",
+         [&] { kv->DrawSubBitmap(&sheet, 100, 200, 16, 8, 48, 24); },
+         {100, 132, 100, 132},
+         {200, 200, 216, 216},
+         {0.125f, 0.375f, 0.125f, 0.375f},
          {0.0625f, 0.0625f, 0.1875f, 0.1875f}},
-        {"DrawRect has no texture", [&] { kv->DrawRect(1, 2, 3, 4); },
-         {1, 4, 1, 4}, {2, 2, 6, 6}, {0.5f, 0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}},
+        {"DrawRect has no texture",
+         [&] { kv->DrawRect(1, 2, 3, 4); },
+         {1, 4, 1, 4},
+         {2, 2, 6, 6},
+         {0.5f, 0.5f, 0.5f, 0.5f},
+         {0.5f, 0.5f, 0.5f, 0.5f}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         renderer.Clear();
         c.draw();
@@ -212,19 +226,19 @@ TEST_F(DrawTest, BitmapCallsPlaceTheirCornersAndTextureRectangle)
     }
 }
 
-TEST_F(DrawTest, BitmapsThatAreNotLoadedOrNotOnTheGpuAreSkippedSilently)
-{
+TEST_F(DrawTest, BitmapsThatAreNotLoadedOrNotOnTheGpuAreSkippedSilently) {
     KvBitmap loading = ResidentBitmap(8, 8);
     loading.load_state = KV_BITMAP_LOADING;
     KvBitmap off_gpu = ResidentBitmap(8, 8);
     off_gpu.hw.on_gpu = 0;
     KvVertex quad[4];
     KV_InitQuadVertices(quad);
-    for (KvBitmap* bitmap : {&loading, &off_gpu, (KvBitmap*)nullptr}) {
+    for (KvBitmap *bitmap : {&loading, &off_gpu, (KvBitmap *)nullptr}) {
         kv->DrawBitmap(bitmap, 0, 0);
         kv->DrawBitmapRS(bitmap, 0, 0, 0, 1);
         kv->DrawSubBitmap(bitmap, 0, 0, 0, 0, 1, 1);
-        if (bitmap) kv->DrawQuad(bitmap, quad);
+        if (bitmap)
+            kv->DrawQuad(bitmap, quad);
     }
     EXPECT_EQ(DrawnQuads().size(), 0u);
     EXPECT_TRUE(log->Texts(RecordingLog::POPUP).empty());
@@ -237,8 +251,7 @@ TEST_F(DrawTest, BitmapsThatAreNotLoadedOrNotOnTheGpuAreSkippedSilently)
     EXPECT_EQ(quads[0].v[3].u, 0.75f);
 }
 
-TEST_F(DrawTest, TransformStackComposesNewMatricesFirstAndHoldsThirtyTwo)
-{
+TEST_F(DrawTest, TransformStackComposesNewMatricesFirstAndHoldsThirtyTwo) {
     Matrix4 move = Matrix4::Translation(10.0f, 0.0f);
     Matrix4 scale = Matrix4::Scale(2.0f, 2.0f);
     kv->PushTransform(&move);
@@ -246,7 +259,7 @@ TEST_F(DrawTest, TransformStackComposesNewMatricesFirstAndHoldsThirtyTwo)
     Matrix4 top;
     kv->GetTransform(&top);
     Vector2 p = top.TransformPoint(Vector2(1.0f, 1.0f));
-    EXPECT_FLOAT_EQ(p.x, 12.0f);  // scaled first, then moved
+    EXPECT_FLOAT_EQ(p.x, 12.0f); // scaled first, then moved
     EXPECT_FLOAT_EQ(p.y, 2.0f);
     ASSERT_FALSE(renderer.transforms.empty());
     EXPECT_EQ(0, memcmp(renderer.transforms.back().m, top.m, sizeof(top.m)));
@@ -257,10 +270,12 @@ TEST_F(DrawTest, TransformStackComposesNewMatricesFirstAndHoldsThirtyTwo)
     EXPECT_EQ(0, memcmp(top.m, Matrix4().m, sizeof(top.m)));
     EXPECT_EQ(KVI_GetTransformStackDepth(), 3);
 
-    for (int i = 3; i < 40; i++) kv->PushTransform(&move);
+    for (int i = 3; i < 40; i++)
+        kv->PushTransform(&move);
     EXPECT_EQ(KVI_GetTransformStackDepth(), 32);
 
-    for (int i = 0; i < 32; i++) kv->PopTransform();
+    for (int i = 0; i < 32; i++)
+        kv->PopTransform();
     EXPECT_TRUE(log->Texts(RecordingLog::POPUP).empty());
     EXPECT_EQ(0, memcmp(renderer.transforms.back().m, Matrix4().m, sizeof(top.m)));
     kv->PopTransform();
@@ -279,24 +294,25 @@ TEST_F(DrawTest, TransformStackComposesNewMatricesFirstAndHoldsThirtyTwo)
               1);
 }
 
-TEST_F(DrawTest, DefaultProjectionPutsAVertexAtHalfDepthOnItsPixel)
-{
+TEST_F(DrawTest, DefaultProjectionPutsAVertexAtHalfDepthOnItsPixel) {
     struct Case {
         float x, y;
         float ndc_x, ndc_y;
     };
-    const Case cases[] = {{0, 0, -1, 1}, {800, 600, 1, -1}, {400, 300, 0, 0}, {200, 450, -0.5f, -0.5f}};
+    const Case cases[] = {
+        {0, 0, -1, 1}, {800, 600, 1, -1}, {400, 300, 0, 0}, {200, 450, -0.5f, -0.5f}};
     kv->PushProjectionTransform(nullptr);
     Matrix4 p;
     kv->GetProjectionTransform(&p);
     ASSERT_EQ(renderer.projections.size(), 1u);
     EXPECT_EQ(0, memcmp(renderer.projections[0].m, p.m, sizeof(p.m)));
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         float in[4] = {c.x, c.y, 0.5f, 1.0f};
         float out[4];
         for (int r = 0; r < 4; r++) {
             out[r] = 0.0f;
-            for (int k = 0; k < 4; k++) out[r] += p.m[4 * r + k] * in[k];
+            for (int k = 0; k < 4; k++)
+                out[r] += p.m[4 * r + k] * in[k];
         }
         EXPECT_NEAR(out[0] / out[3], c.ndc_x, 1e-5) << c.x << ", " << c.y;
         EXPECT_NEAR(out[1] / out[3], c.ndc_y, 1e-5) << c.x << ", " << c.y;
@@ -314,8 +330,7 @@ TEST_F(DrawTest, DefaultProjectionPutsAVertexAtHalfDepthOnItsPixel)
     EXPECT_EQ(renderer.Count("SetProjectionParameters(0.1, 0.5, 0.1)"), 1);
 }
 
-TEST_F(DrawTest, NestedScissorsIntersectAndPopBackToNone)
-{
+TEST_F(DrawTest, NestedScissorsIntersectAndPopBackToNone) {
     EXPECT_EQ(kv->PushScissorRectangle(10, 10, 20, 20), 1);
     EXPECT_EQ(kv->PushScissorRectangle(25, 25, 20, 20), 1);
     kv->PopScissorRectangle();
@@ -323,8 +338,9 @@ TEST_F(DrawTest, NestedScissorsIntersectAndPopBackToNone)
     std::vector<std::string> expected = {"SetScissor(10, 10, 20, 20)", "SetScissor(25, 25, 5, 5)",
                                          "SetScissor(10, 10, 20, 20)", "DisableScissor()"};
     std::vector<std::string> scissors;
-    for (const std::string& call : renderer.calls)
-        if (call.find("Scissor") != std::string::npos) scissors.push_back(call);
+    for (const std::string &call : renderer.calls)
+        if (call.find("Scissor") != std::string::npos)
+            scissors.push_back(call);
     EXPECT_EQ(scissors, expected);
     // Every applied scissor sends the transform again.
     EXPECT_EQ(renderer.Count("SetTransform()"), 4);
@@ -346,7 +362,8 @@ TEST_F(DrawTest, NestedScissorsIntersectAndPopBackToNone)
     kv->PopScissorRectangle();
     kv->PopScissorRectangle();
 
-    for (int i = 0; i < 32; i++) kv->PushScissorRectangle(0, 0, 100, 100);
+    for (int i = 0; i < 32; i++)
+        kv->PushScissorRectangle(0, 0, 100, 100);
     log->Clear();
     kv->PushScissorRectangle(0, 0, 100, 100);
     EXPECT_EQ(log->Count(RecordingLog::POPUP,
@@ -356,25 +373,24 @@ TEST_F(DrawTest, NestedScissorsIntersectAndPopBackToNone)
     EXPECT_EQ(KVI_GetDrawState()->scissor_top, 31);
 }
 
-TEST_F(DrawTest, ScissorRectanglesAreBroughtIntoScreenPixelsAndClamped)
-{
+TEST_F(DrawTest, ScissorRectanglesAreBroughtIntoScreenPixelsAndClamped) {
     TestProgram program;
     program.record.parms.reference_width = 1024;
     program.record.parms.reference_height = 768;
     program.Install();
     ASSERT_TRUE(KVI_LoadProgram());
-    KvScreenInfo* screen = KVI_GetScreenInfo();
+    KvScreenInfo *screen = KVI_GetScreenInfo();
     screen->width = 1000;
     screen->height = 600;
     screen->orientation = 4;
-    KvDisplayState* display = KVI_GetDisplayState();
+    KvDisplayState *display = KVI_GetDisplayState();
 
     struct Case {
-        const char* name;
+        const char *name;
         bool autoscale;
         float zoom;
         int x, y, w, h;
-        const char* applied;  // null: refused
+        const char *applied; // null: refused
     };
     const Case cases[] = {
         {"plain", false, 1.0f, 5, 5, 100, 50, "SetScissor(5, 5, 100, 50)"},
@@ -387,7 +403,7 @@ TEST_F(DrawTest, ScissorRectanglesAreBroughtIntoScreenPixelsAndClamped)
         {"cut to the screen", false, 1.0f, 900, 0, 4000, 4000, "SetScissor(900, 0, 1000, 600)"},
         {"no area", false, 1.0f, 5, 5, 0, 50, nullptr},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         renderer.Clear();
         kv_state.autoscale = c.autoscale;
@@ -416,21 +432,20 @@ TEST_F(DrawTest, ScissorRectanglesAreBroughtIntoScreenPixelsAndClamped)
 // Callbacks record what they saw; each nudges x so the drawn quad shows which ran.
 std::vector<std::string> g_callback_runs;
 
-int32_t NudgeX(KvVertex* vertices, int32_t count, int32_t value)
-{
+int32_t NudgeX(KvVertex *vertices, int32_t count, int32_t value) {
     g_callback_runs.push_back("x" + std::to_string(value) + "/" + std::to_string(count));
-    for (int i = 0; i < count; i++) vertices[i].x += (float)value;
+    for (int i = 0; i < count; i++)
+        vertices[i].x += (float)value;
     return 0;
 }
 
-int32_t HalveAlpha(KvVertex* vertices, int32_t count, int32_t)
-{
-    for (int i = 0; i < count; i++) vertices[i].color_bytes[3] /= 2;
+int32_t HalveAlpha(KvVertex *vertices, int32_t count, int32_t) {
+    for (int i = 0; i < count; i++)
+        vertices[i].color_bytes[3] /= 2;
     return 0;
 }
 
-TEST_F(DrawTest, VertexCallbacksRunInOrderAboveTheTopmostBarrier)
-{
+TEST_F(DrawTest, VertexCallbacksRunInOrderAboveTheTopmostBarrier) {
     g_callback_runs.clear();
     kv->PushVertexCallback(NudgeX, 1);
     kv->PushVertexCallback(NudgeX, 2);
@@ -438,14 +453,14 @@ TEST_F(DrawTest, VertexCallbacksRunInOrderAboveTheTopmostBarrier)
     EXPECT_EQ(g_callback_runs, (std::vector<std::string>{"x1/4", "x2/4"}));
 
     g_callback_runs.clear();
-    kv->PushVertexCallback(nullptr, 0);  // hides both
+    kv->PushVertexCallback(nullptr, 0); // hides both
     kv->PushVertexCallback(NudgeX, 30);
     kv->DrawRect(0, 0, 1, 1);
     EXPECT_EQ(g_callback_runs, (std::vector<std::string>{"x30/4"}));
-    EXPECT_FALSE(kv->RemoveVertexCallback(NudgeX, 1));  // below the barrier
+    EXPECT_FALSE(kv->RemoveVertexCallback(NudgeX, 1)); // below the barrier
 
     kv->PopVertexCallback();
-    kv->PopVertexCallback();  // the barrier goes, the two below come back
+    kv->PopVertexCallback(); // the barrier goes, the two below come back
     g_callback_runs.clear();
     KvVertex vertex;
     memset(&vertex, 0, sizeof(vertex));
@@ -455,8 +470,8 @@ TEST_F(DrawTest, VertexCallbacksRunInOrderAboveTheTopmostBarrier)
 
     std::vector<Quad> quads = DrawnQuads();
     ASSERT_EQ(quads.size(), 2u);
-    EXPECT_EQ(quads[0].v[1].x, 4.0f);   // 1 + 1 + 2
-    EXPECT_EQ(quads[1].v[1].x, 31.0f);  // 1 + 30
+    EXPECT_EQ(quads[0].v[1].x, 4.0f);  // 1 + 1 + 2
+    EXPECT_EQ(quads[1].v[1].x, 31.0f); // 1 + 30
 
     // Removal finds the top entry as well as one below it, and only an exact match.
     kv->PushVertexCallback(NudgeX, 3);
@@ -468,27 +483,28 @@ TEST_F(DrawTest, VertexCallbacksRunInOrderAboveTheTopmostBarrier)
     EXPECT_EQ(g_callback_runs, (std::vector<std::string>{"x2/1"}));
 
     // Sixteen entries at most.
-    for (int i = 0; i < 20; i++) kv->PushVertexCallback(NudgeX, 0);
+    for (int i = 0; i < 20; i++)
+        kv->PushVertexCallback(NudgeX, 0);
     EXPECT_EQ(KVI_GetDrawState()->callback_top, 15);
 }
 
 // A callback that changes the colour changes the quad it is given, not the ones after it.
-TEST_F(DrawTest, VertexCallbackChangesDoNotAccumulateAcrossCalls)
-{
+TEST_F(DrawTest, VertexCallbackChangesDoNotAccumulateAcrossCalls) {
     kv->PushVertexCallback(HalveAlpha, 0);
-    for (int i = 0; i < 3; i++) kv->DrawRect(0, 0, 1, 1);
+    for (int i = 0; i < 3; i++)
+        kv->DrawRect(0, 0, 1, 1);
     kv->PopVertexCallback();
     kv->DrawRect(0, 0, 1, 1);
     std::vector<Quad> quads = DrawnQuads();
     ASSERT_EQ(quads.size(), 4u);
-    for (int i = 0; i < 3; i++) EXPECT_EQ(quads[i].v[0].color_bytes[3], 127) << "rect " << i;
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(quads[i].v[0].color_bytes[3], 127) << "rect " << i;
     EXPECT_EQ(quads[3].v[0].color_bytes[3], 255);
 }
 
-TEST_F(DrawTest, RenderTargetsStartFromTheIdentityAndRestoreTheScreenState)
-{
+TEST_F(DrawTest, RenderTargetsStartFromTheIdentityAndRestoreTheScreenState) {
     KvBitmap target = ResidentBitmap(200, 100, 0x300);
-    target.name = const_cast<char*>("target");
+    target.name = const_cast<char *>("target");
     target.flags = KV_BITMAP_RENDER_TARGET;
     target.hw.texture_width = 256;
     target.hw.texture_height = 128;
@@ -529,8 +545,7 @@ TEST_F(DrawTest, RenderTargetsStartFromTheIdentityAndRestoreTheScreenState)
     kv->PopTransform();
 }
 
-TEST_F(DrawTest, DrawQuadTakesArgbWordsAndMapsItsCoordinatesIntoTheBitmap)
-{
+TEST_F(DrawTest, DrawQuadTakesArgbWordsAndMapsItsCoordinatesIntoTheBitmap) {
     KvBitmap sheet = ResidentBitmap(64, 64);
     sheet.hw.u0 = 0.5f;
     sheet.hw.u1 = 1.0f;
@@ -541,10 +556,10 @@ TEST_F(DrawTest, DrawQuadTakesArgbWordsAndMapsItsCoordinatesIntoTheBitmap)
     for (int i = 0; i < 4; i++) {
         quad[i].x = (float)i;
         quad[i].y = 0.0f;
-        quad[i].color = 0x80112233u;  // A 0x80, R 0x11, G 0x22, B 0x33
+        quad[i].color = 0x80112233u; // A 0x80, R 0x11, G 0x22, B 0x33
     }
     struct Case {
-        const char* name;
+        const char *name;
         bool bgra_renderer;
         uint8_t bytes[4];
     };
@@ -552,7 +567,7 @@ TEST_F(DrawTest, DrawQuadTakesArgbWordsAndMapsItsCoordinatesIntoTheBitmap)
         {"a BGRA renderer reads the word as it is", true, {0x33, 0x22, 0x11, 0x80}},
         {"an RGBA renderer gets red first", false, {0x11, 0x22, 0x33, 0x80}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         renderer.bgra_colors = c.bgra_renderer;
         StartRenderer();
@@ -573,13 +588,12 @@ TEST_F(DrawTest, DrawQuadTakesArgbWordsAndMapsItsCoordinatesIntoTheBitmap)
     EXPECT_EQ(quad[3].u, 1.0f);
 }
 
-TEST_F(DrawTest, BitmapLinesShadeTheirEndsWithoutChangingTheCurrentColour)
-{
+TEST_F(DrawTest, BitmapLinesShadeTheirEndsWithoutChangingTheCurrentColour) {
     KvBitmap bitmap = ResidentBitmap(8, 8);
     Vector2 a(10.0f, 0.0f), b(0.0f, 0.0f);
     ColorRGBA red(1.0f, 0.0f, 0.0f, 1.0f), blue(0.0f, 0.0f, 1.0f, 0.5f);
     struct Case {
-        const char* name;
+        const char *name;
         bool bgra_renderer;
         uint8_t red_bytes[4];
         uint8_t blue_bytes[4];
@@ -588,7 +602,7 @@ TEST_F(DrawTest, BitmapLinesShadeTheirEndsWithoutChangingTheCurrentColour)
         {"BGRA renderer", true, {0, 0, 255, 255}, {255, 0, 0, 127}},
         {"RGBA renderer", false, {255, 0, 0, 255}, {0, 0, 255, 127}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         renderer.bgra_colors = c.bgra_renderer;
         StartRenderer();
@@ -608,22 +622,22 @@ TEST_F(DrawTest, BitmapLinesShadeTheirEndsWithoutChangingTheCurrentColour)
         EXPECT_EQ(0, memcmp(quads[0].v[2].color_bytes, c.blue_bytes, 4));
         EXPECT_EQ(0, memcmp(quads[0].v[3].color_bytes, c.blue_bytes, 4));
         const uint8_t green[4] = {0, 255, 0, 255};
-        for (int i = 0; i < 4; i++) EXPECT_EQ(0, memcmp(quads[1].v[i].color_bytes, green, 4));
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(0, memcmp(quads[1].v[i].color_bytes, green, 4));
     }
 }
 
-TEST_F(DrawTest, LinesAndOutlinesGoToTheRendererOneSegmentEach)
-{
+TEST_F(DrawTest, LinesAndOutlinesGoToTheRendererOneSegmentEach) {
     kv->SetDepth(0.25f);
     kv->DrawLine(1.0f, 2.0f, 3.0f, 4.0f);
     EXPECT_EQ(renderer.Count("DrawLine(1, 2, 3, 4)"), 1);
     EXPECT_EQ(kv->GetDepth(), 0.25f);
 
     struct Case {
-        const char* name;
+        const char *name;
         std::function<void()> draw;
         int segments;
-        const char* last;
+        const char *last;
     };
     const Case cases[] = {
         {"circle of radius 20", [] { KV_DrawCircle(0, 0, 20, 1); }, 20, nullptr},
@@ -633,7 +647,7 @@ TEST_F(DrawTest, LinesAndOutlinesGoToTheRendererOneSegmentEach)
         {"line between vectors", [] { DrawLineVector2(Vector2(5, 6), Vector2(7, 8)); }, 1,
          "DrawLine(5, 6, 7, 8)"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         renderer.Clear();
         c.draw();
@@ -644,13 +658,12 @@ TEST_F(DrawTest, LinesAndOutlinesGoToTheRendererOneSegmentEach)
     }
 }
 
-TEST_F(DrawTest, RenderStatesReachTheRendererOrWarn)
-{
+TEST_F(DrawTest, RenderStatesReachTheRendererOrWarn) {
     struct Case {
-        const char* name;
+        const char *name;
         std::function<void()> call;
-        const char* renderer_call;
-        const char* warning;
+        const char *renderer_call;
+        const char *warning;
     };
     const Case cases[] = {
         {"depth test", [] { kv->SetRenderStateb(10, true); }, "SetDepthTest(1)", nullptr},
@@ -666,11 +679,11 @@ TEST_F(DrawTest, RenderStatesReachTheRendererOrWarn)
         {"clear screen", [] { kv->ClearScreen(0.0f, 1.0f, 0.0f); }, "ClearScreen(0, 1, 0)",
          nullptr},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         renderer.Clear();
         log->Clear();
-        kv->DrawRect(0, 0, 1, 1);  // pending, so the order shows whether the call flushed
+        kv->DrawRect(0, 0, 1, 1); // pending, so the order shows whether the call flushed
         c.call();
         if (c.renderer_call) {
             ASSERT_GE(renderer.calls.size(), 2u);
@@ -686,8 +699,7 @@ TEST_F(DrawTest, RenderStatesReachTheRendererOrWarn)
     }
 }
 
-TEST_F(DrawTest, EveryFrameStartsWhiteAndOpaque)
-{
+TEST_F(DrawTest, EveryFrameStartsWhiteAndOpaque) {
     kv->SetColor(1.0f, 0.0f, 0.0f);
     kv->SetAlpha(0.5f);
     kv->SetBlend(KV_BLEND_ADDITIVE);
@@ -699,8 +711,7 @@ TEST_F(DrawTest, EveryFrameStartsWhiteAndOpaque)
     EXPECT_EQ(renderer.triangles[0].blend_mode, KV_BLEND_NORMAL);
 }
 
-TEST_F(DrawTest, InlineHelpersBuildTheirQuadsThroughTheTable)
-{
+TEST_F(DrawTest, InlineHelpersBuildTheirQuadsThroughTheTable) {
     KvBitmap sheet = ResidentBitmap(40, 20);
     sheet.hw.u1 = 0.5f;
     sheet.hw.v1 = 0.5f;
@@ -730,9 +741,9 @@ TEST_F(DrawTest, InlineHelpersBuildTheirQuadsThroughTheTable)
     EXPECT_EQ(quads[0].v[3].y, 52.0f);
     EXPECT_EQ(quads[0].v[0].color, 0x7fffffffu);
     EXPECT_FLOAT_EQ(quads[0].v[3].u, 0.5f);
-    EXPECT_NEAR(quads[1].v[1].x, 0.0f, 1e-4);  // (40, 0) turned to (0, 40)
+    EXPECT_NEAR(quads[1].v[1].x, 0.0f, 1e-4); // (40, 0) turned to (0, 40)
     EXPECT_NEAR(quads[1].v[1].y, 40.0f, 1e-4);
     EXPECT_EQ(quads[1].v[1].color, 0xff000000u);
 }
 
-}  // namespace
+} // namespace

@@ -613,11 +613,8 @@ TEST_F(FileSystemTest, ShortNativePathsMakeOnlyFoldersFromTheFifthCharacterOn) {
         bool result;
         const char *created; // null: nothing may appear
     } cases[] = {
-        {"ab", false, nullptr},
-        {"abcd/", false, nullptr},
-        {"abcde", true, "abcde"},
-        {"abcdf/g", true, "abcdf/g"},
-        {"/", true, nullptr},
+        {"ab", false, nullptr},       {"abcd/", false, nullptr}, {"abcde", true, "abcde"},
+        {"abcdf/g", true, "abcdf/g"}, {"/", true, nullptr},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(KVFS_MakeDirectories(c.path, 0700), c.result) << c.path;

@@ -26,62 +26,59 @@ struct FileGlyph {
     int16_t advance;
     uint16_t width;
     uint16_t height;
-    std::vector<int8_t> kerning;  // empty: no row in the file
+    std::vector<int8_t> kerning; // empty: no row in the file
     std::vector<uint8_t> pixels;
-    int16_t early_advance;        // versions 1 to 5: the advance field before the kerning row
+    int16_t early_advance; // versions 1 to 5: the advance field before the kerning row
 };
 
-std::vector<uint8_t> Pixels(int width, int height, uint8_t seed)
-{
+std::vector<uint8_t> Pixels(int width, int height, uint8_t seed) {
     std::vector<uint8_t> pixels((size_t)width * height * 4);
-    for (size_t i = 0; i < pixels.size(); i++) pixels[i] = (uint8_t)(seed + 7 * i);
+    for (size_t i = 0; i < pixels.size(); i++)
+        pixels[i] = (uint8_t)(seed + 7 * i);
     return pixels;
 }
 
 class FileBytes {
   public:
     void U8(uint8_t v) { bytes.push_back((char)v); }
-    void U16(uint16_t v)
-    {
+    void U16(uint16_t v) {
         U8((uint8_t)v);
         U8((uint8_t)(v >> 8));
     }
-    void U32(uint32_t v)
-    {
+    void U32(uint32_t v) {
         U16((uint16_t)v);
         U16((uint16_t)(v >> 16));
     }
-    void Text(const std::string& text) { bytes.append(text.c_str(), text.size() + 1); }
-    void Raw(const void* data, size_t n) { bytes.append((const char*)data, n); }
+    void Text(const std::string &text) { bytes.append(text.c_str(), text.size() + 1); }
+    void Raw(const void *data, size_t n) { bytes.append((const char *)data, n); }
 
     std::string bytes;
 };
 
-void Header(FileBytes* out, int version, const std::string& encoding, int32_t baseline,
-            int32_t height, int32_t line_spacing)
-{
+void Header(FileBytes *out, int version, const std::string &encoding, int32_t baseline,
+            int32_t height, int32_t line_spacing) {
     out->Raw("SOR_Font_v", 10);
     out->U8((uint8_t)('0' + version));
-    out->U8(0xAB);  // the magic's terminator is not checked
+    out->U8(0xAB); // the magic's terminator is not checked
     out->Text(encoding);
     out->U32((uint32_t)baseline);
     out->U32((uint32_t)height);
     out->U32((uint32_t)line_spacing);
 }
 
-std::string BuildV6(const std::string& encoding, int32_t baseline, int32_t height,
-                    int32_t line_spacing, const std::vector<FileGlyph>& glyphs)
-{
+std::string BuildV6(const std::string &encoding, int32_t baseline, int32_t height,
+                    int32_t line_spacing, const std::vector<FileGlyph> &glyphs) {
     FileBytes out;
     Header(&out, 6, encoding, baseline, height, line_spacing);
     out.U32((uint32_t)glyphs.size());
-    for (const FileGlyph& g : glyphs) {
+    for (const FileGlyph &g : glyphs) {
         out.U32(g.code);
         out.U16((uint16_t)g.y_offset);
         out.U16((uint16_t)g.x_offset);
         out.U16((uint16_t)g.advance);
         out.U8(g.kerning.empty() ? 0 : 1);
-        if (!g.kerning.empty()) out.Raw(g.kerning.data(), g.kerning.size());
+        if (!g.kerning.empty())
+            out.Raw(g.kerning.data(), g.kerning.size());
         out.U16(g.width);
         out.U16(g.height);
         out.Raw(g.pixels.data(), g.pixels.size());
@@ -91,15 +88,15 @@ std::string BuildV6(const std::string& encoding, int32_t baseline, int32_t heigh
 
 // Versions 1 to 5; glyphs beyond those given are empty.
 std::string BuildOld(int version, int32_t baseline, int32_t height, int32_t line_spacing,
-                     std::vector<FileGlyph> glyphs)
-{
+                     std::vector<FileGlyph> glyphs) {
     glyphs.resize(256, FileGlyph{});
     FileBytes out;
     Header(&out, version, "LATIN-1", baseline, height, line_spacing);
     out.Raw(std::string(256, '\x55').data(), 256);
-    for (const FileGlyph& g : glyphs) {
+    for (const FileGlyph &g : glyphs) {
         out.U16((uint16_t)g.y_offset);
-        if (version >= 2) out.U16((uint16_t)g.x_offset);
+        if (version >= 2)
+            out.U16((uint16_t)g.x_offset);
         out.U16((uint16_t)g.early_advance);
         if (version >= 4) {
             std::vector<int8_t> row = g.kerning;
@@ -108,52 +105,52 @@ std::string BuildOld(int version, int32_t baseline, int32_t height, int32_t line
         }
         out.U16(g.width);
         out.U16(g.height);
-        if (version >= 3) out.U16((uint16_t)g.advance);
+        if (version >= 3)
+            out.U16((uint16_t)g.advance);
         out.Raw(g.pixels.data(), g.pixels.size());
     }
     return out.bytes;
 }
 
-bool OnGpu(const KvBitmap& image) { return (image.hw.on_gpu & KV_BITMAP_ON_GPU) != 0; }
+bool OnGpu(const KvBitmap &image) { return (image.hw.on_gpu & KV_BITMAP_ON_GPU) != 0; }
 
-std::vector<uint8_t> GlyphPixels(const KvGlyph& glyph)
-{
-    const KvBitmap& image = glyph.image;
-    if (!image.pixels) return {};
+std::vector<uint8_t> GlyphPixels(const KvGlyph &glyph) {
+    const KvBitmap &image = glyph.image;
+    if (!image.pixels)
+        return {};
     return std::vector<uint8_t>(image.pixels,
                                 image.pixels + (size_t)image.width * image.height * 4);
 }
 
-std::vector<uint8_t> SwapRedBlue(std::vector<uint8_t> pixels)
-{
-    for (size_t i = 0; i + 3 < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
+std::vector<uint8_t> SwapRedBlue(std::vector<uint8_t> pixels) {
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+        std::swap(pixels[i], pixels[i + 2]);
     return pixels;
 }
 
 int generator_calls = 0;
 
 // Gives the font two glyphs, as a generator from a source image would.
-bool TwoGlyphGenerator(KvFont* font, float scale)
-{
+bool TwoGlyphGenerator(KvFont *font, float scale) {
     generator_calls++;
     EXPECT_FLOAT_EQ(1.0f, scale);
     KVI_ResetFontGlyphs(font, 256);
-    KvGlyph& a = font->glyphs[int('A')];
+    KvGlyph &a = font->glyphs[int('A')];
     a.advance = 9;
     a.image.width = a.image.image_width = 2;
     a.image.height = a.image.image_height = 3;
-    a.image.pixels = (uint8_t*)malloc(2 * 3 * 4);
+    a.image.pixels = (uint8_t *)malloc(2 * 3 * 4);
     memset(a.image.pixels, 0x7f, 2 * 3 * 4);
     font->glyphs[int(' ')].advance = 4;
-    for (int i = 0; i < 256; i++) font->glyphs[i].kerning = (int8_t*)calloc(256, 1);
+    for (int i = 0; i < 256; i++)
+        font->glyphs[i].kerning = (int8_t *)calloc(256, 1);
     font->height = 3;
     font->baseline = 1;
     font->line_spacing = 5;
     return true;
 }
 
-bool FailingGenerator(KvFont*, float)
-{
+bool FailingGenerator(KvFont *, float) {
     generator_calls++;
     return false;
 }
@@ -161,44 +158,40 @@ bool FailingGenerator(KvFont*, float)
 class FontTest : public ::testing::Test {
   protected:
     void SetUp() override { generator_calls = 0; }
-    void TearDown() override
-    {
+    void TearDown() override {
         KVI_SetFontGenerator(nullptr);
         KVI_GetDisplayState()->bgra_pixels = false;
     }
 
-    bool WriteFont(const std::string& relative, const std::string& bytes)
-    {
+    bool WriteFont(const std::string &relative, const std::string &bytes) {
         return env.tree.WriteRes(relative, bytes);
     }
 
-    int Popups(const std::string& text) { return env.log->Count(RecordingLog::POPUP, text); }
-    int PopupsContaining(const std::string& piece)
-    {
+    int Popups(const std::string &text) { return env.log->Count(RecordingLog::POPUP, text); }
+    int PopupsContaining(const std::string &piece) {
         return env.log->CountContaining(RecordingLog::POPUP, piece);
     }
-    bool Printed(const std::string& text) { return env.log->Count(RecordingLog::PRINT, text) > 0; }
+    bool Printed(const std::string &text) { return env.log->Count(RecordingLog::PRINT, text) > 0; }
 
     BitmapTestEnv env;
 };
 
 // A small LATIN-1 font: 'A' and 'B' with pixels, the blank without.
-std::string SmallFont()
-{
+std::string SmallFont() {
     std::vector<FileGlyph> glyphs(256);
-    for (int i = 0; i < 256; i++) glyphs[i].code = (uint32_t)i;
+    for (int i = 0; i < 256; i++)
+        glyphs[i].code = (uint32_t)i;
     glyphs[int('A')] = {'A', 2, 1, 9, 3, 4, {}, Pixels(3, 4, 1), 0};
     glyphs[int('B')] = {'B', 2, 0, 8, 2, 4, {}, Pixels(2, 4, 9), 0};
     glyphs[int(' ')] = {' ', 0, 0, 4, 0, 0, {}, {}, 0};
     return BuildV6("LATIN-1", 10, 12, 14, glyphs);
 }
 
-TEST_F(FontTest, GetCountsOnceLoadCountsEveryCall)
-{
+TEST_F(FontTest, GetCountsOnceLoadCountsEveryCall) {
     ASSERT_TRUE(WriteFont("fonts/a.mft", SmallFont()));
     ASSERT_TRUE(WriteFont("fonts/b.mft", SmallFont()));
 
-    KvFont* a = kv->GetFont("fonts/a.mft");
+    KvFont *a = kv->GetFont("fonts/a.mft");
     ASSERT_NE(nullptr, a);
     EXPECT_EQ(a, kv->GetFont("fonts/a.mft"));
     EXPECT_EQ(1, a->ref_count);
@@ -207,9 +200,10 @@ TEST_F(FontTest, GetCountsOnceLoadCountsEveryCall)
     kv->GetFont("fonts/a.mft");
     EXPECT_EQ(2, a->ref_count);
 
-    KvFont* b = kv->LoadFont("fonts/b.mft");
+    KvFont *b = kv->LoadFont("fonts/b.mft");
     ASSERT_NE(nullptr, b);
-    for (int i = 0; i < 3; i++) kv->GetFont("fonts/b.mft");
+    for (int i = 0; i < 3; i++)
+        kv->GetFont("fonts/b.mft");
     EXPECT_EQ(2, b->ref_count) << "one for the load, one for the first get";
 
     EXPECT_EQ(2, KVI_GetFontSlotCount());
@@ -218,10 +212,9 @@ TEST_F(FontTest, GetCountsOnceLoadCountsEveryCall)
     EXPECT_TRUE(Printed("(12px)\n"));
 }
 
-TEST_F(FontTest, CountedReleasesHibernateAndReportMisuse)
-{
+TEST_F(FontTest, CountedReleasesHibernateAndReportMisuse) {
     ASSERT_TRUE(WriteFont("fonts/a.mft", SmallFont()));
-    KvFont* font = kv->LoadFont("fonts/a.mft");
+    KvFont *font = kv->LoadFont("fonts/a.mft");
     kv->LoadFont("fonts/a.mft");
     ASSERT_NE(nullptr, font);
 
@@ -239,7 +232,7 @@ TEST_F(FontTest, CountedReleasesHibernateAndReportMisuse)
     EXPECT_EQ(0, font->ref_count);
     EXPECT_EQ(1, Popups("Font 'fonts/a.mft' reference count less than zero."));
 
-    KvFont* held = kv->GetFont("fonts/b!NONE.mft");
+    KvFont *held = kv->GetFont("fonts/b!NONE.mft");
     kv->ReleaseFont(held);
     EXPECT_EQ(1, PopupsContaining("Releasing font 'fonts/b!NONE.mft' too many times"));
 
@@ -247,11 +240,10 @@ TEST_F(FontTest, CountedReleasesHibernateAndReportMisuse)
     EXPECT_EQ(1, Popups("Trying to release a null font."));
 }
 
-TEST_F(FontTest, UncountedReleaseFreesTheRecordAndItsTextures)
-{
+TEST_F(FontTest, UncountedReleaseFreesTheRecordAndItsTextures) {
     KVI_GetProgram()->parms.reference_counting = false;
     ASSERT_TRUE(WriteFont("fonts/a.mft", SmallFont()));
-    KvFont* font = kv->LoadFont("fonts/a.mft");
+    KvFont *font = kv->LoadFont("fonts/a.mft");
     ASSERT_NE(nullptr, font);
     EXPECT_EQ(2, env.renderer.Count("LoadBitmap("));
 
@@ -265,9 +257,8 @@ TEST_F(FontTest, UncountedReleaseFreesTheRecordAndItsTextures)
     EXPECT_EQ(font, kv->GetFont("x!NONE"));
 }
 
-TEST_F(FontTest, TheThirtyThirdFontIsRefusedAndTheTableStaysUsable)
-{
-    KvFont* fonts[KV_MAX_FONTS];
+TEST_F(FontTest, TheThirtyThirdFontIsRefusedAndTheTableStaysUsable) {
+    KvFont *fonts[KV_MAX_FONTS];
     for (int i = 0; i < KV_MAX_FONTS; i++) {
         std::string name = "f" + std::to_string(i) + "!NONE";
         fonts[i] = kv->GetFont(name.c_str());
@@ -283,10 +274,9 @@ TEST_F(FontTest, TheThirtyThirdFontIsRefusedAndTheTableStaysUsable)
     EXPECT_EQ(fonts[3], kv->GetFont("one-too-many!NONE"));
 }
 
-TEST_F(FontTest, NoneNamesGiveAnEmptyFontWithoutFilesOrGeneration)
-{
+TEST_F(FontTest, NoneNamesGiveAnEmptyFontWithoutFilesOrGeneration) {
     KVI_SetFontGenerator(TwoGlyphGenerator);
-    KvFont* font = kv->GetFont("fonts/placeholder!NONE.mft");
+    KvFont *font = kv->GetFont("fonts/placeholder!NONE.mft");
     ASSERT_NE(nullptr, font);
     EXPECT_EQ(0, generator_calls);
     EXPECT_EQ(256, font->glyph_count);
@@ -297,18 +287,18 @@ TEST_F(FontTest, NoneNamesGiveAnEmptyFontWithoutFilesOrGeneration)
     EXPECT_FALSE(kv->RecreateFontAtlas(nullptr));
 }
 
-TEST_F(FontTest, VersionSixReadsCountsCodesKerningAndPixels)
-{
+TEST_F(FontTest, VersionSixReadsCountsCodesKerningAndPixels) {
     const int n = 300;
     std::vector<FileGlyph> glyphs(n);
-    for (int i = 0; i < n; i++) glyphs[i].code = 0x4E00 + (uint32_t)i;
+    for (int i = 0; i < n; i++)
+        glyphs[i].code = 0x4E00 + (uint32_t)i;
     glyphs[5] = {0x4E05, -3, 2, 11, 2, 3, std::vector<int8_t>(n, 0), Pixels(2, 3, 40), 0};
     glyphs[5].kerning[0] = -4;
     glyphs[5].kerning[299] = 7;
-    glyphs[6] = {0x20, 0, 0, 5, 7, 0, {}, {}, 0};  // no height: no pixel bytes follow
+    glyphs[6] = {0x20, 0, 0, 5, 7, 0, {}, {}, 0}; // no height: no pixel bytes follow
     ASSERT_TRUE(WriteFont("fonts/cjk.mft", BuildV6("UTF-8", 20, 24, 30, glyphs)));
 
-    KvFont* font = kv->LoadFont("fonts/cjk.mft");
+    KvFont *font = kv->LoadFont("fonts/cjk.mft");
     ASSERT_NE(nullptr, font);
     EXPECT_EQ(1, font->utf8);
     EXPECT_EQ(20, font->baseline);
@@ -323,7 +313,7 @@ TEST_F(FontTest, VersionSixReadsCountsCodesKerningAndPixels)
     }
     EXPECT_EQ(0x20u, font->glyphs[6].code);
     EXPECT_EQ(0, font->glyphs[4].kerning[299]);
-    const KvGlyph& g = font->glyphs[5];
+    const KvGlyph &g = font->glyphs[5];
     EXPECT_EQ(-3, g.y_offset);
     EXPECT_EQ(2, g.x_offset);
     EXPECT_EQ(11, g.advance);
@@ -337,20 +327,19 @@ TEST_F(FontTest, VersionSixReadsCountsCodesKerningAndPixels)
     EXPECT_TRUE(OnGpu(g.image));
 }
 
-TEST_F(FontTest, OldVersionsFollowTheirOwnLayouts)
-{
+TEST_F(FontTest, OldVersionsFollowTheirOwnLayouts) {
     struct Case {
         int version;
         int16_t expected_x_offset;
-        int16_t expected_advance;  // glyph 'A': width 3, early field 50, late field 12
+        int16_t expected_advance; // glyph 'A': width 3, early field 50, late field 12
         bool kerning_read;
         bool file_is_bgra;
     };
     const Case cases[] = {
-        {1, 0, 4, false, true},  {2, 5, 4, false, true},   {3, 5, 12, false, true},
-        {4, 5, 12, true, true},  {5, 5, 12, true, false},
+        {1, 0, 4, false, true}, {2, 5, 4, false, true},  {3, 5, 12, false, true},
+        {4, 5, 12, true, true}, {5, 5, 12, true, false},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE("version " + std::to_string(c.version));
         std::vector<FileGlyph> glyphs(256);
         glyphs[int('A')] = {0, -2, 5, 12, 3, 2, std::vector<int8_t>(256, 0), Pixels(3, 2, 3), 50};
@@ -358,12 +347,12 @@ TEST_F(FontTest, OldVersionsFollowTheirOwnLayouts)
         std::string name = "fonts/v" + std::to_string(c.version) + ".mft";
         ASSERT_TRUE(WriteFont(name, BuildOld(c.version, 9, 11, 13, glyphs)));
 
-        KvFont* font = kv->LoadFont(name.c_str());
+        KvFont *font = kv->LoadFont(name.c_str());
         ASSERT_NE(nullptr, font);
         EXPECT_EQ(256, font->glyph_count);
         EXPECT_EQ(0, font->utf8);
         EXPECT_EQ(11, font->height);
-        const KvGlyph& a = font->glyphs[int('A')];
+        const KvGlyph &a = font->glyphs[int('A')];
         EXPECT_EQ(-2, a.y_offset);
         EXPECT_EQ(c.expected_x_offset, a.x_offset);
         EXPECT_EQ(c.expected_advance, a.advance);
@@ -378,8 +367,7 @@ TEST_F(FontTest, OldVersionsFollowTheirOwnLayouts)
     }
 }
 
-TEST_F(FontTest, SavedFontsReadBackTheSameInEitherPixelOrder)
-{
+TEST_F(FontTest, SavedFontsReadBackTheSameInEitherPixelOrder) {
     std::vector<FileGlyph> glyphs(4);
     glyphs[0] = {'a', 1, -1, 7, 2, 2, {}, Pixels(2, 2, 10), 0};
     glyphs[1] = {0x263A, -2, 3, 9, 3, 1, std::vector<int8_t>{1, -2, 3, -4}, Pixels(3, 1, 60), 0};
@@ -392,7 +380,7 @@ TEST_F(FontTest, SavedFontsReadBackTheSameInEitherPixelOrder)
         KVI_GetDisplayState()->bgra_pixels = bgra != 0;
         std::string source_name = "fonts/src" + std::to_string(bgra) + ".mft";
         ASSERT_TRUE(WriteFont(source_name, BuildV6("UTF-8", 8, 10, 12, glyphs)));
-        KvFont* source = kv->LoadFont(source_name.c_str());
+        KvFont *source = kv->LoadFont(source_name.c_str());
         ASSERT_NE(nullptr, source);
         std::vector<uint8_t> in_file = Pixels(3, 1, 60);
         std::vector<uint8_t> in_memory = bgra ? SwapRedBlue(in_file) : in_file;
@@ -404,7 +392,7 @@ TEST_F(FontTest, SavedFontsReadBackTheSameInEitherPixelOrder)
         saved[bgra] = TempTree::Read(env.tree.ResPath(copy));
         EXPECT_EQ(in_memory, GlyphPixels(source->glyphs[1])) << "saving leaves memory alone";
 
-        KvFont* back = kv->LoadFont(copy.c_str());
+        KvFont *back = kv->LoadFont(copy.c_str());
         ASSERT_NE(nullptr, back);
         ASSERT_NE(source, back);
         EXPECT_EQ(source->utf8, back->utf8);
@@ -413,8 +401,8 @@ TEST_F(FontTest, SavedFontsReadBackTheSameInEitherPixelOrder)
         EXPECT_EQ(source->line_spacing, back->line_spacing);
         ASSERT_EQ(source->glyph_count, back->glyph_count);
         for (int i = 0; i < source->glyph_count; i++) {
-            const KvGlyph& s = source->glyphs[i];
-            const KvGlyph& b = back->glyphs[i];
+            const KvGlyph &s = source->glyphs[i];
+            const KvGlyph &b = back->glyphs[i];
             EXPECT_EQ(s.code, b.code);
             EXPECT_EQ(s.x_offset, b.x_offset);
             EXPECT_EQ(s.y_offset, b.y_offset);
@@ -430,13 +418,12 @@ TEST_F(FontTest, SavedFontsReadBackTheSameInEitherPixelOrder)
     EXPECT_EQ(0, saved[0].compare(0, 12, std::string("SOR_Font_v6\0", 12)));
 }
 
-TEST_F(FontTest, DamagedFilesFailToLoadAndLeaveAnEmptyFont)
-{
+TEST_F(FontTest, DamagedFilesFailToLoadAndLeaveAnEmptyFont) {
     std::string good = SmallFont();
     std::vector<FileGlyph> one(1);
     one[0] = {'A', 0, 0, 5, 2, 2, {}, Pixels(2, 2, 1), 0};
     std::string v6_one = BuildV6("LATIN-1", 1, 2, 3, one);
-    const size_t count_at = 12 + 8 + 12;  // magic, "LATIN-1", metrics
+    const size_t count_at = 12 + 8 + 12; // magic, "LATIN-1", metrics
 
     std::string huge_count = v6_one;
     huge_count[count_at + 3] = 0x7f;
@@ -444,16 +431,16 @@ TEST_F(FontTest, DamagedFilesFailToLoadAndLeaveAnEmptyFont)
     negative_count[count_at + 3] = (char)0xff;
     std::string big_but_short = v6_one;
     big_but_short[count_at] = (char)0x00;
-    big_but_short[count_at + 1] = 0x10;  // 4096 glyphs in a file of a few dozen bytes
+    big_but_short[count_at + 1] = 0x10; // 4096 glyphs in a file of a few dozen bytes
     std::string huge_image = v6_one;
-    huge_image[count_at + 4 + 11] = (char)0xff;  // width 65535, height 2: pixels missing
+    huge_image[count_at + 4 + 11] = (char)0xff; // width 65535, height 2: pixels missing
     huge_image[count_at + 4 + 12] = (char)0xff;
     std::string long_encoding = "SOR_Font_v6";
     long_encoding += '\0';
     long_encoding += std::string(4000, 'E');
 
     struct Case {
-        const char* what;
+        const char *what;
         std::string bytes;
     };
     const Case cases[] = {
@@ -467,15 +454,16 @@ TEST_F(FontTest, DamagedFilesFailToLoadAndLeaveAnEmptyFont)
         {"old version cut short", BuildOld(4, 1, 2, 3, {}).substr(0, 3000)},
     };
     int index = 0;
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::string name = "fonts/bad" + std::to_string(index++) + ".mft";
         ASSERT_TRUE(WriteFont(name, c.bytes));
-        KvFont* font = kv->LoadFont(name.c_str());
+        KvFont *font = kv->LoadFont(name.c_str());
         ASSERT_NE(nullptr, font);
         EXPECT_EQ(256, font->glyph_count);
         EXPECT_EQ(0, font->height);
-        for (int i = 0; i < font->glyph_count; i++) ASSERT_EQ(nullptr, font->glyphs[i].image.pixels);
+        for (int i = 0; i < font->glyph_count; i++)
+            ASSERT_EQ(nullptr, font->glyphs[i].image.pixels);
         EXPECT_EQ(1, Popups("Unable to load font '" + name + "'."));
         EXPECT_EQ(1, env.log->CountContaining(RecordingLog::LOG, "KVI_ReadFontFile"));
         env.log->Clear();
@@ -483,11 +471,10 @@ TEST_F(FontTest, DamagedFilesFailToLoadAndLeaveAnEmptyFont)
     EXPECT_EQ(0, env.renderer.Count("LoadBitmap("));
 }
 
-TEST_F(FontTest, WrongMagicAndMissingFilesFallBackToGeneration)
-{
+TEST_F(FontTest, WrongMagicAndMissingFilesFallBackToGeneration) {
     ASSERT_TRUE(WriteFont("fonts/junk.mft", "SOR_Font_v9\0junk"));
     KVI_SetFontGenerator(FailingGenerator);
-    KvFont* junk = kv->LoadFont("fonts/junk.mft");
+    KvFont *junk = kv->LoadFont("fonts/junk.mft");
     ASSERT_NE(nullptr, junk);
     EXPECT_EQ(1, Popups("Font 'fonts/junk.mft' has unknown or bad header ('SOR_Font_v9')\n"));
     EXPECT_EQ(1, generator_calls);
@@ -496,7 +483,7 @@ TEST_F(FontTest, WrongMagicAndMissingFilesFallBackToGeneration)
 
     // A generated font is saved where the search path allows and read back from there.
     KVI_SetFontGenerator(TwoGlyphGenerator);
-    KvFont* made = kv->LoadFont("fonts/made.mft");
+    KvFont *made = kv->LoadFont("fonts/made.mft");
     ASSERT_NE(nullptr, made);
     EXPECT_TRUE(Printed("(not found)"));
     EXPECT_EQ(2, generator_calls);
@@ -509,17 +496,16 @@ TEST_F(FontTest, WrongMagicAndMissingFilesFallBackToGeneration)
 
     // The source description itself is never overwritten by the binary font.
     ASSERT_TRUE(env.tree.WriteRes("fonts/desc.xml", "<root/>"));
-    KvFont* described = kv->LoadFont("fonts/desc.xml");
+    KvFont *described = kv->LoadFont("fonts/desc.xml");
     ASSERT_NE(nullptr, described);
     EXPECT_EQ(3, generator_calls);
     EXPECT_EQ(9, described->glyphs[int('A')].advance);
     EXPECT_EQ("<root/>", TempTree::Read(env.tree.ResPath("fonts/desc.xml")));
 }
 
-TEST_F(FontTest, SaveFailuresAreReportedAndLeaveNoFile)
-{
+TEST_F(FontTest, SaveFailuresAreReportedAndLeaveNoFile) {
     ASSERT_TRUE(WriteFont("fonts/a.mft", SmallFont()));
-    KvFont* font = kv->LoadFont("fonts/a.mft");
+    KvFont *font = kv->LoadFont("fonts/a.mft");
     ASSERT_NE(nullptr, font);
 
     EXPECT_FALSE(kv->SaveFont(font, "res://no-such-folder/a.mft"));
@@ -529,14 +515,13 @@ TEST_F(FontTest, SaveFailuresAreReportedAndLeaveNoFile)
     EXPECT_FALSE(kv->SaveFont(font, nullptr));
 
     // Replacing an existing file is all or nothing.
-    KVI_SetSaveFaultHook([](const char*) { return false; });
+    KVI_SetSaveFaultHook([](const char *) { return false; });
     EXPECT_FALSE(kv->SaveFont(font, "res://fonts/a.mft"));
     KVI_SetSaveFaultHook(nullptr);
     EXPECT_EQ(SmallFont(), TempTree::Read(env.tree.ResPath("fonts/a.mft")));
 }
 
-TEST_F(FontTest, AManifestHeightScalesTheMetricsButNotTheGlyphs)
-{
+TEST_F(FontTest, AManifestHeightScalesTheMetricsButNotTheGlyphs) {
     ASSERT_TRUE(env.WriteManifest("fonts-manifest.xml",
                                   "\t\t<node id=\"fonts/big.mft\" h=\"24\" />\n"
                                   "\t\t<node id=\"fonts/odd.mft\" h=\"x\" />\n"));
@@ -544,7 +529,7 @@ TEST_F(FontTest, AManifestHeightScalesTheMetricsButNotTheGlyphs)
     ASSERT_TRUE(WriteFont("fonts/big.mft", SmallFont()));
     ASSERT_TRUE(WriteFont("fonts/odd.mft", SmallFont()));
 
-    KvFont* big = kv->LoadFont("fonts/big.mft");
+    KvFont *big = kv->LoadFont("fonts/big.mft");
     ASSERT_NE(nullptr, big);
     EXPECT_EQ(24, big->height);
     EXPECT_FLOAT_EQ(2.0f, big->scale);
@@ -553,19 +538,18 @@ TEST_F(FontTest, AManifestHeightScalesTheMetricsButNotTheGlyphs)
     EXPECT_EQ(3, big->glyphs[int('A')].image.width);
     EXPECT_EQ(9, big->glyphs[int('A')].advance);
 
-    KvFont* odd = kv->LoadFont("fonts/odd.mft");
+    KvFont *odd = kv->LoadFont("fonts/odd.mft");
     ASSERT_NE(nullptr, odd);
     EXPECT_EQ(12, odd->height);
     EXPECT_FLOAT_EQ(1.0f, odd->scale);
 }
 
-TEST_F(FontTest, RecreatingTheAtlasUploadsEveryGlyphAgainWithoutLeakingTextures)
-{
+TEST_F(FontTest, RecreatingTheAtlasUploadsEveryGlyphAgainWithoutLeakingTextures) {
     ASSERT_TRUE(WriteFont("fonts/a.mft", SmallFont()));
-    KvFont* font = kv->GetFont("fonts/a.mft");
+    KvFont *font = kv->GetFont("fonts/a.mft");
     ASSERT_NE(nullptr, font);
     EXPECT_EQ(2, env.renderer.Count("LoadBitmap("));
-    RendImpTexture* first = font->glyphs[int('A')].image.hw.texture;
+    RendImpTexture *first = font->glyphs[int('A')].image.hw.texture;
 
     EXPECT_TRUE(kv->RecreateFontAtlas(font));
     EXPECT_EQ(4, env.renderer.Count("LoadBitmap("));
@@ -583,12 +567,11 @@ TEST_F(FontTest, RecreatingTheAtlasUploadsEveryGlyphAgainWithoutLeakingTextures)
     EXPECT_EQ(0, PopupsContaining("already loaded"));
 }
 
-TEST_F(FontTest, FontsLoadedOnALoaderThreadUploadAtTheFrameEnd)
-{
+TEST_F(FontTest, FontsLoadedOnALoaderThreadUploadAtTheFrameEnd) {
     ASSERT_TRUE(WriteFont("fonts/a.mft", SmallFont()));
     ASSERT_TRUE(WriteFont("fonts/b.mft", SmallFont()));
-    KvFont* a = nullptr;
-    KvFont* b = nullptr;
+    KvFont *a = nullptr;
+    KvFont *b = nullptr;
     BitmapTestEnv::OnLoaderThread([&] {
         a = kv->LoadFont("fonts/a.mft");
         b = kv->LoadFont("fonts/b.mft");
@@ -610,13 +593,12 @@ TEST_F(FontTest, FontsLoadedOnALoaderThreadUploadAtTheFrameEnd)
     EXPECT_NE(nullptr, a->glyphs[int('A')].image.pixels);
 }
 
-TEST_F(FontTest, ShutdownReleasesTheFontsStillReferenced)
-{
+TEST_F(FontTest, ShutdownReleasesTheFontsStillReferenced) {
     ASSERT_TRUE(WriteFont("fonts/a.mft", SmallFont()));
-    KvFont* counted = kv->LoadFont("fonts/a.mft");
+    KvFont *counted = kv->LoadFont("fonts/a.mft");
     kv->LoadFont("fonts/a.mft");
-    KvFont* held = kv->GetFont("held!NONE");
-    KvFont* idle = kv->LoadFont("idle!NONE");
+    KvFont *held = kv->GetFont("held!NONE");
+    KvFont *idle = kv->LoadFont("idle!NONE");
     kv->ReleaseFont(idle);
 
     KVI_ReleaseFontsAtExit();
@@ -630,4 +612,4 @@ TEST_F(FontTest, ShutdownReleasesTheFontsStillReferenced)
     EXPECT_EQ(0, PopupsContaining("too many times")) << "the hold was cleared first";
 }
 
-}  // namespace
+} // namespace

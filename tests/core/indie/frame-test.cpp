@@ -311,8 +311,8 @@ TEST_F(FrameTest, AChangedModeIsAppliedAtTheFrameEndAndAWindowBelow640x480StaysW
         const char *reinit;
     };
     const Case cases[] = {
-        {"a window of another size", 800, 600, true,
-         "Applying ReInit: 1024x768 (w) -> 800x600 (w)", "Reinit(800, 600, 1)"},
+        {"a window of another size", 800, 600, true, "Applying ReInit: 1024x768 (w) -> 800x600 (w)",
+         "Reinit(800, 600, 1)"},
         {"full screen too small for it", 600, 400, false,
          "Applying ReInit: 1024x768 (w) -> 600x400 (w)", "Reinit(600, 400, 1)"},
     };

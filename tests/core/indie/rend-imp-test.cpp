@@ -11,20 +11,20 @@
 
 namespace {
 
-TEST(RendImpDefaults, DrawBuffersDrawsThreeIndicesPerTriangleWhateverTheBufferHolds)
-{
+TEST(RendImpDefaults, DrawBuffersDrawsThreeIndicesPerTriangleWhateverTheBufferHolds) {
     kvtest::RecordingRenderer renderer;
-    KvVertexBuffer* vertices = renderer.CreateVertexBuffer(256);
-    KvIndexBuffer* indices = renderer.CreateIndexBuffer(384);
+    KvVertexBuffer *vertices = renderer.CreateVertexBuffer(256);
+    KvIndexBuffer *indices = renderer.CreateIndexBuffer(384);
     ASSERT_NE(vertices, nullptr);
     ASSERT_NE(indices, nullptr);
-    KvVertex* v = renderer.LockVertexBuffer(vertices);
-    uint16_t* idx = renderer.LockIndexBuffer(indices);
+    KvVertex *v = renderer.LockVertexBuffer(vertices);
+    uint16_t *idx = renderer.LockIndexBuffer(indices);
     for (int i = 0; i < 256; i++) {
         v[i].x = (float)i;
         v[i].y = 0.0f;
     }
-    for (int i = 0; i < 384; i++) idx[i] = (uint16_t)(i % 256);
+    for (int i = 0; i < 384; i++)
+        idx[i] = (uint16_t)(i % 256);
     renderer.UnlockVertexBuffer(vertices);
     renderer.UnlockIndexBuffer(indices);
 
@@ -39,16 +39,15 @@ TEST(RendImpDefaults, DrawBuffersDrawsThreeIndicesPerTriangleWhateverTheBufferHo
     renderer.DestroyIndexBuffer(indices);
 }
 
-TEST(RendImpDefaults, LockingTracksTheFlagAndKeepsThePointer)
-{
-    RendImp* renderer = CreateRendImpNull();
-    KvVertexBuffer* buffer = renderer->CreateVertexBuffer(64);
+TEST(RendImpDefaults, LockingTracksTheFlagAndKeepsThePointer) {
+    RendImp *renderer = CreateRendImpNull();
+    KvVertexBuffer *buffer = renderer->CreateVertexBuffer(64);
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(buffer->count, 64);
     EXPECT_EQ(buffer->locked, 0);
-    KvVertex* first = renderer->LockVertexBuffer(buffer);
+    KvVertex *first = renderer->LockVertexBuffer(buffer);
     EXPECT_EQ(buffer->locked, 1);
-    KvVertex* second = renderer->LockVertexBuffer(buffer);
+    KvVertex *second = renderer->LockVertexBuffer(buffer);
     EXPECT_EQ(first, second);
     renderer->UnlockVertexBuffer(buffer);
     EXPECT_EQ(buffer->locked, 0);
@@ -57,9 +56,8 @@ TEST(RendImpDefaults, LockingTracksTheFlagAndKeepsThePointer)
     EXPECT_EQ(renderer->CreateIndexBuffer(-1), nullptr);
 }
 
-TEST(RendImpNull, AnswersAsTheDoNothingRenderer)
-{
-    RendImp* renderer = CreateRendImpNull();
+TEST(RendImpNull, AnswersAsTheDoNothingRenderer) {
+    RendImp *renderer = CreateRendImpNull();
     EXPECT_EQ(renderer, CreateRendImpNull());
     EXPECT_STREQ(renderer->GetName(), "Null");
     EXPECT_TRUE(renderer->ExtraQueryTrue());
@@ -80,15 +78,14 @@ TEST(RendImpNull, AnswersAsTheDoNothingRenderer)
 
 // The core on the null renderer: uploads succeed without a texture, and every drawing call goes
 // through the batcher to a renderer that draws nothing, without a complaint.
-TEST(RendImpNull, TakesUploadsWithoutTexturesAndEveryDrawingCall)
-{
+TEST(RendImpNull, TakesUploadsWithoutTexturesAndEveryDrawingCall) {
     CoreBoot boot;
     ASSERT_TRUE(boot.WriteConfig(CoreBoot::Config()));
     ASSERT_TRUE(boot.Boot());
     ASSERT_EQ(CreateRendImpNull(), kv_state.rend_imp);
     boot.Frame(16);
 
-    KvBitmap* image = kv->CreateBitmap("image", 4, 4, false);
+    KvBitmap *image = kv->CreateBitmap("image", 4, 4, false);
     ASSERT_NE(image, nullptr);
     kv->RefreshBitmap(image);
     EXPECT_TRUE(KVI_IsBitmapDrawable(image));
@@ -115,7 +112,7 @@ TEST(RendImpNull, TakesUploadsWithoutTexturesAndEveryDrawingCall)
     kv->DrawLine(0.0f, 0.0f, 5.0f, 5.0f);
     kv->DrawLineVertices(quad);
     kv->DrawVertices(image, quad, 4, indices, 3);
-    EXPECT_EQ(kv_draw_batcher.GetPendingQuads(), 0);  // the line flushed the seven quads
+    EXPECT_EQ(kv_draw_batcher.GetPendingQuads(), 0); // the line flushed the seven quads
     EXPECT_EQ(kv_draw_batcher.GetTriangles(), 2 * 7 + 1);
     EXPECT_EQ(kv_draw_batcher.GetBatches(), 2);
     EXPECT_TRUE(log.Lines().empty());
@@ -123,4 +120,4 @@ TEST(RendImpNull, TakesUploadsWithoutTexturesAndEveryDrawingCall)
     kv->ReleaseBitmap(image);
 }
 
-}  // namespace
+} // namespace

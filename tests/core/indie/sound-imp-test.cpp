@@ -9,26 +9,25 @@
 
 namespace {
 
-const char* const kDeprecatedWarning = "Calling deprecated Sound Imp method!";
+const char *const kDeprecatedWarning = "Calling deprecated Sound Imp method!";
 
-TEST(SoundImp, EveryDeprecatedOperationAnswers555AndAllButBWarn)
-{
+TEST(SoundImp, EveryDeprecatedOperationAnswers555AndAllButBWarn) {
     struct Case {
-        const char* name;
-        int32_t (*call)(SoundImp*);
+        const char *name;
+        int32_t (*call)(SoundImp *);
         bool warns;
     } cases[] = {
-        {"A", [](SoundImp* s) { return s->DeprecatedA(7, 0.5f, 1.0f); }, true},
-        {"B", [](SoundImp* s) { return s->DeprecatedB(0.5f); }, false},
-        {"C", [](SoundImp* s) { return s->DeprecatedC(0.5f, 1.0f); }, true},
-        {"D", [](SoundImp* s) { return s->DeprecatedD(); }, true},
-        {"E", [](SoundImp* s) { return s->DeprecatedE(1, 2); }, true},
-        {"F", [](SoundImp* s) { return s->DeprecatedF(3); }, true},
-        {"G", [](SoundImp* s) { return s->DeprecatedG(4, 0.5f, 1.0f); }, true},
-        {"H", [](SoundImp* s) { return s->DeprecatedH(5, 0.25f); }, true},
+        {"A", [](SoundImp *s) { return s->DeprecatedA(7, 0.5f, 1.0f); }, true},
+        {"B", [](SoundImp *s) { return s->DeprecatedB(0.5f); }, false},
+        {"C", [](SoundImp *s) { return s->DeprecatedC(0.5f, 1.0f); }, true},
+        {"D", [](SoundImp *s) { return s->DeprecatedD(); }, true},
+        {"E", [](SoundImp *s) { return s->DeprecatedE(1, 2); }, true},
+        {"F", [](SoundImp *s) { return s->DeprecatedF(3); }, true},
+        {"G", [](SoundImp *s) { return s->DeprecatedG(4, 0.5f, 1.0f); }, true},
+        {"H", [](SoundImp *s) { return s->DeprecatedH(5, 0.25f); }, true},
     };
-    SoundImp* imp = CreateSoundImpNull();
-    for (const Case& c : cases) {
+    SoundImp *imp = CreateSoundImpNull();
+    for (const Case &c : cases) {
         RecordingLog log;
         EXPECT_EQ(555, c.call(imp)) << c.name;
         std::vector<RecordingLog::Line> lines = log.Lines();
@@ -43,10 +42,9 @@ TEST(SoundImp, EveryDeprecatedOperationAnswers555AndAllButBWarn)
     }
 }
 
-TEST(SoundImp, NullImplementationLoadsWithoutDataAndPlaysNothing)
-{
+TEST(SoundImp, NullImplementationLoadsWithoutDataAndPlaysNothing) {
     RecordingLog log;
-    SoundImp* imp = CreateSoundImpNull();
+    SoundImp *imp = CreateSoundImpNull();
     EXPECT_EQ(imp, CreateSoundImpNull());
     EXPECT_STREQ("SoundImp Null", imp->GetName());
     EXPECT_TRUE(imp->Init(nullptr, nullptr));
@@ -73,4 +71,4 @@ TEST(SoundImp, NullImplementationLoadsWithoutDataAndPlaysNothing)
     EXPECT_TRUE(log.Lines().empty());
 }
 
-}  // namespace
+} // namespace

@@ -16,16 +16,16 @@ namespace {
 
 const Rgba kGreen{0, 255, 0, 255};
 
-bool OnGpu(const KvBitmap* bitmap) { return (bitmap->hw.on_gpu & KV_BITMAP_ON_GPU) != 0; }
+bool OnGpu(const KvBitmap *bitmap) { return (bitmap->hw.on_gpu & KV_BITMAP_ON_GPU) != 0; }
 
 class UploadQueueTest : public ::testing::Test {
   protected:
     // Loads the named images (written first) on a loader thread, so their uploads are queued.
-    std::vector<KvBitmap*> LoadOnLoaderThread(const std::vector<std::string>& names,
-                                              KvCacheMode mode)
-    {
-        std::vector<KvBitmap*> bitmaps(names.size(), nullptr);
-        for (const std::string& name : names) EXPECT_TRUE(env.WriteImage(name, 4, 4, kGreen));
+    std::vector<KvBitmap *> LoadOnLoaderThread(const std::vector<std::string> &names,
+                                               KvCacheMode mode) {
+        std::vector<KvBitmap *> bitmaps(names.size(), nullptr);
+        for (const std::string &name : names)
+            EXPECT_TRUE(env.WriteImage(name, 4, 4, kGreen));
         BitmapTestEnv::OnLoaderThread([&] {
             for (size_t i = 0; i < names.size(); i++)
                 bitmaps[i] = kv->LoadBitmap(names[i].c_str(), mode);
@@ -36,29 +36,28 @@ class UploadQueueTest : public ::testing::Test {
     BitmapTestEnv env;
 };
 
-TEST(UploadQueueBudget, FiftyMillisecondsLimitUploadsPerFrameButNeverToNone)
-{
+TEST(UploadQueueBudget, FiftyMillisecondsLimitUploadsPerFrameButNeverToNone) {
     struct Case {
         double upload_ms;
         std::vector<int> per_frame;
     };
     const Case cases[] = {
         {0.0, {10}},
-        {20.0, {3, 3, 3, 1}},  // after the third, 60 ms have passed
-        {25.0, {3, 3, 3, 1}},  // 50 ms exactly is still within the budget
+        {20.0, {3, 3, 3, 1}}, // after the third, 60 ms have passed
+        {25.0, {3, 3, 3, 1}}, // 50 ms exactly is still within the budget
         {60.0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.upload_ms);
         BitmapTestEnv env;
         env.renderer.upload_ms = c.upload_ms;
-        std::vector<KvBitmap*> bitmaps(10, nullptr);
+        std::vector<KvBitmap *> bitmaps(10, nullptr);
         for (int i = 0; i < 10; i++)
             ASSERT_TRUE(env.WriteImage("ui/b" + std::to_string(i) + ".png", 4, 4, kGreen));
         BitmapTestEnv::OnLoaderThread([&] {
             for (int i = 0; i < 10; i++)
-                bitmaps[i] = kv->LoadBitmap(("ui/b" + std::to_string(i) + ".png").c_str(),
-                                            KV_CACHE_HW_DATA);
+                bitmaps[i] =
+                    kv->LoadBitmap(("ui/b" + std::to_string(i) + ".png").c_str(), KV_CACHE_HW_DATA);
         });
         ASSERT_EQ(10, KVI_GetUploadQueueCount());
         EXPECT_EQ(0, env.renderer.Count("LoadBitmap("));
@@ -75,14 +74,14 @@ TEST(UploadQueueBudget, FiftyMillisecondsLimitUploadsPerFrameButNeverToNone)
         // Queue order is request order.
         EXPECT_EQ("LoadBitmap(ui/b0.png)", env.renderer.calls.front());
         EXPECT_EQ("LoadBitmap(ui/b9.png)", env.renderer.calls.back());
-        for (KvBitmap* bitmap : bitmaps) EXPECT_TRUE(OnGpu(bitmap));
+        for (KvBitmap *bitmap : bitmaps)
+            EXPECT_TRUE(OnGpu(bitmap));
     }
 }
 
-TEST_F(UploadQueueTest, QueuedUploadKeepsPixelsOnlyWhenTheModeAsksForThem)
-{
-    std::vector<KvBitmap*> hw = LoadOnLoaderThread({"ui/hw.png"}, KV_CACHE_HW_DATA);
-    std::vector<KvBitmap*> full = LoadOnLoaderThread({"ui/full.png"}, KV_CACHE_FULL_DATA);
+TEST_F(UploadQueueTest, QueuedUploadKeepsPixelsOnlyWhenTheModeAsksForThem) {
+    std::vector<KvBitmap *> hw = LoadOnLoaderThread({"ui/hw.png"}, KV_CACHE_HW_DATA);
+    std::vector<KvBitmap *> full = LoadOnLoaderThread({"ui/full.png"}, KV_CACHE_FULL_DATA);
     ASSERT_NE(nullptr, hw[0]->pixels) << "pixels wait for the queued upload";
     ASSERT_NE(nullptr, full[0]->pixels);
     EXPECT_FALSE(OnGpu(hw[0]));
@@ -94,10 +93,10 @@ TEST_F(UploadQueueTest, QueuedUploadKeepsPixelsOnlyWhenTheModeAsksForThem)
     EXPECT_NE(nullptr, full[0]->pixels);
 }
 
-TEST_F(UploadQueueTest, SameBitmapAskedTwiceIsQueuedAndUploadedOnce)
-{
-    std::vector<KvBitmap*> bitmaps = LoadOnLoaderThread({"ui/a.png", "ui/a.png"}, KV_CACHE_HW_DATA);
-    KvBitmap* bitmap = bitmaps[0];
+TEST_F(UploadQueueTest, SameBitmapAskedTwiceIsQueuedAndUploadedOnce) {
+    std::vector<KvBitmap *> bitmaps =
+        LoadOnLoaderThread({"ui/a.png", "ui/a.png"}, KV_CACHE_HW_DATA);
+    KvBitmap *bitmap = bitmaps[0];
     BitmapTestEnv::OnLoaderThread([bitmap] { KVI_UploadBitmap(bitmap); });
     EXPECT_EQ(2, bitmap->ref_count);
     EXPECT_EQ(1, KVI_GetUploadQueueCount());
@@ -109,9 +108,8 @@ TEST_F(UploadQueueTest, SameBitmapAskedTwiceIsQueuedAndUploadedOnce)
     EXPECT_FALSE(KVI_IsBitmapQueuedForUpload(bitmap));
 }
 
-TEST_F(UploadQueueTest, ReleaseBeforeTheUploadTakesTheBitmapOffTheQueue)
-{
-    KvBitmap* bitmap = LoadOnLoaderThread({"ui/a.png"}, KV_CACHE_HW_DATA)[0];
+TEST_F(UploadQueueTest, ReleaseBeforeTheUploadTakesTheBitmapOffTheQueue) {
+    KvBitmap *bitmap = LoadOnLoaderThread({"ui/a.png"}, KV_CACHE_HW_DATA)[0];
     BitmapTestEnv::OnLoaderThread([bitmap] {
         KVI_LockBitmap(bitmap);
         KVI_ReleaseBitmapHardwareData(bitmap);
@@ -126,9 +124,8 @@ TEST_F(UploadQueueTest, ReleaseBeforeTheUploadTakesTheBitmapOffTheQueue)
     EXPECT_TRUE(env.renderer.calls.empty());
 }
 
-TEST_F(UploadQueueTest, BitmapHibernatedWhileQueuedIsDroppedWithAWarning)
-{
-    KvBitmap* bitmap = LoadOnLoaderThread({"ui/a.png"}, KV_CACHE_HW_DATA)[0];
+TEST_F(UploadQueueTest, BitmapHibernatedWhileQueuedIsDroppedWithAWarning) {
+    KvBitmap *bitmap = LoadOnLoaderThread({"ui/a.png"}, KV_CACHE_HW_DATA)[0];
     kv->ReleaseBitmap(bitmap);
     EXPECT_EQ(nullptr, bitmap->pixels);
 
@@ -145,13 +142,13 @@ TEST_F(UploadQueueTest, BitmapHibernatedWhileQueuedIsDroppedWithAWarning)
     EXPECT_TRUE(OnGpu(bitmap));
 }
 
-TEST_F(UploadQueueTest, BitmapTakenOffTheQueueDuringThePassIsNotUploaded)
-{
-    std::vector<KvBitmap*> bitmaps =
+TEST_F(UploadQueueTest, BitmapTakenOffTheQueueDuringThePassIsNotUploaded) {
+    std::vector<KvBitmap *> bitmaps =
         LoadOnLoaderThread({"ui/first.png", "ui/second.png"}, KV_CACHE_FULL_DATA);
-    KvBitmap* second = bitmaps[1];
-    env.renderer.on_load = [second](KvBitmap* loading) {
-        if (loading == second) return;
+    KvBitmap *second = bitmaps[1];
+    env.renderer.on_load = [second](KvBitmap *loading) {
+        if (loading == second)
+            return;
         BitmapTestEnv::OnLoaderThread([second] {
             KVI_LockBitmap(second);
             KVI_ReleaseBitmapHardwareData(second);
@@ -166,28 +163,26 @@ TEST_F(UploadQueueTest, BitmapTakenOffTheQueueDuringThePassIsNotUploaded)
     EXPECT_EQ(0, KVI_GetUploadQueueCount());
 }
 
-TEST_F(UploadQueueTest, FreedEntryLeavesTheQueueBeforeANewBitmapCanTakeIt)
-{
+TEST_F(UploadQueueTest, FreedEntryLeavesTheQueueBeforeANewBitmapCanTakeIt) {
     env.program.record.parms.reference_counting = false;
-    KvBitmap* queued = LoadOnLoaderThread({"ui/a.png"}, KV_CACHE_HW_DATA)[0];
+    KvBitmap *queued = LoadOnLoaderThread({"ui/a.png"}, KV_CACHE_HW_DATA)[0];
     ASSERT_EQ(1, KVI_GetUploadQueueCount());
     kv->ReleaseBitmap(queued);
     EXPECT_EQ(nullptr, queued->name);
     EXPECT_EQ(0, KVI_GetUploadQueueCount());
 
-    KvBitmap* target = kv->CreateBitmap("rt", 16, 16, true);
+    KvBitmap *target = kv->CreateBitmap("rt", 16, 16, true);
     ASSERT_EQ(queued, target) << "the freed entry is the first free one";
     ResourceQueue();
     EXPECT_EQ(1, env.renderer.Count("CreateBitmap(rt)")) << "made once, not again by the queue";
     EXPECT_EQ(0, env.renderer.Count("LoadBitmap("));
 }
 
-TEST_F(UploadQueueTest, ResidentBitmapReleasedOffTheFrameThreadIsFreedAtTheNextFrameEnd)
-{
+TEST_F(UploadQueueTest, ResidentBitmapReleasedOffTheFrameThreadIsFreedAtTheNextFrameEnd) {
     ASSERT_TRUE(env.WriteImage("ui/a.png", 16, 8, kGreen));
-    KvBitmap* bitmap = kv->LoadBitmap("ui/a.png", KV_CACHE_HW_DATA);
+    KvBitmap *bitmap = kv->LoadBitmap("ui/a.png", KV_CACHE_HW_DATA);
     ASSERT_TRUE(OnGpu(bitmap));
-    void* texture = bitmap->hw.texture;
+    void *texture = bitmap->hw.texture;
     env.renderer.Clear();
 
     BitmapTestEnv::OnLoaderThread([bitmap] { kv->ReleaseBitmap(bitmap); });
@@ -205,9 +200,8 @@ TEST_F(UploadQueueTest, ResidentBitmapReleasedOffTheFrameThreadIsFreedAtTheNextF
     EXPECT_EQ(0, KVI_GetReleaseQueueCount());
 }
 
-TEST_F(UploadQueueTest, RenderTargetCreatedOnALoaderThreadIsMadeAtTheFrameEnd)
-{
-    KvBitmap* target = nullptr;
+TEST_F(UploadQueueTest, RenderTargetCreatedOnALoaderThreadIsMadeAtTheFrameEnd) {
+    KvBitmap *target = nullptr;
     BitmapTestEnv::OnLoaderThread([&target] { target = kv->CreateBitmap("rt", 32, 32, true); });
     ASSERT_NE(nullptr, target);
     EXPECT_EQ(0, env.renderer.Count("CreateBitmap("));
@@ -219,19 +213,17 @@ TEST_F(UploadQueueTest, RenderTargetCreatedOnALoaderThreadIsMadeAtTheFrameEnd)
     EXPECT_EQ(0, KVI_GetUploadQueueCount());
 }
 
-TEST_F(UploadQueueTest, ThreadSafeRendererUploadsAtOnceFromAnyThread)
-{
+TEST_F(UploadQueueTest, ThreadSafeRendererUploadsAtOnceFromAnyThread) {
     env.renderer.thread_safe = true;
-    KvBitmap* bitmap = LoadOnLoaderThread({"ui/a.png"}, KV_CACHE_HW_DATA)[0];
+    KvBitmap *bitmap = LoadOnLoaderThread({"ui/a.png"}, KV_CACHE_HW_DATA)[0];
     EXPECT_TRUE(OnGpu(bitmap));
     EXPECT_EQ(0, KVI_GetUploadQueueCount());
     EXPECT_EQ(nullptr, bitmap->pixels);
 }
 
-TEST_F(UploadQueueTest, UploadWithoutRendererWaitsAboutASecondAndDoesNothing)
-{
-    KvBitmap* canvas = kv->CreateBitmap("canvas", 2, 2, false);
-    kv_state.rend_imp = nullptr;  // keeps the recording log's rows in the table
+TEST_F(UploadQueueTest, UploadWithoutRendererWaitsAboutASecondAndDoesNothing) {
+    KvBitmap *canvas = kv->CreateBitmap("canvas", 2, 2, false);
+    kv_state.rend_imp = nullptr; // keeps the recording log's rows in the table
     KVI_LockBitmap(canvas);
     KVI_UploadBitmap(canvas);
     KVI_UnlockBitmap(canvas);
@@ -245,10 +237,9 @@ TEST_F(UploadQueueTest, UploadWithoutRendererWaitsAboutASecondAndDoesNothing)
     EXPECT_EQ(0, env.log->CountContaining(RecordingLog::LOG, "Unable to upload"));
 }
 
-TEST_F(UploadQueueTest, RendererCallsReportMisuse)
-{
+TEST_F(UploadQueueTest, RendererCallsReportMisuse) {
     ASSERT_TRUE(env.WriteImage("ui/a.png", 4, 4, kGreen));
-    KvBitmap* bitmap = kv->LoadBitmap("ui/a.png", KV_CACHE_FULL_DATA);
+    KvBitmap *bitmap = kv->LoadBitmap("ui/a.png", KV_CACHE_FULL_DATA);
     ASSERT_TRUE(OnGpu(bitmap));
 
     // Loading a resident bitmap frees its old texture first.
@@ -297,17 +288,16 @@ TEST_F(UploadQueueTest, RendererCallsReportMisuse)
 // A sequence of three frames sharing one atlas, built the way the sequence loader leaves it.
 class AtlasSequence {
   public:
-    AtlasSequence()
-    {
+    AtlasSequence() {
         memset(&sequence, 0, sizeof(sequence));
         sequence.name = KV_StrDup("seq.bms");
         sequence.load_state = KV_BITMAP_LOADED;
-        sequence.atlas = (KvBitmap*)calloc(1, sizeof(KvBitmap));
+        sequence.atlas = (KvBitmap *)calloc(1, sizeof(KvBitmap));
         sequence.atlas->name = KV_StrDup("atlas");
         sequence.atlas->width = sequence.atlas->image_width = 64;
         sequence.atlas->height = sequence.atlas->image_height = 32;
-        sequence.atlas->pixels = (uint8_t*)calloc(64 * 32 * 4, 1);
-        sequence.frames = (KvBitmap*)calloc(3, sizeof(KvBitmap));
+        sequence.atlas->pixels = (uint8_t *)calloc(64 * 32 * 4, 1);
+        sequence.frames = (KvBitmap *)calloc(3, sizeof(KvBitmap));
         sequence.frame_count = 3;
         for (int i = 0; i < 3; i++) {
             sequence.frames[i].width = 10 + i;
@@ -315,8 +305,7 @@ class AtlasSequence {
             sequence.frames[i].hw.u0 = 0.25f * (float)i;
         }
     }
-    ~AtlasSequence()
-    {
+    ~AtlasSequence() {
         KVI_FreeBitmapPixels(&sequence);
         KVI_FreeBitmapFrames(&sequence);
         KV_Free(sequence.name);
@@ -325,10 +314,9 @@ class AtlasSequence {
     KvBitmap sequence;
 };
 
-TEST_F(UploadQueueTest, SequenceFramesShareTheAtlasTextureUntilReleased)
-{
+TEST_F(UploadQueueTest, SequenceFramesShareTheAtlasTextureUntilReleased) {
     AtlasSequence atlas_sequence;
-    KvBitmap* sequence = &atlas_sequence.sequence;
+    KvBitmap *sequence = &atlas_sequence.sequence;
     sequence->frame = 1;
     KVI_UploadBitmap(sequence);
     EXPECT_EQ(1, env.renderer.Count("LoadBitmap(atlas)"));
@@ -343,7 +331,8 @@ TEST_F(UploadQueueTest, SequenceFramesShareTheAtlasTextureUntilReleased)
     BitmapTestEnv::OnLoaderThread([sequence] { KVI_ReleaseBitmapHardwareData(sequence); });
     EXPECT_EQ(1, KVI_GetReleaseQueueCount());
     EXPECT_FALSE(OnGpu(sequence->atlas));
-    for (int i = 0; i < 3; i++) EXPECT_EQ(nullptr, sequence->frames[i].hw.texture);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(nullptr, sequence->frames[i].hw.texture);
     EXPECT_EQ(nullptr, sequence->hw.texture);
 
     ResourceQueue();
@@ -358,4 +347,4 @@ TEST_F(UploadQueueTest, SequenceFramesShareTheAtlasTextureUntilReleased)
                                 "not ready. No reason to release."));
 }
 
-}  // namespace
+} // namespace

@@ -19,15 +19,14 @@ const size_t kMaxFileBytes = KV_SOUND_MAX_PCM_BYTES + 64;
 
 // Reads the whole file through the file system; null when it does not open,
 // reads nothing or is too large. The caller frees the result.
-uint8_t* ReadWholeFile(const char* name, size_t* size)
-{
-    KvFileHandle* file = kv->OpenFile(name, "rb");
+uint8_t *ReadWholeFile(const char *name, size_t *size) {
+    KvFileHandle *file = kv->OpenFile(name, "rb");
     if (file == nullptr) {
         return nullptr;
     }
     size_t capacity = 64 * 1024;
     size_t used = 0;
-    uint8_t* data = static_cast<uint8_t*>(std::malloc(capacity));
+    uint8_t *data = static_cast<uint8_t *>(std::malloc(capacity));
     while (data != nullptr) {
         if (used == capacity) {
             if (capacity >= kMaxFileBytes) {
@@ -36,7 +35,7 @@ uint8_t* ReadWholeFile(const char* name, size_t* size)
                 break;
             }
             capacity *= 2;
-            uint8_t* bigger = static_cast<uint8_t*>(std::realloc(data, capacity));
+            uint8_t *bigger = static_cast<uint8_t *>(std::realloc(data, capacity));
             if (bigger == nullptr) {
                 std::free(data);
                 data = nullptr;
@@ -61,25 +60,14 @@ uint8_t* ReadWholeFile(const char* name, size_t* size)
     return data;
 }
 
-}  // namespace
+} // namespace
 
 QuilOpenAL::QuilOpenAL()
-    : initialized_(false),
-      device_(nullptr),
-      context_(nullptr),
-      channels_(nullptr),
-      channel_count_(QUIL_CHANNELS_REQUESTED),
-      next_handle_(1),
-      master_volume_(1.0f),
-      thread_running_(false),
-      thread_stop_requested_(false),
-      last_update_time_(0),
-      lock_(nullptr)
-{
-}
+    : initialized_(false), device_(nullptr), context_(nullptr), channels_(nullptr),
+      channel_count_(QUIL_CHANNELS_REQUESTED), next_handle_(1), master_volume_(1.0f),
+      thread_running_(false), thread_stop_requested_(false), last_update_time_(0), lock_(nullptr) {}
 
-QuilOpenAL::~QuilOpenAL()
-{
+QuilOpenAL::~QuilOpenAL() {
     for (int i = 0; i < sounds_.Count(); i++) {
         KV_Free(sounds_[i]->name);
         std::free(sounds_[i]->pcm);
@@ -90,33 +78,24 @@ QuilOpenAL::~QuilOpenAL()
     KVI_FreeMutex(lock_);
 }
 
-void QuilOpenAL::Lock()
-{
-    KVI_MutexLock(lock_);
-}
+void QuilOpenAL::Lock() { KVI_MutexLock(lock_); }
 
-void QuilOpenAL::Unlock()
-{
-    KVI_MutexUnlock(lock_);
-}
+void QuilOpenAL::Unlock() { KVI_MutexUnlock(lock_); }
 
-const QuilChannel* QuilOpenAL::Channel(int32_t index) const
-{
+const QuilChannel *QuilOpenAL::Channel(int32_t index) const {
     if (channels_ == nullptr || index < 0 || index >= channel_count_) {
         return nullptr;
     }
     return &channels_[index];
 }
 
-int QuilOpenAL::SourceState(uint32_t source) const
-{
+int QuilOpenAL::SourceState(uint32_t source) const {
     ALint state = AL_STOPPED;
     alGetSourcei(source, AL_SOURCE_STATE, &state);
     return state;
 }
 
-bool QuilOpenAL::Init()
-{
+bool QuilOpenAL::Init() {
     if (initialized_) {
         return true;
     }
@@ -138,7 +117,8 @@ bool QuilOpenAL::Init()
     }
 
     channel_count_ = QUIL_CHANNELS_REQUESTED;
-    channels_ = static_cast<QuilChannel*>(std::calloc(size_t(channel_count_), sizeof(QuilChannel)));
+    channels_ =
+        static_cast<QuilChannel *>(std::calloc(size_t(channel_count_), sizeof(QuilChannel)));
     if (channels_ == nullptr) {
         channel_count_ = 0;
     }
@@ -169,8 +149,7 @@ bool QuilOpenAL::Init()
     return true;
 }
 
-void QuilOpenAL::Shutdown()
-{
+void QuilOpenAL::Shutdown() {
     kv->Log(KV_LOG_WARNING, "Shutting down OpenAL..\n");
     if (!initialized_) {
         return;
@@ -199,7 +178,7 @@ void QuilOpenAL::Shutdown()
     // ids: the sounds keep their records (their owners free them) but no
     // longer play, and their samples are gone with the buffers.
     for (int i = 0; i < sounds_.Count(); i++) {
-        QuilSound* sound = sounds_[i];
+        QuilSound *sound = sounds_[i];
         if (sound->buffer != 0) {
             alDeleteBuffers(1, &sound->buffer);
             sound->buffer = 0;
@@ -220,8 +199,7 @@ void QuilOpenAL::Shutdown()
     lock_ = nullptr;
 }
 
-void QuilOpenAL::StartUpdateThread()
-{
+void QuilOpenAL::StartUpdateThread() {
     Lock();
     if (!thread_running_) {
         thread_running_ = true;
@@ -235,13 +213,11 @@ void QuilOpenAL::StartUpdateThread()
     Unlock();
 }
 
-void QuilOpenAL::UpdateThreadMain(void* engine)
-{
-    static_cast<QuilOpenAL*>(engine)->RunUpdateThread();
+void QuilOpenAL::UpdateThreadMain(void *engine) {
+    static_cast<QuilOpenAL *>(engine)->RunUpdateThread();
 }
 
-void QuilOpenAL::RunUpdateThread()
-{
+void QuilOpenAL::RunUpdateThread() {
     kv->Print("Created OpenAL update thread.\n");
     last_update_time_ = kv->GetTime();
     while (!thread_stop_requested_ && !kv_state.quit_requested) {
@@ -257,9 +233,8 @@ void QuilOpenAL::RunUpdateThread()
     thread_running_ = false;
 }
 
-QuilSound* QuilOpenAL::CreateSound(int16_t kind)
-{
-    QuilSound* sound = new QuilSound();
+QuilSound *QuilOpenAL::CreateSound(int16_t kind) {
+    QuilSound *sound = new QuilSound();
     std::memset(sound, 0, sizeof(*sound));
     // Loader threads add sounds while the frame thread may free others.
     Lock();
@@ -273,7 +248,8 @@ QuilSound* QuilOpenAL::CreateSound(int16_t kind)
             ALenum error = alGetError();
             if (error != AL_NO_ERROR) {
                 sound->buffer = 0;
-                kv->Popup(KV_LOG_WARNING, "alGenBuffers failed for new static sound buffer (error %d).",
+                kv->Popup(KV_LOG_WARNING,
+                          "alGenBuffers failed for new static sound buffer (error %d).",
                           int(error));
             }
         }
@@ -281,8 +257,7 @@ QuilSound* QuilOpenAL::CreateSound(int16_t kind)
     return sound;
 }
 
-QuilSound* QuilOpenAL::LoadSound(const char* file_name)
-{
+QuilSound *QuilOpenAL::LoadSound(const char *file_name) {
     if (file_name == nullptr) {
         return nullptr;
     }
@@ -292,29 +267,28 @@ QuilSound* QuilOpenAL::LoadSound(const char* file_name)
         return nullptr;
     }
     size_t size = 0;
-    uint8_t* file = ReadWholeFile(file_name, &size);
+    uint8_t *file = ReadWholeFile(file_name, &size);
     if (file == nullptr) {
         return nullptr;
     }
 
     SoundPcm pcm;
-    const char* reason = nullptr;
-    bool decoded = ogg ? SoundDecodeOgg(file, size, &pcm, &reason)
-                       : SoundDecodeWav(file, size, &pcm, &reason);
+    const char *reason = nullptr;
+    bool decoded =
+        ogg ? SoundDecodeOgg(file, size, &pcm, &reason) : SoundDecodeWav(file, size, &pcm, &reason);
     std::free(file);
     if (!decoded) {
         kv->Log(KV_LOG_WARNING, "QuilOpenAL::LoadSound '%s' not loaded: %s.", file_name, reason);
         return nullptr;
     }
 
-    QuilSound* sound = CreateSound(QUIL_SOUND_STATIC);
+    QuilSound *sound = CreateSound(QUIL_SOUND_STATIC);
     sound->format = ogg ? QUIL_FORMAT_OGG : QUIL_FORMAT_WAVE;
     sound->name = KV_StrDup(file_name);
     return FinishLoad(sound, &pcm);
 }
 
-QuilSound* QuilOpenAL::FinishLoad(QuilSound* sound, SoundPcm* pcm)
-{
+QuilSound *QuilOpenAL::FinishLoad(QuilSound *sound, SoundPcm *pcm) {
     sound->channels = pcm->channels;
     sound->bits = pcm->bits;
     sound->rate = pcm->rate;
@@ -334,21 +308,21 @@ QuilSound* QuilOpenAL::FinishLoad(QuilSound* sound, SoundPcm* pcm)
     return sound;
 }
 
-void QuilOpenAL::FreeSound(QuilSound* sound)
-{
+void QuilOpenAL::FreeSound(QuilSound *sound) {
     if (sound == nullptr) {
         return;
     }
     Lock();
     if (sounds_.Find(sound) < 0) {
         Unlock();
-        kv->Popup(KV_LOG_WARNING, "QuilOpenAL::FreeSound: Trying to free unexisting sound pointer %X",
+        kv->Popup(KV_LOG_WARNING,
+                  "QuilOpenAL::FreeSound: Trying to free unexisting sound pointer %X",
                   unsigned(uintptr_t(sound)));
         return;
     }
     if (initialized_) {
         for (int32_t i = 0; i < channel_count_; i++) {
-            QuilChannel* channel = &channels_[i];
+            QuilChannel *channel = &channels_[i];
             if (channel->sound == sound && IsPlaying(channel)) {
                 kv->Print("Sound '%s' already playing, stopping it..\n", sound->name);
                 Unlock();
@@ -370,15 +344,14 @@ void QuilOpenAL::FreeSound(QuilSound* sound)
     Unlock();
 }
 
-int32_t QuilOpenAL::Play(QuilSound* sound, float volume, float pan, float pitch)
-{
+int32_t QuilOpenAL::Play(QuilSound *sound, float volume, float pan, float pitch) {
     if (!initialized_ || sound == nullptr || !sound->loaded) {
         return 0;
     }
     Lock();
     // The last quarter of the channels and two more are kept free.
     int32_t last = channel_count_ - channel_count_ / 4 - 3;
-    QuilChannel* channel = nullptr;
+    QuilChannel *channel = nullptr;
     for (int32_t i = 0; i <= last; i++) {
         if (channels_[i].source == 0) {
             continue;
@@ -420,15 +393,14 @@ int32_t QuilOpenAL::Play(QuilSound* sound, float volume, float pan, float pitch)
     return handle;
 }
 
-QuilChannel* QuilOpenAL::FindChannelByHandle(int32_t handle)
-{
+QuilChannel *QuilOpenAL::FindChannelByHandle(int32_t handle) {
     if (!initialized_ || handle == 0) {
         return nullptr;
     }
-    QuilChannel* found = nullptr;
+    QuilChannel *found = nullptr;
     Lock();
     for (int32_t i = 0; i < channel_count_; i++) {
-        QuilChannel* channel = &channels_[i];
+        QuilChannel *channel = &channels_[i];
         if (channel->handle == handle && channel->sound != nullptr) {
             int state = SourceState(channel->source);
             if (state != AL_STOPPED && state != AL_INITIAL) {
@@ -441,14 +413,12 @@ QuilChannel* QuilOpenAL::FindChannelByHandle(int32_t handle)
     return found;
 }
 
-bool QuilOpenAL::IsActive(const QuilChannel* channel) const
-{
-    return initialized_ && channel != nullptr && channel->sound != nullptr && channel->handle != 0 &&
-           channel->state == QUIL_CHANNEL_PLAYING;
+bool QuilOpenAL::IsActive(const QuilChannel *channel) const {
+    return initialized_ && channel != nullptr && channel->sound != nullptr &&
+           channel->handle != 0 && channel->state == QUIL_CHANNEL_PLAYING;
 }
 
-void QuilOpenAL::StopChannel(QuilChannel* channel)
-{
+void QuilOpenAL::StopChannel(QuilChannel *channel) {
     if (!IsActive(channel)) {
         return;
     }
@@ -460,8 +430,7 @@ void QuilOpenAL::StopChannel(QuilChannel* channel)
     Unlock();
 }
 
-bool QuilOpenAL::IsPlaying(QuilChannel* channel)
-{
+bool QuilOpenAL::IsPlaying(QuilChannel *channel) {
     if (!initialized_ || channel == nullptr || channel->sound == nullptr || channel->handle == 0) {
         return false;
     }
@@ -472,8 +441,7 @@ bool QuilOpenAL::IsPlaying(QuilChannel* channel)
     return SourceState(channel->source) != AL_STOPPED;
 }
 
-void QuilOpenAL::SetVolume(QuilChannel* channel, float volume)
-{
+void QuilOpenAL::SetVolume(QuilChannel *channel, float volume) {
     if (!IsActive(channel)) {
         return;
     }
@@ -481,24 +449,21 @@ void QuilOpenAL::SetVolume(QuilChannel* channel, float volume)
     alSourcef(channel->source, AL_GAIN, master_volume_ * channel->volume);
 }
 
-void QuilOpenAL::SetPan(QuilChannel* channel, float pan)
-{
+void QuilOpenAL::SetPan(QuilChannel *channel, float pan) {
     if (!IsActive(channel)) {
         return;
     }
     alSource3f(channel->source, AL_POSITION, 4.0f * pan, 0.0f, 0.1f);
 }
 
-void QuilOpenAL::SetPitch(QuilChannel* channel, float pitch)
-{
+void QuilOpenAL::SetPitch(QuilChannel *channel, float pitch) {
     if (!IsActive(channel)) {
         return;
     }
     alSourcef(channel->source, AL_PITCH, pitch);
 }
 
-void QuilOpenAL::SetPaused(QuilChannel* channel, bool paused)
-{
+void QuilOpenAL::SetPaused(QuilChannel *channel, bool paused) {
     if (!IsActive(channel)) {
         return;
     }
@@ -509,8 +474,7 @@ void QuilOpenAL::SetPaused(QuilChannel* channel, bool paused)
     }
 }
 
-void QuilOpenAL::SetLooping(QuilChannel* channel, bool looping)
-{
+void QuilOpenAL::SetLooping(QuilChannel *channel, bool looping) {
     if (!IsActive(channel)) {
         return;
     }
@@ -519,8 +483,7 @@ void QuilOpenAL::SetLooping(QuilChannel* channel, bool looping)
     Unlock();
 }
 
-void QuilOpenAL::SetMasterVolume(float volume)
-{
+void QuilOpenAL::SetMasterVolume(float volume) {
     master_volume_ = KV_Clamp01(volume);
     if (!initialized_) {
         return;
@@ -534,14 +497,12 @@ void QuilOpenAL::SetMasterVolume(float volume)
     Unlock();
 }
 
-void QuilOpenAL::Update(int32_t)
-{
+void QuilOpenAL::Update(int32_t) {
     // Every sound sits whole in one static buffer that OpenAL plays by itself,
     // so a tick has no channel to service and changes nothing.
 }
 
-QuilOpenAL* QuilGetEngine()
-{
+QuilOpenAL *QuilGetEngine() {
     static QuilOpenAL engine;
     return &engine;
 }

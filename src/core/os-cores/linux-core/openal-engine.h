@@ -24,8 +24,8 @@ const int32_t QUIL_CHANNELS_REQUESTED = 32;
 const int32_t QUIL_UPDATE_PERIOD_MS = 80;
 
 enum QuilSoundKind : int16_t {
-    QUIL_SOUND_NONE = 0,    // made while the engine was not initialised
-    QUIL_SOUND_STATIC = 1,  // one buffer holding the whole sound
+    QUIL_SOUND_NONE = 0,   // made while the engine was not initialised
+    QUIL_SOUND_STATIC = 1, // one buffer holding the whole sound
 };
 
 enum QuilSoundFormat : int16_t {
@@ -40,36 +40,36 @@ enum QuilChannelState : int32_t {
 };
 
 struct QuilSound {
-    char* name;            // heap copy of the file name
-    int16_t kind;          // QuilSoundKind
-    int16_t format;        // QuilSoundFormat
-    bool loaded;           // only loaded sounds play
-    uint32_t buffer;       // OpenAL buffer id
-    int32_t al_format;     // AL_FORMAT_MONO16 or AL_FORMAT_STEREO16
+    char *name;        // heap copy of the file name
+    int16_t kind;      // QuilSoundKind
+    int16_t format;    // QuilSoundFormat
+    bool loaded;       // only loaded sounds play
+    uint32_t buffer;   // OpenAL buffer id
+    int32_t al_format; // AL_FORMAT_MONO16 or AL_FORMAT_STEREO16
     int32_t channels;
     int32_t bits;
     int32_t rate;
-    float duration;        // seconds
-    uint8_t* pcm;          // the uploaded samples, kept for the sound's lifetime
-    int32_t pcm_bytes;     // uploaded bytes, short-sound fill included
-    KvSound* owner;        // set by the sound implementation
+    float duration;    // seconds
+    uint8_t *pcm;      // the uploaded samples, kept for the sound's lifetime
+    int32_t pcm_bytes; // uploaded bytes, short-sound fill included
+    KvSound *owner;    // set by the sound implementation
 };
 
 struct QuilChannel {
     int32_t handle;  // 0 when the channel carries no sound
     int32_t state;   // QuilChannelState
     uint32_t source; // OpenAL source id
-    QuilSound* sound;
-    float volume;    // the channel's own volume, before the master volume
+    QuilSound *sound;
+    float volume; // the channel's own volume, before the master volume
 };
 
 class QuilOpenAL {
-public:
+  public:
     QuilOpenAL();
     // Frees the records of sounds nobody freed; makes no OpenAL calls.
     ~QuilOpenAL();
-    QuilOpenAL(const QuilOpenAL&) = delete;
-    QuilOpenAL& operator=(const QuilOpenAL&) = delete;
+    QuilOpenAL(const QuilOpenAL &) = delete;
+    QuilOpenAL &operator=(const QuilOpenAL &) = delete;
 
     // Opens the default device with up to 32 sources; false without a device,
     // a context or a single source. Already initialised: true.
@@ -81,21 +81,21 @@ public:
 
     // Loads a file whose name ends in "ogg" or "wav" (case-sensitive) through
     // the file system; null when it cannot be read or decoded.
-    QuilSound* LoadSound(const char* file_name);
-    void FreeSound(QuilSound* sound);
+    QuilSound *LoadSound(const char *file_name);
+    void FreeSound(QuilSound *sound);
 
     // Starts the sound on a free channel; its handle, or 0.
-    int32_t Play(QuilSound* sound, float volume, float pan, float pitch);
+    int32_t Play(QuilSound *sound, float volume, float pan, float pitch);
     // The channel still playing (or paused) under this handle, or null.
-    QuilChannel* FindChannelByHandle(int32_t handle);
+    QuilChannel *FindChannelByHandle(int32_t handle);
 
-    void StopChannel(QuilChannel* channel);
-    bool IsPlaying(QuilChannel* channel);
-    void SetVolume(QuilChannel* channel, float volume);
-    void SetPan(QuilChannel* channel, float pan);
-    void SetPitch(QuilChannel* channel, float pitch);
-    void SetPaused(QuilChannel* channel, bool paused);
-    void SetLooping(QuilChannel* channel, bool looping);
+    void StopChannel(QuilChannel *channel);
+    bool IsPlaying(QuilChannel *channel);
+    void SetVolume(QuilChannel *channel, float volume);
+    void SetPan(QuilChannel *channel, float pan);
+    void SetPitch(QuilChannel *channel, float pitch);
+    void SetPaused(QuilChannel *channel, bool paused);
+    void SetLooping(QuilChannel *channel, bool looping);
 
     void SetMasterVolume(float volume);
     // One tick; with static buffers there is nothing to service.
@@ -103,7 +103,7 @@ public:
 
     bool IsInitialized() const { return initialized_; }
     int32_t ChannelCount() const { return channel_count_; }
-    const QuilChannel* Channel(int32_t index) const;
+    const QuilChannel *Channel(int32_t index) const;
     int32_t SoundCount() const { return sounds_.Count(); }
     float MasterVolume() const { return master_volume_; }
     int32_t LastUpdateTime() const { return last_update_time_; }
@@ -112,33 +112,33 @@ public:
     bool IsUpdateThreadRunning() const { return thread_running_; }
     bool IsUpdateThreadStopping() const { return thread_stop_requested_; }
 
-private:
-    static void UpdateThreadMain(void* engine);
+  private:
+    static void UpdateThreadMain(void *engine);
     void RunUpdateThread();
-    QuilSound* CreateSound(int16_t kind);
-    QuilSound* LoadOgg(const uint8_t* file, size_t size);
-    QuilSound* LoadWave(const uint8_t* file, size_t size);
-    QuilSound* FinishLoad(QuilSound* sound, struct SoundPcm* pcm);
-    bool IsActive(const QuilChannel* channel) const;
+    QuilSound *CreateSound(int16_t kind);
+    QuilSound *LoadOgg(const uint8_t *file, size_t size);
+    QuilSound *LoadWave(const uint8_t *file, size_t size);
+    QuilSound *FinishLoad(QuilSound *sound, struct SoundPcm *pcm);
+    bool IsActive(const QuilChannel *channel) const;
     int SourceState(uint32_t source) const;
     void Lock();
     void Unlock();
 
     std::atomic<bool> initialized_;
-    ALCdevice* device_;
-    ALCcontext* context_;
-    DynArray<QuilSound*> sounds_;
-    QuilChannel* channels_;
+    ALCdevice *device_;
+    ALCcontext *context_;
+    DynArray<QuilSound *> sounds_;
+    QuilChannel *channels_;
     int32_t channel_count_;
     int32_t next_handle_;
     float master_volume_;
     std::atomic<bool> thread_running_;
     std::atomic<bool> thread_stop_requested_;
     std::atomic<int32_t> last_update_time_;
-    KvMutex* lock_;
+    KvMutex *lock_;
 };
 
 // The process's one engine.
-QuilOpenAL* QuilGetEngine();
+QuilOpenAL *QuilGetEngine();
 
-#endif  // KORVA_OPENAL_ENGINE_H
+#endif // KORVA_OPENAL_ENGINE_H

@@ -31,65 +31,68 @@ FramebufferFunctions fbo;
 
 const int32_t kTestTextureSide = 1024;
 
-const char* GlErrorName(GLenum code)
-{
+const char *GlErrorName(GLenum code) {
     switch (code) {
-    case GL_NO_ERROR: return "GL_NO_ERROR";
-    case GL_INVALID_ENUM: return "GL_INVALID_ENUM";
-    case GL_INVALID_VALUE: return "GL_INVALID_VALUE";
-    case GL_INVALID_OPERATION: return "GL_INVALID_OPERATION";
-    case GL_STACK_OVERFLOW: return "GL_STACK_OVERFLOW";
-    case GL_STACK_UNDERFLOW: return "GL_STACK_UNDERFLOW";
-    case GL_OUT_OF_MEMORY: return "GL_OUT_OF_MEMORY";
-    case GL_INVALID_FRAMEBUFFER_OPERATION_EXT: return "GL_INVALID_FRAMEBUFFER_OPERATION";
-    default: return "UNKNOWN";
+    case GL_NO_ERROR:
+        return "GL_NO_ERROR";
+    case GL_INVALID_ENUM:
+        return "GL_INVALID_ENUM";
+    case GL_INVALID_VALUE:
+        return "GL_INVALID_VALUE";
+    case GL_INVALID_OPERATION:
+        return "GL_INVALID_OPERATION";
+    case GL_STACK_OVERFLOW:
+        return "GL_STACK_OVERFLOW";
+    case GL_STACK_UNDERFLOW:
+        return "GL_STACK_UNDERFLOW";
+    case GL_OUT_OF_MEMORY:
+        return "GL_OUT_OF_MEMORY";
+    case GL_INVALID_FRAMEBUFFER_OPERATION_EXT:
+        return "GL_INVALID_FRAMEBUFFER_OPERATION";
+    default:
+        return "UNKNOWN";
     }
 }
 
 // Logs the pending GL error, if any; true when there was one.
-bool CheckGLError(const char* label)
-{
+bool CheckGLError(const char *label) {
     GLenum code = glGetError();
-    if (code == GL_NO_ERROR) return false;
+    if (code == GL_NO_ERROR)
+        return false;
     if (kv && kv->Log)
-        kv->Log(KV_LOG_ERROR, "GL14::%s error %x (%s)\n", label, (unsigned)code,
-                GlErrorName(code));
+        kv->Log(KV_LOG_ERROR, "GL14::%s error %x (%s)\n", label, (unsigned)code, GlErrorName(code));
     return true;
 }
 
-const char* GlString(GLenum name)
-{
-    const GLubyte* text = glGetString(name);
-    return text ? reinterpret_cast<const char*>(text) : "";
+const char *GlString(GLenum name) {
+    const GLubyte *text = glGetString(name);
+    return text ? reinterpret_cast<const char *>(text) : "";
 }
 
 // Whole words only: "GL_EXT_framebuffer_object" must not match "..._object_debug".
-bool HasExtension(const char* extensions, const char* name)
-{
+bool HasExtension(const char *extensions, const char *name) {
     size_t length = strlen(name);
-    for (const char* at = strstr(extensions, name); at; at = strstr(at + 1, name)) {
+    for (const char *at = strstr(extensions, name); at; at = strstr(at + 1, name)) {
         bool starts = at == extensions || at[-1] == ' ';
         bool ends = at[length] == ' ' || at[length] == '\0';
-        if (starts && ends) return true;
+        if (starts && ends)
+            return true;
     }
     return false;
 }
 
-int GlMajorVersion()
-{
-    const char* version = GlString(GL_VERSION);
+int GlMajorVersion() {
+    const char *version = GlString(GL_VERSION);
     return atoi(version);
 }
 
-int GlMinorVersion()
-{
-    const char* dot = strchr(GlString(GL_VERSION), '.');
+int GlMinorVersion() {
+    const char *dot = strchr(GlString(GL_VERSION), '.');
     return dot ? atoi(dot + 1) : 0;
 }
 
 // GL wants column-major matrices; Matrix4 is row-major.
-void LoadTransposed(const Matrix4* matrix)
-{
+void LoadTransposed(const Matrix4 *matrix) {
     GLfloat columns[16];
     for (int row = 0; row < 4; row++)
         for (int column = 0; column < 4; column++)
@@ -97,48 +100,34 @@ void LoadTransposed(const Matrix4* matrix)
     glLoadMatrixf(columns);
 }
 
-template <typename Function>
-Function Lookup(const char* name)
-{
+template <typename Function> Function Lookup(const char *name) {
     return reinterpret_cast<Function>(SDL_GL_GetProcAddress(name));
 }
 
-}  // namespace
+} // namespace
 
 RendImpOpenGL14::RendImpOpenGL14()
-    : texture_env_(GL_MODULATE),
-      near_plane_(0.1f),
-      middle_plane_(0.5f),
-      far_plane_(200.0f),
-      bound_texture_(0),
-      render_target_(nullptr),
-      kv_(nullptr),
-      state_(nullptr),
-      params_(nullptr),
-      blend_mode_(-1),
-      pixel_filter_(-1),
-      bgra_arrays_(false)
-{
-}
+    : texture_env_(GL_MODULATE), near_plane_(0.1f), middle_plane_(0.5f), far_plane_(200.0f),
+      bound_texture_(0), render_target_(nullptr), kv_(nullptr), state_(nullptr), params_(nullptr),
+      blend_mode_(-1), pixel_filter_(-1), bgra_arrays_(false) {}
 
 // The single instance lives for the whole process, and GL objects need a current context to be
 // deleted, so the records are simply forgotten.
-RendImpOpenGL14::~RendImpOpenGL14()
-{
-    for (RendImpTexture* texture : textures_) delete texture;
+RendImpOpenGL14::~RendImpOpenGL14() {
+    for (RendImpTexture *texture : textures_)
+        delete texture;
 }
 
 bool RendImpOpenGL14::ExtraQueryTrue() { return true; }
-const char* RendImpOpenGL14::GetName() { return "OpenGL 1.4"; }
+const char *RendImpOpenGL14::GetName() { return "OpenGL 1.4"; }
 bool RendImpOpenGL14::UsesBGRAPixels() { return false; }
 bool RendImpOpenGL14::UsesBGRAColors() { return true; }
 
-bool RendImpOpenGL14::IsResolutionSupported(int32_t width, int32_t height)
-{
-    KvInterface* table = kv_ ? kv_ : kv;
+bool RendImpOpenGL14::IsResolutionSupported(int32_t width, int32_t height) {
+    KvInterface *table = kv_ ? kv_ : kv;
     if (table && table->Log)
         table->Log(KV_LOG_WARNING, "IsResolutionSupported %dx%d ?\n", width, height);
-    const KvScreenInfo* screen = KVI_GetScreenInfo();
+    const KvScreenInfo *screen = KVI_GetScreenInfo();
     return width <= screen->desktop_width && height <= screen->desktop_height;
 }
 
@@ -149,33 +138,32 @@ int32_t RendImpOpenGL14::ScreenHeight() const { return params_ ? params_->height
 // id can change when the backbuffer is remade, so it is asked for each time.
 uint32_t RendImpOpenGL14::DefaultFramebuffer() const { return LinuxGetBackbufferFramebuffer(); }
 
-void RendImpOpenGL14::BindFramebuffer(uint32_t framebuffer)
-{
-    if (fbo.bind) fbo.bind(GL_FRAMEBUFFER_EXT, framebuffer);
+void RendImpOpenGL14::BindFramebuffer(uint32_t framebuffer) {
+    if (fbo.bind)
+        fbo.bind(GL_FRAMEBUFFER_EXT, framebuffer);
 }
 
-void RendImpOpenGL14::RebindCurrentTarget()
-{
+void RendImpOpenGL14::RebindCurrentTarget() {
     if (render_target_ && OwnsTexture(render_target_->hw.texture))
         BindFramebuffer(render_target_->hw.texture->framebuffer_id);
     else
         BindFramebuffer(DefaultFramebuffer());
 }
 
-bool RendImpOpenGL14::OwnsTexture(RendImpTexture* texture) const
-{
+bool RendImpOpenGL14::OwnsTexture(RendImpTexture *texture) const {
     return texture && textures_.count(texture) != 0;
 }
 
-void RendImpOpenGL14::DeleteTexture(RendImpTexture* texture)
-{
-    if (!OwnsTexture(texture)) return;
+void RendImpOpenGL14::DeleteTexture(RendImpTexture *texture) {
+    if (!OwnsTexture(texture))
+        return;
     if (texture->texture_id) {
         GLuint id = texture->texture_id;
         glDeleteTextures(1, &id);
         // GL unbinds a deleted texture and may hand its name out again; a remembered id would
         // then skip the bind of the new texture.
-        if (bound_texture_ == texture->texture_id) bound_texture_ = 0;
+        if (bound_texture_ == texture->texture_id)
+            bound_texture_ = 0;
     }
     if (texture->framebuffer_id && fbo.del) {
         GLuint id = texture->framebuffer_id;
@@ -189,8 +177,7 @@ void RendImpOpenGL14::DeleteTexture(RendImpTexture* texture)
     delete texture;
 }
 
-bool RendImpOpenGL14::LoadFramebufferFunctions(const char* extensions)
-{
+bool RendImpOpenGL14::LoadFramebufferFunctions(const char *extensions) {
     fbo = FramebufferFunctions();
     if (HasExtension(extensions, "GL_EXT_framebuffer_object")) {
         fbo.gen = Lookup<PFNGLGENFRAMEBUFFERSEXTPROC>("glGenFramebuffersEXT");
@@ -206,15 +193,16 @@ bool RendImpOpenGL14::LoadFramebufferFunctions(const char* extensions)
         fbo.texture_2d = Lookup<PFNGLFRAMEBUFFERTEXTURE2DEXTPROC>("glFramebufferTexture2D");
         fbo.check_status = Lookup<PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC>("glCheckFramebufferStatus");
     }
-    if (!fbo.Loaded()) fbo = FramebufferFunctions();
+    if (!fbo.Loaded())
+        fbo = FramebufferFunctions();
     return fbo.Loaded();
 }
 
-bool RendImpOpenGL14::TestImplementation()
-{
+bool RendImpOpenGL14::TestImplementation() {
     kv_->Log(KV_LOG_SYSTEM, "Testing OpenGL implementation...\n");
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    if (!extensions) return false;
+    const char *extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
+    if (!extensions)
+        return false;
 
     GLint max_texture_size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_size);
@@ -226,8 +214,9 @@ bool RendImpOpenGL14::TestImplementation()
     kv_->Log(KV_LOG_SYSTEM, "GL implementation pass: max texture size %d (required 1024)\n",
              (int)max_texture_size);
 
-    void* buffer = calloc((size_t)kTestTextureSide * kTestTextureSide, 4);
-    if (!buffer) return false;
+    void *buffer = calloc((size_t)kTestTextureSide * kTestTextureSide, 4);
+    if (!buffer)
+        return false;
     glGetError();
     GLuint texture = 0;
     glGenTextures(1, &texture);
@@ -250,18 +239,18 @@ bool RendImpOpenGL14::TestImplementation()
         return false;
     }
     bgra_arrays_ = HasExtension(extensions, "GL_EXT_vertex_array_bgra") ||
-                   HasExtension(extensions, "GL_ARB_vertex_array_bgra") ||
-                   GlMajorVersion() > 3 || (GlMajorVersion() == 3 && GlMinorVersion() >= 2);
+                   HasExtension(extensions, "GL_ARB_vertex_array_bgra") || GlMajorVersion() > 3 ||
+                   (GlMajorVersion() == 3 && GlMinorVersion() >= 2);
     kv_->Log(KV_LOG_SYSTEM, "OpenGL implementation ok.\n");
     return true;
 }
 
-bool RendImpOpenGL14::Init(KvInterface* table, KvState* state, KvVideoParams* params)
-{
+bool RendImpOpenGL14::Init(KvInterface *table, KvState *state, KvVideoParams *params) {
     kv_ = table;
     state_ = state;
     params_ = params;
-    if (!kv_ || !params_) return false;
+    if (!kv_ || !params_)
+        return false;
     params_->renderer_ready = true;
 
     kv_->Print("GL vendor: '%s'\n", GlString(GL_VENDOR));
@@ -284,11 +273,12 @@ bool RendImpOpenGL14::Init(KvInterface* table, KvState* state, KvVideoParams* pa
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
 
     // Render targets made before this start (or lost with an earlier one) get their textures.
-    KvProgram* program = state_ ? state_->program : nullptr;
+    KvProgram *program = state_ ? state_->program : nullptr;
     int count = KVI_GetBitmapSlotCount();
     for (int i = 0; i < count; i++) {
-        KvBitmap* bitmap = KVI_GetBitmapSlot(i);
-        if (!bitmap || !bitmap->name || !(bitmap->flags & KV_BITMAP_RENDER_TARGET)) continue;
+        KvBitmap *bitmap = KVI_GetBitmapSlot(i);
+        if (!bitmap || !bitmap->name || !(bitmap->flags & KV_BITMAP_RENDER_TARGET))
+            continue;
         CreateBitmap(bitmap);
         if (program && program->OnEvent) {
             KvEvent event;
@@ -304,8 +294,7 @@ bool RendImpOpenGL14::Init(KvInterface* table, KvState* state, KvVideoParams* pa
     return true;
 }
 
-bool RendImpOpenGL14::Reinit(int32_t width, int32_t height, bool windowed)
-{
+bool RendImpOpenGL14::Reinit(int32_t width, int32_t height, bool windowed) {
     // The window change itself happens later, on the main thread.
     LinuxRequestDisplayMode(width, height, !windowed);
     // The core copies the new size into the parameters only after this returns.
@@ -316,18 +305,16 @@ bool RendImpOpenGL14::Reinit(int32_t width, int32_t height, bool windowed)
 void RendImpOpenGL14::Shutdown() {}
 void RendImpOpenGL14::SetActive(bool) {}
 void RendImpOpenGL14::EndFrame() {}
-void RendImpOpenGL14::DrawLine(const KvVertex*, const KvVertex*) {}
+void RendImpOpenGL14::DrawLine(const KvVertex *, const KvVertex *) {}
 
 void RendImpOpenGL14::SetProjectionParameters(float near_plane, float middle_plane,
-                                              float far_plane)
-{
+                                              float far_plane) {
     near_plane_ = near_plane;
     middle_plane_ = middle_plane;
     far_plane_ = far_plane;
 }
 
-void RendImpOpenGL14::LoadProjectionFor(int32_t width, int32_t height)
-{
+void RendImpOpenGL14::LoadProjectionFor(int32_t width, int32_t height) {
     Matrix4 ortho;
     ortho.SetOrtho((float)(width > 0 ? width : 1), (float)(height > 0 ? height : 1), 0.0f, 0.0f);
     Matrix4 depth;
@@ -336,8 +323,7 @@ void RendImpOpenGL14::LoadProjectionFor(int32_t width, int32_t height)
     SetProjection(&projection);
 }
 
-void RendImpOpenGL14::ResetState(int32_t width, int32_t height)
-{
+void RendImpOpenGL14::ResetState(int32_t width, int32_t height) {
     glViewport(0, 0, width, height);
     glDisable(GL_FOG);
     LoadProjectionFor(width, height);
@@ -359,18 +345,18 @@ void RendImpOpenGL14::ResetState(int32_t width, int32_t height)
     SetBlendMode(KV_BLEND_NORMAL);
 
     pixel_filter_ = -1;
-    if (kv_ && kv_->SetPixelFilter) kv_->SetPixelFilter(KV_FILTER_LINEAR);
+    if (kv_ && kv_->SetPixelFilter)
+        kv_->SetPixelFilter(KV_FILTER_LINEAR);
 }
 
-void RendImpOpenGL14::BeginFrame(int32_t)
-{
+void RendImpOpenGL14::BeginFrame(int32_t) {
     // The platform presents between frames and may leave the window's framebuffer bound.
-    if (!render_target_) BindFramebuffer(DefaultFramebuffer());
+    if (!render_target_)
+        BindFramebuffer(DefaultFramebuffer());
     ResetState(ScreenWidth(), ScreenHeight());
 }
 
-bool RendImpOpenGL14::SetRenderTarget(KvBitmap* target)
-{
+bool RendImpOpenGL14::SetRenderTarget(KvBitmap *target) {
     if (target) {
         if (!(target->flags & KV_BITMAP_RENDER_TARGET) || !OwnsTexture(target->hw.texture))
             return false;
@@ -390,10 +376,9 @@ bool RendImpOpenGL14::SetRenderTarget(KvBitmap* target)
 
 // Reads the target's picture back into the bitmap's pixels (allocated here when it has none),
 // top row first, in the renderer's pixel order; screenshots and saved render targets need it.
-bool RendImpOpenGL14::RefreshTargetBitmap(KvBitmap* bitmap)
-{
-    if (!bitmap || !(bitmap->flags & KV_BITMAP_RENDER_TARGET) ||
-        !OwnsTexture(bitmap->hw.texture) || !bitmap->hw.texture->framebuffer_id)
+bool RendImpOpenGL14::RefreshTargetBitmap(KvBitmap *bitmap) {
+    if (!bitmap || !(bitmap->flags & KV_BITMAP_RENDER_TARGET) || !OwnsTexture(bitmap->hw.texture) ||
+        !bitmap->hw.texture->framebuffer_id)
         return false;
     if (bitmap->image_width <= 0 || bitmap->image_height <= 0) {
         bitmap->image_width = bitmap->width;
@@ -405,7 +390,7 @@ bool RendImpOpenGL14::RefreshTargetBitmap(KvBitmap* bitmap)
         return false;
     const size_t row_bytes = (size_t)w * 4u;
     if (!bitmap->pixels) {
-        bitmap->pixels = static_cast<uint8_t*>(malloc(row_bytes * (size_t)h));
+        bitmap->pixels = static_cast<uint8_t *>(malloc(row_bytes * (size_t)h));
         if (!bitmap->pixels) {
             kv_->Log(KV_LOG_WARNING,
                      "RendImpOpenGL14::RefreshTargetBitmap no memory for '%s' (%dx%d).\n",
@@ -417,15 +402,14 @@ bool RendImpOpenGL14::RefreshTargetBitmap(KvBitmap* bitmap)
     BindFramebuffer(bitmap->hw.texture->framebuffer_id);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     // The picture fills the top rows of the target, which are the last rows of the framebuffer.
-    glReadPixels(0, bitmap->hw.texture_height - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE,
-                 bitmap->pixels);
+    glReadPixels(0, bitmap->hw.texture_height - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bitmap->pixels);
     RebindCurrentTarget();
 
-    uint8_t* swap = static_cast<uint8_t*>(malloc(row_bytes));
+    uint8_t *swap = static_cast<uint8_t *>(malloc(row_bytes));
     if (swap) {
         for (int32_t top = 0, bottom = h - 1; top < bottom; top++, bottom--) {
-            uint8_t* a = bitmap->pixels + (size_t)top * row_bytes;
-            uint8_t* b = bitmap->pixels + (size_t)bottom * row_bytes;
+            uint8_t *a = bitmap->pixels + (size_t)top * row_bytes;
+            uint8_t *b = bitmap->pixels + (size_t)bottom * row_bytes;
             memcpy(swap, a, row_bytes);
             memcpy(a, b, row_bytes);
             memcpy(b, swap, row_bytes);
@@ -435,23 +419,26 @@ bool RendImpOpenGL14::RefreshTargetBitmap(KvBitmap* bitmap)
     return !CheckGLError("RefreshTargetBitmap") && swap;
 }
 
-bool RendImpOpenGL14::CreateBitmap(KvBitmap* bitmap)
-{
-    if (!bitmap) return false;
+bool RendImpOpenGL14::CreateBitmap(KvBitmap *bitmap) {
+    if (!bitmap)
+        return false;
     bitmap->flags |= KV_BITMAP_RENDER_TARGET;
-    if (!params_ || !params_->renderer_ready) return false;
+    if (!params_ || !params_->renderer_ready)
+        return false;
     if (bitmap->width <= 0 || bitmap->height <= 0) {
-        kv_->Log(KV_LOG_WARNING, "RendImpOpenGL14::CreateBitmap render target '%s' has size %dx%d.\n",
+        kv_->Log(KV_LOG_WARNING,
+                 "RendImpOpenGL14::CreateBitmap render target '%s' has size %dx%d.\n",
                  bitmap->name ? bitmap->name : "", bitmap->width, bitmap->height);
         return false;
     }
     // Made again (a new start, the core's restore): the old texture and framebuffer go first.
-    if (OwnsTexture(bitmap->hw.texture)) DeleteTexture(bitmap->hw.texture);
+    if (OwnsTexture(bitmap->hw.texture))
+        DeleteTexture(bitmap->hw.texture);
 
     const int32_t texture_width = NextPowerOfTwo(bitmap->width);
     const int32_t texture_height = NextPowerOfTwo(bitmap->height);
 
-    RendImpTexture* record = new RendImpTexture{0, 0, -1};
+    RendImpTexture *record = new RendImpTexture{0, 0, -1};
     textures_.insert(record);
     bitmap->hw.texture = record;
 
@@ -502,14 +489,16 @@ bool RendImpOpenGL14::CreateBitmap(KvBitmap* bitmap)
     return true;
 }
 
-bool RendImpOpenGL14::LoadBitmap(KvBitmap* bitmap)
-{
-    if (!bitmap || !bitmap->pixels) return false;
+bool RendImpOpenGL14::LoadBitmap(KvBitmap *bitmap) {
+    if (!bitmap || !bitmap->pixels)
+        return false;
     BitmapTexturePacker packer;
-    if (!BeginPacking(&packer, bitmap)) return false;
-    if (OwnsTexture(bitmap->hw.texture)) DeleteTexture(bitmap->hw.texture);
+    if (!BeginPacking(&packer, bitmap))
+        return false;
+    if (OwnsTexture(bitmap->hw.texture))
+        DeleteTexture(bitmap->hw.texture);
 
-    RendImpTexture* record = new RendImpTexture{0, 0, -1};
+    RendImpTexture *record = new RendImpTexture{0, 0, -1};
     textures_.insert(record);
     bitmap->hw.texture = record;
 
@@ -526,8 +515,8 @@ bool RendImpOpenGL14::LoadBitmap(KvBitmap* bitmap)
 
     FillTexture(&packer);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, packer.texture_width, packer.texture_height, 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, packer.target);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, packer.texture_width, packer.texture_height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, packer.target);
     bool failed = CheckGLError("LoadBitmap glTexImage2D");
     EndPacking(&packer);
     // Uploads happen also between draws: the texture SetTexture bound stays bound.
@@ -543,36 +532,34 @@ bool RendImpOpenGL14::LoadBitmap(KvBitmap* bitmap)
     return true;
 }
 
-void RendImpOpenGL14::FreeBitmap(KvBitmapHardwareData* hw)
-{
-    if (!hw || !(hw->on_gpu & KV_BITMAP_ON_GPU)) return;
+void RendImpOpenGL14::FreeBitmap(KvBitmapHardwareData *hw) {
+    if (!hw || !(hw->on_gpu & KV_BITMAP_ON_GPU))
+        return;
     hw->on_gpu &= (uint8_t)~KV_BITMAP_ON_GPU;
     DeleteTexture(hw->texture);
     hw->texture = nullptr;
 }
 
-void RendImpOpenGL14::ClearScreen(float r, float g, float b)
-{
+void RendImpOpenGL14::ClearScreen(float r, float g, float b) {
     glClearColor(r, g, b, 1.0f);
     CheckGLError("bef ClearScreen");
     glClear(GL_COLOR_BUFFER_BIT);
     CheckGLError("ClearScreen");
 }
 
-void RendImpOpenGL14::ClearDepth(float depth)
-{
+void RendImpOpenGL14::ClearDepth(float depth) {
     glClearDepth(depth);
     glClear(GL_DEPTH_BUFFER_BIT);
 }
 
-void RendImpOpenGL14::SetTransform(const Matrix4* matrix)
-{
-    if (matrix) LoadTransposed(matrix);
+void RendImpOpenGL14::SetTransform(const Matrix4 *matrix) {
+    if (matrix)
+        LoadTransposed(matrix);
 }
 
-void RendImpOpenGL14::SetProjection(const Matrix4* matrix)
-{
-    if (!matrix) return;
+void RendImpOpenGL14::SetProjection(const Matrix4 *matrix) {
+    if (!matrix)
+        return;
     glMatrixMode(GL_PROJECTION);
     LoadTransposed(matrix);
     glMatrixMode(GL_MODELVIEW);
@@ -580,16 +567,17 @@ void RendImpOpenGL14::SetProjection(const Matrix4* matrix)
 
 // The rectangle comes in pixels of the current target with y downward; GL counts rows from the
 // bottom of the framebuffer, which for a render target is its texture, not the screen.
-bool RendImpOpenGL14::SetScissor(int32_t x, int32_t y, int32_t width, int32_t height)
-{
+bool RendImpOpenGL14::SetScissor(int32_t x, int32_t y, int32_t width, int32_t height) {
     int32_t target_width = ScreenWidth();
     int32_t target_height = ScreenHeight();
     if (render_target_ && OwnsTexture(render_target_->hw.texture)) {
         target_width = render_target_->hw.texture_width;
         target_height = render_target_->hw.texture_height;
     }
-    if (width < 0) width = 0;
-    if (height < 0) height = 0;
+    if (width < 0)
+        width = 0;
+    if (height < 0)
+        height = 0;
     if (x > 0 || y > 0 || width < target_width || height < target_height) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(x, target_height - y - height, width, height);
@@ -601,9 +589,9 @@ bool RendImpOpenGL14::SetScissor(int32_t x, int32_t y, int32_t width, int32_t he
 
 void RendImpOpenGL14::DisableScissor() { glDisable(GL_SCISSOR_TEST); }
 
-void RendImpOpenGL14::SetBlendMode(int32_t mode)
-{
-    if (mode == blend_mode_) return;
+void RendImpOpenGL14::SetBlendMode(int32_t mode) {
+    if (mode == blend_mode_)
+        return;
     GLenum source = GL_SRC_ALPHA;
     GLenum destination = GL_ONE_MINUS_SRC_ALPHA;
     GLint environment = GL_MODULATE;
@@ -616,7 +604,7 @@ void RendImpOpenGL14::SetBlendMode(int32_t mode)
         destination = GL_ZERO;
         environment = GL_REPLACE;
         break;
-    case 3:  // multiply-like: the background tints the picture
+    case 3: // multiply-like: the background tints the picture
         source = GL_DST_COLOR;
         destination = GL_ONE_MINUS_SRC_ALPHA;
         break;
@@ -624,7 +612,7 @@ void RendImpOpenGL14::SetBlendMode(int32_t mode)
         source = GL_DST_COLOR;
         destination = GL_SRC_ALPHA;
         break;
-    default:  // NORMAL, and any unknown mode
+    default: // NORMAL, and any unknown mode
         break;
     }
     glBlendFunc(source, destination);
@@ -637,8 +625,7 @@ void RendImpOpenGL14::SetBlendMode(int32_t mode)
 
 void RendImpOpenGL14::SetPixelFilter(int32_t filter) { pixel_filter_ = filter; }
 
-void RendImpOpenGL14::SetTexture(int32_t, RendImpTexture* texture)
-{
+void RendImpOpenGL14::SetTexture(int32_t, RendImpTexture *texture) {
     uint32_t id = texture ? texture->texture_id : 0;
     if (id != bound_texture_) {
         bound_texture_ = id;
@@ -662,10 +649,10 @@ void RendImpOpenGL14::SetTexture(int32_t, RendImpTexture* texture)
     }
 }
 
-void RendImpOpenGL14::DrawTriangles(const KvVertex* vertices, int32_t, const uint16_t* indices,
-                                    int32_t index_count)
-{
-    if (!vertices || !indices || index_count <= 0) return;
+void RendImpOpenGL14::DrawTriangles(const KvVertex *vertices, int32_t, const uint16_t *indices,
+                                    int32_t index_count) {
+    if (!vertices || !indices || index_count <= 0)
+        return;
     if (bgra_arrays_) {
         // The colour bytes are B, G, R, A in memory, which GL_BGRA reads as they stand.
         glEnableClientState(GL_VERTEX_ARRAY);
@@ -682,7 +669,7 @@ void RendImpOpenGL14::DrawTriangles(const KvVertex* vertices, int32_t, const uin
     }
     glBegin(GL_TRIANGLES);
     for (int32_t i = 0; i < index_count; i++) {
-        const KvVertex& v = vertices[indices[i]];
+        const KvVertex &v = vertices[indices[i]];
         glTexCoord2f(v.u, v.v);
         glColor4ub(v.color_bytes[2], v.color_bytes[1], v.color_bytes[0], v.color_bytes[3]);
         glVertex3f(v.x, v.y, v.z);
@@ -690,8 +677,7 @@ void RendImpOpenGL14::DrawTriangles(const KvVertex* vertices, int32_t, const uin
     glEnd();
 }
 
-void RendImpOpenGL14::SetDepthTest(bool enabled)
-{
+void RendImpOpenGL14::SetDepthTest(bool enabled) {
     if (enabled)
         glEnable(GL_DEPTH_TEST);
     else
@@ -700,8 +686,7 @@ void RendImpOpenGL14::SetDepthTest(bool enabled)
 
 void RendImpOpenGL14::SetDepthWrite(bool enabled) { glDepthMask(enabled ? GL_TRUE : GL_FALSE); }
 
-void RendImpOpenGL14::SetCullMode(int32_t mode)
-{
+void RendImpOpenGL14::SetCullMode(int32_t mode) {
     switch (mode) {
     case 0:
         glDisable(GL_CULL_FACE);
@@ -719,8 +704,7 @@ void RendImpOpenGL14::SetCullMode(int32_t mode)
     }
 }
 
-RendImp* CreateRendImpOpenGL()
-{
-    static RendImpOpenGL14* instance = new RendImpOpenGL14();
+RendImp *CreateRendImpOpenGL() {
+    static RendImpOpenGL14 *instance = new RendImpOpenGL14();
     return instance;
 }

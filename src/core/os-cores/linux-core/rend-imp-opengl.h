@@ -14,8 +14,8 @@
 // The renderer's record of one texture, pointed to by a bitmap's hardware data.
 struct RendImpTexture {
     uint32_t texture_id;
-    uint32_t framebuffer_id;  // render targets only, else 0
-    int32_t filter;           // the filter last set on the texture: -1 none, 0 nearest, 1 linear
+    uint32_t framebuffer_id; // render targets only, else 0
+    int32_t filter;          // the filter last set on the texture: -1 none, 0 nearest, 1 linear
 };
 
 class RendImpOpenGL14 : public RendImp {
@@ -24,75 +24,75 @@ class RendImpOpenGL14 : public RendImp {
     ~RendImpOpenGL14() override;
 
     bool ExtraQueryTrue() override;
-    const char* GetName() override;
+    const char *GetName() override;
     bool IsResolutionSupported(int32_t width, int32_t height) override;
     bool UsesBGRAPixels() override;
     bool UsesBGRAColors() override;
-    bool Init(KvInterface* kv, KvState* state, KvVideoParams* params) override;
+    bool Init(KvInterface *kv, KvState *state, KvVideoParams *params) override;
     bool Reinit(int32_t width, int32_t height, bool windowed) override;
     void Shutdown() override;
     void SetActive(bool active) override;
-    bool SetRenderTarget(KvBitmap* target) override;
-    bool RefreshTargetBitmap(KvBitmap* bitmap) override;
-    bool CreateBitmap(KvBitmap* bitmap) override;
-    bool LoadBitmap(KvBitmap* bitmap) override;
-    void FreeBitmap(KvBitmapHardwareData* hw) override;
+    bool SetRenderTarget(KvBitmap *target) override;
+    bool RefreshTargetBitmap(KvBitmap *bitmap) override;
+    bool CreateBitmap(KvBitmap *bitmap) override;
+    bool LoadBitmap(KvBitmap *bitmap) override;
+    void FreeBitmap(KvBitmapHardwareData *hw) override;
     void BeginFrame(int32_t eye) override;
     void EndFrame() override;
     void ClearScreen(float r, float g, float b) override;
     void ClearDepth(float depth) override;
-    void SetTransform(const Matrix4* matrix) override;
-    void SetProjection(const Matrix4* matrix) override;
+    void SetTransform(const Matrix4 *matrix) override;
+    void SetProjection(const Matrix4 *matrix) override;
     bool SetScissor(int32_t x, int32_t y, int32_t width, int32_t height) override;
     void DisableScissor() override;
     void SetBlendMode(int32_t mode) override;
     void SetPixelFilter(int32_t filter) override;
-    void DrawLine(const KvVertex* a, const KvVertex* b) override;
+    void DrawLine(const KvVertex *a, const KvVertex *b) override;
     void SetProjectionParameters(float near_plane, float middle_plane, float far_plane) override;
-    void DrawTriangles(const KvVertex* vertices, int32_t vertex_count, const uint16_t* indices,
+    void DrawTriangles(const KvVertex *vertices, int32_t vertex_count, const uint16_t *indices,
                        int32_t index_count) override;
     void SetDepthTest(bool enabled) override;
     void SetDepthWrite(bool enabled) override;
     void SetCullMode(int32_t mode) override;
-    void SetTexture(int32_t stage, RendImpTexture* texture) override;
+    void SetTexture(int32_t stage, RendImpTexture *texture) override;
 
     // The blend mode and pixel filter last applied; the core's draw state on other platforms.
     int32_t GetAppliedBlendMode() const { return blend_mode_; }
     int32_t GetAppliedPixelFilter() const { return pixel_filter_; }
-    KvBitmap* GetRenderTarget() const { return render_target_; }
+    KvBitmap *GetRenderTarget() const { return render_target_; }
 
   private:
     // Viewport, matrices and the fixed GL state for a screen of that size.
     void ResetState(int32_t width, int32_t height);
     void LoadProjectionFor(int32_t width, int32_t height);
     bool TestImplementation();
-    bool LoadFramebufferFunctions(const char* extensions);
+    bool LoadFramebufferFunctions(const char *extensions);
     // The framebuffer that stands for the screen: the platform's backbuffer.
     uint32_t DefaultFramebuffer() const;
     void BindFramebuffer(uint32_t framebuffer);
     // The framebuffer of the current target, so work on other textures leaves it bound.
     void RebindCurrentTarget();
-    bool OwnsTexture(RendImpTexture* texture) const;
-    void DeleteTexture(RendImpTexture* texture);
+    bool OwnsTexture(RendImpTexture *texture) const;
+    void DeleteTexture(RendImpTexture *texture);
     int32_t ScreenWidth() const;
     int32_t ScreenHeight() const;
 
-    int32_t texture_env_;  // GL_TEXTURE_ENV_MODE last set: GL_MODULATE or GL_REPLACE
+    int32_t texture_env_; // GL_TEXTURE_ENV_MODE last set: GL_MODULATE or GL_REPLACE
     float near_plane_;
     float middle_plane_;
     float far_plane_;
-    uint32_t bound_texture_;  // what SetTexture last bound (0 none)
-    KvBitmap* render_target_;
-    KvInterface* kv_;
-    KvState* state_;
-    KvVideoParams* params_;
+    uint32_t bound_texture_; // what SetTexture last bound (0 none)
+    KvBitmap *render_target_;
+    KvInterface *kv_;
+    KvState *state_;
+    KvVideoParams *params_;
     int32_t blend_mode_;
     int32_t pixel_filter_;
-    bool bgra_arrays_;  // vertex colours can go to GL as a BGRA client array
+    bool bgra_arrays_; // vertex colours can go to GL as a BGRA client array
     // Every record this renderer made and has not freed: hardware data is copied by value
     // around the core, so a stale pointer must never reach glDelete*.
-    std::unordered_set<RendImpTexture*> textures_;
+    std::unordered_set<RendImpTexture *> textures_;
 };
 
 // The platform's renderer: one instance, created on the first call and never destroyed.
-RendImp* CreateRendImpOpenGL();
+RendImp *CreateRendImpOpenGL();

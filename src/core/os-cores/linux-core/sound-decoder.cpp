@@ -15,23 +15,15 @@ const size_t kWavHeaderBytes = 44;
 // a good read resets the count.
 const int kMaxDecodeErrorsInARow = 34;
 
-bool HostIsBigEndian()
-{
-    return __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
-}
+bool HostIsBigEndian() { return __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__; }
 
-uint32_t ReadLe32(const uint8_t* p)
-{
+uint32_t ReadLe32(const uint8_t *p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-uint16_t ReadLe16(const uint8_t* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
+uint16_t ReadLe16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
 
-bool Fail(SoundPcm* out, const char** reason, const char* why)
-{
+bool Fail(SoundPcm *out, const char **reason, const char *why) {
     std::memset(out, 0, sizeof(*out));
     if (reason != nullptr) {
         *reason = why;
@@ -40,21 +32,16 @@ bool Fail(SoundPcm* out, const char** reason, const char* why)
 }
 
 // Allocates `count` bytes for samples plus the short-sound fill, zeroed.
-uint8_t* AllocatePcm(size_t count, size_t fill)
-{
-    return static_cast<uint8_t*>(std::calloc(1, count + fill));
+uint8_t *AllocatePcm(size_t count, size_t fill) {
+    return static_cast<uint8_t *>(std::calloc(1, count + fill));
 }
 
-int MemoryClose(void*)
-{
-    return 0;
-}
+int MemoryClose(void *) { return 0; }
 
-}  // namespace
+} // namespace
 
-size_t SoundMemoryRead(void* destination, size_t item_size, size_t item_count, void* source)
-{
-    SoundMemoryStream* stream = static_cast<SoundMemoryStream*>(source);
+size_t SoundMemoryRead(void *destination, size_t item_size, size_t item_count, void *source) {
+    SoundMemoryStream *stream = static_cast<SoundMemoryStream *>(source);
     if (item_size == 0 || item_count == 0) {
         return 0;
     }
@@ -68,9 +55,8 @@ size_t SoundMemoryRead(void* destination, size_t item_size, size_t item_count, v
     return items;
 }
 
-int SoundMemorySeek(void* source, int64_t offset, int whence)
-{
-    SoundMemoryStream* stream = static_cast<SoundMemoryStream*>(source);
+int SoundMemorySeek(void *source, int64_t offset, int whence) {
+    SoundMemoryStream *stream = static_cast<SoundMemoryStream *>(source);
     int64_t base;
     switch (whence) {
     case SEEK_SET:
@@ -94,21 +80,18 @@ int SoundMemorySeek(void* source, int64_t offset, int whence)
     return 0;
 }
 
-long SoundMemoryTell(void* source)
-{
-    return long(static_cast<SoundMemoryStream*>(source)->position);
+long SoundMemoryTell(void *source) {
+    return long(static_cast<SoundMemoryStream *>(source)->position);
 }
 
-size_t SoundFillBytes(size_t count, size_t frame_bytes)
-{
+size_t SoundFillBytes(size_t count, size_t frame_bytes) {
     if (frame_bytes == 0 || count >= KV_SOUND_MIN_UPLOAD_BYTES) {
         return 0;
     }
     return frame_bytes * (KV_SOUND_MIN_UPLOAD_BYTES / frame_bytes + 1) - count;
 }
 
-void SoundPcmFree(SoundPcm* pcm)
-{
+void SoundPcmFree(SoundPcm *pcm) {
     if (pcm == nullptr) {
         return;
     }
@@ -116,8 +99,7 @@ void SoundPcmFree(SoundPcm* pcm)
     std::memset(pcm, 0, sizeof(*pcm));
 }
 
-bool SoundDecodeWav(const uint8_t* file, size_t size, SoundPcm* out, const char** reason)
-{
+bool SoundDecodeWav(const uint8_t *file, size_t size, SoundPcm *out, const char **reason) {
     if (file == nullptr || size < kWavHeaderBytes) {
         return Fail(out, reason, "file is shorter than the 44-byte WAVE header");
     }
@@ -153,7 +135,7 @@ bool SoundDecodeWav(const uint8_t* file, size_t size, SoundPcm* out, const char*
     if (present + fill > KV_SOUND_MAX_PCM_BYTES) {
         return Fail(out, reason, "sound is too long");
     }
-    uint8_t* data = AllocatePcm(present, fill);
+    uint8_t *data = AllocatePcm(present, fill);
     if (data == nullptr) {
         return Fail(out, reason, "out of memory");
     }
@@ -176,8 +158,7 @@ bool SoundDecodeWav(const uint8_t* file, size_t size, SoundPcm* out, const char*
     return true;
 }
 
-bool SoundDecodeOgg(const uint8_t* file, size_t size, SoundPcm* out, const char** reason)
-{
+bool SoundDecodeOgg(const uint8_t *file, size_t size, SoundPcm *out, const char **reason) {
     if (file == nullptr) {
         return Fail(out, reason, "no data");
     }
@@ -189,9 +170,9 @@ bool SoundDecodeOgg(const uint8_t* file, size_t size, SoundPcm* out, const char*
         return Fail(out, reason, "not an Ogg Vorbis stream");
     }
 
-    vorbis_info* info = ov_info(&vf, -1);
+    vorbis_info *info = ov_info(&vf, -1);
     ogg_int64_t frames = ov_pcm_total(&vf, -1);
-    const char* why = nullptr;
+    const char *why = nullptr;
     if (info == nullptr || frames < 0) {
         why = "stream has no length";
     } else if (info->channels != 1 && info->channels != 2) {
@@ -215,7 +196,7 @@ bool SoundDecodeOgg(const uint8_t* file, size_t size, SoundPcm* out, const char*
         ov_clear(&vf);
         return Fail(out, reason, "sound is too long");
     }
-    uint8_t* data = AllocatePcm(count, fill);
+    uint8_t *data = AllocatePcm(count, fill);
     if (data == nullptr) {
         ov_clear(&vf);
         return Fail(out, reason, "out of memory");
@@ -229,7 +210,7 @@ bool SoundDecodeOgg(const uint8_t* file, size_t size, SoundPcm* out, const char*
         size_t want = count - filled;
         int length = want > 65536 ? 65536 : int(want);
         int bitstream = 0;
-        long got = ov_read(&vf, reinterpret_cast<char*>(data + filled), length,
+        long got = ov_read(&vf, reinterpret_cast<char *>(data + filled), length,
                            HostIsBigEndian() ? 1 : 0, 2, 1, &bitstream);
         if (got == 0) {
             break;

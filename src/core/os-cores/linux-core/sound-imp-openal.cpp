@@ -5,18 +5,12 @@
 #include "openal-engine.h"
 #include "sound-record.h"
 
-SoundImpOpenAL::SoundImpOpenAL(QuilOpenAL* engine)
-    : engine_(engine), master_volume_(1.0f), music_channel_(0)
-{
-}
+SoundImpOpenAL::SoundImpOpenAL(QuilOpenAL *engine)
+    : engine_(engine), master_volume_(1.0f), music_channel_(0) {}
 
-const char* SoundImpOpenAL::GetName()
-{
-    return "OpenAL SoundImp";
-}
+const char *SoundImpOpenAL::GetName() { return "OpenAL SoundImp"; }
 
-bool SoundImpOpenAL::Init(KvState* state, KvVideoParams*)
-{
+bool SoundImpOpenAL::Init(KvState *state, KvVideoParams *) {
     master_volume_ = 1.0f;
     if (state != nullptr && state->kv != nullptr) {
         kv = state->kv;
@@ -33,17 +27,13 @@ bool SoundImpOpenAL::Init(KvState* state, KvVideoParams*)
     return true;
 }
 
-void SoundImpOpenAL::Shutdown()
-{
-    engine_->Shutdown();
-}
+void SoundImpOpenAL::Shutdown() { engine_->Shutdown(); }
 
-bool SoundImpOpenAL::LoadSound(KvSound* sound, const char* file_name)
-{
+bool SoundImpOpenAL::LoadSound(KvSound *sound, const char *file_name) {
     if (sound == nullptr) {
         return false;
     }
-    QuilSound* record = engine_->LoadSound(file_name);
+    QuilSound *record = engine_->LoadSound(file_name);
     if (record == nullptr) {
         sound->length = 0.0f;
         return false;
@@ -54,116 +44,95 @@ bool SoundImpOpenAL::LoadSound(KvSound* sound, const char* file_name)
     return true;
 }
 
-void SoundImpOpenAL::FreeSound(KvSound* sound)
-{
+void SoundImpOpenAL::FreeSound(KvSound *sound) {
     if (sound == nullptr || sound->imp_data == nullptr) {
         return;
     }
-    engine_->FreeSound(static_cast<QuilSound*>(sound->imp_data));
+    engine_->FreeSound(static_cast<QuilSound *>(sound->imp_data));
     sound->imp_data = nullptr;
 }
 
-void SoundImpOpenAL::SetMasterVolume(float volume)
-{
+void SoundImpOpenAL::SetMasterVolume(float volume) {
     master_volume_ = KV_Clamp01(volume);
     engine_->SetMasterVolume(master_volume_);
 }
 
-int32_t SoundImpOpenAL::Play(KvSound* sound, float volume, float pan, float pitch)
-{
+int32_t SoundImpOpenAL::Play(KvSound *sound, float volume, float pan, float pitch) {
     if (sound == nullptr || sound->name == nullptr || sound->name[0] == '!' ||
         sound->imp_data == nullptr) {
         return 0;
     }
-    return engine_->Play(static_cast<QuilSound*>(sound->imp_data), sound->volume_factor * volume,
+    return engine_->Play(static_cast<QuilSound *>(sound->imp_data), sound->volume_factor * volume,
                          pan, pitch);
 }
 
-void SoundImpOpenAL::Stop(int32_t channel)
-{
-    if (QuilChannel* found = engine_->FindChannelByHandle(channel)) {
+void SoundImpOpenAL::Stop(int32_t channel) {
+    if (QuilChannel *found = engine_->FindChannelByHandle(channel)) {
         engine_->StopChannel(found);
     }
 }
 
-void SoundImpOpenAL::SetPan(int32_t channel, float pan)
-{
-    if (QuilChannel* found = engine_->FindChannelByHandle(channel)) {
+void SoundImpOpenAL::SetPan(int32_t channel, float pan) {
+    if (QuilChannel *found = engine_->FindChannelByHandle(channel)) {
         engine_->SetPan(found, pan);
     }
 }
 
-void SoundImpOpenAL::SetVolume(int32_t channel, float volume)
-{
-    if (QuilChannel* found = engine_->FindChannelByHandle(channel)) {
+void SoundImpOpenAL::SetVolume(int32_t channel, float volume) {
+    if (QuilChannel *found = engine_->FindChannelByHandle(channel)) {
         engine_->SetVolume(found, volume);
     }
 }
 
-void SoundImpOpenAL::Pause(int32_t channel, bool paused)
-{
-    if (QuilChannel* found = engine_->FindChannelByHandle(channel)) {
+void SoundImpOpenAL::Pause(int32_t channel, bool paused) {
+    if (QuilChannel *found = engine_->FindChannelByHandle(channel)) {
         engine_->SetPaused(found, paused);
     }
 }
 
-void SoundImpOpenAL::SetLooping(int32_t channel, bool looping)
-{
-    if (QuilChannel* found = engine_->FindChannelByHandle(channel)) {
+void SoundImpOpenAL::SetLooping(int32_t channel, bool looping) {
+    if (QuilChannel *found = engine_->FindChannelByHandle(channel)) {
         engine_->SetLooping(found, looping);
     }
 }
 
-void SoundImpOpenAL::SetFrequency(int32_t channel, float pitch)
-{
-    if (QuilChannel* found = engine_->FindChannelByHandle(channel)) {
+void SoundImpOpenAL::SetFrequency(int32_t channel, float pitch) {
+    if (QuilChannel *found = engine_->FindChannelByHandle(channel)) {
         engine_->SetPitch(found, pitch);
     }
 }
 
-bool SoundImpOpenAL::IsPlaying(int32_t channel)
-{
-    QuilChannel* found = engine_->FindChannelByHandle(channel);
+bool SoundImpOpenAL::IsPlaying(int32_t channel) {
+    QuilChannel *found = engine_->FindChannelByHandle(channel);
     return found != nullptr && engine_->IsPlaying(found);
 }
 
-void SoundImpOpenAL::PlayMusic(KvSound* sound, float volume)
-{
+void SoundImpOpenAL::PlayMusic(KvSound *sound, float volume) {
     // Through the core, so the music holds an ordinary channel entry and
     // obeys the channel table's rules.
     music_channel_ = kv->PlaySound(sound, volume, 0.0f, 1.0f);
     kv->SetChannelLooping(music_channel_, true);
 }
 
-void SoundImpOpenAL::StopMusic()
-{
+void SoundImpOpenAL::StopMusic() {
     if (music_channel_ != 0) {
         Stop(music_channel_);
     }
 }
 
-void SoundImpOpenAL::PauseMusic(bool paused)
-{
+void SoundImpOpenAL::PauseMusic(bool paused) {
     if (music_channel_ != 0) {
         Pause(music_channel_, paused);
     }
 }
 
-void SoundImpOpenAL::SetMusicVolume(float volume)
-{
-    SetVolume(music_channel_, volume);
-}
+void SoundImpOpenAL::SetMusicVolume(float volume) { SetVolume(music_channel_, volume); }
 
-void SoundImpOpenAL::SetActive(bool)
-{
-}
+void SoundImpOpenAL::SetActive(bool) {}
 
-void SoundImpOpenAL::BeginFrame()
-{
-}
+void SoundImpOpenAL::BeginFrame() {}
 
-void SoundImpOpenAL::Update()
-{
+void SoundImpOpenAL::Update() {
     // The update thread ticks by itself; once it has ended (the core's quit
     // flag stops it before shutdown) the frame takes over.
     if (engine_->IsUpdateThreadRunning() || engine_->IsUpdateThreadStopping()) {
@@ -174,8 +143,7 @@ void SoundImpOpenAL::Update()
     engine_->SetLastUpdateTime(now);
 }
 
-SoundImp* CreateSoundImpOpenAL()
-{
+SoundImp *CreateSoundImpOpenAL() {
     static SoundImpOpenAL instance(QuilGetEngine());
     return &instance;
 }

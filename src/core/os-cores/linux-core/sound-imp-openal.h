@@ -13,16 +13,16 @@
 class QuilOpenAL;
 
 class SoundImpOpenAL : public SoundImp {
-public:
-    explicit SoundImpOpenAL(QuilOpenAL* engine);
+  public:
+    explicit SoundImpOpenAL(QuilOpenAL *engine);
 
-    const char* GetName() override;
-    bool Init(KvState* state, KvVideoParams* params) override;
+    const char *GetName() override;
+    bool Init(KvState *state, KvVideoParams *params) override;
     void Shutdown() override;
-    bool LoadSound(KvSound* sound, const char* file_name) override;
-    void FreeSound(KvSound* sound) override;
+    bool LoadSound(KvSound *sound, const char *file_name) override;
+    void FreeSound(KvSound *sound) override;
     void SetMasterVolume(float volume) override;
-    int32_t Play(KvSound* sound, float volume, float pan, float pitch) override;
+    int32_t Play(KvSound *sound, float volume, float pan, float pitch) override;
     void Stop(int32_t channel) override;
     void SetPan(int32_t channel, float pan) override;
     void SetVolume(int32_t channel, float volume) override;
@@ -32,7 +32,7 @@ public:
     bool IsPlaying(int32_t channel) override;
     // Starts the music through the core's channel table (kv->PlaySound) and
     // makes that channel loop.
-    void PlayMusic(KvSound* sound, float volume) override;
+    void PlayMusic(KvSound *sound, float volume) override;
     void StopMusic() override;
     void PauseMusic(bool paused) override;
     void SetMusicVolume(float volume) override;
@@ -43,15 +43,15 @@ public:
 
     float MasterVolume() const { return master_volume_; }
     int32_t MusicChannel() const { return music_channel_; }
-    QuilOpenAL* Engine() const { return engine_; }
+    QuilOpenAL *Engine() const { return engine_; }
 
-private:
-    QuilOpenAL* engine_;
+  private:
+    QuilOpenAL *engine_;
     float master_volume_;
     int32_t music_channel_;
 };
 
 // The process's one instance on the process's one engine, made on first call.
-SoundImp* CreateSoundImpOpenAL();
+SoundImp *CreateSoundImpOpenAL();
 
-#endif  // KORVA_SOUND_IMP_OPENAL_H
+#endif // KORVA_SOUND_IMP_OPENAL_H

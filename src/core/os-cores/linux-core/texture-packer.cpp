@@ -14,25 +14,21 @@ const int32_t kMaxImageSide = 65536;
 
 // A side whose power of two has no room left for two border pixels, yet needs none: it fills
 // its texture or leaves exactly one free column or row, where filtering clamps anyway.
-bool FitsWithoutBorder(int32_t side)
-{
+bool FitsWithoutBorder(int32_t side) {
     return (side >= 1024 && IsPowerOfTwo(side)) || (side >= 1023 && IsPowerOfTwo(side + 1));
 }
 
-uint8_t* PixelAt(BitmapTexturePacker* packer, int32_t x, int32_t y)
-{
+uint8_t *PixelAt(BitmapTexturePacker *packer, int32_t x, int32_t y) {
     return packer->target + (size_t)y * (size_t)packer->pitch + (size_t)x * 4u;
 }
 
-void CopyPixel(BitmapTexturePacker* packer, int32_t to_x, int32_t to_y, int32_t from_x,
-               int32_t from_y)
-{
+void CopyPixel(BitmapTexturePacker *packer, int32_t to_x, int32_t to_y, int32_t from_x,
+               int32_t from_y) {
     memcpy(PixelAt(packer, to_x, to_y), PixelAt(packer, from_x, from_y), 4);
 }
 
 // Repeats the image's outermost rows and columns into the border, corners included.
-void ExpandBorder(BitmapTexturePacker* packer, int32_t w, int32_t h)
-{
+void ExpandBorder(BitmapTexturePacker *packer, int32_t w, int32_t h) {
     const int32_t bx = packer->border_x;
     const int32_t by = packer->border_y;
     if (by) {
@@ -48,8 +44,7 @@ void ExpandBorder(BitmapTexturePacker* packer, int32_t w, int32_t h)
     }
 }
 
-void ClearBorderAlpha(BitmapTexturePacker* packer, int32_t w, int32_t h)
-{
+void ClearBorderAlpha(BitmapTexturePacker *packer, int32_t w, int32_t h) {
     const int32_t bx = packer->border_x;
     const int32_t by = packer->border_y;
     if (by) {
@@ -66,10 +61,9 @@ void ClearBorderAlpha(BitmapTexturePacker* packer, int32_t w, int32_t h)
     }
 }
 
-}  // namespace
+} // namespace
 
-bool BeginPacking(BitmapTexturePacker* packer, KvBitmap* bitmap)
-{
+bool BeginPacking(BitmapTexturePacker *packer, KvBitmap *bitmap) {
     packer->bitmap = nullptr;
     if (!bitmap) {
         kv->Popup(KV_LOG_WARNING,
@@ -90,7 +84,8 @@ bool BeginPacking(BitmapTexturePacker* packer, KvBitmap* bitmap)
     const int32_t w = bitmap->image_width;
     const int32_t h = bitmap->image_height;
     if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) {
-        kv->Log(KV_LOG_WARNING, "BitmapPacker::BeginPacking bitmap '%s' has an unusable size %dx%d.",
+        kv->Log(KV_LOG_WARNING,
+                "BitmapPacker::BeginPacking bitmap '%s' has an unusable size %dx%d.",
                 bitmap->name ? bitmap->name : "", w, h);
         return false;
     }
@@ -106,13 +101,14 @@ bool BeginPacking(BitmapTexturePacker* packer, KvBitmap* bitmap)
     }
 
     const KvPackMode mode = bitmap->pack_mode;
-    int32_t border = (mode == KV_PACK_PAD_EXPAND || mode == KV_PACK_UNFILLED ||
-                      mode == KV_PACK_PAD_TRANSPARENT)
-                         ? 1
-                         : 0;
+    int32_t border =
+        (mode == KV_PACK_PAD_EXPAND || mode == KV_PACK_UNFILLED || mode == KV_PACK_PAD_TRANSPARENT)
+            ? 1
+            : 0;
     packer->border_x = FitsWithoutBorder(w) ? 0 : border;
     packer->border_y = FitsWithoutBorder(h) ? 0 : border;
-    if (packer->border_x == 0 && packer->border_y == 0) bitmap->pack_mode = KV_PACK_NO_PADDING;
+    if (packer->border_x == 0 && packer->border_y == 0)
+        bitmap->pack_mode = KV_PACK_NO_PADDING;
 
     packer->texture_width = NextPowerOfTwo(w + 2 * packer->border_x);
     packer->texture_height = NextPowerOfTwo(h + 2 * packer->border_y);
@@ -123,10 +119,10 @@ bool BeginPacking(BitmapTexturePacker* packer, KvBitmap* bitmap)
     return true;
 }
 
-void FillTexture(BitmapTexturePacker* packer)
-{
-    KvBitmap* bitmap = packer->bitmap;
-    if (!bitmap) return;
+void FillTexture(BitmapTexturePacker *packer) {
+    KvBitmap *bitmap = packer->bitmap;
+    if (!bitmap)
+        return;
     const int32_t w = bitmap->image_width;
     const int32_t h = bitmap->image_height;
     packer->pitch = packer->texture_width * 4;
@@ -138,7 +134,7 @@ void FillTexture(BitmapTexturePacker* packer)
     }
 
     // Cleared, so the area the UV rectangle never reaches is transparent black, not heap noise.
-    packer->target = static_cast<uint8_t*>(
+    packer->target = static_cast<uint8_t *>(
         calloc((size_t)packer->texture_width * (size_t)packer->texture_height, 4u));
     if (!packer->target) {
         kv->Log(KV_LOG_WARNING, "BitmapTexturePacker unable to get target pixel memory.\n");
@@ -161,20 +157,21 @@ void FillTexture(BitmapTexturePacker* packer)
         ExpandBorder(packer, w, h);
         ClearBorderAlpha(packer, w, h);
         break;
-    default:  // unfilled border, or none
+    default: // unfilled border, or none
         break;
     }
 }
 
-void EndPacking(BitmapTexturePacker* packer)
-{
-    if (packer->owns_target) free(packer->target);
+void EndPacking(BitmapTexturePacker *packer) {
+    if (packer->owns_target)
+        free(packer->target);
     packer->target = nullptr;
     packer->owns_target = false;
 
-    KvBitmap* bitmap = packer->bitmap;
-    if (!bitmap) return;
-    KvBitmapHardwareData& hw = bitmap->hw;
+    KvBitmap *bitmap = packer->bitmap;
+    if (!bitmap)
+        return;
+    KvBitmapHardwareData &hw = bitmap->hw;
     const float tw = (float)packer->texture_width;
     const float th = (float)packer->texture_height;
     hw.texture_width = packer->texture_width;

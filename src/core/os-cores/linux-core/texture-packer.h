@@ -10,23 +10,23 @@
 #include "bitmap.h"
 
 struct BitmapTexturePacker {
-    uint8_t* target = nullptr;  // the texture's pixels, 4 bytes each; null uploads no contents
+    uint8_t *target = nullptr; // the texture's pixels, 4 bytes each; null uploads no contents
     int32_t texture_width = 0;
     int32_t texture_height = 0;
-    int32_t pitch = 0;     // bytes per texture row
-    int32_t border_x = 0;  // 0 or 1 pixel left and right of the image
-    int32_t border_y = 0;  // 0 or 1 pixel above and below the image
+    int32_t pitch = 0;    // bytes per texture row
+    int32_t border_x = 0; // 0 or 1 pixel left and right of the image
+    int32_t border_y = 0; // 0 or 1 pixel above and below the image
     bool owns_target = false;
-    KvBitmap* bitmap = nullptr;  // null after a refused BeginPacking: the other steps do nothing
+    KvBitmap *bitmap = nullptr; // null after a refused BeginPacking: the other steps do nothing
 };
 
 // Decides the texture size and the borders; may set the bitmap's image size (from its logical
 // size when it has none) and its pack mode. False, with a popup or log line, for a bitmap that
 // cannot be packed (none, no pixels, an empty or negative size).
-bool BeginPacking(BitmapTexturePacker* packer, KvBitmap* bitmap);
+bool BeginPacking(BitmapTexturePacker *packer, KvBitmap *bitmap);
 // Obtains the target (the bitmap's own pixels when they already fill the texture) and copies and
 // borders the image.
-void FillTexture(BitmapTexturePacker* packer);
+void FillTexture(BitmapTexturePacker *packer);
 // Frees an owned target and writes the texture size and the image's texture rectangle into the
 // bitmap's hardware data.
-void EndPacking(BitmapTexturePacker* packer);
+void EndPacking(BitmapTexturePacker *packer);

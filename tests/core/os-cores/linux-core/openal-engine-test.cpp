@@ -8,9 +8,9 @@
 #include <AL/alc.h>
 
 #include <chrono>
-#include <filesystem>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -26,17 +26,15 @@ using kvtest::ToneSpec;
 
 namespace {
 
-std::string TempDir()
-{
+std::string TempDir() {
     char pattern[] = "/tmp/korva-openal-XXXXXX";
-    const char* dir = mkdtemp(pattern);
+    const char *dir = mkdtemp(pattern);
     return dir != nullptr ? dir : "/tmp";
 }
 
-std::string WriteConfig(const std::string& dir, const std::string& text)
-{
+std::string WriteConfig(const std::string &dir, const std::string &text) {
     std::string path = dir + "/alsoft.conf";
-    FILE* f = std::fopen(path.c_str(), "w");
+    FILE *f = std::fopen(path.c_str(), "w");
     if (f != nullptr) {
         std::fputs(text.c_str(), f);
         std::fclose(f);
@@ -49,20 +47,20 @@ std::string WriteConfig(const std::string& dir, const std::string& text)
 std::string g_config_dir;
 
 class NullDriverEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
+  public:
+    void SetUp() override {
         g_config_dir = TempDir();
         setenv("ALSOFT_DRIVERS", "null", 1);
-        setenv("ALSOFT_CONF", WriteConfig(g_config_dir, "[general]\nchannels = stereo\n").c_str(), 1);
+        setenv("ALSOFT_CONF", WriteConfig(g_config_dir, "[general]\nchannels = stereo\n").c_str(),
+               1);
     }
     void TearDown() override { std::filesystem::remove_all(g_config_dir); }
 };
-::testing::Environment* const null_driver = ::testing::AddGlobalTestEnvironment(new NullDriverEnvironment);
+::testing::Environment *const null_driver =
+    ::testing::AddGlobalTestEnvironment(new NullDriverEnvironment);
 
 // Polls until the condition holds or two seconds have passed.
-template <typename F> bool WaitFor(F condition)
-{
+template <typename F> bool WaitFor(F condition) {
     for (int i = 0; i < 200; i++) {
         if (condition()) {
             return true;
@@ -73,50 +71,43 @@ template <typename F> bool WaitFor(F condition)
 }
 
 class QuilOpenALTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         dir_ = TempDir();
         ASSERT_TRUE(engine_.Init());
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         engine_.Shutdown();
         std::filesystem::remove_all(dir_);
     }
 
-    std::string WriteFile(const std::string& name, const Bytes& bytes)
-    {
+    std::string WriteFile(const std::string &name, const Bytes &bytes) {
         std::string path = dir_ + "/" + name;
         EXPECT_TRUE(kvtest::WriteBytes(path, bytes));
         return path;
     }
 
-    QuilSound* LoadTone(const std::string& name, const ToneSpec& tone)
-    {
+    QuilSound *LoadTone(const std::string &name, const ToneSpec &tone) {
         bool ogg = name.size() > 3 && name.compare(name.size() - 3, 3, "ogg") == 0;
         return engine_.LoadSound(
             WriteFile(name, ogg ? kvtest::MakeToneOgg(tone) : kvtest::MakeToneWav(tone)).c_str());
     }
 
     // A second of sound, long enough to stay playing through a test.
-    QuilSound* LoadLongTone()
-    {
+    QuilSound *LoadLongTone() {
         ToneSpec tone;
         tone.frames = tone.rate;
         return LoadTone("long.wav", tone);
     }
 
-    ALint SourceInt(const QuilChannel* channel, ALenum what)
-    {
+    ALint SourceInt(const QuilChannel *channel, ALenum what) {
         ALint value = -1;
         alGetSourcei(channel->source, what, &value);
         return value;
     }
 
-    ALfloat SourceFloat(const QuilChannel* channel, ALenum what)
-    {
+    ALfloat SourceFloat(const QuilChannel *channel, ALenum what) {
         ALfloat value = -1.0f;
         alGetSourcef(channel->source, what, &value);
         return value;
@@ -128,8 +119,7 @@ protected:
     std::string dir_;
 };
 
-TEST_F(QuilOpenALTest, InitOpensThirtyTwoChannelsOnce)
-{
+TEST_F(QuilOpenALTest, InitOpensThirtyTwoChannelsOnce) {
     EXPECT_TRUE(engine_.IsInitialized());
     EXPECT_EQ(32, engine_.ChannelCount());
     std::set<uint32_t> sources;
@@ -141,14 +131,13 @@ TEST_F(QuilOpenALTest, InitOpensThirtyTwoChannelsOnce)
     EXPECT_EQ(1, log_.Count(RecordingLog::LOG, "alBufferDataStatic not available!"));
 
     // A second Init keeps what the first made.
-    const QuilChannel* first = engine_.Channel(0);
+    const QuilChannel *first = engine_.Channel(0);
     EXPECT_TRUE(engine_.Init());
     EXPECT_EQ(first, engine_.Channel(0));
 }
 
-TEST_F(QuilOpenALTest, TwentyTwoSoundsPlayAtOnceWithHandlesThatNeverRepeat)
-{
-    QuilSound* sound = LoadLongTone();
+TEST_F(QuilOpenALTest, TwentyTwoSoundsPlayAtOnceWithHandlesThatNeverRepeat) {
+    QuilSound *sound = LoadLongTone();
     ASSERT_NE(nullptr, sound);
     std::set<int32_t> handles;
     for (int i = 1; i <= 22; i++) {
@@ -162,7 +151,7 @@ TEST_F(QuilOpenALTest, TwentyTwoSoundsPlayAtOnceWithHandlesThatNeverRepeat)
         EXPECT_EQ(nullptr, engine_.Channel(i)->sound) << i;
     }
 
-    QuilChannel* seventh = engine_.FindChannelByHandle(7);
+    QuilChannel *seventh = engine_.FindChannelByHandle(7);
     ASSERT_NE(nullptr, seventh);
     engine_.StopChannel(seventh);
     EXPECT_EQ(nullptr, engine_.FindChannelByHandle(7));
@@ -175,8 +164,7 @@ TEST_F(QuilOpenALTest, TwentyTwoSoundsPlayAtOnceWithHandlesThatNeverRepeat)
     EXPECT_EQ(24, engine_.Play(sound, 1.0f, 0.0f, 1.0f));
 }
 
-TEST(QuilOpenALSources, FewerSourcesShrinkTheChannelsAndTheirPlayableShare)
-{
+TEST(QuilOpenALSources, FewerSourcesShrinkTheChannelsAndTheirPlayableShare) {
     // OpenAL-soft reads its configuration once per process: run in a fresh one.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -191,7 +179,7 @@ TEST(QuilOpenALSources, FewerSourcesShrinkTheChannelsAndTheirPlayableShare)
             ToneSpec tone;
             tone.frames = tone.rate;
             kvtest::WriteBytes(path, kvtest::MakeToneWav(tone));
-            QuilSound* sound = engine.LoadSound(path.c_str());
+            QuilSound *sound = engine.LoadSound(path.c_str());
             int played = 0;
             while (sound != nullptr && engine.Play(sound, 1.0f, 0.0f, 1.0f) != 0 && played < 40) {
                 played++;
@@ -202,16 +190,15 @@ TEST(QuilOpenALSources, FewerSourcesShrinkTheChannelsAndTheirPlayableShare)
             engine.FreeSound(sound);
             engine.Shutdown();
             std::filesystem::remove_all(dir);
-            std::filesystem::remove_all(g_config_dir);  // this process ends before TearDown
+            std::filesystem::remove_all(g_config_dir); // this process ends before TearDown
             std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(QuilOpenALTest, ShortSoundsAreUploadedPaddedToJustAbove2048Bytes)
-{
+TEST_F(QuilOpenALTest, ShortSoundsAreUploadedPaddedToJustAbove2048Bytes) {
     struct Case {
-        const char* file;
+        const char *file;
         int channels;
         int frames;
         int uploaded;
@@ -220,11 +207,11 @@ TEST_F(QuilOpenALTest, ShortSoundsAreUploadedPaddedToJustAbove2048Bytes)
         {"stereo1000.ogg", 2, 250, 2052}, // decodes to 1000 bytes
         {"mono4000.wav", 1, 2000, 4000},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         ToneSpec tone;
         tone.channels = c.channels;
         tone.frames = c.frames;
-        QuilSound* sound = LoadTone(c.file, tone);
+        QuilSound *sound = LoadTone(c.file, tone);
         ASSERT_NE(nullptr, sound) << c.file;
         EXPECT_TRUE(sound->loaded) << c.file;
         EXPECT_EQ(c.uploaded, sound->pcm_bytes) << c.file;
@@ -245,8 +232,7 @@ TEST_F(QuilOpenALTest, ShortSoundsAreUploadedPaddedToJustAbove2048Bytes)
     EXPECT_EQ(0, SoundTestTable::OpenFiles());
 }
 
-TEST_F(QuilOpenALTest, FilesThatAreNotSixteenBitWavOrOggDoNotLoad)
-{
+TEST_F(QuilOpenALTest, FilesThatAreNotSixteenBitWavOrOggDoNotLoad) {
     kvtest::WavHeader eight_bit;
     eight_bit.bits = 8;
     eight_bit.data_length = 400;
@@ -259,9 +245,9 @@ TEST_F(QuilOpenALTest, FilesThatAreNotSixteenBitWavOrOggDoNotLoad)
     Bytes tone = kvtest::MakeToneWav(ToneSpec());
 
     struct Case {
-        const char* file;
+        const char *file;
         Bytes bytes;
-        bool logged;  // read, but refused by the decoder
+        bool logged; // read, but refused by the decoder
     } cases[] = {
         {"eight.wav", kvtest::MakeWavHeader(eight_bit), true},
         {"format18.wav", kvtest::MakeWavHeader(long_format), true},
@@ -271,11 +257,12 @@ TEST_F(QuilOpenALTest, FilesThatAreNotSixteenBitWavOrOggDoNotLoad)
         {"upper.WAV", tone, false},
         {"tone.mp3", tone, false},
     };
-    for (Case& c : cases) {
+    for (Case &c : cases) {
         c.bytes.resize(c.bytes.size() + 400, 0x20);
         log_.Clear();
         EXPECT_EQ(nullptr, engine_.LoadSound(WriteFile(c.file, c.bytes).c_str())) << c.file;
-        EXPECT_EQ(c.logged ? 1 : 0, log_.CountContaining(RecordingLog::LOG, "QuilOpenAL::LoadSound"))
+        EXPECT_EQ(c.logged ? 1 : 0,
+                  log_.CountContaining(RecordingLog::LOG, "QuilOpenAL::LoadSound"))
             << c.file;
     }
     log_.Clear();
@@ -286,15 +273,14 @@ TEST_F(QuilOpenALTest, FilesThatAreNotSixteenBitWavOrOggDoNotLoad)
     EXPECT_EQ(0, SoundTestTable::OpenFiles());
 }
 
-TEST_F(QuilOpenALTest, FinishedSoundCanNoLongerBeReachedByItsHandle)
-{
+TEST_F(QuilOpenALTest, FinishedSoundCanNoLongerBeReachedByItsHandle) {
     ToneSpec tone;
-    tone.frames = 441;  // 20 ms
-    QuilSound* sound = LoadTone("short.wav", tone);
+    tone.frames = 441; // 20 ms
+    QuilSound *sound = LoadTone("short.wav", tone);
     ASSERT_NE(nullptr, sound);
     int32_t handle = engine_.Play(sound, 1.0f, 0.0f, 1.0f);
     ASSERT_NE(0, handle);
-    QuilChannel* channel = engine_.FindChannelByHandle(handle);
+    QuilChannel *channel = engine_.FindChannelByHandle(handle);
     ASSERT_NE(nullptr, channel);
     ASSERT_TRUE(WaitFor([&] { return engine_.FindChannelByHandle(handle) == nullptr; }));
     EXPECT_FALSE(engine_.IsPlaying(channel));
@@ -302,12 +288,11 @@ TEST_F(QuilOpenALTest, FinishedSoundCanNoLongerBeReachedByItsHandle)
     EXPECT_EQ(handle, channel->handle);
 }
 
-TEST_F(QuilOpenALTest, ChannelSettingsReachTheSource)
-{
-    QuilSound* sound = LoadLongTone();
+TEST_F(QuilOpenALTest, ChannelSettingsReachTheSource) {
+    QuilSound *sound = LoadLongTone();
     ASSERT_NE(nullptr, sound);
     int32_t handle = engine_.Play(sound, 0.8f, -0.5f, 1.25f);
-    QuilChannel* channel = engine_.FindChannelByHandle(handle);
+    QuilChannel *channel = engine_.FindChannelByHandle(handle);
     ASSERT_NE(nullptr, channel);
 
     EXPECT_FLOAT_EQ(0.8f, SourceFloat(channel, AL_GAIN));
@@ -345,25 +330,22 @@ TEST_F(QuilOpenALTest, ChannelSettingsReachTheSource)
     EXPECT_EQ(AL_PLAYING, SourceInt(channel, AL_SOURCE_STATE));
 }
 
-TEST_F(QuilOpenALTest, VolumesAreClampedOnlyWhenSetOnAChannel)
-{
-    QuilSound* sound = LoadLongTone();
+TEST_F(QuilOpenALTest, VolumesAreClampedOnlyWhenSetOnAChannel) {
+    QuilSound *sound = LoadLongTone();
     ASSERT_NE(nullptr, sound);
     struct Case {
-        float master, play, set;  // set < 0: no SetVolume
+        float master, play, set; // set < 0: no SetVolume
         float volume, gain;
     } cases[] = {
-        {1.0f, 1.7f, -1.0f, 1.7f, 1.7f},  // the play volume is taken as given
-        {1.0f, 0.5f, 1.7f, 1.0f, 1.0f},
-        {1.0f, 0.5f, 0.25f, 0.25f, 0.25f},
-        {0.5f, 0.8f, -1.0f, 0.8f, 0.4f},
-        {0.5f, 0.8f, 0.6f, 0.6f, 0.3f},
-        {2.0f, 0.8f, -1.0f, 0.8f, 0.8f},  // master clamped to 1
+        {1.0f, 1.7f, -1.0f, 1.7f, 1.7f}, // the play volume is taken as given
+        {1.0f, 0.5f, 1.7f, 1.0f, 1.0f},   {1.0f, 0.5f, 0.25f, 0.25f, 0.25f},
+        {0.5f, 0.8f, -1.0f, 0.8f, 0.4f},  {0.5f, 0.8f, 0.6f, 0.6f, 0.3f},
+        {2.0f, 0.8f, -1.0f, 0.8f, 0.8f}, // master clamped to 1
         {-1.0f, 0.8f, -1.0f, 0.8f, 0.0f},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         engine_.SetMasterVolume(c.master);
-        QuilChannel* channel = engine_.FindChannelByHandle(engine_.Play(sound, c.play, 0.0f, 1.0f));
+        QuilChannel *channel = engine_.FindChannelByHandle(engine_.Play(sound, c.play, 0.0f, 1.0f));
         ASSERT_NE(nullptr, channel);
         if (c.set >= 0.0f) {
             engine_.SetVolume(channel, c.set);
@@ -375,8 +357,8 @@ TEST_F(QuilOpenALTest, VolumesAreClampedOnlyWhenSetOnAChannel)
 
     // A new master volume reaches the channels already playing.
     engine_.SetMasterVolume(1.0f);
-    QuilChannel* a = engine_.FindChannelByHandle(engine_.Play(sound, 0.8f, 0.0f, 1.0f));
-    QuilChannel* b = engine_.FindChannelByHandle(engine_.Play(sound, 0.4f, 0.0f, 1.0f));
+    QuilChannel *a = engine_.FindChannelByHandle(engine_.Play(sound, 0.8f, 0.0f, 1.0f));
+    QuilChannel *b = engine_.FindChannelByHandle(engine_.Play(sound, 0.4f, 0.0f, 1.0f));
     ASSERT_TRUE(a != nullptr && b != nullptr);
     engine_.SetMasterVolume(0.5f);
     EXPECT_FLOAT_EQ(0.4f, SourceFloat(a, AL_GAIN));
@@ -384,11 +366,10 @@ TEST_F(QuilOpenALTest, VolumesAreClampedOnlyWhenSetOnAChannel)
     EXPECT_FLOAT_EQ(0.5f, engine_.MasterVolume());
 }
 
-TEST_F(QuilOpenALTest, StoppedHandleIgnoresEveryChannelOperation)
-{
-    QuilSound* sound = LoadLongTone();
+TEST_F(QuilOpenALTest, StoppedHandleIgnoresEveryChannelOperation) {
+    QuilSound *sound = LoadLongTone();
     ASSERT_NE(nullptr, sound);
-    QuilChannel* channel = engine_.FindChannelByHandle(engine_.Play(sound, 0.5f, 0.0f, 1.0f));
+    QuilChannel *channel = engine_.FindChannelByHandle(engine_.Play(sound, 0.5f, 0.0f, 1.0f));
     ASSERT_NE(nullptr, channel);
     engine_.StopChannel(channel);
     EXPECT_EQ(0, channel->handle);
@@ -407,18 +388,18 @@ TEST_F(QuilOpenALTest, StoppedHandleIgnoresEveryChannelOperation)
     EXPECT_EQ(nullptr, engine_.FindChannelByHandle(0));
 }
 
-TEST_F(QuilOpenALTest, FreeingAPlayingSoundStopsItFirst)
-{
-    QuilSound* sound = LoadLongTone();
+TEST_F(QuilOpenALTest, FreeingAPlayingSoundStopsItFirst) {
+    QuilSound *sound = LoadLongTone();
     ASSERT_NE(nullptr, sound);
     std::string name = sound->name;
     uint32_t buffer = sound->buffer;
     int32_t first = engine_.Play(sound, 1.0f, 0.0f, 1.0f);
     int32_t second = engine_.Play(sound, 1.0f, 0.0f, 1.0f);
-    QuilChannel* channel = engine_.FindChannelByHandle(first);
+    QuilChannel *channel = engine_.FindChannelByHandle(first);
     engine_.FreeSound(sound);
 
-    EXPECT_EQ(2, log_.Count(RecordingLog::PRINT, "Sound '" + name + "' already playing, stopping it..\n"));
+    EXPECT_EQ(2, log_.Count(RecordingLog::PRINT,
+                            "Sound '" + name + "' already playing, stopping it..\n"));
     EXPECT_EQ(nullptr, engine_.FindChannelByHandle(first));
     EXPECT_EQ(nullptr, engine_.FindChannelByHandle(second));
     EXPECT_EQ(nullptr, channel->sound);
@@ -429,21 +410,21 @@ TEST_F(QuilOpenALTest, FreeingAPlayingSoundStopsItFirst)
     QuilSound stranger = QuilSound();
     log_.Clear();
     engine_.FreeSound(&stranger);
-    EXPECT_EQ(1, log_.CountContaining(RecordingLog::POPUP,
-                                      "QuilOpenAL::FreeSound: Trying to free unexisting sound pointer "));
+    EXPECT_EQ(
+        1, log_.CountContaining(RecordingLog::POPUP,
+                                "QuilOpenAL::FreeSound: Trying to free unexisting sound pointer "));
 }
 
-TEST_F(QuilOpenALTest, ShutdownSilencesEverythingAndASecondInitStartsAfresh)
-{
-    QuilSound* sound = LoadLongTone();
+TEST_F(QuilOpenALTest, ShutdownSilencesEverythingAndASecondInitStartsAfresh) {
+    QuilSound *sound = LoadLongTone();
     ASSERT_NE(nullptr, sound);
     engine_.Play(sound, 1.0f, 0.0f, 1.0f);
     log_.Clear();
     engine_.Shutdown();
 
-    std::vector<std::string> expected = {"Shutting down OpenAL..\n", "Waiting for true silence...\n",
-                                         "Waiting for update thread to exit..\n",
-                                         "Freeing channels...\n"};
+    std::vector<std::string> expected = {
+        "Shutting down OpenAL..\n", "Waiting for true silence...\n",
+        "Waiting for update thread to exit..\n", "Freeing channels...\n"};
     EXPECT_EQ(expected, log_.Texts(RecordingLog::LOG));
     EXPECT_FALSE(engine_.IsInitialized());
     EXPECT_EQ(nullptr, engine_.Channel(0));
@@ -458,7 +439,7 @@ TEST_F(QuilOpenALTest, ShutdownSilencesEverythingAndASecondInitStartsAfresh)
     EXPECT_EQ(std::vector<std::string>{"Shutting down OpenAL..\n"}, log_.Texts(RecordingLog::LOG));
 
     ASSERT_TRUE(engine_.Init());
-    QuilSound* again = engine_.LoadSound((dir_ + "/long.wav").c_str());
+    QuilSound *again = engine_.LoadSound((dir_ + "/long.wav").c_str());
     ASSERT_NE(nullptr, again);
     // Freeing the stale record must not delete the new sound's buffer.
     engine_.FreeSound(sound);
@@ -467,11 +448,11 @@ TEST_F(QuilOpenALTest, ShutdownSilencesEverythingAndASecondInitStartsAfresh)
     engine_.FreeSound(again);
 }
 
-TEST_F(QuilOpenALTest, UpdateThreadRunsUntilTheCoreQuitsOrShutdownStopsIt)
-{
+TEST_F(QuilOpenALTest, UpdateThreadRunsUntilTheCoreQuitsOrShutdownStopsIt) {
     engine_.StartUpdateThread();
     EXPECT_TRUE(engine_.IsUpdateThreadRunning());
-    ASSERT_TRUE(WaitFor([&] { return log_.Count(RecordingLog::PRINT, "Created OpenAL update thread.\n") == 1; }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return log_.Count(RecordingLog::PRINT, "Created OpenAL update thread.\n") == 1; }));
 
     kv_state.quit_requested = true;
     bool ended = WaitFor([&] { return !engine_.IsUpdateThreadRunning(); });
@@ -485,22 +466,17 @@ TEST_F(QuilOpenALTest, UpdateThreadRunsUntilTheCoreQuitsOrShutdownStopsIt)
     EXPECT_FALSE(engine_.IsUpdateThreadRunning());
 }
 
-KvThreadHandle RefuseThread(const char*, KvThreadFunction, void*, int)
-{
-    return nullptr;
-}
+KvThreadHandle RefuseThread(const char *, KvThreadFunction, void *, int) { return nullptr; }
 
-TEST_F(QuilOpenALTest, RefusedUpdateThreadDoesNotHoldUpShutdown)
-{
+TEST_F(QuilOpenALTest, RefusedUpdateThreadDoesNotHoldUpShutdown) {
     table_.table.CreateThread = RefuseThread;
     engine_.StartUpdateThread();
     EXPECT_FALSE(engine_.IsUpdateThreadRunning());
-    engine_.Shutdown();  // would wait for ever for a thread that never ran
+    engine_.Shutdown(); // would wait for ever for a thread that never ran
     EXPECT_FALSE(engine_.IsInitialized());
 }
 
-TEST(QuilOpenALIdle, UninitialisedEngineAnswersNeutrally)
-{
+TEST(QuilOpenALIdle, UninitialisedEngineAnswersNeutrally) {
     SoundTestTable table;
     RecordingLog log;
     QuilOpenAL engine;
@@ -515,4 +491,4 @@ TEST(QuilOpenALIdle, UninitialisedEngineAnswersNeutrally)
     EXPECT_EQ(std::vector<std::string>{"Shutting down OpenAL..\n"}, log.Texts(RecordingLog::LOG));
 }
 
-}  // namespace
+} // namespace

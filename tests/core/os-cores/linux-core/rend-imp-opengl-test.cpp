@@ -29,14 +29,12 @@ struct Pixel {
     int r, g, b, a;
 };
 
-std::string ToString(const Pixel& p)
-{
+std::string ToString(const Pixel &p) {
     return "(" + std::to_string(p.r) + ", " + std::to_string(p.g) + ", " + std::to_string(p.b) +
            ", " + std::to_string(p.a) + ")";
 }
 
-::testing::AssertionResult Near(const Pixel& expected, const Pixel& actual)
-{
+::testing::AssertionResult Near(const Pixel &expected, const Pixel &actual) {
     if (std::abs(expected.r - actual.r) <= kTolerance &&
         std::abs(expected.g - actual.g) <= kTolerance &&
         std::abs(expected.b - actual.b) <= kTolerance)
@@ -48,8 +46,7 @@ std::string ToString(const Pixel& p)
 // SDL video is started once and left running: quitting it closes the X display, which unloads
 // Mesa's driver, and the driver leaves blocks behind at unload that the leak checker cannot
 // trace to it any more.
-std::string StartVideo()
-{
+std::string StartVideo() {
     static std::string error = [] {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? std::string() : SDL_GetError();
@@ -60,18 +57,19 @@ std::string StartVideo()
 // The test's own window and GL context; the renderer draws into its back buffer.
 class GlWindow {
   public:
-    ~GlWindow()
-    {
-        if (context_) SDL_GL_DeleteContext(context_);
-        if (window_) SDL_DestroyWindow(window_);
+    ~GlWindow() {
+        if (context_)
+            SDL_GL_DeleteContext(context_);
+        if (window_)
+            SDL_DestroyWindow(window_);
     }
 
     // Empty when the window is up, else why not.
-    std::string Open(int width, int height)
-    {
+    std::string Open(int width, int height) {
         height_ = height;
         std::string error = StartVideo();
-        if (!error.empty()) return error;
+        if (!error.empty())
+            return error;
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -82,18 +80,20 @@ class GlWindow {
         SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
         window_ = SDL_CreateWindow("rend-imp-opengl-test", 0, 0, width, height,
                                    SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-        if (!window_) return SDL_GetError();
+        if (!window_)
+            return SDL_GetError();
         context_ = SDL_GL_CreateContext(window_);
-        if (!context_) return SDL_GetError();
-        if (SDL_GL_MakeCurrent(window_, context_) != 0) return SDL_GetError();
+        if (!context_)
+            return SDL_GetError();
+        if (SDL_GL_MakeCurrent(window_, context_) != 0)
+            return SDL_GetError();
         glReadBuffer(GL_BACK);
         return "";
     }
 
     // The pixel at (x, y) of the bound framebuffer, y counted downward from the top row of a
     // framebuffer `height` rows high.
-    static Pixel ReadAt(int x, int y, int height)
-    {
+    static Pixel ReadAt(int x, int y, int height) {
         unsigned char p[4] = {0, 0, 0, 0};
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(x, height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
@@ -102,16 +102,15 @@ class GlWindow {
     Pixel At(int x, int y) const { return ReadAt(x, y, height_); }
 
   private:
-    SDL_Window* window_ = nullptr;
+    SDL_Window *window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     int height_ = 0;
 };
 
 // A quad from (x0, y0) to (x1, y1) at the depth where pixels map one to one; `bgra` is the
 // vertex colour as the core packs it, B, G, R, A in memory.
-void DrawQuad(RendImp& renderer, float x0, float y0, float x1, float y1, const uint8_t bgra[4],
-              float u0 = 0.0f, float v0 = 0.0f, float u1 = 1.0f, float v1 = 1.0f)
-{
+void DrawQuad(RendImp &renderer, float x0, float y0, float x1, float y1, const uint8_t bgra[4],
+              float u0 = 0.0f, float v0 = 0.0f, float u1 = 1.0f, float v1 = 1.0f) {
     KvVertex quad[4];
     const float xs[4] = {x0, x1, x0, x1};
     const float ys[4] = {y0, y0, y1, y1};
@@ -134,10 +133,10 @@ const uint8_t kWhite[4] = {255, 255, 255, 255};
 // A renderer started on the test's window, logging into a recorder.
 class RendererTest : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::string why = window.Open(kScreenWidth, kScreenHeight);
-        if (!why.empty()) GTEST_SKIP() << "no display for GL tests: " << why;
+        if (!why.empty())
+            GTEST_SKIP() << "no display for GL tests: " << why;
         memset(&params, 0, sizeof(params));
         params.width = kScreenWidth;
         params.height = kScreenHeight;
@@ -147,15 +146,13 @@ class RendererTest : public ::testing::Test {
 
     int ErrorLines() { return log.CountContaining(RecordingLog::LOG, "GL14::"); }
 
-    GLint BoundTexture()
-    {
+    GLint BoundTexture() {
         GLint id = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &id);
         return id;
     }
 
-    GLint MinFilter()
-    {
+    GLint MinFilter() {
         GLint filter = 0;
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
         return filter;
@@ -167,11 +164,11 @@ class RendererTest : public ::testing::Test {
     RendImpOpenGL14 renderer;
 };
 
-TEST_F(RendererTest, InitTestsTheImplementationAndMarksTheRendererReady)
-{
+TEST_F(RendererTest, InitTestsTheImplementationAndMarksTheRendererReady) {
     EXPECT_TRUE(params.renderer_ready);
     EXPECT_EQ(1, log.Count(RecordingLog::LOG, "Testing OpenGL implementation...\n"));
-    EXPECT_EQ(1, log.CountContaining(RecordingLog::LOG, "GL implementation pass: max texture size"));
+    EXPECT_EQ(1,
+              log.CountContaining(RecordingLog::LOG, "GL implementation pass: max texture size"));
     EXPECT_EQ(1, log.Count(RecordingLog::PRINT, "GL implementation pass: 32-bit RGBA textures\n"));
     EXPECT_EQ(1, log.Count(RecordingLog::LOG, "OpenGL implementation ok.\n"));
     EXPECT_EQ(1, log.Count(RecordingLog::LOG, "OpenGL Init ok.\n"));
@@ -183,9 +180,8 @@ TEST_F(RendererTest, InitTestsTheImplementationAndMarksTheRendererReady)
     EXPECT_EQ(KV_BLEND_NORMAL, renderer.GetAppliedBlendMode());
 }
 
-TEST_F(RendererTest, ResolutionsUpToTheDesktopAreSupportedAndReinitResizesTheViewport)
-{
-    KvScreenInfo* screen = KVI_GetScreenInfo();
+TEST_F(RendererTest, ResolutionsUpToTheDesktopAreSupportedAndReinitResizesTheViewport) {
+    KvScreenInfo *screen = KVI_GetScreenInfo();
     KvScreenInfo kept = *screen;
     screen->desktop_width = 1280;
     screen->desktop_height = 800;
@@ -193,7 +189,7 @@ TEST_F(RendererTest, ResolutionsUpToTheDesktopAreSupportedAndReinitResizesTheVie
         int width, height;
         bool supported;
     } cases[] = {{1024, 768, true}, {1280, 800, true}, {1281, 800, false}, {1280, 801, false}};
-    for (const Case& c : cases)
+    for (const Case &c : cases)
         EXPECT_EQ(c.supported, renderer.IsResolutionSupported(c.width, c.height))
             << c.width << "x" << c.height;
     EXPECT_EQ(1, log.Count(RecordingLog::LOG, "IsResolutionSupported 1281x800 ?\n"));
@@ -207,8 +203,7 @@ TEST_F(RendererTest, ResolutionsUpToTheDesktopAreSupportedAndReinitResizesTheVie
     EXPECT_EQ(240, viewport[3]);
 }
 
-TEST_F(RendererTest, ClearScreenFillsWithTheColourAndLinesDrawNothing)
-{
+TEST_F(RendererTest, ClearScreenFillsWithTheColourAndLinesDrawNothing) {
     renderer.BeginFrame(0);
     renderer.ClearScreen(1.0f, 0.5f, 0.0f);
     EXPECT_TRUE(Near({255, 128, 0, 255}, window.At(5, 5)));
@@ -226,8 +221,7 @@ TEST_F(RendererTest, ClearScreenFillsWithTheColourAndLinesDrawNothing)
     EXPECT_EQ(0, ErrorLines());
 }
 
-TEST_F(RendererTest, TexturedQuadKeepsTheBitmapsColoursAndVertexColoursAreReadAsBGRA)
-{
+TEST_F(RendererTest, TexturedQuadKeepsTheBitmapsColoursAndVertexColoursAreReadAsBGRA) {
     TestBitmap bitmap(2, 2, true, "quadrants");
     bitmap.Set(0, 0, Rgba{255, 0, 0, 255});
     bitmap.Set(1, 0, Rgba{0, 255, 0, 255});
@@ -240,7 +234,7 @@ TEST_F(RendererTest, TexturedQuadKeepsTheBitmapsColoursAndVertexColoursAreReadAs
     renderer.ClearScreen(0.0f, 0.0f, 0.0f);
     renderer.SetPixelFilter(KV_FILTER_POINT);
     renderer.SetTexture(0, bitmap->hw.texture);
-    const KvBitmapHardwareData& hw = bitmap->hw;
+    const KvBitmapHardwareData &hw = bitmap->hw;
     DrawQuad(renderer, 0, 0, 100, 100, kWhite, hw.u0, hw.v0, hw.u1, hw.v1);
 
     EXPECT_TRUE(Near({255, 0, 0, 255}, window.At(25, 25)));
@@ -262,8 +256,7 @@ TEST_F(RendererTest, TexturedQuadKeepsTheBitmapsColoursAndVertexColoursAreReadAs
     EXPECT_EQ(0, ErrorLines());
 }
 
-TEST_F(RendererTest, BlendModesCombineWithTheBackgroundByTheirFactors)
-{
+TEST_F(RendererTest, BlendModesCombineWithTheBackgroundByTheirFactors) {
     enum Factor { ZERO, ONE, SRC_ALPHA, ONE_MINUS_SRC_ALPHA, DST_COLOR };
     struct Case {
         int mode;
@@ -274,7 +267,7 @@ TEST_F(RendererTest, BlendModesCombineWithTheBackgroundByTheirFactors)
         {KV_BLEND_REPLACE, ONE, ZERO},
         {3, DST_COLOR, ONE_MINUS_SRC_ALPHA},
         {4, DST_COLOR, SRC_ALPHA},
-        {7, SRC_ALPHA, ONE_MINUS_SRC_ALPHA},  // unknown modes blend as NORMAL
+        {7, SRC_ALPHA, ONE_MINUS_SRC_ALPHA}, // unknown modes blend as NORMAL
     };
     const float background[3] = {0.2f, 0.4f, 0.6f};
     const float colour[4] = {200 / 255.0f, 100 / 255.0f, 50 / 255.0f, 64 / 255.0f};
@@ -282,18 +275,23 @@ TEST_F(RendererTest, BlendModesCombineWithTheBackgroundByTheirFactors)
 
     auto factor = [&](Factor f, int channel) {
         switch (f) {
-        case ZERO: return 0.0f;
-        case ONE: return 1.0f;
-        case SRC_ALPHA: return colour[3];
-        case ONE_MINUS_SRC_ALPHA: return 1.0f - colour[3];
-        case DST_COLOR: return background[channel];
+        case ZERO:
+            return 0.0f;
+        case ONE:
+            return 1.0f;
+        case SRC_ALPHA:
+            return colour[3];
+        case ONE_MINUS_SRC_ALPHA:
+            return 1.0f - colour[3];
+        case DST_COLOR:
+            return background[channel];
         }
         return 0.0f;
     };
 
     renderer.BeginFrame(0);
     renderer.SetTexture(0, nullptr);
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode));
         renderer.SetBlendMode(KV_BLEND_NORMAL);
         renderer.ClearScreen(background[0], background[1], background[2]);
@@ -301,8 +299,8 @@ TEST_F(RendererTest, BlendModesCombineWithTheBackgroundByTheirFactors)
         DrawQuad(renderer, 0, 0, 64, 64, bgra);
         int expected[3];
         for (int ch = 0; ch < 3; ch++) {
-            float value = colour[ch] * factor(c.source, ch) +
-                          background[ch] * factor(c.destination, ch);
+            float value =
+                colour[ch] * factor(c.source, ch) + background[ch] * factor(c.destination, ch);
             expected[ch] = (int)std::lround(255.0f * std::fmin(value, 1.0f));
         }
         EXPECT_TRUE(Near({expected[0], expected[1], expected[2], 255}, window.At(32, 32)));
@@ -311,8 +309,7 @@ TEST_F(RendererTest, BlendModesCombineWithTheBackgroundByTheirFactors)
     EXPECT_EQ(0, ErrorLines());
 }
 
-TEST_F(RendererTest, RepeatingTheBlendModeTouchesNoGlState)
-{
+TEST_F(RendererTest, RepeatingTheBlendModeTouchesNoGlState) {
     renderer.SetBlendMode(KV_BLEND_ADDITIVE);
     // Changed behind the renderer's back: a redundant call would put the ADDITIVE factors back.
     glBlendFunc(GL_ONE, GL_ZERO);
@@ -332,8 +329,7 @@ TEST_F(RendererTest, RepeatingTheBlendModeTouchesNoGlState)
     EXPECT_EQ(GL_MODULATE, environment);
 }
 
-TEST_F(RendererTest, ScissorBoxIsFlippedAgainstTheBoundTargetsHeight)
-{
+TEST_F(RendererTest, ScissorBoxIsFlippedAgainstTheBoundTargetsHeight) {
     KvBitmap target;
     KVI_InitBitmap(&target, "scissor-target");
     target.width = target.image_width = 300;
@@ -354,10 +350,9 @@ TEST_F(RendererTest, ScissorBoxIsFlippedAgainstTheBoundTargetsHeight)
         {true, 0, 0, 512, 256, false, {}},
         {true, 0, 0, kScreenWidth, kScreenHeight, false, {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.on_target ? "target " : "screen ") + std::to_string(c.x) +
-                     "," + std::to_string(c.y) + " " + std::to_string(c.w) + "x" +
-                     std::to_string(c.h));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.on_target ? "target " : "screen ") + std::to_string(c.x) + "," +
+                     std::to_string(c.y) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
         ASSERT_TRUE(renderer.SetRenderTarget(c.on_target ? &target : nullptr));
         EXPECT_TRUE(renderer.SetScissor(c.x, c.y, c.w, c.h));
         EXPECT_EQ(c.enabled, (bool)glIsEnabled(GL_SCISSOR_TEST));
@@ -400,8 +395,7 @@ TEST_F(RendererTest, ScissorBoxIsFlippedAgainstTheBoundTargetsHeight)
     EXPECT_EQ(0, ErrorLines());
 }
 
-TEST_F(RendererTest, RenderTargetIsDrawnBackUprightThroughItsTextureRectangle)
-{
+TEST_F(RendererTest, RenderTargetIsDrawnBackUprightThroughItsTextureRectangle) {
     KvBitmap target;
     KVI_InitBitmap(&target, "target");
     target.width = target.image_width = 300;
@@ -437,7 +431,7 @@ TEST_F(RendererTest, RenderTargetIsDrawnBackUprightThroughItsTextureRectangle)
     renderer.ClearScreen(0.0f, 0.0f, 0.0f);
     renderer.SetPixelFilter(KV_FILTER_POINT);
     renderer.SetTexture(0, target.hw.texture);
-    const KvBitmapHardwareData& hw = target.hw;
+    const KvBitmapHardwareData &hw = target.hw;
     DrawQuad(renderer, 20, 30, 320, 230, kWhite, hw.u0, hw.v0, hw.u1, hw.v1);
     EXPECT_TRUE(Near({255, 0, 0, 255}, window.At(25, 35)));
     EXPECT_TRUE(Near({255, 0, 0, 255}, window.At(115, 75)));
@@ -450,7 +444,7 @@ TEST_F(RendererTest, RenderTargetIsDrawnBackUprightThroughItsTextureRectangle)
     ASSERT_TRUE(renderer.RefreshTargetBitmap(&target));
     ASSERT_NE(nullptr, target.pixels);
     auto at = [&](int x, int y) {
-        const uint8_t* p = target.pixels + ((size_t)y * 300 + x) * 4;
+        const uint8_t *p = target.pixels + ((size_t)y * 300 + x) * 4;
         return Pixel{p[0], p[1], p[2], p[3]};
     };
     EXPECT_TRUE(Near({255, 0, 0, 255}, at(0, 0)));
@@ -465,8 +459,7 @@ TEST_F(RendererTest, RenderTargetIsDrawnBackUprightThroughItsTextureRectangle)
     EXPECT_EQ(0, ErrorLines());
 }
 
-TEST_F(RendererTest, TextureBindsAreSkippedOnlyWhileGlReallyHoldsTheTexture)
-{
+TEST_F(RendererTest, TextureBindsAreSkippedOnlyWhileGlReallyHoldsTheTexture) {
     TestBitmap a(4, 4, true, "a");
     TestBitmap b(4, 4, true, "b");
     ASSERT_TRUE(renderer.LoadBitmap(a.get()));
@@ -504,8 +497,7 @@ TEST_F(RendererTest, TextureBindsAreSkippedOnlyWhileGlReallyHoldsTheTexture)
     EXPECT_EQ(0, ErrorLines());
 }
 
-TEST_F(RendererTest, PixelFilterReachesTheTextureAtItsNextBind)
-{
+TEST_F(RendererTest, PixelFilterReachesTheTextureAtItsNextBind) {
     TestBitmap a(4, 4, true, "a");
     TestBitmap b(4, 4, true, "b");
     ASSERT_TRUE(renderer.LoadBitmap(a.get()));
@@ -529,8 +521,7 @@ TEST_F(RendererTest, PixelFilterReachesTheTextureAtItsNextBind)
     renderer.FreeBitmap(&b->hw);
 }
 
-TEST_F(RendererTest, BitmapsThatCannotBeUploadedStayOffTheGpu)
-{
+TEST_F(RendererTest, BitmapsThatCannotBeUploadedStayOffTheGpu) {
     TestBitmap no_pixels;
     no_pixels->name = KV_StrDup("empty");
     no_pixels->width = no_pixels->height = 8;
@@ -563,10 +554,10 @@ TEST_F(RendererTest, BitmapsThatCannotBeUploadedStayOffTheGpu)
 // draw batcher, and a new start of the renderer gives render targets their textures back.
 class CoreOnRendererTest : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::string why = window.Open(1024, 768);
-        if (!why.empty()) GTEST_SKIP() << "no display for GL tests: " << why;
+        if (!why.empty())
+            GTEST_SKIP() << "no display for GL tests: " << why;
         boot.platform.rend_imp_factory = [this] { return &renderer; };
         ASSERT_TRUE(boot.WriteConfig(CoreBoot::Config()));
         ASSERT_TRUE(boot.Boot());
@@ -577,9 +568,8 @@ class CoreOnRendererTest : public ::testing::Test {
     CoreBoot boot;
 };
 
-TEST_F(CoreOnRendererTest, DrawBitmapShowsThePixelsWhereTheProgramPutThem)
-{
-    KvBitmap* bitmap = kv->CreateBitmap("checker", 2, 1, false);
+TEST_F(CoreOnRendererTest, DrawBitmapShowsThePixelsWhereTheProgramPutThem) {
+    KvBitmap *bitmap = kv->CreateBitmap("checker", 2, 1, false);
     ASSERT_NE(nullptr, bitmap);
     ASSERT_NE(nullptr, bitmap->pixels);
     const uint8_t pixels[8] = {255, 0, 0, 255, 0, 0, 255, 255};
@@ -608,9 +598,8 @@ TEST_F(CoreOnRendererTest, DrawBitmapShowsThePixelsWhereTheProgramPutThem)
     kv->ReleaseBitmap(bitmap);
 }
 
-TEST_F(CoreOnRendererTest, NewStartRecreatesRenderTargetsAndTellsTheProgram)
-{
-    KvBitmap* target = kv->CreateBitmap("rt", 300, 200, true);
+TEST_F(CoreOnRendererTest, NewStartRecreatesRenderTargetsAndTellsTheProgram) {
+    KvBitmap *target = kv->CreateBitmap("rt", 300, 200, true);
     ASSERT_NE(nullptr, target);
     ASSERT_NE(nullptr, target->hw.texture);
     boot.program.events.clear();
@@ -620,8 +609,9 @@ TEST_F(CoreOnRendererTest, NewStartRecreatesRenderTargetsAndTellsTheProgram)
     EXPECT_TRUE(target->hw.on_gpu & KV_BITMAP_ON_GPU);
     EXPECT_TRUE(glIsTexture(target->hw.texture->texture_id));
     int announced = 0;
-    for (const KvEvent& event : boot.program.events)
-        if (event.type == KV_EVENT_RENDER_TARGET && event.render_target == target) announced++;
+    for (const KvEvent &event : boot.program.events)
+        if (event.type == KV_EVENT_RENDER_TARGET && event.render_target == target)
+            announced++;
     EXPECT_EQ(1, announced);
 
     // The recreated target works: drawn into and read back.
@@ -632,4 +622,4 @@ TEST_F(CoreOnRendererTest, NewStartRecreatesRenderTargetsAndTellsTheProgram)
     kv->ReleaseBitmap(target);
 }
 
-}  // namespace
+} // namespace

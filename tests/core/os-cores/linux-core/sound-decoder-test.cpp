@@ -21,15 +21,13 @@ struct PcmHolder {
     ~PcmHolder() { SoundPcmFree(&pcm); }
 };
 
-int16_t SampleAt(const SoundPcm& pcm, size_t index)
-{
+int16_t SampleAt(const SoundPcm &pcm, size_t index) {
     int16_t v;
     std::memcpy(&v, pcm.data + index * 2, 2);
     return v;
 }
 
-int PeakOf(const SoundPcm& pcm, size_t first_byte, size_t end_byte)
-{
+int PeakOf(const SoundPcm &pcm, size_t first_byte, size_t end_byte) {
     int peak = 0;
     for (size_t i = first_byte / 2; i < end_byte / 2; i++) {
         int v = std::abs(int(SampleAt(pcm, i)));
@@ -40,15 +38,14 @@ int PeakOf(const SoundPcm& pcm, size_t first_byte, size_t end_byte)
 
 // Rewrites the granule position of the stream's last page (the length
 // vorbisfile reports) and fixes the page checksum.
-void SetLastGranule(Bytes* ogg, int64_t granule)
-{
+void SetLastGranule(Bytes *ogg, int64_t granule) {
     size_t last = 0;
     for (size_t i = 0; i + 27 <= ogg->size(); i++) {
         if (std::memcmp(ogg->data() + i, "OggS", 4) == 0) {
             last = i;
         }
     }
-    uint8_t* head = ogg->data() + last;
+    uint8_t *head = ogg->data() + last;
     for (int b = 0; b < 8; b++) {
         head[6 + b] = uint8_t(uint64_t(granule) >> (8 * b));
     }
@@ -65,25 +62,23 @@ void SetLastGranule(Bytes* ogg, int64_t granule)
     ogg_page_checksum_set(&page);
 }
 
-TEST(SoundDecoder, ShortSoundsArePaddedToJustAbove2048BytesInWholeFrames)
-{
+TEST(SoundDecoder, ShortSoundsArePaddedToJustAbove2048BytesInWholeFrames) {
     struct Case {
         size_t count, frame, fill;
     } cases[] = {
-        {100, 2, 1950},   // mono: 2050 bytes uploaded
-        {1000, 4, 1052},  // stereo: 2052
-        {0, 4, 2052},
-        {2047, 2, 3},     // 2050, still whole frames
-        {2048, 2, 0},     // long enough already
+        {100, 2, 1950},                // mono: 2050 bytes uploaded
+        {1000, 4, 1052},               // stereo: 2052
+        {0, 4, 2052},    {2047, 2, 3}, // 2050, still whole frames
+        {2048, 2, 0},                  // long enough already
         {100000, 4, 0},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.fill, SoundFillBytes(c.count, c.frame)) << c.count << " bytes, frame " << c.frame;
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.fill, SoundFillBytes(c.count, c.frame))
+            << c.count << " bytes, frame " << c.frame;
     }
 }
 
-TEST(SoundDecoder, WavKeepsSamplesRateAndDurationOfMonoAndStereoFiles)
-{
+TEST(SoundDecoder, WavKeepsSamplesRateAndDurationOfMonoAndStereoFiles) {
     for (int channels : {1, 2}) {
         ToneSpec tone;
         tone.channels = channels;
@@ -91,7 +86,7 @@ TEST(SoundDecoder, WavKeepsSamplesRateAndDurationOfMonoAndStereoFiles)
         tone.frames = 11025;
         Bytes file = kvtest::MakeToneWav(tone);
         PcmHolder h;
-        const char* why = nullptr;
+        const char *why = nullptr;
         ASSERT_TRUE(SoundDecodeWav(file.data(), file.size(), &h.pcm, &why)) << why;
         EXPECT_EQ(channels, h.pcm.channels);
         EXPECT_EQ(16, h.pcm.bits);
@@ -103,10 +98,9 @@ TEST(SoundDecoder, WavKeepsSamplesRateAndDurationOfMonoAndStereoFiles)
     }
 }
 
-TEST(SoundDecoder, ShortWavIsUploadedWithZeroFill)
-{
+TEST(SoundDecoder, ShortWavIsUploadedWithZeroFill) {
     ToneSpec tone;
-    tone.frames = 50;  // 100 bytes of mono data
+    tone.frames = 50; // 100 bytes of mono data
     Bytes file = kvtest::MakeToneWav(tone);
     PcmHolder h;
     ASSERT_TRUE(SoundDecodeWav(file.data(), file.size(), &h.pcm, nullptr));
@@ -116,28 +110,28 @@ TEST(SoundDecoder, ShortWavIsUploadedWithZeroFill)
     EXPECT_EQ(0, PeakOf(h.pcm, 100, 2050));
 }
 
-TEST(SoundDecoder, WavHeadersOutsideSixteenBitMonoOrStereoPcmAreRefused)
-{
+TEST(SoundDecoder, WavHeadersOutsideSixteenBitMonoOrStereoPcmAreRefused) {
     struct Case {
-        const char* what;
-        void (*change)(kvtest::WavHeader* header);
+        const char *what;
+        void (*change)(kvtest::WavHeader *header);
     } cases[] = {
-        {"format chunk of 18 bytes", [](kvtest::WavHeader* h) { h->format_length = 18; }},
-        {"no channels", [](kvtest::WavHeader* h) { h->channels = 0; }},
-        {"six channels", [](kvtest::WavHeader* h) { h->channels = 6; }},
-        {"8 bits per sample", [](kvtest::WavHeader* h) { h->bits = 8; }},
-        {"0 bits per sample", [](kvtest::WavHeader* h) { h->bits = 0; }},
-        {"24 bits per sample", [](kvtest::WavHeader* h) { h->bits = 24; }},
-        {"byte rate too small for one frame a second", [](kvtest::WavHeader* h) { h->byte_rate = 1; }},
+        {"format chunk of 18 bytes", [](kvtest::WavHeader *h) { h->format_length = 18; }},
+        {"no channels", [](kvtest::WavHeader *h) { h->channels = 0; }},
+        {"six channels", [](kvtest::WavHeader *h) { h->channels = 6; }},
+        {"8 bits per sample", [](kvtest::WavHeader *h) { h->bits = 8; }},
+        {"0 bits per sample", [](kvtest::WavHeader *h) { h->bits = 0; }},
+        {"24 bits per sample", [](kvtest::WavHeader *h) { h->bits = 24; }},
+        {"byte rate too small for one frame a second",
+         [](kvtest::WavHeader *h) { h->byte_rate = 1; }},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         kvtest::WavHeader header;
         header.data_length = 400;
         c.change(&header);
         Bytes file = kvtest::MakeWavHeader(header);
         file.resize(file.size() + 400, 0x11);
         PcmHolder h;
-        const char* why = nullptr;
+        const char *why = nullptr;
         EXPECT_FALSE(SoundDecodeWav(file.data(), file.size(), &h.pcm, &why)) << c.what;
         EXPECT_NE(nullptr, why) << c.what;
         EXPECT_EQ(nullptr, h.pcm.data) << c.what;
@@ -148,11 +142,10 @@ TEST(SoundDecoder, WavHeadersOutsideSixteenBitMonoOrStereoPcmAreRefused)
     EXPECT_FALSE(SoundDecodeWav(header_only.data(), 43, &h.pcm, nullptr));
 }
 
-TEST(SoundDecoder, WavDataLengthBeyondTheFileTakesOnlyTheWholeFramesPresent)
-{
+TEST(SoundDecoder, WavDataLengthBeyondTheFileTakesOnlyTheWholeFramesPresent) {
     ToneSpec tone;
     tone.channels = 2;
-    tone.frames = 4000;  // 16000 bytes
+    tone.frames = 4000; // 16000 bytes
     Bytes file = kvtest::MakeToneWav(tone);
     // Claim far more than is there, and cut the file inside a frame.
     kvtest::PutLe32(&file, 40, 0xFFFFFFF0u);
@@ -173,8 +166,7 @@ TEST(SoundDecoder, WavDataLengthBeyondTheFileTakesOnlyTheWholeFramesPresent)
     EXPECT_EQ(1952u, s.pcm.fill_bytes);
 }
 
-TEST(SoundDecoder, OggDecodesTheWholeToneTo16BitSamples)
-{
+TEST(SoundDecoder, OggDecodesTheWholeToneTo16BitSamples) {
     ToneSpec tone;
     tone.channels = 1;
     tone.rate = 22050;
@@ -184,7 +176,7 @@ TEST(SoundDecoder, OggDecodesTheWholeToneTo16BitSamples)
     ASSERT_FALSE(file.empty());
 
     PcmHolder h;
-    const char* why = nullptr;
+    const char *why = nullptr;
     ASSERT_TRUE(SoundDecodeOgg(file.data(), file.size(), &h.pcm, &why)) << why;
     EXPECT_EQ(1, h.pcm.channels);
     EXPECT_EQ(22050, h.pcm.rate);
@@ -197,11 +189,10 @@ TEST(SoundDecoder, OggDecodesTheWholeToneTo16BitSamples)
     EXPECT_NEAR(0.5 * 32767, peak, 0.1 * 32767);
 }
 
-TEST(SoundDecoder, ShortStereoOggIsPaddedLikeWav)
-{
+TEST(SoundDecoder, ShortStereoOggIsPaddedLikeWav) {
     ToneSpec tone;
     tone.channels = 2;
-    tone.frames = 250;  // decodes to 1000 bytes
+    tone.frames = 250; // decodes to 1000 bytes
     Bytes file = kvtest::MakeToneOgg(tone);
     PcmHolder h;
     ASSERT_TRUE(SoundDecodeOgg(file.data(), file.size(), &h.pcm, nullptr));
@@ -212,23 +203,21 @@ TEST(SoundDecoder, ShortStereoOggIsPaddedLikeWav)
     EXPECT_EQ(0, PeakOf(h.pcm, 1000, 2052));
 }
 
-TEST(SoundDecoder, OggWithMoreThanTwoChannelsIsRefused)
-{
+TEST(SoundDecoder, OggWithMoreThanTwoChannelsIsRefused) {
     ToneSpec tone;
     tone.channels = 3;
     Bytes file = kvtest::MakeToneOgg(tone);
     ASSERT_FALSE(file.empty());
     PcmHolder h;
-    const char* why = nullptr;
+    const char *why = nullptr;
     EXPECT_FALSE(SoundDecodeOgg(file.data(), file.size(), &h.pcm, &why));
     EXPECT_STREQ("only mono and stereo are supported", why);
 }
 
-TEST(SoundDecoder, OggThatHoldsMoreThanItsLengthIsCutAtTheClaimedLength)
-{
+TEST(SoundDecoder, OggThatHoldsMoreThanItsLengthIsCutAtTheClaimedLength) {
     ToneSpec tone;
     tone.channels = 2;
-    tone.frames = 110250;  // several pages, so the first keeps its own length
+    tone.frames = 110250; // several pages, so the first keeps its own length
     Bytes file = kvtest::MakeToneOgg(tone);
     SetLastGranule(&file, 60000);
 
@@ -239,47 +228,44 @@ TEST(SoundDecoder, OggThatHoldsMoreThanItsLengthIsCutAtTheClaimedLength)
     EXPECT_GT(PeakOf(h.pcm, h.pcm.bytes - 4000, h.pcm.bytes), 1000);
 }
 
-TEST(SoundDecoder, OggClaimingAnEnormousLengthIsRefusedBeforeAllocating)
-{
+TEST(SoundDecoder, OggClaimingAnEnormousLengthIsRefusedBeforeAllocating) {
     ToneSpec tone;
     tone.channels = 2;
-    tone.frames = 110250;  // several pages, so the first keeps its own length
+    tone.frames = 110250; // several pages, so the first keeps its own length
     Bytes file = kvtest::MakeToneOgg(tone);
     SetLastGranule(&file, int64_t(1) << 40);
     PcmHolder h;
-    const char* why = nullptr;
+    const char *why = nullptr;
     EXPECT_FALSE(SoundDecodeOgg(file.data(), file.size(), &h.pcm, &why));
     EXPECT_STREQ("sound is too long", why);
 }
 
-TEST(SoundDecoder, NonOggDataIsRefused)
-{
+TEST(SoundDecoder, NonOggDataIsRefused) {
     Bytes wav = kvtest::MakeToneWav(ToneSpec());
     Bytes ogg = kvtest::MakeToneOgg(ToneSpec());
-    ogg.resize(40);  // the first page is cut
-    for (const Bytes* file : {&wav, &ogg}) {
+    ogg.resize(40); // the first page is cut
+    for (const Bytes *file : {&wav, &ogg}) {
         PcmHolder h;
         EXPECT_FALSE(SoundDecodeOgg(file->data(), file->size(), &h.pcm, nullptr));
         EXPECT_EQ(nullptr, h.pcm.data);
     }
 }
 
-TEST(SoundDecoder, MemorySeekNeverLeavesTheImage)
-{
+TEST(SoundDecoder, MemorySeekNeverLeavesTheImage) {
     uint8_t image[100] = {0};
     struct Case {
         int64_t offset;
         int whence;
         int result;
-        size_t position;  // after the call, starting from 40
+        size_t position; // after the call, starting from 40
     } cases[] = {
-        {0, SEEK_SET, 0, 0},      {100, SEEK_SET, 0, 100}, {101, SEEK_SET, -1, 40},
-        {-1, SEEK_SET, -1, 40},   {60, SEEK_CUR, 0, 100},  {61, SEEK_CUR, -1, 40},
-        {-40, SEEK_CUR, 0, 0},    {-41, SEEK_CUR, -1, 40}, {0, SEEK_END, 0, 100},
-        {-100, SEEK_END, 0, 0},   {-101, SEEK_END, -1, 40}, {1, SEEK_END, -1, 40},
+        {0, SEEK_SET, 0, 0},           {100, SEEK_SET, 0, 100},       {101, SEEK_SET, -1, 40},
+        {-1, SEEK_SET, -1, 40},        {60, SEEK_CUR, 0, 100},        {61, SEEK_CUR, -1, 40},
+        {-40, SEEK_CUR, 0, 0},         {-41, SEEK_CUR, -1, 40},       {0, SEEK_END, 0, 100},
+        {-100, SEEK_END, 0, 0},        {-101, SEEK_END, -1, 40},      {1, SEEK_END, -1, 40},
         {INT64_MIN, SEEK_END, -1, 40}, {INT64_MAX, SEEK_CUR, -1, 40}, {0, 7, -1, 40},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SoundMemoryStream stream = {image, sizeof(image), 40};
         EXPECT_EQ(c.result, SoundMemorySeek(&stream, c.offset, c.whence))
             << c.offset << " from " << c.whence;
@@ -293,8 +279,8 @@ TEST(SoundDecoder, MemorySeekNeverLeavesTheImage)
     EXPECT_EQ(30u, SoundMemoryRead(out, 1, 64, &stream));
     EXPECT_EQ(0u, SoundMemoryRead(out, 1, 64, &stream));
     stream.position = 90;
-    EXPECT_EQ(2u, SoundMemoryRead(out, 4, 16, &stream));  // whole items only
+    EXPECT_EQ(2u, SoundMemoryRead(out, 4, 16, &stream)); // whole items only
     EXPECT_EQ(98u, stream.position);
 }
 
-}  // namespace
+} // namespace

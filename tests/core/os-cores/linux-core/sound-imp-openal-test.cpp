@@ -9,9 +9,9 @@
 #include <AL/al.h>
 
 #include <chrono>
-#include <filesystem>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -33,16 +33,14 @@ namespace {
 std::string g_dir;
 std::string g_wave_file;
 
-std::string MakeTempDir()
-{
+std::string MakeTempDir() {
     char pattern[] = "/tmp/korva-soundimp-XXXXXX";
-    const char* dir = mkdtemp(pattern);
+    const char *dir = mkdtemp(pattern);
     return dir != nullptr ? dir : "/tmp";
 }
 
-std::string WriteConfig(const std::string& path, const std::string& text)
-{
-    FILE* f = std::fopen(path.c_str(), "w");
+std::string WriteConfig(const std::string &path, const std::string &text) {
+    FILE *f = std::fopen(path.c_str(), "w");
     if (f != nullptr) {
         std::fputs(text.c_str(), f);
         std::fclose(f);
@@ -52,28 +50,27 @@ std::string WriteConfig(const std::string& path, const std::string& text)
 
 // OpenAL-soft reads its configuration on the first device open of a process.
 class WaveWriterEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
+  public:
+    void SetUp() override {
         g_dir = MakeTempDir();
         g_wave_file = g_dir + "/mix.wav";
-        std::string conf = WriteConfig(g_dir + "/alsoft.conf",
-                                       "[general]\n"
-                                       "channels = stereo\n"
-                                       "sample-type = int16\n"
-                                       "frequency = 44100\n"
-                                       "dither = false\n"
-                                       "[wave]\n"
-                                       "file = " + g_wave_file + "\n");
+        std::string conf = WriteConfig(g_dir + "/alsoft.conf", "[general]\n"
+                                                               "channels = stereo\n"
+                                                               "sample-type = int16\n"
+                                                               "frequency = 44100\n"
+                                                               "dither = false\n"
+                                                               "[wave]\n"
+                                                               "file = " +
+                                                                   g_wave_file + "\n");
         setenv("ALSOFT_DRIVERS", "wave", 1);
         setenv("ALSOFT_CONF", conf.c_str(), 1);
     }
     void TearDown() override { std::filesystem::remove_all(g_dir); }
 };
-::testing::Environment* const wave_writer = ::testing::AddGlobalTestEnvironment(new WaveWriterEnvironment);
+::testing::Environment *const wave_writer =
+    ::testing::AddGlobalTestEnvironment(new WaveWriterEnvironment);
 
-template <typename F> bool WaitFor(F condition)
-{
+template <typename F> bool WaitFor(F condition) {
     for (int i = 0; i < 300; i++) {
         if (condition()) {
             return true;
@@ -92,8 +89,7 @@ struct Recording {
     size_t Frames() const { return channels > 0 ? samples.size() / channels : 0; }
 
     // Largest magnitude of one output channel (-1: all) over a frame range.
-    int Peak(size_t first_frame, size_t end_frame, int channel = -1) const
-    {
+    int Peak(size_t first_frame, size_t end_frame, int channel = -1) const {
         int peak = 0;
         for (size_t f = first_frame; f < end_frame && f < Frames(); f++) {
             for (int c = 0; c < channels; c++) {
@@ -109,16 +105,14 @@ struct Recording {
     int Peak() const { return Peak(0, Frames()); }
 };
 
-uint32_t Le32(const Bytes& b, size_t at)
-{
+uint32_t Le32(const Bytes &b, size_t at) {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
            uint32_t(b[at + 3]) << 24;
 }
 
-Recording ReadRecording()
-{
+Recording ReadRecording() {
     Recording r;
-    FILE* f = std::fopen(g_wave_file.c_str(), "rb");
+    FILE *f = std::fopen(g_wave_file.c_str(), "rb");
     if (f == nullptr) {
         return r;
     }
@@ -152,13 +146,12 @@ Recording ReadRecording()
 // What the core's channel table would do for PlayMusic: forward to the
 // implementation, and record the calls.
 struct ChannelCalls {
-    SoundImp* imp = nullptr;
+    SoundImp *imp = nullptr;
     std::vector<std::string> calls;
 };
 ChannelCalls g_channel_calls;
 
-int RecordPlaySound(KvSound* sound, float volume, float pan, float pitch)
-{
+int RecordPlaySound(KvSound *sound, float volume, float pan, float pitch) {
     int handle = g_channel_calls.imp->Play(sound, volume, pan, pitch);
     char text[128];
     std::snprintf(text, sizeof(text), "PlaySound %s %.2f %.2f %.2f -> %d", sound->name, volume, pan,
@@ -167,17 +160,15 @@ int RecordPlaySound(KvSound* sound, float volume, float pan, float pitch)
     return handle;
 }
 
-void RecordSetChannelLooping(int channel, bool looping)
-{
+void RecordSetChannelLooping(int channel, bool looping) {
     g_channel_calls.imp->SetLooping(channel, looping);
     g_channel_calls.calls.push_back("SetChannelLooping " + std::to_string(channel) + " " +
                                     (looping ? "true" : "false"));
 }
 
 class SoundImpOpenALTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         table_.table.PlaySound = RecordPlaySound;
         table_.table.SetChannelLooping = RecordSetChannelLooping;
         g_channel_calls = ChannelCalls();
@@ -186,9 +177,8 @@ protected:
         ASSERT_TRUE(imp_->Init(&kv_state, &params_));
     }
 
-    void TearDown() override
-    {
-        for (KvSound* sound : sounds_) {
+    void TearDown() override {
+        for (KvSound *sound : sounds_) {
             imp_->FreeSound(sound);
             KV_Free(sound->name);
             delete sound;
@@ -198,11 +188,10 @@ protected:
     }
 
     // A core sound record as the sound table makes it, loaded from a file.
-    KvSound* Load(const std::string& name, const Bytes& bytes, bool expect = true)
-    {
+    KvSound *Load(const std::string &name, const Bytes &bytes, bool expect = true) {
         std::string path = g_dir + "/" + name;
         EXPECT_TRUE(kvtest::WriteBytes(path, bytes));
-        KvSound* sound = new KvSound();
+        KvSound *sound = new KvSound();
         std::memset(sound, 0, sizeof(*sound));
         sound->name = KV_StrDup(name.c_str());
         sound->ref_count = 1;
@@ -215,8 +204,7 @@ protected:
         return sound;
     }
 
-    KvSound* LoadTone(double seconds, double amplitude = 0.5)
-    {
+    KvSound *LoadTone(double seconds, double amplitude = 0.5) {
         ToneSpec tone;
         tone.rate = 44100;
         tone.frames = int(seconds * tone.rate);
@@ -224,25 +212,23 @@ protected:
         return Load("tone" + std::to_string(sounds_.size()) + ".wav", kvtest::MakeToneWav(tone));
     }
 
-    QuilChannel* ChannelOf(int32_t handle) { return engine()->FindChannelByHandle(handle); }
-    QuilOpenAL* engine() { return static_cast<SoundImpOpenAL*>(imp_)->Engine(); }
+    QuilChannel *ChannelOf(int32_t handle) { return engine()->FindChannelByHandle(handle); }
+    QuilOpenAL *engine() { return static_cast<SoundImpOpenAL *>(imp_)->Engine(); }
 
     // Closes the device so the writer completes the file, and reads it.
-    Recording Record()
-    {
+    Recording Record() {
         imp_->Shutdown();
         return ReadRecording();
     }
 
     SoundTestTable table_;
     RecordingLog log_;
-    SoundImp* imp_ = CreateSoundImpOpenAL();
+    SoundImp *imp_ = CreateSoundImpOpenAL();
     KvVideoParams params_;
-    std::vector<KvSound*> sounds_;
+    std::vector<KvSound *> sounds_;
 };
 
-TEST_F(SoundImpOpenALTest, InitLogsAndStartsTheEngineWithItsUpdateThread)
-{
+TEST_F(SoundImpOpenALTest, InitLogsAndStartsTheEngineWithItsUpdateThread) {
     EXPECT_EQ(imp_, CreateSoundImpOpenAL());
     EXPECT_STREQ("OpenAL SoundImp", imp_->GetName());
     std::vector<RecordingLog::Line> lines = log_.Lines();
@@ -254,28 +240,26 @@ TEST_F(SoundImpOpenALTest, InitLogsAndStartsTheEngineWithItsUpdateThread)
     EXPECT_TRUE(engine()->IsUpdateThreadRunning());
 }
 
-TEST_F(SoundImpOpenALTest, RestartStartsAtFullVolumeWithNoMusic)
-{
-    KvSound* music = LoadTone(1.0);
+TEST_F(SoundImpOpenALTest, RestartStartsAtFullVolumeWithNoMusic) {
+    KvSound *music = LoadTone(1.0);
     imp_->PlayMusic(music, 1.0f);
     imp_->SetMasterVolume(0.3f);
     imp_->Shutdown();
     ASSERT_TRUE(imp_->Init(&kv_state, &params_));
-    EXPECT_FLOAT_EQ(1.0f, static_cast<SoundImpOpenAL*>(imp_)->MasterVolume());
+    EXPECT_FLOAT_EQ(1.0f, static_cast<SoundImpOpenAL *>(imp_)->MasterVolume());
     EXPECT_FLOAT_EQ(1.0f, engine()->MasterVolume());
-    EXPECT_EQ(0, static_cast<SoundImpOpenAL*>(imp_)->MusicChannel());
+    EXPECT_EQ(0, static_cast<SoundImpOpenAL *>(imp_)->MusicChannel());
     // The sound table reloads every sound after a restart.
     imp_->FreeSound(music);
-    KvSound* again = LoadTone(1.0);
-    QuilChannel* channel = ChannelOf(imp_->Play(again, 0.8f, 0.0f, 1.0f));
+    KvSound *again = LoadTone(1.0);
+    QuilChannel *channel = ChannelOf(imp_->Play(again, 0.8f, 0.0f, 1.0f));
     ASSERT_NE(nullptr, channel);
     ALfloat gain = 0;
     alGetSourcef(channel->source, AL_GAIN, &gain);
     EXPECT_FLOAT_EQ(0.8f, gain);
 }
 
-TEST(SoundImpOpenALNoDevice, InitFailsWithAWarningWhenNoDeviceOpens)
-{
+TEST(SoundImpOpenALNoDevice, InitFailsWithAWarningWhenNoDeviceOpens) {
     // A machine without a sound card: the wave writer without a file will not open.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -289,23 +273,22 @@ TEST(SoundImpOpenALNoDevice, InitFailsWithAWarningWhenNoDeviceOpens)
                       log.Count(RecordingLog::LOG, "Unable to initialize OpenAL engine.\n") == 1 &&
                       log.Lines().back().level == KV_LOG_WARNING;
             std::filesystem::remove_all(dir);
-            std::filesystem::remove_all(g_dir);  // this process ends before TearDown
+            std::filesystem::remove_all(g_dir); // this process ends before TearDown
             std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(SoundImpOpenALTest, LoadSoundFillsLengthAndImplementationData)
-{
+TEST_F(SoundImpOpenALTest, LoadSoundFillsLengthAndImplementationData) {
     ToneSpec tone;
     tone.rate = 22050;
     tone.frames = 11025;
-    KvSound* wav = Load("half.wav", kvtest::MakeToneWav(tone));
+    KvSound *wav = Load("half.wav", kvtest::MakeToneWav(tone));
     EXPECT_FLOAT_EQ(0.5f, wav->length);
     ASSERT_NE(nullptr, wav->imp_data);
-    EXPECT_EQ(wav, static_cast<QuilSound*>(wav->imp_data)->owner);
+    EXPECT_EQ(wav, static_cast<QuilSound *>(wav->imp_data)->owner);
 
-    KvSound* ogg = Load("half.ogg", kvtest::MakeToneOgg(tone));
+    KvSound *ogg = Load("half.ogg", kvtest::MakeToneOgg(tone));
     EXPECT_NEAR(0.5f, ogg->length, 0.001f);
     EXPECT_NE(nullptr, ogg->imp_data);
 
@@ -314,19 +297,18 @@ TEST_F(SoundImpOpenALTest, LoadSoundFillsLengthAndImplementationData)
     eight_bit.data_length = 100;
     Bytes bad = kvtest::MakeWavHeader(eight_bit);
     bad.resize(144, 0x80);
-    KvSound* refused = Load("eight.wav", bad, false);
+    KvSound *refused = Load("eight.wav", bad, false);
     EXPECT_EQ(0.0f, refused->length);
     EXPECT_EQ(nullptr, refused->imp_data);
 
     imp_->FreeSound(wav);
     EXPECT_EQ(nullptr, wav->imp_data);
-    imp_->FreeSound(wav);  // nothing left to free
+    imp_->FreeSound(wav); // nothing left to free
     EXPECT_EQ(0, log_.CountContaining(RecordingLog::POPUP, "unexisting"));
 }
 
-TEST_F(SoundImpOpenALTest, PlayScalesByTheVolumeFactorAndSkipsEmptySounds)
-{
-    KvSound* sound = LoadTone(1.0);
+TEST_F(SoundImpOpenALTest, PlayScalesByTheVolumeFactorAndSkipsEmptySounds) {
+    KvSound *sound = LoadTone(1.0);
     sound->volume_factor = 0.5f;
     int32_t handle = imp_->Play(sound, 0.8f, 0.0f, 1.0f);
     ASSERT_NE(0, handle);
@@ -344,20 +326,19 @@ TEST_F(SoundImpOpenALTest, PlayScalesByTheVolumeFactorAndSkipsEmptySounds)
     EXPECT_EQ(0, imp_->Play(nullptr, 1.0f, 0.0f, 1.0f));
 
     imp_->SetMasterVolume(2.0f);
-    EXPECT_FLOAT_EQ(1.0f, static_cast<SoundImpOpenAL*>(imp_)->MasterVolume());
+    EXPECT_FLOAT_EQ(1.0f, static_cast<SoundImpOpenAL *>(imp_)->MasterVolume());
     imp_->SetMasterVolume(0.5f);
     EXPECT_FLOAT_EQ(0.5f, engine()->MasterVolume());
 }
 
-TEST_F(SoundImpOpenALTest, ChannelOperationsActOnTheirHandleAndIgnoreFinishedOnes)
-{
-    KvSound* blip = LoadTone(0.02);
-    KvSound* tone = LoadTone(1.0);
+TEST_F(SoundImpOpenALTest, ChannelOperationsActOnTheirHandleAndIgnoreFinishedOnes) {
+    KvSound *blip = LoadTone(0.02);
+    KvSound *tone = LoadTone(1.0);
     int32_t finished = imp_->Play(blip, 1.0f, 0.0f, 1.0f);
     ASSERT_NE(0, finished);
     int32_t playing = imp_->Play(tone, 1.0f, 0.0f, 1.0f);
     ASSERT_TRUE(WaitFor([&] { return !imp_->IsPlaying(finished); }));
-    QuilChannel* channel = ChannelOf(playing);
+    QuilChannel *channel = ChannelOf(playing);
     ASSERT_NE(nullptr, channel);
 
     for (int32_t handle : {finished, 0, 9999}) {
@@ -384,18 +365,18 @@ TEST_F(SoundImpOpenALTest, ChannelOperationsActOnTheirHandleAndIgnoreFinishedOne
     EXPECT_FALSE(imp_->IsPlaying(playing));
 }
 
-TEST_F(SoundImpOpenALTest, MusicPlaysThroughTheCoreChannelsAndLoops)
-{
+TEST_F(SoundImpOpenALTest, MusicPlaysThroughTheCoreChannelsAndLoops) {
     imp_->StopMusic();
     imp_->PauseMusic(true);
     EXPECT_TRUE(g_channel_calls.calls.empty());
 
-    KvSound* music = LoadTone(0.05);
+    KvSound *music = LoadTone(0.05);
     imp_->PlayMusic(music, 0.6f);
-    int32_t handle = static_cast<SoundImpOpenAL*>(imp_)->MusicChannel();
+    int32_t handle = static_cast<SoundImpOpenAL *>(imp_)->MusicChannel();
     ASSERT_NE(0, handle);
     ASSERT_EQ(2u, g_channel_calls.calls.size());
-    EXPECT_EQ("PlaySound " + std::string(music->name) + " 0.60 0.00 1.00 -> " + std::to_string(handle),
+    EXPECT_EQ("PlaySound " + std::string(music->name) + " 0.60 0.00 1.00 -> " +
+                  std::to_string(handle),
               g_channel_calls.calls[0]);
     EXPECT_EQ("SetChannelLooping " + std::to_string(handle) + " true", g_channel_calls.calls[1]);
 
@@ -411,11 +392,10 @@ TEST_F(SoundImpOpenALTest, MusicPlaysThroughTheCoreChannelsAndLoops)
     imp_->PauseMusic(false);
     imp_->StopMusic();
     EXPECT_FALSE(imp_->IsPlaying(handle));
-    EXPECT_EQ(handle, static_cast<SoundImpOpenAL*>(imp_)->MusicChannel());
+    EXPECT_EQ(handle, static_cast<SoundImpOpenAL *>(imp_)->MusicChannel());
 }
 
-TEST_F(SoundImpOpenALTest, FrameUpdateTicksTheEngineOnlyOnceItsThreadHasEnded)
-{
+TEST_F(SoundImpOpenALTest, FrameUpdateTicksTheEngineOnlyOnceItsThreadHasEnded) {
     ASSERT_TRUE(engine()->IsUpdateThreadRunning());
     kv_state.quit_requested = true;
     bool ended = WaitFor([&] { return !engine()->IsUpdateThreadRunning(); });
@@ -433,9 +413,8 @@ TEST_F(SoundImpOpenALTest, FrameUpdateTicksTheEngineOnlyOnceItsThreadHasEnded)
     EXPECT_EQ(start + 5016, engine()->LastUpdateTime());
 }
 
-TEST_F(SoundImpOpenALTest, PlayedToneReachesTheOutput)
-{
-    KvSound* sound = LoadTone(0.2, 0.5);
+TEST_F(SoundImpOpenALTest, PlayedToneReachesTheOutput) {
+    KvSound *sound = LoadTone(0.2, 0.5);
     int32_t handle = imp_->Play(sound, 1.0f, 0.0f, 1.0f);
     ASSERT_NE(0, handle);
     ASSERT_TRUE(WaitFor([&] { return !imp_->IsPlaying(handle); }));
@@ -448,20 +427,19 @@ TEST_F(SoundImpOpenALTest, PlayedToneReachesTheOutput)
     EXPECT_GT(r.Peak(0, r.Frames(), 1), 3000);
 }
 
-TEST_F(SoundImpOpenALTest, SilentVolumesGiveSilence)
-{
+TEST_F(SoundImpOpenALTest, SilentVolumesGiveSilence) {
     struct Case {
-        const char* what;
+        const char *what;
         float master, volume;
     } cases[] = {
         {"volume 0", 1.0f, 0.0f},
         {"master volume 0", 0.0f, 1.0f},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         if (!engine()->IsInitialized()) {
             ASSERT_TRUE(imp_->Init(&kv_state, &params_));
         }
-        KvSound* sound = LoadTone(0.2, 0.5);
+        KvSound *sound = LoadTone(0.2, 0.5);
         imp_->SetMasterVolume(c.master);
         int32_t handle = imp_->Play(sound, c.volume, 0.0f, 1.0f);
         ASSERT_NE(0, handle) << c.what;
@@ -473,9 +451,8 @@ TEST_F(SoundImpOpenALTest, SilentVolumesGiveSilence)
     }
 }
 
-TEST_F(SoundImpOpenALTest, StopSilencesALoopingSound)
-{
-    KvSound* sound = LoadTone(0.1, 0.5);
+TEST_F(SoundImpOpenALTest, StopSilencesALoopingSound) {
+    KvSound *sound = LoadTone(0.1, 0.5);
     int32_t handle = imp_->Play(sound, 1.0f, 0.0f, 1.0f);
     imp_->SetLooping(handle, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -496,13 +473,12 @@ TEST_F(SoundImpOpenALTest, StopSilencesALoopingSound)
     EXPECT_EQ(0, r.Peak(r.Frames() - size_t(0.2 * 44100), r.Frames()));
 }
 
-TEST_F(SoundImpOpenALTest, PanMovesTheToneToOneSide)
-{
+TEST_F(SoundImpOpenALTest, PanMovesTheToneToOneSide) {
     for (float pan : {-1.0f, 1.0f}) {
         if (!engine()->IsInitialized()) {
             ASSERT_TRUE(imp_->Init(&kv_state, &params_));
         }
-        KvSound* sound = LoadTone(0.2, 0.5);
+        KvSound *sound = LoadTone(0.2, 0.5);
         int32_t handle = imp_->Play(sound, 1.0f, pan, 1.0f);
         ASSERT_TRUE(WaitFor([&] { return !imp_->IsPlaying(handle); }));
         Recording r = Record();
@@ -516,4 +492,4 @@ TEST_F(SoundImpOpenALTest, PanMovesTheToneToOneSide)
     }
 }
 
-}  // namespace
+} // namespace

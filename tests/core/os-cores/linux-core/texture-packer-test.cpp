@@ -11,29 +11,26 @@
 namespace {
 
 // Every pixel tells where it came from: red = x, green = y, blue 7, alpha 200.
-void FillWithCoordinates(TestBitmap& bitmap)
-{
+void FillWithCoordinates(TestBitmap &bitmap) {
     for (int y = 0; y < bitmap->image_height; y++)
         for (int x = 0; x < bitmap->image_width; x++)
             bitmap.Set(x, y, Rgba{(uint8_t)x, (uint8_t)y, 7, 200});
 }
 
-Rgba TexelAt(const BitmapTexturePacker& packer, int x, int y)
-{
-    const uint8_t* p = packer.target + (size_t)y * packer.pitch + (size_t)x * 4;
+Rgba TexelAt(const BitmapTexturePacker &packer, int x, int y) {
+    const uint8_t *p = packer.target + (size_t)y * packer.pitch + (size_t)x * 4;
     return Rgba{p[0], p[1], p[2], p[3]};
 }
 
 // Runs the three steps and keeps a copy of the texture as it stood before EndPacking freed it.
 struct PackResult {
     bool begun = false;
-    bool copied = false;  // the texture was a buffer of the packer's own
+    bool copied = false; // the texture was a buffer of the packer's own
     std::vector<uint8_t> texels;
     BitmapTexturePacker packer;
 };
 
-PackResult Pack(KvBitmap* bitmap)
-{
+PackResult Pack(KvBitmap *bitmap) {
     PackResult result;
     result.begun = BeginPacking(&result.packer, bitmap);
     FillTexture(&result.packer);
@@ -43,12 +40,12 @@ PackResult Pack(KvBitmap* bitmap)
         result.texels.assign(result.packer.target, result.packer.target + bytes);
     }
     EndPacking(&result.packer);
-    if (!result.texels.empty()) result.packer.target = result.texels.data();
+    if (!result.texels.empty())
+        result.packer.target = result.texels.data();
     return result;
 }
 
-TEST(TexturePacker, TransparentPaddingRepeatsEdgesWithZeroAlphaAndInsetsTheTextureRectangle)
-{
+TEST(TexturePacker, TransparentPaddingRepeatsEdgesWithZeroAlphaAndInsetsTheTextureRectangle) {
     RecordingLog log;
     TestBitmap bitmap(100, 50, true, "ui/button");
     bitmap->pack_mode = KV_PACK_PAD_TRANSPARENT;
@@ -65,7 +62,7 @@ TEST(TexturePacker, TransparentPaddingRepeatsEdgesWithZeroAlphaAndInsetsTheTextu
     EXPECT_FLOAT_EQ(101.0f / 128, bitmap->hw.u1);
     EXPECT_FLOAT_EQ(51.0f / 64, bitmap->hw.v1);
 
-    const BitmapTexturePacker& p = r.packer;
+    const BitmapTexturePacker &p = r.packer;
     // The image sits one pixel in, untouched.
     EXPECT_EQ((Rgba{0, 0, 7, 200}), TexelAt(p, 1, 1));
     EXPECT_EQ((Rgba{99, 49, 7, 200}), TexelAt(p, 100, 50));
@@ -75,16 +72,15 @@ TEST(TexturePacker, TransparentPaddingRepeatsEdgesWithZeroAlphaAndInsetsTheTextu
         int x, y;
         Rgba expected;
     } border[] = {
-        {43, 0, {42, 0, 7, 0}},   {43, 51, {42, 49, 7, 0}},  {0, 18, {0, 17, 7, 0}},
+        {43, 0, {42, 0, 7, 0}},    {43, 51, {42, 49, 7, 0}}, {0, 18, {0, 17, 7, 0}},
         {101, 18, {99, 17, 7, 0}}, {0, 0, {0, 0, 7, 0}},     {101, 51, {99, 49, 7, 0}},
         {101, 0, {99, 0, 7, 0}},   {0, 51, {0, 49, 7, 0}},
     };
-    for (const Case& c : border)
+    for (const Case &c : border)
         EXPECT_EQ(c.expected, TexelAt(p, c.x, c.y)) << "texel " << c.x << "," << c.y;
 }
 
-TEST(TexturePacker, ExpandPaddingRepeatsEdgesKeepingTheirAlpha)
-{
+TEST(TexturePacker, ExpandPaddingRepeatsEdgesKeepingTheirAlpha) {
     RecordingLog log;
     TestBitmap bitmap(3, 5, true, "dot");
     bitmap->pack_mode = KV_PACK_PAD_EXPAND;
@@ -103,8 +99,7 @@ TEST(TexturePacker, ExpandPaddingRepeatsEdgesKeepingTheirAlpha)
     EXPECT_EQ((Rgba{0, 0, 0, 0}), TexelAt(r.packer, 2, 7));
 }
 
-TEST(TexturePacker, PowerOfTwoBitmapIsUploadedFromItsOwnPixels)
-{
+TEST(TexturePacker, PowerOfTwoBitmapIsUploadedFromItsOwnPixels) {
     RecordingLog log;
     TestBitmap bitmap(256, 256, true, "big");
     bitmap->pack_mode = KV_PACK_PAD_EXPAND;
@@ -123,13 +118,12 @@ TEST(TexturePacker, PowerOfTwoBitmapIsUploadedFromItsOwnPixels)
     EXPECT_FLOAT_EQ(0.0f, bitmap->hw.v0);
     EXPECT_FLOAT_EQ(1.0f, bitmap->hw.u1);
     EXPECT_FLOAT_EQ(1.0f, bitmap->hw.v1);
-    ASSERT_NE(nullptr, bitmap->pixels);  // still the bitmap's, not freed with the packer
+    ASSERT_NE(nullptr, bitmap->pixels); // still the bitmap's, not freed with the packer
 }
 
-TEST(TexturePacker, TextureSizeBordersAndModeFollowTheImage)
-{
+TEST(TexturePacker, TextureSizeBordersAndModeFollowTheImage) {
     struct Case {
-        const char* name;
+        const char *name;
         int width, height;
         bool alpha;
         KvPackMode mode;
@@ -148,7 +142,7 @@ TEST(TexturePacker, TextureSizeBordersAndModeFollowTheImage)
         {"huge", 1023, 2048, true, KV_PACK_PAD_TRANSPARENT, 1024, 2048, 0, 0, KV_PACK_NO_PADDING},
     };
     RecordingLog log;
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TestBitmap bitmap(c.width, c.height, c.alpha, c.name);
         bitmap->pack_mode = c.mode;
@@ -164,8 +158,7 @@ TEST(TexturePacker, TextureSizeBordersAndModeFollowTheImage)
     }
 }
 
-TEST(TexturePacker, ImageSizeComesFromTheLogicalSizeWhenUnset)
-{
+TEST(TexturePacker, ImageSizeComesFromTheLogicalSizeWhenUnset) {
     RecordingLog log;
     TestBitmap bitmap(30, 20, true, "sized");
     bitmap->image_width = 0;
@@ -178,8 +171,7 @@ TEST(TexturePacker, ImageSizeComesFromTheLogicalSizeWhenUnset)
     EXPECT_EQ(32, bitmap->hw.texture_height);
 }
 
-TEST(TexturePacker, UnpackableBitmapsAreRefusedAndLeftUntouched)
-{
+TEST(TexturePacker, UnpackableBitmapsAreRefusedAndLeftUntouched) {
     RecordingLog log;
     PackResult none = Pack(nullptr);
     EXPECT_FALSE(none.begun);
@@ -204,4 +196,4 @@ TEST(TexturePacker, UnpackableBitmapsAreRefusedAndLeftUntouched)
                                                         "'negative' has an unusable size"));
 }
 
-}  // namespace
+} // namespace
