@@ -524,8 +524,10 @@ void KVI_DetermineKernPairs(KvFont *font, int kern_padding, float threshold) {
                     "large padding (%d) and kern_padding (%d) total. Total needs to fit into "
                     "8-bit signed int in selected mft format!\n",
                     i, j, value, kern_padding);
+            // Held at the byte's limits: a wrapped value would push the pair apart instead.
             if (font->glyphs[j].kerning)
-                font->glyphs[j].kerning[i] = (int8_t)(value + kern_padding);
+                font->glyphs[j].kerning[i] =
+                    (int8_t)std::min(127, std::max(-128, value + kern_padding));
         }
     }
 }

@@ -369,6 +369,28 @@ TEST_F(FontGeneratorTest, KerningRowsSkipSpacesDashesAndDisabledGlyphs) {
                                           "#65 and #65 has too large padding (0)"));
 }
 
+// The rows hold signed bytes: a pair of very wide glyphs may move further than one can say, and
+// must then move as far as it can rather than wrap round into a push apart.
+TEST_F(FontGeneratorTest, KerningBeyondASignedByteIsHeldAtItsLimit) {
+    TestFont font("wide");
+    KVI_ResetFontGlyphs(font.get(), 256);
+    for (int i = 0; i < 256; i++)
+        font.Glyph(i).kerning = (int8_t *)calloc(256, 1);
+    // No line holds both, so the right glyph may move left by the narrower width - 1: 199.
+    SetGlyph(font.get(), 'W', 200, 0, {{0, 199}, {-1, -1}});
+    SetGlyph(font.get(), 'M', 200, 0, {{-1, -1}, {0, 199}});
+    ASSERT_EQ(-199, KVI_GetKernDistance(font.get(), 'W', 'M', 0.75f));
+
+    KVI_DetermineKernPairs(font.get(), 0, 0.75f);
+    EXPECT_EQ(-128, font.Glyph('M').kerning['W']);
+    EXPECT_EQ(1, env.log->CountContaining(RecordingLog::POPUP,
+                                          "Sanity check fail: KVI_DetermineKernPairs for chars "
+                                          "#87 and #77 has too large padding (-199)"));
+    KVI_DetermineKernPairs(font.get(), 250, 0.75f);
+    EXPECT_EQ(51, font.Glyph('M').kerning['W']) << "-199 + 250 fits";
+    EXPECT_EQ(127, font.Glyph('M').kerning['-']) << "0 + 250 does not";
+}
+
 // ---------------------------------------------------------------------------
 // Inputs and scales
 // ---------------------------------------------------------------------------

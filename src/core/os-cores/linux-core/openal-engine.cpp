@@ -330,6 +330,18 @@ void QuilOpenAL::FreeSound(QuilSound *sound) {
                 Lock();
             }
         }
+        // A channel that finished with this sound still holds its buffer, and OpenAL refuses
+        // to delete a buffer a source holds: the samples would stay in OpenAL for good and the
+        // channel would point at a freed record.
+        for (int32_t i = 0; i < channel_count_; i++) {
+            QuilChannel *channel = &channels_[i];
+            if (channel->sound == sound) {
+                alSourceStop(channel->source);
+                alSourcei(channel->source, AL_BUFFER, 0);
+                channel->sound = nullptr;
+                channel->handle = 0;
+            }
+        }
         if (sound->buffer != 0) {
             alDeleteBuffers(1, &sound->buffer);
         }

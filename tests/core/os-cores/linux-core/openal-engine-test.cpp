@@ -415,6 +415,31 @@ TEST_F(QuilOpenALTest, FreeingAPlayingSoundStopsItFirst) {
                                 "QuilOpenAL::FreeSound: Trying to free unexisting sound pointer "));
 }
 
+// A finished channel still holds the sound's buffer; OpenAL refuses to delete a buffer that a
+// source holds, so freeing the sound must let go of it there too or the samples stay behind.
+TEST_F(QuilOpenALTest, FreeingAFinishedSoundReleasesItsBuffer) {
+    ToneSpec tone;
+    tone.frames = 441; // 20 ms
+    QuilSound *sound = LoadTone("short.wav", tone);
+    ASSERT_NE(nullptr, sound);
+    uint32_t buffer = sound->buffer;
+    int32_t handle = engine_.Play(sound, 1.0f, 0.0f, 1.0f);
+    QuilChannel *channel = engine_.FindChannelByHandle(handle);
+    ASSERT_NE(nullptr, channel);
+    ASSERT_TRUE(WaitFor([&] { return engine_.FindChannelByHandle(handle) == nullptr; }));
+    ASSERT_EQ(ALint(buffer), SourceInt(channel, AL_BUFFER));
+
+    alGetError();
+    engine_.FreeSound(sound);
+    EXPECT_EQ(AL_NO_ERROR, alGetError());
+    EXPECT_FALSE(alIsBuffer(buffer));
+    EXPECT_EQ(0, SourceInt(channel, AL_BUFFER));
+    EXPECT_EQ(nullptr, channel->sound);
+    // Only a sound that was still playing is announced as stopped.
+    EXPECT_EQ(0, log_.CountContaining(RecordingLog::PRINT, "already playing"));
+    EXPECT_EQ(0, engine_.SoundCount());
+}
+
 TEST_F(QuilOpenALTest, ShutdownSilencesEverythingAndASecondInitStartsAfresh) {
     QuilSound *sound = LoadLongTone();
     ASSERT_NE(nullptr, sound);
