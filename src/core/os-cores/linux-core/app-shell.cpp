@@ -206,15 +206,18 @@ void AppShell::Reshape() {
     FrameGateLock gate;
     if (state->shutdown_done)
         return;
+    const KvVideoParams *size = KVI_GetCurrentParams();
     if (KvProgram *program = KVI_GetProgram()) {
         // A plain move or resize on the same display changes nothing: the backbuffer keeps the
         // game's size and is stretched over the window.
         if (!ScreenChanged())
             return;
         KVI_SelectOptimalResolution(program->parms.windowed, false);
+        // The size chosen for the new display; the current one always equals the screen
+        // record, so passing it would leave the game at a size meant for the old display.
+        size = &kv_state.requested_params;
     }
-    const KvVideoParams *current = KVI_GetCurrentParams();
-    KVI_WindowResized(current->width, current->height);
+    KVI_WindowResized(size->width, size->height);
 }
 
 void AppShell::RequestMode(bool windowed) {

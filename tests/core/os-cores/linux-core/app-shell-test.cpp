@@ -296,6 +296,37 @@ TEST_F(AppShellTest, MovingOrResizingTheWindowOnTheSameDisplayChangesNothing) {
     EXPECT_FALSE(kv_state.reinit_requested);
 }
 
+TEST_F(AppShellTest, MovingTheWindowToAnotherDisplayAppliesTheResolutionChosenThere) {
+    Start();
+    auto current_size_is = [](int width, int height) {
+        FrameGateLock gate;
+        return KVI_GetCurrentParams()->width == width && KVI_GetCurrentParams()->height == height;
+    };
+    // The game runs at a size the resolution list does not hold (as one chosen on another
+    // display would be).
+    {
+        FrameGateLock gate;
+        kv->CallExtension("Hacks", "AllowAllResolutions");
+        KvVideoParams params = program.record.parms;
+        params.width = 800;
+        params.height = 600;
+        ASSERT_TRUE(kv->ReinitializeWithParameters(params));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return current_size_is(800, 600); }));
+
+    // The window arrives from a display other than the one it is on now.
+    LinuxGetPlatformState()->last_display = 5;
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_DISPLAY_CHANGED;
+    event.window.windowID = SDL_GetWindowID(shell->Window());
+    Push(event);
+    ASSERT_TRUE(PumpUntil([&] { return current_size_is(640, 480); }))
+        << "the size chosen for the display was not applied";
+    EXPECT_EQ(1, Count(LogText(), "Applying ReInit: 800x600 (w) -> 640x480 (w)"));
+}
+
 TEST_F(AppShellTest, WithoutAProgramRecordTheRunEndsAtOnceWithAnError) {
     TestProgram::InstallNone();
     shell.reset(new AppShell());
