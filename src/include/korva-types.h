@@ -116,8 +116,11 @@ template <typename T> class DynArray {
         num_items++;
     }
 
-    // Requires 0 <= index <= num_items; index == num_items appends.
+    // Requires 0 <= index <= num_items; index == num_items appends. Any other index is
+    // ignored: scripts reach the framework's arrays with numbers of their own.
     void Insert(int index, T item) {
+        if (index < 0 || index > num_items)
+            return;
         if (num_items + 1 >= capacity)
             Grow();
         for (int i = num_items; i > index; i--)
@@ -128,7 +131,9 @@ template <typename T> class DynArray {
 
     KV_ARRAY_CHECKED_FN void Remove(int index) {
         KV_ARRAY_CHECK("Remove", index >= 0 && index < num_items);
-        if (num_items <= 0)
+        // Without the check an index out of range would shift the block over the slot before
+        // it, or drop the last item in its place.
+        if (index < 0 || index >= num_items)
             return;
         for (int i = index; i < num_items - 1; i++)
             items[i] = items[i + 1];

@@ -368,3 +368,24 @@ TEST(NumericTest, ByteOrderHelpers) {
     EXPECT_EQ(bits, 0x0000C03Fu);
     EXPECT_EQ(KV_SwapFloat(swapped), v);
 }
+
+// Normalised vectors feed saved positions and physics directions, so the approximation must be
+// the engine's own one (its magic constant and one Newton step), not merely some close value.
+TEST(NumericTest, FastInverseSquareRootGivesTheEnginesExactBits) {
+    struct Case {
+        float x;
+        uint32_t bits;
+    } cases[] = {
+        {1.0f, 0x3f7f910fu},  // 0.998307168
+        {2.0f, 0x3f34f95eu},  // 0.706930041
+        {0.01f, 0x411fb869u}, // 9.98252201
+        {1e6f, 0x3a82d98bu},  // 0.000998304575
+        {0.0f, 0x5f898367u},  // large but finite
+    };
+    for (const Case &c : cases) {
+        float result = KV_InvSqrt(c.x);
+        uint32_t bits;
+        memcpy(&bits, &result, sizeof(bits));
+        EXPECT_EQ(bits, c.bits) << c.x << " gave " << result;
+    }
+}

@@ -215,3 +215,132 @@ TEST(NameTablesTest, NamedCodesReadBackAsTheTablesSay) {
     }
     EXPECT_EQ(named, 155);
 }
+
+// Every named key and its code exactly, in each direction the name is used: data files and
+// saved key bindings hold these numbers, so a wrong entry must fail even when both directions
+// agree with each other.
+TEST(NameTablesTest, EveryNamedKeyHasItsExactCode) {
+    enum { BOTH, READ_ONLY, WRITTEN_ONLY };
+    struct Case {
+        int code;
+        const char *name;
+        int direction;
+    } cases[] = {
+        {8, "BACKSPACE", BOTH},
+        {8, "BACK", READ_ONLY},
+        {9, "TAB", BOTH},
+        {12, "CLEAR", BOTH},
+        {13, "RETURN", BOTH},
+        {16, "SHIFT", BOTH},
+        {17, "CONTROL", BOTH},
+        {18, "ALT", READ_ONLY},
+        {19, "PAUSE", WRITTEN_ONLY},
+        {20, "CAPITAL", WRITTEN_ONLY},
+        {27, "ESCAPE", BOTH},
+        {32, "SPACE", BOTH},
+        {33, "PAGEUP", BOTH},
+        {34, "PAGEDOWN", BOTH},
+        {35, "END", BOTH},
+        {36, "HOME", BOTH},
+        {37, "LEFT", BOTH},
+        {38, "UP", BOTH},
+        {39, "RIGHT", BOTH},
+        {40, "DOWN", BOTH},
+        {41, "SELECT", BOTH},
+        {42, "PRINT", WRITTEN_ONLY},
+        {43, "EXECUTE", WRITTEN_ONLY},
+        {45, "INSERT", BOTH},
+        {46, "DELETE", BOTH},
+        {47, "HELP", BOTH},
+        {300, "MENU", BOTH},
+        {504, "MOUSE_X", BOTH},
+        {505, "MOUSE_Y", BOTH},
+        {506, "MOUSE_Z", BOTH},
+        {507, "MOUSE_WHEEL", BOTH},
+        {510, "MOUSE_BUTTON_0", BOTH},
+        {510, "MOUSE_BUTTON_LEFT", READ_ONLY},
+        {511, "MOUSE_BUTTON_1", BOTH},
+        {511, "MOUSE_BUTTON_RIGHT", READ_ONLY},
+        {512, "MOUSE_BUTTON_2", BOTH},
+        {513, "MOUSE_BUTTON_3", BOTH},
+        {514, "MOUSE_BUTTON_4", BOTH},
+        {515, "MOUSE_BUTTON_5", BOTH},
+        {516, "MOUSE_BUTTON_6", BOTH},
+        {517, "MOUSE_BUTTON_7", BOTH},
+        {1610, "ACCELEROMETER_X", READ_ONLY},
+        {1611, "ACCELEROMETER_Y", READ_ONLY},
+        {1612, "ACCELEROMETER_Z", READ_ONLY},
+        {1632, "VOLUME_UP", BOTH},
+        {1633, "VOLUME_DOWN", BOTH},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(KeyNameToCode(c.name), c.direction == WRITTEN_ONLY ? 0 : c.code) << c.name;
+        if (c.direction != READ_ONLY) {
+            EXPECT_STREQ(KeyCodeToName(c.code), c.name) << c.code;
+        }
+    }
+    // Codes whose only names are read ones have no name of their own.
+    for (int code : {18, 1610, 1611, 1612})
+        EXPECT_STREQ(KeyCodeToName(code), "UNKNOWN") << code;
+
+    for (char c = 'A'; c <= 'Z'; c++) {
+        const char upper[2] = {c, 0};
+        const char lower[2] = {(char)(c - 'A' + 'a'), 0};
+        EXPECT_EQ(KeyNameToCode(upper), (int)c) << upper;
+        EXPECT_EQ(KeyNameToCode(lower), (int)c) << lower;
+        EXPECT_STREQ(KeyCodeToName(c), upper);
+    }
+    for (char c = '0'; c <= '9'; c++) {
+        const char digit[2] = {c, 0};
+        EXPECT_EQ(KeyNameToCode(digit), (int)c) << digit;
+        EXPECT_STREQ(KeyCodeToName(c), digit);
+    }
+}
+
+TEST(NameTablesTest, EveryGamepadControlHasItsExactNumberOnEachPad) {
+    struct Control {
+        int number;
+        const char *name;
+    } controls[] = {
+        {1, "LEFT_TRIGGER"},
+        {2, "RIGHT_TRIGGER"},
+        {4, "LEFT_THUMB_X"},
+        {5, "LEFT_THUMB_Y"},
+        {6, "RIGHT_THUMB_X"},
+        {7, "RIGHT_THUMB_Y"},
+        {10, "DPAD_UP"},
+        {11, "DPAD_DOWN"},
+        {12, "DPAD_LEFT"},
+        {13, "DPAD_RIGHT"},
+        {20, "BUTTON_START"},
+        {21, "BUTTON_BACK"},
+        {22, "BUTTON_LEFT_THUMB"},
+        {23, "BUTTON_RIGHT_THUMB"},
+        {24, "BUTTON_LEFT_SHOULDER"},
+        {25, "BUTTON_RIGHT_SHOULDER"},
+        {26, "BUTTON_A"},
+        {27, "BUTTON_B"},
+        {28, "BUTTON_X"},
+        {29, "BUTTON_Y"},
+    };
+    for (int pad = 0; pad < 4; pad++) {
+        for (const Control &c : controls) {
+            int code = 800 + 64 * pad + c.number;
+            // Read names number the pads from 0, written names from 1.
+            std::string read = "GAMEPAD_" + std::to_string(pad) + "_" + c.name;
+            std::string written = "GAMEPAD_" + std::to_string(pad + 1) + "_" + c.name;
+            EXPECT_EQ(KeyNameToCode(read.c_str()), code) << read;
+            EXPECT_STREQ(KeyCodeToName(code), written.c_str()) << code;
+        }
+    }
+}
+
+TEST(NameTablesTest, EveryPlatformHasItsExactId) {
+    const char *names[] = {"UNKNOWN",    "WINDOWS",       "MAC",   "IOS",     "BADA", "ANDROID",
+                           "QT",         "WEBOS",         "QNX",   "PS_VITA", "PS4",  "LINUX",
+                           "WINDOWS_RT", "WINDOWS_PHONE", "FLASH", "TIZEN"};
+    for (int id = 0; id < 16; id++) {
+        EXPECT_STREQ(KV_PlatformName(id), names[id]) << id;
+        EXPECT_EQ(KV_PlatformFromName(names[id]), id) << names[id];
+    }
+}
