@@ -48,3 +48,18 @@ void TestBitmap::Fill(Rgba colour) {
         for (int x = 0; x < bitmap_.image_width; x++)
             Set(x, y, colour);
 }
+
+KvBitmap ResidentBitmapRecord(int width, int height, uintptr_t texture) {
+    KvBitmap bitmap;
+    memset(&bitmap, 0, sizeof(bitmap));
+    bitmap.width = bitmap.image_width = width;
+    bitmap.height = bitmap.image_height = height;
+    bitmap.load_state = KV_BITMAP_LOADED;
+    bitmap.hw.on_gpu = KV_BITMAP_ON_GPU;
+    bitmap.hw.u0 = 0.0f;
+    bitmap.hw.v0 = 0.0f;
+    bitmap.hw.u1 = 1.0f;
+    bitmap.hw.v1 = 1.0f;
+    bitmap.hw.texture = reinterpret_cast<RendImpTexture *>(texture);
+    return bitmap;
+}

@@ -39,3 +39,7 @@ class TestBitmap {
   private:
     KvBitmap bitmap_;
 };
+
+// A bitmap record as an upload leaves it: loaded, resident in the given (fake) texture, with the
+// whole texture as its rectangle. It owns nothing.
+KvBitmap ResidentBitmapRecord(int width, int height, uintptr_t texture);

@@ -17,6 +17,7 @@
 #include "core-state.h"
 #include "recording-log.h"
 #include "recording-renderer.h"
+#include "test-bitmap.h"
 #include "threads.h"
 
 // Counts heap allocations made through operator new while a test asks for it.
@@ -36,20 +37,8 @@ void operator delete(void *p, size_t) noexcept { free(p); }
 
 namespace {
 
-// A bitmap record as the upload leaves it: loaded and resident in the given texture.
 KvBitmap ResidentBitmap(uintptr_t texture, int width = 16, int height = 16) {
-    KvBitmap bitmap;
-    memset(&bitmap, 0, sizeof(bitmap));
-    bitmap.width = bitmap.image_width = width;
-    bitmap.height = bitmap.image_height = height;
-    bitmap.load_state = KV_BITMAP_LOADED;
-    bitmap.hw.on_gpu = KV_BITMAP_ON_GPU;
-    bitmap.hw.u0 = 0.0f;
-    bitmap.hw.v0 = 0.0f;
-    bitmap.hw.u1 = 1.0f;
-    bitmap.hw.v1 = 1.0f;
-    bitmap.hw.texture = reinterpret_cast<RendImpTexture *>(texture);
-    return bitmap;
+    return ResidentBitmapRecord(width, height, texture);
 }
 
 // Quad number n: its corners sit at x = 10 n + corner, so drawn vertices name their quad.

@@ -14,6 +14,7 @@
 #include "draw-batcher.h"
 #include "recording-log.h"
 #include "recording-renderer.h"
+#include "test-bitmap.h"
 #include "test-program.h"
 #include "threads.h"
 
@@ -22,18 +23,7 @@ namespace {
 const float kPi = 3.14159265358979f;
 
 KvBitmap ResidentBitmap(int width, int height, uintptr_t texture = 0x100) {
-    KvBitmap bitmap;
-    memset(&bitmap, 0, sizeof(bitmap));
-    bitmap.width = bitmap.image_width = width;
-    bitmap.height = bitmap.image_height = height;
-    bitmap.load_state = KV_BITMAP_LOADED;
-    bitmap.hw.on_gpu = KV_BITMAP_ON_GPU;
-    bitmap.hw.u0 = 0.0f;
-    bitmap.hw.v0 = 0.0f;
-    bitmap.hw.u1 = 1.0f;
-    bitmap.hw.v1 = 1.0f;
-    bitmap.hw.texture = reinterpret_cast<RendImpTexture *>(texture);
-    return bitmap;
+    return ResidentBitmapRecord(width, height, texture);
 }
 
 // The four corners of drawn quad q, in quad order, from the triangles (0, 1, 2) (1, 3, 2).
