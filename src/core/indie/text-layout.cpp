@@ -58,11 +58,14 @@ const KvGlyph *FindGlyphQuietly(const KvFont *font, uint32_t code) {
     return nullptr;
 }
 
-// The glyph images inside a line are placed against: the letter a.
+// The glyph images inside a line are placed against: the one in position 97, the letter a of a
+// LATIN-1 font and whatever a UTF-8 font holds there. A UTF-8 font too short for that position
+// uses its letter a rather than reading past its glyphs.
 const KvGlyph *ReferenceGlyph(const KvFont *font) {
-    if (font->utf8)
-        return FindGlyphQuietly(font, 'a');
-    return Latin1Glyph(font, 'a');
+    const KvGlyph *glyph = Latin1Glyph(font, 'a');
+    if (!glyph && font->utf8)
+        glyph = FindGlyphQuietly(font, 'a');
+    return glyph;
 }
 
 // Searches the tag's own text only, so a key in the text after the tag never counts.
@@ -365,7 +368,7 @@ void KVI_MeasureText(KvFont *font, char *text) {
             return;
         uint32_t *starts[KV_TEXT_MAX_LINES];
         int capacity = KV_StrLen32(wide) + KV_TEXT_MAX_LINES + 1;
-        count = KVI_WrapLines32(font, wide, capacity, wrap, KV_TEXT_MAX_LINES, starts, widths);
+        count = KVI_WrapLines32(font, wide, capacity, wrap, KV_TEXT_MAX_LINES - 1, starts, widths);
         KV_Free32(wide);
     } else {
         char *starts[KV_TEXT_MAX_LINES];
@@ -393,8 +396,9 @@ float KVI_DrawTextLines(KvFont *font, float x, float y, char *text) {
 
     char *starts[KV_TEXT_MAX_LINES];
     int32_t widths[KV_TEXT_MAX_LINES];
+    // Drawing keeps one line fewer than measuring for LATIN-1 fonts (and one more for UTF-8).
     int count = KVI_WrapLines(font, text, WrapWidth(text_state.textbox_width, t.sx),
-                              KV_TEXT_MAX_LINES, starts, widths);
+                              KV_TEXT_MAX_LINES - 1, starts, widths);
     float line_height = (float)font->line_spacing / s;
     t.origin = Vector2(x, y);
     y -= BlockShift(line_height, count);
@@ -829,8 +833,9 @@ void KVI_DrawGlyph(KvBitmap *image, float x, float y) {
 
 void KVI_DrawGlyphTransformed(KvBitmap *image, float x, float y, const Matrix2 *m,
                               const Vector2 *origin) {
+    // No alpha test here, unlike the untransformed glyph: the quad always reaches the callbacks.
     const KvDrawState *state = KVI_GetDrawState();
-    if (!image || !m || !origin || !(state->a > 0.0f))
+    if (!image || !m || !origin)
         return;
     if (!(image->hw.on_gpu & KV_BITMAP_ON_GPU))
         return;

@@ -14,7 +14,7 @@
 
 // Formatted texts are cut to this many characters.
 const int KV_TEXT_MAX_LENGTH = 2047;
-// Lines beyond this are dropped.
+// Lines beyond this are dropped (one fewer when drawing LATIN-1 or measuring UTF-8 text).
 const int KV_TEXT_MAX_LINES = 1024;
 // The text-box width that means "no wrapping"; kv->SetTextboxWidth stores it for widths < 0.1.
 const float KV_TEXTBOX_NO_LIMIT = 64000.0f;

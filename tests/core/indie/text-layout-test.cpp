@@ -492,6 +492,75 @@ TEST_F(TextLayoutTest, VertexCallbacksSeeEveryGlyphQuad) {
         EXPECT_EQ(0xff00ff00u, q.color);
 }
 
+TEST_F(TextLayoutTest, TransformedGlyphsReachTheCallbacksEvenAtAlphaZero) {
+    // A callback that makes the quads opaque shows transformed text drawn at alpha 0; the
+    // untransformed glyph is dropped before any callback sees it.
+    struct Case {
+        float scale;
+        size_t quads;
+    };
+    const Case cases[] = {{1.0f, 0u}, {2.0f, 1u}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.scale);
+        kv->PushVertexCallback(TintGreen, 0);
+        kv->SetTextTransform(c.scale, c.scale, 0.0f);
+        kv->SetAlpha(0.0f);
+        kv->DrawText(&latin, 0.0f, 0.0f, "a");
+        kv->PopVertexCallback();
+        std::vector<DrawnQuad> quads = Drawn();
+        ASSERT_EQ(c.quads, quads.size());
+        for (const DrawnQuad &q : quads)
+            EXPECT_EQ(0xff00ff00u, q.color);
+    }
+}
+
+TEST_F(TextLayoutTest, DrawingAndMeasuringKeepTheirOwnLineLimits) {
+    // 1022 empty lines, then a on line 1023 and b on line 1024.
+    const std::string text = std::string(1022, '\n') + "a\nb";
+    struct Case {
+        KvFont *font;
+        std::string drawn;
+        int measured_lines;
+    };
+    const Case cases[] = {{&latin, "a", 1024}, {&wide, "ab", 1023}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.font->name);
+        kv->DrawText(c.font, 0.0f, 0.0f, "%s", text.c_str());
+        EXPECT_EQ(c.drawn, Glyphs(Drawn()));
+        EXPECT_FLOAT_EQ(14.0f * (float)c.measured_lines,
+                        kv->GetTextHeight(c.font, "%s", text.c_str()));
+    }
+}
+
+TEST_F(TextLayoutTest, ImagesInUtf8TextSitOnTheGlyphInPosition97) {
+    ASSERT_TRUE(env.WriteImage("img/star.png", 10, 6, Rgba{255, 255, 255, 255}));
+    ASSERT_NE(nullptr, kv->GetBitmap("img/star.png"));
+    // The letter a sits in position 3; position 97 holds a taller CJK glyph further down.
+    KvFont big;
+    memset(&big, 0, sizeof(big));
+    big.name = strdup("test/big.mft");
+    big.utf8 = 1;
+    big.scale = 1.0f;
+    big.baseline = 10;
+    big.height = 12;
+    big.line_spacing = 14;
+    KVI_ResetFontGlyphs(&big, 100);
+    for (int i = 0; i < 100; i++) {
+        uint32_t code = i == 3 ? 'a' : i == 97 ? 0x4E00 : 0x400 + (uint32_t)i;
+        AddGlyph(&big, i, code, 10, 8, i == 97 ? 20 : 10);
+    }
+    big.glyphs[97].y_offset = 6;
+    ASSERT_TRUE(KVI_RecreateFontAtlas(&big));
+    env.renderer.triangles.clear();
+
+    kv->DrawText(&big, 100.0f, 50.0f, "|i src='img/star.png'|");
+    std::vector<DrawnQuad> quads = Drawn();
+    ASSERT_EQ(1u, quads.size());
+    // 48 + 3 + 6 + (20 - 6) / 2, not the letter a's 48 + 3 + 2 + (10 - 2) / 2.
+    EXPECT_FLOAT_EQ(64.0f, (quads[0].top + quads[0].bottom) / 2.0f);
+    FreeFont(&big);
+}
+
 TEST(TextCharacters, Utf8DecodesByLeadByteAndStopsAtACutSequence) {
     struct Case {
         const char *text;
