@@ -1,5 +1,7 @@
 #include "headless-platform.h"
 
+#include <cstdio>
+
 #include "rend-imp.h"
 #include "sound-imp.h"
 
@@ -14,6 +16,8 @@ void HeadlessPlatform::Install() { KVI_InstallPlatform(this); }
 
 int HeadlessPlatform::MessageBox(int level, const char *text) {
     message_boxes.push_back({level, text ? text : ""});
+    if (echo_message_boxes)
+        fprintf(stderr, "%s\n", text ? text : "");
     return message_box_result;
 }
 

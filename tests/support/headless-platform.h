@@ -36,7 +36,8 @@ class HeadlessPlatform : public KvPlatform {
     std::vector<std::string> LogLines() const;
 
     // Answers
-    int message_box_result = 4; // what the desktop platform's box answers
+    int message_box_result = 4;      // what the desktop platform's box answers
+    bool echo_message_boxes = false; // also write each message box's text to stderr
     int desktop_width = 1920;
     int desktop_height = 1080;
     bool create_window_result = true;

@@ -415,11 +415,16 @@ bool KVI_ReadProgramConfig() {
         if (!node)
             node = variants->GetNode(platform_name);
         if (!node) {
+            char text[512];
+            snprintf(text, sizeof(text),
+                     "No build variant found for current platform id '%s'.\n\nUse "
+                     "force_variant to use another platform for development purposes.",
+                     platform_name);
             if (kv && kv->Popup)
-                kv->Popup(KV_LOG_ERROR,
-                          "No build variant found for current platform id '%s'.\n\nUse "
-                          "force_variant to use another platform for development purposes.",
-                          platform_name);
+                kv->Popup(KV_LOG_ERROR, "%s", text);
+            // Popups are silent this early, and the process ends here: the platform's message
+            // box is the one place a player can still see why.
+            KVI_PlatformMessageBox(KV_LOG_ERROR, text);
             exit(-1);
         }
         config.build_variant_name = node->id;

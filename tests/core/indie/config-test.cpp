@@ -353,7 +353,10 @@ TEST_F(ConfigTest, NoVariantForThisPlatformEndsTheProcessWithMinusOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     config.variants = "<node id=\"MAC\" />\n\t\t<node id=\"WINDOWS\" />";
     ASSERT_TRUE(boot.WriteConfig(config));
-    EXPECT_EXIT(boot.PreInit(), ::testing::ExitedWithCode(255), "");
+    // The reason reaches the platform's message box, the one thing a player sees this early.
+    boot.platform.echo_message_boxes = true;
+    EXPECT_EXIT(boot.PreInit(), ::testing::ExitedWithCode(255),
+                "No build variant found for current platform id 'LINUX'");
 }
 
 TEST_F(ConfigTest, DeprecatedVariantSettingsAreReportedInDeveloperMode) {
