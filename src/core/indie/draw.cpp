@@ -603,9 +603,8 @@ void KV_DrawBitmap(KvBitmap *bitmap, float x, float y) {
     SubmitSharedQuad(bitmap);
 }
 
-void KV_DrawBitmapRS(KvBitmap *bitmap, float x, float y, float angle, float scale) {
-    if (!KVI_IsBitmapDrawable(bitmap))
-        return;
+void KVI_PlaceRotatedBitmapQuad(KvVertex *quad, const KvBitmap *bitmap, float x, float y,
+                                float angle, float scale) {
     float hw = 0.5f * scale * (float)bitmap->width;
     float hh = 0.5f * scale * (float)bitmap->height;
     // Odd sizes land on whole pixels when centred.
@@ -617,12 +616,17 @@ void KV_DrawBitmapRS(KvBitmap *bitmap, float x, float y, float angle, float scal
     float c = (float)cos((double)angle);
     const float dx[4] = {-hw, hw, -hw, hw};
     const float dy[4] = {-hh, -hh, hh, hh};
-    KvVertex *quad = draw_state.quad;
     for (int i = 0; i < 4; i++) {
         quad[i].x = x + dx[i] * c - dy[i] * s;
         quad[i].y = y + dx[i] * s + dy[i] * c;
     }
     SetBitmapTexCoords(quad, bitmap);
+}
+
+void KV_DrawBitmapRS(KvBitmap *bitmap, float x, float y, float angle, float scale) {
+    if (!KVI_IsBitmapDrawable(bitmap))
+        return;
+    KVI_PlaceRotatedBitmapQuad(draw_state.quad, bitmap, x, y, angle, scale);
     SubmitSharedQuad(bitmap);
 }
 

@@ -70,6 +70,10 @@ struct KvDrawState {
 
 // The drawing state of this run.
 KvDrawState *KVI_GetDrawState();
+// Positions and texture coordinates of a bitmap's quad centred on (x, y), turned by angle
+// (radians) and scaled; z and colour are left as they are.
+void KVI_PlaceRotatedBitmapQuad(KvVertex *quad, const KvBitmap *bitmap, float x, float y,
+                                float angle, float scale);
 
 // Called by the core state reset: identity stacks, white, depth 0.5, projection parameters
 // 0.1/0.5/1.0, the screen as the only render target.

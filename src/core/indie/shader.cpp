@@ -79,25 +79,8 @@ void KV_SetShaderParameter(int32_t a, int32_t b, int32_t c) {
 void KV_DrawBitmapRSWithShader(KvBitmap *bitmap, float x, float y, float angle, float scale) {
     if (bitmap == nullptr || kv_state.rend_imp == nullptr)
         return;
-    float half_width = 0.5f * scale * (float)bitmap->width;
-    float half_height = 0.5f * scale * (float)bitmap->height;
-    if (bitmap->width & 1)
-        x -= 0.5f * scale;
-    if (bitmap->height & 1)
-        y -= 0.5f * scale;
-    float s = (float)sin((double)angle);
-    float c = (float)cos((double)angle);
-    const float dx[4] = {-half_width, half_width, -half_width, half_width};
-    const float dy[4] = {-half_height, -half_height, half_height, half_height};
-    const float u[4] = {bitmap->hw.u0, bitmap->hw.u1, bitmap->hw.u0, bitmap->hw.u1};
-    const float v[4] = {bitmap->hw.v0, bitmap->hw.v0, bitmap->hw.v1, bitmap->hw.v1};
     KvVertex *shared = KVI_GetDrawState()->quad;
-    for (int i = 0; i < 4; i++) {
-        shared[i].x = x + dx[i] * c - dy[i] * s;
-        shared[i].y = y + dx[i] * s + dy[i] * c;
-        shared[i].u = u[i];
-        shared[i].v = v[i];
-    }
+    KVI_PlaceRotatedBitmapQuad(shared, bitmap, x, y, angle, scale);
     // As with the other shared-quad calls, the callbacks change a copy: a callback's colour or
     // depth must not stay in the shared quad for every later call.
     KvVertex quad[4];
