@@ -51,6 +51,14 @@ std::chrono::steady_clock::time_point TimePointOf(double seconds) {
             std::chrono::duration<double>(seconds)));
 }
 
+// The screen record is the window's size, which always follows the game's current size here.
+void SyncScreenToCurrentSize() {
+    KvScreenInfo *screen = KVI_GetScreenInfo();
+    const KvVideoParams *current = KVI_GetCurrentParams();
+    screen->width = current->width;
+    screen->height = current->height;
+}
+
 } // namespace
 
 bool LinuxPreInit() {
@@ -120,11 +128,11 @@ bool LinuxTick(FrameSurface *surface) {
 
     surface->LockContext();
     if (kv_state.initialized) {
-        KvScreenInfo *screen = KVI_GetScreenInfo();
-        const KvVideoParams *current = KVI_GetCurrentParams();
-        screen->width = current->width;
-        screen->height = current->height;
+        SyncScreenToCurrentSize();
         LinuxFrame();
+        // A frame that applied a new size must leave the screen record holding it: the main
+        // thread compares against it when the window changes display between two ticks.
+        SyncScreenToCurrentSize();
         if (!state->shutdown_done)
             PublishGameSize(state);
     } else {

@@ -75,6 +75,8 @@ class AppShellTest : public ::testing::Test {
         ForgetConfigurationFiles();
         config.developer = "console=\"1\" logging=\"1\"";
         config.variants = "<node id=\"LINUX\" resolutions=\"640x480\" />";
+        // A landscape game, as ours is: sizes handed over by the window keep their orientation.
+        config.application += " reference_resolution=\"640x480\"";
         ASSERT_TRUE(tree.WriteRes("prog.xml", CoreBoot::ProgXml(config)));
         platform.Install();
         program.Install();
@@ -312,7 +314,21 @@ TEST_F(AppShellTest, MovingTheWindowToAnotherDisplayAppliesTheResolutionChosenTh
         params.height = 600;
         ASSERT_TRUE(kv->ReinitializeWithParameters(params));
     }
-    ASSERT_TRUE(PumpUntil([&] { return current_size_is(800, 600); }));
+    // The switch ends on the main thread, which asks once more for the windowed mode at the
+    // new size; a display change pushed before that would be overtaken by it.
+    ASSERT_TRUE(PumpUntil([&] {
+        if (!current_size_is(800, 600) || Count(LogText(), "Switching to windowed mode.") < 2)
+            return false;
+        FrameGateLock gate;
+        return !kv_state.reinit_requested;
+    }));
+    {
+        // The screen record holds the size the last frame applied; with the old size the move
+        // below would look like no change at all.
+        FrameGateLock gate;
+        EXPECT_EQ(800, KVI_GetScreenInfo()->width);
+        EXPECT_EQ(600, KVI_GetScreenInfo()->height);
+    }
 
     // The window arrives from a display other than the one it is on now.
     LinuxGetPlatformState()->last_display = 5;

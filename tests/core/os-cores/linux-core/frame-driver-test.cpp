@@ -186,6 +186,22 @@ TEST_F(FrameDriverTest, TheFirstTickAndTheFirstAfterEachDisplayModeRequestRunNoE
     EXPECT_EQ(5u * FRAME_TICK.size(), surface.Calls().size());
 }
 
+TEST_F(FrameDriverTest, TheTickThatAppliesANewSizeLeavesItInTheScreenRecord) {
+    Boot();
+    LinuxTick(&surface);
+    kv->CallExtension("Hacks", "AllowAllResolutions");
+    KvVideoParams params = boot.program.record.parms;
+    params.width = 800;
+    params.height = 600;
+    ASSERT_TRUE(kv->ReinitializeWithParameters(params));
+    for (int tick = 0; tick < 3 && KVI_GetCurrentParams()->width != 800; ++tick)
+        LinuxTick(&surface);
+    ASSERT_EQ(800, KVI_GetCurrentParams()->width);
+    // The main thread reads the record between ticks (a window moved to another display).
+    EXPECT_EQ(800, KVI_GetScreenInfo()->width);
+    EXPECT_EQ(600, KVI_GetScreenInfo()->height);
+}
+
 TEST_F(FrameDriverTest, DisplayModeRequestsBeforeTheWindowControllerDoNothing) {
     Boot();
     LinuxTick(&surface);
