@@ -19,7 +19,7 @@
 #include "core-boot.h"
 #include "core-state.h"
 #include "engine-database.h"
-#include "gl-driver-pin.h"
+#include "library-pin.h"
 #include "linux-platform.h"
 #include "main-thread-queue.h"
 #include "rend-imp-opengl.h"
@@ -94,6 +94,8 @@ class AppShellTest : public ::testing::Test {
     }
 
     void TearDown() override {
+        // Libraries opened during the run are unloaded by SDL_Quit in Finish.
+        kvtest::KeepLoadedLibrariesMapped();
         if (shell)
             shell->Finish();
         shell.reset();
@@ -103,7 +105,7 @@ class AppShellTest : public ::testing::Test {
     void Start() {
         shell.reset(new AppShell());
         ASSERT_TRUE(shell->Start());
-        kvtest::KeepGLDriversLoaded();
+        kvtest::KeepLoadedLibrariesMapped();
         ASSERT_TRUE(PumpUntil([this] { return updates > 2; })) << "no frames ran";
     }
 
@@ -363,7 +365,7 @@ TEST_F(AppShellTest, AFailedInitialisationStaysBlackAndTheCloseButtonStillEndsTh
     testing::internal::CaptureStderr();
     ASSERT_TRUE(shell->Start());
     std::string stderr_text = testing::internal::GetCapturedStderr();
-    kvtest::KeepGLDriversLoaded();
+    kvtest::KeepLoadedLibrariesMapped();
     EXPECT_NE(std::string::npos,
               stderr_text.find("Core initialization failed. See generated log for details."));
     EXPECT_EQ(1, shell->ExitCode());

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "gl-driver-pin.h"
+#include "library-pin.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ class GLWindowTest : public ::testing::Test {
     bool Create(const char *title, int width, int height) {
         if (!window.Create(title, width, height))
             return false;
-        kvtest::KeepGLDriversLoaded();
+        kvtest::KeepLoadedLibrariesMapped();
         return true;
     }
 

@@ -1,7 +1,7 @@
 // Pixel tests of the OpenGL renderer: each test opens its own SDL window with a
 // compatibility-profile context (Mesa under Xvfb in the test run) and reads the drawn pixels
 // back. Without a display the tests skip.
-#include "gl-driver-pin.h"
+#include "library-pin.h"
 #include "rend-imp-opengl.h"
 
 #include <GL/gl.h>
@@ -88,7 +88,7 @@ class GlWindow {
             return SDL_GetError();
         if (SDL_GL_MakeCurrent(window_, context_) != 0)
             return SDL_GetError();
-        kvtest::KeepGLDriversLoaded();
+        kvtest::KeepLoadedLibrariesMapped();
         glReadBuffer(GL_BACK);
         return "";
     }
