@@ -199,13 +199,6 @@ void FreeFrameRecords(KvBitmap *bitmap) {
     }
 }
 
-void WritePixelWord(uint8_t *pixel, uint32_t word) {
-    pixel[0] = (uint8_t)word;
-    pixel[1] = (uint8_t)(word >> 8);
-    pixel[2] = (uint8_t)(word >> 16);
-    pixel[3] = (uint8_t)(word >> 24);
-}
-
 // "w" and "h" of a manifest node: decimal, 32 when missing.
 int ManifestSize(const EngineDataNode *node, const char *attribute) {
     return KV_StrToInt(node->GetAttribute(attribute), 32);
@@ -823,19 +816,7 @@ bool KVI_CreateImageResized(KvBitmap *target, KvBitmap *source, int width, int h
     if (source->image_width == width && source->image_height == height) {
         memcpy(target->pixels, source->pixels, bytes);
     } else {
-        double ratio_x = (double)source->image_width / (double)width;
-        double ratio_y = (double)source->image_height / (double)height;
-        bool bilinear = ratio_x <= 1.5 && ratio_y <= 1.5;
-        for (int y = 0; y < height; y++) {
-            double v = (double)y / (double)height;
-            uint8_t *row = target->pixels + (size_t)y * (size_t)width * 4;
-            for (int x = 0; x < width; x++) {
-                double u = (double)x / (double)width;
-                uint32_t word = bilinear ? KVI_SampleBilinear(source, u, v)
-                                         : KVI_SampleBox(source, u, v, ratio_x, ratio_y);
-                WritePixelWord(row + (size_t)x * 4, word);
-            }
-        }
+        KVI_ResampleRows(target, source, 0, height);
     }
     if (source->flags & KV_BITMAP_HAS_ALPHA)
         KVI_BleedTransparentPixels(target);

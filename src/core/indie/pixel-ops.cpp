@@ -103,6 +103,14 @@ uint32_t KVI_SampleBilinear(const KvBitmap *bitmap, double u, double v) {
     return result;
 }
 
+uint32_t KVI_SampleNearest(const KvBitmap *bitmap, double u, double v) {
+    if (!HasPixels(bitmap))
+        return 0;
+    const double x = ClampCoordinate(bitmap->image_width * u, bitmap->image_width);
+    const double y = ClampCoordinate(bitmap->image_height * v, bitmap->image_height);
+    return KVI_GetPixelClamped(bitmap, (int)std::floor(x), (int)std::floor(y));
+}
+
 uint32_t KVI_SampleBox(const KvBitmap *bitmap, double u, double v, double scale_x, double scale_y) {
     if (!HasPixels(bitmap))
         return 0;
@@ -187,4 +195,35 @@ void KVI_ApplyAlphaThreshold(KvBitmap *bitmap, int limit) {
     for (size_t i = 0; i < count; i++, p += 4)
         if ((int)p[3] <= limit)
             p[3] = 0;
+}
+
+void KVI_ResampleRows(KvBitmap *target, const KvBitmap *source, int first_row, int end_row) {
+    if (!HasPixels(target) || !HasPixels(source))
+        return;
+    const int width = target->image_width;
+    const int height = target->image_height;
+    if (first_row < 0)
+        first_row = 0;
+    if (end_row > height)
+        end_row = height;
+    const double ratio_x = (double)source->image_width / (double)width;
+    const double ratio_y = (double)source->image_height / (double)height;
+    const bool bilinear = ratio_x <= 1.5 && ratio_y <= 1.5;
+    for (int y = first_row; y < end_row; y++) {
+        const double v = (double)y / (double)height;
+        for (int x = 0; x < width; x++) {
+            const double u = (double)x / (double)width;
+            WritePixel(PixelAt(target, x, y), bilinear
+                                                  ? KVI_SampleBilinear(source, u, v)
+                                                  : KVI_SampleBox(source, u, v, ratio_x, ratio_y));
+        }
+    }
+}
+
+void KVI_RunResampleJob(KvResampleJob *job) {
+    if (!job)
+        return;
+    KVI_ResampleRows(job->target, job->source, job->first_row, job->end_row);
+    if (job->running)
+        job->running->fetch_sub(1);
 }

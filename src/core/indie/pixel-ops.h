@@ -9,6 +9,7 @@
 #ifndef KORVA_PIXEL_OPS_H
 #define KORVA_PIXEL_OPS_H
 
+#include <atomic>
 #include <cstdint>
 
 struct KvBitmap;
@@ -24,6 +25,9 @@ uint32_t KVI_GetPixelClamped(const KvBitmap *bitmap, int x, int y);
 // Bilinear sample at (u, v), both 0..1 across the image, with weights in steps of 1/2048.
 uint32_t KVI_SampleBilinear(const KvBitmap *bitmap, double u, double v);
 
+// The pixel nearest to (u, v), both 0..1 across the image; outside it, the clamped edge.
+uint32_t KVI_SampleNearest(const KvBitmap *bitmap, double u, double v);
+
 // Averages bilinear samples over a window of scale_x x scale_y pixels starting at (u, v).
 // Colour is averaged over visible samples only, so transparent pixels do not darken edges.
 uint32_t KVI_SampleBox(const KvBitmap *bitmap, double u, double v, double scale_x, double scale_y);
@@ -36,5 +40,22 @@ int KVI_BleedTransparentPixels(KvBitmap *bitmap);
 
 // Sets alpha to 0 wherever it is at most `limit`.
 void KVI_ApplyAlphaThreshold(KvBitmap *bitmap, int limit);
+
+// Fills target rows [first_row, end_row) with samples of the source: bilinear when the
+// image shrinks by at most 1.5 in both directions (or grows), else box over the shrink
+// factors. The target's pixels must hold image_width x image_height pixels; the source
+// must not change meanwhile. Rows outside the target are left alone.
+void KVI_ResampleRows(KvBitmap *target, const KvBitmap *source, int first_row, int end_row);
+
+// One share of a resample for a worker thread: its rows are resampled, then `running` is
+// decremented, so the thread that split the work can wait for the count to reach 0.
+struct KvResampleJob {
+    KvBitmap *target;
+    const KvBitmap *source;
+    int first_row;
+    int end_row;
+    std::atomic<int> *running;
+};
+void KVI_RunResampleJob(KvResampleJob *job);
 
 #endif // KORVA_PIXEL_OPS_H

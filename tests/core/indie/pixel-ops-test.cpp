@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "test-bitmap.h"
 
 namespace {
@@ -190,6 +194,86 @@ TEST(PixelOps, RoutinesWalkTheImageSizeNotTheLogicalSize) {
     EXPECT_EQ(KVI_BleedTransparentPixels(bm.get()), 2);
     KVI_ApplyAlphaThreshold(bm.get(), 5);
     EXPECT_EQ(bm.At(1, 1).a, 0);
+}
+
+TEST(PixelOps, NearestTakesThePixelUnderTheCoordinateAndClampsOutside) {
+    TestBitmap bm(2, 2, true);
+    bm.Set(0, 0, {10, 0, 0, 255});
+    bm.Set(1, 0, {20, 0, 0, 255});
+    bm.Set(0, 1, {30, 0, 0, 255});
+    bm.Set(1, 1, {40, 0, 0, 128});
+    struct Case {
+        double u, v;
+        Rgba expected;
+    } cases[] = {
+        {0.0, 0.0, {10, 0, 0, 255}},
+        {0.49, 0.2, {10, 0, 0, 255}},
+        {0.5, 0.0, {20, 0, 0, 255}},
+        {0.99, 0.99, {40, 0, 0, 128}},
+        {0.2, 0.75, {30, 0, 0, 255}},
+        // Outside an image with alpha is transparent, with the edge colour kept.
+        {1.0, 0.0, {20, 0, 0, 0}},
+        {-0.3, 0.7, {30, 0, 0, 0}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Unpack(KVI_SampleNearest(bm.get(), c.u, c.v)), c.expected) << c.u << "," << c.v;
+    TestBitmap empty;
+    EXPECT_EQ(0u, KVI_SampleNearest(empty.get(), 0.5, 0.5));
+}
+
+// A source with a pattern no two rows share, so a row written from the wrong place shows.
+void FillPattern(TestBitmap &bm, int width, int height) {
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            bm.Set(x, y, {(uint8_t)(x * 7), (uint8_t)(y * 5), (uint8_t)(x ^ y), 255});
+}
+
+TEST(PixelOps, ResampleJobsOnWorkerThreadsMatchOneWholeResample) {
+    // A slight shrink samples bilinear, a strong one through the box.
+    for (int target_size : {20, 6}) {
+        TestBitmap source(24, 24, true);
+        FillPattern(source, 24, 24);
+        TestBitmap whole(target_size, target_size, true);
+        KVI_ResampleRows(whole.get(), source.get(), 0, target_size);
+
+        TestBitmap split(target_size, target_size, true);
+        std::atomic<int> running{3};
+        const int third = target_size / 3;
+        KvResampleJob jobs[3] = {
+            {split.get(), source.get(), 0, third, &running},
+            {split.get(), source.get(), third, 2 * third, &running},
+            // A range past the end is cut to the image.
+            {split.get(), source.get(), 2 * third, target_size + 10, &running},
+        };
+        std::vector<std::thread> workers;
+        for (KvResampleJob &job : jobs)
+            workers.emplace_back(KVI_RunResampleJob, &job);
+        for (std::thread &worker : workers)
+            worker.join();
+        EXPECT_EQ(0, running.load());
+        for (int y = 0; y < target_size; y++)
+            for (int x = 0; x < target_size; x++)
+                ASSERT_EQ(whole.At(x, y), split.At(x, y))
+                    << "size " << target_size << " at " << x << "," << y;
+    }
+}
+
+TEST(PixelOps, ResampleChoosesBilinearUpToAShrinkOfOneAndAHalf) {
+    TestBitmap source(12, 12, true);
+    FillPattern(source, 12, 12);
+    struct Case {
+        int size;
+        bool bilinear;
+    } cases[] = {{24, true}, {8, true}, {7, false}, {3, false}};
+    for (const Case &c : cases) {
+        TestBitmap target(c.size, c.size, true);
+        KVI_ResampleRows(target.get(), source.get(), 0, c.size);
+        const double u = 1.0 / c.size, v = 2.0 / c.size;
+        const double shrink = 12.0 / c.size;
+        uint32_t expected = c.bilinear ? KVI_SampleBilinear(source.get(), u, v)
+                                       : KVI_SampleBox(source.get(), u, v, shrink, shrink);
+        EXPECT_EQ(Unpack(expected), target.At(1, 2)) << "size " << c.size;
+    }
 }
 
 } // namespace
