@@ -428,12 +428,13 @@ static bool AppendEscaped(DataManTextBuffer *out, const char *value) {
 }
 
 // The element text is kept byte for byte by the reader, but cannot hold a '"' or a '\' (they
-// open and escape quoted stretches), a '<' (it starts a tag), or nothing but blanks (dropped);
-// such a value is written as the attribute DATA, which loads back as the same pair.
+// open and escape quoted stretches), a '<' (it starts a tag), a '>' (read back, but reported as
+// a markup error), or nothing but blanks (dropped); such a value is written as the attribute
+// DATA, which loads back as the same pair.
 static bool DataFitsElementText(const char *value) {
     if (value == nullptr || KV_XMLIsBlank(value))
         return false;
-    return strpbrk(value, "\"<\\") == nullptr;
+    return strpbrk(value, "\"<>\\") == nullptr;
 }
 
 DataManTextBuffer *DataManDatabase::ToXmlText() const {

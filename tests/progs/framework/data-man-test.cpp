@@ -221,7 +221,7 @@ TEST_F(DataManFiles, RegistryLoadsEachNameOnceAndCompareNamesExactly) {
 
 TEST_F(DataManFiles, QuotesBackslashesAndMarkupSurviveSaveAndLoad) {
     const char *name = "Bob \"the Baron\" \\o/ & co";
-    const char *plain_text = "plain text & more > less";
+    const char *plain_text = "plain text & more";
     const char *marked_text = "say \"hi\" <b> \\n";
     DataManDatabase *db = registry.GetOrCreateDatabase("user://profile.xml");
     DataManArray *array = db->AddArray("!INFO");
@@ -229,12 +229,15 @@ TEST_F(DataManFiles, QuotesBackslashesAndMarkupSurviveSaveAndLoad) {
     db->SetValue("!INFO", "player", "name", name);
     db->SetValue("!INFO", "plain", "DATA", plain_text);
     db->SetValue("!INFO", "marked", "DATA", marked_text);
+    db->SetValue("!INFO", "compared", "DATA", "more > less");
     db->SetValue("!INFO", "blank", "DATA", "  ");
     ASSERT_TRUE(db->Save("user://profile.xml", false));
 
     std::string bytes = TempTree::Read(tree.UserPath("profile.xml"));
     EXPECT_EQ(bytes, TextOf(*db));
-    EXPECT_NE(bytes.find("\t\t<node id=\"plain\" >plain text & more > less</node>\n"),
+    EXPECT_NE(bytes.find("\t\t<node id=\"plain\" >plain text & more</node>\n"),
+              std::string::npos);
+    EXPECT_NE(bytes.find("\t\t<node id=\"compared\" DATA=\"more > less\" />\n"),
               std::string::npos);
     EXPECT_NE(bytes.find("\t\t<node id=\"marked\" DATA=\"say \\\"hi\\\" <b> \\\\n\" />\n"),
               std::string::npos);
@@ -245,8 +248,11 @@ TEST_F(DataManFiles, QuotesBackslashesAndMarkupSurviveSaveAndLoad) {
     EXPECT_STREQ(db->GetValue("!INFO", "player", "name"), name);
     EXPECT_STREQ(db->GetValue("!INFO", "plain", "DATA"), plain_text);
     EXPECT_STREQ(db->GetValue("!INFO", "marked", "DATA"), marked_text);
+    EXPECT_STREQ(db->GetValue("!INFO", "compared", "DATA"), "more > less");
     EXPECT_STREQ(db->GetValue("!INFO", "blank", "DATA"), "  ");
     EXPECT_EQ(TextOf(*db), bytes);
+    // What this writer wrote reads back without a markup complaint.
+    EXPECT_EQ(log.CountContaining(RecordingLog::POPUP, "expecting"), 0);
 }
 
 TEST_F(DataManFiles, ScrambledSaveLoadsUnderXmlAndDatNames) {
