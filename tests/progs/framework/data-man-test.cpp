@@ -235,10 +235,8 @@ TEST_F(DataManFiles, QuotesBackslashesAndMarkupSurviveSaveAndLoad) {
 
     std::string bytes = TempTree::Read(tree.UserPath("profile.xml"));
     EXPECT_EQ(bytes, TextOf(*db));
-    EXPECT_NE(bytes.find("\t\t<node id=\"plain\" >plain text & more</node>\n"),
-              std::string::npos);
-    EXPECT_NE(bytes.find("\t\t<node id=\"compared\" DATA=\"more > less\" />\n"),
-              std::string::npos);
+    EXPECT_NE(bytes.find("\t\t<node id=\"plain\" >plain text & more</node>\n"), std::string::npos);
+    EXPECT_NE(bytes.find("\t\t<node id=\"compared\" DATA=\"more > less\" />\n"), std::string::npos);
     EXPECT_NE(bytes.find("\t\t<node id=\"marked\" DATA=\"say \\\"hi\\\" <b> \\\\n\" />\n"),
               std::string::npos);
 
