@@ -345,6 +345,14 @@ KvFont *AcquireFont(const char *name, bool get) {
         KvFont *font = &font_table[i];
         if (!font->name || !KV_StrEqual(font->name, name))
             continue;
+        if (font->busy) {
+            // Another thread is still reading this font; its glyph tables are not ready to use.
+            KVI_UnlockCoreMutex(KV_MUTEX_GET_FONT);
+            KV_Sleep(1);
+            KVI_LockCoreMutex(KV_MUTEX_GET_FONT);
+            i = -1;
+            continue;
+        }
         if (!IsEmptyResourceName(name)) {
             if (!get || !(font->flags & KV_FONT_GET_HOLD)) {
                 if (get)
@@ -368,6 +376,7 @@ KvFont *AcquireFont(const char *name, bool get) {
         return nullptr;
     if (get)
         font->flags |= KV_FONT_GET_HOLD;
+    font->busy = 1;
     KVI_UnlockCoreMutex(KV_MUTEX_GET_FONT);
 
     if (print_counts)
@@ -381,6 +390,9 @@ KvFont *AcquireFont(const char *name, bool get) {
         KVI_RecreateFontAtlas(font);
     else
         kv->RecreateFontAtlas(font);
+    KVI_LockCoreMutex(KV_MUTEX_GET_FONT);
+    font->busy = 0;
+    KVI_UnlockCoreMutex(KV_MUTEX_GET_FONT);
     return font;
 }
 

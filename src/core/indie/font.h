@@ -44,7 +44,7 @@ struct KvFont {
     char *name; // heap copy, also the file path; null marks a free record
     int16_t ref_count;
     uint8_t cache_mode;
-    uint8_t busy;
+    uint8_t busy;  // set under GET_FONT while the creating thread still reads the font
     uint8_t flags; // KV_FONT_GET_HOLD
     uint8_t utf8;  // 1: glyphs carry Unicode codes; 0: LATIN-1, indexed by byte value
     int32_t baseline;

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "atomic-file.h"
@@ -591,6 +594,47 @@ TEST_F(FontTest, FontsLoadedOnALoaderThreadUploadAtTheFrameEnd) {
     EXPECT_EQ(0, KVI_GetUploadQueueCount());
     EXPECT_TRUE(OnGpu(a->glyphs[int('A')].image));
     EXPECT_NE(nullptr, a->glyphs[int('A')].image.pixels);
+}
+
+std::atomic<bool> generation_started{false};
+std::atomic<bool> generation_may_end{false};
+
+// Generates like TwoGlyphGenerator, but only once the test lets it finish.
+bool HeldGenerator(KvFont *font, float scale) {
+    generation_started = true;
+    while (!generation_may_end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return TwoGlyphGenerator(font, scale);
+}
+
+TEST_F(FontTest, AFontStillBeingReadOnAnotherThreadIsHandedOutOnlyWhenItIsReady) {
+    generation_started = false;
+    generation_may_end = false;
+    KVI_SetFontGenerator(HeldGenerator);
+    KvFont *loaded = nullptr;
+    std::thread loader(
+        [&] { BitmapTestEnv::OnLoaderThread([&] { loaded = kv->LoadFont("fonts/slow.mft"); }); });
+    while (!generation_started)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    std::atomic<KvFont *> found{nullptr};
+    std::atomic<int> height_when_found{-1};
+    std::thread reader([&] {
+        BitmapTestEnv::OnLoaderThread([&] {
+            KvFont *font = kv->GetFont("fonts/slow.mft");
+            height_when_found = font ? font->height : -2;
+            found = font;
+        });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(nullptr, found.load()) << "the font was handed out while it was being read";
+    generation_may_end = true;
+    loader.join();
+    reader.join();
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(loaded, found.load());
+    EXPECT_EQ(3, height_when_found.load());
+    EXPECT_EQ(2, loaded->ref_count);
 }
 
 TEST_F(FontTest, ShutdownReleasesTheFontsStillReferenced) {
