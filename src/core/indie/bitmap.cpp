@@ -87,7 +87,32 @@ KvBitmap *TakeFreeSlot() {
 }
 
 void LockTable() { KVI_LockCoreMutex(KV_MUTEX_GET_BITMAP); }
+
 void UnlockTable() { KVI_UnlockCoreMutex(KV_MUTEX_GET_BITMAP); }
+
+// Applies a cache mode to a bitmap whose busy lock the caller holds, and releases that lock.
+void ApplyCacheModeLocked(KvBitmap *bitmap, KvCacheMode mode);
+
+// A lookup that added a reference may have revived a bitmap whose hibernation another thread
+// is running right now; what the request adds is decided under the busy lock, after that
+// hibernation, so that it cannot be undone by it.
+void ApplyRequestedMode(KvBitmap *bitmap, KvCacheMode mode) {
+    if (!bitmap->name || IsEmptyResourceName(bitmap->name) || bitmap->same_as)
+        return;
+    KVI_LockBitmap(bitmap);
+    KvCacheMode wanted = (KvCacheMode)(mode | bitmap->cache_mode);
+    if (wanted == bitmap->cache_mode) {
+        KVI_UnlockBitmap(bitmap);
+        return;
+    }
+    if (!(bitmap->flags & KV_BITMAP_RELOADABLE) && !bitmap->pixels) {
+        KVI_UnlockBitmap(bitmap);
+        kv->Log(KV_LOG_WARNING, "Bitmap '%s' not reloadable, can't change cache mode.",
+                bitmap->name);
+        return;
+    }
+    ApplyCacheModeLocked(bitmap, wanted);
+}
 
 // kv->LoadBitmap and kv->GetBitmapEx differ only in how a found bitmap is counted and in the
 // flags of a new one.
@@ -110,8 +135,10 @@ KvBitmap *LookUpBitmap(const char *name, KvCacheMode mode, LookupKind kind) {
             return bitmap;
         }
         bool apply = true;
+        bool counted = false;
         if (mode != KV_CACHE_NOTHING && !IsEmptyResourceName(name)) {
             if (kind == LOOKUP_LOAD) {
+                counted = true;
                 bitmap->ref_count++;
                 if (print_counts)
                     kv->Print("'%s' ref count++: now %d", name, bitmap->ref_count);
@@ -122,6 +149,7 @@ KvBitmap *LookUpBitmap(const char *name, KvCacheMode mode, LookupKind kind) {
                               KV_MAX_BITMAP_REFERENCES);
                 }
             } else if (!(bitmap->flags & KV_BITMAP_GET_HOLD)) {
+                counted = true;
                 bitmap->flags |= KV_BITMAP_GET_HOLD;
                 bitmap->ref_count++;
                 if (print_counts)
@@ -132,7 +160,9 @@ KvBitmap *LookUpBitmap(const char *name, KvCacheMode mode, LookupKind kind) {
             apply = (mode & ~bitmap->cache_mode) != 0;
         UnlockTable();
         // A request only ever adds data to what the bitmap keeps.
-        if (apply)
+        if (counted)
+            ApplyRequestedMode(bitmap, mode);
+        else if (apply)
             KV_SetBitmapCacheMode(bitmap, (KvCacheMode)(mode | bitmap->cache_mode));
         return bitmap;
     }
@@ -332,6 +362,10 @@ KvBitmap *KV_CreateBitmap(const char *name, int width, int height, bool render_t
         if (bitmap->ref_count > KV_MAX_BITMAP_REFERENCES)
             bitmap->ref_count = KV_MAX_BITMAP_REFERENCES;
         UnlockTable();
+        // Another thread may still be making it (its creator holds the busy lock until the
+        // pixels or the render target exist); hand it out only once that is done.
+        KVI_LockBitmap(bitmap);
+        KVI_UnlockBitmap(bitmap);
         return bitmap;
     }
     kv->Print("..creating bitmap '%s' (%dx%d)", name, width, height);
@@ -420,8 +454,11 @@ void KV_ReleaseBitmap(KvBitmap *bitmap) {
         if (bitmap->flags & KV_BITMAP_RELOADABLE) {
             // Record, name, size and source file stay; the next request loads into this entry.
             kv->Print("Hibernating bitmap '%s'..", bitmap->name);
+            // Locked before the table is let go: a request that revives the bitmap from here on
+            // waits for the hibernation to end and then loads it again.
+            KVI_LockBitmap(bitmap);
             UnlockTable();
-            KV_SetBitmapCacheMode(bitmap, KV_CACHE_NOTHING);
+            ApplyCacheModeLocked(bitmap, KV_CACHE_NOTHING);
             return;
         }
     }
@@ -470,6 +507,12 @@ void KV_SetBitmapCacheMode(KvBitmap *bitmap, KvCacheMode mode) {
     }
 
     KVI_LockBitmap(bitmap);
+    ApplyCacheModeLocked(bitmap, mode);
+}
+
+namespace {
+
+void ApplyCacheModeLocked(KvBitmap *bitmap, KvCacheMode mode) {
     // Another thread may have applied the same mode while this one waited for the lock.
     if (mode == bitmap->cache_mode || !bitmap->name) {
         KVI_UnlockBitmap(bitmap);
@@ -504,6 +547,8 @@ void KV_SetBitmapCacheMode(KvBitmap *bitmap, KvCacheMode mode) {
     bitmap->cache_mode = mode;
     KVI_UnlockBitmap(bitmap);
 }
+
+} // namespace
 
 bool KVI_LoadBitmapPixels(KvBitmap *bitmap) {
     if (!bitmap || !bitmap->name)
@@ -756,7 +801,11 @@ void KV_RefreshBitmap(KvBitmap *bitmap) {
         return;
     }
     KVI_LockBitmap(bitmap);
-    if (OnGpu(bitmap))
+    // A sequence's own record is a copy of its selected frame's; the textures belong to its
+    // atlas or frames, and freeing the copy would leave them pointing at a freed texture.
+    if (bitmap->frame_count > 0 && bitmap->frames)
+        KVI_ReleaseBitmapHardwareData(bitmap);
+    else if (OnGpu(bitmap))
         KVI_CallRendererToFreeBitmap(&bitmap->hw);
     bitmap->load_state = KV_BITMAP_LOADING;
     KVI_UploadBitmap(bitmap);
@@ -767,6 +816,13 @@ void KV_RefreshBitmap(KvBitmap *bitmap) {
 void KV_ResizeBitmap(KvBitmap *bitmap, int width, int height) {
     if (bitmap && IsEmptyResourceName(bitmap->name))
         return;
+    // A sequence only borrows its selected frame's pixels; swapping them out would free the
+    // frame's buffer while the frame still holds it.
+    if (bitmap && bitmap->frame_count > 0) {
+        kv->Log(KV_LOG_WARNING, "KV_ResizeBitmap '%s' is a bitmap sequence; it is not resized.",
+                bitmap->name);
+        return;
+    }
     KvBitmap resized;
     memset(&resized, 0, sizeof(resized));
     KVI_LockBitmap(bitmap);

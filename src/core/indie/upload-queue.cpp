@@ -26,6 +26,20 @@ void FlushBatcher() {
         kv_draw_batcher.Flush();
 }
 
+// Whether any of the bitmap's own GPU data is resident: the atlas's for a sequence with one,
+// every original frame's for a sequence without, else its own.
+bool HasResidentData(const KvBitmap *bitmap, bool sequence) {
+    if (sequence && bitmap->atlas)
+        return OnGpu(bitmap->atlas->hw);
+    if (sequence) {
+        for (int i = 0; i < bitmap->frame_count; i++)
+            if (!bitmap->frames[i].same_as && OnGpu(bitmap->frames[i].hw))
+                return true;
+        return false;
+    }
+    return OnGpu(bitmap->hw);
+}
+
 void ClearFrameRecords(KvBitmap *bitmap) {
     for (int i = 0; i < bitmap->frame_count; i++)
         memset(&bitmap->frames[i].hw, 0, sizeof(KvBitmapHardwareData));
@@ -224,8 +238,11 @@ void KVI_ReleaseBitmapHardwareData(KvBitmap *bitmap) {
     if (!KVI_CanCallRenderer()) {
         KVI_LockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
         int queued = upload_queue.Find(bitmap);
-        if (queued >= 0) {
+        if (queued >= 0)
             upload_queue.Remove(queued);
+        // A queued bitmap has usually never reached the GPU, but the frame thread may have
+        // uploaded it directly while the request waited; that texture must still be freed.
+        if (queued >= 0 && !HasResidentData(bitmap, sequence)) {
             KVI_UnlockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
             kv->Log(KV_LOG_WARNING, "Bitmap '%s' still in hardware upload queue. Removing it.",
                     bitmap->name);
@@ -248,6 +265,9 @@ void KVI_ReleaseBitmapHardwareData(KvBitmap *bitmap) {
         if (sequence)
             memset(&bitmap->hw, 0, sizeof(bitmap->hw));
         KVI_UnlockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
+        if (queued >= 0)
+            kv->Log(KV_LOG_WARNING, "Bitmap '%s' still in hardware upload queue. Removing it.",
+                    bitmap->name);
         return;
     }
 

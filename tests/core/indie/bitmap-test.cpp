@@ -2,8 +2,12 @@
 // created bitmaps and render targets, frames, resizing and saving.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -638,6 +642,97 @@ TEST_F(BitmapTest, LoaderThreadsShareOneEntryAndKeepAnExactCount) {
     EXPECT_EQ(nullptr, bitmap->pixels);
 }
 
+// Polls from the test thread while other threads run; false when the condition did not come
+// true within the limit.
+bool WaitUntil(const std::function<bool()> &condition, int limit_ms) {
+    for (int waited = 0; waited < limit_ms; waited++) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return condition();
+}
+
+int16_t RefCount(const KvBitmap *bitmap) {
+    return __atomic_load_n(&bitmap->ref_count, __ATOMIC_ACQUIRE);
+}
+
+TEST_F(BitmapTest, RequestOvertakingTheLastReleaseLeavesTheBitmapLoaded) {
+    struct Case {
+        const char *lookup;
+        KvBitmap *(*request)(const char *name);
+    };
+    const Case cases[] = {
+        {"LoadBitmap", [](const char *name) { return kv->LoadBitmap(name, KV_CACHE_HW_DATA); }},
+        {"GetBitmapEx", [](const char *name) { return kv->GetBitmapEx(name, KV_CACHE_HW_DATA); }},
+    };
+    ASSERT_TRUE(env.WriteImage("ui/a.png", 4, 4, kRed));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lookup);
+        KvBitmap *bitmap = kv->LoadBitmap("ui/a.png", KV_CACHE_HW_DATA);
+        ASSERT_TRUE(OnGpu(bitmap));
+        ASSERT_EQ(1, bitmap->ref_count);
+
+        // Whoever holds the busy lock for a moment (the queue uploading, a save) keeps the
+        // release between its count and its hibernation while the bitmap is asked for again.
+        KVI_LockBitmap(bitmap);
+        std::thread releaser([bitmap] { kv->ReleaseBitmap(bitmap); });
+        ASSERT_TRUE(WaitUntil([bitmap] { return RefCount(bitmap) == 0; }, 5000));
+        std::thread requester([&c] { c.request("ui/a.png"); });
+        // The request counts at once unless it has to wait for the hibernation to finish.
+        WaitUntil([bitmap] { return RefCount(bitmap) == 1; }, 100);
+        KVI_UnlockBitmap(bitmap);
+        releaser.join();
+        requester.join();
+        ResourceQueue();
+
+        EXPECT_EQ(1, bitmap->ref_count);
+        EXPECT_EQ(KV_CACHE_HW_DATA, bitmap->cache_mode) << "the request was undone";
+        EXPECT_EQ(KV_BITMAP_LOADED, bitmap->load_state);
+        EXPECT_TRUE(OnGpu(bitmap));
+        EXPECT_EQ(0, KVI_GetUploadQueueCount());
+        kv->ReleaseBitmap(bitmap);
+        ASSERT_EQ(KV_CACHE_NOTHING, bitmap->cache_mode);
+    }
+}
+
+// Lets a test act while the frame thread is inside the renderer's creation of a target.
+class CreateHookRenderer : public TimedRenderer {
+  public:
+    using TimedRenderer::TimedRenderer;
+    bool CreateBitmap(KvBitmap *bitmap) override {
+        if (on_create)
+            on_create(bitmap);
+        return TimedRenderer::CreateBitmap(bitmap);
+    }
+    std::function<void(KvBitmap *)> on_create;
+};
+
+TEST_F(BitmapTest, SecondCreatorOfANameGetsTheBitmapOnlyOnceItIsMade) {
+    CreateHookRenderer renderer(&env.clock);
+    KVI_SetRendImp(&renderer);
+    std::atomic<int> seen_state{-1};
+    std::thread second;
+    renderer.on_create = [&](KvBitmap *) {
+        if (second.joinable())
+            return;
+        second = std::thread([&seen_state] {
+            KvBitmap *bitmap = kv->CreateBitmap("rt", 16, 16, true);
+            seen_state = bitmap ? bitmap->load_state : -2;
+        });
+        // It returns at once unless it waits for this creation to finish.
+        WaitUntil([&seen_state] { return seen_state != -1; }, 100);
+    };
+    KvBitmap *first = kv->CreateBitmap("rt", 16, 16, true);
+    second.join();
+    KVI_SetRendImp(&env.renderer);
+
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(KV_BITMAP_LOADED, seen_state.load()) << "handed out half made";
+    EXPECT_EQ(2, first->ref_count);
+    EXPECT_EQ(1, renderer.Count("CreateBitmap(rt)"));
+}
+
 // A stand-in for the sequence module: "anim.bms" becomes three frames, the last a duplicate
 // of the first.
 bool LoadThreeFrames(KvBitmap *bitmap, const char *) {
@@ -684,6 +779,71 @@ TEST_F(BitmapTest, SequencesLoadThroughTheInstalledLoaderAndUploadTheirFrames) {
     EXPECT_EQ(nullptr, sequence->frames);
     EXPECT_EQ(2, env.renderer.Count("FreeBitmap("));
     EXPECT_FALSE(OnGpu(sequence));
+}
+
+std::vector<std::string> FreedTextures(const kvtest::RecordingRenderer &renderer) {
+    std::vector<std::string> freed;
+    for (const std::string &call : renderer.calls)
+        if (call.rfind("FreeBitmap(", 0) == 0)
+            freed.push_back(call);
+    return freed;
+}
+
+bool AnyRepeated(std::vector<std::string> items) {
+    std::sort(items.begin(), items.end());
+    return std::adjacent_find(items.begin(), items.end()) != items.end();
+}
+
+// The sequence's own GPU record is a copy of its selected frame's: refreshing must free the
+// frames' textures once each, not the copy and then the frame again.
+TEST_F(BitmapTest, RefreshingASequenceFreesEachFrameTextureOnce) {
+    struct Case {
+        KvCacheMode mode;
+        bool resident_after; // pixels kept, so they go to the GPU again
+    };
+    const Case cases[] = {{KV_CACHE_FULL_DATA, true}, {KV_CACHE_HW_DATA, false}};
+    KvBitmapSourceLoaders loaders = {};
+    loaders.load_sequence = LoadThreeFrames;
+    KVI_SetBitmapSourceLoaders(&loaders);
+    for (const Case &c : cases) {
+        SCOPED_TRACE((int)c.mode);
+        env.renderer.Clear();
+        KvBitmap *sequence = kv->LoadBitmap("anim.bms", c.mode);
+        ASSERT_EQ(3, sequence->frame_count);
+        ASSERT_TRUE(OnGpu(sequence));
+
+        kv->RefreshBitmap(sequence);
+        EXPECT_EQ(2, (int)FreedTextures(env.renderer).size()) << "both original frames";
+        EXPECT_FALSE(AnyRepeated(FreedTextures(env.renderer)));
+        EXPECT_EQ(c.resident_after, OnGpu(sequence));
+        EXPECT_EQ(c.resident_after, OnGpu(&sequence->frames[0]));
+        EXPECT_EQ(c.resident_after ? 4 : 2, env.renderer.Count("LoadBitmap(frame)"));
+
+        kv->ReleaseBitmap(sequence);
+        EXPECT_EQ(c.resident_after ? 4 : 2, (int)FreedTextures(env.renderer).size());
+        EXPECT_FALSE(AnyRepeated(FreedTextures(env.renderer))) << "a texture freed twice";
+    }
+    KVI_SetBitmapSourceLoaders(nullptr);
+}
+
+TEST_F(BitmapTest, ResizingASequenceLeavesItsFramesAlone) {
+    KvBitmapSourceLoaders loaders = {};
+    loaders.load_sequence = LoadThreeFrames;
+    KVI_SetBitmapSourceLoaders(&loaders);
+    KvBitmap *sequence = kv->LoadBitmap("anim.bms", KV_CACHE_FULL_DATA);
+    KVI_SetBitmapSourceLoaders(nullptr);
+    ASSERT_EQ(3, sequence->frame_count);
+    uint8_t *shown = sequence->frames[0].pixels;
+    ASSERT_EQ(shown, sequence->pixels);
+
+    kv->ResizeBitmap(sequence, 2, 2);
+    EXPECT_EQ(shown, sequence->frames[0].pixels);
+    EXPECT_EQ(shown, sequence->pixels) << "the sequence shows its frame's own pixels";
+    EXPECT_EQ(4, sequence->width);
+    EXPECT_EQ(1, env.log->CountContaining(RecordingLog::LOG, "KV_ResizeBitmap"));
+
+    kv->ReleaseBitmap(sequence);
+    EXPECT_EQ(0, sequence->frame_count);
 }
 
 int downloads = 0;

@@ -200,6 +200,31 @@ TEST_F(UploadQueueTest, ResidentBitmapReleasedOffTheFrameThreadIsFreedAtTheNextF
     EXPECT_EQ(0, KVI_GetReleaseQueueCount());
 }
 
+TEST_F(UploadQueueTest, HibernationFreesATextureMadeDirectlyWhileTheQueuedRequestWaited) {
+    KvBitmap *bitmap = LoadOnLoaderThread({"ui/a.png"}, KV_CACHE_HW_DATA)[0];
+    ASSERT_EQ(1, KVI_GetUploadQueueCount());
+    // The frame thread asks for more than the loader did and uploads at once.
+    ASSERT_EQ(bitmap, kv->LoadBitmap("ui/a.png", KV_CACHE_FULL_DATA));
+    ASSERT_TRUE(OnGpu(bitmap));
+    void *texture = bitmap->hw.texture;
+    ASSERT_TRUE(KVI_IsBitmapQueuedForUpload(bitmap));
+
+    BitmapTestEnv::OnLoaderThread([bitmap] {
+        kv->ReleaseBitmap(bitmap);
+        kv->ReleaseBitmap(bitmap);
+    });
+    EXPECT_EQ(KV_CACHE_NOTHING, bitmap->cache_mode);
+    EXPECT_EQ(0, KVI_GetUploadQueueCount());
+    EXPECT_FALSE(OnGpu(bitmap)) << "a hibernating bitmap keeps no texture";
+    EXPECT_EQ(nullptr, bitmap->hw.texture);
+
+    ResourceQueue();
+    char expected[64];
+    snprintf(expected, sizeof(expected), "FreeBitmap(%p)", texture);
+    EXPECT_EQ(1, env.renderer.Count(expected));
+    EXPECT_EQ(1, env.renderer.Count("LoadBitmap(ui/a.png)"));
+}
+
 TEST_F(UploadQueueTest, RenderTargetCreatedOnALoaderThreadIsMadeAtTheFrameEnd) {
     KvBitmap *target = nullptr;
     BitmapTestEnv::OnLoaderThread([&target] { target = kv->CreateBitmap("rt", 32, 32, true); });
