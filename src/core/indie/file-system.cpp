@@ -223,7 +223,9 @@ void CollectMember(const char *member, void *user) {
     if (member == nullptr || strncmp(member, context->folder, (size_t)context->folder_length) != 0)
         return;
     int length = (int)strlen(member);
-    if (length <= context->folder_length)
+    // Archivers store folders as entries of their own ("sounds/"); those are not files. Passing
+    // them over also keeps the scan below inside the name.
+    if (length <= context->folder_length || member[length - 1] == '/')
         return;
     // Inside the folder means after a '/' that ends the folder's name: "ui.xml" is not in "ui".
     int first = context->folder_length;

@@ -579,6 +579,17 @@ int KVI_HttpReadReply(int fd, int type, const char *url, KvBuffer *header_reply,
                           g_transfer_timeout_ms.load());
             return KV_HTTP_BAD_REPLY;
         }
+        // Only an orderly close ends a body; a reset or another error cuts it, and a cut body
+        // must not pass for a whole one (the web-file opener would cache it for good). A body
+        // that already holds every announced byte is whole whatever follows.
+        if (received == kNetError &&
+            (info->content_length < 0 || body.length < info->content_length)) {
+            KVI_ReportLog(KV_LOG_WARNING,
+                          "KVI_HttpRequestRaw: the connection to '%s' failed after %d bytes of the "
+                          "body: %s.\n",
+                          url, body.length, strerror(errno));
+            return KV_HTTP_BAD_REPLY;
+        }
         if (received <= 0)
             break;
         if (received > limit - body.length) {

@@ -80,7 +80,8 @@ void KVI_ParseHttpHeader(const char *header, int length, KvHttpReplyInfo *info);
 // Reads one reply from a connected stream socket (made non-blocking here): the header byte by
 // byte, then, for a 200 reply with a body reply and a type other than HEAD, the body until the
 // peer closes. Fills header_reply and body_reply as KVI_HttpRequestRaw does and returns 200,
-// -3 (another status, an overlong header or body, a time-out) or -4. Does not close the socket.
+// -3 (another status, an overlong header or body, a time-out, a connection that fails before the
+// body is whole) or -4. Does not close the socket.
 // On -3 for a redirect status, info->location names where the reply points.
 int KVI_HttpReadReply(int socket_fd, int type, const char *url, KvBuffer *header_reply,
                       KvBuffer *body_reply, const volatile int *cancel, KvHttpReplyInfo *info);

@@ -617,6 +617,39 @@ TEST_F(HttpTest, APeerClosingEarlyGivesAShortBodyAndAPopup) {
               KV_HTTP_BAD_REPLY);
 }
 
+// Sends the bytes, then drops the connection with a reset instead of an orderly close.
+TinyServer::Handler ReplyThenReset(const std::string &bytes) {
+    return [bytes](int fd, const std::string &) {
+        SendAll(fd, bytes);
+        struct linger hard = {1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof(hard));
+    };
+}
+
+// Without a Content-Length only an orderly close ends a body; a reset means it was cut off.
+TEST_F(HttpTest, AConnectionResetInsideTheBodyIsAFailedTransfer) {
+    TinyServer server;
+    ASSERT_TRUE(server.ok());
+    std::string url = server.Url("/data");
+    struct Case {
+        const char *what;
+        std::string reply;
+        int result;
+        std::string body;
+    } cases[] = {
+        {"no length", "HTTP/1.0 200 OK\r\n\r\n" + std::string(3000, 'r'), KV_HTTP_BAD_REPLY, ""},
+        {"all announced bytes in", Ok(std::string(3000, 'r')), 200, std::string(3000, 'r')},
+    };
+    for (const Case &c : cases) {
+        server.SetHandler(ReplyThenReset(c.reply));
+        KV_FreeBuffer(&body);
+        EXPECT_EQ(kv->HttpRequest(KV_HTTP_GET, url.c_str(), nullptr, nullptr, 0, &body, nullptr),
+                  c.result)
+            << c.what;
+        EXPECT_EQ(Text(body), c.body) << c.what;
+    }
+}
+
 TEST_F(HttpTest, BodiesAboveTheLimitAreRefused) {
     TinyServer server;
     ASSERT_TRUE(server.ok());
@@ -786,6 +819,10 @@ TEST_F(HttpOpenerTest, OnlyCompleteDownloadsAreKept) {
                                                 "saving.\n"),
               1);
     EXPECT_EQ(log->Count(RecordingLog::PRINT, "Failed to open '" + url + "': return code -3"), 1);
+    // A reset cuts a body that has no length to be measured against.
+    server.SetHandler(ReplyThenReset("HTTP/1.0 200 OK\r\n\r\n" + std::string(3000, 'x')));
+    EXPECT_EQ(opener.Open(url.c_str(), "rb"), nullptr) << "a reset connection";
+    EXPECT_FALSE(TempTree::Exists(CachePath(url))) << "a reset connection";
     // Nothing half-written is left beside the cache files either.
     std::vector<std::string> leftovers;
     for (const auto &entry : std::filesystem::directory_iterator(tree->UserPath("cache")))

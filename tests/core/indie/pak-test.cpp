@@ -303,6 +303,30 @@ TEST_F(PakTest, FindFilesListsTheMembersOfSearchPathPackages) {
     EXPECT_FALSE(Opener()->VisitPackageMembers("res://absent.pak", nullptr, nullptr));
 }
 
+// Archivers store a folder as an entry of its own ("sounds/"); it is not a file of that folder.
+TEST_F(PakTest, FindFilesPassesOverFolderEntries) {
+    ASSERT_TRUE(tree->WriteRes("sfx.pak", BuildPak({{"sounds/", ""},
+                                                    {"sounds/a.ogg", "A"},
+                                                    {"sounds/deep/", ""},
+                                                    {"sounds/deep/c.ogg", "C"}})));
+    kv->AddSearchPath("res://sfx/", false);
+    const struct {
+        bool recurse;
+        std::vector<std::string> names;
+    } cases[] = {
+        {false, {"sounds/a.ogg"}},
+        {true, {"sounds/a.ogg", "sounds/deep/c.ogg"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.recurse ? "recursing" : "one level");
+        KvFileList list;
+        ASSERT_TRUE(kv->FindFiles(&list, "sounds", "*.*", c.recurse));
+        std::vector<std::string> found(list.names, list.names + list.count);
+        EXPECT_EQ(found, c.names);
+        kv->FreeFileList(&list);
+    }
+}
+
 TEST_F(PakTest, ThreadsAskingForOnePackageShareOneRecord) {
     ASSERT_TRUE(tree->WriteRes("pkg.pak", BuildPak({{"a.txt", "shared bytes"}})));
     const int kThreads = 8;
