@@ -1,6 +1,7 @@
 #include "draw.h"
 
 #include <stdarg.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -25,6 +26,26 @@ uint8_t PackByte(float c) {
         return 0;
     return (uint8_t)((uint32_t)(int32_t)scaled & 0xffu);
 }
+
+// Scissor corners come from scripts: their sums, spans and scaled values are kept inside the int
+// range (truncated toward zero as before) instead of wrapping around to the other side.
+int32_t SaturateInt(int64_t value) {
+    if (value > INT32_MAX)
+        return INT32_MAX;
+    if (value < INT32_MIN)
+        return INT32_MIN;
+    return (int32_t)value;
+}
+
+int32_t SaturateInt(float value) {
+    if (!(value < 2147483648.0f))
+        return value != value ? 0 : INT32_MAX;
+    if (!(value > -2147483648.0f))
+        return INT32_MIN;
+    return (int32_t)value;
+}
+
+int32_t Span(int32_t from, int32_t to) { return SaturateInt((int64_t)to - (int64_t)from); }
 
 void CopyPackedColorToQuad() {
     for (int i = 0; i < 4; i++)
@@ -115,6 +136,7 @@ void KVI_ResetDrawState() {
     // The screen's base entry is there from the start, so a pop can never remove it.
     draw_state.render_target_stack.Add(nullptr);
     draw_state.saved_zoom = 1.0f;
+    draw_state.target_transform_pushed = false;
 }
 
 void KVI_InitRenderTargets() {
@@ -441,18 +463,20 @@ bool KV_SetScissorRectangle(int x, int y, int width, int height) {
         const KvDisplayState *display = KVI_GetDisplayState();
         if (KVI_GetProgram()) {
             if (kv_state.autoscale) {
-                x = (int)(display->autoscale_offset_x + (float)x * display->autoscale_scale_x);
-                y = (int)(display->autoscale_offset_y + (float)y * display->autoscale_scale_y);
-                width = (int)((float)width * display->autoscale_scale_x);
-                height = (int)((float)height * display->autoscale_scale_y);
+                x = SaturateInt(display->autoscale_offset_x +
+                                (float)x * display->autoscale_scale_x);
+                y = SaturateInt(display->autoscale_offset_y +
+                                (float)y * display->autoscale_scale_y);
+                width = SaturateInt((float)width * display->autoscale_scale_x);
+                height = SaturateInt((float)height * display->autoscale_scale_y);
             }
             bool whole_screen =
                 x == 0 && y == 0 && width == screen->width && height == screen->height;
             if (!KV_NearlyEqual(display->zoom, 1.0f) && !whole_screen) {
-                x = (int)((float)display->zoom_offset_x + (float)x * display->zoom);
-                y = (int)((float)display->zoom_offset_y + (float)y * display->zoom);
-                width = (int)((float)width * display->zoom);
-                height = (int)((float)height * display->zoom);
+                x = SaturateInt((float)display->zoom_offset_x + (float)x * display->zoom);
+                y = SaturateInt((float)display->zoom_offset_y + (float)y * display->zoom);
+                width = SaturateInt((float)width * display->zoom);
+                height = SaturateInt((float)height * display->zoom);
             }
         }
         limit_width = screen->width;
@@ -499,7 +523,7 @@ int KV_PushScissorRectangle(int x, int y, int width, int height) {
             "each push operation matches pop in each frame.",
             KV_SCISSOR_STACK_SIZE);
     }
-    ScissorRect entry = {x, y, x + width, y + height};
+    ScissorRect entry = {x, y, SaturateInt((int64_t)x + width), SaturateInt((int64_t)y + height)};
     if (draw_state.scissor_top >= 0) {
         const ScissorRect &top = draw_state.scissors[draw_state.scissor_top];
         entry.left = KV_Max(entry.left, top.left);
@@ -508,8 +532,8 @@ int KV_PushScissorRectangle(int x, int y, int width, int height) {
         entry.bottom = KV_Min(entry.bottom, top.bottom);
     }
     draw_state.scissors[++draw_state.scissor_top] = entry;
-    return KV_SetScissorRectangle(entry.left, entry.top, entry.right - entry.left,
-                                  entry.bottom - entry.top);
+    return KV_SetScissorRectangle(entry.left, entry.top, Span(entry.left, entry.right),
+                                  Span(entry.top, entry.bottom));
 }
 
 void KV_PopScissorRectangle() {
@@ -527,7 +551,7 @@ void KV_PopScissorRectangle() {
         return;
     }
     const ScissorRect &top = draw_state.scissors[draw_state.scissor_top];
-    KV_SetScissorRectangle(top.left, top.top, top.right - top.left, top.bottom - top.top);
+    KV_SetScissorRectangle(top.left, top.top, Span(top.left, top.right), Span(top.top, top.bottom));
 }
 
 // ---------------------------------------------------------------------------
@@ -547,10 +571,14 @@ bool KVI_SwitchRenderTarget(KvBitmap *target) {
         // Drawing into a bitmap starts from the identity and ignores the overlay zoom.
         draw_state.saved_zoom = KVI_GetOverlayZoom();
         KVI_SetOverlayZoom(1.0f);
+        int32_t depth = KVI_GetTransformStackDepth();
         KV_PushTransform(nullptr);
+        draw_state.target_transform_pushed = KVI_GetTransformStackDepth() > depth;
     } else if (draw_state.render_target && !target) {
         KVI_SetOverlayZoom(draw_state.saved_zoom);
-        KV_PopTransform();
+        if (draw_state.target_transform_pushed)
+            KV_PopTransform();
+        draw_state.target_transform_pushed = false;
     }
     draw_state.render_target = target;
     if (Renderer())

@@ -66,6 +66,9 @@ struct KvDrawState {
     // First entry: the screen (null), pushed by the reset; never popped.
     DynArray<KvBitmap *> render_target_stack;
     float saved_zoom; // the display zoom while a render target is active
+    // The switch from the screen pushed its identity transform (a full stack takes none), so the
+    // switch back pops only what it pushed.
+    bool target_transform_pushed;
 };
 
 // The drawing state of this run.

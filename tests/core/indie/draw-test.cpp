@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -363,6 +364,47 @@ TEST_F(DrawTest, NestedScissorsIntersectAndPopBackToNone) {
     EXPECT_EQ(KVI_GetDrawState()->scissor_top, 31);
 }
 
+// Scripts hand the scissor calls whatever numbers they computed; corners far out in either
+// direction must neither overflow the corner sums nor the widths of an intersection.
+TEST_F(DrawTest, ScissorStackTakesCornersAtTheEndsOfTheIntegerRange) {
+    struct Step {
+        int x, y, w, h;
+        int result;
+        const char *applied; // null: nothing applied
+    };
+    struct Case {
+        const char *name;
+        std::vector<Step> pushes;
+    };
+    const Case cases[] = {
+        {"a size reaching past the largest corner",
+         {{10, 10, INT32_MAX, INT32_MAX, 1, "SetScissor(10, 10, 800, 600)"}}},
+        {"a corner at the largest value", {{INT32_MAX, INT32_MAX, 1000, 1000, 0, nullptr}}},
+        {"two far apart rectangles have nothing in common",
+         {{-2000000000, -2000000000, 100, 100, 1, "SetScissor(0, 0, -1999999900, -1999999900)"},
+          {2000000000, 2000000000, 100, 100, 0, nullptr}}},
+        {"a far left rectangle and a huge one meet in the smaller",
+         {{-2000000000, 0, INT32_MAX, 100, 1, "SetScissor(0, 0, 800, 100)"},
+          {0, 0, INT32_MAX, INT32_MAX, 1, "SetScissor(0, 0, 800, 100)"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Step &step : c.pushes) {
+            renderer.Clear();
+            EXPECT_EQ(kv->PushScissorRectangle(step.x, step.y, step.w, step.h), step.result);
+            if (step.applied)
+                EXPECT_EQ(renderer.Count(step.applied), 1);
+            else
+                EXPECT_EQ(renderer.Count("SetScissor"), 0);
+        }
+        // Popping back through the same entries re-applies them without trouble.
+        for (size_t i = 0; i < c.pushes.size(); i++)
+            kv->PopScissorRectangle();
+        EXPECT_EQ(KVI_GetDrawState()->scissor_top, -1);
+    }
+    EXPECT_TRUE(log->Texts(RecordingLog::POPUP).empty());
+}
+
 TEST_F(DrawTest, ScissorRectanglesAreBroughtIntoScreenPixelsAndClamped) {
     TestProgram program;
     program.record.parms.reference_width = 1024;
@@ -392,6 +434,8 @@ TEST_F(DrawTest, ScissorRectanglesAreBroughtIntoScreenPixelsAndClamped) {
          "SetScissor(0, 0, 90, 45)"},
         {"cut to the screen", false, 1.0f, 900, 0, 4000, 4000, "SetScissor(900, 0, 1000, 600)"},
         {"no area", false, 1.0f, 5, 5, 0, 50, nullptr},
+        {"a size too large to scale is cut to the screen", true, 1.0f, 5, 5, INT32_MAX, INT32_MAX,
+         "SetScissor(20, 10, 1000, 600)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -533,6 +577,37 @@ TEST_F(DrawTest, RenderTargetsStartFromTheIdentityAndRestoreTheScreenState) {
               1);
     EXPECT_EQ(kv->GetRenderTarget(), nullptr);
     kv->PopTransform();
+}
+
+// With the transform stack already full the switch to a target cannot push its identity; the
+// switch back must then not pop one of the program's own entries.
+TEST_F(DrawTest, RenderTargetOnAFullTransformStackLeavesTheProgramsEntries) {
+    KvBitmap target = ResidentBitmap(64, 64, 0x300);
+    target.name = const_cast<char *>("target");
+    target.flags = KV_BITMAP_RENDER_TARGET;
+    Matrix4 move = Matrix4::Translation(1.0f, 0.0f);
+    for (int i = 0; i < KV_TRANSFORM_STACK_SIZE; i++)
+        kv->PushTransform(&move);
+    Matrix4 program_top;
+    kv->GetTransform(&program_top);
+
+    kv->PushRenderTarget(&target);
+    kv->PopRenderTarget();
+    EXPECT_EQ(KVI_GetTransformStackDepth(), KV_TRANSFORM_STACK_SIZE);
+    Matrix4 top;
+    kv->GetTransform(&top);
+    EXPECT_EQ(0, memcmp(top.m, program_top.m, sizeof(top.m)));
+
+    for (int i = 0; i < KV_TRANSFORM_STACK_SIZE; i++)
+        kv->PopTransform();
+    EXPECT_TRUE(log->Texts(RecordingLog::POPUP).empty());
+
+    // With room again the switch pushes and pops its identity as before.
+    kv->PushRenderTarget(&target);
+    EXPECT_EQ(KVI_GetTransformStackDepth(), 1);
+    kv->PopRenderTarget();
+    EXPECT_EQ(KVI_GetTransformStackDepth(), 0);
+    EXPECT_TRUE(log->Texts(RecordingLog::POPUP).empty());
 }
 
 TEST_F(DrawTest, DrawQuadTakesArgbWordsAndMapsItsCoordinatesIntoTheBitmap) {

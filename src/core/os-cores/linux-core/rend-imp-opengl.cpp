@@ -626,6 +626,11 @@ void RendImpOpenGL14::SetBlendMode(int32_t mode) {
 void RendImpOpenGL14::SetPixelFilter(int32_t filter) { pixel_filter_ = filter; }
 
 void RendImpOpenGL14::SetTexture(int32_t, RendImpTexture *texture) {
+    // Copies of a bitmap record (sub-bitmaps, the program's own) keep naming a texture record
+    // after the bitmap's texture was freed or remade by a new start; such a record is gone, so
+    // the draw goes untextured instead of reading and writing freed memory.
+    if (texture && !OwnsTexture(texture))
+        texture = nullptr;
     uint32_t id = texture ? texture->texture_id : 0;
     if (id != bound_texture_) {
         bound_texture_ = id;

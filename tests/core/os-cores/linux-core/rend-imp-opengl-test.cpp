@@ -16,6 +16,8 @@
 #include "bitmap.h"
 #include "core-boot.h"
 #include "core-state.h"
+#include "display.h"
+#include "draw.h"
 #include "recording-log.h"
 #include "test-bitmap.h"
 
@@ -523,6 +525,35 @@ TEST_F(RendererTest, PixelFilterReachesTheTextureAtItsNextBind) {
     renderer.FreeBitmap(&b->hw);
 }
 
+// Bitmap records are copied by value (sub-bitmaps, frames, the program's own copies), so a copy
+// can still name a texture record after the bitmap's texture was freed. Binding it must neither
+// read nor write the freed record: the draw goes untextured.
+TEST_F(RendererTest, ATextureRecordAlreadyFreedIsNotBound) {
+    TestBitmap sheet(4, 4, true, "sheet");
+    sheet.Fill(Rgba{255, 0, 0, 255});
+    ASSERT_TRUE(renderer.LoadBitmap(sheet.get()));
+    KvBitmap copy = *sheet.get();
+    renderer.FreeBitmap(&sheet->hw);
+    ASSERT_NE(nullptr, copy.hw.texture);
+
+    renderer.BeginFrame(0);
+    renderer.ClearScreen(0.0f, 0.0f, 0.0f);
+    renderer.SetPixelFilter(KV_FILTER_POINT);
+    renderer.SetTexture(0, copy.hw.texture);
+    EXPECT_EQ(0, BoundTexture());
+    const uint8_t grey[4] = {100, 100, 100, 255};
+    DrawQuad(renderer, 0, 0, 50, 50, grey);
+    EXPECT_TRUE(Near({100, 100, 100, 255}, window.At(25, 25)));
+
+    // A live texture afterwards binds as usual.
+    TestBitmap other(4, 4, true, "other");
+    ASSERT_TRUE(renderer.LoadBitmap(other.get()));
+    renderer.SetTexture(0, other->hw.texture);
+    EXPECT_EQ((GLint)other->hw.texture->texture_id, BoundTexture());
+    renderer.FreeBitmap(&other->hw);
+    EXPECT_EQ(0, ErrorLines());
+}
+
 TEST_F(RendererTest, BitmapsThatCannotBeUploadedStayOffTheGpu) {
     TestBitmap no_pixels;
     no_pixels->name = KV_StrDup("empty");
@@ -598,6 +629,41 @@ TEST_F(CoreOnRendererTest, DrawBitmapShowsThePixelsWhereTheProgramPutThem) {
     EXPECT_TRUE(Near({0, 0, 0, 255}, window.At(140, 60)));
     EXPECT_TRUE(Near({0, 255, 0, 255}, window.At(210, 20)));
     kv->ReleaseBitmap(bitmap);
+}
+
+// A sub-bitmap the program keeps holds the texture record its source had when it was made; a new
+// start of the renderer replaces that record. Drawing the kept copy afterwards must not reach the
+// freed record, and the source draws from its new texture.
+TEST_F(CoreOnRendererTest, ASubBitmapKeptAcrossARendererRestartDrawsWithoutItsOldTexture) {
+    KvBitmap *sheet = kv->CreateBitmap("sheet", 4, 4, false);
+    ASSERT_NE(nullptr, sheet);
+    for (int i = 0; i < 16; i++) {
+        const uint8_t red[4] = {255, 0, 0, 255};
+        memcpy(sheet->pixels + 4 * i, red, 4);
+    }
+    kv->RefreshBitmap(sheet);
+    boot.Frame(20);
+    ASSERT_NE(nullptr, sheet->hw.texture);
+    KvBitmap part = KV_MakeSubBitmap(sheet, 0.0f, 0.0f, 2.0f, 2.0f);
+
+    KVI_ShutdownRendImp();
+    ASSERT_TRUE(KVI_InitRendImp());
+    boot.Frame(20);
+    ASSERT_NE(nullptr, sheet->hw.texture);
+    ASSERT_NE(part.hw.texture, sheet->hw.texture);
+
+    boot.program.draw_hook = [sheet, &part](float) {
+        kv->ClearScreen(0.0f, 0.0f, 0.0f);
+        kv->SetPixelFilter(KV_FILTER_POINT);
+        Matrix4 scale = Matrix4::UniformScale(10.0f);
+        kv->PushTransform(&scale);
+        kv->DrawBitmap(&part, 1.0f, 1.0f);
+        kv->DrawBitmap(sheet, 10.0f, 1.0f);
+        kv->PopTransform();
+    };
+    boot.Frame(20);
+    EXPECT_TRUE(Near({255, 0, 0, 255}, window.At(115, 25)));
+    kv->ReleaseBitmap(sheet);
 }
 
 TEST_F(CoreOnRendererTest, NewStartRecreatesRenderTargetsAndTellsTheProgram) {
