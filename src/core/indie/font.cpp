@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "atomic-file.h"
 #include "config.h"
@@ -23,6 +24,17 @@ KvFont font_table[KV_MAX_FONTS];
 // Records below this have been taken at least once; searches never look further.
 int font_slot_count = 0;
 KvFontGenerator font_generator = nullptr;
+
+// What a font freed off the frame thread owned while some of its glyph images waited for their
+// upload. The frame end works from its own copy of the upload list and may still look at those
+// records after they left the queue, so the memory goes back only on the frame thread, which
+// never runs font code inside the frame end. Guarded by GET_FONT.
+struct ParkedGlyphs {
+    KvGlyph *glyphs;
+    int32_t count;
+    char *name;
+};
+std::vector<ParkedGlyphs> parked_glyphs;
 
 const char *const kMagicStem = "SOR_Font_v";
 const int kMagicLength = 11;
@@ -299,18 +311,39 @@ struct ByteWriter {
 // Frees what a record detached from the table owned: GPU data (unless an atlas holds it), the
 // glyphs and the name. Runs without GET_FONT, since the GPU release may log.
 void FreeDetachedFont(KvFont *font, bool free_gpu_data) {
+    bool was_queued = false;
     for (int32_t i = 0; free_gpu_data && font->glyphs && i < font->glyph_count; i++) {
         KvBitmap *image = &font->glyphs[i].image;
         if (!image->name)
             continue;
         KVI_LockBitmap(image);
+        if (KVI_IsBitmapQueuedForUpload(image))
+            was_queued = true;
         KVI_ReleaseBitmapHardwareData(image);
         // The queue must not keep a pointer into the glyph array freed below.
         KVI_RemoveBitmapFromUploadQueue(image);
         KVI_UnlockBitmap(image);
     }
+    if (was_queued && !KVI_IsMainThread()) {
+        KVI_LockCoreMutex(KV_MUTEX_GET_FONT);
+        parked_glyphs.push_back({font->glyphs, font->glyph_count, font->name});
+        KVI_UnlockCoreMutex(KV_MUTEX_GET_FONT);
+        return;
+    }
     FreeGlyphs(font->glyphs, font->glyph_count);
     free(font->name);
+}
+
+// On the frame thread only (or when no frame end can run), outside GET_FONT.
+void FreeParkedGlyphs() {
+    std::vector<ParkedGlyphs> parked;
+    KVI_LockCoreMutex(KV_MUTEX_GET_FONT);
+    parked.swap(parked_glyphs);
+    KVI_UnlockCoreMutex(KV_MUTEX_GET_FONT);
+    for (const ParkedGlyphs &p : parked) {
+        FreeGlyphs(p.glyphs, p.count);
+        free(p.name);
+    }
 }
 
 void DescribeForConsole(KvFont *font, const char **name, int32_t *height, int32_t *line_spacing) {
@@ -322,7 +355,7 @@ void DescribeForConsole(KvFont *font, const char **name, int32_t *height, int32_
         *line_spacing = font ? font->line_spacing : 0;
 }
 
-KvFont *FirstFontForConsole() { return font_table[0].name ? &font_table[0] : nullptr; }
+KvFont *FirstFontForConsole() { return KVI_GetFontSlot(0); }
 
 const KvConsoleFontAccess console_font_access = {DescribeForConsole, FirstFontForConsole};
 
@@ -336,6 +369,8 @@ KvFont *AcquireFont(const char *name, bool get) {
                         caller);
         return nullptr;
     }
+    if (KVI_IsMainThread())
+        FreeParkedGlyphs();
     bool print_counts = KVI_PrintReferenceCountChanges();
     char message[600];
     message[0] = 0;
@@ -386,13 +421,15 @@ KvFont *AcquireFont(const char *name, bool get) {
     KVI_ResetFontGlyphs(font, KV_FONT_DEFAULT_GLYPHS);
     if (!KVI_LoadFontFile(font, name))
         KVI_ReportPopup(KV_LOG_WARNING, "Unable to load font '%s'.", name);
+    // The glyph tables are final from here on. The record is handed out before its uploads, so
+    // that a renderer restart meanwhile releases and restores this font like any other.
+    KVI_LockCoreMutex(KV_MUTEX_GET_FONT);
+    font->busy = 0;
+    KVI_UnlockCoreMutex(KV_MUTEX_GET_FONT);
     if (get || !kv->RecreateFontAtlas)
         KVI_RecreateFontAtlas(font);
     else
         kv->RecreateFontAtlas(font);
-    KVI_LockCoreMutex(KV_MUTEX_GET_FONT);
-    font->busy = 0;
-    KVI_UnlockCoreMutex(KV_MUTEX_GET_FONT);
     return font;
 }
 
@@ -411,6 +448,12 @@ void KVI_FillFontInterface(KvInterface *table) {
 }
 
 void KVI_ResetFontState() {
+    // No frame end of the earlier run is left to look at them.
+    for (const ParkedGlyphs &p : parked_glyphs) {
+        FreeGlyphs(p.glyphs, p.count);
+        free(p.name);
+    }
+    parked_glyphs.clear();
     for (int i = 0; i < font_slot_count; i++) {
         KvFont *font = &font_table[i];
         // The renderer of the earlier run is gone, and with it the textures.
@@ -427,7 +470,14 @@ void KVI_SetFontGenerator(KvFontGenerator generator) { font_generator = generato
 int KVI_GetFontSlotCount() { return font_slot_count; }
 
 KvFont *KVI_GetFontSlot(int index) {
-    return index >= 0 && index < font_slot_count ? &font_table[index] : nullptr;
+    if (index < 0 || index >= KV_MAX_FONTS)
+        return nullptr;
+    KVI_LockCoreMutex(KV_MUTEX_GET_FONT);
+    // A record still being read belongs to its creating thread, which uploads it when done.
+    KvFont *font =
+        index < font_slot_count && !font_table[index].busy ? &font_table[index] : nullptr;
+    KVI_UnlockCoreMutex(KV_MUTEX_GET_FONT);
+    return font;
 }
 
 KvFont *KV_GetFont(const char *name) { return AcquireFont(name, true); }
@@ -735,9 +785,13 @@ bool KVI_RecreateFontAtlas(KvFont *font) {
         if (!image->name)
             image->name = font->name;
         KVI_LockBitmap(image);
-        // Data of this same renderer; the display drops it before a renderer restart.
-        if (renderer_thread && OnGpu(*image))
-            KVI_CallRendererToFreeBitmap(&image->hw);
+        if (renderer_thread) {
+            // Uploaded now, so a queued upload of the same image would only replace it again.
+            KVI_RemoveBitmapFromUploadQueue(image);
+            // Data of this same renderer; the display drops it before a renderer restart.
+            if (OnGpu(*image))
+                KVI_CallRendererToFreeBitmap(&image->hw);
+        }
         image->load_state = KV_BITMAP_LOADING;
         KVI_UploadBitmap(image);
         image->load_state = KV_BITMAP_LOADED;
@@ -747,9 +801,9 @@ bool KVI_RecreateFontAtlas(KvFont *font) {
 }
 
 void KVI_ReleaseFontHardwareData() {
-    for (int i = 0; i < font_slot_count; i++) {
-        KvFont *font = &font_table[i];
-        if (!font->name)
+    for (int i = 0; i < KVI_GetFontSlotCount(); i++) {
+        KvFont *font = KVI_GetFontSlot(i);
+        if (!font || !font->name)
             continue;
         for (int32_t g = 0; font->glyphs && g < font->glyph_count; g++) {
             KvBitmap *image = &font->glyphs[g].image;
@@ -802,6 +856,8 @@ void KVI_FONTS_ReleaseFont(KvFont *font) {
         KVI_ReportPopup(KV_LOG_WARNING, "Trying to release null font in KVI_FONTS_ReleaseFont.");
         return;
     }
+    if (KVI_IsMainThread())
+        FreeParkedGlyphs();
     KVI_ReportLog(KV_LOG_INFO, "Releasing font '%s'...\n", font->name ? font->name : "unknown");
     if (font->atlas.name && kv->ReleaseBitmap)
         kv->ReleaseBitmap(&font->atlas);

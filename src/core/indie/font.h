@@ -74,7 +74,8 @@ void KVI_ResetFontState();
 void KVI_ReleaseFontsAtExit();
 
 // Table walks for the display restart and the developer reports: records 0 .. count - 1 have
-// been used; a record whose name is null is free.
+// been used; a record whose name is null is free. A record that another thread is still creating
+// is answered as null: its creator uploads it when done.
 int KVI_GetFontSlotCount();
 KvFont *KVI_GetFontSlot(int index);
 

@@ -596,6 +596,23 @@ TEST_F(FontTest, FontsLoadedOnALoaderThreadUploadAtTheFrameEnd) {
     EXPECT_NE(nullptr, a->glyphs[int('A')].image.pixels);
 }
 
+TEST_F(FontTest, RecreatingAFontWhoseGlyphsStillWaitInTheQueueUploadsThemOnce) {
+    ASSERT_TRUE(WriteFont("fonts/a.mft", SmallFont()));
+    KvFont *font = nullptr;
+    BitmapTestEnv::OnLoaderThread([&] { font = kv->LoadFont("fonts/a.mft"); });
+    ASSERT_NE(nullptr, font);
+    ASSERT_EQ(2, KVI_GetUploadQueueCount());
+
+    // A renderer restart before the frame end re-creates every font on the frame thread.
+    EXPECT_TRUE(kv->RecreateFontAtlas(font));
+    EXPECT_EQ(2, env.renderer.Count("LoadBitmap("));
+    ResourceQueue();
+    EXPECT_EQ(2, env.renderer.Count("LoadBitmap("));
+    EXPECT_EQ(0, env.renderer.Count("FreeBitmap("));
+    EXPECT_EQ(0, PopupsContaining("already loaded"));
+    EXPECT_TRUE(OnGpu(font->glyphs[int('A')].image));
+}
+
 std::atomic<bool> generation_started{false};
 std::atomic<bool> generation_may_end{false};
 
@@ -635,6 +652,82 @@ TEST_F(FontTest, AFontStillBeingReadOnAnotherThreadIsHandedOutOnlyWhenItIsReady)
     EXPECT_EQ(loaded, found.load());
     EXPECT_EQ(3, height_when_found.load());
     EXPECT_EQ(2, loaded->ref_count);
+}
+
+// Fills the record like TwoGlyphGenerator, then holds until the test lets the load go on.
+bool FilledThenHeldGenerator(KvFont *font, float scale) {
+    bool ok = TwoGlyphGenerator(font, scale);
+    generation_started = true;
+    while (!generation_may_end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ok;
+}
+
+TEST_F(FontTest, ARendererRestartLeavesAFontStillBeingReadToItsLoader) {
+    generation_started = false;
+    generation_may_end = false;
+    KVI_SetFontGenerator(FilledThenHeldGenerator);
+    KVI_GetProgram()->parms.reference_counting = false;
+    KvFont *loaded = nullptr;
+    std::thread loader(
+        [&] { BitmapTestEnv::OnLoaderThread([&] { loaded = kv->LoadFont("fonts/slow.mft"); }); });
+    while (!generation_started)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    // The loader is about to replace these glyphs with the ones it reads back from the saved
+    // file: nothing walking the table may upload or draw them meanwhile.
+    EXPECT_EQ(nullptr, KVI_GetFontSlot(0));
+    ASSERT_TRUE(KVI_InitRendImp());
+    EXPECT_EQ(0, env.renderer.Count("LoadBitmap("));
+    generation_may_end = true;
+    loader.join();
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(loaded, KVI_GetFontSlot(0));
+
+    ResourceQueue();
+    EXPECT_EQ(1, env.renderer.Count("LoadBitmap("));
+    EXPECT_TRUE(OnGpu(loaded->glyphs[int('A')].image));
+    kv->ReleaseFont(loaded);
+    EXPECT_EQ(env.renderer.Count("LoadBitmap("), env.renderer.Count("FreeBitmap("))
+        << "a texture outlived its glyph";
+    KVI_ShutdownRendImp();
+}
+
+TEST_F(FontTest, AFontFreedOnALoaderThreadDuringTheFrameEndUploadsIsNeverTouchedAgain) {
+    ASSERT_TRUE(WriteFont("fonts/a.mft", SmallFont()));
+    ASSERT_TRUE(WriteFont("fonts/b.mft", SmallFont()));
+    KVI_GetProgram()->parms.reference_counting = false;
+    KvFont *a = nullptr;
+    KvFont *b = nullptr;
+    BitmapTestEnv::OnLoaderThread([&] {
+        a = kv->LoadFont("fonts/a.mft");
+        b = kv->LoadFont("fonts/b.mft");
+    });
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    ASSERT_EQ(4, KVI_GetUploadQueueCount());
+
+    // The frame end has taken its list of uploads; while it uploads the first glyph of a, a
+    // loader thread frees b, whose glyphs are further down that list.
+    bool released = false;
+    env.renderer.on_load = [&](KvBitmap *) {
+        if (released)
+            return;
+        released = true;
+        BitmapTestEnv::OnLoaderThread([&] { kv->ReleaseFont(b); });
+    };
+    ResourceQueue();
+    EXPECT_TRUE(released);
+    EXPECT_EQ(2, env.renderer.Count("LoadBitmap("));
+    EXPECT_EQ(0, KVI_GetUploadQueueCount());
+    EXPECT_TRUE(OnGpu(a->glyphs[int('A')].image));
+    EXPECT_TRUE(OnGpu(a->glyphs[int('B')].image));
+    EXPECT_EQ(nullptr, b->name);
+
+    // The table stays usable: the freed record is taken again and uploads at once.
+    KvFont *again = kv->LoadFont("fonts/b.mft");
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(4, env.renderer.Count("LoadBitmap("));
 }
 
 TEST_F(FontTest, ShutdownReleasesTheFontsStillReferenced) {
