@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <pthread.h>
 
 #include "atomic-file.h"
 #include "korva-interface.h"
@@ -377,15 +378,33 @@ static KV_DataManList *ListOrCore(KV_DataManList *list) {
     return list != nullptr ? list : &kv_dataman_list;
 }
 
+// Fonts are generated and product values asked for on any thread, so the registries are searched,
+// grown and filled under one lock. It is held through a first load, so that two threads asking
+// for one file get one record and neither sees it before it is complete. A load only reads its
+// file and logs; recursive in case a log hook asks for a database.
+static pthread_mutex_t registry_lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+
+namespace {
+struct RegistryLock {
+    RegistryLock() { pthread_mutex_lock(&registry_lock); }
+    ~RegistryLock() { pthread_mutex_unlock(&registry_lock); }
+    RegistryLock(const RegistryLock &) = delete;
+    RegistryLock &operator=(const RegistryLock &) = delete;
+};
+} // namespace
+
 KV_DataMan *KVI_GetDataMan(KV_DataManList *list, const char *file_name) {
+    RegistryLock lock;
     return KV_GetDatabase(*ListOrCore(list), file_name, true, true);
 }
 
 KV_DataMan *KVI_GetOrCreateDataMan(KV_DataManList *list, const char *file_name) {
+    RegistryLock lock;
     return KV_GetDatabase(*ListOrCore(list), file_name, true, false);
 }
 
 void KVI_FreeDataMan(KV_DataManList *list, const char *file_name) {
+    RegistryLock lock;
     list = ListOrCore(list);
     KV_FreeDatabaseAt(*list, KV_FindDatabase(*list, file_name, true));
 }

@@ -1,8 +1,9 @@
 // The engine's XML database: the in-memory form of one file of the engine XML shape (arrays of
 // nodes of name/value texts), kept in a registry by file name and loaded on first request. The
 // core reads its configuration, bitmap, font and model descriptions through it.
-// No locks: the registry and each database belong to one thread at a time (the start-up thread,
-// then the font and model loaders); two threads must not load or change one database at once.
+// The registry functions may be called from any thread (they share one lock, held through a
+// first load). A database itself has no lock: once loaded it may be read from any thread, but
+// two threads must not change one database at once, nor free one that another still reads.
 #pragma once
 
 #include "korva-types.h"

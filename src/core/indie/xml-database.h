@@ -3,7 +3,8 @@
 // the walk that turns the elements of a file in the engine XML shape into arrays and nodes. Each
 // database keeps its own types and says where it differs (letter case of names, array
 // attributes, message endings) through the rules below.
-// No locks: a database and its registry belong to one thread at a time, as the callers say.
+// No locks here: the two registries take their own lock around the registry helpers; a database
+// belongs to one changing thread at a time, as the callers say.
 #pragma once
 
 #include "korva-interface.h"

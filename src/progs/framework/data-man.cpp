@@ -540,31 +540,56 @@ void DataManDatabase::SetValue(const char *array_id, const char *node_id, const 
 
 DataMan &g_DataMan = *new DataMan();
 
+namespace {
+struct RegistryLock {
+    pthread_mutex_t *mutex;
+    explicit RegistryLock(pthread_mutex_t *m) : mutex(m) { pthread_mutex_lock(mutex); }
+    ~RegistryLock() { pthread_mutex_unlock(mutex); }
+    RegistryLock(const RegistryLock &) = delete;
+    RegistryLock &operator=(const RegistryLock &) = delete;
+};
+} // namespace
+
+DataMan::DataMan() {
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(&lock, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+}
+
 DataMan::~DataMan() {
     for (int i = 0; i < databases.Count(); i++) {
         databases[i]->Clear();
         delete databases[i];
     }
     databases.Clear();
+    pthread_mutex_destroy(&lock);
 }
 
 int DataMan::Find(const char *file_name) const {
     return KV_FindDatabase(databases, file_name, false);
 }
 
+// The lock is held through a first load, so that two threads asking for one file get one record
+// and neither sees it before it is complete.
 DataManDatabase *DataMan::GetDatabase(const char *file_name) {
+    RegistryLock held(&lock);
     return KV_GetDatabase(databases, file_name, false, true);
 }
 
 DataManDatabase *DataMan::GetOrCreateDatabase(const char *file_name) {
+    RegistryLock held(&lock);
     return KV_GetDatabase(databases, file_name, false, false);
 }
 
 void DataMan::UnloadDatabase(const char *file_name) {
+    RegistryLock held(&lock);
     KV_FreeDatabaseAt(databases, Find(file_name));
 }
 
 void DataMan::FreeDatabase(DataManDatabase *database) {
+    RegistryLock held(&lock);
     KV_FreeDatabaseAt(databases, databases.Find(database));
 }
 

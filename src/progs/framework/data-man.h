@@ -3,11 +3,15 @@
 // and a node's element text is its attribute "DATA"). DataMan is the registry that loads a file on
 // its first request. Files are read as XML (".xml", ".dat", possibly scrambled) or as
 // ';'-separated CSV (".csv") and written as XML, optionally scrambled.
-// No locks: the registry and a database belong to one thread at a time. A finished
-// DataManTextBuffer no longer refers to its database and may be written on another thread.
+// The registry (DataMan) may be used from any thread: screens are preloaded on a loader thread
+// while the frame thread goes on, so its lookups, loads and unloads share one lock, held through
+// a first load. A database has no lock of its own: two threads must not change one database at
+// once. A finished DataManTextBuffer no longer refers to its database and may be written on
+// another thread.
 #pragma once
 
 #include <cstddef>
+#include <pthread.h>
 
 #include "korva-interface.h"
 #include "korva-types.h"
@@ -151,7 +155,7 @@ class DataMan {
   public:
     DynArray<DataManDatabase *> databases;
 
-    DataMan() {}
+    DataMan();
     ~DataMan(); // deletes the databases it still holds
     DataMan(const DataMan &) = delete;
     DataMan &operator=(const DataMan &) = delete;
@@ -170,6 +174,8 @@ class DataMan {
 
   private:
     int Find(const char *file_name) const;
+
+    pthread_mutex_t lock; // recursive, in case a log hook asks for a database during a load
 };
 
 // The program's registry. It is never destroyed, so databases stay valid through the static
