@@ -16,6 +16,10 @@ namespace {
 KvSound sounds[KV_MAX_SOUNDS];
 // Records 0 .. used_count - 1 have been taken at some time; nothing past it is looked at.
 int used_count = 0;
+// Records whose samples a thread is loading outside the lock, by index. Lookups of their name
+// wait until the load is over, so nobody is handed a record without its samples and no second
+// record of the name is made meanwhile.
+bool loading[KV_MAX_SOUNDS];
 
 const char *const kExtensions[] = {".wav", ".ogg", ".mp3"};
 const char *const kEmptySoundName = "!NONE";
@@ -41,6 +45,27 @@ KvSound *FindLocked(const char *name) {
             return &sounds[i];
     }
     return nullptr;
+}
+
+// Caller holds GET_SOUND, which is let go while another thread loads the record found.
+KvSound *FindReadyLocked(const char *name) {
+    for (;;) {
+        KvSound *sound = FindLocked(name);
+        if (!sound || !loading[sound - sounds])
+            return sound;
+        UnlockTable();
+        KV_Sleep(1);
+        LockTable();
+    }
+}
+
+// Caller holds GET_SOUND.
+void MarkLoadingLocked(KvSound *sound) { loading[sound - sounds] = true; }
+
+void EndLoading(KvSound *sound) {
+    LockTable();
+    loading[sound - sounds] = false;
+    UnlockTable();
 }
 
 // Caller holds GET_SOUND. A free record among the used ones, else the next unused one; null
@@ -69,14 +94,19 @@ void InitRecordLocked(KvSound *sound, const char *name, uint8_t flags) {
     sound->flags = flags;
 }
 
-// Creates the record for a name not in the table. Null, with the popup, when the table is full.
-KvSound *CreateRecord(const char *name, uint8_t flags) {
-    LockTable();
+// Caller holds GET_SOUND and found no record of the name; the record is made, marked as loading,
+// under the same hold, so no other thread can make a second one. Null when the table is full.
+KvSound *CreateRecordLocked(const char *name, uint8_t flags) {
     KvSound *sound = TakeFreeLocked();
-    if (sound)
+    if (sound) {
         InitRecordLocked(sound, name, flags);
-    UnlockTable();
+        MarkLoadingLocked(sound);
+    }
+    return sound;
+}
 
+// The messages of a creation, written after GET_SOUND was let go.
+KvSound *ReportCreation(KvSound *sound, const char *name, uint8_t flags) {
     KVI_ReportPrint("..caching sound '%s'", name ? name : "");
     if (!sound) {
         KVI_ReportPopup(KV_LOG_ERROR, " ! Korva out of free sounds.");
@@ -138,7 +168,7 @@ KvSound *KV_LoadSound(const char *name) {
     }
 
     LockTable();
-    KvSound *sound = FindLocked(name);
+    KvSound *sound = FindReadyLocked(name);
     if (sound) {
         int count = sound->ref_count;
         bool capped = false;
@@ -150,6 +180,9 @@ KvSound *KV_LoadSound(const char *name) {
             }
             sound->ref_count = (int16_t)count;
         }
+        bool wake = count == 1;
+        if (wake)
+            MarkLoadingLocked(sound);
         UnlockTable();
 
         if (!IsEmptyName(name) && PrintsCountChanges())
@@ -159,16 +192,19 @@ KvSound *KV_LoadSound(const char *name) {
                             "Sound '%s' reference count suspiciously high: capping at %d.",
                             sound->name, KV_MAX_SOUND_REFERENCES);
         // Back from hibernation: the samples were freed when the count reached 0.
-        if (count == 1)
+        if (wake) {
             KV_SetSoundCacheMode(sound, KV_CACHE_DEFAULT);
+            EndLoading(sound);
+        }
         return sound;
     }
+    sound = CreateRecordLocked(name, 0);
     UnlockTable();
 
-    sound = CreateRecord(name, 0);
-    if (!sound)
+    if (!ReportCreation(sound, name, 0))
         return nullptr;
     ApplyNewRecordMode(sound, KV_CACHE_DEFAULT);
+    EndLoading(sound);
     return sound;
 }
 
@@ -181,7 +217,7 @@ KvSound *KV_GetSoundEx(const char *name, KvCacheMode mode) {
     bool lookup_only = mode == KV_CACHE_LOOKUP_ONLY;
 
     LockTable();
-    KvSound *sound = FindLocked(name);
+    KvSound *sound = FindReadyLocked(name);
     if (sound) {
         bool counted = false;
         int count = sound->ref_count;
@@ -190,24 +226,32 @@ KvSound *KV_GetSoundEx(const char *name, KvCacheMode mode) {
             count = ++sound->ref_count;
             counted = true;
         }
+        // A record that had hibernated would otherwise come back silent: wake it as
+        // kv->LoadSound does.
+        bool wake = counted && count == 1 && (mode & KV_SOUND_CACHE_LOADED);
+        if (wake)
+            MarkLoadingLocked(sound);
         UnlockTable();
 
         if (counted && PrintsCountChanges())
             KVI_ReportPrint("'%s' ref count++ (GetSound): now %d", sound->name, count);
-        // A record that had hibernated would otherwise come back silent: wake it as
-        // kv->LoadSound does.
-        if (counted && count == 1 && (mode & KV_SOUND_CACHE_LOADED))
+        if (wake) {
             KV_SetSoundCacheMode(sound, mode);
+            EndLoading(sound);
+        }
         return sound;
     }
-    UnlockTable();
-    if (lookup_only)
+    if (lookup_only) {
+        UnlockTable();
         return nullptr;
+    }
+    sound = CreateRecordLocked(name, KV_SOUND_FLAG_GET_REFERENCE);
+    UnlockTable();
 
-    sound = CreateRecord(name, KV_SOUND_FLAG_GET_REFERENCE);
-    if (!sound)
+    if (!ReportCreation(sound, name, KV_SOUND_FLAG_GET_REFERENCE))
         return nullptr;
     ApplyNewRecordMode(sound, mode);
+    EndLoading(sound);
     return sound;
 }
 
@@ -398,6 +442,7 @@ void KVI_ResetSoundState() {
         KV_Free(sounds[i].name);
         KV_Free(sounds[i].file_name);
         std::memset(&sounds[i], 0, sizeof(sounds[i]));
+        loading[i] = false;
     }
     used_count = 0;
 }

@@ -2,7 +2,8 @@
 // reference count, whose samples the installed sound implementation loads and frees.
 // Any thread may call the lookups and releases (the program's loader threads do); core mutex
 // GET_SOUND guards the table, its used length and the reference counts. Samples are loaded
-// outside the lock, on the calling thread. The restart and the release at exit belong to the
+// outside the lock, on the calling thread; meanwhile the record is marked as loading and other
+// lookups of its name wait for it. The restart and the release at exit belong to the
 // frame thread.
 #pragma once
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -484,6 +487,153 @@ TEST_F(SoundTest, ConcurrentLoadsAndReleasesKeepCountsAndNamesUnique) {
         EXPECT_NE(nullptr, base[n]->imp_data) << n;
     }
     EXPECT_EQ(0, imp.BadFrees());
+    KVI_FreeCoreMutexes();
+}
+
+// Holds the first load of the test's file until the test opens the gate, so a second caller
+// can be made to arrive while the samples are still being read.
+class GatedSound : public RecordingSound {
+  public:
+    bool LoadSound(KvSound *sound, const char *file_name) override {
+        std::unique_lock<std::mutex> guard(gate_lock_);
+        if (!held_once_) {
+            held_once_ = true;
+            entered_ = true;
+            gate_changed_.notify_all();
+            gate_changed_.wait(guard, [this]() { return open_; });
+        }
+        guard.unlock();
+        return RecordingSound::LoadSound(sound, file_name);
+    }
+
+    void WaitUntilHeld() {
+        std::unique_lock<std::mutex> guard(gate_lock_);
+        gate_changed_.wait(guard, [this]() { return entered_; });
+    }
+
+    void Open() {
+        std::lock_guard<std::mutex> guard(gate_lock_);
+        open_ = true;
+        gate_changed_.notify_all();
+    }
+
+  private:
+    std::mutex gate_lock_;
+    std::condition_variable gate_changed_;
+    bool held_once_ = false;
+    bool entered_ = false;
+    bool open_ = false;
+};
+
+TEST_F(SoundTest, ACallerOfANameBeingLoadedGetsTheRecordOnlyOnceItsSamplesAreIn) {
+    typedef KvSound *(*Acquire)(const char *);
+    struct Case {
+        const char *what;
+        bool hibernating; // the first caller wakes a released record instead of creating one
+        Acquire first;
+        Acquire second;
+        int16_t count; // reference count once both calls returned
+    } cases[] = {
+        {"load while created by load", false, KV_LoadSound, KV_LoadSound, 2},
+        {"get while created by load", false, KV_LoadSound, KV_GetSound, 2},
+        {"load while created by get", false, KV_GetSound, KV_LoadSound, 2},
+        {"get while created by get", false, KV_GetSound, KV_GetSound, 1},
+        {"load while woken by load", true, KV_LoadSound, KV_LoadSound, 2},
+    };
+    for (const Case &c : cases) {
+        Rerun();
+        KVI_CreateCoreMutexes();
+        GatedSound gated;
+        gated.files = {"sfx/boom.wav"};
+        if (c.hibernating) {
+            InstallImp(&imp);
+            kv->ReleaseSound(kv->LoadSound("sfx/boom"));
+        }
+        InstallImp(&gated);
+
+        KvSound *first = nullptr;
+        std::thread loader([&]() { first = c.first("sfx/boom"); });
+        gated.WaitUntilHeld();
+
+        std::mutex done_lock;
+        std::condition_variable done_changed;
+        bool done = false;
+        KvSound *second = nullptr;
+        void *second_data = nullptr;
+        std::thread other([&]() {
+            KvSound *sound = c.second("sfx/boom");
+            std::lock_guard<std::mutex> guard(done_lock);
+            second = sound;
+            second_data = sound ? sound->imp_data : nullptr;
+            done = true;
+            done_changed.notify_all();
+        });
+        {
+            // The second caller has to wait for the load; give it the time to come back
+            // wrongly before the load is let through.
+            std::unique_lock<std::mutex> guard(done_lock);
+            done_changed.wait_for(guard, std::chrono::milliseconds(50), [&]() { return done; });
+        }
+        gated.Open();
+        loader.join();
+        other.join();
+
+        ASSERT_NE(nullptr, first) << c.what;
+        EXPECT_EQ(first, second) << c.what;
+        EXPECT_NE(nullptr, second_data) << c.what << ": handed out before the samples were in";
+        EXPECT_EQ(1, KVI_GetSoundSlotCount()) << c.what;
+        EXPECT_EQ(c.count, first->ref_count) << c.what;
+        EXPECT_EQ(std::vector<std::string>{"sfx/boom.wav"}, gated.LoadRequests()) << c.what;
+        EXPECT_EQ(1, gated.LiveSamples()) << c.what;
+        InstallImp(&imp);
+        KVI_ResetSoundState();
+        KVI_FreeCoreMutexes();
+    }
+}
+
+TEST_F(SoundTest, ThreadsAskingForTheSameNewNameShareOneRecord) {
+    KVI_CreateCoreMutexes();
+    imp.load_everything = true;
+    const int kThreads = 8;
+    const int kRounds = 60;
+    std::mutex round_lock;
+    std::condition_variable round_changed;
+    int round = -1;
+    int arrived = 0;
+    std::atomic<int> split{0};
+    std::vector<KvSound *> got(kThreads);
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t]() {
+            for (int r = 0; r < kRounds; ++r) {
+                {
+                    std::unique_lock<std::mutex> guard(round_lock);
+                    round_changed.wait(guard, [&]() { return round >= r; });
+                }
+                std::string name = "sfx/r" + std::to_string(r);
+                got[t] = (t % 2) ? KV_GetSound(name.c_str()) : KV_LoadSound(name.c_str());
+                std::lock_guard<std::mutex> guard(round_lock);
+                ++arrived;
+                round_changed.notify_all();
+            }
+        });
+    }
+    for (int r = 0; r < kRounds; ++r) {
+        std::unique_lock<std::mutex> guard(round_lock);
+        arrived = 0;
+        round = r;
+        round_changed.notify_all();
+        round_changed.wait(guard, [&]() { return arrived == kThreads; });
+        for (int t = 1; t < kThreads; ++t)
+            split += got[t] != got[0] ? 1 : 0;
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+
+    EXPECT_EQ(0, split.load());
+    EXPECT_EQ(kRounds, KVI_GetSoundSlotCount()) << "one record per name";
+    EXPECT_EQ(kRounds, imp.LiveSamples()) << "each name's samples loaded once";
     KVI_FreeCoreMutexes();
 }
 
