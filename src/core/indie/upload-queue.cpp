@@ -98,12 +98,6 @@ bool KVI_IsBitmapQueuedForUpload(const KvBitmap *bitmap) {
     return queued;
 }
 
-void KVI_RemoveBitmapFromUploadQueue(const KvBitmap *bitmap) {
-    KVI_LockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
-    upload_queue.RemoveValue(const_cast<KvBitmap *>(bitmap));
-    KVI_UnlockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
-}
-
 int KVI_GetUploadQueueCount() {
     KVI_LockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
     int count = upload_queue.Count();
@@ -312,8 +306,9 @@ void ResourceQueue() {
         KvBitmap *bitmap = uploads[i];
         KVI_LockBitmap(bitmap);
         // A loader thread may have released the bitmap after the copy was taken; it then left
-        // the real queue and must not reach the renderer.
-        bool still_queued = KVI_IsBitmapQueuedForUpload(bitmap);
+        // the real queue and must not reach the renderer. Taken off under the busy lock, so a
+        // request made while this upload runs stays queued for the next frame end.
+        bool still_queued = KVI_RemoveBitmapFromUploadQueue(bitmap);
         if (still_queued && bitmap->name) {
             if (bitmap->flags & KV_BITMAP_RENDER_TARGET) {
                 RendImp *renderer = kv_state.rend_imp;
@@ -331,10 +326,6 @@ void ResourceQueue() {
             }
         }
         KVI_UnlockBitmap(bitmap);
-
-        KVI_LockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
-        upload_queue.RemoveValue(bitmap);
-        KVI_UnlockCoreMutex(KV_MUTEX_RESOURCE_QUEUE);
         // Checked after each item, so every frame makes progress and no upload is cut short.
         if (kv->GetTime() - start > KV_UPLOAD_BUDGET_MS)
             break;

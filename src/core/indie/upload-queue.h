@@ -42,16 +42,14 @@ bool KVI_RegainRenderer();
 // Appends a render target or bitmap to the upload queue unless it is already there. Takes
 // RESOURCE_QUEUE itself.
 void KVI_QueueBitmapUpload(KvBitmap *bitmap);
-// Takes a bitmap out of the upload queue, for records whose memory is about to go (glyph images
-// of a font); true when it was queued. Takes RESOURCE_QUEUE itself.
+// Takes a bitmap out of the upload queue, whatever the thread (records whose memory is about to
+// go, such as glyph images of a released font); true when it was queued. Takes RESOURCE_QUEUE
+// itself.
 bool KVI_RemoveBitmapFromUploadQueue(KvBitmap *bitmap);
 // Whether a bitmap waits in the upload queue (the display restart leaves those to the queue).
 // Takes RESOURCE_QUEUE itself.
 bool KVI_IsBitmapQueuedForUpload(const KvBitmap *bitmap);
 int KVI_GetUploadQueueCount();
-// Takes a bitmap out of the upload queue, whatever the thread. For records that are freed rather
-// than kept in the table (glyph images of a released font). Takes RESOURCE_QUEUE itself.
-void KVI_RemoveBitmapFromUploadQueue(const KvBitmap *bitmap);
 int KVI_GetReleaseQueueCount();
 
 // Part of the core state reset: empties both queues; queued records are deleted, their

@@ -163,6 +163,26 @@ TEST_F(UploadQueueTest, BitmapTakenOffTheQueueDuringThePassIsNotUploaded) {
     EXPECT_EQ(0, KVI_GetUploadQueueCount());
 }
 
+TEST_F(UploadQueueTest, ARequestMadeWhileTheBitmapUploadsStaysQueuedForTheNextPass) {
+    std::vector<KvBitmap *> bitmaps = LoadOnLoaderThread({"ui/first.png"}, KV_CACHE_FULL_DATA);
+    KvBitmap *first = bitmaps[0];
+    bool asked_again = false;
+    env.renderer.on_load = [&](KvBitmap *loading) {
+        if (loading != first || asked_again)
+            return;
+        asked_again = true;
+        // A loader thread asks for fresh data of the same bitmap while the upload runs.
+        BitmapTestEnv::OnLoaderThread([first] { KVI_QueueBitmapUpload(first); });
+    };
+
+    ResourceQueue();
+    EXPECT_TRUE(asked_again);
+    EXPECT_EQ(1, KVI_GetUploadQueueCount());
+    ResourceQueue();
+    EXPECT_EQ(2, env.renderer.Count("LoadBitmap(ui/first.png)"));
+    EXPECT_EQ(0, KVI_GetUploadQueueCount());
+}
+
 TEST_F(UploadQueueTest, FreedEntryLeavesTheQueueBeforeANewBitmapCanTakeIt) {
     env.program.record.parms.reference_counting = false;
     KvBitmap *queued = LoadOnLoaderThread({"ui/a.png"}, KV_CACHE_HW_DATA)[0];
