@@ -95,6 +95,23 @@ void MusicFader::SetPaused(SoundImp *imp, bool flag) {
         imp->PauseMusic(flag);
 }
 
+bool MusicFader::Forget(SoundImp *imp, KvSound *sound) {
+    bool found = false;
+    if (sound && queued == sound) {
+        queued = nullptr;
+        found = true;
+    }
+    if (sound && playing == sound) {
+        if (imp)
+            imp->StopMusic();
+        playing = nullptr;
+        sliding = false;
+        stop_at_end = false;
+        found = true;
+    }
+    return found;
+}
+
 KvSound *MusicFader::GetCurrent() const {
     if (queued)
         return queued;
@@ -336,7 +353,8 @@ void SoundChannelTable::UpdateSlides(float dt) {
 void SoundChannelTable::Update() {
     TableGuard guard(lock);
     int32_t now = KV_GetTime();
-    float dt = 0.001f * (float)(now - music_.last_update_time);
+    // The millisecond count wraps after about 24.8 days; the difference stays exact.
+    float dt = 0.001f * (float)(int32_t)((uint32_t)now - (uint32_t)music_.last_update_time);
     music_.last_update_time = now;
     if (dt < 0.0f)
         dt = 0.0f;
@@ -453,6 +471,25 @@ void KV_SlideMusicVolume(float target_volume, float seconds) {
                        target_volume);
     TableGuard guard(kv_sound_channels.lock);
     kv_sound_channels.Music().SlideVolume(KV_Clamp01(target_volume), seconds);
+}
+
+void KVI_ForgetMusic(KvSound *sound) {
+    TableGuard guard(kv_sound_channels.lock);
+    MusicFader &music = kv_sound_channels.Music();
+    bool current = music.GetCurrent() == sound;
+    if (music.Forget(kv_sound_channels.GetImp(), sound) && current)
+        kv_sound_channels.music_requested = false;
+}
+
+void KVI_ResumeMusic() {
+    TableGuard guard(kv_sound_channels.lock);
+    MusicFader &music = kv_sound_channels.Music();
+    SoundImp *imp = kv_sound_channels.GetImp();
+    if (!imp || !music.playing)
+        return;
+    imp->PlayMusic(music.playing, music.current_volume);
+    if (music.paused)
+        imp->PauseMusic(true);
 }
 
 void KVI_FillSoundChannelsInterface(KvInterface *table) {

@@ -42,6 +42,9 @@ class MusicFader {
     void SlideVolume(float target, float time);
     void SetPaused(SoundImp *imp, bool paused);
     KvSound *GetCurrent() const;
+    // Drops a track whose samples are about to go, stopping it when it plays; true when it was
+    // playing or waiting.
+    bool Forget(SoundImp *imp, KvSound *sound);
     // The music part of the per-frame update; dt in seconds.
     void Update(SoundImp *imp, float dt);
 
@@ -122,6 +125,12 @@ void KV_PauseMusic(bool paused);
 void KV_SetMusicLooping(bool looping);
 KvSound *KV_GetCurrentMusic();
 void KV_SlideMusicVolume(float target_volume, float seconds);
+
+// A sound's samples are about to be freed: music playing or waiting with it is dropped, so that
+// a later kv->PlayMusic of the sound starts it again instead of sliding a silent track.
+void KVI_ForgetMusic(KvSound *sound);
+// After the implementation was replaced: the track the fader plays starts again on the new one.
+void KVI_ResumeMusic();
 
 // Writes the channel and music rows of the interface table.
 void KVI_FillSoundChannelsInterface(KvInterface *table);

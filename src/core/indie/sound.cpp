@@ -267,6 +267,7 @@ void KV_ReleaseSound(KvSound *sound) {
     }
 
     if (!UsesReferenceCounting()) {
+        KVI_ForgetMusic(sound);
         if (kv_state.sound_imp)
             kv_state.sound_imp->FreeSound(sound);
         sound->imp_data = nullptr;
@@ -321,6 +322,7 @@ void KV_SetSoundCacheMode(KvSound *sound, KvCacheMode mode) {
         return;
     }
     if (mode == KV_CACHE_NOTHING) {
+        KVI_ForgetMusic(sound);
         if (imp)
             imp->FreeSound(sound);
         sound->imp_data = nullptr;
@@ -394,6 +396,7 @@ void KVI_RestartSoundImp() {
         if (!KVI_LoadSoundData(sound))
             KVI_ReportLog(KV_LOG_WARNING, "Unable to reload sound '%s'", sound->name);
     }
+    KVI_ResumeMusic();
 }
 
 void KVI_ReleaseSoundsAtExit() {

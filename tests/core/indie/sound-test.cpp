@@ -424,6 +424,45 @@ TEST_F(SoundTest, RestartLoadsEveryRecordWithTheNewImplementation) {
     EXPECT_STREQ("sfx/boom", boom->name);
 }
 
+TEST_F(SoundTest, MusicWhoseSamplesWentStartsAgainWhenPlayedAgain) {
+    for (bool counting : {true, false}) {
+        KVI_GetProgram()->parms.reference_counting = counting;
+        KvSound *theme = kv->LoadSound("music/theme");
+        kv->PlayMusic(theme, 1.0f, 0.0f);
+        kv_sound_channels.Music().Update(&imp, 0.1f);
+        ASSERT_EQ(1, imp.Count("PlayMusic"));
+
+        kv->ReleaseSound(theme);
+        EXPECT_EQ(1, imp.Count("StopMusic")) << "counting " << counting;
+        EXPECT_EQ(nullptr, kv->GetCurrentMusic());
+
+        theme = kv->LoadSound("music/theme");
+        kv->PlayMusic(theme, 1.0f, 0.0f);
+        kv_sound_channels.Music().Update(&imp, 0.1f);
+        EXPECT_EQ(2, imp.Count("PlayMusic")) << "counting " << counting;
+        EXPECT_EQ(theme, kv->GetCurrentMusic());
+        kv->StopMusic(0.0f);
+        kv_sound_channels.Music().Update(&imp, 0.1f);
+        kv->ReleaseSound(theme);
+        imp.ClearCalls();
+    }
+}
+
+TEST_F(SoundTest, ARestartPlaysTheCurrentMusicOnTheNewImplementation) {
+    KvSound *theme = kv->LoadSound("music/theme");
+    kv->PlayMusic(theme, 0.5f, 0.0f);
+    kv_sound_channels.Music().Update(&imp, 0.1f);
+
+    RecordingSound fresh;
+    fresh.files = {"music/theme.ogg"};
+    HeadlessPlatform platform;
+    platform.sound_imp_factory = [&fresh]() -> SoundImp * { return &fresh; };
+    platform.Install();
+    KVI_RestartSoundImp();
+    EXPECT_EQ(1, fresh.Count("PlayMusic"));
+    EXPECT_EQ(theme, kv->GetCurrentMusic());
+}
+
 TEST_F(SoundTest, ReleaseAtExitReportsAndReleasesEveryReferencedSound) {
     KvSound *held = kv->LoadSound("sfx/boom");
     kv->LoadSound("sfx/boom");
