@@ -279,7 +279,8 @@ void KVI_LimitFrameRate() {
     int32_t elapsed;
     for (;;) {
         now = KV_GetTime();
-        elapsed = now - frame_state.previous_release_ms;
+        // The millisecond count wraps after about 24.8 days; the difference stays exact.
+        elapsed = (int32_t)((uint32_t)now - (uint32_t)frame_state.previous_release_ms);
         if (elapsed >= min_frame_ms)
             break;
         // Whole-millisecond sleeps could overshoot the frame, so the last 2 ms are polled;
@@ -418,6 +419,11 @@ void KVI_Shutdown() {
     KVI_CloseLog(&kv_console);
 
     KVFS_ShutdownOpeners();
+    // Threads that outlived the wait may still hold or take these mutexes, and end through the
+    // thread registry: the records stay (reachable and reused by a later start-up) until the
+    // process ends.
+    if (KVI_GetRunningThreadCount() > 0)
+        return;
     KVI_FreeCoreMutexes();
     KVI_FreeNamedMutexes();
     KVI_DestroyThreadRecordMutex();

@@ -97,6 +97,16 @@ void ForgetCoreMutex(KvMutex *mutex) {
     }
 }
 
+// The calling thread's record takes over the name.
+void AdoptThreadName(char *name) {
+    ThreadRecord *rec = KVI_GetThreadRecord();
+    // A record left by an earlier thread with the same id gives up its old name.
+    KV_Free(rec->name);
+    rec->name = name;
+    free(rec->extra);
+    rec->extra = nullptr;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -261,10 +271,14 @@ KvThreadHandle KVI_StartThread(const char *name, KvThreadFunction function, void
     int nice_value = getpriority(PRIO_PROCESS, (id_t)CurrentTid());
     record->creator_nice = (nice_value == -1 && errno != 0) ? 0 : nice_value;
 
+    // Counted before it exists: shutdown must wait for a thread asked for just before it,
+    // even one the system has not let run yet.
+    g_running_threads.fetch_add(1);
     pthread_t thread;
     int result = pthread_create(&thread, &attributes, KVI_ThreadMain, record);
     pthread_attr_destroy(&attributes);
     if (result != 0) {
+        g_running_threads.fetch_sub(1);
         // The function never runs; nobody else will free the record.
         KV_Free(record->name);
         delete record;
@@ -279,7 +293,8 @@ void *KVI_ThreadMain(void *start_record) {
     // Only the thread itself knows its kernel id, so it lowers its own priority.
     KVI_SetThreadPolicy(CurrentTid(), record->creator_nice, -20, false);
 
-    KVI_RegisterThread(record->name);
+    // Already counted by KVI_StartThread.
+    AdoptThreadName(record->name);
     record->name = nullptr;
     record->function(record->argument);
     KVI_UnregisterThread();
@@ -290,12 +305,7 @@ void *KVI_ThreadMain(void *start_record) {
 
 void KVI_RegisterThread(char *name) {
     g_running_threads.fetch_add(1);
-    ThreadRecord *rec = KVI_GetThreadRecord();
-    // A record left by an earlier thread with the same id gives up its old name.
-    KV_Free(rec->name);
-    rec->name = name;
-    free(rec->extra);
-    rec->extra = nullptr;
+    AdoptThreadName(name);
 }
 
 void KVI_UnregisterThread() {

@@ -112,7 +112,9 @@ KvThreadHandle KV_CreateThread(const char *name, KvThreadFunction function, void
 // The steps of thread creation.
 KvThreadHandle KVI_StartThread(const char *name, KvThreadFunction function, void *argument);
 void *KVI_ThreadMain(void *start_record);
-void KVI_RegisterThread(char *name); // takes ownership of name
+// Counts the calling thread in and names its record (takes ownership of name); threads of
+// KVI_StartThread are counted at creation instead.
+void KVI_RegisterThread(char *name);
 void KVI_UnregisterThread();
 // Best effort: sets the niceness of the kernel thread tid to creator_nice - importance
 // (so importance -20 lowers it by 20, within the system's range). With extended_policy
@@ -122,7 +124,8 @@ bool KVI_SetThreadPolicy(int tid, int creator_nice, int importance, bool extende
 // The calling thread's record, created on first use.
 ThreadRecord *KVI_GetThreadRecord();
 void KVI_FreeThreadRecord(ThreadRecord *record);
-// Threads started through kv->CreateThread whose function is running.
+// Threads started through kv->CreateThread that have not ended, counted from their creation
+// (a thread not yet scheduled counts too).
 int KVI_GetRunningThreadCount();
 
 KvThreadId KVI_GetThreadId();

@@ -60,6 +60,22 @@ TEST_F(FrameTest, TheStepFollowsTheClockAndLongStallsBecomeThirtyMilliseconds) {
     }
 }
 
+// kv->GetTime is a 32-bit millisecond count and wraps after about 24.8 days of running; the
+// frames on either side of the wrap keep their ordinary step.
+TEST_F(FrameTest, FramesKeepTheirStepWhenTheMillisecondClockWraps) {
+    BootWith(config);
+    boot.Frame(10);
+    boot.Frame((double)INT32_MAX - 20.0 - (double)kv->GetTime());
+    const double steps[] = {16, 16, 16};
+    for (double step : steps) {
+        boot.program.updates.clear();
+        boot.Frame(step);
+        ASSERT_EQ(1u, boot.program.updates.size());
+        EXPECT_FLOAT_EQ(0.001f * (float)step, boot.program.updates[0]) << kv->GetTime();
+    }
+    EXPECT_LT(kv->GetTime(), 0); // the count did wrap
+}
+
 TEST_F(FrameTest, LimiterReleasesFramesEveryMinimumFrameTime) {
     BootWith(config);
     std::vector<int32_t> starts;
@@ -533,6 +549,47 @@ TEST_F(FrameTest, ShutdownGivesUpOnThreadsThatDoNotEnd) {
     EXPECT_EQ(1, running_at_program_shutdown);
     EXPECT_EQ(1, log.Count(RecordingLog::LOG, "Waiting for threads to exit... (1 threads)"));
     EXPECT_EQ(1, log.Count(RecordingLog::LOG, "Time out: 1 threads left running!"));
+}
+
+// A thread that outlives the wait still holds the mutexes it took and ends through the thread
+// registry later; neither may have been freed under it.
+TEST_F(FrameTest, AThreadLeftRunningAfterShutdownCanStillUseItsMutexesAndEnd) {
+    BootWith(config);
+    boot.Frame(10);
+    struct Worker {
+        KvMutex *mutex = nullptr;
+        std::atomic<bool> holding{false};
+        std::atomic<bool> release{false};
+        std::atomic<bool> finished{false};
+    };
+    static Worker worker;
+    worker.mutex = kv->GetMutex("Saver");
+    worker.holding = false;
+    worker.release = false;
+    worker.finished = false;
+    ASSERT_NE(nullptr, kv->CreateThread(
+                           "Saver",
+                           [](void *) {
+                               kv->LockMutex(worker.mutex);
+                               worker.holding = true;
+                               while (!worker.release)
+                                   KVI_GetClockSource()->SleepMicroseconds(0);
+                               kv->UnlockMutex(worker.mutex);
+                               kv->LockMutex(worker.mutex);
+                               kv->UnlockMutex(worker.mutex);
+                               worker.finished = true;
+                           },
+                           nullptr, 0));
+    while (!worker.holding) {
+    }
+    RecordingLog log;
+    boot.Shutdown();
+    EXPECT_EQ(1, log.Count(RecordingLog::LOG, "Time out: 1 threads left running!"));
+
+    worker.release = true;
+    while (KVI_GetRunningThreadCount() > 0) {
+    }
+    EXPECT_TRUE(worker.finished);
 }
 
 TEST_F(FrameTest, DeviceRecordDescribesThisPlatform) {

@@ -252,6 +252,27 @@ TEST_F(ThreadsTest, RunningThreadCountStaysExactUnderConcurrentStartsAndEnds) {
         << KVI_GetRunningThreadCount();
 }
 
+// Shutdown decides on the count whether to wait: a thread asked for just before it must be
+// counted even when the system has not let it run yet.
+TEST_F(ThreadsTest, AThreadCountsAsRunningFromTheMomentItIsCreated) {
+    const int kThreads = 64;
+    std::vector<std::unique_ptr<Probe>> probes;
+    int counted_late = 0;
+    for (int i = 0; i < kThreads; i++) {
+        probes.emplace_back(new Probe());
+        ASSERT_NE(kv->CreateThread("worker", Probe::Body, probes.back().get(), 0), nullptr);
+        if (KVI_GetRunningThreadCount() != i + 1)
+            ++counted_late;
+    }
+    EXPECT_EQ(counted_late, 0);
+    for (auto &p : probes)
+        p->release = true;
+    EXPECT_TRUE(WaitUntil([] { return KVI_GetRunningThreadCount() == 0; }))
+        << KVI_GetRunningThreadCount();
+    for (auto &p : probes)
+        EXPECT_TRUE(p->ran.load());
+}
+
 TEST_F(ThreadsTest, OutsideThreadsKeepOneUnnamedRecordAndAnUnbalancedEndIsReported) {
     std::thread outsider([] {
         ThreadRecord *first = KVI_GetThreadRecord();
