@@ -233,7 +233,9 @@ int32_t SoundChannelTable::Play(KvSound *sound, float volume, float pan, float p
         return 0;
 
     int32_t now = KV_GetTime();
-    if (sound->last_play_time != 0 && now - sound->last_play_time < KV_SOUND_RETRIGGER_MS)
+    // The millisecond count wraps after about 24.8 days; the difference stays exact.
+    int32_t since_last = (int32_t)((uint32_t)now - (uint32_t)sound->last_play_time);
+    if (sound->last_play_time != 0 && since_last < KV_SOUND_RETRIGGER_MS)
         return 0;
     sound->last_play_time = now;
 

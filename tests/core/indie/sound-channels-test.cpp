@@ -114,6 +114,17 @@ TEST_F(SoundChannelsTest, TheSameSoundIsNotRetriggeredWithin50Milliseconds) {
     EXPECT_EQ(5, kv_sound_channels.GetChannelCount());
 }
 
+TEST_F(SoundChannelsTest, TheRetriggerGuardHoldsAcrossTheMillisecondClockWrapping) {
+    clock->AdvanceMs(2147483647.0 - 20.0 - kv->GetTime());
+    ASSERT_EQ(2147483647 - 20, kv->GetTime());
+    EXPECT_NE(0, kv->PlaySound(a, 1.0f, 0.0f, 1.0f));
+    clock->AdvanceMs(30); // past the largest count: the clock reads negative now
+    ASSERT_LT(kv->GetTime(), 0);
+    EXPECT_EQ(0, kv->PlaySound(a, 1.0f, 0.0f, 1.0f)) << "30 ms after the start";
+    clock->AdvanceMs(20);
+    EXPECT_NE(0, kv->PlaySound(a, 1.0f, 0.0f, 1.0f)) << "50 ms after the start";
+}
+
 TEST_F(SoundChannelsTest, TheFirstPlayIsNeverRefused) {
     clock.reset();
     clock.reset(new TestClock()); // kv->GetTime is 0 again
