@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -25,9 +26,18 @@ void PushWakeEvent() {
     SDL_PushEvent(&event);
 }
 
-void Print(const char *text) {
-    if (kv)
-        kv->Print("%s", text);
+// Window work queued by the last frame can still run while the frame thread shuts the core
+// down and closes the log; it writes only while the core takes calls.
+__attribute__((format(printf, 1, 2))) void Print(const char *format, ...) {
+    CoreCallScope scope;
+    if (!kv || !scope.Allowed())
+        return;
+    char text[256];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    kv->Print("%s", text);
 }
 
 } // namespace
@@ -235,13 +245,11 @@ void AppShell::RequestMode(bool windowed) {
 void AppShell::ResizeBackbuffer() {
     LinuxPlatformState *state = LinuxGetPlatformState();
     int width = state->requested_width, height = state->requested_height;
-    if (kv)
-        kv->Print("Resizing OpenGL view backbuffers to %dx%d", width, height);
+    Print("Resizing OpenGL view backbuffers to %dx%d", width, height);
     window_.LockContext();
     int old_width = 0, old_height = 0;
     window_.GetBackbufferSize(&old_width, &old_height);
-    if (kv)
-        kv->Print("Old backbuffer %dx%d.", old_width, old_height);
+    Print("Old backbuffer %dx%d.", old_width, old_height);
     window_.ResizeBackbuffer(width, height);
     window_.UnlockContext();
 }
