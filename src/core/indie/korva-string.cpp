@@ -207,7 +207,16 @@ char *KV_StrGetTokenTemp(const char *str, const char *separator, int index) {
 }
 
 int KV_StrToInt(const char *str, int defaultValue) {
-    return str == nullptr ? defaultValue : atoi(str);
+    if (str == nullptr)
+        return defaultValue;
+    // Read as atoi reads, but a number beyond int stops at its ends: atoi would wrap it, so
+    // "4294967297" became 1 and a huge size or limit in a data file turned small or negative.
+    long long value = strtoll(str, nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return (int)value;
 }
 
 float KV_StrToFloat(const char *str, float defaultValue) {

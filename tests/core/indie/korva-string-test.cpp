@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -201,6 +202,30 @@ TEST(CString, NumbersFallBackToTheDefaultOnlyForNull) {
     EXPECT_EQ(KV_StrToInt("junk", 7), 0);
     EXPECT_FLOAT_EQ(KV_StrToFloat(nullptr, 1.5f), 1.5f);
     EXPECT_FLOAT_EQ(KV_StrToFloat("-2.25", 1.5f), -2.25f);
+}
+
+// Sizes, counts and "res>=" conditions are read with KV_StrToInt: a number too large for an int
+// must not come back as a small or negative one.
+TEST(CString, IntegersBeyondTheIntRangeStopAtItsEnds) {
+    struct Case {
+        const char *text;
+        int expected;
+    } cases[] = {
+        {"  -17 apples", -17},
+        {"+8x", 8},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"2147483648", INT_MAX},
+        {"4294967297", INT_MAX},
+        {"9999999999", INT_MAX},
+        {"99999999999999999999999", INT_MAX},
+        {"-2147483649", INT_MIN},
+        {"-99999999999999999999999", INT_MIN},
+        {"", 0},
+        {"-", 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(KV_StrToInt(c.text, 7), c.expected) << c.text;
 }
 
 TEST(CString, CharacterClasses) {
