@@ -91,17 +91,22 @@ inline float KV_RandomFloat(float a, float b) {
     return (float)(a + range * (rand() / 2147483647.0));
 }
 
-// Needs b >= a; the arithmetic is widened so that wide ranges do not overflow.
+// A number in a..b; the arithmetic is widened so that wide ranges do not overflow. A range given
+// the wrong way round (b < a) answers a rather than dividing by nothing.
 inline int RandomInt(int a, int b) {
     long long span = (long long)b - (long long)a + 1;
+    if (span <= 0)
+        return a;
     return (int)((long long)a + (long long)rand() % span);
 }
 
 // 0 counts as a power of two.
 inline bool IsPowerOfTwo(int n) { return (((unsigned)n) & ((unsigned)n - 1u)) == 0; }
 
-// Defined for n >= 0 (sizes).
+// Meant for sizes; a negative one answers 0 (the walk below would never end on it).
 inline int NextPowerOfTwo(int n) {
+    if (n < 0)
+        return 0;
     if (IsPowerOfTwo(n))
         return n;
     int k = 0;

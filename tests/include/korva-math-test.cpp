@@ -280,6 +280,8 @@ TEST(NumericTest, NextPowerOfTwo) {
         EXPECT_EQ(NextPowerOfTwo(c.n), c.next) << c.n;
         EXPECT_EQ(IsPowerOfTwo(c.n), c.is_power) << c.n;
     }
+    for (int negative : {-1, -5, -2147483647 - 1})
+        EXPECT_EQ(NextPowerOfTwo(negative), 0) << negative;
 }
 
 TEST(NumericTest, TolerantComparisonsUseOneMillionth) {
@@ -352,6 +354,8 @@ TEST(NumericTest, RandomNumbersStayInRangeAndReachBothEnds) {
     }
     EXPECT_EQ(seen.size(), 4u);
     EXPECT_EQ(RandomInt(7, 7), 7);
+    for (int b : {6, 0, -2147483647 - 1})
+        EXPECT_EQ(RandomInt(7, b), 7) << "a range the wrong way round, to " << b;
     int wide = RandomInt(-2147483647 - 1, 2147483647); // a span that does not fit an int
     (void)wide;
 }

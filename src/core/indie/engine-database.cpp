@@ -56,7 +56,8 @@ void EngineDataPair::SetInt(int n) {
     SetValue(buffer);
 }
 
-int EngineDataPair::GetInt() const { return value != nullptr ? atoi(value) : 0; }
+// Numbers beyond the int range stop at its ends rather than wrap.
+int EngineDataPair::GetInt() const { return KV_StrToInt(value, 0); }
 
 void EngineDataPair::SetFloat(float x) {
     char buffer[64];

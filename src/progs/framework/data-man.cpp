@@ -683,7 +683,7 @@ const char *CsvReader::GetColumnName(int index) const {
 int CsvReader::ReadInt() {
     char buffer[256];
     char *cell = ReadCell(buffer, 255);
-    return cell != nullptr ? atoi(cell) : 0;
+    return KV_StrToInt(cell, 0);
 }
 
 double CsvReader::ReadFloat() {

@@ -326,6 +326,9 @@ TEST(EngineDatabaseNodes, AttributeAndNodeOperations) {
     pair.SetInt(-3);
     EXPECT_STREQ(pair.GetValue(), "-3");
     EXPECT_EQ(pair.GetInt(), -3);
+    // A number beyond the int range stops at its end instead of wrapping to a small one.
+    pair.SetValue("4294967297");
+    EXPECT_EQ(pair.GetInt(), 2147483647);
 }
 
 } // namespace
