@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <dirent.h>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "atomic-file.h"
+#include "concurrent-lookups.h"
 #include "file-system-table.h"
 #include "recording-log.h"
 #include "temp-tree.h"
@@ -243,43 +242,18 @@ TEST(EngineDatabaseRegistry, ThreadsAskingAtOnceShareOneCompleteRecordPerFile) {
     KvInterface *saved_kv = kv;
     kv = nullptr;          // host files: the loads need nothing but the registry itself
     const int kFiles = 40; // past the list's first block of 32 slots
-    const int kThreads = 6;
     std::vector<std::string> paths;
     for (int f = 0; f < kFiles; f++) {
-        std::string body = std::string(kDeclaration);
-        for (int a = 0; a < 20; a++)
-            body += "<array id=\"a" + std::to_string(a) + "\"><node id=\"n\" v=\"" +
-                    std::to_string(f) + "\"/></array>\n";
         paths.push_back(tree.UserPath("f" + std::to_string(f) + ".xml"));
-        ASSERT_TRUE(TempTree::Write(paths.back(), body + "</root>\n"));
+        ASSERT_TRUE(TempTree::Write(paths.back(), kvtest::DatabaseFileText(20, f)));
     }
     for (int round = 0; round < 20; round++) {
         KV_DataManList list;
-        std::atomic<int> waiting{kThreads};
-        std::vector<std::vector<KV_DataMan *>> got(kThreads, std::vector<KV_DataMan *>(kFiles));
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; t++) {
-            threads.emplace_back([&, t] {
-                waiting--;
-                while (waiting.load() > 0) {
-                }
-                for (int i = 0; i < kFiles; i++) {
-                    int f = (i + t * 7) % kFiles;
-                    got[t][f] = KVI_GetDataMan(&list, paths[f].c_str());
-                    // What a thread is handed is already loaded whole.
-                    if (got[t][f]->GetArrayCount() != 20)
-                        got[t][f] = nullptr;
-                }
-            });
-        }
-        for (std::thread &thread : threads)
-            thread.join();
+        kvtest::LookupRecords records = kvtest::LookUpTogether(
+            6, kFiles, [&](int f) { return (const void *)KVI_GetDataMan(&list, paths[f].c_str()); },
+            [](const void *db) { return ((const KV_DataMan *)db)->GetArrayCount() == 20; });
         EXPECT_EQ(list.Count(), kFiles) << "round " << round;
-        for (int f = 0; f < kFiles; f++) {
-            EXPECT_NE(got[0][f], nullptr) << "round " << round << " file " << f;
-            for (int t = 1; t < kThreads; t++)
-                EXPECT_EQ(got[t][f], got[0][f]) << "round " << round << " file " << f;
-        }
+        EXPECT_EQ(kvtest::DifferencesBetweenThreads(records), "") << "round " << round;
         for (int i = 0; i < list.Count(); i++) {
             list[i]->Clear();
             delete list[i];

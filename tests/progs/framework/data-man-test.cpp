@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <dirent.h>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "atomic-file.h"
+#include "concurrent-lookups.h"
 #include "file-system-table.h"
 #include "recording-log.h"
 #include "scrambled-file.h"
@@ -226,44 +225,19 @@ TEST_F(DataManFiles, RegistryLoadsEachNameOnceAndCompareNamesExactly) {
 // by every thread, and the list must survive growing while others search it.
 TEST_F(DataManFiles, ThreadsAskingAtOnceShareOneCompleteRecordPerFile) {
     const int kFiles = 40; // past the list's first block of 32 slots
-    const int kThreads = 6;
     std::vector<std::string> names;
     for (int f = 0; f < kFiles; f++) {
-        std::string body = std::string(kDeclaration);
-        for (int a = 0; a < 20; a++)
-            body += "<array id=\"a" + std::to_string(a) + "\"><node id=\"n\" v=\"" +
-                    std::to_string(f) + "\"/></array>\n";
-        ASSERT_TRUE(tree.WriteUser("f" + std::to_string(f) + ".xml", body + "</root>\n"));
+        ASSERT_TRUE(
+            tree.WriteUser("f" + std::to_string(f) + ".xml", kvtest::DatabaseFileText(20, f)));
         names.push_back("user://f" + std::to_string(f) + ".xml");
     }
     for (int round = 0; round < 10; round++) {
         DataMan shared;
-        std::atomic<int> waiting{kThreads};
-        std::vector<std::vector<DataManDatabase *>> got(kThreads,
-                                                        std::vector<DataManDatabase *>(kFiles));
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; t++) {
-            threads.emplace_back([&, t] {
-                waiting--;
-                while (waiting.load() > 0) {
-                }
-                for (int i = 0; i < kFiles; i++) {
-                    int f = (i + t * 7) % kFiles;
-                    got[t][f] = shared.GetDatabase(names[f].c_str());
-                    // What a thread is handed is already loaded whole.
-                    if (got[t][f]->GetArrayCount() != 20)
-                        got[t][f] = nullptr;
-                }
-            });
-        }
-        for (std::thread &thread : threads)
-            thread.join();
+        kvtest::LookupRecords records = kvtest::LookUpTogether(
+            6, kFiles, [&](int f) { return (const void *)shared.GetDatabase(names[f].c_str()); },
+            [](const void *db) { return ((const DataManDatabase *)db)->GetArrayCount() == 20; });
         EXPECT_EQ(shared.databases.Count(), kFiles) << "round " << round;
-        for (int f = 0; f < kFiles; f++) {
-            EXPECT_NE(got[0][f], nullptr) << "round " << round << " file " << f;
-            for (int t = 1; t < kThreads; t++)
-                EXPECT_EQ(got[t][f], got[0][f]) << "round " << round << " file " << f;
-        }
+        EXPECT_EQ(kvtest::DifferencesBetweenThreads(records), "") << "round " << round;
         if (HasFailure())
             break;
     }
