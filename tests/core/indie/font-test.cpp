@@ -158,6 +158,8 @@ bool FailingGenerator(KvFont *, float) {
     return false;
 }
 
+std::string SmallFont();
+
 class FontTest : public ::testing::Test {
   protected:
     void SetUp() override { generator_calls = 0; }
@@ -168,6 +170,18 @@ class FontTest : public ::testing::Test {
 
     bool WriteFont(const std::string &relative, const std::string &bytes) {
         return env.tree.WriteRes(relative, bytes);
+    }
+
+    // Fonts a and b, both small, loaded on a loader thread: their glyphs wait in the upload queue.
+    void LoadTwoFontsOnALoaderThread(KvFont **a, KvFont **b) {
+        ASSERT_TRUE(WriteFont("fonts/a.mft", SmallFont()));
+        ASSERT_TRUE(WriteFont("fonts/b.mft", SmallFont()));
+        BitmapTestEnv::OnLoaderThread([&] {
+            *a = kv->LoadFont("fonts/a.mft");
+            *b = kv->LoadFont("fonts/b.mft");
+        });
+        ASSERT_NE(nullptr, *a);
+        ASSERT_NE(nullptr, *b);
     }
 
     int Popups(const std::string &text) { return env.log->Count(RecordingLog::POPUP, text); }
@@ -571,16 +585,9 @@ TEST_F(FontTest, RecreatingTheAtlasUploadsEveryGlyphAgainWithoutLeakingTextures)
 }
 
 TEST_F(FontTest, FontsLoadedOnALoaderThreadUploadAtTheFrameEnd) {
-    ASSERT_TRUE(WriteFont("fonts/a.mft", SmallFont()));
-    ASSERT_TRUE(WriteFont("fonts/b.mft", SmallFont()));
     KvFont *a = nullptr;
     KvFont *b = nullptr;
-    BitmapTestEnv::OnLoaderThread([&] {
-        a = kv->LoadFont("fonts/a.mft");
-        b = kv->LoadFont("fonts/b.mft");
-    });
-    ASSERT_NE(nullptr, a);
-    ASSERT_NE(nullptr, b);
+    ASSERT_NO_FATAL_FAILURE(LoadTwoFontsOnALoaderThread(&a, &b));
     EXPECT_EQ(0, env.renderer.Count("LoadBitmap("));
     EXPECT_EQ(4, KVI_GetUploadQueueCount());
 
@@ -694,17 +701,10 @@ TEST_F(FontTest, ARendererRestartLeavesAFontStillBeingReadToItsLoader) {
 }
 
 TEST_F(FontTest, AFontFreedOnALoaderThreadDuringTheFrameEndUploadsIsNeverTouchedAgain) {
-    ASSERT_TRUE(WriteFont("fonts/a.mft", SmallFont()));
-    ASSERT_TRUE(WriteFont("fonts/b.mft", SmallFont()));
     KVI_GetProgram()->parms.reference_counting = false;
     KvFont *a = nullptr;
     KvFont *b = nullptr;
-    BitmapTestEnv::OnLoaderThread([&] {
-        a = kv->LoadFont("fonts/a.mft");
-        b = kv->LoadFont("fonts/b.mft");
-    });
-    ASSERT_NE(nullptr, a);
-    ASSERT_NE(nullptr, b);
+    ASSERT_NO_FATAL_FAILURE(LoadTwoFontsOnALoaderThread(&a, &b));
     ASSERT_EQ(4, KVI_GetUploadQueueCount());
 
     // The frame end has taken its list of uploads; while it uploads the first glyph of a, a
