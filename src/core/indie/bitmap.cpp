@@ -474,6 +474,7 @@ void KV_ReleaseBitmap(KvBitmap *bitmap) {
         return;
     }
     if (bitmap->load_state != KV_BITMAP_FREE_ENTRY) {
+        KVI_ForgetRenderTarget(bitmap);
         KVI_LockBitmap(bitmap);
         bitmap->load_state = KV_BITMAP_FREE_ENTRY;
         // The entry may be reused at once; a stale queue entry would upload the newcomer.

@@ -10,6 +10,7 @@
 #include "draw-batcher.h"
 #include "rend-imp.h"
 #include "report.h"
+#include "threads.h"
 
 namespace {
 
@@ -606,6 +607,31 @@ int KV_PopRenderTarget() {
     bool switched = KVI_SwitchRenderTarget(stack[stack.Count() - 2]);
     stack.RemoveLast();
     return switched ? 1 : 0;
+}
+
+void KVI_ForgetRenderTarget(KvBitmap *bitmap) {
+    // Only the frame thread owns the stack; a release elsewhere cannot be the frame's target.
+    if (!bitmap || !KVI_IsMainThread())
+        return;
+    if (draw_state.render_target == bitmap)
+        KVI_SwitchRenderTarget(nullptr);
+    // The entries stay, so the program's pushes and pops still pair up; popping back to one of
+    // them now lands on the screen instead of a freed record.
+    DynArray<KvBitmap *> &stack = draw_state.render_target_stack;
+    bool below_top = false;
+    for (int i = 0; i < stack.Count(); i++) {
+        if (stack[i] != bitmap)
+            continue;
+        stack[i] = nullptr;
+        // The top entry was the current target, which the release has reported already.
+        below_top = below_top || i < stack.Count() - 1;
+    }
+    if (below_top)
+        KVI_ReportPopup(KV_LOG_WARNING,
+                        "KV_ReleaseBitmap: Render target bitmap '%s' is released while it is on "
+                        "the render-target stack; the screen takes its place there. Please pop "
+                        "it with PopRenderTarget before releasing it.",
+                        bitmap->name ? bitmap->name : "");
 }
 
 KvBitmap *KV_GetRenderTarget() {

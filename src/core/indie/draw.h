@@ -126,6 +126,9 @@ bool KVI_SwitchRenderTarget(KvBitmap *target);
 int KV_PushRenderTarget(KvBitmap *target);
 int KV_PopRenderTarget();
 KvBitmap *KV_GetRenderTarget();
+// Called when a bitmap's record is about to be freed: every render-target stack entry naming it
+// becomes the screen, and a current target goes back to the screen first.
+void KVI_ForgetRenderTarget(KvBitmap *bitmap);
 
 // Drawing
 void KV_DrawBitmap(KvBitmap *bitmap, float x, float y);

@@ -34,17 +34,23 @@ const char *const kNameRules =
     "Use a name that starts with user://, res://, logs:// or cache:// and holds only letters, "
     "digits and / - _ . @ characters, without \"..\".";
 
-// The folders behind the prefixes; written during pre-initialisation, read from any thread.
+// The folders behind the prefixes, read from any thread. A folder is never rewritten in place:
+// a change publishes a new text, so a loader or the save thread building a path while the user
+// folder is switched sees the old folder or the new one, never a mix of both.
 struct Folders {
-    char user[kFolderSize];
-    char res[kFolderSize];
-    char logs[kFolderSize];
-    char cache[kFolderSize];
+    std::atomic<const char *> user{""};
+    std::atomic<const char *> res{""};
+    std::atomic<const char *> logs{""};
+    std::atomic<const char *> cache{""};
     // Where they come from: the res folder, and the data home holding developer/title.
     char res_base[kFolderSize];
     char data_home[kFolderSize];
 };
 Folders g_folders;
+// Every folder text ever published. They are kept, not freed, because KVFS_GetPrefixFolder
+// handed out pointers to them; they change only at set-up and on the rare folder switch.
+std::mutex g_folder_lock;
+DynArray<char *> &g_folder_texts = *new DynArray<char *>();
 OwnedString g_test_res_folder;
 OwnedString g_test_data_home;
 
@@ -84,6 +90,15 @@ bool CopyFolder(char *dst, const char *src, const char *what) {
         return false;
     }
     return true;
+}
+
+void PublishFolder(std::atomic<const char *> &folder, const char *text) {
+    std::lock_guard<std::mutex> guard(g_folder_lock);
+    if (strcmp(folder.load(), text) == 0)
+        return;
+    char *copy = KV_StrDup(text);
+    g_folder_texts.Add(copy);
+    folder.store(copy);
 }
 
 bool FormatFolder(char *dst, const char *what, const char *fmt, ...) KV_PRINTF_FORMAT(3, 4);
@@ -314,13 +329,13 @@ const char *KVFS_GetPrefixFolder(const char *scheme) {
     if (scheme == nullptr)
         return nullptr;
     if (strcasecmp(scheme, "user") == 0)
-        return g_folders.user;
+        return g_folders.user.load();
     if (strcasecmp(scheme, "res") == 0)
-        return g_folders.res;
+        return g_folders.res.load();
     if (strcasecmp(scheme, "logs") == 0)
-        return g_folders.logs;
+        return g_folders.logs.load();
     if (strcasecmp(scheme, "cache") == 0)
-        return g_folders.cache;
+        return g_folders.cache.load();
     if (strcasecmp(scheme, "http") == 0)
         return "http";
     return nullptr;
@@ -877,15 +892,20 @@ void KVFS_SetupPaths() {
         developer = "Pravel";
     if (title == nullptr || title[0] == 0)
         title = "unknown";
-    g_folders.user[0] = 0;
-    g_folders.logs[0] = 0;
-    g_folders.cache[0] = 0;
+    char user[kFolderSize] = "";
+    char logs[kFolderSize] = "";
+    char cache[kFolderSize] = "";
+    char res[kFolderSize] = "";
     if (g_folders.data_home[0] != 0 &&
-        FormatFolder(g_folders.user, "user", "%s/%s/%s", g_folders.data_home, developer, title)) {
-        FormatFolder(g_folders.logs, "logs", "%s/logs", g_folders.user);
-        FormatFolder(g_folders.cache, "cache", "%s/cache", g_folders.user);
+        FormatFolder(user, "user", "%s/%s/%s", g_folders.data_home, developer, title)) {
+        FormatFolder(logs, "logs", "%s/logs", user);
+        FormatFolder(cache, "cache", "%s/cache", user);
     }
-    CopyFolder(g_folders.res, g_folders.res_base, "res");
+    CopyFolder(res, g_folders.res_base, "res");
+    PublishFolder(g_folders.user, user);
+    PublishFolder(g_folders.logs, logs);
+    PublishFolder(g_folders.cache, cache);
+    PublishFolder(g_folders.res, res);
 }
 
 void KVFS_Init() {
@@ -901,11 +921,13 @@ bool KVFS_SetUserFolder(const char *native_path) {
     if (native_path == nullptr || native_path[0] != '/' || strstr(native_path, "..") != nullptr ||
         strlen(native_path) > (size_t)KVFS_MAX_FOLDER)
         return false;
-    return CopyFolder(g_folders.user, native_path, "user");
+    PublishFolder(g_folders.user, native_path);
+    return true;
 }
 
 bool KVFS_CreateUserFolders() {
-    if (g_folders.user[0] == 0) {
+    const char *user = g_folders.user.load();
+    if (user[0] == 0) {
         KVI_ReportLog(KV_LOG_ERROR,
                       "KVFS_CreateUserFolders: no user folder (no home folder found).");
         return false;
@@ -916,7 +938,7 @@ bool KVFS_CreateUserFolders() {
     char developer_folder[kFolderSize];
     if (FormatFolder(developer_folder, "developer", "%s/%s", g_folders.data_home, developer))
         KVFS_MakeDirectories(developer_folder, 0700);
-    return KVFS_MakeDirectories(g_folders.user, 0700);
+    return KVFS_MakeDirectories(user, 0700);
 }
 
 void KVFS_ResetState() {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -608,6 +609,73 @@ TEST_F(DrawTest, RenderTargetOnAFullTransformStackLeavesTheProgramsEntries) {
     kv->PopRenderTarget();
     EXPECT_EQ(KVI_GetTransformStackDepth(), 0);
     EXPECT_TRUE(log->Texts(RecordingLog::POPUP).empty());
+}
+
+// A target freed while an entry below the top of the render-target stack still names it must
+// not come back when the program pops down to that entry: the entry turns into the screen, the
+// program's own pushes and pops still pair up, and the release is reported once. A release that
+// only drops one of several references leaves the stack alone.
+TEST_F(DrawTest, ReleasedTargetsLeaveTheRenderTargetStackAsTheScreen) {
+    // Script words: "+a" pushes target a ("+0" the screen), "-" pops, "xa" releases a.
+    struct Case {
+        const char *script;
+        bool counted;           // reference counting on, and a created twice (two references)
+        const char *after_pops; // the current target after each pop
+        int stack_warnings;
+    } cases[] = {
+        {"+a +b xa - -", false, "screen screen ", 1},
+        {"+a +0 xa - -", false, "screen screen ", 1},
+        // Released while current: the release itself reports it and goes back to the screen.
+        {"+a xa +b - -", false, "screen screen ", 0},
+        {"+a +b +a xa - - -", false, "b screen screen ", 1},
+        {"+a +b xa - -", true, "a screen ", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        TestProgram program;
+        if (c.counted) {
+            program.Install();
+            ASSERT_TRUE(KVI_LoadProgram());
+        }
+        KVI_InitRenderTargets();
+        KvBitmap *a = kv->CreateBitmap("a", 32, 32, true);
+        KvBitmap *b = kv->CreateBitmap("b", 32, 32, true);
+        ASSERT_TRUE(a && b);
+        if (c.counted) {
+            ASSERT_EQ(a, kv->CreateBitmap("a", 32, 32, true));
+        }
+        log->Clear();
+
+        std::string after_pops;
+        std::istringstream words(c.script);
+        std::string word;
+        while (words >> word) {
+            KvBitmap *named = word[1] == 'a' ? a : word[1] == 'b' ? b : nullptr;
+            if (word[0] == '+') {
+                kv->PushRenderTarget(named);
+            } else if (word[0] == 'x') {
+                kv->ReleaseBitmap(named);
+            } else {
+                kv->PopRenderTarget();
+                KvBitmap *current = KVI_GetDrawState()->render_target;
+                after_pops += current == a   ? "a "
+                              : current == b ? "b "
+                              : current      ? "? "
+                                             : "screen ";
+            }
+        }
+        EXPECT_EQ(after_pops, c.after_pops);
+        EXPECT_EQ(kv->GetRenderTarget(), nullptr);
+        EXPECT_EQ(KVI_GetTransformStackDepth(), 0);
+        EXPECT_EQ(log->CountContaining(RecordingLog::POPUP, "too many times"), 0);
+        EXPECT_EQ(log->CountContaining(RecordingLog::POPUP,
+                                       "'a' is released while it is on the render-target stack"),
+                  c.stack_warnings);
+
+        while (a->name)
+            kv->ReleaseBitmap(a);
+        kv->ReleaseBitmap(b);
+    }
 }
 
 TEST_F(DrawTest, DrawQuadTakesArgbWordsAndMapsItsCoordinatesIntoTheBitmap) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -693,6 +694,50 @@ TEST_F(FileSystemTest, UserFoldersAreNamedAfterTheDeveloperAndTitle) {
     // The log and the downloads make their own folders when they need them.
     EXPECT_FALSE(TempTree::Exists(user + "/logs"));
     EXPECT_FALSE(TempTree::Exists(user + "/cache"));
+}
+
+// Loaders and the save thread build user:// paths while the frame thread may switch the user
+// folder; every path they get must name one whole folder, the old or the new, never a mix.
+TEST_F(FileSystemTest, SwitchingTheUserFolderNeverHandsOutAMixedPath) {
+    const std::string folders[2] = {tree->Root() + "/first-user-folder-with-a-long-name",
+                                    tree->Root() + "/second"};
+    const std::string paths[2] = {folders[0] + "/profiles/save.dat",
+                                  folders[1] + "/profiles/save.dat"};
+    ASSERT_TRUE(KVFS_SetUserFolder(folders[0].c_str()));
+
+    std::atomic<int> readers_started{0};
+    std::atomic<bool> done{false};
+    std::atomic<int> bad{0};
+    std::atomic<int> built{0};
+    std::string first_bad;
+    std::mutex first_bad_lock;
+    auto reader = [&] {
+        readers_started++;
+        char native[KVFS_MAX_PATH + 1];
+        while (!done) {
+            bool ok = KVFS_MakeNativePath("user://profiles/save.dat", native, (int)sizeof(native));
+            std::string folder = KVFS_GetPrefixFolder("user");
+            if (!ok || (native != paths[0] && native != paths[1]) ||
+                (folder != folders[0] && folder != folders[1])) {
+                if (bad++ == 0) {
+                    std::lock_guard<std::mutex> guard(first_bad_lock);
+                    first_bad = std::string(ok ? native : "(refused)") + " / " + folder;
+                }
+            }
+            built++;
+        }
+    };
+    std::thread a(reader), b(reader);
+    while (readers_started < 2)
+        std::this_thread::yield();
+    for (int i = 0; i < 20000; i++)
+        ASSERT_TRUE(KVFS_SetUserFolder(folders[i % 2 == 0 ? 1 : 0].c_str()));
+    done = true;
+    a.join();
+    b.join();
+    EXPECT_EQ(bad, 0) << first_bad;
+    EXPECT_GT(built, 0);
+    EXPECT_STREQ(KVFS_GetPrefixFolder("user"), folders[0].c_str());
 }
 
 class ScopedEnv {
