@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core-state.h"
 #include "korva-string.h"
@@ -228,7 +230,19 @@ bool Shown(const KvLogLine &line, const char *filter) {
     return !filter || KV_StrContains(line.text, filter);
 }
 
-void DrawHistoryLine(KvConsole *console, const KvLogLine &line, float y, const char *filter) {
+// A history line as it is drawn, copied out of the history so that drawing runs without PRINT:
+// text drawing can look up bitmaps (image tags), and a thread holding the bitmap table or a
+// bitmap's busy lock may be waiting to write a log line.
+struct ShownLine {
+    uint8_t level;
+    int32_t line_number;
+    int32_t hour, minute;
+    std::string thread_name;
+    std::string text;
+    float y;
+};
+
+void DrawHistoryLine(KvConsole *console, const ShownLine &line, const char *filter) {
     switch (line.level) {
     case KV_LOG_WARNING:
         kv->SetColor(1.0f, 1.0f, 0.0f);
@@ -243,16 +257,16 @@ void DrawHistoryLine(KvConsole *console, const KvLogLine &line, float y, const c
         kv->SetColor(1.0f, 1.0f, 1.0f);
         break;
     }
+    float y = line.y;
     kv->SetTextTransform(0.9f, 0.9f, 0.0f);
     kv->DrawText(console->font, 10.0f, y + 2.0f, "#%.4d: ", line.line_number);
     kv->DrawText(console->font, 60.0f, y + 2.0f, "[%.2d:%.2d]", line.hour, line.minute);
     // The "..." marker has no thread.
-    float w = kv->DrawText(console->font, 110.0f, y + 2.0f, "[%s]>",
-                           line.thread_name ? line.thread_name : "");
+    float w = kv->DrawText(console->font, 110.0f, y + 2.0f, "[%s]>", line.thread_name.c_str());
     kv->SetTextTransform(1.0f, 1.0f, 0.0f);
 
     float x = 10.0f + (float)(int)(100.0f + 0.9f * w + 10.0f);
-    const char *text = line.text ? line.text : "";
+    const char *text = line.text.c_str();
     char highlighted[kHighlightSize];
     if (filter && (int)strlen(text) < kHighlightSize) {
         char marked[KV_CONSOLE_LINE_SIZE + 32];
@@ -261,6 +275,53 @@ void DrawHistoryLine(KvConsole *console, const KvLogLine &line, float y, const c
     }
     // A line too long to highlight is shown as it is.
     kv->DrawText(console->font, x, y, "%s", text);
+}
+
+// The panel, the scroll track and its thumb.
+void DrawPanel(KvConsole *console, float W, int H, int A, int T, int total, float s) {
+    kv->SetBlend(KV_BLEND_NORMAL);
+    kv->SetAlpha(0.6f * s);
+    kv->SetColor(0.2f, 0.3f, 0.5f);
+    kv->DrawRect(0.0f, 0.0f, W, (float)H * s);
+    kv->SetAlpha(0.9f * s);
+    kv->DrawRect(W - 8.0f, 0.0f, 8.0f, (float)A);
+    kv->SetAlpha(s);
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    kv->DrawRect(0.0f, (float)H * s, W, 2.0f);
+    kv->DrawRect(W - 8.0f, 0.0f, 1.0f, (float)A);
+    // Nothing to scroll through has no thumb position.
+    if (total > 0) {
+        kv->SetColor(0.5f, 0.6f, 0.9f);
+        float thumb_y =
+            (float)A - (float)T - (float)console->scroll * (float)A / (float)total - 1.0f;
+        kv->DrawRect(W - 7.0f, thumb_y, 7.0f, (float)(T + 1));
+        kv->SetColor(1.0f, 1.0f, 1.0f);
+    }
+}
+
+// The input line with its cursor and separator at y, then the history lines above it.
+void DrawLines(KvConsole *console, float y, int Lh, float W, float s,
+               const std::vector<ShownLine> &shown, const char *filter) {
+    kv->SetAlpha(s);
+    kv->DrawText(console->font, 10.0f, y + 1.0f, "%s", console->input_line);
+    char before_cursor[KV_CONSOLE_LINE_SIZE];
+    int cursor = console->cursor;
+    if (cursor < 0)
+        cursor = 0;
+    if (cursor > LineLength(console))
+        cursor = LineLength(console);
+    memcpy(before_cursor, console->input_line, (size_t)cursor);
+    before_cursor[cursor] = 0;
+    float cursor_x = 10.0f + kv->GetTextWidth(console->font, "%s", before_cursor);
+    y -= 2.0f;
+    kv->SetAlpha(s * (1.0f - console->blink));
+    kv->DrawRect(cursor_x, y + 2.0f, 2.0f, (float)(Lh - 3));
+    kv->SetAlpha(0.75f * s);
+    kv->DrawRect(0.0f, y, W, 1.0f);
+    kv->SetAlpha(s);
+
+    for (const ShownLine &line : shown)
+        DrawHistoryLine(console, line, filter);
 }
 
 } // namespace
@@ -365,6 +426,8 @@ void KVI_DrawConsole(KvConsole *console) {
     int H = (int)(0.8f * (float)video->height);
     int A = (int)(s * (float)(H - Lh - 2));
 
+    // Everything taken from the history is worked out and copied under PRINT; the drawing below
+    // runs after it is let go.
     KVI_LockLog();
     const DynArray<KvLogLine> &history = console->history;
     const char *filter = console->input_line[0] ? console->input_line : nullptr;
@@ -393,62 +456,33 @@ void KVI_DrawConsole(KvConsole *console) {
     if (console->scroll < 0)
         console->scroll = 0;
 
-    kv->SetBlend(KV_BLEND_NORMAL);
-    kv->SetAlpha(0.6f * s);
-    kv->SetColor(0.2f, 0.3f, 0.5f);
-    kv->DrawRect(0.0f, 0.0f, W, (float)H * s);
-    kv->SetAlpha(0.9f * s);
-    kv->DrawRect(W - 8.0f, 0.0f, 8.0f, (float)A);
-    kv->SetAlpha(s);
-    kv->SetColor(1.0f, 1.0f, 1.0f);
-    kv->DrawRect(0.0f, (float)H * s, W, 2.0f);
-    kv->DrawRect(W - 8.0f, 0.0f, 1.0f, (float)A);
-    // Nothing to scroll through has no thumb position.
-    if (total > 0) {
-        kv->SetColor(0.5f, 0.6f, 0.9f);
-        float thumb_y =
-            (float)A - (float)T - (float)console->scroll * (float)A / (float)total - 1.0f;
-        kv->DrawRect(W - 7.0f, thumb_y, 7.0f, (float)(T + 1));
-        kv->SetColor(1.0f, 1.0f, 1.0f);
-    }
-
     float y = (float)((int)(s * (float)H) - font.line_spacing);
-    if (!font.name) {
-        KVI_UnlockLog();
-        return;
-    }
-
-    kv->SetAlpha(s);
-    kv->DrawText(console->font, 10.0f, y + 1.0f, "%s", console->input_line);
-    char before_cursor[KV_CONSOLE_LINE_SIZE];
-    int cursor = console->cursor;
-    if (cursor < 0)
-        cursor = 0;
-    if (cursor > LineLength(console))
-        cursor = LineLength(console);
-    memcpy(before_cursor, console->input_line, (size_t)cursor);
-    before_cursor[cursor] = 0;
-    float cursor_x = 10.0f + kv->GetTextWidth(console->font, "%s", before_cursor);
-    y -= 2.0f;
-    kv->SetAlpha(s * (1.0f - console->blink));
-    kv->DrawRect(cursor_x, y + 2.0f, 2.0f, (float)(Lh - 3));
-    kv->SetAlpha(0.75f * s);
-    kv->DrawRect(0.0f, y, W, 1.0f);
-    y -= (float)font.line_spacing;
-    kv->SetAlpha(s);
-
-    // While filtering, the scroll counts matching lines, as the scroll bar does.
-    int skip = console->scroll;
-    for (int i = history.Count() - 1; i >= 0 && y >= 0.0f; i--) {
-        const KvLogLine &line = history[i];
-        if (!Shown(line, filter))
-            continue;
-        if (skip > 0) {
-            skip--;
-            continue;
+    // The input line, the cursor and the separator take the bottom of the panel.
+    float first_line_y = y - 2.0f - (float)font.line_spacing;
+    std::vector<ShownLine> shown;
+    if (font.name) {
+        // While filtering, the scroll counts matching lines, as the scroll bar does.
+        int skip = console->scroll;
+        float line_y = first_line_y;
+        for (int i = history.Count() - 1; i >= 0 && line_y >= 0.0f; i--) {
+            const KvLogLine &line = history[i];
+            if (!Shown(line, filter))
+                continue;
+            if (skip > 0) {
+                skip--;
+                continue;
+            }
+            shown.push_back({line.level, line.line_number, line.hour, line.minute,
+                             line.thread_name ? line.thread_name : "", line.text ? line.text : "",
+                             line_y});
+            line_y -= (float)font.line_spacing;
         }
-        DrawHistoryLine(console, line, y, filter);
-        y -= (float)font.line_spacing;
     }
     KVI_UnlockLog();
+
+    KVI_BeginQuietLog();
+    DrawPanel(console, W, H, A, T, total, s);
+    if (font.name)
+        DrawLines(console, y, Lh, W, s, shown, filter);
+    KVI_EndQuietLog();
 }

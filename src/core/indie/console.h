@@ -2,8 +2,8 @@
 // command-name completion, key and wheel handling, and drawing the log history on top of the
 // frame. Events arrive on the frame thread inside MAIN_LOOP (before the core's initialisation,
 // on the thread that posted them); drawing runs on the frame thread. The history it shows is
-// read under PRINT (KVI_LockLog); the input line, its history and the command list belong to
-// the thread that delivers events.
+// copied under PRINT (KVI_LockLog) and drawn after PRINT is let go; the input line, its history
+// and the command list belong to the thread that delivers events.
 #pragma once
 
 #include <cstdint>

@@ -31,6 +31,8 @@ DynArray<char *> shown_popups;
 // Set while this thread holds PRINT through KVI_LockLog, so that a log call made from inside
 // the locked region is dropped instead of locking the non-recursive mutex again.
 thread_local bool holding_print = false;
+// Set by KVI_BeginQuietLog: log calls of this thread are dropped as under holding_print.
+thread_local bool quiet = false;
 
 void FreeLogLine(KvLogLine *line) {
     KV_Free(line->text);
@@ -208,6 +210,10 @@ void KVI_UnlockLog() {
     KVI_UnlockCoreMutex(KV_MUTEX_PRINT);
 }
 
+void KVI_BeginQuietLog() { quiet = true; }
+
+void KVI_EndQuietLog() { quiet = false; }
+
 void KVI_LogText(KvConsole *console, int level, const char *text) {
     if (!console || !console->enabled)
         return;
@@ -237,7 +243,7 @@ void KVI_LogText(KvConsole *console, int level, const char *text) {
 }
 
 int KV_Print(const char *format, ...) {
-    if (kv_console.verbose_level >= 1 || holding_print || !format)
+    if (kv_console.verbose_level >= 1 || holding_print || quiet || !format)
         return 0;
     KVI_LockLog();
     va_list args;
@@ -250,7 +256,7 @@ int KV_Print(const char *format, ...) {
 }
 
 int KV_Log(int level, const char *format, ...) {
-    if (level < kv_console.verbose_level || holding_print || !format)
+    if (level < kv_console.verbose_level || holding_print || quiet || !format)
         return 0;
     KVI_LockLog();
     va_list args;
@@ -263,7 +269,7 @@ int KV_Log(int level, const char *format, ...) {
 }
 
 int KV_Popup(int level, const char *format, ...) {
-    if (level < kv_console.verbose_level || holding_print || !format)
+    if (level < kv_console.verbose_level || holding_print || quiet || !format)
         return 0;
     // Popups exist for the developer; the core sets the flag near the end of its initialisation.
     if (!DeveloperMode())

@@ -76,6 +76,12 @@ int KV_Popup(int level, const char *format, ...) KV_PRINTF_FORMAT(2, 3);
 void KVI_LockLog();
 void KVI_UnlockLog();
 
+// While the console draws the history (outside PRINT, since text drawing may wait for resource
+// locks whose holders are logging), what the drawing itself logs on this thread is dropped as it
+// would be under the lock: a line that cannot be drawn would otherwise log again every frame.
+void KVI_BeginQuietLog();
+void KVI_EndQuietLog();
+
 // The writer. The caller holds KVI_LockLog.
 void KVI_LogText(KvConsole *console, int level, const char *text);
 

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
+#include <future>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core-state.h"
@@ -575,6 +579,71 @@ TEST_F(ConsoleDrawTest, NothingIsDrawnWithoutAFontOrWhileClosed) {
     KVI_SetConsoleFontAccess(nullptr);
     KVI_DrawConsole(&kv_console);
     EXPECT_TRUE(draw_calls.empty());
+}
+
+// Drawing a history line can wait for a lock whose holder is about to log (an image tag looks up
+// its bitmap while a loader thread holds the bitmap table and prints "..caching bitmap"). Such a
+// line must be drawn without PRINT, or the two threads wait for each other for good.
+std::function<void()> draw_text_hook;
+float HookedDrawText(KvFont *font, float x, float y, const char *format, ...) {
+    char buffer[2048];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    if (draw_text_hook && std::string(buffer) == "image line")
+        draw_text_hook();
+    return FakeDrawText(font, x, y, "%s", buffer);
+}
+
+TEST_F(ConsoleDrawTest, AHistoryLineIsDrawnWhileOtherThreadsCanLog) {
+    LogLines({"image line"});
+    kv->DrawText = HookedDrawText;
+    bool other_thread_logged = false;
+    std::promise<void> done;
+    std::future<void> logged = done.get_future();
+    std::thread logger;
+    draw_text_hook = [&] {
+        logger = std::thread([&done] {
+            kv->Log(KV_LOG_INFO, "loader line");
+            done.set_value();
+        });
+        // Bounded: with PRINT held by the drawing thread the log line cannot finish.
+        other_thread_logged = logged.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    };
+    KVI_DrawConsole(&kv_console);
+    draw_text_hook = nullptr;
+    if (logger.joinable())
+        logger.join();
+    EXPECT_TRUE(other_thread_logged);
+
+    // The line the loader wrote is in the history, and the drawn texts were the copies taken.
+    ASSERT_GT(kv_console.history.Count(), 0);
+    EXPECT_STREQ("loader line", kv_console.history.Last().text);
+    std::vector<std::string> texts = DrawnTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ("image line", texts.front());
+    for (const std::string &text : texts)
+        EXPECT_NE("loader line", text);
+}
+
+TEST_F(ConsoleDrawTest, WhatTheDrawingItselfLogsIsDropped) {
+    // A line whose glyphs are missing would otherwise report them again every frame.
+    LogLines({"image line"});
+    kv->DrawText = HookedDrawText;
+    draw_text_hook = [] {
+        kv->Popup(KV_LOG_WARNING, "missing glyph");
+        kv->Log(KV_LOG_WARNING, "missing glyph");
+        kv->Print("missing glyph");
+    };
+    int before = kv_console.history.Count();
+    KVI_DrawConsole(&kv_console);
+    draw_text_hook = nullptr;
+    EXPECT_EQ(before, kv_console.history.Count());
+
+    // Only the drawing is quiet: the thread logs again once it is done.
+    kv->Log(KV_LOG_INFO, "after drawing");
+    EXPECT_EQ(before + 1, kv_console.history.Count());
 }
 
 } // namespace
