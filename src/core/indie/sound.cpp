@@ -20,6 +20,9 @@ int used_count = 0;
 // wait until the load is over, so nobody is handed a record without its samples and no second
 // record of the name is made meanwhile.
 bool loading[KV_MAX_SOUNDS];
+// Set while the implementation is replaced: lookups and releases wait, so that no samples are
+// loaded with, or freed through, an implementation that is going or not yet ready.
+bool restarting = false;
 
 const char *const kExtensions[] = {".wav", ".ogg", ".mp3"};
 const char *const kEmptySoundName = "!NONE";
@@ -47,15 +50,38 @@ KvSound *FindLocked(const char *name) {
     return nullptr;
 }
 
-// Caller holds GET_SOUND, which is let go while another thread loads the record found.
+// Caller holds GET_SOUND, which is let go meanwhile.
+void WaitForRestartLocked() {
+    while (restarting) {
+        UnlockTable();
+        KV_Sleep(1);
+        LockTable();
+    }
+}
+
+// Caller holds GET_SOUND, which is let go while another thread loads the record found or the
+// implementation is replaced.
 KvSound *FindReadyLocked(const char *name) {
     for (;;) {
+        WaitForRestartLocked();
         KvSound *sound = FindLocked(name);
         if (!sound || !loading[sound - sounds])
             return sound;
         UnlockTable();
         KV_Sleep(1);
         LockTable();
+    }
+}
+
+// Caller holds GET_SOUND, which is let go while any record is being loaded.
+void WaitForLoadsLocked() {
+    for (int i = 0; i < used_count; ++i) {
+        if (!loading[i])
+            continue;
+        UnlockTable();
+        KV_Sleep(1);
+        LockTable();
+        i = -1;
     }
 }
 
@@ -261,6 +287,7 @@ void KV_ReleaseSound(KvSound *sound) {
     if (!sound)
         return;
     LockTable();
+    WaitForRestartLocked();
     if (!sound->name || IsEmptyName(sound->name)) {
         UnlockTable();
         return;
@@ -361,18 +388,23 @@ void KVI_RestartSoundImp() {
     KvVideoParams *current = KVI_GetCurrentParams();
     current->no_sound = kv_state.requested_params.no_sound;
 
+    // Loads running on other threads finish with the old implementation first; from here until
+    // the new one has loaded its samples, lookups and releases wait.
+    LockTable();
+    WaitForLoadsLocked();
+    restarting = true;
     // The old implementation's samples go with it; the new one loads its own below.
     SoundImp *old_imp = kv_state.sound_imp;
     if (old_imp) {
-        LockTable();
         for (int i = 0; i < used_count; ++i) {
             if (sounds[i].name && sounds[i].imp_data)
                 old_imp->FreeSound(&sounds[i]);
             sounds[i].imp_data = nullptr;
         }
-        UnlockTable();
-        old_imp->Shutdown();
     }
+    UnlockTable();
+    if (old_imp)
+        old_imp->Shutdown();
 
     SoundImp *imp = KVI_CreateSoundImp();
     kv_sound_channels.Init(imp ? imp : CreateSoundImpNull());
@@ -396,6 +428,9 @@ void KVI_RestartSoundImp() {
         if (!KVI_LoadSoundData(sound))
             KVI_ReportLog(KV_LOG_WARNING, "Unable to reload sound '%s'", sound->name);
     }
+    LockTable();
+    restarting = false;
+    UnlockTable();
     KVI_ResumeMusic();
 }
 
@@ -448,4 +483,5 @@ void KVI_ResetSoundState() {
         loading[i] = false;
     }
     used_count = 0;
+    restarting = false;
 }

@@ -630,6 +630,42 @@ TEST_F(SoundTest, ACallerOfANameBeingLoadedGetsTheRecordOnlyOnceItsSamplesAreIn)
     }
 }
 
+TEST_F(SoundTest, ARestartWaitsForALoadRunningOnAnotherThread) {
+    KVI_CreateCoreMutexes();
+    GatedSound gated;
+    gated.files = {"sfx/boom.wav"};
+    InstallImp(&gated);
+    RecordingSound fresh;
+    fresh.files = {"sfx/boom.wav"};
+    HeadlessPlatform platform;
+    platform.sound_imp_factory = [&fresh]() -> SoundImp * { return &fresh; };
+    platform.Install();
+
+    KvSound *boom = nullptr;
+    std::thread loader([&]() { boom = kv->LoadSound("sfx/boom"); });
+    gated.WaitUntilHeld();
+    std::atomic<bool> restarted{false};
+    std::thread restart([&]() {
+        KVI_RestartSoundImp();
+        restarted = true;
+    });
+    // Give the restart the time to run over the load before it is let through.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(restarted.load()) << "the restart did not wait for the load";
+    gated.Open();
+    loader.join();
+    restart.join();
+
+    ASSERT_NE(nullptr, boom);
+    EXPECT_EQ(0, gated.LiveSamples()) << "samples of the old implementation outlived it";
+    EXPECT_EQ(1, fresh.LiveSamples());
+    EXPECT_NE(nullptr, boom->imp_data);
+    EXPECT_EQ(0, gated.BadFrees() + fresh.BadFrees());
+    InstallImp(&imp);
+    KVI_ResetSoundState();
+    KVI_FreeCoreMutexes();
+}
+
 TEST_F(SoundTest, ThreadsAskingForTheSameNewNameShareOneRecord) {
     KVI_CreateCoreMutexes();
     imp.load_everything = true;
