@@ -39,6 +39,35 @@ inline float KV_Clamp01(float x) {
     return x;
 }
 
+// Narrowing to 32 bits that keeps the sign: a value beyond the range stops at its end instead of
+// wrapping to the other side (numbers from scripts and files, sizes pushed by a tiny scale).
+inline int32_t KV_ClampToInt32(int64_t value) {
+    if (value > INT32_MAX)
+        return INT32_MAX;
+    if (value < INT32_MIN)
+        return INT32_MIN;
+    return (int32_t)value;
+}
+
+// Truncates toward zero as a cast does, but stops at the ends of the range; NaN gives 0.
+inline int32_t KV_FloatToInt32(float value) {
+    if (!(value < 2147483648.0f))
+        return value != value ? 0 : INT32_MAX;
+    if (!(value > -2147483648.0f))
+        return INT32_MIN;
+    return (int32_t)value;
+}
+
+// The low byte of (int)(255 c), truncated toward zero and not clamped, as colour packing has
+// always worked; values the conversion cannot hold (and NaN) give 0, as the hardware
+// conversion's 0x80000000 would in its low byte.
+inline uint32_t KV_PackColorByte(float c) {
+    float scaled = c * 255.0f;
+    if (!(scaled > -2147483648.0f && scaled < 2147483648.0f))
+        return 0;
+    return (uint32_t)(int32_t)scaled & 0xffu;
+}
+
 inline bool KV_NearlyEqual(float a, float b) {
     float diff = a - b;
     return (double)KV_Abs(diff) < 1e-6;
@@ -501,16 +530,7 @@ class ColorRGBA {
     // 0xAARRGGBB. Truncated, not rounded, and not clamped: a component outside 0..1
     // wraps within its byte, so callers clamp first where that can happen.
     uint32_t ToARGB() const {
-        return (PackByte(a) << 24) | (PackByte(r) << 16) | (PackByte(g) << 8) | PackByte(b);
-    }
-
-  private:
-    static uint32_t PackByte(float v) {
-        float scaled = v * 255.0f;
-        // Values the 32-bit conversion cannot hold (and NaN) give 0, as the hardware
-        // conversion's 0x80000000 would in its low byte.
-        if (!(scaled > -2147483648.0f && scaled < 2147483648.0f))
-            return 0;
-        return (uint32_t)(int32_t)scaled & 0xffu;
+        return (KV_PackColorByte(a) << 24) | (KV_PackColorByte(r) << 16) |
+               (KV_PackColorByte(g) << 8) | KV_PackColorByte(b);
     }
 };

@@ -19,34 +19,11 @@ const Matrix4 identity_matrix;
 
 RendImp *Renderer() { return kv_state.rend_imp; }
 
-// The low byte of (int)(255 c), truncated toward zero and not clamped, as the colour packing
-// has always worked; values the conversion cannot hold give 0 instead of undefined behaviour.
-uint8_t PackByte(float c) {
-    float scaled = 255.0f * c;
-    if (!(scaled > -2147483648.0f && scaled < 2147483648.0f))
-        return 0;
-    return (uint8_t)((uint32_t)(int32_t)scaled & 0xffu);
-}
+uint8_t PackByte(float c) { return (uint8_t)KV_PackColorByte(c); }
 
 // Scissor corners come from scripts: their sums, spans and scaled values are kept inside the int
 // range (truncated toward zero as before) instead of wrapping around to the other side.
-int32_t SaturateInt(int64_t value) {
-    if (value > INT32_MAX)
-        return INT32_MAX;
-    if (value < INT32_MIN)
-        return INT32_MIN;
-    return (int32_t)value;
-}
-
-int32_t SaturateInt(float value) {
-    if (!(value < 2147483648.0f))
-        return value != value ? 0 : INT32_MAX;
-    if (!(value > -2147483648.0f))
-        return INT32_MIN;
-    return (int32_t)value;
-}
-
-int32_t Span(int32_t from, int32_t to) { return SaturateInt((int64_t)to - (int64_t)from); }
+int32_t Span(int32_t from, int32_t to) { return KV_ClampToInt32((int64_t)to - (int64_t)from); }
 
 void CopyPackedColorToQuad() {
     for (int i = 0; i < 4; i++)
@@ -464,20 +441,20 @@ bool KV_SetScissorRectangle(int x, int y, int width, int height) {
         const KvDisplayState *display = KVI_GetDisplayState();
         if (KVI_GetProgram()) {
             if (kv_state.autoscale) {
-                x = SaturateInt(display->autoscale_offset_x +
-                                (float)x * display->autoscale_scale_x);
-                y = SaturateInt(display->autoscale_offset_y +
-                                (float)y * display->autoscale_scale_y);
-                width = SaturateInt((float)width * display->autoscale_scale_x);
-                height = SaturateInt((float)height * display->autoscale_scale_y);
+                x = KV_FloatToInt32(display->autoscale_offset_x +
+                                    (float)x * display->autoscale_scale_x);
+                y = KV_FloatToInt32(display->autoscale_offset_y +
+                                    (float)y * display->autoscale_scale_y);
+                width = KV_FloatToInt32((float)width * display->autoscale_scale_x);
+                height = KV_FloatToInt32((float)height * display->autoscale_scale_y);
             }
             bool whole_screen =
                 x == 0 && y == 0 && width == screen->width && height == screen->height;
             if (!KV_NearlyEqual(display->zoom, 1.0f) && !whole_screen) {
-                x = SaturateInt((float)display->zoom_offset_x + (float)x * display->zoom);
-                y = SaturateInt((float)display->zoom_offset_y + (float)y * display->zoom);
-                width = SaturateInt((float)width * display->zoom);
-                height = SaturateInt((float)height * display->zoom);
+                x = KV_FloatToInt32((float)display->zoom_offset_x + (float)x * display->zoom);
+                y = KV_FloatToInt32((float)display->zoom_offset_y + (float)y * display->zoom);
+                width = KV_FloatToInt32((float)width * display->zoom);
+                height = KV_FloatToInt32((float)height * display->zoom);
             }
         }
         limit_width = screen->width;
@@ -524,7 +501,8 @@ int KV_PushScissorRectangle(int x, int y, int width, int height) {
             "each push operation matches pop in each frame.",
             KV_SCISSOR_STACK_SIZE);
     }
-    ScissorRect entry = {x, y, SaturateInt((int64_t)x + width), SaturateInt((int64_t)y + height)};
+    ScissorRect entry = {x, y, KV_ClampToInt32((int64_t)x + width),
+                         KV_ClampToInt32((int64_t)y + height)};
     if (draw_state.scissor_top >= 0) {
         const ScissorRect &top = draw_state.scissors[draw_state.scissor_top];
         entry.left = KV_Max(entry.left, top.left);

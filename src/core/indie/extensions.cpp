@@ -40,14 +40,6 @@ thread_local char t_program_id[sizeof(KvProgram::id) + 1];
 thread_local OwnedString t_features;
 thread_local OwnedString t_zoom;
 
-int32_t Clamp32(int64_t value) {
-    if (value > INT32_MAX)
-        return INT32_MAX;
-    if (value < INT32_MIN)
-        return INT32_MIN;
-    return (int32_t)value;
-}
-
 bool HasGpuData(const KvBitmap *bitmap) { return (bitmap->hw.on_gpu & KV_BITMAP_ON_GPU) != 0; }
 
 int64_t SystemBytes(const KvBitmap *bitmap) {
@@ -62,7 +54,7 @@ double KB(int64_t bytes) { return (double)bytes / 1024.0; }
 
 void SetKeyState(int key, int64_t value) {
     if (kv != nullptr && kv->SetKeyState != nullptr)
-        kv->SetKeyState(key, Clamp32(value));
+        kv->SetKeyState(key, KV_ClampToInt32(value));
 }
 
 // The test mode of the social and custom-dialog keys.
@@ -312,10 +304,10 @@ int32_t KVI_EstimateBitmapBytes(const KvBitmap *bitmap, bool image_size) {
                           : (int64_t)b->hw.texture_width * b->hw.texture_height;
     };
     if (bitmap->frame_count > 0 && bitmap->atlas != nullptr)
-        return Clamp32(4 * size_of(bitmap->atlas));
+        return KV_ClampToInt32(4 * size_of(bitmap->atlas));
     if (bitmap->frame_count > 0)
-        return Clamp32((int64_t)bitmap->frame_count * 4 * size_of(bitmap));
-    return Clamp32(4 * size_of(bitmap));
+        return KV_ClampToInt32((int64_t)bitmap->frame_count * 4 * size_of(bitmap));
+    return KV_ClampToInt32(4 * size_of(bitmap));
 }
 
 void KVI_RefreshMemUsageEstimates() {
@@ -396,7 +388,8 @@ void KVI_ListResourceUsage() {
                             bitmap->width, bitmap->height, bitmap->name, bitmap->ref_count, KB(gpu),
                             bitmap->hw.texture_width, bitmap->hw.texture_height);
         if (HasGpuData(bitmap))
-            usage.Add({bitmap->name, "GFX", Clamp32(system + gpu), bitmap->width, bitmap->height});
+            usage.Add({bitmap->name, "GFX", KV_ClampToInt32(system + gpu), bitmap->width,
+                       bitmap->height});
         bitmap_total += system + gpu;
     }
 
@@ -415,7 +408,7 @@ void KVI_ListResourceUsage() {
             counted = 0;
         }
         sound_total += counted;
-        usage.Add({record->name, "SND", Clamp32(counted), 0, 0});
+        usage.Add({record->name, "SND", KV_ClampToInt32(counted), 0, 0});
     }
 
     KVI_ReportLog(KV_LOG_SYSTEM, "\nFonts:");
@@ -431,7 +424,7 @@ void KVI_ListResourceUsage() {
                             KB(system), KB(gpu));
         else
             KVI_ReportPrint("Font #%.3d '%s' gpumem=%.1fKB ", i, font->name, KB(gpu));
-        usage.Add({font->name, "FNT", Clamp32(system + gpu), 0, 0});
+        usage.Add({font->name, "FNT", KV_ClampToInt32(system + gpu), 0, 0});
         font_total += system + gpu;
     }
 

@@ -41,8 +41,9 @@ bool PointerEntries(int pointer, int *x_entry, int *y_entry) {
 void MakePointerEvent(KvEvent *event, int32_t type, int pointer, float x, float y, uint8_t flag) {
     KVI_InitEvent(event, type);
     event->pointer.index = (int8_t)pointer;
-    event->pointer.x = (int32_t)x;
-    event->pointer.y = (int32_t)y;
+    // A position pushed past the 32-bit range by a tiny zoom or scale keeps its sign.
+    event->pointer.x = KV_FloatToInt32(x);
+    event->pointer.y = KV_FloatToInt32(y);
     event->pointer.flag = flag;
 }
 
@@ -196,7 +197,10 @@ void KVI_PostMoveEvent(int pointer, float x, float y, uint8_t flag) {
 void KVI_PostWheelEvent(int32_t type, int pointer, int delta, float x, float y) {
     KvEvent event;
     MakePointerEvent(&event, type, pointer, x, y, 0);
-    event.pointer.wheel = (int16_t)delta;
+    // A fast fling must not wrap into a scroll the other way.
+    event.pointer.wheel = (int16_t)(delta > INT16_MAX   ? INT16_MAX
+                                    : delta < INT16_MIN ? INT16_MIN
+                                                        : delta);
     KVI_PostPointerEvent(&event);
 }
 
@@ -204,20 +208,22 @@ void KVI_PostPointerEvent(KvEvent *event) {
     KvPointerEvent *p = &event->pointer;
     const KvDisplayState *display = KVI_GetDisplayState();
     if (kv_state.autoscale) {
-        p->x = (int32_t)((float)p->x - display->autoscale_offset_x);
-        p->x = (int32_t)((float)p->x * display->inverse_scale_x);
-        p->y = (int32_t)((float)p->y - display->autoscale_offset_y);
-        p->y = (int32_t)((float)p->y * display->inverse_scale_y);
+        p->x = KV_FloatToInt32((float)p->x - display->autoscale_offset_x);
+        p->x = KV_FloatToInt32((float)p->x * display->inverse_scale_x);
+        p->y = KV_FloatToInt32((float)p->y - display->autoscale_offset_y);
+        p->y = KV_FloatToInt32((float)p->y * display->inverse_scale_y);
     }
     if (display->zoom != 1.0f) {
-        p->x = (int32_t)((float)(p->x - display->zoom_offset_x) * (1.0f / display->zoom));
-        p->y = (int32_t)((float)(p->y - display->zoom_offset_y) * (1.0f / display->zoom));
+        p->x = KV_FloatToInt32((float)((int64_t)p->x - display->zoom_offset_x) *
+                               (1.0f / display->zoom));
+        p->y = KV_FloatToInt32((float)((int64_t)p->y - display->zoom_offset_y) *
+                               (1.0f / display->zoom));
     }
 
     int x_entry, y_entry;
     if (PointerEntries(p->index, &x_entry, &y_entry)) {
-        p->prev_x = (int32_t)KV_GetKeyStateFloat(x_entry);
-        p->prev_y = (int32_t)KV_GetKeyStateFloat(y_entry);
+        p->prev_x = KV_FloatToInt32(KV_GetKeyStateFloat(x_entry));
+        p->prev_y = KV_FloatToInt32(KV_GetKeyStateFloat(y_entry));
         KV_SetKeyStateFloat(x_entry, (float)p->x);
         KV_SetKeyStateFloat(y_entry, (float)p->y);
     }

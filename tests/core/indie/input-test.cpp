@@ -132,6 +132,44 @@ TEST_F(InputTest, AutoscaleAndZoomAreTakenOutOfPointerPositions) {
     }
 }
 
+// A zoom the display accepts (any positive number) can push an un-scaled position past the
+// 32-bit range, and a fast wheel fling past the 16-bit delta: both must keep their sign.
+TEST_F(InputTest, OutOfRangePositionsAndWheelDeltasSaturateInsteadOfWrapping) {
+    BootCore();
+    KvDisplayState *display = KVI_GetDisplayState();
+    kv_state.autoscale = false;
+    display->zoom = 1e-9f;
+    display->zoom_offset_x = 400;
+    display->zoom_offset_y = 300;
+    struct Case {
+        float x, y;
+        int wheel;
+        int32_t want_x, want_y;
+        int16_t want_wheel;
+    };
+    const Case cases[] = {
+        {700, 500, 36000, INT32_MAX, INT32_MAX, INT16_MAX},
+        {100, 100, -36000, INT32_MIN, INT32_MIN, INT16_MIN},
+        {400, 300, 240, 0, 0, 240},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.wheel);
+        boot.program.events.clear();
+        KVI_PostWheelEvent(KV_EVENT_WHEEL, 0, c.wheel, c.x, c.y);
+        KVI_PostMoveEvent(0, c.x, c.y, 0);
+        KVI_DispatchQueuedEvents();
+        ASSERT_EQ(2u, boot.program.events.size());
+        const KvPointerEvent &wheel = boot.program.events[0].pointer;
+        EXPECT_EQ(c.want_x, wheel.x);
+        EXPECT_EQ(c.want_y, wheel.y);
+        EXPECT_EQ(c.want_wheel, wheel.wheel);
+        // The previous position read back from the float table must not wrap either.
+        EXPECT_EQ(c.want_x, boot.program.events[1].pointer.prev_x);
+        EXPECT_EQ(c.want_x, kv->GetKeyState(KV_KEY_MOUSE_X));
+    }
+    display->zoom = 1.0f;
+}
+
 TEST_F(InputTest, PointerEventsCarryThePointersPreviousPosition) {
     BootCore();
     KVI_PostMoveEvent(0, 10, 10, 0);
