@@ -49,6 +49,8 @@ bool CoreBoot::WriteConfig(const Config &config) {
     return tree.WriteRes("prog.xml", ProgXml(config));
 }
 
+bool CoreBoot::PreInitWith(const Config &config) { return WriteConfig(config) && PreInit(); }
+
 bool CoreBoot::PreInit() {
     pre_initialized_ = true;
     return KVI_PreInit(nullptr);

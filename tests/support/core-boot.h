@@ -35,6 +35,8 @@ class CoreBoot {
     bool WriteConfig(const Config &config);
 
     bool PreInit();
+    // Writes the configuration, then pre-initialises with it.
+    bool PreInitWith(const Config &config);
     bool Init();
     // Pre-initialisation and initialisation; false when either fails.
     bool Boot();

@@ -28,12 +28,6 @@ int IndexOf(const std::vector<std::string> &list, const std::string &entry) {
 
 class ConfigTest : public ::testing::Test {
   protected:
-    // Writes the configuration and pre-initialises with it.
-    bool PreInitWith(const CoreBoot::Config &config) {
-        EXPECT_TRUE(boot.WriteConfig(config));
-        return boot.PreInit();
-    }
-
     CoreBoot boot;
     CoreBoot::Config config;
 };
@@ -50,8 +44,7 @@ TEST_F(ConfigTest, FpsLimitSetsTheMinimumFrameTime) {
         CoreBoot::Config cfg;
         if (c.fps_limit)
             cfg.application += std::string(" fps_limit=\"") + c.fps_limit + "\"";
-        ASSERT_TRUE(run.WriteConfig(cfg));
-        ASSERT_TRUE(run.PreInit());
+        ASSERT_TRUE(run.PreInitWith(cfg));
         EXPECT_EQ(c.min_frame_ms, run.program.record.parms.min_frame_ms);
     }
 }
@@ -63,8 +56,7 @@ TEST_F(ConfigTest, FpsLimitThatGivesNoUsableFrameTimeKeepsTheDefault) {
         CoreBoot run;
         CoreBoot::Config cfg;
         cfg.application += std::string(" fps_limit=\"") + fps + "\"";
-        ASSERT_TRUE(run.WriteConfig(cfg));
-        ASSERT_TRUE(run.PreInit());
+        ASSERT_TRUE(run.PreInitWith(cfg));
         EXPECT_EQ(8, run.program.record.parms.min_frame_ms);
     }
 }
@@ -73,7 +65,7 @@ TEST_F(ConfigTest, IdentityAndReferenceSizeReachTheProgramRecord) {
     config.application =
         "program_id=\"baron\" name=\"The Baron\" developer=\"Korva Games\" version=\"1.2.3\" "
         "reference_resolution=\"1024x768\" control_interfaces=\"MOUSE,KEYBOARD\"";
-    ASSERT_TRUE(PreInitWith(config));
+    ASSERT_TRUE(boot.PreInitWith(config));
     const KvProgram &record = boot.program.record;
     EXPECT_STREQ("baron", record.id);
     EXPECT_STREQ("The Baron", record.title);
@@ -87,7 +79,7 @@ TEST_F(ConfigTest, IdentityAndReferenceSizeReachTheProgramRecord) {
 
 TEST_F(ConfigTest, VariantIdentityOverridesTheApplication) {
     config.variants = "<node id=\"LINUX\" name=\"Baron Linux\" version=\"2.0\" />";
-    ASSERT_TRUE(PreInitWith(config));
+    ASSERT_TRUE(boot.PreInitWith(config));
     EXPECT_STREQ("Baron Linux", boot.program.record.title);
     EXPECT_STREQ("2.0", boot.program.record.version);
     EXPECT_STREQ("Test Dev", boot.program.record.developer_name);
@@ -99,7 +91,7 @@ TEST_F(ConfigTest, OverlongIdentityIsCutToTheRecordsArrays) {
     config.application = "program_id=\"" + std::string(50, 'i') + "\" name=\"" + title +
                          "\" developer=\"" + std::string(100, 'd') + "\" version=\"" + version +
                          "\"";
-    ASSERT_TRUE(PreInitWith(config));
+    ASSERT_TRUE(boot.PreInitWith(config));
     const KvProgram &record = boot.program.record;
     EXPECT_EQ(std::string(31, 'i'), record.id);
     EXPECT_EQ(std::string(127, 'T'), record.title);
@@ -109,7 +101,7 @@ TEST_F(ConfigTest, OverlongIdentityIsCutToTheRecordsArrays) {
 
 TEST_F(ConfigTest, UnparsableReferenceResolutionReadsAsZero) {
     config.application += " reference_resolution=\"wide\"";
-    ASSERT_TRUE(PreInitWith(config));
+    ASSERT_TRUE(boot.PreInitWith(config));
     EXPECT_EQ(0, boot.program.record.parms.reference_width);
     EXPECT_EQ(0, boot.program.record.parms.reference_height);
 }
@@ -118,7 +110,7 @@ TEST_F(ConfigTest, DeveloperXmlReplacesTheWholeDeveloperNode) {
     config.developer = "developer_mode=\"1\" logging=\"1\" console=\"1\" features=\"SHOW_FPS\" "
                        "logging_verbose_level=\"ERROR\" console_toggle_key=\"TAB\"";
     ASSERT_TRUE(boot.tree.WriteRes("developer.xml", CoreBoot::DeveloperXml("console=\"1\"")));
-    ASSERT_TRUE(PreInitWith(config));
+    ASSERT_TRUE(boot.PreInitWith(config));
     EXPECT_TRUE(kv_state.console);
     EXPECT_FALSE(kv_state.developer_mode);
     EXPECT_FALSE(kv_state.logging);
@@ -131,7 +123,7 @@ TEST_F(ConfigTest, DeveloperXmlWithoutDeveloperNodeLeavesProgXmlInCharge) {
     config.developer = "developer_mode=\"1\" console=\"1\"";
     ASSERT_TRUE(boot.tree.WriteRes("developer.xml",
                                    "<root>\n\t<array id=\"SCREENSHOTS\">\n\t</array>\n</root>\n"));
-    ASSERT_TRUE(PreInitWith(config));
+    ASSERT_TRUE(boot.PreInitWith(config));
     EXPECT_TRUE(kv_state.developer_mode);
 }
 
@@ -139,7 +131,7 @@ TEST_F(ConfigTest, DeveloperSettingsAreRead) {
     config.developer =
         "developer_mode=\"true\" logging=\"t\" console=\"1\" console_toggle_key=\"TAB\" "
         "logging_verbose_level=\"SYSTEM\"";
-    ASSERT_TRUE(PreInitWith(config));
+    ASSERT_TRUE(boot.PreInitWith(config));
     EXPECT_TRUE(kv_state.developer_mode);
     EXPECT_TRUE(kv_state.logging);
     EXPECT_TRUE(kv_state.console);
@@ -160,8 +152,7 @@ TEST_F(ConfigTest, BooleansAreTrueOnlyForALeadingOneOrLowerCaseT) {
         CoreBoot run;
         CoreBoot::Config cfg;
         cfg.developer = std::string("console=\"1\" logging=\"") + c.value + "\"";
-        ASSERT_TRUE(run.WriteConfig(cfg));
-        ASSERT_TRUE(run.PreInit());
+        ASSERT_TRUE(run.PreInitWith(cfg));
         EXPECT_EQ(c.on, kv_state.logging);
     }
 }
@@ -178,8 +169,7 @@ TEST_F(ConfigTest, VerboseLevelTakesTheFirstWordFoundInOrder) {
         CoreBoot run;
         CoreBoot::Config cfg;
         cfg.developer = std::string("logging_verbose_level=\"") + c.words + "\"";
-        ASSERT_TRUE(run.WriteConfig(cfg));
-        ASSERT_TRUE(run.PreInit());
+        ASSERT_TRUE(run.PreInitWith(cfg));
         EXPECT_EQ(c.level, kv_state.verbose_level);
     }
 }
@@ -207,8 +197,7 @@ TEST_F(ConfigTest, FeatureListCombinesApplicationDeveloperModeAndDeveloperFeatur
         cfg.developer = std::string("developer_mode=\"") + (c.developer_mode ? "1" : "0") + "\"";
         if (c.developer_features)
             cfg.developer += std::string(" features=\"") + c.developer_features + "\"";
-        ASSERT_TRUE(run.WriteConfig(cfg));
-        ASSERT_TRUE(run.PreInit());
+        ASSERT_TRUE(run.PreInitWith(cfg));
         ASSERT_NE(nullptr, KVI_GetFeatures());
         EXPECT_STREQ(c.expected, KVI_GetFeatures());
     }
@@ -239,8 +228,7 @@ TEST_F(ConfigTest, HasFeatureMatchesWholeWordsOfBothLists) {
         if (c.variant_features)
             cfg.variants += std::string("features=\"") + c.variant_features + "\" ";
         cfg.variants += "/>";
-        ASSERT_TRUE(run.WriteConfig(cfg));
-        ASSERT_TRUE(run.PreInit());
+        ASSERT_TRUE(run.PreInitWith(cfg));
         EXPECT_EQ(c.has_autoscale, KVI_HasFeature("AUTOSCALE"));
     }
 }
@@ -250,7 +238,7 @@ TEST_F(ConfigTest, SizedVariantWinsOverThePlatformVariant) {
         "<node id=\"LINUX\" analytics_id=\"plain\" />\n"
         "\t\t<node id=\"LINUX/LARGE\" analytics_id=\"large\" resolutions=\"800x600\" />";
     config.application += " analytics_id=\"app\" news_url=\"http://news\"";
-    ASSERT_TRUE(PreInitWith(config));
+    ASSERT_TRUE(boot.PreInitWith(config));
     EXPECT_STREQ("LINUX/LARGE", KVI_GetBuildVariantName());
     EXPECT_STREQ("large", KVI_GetProductValue("analytics_id"));
     EXPECT_STREQ("http://news", KVI_GetProductValue("news_url"));
@@ -262,7 +250,7 @@ TEST_F(ConfigTest, SizedVariantWinsOverThePlatformVariant) {
 TEST_F(ConfigTest, ProductValuesNeedAVariantsArray) {
     config.application += " analytics_id=\"app\"";
     config.variants = "";
-    ASSERT_TRUE(PreInitWith(config));
+    ASSERT_TRUE(boot.PreInitWith(config));
     EXPECT_EQ(nullptr, KVI_GetProductValue("analytics_id"));
     EXPECT_EQ(nullptr, KVI_GetSupportedResolutions());
 }
@@ -286,8 +274,7 @@ TEST_F(ConfigTest, ImplementationNamesGetTheirSuffixAndDefaults) {
         CoreBoot run;
         CoreBoot::Config cfg;
         cfg.variants = std::string("<node id=\"LINUX\" ") + c.attributes + " />";
-        ASSERT_TRUE(run.WriteConfig(cfg));
-        ASSERT_TRUE(run.PreInit());
+        ASSERT_TRUE(run.PreInitWith(cfg));
         EXPECT_STREQ(c.renderer, KVI_GetRendImpName());
         if (c.sound)
             EXPECT_STREQ(c.sound, KVI_GetSoundImpName());
@@ -317,8 +304,7 @@ TEST_F(ConfigTest, LocaleReachesTheProgramAndAutoStaysWithoutAnAnswer) {
         cfg.application += std::string(" locale=\"") + c.application + "\"";
         if (c.variant)
             cfg.variants = std::string("<node id=\"LINUX\" locale=\"") + c.variant + "\" />";
-        ASSERT_TRUE(run.WriteConfig(cfg));
-        ASSERT_TRUE(run.PreInit());
+        ASSERT_TRUE(run.PreInitWith(cfg));
         EXPECT_STREQ(c.expected, kv_state.locale.Get());
         EXPECT_STREQ(c.expected, run.program.record.parms.locale);
     }
@@ -327,7 +313,7 @@ TEST_F(ConfigTest, LocaleReachesTheProgramAndAutoStaysWithoutAnAnswer) {
 TEST_F(ConfigTest, AutoLocaleTakesThePlatformLanguageInLowerCase) {
     boot.platform.extension_answers.push_back({"GetLanguage", "FI_fi"});
     config.application += " locale=\"auto\"";
-    ASSERT_TRUE(PreInitWith(config));
+    ASSERT_TRUE(boot.PreInitWith(config));
     EXPECT_STREQ("fi_fi", kv_state.locale.Get());
     EXPECT_STREQ("fi_fi", boot.program.record.parms.locale);
 }
@@ -343,8 +329,7 @@ TEST_F(ConfigTest, MissingProgXmlIsReportedAndStartUpGoesOn) {
 }
 
 TEST_F(ConfigTest, ReadingWithoutProgramRecordFails) {
-    ASSERT_TRUE(boot.WriteConfig(config));
-    ASSERT_TRUE(boot.PreInit());
+    ASSERT_TRUE(boot.PreInitWith(config));
     KVI_ForgetProgram();
     EXPECT_FALSE(KVI_ReadProgramConfig());
 }
@@ -363,7 +348,7 @@ TEST_F(ConfigTest, DeprecatedVariantSettingsAreReportedInDeveloperMode) {
     config.developer = "developer_mode=\"1\"";
     config.variants = "<node id=\"METRO\" />\n\t\t<node id=\"LINUX\" program_library=\"x\" "
                       "music_format=\"OGG_44100\" sound_fx_format=\"@open:MP3\" />";
-    ASSERT_TRUE(PreInitWith(config));
+    ASSERT_TRUE(boot.PreInitWith(config));
     std::vector<std::string> texts;
     for (const auto &box : boot.platform.message_boxes) {
         EXPECT_EQ(1, box.level) << box.text;
@@ -388,7 +373,7 @@ TEST_F(ConfigTest, DeprecatedVariantSettingsAreReportedInDeveloperMode) {
 }
 
 TEST_F(ConfigTest, AudioPackagesFollowThePlatformFormats) {
-    ASSERT_TRUE(PreInitWith(config));
+    ASSERT_TRUE(boot.PreInitWith(config));
     EXPECT_STREQ("data-music-OGG_44100", kv_state.music_package.Get());
     EXPECT_STREQ("data-sfx-WAV_22050_MONO", kv_state.sfx_package.Get());
     std::vector<std::string> paths = SearchPaths();
@@ -402,7 +387,7 @@ TEST_F(ConfigTest, PackageListsBecomeSearchPathsLaterEntriesFirst) {
     config.application += " packages=\"base,x,,levels\"";
     config.developer = "developer_mode=\"1\" developer_packages=\"editor\"";
     config.variants = "<node id=\"LINUX\" addon_packages=\"hd\" />";
-    ASSERT_TRUE(PreInitWith(config));
+    ASSERT_TRUE(boot.PreInitWith(config));
     std::vector<std::string> paths = SearchPaths();
     int base = IndexOf(paths, "res://base/");
     int levels = IndexOf(paths, "res://levels/");
@@ -421,7 +406,7 @@ TEST_F(ConfigTest, PackageListsBecomeSearchPathsLaterEntriesFirst) {
 
 TEST_F(ConfigTest, DeveloperPackagesNeedDeveloperMode) {
     config.developer = "developer_packages=\"editor\"";
-    ASSERT_TRUE(PreInitWith(config));
+    ASSERT_TRUE(boot.PreInitWith(config));
     EXPECT_EQ(-1, IndexOf(SearchPaths(), "res://editor/"));
 }
 
@@ -431,7 +416,7 @@ TEST_F(ConfigTest, ConditionalPackagesFollowSizeAndFeatures) {
         " features=\"HD\" packages=\"@res>=1024x*:wide,@res>=1280x*:huge,@feature=HD:hd,"
         "@feature=SD:sd,@open:always,@res==1024x768:exact,@resolution=768x1024:turned,"
         "@nocolon,@bogus:never\"";
-    ASSERT_TRUE(PreInitWith(config));
+    ASSERT_TRUE(boot.PreInitWith(config));
     ASSERT_EQ(1024, boot.program.record.parms.width);
     ASSERT_EQ(768, boot.program.record.parms.height);
     std::vector<std::string> paths = SearchPaths();
@@ -443,7 +428,7 @@ TEST_F(ConfigTest, ConditionalPackagesFollowSizeAndFeatures) {
 }
 
 TEST_F(ConfigTest, PackageConditionsCompareWithTheProgramSize) {
-    ASSERT_TRUE(PreInitWith(config));
+    ASSERT_TRUE(boot.PreInitWith(config));
     boot.program.record.parms.width = 1024;
     boot.program.record.parms.height = 600;
     struct Case {
@@ -476,7 +461,7 @@ TEST_F(ConfigTest, PackageConditionsCompareWithTheProgramSize) {
 }
 
 TEST_F(ConfigTest, StrictResComparisonsWarnAndActAsInclusive) {
-    ASSERT_TRUE(PreInitWith(config));
+    ASSERT_TRUE(boot.PreInitWith(config));
     boot.program.record.parms.width = 1024;
     boot.program.record.parms.height = 768;
     RecordingLog log;
@@ -488,7 +473,7 @@ TEST_F(ConfigTest, StrictResComparisonsWarnAndActAsInclusive) {
 }
 
 TEST_F(ConfigTest, PackageListLimitsAreKept) {
-    ASSERT_TRUE(PreInitWith(config));
+    ASSERT_TRUE(boot.PreInitWith(config));
     int before = kv->GetNumSearchPaths();
 
     // A list of 512 characters or more is ignored whole.
@@ -518,7 +503,7 @@ TEST_F(ConfigTest, PackageListLimitsAreKept) {
 }
 
 TEST_F(ConfigTest, PakExtensionIsRemovedWithAWarning) {
-    ASSERT_TRUE(PreInitWith(config));
+    ASSERT_TRUE(boot.PreInitWith(config));
     RecordingLog log;
     KVI_AddPackageSearchPath("data.pak", true);
     EXPECT_EQ(1, log.Count(RecordingLog::POPUP,
@@ -529,7 +514,7 @@ TEST_F(ConfigTest, PakExtensionIsRemovedWithAWarning) {
 TEST_F(ConfigTest, FeaturesSetTheirStartUpFlags) {
     config.application += " features=\"MULTITOUCH,AUTOSCALE,NO_SOUND,UNLIMITED_MEMORY,"
                           "PRINT_REFERENCE_COUNT_CHANGES\"";
-    ASSERT_TRUE(PreInitWith(config));
+    ASSERT_TRUE(boot.PreInitWith(config));
     EXPECT_TRUE(boot.program.record.parms.multitouch);
     EXPECT_TRUE(kv_state.requested_params.multitouch);
     EXPECT_TRUE(boot.program.record.parms.no_sound);

@@ -184,8 +184,7 @@ TEST_F(FrameTest, FailedProgramInitIsReportedAndFramesGoOn) {
 }
 
 TEST_F(FrameTest, NothingRunsBeforeInitialisation) {
-    ASSERT_TRUE(boot.WriteConfig(config));
-    ASSERT_TRUE(boot.PreInit());
+    ASSERT_TRUE(boot.PreInitWith(config));
     size_t sleeps = boot.clock.Sleeps().size();
     boot.Frame(10);
     EXPECT_EQ(sleeps, boot.clock.Sleeps().size());
@@ -237,8 +236,7 @@ TEST_F(FrameTest, PreInitFailsWithoutAProgramRecord) {
 
 TEST_F(FrameTest, WindowFailureStopsInitialisation) {
     boot.platform.create_window_result = false;
-    ASSERT_TRUE(boot.WriteConfig(config));
-    ASSERT_TRUE(boot.PreInit());
+    ASSERT_TRUE(boot.PreInitWith(config));
     EXPECT_FALSE(boot.Init());
     EXPECT_FALSE(kv_state.running);
     boot.Frame(10);
@@ -249,8 +247,7 @@ TEST_F(FrameTest, RendererFailureTellsTheUserAndDestroysTheWindow) {
     renderer.init_result = false;
     config.variants = "<node id=\"LINUX\" renderer_implementation=\"ri_opengl\" "
                       "resolutions=\"1024x768\" />";
-    ASSERT_TRUE(boot.WriteConfig(config));
-    ASSERT_TRUE(boot.PreInit());
+    ASSERT_TRUE(boot.PreInitWith(config));
     EXPECT_FALSE(boot.Init());
     EXPECT_EQ(1, boot.platform.destroy_window_calls);
     bool told = false;
@@ -287,8 +284,7 @@ TEST_F(FrameTest, SoundIsOffNullOrThePlatformsAsConfigured) {
             run.platform.sound_imp_factory = [] { return (SoundImp *)nullptr; };
         CoreBoot::Config cfg;
         cfg.application += std::string(" features=\"") + c.features + "\"";
-        ASSERT_TRUE(run.WriteConfig(cfg));
-        ASSERT_TRUE(run.PreInit());
+        ASSERT_TRUE(run.PreInitWith(cfg));
         RecordingLog log;
         ASSERT_TRUE(run.Init());
         EXPECT_EQ(1, log.Count(RecordingLog::LOG, c.line));
@@ -593,8 +589,7 @@ TEST_F(FrameTest, AThreadLeftRunningAfterShutdownCanStillUseItsMutexesAndEnd) {
 }
 
 TEST_F(FrameTest, DeviceRecordDescribesThisPlatform) {
-    ASSERT_TRUE(boot.WriteConfig(config));
-    ASSERT_TRUE(boot.PreInit());
+    ASSERT_TRUE(boot.PreInitWith(config));
     const KvDeviceInfo *device = KVI_GetDeviceInfo();
     EXPECT_EQ(KV_PLATFORM_LINUX, device->platform_id);
     EXPECT_EQ(KV_SIZE_CLASS_LARGE, device->size_class);
