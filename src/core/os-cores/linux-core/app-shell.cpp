@@ -91,6 +91,7 @@ bool AppShell::Start() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     LinuxClearQuitSignal();
     LinuxStartQuitSignals(PushWakeEvent);
+    LinuxPrepareGL();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         fprintf(stderr, "AppShell::Start unable to start SDL video (%s)\n", SDL_GetError());
         exit_code_ = 1;
@@ -221,6 +222,7 @@ void AppShell::Finish() {
     LinuxClearMainThreadQueue();
     state->backbuffer_framebuffer = 0;
     window_.Destroy();
+    LinuxForgetPreparedGL();
     SetWakeEventsLive(false, SDL_USEREVENT);
     if (sdl_started_) {
         sdl_started_ = false;
@@ -311,40 +313,48 @@ void AppShell::ResizeBackbuffer() {
     LinuxPlatformState *state = LinuxGetPlatformState();
     int width = state->requested_width, height = state->requested_height;
     Print("Resizing OpenGL view backbuffers to %dx%d", width, height);
-    window_.LockContext();
+    // Only this thread resizes the backbuffer, so it reads the size without the context lock,
+    // and waits for the frame thread's context only when there is something to reallocate.
     int old_width = 0, old_height = 0;
     window_.GetBackbufferSize(&old_width, &old_height);
     Print("Old backbuffer %dx%d.", old_width, old_height);
+    if (old_width == width && old_height == height)
+        return;
+    window_.LockContext();
     window_.ResizeBackbuffer(width, height);
     window_.UnlockContext();
 }
 
 void AppShell::GoFullscreenMode(bool record_mode) {
     Print("Switching to full screen mode.");
-    if (record_mode)
-        RequestMode(false);
     in_fullscreen_ = true;
     LinuxGetPlatformState()->was_fullscreen = true;
     // Full screen stretches the game over the whole screen.
     window_.SetKeepAspect(false);
-    SDL_Window *window = window_.Window();
-    if (!window)
-        return;
-    if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0 && kv)
-        kv->Log(KV_LOG_WARNING, "AppShell::GoFullscreenMode %s", SDL_GetError());
-    SDL_ShowWindow(window);
-    SDL_RaiseWindow(window);
+    if (SDL_Window *window = window_.Window()) {
+        if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0 && kv)
+            kv->Log(KV_LOG_WARNING, "AppShell::GoFullscreenMode %s", SDL_GetError());
+        SDL_ShowWindow(window);
+        SDL_RaiseWindow(window);
+    }
+    // Last: recording the mode waits for a running frame to end.
+    if (record_mode)
+        RequestMode(false);
 }
 
 void AppShell::GoWindowedMode(bool record_mode) {
     Print("Switching to windowed mode.");
-    if (record_mode)
-        RequestMode(true);
     in_fullscreen_ = false;
     window_.SetKeepAspect(true);
+    if (window_.Window())
+        ShowWindowed();
+    // Last: recording the mode waits for a running frame to end.
+    if (record_mode)
+        RequestMode(true);
+}
+
+void AppShell::ShowWindowed() {
     SDL_Window *window = window_.Window();
-    if (!window)
-        return;
     LinuxPlatformState *state = LinuxGetPlatformState();
     SDL_SetWindowFullscreen(window, 0);
     // Centred the first time it shows and after full screen; elsewhere it keeps its place.

@@ -79,6 +79,8 @@ class AppShell : public LinuxWindowController {
     bool ScreenChanged();
     // Records the mode in the program's parameters and tells the core (inside the frame gate).
     void RequestMode(bool windowed);
+    // The window leaves full screen, takes its windowed size and place and shows.
+    void ShowWindowed();
     // Sizes the windowed window to fit its display's usable area, and centres it there when
     // asked; returns the window manager's borders it allowed for.
     WindowBorders FitWindow(bool centre);

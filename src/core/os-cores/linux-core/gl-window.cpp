@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "korva-interface.h"
 #include "window-fit.h"
@@ -47,6 +48,55 @@ bool HasWord(const char *list, const char *word) {
             return true;
     }
     return false;
+}
+
+// A double-buffered 8-bit RGB configuration for the visual (the game draws into its own
+// framebuffer object, with its own depth buffer); null when there is none.
+GLXFBConfig ChooseConfig(Display *display, int screen, VisualID visual) {
+    int count = 0;
+    GLXFBConfig *configs = glXGetFBConfigs(display, screen, &count);
+    GLXFBConfig chosen = nullptr;
+    for (int i = 0; i < count && !chosen; ++i) {
+        int id = 0, double_buffer = 0, render_type = 0, red = 0, green = 0, blue = 0;
+        glXGetFBConfigAttrib(display, configs[i], GLX_VISUAL_ID, &id);
+        glXGetFBConfigAttrib(display, configs[i], GLX_DOUBLEBUFFER, &double_buffer);
+        glXGetFBConfigAttrib(display, configs[i], GLX_RENDER_TYPE, &render_type);
+        glXGetFBConfigAttrib(display, configs[i], GLX_RED_SIZE, &red);
+        glXGetFBConfigAttrib(display, configs[i], GLX_GREEN_SIZE, &green);
+        glXGetFBConfigAttrib(display, configs[i], GLX_BLUE_SIZE, &blue);
+        if ((VisualID)id == visual && double_buffer && (render_type & GLX_RGBA_BIT) && red == 8 &&
+            green == 8 && blue == 8)
+            chosen = configs[i];
+    }
+    if (configs)
+        XFree(configs);
+    return chosen;
+}
+
+// The connection and context made ahead of the window (LinuxPrepareGL) for the screen's
+// default visual, which the window gets; the thread making them.
+struct PreparedGL {
+    Display *display = nullptr;
+    GLXContext context = nullptr;
+    VisualID visual = 0;
+};
+std::thread preparer;
+PreparedGL prepared;
+
+// Main thread: what was prepared, once its thread is done.
+PreparedGL TakePrepared() {
+    if (preparer.joinable())
+        preparer.join();
+    PreparedGL taken = prepared;
+    prepared = PreparedGL();
+    return taken;
+}
+
+void Release(const PreparedGL &unused) {
+    if (unused.context)
+        glXDestroyContext(unused.display, unused.context);
+    if (unused.display)
+        XCloseDisplay(unused.display);
 }
 
 int GLMajorVersion() {
@@ -100,14 +150,17 @@ void GLWindow::Unbind() {
 }
 
 bool GLWindow::CreatePrivateContext() {
-    const char *driver = SDL_GetCurrentVideoDriver();
-    if (!driver || strcmp(driver, "x11") != 0)
-        return false;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11)
         return false;
-    Display *display = XOpenDisplay(DisplayString(info.info.x11.display));
+    const char *name = DisplayString(info.info.x11.display);
+    PreparedGL ready = TakePrepared();
+    if (ready.display && strcmp(DisplayString(ready.display), name) != 0) {
+        Release(ready);
+        ready = PreparedGL();
+    }
+    Display *display = ready.display ? ready.display : XOpenDisplay(name);
     if (!display)
         return false;
     ::Window window = info.info.x11.window;
@@ -117,24 +170,19 @@ bool GLWindow::CreatePrivateContext() {
     GLXContext context = nullptr;
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, window, &attributes)) {
-        // The context must fit the visual SDL gave the window for the GL attributes set above.
         VisualID visual = XVisualIDFromVisual(attributes.visual);
-        int count = 0;
-        GLXFBConfig *configs =
-            glXGetFBConfigs(display, XScreenNumberOfScreen(attributes.screen), &count);
-        GLXFBConfig chosen = nullptr;
-        for (int i = 0; i < count && !chosen; ++i) {
-            int id = 0, double_buffer = 0;
-            glXGetFBConfigAttrib(display, configs[i], GLX_VISUAL_ID, &id);
-            glXGetFBConfigAttrib(display, configs[i], GLX_DOUBLEBUFFER, &double_buffer);
-            if ((VisualID)id == visual && double_buffer)
-                chosen = configs[i];
+        if (ready.context && ready.visual == visual) {
+            context = ready.context;
+            ready.context = nullptr;
+        } else {
+            GLXFBConfig config =
+                ChooseConfig(display, XScreenNumberOfScreen(attributes.screen), visual);
+            if (config)
+                context = glXCreateNewContext(display, config, GLX_RGBA_TYPE, nullptr, True);
         }
-        if (chosen)
-            context = glXCreateNewContext(display, chosen, GLX_RGBA_TYPE, nullptr, True);
-        if (configs)
-            XFree(configs);
     }
+    if (ready.context)
+        glXDestroyContext(display, ready.context);
     XSync(display, False);
     XSetErrorHandler(previous_handler);
     if (!context || x_error_code != 0) {
@@ -179,14 +227,28 @@ bool GLWindow::Create(const char *title, int width, int height) {
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
 
-    window_ =
-        SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                         height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-    if (!window_) {
-        LogError("GLWindow::Create No OpenGL pixel format (%s)", SDL_GetError());
-        return false;
+    // On X11 the window keeps the screen's default visual and the context is made for it
+    // directly: SDL's own GL set-up (a probing context of its own) would only add to the start.
+    // Where that visual has no GL config, or on another video driver, SDL makes the window and
+    // the context.
+    const char *driver = SDL_GetCurrentVideoDriver();
+    bool x11 = driver && strcmp(driver, "x11") == 0;
+    for (int attempt = x11 ? 0 : 1; attempt < 2 && !glx_; ++attempt) {
+        if (window_)
+            SDL_DestroyWindow(window_);
+        Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+        if (attempt > 0)
+            flags |= SDL_WINDOW_OPENGL;
+        window_ = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED,
+                                   SDL_WINDOWPOS_CENTERED, width, height, flags);
+        if (!window_) {
+            LogError("GLWindow::Create No OpenGL pixel format (%s)", SDL_GetError());
+            return false;
+        }
+        if (attempt == 0)
+            CreatePrivateContext();
     }
-    if (!CreatePrivateContext()) {
+    if (!glx_) {
         context_ = SDL_GL_CreateContext(window_);
         if (!context_) {
             LogError("GLWindow::Create unable to create the GL context (%s)", SDL_GetError());
@@ -208,7 +270,8 @@ bool GLWindow::Create(const char *title, int width, int height) {
 }
 
 bool GLWindow::LoadFunctions() {
-    if (GLMajorVersion() < 3 && !SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object")) {
+    if (GLMajorVersion() < 3 &&
+        !HasWord((const char *)glGetString(GL_EXTENSIONS), "GL_ARB_framebuffer_object")) {
         LogError("GLWindow::LoadFunctions framebuffer objects with blitting are not available "
                  "(GL %s)",
                  (const char *)glGetString(GL_VERSION));
@@ -233,7 +296,7 @@ bool GLWindow::LoadFunctions() {
         {(void **)&gl_->BlitFramebuffer, "glBlitFramebuffer"},
     };
     for (const Entry &entry : entries) {
-        *entry.slot = SDL_GL_GetProcAddress(entry.name);
+        *entry.slot = LinuxGLProcAddress(entry.name);
         if (!*entry.slot) {
             LogError("GLWindow::LoadFunctions %s is missing", entry.name);
             return false;
@@ -389,6 +452,37 @@ void GLWindow::Present() {
         glXSwapBuffers(glx_->display, glx_->window);
     else
         SDL_GL_SwapWindow(window_);
+}
+
+void LinuxPrepareGL() {
+    const char *name = getenv("DISPLAY");
+    if (preparer.joinable() || prepared.display || !name || !name[0])
+        return;
+    // Xlib is used from two threads from now on; this must come before any other Xlib call.
+    XInitThreads();
+    preparer = std::thread([] {
+        PreparedGL made;
+        made.display = XOpenDisplay(nullptr);
+        if (made.display) {
+            // Choosing the configuration loads the driver.
+            int screen = DefaultScreen(made.display);
+            made.visual = XVisualIDFromVisual(DefaultVisual(made.display, screen));
+            if (GLXFBConfig config = ChooseConfig(made.display, screen, made.visual))
+                made.context =
+                    glXCreateNewContext(made.display, config, GLX_RGBA_TYPE, nullptr, True);
+        }
+        prepared = made;
+    });
+}
+
+void LinuxForgetPreparedGL() { Release(TakePrepared()); }
+
+void *LinuxGLProcAddress(const char *name) {
+    // SDL answers when it loaded the GL library (its own contexts); the game window's direct
+    // context on X11 goes without it.
+    if (void *address = SDL_GL_GetProcAddress(name))
+        return address;
+    return (void *)glXGetProcAddressARB((const GLubyte *)name);
 }
 
 void GLWindow::SetSwapInterval(int interval) {

@@ -18,6 +18,17 @@
 #include "context-lock.h"
 #include "frame-driver.h"
 
+// Main thread, before SDL starts: opens the game window's X connection and loads the GL driver
+// on a thread of its own while the rest of the start-up goes on (the driver is the slowest part
+// of opening the window). The window takes the connection; LinuxForgetPreparedGL closes it when
+// no window came.
+void LinuxPrepareGL();
+void LinuxForgetPreparedGL();
+
+// Any thread: the address of a GL function for the contexts this layer makes, whether SDL made
+// them or the game window did directly; null when unknown.
+void *LinuxGLProcAddress(const char *name);
+
 class GLWindow : public FrameSurface {
   public:
     GLWindow();
@@ -64,7 +75,8 @@ class GLWindow : public FrameSurface {
     struct Functions;
     struct Glx;
 
-    // X11 only: the context on a connection of its own. False leaves SDL's context to be used.
+    // X11 only: the context for the window's visual on a connection of its own. False when the
+    // visual has no fitting GL config or the connection fails.
     bool CreatePrivateContext();
     void DestroyContext();
     bool LoadFunctions();
