@@ -94,7 +94,7 @@ TEST_F(ActorFileTest, InfoValuesComeFromTheMaterialUnlessTheFileGivesThem) {
     EXPECT_EQ(SHAPE_CIRCLE, shape.kind);
     EXPECT_FLOAT_EQ(12.0f, shape.radius);
     EXPECT_FLOAT_EQ(12.0f, shape.boundRadius);
-    EXPECT_EQ(0, physics.env.log->CountContaining(RecordingLog::POPUP, ""));
+    EXPECT_EQ(0, physics.recorder.Count("Popup"));
 }
 
 TEST_F(ActorFileTest, ACategoryTheFileLacksFollowsItsName) {
@@ -142,17 +142,18 @@ TEST_F(ActorFileTest, MissingOrUnknownInfoWordsAreReportedAndFallBack) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.nodes);
-        physics.env.log->Clear();
+        physics.recorder.Clear();
         ActorShape loaded;
         ASSERT_TRUE(physics.WriteDatabase("actors/odd.xml",
                                           Info(std::string(c.nodes) + Node("material", "wood")) +
                                               "<array id=\"circle\"></array>\n"));
         EXPECT_TRUE(loaded.Load("actors/odd.xml"));
-        std::vector<std::string> popups = physics.env.log->Texts(RecordingLog::POPUP);
-        if (c.popup != nullptr)
-            EXPECT_EQ(std::vector<std::string>{c.popup}, popups);
-        else
-            EXPECT_TRUE(popups.empty());
+        if (c.popup != nullptr) {
+            EXPECT_EQ(std::vector<std::string>{c.popup}, physics.PopupTexts());
+            EXPECT_EQ(1, physics.Popups(c.popup)) << "a warning";
+        } else {
+            EXPECT_TRUE(physics.PopupTexts().empty());
+        }
         EXPECT_EQ(c.body_type, loaded.bodyType);
         EXPECT_EQ(c.layer, loaded.layer);
         EXPECT_EQ(&default_behavior, loaded.behavior);
@@ -171,6 +172,19 @@ TEST_F(ActorFileTest, AShapeWithoutMaterialTakesTheFirstMaterialsDefaultsButNotI
     EXPECT_FLOAT_EQ(100.0f, shape.hit_points);
     EXPECT_FLOAT_EQ(0.0f, shape.linear_damping) << "dampings come only from a named material";
     EXPECT_EQ(nullptr, shape.fx_hit);
+}
+
+TEST_F(ActorFileTest, AMaterialTheMaterialsFileLacksGivesTheShapeNoHealth) {
+    ASSERT_TRUE(
+        Load("actors/glass-pane.xml",
+             Info(Node("type", "DYNAMIC") + Node("material", "glass") + Node("damage", "5")) +
+                 "<array id=\"circle\"></array>\n"));
+    EXPECT_EQ(1, physics.Popups("Unknown ActorMaterial 'glass'"));
+    EXPECT_EQ(ActorMaterial::GetByName("glass"), shape.material);
+    EXPECT_EQ(0.0f, shape.hit_points);
+    EXPECT_EQ(0.0f, shape.density);
+    EXPECT_EQ(0.0f, shape.damage_threshold);
+    EXPECT_FLOAT_EQ(5.0f, shape.damage);
 }
 
 TEST_F(ActorFileTest, WithoutAnyMaterialOrInfoTheShapeKeepsItsOwnValues) {
@@ -289,8 +303,7 @@ TEST_F(ActorFileSaveTest, ASavedShapeIsWrittenByteForByte) {
               " </array>\n\n"
               "</root>\n",
               SavedText("actors/wood-plank.xml"));
-    EXPECT_EQ(
-        1, physics.env.log->Count(RecordingLog::PRINT, "Saving Shape 'actors/wood-plank.xml'..\n"));
+    EXPECT_EQ(1, physics.recorder.Count("Print", "Saving Shape 'actors/wood-plank.xml'..\n"));
 }
 
 TEST_F(ActorFileSaveTest, ACircleKeepsItsOffsetAndTheDefaultBehaviourIsNotWritten) {

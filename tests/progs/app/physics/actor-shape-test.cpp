@@ -184,7 +184,7 @@ TEST_F(ShapeFixtureTest, GeometryBox2DCannotTakeIsMendedOrRefusedWithAWarning) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        physics.env.log->Clear();
+        physics.recorder.Clear();
         ActorShape *shape = LoadShape("actors/mend.xml", c.geometry);
         Actor *actor = Place(shape, b2_dynamicBody, 0.0f, 0.0f, c.scale);
         std::vector<b2Fixture *> fixtures = FixturesOf(actor->body);
@@ -208,18 +208,14 @@ TEST_F(ShapeFixtureTest, GeometryBox2DCannotTakeIsMendedOrRefusedWithAWarning) {
                 EXPECT_FALSE(static_cast<const b2EdgeShape *>(f->GetShape())->m_oneSided);
             }
         }
-        std::vector<std::string> popups = physics.env.log->Texts(RecordingLog::POPUP);
+        std::vector<std::string> popups = physics.PopupTexts();
         if (c.warning == nullptr) {
             EXPECT_TRUE(popups.empty());
         } else {
             ASSERT_EQ(1u, popups.size());
             EXPECT_NE(std::string::npos, popups[0].find("'actors/mend.xml'")) << popups[0];
             EXPECT_NE(std::string::npos, popups[0].find(c.warning)) << popups[0];
-            for (const RecordingLog::Line &line : physics.env.log->Lines()) {
-                if (line.kind == RecordingLog::POPUP) {
-                    EXPECT_EQ(KV_LOG_WARNING, line.level);
-                }
-            }
+            EXPECT_EQ(1, physics.PopupsContaining(c.warning)) << "a warning";
         }
     }
 }
@@ -259,6 +255,10 @@ TEST_F(ShapeFixtureTest, FixturesAndBodyTakeTheShapesValuesAndNegativesBecomeZer
         EXPECT_FLOAT_EQ(c.linear_damping, actor->body->GetLinearDamping());
         EXPECT_FLOAT_EQ(c.angular_damping, actor->body->GetAngularDamping());
         EXPECT_EQ(0u, fixture->GetUserData().pointer);
+        const b2CircleShape *circle = static_cast<const b2CircleShape *>(fixture->GetShape());
+        EXPECT_NEAR(0.5f, circle->m_radius, 1e-6f);
+        EXPECT_EQ(0.0f, circle->m_p.x) << "the file's offset of (5, 0) is not applied";
+        EXPECT_EQ(0.0f, circle->m_p.y);
     }
 }
 
@@ -330,13 +330,24 @@ TEST_F(ShapeFixtureTest, FixturesAskedForWhileTheWorldStepsAreRefused) {
               physics.env.log->CountContaining(RecordingLog::LOG, "while the world steps"));
 }
 
+// "LoadBitmap <name> <mode>" and "ReleaseBitmap <name>" for every bitmap row the shape used.
+std::vector<std::string> BitmapRows(const KvRecorder &recorder) {
+    std::vector<std::string> rows;
+    for (const KvRecorder::Call &call : recorder.Calls()) {
+        if (call.row == "LoadBitmap")
+            rows.push_back("LoadBitmap " + call.text + " " + std::to_string((int)call.numbers[0]));
+        else if (call.row == "ReleaseBitmap")
+            rows.push_back("ReleaseBitmap " + call.text);
+    }
+    return rows;
+}
+
 TEST_F(ShapeFixtureTest, BitmapsLoadWithTheFirstHolderAndGoWithTheLast) {
     ASSERT_TRUE(physics.env.WriteImage("actors/gfx/tank.png", 8, 4, Rgba{9, 9, 9, 255}));
     ASSERT_TRUE(physics.env.WriteImage("actors/gfx/tank-top.png", 4, 4, Rgba{9, 9, 9, 255}));
-    ActorShape *shape =
-        LoadShape("actors/enemy-tank.xml", Circle("10"),
-                  " <node id=\"bitmap\" value=\"actors/gfx/tank.png\" />\n"
-                  " <node id=\"bitmap_fore\" value=\"actors/gfx/tank-top.png\" />\n");
+    ActorShape *shape = LoadShape("actors/enemy-tank.xml", Circle("10"),
+                                  " <node id=\"bitmap_fore\" value=\"actors/gfx/tank-top.png\" />\n"
+                                  " <node id=\"bitmap\" value=\"actors/gfx/tank.png\" />\n");
     ASSERT_NE(nullptr, shape->bitmap);
     ASSERT_NE(nullptr, shape->bitmap_fore);
     EXPECT_EQ(nullptr, shape->bitmap2);
@@ -351,19 +362,23 @@ TEST_F(ShapeFixtureTest, BitmapsLoadWithTheFirstHolderAndGoWithTheLast) {
     EXPECT_EQ(KV_BITMAP_LOADED, main->load_state);
     EXPECT_EQ(8, main->width);
     EXPECT_EQ(recorded + 1, main->ref_count) << "one engine reference for all holders";
-    EXPECT_EQ(recorded + 1, shape->bitmap_fore->ref_count);
 
     shape->ReleaseBitmaps();
     EXPECT_EQ(recorded + 1, main->ref_count);
     shape->ReleaseBitmaps();
     EXPECT_EQ(recorded, main->ref_count);
-    EXPECT_EQ(recorded, shape->bitmap_fore->ref_count);
 
-    // A release nobody acquired leaves the shape's own references alone.
+    // A release nobody acquired leaves the references the shape holds since loading alone.
     shape->ReleaseBitmaps();
     EXPECT_EQ(0, shape->bitmapRefCount);
     EXPECT_EQ(recorded, main->ref_count);
     EXPECT_EQ(1, physics.env.log->CountContaining(RecordingLog::LOG, "holds no bitmaps"));
+
+    EXPECT_EQ((std::vector<std::string>{
+                  "LoadBitmap actors/gfx/tank.png 0", "LoadBitmap actors/gfx/tank-top.png 0",
+                  "LoadBitmap actors/gfx/tank.png 4", "LoadBitmap actors/gfx/tank-top.png 4",
+                  "ReleaseBitmap actors/gfx/tank.png", "ReleaseBitmap actors/gfx/tank-top.png"}),
+              BitmapRows(physics.recorder));
 }
 
 } // namespace

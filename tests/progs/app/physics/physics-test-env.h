@@ -1,7 +1,8 @@
 // What the physics tests run on: the bitmap test core (a temporary resource tree searched through
 // "res://", a recording renderer and a recording log) with a recording sound implementation that
-// accepts every sound file, recording doubles of the physics audio and effect services, and no
-// materials or cached data files left over from an earlier test. Test thread only.
+// accepts every sound file, the kv-level recorder over its interface table, recording doubles of
+// the physics audio and effect services, and no materials or cached data files left over from an
+// earlier test. Test thread only.
 #pragma once
 
 #include <deque>
@@ -11,6 +12,7 @@
 #include "bitmap-test-env.h"
 #include "core-state.h"
 #include "data-man.h"
+#include "kv-recorder.h"
 #include "physics/actor-material.h"
 #include "physics/physics-services.h"
 #include "recording-sound.h"
@@ -99,14 +101,30 @@ class PhysicsTestEnv {
                                                arrays + "</root>\n");
     }
 
-    int Popups(const std::string &text) const { return env.log->Count(RecordingLog::POPUP, text); }
+    // Every popup of the physics code is a warning: popups at another level are not counted.
+    int Popups(const std::string &text) const {
+        int n = 0;
+        for (const KvRecorder::Call &call : recorder.Calls("Popup"))
+            n += call.text == text && call.numbers[0] == KV_LOG_WARNING;
+        return n;
+    }
     int PopupsContaining(const std::string &piece) const {
-        return env.log->CountContaining(RecordingLog::POPUP, piece);
+        int n = 0;
+        for (const KvRecorder::Call &call : recorder.Calls("Popup"))
+            n += call.text.find(piece) != std::string::npos && call.numbers[0] == KV_LOG_WARNING;
+        return n;
+    }
+    std::vector<std::string> PopupTexts() const {
+        std::vector<std::string> texts;
+        for (const KvRecorder::Call &call : recorder.Calls("Popup"))
+            texts.push_back(call.text);
+        return texts;
     }
 
     // Declared first so that it outlives the core, which frees its sounds through it.
     RecordingSound sound;
     BitmapTestEnv env;
+    KvRecorder recorder; // after the core is up: it wraps the rows the core filled in
     RecordingAudio audio;
     RecordingEffects effects;
 
