@@ -537,6 +537,10 @@ bool KV_ResolutionMatches(int32_t w1, int32_t h1, int32_t w2, int32_t h2) {
 
 int32_t KVI_GetProgramOrientation() {
     const KvVideoParams *program = ProgramParams();
+    // With no reference size nothing says the program was made for the other orientation, so
+    // nothing may be turned or swapped for it.
+    if (program->reference_width <= 0 || program->reference_height <= 0)
+        return KVI_GetScreenInfo()->orientation;
     return program->reference_height < program->reference_width ? 4 : 1;
 }
 

@@ -72,6 +72,7 @@ void KVI_SetAllowAllResolutions(bool allow);
 // The same size in either orientation.
 bool KV_ResolutionMatches(int32_t w1, int32_t h1, int32_t w2, int32_t h2);
 // 4 (landscape) when the program's reference height is below its reference width, else 1.
+// A program without a reference size faces the screen as it is: the screen's orientation.
 int32_t KVI_GetProgramOrientation();
 void KVI_ApplyScreenOverride();
 

@@ -519,6 +519,46 @@ TEST_F(DisplayTest, AResizedWindowAsksForTheNewSizeOnce) {
     EXPECT_EQ(kv_state.requested_params.height, 700);
 }
 
+// Without a reference size the program faces the screen as it is: nothing is swapped on a
+// landscape screen or on a portrait one. A portrait reference on a landscape screen still is.
+// Every window size is allowed here, so the request is the resized window's own size.
+TEST_F(DisplayTest, AProgramWithoutAReferenceSizeTakesTheScreensOrientation) {
+    struct Case {
+        const char *name;
+        int width, height;                   // screen and program
+        int reference_width, reference_height;
+        int resize_width, resize_height;     // the window's new size
+        int zoom_x, zoom_y;                  // zoom offsets at 0.5
+        int requested_width, requested_height;
+    };
+    const Case cases[] = {
+        {"landscape screen", 800, 600, 0, 0, 1000, 700, 200, 150, 1000, 700},
+        {"portrait screen", 600, 800, 0, 0, 700, 1000, 150, 200, 700, 1000},
+        {"portrait reference", 800, 600, 600, 800, 1000, 700, 150, 200, 700, 1000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Configure("*");
+        SetDesktop(1920, 1200);
+        SetProgramSize(c.width, c.height, c.reference_width, c.reference_height);
+        program.record.parms.windowed = true;
+        KVI_SetAllowAllResolutions(true);
+
+        KVI_SetOverlayZoom(0.5f);
+        EXPECT_EQ(KVI_GetDisplayState()->zoom_offset_x, c.zoom_x);
+        EXPECT_EQ(KVI_GetDisplayState()->zoom_offset_y, c.zoom_y);
+
+        KVI_WindowResized(c.resize_width, c.resize_height);
+        EXPECT_TRUE(kv_state.reinit_requested);
+        EXPECT_EQ(kv_state.requested_params.width, c.requested_width);
+        EXPECT_EQ(kv_state.requested_params.height, c.requested_height);
+        KVI_SetOverlayZoom(1.0f);
+        KVI_SetAllowAllResolutions(false);
+    }
+}
+
 TEST_F(DisplayTest, AModeRequestIsCheckedBeforeItIsMarked) {
     Configure("1920x1080");
     SetDesktop(1024, 768);
