@@ -512,8 +512,8 @@ void KVI_UpdateAutoscale() {
 void KVI_UpdateZoomOffsets() {
     float w, h;
     ProgramFacingScreenSize(&w, &h);
-    display.zoom_offset_x = (int32_t)(0.5f * (w - w * display.zoom));
-    display.zoom_offset_y = (int32_t)(0.5f * (h - h * display.zoom));
+    display.zoom_offset_x = KV_FloatToInt32(0.5f * (w - w * display.zoom));
+    display.zoom_offset_y = KV_FloatToInt32(0.5f * (h - h * display.zoom));
 }
 
 void KVI_SetOverlayZoom(float zoom) {
@@ -522,6 +522,13 @@ void KVI_SetOverlayZoom(float zoom) {
         KVI_ReportLog(KV_LOG_WARNING, "KVI_SetOverlayZoom zoom (%g) must be above 0; keeping %g.",
                       (double)zoom, (double)display.zoom);
         return;
+    }
+    if (zoom < KV_MIN_OVERLAY_ZOOM || zoom > KV_MAX_OVERLAY_ZOOM) {
+        float clamped = zoom < KV_MIN_OVERLAY_ZOOM ? KV_MIN_OVERLAY_ZOOM : KV_MAX_OVERLAY_ZOOM;
+        KVI_ReportLog(KV_LOG_WARNING,
+                      "KVI_SetOverlayZoom zoom (%g) out of range (%g..%g); using %g.", (double)zoom,
+                      (double)KV_MIN_OVERLAY_ZOOM, (double)KV_MAX_OVERLAY_ZOOM, (double)clamped);
+        zoom = clamped;
     }
     display.zoom = zoom;
     KVI_UpdateZoomOffsets();

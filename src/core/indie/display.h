@@ -64,6 +64,11 @@ void KVI_ReinitVideo();
 void KVI_SetupAutoscale();
 void KVI_UpdateAutoscale();
 void KVI_UpdateZoomOffsets();
+// Zooms outside this range are clamped into it: the zoom offsets of any screen up to millions
+// of pixels wide then fit an int.
+const float KV_MIN_OVERLAY_ZOOM = 1.0f / 1024.0f;
+const float KV_MAX_OVERLAY_ZOOM = 1024.0f;
+// Stores the overlay zoom (positive, clamped to the range above) and updates its offsets.
 void KVI_SetOverlayZoom(float zoom);
 float KVI_GetOverlayZoom();
 // The extension "Hacks" with "AllowAllResolutions": every windowed size is accepted from now on.

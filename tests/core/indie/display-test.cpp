@@ -17,6 +17,7 @@
 #include "font.h"
 #include "frame.h"
 #include "headless-platform.h"
+#include "input.h"
 #include "korva-names.h"
 #include "recording-log.h"
 #include "recording-renderer.h"
@@ -503,6 +504,40 @@ TEST_F(DisplayTest, AZoomBelowOneCentresTheProgramBetweenBlackBars) {
     KVI_ShutdownRendImp();
 }
 
+// A script may ask for any zoom: the stored one stays where its offsets fit an int, and a
+// click on the screen's centre still lands on the program's centre.
+TEST_F(DisplayTest, ExtremeZoomsAreClampedSoTheirOffsetsFit) {
+    Configure("*");
+    SetProgramSize(800, 600, 800, 600);
+    struct Case {
+        float asked;
+        float stored;
+    };
+    const Case cases[] = {
+        {3.0f, 3.0f},
+        {1e10f, KV_MAX_OVERLAY_ZOOM},
+        {3.4e38f, KV_MAX_OVERLAY_ZOOM},
+        {1e-10f, KV_MIN_OVERLAY_ZOOM},
+        {0.25f, 0.25f},
+    };
+    const KvDisplayState *display = KVI_GetDisplayState();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.asked);
+        KVI_SetOverlayZoom(c.asked);
+        EXPECT_EQ(KVI_GetOverlayZoom(), c.stored);
+        EXPECT_EQ(display->zoom_offset_x, (int32_t)(0.5 * (800.0 - 800.0 * (double)c.stored)));
+        EXPECT_EQ(display->zoom_offset_y, (int32_t)(0.5 * (600.0 - 600.0 * (double)c.stored)));
+    }
+    EXPECT_EQ(3, log->CountContaining(RecordingLog::LOG, "out of range"));
+
+    KVI_SetOverlayZoom(1e10f);
+    kv_state.autoscale = false;
+    KVI_PostButtonEvent(KV_EVENT_BUTTON_DOWN, 0, KV_KEY_MOUSE_BUTTON_LEFT, 400.0f, 300.0f, 0);
+    EXPECT_NEAR(kv->GetKeyState(KV_KEY_MOUSE_X), 400, 1);
+    EXPECT_NEAR(kv->GetKeyState(KV_KEY_MOUSE_Y), 300, 1);
+    KVI_SetOverlayZoom(1.0f);
+}
+
 TEST_F(DisplayTest, AResizedWindowAsksForTheNewSizeOnce) {
     Configure("*");
     SetDesktop(1920, 1080);
@@ -525,10 +560,10 @@ TEST_F(DisplayTest, AResizedWindowAsksForTheNewSizeOnce) {
 TEST_F(DisplayTest, AProgramWithoutAReferenceSizeTakesTheScreensOrientation) {
     struct Case {
         const char *name;
-        int width, height;                   // screen and program
+        int width, height; // screen and program
         int reference_width, reference_height;
-        int resize_width, resize_height;     // the window's new size
-        int zoom_x, zoom_y;                  // zoom offsets at 0.5
+        int resize_width, resize_height; // the window's new size
+        int zoom_x, zoom_y;              // zoom offsets at 0.5
         int requested_width, requested_height;
     };
     const Case cases[] = {
