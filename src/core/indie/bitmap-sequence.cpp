@@ -162,8 +162,12 @@ void CopyRectangle(KvBitmap *to, const KvBitmap *from) {
     to->hw.v1 = from->hw.v1;
 }
 
-// Swaps the bitmap's frames and atlas for new ones, releasing what it held.
+// Swaps the bitmap's frames and atlas for new ones, releasing what it held: a sequence read
+// again while resident (its pixels wanted back, or its mode changed) would otherwise lose the
+// old atlas's texture with the record.
 void InstallSequence(KvBitmap *bitmap, KvBitmap *frames, int count, KvBitmap *atlas) {
+    if (KVI_HasResidentGpuData(bitmap))
+        KVI_ReleaseBitmapHardwareData(bitmap);
     KVI_FreeBitmapPixels(bitmap);
     KVI_FreeBitmapFrames(bitmap);
     bitmap->frames = frames;

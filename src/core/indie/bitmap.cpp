@@ -632,7 +632,11 @@ void KVI_FreeBitmapPixels(KvBitmap *bitmap) {
             for (int i = 0; i < bitmap->frame_count; i++)
                 if (!bitmap->frames[i].same_as)
                     FreePixelsOf(&bitmap->frames[i]);
-            // The sequence's pointer was a copy of its selected frame's.
+            // Repeated frames showed their original's pixels, and the sequence's pointer was a
+            // copy of its selected frame's: none may keep pointing at what was just freed.
+            for (int i = 0; i < bitmap->frame_count; i++)
+                if (bitmap->frames[i].same_as)
+                    bitmap->frames[i].pixels = nullptr;
             bitmap->pixels = nullptr;
         }
         return;
