@@ -781,10 +781,11 @@ bool KVI_DecodeBitmapRLE(KvBitmap *bitmap, const uint8_t *data, size_t size, siz
                       NameOf(bitmap));
         return false;
     }
-    if (width < 1 || height < 1 || width > KV_MAX_IMAGE_SIDE || height > KV_MAX_IMAGE_SIDE) {
+    if (!KV_ImageSizeFits(width, height, INT32_MAX)) {
         KVI_ReportLog(KV_LOG_WARNING,
-                      "KVI_ReadBitmapRLE: '%s' has a bad size %dx%d (1 to %d pixels a side).",
-                      NameOf(bitmap), width, height, KV_MAX_IMAGE_SIDE);
+                      "KVI_ReadBitmapRLE: '%s' has a bad size %dx%d (sides from 1, at most %lld "
+                      "bytes of pixels).",
+                      NameOf(bitmap), width, height, (long long)KV_MAX_IMAGE_BYTES);
         return false;
     }
     // Every run covers at most 255 pixels, so the rows must find their runs in what is left.
