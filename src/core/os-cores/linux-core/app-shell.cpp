@@ -222,7 +222,7 @@ void AppShell::Finish() {
     LinuxClearMainThreadQueue();
     state->backbuffer_framebuffer = 0;
     window_.Destroy();
-    LinuxForgetPreparedGL();
+    LinuxFinishPreparingGL();
     SetWakeEventsLive(false, SDL_USEREVENT);
     if (sdl_started_) {
         sdl_started_ = false;

@@ -99,6 +99,21 @@ void Release(const PreparedGL &unused) {
         XCloseDisplay(unused.display);
 }
 
+// Main thread: a connection whose window is gone stays open for the next window. Closing the
+// last GL connection unloads the driver, which the next window would load again (and Mesa's
+// drivers leave a few blocks behind when unloaded).
+void KeepConnection(Display *display) {
+    if (preparer.joinable())
+        preparer.join();
+    if (prepared.display) {
+        XCloseDisplay(display);
+        return;
+    }
+    // Without a context: the next window makes one for its own visual.
+    prepared = PreparedGL();
+    prepared.display = display;
+}
+
 int GLMajorVersion() {
     const char *version = (const char *)glGetString(GL_VERSION);
     return version ? atoi(version) : 0;
@@ -188,7 +203,7 @@ bool GLWindow::CreatePrivateContext() {
     if (!context || x_error_code != 0) {
         if (context)
             glXDestroyContext(display, context);
-        XCloseDisplay(display);
+        KeepConnection(display);
         return false;
     }
     glx_ = new Glx();
@@ -202,7 +217,7 @@ void GLWindow::DestroyContext() {
     if (glx_) {
         glXMakeCurrent(glx_->display, 0, nullptr);
         glXDestroyContext(glx_->display, glx_->context);
-        XCloseDisplay(glx_->display);
+        KeepConnection(glx_->display);
         delete glx_;
         glx_ = nullptr;
     }
@@ -475,7 +490,13 @@ void LinuxPrepareGL() {
     });
 }
 
-void LinuxForgetPreparedGL() { Release(TakePrepared()); }
+void LinuxFinishPreparingGL() {
+    PreparedGL unused = TakePrepared();
+    if (unused.context)
+        glXDestroyContext(unused.display, unused.context);
+    if (unused.display)
+        KeepConnection(unused.display);
+}
 
 void *LinuxGLProcAddress(const char *name) {
     // SDL answers when it loaded the GL library (its own contexts); the game window's direct

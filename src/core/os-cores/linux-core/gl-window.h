@@ -18,12 +18,13 @@
 #include "context-lock.h"
 #include "frame-driver.h"
 
-// Main thread, before SDL starts: opens the game window's X connection and loads the GL driver
-// on a thread of its own while the rest of the start-up goes on (the driver is the slowest part
-// of opening the window). The window takes the connection; LinuxForgetPreparedGL closes it when
-// no window came.
+// Main thread, before SDL starts: opens the game window's X connection, loads the GL driver and
+// makes a context for the screen's default visual on a thread of its own while the rest of the
+// start-up goes on (the driver is the slowest part of opening the window). The window takes
+// them. LinuxFinishPreparingGL waits for that thread and drops a context no window took. The
+// connection stays open for the process, and a closed window leaves its connection for the next.
 void LinuxPrepareGL();
-void LinuxForgetPreparedGL();
+void LinuxFinishPreparingGL();
 
 // Any thread: the address of a GL function for the contexts this layer makes, whether SDL made
 // them or the game window did directly; null when unknown.
