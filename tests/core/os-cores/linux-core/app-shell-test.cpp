@@ -419,8 +419,17 @@ TEST_F(AppShellTest, AFailedInitialisationStaysBlackAndTheCloseButtonStillEndsTh
 
 TEST_F(AppShellTest, TwoQuickF11PressesLeaveTheModeAsItWas) {
     Start();
-    PushKey(SDLK_F11);
-    PushKey(SDLK_F11);
+    {
+        // Both presses come before the next frame.
+        FrameGateLock gate;
+        SDL_Event press;
+        SDL_zero(press);
+        press.type = SDL_KEYDOWN;
+        press.key.state = SDL_PRESSED;
+        press.key.keysym.sym = SDLK_F11;
+        shell->HandleEvent(press);
+        shell->HandleEvent(press);
+    }
     int frames = updates;
     ASSERT_TRUE(PumpUntil([&] { return updates > frames + 5; }));
     FrameGateLock gate;
