@@ -44,23 +44,6 @@ class UICompButtonTest : public ::testing::Test {
         return env.recorder.Calls();
     }
 
-    // The index of the first call of that row (and text, when given) at or after `from`.
-    static int Find(const std::vector<KvRecorder::Call> &calls, const std::string &row,
-                    const std::string &text = "", int from = 0) {
-        for (int i = from; i < (int)calls.size(); i++)
-            if (calls[i].row == row && (text.empty() || calls[i].text == text))
-                return i;
-        return -1;
-    }
-    // The numbers of the last call of that row before index `before`.
-    static std::vector<double> LastBefore(const std::vector<KvRecorder::Call> &calls,
-                                          const std::string &row, int before) {
-        for (int i = before - 1; i >= 0; i--)
-            if (calls[i].row == row)
-                return calls[i].numbers;
-        return {};
-    }
-
     UICompTestEnv env;
     KvFont *font = nullptr;
     UICompButton *button = nullptr;
@@ -118,9 +101,9 @@ TEST_F(UICompButtonTest, ATextWiderThanTheButtonIsShrunkToFitExactly) {
     button->SetFont(font);
     button->SetText("%s", std::string(20, 'W').c_str()); // 200 wide on a 200-wide button
     auto calls = Draw();
-    int text = Find(calls, "DrawText");
+    int text = FindCall(calls, "DrawText");
     ASSERT_GE(text, 0);
-    std::vector<double> transform = LastBefore(calls, "SetTextTransform", text);
+    std::vector<double> transform = LastCallBefore(calls, "SetTextTransform", text);
     ASSERT_EQ(3u, transform.size());
     EXPECT_NEAR(0.95, transform[0], 1e-5);
     EXPECT_NEAR(0.95, transform[1], 1e-5);
@@ -128,14 +111,14 @@ TEST_F(UICompButtonTest, ATextWiderThanTheButtonIsShrunkToFitExactly) {
     EXPECT_NEAR(40.0, calls[text].numbers[1], 1e-3);
     // Text and align state are put back.
     EXPECT_EQ((std::vector<double>{1, 1, 0}),
-              LastBefore(calls, "SetTextTransform", (int)calls.size()));
-    EXPECT_EQ((std::vector<double>{0}), LastBefore(calls, "SetTextAlign", (int)calls.size()));
+              LastCallBefore(calls, "SetTextTransform", (int)calls.size()));
+    EXPECT_EQ((std::vector<double>{0}), LastCallBefore(calls, "SetTextAlign", (int)calls.size()));
 
     // A short text keeps its scale.
     button->SetText("WW");
     calls = Draw();
     EXPECT_EQ((std::vector<double>{1, 1, 0}),
-              LastBefore(calls, "SetTextTransform", Find(calls, "DrawText")));
+              LastCallBefore(calls, "SetTextTransform", FindCall(calls, "DrawText")));
 }
 
 TEST_F(UICompButtonTest, HoveringHalfwayBlendsTheOverLook) {
@@ -147,29 +130,29 @@ TEST_F(UICompButtonTest, HoveringHalfwayBlendsTheOverLook) {
                         "SetProperty ('button.scale_over', 2)"));
     button->time_cursor_over = 0.5f;
     auto calls = Draw();
-    int idle = Find(calls, "DrawBitmapRS", "ui/idle.png");
-    int over = Find(calls, "DrawBitmapRS", "ui/over.png");
+    int idle = FindCall(calls, "DrawBitmapRS", "ui/idle.png");
+    int over = FindCall(calls, "DrawBitmapRS", "ui/over.png");
     ASSERT_GE(idle, 0);
     ASSERT_GT(over, idle);
-    EXPECT_EQ((std::vector<double>{1}), LastBefore(calls, "SetAlpha", idle));
-    EXPECT_EQ((std::vector<double>{0.5}), LastBefore(calls, "SetAlpha", over));
+    EXPECT_EQ((std::vector<double>{1}), LastCallBefore(calls, "SetAlpha", idle));
+    EXPECT_EQ((std::vector<double>{0.5}), LastCallBefore(calls, "SetAlpha", over));
     EXPECT_DOUBLE_EQ(1.5, calls[over].numbers[3]) << "bitmap scale halfway to 2";
-    EXPECT_EQ(-1, Find(calls, "DrawBitmapRS", "ui/pressed.png"));
-    int text = Find(calls, "DrawText");
+    EXPECT_EQ(-1, FindCall(calls, "DrawBitmapRS", "ui/pressed.png"));
+    int text = FindCall(calls, "DrawText");
     ASSERT_GT(text, over) << "content after the bitmaps";
-    EXPECT_EQ((std::vector<double>{0.5, 0.5, 1}), LastBefore(calls, "SetColor", text));
-    EXPECT_EQ((std::vector<double>{0.75}), LastBefore(calls, "SetAlpha", text));
+    EXPECT_EQ((std::vector<double>{0.5, 0.5, 1}), LastCallBefore(calls, "SetColor", text));
+    EXPECT_EQ((std::vector<double>{0.75}), LastCallBefore(calls, "SetAlpha", text));
 
     // Pressing on top of it blends on towards the pressed look.
     button->time_cursor_locked = 1.0f;
     calls = Draw();
-    int pressed = Find(calls, "DrawBitmapRS", "ui/pressed.png");
+    int pressed = FindCall(calls, "DrawBitmapRS", "ui/pressed.png");
     ASSERT_GE(pressed, 0);
-    EXPECT_EQ((std::vector<double>{1}), LastBefore(calls, "SetAlpha", pressed));
+    EXPECT_EQ((std::vector<double>{1}), LastCallBefore(calls, "SetAlpha", pressed));
     // Content first draws the text before every bitmap.
     button->draw_content_first = true;
     calls = Draw();
-    EXPECT_LT(Find(calls, "DrawText"), Find(calls, "DrawBitmapRS", "ui/idle.png"));
+    EXPECT_LT(FindCall(calls, "DrawText"), FindCall(calls, "DrawBitmapRS", "ui/idle.png"));
 }
 
 TEST_F(UICompButtonTest, AnInactiveButtonDrawsItsDisabledLook) {
@@ -183,14 +166,14 @@ TEST_F(UICompButtonTest, AnInactiveButtonDrawsItsDisabledLook) {
     button->SetText("Off");
     button->active = false;
     auto calls = Draw();
-    EXPECT_EQ(-1, Find(calls, "DrawBitmapRS", "ui/idle.png"));
-    int disabled = Find(calls, "DrawBitmapRS", "ui/disabled.png");
+    EXPECT_EQ(-1, FindCall(calls, "DrawBitmapRS", "ui/idle.png"));
+    int disabled = FindCall(calls, "DrawBitmapRS", "ui/disabled.png");
     ASSERT_GE(disabled, 0);
     EXPECT_DOUBLE_EQ(0.5, calls[disabled].numbers[3]);
-    EXPECT_GE(Find(calls, "DrawBitmapRS", "ui/icon-off.png"), 0);
-    EXPECT_EQ(-1, Find(calls, "DrawBitmapRS", "ui/icon.png"));
+    EXPECT_GE(FindCall(calls, "DrawBitmapRS", "ui/icon-off.png"), 0);
+    EXPECT_EQ(-1, FindCall(calls, "DrawBitmapRS", "ui/icon.png"));
     EXPECT_EQ((std::vector<double>{0.5, 0.5, 0.5}),
-              LastBefore(calls, "SetColor", Find(calls, "DrawText")));
+              LastCallBefore(calls, "SetColor", FindCall(calls, "DrawText")));
 }
 
 TEST_F(UICompButtonTest, ThreeNumbersForTheTextColourMakeTheTextInvisible) {
@@ -200,7 +183,8 @@ TEST_F(UICompButtonTest, ThreeNumbersForTheTextColourMakeTheTextInvisible) {
     ASSERT_TRUE(env.Run("SetProperty ('button.text_color', 1, 0, 0)"));
     EXPECT_FLOAT_EQ(0.0f, button->text_color_over.a);
     auto calls = Draw();
-    EXPECT_EQ((std::vector<double>{0}), LastBefore(calls, "SetAlpha", Find(calls, "DrawText")));
+    EXPECT_EQ((std::vector<double>{0}),
+              LastCallBefore(calls, "SetAlpha", FindCall(calls, "DrawText")));
 }
 
 TEST_F(UICompButtonTest, ATurnedButtonTurnsAboutItsPosition) {
@@ -208,7 +192,7 @@ TEST_F(UICompButtonTest, ATurnedButtonTurnsAboutItsPosition) {
     button->position = Vector3(0.25f, 0.5f, 0.0f);
     button->angle.z = 0.5f;
     auto calls = Draw();
-    int push = Find(calls, "PushTransform");
+    int push = FindCall(calls, "PushTransform");
     ASSERT_GE(push, 0);
     Matrix4 pushed;
     for (int i = 0; i < 16; i++)
@@ -216,7 +200,7 @@ TEST_F(UICompButtonTest, ATurnedButtonTurnsAboutItsPosition) {
     Vector2 pivot = pushed.TransformPoint(Vector2(256, 384));
     EXPECT_NEAR(256, pivot.x, 1e-3);
     EXPECT_NEAR(384, pivot.y, 1e-3);
-    EXPECT_GT(Find(calls, "PopTransform"), Find(calls, "DrawBitmapRS"));
+    EXPECT_GT(FindCall(calls, "PopTransform"), FindCall(calls, "DrawBitmapRS"));
 }
 
 TEST_F(UICompButtonTest, TextsAreUnescapedTranslatedAndReadBack) {
@@ -244,7 +228,7 @@ TEST_F(UICompButtonTest, TextsAreUnescapedTranslatedAndReadBack) {
     EXPECT_STREQ("Jouer", button->display_text);
     button->SetText("@section");
     EXPECT_EQ(nullptr, button->display_text);
-    EXPECT_EQ(-1, Find(Draw(), "DrawText"));
+    EXPECT_EQ(-1, FindCall(Draw(), "DrawText"));
 }
 
 TEST_F(UICompButtonTest, LateTextsOfLocalizedButtonsWarnTheDeveloper) {
@@ -369,10 +353,10 @@ TEST_F(UICompButtonTest, TheEditModeMarksTheTextBox) {
     env.host.edit_mode = true;
     auto calls = Draw();
     EXPECT_EQ(4, env.recorder.Count("DrawLine"));
-    int rect = Find(calls, "DrawRect");
+    int rect = FindCall(calls, "DrawRect");
     ASSERT_GE(rect, 0);
-    EXPECT_EQ((std::vector<double>{1, 1, 0}), LastBefore(calls, "SetColor", rect));
-    EXPECT_EQ((std::vector<double>{1, 1, 1}), LastBefore(calls, "SetColor", (int)calls.size()));
+    EXPECT_EQ((std::vector<double>{1, 1, 0}), LastCallBefore(calls, "SetColor", rect));
+    EXPECT_EQ((std::vector<double>{1, 1, 1}), LastCallBefore(calls, "SetColor", (int)calls.size()));
     env.host.edit_mode = false;
     Draw();
     EXPECT_EQ(0, env.recorder.Count("DrawLine"));

@@ -131,10 +131,12 @@ TEST_F(UICompPropertiesTest, ScriptsReadValuesBack) {
         SCOPED_TRACE(std::string(c.setup) + " / " + c.property);
         ASSERT_TRUE(env.Run(c.setup));
         ASSERT_EQ(c.count, env.Get(comp, c.property));
-        if (c.count >= 1)
+        if (c.count >= 1) {
             EXPECT_EQ(c.first, env.Value(1));
-        if (c.count == 2)
+        }
+        if (c.count == 2) {
             EXPECT_EQ(c.second, env.Value(2));
+        }
     }
     env.Get(comp, "static_alpha");
     EXPECT_TRUE(env.ValueIsString()) << "the static alpha is read as a text";

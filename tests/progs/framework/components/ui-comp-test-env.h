@@ -26,6 +26,23 @@
 #include "screens/screen.h"
 #include "test-font.h"
 
+// Reading recorded calls: the index of the first call of a row (and text, when given) at or
+// after `from`, -1 when none; and the numbers of the last call of a row before an index.
+inline int FindCall(const std::vector<KvRecorder::Call> &calls, const std::string &row,
+                    const std::string &text = "", int from = 0) {
+    for (int i = from; i < (int)calls.size(); i++)
+        if (calls[i].row == row && (text.empty() || calls[i].text == text))
+            return i;
+    return -1;
+}
+inline std::vector<double> LastCallBefore(const std::vector<KvRecorder::Call> &calls,
+                                          const std::string &row, int before) {
+    for (int i = before - 1; i >= 0; i--)
+        if (calls[i].row == row)
+            return calls[i].numbers;
+    return {};
+}
+
 class FakeUISet : public UICompSet {
   public:
     explicit FakeUISet(const std::string &set_name) : name(set_name) {}

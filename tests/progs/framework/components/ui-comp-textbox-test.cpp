@@ -28,20 +28,6 @@ class UICompTextboxTest : public ::testing::Test {
         box->Draw();
         return env.recorder.Calls();
     }
-    static int Find(const std::vector<KvRecorder::Call> &calls, const std::string &row,
-                    int from = 0) {
-        for (int i = from; i < (int)calls.size(); i++)
-            if (calls[i].row == row)
-                return i;
-        return -1;
-    }
-    static std::vector<double> LastBefore(const std::vector<KvRecorder::Call> &calls,
-                                          const std::string &row, int before) {
-        for (int i = before - 1; i >= 0; i--)
-            if (calls[i].row == row)
-                return calls[i].numbers;
-        return {};
-    }
     std::string Export() {
         UIExportWriter out;
         box->Export(out);
@@ -226,21 +212,21 @@ TEST_F(UICompTextboxTest, AnUnwrappedTextIsDrawnScaledFromItsAlignedCornerWithIt
     ASSERT_EQ(2u, texts.size());
     EXPECT_EQ((std::vector<double>{612 + 6, 384 + 6}), texts[0].numbers);
     EXPECT_EQ((std::vector<double>{612, 384}), texts[1].numbers);
-    int shadow = Find(calls, "DrawText");
-    int text = Find(calls, "DrawText", shadow + 1);
-    EXPECT_EQ((std::vector<double>{0, 0, 0}), LastBefore(calls, "SetColor", shadow));
-    EXPECT_EQ((std::vector<double>{1, 0.5, 0.25}), LastBefore(calls, "SetColor", text));
-    EXPECT_EQ((std::vector<double>{0.5}), LastBefore(calls, "SetAlpha", text));
-    EXPECT_EQ((std::vector<double>{2, 2, 0}), LastBefore(calls, "SetTextTransform", text));
-    EXPECT_EQ((std::vector<double>{KV_ALIGN_RIGHT}), LastBefore(calls, "SetTextAlign", text));
-    EXPECT_EQ(-1, Find(calls, "PushTransform"));
+    int shadow = FindCall(calls, "DrawText");
+    int text = FindCall(calls, "DrawText", "", shadow + 1);
+    EXPECT_EQ((std::vector<double>{0, 0, 0}), LastCallBefore(calls, "SetColor", shadow));
+    EXPECT_EQ((std::vector<double>{1, 0.5, 0.25}), LastCallBefore(calls, "SetColor", text));
+    EXPECT_EQ((std::vector<double>{0.5}), LastCallBefore(calls, "SetAlpha", text));
+    EXPECT_EQ((std::vector<double>{2, 2, 0}), LastCallBefore(calls, "SetTextTransform", text));
+    EXPECT_EQ((std::vector<double>{KV_ALIGN_RIGHT}), LastCallBefore(calls, "SetTextAlign", text));
+    EXPECT_EQ(-1, FindCall(calls, "PushTransform"));
     // The text state and the depth are put back.
     int end = (int)calls.size();
-    EXPECT_EQ((std::vector<double>{1, 1, 0}), LastBefore(calls, "SetTextTransform", end));
-    EXPECT_EQ((std::vector<double>{0}), LastBefore(calls, "SetTextAlign", end));
-    EXPECT_EQ((std::vector<double>{0}), LastBefore(calls, "SetTextboxWidth", end));
-    ASSERT_EQ(1u, LastBefore(calls, "SetDepth", end).size());
-    EXPECT_NEAR(768 * 0.3, LastBefore(calls, "SetDepth", end)[0], 1e-3);
+    EXPECT_EQ((std::vector<double>{1, 1, 0}), LastCallBefore(calls, "SetTextTransform", end));
+    EXPECT_EQ((std::vector<double>{0}), LastCallBefore(calls, "SetTextAlign", end));
+    EXPECT_EQ((std::vector<double>{0}), LastCallBefore(calls, "SetTextboxWidth", end));
+    ASSERT_EQ(1u, LastCallBefore(calls, "SetDepth", end).size());
+    EXPECT_NEAR(768 * 0.3, LastCallBefore(calls, "SetDepth", end)[0], 1e-3);
 }
 
 TEST_F(UICompTextboxTest, AFittedTextIsShrunkButNeverEnlarged) {
@@ -261,7 +247,7 @@ TEST_F(UICompTextboxTest, AFittedTextIsShrunkButNeverEnlarged) {
         box->SetText("%s", c.text);
         auto calls = Draw();
         std::vector<double> transform =
-            LastBefore(calls, "SetTextTransform", Find(calls, "DrawText"));
+            LastCallBefore(calls, "SetTextTransform", FindCall(calls, "DrawText"));
         ASSERT_EQ(3u, transform.size());
         EXPECT_NEAR(c.factor, transform[0], 1e-5);
     }
@@ -277,7 +263,7 @@ TEST_F(UICompTextboxTest, AWrappedTextIsDrawnInTheComponentsOwnFrame) {
     box->scale = 2.0f;
     box->UpdateSize(); // 120 x 56
     auto calls = Draw();
-    int push = Find(calls, "PushTransform");
+    int push = FindCall(calls, "PushTransform");
     ASSERT_GE(push, 0);
     Matrix4 frame;
     for (int i = 0; i < 16; i++)
@@ -286,24 +272,24 @@ TEST_F(UICompTextboxTest, AWrappedTextIsDrawnInTheComponentsOwnFrame) {
     EXPECT_NEAR(512, origin.x, 1e-3);
     EXPECT_NEAR(384, origin.y, 1e-3);
     EXPECT_NEAR(2.0, frame.m[0], 1e-6);
-    int text = Find(calls, "DrawText");
+    int text = FindCall(calls, "DrawText");
     // From the static position (the box's centre): +60 across for the text's own centring, -60
     // and -28 for the component's, halved back into unscaled units.
     EXPECT_EQ((std::vector<double>{0, -14}), calls[text].numbers);
-    EXPECT_EQ((std::vector<double>{60}), LastBefore(calls, "SetTextboxWidth", text));
-    EXPECT_EQ((std::vector<double>{1, 1, 0}), LastBefore(calls, "SetTextTransform", text));
-    EXPECT_GT(Find(calls, "PopTransform"), text);
+    EXPECT_EQ((std::vector<double>{60}), LastCallBefore(calls, "SetTextboxWidth", text));
+    EXPECT_EQ((std::vector<double>{1, 1, 0}), LastCallBefore(calls, "SetTextTransform", text));
+    EXPECT_GT(FindCall(calls, "PopTransform"), text);
 }
 
 TEST_F(UICompTextboxTest, NothingIsDrawnWithoutFontTextOrAlpha) {
-    EXPECT_EQ(-1, Find(Draw(), "DrawText"));
+    EXPECT_EQ(-1, FindCall(Draw(), "DrawText"));
     box->SetFont(font);
-    EXPECT_EQ(-1, Find(Draw(), "DrawText"));
+    EXPECT_EQ(-1, FindCall(Draw(), "DrawText"));
     box->SetText("Hi");
     box->alpha = 0.0f;
-    EXPECT_EQ(-1, Find(Draw(), "DrawText"));
+    EXPECT_EQ(-1, FindCall(Draw(), "DrawText"));
     box->alpha = 1.0f;
-    EXPECT_GE(Find(Draw(), "DrawText"), 0);
+    EXPECT_GE(FindCall(Draw(), "DrawText"), 0);
 }
 
 TEST_F(UICompTextboxTest, TheResizeModeMeasuresAgainWhenDrawing) {
