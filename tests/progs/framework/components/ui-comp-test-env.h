@@ -113,6 +113,7 @@ class UICompTestEnv {
     UICompTestEnv() : set("ui/test.lua") {
         current_ = this;
         FrameworkStubs::Reset();
+        previous_host_ = GetUICompHost();
         SetUICompHost(&host);
         ProgramRecord()->parms.developer_mode = false;
         L = luaL_newstate();
@@ -127,7 +128,7 @@ class UICompTestEnv {
         lua_close(L);
         set.comps.clear();
         host.templates.comps.clear();
-        SetUICompHost(nullptr);
+        SetUICompHost(previous_host_);
         ProgramRecord()->parms.developer_mode = false;
         current_ = nullptr;
     }
@@ -280,5 +281,6 @@ class UICompTestEnv {
         return count > 0 ? lua_gettop(state) - top : 0;
     }
 
+    UICompHost *previous_host_ = nullptr;
     static inline UICompTestEnv *current_ = nullptr;
 };
