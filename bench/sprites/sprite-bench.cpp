@@ -177,25 +177,6 @@ bool ParseSpriteBenchArguments(int argc, char **argv, SpriteBenchOptions *option
     return true;
 }
 
-FrameTimeSummary SummariseFrameTimes(std::vector<double> frame_ms) {
-    FrameTimeSummary summary;
-    if (frame_ms.empty())
-        return summary;
-    std::sort(frame_ms.begin(), frame_ms.end());
-    double sum = 0.0;
-    for (double ms : frame_ms)
-        sum += ms;
-    const size_t n = frame_ms.size();
-    auto rank = [&](double fraction) {
-        size_t r = (size_t)std::ceil(fraction * (double)n);
-        return frame_ms[r == 0 ? 0 : std::min(r, n) - 1];
-    };
-    summary.mean_ms = sum / (double)n;
-    summary.p5_ms = rank(0.05);
-    summary.p95_ms = rank(0.95);
-    return summary;
-}
-
 void SpriteBenchSetup(const SpriteBenchOptions &options) {
     bench = Bench();
     bench.options = options;

@@ -25,7 +25,8 @@ void Actor::SetAngle(float angle) {
     }
     // Box2D moves no body inside a step (contacts and the listeners they call).
     if (body->GetWorld()->IsLocked()) {
-        kv->Popup(KV_LOG_ERROR, "Actor::SetAngle: the world is stepping; the actor stays as it is.");
+        kv->Popup(KV_LOG_ERROR,
+                  "Actor::SetAngle: the world is stepping; the actor stays as it is.");
         return;
     }
     body->SetTransform(body->GetPosition(), angle);

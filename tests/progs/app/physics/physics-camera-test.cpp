@@ -21,7 +21,12 @@ TEST_F(PhysicsCameraTest, FittingMakesTheFourThreeRectangleFillTheScreenWidth) {
     const Case cases[] = {
         {"4:3 on 4:3", 1024, 768, {-w / 2, -w * 3 / 8, w / 2, w * 3 / 8}, 1.0f, {0, 0}},
         {"4:3 on 16:9", 1280, 720, {-w / 2, -w * 3 / 8, w / 2, w * 3 / 8}, 1.25f, {0, 0}},
-        {"off centre", 1024, 768, {10, 20, 10 + w, 20 + w * 3 / 4}, 1.0f, {10 + w / 2, 20 + w * 3 / 8}},
+        {"off centre",
+         1024,
+         768,
+         {10, 20, 10 + w, 20 + w * 3 / 4},
+         1.0f,
+         {10 + w / 2, 20 + w * 3 / 8}},
         // Relatively wider than the screen: the centre moves up by (2 - 4/3) x 20 / 2.
         {"2:1 on 4:3", 1024, 768, {-20, -10, 20, 10}, 1024.0f / 1200.0f, {0, -20.0f / 3.0f}},
     };
@@ -105,9 +110,9 @@ TEST_F(PhysicsCameraTest, TheWorldEndsLeftRightAndBelowButNotAbove) {
         bool outside;
     };
     const Case cases[] = {
-        {0, 0, 1, false},      {-51.5f, 0, 1, true}, {-50.5f, 0, 1, false}, {51.5f, 0, 1, true},
-        {0, 11.5f, 1, true},   {0, 10.5f, 1, false}, {0, -1e6f, 1, false},  {0, -1e30f, 0, false},
-        {-55, 0, 10, false},
+        {0, 0, 1, false},     {-51.5f, 0, 1, true},  {-50.5f, 0, 1, false},
+        {51.5f, 0, 1, true},  {0, 11.5f, 1, true},   {0, 10.5f, 1, false},
+        {0, -1e6f, 1, false}, {0, -1e30f, 0, false}, {-55, 0, 10, false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.outside, manager.IsOutsideWorld(c.x, c.y, c.margin)) << c.x << ", " << c.y;
@@ -116,7 +121,8 @@ TEST_F(PhysicsCameraTest, TheWorldEndsLeftRightAndBelowButNotAbove) {
 TEST_F(PhysicsCameraTest, BoundsFromTheTerrainAreFourThreeUpFromItsBottom) {
     // Without terrain only the origin is inside.
     manager.CalculateBounds();
-    for (const WorldRect &r : {manager.GetWorldBounds(), manager.GetView16x9(), manager.GetView4x3()}) {
+    for (const WorldRect &r :
+         {manager.GetWorldBounds(), manager.GetView16x9(), manager.GetView4x3()}) {
         EXPECT_FLOAT_EQ(0.0f, r.x1);
         EXPECT_FLOAT_EQ(0.0f, r.x2);
         EXPECT_FLOAT_EQ(0.0f, r.y1);
@@ -128,12 +134,11 @@ TEST_F(PhysicsCameraTest, BoundsFromTheTerrainAreFourThreeUpFromItsBottom) {
     // A terrain chain with a 600 x 300 pixel bitmap (20 x 10 units) at (10, 5); chains without a
     // bitmap and other shapes with one do not count.
     ASSERT_TRUE(physics.env.WriteImage("terrains/ground.png", 600, 300, Rgba{0, 90, 0, 255}));
-    ActorShape *terrain = Shape("terrain",
-                                InfoNode("type", "STATIC") +
-                                    InfoNode("bitmap", "terrains/ground.png"),
-                                PointsArray("chain", {{-300, 0}, {300, 0}}));
-    ActorShape *bare = Shape("bare", InfoNode("type", "STATIC"),
-                             PointsArray("chain", {{-3000, 0}, {3000, 0}}));
+    ActorShape *terrain =
+        Shape("terrain", InfoNode("type", "STATIC") + InfoNode("bitmap", "terrains/ground.png"),
+              PointsArray("chain", {{-300, 0}, {300, 0}}));
+    ActorShape *bare =
+        Shape("bare", InfoNode("type", "STATIC"), PointsArray("chain", {{-3000, 0}, {3000, 0}}));
     ActorShape *block = Shape("block", InfoNode("bitmap", "terrains/ground.png"));
     Place(terrain, 10.0f, 5.0f);
     Place(bare, 0.0f, 40.0f);

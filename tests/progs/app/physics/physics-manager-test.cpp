@@ -141,9 +141,9 @@ TEST_F(PhysicsManagerTest, AnActorOutsideTheWorldBoundsIsDestroyedExceptAboveThe
         bool destroyed;
     };
     const Case cases[] = {
-        {"below by 1.5", 0.0f, 11.5f, true},    {"below by 0.5", 0.0f, 10.5f, false},
-        {"left by 1.5", -51.5f, 0.0f, true},    {"right by 1.5", 51.5f, 0.0f, true},
-        {"far above", 0.0f, -1000.0f, false},   {"inside", 0.0f, 0.0f, false},
+        {"below by 1.5", 0.0f, 11.5f, true},  {"below by 0.5", 0.0f, 10.5f, false},
+        {"left by 1.5", -51.5f, 0.0f, true},  {"right by 1.5", 51.5f, 0.0f, true},
+        {"far above", 0.0f, -1000.0f, false}, {"inside", 0.0f, 0.0f, false},
     };
     ActorShape *post = Shape("post", InfoNode("type", "STATIC"));
     std::vector<Actor *> actors;
@@ -245,8 +245,7 @@ TEST_F(PhysicsManagerTest, AttachmentsJoinDynamicBodiesToTheGroundAtTheirCentreO
             b2Joint *joint = edge->joint;
             EXPECT_EQ(manager.GetGroundBody(), joint->GetBodyA());
             EXPECT_EQ(actor->body, joint->GetBodyB());
-            EXPECT_NEAR(0.0f, (joint->GetAnchorB() - actor->body->GetWorldCenter()).Length(),
-                        1e-5);
+            EXPECT_NEAR(0.0f, (joint->GetAnchorB() - actor->body->GetWorldCenter()).Length(), 1e-5);
             if (joint->GetType() == e_revoluteJoint) {
                 auto *r = static_cast<b2RevoluteJoint *>(joint);
                 EXPECT_TRUE(r->IsMotorEnabled());
@@ -298,8 +297,8 @@ TEST_F(PhysicsManagerTest, ADecorationHasNoFixturesInPlayAndCollidesOnlyInTheEdi
         SCOPED_TRACE(n);
         manager.SetEditorMode(c.editor);
         std::string info = c.shape_layer[0] != 0 ? InfoNode("layer", c.shape_layer) : "";
-        Actor *actor = Place(Shape("layered" + std::to_string(n++), info), 0.0f, 0.0f, 0,
-                             c.asked_layer);
+        Actor *actor =
+            Place(Shape("layered" + std::to_string(n++), info), 0.0f, 0.0f, 0, c.asked_layer);
         ASSERT_NE(nullptr, actor);
         EXPECT_EQ(c.decoration, manager.GetDecorations().Contains(actor));
         EXPECT_NE(c.decoration, manager.GetActors().Contains(actor));
@@ -312,10 +311,10 @@ TEST_F(PhysicsManagerTest, ADecorationHasNoFixturesInPlayAndCollidesOnlyInTheEdi
 
 TEST_F(PhysicsManagerTest, ANewActorCopiesItsShapeAndHoldsItsBitmaps) {
     ASSERT_TRUE(physics.env.WriteImage("actors/gfx/shield.png", 8, 8, Rgba{1, 2, 3, 255}));
-    ActorShape *shape = Shape("shield", InfoNode("tags", "FORCEFIELD,REQUIRED_TARGET") +
-                                            InfoNode("behavior_const_float", "2.5") +
-                                            InfoNode("hit_points", "40") +
-                                            InfoNode("bitmap", "actors/gfx/shield.png"));
+    ActorShape *shape =
+        Shape("shield", InfoNode("tags", "FORCEFIELD,REQUIRED_TARGET") +
+                            InfoNode("behavior_const_float", "2.5") + InfoNode("hit_points", "40") +
+                            InfoNode("bitmap", "actors/gfx/shield.png"));
     Actor *actor = manager.CreateActor(shape, Vector2(3.0f, -4.0f), 0.5f, 2.0f, LAYER_FOREGROUND);
     ASSERT_NE(nullptr, actor);
     EXPECT_EQ(shape, actor->shape);
@@ -351,8 +350,8 @@ TEST_F(PhysicsManagerTest, ANewActorCopiesItsShapeAndHoldsItsBitmaps) {
 }
 
 TEST_F(PhysicsManagerTest, ActorsMoveTurnAndTakeImpulsesThroughTheirBodies) {
-    Actor *actor = Place(Shape("box", InfoNode("tags", "NO_GRAVITY")), 2.0f, 1.0f, 0,
-                         LAYER_FOREGROUND, 0.25f);
+    Actor *actor =
+        Place(Shape("box", InfoNode("tags", "NO_GRAVITY")), 2.0f, 1.0f, 0, LAYER_FOREGROUND, 0.25f);
     actor->SetAngle((float)M_PI / 2.0f);
     EXPECT_FLOAT_EQ(2.0f, actor->GetPosition().x);
     EXPECT_FLOAT_EQ(1.0f, actor->GetPosition().y);
@@ -429,8 +428,8 @@ TEST_F(PhysicsManagerTest, PositionsAndAnglesMustBeFiniteAndScalesPositive) {
     };
     const Refused refused[] = {{kNaN, 0, 0}, {0, kInf, 0}, {0, 0, kNaN}, {0, 0, -kInf}};
     for (const Refused &r : refused)
-        EXPECT_EQ(nullptr, manager.CreateActor(box, Vector2(r.x, r.y), r.angle, 1.0f,
-                                               LAYER_FOREGROUND));
+        EXPECT_EQ(nullptr,
+                  manager.CreateActor(box, Vector2(r.x, r.y), r.angle, 1.0f, LAYER_FOREGROUND));
     EXPECT_EQ(4, Popups(KV_LOG_ERROR, "is not a finite number"));
     EXPECT_EQ(0, manager.GetActors().Count());
     EXPECT_EQ(0, box->bitmapRefCount);
@@ -461,9 +460,7 @@ TEST_F(PhysicsManagerTest, ADeletedManagerIsNoLongerCurrent) {
     }
     EXPECT_EQ(nullptr, PhysicsManager::current);
     manager.Draw();
-    {
-        PhysicsManager other;
-    }
+    { PhysicsManager other; }
     EXPECT_EQ(&manager, PhysicsManager::current) << "another manager's end leaves it alone";
 }
 
@@ -623,16 +620,16 @@ TEST_F(PhysicsManagerTest, PatrolsAccelerateTowardsTheirRangeAndCoastWhenNotPush
         {"coasting", lr, 1, {1.0f, 0.0f}, {0.0f, 0.0f}, 1e-5f, 1, {(1.0f + 1e-4f) * 0.8f, 0.0f}},
         {"vertical start", ud, 0, {0.5f, 0.0f}, {0.0f, 0.0f}, 0.02f, 1, {0.0f, 0.2f}},
         {"below the range", ud, 1, {0.0f, 0.0f}, {0.0f, 2.0f}, 0.02f, -1, {0.0f, -0.2f}},
-        {"both, across then along", lr | ud, 0, {0.0f, 0.0f}, {0.0f, 0.0f}, 0.02f, 1,
-         {0.0f, 0.2f}},
+        {"both, across then along", lr | ud, 0, {0.0f, 0.0f}, {0.0f, 0.0f}, 0.02f, 1, {0.0f, 0.2f}},
     };
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ActorShape *shape = Shape("patrol" + std::to_string(n++),
-                                  InfoNode("tags", "NO_GRAVITY," + std::string(
-                                                       Actor::GetStringFromFlags(c.flags).CStr())) +
-                                      InfoNode("behavior_const_float", "1"));
+        ActorShape *shape =
+            Shape("patrol" + std::to_string(n++),
+                  InfoNode("tags",
+                           "NO_GRAVITY," + std::string(Actor::GetStringFromFlags(c.flags).CStr())) +
+                      InfoNode("behavior_const_float", "1"));
         Actor *actor = Place(shape, 0.0f, 0.0f, 0, LAYER_FOREGROUND, 0.4f);
         actor->initialPosition = Vector2(-c.offset.x, -c.offset.y);
         actor->moveDirection = c.direction;
@@ -737,8 +734,8 @@ TEST_F(PhysicsManagerTest, TheWorldIsAtRestWhileNoAwakeActorMovesFasterThanTheLi
     };
     const uint32_t patrol = ActorFlags::MOVE_LEFT_RIGHT | ActorFlags::MOVE_UP_DOWN;
     const Case cases[] = {
-        {box, 0.34f, false, 0, true},     {box, 0.36f, false, 0, false},
-        {box, 0.36f, true, 0, true},      {walker, 0.36f, false, 0, false},
+        {box, 0.34f, false, 0, true},         {box, 0.36f, false, 0, false},
+        {box, 0.36f, true, 0, true},          {walker, 0.36f, false, 0, false},
         {walker, 0.36f, false, patrol, true},
     };
     int n = 0;

@@ -83,15 +83,15 @@ inline std::string CircleArray(float radius) {
 class PhysicsWorldEnv {
   public:
     PhysicsWorldEnv() {
-        bool written = physics.WriteDatabase("materials.xml",
-                              "<array id=\"wood\">\n"
-                              " <node id=\"density\" value=\"1\" />\n"
-                              " <node id=\"hit_points\" value=\"100\" />\n"
-                              "</array>\n"
-                              "<array id=\"cracked\">\n"
-                              " <node id=\"hit_points\" value=\"100\" />\n"
-                              " <node id=\"fx_damaged\" value=\"smoke\" />\n"
-                              "</array>\n");
+        bool written =
+            physics.WriteDatabase("materials.xml", "<array id=\"wood\">\n"
+                                                   " <node id=\"density\" value=\"1\" />\n"
+                                                   " <node id=\"hit_points\" value=\"100\" />\n"
+                                                   "</array>\n"
+                                                   "<array id=\"cracked\">\n"
+                                                   " <node id=\"hit_points\" value=\"100\" />\n"
+                                                   " <node id=\"fx_damaged\" value=\"smoke\" />\n"
+                                                   "</array>\n");
         if (!written)
             ADD_FAILURE() << "materials.xml not written";
         manager.CreateWorld();
@@ -115,8 +115,8 @@ class PhysicsWorldEnv {
     }
 
     // An actor of the shape whose behaviorState names it in the journal.
-    Actor *Place(ActorShape *shape, float x, float y, int id = 0,
-                 int32_t layer = LAYER_FOREGROUND, float angle = 0.0f) {
+    Actor *Place(ActorShape *shape, float x, float y, int id = 0, int32_t layer = LAYER_FOREGROUND,
+                 float angle = 0.0f) {
         Actor *actor = manager.CreateActor(shape, Vector2(x, y), angle, 1.0f, layer);
         if (actor != nullptr)
             actor->behaviorState = id;

@@ -83,11 +83,12 @@ TEST_F(ShapeCacheTest, EachActorFileIsReadOnceUnderItsExactName) {
 TEST_F(ShapeCacheTest, AmmunitionIdsResolveThroughTheCatalogue) {
     ShapeWithBitmap("rock");
     ShapeWithBitmap("bomb");
-    ASSERT_TRUE(physics.WriteDatabase("ammos.xml", "<array id=\"ammos\">\n"
-                                                   " <node id=\"rock\" actor=\"actors/rock.xml\" />\n"
-                                                   " <node id=\"spare\" />\n"
-                                                   " <node id=\"bomb\" actor=\"actors/bomb.xml\" />\n"
-                                                   "</array>\n"));
+    ASSERT_TRUE(physics.WriteDatabase("ammos.xml",
+                                      "<array id=\"ammos\">\n"
+                                      " <node id=\"rock\" actor=\"actors/rock.xml\" />\n"
+                                      " <node id=\"spare\" />\n"
+                                      " <node id=\"bomb\" actor=\"actors/bomb.xml\" />\n"
+                                      "</array>\n"));
     ActorShape *rock = g_ShapeCache.GetAmmoShape("rock");
     ASSERT_NE(nullptr, rock);
     EXPECT_STREQ("actors/rock.xml", rock->name);
