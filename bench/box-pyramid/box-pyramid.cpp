@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 
+#include "bench-arguments.h"
 #include "korva-interface.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
@@ -23,15 +23,6 @@ const float kColumnSpacing = 1.125f;
 const float kGroundHalfWidth = 40.0f;
 const int kMaxRows = 200;
 const int kMaxSteps = 100000;
-
-bool ParseCount(const char *text, int low, int high, int *out) {
-    char *end = nullptr;
-    long value = strtol(text, &end, 10);
-    if (end == text || *end != 0 || value < low || value > high)
-        return false;
-    *out = (int)value;
-    return true;
-}
 
 // Calls place(x, y) for every box, bottom row first; y grows downwards, the ground is at 0.
 void ForEachBox(int rows, const std::function<void(float, float)> &place) {
@@ -76,15 +67,15 @@ bool ParseBoxPyramidArguments(int argc, char **argv, BoxPyramidOptions *options,
         *error = "too many arguments";
         return false;
     }
-    if (argc > 1 && !ParseCount(argv[1], 1, kMaxRows, &options->rows)) {
+    if (argc > 1 && !ParseWholeNumber(argv[1], 1, kMaxRows, &options->rows)) {
         *error = "rows must be a whole number from 1 to " + std::to_string(kMaxRows);
         return false;
     }
-    if (argc > 2 && !ParseCount(argv[2], 0, kMaxSteps, &options->warm_up_steps)) {
+    if (argc > 2 && !ParseWholeNumber(argv[2], 0, kMaxSteps, &options->warm_up_steps)) {
         *error = "warm-up steps must be a whole number from 0 to " + std::to_string(kMaxSteps);
         return false;
     }
-    if (argc > 3 && !ParseCount(argv[3], 1, kMaxSteps, &options->timed_steps)) {
+    if (argc > 3 && !ParseWholeNumber(argv[3], 1, kMaxSteps, &options->timed_steps)) {
         *error = "timed steps must be a whole number from 1 to " + std::to_string(kMaxSteps);
         return false;
     }

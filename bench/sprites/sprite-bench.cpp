@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench-arguments.h"
 #include "bitmap.h"
 
 namespace {
@@ -149,15 +150,6 @@ void Draw(float) {
 
 int OnEvent(KvEvent) { return 0; }
 
-bool ParseCount(const char *text, int max, int *out) {
-    char *end = nullptr;
-    long value = strtol(text, &end, 10);
-    if (end == text || *end != '\0' || value < 1 || value > max)
-        return false;
-    *out = (int)value;
-    return true;
-}
-
 } // namespace
 
 bool ParseSpriteBenchArguments(int argc, char **argv, SpriteBenchOptions *options,
@@ -166,11 +158,11 @@ bool ParseSpriteBenchArguments(int argc, char **argv, SpriteBenchOptions *option
         *error = "too many arguments";
         return false;
     }
-    if (argc > 1 && !ParseCount(argv[1], kMaxSprites, &options->sprite_count)) {
+    if (argc > 1 && !ParseWholeNumber(argv[1], 1, kMaxSprites, &options->sprite_count)) {
         *error = "sprite count must be a whole number from 1 to " + std::to_string(kMaxSprites);
         return false;
     }
-    if (argc > 2 && !ParseCount(argv[2], kMaxFrames, &options->frame_count)) {
+    if (argc > 2 && !ParseWholeNumber(argv[2], 1, kMaxFrames, &options->frame_count)) {
         *error = "frame count must be a whole number from 1 to " + std::to_string(kMaxFrames);
         return false;
     }

@@ -102,22 +102,18 @@ void PhysicsManager::CreateJoints(Actor *actor) {
     b2Body *body = actor->body;
     bool dynamic = body->GetType() == b2_dynamicBody;
     b2Vec2 anchor = body->GetWorldCenter();
-    if (dynamic && actor->HasFlag(ActorFlags::ROTATE_FREE)) {
+    auto add_motor = [&](float speed, float max_torque) {
         b2RevoluteJointDef def;
         def.Initialize(groundBody, body, anchor);
         def.enableMotor = true;
-        def.motorSpeed = 0.0f;
-        def.maxMotorTorque = kRotateFreeTorque;
+        def.motorSpeed = speed;
+        def.maxMotorTorque = max_torque;
         world->CreateJoint(&def);
-    }
-    if (dynamic && actor->HasFlag(ActorFlags::ROTATE)) {
-        b2RevoluteJointDef def;
-        def.Initialize(groundBody, body, anchor);
-        def.enableMotor = true;
-        def.motorSpeed = kRotateSpeed;
-        def.maxMotorTorque = kRotateTorque;
-        world->CreateJoint(&def);
-    }
+    };
+    if (dynamic && actor->HasFlag(ActorFlags::ROTATE_FREE))
+        add_motor(0.0f, kRotateFreeTorque);
+    if (dynamic && actor->HasFlag(ActorFlags::ROTATE))
+        add_motor(kRotateSpeed, kRotateTorque);
     if (dynamic && actor->HasFlag(ActorFlags::ATTACHED_TO_WORLD)) {
         b2WeldJointDef def;
         def.Initialize(groundBody, body, anchor);
