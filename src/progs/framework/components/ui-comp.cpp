@@ -1,10 +1,8 @@
 #include "components/ui-comp.h"
 
 #include "bitmap.h"
-#include "components/ui-comp-factory.h"
 #include "components/ui-comp-host.h"
 #include "components/ui-comp-text.h"
-#include "managers/feature-manager.h"
 #include "managers/program-hooks.h"
 #include "screens/screen.h"
 
