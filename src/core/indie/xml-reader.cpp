@@ -404,7 +404,9 @@ char *KV_XMLTokenizer::FindValueEnd(char *value, char *stop, unsigned char *clos
 }
 
 bool KV_XMLTokenizer::ReadElement(char **name, int *count, char **names, char **values,
-                                  int max_attributes, unsigned char *closing) {
+                                  int max_attributes, unsigned char *closing,
+                                  unsigned char *empty_tag) {
+    *empty_tag = 0;
     if (text == nullptr || IsAtEnd())
         return false;
     if (!NextToken())
@@ -419,7 +421,16 @@ bool KV_XMLTokenizer::ReadElement(char **name, int *count, char **names, char **
         *count = 1;
         return true;
     }
+    // "<node/>" and "</node>" both set the closing flag; only the first is an element of its
+    // own, and a loader that took it for the second would lose a node without attributes.
+    bool closing_tag = token[1] == '/';
+    bool parsed = ParseTag(name, count, names, values, max_attributes, closing);
+    *empty_tag = parsed && *closing && !closing_tag ? 1 : 0;
+    return parsed;
+}
 
+bool KV_XMLTokenizer::ParseTag(char **name, int *count, char **names, char **values,
+                               int max_attributes, unsigned char *closing) {
     char *end = token + token_length;
     char *p = token + 1;
     if (*p == '/') {
@@ -536,7 +547,8 @@ bool KV_XMLReader::OpenFromMemory(const void *data, int length) {
 
 KV_XMLElement *KV_XMLReader::NextElement() {
     if (!ReadElement(&element.name, &element.num_attributes, element.attribute_names,
-                     element.attribute_values, KV_XML_MAX_ATTRIBUTES, &element.closing))
+                     element.attribute_values, KV_XML_MAX_ATTRIBUTES, &element.closing,
+                     &element.empty_tag))
         return nullptr;
     return &element;
 }

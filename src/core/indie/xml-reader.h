@@ -21,7 +21,8 @@ struct KV_XMLElement {
     int num_attributes;
     char *attribute_names[KV_XML_MAX_ATTRIBUTES];
     char *attribute_values[KV_XML_MAX_ATTRIBUTES];
-    unsigned char closing; // a closing tag, or an empty tag ending in "/>"
+    unsigned char closing;   // a closing tag, or an empty tag ending in "/>"
+    unsigned char empty_tag; // the tag ends in "/>": an element of its own, not a closing tag
 };
 
 // What tells the engine's reader from the framework's.
@@ -61,9 +62,9 @@ class KV_XMLTokenizer {
     bool CheckFirstCharacter(const char *path);
 
     // Fills the caller's slots with the next element. False at the end or when the element
-    // cannot be read.
+    // cannot be read. closing is set for "</x>" and for "<x/>"; empty_tag only for the second.
     bool ReadElement(char **name, int *count, char **names, char **values, int max_attributes,
-                     unsigned char *closing);
+                     unsigned char *closing, unsigned char *empty_tag);
 
     char *file_name;
     int size;
@@ -71,6 +72,8 @@ class KV_XMLTokenizer {
 
   private:
     bool NextToken();
+    bool ParseTag(char **name, int *count, char **names, char **values, int max_attributes,
+                  unsigned char *closing);
     bool AppendToToken(char c);
     char *FindValueEnd(char *value, char *stop, unsigned char *closing);
     void ReportError(const char *reason, char character);

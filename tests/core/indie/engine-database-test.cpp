@@ -206,6 +206,63 @@ TEST_F(EngineDatabaseFiles, QuotesAndBackslashesSurviveSaveAndLoad) {
     db.Clear();
 }
 
+// Every array, node and attribute in order, as "array id: a=1,b=2 | (empty) | ..." lines.
+std::string Dump(const KV_DataMan &db) {
+    std::string out;
+    for (int a = 0; a < db.GetArrayCount(); a++) {
+        const EngineDataArray *array = db.GetArrayByIndex(a);
+        out += std::string(array->id != nullptr ? array->id : "(no id)") + ":";
+        for (int n = 0; n < array->GetNodeCount(); n++) {
+            const EngineDataNode *node = array->GetNodeByIndex(n);
+            out += n > 0 ? " | " : " ";
+            if (node->num_attributes == 0)
+                out += "(empty)";
+            for (int i = 0; i < node->num_attributes; i++)
+                out += std::string(i > 0 ? "," : "") + node->attributes[i].name + "=" +
+                       node->attributes[i].value;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+// Nodes without attributes are written as "<node />"; read back as closing tags they were lost
+// and every later node of the array moved down one index.
+TEST_F(EngineDatabaseFiles, SaveAndLoadGiveBackEveryNodeInOrder) {
+    KV_DataMan db;
+    EngineDataArray *mixed = db.AddArray("mixed");
+    mixed->AddNode(nullptr);
+    mixed->AddNode("first")->SetAttribute("x", "1");
+    mixed->AddNode(nullptr);
+    mixed->AddNode(nullptr)->SetAttribute("DATA", "only text");
+    EngineDataNode *wide = mixed->AddNode("wide");
+    for (const char *name : {"a", "b", "c", "d", "e", "f"})
+        wide->SetAttribute(name, name);
+    mixed->AddNode(nullptr)->SetAttribute("k", "v");
+    mixed->AddNode(nullptr);
+    EngineDataArray *lone = db.AddArray(nullptr);
+    lone->AddNode(nullptr);
+    db.AddArray("none");
+    db.AddArray("last")->AddNode("z");
+    const std::string before = Dump(db);
+    ASSERT_EQ(before, "mixed: (empty) | id=first,x=1 | (empty) | DATA=only text | "
+                      "id=wide,a=a,b=b,c=c,d=d,e=e,f=f | k=v | (empty)\n"
+                      ": (empty)\n"
+                      "none:\n"
+                      "last: id=z\n");
+
+    std::string path = tree.UserPath("round.xml");
+    ASSERT_TRUE(db.Save(path.c_str()));
+    KV_DataMan *again = new KV_DataMan();
+    loaded.push_back(again);
+    ASSERT_TRUE(again->Load("user://round.xml"));
+    EXPECT_EQ(Dump(*again), before);
+    EXPECT_STREQ(again->GetValueByIndex("mixed", 5, "k"), "v");
+    EXPECT_EQ(TextOf(*again), TempTree::Read(path));
+    EXPECT_EQ(log.CountContaining(RecordingLog::POPUP, "Dataman"), 0);
+    db.Clear();
+}
+
 TEST_F(EngineDatabaseFiles, ArrayWithoutIdIsWrittenWithoutOneAndLoadsBackSo) {
     KV_DataMan *db = LoadText("noid.xml", std::string(kDeclaration) +
                                               "<array><node id=\"n\"/></array></root>\n");

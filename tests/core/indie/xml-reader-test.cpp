@@ -76,6 +76,30 @@ TEST(XmlReader, ReadsElementsAsTheWritersAndHandEditedFilesSpellThem) {
         EXPECT_EQ(ReadAll(c.text), c.elements) << c.what;
 }
 
+// Both set the closing flag, but only "<x/>" stands for an element of its own; the database
+// loaders tell them apart by the empty-tag flag.
+TEST(XmlReader, EmptyTagsAreToldFromClosingTags) {
+    struct Case {
+        const char *text;
+        int closing;
+        int empty_tag;
+    } cases[] = {
+        {"</node>", 1, 0},          {"<node/>", 1, 1},
+        {"<node />", 1, 1},         {"<node a=\"1\"/>", 1, 1}, {"<node a=\"1\" />", 1, 1},
+        {"<node a=1/>", 1, 1},      {"<node>", 0, 0},           {"<node a=\"/>\">", 0, 0},
+    };
+    for (const Case &c : cases) {
+        KV_XMLReader reader;
+        std::string text = std::string(c.text) + "    ";
+        ASSERT_TRUE(reader.OpenFromMemory(text.data(), (int)text.size()));
+        KV_XMLElement *e = reader.NextElement();
+        ASSERT_NE(e, nullptr) << c.text;
+        EXPECT_STREQ(e->name, "node") << c.text;
+        EXPECT_EQ(e->closing, c.closing) << c.text;
+        EXPECT_EQ(e->empty_tag, c.empty_tag) << c.text;
+    }
+}
+
 TEST(XmlReader, AllBlankTextOpensAndYieldsNothing) {
     KV_XMLReader reader;
     ASSERT_TRUE(reader.OpenFromMemory(" \t\r\n  ", 6));
