@@ -1,5 +1,6 @@
 #include "engine-database.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -258,9 +259,21 @@ static bool AppendText(ByteBuffer &out, const char *text) {
     return out.Append(text, (int)strlen(text));
 }
 
+// Room for more bytes and the terminator, doubling like ByteBuffer::Append: reserving the exact
+// size for every value copied the whole text once per value, quadratic in the file's size.
+static bool MakeRoom(ByteBuffer &out, int more) {
+    int needed = out.length + more + 1;
+    if (needed <= out.capacity)
+        return true;
+    int grown = out.capacity > 0 ? out.capacity : 512;
+    while (grown < needed)
+        grown = grown > INT_MAX / 2 ? needed : grown * 2;
+    return out.Reserve(grown);
+}
+
 static bool AppendEscaped(ByteBuffer &out, const char *value) {
     size_t n = KV_XMLEscapeValue(value, false, nullptr);
-    if (n > 0x3fffffff || !out.Reserve(out.length + (int)n + 1))
+    if (n > 0x3fffffff || (size_t)out.length + n > 0x3fffffff || !MakeRoom(out, (int)n))
         return false;
     KV_XMLEscapeValue(value, false, out.data + out.length);
     out.length += (int)n;

@@ -60,6 +60,50 @@ TEST(EngineDatabase, WriterProducesTheFileShapeByteForByte) {
     db.Clear();
 }
 
+// Allocations made by this thread while counting, seen through the sanitizers' allocator hooks
+// (the tests run under AddressSanitizer; without it the hooks do not exist).
+extern "C" __attribute__((weak)) int
+__sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void *, size_t),
+                                          void (*free_hook)(const volatile void *));
+
+thread_local bool counting_allocations = false;
+thread_local int allocations_counted = 0;
+
+void CountAllocation(const volatile void *, size_t) {
+    if (counting_allocations)
+        allocations_counted++;
+}
+
+void IgnoreFree(const volatile void *) {}
+
+// A save's text grows with the file: a writer that grows its buffer to the exact size of every
+// value copies the whole text once per value (470 ms for 64,000 nodes). Doubling makes the
+// number of reallocations logarithmic in the text's size.
+TEST(EngineDatabase, WriterGrowsItsTextGeometrically) {
+    if (__sanitizer_install_malloc_and_free_hooks == nullptr)
+        GTEST_SKIP() << "allocator hooks need a sanitizer build";
+    static bool installed =
+        __sanitizer_install_malloc_and_free_hooks(CountAllocation, IgnoreFree) != 0;
+    ASSERT_TRUE(installed);
+    KV_DataMan db;
+    EngineDataArray *array = db.AddArray("big");
+    for (int n = 0; n < 5000; n++) {
+        EngineDataNode *node = array->AddNode(nullptr);
+        node->SetAttribute("id", std::to_string(n).c_str());
+        node->SetAttribute("value", "some text");
+    }
+    counting_allocations = true;
+    allocations_counted = 0;
+    int length = 0;
+    char *text = db.ToXmlText(&length);
+    counting_allocations = false;
+    ASSERT_NE(text, nullptr);
+    EXPECT_GT(length, 5000 * 30);
+    EXPECT_LT(allocations_counted, 40);
+    free(text);
+    db.Clear();
+}
+
 class EngineDatabaseFiles : public ::testing::Test {
   protected:
     // Loads text saved as user://<name> through the file system, as the core does once its
