@@ -157,9 +157,18 @@ bool EngineDataArray::RemoveNode(const char *node_id) {
 // ---------------------------------------------------------------------------------------------
 // KV_DataMan
 
-KV_DataMan::KV_DataMan() : file_name(nullptr) {}
+KV_DataMan::KV_DataMan() : file_name(nullptr), load_problem(nullptr), load_problem_line(0) {}
 
-KV_DataMan::~KV_DataMan() { KV_Free(file_name); }
+KV_DataMan::~KV_DataMan() {
+    KV_Free(file_name);
+    KV_Free(load_problem);
+}
+
+static void KeepLoadProblem(KV_DataMan *db, const char *problem, int line) {
+    KV_Free(db->load_problem);
+    db->load_problem = problem != nullptr ? KV_StrDup(problem) : nullptr;
+    db->load_problem_line = problem != nullptr ? line : 0;
+}
 
 static bool HasXmlEnding(const char *path) { return KV_HasFileEnding(path, ".xml"); }
 
@@ -234,6 +243,7 @@ const KV_XMLDatabaseRules kEngineLoadRules = {true, true, ""};
 bool KV_DataMan::LoadXml(const char *path) {
     KV_XMLReader reader;
     if (!reader.Open(path, kv == nullptr)) {
+        KeepLoadProblem(this, reader.GetProblem(), reader.GetProblemLine());
         KV_DB_POPUP("KV_XML Array File '%s' not found!", file_name != nullptr ? file_name : path);
         return false;
     }
@@ -241,6 +251,7 @@ bool KV_DataMan::LoadXml(const char *path) {
     int node_count = 0;
     EngineLoadBuilder builder = {this};
     KV_ReadXMLDatabase(reader, builder, kEngineLoadRules, path, &array_count, &node_count);
+    KeepLoadProblem(this, reader.GetProblem(), reader.GetProblemLine());
     if (kv != nullptr && kv->Print != nullptr)
         kv->Print("%d Arrays loaded with total %d nodes.", array_count, node_count);
     return true;
@@ -336,6 +347,7 @@ void KV_DataMan::Clear() {
     arrays.DeleteAll();
     KV_Free(file_name);
     file_name = nullptr;
+    KeepLoadProblem(this, nullptr, 0);
 }
 
 EngineDataArray *KV_DataMan::GetArray(const char *array_id) const {

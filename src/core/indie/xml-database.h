@@ -7,6 +7,8 @@
 // belongs to one changing thread at a time, as the callers say.
 #pragma once
 
+#include <cstdio>
+
 #include "korva-interface.h"
 #include "korva-string.h"
 #include "korva-types.h"
@@ -222,6 +224,7 @@ void KV_ReadXMLDatabase(Reader &reader, Builder &builder, const KV_XMLDatabaseRu
 
         // The array's content, with one element of look-ahead after each node.
         decltype(element) ahead = nullptr;
+        bool closed = false;
         while (ahead != nullptr || !reader.IsAtEnd()) {
             auto *item = ahead;
             ahead = nullptr;
@@ -231,8 +234,10 @@ void KV_ReadXMLDatabase(Reader &reader, Builder &builder, const KV_XMLDatabaseRu
                     break;
             }
             if (KV_StrEqual(item->name, "array")) {
-                if (item->closing)
+                if (item->closing) {
+                    closed = true;
                     break;
+                }
                 continue;
             }
             if (!KV_StrEqual(item->name, "node")) {
@@ -268,6 +273,12 @@ void KV_ReadXMLDatabase(Reader &reader, Builder &builder, const KV_XMLDatabaseRu
             }
             if (ahead != nullptr && KV_StrEqual(ahead->name, "node") && KV_XMLIsClosingTag(ahead))
                 ahead = nullptr;
+        }
+        if (!closed && reader.IsAtEnd()) {
+            char reason[128];
+            snprintf(reason, sizeof(reason), "the text ends inside the array '%.64s'",
+                     array->id != nullptr ? array->id : "");
+            reader.NoteProblem(reason, reader.CurrentLine());
         }
     }
 }
