@@ -658,6 +658,10 @@ bool KVFS_MakeDirectories(const char *native_path, unsigned int mode) {
     }
     const char *relative = nullptr;
     if (const char *root = KVFS_ConfinedRoot(native_path, &relative)) {
+        // The user folder itself is made as any other folder (a switched one may not exist yet);
+        // only below it are links refused.
+        if (!IsDirectory(root) && !KVFS_MakeDirectories(root, 0700))
+            return false;
         if (KV_MakeConfinedFolders(root, relative, mode))
             return true;
         KVI_ReportLog(KV_LOG_ERROR, "KVFS_MakeDirectories: unable to create '%s': %s", native_path,

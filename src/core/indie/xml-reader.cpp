@@ -325,8 +325,9 @@ bool KV_XMLTokenizer::AppendToToken(char c) {
 }
 
 void KV_XMLTokenizer::StopAtOverrun() {
-    // Every byte after the limit used to be reported on its own, each report counting lines from
-    // the start: minutes for a large file. One report, and the rest of the text is not read.
+    // A token this long means a broken or hostile file: one report, and the rest of the text is
+    // not read. Reporting each further byte would flood the log and, for a large file, take
+    // minutes.
     ReportError("buffer overrun", ' ');
     char reason[96];
     snprintf(reason, sizeof(reason), "a tag or text is longer than %d characters", max_token);

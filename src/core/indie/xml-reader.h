@@ -54,7 +54,7 @@ class KV_XMLTokenizer {
     // on, counted from 1 (0 when no line applies). Null while the text reads cleanly.
     const char *GetProblem() const { return problem; }
     int GetProblemLine() const { return problem_line; }
-    // Keeps the first problem only; reason must outlive the reader (a literal), or is copied.
+    // Keeps a copy of the first problem noted; later ones are dropped.
     void NoteProblem(const char *reason, int line);
     // The line of the read position, counted from 1.
     int CurrentLine() { return LineAt(read_position) + 1; }
