@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "bitmap.h"
-#include "core-state.h"
 #include "file-system.h"
 #include "font.h"
 #include "korva-interface.h"
@@ -19,6 +18,7 @@
 #include "lua/lua-manager.h"
 #include "managers/audio-manager.h"
 #include "sound-record.h"
+#include "upload-queue.h"
 
 namespace {
 
@@ -37,11 +37,6 @@ bool FlagArgument(lua_State *state, int index) { return lua_toboolean(state, ind
 
 const char *OrNull(const char *text) { return text != nullptr ? text : "(null)"; }
 
-bool DeveloperMode() {
-    KvProgram *program = KVI_GetProgram();
-    return program != nullptr && program->parms.developer_mode;
-}
-
 // Bitmaps that are read or drawn: a loaded one as it is, else loaded with the default cache
 // mode (kv->GetBitmap gives it its one reference only once).
 KvBitmap *LookUpBitmap(const char *name) {
@@ -55,7 +50,7 @@ KvBitmap *LookUpBitmap(const char *name) {
 // call; the checks only report, except that a missing bitmap draws nothing.
 KvBitmap *GetBitmapForDrawing(const char *name, const char *caller) {
     KvBitmap *bitmap = LookUpBitmap(name);
-    if (!DeveloperMode())
+    if (!KVI_InDeveloperMode())
         return bitmap;
     if (bitmap == nullptr) {
         kv->Popup(KV_LOG_WARNING, "In %s: Trying to draw null bitmap.", caller);

@@ -9,11 +9,11 @@
 #include <mutex>
 #include <strings.h>
 
-#include "core-state.h"
 #include "file.h"
 #include "korva-interface.h"
 #include "korva-math.h"
 #include "korva-types.h"
+#include "upload-queue.h"
 
 namespace {
 
@@ -46,11 +46,6 @@ const char *ErrorText(lua_State *state, int index) {
 }
 
 const char *OrNull(const char *text) { return text != nullptr ? text : "(null)"; }
-
-bool DeveloperMode() {
-    KvProgram *program = KVI_GetProgram();
-    return program != nullptr && program->parms.developer_mode;
-}
 
 bool IsBinaryChunk(const char *data, size_t length) {
     return length > 0 && data[0] == LUA_SIGNATURE[0];
@@ -346,7 +341,7 @@ void LuaManager::AddLuaFunction(const char *name, lua_CFunction function) {
         return;
     }
     kv->CallExtension("Console_AddCommand", name);
-    if (DeveloperMode() && !kv->IsMainThread())
+    if (KVI_InDeveloperMode() && !kv->IsMainThread())
         kv->Log(KV_LOG_WARNING,
                 "Adding lua-function '%s' from non-main thread! Should not do this unless you're "
                 "doing this within kv->Synchronize block.\n",
