@@ -1,15 +1,17 @@
 // Stand-ins for the framework services whose modules are not written yet.
 #include "korva-interface.h"
-#include "korva-math.h"
 #include "lua/lua-manager.h"
 #include "managers/audio-manager.h"
 
-bool AudioManager::enabled = true;
-float AudioManager::sound_volume = 1.0f;
-float AudioManager::music_volume = 1.0f;
+AudioManager g_AudioManager;
 
+bool AudioManager::Initialize() { return true; }
+
+void AudioManager::PlayMusic(KvSound *, float) {}
+
+// Straight to the engine, so that tests see what the bindings asked for.
 int AudioManager::PlaySound(KvSound *sound, float volume, float pan, float pitch) {
-    return kv->PlaySound(sound, KV_Clamp01(volume) * sound_volume, pan, pitch);
+    return kv->PlaySound(sound, volume, pan, pitch);
 }
 
 void LuaManager::RegisterGeneralFunctions() {}

@@ -506,7 +506,7 @@ int LuaPlaySound(lua_State *state) {
         float volume = HasArgument(state, 2) ? NumberArgument(state, 2) : 1.0f;
         float pan = HasArgument(state, 3) ? NumberArgument(state, 3) : 0.0f;
         float pitch = HasArgument(state, 4) ? NumberArgument(state, 4) : 1.0f;
-        channel = AudioManager::PlaySound(kv->GetSound(name), volume, pan, pitch);
+        channel = g_AudioManager.PlaySound(kv->GetSound(name), volume, pan, pitch);
     }
     lua_pushinteger(state, channel);
     return 1;
@@ -549,12 +549,12 @@ int LuaSetSoundParm(lua_State *state) {
 }
 
 int LuaAllowMusic(lua_State *state) {
-    AudioManager::enabled = FlagArgument(state, 1);
+    g_AudioManager.enabled = FlagArgument(state, 1);
     return 0;
 }
 
 int LuaSlideMusicVolume(lua_State *state) {
-    kv->SlideMusicVolume(NumberArgument(state, 1) * AudioManager::music_volume,
+    kv->SlideMusicVolume(NumberArgument(state, 1) * g_AudioManager.music_volume,
                          NumberArgument(state, 2));
     return 0;
 }

@@ -173,7 +173,7 @@ int InstallOneFunction(lua_State *state) {
 }
 
 lua_State *OrMainState(lua_State *state) {
-    return state != nullptr ? state : LuaManager::GetMainState();
+    return state != nullptr ? state : g_LuaManager.GetMainState();
 }
 
 // The global is read inside the protected call: a script that guards its globals with an
@@ -199,8 +199,7 @@ LuaArgument Text(const char *s) { return LuaArgument{LuaArgument::TEXT, 0.0, 0, 
 
 // Leaves one value above the stack height it started from, the function's result or Lua's
 // message after an error (which has been shown); false when not even that fitted.
-bool CallByName(lua_State *state, const char *function, const LuaArgument *arguments,
-                int count) {
+bool CallByName(lua_State *state, const char *function, const LuaArgument *arguments, int count) {
     if (!lua_checkstack(state, count + 2)) {
         kv->Popup(KV_LOG_WARNING, "Unable to call '%s'\n\n%s\n", OrNull(function),
                   "the Lua stack is full");
@@ -263,6 +262,8 @@ void PushGlobal(lua_State *state, const char *name) {
 }
 
 } // namespace
+
+LuaManager g_LuaManager;
 
 bool LuaManager::Initialize() {
     RegisterEngineFunctions();
@@ -460,8 +461,7 @@ bool LuaManager::ExecLuaString(lua_State *state, const char *text) {
     if (text == nullptr || text[0] == 0)
         return true;
     if (state == nullptr) {
-        kv->Log(KV_LOG_WARNING, "LuaManager::ExecLuaString: no Lua state to run '%s' in.\n",
-                text);
+        kv->Log(KV_LOG_WARNING, "LuaManager::ExecLuaString: no Lua state to run '%s' in.\n", text);
         return false;
     }
     size_t length = strlen(text);

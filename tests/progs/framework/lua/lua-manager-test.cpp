@@ -35,12 +35,12 @@ class LuaManagerTest : public ::testing::Test {
 
     void TearDown() override {
         for (lua_State *state : states_)
-            LuaManager::CloseLuaState(state);
+            g_LuaManager.CloseLuaState(state);
         log_.reset();
     }
 
     lua_State *NewState() {
-        lua_State *state = LuaManager::CreateLuaState();
+        lua_State *state = g_LuaManager.CreateLuaState();
         states_.push_back(state);
         return state;
     }
@@ -49,7 +49,7 @@ class LuaManagerTest : public ::testing::Test {
     static std::string Eval(lua_State *state, const std::string &text) {
         lua_pushnil(state);
         lua_setglobal(state, "result");
-        LuaManager::ExecLuaString(state, text.c_str());
+        g_LuaManager.ExecLuaString(state, text.c_str());
         lua_getglobal(state, "tostring");
         lua_getglobal(state, "result");
         lua_call(state, 1, 1);
@@ -97,7 +97,7 @@ int ReturnEight(lua_State *state) {
 
 TEST_F(LuaManagerTest, FunctionsReachStatesMadeBeforeAndAfterTheirRegistration) {
     lua_State *before = NewState();
-    LuaManager::AddLuaFunction("ReachEveryState", ReturnSeven);
+    g_LuaManager.AddLuaFunction("ReachEveryState", ReturnSeven);
     lua_State *after = NewState();
 
     EXPECT_EQ(Eval(before, "result = ReachEveryState()"), "7");
@@ -105,9 +105,9 @@ TEST_F(LuaManagerTest, FunctionsReachStatesMadeBeforeAndAfterTheirRegistration) 
 }
 
 TEST_F(LuaManagerTest, ADuplicateNameKeepsTheFirstFunctionAndStillReachesTheConsole) {
-    LuaManager::AddLuaFunction("RegisteredTwice", ReturnSeven);
-    LuaManager::AddLuaFunction("RegisteredTwice", ReturnEight);
-    LuaManager::AddLuaFunction("RegisteredTwice", ReturnEight);
+    g_LuaManager.AddLuaFunction("RegisteredTwice", ReturnSeven);
+    g_LuaManager.AddLuaFunction("RegisteredTwice", ReturnEight);
+    g_LuaManager.AddLuaFunction("RegisteredTwice", ReturnEight);
 
     EXPECT_EQ(Eval(NewState(), "result = RegisteredTwice()"), "7");
     EXPECT_EQ(log_->Count(RecordingLog::POPUP, "LuaManager::AddLuaFunction: adding function "
@@ -121,9 +121,10 @@ TEST_F(LuaManagerTest, RegisteringOffTheMainThreadIsWarnedAboutInDeveloperModeOn
     TestProgram program;
     program.Install();
     ASSERT_TRUE(KVI_LoadProgram());
-    const std::string warning = "Adding lua-function 'OffMainThread%d' from non-main thread! Should "
-                                "not do this unless you're doing this within kv->Synchronize "
-                                "block.\n";
+    const std::string warning =
+        "Adding lua-function 'OffMainThread%d' from non-main thread! Should "
+        "not do this unless you're doing this within kv->Synchronize "
+        "block.\n";
     struct Case {
         bool developer;
         bool on_main;
@@ -134,7 +135,7 @@ TEST_F(LuaManagerTest, RegisteringOffTheMainThreadIsWarnedAboutInDeveloperModeOn
         program.record.parms.developer_mode = c.developer;
         main_thread = c.on_main;
         std::string name = "OffMainThread" + std::to_string(n++);
-        LuaManager::AddLuaFunction(name.c_str(), ReturnSeven);
+        g_LuaManager.AddLuaFunction(name.c_str(), ReturnSeven);
         std::string expected = warning;
         expected.replace(expected.find("%d"), 2, std::to_string(n - 1));
         EXPECT_EQ(log_->Count(RecordingLog::LOG, expected), c.warned ? 1 : 0) << name;
@@ -162,7 +163,8 @@ TEST_F(LuaManagerTest, ExecLuaStringAnswersFalseOnlyForCodeThatDoesNotCompile) {
     for (const Case &c : cases) {
         log_->Clear();
         int top = lua_gettop(state);
-        EXPECT_EQ(LuaManager::ExecLuaString(state, c.text), c.result) << (c.text ? c.text : "null");
+        EXPECT_EQ(g_LuaManager.ExecLuaString(state, c.text), c.result)
+            << (c.text ? c.text : "null");
         EXPECT_EQ(lua_gettop(state), top);
         std::vector<RecordingLog::Line> lines = log_->Lines();
         if (c.logged == nullptr) {
@@ -206,7 +208,7 @@ TEST_F(LuaManagerTest, ExecLuaFileRunsFilesAndReportsEachFailureByName) {
     for (const Case &c : cases) {
         log_->Clear();
         int top = lua_gettop(state);
-        EXPECT_EQ(LuaManager::ExecLuaFile(state, c.name), c.result) << c.name;
+        EXPECT_EQ(g_LuaManager.ExecLuaFile(state, c.name), c.result) << c.name;
         EXPECT_EQ(lua_gettop(state), top);
         std::vector<std::string> popups = log_->Texts(RecordingLog::POPUP);
         if (c.popup_start == nullptr && c.popup_piece == nullptr) {
@@ -226,28 +228,28 @@ TEST_F(LuaManagerTest, ExecLuaFileRunsFilesAndReportsEachFailureByName) {
 }
 
 TEST_F(LuaManagerTest, ANullStateRunsInTheMainState) {
-    ASSERT_TRUE(LuaManager::Initialize());
-    lua_State *main_state = LuaManager::GetMainState();
+    ASSERT_TRUE(g_LuaManager.Initialize());
+    lua_State *main_state = g_LuaManager.GetMainState();
     ASSERT_NE(main_state, nullptr);
     ASSERT_TRUE(tree_.WriteRes("main.lua", "from_file = 2"));
 
-    EXPECT_TRUE(LuaManager::ExecLuaString(nullptr, "from_string = 1"));
-    EXPECT_TRUE(LuaManager::ExecLuaFile(nullptr, "res://main.lua"));
+    EXPECT_TRUE(g_LuaManager.ExecLuaString(nullptr, "from_string = 1"));
+    EXPECT_TRUE(g_LuaManager.ExecLuaFile(nullptr, "res://main.lua"));
     EXPECT_EQ(Eval(main_state, "result = from_string + from_file"), "3");
     // The engine bindings are there before the main state is made.
-    EXPECT_TRUE(LuaManager::IsLuaFunction(main_state, "KV_DrawBitmap"));
+    EXPECT_TRUE(g_LuaManager.IsLuaFunction(main_state, "KV_DrawBitmap"));
 
-    LuaManager::Shutdown();
+    g_LuaManager.Shutdown();
 }
 
 TEST_F(LuaManagerTest, ShutdownClosesOnlyTheMainState) {
-    ASSERT_TRUE(LuaManager::Initialize());
+    ASSERT_TRUE(g_LuaManager.Initialize());
     lua_State *other = NewState();
     log_->Clear();
 
-    LuaManager::Shutdown();
+    g_LuaManager.Shutdown();
 
-    EXPECT_EQ(LuaManager::GetMainState(), nullptr);
+    EXPECT_EQ(g_LuaManager.GetMainState(), nullptr);
     std::vector<RecordingLog::Line> lines = log_->Lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].kind, RecordingLog::LOG);
@@ -255,21 +257,21 @@ TEST_F(LuaManagerTest, ShutdownClosesOnlyTheMainState) {
     EXPECT_EQ(lines[0].text, "LuaManager::Shutdown.\n");
     // A function registered now must not touch the closed state (the sanitizers would see it),
     // and the other state still takes it.
-    LuaManager::AddLuaFunction("AfterShutdown", ReturnSeven);
+    g_LuaManager.AddLuaFunction("AfterShutdown", ReturnSeven);
     EXPECT_EQ(Eval(other, "result = AfterShutdown()"), "7");
-    EXPECT_FALSE(LuaManager::ExecLuaString(nullptr, "x = 1"));
+    EXPECT_FALSE(g_LuaManager.ExecLuaString(nullptr, "x = 1"));
 }
 
 TEST_F(LuaManagerTest, ClosingAStateTwiceIsRefused) {
-    lua_State *state = LuaManager::CreateLuaState();
-    LuaManager::CloseLuaState(state);
-    LuaManager::CloseLuaState(state);
+    lua_State *state = g_LuaManager.CreateLuaState();
+    g_LuaManager.CloseLuaState(state);
+    g_LuaManager.CloseLuaState(state);
     EXPECT_EQ(log_->CountContaining(RecordingLog::LOG, "LuaManager::CloseLuaState"), 1);
 }
 
 TEST_F(LuaManagerTest, CallingByNamePassesEachArgumentListAndReadsOneResult) {
     lua_State *state = NewState();
-    ASSERT_TRUE(LuaManager::ExecLuaString(state, R"(
+    ASSERT_TRUE(g_LuaManager.ExecLuaString(state, R"(
         function digits(...)
             local n = 0
             for i = 1, select('#', ...) do n = n * 10 + (tonumber((select(i, ...))) or 0) end
@@ -284,46 +286,47 @@ TEST_F(LuaManagerTest, CallingByNamePassesEachArgumentListAndReadsOneResult) {
         function fraction() return 2.5 end
         function words() return "not a number" end
     )"));
-    typedef LuaManager M;
+    LuaManager &M = g_LuaManager;
     struct Case {
         const char *what;
         float result;
         float expected;
     } cases[] = {
-        {"none", M::CallLuaFunction(state, "fraction"), 2.5f},
-        {"S", M::CallLuaFunctionS(state, "digits", "4"), 4.0f},
-        {"SS", M::CallLuaFunctionSS(state, "digits", "4", "2"), 42.0f},
-        {"SSS", M::CallLuaFunctionSSS(state, "digits", "1", "2", "3"), 123.0f},
-        {"SSSN", M::CallLuaFunctionSSSN(state, "digits", "1", "2", "3", 4.0f), 1234.0f},
-        {"N", M::CallLuaFunctionN(state, "digits", 9.0f), 9.0f},
-        {"NN", M::CallLuaFunctionNN(state, "digits", 9.0f, 8.0f), 98.0f},
-        {"NNN", M::CallLuaFunctionNNN(state, "digits", 9.0f, 8.0f, 7.0f), 987.0f},
-        {"NNNN", M::CallLuaFunctionNNNN(state, "digits", 9.0f, 8.0f, 7.0f, 6.0f), 9876.0f},
-        {"NNSI", M::CallLuaFunctionNNSI(state, "digits", 1.0f, 2.0f, "3", 4), 1234.0f},
-        {"I", (float)M::CallLuaFunctionI(state, "twice", 21), 42.0f},
-        {"II", (float)M::CallLuaFunctionII(state, "twice", 21, 1), 43.0f},
-        {"a text result", M::CallLuaFunction(state, "words"), 0.0f},
-        {"null state", M::CallLuaFunctionN(nullptr, "digits", 1.0f), 0.0f},
+        {"none", M.CallLuaFunction(state, "fraction"), 2.5f},
+        {"S", M.CallLuaFunctionS(state, "digits", "4"), 4.0f},
+        {"SS", M.CallLuaFunctionSS(state, "digits", "4", "2"), 42.0f},
+        {"SSS", M.CallLuaFunctionSSS(state, "digits", "1", "2", "3"), 123.0f},
+        {"SSSN", M.CallLuaFunctionSSSN(state, "digits", "1", "2", "3", 4.0f), 1234.0f},
+        {"N", M.CallLuaFunctionN(state, "digits", 9.0f), 9.0f},
+        {"NN", M.CallLuaFunctionNN(state, "digits", 9.0f, 8.0f), 98.0f},
+        {"NNN", M.CallLuaFunctionNNN(state, "digits", 9.0f, 8.0f, 7.0f), 987.0f},
+        {"NNNN", M.CallLuaFunctionNNNN(state, "digits", 9.0f, 8.0f, 7.0f, 6.0f), 9876.0f},
+        {"NNSI", M.CallLuaFunctionNNSI(state, "digits", 1.0f, 2.0f, "3", 4), 1234.0f},
+        {"I", (float)M.CallLuaFunctionI(state, "twice", 21), 42.0f},
+        {"II", (float)M.CallLuaFunctionII(state, "twice", 21, 1), 43.0f},
+        {"a text result", M.CallLuaFunction(state, "words"), 0.0f},
+        {"null state", M.CallLuaFunctionN(nullptr, "digits", 1.0f), 0.0f},
     };
     for (const Case &c : cases)
         EXPECT_FLOAT_EQ(c.result, c.expected) << c.what;
 
-    EXPECT_EQ(M::CallLuaFunctionForString(state, "kinds", "x").CStr(), std::string("string"));
+    EXPECT_EQ(M.CallLuaFunctionForString(state, "kinds", "x").CStr(), std::string("string"));
     // A null text arrives as nil.
-    EXPECT_EQ(M::CallLuaFunctionForString(state, "kinds", nullptr).CStr(), std::string("nil"));
-    EXPECT_TRUE(M::CallLuaFunctionForString(nullptr, "kinds", "x").IsEmpty());
-    EXPECT_EQ(M::CallLuaFunctionNNSI(state, "digits", 1.5f, 0.0f, nullptr, 0), 1500.0f);
+    EXPECT_EQ(M.CallLuaFunctionForString(state, "kinds", nullptr).CStr(), std::string("nil"));
+    EXPECT_TRUE(M.CallLuaFunctionForString(nullptr, "kinds", "x").IsEmpty());
+    EXPECT_EQ(M.CallLuaFunctionNNSI(state, "digits", 1.5f, 0.0f, nullptr, 0), 1500.0f);
     EXPECT_EQ(lua_gettop(state), 0);
     EXPECT_TRUE(log_->Lines().empty());
 }
 
 TEST_F(LuaManagerTest, CallingAMissingOrFailingFunctionShowsLuasMessageAndKeepsTheStack) {
     lua_State *state = NewState();
-    ASSERT_TRUE(LuaManager::ExecLuaString(state, "function fails() error('inner trouble', 0) end"));
+    ASSERT_TRUE(
+        g_LuaManager.ExecLuaString(state, "function fails() error('inner trouble', 0) end"));
     lua_pushinteger(state, 5); // something of the caller's own on the stack
     int top = lua_gettop(state);
 
-    EXPECT_EQ(LuaManager::CallLuaFunctionN(state, "nowhere", 1.0f), 0.0f);
+    EXPECT_EQ(g_LuaManager.CallLuaFunctionN(state, "nowhere", 1.0f), 0.0f);
     EXPECT_EQ(lua_gettop(state), top);
     std::vector<std::string> popups = log_->Texts(RecordingLog::POPUP);
     ASSERT_EQ(popups.size(), 1u);
@@ -331,7 +334,7 @@ TEST_F(LuaManagerTest, CallingAMissingOrFailingFunctionShowsLuasMessageAndKeepsT
     EXPECT_NE(popups[0].find("attempt to call a nil value"), std::string::npos) << popups[0];
 
     log_->Clear();
-    EXPECT_EQ(std::string(LuaManager::CallLuaFunctionForString(state, "fails", "x").CStr()),
+    EXPECT_EQ(std::string(g_LuaManager.CallLuaFunctionForString(state, "fails", "x").CStr()),
               "inner trouble");
     EXPECT_EQ(log_->Count(RecordingLog::POPUP, "Unable to call 'fails'\n\ninner trouble\n"), 1);
     EXPECT_EQ(lua_gettop(state), top);
@@ -341,46 +344,46 @@ TEST_F(LuaManagerTest, CallingAMissingOrFailingFunctionShowsLuasMessageAndKeepsT
 // down when the engine reads or installs globals.
 TEST_F(LuaManagerTest, GuardedGlobalsRaiseNoErrorOutsideAProtectedCall) {
     lua_State *state = NewState();
-    ASSERT_TRUE(LuaManager::ExecLuaString(state, R"(
+    ASSERT_TRUE(g_LuaManager.ExecLuaString(state, R"(
         answer = 42
         setmetatable(_G, {
             __index = function(_, name) error("undeclared " .. name, 0) end,
             __newindex = function(_, name) error("undeclared " .. name, 0) end,
         })
     )"));
-    LuaManager::AddLuaFunction("InstalledPastTheGuard", ReturnSeven);
+    g_LuaManager.AddLuaFunction("InstalledPastTheGuard", ReturnSeven);
 
-    EXPECT_EQ(LuaManager::CallLuaFunction(state, "missing"), 0.0f);
+    EXPECT_EQ(g_LuaManager.CallLuaFunction(state, "missing"), 0.0f);
     EXPECT_EQ(log_->Count(RecordingLog::POPUP, "Unable to call 'missing'\n\nundeclared missing\n"),
               1);
-    EXPECT_EQ(LuaManager::CallLuaFunction(state, "InstalledPastTheGuard"), 7.0f);
-    EXPECT_EQ(LuaManager::GetLuaGlobalInteger(state, "answer"), 42);
-    EXPECT_EQ(LuaManager::GetLuaGlobalNumber(state, "missing"), 0.0f);
+    EXPECT_EQ(g_LuaManager.CallLuaFunction(state, "InstalledPastTheGuard"), 7.0f);
+    EXPECT_EQ(g_LuaManager.GetLuaGlobalInteger(state, "answer"), 42);
+    EXPECT_EQ(g_LuaManager.GetLuaGlobalNumber(state, "missing"), 0.0f);
     EXPECT_EQ(lua_gettop(state), 0);
 }
 
 TEST_F(LuaManagerTest, GlobalReadersGiveZeroForWhatIsNotANumber) {
     lua_State *state = NewState();
-    ASSERT_TRUE(LuaManager::ExecLuaString(state, "ratio = 0.25 count = 12.9 label = 'x'"));
-    EXPECT_FLOAT_EQ(LuaManager::GetLuaGlobalNumber(state, "ratio"), 0.25f);
-    EXPECT_EQ(LuaManager::GetLuaGlobalInteger(state, "count"), 12);
-    EXPECT_EQ(LuaManager::GetLuaGlobalNumber(state, "label"), 0.0f);
-    EXPECT_EQ(LuaManager::GetLuaGlobalInteger(state, "absent"), 0);
+    ASSERT_TRUE(g_LuaManager.ExecLuaString(state, "ratio = 0.25 count = 12.9 label = 'x'"));
+    EXPECT_FLOAT_EQ(g_LuaManager.GetLuaGlobalNumber(state, "ratio"), 0.25f);
+    EXPECT_EQ(g_LuaManager.GetLuaGlobalInteger(state, "count"), 12);
+    EXPECT_EQ(g_LuaManager.GetLuaGlobalNumber(state, "label"), 0.0f);
+    EXPECT_EQ(g_LuaManager.GetLuaGlobalInteger(state, "absent"), 0);
     EXPECT_EQ(lua_gettop(state), 0);
 }
 
 TEST_F(LuaManagerTest, IsLuaFunctionTellsFunctionsFromOtherGlobals) {
-    LuaManager::AddLuaFunction("RegisteredInC", ReturnSeven);
+    g_LuaManager.AddLuaFunction("RegisteredInC", ReturnSeven);
     lua_State *state = NewState();
-    ASSERT_TRUE(LuaManager::ExecLuaString(
+    ASSERT_TRUE(g_LuaManager.ExecLuaString(
         state, "function in_lua() end  a_table = {}  a_number = 3  a_text = 'print'"));
     struct Case {
         const char *name;
         bool is_function;
-    } cases[] = {{"RegisteredInC", true}, {"in_lua", true}, {"a_table", false},
+    } cases[] = {{"RegisteredInC", true}, {"in_lua", true},  {"a_table", false},
                  {"a_number", false},     {"a_text", false}, {"absent", false}};
     for (const Case &c : cases) {
-        EXPECT_EQ(LuaManager::IsLuaFunction(state, c.name), c.is_function) << c.name;
+        EXPECT_EQ(g_LuaManager.IsLuaFunction(state, c.name), c.is_function) << c.name;
         EXPECT_EQ(lua_gettop(state), 0) << c.name;
     }
 }
@@ -417,18 +420,18 @@ TEST_F(LuaManagerTest, ScriptsGetOnlyTheFourLibrariesAndNoWayToRunBytecode) {
 }
 
 int RecordOwner(lua_State *state) {
-    lua_pushlightuserdata(state, LuaManager::GetStateOwner(state));
+    lua_pushlightuserdata(state, g_LuaManager.GetStateOwner(state));
     return 1;
 }
 
 TEST_F(LuaManagerTest, TheOwnerIsFoundFromTheStateAndFromItsCoroutines) {
-    LuaManager::AddLuaFunction("OwnerHere", RecordOwner);
+    g_LuaManager.AddLuaFunction("OwnerHere", RecordOwner);
     lua_State *state = NewState();
-    EXPECT_EQ(LuaManager::GetStateOwner(state), nullptr);
+    EXPECT_EQ(g_LuaManager.GetStateOwner(state), nullptr);
 
     UISet *owner = reinterpret_cast<UISet *>(&owner);
-    LuaManager::SetStateOwner(state, owner);
-    ASSERT_TRUE(LuaManager::ExecLuaString(state, R"(
+    g_LuaManager.SetStateOwner(state, owner);
+    ASSERT_TRUE(g_LuaManager.ExecLuaString(state, R"(
         direct = OwnerHere()
         inside = coroutine.wrap(function() return OwnerHere() end)()
     )"));
@@ -438,9 +441,9 @@ TEST_F(LuaManagerTest, TheOwnerIsFoundFromTheStateAndFromItsCoroutines) {
     EXPECT_EQ(lua_touserdata(state, -1), (void *)owner);
     lua_pop(state, 2);
 
-    LuaManager::SetStateOwner(state, nullptr);
-    EXPECT_EQ(LuaManager::GetStateOwner(state), nullptr);
-    EXPECT_EQ(LuaManager::GetStateOwner(NewState()), nullptr);
+    g_LuaManager.SetStateOwner(state, nullptr);
+    EXPECT_EQ(g_LuaManager.GetStateOwner(state), nullptr);
+    EXPECT_EQ(g_LuaManager.GetStateOwner(NewState()), nullptr);
 }
 
 int ReturnIndex(lua_State *state) {
@@ -462,23 +465,23 @@ TEST_F(LuaManagerTest, StatesMadeOnOneThreadWhileAnotherRegistersGetEveryFunctio
     std::thread loader([&] {
         while (registered.load() < kFunctions) {
             int known = registered.load();
-            lua_State *state = LuaManager::CreateLuaState();
+            lua_State *state = g_LuaManager.CreateLuaState();
             for (int i = 0; i < known; i++) {
-                if (!LuaManager::IsLuaFunction(state, names[i].c_str()))
+                if (!g_LuaManager.IsLuaFunction(state, names[i].c_str()))
                     missing = true;
             }
-            LuaManager::CloseLuaState(state);
+            g_LuaManager.CloseLuaState(state);
         }
     });
     for (int i = 0; i < kFunctions; i++) {
-        LuaManager::AddLuaFunction(names[i].c_str(), ReturnIndex);
+        g_LuaManager.AddLuaFunction(names[i].c_str(), ReturnIndex);
         registered++;
     }
     loader.join();
 
     EXPECT_FALSE(missing.load());
     for (const std::string &name : names)
-        EXPECT_TRUE(LuaManager::IsLuaFunction(throughout, name.c_str())) << name;
+        EXPECT_TRUE(g_LuaManager.IsLuaFunction(throughout, name.c_str())) << name;
 }
 
 } // namespace
