@@ -451,37 +451,43 @@ int ReturnIndex(lua_State *state) {
     return 1;
 }
 
-// Loader threads make and drop states while the frame thread registers functions: every state
-// made after a registration has the function, and states alive throughout get every one.
+// Loader threads make states while the frame thread registers functions: a state made at any
+// moment of the registrations ends up with every function, however the two interleave.
 TEST_F(LuaManagerTest, StatesMadeOnOneThreadWhileAnotherRegistersGetEveryFunction) {
     const int kFunctions = 40;
     std::vector<std::string> names;
     for (int i = 0; i < kFunctions; i++)
         names.push_back("Concurrent" + std::to_string(i));
-    lua_State *throughout = NewState();
-    std::atomic<int> registered{0};
-    std::atomic<bool> missing{false};
+    std::atomic<bool> done{false};
+    std::atomic<int> made_count{0};
+    std::vector<lua_State *> made;
 
     std::thread loader([&] {
-        while (registered.load() < kFunctions) {
-            int known = registered.load();
-            lua_State *state = g_LuaManager.CreateLuaState();
-            for (int i = 0; i < known; i++) {
-                if (!g_LuaManager.IsLuaFunction(state, names[i].c_str()))
-                    missing = true;
-            }
-            g_LuaManager.CloseLuaState(state);
+        while (!done.load()) {
+            made.push_back(g_LuaManager.CreateLuaState());
+            made_count++;
         }
     });
+    // Each registration waits for a state made after it began, so the two keep overlapping.
     for (int i = 0; i < kFunctions; i++) {
+        int before = made_count.load();
         g_LuaManager.AddLuaFunction(names[i].c_str(), ReturnIndex);
-        registered++;
+        while (made_count.load() == before)
+            std::this_thread::yield();
     }
+    done = true;
     loader.join();
 
-    EXPECT_FALSE(missing.load());
-    for (const std::string &name : names)
-        EXPECT_TRUE(g_LuaManager.IsLuaFunction(throughout, name.c_str())) << name;
+    ASSERT_FALSE(made.empty());
+    int incomplete = 0;
+    for (lua_State *state : made) {
+        for (const std::string &name : names) {
+            if (!g_LuaManager.IsLuaFunction(state, name.c_str()))
+                incomplete++;
+        }
+        g_LuaManager.CloseLuaState(state);
+    }
+    EXPECT_EQ(incomplete, 0);
 }
 
 } // namespace
