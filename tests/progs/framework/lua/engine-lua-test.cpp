@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,33 +85,15 @@ const char *const kEngineFunctionNames[] = {
     "SetOverscan",
 };
 
-// Extension calls, recorded with their parameters and passed on to the core.
-struct ExtensionLog {
-    static std::mutex lock;
-    static std::vector<std::pair<std::string, std::string>> calls;
-    static const char *(*next)(const char *, const char *);
-
-    static const char *Record(const char *key, const char *parameter) {
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            calls.emplace_back(key ? key : "(null)", parameter ? parameter : "(null)");
-        }
-        return next(key, parameter);
-    }
-};
-std::mutex ExtensionLog::lock;
-std::vector<std::pair<std::string, std::string>> ExtensionLog::calls;
-const char *(*ExtensionLog::next)(const char *, const char *) = nullptr;
-
 class EngineLuaTest : public ::testing::Test {
   protected:
     void SetUp() override {
         // A renderer that takes uploads, so bitmaps made on the frame thread are ready at once.
         boot.platform.rend_imp_factory = [this] { return &renderer; };
+        boot.platform.extension_hook = [this](const char *key, const char *parameter) {
+            extensions.emplace_back(key ? key : "(null)", parameter ? parameter : "(null)");
+        };
         ASSERT_TRUE(boot.Boot());
-        ExtensionLog::calls.clear();
-        ExtensionLog::next = kv->CallExtension;
-        kv->CallExtension = ExtensionLog::Record;
         g_LuaManager.RegisterEngineFunctions();
         state = g_LuaManager.CreateLuaState();
         ASSERT_NE(state, nullptr);
@@ -122,8 +103,6 @@ class EngineLuaTest : public ::testing::Test {
     void TearDown() override {
         recorder.reset();
         g_LuaManager.CloseLuaState(state);
-        if (kv != nullptr)
-            kv->CallExtension = ExtensionLog::next;
     }
 
     void SetDeveloperMode(bool on) { boot.program.record.parms.developer_mode = on; }
@@ -162,16 +141,19 @@ class EngineLuaTest : public ::testing::Test {
     }
 
     kvtest::RecordingRenderer renderer;
+    // Every extension request with its parameter, as the platform is asked first. Declared
+    // before the core, whose shutdown may still ask.
+    std::vector<std::pair<std::string, std::string>> extensions;
     CoreBoot boot;
     lua_State *state = nullptr;
     std::unique_ptr<KvRecorder> recorder;
 };
 
 TEST_F(EngineLuaTest, RegistersTheSixtyFunctionsInTheirOrder) {
-    ExtensionLog::calls.clear();
+    extensions.clear();
     g_LuaManager.RegisterEngineFunctions();
     std::vector<std::string> told;
-    for (const auto &call : ExtensionLog::calls) {
+    for (const auto &call : extensions) {
         if (call.first == "Console_AddCommand")
             told.push_back(call.second);
     }
@@ -458,30 +440,29 @@ TEST_F(EngineLuaTest, ExtensionParametersUpTo1022CharactersArePassedOn) {
         const char *shown;
     } cases[] = {{0, "string answered"}, {1022, "string answered"}, {1023, "nil"}, {5000, "nil"}};
     for (const Case &c : cases) {
-        ExtensionLog::calls.clear();
+        extensions.clear();
         EXPECT_EQ(
             Eval("KV_CallExtension('Echo', string.rep('p', " + std::to_string(c.length) + "))"),
             c.shown)
             << c.length;
         bool called = std::string(c.shown) != "nil";
-        ASSERT_EQ(ExtensionLog::calls.size(), called ? 1u : 0u) << c.length;
+        ASSERT_EQ(extensions.size(), called ? 1u : 0u) << c.length;
         if (called) {
-            EXPECT_EQ(ExtensionLog::calls[0].second, std::string(c.length, 'p'));
+            EXPECT_EQ(extensions[0].second, std::string(c.length, 'p'));
         }
     }
     EXPECT_EQ(Eval("KV_CallExtension('Unanswered', 'x')"), "nil");
-    ExtensionLog::calls.clear();
+    extensions.clear();
     Eval("KV_CallExtension('Echo')");
-    ASSERT_EQ(ExtensionLog::calls.size(), 1u);
-    EXPECT_EQ(ExtensionLog::calls[0].second, "");
+    ASSERT_EQ(extensions.size(), 1u);
+    EXPECT_EQ(extensions[0].second, "");
 }
 
 TEST_F(EngineLuaTest, OverscanGoesThroughTheZoomExtensions) {
-    ExtensionLog::calls.clear();
+    extensions.clear();
     Run("SetOverscan(0.75)");
-    ASSERT_EQ(ExtensionLog::calls.size(), 1u);
-    EXPECT_EQ(ExtensionLog::calls[0],
-              std::make_pair(std::string("SetOverlayZoom"), std::string("0.75")));
+    ASSERT_EQ(extensions.size(), 1u);
+    EXPECT_EQ(extensions[0], std::make_pair(std::string("SetOverlayZoom"), std::string("0.75")));
     EXPECT_EQ(Eval("GetOverscan()"), "number 0.75");
     boot.platform.extension_answers = {{"GetOverlayZoom", "1.5"}};
     EXPECT_EQ(Eval("GetOverscan()"), "number 1.5");
