@@ -3,8 +3,8 @@
 // and calling global Lua functions by name. One global object, g_LuaManager, for the whole run.
 // Threads: the registry and the list of live states are guarded by one lock, so loader threads
 // may create and close states while the frame thread registers functions. A state itself belongs
-// to one thread at a time: running code, calling functions and setting the owner are the business of
-// the thread that uses the state.
+// to one thread at a time: running code, calling functions and setting the owner are for the
+// thread that uses the state.
 #pragma once
 
 #include <lua.h>
