@@ -502,28 +502,33 @@ TEST_F(EngineLuaTest, DrawingChecksReportUnusableBitmapsInDeveloperModeOnly) {
     MakeBitmap("drawable", 4, 4);
     std::thread loader([] { MakeBitmap("waiting", 4, 4); });
     loader.join();
+    // Released to no reference, the record stays in the table, without its GPU data.
+    kv->ReleaseBitmap(MakeBitmap("released", 4, 4));
     struct Case {
         const char *script;
-        const char *popup; // null for none
+        std::vector<std::string> popups; // in developer mode
         int draws;
     } cases[] = {
-        {"KV_DrawBitmap('drawable', 0, 0)", nullptr, 1},
-        {"KV_DrawBitmap(nil, 0, 0)", "In KV_DrawBitmap: Trying to draw null bitmap.", 0},
+        {"KV_DrawBitmap('drawable', 0, 0)", {}, 1},
+        {"KV_DrawBitmap(nil, 0, 0)", {"In KV_DrawBitmap: Trying to draw null bitmap."}, 0},
         {"KV_DrawBitmapRS('waiting', 0, 0, 0, 1)",
-         "In KV_DrawBitmapRS: Bitmap 'waiting' hw data not ready.", 1},
-        {"KV_DrawSubBitmap('!NONE', 0, 0, 0, 0, 1, 1)", nullptr, 1},
+         {"In KV_DrawBitmapRS: Bitmap 'waiting' hw data not ready."},
+         1},
+        {"KV_DrawSubBitmap('!NONE', 0, 0, 0, 0, 1, 1)", {}, 1},
+        {"KV_DrawBitmapS('released', 0, 0, 1)",
+         {"In KV_DrawBitmapS: Bitmap 'released' reference count is 0",
+          "In KV_DrawBitmapS: Bitmap 'released' hw data not ready."},
+         1},
     };
     for (bool developer : {false, true}) {
         SetDeveloperMode(developer);
         for (const Case &c : cases) {
             Run(c.script);
-            std::vector<KvRecorder::Call> popups = recorder->Calls("Popup");
-            bool expected = developer && c.popup != nullptr;
-            ASSERT_EQ(popups.size(), expected ? 1u : 0u)
-                << c.script << " " << developer << (popups.empty() ? "" : popups[0].text);
-            if (expected) {
-                EXPECT_EQ(popups[0].text, c.popup);
-            }
+            std::vector<std::string> popups;
+            for (const KvRecorder::Call &popup : recorder->Calls("Popup"))
+                popups.push_back(popup.text);
+            EXPECT_EQ(popups, developer ? c.popups : std::vector<std::string>())
+                << c.script << " " << developer;
             int draws = recorder->Count("DrawBitmap") + recorder->Count("DrawBitmapRS") +
                         recorder->Count("DrawSubBitmap");
             EXPECT_EQ(draws, c.draws) << c.script << " " << developer;
