@@ -502,8 +502,6 @@ TEST_F(EngineLuaTest, DrawingChecksReportUnusableBitmapsInDeveloperModeOnly) {
     MakeBitmap("drawable", 4, 4);
     std::thread loader([] { MakeBitmap("waiting", 4, 4); });
     loader.join();
-    // Released to no reference, the record stays in the table, without its GPU data.
-    kv->ReleaseBitmap(MakeBitmap("released", 4, 4));
     struct Case {
         const char *script;
         std::vector<std::string> popups; // in developer mode
@@ -515,9 +513,10 @@ TEST_F(EngineLuaTest, DrawingChecksReportUnusableBitmapsInDeveloperModeOnly) {
          {"In KV_DrawBitmapRS: Bitmap 'waiting' hw data not ready."},
          1},
         {"KV_DrawSubBitmap('!NONE', 0, 0, 0, 0, 1, 1)", {}, 1},
-        {"KV_DrawBitmapS('released', 0, 0, 1)",
-         {"In KV_DrawBitmapS: Bitmap 'released' reference count is 0",
-          "In KV_DrawBitmapS: Bitmap 'released' hw data not ready."},
+        // A name without a file: looked up, it loads as a bitmap without size or GPU data.
+        {"KV_DrawBitmapS('no/such/file', 0, 0, 1)",
+         {"In KV_DrawBitmapS: Bitmap 'no/such/file' hw data not ready.",
+          "In KV_DrawBitmapS: Bitmap 'no/such/file' invalid dimensions 0x0."},
          1},
     };
     for (bool developer : {false, true}) {
