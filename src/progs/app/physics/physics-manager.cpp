@@ -31,7 +31,7 @@ static const float kFromBelowNormalY = -0.46f;
 static const float kOutsideWorldMargin = 1.0f;
 
 PhysicsManager::PhysicsManager()
-    : cameraCenter(0.0f, 0.0f), viewOffset(0.0f, 0.0f), world(nullptr), editorMode(false),
+    : cameraCenter(0.0f, 0.0f), viewOffset(0.0f, 0.0f), contactListener(this), world(nullptr), editorMode(false),
       zoom(1.0f), pixelsPerUnit(kPixelsPerUnit), unitsPerPixel(1.0f / kPixelsPerUnit),
       backLayer(nullptr), frontLayer(nullptr), stepAccumulator(0.0f), groundBody(nullptr),
       ammos(nullptr), eventListener(nullptr), gameHooks(nullptr), lastUpdateTime(0),
@@ -59,6 +59,9 @@ void PhysicsManager::CreateWorld() {
     }
     worldTags.Set(nullptr);
     world = new b2World(b2Vec2(0.0f, 10.0f));
+    world->SetContactListener(&contactListener);
+    debugDraw.SetFlags(b2Draw::e_shapeBit);
+    world->SetDebugDraw(&debugDraw);
     pixelsPerUnit = kPixelsPerUnit;
     unitsPerPixel = 1.0f / kPixelsPerUnit;
     b2BodyDef ground;
@@ -159,11 +162,8 @@ bool PhysicsManager::UpdateActor(Actor *actor, float h, float dt, bool damage_ti
 
     ActorShape *shape = actor->shape;
     if (damage_tick && shape != nullptr && shape->fx_damaged != nullptr &&
-        actor->health < 0.5f * shape->hit_points) {
-        PhysicsServices::SpawnFX(frontLayer != nullptr ? frontLayer->GetPool() : nullptr,
-                                 shape->fx_damaged, actor->GetPosition(), actor->GetAngle(), 0.0f,
-                                 true);
-    }
+        actor->health < 0.5f * shape->hit_points)
+        SpawnFrontEffect(shape->fx_damaged, actor->GetPosition(), actor->GetAngle());
 
     Vector2 position = actor->GetPosition();
     bool remove =
