@@ -34,10 +34,15 @@ class RecordingBehavior : public ActorBehavior {
         Note("Destroy?", actor);
         return allow_destroy;
     }
+    bool OnContact(Actor *actor, Actor *other, b2Contact *) override {
+        contacts.push_back({actor, other});
+        return true;
+    }
 
     Journal *journal;
     bool allow_destroy = true;
-    std::vector<float> steps; // h of every Update
+    std::vector<float> steps;                          // h of every Update
+    std::vector<std::pair<Actor *, Actor *>> contacts; // (actor, other) of every OnContact
 
   private:
     void Note(const char *what, const Actor *actor) {
@@ -48,8 +53,9 @@ class RecordingBehavior : public ActorBehavior {
 class RecordingListener : public PhysicsEventListener {
   public:
     std::vector<Actor *> destroyed;
+    std::vector<std::pair<Actor *, Actor *>> contacts;
     void OnActorDestroyed(Actor *actor) override { destroyed.push_back(actor); }
-    void OnActorsContact(Actor *, Actor *) override {}
+    void OnActorsContact(Actor *a, Actor *b) override { contacts.push_back({a, b}); }
 };
 
 // Actor file arrays. Sizes are in pixels; 30 pixels make one world unit.
