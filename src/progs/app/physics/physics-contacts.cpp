@@ -84,8 +84,7 @@ static bool PushImpulse(const Vector2 &centre, float radius, float force, const 
     return true;
 }
 
-void PhysicsManager::PushActorAway(const Vector2 &centre, float radius, float force,
-                                   Actor *actor) {
+void PhysicsManager::PushActorAway(const Vector2 &centre, float radius, float force, Actor *actor) {
     if (actor == nullptr || actor->body == nullptr)
         return;
     Vector2 impulse;

@@ -14,8 +14,7 @@ void PhysicsDebugDraw::DrawPolygon(const b2Vec2 *vertices, int32 count, const b2
     }
 }
 
-void PhysicsDebugDraw::DrawSolidPolygon(const b2Vec2 *vertices, int32 count,
-                                        const b2Color &color) {
+void PhysicsDebugDraw::DrawSolidPolygon(const b2Vec2 *vertices, int32 count, const b2Color &color) {
     DrawPolygon(vertices, count, color);
 }
 

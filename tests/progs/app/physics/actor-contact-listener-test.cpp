@@ -19,20 +19,17 @@ const float kFrame = 0.016f;
 class ContactTest : public ::testing::Test, public PhysicsWorldEnv {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(physics.WriteDatabase("materials.xml",
-                                          "<array id=\"wood\">\n"
-                                          " <node id=\"density\" value=\"1\" />\n"
-                                          "</array>\n"
-                                          "<array id=\"steel\">\n"
-                                          " <node id=\"density\" value=\"1\" />\n"
-                                          " <node id=\"fx_hit\" value=\"sparks\" />\n"
-                                          "</array>\n"));
+        WriteMaterials("<array id=\"steel\">\n"
+                       " <node id=\"density\" value=\"1\" />\n"
+                       " <node id=\"fx_hit\" value=\"sparks\" />\n"
+                       "</array>\n");
         ASSERT_TRUE(physics.WriteDatabase(
-            "sounds.xml", "<array id=\"HIT_SOUNDS\">\n"
-                          " <node material_a=\"steel\" material_b=\"wood\" sound_01=\"sfx/clang\" />\n"
-                          " <node material_a=\"wood\" material_b=\"steel\" sound_01=\"sfx/knock\" />\n"
-                          " <node material_a=\"steel\" material_b=\"steel\" sound_01=\"sfx/ring\" />\n"
-                          "</array>\n"));
+            "sounds.xml",
+            "<array id=\"HIT_SOUNDS\">\n"
+            " <node material_a=\"steel\" material_b=\"wood\" sound_01=\"sfx/clang\" />\n"
+            " <node material_a=\"wood\" material_b=\"steel\" sound_01=\"sfx/knock\" />\n"
+            " <node material_a=\"steel\" material_b=\"steel\" sound_01=\"sfx/ring\" />\n"
+            "</array>\n"));
         HitSoundTable::Load();
         manager.SetWorldBounds(WorldRect(-100.0f, -100.0f, 100.0f, 100.0f));
         manager.SetEventListener(&listener);
@@ -183,8 +180,8 @@ TEST_F(ContactTest, TheSurvivorOfADeadlyImpactIsSlowedByTheMassRatio) {
         float keep;
     };
     const Case cases[] = {
-        {"1", "1", 0.35f},   {"2", "1", 0.7f},     {"1", "0.1", 0.95f},
-        {"1", "10", 0.1f},   {"1", nullptr, 0.95f}, {"0.01", nullptr, 0.95f},
+        {"1", "1", 0.35f}, {"2", "1", 0.7f},      {"1", "0.1", 0.95f},
+        {"1", "10", 0.1f}, {"1", nullptr, 0.95f}, {"0.01", nullptr, 0.95f},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -256,11 +253,11 @@ TEST_F(ContactTest, AmmunitionFliesThroughWhatItKilledUnlessThatForcesCollisions
 TEST_F(ContactTest, ATouchWithASensorCountsButHasNoSpeedSoNoSoundParticlesOrDamage) {
     // Box2D gives a contact with a sensor no manifold points to measure a speed at. Both shapes
     // sound, throw sparks and take any damage at all; only the speed of 0 keeps them quiet.
-    ActorShape *sharp = Shape("sharp", InfoNode("material", "steel") +
-                                           InfoNode("damage_threshold", "0"));
-    ActorShape *sensor = Shape("sensor", InfoNode("material", "steel") +
-                                             InfoNode("tags", "SENSOR") +
-                                             InfoNode("damage_threshold", "0"),
+    ActorShape *sharp =
+        Shape("sharp", InfoNode("material", "steel") + InfoNode("damage_threshold", "0"));
+    ActorShape *sensor = Shape("sensor",
+                               InfoNode("material", "steel") + InfoNode("tags", "SENSOR") +
+                                   InfoNode("damage_threshold", "0"),
                                CircleArray(15.0f));
     Fresh();
     Throw(sharp, sensor, 5.0f);

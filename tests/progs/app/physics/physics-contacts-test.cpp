@@ -14,17 +14,12 @@ namespace {
 class HitTest : public ::testing::Test, public PhysicsWorldEnv {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(physics.WriteDatabase("materials.xml",
-                                          "<array id=\"wood\">\n"
-                                          " <node id=\"density\" value=\"1\" />\n"
-                                          "</array>\n"
-                                          "<array id=\"glass\">\n"
-                                          " <node id=\"density\" value=\"1\" />\n"
-                                          " <node id=\"fx_hit\" value=\"splinters\" />\n"
-                                          " <node id=\"fx_destroyed\" value=\"shards\" />\n"
-                                          " <node id=\"snd_destroyed\" value=\"sfx/crash\" "
-                                          "value1=\"sfx/crunch\" />\n"
-                                          "</array>\n"));
+        WriteMaterials("<array id=\"glass\">\n"
+                       " <node id=\"density\" value=\"1\" />\n"
+                       " <node id=\"fx_hit\" value=\"splinters\" />\n"
+                       " <node id=\"fx_destroyed\" value=\"shards\" />\n"
+                       " <node id=\"snd_destroyed\" value=\"sfx/crash\" value1=\"sfx/crunch\" />\n"
+                       "</array>\n");
         manager.SetWorldBounds(WorldRect(-100.0f, -100.0f, 100.0f, 100.0f));
         manager.SetGravity(0.0f, 0.0f);
     }
@@ -105,8 +100,7 @@ TEST_F(HitTest, AForcefieldTakesHitsAboveOneInsteadOfTheActorAndThrowsTheAttacke
 
             EXPECT_EQ(c.shields_after[i], guarded->flags & (single | twice));
             EXPECT_FLOAT_EQ(c.health_after[i], guarded->health);
-            std::vector<RecordingEffects::Spawn> gone =
-                SpawnsOf("fxs/forcefield-disappears.lua");
+            std::vector<RecordingEffects::Spawn> gone = SpawnsOf("fxs/forcefield-disappears.lua");
             ASSERT_EQ(breaks ? 1u : 0u, gone.size());
             // A breaking forcefield pushes the attacker away with radius 6 and force 55:
             // (1 - 3/6) x 55 at distance 3.
@@ -149,8 +143,7 @@ TEST_F(HitTest, AnExplosionPushesOutToItsRadiusAndDamagesTargetsWithinHalfOfIt) 
     const Case cases[] = {
         {"target at 2: half the force, no damage", "REQUIRED_TARGET", 2.0f, 0.0f, false, 5.0f,
          0.0f},
-        {"target at 1: half the force as damage", "REQUIRED_TARGET", 0.0f, 1.0f, false, 7.5f,
-         5.0f},
+        {"target at 1: half the force as damage", "REQUIRED_TARGET", 0.0f, 1.0f, false, 7.5f, 5.0f},
         {"sensor target: pushed only", "REQUIRED_TARGET,SENSOR", -1.0f, 0.0f, false, 7.5f, 0.0f},
         {"no target: pushed only", "", 0.0f, -1.0f, false, 7.5f, 0.0f},
         {"the exploding one", "REQUIRED_TARGET", 0.0f, -2.0f, true, 0.0f, 0.0f},
@@ -302,8 +295,8 @@ TEST_F(HitTest, DebrisComesPerEdgeByTheShapesSizeInsideItsOutline) {
         middle *= 1.0f / (float)count;
         for (size_t p = 0; p < pieces.size(); p++) {
             int edge = (int)p / c.per_edge;
-            EXPECT_TRUE(InTriangle(pieces[p].position, middle, corners[edge],
-                                   corners[(edge + 1) % count]))
+            EXPECT_TRUE(
+                InTriangle(pieces[p].position, middle, corners[edge], corners[(edge + 1) % count]))
                 << "piece " << p;
             EXPECT_FLOAT_EQ(angle, pieces[p].angle);
             EXPECT_EQ(manager.GetFrontLayer()->GetPool(), pieces[p].pool);

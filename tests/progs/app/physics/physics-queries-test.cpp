@@ -29,9 +29,9 @@ TEST_F(QueryTest, APointFindsTheActorUnderItAndNothingInEmptySpace) {
         bool found;
     };
     const Case cases[] = {
-        {2.0f, 3.0f, true},   {2.45f, 3.45f, true}, // inside
-        {2.52f, 3.0f, true},                        // within the pixel and Box2D's margin
-        {2.7f, 3.0f, false},  {0.0f, 0.0f, false},  // empty space
+        {2.0f, 3.0f, true},  {2.45f, 3.45f, true}, // inside
+        {2.52f, 3.0f, true},                       // within the pixel and Box2D's margin
+        {2.7f, 3.0f, false}, {0.0f, 0.0f, false},  // empty space
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));

@@ -89,6 +89,13 @@ inline std::string CircleArray(float radius) {
 class PhysicsWorldEnv {
   public:
     PhysicsWorldEnv() {
+        WriteMaterials("");
+        manager.CreateWorld();
+    }
+
+    // "materials.xml" with "wood" and "cracked" and the given arrays; a material is read on its
+    // first request, so a test may add its own before it makes a shape.
+    void WriteMaterials(const std::string &more_arrays) {
         bool written =
             physics.WriteDatabase("materials.xml", "<array id=\"wood\">\n"
                                                    " <node id=\"density\" value=\"1\" />\n"
@@ -97,10 +104,10 @@ class PhysicsWorldEnv {
                                                    "<array id=\"cracked\">\n"
                                                    " <node id=\"hit_points\" value=\"100\" />\n"
                                                    " <node id=\"fx_damaged\" value=\"smoke\" />\n"
-                                                   "</array>\n");
+                                                   "</array>\n" +
+                                                       more_arrays);
         if (!written)
             ADD_FAILURE() << "materials.xml not written";
-        manager.CreateWorld();
     }
 
     // The shape of res://actors/<name>.xml, written with these info nodes (a "type", "material"
