@@ -31,12 +31,11 @@ static const float kFromBelowNormalY = -0.46f;
 static const float kOutsideWorldMargin = 1.0f;
 
 PhysicsManager::PhysicsManager()
-    : cameraCenter(0.0f, 0.0f), viewOffset(0.0f, 0.0f), contactListener(this), world(nullptr),
-      editorMode(false), zoom(1.0f), pixelsPerUnit(kPixelsPerUnit),
-      unitsPerPixel(1.0f / kPixelsPerUnit), backLayer(nullptr), frontLayer(nullptr),
-      stepAccumulator(0.0f), groundBody(nullptr), ammos(nullptr), eventListener(nullptr),
-      gameHooks(nullptr), lastUpdateTime(0), velocityIterations(kVelocityIterations),
-      positionIterations(kPositionIterations) {}
+    : cameraCenter(0.0f, 0.0f), viewOffset(0.0f, 0.0f), world(nullptr), editorMode(false),
+      zoom(1.0f), pixelsPerUnit(kPixelsPerUnit), unitsPerPixel(1.0f / kPixelsPerUnit),
+      backLayer(nullptr), frontLayer(nullptr), stepAccumulator(0.0f), groundBody(nullptr),
+      ammos(nullptr), eventListener(nullptr), gameHooks(nullptr), lastUpdateTime(0),
+      velocityIterations(kVelocityIterations), positionIterations(kPositionIterations) {}
 
 PhysicsManager::~PhysicsManager() {
     DestroyWorld();

@@ -235,7 +235,7 @@ class PhysicsManager {
     Vector2 cameraCenter;
     Vector2 viewOffset;
     PhysicsDebugDraw debugDraw;
-    ActorContactListener contactListener;
+    ActorContactListener contactListener{this};
     WorldRect worldBounds;
     WorldRect view16x9;
     WorldRect view4x3;
