@@ -90,7 +90,7 @@ TEST_F(BitmapTest, GetBitmapHoldsOneReferenceAndWarnsWhenThatOneIsReleased) {
     EXPECT_EQ(bitmap, kv->GetBitmapEx("ui/a.png", KV_CACHE_FULL_DATA));
     ASSERT_NE(nullptr, bitmap);
     EXPECT_EQ(1, bitmap->ref_count);
-    EXPECT_TRUE(bitmap->flags & KV_BITMAP_GET_HOLD);
+    EXPECT_TRUE(bitmap->get_hold);
     EXPECT_EQ(KV_CACHE_FULL_DATA, bitmap->cache_mode) << "a Get may still add data";
     EXPECT_NE(nullptr, bitmap->pixels);
 
@@ -141,7 +141,7 @@ TEST_F(BitmapTest, LookupOnlyNeitherCreatesNorCounts) {
     EXPECT_EQ(known, kv->GetBitmapEx("ui/known.png", KV_CACHE_LOOKUP_ONLY));
     EXPECT_EQ(1, known->ref_count);
     EXPECT_EQ(KV_CACHE_HW_DATA, known->cache_mode);
-    EXPECT_FALSE(known->flags & KV_BITMAP_GET_HOLD);
+    EXPECT_FALSE(known->get_hold);
 }
 
 TEST_F(BitmapTest, CacheNothingMakesAnUncountedEntryThatLoadsLater) {
