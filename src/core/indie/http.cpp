@@ -28,7 +28,7 @@ std::atomic<bool> g_net_started{false};
 std::atomic<int> g_connect_timeout_ms{KV_HTTP_DEFAULT_TIMEOUT_MS};
 std::atomic<int> g_transfer_timeout_ms{KV_HTTP_DEFAULT_TIMEOUT_MS};
 std::atomic<int> g_body_limit{KV_HTTP_DEFAULT_BODY_LIMIT};
-volatile int g_download_cancel = 0;
+std::atomic<int> g_download_cancel{0};
 
 // How often a waiting request looks at its cancel word.
 const int kPollSliceMs = 50;
@@ -46,8 +46,8 @@ int64_t NowMs() {
     return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
-bool Cancelled(const volatile int *cancel) {
-    return (cancel != nullptr && *cancel == 1) || kv_state.quit_requested.load();
+bool Cancelled(const std::atomic<int> *cancel) {
+    return (cancel != nullptr && cancel->load() == 1) || kv_state.quit_requested.load();
 }
 
 void ClearBuffer(KvBuffer *buffer) {
@@ -69,7 +69,7 @@ void TakeOver(KvBuffer *reply, ByteBuffer *bytes, int expected_length) {
 }
 
 // Waits until the socket is ready for events, in slices so the cancel word is seen while waiting.
-int WaitFor(int fd, short events, int timeout_ms, const volatile int *cancel) {
+int WaitFor(int fd, short events, int timeout_ms, const std::atomic<int> *cancel) {
     int64_t deadline = NowMs() + timeout_ms;
     for (;;) {
         if (Cancelled(cancel))
@@ -87,7 +87,7 @@ int WaitFor(int fd, short events, int timeout_ms, const volatile int *cancel) {
 }
 
 // Bytes received (0 when the peer closed), or one of the kNet outcomes.
-int Receive(int fd, void *buffer, int n, const volatile int *cancel) {
+int Receive(int fd, void *buffer, int n, const std::atomic<int> *cancel) {
     for (;;) {
         if (Cancelled(cancel))
             return kNetCancelled;
@@ -106,7 +106,7 @@ int Receive(int fd, void *buffer, int n, const volatile int *cancel) {
 
 // 0 when every byte went out, else one of the kNet outcomes. A peer that has gone away gives an
 // error here instead of a SIGPIPE that would end the program.
-int SendAll(int fd, const char *data, int n, const volatile int *cancel) {
+int SendAll(int fd, const char *data, int n, const std::atomic<int> *cancel) {
     while (n > 0) {
         if (Cancelled(cancel))
             return kNetCancelled;
@@ -134,7 +134,7 @@ bool SetNonBlocking(int fd) {
 
 // Connects to the first address that answers. The socket, or kNetError when no socket could be
 // made at all, kNetTimeout/kNetCancelled, or -6 (KV_HTTP_CONNECT_FAILED) when none answered.
-int ConnectAny(struct addrinfo *addresses, const volatile int *cancel) {
+int ConnectAny(struct addrinfo *addresses, const std::atomic<int> *cancel) {
     bool made_socket = false;
     bool timed_out = false;
     for (struct addrinfo *a = addresses; a != nullptr; a = a->ai_next) {
@@ -193,7 +193,7 @@ const char *MethodOf(int type) {
 
 int RequestRaw(int type, const char *url, const char *header, int header_length, const char *body,
                int body_length, KvBuffer *header_reply, KvBuffer *body_reply,
-               const volatile int *cancel, int redirects_followed) {
+               const std::atomic<int> *cancel, int redirects_followed) {
     ClearBuffer(header_reply);
     ClearBuffer(body_reply);
     if (url == nullptr || strncmp(url, "http://", 7) != 0)
@@ -350,13 +350,13 @@ bool StartsWithNoCase(const char *text, const char *end, const char *word) {
 // -------------------------------------------------------------------
 
 int KV_HttpRequest(int type, const char *url, const char *content_type, const char *body,
-                   int body_length, KvBuffer *reply, const volatile int *cancel) {
+                   int body_length, KvBuffer *reply, const std::atomic<int> *cancel) {
     return KVI_HttpRequest(type, url, content_type, body, body_length, nullptr, reply, cancel);
 }
 
 int KV_HttpRequestRaw(int type, const char *url, const char *header, int header_length,
                       const char *body, int body_length, KvBuffer *header_reply,
-                      KvBuffer *body_reply, const volatile int *cancel) {
+                      KvBuffer *body_reply, const std::atomic<int> *cancel) {
     return KVI_HttpRequestRaw(type, url, header, header_length, body, body_length, header_reply,
                               body_reply, cancel);
 }
@@ -394,7 +394,7 @@ void KVI_FillHttpInterface(KvInterface *table) {
 
 int KVI_HttpRequest(int type, const char *url, const char *content_type, const char *body,
                     int body_length, KvBuffer *header_reply, KvBuffer *body_reply,
-                    const volatile int *cancel) {
+                    const std::atomic<int> *cancel) {
     if (content_type == nullptr)
         content_type = "application/octet-stream";
     ClearBuffer(body_reply);
@@ -413,7 +413,7 @@ int KVI_HttpRequest(int type, const char *url, const char *content_type, const c
 
 int KVI_HttpRequestRaw(int type, const char *url, const char *header, int header_length,
                        const char *body, int body_length, KvBuffer *header_reply,
-                       KvBuffer *body_reply, const volatile int *cancel) {
+                       KvBuffer *body_reply, const std::atomic<int> *cancel) {
     return RequestRaw(type, url, header, header_length, body, body_length, header_reply, body_reply,
                       cancel, 0);
 }
@@ -487,7 +487,7 @@ void KVI_ParseHttpHeader(const char *header, int length, KvHttpReplyInfo *info) 
 }
 
 int KVI_HttpReadReply(int fd, int type, const char *url, KvBuffer *header_reply,
-                      KvBuffer *body_reply, const volatile int *cancel, KvHttpReplyInfo *info) {
+                      KvBuffer *body_reply, const std::atomic<int> *cancel, KvHttpReplyInfo *info) {
     KvHttpReplyInfo local_info;
     if (info == nullptr)
         info = &local_info;
@@ -697,7 +697,7 @@ void KVI_SetHttpBodyLimit(int bytes) {
 
 int KVI_GetHttpBodyLimit() { return g_body_limit.load(); }
 
-volatile int *KVI_GetDownloadCancelWord() { return &g_download_cancel; }
+std::atomic<int> *KVI_GetDownloadCancelWord() { return &g_download_cancel; }
 
 void KVI_ResetHttpState() {
     g_net_started = false;
