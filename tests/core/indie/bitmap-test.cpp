@@ -675,9 +675,13 @@ TEST_F(BitmapTest, RequestOvertakingTheLastReleaseLeavesTheBitmapLoaded) {
 
         // Whoever holds the busy lock for a moment (the queue uploading, a save) keeps the
         // release between its count and its hibernation while the bitmap is asked for again.
+        // The releaser is there once it sleeps waiting for the busy lock; the clock's record of
+        // that sleep also orders its count before the test's read.
         KVI_LockBitmap(bitmap);
+        size_t sleeps = env.clock.Sleeps().size();
         std::thread releaser([bitmap] { kv->ReleaseBitmap(bitmap); });
-        ASSERT_TRUE(WaitUntil([bitmap] { return RefCount(bitmap) == 0; }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return env.clock.Sleeps().size() > sleeps; }, 5000));
+        ASSERT_EQ(0, bitmap->ref_count);
         std::thread requester([&c] { c.request("ui/a.png"); });
         // The request counts at once unless it has to wait for the hibernation to finish.
         WaitUntil([bitmap] { return RefCount(bitmap) == 1; }, 100);
