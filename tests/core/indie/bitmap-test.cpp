@@ -1,5 +1,6 @@
 // Bitmap resources: the table, reference counts, cache modes, hibernation, names, manifests,
 // created bitmaps and render targets, frames, resizing and saving.
+// test-labels: threads
 #include <gtest/gtest.h>
 
 #include <algorithm>

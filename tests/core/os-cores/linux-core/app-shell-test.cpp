@@ -2,6 +2,7 @@
 // renderer, a recording test program and a temporary resource tree: start-up, the frame
 // thread, full-screen switching, the quit paths and what they write to the log. Input arrives as
 // events pushed into SDL's queue. Skips when no display can be opened.
+// test-labels: threads
 #include "app-shell.h"
 
 #include <gtest/gtest.h>
