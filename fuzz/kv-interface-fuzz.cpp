@@ -1055,7 +1055,9 @@ bool RunOp(Session *s, bool in_frame) {
         const char *name = r->Str();
         int width = r->Int();
         int height = r->Int();
-        if ((int64_t)width * height > (1 << 20) && width <= 16384 && height <= 16384)
+        // Sizes the core would accept are kept small, so a run does not spend its memory on
+        // pixels; refused sizes go through as they are.
+        if ((int64_t)width * height > (1 << 20) && width <= 65535 && height <= 65535)
             width = height = 64;
         s->bitmaps.Add(kv->CreateBitmap(name, width, height, r->Bool()));
         break;

@@ -23,8 +23,10 @@ bool SameGlyphs(const KvFont &a, const KvFont &b) {
         const KvGlyph &y = b.glyphs[i];
         if (x.code != y.code || x.x_offset != y.x_offset || x.y_offset != y.y_offset ||
             x.advance != y.advance || x.image.width != y.image.width ||
-            x.image.height != y.image.height || !x.kerning || !y.kerning ||
-            memcmp(x.kerning, y.kerning, (size_t)a.glyph_count) != 0)
+            x.image.height != y.image.height || (x.kerning == nullptr) != (y.kerning == nullptr))
+            return false;
+        // A glyph without a kerning row (version 6 files may leave it out) writes none back.
+        if (x.kerning && memcmp(x.kerning, y.kerning, (size_t)a.glyph_count) != 0)
             return false;
         if ((x.image.pixels == nullptr) != (y.image.pixels == nullptr))
             return false;

@@ -43,21 +43,7 @@ BitmapTestEnv::~BitmapTestEnv() {
 
 bool BitmapTestEnv::WriteImage(const std::string &relative, int width, int height,
                                Rgba colour) const {
-    std::string path = tree.ResPath(relative);
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    TestBitmap image(width, height, true, relative.c_str());
-    image.Fill(colour);
-    std::string ending = path.size() >= 4 ? path.substr(path.size() - 4) : "";
-    if (ending == ".tga")
-        return ImageLoaderImpPortable::WriteTGA(image.get(), path.c_str());
-    if (ending == ".jpg")
-        return ImageLoaderImpPortable::WriteJPG(image.get(), path.c_str(), 95);
-    FILE *file = fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    bool written = ImageLoaderImpPortable::WritePNG(image.get(), file);
-    return fclose(file) == 0 && written;
+    return WriteImageFile(tree.ResPath(relative), width, height, colour);
 }
 
 bool BitmapTestEnv::Configure(const std::string &application_attributes) {

@@ -49,6 +49,8 @@ bool CoreBoot::WriteConfig(const Config &config) {
     return tree.WriteRes("prog.xml", ProgXml(config));
 }
 
+void CoreBoot::UseProgramSource(KvGetProgramFunction source) { KVI_SetProgramSource(source); }
+
 bool CoreBoot::PreInitWith(const Config &config) { return WriteConfig(config) && PreInit(); }
 
 bool CoreBoot::PreInit() {

@@ -1,12 +1,13 @@
 // Runs the whole core headless for tests: a temporary resource tree with a prog.xml, the
 // headless platform (null renderer and null sound unless a test installs its own factories),
-// the recording test program and the injectable clock. A test writes its configuration, then
+// the recording test program (or a program source the test gives) and the injectable clock. A test writes its configuration, then
 // boots (pre-initialisation and initialisation), runs frames with the clock moved forward and
 // shuts down; the destructor shuts down whatever is still running. Test thread only.
 #pragma once
 
 #include <string>
 
+#include "core-state.h"
 #include "headless-platform.h"
 #include "temp-tree.h"
 #include "test-clock.h"
@@ -33,6 +34,9 @@ class CoreBoot {
     // A developer.xml whose DEVELOPER node carries these attributes.
     static std::string DeveloperXml(const std::string &developer);
     bool WriteConfig(const Config &config);
+    // Makes the core obtain its program record from this source (the framework's GetKvProgram)
+    // instead of the recording test program. Call it before pre-initialising.
+    void UseProgramSource(KvGetProgramFunction source);
 
     bool PreInit();
     // Writes the configuration, then pre-initialises with it.

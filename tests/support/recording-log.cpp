@@ -9,7 +9,9 @@ namespace {
 std::mutex g_current_lock;
 RecordingLog *g_current = nullptr;
 
-std::string FormatText(const char *format, va_list args) {
+} // namespace
+
+std::string RecordingLog::FormatArgs(const char *format, va_list args) {
     if (format == nullptr)
         return std::string();
     va_list copy;
@@ -23,8 +25,6 @@ std::string FormatText(const char *format, va_list args) {
     text.resize((size_t)length);
     return text;
 }
-
-} // namespace
 
 RecordingLog::RecordingLog() {
     memset(&own_table_, 0, sizeof(own_table_));
@@ -61,7 +61,7 @@ void RecordingLog::Add(Kind kind, int level, std::string text) {
 int RecordingLog::RecordPrint(const char *format, ...) {
     va_list args;
     va_start(args, format);
-    std::string text = FormatText(format, args);
+    std::string text = FormatArgs(format, args);
     va_end(args);
     std::lock_guard<std::mutex> guard(g_current_lock);
     if (g_current != nullptr)
@@ -72,7 +72,7 @@ int RecordingLog::RecordPrint(const char *format, ...) {
 int RecordingLog::RecordLog(int level, const char *format, ...) {
     va_list args;
     va_start(args, format);
-    std::string text = FormatText(format, args);
+    std::string text = FormatArgs(format, args);
     va_end(args);
     std::lock_guard<std::mutex> guard(g_current_lock);
     if (g_current != nullptr)
@@ -83,7 +83,7 @@ int RecordingLog::RecordLog(int level, const char *format, ...) {
 int RecordingLog::RecordPopup(int level, const char *format, ...) {
     va_list args;
     va_start(args, format);
-    std::string text = FormatText(format, args);
+    std::string text = FormatArgs(format, args);
     va_end(args);
     std::lock_guard<std::mutex> guard(g_current_lock);
     if (g_current != nullptr)

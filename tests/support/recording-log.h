@@ -3,6 +3,8 @@
 // restores the previous rows when it goes); the rows may be called from any thread.
 #pragma once
 
+#include <stdarg.h>
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -34,6 +36,9 @@ class RecordingLog {
     // Lines of that kind whose text contains the given piece.
     int CountContaining(Kind kind, const std::string &piece) const;
     void Clear();
+
+    // The text a printf-style row would write; "" for a null format.
+    static std::string FormatArgs(const char *format, va_list args);
 
   private:
     static int RecordPrint(const char *format, ...);

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <filesystem>
+
+#include "image-loader.h"
 #include "korva-string.h"
 
 std::string ToString(const Rgba &colour) {
@@ -62,4 +65,21 @@ KvBitmap ResidentBitmapRecord(int width, int height, uintptr_t texture) {
     bitmap.hw.v1 = 1.0f;
     bitmap.hw.texture = reinterpret_cast<RendImpTexture *>(texture);
     return bitmap;
+}
+
+bool WriteImageFile(const std::string &path, int width, int height, Rgba colour) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    TestBitmap image(width, height, true, path.c_str());
+    image.Fill(colour);
+    std::string ending = path.size() >= 4 ? path.substr(path.size() - 4) : "";
+    if (ending == ".tga")
+        return ImageLoaderImpPortable::WriteTGA(image.get(), path.c_str());
+    if (ending == ".jpg")
+        return ImageLoaderImpPortable::WriteJPG(image.get(), path.c_str(), 95);
+    FILE *file = fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    bool written = ImageLoaderImpPortable::WritePNG(image.get(), file);
+    return fclose(file) == 0 && written;
 }

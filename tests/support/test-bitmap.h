@@ -43,3 +43,7 @@ class TestBitmap {
 // A bitmap record as an upload leaves it: loaded, resident in the given (fake) texture, with the
 // whole texture as its rectangle. It owns nothing.
 KvBitmap ResidentBitmapRecord(int width, int height, uintptr_t texture);
+
+// Writes an image of one colour to a host path, PNG, TGA or JPEG by the name's ending, creating
+// its folders; false when it could not be written.
+bool WriteImageFile(const std::string &path, int width, int height, Rgba colour);

@@ -162,8 +162,12 @@ void CopyRectangle(KvBitmap *to, const KvBitmap *from) {
     to->hw.v1 = from->hw.v1;
 }
 
-// Swaps the bitmap's frames and atlas for new ones, releasing what it held.
+// Swaps the bitmap's frames and atlas for new ones, releasing what it held: a sequence read
+// again while resident (its pixels wanted back, or its mode changed) would otherwise lose the
+// old atlas's texture with the record.
 void InstallSequence(KvBitmap *bitmap, KvBitmap *frames, int count, KvBitmap *atlas) {
+    if (KVI_HasResidentGpuData(bitmap))
+        KVI_ReleaseBitmapHardwareData(bitmap);
     KVI_FreeBitmapPixels(bitmap);
     KVI_FreeBitmapFrames(bitmap);
     bitmap->frames = frames;
@@ -777,10 +781,11 @@ bool KVI_DecodeBitmapRLE(KvBitmap *bitmap, const uint8_t *data, size_t size, siz
                       NameOf(bitmap));
         return false;
     }
-    if (width < 1 || height < 1 || width > KV_MAX_IMAGE_SIDE || height > KV_MAX_IMAGE_SIDE) {
+    if (!KV_ImageSizeFits(width, height, INT32_MAX)) {
         KVI_ReportLog(KV_LOG_WARNING,
-                      "KVI_ReadBitmapRLE: '%s' has a bad size %dx%d (1 to %d pixels a side).",
-                      NameOf(bitmap), width, height, KV_MAX_IMAGE_SIDE);
+                      "KVI_ReadBitmapRLE: '%s' has a bad size %dx%d (sides from 1, at most %lld "
+                      "bytes of pixels).",
+                      NameOf(bitmap), width, height, (long long)KV_MAX_IMAGE_BYTES);
         return false;
     }
     // Every run covers at most 255 pixels, so the rows must find their runs in what is left.

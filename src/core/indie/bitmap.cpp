@@ -338,11 +338,15 @@ KvBitmap *KV_LoadBitmap(const char *name, KvCacheMode mode) {
 KvBitmap *KV_CreateBitmap(const char *name, int width, int height, bool render_target) {
     if (!name)
         name = "";
-    // Sizes come from scripts and data; a wrapped width x height x 4 would under-allocate.
-    if (width < 0 || height < 0 || width > KV_MAX_IMAGE_SIDE || height > KV_MAX_IMAGE_SIDE) {
+    // Sizes come from scripts and data: what they ask for must be memory one can have. Empty
+    // bitmaps (a side of 0) are allowed.
+    bool empty = (width == 0 || height == 0) && width >= 0 && height >= 0 &&
+                 width <= KV_MAX_IMAGE_SIDE && height <= KV_MAX_IMAGE_SIDE;
+    if (!empty && !KV_ImageSizeFits(width, height, KV_MAX_IMAGE_SIDE)) {
         kv->Popup(KV_LOG_WARNING,
-                  "KV_CreateBitmap '%s' size %dx%d out of range: sides must be 0 to %d pixels.",
-                  name, width, height, KV_MAX_IMAGE_SIDE);
+                  "KV_CreateBitmap '%s' size %dx%d out of range: sides must be 0 to %d pixels "
+                  "and take at most %lld bytes.",
+                  name, width, height, KV_MAX_IMAGE_SIDE, (long long)KV_MAX_IMAGE_BYTES);
         return nullptr;
     }
     bool print_counts = PrintReferenceCounts();
@@ -622,7 +626,11 @@ void KVI_FreeBitmapPixels(KvBitmap *bitmap) {
             for (int i = 0; i < bitmap->frame_count; i++)
                 if (!bitmap->frames[i].same_as)
                     FreePixelsOf(&bitmap->frames[i]);
-            // The sequence's pointer was a copy of its selected frame's.
+            // Repeated frames showed their original's pixels, and the sequence's pointer was a
+            // copy of its selected frame's: none may keep pointing at what was just freed.
+            for (int i = 0; i < bitmap->frame_count; i++)
+                if (bitmap->frames[i].same_as)
+                    bitmap->frames[i].pixels = nullptr;
             bitmap->pixels = nullptr;
         }
         return;
@@ -844,6 +852,11 @@ bool KVI_CreateImageResized(KvBitmap *target, KvBitmap *source, int width, int h
     }
     if (width < 1 || width > 65534 || height < 1 || height > 65534)
         return false;
+    if (!KV_ImageSizeFits(width, height, 65534)) {
+        kv->Log(KV_LOG_WARNING, "KVI_CreateImageResized %dx%d would take more than %lld bytes",
+                width, height, (long long)KV_MAX_IMAGE_BYTES);
+        return false;
+    }
 
     FreePixelsOf(target);
     size_t bytes = (size_t)width * (size_t)height * 4;

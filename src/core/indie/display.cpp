@@ -512,8 +512,8 @@ void KVI_UpdateAutoscale() {
 void KVI_UpdateZoomOffsets() {
     float w, h;
     ProgramFacingScreenSize(&w, &h);
-    display.zoom_offset_x = (int32_t)(0.5f * (w - w * display.zoom));
-    display.zoom_offset_y = (int32_t)(0.5f * (h - h * display.zoom));
+    display.zoom_offset_x = KV_FloatToInt32(0.5f * (w - w * display.zoom));
+    display.zoom_offset_y = KV_FloatToInt32(0.5f * (h - h * display.zoom));
 }
 
 void KVI_SetOverlayZoom(float zoom) {
@@ -522,6 +522,13 @@ void KVI_SetOverlayZoom(float zoom) {
         KVI_ReportLog(KV_LOG_WARNING, "KVI_SetOverlayZoom zoom (%g) must be above 0; keeping %g.",
                       (double)zoom, (double)display.zoom);
         return;
+    }
+    if (zoom < KV_MIN_OVERLAY_ZOOM || zoom > KV_MAX_OVERLAY_ZOOM) {
+        float clamped = zoom < KV_MIN_OVERLAY_ZOOM ? KV_MIN_OVERLAY_ZOOM : KV_MAX_OVERLAY_ZOOM;
+        KVI_ReportLog(KV_LOG_WARNING,
+                      "KVI_SetOverlayZoom zoom (%g) out of range (%g..%g); using %g.", (double)zoom,
+                      (double)KV_MIN_OVERLAY_ZOOM, (double)KV_MAX_OVERLAY_ZOOM, (double)clamped);
+        zoom = clamped;
     }
     display.zoom = zoom;
     KVI_UpdateZoomOffsets();
@@ -537,6 +544,10 @@ bool KV_ResolutionMatches(int32_t w1, int32_t h1, int32_t w2, int32_t h2) {
 
 int32_t KVI_GetProgramOrientation() {
     const KvVideoParams *program = ProgramParams();
+    // With no reference size nothing says the program was made for the other orientation, so
+    // nothing may be turned or swapped for it.
+    if (program->reference_width <= 0 || program->reference_height <= 0)
+        return KVI_GetScreenInfo()->orientation;
     return program->reference_height < program->reference_width ? 4 : 1;
 }
 

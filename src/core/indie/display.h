@@ -64,6 +64,11 @@ void KVI_ReinitVideo();
 void KVI_SetupAutoscale();
 void KVI_UpdateAutoscale();
 void KVI_UpdateZoomOffsets();
+// Zooms outside this range are clamped into it: the zoom offsets of any screen up to millions
+// of pixels wide then fit an int.
+const float KV_MIN_OVERLAY_ZOOM = 1.0f / 1024.0f;
+const float KV_MAX_OVERLAY_ZOOM = 1024.0f;
+// Stores the overlay zoom (positive, clamped to the range above) and updates its offsets.
 void KVI_SetOverlayZoom(float zoom);
 float KVI_GetOverlayZoom();
 // The extension "Hacks" with "AllowAllResolutions": every windowed size is accepted from now on.
@@ -72,6 +77,7 @@ void KVI_SetAllowAllResolutions(bool allow);
 // The same size in either orientation.
 bool KV_ResolutionMatches(int32_t w1, int32_t h1, int32_t w2, int32_t h2);
 // 4 (landscape) when the program's reference height is below its reference width, else 1.
+// A program without a reference size faces the screen as it is: the screen's orientation.
 int32_t KVI_GetProgramOrientation();
 void KVI_ApplyScreenOverride();
 

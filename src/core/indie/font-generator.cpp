@@ -11,6 +11,7 @@
 #include "engine-database.h"
 #include "file-system.h"
 #include "image-loader.h"
+#include "korva-math.h"
 #include "korva-string.h"
 #include "pixel-ops.h"
 #include "report.h"
@@ -303,18 +304,25 @@ bool KVI_GenerateFontFromSource(KvFont *font, float scale) {
         KVI_ReportPopup(KV_LOG_WARNING,
                         "Unable to open image file '%s'. Make sure the file '%s' exist.\n",
                         bitmap_name, image_path.Get());
-        return Fail(source_path, kSettingsReason);
+        // The settings were fine: the image is what failed (missing, damaged or too large;
+        // the log line of the image loader says which).
+        OwnedString reason = OwnedString::Format(
+            "Source image '%s' could not be loaded; the log says why.", image_path.Get());
+        return Fail(source_path, reason.Get());
     }
     if (std::fabs(effective - 1.0f) > 0.000001f) {
         KvBitmap resized;
         memset(&resized, 0, sizeof(resized));
-        bool ok =
-            KVI_CreateImageResized(&resized, &image, (int)((float)image.image_width * effective),
-                                   (int)((float)image.image_height * effective));
+        // A long strip times a large scale may leave the int range; the resize refuses it.
+        int width = KV_FloatToInt32((float)image.image_width * effective);
+        int height = KV_FloatToInt32((float)image.image_height * effective);
+        bool ok = KVI_CreateImageResized(&resized, &image, width, height);
         free(image.pixels);
         if (!ok) {
             free(resized.pixels);
-            return Fail(source_path, kSettingsReason);
+            OwnedString reason = OwnedString::Format(
+                "Source image '%s' could not be scaled to %dx%d.", image_path.Get(), width, height);
+            return Fail(source_path, reason.Get());
         }
         image = resized;
     }

@@ -216,14 +216,13 @@ bool ReadBodyV6(FontFileReader *reader, KvGlyph **out_glyphs, int32_t *out_count
     int32_t count = reader->I32();
     if (!reader->Ok())
         return false;
-    if (count < 0 || count > KV_MAX_FONT_GLYPHS ||
-        (int64_t)count * kMinGlyphRecordBytes > reader->Remaining()) {
-        KVI_ReportLog(
-            KV_LOG_ERROR,
-            "KVI_ReadFontFile: font '%s' names %d glyphs; its %d remaining bytes hold at most "
-            "%d (limit %d).\n",
-            origin, count, reader->Remaining(), reader->Remaining() / kMinGlyphRecordBytes,
-            KV_MAX_FONT_GLYPHS);
+    // Every glyph takes bytes of the file, so the file's size is the glyph count's limit.
+    if (count < 0 || (int64_t)count * kMinGlyphRecordBytes > reader->Remaining()) {
+        KVI_ReportLog(KV_LOG_ERROR,
+                      "KVI_ReadFontFile: font '%s' names %d glyphs; its %d remaining bytes hold at "
+                      "most %d.\n",
+                      origin, count, reader->Remaining(),
+                      reader->Remaining() / kMinGlyphRecordBytes);
         reader->reported = true;
         return reader->Fail();
     }
@@ -241,11 +240,18 @@ bool ReadBodyV6(FontFileReader *reader, KvGlyph **out_glyphs, int32_t *out_count
         uint8_t has_kerning = reader->U8();
         if (!reader->Ok())
             return false;
-        glyph->kerning = (int8_t *)calloc((size_t)count, 1);
-        if (!glyph->kerning)
-            return reader->Fail();
-        if (has_kerning && !reader->Bytes(glyph->kerning, count))
-            return false;
+        // A row is kept only where the file has one (so the rows never take more memory than
+        // the file's bytes); a glyph without a row kerns by 0, as its file said, and is saved
+        // again without one.
+        if (has_kerning) {
+            if ((int64_t)count > reader->Remaining())
+                return reader->Fail();
+            glyph->kerning = (int8_t *)malloc((size_t)count);
+            if (!glyph->kerning)
+                return reader->Fail();
+            if (!reader->Bytes(glyph->kerning, count))
+                return false;
+        }
         int width = reader->U16();
         int height = reader->U16();
         if (!reader->Ok())

@@ -14,9 +14,6 @@
 const int KV_MAX_FONTS = 32;
 // Glyphs of a font without a version 6 glyph count (and of every LATIN-1 font).
 const int32_t KV_FONT_DEFAULT_GLYPHS = 256;
-// A version 6 file may name more glyphs, up to this many. Every glyph gets a kerning row as long
-// as the glyph count, so the count bounds the memory a file can ask for (count x count bytes).
-const int32_t KV_MAX_FONT_GLYPHS = 8192;
 // Longest encoding name in a font file header, terminator excluded.
 const int KV_FONT_ENCODING_MAX = 511;
 // Glyphs with pixels beyond this many are still uploaded, but reported.
@@ -32,8 +29,9 @@ struct KvGlyph {
     int16_t x_offset; // added to the pen position when the glyph is drawn
     int16_t y_offset; // from the line's top to the image's top
     int16_t advance;  // the pen moves this far after the glyph
-    // glyph_count signed bytes (C heap, owned) or null: entry i is added to the pen before this
-    // glyph when it follows the glyph with index i.
+    // glyph_count signed bytes (C heap, owned) or null, which kerns by 0 with every neighbour:
+    // entry i is added to the pen before this glyph when it follows the glyph with index i.
+    // Version 6 files give a row only to the glyphs that have one.
     int8_t *kerning;
     // Pixels (C heap, owned; null for an empty glyph such as the space) in the renderer's byte
     // order. The record is not in the bitmap table and has no name.

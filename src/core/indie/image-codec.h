@@ -18,9 +18,11 @@ namespace image_codec {
 // The bitmap's name for messages, "(null)" when it has none.
 const char *NameOf(const KvBitmap *bitmap);
 
-// False, with a log line naming the decoder, unless both sides are 1 to KV_MAX_IMAGE_SIDE.
-// Decoders call it before allocating anything for a header's size.
-bool SizeAcceptable(const char *decoder, const KvBitmap *bitmap, uint32_t width, uint32_t height);
+// False, with a log line naming the decoder, unless both sides are 1 to the format's max_side
+// and the pixels fit KV_MAX_IMAGE_BYTES. Decoders call it before allocating anything for a
+// header's size.
+bool SizeAcceptable(const char *decoder, const KvBitmap *bitmap, uint32_t width, uint32_t height,
+                    uint32_t max_side);
 
 inline size_t PixelBytes(uint32_t width, uint32_t height) {
     return (size_t)width * 4u * (size_t)height;

@@ -109,7 +109,8 @@ bool ImageLoaderImpPortable::LoadJPG(KvBitmap *bitmap, const uint8_t *data, size
     jpeg_create_decompress(&info);
     KVI_InitJPGMemorySource(&info, data, size);
     jpeg_read_header(&info, TRUE);
-    if (!SizeAcceptable("LoadJPG", bitmap, info.image_width, info.image_height)) {
+    if (!SizeAcceptable("LoadJPG", bitmap, info.image_width, info.image_height,
+                        JPEG_MAX_DIMENSION)) {
         jpeg_destroy_decompress(&info);
         return false;
     }

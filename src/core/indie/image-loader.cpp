@@ -21,13 +21,20 @@ const char *NameOf(const KvBitmap *bitmap) {
     return (bitmap && bitmap->name) ? bitmap->name : "(null)";
 }
 
-bool SizeAcceptable(const char *decoder, const KvBitmap *bitmap, uint32_t width, uint32_t height) {
-    if (width >= 1 && height >= 1 && width <= (uint32_t)KV_MAX_IMAGE_SIDE &&
-        height <= (uint32_t)KV_MAX_IMAGE_SIDE)
+bool SizeAcceptable(const char *decoder, const KvBitmap *bitmap, uint32_t width, uint32_t height,
+                    uint32_t max_side) {
+    if (KV_ImageSizeFits(width, height, max_side))
         return true;
-    KVI_ReportLog(KV_LOG_WARNING,
-                  "ImageLoaderImpPortable::%s image '%s' is %ux%u; sides must be 1 to %d pixels",
-                  decoder, NameOf(bitmap), width, height, KV_MAX_IMAGE_SIDE);
+    if (width < 1 || height < 1 || width > max_side || height > max_side)
+        KVI_ReportLog(
+            KV_LOG_WARNING,
+            "ImageLoaderImpPortable::%s image '%s' is %ux%u; sides must be 1 to %u pixels", decoder,
+            NameOf(bitmap), width, height, max_side);
+    else
+        KVI_ReportLog(KV_LOG_WARNING,
+                      "ImageLoaderImpPortable::%s image '%s' is %ux%u; its pixels would take more "
+                      "than %lld bytes",
+                      decoder, NameOf(bitmap), width, height, (long long)KV_MAX_IMAGE_BYTES);
     return false;
 }
 
@@ -69,6 +76,11 @@ bool CommitMemoryFile(MemoryFile *memory, const char *path) {
 }
 
 } // namespace image_codec
+
+bool KV_ImageSizeFits(int64_t width, int64_t height, int64_t max_side) {
+    return width >= 1 && height >= 1 && width <= max_side && height <= max_side &&
+           width * height <= KV_MAX_IMAGE_BYTES / 4;
+}
 
 using namespace image_codec;
 

@@ -11,9 +11,16 @@
 struct KvBitmap;
 struct jpeg_decompress_struct;
 
-// Decoders refuse images wider or taller than this; it keeps a hostile header from
-// asking for gigabytes and keeps width x height x 4 far inside every integer type.
-const int32_t KV_MAX_IMAGE_SIDE = 16384;
+// Pixel buffers take at most this many bytes (width x height x 4), checked before anything is
+// allocated: a hostile header cannot ask for gigabytes, and width x height x 4 always fits an
+// int32. A long thin image is as welcome as a square one.
+const int64_t KV_MAX_IMAGE_BYTES = (int64_t)1 << 30;
+// Sides of images whose format sets no limit of its own: created bitmaps and render targets,
+// the frames of sequence files. TGA's 16-bit sides end at the same number; PNG and JPEG
+// files keep their libraries' own limits.
+const int32_t KV_MAX_IMAGE_SIDE = 65535;
+// Both sides 1 to max_side and width x height x 4 within KV_MAX_IMAGE_BYTES.
+bool KV_ImageSizeFits(int64_t width, int64_t height, int64_t max_side);
 
 class ImageLoaderImp {
   public:

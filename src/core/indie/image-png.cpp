@@ -61,10 +61,8 @@ bool ImageLoaderImpPortable::LoadPNG(KvBitmap *bitmap, const uint8_t *data, size
     const bool bgra = KVI_ImageLoaderUsesBGRAPixels();
     uint8_t *volatile pixels = nullptr;
     uint8_t *volatile temp = nullptr;
-    png_bytep *volatile rows = nullptr;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, &end_info);
-        free(rows);
         free(temp);
         free(pixels);
         SetImageSize(bitmap, 0, 0);
@@ -77,7 +75,7 @@ bool ImageLoaderImpPortable::LoadPNG(KvBitmap *bitmap, const uint8_t *data, size
     png_uint_32 width = 0, height = 0;
     int bit_depth = 0, colour_type = 0;
     png_get_IHDR(png, info, &width, &height, &bit_depth, &colour_type, nullptr, nullptr, nullptr);
-    if (!SizeAcceptable("LoadPNG", bitmap, width, height)) {
+    if (!SizeAcceptable("LoadPNG", bitmap, width, height, PNG_UINT_31_MAX)) {
         png_destroy_read_struct(&png, &info, &end_info);
         return false;
     }
@@ -103,7 +101,7 @@ bool ImageLoaderImpPortable::LoadPNG(KvBitmap *bitmap, const uint8_t *data, size
         png_set_bgr(png);
     if (png_get_valid(png, info, PNG_INFO_tRNS))
         png_set_tRNS_to_alpha(png);
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
     size_t row_bytes = png_get_rowbytes(png, info);
@@ -114,9 +112,6 @@ bool ImageLoaderImpPortable::LoadPNG(KvBitmap *bitmap, const uint8_t *data, size
         png_error(png, "unsupported channel count");
     }
 
-    rows = (png_bytep *)malloc(sizeof(png_bytep) * height);
-    if (!rows)
-        png_error(png, "out of memory");
     uint8_t *target = pixels;
     if (channels != 4) {
         temp = (uint8_t *)malloc(row_bytes * height);
@@ -124,9 +119,11 @@ bool ImageLoaderImpPortable::LoadPNG(KvBitmap *bitmap, const uint8_t *data, size
             png_error(png, "out of memory");
         target = temp;
     }
-    for (png_uint_32 y = 0; y < height; y++)
-        rows[y] = target + (size_t)y * row_bytes;
-    png_read_image(png, rows);
+    // Row by row, every pass over every row as png_read_image would, but without its array of
+    // row pointers: a long thin image would need more memory for that than for its pixels.
+    for (int pass = 0; pass < passes; pass++)
+        for (png_uint_32 y = 0; y < height; y++)
+            png_read_row(png, target + (size_t)y * row_bytes, nullptr);
 
     uint8_t *out = pixels;
     const uint8_t *in = temp;
@@ -160,7 +157,6 @@ bool ImageLoaderImpPortable::LoadPNG(KvBitmap *bitmap, const uint8_t *data, size
     }
 
     png_destroy_read_struct(&png, &info, &end_info);
-    free(rows);
     free(temp);
     bitmap->pixels = pixels;
     SetImageSize(bitmap, (int32_t)width, (int32_t)height);
@@ -208,10 +204,8 @@ bool ImageLoaderImpPortable::WritePNG(KvBitmap *bitmap, FILE *file) {
                       NameOf(bitmap));
         return false;
     }
-    png_bytep *volatile rows = nullptr;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        free(rows);
         KVI_ReportLog(KV_LOG_WARNING, "ImageLoaderImpPortable::WritePNG failed for '%s'",
                       NameOf(bitmap));
         return false;
@@ -228,14 +222,9 @@ bool ImageLoaderImpPortable::WritePNG(KvBitmap *bitmap, FILE *file) {
         png_set_bgr(png);
     if (height > PNG_UINT_32_MAX / sizeof(png_bytep))
         png_error(png, "Image is too tall to process in memory");
-    rows = (png_bytep *)malloc(sizeof(png_bytep) * height);
-    if (!rows)
-        png_error(png, "out of memory");
     for (png_uint_32 y = 0; y < height; y++)
-        rows[y] = bitmap->pixels + (size_t)y * width * 4u;
-    png_write_image(png, rows);
+        png_write_row(png, bitmap->pixels + (size_t)y * width * 4u);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    free(rows);
     return true;
 }

@@ -14,6 +14,8 @@ using namespace image_codec;
 namespace {
 
 const size_t kTgaHeaderSize = 18;
+// Width and height are 16-bit fields.
+const uint32_t kTgaMaxSide = 65535;
 
 struct TgaHeader {
     uint8_t id_length;
@@ -61,7 +63,7 @@ bool ImageLoaderImpPortable::LoadTGA(KvBitmap *bitmap, const uint8_t *data, size
     bitmap->flags |= KV_BITMAP_RELOADABLE | KV_BITMAP_HAS_ALPHA;
     bitmap->pixels = nullptr;
     SetImageSize(bitmap, 0, 0);
-    if (!SizeAcceptable("LoadTGA", bitmap, width, height))
+    if (!SizeAcceptable("LoadTGA", bitmap, width, height, kTgaMaxSide))
         return false;
     // Reject data that cannot cover the image before allocating for it: raw pixels need
     // their bytes, and a run-length packet of at most 128 pixels needs at least 1 + a pixel.
@@ -190,7 +192,7 @@ bool ImageLoaderImpPortable::WriteTGA(KvBitmap *bitmap, const char *native_path)
         return false;
     const int32_t width = bitmap->image_width;
     const int32_t height = bitmap->image_height;
-    if (width < 1 || height < 1 || width > 65535 || height > 65535) {
+    if (width < 1 || height < 1 || width > (int32_t)kTgaMaxSide || height > (int32_t)kTgaMaxSide) {
         KVI_ReportLog(
             KV_LOG_WARNING,
             "ImageLoaderImpPortable::WriteTGA image '%s' of %dx%d does not fit a TGA file",

@@ -26,6 +26,12 @@ DynArray<KvEvent> dispatching;
 
 bool IsKeyCode(int code) { return code >= 0 && code < KV_NUM_KEY_STATES; }
 
+// Keys and buttons lose their pressed bit when read; the pointer's position entries hold
+// coordinates, which a read must leave whole.
+bool ClearsPressedBitOnRead(int code) {
+    return code < KV_KEY_PRESSED_BIT_LIMIT && code != KV_KEY_MOUSE_X && code != KV_KEY_MOUSE_Y;
+}
+
 // Float entries of pointer p; false when they would fall outside the table.
 bool PointerEntries(int pointer, int *x_entry, int *y_entry) {
     if (pointer < 0)
@@ -76,7 +82,7 @@ void AnnounceRenderTargets() {
 int32_t KV_GetKeyState(int key_code) {
     if (!IsKeyCode(key_code))
         return 0;
-    if (key_code < KV_KEY_PRESSED_BIT_LIMIT)
+    if (ClearsPressedBitOnRead(key_code))
         return key_states[key_code].fetch_and(~1);
     return key_states[key_code].load(std::memory_order_relaxed);
 }

@@ -18,11 +18,13 @@ const int KV_NUM_KEY_STATES = 2048;
 // Float entries 524 + 20 p and 525 + 20 p keep pointer p's last position.
 const int KV_POINTER_STATE_BASE = 524;
 const int KV_POINTER_STATE_STRIDE = 20;
-// Integer key states below this code lose their pressed bit when read.
+// Integer key states below this code lose their pressed bit when read (the mouse position
+// entries excepted).
 const int KV_KEY_PRESSED_BIT_LIMIT = 800;
 
-// kv->GetKeyState: bit 1 held, bit 0 pressed and not yet read (cleared by this read for codes
-// below 800). Codes outside 0..2047 read 0 and are never written.
+// kv->GetKeyState: bit 1 held, bit 0 pressed and not yet read (cleared by this read for key
+// and button codes below 800). MOUSE_X and MOUSE_Y hold the position and read as stored. Codes
+// outside 0..2047 read 0 and are never written.
 int32_t KV_GetKeyState(int key_code);
 void KV_SetKeyState(int key_code, int32_t state);
 float KV_GetKeyStateFloat(int index);

@@ -373,6 +373,13 @@ void KVI_WriteLogSummary(KvConsole *console) {
 }
 
 void KVI_CloseLog(KvConsole *console) {
+    // Popup texts are kept whether or not the log is on; a closed run shows no more of them.
+    KVI_LockLog();
+    for (int i = 0; i < popup_queue.Count(); i++)
+        popup_queue[i].text.Set(nullptr);
+    popup_queue.Clear();
+    FreeTextList(&shown_popups);
+    KVI_UnlockLog();
     if (!console->enabled)
         return;
     KVI_LockLog();

@@ -3,6 +3,9 @@
 
 #include <cstdlib>
 
+#include "korva-interface.h"
+#include "report.h"
+
 RendImp::~RendImp() {}
 bool RendImp::IsThreadSafe() { return false; }
 bool RendImp::UsesBGRAColors() { return true; }
@@ -20,12 +23,23 @@ void RendImp::ExtraHookA() {}
 void RendImp::ExtraHookB() {}
 void RendImp::SetProjectionParameters(float, float, float) {}
 
-// The vertex count is not used: the index buffer names the vertices it needs.
+// The vertex count is not used: the index buffer names the vertices it needs. The triangle
+// count comes from the caller, so it is held to the triangles the index buffer holds.
 void RendImp::DrawBuffers(KvVertexBuffer *vertices, int32_t, KvIndexBuffer *indices,
                           int32_t triangle_count) {
-    if (!vertices || !indices)
+    if (!vertices || !indices || !indices->data || triangle_count < 1)
         return;
-    DrawTriangles(vertices->data, vertices->count, indices->data, triangle_count * 3);
+    int64_t index_count = (int64_t)triangle_count * 3;
+    int32_t available = indices->count / 3 * 3;
+    if (index_count > available) {
+        KVI_ReportLog(KV_LOG_WARNING,
+                      "RendImp::DrawBuffers triangle count (%d) beyond the index buffer's %d "
+                      "indices; drawing %d triangles.",
+                      triangle_count, indices->count, available / 3);
+        index_count = available;
+    }
+    if (index_count > 0)
+        DrawTriangles(vertices->data, vertices->count, indices->data, (int32_t)index_count);
 }
 
 KvVertexBuffer *RendImp::CreateVertexBuffer(int32_t vertex_count) {

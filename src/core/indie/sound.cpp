@@ -247,7 +247,11 @@ KvSound *KV_GetSoundEx(const char *name, KvCacheMode mode) {
     if (sound) {
         bool counted = false;
         int count = sound->ref_count;
-        if (!lookup_only && !IsEmptyName(name) && !(sound->flags & KV_SOUND_FLAG_GET_REFERENCE)) {
+        // A record released to zero has given back every reference, the GetSound one included:
+        // handing it out again takes that reference again, whichever call took it before.
+        bool hibernating = sound->ref_count <= 0;
+        if (!lookup_only && !IsEmptyName(name) &&
+            (!(sound->flags & KV_SOUND_FLAG_GET_REFERENCE) || hibernating)) {
             sound->flags |= KV_SOUND_FLAG_GET_REFERENCE;
             count = ++sound->ref_count;
             counted = true;

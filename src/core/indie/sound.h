@@ -20,6 +20,8 @@ const int KV_SOUND_FILE_NAME_SIZE = 512;
 // Interface-table operations (kv->GetSound .. kv->SetSoundCacheMode).
 KvSound *KV_GetSound(const char *name);
 KvSound *KV_LoadSound(const char *name);
+// Adds one reference per record, the first time only; a record released to zero is counted
+// and, with a loading mode, loaded again, so a sound handed out always holds its samples.
 KvSound *KV_GetSoundEx(const char *name, KvCacheMode mode);
 void KV_ReleaseSound(KvSound *sound);
 void KV_SetSoundCacheMode(KvSound *sound, KvCacheMode mode);

@@ -244,6 +244,18 @@ int CopyTag32(char *out, const uint32_t *tag, int count) {
     return KVI_NarrowCopy32(out, kTagCopySize, tag, count);
 }
 
+// Measures into the caller's own width and height. The last measured size of the text state is
+// written for whoever reads it, but never read back here: measuring runs on any thread, and
+// another one may be writing it meanwhile.
+void MeasureString(KvFont *font, char *text, float *width, float *height) {
+    *width = 0.0f;
+    *height = 0.0f;
+    if (text[0])
+        KVI_MeasureText(font, text, width, height);
+    __atomic_store(&text_state.measured_width, width, __ATOMIC_RELAXED);
+    __atomic_store(&text_state.measured_height, height, __ATOMIC_RELAXED);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -305,11 +317,12 @@ void KV_GetTextSize(KvFont *font, float *width, float *height, const char *forma
     va_start(args, format);
     vsnprintf(text, sizeof(text), format, args);
     va_end(args);
-    KVI_DrawTextString(font, 0.0f, 0.0f, text, true);
+    float measured_width = 0.0f, measured_height = 0.0f;
+    MeasureString(font, text, &measured_width, &measured_height);
     if (width)
-        *width = text_state.measured_width;
+        *width = measured_width;
     if (height)
-        *height = text_state.measured_height;
+        *height = measured_height;
 }
 
 float KV_GetTextWidth(KvFont *font, const char *format, ...) {
@@ -320,8 +333,9 @@ float KV_GetTextWidth(KvFont *font, const char *format, ...) {
     va_start(args, format);
     vsnprintf(text, sizeof(text), format, args);
     va_end(args);
-    KVI_DrawTextString(font, 0.0f, 0.0f, text, true);
-    return text_state.measured_width;
+    float width = 0.0f, height = 0.0f;
+    MeasureString(font, text, &width, &height);
+    return width;
 }
 
 float KV_GetTextHeight(KvFont *font, const char *format, ...) {
@@ -332,8 +346,9 @@ float KV_GetTextHeight(KvFont *font, const char *format, ...) {
     va_start(args, format);
     vsnprintf(text, sizeof(text), format, args);
     va_end(args);
-    KVI_DrawTextString(font, 0.0f, 0.0f, text, true);
-    return text_state.measured_height;
+    float width = 0.0f, height = 0.0f;
+    MeasureString(font, text, &width, &height);
+    return height;
 }
 
 // ---------------------------------------------------------------------------
@@ -343,19 +358,17 @@ float KV_GetTextHeight(KvFont *font, const char *format, ...) {
 float KVI_DrawTextString(KvFont *font, float x, float y, char *text, bool measure_only) {
     if (!Usable(font) || !text)
         return 0.0f;
-    if (!text[0]) {
-        text_state.measured_width = 0.0f;
-        text_state.measured_height = 0.0f;
-        return 0.0f;
-    }
-    if (measure_only) {
-        KVI_MeasureText(font, text);
-        return text_state.measured_width;
+    if (measure_only || !text[0]) {
+        float width = 0.0f, height = 0.0f;
+        MeasureString(font, text, &width, &height);
+        return width;
     }
     return font->utf8 ? KVI_DrawTextLines32(font, x, y, text) : KVI_DrawTextLines(font, x, y, text);
 }
 
-void KVI_MeasureText(KvFont *font, char *text) {
+void KVI_MeasureText(KvFont *font, char *text, float *width, float *height) {
+    *width = 0.0f;
+    *height = 0.0f;
     if (!Usable(font) || !text)
         return;
     float s = FontScale(font);
@@ -380,10 +393,9 @@ void KVI_MeasureText(KvFont *font, char *text) {
             widest = widths[i];
     float spacing = (float)font->line_spacing;
     float tallest = font->line_spacing > font->height ? spacing : (float)font->height;
-    text_state.measured_width = s * text_state.scale_x * (float)widest;
-    text_state.measured_height =
-        count > 0 ? s * text_state.scale_y * ((float)(count - 1) * spacing / s + tallest / s)
-                  : 0.0f;
+    *width = s * text_state.scale_x * (float)widest;
+    *height = count > 0 ? s * text_state.scale_y * ((float)(count - 1) * spacing / s + tallest / s)
+                        : 0.0f;
 }
 
 float KVI_DrawTextLines(KvFont *font, float x, float y, char *text) {

@@ -3,7 +3,8 @@
 // (glyph by byte value, with kerning) and UTF-8 fonts (glyph by code, breaks inside words).
 // Glyphs are drawn as quads through the draw batcher.
 // Drawing belongs to the frame thread, like every drawing call. Measuring touches no drawing
-// state and may run on any thread; the last measured size is shared and unguarded.
+// state and may run on any thread: each call answers with its own result, and the shared last
+// measured size is only written (one atomic store per field), never read back by a call.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +30,8 @@ struct KvTextState {
     float textbox_width;
     KvTextAlign align;
     float scale_x, scale_y;
-    float angle; // radians
-    float measured_width, measured_height;
+    float angle;                           // radians
+    float measured_width, measured_height; // the last measurement, for readers of the state
 };
 
 KvTextState *KVI_GetTextState();
@@ -50,12 +51,14 @@ void KV_SetTextAlign(KvTextAlign align);
 void KV_SetTextboxWidth(float width);
 void KV_SetTextTransform(float scale_x, float scale_y, float angle);
 
-// Draws (or, with measure_only, measures into the last measured size) a formatted text. The
-// text is changed: line ends are written into it. Returns the widest line in font pixels.
+// Draws (or, with measure_only, measures) a formatted text. The text is changed: line ends are
+// written into it. Returns the widest line in font pixels when drawing, the measured width
+// when measuring.
 float KVI_DrawTextString(KvFont *font, float x, float y, char *text, bool measure_only);
 float KVI_DrawTextLines(KvFont *font, float x, float y, char *text);
 float KVI_DrawTextLines32(KvFont *font, float x, float y, const char *text);
-void KVI_MeasureText(KvFont *font, char *text);
+// The size the text takes with the current text state (0 x 0 when nothing can be measured).
+void KVI_MeasureText(KvFont *font, char *text, float *width, float *height);
 
 // Line breaking. Writes terminators where lines end, fills the line starts and widths (font
 // pixels) and returns the line count (at most max_lines). wrap_width is in font pixels.

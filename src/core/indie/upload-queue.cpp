@@ -171,6 +171,10 @@ void KVI_CallRendererToFreeBitmap(KvBitmapHardwareData *hw) {
     }
 }
 
+bool KVI_HasResidentGpuData(const KvBitmap *bitmap) {
+    return bitmap && HasResidentData(bitmap, bitmap->frame_count > 0 && bitmap->frames);
+}
+
 void KVI_UploadBitmap(KvBitmap *bitmap) {
     if (!bitmap)
         return;

@@ -23,6 +23,9 @@ void KVI_UploadBitmap(KvBitmap *bitmap);
 // Drops a bitmap's GPU data, now or through the release queue; a bitmap still waiting for its
 // upload simply leaves the upload queue. The caller holds the bitmap's busy lock.
 void KVI_ReleaseBitmapHardwareData(KvBitmap *bitmap);
+// Whether any of the bitmap's own GPU data is resident: a sequence's atlas, or its original
+// frames when it has no atlas; else the bitmap's own. The caller holds the busy lock.
+bool KVI_HasResidentGpuData(const KvBitmap *bitmap);
 // Moves a resident record into the release queue and clears the bitmap's own. The caller holds
 // RESOURCE_QUEUE.
 void KVI_QueueBitmapHardwareDataRelease(KvBitmap *bitmap);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "file-system.h"
 #include "http.h"
 #include "image-loader.h"
+#include "upload-queue.h"
 
 namespace {
 
@@ -252,6 +254,71 @@ TEST_F(BitmapSequenceTest, RepeatedFramesShareOneRectangleAndArePackedOnce) {
     // Two 8x8 frames with their margins fit the smallest atlas.
     EXPECT_EQ(32, bitmap->atlas->image_width);
     EXPECT_EQ(32, bitmap->atlas->image_height);
+}
+
+// Frames kept as loaded (no sequence file to write them to): once the pixels go, a repeated
+// frame must not go on pointing at its original's freed pixels, nor hand them to the sequence.
+TEST_F(BitmapSequenceTest, FreeingFramePixelsLeavesNoRepeatedFramePointingAtThem) {
+    const Rgba red{200, 0, 0, 255}, green{0, 200, 0, 255};
+    WriteFrames("kept-", {1, 2, 3}, 4, 4, {red, green, red});
+    SequenceRecord built("kept.bms");
+    ASSERT_TRUE(KVI_LoadBitmapFrames(built.get(), "kept-*.png"));
+    KVI_RemoveDuplicateFrames(built.get());
+    ASSERT_EQ(&built->frames[0], built->frames[2].same_as);
+    ASSERT_EQ(nullptr, built->atlas);
+
+    KVI_FreeBitmapPixels(built.get());
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(nullptr, built->frames[i].pixels) << i;
+    kv->SetBitmapFrame(built.get(), 2);
+    EXPECT_EQ(nullptr, built->pixels);
+}
+
+// A resident sequence read again (its pixels wanted back, or its mode changed) lets go of the
+// texture of the atlas it replaces: every texture made is freed by the time it hibernates.
+TEST_F(BitmapSequenceTest, ReadingAResidentSequenceAgainReleasesItsOldTexture) {
+    struct Case {
+        const char *stem;
+        std::function<void(KvBitmap *, const char *)> again;
+        int resident_after; // textures alive after the second request
+    };
+    const Case cases[] = {
+        {"load6", [](KvBitmap *, const char *name) { kv->LoadBitmap(name, KV_CACHE_FULL_DATA); },
+         1},
+        {"get2", [](KvBitmap *, const char *name) { kv->GetBitmapEx(name, KV_CACHE_SW_DATA); }, 1},
+        {"mode2",
+         [](KvBitmap *bitmap, const char *) { kv->SetBitmapCacheMode(bitmap, KV_CACHE_SW_DATA); },
+         0},
+        // From a loader thread the old texture goes through the release queue, the new atlas
+        // through the upload queue.
+        {"loader6",
+         [](KvBitmap *, const char *name) {
+             BitmapTestEnv::OnLoaderThread([&] { kv->LoadBitmap(name, KV_CACHE_FULL_DATA); });
+             ResourceQueue();
+         },
+         1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stem);
+        WriteFrames(std::string(c.stem) + "-", {1, 2}, 4, 4);
+        std::string name = std::string(c.stem) + ".bms";
+        env.renderer.Clear();
+        KvBitmap *bitmap = kv->LoadBitmap(name.c_str(), KV_CACHE_HW_DATA);
+        ASSERT_NE(nullptr, bitmap);
+        ASSERT_NE(nullptr, bitmap->atlas);
+        ASSERT_EQ(nullptr, bitmap->atlas->pixels) << "uploaded, so its pixels went";
+        ASSERT_EQ(1, env.renderer.Count("LoadBitmap(atlas:"));
+
+        c.again(bitmap, name.c_str());
+        ASSERT_NE(nullptr, bitmap->atlas);
+        EXPECT_NE(nullptr, bitmap->atlas->pixels);
+        EXPECT_EQ(c.resident_after,
+                  env.renderer.Count("LoadBitmap(atlas:") - env.renderer.Count("FreeBitmap("));
+
+        while (bitmap->ref_count > 0)
+            kv->ReleaseBitmap(bitmap);
+        EXPECT_EQ(env.renderer.Count("LoadBitmap(atlas:"), env.renderer.Count("FreeBitmap("));
+    }
 }
 
 TEST_F(BitmapSequenceTest, LargeFramesPackIntoTheSmallestAtlasThatHoldsThem) {

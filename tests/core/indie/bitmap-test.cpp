@@ -400,14 +400,29 @@ TEST_F(BitmapTest, CreatedBitmapsShareByNameAndGoAtTheirLastRelease) {
     EXPECT_EQ(1, env.renderer.Count("FreeBitmap("));
 }
 
+// Sizes are refused by their pixel count (and sides beyond 65535), not by a side that is
+// merely long: a strip of 20000 x 2 is a small bitmap.
 TEST_F(BitmapTest, CreateRefusesSizesThatDoNotFit) {
-    const int sizes[][2] = {{-1, 4}, {4, -1}, {KV_MAX_IMAGE_SIDE + 1, 1}, {65536, 65536}};
+    const int sizes[][2] = {{-1, 4},        {4, -1},        {KV_MAX_IMAGE_SIDE + 1, 1},
+                            {65536, 65536}, {30000, 10000}, {INT32_MAX, 0}};
     for (const auto &size : sizes) {
         EXPECT_EQ(nullptr, kv->CreateBitmap("huge", size[0], size[1], false));
         EXPECT_EQ(nullptr, kv->CreateBitmap("huge-target", size[0], size[1], true));
     }
     EXPECT_EQ(0, KVI_GetBitmapSlotCount());
-    EXPECT_EQ(8, env.log->CountContaining(RecordingLog::POPUP, "out of range"));
+    EXPECT_EQ(12, env.log->CountContaining(RecordingLog::POPUP, "out of range"));
+
+    KvBitmap *strip = kv->CreateBitmap("strip", 20000, 2, false);
+    ASSERT_NE(nullptr, strip);
+    ASSERT_NE(nullptr, strip->pixels);
+    strip->pixels[20000 * 2 * 4 - 1] = 7; // the whole buffer is there
+    EXPECT_EQ(20000, strip->image_width);
+    KvBitmap *tall_target = kv->CreateBitmap("tall-target", 2, 20000, true);
+    ASSERT_NE(nullptr, tall_target);
+    EXPECT_EQ(20000, tall_target->height);
+    KvBitmap *empty = kv->CreateBitmap("empty", 0, 5, false);
+    ASSERT_NE(nullptr, empty);
+    EXPECT_EQ(nullptr, empty->pixels);
 }
 
 TEST_F(BitmapTest, ReleasingTheCurrentRenderTargetGoesBackToTheScreenFirst) {

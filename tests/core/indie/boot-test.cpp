@@ -87,6 +87,23 @@ TEST(BootTest, GameConfigurationBootsRunsAndShutsDownHeadless) {
     EXPECT_EQ(std::string::npos, log.find("[POPUP]"));
 }
 
+// A run in developer mode keeps the texts of the popups it showed (each is shown once); the
+// shutdown lets them go, so a process that ends after one run holds none of them.
+TEST(BootTest, PopupTextsShownInARunGoWithItsShutdown) {
+    CoreBoot boot;
+    CoreBoot::Config config;
+    config.developer = "developer_mode=\"1\" console=\"1\"";
+    ASSERT_TRUE(boot.PreInitWith(config));
+    ASSERT_TRUE(boot.Init());
+    boot.Frame(16);
+    EXPECT_GT(kv->Popup(KV_LOG_WARNING, "Fix %s before shipping", "this"), 0);
+    boot.Frame(16);
+    EXPECT_EQ(1u, boot.platform.message_boxes.size());
+    boot.Shutdown();
+    // Nothing to read back here: LeakSanitizer checks at the end of this process that the shown
+    // text was freed.
+}
+
 TEST(BootTest, RecordWithAnotherInterfaceVersionRunsTheGreenFallback) {
     kvtest::RecordingRenderer renderer;
     CoreBoot boot;

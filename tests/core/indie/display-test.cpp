@@ -17,6 +17,7 @@
 #include "font.h"
 #include "frame.h"
 #include "headless-platform.h"
+#include "input.h"
 #include "korva-names.h"
 #include "recording-log.h"
 #include "recording-renderer.h"
@@ -503,6 +504,40 @@ TEST_F(DisplayTest, AZoomBelowOneCentresTheProgramBetweenBlackBars) {
     KVI_ShutdownRendImp();
 }
 
+// A script may ask for any zoom: the stored one stays where its offsets fit an int, and a
+// click on the screen's centre still lands on the program's centre.
+TEST_F(DisplayTest, ExtremeZoomsAreClampedSoTheirOffsetsFit) {
+    Configure("*");
+    SetProgramSize(800, 600, 800, 600);
+    struct Case {
+        float asked;
+        float stored;
+    };
+    const Case cases[] = {
+        {3.0f, 3.0f},
+        {1e10f, KV_MAX_OVERLAY_ZOOM},
+        {3.4e38f, KV_MAX_OVERLAY_ZOOM},
+        {1e-10f, KV_MIN_OVERLAY_ZOOM},
+        {0.25f, 0.25f},
+    };
+    const KvDisplayState *display = KVI_GetDisplayState();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.asked);
+        KVI_SetOverlayZoom(c.asked);
+        EXPECT_EQ(KVI_GetOverlayZoom(), c.stored);
+        EXPECT_EQ(display->zoom_offset_x, (int32_t)(0.5 * (800.0 - 800.0 * (double)c.stored)));
+        EXPECT_EQ(display->zoom_offset_y, (int32_t)(0.5 * (600.0 - 600.0 * (double)c.stored)));
+    }
+    EXPECT_EQ(3, log->CountContaining(RecordingLog::LOG, "out of range"));
+
+    KVI_SetOverlayZoom(1e10f);
+    kv_state.autoscale = false;
+    KVI_PostButtonEvent(KV_EVENT_BUTTON_DOWN, 0, KV_KEY_MOUSE_BUTTON_LEFT, 400.0f, 300.0f, 0);
+    EXPECT_NEAR(kv->GetKeyState(KV_KEY_MOUSE_X), 400, 1);
+    EXPECT_NEAR(kv->GetKeyState(KV_KEY_MOUSE_Y), 300, 1);
+    KVI_SetOverlayZoom(1.0f);
+}
+
 TEST_F(DisplayTest, AResizedWindowAsksForTheNewSizeOnce) {
     Configure("*");
     SetDesktop(1920, 1080);
@@ -517,6 +552,46 @@ TEST_F(DisplayTest, AResizedWindowAsksForTheNewSizeOnce) {
     EXPECT_TRUE(kv_state.reinit_requested);
     EXPECT_EQ(kv_state.requested_params.width, 1000);
     EXPECT_EQ(kv_state.requested_params.height, 700);
+}
+
+// Without a reference size the program faces the screen as it is: nothing is swapped on a
+// landscape screen or on a portrait one. A portrait reference on a landscape screen still is.
+// Every window size is allowed here, so the request is the resized window's own size.
+TEST_F(DisplayTest, AProgramWithoutAReferenceSizeTakesTheScreensOrientation) {
+    struct Case {
+        const char *name;
+        int width, height; // screen and program
+        int reference_width, reference_height;
+        int resize_width, resize_height; // the window's new size
+        int zoom_x, zoom_y;              // zoom offsets at 0.5
+        int requested_width, requested_height;
+    };
+    const Case cases[] = {
+        {"landscape screen", 800, 600, 0, 0, 1000, 700, 200, 150, 1000, 700},
+        {"portrait screen", 600, 800, 0, 0, 700, 1000, 150, 200, 700, 1000},
+        {"portrait reference", 800, 600, 600, 800, 1000, 700, 150, 200, 700, 1000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Configure("*");
+        SetDesktop(1920, 1200);
+        SetProgramSize(c.width, c.height, c.reference_width, c.reference_height);
+        program.record.parms.windowed = true;
+        KVI_SetAllowAllResolutions(true);
+
+        KVI_SetOverlayZoom(0.5f);
+        EXPECT_EQ(KVI_GetDisplayState()->zoom_offset_x, c.zoom_x);
+        EXPECT_EQ(KVI_GetDisplayState()->zoom_offset_y, c.zoom_y);
+
+        KVI_WindowResized(c.resize_width, c.resize_height);
+        EXPECT_TRUE(kv_state.reinit_requested);
+        EXPECT_EQ(kv_state.requested_params.width, c.requested_width);
+        EXPECT_EQ(kv_state.requested_params.height, c.requested_height);
+        KVI_SetOverlayZoom(1.0f);
+        KVI_SetAllowAllResolutions(false);
+    }
 }
 
 TEST_F(DisplayTest, AModeRequestIsCheckedBeforeItIsMarked) {

@@ -143,6 +143,19 @@ TEST_F(FontGeneratorTest, GlyphsAreCutFromTheStripWithAdvancesAndMetrics) {
                                 "Attempting to generate font from source 'fonts/abc.mft.xml'\n"));
 }
 
+// A source strip may be far wider than it is tall: only its pixel count is limited.
+TEST_F(FontGeneratorTest, AStripWiderThanSixteenThousandPixelsIsCut) {
+    WriteStrip("long.png", {{3, 0, 8, {1, 2, 3, 255}, 16500}, {4, 0, 8, {4, 5, 6, 255}}}, 8);
+    WriteSource("long.mft", "\t\t<node id=\"INPUT\" bitmap=\"long.png\" />\n",
+                "\t\t<node id=\"65\" />\n\t\t<node id=\"66\" />\n");
+    TestFont font("fonts/long.mft");
+    ASSERT_TRUE(KVI_GenerateFontFromSource(font.get(), 1.0f));
+    EXPECT_EQ(3, font.Glyph('A').image.width);
+    EXPECT_EQ(4, font.Glyph('B').image.width);
+    EXPECT_EQ((Rgba{4, 5, 6, 255}), PixelOf(font.Glyph('B').image, 0, 0));
+    EXPECT_EQ(0, env.log->CountContaining(RecordingLog::POPUP, "Failed to generate font"));
+}
+
 TEST_F(FontGeneratorTest, SpansDecideHowManyStrokesMakeOneGlyph) {
     // A double quote of two strokes, then an X.
     WriteStrip("quote.png", {{2, 0, 6, {1, 1, 1, 255}, 1}, {2, 0, 6}, {5, 0, 10}});
@@ -235,8 +248,8 @@ TEST_F(FontGeneratorTest, DescriptionsThatDoNotMatchTheirImageAreReported) {
          "\t\t<node id=\"65\" />\n",
          false,
          {"Unable to open image file 'gone.png'. Make sure the file 'fonts/gone.png' exist.\n",
-          "Failed to generate font from source 'fonts/two.mft.xml': Array 'settings' is missing "
-          "or has bad parms - see specifications.\n"}},
+          "Failed to generate font from source 'fonts/two.mft.xml': Source image "
+          "'fonts/gone.png' could not be loaded; the log says why.\n"}},
         {"a TrueType source",
          "\t\t<node id=\"INPUT\" bitmap=\"two.png\" ttf=\"two.ttf\" />\n",
          "\t\t<node id=\"65\" />\n",

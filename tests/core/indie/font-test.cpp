@@ -324,13 +324,13 @@ TEST_F(FontTest, VersionSixReadsCountsCodesKerningAndPixels) {
     EXPECT_EQ(30, font->line_spacing);
     ASSERT_EQ(n, font->glyph_count);
     for (int i = 0; i < n; i++) {
-        ASSERT_NE(nullptr, font->glyphs[i].kerning) << "every glyph has a row of " << n;
         if (i != 6) {
             EXPECT_EQ(0x4E00u + i, font->glyphs[i].code);
         }
     }
     EXPECT_EQ(0x20u, font->glyphs[6].code);
-    EXPECT_EQ(0, font->glyphs[4].kerning[299]);
+    // Only the glyph whose file entry has a row gets one; the others kern by 0.
+    EXPECT_EQ(nullptr, font->glyphs[4].kerning);
     const KvGlyph &g = font->glyphs[5];
     EXPECT_EQ(-3, g.y_offset);
     EXPECT_EQ(2, g.x_offset);
@@ -385,6 +385,30 @@ TEST_F(FontTest, OldVersionsFollowTheirOwnLayouts) {
     }
 }
 
+// The glyph count of a version 6 file is limited by the file itself: a font of 20000 glyphs
+// (a CJK set) loads, and its memory stays in proportion to its file.
+TEST_F(FontTest, VersionSixFontsMayHoldTensOfThousandsOfGlyphs) {
+    const int n = 20000;
+    std::vector<FileGlyph> glyphs(n);
+    for (int i = 0; i < n; i++)
+        glyphs[i] = {0x4E00u + (uint32_t)i, 0, 0, 12, 0, 0, {}, {}, 0};
+    glyphs[n - 1] = {0x9FFF, 1, 2, 13, 2, 2, std::vector<int8_t>(n, 0), Pixels(2, 2, 9), 0};
+    glyphs[n - 1].kerning[n - 2] = -5;
+    ASSERT_TRUE(WriteFont("fonts/many.mft", BuildV6("UTF-8", 20, 24, 30, glyphs)));
+
+    KvFont *font = kv->LoadFont("fonts/many.mft");
+    ASSERT_NE(nullptr, font);
+    ASSERT_EQ(n, font->glyph_count);
+    EXPECT_EQ(0, Popups("Unable to load font 'fonts/many.mft'."));
+    EXPECT_EQ(0x4E00u + 12345u, font->glyphs[12345].code);
+    EXPECT_EQ(nullptr, font->glyphs[12345].kerning);
+    const KvGlyph &last = font->glyphs[n - 1];
+    EXPECT_EQ(0x9FFFu, last.code);
+    ASSERT_NE(nullptr, last.kerning);
+    EXPECT_EQ(-5, last.kerning[n - 2]);
+    EXPECT_EQ(Pixels(2, 2, 9), GlyphPixels(last));
+}
+
 TEST_F(FontTest, SavedFontsReadBackTheSameInEitherPixelOrder) {
     std::vector<FileGlyph> glyphs(4);
     glyphs[0] = {'a', 1, -1, 7, 2, 2, {}, Pixels(2, 2, 10), 0};
@@ -425,7 +449,10 @@ TEST_F(FontTest, SavedFontsReadBackTheSameInEitherPixelOrder) {
             EXPECT_EQ(s.x_offset, b.x_offset);
             EXPECT_EQ(s.y_offset, b.y_offset);
             EXPECT_EQ(s.advance, b.advance);
-            EXPECT_EQ(0, memcmp(s.kerning, b.kerning, (size_t)source->glyph_count));
+            ASSERT_EQ(s.kerning == nullptr, b.kerning == nullptr) << i;
+            if (s.kerning) {
+                EXPECT_EQ(0, memcmp(s.kerning, b.kerning, (size_t)source->glyph_count));
+            }
             EXPECT_EQ(s.image.width, b.image.width);
             EXPECT_EQ(s.image.height, b.image.height);
             EXPECT_EQ(GlyphPixels(s), GlyphPixels(b));
@@ -465,7 +492,7 @@ TEST_F(FontTest, DamagedFilesFailToLoadAndLeaveAnEmptyFont) {
         {"cut inside the glyphs", good.substr(0, good.size() / 2)},
         {"cut inside the metrics", good.substr(0, 20)},
         {"encoding without end", long_encoding},
-        {"glyph count over the limit", huge_count},
+        {"glyph count far beyond the file", huge_count},
         {"negative glyph count", negative_count},
         {"more glyphs than bytes", big_but_short},
         {"image larger than the file", huge_image},

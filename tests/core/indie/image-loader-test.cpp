@@ -204,12 +204,10 @@ TEST(ImageLoaderPng, DamagedOrHostileFilesFailWithoutPixels) {
          "PNG ERROR: Image 'test' load failed."},
         {"no image data", PngWithoutData(5, 3), "PNG ERROR: Image 'test' load failed."},
         {"damaged header checksum", bad_crc, "PNG ERROR: Image 'test' load failed."},
-        {"too wide", PngWithoutData(16385, 1),
-         "ImageLoaderImpPortable::LoadPNG image 'test' is 16385x1; sides must be 1 to 16384 "
-         "pixels"},
-        {"too tall", PngWithoutData(1, 100000),
-         "ImageLoaderImpPortable::LoadPNG image 'test' is 1x100000; sides must be 1 to 16384 "
-         "pixels"},
+        {"more pixels than the budget", PngWithoutData(32768, 8193),
+         "ImageLoaderImpPortable::LoadPNG image 'test' is 32768x8193; its pixels would take more "
+         "than 1073741824 bytes"},
+        {"no width", PngWithoutData(0, 5), "PNG ERROR: Image 'test' load failed."},
     };
     for (const Case &c : cases) {
         RecordingLog log;
@@ -318,9 +316,10 @@ TEST(ImageLoaderJpeg, BadFilesFailWithoutPixelsAndTheProcessGoesOn) {
         {"broken marker", garbage, RecordingLog::POPUP, "Load JPG - setjmp failed.\n"},
         {"CMYK", ReadDataFile("cmyk.jpg"), RecordingLog::LOG,
          "ImageLoaderImpPortable::LoadJPG image 'test' uses an unsupported colour space (4)"},
-        {"too wide", WithJpegSize(ReadDataFile("rgb.jpg"), 16400, 16), RecordingLog::LOG,
-         "ImageLoaderImpPortable::LoadJPG image 'test' is 16400x16; sides must be 1 to 16384 "
-         "pixels"},
+        {"more pixels than the budget", WithJpegSize(ReadDataFile("rgb.jpg"), 65500, 65500),
+         RecordingLog::LOG,
+         "ImageLoaderImpPortable::LoadJPG image 'test' is 65500x65500; its pixels would take "
+         "more than 1073741824 bytes"},
     };
     for (const Case &c : cases) {
         RecordingLog log;
@@ -473,7 +472,7 @@ TEST(ImageLoaderTga, EverySizeIsCheckedAgainstTheData) {
         {"raw run-length pixels cut", Tga(10, 2, 2, 24, 0, {3, 1, 2, 3, 4, 5, 6, 7}), true},
         {"run-length data ends early", Tga(10, 2, 2, 24, 0, {0x81, 1, 2, 3}), true},
         {"no width", Tga(2, 0, 2, 24, 0, four_pixels), true},
-        {"wider than the limit", Tga(10, 16385, 1, 24, 0, {0xff, 1, 2, 3}), true},
+        {"more pixels than the budget", Tga(10, 65535, 65535, 24, 0, {0xff, 1, 2, 3}), true},
     };
     cases[5].data[0] = 30; // an id field longer than the file
     cases[7].data[0] = 4;  // an id field where the pixels should be
@@ -642,6 +641,40 @@ TEST_F(ImageSaving, AFailedSaveKeepsThePreviousFile) {
         EXPECT_EQ(ReadHostFile(Path(name)), before) << name;
     }
     EXPECT_EQ(FolderEntries().size(), 3u);
+}
+
+// Only the pixel count is limited, and each format's own size fields: long thin images (font
+// strips, wide panoramas) load in every format.
+TEST_F(ImageSaving, LongThinImagesReadBackInEveryFormat) {
+    struct Case {
+        const char *name;
+        int width, height;
+        Decoder decode;
+        bool lossless;
+    } cases[] = {
+        {"strip.png", 16385, 2, ImageLoaderImpPortable::LoadPNG, true},
+        {"line.png", 70000, 1, ImageLoaderImpPortable::LoadPNG, true},
+        {"column.png", 1, 70000, ImageLoaderImpPortable::LoadPNG, true},
+        {"strip.tga", 65535, 1, ImageLoaderImpPortable::LoadTGA, true},
+        {"strip.jpg", 16400, 16, ImageLoaderImpPortable::LoadJPG, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestBitmap image(c.width, c.height);
+        image.Fill({10, 200, 30, 255});
+        image.Set(c.width - 1, c.height - 1, {250, 250, 250, 255});
+        ASSERT_TRUE(loader_->SaveImage(image.get(), Path(c.name).c_str(), 100));
+        Bytes file = ReadHostFile(Path(c.name));
+        TestBitmap back;
+        ASSERT_TRUE(c.decode(back.get(), file.data(), file.size()));
+        EXPECT_EQ(back->image_width, c.width);
+        EXPECT_EQ(back->image_height, c.height);
+        std::vector<Rgba> pixels = PixelsOf(back.get());
+        EXPECT_TRUE(Near(pixels.front(), {10, 200, 30, 255}, 8));
+        if (c.lossless) {
+            EXPECT_EQ(pixels.back(), (Rgba{250, 250, 250, 255}));
+        }
+    }
 }
 
 TEST_F(ImageSaving, WriteTgaCannotHoldSidesAbove65535) {

@@ -61,6 +61,34 @@ TEST_F(InputTest, CodesFromEightHundredUpKeepTheirPressedBit) {
     EXPECT_EQ(2, kv->GetKeyState(799));
 }
 
+// Odd positions show it: a read that cleared bit 0 would move the mouse one pixel.
+TEST_F(InputTest, ReadingThePointerPositionLeavesItAsItIs) {
+    BootCore();
+    KVI_PostMoveEvent(0, 301, 77, 0);
+    KVI_PostButtonEvent(KV_EVENT_BUTTON_DOWN, 0, KV_KEY_MOUSE_BUTTON_LEFT, 301, 77, 0);
+    struct Case {
+        int code;
+        int32_t first, second;
+    };
+    const Case cases[] = {
+        {KV_KEY_MOUSE_X, 301, 301},
+        {KV_KEY_MOUSE_Y, 77, 77},
+        {KV_KEY_MOUSE_BUTTON_LEFT, 2, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(c.first, kv->GetKeyState(c.code));
+        EXPECT_EQ(c.second, kv->GetKeyState(c.code));
+    }
+    // Written by the program, a position keeps its value too; a button entry is a key entry.
+    kv->SetKeyState(KV_KEY_MOUSE_X, -33);
+    kv->SetKeyState(KV_KEY_MOUSE_BUTTON_RIGHT, 3);
+    EXPECT_EQ(-33, kv->GetKeyState(KV_KEY_MOUSE_X));
+    EXPECT_EQ(-33, kv->GetKeyState(KV_KEY_MOUSE_X));
+    EXPECT_EQ(3, kv->GetKeyState(KV_KEY_MOUSE_BUTTON_RIGHT));
+    EXPECT_EQ(2, kv->GetKeyState(KV_KEY_MOUSE_BUTTON_RIGHT));
+}
+
 TEST_F(InputTest, KeyCodesOutsideTheTableAreQueuedButChangeNoState) {
     BootCore();
     kv->SetKeyState(0, 7);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "core-boot.h"
 #include "core-state.h"
 #include "draw-batcher.h"
@@ -37,6 +40,44 @@ TEST(RendImpDefaults, DrawBuffersDrawsThreeIndicesPerTriangleWhateverTheBufferHo
 
     renderer.DestroyVertexBuffer(vertices);
     renderer.DestroyIndexBuffer(indices);
+}
+
+// A triangle count the index buffer cannot hold draws the whole triangles it does hold, never
+// indices past its end; one below 1 draws nothing.
+TEST(RendImpDefaults, DrawBuffersNeverReadsPastTheIndexBuffer) {
+    struct Case {
+        int32_t index_entries;
+        int32_t triangles;
+        int drawn_indices; // -1: no draw call at all
+    };
+    const Case cases[] = {
+        {384, 128, 384},       {384, 129, 384}, {385, 200, 384},
+        {384, INT32_MAX, 384}, {384, 0, -1},    {384, -5, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.triangles);
+        kvtest::RecordingRenderer renderer;
+        RecordingLog log;
+        KvVertexBuffer *vertices = renderer.CreateVertexBuffer(256);
+        KvIndexBuffer *indices = renderer.CreateIndexBuffer(c.index_entries);
+        ASSERT_NE(vertices, nullptr);
+        ASSERT_NE(indices, nullptr);
+        memset(vertices->data, 0, sizeof(KvVertex) * 256);
+        for (int i = 0; i < c.index_entries; i++)
+            indices->data[i] = (uint16_t)(i % 256);
+
+        renderer.DrawBuffers(vertices, 256, indices, c.triangles);
+        if (c.drawn_indices < 0) {
+            EXPECT_EQ(renderer.Count("DrawTriangles("), 0);
+        } else {
+            EXPECT_EQ(renderer.Count("DrawTriangles(256, " + std::to_string(c.drawn_indices) + ")"),
+                      1);
+            EXPECT_EQ(log.CountContaining(RecordingLog::LOG, "RendImp::DrawBuffers"),
+                      (int64_t)c.triangles * 3 > c.index_entries ? 1 : 0);
+        }
+        renderer.DestroyVertexBuffer(vertices);
+        renderer.DestroyIndexBuffer(indices);
+    }
 }
 
 TEST(RendImpDefaults, LockingTracksTheFlagAndKeepsThePointer) {

@@ -136,15 +136,41 @@ TEST_F(SoundTest, ReleasingTheOneGetSoundReferenceWarnsAndHibernates) {
     EXPECT_EQ(0, imp.BadFrees());
 }
 
-TEST_F(SoundTest, GetSoundWakesARecordThatHibernated) {
-    KvSound *sound = kv->LoadSound("sfx/click");
-    kv->ReleaseSound(sound);
-    ASSERT_EQ(nullptr, sound->imp_data);
+// Whichever call took the reference that was given back, the next request for the sound
+// hands it out with its samples: a hibernating record is woken, and counted once again.
+TEST_F(SoundTest, ASoundAskedForAfterHibernatingHoldsItsSamplesAgain) {
+    using Take = KvSound *(*)(const char *);
+    struct Case {
+        const char *name;
+        const char *file;
+        Take first, again;
+    };
+    const Case cases[] = {
+        {"load, then get", "sfx/click", kv->LoadSound, kv->GetSound},
+        {"get, then get", "sfx/boom", kv->GetSound, kv->GetSound},
+        {"get, then load", "music/theme", kv->GetSound, kv->LoadSound},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KvSound *sound = c.first(c.file);
+        ASSERT_NE(nullptr, sound);
+        kv->ReleaseSound(sound);
+        ASSERT_EQ(nullptr, sound->imp_data);
+        ASSERT_EQ(0, sound->ref_count);
 
-    EXPECT_EQ(sound, kv->GetSound("sfx/click"));
-    EXPECT_EQ(1, sound->ref_count);
-    EXPECT_NE(nullptr, sound->imp_data) << "a sound handed out for playing must hold samples";
-    EXPECT_EQ(KV_CACHE_DEFAULT, sound->cache_mode);
+        EXPECT_EQ(sound, c.again(c.file));
+        EXPECT_EQ(1, sound->ref_count);
+        EXPECT_NE(nullptr, sound->imp_data) << "a sound handed out for playing must hold samples";
+        EXPECT_EQ(KV_CACHE_DEFAULT, sound->cache_mode);
+        // Held once: a further GetSound adds nothing, one release hibernates it again.
+        EXPECT_EQ(sound, kv->GetSound(c.file));
+        EXPECT_EQ(1, sound->ref_count);
+        kv->ReleaseSound(sound);
+        EXPECT_EQ(0, sound->ref_count);
+        EXPECT_EQ(nullptr, sound->imp_data);
+    }
+    EXPECT_EQ(0, imp.LiveSamples());
+    EXPECT_EQ(0, imp.BadFrees());
 }
 
 TEST_F(SoundTest, NamesWithoutExtensionTryWavThenOggThenMp3) {

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bitmap-test-env.h"
@@ -512,6 +514,39 @@ TEST_F(TextLayoutTest, TransformedGlyphsReachTheCallbacksEvenAtAlphaZero) {
         for (const DrawnQuad &q : quads)
             EXPECT_EQ(0xff00ff00u, q.color);
     }
+}
+
+// Loader threads measure while the frame thread does: each call answers with the size of its
+// own text, never with one another thread measured meanwhile.
+TEST_F(TextLayoutTest, MeasuringOnSeveralThreadsGivesEachCallItsOwnSize) {
+    struct Case {
+        const char *text;
+        float width, height;
+    };
+    const Case cases[] = {{"i", 10.0f, 14.0f}, {"ab\ncd\neee", 30.0f, 42.0f}};
+    const int kRounds = 20000;
+    std::atomic<int> wrong{0};
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (const Case &c : cases) {
+        threads.emplace_back([&, c] {
+            // Both start together, so their measurements overlap.
+            ready++;
+            while (ready.load() < 2)
+                std::this_thread::yield();
+            for (int i = 0; i < kRounds; i++) {
+                float width = 0.0f, height = 0.0f;
+                kv->GetTextSize(&latin, &width, &height, "%s", c.text);
+                if (width != c.width || height != c.height ||
+                    kv->GetTextWidth(&latin, "%s", c.text) != c.width ||
+                    kv->GetTextHeight(&latin, "%s", c.text) != c.height)
+                    wrong++;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(0, wrong.load());
 }
 
 TEST_F(TextLayoutTest, DrawingAndMeasuringKeepTheirOwnLineLimits) {

@@ -1,0 +1,44 @@
+#include "physics/actor-behavior.h"
+
+#include "korva-types.h"
+
+// Behaviours register from static constructors of other files, so the registry is built on its
+// first use rather than by static initialisation in some order.
+static DynArray<ActorBehavior *> &Registry() {
+    static DynArray<ActorBehavior *> registry;
+    return registry;
+}
+
+ActorBehavior::ActorBehavior(const char *name_) : name(name_) { Registry().Add(this); }
+
+ActorBehavior::~ActorBehavior() { Registry().RemoveValue(this); }
+
+// The standard look of actors (main bitmap with damage frames and wobbles, foreground bitmap,
+// forcefield rings, previews) comes with the actor drawing; until then the base draws nothing.
+void ActorBehavior::Draw(Actor *) {}
+void ActorBehavior::DrawForeground(Actor *) {}
+void ActorBehavior::DrawPreview(WorldPreviewSprite *) {}
+
+void ActorBehavior::Update(Actor *, float) {}
+
+bool ActorBehavior::OnContact(Actor *, Actor *, b2Contact *) { return true; }
+
+bool ActorBehavior::OnDestroy(Actor *) { return true; }
+
+ActorBehavior *ActorBehavior::GetByName(const char *name) {
+    DynArray<ActorBehavior *> &registry = Registry();
+    if (name == nullptr)
+        return registry.Count() > 0 ? registry[0] : nullptr;
+    for (int i = 0; i < registry.Count(); i++) {
+        if (registry[i]->name.Equals(name))
+            return registry[i];
+    }
+    return nullptr;
+}
+
+int ActorBehavior::GetCount() { return Registry().Count(); }
+
+ActorBehavior *ActorBehavior::GetByIndex(int index) {
+    DynArray<ActorBehavior *> &registry = Registry();
+    return index >= 0 && index < registry.Count() ? registry[index] : nullptr;
+}

@@ -1,0 +1,145 @@
+#include "physics/actor-material.h"
+
+#include <cstdlib>
+#include <initializer_list>
+
+#include "data-man.h"
+#include "korva-interface.h"
+#include "physics/data-values.h"
+#include "physics/physics-services.h"
+
+static const char *const kMaterialsFile = "materials.xml";
+static const char *const kSoundsFile = "sounds.xml";
+
+// Built on first use, so materials requested from static constructors find it ready.
+static DynArray<ActorMaterial *> &Materials() {
+    static DynArray<ActorMaterial *> materials;
+    return materials;
+}
+
+ActorMaterial::ActorMaterial()
+    : density(0.0f), friction(0.0f), restitution(0.0f), hit_points(0.0f), damage(0.0f),
+      linear_damping(0.0f), angular_damping(0.0f), damage_threshold(0.0f), fx_destroyed(nullptr),
+      fx_hit(nullptr), fx_damaged(nullptr) {}
+
+ActorMaterial *ActorMaterial::GetByName(const char *name) {
+    if (name == nullptr)
+        return nullptr;
+    DynArray<ActorMaterial *> &materials = Materials();
+    for (int i = 0; i < materials.Count(); i++) {
+        if (materials[i]->name.Equals(name))
+            return materials[i];
+    }
+    // Listed before reading, so a name the file lacks is reported only once.
+    ActorMaterial *material = new ActorMaterial();
+    material->name.Set(name);
+    materials.Add(material);
+    material->ReadFrom(kMaterialsFile);
+    return material;
+}
+
+ActorMaterial *ActorMaterial::GetFirst() {
+    DynArray<ActorMaterial *> &materials = Materials();
+    return materials.Count() > 0 ? materials[0] : nullptr;
+}
+
+int ActorMaterial::GetCount() { return Materials().Count(); }
+
+ActorMaterial *ActorMaterial::GetByIndex(int index) {
+    DynArray<ActorMaterial *> &materials = Materials();
+    return index >= 0 && index < materials.Count() ? materials[index] : nullptr;
+}
+
+void ActorMaterial::DeleteAll() { Materials().DeleteAll(); }
+
+void ActorMaterial::ReadFrom(const char *database_name) {
+    DataManArray *array = g_DataMan.GetDatabase(database_name)->GetArray(name.CStr());
+    if (array == nullptr) {
+        kv->Popup(KV_LOG_WARNING, "Unknown ActorMaterial '%s'", name.CStr());
+        return;
+    }
+    struct NumberField {
+        const char *id;
+        float *slot;
+        float fallback;
+    };
+    const NumberField numbers[] = {
+        {"hit_points", &hit_points, 100.0f},
+        {"damage", &damage, 100.0f},
+        {"density", &density, 0.3f},
+        {"friction", &friction, 0.83f},
+        {"restitution", &restitution, 0.2f},
+        {"linear_damping", &linear_damping, 0.0f},
+        {"angular_damping", &angular_damping, 0.0f},
+        {"damage_threshold", &damage_threshold, 0.1f},
+    };
+    for (const NumberField &field : numbers)
+        *field.slot = ReadFiniteFloat(array->GetValue(field.id, "value"), field.fallback);
+
+    fx_hit = PhysicsServices::GetFX(array->GetValue("fx_hit", "value"));
+    fx_destroyed = PhysicsServices::GetFX(array->GetValue("fx_destroyed", "value"));
+    fx_damaged = PhysicsServices::GetFX(array->GetValue("fx_damaged", "value"));
+
+    for (const char *attribute : {"value", "value1", "value2"}) {
+        const char *sound_name = array->GetValue("snd_destroyed", attribute);
+        if (sound_name == nullptr)
+            continue;
+        KvSound *sound = kv->LoadSound(sound_name);
+        if (sound != nullptr)
+            destroySounds.Add(sound);
+    }
+}
+
+void ActorMaterial::AddHitSound(ActorMaterial *other, KvSound *sound) {
+    for (int i = 0; i < hitSounds.Count(); i++) {
+        if (hitSounds[i].otherMaterial == other) {
+            hitSounds[i].sounds.Add(sound);
+            return;
+        }
+    }
+    HitSoundEntry entry;
+    entry.otherMaterial = other;
+    entry.sounds.Add(sound);
+    hitSounds.Add(entry);
+}
+
+void ActorMaterial::PlayHitSound(ActorMaterial *other, const Vector2 &, float volume, float pitch) {
+    for (int i = 0; i < hitSounds.Count(); i++) {
+        HitSoundEntry &entry = hitSounds[i];
+        if (entry.otherMaterial != other)
+            continue;
+        if (entry.sounds.Count() > 0)
+            PhysicsServices::PlaySound(entry.sounds[rand() % entry.sounds.Count()], volume, 0.0f,
+                                       pitch);
+        return;
+    }
+}
+
+void HitSoundTable::Load() {
+    DataManArray *rows = g_DataMan.GetDatabase(kSoundsFile)->GetArray("HIT_SOUNDS");
+    if (rows == nullptr) {
+        kv->Popup(KV_LOG_WARNING, "Unable to load hit sounds.");
+        return;
+    }
+    for (int n = 0; n < rows->GetNodeCount(); n++) {
+        const DataManNode *row = rows->GetNodeByIndex(n);
+        const char *sound_names[4];
+        const char *const columns[4] = {"sound_01", "sound_02", "sound_03", "sound_04"};
+        for (int s = 0; s < 4; s++)
+            sound_names[s] = row->GetAttribute(columns[s]);
+        ActorMaterial *a = ActorMaterial::GetByName(row->GetAttribute("material_a"));
+        ActorMaterial *b = ActorMaterial::GetByName(row->GetAttribute("material_b"));
+        if (a == nullptr || b == nullptr) {
+            kv->Log(KV_LOG_WARNING, "HitSoundTable::Load: row %d of '%s' lacks a material.\n", n,
+                    kSoundsFile);
+            continue;
+        }
+        for (const char *sound_name : sound_names) {
+            if (sound_name == nullptr)
+                continue;
+            KvSound *sound = kv->LoadSound(sound_name);
+            if (sound != nullptr)
+                a->AddHitSound(b, sound);
+        }
+    }
+}

@@ -1,0 +1,96 @@
+#include "managers/manager.h"
+
+#include <string.h>
+
+#include "korva-string.h"
+#include "lua/lua-manager.h"
+#include "managers/achievement-manager.h"
+#include "managers/ai-player-manager.h"
+#include "managers/analyst.h"
+#include "managers/audio-manager.h"
+#include "managers/feature-manager.h"
+#include "managers/game-manager.h"
+#include "managers/leaderboards-manager.h"
+#include "managers/localization-manager.h"
+#include "managers/news-fetcher.h"
+#include "managers/profile-manager.h"
+#include "managers/program-hooks.h"
+#include "particles/part-fx-manager.h"
+#include "screens/screen-manager.h"
+#include "screens/timeline.h"
+
+Manager g_Manager;
+
+namespace {
+
+// The news image may take this share of the virtual screen.
+const float kNewsAreaWidth = 0.96f;
+const float kNewsAreaHeight = 0.8f;
+
+// The core writes the developer-mode flag of the video parameters only at its initialisation,
+// after the start-up event; its feature list says it already.
+bool DeveloperModeAtStartUp() {
+    return KV_StrHasWord(kv->CallExtension("ProgramInfo", "Features"), "DEVELOPER_MODE");
+}
+
+} // namespace
+
+Manager::Manager() { memset(&requested_params, 0, sizeof(requested_params)); }
+
+bool Manager::Initialize() {
+    // Unpacked development data is searched after everything else. The user folder is never a
+    // search path: user files are always named with their "user://" prefix.
+    if (DeveloperModeAtStartUp())
+        kv->AddSearchPath("res://data-src", false);
+    KvVideoParams &parms = ProgramRecord()->parms;
+    g_LuaManager.Initialize();
+    g_FeatureManager.Initialize();
+    parms.windowed = !g_FeatureManager.FeatureExists("START_FULLSCREEN");
+    g_AudioManager.Initialize();
+    g_LocalizationManager.Initialize();
+    g_ProfileManager.Initialize();
+    g_PartFXManager.RegisterCommands();
+    g_GameManager.Initialize();
+    // After the profiles, whose index may have remembered full screen.
+    if (g_FeatureManager.FeatureExists("ALWAYS_START_WINDOWED"))
+        parms.windowed = true;
+    return true;
+}
+
+bool Manager::LateInitialize() {
+    requested_params = ProgramRecord()->parms;
+    g_LocalizationManager.LoadLocalizedTexts();
+    g_AIPlayerManager.Initialize();
+    if (g_FeatureManager.FeatureExists("AUTO_TESTING_MODE"))
+        g_AIPlayerManager.Start();
+    if (g_FeatureManager.FeatureExists("ACHIEVEMENTS"))
+        g_AchievementManager.Initialize();
+    if (g_FeatureManager.FeatureExists("LEADERBOARDS"))
+        g_LeaderboardsManager.Initialize();
+    // Scripts may call the analytics functions in every build; only the feature sends anything.
+    g_Analyst.RegisterLuaFunctions();
+    if (g_FeatureManager.FeatureExists("ANALYST"))
+        g_Analyst.Enable();
+    g_ScreenManager.Init(requested_params.reference_width, requested_params.reference_height);
+    if (g_FeatureManager.FeatureExists("NEWS") &&
+        !g_FeatureManager.FeatureExists("NO_EXTERNAL_LINKS")) {
+        // The virtual screen size is the one the screen manager has just set up.
+        int width = (int)((float)g_ScreenManager.screen_width * kNewsAreaWidth);
+        int height = (int)((float)g_ScreenManager.screen_height * kNewsAreaHeight);
+        g_NewsFetcher.Start(width, height);
+    }
+    g_Timeline.RegisterLuaFunctions();
+    g_Timeline.SetActiveTimeline("timeline.xml");
+    return true;
+}
+
+void Manager::Shutdown() {
+    kv->Log(KV_LOG_SYSTEM, "Manager::Shutdown.\n");
+    g_LocalizationManager.Shutdown();
+    g_ScreenManager.Shutdown();
+    g_Timeline.Reset();
+    g_LuaManager.Shutdown();
+    g_Analyst.Disable();
+    // Last: a profile written on its own thread must reach the disk before the process ends.
+    g_ProfileManager.WaitForSaving();
+}

@@ -1,0 +1,160 @@
+#include "managers/program-hooks.h"
+
+#include <math.h>
+#include <string.h>
+
+#include "bitmap.h"
+#include "korva-math.h"
+#include "korva-string.h"
+#include "lua/lua-manager.h"
+#include "managers/audio-manager.h"
+#include "managers/feature-manager.h"
+#include "managers/filter-noise-lua.h"
+#include "managers/filter-noise.h"
+#include "managers/game-hooks.h"
+#include "managers/manager.h"
+#include "managers/profile-manager.h"
+#include "managers/profile.h"
+#include "particles/part-fx-manager.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+#include "screens/timeline.h"
+
+const char *const PROGRAM_CORNER_BITMAP = "filters/corner.png";
+
+namespace {
+
+// Fast-forward runs this many screen steps per frame, each of a random length in the range.
+const int kFastForwardSteps = 100;
+const float kFastForwardMinStep = 0.01f;
+const float kFastForwardMaxStep = 0.1f;
+const int32_t kNinetySecondsMs = 90000;
+
+KvProgram program_record;
+
+float NoiseEffectOfActiveProfile() {
+    // Without a profile (none could be made) the filter still starts with the usual grain.
+    if (!g_ActiveProfile)
+        return PROGRAM_DEFAULT_NOISE_EFFECT;
+    const char *value = g_ActiveProfile->GetValue("OPTIONS", "noise_effect", "value");
+    return KV_StrToFloat(value, PROGRAM_DEFAULT_NOISE_EFFECT);
+}
+
+void PushLoadingScreen() {
+    Screen *loading = Screen::GetScreen("Loading");
+    if (!loading) {
+        kv->Log(KV_LOG_ERROR, "ProgramInit: there is no screen 'Loading' to start with.\n");
+        return;
+    }
+    g_ScreenManager.PreloadScreen(loading);
+    g_ScreenManager.PushScreen(loading, 0);
+}
+
+// The corner art pushed one pixel past each corner of the virtual screen.
+void DrawCornerFrame() {
+    KvBitmap *corner = kv->GetBitmap(PROGRAM_CORNER_BITMAP);
+    if (!corner)
+        return;
+    float s = g_ScreenManager.cover_scale;
+    float ox = g_ScreenManager.screen_origin.x;
+    float oy = g_ScreenManager.screen_origin.y;
+    float w = (float)g_ScreenManager.screen_width;
+    float h = (float)g_ScreenManager.screen_height;
+    float hw = (float)(corner->width / 2) * s;
+    float hh = (float)(corner->height / 2) * s;
+    const float pi = (float)M_PI;
+    kv->SetBlend(KV_BLEND_NORMAL);
+    kv->SetAlpha(1.0f);
+    kv->DrawBitmapRS(corner, ox + hw - 1.0f, oy + hh - 1.0f, 0.0f, s);
+    kv->DrawBitmapRS(corner, ox + w - hw + 1.0f, oy + hh - 1.0f, pi / 2.0f, s);
+    kv->DrawBitmapRS(corner, ox + w - hw + 1.0f, oy + h - hh + 1.0f, pi, s);
+    kv->DrawBitmapRS(corner, ox + hw - 1.0f, oy + h - hh + 1.0f, -pi / 2.0f, s);
+}
+
+} // namespace
+
+KvProgram *GetKvProgram() {
+    memset(&program_record, 0, sizeof(program_record));
+    program_record.interface_version = KV_API_VERSION;
+    program_record.Init = ProgramInit;
+    program_record.Shutdown = ProgramShutdown;
+    program_record.Update = ProgramUpdate;
+    program_record.Draw = ProgramDraw;
+    program_record.OnEvent = ProgramOnEvent;
+    // The display mode is the core's choice; the framework's start-up rewrites the windowed flag
+    // from the features.
+    program_record.parms.windowed = true;
+    program_record.parms.reserved_flag = 1;
+    program_record.parms.reference_counting = true;
+    return &program_record;
+}
+
+KvProgram *ProgramRecord() { return &program_record; }
+
+bool ProgramInit() {
+    if (program_record.kv)
+        kv = program_record.kv;
+    g_ScreenManager.center_screen = true;
+    const GameHooks &hooks = GetGameHooks();
+    if (hooks.profile_listener)
+        g_ProfileManager.SetProfileChangeListener(hooks.profile_listener);
+    g_Manager.LateInitialize();
+    if (!g_FeatureManager.FeatureExists("LOGO_SPLASH"))
+        g_AudioManager.PlayMusic(kv->GetSound("music/main-theme"), 1.0f);
+    g_FilterNoise.Load();
+    if (hooks.InitializeWardrobe)
+        hooks.InitializeWardrobe();
+    g_LuaManager.AddLuaFunction("FilterNoiseFade", FilterNoiseFade);
+    g_LuaManager.AddLuaFunction("SetFilterNoiseDefaults", SetFilterNoiseDefaults);
+    g_LuaManager.AddLuaFunction("SetFilterNoiseParameters", SetFilterNoiseParameters);
+    g_Timeline.SetDefaultTransition(TIMELINE_TRANSITION_FADE_BLACK);
+    if (hooks.InitializePhysics)
+        hooks.InitializePhysics();
+    g_FilterNoise.SetNoiseAlpha(NoiseEffectOfActiveProfile(), false);
+    PushLoadingScreen();
+    return true;
+}
+
+void ProgramUpdate(float dt) {
+    if (g_FeatureManager.FeatureExists("CAPTURE_SPLASH") || program_record.parms.console_open)
+        return;
+    if (g_FeatureManager.FeatureExists("FAST_FORWARD")) {
+        for (int i = 0; i < kFastForwardSteps; ++i)
+            g_ScreenManager.Update(KV_RandomFloat(kFastForwardMinStep, kFastForwardMaxStep));
+    } else {
+        g_ScreenManager.Update(dt);
+    }
+    g_FilterNoise.Update(dt);
+}
+
+void ProgramDraw(float dt) {
+    g_ScreenManager.Draw(dt);
+    g_FilterNoise.Draw();
+    if (g_FeatureManager.FeatureExists("NO_BORDERS"))
+        return;
+    const GameHooks &hooks = GetGameHooks();
+    if (hooks.BordersHidden && hooks.BordersHidden())
+        return;
+    DrawCornerFrame();
+}
+
+int ProgramOnEvent(KvEvent event) {
+    if (program_record.parms.developer_mode && event.type == KV_EVENT_KEY_DOWN) {
+        if (event.key_code == PROGRAM_KEY_RELOAD_EFFECTS) {
+            g_PartFXManager.ReloadAll();
+        } else if (event.key_code == PROGRAM_KEY_DUMP_SHAPES) {
+            const GameHooks &hooks = GetGameHooks();
+            if (hooks.DumpShapes)
+                hooks.DumpShapes();
+        }
+    }
+    return g_ScreenManager.OnEvent(&event);
+}
+
+void ProgramShutdown() { g_Manager.Shutdown(); }
+
+bool HasRunForNinetySeconds() {
+    if (!g_ActiveProfile)
+        return false;
+    return kv->GetTime() > kNinetySecondsMs;
+}

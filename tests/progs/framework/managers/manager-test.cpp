@@ -1,0 +1,180 @@
+// The framework's start-up and shutdown over the stubbed services: which services start, in which
+// order, and what the features change.
+#include <gtest/gtest.h>
+
+#include <stdarg.h>
+
+#include <string>
+#include <vector>
+
+#include "core-state.h"
+#include "framework-boot.h"
+#include "framework-stubs.h"
+#include "managers/manager.h"
+#include "managers/program-hooks.h"
+#include "recording-log.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// The names of the logged calls that are among the given ones, in log order.
+Names NamesAmong(const Names &wanted) {
+    Names found;
+    for (const std::string &name : FrameworkStubs::Names())
+        for (const std::string &w : wanted)
+            if (name == w)
+                found.push_back(name);
+    return found;
+}
+
+TEST(ManagerStartUp, TheStartUpEventStartsTheFirstServicesInOrder) {
+    FrameworkBoot boot;
+    ASSERT_TRUE(boot.Boot());
+    Names expected{"ScreenManager::OnEvent",           "LuaManager::Initialize",
+                   "LuaManager::AddLuaFunction",       "LuaManager::AddLuaFunction",
+                   "LuaManager::AddLuaFunction",       "AudioManager::Initialize",
+                   "LocalizationManager::Initialize",  "ProfileManager::Initialize",
+                   "PartFXManager::RegisterCommands",  "GameManager::Initialize"};
+    EXPECT_EQ(expected, FrameworkStubs::Names());
+    EXPECT_EQ(KV_EVENT_PRE_VIDEO_INIT, (int)FrameworkStubs::Calls().at(0).numbers.at(0));
+    std::vector<std::string> functions;
+    for (const StubCall &call : FrameworkStubs::Calls("LuaManager::AddLuaFunction"))
+        functions.push_back(call.text);
+    EXPECT_EQ((Names{"FM_ProductFeatureExists", "FM_GetProductValue", "FM_UsesPackage"}),
+              functions);
+}
+
+TEST(ManagerStartUp, TheFeaturesDecideBetweenWindowAndFullScreen) {
+    struct Case {
+        const char *features;
+        bool windowed;
+    } cases[] = {
+        {"START_FULLSCREEN,ALWAYS_START_WINDOWED", true},
+        {"START_FULLSCREEN", false},
+        {"SHOW_NOTHING", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.features);
+        FrameworkBoot boot;
+        boot.Configure(c.features);
+        ASSERT_TRUE(boot.Boot());
+        EXPECT_EQ(c.windowed, ProgramRecord()->parms.windowed);
+        // The core chose its display mode with the flag the start-up handed back.
+        EXPECT_EQ(c.windowed, KVI_GetCurrentParams()->windowed);
+    }
+}
+
+std::vector<std::pair<std::string, bool>> search_path_requests;
+
+void RecordSearchPath(const char *path, bool add_first) {
+    search_path_requests.emplace_back(path ? path : "(null)", add_first);
+}
+
+TEST(ManagerStartUp, DeveloperModeAddsTheDevelopmentDataAsTheLastSearchPath) {
+    for (bool developer : {false, true}) {
+        SCOPED_TRACE(developer);
+        FrameworkBoot boot;
+        boot.Configure("NEWS", "", developer);
+        ASSERT_TRUE(boot.Boot());
+        int count = kv->GetNumSearchPaths();
+        ASSERT_GT(count, 0);
+        std::string last = kv->GetSearchPath(count - 1);
+        EXPECT_EQ(developer, last == "res://data-src/") << last;
+
+        // Nothing else is asked for: not the user folder, which the core would refuse.
+        search_path_requests.clear();
+        auto add_search_path = kv->AddSearchPath;
+        kv->AddSearchPath = RecordSearchPath;
+        g_Manager.Initialize();
+        kv->AddSearchPath = add_search_path;
+        std::vector<std::pair<std::string, bool>> expected;
+        if (developer)
+            expected.emplace_back("res://data-src", false);
+        EXPECT_EQ(expected, search_path_requests);
+    }
+}
+
+TEST(ManagerLateStartUp, TheFeaturesChooseTheLateServices) {
+    const Names late{"AIPlayerManager::Start", "AchievementManager::Initialize",
+                     "LeaderboardsManager::Initialize", "Analyst::RegisterLuaFunctions",
+                     "Analyst::Enable", "NewsFetcher::Start"};
+    struct Case {
+        const char *features;
+        Names started;
+    } cases[] = {
+        {"NOTHING_ELSE", {"Analyst::RegisterLuaFunctions"}},
+        {"AUTO_TESTING_MODE,ACHIEVEMENTS,LEADERBOARDS,ANALYST,NEWS", late},
+        {"NEWS,NO_EXTERNAL_LINKS", {"Analyst::RegisterLuaFunctions"}},
+        {"TEST_NEWS,ANALYST_LIVELOGGER", {"Analyst::RegisterLuaFunctions"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.features);
+        FrameworkBoot boot;
+        boot.Configure(c.features);
+        ASSERT_TRUE(boot.BootAndStart());
+        EXPECT_EQ(c.started, NamesAmong(late));
+    }
+}
+
+TEST(ManagerLateStartUp, RunsItsStepsInOrderWithTheVirtualScreenForTheNews) {
+    FrameworkBoot boot;
+    boot.Configure("AUTO_TESTING_MODE,ACHIEVEMENTS,LEADERBOARDS,ANALYST,NEWS");
+    boot.config.application += " reference_resolution=\"1000x750\"";
+    ASSERT_TRUE(boot.Boot());
+    boot.Frame();
+    Names steps{"LocalizationManager::LoadLocalizedTexts",
+                "AIPlayerManager::Initialize",
+                "AIPlayerManager::Start",
+                "AchievementManager::Initialize",
+                "LeaderboardsManager::Initialize",
+                "Analyst::RegisterLuaFunctions",
+                "Analyst::Enable",
+                "ScreenManager::Init",
+                "NewsFetcher::Start",
+                "Timeline::RegisterLuaFunctions",
+                "Timeline::SetActiveTimeline"};
+    EXPECT_EQ(steps, NamesAmong(steps));
+    EXPECT_EQ((std::vector<double>{1000, 750}),
+              FrameworkStubs::Calls("ScreenManager::Init").at(0).numbers);
+    EXPECT_EQ((std::vector<double>{960, 600}),
+              FrameworkStubs::Calls("NewsFetcher::Start").at(0).numbers);
+    EXPECT_EQ("timeline.xml", FrameworkStubs::Calls("Timeline::SetActiveTimeline").at(0).text);
+    EXPECT_EQ(1000, g_Manager.requested_params.reference_width);
+}
+
+// Puts the framework's log lines into the stub log, so their order against the services shows.
+int LogIntoStubs(int level, const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = RecordingLog::FormatArgs(format, args);
+    va_end(args);
+    FrameworkStubs::Record("kv->Log", {(double)level}, text);
+    return (int)text.size();
+}
+
+TEST(ManagerShutdown, LogsFirstAndWaitsForProfileSavingLast) {
+    FrameworkBoot boot;
+    ASSERT_TRUE(boot.BootAndStart());
+    FrameworkStubs::Reset();
+    auto core_log = kv->Log;
+    kv->Log = LogIntoStubs;
+    ProgramShutdown();
+    kv->Log = core_log;
+    Names expected{"kv->Log",          "LocalizationManager::Shutdown", "ScreenManager::Shutdown",
+                   "Timeline::Reset",  "LuaManager::Shutdown",          "Analyst::Disable",
+                   "ProfileManager::WaitForSaving"};
+    EXPECT_EQ(expected, FrameworkStubs::Names());
+    StubCall first = FrameworkStubs::Calls().at(0);
+    EXPECT_EQ("Manager::Shutdown.\n", first.text);
+    EXPECT_EQ(std::vector<double>{KV_LOG_SYSTEM}, first.numbers);
+}
+
+TEST(ManagerShutdown, TheCoreShutsTheFrameworkDown) {
+    FrameworkBoot boot;
+    ASSERT_TRUE(boot.BootAndStart());
+    boot.core.Shutdown();
+    EXPECT_EQ(1, FrameworkStubs::Count("ProfileManager::WaitForSaving"));
+}
+
+} // namespace

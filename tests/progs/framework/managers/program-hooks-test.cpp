@@ -1,0 +1,392 @@
+// The program record and the five callbacks through which the core drives the framework, over the
+// stubbed services and the headless core.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "core-state.h"
+#include "framework-boot.h"
+#include "framework-stubs.h"
+#include "kv-recorder.h"
+#include "console.h"
+#include "input.h"
+#include "log.h"
+#include "managers/game-hooks.h"
+#include "managers/profile-manager.h"
+#include "managers/profile.h"
+#include "managers/program-hooks.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+#include "recording-log.h"
+#include "test-bitmap.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+TEST(ProgramRecord, IsZeroedButForTheVersionThreeFlagsAndTheCallbacksInOrder) {
+    KvProgram *record = GetKvProgram();
+    memset(record, 0x5a, sizeof(*record)); // a record left over from another run
+    record = GetKvProgram();
+    EXPECT_EQ(1243, record->interface_version);
+    EXPECT_EQ(ProgramRecord(), record);
+    EXPECT_EQ(0, record->id[0]);
+    EXPECT_EQ(0, record->title[0]);
+    EXPECT_EQ(0, record->version[0]);
+    EXPECT_EQ(0, record->developer_name[0]);
+    EXPECT_EQ(nullptr, record->kv);
+    KvVideoParams expected;
+    memset(&expected, 0, sizeof(expected));
+    expected.windowed = true;
+    expected.reserved_flag = 1;
+    expected.reference_counting = true;
+    EXPECT_EQ(0, memcmp(&expected, &record->parms, sizeof(expected)));
+    // The callbacks follow the video parameters in the order Init, Shutdown, Update, Draw,
+    // OnEvent.
+    void *callbacks[5];
+    memcpy(callbacks, &record->Init, sizeof(callbacks));
+    void *expected_callbacks[5] = {(void *)ProgramInit, (void *)ProgramShutdown,
+                                   (void *)ProgramUpdate, (void *)ProgramDraw,
+                                   (void *)ProgramOnEvent};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(expected_callbacks[i], callbacks[i]) << "callback " << i;
+}
+
+TEST(ProgramRecord, TheCoreRunsItRatherThanItsFallback) {
+    FrameworkBoot boot;
+    ASSERT_TRUE(boot.Boot());
+    EXPECT_EQ(ProgramRecord(), KVI_GetProgram());
+    EXPECT_EQ(kv, ProgramRecord()->kv);
+    EXPECT_STREQ("Test Game", ProgramRecord()->title); // the core filled the identity
+}
+
+class ProgramInitTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(boot.Boot());
+        FrameworkStubs::Record("-- boot done --");
+    }
+    // The calls since the boot.
+    Names NamesSinceBoot() const {
+        Names names = FrameworkStubs::Names();
+        int start = FrameworkStubs::IndexOf("-- boot done --");
+        return Names(names.begin() + start + 1, names.end());
+    }
+    FrameworkBoot boot;
+    Profile profile;
+};
+
+TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsInOrder) {
+    g_ScreenManager.center_screen = false;
+    boot.Frame();
+    Names expected{"ProfileManager::SetProfileChangeListener",
+                   "LocalizationManager::LoadLocalizedTexts",
+                   "AIPlayerManager::Initialize",
+                   "Analyst::RegisterLuaFunctions",
+                   "ScreenManager::Init",
+                   "Timeline::RegisterLuaFunctions",
+                   "Timeline::SetActiveTimeline",
+                   "AudioManager::PlayMusic",
+                   "FilterNoise::Load",
+                   "Wardrobe::Initialize",
+                   "LuaManager::AddLuaFunction",
+                   "LuaManager::AddLuaFunction",
+                   "LuaManager::AddLuaFunction",
+                   "Timeline::SetDefaultTransition",
+                   "PhysicsManager::Initialize",
+                   "FilterNoise::SetNoiseAlpha",
+                   "ScreenManager::PreloadScreen",
+                   "ScreenManager::PushScreen",
+                   // then the frame's own update and drawing
+                   "ScreenManager::Update",
+                   "FilterNoise::Update",
+                   "ScreenManager::Draw",
+                   "FilterNoise::Draw"};
+    EXPECT_EQ(expected, NamesSinceBoot());
+    EXPECT_TRUE(g_ScreenManager.center_screen);
+
+    StubCall music = FrameworkStubs::Calls("AudioManager::PlayMusic").at(0);
+    EXPECT_EQ("music/main-theme", music.text);
+    EXPECT_EQ(std::vector<double>{1.0}, music.numbers);
+    Names functions;
+    for (const StubCall &call : FrameworkStubs::Calls("LuaManager::AddLuaFunction"))
+        functions.push_back(call.text);
+    Names noise_functions(functions.end() - 3, functions.end());
+    EXPECT_EQ((Names{"FilterNoiseFade", "SetFilterNoiseDefaults", "SetFilterNoiseParameters"}),
+              noise_functions);
+    EXPECT_EQ(std::vector<double>{0},
+              FrameworkStubs::Calls("Timeline::SetDefaultTransition").at(0).numbers);
+    EXPECT_EQ("Loading", FrameworkStubs::Calls("ScreenManager::PreloadScreen").at(0).text);
+    StubCall push = FrameworkStubs::Calls("ScreenManager::PushScreen").at(0);
+    EXPECT_EQ("Loading", push.text);
+    EXPECT_EQ(std::vector<double>{0}, push.numbers);
+}
+
+TEST_F(ProgramInitTest, TheGrainStrengthComesFromTheActiveProfile) {
+    struct Case {
+        const char *name;
+        bool profile;
+        const char *noise_effect; // null: not set
+        float strength;
+    } cases[] = {
+        {"no active profile", false, nullptr, 0.18f},
+        {"no value", true, nullptr, 0.18f},
+        {"no grain", true, "0", 0.0f},
+        {"a value", true, "0.5", 0.5f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameworkStubs::Reset();
+        Profile player;
+        if (c.noise_effect)
+            player.SetValue("OPTIONS", "noise_effect", "value", c.noise_effect);
+        g_ActiveProfile = c.profile ? &player : nullptr;
+        EXPECT_TRUE(ProgramInit());
+        std::vector<StubCall> calls = FrameworkStubs::Calls("FilterNoise::SetNoiseAlpha");
+        ASSERT_EQ(1u, calls.size());
+        EXPECT_FLOAT_EQ(c.strength, (float)calls[0].numbers.at(0));
+        EXPECT_EQ(0.0, calls[0].numbers.at(1)); // set at once, not faded
+        g_ActiveProfile = nullptr;
+    }
+}
+
+TEST_F(ProgramInitTest, GoesOnWithoutALoadingScreenOrGameHooks) {
+    FrameworkStubs::LoadingScreen().SetName("NotLoading");
+    SetGameHooks(GameHooks{});
+    RecordingLog log;
+    EXPECT_TRUE(ProgramInit());
+    EXPECT_EQ(0, FrameworkStubs::Count("ScreenManager::PreloadScreen"));
+    EXPECT_EQ(0, FrameworkStubs::Count("ScreenManager::PushScreen"));
+    EXPECT_EQ(0, FrameworkStubs::Count("ProfileManager::SetProfileChangeListener"));
+    EXPECT_EQ(0, FrameworkStubs::Count("PhysicsManager::Initialize"));
+    EXPECT_EQ(1, FrameworkStubs::Count("FilterNoise::SetNoiseAlpha")); // the rest still ran
+    EXPECT_EQ(1, log.CountContaining(RecordingLog::LOG, "ProgramInit: there is no screen 'Loading'"));
+}
+
+TEST(ProgramInitMusic, TheLogoSplashStartsNoMusic) {
+    for (const char *features : {"NEWS", "LOGO_SPLASH"}) {
+        SCOPED_TRACE(features);
+        FrameworkBoot boot;
+        boot.Configure(features);
+        ASSERT_TRUE(boot.BootAndStart());
+        EXPECT_EQ(std::string(features) == "NEWS" ? 1 : 0,
+                  FrameworkStubs::Count("AudioManager::PlayMusic"));
+    }
+}
+
+TEST(ProgramUpdate, FastForwardRunsAHundredShortStepsWhateverTheFrameTime) {
+    FrameworkBoot boot;
+    boot.Configure("FAST_FORWARD");
+    ASSERT_TRUE(boot.BootAndStart());
+    for (double frame_ms : {9.0, 150.0, 400.0}) {
+        SCOPED_TRACE(frame_ms);
+        FrameworkStubs::Reset();
+        boot.Frame(frame_ms);
+        std::vector<StubCall> steps = FrameworkStubs::Calls("ScreenManager::Update");
+        ASSERT_EQ(100u, steps.size());
+        double shortest = 1.0, longest = 0.0;
+        for (const StubCall &step : steps) {
+            shortest = std::min(shortest, step.numbers.at(0));
+            longest = std::max(longest, step.numbers.at(0));
+        }
+        EXPECT_GE(shortest, 0.01 - 1e-6);
+        EXPECT_LE(longest, 0.1 + 1e-6);
+        EXPECT_LT(shortest, longest); // drawn anew for each step
+        // The noise filter still runs once, with the frame's own time.
+        std::vector<StubCall> noise = FrameworkStubs::Calls("FilterNoise::Update");
+        ASSERT_EQ(1u, noise.size());
+        double expected_dt = frame_ms > 200.0 ? 0.030 : frame_ms / 1000.0;
+        EXPECT_NEAR(expected_dt, noise[0].numbers.at(0), 1e-4);
+    }
+}
+
+TEST(ProgramUpdate, NothingAdvancesForTheCaptureSplashOrTheConsoleButDrawingGoesOn) {
+    struct Case {
+        const char *features;
+        bool console_open;
+        int updates;
+    } cases[] = {
+        {"NEWS", false, 1},
+        {"CAPTURE_SPLASH", false, 0},
+        {"NEWS", true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.features) + (c.console_open ? " console" : ""));
+        FrameworkBoot boot;
+        boot.Configure(c.features);
+        ASSERT_TRUE(boot.BootAndStart());
+        if (c.console_open)
+            KVI_ToggleConsole(&kv_console);
+        ASSERT_EQ(c.console_open, ProgramRecord()->parms.console_open);
+        FrameworkStubs::Reset();
+        boot.Frame();
+        EXPECT_EQ(c.updates, FrameworkStubs::Count("ScreenManager::Update"));
+        EXPECT_EQ(c.updates, FrameworkStubs::Count("FilterNoise::Update"));
+        EXPECT_EQ(1, FrameworkStubs::Count("ScreenManager::Draw"));
+        EXPECT_EQ(1, FrameworkStubs::Count("FilterNoise::Draw"));
+    }
+}
+
+// The corner art is 33 x 21 pixels: halved to whole pixels it is 16 x 10.
+class CornerFrameTest : public ::testing::Test {
+  protected:
+    void BootWith(const char *features) {
+        ASSERT_TRUE(WriteImageFile(boot.core.tree.ResPath(PROGRAM_CORNER_BITMAP), 33, 21,
+                                   Rgba{255, 255, 255, 255}));
+        boot.Configure(features);
+        ASSERT_TRUE(boot.BootAndStart());
+        FrameworkStubs::Reset();
+        g_ScreenManager.screen_origin = Vector2(10.0f, 20.0f);
+        g_ScreenManager.screen_width = 1000;
+        g_ScreenManager.screen_height = 750;
+        g_ScreenManager.cover_scale = 1.5f;
+    }
+    FrameworkBoot boot;
+};
+
+TEST_F(CornerFrameTest, DrawsTheCornerFourTimesOnePixelPastTheVirtualScreen) {
+    BootWith("NEWS");
+    KvRecorder recorder;
+    ProgramDraw(0.016f);
+    EXPECT_EQ((Names{"GetBitmap", "SetBlend", "SetAlpha", "DrawBitmapRS", "DrawBitmapRS",
+                     "DrawBitmapRS", "DrawBitmapRS"}),
+              recorder.Rows());
+    EXPECT_EQ(PROGRAM_CORNER_BITMAP, recorder.Calls("GetBitmap").at(0).text);
+    EXPECT_EQ(std::vector<double>{KV_BLEND_NORMAL}, recorder.Calls("SetBlend").at(0).numbers);
+    EXPECT_EQ(std::vector<double>{1.0}, recorder.Calls("SetAlpha").at(0).numbers);
+    // hw = 16 * 1.5 = 24, hh = 10 * 1.5 = 15
+    const float pi = (float)M_PI;
+    const float expected[4][4] = {
+        {10 + 24 - 1, 20 + 15 - 1, 0.0f, 1.5f},
+        {10 + 1000 - 24 + 1, 20 + 15 - 1, pi / 2, 1.5f},
+        {10 + 1000 - 24 + 1, 20 + 750 - 15 + 1, pi, 1.5f},
+        {10 + 24 - 1, 20 + 750 - 15 + 1, -pi / 2, 1.5f},
+    };
+    std::vector<KvRecorder::Call> corners = recorder.Calls("DrawBitmapRS");
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(PROGRAM_CORNER_BITMAP, corners[i].text);
+        for (int j = 0; j < 4; ++j)
+            EXPECT_FLOAT_EQ(expected[i][j], (float)corners[i].numbers.at(j));
+    }
+}
+
+TEST_F(CornerFrameTest, NoFrameWithoutBordersOrWithTheGameHidingThem) {
+    BootWith("NO_BORDERS");
+    KvRecorder recorder;
+    ProgramDraw(0.016f);
+    EXPECT_EQ(0, recorder.Count("DrawBitmapRS"));
+    EXPECT_EQ(1, FrameworkStubs::Count("FilterNoise::Draw")); // the filter is drawn all the same
+}
+
+TEST_F(CornerFrameTest, TheGamesBorderSwitchHidesTheFrame) {
+    BootWith("NEWS");
+    FrameworkStubs::borders_hidden = true;
+    KvRecorder recorder;
+    ProgramDraw(0.016f);
+    EXPECT_EQ(0, recorder.Count("DrawBitmapRS"));
+}
+
+KvBitmap *NoBitmap(const char *) { return nullptr; }
+
+TEST_F(CornerFrameTest, NoFrameWhenTheCornerArtCannotBeHad) {
+    BootWith("NEWS");
+    auto get_bitmap = kv->GetBitmap;
+    kv->GetBitmap = NoBitmap;
+    {
+        KvRecorder recorder;
+        ProgramDraw(0.016f);
+        EXPECT_EQ(0, recorder.Count("DrawBitmapRS"));
+    }
+    kv->GetBitmap = get_bitmap;
+}
+
+TEST(ProgramOnEvent, TheDeveloperKeysActOnlyInDeveloperModeAndTheScreensStillGetTheEvent) {
+    FrameworkBoot boot;
+    ASSERT_TRUE(boot.BootAndStart());
+    struct Case {
+        bool developer;
+        int type;
+        int key;
+        const char *action; // null: none
+    } cases[] = {
+        {false, KV_EVENT_KEY_DOWN, 76, nullptr},
+        {false, KV_EVENT_KEY_DOWN, 82, nullptr},
+        {true, KV_EVENT_KEY_DOWN, 76, "PartFXManager::ReloadAll"},
+        {true, KV_EVENT_KEY_DOWN, 82, "ShapeCache::DumpShapes"},
+        {true, KV_EVENT_KEY_UP, 76, nullptr},
+        {true, KV_EVENT_KEY_DOWN, 77, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.developer << " " << c.type << " " << c.key);
+        FrameworkStubs::Reset();
+        ProgramRecord()->parms.developer_mode = c.developer;
+        KvEvent event;
+        memset(&event, 0, sizeof(event));
+        event.type = c.type;
+        event.key_code = c.key;
+        ProgramOnEvent(event);
+        Names expected;
+        if (c.action)
+            expected.push_back(c.action);
+        expected.push_back("ScreenManager::OnEvent");
+        EXPECT_EQ(expected, FrameworkStubs::Names());
+        EXPECT_EQ((std::vector<double>{(double)c.type, (double)c.key}),
+                  FrameworkStubs::Calls("ScreenManager::OnEvent").at(0).numbers);
+    }
+}
+
+TEST(ProgramOnEvent, TheShapeKeyWithoutAGameHookOnlyReachesTheScreens) {
+    FrameworkBoot boot;
+    ASSERT_TRUE(boot.BootAndStart());
+    SetGameHooks(GameHooks{});
+    ProgramRecord()->parms.developer_mode = true;
+    FrameworkStubs::Reset();
+    SetGameHooks(GameHooks{});
+    KvEvent event;
+    memset(&event, 0, sizeof(event));
+    event.type = KV_EVENT_KEY_DOWN;
+    event.key_code = 82;
+    ProgramOnEvent(event);
+    EXPECT_EQ(Names{"ScreenManager::OnEvent"}, FrameworkStubs::Names());
+}
+
+TEST(ProgramOnEvent, QueuedKeysOfTheCoreReachTheProgram) {
+    FrameworkBoot boot;
+    // Without borders no corner art is asked for: this tree has none.
+    boot.Configure("NO_BORDERS", "", true);
+    ASSERT_TRUE(boot.BootAndStart());
+    ASSERT_TRUE(ProgramRecord()->parms.developer_mode); // written by the core
+    FrameworkStubs::Reset();
+    KVI_PostKeyEvent(KV_EVENT_KEY_DOWN, 76);
+    boot.Frame();
+    EXPECT_EQ(1, FrameworkStubs::Count("PartFXManager::ReloadAll"));
+}
+
+TEST(HasRunForNinetySeconds, NeedsAProfileAndMoreThanNinetySeconds) {
+    FrameworkBoot boot;
+    ASSERT_TRUE(boot.Boot());
+    Profile player;
+    struct Case {
+        bool profile;
+        int32_t ms;
+        bool answer;
+    } cases[] = {
+        {true, 89999, false}, {true, 90000, false}, {true, 90001, true},
+        {false, 90001, false}, {false, 500000, false}, {true, 500000, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.profile << " " << c.ms);
+        g_ActiveProfile = c.profile ? &player : nullptr;
+        boot.core.clock.AdvanceMs(c.ms - kv->GetTime());
+        ASSERT_EQ(c.ms, kv->GetTime());
+        EXPECT_EQ(c.answer, HasRunForNinetySeconds());
+    }
+    g_ActiveProfile = nullptr;
+}
+
+} // namespace

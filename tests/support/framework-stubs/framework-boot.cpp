@@ -1,0 +1,30 @@
+#include "framework-boot.h"
+
+#include "framework-stubs.h"
+#include "managers/program-hooks.h"
+
+FrameworkBoot::FrameworkBoot() {
+    FrameworkStubs::Reset();
+    core.UseProgramSource(GetKvProgram);
+}
+
+void FrameworkBoot::Configure(const std::string &features, const std::string &control_interfaces,
+                              bool developer_mode) {
+    if (!features.empty())
+        config.application += " features=\"" + features + "\"";
+    if (!control_interfaces.empty())
+        config.application += " control_interfaces=\"" + control_interfaces + "\"";
+    if (developer_mode)
+        config.developer += " developer_mode=\"1\"";
+}
+
+bool FrameworkBoot::Boot() { return core.PreInitWith(config) && core.Init(); }
+
+bool FrameworkBoot::BootAndStart() {
+    if (!Boot())
+        return false;
+    Frame();
+    return true;
+}
+
+void FrameworkBoot::Frame(double advance_ms) { core.Frame(advance_ms); }

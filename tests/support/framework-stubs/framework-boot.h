@@ -1,0 +1,28 @@
+// Runs the whole core headless with the framework's own program record over the stubs: the core
+// obtains the record from GetKvProgram, its start-up event reaches the framework's first start-up,
+// and its first frame runs ProgramInit. The stubs start afresh with each FrameworkBoot. Test
+// thread only.
+#pragma once
+
+#include <string>
+
+#include "core-boot.h"
+
+class FrameworkBoot {
+  public:
+    FrameworkBoot();
+
+    // The configuration's feature list, control interfaces and developer mode; further attributes
+    // of the APPLICATION node (reference_resolution="1000x750") go into config.application before
+    // booting.
+    void Configure(const std::string &features, const std::string &control_interfaces = "",
+                   bool developer_mode = false);
+    // Pre-initialisation (the framework's first start-up) and initialisation.
+    bool Boot();
+    // Boot, then the first frame (the framework's late start-up).
+    bool BootAndStart();
+    void Frame(double advance_ms = 16.0);
+
+    CoreBoot core;
+    CoreBoot::Config config;
+};

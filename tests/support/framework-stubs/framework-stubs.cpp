@@ -1,0 +1,109 @@
+#include "framework-stubs.h"
+
+#include <mutex>
+
+#include "managers/game-hooks.h"
+#include "managers/profile-change-listener.h"
+#include "screens/screen.h"
+
+namespace FrameworkStubs {
+
+namespace {
+
+std::mutex &LogLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<StubCall> &Log() {
+    static std::vector<StubCall> log;
+    return log;
+}
+
+// Filled from the stub files' static objects, so it must exist before the first of them.
+std::vector<void (*)()> &ResetHooks() {
+    static std::vector<void (*)()> hooks;
+    return hooks;
+}
+
+class RecordingListener : public ProfileChangeListener {
+  public:
+    void OnProfileActivated(Profile *) override {}
+    void OnProfileCreated(Profile *) override {}
+};
+
+RecordingListener game_listener;
+
+void InitializePhysics() { Record("PhysicsManager::Initialize"); }
+void InitializeWardrobe() { Record("Wardrobe::Initialize"); }
+void DumpShapes() { Record("ShapeCache::DumpShapes"); }
+bool BordersHidden() { return borders_hidden; }
+
+} // namespace
+
+bool borders_hidden = false;
+
+void Record(const char *name, std::vector<double> numbers, std::string text) {
+    std::lock_guard<std::mutex> guard(LogLock());
+    Log().push_back(StubCall{name, std::move(numbers), std::move(text)});
+}
+
+std::vector<StubCall> Calls() {
+    std::lock_guard<std::mutex> guard(LogLock());
+    return Log();
+}
+
+std::vector<StubCall> Calls(const std::string &name) {
+    std::vector<StubCall> found;
+    for (const StubCall &call : Calls())
+        if (call.name == name)
+            found.push_back(call);
+    return found;
+}
+
+std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (const StubCall &call : Calls())
+        names.push_back(call.name);
+    return names;
+}
+
+int Count(const std::string &name) { return (int)Calls(name).size(); }
+
+int IndexOf(const std::string &name) {
+    std::vector<std::string> names = Names();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name)
+            return (int)i;
+    return -1;
+}
+
+void Reset() {
+    for (void (*reset)() : ResetHooks())
+        reset();
+    borders_hidden = false;
+    LoadingScreen().SetName("Loading");
+    InstallGameHooks();
+    std::lock_guard<std::mutex> guard(LogLock());
+    Log().clear();
+}
+
+ResetHook::ResetHook(void (*reset)()) { ResetHooks().push_back(reset); }
+
+void InstallGameHooks() {
+    GameHooks hooks = {};
+    hooks.InitializePhysics = InitializePhysics;
+    hooks.InitializeWardrobe = InitializeWardrobe;
+    hooks.DumpShapes = DumpShapes;
+    hooks.BordersHidden = BordersHidden;
+    hooks.profile_listener = &game_listener;
+    SetGameHooks(hooks);
+}
+
+Screen &LoadingScreen() {
+    // Screens live for the whole run, like the game's own.
+    static Screen *loading = new Screen();
+    return *loading;
+}
+
+} // namespace FrameworkStubs

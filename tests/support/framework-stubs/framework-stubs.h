@@ -1,0 +1,47 @@
+// Stand-ins for the framework services that are not built yet, for the framework's and the game's
+// tests. Each service has its own stub file (audio-manager-stub.cpp and so on) that goes when the
+// real service comes. Every stub records its calls in one shared log, in order, so that a test
+// sees which services the framework reaches and when. This part stays: the log, the reset of the
+// stubs' state, and what the game would give the framework (its hooks, its profile listener and
+// its "Loading" screen). The log may be written from any thread; the rest is for the test thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class Screen;
+
+struct StubCall {
+    std::string name;             // "Class::Method"
+    std::vector<double> numbers;  // numeric arguments in order
+    std::string text;             // a name argument (a screen's, a sound's, a Lua function's)
+};
+
+namespace FrameworkStubs {
+
+void Record(const char *name, std::vector<double> numbers = {}, std::string text = std::string());
+std::vector<StubCall> Calls();
+std::vector<StubCall> Calls(const std::string &name);
+// The names of every call, in order.
+std::vector<std::string> Names();
+int Count(const std::string &name);
+// The position of the first call of that name, -1 when there is none.
+int IndexOf(const std::string &name);
+
+// Empties the log and puts every stub back into its starting state: no active profile and no
+// global settings, the "Loading" screen registered, the borders shown, the game hooks installed.
+void Reset();
+
+// A stub file with state of its own makes one static ResetHook that puts it back.
+struct ResetHook {
+    explicit ResetHook(void (*reset)());
+};
+
+// The game's side. The hooks record "PhysicsManager::Initialize", "Wardrobe::Initialize" and
+// "ShapeCache::DumpShapes"; the border switch answers borders_hidden; the listener records nothing.
+void InstallGameHooks();
+extern bool borders_hidden;
+// The screen the game registers under "Loading"; rename it to make it go missing.
+Screen &LoadingScreen();
+
+} // namespace FrameworkStubs
