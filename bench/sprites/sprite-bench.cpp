@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench-arguments.h"
 #include "bitmap.h"
 
 namespace {
@@ -149,15 +150,6 @@ void Draw(float) {
 
 int OnEvent(KvEvent) { return 0; }
 
-bool ParseCount(const char *text, int max, int *out) {
-    char *end = nullptr;
-    long value = strtol(text, &end, 10);
-    if (end == text || *end != '\0' || value < 1 || value > max)
-        return false;
-    *out = (int)value;
-    return true;
-}
-
 } // namespace
 
 bool ParseSpriteBenchArguments(int argc, char **argv, SpriteBenchOptions *options,
@@ -166,34 +158,15 @@ bool ParseSpriteBenchArguments(int argc, char **argv, SpriteBenchOptions *option
         *error = "too many arguments";
         return false;
     }
-    if (argc > 1 && !ParseCount(argv[1], kMaxSprites, &options->sprite_count)) {
+    if (argc > 1 && !ParseWholeNumber(argv[1], 1, kMaxSprites, &options->sprite_count)) {
         *error = "sprite count must be a whole number from 1 to " + std::to_string(kMaxSprites);
         return false;
     }
-    if (argc > 2 && !ParseCount(argv[2], kMaxFrames, &options->frame_count)) {
+    if (argc > 2 && !ParseWholeNumber(argv[2], 1, kMaxFrames, &options->frame_count)) {
         *error = "frame count must be a whole number from 1 to " + std::to_string(kMaxFrames);
         return false;
     }
     return true;
-}
-
-FrameTimeSummary SummariseFrameTimes(std::vector<double> frame_ms) {
-    FrameTimeSummary summary;
-    if (frame_ms.empty())
-        return summary;
-    std::sort(frame_ms.begin(), frame_ms.end());
-    double sum = 0.0;
-    for (double ms : frame_ms)
-        sum += ms;
-    const size_t n = frame_ms.size();
-    auto rank = [&](double fraction) {
-        size_t r = (size_t)std::ceil(fraction * (double)n);
-        return frame_ms[r == 0 ? 0 : std::min(r, n) - 1];
-    };
-    summary.mean_ms = sum / (double)n;
-    summary.p5_ms = rank(0.05);
-    summary.p95_ms = rank(0.95);
-    return summary;
 }
 
 void SpriteBenchSetup(const SpriteBenchOptions &options) {

@@ -9,24 +9,16 @@
 #include <vector>
 
 #include "korva-interface.h"
+#include "time-summary.h"
 
 struct SpriteBenchOptions {
     int sprite_count = 10000;
     int frame_count = 300;
 };
 
-// Mean and the 5th and 95th percentiles (nearest rank) of a set of frame times.
-struct FrameTimeSummary {
-    double mean_ms = 0.0;
-    double p5_ms = 0.0;
-    double p95_ms = 0.0;
-};
-
 // Reads "[sprites [frames]]"; false, with the reason in `error`, for anything else.
 bool ParseSpriteBenchArguments(int argc, char **argv, SpriteBenchOptions *options,
                                std::string *error);
-
-FrameTimeSummary SummariseFrameTimes(std::vector<double> frame_ms);
 
 // Prepares a run with these options and answers the program record the engine is to run.
 void SpriteBenchSetup(const SpriteBenchOptions &options);

@@ -64,6 +64,27 @@ class Actor {
     // True when any of the bits is set.
     bool HasFlag(uint32_t bits) const { return (flags & bits) != 0; }
 
+    // The body's origin (the shape's origin) in world units, and its angle in radians; (0, 0)
+    // and 0 without a body.
+    Vector2 GetPosition() const;
+    float GetAngle() const;
+    // Turns the body in place. Refused (with a popup) while the world steps, where Box2D cannot
+    // move a body, and for an angle that is not finite.
+    void SetAngle(float angle);
+    // The local vector turned by the actor's angle.
+    Vector2 GetWorldVector(const Vector2 &local) const;
+    float GetScale() const { return scale; }
+    // The drawing scale only: the fixtures keep the size they were made with.
+    void SetScale(float new_scale) { scale = new_scale; }
+    // World units per second; (0, 0) without a body.
+    Vector2 GetLinearVelocity() const;
+    // Wakes the body for a velocity that is not zero. Nothing without a body; a velocity that is
+    // not finite is refused.
+    void SetLinearVelocity(const Vector2 &velocity);
+    // A linear impulse at the centre of mass plus the offset (world units); wakes the body.
+    // Nothing without a body; numbers that are not finite are refused.
+    void ApplyImpulse(const Vector2 &impulse, const Vector2 &offset);
+
     // The bit of one flag word (exact, case-sensitive); 0 for null or "", and 0 with a warning
     // for any other text.
     static uint32_t GetFlagFromString(const char *word);

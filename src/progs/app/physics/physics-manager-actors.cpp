@@ -1,0 +1,178 @@
+// How a physics manager makes, ends and frees its actors.
+#include <cmath>
+
+#include "korva-interface.h"
+#include "physics/actor-behavior.h"
+#include "physics/actor-shape.h"
+#include "physics/actor.h"
+#include "physics/box2d-compat.h"
+#include "physics/physics-manager.h"
+
+// The motors of the turning attachments: a pin that resists, and a slowly driven wheel.
+static const float kRotateFreeTorque = 100.0f;
+static const float kRotateSpeed = 0.5f; // radians per second
+static const float kRotateTorque = 700.0f;
+
+static const char *ShapeName(const ActorShape *shape) {
+    return shape != nullptr && shape->name != nullptr ? shape->name : "";
+}
+
+static b2BodyType BodyTypeOf(const ActorShape *shape) {
+    switch (shape->bodyType) {
+    case BODY_STATIC:
+        return b2_staticBody;
+    case BODY_KINEMATIC:
+        return b2_kinematicBody;
+    default:
+        return b2_dynamicBody;
+    }
+}
+
+Actor *PhysicsManager::CreateActor(ActorShape *shape, const Vector2 &position, float angle,
+                                   float scale, int32_t layer) {
+    if (world == nullptr) {
+        kv->Popup(KV_LOG_ERROR, "PhysicsManager::CreateActor: there is no world to create '%s' in.",
+                  ShapeName(shape));
+        return nullptr;
+    }
+    if (shape == nullptr) {
+        kv->Popup(KV_LOG_ERROR, "PhysicsManager::CreateActor: no shape was given.");
+        return nullptr;
+    }
+    // Box2D cannot add a body while it steps (contacts and the listeners they call).
+    if (world->IsLocked()) {
+        kv->Popup(KV_LOG_ERROR,
+                  "PhysicsManager::CreateActor: '%s' cannot be created while the world steps.",
+                  ShapeName(shape));
+        return nullptr;
+    }
+    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(angle)) {
+        kv->Popup(KV_LOG_ERROR,
+                  "PhysicsManager::CreateActor: '%s' has a position or angle that is not a finite "
+                  "number.",
+                  ShapeName(shape));
+        return nullptr;
+    }
+    if (!std::isfinite(scale) || scale <= 0.0f) {
+        kv->Popup(KV_LOG_WARNING,
+                  "PhysicsManager::CreateActor: the scale %g of '%s' is not a positive number; "
+                  "using 1.",
+                  (double)scale, ShapeName(shape));
+        scale = 1.0f;
+    }
+
+    Actor *actor = new Actor();
+    b2BodyDef def;
+    def.type = BodyTypeOf(shape);
+    def.position.Set(position.x, position.y);
+    def.angle = angle;
+    b2compat::SetActor(&def, actor);
+    actor->body = world->CreateBody(&def);
+    actor->initialPosition = position;
+    actor->shape = shape;
+    actor->behavior = shape->behavior != nullptr ? shape->behavior : ActorBehavior::GetDefault();
+    actor->scale = scale;
+    actor->phase = KV_RandomFloat(0.0f, 1.0f);
+    actor->health = shape->hit_points;
+    actor->behaviorConstFloat = shape->behavior_const_float;
+    actor->flags = shape->flags;
+    actor->forcefieldAlpha =
+        actor->HasFlag(ActorFlags::FORCEFIELD | ActorFlags::DOUBLE_FORCEFIELD) ? 1.0f : 0.0f;
+
+    int32_t effective_layer = shape->layer != LAYER_NONE ? shape->layer : layer;
+    if (effective_layer != LAYER_BACKGROUND) {
+        shape->CreateFixtures(actor, scale * unitsPerPixel);
+        CreateJoints(actor);
+        actor->body->SetAwake(true);
+        b2compat::SetActive(actor->body, true);
+        actorList.Add(actor);
+    } else {
+        // In play a decoration only draws: no fixtures, so no contacts and no queries.
+        if (editorMode)
+            shape->CreateFixtures(actor, scale * unitsPerPixel);
+        actor->body->SetAwake(false);
+        b2compat::SetActive(actor->body, editorMode);
+        decorationList.Add(actor);
+    }
+    shape->AcquireBitmaps();
+    return actor;
+}
+
+void PhysicsManager::CreateJoints(Actor *actor) {
+    b2Body *body = actor->body;
+    bool dynamic = body->GetType() == b2_dynamicBody;
+    b2Vec2 anchor = body->GetWorldCenter();
+    auto add_motor = [&](float speed, float max_torque) {
+        b2RevoluteJointDef def;
+        def.Initialize(groundBody, body, anchor);
+        def.enableMotor = true;
+        def.motorSpeed = speed;
+        def.maxMotorTorque = max_torque;
+        world->CreateJoint(&def);
+    };
+    if (dynamic && actor->HasFlag(ActorFlags::ROTATE_FREE))
+        add_motor(0.0f, kRotateFreeTorque);
+    if (dynamic && actor->HasFlag(ActorFlags::ROTATE))
+        add_motor(kRotateSpeed, kRotateTorque);
+    if (dynamic && actor->HasFlag(ActorFlags::ATTACHED_TO_WORLD)) {
+        b2WeldJointDef def;
+        def.Initialize(groundBody, body, anchor);
+        def.collideConnected = true;
+        b2compat::MakeRigid(&def);
+        world->CreateJoint(&def);
+    }
+    if (actor->HasFlag(ActorFlags::NO_GRAVITY))
+        body->SetGravityScale(0.0f);
+    if (actor->HasFlag(ActorFlags::BULLET))
+        body->SetBullet(true);
+}
+
+void PhysicsManager::DestroyActor(Actor *actor) {
+    if (actor == nullptr || actor->dying)
+        return;
+    if (editorMode) {
+        FreeActor(actor);
+        return;
+    }
+    if (actor->behavior != nullptr && !actor->behavior->OnDestroy(actor))
+        return;
+    actor->dying = true;
+    actor->fadeOut = 0.0f;
+    PlayDestroyEffects(actor);
+    if (eventListener != nullptr)
+        eventListener->OnActorDestroyed(actor);
+}
+
+void PhysicsManager::FreeActor(Actor *actor) {
+    if (actor == nullptr)
+        return;
+    if (world != nullptr && world->IsLocked()) {
+        kv->Popup(KV_LOG_ERROR,
+                  "PhysicsManager::FreeActor: '%s' cannot be freed while the world steps.",
+                  ShapeName(actor->shape));
+        return;
+    }
+    DynArray<Actor *> *list = &actorList;
+    int index = actorList.Find(actor);
+    if (index < 0) {
+        list = &decorationList;
+        index = decorationList.Find(actor);
+    }
+    // Another manager's actor: its body belongs to another world.
+    if (index < 0) {
+        kv->Log(KV_LOG_ERROR, "PhysicsManager::FreeActor: '%s' is not an actor of this world.\n",
+                ShapeName(actor->shape));
+        return;
+    }
+    // Once the world is deleted, so are the bodies.
+    if (world != nullptr && actor->body != nullptr)
+        world->DestroyBody(actor->body);
+    actor->body = nullptr;
+    if (actor->shape != nullptr)
+        actor->shape->ReleaseBitmaps();
+    list->Remove(index);
+    delete actor;
+}
+
+// The effect, sound and debris of a destruction come with the contact handling.
+void PhysicsManager::PlayDestroyEffects(Actor *) {}

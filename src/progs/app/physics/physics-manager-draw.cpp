@@ -1,0 +1,98 @@
+// How a physics manager draws its world, and prerenders the part of it that never changes.
+#include <box2d/box2d.h>
+
+#include "korva-interface.h"
+#include "physics/actor-behavior.h"
+#include "physics/actor-shape.h"
+#include "physics/actor.h"
+#include "physics/physics-manager.h"
+#include "physics/physics-services.h"
+
+// Key I shows Box2D's own drawing of the world to a developer.
+static const int kDebugDrawKey = 73;
+// Half the size of the editor's cross on the camera centre, in world units.
+static const float kCrossHalfSize = 0.5f;
+
+static void ResetColour() {
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    kv->SetAlpha(1.0f);
+}
+
+static void DrawLayer(PhysicsParticleLayer *layer, float scale) {
+    if (layer == nullptr)
+        return;
+    layer->SetScale(scale);
+    layer->Draw();
+}
+
+void PhysicsManager::DrawActors(bool prerendered) {
+    for (int i = 0; i < decorationList.Count(); i++) {
+        Actor *actor = decorationList[i];
+        if (actor->prerendered == prerendered && actor->behavior != nullptr)
+            actor->behavior->Draw(actor);
+    }
+    for (int i = 0; i < actorList.Count(); i++) {
+        Actor *actor = actorList[i];
+        if (actor->prerendered == prerendered && actor->behavior != nullptr)
+            actor->behavior->Draw(actor);
+    }
+    // Foreground parts of every actor lie above every body.
+    for (int i = 0; i < actorList.Count(); i++) {
+        Actor *actor = actorList[i];
+        if (actor->prerendered == prerendered && actor->behavior != nullptr)
+            actor->behavior->DrawForeground(actor);
+    }
+}
+
+void PhysicsManager::Draw() {
+    if (PhysicsServices::IsScreenResizing())
+        FitViewToBounds();
+    current = this;
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    Vector2 origin = PhysicsServices::GetScreenOrigin();
+    Matrix4 to_origin = Matrix4::Translation(origin.x, origin.y);
+    kv->PushTransform(&to_origin);
+    kv->PushTransform(&viewTransform);
+
+    DrawLayer(backLayer, unitsPerPixel);
+    ResetColour();
+    DrawActors(false);
+
+    if (editorMode) {
+        kv->SetColor(1.0f, 0.0f, 0.0f);
+        kv->SetAlpha(1.0f);
+        float cx = cameraCenter.x, cy = cameraCenter.y, d = kCrossHalfSize;
+        kv->DrawLine(cx - d, cy - d, cx + d, cy + d);
+        kv->DrawLine(cx - d, cy + d, cx + d, cy - d);
+    }
+    ResetColour();
+
+    DrawLayer(frontLayer, unitsPerPixel);
+    if (gameHooks != nullptr)
+        gameHooks->DrawOverlay();
+    if (world != nullptr && PhysicsServices::IsDeveloperMode() &&
+        PhysicsServices::IsKeyDown(kDebugDrawKey))
+        world->DebugDraw();
+
+    kv->PopTransform();
+    kv->PopTransform();
+}
+
+bool PhysicsManager::IsPrerenderable(const Actor *actor) {
+    return actor != nullptr && actor->shape != nullptr && actor->shape->bodyType == BODY_STATIC &&
+           actor->HasFlag(ActorFlags::IMMORTAL);
+}
+
+void PhysicsManager::PrerenderStatic() {
+    FitViewToBounds();
+    current = this;
+    kv->PushTransform(&viewTransform);
+    ResetColour();
+    for (int i = 0; i < decorationList.Count(); i++)
+        decorationList[i]->prerendered = true;
+    for (int i = 0; i < actorList.Count(); i++)
+        actorList[i]->prerendered = IsPrerenderable(actorList[i]);
+    DrawActors(true);
+    ResetColour();
+    kv->PopTransform();
+}

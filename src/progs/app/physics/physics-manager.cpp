@@ -1,0 +1,264 @@
+#include "physics/physics-manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "korva-interface.h"
+#include "physics/actor-behavior.h"
+#include "physics/actor-shape.h"
+#include "physics/actor.h"
+#include "physics/box2d-compat.h"
+#include "physics/physics-services.h"
+#include "physics/shape-cache.h"
+
+PhysicsManager *PhysicsManager::current = nullptr;
+
+const float PhysicsManager::kPixelsPerUnit = 30.0f;
+const float PhysicsManager::kSubStep = 0.02f;
+
+// Faster than this (world units per second) a body is still moving.
+static const float kRestSpeed = 0.35f;
+// The patrol's pace: acceleration per second, top speed, the damping when it does not push, and
+// the pause after turning at an obstacle.
+static const float kPatrolAcceleration = 10.0f;
+static const float kPatrolMaxSpeed = 3.0f;
+static const float kPatrolCoast = 0.8f;
+static const float kPatrolTurnPause = 0.2f;
+// A contact whose normal towards the actor points up more steeply than this comes from below
+// (the ground the actor walks on), not from the side.
+static const float kFromBelowNormalY = -0.46f;
+// Removed once this far outside the world (world units).
+static const float kOutsideWorldMargin = 1.0f;
+
+PhysicsManager::PhysicsManager()
+    : cameraCenter(0.0f, 0.0f), viewOffset(0.0f, 0.0f), world(nullptr), editorMode(false),
+      zoom(1.0f), pixelsPerUnit(kPixelsPerUnit), unitsPerPixel(1.0f / kPixelsPerUnit),
+      backLayer(nullptr), frontLayer(nullptr), stepAccumulator(0.0f), groundBody(nullptr),
+      ammos(nullptr), eventListener(nullptr), gameHooks(nullptr), lastUpdateTime(0),
+      velocityIterations(kVelocityIterations), positionIterations(kPositionIterations) {}
+
+PhysicsManager::~PhysicsManager() {
+    DestroyWorld();
+    delete backLayer;
+    delete frontLayer;
+    KV_Free(ammos);
+    // Every world preview deletes its manager right after loading through it.
+    if (current == this)
+        current = nullptr;
+}
+
+void PhysicsManager::CreateWorld() {
+    if (world != nullptr)
+        DestroyWorld();
+    stepAccumulator = 0.0f;
+    for (PhysicsParticleLayer **layer : {&frontLayer, &backLayer}) {
+        if (*layer == nullptr)
+            *layer = PhysicsServices::CreateParticleLayer();
+        if (*layer != nullptr)
+            (*layer)->Init(kParticleCapacity);
+    }
+    worldTags.Set(nullptr);
+    world = new b2World(b2Vec2(0.0f, 10.0f));
+    pixelsPerUnit = kPixelsPerUnit;
+    unitsPerPixel = 1.0f / kPixelsPerUnit;
+    b2BodyDef ground;
+    groundBody = world->CreateBody(&ground);
+}
+
+void PhysicsManager::DestroyWorld() {
+    if (world == nullptr)
+        return;
+    delete world; // with every body and joint
+    world = nullptr;
+    groundBody = nullptr;
+    KV_Free(ammos);
+    ammos = nullptr;
+    g_ShapeCache.HoldLoadedBitmaps();
+    while (actorList.Count() > 0)
+        FreeActor(actorList.Last());
+    while (decorationList.Count() > 0)
+        FreeActor(decorationList.Last());
+}
+
+void PhysicsManager::SetGravity(float x, float y) {
+    if (world == nullptr) {
+        kv->Log(KV_LOG_ERROR, "PhysicsManager::SetGravity: there is no world.\n");
+        return;
+    }
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        kv->Log(KV_LOG_ERROR, "PhysicsManager::SetGravity: (%g, %g) is not a finite vector.\n",
+                (double)x, (double)y);
+        return;
+    }
+    world->SetGravity(b2Vec2(x, y));
+}
+
+Vector2 PhysicsManager::GetGravity() const {
+    if (world == nullptr)
+        return Vector2(0.0f, 0.0f);
+    b2Vec2 g = world->GetGravity();
+    return Vector2(g.x, g.y);
+}
+
+void PhysicsManager::SetIterations(int velocity_iterations, int position_iterations) {
+    velocityIterations = velocity_iterations > 0 ? velocity_iterations : 1;
+    positionIterations = position_iterations > 0 ? position_iterations : 1;
+}
+
+void PhysicsManager::Update(float dt) {
+    current = this;
+    lastUpdateTime = kv->GetTime();
+    if (!std::isfinite(dt)) {
+        kv->Log(KV_LOG_ERROR, "PhysicsManager::Update: the time step is not finite.\n");
+        dt = 0.0f;
+    }
+    for (PhysicsParticleLayer *layer : {backLayer, frontLayer}) {
+        if (layer == nullptr)
+            continue;
+        layer->SetScale(unitsPerPixel);
+        layer->Update(dt);
+    }
+    bool damage_tick = PhysicsServices::IsIntervalElapsed(0.1f);
+    RebuildViewTransform();
+    if (dt <= 0.0f)
+        return;
+    if (world == nullptr) {
+        kv->Log(KV_LOG_ERROR, "PhysicsManager::Update: there is no world.\n");
+        return;
+    }
+
+    stepAccumulator += dt;
+    int steps = KV_FloatToInt32(stepAccumulator / kSubStep);
+    if (steps < 1)
+        steps = 1;
+    float h = stepAccumulator / (float)steps;
+    for (int step = 0; step < steps; step++) {
+        world->Step(h, velocityIterations, positionIterations);
+        if (editorMode)
+            continue;
+        for (int i = 0; i < actorList.Count(); i++) {
+            // A freed actor leaves its slot to the next one, which must not be skipped.
+            if (!UpdateActor(actorList[i], h, dt, damage_tick))
+                i--;
+        }
+    }
+    stepAccumulator = 0.0f;
+}
+
+bool PhysicsManager::UpdateActor(Actor *actor, float h, float dt, bool damage_tick) {
+    if (actor->behavior != nullptr)
+        actor->behavior->Update(actor, h);
+    UpdatePatrolMovement(actor, h);
+
+    // The fades follow the frame's time, once per sub-step.
+    if (actor->HasFlag(ActorFlags::FORCEFIELD | ActorFlags::DOUBLE_FORCEFIELD))
+        actor->forcefieldAlpha += 2.0f * dt;
+    else
+        actor->forcefieldAlpha -= 5.0f * dt;
+    actor->forcefieldAlpha = KV_Clamp01(actor->forcefieldAlpha);
+
+    ActorShape *shape = actor->shape;
+    if (damage_tick && shape != nullptr && shape->fx_damaged != nullptr &&
+        actor->health < 0.5f * shape->hit_points) {
+        PhysicsServices::SpawnFX(frontLayer != nullptr ? frontLayer->GetPool() : nullptr,
+                                 shape->fx_damaged, actor->GetPosition(), actor->GetAngle(), 0.0f,
+                                 true);
+    }
+
+    Vector2 position = actor->GetPosition();
+    bool remove =
+        actor->health <= 0.0f || IsOutsideWorld(position.x, position.y, kOutsideWorldMargin);
+    if (remove && !actor->dying) {
+        // The behaviour may refuse; the same test then runs again on the next sub-step.
+        DestroyActor(actor);
+        return true;
+    }
+    if (actor->dying) {
+        actor->fadeOut += 5.0f * dt;
+        if (actor->fadeOut >= 1.0f) {
+            FreeActor(actor);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The last touching contact of the body, or null.
+static b2Contact *LastTouchingContact(b2Body *body) {
+    b2Contact *last = nullptr;
+    for (b2ContactEdge *edge = body->GetContactList(); edge != nullptr; edge = edge->next) {
+        if (edge->contact->IsTouching())
+            last = edge->contact;
+    }
+    return last;
+}
+
+// Whether the contact pushes on the body from the side (or from above) rather than from below.
+// A contact without manifold points (a sensor) has no normal and pushes from nowhere.
+static bool TouchesSideways(b2Body *body, b2Contact *contact) {
+    if (contact == nullptr || contact->GetManifold()->pointCount == 0)
+        return false;
+    b2WorldManifold manifold;
+    contact->GetWorldManifold(&manifold);
+    // Box2D's normal points from fixture A to fixture B; turn it towards this body.
+    b2Vec2 normal = manifold.normal;
+    if (contact->GetFixtureA()->GetBody() == body)
+        normal = -normal;
+    return normal.y >= kFromBelowNormalY;
+}
+
+// One axis of the patrol: keeps moveDirection within the range around the start, turns after
+// a touch once the pause is over, and answers the new speed along the axis.
+static float PatrolSpeed(Actor *actor, float offset_from_start, float speed, bool touching,
+                         bool touch_stops_pushing, float h) {
+    if (actor->moveDirection == 0)
+        actor->moveDirection = 1;
+    if (fabsf(offset_from_start) > actor->behaviorConstFloat)
+        actor->moveDirection = offset_from_start < 0.0f ? -1 : 1;
+    float acceleration = (float)actor->moveDirection * kPatrolAcceleration * h;
+    actor->timer -= h;
+    if (touching) {
+        if (actor->timer <= 0.0f) {
+            actor->timer = kPatrolTurnPause;
+            actor->moveDirection = -actor->moveDirection;
+        }
+        if (touch_stops_pushing)
+            acceleration = 0.0f;
+    }
+    float result = std::max(-kPatrolMaxSpeed, std::min(kPatrolMaxSpeed, speed + acceleration));
+    if (fabsf(acceleration) < 0.001f)
+        result *= kPatrolCoast;
+    return result;
+}
+
+void PhysicsManager::UpdatePatrolMovement(Actor *actor, float h) {
+    if (actor == nullptr || actor->dying || actor->body == nullptr)
+        return;
+    b2Body *body = actor->body;
+    if (actor->HasFlag(ActorFlags::MOVE_LEFT_RIGHT)) {
+        actor->SetAngle(0.0f);
+        bool sideways = TouchesSideways(body, LastTouchingContact(body));
+        float dx = actor->initialPosition.x - body->GetPosition().x;
+        float vx = PatrolSpeed(actor, dx, body->GetLinearVelocity().x, sideways, true, h);
+        // Against an obstacle the body keeps what the collision left it.
+        if (!sideways)
+            body->SetLinearVelocity(b2Vec2(vx, 0.0f));
+    }
+    if (actor->HasFlag(ActorFlags::MOVE_UP_DOWN)) {
+        bool touching = LastTouchingContact(body) != nullptr;
+        float dy = actor->initialPosition.y - body->GetPosition().y;
+        float vy = PatrolSpeed(actor, dy, body->GetLinearVelocity().y, touching, false, h);
+        body->SetLinearVelocity(b2Vec2(0.0f, vy));
+    }
+}
+
+bool PhysicsManager::IsWorldAtRest(uint32_t excluded_flags) const {
+    for (int i = 0; i < actorList.Count(); i++) {
+        const Actor *actor = actorList[i];
+        if (actor->body == nullptr || !actor->body->IsAwake() || actor->HasFlag(excluded_flags))
+            continue;
+        if (actor->body->GetLinearVelocity().Length() > kRestSpeed)
+            return false;
+    }
+    return true;
+}

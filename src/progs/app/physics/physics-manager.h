@@ -1,0 +1,221 @@
+// The physics manager: one Box2D world and every actor in it. It creates and destroys the world,
+// steps it once per frame in equal sub-steps, runs the behaviours and the patrol movement, fades
+// forcefields and dying actors, removes what died or fell out of the world, draws the world
+// between its two particle layers, and keeps the camera that shows it. The game, the level editor
+// (in editor mode) and every world preview own a manager of their own.
+// Frame thread only; Box2D's callbacks run inside Update on the same thread.
+#pragma once
+
+#include <cstdint>
+
+#include "korva-math.h"
+#include "korva-string.h"
+#include "korva-types.h"
+
+class Actor;
+class ActorShape;
+class PhysicsParticleLayer;
+class ShapeCache;
+class b2Body;
+class b2World;
+
+// What the game hears of its world. Not owned by the manager.
+class PhysicsEventListener {
+  public:
+    virtual ~PhysicsEventListener() {}
+    // An actor's behaviour agreed to its destruction; drop every pointer to it: the record goes
+    // when its fade ends, or at once with the world.
+    virtual void OnActorDestroyed(Actor *actor) = 0;
+    // Two actors began to touch.
+    virtual void OnActorsContact(Actor *actor_a, Actor *actor_b) = 0;
+};
+
+// Game drawing inside the world's transform. Not owned by the manager.
+class PhysicsGameHooks {
+  public:
+    virtual ~PhysicsGameHooks() {}
+    // After the front particle layer.
+    virtual void DrawOverlay() = 0;
+};
+
+// A rectangle in world units; y grows downwards, so y1 is the top and y2 the bottom.
+struct WorldRect {
+    float x1, y1, x2, y2;
+
+    WorldRect() : x1(0.0f), y1(0.0f), x2(0.0f), y2(0.0f) {}
+    WorldRect(float x1_, float y1_, float x2_, float y2_) : x1(x1_), y1(y1_), x2(x2_), y2(y2_) {}
+};
+
+class PhysicsManager {
+  public:
+    // The manager that most recently started Update, Draw, PrerenderStatic or a point query:
+    // Box2D's callbacks carry no manager and act on this one. Null once that manager is gone.
+    static PhysicsManager *current;
+
+    // Pixels per world unit at zoom 1, and Box2D's iteration counts for a sub-step.
+    static const float kPixelsPerUnit;
+    static const int kVelocityIterations = 6;
+    static const int kPositionIterations = 3;
+    // Each frame runs one sub-step per this many seconds of frame time, at least one.
+    static const float kSubStep;
+    // The capacity of each particle layer.
+    static const int kParticleCapacity = 1536;
+
+    PhysicsManager();
+    // Frees the world and its actors when the owner has not, and stops being current.
+    ~PhysicsManager();
+    PhysicsManager(const PhysicsManager &) = delete;
+    PhysicsManager &operator=(const PhysicsManager &) = delete;
+
+    // The physics side's one-time start-up: the "DEFAULT" behaviour, the hit sounds and the list
+    // of actor files. Runs once, before any world is loaded.
+    static bool Initialize(ShapeCache *cache);
+
+    // --- World lifecycle
+    // A new, empty world with gravity (0, 10) and its ground body; an old world goes first.
+    void CreateWorld();
+    // Deletes the world and frees every actor; the shapes in use keep their bitmaps loaded until
+    // the shape cache lets go of them (the next world usually needs most of them).
+    void DestroyWorld();
+    b2World *GetWorld() const { return world; }
+    // The static body at the origin that joints of attached actors hang on.
+    b2Body *GetGroundBody() const { return groundBody; }
+
+    void SetEventListener(PhysicsEventListener *listener) { eventListener = listener; }
+    PhysicsEventListener *GetEventListener() const { return eventListener; }
+    void SetGameHooks(PhysicsGameHooks *hooks) { gameHooks = hooks; }
+    PhysicsGameHooks *GetGameHooks() const { return gameHooks; }
+
+    // Both need a world; a gravity that is not finite is refused.
+    void SetGravity(float x, float y);
+    Vector2 GetGravity() const;
+
+    // Box2D's iteration counts for each sub-step (6 and 3 unless changed); each at least 1.
+    void SetIterations(int velocity_iterations, int position_iterations);
+    int GetVelocityIterations() const { return velocityIterations; }
+    int GetPositionIterations() const { return positionIterations; }
+
+    // The level editor's mode: the world is stepped, but nothing else of the update runs,
+    // destruction is immediate and decorations get fixtures. Set before loading a world.
+    void SetEditorMode(bool on) { editorMode = on; }
+    bool IsEditorMode() const { return editorMode; }
+
+    // --- Stepping
+    // One frame of dt seconds: particle layers and the view transform always; with dt above 0,
+    // max(1, trunc(dt / kSubStep)) equal sub-steps of world step, behaviours, patrol, fades and
+    // removals. Needs a world.
+    void Update(float dt);
+    // The built-in patrol of MOVE_LEFT_RIGHT and MOVE_UP_DOWN actors for a sub-step of h seconds.
+    void UpdatePatrolMovement(Actor *actor, float h);
+    // False while some actor carrying none of the excluded flags has an awake body moving faster
+    // than 0.35 world units per second. Decorations are not looked at.
+    bool IsWorldAtRest(uint32_t excluded_flags) const;
+    // Milliseconds of the engine clock when the latest Update started.
+    int32_t GetLastUpdateTime() const { return lastUpdateTime; }
+
+    // --- Actors
+    // A new actor of the shape at the position (world units) with the angle (radians). The
+    // shape's layer wins over the argument; LAYER_BACKGROUND makes a decoration (no fixtures in
+    // play), anything else a physical actor. Null, with a popup, when there is no world or shape,
+    // inside a world step, or for a position or angle that is not finite; a scale that is not a
+    // finite positive number becomes 1.
+    Actor *CreateActor(ActorShape *shape, const Vector2 &position, float angle, float scale,
+                       int32_t layer);
+    // Ends an actor the ordinary way: its behaviour may refuse; otherwise it starts to fade out,
+    // its destruction effects play and the event listener hears of it. In editor mode the actor
+    // is freed at once, silently.
+    void DestroyActor(Actor *actor);
+    // Removes an actor at once, without effects or notification. Refused inside a world step.
+    void FreeActor(Actor *actor);
+    // The effects of a destruction.
+    void PlayDestroyEffects(Actor *actor);
+    // The FOREGROUND actors and the BACKGROUND decorations, each in creation order.
+    const DynArray<Actor *> &GetActors() const { return actorList; }
+    const DynArray<Actor *> &GetDecorations() const { return decorationList; }
+
+    // --- Drawing
+    // Decorations, actors, then the actors' foreground parts between the two particle layers,
+    // under the screen origin and the view transform; prerendered actors are skipped.
+    void Draw();
+    // Draws the decorations and the static immortal actors once, under the view transform alone,
+    // and marks them so that Draw leaves them out.
+    void PrerenderStatic();
+    static bool IsPrerenderable(const Actor *actor);
+    PhysicsParticleLayer *GetBackLayer() const { return backLayer; }
+    PhysicsParticleLayer *GetFrontLayer() const { return frontLayer; }
+
+    // --- Camera, view and bounds
+    // Stores the centre (world units) and rebuilds the view offset and transform.
+    void SetCameraCenter(const Vector2 &centre);
+    Vector2 GetCameraCenter() const { return cameraCenter; }
+    Vector2 GetViewOffset() const { return viewOffset; }
+    // Refused unless finite and above 0.
+    void SetZoom(float zoom);
+    float GetZoom() const { return zoom; }
+    float GetPixelsPerUnit() const { return pixelsPerUnit; }
+    float GetUnitsPerPixel() const { return unitsPerPixel; }
+    // World to screen pixels, without the screen origin.
+    const Matrix4 &GetViewTransform() const { return viewTransform; }
+    // Zoom so that the 4:3 rectangle's width fills the virtual screen, centred on the rectangle
+    // and lifted when the rectangle is relatively wider than the screen.
+    void FitViewToBounds();
+    // The editors' bounds: the bitmaps of the terrain chains and the origin, made 4:3 upwards
+    // from the terrain's bottom; the 16:9 and 4:3 rectangles centred on it.
+    void CalculateBounds();
+    Vector2 WorldToScreen(const Vector2 &world_point) const;
+    Vector2 ScreenToWorld(const Vector2 &screen_point) const;
+    // The point kept inside the view shrunk by the margins (world units).
+    Vector2 ClampToView(const Vector2 &point, float margin_x, float margin_y) const;
+    bool IsAboveView(const Vector2 &point, float margin) const;
+    bool IsOutsideView(const Vector2 &point, float margin_x, float margin_y) const;
+    // Left, right or below the world bounds by more than the margin; nothing is outside above.
+    bool IsOutsideWorld(float x, float y, float margin) const;
+    const WorldRect &GetWorldBounds() const { return worldBounds; }
+    void SetWorldBounds(const WorldRect &bounds) { worldBounds = bounds; }
+    const WorldRect &GetView16x9() const { return view16x9; }
+    void SetView16x9(const WorldRect &rect) { view16x9 = rect; }
+    const WorldRect &GetView4x3() const { return view4x3; }
+    void SetView4x3(const WorldRect &rect) { view4x3 = rect; }
+
+    // --- What the world file gave
+    const OwnedString &GetWorldName() const { return worldName; }
+    const OwnedString &GetWorldTags() const { return worldTags; }
+    const OwnedString &GetBackgroundName() const { return backgroundName; }
+    // The level's ammunition list; null without one.
+    const char *GetAmmos() const { return ammos; }
+
+  private:
+    void CreateJoints(Actor *actor);
+    // The part of a sub-step that one actor of the actor list gets; false when it was freed.
+    bool UpdateActor(Actor *actor, float h, float dt, bool damage_tick);
+    void RebuildViewTransform();
+    // Decorations, actors, then the actors' foreground parts, of those marked as given.
+    void DrawActors(bool prerendered);
+
+    Vector2 cameraCenter;
+    Vector2 viewOffset;
+    WorldRect worldBounds;
+    WorldRect view16x9;
+    WorldRect view4x3;
+    b2World *world;
+    DynArray<Actor *> decorationList;
+    DynArray<Actor *> actorList;
+    OwnedString worldName;
+    OwnedString worldTags;
+    bool editorMode;
+    float zoom;
+    float pixelsPerUnit;
+    float unitsPerPixel;
+    Matrix4 viewTransform;
+    OwnedString backgroundName;
+    PhysicsParticleLayer *backLayer;
+    PhysicsParticleLayer *frontLayer;
+    float stepAccumulator;
+    b2Body *groundBody;
+    char *ammos;
+    PhysicsEventListener *eventListener;
+    PhysicsGameHooks *gameHooks;
+    int32_t lastUpdateTime;
+    int velocityIterations;
+    int positionIterations;
+};

@@ -1,0 +1,116 @@
+#include "physics/shape-cache.h"
+
+#include <cstring>
+
+#include "data-man.h"
+#include "korva-interface.h"
+#include "physics/actor-behavior.h"
+#include "physics/actor-material.h"
+#include "physics/actor-shape.h"
+#include "physics/physics-manager.h"
+
+ShapeCache &g_ShapeCache = *new ShapeCache();
+
+static const char *const kAmmoCatalogue = "ammos.xml";
+static const char *const kAmmoArray = "ammos";
+
+ShapeCache::ShapeCache() {}
+
+ShapeCache::~ShapeCache() { DeleteAll(); }
+
+ActorShape *ShapeCache::GetShape(const char *file_name) {
+    if (file_name == nullptr)
+        return nullptr;
+    for (int i = 0; i < shapes.Count(); i++) {
+        if (strcmp(shapes[i]->name, file_name) == 0)
+            return shapes[i];
+    }
+    ActorShape *shape = new ActorShape();
+    shape->Load(file_name);
+    shapes.Add(shape);
+    return shape;
+}
+
+ActorShape *ShapeCache::GetAmmoShape(const char *ammo_id) {
+    DataManArray *ammos = g_DataMan.GetArray(kAmmoCatalogue, kAmmoArray);
+    DataManNode *node = ammos != nullptr && ammo_id != nullptr ? ammos->GetNode(ammo_id) : nullptr;
+    if (node == nullptr) {
+        kv->Log(KV_LOG_WARNING, "Unknown ammo id '%s'\n", ammo_id != nullptr ? ammo_id : "");
+        return nullptr;
+    }
+    return GetShape(node->GetAttribute("actor"));
+}
+
+void ShapeCache::PreloadAmmoShapes() {
+    DataManArray *ammos = g_DataMan.GetArray(kAmmoCatalogue, kAmmoArray);
+    for (int i = 0; ammos != nullptr && i < ammos->GetNodeCount(); i++) {
+        if (ActorShape *shape = GetShape(ammos->GetNodeByIndex(i)->GetAttribute("actor")))
+            shape->AcquireBitmaps();
+    }
+}
+
+void ShapeCache::ListActorFiles() {
+    actorFiles.Clear();
+    KvFileList list = {nullptr, 0};
+    if (!kv->FindFiles(&list, "actors", "*.xml", false))
+        return;
+    for (int i = 0; i < list.count; i++)
+        actorFiles.Add(OwnedString(list.names[i]));
+    kv->FreeFileList(&list);
+}
+
+OwnedString ShapeCache::GetActorFileName(int32_t index) const {
+    if (index < 0 || index >= actorFiles.Count())
+        return OwnedString();
+    return actorFiles[index];
+}
+
+void ShapeCache::PreloadAllShapes() {
+    for (int i = 0; i < actorFiles.Count(); i++)
+        GetShape(actorFiles[i].CStr())->AcquireBitmaps();
+}
+
+void ShapeCache::HoldLoadedBitmaps() {
+    for (int i = 0; i < shapes.Count(); i++) {
+        if (shapes[i]->bitmapRefCount > 0) {
+            shapes[i]->heldCount++;
+            shapes[i]->AcquireBitmaps();
+        }
+    }
+}
+
+void ShapeCache::ReleaseHeldBitmaps() {
+    for (int i = 0; i < shapes.Count(); i++) {
+        while (shapes[i]->heldCount > 0) {
+            shapes[i]->heldCount--;
+            shapes[i]->ReleaseBitmaps();
+        }
+    }
+}
+
+void ShapeCache::DumpShapes() const {
+    kv->Print("Shapes:\n");
+    for (int i = 0; i < shapes.Count(); i++)
+        kv->Print("%d: refc=%d, '%s'\n", i, shapes[i]->bitmapRefCount, shapes[i]->name);
+}
+
+ActorShape *ShapeCache::GetShapeByIndex(int32_t index) const {
+    return index >= 0 && index < shapes.Count() ? shapes[index] : nullptr;
+}
+
+void ShapeCache::DeleteAll() {
+    shapes.DeleteAll();
+    shapes.Clear();
+}
+
+bool PhysicsManager::Initialize(ShapeCache *cache) {
+    kv->Print("PhysicsManager Initializing.\n");
+    // Lives for the whole run, first in the behaviour registry: shapes that name no known
+    // behaviour use it.
+    if (ActorBehavior::GetByName("DEFAULT") == nullptr)
+        new ActorBehavior("DEFAULT");
+    HitSoundTable::Load();
+    if (cache != nullptr)
+        cache->ListActorFiles();
+    return true;
+}
