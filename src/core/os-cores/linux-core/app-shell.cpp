@@ -96,6 +96,15 @@ bool LinuxIsDisplayDriver(const char *driver, const char *requested) {
 }
 
 bool AppShell::Start() {
+    if (Begin())
+        return true;
+    // No window will take the context made ahead for it; the thread making it is done with
+    // before the caller goes on (and before any library is unloaded).
+    LinuxFinishPreparingGL();
+    return false;
+}
+
+bool AppShell::Begin() {
     // Before SDL and any other thread: the environment is still safe to change.
     LinuxQuietAudioLibraries();
     // SDL would turn the signals into a quit event that nobody reads while the core loads.

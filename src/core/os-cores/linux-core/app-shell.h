@@ -83,6 +83,8 @@ class AppShell : public LinuxWindowController {
     bool IsInFullscreenMode() const override { return in_fullscreen_; }
 
   private:
+    // Start up to the frames; false as Start says.
+    bool Begin();
     InputContext CurrentInputContext() const;
     // The window moved, changed size or display.
     void Reshape();
