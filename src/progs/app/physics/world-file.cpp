@@ -109,8 +109,9 @@ Actor *Place(PhysicsManager *manager, const Placement &p, int index, int32_t lay
              const char *file_name) {
     ActorShape *shape = p.actor ? g_ShapeCache.GetShape(p.actor->c_str()) : nullptr;
     if (shape == nullptr) {
-        kv->Popup(KV_LOG_WARNING, "PhysicsManager::LoadWorld '%s': Actor #%d names no actor file; "
-                                  "skipped.",
+        kv->Popup(KV_LOG_WARNING,
+                  "PhysicsManager::LoadWorld '%s': Actor #%d names no actor file; "
+                  "skipped.",
                   file_name, index);
         return nullptr;
     }
@@ -154,7 +155,8 @@ bool PhysicsManager::LoadWorld(const char *file_name) {
         worldTags.Set(file.tags ? file.tags->c_str() : nullptr);
 
     // A level without ammunition can still be looked at (previews, the editor).
-    const char *ammo_list = !IsBlank(file.ammos) ? file.ammos->c_str() : g_ShapeCache.GetFirstAmmoId();
+    const char *ammo_list =
+        !IsBlank(file.ammos) ? file.ammos->c_str() : g_ShapeCache.GetFirstAmmoId();
     if (ammo_list == nullptr) {
         kv->Popup(KV_LOG_WARNING,
                   "PhysicsManager::LoadWorld '%s': the world names no ammunition and \"ammos.xml\" "
@@ -198,8 +200,9 @@ bool PhysicsManager::LoadWorld(const char *file_name) {
                 Vector2 p = actor->GetPosition();
                 if (actor->shape->bodyType == BODY_DYNAMIC &&
                     IsOutsideWorld(p.x, p.y, actor->shape->boundRadius)) {
-                    kv->Log(KV_LOG_WARNING, "LoadWorld '%s': Actor #%d (%s) is out of world bounds.\n",
-                            shown, i, ShapeName(actor->shape));
+                    kv->Log(KV_LOG_WARNING,
+                            "LoadWorld '%s': Actor #%d (%s) is out of world bounds.\n", shown, i,
+                            ShapeName(actor->shape));
                 }
             }
         }
@@ -222,7 +225,8 @@ void PhysicsManager::ReplaceTerrainActors(const char *new_word) {
     DynArray<Actor *> present = actorList;
     for (int i = 0; i < present.Count(); i++) {
         Actor *old = present[i];
-        if (actorList.Find(old) < 0 || old->dying || !KV_StrContains(ShapeName(old->shape), word.CStr()))
+        if (actorList.Find(old) < 0 || old->dying ||
+            !KV_StrContains(ShapeName(old->shape), word.CStr()))
             continue;
         OwnedString name(ShapeName(old->shape));
         name.Replace(word.CStr(), new_word);

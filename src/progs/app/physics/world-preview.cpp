@@ -14,8 +14,7 @@
 const char *const WorldPreview::kDefaultBackground = "terrains/blue/background-small.jpg";
 
 WorldPreviewSprite::WorldPreviewSprite()
-    : position(0.0f, 0.0f), angle(0.0f), scale(1.0f), shape(nullptr), behavior(nullptr),
-      flags(0) {}
+    : position(0.0f, 0.0f), angle(0.0f), scale(1.0f), shape(nullptr), behavior(nullptr), flags(0) {}
 
 void WorldPreviewSprite::SetFromActor(const Actor *actor) {
     shape = actor->shape;

@@ -74,9 +74,8 @@ TEST_F(WorldFileTest, AnUnreadableWorldIsTheEmptyDefaultWorldAndKeepsTheOldName)
 
 TEST_F(WorldFileTest, InfoGivesTheSettingsAndTheViewRectanglesAroundTheBounds) {
     std::string info = "  <node id=\"world_bounds\" x1=\"0\" y1=\"-20\" x2=\"40\" y2=\"0\" />\n" +
-                       InfoNode("background", "Terrain_green") +
-                       InfoNode("ammos", "bomb,rock") + InfoNode("name", "Hill") +
-                       InfoNode("tags", "windy");
+                       InfoNode("background", "Terrain_green") + InfoNode("ammos", "bomb,rock") +
+                       InfoNode("name", "Hill") + InfoNode("tags", "windy");
     ASSERT_TRUE(WriteWorld("levels/w.xml", info.c_str(), nullptr));
     ASSERT_TRUE(manager.LoadWorld("levels/w.xml"));
 
@@ -103,8 +102,8 @@ TEST_F(WorldFileTest, InfoGivesTheSettingsAndTheViewRectanglesAroundTheBounds) {
 }
 
 TEST_F(WorldFileTest, ActorsTakeTheirNodesValuesAndFlagsFromTheirFirstMoment) {
-    ActorShape *plain = Shape("plain", InfoNode("tags", "IMMORTAL") +
-                                           InfoNode("behavior_const_float", "7"));
+    ActorShape *plain =
+        Shape("plain", InfoNode("tags", "IMMORTAL") + InfoNode("behavior_const_float", "7"));
     struct Case {
         const char *attributes;
         float x, y, angle, scale, behavior_const_float;
@@ -183,8 +182,8 @@ TEST_F(WorldFileTest, NodesWithoutAnActorFileAreSkippedWithAWarning) {
     Shape("box", "");
     std::string actors =
         PlacedNode("x=\"1\" y=\"1\"") + PlacedNode("actor=\"actors/box.xml\" x=\"2\" y=\"2\"");
-    ASSERT_TRUE(WriteWorld("levels/w.xml", nullptr, actors.c_str(),
-                           PlacedNode("x=\"3\" y=\"3\"").c_str()));
+    ASSERT_TRUE(
+        WriteWorld("levels/w.xml", nullptr, actors.c_str(), PlacedNode("x=\"3\" y=\"3\"").c_str()));
     ASSERT_TRUE(manager.LoadWorld("levels/w.xml"));
 
     ASSERT_EQ(1, manager.GetActors().Count());
@@ -201,11 +200,8 @@ TEST_F(WorldFileTest, WithoutAmmunitionAnywhereTheListIsEmptyWithAWarning) {
         const char *expected;
     };
     const Case cases[] = {
-        {nullptr, "rock", "rock"},
-        {"", "rock", "rock"},
-        {"bomb", nullptr, "bomb"},
-        {nullptr, "", ""},
-        {"", nullptr, ""},
+        {nullptr, "rock", "rock"}, {"", "rock", "rock"}, {"bomb", nullptr, "bomb"},
+        {nullptr, "", ""},         {"", nullptr, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.world_ammos ? c.world_ammos : "(none)") + " / " +

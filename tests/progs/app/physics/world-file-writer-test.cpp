@@ -26,9 +26,10 @@ TEST_F(WorldFileWriterTest, AWorldIsWrittenLineByLineAndReadsBackTheSame) {
     Shape("block", InfoNode("type", "STATIC") + InfoNode("tags", "IMMORTAL"));
     Shape("box", InfoNode("tags", "IMMORTAL,REQUIRED_TARGET"));
     Shape("cloud", "");
-    std::string info = "  <node id=\"world_bounds\" x1=\"-40\" y1=\"-30\" x2=\"40\" y2=\"10\" />\n" +
-                       InfoNode("background", "Terrain_green") + InfoNode("ammos", "rock,rock") +
-                       InfoNode("tags", "ab") + InfoNode("name", "Hill");
+    std::string info =
+        "  <node id=\"world_bounds\" x1=\"-40\" y1=\"-30\" x2=\"40\" y2=\"10\" />\n" +
+        InfoNode("background", "Terrain_green") + InfoNode("ammos", "rock,rock") +
+        InfoNode("tags", "ab") + InfoNode("name", "Hill");
     std::string decorations =
         PlacedNode("actor=\"actors/cloud.xml\" x=\"1\" y=\"2\" angle=\"90\" tags=\"HARDCORE\"") +
         PlacedNode("actor=\"actors/cloud.xml\" x=\"-3\" y=\"0.5\" scale=\"1.5\"");
@@ -108,8 +109,8 @@ TEST_F(WorldFileWriterTest, TheNameSaysWhereTheFileGoes) {
         bool saved = manager.SaveWorld(c.name);
         EXPECT_EQ(!c.host_file.empty(), saved);
         if (c.path != nullptr) {
-            EXPECT_EQ(1, physics.recorder.Count("Print", std::string("Saving World '") + c.path +
-                                                             "'..\n"));
+            EXPECT_EQ(1, physics.recorder.Count("Print",
+                                                std::string("Saving World '") + c.path + "'..\n"));
         }
         if (!c.host_file.empty()) {
             EXPECT_NE(std::string::npos, TempTree::Read(c.host_file).find("<root>"));
@@ -147,8 +148,9 @@ TEST_F(WorldFileWriterTest, AFailedSaveAnswersFalseAndLeavesThePreviousFile) {
     KVI_SetSaveFaultHook([](const char *) { return false; });
     EXPECT_FALSE(manager.SaveWorld("levels/x.xml"));
     EXPECT_EQ("previous", ResFile("data/levels/x.xml"));
-    EXPECT_EQ(1, physics.recorder.Count("Log", "PhysicsManager::SaveWorld: "
-                                               "'res://data/levels/x.xml' could not be written.\n"));
+    EXPECT_EQ(1,
+              physics.recorder.Count("Log", "PhysicsManager::SaveWorld: "
+                                            "'res://data/levels/x.xml' could not be written.\n"));
 }
 
 TEST(SortActorsForSaving, StaticActorsComeFirstInReverseOrderAndTheRestGroupedByShape) {

@@ -78,11 +78,11 @@ TEST_F(WorldPreviewTest, AnUnreadableWorldGivesTheDefaultPreviewAndLeavesCurrent
 TEST_F(WorldPreviewTest, SpritesSitInPixelsAroundTheBoundsCentreAndHoldTheirShapesBitmaps) {
     ActorShape *cloud = PreviewShape("cloud");
     ActorShape *box = PreviewShape("box");
-    ASSERT_TRUE(WriteWideWorld(
-        "levels/w.xml", "Terrain_green",
-        PlacedNode("actor=\"actors/box.xml\" x=\"20\" y=\"-10\" scale=\"2\" "
-                   "additional_tags=\"BULLET\""),
-        PlacedNode("actor=\"actors/cloud.xml\" x=\"5\" y=\"-5\" angle=\"90\"")));
+    ASSERT_TRUE(
+        WriteWideWorld("levels/w.xml", "Terrain_green",
+                       PlacedNode("actor=\"actors/box.xml\" x=\"20\" y=\"-10\" scale=\"2\" "
+                                  "additional_tags=\"BULLET\""),
+                       PlacedNode("actor=\"actors/cloud.xml\" x=\"5\" y=\"-5\" angle=\"90\"")));
     WorldPreview preview;
     ASSERT_TRUE(preview.Load("levels/w.xml"));
 
@@ -146,10 +146,10 @@ TEST_F(WorldPreviewTest, AWorldWithoutATerrainWordDrawsTheBlueBackground) {
 TEST_F(WorldPreviewTest, ASecondLoadLetsGoOfTheFirstWorldBeforeTakingTheSecond) {
     ActorShape *only_a = PreviewShape("only_a");
     PreviewShape("only_b");
-    ASSERT_TRUE(WriteWideWorld("levels/a.xml", "Terrain_green",
-                               PlacedNode("actor=\"actors/only_a.xml\"")));
-    ASSERT_TRUE(WriteWideWorld("levels/b.xml", "Terrain_red",
-                               PlacedNode("actor=\"actors/only_b.xml\"")));
+    ASSERT_TRUE(
+        WriteWideWorld("levels/a.xml", "Terrain_green", PlacedNode("actor=\"actors/only_a.xml\"")));
+    ASSERT_TRUE(
+        WriteWideWorld("levels/b.xml", "Terrain_red", PlacedNode("actor=\"actors/only_b.xml\"")));
     WorldPreview preview;
     ASSERT_TRUE(preview.Load("levels/a.xml"));
     physics.recorder.Clear();
