@@ -20,6 +20,7 @@
 #include "file-system.h"
 #include "korva-interface.h"
 #include "physics/actor-behavior.h"
+#include "physics/actor-material.h"
 #include "physics/physics-manager.h"
 #include "physics/shape-cache.h"
 #include "physics/world-preview.h"
@@ -31,25 +32,27 @@ namespace {
 const char kSeparator[] = "=== ammos.xml ===\n";
 const char kWorld[] = "levels/fuzz.xml";
 
-const char kDefaultAmmos[] = "<root>\n<array id=\"ammos\">\n"
-                             " <node id=\"rock\" actor=\"actors/ammo-rock.xml\" />\n"
-                             " <node id=\"bomb\" actor=\"actors/ammo-bomb.xml\" />\n"
-                             "</array>\n</root>\n";
+// The reader passes over the first two elements, the declaration and the root.
+#define XML_START "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n"
 
-const char kMaterials[] = "<root>\n"
-                          "<array id=\"wood\">\n"
-                          " <node id=\"density\" value=\"1\" />\n"
-                          " <node id=\"hit_points\" value=\"40\" />\n"
-                          " <node id=\"damage_threshold\" value=\"0.5\" />\n"
-                          "</array>\n"
-                          "<array id=\"steel\">\n"
-                          " <node id=\"density\" value=\"4\" />\n"
-                          " <node id=\"friction\" value=\"0.4\" />\n"
-                          "</array>\n"
-                          "</root>\n";
+const char kDefaultAmmos[] = XML_START "<array id=\"ammos\">\n"
+                                       " <node id=\"rock\" actor=\"actors/ammo-rock.xml\" />\n"
+                                       " <node id=\"bomb\" actor=\"actors/ammo-bomb.xml\" />\n"
+                                       "</array>\n</root>\n";
+
+const char kMaterials[] = XML_START "<array id=\"wood\">\n"
+                                    " <node id=\"density\" value=\"1\" />\n"
+                                    " <node id=\"hit_points\" value=\"40\" />\n"
+                                    " <node id=\"damage_threshold\" value=\"0.5\" />\n"
+                                    "</array>\n"
+                                    "<array id=\"steel\">\n"
+                                    " <node id=\"density\" value=\"4\" />\n"
+                                    " <node id=\"friction\" value=\"0.4\" />\n"
+                                    "</array>\n"
+                                    "</root>\n";
 
 std::string ActorFile(const std::string &info, const std::string &geometry) {
-    return "<root>\n<array id=\"info\">\n" + info + "</array>\n" + geometry + "</root>\n";
+    return XML_START "<array id=\"info\">\n" + info + "</array>\n" + geometry + "</root>\n";
 }
 
 std::string Info(const char *id, const char *value) {
@@ -59,7 +62,8 @@ std::string Info(const char *id, const char *value) {
 const std::string kBox = "<array id=\"polygon\">\n <node x=\"-15\" y=\"-15\" />\n"
                          " <node x=\"15\" y=\"-15\" />\n <node x=\"15\" y=\"15\" />\n"
                          " <node x=\"-15\" y=\"15\" />\n</array>\n";
-const std::string kCircle = "<array id=\"circle\">\n <node id=\"radius\" value=\"12\" />\n</array>\n";
+const std::string kCircle =
+    "<array id=\"circle\">\n <node id=\"radius\" value=\"12\" />\n</array>\n";
 const std::string kGround = "<array id=\"chain\">\n <node x=\"-900\" y=\"0\" />\n"
                             " <node x=\"0\" y=\"40\" />\n <node x=\"900\" y=\"0\" />\n</array>\n";
 
@@ -89,9 +93,9 @@ std::map<std::string, std::string> ActorFiles() {
                    kBox)},
         {"actors/wood-sensor.xml",
          ActorFile(wood + Info("type", "DYNAMIC") + Info("tags", "SENSOR,MOVE_UP_DOWN"), kCircle)},
-        {"actors/ammo-rock.xml",
-         ActorFile(Info("material", "steel") + Info("type", "DYNAMIC") + Info("tags", "AMMO,BULLET"),
-                   kCircle)},
+        {"actors/ammo-rock.xml", ActorFile(Info("material", "steel") + Info("type", "DYNAMIC") +
+                                               Info("tags", "AMMO,BULLET"),
+                                           kCircle)},
         {"actors/ammo-bomb.xml",
          ActorFile(wood + Info("type", "DYNAMIC") + Info("tags", "AMMO"), kCircle)},
     };
@@ -155,6 +159,10 @@ void Setup() {
     kv = &table;
     g_bitmap.name = g_bitmap_name;
 
+    // Saves are synced to disk; a tree in memory keeps the run from waiting on the disk.
+    std::error_code no_memory_folder;
+    if (getenv("TMPDIR") == nullptr && std::filesystem::is_directory("/dev/shm", no_memory_folder))
+        setenv("TMPDIR", "/dev/shm", 1);
     g_tree = new TempTree();
     atexit(RemoveTree);
     kv->AddSearchPath("res://", false);
@@ -231,8 +239,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (Normalised(second) != Normalised(third))
             abort();
 
-        if (const char *list = manager.GetAmmos())
-            g_ShapeCache.GetAmmoShape(list);
+        // The level's list names ammunition ids separated by commas.
+        OwnedString first_ammo = OwnedString(manager.GetAmmos()).GetToken(0, ",");
+        g_ShapeCache.GetAmmoShape(first_ammo.CStr());
         DataManArray *catalogue = g_DataMan.GetArray("ammos.xml", "ammos");
         for (int i = 0; catalogue != nullptr && i < catalogue->GetNodeCount() && i < 8; i++)
             g_ShapeCache.GetAmmoShape(catalogue->GetNodeByIndex(i)->id);
@@ -246,8 +255,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         preview.Draw(Vector2(0.0f, 0.0f), 0.0f, 0.0f);
     }
 
-    // Every input starts from the same shapes: nothing is left holding them now.
+    // Every input starts from the same shapes and materials: nothing is left holding them now.
     g_ShapeCache.ReleaseHeldBitmaps();
     g_ShapeCache.DeleteAll();
+    ActorMaterial::DeleteAll();
     return 0;
 }
