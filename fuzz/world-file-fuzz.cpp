@@ -18,6 +18,7 @@
 #include "bitmap.h"
 #include "data-man.h"
 #include "file-system.h"
+#include "fuzz-files.h"
 #include "korva-interface.h"
 #include "physics/actor-behavior.h"
 #include "physics/actor-material.h"
@@ -113,8 +114,6 @@ void ReleaseBitmap(KvBitmap *) {}
 KvSound *AnySound(const char *) { return &g_sound; }
 void ReleaseSound(KvSound *) {}
 int32_t GetTime() { return g_time; }
-int Quiet(const char *, ...) { return 0; }
-int QuietLevel(int, const char *, ...) { return 0; }
 void NoTransform(const Matrix4 *) {}
 void NoPop() {}
 void NoFloat(float) {}
@@ -137,9 +136,9 @@ void Setup() {
     static KvInterface table;
     memset(&table, 0, sizeof(table));
     KVI_FillFileSystemInterface(&table);
-    table.Print = Quiet;
-    table.Log = QuietLevel;
-    table.Popup = QuietLevel;
+    table.Print = fuzz_files::Quiet;
+    table.Log = fuzz_files::QuietLevel;
+    table.Popup = fuzz_files::QuietLevel;
     table.LoadBitmap = AnyBitmap;
     table.GetBitmapEx = AnyBitmap;
     table.GetBitmap = GetBitmap;
