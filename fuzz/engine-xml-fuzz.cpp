@@ -22,13 +22,13 @@ static bool IsPlainName(const char *name) {
 }
 
 // Databases whose names the writer cannot spell back, or whose nodes the shape cannot carry
-// (no attributes at all, more than one element can hold), are not compared.
+// (more attributes than one element can hold), are not compared.
 static bool RoundTrips(const KV_DataMan &db) {
     for (int a = 0; a < db.GetArrayCount(); a++) {
         EngineDataArray *array = db.GetArrayByIndex(a);
         for (int n = 0; n < array->GetNodeCount(); n++) {
             EngineDataNode *node = array->GetNodeByIndex(n);
-            if (node->num_attributes == 0 || node->num_attributes > KV_XML_MAX_ATTRIBUTES)
+            if (node->num_attributes > KV_XML_MAX_ATTRIBUTES)
                 return false;
             for (int i = 0; i < node->num_attributes; i++) {
                 if (!IsPlainName(node->attributes[i].name))
@@ -63,7 +63,9 @@ static void CheckSame(const KV_DataMan &a, const KV_DataMan &b) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size > (1u << 20))
+    // Up to past the reader's token limit (tools/fuzz gives one run such inputs); the round trip
+    // below only for inputs whose values cannot outgrow that limit once escaped.
+    if (size > (24u << 20))
         return 0;
     fuzz_files::Install();
 
@@ -83,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz_files::Serve(data, size);
     KV_DataMan db;
     db.LoadXml("fuzz-input.xml");
-    if (RoundTrips(db)) {
+    if (size <= (1u << 20) && RoundTrips(db)) {
         int length = 0;
         char *text = db.ToXmlText(&length);
         if (text != nullptr) {

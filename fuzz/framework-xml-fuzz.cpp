@@ -30,8 +30,8 @@ static int CountNamed(const DataManNode *node, const char *name) {
     return n;
 }
 
-// Names the writer cannot spell back, nodes without attributes and nodes with more than one DATA
-// or more attributes than one element holds are not compared.
+// Names the writer cannot spell back and nodes with more than one DATA or more attributes than one
+// element holds are not compared.
 static bool RoundTrips(const DataManDatabase &db) {
     for (int a = 0; a < db.GetArrayCount(); a++) {
         DataManArray *array = db.GetArrayByIndex(a);
@@ -44,7 +44,7 @@ static bool RoundTrips(const DataManDatabase &db) {
         for (int n = 0; n < array->GetNodeCount(); n++) {
             DataManNode *node = array->GetNodeByIndex(n);
             int count = node->GetAttributeCount();
-            if (count == 0 || count > XML_MAX_ATTRIBUTES || CountNamed(node, "DATA") > 1)
+            if (count > XML_MAX_ATTRIBUTES || CountNamed(node, "DATA") > 1)
                 return false;
             for (int i = 0; i < count; i++) {
                 if (!IsPlainName(node->GetAttributeName(i)))
@@ -101,7 +101,9 @@ static void CheckSame(const DataManDatabase &a, const DataManDatabase &b) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size < 1 || size > (1u << 20))
+    // Up to past the reader's token limit (tools/fuzz gives one run such inputs); the round trip
+    // below only for inputs whose values cannot outgrow that limit once escaped.
+    if (size < 1 || size > (24u << 20))
         return 0;
     fuzz_files::Install();
     bool scramble = (data[0] & 1) != 0;
@@ -128,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz_files::Serve(served, served_size);
     DataManDatabase db;
     db.LoadXml("fuzz-input.xml");
-    if (RoundTrips(db)) {
+    if (size <= (1u << 20) && RoundTrips(db)) {
         DataManTextBuffer *text = db.ToXmlText();
         if (text != nullptr) {
             fuzz_files::Serve((const uint8_t *)text->GetData(), (size_t)text->GetLength());

@@ -66,7 +66,7 @@ int main(int argc, char **argv) {
     // This thread runs the frames and keeps the context between them.
     window.AttachFrameThread();
     window.LockContext();
-    SDL_GL_SetSwapInterval(0);
+    window.SetSwapInterval(0);
     bool initialised = LinuxInit();
     window.UnlockContext();
     SDL_ShowWindow(window.Window());

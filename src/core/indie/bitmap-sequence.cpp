@@ -617,7 +617,11 @@ bool KVI_LoadBitmapFrames(KvBitmap *bitmap, const char *pattern) {
     int count = 0;
     int allowed_gap = kFrameGap;
     int missing = 0;
+    // A sequence may be hundreds of files: once the program is quitting, no further one is read.
+    bool quitting = false;
     for (int j = 0; j <= KV_SEQUENCE_MAX_FRAME_NUMBER; j++) {
+        if ((quitting = kv_state.quit_requested.load()))
+            break;
         bool exists = FrameFileName(pattern, star, j, name) && FileOpens(name);
         if (exists) {
             if (first < 0)
@@ -646,6 +650,10 @@ bool KVI_LoadBitmapFrames(KvBitmap *bitmap, const char *pattern) {
 
     int filled = 0;
     for (int j = first; count > 0 && j <= KV_SEQUENCE_MAX_FRAME_NUMBER && filled < count; j++) {
+        if ((quitting = kv_state.quit_requested.load())) {
+            bitmap->frame_count = filled;
+            break;
+        }
         if (!FrameFileName(pattern, star, j, name))
             continue;
         KvBitmap *frame = &bitmap->frames[filled];
@@ -658,7 +666,7 @@ bool KVI_LoadBitmapFrames(KvBitmap *bitmap, const char *pattern) {
         frame->load_state = KV_BITMAP_LOADED;
         filled++;
     }
-    if (count == 0)
+    if (count == 0 && !quitting)
         KVI_ReportPopup(KV_LOG_WARNING, "Bitmap files '%s' not found.", pattern);
     KV_SetBitmapFrame(bitmap, 0);
     return true;

@@ -365,6 +365,27 @@ void AddPackageEntry(const char *entry, bool add_first) {
 
 const char *TextOrNull(const OwnedString &text) { return text.IsNull() ? nullptr : text.Get(); }
 
+// Popups are silent this early and the log is not open yet (its settings are in this very
+// file), so a prog.xml that cannot be read is explained on the platform's message box, with the
+// line where reading broke off, as a missing build variant is.
+bool CheckProgXmlWasRead(const KV_DataMan *prog) {
+    const char *problem = prog->load_problem;
+    if (problem == nullptr && prog->GetArrayCount() > 0)
+        return true;
+    OwnedString text;
+    if (problem == nullptr)
+        text = OwnedString::Format("Cannot read %s: it holds no arrays.", kProgXml);
+    else if (prog->load_problem_line > 0)
+        text = OwnedString::Format("Cannot read %s: %s on line %d.", kProgXml, problem,
+                                   prog->load_problem_line);
+    else
+        text = OwnedString::Format("Cannot read %s: %s.", kProgXml, problem);
+    if (kv && kv->Popup)
+        kv->Popup(KV_LOG_ERROR, "%s", text.Get());
+    KVI_PlatformMessageBox(KV_LOG_ERROR, text.Get());
+    return false;
+}
+
 } // namespace
 
 void KVI_ResetConfigState() {
@@ -390,6 +411,8 @@ bool KVI_ReadProgramConfig() {
         return false;
     }
     KV_DataMan *prog = KVI_GetDataMan(nullptr, kProgXml);
+    // What could be read is still used: a file cut after its last array configures the game.
+    bool read_whole = CheckProgXmlWasRead(prog);
 
     const KvDeviceInfo *device = KVI_GetDeviceInfo();
     const char *platform_name = KV_PlatformName(device->platform_id);
@@ -436,7 +459,7 @@ bool KVI_ReadProgramConfig() {
         if (value)
             kv_state.developer_packages = value;
     }
-    return true;
+    return read_whole;
 }
 
 bool KVI_HasFeature(const char *name) {

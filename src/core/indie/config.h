@@ -16,8 +16,10 @@ const int KV_PACKAGE_CONDITION_MAX_LENGTH = 63;
 const int KV_MAX_INPUT_IMPS = 8;
 
 // Reads both files into the core state, the loaded program record and this module. False when
-// no program record is loaded or res://prog.xml does not exist (pre-initialisation goes on).
-// A prog.xml without a build variant for this platform ends the process with exit code -1.
+// no program record is loaded, or res://prog.xml does not exist or cannot be read whole (the
+// platform's message box says why and where; what could be read is used, and
+// pre-initialisation goes on). A prog.xml without a build variant for this platform ends the
+// process with exit code -1.
 bool KVI_ReadProgramConfig();
 
 // Whether the word stands in the feature list or the variant's feature list.

@@ -1,5 +1,6 @@
 #include "engine-database.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -156,9 +157,18 @@ bool EngineDataArray::RemoveNode(const char *node_id) {
 // ---------------------------------------------------------------------------------------------
 // KV_DataMan
 
-KV_DataMan::KV_DataMan() : file_name(nullptr) {}
+KV_DataMan::KV_DataMan() : file_name(nullptr), load_problem(nullptr), load_problem_line(0) {}
 
-KV_DataMan::~KV_DataMan() { KV_Free(file_name); }
+KV_DataMan::~KV_DataMan() {
+    KV_Free(file_name);
+    KV_Free(load_problem);
+}
+
+static void KeepLoadProblem(KV_DataMan *db, const char *problem, int line) {
+    KV_Free(db->load_problem);
+    db->load_problem = problem != nullptr ? KV_StrDup(problem) : nullptr;
+    db->load_problem_line = problem != nullptr ? line : 0;
+}
 
 static bool HasXmlEnding(const char *path) { return KV_HasFileEnding(path, ".xml"); }
 
@@ -233,6 +243,7 @@ const KV_XMLDatabaseRules kEngineLoadRules = {true, true, ""};
 bool KV_DataMan::LoadXml(const char *path) {
     KV_XMLReader reader;
     if (!reader.Open(path, kv == nullptr)) {
+        KeepLoadProblem(this, reader.GetProblem(), reader.GetProblemLine());
         KV_DB_POPUP("KV_XML Array File '%s' not found!", file_name != nullptr ? file_name : path);
         return false;
     }
@@ -240,6 +251,7 @@ bool KV_DataMan::LoadXml(const char *path) {
     int node_count = 0;
     EngineLoadBuilder builder = {this};
     KV_ReadXMLDatabase(reader, builder, kEngineLoadRules, path, &array_count, &node_count);
+    KeepLoadProblem(this, reader.GetProblem(), reader.GetProblemLine());
     if (kv != nullptr && kv->Print != nullptr)
         kv->Print("%d Arrays loaded with total %d nodes.", array_count, node_count);
     return true;
@@ -258,9 +270,21 @@ static bool AppendText(ByteBuffer &out, const char *text) {
     return out.Append(text, (int)strlen(text));
 }
 
+// Room for more bytes and the terminator, doubling like ByteBuffer::Append: reserving the exact
+// size for every value copied the whole text once per value, quadratic in the file's size.
+static bool MakeRoom(ByteBuffer &out, int more) {
+    int needed = out.length + more + 1;
+    if (needed <= out.capacity)
+        return true;
+    int grown = out.capacity > 0 ? out.capacity : 512;
+    while (grown < needed)
+        grown = grown > INT_MAX / 2 ? needed : grown * 2;
+    return out.Reserve(grown);
+}
+
 static bool AppendEscaped(ByteBuffer &out, const char *value) {
     size_t n = KV_XMLEscapeValue(value, false, nullptr);
-    if (n > 0x3fffffff || !out.Reserve(out.length + (int)n + 1))
+    if (n > 0x3fffffff || (size_t)out.length + n > 0x3fffffff || !MakeRoom(out, (int)n))
         return false;
     KV_XMLEscapeValue(value, false, out.data + out.length);
     out.length += (int)n;
@@ -323,6 +347,7 @@ void KV_DataMan::Clear() {
     arrays.DeleteAll();
     KV_Free(file_name);
     file_name = nullptr;
+    KeepLoadProblem(this, nullptr, 0);
 }
 
 EngineDataArray *KV_DataMan::GetArray(const char *array_id) const {

@@ -69,6 +69,10 @@ class KV_DataMan {
   public:
     char *file_name;
     DynArray<EngineDataArray *> arrays;
+    // Why the last load did not read the file whole (owned; null after a clean load), and the
+    // line where that was found (from 1; 0 when no line applies). What loaded is kept.
+    char *load_problem;
+    int load_problem_line;
 
     KV_DataMan();
     ~KV_DataMan(); // frees the file name and the list; deleters call Clear first

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "atomic-file.h"
+#include "confined-folder.h"
 #include "core-state.h"
 #include "report.h"
 #include "threads.h"
@@ -390,6 +392,18 @@ bool KVFS_MakeNativePath(const char *name, char *out, int out_size) {
     return true;
 }
 
+const char *KVFS_ConfinedRoot(const char *native_path, const char **relative) {
+    if (native_path == nullptr)
+        return nullptr;
+    const char *user = g_folders.user.load();
+    size_t length = strlen(user);
+    if (length == 0 || strncmp(native_path, user, length) != 0 || native_path[length] != '/')
+        return nullptr;
+    if (relative != nullptr)
+        *relative = native_path + length + 1;
+    return user;
+}
+
 char *KVFS_GetNativePath(const char *name) {
     if (!KVFS_IsValidFileName(name)) {
         KVI_ReportPopup(KV_LOG_WARNING, "KVFS_GetNativePath: Illegal file name '%s'.\n%s",
@@ -642,6 +656,19 @@ bool KVFS_MakeDirectories(const char *native_path, unsigned int mode) {
         work[length] = '/';
         work[length + 1] = 0;
     }
+    const char *relative = nullptr;
+    if (const char *root = KVFS_ConfinedRoot(native_path, &relative)) {
+        // The user folder itself is made as any other folder (a switched one may not exist yet);
+        // only below it are links refused.
+        if (!IsDirectory(root) && !KVFS_MakeDirectories(root, 0700))
+            return false;
+        if (KV_MakeConfinedFolders(root, relative, mode))
+            return true;
+        KVI_ReportLog(KV_LOG_ERROR, "KVFS_MakeDirectories: unable to create '%s': %s", native_path,
+                      errno == ELOOP ? "a symbolic link leads out of the user folder"
+                                     : strerror(errno));
+        return false;
+    }
     int failure = 0;
     // Slashes before index 5 belong to top-level folders ("/usr/") that are never made here. The
     // walk stops at the terminator: a path shorter than that has no folder to make.
@@ -692,11 +719,15 @@ bool KV_DeleteFile(const char *name) {
                       name);
         return false;
     }
-    if (unlink(native) != 0) {
+    const char *relative = nullptr;
+    const char *root = KVFS_ConfinedRoot(native, &relative);
+    bool deleted = root != nullptr ? KV_DeleteConfinedFile(root, relative) : unlink(native) == 0;
+    if (!deleted) {
         // A file that is not there is the common case of "delete if present"; not worth a line.
         if (errno != ENOENT)
             KVI_ReportLog(KV_LOG_WARNING, "kv->DeleteFile: unable to delete '%s': %s", name,
-                          strerror(errno));
+                          errno == ELOOP ? "a symbolic link leads out of the user folder"
+                                         : strerror(errno));
         return false;
     }
     return true;
@@ -938,7 +969,10 @@ bool KVFS_CreateUserFolders() {
     char developer_folder[kFolderSize];
     if (FormatFolder(developer_folder, "developer", "%s/%s", g_folders.data_home, developer))
         KVFS_MakeDirectories(developer_folder, 0700);
-    return KVFS_MakeDirectories(user, 0700);
+    if (!KVFS_MakeDirectories(user, 0700))
+        return false;
+    KV_RemoveStaleTempFilesBelow(user);
+    return true;
 }
 
 void KVFS_ResetState() {

@@ -95,6 +95,12 @@ OwnedString KVFS_CollapseParentRefs(const char *path);
 // Copies the search paths as they are now, so a walk over them never holds the list's lock.
 void KVFS_CopySearchPaths(DynArray<OwnedString> *out);
 
+// When native_path lies inside the user folder: that folder (a text that stays valid), with
+// *relative pointing at the rest of the path. Such paths are opened, written, deleted and made
+// without following a symbolic link below the folder (confined-folder.h), so a link planted
+// inside cannot lead a save or a deletion out of it. Null for any other path.
+const char *KVFS_ConfinedRoot(const char *native_path, const char **relative);
+
 // The native path of a prefixed name into out (at most KVFS_MAX_PATH characters). No name check:
 // for names that passed it already. False without a folder scheme or when the path does not fit.
 bool KVFS_MakeNativePath(const char *name, char *out, int out_size);
@@ -109,7 +115,8 @@ void KVFS_SetupPaths();
 // cache:// stay where they are). False, changing nothing, for a path that is not absolute, holds
 // "..", or is longer than KVFS_MAX_FOLDER characters.
 bool KVFS_SetUserFolder(const char *native_path);
-// Creates the developer folder and the user folder (0700).
+// Creates the developer folder and the user folder (0700), and removes the temporary files
+// that interrupted saves left anywhere below the user folder.
 bool KVFS_CreateUserFolders();
 // Part of the core state reset: empties the search paths and the open-file count. The folders
 // and the openers stay (KVFS_Init sets them).

@@ -2,15 +2,18 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 
+#include "confined-folder.h"
 #include "file-system.h"
 #include "http.h"
 #include "korva-interface.h"
@@ -76,6 +79,35 @@ bool ResolveIgnoringCase(const char *root, const char *rest, char *out, size_t o
         p += length;
     }
     return true;
+}
+
+// fopen, except below the user folder, where no symbolic link is followed: a link planted there
+// must not lead a read, a save or an append out of it.
+FILE *OpenHostStream(const char *name, const char *native, const char *mode) {
+    const char *relative = nullptr;
+    const char *root = KVFS_ConfinedRoot(native, &relative);
+    if (root == nullptr)
+        return fopen(native, mode);
+    int flags = O_RDONLY;
+    if (strcmp(mode, "wb") == 0)
+        flags = O_WRONLY | O_CREAT | O_TRUNC;
+    else if (strcmp(mode, "ab") == 0)
+        flags = O_WRONLY | O_CREAT | O_APPEND;
+    int fd = KV_OpenConfinedFile(root, relative, flags, 0666);
+    if (fd < 0) {
+        int error = errno;
+        if (error == ELOOP)
+            KVI_ReportLog(KV_LOG_WARNING,
+                          "KVFS_OpenPosixFile: '%s' leads out of the user folder through a "
+                          "symbolic link; refused.",
+                          name);
+        errno = error;
+        return nullptr;
+    }
+    FILE *stream = fdopen(fd, mode);
+    if (stream == nullptr)
+        close(fd);
+    return stream;
 }
 
 } // namespace
@@ -252,7 +284,7 @@ kvFilePosix *KVFS_OpenPosixFile(const char *name, const char *mode) {
     while (char *doubled = strstr(native, "savedata0//"))
         memmove(doubled + 10, doubled + 11, strlen(doubled + 11) + 1);
 
-    FILE *stream = fopen(native, mode);
+    FILE *stream = OpenHostStream(name, native, mode);
     if (stream == nullptr && strcmp(mode, "rb") == 0 && (errno == ENOENT || errno == ENOTDIR)) {
         char scheme[17];
         KVFS_GetPrefixName(scheme, (int)sizeof(scheme), name);
@@ -262,7 +294,7 @@ kvFilePosix *KVFS_OpenPosixFile(const char *name, const char *mode) {
         if (root_length > 0 && strncmp(native, root, root_length) == 0 &&
             native[root_length] == '/' &&
             ResolveIgnoringCase(root, native + root_length + 1, resolved, sizeof(resolved))) {
-            stream = fopen(resolved, mode);
+            stream = OpenHostStream(name, resolved, mode);
             if (stream != nullptr)
                 memcpy(native, resolved, strlen(resolved) + 1);
         }

@@ -28,6 +28,7 @@ std::atomic<bool> g_net_started{false};
 std::atomic<int> g_connect_timeout_ms{KV_HTTP_DEFAULT_TIMEOUT_MS};
 std::atomic<int> g_transfer_timeout_ms{KV_HTTP_DEFAULT_TIMEOUT_MS};
 std::atomic<int> g_body_limit{KV_HTTP_DEFAULT_BODY_LIMIT};
+std::atomic<int> g_deadline_ms{KV_HTTP_DEFAULT_DEADLINE_MS};
 volatile int g_download_cancel = 0;
 
 // How often a waiting request looks at its cancel word.
@@ -39,6 +40,7 @@ const int kBodyChunk = 1023;
 const int kNetError = -100;
 const int kNetTimeout = -101;
 const int kNetCancelled = -102;
+const int kNetDeadline = -103;
 
 int64_t NowMs() {
     struct timespec now;
@@ -48,6 +50,23 @@ int64_t NowMs() {
 
 bool Cancelled(const volatile int *cancel) {
     return (cancel != nullptr && *cancel == 1) || kv_state.quit_requested.load();
+}
+
+// What every wait of one request looks at: the caller's cancel word, and the time by which the
+// whole request, redirects included, must be done. The silence time-out alone lets a server that
+// sends a byte now and then hold the calling thread for ever.
+struct Transfer {
+    const volatile int *cancel;
+    int64_t deadline_ms; // on the monotonic clock of NowMs
+};
+
+Transfer StartTransfer(const volatile int *cancel) {
+    return Transfer{cancel, NowMs() + g_deadline_ms.load()};
+}
+
+void ReportDeadline(const char *url) {
+    KVI_ReportLog(KV_LOG_WARNING, "KVI_HttpRequestRaw: '%s' was not done within %d ms; given up.\n",
+                  url, g_deadline_ms.load());
 }
 
 void ClearBuffer(KvBuffer *buffer) {
@@ -69,14 +88,17 @@ void TakeOver(KvBuffer *reply, ByteBuffer *bytes, int expected_length) {
 }
 
 // Waits until the socket is ready for events, in slices so the cancel word is seen while waiting.
-int WaitFor(int fd, short events, int timeout_ms, const volatile int *cancel) {
-    int64_t deadline = NowMs() + timeout_ms;
+int WaitFor(int fd, short events, int timeout_ms, const Transfer &transfer) {
+    int64_t until = NowMs() + timeout_ms;
+    bool deadline_first = transfer.deadline_ms < until;
+    if (deadline_first)
+        until = transfer.deadline_ms;
     for (;;) {
-        if (Cancelled(cancel))
+        if (Cancelled(transfer.cancel))
             return kNetCancelled;
-        int64_t left = deadline - NowMs();
+        int64_t left = until - NowMs();
         if (left <= 0)
-            return kNetTimeout;
+            return deadline_first ? kNetDeadline : kNetTimeout;
         struct pollfd entry = {fd, events, 0};
         int ready = poll(&entry, 1, (int)(left < kPollSliceMs ? left : kPollSliceMs));
         if (ready > 0)
@@ -87,10 +109,12 @@ int WaitFor(int fd, short events, int timeout_ms, const volatile int *cancel) {
 }
 
 // Bytes received (0 when the peer closed), or one of the kNet outcomes.
-int Receive(int fd, void *buffer, int n, const volatile int *cancel) {
+int Receive(int fd, void *buffer, int n, const Transfer &transfer) {
     for (;;) {
-        if (Cancelled(cancel))
+        if (Cancelled(transfer.cancel))
             return kNetCancelled;
+        if (NowMs() >= transfer.deadline_ms)
+            return kNetDeadline;
         ssize_t received = recv(fd, buffer, (size_t)n, 0);
         if (received >= 0)
             return (int)received;
@@ -98,7 +122,7 @@ int Receive(int fd, void *buffer, int n, const volatile int *cancel) {
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             return kNetError;
-        int waited = WaitFor(fd, POLLIN, g_transfer_timeout_ms.load(), cancel);
+        int waited = WaitFor(fd, POLLIN, g_transfer_timeout_ms.load(), transfer);
         if (waited != 0)
             return waited;
     }
@@ -106,10 +130,12 @@ int Receive(int fd, void *buffer, int n, const volatile int *cancel) {
 
 // 0 when every byte went out, else one of the kNet outcomes. A peer that has gone away gives an
 // error here instead of a SIGPIPE that would end the program.
-int SendAll(int fd, const char *data, int n, const volatile int *cancel) {
+int SendAll(int fd, const char *data, int n, const Transfer &transfer) {
     while (n > 0) {
-        if (Cancelled(cancel))
+        if (Cancelled(transfer.cancel))
             return kNetCancelled;
+        if (NowMs() >= transfer.deadline_ms)
+            return kNetDeadline;
         ssize_t sent = send(fd, data, (size_t)n, MSG_NOSIGNAL);
         if (sent > 0) {
             data += sent;
@@ -120,7 +146,7 @@ int SendAll(int fd, const char *data, int n, const volatile int *cancel) {
             continue;
         if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             return kNetError;
-        int waited = WaitFor(fd, POLLOUT, g_transfer_timeout_ms.load(), cancel);
+        int waited = WaitFor(fd, POLLOUT, g_transfer_timeout_ms.load(), transfer);
         if (waited != 0)
             return waited;
     }
@@ -133,8 +159,9 @@ bool SetNonBlocking(int fd) {
 }
 
 // Connects to the first address that answers. The socket, or kNetError when no socket could be
-// made at all, kNetTimeout/kNetCancelled, or -6 (KV_HTTP_CONNECT_FAILED) when none answered.
-int ConnectAny(struct addrinfo *addresses, const volatile int *cancel) {
+// made at all, kNetTimeout/kNetCancelled/kNetDeadline, or -6 (KV_HTTP_CONNECT_FAILED) when none
+// answered.
+int ConnectAny(struct addrinfo *addresses, const Transfer &transfer) {
     bool made_socket = false;
     bool timed_out = false;
     for (struct addrinfo *a = addresses; a != nullptr; a = a->ai_next) {
@@ -149,10 +176,10 @@ int ConnectAny(struct addrinfo *addresses, const volatile int *cancel) {
         if (connect(fd, a->ai_addr, a->ai_addrlen) == 0)
             return fd;
         if (errno == EINPROGRESS || errno == EINTR) {
-            int waited = WaitFor(fd, POLLOUT, g_connect_timeout_ms.load(), cancel);
-            if (waited == kNetCancelled) {
+            int waited = WaitFor(fd, POLLOUT, g_connect_timeout_ms.load(), transfer);
+            if (waited == kNetCancelled || waited == kNetDeadline) {
                 close(fd);
-                return kNetCancelled;
+                return waited;
             }
             if (waited == 0) {
                 int error = 0;
@@ -191,9 +218,13 @@ const char *MethodOf(int type) {
     }
 }
 
+int ReadReply(int fd, int type, const char *url, KvBuffer *header_reply, KvBuffer *body_reply,
+              const Transfer &transfer, KvHttpReplyInfo *info);
+
 int RequestRaw(int type, const char *url, const char *header, int header_length, const char *body,
                int body_length, KvBuffer *header_reply, KvBuffer *body_reply,
-               const volatile int *cancel, int redirects_followed) {
+               const Transfer &transfer, int redirects_followed) {
+    const volatile int *cancel = transfer.cancel;
     ClearBuffer(header_reply);
     ClearBuffer(body_reply);
     if (url == nullptr || strncmp(url, "http://", 7) != 0)
@@ -274,10 +305,14 @@ int RequestRaw(int type, const char *url, const char *header, int header_length,
         freeaddrinfo(addresses);
         return KV_HTTP_CANCELLED;
     }
-    int fd = ConnectAny(addresses, cancel);
+    int fd = ConnectAny(addresses, transfer);
     freeaddrinfo(addresses);
     if (fd == kNetCancelled)
         return KV_HTTP_CANCELLED;
+    if (fd == kNetDeadline) {
+        ReportDeadline(url);
+        return KV_HTTP_CONNECT_FAILED;
+    }
     if (fd == kNetError)
         return KV_HTTP_NO_SOCKET;
     if (fd < 0) {
@@ -290,24 +325,28 @@ int RequestRaw(int type, const char *url, const char *header, int header_length,
     }
 
     OwnedString request_line = OwnedString::Format("%s/%s HTTP/1.0\r\n", method, path);
-    int sent = SendAll(fd, request_line.Get(), request_line.Length(), cancel);
+    int sent = SendAll(fd, request_line.Get(), request_line.Length(), transfer);
     if (sent == 0)
-        sent = SendAll(fd, header, header_length, cancel);
+        sent = SendAll(fd, header, header_length, transfer);
     if (sent == 0)
-        sent = SendAll(fd, body, body_length, cancel);
+        sent = SendAll(fd, body, body_length, transfer);
     if (sent == 0 && Cancelled(cancel))
         sent = kNetCancelled;
     if (sent != 0) {
         close(fd);
         if (sent == kNetCancelled)
             return KV_HTTP_CANCELLED;
+        if (sent == kNetDeadline) {
+            ReportDeadline(url);
+            return KV_HTTP_BAD_REPLY;
+        }
         KVI_ReportLog(KV_LOG_WARNING, "KVI_HttpRequestRaw: sending the request to '%s' %s.\n", host,
                       sent == kNetTimeout ? "timed out" : "failed");
         return KV_HTTP_BAD_REPLY;
     }
 
     KvHttpReplyInfo info;
-    int result = KVI_HttpReadReply(fd, type, url, header_reply, body_reply, cancel, &info);
+    int result = ReadReply(fd, type, url, header_reply, body_reply, transfer, &info);
     close(fd);
     if (result != KV_HTTP_BAD_REPLY || !IsRedirect(info.status) || info.location.IsEmpty())
         return result;
@@ -336,7 +375,7 @@ int RequestRaw(int type, const char *url, const char *header, int header_length,
     KV_FreeBuffer(header_reply);
     KV_FreeBuffer(body_reply);
     return RequestRaw(type, info.location.Get(), new_header.Get(), new_header.Length(), body,
-                      body_length, header_reply, body_reply, cancel, redirects_followed + 1);
+                      body_length, header_reply, body_reply, transfer, redirects_followed + 1);
 }
 
 bool StartsWithNoCase(const char *text, const char *end, const char *word) {
@@ -415,7 +454,7 @@ int KVI_HttpRequestRaw(int type, const char *url, const char *header, int header
                        const char *body, int body_length, KvBuffer *header_reply,
                        KvBuffer *body_reply, const volatile int *cancel) {
     return RequestRaw(type, url, header, header_length, body, body_length, header_reply, body_reply,
-                      cancel, 0);
+                      StartTransfer(cancel), 0);
 }
 
 void KVI_ParseHttpHeader(const char *header, int length, KvHttpReplyInfo *info) {
@@ -488,6 +527,13 @@ void KVI_ParseHttpHeader(const char *header, int length, KvHttpReplyInfo *info) 
 
 int KVI_HttpReadReply(int fd, int type, const char *url, KvBuffer *header_reply,
                       KvBuffer *body_reply, const volatile int *cancel, KvHttpReplyInfo *info) {
+    return ReadReply(fd, type, url, header_reply, body_reply, StartTransfer(cancel), info);
+}
+
+namespace {
+
+int ReadReply(int fd, int type, const char *url, KvBuffer *header_reply, KvBuffer *body_reply,
+              const Transfer &transfer, KvHttpReplyInfo *info) {
     KvHttpReplyInfo local_info;
     if (info == nullptr)
         info = &local_info;
@@ -511,9 +557,13 @@ int KVI_HttpReadReply(int fd, int type, const char *url, KvBuffer *header_reply,
             return KV_HTTP_BAD_REPLY;
         }
         char c = 0;
-        int received = Receive(fd, &c, 1, cancel);
+        int received = Receive(fd, &c, 1, transfer);
         if (received == kNetCancelled)
             return KV_HTTP_CANCELLED;
+        if (received == kNetDeadline) {
+            ReportDeadline(url);
+            return KV_HTTP_BAD_REPLY;
+        }
         if (received == kNetTimeout) {
             KVI_ReportLog(KV_LOG_WARNING, "KVI_HttpRequestRaw: no reply from '%s' in %d ms.\n", url,
                           g_transfer_timeout_ms.load());
@@ -570,9 +620,23 @@ int KVI_HttpReadReply(int fd, int type, const char *url, KvBuffer *header_reply,
     }
     char chunk[kBodyChunk];
     for (;;) {
-        int received = Receive(fd, chunk, (int)sizeof(chunk), cancel);
+        int wanted = (int)sizeof(chunk);
+        if (info->content_length >= 0) {
+            // A body that holds every announced byte is whole: a server that then keeps the
+            // connection open without a word owes nothing more.
+            int missing = info->content_length - body.length;
+            if (missing <= 0)
+                break;
+            if (missing < wanted)
+                wanted = missing;
+        }
+        int received = Receive(fd, chunk, wanted, transfer);
         if (received == kNetCancelled)
             return KV_HTTP_CANCELLED;
+        if (received == kNetDeadline) {
+            ReportDeadline(url);
+            return KV_HTTP_BAD_REPLY;
+        }
         if (received == kNetTimeout) {
             KVI_ReportLog(KV_LOG_WARNING,
                           "KVI_HttpRequestRaw: the body from '%s' stalled for %d ms.\n", url,
@@ -615,6 +679,8 @@ int KVI_HttpReadReply(int fd, int type, const char *url, KvBuffer *header_reply,
             info->content_length, received_total);
     return KV_HTTP_STATUS_OK;
 }
+
+} // namespace
 
 bool KVFS_GetCacheNameForUrl(const char *url, char *out, int out_size) {
     if (out == nullptr || out_size <= 0)
@@ -691,6 +757,10 @@ void KVI_SetHttpTimeouts(int connect_ms, int transfer_ms) {
     g_transfer_timeout_ms = transfer_ms > 0 ? transfer_ms : KV_HTTP_DEFAULT_TIMEOUT_MS;
 }
 
+void KVI_SetHttpDeadline(int ms) {
+    g_deadline_ms = ms > 0 ? ms : KV_HTTP_DEFAULT_DEADLINE_MS;
+}
+
 void KVI_SetHttpBodyLimit(int bytes) {
     g_body_limit = bytes > 0 ? bytes : KV_HTTP_DEFAULT_BODY_LIMIT;
 }
@@ -704,6 +774,7 @@ void KVI_ResetHttpState() {
     g_connect_timeout_ms = KV_HTTP_DEFAULT_TIMEOUT_MS;
     g_transfer_timeout_ms = KV_HTTP_DEFAULT_TIMEOUT_MS;
     g_body_limit = KV_HTTP_DEFAULT_BODY_LIMIT;
+    g_deadline_ms = KV_HTTP_DEFAULT_DEADLINE_MS;
     g_download_cancel = 0;
 }
 

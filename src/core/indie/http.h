@@ -33,6 +33,7 @@ const int KV_HTTP_HEADER_LIMIT = 16 * 1024;
 // Redirects followed in a row; the next one is not followed and the request gives -3.
 const int KV_HTTP_MAX_REDIRECTS = 5;
 const int KV_HTTP_DEFAULT_TIMEOUT_MS = 10000;
+const int KV_HTTP_DEFAULT_DEADLINE_MS = 60000;
 const int KV_HTTP_DEFAULT_BODY_LIMIT = 16 * 1024 * 1024;
 
 // --- Interface-table operations -----------------------------------------------------------------
@@ -78,10 +79,11 @@ struct KvHttpReplyInfo {
 void KVI_ParseHttpHeader(const char *header, int length, KvHttpReplyInfo *info);
 
 // Reads one reply from a connected stream socket (made non-blocking here): the header byte by
-// byte, then, for a 200 reply with a body reply and a type other than HEAD, the body until the
-// peer closes. Fills header_reply and body_reply as KVI_HttpRequestRaw does and returns 200,
-// -3 (another status, an overlong header or body, a time-out, a connection that fails before the
-// body is whole) or -4. Does not close the socket.
+// byte, then, for a 200 reply with a body reply and a type other than HEAD, the body: as many
+// bytes as Content-Length announces, or without one until the peer closes. The deadline of
+// KVI_SetHttpDeadline runs from this call. Fills header_reply and body_reply as KVI_HttpRequestRaw does and returns 200,
+// -3 (another status, an overlong header or body, a time-out or the deadline, a connection that
+// fails before the body is whole) or -4. Does not close the socket.
 // On -3 for a redirect status, info->location names where the reply points.
 int KVI_HttpReadReply(int socket_fd, int type, const char *url, KvBuffer *header_reply,
                       KvBuffer *body_reply, const volatile int *cancel, KvHttpReplyInfo *info);
@@ -103,6 +105,11 @@ bool KVI_IsNetStarted();
 // Time to make a connection, and the longest the peer may stay silent while a request is sent or
 // its reply read. Values below 1 restore the default.
 void KVI_SetHttpTimeouts(int connect_ms, int transfer_ms);
+// The longest a whole request may take, from the connection to the last byte of the reply,
+// redirects included; past it the request gives up (-6 while connecting, else -3), however
+// steadily the peer trickles bytes. The host lookup is not covered. Values below 1 restore the
+// default (60 s).
+void KVI_SetHttpDeadline(int ms);
 // The largest reply body accepted; values below 1 restore the default.
 void KVI_SetHttpBodyLimit(int bytes);
 int KVI_GetHttpBodyLimit();

@@ -166,14 +166,14 @@ bool CreateLogFile(KvConsole *console) {
     char path[KV_LOG_PATH_SIZE];
     int number = 1;
     for (; number < kLastLogNumber; number++) {
-        FormatInto(path, sizeof(path), "%s/korva-%.4d.log", "logs://", number);
+        FormatInto(path, sizeof(path), "%skorva-%.4d.log", "logs://", number);
         KvFileHandle *existing = kv->OpenFile(path, "rb");
         if (!existing)
             break;
         kv->CloseFile(existing);
     }
     // With every number up to 9998 taken, 9999 is overwritten.
-    FormatInto(path, sizeof(path), "%s/korva-%.4d.log", "logs://", number);
+    FormatInto(path, sizeof(path), "%skorva-%.4d.log", "logs://", number);
     console->file = kv->OpenFile(path, "wb");
     if (!console->file)
         return false;

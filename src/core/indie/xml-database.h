@@ -7,6 +7,8 @@
 // belongs to one changing thread at a time, as the callers say.
 #pragma once
 
+#include <cstdio>
+
 #include "korva-interface.h"
 #include "korva-string.h"
 #include "korva-types.h"
@@ -187,6 +189,11 @@ const char *KV_XMLElementAttribute(const Element *element, const char *name, boo
     return found;
 }
 
+// "</name>", as opposed to an empty tag "<name/>" that stands for an element of its own.
+template <class Element> bool KV_XMLIsClosingTag(const Element *element) {
+    return element->closing && !element->empty_tag;
+}
+
 // Reads the arrays of an opened reader into a database, after skipping the declaration and the
 // root element. Builder makes the database's own objects:
 //   Array *AddLoadedArray(const char *id)          appended; id may be null
@@ -217,7 +224,8 @@ void KV_ReadXMLDatabase(Reader &reader, Builder &builder, const KV_XMLDatabaseRu
 
         // The array's content, with one element of look-ahead after each node.
         decltype(element) ahead = nullptr;
-        while (!reader.IsAtEnd()) {
+        bool closed = false;
+        while (ahead != nullptr || !reader.IsAtEnd()) {
             auto *item = ahead;
             ahead = nullptr;
             if (item == nullptr) {
@@ -226,8 +234,10 @@ void KV_ReadXMLDatabase(Reader &reader, Builder &builder, const KV_XMLDatabaseRu
                     break;
             }
             if (KV_StrEqual(item->name, "array")) {
-                if (item->closing)
+                if (item->closing) {
+                    closed = true;
                     break;
+                }
                 continue;
             }
             if (!KV_StrEqual(item->name, "node")) {
@@ -239,8 +249,8 @@ void KV_ReadXMLDatabase(Reader &reader, Builder &builder, const KV_XMLDatabaseRu
                               path, item->name != nullptr ? item->name : "DATA");
                 continue;
             }
-            // "</node>" and an attribute-less "<node/>" look alike; both are passed over.
-            if (item->closing && item->num_attributes == 0)
+            // A stray "</node>" ends nothing; "<node/>" is a node, with attributes or without.
+            if (KV_XMLIsClosingTag(item))
                 continue;
             auto *node = builder.AddLoadedNode(
                 array, KV_XMLElementAttribute(item, "id", rules.ignore_case, true), item);
@@ -257,12 +267,18 @@ void KV_ReadXMLDatabase(Reader &reader, Builder &builder, const KV_XMLDatabaseRu
             if (ahead->name == nullptr && ahead->num_attributes == 1 &&
                 KV_StrEqual(ahead->attribute_names[0], "DATA")) {
                 builder.AddLoadedNodeText(node, ahead->attribute_values[0]);
-                reader.NextElement(); // the node's closing tag
-                ahead = nullptr;
-            } else if (KV_StrEqual(ahead->name, "node") && ahead->closing &&
-                       ahead->num_attributes == 0) {
-                ahead = nullptr;
+                // The node's closing tag goes with its text; anything else is read as usual, so
+                // a node whose closing tag is missing does not take the next node with it.
+                ahead = reader.NextElement();
             }
+            if (ahead != nullptr && KV_StrEqual(ahead->name, "node") && KV_XMLIsClosingTag(ahead))
+                ahead = nullptr;
+        }
+        if (!closed && reader.IsAtEnd()) {
+            char reason[128];
+            snprintf(reason, sizeof(reason), "the text ends inside the array '%.64s'",
+                     array->id != nullptr ? array->id : "");
+            reader.NoteProblem(reason, reader.CurrentLine());
         }
     }
 }

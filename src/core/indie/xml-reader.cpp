@@ -122,7 +122,8 @@ static bool IsEscapedAt(const char *s, int i, int first) {
 
 KV_XMLTokenizer::KV_XMLTokenizer(const KV_XMLDialect &dialect_)
     : file_name(nullptr), size(0), read_position(0), dialect(dialect_), token(nullptr),
-      token_length(0), token_capacity(0), text(nullptr) {
+      token_length(0), token_capacity(0), text(nullptr), problem(nullptr), problem_line(0),
+      counted_position(0), counted_lines(0), overrun(false), max_token(KV_XML_MAX_TOKEN) {
     memcpy(data_name, "DATA", 5);
     token = (char *)malloc(kInitialTokenCapacity);
     if (token != nullptr) {
@@ -135,6 +136,40 @@ KV_XMLTokenizer::~KV_XMLTokenizer() {
     free(text);
     free(token);
     KV_Free(file_name);
+    KV_Free(problem);
+}
+
+void KV_XMLTokenizer::SetTokenLimit(int characters) {
+    max_token = characters >= 16 && characters <= KV_XML_MAX_TOKEN ? characters : KV_XML_MAX_TOKEN;
+}
+
+void KV_XMLTokenizer::NoteProblem(const char *reason, int line) {
+    if (problem != nullptr || reason == nullptr)
+        return;
+    problem = KV_StrDup(reason);
+    problem_line = line;
+}
+
+void KV_XMLTokenizer::ForgetProblem() {
+    KV_Free(problem);
+    problem = nullptr;
+    problem_line = 0;
+}
+
+int KV_XMLTokenizer::LineAt(int position) {
+    if (text == nullptr)
+        return 0;
+    if (position > size)
+        position = size;
+    if (position < counted_position) {
+        counted_position = 0;
+        counted_lines = 0;
+    }
+    for (; counted_position < position; counted_position++) {
+        if (text[counted_position] == '\n')
+            counted_lines++;
+    }
+    return counted_lines;
 }
 
 void KV_XMLTokenizer::Close() {
@@ -150,6 +185,7 @@ bool KV_XMLTokenizer::BeginOpen(const char *path) {
     text = nullptr;
     size = 0;
     read_position = 0;
+    ForgetProblem();
     file_name = KV_StrDup(path);
     return true;
 }
@@ -159,6 +195,9 @@ void KV_XMLTokenizer::AdoptText(char *block, int length) {
     text = block;
     size = length;
     read_position = 0;
+    counted_position = 0;
+    counted_lines = 0;
+    overrun = false;
 }
 
 bool KV_XMLTokenizer::CopyText(const void *data, int length, const char *name) {
@@ -167,6 +206,7 @@ bool KV_XMLTokenizer::CopyText(const void *data, int length, const char *name) {
     text = nullptr;
     size = 0;
     read_position = 0;
+    ForgetProblem();
     if (data == nullptr || length < 4)
         return false;
     char *block = (char *)malloc((size_t)length + 1);
@@ -191,6 +231,7 @@ bool KV_XMLTokenizer::ReadThroughFileSystem(const char *path) {
     kv->CloseFile(handle);
     if (got != length) {
         // A short read would hand the loaders a cut file as if it were whole.
+        NoteProblem("the file cannot be read whole", 0);
         if (kv->Log != nullptr)
             kv->Log(2, "%s::Open read %d of %d bytes of '%s'.\n", dialect.reader_name, got, length,
                     path);
@@ -207,8 +248,11 @@ bool KV_XMLTokenizer::CheckFirstCharacter(const char *path) {
     int i = 0;
     while (i < size && KV_IsWhitespace(text[i]))
         i++;
+    if (i >= size)
+        NoteProblem("the file is empty", 0);
     if (i >= size || text[i] == '<')
         return true;
+    NoteProblem("it does not begin with '<'", LineAt(i) + 1);
     unsigned char c = (unsigned char)text[i];
     Report("First non-whitespace char in XML document needs to be '<'. First char in '%s' is #%d "
            "'%c'. Note: UTF8 BOM is not supported.\n",
@@ -253,11 +297,7 @@ void KV_XMLTokenizer::ReportError(const char *reason, char character) {
     char context[256];
     memcpy(context, text + from, (size_t)remaining);
     context[remaining] = 0;
-    int line = 0;
-    for (int i = 0; i < read_position && i < size; i++) {
-        if (text[i] == '\n')
-            line++;
-    }
+    int line = LineAt(read_position);
     Report("Parsing error (%s) around line %d in %s '%s'. Unexpected character '%c' (%x) at:\n"
            "'%s'\n",
            reason, line, dialect.document_kind, file_name != nullptr ? file_name : "", character,
@@ -265,21 +305,34 @@ void KV_XMLTokenizer::ReportError(const char *reason, char character) {
 }
 
 bool KV_XMLTokenizer::AppendToToken(char c) {
+    if (token_length >= max_token) {
+        overrun = true;
+        return false;
+    }
     // One slot always stays free for the terminating NUL.
     if (token_length + 1 >= token_capacity) {
-        if (token_capacity >= KV_XML_MAX_TOKEN + 1)
-            return false;
-        int wanted = token_capacity * 2;
-        if (wanted > KV_XML_MAX_TOKEN + 1)
-            wanted = KV_XML_MAX_TOKEN + 1;
+        int wanted = token_capacity < (max_token + 1) / 2 ? token_capacity * 2 : max_token + 1;
         char *grown = (char *)realloc(token, (size_t)wanted);
-        if (grown == nullptr)
+        if (grown == nullptr) {
+            overrun = true;
             return false;
+        }
         token = grown;
         token_capacity = wanted;
     }
     token[token_length++] = c;
     return true;
+}
+
+void KV_XMLTokenizer::StopAtOverrun() {
+    // A token this long means a broken or hostile file: one report, and the rest of the text is
+    // not read. Reporting each further byte would flood the log and, for a large file, take
+    // minutes.
+    ReportError("buffer overrun", ' ');
+    char reason[96];
+    snprintf(reason, sizeof(reason), "a tag or text is longer than %d characters", max_token);
+    NoteProblem(reason, CurrentLine());
+    read_position = size;
 }
 
 bool KV_XMLTokenizer::NextToken() {
@@ -289,9 +342,20 @@ bool KV_XMLTokenizer::NextToken() {
     bool in_tag = false;
     bool in_quote = false;
     int quote_start = 0;
+    int token_start = read_position;
     for (;;) {
-        if (read_position >= size)
-            return false; // whatever was collected is dropped
+        if (overrun) {
+            StopAtOverrun();
+            return false;
+        }
+        if (read_position >= size) {
+            // Whatever was collected is dropped; a cut tag or quote means a cut file.
+            if (in_quote)
+                NoteProblem("the text ends inside a quoted value", LineAt(token_start) + 1);
+            else if (in_tag)
+                NoteProblem("the text ends inside a tag", LineAt(token_start) + 1);
+            return false;
+        }
         char c = text[read_position++];
 
         if (in_quote) {
@@ -365,6 +429,7 @@ bool KV_XMLTokenizer::NextToken() {
             token[token_length] = 0;
             if (token_length == 0 || KV_XMLIsBlank(token)) {
                 token_length = 0;
+                token_start = read_position - 1;
                 AppendToToken('<');
                 in_tag = true;
                 continue;
@@ -374,8 +439,11 @@ bool KV_XMLTokenizer::NextToken() {
         }
         if (c == '>')
             ReportError("not expecting '>'", c);
-        if (!AppendToToken(c))
-            ReportError("buffer overrun", ' ');
+        AppendToToken(c);
+    }
+    if (overrun) {
+        StopAtOverrun(); // the token ended on the byte that did not fit
+        return false;
     }
     token[token_length] = 0;
     return true;
@@ -404,7 +472,9 @@ char *KV_XMLTokenizer::FindValueEnd(char *value, char *stop, unsigned char *clos
 }
 
 bool KV_XMLTokenizer::ReadElement(char **name, int *count, char **names, char **values,
-                                  int max_attributes, unsigned char *closing) {
+                                  int max_attributes, unsigned char *closing,
+                                  unsigned char *empty_tag) {
+    *empty_tag = 0;
     if (text == nullptr || IsAtEnd())
         return false;
     if (!NextToken())
@@ -419,7 +489,16 @@ bool KV_XMLTokenizer::ReadElement(char **name, int *count, char **names, char **
         *count = 1;
         return true;
     }
+    // "<node/>" and "</node>" both set the closing flag; only the first is an element of its
+    // own, and a loader that took it for the second would lose a node without attributes.
+    bool closing_tag = token[1] == '/';
+    bool parsed = ParseTag(name, count, names, values, max_attributes, closing);
+    *empty_tag = parsed && *closing && !closing_tag ? 1 : 0;
+    return parsed;
+}
 
+bool KV_XMLTokenizer::ParseTag(char **name, int *count, char **names, char **values,
+                               int max_attributes, unsigned char *closing) {
     char *end = token + token_length;
     char *p = token + 1;
     if (*p == '/') {
@@ -536,7 +615,8 @@ bool KV_XMLReader::OpenFromMemory(const void *data, int length) {
 
 KV_XMLElement *KV_XMLReader::NextElement() {
     if (!ReadElement(&element.name, &element.num_attributes, element.attribute_names,
-                     element.attribute_values, KV_XML_MAX_ATTRIBUTES, &element.closing))
+                     element.attribute_values, KV_XML_MAX_ATTRIBUTES, &element.closing,
+                     &element.empty_tag))
         return nullptr;
     return &element;
 }

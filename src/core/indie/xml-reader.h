@@ -9,8 +9,8 @@
 
 const int KV_XML_MAX_ATTRIBUTES = 128;
 
-// A token (a tag or a text) grows as needed up to this many characters, so long values survive;
-// longer tags and quoted stretches are cut, longer texts report "buffer overrun".
+// A token (a tag or a text) grows as needed up to this many characters, so long values survive.
+// A longer one reports "buffer overrun" once and ends the text there: nothing after it is read.
 const int KV_XML_MAX_TOKEN = 16 * 1024 * 1024;
 
 // One element as handed out by NextElement. Names and values point into the reader's token
@@ -21,7 +21,8 @@ struct KV_XMLElement {
     int num_attributes;
     char *attribute_names[KV_XML_MAX_ATTRIBUTES];
     char *attribute_values[KV_XML_MAX_ATTRIBUTES];
-    unsigned char closing; // a closing tag, or an empty tag ending in "/>"
+    unsigned char closing;   // a closing tag, or an empty tag ending in "/>"
+    unsigned char empty_tag; // the tag ends in "/>": an element of its own, not a closing tag
 };
 
 // What tells the engine's reader from the framework's.
@@ -48,6 +49,19 @@ class KV_XMLTokenizer {
     bool IsAtEnd() const { return read_position >= size; }
     const char *GetFileName() const { return file_name; }
 
+    // The first thing that kept the text from being read whole (refused first character, the text
+    // ending inside a tag, an overlong token, or what a loader noted), and the line it was found
+    // on, counted from 1 (0 when no line applies). Null while the text reads cleanly.
+    const char *GetProblem() const { return problem; }
+    int GetProblemLine() const { return problem_line; }
+    // Keeps a copy of the first problem noted; later ones are dropped.
+    void NoteProblem(const char *reason, int line);
+    // The line of the read position, counted from 1.
+    int CurrentLine() { return LineAt(read_position) + 1; }
+    // A lower token limit than KV_XML_MAX_TOKEN (16 characters at least), so tests reach it
+    // without megabytes of text. Out of range restores the standard limit.
+    void SetTokenLimit(int characters);
+
   protected:
     // Drops the old text and name and keeps a copy of the path (Open's first steps).
     bool BeginOpen(const char *path);
@@ -61,16 +75,24 @@ class KV_XMLTokenizer {
     bool CheckFirstCharacter(const char *path);
 
     // Fills the caller's slots with the next element. False at the end or when the element
-    // cannot be read.
+    // cannot be read. closing is set for "</x>" and for "<x/>"; empty_tag only for the second.
     bool ReadElement(char **name, int *count, char **names, char **values, int max_attributes,
-                     unsigned char *closing);
+                     unsigned char *closing, unsigned char *empty_tag);
 
     char *file_name;
     int size;
     int read_position;
 
   private:
+    // Line feeds before position. Counted on from the last position asked for, so reports all
+    // through a file cost one pass over it, not one pass each.
+    int LineAt(int position);
+    // Ends the text at the read position after a token outgrew KV_XML_MAX_TOKEN.
+    void StopAtOverrun();
+    void ForgetProblem();
     bool NextToken();
+    bool ParseTag(char **name, int *count, char **names, char **values, int max_attributes,
+                  unsigned char *closing);
     bool AppendToToken(char c);
     char *FindValueEnd(char *value, char *stop, unsigned char *closing);
     void ReportError(const char *reason, char character);
@@ -82,6 +104,12 @@ class KV_XMLTokenizer {
     int token_capacity;
     char *text;
     char data_name[5];
+    char *problem;
+    int problem_line;
+    int counted_position; // lines are counted up to here
+    int counted_lines;
+    bool overrun; // the token could not grow: the text ends here
+    int max_token;
 };
 
 class KV_XMLReader : public KV_XMLTokenizer {

@@ -35,7 +35,8 @@ bool XMLReader::OpenFromMemory(const void *data, int length) {
 
 XMLElement *XMLReader::NextElement() {
     if (!ReadElement(&element.name, &element.num_attributes, element.attribute_names,
-                     element.attribute_values, XML_MAX_ATTRIBUTES, &element.closing))
+                     element.attribute_values, XML_MAX_ATTRIBUTES, &element.closing,
+                     &element.empty_tag))
         return nullptr;
     return &element;
 }

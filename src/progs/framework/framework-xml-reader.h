@@ -15,6 +15,7 @@ struct XMLElement {
     char *attribute_names[XML_MAX_ATTRIBUTES];
     char *attribute_values[XML_MAX_ATTRIBUTES];
     unsigned char closing;
+    unsigned char empty_tag;
 };
 
 class XMLReader : public KV_XMLTokenizer {

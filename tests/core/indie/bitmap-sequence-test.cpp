@@ -203,6 +203,20 @@ TEST_F(BitmapSequenceTest, FrameNumberingGapsEndTheScanUnlessAHoleWasSeenBefore)
     }
 }
 
+TEST_F(BitmapSequenceTest, AProgramThatIsQuittingReadsNoFurtherFrameFiles) {
+    WriteFrames("quit/f_", {0, 1, 2, 3}, 2, 2);
+    SequenceRecord sequence("quit");
+    kv_state.quit_requested = true;
+    EXPECT_TRUE(KVI_LoadBitmapFrames(sequence.get(), "quit/f_*.png"));
+    kv_state.quit_requested = false;
+    EXPECT_EQ(0, sequence->frame_count);
+    // Nothing was missing: no popup says so on the way out.
+    EXPECT_EQ(0, env.log->CountContaining(RecordingLog::POPUP, "not found"));
+
+    ASSERT_TRUE(KVI_LoadBitmapFrames(sequence.get(), "quit/f_*.png"));
+    EXPECT_EQ(4, sequence->frame_count);
+}
+
 TEST_F(BitmapSequenceTest, TheFirstFrameFileIsFoundWithAnySeparatorAndImageKind) {
     // Each sequence finds its frames by trying "-", "_" and no separator with png, jpg and tga.
     ASSERT_TRUE(env.WriteImage("data/dash-0003.png", 4, 4, {1, 2, 3, 255}));

@@ -328,6 +328,55 @@ TEST_F(ConfigTest, MissingProgXmlIsReportedAndStartUpGoesOn) {
     EXPECT_EQ(nullptr, KVI_GetSupportedResolutions());
 }
 
+// Before the log is open, a prog.xml that could not be read left the player with a window that
+// failed to open "with the details in the log", and no log. The message box now says what broke
+// and on which line; whatever could be read is still used.
+TEST(ConfigUnreadable, ProgXmlThatCannotBeReadIsExplainedOnTheMessageBox) {
+    const std::string whole = CoreBoot::ProgXml(CoreBoot::Config());
+    auto cut_before = [&whole](const std::string &piece) {
+        return whole.substr(0, whole.find(piece));
+    };
+    struct Case {
+        const char *what;
+        std::string text;
+        const char *message; // null: no message box
+        const char *title;   // what reached the program record
+    } cases[] = {
+        {"empty", "", "Cannot read res://prog.xml: the file is empty.", ""},
+        {"blanks only", " \n\t\n", "Cannot read res://prog.xml: the file is empty.", ""},
+        {"garbage", "\n\nnot a configuration\n",
+         "Cannot read res://prog.xml: it does not begin with '<' on line 3.", ""},
+        {"cut inside a tag", cut_before("id=\"DEVELOPER\""),
+         "Cannot read res://prog.xml: the text ends inside a tag on line 6.", "Test Game"},
+        {"cut inside a quoted value", cut_before("Game\""),
+         "Cannot read res://prog.xml: the text ends inside a quoted value on line 5.", ""},
+        {"cut inside an array", cut_before("\t\t<node id=\"DEVELOPER\""),
+         "Cannot read res://prog.xml: the text ends inside the array 'PARAMETERS' on line 6.",
+         "Test Game"},
+        {"no arrays", "<?xml version=\"1.0\"?>\n<root>\n</root>\n",
+         "Cannot read res://prog.xml: it holds no arrays.", ""},
+        {"cut after the last array", cut_before("</root>"), nullptr, "Test Game"},
+    };
+    for (const Case &c : cases) {
+        CoreBoot boot;
+        ASSERT_TRUE(boot.tree.WriteRes("prog.xml", c.text)) << c.what;
+        ASSERT_TRUE(boot.PreInit()) << c.what;
+        std::vector<std::string> texts;
+        for (const auto &box : boot.platform.message_boxes)
+            texts.push_back(box.text);
+        if (c.message != nullptr) {
+            ASSERT_EQ(texts.size(), 1u) << c.what;
+            EXPECT_EQ(texts[0], c.message) << c.what;
+            EXPECT_EQ(boot.platform.message_boxes[0].level, 2) << c.what;
+            EXPECT_FALSE(KVI_ReadProgramConfig()) << c.what;
+        } else {
+            EXPECT_TRUE(texts.empty()) << c.what << ": " << texts[0];
+            EXPECT_TRUE(KVI_ReadProgramConfig()) << c.what;
+        }
+        EXPECT_STREQ(KVI_GetProgram()->title, c.title) << c.what;
+    }
+}
+
 TEST_F(ConfigTest, ReadingWithoutProgramRecordFails) {
     ASSERT_TRUE(boot.PreInitWith(config));
     KVI_ForgetProgram();

@@ -60,6 +60,50 @@ TEST(EngineDatabase, WriterProducesTheFileShapeByteForByte) {
     db.Clear();
 }
 
+// Allocations made by this thread while counting, seen through the sanitizers' allocator hooks
+// (the tests run under AddressSanitizer; without it the hooks do not exist).
+extern "C" __attribute__((weak)) int
+__sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void *, size_t),
+                                          void (*free_hook)(const volatile void *));
+
+thread_local bool counting_allocations = false;
+thread_local int allocations_counted = 0;
+
+void CountAllocation(const volatile void *, size_t) {
+    if (counting_allocations)
+        allocations_counted++;
+}
+
+void IgnoreFree(const volatile void *) {}
+
+// A save's text grows with the file: a writer that grows its buffer to the exact size of every
+// value copies the whole text once per value (470 ms for 64,000 nodes). Doubling makes the
+// number of reallocations logarithmic in the text's size.
+TEST(EngineDatabase, WriterGrowsItsTextGeometrically) {
+    if (__sanitizer_install_malloc_and_free_hooks == nullptr)
+        GTEST_SKIP() << "allocator hooks need a sanitizer build";
+    static bool installed =
+        __sanitizer_install_malloc_and_free_hooks(CountAllocation, IgnoreFree) != 0;
+    ASSERT_TRUE(installed);
+    KV_DataMan db;
+    EngineDataArray *array = db.AddArray("big");
+    for (int n = 0; n < 5000; n++) {
+        EngineDataNode *node = array->AddNode(nullptr);
+        node->SetAttribute("id", std::to_string(n).c_str());
+        node->SetAttribute("value", "some text");
+    }
+    counting_allocations = true;
+    allocations_counted = 0;
+    int length = 0;
+    char *text = db.ToXmlText(&length);
+    counting_allocations = false;
+    ASSERT_NE(text, nullptr);
+    EXPECT_GT(length, 5000 * 30);
+    EXPECT_LT(allocations_counted, 40);
+    free(text);
+    db.Clear();
+}
+
 class EngineDatabaseFiles : public ::testing::Test {
   protected:
     // Loads text saved as user://<name> through the file system, as the core does once its
@@ -203,6 +247,63 @@ TEST_F(EngineDatabaseFiles, QuotesAndBackslashesSurviveSaveAndLoad) {
     ASSERT_TRUE(again->Load("user://saved.xml"));
     EXPECT_STREQ(again->GetValue("players", "p1", "name"), value);
     EXPECT_STREQ(again->GetValue("players", "p1", "after"), "x");
+    db.Clear();
+}
+
+// Every array, node and attribute in order, as "array id: a=1,b=2 | (empty) | ..." lines.
+std::string Dump(const KV_DataMan &db) {
+    std::string out;
+    for (int a = 0; a < db.GetArrayCount(); a++) {
+        const EngineDataArray *array = db.GetArrayByIndex(a);
+        out += std::string(array->id != nullptr ? array->id : "(no id)") + ":";
+        for (int n = 0; n < array->GetNodeCount(); n++) {
+            const EngineDataNode *node = array->GetNodeByIndex(n);
+            out += n > 0 ? " | " : " ";
+            if (node->num_attributes == 0)
+                out += "(empty)";
+            for (int i = 0; i < node->num_attributes; i++)
+                out += std::string(i > 0 ? "," : "") + node->attributes[i].name + "=" +
+                       node->attributes[i].value;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+// Nodes without attributes are written as "<node />"; read back as closing tags they were lost
+// and every later node of the array moved down one index.
+TEST_F(EngineDatabaseFiles, SaveAndLoadGiveBackEveryNodeInOrder) {
+    KV_DataMan db;
+    EngineDataArray *mixed = db.AddArray("mixed");
+    mixed->AddNode(nullptr);
+    mixed->AddNode("first")->SetAttribute("x", "1");
+    mixed->AddNode(nullptr);
+    mixed->AddNode(nullptr)->SetAttribute("DATA", "only text");
+    EngineDataNode *wide = mixed->AddNode("wide");
+    for (const char *name : {"a", "b", "c", "d", "e", "f"})
+        wide->SetAttribute(name, name);
+    mixed->AddNode(nullptr)->SetAttribute("k", "v");
+    mixed->AddNode(nullptr);
+    EngineDataArray *lone = db.AddArray(nullptr);
+    lone->AddNode(nullptr);
+    db.AddArray("none");
+    db.AddArray("last")->AddNode("z");
+    const std::string before = Dump(db);
+    ASSERT_EQ(before, "mixed: (empty) | id=first,x=1 | (empty) | DATA=only text | "
+                      "id=wide,a=a,b=b,c=c,d=d,e=e,f=f | k=v | (empty)\n"
+                      ": (empty)\n"
+                      "none:\n"
+                      "last: id=z\n");
+
+    std::string path = tree.UserPath("round.xml");
+    ASSERT_TRUE(db.Save(path.c_str()));
+    KV_DataMan *again = new KV_DataMan();
+    loaded.push_back(again);
+    ASSERT_TRUE(again->Load("user://round.xml"));
+    EXPECT_EQ(Dump(*again), before);
+    EXPECT_STREQ(again->GetValueByIndex("mixed", 5, "k"), "v");
+    EXPECT_EQ(TextOf(*again), TempTree::Read(path));
+    EXPECT_EQ(log.CountContaining(RecordingLog::POPUP, "Dataman"), 0);
     db.Clear();
 }
 

@@ -8,11 +8,13 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "atomic-file.h"
 #include "core-state.h"
 #include "recording-log.h"
 #include "temp-tree.h"
@@ -574,6 +576,78 @@ TEST_F(FileSystemTest, DeleteFileAndNativePathOfProperNames) {
     EXPECT_TRUE(kv->DeleteFile("user://profiles/1.xml"));
     EXPECT_FALSE(TempTree::Exists(tree->UserPath("profiles/1.xml")));
     EXPECT_FALSE(kv->DeleteFile("user://profiles/1.xml"));
+}
+
+// A symbolic link planted inside the user folder (to a file, to a folder, or to nothing yet) must
+// not lead a read, a save, a deletion or a new folder out of it.
+TEST_F(FileSystemTest, UserPathsNeverLeaveTheUserFolderThroughASymbolicLink) {
+    namespace fs = std::filesystem;
+    const std::string outside = tree->Root() + "/outside";
+    ASSERT_TRUE(TempTree::Write(outside + "/secret.txt", "outside"));
+    const std::string user = tree->UserDir();
+    fs::create_symlink(outside + "/secret.txt", user + "/file-link");
+    fs::create_symlink(outside, user + "/folder-link");
+    fs::create_symlink(outside + "/none.txt", user + "/dangling");
+    fs::create_symlink(outside + "/none", user + "/dangling-folder");
+    ASSERT_TRUE(tree->WriteUser("inside/ok.txt", "inside"));
+    fs::create_symlink(user + "/inside", user + "/inside-link");
+
+    auto opens = [](const char *name, const char *mode) {
+        KvFileHandle *file = kv->OpenFile(name, mode);
+        if (file != nullptr)
+            kv->CloseFile(file);
+        return file != nullptr;
+    };
+    auto saves = [&user](const std::string &relative) {
+        return KV_WriteFileAtomically((user + "/" + relative).c_str(), "new", 3);
+    };
+    struct Case {
+        const char *what;
+        std::function<bool()> attempt;
+    } cases[] = {
+        {"read through a file link", [&] { return opens("user://file-link", "r"); }},
+        {"write through a file link", [&] { return opens("user://file-link", "w"); }},
+        {"append through a file link", [&] { return opens("user://file-link", "a"); }},
+        {"create through a dangling link", [&] { return opens("user://dangling", "w"); }},
+        {"read in a linked folder", [&] { return opens("user://folder-link/secret.txt", "r"); }},
+        {"write in a linked folder", [&] { return opens("user://folder-link/new.txt", "w"); }},
+        {"read through a link inside", [&] { return opens("user://inside-link/ok.txt", "r"); }},
+        {"delete in a linked folder", [] { return kv->DeleteFile("user://folder-link/secret.txt"); }},
+        {"delete a file link", [] { return kv->DeleteFile("user://file-link"); }},
+        {"folder in a linked folder", [] { return kv->CreateDirectory("user://folder-link/new"); }},
+        {"folder through a dangling link",
+         [] { return kv->CreateDirectory("user://dangling-folder/new"); }},
+        {"folder at a dangling link", [] { return kv->CreateDirectory("user://dangling-folder"); }},
+        {"save in a linked folder", [&] { return saves("folder-link/save.xml"); }},
+        {"save over a file link", [&] { return saves("file-link"); }},
+        {"save over a dangling link", [&] { return saves("dangling"); }},
+    };
+    for (const Case &c : cases)
+        EXPECT_FALSE(c.attempt()) << c.what;
+
+    EXPECT_EQ(TempTree::Read(outside + "/secret.txt"), "outside");
+    std::vector<std::string> left;
+    for (const auto &entry : fs::recursive_directory_iterator(outside))
+        left.push_back(entry.path().lexically_relative(outside).string());
+    EXPECT_EQ(left, std::vector<std::string>{"secret.txt"});
+    for (const char *link : {"file-link", "folder-link", "dangling", "dangling-folder"})
+        EXPECT_TRUE(fs::is_symlink(user + "/" + link)) << link;
+    EXPECT_GE(log->CountContaining(RecordingLog::LOG, "symbolic link"), 10);
+
+    // Plain files and folders below the user folder work as ever, and so does a user folder that
+    // is itself a link (the player may keep it anywhere).
+    EXPECT_TRUE(opens("user://inside/ok.txt", "r"));
+    EXPECT_TRUE(kv->CreateDirectory("user://inside/deeper/still"));
+    EXPECT_TRUE(saves("inside/deeper/still/save.xml"));
+    EXPECT_TRUE(kv->DeleteFile("user://inside/deeper/still/save.xml"));
+    const std::string elsewhere = tree->Root() + "/elsewhere";
+    ASSERT_TRUE(TempTree::Write(elsewhere + "/kept.txt", "kept"));
+    fs::create_symlink(elsewhere, tree->Root() + "/user-link");
+    ASSERT_TRUE(KVFS_SetUserFolder((tree->Root() + "/user-link").c_str()));
+    EXPECT_EQ(ReadAll("user://kept.txt"), "kept");
+    EXPECT_TRUE(opens("user://written.txt", "w"));
+    EXPECT_TRUE(TempTree::Exists(elsewhere + "/written.txt"));
+    KVFS_SetupPaths();
 }
 
 TEST_F(FileSystemTest, FoldersAreCreatedPrivateOrSharedWithoutTouchingTheUmask) {

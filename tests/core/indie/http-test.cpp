@@ -580,6 +580,99 @@ TEST_F(HttpTest, ASilentServerTimesOut) {
     EXPECT_EQ(body.data, nullptr);
 }
 
+// A server may keep the connection open after the reply; a body that holds every announced byte
+// is whole then, not a stalled transfer.
+TEST_F(HttpTest, ABodyThatHasFullyArrivedIsASuccessEvenIfTheServerThenStalls) {
+    TinyServer server;
+    ASSERT_TRUE(server.ok());
+    KVI_SetHttpTimeouts(0, 300);
+    std::string url = server.Url("/kept-open");
+    struct Case {
+        const char *what;
+        std::string reply;
+        std::string body;
+    } cases[] = {
+        {"exact length", Ok("hello"), "hello"},
+        {"more bytes than announced", Ok("hello") + "trailing", "hello"},
+        {"empty body", Ok(""), ""},
+        {"a body larger than a receive", Ok(std::string(5000, 'b')), std::string(5000, 'b')},
+    };
+    for (const Case &c : cases) {
+        std::string reply = c.reply;
+        server.SetHandler([reply](int fd, const std::string &) {
+            SendAll(fd, reply);
+            WaitForClientToClose(fd);
+        });
+        KV_FreeBuffer(&body);
+        EXPECT_EQ(kv->HttpRequest(KV_HTTP_GET, url.c_str(), nullptr, nullptr, 0, &body, nullptr),
+                  200)
+            << c.what;
+        EXPECT_EQ(Text(body), c.body) << c.what;
+        EXPECT_EQ(body.expected_length, (int)c.body.size()) << c.what;
+    }
+    EXPECT_EQ(log->CountContaining(RecordingLog::LOG, "stalled"), 0);
+    EXPECT_EQ(log->CountContaining(RecordingLog::POPUP, "Content length"), 0);
+}
+
+// Sends the bytes one at a time, a little apart, until they run out or the client goes away.
+TinyServer::Handler Drip(const std::string &bytes) {
+    return [bytes](int fd, const std::string &) {
+        for (char c : bytes) {
+            if (!SendAll(fd, std::string(1, c)))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+}
+
+// The silence time-out never fires for a server that sends a byte now and then, so every request
+// also has a deadline for the whole of it.
+TEST_F(HttpTest, ARequestIsGivenUpAtItsDeadlineHoweverSteadilyTheServerDrips) {
+    TinyServer server;
+    ASSERT_TRUE(server.ok());
+    KVI_SetHttpTimeouts(0, 2000);
+    KVI_SetHttpDeadline(400);
+    std::string url = server.Url("/drip");
+    struct Case {
+        const char *what;
+        TinyServer::Handler handler;
+    } cases[] = {
+        {"header", Drip("HTTP/1.0 200 OK\r\nX-Filler: " + std::string(500, 'f') + "\r\n\r\n")},
+        {"body", [](int fd, const std::string &request) {
+             SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Length: 500\r\n\r\n");
+             Drip(std::string(500, 'b'))(fd, request);
+         }},
+    };
+    for (const Case &c : cases) {
+        server.SetHandler(c.handler);
+        log->Clear();
+        KV_FreeBuffer(&body);
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(kv->HttpRequest(KV_HTTP_GET, url.c_str(), nullptr, nullptr, 0, &body, nullptr),
+                  KV_HTTP_BAD_REPLY)
+            << c.what;
+        auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, std::chrono::milliseconds(350)) << c.what;
+        EXPECT_LT(took, std::chrono::seconds(3)) << c.what;
+        EXPECT_EQ(body.data, nullptr) << c.what;
+        EXPECT_EQ(log->Count(RecordingLog::LOG, "KVI_HttpRequestRaw: '" + url +
+                                                    "' was not done within 400 ms; given up.\n"),
+                  1)
+            << c.what;
+    }
+
+    // A connection that is never made counts against the same deadline.
+    FullQueue queue;
+    ASSERT_TRUE(queue.filled());
+    KVI_SetHttpTimeouts(10000, 2000);
+    std::string never = queue.Url();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(kv->HttpRequest(KV_HTTP_GET, never.c_str(), nullptr, nullptr, 0, &body, nullptr),
+              KV_HTTP_CONNECT_FAILED);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    KVI_SetHttpDeadline(0);
+}
+
 TEST_F(HttpTest, AnEndlessHeaderIsRefused) {
     TinyServer server;
     ASSERT_TRUE(server.ok());

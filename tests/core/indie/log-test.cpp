@@ -394,7 +394,8 @@ TEST_F(LogFileTest, TheLogTakesTheFirstFreeNumber) {
     EXPECT_EQ("old\n", ReadFile(LogFile(3)));
     EXPECT_EQ(std::string(kHeader) + "0001: [07:05.09] Logging started on 2014-03-03.\n",
               ReadFile(LogFile(4)));
-    EXPECT_NE(std::string::npos, std::string(kv_console.file_path).find("korva-0004.log"));
+    // The prefix ends in its own '/'.
+    EXPECT_STREQ("logs://korva-0004.log", kv_console.file_path);
 }
 
 TEST_F(LogFileTest, EveryLineIsInTheFileAsSoonAsItIsLogged) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "recording-log.h"
 
@@ -76,6 +77,30 @@ TEST(XmlReader, ReadsElementsAsTheWritersAndHandEditedFilesSpellThem) {
         EXPECT_EQ(ReadAll(c.text), c.elements) << c.what;
 }
 
+// Both set the closing flag, but only "<x/>" stands for an element of its own; the database
+// loaders tell them apart by the empty-tag flag.
+TEST(XmlReader, EmptyTagsAreToldFromClosingTags) {
+    struct Case {
+        const char *text;
+        int closing;
+        int empty_tag;
+    } cases[] = {
+        {"</node>", 1, 0},          {"<node/>", 1, 1},
+        {"<node />", 1, 1},         {"<node a=\"1\"/>", 1, 1}, {"<node a=\"1\" />", 1, 1},
+        {"<node a=1/>", 1, 1},      {"<node>", 0, 0},           {"<node a=\"/>\">", 0, 0},
+    };
+    for (const Case &c : cases) {
+        KV_XMLReader reader;
+        std::string text = std::string(c.text) + "    ";
+        ASSERT_TRUE(reader.OpenFromMemory(text.data(), (int)text.size()));
+        KV_XMLElement *e = reader.NextElement();
+        ASSERT_NE(e, nullptr) << c.text;
+        EXPECT_STREQ(e->name, "node") << c.text;
+        EXPECT_EQ(e->closing, c.closing) << c.text;
+        EXPECT_EQ(e->empty_tag, c.empty_tag) << c.text;
+    }
+}
+
 TEST(XmlReader, AllBlankTextOpensAndYieldsNothing) {
     KV_XMLReader reader;
     ASSERT_TRUE(reader.OpenFromMemory(" \t\r\n  ", 6));
@@ -130,6 +155,58 @@ TEST(XmlReader, LongValuesAndTextsAreNotCut) {
     e = reader.NextElement();
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(std::string(e->attribute_values[0]), data);
+}
+
+// Past the token limit every further byte used to be reported, each report counting lines from
+// the start of the text: a 100 MB file took minutes. Now the first overrun is reported once and
+// ends the text; the loaders see the end and stop.
+TEST(XmlReader, AnOverlongTokenIsReportedOnceAndEndsTheText) {
+    const std::string filler(1000, 'x');
+    struct Case {
+        const char *what;
+        std::string text;
+        int limit; // 0: the standard limit
+    } cases[] = {
+        {"text", "<a>\n\n" + std::string(KV_XML_MAX_TOKEN + 3, 'x') + "</a><b/>", 0},
+        {"text, low limit", "<a>\n\n" + filler + "</a><b/>", 999},
+        {"tag", "<a>\n\n<n v=" + filler + "/><b/>", 999},
+        {"quoted value", "<a>\n\n<n v=\"" + filler + "\"/><b/>", 999},
+    };
+    for (const Case &c : cases) {
+        RecordingLog log;
+        KV_XMLReader reader;
+        if (c.limit > 0)
+            reader.SetTokenLimit(c.limit);
+        ASSERT_TRUE(reader.OpenFromMemory(c.text.data(), (int)c.text.size())) << c.what;
+        KV_XMLElement *e = reader.NextElement();
+        ASSERT_NE(e, nullptr) << c.what;
+        EXPECT_STREQ(e->name, "a") << c.what;
+        EXPECT_EQ(reader.NextElement(), nullptr) << c.what;
+        EXPECT_TRUE(reader.IsAtEnd()) << c.what;
+        EXPECT_EQ(reader.NextElement(), nullptr) << c.what;
+        EXPECT_EQ(log.CountContaining(RecordingLog::POPUP, "(buffer overrun) around line 2"), 1)
+            << c.what;
+        EXPECT_EQ(log.Lines().size(), 1u) << c.what;
+        ASSERT_NE(reader.GetProblem(), nullptr) << c.what;
+        std::string limit = std::to_string(c.limit > 0 ? c.limit : KV_XML_MAX_TOKEN);
+        EXPECT_EQ(reader.GetProblem(), "a tag or text is longer than " + limit + " characters")
+            << c.what;
+        EXPECT_EQ(reader.GetProblemLine(), 3) << c.what;
+    }
+}
+
+// Lines are counted on as the reader goes (reports late in a large file cost no pass from the
+// start); the count must stay right across reports and the byte put back before a tag.
+TEST(XmlReader, ReportsNameTheLineTheyAreOn) {
+    RecordingLog log;
+    EXPECT_EQ(ReadAll("<a>x > y</a>\n<b>\n\n z > w</b>\n<c>> </c>"),
+              "a\n#text [DATA=x > y]\na /\nb\n#text [DATA=\n\n z > w]\nb /\nc\n"
+              "#text [DATA=> ]\nc /\n");
+    std::vector<std::string> popups = log.Texts(RecordingLog::POPUP);
+    ASSERT_EQ(popups.size(), 3u);
+    EXPECT_NE(popups[0].find("around line 0"), std::string::npos) << popups[0];
+    EXPECT_NE(popups[1].find("around line 3"), std::string::npos) << popups[1];
+    EXPECT_NE(popups[2].find("around line 4"), std::string::npos) << popups[2];
 }
 
 TEST(XmlReader, KeepsAtMost128AttributesAndSaysSo) {

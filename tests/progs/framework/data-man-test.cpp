@@ -277,6 +277,61 @@ TEST_F(DataManFiles, QuotesBackslashesAndMarkupSurviveSaveAndLoad) {
     EXPECT_EQ(log.CountContaining(RecordingLog::POPUP, "expecting"), 0);
 }
 
+// Every array (id and own attributes) and its nodes in order, one line per array.
+std::string Dump(const DataManDatabase &db) {
+    std::string out;
+    for (int a = 0; a < db.GetArrayCount(); a++) {
+        const DataManArray *array = db.GetArrayByIndex(a);
+        out += std::string(array->id != nullptr ? array->id : "(no id)");
+        for (int i = 0; i < array->attributes.Count(); i++)
+            out += std::string(" ") + array->attributes[i].name + "=" + array->attributes[i].value;
+        out += ":\n" + NodesOf(array);
+    }
+    return out;
+}
+
+// Nodes without attributes are written as "<node />"; read back as closing tags they were lost
+// and every later node of the array moved down one index.
+TEST_F(DataManFiles, SaveAndLoadGiveBackEveryNodeInOrder) {
+    DataManDatabase *db = registry.GetOrCreateDatabase("user://round.xml");
+    DataManArray *mixed = db->AddArray("mixed");
+    mixed->SetAttribute("version", "3");
+    mixed->AddNode(nullptr);
+    mixed->AddNode("first")->SetAttribute("x", "1");
+    mixed->AddNode(nullptr);
+    mixed->AddNode(nullptr)->SetAttribute("DATA", "only text");
+    mixed->AddNode(nullptr)->SetAttribute("DATA", "<marked> text");
+    DataManNode *wide = mixed->AddNode("wide");
+    for (const char *name : {"a", "b", "c", "d", "e", "f", "g"})
+        wide->SetAttribute(name, name);
+    wide->SetAttribute("DATA", "wide text");
+    mixed->AddNode(nullptr)->SetAttribute("k", "v");
+    mixed->AddNode(nullptr);
+    db->AddArray("lone")->AddNode(nullptr);
+    db->AddArray("none");
+    const std::string before = Dump(*db);
+    ASSERT_EQ(before, "mixed version=3:\n"
+                      "\n"
+                      "id=first,x=1\n"
+                      "\n"
+                      "DATA=only text\n"
+                      "DATA=<marked> text\n"
+                      "id=wide,a=a,b=b,c=c,d=d,e=e,f=f,g=g,DATA=wide text\n"
+                      "k=v\n"
+                      "\n"
+                      "lone:\n"
+                      "\n"
+                      "none:\n");
+    ASSERT_TRUE(db->Save("user://round.xml", false));
+
+    registry.UnloadDatabase("user://round.xml");
+    db = registry.GetDatabase("user://round.xml");
+    EXPECT_EQ(Dump(*db), before);
+    EXPECT_STREQ(db->GetValueByIndex("mixed", 6, "k"), "v");
+    EXPECT_EQ(TextOf(*db), TempTree::Read(tree.UserPath("round.xml")));
+    EXPECT_EQ(log.CountContaining(RecordingLog::POPUP, "Dataman"), 0);
+}
+
 TEST_F(DataManFiles, ScrambledSaveLoadsUnderXmlAndDatNames) {
     DataManDatabase *db = registry.GetOrCreateDatabase("user://s.xml");
     db->SetValue("a", "n", "v", "secret");

@@ -37,6 +37,12 @@ struct ResetHook {
     explicit ResetHook(void (*reset)());
 };
 
+// The localisation stub translates through the first table (a text without an entry comes back
+// as it is, one beginning with "@" as null) and answers ids of localised texts from the second
+// ("" for an id without an entry). Reset empties both.
+void SetTranslation(const std::string &text, const std::string &translation);
+void SetLocalizedText(const std::string &id, const std::string &text);
+
 // The game's side. The hooks record "PhysicsManager::Initialize", "Wardrobe::Initialize" and
 // "ShapeCache::DumpShapes"; the border switch answers borders_hidden; the listener records nothing.
 void InstallGameHooks();

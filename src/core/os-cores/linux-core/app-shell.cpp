@@ -2,28 +2,46 @@
 
 #include <pthread.h>
 
+#include <strings.h>
+
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "core-state.h"
 #include "display.h"
 #include "linux-platform.h"
 #include "main-thread-queue.h"
+#include "quit-signals.h"
+#include "sound-imp-openal.h"
 #include "threads.h"
 
 namespace {
 
-// Wakes SDL_WaitEventTimeout when work is queued or the frame thread ends the run.
-std::atomic<Uint32> wake_event_type{SDL_USEREVENT};
+// Wakes SDL_WaitEventTimeout when work is queued, the frame thread ends the run or a quit signal
+// comes. Other threads call it; SDL's queue takes events only between SDL_Init and SDL_Quit.
+std::mutex wake_lock;
+bool wake_events_live = false;
+Uint32 wake_event_type = SDL_USEREVENT;
 
 void PushWakeEvent() {
+    std::lock_guard<std::mutex> lock(wake_lock);
+    if (!wake_events_live)
+        return;
     SDL_Event event;
     SDL_zero(event);
     event.type = wake_event_type;
     SDL_PushEvent(&event);
+}
+
+void SetWakeEventsLive(bool live, Uint32 type) {
+    std::lock_guard<std::mutex> lock(wake_lock);
+    wake_events_live = live;
+    wake_event_type = type;
 }
 
 // Window work queued by the last frame can still run while the frame thread shuts the core
@@ -46,23 +64,65 @@ AppShell::AppShell() {}
 
 AppShell::~AppShell() { Finish(); }
 
+bool LinuxIsDisplayDriver(const char *driver, const char *requested) {
+    if (!driver || !driver[0])
+        return false;
+    const char *const virtual_drivers[] = {"offscreen", "dummy", "evdev"};
+    bool is_virtual = false;
+    for (const char *name : virtual_drivers)
+        is_virtual = is_virtual || strcasecmp(driver, name) == 0;
+    if (!is_virtual)
+        return true;
+    size_t length = strlen(driver);
+    for (const char *entry = requested; entry && *entry;) {
+        const char *end = strchr(entry, ',');
+        size_t entry_length = end ? (size_t)(end - entry) : strlen(entry);
+        if (entry_length == length && strncasecmp(entry, driver, length) == 0)
+            return true;
+        entry = end ? end + 1 : nullptr;
+    }
+    return false;
+}
+
 bool AppShell::Start() {
+    // Before SDL and any other thread: the environment is still safe to change.
+    LinuxQuietAudioLibraries();
+    // SDL would turn the signals into a quit event that nobody reads while the core loads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    LinuxClearQuitSignal();
+    LinuxStartQuitSignals(PushWakeEvent);
+    LinuxPrepareGL();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         fprintf(stderr, "AppShell::Start unable to start SDL video (%s)\n", SDL_GetError());
         exit_code_ = 1;
         return false;
     }
     sdl_started_ = true;
+    if (!LinuxIsDisplayDriver(SDL_GetCurrentVideoDriver(), SDL_GetHint(SDL_HINT_VIDEODRIVER))) {
+        // SDL falls back to drawing into memory, and the game would run where nobody sees it.
+        fputs("AppShell::Start no display: the game needs a graphical session (DISPLAY or "
+              "WAYLAND_DISPLAY).\n",
+              stderr);
+        exit_code_ = 1;
+        return false;
+    }
     Uint32 registered = SDL_RegisterEvents(1);
-    wake_event_type = registered != (Uint32)-1 ? registered : (Uint32)SDL_USEREVENT;
+    SetWakeEventsLive(true, registered != (Uint32)-1 ? registered : (Uint32)SDL_USEREVENT);
     LinuxSetMainThreadWake(PushWakeEvent);
     LinuxResetPlatformState();
     LinuxPlatformState *state = LinuxGetPlatformState();
+    if (LinuxQuitSignal())
+        return false;
 
     if (!LinuxPreInit()) {
         fputs("AppShell::Start the engine found no program to run.\n", stderr);
         LinuxShutdown();
         exit_code_ = 1;
+        return false;
+    }
+    // A quit signal during the loads of the pre-initialisation: the window never opens.
+    if (LinuxQuitSignal()) {
+        LinuxShutdown();
         return false;
     }
     KvProgram *program = KVI_GetProgram();
@@ -91,17 +151,24 @@ bool AppShell::Start() {
     return true;
 }
 
+int AppShell::ExitCode() const {
+    if (exit_code_ == 0 && LinuxQuitSignal())
+        return 128 + LinuxQuitSignal();
+    return exit_code_;
+}
+
 bool AppShell::Pump(int timeout_ms) {
     if (!running_)
         return false;
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, timeout_ms)) {
+    if (!LinuxQuitSignal() && SDL_WaitEventTimeout(&event, timeout_ms)) {
         HandleEvent(event);
         while (SDL_PollEvent(&event))
             HandleEvent(event);
     }
+    translator_.Flush(&sink_);
     LinuxRunMainThreadQueue();
-    if (quit_wanted_ || terminate_requested_) {
+    if (quit_wanted_ || terminate_requested_ || LinuxQuitSignal()) {
         Quit();
         running_ = false;
     }
@@ -155,14 +222,17 @@ void AppShell::Finish() {
     LinuxClearMainThreadQueue();
     state->backbuffer_framebuffer = 0;
     window_.Destroy();
+    LinuxFinishPreparingGL();
+    SetWakeEventsLive(false, SDL_USEREVENT);
     if (sdl_started_) {
         sdl_started_ = false;
         SDL_Quit();
     }
+    LinuxStopQuitSignals();
 }
 
 void AppShell::HandleEvent(const SDL_Event &event) {
-    switch (TranslateEvent(event, CurrentInputContext(), &sink_)) {
+    switch (translator_.Translate(event, CurrentInputContext(), &sink_)) {
     case ShellAction::TOGGLE_FULLSCREEN:
         ToggleFullscreen();
         break;
@@ -177,11 +247,7 @@ void AppShell::HandleEvent(const SDL_Event &event) {
     }
 }
 
-void AppShell::ToggleFullscreen() {
-    LinuxPlatformState *state = LinuxGetPlatformState();
-    if (kv && state->program_loaded && !state->shutdown_done)
-        state->fullscreen_toggle_requested = true;
-}
+void AppShell::ToggleFullscreen() { LinuxRequestFullscreenToggle(); }
 
 InputContext AppShell::CurrentInputContext() const {
     InputContext context;
@@ -189,6 +255,7 @@ InputContext AppShell::CurrentInputContext() const {
     context.program_loaded = kv && state->program_loaded && !state->shutdown_done;
     context.game_width = state->game_width;
     context.game_height = state->game_height;
+    context.keep_aspect = !in_fullscreen_;
     if (window_.Window())
         SDL_GetWindowSize(window_.Window(), &context.window_width, &context.window_height);
     return context;
@@ -246,53 +313,100 @@ void AppShell::ResizeBackbuffer() {
     LinuxPlatformState *state = LinuxGetPlatformState();
     int width = state->requested_width, height = state->requested_height;
     Print("Resizing OpenGL view backbuffers to %dx%d", width, height);
-    window_.LockContext();
+    // Only this thread resizes the backbuffer, so it reads the size without the context lock,
+    // and waits for the frame thread's context only when there is something to reallocate.
     int old_width = 0, old_height = 0;
     window_.GetBackbufferSize(&old_width, &old_height);
     Print("Old backbuffer %dx%d.", old_width, old_height);
+    if (old_width == width && old_height == height)
+        return;
+    window_.LockContext();
     window_.ResizeBackbuffer(width, height);
     window_.UnlockContext();
 }
 
-void AppShell::GoFullscreenMode() {
+void AppShell::GoFullscreenMode(bool record_mode) {
     Print("Switching to full screen mode.");
-    RequestMode(false);
     in_fullscreen_ = true;
     LinuxGetPlatformState()->was_fullscreen = true;
-    SDL_Window *window = window_.Window();
-    if (!window)
-        return;
-    if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0 && kv)
-        kv->Log(KV_LOG_WARNING, "AppShell::GoFullscreenMode %s", SDL_GetError());
-    SDL_ShowWindow(window);
-    SDL_RaiseWindow(window);
+    // Full screen stretches the game over the whole screen.
+    window_.SetKeepAspect(false);
+    if (SDL_Window *window = window_.Window()) {
+        if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0 && kv)
+            kv->Log(KV_LOG_WARNING, "AppShell::GoFullscreenMode %s", SDL_GetError());
+        SDL_ShowWindow(window);
+        SDL_RaiseWindow(window);
+    }
+    // Last: recording the mode waits for a running frame to end.
+    if (record_mode)
+        RequestMode(false);
 }
 
-void AppShell::GoWindowedMode() {
+void AppShell::GoWindowedMode(bool record_mode) {
     Print("Switching to windowed mode.");
-    RequestMode(true);
     in_fullscreen_ = false;
+    window_.SetKeepAspect(true);
+    if (window_.Window())
+        ShowWindowed();
+    // Last: recording the mode waits for a running frame to end.
+    if (record_mode)
+        RequestMode(true);
+}
+
+void AppShell::ShowWindowed() {
     SDL_Window *window = window_.Window();
-    if (!window)
-        return;
     LinuxPlatformState *state = LinuxGetPlatformState();
     SDL_SetWindowFullscreen(window, 0);
-    // One backbuffer pixel per device pixel.
-    int width = (int)((float)state->requested_width / state->backing_scale);
-    int height = (int)((float)state->requested_height / state->backing_scale);
-    SDL_SetWindowSize(window, width, height);
-    if (state->was_fullscreen) {
-        state->was_fullscreen = false;
-        int display = SDL_GetWindowDisplayIndex(window);
-        if (display < 0)
-            display = 0;
-        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
-                              SDL_WINDOWPOS_CENTERED_DISPLAY(display));
-    }
+    // Centred the first time it shows and after full screen; elsewhere it keeps its place.
+    bool centre = state->was_fullscreen;
+    state->was_fullscreen = false;
+    WindowBorders assumed = FitWindow(centre);
     // The title set at window creation stays through mode changes.
     SDL_SetWindowBordered(window, SDL_TRUE);
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
+    // The window manager's frame is known once it has framed the window; fit again with it so
+    // that the title bar stays on the screen.
+    WindowBorders framed;
+    if (SDL_GetWindowBordersSize(window, &framed.top, &framed.left, &framed.bottom,
+                                 &framed.right) == 0 &&
+        (framed.top != assumed.top || framed.left != assumed.left ||
+         framed.bottom != assumed.bottom || framed.right != assumed.right))
+        FitWindow(centre);
+}
+
+WindowBorders AppShell::FitWindow(bool centre) {
+    WindowBorders borders;
+    SDL_Window *window = window_.Window();
+    if (!window)
+        return borders;
+    LinuxPlatformState *state = LinuxGetPlatformState();
+    int display = SDL_GetWindowDisplayIndex(window);
+    if (display < 0)
+        display = 0;
+    SDL_Rect bounds;
+    if (SDL_GetDisplayUsableBounds(display, &bounds) != 0 &&
+        SDL_GetDisplayBounds(display, &bounds) != 0) {
+        bounds.x = bounds.y = 0;
+        bounds.w = state->requested_width;
+        bounds.h = state->requested_height;
+    }
+    if (SDL_GetWindowBordersSize(window, &borders.top, &borders.left, &borders.bottom,
+                                 &borders.right) != 0)
+        borders = WindowBorders();
+    WindowRect usable;
+    usable.x = bounds.x;
+    usable.y = bounds.y;
+    usable.w = bounds.w;
+    usable.h = bounds.h;
+    // One backbuffer pixel per device pixel where the desktop has room for it.
+    int width = (int)((float)state->requested_width / state->backing_scale);
+    int height = (int)((float)state->requested_height / state->backing_scale);
+    WindowRect fitted = FitWindowToDesktop(width, height, usable, borders);
+    SDL_SetWindowSize(window, fitted.w, fitted.h);
+    if (centre)
+        SDL_SetWindowPosition(window, fitted.x, fitted.y);
+    return borders;
 }
 
 void AppShell::SetWindowTitle(const char *title_utf8) {
@@ -308,7 +422,7 @@ void AppShell::Terminate() {
 int LinuxRunApplication() {
     AppShell shell;
     if (shell.Start())
-        while (shell.Pump(100)) {
+        while (shell.Pump(LINUX_IDLE_WAIT_MS)) {
         }
     shell.Finish();
     return shell.ExitCode();

@@ -1,7 +1,9 @@
 // The application: SDL, the core's pre-initialisation and initialisation, the game window and
-// its modes (F11 toggles full screen, Ctrl+Q and the close button quit), the event loop that
-// feeds input to the core and runs the main-thread work queue, and the orderly end of the run:
-// the core shuts down on the frame thread while the main thread waits for it (10 s at most).
+// its modes (F11 toggles full screen, Ctrl+Q, the close button, SIGINT and SIGTERM quit), the
+// event loop that feeds input to the core and runs the main-thread work queue, and the orderly
+// end of the run: the core shuts down on the frame thread while the main thread waits for it
+// (10 s at most). The windowed window fits the desktop's usable area and may be resized; the
+// game keeps its own size and is shown in it with its aspect kept.
 // Main thread only, except Terminate.
 #pragma once
 
@@ -13,9 +15,17 @@
 #include "gl-window.h"
 #include "input-translation.h"
 #include "platform-state.h"
+#include "window-fit.h"
 
 // How long the main thread waits for the frame thread's shutdown of the core.
 const int LINUX_SHUTDOWN_WAIT_MS = 10000;
+// The longest wait for events: input, queued main-thread work, a quit request or a quit signal
+// each end the wait at once, so this only bounds how long a missed wake-up could go unnoticed.
+const int LINUX_IDLE_WAIT_MS = 1000;
+
+// Whether an SDL video driver shows anything: the offscreen and dummy drivers only when they are
+// what was asked for (requested: SDL's video driver hint, a comma-separated list, or null).
+bool LinuxIsDisplayDriver(const char *driver, const char *requested);
 
 class AppShell : public LinuxWindowController {
   public:
@@ -25,8 +35,10 @@ class AppShell : public LinuxWindowController {
     AppShell &operator=(const AppShell &) = delete;
 
     // SDL, the core's pre-initialisation, the hidden window, the frame thread and the core's
-    // initialisation. False when the run cannot go on (ExitCode says how it ended). A failed
-    // core initialisation is not such a case: the window then stays black until closed.
+    // initialisation. False when the run cannot go on (ExitCode says how it ended): no display
+    // ("no display" on stderr), no program, no window, or a quit signal before the frames start
+    // (the core is then shut down here). A failed core initialisation is not such a case: the
+    // window then stays black until closed.
     bool Start();
     // One round of the event loop: waits up to timeout_ms for events, handles them and the
     // queued main-thread work, and carries out a quit. False once the run is over.
@@ -38,8 +50,9 @@ class AppShell : public LinuxWindowController {
     void Finish();
 
     // 0 after a clean run; 1 when start-up or the core's initialisation failed or the shutdown
-    // did not finish.
-    int ExitCode() const { return exit_code_; }
+    // did not finish; 128 + the signal's number after a run ended by SIGINT or SIGTERM (as a
+    // shell reports a process the signal ended).
+    int ExitCode() const;
     bool Running() const { return running_; }
     SDL_Window *Window() const { return window_.Window(); }
     GLWindow &GameWindow() { return window_; }
@@ -52,8 +65,8 @@ class AppShell : public LinuxWindowController {
 
     // LinuxWindowController
     void ResizeBackbuffer() override;
-    void GoFullscreenMode() override;
-    void GoWindowedMode() override;
+    void GoFullscreenMode(bool record_mode) override;
+    void GoWindowedMode(bool record_mode) override;
     void SetWindowTitle(const char *title_utf8) override;
     void Terminate() override;
     bool IsInFullscreenMode() const override { return in_fullscreen_; }
@@ -66,9 +79,15 @@ class AppShell : public LinuxWindowController {
     bool ScreenChanged();
     // Records the mode in the program's parameters and tells the core (inside the frame gate).
     void RequestMode(bool windowed);
+    // The window leaves full screen, takes its windowed size and place and shows.
+    void ShowWindowed();
+    // Sizes the windowed window to fit its display's usable area, and centres it there when
+    // asked; returns the window manager's borders it allowed for.
+    WindowBorders FitWindow(bool centre);
 
     GLWindow window_;
     FrameThread frames_;
+    InputTranslator translator_;
     CoreInputSink sink_;
     bool sdl_started_ = false;
     bool running_ = false;

@@ -96,8 +96,10 @@ void LinuxFrame() {
     if (program && !ConsumeSkippedFrame(state))
         KVI_Frame();
 
-    if (state->fullscreen_toggle_requested.exchange(false) && program) {
+    int32_t toggles = state->fullscreen_toggles.exchange(0);
+    if (toggles % 2 != 0 && program) {
         program->parms.windowed = !program->parms.windowed;
+        ++state->toggles_done;
         KvVideoParams params = program->parms;
         kv->ReinitializeWithParameters(params);
     }
@@ -107,6 +109,12 @@ void LinuxFrame() {
         return;
     }
     kv->UnlockMutex(frame_lock);
+}
+
+void LinuxRequestFullscreenToggle() {
+    LinuxPlatformState *state = LinuxGetPlatformState();
+    if (kv && state->program_loaded && !state->shutdown_done)
+        ++state->fullscreen_toggles;
 }
 
 void LinuxShutdown() {

@@ -46,6 +46,10 @@ bool LinuxInit();
 // display-mode request, carries out a full-screen toggle, and runs the shutdown once the core's
 // quit flag is set.
 void LinuxFrame();
+// Main thread (F11): asks the next frame to switch between windowed and full screen; presses
+// that come before that frame count, so two of them leave the mode as it is. Ignored before the
+// core has a program and after its shutdown has started.
+void LinuxRequestFullscreenToggle();
 void LinuxShutdown();
 // Asks the window controller to end the run, once.
 void LinuxTerminate();

@@ -1,12 +1,19 @@
 #include "gl-window.h"
 
 #include <SDL_opengl.h>
+#include <SDL_syswm.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 
 #include "korva-interface.h"
+#include "window-fit.h"
+
+// Last: Xlib's macros (None, Bool, Status ...) would clash with names in the headers above.
+#include <GL/glx.h>
 
 namespace {
 
@@ -22,6 +29,89 @@ void LogError(const char *format, ...) {
         kv->Log(KV_LOG_ERROR, "%s", text);
     else
         fprintf(stderr, "%s\n", text);
+}
+
+// Errors of the private connection's set-up are answers, not reasons to end the process (Xlib's
+// own handler exits). Main thread, which is the only one making X requests that can fail here.
+int x_error_code = 0;
+int RememberXError(Display *, XErrorEvent *event) {
+    x_error_code = event->error_code;
+    return 0;
+}
+
+bool HasWord(const char *list, const char *word) {
+    size_t length = strlen(word);
+    for (const char *at = list ? strstr(list, word) : nullptr; at; at = strstr(at + 1, word)) {
+        bool starts = at == list || at[-1] == ' ';
+        bool ends = at[length] == 0 || at[length] == ' ';
+        if (starts && ends)
+            return true;
+    }
+    return false;
+}
+
+// A double-buffered 8-bit RGB configuration for the visual (the game draws into its own
+// framebuffer object, with its own depth buffer); null when there is none.
+GLXFBConfig ChooseConfig(Display *display, int screen, VisualID visual) {
+    int count = 0;
+    GLXFBConfig *configs = glXGetFBConfigs(display, screen, &count);
+    GLXFBConfig chosen = nullptr;
+    for (int i = 0; i < count && !chosen; ++i) {
+        int id = 0, double_buffer = 0, render_type = 0, red = 0, green = 0, blue = 0;
+        glXGetFBConfigAttrib(display, configs[i], GLX_VISUAL_ID, &id);
+        glXGetFBConfigAttrib(display, configs[i], GLX_DOUBLEBUFFER, &double_buffer);
+        glXGetFBConfigAttrib(display, configs[i], GLX_RENDER_TYPE, &render_type);
+        glXGetFBConfigAttrib(display, configs[i], GLX_RED_SIZE, &red);
+        glXGetFBConfigAttrib(display, configs[i], GLX_GREEN_SIZE, &green);
+        glXGetFBConfigAttrib(display, configs[i], GLX_BLUE_SIZE, &blue);
+        if ((VisualID)id == visual && double_buffer && (render_type & GLX_RGBA_BIT) && red == 8 &&
+            green == 8 && blue == 8)
+            chosen = configs[i];
+    }
+    if (configs)
+        XFree(configs);
+    return chosen;
+}
+
+// The connection and context made ahead of the window (LinuxPrepareGL) for the screen's
+// default visual, which the window gets; the thread making them.
+struct PreparedGL {
+    Display *display = nullptr;
+    GLXContext context = nullptr;
+    VisualID visual = 0;
+};
+std::thread preparer;
+PreparedGL prepared;
+
+// Main thread: what was prepared, once its thread is done.
+PreparedGL TakePrepared() {
+    if (preparer.joinable())
+        preparer.join();
+    PreparedGL taken = prepared;
+    prepared = PreparedGL();
+    return taken;
+}
+
+void Release(const PreparedGL &unused) {
+    if (unused.context)
+        glXDestroyContext(unused.display, unused.context);
+    if (unused.display)
+        XCloseDisplay(unused.display);
+}
+
+// Main thread: a connection whose window is gone stays open for the next window. Closing the
+// last GL connection unloads the driver, which the next window would load again (and Mesa's
+// drivers leave a few blocks behind when unloaded).
+void KeepConnection(Display *display) {
+    if (preparer.joinable())
+        preparer.join();
+    if (prepared.display) {
+        XCloseDisplay(display);
+        return;
+    }
+    // Without a context: the next window makes one for its own visual.
+    prepared = PreparedGL();
+    prepared.display = display;
 }
 
 int GLMajorVersion() {
@@ -44,6 +134,12 @@ struct GLWindow::Functions {
     PFNGLBLITFRAMEBUFFERPROC BlitFramebuffer;
 };
 
+struct GLWindow::Glx {
+    Display *display = nullptr;
+    ::Window window = 0;
+    GLXContext context = nullptr;
+};
+
 GLWindow::GLWindow() : lock_([this] { Bind(); }, [this] { Unbind(); }) {}
 
 GLWindow::~GLWindow() {
@@ -52,11 +148,84 @@ GLWindow::~GLWindow() {
 }
 
 void GLWindow::Bind() {
+    if (glx_) {
+        if (!glXMakeCurrent(glx_->display, glx_->window, glx_->context))
+            LogError("GLWindow::Bind unable to make the GL context current");
+        return;
+    }
     if (SDL_GL_MakeCurrent(window_, context_) != 0)
         LogError("GLWindow::Bind unable to make the GL context current (%s)", SDL_GetError());
 }
 
-void GLWindow::Unbind() { SDL_GL_MakeCurrent(window_, nullptr); }
+void GLWindow::Unbind() {
+    if (glx_)
+        glXMakeCurrent(glx_->display, 0, nullptr);
+    else
+        SDL_GL_MakeCurrent(window_, nullptr);
+}
+
+bool GLWindow::CreatePrivateContext() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    const char *name = DisplayString(info.info.x11.display);
+    PreparedGL ready = TakePrepared();
+    if (ready.display && strcmp(DisplayString(ready.display), name) != 0) {
+        Release(ready);
+        ready = PreparedGL();
+    }
+    Display *display = ready.display ? ready.display : XOpenDisplay(name);
+    if (!display)
+        return false;
+    ::Window window = info.info.x11.window;
+
+    x_error_code = 0;
+    int (*previous_handler)(Display *, XErrorEvent *) = XSetErrorHandler(RememberXError);
+    GLXContext context = nullptr;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes)) {
+        VisualID visual = XVisualIDFromVisual(attributes.visual);
+        if (ready.context && ready.visual == visual) {
+            context = ready.context;
+            ready.context = nullptr;
+        } else {
+            GLXFBConfig config =
+                ChooseConfig(display, XScreenNumberOfScreen(attributes.screen), visual);
+            if (config)
+                context = glXCreateNewContext(display, config, GLX_RGBA_TYPE, nullptr, True);
+        }
+    }
+    if (ready.context)
+        glXDestroyContext(display, ready.context);
+    XSync(display, False);
+    XSetErrorHandler(previous_handler);
+    if (!context || x_error_code != 0) {
+        if (context)
+            glXDestroyContext(display, context);
+        KeepConnection(display);
+        return false;
+    }
+    glx_ = new Glx();
+    glx_->display = display;
+    glx_->window = window;
+    glx_->context = context;
+    return true;
+}
+
+void GLWindow::DestroyContext() {
+    if (glx_) {
+        glXMakeCurrent(glx_->display, 0, nullptr);
+        glXDestroyContext(glx_->display, glx_->context);
+        KeepConnection(glx_->display);
+        delete glx_;
+        glx_ = nullptr;
+    }
+    if (context_) {
+        SDL_GL_DeleteContext(context_);
+        context_ = nullptr;
+    }
+}
 
 bool GLWindow::Create(const char *title, int width, int height) {
     if (window_)
@@ -73,23 +242,41 @@ bool GLWindow::Create(const char *title, int width, int height) {
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
 
-    window_ = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window_) {
-        LogError("GLWindow::Create No OpenGL pixel format (%s)", SDL_GetError());
-        return false;
+    // On X11 the window keeps the screen's default visual and the context is made for it
+    // directly: SDL's own GL set-up (a probing context of its own) would only add to the start.
+    // Where that visual has no GL config, or on another video driver, SDL makes the window and
+    // the context.
+    const char *driver = SDL_GetCurrentVideoDriver();
+    bool x11 = driver && strcmp(driver, "x11") == 0;
+    for (int attempt = x11 ? 0 : 1; attempt < 2 && !glx_; ++attempt) {
+        if (window_)
+            SDL_DestroyWindow(window_);
+        Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+        if (attempt > 0)
+            flags |= SDL_WINDOW_OPENGL;
+        window_ = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED,
+                                   SDL_WINDOWPOS_CENTERED, width, height, flags);
+        if (!window_) {
+            LogError("GLWindow::Create No OpenGL pixel format (%s)", SDL_GetError());
+            return false;
+        }
+        if (attempt == 0)
+            CreatePrivateContext();
     }
-    context_ = SDL_GL_CreateContext(window_);
-    if (!context_) {
-        LogError("GLWindow::Create unable to create the GL context (%s)", SDL_GetError());
-        Destroy();
-        return false;
+    if (!glx_) {
+        context_ = SDL_GL_CreateContext(window_);
+        if (!context_) {
+            LogError("GLWindow::Create unable to create the GL context (%s)", SDL_GetError());
+            Destroy();
+            return false;
+        }
     }
+    Bind();
     // Swaps wait for the display where the driver allows it; the frame thread paces itself
     // where it does not.
-    SDL_GL_SetSwapInterval(1);
+    SetSwapInterval(1);
     bool ready = LoadFunctions() && CreateBackbuffer(width, height);
-    SDL_GL_MakeCurrent(window_, nullptr);
+    Unbind();
     if (!ready) {
         Destroy();
         return false;
@@ -98,7 +285,8 @@ bool GLWindow::Create(const char *title, int width, int height) {
 }
 
 bool GLWindow::LoadFunctions() {
-    if (GLMajorVersion() < 3 && !SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object")) {
+    if (GLMajorVersion() < 3 &&
+        !HasWord((const char *)glGetString(GL_EXTENSIONS), "GL_ARB_framebuffer_object")) {
         LogError("GLWindow::LoadFunctions framebuffer objects with blitting are not available "
                  "(GL %s)",
                  (const char *)glGetString(GL_VERSION));
@@ -123,7 +311,7 @@ bool GLWindow::LoadFunctions() {
         {(void **)&gl_->BlitFramebuffer, "glBlitFramebuffer"},
     };
     for (const Entry &entry : entries) {
-        *entry.slot = SDL_GL_GetProcAddress(entry.name);
+        *entry.slot = LinuxGLProcAddress(entry.name);
         if (!*entry.slot) {
             LogError("GLWindow::LoadFunctions %s is missing", entry.name);
             return false;
@@ -193,12 +381,11 @@ void GLWindow::GetBackbufferSize(int *width, int *height) const {
 }
 
 void GLWindow::Destroy() {
-    if (context_) {
+    if (context_ || glx_) {
         lock_.Lock();
         DeleteBackbuffer();
         lock_.Unlock();
-        SDL_GL_DeleteContext(context_);
-        context_ = nullptr;
+        DestroyContext();
     }
     if (window_) {
         SDL_DestroyWindow(window_);
@@ -230,12 +417,29 @@ void GLWindow::BlitToWindow() {
         glDisable(GL_SCISSOR_TEST);
 
     int drawable_width = 0, drawable_height = 0;
-    SDL_GL_GetDrawableSize(window_, &drawable_width, &drawable_height);
-    bool same_size = drawable_width == backbuffer_width_ && drawable_height == backbuffer_height_;
+    GetDrawableSize(&drawable_width, &drawable_height);
+    WindowRect shown = PresentRect(backbuffer_width_, backbuffer_height_, drawable_width,
+                                   drawable_height, keep_aspect_);
+    bool same_size = shown.w == backbuffer_width_ && shown.h == backbuffer_height_;
     gl_->BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
     gl_->BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    gl_->BlitFramebuffer(0, 0, backbuffer_width_, backbuffer_height_, 0, 0, drawable_width,
-                         drawable_height, GL_COLOR_BUFFER_BIT, same_size ? GL_NEAREST : GL_LINEAR);
+    if (shown.w != drawable_width || shown.h != drawable_height) {
+        // The bars; the game's clear colour and colour mask are put back afterwards.
+        GLfloat clear[4];
+        GLboolean mask[4];
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+        glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(clear[0], clear[1], clear[2], clear[3]);
+        glColorMask(mask[0], mask[1], mask[2], mask[3]);
+    }
+    // GL counts rows from the bottom, the window from the top.
+    int bottom = drawable_height - (shown.y + shown.h);
+    gl_->BlitFramebuffer(0, 0, backbuffer_width_, backbuffer_height_, shown.x, bottom,
+                         shown.x + shown.w, bottom + shown.h, GL_COLOR_BUFFER_BIT,
+                         same_size ? GL_NEAREST : GL_LINEAR);
 
     gl_->BindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)read_binding);
     gl_->BindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)draw_binding);
@@ -259,7 +463,87 @@ void GLWindow::Present() {
     if (!window_)
         return;
     BlitToWindow();
-    SDL_GL_SwapWindow(window_);
+    if (glx_)
+        glXSwapBuffers(glx_->display, glx_->window);
+    else
+        SDL_GL_SwapWindow(window_);
+}
+
+void LinuxPrepareGL() {
+    const char *name = getenv("DISPLAY");
+    if (preparer.joinable() || prepared.display || !name || !name[0])
+        return;
+    // Xlib is used from two threads from now on; this must come before any other Xlib call.
+    XInitThreads();
+    preparer = std::thread([] {
+        PreparedGL made;
+        made.display = XOpenDisplay(nullptr);
+        if (made.display) {
+            // Choosing the configuration loads the driver.
+            int screen = DefaultScreen(made.display);
+            made.visual = XVisualIDFromVisual(DefaultVisual(made.display, screen));
+            if (GLXFBConfig config = ChooseConfig(made.display, screen, made.visual))
+                made.context =
+                    glXCreateNewContext(made.display, config, GLX_RGBA_TYPE, nullptr, True);
+        }
+        prepared = made;
+    });
+}
+
+void LinuxFinishPreparingGL() {
+    PreparedGL unused = TakePrepared();
+    if (unused.context)
+        glXDestroyContext(unused.display, unused.context);
+    if (unused.display)
+        KeepConnection(unused.display);
+}
+
+void *LinuxGLProcAddress(const char *name) {
+    // SDL answers when it loaded the GL library (its own contexts); the game window's direct
+    // context on X11 goes without it.
+    if (void *address = SDL_GL_GetProcAddress(name))
+        return address;
+    return (void *)glXGetProcAddressARB((const GLubyte *)name);
+}
+
+void GLWindow::SetSwapInterval(int interval) {
+    if (!glx_) {
+        SDL_GL_SetSwapInterval(interval);
+        return;
+    }
+    const char *extensions = glXQueryExtensionsString(glx_->display, DefaultScreen(glx_->display));
+    if (HasWord(extensions, "GLX_EXT_swap_control")) {
+        auto swap_interval =
+            (PFNGLXSWAPINTERVALEXTPROC)glXGetProcAddressARB((const GLubyte *)"glXSwapIntervalEXT");
+        if (swap_interval)
+            swap_interval(glx_->display, glx_->window, interval);
+    } else if (HasWord(extensions, "GLX_MESA_swap_control")) {
+        auto swap_interval = (PFNGLXSWAPINTERVALMESAPROC)glXGetProcAddressARB(
+            (const GLubyte *)"glXSwapIntervalMESA");
+        if (swap_interval)
+            swap_interval((unsigned)interval);
+    }
+}
+
+void GLWindow::GetDrawableSize(int *width, int *height) const {
+    int w = 0, h = 0;
+    if (glx_) {
+        // Asked of the server on the context's own connection: SDL's idea of the size is kept
+        // by the main thread.
+        ::Window root;
+        int x, y;
+        unsigned int gw = 0, gh = 0, border, depth;
+        if (XGetGeometry(glx_->display, glx_->window, &root, &x, &y, &gw, &gh, &border, &depth)) {
+            w = (int)gw;
+            h = (int)gh;
+        }
+    } else if (window_) {
+        SDL_GL_GetDrawableSize(window_, &w, &h);
+    }
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
 }
 
 void GLWindow::AttachFrameThread() { lock_.SetHomeThread(true); }

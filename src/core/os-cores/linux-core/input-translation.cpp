@@ -2,6 +2,7 @@
 
 #include "input.h"
 #include "platform-state.h"
+#include "window-fit.h"
 
 namespace {
 
@@ -14,20 +15,28 @@ struct KeyEntry {
     int code;
 };
 
-// Keys other than letters and digits that have an engine key code.
+// Keys without a printable character of their own that have an engine key code.
 const KeyEntry KEY_TABLE[] = {
-    {SDLK_RETURN, 13},     {SDLK_KP_ENTER, 13},  {SDLK_ESCAPE, 27},       {SDLK_SPACE, 32},
-    {SDLK_BACKSPACE, 8},   {SDLK_ASTERISK, 106}, {SDLK_KP_MULTIPLY, 106}, {SDLK_PLUS, 107},
-    {SDLK_KP_PLUS, 107},   {SDLK_MINUS, 109},    {SDLK_KP_MINUS, 109},    {SDLK_SLASH, 111},
-    {SDLK_KP_DIVIDE, 111}, {SDLK_UP, 38},        {SDLK_DOWN, 40},         {SDLK_LEFT, 37},
-    {SDLK_RIGHT, 39},      {SDLK_F1, 112},       {SDLK_F2, 113},          {SDLK_F3, 114},
-    {SDLK_F4, 115},        {SDLK_F5, 116},       {SDLK_F6, 117},          {SDLK_F7, 118},
-    {SDLK_F8, 119},        {SDLK_F9, 120},       {SDLK_F10, 121},         {SDLK_INSERT, 45},
-    {SDLK_DELETE, 46},     {SDLK_HOME, 36},      {SDLK_END, 35},          {SDLK_PAGEUP, 33},
-    {SDLK_PAGEDOWN, 34},   {SDLK_KP_0, '0'},     {SDLK_KP_1, '1'},        {SDLK_KP_2, '2'},
-    {SDLK_KP_3, '3'},      {SDLK_KP_4, '4'},     {SDLK_KP_5, '5'},        {SDLK_KP_6, '6'},
-    {SDLK_KP_7, '7'},      {SDLK_KP_8, '8'},     {SDLK_KP_9, '9'},
+    {SDLK_RETURN, 13},     {SDLK_KP_ENTER, 13},     {SDLK_ESCAPE, 27},   {SDLK_SPACE, 32},
+    {SDLK_BACKSPACE, 8},   {SDLK_KP_MULTIPLY, 106}, {SDLK_KP_PLUS, 107}, {SDLK_KP_MINUS, 109},
+    {SDLK_KP_DIVIDE, 111}, {SDLK_UP, 38},           {SDLK_DOWN, 40},     {SDLK_LEFT, 37},
+    {SDLK_RIGHT, 39},      {SDLK_F1, 112},          {SDLK_F2, 113},      {SDLK_F3, 114},
+    {SDLK_F4, 115},        {SDLK_F5, 116},          {SDLK_F6, 117},      {SDLK_F7, 118},
+    {SDLK_F8, 119},        {SDLK_F9, 120},          {SDLK_F10, 121},     {SDLK_INSERT, 45},
+    {SDLK_DELETE, 46},     {SDLK_HOME, 36},         {SDLK_END, 35},      {SDLK_PAGEUP, 33},
+    {SDLK_PAGEDOWN, 34},   {SDLK_KP_0, '0'},        {SDLK_KP_1, '1'},    {SDLK_KP_2, '2'},
+    {SDLK_KP_3, '3'},      {SDLK_KP_4, '4'},        {SDLK_KP_5, '5'},    {SDLK_KP_6, '6'},
+    {SDLK_KP_7, '7'},      {SDLK_KP_8, '8'},        {SDLK_KP_9, '9'},
 };
+
+// Printable characters other than letters and digits that have an engine key code.
+const KeyEntry CHARACTER_TABLE[] = {
+    {' ', 32}, {'*', 106}, {'+', 107}, {'-', 109}, {'/', 111},
+};
+
+// Keys whose code follows the character they produce (which Shift or the layout may change), so
+// their press waits for the text event. Space produces itself whatever the modifiers.
+bool IsPrintableKey(SDL_Keycode key) { return key > ' ' && key < 127; }
 
 bool IsShellKey(const SDL_KeyboardEvent &key) {
     if (key.keysym.sym == SDLK_F11)
@@ -35,37 +44,13 @@ bool IsShellKey(const SDL_KeyboardEvent &key) {
     return key.keysym.sym == SDLK_q && (key.keysym.mod & KMOD_CTRL);
 }
 
-ShellAction TranslateWindowEvent(const SDL_WindowEvent &window, const InputContext &context,
-                                 InputSink *sink) {
-    switch (window.event) {
-    case SDL_WINDOWEVENT_CLOSE:
-        return ShellAction::QUIT;
-    case SDL_WINDOWEVENT_MOVED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-        return ShellAction::RESHAPE;
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-        if (context.program_loaded)
-            sink->SetActive(window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
-        return ShellAction::NONE;
-    default:
-        return ShellAction::NONE;
-    }
+bool CanConvert(const InputContext &context) {
+    return context.program_loaded && context.game_width > 0 && context.game_height > 0 &&
+           context.window_width > 0 && context.window_height > 0;
 }
 
-void TranslateButton(const SDL_MouseButtonEvent &button, int32_t type, const InputContext &context,
-                     InputSink *sink) {
-    int code;
-    if (button.button == SDL_BUTTON_LEFT)
-        code = BUTTON_LEFT;
-    else if (button.button == SDL_BUTTON_RIGHT)
-        code = BUTTON_RIGHT;
-    else
-        return;
-    float x = (float)button.x, y = (float)button.y;
-    if (ConvertMousePosition(context, &x, &y))
-        sink->Button(type, code, x, y);
+float Clamp(float value, float low, float high) {
+    return value < low ? low : value > high ? high : value;
 }
 
 void TranslateWheel(const SDL_MouseWheelEvent &wheel, const InputContext &context,
@@ -80,37 +65,25 @@ void TranslateWheel(const SDL_MouseWheelEvent &wheel, const InputContext &contex
         sink->Wheel(delta, x, y);
 }
 
-void TranslateKey(const SDL_KeyboardEvent &key, InputSink *sink) {
-    bool down = key.type == SDL_KEYDOWN;
-    int code = MapKey(key.keysym.sym);
-    if (code > 0)
-        sink->Key(down ? KV_EVENT_KEY_DOWN : KV_EVENT_KEY_UP, code);
-    if (!down)
-        return;
-    char control = ControlCharacter(key.keysym.sym);
-    if (control)
-        sink->Character(control);
-}
-
-void TranslateText(const SDL_TextInputEvent &text, InputSink *sink) {
-    // Printable ASCII only: the engine's character field is 7 bits, and the bytes of a
-    // multi-byte character would arrive as unrelated characters.
-    for (const char *p = text.text; *p && p < text.text + sizeof(text.text); ++p) {
-        unsigned char byte = (unsigned char)*p;
-        if (byte >= 32 && byte < 127)
-            sink->Character((char)byte);
-    }
-}
-
 } // namespace
 
 int MapKey(SDL_Keycode key) {
-    if (key >= SDLK_a && key <= SDLK_z)
-        return 'A' + (key - SDLK_a);
-    if (key >= SDLK_0 && key <= SDLK_9)
-        return key;
+    if (key >= 0 && key < 128)
+        if (int code = MapCharacter((unsigned char)key))
+            return code;
     for (const KeyEntry &entry : KEY_TABLE)
         if (entry.key == key)
+            return entry.code;
+    return 0;
+}
+
+int MapCharacter(unsigned char character) {
+    if (character >= 'a' && character <= 'z')
+        return 'A' + (character - 'a');
+    if ((character >= 'A' && character <= 'Z') || (character >= '0' && character <= '9'))
+        return character;
+    for (const KeyEntry &entry : CHARACTER_TABLE)
+        if (entry.key == character)
             return entry.code;
     return 0;
 }
@@ -132,21 +105,44 @@ char ControlCharacter(SDL_Keycode key) {
 }
 
 bool ConvertMousePosition(const InputContext &context, float *x, float *y) {
-    if (!context.program_loaded || context.game_width <= 0 || context.game_height <= 0 ||
-        context.window_width <= 0 || context.window_height <= 0)
+    if (!CanConvert(context))
         return false;
-    *x = *x * (float)context.game_width / (float)context.window_width;
-    *y = *y * (float)context.game_height / (float)context.window_height;
+    WindowRect shown = PresentRect(context.game_width, context.game_height, context.window_width,
+                                   context.window_height, context.keep_aspect);
+    *x = (*x - (float)shown.x) * (float)context.game_width / (float)shown.w;
+    *y = (*y - (float)shown.y) * (float)context.game_height / (float)shown.h;
     return *x >= 0.0f && *x < (float)context.game_width && *y >= 0.0f &&
            *y < (float)context.game_height;
 }
 
-ShellAction TranslateEvent(const SDL_Event &event, const InputContext &context, InputSink *sink) {
+InputTranslator::InputTranslator() {
+    for (int16_t &code : pressed_codes_)
+        code = -1;
+}
+
+ShellAction InputTranslator::Translate(const SDL_Event &event, const InputContext &context,
+                                       InputSink *sink) {
+    if (key_waiting_ && event.type != SDL_TEXTINPUT)
+        Flush(sink);
     switch (event.type) {
     case SDL_QUIT:
         return ShellAction::QUIT;
     case SDL_WINDOWEVENT:
-        return TranslateWindowEvent(event.window, context, sink);
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            return ShellAction::QUIT;
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            return ShellAction::RESHAPE;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (context.program_loaded)
+                FocusChanged(event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED, sink);
+            return ShellAction::NONE;
+        default:
+            return ShellAction::NONE;
+        }
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         if (IsShellKey(event.key)) {
@@ -169,15 +165,16 @@ ShellAction TranslateEvent(const SDL_Event &event, const InputContext &context, 
         TranslateText(event.text, sink);
         break;
     case SDL_MOUSEBUTTONDOWN:
-        TranslateButton(event.button, KV_EVENT_BUTTON_DOWN, context, sink);
-        break;
     case SDL_MOUSEBUTTONUP:
-        TranslateButton(event.button, KV_EVENT_BUTTON_UP, context, sink);
+        TranslateButton(event.button, event.type == SDL_MOUSEBUTTONDOWN, context, sink);
         break;
     case SDL_MOUSEMOTION: {
         float x = (float)event.motion.x, y = (float)event.motion.y;
-        if (ConvertMousePosition(context, &x, &y))
+        if (ConvertMousePosition(context, &x, &y)) {
             sink->Move(x, y);
+            last_x_ = x;
+            last_y_ = y;
+        }
         break;
     }
     case SDL_MOUSEWHEEL:
@@ -187,6 +184,110 @@ ShellAction TranslateEvent(const SDL_Event &event, const InputContext &context, 
         break;
     }
     return ShellAction::NONE;
+}
+
+void InputTranslator::Flush(InputSink *sink) {
+    if (!key_waiting_)
+        return;
+    key_waiting_ = false;
+    PressKey(waiting_scancode_, MapKey(waiting_sym_), sink);
+}
+
+void InputTranslator::PressKey(SDL_Scancode scancode, int code, InputSink *sink) {
+    int16_t *held =
+        scancode >= 0 && scancode < SDL_NUM_SCANCODES ? &pressed_codes_[scancode] : nullptr;
+    if (held && *held > 0 && *held != code)
+        sink->Key(KV_EVENT_KEY_UP, *held);
+    if (code > 0)
+        sink->Key(KV_EVENT_KEY_DOWN, code);
+    if (held)
+        *held = (int16_t)code;
+}
+
+void InputTranslator::TranslateKey(const SDL_KeyboardEvent &key, InputSink *sink) {
+    SDL_Scancode scancode = key.keysym.scancode;
+    bool known = scancode >= 0 && scancode < SDL_NUM_SCANCODES;
+    if (key.type == SDL_KEYUP) {
+        // The key releases the code its press posted, whatever the modifiers are by now.
+        int code = known && pressed_codes_[scancode] >= 0 ? pressed_codes_[scancode]
+                                                          : MapKey(key.keysym.sym);
+        if (known)
+            pressed_codes_[scancode] = -1;
+        if (code > 0)
+            sink->Key(KV_EVENT_KEY_UP, code);
+        return;
+    }
+    if (IsPrintableKey(key.keysym.sym)) {
+        key_waiting_ = true;
+        waiting_scancode_ = scancode;
+        waiting_sym_ = key.keysym.sym;
+        return;
+    }
+    PressKey(scancode, MapKey(key.keysym.sym), sink);
+    char control = ControlCharacter(key.keysym.sym);
+    if (control)
+        sink->Character(control);
+}
+
+void InputTranslator::TranslateText(const SDL_TextInputEvent &text, InputSink *sink) {
+    if (key_waiting_) {
+        // Characters beyond ASCII have no key code; they are not folded onto letters.
+        unsigned char first = (unsigned char)text.text[0];
+        key_waiting_ = false;
+        PressKey(waiting_scancode_, first < 128 ? MapCharacter(first) : 0, sink);
+    }
+    // Printable ASCII only: the engine's character field is 7 bits, and the bytes of a
+    // multi-byte character would arrive as unrelated characters.
+    for (const char *p = text.text; *p && p < text.text + sizeof(text.text); ++p) {
+        unsigned char byte = (unsigned char)*p;
+        if (byte >= 32 && byte < 127)
+            sink->Character((char)byte);
+    }
+}
+
+void InputTranslator::TranslateButton(const SDL_MouseButtonEvent &button, bool down,
+                                      const InputContext &context, InputSink *sink) {
+    int index;
+    if (button.button == SDL_BUTTON_LEFT)
+        index = 0;
+    else if (button.button == SDL_BUTTON_RIGHT)
+        index = 1;
+    else
+        return;
+    int code = index == 0 ? BUTTON_LEFT : BUTTON_RIGHT;
+    float x = (float)button.x, y = (float)button.y;
+    bool inside = ConvertMousePosition(context, &x, &y);
+    if (down) {
+        if (!inside)
+            return;
+        buttons_held_[index] = true;
+    } else {
+        // A drag that ends outside the window still ends: the release arrives at the nearest
+        // point of the game area.
+        if (!CanConvert(context))
+            return;
+        x = Clamp(x, 0.0f, (float)(context.game_width - 1));
+        y = Clamp(y, 0.0f, (float)(context.game_height - 1));
+        buttons_held_[index] = false;
+    }
+    last_x_ = x;
+    last_y_ = y;
+    sink->Button(down ? KV_EVENT_BUTTON_DOWN : KV_EVENT_BUTTON_UP, code, x, y);
+}
+
+void InputTranslator::FocusChanged(bool gained, InputSink *sink) {
+    if (!gained) {
+        // The release may never come to this window: the buttons the program sees held go up
+        // where the pointer was last seen.
+        for (int index = 0; index < 2; ++index) {
+            if (!buttons_held_[index])
+                continue;
+            buttons_held_[index] = false;
+            sink->Button(KV_EVENT_BUTTON_UP, index == 0 ? BUTTON_LEFT : BUTTON_RIGHT, last_x_,
+                         last_y_);
+        }
+    }
+    sink->SetActive(gained);
 }
 
 void CoreInputSink::Button(int32_t type, int button, float x, float y) {

@@ -41,6 +41,9 @@ struct InputContext {
     int32_t game_height = 0;
     int32_t window_width = 0; // the window in SDL's mouse coordinates
     int32_t window_height = 0;
+    // The backbuffer keeps its aspect in the window, with bars (windowed); else it is stretched
+    // over the whole window (full screen).
+    bool keep_aspect = false;
 };
 
 enum class ShellAction {
@@ -52,13 +55,48 @@ enum class ShellAction {
 
 // Input reaches the sink only while a program record is loaded; the shell's actions are
 // recognised always (and their keys are not passed on).
-ShellAction TranslateEvent(const SDL_Event &event, const InputContext &context, InputSink *sink);
+// The translator remembers what the program has been told between events: the mouse buttons it
+// sees held (released again when the window loses focus), the code each held key was pressed
+// with (so its release matches whatever the modifiers are by then), and a printable key's press,
+// which waits for the text event that says which character the key produced.
+class InputTranslator {
+  public:
+    InputTranslator();
+
+    ShellAction Translate(const SDL_Event &event, const InputContext &context, InputSink *sink);
+    // Posts a key press still waiting for its character by the key's own code. The shell calls
+    // it after each round of events, so a press never waits longer than that.
+    void Flush(InputSink *sink);
+
+  private:
+    void TranslateKey(const SDL_KeyboardEvent &key, InputSink *sink);
+    void TranslateText(const SDL_TextInputEvent &text, InputSink *sink);
+    void TranslateButton(const SDL_MouseButtonEvent &button, bool down, const InputContext &context,
+                         InputSink *sink);
+    void FocusChanged(bool gained, InputSink *sink);
+    // Posts the press of a key with the code it gets now, releasing first a different code the
+    // same key still holds (a repeat after Shift was let go).
+    void PressKey(SDL_Scancode scancode, int code, InputSink *sink);
+
+    bool key_waiting_ = false;
+    SDL_Scancode waiting_scancode_ = SDL_SCANCODE_UNKNOWN;
+    SDL_Keycode waiting_sym_ = 0;
+    // Per scancode: the code its press posted, 0 for none, -1 when the key is not held.
+    int16_t pressed_codes_[SDL_NUM_SCANCODES];
+    bool buttons_held_[2] = {false, false}; // left, right
+    float last_x_ = 0.0f, last_y_ = 0.0f;   // the last position the program was given
+};
 
 // The engine key code of a key (Windows virtual-key numbering), 0 for keys that have none.
+// Printable keys give the code of their unshifted character.
 int MapKey(SDL_Keycode key);
+// The engine key code of a produced character: letters (either case) and digits are their
+// upper-case ASCII codes, a few others come from the key table; 0 for the rest.
+int MapCharacter(unsigned char character);
 // The control character a key posts on key down (Return 13, Escape 27, Tab 9, Backspace 127);
 // 0 for the others, whose characters come from text input.
 char ControlCharacter(SDL_Keycode key);
-// Window coordinates to game pixels, stretched like the presented backbuffer. True when the
-// point lies inside the game area; the converted point is written back either way.
+// Window coordinates to game pixels, through the rectangle the backbuffer is shown in. True when
+// the point lies inside the game area; the converted point is written back either way (it is
+// left alone when nothing can be converted: no program or no size).
 bool ConvertMousePosition(const InputContext &context, float *x, float *y);

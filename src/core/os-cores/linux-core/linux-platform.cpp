@@ -146,14 +146,17 @@ void LinuxRequestDisplayMode(int32_t width, int32_t height, bool fullscreen) {
         if (LinuxWindowController *c = LinuxGetPlatformState()->controller)
             c->ResizeBackbuffer();
     });
-    LinuxRunOnMainThread([fullscreen] {
-        LinuxWindowController *c = LinuxGetPlatformState()->controller;
+    uint32_t toggles_done = state->toggles_done;
+    LinuxRunOnMainThread([fullscreen, toggles_done] {
+        LinuxPlatformState *state = LinuxGetPlatformState();
+        LinuxWindowController *c = state->controller;
         if (!c)
             return;
+        bool current = toggles_done == state->toggles_done;
         if (fullscreen)
-            c->GoFullscreenMode();
+            c->GoFullscreenMode(current);
         else
-            c->GoWindowedMode();
+            c->GoWindowedMode(current);
     });
 }
 

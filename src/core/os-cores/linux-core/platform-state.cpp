@@ -24,7 +24,8 @@ void LinuxResetPlatformState() {
     s.requested_height = 480;
     s.backing_scale = 1.0f;
     s.was_fullscreen = true;
-    s.fullscreen_toggle_requested = false;
+    s.fullscreen_toggles = 0;
+    s.toggles_done = 0;
     s.controller = nullptr;
     s.desktop_width = 0;
     s.desktop_height = 0;

@@ -18,8 +18,11 @@ class LinuxWindowController {
 
     // Gives the offscreen backbuffer the requested backbuffer size.
     virtual void ResizeBackbuffer() = 0;
-    virtual void GoFullscreenMode() = 0;
-    virtual void GoWindowedMode() = 0;
+    // The window takes the mode the core applied. record_mode: the mode is also written into the
+    // program's parameters and passed to the core again; false when a newer full-screen toggle
+    // has changed them since the core applied this one (writing it would undo the toggle).
+    virtual void GoFullscreenMode(bool record_mode) = 0;
+    virtual void GoWindowedMode(bool record_mode) = 0;
     virtual void SetWindowTitle(const char *title_utf8) = 0;
     // Asks the main loop to end the run.
     virtual void Terminate() = 0;
@@ -41,8 +44,12 @@ struct LinuxPlatformState {
     float backing_scale = 1.0f;
     // Main thread: the window is centred the next time it goes windowed.
     bool was_fullscreen = true;
-    // Set by the F11 key on the main thread, carried out by the next frame.
-    std::atomic<bool> fullscreen_toggle_requested{false};
+    // F11 presses on the main thread not yet carried out; the next frame toggles once for an odd
+    // count and leaves the mode for an even one.
+    std::atomic<int32_t> fullscreen_toggles{0};
+    // Counts the toggles frames have carried out, so that a window mode queued before one of
+    // them is known to be overtaken.
+    std::atomic<uint32_t> toggles_done{0};
 
     std::atomic<LinuxWindowController *> controller{nullptr};
 

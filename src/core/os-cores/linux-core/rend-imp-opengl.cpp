@@ -2,13 +2,13 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <SDL.h>
 
 #include <cstdlib>
 #include <cstring>
 
 #include "bitmap.h"
 #include "core-state.h"
+#include "gl-window.h"
 #include "korva-interface.h"
 #include "korva-math.h"
 #include "linux-platform.h"
@@ -101,7 +101,7 @@ void LoadTransposed(const Matrix4 *matrix) {
 }
 
 template <typename Function> Function Lookup(const char *name) {
-    return reinterpret_cast<Function>(SDL_GL_GetProcAddress(name));
+    return reinterpret_cast<Function>(LinuxGLProcAddress(name));
 }
 
 } // namespace

@@ -1,5 +1,12 @@
 #include "sound-imp-openal.h"
 
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
 #include "core-state.h"
 #include "korva-math.h"
 #include "openal-engine.h"
@@ -21,6 +28,12 @@ bool SoundImpOpenAL::Init(KvState *state, KvVideoParams *) {
     kv->Log(KV_LOG_SYSTEM, "Initializing OpenAL Sound Imp.\n");
     if (!engine_->Init()) {
         kv->Log(KV_LOG_WARNING, "Unable to initialize OpenAL engine.\n");
+        // The log says so, but a player starting the game from a terminal reads only that.
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true))
+            fputs("SoundImpOpenAL::Init no sound device could be opened; the game runs without "
+                  "sound.\n",
+                  stderr);
         return false;
     }
     engine_->StartUpdateThread();
@@ -141,6 +154,38 @@ void SoundImpOpenAL::Update() {
     int32_t now = kv->GetTime();
     engine_->Update(now - engine_->LastUpdateTime());
     engine_->SetLastUpdateTime(now);
+}
+
+namespace {
+
+// ALSA's snd_lib_error_handler_t.
+typedef void (*AlsaErrorHandler)(const char *file, int line, const char *function, int error,
+                                 const char *format, ...);
+
+__attribute__((format(printf, 5, 6))) void LogAlsaError(const char *, int, const char *, int,
+                                                        const char *format, ...) {
+    char text[256];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    if (kv && kv->Log)
+        kv->Log(KV_LOG_INFO, "ALSA: %s", text);
+}
+
+} // namespace
+
+void LinuxQuietAudioLibraries() {
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+    // OpenAL-soft loads ALSA itself later and gets this same instance of the library, which
+    // stays loaded for the handler's sake.
+    void *alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa)
+        return;
+    typedef int (*SetHandler)(AlsaErrorHandler);
+    SetHandler set_handler = (SetHandler)dlsym(alsa, "snd_lib_error_set_handler");
+    if (set_handler)
+        set_handler(LogAlsaError);
 }
 
 SoundImp *CreateSoundImpOpenAL() {

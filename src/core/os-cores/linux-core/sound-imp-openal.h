@@ -54,4 +54,11 @@ class SoundImpOpenAL : public SoundImp {
 // The process's one instance on the process's one engine, made on first call.
 SoundImp *CreateSoundImpOpenAL();
 
+// Keeps the audio libraries' own error messages off the terminal: OpenAL-soft's log level goes
+// to 0 unless the user set ALSOFT_LOGLEVEL, and ALSA's messages (OpenAL-soft's usual back end)
+// go into the engine's log instead. What a player needs to know, that the game runs without
+// sound, is one line of this layer's own. Call it before any thread starts and before the first
+// OpenAL call.
+void LinuxQuietAudioLibraries();
+
 #endif // KORVA_SOUND_IMP_OPENAL_H

@@ -1,12 +1,16 @@
 // The whole application on a real display (Xvfb with Mesa in the tests), with the OpenGL
 // renderer, a recording test program and a temporary resource tree: start-up, the frame
-// thread, full-screen switching, the quit paths and what they write to the log. Input arrives as
-// events pushed into SDL's queue. Skips when no display can be opened.
+// thread, full-screen switching, the window's fit on the desktop, the quit paths (quit
+// signals among them) and what they write to the log. Input arrives as events pushed into SDL's
+// queue. Skips when no display can be opened, except for the run without one.
 #include "app-shell.h"
 
 #include <gtest/gtest.h>
 
 #include <SDL_opengl.h>
+#include <SDL_syswm.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +19,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "core-boot.h"
 #include "core-state.h"
@@ -22,6 +29,7 @@
 #include "library-pin.h"
 #include "linux-platform.h"
 #include "main-thread-queue.h"
+#include "quit-signals.h"
 #include "rend-imp-opengl.h"
 #include "rend-imp.h"
 #include "sound-imp.h"
@@ -65,6 +73,17 @@ int Count(const std::string &text, const std::string &piece) {
     return count;
 }
 
+// Waits, within a bound, for something another thread does.
+bool WaitFor(const std::function<bool()> &done, int seconds = 10) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 class AppShellTest : public ::testing::Test {
   protected:
     AppShellTest() : platform(CreateRendImpOpenGL, CreateSoundImpNull, NoUrls) {}
@@ -72,6 +91,10 @@ class AppShellTest : public ::testing::Test {
     void SetUp() override {
         if (!DisplayAvailable())
             GTEST_SKIP() << "no display to open a window on";
+        Prepare();
+    }
+
+    void Prepare() {
         ForgetConfigurationFiles();
         config.developer = "console=\"1\" logging=\"1\"";
         config.variants = "<node id=\"LINUX\" resolutions=\"640x480\" />";
@@ -392,6 +415,228 @@ TEST_F(AppShellTest, AFailedInitialisationStaysBlackAndTheCloseButtonStillEndsTh
     EXPECT_TRUE(LinuxGetPlatformState()->shutdown_complete);
     EXPECT_EQ(1, Count(LogText(), "Signalled shutdown, shutting down..."));
     shell->Finish();
+}
+
+TEST_F(AppShellTest, TwoQuickF11PressesLeaveTheModeAsItWas) {
+    Start();
+    {
+        // Both presses come before the next frame.
+        FrameGateLock gate;
+        SDL_Event press;
+        SDL_zero(press);
+        press.type = SDL_KEYDOWN;
+        press.key.state = SDL_PRESSED;
+        press.key.keysym.sym = SDLK_F11;
+        shell->HandleEvent(press);
+        shell->HandleEvent(press);
+    }
+    int frames = updates;
+    ASSERT_TRUE(PumpUntil([&] { return updates > frames + 5; }));
+    FrameGateLock gate;
+    EXPECT_FALSE(shell->IsInFullscreenMode());
+    EXPECT_TRUE(program.record.parms.windowed);
+    EXPECT_EQ(0, Count(LogText(), "Switching to full screen mode."));
+}
+
+TEST_F(AppShellTest, AGameLargerThanTheDesktopGetsAWindowThatFitsAndClicksMapThroughIt) {
+    ForgetConfigurationFiles();
+    config.variants = "<node id=\"LINUX\" resolutions=\"1600x1200\" />";
+    config.application = CoreBoot::Config().application + " reference_resolution=\"1600x1200\"";
+    ASSERT_TRUE(tree.WriteRes("prog.xml", CoreBoot::ProgXml(config)));
+    std::atomic<int> click_x{-1}, click_y{-1};
+    program.event_hook = [&](const KvEvent &event) {
+        if (event.type == KV_EVENT_BUTTON_DOWN) {
+            click_x = event.pointer.x;
+            click_y = event.pointer.y;
+        }
+    };
+    Start();
+    {
+        FrameGateLock gate;
+        ASSERT_EQ(1600, KVI_GetCurrentParams()->width);
+        ASSERT_EQ(1200, KVI_GetCurrentParams()->height);
+    }
+    SDL_Window *window = shell->Window();
+    SDL_Rect usable;
+    ASSERT_EQ(0, SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &usable));
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    // As large as the desktop allows, with the game's shape.
+    EXPECT_LE(width, usable.w);
+    EXPECT_LE(height, usable.h);
+    EXPECT_TRUE(width == usable.w || height == usable.h) << width << "x" << height;
+    EXPECT_LE(std::abs(width * 1200 - height * 1600), 1600);
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    EXPECT_GE(x, usable.x);
+    EXPECT_GE(y, usable.y);
+
+    SDL_Event click;
+    SDL_zero(click);
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.windowID = SDL_GetWindowID(window);
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.state = SDL_PRESSED;
+    click.button.x = width / 2;
+    click.button.y = height / 2;
+    Push(click);
+    ASSERT_TRUE(PumpUntil([&] { return click_x >= 0; }));
+    EXPECT_NEAR(800, click_x.load(), 2);
+    EXPECT_NEAR(600, click_y.load(), 2);
+}
+
+TEST_F(AppShellTest, FramesSendNothingOverTheConnectionTheMainThreadWaitsOn) {
+    Start();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(shell->Window(), &info) || info.subsystem != SDL_SYSWM_X11)
+        GTEST_SKIP() << "not an X11 display";
+    // The main thread stays out of SDL meanwhile; any request on SDL's connection is a frame's,
+    // and each would wake the main thread's wait for input with its reply.
+    unsigned long before = XNextRequest(info.info.x11.display);
+    int frames = updates;
+    ASSERT_TRUE(WaitFor([&] { return updates > frames + 5; }));
+    EXPECT_EQ(before, XNextRequest(info.info.x11.display));
+}
+
+TEST_F(AppShellTest, QueuedMainThreadWorkEndsTheWaitForEvents) {
+    Start();
+    std::atomic<bool> ran{false};
+    std::thread other([&] { LinuxRunOnMainThread([&] { ran = true; }); });
+    // Without a wake-up this would wait a whole minute for an event that never comes.
+    while (!ran)
+        shell->Pump(60000);
+    other.join();
+    EXPECT_TRUE(shell->Running());
+}
+
+// The quit signals, sent to this process while the shell runs. The test process keeps its own
+// handling once the shell has finished.
+class AppShellSignalTest : public AppShellTest {
+  protected:
+    void TearDown() override {
+        AppShellTest::TearDown();
+        LinuxClearQuitSignal();
+    }
+
+    void ExpectOrderlyEndBy(int signal_number) {
+        EXPECT_FALSE(shell->Running());
+        EXPECT_EQ(128 + signal_number, shell->ExitCode());
+        EXPECT_TRUE(LinuxGetPlatformState()->shutdown_complete);
+        EXPECT_EQ(1, Count(LogText(), "KORVA Shutdown."));
+    }
+};
+
+TEST_F(AppShellSignalTest, SigtermEndsTheRunThroughTheShutdownOnTheFrameThread) {
+    Start();
+    ASSERT_EQ(0, kill(getpid(), SIGTERM));
+    ASSERT_TRUE(RunToTheEnd());
+    ExpectOrderlyEndBy(SIGTERM);
+    EXPECT_EQ(1, shutdowns);
+    EXPECT_EQ(frame_thread.load(), shutdown_thread.load());
+    EXPECT_EQ(1, Count(LogText(), "Signalled shutdown, shutting down..."));
+}
+
+TEST_F(AppShellSignalTest, SigintDuringABusyFrameRaisesTheQuitFlagThatFrameCanSee) {
+    std::atomic<bool> seen_in_frame{false};
+    program.update_hook = [&](float) {
+        frame_thread = KVI_GetThreadId();
+        if (++updates != 3)
+            return;
+        // A long load: it checks the quit flag between its files.
+        kill(getpid(), SIGINT);
+        seen_in_frame = WaitFor([] { return kv_state.quit_requested.load(); });
+    };
+    Start();
+    ASSERT_TRUE(RunToTheEnd());
+    EXPECT_TRUE(seen_in_frame);
+    ExpectOrderlyEndBy(SIGINT);
+    // The busy frame was the last one.
+    EXPECT_EQ(3, updates);
+    EXPECT_EQ(1, shutdowns);
+}
+
+TEST_F(AppShellSignalTest, ASignalDuringThePreInitialisationShutsDownWithoutOpeningTheWindow) {
+    std::atomic<bool> seen{false};
+    program.event_hook = [&](const KvEvent &event) {
+        if (event.type != KV_EVENT_PRE_VIDEO_INIT)
+            return;
+        kill(getpid(), SIGTERM);
+        seen = WaitFor([] { return LinuxQuitSignal() != 0; });
+    };
+    shell.reset(new AppShell());
+    EXPECT_FALSE(shell->Start());
+    kvtest::KeepLoadedLibrariesMapped();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(nullptr, shell->Window());
+    ExpectOrderlyEndBy(SIGTERM);
+    EXPECT_EQ(0, updates);
+    shell->Finish();
+}
+
+// No display: DISPLAY and WAYLAND_DISPLAY unset, no driver asked for.
+class AppShellWithoutDisplayTest : public AppShellTest {
+  protected:
+    void SetUp() override {
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+            if (const char *value = getenv(name))
+                saved.push_back({name, value});
+            unsetenv(name);
+        }
+        // Where a real driver still comes up (a console with KMS) there is a display.
+        if (SDL_VideoInit(nullptr) == 0) {
+            std::string driver = SDL_GetCurrentVideoDriver();
+            SDL_VideoQuit();
+            if (driver != "offscreen" && driver != "dummy")
+                GTEST_SKIP() << "SDL finds the " << driver << " driver without a display";
+        }
+        Prepare();
+    }
+    void TearDown() override {
+        AppShellTest::TearDown();
+        for (const auto &entry : saved)
+            setenv(entry.first.c_str(), entry.second.c_str(), 1);
+    }
+    std::vector<std::pair<std::string, std::string>> saved;
+};
+
+TEST_F(AppShellWithoutDisplayTest, TheGameSaysThereIsNoDisplayAndEndsWithAnError) {
+    shell.reset(new AppShell());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(shell->Start());
+    std::string stderr_text = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, stderr_text.find("no display")) << stderr_text;
+    EXPECT_EQ(1, shell->ExitCode());
+    EXPECT_EQ(nullptr, shell->Window());
+    EXPECT_EQ(0, program.source_calls);
+    shell->Finish();
+}
+
+TEST(AppShellDriverTest, OnlyDriversThatShowSomethingCountAsADisplayUnlessAskedFor) {
+    struct Case {
+        const char *driver;
+        const char *requested;
+        bool display;
+    };
+    const Case cases[] = {
+        {"x11", nullptr, true},
+        {"wayland", nullptr, true},
+        {"KMSDRM", nullptr, true},
+        {"offscreen", nullptr, false},
+        {"offscreen", "", false},
+        {"offscreen", "x11", false},
+        {"offscreen", "offscreen", true},
+        {"offscreen", "x11,offscreen", true},
+        {"offscreen", "offscreens", false},
+        {"dummy", "DUMMY", true},
+        {"dummy", nullptr, false},
+        {nullptr, nullptr, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.driver ? c.driver : "(none)") + " asked " +
+                     (c.requested ? c.requested : "(nothing)"));
+        EXPECT_EQ(c.display, LinuxIsDisplayDriver(c.driver, c.requested));
+    }
 }
 
 } // namespace

@@ -68,8 +68,12 @@ class RecordingController : public LinuxWindowController {
         calls.push_back("resize " + std::to_string(LinuxGetPlatformState()->requested_width) + "x" +
                         std::to_string(LinuxGetPlatformState()->requested_height));
     }
-    void GoFullscreenMode() override { calls.push_back("fullscreen"); }
-    void GoWindowedMode() override { calls.push_back("windowed"); }
+    void GoFullscreenMode(bool record) override {
+        calls.push_back(record ? "fullscreen" : "fullscreen (overtaken)");
+    }
+    void GoWindowedMode(bool record) override {
+        calls.push_back(record ? "windowed" : "windowed (overtaken)");
+    }
     void SetWindowTitle(const char *title) override {
         calls.push_back(std::string("title ") + title);
     }
@@ -218,12 +222,52 @@ TEST_F(FrameDriverTest, TheFullScreenToggleFlipsTheProgramsModeAndAsksTheCore) {
     Boot();
     LinuxTick(&surface);
     ASSERT_TRUE(boot.program.record.parms.windowed);
-    LinuxGetPlatformState()->fullscreen_toggle_requested = true;
+    LinuxRequestFullscreenToggle();
     LinuxTick(&surface);
-    EXPECT_FALSE(LinuxGetPlatformState()->fullscreen_toggle_requested);
+    EXPECT_EQ(0, LinuxGetPlatformState()->fullscreen_toggles.load());
     EXPECT_FALSE(boot.program.record.parms.windowed);
     EXPECT_TRUE(kv_state.reinit_requested);
     EXPECT_FALSE(kv_state.requested_params.windowed);
+}
+
+TEST_F(FrameDriverTest, EveryTogglePressCountsEvenWhenPressesComeFasterThanTheModeChanges) {
+    Boot();
+    LinuxTick(&surface);
+    // Two presses before a frame cancel out; three toggle once.
+    const struct {
+        int presses;
+        bool windowed_after;
+    } cases[] = {{2, true}, {3, false}, {4, false}, {1, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.presses);
+        kv_state.reinit_requested = false;
+        bool before = boot.program.record.parms.windowed;
+        for (int i = 0; i < c.presses; ++i)
+            LinuxRequestFullscreenToggle();
+        LinuxTick(&surface);
+        EXPECT_EQ(c.windowed_after, boot.program.record.parms.windowed);
+        EXPECT_EQ(before != c.windowed_after, (bool)kv_state.reinit_requested);
+    }
+
+    // A press that comes after the core applied a mode but before the main thread switched the
+    // window to it: the switch still happens, but it may not write the old mode back over the
+    // newer wish.
+    LinuxTick(&surface);
+    LinuxRunMainThreadQueue();
+    controller.calls.clear();
+    ASSERT_TRUE(boot.program.record.parms.windowed);
+    LinuxRequestFullscreenToggle();
+    LinuxTick(&surface);
+    // The renderer applying full screen queues the window's switch.
+    LinuxRequestDisplayMode(640, 480, true);
+    LinuxRequestFullscreenToggle();
+    LinuxTick(&surface);
+    LinuxTick(&surface);
+    LinuxRequestDisplayMode(640, 480, false);
+    LinuxRunMainThreadQueue();
+    EXPECT_EQ(Calls({"resize 640x480", "fullscreen (overtaken)", "resize 640x480", "windowed"}),
+              controller.calls);
+    EXPECT_TRUE(boot.program.record.parms.windowed);
 }
 
 TEST_F(FrameDriverTest, AQuitShutsTheCoreDownOnceAndEndsTheRunOnce) {

@@ -111,26 +111,55 @@ TEST_F(GLWindowTest, ABackbufferSizeTheDriverCannotHoldIsRefused) {
     window.UnlockContext();
 }
 
+// GL answers only on a thread where a context is current.
+bool HasCurrentContext() { return glGetString(GL_VERSION) != nullptr; }
+
 TEST_F(GLWindowTest, TheContextMovesToWhicheverThreadLocksIt) {
     ASSERT_TRUE(Create("threads", 64, 64));
     std::thread other([&] {
         window.AttachFrameThread();
         window.LockContext();
-        EXPECT_NE(nullptr, SDL_GL_GetCurrentContext());
+        EXPECT_TRUE(HasCurrentContext());
         window.ClearToBlack();
         window.Present();
         window.UnlockContext();
         // The frame thread keeps it until someone asks.
-        EXPECT_NE(nullptr, SDL_GL_GetCurrentContext());
+        EXPECT_TRUE(HasCurrentContext());
         window.DetachFrameThread();
-        EXPECT_EQ(nullptr, SDL_GL_GetCurrentContext());
+        EXPECT_FALSE(HasCurrentContext());
     });
     other.join();
     window.LockContext();
-    EXPECT_NE(nullptr, SDL_GL_GetCurrentContext());
+    EXPECT_TRUE(HasCurrentContext());
     EXPECT_EQ(GL_NO_ERROR, glGetError());
     window.UnlockContext();
-    EXPECT_EQ(nullptr, SDL_GL_GetCurrentContext());
+    EXPECT_FALSE(HasCurrentContext());
+}
+
+TEST_F(GLWindowTest, WithItsAspectKeptTheGameIsShownBetweenBlackBars) {
+    ASSERT_TRUE(Create("bars", 128, 64));
+    window.SetKeepAspect(true);
+    window.LockContext();
+    ASSERT_TRUE(window.ResizeBackbuffer(64, 64));
+    // The game's clear colour must survive the bars.
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    window.BlitToWindow();
+    GLfloat clear[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_EQ(1.0f, clear[0]);
+    EXPECT_EQ(0.0f, clear[2]);
+
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    EXPECT_EQ(0x000000u, ReadPixel(10, 32));
+    EXPECT_EQ(0x000000u, ReadPixel(31, 32));
+    EXPECT_EQ(0xFF0000u, ReadPixel(32, 0));
+    EXPECT_EQ(0xFF0000u, ReadPixel(95, 63));
+    EXPECT_EQ(0x000000u, ReadPixel(96, 32));
+    EXPECT_EQ(0x000000u, ReadPixel(127, 32));
+    glBindFramebuffer(GL_FRAMEBUFFER, window.BackbufferFramebuffer());
+    window.UnlockContext();
 }
 
 } // namespace

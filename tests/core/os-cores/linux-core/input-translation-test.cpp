@@ -51,6 +51,14 @@ InputContext Windowed() {
     return context;
 }
 
+// A distinct scancode per key: the keys named by scancode keep theirs, the others (ASCII and
+// Latin-1 characters) get one of their own above those used here.
+SDL_Scancode ScancodeOf(SDL_Keycode sym) {
+    if (sym & SDLK_SCANCODE_MASK)
+        return (SDL_Scancode)(sym & ~SDLK_SCANCODE_MASK);
+    return (SDL_Scancode)(256 + (sym & 0xFF));
+}
+
 SDL_Event Key(Uint32 type, SDL_Keycode sym, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
     SDL_Event event;
     SDL_zero(event);
@@ -59,6 +67,7 @@ SDL_Event Key(Uint32 type, SDL_Keycode sym, Uint16 mod = KMOD_NONE, Uint8 repeat
     event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     event.key.repeat = repeat;
     event.key.keysym.sym = sym;
+    event.key.keysym.scancode = ScancodeOf(sym);
     event.key.keysym.mod = mod;
     return event;
 }
@@ -111,11 +120,28 @@ SDL_Event Window(Uint8 window_event) {
     return event;
 }
 
+// A named round of events and what the program is told of it.
+struct EventCase {
+    const char *name;
+    std::vector<SDL_Event> events;
+    Records expected;
+};
+
+// One round of events, as the shell's event loop hands them over.
 Records Translate(const std::vector<SDL_Event> &events, const InputContext &context) {
     RecordingSink sink;
+    InputTranslator translator;
     for (const SDL_Event &event : events)
-        TranslateEvent(event, context, &sink);
+        translator.Translate(event, context, &sink);
+    translator.Flush(&sink);
     return sink.records;
+}
+
+template <size_t N> void ExpectTranslations(const EventCase (&cases)[N]) {
+    for (const EventCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.expected, Translate(c.events, Windowed()));
+    }
 }
 
 TEST(InputTranslationTest, KeyDownPostsTheEngineCodeAndControlCharactersPostTheirCharacter) {
@@ -173,12 +199,7 @@ TEST(InputTranslationTest, KeyUpPostsTheCodeWithoutACharacter) {
 }
 
 TEST(InputTranslationTest, TypedTextPostsPrintableAsciiCharacters) {
-    struct Case {
-        const char *name;
-        std::vector<SDL_Event> events;
-        Records expected;
-    };
-    const Case cases[] = {
+    const EventCase cases[] = {
         {"A key", {Key(SDL_KEYDOWN, SDLK_a), Text("a")}, {"key 8 65", "char 97"}},
         {"A key with shift",
          {Key(SDL_KEYDOWN, SDLK_a, KMOD_LSHIFT), Text("A")},
@@ -190,10 +211,7 @@ TEST(InputTranslationTest, TypedTextPostsPrintableAsciiCharacters) {
         {"ASCII around a multi-byte character", {Text("x\xE2\x82\xACy")}, {"char 120", "char 121"}},
         {"punctuation", {Text(",.~")}, {"char 44", "char 46", "char 126"}},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.expected, Translate(c.events, Windowed()));
-    }
+    ExpectTranslations(cases);
 }
 
 TEST(InputTranslationTest, MouseButtonsMapToTheEngineButtonCodes) {
@@ -287,14 +305,128 @@ TEST(InputTranslationTest, ShellKeysAndWindowEventsBecomeActionsAndPostNoInput) 
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.name) + (program_loaded ? "" : " without a program"));
             RecordingSink sink;
-            EXPECT_EQ(c.action, TranslateEvent(c.event, context, &sink));
+            InputTranslator translator;
+            EXPECT_EQ(c.action, translator.Translate(c.event, context, &sink));
+            translator.Flush(&sink);
             EXPECT_EQ(Records(), sink.records);
         }
     }
     // Q without Ctrl is an ordinary key.
     RecordingSink sink;
-    EXPECT_EQ(ShellAction::NONE, TranslateEvent(Key(SDL_KEYDOWN, SDLK_q), Windowed(), &sink));
+    InputTranslator translator;
+    EXPECT_EQ(ShellAction::NONE, translator.Translate(Key(SDL_KEYDOWN, SDLK_q), Windowed(), &sink));
+    translator.Flush(&sink);
     EXPECT_EQ(Records({"key 8 81"}), sink.records);
+}
+
+TEST(InputTranslationTest, PrintableKeysPostTheCodeOfTheCharacterTheyProduce) {
+    const EventCase cases[] = {
+        {"Shift+8 is *",
+         {Key(SDL_KEYDOWN, SDLK_8, KMOD_LSHIFT), Text("*")},
+         {"key 8 106", "char 42"}},
+        {"Shift+= is +",
+         {Key(SDL_KEYDOWN, SDLK_EQUALS, KMOD_LSHIFT), Text("+")},
+         {"key 8 107", "char 43"}},
+        {"8 alone", {Key(SDL_KEYDOWN, SDLK_8), Text("8")}, {"key 8 56", "char 56"}},
+        {"= has no code", {Key(SDL_KEYDOWN, SDLK_EQUALS), Text("=")}, {"char 61"}},
+        {"Shift+1 is ! which has no code",
+         {Key(SDL_KEYDOWN, SDLK_1, KMOD_LSHIFT), Text("!")},
+         {"char 33"}},
+        // A layout whose digits need Shift (the key's own character is &).
+        {"layout digit",
+         {Key(SDL_KEYDOWN, SDLK_AMPERSAND, KMOD_LSHIFT), Text("1")},
+         {"key 8 49", "char 49"}},
+        {"character beyond ASCII has no code",
+         {Key(SDL_KEYDOWN, SDLK_SEMICOLON), Text("\xC3\xB6")},
+         {}},
+        // With Ctrl held no text comes: the key's own character decides.
+        {"Ctrl+8 without text", {Key(SDL_KEYDOWN, SDLK_8, KMOD_LCTRL)}, {"key 8 56"}},
+        {"a waiting press goes before the next event",
+         {Key(SDL_KEYDOWN, SDLK_8), Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 2)},
+         {"key 8 56", "button 6 510 1,2"}},
+        // The release matches the press, whatever the modifiers are by then.
+        {"Shift let go before the key",
+         {Key(SDL_KEYDOWN, SDLK_8, KMOD_LSHIFT), Text("*"), Key(SDL_KEYUP, SDLK_8)},
+         {"key 8 106", "char 42", "key 9 106"}},
+        {"repeat after Shift let go",
+         {Key(SDL_KEYDOWN, SDLK_8, KMOD_LSHIFT), Text("*"), Key(SDL_KEYDOWN, SDLK_8, KMOD_NONE, 1),
+          Text("8"), Key(SDL_KEYUP, SDLK_8)},
+         {"key 8 106", "char 42", "key 9 106", "key 8 56", "char 56", "key 9 56"}},
+        {"keys without a character keep their code",
+         {Key(SDL_KEYDOWN, SDLK_UP, KMOD_LSHIFT), Key(SDL_KEYDOWN, SDLK_KP_MULTIPLY), Text("*")},
+         {"key 8 38", "key 8 106", "char 42"}},
+    };
+    ExpectTranslations(cases);
+}
+
+TEST(InputTranslationTest, AReleaseOutsideTheWindowIsClampedAndAFocusLossReleasesHeldButtons) {
+    const EventCase cases[] = {
+        {"drag ends right of the window",
+         {Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 100),
+          Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 2000, 300)},
+         {"button 6 510 100,100", "button 5 510 1023,300"}},
+        {"drag ends above and left",
+         {Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 100, 100),
+          Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, -50, -20)},
+         {"button 6 511 100,100", "button 5 511 0,0"}},
+        {"a press outside stays dropped",
+         {Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 900),
+          Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 100, 900)},
+         {"button 5 510 100,767"}},
+        {"focus lost during a drag",
+         {Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20), Motion(30, 40, SDL_BUTTON_LMASK),
+          Motion(3000, 40, SDL_BUTTON_LMASK), Window(SDL_WINDOWEVENT_FOCUS_LOST)},
+         {"button 6 510 10,20", "move 30,40", "button 5 510 30,40", "inactive"}},
+        {"focus lost after the release",
+         {Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20),
+          Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 10, 20), Window(SDL_WINDOWEVENT_FOCUS_LOST)},
+         {"button 6 510 10,20", "button 5 510 10,20", "inactive"}},
+    };
+    ExpectTranslations(cases);
+}
+
+TEST(InputTranslationTest, AWindowOfAnotherAspectShowsTheGameBetweenBarsAndMapsThroughThem) {
+    // A 1024 x 768 game in a 1280 x 768 window: 128-pixel bars left and right.
+    InputContext wide = Windowed();
+    wide.keep_aspect = true;
+    wide.window_width = 1280;
+    InputContext tall = Windowed();
+    tall.keep_aspect = true;
+    tall.window_width = 512;
+    tall.window_height = 584; // 384 high, 100-pixel bars above and below
+    InputContext stretched = wide;
+    stretched.keep_aspect = false;
+    struct Case {
+        const char *name;
+        InputContext context;
+        SDL_Event event;
+        Records expected;
+    };
+    const Case cases[] = {
+        {"left edge of the picture",
+         wide,
+         Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 128, 0),
+         {"button 6 510 0,0"}},
+        {"centre",
+         wide,
+         Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 640, 384),
+         {"button 6 510 512,384"}},
+        {"press in a bar", wide, Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 10), {}},
+        {"release in a bar",
+         wide,
+         Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 1200, 10),
+         {"button 5 510 1023,10"}},
+        {"below the picture", tall, Motion(256, 500), {}},
+        {"top of the picture", tall, Motion(256, 100), {"move 512,0"}},
+        {"full screen stretches",
+         stretched,
+         Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 640, 0),
+         {"button 6 510 512,0"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.expected, Translate({c.event}, c.context));
+    }
 }
 
 TEST(InputTranslationTest, FocusChangesBecomeActivation) {
@@ -340,10 +472,11 @@ TEST_F(CoreInputSinkTest, TranslatedEventsReachTheProgramWithTheirCodes) {
     context.game_height = boot.program.record.parms.height;
     context.window_width = context.game_width * 2;
     context.window_height = context.game_height * 2;
+    InputTranslator translator;
     for (const SDL_Event &event :
          {Key(SDL_KEYDOWN, SDLK_BACKSPACE), Key(SDL_KEYDOWN, SDLK_a, KMOD_LSHIFT), Text("A"),
           Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 200, 100), Wheel(1.0f)})
-        TranslateEvent(event, context, &sink);
+        translator.Translate(event, context, &sink);
 
     std::vector<KvEvent> events = Dispatched();
     ASSERT_EQ(6u, events.size());

@@ -29,8 +29,12 @@ bool RecordUrl(const char *url) {
 class RecordingController : public LinuxWindowController {
   public:
     void ResizeBackbuffer() override { calls.push_back("resize"); }
-    void GoFullscreenMode() override { calls.push_back("fullscreen"); }
-    void GoWindowedMode() override { calls.push_back("windowed"); }
+    void GoFullscreenMode(bool record) override {
+        calls.push_back(record ? "fullscreen" : "fullscreen (overtaken)");
+    }
+    void GoWindowedMode(bool record) override {
+        calls.push_back(record ? "windowed" : "windowed (overtaken)");
+    }
     void SetWindowTitle(const char *title) override {
         calls.push_back(std::string("title ") + title);
     }

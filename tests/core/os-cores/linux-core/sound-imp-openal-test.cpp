@@ -279,6 +279,38 @@ TEST(SoundImpOpenALNoDevice, InitFailsWithAWarningWhenNoDeviceOpens) {
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST(SoundImpOpenALNoDevice, APlayerIsToldOnceThatTheGameIsSilentAndTheLibrariesKeepQuiet) {
+    // ALSA with a device that does not exist: both ALSA and OpenAL-soft have something to say.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string dir = MakeTempDir();
+            unsetenv("ALSOFT_LOGLEVEL");
+            setenv("ALSOFT_DRIVERS", "alsa", 1);
+            setenv(
+                "ALSOFT_CONF",
+                WriteConfig(dir + "/alsoft.conf", "[alsa]\ndevice = kv-no-such-device\n").c_str(),
+                1);
+            LinuxQuietAudioLibraries();
+            SoundTestTable table;
+            RecordingLog log;
+            KvVideoParams params = KvVideoParams();
+            testing::internal::CaptureStderr();
+            bool failed = !CreateSoundImpOpenAL()->Init(&kv_state, &params);
+            // A restart that fails again says nothing more.
+            failed = failed && !CreateSoundImpOpenAL()->Init(&kv_state, &params);
+            std::string text = testing::internal::GetCapturedStderr();
+            std::filesystem::remove_all(dir);
+            std::filesystem::remove_all(g_dir); // this process ends before TearDown
+            bool ok = failed && text == "SoundImpOpenAL::Init no sound device could be opened; "
+                                        "the game runs without sound.\n";
+            if (!ok)
+                fprintf(stderr, "stderr was:\n%s", text.c_str());
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(SoundImpOpenALTest, LoadSoundFillsLengthAndImplementationData) {
     ToneSpec tone;
     tone.rate = 22050;

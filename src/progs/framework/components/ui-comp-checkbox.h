@@ -1,0 +1,17 @@
+// A button that keeps an on/off value.
+// So far it behaves as the base component and has no properties of its own. Frame thread.
+#pragma once
+
+#include "components/ui-comp.h"
+
+class UICompCheckbox : public UIComp {
+  public:
+    static constexpr UICompType TYPE = UICOMP_CHECKBOX;
+    static constexpr const char *CLASS_NAME = "UICompCheckbox";
+
+    UICompCheckbox();
+
+    UIComp *Clone(const char *new_name) const override;
+    int GetProperty(const char *property, lua_State *L) override;
+    int SetProperty(const char *property, lua_State *L) override;
+};

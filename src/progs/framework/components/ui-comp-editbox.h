@@ -1,0 +1,17 @@
+// A line of text the player types into.
+// So far it behaves as the base component and has no properties of its own. Frame thread.
+#pragma once
+
+#include "components/ui-comp.h"
+
+class UICompEditbox : public UIComp {
+  public:
+    static constexpr UICompType TYPE = UICOMP_EDITBOX;
+    static constexpr const char *CLASS_NAME = "UICompEditbox";
+
+    UICompEditbox();
+
+    UIComp *Clone(const char *new_name) const override;
+    int GetProperty(const char *property, lua_State *L) override;
+    int SetProperty(const char *property, lua_State *L) override;
+};

@@ -1,0 +1,15 @@
+#include "components/ui-comp-emitter.h"
+
+UICompEmitter::UICompEmitter() { type = TYPE; }
+
+UIComp *UICompEmitter::Clone(const char *new_name) const {
+    return CloneInto(new UICompEmitter(), new_name);
+}
+
+int UICompEmitter::GetProperty(const char *property, lua_State *L) {
+    return GetKindProperty(CLASS_NAME, property, L);
+}
+
+int UICompEmitter::SetProperty(const char *property, lua_State *L) {
+    return SetKindProperty(CLASS_NAME, property, L);
+}

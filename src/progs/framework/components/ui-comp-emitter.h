@@ -1,0 +1,17 @@
+// Particle effects placed among the components.
+// So far it behaves as the base component and has no properties of its own. Frame thread.
+#pragma once
+
+#include "components/ui-comp.h"
+
+class UICompEmitter : public UIComp {
+  public:
+    static constexpr UICompType TYPE = UICOMP_EMITTER;
+    static constexpr const char *CLASS_NAME = "UICompEmitter";
+
+    UICompEmitter();
+
+    UIComp *Clone(const char *new_name) const override;
+    int GetProperty(const char *property, lua_State *L) override;
+    int SetProperty(const char *property, lua_State *L) override;
+};

@@ -1,0 +1,48 @@
+// The UI-file lines components write of themselves. The writer collects a whole UI file in
+// memory, so the UI set's exporter can save it in one piece; lines are never cut, and every text
+// that goes inside Lua string quotes is escaped so that it cannot end the string early. Frame
+// thread.
+#pragma once
+
+#include "korva-string.h"
+
+class UIComp;
+
+class UIExportWriter {
+  public:
+    UIExportWriter() = default;
+    UIExportWriter(const UIExportWriter &) = delete;
+    UIExportWriter &operator=(const UIExportWriter &) = delete;
+
+    // Appends the formatted text whole, whatever its length.
+    void Printf(const char *format, ...) KV_PRINTF_FORMAT(2, 3);
+    // SetProperty ("<property>", "<text>");\n with the text escaped for a Lua string.
+    void PropertyText(const char *property, const char *text);
+
+    // Set once any line could not be stored; the text is then incomplete and must not be saved.
+    bool Failed() const { return failed_; }
+    const char *Text() const { return buffer_.data; }
+    int Length() const { return buffer_.length; }
+
+  private:
+    ByteBuffer buffer_;
+    bool failed_ = false;
+};
+
+// What an export compares a component with: its template, or, for a component without one, a
+// default-constructed component of its kind (so only what differs from the defaults is written).
+class UIExportReference {
+  public:
+    explicit UIExportReference(const UIComp *comp);
+    ~UIExportReference();
+    UIExportReference(const UIExportReference &) = delete;
+    UIExportReference &operator=(const UIExportReference &) = delete;
+
+    const UIComp &Get() const { return *reference_; }
+    // The reference is always of the component's own kind.
+    template <class Kind> const Kind &As() const { return static_cast<const Kind &>(*reference_); }
+
+  private:
+    const UIComp *reference_;
+    UIComp *own_;
+};

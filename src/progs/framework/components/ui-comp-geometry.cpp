@@ -1,0 +1,347 @@
+// Where a component is and how big: placement through the parent chain, inherited angle and
+// scale, the dynamic scale that follows the screen, hit tests, view tests, depth and transforms.
+// Nothing is cached: every answer is recomputed from the chain, so a parent's change shows in
+// its children at once.
+#include "components/ui-comp-geometry.h"
+
+#include "components/ui-comp-host.h"
+#include "components/ui-comp.h"
+#include "font.h"
+
+namespace {
+
+const float kAngleEpsilon = 1e-6f;
+
+bool Turned(float angle) { return !(KV_Abs(angle) < kAngleEpsilon); }
+
+Vector2 Rotate(const Vector2 &v, float angle) {
+    float c = cosf(angle), s = sinf(angle);
+    return Vector2(c * v.x - s * v.y, s * v.x + c * v.y);
+}
+
+// The whole-pixel position of a value placed on a pixel grid.
+float Snap(float pixels) { return truncf(pixels + 0.5f); }
+
+// The position part snapped when asked, the offset part never.
+float Place(float size, float position, float offset, bool snap) {
+    float placed = size * position;
+    return (snap ? Snap(placed) : placed) + size * offset;
+}
+
+// A fit needs a size; a component that has none yet keeps its own scale.
+float FitFactor(float screen, float size) { return size > 0.0f ? screen / size : 1.0f; }
+
+} // namespace
+
+UIScreenFrame UIScreenFrame::Current() {
+    UIScreenMetrics m = GetUICompHost()->GetScreenMetrics();
+    UIScreenFrame f;
+    f.width = (float)m.width;
+    f.height = (float)m.height;
+    f.origin = m.origin;
+    f.display_width = (float)m.display_width;
+    f.display_height = (float)m.display_height;
+    f.depth_unit = KV_Min(f.width, f.height);
+    f.width_factor = m.reference_width > 0 ? f.width / (float)m.reference_width : 1.0f;
+    f.height_factor = m.reference_height > 0 ? f.height / (float)m.reference_height : 1.0f;
+    f.size_factor = KV_Min(f.width_factor, f.height_factor);
+    return f;
+}
+
+Matrix4 RotationAboutPoint(float angle, float x, float y) {
+    return Matrix4::Translation(x, y) * Matrix4::RotationZ(angle) * Matrix4::Translation(-x, -y);
+}
+
+Vector2 UIAlignOffset(int flags, float w, float h) {
+    Vector2 step(0.0f, 0.0f);
+    if (flags & KV_ALIGN_HCENTER)
+        step.x += w * 0.5f;
+    if (flags & KV_ALIGN_RIGHT)
+        step.x += w;
+    if (flags & KV_ALIGN_VCENTER)
+        step.y += h * 0.5f;
+    if (flags & KV_ALIGN_BOTTOM)
+        step.y += h;
+    return step;
+}
+
+float UIBaseDepth() { return 0.3f * UIScreenFrame::Current().depth_unit; }
+
+Vector2 UIComp::GetStaticPosition() const {
+    UIScreenFrame frame = UIScreenFrame::Current();
+    bool snap = snap_position_to_pixels;
+    if (!parent) {
+        Vector2 s = screen_origin == UICOMP_ORIGIN_VIRTUAL ? frame.origin : Vector2(0.0f, 0.0f);
+        s.x += Place(frame.width, position.x, position_offset.x, snap);
+        s.y += Place(frame.height, position.y, position_offset.y, snap);
+        // Anchors at the middle of a side sit on whole pixels: an odd side loses the half.
+        int w = (int)(screen_origin == UICOMP_ORIGIN_VIRTUAL ? frame.width : frame.display_width);
+        int h = (int)(screen_origin == UICOMP_ORIGIN_VIRTUAL ? frame.height : frame.display_height);
+        if (parent_anchor & KV_ALIGN_HCENTER)
+            s.x += (float)(w / 2);
+        if (parent_anchor & KV_ALIGN_RIGHT)
+            s.x += (float)w;
+        if (parent_anchor & KV_ALIGN_VCENTER)
+            s.y += (float)(h / 2);
+        if (parent_anchor & KV_ALIGN_BOTTOM)
+            s.y += (float)h;
+        return s;
+    }
+    Vector2 s = parent->GetStaticPosition();
+    // A non-zero anchor is measured from the parent's top-left corner; 0 keeps the point the
+    // parent's own align names.
+    if (parent_anchor != 0) {
+        s += UIAlignOffset(parent_anchor, parent->width, parent->height);
+        s -= UIAlignOffset(parent->align, parent->width, parent->height);
+    }
+    bool on_screen = position_type == UICOMP_POSITION_RELATIVE_TO_SCREEN;
+    float w = on_screen ? frame.width : parent->width;
+    float h = on_screen ? frame.height : parent->height;
+    s.x += Place(w, position.x, position_offset.x, snap);
+    s.y += Place(h, position.y, position_offset.y, snap);
+    return ToParentSpace(s);
+}
+
+Vector2 UIComp::ToParentSpace(const Vector2 &point) const {
+    if (!parent || !inherit_angle)
+        return point;
+    Vector2 pivot = parent->GetStaticPosition();
+    return pivot + Rotate(point - pivot, parent->GetAngle());
+}
+
+Vector2 UIComp::ToParentLocal(const Vector2 &point) const {
+    if (!parent || !inherit_angle)
+        return point;
+    return Rotate(GetStaticPosition() - parent->GetStaticPosition(), -parent->GetAngle());
+}
+
+Vector2 UIComp::GetAlignedPosition() const {
+    return GetStaticPosition() - UIAlignOffset(align, width, height);
+}
+
+Vector2 UIComp::GetAlignedCenter() const {
+    return GetAlignedPosition() + Vector2(width * 0.5f, height * 0.5f);
+}
+
+Vector2 UIComp::GetCenter() const {
+    float a = GetAngle();
+    if (!Turned(a))
+        return GetAlignedCenter();
+    Vector2 u = Vector2(cosf(a), sinf(a)) * width;
+    Vector2 v = Vector2(-sinf(a), cosf(a)) * height;
+    Vector2 c = GetStaticPosition() + (u + v) * 0.5f;
+    if (align & KV_ALIGN_HCENTER)
+        c -= u * 0.5f;
+    if (align & KV_ALIGN_RIGHT)
+        c -= u;
+    if (align & KV_ALIGN_VCENTER)
+        c -= v * 0.5f;
+    if (align & KV_ALIGN_BOTTOM)
+        c -= v;
+    return c;
+}
+
+Vector2 UIComp::GetRotatedExtent() const {
+    float a = GetAngle();
+    float c = KV_Abs(cosf(a)), s = KV_Abs(sinf(a));
+    return Vector2(width * c + height * s, width * s + height * c);
+}
+
+float UIComp::GetAngle() const {
+    float own = angle.z + angle_offset.z;
+    return parent && inherit_angle ? own + parent->GetAngle() : own;
+}
+
+float UIComp::GetAngleX() const {
+    float own = angle.x + angle_offset.x;
+    return parent && inherit_angle ? own + parent->GetAngleX() : own;
+}
+
+float UIComp::GetAngleY() const {
+    float own = angle.y + angle_offset.y;
+    return parent && inherit_angle ? own + parent->GetAngleY() : own;
+}
+
+float UIComp::GetScale() const {
+    float own = scale * scale_multiplier;
+    return parent && inherit_scale ? own * parent->GetScale() : own;
+}
+
+void UIComp::UpdateDynamicScale() {
+    UIScreenFrame frame = UIScreenFrame::Current();
+    switch (scale_type) {
+    case UICOMP_SCALE_FIT_INSIDE_SCREEN:
+        scale_type_factor = KV_Min(FitFactor(frame.width, width), FitFactor(frame.height, height));
+        break;
+    case UICOMP_SCALE_FIT_TO_COVER_SCREEN:
+        scale_type_factor = KV_Max(FitFactor(frame.width, width), FitFactor(frame.height, height));
+        break;
+    case UICOMP_SCALE_FIT_TO_SCREEN_HEIGHT:
+        scale_type_factor = FitFactor(frame.height, height);
+        break;
+    case UICOMP_SCALE_RELATIVE_TO_SCREEN_WIDTH:
+        scale_type_factor = frame.width_factor;
+        break;
+    case UICOMP_SCALE_RELATIVE_TO_SCREEN_HEIGHT:
+        scale_type_factor = frame.height_factor;
+        break;
+    case UICOMP_SCALE_RELATIVE_TO_SCREEN_SIZE:
+        scale_type_factor = frame.size_factor;
+        break;
+    case UICOMP_SCALE_RELATIVE_TO_PARENT:
+        scale_type_factor = parent ? parent->scale_type_factor : frame.size_factor;
+        break;
+    default: // ACTUAL_SIZE, STRETCH_TO_COVER_SCREEN
+        scale_type_factor = 1.0f;
+        break;
+    }
+    dynamic_scale = scale_type_factor * GetScale();
+}
+
+float UIComp::GetDepth() const {
+    float z = position.z + position_offset.z;
+    float unit = UIScreenFrame::Current().depth_unit;
+    return parent ? parent->GetDepth() + unit * z : unit * (0.3f + z);
+}
+
+bool UIComp::ContainsPoint(const Vector2 &point) const {
+    float a = GetAngle();
+    if (!Turned(a)) {
+        Vector2 corner = GetAlignedPosition();
+        return point.x >= corner.x && point.x <= corner.x + width && point.y >= corner.y &&
+               point.y <= corner.y + height;
+    }
+    Vector2 d = Rotate(point - GetStaticPosition(), -a) + UIAlignOffset(align, width, height);
+    return d.x >= 0.0f && d.x <= width && d.y >= 0.0f && d.y <= height;
+}
+
+bool UIComp::HitTest(const Vector2 &point, float margin) const {
+    float m = margin * dynamic_scale;
+    for (int i = -1; i <= 1; i++)
+        for (int j = -1; j <= 1; j++)
+            if (ContainsPoint(point - Vector2((float)i * m, (float)j * m)))
+                return true;
+    return false;
+}
+
+bool UIComp::IsInView() const {
+    if (type == UICOMP_MARKER || GetDepth() > 0.001f)
+        return true;
+    Vector2 low, high;
+    if (!Turned(GetAngle())) {
+        low = GetAlignedPosition();
+        high = low + Vector2(width, height);
+    } else {
+        Vector2 half = GetRotatedExtent() * 0.5f;
+        Vector2 center = GetCenter();
+        low = center - half;
+        high = center + half;
+    }
+    UIScreenFrame frame = UIScreenFrame::Current();
+    return !(high.x < frame.origin.x || high.y < frame.origin.y ||
+             low.x > frame.origin.x + frame.width || low.y > frame.origin.y + frame.height);
+}
+
+Vector2 UIComp::GetAlignFraction(int flags) {
+    Vector2 fraction(0.0f, 0.0f);
+    if (flags & KV_ALIGN_RIGHT)
+        fraction.x -= 1.0f;
+    if (flags & KV_ALIGN_HCENTER)
+        fraction.x -= 0.5f;
+    if (flags & KV_ALIGN_BOTTOM)
+        fraction.y -= 1.0f;
+    if (flags & KV_ALIGN_VCENTER)
+        fraction.y -= 0.5f;
+    return fraction;
+}
+
+Vector2 UIComp::ToPositionUnits(float dx, float dy) const {
+    if (position_type == UICOMP_POSITION_RELATIVE_TO_PARENT && parent)
+        return Vector2(dx / parent->width, dy / parent->height);
+    UIScreenFrame frame = UIScreenFrame::Current();
+    return Vector2(dx / frame.width, dy / frame.height);
+}
+
+void UIComp::SetPositionType(int new_type) {
+    UIScreenFrame frame = UIScreenFrame::Current();
+    Vector2 unit(frame.width, frame.height);
+    if (position_type == UICOMP_POSITION_RELATIVE_TO_PARENT && parent)
+        unit = Vector2(parent->width, parent->height);
+    float x = position.x * unit.x, y = position.y * unit.y;
+    unit = Vector2(frame.width, frame.height);
+    if (new_type == UICOMP_POSITION_RELATIVE_TO_PARENT && parent && parent->width > 0.0f &&
+        parent->height > 0.0f)
+        unit = Vector2(parent->width, parent->height);
+    position.x = x / unit.x;
+    position.y = y / unit.y;
+    position_type = new_type;
+}
+
+Matrix4 UIComp::GetTransform() const {
+    Vector2 s = GetStaticPosition();
+    Vector2 f = GetAlignFraction(align);
+    return Matrix4::Translation(s.x, s.y) * Matrix4::UniformScale(dynamic_scale) *
+           Matrix4::RotationZ(GetAngle()) *
+           Matrix4::Translation((f.x + 0.5f) * GetUnscaledWidth(),
+                                (f.y + 0.5f) * GetUnscaledHeight());
+}
+
+namespace {
+
+// A component's place in its parent's 3-D frame: its position in the parent's content size, or
+// in the screen without a parent.
+Matrix4 Placement3D(const UIComp &comp, const UIScreenFrame &frame) {
+    Vector3 v = comp.position + comp.position_offset;
+    if (comp.parent) {
+        const UIComp &p = *comp.parent;
+        v = Vector3(v.x * p.base_width * p.scale_type_factor,
+                    v.y * p.base_height * p.scale_type_factor,
+                    v.z * p.base_height * p.scale_type_factor);
+    } else {
+        v = Vector3(v.x * frame.width, v.y * frame.height, v.z * frame.depth_unit);
+    }
+    return Matrix4::Translation3(v.x, v.y, v.z);
+}
+
+Matrix4 Scale3(float sx, float sy, float sz) {
+    Matrix4 m;
+    m.SetScale3(sx, sy, sz);
+    return m;
+}
+
+} // namespace
+
+Matrix4 UIComp::GetTransform3D() const {
+    UIScreenFrame frame = UIScreenFrame::Current();
+    float own = scale * scale_multiplier;
+    float k = own * scale_type_factor;
+    Vector2 f = GetAlignFraction(align);
+    Matrix4 m = Placement3D(*this, frame) * Scale3(k, k, own) *
+                Matrix4::RotationXYZ(angle.x, angle.y, -angle.z) *
+                Matrix4::Translation3(f.x * base_width, f.y * base_height, 0.0f);
+    for (const UIComp *a = parent; a; a = a->parent) {
+        float s = a->scale * a->scale_multiplier;
+        m = Placement3D(*a, frame) * Scale3(s, s, s) *
+            Matrix4::RotationXYZ(a->angle.x, a->angle.y, -a->angle.z) * m;
+    }
+    return Matrix4::Translation3(frame.origin.x, frame.origin.y, 0.3f * frame.depth_unit) * m;
+}
+
+void UIComp::DrawDebugInfo(float x, float y) {
+    KvFont *font = kv->GetFont("core/console.mft");
+    kv->SetColor(0.0f, 0.0f, 0.0f);
+    kv->SetAlpha(0.8f);
+    kv->DrawRect(x - 5.0f, y - 5.0f, 400.0f, 200.0f);
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    kv->SetAlpha(1.0f);
+    float line = font ? (float)font->line_spacing : 0.0f;
+    kv->DrawText(font, x, y, "Name: '%s'", name ? name : "");
+    y += line;
+    if (parent) {
+        kv->DrawText(font, x, y, "Parent: '%s'", parent->name ? parent->name : "");
+        y += line;
+    }
+    kv->DrawText(font, x, y, "X: %g  Y: %g type: %s", position.x, position.y,
+                 position_type == UICOMP_POSITION_RELATIVE_TO_SCREEN ? "RELATIVE_TO_SCREEN"
+                                                                     : "RELATIVE_TO_PARENT");
+}

@@ -1,0 +1,46 @@
+#include "components/ui-comp-host.h"
+
+#include "managers/program-hooks.h"
+
+namespace {
+
+int AtLeast16(int value) { return value >= 16 ? value : 16; }
+
+// Stands in until the screen manager installs itself: the requested video size is the virtual
+// screen, the display and the reference size, and nothing is loaded or looked up.
+class NullUICompHost : public UICompHost {
+  public:
+    UIScreenMetrics GetScreenMetrics() const override {
+        const KvVideoParams &parms = ProgramRecord()->parms;
+        UIScreenMetrics metrics;
+        metrics.width = metrics.display_width = AtLeast16(parms.width);
+        metrics.height = metrics.display_height = AtLeast16(parms.height);
+        metrics.reference_width = parms.reference_width > 0 ? parms.reference_width : metrics.width;
+        metrics.reference_height =
+            parms.reference_height > 0 ? parms.reference_height : metrics.height;
+        return metrics;
+    }
+    UICompSet *GetUISetOfLuaState(lua_State *) const override { return nullptr; }
+    UICompSet *GetUISetOfScreen(Screen *) const override { return nullptr; }
+    UICompSet *GetLastCreateCompUISet() const override { return nullptr; }
+    UIComp *GetTemplateComp(const char *) const override { return nullptr; }
+    UIComp *GetTemplateCompExact(const char *) const override { return nullptr; }
+    Vector2 GetCursorPosition() const override { return Vector2(0.0f, 0.0f); }
+    bool IsEditModeActive() const override { return false; }
+    bool IsResizeModeActive() const override { return false; }
+};
+
+UICompHost *&InstalledHost() {
+    static UICompHost *host = nullptr;
+    return host;
+}
+
+} // namespace
+
+void SetUICompHost(UICompHost *host) { InstalledHost() = host; }
+
+UICompHost *GetUICompHost() {
+    static NullUICompHost null_host;
+    UICompHost *host = InstalledHost();
+    return host ? host : &null_host;
+}

@@ -1,0 +1,68 @@
+// What the UI components ask of the screens side, and nothing more: the metrics of the virtual
+// screen, the UI set a Lua state or a screen belongs to, the templates, the first cursor and the
+// developer modes. The screen manager implements UICompHost (and UISet implements UICompSet) and
+// installs itself with SetUICompHost; tests install fakes. Until a host is installed the
+// components see a null host: the program's requested video size as the virtual screen, no sets,
+// no templates, both modes off.
+// Frame thread, and the thread that runs a screen's UI file while it preloads.
+#pragma once
+
+#include "korva-math.h"
+
+class Screen;
+class UIComp;
+struct lua_State;
+
+// The virtual screen as the screen manager keeps it, in display pixels.
+struct UIScreenMetrics {
+    int width = 16; // virtual screen width and height, whole pixels, at least 16
+    int height = 16;
+    Vector2 origin = Vector2(0.0f, 0.0f); // offset of the virtual screen inside the display
+    int display_width = 16;
+    int display_height = 16;
+    // The size the layout was made for; the relative scale types scale by virtual / reference.
+    int reference_width = 16;
+    int reference_height = 16;
+};
+
+// A UI set as a component sees it.
+class UICompSet {
+  public:
+    virtual ~UICompSet() {}
+    // The UI file the set was loaded from ("ui/main-menu.lua"); messages name it.
+    virtual const char *GetUISetName() const = 0;
+    // The first component in list order whose name equals the given one exactly; null for null.
+    virtual UIComp *FindComp(const char *name) const = 0;
+    // Set while the set's screen is entered: the enter-time resources are loaded.
+    virtual bool AreResourcesLoaded() const = 0;
+};
+
+class UICompHost {
+  public:
+    virtual ~UICompHost() {}
+
+    virtual UIScreenMetrics GetScreenMetrics() const = 0;
+
+    // The set that owns the Lua state a property call came through; null when none does.
+    virtual UICompSet *GetUISetOfLuaState(lua_State *state) const = 0;
+    // The screen's set; null for null or a screen without one.
+    virtual UICompSet *GetUISetOfScreen(Screen *screen) const = 0;
+    // The UI set in which the most recent CreateComp ran; null before the first.
+    virtual UICompSet *GetLastCreateCompUISet() const = 0;
+
+    // A component of the templates set (ui/templates.lua): by name without regard to case (the
+    // "Default<Kind>" templates), or by exact name (the `inherit` property). Null when none.
+    virtual UIComp *GetTemplateComp(const char *name) const = 0;
+    virtual UIComp *GetTemplateCompExact(const char *name) const = 0;
+
+    // Position of cursor 0 in virtual-screen pixels.
+    virtual Vector2 GetCursorPosition() const = 0;
+    // The developer's UI edit mode (CONTROL+E) and resize mode (CONTROL+R).
+    virtual bool IsEditModeActive() const = 0;
+    virtual bool IsResizeModeActive() const = 0;
+};
+
+// Null puts the null host back.
+void SetUICompHost(UICompHost *host);
+// Never null.
+UICompHost *GetUICompHost();

@@ -1,0 +1,17 @@
+// A scrolling list of lines to choose from.
+// So far it behaves as the base component and has no properties of its own. Frame thread.
+#pragma once
+
+#include "components/ui-comp.h"
+
+class UICompListbox : public UIComp {
+  public:
+    static constexpr UICompType TYPE = UICOMP_LISTBOX;
+    static constexpr const char *CLASS_NAME = "UICompListbox";
+
+    UICompListbox();
+
+    UIComp *Clone(const char *new_name) const override;
+    int GetProperty(const char *property, lua_State *L) override;
+    int SetProperty(const char *property, lua_State *L) override;
+};

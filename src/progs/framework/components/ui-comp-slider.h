@@ -1,0 +1,17 @@
+// A value dragged along a track.
+// So far it behaves as the base component and has no properties of its own. Frame thread.
+#pragma once
+
+#include "components/ui-comp.h"
+
+class UICompSlider : public UIComp {
+  public:
+    static constexpr UICompType TYPE = UICOMP_SLIDER;
+    static constexpr const char *CLASS_NAME = "UICompSlider";
+
+    UICompSlider();
+
+    UIComp *Clone(const char *new_name) const override;
+    int GetProperty(const char *property, lua_State *L) override;
+    int SetProperty(const char *property, lua_State *L) override;
+};

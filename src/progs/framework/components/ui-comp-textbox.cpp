@@ -1,0 +1,296 @@
+#include "components/ui-comp-textbox.h"
+
+#include <lua.h>
+#include <stdarg.h>
+#include <stdio.h>
+
+#include <string>
+
+#include "components/ui-comp-export.h"
+#include "components/ui-comp-geometry.h"
+#include "components/ui-comp-host.h"
+#include "components/ui-comp-properties.h"
+#include "components/ui-comp-text.h"
+#include "font.h"
+#include "managers/localization-manager.h"
+
+UICompTextbox::UICompTextbox()
+    : font(nullptr), text(nullptr), display_text(nullptr), mapped_text(nullptr), textbox_width(0),
+      text_align(KV_ALIGN_TOP_LEFT), fit_inside_textbox(false), dynamic_text(false),
+      shadow_offset(0.0f) {
+    type = TYPE;
+    interactive = false;
+}
+
+UICompTextbox::~UICompTextbox() {
+    KV_Free(text);
+    KV_Free(mapped_text);
+}
+
+bool UICompTextbox::CanMeasure() const {
+    return font && font->name && !KV_StrStartsWith(font->name, "!");
+}
+
+void UICompTextbox::SetText(const char *format, ...) {
+    if (!format)
+        return;
+    char buffer[MAX_TEXT_LENGTH + 1];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    KV_Free(text);
+    text = UnescapeText(buffer);
+    if (mapped_text)
+        display_text = text;
+    else
+        display_text = localize ? g_LocalizationManager.Translate(text) : text;
+    if (CanMeasure())
+        UpdateSize();
+    WarnDynamicText(buffer);
+}
+
+void UICompTextbox::SetFont(KvFont *new_font) {
+    font = new_font;
+    if (text)
+        UpdateSize();
+}
+
+UIComp *UICompTextbox::Clone(const char *new_name) const {
+    return CloneInto(new UICompTextbox(), new_name);
+}
+
+void UICompTextbox::Update(float dt) {
+    (void)dt;
+    if (inherit_angle)
+        UpdateDynamicScale();
+}
+
+void UICompTextbox::UpdateSize() {
+    width = height = 0.0f;
+    if (font && display_text) {
+        float w = 0.0f, h = 0.0f;
+        if (fit_inside_textbox) {
+            kv->SetTextboxWidth(0.0f);
+            kv->SetTextTransform(1.0f, 1.0f, 0.0f);
+            kv->GetTextSize(font, &w, &h, "%s", display_text);
+            w = (float)textbox_width;
+        } else {
+            kv->SetTextboxWidth((float)textbox_width);
+            kv->SetTextTransform(1.0f, 1.0f, angle.z);
+            kv->GetTextSize(font, &w, &h, "%s", display_text);
+            kv->SetTextTransform(1.0f, 1.0f, 0.0f);
+            kv->SetTextboxWidth(0.0f);
+        }
+        width = textbox_width > 0 ? (float)textbox_width : w;
+        height = h;
+    }
+    if (width == 0.0f)
+        width = 16.0f;
+    if (height == 0.0f)
+        height = 16.0f;
+    base_width = width;
+    base_height = height;
+    UpdateDynamicScale();
+    width *= dynamic_scale;
+    height *= dynamic_scale;
+}
+
+void UICompTextbox::DrawText(float x, float y, float shadow_step) {
+    if (shadow_offset > 0.0f) {
+        kv->SetColor(0.0f, 0.0f, 0.0f);
+        kv->SetAlpha(GetStaticAlpha() * color.a);
+        kv->DrawText(font, x + shadow_step, y + shadow_step, "%s", display_text);
+        kv->SetColor(color.r, color.g, color.b);
+        kv->SetAlpha(GetStaticAlpha() * color.a);
+    }
+    kv->DrawText(font, x, y, "%s", display_text);
+}
+
+void UICompTextbox::Draw() {
+    if (GetUICompHost()->IsResizeModeActive())
+        UpdateSize();
+    float alpha_now = GetStaticAlpha();
+    if (!font || !display_text || alpha_now <= 0.0f)
+        return;
+    float turn = GetAngle();
+    float s = dynamic_scale;
+    float w = width, h = height;
+    kv->SetDepth(GetDepth());
+    kv->SetColor(color.r, color.g, color.b);
+    kv->SetAlpha(alpha_now * color.a);
+    kv->SetBlend(blend_mode);
+    kv->SetPixelFilter(pixel_filter);
+
+    if (textbox_width > 0) {
+        // Wrapped text is laid out in the component's own frame, where the wrap width is unscaled.
+        Vector2 pivot = GetStaticPosition();
+        Matrix4 frame = Matrix4::Translation(pivot.x, pivot.y) * Matrix4::UniformScale(s) *
+                        Matrix4::RotationZ(turn);
+        kv->PushTransform(&frame);
+        Vector2 origin = UIAlignOffset(text_align, w, h) - UIAlignOffset(align, w, h);
+        origin = origin / s;
+        kv->SetTextAlign(text_align);
+        if (fit_inside_textbox) {
+            kv->SetTextboxWidth(0.0f);
+            kv->SetTextTransform(s, s, 0.0f);
+            float text_w = kv->GetTextWidth(font, "%s", display_text);
+            float f = KV_Min(w / text_w, 1.0f);
+            kv->SetTextTransform(f, f, 0.0f);
+        } else {
+            kv->SetTextboxWidth((float)textbox_width);
+            kv->SetTextTransform(1.0f, 1.0f, 0.0f);
+        }
+        DrawText(origin.x, origin.y, shadow_offset);
+        kv->SetTextTransform(1.0f, 1.0f, 0.0f);
+        kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
+        kv->SetTextboxWidth(0.0f);
+        kv->PopTransform();
+    } else {
+        Vector2 origin = GetAlignedPosition();
+        bool turned = KV_Abs(turn) >= 1e-6f;
+        if (turned) {
+            Vector2 pivot = GetStaticPosition();
+            Matrix4 rotation = RotationAboutPoint(turn, pivot.x, pivot.y);
+            kv->PushTransform(&rotation);
+        }
+        kv->SetTextAlign(text_align);
+        origin += UIAlignOffset(text_align, w, h);
+        if (fit_inside_textbox) {
+            kv->SetTextboxWidth(0.0f);
+            kv->SetTextTransform(s, s, 0.0f);
+            float text_w = kv->GetTextWidth(font, "%s", display_text);
+            float f = KV_Min(w / text_w, 1.0f);
+            kv->SetTextTransform(f * s, f * s, 0.0f);
+        } else {
+            kv->SetTextboxWidth(s * (float)textbox_width);
+            kv->SetTextTransform(s, s, 0.0f);
+        }
+        DrawText(origin.x, origin.y, shadow_offset * s);
+        kv->SetTextTransform(1.0f, 1.0f, 0.0f);
+        kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
+        kv->SetTextboxWidth(0.0f);
+        if (turned)
+            kv->PopTransform();
+    }
+    kv->SetDepth(UIBaseDepth());
+}
+
+void UICompTextbox::OnEditDrag(float dt) {
+    (void)dt;
+    if (!CanMeasure() || !text)
+        return;
+    float d = KV_Abs(GetUICompHost()->GetCursorPosition().x - GetStaticPosition().x);
+    if (align & KV_ALIGN_HCENTER)
+        d *= 2.0f;
+    textbox_width = KV_FloatToInt32(d / dynamic_scale);
+    if (textbox_width < MIN_DRAGGED_WIDTH)
+        textbox_width = 0;
+    std::string kept = text;
+    SetText("%s", kept.c_str());
+}
+
+bool UICompTextbox::OnEditInput(KvEvent *event) {
+    if (!event || event->type != KV_EVENT_KEY_DOWN)
+        return false;
+    if (event->key_code == KEY_TOGGLE_FIT)
+        fit_inside_textbox = !fit_inside_textbox;
+    return true;
+}
+
+bool UICompTextbox::CopyFrom(const UIComp *source) {
+    if (!UIComp::CopyFrom(source))
+        return false;
+    const UICompTextbox &t = *static_cast<const UICompTextbox *>(source);
+    SetFont(t.font);
+    if (t.text)
+        SetText("%s", t.text);
+    textbox_width = t.textbox_width;
+    text_align = t.text_align;
+    shadow_offset = t.shadow_offset;
+    fit_inside_textbox = t.fit_inside_textbox;
+    dynamic_text = t.dynamic_text;
+    UpdateSize();
+    return true;
+}
+
+void UICompTextbox::OnUpdateLocalizations() {
+    display_text = g_LocalizationManager.Translate(text);
+}
+
+int UICompTextbox::SetProperty(const char *property, lua_State *L) {
+    int result = UIComp::SetProperty(property, L);
+    if (result >= 0)
+        return result;
+    if (KV_StrEqual(property, "textbox.text")) {
+        const char *value = UIPropText(L, 2);
+        SetText("%s", value ? value : "");
+    } else if (KV_StrEqual(property, "textbox.mapped_text")) {
+        if (lua_type(L, 2) != LUA_TSTRING) {
+            SetText("%s", "");
+        } else {
+            ReplaceHeapText(&mapped_text, lua_tostring(L, 2));
+            dynamic_text = true;
+            SetText("%s", g_LocalizationManager.GetLocalizedText(mapped_text));
+        }
+    } else if (KV_StrEqual(property, "textbox.textbox_width")) {
+        textbox_width = UIPropWhole(L, 2);
+        if (text) {
+            std::string kept = text;
+            SetText("%s", kept.c_str());
+        }
+    } else if (KV_StrEqual(property, "textbox.textbox_align") ||
+               KV_StrEqual(property, "textbox.text_align")) {
+        text_align = UIAlignFromWords(UIPropText(L, 2));
+    } else if (KV_StrEqual(property, "textbox.font")) {
+        SetFont(kv->GetFont(UIPropText(L, 2)));
+    } else if (KV_StrEqual(property, "textbox.shadow_offset")) {
+        shadow_offset = UIPropNumber(L, 2);
+    } else if (KV_StrEqual(property, "textbox.fit_inside_textbox")) {
+        fit_inside_textbox = UIPropFlag(L, 2);
+        UpdateSize();
+    } else if (KV_StrEqual(property, "textbox.dynamic_text")) {
+        dynamic_text = UIPropFlag(L, 2);
+    } else {
+        return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
+    }
+    return 0;
+}
+
+int UICompTextbox::GetProperty(const char *property, lua_State *L) {
+    int count = UIComp::GetProperty(property, L);
+    if (count > 0)
+        return count;
+    if (KV_StrEqual(property, "textbox.text"))
+        lua_pushstring(L, text ? text : "");
+    else if (KV_StrEqual(property, "textbox.mapped_text"))
+        lua_pushstring(L, mapped_text ? mapped_text : "");
+    else if (KV_StrEqual(property, "textbox.font"))
+        lua_pushstring(L, font && font->name ? font->name : "");
+    else
+        return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
+    return 1;
+}
+
+void UICompTextbox::Export(UIExportWriter &out) {
+    UIExportReference reference(this);
+    ExportBase(out, reference.Get());
+    const UICompTextbox &t = reference.As<UICompTextbox>();
+    if (font && font != t.font)
+        out.PropertyText("textbox.font", font->name);
+    if (textbox_width != t.textbox_width)
+        out.Printf("SetProperty (\"textbox.textbox_width\", \"%d\");\n", textbox_width);
+    if (text_align != t.text_align)
+        out.PropertyText("textbox.textbox_align", UIAlignToWords(text_align));
+    if (fit_inside_textbox != t.fit_inside_textbox)
+        out.Printf("SetProperty (\"textbox.fit_inside_textbox\", \"%d\");\n",
+                   fit_inside_textbox ? 1 : 0);
+    if (dynamic_text != t.dynamic_text)
+        out.Printf("SetProperty (\"textbox.dynamic_text\", \"%d\");\n", dynamic_text ? 1 : 0);
+    if (dynamic_text && mapped_text && !KV_StrEqual(mapped_text, t.mapped_text))
+        out.PropertyText("textbox.mapped_text", mapped_text);
+    if (!dynamic_text && text && !KV_StrEqual(text, t.text))
+        out.PropertyText("textbox.text", text);
+    if (shadow_offset != t.shadow_offset)
+        out.Printf("SetProperty (\"textbox.shadow_offset\", \"%g\");\n", shadow_offset);
+}

@@ -1,0 +1,56 @@
+// A text in one font: a label, a caption, a paragraph that wraps at a fixed width, or a text shrunk
+// to fit its box, with an optional black drop shadow. The text is a plain string (translated when
+// the component localises) or the localised text of an id (its mapped text). It takes no pointer
+// input; in the UI edit mode a drag sets the wrapping width and a key toggles the fit. Frame
+// thread.
+#pragma once
+
+#include "components/ui-comp.h"
+
+class UICompTextbox : public UIComp {
+  public:
+    static constexpr UICompType TYPE = UICOMP_TEXTBOX;
+    static constexpr const char *CLASS_NAME = "UICompTextbox";
+
+    // Texts are cut at this many characters.
+    static const int MAX_TEXT_LENGTH = 2047;
+    // Edit-mode key that toggles fit_inside_textbox (M).
+    static const int KEY_TOGGLE_FIT = 77;
+    // An edit drag narrower than this turns wrapping off.
+    static const int MIN_DRAGGED_WIDTH = 10;
+
+    UICompTextbox();
+    ~UICompTextbox() override;
+
+    // Formats and shows the text (escapes turned into characters); a null format changes nothing.
+    void SetText(const char *format, ...) KV_PRINTF_FORMAT(2, 3);
+    void SetFont(KvFont *new_font);
+
+    UIComp *Clone(const char *new_name) const override;
+    void Update(float dt) override;
+    void Draw() override;
+    void OnEditDrag(float dt) override;
+    bool OnEditInput(KvEvent *event) override;
+    void Export(UIExportWriter &out) override;
+    int GetProperty(const char *property, lua_State *L) override;
+    int SetProperty(const char *property, lua_State *L) override;
+    bool CopyFrom(const UIComp *source) override;
+    void UpdateSize() override;
+    void OnUpdateLocalizations() override;
+
+    KvFont *font; // not released by the component
+    char *text;   // owned
+    // What is drawn and measured: the text, or its translation (owned by the localisation).
+    const char *display_text;
+    char *mapped_text;     // owned id of a localised text; null when the text is not mapped
+    int32_t textbox_width; // wrapping width in unscaled units; 0 or less: no wrapping
+    int32_t text_align;
+    bool fit_inside_textbox; // shrink the unwrapped text to the box width
+    bool dynamic_text;       // set at run time: export writes the id, not the text
+    float shadow_offset;     // unscaled, right and down; 0 or less: no shadow
+
+  private:
+    // A font that is missing or a placeholder ("!...") cannot measure.
+    bool CanMeasure() const;
+    void DrawText(float x, float y, float shadow_step);
+};

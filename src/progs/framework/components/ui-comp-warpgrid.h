@@ -1,0 +1,17 @@
+// A bitmap drawn through a grid that can be bent.
+// So far it behaves as the base component and has no properties of its own. Frame thread.
+#pragma once
+
+#include "components/ui-comp.h"
+
+class UICompWarpGrid : public UIComp {
+  public:
+    static constexpr UICompType TYPE = UICOMP_WARPGRID;
+    static constexpr const char *CLASS_NAME = "UICompWarpGrid";
+
+    UICompWarpGrid();
+
+    UIComp *Clone(const char *new_name) const override;
+    int GetProperty(const char *property, lua_State *L) override;
+    int SetProperty(const char *property, lua_State *L) override;
+};

@@ -1,0 +1,315 @@
+#include "components/ui-comp.h"
+
+#include "bitmap.h"
+#include "components/ui-comp-host.h"
+#include "components/ui-comp-text.h"
+#include "managers/program-hooks.h"
+#include "screens/screen.h"
+
+const char *const UICOMP_HANDLER_NAMES[UICOMP_HANDLER_COUNT] = {
+    "OnLoad", "OnClick", "OnEnter", "OnLeave", "OnDraw", "OnUpdate",
+};
+
+namespace {
+
+struct KindName {
+    UICompType type;
+    const char *word; // the factory word
+    const char *name; // the type name
+};
+
+// In the order the factory tests the words.
+const KindName kKinds[] = {
+    {UICOMP_BUTTON, "BUTTON", "Button"},
+    {UICOMP_SLIDER, "SLIDER", "Slider"},
+    {UICOMP_EDITBOX, "EDITBOX", "Editbox"},
+    {UICOMP_CHECKBOX, "CHECKBOX", "Checkbox"},
+    {UICOMP_LISTBOX, "LISTBOX", "Listbox"},
+    {UICOMP_PATH, "PATH", "Path"},
+    {UICOMP_EMITTER, "EMITTER", "Emitter"},
+    {UICOMP_SCRIPTABLE, "SCRIPTABLE", "Scriptable"},
+    {UICOMP_TOUCHFIELD, "TOUCHFIELD", "TouchField"},
+    {UICOMP_TOUCHGRID, "TOUCHGRID", "TouchGrid"},
+    {UICOMP_NINEPATCH, "NINEPATCH", "NinePatch"},
+    {UICOMP_TEXTBOX, "TEXTBOX", "Textbox"},
+    {UICOMP_RECTANGLE, "RECTANGLE", "Rectangle"},
+    {UICOMP_IMAGE, "IMAGE", "Image"},
+    {UICOMP_MARKER, "MARKER", "Marker"},
+    {UICOMP_RULER, "RULER", "Ruler"},
+    {UICOMP_MODEL, "MODEL", "Model"},
+    {UICOMP_ALIGNER, "ALIGNER", "Aligner"},
+    {UICOMP_WARPGRID, "WARPGRID", "WarpGrid"},
+};
+
+// Bitmaps shared by this many components or more are surely loaded: a further holder only
+// counts itself.
+const int kSharedBitmapReferences = 4;
+
+} // namespace
+
+bool UICompDeveloperMode() { return ProgramRecord()->parms.developer_mode; }
+
+UIComp::UIComp()
+    : type(UICOMP_UNKNOWN), name(nullptr), loaded(false), tags(nullptr), required_features(nullptr),
+      features_present(true), screen(nullptr), template_comp(nullptr), parent(nullptr),
+      parent_anchor(0), screen_origin(0), inherit_scale(true), inherit_angle(true),
+      snap_position_to_pixels(false), interactive(true), hotkey(0), custom_draw(false),
+      control_mask(-1), cache_mode(UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE),
+      draw_mode(UICOMP_DRAW_NORMAL), alpha(1.0f), width(16.0f), height(16.0f), base_width(0.0f),
+      base_height(0.0f), align(0), scale(1.0f), scale_multiplier(1.0f), angle(0.0f, 0.0f, 0.0f),
+      angle_offset(0.0f, 0.0f, 0.0f), fading(false), fading_akey(1.0f),
+      fading_time_multiplier(3.0f), loop_timer(0.0f), time_cursor_over(0.0f),
+      time_cursor_locked(0.0f), expanded_hit_area(0.0f), active(true), visible(true),
+      position_type(UICOMP_POSITION_RELATIVE_TO_PARENT), position(0.0f, 0.0f, 0.0f),
+      position_offset(0.0f, 0.0f, 0.0f), color(1.0f, 1.0f, 1.0f, 1.0f),
+      scale_type(UICOMP_SCALE_RELATIVE_TO_SCREEN_SIZE), localize(true), blend_mode(KV_BLEND_NORMAL),
+      pixel_filter(KV_FILTER_LINEAR), snd_over(nullptr), snd_press(nullptr), snd_release(nullptr),
+      bm_selector(nullptr), dynamic_scale(1.0f), scale_type_factor(1.0f) {
+    for (char *&handler : handlers)
+        handler = nullptr;
+}
+
+UIComp::~UIComp() {
+    KV_Free(name);
+    KV_Free(tags);
+    KV_Free(required_features);
+    for (char *handler : handlers)
+        KV_Free(handler);
+}
+
+UICompType UIComp::GetTypeFromString(const char *word) {
+    for (const KindName &kind : kKinds)
+        if (KV_StrEqualNoCase(word, kind.word))
+            return kind.type;
+    return UICOMP_UNKNOWN;
+}
+
+const char *UIComp::GetTypeAsString(int kind_type) {
+    for (const KindName &kind : kKinds)
+        if (kind.type == kind_type)
+            return kind.name;
+    return "Unknown";
+}
+
+void UIComp::SetName(const char *new_name) {
+    char *copy = KV_StrDup(new_name);
+    KV_Free(name);
+    name = copy;
+}
+
+UIComp *UIComp::CloneInto(UIComp *copy, const char *new_name) const {
+    copy->SetName(new_name);
+    copy->type = type;
+    copy->CopyFrom(this);
+    copy->template_comp = template_comp;
+    copy->parent = parent;
+    return copy;
+}
+
+UIComp *UIComp::Clone(const char *new_name) const {
+    kv->Popup(KV_LOG_WARNING, "Trying to clone '%s' as UIComp base class. It makes no sense.",
+              new_name ? new_name : "");
+    return CloneInto(new UIComp(), new_name);
+}
+
+bool UIComp::IsControlledBy(int player) const {
+    return player == control_mask || player == -1 || control_mask == -1;
+}
+
+void UIComp::Update(float dt) {
+    loop_timer += dt;
+    if (loop_timer >= 1.0f)
+        loop_timer -= 1.0f;
+}
+
+bool UIComp::CopyFrom(const UIComp *source) {
+    if (!source || source->type != type)
+        return false;
+    template_comp = const_cast<UIComp *>(source);
+    ReplaceHeapText(&tags, source->tags && source->tags[0] ? source->tags : nullptr);
+    if (source->required_features) {
+        ReplaceHeapText(&required_features, source->required_features);
+        features_present = source->features_present;
+    }
+    custom_draw = source->custom_draw;
+    screen_origin = source->screen_origin;
+    inherit_scale = source->inherit_scale;
+    inherit_angle = source->inherit_angle;
+    snap_position_to_pixels = source->snap_position_to_pixels;
+    expanded_hit_area = source->expanded_hit_area;
+    alpha = source->alpha;
+    scale = source->scale;
+    align = source->align;
+    active = source->active;
+    interactive = source->interactive;
+    visible = source->visible;
+    width = source->width;
+    height = source->height;
+    color = source->color;
+    blend_mode = source->blend_mode;
+    pixel_filter = source->pixel_filter;
+    draw_mode = source->draw_mode;
+    cache_mode = source->cache_mode;
+    fading = source->fading;
+    fading_akey = source->fading_akey;
+    position = source->position;
+    position_type = source->position_type;
+    localize = source->localize;
+    scale_type = source->scale_type;
+    snd_over = source->snd_over;
+    snd_press = source->snd_press;
+    snd_release = source->snd_release;
+    bm_selector = source->bm_selector;
+    for (int i = 0; i < UICOMP_HANDLER_COUNT; i++)
+        ReplaceHeapText(&handlers[i], source->handlers[i]);
+    hotkey = source->hotkey;
+    UpdateSize();
+    return true;
+}
+
+void UIComp::ApplyTemplate(const char *template_name) {
+    UIComp *found = GetUICompHost()->GetTemplateCompExact(template_name);
+    if (!found) {
+        UICompSet *set = GetScreenUISet();
+        kv->Popup(KV_LOG_WARNING, "Component template '%s' for '%s' not found in '%s'.\n",
+                  template_name ? template_name : "", name ? name : "",
+                  screen && set ? set->GetUISetName() : "templates.lua");
+        return;
+    }
+    // A component whose screen is entered holds its kind's resources: let go of the old ones
+    // and take the template's.
+    bool entered = AreScreenResourcesLoaded();
+    if (entered)
+        ManageResources(UICOMP_RESOURCES_RELEASE);
+    CopyFrom(found);
+    if (entered)
+        ManageResources(UICOMP_RESOURCES_LOAD);
+}
+
+bool UIComp::IsDescendantOf(const UIComp *ancestor) const {
+    for (const UIComp *p = parent; p; p = p->parent)
+        if (p == ancestor)
+            return true;
+    return false;
+}
+
+bool UIComp::SetParent(UIComp *new_parent) {
+    if (new_parent && (new_parent == this || new_parent->IsDescendantOf(this))) {
+        parent = nullptr;
+        return false;
+    }
+    parent = new_parent;
+    return true;
+}
+
+UIComp *UIComp::GetParentOfType(int kind) const {
+    for (UIComp *p = parent; p; p = p->parent)
+        if (p->type == kind)
+            return p;
+    return nullptr;
+}
+
+bool UIComp::IsActive() const { return active && !fading && (!parent || parent->IsActive()); }
+
+bool UIComp::IsVisible() const {
+    return visible && (!fading || fading_akey > 0.0f) && features_present &&
+           (!parent || parent->IsVisible());
+}
+
+bool UIComp::IsInteractive() const { return interactive && IsVisible() && IsActive(); }
+
+float UIComp::GetStaticAlpha() const {
+    float own = alpha * fading_akey;
+    return parent ? own * parent->GetStaticAlpha() : own;
+}
+
+void UIComp::UpdateRamps(float dt, bool cursor_over, bool locked_hit) {
+    if (IsInteractive() && cursor_over) {
+        time_cursor_over += 3.0f * dt;
+        time_cursor_locked += locked_hit ? 9.0f * dt : -5.0f * dt;
+    } else {
+        time_cursor_over -= 2.0f * dt;
+        time_cursor_locked -= 5.0f * dt;
+    }
+    time_cursor_over = KV_Clamp01(time_cursor_over);
+    time_cursor_locked = KV_Clamp01(time_cursor_locked);
+}
+
+void UIComp::UpdateFade(float dt) {
+    float step = fading_time_multiplier * dt;
+    fading_akey = KV_Clamp01(fading ? fading_akey - step : fading_akey + step);
+}
+
+bool UIComp::SetHandler(const char *handler_name, const char *value) {
+    for (int i = 0; i < UICOMP_HANDLER_COUNT; i++) {
+        if (KV_StrEqual(handler_name, UICOMP_HANDLER_NAMES[i])) {
+            ReplaceHeapText(&handlers[i], value);
+            return true;
+        }
+    }
+    return false;
+}
+
+UICompSet *UIComp::GetScreenUISet() const {
+    return screen ? GetUICompHost()->GetUISetOfScreen(screen) : nullptr;
+}
+
+bool UIComp::AreScreenResourcesLoaded() const {
+    UICompSet *set = GetScreenUISet();
+    return set && set->AreResourcesLoaded();
+}
+
+KvBitmap *UIComp::LoadCompBitmap(const char *bitmap_name, bool keep_pixels) {
+    if (features_present && cache_mode == UICOMP_CACHE_PRELOAD)
+        return kv->LoadBitmap(bitmap_name, keep_pixels ? KV_CACHE_FULL_DATA : KV_CACHE_HW_DATA);
+    return kv->LoadBitmap(bitmap_name, KV_CACHE_NOTHING);
+}
+
+void UIComp::ReplaceBitmap(KvBitmap **slot, const char *bitmap_name) {
+    KvBitmap *bitmap = LoadCompBitmap(bitmap_name, false);
+    // Outside an entered screen the slot only names its bitmap; the UI set loads it on entry.
+    if (!AreScreenResourcesLoaded() || !features_present) {
+        *slot = bitmap;
+        return;
+    }
+    if (*slot)
+        kv->ReleaseBitmap(*slot);
+    *slot =
+        cache_mode == UICOMP_CACHE_PRELOAD ? bitmap : kv->LoadBitmap(bitmap_name, KV_CACHE_HW_DATA);
+}
+
+void UIComp::ReleaseBitmap(KvBitmap *bitmap) {
+    if (bitmap && AreScreenResourcesLoaded() && features_present)
+        kv->ReleaseBitmap(bitmap);
+}
+
+void UIComp::ManageBitmap(KvBitmap *bitmap, int action) {
+    if (!bitmap)
+        return;
+    if (action == UICOMP_RESOURCES_LOAD)
+        AcquireBitmap(bitmap);
+    else if (action == UICOMP_RESOURCES_RELEASE)
+        kv->ReleaseBitmap(bitmap);
+}
+
+void UIComp::AcquireBitmap(KvBitmap *bitmap) {
+    if (bitmap->ref_count > kSharedBitmapReferences) {
+        if (bitmap->ref_count < KV_MAX_BITMAP_REFERENCES)
+            bitmap->ref_count++;
+        return;
+    }
+    kv->LoadBitmap(bitmap->name, KV_CACHE_HW_DATA);
+}
+
+OwnedString UIComp::GetExportBitmapName(const char *bitmap_name) {
+    if (!bitmap_name || KV_StrStartsWith(bitmap_name, "http://"))
+        return OwnedString("!NONE");
+    return OwnedString(bitmap_name);
+}
+
+void UIComp::WarnDynamicText(const char *text) const {
+    if (loaded && localize && UICompDeveloperMode() && !GetUICompHost()->IsEditModeActive())
+        kv->Popup(KV_LOG_WARNING, "Setting dynamic text '%s' for localizable component '%s/%s'\n",
+                  text ? text : "", screen && screen->GetName() ? screen->GetName() : "",
+                  name ? name : "");
+}

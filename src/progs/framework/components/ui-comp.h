@@ -1,0 +1,335 @@
+// The base of every UI component: identity and template, the parent chain, placement and scale
+// settings, state flags, the hover, press and fade ramps, colour and blending, sounds, the focus
+// selector, the handler names, and how a component's bitmaps follow its screen in and out. The
+// kinds derive from it and add their fields; a screen's UI set owns its components. Placement is
+// in ui-comp-geometry.cpp, the property protocol in ui-comp-properties.cpp and the exported lines
+// in ui-comp-export.cpp. Frame thread only (and the thread that preloads a screen while its UI file
+// runs); components take no locks.
+#pragma once
+
+#include <cstdint>
+
+#include "korva-interface.h"
+#include "korva-math.h"
+#include "korva-string.h"
+
+class Screen;
+class ScreenCursor;
+class UICompSet;
+class UIExportWriter;
+struct lua_State;
+
+// Component kinds. The factory word is the type name in capitals, matched without regard to case.
+enum UICompType : int32_t {
+    UICOMP_UNKNOWN = 0,
+    UICOMP_ALIGNER = 1,
+    UICOMP_BUTTON = 2,
+    UICOMP_CHECKBOX = 3,
+    UICOMP_EDITBOX = 4,
+    UICOMP_EMITTER = 5,
+    UICOMP_IMAGE = 6,
+    UICOMP_LISTBOX = 7,
+    UICOMP_MARKER = 8,
+    UICOMP_MODEL = 9,
+    UICOMP_NINEPATCH = 10,
+    UICOMP_PATH = 11,
+    UICOMP_RECTANGLE = 12,
+    UICOMP_RULER = 13,
+    UICOMP_SCRIPTABLE = 14,
+    UICOMP_SLIDER = 15,
+    UICOMP_TEXTBOX = 16,
+    UICOMP_TOUCHFIELD = 17,
+    UICOMP_TOUCHGRID = 18,
+    UICOMP_WARPGRID = 19,
+};
+const int UICOMP_TYPE_COUNT = 20;
+
+// When the UI set loads and releases a component's bitmaps.
+enum UICompCacheMode : int16_t {
+    UICOMP_CACHE_PRELOAD = 0,                        // loaded when set, kept
+    UICOMP_CACHE_LOAD_ON_ENTER = 1,                  // loaded on screen entry, kept
+    UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE = 2, // loaded on entry, released on leave
+    UICOMP_CACHE_IGNORE_LOADING = 3,                 // the UI set leaves them alone
+};
+
+enum UICompDrawMode : int16_t {
+    UICOMP_DRAW_NORMAL = 0,
+    UICOMP_DRAW_MIRRORED_VERTICAL = 1,
+    UICOMP_DRAW_MIRRORED_HORIZONTAL = 2,
+};
+
+enum UICompPositionType : int32_t {
+    UICOMP_POSITION_RELATIVE_TO_PARENT = 0,
+    UICOMP_POSITION_RELATIVE_TO_SCREEN = 1,
+};
+
+// How a component's size follows the screen.
+enum UICompScaleType : int32_t {
+    UICOMP_SCALE_ACTUAL_SIZE = 0,
+    UICOMP_SCALE_FIT_INSIDE_SCREEN = 1,
+    UICOMP_SCALE_FIT_TO_COVER_SCREEN = 2,
+    UICOMP_SCALE_FIT_TO_SCREEN_HEIGHT = 3,
+    UICOMP_SCALE_STRETCH_TO_COVER_SCREEN = 4,
+    UICOMP_SCALE_RELATIVE_TO_SCREEN_WIDTH = 5,
+    UICOMP_SCALE_RELATIVE_TO_SCREEN_HEIGHT = 6,
+    UICOMP_SCALE_RELATIVE_TO_SCREEN_SIZE = 7,
+    UICOMP_SCALE_RELATIVE_TO_PARENT = 8,
+};
+
+// screen_origin: where a parentless component measures from.
+enum : int16_t {
+    UICOMP_ORIGIN_VIRTUAL = 0, // the virtual screen
+    UICOMP_ORIGIN_ACTUAL = 1,  // the display
+};
+
+// ManageResources actions.
+enum : int {
+    UICOMP_RESOURCES_LOAD = 2,
+    UICOMP_RESOURCES_RELEASE = 3,
+};
+
+// The handler names a component carries; only OnClick is acted on (the screen manager runs the
+// Lua file it names on a click), the others are stored, copied and exported.
+enum UICompHandler {
+    UICOMP_HANDLER_ON_LOAD,
+    UICOMP_HANDLER_ON_CLICK,
+    UICOMP_HANDLER_ON_ENTER,
+    UICOMP_HANDLER_ON_LEAVE,
+    UICOMP_HANDLER_ON_DRAW,
+    UICOMP_HANDLER_ON_UPDATE,
+    UICOMP_HANDLER_COUNT,
+};
+extern const char *const UICOMP_HANDLER_NAMES[UICOMP_HANDLER_COUNT];
+
+// Align flags (align, parent_anchor) are the KvTextAlign flags: 1 RIGHT, 2 BOTTOM, 4 VCENTER,
+// 8 HCENTER; 0 is TOPLEFT and 12 CENTER.
+
+class UIComp {
+  public:
+    static constexpr UICompType TYPE = UICOMP_UNKNOWN;
+    static constexpr const char *CLASS_NAME = "UIComp";
+
+    UIComp();
+    UIComp(const UIComp &) = delete;
+    UIComp &operator=(const UIComp &) = delete;
+
+    // The kind of a factory word, without regard to case; UICOMP_UNKNOWN for any other word.
+    static UICompType GetTypeFromString(const char *word);
+    // "Button", "TouchField" ...; "Unknown" for 0 and any value outside the table.
+    static const char *GetTypeAsString(int type);
+
+    // Virtual operations, in the order every kind knows them.
+    virtual ~UIComp();
+    // A new component of the same kind named so, copied from this one, with this one's template
+    // and parent. The plain base warns that cloning it makes no sense and still clones.
+    virtual UIComp *Clone(const char *new_name) const;
+    virtual bool IsControlledBy(int player) const;
+    // Advances loop_timer, which wraps at 1.
+    virtual void Update(float dt);
+    virtual void Draw() {}
+    virtual void DrawDebugInfo(float x, float y);
+    // Once, after the UI file has run.
+    virtual void OnLoaded() {}
+    // UICOMP_RESOURCES_LOAD or UICOMP_RESOURCES_RELEASE of the kind's bitmaps.
+    virtual void ManageResources(int action) { (void)action; }
+    // Every frame while the UI edit mode drags this component.
+    virtual void OnEditDrag(float dt) { (void)dt; }
+    // Edit-mode input for the component being edited; true when used.
+    virtual bool OnEditInput(KvEvent *event) {
+        (void)event;
+        return false;
+    }
+    // Appends this component's lines of a UI file: the CreateComp line, then a SetProperty line
+    // for each setting that differs from the template (ui-comp-export.cpp).
+    virtual void Export(UIExportWriter &out);
+    // The property protocol (ui-comp-properties.cpp): values at Lua index 2 onward. GetProperty
+    // returns how many values it pushed (0 for a name it does not know); SetProperty returns 0
+    // when it handled the name and, in the base, -1 when the name is not one of its own.
+    virtual int GetProperty(const char *name, lua_State *L);
+    virtual int SetProperty(const char *name, lua_State *L);
+    // Placement (ui-comp-geometry.cpp), in screen pixels.
+    virtual Vector2 GetStaticPosition() const;
+    virtual float GetDepth() const;
+    virtual Vector2 GetAlignedPosition() const;
+    virtual Vector2 GetCenter() const;
+    virtual Vector2 GetRotatedExtent() const;
+    virtual float GetStaticAlpha() const;
+    virtual float GetAngleX() const;
+    virtual float GetAngleY() const;
+    virtual float GetAngle() const;
+    virtual float GetScale() const;
+    virtual float GetDynamicScale() const { return dynamic_scale; }
+    virtual Vector2 ToParentLocal(const Vector2 &point) const;
+    virtual Vector2 ToParentLocalAlt(const Vector2 &point) const { return ToParentLocal(point); }
+    virtual bool ContainsPoint(const Vector2 &point) const;
+    virtual bool HitTest(const Vector2 &point, float margin) const;
+    virtual bool IsInteractive() const;
+    virtual bool IsActive() const;
+    virtual bool IsVisible() const;
+    virtual bool IsInView() const;
+    // False, and nothing changes, for a template of another kind.
+    virtual bool CopyFrom(const UIComp *source);
+    virtual bool OnClick() { return false; }
+    // A direction key (37 to 40) for the component that has the focus.
+    virtual bool OnNavigationKey(ScreenCursor *cursor, int key, float dt) {
+        (void)cursor, (void)key, (void)dt;
+        return false;
+    }
+    // For the component a cursor holds, with the cursor's position.
+    virtual bool OnCursorDrag(ScreenCursor *cursor, const Vector2 &position, float dt) {
+        (void)cursor, (void)position, (void)dt;
+        return false;
+    }
+    virtual bool OnChar(char character) {
+        (void)character;
+        return false;
+    }
+    virtual bool OnKeyDown(int key) {
+        (void)key;
+        return false;
+    }
+    virtual bool OnMouseWheel(float delta) {
+        (void)delta;
+        return false;
+    }
+    virtual bool OnInputEvent(KvEvent *event) {
+        (void)event;
+        return false;
+    }
+    virtual void OnScreenEnter(Screen *entered) { (void)entered; }
+    virtual void OnScreenLeave(Screen *left) { (void)left; }
+    // Kinds store their content size in base_width/base_height and width/height, run
+    // UpdateDynamicScale, then multiply width and height by dynamic_scale.
+    virtual void UpdateSize() {}
+    virtual void UpdateDynamicScale();
+    virtual void OnUpdateLocalizations() {}
+    virtual void ReleaseBitmap(KvBitmap *bitmap);
+    virtual void ReplaceBitmap(KvBitmap **slot, const char *bitmap_name);
+
+    // Identity and templates.
+    void SetName(const char *new_name);
+    // Copies the template of that exact name from the templates set, unloading and reloading the
+    // kind's resources around it while the screen is entered; a warning when there is none.
+    void ApplyTemplate(const char *template_name);
+
+    // Parent chain. SetParent refuses the component itself and its descendants, whose chains
+    // would never end; it answers whether the parent was taken.
+    bool SetParent(UIComp *new_parent);
+    UIComp *GetParentOfType(int kind) const;
+    bool IsDescendantOf(const UIComp *ancestor) const;
+
+    // Screen-manager steps of each update: the hover and press ramps (over: a cursor is over the
+    // component; locked_hit: a cursor that pressed it still hits it), and the fade key.
+    void UpdateRamps(float dt, bool cursor_over, bool locked_hit);
+    void UpdateFade(float dt);
+
+    // Placement helpers (ui-comp-geometry.cpp).
+    Vector2 GetAlignedCenter() const;
+    float GetUnscaledWidth() const { return width / dynamic_scale; }
+    float GetUnscaledHeight() const { return height / dynamic_scale; }
+    static Vector2 GetAlignFraction(int flags);
+    Vector2 ToPositionUnits(float dx, float dy) const;
+    void SetPositionType(int new_type);
+    Vector2 ToParentSpace(const Vector2 &point) const;
+    Matrix4 GetTransform() const;
+    Matrix4 GetTransform3D() const;
+
+    // Bitmaps and cache modes.
+    // The bitmap counted and loaded (pixels kept too when asked) for a PRELOAD component whose
+    // features are present; otherwise only its record, neither counted nor loaded.
+    KvBitmap *LoadCompBitmap(const char *bitmap_name, bool keep_pixels);
+    // What ManageResources does with each bitmap of a kind.
+    void ManageBitmap(KvBitmap *bitmap, int action);
+    void AcquireBitmap(KvBitmap *bitmap);
+    // "!NONE" for no name and for pictures fetched from the web, else the name.
+    static OwnedString GetExportBitmapName(const char *bitmap_name);
+
+    // The UI set of the component's screen, null without one; whether it is entered.
+    UICompSet *GetScreenUISet() const;
+    bool AreScreenResourcesLoaded() const;
+
+    const char *GetHandler(UICompHandler handler) const { return handlers[handler]; }
+    // Stores a copy under the handler of that name ("OnClick" ...); false for another name.
+    bool SetHandler(const char *handler_name, const char *value);
+
+    // Base record.
+    int32_t type;
+    char *name;
+    bool loaded;
+    char *tags;
+    char *required_features;
+    bool features_present;
+    Screen *screen;
+    UIComp *template_comp;
+    UIComp *parent;
+    int16_t parent_anchor;
+    int16_t screen_origin;
+    bool inherit_scale;
+    bool inherit_angle;
+    bool snap_position_to_pixels;
+    bool interactive;
+    int32_t hotkey;
+    bool custom_draw;
+    int16_t control_mask;
+    int16_t cache_mode;
+    int16_t draw_mode;
+    float alpha;
+    float width, height;
+    float base_width, base_height;
+    int32_t align;
+    float scale;
+    float scale_multiplier;
+    Vector3 angle;
+    Vector3 angle_offset;
+    bool fading;
+    float fading_akey;
+    float fading_time_multiplier;
+    float loop_timer;
+    float time_cursor_over;
+    float time_cursor_locked;
+    float expanded_hit_area;
+    bool active;
+    bool visible;
+    int32_t position_type;
+    Vector3 position;
+    Vector3 position_offset;
+    ColorRGBA color;
+    int32_t scale_type;
+    bool localize;
+    int32_t blend_mode;
+    int32_t pixel_filter;
+    OwnedString user_string;
+    KvSound *snd_over, *snd_press, *snd_release;
+    KvBitmap *bm_selector;
+    char *handlers[UICOMP_HANDLER_COUNT];
+    float dynamic_scale;
+    float scale_type_factor;
+
+  protected:
+    // Clone for the kinds: names the fresh component, copies this one into it and gives it this
+    // one's template and parent.
+    UIComp *CloneInto(UIComp *copy, const char *new_name) const;
+    // The tail of a kind's SetProperty and GetProperty: the base first, then the kind's "Unknown
+    // Property" warning for a name neither knows (the call still counts as handled).
+    int SetKindProperty(const char *class_name, const char *property, lua_State *L);
+    int GetKindProperty(const char *class_name, const char *property, lua_State *L);
+    static int ReportUnknownProperty(const char *class_name, const char *operation,
+                                     const char *property);
+    // The base's lines of Export, compared with the given reference.
+    void ExportBase(UIExportWriter &out, const UIComp &reference);
+    // A localised component whose text is set after its UI file ran would show an untranslated
+    // text: the developer is warned (developer mode, outside the UI edit mode).
+    void WarnDynamicText(const char *text) const;
+};
+
+// Blends for the kinds' state looks.
+inline float Lerp(float a, float b, float t) { return a * (1.0f - t) + b * t; }
+inline void LerpColor(ColorRGBA &color, const ColorRGBA &other, float t) {
+    color.r = Lerp(color.r, other.r, t);
+    color.g = Lerp(color.g, other.g, t);
+    color.b = Lerp(color.b, other.b, t);
+    color.a = Lerp(color.a, other.a, t);
+}
+
+// The developer-mode flag of the program's configuration.
+bool UICompDeveloperMode();

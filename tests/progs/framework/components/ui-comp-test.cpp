@@ -1,0 +1,357 @@
+// The component base: the kinds table and the factory's constructors, the defaults, templates
+// and clones, the parent chain, fading and the hover and press ramps, and how bitmaps follow the
+// screen by cache mode.
+#include "components/ui-comp.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <memory>
+#include <string>
+
+#include "bitmap.h"
+#include "components/ui-comp-button.h"
+#include "components/ui-comp-textbox.h"
+#include "components/ui-comp-touchfield.h"
+#include "screens/screen.h"
+#include "ui-comp-test-env.h"
+
+namespace {
+
+class UICompTest : public ::testing::Test {
+  protected:
+    UICompTestEnv env;
+};
+
+std::string Lower(std::string text) {
+    for (char &c : text)
+        c = (char)tolower((unsigned char)c);
+    return text;
+}
+
+TEST_F(UICompTest, FactoryWordsInAnyCaseGiveTheirKindsAndAnythingElseIsUnknown) {
+    const char *const names[UICOMP_TYPE_COUNT] = {
+        "Unknown",    "Aligner", "Button",  "Checkbox",   "Editbox",   "Emitter",   "Image",
+        "Listbox",    "Marker",  "Model",   "NinePatch",  "Path",      "Rectangle", "Ruler",
+        "Scriptable", "Slider",  "Textbox", "TouchField", "TouchGrid", "WarpGrid",
+    };
+    for (int kind = 1; kind < UICOMP_TYPE_COUNT; kind++) {
+        SCOPED_TRACE(names[kind]);
+        EXPECT_STREQ(names[kind], UIComp::GetTypeAsString(kind));
+        std::string word = names[kind];
+        EXPECT_EQ(kind, UIComp::GetTypeFromString(word.c_str()));
+        EXPECT_EQ(kind, UIComp::GetTypeFromString(Lower(word).c_str()));
+        for (char &c : word)
+            c = (char)toupper((unsigned char)c);
+        EXPECT_EQ(kind, UIComp::GetTypeFromString(word.c_str()));
+        std::unique_ptr<UIComp> made(CreateUICompOfType(kind));
+        EXPECT_EQ(kind, made->type);
+    }
+    for (const char *word : {"Unknown", "BUTTONS", "BUT", "", "TOUCH FIELD", "TextBox2"})
+        EXPECT_EQ(UICOMP_UNKNOWN, UIComp::GetTypeFromString(word)) << word;
+    EXPECT_EQ(UICOMP_UNKNOWN, UIComp::GetTypeFromString(nullptr));
+    for (int outside : {0, -1, 20, 1000})
+        EXPECT_STREQ("Unknown", UIComp::GetTypeAsString(outside)) << outside;
+    std::unique_ptr<UIComp> plain(CreateUICompOfType(42));
+    EXPECT_EQ(UICOMP_UNKNOWN, plain->type);
+}
+
+TEST_F(UICompTest, ANewComponentHasTheDefaultsItsKindSets) {
+    UIComp plain;
+    EXPECT_EQ(UICOMP_SCALE_RELATIVE_TO_SCREEN_SIZE, plain.scale_type);
+    EXPECT_EQ(UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE, plain.cache_mode);
+    EXPECT_FLOAT_EQ(3.0f, plain.fading_time_multiplier);
+    EXPECT_FLOAT_EQ(16.0f, plain.width);
+    EXPECT_FLOAT_EQ(16.0f, plain.height);
+    EXPECT_EQ(-1, plain.control_mask);
+    EXPECT_EQ(KV_FILTER_LINEAR, plain.pixel_filter);
+    EXPECT_TRUE(plain.inherit_scale && plain.inherit_angle && plain.localize);
+    EXPECT_TRUE(plain.IsInteractive());
+    EXPECT_FALSE(plain.snap_position_to_pixels || plain.fading || plain.loaded);
+
+    // Text boxes and touch fields take no pointer input of their own.
+    UICompTextbox textbox;
+    EXPECT_FALSE(textbox.interactive);
+    UICompTouchField field;
+    EXPECT_FALSE(field.interactive);
+    EXPECT_FALSE(field.clip_children);
+    EXPECT_FLOAT_EQ(100.0f, field.area_width);
+    EXPECT_FLOAT_EQ(100.0f, field.area_height);
+    UICompButton button;
+    EXPECT_EQ(KV_ALIGN_CENTER, button.text_align);
+    EXPECT_TRUE(button.interactive);
+}
+
+TEST_F(UICompTest, CopyFromTakesTheSettingsOfATemplateOfItsOwnKindOnly) {
+    UIComp *picture = env.AddTemplate("IMAGE", "Picture");
+    picture->alpha = 0.5f;
+    UIComp *button = env.Create("BUTTON", "b");
+    EXPECT_FALSE(button->CopyFrom(picture));
+    EXPECT_FLOAT_EQ(1.0f, button->alpha);
+    EXPECT_EQ(nullptr, button->template_comp);
+
+    UIComp *image = env.Create("IMAGE", "i");
+    UIComp *source = env.AddTemplate("IMAGE", "Shiny");
+    source->alpha = 0.25f;
+    source->position = Vector3(0.1f, 0.2f, 0.3f);
+    source->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
+    source->SetHandler("OnClick", "ui/shiny-click.lua");
+    source->tags = KV_StrDup("");
+    // Settings that stay with the component.
+    source->angle = Vector3(1.0f, 2.0f, 3.0f);
+    source->position_offset = Vector3(5.0f, 5.0f, 5.0f);
+    source->scale_multiplier = 4.0f;
+    source->control_mask = 2;
+    source->fading_time_multiplier = 9.0f;
+    source->user_string.Set("source's");
+
+    image->tags = KV_StrDup("old");
+    image->required_features = KV_StrDup("MINE");
+    ASSERT_TRUE(image->CopyFrom(source));
+    EXPECT_EQ(source, image->template_comp);
+    EXPECT_FLOAT_EQ(0.25f, image->alpha);
+    EXPECT_FLOAT_EQ(0.3f, image->position.z);
+    EXPECT_EQ(UICOMP_SCALE_ACTUAL_SIZE, image->scale_type);
+    EXPECT_STREQ("ui/shiny-click.lua", image->GetHandler(UICOMP_HANDLER_ON_CLICK));
+    EXPECT_NE(source->GetHandler(UICOMP_HANDLER_ON_CLICK),
+              image->GetHandler(UICOMP_HANDLER_ON_CLICK)); // a copy of its own
+    EXPECT_EQ(nullptr, image->tags) << "empty template tags leave none";
+    EXPECT_STREQ("MINE", image->required_features) << "a template without a list keeps it";
+    EXPECT_STREQ("i", image->name);
+    EXPECT_FLOAT_EQ(0.0f, image->angle.z);
+    EXPECT_FLOAT_EQ(0.0f, image->position_offset.x);
+    EXPECT_FLOAT_EQ(1.0f, image->scale_multiplier);
+    EXPECT_EQ(-1, image->control_mask);
+    EXPECT_FLOAT_EQ(3.0f, image->fading_time_multiplier);
+    EXPECT_TRUE(image->user_string.IsNull());
+}
+
+TEST_F(UICompTest, ACloneHasItsSourcesTemplateAndParent) {
+    UIComp *shared = env.AddTemplate("TEXTBOX", "DefaultTextbox");
+    UIComp *holder = env.Create("IMAGE", "holder");
+    UIComp *source = env.Create("TEXTBOX", "label");
+    source->parent = holder;
+    source->alpha = 0.5f;
+    ASSERT_EQ(shared, source->template_comp);
+
+    std::unique_ptr<UIComp> clone(source->Clone("label2"));
+    EXPECT_EQ(UICOMP_TEXTBOX, clone->type);
+    EXPECT_STREQ("label2", clone->name);
+    EXPECT_EQ(shared, clone->template_comp) << "not its source";
+    EXPECT_EQ(holder, clone->parent);
+    EXPECT_FLOAT_EQ(0.5f, clone->alpha);
+    EXPECT_TRUE(env.Popups().empty());
+
+    UIComp plain;
+    plain.parent = holder;
+    std::unique_ptr<UIComp> plain_clone(plain.Clone("copy"));
+    EXPECT_EQ(1, env.PopupCount("Trying to clone 'copy' as UIComp base class. It makes no sense."));
+    EXPECT_EQ(UICOMP_UNKNOWN, plain_clone->type);
+    EXPECT_EQ(holder, plain_clone->parent);
+}
+
+TEST_F(UICompTest, AMissingTemplateIsReportedWithTheUIFileOfTheScreen) {
+    UIComp *comp = env.Create("BUTTON", "b");
+    comp->ApplyTemplate("Nowhere");
+    EXPECT_EQ(1, env.PopupCount("Component template 'Nowhere' for 'b' not found in "
+                                "'templates.lua'.\n"));
+    env.OnScreen(comp, false);
+    comp->ApplyTemplate("Nowhere");
+    EXPECT_EQ(1, env.PopupCount("Component template 'Nowhere' for 'b' not found in "
+                                "'ui/test.lua'.\n"));
+    EXPECT_EQ(nullptr, comp->template_comp);
+}
+
+TEST_F(UICompTest, ATemplateAppliedOnAnEnteredScreenSwapsTheLoadedBitmaps) {
+    ASSERT_TRUE(env.WriteBitmap("old.png", 4, 4));
+    ASSERT_TRUE(env.WriteBitmap("new.png", 6, 6));
+    UICompButton *fancy = static_cast<UICompButton *>(env.AddTemplate("BUTTON", "Fancy"));
+    fancy->bm_idle = kv->LoadBitmap("new.png", KV_CACHE_NOTHING);
+    UICompButton *button = env.Create<UICompButton>("BUTTON", "b");
+    env.OnScreen(button, true);
+    button->bm_idle = kv->LoadBitmap("old.png", KV_CACHE_HW_DATA);
+    env.recorder.Clear();
+
+    button->ApplyTemplate("Fancy");
+    EXPECT_EQ(fancy, button->template_comp);
+    EXPECT_EQ(1, env.recorder.Count("ReleaseBitmap", "old.png"));
+    EXPECT_EQ(1, env.recorder.Count("LoadBitmap", "new.png"));
+    EXPECT_EQ(1, fancy->bm_idle->ref_count);
+}
+
+TEST_F(UICompTest, ParentsPassOnActivityVisibilityAndAlpha) {
+    UIComp parent, child;
+    child.parent = &parent;
+    child.alpha = 0.5f;
+    parent.alpha = 0.5f;
+    EXPECT_FLOAT_EQ(0.25f, child.GetStaticAlpha());
+    EXPECT_TRUE(child.IsVisible() && child.IsActive());
+    parent.visible = false;
+    EXPECT_FALSE(child.IsVisible());
+    EXPECT_FALSE(child.IsInteractive());
+    parent.visible = true;
+    parent.active = false;
+    EXPECT_FALSE(child.IsActive());
+    parent.active = true;
+    parent.features_present = false;
+    EXPECT_FALSE(child.IsVisible());
+    EXPECT_EQ(&parent, child.GetParentOfType(UICOMP_UNKNOWN));
+    EXPECT_EQ(nullptr, child.GetParentOfType(UICOMP_TOUCHFIELD));
+    EXPECT_TRUE(child.IsDescendantOf(&parent));
+    EXPECT_FALSE(parent.IsDescendantOf(&child));
+}
+
+TEST_F(UICompTest, SetParentRefusesTheComponentItselfAndItsDescendants) {
+    UIComp a, b, c;
+    ASSERT_TRUE(b.SetParent(&a));
+    ASSERT_TRUE(c.SetParent(&b));
+    EXPECT_FALSE(a.SetParent(&c));
+    EXPECT_EQ(nullptr, a.parent);
+    EXPECT_FALSE(a.SetParent(&a));
+    EXPECT_EQ(nullptr, a.parent);
+    // The chains still end.
+    EXPECT_TRUE(c.IsVisible());
+    EXPECT_TRUE(c.SetParent(nullptr));
+}
+
+TEST_F(UICompTest, ControlMaskAcceptsItsPlayerAndAnyPlayerRequest) {
+    UIComp comp;
+    for (int player : {-1, 0, 1, 2, 3})
+        EXPECT_TRUE(comp.IsControlledBy(player)) << player;
+    comp.control_mask = 2;
+    for (int player : {-1, 0, 1, 2, 3})
+        EXPECT_EQ(player == 2 || player == -1, comp.IsControlledBy(player)) << player;
+}
+
+TEST_F(UICompTest, AFadingComponentIsInactiveAtOnceAndInvisibleAfterAThirdOfASecond) {
+    UIComp comp;
+    comp.fading = true;
+    EXPECT_FALSE(comp.IsActive());
+    EXPECT_TRUE(comp.IsVisible());
+    comp.UpdateFade(0.2f);
+    comp.UpdateFade(0.1f);
+    EXPECT_NEAR(0.1f, comp.fading_akey, 1e-5);
+    EXPECT_TRUE(comp.IsVisible());
+    EXPECT_NEAR(0.1f, comp.GetStaticAlpha(), 1e-5);
+    comp.UpdateFade(1.0f / 30.0f + 1e-4f);
+    EXPECT_FLOAT_EQ(0.0f, comp.fading_akey);
+    EXPECT_FALSE(comp.IsVisible());
+    comp.fading = false;
+    comp.UpdateFade(1.0f);
+    EXPECT_FLOAT_EQ(1.0f, comp.fading_akey);
+    EXPECT_TRUE(comp.IsVisible() && comp.IsActive());
+}
+
+TEST_F(UICompTest, HoverAndPressRampsRiseAndFallAtTheirRatesWithinZeroToOne) {
+    struct Case {
+        const char *name;
+        bool interactive, over, locked_hit;
+        float start_over, start_locked;
+        float over_after, locked_after; // after 0.1 s
+    } cases[] = {
+        {"hovered and pressed", true, true, true, 0.0f, 0.0f, 0.3f, 0.9f},
+        {"hovered, press slipped off", true, true, false, 0.5f, 0.5f, 0.8f, 0.0f},
+        {"left", true, false, false, 0.5f, 0.8f, 0.3f, 0.3f},
+        {"not interactive", false, true, true, 0.5f, 0.8f, 0.3f, 0.3f},
+        {"clamped high", true, true, true, 0.95f, 0.95f, 1.0f, 1.0f},
+        {"clamped low", true, false, false, 0.1f, 0.1f, 0.0f, 0.0f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UIComp comp;
+        comp.interactive = c.interactive;
+        comp.time_cursor_over = c.start_over;
+        comp.time_cursor_locked = c.start_locked;
+        comp.UpdateRamps(0.1f, c.over, c.locked_hit);
+        EXPECT_NEAR(c.over_after, comp.time_cursor_over, 1e-5);
+        EXPECT_NEAR(c.locked_after, comp.time_cursor_locked, 1e-5);
+    }
+}
+
+TEST_F(UICompTest, LoopTimerWrapsAtOne) {
+    UIComp comp;
+    comp.Update(0.75f);
+    comp.Update(0.5f);
+    EXPECT_NEAR(0.25f, comp.loop_timer, 1e-6);
+}
+
+class UICompBitmapTest : public UICompTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(env.WriteBitmap("a.png", 8, 8));
+        ASSERT_TRUE(env.WriteBitmap("b.png", 8, 8));
+        env.OnScreen(&comp, false);
+        env.recorder.Clear();
+    }
+
+    UIComp comp;
+};
+
+TEST_F(UICompBitmapTest, ANotEnteredScreenReleasesNothingAndHoldsNoReference) {
+    KvBitmap *slot = kv->LoadBitmap("a.png", KV_CACHE_HW_DATA);
+    env.recorder.Clear();
+    comp.ReplaceBitmap(&slot, "b.png");
+    EXPECT_STREQ("b.png", slot->name);
+    EXPECT_EQ(0, slot->ref_count);
+    EXPECT_EQ(0, env.recorder.Count("ReleaseBitmap"));
+    ASSERT_EQ(1u, env.recorder.Calls("LoadBitmap").size());
+    EXPECT_EQ(KV_CACHE_NOTHING, env.recorder.Calls("LoadBitmap")[0].numbers[0]);
+
+    // A PRELOAD component loads at once.
+    comp.cache_mode = UICOMP_CACHE_PRELOAD;
+    comp.ReplaceBitmap(&slot, "a.png");
+    EXPECT_EQ(2, slot->ref_count);
+    EXPECT_EQ(0, env.recorder.Count("ReleaseBitmap"));
+    // Unless its features are absent.
+    comp.features_present = false;
+    KvBitmap *other = nullptr;
+    comp.ReplaceBitmap(&other, "b.png");
+    EXPECT_EQ(0, other->ref_count);
+}
+
+TEST_F(UICompBitmapTest, AnEnteredScreenSwapsTheReferences) {
+    env.set.resources_loaded = true;
+    KvBitmap *slot = kv->LoadBitmap("a.png", KV_CACHE_HW_DATA);
+    env.recorder.Clear();
+    comp.ReplaceBitmap(&slot, "b.png");
+    EXPECT_EQ(1, env.recorder.Count("ReleaseBitmap", "a.png"));
+    EXPECT_STREQ("b.png", slot->name);
+    EXPECT_EQ(1, slot->ref_count);
+    // The record by name, then the counted load.
+    EXPECT_EQ(2, env.recorder.Count("LoadBitmap", "b.png"));
+
+    comp.ReleaseBitmap(slot);
+    EXPECT_EQ(0, slot->ref_count);
+    env.set.resources_loaded = false;
+    comp.ReleaseBitmap(slot);
+    EXPECT_EQ(1, env.recorder.Count("ReleaseBitmap", "b.png"));
+}
+
+TEST_F(UICompBitmapTest, WidelySharedBitmapsGainAReferenceWithoutALoad) {
+    struct Case {
+        int references;
+        bool loads;
+    } cases[] = {{0, true}, {4, true}, {5, false}, {9, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.references);
+        KvBitmap *bitmap = kv->LoadBitmap("a.png", KV_CACHE_NOTHING);
+        bitmap->ref_count = (int16_t)c.references;
+        env.recorder.Clear();
+        comp.ManageBitmap(bitmap, UICOMP_RESOURCES_LOAD);
+        EXPECT_EQ(c.references + 1, bitmap->ref_count);
+        EXPECT_EQ(c.loads ? 1 : 0, env.recorder.Count("LoadBitmap", "a.png"));
+        comp.ManageBitmap(bitmap, UICOMP_RESOURCES_RELEASE);
+        EXPECT_EQ(c.references, bitmap->ref_count);
+        bitmap->ref_count = 0;
+    }
+    comp.ManageBitmap(nullptr, UICOMP_RESOURCES_LOAD);
+    EXPECT_EQ(0, env.recorder.Count("LoadBitmap"));
+}
+
+TEST_F(UICompBitmapTest, ExportNamesOfWebPicturesAndMissingBitmapsAreNone) {
+    EXPECT_STREQ("!NONE", UIComp::GetExportBitmapName(nullptr).Get());
+    EXPECT_STREQ("!NONE", UIComp::GetExportBitmapName("http://x/y.png").Get());
+    EXPECT_STREQ("ui/a.png", UIComp::GetExportBitmapName("ui/a.png").Get());
+}
+
+} // namespace
