@@ -110,8 +110,7 @@ Actor *Place(PhysicsManager *manager, const Placement &p, int index, int32_t lay
     ActorShape *shape = p.actor ? g_ShapeCache.GetShape(p.actor->c_str()) : nullptr;
     if (shape == nullptr) {
         kv->Popup(KV_LOG_WARNING,
-                  "PhysicsManager::LoadWorld '%s': Actor #%d names no actor file; "
-                  "skipped.",
+                  "PhysicsManager::LoadWorld '%s': Actor #%d names no actor file; skipped.",
                   file_name, index);
         return nullptr;
     }
