@@ -32,8 +32,9 @@ std::vector<std::string> HeadlessPlatform::LogLines() const {
 }
 
 const char *HeadlessPlatform::Extension(const char *key, const char *parameter) {
-    (void)parameter;
     extension_keys.push_back(key ? key : "");
+    if (extension_hook)
+        extension_hook(key, parameter);
     for (const auto &answer : extension_answers)
         if (key && answer.first == key)
             return answer.second.c_str();

@@ -46,6 +46,8 @@ class HeadlessPlatform : public KvPlatform {
     // Factories; without one the platform hands out the null renderer and the null sound.
     std::function<RendImp *()> rend_imp_factory;
     std::function<SoundImp *()> sound_imp_factory;
+    // Sees every extension request with its parameter before it is answered.
+    std::function<void(const char *key, const char *parameter)> extension_hook;
 
     // Records
     std::vector<MessageBoxCall> message_boxes;

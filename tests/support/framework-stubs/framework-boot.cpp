@@ -1,11 +1,18 @@
 #include "framework-boot.h"
 
 #include "framework-stubs.h"
+#include "korva-string.h"
 #include "managers/program-hooks.h"
 
 FrameworkBoot::FrameworkBoot() {
     FrameworkStubs::Reset();
     core.UseProgramSource(GetKvProgram);
+    // Every Lua function registered tells the console its name first, so the log shows when
+    // each was registered among the services' calls.
+    core.platform.extension_hook = [](const char *key, const char *parameter) {
+        if (KV_StrEqual(key, "Console_AddCommand"))
+            FrameworkStubs::Record("Console_AddCommand", {}, parameter ? parameter : "");
+    };
 }
 
 void FrameworkBoot::Configure(const std::string &features, const std::string &control_interfaces,

@@ -1,6 +1,7 @@
 // Runs the whole core headless with the framework's own program record over the stubs: the core
 // obtains the record from GetKvProgram, its start-up event reaches the framework's first start-up,
-// and its first frame runs ProgramInit. The stubs start afresh with each FrameworkBoot. Test
+// and its first frame runs ProgramInit. The stubs start afresh with each FrameworkBoot, and each
+// Lua function registered is logged among their calls as "Console_AddCommand" with its name. Test
 // thread only.
 #pragma once
 

@@ -173,6 +173,3 @@ void PhysicsManager::FreeActor(Actor *actor) {
     list->Remove(index);
     delete actor;
 }
-
-// The effect, sound and debris of a destruction come with the contact handling.
-void PhysicsManager::PlayDestroyEffects(Actor *) {}

@@ -59,6 +59,9 @@ void PhysicsManager::CreateWorld() {
     }
     worldTags.Set(nullptr);
     world = new b2World(b2Vec2(0.0f, 10.0f));
+    world->SetContactListener(&contactListener);
+    debugDraw.SetFlags(b2Draw::e_shapeBit);
+    world->SetDebugDraw(&debugDraw);
     pixelsPerUnit = kPixelsPerUnit;
     unitsPerPixel = 1.0f / kPixelsPerUnit;
     b2BodyDef ground;
@@ -159,11 +162,8 @@ bool PhysicsManager::UpdateActor(Actor *actor, float h, float dt, bool damage_ti
 
     ActorShape *shape = actor->shape;
     if (damage_tick && shape != nullptr && shape->fx_damaged != nullptr &&
-        actor->health < 0.5f * shape->hit_points) {
-        PhysicsServices::SpawnFX(frontLayer != nullptr ? frontLayer->GetPool() : nullptr,
-                                 shape->fx_damaged, actor->GetPosition(), actor->GetAngle(), 0.0f,
-                                 true);
-    }
+        actor->health < 0.5f * shape->hit_points)
+        SpawnFrontEffect(shape->fx_damaged, actor->GetPosition(), actor->GetAngle());
 
     Vector2 position = actor->GetPosition();
     bool remove =

@@ -11,9 +11,12 @@
 #include "korva-math.h"
 #include "korva-string.h"
 #include "korva-types.h"
+#include "physics/actor-contact-listener.h"
+#include "physics/physics-debug-draw.h"
 
 class Actor;
 class ActorShape;
+class PartFX;
 class PhysicsParticleLayer;
 class ShapeCache;
 class b2Body;
@@ -48,8 +51,9 @@ struct WorldRect {
 
 class PhysicsManager {
   public:
-    // The manager that most recently started Update, Draw, PrerenderStatic or a point query:
-    // Box2D's callbacks carry no manager and act on this one. Null once that manager is gone.
+    // The manager that most recently started Update, Draw, PrerenderStatic or a point query.
+    // Null once that manager is gone. The contact listener and the queries do not rely on it:
+    // each acts on the manager whose world it runs in.
     static PhysicsManager *current;
 
     // Pixels per world unit at zoom 1, and Box2D's iteration counts for a sub-step.
@@ -127,11 +131,46 @@ class PhysicsManager {
     void DestroyActor(Actor *actor);
     // Removes an actor at once, without effects or notification. Refused inside a world step.
     void FreeActor(Actor *actor);
-    // The effects of a destruction.
+    // The effects of a destruction: the shape's fx_destroyed, one of its material's destruction
+    // sounds, and fx_hit debris over a polygon's outline.
     void PlayDestroyEffects(Actor *actor);
     // The FOREGROUND actors and the BACKGROUND decorations, each in creation order.
     const DynArray<Actor *> &GetActors() const { return actorList; }
     const DynArray<Actor *> &GetDecorations() const { return decorationList; }
+
+    // --- Hits, damage and explosions (nothing of it in editor mode)
+    // True when the actor's health is 0 or below after the hit. Amounts below the shape's
+    // threshold and hits on IMMORTAL actors do nothing; a forcefield takes a hit instead of the
+    // actor, and one above 1 breaks it (a double one becomes single) and pushes the attacker away.
+    bool DamageActor(Actor *actor, float amount, Actor *attacker);
+    // Pushes everything with a fixture near the centre away from it, fading to nothing at the
+    // radius, and damages the REQUIRED_TARGET actors within half the radius (SENSOR ones are
+    // only pushed); the excluded actor (the one exploding) is left alone.
+    void Explode(const Vector2 &centre, float radius, float force, Actor *excluded);
+    // One actor's push of such an explosion, without damage. An actor exactly at the centre has
+    // no direction to go and stays.
+    void PushActorAway(const Vector2 &centre, float radius, float force, Actor *actor);
+    // The actor's side of an impact at that speed: louder when faster, once per 200 ms for all
+    // actors of its shape.
+    void PlayHitSound(Actor *actor, Actor *other, float speed);
+    // The effect into the front particle layer, at once and with its sound.
+    void SpawnFrontEffect(PartFX *effect, const Vector2 &position, float angle);
+
+    // --- Queries (decorations in play have no fixtures and are never found)
+    // The first actor Box2D reports whose fixture's broad-phase box touches the pixel around the
+    // point (world units); null when none. This manager becomes current.
+    Actor *GetActorAt(const Vector2 &point);
+    // Every actor whose fixtures' broad-phase boxes overlap the box, once per fixture (a chain
+    // once per edge), in Box2D's order.
+    DynArray<Actor *> QueryBox(const Vector2 &centre, float width, float height);
+    // The live actors (not dying) carrying any of the bits, in list order, and their number.
+    DynArray<Actor *> GetActorsWithFlags(uint32_t bits) const;
+    int32_t CountActorsWithFlags(uint32_t bits) const;
+    // The first actor carrying all of the bits, dying or not.
+    Actor *FindActorWithFlags(uint32_t bits) const;
+    // The first actor made from the shape, and how many are, dying or not.
+    Actor *FindActorByShape(const ActorShape *shape) const;
+    int32_t CountActorsByShape(const ActorShape *shape) const;
 
     // --- Drawing
     // Decorations, actors, then the actors' foreground parts between the two particle layers,
@@ -205,6 +244,7 @@ class PhysicsManager {
 
   private:
     void CreateJoints(Actor *actor);
+    void BreakForcefield(Actor *actor, Actor *attacker);
     // The part of a sub-step that one actor of the actor list gets; false when it was freed.
     bool UpdateActor(Actor *actor, float h, float dt, bool damage_tick);
     void RebuildViewTransform();
@@ -213,6 +253,8 @@ class PhysicsManager {
 
     Vector2 cameraCenter;
     Vector2 viewOffset;
+    PhysicsDebugDraw debugDraw;
+    ActorContactListener contactListener{this};
     WorldRect worldBounds;
     WorldRect view16x9;
     WorldRect view4x3;

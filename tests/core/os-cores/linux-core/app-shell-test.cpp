@@ -3,6 +3,7 @@
 // thread, full-screen switching, the window's fit on the desktop, the quit paths (quit
 // signals among them) and what they write to the log. Input arrives as events pushed into SDL's
 // queue. Skips when no display can be opened, except for the run without one.
+// test-labels: threads
 #include "app-shell.h"
 
 #include <gtest/gtest.h>
@@ -129,7 +130,17 @@ class AppShellTest : public ::testing::Test {
         shell.reset(new AppShell());
         ASSERT_TRUE(shell->Start());
         kvtest::KeepLoadedLibrariesMapped();
-        ASSERT_TRUE(PumpUntil([this] { return updates > 2; })) << "no frames ran";
+        // Start-up ends when the window mode the core asked for has been carried out here and
+        // applied by a frame; frames may run before that, the more so in a slow (sanitised)
+        // build. A program that quits early may end the run first.
+        ASSERT_TRUE(PumpUntil([this] {
+            if (!shell->Running())
+                return updates > 0;
+            if (updates <= 2 || !(SDL_GetWindowFlags(shell->Window()) & SDL_WINDOW_SHOWN))
+                return false;
+            FrameGateLock gate;
+            return !kv_state.reinit_requested;
+        })) << "start-up did not end";
     }
 
     // Runs the event loop until done() holds; false when it did not within the time.

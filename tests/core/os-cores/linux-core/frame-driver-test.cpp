@@ -1,6 +1,7 @@
 // The frame driver on a headless core: the frame gate, the skip-frame counter, the full-screen
 // toggle, the quit path and the frame thread, with a surface and a window controller that
 // record what they are asked to do.
+// test-labels: threads
 #include "frame-driver.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The game window's GL side under a real display (Xvfb with Mesa in the tests): the backbuffer
 // at the game's size, its stretch over the window when presented, and the context lock moving
 // the context between threads. Skips when no display can be opened.
+// test-labels: threads
 #include "gl-window.h"
 
 #include <gtest/gtest.h>

@@ -34,10 +34,15 @@ class RecordingBehavior : public ActorBehavior {
         Note("Destroy?", actor);
         return allow_destroy;
     }
+    bool OnContact(Actor *actor, Actor *other, b2Contact *) override {
+        contacts.push_back({actor, other});
+        return true;
+    }
 
     Journal *journal;
     bool allow_destroy = true;
-    std::vector<float> steps; // h of every Update
+    std::vector<float> steps;                          // h of every Update
+    std::vector<std::pair<Actor *, Actor *>> contacts; // (actor, other) of every OnContact
 
   private:
     void Note(const char *what, const Actor *actor) {
@@ -48,8 +53,9 @@ class RecordingBehavior : public ActorBehavior {
 class RecordingListener : public PhysicsEventListener {
   public:
     std::vector<Actor *> destroyed;
+    std::vector<std::pair<Actor *, Actor *>> contacts;
     void OnActorDestroyed(Actor *actor) override { destroyed.push_back(actor); }
-    void OnActorsContact(Actor *, Actor *) override {}
+    void OnActorsContact(Actor *a, Actor *b) override { contacts.push_back({a, b}); }
 };
 
 // Actor file arrays. Sizes are in pixels; 30 pixels make one world unit.
@@ -83,6 +89,13 @@ inline std::string CircleArray(float radius) {
 class PhysicsWorldEnv {
   public:
     PhysicsWorldEnv() {
+        WriteMaterials("");
+        manager.CreateWorld();
+    }
+
+    // "materials.xml" with "wood" and "cracked" and the given arrays; a material is read on its
+    // first request, so a test may add its own before it makes a shape.
+    void WriteMaterials(const std::string &more_arrays) {
         bool written =
             physics.WriteDatabase("materials.xml", "<array id=\"wood\">\n"
                                                    " <node id=\"density\" value=\"1\" />\n"
@@ -91,10 +104,10 @@ class PhysicsWorldEnv {
                                                    "<array id=\"cracked\">\n"
                                                    " <node id=\"hit_points\" value=\"100\" />\n"
                                                    " <node id=\"fx_damaged\" value=\"smoke\" />\n"
-                                                   "</array>\n");
+                                                   "</array>\n" +
+                                                       more_arrays);
         if (!written)
             ADD_FAILURE() << "materials.xml not written";
-        manager.CreateWorld();
     }
 
     // The shape of res://actors/<name>.xml, written with these info nodes (a "type", "material"

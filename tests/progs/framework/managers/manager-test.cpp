@@ -10,6 +10,7 @@
 #include "core-state.h"
 #include "framework-boot.h"
 #include "framework-stubs.h"
+#include "lua/lua-manager.h"
 #include "managers/manager.h"
 #include "managers/program-hooks.h"
 #include "recording-log.h"
@@ -31,18 +32,29 @@ Names NamesAmong(const Names &wanted) {
 TEST(ManagerStartUp, TheStartUpEventStartsTheFirstServicesInOrder) {
     FrameworkBoot boot;
     ASSERT_TRUE(boot.Boot());
-    Names expected{"ScreenManager::OnEvent",           "LuaManager::Initialize",
-                   "LuaManager::AddLuaFunction",       "LuaManager::AddLuaFunction",
-                   "LuaManager::AddLuaFunction",       "AudioManager::Initialize",
-                   "LocalizationManager::Initialize",  "ProfileManager::Initialize",
-                   "PartFXManager::RegisterCommands",  "GameManager::Initialize"};
+    // Lua first: the 60 engine bindings, then the general ones; the features' three functions
+    // follow, before the audio manager starts.
+    Names expected{"ScreenManager::OnEvent"};
+    expected.insert(expected.end(), 60, "Console_AddCommand");
+    expected.push_back("LuaManager::RegisterGeneralFunctions");
+    expected.insert(expected.end(), 3, "Console_AddCommand");
+    for (const char *name : {"AudioManager::Initialize", "LocalizationManager::Initialize",
+                             "ProfileManager::Initialize", "PartFXManager::RegisterCommands",
+                             "GameManager::Initialize"})
+        expected.push_back(name);
     EXPECT_EQ(expected, FrameworkStubs::Names());
     EXPECT_EQ(KV_EVENT_PRE_VIDEO_INIT, (int)FrameworkStubs::Calls().at(0).numbers.at(0));
-    std::vector<std::string> functions;
-    for (const StubCall &call : FrameworkStubs::Calls("LuaManager::AddLuaFunction"))
+    Names functions;
+    for (const StubCall &call : FrameworkStubs::Calls("Console_AddCommand"))
         functions.push_back(call.text);
+    ASSERT_EQ(63u, functions.size());
+    EXPECT_EQ("KV_LoadBitmap", functions.front());
     EXPECT_EQ((Names{"FM_ProductFeatureExists", "FM_GetProductValue", "FM_UsesPackage"}),
-              functions);
+              Names(functions.end() - 3, functions.end()));
+    lua_State *main_state = g_LuaManager.GetMainState();
+    ASSERT_NE(nullptr, main_state);
+    for (const char *name : {"KV_DrawBitmap", "FM_ProductFeatureExists", "FM_UsesPackage"})
+        EXPECT_TRUE(g_LuaManager.IsLuaFunction(main_state, name)) << name;
 }
 
 TEST(ManagerStartUp, TheFeaturesDecideBetweenWindowAndFullScreen) {
@@ -162,12 +174,16 @@ TEST(ManagerShutdown, LogsFirstAndWaitsForProfileSavingLast) {
     ProgramShutdown();
     kv->Log = core_log;
     Names expected{"kv->Log",          "LocalizationManager::Shutdown", "ScreenManager::Shutdown",
-                   "Timeline::Reset",  "LuaManager::Shutdown",          "Analyst::Disable",
+                   "Timeline::Reset",  "kv->Log",                       "Analyst::Disable",
                    "ProfileManager::WaitForSaving"};
     EXPECT_EQ(expected, FrameworkStubs::Names());
     StubCall first = FrameworkStubs::Calls().at(0);
     EXPECT_EQ("Manager::Shutdown.\n", first.text);
     EXPECT_EQ(std::vector<double>{KV_LOG_SYSTEM}, first.numbers);
+    StubCall lua = FrameworkStubs::Calls().at(4);
+    EXPECT_EQ("LuaManager::Shutdown.\n", lua.text);
+    EXPECT_EQ(std::vector<double>{KV_LOG_SYSTEM}, lua.numbers);
+    EXPECT_EQ(nullptr, g_LuaManager.GetMainState());
 }
 
 TEST(ManagerShutdown, TheCoreShutsTheFrameworkDown) {

@@ -93,9 +93,9 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
                    "AudioManager::PlayMusic",
                    "FilterNoise::Load",
                    "Wardrobe::Initialize",
-                   "LuaManager::AddLuaFunction",
-                   "LuaManager::AddLuaFunction",
-                   "LuaManager::AddLuaFunction",
+                   "Console_AddCommand",
+                   "Console_AddCommand",
+                   "Console_AddCommand",
                    "Timeline::SetDefaultTransition",
                    "PhysicsManager::Initialize",
                    "FilterNoise::SetNoiseAlpha",
@@ -113,7 +113,7 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
     EXPECT_EQ("music/main-theme", music.text);
     EXPECT_EQ(std::vector<double>{1.0}, music.numbers);
     Names functions;
-    for (const StubCall &call : FrameworkStubs::Calls("LuaManager::AddLuaFunction"))
+    for (const StubCall &call : FrameworkStubs::Calls("Console_AddCommand"))
         functions.push_back(call.text);
     Names noise_functions(functions.end() - 3, functions.end());
     EXPECT_EQ((Names{"FilterNoiseFade", "SetFilterNoiseDefaults", "SetFilterNoiseParameters"}),

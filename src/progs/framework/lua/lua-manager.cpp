@@ -1,0 +1,572 @@
+#include "lua/lua-manager.h"
+
+#include <lauxlib.h>
+#include <lualib.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <strings.h>
+
+#include "file.h"
+#include "korva-interface.h"
+#include "korva-math.h"
+#include "korva-types.h"
+#include "upload-queue.h"
+
+namespace {
+
+struct LuaFunctionEntry {
+    char *name; // heap copy, kept for the whole run
+    lua_CFunction function;
+};
+
+// Never destroyed: loader threads may still create or close states while the process ends.
+struct LuaRegistry {
+    std::mutex lock;
+    lua_State *main_state = nullptr;
+    DynArray<LuaFunctionEntry> functions;
+    DynArray<lua_State *> states;
+};
+
+LuaRegistry &Registry() {
+    static LuaRegistry *registry = new LuaRegistry();
+    return *registry;
+}
+
+// Its address is the registry key of a state's owner.
+const char kOwnerKey = 0;
+
+const char kBinaryRefused[] = "binary chunks are not accepted";
+
+const char *ErrorText(lua_State *state, int index) {
+    const char *text = lua_tostring(state, index);
+    return text != nullptr ? text : "(error object is not a string)";
+}
+
+const char *OrNull(const char *text) { return text != nullptr ? text : "(null)"; }
+
+bool IsBinaryChunk(const char *data, size_t length) {
+    return length > 0 && data[0] == LUA_SIGNATURE[0];
+}
+
+// A downloaded file must never run as code, whatever letter case its prefix is written in (the
+// file system reads prefixes without case).
+bool IsDownloadedName(const char *name) {
+    return strncasecmp(name, "http://", 7) == 0 || strncasecmp(name, "cache://", 8) == 0;
+}
+
+// loadstring (text [, chunk name]) that refuses precompiled chunks: string.dump would otherwise
+// hand scripts bytecode, which Lua 5.1 runs unchecked.
+int LoadStringChecked(lua_State *state) {
+    size_t length = 0;
+    const char *text = luaL_checklstring(state, 1, &length);
+    const char *chunk_name = luaL_optstring(state, 2, text);
+    if (IsBinaryChunk(text, length)) {
+        lua_pushnil(state);
+        lua_pushstring(state, kBinaryRefused);
+        return 2;
+    }
+    if (luaL_loadbuffer(state, text, length, chunk_name) == 0)
+        return 1;
+    lua_pushnil(state);
+    lua_insert(state, -2);
+    return 2;
+}
+
+struct PieceReader {
+    bool first;
+    bool refused;
+};
+
+// Lua decides between text and bytecode on the first byte of the first piece, and an empty
+// piece ends the chunk, so only the first piece needs looking at.
+const char *ReadPiece(lua_State *state, void *data, size_t *size) {
+    PieceReader *reader = static_cast<PieceReader *>(data);
+    luaL_checkstack(state, 2, "too many nested functions");
+    lua_pushvalue(state, 1);
+    lua_call(state, 0, 1);
+    if (lua_isnil(state, -1)) {
+        *size = 0;
+        return nullptr;
+    }
+    if (!lua_isstring(state, -1))
+        luaL_error(state, "reader function must return a string");
+    // Slot 3 keeps the piece alive while Lua reads it.
+    lua_replace(state, 3);
+    const char *piece = lua_tolstring(state, 3, size);
+    if (reader->first) {
+        reader->first = false;
+        if (IsBinaryChunk(piece, *size)) {
+            reader->refused = true;
+            *size = 0;
+            return nullptr;
+        }
+    }
+    return piece;
+}
+
+// load (reader function [, chunk name]), refusing precompiled chunks like LoadStringChecked.
+int LoadChecked(lua_State *state) {
+    const char *chunk_name = luaL_optstring(state, 2, "=(load)");
+    luaL_checktype(state, 1, LUA_TFUNCTION);
+    lua_settop(state, 3);
+    PieceReader reader = {true, false};
+    int status = lua_load(state, ReadPiece, &reader, chunk_name);
+    if (reader.refused) {
+        lua_pushnil(state);
+        lua_pushstring(state, kBinaryRefused);
+        return 2;
+    }
+    if (status == 0)
+        return 1;
+    lua_pushnil(state);
+    lua_insert(state, -2);
+    return 2;
+}
+
+// Runs protected (lua_cpcall), so a state that runs out of memory while being set up is
+// closed instead of taking the process down.
+int OpenLibraries(lua_State *state) {
+    static const luaL_Reg libraries[] = {
+        {"", luaopen_base},
+        {LUA_MATHLIBNAME, luaopen_math},
+        {LUA_STRLIBNAME, luaopen_string},
+        {LUA_TABLIBNAME, luaopen_table},
+    };
+    for (const luaL_Reg &library : libraries) {
+        lua_pushcfunction(state, library.func);
+        lua_pushstring(state, library.name);
+        lua_call(state, 1, 0);
+    }
+    // Scripts reach files only through the engine's file system: these two read host files.
+    lua_pushnil(state);
+    lua_setfield(state, LUA_GLOBALSINDEX, "dofile");
+    lua_pushnil(state);
+    lua_setfield(state, LUA_GLOBALSINDEX, "loadfile");
+    lua_pushcfunction(state, LoadStringChecked);
+    lua_setfield(state, LUA_GLOBALSINDEX, "loadstring");
+    lua_pushcfunction(state, LoadChecked);
+    lua_setfield(state, LUA_GLOBALSINDEX, "load");
+    return 0;
+}
+
+// Raw sets: a script that guards its globals with a metatable runs no code from here, which
+// matters because these run under the registry lock.
+void InstallFunction(lua_State *state, const LuaFunctionEntry &entry) {
+    lua_pushstring(state, entry.name);
+    lua_pushcfunction(state, entry.function);
+    lua_rawset(state, LUA_GLOBALSINDEX);
+}
+
+int InstallAllFunctions(lua_State *state) {
+    const LuaRegistry &registry = Registry();
+    for (int i = 0; i < registry.functions.Count(); i++)
+        InstallFunction(state, registry.functions[i]);
+    return 0;
+}
+
+int InstallOneFunction(lua_State *state) {
+    InstallFunction(state, *static_cast<const LuaFunctionEntry *>(lua_touserdata(state, 1)));
+    return 0;
+}
+
+lua_State *OrMainState(lua_State *state) {
+    return state != nullptr ? state : g_LuaManager.GetMainState();
+}
+
+// The global is read inside the protected call: a script that guards its globals with an
+// __index metamethod that raises errors then gets the popup instead of a Lua panic.
+int CallGlobal(lua_State *state) {
+    lua_pushvalue(state, 1);
+    lua_gettable(state, LUA_GLOBALSINDEX);
+    lua_replace(state, 1);
+    lua_call(state, lua_gettop(state) - 1, 1);
+    return 1;
+}
+
+struct LuaArgument {
+    enum Kind { NUMBER, INTEGER, TEXT } kind;
+    double number;
+    int integer;
+    const char *text;
+};
+
+LuaArgument Number(float n) { return LuaArgument{LuaArgument::NUMBER, n, 0, nullptr}; }
+LuaArgument Integer(int i) { return LuaArgument{LuaArgument::INTEGER, 0.0, i, nullptr}; }
+LuaArgument Text(const char *s) { return LuaArgument{LuaArgument::TEXT, 0.0, 0, s}; }
+
+// Leaves one value above the stack height it started from, the function's result or Lua's
+// message after an error (which has been shown); false when not even that fitted.
+bool CallByName(lua_State *state, const char *function, const LuaArgument *arguments, int count) {
+    if (!lua_checkstack(state, count + 2)) {
+        kv->Popup(KV_LOG_WARNING, "Unable to call '%s'\n\n%s\n", OrNull(function),
+                  "the Lua stack is full");
+        return false;
+    }
+    lua_pushcfunction(state, CallGlobal);
+    lua_pushstring(state, function);
+    for (int i = 0; i < count; i++) {
+        const LuaArgument &argument = arguments[i];
+        if (argument.kind == LuaArgument::NUMBER)
+            lua_pushnumber(state, argument.number);
+        else if (argument.kind == LuaArgument::INTEGER)
+            lua_pushinteger(state, argument.integer);
+        else
+            lua_pushstring(state, argument.text);
+    }
+    if (lua_pcall(state, count + 1, 1, 0) != 0)
+        kv->Popup(KV_LOG_WARNING, "Unable to call '%s'\n\n%s\n", OrNull(function),
+                  ErrorText(state, -1));
+    return true;
+}
+
+float CallForNumber(lua_State *state, const char *function, const LuaArgument *arguments,
+                    int count) {
+    if (state == nullptr)
+        return 0.0f;
+    int top = lua_gettop(state);
+    float result = 0.0f;
+    if (CallByName(state, function, arguments, count))
+        result = (float)lua_tonumber(state, -1);
+    lua_settop(state, top);
+    return result;
+}
+
+int CallForInteger(lua_State *state, const char *function, const LuaArgument *arguments,
+                   int count) {
+    if (state == nullptr)
+        return 0;
+    int top = lua_gettop(state);
+    int result = 0;
+    if (CallByName(state, function, arguments, count))
+        result = KV_ClampToInt32((int64_t)lua_tointeger(state, -1));
+    lua_settop(state, top);
+    return result;
+}
+
+int GetGlobalProtected(lua_State *state) {
+    lua_getfield(state, LUA_GLOBALSINDEX, static_cast<const char *>(lua_touserdata(state, 1)));
+    return 1;
+}
+
+// Pushes the global (through metamethods, protected); nil when reading it raised an error.
+void PushGlobal(lua_State *state, const char *name) {
+    lua_pushcfunction(state, GetGlobalProtected);
+    lua_pushlightuserdata(state, const_cast<char *>(name));
+    if (lua_pcall(state, 1, 1, 0) != 0) {
+        lua_pop(state, 1);
+        lua_pushnil(state);
+    }
+}
+
+} // namespace
+
+LuaManager g_LuaManager;
+
+bool LuaManager::Initialize() {
+    RegisterEngineFunctions();
+    RegisterGeneralFunctions();
+    lua_State *state = CreateLuaState();
+    LuaRegistry &registry = Registry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    registry.main_state = state;
+    return true;
+}
+
+void LuaManager::Shutdown() {
+    kv->Log(KV_LOG_SYSTEM, "LuaManager::Shutdown.\n");
+    LuaRegistry &registry = Registry();
+    lua_State *main_state;
+    {
+        std::lock_guard<std::mutex> guard(registry.lock);
+        main_state = registry.main_state;
+    }
+    if (main_state != nullptr)
+        CloseLuaState(main_state);
+}
+
+lua_State *LuaManager::CreateLuaState() {
+    lua_State *state = luaL_newstate();
+    if (state == nullptr)
+        return nullptr;
+    if (lua_cpcall(state, OpenLibraries, nullptr) != 0) {
+        lua_close(state);
+        return nullptr;
+    }
+    LuaRegistry &registry = Registry();
+    // Installing and joining the live states under one lock: a function registered meanwhile
+    // reaches this state either way.
+    std::lock_guard<std::mutex> guard(registry.lock);
+    if (lua_cpcall(state, InstallAllFunctions, nullptr) != 0) {
+        lua_close(state);
+        return nullptr;
+    }
+    registry.states.Add(state);
+    return state;
+}
+
+void LuaManager::CloseLuaState(lua_State *state) {
+    if (state == nullptr)
+        return;
+    LuaRegistry &registry = Registry();
+    {
+        std::lock_guard<std::mutex> guard(registry.lock);
+        int index = registry.states.Find(state);
+        if (index < 0) {
+            // Closing a state twice would free it twice.
+            kv->Log(KV_LOG_WARNING, "LuaManager::CloseLuaState: %p is not a live Lua state.\n",
+                    (void *)state);
+            return;
+        }
+        registry.states.Remove(index);
+        if (registry.main_state == state)
+            registry.main_state = nullptr;
+    }
+    // Outside the lock: finalisers run scripts, which may register functions.
+    lua_close(state);
+}
+
+lua_State *LuaManager::GetMainState() {
+    LuaRegistry &registry = Registry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    return registry.main_state;
+}
+
+void LuaManager::AddLuaFunction(const char *name, lua_CFunction function) {
+    if (name == nullptr || function == nullptr) {
+        kv->Popup(KV_LOG_WARNING,
+                  "LuaManager::AddLuaFunction: a function needs a name and a body ('%s').\n",
+                  OrNull(name));
+        return;
+    }
+    kv->CallExtension("Console_AddCommand", name);
+    if (KVI_InDeveloperMode() && !kv->IsMainThread())
+        kv->Log(KV_LOG_WARNING,
+                "Adding lua-function '%s' from non-main thread! Should not do this unless you're "
+                "doing this within kv->Synchronize block.\n",
+                name);
+
+    LuaRegistry &registry = Registry();
+    std::unique_lock<std::mutex> guard(registry.lock);
+    for (int i = 0; i < registry.functions.Count(); i++) {
+        if (KV_StrEqual(registry.functions[i].name, name)) {
+            guard.unlock();
+            kv->Popup(KV_LOG_WARNING,
+                      "LuaManager::AddLuaFunction: adding function with name %s multiple times!\n",
+                      name);
+            return;
+        }
+    }
+    LuaFunctionEntry entry = {KV_StrDup(name), function};
+    registry.functions.Add(entry);
+    int failures = 0;
+    for (int i = 0; i < registry.states.Count(); i++) {
+        if (lua_cpcall(registry.states[i], InstallOneFunction, &entry) != 0) {
+            lua_pop(registry.states[i], 1);
+            failures++;
+        }
+    }
+    guard.unlock();
+    if (failures > 0)
+        kv->Log(KV_LOG_WARNING,
+                "LuaManager::AddLuaFunction: '%s' could not be installed in %d Lua state(s): out "
+                "of memory.\n",
+                name, failures);
+}
+
+bool LuaManager::IsLuaFunction(lua_State *state, const char *name) {
+    if (state == nullptr || name == nullptr)
+        return false;
+    lua_pushstring(state, name);
+    lua_rawget(state, LUA_GLOBALSINDEX);
+    bool is_function = lua_isfunction(state, -1);
+    lua_pop(state, 1);
+    return is_function;
+}
+
+void LuaManager::SetStateOwner(lua_State *state, UISet *owner) {
+    if (state == nullptr)
+        return;
+    lua_pushlightuserdata(state, const_cast<char *>(&kOwnerKey));
+    if (owner != nullptr)
+        lua_pushlightuserdata(state, owner);
+    else
+        lua_pushnil(state);
+    lua_rawset(state, LUA_REGISTRYINDEX);
+}
+
+UISet *LuaManager::GetStateOwner(lua_State *state) {
+    if (state == nullptr)
+        return nullptr;
+    lua_pushlightuserdata(state, const_cast<char *>(&kOwnerKey));
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    UISet *owner = static_cast<UISet *>(lua_touserdata(state, -1));
+    lua_pop(state, 1);
+    return owner;
+}
+
+bool LuaManager::ExecLuaFile(lua_State *state, const char *file_name) {
+    state = OrMainState(state);
+    if (state == nullptr || file_name == nullptr) {
+        kv->Popup(KV_LOG_WARNING, "WARNING: ExecLuaFile: nothing to run '%s' in.\n",
+                  OrNull(file_name));
+        return false;
+    }
+    if (IsDownloadedName(file_name)) {
+        kv->Popup(KV_LOG_WARNING,
+                  "WARNING: ExecLuaFile: '%s' is a downloaded file; it is not run as a script.\n",
+                  file_name);
+        return false;
+    }
+    KvFileHandle *file = kv->OpenFile(file_name, "rb");
+    if (file == nullptr) {
+        kv->Popup(KV_LOG_WARNING, "WARNING: ExecLuaFile: File '%s' not found.\n", file_name);
+        return false;
+    }
+    uint32_t size = file->size;
+    char *buffer = size < (uint32_t)INT_MAX ? (char *)malloc((size_t)size + 1) : nullptr;
+    int read = buffer != nullptr ? kv->ReadFile(buffer, (int)size, file) : -1;
+    kv->CloseFile(file);
+    if (read != (int)size) {
+        kv->Popup(KV_LOG_WARNING, "WARNING: ExecLuaFile: error reading '%s' (%u bytes).\n",
+                  file_name, size);
+        free(buffer);
+        return false;
+    }
+    buffer[size] = 0;
+
+    int top = lua_gettop(state);
+    bool ok = false;
+    if (IsBinaryChunk(buffer, size)) {
+        kv->Popup(KV_LOG_WARNING, "WARNING: ExecLuaFile: error compiling '%s':\n\n%s\n", file_name,
+                  kBinaryRefused);
+    } else if (luaL_loadbuffer(state, buffer, size, file_name) != 0) {
+        kv->Popup(KV_LOG_WARNING, "WARNING: ExecLuaFile: error compiling '%s':\n\n%s\n", file_name,
+                  ErrorText(state, -1));
+    } else if (lua_pcall(state, 0, LUA_MULTRET, 0) != 0) {
+        kv->Popup(KV_LOG_WARNING, "WARNING: ExecLuaFile: error running '%s':\n\n%s\n", file_name,
+                  ErrorText(state, -1));
+    } else {
+        ok = true;
+    }
+    lua_settop(state, top);
+    free(buffer);
+    return ok;
+}
+
+bool LuaManager::ExecLuaString(lua_State *state, const char *text) {
+    state = OrMainState(state);
+    if (text == nullptr || text[0] == 0)
+        return true;
+    if (state == nullptr) {
+        kv->Log(KV_LOG_WARNING, "LuaManager::ExecLuaString: no Lua state to run '%s' in.\n", text);
+        return false;
+    }
+    size_t length = strlen(text);
+    if (IsBinaryChunk(text, length))
+        return false;
+    int top = lua_gettop(state);
+    bool compiled = luaL_loadbuffer(state, text, length, text) == 0;
+    if (compiled && lua_pcall(state, 0, LUA_MULTRET, 0) != 0)
+        kv->Log(KV_LOG_WARNING, "WARNING: ExecLuaString: error running string '%s'.\n", text);
+    lua_settop(state, top);
+    return compiled;
+}
+
+float LuaManager::CallLuaFunction(lua_State *state, const char *function) {
+    return CallForNumber(state, function, nullptr, 0);
+}
+
+float LuaManager::CallLuaFunctionS(lua_State *state, const char *function, const char *s1) {
+    LuaArgument arguments[] = {Text(s1)};
+    return CallForNumber(state, function, arguments, 1);
+}
+
+float LuaManager::CallLuaFunctionSS(lua_State *state, const char *function, const char *s1,
+                                    const char *s2) {
+    LuaArgument arguments[] = {Text(s1), Text(s2)};
+    return CallForNumber(state, function, arguments, 2);
+}
+
+float LuaManager::CallLuaFunctionSSS(lua_State *state, const char *function, const char *s1,
+                                     const char *s2, const char *s3) {
+    LuaArgument arguments[] = {Text(s1), Text(s2), Text(s3)};
+    return CallForNumber(state, function, arguments, 3);
+}
+
+float LuaManager::CallLuaFunctionSSSN(lua_State *state, const char *function, const char *s1,
+                                      const char *s2, const char *s3, float n1) {
+    LuaArgument arguments[] = {Text(s1), Text(s2), Text(s3), Number(n1)};
+    return CallForNumber(state, function, arguments, 4);
+}
+
+float LuaManager::CallLuaFunctionN(lua_State *state, const char *function, float n1) {
+    LuaArgument arguments[] = {Number(n1)};
+    return CallForNumber(state, function, arguments, 1);
+}
+
+float LuaManager::CallLuaFunctionNN(lua_State *state, const char *function, float n1, float n2) {
+    LuaArgument arguments[] = {Number(n1), Number(n2)};
+    return CallForNumber(state, function, arguments, 2);
+}
+
+float LuaManager::CallLuaFunctionNNN(lua_State *state, const char *function, float n1, float n2,
+                                     float n3) {
+    LuaArgument arguments[] = {Number(n1), Number(n2), Number(n3)};
+    return CallForNumber(state, function, arguments, 3);
+}
+
+float LuaManager::CallLuaFunctionNNNN(lua_State *state, const char *function, float n1, float n2,
+                                      float n3, float n4) {
+    LuaArgument arguments[] = {Number(n1), Number(n2), Number(n3), Number(n4)};
+    return CallForNumber(state, function, arguments, 4);
+}
+
+int LuaManager::CallLuaFunctionI(lua_State *state, const char *function, int i1) {
+    LuaArgument arguments[] = {Integer(i1)};
+    return CallForInteger(state, function, arguments, 1);
+}
+
+int LuaManager::CallLuaFunctionII(lua_State *state, const char *function, int i1, int i2) {
+    LuaArgument arguments[] = {Integer(i1), Integer(i2)};
+    return CallForInteger(state, function, arguments, 2);
+}
+
+float LuaManager::CallLuaFunctionNNSI(lua_State *state, const char *function, float n1, float n2,
+                                      const char *s1, int i1) {
+    LuaArgument arguments[] = {Number(n1), Number(n2), Text(s1), Integer(i1)};
+    return CallForNumber(state, function, arguments, 4);
+}
+
+OwnedString LuaManager::CallLuaFunctionForString(lua_State *state, const char *function,
+                                                 const char *s1) {
+    if (state == nullptr)
+        return OwnedString();
+    LuaArgument arguments[] = {Text(s1)};
+    int top = lua_gettop(state);
+    OwnedString result;
+    if (CallByName(state, function, arguments, 1))
+        result.Set(lua_tostring(state, -1));
+    lua_settop(state, top);
+    return result;
+}
+
+float LuaManager::GetLuaGlobalNumber(lua_State *state, const char *name) {
+    if (state == nullptr || name == nullptr)
+        return 0.0f;
+    PushGlobal(state, name);
+    float value = (float)lua_tonumber(state, -1);
+    lua_pop(state, 1);
+    return value;
+}
+
+int LuaManager::GetLuaGlobalInteger(lua_State *state, const char *name) {
+    if (state == nullptr || name == nullptr)
+        return 0;
+    PushGlobal(state, name);
+    int value = KV_ClampToInt32((int64_t)lua_tointeger(state, -1));
+    lua_pop(state, 1);
+    return value;
+}

@@ -1,0 +1,493 @@
+// test-labels: threads
+#include "lua/lua-manager.h"
+
+#include <gtest/gtest.h>
+
+#include <lauxlib.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core-state.h"
+#include "file-system-table.h"
+#include "recording-log.h"
+#include "temp-tree.h"
+#include "test-program.h"
+
+namespace {
+
+// The extension and thread rows the manager uses, recorded; the file rows are the real file
+// system over a temporary tree, the log rows a recording log.
+class LuaManagerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        log_.reset(new RecordingLog());
+        kv->CallExtension = RecordExtension;
+        kv->IsMainThread = AnswerMainThread;
+        main_thread = true;
+        std::lock_guard<std::mutex> guard(extension_lock);
+        extension_calls.clear();
+    }
+
+    void TearDown() override {
+        for (lua_State *state : states_)
+            g_LuaManager.CloseLuaState(state);
+        log_.reset();
+    }
+
+    lua_State *NewState() {
+        lua_State *state = g_LuaManager.CreateLuaState();
+        states_.push_back(state);
+        return state;
+    }
+
+    // Runs the text and gives the global `result` as Lua's tostring shows it ("nil" when unset).
+    static std::string Eval(lua_State *state, const std::string &text) {
+        lua_pushnil(state);
+        lua_setglobal(state, "result");
+        g_LuaManager.ExecLuaString(state, text.c_str());
+        lua_getglobal(state, "tostring");
+        lua_getglobal(state, "result");
+        lua_call(state, 1, 1);
+        std::string shown = lua_tostring(state, -1);
+        lua_pop(state, 1);
+        return shown;
+    }
+
+    static const char *RecordExtension(const char *key, const char *parameter) {
+        std::lock_guard<std::mutex> guard(extension_lock);
+        extension_calls.push_back(std::string(key) + ":" + (parameter ? parameter : "(null)"));
+        return nullptr;
+    }
+
+    static bool AnswerMainThread() { return main_thread; }
+
+    static std::vector<std::string> ExtensionCalls() {
+        std::lock_guard<std::mutex> guard(extension_lock);
+        return extension_calls;
+    }
+
+    static std::mutex extension_lock;
+    static std::vector<std::string> extension_calls;
+    static std::atomic<bool> main_thread;
+
+    TempTree tree_;
+    FileSystemTable files_;
+    std::unique_ptr<RecordingLog> log_;
+    std::vector<lua_State *> states_;
+};
+
+std::mutex LuaManagerTest::extension_lock;
+std::vector<std::string> LuaManagerTest::extension_calls;
+std::atomic<bool> LuaManagerTest::main_thread{true};
+
+int ReturnSeven(lua_State *state) {
+    lua_pushinteger(state, 7);
+    return 1;
+}
+
+int ReturnEight(lua_State *state) {
+    lua_pushinteger(state, 8);
+    return 1;
+}
+
+TEST_F(LuaManagerTest, FunctionsReachStatesMadeBeforeAndAfterTheirRegistration) {
+    lua_State *before = NewState();
+    g_LuaManager.AddLuaFunction("ReachEveryState", ReturnSeven);
+    lua_State *after = NewState();
+
+    EXPECT_EQ(Eval(before, "result = ReachEveryState()"), "7");
+    EXPECT_EQ(Eval(after, "result = ReachEveryState()"), "7");
+}
+
+TEST_F(LuaManagerTest, ADuplicateNameKeepsTheFirstFunctionAndStillReachesTheConsole) {
+    g_LuaManager.AddLuaFunction("RegisteredTwice", ReturnSeven);
+    g_LuaManager.AddLuaFunction("RegisteredTwice", ReturnEight);
+    g_LuaManager.AddLuaFunction("RegisteredTwice", ReturnEight);
+
+    EXPECT_EQ(Eval(NewState(), "result = RegisteredTwice()"), "7");
+    EXPECT_EQ(log_->Count(RecordingLog::POPUP, "LuaManager::AddLuaFunction: adding function "
+                                               "with name RegisteredTwice multiple times!\n"),
+              2);
+    std::vector<std::string> expected(3, "Console_AddCommand:RegisteredTwice");
+    EXPECT_EQ(ExtensionCalls(), expected);
+}
+
+TEST_F(LuaManagerTest, RegisteringOffTheMainThreadIsWarnedAboutInDeveloperModeOnly) {
+    TestProgram program;
+    program.Install();
+    ASSERT_TRUE(KVI_LoadProgram());
+    const std::string warning =
+        "Adding lua-function 'OffMainThread%d' from non-main thread! Should "
+        "not do this unless you're doing this within kv->Synchronize "
+        "block.\n";
+    struct Case {
+        bool developer;
+        bool on_main;
+        bool warned;
+    } cases[] = {{true, false, true}, {true, true, false}, {false, false, false}};
+    int n = 0;
+    for (const Case &c : cases) {
+        program.record.parms.developer_mode = c.developer;
+        main_thread = c.on_main;
+        std::string name = "OffMainThread" + std::to_string(n++);
+        g_LuaManager.AddLuaFunction(name.c_str(), ReturnSeven);
+        std::string expected = warning;
+        expected.replace(expected.find("%d"), 2, std::to_string(n - 1));
+        EXPECT_EQ(log_->Count(RecordingLog::LOG, expected), c.warned ? 1 : 0) << name;
+        EXPECT_EQ(Eval(NewState(), "result = " + name + "()"), "7") << name;
+    }
+    KVI_ForgetProgram();
+    TestProgram::InstallNone();
+}
+
+TEST_F(LuaManagerTest, ExecLuaStringAnswersFalseOnlyForCodeThatDoesNotCompile) {
+    lua_State *state = NewState();
+    const std::string binary = std::string("\x1bLua") + "Q";
+    struct Case {
+        const char *text;
+        bool result;
+        const char *logged; // the warning, or null for silence
+    } cases[] = {
+        {nullptr, true, nullptr},
+        {"", true, nullptr},
+        {"ran = 1", true, nullptr},
+        {"ran = ", false, nullptr},
+        {"error('boom')", true, "WARNING: ExecLuaString: error running string 'error('boom')'.\n"},
+        {binary.c_str(), false, nullptr},
+    };
+    for (const Case &c : cases) {
+        log_->Clear();
+        int top = lua_gettop(state);
+        EXPECT_EQ(g_LuaManager.ExecLuaString(state, c.text), c.result)
+            << (c.text ? c.text : "null");
+        EXPECT_EQ(lua_gettop(state), top);
+        std::vector<RecordingLog::Line> lines = log_->Lines();
+        if (c.logged == nullptr) {
+            EXPECT_TRUE(lines.empty()) << (c.text ? c.text : "null");
+        } else {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].kind, RecordingLog::LOG);
+            EXPECT_EQ(lines[0].level, KV_LOG_WARNING);
+            EXPECT_EQ(lines[0].text, c.logged);
+        }
+    }
+    EXPECT_EQ(Eval(state, "result = ran"), "1");
+}
+
+TEST_F(LuaManagerTest, ExecLuaFileRunsFilesAndReportsEachFailureByName) {
+    lua_State *state = NewState();
+    ASSERT_TRUE(tree_.WriteRes("good.lua", "ran_file = (ran_file or 0) + 1"));
+    ASSERT_TRUE(tree_.WriteRes("broken.lua", "ran_file = "));
+    ASSERT_TRUE(tree_.WriteRes("throws.lua", "error('thrown here')"));
+    ASSERT_TRUE(tree_.WriteRes("dumped.lua", std::string("\x1bLuaQ\0\1\4", 8)));
+    ASSERT_TRUE(tree_.WriteUser("cached.lua", "ran_file = 100"));
+    struct Case {
+        const char *name;
+        bool result;
+        const char *popup_start; // the popup's beginning, or null for none
+        const char *popup_piece; // a piece of Lua's message it must carry
+    } cases[] = {
+        {"res://good.lua", true, nullptr, nullptr},
+        {"res://missing.lua", false, "WARNING: ExecLuaFile: File 'res://missing.lua' not found.\n",
+         nullptr},
+        {"res://broken.lua", false, "WARNING: ExecLuaFile: error compiling 'res://broken.lua':\n\n",
+         "res://broken.lua"},
+        {"res://throws.lua", false, "WARNING: ExecLuaFile: error running 'res://throws.lua':\n\n",
+         "thrown here"},
+        {"res://dumped.lua", false, "WARNING: ExecLuaFile: error compiling 'res://dumped.lua':\n\n",
+         "binary"},
+        {"cache://cached.lua", false, nullptr, "cache://cached.lua"},
+        {"http://example.com/x.lua", false, nullptr, "http://example.com/x.lua"},
+        {"HTTP://example.com/x.lua", false, nullptr, "HTTP://example.com/x.lua"},
+    };
+    for (const Case &c : cases) {
+        log_->Clear();
+        int top = lua_gettop(state);
+        EXPECT_EQ(g_LuaManager.ExecLuaFile(state, c.name), c.result) << c.name;
+        EXPECT_EQ(lua_gettop(state), top);
+        std::vector<std::string> popups = log_->Texts(RecordingLog::POPUP);
+        if (c.popup_start == nullptr && c.popup_piece == nullptr) {
+            EXPECT_TRUE(popups.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(popups.size(), 1u) << c.name;
+        if (c.popup_start != nullptr) {
+            EXPECT_EQ(popups[0].rfind(c.popup_start, 0), 0u) << popups[0];
+        }
+        if (c.popup_piece != nullptr) {
+            EXPECT_NE(popups[0].find(c.popup_piece), std::string::npos) << popups[0];
+        }
+    }
+    // Only the good file ran; the user file behind cache:// never did.
+    EXPECT_EQ(Eval(state, "result = ran_file"), "1");
+}
+
+TEST_F(LuaManagerTest, ANullStateRunsInTheMainState) {
+    ASSERT_TRUE(g_LuaManager.Initialize());
+    lua_State *main_state = g_LuaManager.GetMainState();
+    ASSERT_NE(main_state, nullptr);
+    ASSERT_TRUE(tree_.WriteRes("main.lua", "from_file = 2"));
+
+    EXPECT_TRUE(g_LuaManager.ExecLuaString(nullptr, "from_string = 1"));
+    EXPECT_TRUE(g_LuaManager.ExecLuaFile(nullptr, "res://main.lua"));
+    EXPECT_EQ(Eval(main_state, "result = from_string + from_file"), "3");
+    // The engine bindings are there before the main state is made.
+    EXPECT_TRUE(g_LuaManager.IsLuaFunction(main_state, "KV_DrawBitmap"));
+
+    g_LuaManager.Shutdown();
+}
+
+TEST_F(LuaManagerTest, ShutdownClosesOnlyTheMainState) {
+    ASSERT_TRUE(g_LuaManager.Initialize());
+    lua_State *other = NewState();
+    log_->Clear();
+
+    g_LuaManager.Shutdown();
+
+    EXPECT_EQ(g_LuaManager.GetMainState(), nullptr);
+    std::vector<RecordingLog::Line> lines = log_->Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].kind, RecordingLog::LOG);
+    EXPECT_EQ(lines[0].level, KV_LOG_SYSTEM);
+    EXPECT_EQ(lines[0].text, "LuaManager::Shutdown.\n");
+    // A function registered now must not touch the closed state (the sanitizers would see it),
+    // and the other state still takes it.
+    g_LuaManager.AddLuaFunction("AfterShutdown", ReturnSeven);
+    EXPECT_EQ(Eval(other, "result = AfterShutdown()"), "7");
+    EXPECT_FALSE(g_LuaManager.ExecLuaString(nullptr, "x = 1"));
+}
+
+TEST_F(LuaManagerTest, ClosingAStateTwiceIsRefused) {
+    lua_State *state = g_LuaManager.CreateLuaState();
+    g_LuaManager.CloseLuaState(state);
+    g_LuaManager.CloseLuaState(state);
+    EXPECT_EQ(log_->CountContaining(RecordingLog::LOG, "LuaManager::CloseLuaState"), 1);
+}
+
+TEST_F(LuaManagerTest, CallingByNamePassesEachArgumentListAndReadsOneResult) {
+    lua_State *state = NewState();
+    ASSERT_TRUE(g_LuaManager.ExecLuaString(state, R"(
+        function digits(...)
+            local n = 0
+            for i = 1, select('#', ...) do n = n * 10 + (tonumber((select(i, ...))) or 0) end
+            return n
+        end
+        function kinds(...)
+            local t = {}
+            for i = 1, select('#', ...) do t[#t + 1] = type((select(i, ...))) end
+            return table.concat(t, ",")
+        end
+        function twice(i, j) return i * 2 + (j or 0) end
+        function fraction() return 2.5 end
+        function words() return "not a number" end
+    )"));
+    LuaManager &M = g_LuaManager;
+    struct Case {
+        const char *what;
+        float result;
+        float expected;
+    } cases[] = {
+        {"none", M.CallLuaFunction(state, "fraction"), 2.5f},
+        {"S", M.CallLuaFunctionS(state, "digits", "4"), 4.0f},
+        {"SS", M.CallLuaFunctionSS(state, "digits", "4", "2"), 42.0f},
+        {"SSS", M.CallLuaFunctionSSS(state, "digits", "1", "2", "3"), 123.0f},
+        {"SSSN", M.CallLuaFunctionSSSN(state, "digits", "1", "2", "3", 4.0f), 1234.0f},
+        {"N", M.CallLuaFunctionN(state, "digits", 9.0f), 9.0f},
+        {"NN", M.CallLuaFunctionNN(state, "digits", 9.0f, 8.0f), 98.0f},
+        {"NNN", M.CallLuaFunctionNNN(state, "digits", 9.0f, 8.0f, 7.0f), 987.0f},
+        {"NNNN", M.CallLuaFunctionNNNN(state, "digits", 9.0f, 8.0f, 7.0f, 6.0f), 9876.0f},
+        {"NNSI", M.CallLuaFunctionNNSI(state, "digits", 1.0f, 2.0f, "3", 4), 1234.0f},
+        {"I", (float)M.CallLuaFunctionI(state, "twice", 21), 42.0f},
+        {"II", (float)M.CallLuaFunctionII(state, "twice", 21, 1), 43.0f},
+        {"a text result", M.CallLuaFunction(state, "words"), 0.0f},
+        {"null state", M.CallLuaFunctionN(nullptr, "digits", 1.0f), 0.0f},
+    };
+    for (const Case &c : cases)
+        EXPECT_FLOAT_EQ(c.result, c.expected) << c.what;
+
+    EXPECT_EQ(M.CallLuaFunctionForString(state, "kinds", "x").CStr(), std::string("string"));
+    // A null text arrives as nil.
+    EXPECT_EQ(M.CallLuaFunctionForString(state, "kinds", nullptr).CStr(), std::string("nil"));
+    EXPECT_TRUE(M.CallLuaFunctionForString(nullptr, "kinds", "x").IsEmpty());
+    EXPECT_EQ(M.CallLuaFunctionNNSI(state, "digits", 1.5f, 0.0f, nullptr, 0), 1500.0f);
+    EXPECT_EQ(lua_gettop(state), 0);
+    EXPECT_TRUE(log_->Lines().empty());
+}
+
+TEST_F(LuaManagerTest, CallingAMissingOrFailingFunctionShowsLuasMessageAndKeepsTheStack) {
+    lua_State *state = NewState();
+    ASSERT_TRUE(
+        g_LuaManager.ExecLuaString(state, "function fails() error('inner trouble', 0) end"));
+    lua_pushinteger(state, 5); // something of the caller's own on the stack
+    int top = lua_gettop(state);
+
+    EXPECT_EQ(g_LuaManager.CallLuaFunctionN(state, "nowhere", 1.0f), 0.0f);
+    EXPECT_EQ(lua_gettop(state), top);
+    std::vector<std::string> popups = log_->Texts(RecordingLog::POPUP);
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0].rfind("Unable to call 'nowhere'\n\n", 0), 0u) << popups[0];
+    EXPECT_NE(popups[0].find("attempt to call a nil value"), std::string::npos) << popups[0];
+
+    log_->Clear();
+    EXPECT_EQ(std::string(g_LuaManager.CallLuaFunctionForString(state, "fails", "x").CStr()),
+              "inner trouble");
+    EXPECT_EQ(log_->Count(RecordingLog::POPUP, "Unable to call 'fails'\n\ninner trouble\n"), 1);
+    EXPECT_EQ(lua_gettop(state), top);
+}
+
+// Scripts that guard their globals with metamethods that raise errors must not bring the program
+// down when the engine reads or installs globals.
+TEST_F(LuaManagerTest, GuardedGlobalsRaiseNoErrorOutsideAProtectedCall) {
+    lua_State *state = NewState();
+    ASSERT_TRUE(g_LuaManager.ExecLuaString(state, R"(
+        answer = 42
+        setmetatable(_G, {
+            __index = function(_, name) error("undeclared " .. name, 0) end,
+            __newindex = function(_, name) error("undeclared " .. name, 0) end,
+        })
+    )"));
+    g_LuaManager.AddLuaFunction("InstalledPastTheGuard", ReturnSeven);
+
+    EXPECT_EQ(g_LuaManager.CallLuaFunction(state, "missing"), 0.0f);
+    EXPECT_EQ(log_->Count(RecordingLog::POPUP, "Unable to call 'missing'\n\nundeclared missing\n"),
+              1);
+    EXPECT_EQ(g_LuaManager.CallLuaFunction(state, "InstalledPastTheGuard"), 7.0f);
+    EXPECT_EQ(g_LuaManager.GetLuaGlobalInteger(state, "answer"), 42);
+    EXPECT_EQ(g_LuaManager.GetLuaGlobalNumber(state, "missing"), 0.0f);
+    EXPECT_EQ(lua_gettop(state), 0);
+}
+
+TEST_F(LuaManagerTest, GlobalReadersGiveZeroForWhatIsNotANumber) {
+    lua_State *state = NewState();
+    ASSERT_TRUE(g_LuaManager.ExecLuaString(state, "ratio = 0.25 count = 12.9 label = 'x'"));
+    EXPECT_FLOAT_EQ(g_LuaManager.GetLuaGlobalNumber(state, "ratio"), 0.25f);
+    EXPECT_EQ(g_LuaManager.GetLuaGlobalInteger(state, "count"), 12);
+    EXPECT_EQ(g_LuaManager.GetLuaGlobalNumber(state, "label"), 0.0f);
+    EXPECT_EQ(g_LuaManager.GetLuaGlobalInteger(state, "absent"), 0);
+    EXPECT_EQ(lua_gettop(state), 0);
+}
+
+TEST_F(LuaManagerTest, IsLuaFunctionTellsFunctionsFromOtherGlobals) {
+    g_LuaManager.AddLuaFunction("RegisteredInC", ReturnSeven);
+    lua_State *state = NewState();
+    ASSERT_TRUE(g_LuaManager.ExecLuaString(
+        state, "function in_lua() end  a_table = {}  a_number = 3  a_text = 'print'"));
+    struct Case {
+        const char *name;
+        bool is_function;
+    } cases[] = {{"RegisteredInC", true}, {"in_lua", true},  {"a_table", false},
+                 {"a_number", false},     {"a_text", false}, {"absent", false}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(g_LuaManager.IsLuaFunction(state, c.name), c.is_function) << c.name;
+        EXPECT_EQ(lua_gettop(state), 0) << c.name;
+    }
+}
+
+TEST_F(LuaManagerTest, ScriptsGetOnlyTheFourLibrariesAndNoWayToRunBytecode) {
+    lua_State *state = NewState();
+    struct Case {
+        const char *expression;
+        const char *shown;
+    } cases[] = {
+        {"io", "nil"},
+        {"os", "nil"},
+        {"package", "nil"},
+        {"debug", "nil"},
+        {"require", "nil"},
+        {"dofile", "nil"},
+        {"loadfile", "nil"},
+        {"type(math.floor)", "function"},
+        {"type(string.format)", "function"},
+        {"type(table.insert)", "function"},
+        {"type(coroutine.wrap)", "function"},
+        {"type(getfenv)", "function"},
+        {"loadstring('return 6 * 7')()", "42"},
+        {"load(function() if not done then done = true return 'return 5' end end)()", "5"},
+        {"select(2, loadstring(string.dump(function() return 1 end)))",
+         "binary chunks are not accepted"},
+        {"select(2, load(function() if not sent then sent = true "
+         "return string.dump(function() return 1 end) end end))",
+         "binary chunks are not accepted"},
+        {"loadstring(string.dump(function() return 1 end))", "nil"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Eval(state, std::string("result = ") + c.expression), c.shown) << c.expression;
+}
+
+int RecordOwner(lua_State *state) {
+    lua_pushlightuserdata(state, g_LuaManager.GetStateOwner(state));
+    return 1;
+}
+
+TEST_F(LuaManagerTest, TheOwnerIsFoundFromTheStateAndFromItsCoroutines) {
+    g_LuaManager.AddLuaFunction("OwnerHere", RecordOwner);
+    lua_State *state = NewState();
+    EXPECT_EQ(g_LuaManager.GetStateOwner(state), nullptr);
+
+    UISet *owner = reinterpret_cast<UISet *>(&owner);
+    g_LuaManager.SetStateOwner(state, owner);
+    ASSERT_TRUE(g_LuaManager.ExecLuaString(state, R"(
+        direct = OwnerHere()
+        inside = coroutine.wrap(function() return OwnerHere() end)()
+    )"));
+    lua_getglobal(state, "direct");
+    lua_getglobal(state, "inside");
+    EXPECT_EQ(lua_touserdata(state, -2), (void *)owner);
+    EXPECT_EQ(lua_touserdata(state, -1), (void *)owner);
+    lua_pop(state, 2);
+
+    g_LuaManager.SetStateOwner(state, nullptr);
+    EXPECT_EQ(g_LuaManager.GetStateOwner(state), nullptr);
+    EXPECT_EQ(g_LuaManager.GetStateOwner(NewState()), nullptr);
+}
+
+int ReturnIndex(lua_State *state) {
+    lua_pushinteger(state, 1);
+    return 1;
+}
+
+// Loader threads make states while the frame thread registers functions: a state made at any
+// moment of the registrations ends up with every function, however the two interleave.
+TEST_F(LuaManagerTest, StatesMadeOnOneThreadWhileAnotherRegistersGetEveryFunction) {
+    const int kFunctions = 40;
+    std::vector<std::string> names;
+    for (int i = 0; i < kFunctions; i++)
+        names.push_back("Concurrent" + std::to_string(i));
+    std::atomic<bool> done{false};
+    std::atomic<int> made_count{0};
+    std::vector<lua_State *> made;
+
+    std::thread loader([&] {
+        while (!done.load()) {
+            made.push_back(g_LuaManager.CreateLuaState());
+            made_count++;
+        }
+    });
+    // Each registration waits for a state made after it began, so the two keep overlapping.
+    for (int i = 0; i < kFunctions; i++) {
+        int before = made_count.load();
+        g_LuaManager.AddLuaFunction(names[i].c_str(), ReturnIndex);
+        while (made_count.load() == before)
+            std::this_thread::yield();
+    }
+    done = true;
+    loader.join();
+
+    ASSERT_FALSE(made.empty());
+    int incomplete = 0;
+    for (lua_State *state : made) {
+        for (const std::string &name : names) {
+            if (!g_LuaManager.IsLuaFunction(state, name.c_str()))
+                incomplete++;
+        }
+        g_LuaManager.CloseLuaState(state);
+    }
+    EXPECT_EQ(incomplete, 0);
+}
+
+} // namespace
