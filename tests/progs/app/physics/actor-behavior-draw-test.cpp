@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game-behavior-env.h"
+#include "physics/actor-drawing.h"
 #include "physics/world-preview.h"
 
 namespace {
@@ -83,8 +84,8 @@ TEST_F(DefaultDrawingTest, DamageFramesFollowHealthAndAShapeWithoutHitPointsShow
         {"no hit points and no health", 0.0f, 0.0f, 3},
     };
     ActorShape *shape = Drawn("crate", InfoNode("bitmap", "actors/gfx/crate*.png"));
-    ASSERT_EQ(4, shape->bitmap->frame_count);
     Actor *actor = Place(shape, 1.0f, 2.0f);
+    ASSERT_EQ(4, shape->bitmap->frame_count);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         physics.recorder.Clear();
@@ -122,7 +123,9 @@ TEST_F(DefaultDrawingTest, TheForegroundBitmapShowsTheWearOfTheActor) {
         EXPECT_EQ(std::vector<double>({c.frame}), Frames("actors/gfx/lid*.png"));
         std::vector<KvRecorder::Call> lid = BitmapsDrawn("actors/gfx/lid*.png");
         ASSERT_EQ(1u, lid.size());
-        EXPECT_EQ(std::vector<double>({1.0, 2.0, 0.5, 1.0 / 30.0}), lid[0].numbers);
+        EXPECT_EQ(std::vector<double>({1.0, 2.0, 0.5}),
+                  std::vector<double>(lid[0].numbers.begin(), lid[0].numbers.begin() + 3));
+        EXPECT_NEAR(1.0 / 30.0, lid[0].numbers[3], 1e-7);
     }
 }
 
@@ -153,7 +156,7 @@ TEST_F(DefaultDrawingTest, FloatingActorsBobAndRockOutOfStepByTheirPhaseAndFloat
         for (const Case &c : cases) {
             SCOPED_TRACE(c.what);
             physics.recorder.Clear();
-            SetTime(c.time_ms);
+            SetWaveTime(c.time_ms);
             actor->phase = c.phase;
             actor->behavior->Draw(actor);
             EXPECT_EQ(0, physics.recorder.Count("DrawQuad"));
@@ -173,7 +176,7 @@ TEST_F(DefaultDrawingTest, SquishyActorsStretchOneWayWhileTheyShrinkTheOther) {
     Actor *actor = Place(shape, 2.0f, 3.0f);
     actor->phase = 0.0f;
     actor->fadeOut = 0.5f;
-    SetTime(500); // sin w = 1
+    SetWaveTime(500); // sin w = 1
     actor->behavior->Draw(actor);
     EXPECT_EQ(0, physics.recorder.Count("DrawBitmapRS"));
     std::vector<KvRecorder::Call> quads = Quads("actors/gfx/plain.png");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap-sequence.h"
 #include "input.h"
 #include "physics-world-env.h"
 #include "physics/game-behaviors.h"
@@ -15,12 +16,15 @@
 class GameBehaviorEnv : public PhysicsWorldEnv {
   public:
     GameBehaviorEnv() {
+        // Numbered frame files, as the core's start-up installs them.
+        KVI_InstallBitmapSequenceLoaders();
         manager.SetWorldBounds(WorldRect(-100.0f, -100.0f, 100.0f, 100.0f));
         physics.recorder.Clear();
     }
     ~GameBehaviorEnv() {
         for (int key : {65, 68, 87})
             KV_SetKeyState(key, 0);
+        KVI_SetBitmapSourceLoaders(nullptr);
     }
 
     // A bitmap of that size at res://<name>; with frames, the numbered files "<stem>0000.png"...
@@ -33,7 +37,7 @@ class GameBehaviorEnv : public PhysicsWorldEnv {
         size_t star = name.find('*');
         ASSERT_NE(std::string::npos, star);
         for (int i = 0; i < frames; i++) {
-            char number[8];
+            char number[16];
             snprintf(number, sizeof(number), "%.4d", i);
             ASSERT_TRUE(physics.env.WriteImage(name.substr(0, star) + number + name.substr(star + 1),
                                                width, height, Rgba{9, 9, 9, 255}));
@@ -46,8 +50,12 @@ class GameBehaviorEnv : public PhysicsWorldEnv {
     // The rows of the drawing calls in order, those of the state included.
     std::vector<std::string> Rows() const { return physics.recorder.Rows(); }
 
-    // Moves the engine clock so that kv->GetTime reads that many milliseconds.
-    void SetTime(int32_t ms) { physics.env.clock.AdvanceMs((double)(ms - kv->GetTime())); }
+    // Moves the engine clock forwards (it never goes back) to the next time that is that many
+    // milliseconds into the two-second turn of the actors' wobbles.
+    void SetWaveTime(int32_t ms) {
+        int32_t ahead = ((ms - kv->GetTime()) % 2000 + 2000) % 2000;
+        physics.env.clock.AdvanceMs((double)ahead);
+    }
 
     ActorBehaviorSwing swing{"SWING"};
     ActorBehaviorBombCrate bomb_crate{"BOMB_CRATE"};
