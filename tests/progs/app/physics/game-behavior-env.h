@@ -44,6 +44,13 @@ class GameBehaviorEnv : public PhysicsWorldEnv {
         }
     }
 
+    // A shape of its own with that behaviour and the further info nodes.
+    ActorShape *Behaving(const std::string &behavior, const std::string &more = "",
+                         const std::string &geometry = BoxArray()) {
+        return Shape(behavior + std::to_string(shapes_made++), InfoNode("behavior", behavior) + more,
+                     geometry);
+    }
+
     std::vector<KvRecorder::Call> Calls(const std::string &row) const {
         return physics.recorder.Calls(row);
     }
@@ -57,6 +64,7 @@ class GameBehaviorEnv : public PhysicsWorldEnv {
         physics.env.clock.AdvanceMs((double)ahead);
     }
 
+    int shapes_made = 0;
     ActorBehaviorSwing swing{"SWING"};
     ActorBehaviorBombCrate bomb_crate{"BOMB_CRATE"};
     ActorBehaviorGrenade grenade{"GRENADE"};

@@ -15,16 +15,9 @@ class GameBehaviorTest : public ::testing::Test, public GameBehaviorEnv {
   protected:
     void SetUp() override { manager.SetGravity(0.0f, 0.0f); }
 
-    ActorShape *Behaving(const std::string &behavior, const std::string &more = "",
-                         const std::string &geometry = BoxArray()) {
-        return Shape(behavior + std::to_string(shapes_++), InfoNode("behavior", behavior) + more,
-                     geometry);
-    }
     // A 1 x 1 box of mass 1 (wood) 1.5 world units right of the origin: explosions at the
     // origin give it (1 - 1.5 / radius) x force.
     Actor *Probe() { return Place(Shape("probe", ""), 1.5f, 0.0f); }
-
-    int shapes_ = 0;
 };
 
 TEST_F(GameBehaviorTest, ExplosivesAndCollectiblesActOnTheirDestructionOnlyInAGame) {
