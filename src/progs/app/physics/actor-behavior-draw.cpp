@@ -28,9 +28,8 @@ static const float kRingBulge = 0.1f;
 static const float kOuterBubbleScale = 1.2f;
 
 void ActorBehavior::Draw(Actor *actor) {
-    ActorPose pose = ActorPose::Of(actor);
-    kv->SetAlpha(pose.alpha);
-    KvBitmap *bitmap = actor->shape != nullptr ? actor->shape->bitmap : nullptr;
+    ActorPose pose = BeginActorDrawing(actor);
+    KvBitmap *bitmap = MainBitmap(actor);
     if (bitmap == nullptr)
         return;
     int frames = FrameCount(bitmap);
@@ -65,8 +64,7 @@ void ActorBehavior::DrawForeground(Actor *actor) {
     KvBitmap *fore = shape != nullptr ? shape->bitmap_fore : nullptr;
     if (fore == nullptr && !(actor->forcefieldAlpha > 0.0f))
         return;
-    ActorPose pose = ActorPose::Of(actor);
-    kv->SetAlpha(pose.alpha);
+    ActorPose pose = BeginActorDrawing(actor);
     if (fore != nullptr) {
         if (FrameCount(shape->bitmap) > 0)
             kv->SetBitmapFrame(fore, WearFrame(actor, (float)FrameCount(fore), FrameCount(fore)));

@@ -37,6 +37,16 @@ Vector2 ActorPose::FloatingPosition() const {
 
 float ActorPose::FloatingAngle() const { return angle + kFloatingRock * cosf(wave); }
 
+ActorPose BeginActorDrawing(const Actor *actor) {
+    ActorPose pose = ActorPose::Of(actor);
+    kv->SetAlpha(pose.alpha);
+    return pose;
+}
+
+KvBitmap *MainBitmap(const Actor *actor) {
+    return actor->shape != nullptr ? actor->shape->bitmap : nullptr;
+}
+
 float HealthShare(const Actor *actor, float factor) {
     const ActorShape *shape = actor->shape;
     // Without hit points there is nothing to take a share of.

@@ -24,6 +24,12 @@ struct ActorPose {
     float FloatingAngle() const;
 };
 
+// The actor's pose, with the engine's alpha set to the actor's fade: how every drawing of an
+// actor starts.
+ActorPose BeginActorDrawing(const Actor *actor);
+// The shape's main bitmap; null without one.
+KvBitmap *MainBitmap(const Actor *actor);
+
 // clamp(health / hit points × factor, 0, 1): 1 for a healthy actor, 0 for a worn-out one. A
 // shape without hit points counts as worn out.
 float HealthShare(const Actor *actor, float factor);
@@ -43,5 +49,4 @@ void DrawBitmapSquashed(KvBitmap *bitmap, float x, float y, float angle, float s
 
 // The bitmap at the actor's pose, floating with DRAW_FLOATING, else squashed and stretched with
 // DRAW_SQUISHY, else plain. Mirrored turns the squishy bitmap around. Nothing for a null bitmap.
-void DrawWobblingBitmap(KvBitmap *bitmap, const Actor *actor, const ActorPose &pose,
-                        bool mirrored);
+void DrawWobblingBitmap(KvBitmap *bitmap, const Actor *actor, const ActorPose &pose, bool mirrored);

@@ -50,12 +50,10 @@ void ActorBehaviorBumper::Update(Actor *actor, float h) {
 }
 
 void ActorBehaviorBumper::Draw(Actor *actor) {
-    ActorPose pose = ActorPose::Of(actor);
-    kv->SetAlpha(pose.alpha);
+    ActorPose pose = BeginActorDrawing(actor);
     float t = actor->timer;
     // Two wobbles per squash, dying away.
     float q = kSquashDepth * sinf(4.0f * kPi * t) * (1.0f - t);
-    DrawBitmapSquashed(actor->shape != nullptr ? actor->shape->bitmap : nullptr, pose.position.x,
-                       pose.position.y, pose.angle, pose.scale * (1.0f + q),
-                       pose.scale * (1.0f - q), pose.alpha);
+    DrawBitmapSquashed(MainBitmap(actor), pose.position.x, pose.position.y, pose.angle,
+                       pose.scale * (1.0f + q), pose.scale * (1.0f - q), pose.alpha);
 }

@@ -27,10 +27,9 @@ void ActorBehaviorCopter::Update(Actor *actor, float) {
 }
 
 void ActorBehaviorCopter::Draw(Actor *actor) {
-    ActorPose pose = ActorPose::Of(actor);
-    kv->SetAlpha(pose.alpha);
+    ActorPose pose = BeginActorDrawing(actor);
     ActorShape *shape = actor->shape;
-    KvBitmap *bitmap = shape != nullptr ? shape->bitmap : nullptr;
+    KvBitmap *bitmap = MainBitmap(actor);
     if (bitmap == nullptr)
         return;
     int frames = FrameCount(bitmap);
@@ -40,7 +39,8 @@ void ActorBehaviorCopter::Draw(Actor *actor) {
     if (!actor->HasFlag(ActorFlags::DRAW_FLOATING) || shape->bitmap2 == nullptr)
         return;
     KvBitmap *rotor = shape->bitmap2;
-    int frame = (int)(actor->phase * 100.0f) + PhysicsServices::GetDrawCount() / kDrawsPerRotorFrame;
+    int frame =
+        (int)(actor->phase * 100.0f) + PhysicsServices::GetDrawCount() / kDrawsPerRotorFrame;
     kv->SetBitmapFrame(rotor, WrapFrame(rotor, frame));
     Vector2 at = pose.FloatingPosition();
     kv->DrawBitmapRS(rotor, at.x, at.y, pose.FloatingAngle(), pose.scale);

@@ -37,10 +37,9 @@ static const float kTrooperGravityScale = 3.0f;
 static const float kGroundNormalY = -0.46f;
 
 void ActorBehaviorHuman::Draw(Actor *actor) {
-    ActorPose pose = ActorPose::Of(actor);
-    kv->SetAlpha(pose.alpha);
+    ActorPose pose = BeginActorDrawing(actor);
     ActorShape *shape = actor->shape;
-    KvBitmap *bitmap = shape != nullptr ? shape->bitmap : nullptr;
+    KvBitmap *bitmap = MainBitmap(actor);
     if (bitmap == nullptr)
         return;
     PhysicsGame *game = PhysicsServices::GetGame();
@@ -96,10 +95,9 @@ struct TrooperGround {
 TrooperGround g_ground;
 
 void RememberTouched(const Actor *other) {
-    const char *name =
-        other != nullptr && other->shape != nullptr && other->shape->name != nullptr
-            ? other->shape->name
-            : "";
+    const char *name = other != nullptr && other->shape != nullptr && other->shape->name != nullptr
+                           ? other->shape->name
+                           : "";
     snprintf(g_ground.touched, sizeof(g_ground.touched), "%s", name);
 }
 
@@ -121,8 +119,8 @@ void ActorBehaviorTrooper::Update(Actor *actor, float h) {
         if (!contact->IsTouching())
             continue;
         bool mine_first = contact->GetFixtureA()->GetBody() == body;
-        b2Body *other_body = mine_first ? contact->GetFixtureB()->GetBody()
-                                        : contact->GetFixtureA()->GetBody();
+        b2Body *other_body =
+            mine_first ? contact->GetFixtureB()->GetBody() : contact->GetFixtureA()->GetBody();
         RememberTouched(b2compat::GetActor(other_body));
         // A sensor touches without manifold points and so without a normal: it neither carries
         // nor stops the figure.
@@ -163,9 +161,8 @@ void ActorBehaviorTrooper::Update(Actor *actor, float h) {
 }
 
 void ActorBehaviorTrooper::Draw(Actor *actor) {
-    ActorPose pose = ActorPose::Of(actor);
-    kv->SetAlpha(pose.alpha);
-    KvBitmap *bitmap = actor->shape != nullptr ? actor->shape->bitmap : nullptr;
+    ActorPose pose = BeginActorDrawing(actor);
+    KvBitmap *bitmap = MainBitmap(actor);
     const Vector2 &p = pose.position;
     int frames = FrameCount(bitmap);
     if (frames > 0)
@@ -177,8 +174,8 @@ void ActorBehaviorTrooper::Draw(Actor *actor) {
     const Vector2 &n = g_ground.normal;
     kv->SetTextTransform(0.5f * pose.scale, 0.5f * pose.scale, 0.0f);
     kv->DrawText(PhysicsServices::GetDefaultFont(), p.x, p.y + 3.0f,
-                 "v.x=%.2f\nv.y=%.2f\nn.x %.2f y %.2f '%s'", (double)v.x, (double)v.y,
-                 (double)n.x, (double)n.y, g_ground.touched);
+                 "v.x=%.2f\nv.y=%.2f\nn.x %.2f y %.2f '%s'", (double)v.x, (double)v.y, (double)n.x,
+                 (double)n.y, g_ground.touched);
     kv->SetTextTransform(1.0f, 1.0f, 0.0f);
     kv->SetColor(1.0f, 0.0f, 0.0f);
     kv->DrawLine(g_ground.points[0].x, g_ground.points[0].y, g_ground.points[1].x,

@@ -129,7 +129,8 @@ TEST_F(DefaultDrawingTest, TheForegroundBitmapShowsTheWearOfTheActor) {
     }
 }
 
-TEST_F(DefaultDrawingTest, FloatingActorsBobAndRockOutOfStepByTheirPhaseAndFloatingWinsOverSquishy) {
+TEST_F(DefaultDrawingTest,
+       FloatingActorsBobAndRockOutOfStepByTheirPhaseAndFloatingWinsOverSquishy) {
     struct Case {
         const char *what;
         int32_t time_ms;
@@ -149,9 +150,9 @@ TEST_F(DefaultDrawingTest, FloatingActorsBobAndRockOutOfStepByTheirPhaseAndFloat
     int n = 0;
     for (const char *tags : {"DRAW_FLOATING", "DRAW_FLOATING,DRAW_SQUISHY"}) {
         SCOPED_TRACE(tags);
-        ActorShape *shape = Drawn("float" + std::to_string(n++),
-                                  InfoNode("bitmap", "actors/gfx/plain.png") +
-                                      InfoNode("tags", tags));
+        ActorShape *shape =
+            Drawn("float" + std::to_string(n++),
+                  InfoNode("bitmap", "actors/gfx/plain.png") + InfoNode("tags", tags));
         Actor *actor = Place(shape, 2.0f, 3.0f);
         for (const Case &c : cases) {
             SCOPED_TRACE(c.what);
@@ -183,7 +184,8 @@ TEST_F(DefaultDrawingTest, SquishyActorsStretchOneWayWhileTheyShrinkTheOther) {
     ASSERT_EQ(1u, quads.size());
     // 30 x 20 pixels at 1/30: half extents 0.5 x 1.025 and 1/3 x 0.975, corners in quad order.
     float hx = 0.5f * 1.025f, hy = (1.0f / 3.0f) * 0.975f;
-    const Vector2 corners[4] = {{2 - hx, 3 - hy}, {2 + hx, 3 - hy}, {2 - hx, 3 + hy}, {2 + hx, 3 + hy}};
+    const Vector2 corners[4] = {
+        {2 - hx, 3 - hy}, {2 + hx, 3 - hy}, {2 - hx, 3 + hy}, {2 + hx, 3 + hy}};
     for (int i = 0; i < 4; i++) {
         SCOPED_TRACE(i);
         EXPECT_NEAR(corners[i].x, At(quads[0], i).x, 1e-5);
@@ -228,10 +230,9 @@ TEST_F(DefaultDrawingTest, PolygonForcefieldsDrawARingPerLayerAndLeaveTheColourG
     for (const Case &c : cases) {
         SCOPED_TRACE(c.tags);
         // A 60-pixel square: corners 1 world unit from the centre on each axis.
-        ActorShape *shape = Drawn("shielded" + std::to_string(n++),
-                                  InfoNode("bitmap", "actors/gfx/plain.png") +
-                                      InfoNode("tags", c.tags),
-                                  BoxArray(30.0f));
+        ActorShape *shape = Drawn(
+            "shielded" + std::to_string(n++),
+            InfoNode("bitmap", "actors/gfx/plain.png") + InfoNode("tags", c.tags), BoxArray(30.0f));
         Actor *actor = Place(shape, 5.0f, 5.0f);
         ASSERT_FLOAT_EQ(1.0f, actor->forcefieldAlpha);
         physics.recorder.Clear();
@@ -257,10 +258,11 @@ TEST_F(DefaultDrawingTest, PolygonForcefieldsDrawARingPerLayerAndLeaveTheColourG
 }
 
 TEST_F(DefaultDrawingTest, ACircleForcefieldDrawsItsForegroundBitmapButNoRing) {
-    ActorShape *shape = Drawn("bubble", InfoNode("bitmap", "actors/gfx/plain.png") +
-                                            InfoNode("bitmap_fore", "actors/gfx/lid*.png") +
-                                            InfoNode("tags", "FORCEFIELD"),
-                              CircleArray(15.0f));
+    ActorShape *shape =
+        Drawn("bubble",
+              InfoNode("bitmap", "actors/gfx/plain.png") +
+                  InfoNode("bitmap_fore", "actors/gfx/lid*.png") + InfoNode("tags", "FORCEFIELD"),
+              CircleArray(15.0f));
     Actor *actor = Place(shape, 0.0f, 0.0f);
     actor->behavior->DrawForeground(actor);
     EXPECT_EQ(1u, BitmapsDrawn("actors/gfx/lid*.png").size());
@@ -303,8 +305,9 @@ TEST_F(DefaultDrawingTest, AFadingForcefieldMovesItsBandOutwardsAsItBecomesTrans
 }
 
 TEST_F(DefaultDrawingTest, WithoutAMainBitmapTheForegroundAndRingsStillDraw) {
-    ActorShape *shape = Drawn("ghost", InfoNode("bitmap_fore", "actors/gfx/lid*.png") +
-                                           InfoNode("tags", "FORCEFIELD,DRAW_SQUISHY"),
+    ActorShape *shape = Drawn("ghost",
+                              InfoNode("bitmap_fore", "actors/gfx/lid*.png") +
+                                  InfoNode("tags", "FORCEFIELD,DRAW_SQUISHY"),
                               BoxArray(30.0f));
     ASSERT_EQ(nullptr, shape->bitmap);
     Actor *actor = Place(shape, 0.0f, 0.0f);
@@ -338,11 +341,11 @@ TEST_F(DefaultDrawingTest, PreviewsShowEveryBitmapUndamagedAndABubblePerForcefie
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.tags);
-        ActorShape *shape = Drawn("previewed" + std::to_string(n++),
-                                  InfoNode("bitmap", "actors/gfx/crate*.png") +
-                                      InfoNode("bitmap2", "actors/gfx/plain.png") +
-                                      InfoNode("bitmap_fore", "actors/gfx/lid*.png") +
-                                      InfoNode("tags", c.tags));
+        ActorShape *shape =
+            Drawn("previewed" + std::to_string(n++),
+                  InfoNode("bitmap", "actors/gfx/crate*.png") +
+                      InfoNode("bitmap2", "actors/gfx/plain.png") +
+                      InfoNode("bitmap_fore", "actors/gfx/lid*.png") + InfoNode("tags", c.tags));
         Actor *actor = Place(shape, 0.0f, 0.0f);
         WorldPreviewSprite sprite;
         sprite.SetFromActor(actor);

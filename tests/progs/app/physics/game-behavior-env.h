@@ -39,16 +39,17 @@ class GameBehaviorEnv : public PhysicsWorldEnv {
         for (int i = 0; i < frames; i++) {
             char number[16];
             snprintf(number, sizeof(number), "%.4d", i);
-            ASSERT_TRUE(physics.env.WriteImage(name.substr(0, star) + number + name.substr(star + 1),
-                                               width, height, Rgba{9, 9, 9, 255}));
+            ASSERT_TRUE(
+                physics.env.WriteImage(name.substr(0, star) + number + name.substr(star + 1), width,
+                                       height, Rgba{9, 9, 9, 255}));
         }
     }
 
     // A shape of its own with that behaviour and the further info nodes.
     ActorShape *Behaving(const std::string &behavior, const std::string &more = "",
                          const std::string &geometry = BoxArray()) {
-        return Shape(behavior + std::to_string(shapes_made++), InfoNode("behavior", behavior) + more,
-                     geometry);
+        return Shape(behavior + std::to_string(shapes_made++),
+                     InfoNode("behavior", behavior) + more, geometry);
     }
 
     std::vector<KvRecorder::Call> Calls(const std::string &row) const {

@@ -53,9 +53,9 @@ TEST_F(FigureTest, AHumanBlinksNowAndThenAndStepsThroughItsFramesWhileItPatrols)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Actor *actor = Place(Behaving("HUMAN", InfoNode("bitmap", "actors/gfx/man*.png") +
-                                                   InfoNode("tags", c.tags)),
-                             0.0f, 0.0f);
+        Actor *actor = Place(
+            Behaving("HUMAN", InfoNode("bitmap", "actors/gfx/man*.png") + InfoNode("tags", c.tags)),
+            0.0f, 0.0f);
         actor->phase = 0.0f;
         physics.game.level_time = c.level_ms;
         physics.recorder.Clear();
@@ -79,9 +79,9 @@ TEST_F(FigureTest, ASquishyHumanFacesTheWayItWalks) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.tags) + " " + std::to_string(c.vx));
-        Actor *actor = Place(Behaving("HUMAN", InfoNode("bitmap", "actors/gfx/man*.png") +
-                                                   InfoNode("tags", c.tags)),
-                             0.0f, 0.0f);
+        Actor *actor = Place(
+            Behaving("HUMAN", InfoNode("bitmap", "actors/gfx/man*.png") + InfoNode("tags", c.tags)),
+            0.0f, 0.0f);
         actor->SetLinearVelocity(Vector2(c.vx, 0.0f));
         physics.recorder.Clear();
         actor->behavior->Draw(actor);

@@ -83,8 +83,8 @@ TEST_F(SwingTest, TheThirdHeadShotOfALevelUnlocksItsAchievementOnce) {
         Actor *target = Place(Behaving("DEFAULT", InfoNode("tags", "REQUIRED_TARGET")), 2.0f, 1.0f);
         swing_actor->behavior->OnContact(swing_actor, target, nullptr);
     }
-    EXPECT_EQ(std::vector<std::string>({"HEAD_SHOT", "HEAD_SHOT", "HEAD_SHOT", "THREE_HEAD_SHOTS",
-                                        "HEAD_SHOT"}),
+    EXPECT_EQ(std::vector<std::string>(
+                  {"HEAD_SHOT", "HEAD_SHOT", "HEAD_SHOT", "THREE_HEAD_SHOTS", "HEAD_SHOT"}),
               physics.achievements.gated);
     EXPECT_TRUE(physics.achievements.unlocked.empty());
 }

@@ -117,8 +117,9 @@ TEST_F(GameBehaviorTest, ACopterHitOnceFallsWithASmallExplosionAndTheNextHitEnds
     RecordingParticleLayer layer("game", &physics.journal);
     physics.game.layer = &layer;
     physics.StartGame(&manager);
-    Actor *copter = Place(Behaving("COPTER", InfoNode("tags", "MOVE_LEFT_RIGHT,MOVE_UP_DOWN,BULLET")),
-                          0.0f, 0.0f, 0, LAYER_FOREGROUND, 0.4f);
+    Actor *copter =
+        Place(Behaving("COPTER", InfoNode("tags", "MOVE_LEFT_RIGHT,MOVE_UP_DOWN,BULLET")), 0.0f,
+              0.0f, 0, LAYER_FOREGROUND, 0.4f);
     copter->body->SetLinearDamping(2.0f);
     Actor *probe = Probe();
 
@@ -154,7 +155,8 @@ TEST_F(GameBehaviorTest, ACopterStaysUprightOnlyWhileItFlies) {
     EXPECT_FLOAT_EQ(0.7f, copter->GetAngle());
 }
 
-TEST_F(GameBehaviorTest, CopterAndHumanOverlaysTurnThroughTheirFramesAndASingleImageStaysOnFrameZero) {
+TEST_F(GameBehaviorTest,
+       CopterAndHumanOverlaysTurnThroughTheirFramesAndASingleImageStaysOnFrameZero) {
     WriteBitmap("actors/gfx/body*.png", 30, 30, 4);
     WriteBitmap("actors/gfx/rotor*.png", 30, 10, 4);
     WriteBitmap("actors/gfx/still.png", 30, 10);

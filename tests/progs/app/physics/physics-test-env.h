@@ -192,7 +192,9 @@ class RecordingHead : public PhysicsHead {
     explicit RecordingHead(Journal *journal_) : journal(journal_) {}
 
     void SetEmotion(int emotion) override { Note("Emotion " + Number(emotion)); }
-    void SetPosition(const Vector2 &p) override { Note("Position " + Number(p.x) + "," + Number(p.y)); }
+    void SetPosition(const Vector2 &p) override {
+        Note("Position " + Number(p.x) + "," + Number(p.y));
+    }
     void SetAngle(float radians) override { Note("Angle " + Number(radians)); }
     void SetScale(float scale) override { Note("Scale " + Number(scale)); }
     void SetSize(int size) override { Note("Size " + Number(size)); }
@@ -227,8 +229,8 @@ class RecordingGame : public PhysicsGame {
     PhysicsParticleLayer *GetParticleLayer() override { return layer; }
     bool WorldTagExists(const char *tag) override { return tags.count(tag) > 0; }
     void AddFlyingAmmo(const char *id, const Vector2 &point) override {
-        bool stepping = world != nullptr && world->GetWorld() != nullptr &&
-                        world->GetWorld()->IsLocked();
+        bool stepping =
+            world != nullptr && world->GetWorld() != nullptr && world->GetWorld()->IsLocked();
         flying.push_back({id, point, stepping});
     }
     void AddCollectedItem() override { collected++; }
