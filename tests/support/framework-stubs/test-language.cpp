@@ -1,8 +1,8 @@
 // Gives the framework's tests translations and localised texts through the real localisation
 // manager: what a test sets is written as the translation file and the localised-texts table of
 // the language "test" (both in the language's folder, which is searched first), and the manager is
-// switched to that language (started with it the first time). Reset stops the manager, so a test
-// that sets nothing has it inactive.
+// switched to that language (started with it the first time). Reset stops the manager when it
+// runs on that language, so a test that sets nothing has it as its own start-up left it.
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -24,6 +24,7 @@ const char kLocalizedTexts[] = "localized-texts.xml";
 
 std::map<std::string, std::string> translations;
 std::map<std::string, std::string> localized_texts;
+bool switched = false; // the manager runs on the test language
 
 // An attribute value that the XML reader gives back as the text.
 std::string Quoted(const std::string &text) {
@@ -67,6 +68,7 @@ void Apply() {
         abort();
     }
     g_DataMan.UnloadDatabase(kLocalizedTexts);
+    switched = true;
     if (g_LocalizationManager.IsActive()) {
         g_LocalizationManager.SetLanguage(kLanguage);
         return;
@@ -81,8 +83,9 @@ void Apply() {
 void ResetLanguage() {
     translations.clear();
     localized_texts.clear();
-    if (g_LocalizationManager.IsActive() && kv != nullptr)
+    if (switched && g_LocalizationManager.IsActive() && kv != nullptr)
         g_LocalizationManager.Shutdown();
+    switched = false;
 }
 
 FrameworkStubs::ResetHook reset(ResetLanguage);

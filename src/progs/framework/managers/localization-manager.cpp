@@ -38,6 +38,14 @@ char *NextFormatBuffer() {
 
 bool InDeveloperMode() { return ProgramRecord()->parms.developer_mode; }
 
+bool FileOpens(const char *path) {
+    KvFileHandle *file = kv->OpenFile(path, "rb");
+    if (file == nullptr)
+        return false;
+    kv->CloseFile(file);
+    return true;
+}
+
 OwnedString LanguageFolder(const char *language) {
     return OwnedString::Format("res://data-%s", language);
 }
@@ -77,7 +85,7 @@ bool LocalizationManager::SetLanguage(const char *new_language) {
     OwnedString path = OwnedString::Format("%s/%s", folder.CStr(), kTranslationFile);
     OwnedString old_language = GetLanguage();
     if (!old_language.IsEmpty()) {
-        if (!KVFS_FileExists(path.CStr()))
+        if (!FileOpens(path.CStr()))
             return false;
         kv->RemoveSearchPath(LanguageFolder(old_language.CStr()).CStr());
     }
@@ -194,7 +202,7 @@ void LocalizationManager::RemoveLastEntry() {
 
 void LocalizationManager::LoadLocalizedTexts() {
     DataManArray *texts = nullptr;
-    if (KVFS_FileExists(kLocalizedTextsFile))
+    if (FileOpens(kLocalizedTextsFile))
         texts = g_DataMan.GetDatabase(kLocalizedTextsFile)->GetArrayByIndex(0);
     {
         std::lock_guard<std::mutex> guard(lock);
