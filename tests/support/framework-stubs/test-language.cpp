@@ -2,7 +2,8 @@
 // manager: what a test sets is written as the translation file and the localised-texts table of
 // the language "test" (both in the language's folder, which is searched first), and the manager is
 // switched to that language (started with it the first time). Reset stops the manager when it
-// runs on that language, so a test that sets nothing has it as its own start-up left it.
+// runs on that language, so a test that sets nothing has it as its own start-up left it, and
+// forgets the localised texts any earlier test read.
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -86,6 +87,8 @@ void ResetLanguage() {
     if (switched && g_LocalizationManager.IsActive() && kv != nullptr)
         g_LocalizationManager.Shutdown();
     switched = false;
+    // The registry keeps a database for the whole run; the next test's tree has its own file.
+    g_DataMan.UnloadDatabase(kLocalizedTexts);
 }
 
 FrameworkStubs::ResetHook reset(ResetLanguage);
