@@ -197,6 +197,27 @@ TEST_F(LocalizationTest, NumbersAndTimesUseTheSeparatorsOfTheLanguage) {
         EXPECT_EQ(std::to_string(i + 1) + ".000", results[i]);
 }
 
+// A loader thread formats a screen's numbers while the frame thread still shows its own results.
+TEST_F(LocalizationTest, FormatResultsOfOneThreadSurviveAnotherThreadsFormatting) {
+    BootWith("en", {{"data-en/language.xml", LanguageFile(kFormats)}});
+    const char *number = g_LocalizationManager.FormatNumber(1234);
+    const char *time = g_LocalizationManager.FormatTime(3723000);
+    std::vector<std::string> loader_results;
+    std::thread loader([&] {
+        // More than the four rotating results, so shared buffers would all be overwritten.
+        for (int i = 1; i <= 8; i++) {
+            loader_results.push_back(g_LocalizationManager.FormatNumber(i * 1111111));
+            loader_results.push_back(g_LocalizationManager.FormatTime(i * 60000u));
+        }
+    });
+    loader.join();
+    EXPECT_STREQ("1,234", number);
+    EXPECT_STREQ("01:02:03", time);
+    ASSERT_EQ(16u, loader_results.size());
+    EXPECT_EQ("8,888,888", loader_results[14]);
+    EXPECT_EQ("08:00", loader_results[15]);
+}
+
 TEST_F(LocalizationTest, AnEmptyThousandsSeparatorLeavesNumbersWhole) {
     BootWith("en", {{"data-en/language.xml",
                      LanguageFile({{"THOUSANDS_SEPARATOR", ""}, {"TIME_FORMAT", "HH"}})}});
