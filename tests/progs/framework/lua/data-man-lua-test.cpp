@@ -14,6 +14,7 @@
 #include "data-man.h"
 #include "framework-boot.h"
 #include "kv-recorder.h"
+#include "lua-eval.h"
 #include "lua/lua-manager.h"
 #include "temp-tree.h"
 
@@ -56,19 +57,7 @@ class DataManLuaTest : public ::testing::Test {
         EXPECT_TRUE(g_LuaManager.ExecLuaString(state, script.c_str())) << script;
     }
 
-    // The values of a call as "string x", "number 2", "nil"; "" for no value at all.
-    std::string Eval(const std::string &call) {
-        g_LuaManager.ExecLuaString(
-            state, ("local function pack(...) return {n = select('#', ...), ...} end "
-                    "local v = pack(" + call + ") shown = '' for i = 1, v.n do "
-                    "shown = shown .. (i > 1 and ', ' or '') .. "
-                    "(v[i] == nil and 'nil' or type(v[i]) .. ' ' .. tostring(v[i])) end")
-                       .c_str());
-        lua_getglobal(state, "shown");
-        std::string text = lua_isstring(state, -1) ? lua_tostring(state, -1) : "(not run)";
-        lua_pop(state, 1);
-        return text;
-    }
+    std::string Eval(const std::string &call) { return LuaEval(state, call); }
 
     std::string FileText() const { return TempTree::Read(boot->core.tree.ResPath("db/items.xml")); }
     bool WriteFile(const std::string &text) const {

@@ -13,6 +13,7 @@
 #include "framework-stubs.h"
 #include "korva-interface.h"
 #include "kv-recorder.h"
+#include "lua-eval.h"
 #include "lua/lua-manager.h"
 #include "managers/audio-manager.h"
 #include "managers/localization-manager.h"
@@ -103,22 +104,7 @@ class GeneralLuaTest : public ::testing::Test {
         return numbers;
     }
 
-    // The values of a Lua call as tostring shows them with their types: "string b",
-    // "nil", "" for no value at all.
-    std::string Eval(const std::string &call) {
-        g_LuaManager.ExecLuaString(
-            state, ("local function pack(...) return {n = select('#', ...), ...} end "
-                    "local v = pack(" + call + ") shown = '' for i = 1, v.n do "
-                    "shown = shown .. (i > 1 and ', ' or '') .. "
-                    "(v[i] == nil and 'nil' or type(v[i]) .. ' ' .. tostring(v[i])) end")
-                       .c_str());
-        lua_getglobal(state, "shown");
-        std::string text = lua_isstring(state, -1) ? lua_tostring(state, -1) : "(not run)";
-        lua_pop(state, 1);
-        lua_pushnil(state);
-        lua_setglobal(state, "shown");
-        return text;
-    }
+    std::string Eval(const std::string &call) { return LuaEval(state, call); }
 
     RecordingSound sound;
     FrameworkBoot boot;
