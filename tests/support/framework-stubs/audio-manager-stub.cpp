@@ -11,6 +11,7 @@ namespace {
 
 void ResetAudioManager() {
     g_AudioManager.enabled = true;
+    g_AudioManager.sound_volume = 1.0f;
     g_AudioManager.music_volume = 1.0f;
 }
 

@@ -16,6 +16,7 @@ class AudioManager {
 
     // Read and written directly by the Lua bindings.
     bool enabled = true; // when false the music operations do nothing
+    float sound_volume = 1.0f;
     float music_volume = 1.0f;
 };
 

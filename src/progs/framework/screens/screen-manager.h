@@ -25,12 +25,15 @@ class ScreenManager {
     bool PreloadScreen(Screen *screen);
     // Inserts the screen at a depth from the top (0 is the top) and enters it.
     void PushScreen(Screen *screen, int at_depth);
+    // Whether the screen registered under that name is in the stack; false for unknown names.
+    bool IsScreenInStack(const char *name);
 
     int screen_width; // virtual screen size in pixels
     int screen_height;
     Vector2 screen_origin; // offset of the virtual screen inside the display, whole pixels
     bool center_screen;    // centre the virtual screen in the display
     float cover_scale;     // the scale at which reference-size art covers the virtual screen
+    bool all_screens_preloaded; // every registered screen has been preloaded once
 };
 
 extern ScreenManager g_ScreenManager;

@@ -33,13 +33,17 @@ TEST(ManagerStartUp, TheStartUpEventStartsTheFirstServicesInOrder) {
     FrameworkBoot boot;
     ASSERT_TRUE(boot.Boot());
     // Lua first: the 60 engine bindings, then the general ones; the features' three functions
-    // follow, before the audio manager starts.
+    // follow, before the audio manager starts. The profiles ask for the translation of "Player"
+    // and register their 27 functions.
     Names expected{"ScreenManager::OnEvent"};
     expected.insert(expected.end(), 60, "Console_AddCommand");
     expected.push_back("LuaManager::RegisterGeneralFunctions");
     expected.insert(expected.end(), 3, "Console_AddCommand");
     for (const char *name : {"AudioManager::Initialize", "LocalizationManager::Initialize",
-                             "ProfileManager::Initialize", "PartFXManager::RegisterCommands",
+                             "LocalizationManager::Translate"})
+        expected.push_back(name);
+    expected.insert(expected.end(), 27, "Console_AddCommand");
+    for (const char *name : {"LocalizationManager::Translate", "PartFXManager::RegisterCommands",
                              "GameManager::Initialize"})
         expected.push_back(name);
     EXPECT_EQ(expected, FrameworkStubs::Names());
@@ -47,10 +51,12 @@ TEST(ManagerStartUp, TheStartUpEventStartsTheFirstServicesInOrder) {
     Names functions;
     for (const StubCall &call : FrameworkStubs::Calls("Console_AddCommand"))
         functions.push_back(call.text);
-    ASSERT_EQ(63u, functions.size());
+    ASSERT_EQ(90u, functions.size());
     EXPECT_EQ("KV_LoadBitmap", functions.front());
     EXPECT_EQ((Names{"FM_ProductFeatureExists", "FM_GetProductValue", "FM_UsesPackage"}),
-              Names(functions.end() - 3, functions.end()));
+              Names(functions.begin() + 60, functions.begin() + 63));
+    EXPECT_EQ("AddProfile", functions.at(63));
+    EXPECT_EQ("GetStatisticsInt", functions.back());
     lua_State *main_state = g_LuaManager.GetMainState();
     ASSERT_NE(nullptr, main_state);
     for (const char *name : {"KV_DrawBitmap", "FM_ProductFeatureExists", "FM_UsesPackage"})
@@ -165,7 +171,9 @@ int LogIntoStubs(int level, const char *format, ...) {
     return (int)text.size();
 }
 
-TEST(ManagerShutdown, LogsFirstAndWaitsForProfileSavingLast) {
+// The wait for profile saving comes last; the saving tests show that a save asked for just
+// before the shutdown is on disk when it returns.
+TEST(ManagerShutdown, LogsFirstThenStopsTheServicesInOrder) {
     FrameworkBoot boot;
     ASSERT_TRUE(boot.BootAndStart());
     FrameworkStubs::Reset();
@@ -174,8 +182,7 @@ TEST(ManagerShutdown, LogsFirstAndWaitsForProfileSavingLast) {
     ProgramShutdown();
     kv->Log = core_log;
     Names expected{"kv->Log",          "LocalizationManager::Shutdown", "ScreenManager::Shutdown",
-                   "Timeline::Reset",  "kv->Log",                       "Analyst::Disable",
-                   "ProfileManager::WaitForSaving"};
+                   "Timeline::Reset",  "kv->Log",                       "Analyst::Disable"};
     EXPECT_EQ(expected, FrameworkStubs::Names());
     StubCall first = FrameworkStubs::Calls().at(0);
     EXPECT_EQ("Manager::Shutdown.\n", first.text);
@@ -190,7 +197,8 @@ TEST(ManagerShutdown, TheCoreShutsTheFrameworkDown) {
     FrameworkBoot boot;
     ASSERT_TRUE(boot.BootAndStart());
     boot.core.Shutdown();
-    EXPECT_EQ(1, FrameworkStubs::Count("ProfileManager::WaitForSaving"));
+    EXPECT_EQ(1, FrameworkStubs::Count("ScreenManager::Shutdown"));
+    EXPECT_EQ(1, FrameworkStubs::Count("Analyst::Disable"));
 }
 
 } // namespace
