@@ -217,11 +217,9 @@ int Profile::GetTimeCreated() const {
 }
 
 OwnedString Profile::GetTestGroup() {
+    // Without a database there is no group, not the error text EnsureTestGroup gives.
     if (!database_)
         return OwnedString("");
-    const char *group = GetValue(kInfo, "testgroup", kValue);
-    if (group && group[0])
-        return OwnedString(group);
     return EnsureTestGroup();
 }
 
