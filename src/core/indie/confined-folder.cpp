@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,6 +119,31 @@ bool KV_DeleteConfinedFile(const char *root, const char *relative) {
         ok = unlinkat(dir_fd, leaf, 0) == 0;
     int error = errno;
     close(dir_fd);
+    errno = error;
+    return ok;
+}
+
+bool KV_RenameConfinedFile(const char *root, const char *from, const char *to) {
+    const char *from_leaf = nullptr;
+    const char *to_leaf = nullptr;
+    int from_fd = KV_OpenConfinedParent(root, from, false, 0, &from_leaf);
+    if (from_fd < 0)
+        return false;
+    int to_fd = KV_OpenConfinedParent(root, to, false, 0, &to_leaf);
+    if (to_fd < 0) {
+        int error = errno;
+        close(from_fd);
+        errno = error;
+        return false;
+    }
+    bool ok = false;
+    if (KV_IsLinkAt(from_fd, from_leaf))
+        errno = ELOOP;
+    else
+        ok = renameat(from_fd, from_leaf, to_fd, to_leaf) == 0;
+    int error = errno;
+    close(from_fd);
+    close(to_fd);
     errno = error;
     return ok;
 }

@@ -21,6 +21,10 @@ int KV_OpenConfinedFile(const char *root, const char *relative, int flags, unsig
 // Unlinks root/relative, reached as above; a symbolic link is refused (ELOOP), not removed.
 bool KV_DeleteConfinedFile(const char *root, const char *relative);
 
+// Renames root/from to root/to, both reached as above (folders on the way are not made); an
+// existing target is replaced. A source that is a symbolic link is refused (ELOOP), not moved.
+bool KV_RenameConfinedFile(const char *root, const char *from, const char *to);
+
 // Makes every missing folder of root/relative with mode; false (errno set) when one cannot be
 // made or a component is a symbolic link or not a folder.
 bool KV_MakeConfinedFolders(const char *root, const char *relative, unsigned mode);

@@ -733,6 +733,39 @@ bool KV_DeleteFile(const char *name) {
     return true;
 }
 
+bool KVFS_RenameUserFile(const char *from, const char *to) {
+    if (!KVFS_IsValidFileName(from) || !KVFS_IsValidFileName(to)) {
+        KVI_ReportPopup(KV_LOG_WARNING, "KVFS_RenameUserFile: Illegal file name '%s' or '%s'.\n%s",
+                        OrNull(from), OrNull(to), kNameRules);
+        return false;
+    }
+    char from_native[KVFS_MAX_PATH + 1];
+    char to_native[KVFS_MAX_PATH + 1];
+    const char *from_relative = nullptr;
+    const char *to_relative = nullptr;
+    const char *root = nullptr;
+    if (KVFS_MakeNativePath(from, from_native, (int)sizeof(from_native)) &&
+        KVFS_MakeNativePath(to, to_native, (int)sizeof(to_native)))
+        root = KVFS_ConfinedRoot(from_native, &from_relative);
+    // Both below the same folder text, read once: a switch of the user folder in between must
+    // not split the pair.
+    if (root == nullptr || KVFS_ConfinedRoot(to_native, &to_relative) != root) {
+        KVI_ReportLog(KV_LOG_WARNING,
+                      "KVFS_RenameUserFile: '%s' and '%s' must both name files of the user "
+                      "folder.",
+                      from, to);
+        return false;
+    }
+    if (!KV_RenameConfinedFile(root, from_relative, to_relative)) {
+        KVI_ReportLog(KV_LOG_WARNING, "KVFS_RenameUserFile: unable to rename '%s' to '%s': %s",
+                      from, to,
+                      errno == ELOOP ? "a symbolic link leads out of the user folder"
+                                     : strerror(errno));
+        return false;
+    }
+    return true;
+}
+
 // --- Files
 // ----------------------------------------------------------------------------------------
 

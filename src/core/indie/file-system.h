@@ -64,6 +64,11 @@ void KVI_FillFileSystemInterface(KvInterface *table);
 // --- Names and prefixes -------------------------------------------------------------------------
 
 bool KVFS_FileExists(const char *name);
+// Renames a file to another name in the same file system, both names inside the user folder
+// (user://, and logs:// or cache:// where they lie below it); an existing target is replaced, as
+// rename(2) does. No symbolic link below the user folder is followed. False, with a log line,
+// for any other name or when the rename fails.
+bool KVFS_RenameUserFile(const char *from, const char *to);
 // Malloc'ed native path of a prefixed name (the caller frees it); null for a name that fails the
 // file-name check, has no folder scheme or would exceed the path limit.
 char *KVFS_GetNativePath(const char *name);

@@ -358,6 +358,12 @@ bool DataManDatabase::LoadXml(const char *path) {
     DataManLoadBuilder builder = {this};
     KV_ReadXMLDatabase(reader, builder, kFrameworkLoadRules, path, &array_count, &node_count);
     DM_PRINT("%d Arrays loaded with total %d nodes.\n", array_count, node_count);
+    if (reader.GetProblem() != nullptr) {
+        if (kv != nullptr && kv->Log != nullptr)
+            kv->Log(2, "DataManDatabase::LoadXml '%s' is not whole: %s (line %d).\n", path,
+                    reader.GetProblem(), reader.GetProblemLine());
+        return false;
+    }
     return true;
 }
 
@@ -581,6 +587,21 @@ DataManDatabase *DataMan::GetDatabase(const char *file_name) {
 DataManDatabase *DataMan::GetOrCreateDatabase(const char *file_name) {
     RegistryLock held(&lock);
     return KV_GetDatabase(databases, file_name, false, false);
+}
+
+DataManDatabase *DataMan::LoadDatabase(const char *file_name) {
+    RegistryLock held(&lock);
+    int index = Find(file_name);
+    if (index >= 0)
+        return databases[index];
+    DataManDatabase *database = new DataManDatabase();
+    if (!database->Load(file_name)) {
+        database->Clear();
+        delete database;
+        return nullptr;
+    }
+    databases.Add(database);
+    return database;
 }
 
 void DataMan::UnloadDatabase(const char *file_name) {

@@ -126,7 +126,8 @@ class DataManDatabase {
     DataManDatabase(const DataManDatabase &) = delete;
     DataManDatabase &operator=(const DataManDatabase &) = delete;
 
-    // Both loaders append to what the database holds.
+    // Both loaders append to what the database holds. False when the file cannot be read or its
+    // text does not read whole (what was read before the fault stays).
     bool Load(const char *path);
     bool LoadXml(const char *path);
     bool LoadCsv(const char *path);
@@ -150,7 +151,8 @@ class DataManDatabase {
 };
 
 // File names compare exactly. GetDatabase never gives null: a file that failed to load stays
-// registered as an empty database under its name and is not tried again.
+// registered (empty, or with what was read before the fault) under its name and is not tried
+// again; LoadDatabase registers only what loaded whole.
 class DataMan {
   public:
     DynArray<DataManDatabase *> databases;
@@ -162,6 +164,10 @@ class DataMan {
 
     DataManDatabase *GetDatabase(const char *file_name);
     DataManDatabase *GetOrCreateDatabase(const char *file_name);
+    // The registered database of that name, else the file loaded and registered; null, with
+    // nothing registered, when the file cannot be read or does not read whole. For data that must
+    // not be mistaken for an empty database (a player's profile).
+    DataManDatabase *LoadDatabase(const char *file_name);
     void UnloadDatabase(const char *file_name);
     void FreeDatabase(DataManDatabase *database);
 

@@ -651,6 +651,52 @@ TEST_F(FileSystemTest, UserPathsNeverLeaveTheUserFolderThroughASymbolicLink) {
     KVFS_SetupPaths();
 }
 
+// A damaged profile is moved aside by name; the move must stay inside the user folder and never
+// follow a link planted there.
+TEST_F(FileSystemTest, RenameUserFileMovesFilesOnlyWithinTheUserFolder) {
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(tree->WriteUser("profiles/2.xml", "damaged"));
+    ASSERT_TRUE(tree->WriteUser("profiles/2.xml.bad", "older"));
+    EXPECT_TRUE(KVFS_RenameUserFile("user://profiles/2.xml", "user://profiles/2.xml.bad"));
+    EXPECT_FALSE(TempTree::Exists(tree->UserPath("profiles/2.xml")));
+    EXPECT_EQ(TempTree::Read(tree->UserPath("profiles/2.xml.bad")), "damaged");
+    EXPECT_TRUE(KVFS_RenameUserFile("user://profiles/2.xml.bad", "user://2.xml"));
+    EXPECT_EQ(TempTree::Read(tree->UserPath("2.xml")), "damaged");
+
+    const std::string outside = tree->Root() + "/outside";
+    ASSERT_TRUE(TempTree::Write(outside + "/secret.txt", "outside"));
+    const std::string user = tree->UserDir();
+    fs::create_symlink(outside + "/secret.txt", user + "/file-link");
+    fs::create_symlink(outside, user + "/folder-link");
+    ASSERT_TRUE(tree->WriteUser("a.xml", "a"));
+    ASSERT_TRUE(tree->WriteRes("r.txt", "r"));
+    struct Case {
+        const char *what;
+        const char *from;
+        const char *to;
+    } cases[] = {
+        {"missing source", "user://none.xml", "user://x.xml"},
+        {"missing target folder", "user://a.xml", "user://nowhere/a.xml"},
+        {"a link as source", "user://file-link", "user://moved"},
+        {"into a linked folder", "user://a.xml", "user://folder-link/a.xml"},
+        {"out of a linked folder", "user://folder-link/secret.txt", "user://stolen.txt"},
+        {"to the resources", "user://a.xml", "res://a.xml"},
+        {"from the resources", "res://r.txt", "user://r.txt"},
+        {"up and out", "user://a.xml", "user://../a.xml"},
+        {"relative", "r.txt", "user://r.txt"},
+    };
+    for (const Case &c : cases) {
+        log->Clear();
+        EXPECT_FALSE(KVFS_RenameUserFile(c.from, c.to)) << c.what;
+        EXPECT_EQ(log->Lines().size(), 1u) << c.what;
+    }
+    EXPECT_EQ(TempTree::Read(tree->UserPath("a.xml")), "a");
+    EXPECT_EQ(TempTree::Read(tree->ResPath("r.txt")), "r");
+    EXPECT_EQ(TempTree::Read(outside + "/secret.txt"), "outside");
+    EXPECT_FALSE(TempTree::Exists(outside + "/a.xml"));
+    EXPECT_TRUE(fs::is_symlink(user + "/file-link"));
+}
+
 TEST_F(FileSystemTest, FoldersAreCreatedPrivateOrSharedWithoutTouchingTheUmask) {
     mode_t previous = umask(022);
     EXPECT_TRUE(kv->CreateDirectory("logs://"));

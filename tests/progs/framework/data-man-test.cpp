@@ -381,4 +381,69 @@ TEST_F(DataManFiles, SaveRefusesOtherEndingsAndUnwritableNames) {
     EXPECT_FALSE(TempTree::Exists(tree.Root() + "/data/escape.xml"));
 }
 
+// A file cut short (a crash in the middle of a write) must not pass for a whole database.
+TEST_F(DataManFiles, LoadSaysWhetherTheWholeTextWasRead) {
+    DataManDatabase source;
+    source.SetValue("!INFO", "name", "value", "Ann");
+    source.SetValue("MAP", "cell_1", "stars", "3");
+    const std::string whole = TextOf(source);
+    source.Clear();
+    struct Case {
+        const char *what;
+        std::string bytes; // "(none)": no file
+        bool loaded;
+        bool reported_cut; // the loader's own line; files that do not open are reported earlier
+    } cases[] = {
+        {"whole", whole, true, false},
+        {"without the root's end", whole.substr(0, whole.rfind("</root>")), true, false},
+        {"cut inside an array", whole.substr(0, whole.rfind("</array>")), false, true},
+        {"cut inside a value", whole.substr(0, whole.find("Ann") + 2), false, true},
+        {"cut inside a tag", whole.substr(0, whole.find("cell_1") - 4), false, true},
+        {"empty", "", false, true},
+        {"not XML", "name=Ann\n", false, false},
+        {"missing", "(none)", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        remove(tree.UserPath("t.xml").c_str());
+        if (c.bytes != "(none)") {
+            ASSERT_TRUE(tree.WriteUser("t.xml", c.bytes));
+        }
+        log.Clear();
+        DataManDatabase db;
+        EXPECT_EQ(c.loaded, db.Load("user://t.xml"));
+        EXPECT_EQ(c.reported_cut ? 1 : 0,
+                  log.CountContaining(RecordingLog::LOG,
+                                      "DataManDatabase::LoadXml 'user://t.xml' is not whole: "));
+        db.Clear();
+    }
+}
+
+TEST_F(DataManFiles, LoadDatabaseRegistersOnlyWhatLoadedWhole) {
+    DataManDatabase source;
+    source.SetValue("MAP", "cell_1", "stars", "3");
+    const std::string whole = TextOf(source);
+    source.Clear();
+    ASSERT_TRUE(tree.WriteUser("whole.xml", whole));
+    ASSERT_TRUE(tree.WriteUser("cut.xml", whole.substr(0, whole.rfind("</array>"))));
+
+    DataManDatabase *loaded = registry.LoadDatabase("user://whole.xml");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_STREQ(loaded->GetValue("MAP", "cell_1", "stars"), "3");
+    EXPECT_EQ(registry.GetDatabase("user://whole.xml"), loaded);
+    EXPECT_EQ(registry.LoadDatabase("user://whole.xml"), loaded);
+
+    EXPECT_EQ(registry.LoadDatabase("user://cut.xml"), nullptr);
+    EXPECT_EQ(log.CountContaining(RecordingLog::LOG,
+                                  "DataManDatabase::LoadXml 'user://cut.xml' is not whole: "),
+              1);
+    EXPECT_EQ(registry.LoadDatabase("user://missing.xml"), nullptr);
+    EXPECT_EQ(registry.databases.Count(), 1);
+    // Nothing of the failed loads stays behind under their names.
+    EXPECT_EQ(registry.GetOrCreateDatabase("user://cut.xml")->GetArrayCount(), 0);
+    // GetDatabase keeps what it could read, as before.
+    registry.UnloadDatabase("user://cut.xml");
+    EXPECT_EQ(registry.GetDatabase("user://cut.xml")->GetArraySize("MAP"), 1);
+}
+
 } // namespace

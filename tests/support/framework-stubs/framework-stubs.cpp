@@ -28,8 +28,8 @@ std::vector<void (*)()> &ResetHooks() {
 
 class RecordingListener : public ProfileChangeListener {
   public:
-    void OnProfileActivated(Profile *) override {}
-    void OnProfileCreated(Profile *) override {}
+    void OnProfileActivated(Profile *) override { Record("ProfileChangeListener::OnProfileActivated"); }
+    void OnProfileCreated(Profile *) override { Record("ProfileChangeListener::OnProfileCreated"); }
 };
 
 RecordingListener game_listener;

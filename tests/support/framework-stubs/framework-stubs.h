@@ -28,8 +28,8 @@ int Count(const std::string &name);
 // The position of the first call of that name, -1 when there is none.
 int IndexOf(const std::string &name);
 
-// Empties the log and puts every stub back into its starting state: no active profile and no
-// global settings, the "Loading" screen registered, the borders shown, the game hooks installed.
+// Empties the log and puts every stub back into its starting state: the "Loading" screen
+// registered, the borders shown, the game hooks installed.
 void Reset();
 
 // A stub file with state of its own makes one static ResetHook that puts it back.
@@ -45,7 +45,8 @@ void SetTranslation(const std::string &text, const std::string &translation);
 void SetLocalizedText(const std::string &id, const std::string &text);
 
 // The game's side. The hooks record "PhysicsManager::Initialize", "Wardrobe::Initialize" and
-// "ShapeCache::DumpShapes"; the border switch answers borders_hidden; the listener records nothing.
+// "ShapeCache::DumpShapes"; the border switch answers borders_hidden; the profile listener records
+// "ProfileChangeListener::OnProfileActivated" and "ProfileChangeListener::OnProfileCreated".
 void InstallGameHooks();
 extern bool borders_hidden;
 // The screen the game registers under "Loading"; rename it to make it go missing.

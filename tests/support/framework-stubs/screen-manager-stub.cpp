@@ -1,7 +1,11 @@
 // Stands in for the screen manager: records every call with its arguments. Like the real one it
 // answers the core's start-up event by taking the interface table, running the framework's first
 // start-up and handing the windowed flag back. Its virtual screen is the reference size it is
-// given (800 x 600 without one); the origin and the cover scale stay as a test sets them.
+// given (800 x 600 without one); the origin and the cover scale stay as a test sets them. Its
+// stack is the names of the screens pushed since the last reset (nothing is ever popped).
+#include <set>
+#include <string>
+
 #include "framework-stubs.h"
 #include "managers/manager.h"
 #include "managers/program-hooks.h"
@@ -15,6 +19,8 @@ namespace {
 const int kDefaultWidth = 800;
 const int kDefaultHeight = 600;
 
+std::set<std::string> stacked_names;
+
 void ResetScreenManager() {
     g_ScreenManager.screen_width = kDefaultWidth;
     g_ScreenManager.screen_height = kDefaultHeight;
@@ -22,6 +28,8 @@ void ResetScreenManager() {
     g_ScreenManager.center_screen = true;
     g_ScreenManager.cover_scale = 1.0f;
     g_ScreenManager.application_active = true;
+    g_ScreenManager.all_screens_preloaded = false;
+    stacked_names.clear();
 }
 
 FrameworkStubs::ResetHook reset(ResetScreenManager);
@@ -34,7 +42,7 @@ std::string ScreenName(Screen *screen) {
 
 ScreenManager::ScreenManager()
     : screen_width(kDefaultWidth), screen_height(kDefaultHeight), screen_origin(0.0f, 0.0f),
-      center_screen(true), cover_scale(1.0f) {}
+      center_screen(true), cover_scale(1.0f), all_screens_preloaded(false) {}
 
 void ScreenManager::Init(int reference_width, int reference_height) {
     FrameworkStubs::Record("ScreenManager::Init",
@@ -68,6 +76,11 @@ bool ScreenManager::PreloadScreen(Screen *screen) {
 
 void ScreenManager::PushScreen(Screen *screen, int at_depth) {
     FrameworkStubs::Record("ScreenManager::PushScreen", {(double)at_depth}, ScreenName(screen));
+    stacked_names.insert(ScreenName(screen));
+}
+
+bool ScreenManager::IsScreenInStack(const char *name) {
+    return name && stacked_names.count(name) > 0;
 }
 
 void ScreenManager::UpdateLocalizations() {

@@ -32,6 +32,8 @@ class ScreenManager {
     // The next update runs with a time step of 0, so time spent loading or switching does not
     // reach the animations.
     void SkipNextFrameTime();
+    // Whether the screen registered under that name is in the stack; false for unknown names.
+    bool IsScreenInStack(const char *name);
 
     int screen_width; // virtual screen size in pixels
     int screen_height;
@@ -41,6 +43,7 @@ class ScreenManager {
     // Cleared while the application is in the background; the activation event may arrive on
     // another thread than the frame thread.
     std::atomic<bool> application_active{true};
+    bool all_screens_preloaded; // every registered screen has been preloaded once
 };
 
 extern ScreenManager g_ScreenManager;

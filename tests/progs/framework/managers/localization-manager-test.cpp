@@ -113,12 +113,13 @@ TEST_F(LocalizationTest, TextsAreTranslatedThroughTheLanguageFileOfTheStartUpLan
     };
     for (const Case &c : cases)
         EXPECT_STREQ(c.translation, g_LocalizationManager.Translate(c.text)) << c.text;
-    // The file's entries: the nine elements less the empty node and the other element.
-    EXPECT_EQ(8, g_LocalizationManager.GetNumberOfEntries());
+    // The file's entries: the nine elements less the empty node and the other element; and the
+    // profiles' "Player", missed while they started.
+    EXPECT_EQ(9, g_LocalizationManager.GetNumberOfEntries());
     EXPECT_EQ(nullptr, g_LocalizationManager.Translate("@Strings"));
     for (const char *text : {"", " "})
         EXPECT_EQ(text, g_LocalizationManager.Translate(text));
-    EXPECT_EQ(8, g_LocalizationManager.GetNumberOfEntries()) << "nothing was recorded";
+    EXPECT_EQ(9, g_LocalizationManager.GetNumberOfEntries()) << "nothing was recorded";
 
     g_LocalizationManager.Translate("Play");
     TranslationEntry *play = g_LocalizationManager.GetEntry(2);
@@ -155,8 +156,9 @@ TEST_F(LocalizationTest, AMissIsRecordedOnceAndTheNewStringsFileListsWhatTheRunR
 
 TEST_F(LocalizationTest, AFileWithoutTheFormatsRecordsThemEachAfterAnEmptyLine) {
     BootWith("en", {{"data-en/language.xml", LanguageFile({{"Play", "Spielen"}})}});
+    // The profiles' "Player" is missed after the file is read.
     EXPECT_EQ((std::vector<std::string>{"Play", "[@]", "THOUSANDS_SEPARATOR", "[@]",
-                                        "TIME_FORMAT"}),
+                                        "TIME_FORMAT", "Player"}),
               Entries());
     EXPECT_STREQ(",", g_LocalizationManager.GetEntry(2)->to);
     EXPECT_STREQ("HH:MM:SS", g_LocalizationManager.GetEntry(4)->to);
@@ -393,7 +395,7 @@ TEST_F(LocalizationTest, ReadingTheLocalizedTextsRecordsTheirMissingTranslations
     EXPECT_EQ((std::vector<std::string>{"THOUSANDS_SEPARATOR", "TIME_FORMAT", "Title",
                                         "[Texts in localization mapping file "
                                         "'localized-texts.xml'.]",
-                                        "Click", "Tap"}),
+                                        "Click", "Tap", "Player"}),
               Entries());
     // Without the file there are no localised texts at all.
     remove(boot.core.tree.ResPath("data-en/localized-texts.xml").c_str());
@@ -500,7 +502,7 @@ TEST_F(LocalizationTest, ALoaderThreadTranslatesWhileTheFrameThreadRecordsMisses
     }
     EXPECT_EQ(kTexts, loader_texts);
     EXPECT_EQ(kTexts, frame_texts);
-    EXPECT_NE(std::string::npos, NewStrings("en").find(" <!-- " + std::to_string(2 * kTexts * 3) +
+    EXPECT_NE(std::string::npos, NewStrings("en").find(" <!-- " + std::to_string(2 * kTexts * 3 + 1) +
                                                        " ref words in total. -->"));
 }
 

@@ -39,23 +39,26 @@ TEST(ManagerStartUp, TheStartUpEventStartsTheFirstServicesInOrder) {
     boot.config.developer += " logging=\"1\"";
     ASSERT_TRUE(boot.Boot());
     // Lua first: the 60 engine bindings, then the 38 general ones; the features' three functions
-    // follow, then audio and localisation.
+    // follow, then audio and localisation; the profiles register their 27 functions.
     Names expected{"ScreenManager::OnEvent"};
     expected.insert(expected.end(), 60 + 38 + 3, "Console_AddCommand");
-    for (const char *name : {"ScreenManager::UpdateLocalizations", "ProfileManager::Initialize",
-                             "PartFXManager::RegisterCommands", "GameManager::Initialize"})
+    expected.push_back("ScreenManager::UpdateLocalizations");
+    expected.insert(expected.end(), 27, "Console_AddCommand");
+    for (const char *name : {"PartFXManager::RegisterCommands", "GameManager::Initialize"})
         expected.push_back(name);
     EXPECT_EQ(expected, FrameworkStubs::Names());
     EXPECT_EQ(KV_EVENT_PRE_VIDEO_INIT, (int)FrameworkStubs::Calls().at(0).numbers.at(0));
     Names functions;
     for (const StubCall &call : FrameworkStubs::Calls("Console_AddCommand"))
         functions.push_back(call.text);
-    ASSERT_EQ(101u, functions.size());
+    ASSERT_EQ(128u, functions.size());
     EXPECT_EQ("KV_LoadBitmap", functions.front());
     EXPECT_EQ("GetVersionString", functions.at(60));
     EXPECT_EQ("Print", functions.at(97));
     EXPECT_EQ((Names{"FM_ProductFeatureExists", "FM_GetProductValue", "FM_UsesPackage"}),
-              Names(functions.end() - 3, functions.end()));
+              Names(functions.begin() + 98, functions.begin() + 101));
+    EXPECT_EQ("AddProfile", functions.at(101));
+    EXPECT_EQ("GetStatisticsInt", functions.back());
     lua_State *main_state = g_LuaManager.GetMainState();
     ASSERT_NE(nullptr, main_state);
     for (const char *name : {"KV_DrawBitmap", "PlaySound", "FM_ProductFeatureExists", "FM_UsesPackage"})
@@ -201,7 +204,9 @@ int PrintIntoStubs(const char *format, ...) {
     return (int)text.size();
 }
 
-TEST(ManagerShutdown, LogsFirstAndWaitsForProfileSavingLast) {
+// The wait for profile saving comes last; the saving tests show that a save asked for just
+// before the shutdown is on disk when it returns.
+TEST(ManagerShutdown, LogsFirstThenStopsTheServicesInOrder) {
     FrameworkBoot boot;
     boot.config.application += " locale=\"xx\""; // so that the localisation manager has work
     ASSERT_TRUE(boot.BootAndStart());
@@ -213,9 +218,8 @@ TEST(ManagerShutdown, LogsFirstAndWaitsForProfileSavingLast) {
     ProgramShutdown();
     kv->Log = core_log;
     kv->Print = core_print;
-    Names expected{"kv->Log",         "kv->Print",        "ScreenManager::Shutdown",
-                   "Timeline::Reset", "kv->Log",          "Analyst::Disable",
-                   "ProfileManager::WaitForSaving"};
+    Names expected{"kv->Log", "kv->Print", "ScreenManager::Shutdown", "Timeline::Reset", "kv->Log",
+                   "Analyst::Disable"};
     EXPECT_EQ(expected, FrameworkStubs::Names());
     StubCall first = FrameworkStubs::Calls().at(0);
     EXPECT_EQ("Manager::Shutdown.\n", first.text);
@@ -231,7 +235,8 @@ TEST(ManagerShutdown, TheCoreShutsTheFrameworkDown) {
     FrameworkBoot boot;
     ASSERT_TRUE(boot.BootAndStart());
     boot.core.Shutdown();
-    EXPECT_EQ(1, FrameworkStubs::Count("ProfileManager::WaitForSaving"));
+    EXPECT_EQ(1, FrameworkStubs::Count("ScreenManager::Shutdown"));
+    EXPECT_EQ(1, FrameworkStubs::Count("Analyst::Disable"));
 }
 
 } // namespace

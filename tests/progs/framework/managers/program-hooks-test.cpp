@@ -116,14 +116,12 @@ class ProgramInitTest : public ::testing::Test {
     }
     FrameworkBoot boot;
     std::unique_ptr<MusicAndTextsIntoStubs> rows;
-    Profile profile;
 };
 
 TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsInOrder) {
     g_ScreenManager.center_screen = false;
     boot.Frame();
-    Names expected{"ProfileManager::SetProfileChangeListener",
-                   "kv->OpenFile localized-texts.xml",
+    Names expected{"kv->OpenFile localized-texts.xml",
                    "AIPlayerManager::Initialize",
                    "Analyst::RegisterLuaFunctions",
                    "ScreenManager::Init",
@@ -178,20 +176,32 @@ TEST_F(ProgramInitTest, TheGrainStrengthComesFromTheActiveProfile) {
         {"no grain", true, "0", 0.0f},
         {"a value", true, "0.5", 0.5f},
     };
+    Profile *player = g_ActiveProfile;
+    ASSERT_NE(nullptr, player);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         FrameworkStubs::Reset();
-        Profile player;
+        player->RemoveAttribute("OPTIONS", "noise_effect", "value");
         if (c.noise_effect)
-            player.SetValue("OPTIONS", "noise_effect", "value", c.noise_effect);
-        g_ActiveProfile = c.profile ? &player : nullptr;
+            player->SetValue("OPTIONS", "noise_effect", "value", c.noise_effect);
+        g_ActiveProfile = c.profile ? player : nullptr;
         EXPECT_TRUE(ProgramInit());
         std::vector<StubCall> calls = FrameworkStubs::Calls("FilterNoise::SetNoiseAlpha");
         ASSERT_EQ(1u, calls.size());
         EXPECT_FLOAT_EQ(c.strength, (float)calls[0].numbers.at(0));
         EXPECT_EQ(0.0, calls[0].numbers.at(1)); // set at once, not faded
-        g_ActiveProfile = nullptr;
+        g_ActiveProfile = player;
     }
+}
+
+// The game's listener hears of the active profile once the game is ready for it.
+TEST(ProgramInit, HandsTheGameListenerToTheProfiles) {
+    FrameworkBoot boot;
+    boot.Configure("NO_MULTITHREADED_SAVING");
+    ASSERT_TRUE(boot.BootAndStart());
+    EXPECT_EQ(0, FrameworkStubs::Count("ProfileChangeListener::OnProfileActivated"));
+    g_ProfileManager.SetReadyToLogInProfiles();
+    EXPECT_EQ(1, FrameworkStubs::Count("ProfileChangeListener::OnProfileActivated"));
 }
 
 TEST_F(ProgramInitTest, GoesOnWithoutALoadingScreenOrGameHooks) {
@@ -412,7 +422,8 @@ TEST(ProgramOnEvent, QueuedKeysOfTheCoreReachTheProgram) {
 TEST(HasRunForNinetySeconds, NeedsAProfileAndMoreThanNinetySeconds) {
     FrameworkBoot boot;
     ASSERT_TRUE(boot.Boot());
-    Profile player;
+    Profile *player = g_ActiveProfile;
+    ASSERT_NE(nullptr, player);
     struct Case {
         bool profile;
         int32_t ms;
@@ -423,12 +434,12 @@ TEST(HasRunForNinetySeconds, NeedsAProfileAndMoreThanNinetySeconds) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.profile << " " << c.ms);
-        g_ActiveProfile = c.profile ? &player : nullptr;
+        g_ActiveProfile = c.profile ? player : nullptr;
         boot.core.clock.AdvanceMs(c.ms - kv->GetTime());
         ASSERT_EQ(c.ms, kv->GetTime());
         EXPECT_EQ(c.answer, HasRunForNinetySeconds());
     }
-    g_ActiveProfile = nullptr;
+    g_ActiveProfile = player;
 }
 
 } // namespace

@@ -1,0 +1,7 @@
+// The profile functions scripts call (AddProfile ... GetStatisticsInt): thin adapters over the
+// profile manager and the active profile. Registered by ProfileManager::Initialize, so every Lua
+// state knows them; frame thread.
+#pragma once
+
+// Adds the 27 names to the Lua manager, in their fixed order.
+void RegisterProfileLuaFunctions();

@@ -1,0 +1,214 @@
+// The profile functions as scripts call them, in a Lua state of the Lua manager's (which knows
+// every registered function), over the real profile manager with saving at once.
+#include "managers/profile-lua.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include <lauxlib.h>
+#include <lua.h>
+
+#include "lua/lua-manager.h"
+#include "profile-test-env.h"
+
+namespace {
+
+const char *const kNames[] = {
+    "AddProfile",          "SetProfile",           "GetProfile",
+    "DeleteProfile",       "IsProfileNameValid",   "GetProfileNameByIndex",
+    "GetNumberOfProfiles", "GetProfileValue",      "ProfileValueExists",
+    "ProfileValueEquals",  "ProfileTagExists",     "SetProfileValue",
+    "AddProfileTag",       "RemoveProfileValue",   "RemoveProfileCategory",
+    "RemoveProfileTag",    "IsProfileValueAcknowledged", "SetProfileValueAcknowledged",
+    "SaveProfiles",        "LoadProfiles",         "GetValueNameByIndex",
+    "GetNumberOfValuesInCategory", "SetGlobalValue", "GetGlobalValue",
+    "SetStatisticsInt",    "ChangeStatisticsInt",  "GetStatisticsInt",
+};
+
+class ProfileLuaTest : public ProfileTest {
+  protected:
+    void SetUp() override {
+        ProfileTest::SetUp();
+        Restart();
+        L = g_LuaManager.CreateLuaState();
+        ASSERT_NE(nullptr, L);
+    }
+    void TearDown() override {
+        if (L)
+            g_LuaManager.CloseLuaState(L);
+        ProfileTest::TearDown();
+    }
+    // The results of a chunk as text, comma-separated: "type:value" each, "" for none.
+    std::string Run(const std::string &chunk) {
+        int top = lua_gettop(L);
+        if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0) {
+            std::string error = std::string("error: ") + lua_tostring(L, -1);
+            lua_settop(L, top);
+            return error;
+        }
+        std::string out;
+        for (int i = top + 1; i <= lua_gettop(L); i++) {
+            lua_getglobal(L, "tostring");
+            lua_pushvalue(L, i);
+            lua_call(L, 1, 1);
+            out += std::string(i > top + 1 ? "," : "") + lua_typename(L, lua_type(L, i)) + ":" +
+                   lua_tostring(L, -1);
+            lua_pop(L, 1);
+        }
+        lua_settop(L, top);
+        return out;
+    }
+    lua_State *L = nullptr;
+};
+
+TEST_F(ProfileLuaTest, TheTwentySevenNamesAreRegisteredInTheirOrder) {
+    std::vector<std::string> registered;
+    for (const StubCall &call : FrameworkStubs::Calls("Console_AddCommand"))
+        registered.push_back(call.text);
+    std::vector<std::string> expected(std::begin(kNames), std::end(kNames));
+    auto first = std::find(registered.begin(), registered.end(), "AddProfile");
+    ASSERT_GE(registered.end() - first, 27);
+    EXPECT_EQ(expected, std::vector<std::string>(first, first + 27));
+    for (const char *name : kNames)
+        EXPECT_TRUE(g_LuaManager.IsLuaFunction(L, name)) << name;
+}
+
+TEST_F(ProfileLuaTest, AddProfileTrimsTheNameAndMakesTheProfileActive) {
+    struct Case {
+        const char *argument;
+        std::string stored;
+    } cases[] = {
+        {"'  Ann  '", "Ann"},
+        {"'\\tBob'", "Bob"},
+        {"'Cy\\t'", "Cy\t"},
+        {"42", "42"},
+        {"string.rep('x', 200)", std::string(127, 'x')},
+    };
+    int position = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.argument);
+        EXPECT_EQ("number:" + std::to_string(position), Run(std::string("return AddProfile(") +
+                                                             c.argument + ")"));
+        EXPECT_EQ(c.stored, NameOf(g_ActiveProfile));
+        EXPECT_EQ(g_ProfileManager.GetProfileByIndex(position), g_ActiveProfile);
+        position++;
+    }
+    EXPECT_EQ("number:5", Run("return GetProfile()"));
+    EXPECT_EQ("number:6", Run("return GetNumberOfProfiles()"));
+    EXPECT_EQ("boolean:true", Run("return SetProfile(0)"));
+    EXPECT_EQ("number:0", Run("return GetProfile()"));
+    EXPECT_EQ("boolean:false", Run("return SetProfile(6)"));
+    EXPECT_EQ("boolean:false", Run("return IsProfileNameValid(' Ann')"));
+    EXPECT_EQ("boolean:true", Run("return IsProfileNameValid('Dee')"));
+}
+
+TEST_F(ProfileLuaTest, AddProfileAnswersMinusOneWhenNoFileNameIsFree) {
+    for (int n = 1; n <= PROFILE_MAX_FILES; n++)
+        ASSERT_TRUE(WriteProfile(std::to_string(n) + ".xml", "P" + std::to_string(n)));
+    Restart();
+    Profile *active = g_ActiveProfile;
+    EXPECT_EQ("number:-1", Run("return AddProfile('Eve')"));
+    EXPECT_EQ(active, g_ActiveProfile);
+    EXPECT_EQ(1, log->CountContaining(RecordingLog::POPUP, "Too many profiles files"));
+}
+
+TEST_F(ProfileLuaTest, NamesByIndexExistOnlyInsideTheList) {
+    Run("AddProfile('Ann')");
+    struct Case {
+        const char *chunk;
+        const char *result;
+    } cases[] = {
+        {"return GetProfileNameByIndex(-1)", ""},
+        {"return GetProfileNameByIndex(0)", "string:Player"},
+        {"return GetProfileNameByIndex(1)", "string:Ann"},
+        {"return GetProfileNameByIndex(2)", ""},
+        {"return GetProfileNameByIndex('x')", "string:Player"},
+        {"return GetProfileNameByIndex(1e300)", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.result, Run(c.chunk)) << c.chunk;
+}
+
+TEST_F(ProfileLuaTest, DeletingTheActiveProfileActivatesTheFirst) {
+    Run("AddProfile('Ann') AddProfile('Bob')");
+    EXPECT_EQ("", Run("return DeleteProfile(2)"));
+    EXPECT_EQ("Player,Ann", Names());
+    EXPECT_EQ("number:0", Run("return GetProfile()"));
+    Run("DeleteProfile(7) DeleteProfile(-1)");
+    EXPECT_EQ("Player,Ann", Names());
+    Run("DeleteProfile(0) DeleteProfile(0)");
+    ASSERT_EQ(1, g_ProfileManager.GetNumberOfProfiles());
+    EXPECT_EQ("", NameOf(g_ActiveProfile)); // a fresh one took the place of the last
+}
+
+TEST_F(ProfileLuaTest, ValuesOfTheActiveProfile) {
+    struct Case {
+        const char *chunk;
+        const char *result;
+    } cases[] = {
+        {"SetProfileValue('MAP', 'cell_1', 'stars', 3)", ""},
+        {"return GetProfileValue('MAP', 'cell_1', 'stars')", "string:3"},
+        {"return GetProfileValue('MAP', 'cell_2', 'stars')", ""},
+        {"return ProfileValueExists('MAP', 'cell_1', 'stars')", "boolean:true"},
+        {"return ProfileValueExists('MAP', 'cell_1', 'time')", "boolean:false"},
+        {"return ProfileValueEquals('MAP', 'cell_1', 'stars', '3')", "boolean:true"},
+        {"return ProfileValueEquals('MAP', 'cell_1', 'stars', 4)", "boolean:false"},
+        {"return ProfileValueEquals('MAP', 'cell_9', 'stars', nil)", "boolean:false"},
+        {"return ProfileTagExists('MAP', 'cell_1')", "boolean:false"},
+        {"AddProfileTag('MAP', 'cell_1')", ""},
+        {"return ProfileTagExists('MAP', 'cell_1')", "boolean:true"},
+        {"return IsProfileValueAcknowledged('MAP', 'cell_1')", "boolean:false"},
+        {"SetProfileValueAcknowledged('MAP', 'cell_1', 1)", ""},
+        {"return IsProfileValueAcknowledged('MAP', 'cell_1')", "boolean:true"},
+        {"SetProfileValueAcknowledged('MAP', 'cell_1', nil)", ""},
+        {"return IsProfileValueAcknowledged('MAP', 'cell_1')", "boolean:false"},
+        {"SetProfileValue('MAP', 'cell_2', 'stars', 1)", ""},
+        {"return GetNumberOfValuesInCategory('MAP')", "number:2"},
+        {"return GetValueNameByIndex('MAP', 1)", "string:cell_2"},
+        {"return GetValueNameByIndex('MAP', 2)", ""},
+        // The tag's remover takes the whole value with it.
+        {"return RemoveProfileTag('MAP', 'cell_1')", "boolean:true"},
+        {"return GetProfileValue('MAP', 'cell_1', 'stars')", ""},
+        {"return RemoveProfileValue('MAP', 'cell_1')", "boolean:false"},
+        {"return RemoveProfileCategory('MAP')", "boolean:true"},
+        {"return GetNumberOfValuesInCategory('MAP')", "number:0"},
+        {"return RemoveProfileCategory('MAP')", "boolean:false"},
+        {"SetProfileValue('MAP', nil, 'stars', 1) SetProfileValue('MAP', 'x', 'stars', {})", ""},
+        {"return GetNumberOfValuesInCategory('MAP')", "number:0"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.result, Run(c.chunk)) << c.chunk;
+}
+
+TEST_F(ProfileLuaTest, StatisticsComeBackAsText) {
+    struct Case {
+        const char *chunk;
+        const char *result;
+    } cases[] = {
+        {"return GetStatisticsInt('throws')", "string:0"},
+        {"return ChangeStatisticsInt('throws', 5)", ""},
+        {"return GetStatisticsInt('throws')", "string:5"},
+        {"return GetStatisticsInt('throws') + 1", "number:6"},
+        {"SetStatisticsInt('throws', 2.9)", ""},
+        {"return GetStatisticsInt('throws')", "string:2"},
+        {"SetStatisticsInt('throws', 'many')", ""},
+        {"return GetStatisticsInt('throws')", "string:0"},
+        {"SetStatisticsInt('big', 1e12) ChangeStatisticsInt('big', 1)", ""},
+        {"return GetStatisticsInt('big')", "string:2147483647"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.result, Run(c.chunk)) << c.chunk;
+}
+
+TEST_F(ProfileLuaTest, GlobalValuesAndSavingAndLoading) {
+    EXPECT_EQ("", Run("return GetGlobalValue('GAME_CENTER_ENABLED')"));
+    Run("SetGlobalValue('GAME_CENTER_ENABLED', 0)");
+    EXPECT_EQ("string:0", Run("return GetGlobalValue('GAME_CENTER_ENABLED')"));
+    Run("SetProfileValue('OPTIONS', 'music', 'value', 'off') SaveProfiles()");
+    EXPECT_EQ("off", DiskValue("1.xml", "OPTIONS", "music", "value"));
+    EXPECT_EQ("0", DiskValue("index.xml", "!SETTINGS", "GAME_CENTER_ENABLED", "value"));
+    Run("SetProfileValue('OPTIONS', 'music', 'value', 'on') LoadProfiles()");
+    EXPECT_EQ("string:off", Run("return GetProfileValue('OPTIONS', 'music', 'value')"));
+}
+
+} // namespace
