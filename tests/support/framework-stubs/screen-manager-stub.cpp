@@ -1,7 +1,8 @@
 // Stands in for the screen manager: records every call with its arguments. Like the real one it
 // answers the core's start-up event by taking the interface table, running the framework's first
 // start-up and handing the windowed flag back. Its virtual screen is the reference size it is
-// given (800 x 600 without one); the origin and the cover scale stay as a test sets them.
+// given (800 x 600 without one); the origin, the scales, the update clock and the edit mode stay as
+// a test sets them, and the interval test reads that clock as the real one does.
 #include "framework-stubs.h"
 #include "managers/manager.h"
 #include "managers/program-hooks.h"
@@ -21,6 +22,12 @@ void ResetScreenManager() {
     g_ScreenManager.screen_origin = Vector2(0.0f, 0.0f);
     g_ScreenManager.center_screen = true;
     g_ScreenManager.cover_scale = 1.0f;
+    g_ScreenManager.reference_scale_x = 1.0f;
+    g_ScreenManager.reference_scale_y = 1.0f;
+    g_ScreenManager.reference_scale = 1.0f;
+    g_ScreenManager.ms_clock = 0;
+    g_ScreenManager.previous_ms_clock = 0;
+    g_ScreenManager.edit_mode = false;
 }
 
 FrameworkStubs::ResetHook reset(ResetScreenManager);
@@ -33,7 +40,8 @@ std::string ScreenName(Screen *screen) {
 
 ScreenManager::ScreenManager()
     : screen_width(kDefaultWidth), screen_height(kDefaultHeight), screen_origin(0.0f, 0.0f),
-      center_screen(true), cover_scale(1.0f) {}
+      center_screen(true), cover_scale(1.0f), reference_scale_x(1.0f), reference_scale_y(1.0f),
+      reference_scale(1.0f), ms_clock(0), previous_ms_clock(0), edit_mode(false) {}
 
 void ScreenManager::Init(int reference_width, int reference_height) {
     FrameworkStubs::Record("ScreenManager::Init",
@@ -67,4 +75,12 @@ bool ScreenManager::PreloadScreen(Screen *screen) {
 
 void ScreenManager::PushScreen(Screen *screen, int at_depth) {
     FrameworkStubs::Record("ScreenManager::PushScreen", {(double)at_depth}, ScreenName(screen));
+}
+
+bool ScreenManager::IsIntervalElapsed(float seconds) {
+    FrameworkStubs::Record("ScreenManager::IsIntervalElapsed", {seconds});
+    int ms = (int)(seconds * 1000.0f);
+    if (ms < 1)
+        return false;
+    return previous_ms_clock / ms != ms_clock / ms;
 }

@@ -25,12 +25,21 @@ class ScreenManager {
     bool PreloadScreen(Screen *screen);
     // Inserts the screen at a depth from the top (0 is the top) and enters it.
     void PushScreen(Screen *screen, int at_depth);
+    // Whether the update clock passed a multiple of the interval (at least 1 ms) in the last
+    // step: periodic work at a fixed rate whatever the frame rate.
+    bool IsIntervalElapsed(float seconds);
 
     int screen_width; // virtual screen size in pixels
     int screen_height;
     Vector2 screen_origin; // offset of the virtual screen inside the display, whole pixels
     bool center_screen;    // centre the virtual screen in the display
     float cover_scale;     // the scale at which reference-size art covers the virtual screen
+    float reference_scale_x; // virtual size over the layout's reference size, per axis
+    float reference_scale_y;
+    float reference_scale; // the smaller of the two
+    int ms_clock;          // milliseconds of update time after the last step
+    int previous_ms_clock; // and before it
+    bool edit_mode;        // the developer's UI edit mode: the screens stand still
 };
 
 extern ScreenManager g_ScreenManager;
