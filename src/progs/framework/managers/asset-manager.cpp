@@ -1,5 +1,7 @@
 #include "managers/asset-manager.h"
 
+#include "bitmap.h"
+
 #include "managers/program-hooks.h"
 
 namespace {
