@@ -164,6 +164,8 @@ struct KvVideoParams {
     bool developer_mode;
     void *reserved_pointer;
     const char *locale;
+    // Set by kv->RequestShutdown from any thread with an atomic store; a program thread reads it
+    // with an atomic load (__atomic_load_n).
     bool quit_requested;
     bool reference_counting;
     int32_t reference_width;

@@ -243,8 +243,10 @@ void KVI_ForgetProgram() { loaded_program = nullptr; }
 
 void KVI_RequestShutdown() {
     kv_state.quit_requested = true;
+    // The program's own threads watch the record's quit byte; it keeps its plain layout, so it
+    // is written and read with atomic operations.
     if (loaded_program)
-        loaded_program->parms.quit_requested = true;
+        __atomic_store_n(&loaded_program->parms.quit_requested, true, __ATOMIC_RELEASE);
 }
 
 KvVideoParams *KVI_GetCurrentParams() { return &current_params; }

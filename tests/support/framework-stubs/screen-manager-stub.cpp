@@ -1,8 +1,9 @@
 // Stands in for the screen manager: records every call with its arguments. Like the real one it
 // answers the core's start-up event by taking the interface table, running the framework's first
 // start-up and handing the windowed flag back. Its virtual screen is the reference size it is
-// given (800 x 600 without one); the origin and the cover scale stay as a test sets them. Its
-// stack is the names of the screens pushed since the last reset (nothing is ever popped).
+// given (800 x 600 without one); the origin, the scales, the update clock and the edit mode stay as
+// a test sets them, and the interval test reads that clock as the real one does. Its stack is the
+// names of the screens pushed since the last reset (nothing is ever popped).
 #include <set>
 #include <string>
 
@@ -30,6 +31,12 @@ void ResetScreenManager() {
     g_ScreenManager.application_active = true;
     g_ScreenManager.all_screens_preloaded = false;
     stacked_names.clear();
+    g_ScreenManager.reference_scale_x = 1.0f;
+    g_ScreenManager.reference_scale_y = 1.0f;
+    g_ScreenManager.reference_scale = 1.0f;
+    g_ScreenManager.ms_clock = 0;
+    g_ScreenManager.previous_ms_clock = 0;
+    g_ScreenManager.edit_mode = false;
 }
 
 FrameworkStubs::ResetHook reset(ResetScreenManager);
@@ -42,7 +49,9 @@ std::string ScreenName(Screen *screen) {
 
 ScreenManager::ScreenManager()
     : screen_width(kDefaultWidth), screen_height(kDefaultHeight), screen_origin(0.0f, 0.0f),
-      center_screen(true), cover_scale(1.0f), all_screens_preloaded(false) {}
+      center_screen(true), cover_scale(1.0f), all_screens_preloaded(false),
+      reference_scale_x(1.0f), reference_scale_y(1.0f), reference_scale(1.0f), ms_clock(0),
+      previous_ms_clock(0), edit_mode(false) {}
 
 void ScreenManager::Init(int reference_width, int reference_height) {
     FrameworkStubs::Record("ScreenManager::Init",
@@ -88,3 +97,11 @@ void ScreenManager::UpdateLocalizations() {
 }
 
 void ScreenManager::SkipNextFrameTime() { FrameworkStubs::Record("ScreenManager::SkipNextFrameTime"); }
+
+bool ScreenManager::IsIntervalElapsed(float seconds) {
+    FrameworkStubs::Record("ScreenManager::IsIntervalElapsed", {seconds});
+    int ms = (int)(seconds * 1000.0f);
+    if (ms < 1)
+        return false;
+    return previous_ms_clock / ms != ms_clock / ms;
+}

@@ -34,6 +34,9 @@ class ScreenManager {
     void SkipNextFrameTime();
     // Whether the screen registered under that name is in the stack; false for unknown names.
     bool IsScreenInStack(const char *name);
+    // Whether the update clock passed a multiple of the interval (at least 1 ms) in the last
+    // step: periodic work at a fixed rate whatever the frame rate.
+    bool IsIntervalElapsed(float seconds);
 
     int screen_width; // virtual screen size in pixels
     int screen_height;
@@ -44,6 +47,12 @@ class ScreenManager {
     // another thread than the frame thread.
     std::atomic<bool> application_active{true};
     bool all_screens_preloaded; // every registered screen has been preloaded once
+    float reference_scale_x; // virtual size over the layout's reference size, per axis
+    float reference_scale_y;
+    float reference_scale; // the smaller of the two
+    int ms_clock;          // milliseconds of update time after the last step
+    int previous_ms_clock; // and before it
+    bool edit_mode;        // the developer's UI edit mode: the screens stand still
 };
 
 extern ScreenManager g_ScreenManager;

@@ -17,6 +17,7 @@
 #include "input.h"
 #include "log.h"
 #include "sound-record.h"
+#include "managers/filter-noise.h"
 #include "managers/game-hooks.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
@@ -128,23 +129,25 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
                    "Timeline::RegisterLuaFunctions",
                    "Timeline::SetActiveTimeline",
                    "kv->PlayMusic",
-                   "FilterNoise::Load",
                    "Wardrobe::Initialize",
                    "Console_AddCommand",
                    "Console_AddCommand",
                    "Console_AddCommand",
                    "Timeline::SetDefaultTransition",
                    "PhysicsManager::Initialize",
-                   "FilterNoise::SetNoiseAlpha",
                    "ScreenManager::PreloadScreen",
                    "ScreenManager::PushScreen",
                    // then the frame's own update and drawing
                    "ScreenManager::Update",
-                   "FilterNoise::Update",
-                   "ScreenManager::Draw",
-                   "FilterNoise::Draw"};
+                   "ScreenManager::IsIntervalElapsed", // the noise filter's pattern tick
+                   "ScreenManager::Draw"};
     EXPECT_EQ(expected, NamesSinceBoot());
     EXPECT_TRUE(g_ScreenManager.center_screen);
+    // The noise filter was loaded, then given the player's grain strength (0.18 without a
+    // profile) over the 0.16 it loads with.
+    ASSERT_NE(nullptr, g_FilterNoise.noise_bitmap);
+    EXPECT_STREQ(FILTER_NOISE_BITMAP, g_FilterNoise.noise_bitmap->name);
+    EXPECT_FLOAT_EQ(0.18f, g_FilterNoise.noise.current);
 
     // At full volume under the player's music volume, at once.
     StubCall music = FrameworkStubs::Calls("kv->PlayMusic").at(0);
@@ -185,11 +188,10 @@ TEST_F(ProgramInitTest, TheGrainStrengthComesFromTheActiveProfile) {
         if (c.noise_effect)
             player->SetValue("OPTIONS", "noise_effect", "value", c.noise_effect);
         g_ActiveProfile = c.profile ? player : nullptr;
+        g_FilterNoise.SetNoiseAlpha(0.9f, false);
         EXPECT_TRUE(ProgramInit());
-        std::vector<StubCall> calls = FrameworkStubs::Calls("FilterNoise::SetNoiseAlpha");
-        ASSERT_EQ(1u, calls.size());
-        EXPECT_FLOAT_EQ(c.strength, (float)calls[0].numbers.at(0));
-        EXPECT_EQ(0.0, calls[0].numbers.at(1)); // set at once, not faded
+        EXPECT_FLOAT_EQ(c.strength, g_FilterNoise.noise.current);
+        EXPECT_EQ(1.0f, g_FilterNoise.noise.progress); // set at once, not faded
         g_ActiveProfile = player;
     }
 }
@@ -208,12 +210,13 @@ TEST_F(ProgramInitTest, GoesOnWithoutALoadingScreenOrGameHooks) {
     FrameworkStubs::LoadingScreen().SetName("NotLoading");
     SetGameHooks(GameHooks{});
     RecordingLog log;
+    g_FilterNoise.SetNoiseAlpha(0.9f, false);
     EXPECT_TRUE(ProgramInit());
     EXPECT_EQ(0, FrameworkStubs::Count("ScreenManager::PreloadScreen"));
     EXPECT_EQ(0, FrameworkStubs::Count("ScreenManager::PushScreen"));
     EXPECT_EQ(0, FrameworkStubs::Count("ProfileManager::SetProfileChangeListener"));
     EXPECT_EQ(0, FrameworkStubs::Count("PhysicsManager::Initialize"));
-    EXPECT_EQ(1, FrameworkStubs::Count("FilterNoise::SetNoiseAlpha")); // the rest still ran
+    EXPECT_FLOAT_EQ(0.18f, g_FilterNoise.noise.current); // the rest still ran
     EXPECT_EQ(1, log.CountContaining(RecordingLog::LOG, "ProgramInit: there is no screen 'Loading'"));
 }
 
@@ -230,6 +233,12 @@ TEST(ProgramInitMusic, TheLogoSplashStartsNoMusic) {
     }
 }
 
+// A grain fade just begun: its progress shows how much update time the filter was given.
+void StartGrainFade() {
+    g_FilterNoise.SetNoiseAlpha(0.0f, false);
+    g_FilterNoise.SetNoiseAlpha(1.0f, true);
+}
+
 TEST(ProgramUpdate, FastForwardRunsAHundredShortStepsWhateverTheFrameTime) {
     FrameworkBoot boot;
     boot.Configure("FAST_FORWARD");
@@ -237,6 +246,7 @@ TEST(ProgramUpdate, FastForwardRunsAHundredShortStepsWhateverTheFrameTime) {
     for (double frame_ms : {9.0, 150.0, 400.0}) {
         SCOPED_TRACE(frame_ms);
         FrameworkStubs::Reset();
+        StartGrainFade();
         boot.Frame(frame_ms);
         std::vector<StubCall> steps = FrameworkStubs::Calls("ScreenManager::Update");
         ASSERT_EQ(100u, steps.size());
@@ -249,10 +259,8 @@ TEST(ProgramUpdate, FastForwardRunsAHundredShortStepsWhateverTheFrameTime) {
         EXPECT_LE(longest, 0.1 + 1e-6);
         EXPECT_LT(shortest, longest); // drawn anew for each step
         // The noise filter still runs once, with the frame's own time.
-        std::vector<StubCall> noise = FrameworkStubs::Calls("FilterNoise::Update");
-        ASSERT_EQ(1u, noise.size());
         double expected_dt = frame_ms > 200.0 ? 0.030 : frame_ms / 1000.0;
-        EXPECT_NEAR(expected_dt, noise[0].numbers.at(0), 1e-4);
+        EXPECT_NEAR(expected_dt, g_FilterNoise.noise.progress, 1e-4);
     }
 }
 
@@ -275,11 +283,14 @@ TEST(ProgramUpdate, NothingAdvancesForTheCaptureSplashOrTheConsoleButDrawingGoes
             KVI_ToggleConsole(&kv_console);
         ASSERT_EQ(c.console_open, ProgramRecord()->parms.console_open);
         FrameworkStubs::Reset();
+        StartGrainFade();
+        g_FilterNoise.SetEdgeAlpha(0.5f, false);
+        KvRecorder recorder;
         boot.Frame();
         EXPECT_EQ(c.updates, FrameworkStubs::Count("ScreenManager::Update"));
-        EXPECT_EQ(c.updates, FrameworkStubs::Count("FilterNoise::Update"));
+        EXPECT_NEAR(c.updates * 0.016, g_FilterNoise.noise.progress, 1e-4);
         EXPECT_EQ(1, FrameworkStubs::Count("ScreenManager::Draw"));
-        EXPECT_EQ(1, FrameworkStubs::Count("FilterNoise::Draw"));
+        EXPECT_EQ(1, recorder.Count("DrawQuad", FILTER_EDGES_BITMAP)); // the filter's edges
     }
 }
 
@@ -304,7 +315,8 @@ TEST_F(CornerFrameTest, DrawsTheCornerFourTimesOnePixelPastTheVirtualScreen) {
     BootWith("NEWS");
     KvRecorder recorder;
     ProgramDraw(0.016f);
-    EXPECT_EQ((Names{"GetBitmap", "SetBlend", "SetAlpha", "DrawBitmapRS", "DrawBitmapRS",
+    // First the noise filter, which has no grain image in this tree and no edges to draw.
+    EXPECT_EQ((Names{"SetColor", "GetBitmap", "SetBlend", "SetAlpha", "DrawBitmapRS", "DrawBitmapRS",
                      "DrawBitmapRS", "DrawBitmapRS"}),
               recorder.Rows());
     EXPECT_EQ(PROGRAM_CORNER_BITMAP, recorder.Calls("GetBitmap").at(0).text);
@@ -329,10 +341,12 @@ TEST_F(CornerFrameTest, DrawsTheCornerFourTimesOnePixelPastTheVirtualScreen) {
 
 TEST_F(CornerFrameTest, NoFrameWithoutBordersOrWithTheGameHidingThem) {
     BootWith("NO_BORDERS");
+    g_FilterNoise.SetEdgeAlpha(0.5f, false);
     KvRecorder recorder;
     ProgramDraw(0.016f);
     EXPECT_EQ(0, recorder.Count("DrawBitmapRS"));
-    EXPECT_EQ(1, FrameworkStubs::Count("FilterNoise::Draw")); // the filter is drawn all the same
+    // The filter is drawn all the same.
+    EXPECT_EQ(1, recorder.Count("DrawQuad", FILTER_EDGES_BITMAP));
 }
 
 TEST_F(CornerFrameTest, TheGamesBorderSwitchHidesTheFrame) {

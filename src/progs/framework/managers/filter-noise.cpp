@@ -1,0 +1,168 @@
+#include "managers/filter-noise.h"
+
+#include <math.h>
+#include <stdlib.h>
+
+#include "draw.h"
+#include "korva-math.h"
+#include "screens/screen-manager.h"
+
+const char *const FILTER_NOISE_BITMAP = "filters/filter-noise.png";
+const char *const FILTER_EDGES_BITMAP = "filters/filter-edges.png";
+
+FilterNoise g_FilterNoise;
+
+namespace {
+
+// A strength at or below this draws nothing.
+const float kVisibleStrength = 0.01f;
+// The pattern changes this often (seconds of update time).
+const float kPatternInterval = 0.1f;
+// The edge layer: darkened by its own alpha on top of the vertex colour's.
+const float kEdgeLayerAlpha = 0.2f;
+const float kEdgeShade = 0.1f;
+// The transition veil's grain is this much stronger than its black.
+const float kFadeGrainFactor = 1.95f;
+
+// The grain's own generator, reseeded from the pattern seed each frame so that the tiles repeat
+// until the next tick. The C library's generator stays untouched: rand(), KV_RandomFloat and
+// the scripts' math.random go on with their own sequence.
+class GrainRandom {
+  public:
+    explicit GrainRandom(uint32_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
+
+    // 0 .. 2^31 - 1, as rand() answers.
+    int32_t Next() {
+        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+        return (int32_t)(state_ >> 33);
+    }
+    float Float(float a, float b) { return a + (b - a) * (float)(Next() / 2147483647.0); }
+
+  private:
+    uint64_t state_;
+};
+
+} // namespace
+
+void FilterNoise::Strength::Set(float strength, bool fade) {
+    target = strength;
+    if (fade) {
+        start = current;
+        progress = 0.0f;
+    } else {
+        start = current = strength;
+        progress = 1.0f;
+    }
+}
+
+void FilterNoise::Strength::Advance(float dt) {
+    if (progress >= 1.0f)
+        return;
+    progress += dt;
+    if (progress > 1.0f)
+        progress = 1.0f;
+    current = start * (1.0f - progress) + target * progress;
+}
+
+FilterNoise::FilterNoise()
+    : noise_bitmap(nullptr), edge_bitmap(nullptr), seed(0),
+      noise{FILTER_NOISE_DEFAULT_STRENGTH, FILTER_NOISE_DEFAULT_STRENGTH,
+            FILTER_NOISE_DEFAULT_STRENGTH, 1.0f},
+      edge{FILTER_EDGES_DEFAULT_STRENGTH, FILTER_EDGES_DEFAULT_STRENGTH,
+           FILTER_EDGES_DEFAULT_STRENGTH, 1.0f} {}
+
+bool FilterNoise::Load() {
+    noise_bitmap = kv->LoadBitmap(FILTER_NOISE_BITMAP, KV_CACHE_HW_DATA);
+    edge_bitmap = kv->LoadBitmap(FILTER_EDGES_BITMAP, KV_CACHE_HW_DATA);
+    seed = rand();
+    SetDefaults(false);
+    return true;
+}
+
+void FilterNoise::SetDefaults(bool fade) {
+    SetNoiseAlpha(FILTER_NOISE_DEFAULT_STRENGTH, fade);
+    SetEdgeAlpha(FILTER_EDGES_DEFAULT_STRENGTH, fade);
+}
+
+void FilterNoise::SetNoiseAlpha(float strength, bool fade) { noise.Set(strength, fade); }
+
+void FilterNoise::SetEdgeAlpha(float strength, bool fade) { edge.Set(strength, fade); }
+
+void FilterNoise::Update(float dt) {
+    if (g_ScreenManager.IsIntervalElapsed(kPatternInterval))
+        seed = rand();
+    noise.Advance(dt);
+    edge.Advance(dt);
+}
+
+void FilterNoise::Draw() {
+    if (g_ScreenManager.edit_mode)
+        return;
+    const ScreenManager &screens = g_ScreenManager;
+    if (edge_bitmap && edge.current > kVisibleStrength) {
+        kv->SetColor(0.0f, 0.0f, 0.0f);
+        kv->SetAlpha(kEdgeLayerAlpha);
+        // Packing wraps a component outside 0..1, so a script's strength above 1 is held at 1.
+        uint32_t color =
+            ColorRGBA(kEdgeShade, kEdgeShade, kEdgeShade, KV_Clamp01(edge.current)).ToARGB();
+        float x = screens.screen_origin.x;
+        float y = screens.screen_origin.y;
+        float width = (float)screens.screen_width;
+        float height = (float)screens.screen_height;
+        KvVertex quad[4];
+        KV_InitQuadVertices(quad);
+        for (int i = 0; i < 4; i++) {
+            quad[i].x = x + ((i & 1) ? width : 0.0f);
+            quad[i].y = y + ((i >> 1) ? height : 0.0f);
+            quad[i].color = color;
+        }
+        kv->DrawQuad(edge_bitmap, quad);
+    }
+    kv->SetColor(0.0f, 0.0f, 0.0f);
+    if (noise.current > kVisibleStrength)
+        DrawGrain(noise.current, (uint32_t)seed);
+}
+
+void FilterNoise::DrawFade(float alpha) {
+    kv->SetColor(0.0f, 0.0f, 0.0f);
+    float grain_alpha = kFadeGrainFactor * alpha;
+    if (grain_alpha > 1.0f)
+        grain_alpha = 1.0f;
+    // A pattern of its own, not the frame's grain.
+    if (grain_alpha > kVisibleStrength)
+        DrawGrain(grain_alpha, (uint32_t)seed + 1u);
+    const ScreenManager &screens = g_ScreenManager;
+    kv->SetColor(0.0f, 0.0f, 0.0f);
+    kv->SetAlpha(alpha);
+    kv->SetBlend(KV_BLEND_NORMAL);
+    kv->DrawRect(screens.screen_origin.x, screens.screen_origin.y, (float)screens.screen_width,
+                 (float)screens.screen_height);
+}
+
+void FilterNoise::DrawGrain(float alpha, uint32_t pattern_seed) {
+    const ScreenManager &screens = g_ScreenManager;
+    float scale = screens.cover_scale;
+    float tile_width = noise_bitmap ? scale * (float)noise_bitmap->width : 0.0f;
+    float tile_height = noise_bitmap ? scale * (float)noise_bitmap->height : 0.0f;
+    // A missing image (0 x 0), no bitmap at all or a scale of 0 gives tiles without size: there
+    // is nothing to tile with, and the screen would take endless (or undefined) rows of them.
+    if (!(tile_width >= 1.0f && tile_height >= 1.0f))
+        return;
+    kv->SetAlpha(alpha);
+    kv->SetBlend(KV_BLEND_NORMAL);
+    GrainRandom random(pattern_seed);
+    float offset_x = tile_width * random.Float(-0.5f, 0.5f);
+    float offset_y = tile_height * random.Float(-0.5f, 0.5f);
+    // One row and one column more than the screen needs, so the shifted grid covers every edge.
+    int columns = (int)((float)screens.screen_width / tile_width + 1.0f);
+    int rows = (int)((float)screens.screen_height / tile_height + 1.0f);
+    const float quarter_turns[4] = {0.0f, (float)M_PI / 2.0f, -(float)M_PI / 2.0f, (float)M_PI};
+    for (int i = 0; i <= rows; i++) {
+        for (int j = 0; j <= columns; j++) {
+            float angle = quarter_turns[random.Next() % 4];
+            float x = (float)j * tile_width + offset_x + screens.screen_origin.x;
+            float y = (float)i * tile_height + offset_y + screens.screen_origin.y;
+            kv->DrawBitmapRS(noise_bitmap, x, y, angle, scale);
+        }
+    }
+}

@@ -1,0 +1,153 @@
+#include "managers/virtual-buttons.h"
+
+#include "draw.h"
+#include "managers/program-hooks.h"
+#include "screens/screen-manager.h"
+
+VirtualButtons g_VirtualButtons;
+
+namespace {
+
+bool IsPointerEvent(int32_t type) {
+    return type == KV_EVENT_BUTTON_DOWN || type == KV_EVENT_POINTER_MOVE ||
+           type == KV_EVENT_BUTTON_UP;
+}
+
+} // namespace
+
+VirtualButton::VirtualButton()
+    : kind(VIRTUAL_BUTTON_CIRCLE), pressed_by_pointer(false), pressed_by_key(false), x(0.0f),
+      y(0.0f), radius(0.0f), half_width(0.0f), half_height(0.0f), key_code(0), bitmap(nullptr) {}
+
+bool VirtualButton::IsPressed() const { return pressed_by_pointer || pressed_by_key; }
+
+Vector2 VirtualButton::GetScreenPosition() const {
+    const ScreenManager &screens = g_ScreenManager;
+    return screens.screen_origin +
+           Vector2(x * screens.reference_scale_x, y * screens.reference_scale_y);
+}
+
+bool VirtualButton::ContainsPoint(const Vector2 &point) const {
+    const ScreenManager &screens = g_ScreenManager;
+    Vector2 offset = point - GetScreenPosition();
+    switch (kind) {
+    case VIRTUAL_BUTTON_CIRCLE:
+        return offset.Length() < screens.reference_scale * radius;
+    case VIRTUAL_BUTTON_RECTANGLE:
+        return KV_Abs(offset.x) < screens.reference_scale_x * half_width &&
+               KV_Abs(offset.y) < screens.reference_scale_y * half_height;
+    default:
+        return false;
+    }
+}
+
+VirtualButtons::VirtualButtons() {
+    for (PointerSlot &slot : pointers) {
+        slot.down = false;
+        slot.position = Vector2(0.0f, 0.0f);
+    }
+}
+
+VirtualButtons::~VirtualButtons() { buttons.DeleteAll(); }
+
+VirtualButton *VirtualButtons::AddButton(int32_t kind, const char *name, float x, float y,
+                                         float radius, float half_width, float half_height,
+                                         int32_t key_code, KvBitmap *bitmap) {
+    VirtualButton *button = new VirtualButton();
+    button->kind = kind;
+    button->name.Set(name);
+    button->x = x;
+    button->y = y;
+    button->radius = radius;
+    button->half_width = half_width;
+    button->half_height = half_height;
+    button->key_code = key_code;
+    button->bitmap = bitmap;
+    buttons.Add(button);
+    return button;
+}
+
+VirtualButton *VirtualButtons::FindButton(const char *name) const {
+    if (!name)
+        return nullptr;
+    for (int i = 0; i < buttons.Count(); i++)
+        if (KV_StrEqual(buttons[i]->name.CStr(), name))
+            return buttons[i];
+    return nullptr;
+}
+
+bool VirtualButtons::IsButtonPressed(const char *name) const {
+    VirtualButton *button = FindButton(name);
+    return button && button->IsPressed();
+}
+
+void VirtualButtons::Reset() {
+    for (int i = 0; i < buttons.Count(); i++) {
+        buttons[i]->pressed_by_pointer = false;
+        buttons[i]->pressed_by_key = false;
+    }
+    for (PointerSlot &slot : pointers)
+        slot.down = false;
+}
+
+bool VirtualButtons::OnEvent(const KvEvent *event) {
+    if (!event)
+        return false;
+    if (event->type == KV_EVENT_KEY_DOWN || event->type == KV_EVENT_KEY_UP) {
+        bool down = event->type == KV_EVENT_KEY_DOWN;
+        for (int i = 0; i < buttons.Count(); i++)
+            if (buttons[i]->key_code == event->key_code)
+                buttons[i]->pressed_by_key = down;
+        return false;
+    }
+    if (!IsPointerEvent(event->type))
+        return false;
+    int index = event->pointer.index;
+    if (index < 0 || index >= POINTER_SLOTS)
+        return true;
+    PointerSlot &slot = pointers[index];
+    slot.position = Vector2((float)event->pointer.x, (float)event->pointer.y);
+    if (event->type == KV_EVENT_BUTTON_DOWN)
+        slot.down = true;
+    else if (event->type == KV_EVENT_BUTTON_UP)
+        slot.down = false;
+    // Each pointer event decides every button from its own pointer alone: a second finger moving
+    // off its button releases the first finger's button too.
+    bool up = event->type == KV_EVENT_BUTTON_UP;
+    for (int i = 0; i < buttons.Count(); i++)
+        buttons[i]->pressed_by_pointer = !up && slot.down && buttons[i]->ContainsPoint(slot.position);
+    return true;
+}
+
+void VirtualButtons::Draw() {
+    const ScreenManager &screens = g_ScreenManager;
+    float s = screens.reference_scale;
+    bool outlines = ProgramRecord()->parms.developer_mode;
+    for (int i = 0; i < buttons.Count(); i++) {
+        const VirtualButton &button = *buttons[i];
+        Vector2 at = button.GetScreenPosition();
+        KV_ResetDrawState();
+        if (button.bitmap)
+            kv->DrawBitmapRS(button.bitmap, at.x, at.y, 0.0f, s);
+        if (!outlines)
+            continue;
+        bool circle = button.kind == VIRTUAL_BUTTON_CIRCLE;
+        if (!circle && button.kind != VIRTUAL_BUTTON_RECTANGLE)
+            continue;
+        if (button.IsPressed()) {
+            kv->SetColor(0.0f, 0.8f, 0.0f);
+            kv->SetAlpha(0.8f);
+        } else {
+            kv->SetColor(1.0f, 1.0f, 1.0f);
+            kv->SetAlpha(0.4f);
+        }
+        if (circle) {
+            KV_DrawCircle(at.x, at.y, s * button.radius, 1.0f);
+        } else {
+            float half_width = button.half_width * screens.reference_scale_x;
+            float half_height = button.half_height * screens.reference_scale_y;
+            kv->DrawRect(at.x - half_width, at.y - half_height, 2.0f * half_width,
+                         2.0f * half_height);
+        }
+    }
+}
