@@ -3,6 +3,16 @@
 // the thread that pre-initialises the core, frame thread afterwards.
 #pragma once
 
+// One row of the translation table: a translation, a recorded miss, or a section entry of the
+// new-strings file (a comment, or "@" for an empty line).
+struct LocalizationEntry {
+    char *from;    // source text, or null
+    char *to;      // translation, or null
+    char *section; // the comment text or "@"; null for a translation
+    bool from_file;
+    int hits;
+};
+
 class LocalizationManager {
   public:
     // Mounts the start-up language; true.
@@ -15,6 +25,19 @@ class LocalizationManager {
     // The translated text of an id of the localised-texts table; "" when the id is missing.
     const char *GetLocalizedText(const char *id);
     void Shutdown();
+
+    // A language was configured at start-up; the name of the current one ("" until one is set).
+    bool IsActive() const;
+    const char *GetLanguage() const;
+
+    // Section entries of the new-strings file, added only while active: a comment (once per
+    // text) and an empty line.
+    void AddComment(const char *comment);
+    void AddNewLine();
+    int GetNumberOfEntries();
+    // Null outside the table.
+    const LocalizationEntry *GetEntry(int index);
+    void RemoveLastEntry();
 };
 
 extern LocalizationManager g_LocalizationManager;

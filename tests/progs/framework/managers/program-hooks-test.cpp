@@ -87,7 +87,17 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
                    "LocalizationManager::LoadLocalizedTexts",
                    "AIPlayerManager::Initialize",
                    "Analyst::RegisterLuaFunctions",
-                   "ScreenManager::Init",
+                   // the screen manager's start-up: its UI functions, the effects' commands and
+                   // the templates' section of the new strings
+                   "ScreenManager::UpdateControlInterfaces",
+                   "Console_AddCommand",
+                   "Console_AddCommand",
+                   "Console_AddCommand",
+                   "Console_AddCommand",
+                   "Console_AddCommand",
+                   "PartFXManager::RegisterCommands",
+                   "LocalizationManager::AddNewLine",
+                   "LocalizationManager::AddComment",
                    "Timeline::RegisterLuaFunctions",
                    "Timeline::SetActiveTimeline",
                    "AudioManager::PlayMusic",
