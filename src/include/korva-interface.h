@@ -4,6 +4,7 @@
 #ifndef KORVA_INTERFACE_H
 #define KORVA_INTERFACE_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -374,12 +375,13 @@ struct KvInterface {
     int (*FileWrite)(const void *data, int size, int count, KvFileHandle *handle);
     bool (*FindFiles)(KvFileList *list, const char *folder, const char *wildcard, bool recurse);
     void (*FreeFileList)(KvFileList *list);
-    // HTTP
+    // HTTP. `cancel` is null or a word that another thread sets to 1 while the request runs to
+    // abandon it; the request reads it as it goes, so both sides use it as an atomic.
     int (*HttpRequest)(int type, const char *url, const char *content_type, const char *body,
-                       int body_length, KvBuffer *reply, const volatile int *cancel);
+                       int body_length, KvBuffer *reply, const std::atomic<int> *cancel);
     int (*HttpRequestRaw)(int type, const char *url, const char *header, int header_length,
                           const char *body, int body_length, KvBuffer *header_reply,
-                          KvBuffer *body_reply, const volatile int *cancel);
+                          KvBuffer *body_reply, const std::atomic<int> *cancel);
     KvBuffer (*CreateBuffer)(int size);
     void (*FreeBuffer)(KvBuffer *buffer);
     // Key states

@@ -93,25 +93,27 @@ void UnlockTable() { KVI_UnlockCoreMutex(KV_MUTEX_GET_BITMAP); }
 // Applies a cache mode to a bitmap whose busy lock the caller holds, and releases that lock.
 void ApplyCacheModeLocked(KvBitmap *bitmap, KvCacheMode mode);
 
-// A lookup that added a reference may have revived a bitmap whose hibernation another thread
-// is running right now; what the request adds is decided under the busy lock, after that
-// hibernation, so that it cannot be undone by it.
-void ApplyRequestedMode(KvBitmap *bitmap, KvCacheMode mode) {
-    if (!bitmap->name || IsEmptyResourceName(bitmap->name) || bitmap->same_as)
-        return;
+// Changes the cache mode to `mode`, or when adding, to what the bitmap keeps plus `mode`. The
+// mode, flags and pixels it decides on belong to the busy lock, so they are read under it: a
+// request may also have revived a bitmap whose hibernation another thread is running right now,
+// and what it adds must come after that hibernation, not be undone by it.
+void ChangeCacheMode(KvBitmap *bitmap, KvCacheMode mode, bool adding) {
     KVI_LockBitmap(bitmap);
-    KvCacheMode wanted = (KvCacheMode)(mode | bitmap->cache_mode);
-    if (wanted == bitmap->cache_mode) {
+    if (adding)
+        mode = (KvCacheMode)(mode | bitmap->cache_mode);
+    if (!bitmap->name || IsEmptyResourceName(bitmap->name) || bitmap->same_as ||
+        mode == bitmap->cache_mode) {
         KVI_UnlockBitmap(bitmap);
         return;
     }
     if (!(bitmap->flags & KV_BITMAP_RELOADABLE) && !bitmap->pixels) {
+        OwnedString name(bitmap->name);
         KVI_UnlockBitmap(bitmap);
         kv->Log(KV_LOG_WARNING, "Bitmap '%s' not reloadable, can't change cache mode.",
-                bitmap->name);
+                name.Get());
         return;
     }
-    ApplyCacheModeLocked(bitmap, wanted);
+    ApplyCacheModeLocked(bitmap, mode);
 }
 
 // kv->LoadBitmap and kv->GetBitmapEx differ only in how a found bitmap is counted and in the
@@ -134,11 +136,8 @@ KvBitmap *LookUpBitmap(const char *name, KvCacheMode mode, LookupKind kind) {
             UnlockTable();
             return bitmap;
         }
-        bool apply = true;
-        bool counted = false;
         if (mode != KV_CACHE_NOTHING && !IsEmptyResourceName(name)) {
             if (kind == LOOKUP_LOAD) {
-                counted = true;
                 bitmap->ref_count++;
                 if (print_counts)
                     kv->Print("'%s' ref count++: now %d", name, bitmap->ref_count);
@@ -148,22 +147,17 @@ KvBitmap *LookUpBitmap(const char *name, KvCacheMode mode, LookupKind kind) {
                               "Bitmap '%s' reference count suspiciously high: capping at %d.", name,
                               KV_MAX_BITMAP_REFERENCES);
                 }
-            } else if (!(bitmap->flags & KV_BITMAP_GET_HOLD)) {
-                counted = true;
-                bitmap->flags |= KV_BITMAP_GET_HOLD;
+            } else if (!bitmap->get_hold) {
+                bitmap->get_hold = 1;
                 bitmap->ref_count++;
                 if (print_counts)
                     kv->Print("'%s' ref count++ (GetBitmap): now %d", name, bitmap->ref_count);
             }
         }
-        if (kind == LOOKUP_GET)
-            apply = (mode & ~bitmap->cache_mode) != 0;
         UnlockTable();
         // A request only ever adds data to what the bitmap keeps.
-        if (counted)
-            ApplyRequestedMode(bitmap, mode);
-        else if (apply)
-            KV_SetBitmapCacheMode(bitmap, (KvCacheMode)(mode | bitmap->cache_mode));
+        if (mode != KV_CACHE_NOTHING)
+            ChangeCacheMode(bitmap, mode, true);
         return bitmap;
     }
 
@@ -181,7 +175,7 @@ KvBitmap *LookUpBitmap(const char *name, KvCacheMode mode, LookupKind kind) {
     KVI_InitBitmap(bitmap, name);
     bitmap->flags |= KV_BITMAP_RELOADABLE;
     if (kind == LOOKUP_GET)
-        bitmap->flags |= KV_BITMAP_GET_HOLD;
+        bitmap->get_hold = 1;
     bitmap->ref_count = 1;
     // Taken before the table is released, so no other thread sees the record half made.
     KVI_LockBitmap(bitmap);
@@ -196,7 +190,7 @@ KvBitmap *LookUpBitmap(const char *name, KvCacheMode mode, LookupKind kind) {
         KV_SetBitmapCacheMode(bitmap, mode);
         KV_SetBitmapFrame(bitmap, 0);
     } else {
-        bitmap->flags &= (uint8_t)~KV_BITMAP_GET_HOLD;
+        bitmap->get_hold = 0;
         bitmap->ref_count = 0;
         if (print_counts)
             kv->Print("'%s' ref count = 0 (CACHE_NOTHING)", name);
@@ -436,7 +430,7 @@ void KV_ReleaseBitmap(KvBitmap *bitmap) {
         bitmap->ref_count--;
         if (PrintReferenceCounts())
             kv->Print("ReleaseBitmap: '%s' ref count--: now %d", bitmap->name, bitmap->ref_count);
-        if ((bitmap->flags & KV_BITMAP_GET_HOLD) && bitmap->ref_count == 0 &&
+        if (bitmap->get_hold && bitmap->ref_count == 0 &&
             ReferenceErrorPopups())
             kv->Popup(KV_LOG_WARNING,
                       "Releasing bitmap '%s' too many times: ref counting will get messed up. "
@@ -502,17 +496,8 @@ void KV_ReleaseBitmap(KvBitmap *bitmap) {
 // ---------------------------------------------------------------------------
 
 void KV_SetBitmapCacheMode(KvBitmap *bitmap, KvCacheMode mode) {
-    if (!bitmap || !bitmap->name || IsEmptyResourceName(bitmap->name) || bitmap->same_as ||
-        mode == bitmap->cache_mode)
-        return;
-    if (!(bitmap->flags & KV_BITMAP_RELOADABLE) && !bitmap->pixels) {
-        kv->Log(KV_LOG_WARNING, "Bitmap '%s' not reloadable, can't change cache mode.",
-                bitmap->name);
-        return;
-    }
-
-    KVI_LockBitmap(bitmap);
-    ApplyCacheModeLocked(bitmap, mode);
+    if (bitmap)
+        ChangeCacheMode(bitmap, mode, false);
 }
 
 namespace {
@@ -527,12 +512,6 @@ void ApplyCacheModeLocked(KvBitmap *bitmap, KvCacheMode mode) {
     bool keep_pixels = (mode & KV_CACHE_SW_DATA) != 0;
     bool keep_gpu = (mode & KV_CACHE_HW_DATA) != 0;
 
-    if (kv_state.unlimited_memory && (keep_pixels || keep_gpu) &&
-        !(bitmap->flags & KV_BITMAP_GET_HOLD)) {
-        // One extra reference that nothing releases: such a bitmap never hibernates.
-        bitmap->flags |= KV_BITMAP_GET_HOLD;
-        bitmap->ref_count++;
-    }
     if (reloadable && (keep_pixels || keep_gpu) && !bitmap->pixels &&
         (!bitmap->atlas || !bitmap->atlas->pixels)) {
         bitmap->load_state = KV_BITMAP_NOT_LOADED;
@@ -551,6 +530,17 @@ void ApplyCacheModeLocked(KvBitmap *bitmap, KvCacheMode mode) {
     }
     bitmap->cache_mode = mode;
     KVI_UnlockBitmap(bitmap);
+
+    if (kv_state.unlimited_memory && (keep_pixels || keep_gpu)) {
+        // One extra reference that nothing releases: such a bitmap never hibernates. Counts
+        // belong to the table lock, which is never taken while a busy lock is held.
+        LockTable();
+        if (bitmap->name && !bitmap->get_hold) {
+            bitmap->get_hold = 1;
+            bitmap->ref_count++;
+        }
+        UnlockTable();
+    }
 }
 
 } // namespace

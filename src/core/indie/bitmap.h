@@ -1,6 +1,8 @@
 // The bitmap record the core keeps in its table and hands to the program, the image
 // loader, the pixel routines and the renderer. A record is changed only by the thread
-// that holds its busy lock (KVI_LockBitmap); reading the fields is free for any thread.
+// that holds its busy lock (KVI_LockBitmap), but for its reference count and GetBitmap hold,
+// which change under the table lock; a thread that reads what another may be changing holds
+// the same lock.
 #ifndef KORVA_BITMAP_H
 #define KORVA_BITMAP_H
 
@@ -15,7 +17,6 @@ enum : uint8_t {
     KV_BITMAP_HAS_ALPHA = 1,
     KV_BITMAP_RELOADABLE = 2, // pixels can be read again from a file, so they may be freed
     KV_BITMAP_RENDER_TARGET = 4,
-    KV_BITMAP_GET_HOLD = 8, // the one reference kv->GetBitmapEx adds has been taken
 };
 
 // Values of KvBitmap::load_state.
@@ -50,6 +51,9 @@ struct KvBitmap {
     int16_t ref_count;
     uint8_t cache_mode; // the KvCacheMode last applied
     uint8_t busy;       // taken and cleared only by KVI_LockBitmap / KVI_UnlockBitmap
+    // 1 once the one reference kv->GetBitmapEx adds has been taken. Counted with ref_count under
+    // the table lock, so it is kept out of `flags`, which belong to the busy lock.
+    uint8_t get_hold;
     char *source_file;  // heap copy of the file actually read, when the name was not it
     int32_t width;
     int32_t height;
@@ -81,8 +85,9 @@ inline void KVI_InitBitmap(KvBitmap *bitmap, const char *name) {
 // The bitmap table. The core owns every bitmap the program uses in one table of
 // KV_MAX_BITMAPS records; pointers into it stay valid for the whole run, also after a
 // release. The lookups, releases and creation may come from any thread: core mutex
-// GET_BITMAP guards the table, the high-water count and the reference counts they change,
-// and a record's busy lock (KVI_LockBitmap) guards its pixels, GPU data and cache mode.
+// GET_BITMAP guards the table, the high-water count and the reference counts (and GetBitmap
+// holds) they change, and a record's busy lock (KVI_LockBitmap) guards its pixels, GPU data,
+// flags and cache mode.
 // Lock order: GET_BITMAP, then a busy lock, then RESOURCE_QUEUE. Renderer work happens on
 // the frame thread only (or any thread when the renderer says it is thread-safe); other
 // threads hand it to the upload queue (upload-queue.h).

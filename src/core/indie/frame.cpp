@@ -115,7 +115,7 @@ void ReleaseBitmapsAtExit() {
             kv->Log(KV_LOG_WARNING, "Bitmap '%s' Reference count %d at exit, releasing...",
                     bitmap->name, bitmap->ref_count);
             bitmap->ref_count = 1;
-            bitmap->flags &= (uint8_t)~KV_BITMAP_GET_HOLD;
+            bitmap->get_hold = 0;
         }
         kv->ReleaseBitmap(bitmap);
     }

@@ -29,7 +29,7 @@ std::atomic<int> g_connect_timeout_ms{KV_HTTP_DEFAULT_TIMEOUT_MS};
 std::atomic<int> g_transfer_timeout_ms{KV_HTTP_DEFAULT_TIMEOUT_MS};
 std::atomic<int> g_body_limit{KV_HTTP_DEFAULT_BODY_LIMIT};
 std::atomic<int> g_deadline_ms{KV_HTTP_DEFAULT_DEADLINE_MS};
-volatile int g_download_cancel = 0;
+std::atomic<int> g_download_cancel{0};
 
 // How often a waiting request looks at its cancel word.
 const int kPollSliceMs = 50;
@@ -48,19 +48,19 @@ int64_t NowMs() {
     return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
-bool Cancelled(const volatile int *cancel) {
-    return (cancel != nullptr && *cancel == 1) || kv_state.quit_requested.load();
+bool Cancelled(const std::atomic<int> *cancel) {
+    return (cancel != nullptr && cancel->load() == 1) || kv_state.quit_requested.load();
 }
 
 // What every wait of one request looks at: the caller's cancel word, and the time by which the
 // whole request, redirects included, must be done. The silence time-out alone lets a server that
 // sends a byte now and then hold the calling thread for ever.
 struct Transfer {
-    const volatile int *cancel;
+    const std::atomic<int> *cancel;
     int64_t deadline_ms; // on the monotonic clock of NowMs
 };
 
-Transfer StartTransfer(const volatile int *cancel) {
+Transfer StartTransfer(const std::atomic<int> *cancel) {
     return Transfer{cancel, NowMs() + g_deadline_ms.load()};
 }
 
@@ -224,7 +224,7 @@ int ReadReply(int fd, int type, const char *url, KvBuffer *header_reply, KvBuffe
 int RequestRaw(int type, const char *url, const char *header, int header_length, const char *body,
                int body_length, KvBuffer *header_reply, KvBuffer *body_reply,
                const Transfer &transfer, int redirects_followed) {
-    const volatile int *cancel = transfer.cancel;
+    const std::atomic<int> *cancel = transfer.cancel;
     ClearBuffer(header_reply);
     ClearBuffer(body_reply);
     if (url == nullptr || strncmp(url, "http://", 7) != 0)
@@ -389,13 +389,13 @@ bool StartsWithNoCase(const char *text, const char *end, const char *word) {
 // -------------------------------------------------------------------
 
 int KV_HttpRequest(int type, const char *url, const char *content_type, const char *body,
-                   int body_length, KvBuffer *reply, const volatile int *cancel) {
+                   int body_length, KvBuffer *reply, const std::atomic<int> *cancel) {
     return KVI_HttpRequest(type, url, content_type, body, body_length, nullptr, reply, cancel);
 }
 
 int KV_HttpRequestRaw(int type, const char *url, const char *header, int header_length,
                       const char *body, int body_length, KvBuffer *header_reply,
-                      KvBuffer *body_reply, const volatile int *cancel) {
+                      KvBuffer *body_reply, const std::atomic<int> *cancel) {
     return KVI_HttpRequestRaw(type, url, header, header_length, body, body_length, header_reply,
                               body_reply, cancel);
 }
@@ -433,7 +433,7 @@ void KVI_FillHttpInterface(KvInterface *table) {
 
 int KVI_HttpRequest(int type, const char *url, const char *content_type, const char *body,
                     int body_length, KvBuffer *header_reply, KvBuffer *body_reply,
-                    const volatile int *cancel) {
+                    const std::atomic<int> *cancel) {
     if (content_type == nullptr)
         content_type = "application/octet-stream";
     ClearBuffer(body_reply);
@@ -452,7 +452,7 @@ int KVI_HttpRequest(int type, const char *url, const char *content_type, const c
 
 int KVI_HttpRequestRaw(int type, const char *url, const char *header, int header_length,
                        const char *body, int body_length, KvBuffer *header_reply,
-                       KvBuffer *body_reply, const volatile int *cancel) {
+                       KvBuffer *body_reply, const std::atomic<int> *cancel) {
     return RequestRaw(type, url, header, header_length, body, body_length, header_reply, body_reply,
                       StartTransfer(cancel), 0);
 }
@@ -526,7 +526,7 @@ void KVI_ParseHttpHeader(const char *header, int length, KvHttpReplyInfo *info) 
 }
 
 int KVI_HttpReadReply(int fd, int type, const char *url, KvBuffer *header_reply,
-                      KvBuffer *body_reply, const volatile int *cancel, KvHttpReplyInfo *info) {
+                      KvBuffer *body_reply, const std::atomic<int> *cancel, KvHttpReplyInfo *info) {
     return ReadReply(fd, type, url, header_reply, body_reply, StartTransfer(cancel), info);
 }
 
@@ -767,7 +767,7 @@ void KVI_SetHttpBodyLimit(int bytes) {
 
 int KVI_GetHttpBodyLimit() { return g_body_limit.load(); }
 
-volatile int *KVI_GetDownloadCancelWord() { return &g_download_cancel; }
+std::atomic<int> *KVI_GetDownloadCancelWord() { return &g_download_cancel; }
 
 void KVI_ResetHttpState() {
     g_net_started = false;

@@ -3,11 +3,12 @@
 // reply header byte by byte, follow redirects, read the body into a buffer the caller owns.
 //
 // Threads: any thread may make requests (program workers and the frame thread do); requests share
-// nothing but the settings below. Another thread cancels a request by setting its cancel word to
-// 1; the client looks at it before every step and while it waits for the network, and gives up the
-// same way when the core is shutting down.
+// nothing but the settings below. Another thread cancels a request by storing 1 into its (atomic)
+// cancel word; the client looks at it before every step and while it waits for the network, and
+// gives up the same way when the core is shutting down.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "file.h"
@@ -40,11 +41,11 @@ const int KV_HTTP_DEFAULT_BODY_LIMIT = 16 * 1024 * 1024;
 
 // kv->HttpRequest: KVI_HttpRequest without a header reply.
 int KV_HttpRequest(int type, const char *url, const char *content_type, const char *body,
-                   int body_length, KvBuffer *reply, const volatile int *cancel);
+                   int body_length, KvBuffer *reply, const std::atomic<int> *cancel);
 // kv->HttpRequestRaw: KVI_HttpRequestRaw.
 int KV_HttpRequestRaw(int type, const char *url, const char *header, int header_length,
                       const char *body, int body_length, KvBuffer *header_reply,
-                      KvBuffer *body_reply, const volatile int *cancel);
+                      KvBuffer *body_reply, const std::atomic<int> *cancel);
 // A size below 1, or a failed allocation, gives an all-zero record.
 KvBuffer KV_CreateBuffer(int size);
 // Frees the data and clears the record; null is ignored.
@@ -59,14 +60,14 @@ void KVI_FillHttpInterface(KvInterface *table);
 // Content-Type; a null content type is application/octet-stream) and runs KVI_HttpRequestRaw.
 int KVI_HttpRequest(int type, const char *url, const char *content_type, const char *body,
                     int body_length, KvBuffer *header_reply, KvBuffer *body_reply,
-                    const volatile int *cancel);
+                    const std::atomic<int> *cancel);
 // Sends "<METHOD> /<path> HTTP/1.0\r\n", header_length bytes of header (which must end with its
 // empty line) and body_length bytes of body. 200 fills body_reply with the body; any other reply
 // gives -3 and leaves its header text in body_reply. header_reply, when given, receives the reply
 // header. Both replies are the caller's to free with kv->FreeBuffer, whatever the result.
 int KVI_HttpRequestRaw(int type, const char *url, const char *header, int header_length,
                        const char *body, int body_length, KvBuffer *header_reply,
-                       KvBuffer *body_reply, const volatile int *cancel);
+                       KvBuffer *body_reply, const std::atomic<int> *cancel);
 
 // What the client reads from a reply header.
 struct KvHttpReplyInfo {
@@ -86,7 +87,7 @@ void KVI_ParseHttpHeader(const char *header, int length, KvHttpReplyInfo *info);
 // fails before the body is whole) or -4. Does not close the socket.
 // On -3 for a redirect status, info->location names where the reply points.
 int KVI_HttpReadReply(int socket_fd, int type, const char *url, KvBuffer *header_reply,
-                      KvBuffer *body_reply, const volatile int *cancel, KvHttpReplyInfo *info);
+                      KvBuffer *body_reply, const std::atomic<int> *cancel, KvHttpReplyInfo *info);
 
 // The cache:// name of a URL: '/' becomes '_', letters, digits and . - _ ~ % stay, everything else
 // is dropped (http://host/a/b.png -> cache://http__host_a_b.png). False when it does not fit in
@@ -115,7 +116,7 @@ void KVI_SetHttpBodyLimit(int bytes);
 int KVI_GetHttpBodyLimit();
 
 // The cancel word cache downloads are given; set it to 1 to abandon them.
-volatile int *KVI_GetDownloadCancelWord();
+std::atomic<int> *KVI_GetDownloadCancelWord();
 
 // Part of the core state reset: the settings go back to their defaults, the flag and the download
 // cancel word to 0.

@@ -1,3 +1,4 @@
+// test-labels: threads
 #include "bitmap-sequence.h"
 
 #include <arpa/inet.h>

@@ -1,5 +1,6 @@
 // Bitmap resources: the table, reference counts, cache modes, hibernation, names, manifests,
 // created bitmaps and render targets, frames, resizing and saving.
+// test-labels: threads
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,7 +91,7 @@ TEST_F(BitmapTest, GetBitmapHoldsOneReferenceAndWarnsWhenThatOneIsReleased) {
     EXPECT_EQ(bitmap, kv->GetBitmapEx("ui/a.png", KV_CACHE_FULL_DATA));
     ASSERT_NE(nullptr, bitmap);
     EXPECT_EQ(1, bitmap->ref_count);
-    EXPECT_TRUE(bitmap->flags & KV_BITMAP_GET_HOLD);
+    EXPECT_TRUE(bitmap->get_hold);
     EXPECT_EQ(KV_CACHE_FULL_DATA, bitmap->cache_mode) << "a Get may still add data";
     EXPECT_NE(nullptr, bitmap->pixels);
 
@@ -141,7 +142,7 @@ TEST_F(BitmapTest, LookupOnlyNeitherCreatesNorCounts) {
     EXPECT_EQ(known, kv->GetBitmapEx("ui/known.png", KV_CACHE_LOOKUP_ONLY));
     EXPECT_EQ(1, known->ref_count);
     EXPECT_EQ(KV_CACHE_HW_DATA, known->cache_mode);
-    EXPECT_FALSE(known->flags & KV_BITMAP_GET_HOLD);
+    EXPECT_FALSE(known->get_hold);
 }
 
 TEST_F(BitmapTest, CacheNothingMakesAnUncountedEntryThatLoadsLater) {
@@ -690,9 +691,13 @@ TEST_F(BitmapTest, RequestOvertakingTheLastReleaseLeavesTheBitmapLoaded) {
 
         // Whoever holds the busy lock for a moment (the queue uploading, a save) keeps the
         // release between its count and its hibernation while the bitmap is asked for again.
+        // The releaser is there once it sleeps waiting for the busy lock; the clock's record of
+        // that sleep also orders its count before the test's read.
         KVI_LockBitmap(bitmap);
+        size_t sleeps = env.clock.Sleeps().size();
         std::thread releaser([bitmap] { kv->ReleaseBitmap(bitmap); });
-        ASSERT_TRUE(WaitUntil([bitmap] { return RefCount(bitmap) == 0; }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return env.clock.Sleeps().size() > sleeps; }, 5000));
+        ASSERT_EQ(0, bitmap->ref_count);
         std::thread requester([&c] { c.request("ui/a.png"); });
         // The request counts at once unless it has to wait for the hibernation to finish.
         WaitUntil([bitmap] { return RefCount(bitmap) == 1; }, 100);

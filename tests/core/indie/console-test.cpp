@@ -1,3 +1,4 @@
+// test-labels: threads
 #include "console.h"
 
 #include <gtest/gtest.h>

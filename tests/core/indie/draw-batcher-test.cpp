@@ -1,3 +1,4 @@
+// test-labels: threads
 #include "draw-batcher.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +33,10 @@ void *operator new(size_t size) {
         throw std::bad_alloc();
     return p;
 }
-void operator delete(void *p) noexcept { free(p); }
-void operator delete(void *p, size_t) noexcept { free(p); }
+// Out of line: once inlined into an optimised caller, GCC takes this free() of memory from the
+// operator new above for a mismatched pair (-Wmismatched-new-delete).
+__attribute__((noinline)) void operator delete(void *p) noexcept { free(p); }
+__attribute__((noinline)) void operator delete(void *p, size_t) noexcept { free(p); }
 
 namespace {
 

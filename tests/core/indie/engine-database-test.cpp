@@ -1,3 +1,4 @@
+// test-labels: threads
 #include "engine-database.h"
 
 #include <gtest/gtest.h>

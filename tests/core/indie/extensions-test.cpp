@@ -1,4 +1,5 @@
 // kv->CallExtension on a headless core booted from a test configuration.
+// test-labels: threads
 #include "extensions.h"
 
 #include <gtest/gtest.h>

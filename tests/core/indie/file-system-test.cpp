@@ -1,3 +1,4 @@
+// test-labels: threads
 #include "file-system.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // Font resources: the table and its reference counts, .mft files of every version, damaged
 // files, generation and saving, the height override and the glyph uploads.
+// test-labels: threads
 #include "font.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // Start-up, the frame loop and shutdown on a headless core with the injected clock.
+// test-labels: threads
 #include <gtest/gtest.h>
 
 #include <atomic>

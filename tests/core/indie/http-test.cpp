@@ -1,3 +1,4 @@
+// test-labels: threads
 #include "http.h"
 
 #include <gtest/gtest.h>
@@ -501,7 +502,7 @@ TEST_F(HttpTest, AConnectionThatIsNeverMadeTimesOutOrIsCancelled) {
 
     // The cancel word is watched while the connection is awaited.
     KVI_SetHttpTimeouts(0, 300);
-    volatile int cancel = 0;
+    std::atomic<int> cancel{0};
     std::thread canceller([&cancel] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         cancel = 1;
@@ -518,7 +519,7 @@ TEST_F(HttpTest, CancelFlagOfOneStopsBeforeAnythingIsSent) {
     ASSERT_TRUE(server.ok());
     server.SetReply(Ok("x"));
     std::string url = server.Url("/c");
-    volatile int cancel = 1;
+    std::atomic<int> cancel{1};
     EXPECT_EQ(kv->HttpRequest(KV_HTTP_GET, url.c_str(), nullptr, nullptr, 0, &body, &cancel),
               KV_HTTP_CANCELLED);
     EXPECT_EQ(
@@ -542,7 +543,7 @@ TEST_F(HttpTest, CancelFlagOfOneStopsBeforeAnythingIsSent) {
 TEST_F(HttpTest, CancellingWhileTheServerIsSilentEndsTheWait) {
     TinyServer server;
     ASSERT_TRUE(server.ok());
-    volatile int cancel = 0;
+    std::atomic<int> cancel{0};
     server.SetHandler([&cancel](int fd, const std::string &) {
         cancel = 1; // another thread gives up on the request while it waits
         WaitForClientToClose(fd);

@@ -1,5 +1,6 @@
 // Input events and key states on a headless core: the constructors, un-scaling of pointer
 // positions, the queue and its once-a-frame dispatch, the console hooks and activation.
+// test-labels: threads
 #include <gtest/gtest.h>
 
 #include <atomic>

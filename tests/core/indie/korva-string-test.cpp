@@ -1,3 +1,4 @@
+// test-labels: threads
 #include "korva-string.h"
 
 #include "korva-interface.h"

@@ -1,3 +1,4 @@
+// test-labels: threads
 #include "log.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// test-labels: threads
 #include "pak.h"
 
 #include <gtest/gtest.h>

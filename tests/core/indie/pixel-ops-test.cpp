@@ -1,3 +1,4 @@
+// test-labels: threads
 #include "pixel-ops.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// test-labels: threads
 #include "shader.h"
 
 #include <gtest/gtest.h>

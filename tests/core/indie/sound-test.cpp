@@ -1,3 +1,4 @@
+// test-labels: threads
 #include "sound.h"
 
 #include <gtest/gtest.h>

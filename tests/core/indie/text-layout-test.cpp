@@ -1,6 +1,7 @@
 // Text layout: glyph placement with offsets and kerning, markup, wrapping, alignment, the text
 // transform, measuring, the UTF-8 path and the character helpers. Glyph quads are read back
 // from the recording renderer.
+// test-labels: threads
 #include "text-layout.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// test-labels: threads
 #include "threads.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The upload and release queue between loader threads and the frame thread: the per-frame
 // budget, queueing once, releases before and during the pass, and the renderer calls.
+// test-labels: threads
 #include <gtest/gtest.h>
 
 #include <cstdlib>

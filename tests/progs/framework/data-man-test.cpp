@@ -1,3 +1,4 @@
+// test-labels: threads
 #include "data-man.h"
 
 #include <gtest/gtest.h>

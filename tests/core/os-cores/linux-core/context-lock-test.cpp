@@ -1,6 +1,7 @@
 // The GL context lock with a pretend context that records on which thread it is current: the
 // context must never be current on two threads, the lock must exclude, and the frame thread
 // (the home) keeps the context between frames until another thread asks for it.
+// test-labels: threads
 #include "context-lock.h"
 
 #include <gtest/gtest.h>

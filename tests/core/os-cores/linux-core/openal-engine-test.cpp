@@ -1,5 +1,6 @@
 // The engine on OpenAL-soft's null back end: real sources and buffers, mixed
 // in real time to nowhere. Waits for sounds to end are bounded.
+// test-labels: threads
 #include "openal-engine.h"
 
 #include <gtest/gtest.h>

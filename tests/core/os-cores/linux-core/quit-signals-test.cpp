@@ -1,5 +1,6 @@
 // SIGINT and SIGTERM sent to this process while the quit signals are watched: noted, the core's
 // quit flag raised and the main loop woken, and the process goes on.
+// test-labels: threads
 #include "quit-signals.h"
 
 #include <gtest/gtest.h>

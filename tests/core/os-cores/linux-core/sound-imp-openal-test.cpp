@@ -2,6 +2,7 @@
 // writer: every device opened by this process writes its mix to one file,
 // which a test reads back after Shutdown has closed the device. The writer
 // mixes in real time, so recordings take real (bounded) time.
+// test-labels: threads
 #include "sound-imp-openal.h"
 
 #include <gtest/gtest.h>
