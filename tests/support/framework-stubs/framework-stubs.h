@@ -43,11 +43,9 @@ struct ResetHook {
 void SetTranslation(const std::string &text, const std::string &translation);
 void SetLocalizedText(const std::string &id, const std::string &text);
 // A language makes the localisation stub active: it then keeps its table of entries (section
-// entries, and each text without a translation once), which LocalizationEntries shows: "@" for an
-// empty line, "-- <comment>" for a comment, the source text for a miss. "" (the reset state)
+// entries, and each text without a translation once) as the manager does. "" (the reset state)
 // makes it inactive.
 void SetLanguage(const std::string &name);
-std::vector<std::string> LocalizationEntries();
 
 // The screen manager's cursor 0 (the components' GetCursorPosition); (0, 0) after Reset.
 void SetCursorPosition(float x, float y);

@@ -23,12 +23,12 @@ std::mutex &EntriesLock() {
 }
 
 // Never destroyed, like the manager's own table, which lives until the process ends.
-std::vector<LocalizationEntry> &Entries() {
-    static std::vector<LocalizationEntry> *entries = new std::vector<LocalizationEntry>();
+std::vector<TranslationEntry> &Entries() {
+    static std::vector<TranslationEntry> *entries = new std::vector<TranslationEntry>();
     return *entries;
 }
 
-void FreeEntry(LocalizationEntry &entry) {
+void FreeEntry(TranslationEntry &entry) {
     KV_Free(entry.from);
     KV_Free(entry.to);
     KV_Free(entry.section);
@@ -38,7 +38,7 @@ char *CopyOrNull(const char *text) { return text ? KV_StrDup(text) : nullptr; }
 
 void AddEntry(const char *from, const char *to, const char *section) {
     std::lock_guard<std::mutex> guard(EntriesLock());
-    Entries().push_back(LocalizationEntry{CopyOrNull(from), CopyOrNull(to), CopyOrNull(section),
+    Entries().push_back(TranslationEntry{CopyOrNull(from), CopyOrNull(to), CopyOrNull(section),
                                           false, 0});
 }
 
@@ -47,7 +47,7 @@ void ResetTables() {
     localized_texts.clear();
     language.clear();
     std::lock_guard<std::mutex> guard(EntriesLock());
-    for (LocalizationEntry &entry : Entries())
+    for (TranslationEntry &entry : Entries())
         FreeEntry(entry);
     Entries().clear();
 }
@@ -67,17 +67,6 @@ void SetLocalizedText(const std::string &id, const std::string &text) {
 }
 
 void SetLanguage(const std::string &name) { language = name; }
-
-std::vector<std::string> LocalizationEntries() {
-    std::vector<std::string> shown;
-    std::lock_guard<std::mutex> guard(EntriesLock());
-    for (const LocalizationEntry &entry : Entries())
-        shown.push_back(entry.section ? (KV_StrEqual(entry.section, "@")
-                                             ? std::string("@")
-                                             : std::string("-- ") + entry.section)
-                                      : std::string(entry.from ? entry.from : ""));
-    return shown;
-}
 
 } // namespace FrameworkStubs
 
@@ -103,7 +92,7 @@ const char *LocalizationManager::Translate(const char *text) {
         bool recorded = false;
         {
             std::lock_guard<std::mutex> guard(EntriesLock());
-            for (const LocalizationEntry &entry : Entries())
+            for (const TranslationEntry &entry : Entries())
                 recorded = recorded || KV_StrEqual(entry.from, text);
         }
         if (!recorded)
@@ -120,7 +109,7 @@ const char *LocalizationManager::GetLocalizedText(const char *id) {
 
 bool LocalizationManager::IsActive() const { return !language.empty(); }
 
-const char *LocalizationManager::GetLanguage() const { return language.c_str(); }
+OwnedString LocalizationManager::GetLanguage() { return OwnedString(language.c_str()); }
 
 void LocalizationManager::AddComment(const char *comment) {
     FrameworkStubs::Record("LocalizationManager::AddComment", {}, comment ? comment : "");
@@ -128,7 +117,7 @@ void LocalizationManager::AddComment(const char *comment) {
         return;
     {
         std::lock_guard<std::mutex> guard(EntriesLock());
-        for (const LocalizationEntry &entry : Entries())
+        for (const TranslationEntry &entry : Entries())
             if (KV_StrEqual(entry.section, comment))
                 return;
     }
@@ -146,7 +135,7 @@ int LocalizationManager::GetNumberOfEntries() {
     return (int)Entries().size();
 }
 
-const LocalizationEntry *LocalizationManager::GetEntry(int index) {
+TranslationEntry *LocalizationManager::GetEntry(int index) {
     std::lock_guard<std::mutex> guard(EntriesLock());
     if (index < 0 || index >= (int)Entries().size())
         return nullptr;

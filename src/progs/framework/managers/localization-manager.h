@@ -3,9 +3,11 @@
 // the thread that pre-initialises the core, frame thread afterwards.
 #pragma once
 
+#include "korva-string.h"
+
 // One row of the translation table: a translation, a recorded miss, or a section entry of the
 // new-strings file (a comment, or "@" for an empty line).
-struct LocalizationEntry {
+struct TranslationEntry {
     char *from;    // source text, or null
     char *to;      // translation, or null
     char *section; // the comment text or "@"; null for a translation
@@ -26,9 +28,10 @@ class LocalizationManager {
     const char *GetLocalizedText(const char *id);
     void Shutdown();
 
-    // A language was configured at start-up; the name of the current one ("" until one is set).
+    // A language was configured at start-up; a copy of the current one's name ("" until one is
+    // set).
     bool IsActive() const;
-    const char *GetLanguage() const;
+    OwnedString GetLanguage();
 
     // Section entries of the new-strings file, added only while active: a comment (once per
     // text) and an empty line.
@@ -36,7 +39,7 @@ class LocalizationManager {
     void AddNewLine();
     int GetNumberOfEntries();
     // Null outside the table.
-    const LocalizationEntry *GetEntry(int index);
+    TranslationEntry *GetEntry(int index);
     void RemoveLastEntry();
 };
 

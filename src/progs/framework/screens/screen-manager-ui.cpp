@@ -27,7 +27,7 @@ int MemoryEstimate() {
 void CloseStringsSection(const char *file, int entries_before) {
     LocalizationManager &l10n = g_LocalizationManager;
     if (l10n.GetNumberOfEntries() == entries_before) {
-        const LocalizationEntry *last = l10n.GetEntry(l10n.GetNumberOfEntries() - 1);
+        const TranslationEntry *last = l10n.GetEntry(l10n.GetNumberOfEntries() - 1);
         if (!last || !KV_StrStartsWith(last->section, kStringsComment))
             return;
         l10n.RemoveLastEntry();

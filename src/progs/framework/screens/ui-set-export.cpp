@@ -39,9 +39,9 @@ OwnedString LastFolder(const char *search_path) {
 // searched that names one) over that; and over both, the place where the file already is.
 OwnedString ChooseExportPath(const char *file) {
     OwnedString path;
-    if (g_LocalizationManager.IsActive() && g_LocalizationManager.GetLanguage()[0])
-        path = Join(OwnedString::Format("data-%s/", g_LocalizationManager.GetLanguage()).Get(),
-                    file);
+    OwnedString language = g_LocalizationManager.GetLanguage();
+    if (g_LocalizationManager.IsActive() && !language.IsEmpty())
+        path = Join(OwnedString::Format("data-%s/", language.Get()).Get(), file);
     else
         path = Join("data/", file);
 

@@ -93,14 +93,14 @@ TEST_F(ScreenManagerUITest, AUIFileLeavesASectionInTheNewStringsOnlyWhenItBrough
         FrameworkStubs::SetLanguage(c.language);
         TestScreen *screen = env.MakeScreen(c.file);
         ASSERT_TRUE(screen->LoadUI(c.file));
-        EXPECT_EQ(c.entries, FrameworkStubs::LocalizationEntries());
+        EXPECT_EQ(c.entries, LocalizationEntries());
     }
     // Strings recorded before stay when the next file brings none.
     FrameworkStubs::Reset();
     FrameworkStubs::SetLanguage("fr");
     g_LocalizationManager.Translate("Earlier");
     ASSERT_TRUE(env.MakeScreen("Quiet again")->LoadUI("ui/quiet.lua"));
-    EXPECT_EQ(std::vector<std::string>{"Earlier"}, FrameworkStubs::LocalizationEntries());
+    EXPECT_EQ(std::vector<std::string>{"Earlier"}, LocalizationEntries());
 }
 
 TEST_F(ScreenManagerUITest, TheFactoryMakesTheKindOfTheTypeNameCopiedFromItsTemplate) {

@@ -21,6 +21,7 @@
 #include "framework-stubs.h"
 #include "kv-recorder.h"
 #include "lua/lua-manager.h"
+#include "managers/localization-manager.h"
 #include "managers/program-hooks.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
@@ -166,6 +167,22 @@ class ScreenTestEnv {
     std::vector<TestScreen *> screens_;
     std::vector<UISet *> sets_;
 };
+
+// The localisation manager's table of entries as the new-strings file shows them: "@" for an
+// empty line, "-- <comment>" for a comment, the source text for a recorded string.
+inline std::vector<std::string> LocalizationEntries() {
+    std::vector<std::string> shown;
+    for (int i = 0; i < g_LocalizationManager.GetNumberOfEntries(); i++) {
+        const TranslationEntry *entry = g_LocalizationManager.GetEntry(i);
+        if (!entry->section)
+            shown.push_back(entry->from ? entry->from : "");
+        else if (KV_StrEqual(entry->section, "@"))
+            shown.push_back("@");
+        else
+            shown.push_back(std::string("-- ") + entry->section);
+    }
+    return shown;
+}
 
 // The texts of a recorder's calls of one row.
 inline std::vector<std::string> RowTexts(const KvRecorder &recorder, const std::string &row) {

@@ -53,7 +53,6 @@ TEST_F(UISetExportTest, TheExportEqualsTheGoldenFileAndRebuildsTheSameSet) {
     ASSERT_TRUE(menu->ui_set->Export("ui/exported.lua"));
     std::string written = Res("data/ui/exported.lua");
     std::string golden = TempTree::Read(KV_TEST_DATA_DIR "/screens/exported-menu.lua");
-    if (getenv("DUMP_EXPORT")) TempTree::Write("/tmp/exported-menu.lua", written);
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(golden, written);
     EXPECT_EQ(1, env.PrintCount("Exporting UISet to 'data/ui/exported.lua'..\n"));
