@@ -55,6 +55,7 @@ bool ScreenManager::SetCompText(UIComp *comp, const char *format, ...) {
         static_cast<UICompTextbox *>(comp)->SetText("%s", text);
         return true;
     default:
+        // Check boxes and edit boxes take their texts here too once their classes have them.
         return false;
     }
 }

@@ -12,6 +12,11 @@
 #include "components/ui-comp-textbox.h"
 #include "managers/localization-manager.h"
 #include "screen-test-env.h"
+#include "temp-tree.h"
+
+#ifndef KV_TEST_DATA_DIR
+#define KV_TEST_DATA_DIR "tests/data"
+#endif
 
 namespace {
 
@@ -101,6 +106,43 @@ TEST_F(ScreenManagerUITest, AUIFileLeavesASectionInTheNewStringsOnlyWhenItBrough
     g_LocalizationManager.Translate("Earlier");
     ASSERT_TRUE(env.MakeScreen("Quiet again")->LoadUI("ui/quiet.lua"));
     EXPECT_EQ(std::vector<std::string>{"Earlier"}, LocalizationEntries());
+}
+
+// A picture loaded by a UI file, kept until the test ends.
+KvBitmap *loaded_picture = nullptr;
+
+int LoadPicture(lua_State *) {
+    loaded_picture = kv->LoadBitmap("images/grey8.png", KV_CACHE_FULL_DATA);
+    return 0;
+}
+
+TEST_F(ScreenManagerUITest, InDeveloperModeASetKnowsTheMemoryItsUIFileTook) {
+    env.LoadTemplates("");
+    ASSERT_TRUE(env.Write("images/grey8.png",
+                          TempTree::Read(KV_TEST_DATA_DIR "/images/grey8.png")));
+    g_LuaManager.AddLuaFunction("LoadPicture", LoadPicture);
+    ASSERT_TRUE(env.Write("ui/picture.lua", "LoadPicture ()\n"));
+    for (const char *name : {"ui/plain.lua", "ui/picture-events.lua", "ui/plain-events.lua"})
+        ASSERT_TRUE(env.Write(name, "\n"));
+
+    ProgramRecord()->parms.developer_mode = true;
+    TestScreen *picture = env.MakeScreen("Picture");
+    ASSERT_TRUE(picture->LoadUI("ui/picture.lua"));
+    ASSERT_NE(nullptr, loaded_picture);
+    kv->CallExtension("RefreshMemUsageEstimates", "");
+    EXPECT_GT(picture->ui_set->memory_estimate, 0);
+    EXPECT_EQ(picture->ui_set->memory_estimate, kv->GetKeyState(2005)); // all there is
+    TestScreen *plain = env.MakeScreen("Plain");
+    ASSERT_TRUE(plain->LoadUI("ui/plain.lua"));
+    EXPECT_EQ(0, plain->ui_set->memory_estimate);
+    kv->ReleaseBitmap(loaded_picture);
+
+    // Outside developer mode nothing is measured.
+    ProgramRecord()->parms.developer_mode = false;
+    TestScreen *unmeasured = env.MakeScreen("Unmeasured");
+    ASSERT_TRUE(unmeasured->LoadUI("ui/picture.lua"));
+    EXPECT_EQ(0, unmeasured->ui_set->memory_estimate);
+    kv->ReleaseBitmap(loaded_picture);
 }
 
 TEST_F(ScreenManagerUITest, TheFactoryMakesTheKindOfTheTypeNameCopiedFromItsTemplate) {
