@@ -43,6 +43,12 @@ struct ResetHook {
 // one beginning with "@" as null, and an id without an entry gives "". Reset stops the manager.
 void SetTranslation(const std::string &text, const std::string &translation);
 void SetLocalizedText(const std::string &id, const std::string &text);
+// The same under the language of that name ("data-<name>/" is its folder): the manager records
+// each text without a translation once. "" stops the manager, as Reset does.
+void SetLanguage(const std::string &name);
+
+// The screen manager's cursor 0 (the components' GetCursorPosition); (0, 0) after Reset.
+void SetCursorPosition(float x, float y);
 
 // The game's side. The hooks record "PhysicsManager::Initialize", "Wardrobe::Initialize" and
 // "ShapeCache::DumpShapes"; the border switch answers borders_hidden; the profile listener records

@@ -1,23 +1,162 @@
-// The base of every screen: its name and the global registry, a ring of screens searched by name.
-// Screens are made before the program starts (or by scripts) and live for the whole run. The
-// registry is used from the frame thread and from the screen loader threads.
+// The base of every screen: its record, the operations the screen manager calls on it, the
+// global registry (a ring of screens searched by name), preloading, the time scale and the
+// drawing of and lookups on its own components. Screens are made before the program starts (or
+// by scripts) and live for the whole run.
+// Threads: the frame thread, and the screen loader threads ("Loader", "TimelineLoader"), which
+// preload screens while the frame thread draws. The registry has its own lock, so screens may be
+// registered and looked up from any of them; Preload is exclusive per screen. Everything else is
+// for the thread that owns the screen at the time: the loader while it preloads it, the frame
+// thread once it is stacked.
 #pragma once
+
+#include <atomic>
+#include <mutex>
+
+#include "korva-interface.h"
+#include "korva-string.h"
+#include "korva-types.h"
+
+class UIComp;
+class UISet;
 
 class Screen {
   public:
-    // Names the screen after its address and registers it.
+    // Names the screen "Scr<address>" and registers it.
     Screen();
-    virtual ~Screen();
+    Screen(const Screen &) = delete;
+    Screen &operator=(const Screen &) = delete;
 
-    // A null name becomes "".
-    void SetName(const char *name);
+    // Virtual operations, in the order every screen knows them.
+    // 0 with player control disabled or without a UI set; else 1 + the highest control mask of
+    // its components (-1, any player, counting as 0).
+    virtual int GetNumPlayers();
+    // Screens live for the whole run: the name and the UI set stay.
+    virtual ~Screen();
+    // Loads the screen's UI file and resources (at preloading); false when that failed.
+    virtual bool Load() { return true; }
+    virtual void Unload() {}
+    // Screens with components call DrawComps.
+    virtual void Draw(float dt) { (void)dt; }
+    // After each drawn component whose custom_draw flag is set.
+    virtual void OnDrawComp(UIComp *comp) { (void)comp; }
+    // dt is already scaled by time_scale.
+    virtual void Update(float dt) { (void)dt; }
+    // The enter procedure's two hooks, before the components hear of the enter; then the leave
+    // procedure's two.
+    virtual void OnEnter() {}
+    virtual void OnEntered() {}
+    virtual void OnLeave() {}
+    virtual void OnLeft() {}
+    // After preloading and after a change of language.
+    virtual void OnUpdateLocalizations() {}
+    // After the virtual screen changed size.
+    virtual void OnResize(int width, int height) { (void)width, (void)height; }
+    virtual bool OnCompClicked(UIComp *comp, int code) {
+        (void)comp, (void)code;
+        return false;
+    }
+    // Every input event while the screen is on top and faded in, after its components.
+    virtual bool OnInputEvent(KvEvent *event) {
+        (void)event;
+        return true;
+    }
+    virtual bool OnScreenMessage(Screen *sender, const char *message, const char *value) {
+        (void)sender, (void)message, (void)value;
+        return true;
+    }
+    // An empty answer lets the UI set's Lua OnGetScreenMessage answer.
+    virtual OwnedString GetScreenMessage(const char *message) {
+        (void)message;
+        return OwnedString();
+    }
+    // Developer mode only: components that require DEVELOPER_MODE are hidden or shown.
+    virtual void SetDeveloperCompsHidden(bool hidden);
+    virtual bool Query(int what) {
+        (void)what;
+        return false;
+    }
+
+    // A null name becomes "". Rename a screen only before other threads look it up.
+    void SetName(const char *new_name);
     const char *GetName() const { return name; }
 
-    // The first registered screen of that name; a warning popup and null when there is none.
+    // The registry, walked from the head (the first screen registered) and then from the most
+    // recently registered to the earliest.
+    // The first screen of that name; a warning popup and null when there is none. Null names
+    // and an empty registry give null silently.
     static Screen *GetScreen(const char *name);
     // The same without a message.
     static Screen *FindScreen(const char *name);
+    // Position in walk order; -1 when absent.
+    static int GetScreenIndex(const char *name);
+    // Null outside 0..count-1.
+    static Screen *GetScreenByIndex(int index);
+    // A copy of the ring in walk order, so that a walk never holds the registry's lock.
+    static void GetAllScreens(DynArray<Screen *> *out);
 
-    Screen *next; // next screen of the registry ring
+    // Load, Lua OnLoad (when the set defines it), the components' OnLoad files, then the
+    // localisations. True once preloaded; a failed Load is reported and tried again next time.
+    // Exclusive per screen: a second caller waits and finds the screen preloaded.
+    bool Preload();
+    // Preloads the screens not preloaded yet, in walk order. With one_per_call it stops after
+    // the first screen preloaded and answers whether that was the last of the walk; either way
+    // the answer is stored in the screen manager's all_screens_preloaded.
+    static bool PreloadAllScreens(bool one_per_call);
+    static void UnloadAllScreens();
+
+    // Loads a UI file ("ui/options.lua") into a new UI set bound to this screen.
+    bool LoadUI(const char *file);
+
+    // Moves time_scale to target over duration seconds (eased); at once for a duration of 0 or
+    // less.
+    void SetTimeScale(float target, float duration);
+    // dt is the unscaled frame time.
+    void UpdateTimeScale(float dt);
+
+    // The UI set's components in list order, clipped by their touch fields, then the drawing
+    // state put back (alpha 1, white, normal blend).
+    void DrawComps();
+
+    // By exact name; null without a UI set or when absent.
+    UIComp *GetComp(const char *comp_name);
+    // The component of that name when it is of Kind (UICompButton ...); a warning popup and null
+    // when it is of another kind, null silently when it is missing.
+    template <class Kind> Kind *GetComp(const char *comp_name) {
+        return static_cast<Kind *>(GetCompOfType(comp_name, Kind::TYPE, Kind::CLASS_NAME));
+    }
+    // True for player -1; false with player control disabled or without a UI set.
+    bool HasCompForPlayer(int player);
+    // The fade has reached its end: 0 while leaving, 1 otherwise.
+    bool IsTransitionFinished() const;
+
+    Screen *next; // next screen of the registry ring, under the registry's lock
     char *name;   // heap copy
+    UISet *ui_set;
+    UIComp *default_comp;      // where the focus selector starts
+    UIComp *selector_on_enter; // becomes default_comp at every enter
+    float time_scale;
+    float time_scale_target;
+    float time_scale_start;
+    float time_scale_progress; // 0..1, 1 finished
+    float time_scale_rate;     // progress per second
+    bool entered;
+    bool left;
+    bool player_control_disabled;
+    bool only_update_when_top_screen;
+    bool in_stack;
+    float trans; // fade 0..1
+    float enter_speed;
+    float leave_speed;
+    bool leaving;
+    float anim_key; // saw-tooth 0..1 of the unscaled time
+    double timer;   // seconds since the last enter
+    std::atomic<bool> preloaded;
+    bool covers_screen;
+    bool fully_entered;
+
+  private:
+    UIComp *GetCompOfType(const char *comp_name, int type, const char *class_name);
+    void Register();
+
+    std::mutex preload_lock_;
 };

@@ -16,6 +16,7 @@
 #include "managers/manager.h"
 #include "managers/program-hooks.h"
 #include "recording-log.h"
+#include "screens/screen-manager.h"
 
 namespace {
 
@@ -172,14 +173,19 @@ TEST(ManagerLateStartUp, RunsItsStepsInOrderWithTheVirtualScreenForTheNews) {
                 "LeaderboardsManager::Initialize",
                 "Analyst::RegisterLuaFunctions",
                 "Analyst::Enable",
-                "ScreenManager::Init",
+                "ScreenManager::UpdateControlInterfaces", // the screen manager's start-up
                 "NewsFetcher::Start",
                 "Timeline::RegisterLuaFunctions",
                 "Timeline::SetActiveTimeline"};
     EXPECT_EQ(steps, NamesAmong(steps));
-    EXPECT_EQ((std::vector<double>{1000, 750}),
-              FrameworkStubs::Calls("ScreenManager::Init").at(0).numbers);
-    EXPECT_EQ((std::vector<double>{960, 600}),
+    EXPECT_EQ(1000, g_ScreenManager.reference_width);
+    EXPECT_EQ(750, g_ScreenManager.reference_height);
+    // The virtual screen is the display the core chose; the news take their share of it.
+    const KvVideoParams &video = ProgramRecord()->parms;
+    ASSERT_EQ(video.width, g_ScreenManager.screen_width);
+    ASSERT_EQ(video.height, g_ScreenManager.screen_height);
+    EXPECT_EQ((std::vector<double>{(double)(int)((float)video.width * 0.96f),
+                                   (double)(int)((float)video.height * 0.8f)}),
               FrameworkStubs::Calls("NewsFetcher::Start").at(0).numbers);
     EXPECT_EQ("timeline.xml", FrameworkStubs::Calls("Timeline::SetActiveTimeline").at(0).text);
     EXPECT_EQ(1000, g_Manager.requested_params.reference_width);

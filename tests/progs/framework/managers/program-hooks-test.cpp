@@ -125,7 +125,15 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
     Names expected{"kv->OpenFile localized-texts.xml",
                    "AIPlayerManager::Initialize",
                    "Analyst::RegisterLuaFunctions",
-                   "ScreenManager::Init",
+                   // the screen manager's start-up: its UI functions, the effects' commands and
+                   // the templates' section of the new strings
+                   "ScreenManager::UpdateControlInterfaces",
+                   "Console_AddCommand",
+                   "Console_AddCommand",
+                   "Console_AddCommand",
+                   "Console_AddCommand",
+                   "Console_AddCommand",
+                   "PartFXManager::RegisterCommands",
                    "Timeline::RegisterLuaFunctions",
                    "Timeline::SetActiveTimeline",
                    "kv->PlayMusic",

@@ -1,0 +1,94 @@
+// Small operations on components for the screens' own code: visibility, activity, fading, texts,
+// positions, and moving a component to another parent without moving it on the screen. Frame
+// thread.
+#include <stdarg.h>
+#include <stdio.h>
+
+#include "components/ui-comp-button.h"
+#include "components/ui-comp-textbox.h"
+#include "components/ui-comp.h"
+#include "screens/screen-manager.h"
+
+namespace {
+
+// Texts are formatted into this many characters.
+const int kMaxCompText = 2047;
+
+} // namespace
+
+bool ScreenManager::SetCompVisible(UIComp *comp, bool visible) {
+    if (!comp)
+        return false;
+    comp->visible = visible;
+    return true;
+}
+
+bool ScreenManager::SetCompActive(UIComp *comp, bool active) {
+    if (!comp)
+        return false;
+    comp->active = active;
+    return true;
+}
+
+bool ScreenManager::SetCompFading(UIComp *comp, bool fading, bool instant) {
+    if (!comp)
+        return false;
+    comp->fading = fading;
+    if (instant)
+        comp->fading_akey = fading ? 0.0f : 1.0f;
+    return true;
+}
+
+bool ScreenManager::SetCompText(UIComp *comp, const char *format, ...) {
+    if (!comp || !format)
+        return false;
+    char text[kMaxCompText + 1];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    switch (comp->type) {
+    case UICOMP_BUTTON:
+        static_cast<UICompButton *>(comp)->SetText("%s", text);
+        return true;
+    case UICOMP_TEXTBOX:
+        static_cast<UICompTextbox *>(comp)->SetText("%s", text);
+        return true;
+    default:
+        // Check boxes and edit boxes take their texts here too once their classes have them.
+        return false;
+    }
+}
+
+Vector2 ScreenManager::GetCompPosition(UIComp *comp) {
+    return comp ? comp->GetStaticPosition() : Vector2(10.0f, 10.0f);
+}
+
+void ScreenManager::ChangeComponentParent(UIComp *comp, UIComp *new_parent) {
+    if (!comp || comp->parent == new_parent)
+        return;
+    if (comp == new_parent) {
+        kv->Popup(KV_LOG_WARNING, "ScreenManager::ChangeComponentParent trying to set component "
+                                  "itself as its parent. That's crazy.");
+        return;
+    }
+    Vector2 before = comp->GetStaticPosition();
+    comp->SetParent(new_parent);
+    Vector2 moved = before - comp->GetStaticPosition();
+    float width, height;
+    if (comp->parent && comp->position_type == UICOMP_POSITION_RELATIVE_TO_PARENT) {
+        width = comp->parent->width;
+        height = comp->parent->height;
+    } else if (!comp->parent || comp->position_type == UICOMP_POSITION_RELATIVE_TO_SCREEN) {
+        width = (float)screen_width;
+        height = (float)screen_height;
+    } else {
+        kv->Popup(KV_LOG_WARNING, "ScreenManager::ChangeComponentParent unknown position_type.");
+        return;
+    }
+    // A parent without a size yet cannot take a share of itself.
+    if (width > 0.0f)
+        comp->position.x += moved.x / width;
+    if (height > 0.0f)
+        comp->position.y += moved.y / height;
+}

@@ -1,0 +1,116 @@
+// Loading UI files into UI sets, the component factory and the templates. A UI file runs in its
+// set's own Lua state, bracketed in the localisation's new-strings record, and the set's event
+// script follows it. Runs on the frame thread and on the screen loader threads; the templates
+// set is complete before any loader starts and is only read here.
+#include "components/ui-comp-factory.h"
+#include "components/ui-comp.h"
+#include "lua/lua-manager.h"
+#include "managers/localization-manager.h"
+#include "managers/program-hooks.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+#include "screens/ui-set.h"
+
+namespace {
+
+// The engine's memory estimate, refreshed on request, in this key state.
+const int kMemoryEstimateKeyState = 2005;
+const char kStringsComment[] = "Strings in UI file";
+
+int MemoryEstimate() {
+    kv->CallExtension("RefreshMemUsageEstimates", "");
+    return kv->GetKeyState(kMemoryEstimateKeyState);
+}
+
+// A UI file that brought no new strings leaves no section behind: its comment and the empty
+// line before it go again.
+void CloseStringsSection(const char *file, int entries_before) {
+    LocalizationManager &l10n = g_LocalizationManager;
+    if (l10n.GetNumberOfEntries() == entries_before) {
+        const TranslationEntry *last = l10n.GetEntry(l10n.GetNumberOfEntries() - 1);
+        if (!last || !KV_StrStartsWith(last->section, kStringsComment))
+            return;
+        l10n.RemoveLastEntry();
+        last = l10n.GetEntry(l10n.GetNumberOfEntries() - 1);
+        if (last && last->section && last->section[0])
+            l10n.RemoveLastEntry();
+        return;
+    }
+    l10n.AddComment(OwnedString::Format("End of strings in UI file '%s':", file).Get());
+    l10n.AddNewLine();
+}
+
+} // namespace
+
+UISet *ScreenManager::GetUISetForScreen(const char *file, Screen *screen) {
+    UISet *set = new UISet(file);
+    if (screen) {
+        if (screen->ui_set)
+            kv->Popup(KV_LOG_WARNING, "Screen '%s' already has a UISet (%s)! Trying to set to '%s'.\n",
+                      screen->GetName(), screen->ui_set->name ? screen->ui_set->name : "",
+                      file ? file : "");
+        screen->ui_set = set;
+        set->screen = screen;
+    }
+    bool developer = ProgramRecord()->parms.developer_mode;
+    int memory_before = developer ? MemoryEstimate() : 0;
+    if (!templates)
+        templates = set;
+    else if (!screen)
+        kv->Popup(KV_LOG_ERROR,
+                  "ScreenManager::GetUISetForScreen called with null screen is not allowed.\n");
+    kv->Print("Loading UI '%s'..\n", file ? file : "");
+
+    g_LocalizationManager.AddNewLine();
+    g_LocalizationManager.AddComment(
+        OwnedString::Format("%s '%s':", kStringsComment, file ? file : "").Get());
+    int entries = g_LocalizationManager.GetNumberOfEntries();
+
+    g_LuaManager.ExecLuaFile(set->lua, file);
+    if (set != templates && set->event_script.IsEmpty())
+        set->SetEventScript(set->GetDefaultEventScriptFilename().Get());
+    for (int i = 0; i < set->comps.Count(); i++) {
+        UIComp *comp = set->comps[i];
+        comp->OnLoaded();
+        comp->loaded = true;
+        comp->UpdateSize();
+    }
+
+    CloseStringsSection(file ? file : "", entries);
+    if (developer)
+        set->memory_estimate = MemoryEstimate() - memory_before;
+    return set;
+}
+
+UISet *ScreenManager::GetUISetFromLuaState(lua_State *state) const {
+    return g_LuaManager.GetStateOwner(state);
+}
+
+UIComp *ScreenManager::CreateComp(const char *comp_name, const char *type_name) {
+    UICompType kind = UIComp::GetTypeFromString(type_name);
+    if (kind == UICOMP_UNKNOWN && !KV_StrContains(type_name, "Unknown"))
+        kv->Popup(KV_LOG_WARNING, "Unknown component type '%s' in %s/%s.\n",
+                  type_name ? type_name : "", "", comp_name ? comp_name : "");
+    UIComp *comp = CreateUICompOfType(kind);
+    comp->SetName(comp_name);
+    comp->loaded = false;
+    comp->type = kind;
+    OwnedString template_name("Default");
+    template_name.Append(type_name ? type_name : "");
+    if (UIComp *found = GetTemplateComp(template_name.Get()))
+        comp->CopyFrom(found);
+    return comp;
+}
+
+UIComp *ScreenManager::GetTemplateComp(const char *template_name) const {
+    if (!templates || !template_name)
+        return nullptr;
+    for (int i = 0; i < templates->comps.Count(); i++)
+        if (KV_StrEqualNoCase(templates->comps[i]->name, template_name))
+            return templates->comps[i];
+    return nullptr;
+}
+
+UIComp *ScreenManager::GetTemplateCompExact(const char *template_name) const {
+    return templates ? templates->GetComp(template_name) : nullptr;
+}

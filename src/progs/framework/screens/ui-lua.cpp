@@ -1,0 +1,212 @@
+// The UI Lua functions: what UI files and event scripts call to build components and to set and
+// read component and screen properties by path. Each acts on the UI set that owns the calling Lua
+// state; from a state no set owns (the main state) only paths that name a screen reach anything.
+// Arguments are read by position without type checks. They run on the thread that runs the
+// script: the frame thread, or a loader thread while it preloads a screen.
+#include <lauxlib.h>
+#include <lua.h>
+#include <string.h>
+
+#include "components/ui-comp.h"
+#include "lua/lua-manager.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+#include "screens/ui-set.h"
+
+namespace {
+
+// Paths and property names have always lived in 256-byte buffers: longer ones are refused.
+const int kMaxPathLength = 255;
+
+const char *Text(lua_State *L, int index) { return lua_tolstring(L, index, nullptr); }
+
+UISet *CallingSet(lua_State *L) { return g_ScreenManager.GetUISetFromLuaState(L); }
+
+// What a property path names: a component with one of its properties, or a screen property
+// (named_screen set, the property after the path's first ':').
+struct PropertyTarget {
+    UIComp *comp = nullptr;
+    Screen *named_screen = nullptr;
+    char property[kMaxPathLength + 1] = "";
+};
+
+void CopyText(char *buffer, const char *from, size_t length) {
+    memcpy(buffer, from, length);
+    buffer[length] = 0;
+}
+
+// The path forms: "prop" (the calling set's active component), "comp:prop" (a component of the
+// calling set), "/:prop" (the calling set's screen), "/Screen:prop" (a screen), "/Screen/comp:prop"
+// (a component of that screen's set) and "/Screen/prop" (the active component again; the screen
+// part only selects the set). False when nothing is named.
+bool ResolveCompProperty(UISet *calling, const char *path, PropertyTarget *target) {
+    if (!path)
+        return false;
+    size_t path_length = strlen(path);
+    if (path_length > (size_t)kMaxPathLength) {
+        kv->Popup(KV_LOG_WARNING, "ResolveCompProperty '%.64s...' is longer than %d characters.\n",
+                  path, kMaxPathLength);
+        return false;
+    }
+    Screen *screen = calling ? calling->screen : nullptr;
+    UIComp *comp = calling ? calling->active_comp : nullptr;
+    UISet *set = calling;
+    const char *rest = path;
+    if (path[0] == '/') {
+        if (path[1] == ':') {
+            target->named_screen = screen;
+            CopyText(target->property, path + 2, path_length - 2);
+            return screen != nullptr;
+        }
+        char screen_name[kMaxPathLength + 1];
+        CopyText(screen_name, path + 1, path_length - 1);
+        char *separator = strchr(screen_name, '/');
+        bool screen_only = false;
+        if (!separator) {
+            separator = strchr(screen_name, ':');
+            screen_only = true;
+        }
+        if (!separator) {
+            kv->Popup(KV_LOG_WARNING, "ResolveCompProperty '%s' formatting is bad.\n", path);
+            return false;
+        }
+        *separator = 0;
+        rest = path + 1 + (separator - screen_name) + 1;
+        Screen *named = Screen::GetScreen(screen_name);
+        if (!named) {
+            kv->Popup(KV_LOG_WARNING, "ResolveCompProperty '%s' Screen '%s' not found.\n", path,
+                      screen_name);
+            return false;
+        }
+        target->named_screen = screen = named;
+        if (screen_only) {
+            CopyText(target->property, rest, strlen(rest));
+            return true;
+        }
+    }
+    if (screen)
+        set = screen->ui_set;
+    if (!comp && !set)
+        return false;
+    const char *colon = strchr(rest, ':');
+    if (colon) {
+        char comp_name[kMaxPathLength + 1];
+        CopyText(comp_name, rest, (size_t)(colon - rest));
+        if (set) {
+            comp = set->GetComp(comp_name);
+        } else {
+            kv->Popup(KV_LOG_WARNING, "ResolveCompProperty overflow with buffer '%s'.", comp_name);
+            comp = nullptr;
+        }
+        rest = colon + 1;
+    }
+    CopyText(target->property, rest, strlen(rest));
+    target->comp = comp;
+    return comp || target->named_screen;
+}
+
+// The screen property's name: the text after the path's first ':', or the whole path.
+const char *ScreenPropertyName(const char *path) {
+    const char *colon = strchr(path, ':');
+    return colon ? colon + 1 : path;
+}
+
+void SetScreenProperty(Screen *screen, const char *property, lua_State *L) {
+    if (KV_StrEqual(property, "default_comp"))
+        screen->default_comp = screen->GetComp(Text(L, 2));
+    else if (KV_StrEqual(property, "enter_trans_duration"))
+        screen->enter_speed = 1.0f / (float)lua_tonumber(L, 2);
+    else if (KV_StrEqual(property, "leave_trans_duration"))
+        screen->leave_speed = 1.0f / (float)lua_tonumber(L, 2);
+    else if (KV_StrEqual(property, "only_update_when_top_screen"))
+        screen->only_update_when_top_screen = lua_toboolean(L, 2) != 0;
+    else if (KV_StrEqual(property, "covers_screen"))
+        screen->covers_screen = lua_toboolean(L, 2) != 0;
+    else if (KV_StrEqual(property, "trans"))
+        screen->trans = (float)lua_tonumber(L, 2);
+}
+
+int GetScreenProperty(Screen *screen, const char *property, lua_State *L) {
+    if (KV_StrEqualNoCase(property, "name")) {
+        lua_pushstring(L, screen->GetName());
+        return 1;
+    }
+    if (KV_StrEqualNoCase(property, "trans")) {
+        lua_pushnumber(L, screen->trans);
+        return 1;
+    }
+    return 0;
+}
+
+// UIEvents (file): the calling set's event script.
+int LuaUIEvents(lua_State *L) {
+    if (UISet *set = CallingSet(L))
+        set->SetEventScript(Text(L, 1));
+    return 0;
+}
+
+// CreateComp (type, name): a new component at the end of the calling set, which becomes its
+// active component.
+int LuaCreateComp(lua_State *L) {
+    UISet *set = CallingSet(L);
+    if (!set)
+        return 0;
+    UIComp *comp = g_ScreenManager.CreateComp(Text(L, 2), Text(L, 1));
+    set->AddComp(comp);
+    set->active_comp = comp;
+    g_ScreenManager.last_create_set = set;
+    return 0;
+}
+
+// SetProperty (path, value...).
+int LuaSetProperty(lua_State *L) {
+    const char *path = Text(L, 1);
+    PropertyTarget target;
+    if (!ResolveCompProperty(CallingSet(L), path, &target))
+        return 0;
+    if (target.comp)
+        target.comp->SetProperty(target.property, L);
+    else if (target.named_screen)
+        SetScreenProperty(target.named_screen, ScreenPropertyName(path), L);
+    return 0;
+}
+
+// GetProperty (path): the property's values.
+int LuaGetProperty(lua_State *L) {
+    const char *path = Text(L, 1);
+    PropertyTarget target;
+    if (!ResolveCompProperty(CallingSet(L), path, &target))
+        return 0;
+    if (target.comp) {
+        int count = target.comp->GetProperty(target.property, L);
+        return count > 0 ? count : 0;
+    }
+    if (target.named_screen)
+        return GetScreenProperty(target.named_screen, ScreenPropertyName(path), L);
+    return 0;
+}
+
+// SetActiveScreenProperty (property, value): only "selector_on_enter", the component the focus
+// starts on at every enter.
+int LuaSetActiveScreenProperty(lua_State *L) {
+    UISet *set = CallingSet(L);
+    Screen *screen = set ? set->screen : nullptr;
+    if (!screen || !KV_StrEqual(Text(L, 1), "selector_on_enter"))
+        return 0;
+    const char *comp_name = Text(L, 2);
+    screen->selector_on_enter = screen->GetComp(comp_name);
+    if (!screen->selector_on_enter)
+        kv->Popup(KV_LOG_WARNING, "Component '%s' not found in screen '%s'",
+                  comp_name ? comp_name : "", screen->GetName());
+    return 0;
+}
+
+} // namespace
+
+void ScreenManager::RegisterLuaFunctions() {
+    g_LuaManager.AddLuaFunction("UIEvents", LuaUIEvents);
+    g_LuaManager.AddLuaFunction("CreateComp", LuaCreateComp);
+    g_LuaManager.AddLuaFunction("SetProperty", LuaSetProperty);
+    g_LuaManager.AddLuaFunction("GetProperty", LuaGetProperty);
+    g_LuaManager.AddLuaFunction("SetActiveScreenProperty", LuaSetActiveScreenProperty);
+}

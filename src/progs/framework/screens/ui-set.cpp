@@ -1,0 +1,140 @@
+// The UI set's list of components, its Lua state and event script, the cache modes applied at
+// enter and leave, and the localisation pass. The export is in ui-set-export.cpp.
+#include "screens/ui-set.h"
+
+#include "components/ui-comp.h"
+#include "lua/lua-manager.h"
+#include "screens/screen-manager.h"
+
+const char *const UISET_FUNCTION_NAMES[UISET_FUNCTION_COUNT] = {
+    "OnMouseDown", "OnMouseUp", "OnKeyDown",   "OnKeyUp",       "OnCursorEnter",
+    "OnDrawComp",  "OnEnter",   "OnLeave",     "OnUpdate",      "OnDraw",
+    "OnClick",     "OnCustomEvent", "OnSocialEvent", "OnUpdateLocalizations",
+};
+
+namespace {
+
+bool LoadsOnEnter(const UIComp *comp) {
+    return comp->features_present && (comp->cache_mode == UICOMP_CACHE_LOAD_ON_ENTER ||
+                                       comp->cache_mode == UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE);
+}
+
+bool ReleasesOnLeave(const UIComp *comp) {
+    return comp->features_present &&
+           comp->cache_mode == UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE;
+}
+
+} // namespace
+
+UISet::UISet(const char *set_name)
+    : name(set_name ? KV_StrDup(set_name) : nullptr), active_comp(nullptr), screen(nullptr),
+      lua(nullptr), resources_loaded(false), memory_estimate(0) {
+    for (bool &flag : has_function)
+        flag = false;
+    lua = g_LuaManager.CreateLuaState();
+    g_LuaManager.SetStateOwner(lua, this);
+}
+
+UISet::~UISet() {
+    while (comps.Count() > 0)
+        RemoveComp(comps.Last());
+    g_LuaManager.CloseLuaState(lua);
+    KV_Free(name);
+}
+
+UIComp *UISet::GetCompAt(int index) const {
+    return index >= 0 && index < comps.Count() ? comps[index] : nullptr;
+}
+
+UIComp *UISet::GetComp(const char *comp_name) const {
+    if (!comp_name)
+        return nullptr;
+    for (int i = 0; i < comps.Count(); i++)
+        if (comps[i]->name && KV_StrEqual(comps[i]->name, comp_name))
+            return comps[i];
+    return nullptr;
+}
+
+void UISet::AddComp(UIComp *comp) {
+    comps.Add(comp);
+    comp->screen = screen;
+}
+
+void UISet::RemoveComp(UIComp *comp) {
+    if (!comp)
+        return;
+    for (int i = 0; i < comps.Count(); i++)
+        if (comps[i]->parent == comp)
+            g_ScreenManager.ChangeComponentParent(comps[i], comp->parent);
+    g_ScreenManager.ReleaseCompFromCursors(comp);
+    if (g_ScreenManager.isolated_comp == comp)
+        g_ScreenManager.isolated_comp = nullptr;
+    if (g_ScreenManager.selected_comp == comp)
+        g_ScreenManager.selected_comp = nullptr;
+    if (active_comp == comp)
+        active_comp = nullptr;
+    int index = comps.Find(comp);
+    if (index < 0)
+        return;
+    comps.Remove(index);
+    delete comp;
+}
+
+void UISet::UpdateCompSizes() {
+    for (int i = 0; i < comps.Count(); i++) {
+        comps[i]->UpdateDynamicScale();
+        comps[i]->UpdateSize();
+    }
+}
+
+void UISet::ApplyCacheModeOnEnter() {
+    if (resources_loaded)
+        return;
+    for (int i = 0; i < comps.Count(); i++) {
+        if (!LoadsOnEnter(comps[i]))
+            continue;
+        comps[i]->ManageResources(UICOMP_RESOURCES_LOAD);
+        // The time spent loading must not reach the animations as one long frame.
+        g_ScreenManager.skip_next_frame_time = true;
+    }
+    for (int i = 0; i < comps.Count(); i++)
+        comps[i]->UpdateSize();
+    resources_loaded = true;
+}
+
+void UISet::ApplyCacheModeOnLeave() {
+    if (!resources_loaded)
+        return;
+    for (int i = 0; i < comps.Count(); i++)
+        if (ReleasesOnLeave(comps[i]))
+            comps[i]->ManageResources(UICOMP_RESOURCES_RELEASE);
+    resources_loaded = false;
+}
+
+void UISet::SetEventScript(const char *file) {
+    event_script = file;
+    // Without a state of its own the script would run in the main state.
+    if (!lua)
+        return;
+    g_LuaManager.ExecLuaFile(lua, file);
+    for (int i = 0; i < UISET_FUNCTION_COUNT; i++)
+        has_function[i] = g_LuaManager.IsLuaFunction(lua, UISET_FUNCTION_NAMES[i]);
+}
+
+OwnedString UISet::GetDefaultEventScriptFilename() const {
+    if (!name) {
+        kv->Popup(KV_LOG_WARNING, "UISet::GetDefaultEventScriptFilename error: name is null.");
+        return OwnedString("");
+    }
+    OwnedString script(name);
+    script.Replace(".lua", "-events.lua");
+    return script;
+}
+
+void UISet::UpdateLocalizations() {
+    if (has_function[UISET_ON_UPDATE_LOCALIZATIONS])
+        g_LuaManager.CallLuaFunction(lua, "OnUpdateLocalizations");
+    for (int i = 0; i < comps.Count(); i++)
+        if (comps[i]->localize)
+            comps[i]->OnUpdateLocalizations();
+}

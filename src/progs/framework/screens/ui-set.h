@@ -1,0 +1,96 @@
+// A screen's components, built by running a UI file: the list in drawing order, the component the
+// UI Lua functions address by default, the set's own Lua state (which knows the set) with its
+// event script, the loading and releasing of the components' resources as the screen enters and
+// leaves, and the export back into a UI file. The set owns its components and its Lua state.
+// Threads: the thread that loads the UI file (a loader thread at preloading), then the frame
+// thread; the timeline's loader applies the enter-time cache modes of sets not in the stack.
+#pragma once
+
+#include "components/ui-comp-host.h"
+#include "korva-string.h"
+#include "korva-types.h"
+
+class Screen;
+class UIComp;
+struct lua_State;
+
+// The Lua functions of an event script that the screens call only when the script defines them.
+enum UISetFunction {
+    UISET_ON_MOUSE_DOWN,
+    UISET_ON_MOUSE_UP,
+    UISET_ON_KEY_DOWN,
+    UISET_ON_KEY_UP,
+    UISET_ON_CURSOR_ENTER,
+    UISET_ON_DRAW_COMP,
+    UISET_ON_ENTER,
+    UISET_ON_LEAVE,
+    UISET_ON_UPDATE,
+    UISET_ON_DRAW,
+    UISET_ON_CLICK,
+    UISET_ON_CUSTOM_EVENT,
+    UISET_ON_SOCIAL_EVENT,
+    UISET_ON_UPDATE_LOCALIZATIONS,
+    UISET_FUNCTION_COUNT,
+};
+// Their Lua names ("OnMouseDown" ...).
+extern const char *const UISET_FUNCTION_NAMES[UISET_FUNCTION_COUNT];
+
+class UISet : public UICompSet {
+  public:
+    // A set named after its UI file, with a new Lua state whose owner is the set. A null name
+    // stays null.
+    explicit UISet(const char *set_name);
+    // Removes every component and closes the Lua state.
+    ~UISet() override;
+    UISet(const UISet &) = delete;
+    UISet &operator=(const UISet &) = delete;
+
+    int GetNumComps() const { return comps.Count(); }
+    // Null outside the list.
+    UIComp *GetCompAt(int index) const;
+    // The first component whose name equals the given one exactly; null for null.
+    UIComp *GetComp(const char *comp_name) const;
+    // Appends the component (drawn after all earlier ones) and puts it on the set's screen.
+    void AddComp(UIComp *comp);
+    // Its children move to its parent and keep their place on the screen; the cursors and the
+    // edit mode forget it; it is deleted when it is in the list.
+    void RemoveComp(UIComp *comp);
+    // Every component's dynamic scale, then its size.
+    void UpdateCompSizes();
+
+    // Loads the resources of the components loaded on enter (cache modes 1 and 2) once per
+    // enter; the leave releases those of mode 2.
+    void ApplyCacheModeOnEnter();
+    void ApplyCacheModeOnLeave();
+
+    // Runs the script in the set's Lua state and notes which event functions it defines.
+    void SetEventScript(const char *file);
+    // The set's name with every ".lua" turned into "-events.lua"; "" and a warning without a
+    // name.
+    OwnedString GetDefaultEventScriptFilename() const;
+    bool HasFunction(UISetFunction function) const { return has_function[function]; }
+
+    // Lua OnUpdateLocalizations when defined, then every localised component.
+    void UpdateLocalizations();
+
+    // Writes the set as a UI file (ui-set-export.cpp): back where the file was found along the
+    // search paths, else into the UI folder of the search paths, else into the language's data
+    // folder. The file is replaced whole or not at all; false (with a popup) when it could not
+    // be written or its path would not fit 511 characters.
+    bool Export(const char *file);
+
+    // What the components ask of their set.
+    const char *GetUISetName() const override { return name; }
+    UIComp *FindComp(const char *comp_name) const override { return GetComp(comp_name); }
+    bool AreResourcesLoaded() const override { return resources_loaded; }
+
+    char *name;              // heap copy of the UI file name
+    DynArray<UIComp *> comps; // drawing order; owned
+    UIComp *active_comp;     // the last one created, or the last one clicked
+    Screen *screen;          // null for the templates set
+    OwnedString event_script;
+    lua_State *lua;
+    bool resources_loaded;
+    int memory_estimate; // developer mode: what loading the UI file cost
+    bool has_function[UISET_FUNCTION_COUNT];
+};

@@ -1,0 +1,286 @@
+// Loading UI files into sets (the templates set first, one set per screen, the localisation
+// bracket), the component factory and its templates, and the small component operations.
+#include "screens/screen-manager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "components/ui-comp-button.h"
+#include "components/ui-comp-image.h"
+#include "components/ui-comp-textbox.h"
+#include "managers/localization-manager.h"
+#include "screen-test-env.h"
+#include "temp-tree.h"
+
+#ifndef KV_TEST_DATA_DIR
+#define KV_TEST_DATA_DIR "tests/data"
+#endif
+
+namespace {
+
+class ScreenManagerUITest : public ::testing::Test {
+  protected:
+    // The levels of the popups with that text.
+    std::vector<int> PopupLevels(const std::string &text) {
+        std::vector<int> levels;
+        for (const KvRecorder::Call &call : env.recorder.Calls("Popup"))
+            if (call.text == text)
+                levels.push_back((int)call.numbers.at(0));
+        return levels;
+    }
+
+    ScreenTestEnv env;
+};
+
+TEST_F(ScreenManagerUITest, TheFirstSetWithoutAScreenIsTheTemplatesSetAndLaterOnesAreRefused) {
+    ASSERT_TRUE(env.Write("ui/templates.lua", "CreateComp (\"Button\", \"DefaultButton\");\n"));
+    ASSERT_TRUE(env.Write("ui/loose.lua", "CreateComp (\"Image\", \"Logo\");\n"));
+    ASSERT_TRUE(env.Write("ui/loose-events.lua", "\n"));
+    UISet *templates = g_ScreenManager.GetUISetForScreen("ui/templates.lua", nullptr);
+    EXPECT_EQ(templates, g_ScreenManager.templates);
+    EXPECT_EQ(1, templates->GetNumComps());
+    EXPECT_TRUE(env.Popups().empty()) << env.Popups().at(0); // no event script is looked for
+    EXPECT_TRUE(templates->event_script.IsEmpty());
+
+    UISet *loose = env.LoadFreeSet("ui/loose.lua");
+    EXPECT_EQ(std::vector<int>{KV_LOG_ERROR},
+              PopupLevels("ScreenManager::GetUISetForScreen called with null screen is not "
+                          "allowed.\n"));
+    EXPECT_EQ(templates, g_ScreenManager.templates);
+    ASSERT_EQ(1, loose->GetNumComps()); // loaded all the same
+    EXPECT_TRUE(loose->GetCompAt(0)->loaded);
+    EXPECT_STREQ("ui/loose-events.lua", loose->event_script.Get());
+    EXPECT_EQ(1, env.PrintCount("Loading UI 'ui/loose.lua'..\n"));
+}
+
+TEST_F(ScreenManagerUITest, ASecondSetForAScreenIsReportedAndTakesItsPlace) {
+    env.LoadTemplates("");
+    for (const char *name : {"ui/a.lua", "ui/b.lua", "ui/a-events.lua", "ui/b-events.lua"})
+        ASSERT_TRUE(env.Write(name, "\n"));
+    TestScreen *screen = env.MakeScreen("Menu");
+    ASSERT_TRUE(screen->LoadUI("ui/a.lua"));
+    UISet *first = screen->ui_set;
+    EXPECT_EQ(screen, first->screen);
+    ASSERT_TRUE(screen->LoadUI("ui/b.lua"));
+    EXPECT_EQ(1, env.PopupCount("Screen 'Menu' already has a UISet (ui/a.lua)! Trying to set to "
+                                "'ui/b.lua'.\n"));
+    EXPECT_NE(first, screen->ui_set);
+    EXPECT_STREQ("ui/b.lua", screen->ui_set->name);
+    EXPECT_EQ(screen, screen->ui_set->screen);
+    // The set the screen let go of is its owner's to delete.
+    delete first;
+}
+
+TEST_F(ScreenManagerUITest, AUIFileLeavesASectionInTheNewStringsOnlyWhenItBroughtStrings) {
+    env.LoadTemplates("");
+    ASSERT_TRUE(env.Write("ui/quiet.lua", "CreateComp (\"Image\", \"Logo\");\n"));
+    ASSERT_TRUE(env.Write("ui/hello.lua", "CreateComp (\"Textbox\", \"Greeting\");\n"
+                                          "SetProperty (\"textbox.text\", \"Hello\");\n"));
+    for (const char *name : {"ui/quiet-events.lua", "ui/hello-events.lua"})
+        ASSERT_TRUE(env.Write(name, "\n"));
+    struct Case {
+        const char *language;
+        const char *file;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"", "ui/hello.lua", {}},
+        {"fr", "ui/quiet.lua", {}},
+        {"fr",
+         "ui/hello.lua",
+         {"@", "-- Strings in UI file 'ui/hello.lua':", "Hello",
+          "-- End of strings in UI file 'ui/hello.lua':", "@"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.file);
+        FrameworkStubs::Reset();
+        FrameworkStubs::SetLanguage(c.language);
+        TestScreen *screen = env.MakeScreen(c.file);
+        ASSERT_TRUE(screen->LoadUI(c.file));
+        EXPECT_EQ(c.entries, LocalizationEntries());
+    }
+    // Strings recorded before stay when the next file brings none.
+    FrameworkStubs::Reset();
+    FrameworkStubs::SetLanguage("fr");
+    g_LocalizationManager.Translate("Earlier");
+    ASSERT_TRUE(env.MakeScreen("Quiet again")->LoadUI("ui/quiet.lua"));
+    EXPECT_EQ(std::vector<std::string>{"Earlier"}, LocalizationEntries());
+}
+
+// A picture loaded by a UI file, kept until the test ends.
+KvBitmap *loaded_picture = nullptr;
+
+int LoadPicture(lua_State *) {
+    loaded_picture = kv->LoadBitmap("images/grey8.png", KV_CACHE_FULL_DATA);
+    return 0;
+}
+
+TEST_F(ScreenManagerUITest, InDeveloperModeASetKnowsTheMemoryItsUIFileTook) {
+    env.LoadTemplates("");
+    ASSERT_TRUE(env.Write("images/grey8.png",
+                          TempTree::Read(KV_TEST_DATA_DIR "/images/grey8.png")));
+    g_LuaManager.AddLuaFunction("LoadPicture", LoadPicture);
+    ASSERT_TRUE(env.Write("ui/picture.lua", "LoadPicture ()\n"));
+    for (const char *name : {"ui/plain.lua", "ui/picture-events.lua", "ui/plain-events.lua"})
+        ASSERT_TRUE(env.Write(name, "\n"));
+
+    ProgramRecord()->parms.developer_mode = true;
+    TestScreen *picture = env.MakeScreen("Picture");
+    ASSERT_TRUE(picture->LoadUI("ui/picture.lua"));
+    ASSERT_NE(nullptr, loaded_picture);
+    kv->CallExtension("RefreshMemUsageEstimates", "");
+    EXPECT_GT(picture->ui_set->memory_estimate, 0);
+    EXPECT_EQ(picture->ui_set->memory_estimate, kv->GetKeyState(2005)); // all there is
+    TestScreen *plain = env.MakeScreen("Plain");
+    ASSERT_TRUE(plain->LoadUI("ui/plain.lua"));
+    EXPECT_EQ(0, plain->ui_set->memory_estimate);
+    kv->ReleaseBitmap(loaded_picture);
+
+    // Outside developer mode nothing is measured.
+    ProgramRecord()->parms.developer_mode = false;
+    TestScreen *unmeasured = env.MakeScreen("Unmeasured");
+    ASSERT_TRUE(unmeasured->LoadUI("ui/picture.lua"));
+    EXPECT_EQ(0, unmeasured->ui_set->memory_estimate);
+    kv->ReleaseBitmap(loaded_picture);
+}
+
+TEST_F(ScreenManagerUITest, TheFactoryMakesTheKindOfTheTypeNameCopiedFromItsTemplate) {
+    UISet *templates = env.LoadTemplates("CreateComp (\"Button\", \"DefaultButton\");\n"
+                                         "SetProperty (\"alpha\", 0.5);\n"
+                                         "CreateComp (\"Textbox\", \"DefaultTEXTBOX\");\n"
+                                         "SetProperty (\"alpha\", 0.25);\n");
+    UIComp *button_template = templates->GetComp("DefaultButton");
+    UIComp *textbox_template = templates->GetComp("DefaultTEXTBOX");
+    struct Case {
+        const char *type_name;
+        int type;
+        UIComp *template_comp;
+        float alpha;
+        const char *popup;
+    } cases[] = {
+        {"button", UICOMP_BUTTON, button_template, 0.5f, nullptr},
+        {"Textbox", UICOMP_TEXTBOX, textbox_template, 0.25f, nullptr},
+        {"Image", UICOMP_IMAGE, nullptr, 1.0f, nullptr},
+        {"Unknown", UICOMP_UNKNOWN, nullptr, 1.0f, nullptr},
+        {"Buttn", UICOMP_UNKNOWN, nullptr, 1.0f, "Unknown component type 'Buttn' in /x.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type_name);
+        env.core.log->Clear();
+        std::unique_ptr<UIComp> comp(g_ScreenManager.CreateComp("x", c.type_name));
+        EXPECT_EQ(c.type, comp->type);
+        EXPECT_STREQ("x", comp->name);
+        EXPECT_FALSE(comp->loaded);
+        EXPECT_EQ(c.template_comp, comp->template_comp);
+        EXPECT_EQ(c.alpha, comp->alpha);
+        std::vector<std::string> popups = env.Popups();
+        EXPECT_EQ(c.popup ? std::vector<std::string>{c.popup} : std::vector<std::string>{},
+                  popups);
+    }
+    std::unique_ptr<UIComp> button(g_ScreenManager.CreateComp("b", "BUTTON"));
+    EXPECT_NE(nullptr, dynamic_cast<UICompButton *>(button.get()));
+
+    EXPECT_EQ(button_template, g_ScreenManager.GetTemplateComp("defaultbutton"));
+    EXPECT_EQ(nullptr, g_ScreenManager.GetTemplateComp("Default"));
+    EXPECT_EQ(nullptr, g_ScreenManager.GetTemplateCompExact("defaultbutton"));
+    EXPECT_EQ(button_template, g_ScreenManager.GetTemplateCompExact("DefaultButton"));
+    EXPECT_EQ(templates, g_ScreenManager.GetUISetFromLuaState(templates->lua));
+    EXPECT_EQ(nullptr, g_ScreenManager.GetUISetFromLuaState(nullptr));
+}
+
+TEST_F(ScreenManagerUITest, ComponentOperationsRefuseNullAndTheWrongKind) {
+    env.LoadTemplates("");
+    UISet *set = env.LoadFreeSet("ui/ops.lua");
+    UIComp *image = g_ScreenManager.CreateComp("Logo", "Image");
+    UICompTextbox *textbox =
+        static_cast<UICompTextbox *>(g_ScreenManager.CreateComp("Caption", "Textbox"));
+    UICompButton *button = static_cast<UICompButton *>(g_ScreenManager.CreateComp("Play", "Button"));
+    set->AddComp(image);
+    set->AddComp(textbox);
+    set->AddComp(button);
+
+    ScreenManager &m = g_ScreenManager;
+    Vector2 nowhere = m.GetCompPosition(nullptr);
+    EXPECT_EQ(10.0f, nowhere.x);
+    EXPECT_EQ(10.0f, nowhere.y);
+    image->position = Vector3(0.5f, 0.25f, 0.0f);
+    EXPECT_EQ(512.0f, m.GetCompPosition(image).x);
+    EXPECT_EQ(192.0f, m.GetCompPosition(image).y);
+
+    EXPECT_FALSE(m.SetCompText(image, "Score %d", 10));
+    EXPECT_FALSE(m.SetCompText(nullptr, "x"));
+    EXPECT_TRUE(m.SetCompText(button, "Score %d", 10));
+    EXPECT_STREQ("Score 10", button->text);
+    // A percent sign in the result is text, not a format.
+    EXPECT_TRUE(m.SetCompText(textbox, "%s", "100% done"));
+    EXPECT_STREQ("100% done", textbox->text);
+    std::string long_text(3000, 'x');
+    EXPECT_TRUE(m.SetCompText(textbox, "%s", long_text.c_str()));
+    EXPECT_EQ(2047, KV_StrLength(textbox->text));
+
+    EXPECT_FALSE(m.SetCompVisible(nullptr, true));
+    EXPECT_FALSE(m.SetCompActive(nullptr, true));
+    EXPECT_FALSE(m.SetCompFading(nullptr, true, true));
+    EXPECT_TRUE(m.SetCompVisible(image, false));
+    EXPECT_FALSE(image->visible);
+    EXPECT_TRUE(m.SetCompActive(image, false));
+    EXPECT_FALSE(image->active);
+    struct Fade {
+        bool fading, instant;
+        float akey_before, akey_after;
+    } fades[] = {
+        {true, false, 1.0f, 1.0f},
+        {true, true, 1.0f, 0.0f},
+        {false, true, 0.0f, 1.0f},
+        {false, false, 0.0f, 0.0f},
+    };
+    for (const Fade &f : fades) {
+        image->fading_akey = f.akey_before;
+        EXPECT_TRUE(m.SetCompFading(image, f.fading, f.instant));
+        EXPECT_EQ(f.fading, image->fading);
+        EXPECT_EQ(f.akey_after, image->fading_akey) << f.fading << f.instant;
+    }
+}
+
+TEST_F(ScreenManagerUITest, ReparentingRefusesTheComponentItselfAndUnknownPositionTypes) {
+    env.LoadTemplates("");
+    UISet *set = env.LoadFreeSet("ui/parents.lua");
+    UIComp *panel = g_ScreenManager.CreateComp("Panel", "Image");
+    UIComp *icon = g_ScreenManager.CreateComp("Icon", "Image");
+    set->AddComp(panel);
+    set->AddComp(icon);
+    panel->width = 200.0f;
+    panel->height = 100.0f;
+    panel->position = Vector3(0.5f, 0.5f, 0.0f);
+    icon->position = Vector3(0.25f, 0.25f, 0.0f);
+    env.core.log->Clear();
+
+    g_ScreenManager.ChangeComponentParent(icon, icon);
+    EXPECT_EQ(nullptr, icon->parent);
+    EXPECT_EQ(1, env.PopupCount("ScreenManager::ChangeComponentParent trying to set component "
+                                "itself as its parent. That's crazy."));
+
+    // Relative to the panel: (256, 192) lies 256 and 192 pixels before the panel's corner.
+    g_ScreenManager.ChangeComponentParent(icon, panel);
+    EXPECT_EQ(panel, icon->parent);
+    EXPECT_FLOAT_EQ(-256.0f / 200.0f, icon->position.x);
+    EXPECT_FLOAT_EQ(-192.0f / 100.0f, icon->position.y);
+    EXPECT_FLOAT_EQ(256.0f, icon->GetStaticPosition().x);
+
+    // Unknown position types are measured on the screen without a parent and left alone with
+    // one.
+    icon->position_type = 7;
+    g_ScreenManager.ChangeComponentParent(icon, nullptr);
+    EXPECT_EQ(nullptr, icon->parent);
+    EXPECT_FLOAT_EQ(0.25f, icon->position.x);
+    EXPECT_EQ(0, env.PopupCount("ScreenManager::ChangeComponentParent unknown position_type."));
+    Vector3 kept = icon->position;
+    g_ScreenManager.ChangeComponentParent(icon, panel);
+    EXPECT_EQ(1, env.PopupCount("ScreenManager::ChangeComponentParent unknown position_type."));
+    EXPECT_EQ(panel, icon->parent);
+    EXPECT_EQ(kept.x, icon->position.x);
+    EXPECT_EQ(kept.y, icon->position.y);
+}
+
+} // namespace

@@ -1,0 +1,196 @@
+// What the screen tests run on: the bitmap test core (a temporary resource tree searched through
+// "res://", a recording renderer and log) with the kv-level recorder over it, the stubs reset,
+// the real screen manager as the components' host with the UI Lua functions registered and a
+// 1024 x 768 virtual screen at the reference size, and screens the test makes. Screens live for
+// the whole run, as the program's do; the UI sets loaded during a test go with it. Also a
+// screen that records what is asked of it and a component that records its calls. Test thread,
+// except where a test says otherwise.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <lua.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "bitmap-test-env.h"
+#include "components/ui-comp.h"
+#include "framework-stubs.h"
+#include "kv-recorder.h"
+#include "lua/lua-manager.h"
+#include "managers/localization-manager.h"
+#include "managers/program-hooks.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+#include "screens/ui-set.h"
+
+// A screen whose Load loads its UI file (when it has one) and answers load_result; it counts
+// its loads and records the custom-drawn components and the localisation updates.
+class TestScreen : public Screen {
+  public:
+    explicit TestScreen(const std::string &screen_name, const std::string &file = "")
+        : ui_file(file) {
+        SetName(screen_name.c_str());
+    }
+
+    bool Load() override {
+        load_calls++;
+        if (!ui_file.empty())
+            LoadUI(ui_file.c_str());
+        return load_result;
+    }
+    void Unload() override { unload_calls++; }
+    void OnDrawComp(UIComp *comp) override { custom_drawn.push_back(comp->name); }
+    void OnUpdateLocalizations() override { localizations++; }
+
+    std::string ui_file;
+    std::atomic<bool> load_result{true};
+    std::atomic<int> load_calls{0};
+    int unload_calls = 0;
+    int localizations = 0;
+    std::vector<std::string> custom_drawn;
+};
+
+// A plain component that records its draws, resource actions, localisation updates and loaded
+// call in a log shared by all of them ("Draw Logo", "Load Logo", "Release Logo", "Localize Logo",
+// "Loaded Logo").
+class RecordingComp : public UIComp {
+  public:
+    RecordingComp(const std::string &comp_name, std::vector<std::string> *calls)
+        : calls_(calls) {
+        SetName(comp_name.c_str());
+        width = height = 10.0f;
+    }
+
+    void Draw() override { Record("Draw"); }
+    void ManageResources(int action) override {
+        Record(action == UICOMP_RESOURCES_LOAD ? "Load" : "Release");
+    }
+    void OnUpdateLocalizations() override { Record("Localize"); }
+    void OnLoaded() override { Record("Loaded"); }
+
+  private:
+    void Record(const char *what) { calls_->push_back(std::string(what) + " " + name); }
+    std::vector<std::string> *calls_;
+};
+
+class ScreenTestEnv {
+  public:
+    ScreenTestEnv() {
+        FrameworkStubs::Reset();
+        KvVideoParams &video = ProgramRecord()->parms;
+        video.width = 1024;
+        video.height = 768;
+        video.developer_mode = false;
+        static bool registered = false;
+        if (!registered) {
+            g_ScreenManager.RegisterLuaFunctions();
+            registered = true;
+        }
+        ScreenManager &m = g_ScreenManager;
+        m.center_screen = true;
+        m.reference_width = 1024;
+        m.reference_height = 768;
+        m.SetScreenSize(1024, 768);
+        m.templates = nullptr;
+        m.last_create_set = nullptr;
+        m.all_screens_preloaded = false;
+        m.skip_next_frame_time = false;
+        m.edit_mode = m.resolution_menu = m.display_changed = false;
+        m.selected_comp = m.isolated_comp = nullptr;
+    }
+
+    ~ScreenTestEnv() {
+        // Before the core goes: the components hold its bitmaps and fonts.
+        for (TestScreen *screen : screens_) {
+            delete screen->ui_set;
+            screen->ui_set = nullptr;
+        }
+        for (UISet *set : sets_)
+            delete set;
+        delete g_ScreenManager.templates;
+        g_ScreenManager.templates = nullptr;
+        g_ScreenManager.last_create_set = nullptr;
+        ProgramRecord()->parms.developer_mode = false;
+    }
+
+    ScreenTestEnv(const ScreenTestEnv &) = delete;
+    ScreenTestEnv &operator=(const ScreenTestEnv &) = delete;
+
+    bool Write(const std::string &relative, const std::string &text) {
+        return core.tree.WriteRes(relative, text);
+    }
+
+    // A registered screen that lives for the run; its UI set goes with the test.
+    TestScreen *MakeScreen(const std::string &name, const std::string &ui_file = "") {
+        TestScreen *screen = new TestScreen(name, ui_file);
+        screens_.push_back(screen);
+        return screen;
+    }
+
+    // A set made by the screen manager's UI loading for no screen (the first is the templates
+    // set), deleted with the test.
+    UISet *LoadFreeSet(const std::string &file) {
+        UISet *set = g_ScreenManager.GetUISetForScreen(file.c_str(), nullptr);
+        if (set != g_ScreenManager.templates)
+            sets_.push_back(set);
+        return set;
+    }
+
+    // Loads the templates set from a file of that text.
+    UISet *LoadTemplates(const std::string &text) {
+        EXPECT_TRUE(Write("ui/templates.lua", text));
+        return g_ScreenManager.GetUISetForScreen("ui/templates.lua", nullptr);
+    }
+
+    // Runs Lua in a set's state; fails the test when the text does not compile.
+    void Run(UISet *set, const std::string &code) {
+        EXPECT_TRUE(g_LuaManager.ExecLuaString(set->lua, code.c_str())) << code;
+    }
+
+    std::vector<std::string> Texts(RecordingLog::Kind kind) const { return core.log->Texts(kind); }
+    std::vector<std::string> Popups() const { return Texts(RecordingLog::POPUP); }
+    int PopupCount(const std::string &text) const {
+        return core.log->Count(RecordingLog::POPUP, text);
+    }
+    int PrintCount(const std::string &text) const {
+        return core.log->Count(RecordingLog::PRINT, text);
+    }
+
+    BitmapTestEnv core;
+    KvRecorder recorder; // after the core is up: it wraps the rows the core filled in
+
+  private:
+    std::vector<TestScreen *> screens_;
+    std::vector<UISet *> sets_;
+};
+
+// The localisation manager's entries the run recorded, as the new-strings file shows them: "@" for
+// an empty line, "-- <comment>" for a comment, the source text for a recorded string (the
+// language file's own entries are left out).
+inline std::vector<std::string> LocalizationEntries() {
+    std::vector<std::string> shown;
+    for (int i = 0; i < g_LocalizationManager.GetNumberOfEntries(); i++) {
+        const TranslationEntry *entry = g_LocalizationManager.GetEntry(i);
+        if (entry->from_file)
+            continue;
+        if (!entry->section)
+            shown.push_back(entry->from ? entry->from : "");
+        else if (KV_StrEqual(entry->section, "@"))
+            shown.push_back("@");
+        else
+            shown.push_back(std::string("-- ") + entry->section);
+    }
+    return shown;
+}
+
+// The texts of a recorder's calls of one row.
+inline std::vector<std::string> RowTexts(const KvRecorder &recorder, const std::string &row) {
+    std::vector<std::string> texts;
+    for (const KvRecorder::Call &call : recorder.Calls(row))
+        texts.push_back(call.text);
+    return texts;
+}

@@ -1,0 +1,191 @@
+// UI sets: the event script and its function flags, lookups, removing components with children,
+// the cache modes across enter and leave, and the localisation pass.
+#include "screens/ui-set.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "screen-test-env.h"
+
+namespace {
+
+class UISetTest : public ::testing::Test {
+  protected:
+    void SetUp() override { env.LoadTemplates(""); }
+
+    ScreenTestEnv env;
+};
+
+TEST_F(UISetTest, TheDefaultEventScriptReplacesEveryLuaEnding) {
+    struct Case {
+        const char *set_name;
+        const char *script;
+    } cases[] = {
+        {"ui/level-completed.lua", "ui/level-completed-events.lua"},
+        {"ui/a.lua.lua", "ui/a-events.lua-events.lua"},
+        {"ui/plain", "ui/plain"},
+    };
+    for (const Case &c : cases) {
+        UISet set(c.set_name);
+        EXPECT_STREQ(c.script, set.GetDefaultEventScriptFilename().Get()) << c.set_name;
+    }
+    EXPECT_TRUE(env.Popups().empty());
+    UISet nameless(nullptr);
+    EXPECT_STREQ("", nameless.GetDefaultEventScriptFilename().Get());
+    EXPECT_EQ(1, env.PopupCount("UISet::GetDefaultEventScriptFilename error: name is null."));
+}
+
+TEST_F(UISetTest, AUIFileGetsItsDefaultEventScriptUnlessItNamesOne) {
+    ASSERT_TRUE(env.Write("ui/menu.lua", "CreateComp (\"Button\", \"Play\");\n"));
+    ASSERT_TRUE(env.Write("ui/menu-events.lua", "function OnEnter () end\n"
+                                                "function OnClick (name) end\n"
+                                                "OnUpdate = 5\n"));
+    ASSERT_TRUE(env.Write("ui/named.lua", "UIEvents (\"ui/shared-events.lua\");\n"));
+    ASSERT_TRUE(env.Write("ui/shared-events.lua", "function OnKeyDown (key) end\n"));
+
+    TestScreen *menu = env.MakeScreen("Menu");
+    ASSERT_TRUE(menu->LoadUI("ui/menu.lua"));
+    UISet *set = menu->ui_set;
+    EXPECT_STREQ("ui/menu-events.lua", set->event_script.Get());
+    std::vector<std::string> defined;
+    for (int i = 0; i < UISET_FUNCTION_COUNT; i++)
+        if (set->HasFunction((UISetFunction)i))
+            defined.push_back(UISET_FUNCTION_NAMES[i]);
+    // OnUpdate is not a function.
+    EXPECT_EQ((std::vector<std::string>{"OnEnter", "OnClick"}), defined);
+
+    TestScreen *named = env.MakeScreen("Named");
+    ASSERT_TRUE(named->LoadUI("ui/named.lua"));
+    EXPECT_STREQ("ui/shared-events.lua", named->ui_set->event_script.Get());
+    EXPECT_TRUE(named->ui_set->HasFunction(UISET_ON_KEY_DOWN));
+    EXPECT_FALSE(named->ui_set->HasFunction(UISET_ON_ENTER));
+    EXPECT_TRUE(env.Popups().empty()) << env.Popups().at(0);
+}
+
+TEST_F(UISetTest, LookupsAreExactAndBounded) {
+    UISet *set = env.LoadFreeSet("ui/lookups.lua");
+    std::vector<std::string> calls;
+    UIComp *play = new RecordingComp("Play", &calls);
+    set->AddComp(play);
+    UIComp *unnamed = new UIComp();
+    set->AddComp(unnamed);
+    KV_Free(unnamed->name);
+    unnamed->name = nullptr;
+    EXPECT_EQ(play, set->GetComp("Play"));
+    EXPECT_EQ(nullptr, set->GetComp("play"));
+    EXPECT_EQ(nullptr, set->GetComp(nullptr));
+    EXPECT_EQ(play, set->GetCompAt(0));
+    EXPECT_EQ(unnamed, set->GetCompAt(1));
+    EXPECT_EQ(nullptr, set->GetCompAt(2));
+    EXPECT_EQ(nullptr, set->GetCompAt(-1));
+}
+
+TEST_F(UISetTest, RemovingAParentKeepsItsChildrenWhereTheyAre) {
+    UISet *set = env.LoadFreeSet("ui/tree.lua");
+    std::vector<std::string> calls;
+    auto add = [&](const char *name, UIComp *parent, float x, float y) {
+        UIComp *comp = new RecordingComp(name, &calls);
+        comp->width = 100.0f;
+        comp->height = 50.0f;
+        comp->position = Vector3(x, y, 0.0f);
+        comp->SetParent(parent);
+        set->AddComp(comp);
+        return comp;
+    };
+    UIComp *root = add("Root", nullptr, 0.25f, 0.25f);
+    UIComp *panel = add("Panel", root, 0.5f, 1.0f);
+    UIComp *left = add("Left", panel, 0.1f, 0.2f);
+    UIComp *right = add("Right", panel, 0.6f, 0.2f);
+    Vector2 left_at = left->GetStaticPosition();
+    Vector2 right_at = right->GetStaticPosition();
+    g_ScreenManager.selected_comp = panel;
+    g_ScreenManager.isolated_comp = panel;
+
+    set->RemoveComp(panel);
+    EXPECT_EQ(3, set->GetNumComps());
+    EXPECT_EQ((std::vector<UIComp *>{root, left, right}),
+              (std::vector<UIComp *>{set->GetCompAt(0), set->GetCompAt(1), set->GetCompAt(2)}));
+    EXPECT_EQ(root, left->parent);
+    EXPECT_EQ(root, right->parent);
+    EXPECT_NEAR(left_at.x, left->GetStaticPosition().x, 1e-3f);
+    EXPECT_NEAR(left_at.y, left->GetStaticPosition().y, 1e-3f);
+    EXPECT_NEAR(right_at.x, right->GetStaticPosition().x, 1e-3f);
+    EXPECT_EQ(nullptr, g_ScreenManager.selected_comp);
+    EXPECT_EQ(nullptr, g_ScreenManager.isolated_comp);
+    EXPECT_EQ(1, FrameworkStubs::Count("ScreenManager::ReleaseCompFromCursors"));
+
+    // Without a grandparent the children become parentless, measured on the screen.
+    set->RemoveComp(root);
+    EXPECT_EQ(nullptr, left->parent);
+    EXPECT_NEAR(left_at.x, left->GetStaticPosition().x, 1e-3f);
+    EXPECT_NEAR(left_at.y, left->GetStaticPosition().y, 1e-3f);
+    EXPECT_EQ(2, set->GetNumComps());
+
+    // A component that is not in the list is not the set's to delete.
+    RecordingComp stranger("Stranger", &calls);
+    set->RemoveComp(&stranger);
+    EXPECT_EQ(2, set->GetNumComps());
+}
+
+TEST_F(UISetTest, ResourcesLoadOncePerEnterAndGoOnLeaveByCacheMode) {
+    UISet *set = env.LoadFreeSet("ui/cache.lua");
+    std::vector<std::string> calls;
+    struct Comp {
+        const char *name;
+        int16_t cache_mode;
+        bool features_present;
+    } comps[] = {
+        {"Preloaded", UICOMP_CACHE_PRELOAD, true},
+        {"Kept", UICOMP_CACHE_LOAD_ON_ENTER, true},
+        {"Released", UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE, true},
+        {"Ignored", UICOMP_CACHE_IGNORE_LOADING, true},
+        {"Unfeatured", UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE, false},
+    };
+    for (const Comp &c : comps) {
+        UIComp *comp = new RecordingComp(c.name, &calls);
+        comp->cache_mode = c.cache_mode;
+        comp->features_present = c.features_present;
+        set->AddComp(comp);
+    }
+    // The timeline's loader, then the enter procedure: one load.
+    set->ApplyCacheModeOnEnter();
+    EXPECT_TRUE(g_ScreenManager.skip_next_frame_time);
+    EXPECT_TRUE(set->AreResourcesLoaded());
+    set->ApplyCacheModeOnEnter();
+    EXPECT_EQ((std::vector<std::string>{"Load Kept", "Load Released"}), calls);
+
+    calls.clear();
+    set->ApplyCacheModeOnLeave();
+    set->ApplyCacheModeOnLeave();
+    EXPECT_EQ(std::vector<std::string>{"Release Released"}, calls);
+    EXPECT_FALSE(set->AreResourcesLoaded());
+
+    // A set with nothing to load leaves the frame time alone.
+    g_ScreenManager.skip_next_frame_time = false;
+    UISet *quiet = env.LoadFreeSet("ui/quiet.lua");
+    quiet->AddComp(new RecordingComp("Still", &calls));
+    quiet->comps[0]->cache_mode = UICOMP_CACHE_PRELOAD;
+    quiet->ApplyCacheModeOnEnter();
+    EXPECT_FALSE(g_ScreenManager.skip_next_frame_time);
+}
+
+TEST_F(UISetTest, LocalisingAsksTheScriptAndTheLocalisedComponents) {
+    ASSERT_TRUE(env.Write("ui/l10n-events.lua", "count = 0\n"
+                                                "function OnUpdateLocalizations () "
+                                                "count = count + 1 end\n"));
+    UISet *set = env.LoadFreeSet("ui/l10n.lua");
+    std::vector<std::string> calls;
+    set->AddComp(new RecordingComp("Title", &calls));
+    UIComp *fixed = new RecordingComp("Score", &calls);
+    fixed->localize = false;
+    set->AddComp(fixed);
+    set->UpdateLocalizations();
+    EXPECT_EQ(std::vector<std::string>{"Localize Title"}, calls);
+    lua_getglobal(set->lua, "count");
+    EXPECT_EQ(1, (int)lua_tonumber(set->lua, -1));
+    lua_pop(set->lua, 1);
+}
+
+} // namespace
