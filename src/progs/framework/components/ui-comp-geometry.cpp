@@ -108,6 +108,25 @@ float UIContentScaleFactor(const UIComp &comp, float w, float h, bool cover_take
     }
 }
 
+Vector2 UIDragSpan(const UIComp &comp) {
+    Vector2 d = GetUICompHost()->GetCursorPosition() - comp.GetStaticPosition();
+    Vector2 span(KV_Abs(d.x), KV_Abs(d.y));
+    if (comp.align & KV_ALIGN_HCENTER)
+        span.x *= 2.0f;
+    if (comp.align & KV_ALIGN_VCENTER)
+        span.y *= 2.0f;
+    return span;
+}
+
+bool UIStretchToScreen(UIComp &comp) {
+    if (comp.scale_type != UICOMP_SCALE_STRETCH_TO_COVER_SCREEN)
+        return false;
+    UIScreenFrame frame = UIScreenFrame::Current();
+    comp.width = frame.width;
+    comp.height = frame.height;
+    return true;
+}
+
 float UIBaseDepth() { return 0.3f * UIScreenFrame::Current().depth_unit; }
 
 Vector2 UIComp::GetStaticPosition() const {

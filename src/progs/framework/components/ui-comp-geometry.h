@@ -38,6 +38,14 @@ float UIFitFactor(float screen_w, float screen_h, float w, float h, bool cover);
 class UIComp;
 float UIContentScaleFactor(const UIComp &comp, float w, float h, bool cover_takes_larger);
 
+// The span an edit drag marks out: from the component's static position to the cursor on each
+// axis, doubled on an axis the component is centred on (its position is then the middle).
+Vector2 UIDragSpan(const UIComp &comp);
+
+// A component scaled STRETCH_TO_COVER_SCREEN takes the virtual screen's size as its width and
+// height: true when it did.
+bool UIStretchToScreen(UIComp &comp);
+
 // How far the align flags step into a box of w x h from its top-left corner: half or all of the
 // width for HCENTER and RIGHT, of the height for VCENTER and BOTTOM (each flag on its own).
 Vector2 UIAlignOffset(int flags, float w, float h);

@@ -98,10 +98,7 @@ void UICompImage::UpdateSize() {
     UpdateDynamicScale();
     width *= dynamic_scale;
     height *= dynamic_scale;
-    if (scale_type == UICOMP_SCALE_STRETCH_TO_COVER_SCREEN) {
-        UIScreenFrame frame_now = UIScreenFrame::Current();
-        width = frame_now.width;
-        height = frame_now.height;
+    if (UIStretchToScreen(*this)) {
         // The content size that would cover the screen at the component's own scale.
         float own = scale_type_factor * scale * scale_multiplier;
         base_width = own != 0.0f ? width / own : width;

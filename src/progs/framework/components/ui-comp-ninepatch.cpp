@@ -130,17 +130,11 @@ void UICompNinePatch::OnEditDrag(float dt) {
     (void)dt;
     if (!HasFrame())
         return;
-    Vector2 s = GetStaticPosition();
-    Vector2 c = GetUICompHost()->GetCursorPosition();
-    float box_w = KV_Abs(c.x - s.x), box_h = KV_Abs(c.y - s.y);
-    if (align & KV_ALIGN_HCENTER)
-        box_w *= 2.0f;
-    if (align & KV_ALIGN_VCENTER)
-        box_h *= 2.0f;
+    Vector2 box = UIDragSpan(*this);
     float fixed_w = client_rect[RECT_LEFT] + ((float)bitmap->width - client_rect[RECT_RIGHT]);
     float fixed_h = client_rect[RECT_TOP] + ((float)bitmap->height - client_rect[RECT_BOTTOM]);
-    client_width = KV_FloatToInt32(box_w - fixed_w);
-    client_height = KV_FloatToInt32(box_h - fixed_h);
+    client_width = KV_FloatToInt32(box.x - fixed_w);
+    client_height = KV_FloatToInt32(box.y - fixed_h);
     UpdateSize();
 }
 
