@@ -32,8 +32,8 @@ class UICompAligner : public UIComp {
 
     float area_width, area_height; // unscaled
     bool automatic_area_width, automatic_area_height;
-    float min_padding; // around each child, a fraction of the largest child's size
-    int32_t fixed_num_rows;    // 0: chosen by the layout
-    int32_t fixed_num_columns; // 0: chosen by the layout
+    float min_padding;           // around each child, a fraction of the largest child's size
+    int32_t fixed_num_rows;      // 0: chosen by the layout
+    int32_t fixed_num_columns;   // 0: chosen by the layout
     DynArray<UIComp *> children; // not owned; rebuilt by every layout and size update
 };

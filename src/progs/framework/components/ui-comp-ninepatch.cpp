@@ -21,9 +21,7 @@ UICompNinePatch::UICompNinePatch()
     interactive = false;
 }
 
-bool UICompNinePatch::HasFrame() const {
-    return bitmap && bitmap->width > 0 && bitmap->height > 0;
-}
+bool UICompNinePatch::HasFrame() const { return bitmap && bitmap->width > 0 && bitmap->height > 0; }
 
 void UICompNinePatch::SetBitmap(KvBitmap *new_bitmap) {
     if (!new_bitmap)

@@ -11,9 +11,9 @@
 
 #include "bitmap-sequence.h"
 #include "bitmap.h"
-#include "korva-names.h"
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
+#include "korva-names.h"
 #include "ui-comp-test-env.h"
 
 namespace {
@@ -90,11 +90,11 @@ TEST_F(UICompImageTest, LoopsAndPingPongsStepThroughTheFramesWithARestOnTheLast)
         float t;
         int frame;
     } cases[] = {
-        {IMAGE_ANIM_LOOP_FOREVER, 0.5f, 0.45f, 4},  {IMAGE_ANIM_LOOP_FOREVER, 0.5f, 1.0f, 9},
-        {IMAGE_ANIM_LOOP_FOREVER, 0.5f, 1.45f, 9},  {IMAGE_ANIM_LOOP_FOREVER, 0.5f, 1.55f, 0},
-        {IMAGE_ANIM_PINGPONG, 0.0f, 0.25f, 5},      {IMAGE_ANIM_PINGPONG, 0.0f, 0.45f, 9},
-        {IMAGE_ANIM_PINGPONG, 0.0f, 0.75f, 5},      {IMAGE_ANIM_PINGPONG, 0.0f, 0.95f, 1},
-        {IMAGE_ANIM_LOOP_ONCE, 0.5f, 0.45f, 4},     {IMAGE_ANIM_LOOP_ONCE, 0.5f, 1.55f, 9},
+        {IMAGE_ANIM_LOOP_FOREVER, 0.5f, 0.45f, 4}, {IMAGE_ANIM_LOOP_FOREVER, 0.5f, 1.0f, 9},
+        {IMAGE_ANIM_LOOP_FOREVER, 0.5f, 1.45f, 9}, {IMAGE_ANIM_LOOP_FOREVER, 0.5f, 1.55f, 0},
+        {IMAGE_ANIM_PINGPONG, 0.0f, 0.25f, 5},     {IMAGE_ANIM_PINGPONG, 0.0f, 0.45f, 9},
+        {IMAGE_ANIM_PINGPONG, 0.0f, 0.75f, 5},     {IMAGE_ANIM_PINGPONG, 0.0f, 0.95f, 1},
+        {IMAGE_ANIM_LOOP_ONCE, 0.5f, 0.45f, 4},    {IMAGE_ANIM_LOOP_ONCE, 0.5f, 1.55f, 9},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " at " << c.t);
@@ -133,7 +133,7 @@ TEST_F(UICompImageTest, TheNonlinearModeShowsEachFrameAtTheTimeOfItsSourceNumber
 }
 
 TEST_F(UICompImageTest, WithoutFramesOrLoopTimeTheImageStaysOnTheFirstFrame) {
-    SequenceRecord single({}, 0.0f);   // a single image: no frame records at all
+    SequenceRecord single({}, 0.0f);      // a single image: no frame records at all
     SequenceRecord one_frame({7}, 30.0f); // a sequence with one frame has no length
     SequenceRecord seq({0, 1, 2, 3}, 30.0f);
     struct Case {
@@ -217,9 +217,10 @@ TEST_F(UICompImageTest, ANullBitmapLeavesTheShownOneInPlace) {
 }
 
 TEST_F(UICompImageTest, DrawsCentredAtItsScaleAndPutsTheDepthBack) {
-    ASSERT_TRUE(env.Run("SetProperty ('cache_mode', 'PRELOAD') SetProperty ('scale', 2)"
-                        "SetProperty ('image.bitmap', 'ui/pic.png') SetProperty ('position', 0.5, 0.25)"
-                        "SetProperty ('position.z', 0.1)"));
+    ASSERT_TRUE(
+        env.Run("SetProperty ('cache_mode', 'PRELOAD') SetProperty ('scale', 2)"
+                "SetProperty ('image.bitmap', 'ui/pic.png') SetProperty ('position', 0.5, 0.25)"
+                "SetProperty ('position.z', 0.1)"));
     auto calls = Draw();
     int draw = FindCall(calls, "DrawBitmapRS");
     ASSERT_GE(draw, 0);

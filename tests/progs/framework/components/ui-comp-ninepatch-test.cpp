@@ -88,7 +88,8 @@ TEST_F(UICompNinePatchTest, TheDefaultFrameSqueezesTheMiddleIntoTheClientArea) {
     }
 }
 
-TEST_F(UICompNinePatchTest, AClientAreaAsWideAsTheMiddleDrawsTheBitmapAtItsSizeScaledAboutItsCorner) {
+TEST_F(UICompNinePatchTest,
+       AClientAreaAsWideAsTheMiddleDrawsTheBitmapAtItsSizeScaledAboutItsCorner) {
     WithBitmap();
     ASSERT_TRUE(env.Run("SetProperty ('ninepatch.client_size', 80.9, 80) SetProperty ('scale', 2)"
                         "SetProperty ('position', 0.25, 0.5)"));

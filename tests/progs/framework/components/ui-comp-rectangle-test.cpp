@@ -56,8 +56,9 @@ TEST_F(UICompRectangleTest, TheScaleCountsTwiceAndAnEmptySideIsSixteenButFillsNo
 }
 
 TEST_F(UICompRectangleTest, ATurnedRectangleFillsInsideARotationAboutItsPosition) {
-    ASSERT_TRUE(env.Run("SetProperty ('rectangle.rect_width', 10) SetProperty ('rectangle.rect_height', 4)"
-                        "SetProperty ('angle', 1)"));
+    ASSERT_TRUE(
+        env.Run("SetProperty ('rectangle.rect_width', 10) SetProperty ('rectangle.rect_height', 4)"
+                "SetProperty ('angle', 1)"));
     auto calls = Draw();
     std::vector<std::string> rows;
     for (const KvRecorder::Call &call : calls)
@@ -76,7 +77,8 @@ TEST_F(UICompRectangleTest, TheEditDragSpansFromThePositionToTheCursor) {
 }
 
 TEST_F(UICompRectangleTest, PropertiesExportAndReadBackTheSame) {
-    ASSERT_TRUE(env.Run("SetProperty ('rectangle.rect_width', 12.5) SetProperty ('rectangle.rect_height', 3)"));
+    ASSERT_TRUE(env.Run(
+        "SetProperty ('rectangle.rect_width', 12.5) SetProperty ('rectangle.rect_height', 3)"));
     ASSERT_EQ(1, env.Get(rect, "rectangle.rect_width"));
     EXPECT_EQ("12.5", env.Value());
     std::string first = Export();
@@ -95,10 +97,11 @@ TEST_F(UICompRectangleTest, PropertiesExportAndReadBackTheSame) {
     env.recorder.Clear();
     env.Set(rect, "rectangle.width", 3);
     env.Get(rect, "rectangle.width");
-    EXPECT_EQ((std::vector<std::string>{
-                  "UICompRectangle::SetProperty: Unknown Property 'rectangle.width' for UIComp 'box'\n",
-                  "UICompRectangle::GetProperty: Unknown Property 'rectangle.width'\n"}),
-              env.Popups());
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "UICompRectangle::SetProperty: Unknown Property 'rectangle.width' for UIComp 'box'\n",
+            "UICompRectangle::GetProperty: Unknown Property 'rectangle.width'\n"}),
+        env.Popups());
 }
 
 } // namespace
