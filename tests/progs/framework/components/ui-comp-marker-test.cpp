@@ -164,3 +164,22 @@ TEST_F(UICompMarkerTest, ExportWritesFlagsAsBooleansAndTidiesTinyTransformValues
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UICompMarkerTest, AFitTypeLeavesOutASideOfNoSize) {
+    struct Case {
+        float w, h;
+        float scale;
+    } cases[] = {{0, 0, 1}, {0, 48, 16}, {256, 0, 4}, {256, 48, 4}};
+    marker->scale_type = UICOMP_SCALE_FIT_INSIDE_SCREEN;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        marker->area_width = c.w;
+        marker->area_height = c.h;
+        marker->UpdateSize();
+        EXPECT_FLOAT_EQ(c.scale, marker->dynamic_scale);
+    }
+}
+
+} // namespace
