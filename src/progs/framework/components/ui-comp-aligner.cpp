@@ -144,12 +144,8 @@ void UICompAligner::Draw() {
 
 void UICompAligner::OnEditDrag(float dt) {
     (void)dt;
-    if (dynamic_scale == 0.0f)
-        return;
-    Vector2 span = UIDragSpan(*this);
-    area_width = span.x / dynamic_scale;
-    area_height = span.y / dynamic_scale;
-    UpdateSize();
+    if (UIDragArea(*this, &area_width, &area_height))
+        UpdateSize();
 }
 
 int UICompAligner::SetProperty(const char *property, lua_State *L) {

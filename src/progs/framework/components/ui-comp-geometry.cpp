@@ -118,6 +118,16 @@ Vector2 UIDragSpan(const UIComp &comp) {
     return span;
 }
 
+bool UIDragArea(const UIComp &comp, float *w, float *h) {
+    // A component of no scale has no unscaled size to give.
+    if (comp.dynamic_scale == 0.0f)
+        return false;
+    Vector2 span = UIDragSpan(comp);
+    *w = span.x / comp.dynamic_scale;
+    *h = span.y / comp.dynamic_scale;
+    return true;
+}
+
 bool UIStretchToScreen(UIComp &comp) {
     if (comp.scale_type != UICOMP_SCALE_STRETCH_TO_COVER_SCREEN)
         return false;

@@ -42,6 +42,10 @@ float UIContentScaleFactor(const UIComp &comp, float w, float h, bool cover_take
 // axis, doubled on an axis the component is centred on (its position is then the middle).
 Vector2 UIDragSpan(const UIComp &comp);
 
+// The unscaled box an edit drag marks out (the span over the dynamic scale) into *w and *h; false,
+// and nothing written, for a component of no scale.
+bool UIDragArea(const UIComp &comp, float *w, float *h);
+
 // A component scaled STRETCH_TO_COVER_SCREEN takes the virtual screen's size as its width and
 // height: true when it did.
 bool UIStretchToScreen(UIComp &comp);

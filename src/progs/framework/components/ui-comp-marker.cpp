@@ -95,13 +95,8 @@ void UICompMarker::Draw() {
 
 void UICompMarker::OnEditDrag(float dt) {
     (void)dt;
-    // A marker of no scale has no unscaled size to give.
-    if (dynamic_scale == 0.0f)
-        return;
-    Vector2 span = UIDragSpan(*this);
-    area_width = span.x / dynamic_scale;
-    area_height = span.y / dynamic_scale;
-    UpdateSize();
+    if (UIDragArea(*this, &area_width, &area_height))
+        UpdateSize();
 }
 
 int UICompMarker::SetProperty(const char *property, lua_State *L) {
