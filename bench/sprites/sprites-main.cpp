@@ -1,6 +1,7 @@
-// sprites [N [F]]: runs the sprite benchmark program on the engine in a 1024 x 768 window and
-// prints "sprites N frames F ms_per_frame X p5 Y p95 Z". Frames are ticked back to back on this
-// thread with vsync off, so the numbers are the engine's and the GL driver's, not the display's.
+// sprites [--frames-warmup K] [N [F]]: runs the sprite benchmark program on the engine in a
+// 1024 x 768 window and prints the result line of sprite-run.h. Frames are ticked back to back
+// on this thread with vsync off, so the numbers are the engine's and the GL driver's, not the
+// display's.
 // Exit codes: 0 done, 1 the run failed, 2 bad arguments, 77 no display to open a window on.
 #include <SDL.h>
 
@@ -19,15 +20,15 @@ namespace {
 const int kExitNoDisplay = 77;
 
 void Usage(const char *error) {
-    fprintf(stderr, "sprites: %s\nusage: sprites [sprite_count [frame_count]]\n", error);
+    fprintf(stderr, "sprites: %s\nusage: sprites %s\n", error, SpriteRunUsage());
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    SpriteBenchOptions options;
+    SpriteRunOptions options;
     std::string error;
-    if (!ParseSpriteBenchArguments(argc, argv, &options, &error)) {
+    if (!ParseSpriteRunArguments(argc, argv, &options, &error)) {
         Usage(error.c_str());
         return 2;
     }
@@ -62,7 +63,7 @@ int main(int argc, char **argv) {
         LinuxShutdown();
         return 1;
     }
-    state->backbuffer_framebuffer = window.BackbufferFramebuffer();
+    state->game_framebuffer = window.DrawFramebuffer();
     // This thread runs the frames and keeps the context between them.
     window.AttachFrameThread();
     window.LockContext();
@@ -82,7 +83,7 @@ int main(int argc, char **argv) {
     }
 
     window.DetachFrameThread();
-    state->backbuffer_framebuffer = 0;
+    state->game_framebuffer = 0;
     window.Destroy();
     // No SDL_Quit: it closes the X display, which unloads the GL driver, and Mesa's software
     // driver leaves a few blocks behind when it is unloaded; the process ends here anyway.
@@ -93,6 +94,6 @@ int main(int argc, char **argv) {
                 options.frame_count);
         return 1;
     }
-    printf("%s\n", SpriteBenchReport(options, SummariseFrameTimes(frames)).c_str());
+    printf("%s\n", SpriteRunReport("sprites", options, frames).c_str());
     return 0;
 }

@@ -1,5 +1,5 @@
-// The summary the benchmarks print of a set of measured times: the mean and the 5th and 95th
-// percentiles by nearest rank. Any thread.
+// The summary the benchmarks print of a set of measured times: the mean and the 5th, 50th and
+// 95th percentiles by nearest rank. Any thread.
 #pragma once
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 struct FrameTimeSummary {
     double mean_ms = 0.0;
     double p5_ms = 0.0;
+    double median_ms = 0.0;
     double p95_ms = 0.0;
 };
 
@@ -27,6 +28,7 @@ inline FrameTimeSummary SummariseFrameTimes(std::vector<double> frame_ms) {
     };
     summary.mean_ms = sum / (double)n;
     summary.p5_ms = rank(0.05);
+    summary.median_ms = rank(0.5);
     summary.p95_ms = rank(0.95);
     return summary;
 }

@@ -20,8 +20,9 @@
 
 namespace {
 
-// Real threads must really run; waits are bounded so that a fault fails instead of hanging.
-template <typename Predicate> bool WaitUntil(Predicate done, int timeout_ms = 5000) {
+// Real threads must really run; waits are bounded so that a fault fails instead of hanging. The
+// bound is generous: on a loaded machine a sanitised build takes seconds to start 64 threads.
+template <typename Predicate> bool WaitUntil(Predicate done, int timeout_ms = 60000) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)

@@ -18,6 +18,7 @@
 #include "main-thread-queue.h"
 #include "quit-signals.h"
 #include "sound-imp-openal.h"
+#include "startup-trace.h"
 #include "threads.h"
 
 namespace {
@@ -62,6 +63,16 @@ __attribute__((format(printf, 1, 2))) void Print(const char *format, ...) {
 
 AppShell::AppShell() {}
 
+AppShell::AppShell(const AppShellOptions &options) : options_(options) {}
+
+AppShellOptions LinuxReadOptions(int argc, char **argv) {
+    AppShellOptions options;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] && strcmp(argv[i], "--exit-after-first-frame") == 0)
+            options.exit_after_first_frame = true;
+    return options;
+}
+
 AppShell::~AppShell() { Finish(); }
 
 bool LinuxIsDisplayDriver(const char *driver, const char *requested) {
@@ -85,6 +96,15 @@ bool LinuxIsDisplayDriver(const char *driver, const char *requested) {
 }
 
 bool AppShell::Start() {
+    if (Begin())
+        return true;
+    // No window will take the context made ahead for it; the thread making it is done with
+    // before the caller goes on (and before any library is unloaded).
+    LinuxFinishPreparingGL();
+    return false;
+}
+
+bool AppShell::Begin() {
     // Before SDL and any other thread: the environment is still safe to change.
     LinuxQuietAudioLibraries();
     // SDL would turn the signals into a quit event that nobody reads while the core loads.
@@ -98,6 +118,7 @@ bool AppShell::Start() {
         return false;
     }
     sdl_started_ = true;
+    LinuxStartupMark("SDL video started");
     if (!LinuxIsDisplayDriver(SDL_GetCurrentVideoDriver(), SDL_GetHint(SDL_HINT_VIDEODRIVER))) {
         // SDL falls back to drawing into memory, and the game would run where nobody sees it.
         fputs("AppShell::Start no display: the game needs a graphical session (DISPLAY or "
@@ -111,6 +132,7 @@ bool AppShell::Start() {
     LinuxSetMainThreadWake(PushWakeEvent);
     LinuxResetPlatformState();
     LinuxPlatformState *state = LinuxGetPlatformState();
+    state->exit_after_first_frame = options_.exit_after_first_frame;
     if (LinuxQuitSignal())
         return false;
 
@@ -120,6 +142,7 @@ bool AppShell::Start() {
         exit_code_ = 1;
         return false;
     }
+    LinuxStartupMark("core pre-initialised");
     // A quit signal during the loads of the pre-initialisation: the window never opens.
     if (LinuxQuitSignal()) {
         LinuxShutdown();
@@ -127,13 +150,26 @@ bool AppShell::Start() {
     }
     KvProgram *program = KVI_GetProgram();
     const KvVideoParams *current = KVI_GetCurrentParams();
-    if (!window_.Create(program->title, current->width, current->height)) {
-        fputs("AppShell::Start unable to open the game window; the log has the details.\n", stderr);
+    if (current->width <= 0 || current->height <= 0) {
+        // No size was chosen: the configuration (prog.xml) offers none, and the core has said
+        // why on stderr where it could not read it.
+        fprintf(stderr,
+                "AppShell::Start the game has no size to open its window at (%dx%d): the "
+                "configuration offers no resolution.\n",
+                current->width, current->height);
         LinuxShutdown();
         exit_code_ = 1;
         return false;
     }
-    state->backbuffer_framebuffer = window_.BackbufferFramebuffer();
+    if (!window_.Create(program->title, current->width, current->height)) {
+        fprintf(stderr, "AppShell::Start unable to open the game window: %s\n",
+                window_.LastError());
+        LinuxShutdown();
+        exit_code_ = 1;
+        return false;
+    }
+    LinuxStartupMark("window created");
+    state->game_framebuffer = window_.DrawFramebuffer();
     state->last_display = SDL_GetWindowDisplayIndex(window_.Window());
     state->controller = this;
     running_ = true;
@@ -143,6 +179,7 @@ bool AppShell::Start() {
     window_.LockContext();
     bool initialised = LinuxInit();
     window_.UnlockContext();
+    LinuxStartupMark("core initialised");
     if (!initialised) {
         exit_code_ = 1;
         // Without a mode request the window would stay hidden and could not be closed.
@@ -220,7 +257,7 @@ void AppShell::Finish() {
     state->controller.compare_exchange_strong(self, nullptr);
     LinuxSetMainThreadWake(nullptr);
     LinuxClearMainThreadQueue();
-    state->backbuffer_framebuffer = 0;
+    state->game_framebuffer = 0;
     window_.Destroy();
     LinuxFinishPreparingGL();
     SetWakeEventsLive(false, SDL_USEREVENT);
@@ -336,6 +373,7 @@ void AppShell::GoFullscreenMode(bool record_mode) {
             kv->Log(KV_LOG_WARNING, "AppShell::GoFullscreenMode %s", SDL_GetError());
         SDL_ShowWindow(window);
         SDL_RaiseWindow(window);
+        LinuxStartupMark("window shown");
     }
     // Last: recording the mode waits for a running frame to end.
     if (record_mode)
@@ -365,6 +403,7 @@ void AppShell::ShowWindowed() {
     SDL_SetWindowBordered(window, SDL_TRUE);
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
+    LinuxStartupMark("window shown");
     // The window manager's frame is known once it has framed the window; fit again with it so
     // that the title bar stays on the screen.
     WindowBorders framed;
@@ -419,11 +458,15 @@ void AppShell::Terminate() {
     PushWakeEvent();
 }
 
-int LinuxRunApplication() {
-    AppShell shell;
+int LinuxRunApplication(const AppShellOptions &options) {
+    AppShell shell(options);
     if (shell.Start())
         while (shell.Pump(LINUX_IDLE_WAIT_MS)) {
         }
     shell.Finish();
+    if (options.exit_after_first_frame) {
+        LinuxStartupMark("run ended");
+        fputs(LinuxStartupReport().c_str(), stdout);
+    }
     return shell.ExitCode();
 }

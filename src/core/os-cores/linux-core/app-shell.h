@@ -27,9 +27,20 @@ const int LINUX_IDLE_WAIT_MS = 1000;
 // what was asked for (requested: SDL's video driver hint, a comma-separated list, or null).
 bool LinuxIsDisplayDriver(const char *driver, const char *requested);
 
+struct AppShellOptions {
+    // Developer option "--exit-after-first-frame": the run presents one frame, shuts down in
+    // order and ends (exit code 0), and prints the start-up trace, so that the start can be
+    // timed without a player.
+    bool exit_after_first_frame = false;
+};
+
+// The options on the executable's command line; words it does not know are left alone.
+AppShellOptions LinuxReadOptions(int argc, char **argv);
+
 class AppShell : public LinuxWindowController {
   public:
     AppShell();
+    explicit AppShell(const AppShellOptions &options);
     ~AppShell() override;
     AppShell(const AppShell &) = delete;
     AppShell &operator=(const AppShell &) = delete;
@@ -72,6 +83,8 @@ class AppShell : public LinuxWindowController {
     bool IsInFullscreenMode() const override { return in_fullscreen_; }
 
   private:
+    // Start up to the frames; false as Start says.
+    bool Begin();
     InputContext CurrentInputContext() const;
     // The window moved, changed size or display.
     void Reshape();
@@ -85,6 +98,7 @@ class AppShell : public LinuxWindowController {
     // asked; returns the window manager's borders it allowed for.
     WindowBorders FitWindow(bool centre);
 
+    AppShellOptions options_;
     GLWindow window_;
     FrameThread frames_;
     InputTranslator translator_;
@@ -98,5 +112,6 @@ class AppShell : public LinuxWindowController {
 };
 
 // The whole run of the executable (main thread): the platform and the program source must be
-// installed. Returns the process's exit code.
-int LinuxRunApplication();
+// installed. Returns the process's exit code. With exit_after_first_frame the start-up trace
+// goes to stdout at the end.
+int LinuxRunApplication(const AppShellOptions &options = AppShellOptions());

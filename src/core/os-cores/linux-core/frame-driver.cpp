@@ -3,11 +3,13 @@
 #include <pthread.h>
 
 #include <cstdio>
+#include <string>
 
 #include "core-state.h"
 #include "frame-pacer.h"
 #include "frame.h"
 #include "platform-state.h"
+#include "startup-trace.h"
 #include "threads.h"
 
 namespace {
@@ -59,6 +61,27 @@ void SyncScreenToCurrentSize() {
     screen->height = current->height;
 }
 
+// The first frame the player sees is on the screen: the start is over.
+void AfterFirstFrame(LinuxPlatformState *state) {
+    LinuxStartupMark("first frame presented");
+    bool ending = state->exit_after_first_frame && !state->shutdown_done;
+    if (!ending && !kv_state.developer_mode)
+        return;
+    std::string trace = LinuxStartupReport();
+    for (size_t at = 0; at < trace.size();) {
+        size_t end = trace.find('\n', at);
+        kv->Print("%s", trace.substr(at, end - at).c_str());
+        at = end + 1;
+    }
+    if (!ending)
+        return;
+    // The same orderly path as a quit the program asks for.
+    KvMutex *frame_lock = kv->GetMutex("KV_OSX_FRAME");
+    kv->LockMutex(frame_lock);
+    kv->RequestShutdown();
+    ShutDownOnQuit(frame_lock);
+}
+
 } // namespace
 
 bool LinuxPreInit() {
@@ -83,17 +106,18 @@ bool LinuxInit() {
     return initialised;
 }
 
-void LinuxFrame() {
+bool LinuxFrame() {
     LinuxPlatformState *state = LinuxGetPlatformState();
     if (!kv || state->shutdown_done)
-        return;
+        return false;
     KvMutex *frame_lock = kv->GetMutex("KV_OSX_FRAME");
     kv->LockMutex(frame_lock);
     // Frames run on this thread, so this is the thread kv->IsMainThread must recognise.
     KVI_SetMainThread();
 
     KvProgram *program = KVI_GetProgram();
-    if (program && !ConsumeSkippedFrame(state))
+    bool ran = program && !ConsumeSkippedFrame(state);
+    if (ran)
         KVI_Frame();
 
     int32_t toggles = state->fullscreen_toggles.exchange(0);
@@ -106,9 +130,10 @@ void LinuxFrame() {
 
     if (kv_state.quit_requested) {
         ShutDownOnQuit(frame_lock);
-        return;
+        return ran;
     }
     kv->UnlockMutex(frame_lock);
+    return ran;
 }
 
 void LinuxRequestFullscreenToggle() {
@@ -119,6 +144,7 @@ void LinuxRequestFullscreenToggle() {
 
 void LinuxShutdown() {
     KVI_Shutdown();
+    LinuxStartupMark("core shut down");
     LinuxGetPlatformState()->shutdown_complete = true;
 }
 
@@ -135,9 +161,11 @@ bool LinuxTick(FrameSurface *surface) {
         return false;
 
     surface->LockContext();
+    state->game_framebuffer = surface->PrepareFrame();
+    bool drew = false;
     if (kv_state.initialized) {
         SyncScreenToCurrentSize();
-        LinuxFrame();
+        drew = LinuxFrame();
         // A frame that applied a new size must leave the screen record holding it: the main
         // thread compares against it when the window changes display between two ticks.
         SyncScreenToCurrentSize();
@@ -154,6 +182,8 @@ bool LinuxTick(FrameSurface *surface) {
         }
     }
     surface->Present();
+    if (drew && state->frames_presented++ == 0)
+        AfterFirstFrame(state);
     surface->UnlockContext();
     pthread_mutex_unlock(gate->mutex);
     return true;

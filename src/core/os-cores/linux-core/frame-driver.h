@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 // What a tick needs of the window: its GL context and a way to show the finished frame.
@@ -19,9 +20,13 @@ class FrameSurface {
     // The context lock (see context-lock.h).
     virtual void LockContext() = 0;
     virtual void UnlockContext() = 0;
-    // Clears the game's backbuffer to opaque black.
+    // Under the context lock, first in every tick: where this tick draws the game, as the
+    // framebuffer the renderer takes for the screen (0: the window's own). It stays so until
+    // the next tick.
+    virtual uint32_t PrepareFrame() = 0;
+    // Clears where the game is drawn to opaque black.
     virtual void ClearToBlack() = 0;
-    // Shows the backbuffer in the window.
+    // Shows the finished frame in the window.
     virtual void Present() = 0;
 
     // The frame thread's start and end, and its waits between ticks (during which another thread
@@ -44,8 +49,8 @@ bool LinuxInit();
 
 // One engine frame inside the frame gate and the context lock: skips a frame after a
 // display-mode request, carries out a full-screen toggle, and runs the shutdown once the core's
-// quit flag is set.
-void LinuxFrame();
+// quit flag is set. True when the core ran a frame.
+bool LinuxFrame();
 // Main thread (F11): asks the next frame to switch between windowed and full screen; presses
 // that come before that frame count, so two of them leave the mode as it is. Ignored before the
 // core has a program and after its shutdown has started.
@@ -55,8 +60,11 @@ void LinuxShutdown();
 void LinuxTerminate();
 
 // One display tick: false when the frame gate was busy and the tick was dropped (nothing drawn
-// or presented). Before the core is initialised it presents black; after a failed
-// initialisation it also carries out a quit request, so closing the window still ends the run.
+// or presented). The surface's framebuffer for the tick becomes the renderer's screen. Before
+// the core is initialised it presents black; after a failed initialisation it also carries out
+// a quit request, so closing the window still ends the run. After the first engine frame is
+// presented the start-up trace gets its mark (and goes into the log in developer mode); a run
+// that is to end after its first frame shuts down right then.
 bool LinuxTick(FrameSurface *surface);
 
 // The thread that plays the display's part: a tick per refresh.

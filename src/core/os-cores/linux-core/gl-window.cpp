@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "korva-interface.h"
+#include "startup-trace.h"
 #include "window-fit.h"
 
 // Last: Xlib's macros (None, Bool, Status ...) would clash with names in the headers above.
@@ -50,23 +51,29 @@ bool HasWord(const char *list, const char *word) {
     return false;
 }
 
-// A double-buffered 8-bit RGB configuration for the visual (the game draws into its own
-// framebuffer object, with its own depth buffer); null when there is none.
+// A double-buffered 8-bit RGB configuration for the visual, with a depth buffer of at least 16
+// bits where the visual has one (the game draws straight into the window when the window shows
+// it at its own size, and models draw with the depth test); null when there is none.
 GLXFBConfig ChooseConfig(Display *display, int screen, VisualID visual) {
     int count = 0;
     GLXFBConfig *configs = glXGetFBConfigs(display, screen, &count);
     GLXFBConfig chosen = nullptr;
-    for (int i = 0; i < count && !chosen; ++i) {
-        int id = 0, double_buffer = 0, render_type = 0, red = 0, green = 0, blue = 0;
-        glXGetFBConfigAttrib(display, configs[i], GLX_VISUAL_ID, &id);
-        glXGetFBConfigAttrib(display, configs[i], GLX_DOUBLEBUFFER, &double_buffer);
-        glXGetFBConfigAttrib(display, configs[i], GLX_RENDER_TYPE, &render_type);
-        glXGetFBConfigAttrib(display, configs[i], GLX_RED_SIZE, &red);
-        glXGetFBConfigAttrib(display, configs[i], GLX_GREEN_SIZE, &green);
-        glXGetFBConfigAttrib(display, configs[i], GLX_BLUE_SIZE, &blue);
-        if ((VisualID)id == visual && double_buffer && (render_type & GLX_RGBA_BIT) && red == 8 &&
-            green == 8 && blue == 8)
-            chosen = configs[i];
+    for (int pass = 0; pass < 2 && !chosen; ++pass) {
+        const int least_depth = pass == 0 ? 16 : 0;
+        for (int i = 0; i < count && !chosen; ++i) {
+            int id = 0, double_buffer = 0, render_type = 0, red = 0, green = 0, blue = 0,
+                depth = 0;
+            glXGetFBConfigAttrib(display, configs[i], GLX_VISUAL_ID, &id);
+            glXGetFBConfigAttrib(display, configs[i], GLX_DOUBLEBUFFER, &double_buffer);
+            glXGetFBConfigAttrib(display, configs[i], GLX_RENDER_TYPE, &render_type);
+            glXGetFBConfigAttrib(display, configs[i], GLX_RED_SIZE, &red);
+            glXGetFBConfigAttrib(display, configs[i], GLX_GREEN_SIZE, &green);
+            glXGetFBConfigAttrib(display, configs[i], GLX_BLUE_SIZE, &blue);
+            glXGetFBConfigAttrib(display, configs[i], GLX_DEPTH_SIZE, &depth);
+            if ((VisualID)id == visual && double_buffer && (render_type & GLX_RGBA_BIT) &&
+                red == 8 && green == 8 && blue == 8 && depth >= least_depth)
+                chosen = configs[i];
+        }
     }
     if (configs)
         XFree(configs);
@@ -227,11 +234,20 @@ void GLWindow::DestroyContext() {
     }
 }
 
+void GLWindow::Fail(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(last_error_, sizeof(last_error_), format, args);
+    va_end(args);
+    LogError("%s", last_error_);
+}
+
 bool GLWindow::Create(const char *title, int width, int height) {
     if (window_)
         return true;
+    last_error_[0] = 0;
     if (width <= 0 || height <= 0) {
-        LogError("GLWindow::Create invalid size %dx%d", width, height);
+        Fail("GLWindow::Create invalid size %dx%d", width, height);
         return false;
     }
     SDL_GL_ResetAttributes();
@@ -257,7 +273,7 @@ bool GLWindow::Create(const char *title, int width, int height) {
         window_ = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, width, height, flags);
         if (!window_) {
-            LogError("GLWindow::Create No OpenGL pixel format (%s)", SDL_GetError());
+            Fail("GLWindow::Create No OpenGL pixel format (%s)", SDL_GetError());
             return false;
         }
         if (attempt == 0)
@@ -266,7 +282,7 @@ bool GLWindow::Create(const char *title, int width, int height) {
     if (!glx_) {
         context_ = SDL_GL_CreateContext(window_);
         if (!context_) {
-            LogError("GLWindow::Create unable to create the GL context (%s)", SDL_GetError());
+            Fail("GLWindow::Create unable to create the GL context (%s)", SDL_GetError());
             Destroy();
             return false;
         }
@@ -276,7 +292,14 @@ bool GLWindow::Create(const char *title, int width, int height) {
     // where it does not.
     SetSwapInterval(1);
     bool ready = LoadFunctions() && CreateBackbuffer(width, height);
+    if (ready)
+        PrepareFrame();
     Unbind();
+    if (!ready && !last_error_[0]) {
+        // ResizeBackbuffer has logged the reason already.
+        snprintf(last_error_, sizeof(last_error_),
+                 "GLWindow::Create no %dx%d backbuffer could be made", width, height);
+    }
     if (!ready) {
         Destroy();
         return false;
@@ -287,7 +310,7 @@ bool GLWindow::Create(const char *title, int width, int height) {
 bool GLWindow::LoadFunctions() {
     if (GLMajorVersion() < 3 &&
         !HasWord((const char *)glGetString(GL_EXTENSIONS), "GL_ARB_framebuffer_object")) {
-        LogError("GLWindow::LoadFunctions framebuffer objects with blitting are not available "
+        Fail("GLWindow::LoadFunctions framebuffer objects with blitting are not available "
                  "(GL %s)",
                  (const char *)glGetString(GL_VERSION));
         return false;
@@ -313,7 +336,7 @@ bool GLWindow::LoadFunctions() {
     for (const Entry &entry : entries) {
         *entry.slot = LinuxGLProcAddress(entry.name);
         if (!*entry.slot) {
-            LogError("GLWindow::LoadFunctions %s is missing", entry.name);
+            Fail("GLWindow::LoadFunctions %s is missing", entry.name);
             return false;
         }
     }
@@ -333,7 +356,7 @@ bool GLWindow::CreateBackbuffer(int width, int height) {
                                  depth_buffer_);
     GLenum status = gl_->CheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        LogError("GLWindow::CreateBackbuffer framebuffer incomplete (0x%x)", (unsigned)status);
+        Fail("GLWindow::CreateBackbuffer framebuffer incomplete (0x%x)", (unsigned)status);
         return false;
     }
     glViewport(0, 0, width, height);
@@ -349,7 +372,7 @@ void GLWindow::DeleteBackbuffer() {
     gl_->DeleteFramebuffers(1, &framebuffer_);
     gl_->DeleteRenderbuffers(1, &color_buffer_);
     gl_->DeleteRenderbuffers(1, &depth_buffer_);
-    framebuffer_ = color_buffer_ = depth_buffer_ = 0;
+    framebuffer_ = color_buffer_ = depth_buffer_ = draw_framebuffer_ = 0;
     backbuffer_width_ = backbuffer_height_ = 0;
 }
 
@@ -451,10 +474,19 @@ void GLWindow::LockContext() { lock_.Lock(); }
 
 void GLWindow::UnlockContext() { lock_.Unlock(); }
 
+uint32_t GLWindow::PrepareFrame() {
+    int width = 0, height = 0;
+    GetDrawableSize(&width, &height);
+    // Drawn straight into the window, the frame needs no copy; the backbuffer is for scaling.
+    bool direct = width == backbuffer_width_ && height == backbuffer_height_;
+    draw_framebuffer_ = direct ? 0 : framebuffer_;
+    return draw_framebuffer_;
+}
+
 void GLWindow::ClearToBlack() {
     if (!gl_ || !framebuffer_)
         return;
-    gl_->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, draw_framebuffer_);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 }
@@ -462,7 +494,8 @@ void GLWindow::ClearToBlack() {
 void GLWindow::Present() {
     if (!window_)
         return;
-    BlitToWindow();
+    if (draw_framebuffer_ != 0)
+        BlitToWindow();
     if (glx_)
         glXSwapBuffers(glx_->display, glx_->window);
     else
@@ -487,6 +520,7 @@ void LinuxPrepareGL() {
                     glXCreateNewContext(made.display, config, GLX_RGBA_TYPE, nullptr, True);
         }
         prepared = made;
+        LinuxStartupMark("GL context prepared");
     });
 }
 

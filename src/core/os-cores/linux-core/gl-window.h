@@ -1,8 +1,10 @@
-// The game window: one SDL window with a compatibility-profile OpenGL context, and the offscreen
-// backbuffer (a framebuffer object at the game's own size) that the game draws into and that is
-// shown in the window when presented: stretched over all of it, or with its aspect kept and
-// black bars beside it. Screen coordinates, scissor and read-back therefore keep the game's size
-// whatever the window's. The renderer treats the backbuffer as its default framebuffer.
+// The game window: one SDL window with a compatibility-profile OpenGL context. When the window
+// shows the game at its own size (the usual windowed case) the game draws straight into the
+// window. While the window scales the game (full screen, a resized window) the game draws into
+// the offscreen backbuffer, a framebuffer object at the game's own size, which is shown in the
+// window when presented: stretched over all of it, or with its aspect kept and black bars beside
+// it. Screen coordinates, scissor and read-back therefore keep the game's size whatever the
+// window's. Each tick decides anew; the renderer treats the chosen framebuffer as its default.
 // On X11 the context talks to the server over a connection of its own: the frame thread's
 // traffic (every swap) then never wakes the main thread, which waits on SDL's connection for
 // input.
@@ -41,13 +43,16 @@ class GLWindow : public FrameSurface {
     // (double buffer, 24-bit colour, 16-bit depth, swap interval 1) and a backbuffer of the same
     // size; the context is left current nowhere. False, with one log line, on failure.
     bool Create(const char *title, int width, int height);
+    // Why the last Create failed ("" when it did not): the same text as its log line, for a
+    // caller whose log may not be open.
+    const char *LastError() const { return last_error_; }
     void Destroy();
 
     SDL_Window *Window() const { return window_; }
     // The display's refresh rate, 0 when unknown.
     int RefreshRate() const;
 
-    // Under the context lock.
+    // Under the context lock: the game's size, which the backbuffer takes.
     bool ResizeBackbuffer(int width, int height);
     // Copies the backbuffer into the window's drawable (no swap), where PresentRect puts it.
     void BlitToWindow();
@@ -60,11 +65,15 @@ class GLWindow : public FrameSurface {
 
     void GetBackbufferSize(int *width, int *height) const;
     uint32_t BackbufferFramebuffer() const { return framebuffer_; }
+    // Where the game draws, as the last PrepareFrame (or Create) chose.
+    uint32_t DrawFramebuffer() const { return draw_framebuffer_; }
     GLContextLock &ContextLock() { return lock_; }
 
-    // FrameSurface
+    // FrameSurface. PrepareFrame answers 0 when the window's drawable has the game's size, else
+    // the backbuffer.
     void LockContext() override;
     void UnlockContext() override;
+    uint32_t PrepareFrame() override;
     void ClearToBlack() override;
     void Present() override;
     void AttachFrameThread() override;
@@ -82,6 +91,8 @@ class GLWindow : public FrameSurface {
     void DestroyContext();
     bool LoadFunctions();
     bool CreateBackbuffer(int width, int height);
+    // Logs the failure and keeps its text for LastError.
+    void Fail(const char *format, ...) __attribute__((format(printf, 2, 3)));
     void DeleteBackbuffer();
     void Bind();
     void Unbind();
@@ -95,6 +106,9 @@ class GLWindow : public FrameSurface {
     uint32_t depth_buffer_ = 0;
     int backbuffer_width_ = 0;
     int backbuffer_height_ = 0;
+    // Under the context lock: the framebuffer PrepareFrame chose.
+    uint32_t draw_framebuffer_ = 0;
     std::atomic<bool> keep_aspect_{false};
+    char last_error_[256] = "";
     GLContextLock lock_;
 };

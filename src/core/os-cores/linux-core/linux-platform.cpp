@@ -160,7 +160,7 @@ void LinuxRequestDisplayMode(int32_t width, int32_t height, bool fullscreen) {
     });
 }
 
-uint32_t LinuxGetBackbufferFramebuffer() { return LinuxGetPlatformState()->backbuffer_framebuffer; }
+uint32_t LinuxGetGameFramebuffer() { return LinuxGetPlatformState()->game_framebuffer; }
 
 bool LinuxUpdateScreenMetrics(int display) {
     SDL_DisplayMode mode;

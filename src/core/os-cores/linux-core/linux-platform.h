@@ -58,9 +58,9 @@ class LinuxPlatform : public KvPlatform {
 // the main thread. Nothing happens before the window controller exists.
 void LinuxRequestDisplayMode(int32_t width, int32_t height, bool fullscreen);
 
-// The framebuffer the game draws into, which the renderer uses as its default framebuffer;
-// 0 before the window exists.
-uint32_t LinuxGetBackbufferFramebuffer();
+// The framebuffer the game draws into, which the renderer uses as its default framebuffer: 0
+// (the window's own, also before the window exists) or the offscreen backbuffer.
+uint32_t LinuxGetGameFramebuffer();
 
 // Measures the desktop of the given display into the platform state; false when SDL cannot.
 bool LinuxUpdateScreenMetrics(int display);

@@ -34,7 +34,9 @@ void LinuxResetPlatformState() {
     s.game_width = 0;
     s.game_height = 0;
     s.program_loaded = false;
-    s.backbuffer_framebuffer = 0;
+    s.game_framebuffer = 0;
+    s.exit_after_first_frame = false;
+    s.frames_presented = 0;
     s.init_attempted = false;
     s.shutdown_done = false;
     s.shutdown_complete = false;

@@ -65,8 +65,14 @@ struct LinuxPlatformState {
     std::atomic<int32_t> game_height{0};
     std::atomic<bool> program_loaded{false};
 
-    // The offscreen framebuffer the game draws into (0 until the window exists).
-    std::atomic<uint32_t> backbuffer_framebuffer{0};
+    // The framebuffer the game draws into this tick: the window's own (0) or the offscreen
+    // backbuffer the window scales. The frame thread sets it at the start of each tick.
+    std::atomic<uint32_t> game_framebuffer{0};
+
+    // Main thread, before the frames: a developer run that ends after its first frame.
+    std::atomic<bool> exit_after_first_frame{false};
+    // Frame thread: the ticks that ran an engine frame and presented it.
+    int32_t frames_presented = 0;
 
     // The core's initialisation has been attempted (whatever its result).
     std::atomic<bool> init_attempted{false};

@@ -12,6 +12,7 @@
 #include "korva-interface.h"
 #include "korva-math.h"
 #include "linux-platform.h"
+#include "startup-trace.h"
 #include "texture-packer.h"
 
 namespace {
@@ -30,6 +31,11 @@ struct FramebufferFunctions {
 FramebufferFunctions fbo;
 
 const int32_t kTestTextureSide = 1024;
+// What one gathered draw holds at most: a screen of a few thousand sprites in one call, and the
+// rest in calls of this size.
+const int32_t kGatheredVertices = 65536;
+const int32_t kGatheredIndices = kGatheredVertices / 4 * 6;
+const uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 
 const char *GlErrorName(GLenum code) {
     switch (code) {
@@ -100,6 +106,17 @@ void LoadTransposed(const Matrix4 *matrix) {
     glLoadMatrixf(columns);
 }
 
+// Whether every vertex the indices name is opaque white.
+bool AllOpaqueWhite(const KvVertex *vertices, const uint16_t *indices, int32_t index_count) {
+    for (int32_t i = 0; i < index_count; i++) {
+        uint32_t colour;
+        memcpy(&colour, vertices[indices[i]].color_bytes, sizeof(colour));
+        if (colour != kOpaqueWhite)
+            return false;
+    }
+    return true;
+}
+
 template <typename Function> Function Lookup(const char *name) {
     return reinterpret_cast<Function>(LinuxGLProcAddress(name));
 }
@@ -109,7 +126,8 @@ template <typename Function> Function Lookup(const char *name) {
 RendImpOpenGL14::RendImpOpenGL14()
     : texture_env_(GL_MODULATE), near_plane_(0.1f), middle_plane_(0.5f), far_plane_(200.0f),
       bound_texture_(0), render_target_(nullptr), kv_(nullptr), state_(nullptr), params_(nullptr),
-      blend_mode_(-1), pixel_filter_(-1), bgra_arrays_(false) {}
+      blend_mode_(-1), pixel_filter_(-1), bgra_arrays_(false), gathered_vertex_count_(0),
+      gathered_index_count_(0), gathered_all_white_(true), gathering_(false), draw_calls_(0) {}
 
 // The single instance lives for the whole process, and GL objects need a current context to be
 // deleted, so the records are simply forgotten.
@@ -134,9 +152,9 @@ bool RendImpOpenGL14::IsResolutionSupported(int32_t width, int32_t height) {
 int32_t RendImpOpenGL14::ScreenWidth() const { return params_ ? params_->width : 0; }
 int32_t RendImpOpenGL14::ScreenHeight() const { return params_ ? params_->height : 0; }
 
-// The platform draws the game into an offscreen backbuffer that it stretches to the window; the
-// id can change when the backbuffer is remade, so it is asked for each time.
-uint32_t RendImpOpenGL14::DefaultFramebuffer() const { return LinuxGetBackbufferFramebuffer(); }
+// The platform draws the game straight into the window or, while the window scales it, into an
+// offscreen backbuffer; that can change from one tick to the next, so it is asked for each time.
+uint32_t RendImpOpenGL14::DefaultFramebuffer() const { return LinuxGetGameFramebuffer(); }
 
 void RendImpOpenGL14::BindFramebuffer(uint32_t framebuffer) {
     if (fbo.bind)
@@ -157,6 +175,7 @@ bool RendImpOpenGL14::OwnsTexture(RendImpTexture *texture) const {
 void RendImpOpenGL14::DeleteTexture(RendImpTexture *texture) {
     if (!OwnsTexture(texture))
         return;
+    DrawGathered();
     if (texture->texture_id) {
         GLuint id = texture->texture_id;
         glDeleteTextures(1, &id);
@@ -252,6 +271,12 @@ bool RendImpOpenGL14::Init(KvInterface *table, KvState *state, KvVideoParams *pa
     if (!kv_ || !params_)
         return false;
     params_->renderer_ready = true;
+    gathered_vertex_count_ = gathered_index_count_ = 0;
+    gathered_all_white_ = true;
+    if (gathered_vertices_.empty()) {
+        gathered_vertices_.resize((size_t)kGatheredVertices);
+        gathered_indices_.resize((size_t)kGatheredIndices);
+    }
 
     kv_->Print("GL vendor: '%s'\n", GlString(GL_VENDOR));
     kv_->Print("GL renderer: '%s'\n", GlString(GL_RENDERER));
@@ -289,12 +314,14 @@ bool RendImpOpenGL14::Init(KvInterface *table, KvState *state, KvVideoParams *pa
         }
     }
 
+    LinuxStartupMark("renderer ready");
     kv_->Log(KV_LOG_SYSTEM, "OpenGL Init ok.\n");
     CheckGLError("Init");
     return true;
 }
 
 bool RendImpOpenGL14::Reinit(int32_t width, int32_t height, bool windowed) {
+    DrawGathered();
     // The window change itself happens later, on the main thread.
     LinuxRequestDisplayMode(width, height, !windowed);
     // The core copies the new size into the parameters only after this returns.
@@ -302,9 +329,10 @@ bool RendImpOpenGL14::Reinit(int32_t width, int32_t height, bool windowed) {
     return true;
 }
 
-void RendImpOpenGL14::Shutdown() {}
+void RendImpOpenGL14::Shutdown() { DrawGathered(); }
 void RendImpOpenGL14::SetActive(bool) {}
-void RendImpOpenGL14::EndFrame() {}
+// The platform presents what the frame drew.
+void RendImpOpenGL14::EndFrame() { DrawGathered(); }
 void RendImpOpenGL14::DrawLine(const KvVertex *, const KvVertex *) {}
 
 void RendImpOpenGL14::SetProjectionParameters(float near_plane, float middle_plane,
@@ -324,6 +352,7 @@ void RendImpOpenGL14::LoadProjectionFor(int32_t width, int32_t height) {
 }
 
 void RendImpOpenGL14::ResetState(int32_t width, int32_t height) {
+    DrawGathered();
     glViewport(0, 0, width, height);
     glDisable(GL_FOG);
     LoadProjectionFor(width, height);
@@ -339,6 +368,13 @@ void RendImpOpenGL14::ResetState(int32_t width, int32_t height) {
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     texture_env_ = GL_MODULATE;
+    // Every draw reads client arrays: they stay enabled (but the colour array, which an opaque
+    // white draw goes without, DrawArrays switches).
+    if (bgra_arrays_) {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
 
     // Forces NORMAL blending to be set afresh.
     blend_mode_ = KV_BLEND_ADDITIVE;
@@ -357,6 +393,7 @@ void RendImpOpenGL14::BeginFrame(int32_t) {
 }
 
 bool RendImpOpenGL14::SetRenderTarget(KvBitmap *target) {
+    DrawGathered();
     if (target) {
         if (!(target->flags & KV_BITMAP_RENDER_TARGET) || !OwnsTexture(target->hw.texture))
             return false;
@@ -389,6 +426,7 @@ bool RendImpOpenGL14::RefreshTargetBitmap(KvBitmap *bitmap) {
     if (w <= 0 || h <= 0 || w > bitmap->hw.texture_width || h > bitmap->hw.texture_height)
         return false;
     const size_t row_bytes = (size_t)w * 4u;
+    DrawGathered();
     if (!bitmap->pixels) {
         bitmap->pixels = static_cast<uint8_t *>(malloc(row_bytes * (size_t)h));
         if (!bitmap->pixels) {
@@ -431,6 +469,7 @@ bool RendImpOpenGL14::CreateBitmap(KvBitmap *bitmap) {
                  bitmap->name ? bitmap->name : "", bitmap->width, bitmap->height);
         return false;
     }
+    DrawGathered();
     // Made again (a new start, the core's restore): the old texture and framebuffer go first.
     if (OwnsTexture(bitmap->hw.texture))
         DeleteTexture(bitmap->hw.texture);
@@ -495,6 +534,7 @@ bool RendImpOpenGL14::LoadBitmap(KvBitmap *bitmap) {
     BitmapTexturePacker packer;
     if (!BeginPacking(&packer, bitmap))
         return false;
+    DrawGathered();
     if (OwnsTexture(bitmap->hw.texture))
         DeleteTexture(bitmap->hw.texture);
 
@@ -541,6 +581,7 @@ void RendImpOpenGL14::FreeBitmap(KvBitmapHardwareData *hw) {
 }
 
 void RendImpOpenGL14::ClearScreen(float r, float g, float b) {
+    DrawGathered();
     glClearColor(r, g, b, 1.0f);
     CheckGLError("bef ClearScreen");
     glClear(GL_COLOR_BUFFER_BIT);
@@ -548,11 +589,13 @@ void RendImpOpenGL14::ClearScreen(float r, float g, float b) {
 }
 
 void RendImpOpenGL14::ClearDepth(float depth) {
+    DrawGathered();
     glClearDepth(depth);
     glClear(GL_DEPTH_BUFFER_BIT);
 }
 
 void RendImpOpenGL14::SetTransform(const Matrix4 *matrix) {
+    DrawGathered();
     if (matrix)
         LoadTransposed(matrix);
 }
@@ -560,6 +603,7 @@ void RendImpOpenGL14::SetTransform(const Matrix4 *matrix) {
 void RendImpOpenGL14::SetProjection(const Matrix4 *matrix) {
     if (!matrix)
         return;
+    DrawGathered();
     glMatrixMode(GL_PROJECTION);
     LoadTransposed(matrix);
     glMatrixMode(GL_MODELVIEW);
@@ -578,6 +622,7 @@ bool RendImpOpenGL14::SetScissor(int32_t x, int32_t y, int32_t width, int32_t he
         width = 0;
     if (height < 0)
         height = 0;
+    DrawGathered();
     if (x > 0 || y > 0 || width < target_width || height < target_height) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(x, target_height - y - height, width, height);
@@ -587,11 +632,15 @@ bool RendImpOpenGL14::SetScissor(int32_t x, int32_t y, int32_t width, int32_t he
     return true;
 }
 
-void RendImpOpenGL14::DisableScissor() { glDisable(GL_SCISSOR_TEST); }
+void RendImpOpenGL14::DisableScissor() {
+    DrawGathered();
+    glDisable(GL_SCISSOR_TEST);
+}
 
 void RendImpOpenGL14::SetBlendMode(int32_t mode) {
     if (mode == blend_mode_)
         return;
+    DrawGathered();
     GLenum source = GL_SRC_ALPHA;
     GLenum destination = GL_ONE_MINUS_SRC_ALPHA;
     GLint environment = GL_MODULATE;
@@ -633,6 +682,7 @@ void RendImpOpenGL14::SetTexture(int32_t, RendImpTexture *texture) {
         texture = nullptr;
     uint32_t id = texture ? texture->texture_id : 0;
     if (id != bound_texture_) {
+        DrawGathered();
         bound_texture_ = id;
         if (!texture) {
             glBindTexture(GL_TEXTURE_2D, 0);
@@ -645,6 +695,7 @@ void RendImpOpenGL14::SetTexture(int32_t, RendImpTexture *texture) {
     // Checked also when the texture was already bound, so that a filter change between two
     // batches of the same texture takes effect.
     if (texture && texture->filter != pixel_filter_) {
+        DrawGathered();
         if (pixel_filter_ == KV_FILTER_LINEAR || pixel_filter_ == KV_FILTER_POINT) {
             GLint gl_filter = pixel_filter_ == KV_FILTER_LINEAR ? GL_LINEAR : GL_NEAREST;
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, gl_filter);
@@ -654,22 +705,81 @@ void RendImpOpenGL14::SetTexture(int32_t, RendImpTexture *texture) {
     }
 }
 
-void RendImpOpenGL14::DrawTriangles(const KvVertex *vertices, int32_t, const uint16_t *indices,
-                                    int32_t index_count) {
+void RendImpOpenGL14::DrawBuffers(KvVertexBuffer *vertices, int32_t vertex_count,
+                                  KvIndexBuffer *indices, int32_t triangle_count) {
+    // The base checks the counts and calls DrawTriangles, which gathers while this is set.
+    gathering_ = bgra_arrays_ && !gathered_vertices_.empty();
+    RendImp::DrawBuffers(vertices, vertex_count, indices, triangle_count);
+    gathering_ = false;
+}
+
+bool RendImpOpenGL14::Gather(const KvVertex *vertices, int32_t vertex_count,
+                             const uint16_t *indices, int32_t index_count) {
+    // Only the vertices the indices name are copied: the batcher's ring buffers are larger than
+    // most batches.
+    uint16_t highest = 0;
+    for (int32_t i = 0; i < index_count; i++)
+        highest = indices[i] > highest ? indices[i] : highest;
+    const int32_t used = (int32_t)highest + 1;
+    if (used > vertex_count || used > kGatheredVertices || index_count > kGatheredIndices)
+        return false;
+    if (gathered_vertex_count_ + used > kGatheredVertices ||
+        gathered_index_count_ + index_count > kGatheredIndices)
+        DrawGathered();
+
+    KvVertex *to = &gathered_vertices_[(size_t)gathered_vertex_count_];
+    memcpy(to, vertices, sizeof(KvVertex) * (size_t)used);
+    gathered_all_white_ =
+        gathered_all_white_ && AllOpaqueWhite(vertices, indices, index_count);
+    uint32_t *index_to = &gathered_indices_[(size_t)gathered_index_count_];
+    const uint32_t base = (uint32_t)gathered_vertex_count_;
+    for (int32_t i = 0; i < index_count; i++)
+        index_to[i] = base + indices[i];
+    gathered_vertex_count_ += used;
+    gathered_index_count_ += index_count;
+    return true;
+}
+
+void RendImpOpenGL14::DrawGathered() {
+    if (gathered_index_count_ == 0)
+        return;
+    DrawArrays(gathered_vertices_.data(), gathered_indices_.data(), true, gathered_index_count_,
+               gathered_all_white_);
+    gathered_vertex_count_ = gathered_index_count_ = 0;
+    gathered_all_white_ = true;
+}
+
+void RendImpOpenGL14::DrawArrays(const KvVertex *vertices, const void *indices, bool wide_indices,
+                                 int32_t index_count, bool all_white) {
+    // Opaque white modulates nothing: the draw goes without the colour array, one attribute
+    // less for every vertex the driver processes.
+    if (all_white) {
+        glDisableClientState(GL_COLOR_ARRAY);
+        glColor4ub(255, 255, 255, 255);
+    } else {
+        glEnableClientState(GL_COLOR_ARRAY);
+        // The colour bytes are B, G, R, A in memory, which GL_BGRA reads as they stand.
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(KvVertex), &vertices->color_bytes[0]);
+    }
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(KvVertex), &vertices->x);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(KvVertex), &vertices->u);
+    glDrawElements(GL_TRIANGLES, index_count, wide_indices ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                   indices);
+    ++draw_calls_;
+}
+
+void RendImpOpenGL14::DrawTriangles(const KvVertex *vertices, int32_t vertex_count,
+                                    const uint16_t *indices, int32_t index_count) {
     if (!vertices || !indices || index_count <= 0)
         return;
+    if (gathering_ && Gather(vertices, vertex_count, indices, index_count))
+        return;
+    DrawGathered();
     if (bgra_arrays_) {
-        // The colour bytes are B, G, R, A in memory, which GL_BGRA reads as they stand.
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glVertexPointer(3, GL_FLOAT, sizeof(KvVertex), &vertices->x);
-        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(KvVertex), &vertices->color_bytes[0]);
-        glTexCoordPointer(2, GL_FLOAT, sizeof(KvVertex), &vertices->u);
-        glDrawElements(GL_TRIANGLES, index_count, GL_UNSIGNED_SHORT, indices);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glDisableClientState(GL_COLOR_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
+        DrawArrays(vertices, indices, false, index_count,
+                   AllOpaqueWhite(vertices, indices, index_count));
         return;
     }
     glBegin(GL_TRIANGLES);
@@ -680,18 +790,24 @@ void RendImpOpenGL14::DrawTriangles(const KvVertex *vertices, int32_t, const uin
         glVertex3f(v.x, v.y, v.z);
     }
     glEnd();
+    ++draw_calls_;
 }
 
 void RendImpOpenGL14::SetDepthTest(bool enabled) {
+    DrawGathered();
     if (enabled)
         glEnable(GL_DEPTH_TEST);
     else
         glDisable(GL_DEPTH_TEST);
 }
 
-void RendImpOpenGL14::SetDepthWrite(bool enabled) { glDepthMask(enabled ? GL_TRUE : GL_FALSE); }
+void RendImpOpenGL14::SetDepthWrite(bool enabled) {
+    DrawGathered();
+    glDepthMask(enabled ? GL_TRUE : GL_FALSE);
+}
 
 void RendImpOpenGL14::SetCullMode(int32_t mode) {
+    DrawGathered();
     switch (mode) {
     case 0:
         glDisable(GL_CULL_FACE);

@@ -1,13 +1,17 @@
 // The renderer of this platform: fixed-function OpenGL (Mesa, compatibility profile) with
 // framebuffer objects for render targets. It draws indexed triangles, uploads bitmaps as
 // power-of-two RGBA textures through the texture packer and keeps a little GL state of its own
-// so that redundant binds and blend changes are skipped. Every call comes on the thread that
+// so that redundant binds and blend changes are skipped. The draw batcher's batches that follow
+// one another with nothing changed between them reach GL as one draw: they are gathered here
+// and drawn before the next change of state, read-back or frame end (a GL driver's cost is
+// largely per draw call). Every call comes on the thread that
 // holds the GL context (the frame thread; the main thread during Init), under the platform's
 // context lock.
 #pragma once
 
 #include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 #include "rend-imp.h"
 
@@ -55,11 +59,17 @@ class RendImpOpenGL14 : public RendImp {
     void SetDepthWrite(bool enabled) override;
     void SetCullMode(int32_t mode) override;
     void SetTexture(int32_t stage, RendImpTexture *texture) override;
+    // The batcher's path: gathered with the batches before it (see above).
+    void DrawBuffers(KvVertexBuffer *vertices, int32_t vertex_count, KvIndexBuffer *indices,
+                     int32_t triangle_count) override;
 
     // The blend mode and pixel filter last applied; the core's draw state on other platforms.
     int32_t GetAppliedBlendMode() const { return blend_mode_; }
     int32_t GetAppliedPixelFilter() const { return pixel_filter_; }
     KvBitmap *GetRenderTarget() const { return render_target_; }
+    // GL draw calls made since the renderer was made, and the triangles gathered for the next.
+    int64_t GetDrawCalls() const { return draw_calls_; }
+    int32_t GetGatheredIndices() const { return gathered_index_count_; }
 
   private:
     // Viewport, matrices and the fixed GL state for a screen of that size.
@@ -73,6 +83,14 @@ class RendImpOpenGL14 : public RendImp {
     // The framebuffer of the current target, so work on other textures leaves it bound.
     void RebindCurrentTarget();
     bool OwnsTexture(RendImpTexture *texture) const;
+    // Adds the triangles to the gathered draw; false when they do not fit (or name vertices the
+    // list does not have) and must be drawn on their own.
+    bool Gather(const KvVertex *vertices, int32_t vertex_count, const uint16_t *indices,
+                int32_t index_count);
+    // Draws what was gathered; first thing in every call that changes GL state or reads pixels.
+    void DrawGathered();
+    void DrawArrays(const KvVertex *vertices, const void *indices, bool wide_indices,
+                    int32_t index_count, bool all_white);
     void DeleteTexture(RendImpTexture *texture);
     int32_t ScreenWidth() const;
     int32_t ScreenHeight() const;
@@ -89,6 +107,15 @@ class RendImpOpenGL14 : public RendImp {
     int32_t blend_mode_;
     int32_t pixel_filter_;
     bool bgra_arrays_; // vertex colours can go to GL as a BGRA client array
+    // The gathered draw: its vertices, its indices (rebased onto them, so 32-bit), and whether
+    // every vertex is opaque white (drawn without a colour array then). Sized once at Init.
+    std::vector<KvVertex> gathered_vertices_;
+    std::vector<uint32_t> gathered_indices_;
+    int32_t gathered_vertex_count_;
+    int32_t gathered_index_count_;
+    bool gathered_all_white_;
+    bool gathering_; // DrawTriangles is called from DrawBuffers
+    int64_t draw_calls_;
     // Every record this renderer made and has not freed: hardware data is copied by value
     // around the core, so a stale pointer must never reach glDelete*.
     std::unordered_set<RendImpTexture *> textures_;

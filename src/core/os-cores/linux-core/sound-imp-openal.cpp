@@ -11,6 +11,7 @@
 #include "korva-math.h"
 #include "openal-engine.h"
 #include "sound-record.h"
+#include "startup-trace.h"
 
 SoundImpOpenAL::SoundImpOpenAL(QuilOpenAL *engine)
     : engine_(engine), master_volume_(1.0f), music_channel_(0) {}
@@ -37,6 +38,7 @@ bool SoundImpOpenAL::Init(KvState *state, KvVideoParams *) {
         return false;
     }
     engine_->StartUpdateThread();
+    LinuxStartupMark("sound device opened");
     return true;
 }
 

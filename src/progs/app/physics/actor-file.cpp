@@ -161,18 +161,6 @@ void ReadGeometry(ActorShape *shape, const DataManDatabase *db) {
     }
 }
 
-std::string Number(float x) {
-    char text[64];
-    snprintf(text, sizeof(text), "%g", (double)x);
-    return text;
-}
-
-std::string Escaped(const char *value) {
-    std::string out(KV_XMLEscapeValue(value, true, nullptr), '\0');
-    KV_XMLEscapeValue(value, true, &out[0]);
-    return out;
-}
-
 void InfoLine(std::string *text, const char *id, const std::string &value) {
     *text += "  <node id=\"";
     *text += id;
@@ -205,7 +193,7 @@ std::string ActorFile::BuildText(const ActorShape &shape) {
     std::string text = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n\n<root>\n\n";
     text += " <array id=\"info\">\n";
     if (!shape.category.IsEmpty())
-        InfoLine(&text, "category", Escaped(shape.category.CStr()));
+        InfoLine(&text, "category", XmlValueText(shape.category.CStr()));
     const struct {
         const char *id;
         const KvBitmap *bitmap;
@@ -213,17 +201,17 @@ std::string ActorFile::BuildText(const ActorShape &shape) {
         {"bitmap", shape.bitmap}, {"bitmap2", shape.bitmap2}, {"bitmap_fore", shape.bitmap_fore}};
     for (const auto &b : bitmaps) {
         if (b.bitmap != nullptr)
-            InfoLine(&text, b.id, Escaped(b.bitmap->name));
+            InfoLine(&text, b.id, XmlValueText(b.bitmap->name));
     }
     InfoLine(&text, "type", ActorShape::GetBodyTypeName(shape.bodyType));
     if (!shape.tags.IsEmpty())
-        InfoLine(&text, "tags", Escaped(shape.tags.CStr()));
+        InfoLine(&text, "tags", XmlValueText(shape.tags.CStr()));
     if (shape.behavior != nullptr && shape.behavior != ActorBehavior::GetDefault())
-        InfoLine(&text, "behavior", Escaped(shape.behavior->name.CStr()));
+        InfoLine(&text, "behavior", XmlValueText(shape.behavior->name.CStr()));
     if (const char *layer = ActorShape::GetLayerName(shape.layer))
         InfoLine(&text, "layer", layer);
     if (m != nullptr) {
-        InfoLine(&text, "material", Escaped(m->name.CStr()));
+        InfoLine(&text, "material", XmlValueText(m->name.CStr()));
         const struct {
             const char *id;
             float value;
@@ -235,33 +223,33 @@ std::string ActorFile::BuildText(const ActorShape &shape) {
                        {"damage", shape.damage, m->damage}};
         for (const auto &n : numbers) {
             if (Differs(n.value, n.material_value))
-                InfoLine(&text, n.id, Number(n.value));
+                InfoLine(&text, n.id, NumberText(n.value));
         }
         // Values the file may carry beyond what the editor changes; written only when set, so
         // that a load and a save keep them.
         if (shape.behavior_const_float != 0.0f)
-            InfoLine(&text, "behavior_const_float", Number(shape.behavior_const_float));
+            InfoLine(&text, "behavior_const_float", NumberText(shape.behavior_const_float));
         if (Differs(shape.damage_threshold, m->damage_threshold))
-            InfoLine(&text, "damage_threshold", Number(shape.damage_threshold));
+            InfoLine(&text, "damage_threshold", NumberText(shape.damage_threshold));
     }
     if (!shape.fx_hit_name.IsEmpty())
-        InfoLine(&text, "fx_hit", Escaped(shape.fx_hit_name.CStr()));
+        InfoLine(&text, "fx_hit", XmlValueText(shape.fx_hit_name.CStr()));
     if (!shape.fx_destroyed_name.IsEmpty())
-        InfoLine(&text, "fx_destroyed", Escaped(shape.fx_destroyed_name.CStr()));
+        InfoLine(&text, "fx_destroyed", XmlValueText(shape.fx_destroyed_name.CStr()));
     text += " </array>\n\n";
 
     if (shape.kind == SHAPE_CIRCLE) {
         text += " <array id=\"circle\">\n";
-        text += "  <node id=\"radius\" value=\"" + Number(shape.radius) + "\" />\n";
-        text += "  <node id=\"offset\" x=\"" + Number(shape.circleOffset.x) + "\" y=\"" +
-                Number(shape.circleOffset.y) + "\" />\n";
+        text += "  <node id=\"radius\" value=\"" + NumberText(shape.radius) + "\" />\n";
+        text += "  <node id=\"offset\" x=\"" + NumberText(shape.circleOffset.x) + "\" y=\"" +
+                NumberText(shape.circleOffset.y) + "\" />\n";
         text += " </array>\n\n";
     } else if (shape.kind == SHAPE_POLYGON || shape.kind == SHAPE_CHAIN) {
         text +=
             shape.kind == SHAPE_POLYGON ? " <array id=\"polygon\">\n" : " <array id=\"chain\">\n";
         for (int i = 0; i < shape.vertexCount && shape.vertices != nullptr; i++)
-            text += "  <node x=\"" + Number(shape.vertices[i].x) + "\" y=\"" +
-                    Number(shape.vertices[i].y) + "\" />\n";
+            text += "  <node x=\"" + NumberText(shape.vertices[i].x) + "\" y=\"" +
+                    NumberText(shape.vertices[i].y) + "\" />\n";
         text += " </array>\n\n";
     }
     text += "</root>\n";

@@ -216,6 +216,25 @@ class PhysicsManager {
     const WorldRect &GetView4x3() const { return view4x3; }
     void SetView4x3(const WorldRect &rect) { view4x3 = rect; }
 
+    // --- World files
+    // Builds a fresh world from the world file: settings from "info" (defaults where missing),
+    // then the actors and the decorations it places. An unreadable file (or a null name) gives
+    // the empty default world; always true.
+    bool LoadWorld(const char *file_name);
+    // Writes the world as a world file, whole or not at all: "res://data/<name>" unless the name
+    // starts with "data/" or carries a prefix. Sorts both actor lists first. False when the file
+    // cannot be written.
+    bool SaveWorld(const char *file_name);
+    // In place: grouped by shape name, then every static actor moved to the front (so they end
+    // up first, in reverse order).
+    static void SortActorsForSaving(DynArray<Actor *> *list);
+    // The editor's terrain change: every live actor whose shape name holds the current terrain
+    // word is replaced, once, by an actor of the shape named with the new word instead.
+    void ReplaceTerrainActors(const char *new_word);
+    // The second "_"-separated word of the background name ("blue" of "Terrain_blue"); empty
+    // when there is none.
+    OwnedString GetTerrainWord() const;
+
     // --- What the world file gave
     const OwnedString &GetWorldName() const { return worldName; }
     const OwnedString &GetWorldTags() const { return worldTags; }

@@ -49,6 +49,12 @@ void ShapeCache::PreloadAmmoShapes() {
     }
 }
 
+const char *ShapeCache::GetFirstAmmoId() const {
+    DataManArray *ammos = g_DataMan.GetArray(kAmmoCatalogue, kAmmoArray);
+    DataManNode *first = ammos != nullptr ? ammos->GetNodeByIndex(0) : nullptr;
+    return first != nullptr ? first->id : nullptr;
+}
+
 void ShapeCache::ListActorFiles() {
     actorFiles.Clear();
     KvFileList list = {nullptr, 0};

@@ -28,6 +28,9 @@ class ShapeCache {
     ActorShape *GetAmmoShape(const char *ammo_id);
     // One bitmap reference on every ammunition shape, so their bitmaps stay loaded.
     void PreloadAmmoShapes();
+    // The id of the catalogue's first ammunition, the default of worlds that name none; null
+    // when the catalogue has none. Valid until the catalogue is unloaded.
+    const char *GetFirstAmmoId() const;
 
     // The actor files ("*.xml") of the folder "actors", without its subfolders.
     void ListActorFiles();

@@ -34,6 +34,7 @@
 #include "rend-imp-opengl.h"
 #include "rend-imp.h"
 #include "sound-imp.h"
+#include "startup-trace.h"
 #include "temp-tree.h"
 #include "test-program.h"
 #include "threads.h"
@@ -233,7 +234,7 @@ TEST_F(AppShellTest, StartUpShowsTheWindowAndReportsItInTheLog) {
     EXPECT_EQ(1, Count(log, "Switching to windowed mode."));
 }
 
-TEST_F(AppShellTest, TheGameDrawsIntoTheBackbufferAtItsOwnSize) {
+TEST_F(AppShellTest, AWindowShowingTheGameAtItsOwnSizeIsDrawnIntoStraight) {
     Start();
     GLWindow &game_window = shell->GameWindow();
     game_window.LockContext();
@@ -241,16 +242,52 @@ TEST_F(AppShellTest, TheGameDrawsIntoTheBackbufferAtItsOwnSize) {
     game_window.GetBackbufferSize(&width, &height);
     EXPECT_EQ(640, width);
     EXPECT_EQ(480, height);
-    EXPECT_EQ(game_window.BackbufferFramebuffer(), LinuxGetBackbufferFramebuffer());
+    EXPECT_EQ(0u, LinuxGetGameFramebuffer());
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-    EXPECT_EQ(LinuxGetBackbufferFramebuffer(), (uint32_t)bound);
+    EXPECT_EQ(LinuxGetGameFramebuffer(), (uint32_t)bound);
     unsigned char rgba[4] = {};
     glReadPixels(320, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     game_window.UnlockContext();
     EXPECT_EQ(0, rgba[0]);
     EXPECT_EQ(0, rgba[1]);
     EXPECT_EQ(255, rgba[2]);
+}
+
+TEST_F(AppShellTest, ARunToEndAfterItsFirstFrameExitsCleanlyWithACompleteLog) {
+    AppShellOptions options;
+    options.exit_after_first_frame = true;
+    LinuxStartupReset(); // main's part
+    shell.reset(new AppShell(options));
+    ASSERT_TRUE(shell->Start());
+    kvtest::KeepLoadedLibrariesMapped();
+    ASSERT_TRUE(RunToTheEnd());
+    EXPECT_EQ(0, shell->ExitCode());
+    EXPECT_EQ(1, updates.load());
+    EXPECT_EQ(1, shutdowns);
+    std::string log = LogText();
+    EXPECT_EQ(1, Count(log, "Initializing Program"));
+    EXPECT_EQ(1, Count(log, "ms first frame presented"));
+    EXPECT_EQ(1, Count(log, "ms window created"));
+    EXPECT_EQ(1, Count(log, "Shutdown successful. Closing console and logging."));
+    EXPECT_EQ(1, Count(log, "KORVA log: "));
+}
+
+TEST(AppShellOptionsTest, OnlyTheOptionsItKnowsAreTaken) {
+    struct Case {
+        std::vector<const char *> words;
+        bool exit_after_first_frame;
+    } cases[] = {
+        {{"baron"}, false},
+        {{"baron", "--exit-after-first-frame"}, true},
+        {{"baron", "--windowed", "--exit-after-first-frame"}, true},
+        {{"baron", "--exit-after-first-frame=1"}, false},
+    };
+    for (Case &c : cases) {
+        AppShellOptions options =
+            LinuxReadOptions((int)c.words.size(), const_cast<char **>(c.words.data()));
+        EXPECT_EQ(c.exit_after_first_frame, options.exit_after_first_frame) << c.words.back();
+    }
 }
 
 TEST_F(AppShellTest, TheCloseButtonShutsTheCoreDownOnceOnTheFrameThread) {
@@ -390,6 +427,23 @@ TEST_F(AppShellTest, WithoutAProgramRecordTheRunEndsAtOnceWithAnError) {
     EXPECT_EQ(nullptr, shell->Window());
     shell->Finish();
     EXPECT_TRUE(LinuxGetPlatformState()->shutdown_complete);
+}
+
+// The core explains an unreadable prog.xml itself; the shell adds what that means for the
+// window, and points at no log, since none could be opened.
+TEST_F(AppShellTest, AnUnreadableProgXmlEndsTheRunWithoutPointingAtALog) {
+    ForgetConfigurationFiles();
+    ASSERT_TRUE(tree.WriteRes("prog.xml", "<root><array id=\"PARAMETERS\">\n<node id="));
+    shell.reset(new AppShell());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(shell->Start());
+    std::string stderr_text = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, stderr_text.find("Cannot read res://prog.xml"));
+    EXPECT_NE(std::string::npos, stderr_text.find("no size to open its window at"));
+    EXPECT_EQ(std::string::npos, stderr_text.find("the log")) << stderr_text;
+    EXPECT_EQ(1, shell->ExitCode());
+    EXPECT_EQ(nullptr, shell->Window());
+    shell->Finish();
 }
 
 TEST_F(AppShellTest, AFailedInitialisationStaysBlackAndTheCloseButtonStillEndsTheRun) {

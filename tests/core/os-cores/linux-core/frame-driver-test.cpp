@@ -20,6 +20,7 @@
 #include "linux-platform.h"
 #include "main-thread-queue.h"
 #include "platform-state.h"
+#include "startup-trace.h"
 #include "threads.h"
 
 namespace {
@@ -28,6 +29,10 @@ class RecordingSurface : public FrameSurface {
   public:
     void LockContext() override { Add("lock"); }
     void UnlockContext() override { Add("unlock"); }
+    uint32_t PrepareFrame() override {
+        Add("prepare");
+        return framebuffer.load();
+    }
     void ClearToBlack() override { Add("clear"); }
     void Present() override { Add("present"); }
     void AttachFrameThread() override {}
@@ -51,6 +56,9 @@ class RecordingSurface : public FrameSurface {
         std::lock_guard<std::mutex> lock(mutex_);
         calls_.clear();
     }
+
+    // What PrepareFrame answers.
+    std::atomic<uint32_t> framebuffer{0};
 
   private:
     void Add(const char *call) {
@@ -86,8 +94,8 @@ class RecordingController : public LinuxWindowController {
 };
 
 typedef std::vector<std::string> Calls;
-const Calls BLACK_TICK = {"lock", "clear", "present", "unlock"};
-const Calls FRAME_TICK = {"lock", "present", "unlock"};
+const Calls BLACK_TICK = {"lock", "prepare", "clear", "present", "unlock"};
+const Calls FRAME_TICK = {"lock", "prepare", "present", "unlock"};
 
 class FrameDriverTest : public ::testing::Test {
   protected:
@@ -167,6 +175,44 @@ TEST_F(FrameDriverTest, ATickThatFindsTheFrameGateHeldIsDropped) {
     EXPECT_TRUE(boot.program.draws.empty());
     EXPECT_TRUE(LinuxTick(&surface));
     EXPECT_EQ(FRAME_TICK, surface.Calls());
+}
+
+TEST_F(FrameDriverTest, EachFrameDrawsIntoTheFramebufferTheSurfaceChoseForItsTick) {
+    Boot();
+    std::vector<uint32_t> drawn_into;
+    boot.program.draw_hook = [&](float) { drawn_into.push_back(LinuxGetGameFramebuffer()); };
+    LinuxTick(&surface); // the first tick runs no engine frame
+    for (uint32_t framebuffer : {0u, 7u, 7u, 0u}) {
+        surface.framebuffer = framebuffer;
+        LinuxTick(&surface);
+    }
+    EXPECT_EQ((std::vector<uint32_t>{0u, 7u, 7u, 0u}), drawn_into);
+}
+
+TEST_F(FrameDriverTest, ARunToEndAfterItsFirstFrameShutsDownRightAfterPresentingIt) {
+    LinuxStartupReset();
+    Boot();
+    LinuxGetPlatformState()->exit_after_first_frame = true;
+    LinuxTick(&surface); // the first tick runs no engine frame
+    EXPECT_FALSE(LinuxGetPlatformState()->shutdown_done);
+    surface.Clear();
+    LinuxTick(&surface);
+    EXPECT_EQ(FRAME_TICK, surface.Calls());
+    EXPECT_EQ(1u, boot.program.draws.size());
+    EXPECT_TRUE(LinuxGetPlatformState()->shutdown_complete);
+    EXPECT_EQ(1, controller.terminations);
+    // Later ticks only present.
+    surface.Clear();
+    LinuxTick(&surface);
+    EXPECT_EQ(FRAME_TICK, surface.Calls());
+    EXPECT_EQ(1u, boot.program.draws.size());
+
+    // The whole run is in the log, the start-up trace with it, and the log was closed in order.
+    EXPECT_EQ(1, CountLogLines("ms first frame presented"));
+    EXPECT_EQ(1, CountLogLines("Signalled shutdown, shutting down..."));
+    EXPECT_EQ(1, CountLogLines("Shutdown successful. Closing console and logging."));
+    EXPECT_EQ(1, CountLogLines("KORVA log: "));
+    EXPECT_NE(std::string::npos, LinuxStartupReport().find("ms core shut down"));
 }
 
 TEST_F(FrameDriverTest, TheFirstTickAndTheFirstAfterEachDisplayModeRequestRunNoEngineFrame) {

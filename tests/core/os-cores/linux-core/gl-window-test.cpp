@@ -74,6 +74,8 @@ TEST_F(GLWindowTest, TheBackbufferIsStretchedOverTheWholeWindow) {
     glClearColor(0, 0, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
 
+    // The window scales the game: the frame goes through the backbuffer.
+    EXPECT_EQ(window.BackbufferFramebuffer(), window.PrepareFrame());
     window.BlitToWindow();
     // What the game had bound and enabled is back.
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
@@ -98,8 +100,44 @@ TEST_F(GLWindowTest, TheBackbufferIsStretchedOverTheWholeWindow) {
     window.UnlockContext();
 }
 
+// The game goes through the backbuffer only while the window would scale it; at its own size it
+// is drawn straight into the window and presenting is a swap alone.
+TEST_F(GLWindowTest, TheGameIsDrawnStraightIntoAWindowOfItsOwnSize) {
+    ASSERT_TRUE(Create("direct", 96, 64));
+    window.LockContext();
+    struct Case {
+        int game_width, game_height;
+        bool direct;
+    } cases[] = {{96, 64, true}, {48, 32, false}, {96, 48, false}, {96, 64, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.game_width) + "x" + std::to_string(c.game_height));
+        ASSERT_TRUE(window.ResizeBackbuffer(c.game_width, c.game_height));
+        uint32_t framebuffer = window.PrepareFrame();
+        EXPECT_EQ(c.direct ? 0u : window.BackbufferFramebuffer(), framebuffer);
+        EXPECT_EQ(framebuffer, window.DrawFramebuffer());
+    }
+
+    // The black of a tick before the core runs goes where the game would draw: into the window,
+    // not the backbuffer.
+    glBindFramebuffer(GL_FRAMEBUFFER, window.BackbufferFramebuffer());
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    window.ClearToBlack();
+    glReadBuffer(GL_BACK);
+    EXPECT_EQ(0x000000u, ReadPixel(10, 10));
+    glBindFramebuffer(GL_FRAMEBUFFER, window.BackbufferFramebuffer());
+    EXPECT_EQ(0xFF0000u, ReadPixel(10, 10));
+    window.UnlockContext();
+}
+
 TEST_F(GLWindowTest, ABackbufferSizeTheDriverCannotHoldIsRefused) {
+    EXPECT_FALSE(window.Create("no size", 0, 64));
+    EXPECT_STREQ("GLWindow::Create invalid size 0x64", window.LastError());
     ASSERT_TRUE(Create("limits", 64, 64));
+    EXPECT_STREQ("", window.LastError());
     window.LockContext();
     GLint limit = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &limit);

@@ -1,6 +1,6 @@
-// Pixel tests of the OpenGL renderer: each test opens its own SDL window with a
-// compatibility-profile context (Mesa under Xvfb in the test run) and reads the drawn pixels
-// back. Without a display the tests skip.
+// Pixel tests of the OpenGL renderer: each test opens the platform's game window (Mesa under Xvfb
+// in the test run), once drawing straight into it and once into the backbuffer of a window that
+// scales the game, and reads the drawn pixels back. Without a display the tests skip.
 #include "library-pin.h"
 #include "rend-imp-opengl.h"
 
@@ -18,6 +18,8 @@
 #include "core-state.h"
 #include "display.h"
 #include "draw.h"
+#include "gl-window.h"
+#include "platform-state.h"
 #include "recording-log.h"
 #include "test-bitmap.h"
 
@@ -57,40 +59,44 @@ std::string StartVideo() {
     return error;
 }
 
-// The test's own window and GL context; the renderer draws into its back buffer.
+// How the platform has the game drawn: straight into a window of the game's size, or into the
+// offscreen backbuffer of a larger window that scales it. Every pixel test runs in both.
+enum class DrawPath { DIRECT, BACKBUFFER };
+
+std::string PathName(const ::testing::TestParamInfo<DrawPath> &info) {
+    return info.param == DrawPath::DIRECT ? "Direct" : "Backbuffer";
+}
+
+// The platform's game window; the renderer draws where its PrepareFrame says, and the pixels
+// are read back from there.
 class GlWindow {
   public:
     ~GlWindow() {
-        if (context_)
-            SDL_GL_DeleteContext(context_);
-        if (window_)
-            SDL_DestroyWindow(window_);
+        if (open_)
+            window_.UnlockContext();
+        window_.Destroy();
+        LinuxGetPlatformState()->game_framebuffer = 0;
     }
 
     // Empty when the window is up, else why not.
-    std::string Open(int width, int height) {
+    std::string Open(int width, int height, DrawPath path) {
         height_ = height;
         std::string error = StartVideo();
         if (!error.empty())
             return error;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-        window_ = SDL_CreateWindow("rend-imp-opengl-test", 0, 0, width, height,
-                                   SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-        if (!window_)
-            return SDL_GetError();
-        context_ = SDL_GL_CreateContext(window_);
-        if (!context_)
-            return SDL_GetError();
-        if (SDL_GL_MakeCurrent(window_, context_) != 0)
-            return SDL_GetError();
+        // Scaled, the window is larger than the game.
+        int extra = path == DrawPath::BACKBUFFER ? 96 : 0;
+        if (!window_.Create("rend-imp-opengl-test", width + extra, height + extra))
+            return window_.LastError();
         kvtest::KeepLoadedLibrariesMapped();
+        window_.LockContext();
+        open_ = true;
+        if (!window_.ResizeBackbuffer(width, height))
+            return "no backbuffer of the game's size";
+        uint32_t framebuffer = window_.PrepareFrame();
+        if ((framebuffer != 0) != (path == DrawPath::BACKBUFFER))
+            return "the window chose the other drawing path";
+        LinuxGetPlatformState()->game_framebuffer = framebuffer;
         glReadBuffer(GL_BACK);
         return "";
     }
@@ -106,8 +112,8 @@ class GlWindow {
     Pixel At(int x, int y) const { return ReadAt(x, y, height_); }
 
   private:
-    SDL_Window *window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
+    GLWindow window_;
+    bool open_ = false;
     int height_ = 0;
 };
 
@@ -135,10 +141,10 @@ void DrawQuad(RendImp &renderer, float x0, float y0, float x1, float y1, const u
 const uint8_t kWhite[4] = {255, 255, 255, 255};
 
 // A renderer started on the test's window, logging into a recorder.
-class RendererTest : public ::testing::Test {
+class RendererTest : public ::testing::TestWithParam<DrawPath> {
   protected:
     void SetUp() override {
-        std::string why = window.Open(kScreenWidth, kScreenHeight);
+        std::string why = window.Open(kScreenWidth, kScreenHeight, GetParam());
         if (!why.empty())
             GTEST_SKIP() << "no display for GL tests: " << why;
         memset(&params, 0, sizeof(params));
@@ -168,7 +174,7 @@ class RendererTest : public ::testing::Test {
     RendImpOpenGL14 renderer;
 };
 
-TEST_F(RendererTest, InitTestsTheImplementationAndMarksTheRendererReady) {
+TEST_P(RendererTest, InitTestsTheImplementationAndMarksTheRendererReady) {
     EXPECT_TRUE(params.renderer_ready);
     EXPECT_EQ(1, log.Count(RecordingLog::LOG, "Testing OpenGL implementation...\n"));
     EXPECT_EQ(1,
@@ -184,7 +190,7 @@ TEST_F(RendererTest, InitTestsTheImplementationAndMarksTheRendererReady) {
     EXPECT_EQ(KV_BLEND_NORMAL, renderer.GetAppliedBlendMode());
 }
 
-TEST_F(RendererTest, ResolutionsUpToTheDesktopAreSupportedAndReinitResizesTheViewport) {
+TEST_P(RendererTest, ResolutionsUpToTheDesktopAreSupportedAndReinitResizesTheViewport) {
     KvScreenInfo *screen = KVI_GetScreenInfo();
     KvScreenInfo kept = *screen;
     screen->desktop_width = 1280;
@@ -207,7 +213,7 @@ TEST_F(RendererTest, ResolutionsUpToTheDesktopAreSupportedAndReinitResizesTheVie
     EXPECT_EQ(240, viewport[3]);
 }
 
-TEST_F(RendererTest, ClearScreenFillsWithTheColourAndLinesDrawNothing) {
+TEST_P(RendererTest, ClearScreenFillsWithTheColourAndLinesDrawNothing) {
     renderer.BeginFrame(0);
     renderer.ClearScreen(1.0f, 0.5f, 0.0f);
     EXPECT_TRUE(Near({255, 128, 0, 255}, window.At(5, 5)));
@@ -225,7 +231,7 @@ TEST_F(RendererTest, ClearScreenFillsWithTheColourAndLinesDrawNothing) {
     EXPECT_EQ(0, ErrorLines());
 }
 
-TEST_F(RendererTest, TexturedQuadKeepsTheBitmapsColoursAndVertexColoursAreReadAsBGRA) {
+TEST_P(RendererTest, TexturedQuadKeepsTheBitmapsColoursAndVertexColoursAreReadAsBGRA) {
     TestBitmap bitmap(2, 2, true, "quadrants");
     bitmap.Set(0, 0, Rgba{255, 0, 0, 255});
     bitmap.Set(1, 0, Rgba{0, 255, 0, 255});
@@ -260,7 +266,7 @@ TEST_F(RendererTest, TexturedQuadKeepsTheBitmapsColoursAndVertexColoursAreReadAs
     EXPECT_EQ(0, ErrorLines());
 }
 
-TEST_F(RendererTest, BlendModesCombineWithTheBackgroundByTheirFactors) {
+TEST_P(RendererTest, BlendModesCombineWithTheBackgroundByTheirFactors) {
     enum Factor { ZERO, ONE, SRC_ALPHA, ONE_MINUS_SRC_ALPHA, DST_COLOR };
     struct Case {
         int mode;
@@ -313,7 +319,7 @@ TEST_F(RendererTest, BlendModesCombineWithTheBackgroundByTheirFactors) {
     EXPECT_EQ(0, ErrorLines());
 }
 
-TEST_F(RendererTest, RepeatingTheBlendModeTouchesNoGlState) {
+TEST_P(RendererTest, RepeatingTheBlendModeTouchesNoGlState) {
     renderer.SetBlendMode(KV_BLEND_ADDITIVE);
     // Changed behind the renderer's back: a redundant call would put the ADDITIVE factors back.
     glBlendFunc(GL_ONE, GL_ZERO);
@@ -333,7 +339,7 @@ TEST_F(RendererTest, RepeatingTheBlendModeTouchesNoGlState) {
     EXPECT_EQ(GL_MODULATE, environment);
 }
 
-TEST_F(RendererTest, ScissorBoxIsFlippedAgainstTheBoundTargetsHeight) {
+TEST_P(RendererTest, ScissorBoxIsFlippedAgainstTheBoundTargetsHeight) {
     KvBitmap target;
     KVI_InitBitmap(&target, "scissor-target");
     target.width = target.image_width = 300;
@@ -399,7 +405,7 @@ TEST_F(RendererTest, ScissorBoxIsFlippedAgainstTheBoundTargetsHeight) {
     EXPECT_EQ(0, ErrorLines());
 }
 
-TEST_F(RendererTest, RenderTargetIsDrawnBackUprightThroughItsTextureRectangle) {
+TEST_P(RendererTest, RenderTargetIsDrawnBackUprightThroughItsTextureRectangle) {
     KvBitmap target;
     KVI_InitBitmap(&target, "target");
     target.width = target.image_width = 300;
@@ -463,7 +469,7 @@ TEST_F(RendererTest, RenderTargetIsDrawnBackUprightThroughItsTextureRectangle) {
     EXPECT_EQ(0, ErrorLines());
 }
 
-TEST_F(RendererTest, TextureBindsAreSkippedOnlyWhileGlReallyHoldsTheTexture) {
+TEST_P(RendererTest, TextureBindsAreSkippedOnlyWhileGlReallyHoldsTheTexture) {
     TestBitmap a(4, 4, true, "a");
     TestBitmap b(4, 4, true, "b");
     ASSERT_TRUE(renderer.LoadBitmap(a.get()));
@@ -501,7 +507,7 @@ TEST_F(RendererTest, TextureBindsAreSkippedOnlyWhileGlReallyHoldsTheTexture) {
     EXPECT_EQ(0, ErrorLines());
 }
 
-TEST_F(RendererTest, PixelFilterReachesTheTextureAtItsNextBind) {
+TEST_P(RendererTest, PixelFilterReachesTheTextureAtItsNextBind) {
     TestBitmap a(4, 4, true, "a");
     TestBitmap b(4, 4, true, "b");
     ASSERT_TRUE(renderer.LoadBitmap(a.get()));
@@ -528,7 +534,7 @@ TEST_F(RendererTest, PixelFilterReachesTheTextureAtItsNextBind) {
 // Bitmap records are copied by value (sub-bitmaps, frames, the program's own copies), so a copy
 // can still name a texture record after the bitmap's texture was freed. Binding it must neither
 // read nor write the freed record: the draw goes untextured.
-TEST_F(RendererTest, ATextureRecordAlreadyFreedIsNotBound) {
+TEST_P(RendererTest, ATextureRecordAlreadyFreedIsNotBound) {
     TestBitmap sheet(4, 4, true, "sheet");
     sheet.Fill(Rgba{255, 0, 0, 255});
     ASSERT_TRUE(renderer.LoadBitmap(sheet.get()));
@@ -554,7 +560,7 @@ TEST_F(RendererTest, ATextureRecordAlreadyFreedIsNotBound) {
     EXPECT_EQ(0, ErrorLines());
 }
 
-TEST_F(RendererTest, BitmapsThatCannotBeUploadedStayOffTheGpu) {
+TEST_P(RendererTest, BitmapsThatCannotBeUploadedStayOffTheGpu) {
     TestBitmap no_pixels;
     no_pixels->name = KV_StrDup("empty");
     no_pixels->width = no_pixels->height = 8;
@@ -583,12 +589,15 @@ TEST_F(RendererTest, BitmapsThatCannotBeUploadedStayOffTheGpu) {
     KV_Free(target.name);
 }
 
+INSTANTIATE_TEST_SUITE_P(DrawPaths, RendererTest,
+                         ::testing::Values(DrawPath::DIRECT, DrawPath::BACKBUFFER), PathName);
+
 // The whole path: the core booted on this renderer draws a bitmap through kv->DrawBitmap and the
 // draw batcher, and a new start of the renderer gives render targets their textures back.
-class CoreOnRendererTest : public ::testing::Test {
+class CoreOnRendererTest : public ::testing::TestWithParam<DrawPath> {
   protected:
     void SetUp() override {
-        std::string why = window.Open(1024, 768);
+        std::string why = window.Open(1024, 768, GetParam());
         if (!why.empty())
             GTEST_SKIP() << "no display for GL tests: " << why;
         boot.platform.rend_imp_factory = [this] { return &renderer; };
@@ -601,7 +610,7 @@ class CoreOnRendererTest : public ::testing::Test {
     CoreBoot boot;
 };
 
-TEST_F(CoreOnRendererTest, DrawBitmapShowsThePixelsWhereTheProgramPutThem) {
+TEST_P(CoreOnRendererTest, DrawBitmapShowsThePixelsWhereTheProgramPutThem) {
     KvBitmap *bitmap = kv->CreateBitmap("checker", 2, 1, false);
     ASSERT_NE(nullptr, bitmap);
     ASSERT_NE(nullptr, bitmap->pixels);
@@ -634,7 +643,7 @@ TEST_F(CoreOnRendererTest, DrawBitmapShowsThePixelsWhereTheProgramPutThem) {
 // A sub-bitmap the program keeps holds the texture record its source had when it was made; a new
 // start of the renderer replaces that record. Drawing the kept copy afterwards must not reach the
 // freed record, and the source draws from its new texture.
-TEST_F(CoreOnRendererTest, ASubBitmapKeptAcrossARendererRestartDrawsWithoutItsOldTexture) {
+TEST_P(CoreOnRendererTest, ASubBitmapKeptAcrossARendererRestartDrawsWithoutItsOldTexture) {
     KvBitmap *sheet = kv->CreateBitmap("sheet", 4, 4, false);
     ASSERT_NE(nullptr, sheet);
     for (int i = 0; i < 16; i++) {
@@ -666,7 +675,7 @@ TEST_F(CoreOnRendererTest, ASubBitmapKeptAcrossARendererRestartDrawsWithoutItsOl
     kv->ReleaseBitmap(sheet);
 }
 
-TEST_F(CoreOnRendererTest, NewStartRecreatesRenderTargetsAndTellsTheProgram) {
+TEST_P(CoreOnRendererTest, NewStartRecreatesRenderTargetsAndTellsTheProgram) {
     KvBitmap *target = kv->CreateBitmap("rt", 300, 200, true);
     ASSERT_NE(nullptr, target);
     ASSERT_NE(nullptr, target->hw.texture);
@@ -689,5 +698,8 @@ TEST_F(CoreOnRendererTest, NewStartRecreatesRenderTargetsAndTellsTheProgram) {
     ASSERT_TRUE(renderer.SetRenderTarget(nullptr));
     kv->ReleaseBitmap(target);
 }
+
+INSTANTIATE_TEST_SUITE_P(DrawPaths, CoreOnRendererTest,
+                         ::testing::Values(DrawPath::DIRECT, DrawPath::BACKBUFFER), PathName);
 
 } // namespace

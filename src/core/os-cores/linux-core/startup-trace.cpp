@@ -1,0 +1,62 @@
+#include "startup-trace.h"
+
+#include <atomic>
+#include <chrono>
+
+namespace {
+
+typedef std::chrono::steady_clock Clock;
+
+const int kMaxMarks = 32;
+
+struct Mark {
+    const char *name;
+    Clock::time_point when;
+};
+
+// A mark is written whole before its slot counts as taken, so a reader sees only finished ones.
+Mark marks[kMaxMarks];
+std::atomic<int> reserved{0};
+std::atomic<int> written[kMaxMarks];
+Clock::time_point begin;
+std::atomic<bool> begun{false};
+
+} // namespace
+
+void LinuxStartupBegin() {
+    begin = Clock::now();
+    begun = true;
+}
+
+void LinuxStartupMark(const char *name) {
+    if (!begun)
+        return;
+    int slot = reserved.fetch_add(1);
+    if (slot >= kMaxMarks)
+        return;
+    marks[slot].name = name;
+    marks[slot].when = Clock::now();
+    written[slot].store(1, std::memory_order_release);
+}
+
+std::string LinuxStartupReport() {
+    std::string report;
+    int count = reserved.load();
+    for (int i = 0; i < count && i < kMaxMarks; ++i) {
+        if (!written[i].load(std::memory_order_acquire))
+            continue;
+        char line[160];
+        double ms = std::chrono::duration<double, std::milli>(marks[i].when - begin).count();
+        snprintf(line, sizeof(line), "start-up: %9.3f ms %s\n", ms, marks[i].name);
+        report += line;
+    }
+    return report;
+}
+
+void LinuxStartupReset() {
+    int count = reserved.exchange(0);
+    for (int i = 0; i < count && i < kMaxMarks; ++i)
+        written[i] = 0;
+    begin = Clock::now();
+    begun = true;
+}

@@ -1,0 +1,165 @@
+// World files written back (the level editor saves through here), and the order in which the
+// placed actors are written. The whole text is built first and replaces the file in one step.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "atomic-file.h"
+#include "file-system.h"
+#include "korva-interface.h"
+#include "physics/actor-shape.h"
+#include "physics/actor.h"
+#include "physics/data-values.h"
+#include "physics/physics-manager.h"
+
+namespace {
+
+// Angles, scales and behaviour values this close to their defaults are not written.
+const double kDefaultTolerance = 1e-6;
+
+const char *ShapeName(const Actor *actor) {
+    return actor->shape != nullptr && actor->shape->name != nullptr ? actor->shape->name : "";
+}
+
+// Any fixed total order of shapes groups the actors; the name keeps saved files stable from run
+// to run.
+bool ShapeOrdersBefore(const ActorShape *a, const ActorShape *b) {
+    const char *name_a = a != nullptr && a->name != nullptr ? a->name : "";
+    const char *name_b = b != nullptr && b->name != nullptr ? b->name : "";
+    int order = strcmp(name_a, name_b);
+    return order != 0 ? order < 0 : a < b;
+}
+
+bool IsStatic(const Actor *actor) {
+    return actor->shape != nullptr && actor->shape->bodyType == BODY_STATIC;
+}
+
+void Attribute(std::string *text, const char *name, const std::string &value) {
+    *text += name;
+    *text += "=\"" + value + "\" ";
+}
+
+void InfoLine(std::string *text, const char *id, const std::string &value) {
+    *text += "  <node id=\"";
+    *text += id;
+    *text += "\" value=\"" + value + "\" />\n";
+}
+
+// One placed actor. Flags are written only where they differ from the shape's: the whole list
+// when the actor lost one of the shape's, else only what it has beyond them. The decoration mark
+// has no word and is not written.
+std::string ActorLine(const Actor *actor, bool with_actor_values) {
+    std::string line = "  <node ";
+    Attribute(&line, "actor", XmlValueText(ShapeName(actor)));
+    Vector2 position = actor->GetPosition();
+    Attribute(&line, "x", NumberText(position.x));
+    Attribute(&line, "y", NumberText(position.y));
+    double angle = actor->GetAngle();
+    if (std::fabs(angle) > kDefaultTolerance)
+        Attribute(&line, "angle", NumberText(angle * 180.0 / M_PI));
+    if (std::fabs((double)actor->scale - 1.0) > kDefaultTolerance)
+        Attribute(&line, "scale", NumberText(actor->scale));
+    if (with_actor_values) {
+        if (std::fabs((double)actor->behaviorConstFloat) > kDefaultTolerance)
+            Attribute(&line, "behavior_const_float", NumberText(actor->behaviorConstFloat));
+        uint32_t flags = actor->flags & ~(uint32_t)ActorFlags::HARDCORE_DECORATION;
+        uint32_t shape_flags = actor->shape != nullptr ? actor->shape->flags : 0;
+        if ((shape_flags & ~flags) != 0) {
+            Attribute(&line, "tags", XmlValueText(Actor::GetStringFromFlags(flags).CStr()));
+        } else if (flags != shape_flags) {
+            Attribute(&line, "additional_tags",
+                      XmlValueText(Actor::GetStringFromFlags(flags & ~shape_flags).CStr()));
+        }
+    }
+    return line + "/>\n";
+}
+
+// Where the editor's names go: under the program's data folder unless the name already says
+// where ("data/..." through the search paths, or a prefixed name).
+OwnedString SavePath(const char *file_name) {
+    if (KV_StrStartsWith(file_name, "data/") || KV_StrContains(file_name, "://"))
+        return OwnedString(file_name);
+    return OwnedString::Format("res://data/%s", file_name);
+}
+
+// The host file a file-system name is written to: a prefixed name's own; a relative name's under
+// the first search path where it exists or can be created. Null when there is none.
+char *HostPathForWriting(const char *name) {
+    if (!KVFS_HasPrefix(name)) {
+        name = KVFS_FindSearchPathFor(name, false);
+        if (name == nullptr)
+            return nullptr;
+    }
+    return KVFS_GetNativePath(name);
+}
+
+} // namespace
+
+void PhysicsManager::SortActorsForSaving(DynArray<Actor *> *list) {
+    if (list == nullptr)
+        return;
+    DynArray<Actor *> &actors = *list;
+    for (int i = 0; i < actors.Count(); i++) {
+        for (int j = i + 1; j < actors.Count(); j++) {
+            if (ShapeOrdersBefore(actors[j]->shape, actors[i]->shape))
+                SwapValues(actors[i], actors[j]);
+        }
+    }
+    for (int i = 1; i < actors.Count(); i++) {
+        if (!IsStatic(actors[i]))
+            continue;
+        Actor *moved = actors[i];
+        for (int k = i; k > 0; k--)
+            actors[k] = actors[k - 1];
+        actors[0] = moved;
+    }
+}
+
+bool PhysicsManager::SaveWorld(const char *file_name) {
+    if (file_name == nullptr) {
+        kv->Log(KV_LOG_ERROR, "PhysicsManager::SaveWorld: no file name.\n");
+        return false;
+    }
+    OwnedString path = SavePath(file_name);
+    kv->Print("Saving World '%s'..\n", path.CStr());
+
+    std::string text = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n\n<root>\n\n";
+    text += " <array id=\"info\">\n";
+    text += "  <node id=\"world_bounds\" ";
+    Attribute(&text, "x1", NumberText(worldBounds.x1));
+    Attribute(&text, "y1", NumberText(worldBounds.y1));
+    Attribute(&text, "x2", NumberText(worldBounds.x2));
+    Attribute(&text, "y2", NumberText(worldBounds.y2));
+    text += "/>\n";
+    if (!backgroundName.IsEmpty())
+        InfoLine(&text, "background", XmlValueText(backgroundName.CStr()));
+    // A level without ammunition writes none, so that a load gives it the catalogue's first.
+    if (ammos != nullptr && ammos[0] != 0)
+        InfoLine(&text, "ammos", XmlValueText(ammos));
+    if (worldTags.Length() > 1)
+        InfoLine(&text, "tags", XmlValueText(worldTags.CStr()));
+    text += " </array>\n\n";
+
+    SortActorsForSaving(&decorationList);
+    text += " <array id=\"actors_deco_background\">\n";
+    for (int i = 0; i < decorationList.Count(); i++)
+        text += ActorLine(decorationList[i], false);
+    text += " </array>\n\n";
+
+    SortActorsForSaving(&actorList);
+    text += " <array id=\"actors\">\n";
+    for (int i = 0; i < actorList.Count(); i++)
+        text += ActorLine(actorList[i], true);
+    text += " </array>\n\n";
+    text += "</root>\n";
+
+    char *host_path = HostPathForWriting(path.CStr());
+    bool saved =
+        host_path != nullptr && KV_WriteFileAtomically(host_path, text.data(), text.size());
+    free(host_path);
+    if (!saved)
+        kv->Log(KV_LOG_WARNING, "PhysicsManager::SaveWorld: '%s' could not be written.\n",
+                path.CStr());
+    return saved;
+}

@@ -1,0 +1,106 @@
+#include "physics/world-preview.h"
+
+#include <cmath>
+#include <initializer_list>
+
+#include "draw.h"
+#include "korva-interface.h"
+#include "physics/actor-behavior.h"
+#include "physics/actor-shape.h"
+#include "physics/actor.h"
+#include "physics/physics-manager.h"
+#include "physics/shape-cache.h"
+
+const char *const WorldPreview::kDefaultBackground = "terrains/blue/background-small.jpg";
+
+WorldPreviewSprite::WorldPreviewSprite()
+    : position(0.0f, 0.0f), angle(0.0f), scale(1.0f), shape(nullptr), behavior(nullptr), flags(0) {}
+
+void WorldPreviewSprite::SetFromActor(const Actor *actor) {
+    shape = actor->shape;
+    behavior = actor->behavior;
+    position = actor->GetPosition();
+    scale = actor->scale;
+    angle = actor->GetAngle();
+    flags = actor->flags;
+}
+
+WorldPreview::WorldPreview() : background(nullptr), width(0.0f), height(0.0f) {}
+
+WorldPreview::~WorldPreview() { Clear(); }
+
+void WorldPreview::Clear() {
+    for (int i = 0; i < sprites.Count(); i++)
+        sprites[i].shape->ReleaseBitmaps();
+    sprites.Clear();
+    if (background != nullptr)
+        kv->ReleaseBitmap(background);
+    background = nullptr;
+}
+
+bool WorldPreview::Load(const char *world_file) {
+    Clear();
+    worldFile.Set(world_file);
+
+    // The temporary manager becomes current while it loads; the one before it is still alive
+    // (a manager that goes clears the pointer) and is current again afterwards.
+    PhysicsManager *previous = PhysicsManager::current;
+    PhysicsManager *manager = new PhysicsManager();
+    manager->LoadWorld(world_file);
+
+    float ppu = manager->GetPixelsPerUnit();
+    const WorldRect &b = manager->GetWorldBounds();
+    Vector2 centre((b.x1 + b.x2) * 0.5f * ppu, (b.y1 + b.y2) * 0.5f * ppu);
+    width = std::fabs(b.x1 - b.x2) * ppu;
+    height = std::fabs(b.y1 - b.y2) * ppu;
+
+    for (const DynArray<Actor *> *list : {&manager->GetDecorations(), &manager->GetActors()}) {
+        for (int i = 0; i < list->Count(); i++) {
+            WorldPreviewSprite sprite;
+            sprite.SetFromActor((*list)[i]);
+            if (sprite.shape == nullptr)
+                continue;
+            sprite.position = sprite.position * ppu - centre;
+            sprite.shape->AcquireBitmaps();
+            sprites.Add(sprite);
+        }
+    }
+
+    OwnedString terrain = manager->GetTerrainWord();
+    if (!terrain.IsEmpty()) {
+        OwnedString name = OwnedString::Format("terrains/%s/background-small.jpg", terrain.CStr());
+        background = kv->LoadBitmap(name.CStr(), KV_CACHE_HW_DATA);
+    }
+
+    // The sprites keep the shapes' bitmaps; the hold the world takes for a next world is undone
+    // at once, as no world follows in this manager.
+    manager->DestroyWorld();
+    g_ShapeCache.ReleaseHeldBitmaps();
+    delete manager;
+    PhysicsManager::current = previous;
+    return true;
+}
+
+void WorldPreview::Draw(const Vector2 &centre, float w, float h) {
+    KvBitmap *picture = background != nullptr ? background : kv->GetBitmap(kDefaultBackground);
+    if (picture != nullptr)
+        DrawBitmapQuad(picture, centre.x - w * 0.5f, centre.y - h * 0.5f, w, h, 1.0f);
+
+    // A world without width has nothing to scale the sprites by.
+    float scale = w / width;
+    if (!(width > 0.0f) || !std::isfinite(scale))
+        return;
+    Matrix4 to_centre = Matrix4::Translation(centre.x, centre.y);
+    Matrix4 scaled = Matrix4::UniformScale(scale);
+    kv->PushTransform(&to_centre);
+    kv->PushTransform(&scaled);
+    kv->SetAlpha(1.0f);
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    kv->SetBlend(KV_BLEND_NORMAL);
+    for (int i = 0; i < sprites.Count(); i++) {
+        if (sprites[i].behavior != nullptr)
+            sprites[i].behavior->DrawPreview(&sprites[i]);
+    }
+    kv->PopTransform();
+    kv->PopTransform();
+}

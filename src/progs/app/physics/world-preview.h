@@ -1,0 +1,66 @@
+// World previews: a still picture of a level for the world map and the level lists, the
+// terrain's small background with every placed actor in its preview form. The world file is read
+// once through a temporary physics manager; the preview keeps only the sprites (each holding a
+// bitmap reference on its shape) and the background, and draws into any screen rectangle
+// without a physics world. Frame thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "korva-math.h"
+#include "korva-string.h"
+#include "korva-types.h"
+
+struct KvBitmap;
+class Actor;
+class ActorBehavior;
+class ActorShape;
+
+// One placed actor as the preview draws it.
+struct WorldPreviewSprite {
+    Vector2 position; // pixels from the centre of the world bounds (world units until placed)
+    float angle;      // radians
+    float scale;
+    ActorShape *shape; // the preview holds one bitmap reference on it
+    ActorBehavior *behavior;
+    uint32_t flags; // as the actor had them when the world was loaded
+
+    WorldPreviewSprite();
+    // The actor's shape, behaviour, body position (world units), scale, angle and flags.
+    void SetFromActor(const Actor *actor);
+};
+
+class WorldPreview {
+  public:
+    // The background used when a world names no terrain of its own.
+    static const char *const kDefaultBackground;
+
+    WorldPreview();
+    ~WorldPreview();
+    WorldPreview(const WorldPreview &) = delete;
+    WorldPreview &operator=(const WorldPreview &) = delete;
+
+    // Lets go of the sprites' shape bitmaps and of the background.
+    void Clear();
+    // Reads the world file: the bounds' size in pixels, a sprite for every decoration and actor,
+    // and the background "terrains/<word>/background-small.jpg" of the world's terrain word. A
+    // file that cannot be read gives the default world. Always true.
+    bool Load(const char *world_file);
+    // Stretches the background over the rectangle of that centre and size and draws the sprites
+    // scaled so that the world's width fills the rectangle's width.
+    void Draw(const Vector2 &centre, float width, float height);
+
+    const OwnedString &GetWorldFile() const { return worldFile; }
+    // Null when the world names no terrain.
+    KvBitmap *GetBackground() const { return background; }
+    float GetWidth() const { return width; }
+    float GetHeight() const { return height; }
+    const DynArray<WorldPreviewSprite> &GetSprites() const { return sprites; }
+
+  private:
+    OwnedString worldFile;
+    KvBitmap *background;
+    float width;
+    float height;
+    DynArray<WorldPreviewSprite> sprites;
+};

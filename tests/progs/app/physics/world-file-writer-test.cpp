@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "atomic-file.h"
+#include "world-file-env.h"
+
+namespace {
+
+class WorldFileWriterTest : public ::testing::Test, public WorldFileEnv {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(WriteAmmos({"rock"}));
+        // The folder the editor saves levels into.
+        ASSERT_TRUE(physics.env.tree.WriteRes("data/levels/readme.txt", "levels\n"));
+    }
+    void TearDown() override { KVI_SetSaveFaultHook(nullptr); }
+
+    std::string ResFile(const std::string &relative) const {
+        return TempTree::Read(physics.env.tree.ResPath(relative));
+    }
+};
+
+TEST_F(WorldFileWriterTest, AWorldIsWrittenLineByLineAndReadsBackTheSame) {
+    Shape("block", InfoNode("type", "STATIC") + InfoNode("tags", "IMMORTAL"));
+    Shape("box", InfoNode("tags", "IMMORTAL,REQUIRED_TARGET"));
+    Shape("cloud", "");
+    std::string info =
+        "  <node id=\"world_bounds\" x1=\"-40\" y1=\"-30\" x2=\"40\" y2=\"10\" />\n" +
+        InfoNode("background", "Terrain_green") + InfoNode("ammos", "rock,rock") +
+        InfoNode("tags", "ab") + InfoNode("name", "Hill");
+    std::string decorations =
+        PlacedNode("actor=\"actors/cloud.xml\" x=\"1\" y=\"2\" angle=\"90\" tags=\"HARDCORE\"") +
+        PlacedNode("actor=\"actors/cloud.xml\" x=\"-3\" y=\"0.5\" scale=\"1.5\"");
+    std::string actors =
+        PlacedNode("actor=\"actors/box.xml\" x=\"1\" y=\"2\"") +
+        PlacedNode("actor=\"actors/box.xml\" x=\"2\" y=\"2\" additional_tags=\"BULLET\"") +
+        PlacedNode("actor=\"actors/box.xml\" x=\"3\" y=\"2\" tags=\"REQUIRED_TARGET\"") +
+        PlacedNode("actor=\"actors/block.xml\" x=\"0\" y=\"5\" angle=\"90\" scale=\"2\" "
+                   "behavior_const_float=\"3\"") +
+        PlacedNode("actor=\"actors/box.xml\" x=\"4\" y=\"2\" angle=\"0\" scale=\"1\" "
+                   "tags=\"REQUIRED_TARGET,IMMORTAL\"");
+    ASSERT_TRUE(WriteWorld("levels/source.xml", info.c_str(), actors.c_str(), decorations.c_str()));
+    ASSERT_TRUE(manager.LoadWorld("levels/source.xml"));
+    physics.recorder.Clear();
+
+    ASSERT_TRUE(manager.SaveWorld("levels/x.xml"));
+
+    EXPECT_EQ(1, physics.recorder.Count("Print", "Saving World 'res://data/levels/x.xml'..\n"));
+    // The name and the decoration's HARDCORE are not written; the static actor comes first.
+    const std::string expected =
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n\n"
+        "<root>\n\n"
+        " <array id=\"info\">\n"
+        "  <node id=\"world_bounds\" x1=\"-40\" y1=\"-30\" x2=\"40\" y2=\"10\" />\n"
+        "  <node id=\"background\" value=\"Terrain_green\" />\n"
+        "  <node id=\"ammos\" value=\"rock,rock\" />\n"
+        "  <node id=\"tags\" value=\"ab\" />\n"
+        " </array>\n\n"
+        " <array id=\"actors_deco_background\">\n"
+        "  <node actor=\"actors/cloud.xml\" x=\"1\" y=\"2\" angle=\"90\" />\n"
+        "  <node actor=\"actors/cloud.xml\" x=\"-3\" y=\"0.5\" scale=\"1.5\" />\n"
+        " </array>\n\n"
+        " <array id=\"actors\">\n"
+        "  <node actor=\"actors/block.xml\" x=\"0\" y=\"5\" angle=\"90\" scale=\"2\" "
+        "behavior_const_float=\"3\" />\n"
+        "  <node actor=\"actors/box.xml\" x=\"2\" y=\"2\" additional_tags=\"BULLET\" />\n"
+        "  <node actor=\"actors/box.xml\" x=\"3\" y=\"2\" tags=\"REQUIRED_TARGET\" />\n"
+        "  <node actor=\"actors/box.xml\" x=\"1\" y=\"2\" />\n"
+        "  <node actor=\"actors/box.xml\" x=\"4\" y=\"2\" />\n"
+        " </array>\n\n"
+        "</root>\n";
+    EXPECT_EQ(expected, ResFile("data/levels/x.xml"));
+
+    // Read back and written again, nothing changes.
+    ASSERT_TRUE(manager.LoadWorld("data/levels/x.xml"));
+    ASSERT_TRUE(manager.SaveWorld("levels/x.xml"));
+    EXPECT_EQ(expected, ResFile("data/levels/x.xml"));
+}
+
+TEST_F(WorldFileWriterTest, OneCharacterWorldTagsAndAnEmptyBackgroundAreNotWritten) {
+    ASSERT_TRUE(WriteWorld("levels/w.xml", InfoNode("tags", "x").c_str(), nullptr));
+    ASSERT_TRUE(manager.LoadWorld("levels/w.xml"));
+    EXPECT_STREQ("x", manager.GetWorldTags().CStr()) << "read, but not written";
+    ASSERT_TRUE(manager.SaveWorld("levels/x.xml"));
+    std::string saved = ResFile("data/levels/x.xml");
+    EXPECT_EQ(std::string::npos, saved.find("\"tags\"")) << saved;
+    EXPECT_NE(std::string::npos, saved.find("<node id=\"background\" value=\"Terrain_blue\" />"));
+}
+
+TEST_F(WorldFileWriterTest, TheNameSaysWhereTheFileGoes) {
+    struct Case {
+        const char *name;
+        const char *path; // as printed; null when nothing can be written
+        std::string host_file;
+    };
+    const Case cases[] = {
+        {"levels/x.xml", "res://data/levels/x.xml", physics.env.tree.ResPath("data/levels/x.xml")},
+        {"data/levels/y.xml", "data/levels/y.xml", physics.env.tree.ResPath("data/levels/y.xml")},
+        {"user://z.xml", "user://z.xml", physics.env.tree.UserPath("z.xml")},
+        {"user://no-folder/z.xml", "user://no-folder/z.xml", ""},
+        {"data/no-folder/z.xml", "data/no-folder/z.xml", ""},
+        {nullptr, nullptr, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name != nullptr ? c.name : "null");
+        physics.recorder.Clear();
+        bool saved = manager.SaveWorld(c.name);
+        EXPECT_EQ(!c.host_file.empty(), saved);
+        if (c.path != nullptr) {
+            EXPECT_EQ(1, physics.recorder.Count("Print",
+                                                std::string("Saving World '") + c.path + "'..\n"));
+        }
+        if (!c.host_file.empty()) {
+            EXPECT_NE(std::string::npos, TempTree::Read(c.host_file).find("<root>"));
+        }
+        int own_lines = 0;
+        for (const KvRecorder::Call &call : physics.recorder.Calls("Log"))
+            own_lines += call.text.rfind("PhysicsManager::SaveWorld", 0) == 0;
+        EXPECT_EQ(c.host_file.empty() ? 1 : 0, own_lines) << "one line says why";
+    }
+}
+
+TEST_F(WorldFileWriterTest, TextValuesAreEscapedAndReadBackUnchanged) {
+    Shape("box", "");
+    // Written as the engine's writers escape: \" and \\ inside values, & as &amp;.
+    std::string info = InfoNode("background", "Terrain_a\\\"b&amp;c\\\\d") +
+                       InfoNode("ammos", "rock&amp;\\\"1\\\"") +
+                       InfoNode("tags", "say \\\"hi\\\" &amp; go");
+    ASSERT_TRUE(WriteWorld("levels/w.xml", info.c_str(),
+                           PlacedNode("actor=\"actors/box.xml\" x=\"1\" y=\"1\"").c_str()));
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(manager.LoadWorld(round == 0 ? "levels/w.xml" : "data/levels/x.xml"));
+        EXPECT_STREQ("Terrain_a\"b&c\\d", manager.GetBackgroundName().CStr());
+        EXPECT_STREQ("rock&\"1\"", manager.GetAmmos());
+        EXPECT_STREQ("say \"hi\" & go", manager.GetWorldTags().CStr());
+        ASSERT_TRUE(manager.SaveWorld("levels/x.xml"));
+    }
+    std::string saved = ResFile("data/levels/x.xml");
+    EXPECT_NE(std::string::npos, saved.find("value=\"Terrain_a\\\"b&amp;c\\\\d\"")) << saved;
+    EXPECT_NE(std::string::npos, saved.find("value=\"say \\\"hi\\\" &amp; go\"")) << saved;
+}
+
+TEST_F(WorldFileWriterTest, AFailedSaveAnswersFalseAndLeavesThePreviousFile) {
+    ASSERT_TRUE(physics.env.tree.WriteRes("data/levels/x.xml", "previous"));
+    KVI_SetSaveFaultHook([](const char *) { return false; });
+    EXPECT_FALSE(manager.SaveWorld("levels/x.xml"));
+    EXPECT_EQ("previous", ResFile("data/levels/x.xml"));
+    EXPECT_EQ(1,
+              physics.recorder.Count("Log", "PhysicsManager::SaveWorld: "
+                                            "'res://data/levels/x.xml' could not be written.\n"));
+}
+
+TEST(SortActorsForSaving, StaticActorsComeFirstInReverseOrderAndTheRestGroupedByShape) {
+    struct ShapeSpec {
+        const char *name;
+        bool is_static;
+    };
+    const ShapeSpec specs[] = {{"a", false}, {"b", false}, {"s", true}, {"z", true}};
+    ActorShape shapes[4];
+    for (int i = 0; i < 4; i++) {
+        shapes[i].name = KV_StrDup(specs[i].name);
+        shapes[i].bodyType = specs[i].is_static ? BODY_STATIC : BODY_DYNAMIC;
+    }
+    struct Case {
+        std::vector<int> shapes; // indices into specs, in list order
+        std::string expected;    // shape names after sorting
+    };
+    const Case cases[] = {
+        {{1, 3, 0, 2, 1, 0}, "zsaabb"},
+        {{3, 2}, "zs"}, // a static first entry stays and ends up last of the static ones
+        {{1, 0, 1}, "abb"},
+        {{}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expected);
+        std::vector<Actor> actors(c.shapes.size());
+        DynArray<Actor *> list;
+        for (size_t i = 0; i < c.shapes.size(); i++) {
+            actors[i].shape = &shapes[c.shapes[i]];
+            list.Add(&actors[i]);
+        }
+        PhysicsManager::SortActorsForSaving(&list);
+        std::string names;
+        for (int i = 0; i < list.Count(); i++)
+            names += list[i]->shape->name;
+        EXPECT_EQ(c.expected, names);
+        EXPECT_EQ((int)c.shapes.size(), list.Count());
+    }
+}
+
+} // namespace

@@ -1,0 +1,226 @@
+#include "physics/world-preview.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "draw.h"
+#include "world-file-env.h"
+
+namespace {
+
+const char *const kBlue = "terrains/blue/background-small.jpg";
+
+// Notes every sprite it draws with where the current transform puts its position.
+class PreviewBehavior : public ActorBehavior {
+  public:
+    PreviewBehavior() : ActorBehavior("PREVIEW") {}
+    void DrawPreview(WorldPreviewSprite *sprite) override {
+        Matrix4 transform;
+        KV_GetTransform(&transform);
+        on_screen.push_back(transform.TransformPoint(sprite->position));
+    }
+    std::vector<Vector2> on_screen;
+};
+
+class WorldPreviewTest : public ::testing::Test, public WorldFileEnv {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(WriteAmmos({"rock"}));
+        for (const char *terrain : {"blue", "green", "red"}) {
+            std::string name = std::string("terrains/") + terrain + "/background-small.jpg";
+            ASSERT_TRUE(physics.env.WriteImage(name, 8, 4, Rgba{9, 9, 9, 255}));
+        }
+    }
+
+    ActorShape *PreviewShape(const std::string &name) {
+        return ShapeWithBitmap(name, InfoNode("behavior", "PREVIEW"));
+    }
+
+    // The world's bounds (0, -20) to (40, 0): 1200 x 600 pixels around (600, -300).
+    bool WriteWideWorld(const std::string &relative, const std::string &background,
+                        const std::string &actors, const std::string &decorations = "") {
+        std::string info =
+            "  <node id=\"world_bounds\" x1=\"0\" y1=\"-20\" x2=\"40\" y2=\"0\" />\n" +
+            InfoNode("background", background);
+        return WriteWorld(relative, info.c_str(), actors.c_str(), decorations.c_str());
+    }
+
+    PreviewBehavior behavior;
+};
+
+TEST_F(WorldPreviewTest, AnUnreadableWorldGivesTheDefaultPreviewAndLeavesCurrentAlone) {
+    for (PhysicsManager *before : {&manager, (PhysicsManager *)nullptr}) {
+        SCOPED_TRACE(before != nullptr ? "a manager was current" : "none was");
+        PhysicsManager::current = before;
+        physics.recorder.Clear();
+        WorldPreview preview;
+
+        EXPECT_TRUE(preview.Load("levels/missing.xml"));
+
+        EXPECT_EQ(1, physics.recorder.Count("Print", "Loading World 'levels/missing.xml'..\n"));
+        EXPECT_FLOAT_EQ(3000.0f, preview.GetWidth());
+        EXPECT_FLOAT_EQ(1800.0f, preview.GetHeight());
+        EXPECT_EQ(0, preview.GetSprites().Count());
+        ASSERT_NE(nullptr, preview.GetBackground());
+        EXPECT_STREQ(kBlue, preview.GetBackground()->name);
+        std::vector<KvRecorder::Call> loads = physics.recorder.Calls("LoadBitmap");
+        ASSERT_FALSE(loads.empty());
+        EXPECT_EQ(kBlue, loads.back().text);
+        EXPECT_EQ(KV_CACHE_HW_DATA, loads.back().numbers[0]);
+        // The temporary manager is gone; the one before it is current again.
+        EXPECT_EQ(before, PhysicsManager::current);
+    }
+}
+
+TEST_F(WorldPreviewTest, SpritesSitInPixelsAroundTheBoundsCentreAndHoldTheirShapesBitmaps) {
+    ActorShape *cloud = PreviewShape("cloud");
+    ActorShape *box = PreviewShape("box");
+    ASSERT_TRUE(
+        WriteWideWorld("levels/w.xml", "Terrain_green",
+                       PlacedNode("actor=\"actors/box.xml\" x=\"20\" y=\"-10\" scale=\"2\" "
+                                  "additional_tags=\"BULLET\""),
+                       PlacedNode("actor=\"actors/cloud.xml\" x=\"5\" y=\"-5\" angle=\"90\"")));
+    WorldPreview preview;
+    ASSERT_TRUE(preview.Load("levels/w.xml"));
+
+    EXPECT_FLOAT_EQ(1200.0f, preview.GetWidth());
+    EXPECT_FLOAT_EQ(600.0f, preview.GetHeight());
+    const DynArray<WorldPreviewSprite> &sprites = preview.GetSprites();
+    ASSERT_EQ(2, sprites.Count());
+    // Decorations first.
+    EXPECT_EQ(cloud, sprites[0].shape);
+    EXPECT_NEAR(-450.0f, sprites[0].position.x, 1e-3);
+    EXPECT_NEAR(150.0f, sprites[0].position.y, 1e-3);
+    EXPECT_NEAR(3.14159265f / 2.0f, sprites[0].angle, 1e-6);
+    EXPECT_EQ(box, sprites[1].shape);
+    EXPECT_NEAR(0.0f, sprites[1].position.x, 1e-3);
+    EXPECT_NEAR(0.0f, sprites[1].position.y, 1e-3);
+    EXPECT_FLOAT_EQ(2.0f, sprites[1].scale);
+    EXPECT_EQ(ActorFlags::BULLET, sprites[1].flags);
+    EXPECT_EQ(&behavior, sprites[1].behavior);
+    ASSERT_NE(nullptr, preview.GetBackground());
+    EXPECT_STREQ("terrains/green/background-small.jpg", preview.GetBackground()->name);
+
+    // With the temporary world gone, the sprites are the only holders.
+    for (ActorShape *shape : {cloud, box}) {
+        EXPECT_EQ(1, shape->bitmapRefCount) << shape->name;
+        EXPECT_EQ(0, shape->heldCount) << shape->name;
+    }
+    preview.Clear();
+    EXPECT_EQ(0, box->bitmapRefCount);
+    EXPECT_EQ(1, physics.recorder.Count("ReleaseBitmap", "actors/gfx/box.png"));
+    EXPECT_EQ(nullptr, preview.GetBackground());
+}
+
+TEST_F(WorldPreviewTest, AWorldWithoutATerrainWordDrawsTheBlueBackground) {
+    struct Case {
+        const char *background;
+        const char *drawn;
+    };
+    const Case cases[] = {
+        {"Terrain", kBlue},
+        {"T", kBlue},
+        {"Terrain_", kBlue},
+        {"Terrain_red", "terrains/red/background-small.jpg"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.background);
+        ASSERT_TRUE(WriteWideWorld("levels/w.xml", c.background, ""));
+        WorldPreview preview;
+        ASSERT_TRUE(preview.Load("levels/w.xml"));
+        EXPECT_EQ(c.drawn != kBlue, preview.GetBackground() != nullptr);
+        physics.recorder.Clear();
+
+        preview.Draw(Vector2(100.0f, 100.0f), 40.0f, 20.0f);
+
+        EXPECT_EQ(c.drawn == kBlue ? 1 : 0, physics.recorder.Count("GetBitmap", kBlue));
+        std::vector<KvRecorder::Call> quads = physics.recorder.Calls("DrawQuad");
+        ASSERT_EQ(1u, quads.size());
+        EXPECT_EQ(c.drawn, quads[0].text);
+    }
+}
+
+TEST_F(WorldPreviewTest, ASecondLoadLetsGoOfTheFirstWorldBeforeTakingTheSecond) {
+    ActorShape *only_a = PreviewShape("only_a");
+    PreviewShape("only_b");
+    ASSERT_TRUE(
+        WriteWideWorld("levels/a.xml", "Terrain_green", PlacedNode("actor=\"actors/only_a.xml\"")));
+    ASSERT_TRUE(
+        WriteWideWorld("levels/b.xml", "Terrain_red", PlacedNode("actor=\"actors/only_b.xml\"")));
+    WorldPreview preview;
+    ASSERT_TRUE(preview.Load("levels/a.xml"));
+    physics.recorder.Clear();
+
+    ASSERT_TRUE(preview.Load("levels/b.xml"));
+
+    int loading = CallIndex("Print", "Loading World 'levels/b.xml'..\n");
+    ASSERT_GE(loading, 0);
+    int sprite_released = CallIndex("ReleaseBitmap", "actors/gfx/only_a.png");
+    int background_released = CallIndex("ReleaseBitmap", "terrains/green/background-small.jpg");
+    ASSERT_GE(sprite_released, 0);
+    ASSERT_GE(background_released, 0);
+    EXPECT_LT(sprite_released, loading);
+    EXPECT_LT(background_released, loading);
+    EXPECT_LT(loading, CallIndex("LoadBitmap", "actors/gfx/only_b.png"));
+    EXPECT_EQ(0, only_a->bitmapRefCount);
+    EXPECT_STREQ("terrains/red/background-small.jpg", preview.GetBackground()->name);
+}
+
+TEST_F(WorldPreviewTest, TheWorldsWidthFillsTheRectanglesWidth) {
+    PreviewShape("box");
+    // 300 and 150 pixels right of and below the bounds' centre.
+    ASSERT_TRUE(WriteWideWorld("levels/w.xml", "Terrain_green",
+                               PlacedNode("actor=\"actors/box.xml\" x=\"30\" y=\"-5\"")));
+    WorldPreview preview;
+    ASSERT_TRUE(preview.Load("levels/w.xml"));
+    int depth = KVI_GetTransformStackDepth();
+    struct Case {
+        float width, height;
+        Vector2 sprite;
+    };
+    const Case cases[] = {
+        {300.0f, 150.0f, Vector2(400.0f + 75.0f, 300.0f + 37.5f)},
+        {600.0f, 300.0f, Vector2(400.0f + 150.0f, 300.0f + 75.0f)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.width);
+        behavior.on_screen.clear();
+        physics.recorder.Clear();
+
+        preview.Draw(Vector2(400.0f, 300.0f), c.width, c.height);
+
+        std::vector<KvRecorder::Call> quads = physics.recorder.Calls("DrawQuad");
+        ASSERT_EQ(1u, quads.size());
+        // x and y of the first and the last corner (six numbers a vertex).
+        EXPECT_FLOAT_EQ(400.0f - c.width / 2.0f, quads[0].numbers[0]);
+        EXPECT_FLOAT_EQ(300.0f - c.height / 2.0f, quads[0].numbers[1]);
+        EXPECT_FLOAT_EQ(400.0f + c.width / 2.0f, quads[0].numbers[18]);
+        EXPECT_FLOAT_EQ(300.0f + c.height / 2.0f, quads[0].numbers[19]);
+        ASSERT_EQ(1u, behavior.on_screen.size());
+        EXPECT_NEAR(c.sprite.x, behavior.on_screen[0].x, 1e-3);
+        EXPECT_NEAR(c.sprite.y, behavior.on_screen[0].y, 1e-3);
+        EXPECT_EQ(depth, KVI_GetTransformStackDepth());
+    }
+}
+
+TEST_F(WorldPreviewTest, AWorldWithoutWidthDrawsOnlyItsBackground) {
+    PreviewShape("box");
+    std::string info = "  <node id=\"world_bounds\" x1=\"5\" y1=\"-20\" x2=\"5\" y2=\"0\" />\n";
+    ASSERT_TRUE(WriteWorld("levels/w.xml", info.c_str(),
+                           PlacedNode("actor=\"actors/box.xml\" x=\"5\" y=\"-5\"").c_str()));
+    WorldPreview preview;
+    ASSERT_TRUE(preview.Load("levels/w.xml"));
+    ASSERT_EQ(1, preview.GetSprites().Count());
+    physics.recorder.Clear();
+
+    preview.Draw(Vector2(100.0f, 100.0f), 200.0f, 100.0f);
+
+    EXPECT_EQ(1, physics.recorder.Count("DrawQuad"));
+    EXPECT_EQ(0, physics.recorder.Count("PushTransform"));
+    EXPECT_TRUE(behavior.on_screen.empty());
+}
+
+} // namespace
