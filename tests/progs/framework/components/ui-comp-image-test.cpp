@@ -214,6 +214,15 @@ TEST_F(UICompImageTest, ANullBitmapLeavesTheShownOneInPlace) {
     image->SetBitmap(nullptr);
     EXPECT_EQ(shown, image->bitmap);
     EXPECT_FLOAT_EQ(30.0f, image->width);
+
+    // A full bitmap table answers no bitmap at all.
+    auto load = kv->LoadBitmap;
+    kv->LoadBitmap = [](const char *, KvCacheMode) -> KvBitmap * { return nullptr; };
+    env.Set(image, "image.bitmap", "ui/other.png");
+    env.Set(image, "image.bitmap_switch", "ui/other.png");
+    kv->LoadBitmap = load;
+    EXPECT_EQ(shown, image->bitmap);
+    EXPECT_TRUE(env.Popups().empty());
 }
 
 TEST_F(UICompImageTest, DrawsCentredAtItsScaleAndPutsTheDepthBack) {
