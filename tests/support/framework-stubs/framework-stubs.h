@@ -37,9 +37,10 @@ struct ResetHook {
     explicit ResetHook(void (*reset)());
 };
 
-// The localisation stub translates through the first table (a text without an entry comes back
-// as it is, one beginning with "@" as null) and answers ids of localised texts from the second
-// ("" for an id without an entry). Reset empties both.
+// Translations and localised texts for the real localisation manager (test-language.cpp): each
+// call writes what was set so far as the language "test" in the resource tree of the running core
+// and puts the manager on it, so a text without an entry comes back as it is (recorded as new),
+// one beginning with "@" as null, and an id without an entry gives "". Reset stops the manager.
 void SetTranslation(const std::string &text, const std::string &translation);
 void SetLocalizedText(const std::string &id, const std::string &text);
 

@@ -7,3 +7,8 @@ PartFXManager g_PartFXManager;
 void PartFXManager::RegisterCommands() { FrameworkStubs::Record("PartFXManager::RegisterCommands"); }
 
 void PartFXManager::ReloadAll() { FrameworkStubs::Record("PartFXManager::ReloadAll"); }
+
+PartFX *PartFXManager::GetFX(const char *name) {
+    FrameworkStubs::Record("PartFXManager::GetFX", {}, name ? name : "");
+    return nullptr;
+}

@@ -21,6 +21,7 @@ void ResetScreenManager() {
     g_ScreenManager.screen_origin = Vector2(0.0f, 0.0f);
     g_ScreenManager.center_screen = true;
     g_ScreenManager.cover_scale = 1.0f;
+    g_ScreenManager.application_active = true;
 }
 
 FrameworkStubs::ResetHook reset(ResetScreenManager);
@@ -68,3 +69,9 @@ bool ScreenManager::PreloadScreen(Screen *screen) {
 void ScreenManager::PushScreen(Screen *screen, int at_depth) {
     FrameworkStubs::Record("ScreenManager::PushScreen", {(double)at_depth}, ScreenName(screen));
 }
+
+void ScreenManager::UpdateLocalizations() {
+    FrameworkStubs::Record("ScreenManager::UpdateLocalizations");
+}
+
+void ScreenManager::SkipNextFrameTime() { FrameworkStubs::Record("ScreenManager::SkipNextFrameTime"); }

@@ -13,11 +13,7 @@ ActorBehavior::ActorBehavior(const char *name_) : name(name_) { Registry().Add(t
 
 ActorBehavior::~ActorBehavior() { Registry().RemoveValue(this); }
 
-// The standard look of actors (main bitmap with damage frames and wobbles, foreground bitmap,
-// forcefield rings, previews) comes with the actor drawing; until then the base draws nothing.
-void ActorBehavior::Draw(Actor *) {}
-void ActorBehavior::DrawForeground(Actor *) {}
-void ActorBehavior::DrawPreview(WorldPreviewSprite *) {}
+// The standard look of actors (Draw, DrawForeground, DrawPreview) is in actor-behavior-draw.cpp.
 
 void ActorBehavior::Update(Actor *, float) {}
 

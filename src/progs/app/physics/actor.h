@@ -63,6 +63,7 @@ class Actor {
 
     // True when any of the bits is set.
     bool HasFlag(uint32_t bits) const { return (flags & bits) != 0; }
+    void ClearFlags(uint32_t bits) { flags &= ~bits; }
 
     // The body's origin (the shape's origin) in world units, and its angle in radians; (0, 0)
     // and 0 without a body.

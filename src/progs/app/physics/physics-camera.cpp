@@ -34,6 +34,16 @@ void PhysicsManager::SetZoom(float new_zoom) {
     SetCameraCenter(cameraCenter);
 }
 
+void PhysicsManager::SetPixelsPerUnit(float pixels_per_unit) {
+    if (!std::isfinite(pixels_per_unit) || pixels_per_unit <= 0.0f) {
+        kv->Log(KV_LOG_ERROR, "PhysicsManager::SetPixelsPerUnit: %g is not a positive scale.\n",
+                (double)pixels_per_unit);
+        return;
+    }
+    pixelsPerUnit = pixels_per_unit;
+    unitsPerPixel = 1.0f / pixels_per_unit;
+}
+
 void PhysicsManager::FitViewToBounds() {
     const WorldRect &r = view4x3;
     float w = fabsf(r.x1 - r.x2);

@@ -192,6 +192,9 @@ class PhysicsManager {
     void SetZoom(float zoom);
     float GetZoom() const { return zoom; }
     float GetPixelsPerUnit() const { return pixelsPerUnit; }
+    // The scale between world units and pixels at zoom 1, and so the units per pixel; a new
+    // world starts at kPixelsPerUnit. Refused unless finite and above 0.
+    void SetPixelsPerUnit(float pixels_per_unit);
     float GetUnitsPerPixel() const { return unitsPerPixel; }
     // World to screen pixels, without the screen origin.
     const Matrix4 &GetViewTransform() const { return viewTransform; }

@@ -17,6 +17,7 @@
 #include "korva-math.h"
 #include "korva-names.h"
 #include "korva-string.h"
+#include "lua/binding-helpers.h"
 #include "lua/lua-manager.h"
 #include "managers/audio-manager.h"
 #include "sound-record.h"
@@ -26,16 +27,6 @@ namespace {
 
 // kv->CallExtension hands the parameter over in a buffer of this size.
 const int kExtensionParameterSize = 1024;
-
-bool HasArgument(lua_State *state, int index) { return lua_gettop(state) >= index; }
-
-float NumberArgument(lua_State *state, int index) { return (float)lua_tonumber(state, index); }
-
-int IntegerArgument(lua_State *state, int index) {
-    return KV_ClampToInt32((int64_t)lua_tointeger(state, index));
-}
-
-bool FlagArgument(lua_State *state, int index) { return lua_toboolean(state, index) != 0; }
 
 const char *OrNull(const char *text) { return text != nullptr ? text : "(null)"; }
 
@@ -513,18 +504,7 @@ int LuaReleaseSound(lua_State *state) {
     return 0;
 }
 
-int LuaPlaySound(lua_State *state) {
-    const char *name = lua_tostring(state, 1);
-    int channel = 0;
-    if (name != nullptr) {
-        float volume = HasArgument(state, 2) ? NumberArgument(state, 2) : 1.0f;
-        float pan = HasArgument(state, 3) ? NumberArgument(state, 3) : 0.0f;
-        float pitch = HasArgument(state, 4) ? NumberArgument(state, 4) : 1.0f;
-        channel = g_AudioManager.PlaySound(kv->GetSound(name), volume, pan, pitch);
-    }
-    lua_pushinteger(state, channel);
-    return 1;
-}
+int LuaPlaySound(lua_State *state) { return PushPlayedNamedSound(state, false); }
 
 int LuaStopChannel(lua_State *state) {
     kv->StopChannel(IntegerArgument(state, 1));

@@ -1,22 +1,74 @@
 // Sound effects and music on top of the engine's channels: the player's sound and music volumes,
-// delayed sounds and music switching. One global object, g_AudioManager; frame thread.
+// delayed sounds, music switching with cross-fades, lowering the music for a while, and fading
+// the effects out while the application is in the background. One global object,
+// g_AudioManager, for the whole run; frame thread. The volumes are plain fields that the settings,
+// the profiles and the Lua bindings read and write directly.
 #pragma once
+
+#include "korva-types.h"
 
 struct KvSound;
 
+// A sound waiting for its time; its volume is already scaled by the volume of the moment it was
+// queued.
+struct DelayedSound {
+    KvSound *sound;
+    float delay; // seconds left
+    float pitch;
+    float volume;
+    float pan;
+};
+
 class AudioManager {
   public:
-    // Volumes to their start values; true.
-    bool Initialize();
-    // Plays the music at the volume scaled by the player's music volume.
-    void PlayMusic(KvSound *music, float volume);
-    // Plays the sound at the volume (clamped to 0..1) scaled by the player's sound volume; the
-    // engine's channel, 0 when nothing played.
-    int PlaySound(KvSound *sound, float volume, float pan, float pitch);
+    AudioManager();
 
-    // Read and written directly by the Lua bindings.
-    bool enabled = true; // when false the music operations do nothing
-    float music_volume = 1.0f;
+    // 0..1; a volume that is not a number (from a script or a data file) counts as silence.
+    static float ClampVolume(float volume);
+
+    // Sound and music volumes 0.75, halved with the feature LOW_INITIAL_VOLUME; true.
+    bool Initialize();
+    void Shutdown();
+
+    // Plays the sound at the volume (clamped to 0..1) scaled by the sound volume; the engine's
+    // channel, 0 when nothing played.
+    int PlaySound(KvSound *sound, float volume, float pan, float pitch);
+    // The same, scaled by the music volume instead.
+    int PlaySoundWithMusicVolume(KvSound *sound, float volume, float pan, float pitch);
+    // Below 0.01 s of delay the sound plays at once; otherwise it plays in the first update after
+    // which the delay has passed, at the volume of now.
+    void PlaySoundDelayed(KvSound *sound, float delay, float volume, float pan, float pitch,
+                          bool use_music_volume);
+
+    // The music operations do nothing while the manager is not enabled.
+    void PlayMusic(KvSound *music, float volume);
+    // Cross-fades to another piece; the piece already playing only slides to the music volume.
+    // The next frame's time step is skipped, so the switch does not show up as a long frame.
+    void SwitchMusic(KvSound *music, float fade_in_seconds, float fade_out_seconds);
+    // Music volume = the volume clamped to 0..1; the music slides there (under any suppression).
+    void SetMusicVolume(float volume, float slide_seconds);
+    void StopMusic(float fade_seconds);
+    // The music slides to the level times the music volume over half a second and back over two
+    // seconds once the time has passed.
+    void SuppressMusicForDuration(float seconds, float level);
+
+    // Once a frame: the focus fade, the end of a suppression and the delayed sounds.
+    void Update(float dt);
+
+    int GetNumDelayedSounds() const { return delayed_sounds.Count(); }
+
+    bool enabled;       // when false the music operations do nothing (sounds still play)
+    float sound_volume; // 0..1, scales every sound
+    float music_volume; // 0..1, scales the music
+    // The engine's master effect volume: towards 1 while the application is active, towards 0
+    // while it is in the background.
+    float focus_fade_level;
+    bool suppression_active;
+    float suppression_time_left;   // seconds
+    float music_suppression_level; // factor on the music volume while suppressed
+
+  private:
+    DynArray<DelayedSound> delayed_sounds;
 };
 
 extern AudioManager g_AudioManager;

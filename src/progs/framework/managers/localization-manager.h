@@ -1,20 +1,80 @@
-// Every shown text passes through here: the translation of the current language, number and time
-// formats and the table of localised texts. One global object, g_LocalizationManager; started on
-// the thread that pre-initialises the core, frame thread afterwards.
+// Every shown text passes through here: the translation of the current language (a folder
+// "res://data-<language>" mounted first among the search paths, holding "language.xml"), the
+// recording of texts without a translation into "res://language-new-strings-<language>.xml" for the
+// translators, number and time formats with the language's separators and the table of localised
+// texts with their mouse and touch variants. Without a start-up language it does nothing at all.
+// One global object, g_LocalizationManager. Initialize runs on the thread that pre-initialises the
+// core; SetLanguage, LoadLocalizedTexts and Shutdown on the frame thread. Translating, the section
+// entries and the formats may be used from any thread (screens are preloaded on loader threads):
+// the table is guarded by the manager's lock, and the format results are per thread.
 #pragma once
+
+#include <atomic>
+#include <mutex>
+
+#include "korva-string.h"
+#include "managers/translation-table.h"
 
 class LocalizationManager {
   public:
-    // Mounts the start-up language; true.
+    LocalizationManager();
+
+    // Takes the start-up language of the program record (the configuration's locale); with one,
+    // the manager is active and sets it. True.
     bool Initialize();
-    // Reads the table of localised texts.
-    void LoadLocalizedTexts();
-    // The text in the current language (owned by the manager, or the text itself when there is
-    // no translation or no language); null for a null text and for the "@" section markers.
+    // Mounts the language's folder, reads its translation file and re-localises the screens.
+    // False while inactive, and for a language without a translation file while another is set.
+    bool SetLanguage(const char *language);
+
+    // The text in the current language, owned by the table and valid until the next change of
+    // language. Inactive: the very text given. Active: "" and " " as given, null for the "@"
+    // section markers; a text without a translation is recorded and comes back as a copy.
     const char *Translate(const char *text);
-    // The translated text of an id of the localised-texts table; "" when the id is missing.
+
+    // Section entries of the new-strings file, only while active. A comment already in the table
+    // is not added again.
+    void AddComment(const char *comment);
+    void AddNewLine();
+    int GetNumberOfEntries();
+    // Null outside the table. The entry stays until it is removed or the language changes.
+    TranslationEntry *GetEntry(int index);
+    void RemoveLastEntry();
+
+    // Reads "localized-texts.xml" and records the translations its texts need.
+    void LoadLocalizedTexts();
+    // The translation of the text of an id of the localised texts ("text", else "text_mouse" with
+    // a mouse interface, else "text_touch"); "" when there is no such text.
     const char *GetLocalizedText(const char *id);
+
+    // "1,234,567" with the language's thousands separator. Four rotating results per thread.
+    const char *FormatNumber(int n);
+    // "MM:SS", or "HH:MM:SS" from one hour on, with the language's separators. Four rotating
+    // results per thread.
+    const char *FormatTime(unsigned int milliseconds);
+
+    // Reports unused translations in developer mode and frees the table; from then on texts are
+    // shown as given and nothing more is recorded.
     void Shutdown();
+
+    bool IsActive() const { return active; }
+    // Copies of the current language ("" when none) and of the new-strings file's name.
+    OwnedString GetLanguage();
+    OwnedString GetNewStringsFile();
+
+  private:
+    TranslationEntry *RecordMiss(const char *text);
+    void WriteNewStrings();
+
+    std::mutex lock; // guards everything below but the separators
+    TranslationTable table;
+    OwnedString translation_file;
+    OwnedString new_strings_file;
+    OwnedString language;
+    bool has_localized_texts;
+    std::atomic<bool> active;
+    std::atomic<char> thousands_separator;
+    std::atomic<char> hours_separator;
+    std::atomic<char> minutes_separator;
 };
 
 extern LocalizationManager g_LocalizationManager;

@@ -3,6 +3,8 @@
 // the start-up event, which arrives on the thread that pre-initialises the core.
 #pragma once
 
+#include <atomic>
+
 #include "korva-interface.h"
 #include "korva-math.h"
 
@@ -25,12 +27,20 @@ class ScreenManager {
     bool PreloadScreen(Screen *screen);
     // Inserts the screen at a depth from the top (0 is the top) and enters it.
     void PushScreen(Screen *screen, int at_depth);
+    // Re-localises every preloaded screen after a change of language.
+    void UpdateLocalizations();
+    // The next update runs with a time step of 0, so time spent loading or switching does not
+    // reach the animations.
+    void SkipNextFrameTime();
 
     int screen_width; // virtual screen size in pixels
     int screen_height;
     Vector2 screen_origin; // offset of the virtual screen inside the display, whole pixels
     bool center_screen;    // centre the virtual screen in the display
     float cover_scale;     // the scale at which reference-size art covers the virtual screen
+    // Cleared while the application is in the background; the activation event may arrive on
+    // another thread than the frame thread.
+    std::atomic<bool> application_active{true};
 };
 
 extern ScreenManager g_ScreenManager;

@@ -1,11 +1,16 @@
 // What the physics tests run on: the bitmap test core (a temporary resource tree searched through
 // "res://", a recording renderer and a recording log) with a recording sound implementation that
 // accepts every sound file, the kv-level recorder over its interface table, recording doubles of
-// the physics audio, effect, screen and developer services, and no materials, shapes or cached
-// data files left over from an earlier test. Test thread only.
+// the physics audio, effect, screen, developer, achievement and automatic-player services, a
+// recording game that a test makes current when it needs one, and no materials, shapes or
+// cached data files left over from an earlier test. Test thread only.
 #pragma once
 
+#include <box2d/box2d.h>
+
+#include <cstdio>
 #include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,7 @@
 #include "data-man.h"
 #include "kv-recorder.h"
 #include "physics/actor-material.h"
+#include "physics/physics-manager.h"
 #include "physics/physics-services.h"
 #include "physics/shape-cache.h"
 #include "recording-sound.h"
@@ -129,6 +135,16 @@ class RecordingScreen : public PhysicsScreen {
     float height = 768.0f;
     Vector2 origin = Vector2(0.0f, 0.0f);
     bool resizing = false;
+    int32_t draw_count = 0;
+    float blink_phase = 0.0f;
+    std::vector<std::string> stack; // screen names
+    KvFont *font = nullptr;
+    struct Click {
+        std::string screen;
+        std::string component;
+        int button;
+    };
+    std::vector<Click> clicks;
     std::vector<float> intervals_asked;
 
     bool IsIntervalElapsed(float seconds) override {
@@ -139,6 +155,19 @@ class RecordingScreen : public PhysicsScreen {
     float GetScreenHeight() override { return height; }
     Vector2 GetScreenOrigin() override { return origin; }
     bool IsScreenResizing() override { return resizing; }
+    int32_t GetDrawCount() override { return draw_count; }
+    float GetBlinkPhase() override { return blink_phase; }
+    bool IsScreenInStack(const char *name) override {
+        for (const std::string &screen : stack) {
+            if (screen == name)
+                return true;
+        }
+        return false;
+    }
+    KvFont *GetDefaultFont() override { return font; }
+    void ClickComponent(const char *screen, const char *component, int button) override {
+        clicks.push_back({screen, component, button});
+    }
 };
 
 class RecordingDeveloper : public PhysicsDeveloper {
@@ -156,6 +185,97 @@ class RecordingDeveloper : public PhysicsDeveloper {
     }
 };
 
+// A head that journals how it is posed and drawn: "Emotion 0", "Position 1,2", "Angle 0",
+// "Scale 0.5", "Size 0", "Draw".
+class RecordingHead : public PhysicsHead {
+  public:
+    explicit RecordingHead(Journal *journal_) : journal(journal_) {}
+
+    void SetEmotion(int emotion) override { Note("Emotion " + Number(emotion)); }
+    void SetPosition(const Vector2 &p) override {
+        Note("Position " + Number(p.x) + "," + Number(p.y));
+    }
+    void SetAngle(float radians) override { Note("Angle " + Number(radians)); }
+    void SetScale(float scale) override { Note("Scale " + Number(scale)); }
+    void SetSize(int size) override { Note("Size " + Number(size)); }
+    void Draw() override { Note("Draw"); }
+    Vector2 GetMouthPosition() override { return mouth; }
+
+    Journal *journal;
+    Vector2 mouth = Vector2(0.0f, 0.0f);
+
+  private:
+    static std::string Number(double value) {
+        char text[32];
+        snprintf(text, sizeof(text), "%g", value);
+        return text;
+    }
+    void Note(const std::string &what) { journal->push_back("head." + what); }
+};
+
+// The current game as the test sets it up; its drawing calls go to the journal ("game.Baron",
+// "game.Tongue", "game.Aim <steps>").
+class RecordingGame : public PhysicsGame {
+  public:
+    explicit RecordingGame(Journal *journal_) : journal(journal_) {}
+
+    struct FlyingAmmo {
+        std::string id;
+        Vector2 screen_point;
+        bool inside_step; // whether the game's world was stepping when it was asked for
+    };
+
+    PhysicsManager *GetWorld() override { return world; }
+    PhysicsParticleLayer *GetParticleLayer() override { return layer; }
+    bool WorldTagExists(const char *tag) override { return tags.count(tag) > 0; }
+    void AddFlyingAmmo(const char *id, const Vector2 &point) override {
+        bool stepping =
+            world != nullptr && world->GetWorld() != nullptr && world->GetWorld()->IsLocked();
+        flying.push_back({id, point, stepping});
+    }
+    void AddCollectedItem() override { collected++; }
+    int AddHeadShot() override { return ++head_shots; }
+    int32_t GetLevelTime() override { return level_time; }
+    void DrawBaronAndSwing(Actor *) override { journal->push_back("game.Baron"); }
+    float GetTongueLength() override { return tongue_length; }
+    float GetTongueExtension() override { return tongue_extension; }
+    void DrawTongue() override { journal->push_back("game.Tongue"); }
+    PhysicsHeldAmmo GetHeldAmmo() override { return held; }
+    PhysicsAim GetAim() override { return aim; }
+    void DrawAimTrajectory(const Vector2 &, const Vector2 &, int steps) override {
+        journal->push_back("game.Aim " + std::to_string(steps));
+    }
+    PhysicsHead *GetSwingHead() override { return head; }
+
+    Journal *journal;
+    PhysicsManager *world = nullptr;
+    PhysicsParticleLayer *layer = nullptr;
+    PhysicsHead *head = nullptr;
+    std::set<std::string> tags;
+    std::vector<FlyingAmmo> flying;
+    int collected = 0;
+    int head_shots = 0;
+    int32_t level_time = 0;
+    float tongue_length = 6.0f;
+    float tongue_extension = 0.0f;
+    PhysicsHeldAmmo held = {nullptr, Vector2(0.0f, 0.0f), 0.0f};
+    PhysicsAim aim = {false, Vector2(0.0f, 0.0f), Vector2(0.0f, 0.0f), 1.0f};
+};
+
+class RecordingAchievements : public PhysicsAchievements {
+  public:
+    std::vector<std::string> gated;    // asked through the gate
+    std::vector<std::string> unlocked; // asked directly
+    void UnlockThroughGate(const char *id) override { gated.push_back(id); }
+    void Unlock(const char *id) override { unlocked.push_back(id); }
+};
+
+class RecordingAutoPlayer : public PhysicsAutoPlayer {
+  public:
+    bool active = false;
+    bool IsActive() override { return active; }
+};
+
 class PhysicsTestEnv {
   public:
     PhysicsTestEnv() {
@@ -166,6 +286,8 @@ class PhysicsTestEnv {
         PhysicsServices::SetEffects(&effects);
         PhysicsServices::SetScreen(&screen);
         PhysicsServices::SetDeveloper(&developer);
+        PhysicsServices::SetAchievements(&achievements);
+        PhysicsServices::SetAutoPlayer(&auto_player);
         ForgetData();
     }
 
@@ -176,6 +298,10 @@ class PhysicsTestEnv {
         PhysicsServices::SetEffects(nullptr);
         PhysicsServices::SetScreen(nullptr);
         PhysicsServices::SetDeveloper(nullptr);
+        PhysicsServices::SetAchievements(nullptr);
+        PhysicsServices::SetAutoPlayer(nullptr);
+        PhysicsServices::SetGame(nullptr);
+        PhysicsServices::SetPreviewHead(nullptr);
         ForgetData();
         for (const std::string &name : written_)
             g_DataMan.UnloadDatabase(name.c_str());
@@ -223,6 +349,15 @@ class PhysicsTestEnv {
     RecordingEffects effects{&journal};
     RecordingScreen screen;
     RecordingDeveloper developer;
+    RecordingAchievements achievements;
+    RecordingAutoPlayer auto_player;
+    RecordingGame game{&journal};
+
+    // Makes the recording game current, playing in that world.
+    void StartGame(PhysicsManager *world) {
+        game.world = world;
+        PhysicsServices::SetGame(&game);
+    }
 
   private:
     static void ForgetData() {

@@ -11,6 +11,8 @@
 #include "framework-boot.h"
 #include "framework-stubs.h"
 #include "lua/lua-manager.h"
+#include "managers/audio-manager.h"
+#include "managers/localization-manager.h"
 #include "managers/manager.h"
 #include "managers/program-hooks.h"
 #include "recording-log.h"
@@ -31,30 +33,43 @@ Names NamesAmong(const Names &wanted) {
 
 TEST(ManagerStartUp, TheStartUpEventStartsTheFirstServicesInOrder) {
     FrameworkBoot boot;
+    // With a start-up language the localisation manager shows in the log: its language switch
+    // asks the screens to re-localise.
+    boot.config.application += " locale=\"xx\"";
+    boot.config.developer += " logging=\"1\"";
     ASSERT_TRUE(boot.Boot());
-    // Lua first: the 60 engine bindings, then the general ones; the features' three functions
-    // follow, before the audio manager starts.
+    // Lua first: the 60 engine bindings, then the 38 general ones; the features' three functions
+    // follow, then audio and localisation.
     Names expected{"ScreenManager::OnEvent"};
-    expected.insert(expected.end(), 60, "Console_AddCommand");
-    expected.push_back("LuaManager::RegisterGeneralFunctions");
-    expected.insert(expected.end(), 3, "Console_AddCommand");
-    for (const char *name : {"AudioManager::Initialize", "LocalizationManager::Initialize",
-                             "ProfileManager::Initialize", "PartFXManager::RegisterCommands",
-                             "GameManager::Initialize"})
+    expected.insert(expected.end(), 60 + 38 + 3, "Console_AddCommand");
+    for (const char *name : {"ScreenManager::UpdateLocalizations", "ProfileManager::Initialize",
+                             "PartFXManager::RegisterCommands", "GameManager::Initialize"})
         expected.push_back(name);
     EXPECT_EQ(expected, FrameworkStubs::Names());
     EXPECT_EQ(KV_EVENT_PRE_VIDEO_INIT, (int)FrameworkStubs::Calls().at(0).numbers.at(0));
     Names functions;
     for (const StubCall &call : FrameworkStubs::Calls("Console_AddCommand"))
         functions.push_back(call.text);
-    ASSERT_EQ(63u, functions.size());
+    ASSERT_EQ(101u, functions.size());
     EXPECT_EQ("KV_LoadBitmap", functions.front());
+    EXPECT_EQ("GetVersionString", functions.at(60));
+    EXPECT_EQ("Print", functions.at(97));
     EXPECT_EQ((Names{"FM_ProductFeatureExists", "FM_GetProductValue", "FM_UsesPackage"}),
               Names(functions.end() - 3, functions.end()));
     lua_State *main_state = g_LuaManager.GetMainState();
     ASSERT_NE(nullptr, main_state);
-    for (const char *name : {"KV_DrawBitmap", "FM_ProductFeatureExists", "FM_UsesPackage"})
+    for (const char *name : {"KV_DrawBitmap", "PlaySound", "FM_ProductFeatureExists", "FM_UsesPackage"})
         EXPECT_TRUE(g_LuaManager.IsLuaFunction(main_state, name)) << name;
+
+    // The audio manager started before the localisation manager.
+    std::string log = boot.core.LogFileText();
+    size_t audio = log.find("AudioManager::Initialize.");
+    size_t localization = log.find("Initializing language translation.");
+    ASSERT_NE(std::string::npos, audio) << log;
+    ASSERT_NE(std::string::npos, localization) << log;
+    EXPECT_LT(audio, localization);
+    EXPECT_FLOAT_EQ(0.75f, g_AudioManager.sound_volume);
+    EXPECT_TRUE(g_LocalizationManager.IsActive());
 }
 
 TEST(ManagerStartUp, TheFeaturesDecideBetweenWindowAndFullScreen) {
@@ -129,13 +144,25 @@ TEST(ManagerLateStartUp, TheFeaturesChooseTheLateServices) {
     }
 }
 
+KvFileHandle *(*core_open_file)(const char *name, const char *mode) = nullptr;
+
+// The localised texts are read first: their file is opened.
+KvFileHandle *OpenFileIntoStubs(const char *name, const char *mode) {
+    if (KV_StrEqual(name, "localized-texts.xml"))
+        FrameworkStubs::Record("kv->OpenFile localized-texts.xml");
+    return core_open_file(name, mode);
+}
+
 TEST(ManagerLateStartUp, RunsItsStepsInOrderWithTheVirtualScreenForTheNews) {
     FrameworkBoot boot;
     boot.Configure("AUTO_TESTING_MODE,ACHIEVEMENTS,LEADERBOARDS,ANALYST,NEWS");
     boot.config.application += " reference_resolution=\"1000x750\"";
     ASSERT_TRUE(boot.Boot());
+    core_open_file = kv->OpenFile;
+    kv->OpenFile = OpenFileIntoStubs;
     boot.Frame();
-    Names steps{"LocalizationManager::LoadLocalizedTexts",
+    kv->OpenFile = core_open_file;
+    Names steps{"kv->OpenFile localized-texts.xml",
                 "AIPlayerManager::Initialize",
                 "AIPlayerManager::Start",
                 "AchievementManager::Initialize",
@@ -165,21 +192,35 @@ int LogIntoStubs(int level, const char *format, ...) {
     return (int)text.size();
 }
 
+int PrintIntoStubs(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = RecordingLog::FormatArgs(format, args);
+    va_end(args);
+    FrameworkStubs::Record("kv->Print", {}, text);
+    return (int)text.size();
+}
+
 TEST(ManagerShutdown, LogsFirstAndWaitsForProfileSavingLast) {
     FrameworkBoot boot;
+    boot.config.application += " locale=\"xx\""; // so that the localisation manager has work
     ASSERT_TRUE(boot.BootAndStart());
     FrameworkStubs::Reset();
     auto core_log = kv->Log;
+    auto core_print = kv->Print;
     kv->Log = LogIntoStubs;
+    kv->Print = PrintIntoStubs;
     ProgramShutdown();
     kv->Log = core_log;
-    Names expected{"kv->Log",          "LocalizationManager::Shutdown", "ScreenManager::Shutdown",
-                   "Timeline::Reset",  "kv->Log",                       "Analyst::Disable",
+    kv->Print = core_print;
+    Names expected{"kv->Log",         "kv->Print",        "ScreenManager::Shutdown",
+                   "Timeline::Reset", "kv->Log",          "Analyst::Disable",
                    "ProfileManager::WaitForSaving"};
     EXPECT_EQ(expected, FrameworkStubs::Names());
     StubCall first = FrameworkStubs::Calls().at(0);
     EXPECT_EQ("Manager::Shutdown.\n", first.text);
     EXPECT_EQ(std::vector<double>{KV_LOG_SYSTEM}, first.numbers);
+    EXPECT_EQ("LocalizationManager::Shutdown\n", FrameworkStubs::Calls().at(1).text);
     StubCall lua = FrameworkStubs::Calls().at(4);
     EXPECT_EQ("LuaManager::Shutdown.\n", lua.text);
     EXPECT_EQ(std::vector<double>{KV_LOG_SYSTEM}, lua.numbers);

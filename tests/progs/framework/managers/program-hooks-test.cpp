@@ -5,6 +5,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "console.h"
 #include "input.h"
 #include "log.h"
+#include "sound-record.h"
 #include "managers/game-hooks.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
@@ -64,12 +66,48 @@ TEST(ProgramRecord, TheCoreRunsItRatherThanItsFallback) {
     EXPECT_STREQ("Test Game", ProgramRecord()->title); // the core filled the identity
 }
 
+// While it exists, the start of the music and the opening of the localised texts are logged among
+// the stubs' calls as "kv->PlayMusic" (sound name; volume and fade-in) and
+// "kv->OpenFile localized-texts.xml", so their order against the services shows.
+class MusicAndTextsIntoStubs {
+  public:
+    MusicAndTextsIntoStubs() : open_file(kv->OpenFile), play_music(kv->PlayMusic) {
+        core_open_file = open_file;
+        core_play_music = play_music;
+        kv->OpenFile = OpenFile;
+        kv->PlayMusic = PlayMusic;
+    }
+    ~MusicAndTextsIntoStubs() {
+        kv->OpenFile = open_file;
+        kv->PlayMusic = play_music;
+    }
+
+  private:
+    static KvFileHandle *OpenFile(const char *name, const char *mode) {
+        if (name != nullptr && strcmp(name, "localized-texts.xml") == 0)
+            FrameworkStubs::Record("kv->OpenFile localized-texts.xml");
+        return core_open_file(name, mode);
+    }
+    static void PlayMusic(KvSound *sound, float volume, float fade_in_seconds) {
+        FrameworkStubs::Record("kv->PlayMusic", {volume, fade_in_seconds},
+                               sound != nullptr && sound->name != nullptr ? sound->name : "");
+        core_play_music(sound, volume, fade_in_seconds);
+    }
+
+    decltype(KvInterface::OpenFile) open_file;
+    decltype(KvInterface::PlayMusic) play_music;
+    static inline decltype(KvInterface::OpenFile) core_open_file = nullptr;
+    static inline decltype(KvInterface::PlayMusic) core_play_music = nullptr;
+};
+
 class ProgramInitTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(boot.Boot());
+        rows.reset(new MusicAndTextsIntoStubs());
         FrameworkStubs::Record("-- boot done --");
     }
+    void TearDown() override { rows.reset(); }
     // The calls since the boot.
     Names NamesSinceBoot() const {
         Names names = FrameworkStubs::Names();
@@ -77,6 +115,7 @@ class ProgramInitTest : public ::testing::Test {
         return Names(names.begin() + start + 1, names.end());
     }
     FrameworkBoot boot;
+    std::unique_ptr<MusicAndTextsIntoStubs> rows;
     Profile profile;
 };
 
@@ -84,13 +123,13 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
     g_ScreenManager.center_screen = false;
     boot.Frame();
     Names expected{"ProfileManager::SetProfileChangeListener",
-                   "LocalizationManager::LoadLocalizedTexts",
+                   "kv->OpenFile localized-texts.xml",
                    "AIPlayerManager::Initialize",
                    "Analyst::RegisterLuaFunctions",
                    "ScreenManager::Init",
                    "Timeline::RegisterLuaFunctions",
                    "Timeline::SetActiveTimeline",
-                   "AudioManager::PlayMusic",
+                   "kv->PlayMusic",
                    "FilterNoise::Load",
                    "Wardrobe::Initialize",
                    "Console_AddCommand",
@@ -109,9 +148,10 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
     EXPECT_EQ(expected, NamesSinceBoot());
     EXPECT_TRUE(g_ScreenManager.center_screen);
 
-    StubCall music = FrameworkStubs::Calls("AudioManager::PlayMusic").at(0);
+    // At full volume under the player's music volume, at once.
+    StubCall music = FrameworkStubs::Calls("kv->PlayMusic").at(0);
     EXPECT_EQ("music/main-theme", music.text);
-    EXPECT_EQ(std::vector<double>{1.0}, music.numbers);
+    EXPECT_EQ((std::vector<double>{0.75, 0.0}), music.numbers);
     Names functions;
     for (const StubCall &call : FrameworkStubs::Calls("Console_AddCommand"))
         functions.push_back(call.text);
@@ -172,9 +212,11 @@ TEST(ProgramInitMusic, TheLogoSplashStartsNoMusic) {
         SCOPED_TRACE(features);
         FrameworkBoot boot;
         boot.Configure(features);
-        ASSERT_TRUE(boot.BootAndStart());
+        ASSERT_TRUE(boot.Boot());
+        MusicAndTextsIntoStubs rows;
+        boot.Frame();
         EXPECT_EQ(std::string(features) == "NEWS" ? 1 : 0,
-                  FrameworkStubs::Count("AudioManager::PlayMusic"));
+                  FrameworkStubs::Count("kv->PlayMusic"));
     }
 }
 

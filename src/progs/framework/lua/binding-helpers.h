@@ -1,0 +1,40 @@
+// What the binding files of the Lua manager share: reading arguments by position without type
+// checks (an optional argument counts as given when its position exists on the stack, even as an
+// explicit nil) and playing a sound named by a script. Called on the thread that runs the script.
+#pragma once
+
+#include <lua.h>
+
+#include "korva-interface.h"
+#include "korva-math.h"
+#include "managers/audio-manager.h"
+
+inline bool HasArgument(lua_State *state, int index) { return lua_gettop(state) >= index; }
+
+inline float NumberArgument(lua_State *state, int index) {
+    return (float)lua_tonumber(state, index);
+}
+
+inline int IntegerArgument(lua_State *state, int index) {
+    return KV_ClampToInt32((int64_t)lua_tointeger(state, index));
+}
+
+inline bool FlagArgument(lua_State *state, int index) { return lua_toboolean(state, index) != 0; }
+
+// (name, optional volume (1), pan (0), pitch (1)) through the audio manager, scaled by the sound
+// or the music volume; pushes the channel (0 when nothing played). A missing name plays nothing.
+inline int PushPlayedNamedSound(lua_State *state, bool with_music_volume) {
+    const char *name = lua_tostring(state, 1);
+    int channel = 0;
+    if (name != nullptr) {
+        float volume = HasArgument(state, 2) ? NumberArgument(state, 2) : 1.0f;
+        float pan = HasArgument(state, 3) ? NumberArgument(state, 3) : 0.0f;
+        float pitch = HasArgument(state, 4) ? NumberArgument(state, 4) : 1.0f;
+        KvSound *sound = kv->GetSound(name);
+        channel = with_music_volume
+                      ? g_AudioManager.PlaySoundWithMusicVolume(sound, volume, pan, pitch)
+                      : g_AudioManager.PlaySound(sound, volume, pan, pitch);
+    }
+    lua_pushinteger(state, channel);
+    return 1;
+}

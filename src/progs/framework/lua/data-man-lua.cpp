@@ -1,0 +1,145 @@
+#include "lua/data-man-lua.h"
+
+#include <lua.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "data-man.h"
+#include "korva-interface.h"
+#include "lua/binding-helpers.h"
+#include "managers/program-hooks.h"
+
+namespace {
+
+// One lock per database file name: DataMan keeps one database per name, and a database has no lock
+// of its own. Locks are made on first use and kept for the run (file names are few), so a lock
+// outlives a database that DM_SaveDatabase drops while another thread waits for it.
+class DatabaseLocks {
+  public:
+    std::mutex &For(const char *file_name) {
+        std::lock_guard<std::mutex> guard(table_lock);
+        std::unique_ptr<std::mutex> &slot = locks[file_name];
+        if (!slot)
+            slot.reset(new std::mutex());
+        return *slot;
+    }
+
+  private:
+    std::mutex table_lock;
+    std::map<std::string, std::unique_ptr<std::mutex>> locks;
+};
+
+// Never destroyed: a loader thread may still run a script while the process ends.
+DatabaseLocks &Locks() {
+    static DatabaseLocks *locks = new DatabaseLocks();
+    return *locks;
+}
+
+// The text arguments from 1 to count, all given.
+bool HasTexts(lua_State *state, int count) {
+    for (int i = 1; i <= count; i++) {
+        if (lua_tostring(state, i) == nullptr)
+            return false;
+    }
+    return true;
+}
+
+DataManArray *PickArray(lua_State *state, const DataManDatabase *database, int index) {
+    if (lua_isnumber(state, index))
+        return database->GetArrayByIndex(IntegerArgument(state, index));
+    return database->GetArray(lua_tostring(state, index));
+}
+
+DataManNode *PickNode(lua_State *state, const DataManArray *array, int index) {
+    if (lua_isnumber(state, index))
+        return array->GetNodeByIndex(IntegerArgument(state, index));
+    return array->GetNode(lua_tostring(state, index));
+}
+
+} // namespace
+
+int DM_SetValue(lua_State *state) {
+    if (!HasTexts(state, 5))
+        return 0;
+    const char *file = lua_tostring(state, 1);
+    std::lock_guard<std::mutex> guard(Locks().For(file));
+    g_DataMan.GetDatabase(file)->SetValue(lua_tostring(state, 2), lua_tostring(state, 3),
+                                          lua_tostring(state, 4), lua_tostring(state, 5));
+    return 0;
+}
+
+int DM_SaveDatabase(lua_State *state) {
+    kv->Popup(KV_LOG_WARNING, "Calling DM_SaveDatabase() from lua. This will not work in the final "
+                              "build without dev mode");
+    if (!ProgramRecord()->parms.developer_mode || !HasTexts(state, 1))
+        return 0;
+    const char *file = lua_tostring(state, 1);
+    std::lock_guard<std::mutex> guard(Locks().For(file));
+    DataManDatabase *database = g_DataMan.GetDatabase(file);
+    // A database that could not be written keeps what the scripts changed in it.
+    if (database->Save(file, false))
+        g_DataMan.FreeDatabase(database);
+    return 0;
+}
+
+int DM_GetValue(lua_State *state) {
+    if (!HasTexts(state, 4))
+        return 0;
+    const char *file = lua_tostring(state, 1);
+    std::lock_guard<std::mutex> guard(Locks().For(file));
+    DataManArray *array = PickArray(state, g_DataMan.GetDatabase(file), 2);
+    DataManNode *node = array != nullptr ? PickNode(state, array, 3) : nullptr;
+    const char *value = node != nullptr ? node->GetAttribute(lua_tostring(state, 4)) : nullptr;
+    if (value == nullptr)
+        return 0;
+    lua_pushstring(state, value);
+    return 1;
+}
+
+int DM_GetArraySize(lua_State *state) {
+    if (!HasTexts(state, 2))
+        return 0;
+    const char *file = lua_tostring(state, 1);
+    std::lock_guard<std::mutex> guard(Locks().For(file));
+    DataManArray *array = PickArray(state, g_DataMan.GetDatabase(file), 2);
+    if (array == nullptr)
+        return 0;
+    lua_pushinteger(state, array->GetNodeCount());
+    return 1;
+}
+
+int DM_GetArrayId(lua_State *state) {
+    if (!HasTexts(state, 2))
+        return 0;
+    const char *file = lua_tostring(state, 1);
+    std::lock_guard<std::mutex> guard(Locks().For(file));
+    DataManArray *array = g_DataMan.GetDatabase(file)->GetArray(lua_tostring(state, 2));
+    if (array == nullptr || array->id == nullptr)
+        return 0;
+    lua_pushstring(state, array->id);
+    return 1;
+}
+
+int DM_GetNumberOfArrays(lua_State *state) {
+    if (!HasTexts(state, 1))
+        return 0;
+    const char *file = lua_tostring(state, 1);
+    std::lock_guard<std::mutex> guard(Locks().For(file));
+    lua_pushinteger(state, g_DataMan.GetDatabase(file)->GetArrayCount());
+    return 1;
+}
+
+int DM_GetNodeIndexById(lua_State *state) {
+    if (!HasTexts(state, 3))
+        return 0;
+    const char *file = lua_tostring(state, 1);
+    std::lock_guard<std::mutex> guard(Locks().For(file));
+    DataManArray *array = g_DataMan.GetDatabase(file)->GetArray(lua_tostring(state, 2));
+    if (array == nullptr)
+        return 0;
+    lua_pushinteger(state, array->GetNodeIndex(lua_tostring(state, 3)));
+    return 1;
+}

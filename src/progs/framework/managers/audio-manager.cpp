@@ -1,0 +1,130 @@
+#include "managers/audio-manager.h"
+
+#include "korva-interface.h"
+#include "managers/feature-manager.h"
+#include "screens/screen-manager.h"
+
+AudioManager g_AudioManager;
+
+namespace {
+
+const float kStartVolume = 0.75f;
+// Below this a delayed sound is not worth a frame's wait.
+const float kShortestDelay = 0.01f;
+const float kSuppressSlideSeconds = 0.5f;
+const float kUnsuppressSlideSeconds = 2.0f;
+
+} // namespace
+
+AudioManager::AudioManager()
+    : enabled(true), sound_volume(1.0f), music_volume(1.0f),
+      focus_fade_level(1.0f), suppression_active(false), suppression_time_left(0.0f),
+      music_suppression_level(1.0f) {}
+
+float AudioManager::ClampVolume(float volume) {
+    if (!(volume > 0.0f))
+        return 0.0f;
+    return volume < 1.0f ? volume : 1.0f;
+}
+
+bool AudioManager::Initialize() {
+    kv->Log(KV_LOG_SYSTEM, "AudioManager::Initialize.\n");
+    sound_volume = kStartVolume;
+    music_volume = kStartVolume;
+    if (g_FeatureManager.FeatureExists("LOW_INITIAL_VOLUME")) {
+        sound_volume *= 0.5f;
+        music_volume *= 0.5f;
+    }
+    return true;
+}
+
+void AudioManager::Shutdown() { kv->Log(KV_LOG_SYSTEM, "AudioManager::Shutdown.\n"); }
+
+int AudioManager::PlaySound(KvSound *sound, float volume, float pan, float pitch) {
+    return kv->PlaySound(sound, ClampVolume(volume) * sound_volume, pan, pitch);
+}
+
+int AudioManager::PlaySoundWithMusicVolume(KvSound *sound, float volume, float pan, float pitch) {
+    return kv->PlaySound(sound, ClampVolume(volume) * music_volume, pan, pitch);
+}
+
+void AudioManager::PlaySoundDelayed(KvSound *sound, float delay, float volume, float pan,
+                                    float pitch, bool use_music_volume) {
+    if (sound == nullptr)
+        return;
+    if (!(delay >= kShortestDelay)) {
+        if (use_music_volume)
+            PlaySoundWithMusicVolume(sound, volume, pan, pitch);
+        else
+            PlaySound(sound, volume, pan, pitch);
+        return;
+    }
+    DelayedSound delayed;
+    delayed.sound = sound;
+    delayed.delay = delay;
+    delayed.pitch = pitch;
+    delayed.volume = ClampVolume(volume) * (use_music_volume ? music_volume : sound_volume);
+    delayed.pan = pan;
+    delayed_sounds.Add(delayed);
+}
+
+void AudioManager::PlayMusic(KvSound *music, float volume) {
+    if (!enabled)
+        return;
+    kv->PlayMusic(music, music_suppression_level * ClampVolume(volume) * music_volume, 0.0f);
+}
+
+void AudioManager::SwitchMusic(KvSound *music, float fade_in_seconds, float fade_out_seconds) {
+    if (!enabled)
+        return;
+    g_ScreenManager.SkipNextFrameTime();
+    if (music == kv->GetCurrentMusic()) {
+        SetMusicVolume(music_volume, fade_in_seconds);
+        return;
+    }
+    kv->StopMusic(fade_out_seconds);
+    kv->PlayMusic(music, music_suppression_level * music_volume, fade_in_seconds);
+}
+
+void AudioManager::SetMusicVolume(float volume, float slide_seconds) {
+    music_volume = ClampVolume(volume);
+    if (enabled)
+        kv->SlideMusicVolume(music_volume * music_suppression_level, slide_seconds);
+}
+
+void AudioManager::StopMusic(float fade_seconds) {
+    if (enabled)
+        kv->StopMusic(fade_seconds);
+}
+
+void AudioManager::SuppressMusicForDuration(float seconds, float level) {
+    suppression_active = true;
+    suppression_time_left = seconds;
+    music_suppression_level = level;
+    kv->SlideMusicVolume(music_volume * level, kSuppressSlideSeconds);
+}
+
+void AudioManager::Update(float dt) {
+    float step = g_ScreenManager.application_active ? dt : -dt;
+    focus_fade_level = ClampVolume(focus_fade_level + step);
+    kv->SetSoundVolume(focus_fade_level);
+
+    if (suppression_active) {
+        suppression_time_left -= dt;
+        if (suppression_time_left <= 0.0f) {
+            kv->SlideMusicVolume(music_volume, kUnsuppressSlideSeconds);
+            suppression_active = false;
+            music_suppression_level = 1.0f;
+        }
+    }
+
+    // From the last, so that removing a played sound leaves the ones still to visit in place.
+    for (int i = delayed_sounds.Count() - 1; i >= 0; i--) {
+        DelayedSound &delayed = delayed_sounds[i];
+        delayed.delay -= dt;
+        if (delayed.delay <= 0.0f) {
+            kv->PlaySound(delayed.sound, delayed.volume, delayed.pan, delayed.pitch);
+            delayed_sounds.Remove(i);
+        }
+    }
+}

@@ -1,0 +1,191 @@
+// test-labels: threads
+// The DM_ functions over a database in the resource tree of a headless core running the
+// framework: reads by index and by id, changes kept in memory, saving in developer mode, missing
+// arguments, and one database used from two threads' scripts at once.
+#include <gtest/gtest.h>
+
+#include <lua.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data-man.h"
+#include "framework-boot.h"
+#include "kv-recorder.h"
+#include "lua-eval.h"
+#include "lua/lua-manager.h"
+#include "temp-tree.h"
+
+namespace {
+
+const char kDatabase[] = "res://db/items.xml";
+
+// Four arrays; the last but one has the id "3".
+const char kDatabaseText[] = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n"
+                             "<array id=\"weapons\">\n"
+                             "<node id=\"sword\" damage=\"5\" />\n"
+                             "<node id=\"bow\" damage=\"3\" range=\"10\" />\n"
+                             "</array>\n"
+                             "<array id=\"armour\">\n<node id=\"helmet\" weight=\"2\" />\n</array>\n"
+                             "<array id=\"3\">\n<node id=\"third\" n=\"array 2\" />\n</array>\n"
+                             "<array id=\"last\">\n<node id=\"fourth\" n=\"array 3\" />\n</array>\n"
+                             "</root>\n";
+
+class DataManLuaTest : public ::testing::Test {
+  protected:
+    // A fresh run each time, so one test may boot more than once.
+    void BootWith(bool developer) {
+        recorder.reset();
+        boot.reset();
+        boot.reset(new FrameworkBoot());
+        ASSERT_TRUE(boot->core.tree.WriteRes("db/items.xml", kDatabaseText));
+        boot->Configure("NEWS", "", developer);
+        ASSERT_TRUE(boot->Boot());
+        state = g_LuaManager.GetMainState();
+        ASSERT_NE(nullptr, state);
+        recorder.reset(new KvRecorder());
+    }
+
+    void TearDown() override {
+        recorder.reset();
+        g_DataMan.UnloadDatabase(kDatabase);
+    }
+
+    void Run(const std::string &script) {
+        EXPECT_TRUE(g_LuaManager.ExecLuaString(state, script.c_str())) << script;
+    }
+
+    std::string Eval(const std::string &call) { return LuaEval(state, call); }
+
+    std::string FileText() const { return TempTree::Read(boot->core.tree.ResPath("db/items.xml")); }
+    bool WriteFile(const std::string &text) const {
+        return boot->core.tree.WriteRes("db/items.xml", text);
+    }
+
+    std::unique_ptr<FrameworkBoot> boot;
+    lua_State *state = nullptr;
+    std::unique_ptr<KvRecorder> recorder;
+};
+
+TEST_F(DataManLuaTest, ArraysAndNodesAreFoundByIndexOrById) {
+    BootWith(false);
+    const std::string db = std::string("'") + kDatabase + "'";
+    struct Case {
+        std::string call;
+        const char *shown;
+    } cases[] = {
+        {"DM_GetValue(" + db + ", 'weapons', 'bow', 'range')", "string 10"},
+        {"DM_GetValue(" + db + ", 0, 1, 'damage')", "string 3"},
+        {"DM_GetValue(" + db + ", 'armour', 0, 'weight')", "string 2"},
+        // A text that reads as a number is an index: "3" is the fourth array, not the one so named.
+        {"DM_GetValue(" + db + ", '3', 0, 'n')", "string array 3"},
+        {"DM_GetValue(" + db + ", 2, 0, 'n')", "string array 2"},
+        {"DM_GetValue(" + db + ", 'weapons', 'sword', 'range')", ""},
+        {"DM_GetValue(" + db + ", 'weapons', 'axe', 'damage')", ""},
+        {"DM_GetValue(" + db + ", 'shields', 0, 'damage')", ""},
+        {"DM_GetValue(" + db + ", 9, 0, 'damage')", ""},
+        {"DM_GetArraySize(" + db + ", 'weapons')", "number 2"},
+        {"DM_GetArraySize(" + db + ", 1)", "number 1"},
+        {"DM_GetArraySize(" + db + ", 'shields')", ""},
+        {"DM_GetArrayId(" + db + ", 'armour')", "string armour"},
+        {"DM_GetArrayId(" + db + ", 'shields')", ""},
+        {"DM_GetNumberOfArrays(" + db + ")", "number 4"},
+        {"DM_GetNodeIndexById(" + db + ", 'weapons', 'bow')", "number 1"},
+        {"DM_GetNodeIndexById(" + db + ", 'weapons', 'axe')", "number -1"},
+        {"DM_GetNodeIndexById(" + db + ", 'shields', 'bow')", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.shown, Eval(c.call)) << c.call;
+}
+
+TEST_F(DataManLuaTest, MissingArgumentsDoNothing) {
+    BootWith(true);
+    const std::string db = std::string("'") + kDatabase + "'";
+    const std::string calls[] = {
+        "DM_SetValue()",
+        "DM_SetValue(" + db + ", 'weapons', 'sword', 'damage')",
+        "DM_SetValue(" + db + ", 'weapons', nil, 'damage', 9)",
+        "DM_SetValue(" + db + ", {}, 'sword', 'damage', 9)",
+        "DM_GetValue()",
+        "DM_GetValue(" + db + ", 'weapons', 'sword')",
+        "DM_GetValue(" + db + ", nil, 'sword', 'damage')",
+        "DM_GetArraySize(" + db + ")",
+        "DM_GetArrayId(" + db + ")",
+        "DM_GetNumberOfArrays()",
+        "DM_GetNodeIndexById(" + db + ", 'weapons')",
+        "DM_SaveDatabase()",
+    };
+    std::string before = FileText();
+    for (const std::string &call : calls)
+        EXPECT_EQ("", Eval(call)) << call;
+    // No database was made up for a missing name, and the one there is unchanged.
+    EXPECT_EQ("string 5", Eval("DM_GetValue(" + db + ", 'weapons', 'sword', 'damage')"));
+    EXPECT_EQ("number 2", Eval("DM_GetArraySize(" + db + ", 'weapons')"));
+    EXPECT_EQ(before, FileText());
+}
+
+TEST_F(DataManLuaTest, ChangesStayInMemoryUntilSavedInDeveloperMode) {
+    const std::string popup = "Calling DM_SaveDatabase() from lua. This will not work in the final "
+                              "build without dev mode";
+    for (bool developer : {false, true}) {
+        SCOPED_TRACE(developer);
+        BootWith(developer);
+        std::string db = std::string("'") + kDatabase + "'";
+        Run("DM_SetValue(" + db + ", 'shields', 'round', 'weight', 4)");
+        EXPECT_EQ("string 4", Eval("DM_GetValue(" + db + ", 'shields', 'round', 'weight')"));
+        EXPECT_EQ(kDatabaseText, FileText());
+
+        Run("DM_SaveDatabase(" + db + ")");
+        EXPECT_EQ(1, recorder->Count("Popup", popup));
+        std::string saved = FileText();
+        EXPECT_EQ(developer, saved.find("round") != std::string::npos) << saved;
+        // Saved, the database is read again from its file; unsaved, it is still in memory.
+        ASSERT_TRUE(WriteFile(kDatabaseText));
+        EXPECT_EQ(developer ? "" : "string 4",
+                  Eval("DM_GetValue(" + db + ", 'shields', 'round', 'weight')"));
+        g_DataMan.UnloadDatabase(kDatabase);
+    }
+}
+
+TEST_F(DataManLuaTest, ADatabaseThatCannotBeSavedKeepsItsChanges) {
+    BootWith(true);
+    ASSERT_TRUE(boot->core.tree.WriteRes("db/items.dat", kDatabaseText));
+    Run("DM_SetValue('res://db/items.dat', 'weapons', 'sword', 'damage', 8)");
+    Run("DM_SaveDatabase('res://db/items.dat')");
+    EXPECT_EQ("string 8", Eval("DM_GetValue('res://db/items.dat', 'weapons', 'sword', 'damage')"));
+    EXPECT_EQ(kDatabaseText, TempTree::Read(boot->core.tree.ResPath("db/items.dat")));
+    g_DataMan.UnloadDatabase("res://db/items.dat");
+}
+
+// A UI script on a loader thread and one on the frame thread change and read one database.
+TEST_F(DataManLuaTest, ScriptsOnTwoThreadsShareOneDatabase) {
+    BootWith(false);
+    const int kNodes = 150;
+    lua_State *loader_state = g_LuaManager.CreateLuaState();
+    ASSERT_NE(nullptr, loader_state);
+    const std::string db = std::string("'") + kDatabase + "'";
+    const std::string loader_script =
+        "for i = 1, " + std::to_string(kNodes) + " do DM_SetValue(" + db +
+        ", 'loaded', 'l' .. i, 'v', i) local n = DM_GetArraySize(" + db +
+        ", 'loaded') if DM_GetValue(" + db + ", 'loaded', 'l' .. i, 'v') ~= tostring(i) then "
+        "failures = (failures or 0) + 1 end end";
+    bool loader_ran = false;
+    std::thread loader([&] { loader_ran = g_LuaManager.ExecLuaString(loader_state, loader_script.c_str()); });
+    Run("for i = 1, " + std::to_string(kNodes) + " do DM_SetValue(" + db +
+        ", 'loaded', 'f' .. i, 'v', i) DM_SetValue(" + db +
+        ", 'weapons', 'sword', 'damage', i) DM_GetNumberOfArrays(" + db +
+        ") DM_GetNodeIndexById(" + db + ", 'loaded', 'l1') end");
+    loader.join();
+    EXPECT_TRUE(loader_ran);
+    lua_getglobal(loader_state, "failures");
+    EXPECT_TRUE(lua_isnil(loader_state, -1)) << lua_tostring(loader_state, -1);
+    lua_pop(loader_state, 1);
+    g_LuaManager.CloseLuaState(loader_state);
+    EXPECT_EQ("number " + std::to_string(2 * kNodes), Eval("DM_GetArraySize(" + db + ", 'loaded')"));
+    EXPECT_EQ("string " + std::to_string(kNodes),
+              Eval("DM_GetValue(" + db + ", 'weapons', 'sword', 'damage')"));
+}
+
+} // namespace

@@ -1,0 +1,320 @@
+// The general bindings, run from Lua in the main state of the framework's own start-up over a
+// headless core: what they give back, what they change in the managers and what they ask of the
+// engine at the interface table.
+#include <gtest/gtest.h>
+
+#include <lua.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework-boot.h"
+#include "framework-stubs.h"
+#include "korva-interface.h"
+#include "kv-recorder.h"
+#include "lua-eval.h"
+#include "lua/lua-manager.h"
+#include "managers/audio-manager.h"
+#include "managers/localization-manager.h"
+#include "managers/manager.h"
+#include "managers/program-hooks.h"
+#include "recording-sound.h"
+
+namespace {
+
+const char *const kGeneralFunctionNames[] = {
+    "GetVersionString",
+    "KorvaShutdown",
+    "SetMusicVolume",
+    "GetMusicVolume",
+    "SetSoundVolume",
+    "GetSoundVolume",
+    "SetScreenWindowed",
+    "IsScreenWindowed",
+    "CacheSound",
+    "PlaySound",
+    "PlaySoundWithMusicVolume",
+    "SwitchMusic",
+    "SuppressMusicForDuration",
+    "SlideMusicVolume",
+    "SetMusicLooping",
+    "StopMusic",
+    "GetCurrentMusicAsString",
+    "CacheFX",
+    "SpawnFX",
+    "StringGetToken",
+    "DM_SetValue",
+    "DM_SaveDatabase",
+    "DM_GetValue",
+    "DM_GetArraySize",
+    "DM_GetArrayId",
+    "DM_GetNumberOfArrays",
+    "DM_GetNodeIndexById",
+    "LuaInclude",
+    "Localize",
+    "LocalizeComment",
+    "LocalizeNewLine",
+    "LocalizeNumber",
+    "LocalizeTime",
+    "GetFormattedTime",
+    "ChangeLanguage",
+    "ReloadFxs",
+    "IsDeveloperModeActive",
+    "Print",
+};
+
+using Numbers = std::vector<double>;
+
+class GeneralLuaTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        sound.load_everything = true;
+        boot.core.platform.sound_imp_factory = [this] { return &sound; };
+    }
+
+    void TearDown() override {
+        recorder.reset();
+        g_AudioManager = AudioManager();
+    }
+
+    void BootWith(const std::string &extra_application = "", bool developer = false) {
+        boot.Configure("NEWS", "", developer);
+        boot.config.application += extra_application;
+        ASSERT_TRUE(boot.Boot());
+        state = g_LuaManager.GetMainState();
+        ASSERT_NE(nullptr, state);
+        recorder.reset(new KvRecorder());
+    }
+
+    // Runs the script, which must run clean; the calls it made at the table.
+    std::vector<KvRecorder::Call> Run(const std::string &script) {
+        recorder->Clear();
+        EXPECT_TRUE(g_LuaManager.ExecLuaString(state, script.c_str())) << script;
+        for (const KvRecorder::Call &log : recorder->Calls("Log"))
+            EXPECT_EQ(std::string::npos, log.text.find("ExecLuaString")) << script;
+        return recorder->Calls();
+    }
+
+    std::vector<Numbers> NumbersOf(const std::string &script, const std::string &row) {
+        std::vector<Numbers> numbers;
+        Run(script);
+        for (const KvRecorder::Call &call : recorder->Calls(row))
+            numbers.push_back(call.numbers);
+        return numbers;
+    }
+
+    std::string Eval(const std::string &call) { return LuaEval(state, call); }
+
+    RecordingSound sound;
+    FrameworkBoot boot;
+    lua_State *state = nullptr;
+    std::unique_ptr<KvRecorder> recorder;
+};
+
+TEST_F(GeneralLuaTest, RegistersTheThirtyEightFunctionsInTheirOrderAfterTheEngineOnes) {
+    BootWith();
+    std::vector<std::string> told;
+    for (const StubCall &call : FrameworkStubs::Calls("Console_AddCommand"))
+        told.push_back(call.text);
+    ASSERT_GE(told.size(), 98u);
+    std::vector<std::string> expected(std::begin(kGeneralFunctionNames),
+                                      std::end(kGeneralFunctionNames));
+    ASSERT_EQ(38u, expected.size());
+    EXPECT_EQ(expected, std::vector<std::string>(told.begin() + 60, told.begin() + 98));
+    for (const char *name : kGeneralFunctionNames)
+        EXPECT_TRUE(g_LuaManager.IsLuaFunction(state, name)) << name;
+}
+
+TEST_F(GeneralLuaTest, MusicVolumeIsClampedAndOnlyAChangeSlidesTheMusic) {
+    BootWith();
+    EXPECT_EQ((std::vector<Numbers>{{1, 0}}), NumbersOf("SetMusicVolume(1.7)", "SlideMusicVolume"));
+    EXPECT_FLOAT_EQ(1.0f, g_AudioManager.music_volume);
+    EXPECT_TRUE(NumbersOf("SetMusicVolume(1.0)", "SlideMusicVolume").empty());
+    EXPECT_EQ((std::vector<Numbers>{{0, 0}}), NumbersOf("SetMusicVolume(-2)", "SlideMusicVolume"));
+    EXPECT_EQ("number 0", Eval("GetMusicVolume()"));
+    // A slide keeps its time.
+    EXPECT_EQ((std::vector<Numbers>{{0.5, 3}}), NumbersOf("SlideMusicVolume(0.5, 3)", "SlideMusicVolume"));
+
+    Run("SetSoundVolume(4)");
+    EXPECT_EQ("number 1", Eval("GetSoundVolume()"));
+    Run("SetSoundVolume(-1)");
+    EXPECT_FLOAT_EQ(0.0f, g_AudioManager.sound_volume);
+    Run("SetSoundVolume(0.25)");
+    EXPECT_EQ("number 0.25", Eval("GetSoundVolume()"));
+}
+
+TEST_F(GeneralLuaTest, SoundsPlayThroughTheAudioManagerWithTheirVolume) {
+    BootWith();
+    g_AudioManager.sound_volume = 0.5f;
+    g_AudioManager.music_volume = 0.25f;
+    struct Case {
+        const char *script;
+        Numbers played;
+    } cases[] = {
+        {"PlaySound('sfx/click')", {0.5, 0, 1}},
+        {"PlaySound('sfx/click', nil)", {0, 0, 1}},
+        {"PlaySound('sfx/click', 0.5, -1, 2)", {0.25, -1, 2}},
+        {"PlaySoundWithMusicVolume('sfx/click')", {0.25, 0, 1}},
+        {"PlaySoundWithMusicVolume('sfx/click', 3, 0.5)", {0.25, 0.5, 1}},
+    };
+    for (const Case &c : cases) {
+        std::vector<Numbers> played = NumbersOf(c.script, "PlaySound");
+        EXPECT_EQ(std::vector<Numbers>{c.played}, played) << c.script;
+    }
+    EXPECT_TRUE(NumbersOf("PlaySound() PlaySoundWithMusicVolume()", "PlaySound").empty());
+    std::string channel = Eval("PlaySound('sfx/click')");
+    ASSERT_EQ(0u, channel.find("number "));
+    EXPECT_TRUE(sound.HasVoice(std::stoi(channel.substr(7))));
+    EXPECT_EQ("number 0", Eval("PlaySound()"));
+}
+
+TEST_F(GeneralLuaTest, MusicIsSwitchedStoppedAndNamedThroughTheAudioManager) {
+    BootWith();
+    EXPECT_EQ("", Eval("GetCurrentMusicAsString()"));
+    std::vector<KvRecorder::Call> calls = Run("SwitchMusic('music/theme', 2, 1)");
+    EXPECT_EQ(1, recorder->Count("PlayMusic", "music/theme"));
+    EXPECT_EQ(1, recorder->Count("Print", "Switching music to 'music/theme'...\n"));
+    EXPECT_EQ(1, FrameworkStubs::Count("ScreenManager::SkipNextFrameTime"));
+    EXPECT_EQ("string music/theme", Eval("GetCurrentMusicAsString()"));
+    EXPECT_EQ((std::vector<Numbers>{{0.5}}), NumbersOf("StopMusic(0.5)", "StopMusic"));
+    EXPECT_EQ((std::vector<Numbers>{{0.75f * 0.5f, 0.5}}),
+              NumbersOf("SuppressMusicForDuration(2, 0.5)", "SlideMusicVolume"));
+    // Music always loops; the engine only says so.
+    EXPECT_EQ((std::vector<Numbers>{{1}}), NumbersOf("SetMusicLooping(true)", "SetMusicLooping"));
+    // Without a name nothing is switched.
+    Run("SwitchMusic()");
+    EXPECT_EQ(0, recorder->Count("StopMusic") + recorder->Count("PlayMusic") +
+                     recorder->Count("Print"));
+}
+
+TEST_F(GeneralLuaTest, TheWindowedFlagTakesEffectOnlyAtTheNextReinitialisation) {
+    BootWith();
+    ASSERT_TRUE(ProgramRecord()->parms.windowed);
+    boot.Frame(); // the late start-up takes the requested settings
+    Run("SetScreenWindowed(false)");
+    EXPECT_FALSE(g_Manager.requested_params.windowed);
+    EXPECT_EQ("boolean true", Eval("IsScreenWindowed()"));
+    Run("SetScreenWindowed(true)");
+    EXPECT_TRUE(g_Manager.requested_params.windowed);
+}
+
+TEST_F(GeneralLuaTest, StringGetTokenFindsTheTokenOfAnIndexOrNil) {
+    BootWith();
+    EXPECT_EQ("boolean false", Eval("IsDeveloperModeActive()"));
+    struct Case {
+        const char *arguments;
+        const char *result;
+    } cases[] = {
+        {"'a,b,c', ',', 1", "string b"},
+        {"'a,b,c', ',', 0", "string a"},
+        {"'a,,c', ',', 1", "string "},
+        {"'a,b,', ',', 2", "nil"},
+        {"'a,b', ',', 5", "nil"},
+        {"'a--b', '--', 1", "string b"},
+        {"'a-b--c', '--', 1", "string c"},
+        {"nil, ',', 0", "nil"},
+        {"string.rep('x', 1022), ',', 0", nullptr},
+        {"string.rep('x', 1023), ',', 0", "nil"},
+    };
+    for (const Case &c : cases) {
+        std::string shown = Eval(std::string("StringGetToken(") + c.arguments + ")");
+        if (c.result != nullptr)
+            EXPECT_EQ(c.result, shown) << c.arguments;
+        else
+            EXPECT_EQ("string " + std::string(1022, 'x'), shown) << c.arguments;
+    }
+}
+
+TEST_F(GeneralLuaTest, GetFormattedTimeWritesHoursFromAnHourOnOrWhenTheFormatAsks) {
+    BootWith();
+    struct Case {
+        const char *arguments;
+        const char *text;
+    } cases[] = {
+        {"75000", "00:01:15"},           {"75000, 'MM:SS'", "01:15"},
+        {"3725000", "01:02:05"},         {"3725000, 'MM:SS'", "01:02:05"},
+        {"0", "00:00:00"},               {"0, 'MM:SS'", "00:00"},
+        {"75999, 'mm:ss'", "01:15"},     {"75000, 'sH'", "00:01:15"},
+        {"360000000, 'MM:SS'", "100:00:00"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(std::string("string ") + c.text,
+                  Eval(std::string("GetFormattedTime(") + c.arguments + ")"))
+            << c.arguments;
+}
+
+TEST_F(GeneralLuaTest, SpawnFXOnlyTellsTheScripterToUseTheEmitter) {
+    BootWith();
+    std::vector<KvRecorder::Call> calls = Run("SpawnFX('fx/boom', 1, 2, 3)");
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ("Popup", calls[0].row);
+    EXPECT_EQ(Numbers{KV_LOG_WARNING}, calls[0].numbers);
+    EXPECT_EQ("Lua command SpawnFX is removed for scaling issues. Use SpawnEmitterFX instead.",
+              calls[0].text);
+    FrameworkStubs::Reset();
+    Run("CacheFX('fx/boom') ReloadFxs() CacheFX()");
+    EXPECT_EQ((std::vector<std::string>{"PartFXManager::GetFX", "PartFXManager::ReloadAll"}),
+              FrameworkStubs::Names());
+    EXPECT_EQ("fx/boom", FrameworkStubs::Calls("PartFXManager::GetFX").at(0).text);
+}
+
+TEST_F(GeneralLuaTest, TheLocalisationFunctionsReachTheActiveLanguage) {
+    ASSERT_TRUE(boot.core.tree.WriteRes(
+        "data-en/language.xml",
+        "<?xml version=\"1.0\"?>\n<root>\n<array id=\"STRINGS\">\n"
+        "<node id=\"THOUSANDS_SEPARATOR\" to=\".\" />\n<node id=\"TIME_FORMAT\" to=\"HH:MM:SS\" />\n"
+        "<node id=\"Play\" to=\"Spielen\" />\n</array>\n</root>\n"));
+    ASSERT_TRUE(boot.core.tree.WriteRes(
+        "data-de/language.xml", "<?xml version=\"1.0\"?>\n<root>\n<array id=\"STRINGS\">\n"
+                                "<node id=\"Play\" to=\"Los\" />\n</array>\n</root>\n"));
+    BootWith(" locale=\"en\"");
+    EXPECT_EQ("string Spielen", Eval("Localize('Play')"));
+    EXPECT_EQ("nil", Eval("Localize('@section')"));
+    EXPECT_EQ("string 1.234.567", Eval("LocalizeNumber(1234567)"));
+    EXPECT_EQ("string 01:02:03", Eval("LocalizeTime(3723000)"));
+    int entries = g_LocalizationManager.GetNumberOfEntries();
+    Run("LocalizeNewLine() LocalizeComment('Strings of the menu') LocalizeComment()");
+    EXPECT_EQ(entries + 2, g_LocalizationManager.GetNumberOfEntries());
+    EXPECT_STREQ("Strings of the menu", g_LocalizationManager.GetEntry(entries + 1)->section);
+
+    Run("ChangeLanguage()");
+    EXPECT_STREQ("en", g_LocalizationManager.GetLanguage().CStr());
+    Run("ChangeLanguage('de')");
+    EXPECT_EQ("string Los", Eval("Localize('Play')"));
+}
+
+int shutdown_requests = 0;
+void CountShutdownRequest() { shutdown_requests++; }
+
+TEST_F(GeneralLuaTest, ProgramFunctionsAnswerFromTheProgramRecord) {
+    BootWith("", true);
+    EXPECT_EQ("string 1.0", Eval("GetVersionString()"));
+    EXPECT_EQ("boolean true", Eval("IsDeveloperModeActive()"));
+    Run("Print('50% done') Print()");
+    EXPECT_EQ((std::vector<std::string>{"Print"}), recorder->Rows());
+    EXPECT_EQ(1, recorder->Count("Print", "50% done"));
+    auto request_shutdown = kv->RequestShutdown;
+    kv->RequestShutdown = CountShutdownRequest;
+    Run("KorvaShutdown()");
+    kv->RequestShutdown = request_shutdown;
+    EXPECT_EQ(1, shutdown_requests);
+}
+
+TEST_F(GeneralLuaTest, LuaIncludeRunsAFileInTheCallingStateWithinTheManagersLimits) {
+    ASSERT_TRUE(boot.core.tree.WriteRes("scripts/extra.lua", "included = (included or 0) + 1"));
+    BootWith();
+    lua_State *other = g_LuaManager.CreateLuaState();
+    ASSERT_TRUE(g_LuaManager.ExecLuaString(other, "LuaInclude('res://scripts/extra.lua')"));
+    lua_getglobal(other, "included");
+    EXPECT_EQ(1, (int)lua_tointeger(other, -1));
+    lua_pop(other, 1);
+    EXPECT_EQ("nil", Eval("included")) << "the main state ran nothing";
+    g_LuaManager.CloseLuaState(other);
+    // Downloaded files never run.
+    Run("LuaInclude('cache://extra.lua')");
+    EXPECT_EQ(1, recorder->Count("Popup", "WARNING: ExecLuaFile: 'cache://extra.lua' is a "
+                                          "downloaded file; it is not run as a script.\n"));
+}
+
+} // namespace
