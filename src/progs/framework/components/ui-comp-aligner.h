@@ -1,8 +1,10 @@
-// Lines its children up in a row or a column.
-// So far it behaves as the base component and has no properties of its own. Frame thread.
+// Lays its visible children out in a grid of cells inside its own box: how many go in a row, how
+// many rows, an incomplete last row centred; it writes each child's position and can size its own
+// box from the children. It draws nothing. Frame thread.
 #pragma once
 
 #include "components/ui-comp.h"
+#include "korva-types.h"
 
 class UICompAligner : public UIComp {
   public:
@@ -11,7 +13,27 @@ class UICompAligner : public UIComp {
 
     UICompAligner();
 
+    // The visible components of the screen's set whose parent is this aligner, in set order.
+    void CollectChildren();
+    // The largest displayed width and height among the children, each at least 1.
+    Vector2 GetMaxChildSize() const;
+
     UIComp *Clone(const char *new_name) const override;
+    // The layout; dt is not used.
+    void Update(float dt) override;
+    void Draw() override;
+    void OnEditDrag(float dt) override;
+    void Export(UIExportWriter &out) override;
     int GetProperty(const char *property, lua_State *L) override;
     int SetProperty(const char *property, lua_State *L) override;
+    // Copies none of the aligner's own fields (a clone copies all but min_padding).
+    bool CopyFrom(const UIComp *source) override;
+    void UpdateSize() override;
+
+    float area_width, area_height; // unscaled
+    bool automatic_area_width, automatic_area_height;
+    float min_padding;           // around each child, a fraction of the largest child's size
+    int32_t fixed_num_rows;      // 0: chosen by the layout
+    int32_t fixed_num_columns;   // 0: chosen by the layout
+    DynArray<UIComp *> children; // not owned; rebuilt by every layout and size update
 };

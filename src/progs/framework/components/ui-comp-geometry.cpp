@@ -28,9 +28,6 @@ float Place(float size, float position, float offset, bool snap) {
     return (snap ? Snap(placed) : placed) + size * offset;
 }
 
-// A fit needs a size; a component that has none yet keeps its own scale.
-float FitFactor(float screen, float size) { return size > 0.0f ? screen / size : 1.0f; }
-
 } // namespace
 
 UIScreenFrame UIScreenFrame::Current() {
@@ -52,6 +49,32 @@ Matrix4 RotationAboutPoint(float angle, float x, float y) {
     return Matrix4::Translation(x, y) * Matrix4::RotationZ(angle) * Matrix4::Translation(-x, -y);
 }
 
+Matrix4 RotationXYZAboutPoint(float ax, float ay, float az, float x, float y, float z) {
+    return Matrix4::Translation3(x, y, z) * Matrix4::RotationXYZ(ax, ay, az) *
+           Matrix4::Translation3(-x, -y, -z);
+}
+
+Matrix4 ScaleRotationAboutPoint(const Vector3 &scales, const Vector3 &angles, float x, float y,
+                                float z) {
+    Matrix4 scaling;
+    scaling.SetScale3(scales.x, scales.y, scales.z);
+    return Matrix4::Translation3(x, y, z) * scaling *
+           Matrix4::RotationXYZ(angles.x, angles.y, angles.z) * Matrix4::Translation3(-x, -y, -z);
+}
+
+// A fit needs a size; a component that has none yet keeps its own scale.
+float UIFitFactor(float screen_w, float screen_h, float w, float h, bool cover) {
+    bool by_width = w > 0.0f, by_height = h > 0.0f;
+    if (!by_width && !by_height)
+        return 1.0f;
+    if (!by_width)
+        return screen_h / h;
+    if (!by_height)
+        return screen_w / w;
+    float across = screen_w / w, down = screen_h / h;
+    return cover ? KV_Max(across, down) : KV_Min(across, down);
+}
+
 Vector2 UIAlignOffset(int flags, float w, float h) {
     Vector2 step(0.0f, 0.0f);
     if (flags & KV_ALIGN_HCENTER)
@@ -63,6 +86,55 @@ Vector2 UIAlignOffset(int flags, float w, float h) {
     if (flags & KV_ALIGN_BOTTOM)
         step.y += h;
     return step;
+}
+
+float UIContentScaleFactor(const UIComp &comp, float w, float h, bool cover_takes_larger) {
+    UIScreenFrame frame = UIScreenFrame::Current();
+    switch (comp.scale_type) {
+    case UICOMP_SCALE_FIT_INSIDE_SCREEN:
+        return UIFitFactor(frame.width, frame.height, w, h, false);
+    case UICOMP_SCALE_FIT_TO_COVER_SCREEN:
+        return UIFitFactor(frame.width, frame.height, w, h, cover_takes_larger);
+    case UICOMP_SCALE_RELATIVE_TO_SCREEN_WIDTH:
+        return frame.width_factor;
+    case UICOMP_SCALE_RELATIVE_TO_SCREEN_HEIGHT:
+        return frame.height_factor;
+    case UICOMP_SCALE_RELATIVE_TO_SCREEN_SIZE:
+        return frame.size_factor;
+    case UICOMP_SCALE_RELATIVE_TO_PARENT:
+        return comp.parent ? comp.parent->dynamic_scale : frame.height_factor;
+    default:
+        return 1.0f;
+    }
+}
+
+Vector2 UIDragSpan(const UIComp &comp) {
+    Vector2 d = GetUICompHost()->GetCursorPosition() - comp.GetStaticPosition();
+    Vector2 span(KV_Abs(d.x), KV_Abs(d.y));
+    if (comp.align & KV_ALIGN_HCENTER)
+        span.x *= 2.0f;
+    if (comp.align & KV_ALIGN_VCENTER)
+        span.y *= 2.0f;
+    return span;
+}
+
+bool UIDragArea(const UIComp &comp, float *w, float *h) {
+    // A component of no scale has no unscaled size to give.
+    if (comp.dynamic_scale == 0.0f)
+        return false;
+    Vector2 span = UIDragSpan(comp);
+    *w = span.x / comp.dynamic_scale;
+    *h = span.y / comp.dynamic_scale;
+    return true;
+}
+
+bool UIStretchToScreen(UIComp &comp) {
+    if (comp.scale_type != UICOMP_SCALE_STRETCH_TO_COVER_SCREEN)
+        return false;
+    UIScreenFrame frame = UIScreenFrame::Current();
+    comp.width = frame.width;
+    comp.height = frame.height;
+    return true;
 }
 
 float UIBaseDepth() { return 0.3f * UIScreenFrame::Current().depth_unit; }
@@ -171,13 +243,12 @@ void UIComp::UpdateDynamicScale() {
     UIScreenFrame frame = UIScreenFrame::Current();
     switch (scale_type) {
     case UICOMP_SCALE_FIT_INSIDE_SCREEN:
-        scale_type_factor = KV_Min(FitFactor(frame.width, width), FitFactor(frame.height, height));
-        break;
     case UICOMP_SCALE_FIT_TO_COVER_SCREEN:
-        scale_type_factor = KV_Max(FitFactor(frame.width, width), FitFactor(frame.height, height));
+        scale_type_factor = UIFitFactor(frame.width, frame.height, width, height,
+                                        scale_type == UICOMP_SCALE_FIT_TO_COVER_SCREEN);
         break;
     case UICOMP_SCALE_FIT_TO_SCREEN_HEIGHT:
-        scale_type_factor = FitFactor(frame.height, height);
+        scale_type_factor = UIFitFactor(frame.width, frame.height, 0.0f, height, false);
         break;
     case UICOMP_SCALE_RELATIVE_TO_SCREEN_WIDTH:
         scale_type_factor = frame.width_factor;

@@ -1,9 +1,9 @@
 // What the UI components ask of the screens side, and nothing more: the metrics of the virtual
-// screen, the UI set a Lua state or a screen belongs to, the templates, the first cursor and the
-// developer modes. The screen manager implements UICompHost (and UISet implements UICompSet) and
-// installs itself with SetUICompHost; tests install fakes. Until a host is installed the
-// components see a null host: the program's requested video size as the virtual screen, no sets,
-// no templates, both modes off.
+// screen, the UI set a Lua state or a screen belongs to and its components, the templates, the
+// first cursor and the developer modes. The screen manager implements UICompHost (and UISet
+// implements UICompSet) and installs itself with SetUICompHost; tests install fakes. Until a host
+// is installed the components see a null host: the program's requested video size as the virtual
+// screen, no sets, no templates, both modes off.
 // Frame thread, and the thread that runs a screen's UI file while it preloads.
 #pragma once
 
@@ -33,6 +33,9 @@ class UICompSet {
     virtual const char *GetUISetName() const = 0;
     // The first component in list order whose name equals the given one exactly; null for null.
     virtual UIComp *FindComp(const char *name) const = 0;
+    // The components in list (drawing) order: how many, and the one at an index (null outside).
+    virtual int GetNumComps() const = 0;
+    virtual UIComp *GetCompAt(int index) const = 0;
     // Set while the set's screen is entered: the enter-time resources are loaded.
     virtual bool AreResourcesLoaded() const = 0;
 };

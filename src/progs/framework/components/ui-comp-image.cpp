@@ -1,15 +1,339 @@
 #include "components/ui-comp-image.h"
 
-UICompImage::UICompImage() { type = TYPE; }
+#include <lua.h>
+#include <math.h>
 
-UIComp *UICompImage::Clone(const char *new_name) const {
-    return CloneInto(new UICompImage(), new_name);
+#include "bitmap.h"
+#include "components/ui-comp-export.h"
+#include "components/ui-comp-geometry.h"
+#include "components/ui-comp-host.h"
+#include "components/ui-comp-properties.h"
+#include "components/ui-comp-text.h"
+#include "draw.h"
+#include "korva-names.h"
+#include "lua/engine-lua.h"
+
+namespace {
+
+const char kPrefix[] = "image.";
+const int kPrefixLength = sizeof(kPrefix) - 1;
+
+const float kPi = 3.14159265358979f;
+
+struct AnimModeWord {
+    const char *word;
+    int32_t mode;
+};
+// The first word of a mode is the one the getter and the export write.
+const AnimModeWord kAnimModes[] = {
+    {"LOOP_FOREVER", IMAGE_ANIM_LOOP_FOREVER},
+    {"LOOP", IMAGE_ANIM_LOOP_FOREVER},
+    {"PINGPONG", IMAGE_ANIM_PINGPONG},
+    {"LOOP_ONCE", IMAGE_ANIM_LOOP_ONCE},
+    {"LOOP_FOREVER_NONLINEAR", IMAGE_ANIM_LOOP_FOREVER_NONLINEAR},
+    {"STATIC", IMAGE_ANIM_STATIC},
+};
+
+const char *AnimModeWordOf(int32_t mode) {
+    for (const AnimModeWord &w : kAnimModes)
+        if (w.mode == mode)
+            return w.word;
+    return "LOOP_FOREVER";
 }
 
-int UICompImage::GetProperty(const char *property, lua_State *L) {
-    return GetKindProperty(CLASS_NAME, property, L);
+bool Turned(float angle) { return KV_Abs(angle) >= 1e-6f; }
+
+// A property name without the kind's prefix is not the image's; messages then quote it whole.
+const char *OwnName(const char *property) {
+    return KV_StrStartsWith(property, kPrefix) ? property + kPrefixLength : nullptr;
+}
+
+const char *Text(const char *text) { return text ? text : ""; }
+
+} // namespace
+
+UICompImage::UICompImage()
+    : bitmap(nullptr), anim_mode(IMAGE_ANIM_LOOP_FOREVER), anim_loop_time(1.0f),
+      anim_pause_time(0.0f), frame(0) {
+    type = TYPE;
+    interactive = false;
+}
+
+void UICompImage::SetBitmap(KvBitmap *new_bitmap) {
+    // A failed lookup (a full bitmap table) must not cost the image the bitmap it shows.
+    if (!new_bitmap)
+        return;
+    ReplaceBitmap(&bitmap, new_bitmap->name);
+    UpdateSize();
+}
+
+UIComp *UICompImage::Clone(const char *new_name) const {
+    UICompImage *copy = new UICompImage();
+    CloneInto(copy, new_name);
+    copy->anim_loop_time = anim_loop_time;
+    copy->anim_pause_time = anim_pause_time;
+    copy->anim_mode = anim_mode;
+    return copy;
+}
+
+bool UICompImage::CopyFrom(const UIComp *source) {
+    if (!UIComp::CopyFrom(source))
+        return false;
+    bitmap = static_cast<const UICompImage *>(source)->bitmap;
+    UpdateSize();
+    return true;
+}
+
+void UICompImage::ManageResources(int action) {
+    ManageBitmap(bitmap, action);
+    if (action == UICOMP_RESOURCES_LOAD)
+        UpdateSize();
+}
+
+void UICompImage::UpdateSize() {
+    float w = bitmap && bitmap->width > 0 ? (float)bitmap->width : 16.0f;
+    float h = bitmap && bitmap->height > 0 ? (float)bitmap->height : 16.0f;
+    width = base_width = w;
+    height = base_height = h;
+    UpdateDynamicScale();
+    width *= dynamic_scale;
+    height *= dynamic_scale;
+    if (UIStretchToScreen(*this)) {
+        // The content size that would cover the screen at the component's own scale.
+        float own = scale_type_factor * scale * scale_multiplier;
+        base_width = own != 0.0f ? width / own : width;
+        base_height = own != 0.0f ? height / own : height;
+    }
+}
+
+int UICompImage::FrameAt(float c) const {
+    int n = bitmap->frame_count;
+    if (n <= 1)
+        return 0;
+    if (c >= 1.0f)
+        return n - 1;
+    return KV_Clamp(KV_FloatToInt32(c * (float)n), 0, n - 1);
+}
+
+void UICompImage::Update(float dt) {
+    if (anim_mode == IMAGE_ANIM_STATIC)
+        return;
+    frame = 0;
+    if (!bitmap || anim_loop_time <= 0.0f)
+        return;
+    float cycle = anim_loop_time + anim_pause_time;
+    switch (anim_mode) {
+    case IMAGE_ANIM_LOOP_FOREVER:
+    case IMAGE_ANIM_PINGPONG: {
+        loop_timer += dt;
+        if (loop_timer > cycle)
+            loop_timer -= cycle;
+        float c = loop_timer / anim_loop_time;
+        if (anim_mode == IMAGE_ANIM_PINGPONG && c < 1.0f)
+            c = c < 0.5f ? 2.0f * c : 1.0f - 2.0f * (c - 0.5f);
+        frame = FrameAt(c);
+        break;
+    }
+    case IMAGE_ANIM_LOOP_ONCE:
+        // One pass without rest or wrap: the clock stops at the end and the last frame stays.
+        loop_timer += dt;
+        if (loop_timer > anim_loop_time)
+            loop_timer = anim_loop_time;
+        frame = FrameAt(loop_timer / anim_loop_time);
+        break;
+    case IMAGE_ANIM_LOOP_FOREVER_NONLINEAR:
+        UpdateAlongTimeline(dt);
+        break;
+    default:
+        break;
+    }
+}
+
+// The frames of a sequence carry the numbers of the files they came from, so a sequence with
+// gaps holds each frame until the next one's time comes.
+void UICompImage::UpdateAlongTimeline(float dt) {
+    int n = bitmap->frame_count;
+    // A single image (or one not loaded yet) has no timeline, nor has a sequence without a rate.
+    if (n <= 0 || !bitmap->frames || !(bitmap->fps > 0.0f))
+        return;
+    const KvBitmap *frames = bitmap->frames;
+    int first = frames[0].frame;
+    anim_loop_time = n > 1 ? (float)(frames[n - 1].frame - first + 1) / bitmap->fps : 0.0f;
+    if (anim_loop_time <= 0.0f)
+        return;
+    loop_timer += dt;
+    float cycle = anim_loop_time + anim_pause_time;
+    if (loop_timer > cycle)
+        loop_timer -= cycle;
+    int s = KV_FloatToInt32(loop_timer * bitmap->fps + (float)first);
+    frame = n - 1;
+    for (int i = 0; i + 1 < n; i++) {
+        if (frames[i].frame < s && frames[i + 1].frame >= s) {
+            frame = i;
+            break;
+        }
+    }
+}
+
+void UICompImage::Draw() {
+    UpdateSize();
+    float a = GetStaticAlpha();
+    if (a <= 0.0f)
+        return;
+    kv->SetColor(color.r, color.g, color.b);
+    kv->SetAlpha(a * color.a);
+    kv->SetBlend(blend_mode);
+    kv->SetPixelFilter(pixel_filter);
+
+    float ax = GetAngleX(), ay = GetAngleY(), az = GetAngle();
+    bool transformed = inherit_angle && (Turned(ax) || Turned(ay) || Turned(az));
+    Vector2 p = GetAlignedPosition();
+    float d = GetDepth();
+    kv->SetDepth(d);
+    float turn = az;
+    if (transformed) {
+        Vector2 s = GetStaticPosition();
+        Matrix4 m = !Turned(ax) && !Turned(ay) ? RotationAboutPoint(az, s.x, s.y)
+                                               : RotationXYZAboutPoint(ax, ay, az, s.x, s.y, d);
+        kv->PushTransform(&m);
+        turn = 0.0f;
+    }
+    if (bitmap) {
+        kv->SetBitmapFrame(bitmap, frame);
+        UpdateSize(); // frames may differ in size
+        Vector2 c = p + Vector2(width * 0.5f, height * 0.5f);
+        if (draw_mode == UICOMP_DRAW_MIRRORED_HORIZONTAL)
+            DrawBitmapMirroredRS(bitmap, c.x, c.y, turn, dynamic_scale);
+        else if (draw_mode == UICOMP_DRAW_MIRRORED_VERTICAL)
+            DrawBitmapMirroredVerticalRS(bitmap, c.x, c.y, turn, dynamic_scale);
+        else if (scale_type == UICOMP_SCALE_STRETCH_TO_COVER_SCREEN)
+            DrawBitmapQuad(bitmap, p.x, p.y, width, height, a * color.a);
+        else
+            kv->DrawBitmapRS(bitmap, c.x, c.y, turn, dynamic_scale);
+    }
+    if (transformed)
+        kv->PopTransform();
+    kv->SetDepth(UIBaseDepth());
+}
+
+void UICompImage::OnEditDrag(float dt) {
+    (void)dt;
+    if (!bitmap)
+        return;
+    Vector2 s = GetStaticPosition();
+    Vector2 c = GetUICompHost()->GetCursorPosition();
+    float dx = c.x - s.x, dy = c.y - s.y;
+    // Halves of whole pixels; an axis without a half (a bitmap 1 pixel across) says nothing.
+    int half_w = bitmap->width / 2, half_h = bitmap->height / 2;
+    bool sized = false;
+    float new_scale = 0.0f;
+    if (half_w > 0) {
+        new_scale = KV_Abs(dx) / (float)half_w;
+        sized = true;
+    }
+    if (half_h > 0) {
+        new_scale = KV_Max(new_scale, KV_Abs(dy) / (float)half_h);
+        sized = true;
+    }
+    float turn = atan2f(dy, dx);
+    if (kv->GetKeyState(KV_KEY_SHIFT) != 0) {
+        // The nearest eighth turn, on both sides of 0.
+        turn = floorf((turn + kPi / 8.0f) / (kPi / 4.0f)) * (kPi / 4.0f);
+        new_scale = truncf(new_scale / 0.1f) * 0.1f;
+    }
+    if (sized)
+        scale = new_scale;
+    angle.z = turn;
 }
 
 int UICompImage::SetProperty(const char *property, lua_State *L) {
-    return SetKindProperty(CLASS_NAME, property, L);
+    int result = UIComp::SetProperty(property, L);
+    if (result >= 0)
+        return result;
+    const char *own = OwnName(property);
+    if (KV_StrEqual(own, "bitmap") || KV_StrEqual(own, "bitmap_switch")) {
+        const char *bitmap_name = UIPropText(L, 2);
+        // Found without a reference of its own: SetBitmap takes the one the cache mode asks for.
+        KvBitmap *found = kv->LoadBitmap(bitmap_name, KV_CACHE_NOTHING);
+        if (!found)
+            return 0;
+        SetBitmap(found);
+        if (KV_StrEqual(own, "bitmap") && !lua_isnoneornil(L, 3)) {
+            int wanted = UIPropWhole(L, 3);
+            if (wanted >= 0 && wanted < found->frame_count) {
+                frame = wanted;
+                anim_mode = IMAGE_ANIM_STATIC;
+            } else {
+                kv->Popup(KV_LOG_WARNING,
+                          "Trying to set image bitmap %s with non-existent frame %d for comp %s",
+                          Text(bitmap_name), wanted, Text(name));
+            }
+        }
+    } else if (KV_StrEqual(own, "anim_loop_time")) {
+        anim_loop_time = UIPropNumber(L, 2);
+    } else if (KV_StrEqual(own, "anim_pause_time")) {
+        anim_pause_time = UIPropNumber(L, 2);
+    } else if (KV_StrEqual(own, "anim_key")) {
+        loop_timer = UIPropNumber(L, 2);
+    } else if (KV_StrEqual(own, "anim_mode")) {
+        const char *word = UIPropText(L, 2);
+        anim_mode = IMAGE_ANIM_LOOP_FOREVER;
+        bool known = false;
+        for (const AnimModeWord &w : kAnimModes) {
+            if (KV_StrEqual(word, w.word)) {
+                anim_mode = w.mode;
+                known = true;
+                break;
+            }
+        }
+        if (!known)
+            kv->Popup(KV_LOG_WARNING,
+                      "Supported image anim modes are e.g. 'LOOP_FOREVER', 'LOOP_ONCE', "
+                      "'PINGPONG', 'LOOP_FOREVER_NONLINEAR'. Value '%s' is not valid, using "
+                      "'LOOP_FOREVER'.\n",
+                      Text(word));
+    } else {
+        return ReportUnknownSetProperty(CLASS_NAME, own ? own : property);
+    }
+    return 0;
+}
+
+int UICompImage::GetProperty(const char *property, lua_State *L) {
+    int count = UIComp::GetProperty(property, L);
+    if (count > 0)
+        return count;
+    const char *own = OwnName(property);
+    if (KV_StrEqual(own, "bitmap"))
+        lua_pushstring(L, bitmap ? Text(bitmap->name) : "");
+    else if (KV_StrEqual(own, "anim_loop_time"))
+        lua_pushnumber(L, anim_loop_time);
+    else if (KV_StrEqual(own, "anim_pause_time"))
+        lua_pushnumber(L, anim_pause_time);
+    else if (KV_StrEqual(own, "anim_key"))
+        lua_pushnumber(L, loop_timer);
+    else if (KV_StrEqual(own, "anim_mode"))
+        lua_pushstring(L, AnimModeWordOf(anim_mode));
+    else
+        return ReportUnknownProperty(CLASS_NAME, "GetProperty", own ? own : property);
+    return 1;
+}
+
+void UICompImage::Export(UIExportWriter &out) {
+    UIExportReference reference(this);
+    ExportBase(out, reference.Get());
+    const UICompImage &t = reference.As<UICompImage>();
+    if (bitmap && bitmap != t.bitmap) {
+        OwnedString bitmap_name = GetExportBitmapName(bitmap->name);
+        if (anim_mode == IMAGE_ANIM_STATIC)
+            out.Printf("SetProperty (\"image.bitmap\", \"%s\", %d);\n",
+                       EscapeStringForLua(bitmap_name.Get()).Get(), frame);
+        else
+            out.PropertyText("image.bitmap", bitmap_name.Get());
+    }
+    if (anim_loop_time != t.anim_loop_time)
+        out.Printf("SetProperty (\"image.anim_loop_time\", %g);\n", anim_loop_time);
+    if (anim_pause_time != t.anim_pause_time)
+        out.Printf("SetProperty (\"image.anim_pause_time\", %g);\n", anim_pause_time);
+    if (anim_mode != t.anim_mode)
+        out.PropertyText("image.anim_mode", AnimModeWordOf(anim_mode));
 }

@@ -1,8 +1,21 @@
-// Shows one bitmap.
-// So far it behaves as the base component and has no properties of its own. Frame thread.
+// Shows one bitmap, or one frame of a bitmap sequence, at the component's place, size, angle,
+// colour and alpha, and steps through a sequence's frames on the component's loop timer: in a
+// loop with a rest on the last frame, back and forth, once, along the frames' own timeline, or not
+// at all. Screens change its bitmap with SetBitmap. Frame thread.
 #pragma once
 
 #include "components/ui-comp.h"
+
+enum ImageAnimMode : int32_t {
+    IMAGE_ANIM_LOOP_FOREVER = 0,
+    IMAGE_ANIM_PINGPONG = 1,
+    // One pass that stops on the last frame; an anim_key of 0 plays it again.
+    IMAGE_ANIM_LOOP_ONCE = 2,
+    // Frames shown at the times their source numbers give them in the sequence.
+    IMAGE_ANIM_LOOP_FOREVER_NONLINEAR = 3,
+    // Stays on `frame`.
+    IMAGE_ANIM_STATIC = 4,
+};
 
 class UICompImage : public UIComp {
   public:
@@ -11,7 +24,29 @@ class UICompImage : public UIComp {
 
     UICompImage();
 
+    // Shows the bitmap of that name, held by the component's cache mode; null changes nothing.
+    void SetBitmap(KvBitmap *new_bitmap);
+
     UIComp *Clone(const char *new_name) const override;
+    void Update(float dt) override;
+    void Draw() override;
+    void ManageResources(int action) override;
+    // Scales and turns the image towards the cursor; SHIFT snaps to tenths and eighth turns.
+    void OnEditDrag(float dt) override;
+    void Export(UIExportWriter &out) override;
     int GetProperty(const char *property, lua_State *L) override;
     int SetProperty(const char *property, lua_State *L) override;
+    bool CopyFrom(const UIComp *source) override;
+    void UpdateSize() override;
+
+    KvBitmap *bitmap;
+    int32_t anim_mode;     // ImageAnimMode
+    float anim_loop_time;  // seconds for one pass over the frames
+    float anim_pause_time; // seconds of rest on the last frame after each pass
+    int32_t frame;         // shown by the next draw
+
+  private:
+    // The frame at c passes through the frames (the last one from 1 on).
+    int FrameAt(float c) const;
+    void UpdateAlongTimeline(float dt);
 };

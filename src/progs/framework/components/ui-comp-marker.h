@@ -1,5 +1,7 @@
-// A named point of a layout; always counts as in view.
-// So far it behaves as the base component and has no properties of its own. Frame thread.
+// A box that draws nothing itself: at its place in the screen's drawing order it can open or close
+// a scissor rectangle of its box and push or pop a transform scaled and turned about its position,
+// so that the components drawn between two markers are clipped or transformed. The base counts a
+// marker as always in view; the world map uses markers as its reference boxes. Frame thread.
 #pragma once
 
 #include "components/ui-comp.h"
@@ -12,6 +14,24 @@ class UICompMarker : public UIComp {
     UICompMarker();
 
     UIComp *Clone(const char *new_name) const override;
+    void Update(float dt) override { (void)dt; }
+    // Scissor first (open, then close), then the transform (push, then pop).
+    void Draw() override;
+    // Sizes the box so that it reaches from its position to the cursor.
+    void OnEditDrag(float dt) override;
+    void Export(UIExportWriter &out) override;
     int GetProperty(const char *property, lua_State *L) override;
     int SetProperty(const char *property, lua_State *L) override;
+    // Copies none of the marker's own fields (a clone does).
+    bool CopyFrom(const UIComp *source) override;
+    void UpdateSize() override;
+
+    float area_width, area_height; // unscaled
+    // Opening and closing are exclusive: setting one clears the other.
+    bool enables_scissor_rectangle;
+    bool disables_scissor_rectangle;
+    bool push_transform;
+    bool pop_transform;
+    Vector3 transform_angle; // radians
+    Vector3 transform_scale;
 };

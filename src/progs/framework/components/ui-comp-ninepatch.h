@@ -1,5 +1,7 @@
-// A bitmap stretched to any size by its nine parts.
-// So far it behaves as the base component and has no properties of its own. Frame thread.
+// A bitmap drawn as a resizable frame: two vertical and two horizontal cut lines divide it into
+// nine parts; the corners keep their size, the edges stretch along their side and the middle (the
+// client area) takes the requested size. It scales itself from its content rather than by the
+// base's rule. Frame thread.
 #pragma once
 
 #include "components/ui-comp.h"
@@ -11,7 +13,30 @@ class UICompNinePatch : public UIComp {
 
     UICompNinePatch();
 
+    // Frames with the bitmap of that name, held by the component's cache mode; null changes
+    // nothing.
+    void SetBitmap(KvBitmap *new_bitmap);
+
     UIComp *Clone(const char *new_name) const override;
+    void Update(float dt) override { (void)dt; }
+    void Draw() override;
+    void ManageResources(int action) override;
+    // Sizes the client area so the frame reaches from its position to the cursor.
+    void OnEditDrag(float dt) override;
+    void Export(UIExportWriter &out) override;
     int GetProperty(const char *property, lua_State *L) override;
     int SetProperty(const char *property, lua_State *L) override;
+    bool CopyFrom(const UIComp *source) override;
+    void UpdateSize() override;
+
+    KvBitmap *bitmap;
+    // The cut lines in bitmap pixels: left and top are the widths of the left column and the top
+    // row; right and bottom are where the right column and the bottom row begin.
+    enum { RECT_LEFT, RECT_TOP, RECT_RIGHT, RECT_BOTTOM };
+    float client_rect[4];
+    int32_t client_width, client_height; // the middle part as drawn, unscaled pixels
+
+  private:
+    // A bitmap with no area (not loaded, or a missing file) frames nothing.
+    bool HasFrame() const;
 };

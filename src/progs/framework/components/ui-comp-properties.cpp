@@ -487,6 +487,12 @@ int UIComp::ReportUnknownProperty(const char *class_name, const char *operation,
     return 0;
 }
 
+int UIComp::ReportUnknownSetProperty(const char *class_name, const char *property) const {
+    kv->Popup(KV_LOG_WARNING, "%s::SetProperty: Unknown Property '%s' for UIComp '%s'\n",
+              class_name, Text(property), Text(name));
+    return 0;
+}
+
 int UIComp::SetKindProperty(const char *class_name, const char *property, lua_State *L) {
     int result = UIComp::SetProperty(property, L);
     return result >= 0 ? result : ReportUnknownProperty(class_name, "SetProperty", property);

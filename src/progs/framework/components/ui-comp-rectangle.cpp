@@ -1,15 +1,111 @@
 #include "components/ui-comp-rectangle.h"
 
-UICompRectangle::UICompRectangle() { type = TYPE; }
+#include <lua.h>
+
+#include "components/ui-comp-export.h"
+#include "components/ui-comp-geometry.h"
+#include "components/ui-comp-host.h"
+#include "components/ui-comp-properties.h"
+
+UICompRectangle::UICompRectangle() : rect_width(0.0f), rect_height(0.0f) {
+    type = TYPE;
+    interactive = false;
+}
 
 UIComp *UICompRectangle::Clone(const char *new_name) const {
     return CloneInto(new UICompRectangle(), new_name);
 }
 
-int UICompRectangle::GetProperty(const char *property, lua_State *L) {
-    return GetKindProperty(CLASS_NAME, property, L);
+bool UICompRectangle::CopyFrom(const UIComp *source) {
+    if (!UIComp::CopyFrom(source))
+        return false;
+    const UICompRectangle *t = static_cast<const UICompRectangle *>(source);
+    rect_width = t->rect_width;
+    rect_height = t->rect_height;
+    UpdateSize();
+    return true;
+}
+
+void UICompRectangle::UpdateSize() {
+    base_width = rect_width;
+    base_height = rect_height;
+    width = scale * rect_width;
+    height = scale * rect_height;
+    if (width == 0.0f)
+        width = 16.0f;
+    if (height == 0.0f)
+        height = 16.0f;
+    UpdateDynamicScale();
+    width *= dynamic_scale;
+    height *= dynamic_scale;
+    UIStretchToScreen(*this);
+}
+
+void UICompRectangle::Draw() {
+    if (GetUICompHost()->IsResizeModeActive())
+        UpdateSize();
+    Vector2 p = GetAlignedPosition();
+    float a = GetStaticAlpha();
+    if (a <= 0.0f)
+        return;
+    float az = GetAngle();
+    bool turned = KV_Abs(az) >= 1e-6f;
+    if (turned) {
+        Vector2 s = GetStaticPosition();
+        Matrix4 m = RotationAboutPoint(az, s.x, s.y);
+        kv->PushTransform(&m);
+    }
+    kv->SetColor(color.r, color.g, color.b);
+    kv->SetAlpha(a * color.a);
+    kv->SetBlend(blend_mode);
+    kv->SetPixelFilter(pixel_filter);
+    if (rect_width > 0.0f && rect_height > 0.0f)
+        kv->DrawRect(p.x, p.y, width, height);
+    if (turned)
+        kv->PopTransform();
+}
+
+void UICompRectangle::OnEditDrag(float dt) {
+    (void)dt;
+    Vector2 span = UIDragSpan(*this);
+    rect_width = width = span.x;
+    rect_height = height = span.y;
+    UpdateSize();
 }
 
 int UICompRectangle::SetProperty(const char *property, lua_State *L) {
-    return SetKindProperty(CLASS_NAME, property, L);
+    int result = UIComp::SetProperty(property, L);
+    if (result >= 0)
+        return result;
+    if (KV_StrEqual(property, "rectangle.rect_width"))
+        rect_width = UIPropNumber(L, 2);
+    else if (KV_StrEqual(property, "rectangle.rect_height"))
+        rect_height = UIPropNumber(L, 2);
+    else
+        return ReportUnknownSetProperty(CLASS_NAME, property);
+    UpdateSize();
+    return 0;
+}
+
+int UICompRectangle::GetProperty(const char *property, lua_State *L) {
+    int count = UIComp::GetProperty(property, L);
+    if (count > 0)
+        return count;
+    if (KV_StrEqual(property, "rectangle.rect_width"))
+        lua_pushnumber(L, rect_width);
+    else if (KV_StrEqual(property, "rectangle.rect_height"))
+        lua_pushnumber(L, rect_height);
+    else
+        return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
+    return 1;
+}
+
+void UICompRectangle::Export(UIExportWriter &out) {
+    UIExportReference reference(this);
+    ExportBase(out, reference.Get());
+    const UICompRectangle &t = reference.As<UICompRectangle>();
+    if (rect_width != t.rect_width)
+        out.Printf("SetProperty (\"rectangle.rect_width\", %g);\n", rect_width);
+    if (rect_height != t.rect_height)
+        out.Printf("SetProperty (\"rectangle.rect_height\", %g);\n", rect_height);
 }

@@ -1,5 +1,4 @@
-// A filled or outlined rectangle.
-// So far it behaves as the base component and has no properties of its own. Frame thread.
+// A box filled with the component's colour, optionally turned about its position. Frame thread.
 #pragma once
 
 #include "components/ui-comp.h"
@@ -12,6 +11,17 @@ class UICompRectangle : public UIComp {
     UICompRectangle();
 
     UIComp *Clone(const char *new_name) const override;
+    void Update(float dt) override { (void)dt; }
+    void Draw() override;
+    // Sizes the box so that it reaches from its position to the cursor.
+    void OnEditDrag(float dt) override;
+    void Export(UIExportWriter &out) override;
     int GetProperty(const char *property, lua_State *L) override;
     int SetProperty(const char *property, lua_State *L) override;
+    bool CopyFrom(const UIComp *source) override;
+    // The scale counts twice in the shown size: once here and once in the dynamic scale.
+    void UpdateSize() override;
+
+    // Unscaled size of the filled box; a side of 0 fills nothing and still gives a 16-unit box.
+    float rect_width, rect_height;
 };

@@ -1,15 +1,210 @@
 #include "components/ui-comp-ruler.h"
 
-UICompRuler::UICompRuler() { type = TYPE; }
+#include <lua.h>
+
+#include "bitmap.h"
+#include "components/ui-comp-export.h"
+#include "components/ui-comp-geometry.h"
+#include "components/ui-comp-host.h"
+#include "components/ui-comp-properties.h"
+#include "lua/engine-lua.h"
+
+namespace {
+
+const float kQuarterTurn = 1.5707964f;
+
+struct BitmapProperty {
+    const char *name;
+    KvBitmap *UICompRuler::*slot;
+};
+const BitmapProperty kBitmaps[] = {
+    {"ruler.endpoint_bitmap", &UICompRuler::endpoint_bitmap},
+    {"ruler.repeat_bitmap", &UICompRuler::repeat_bitmap},
+};
+
+struct NumberProperty {
+    const char *name;
+    float UICompRuler::*field;
+};
+// In the order of the export.
+const NumberProperty kNumbers[] = {
+    {"ruler.client_width", &UICompRuler::client_width},
+    {"ruler.client_height", &UICompRuler::client_height},
+    {"ruler.endpoint_offset", &UICompRuler::endpoint_offset},
+};
+
+} // namespace
+
+UICompRuler::UICompRuler()
+    : endpoint_bitmap(nullptr), repeat_bitmap(nullptr), client_width(50.0f), client_height(25.0f),
+      endpoint_offset(0.0f) {
+    type = TYPE;
+    interactive = false;
+}
+
+bool UICompRuler::HasBitmaps() const {
+    return endpoint_bitmap && repeat_bitmap && endpoint_bitmap->width > 0 &&
+           repeat_bitmap->width > 0;
+}
 
 UIComp *UICompRuler::Clone(const char *new_name) const {
     return CloneInto(new UICompRuler(), new_name);
 }
 
-int UICompRuler::GetProperty(const char *property, lua_State *L) {
-    return GetKindProperty(CLASS_NAME, property, L);
+bool UICompRuler::CopyFrom(const UIComp *source) {
+    if (!UIComp::CopyFrom(source))
+        return false;
+    const UICompRuler *t = static_cast<const UICompRuler *>(source);
+    endpoint_bitmap = t->endpoint_bitmap;
+    repeat_bitmap = t->repeat_bitmap;
+    client_width = t->client_width;
+    client_height = t->client_height;
+    endpoint_offset = t->endpoint_offset;
+    UpdateSize();
+    return true;
+}
+
+void UICompRuler::ManageResources(int action) {
+    ManageBitmap(endpoint_bitmap, action);
+    ManageBitmap(repeat_bitmap, action);
+    if (action == UICOMP_RESOURCES_LOAD)
+        UpdateSize();
+}
+
+void UICompRuler::UpdateSize() {
+    float w = client_width, h = client_height;
+    base_width = w;
+    base_height = h;
+    // Both fit types fit inside the screen.
+    scale_type_factor = UIContentScaleFactor(*this, w, h, false);
+    dynamic_scale = scale_type_factor * GetScale();
+    float e = (align & KV_ALIGN_HCENTER) ? 2.0f : 1.0f;
+    width = truncf(dynamic_scale * w * e);
+    height = truncf(dynamic_scale * h * e);
+    if (HasBitmaps()) {
+        // The thickness is the bitmaps'.
+        float m = (float)KV_Max(endpoint_bitmap->height, repeat_bitmap->height) * dynamic_scale;
+        if (width > height)
+            height = m;
+        else if (width < height)
+            width = m;
+    }
+}
+
+void UICompRuler::Draw() {
+    if (GetUICompHost()->IsResizeModeActive())
+        UpdateSize();
+    float alpha_now = GetStaticAlpha();
+    if (alpha_now <= 0.0f)
+        return;
+    float turn = GetAngle();
+    bool turned = KV_Abs(turn) >= 1e-6f;
+    Vector2 s = GetStaticPosition();
+    if (turned) {
+        Matrix4 m = RotationAboutPoint(turn, s.x, s.y);
+        kv->PushTransform(&m);
+    }
+    kv->SetColor(color.r, color.g, color.b);
+    kv->SetAlpha(alpha_now * color.a);
+    kv->SetBlend(blend_mode);
+    kv->SetPixelFilter(pixel_filter);
+    if (HasBitmaps()) {
+        float k = dynamic_scale;
+        Vector2 box = s - UIAlignOffset(align, width, height);
+        int c = endpoint_bitmap->width / 2, r = repeat_bitmap->width / 2;
+        float step = (float)repeat_bitmap->width * k;
+        float offset = endpoint_offset * k;
+        bool across = client_width > client_height;
+        // Along the bar: where it starts and ends, and the middle of the other axis.
+        float start = across ? box.x : box.y;
+        float length = across ? width : height;
+        float middle = across ? box.y + height / 2.0f : box.x + width / 2.0f;
+        float a = start + (float)c * k, b = start + length - (float)c * k;
+        float bitmap_angle = across ? 0.0f : kQuarterTurn;
+        auto at = [&](float along) {
+            return across ? Vector2(along, middle) : Vector2(middle, along);
+        };
+        // A ruler of no scale has segments of no length: there would be no end to them.
+        if (step > 0.0f) {
+            float count = KV_Abs(b - a) / step;
+            for (int i = 0; (float)i < count; i++) {
+                Vector2 q = at(a + (float)r * k + (float)i * step);
+                kv->DrawBitmapRS(repeat_bitmap, q.x, q.y, bitmap_angle, k);
+            }
+        }
+        Vector2 near_cap = at(a - offset), far_cap = at(b + offset);
+        kv->DrawBitmapRS(endpoint_bitmap, near_cap.x, near_cap.y, bitmap_angle, k);
+        DrawBitmapMirroredRS(endpoint_bitmap, far_cap.x, far_cap.y, bitmap_angle, k);
+    }
+    if (turned)
+        kv->PopTransform();
+}
+
+void UICompRuler::OnEditDrag(float dt) {
+    (void)dt;
+    if (dynamic_scale == 0.0f)
+        return;
+    Vector2 d = GetUICompHost()->GetCursorPosition() - GetStaticPosition();
+    client_width = KV_Abs(d.x) / dynamic_scale;
+    client_height = KV_Abs(d.y) / dynamic_scale;
+    UpdateSize();
 }
 
 int UICompRuler::SetProperty(const char *property, lua_State *L) {
-    return SetKindProperty(CLASS_NAME, property, L);
+    int result = UIComp::SetProperty(property, L);
+    if (result >= 0)
+        return result;
+    for (const BitmapProperty &p : kBitmaps) {
+        if (KV_StrEqual(property, p.name)) {
+            // Found without a reference of its own: ReplaceBitmap takes the one the cache mode
+            // asks for. No bitmap (a full table) leaves the one there.
+            KvBitmap *found = kv->LoadBitmap(UIPropText(L, 2), KV_CACHE_NOTHING);
+            if (found)
+                ReplaceBitmap(&(this->*p.slot), found->name);
+            UpdateSize();
+            return 0;
+        }
+    }
+    for (const NumberProperty &p : kNumbers) {
+        if (KV_StrEqual(property, p.name)) {
+            this->*p.field = UIPropNumber(L, 2);
+            UpdateSize();
+            return 0;
+        }
+    }
+    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
+}
+
+int UICompRuler::GetProperty(const char *property, lua_State *L) {
+    int count = UIComp::GetProperty(property, L);
+    if (count > 0)
+        return count;
+    for (const BitmapProperty &p : kBitmaps) {
+        if (KV_StrEqual(property, p.name)) {
+            KvBitmap *bitmap = this->*p.slot;
+            lua_pushstring(L, bitmap && bitmap->name ? bitmap->name : "");
+            return 1;
+        }
+    }
+    for (const NumberProperty &p : kNumbers) {
+        if (KV_StrEqual(property, p.name)) {
+            lua_pushinteger(L, KV_FloatToInt32(this->*p.field));
+            return 1;
+        }
+    }
+    return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
+}
+
+void UICompRuler::Export(UIExportWriter &out) {
+    UIExportReference reference(this);
+    ExportBase(out, reference.Get());
+    const UICompRuler &t = reference.As<UICompRuler>();
+    for (const BitmapProperty &p : kBitmaps) {
+        KvBitmap *bitmap = this->*p.slot;
+        if (bitmap && bitmap != t.*p.slot)
+            out.PropertyText(p.name, bitmap->name);
+    }
+    for (const NumberProperty &p : kNumbers)
+        if (this->*p.field != t.*p.field)
+            out.Printf("SetProperty (\"%s\", %f);\n", p.name, this->*p.field);
 }

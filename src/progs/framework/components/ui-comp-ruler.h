@@ -1,5 +1,7 @@
-// A scale with marks and numbers.
-// So far it behaves as the base component and has no properties of its own. Frame thread.
+// A stretchable bar out of two bitmaps: an end cap at both ends (mirrored at the far one) and a
+// segment repeated between them, running across when its client area is wider than high, else
+// down (the bitmaps turned a quarter). A decoration; it takes no input. It scales itself from its
+// client area rather than by the base's rule. Frame thread.
 #pragma once
 
 #include "components/ui-comp.h"
@@ -12,6 +14,24 @@ class UICompRuler : public UIComp {
     UICompRuler();
 
     UIComp *Clone(const char *new_name) const override;
+    // The base's loop timer does not run.
+    void Update(float dt) override { (void)dt; }
+    void Draw() override;
+    void ManageResources(int action) override;
+    // The client area spans from the position to the cursor.
+    void OnEditDrag(float dt) override;
+    void Export(UIExportWriter &out) override;
     int GetProperty(const char *property, lua_State *L) override;
     int SetProperty(const char *property, lua_State *L) override;
+    bool CopyFrom(const UIComp *source) override;
+    void UpdateSize() override;
+
+    KvBitmap *endpoint_bitmap;
+    KvBitmap *repeat_bitmap;
+    float client_width, client_height; // unscaled length and thickness (or the other way round)
+    float endpoint_offset;             // moves both caps outwards, unscaled
+
+  private:
+    // Both bitmaps there and of some width: a bitmap not loaded (a missing file) counts as none.
+    bool HasBitmaps() const;
 };

@@ -315,6 +315,8 @@ class UIComp {
     int GetKindProperty(const char *class_name, const char *property, lua_State *L);
     static int ReportUnknownProperty(const char *class_name, const char *operation,
                                      const char *property);
+    // The setter's warning of the kinds that also name the component ("... for UIComp '%s'").
+    int ReportUnknownSetProperty(const char *class_name, const char *property) const;
     // The base's lines of Export, compared with the given reference.
     void ExportBase(UIExportWriter &out, const UIComp &reference);
     // A localised component whose text is set after its UI file ran would show an untranslated

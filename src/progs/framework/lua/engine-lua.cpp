@@ -3,6 +3,8 @@
 // looks its resource up again. Arguments are read by position without type checks, and an
 // optional argument counts as given when its position exists, even as an explicit nil. A
 // missing name reaches no engine call.
+#include "lua/engine-lua.h"
+
 #include <lauxlib.h>
 
 #include <cstdio>
@@ -74,9 +76,11 @@ void DrawBitmapScaled(KvBitmap *bitmap, float x, float y, float scale) {
     kv->DrawBitmapRS(bitmap, cx, cy, 0.0f, scale);
 }
 
-// The core reads the texture rectangle while it builds the quad, so swapping its left and right
-// edges for the one call mirrors the bitmap. GPU data change only on the frame thread, which
-// is the one that draws.
+} // namespace
+
+// The core reads the texture rectangle while it builds the quad, so swapping two of its edges
+// for the one call mirrors the bitmap. GPU data change only on the frame thread, which is the
+// one that draws.
 void DrawBitmapMirroredRS(KvBitmap *bitmap, float x, float y, float angle, float scale) {
     if (bitmap == nullptr)
         return;
@@ -84,6 +88,16 @@ void DrawBitmapMirroredRS(KvBitmap *bitmap, float x, float y, float angle, float
     kv->DrawBitmapRS(bitmap, x, y, angle, scale);
     KV_Swap(bitmap->hw.u0, bitmap->hw.u1);
 }
+
+void DrawBitmapMirroredVerticalRS(KvBitmap *bitmap, float x, float y, float angle, float scale) {
+    if (bitmap == nullptr)
+        return;
+    KV_Swap(bitmap->hw.v0, bitmap->hw.v1);
+    kv->DrawBitmapRS(bitmap, x, y, angle, scale);
+    KV_Swap(bitmap->hw.v0, bitmap->hw.v1);
+}
+
+namespace {
 
 // Alignment words are searched as substrings, with letter case. "CENTER" centres both ways only
 // when neither HCENTER nor VCENTER has been found, so "HCENTER BOTTOM" keeps to the bottom.

@@ -53,7 +53,7 @@ TEST_F(UICompExportTest, EveryBaseLineComesInItsPlaceAndForm) {
         SetProperty ("visible", 0)
         SetProperty ("active", 0)
         SetProperty ("hotkey", "RETURN")
-        SetProperty ("interactive", 0)
+        SetProperty ("interactive", 1) -- an image is not interactive by default
         SetProperty ("expanded_hit_area", 4)
         SetProperty ("scale_type", "FIT_INSIDE_SCREEN")
         SetProperty ("blend_mode", "ADDITIVE")
@@ -97,7 +97,7 @@ TEST_F(UICompExportTest, EveryBaseLineComesInItsPlaceAndForm) {
               "SetProperty (\"visible\", 0);\n"
               "SetProperty (\"active\", 0);\n"
               "SetProperty (\"hotkey\", \"RETURN\");\n"
-              "SetProperty (\"interactive\", 0);\n"
+              "SetProperty (\"interactive\", 1);\n"
               "SetProperty (\"expanded_hit_area\", 4);\n"
               "SetProperty (\"scale_type\", \"FIT_INSIDE_SCREEN\");\n"
               "SetProperty (\"blend_mode\", \"ADDITIVE\");\n"

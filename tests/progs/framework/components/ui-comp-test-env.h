@@ -55,6 +55,10 @@ class FakeUISet : public UICompSet {
         return nullptr;
     }
     bool AreResourcesLoaded() const override { return resources_loaded; }
+    int GetNumComps() const override { return (int)comps.size(); }
+    UIComp *GetCompAt(int index) const override {
+        return index >= 0 && index < (int)comps.size() ? comps[index].get() : nullptr;
+    }
 
     // Takes the component.
     UIComp *Add(UIComp *comp) {

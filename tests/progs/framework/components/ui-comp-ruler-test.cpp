@@ -1,0 +1,173 @@
+// The ruler: its size from the client area and the bitmaps, the caps and segments it draws across
+// and down, the edit drag, and its properties and export.
+#include "components/ui-comp-ruler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bitmap.h"
+#include "components/ui-comp-export.h"
+#include "ui-comp-test-env.h"
+
+namespace {
+
+class UICompRulerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(env.WriteBitmap("ui/cap.png", 16, 20));
+        ASSERT_TRUE(env.WriteBitmap("ui/seg.png", 10, 12));
+        ruler = env.Create<UICompRuler>("RULER", "bar");
+        ruler->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
+    }
+
+    void WithBitmaps() {
+        ASSERT_TRUE(env.Run("SetProperty ('cache_mode', 'PRELOAD')"
+                            "SetProperty ('ruler.endpoint_bitmap', 'ui/cap.png')"
+                            "SetProperty ('ruler.repeat_bitmap', 'ui/seg.png')"));
+    }
+
+    // The bitmaps of one draw: x, y, angle, scale of each, and whether it was the cap.
+    struct Drawn {
+        std::vector<std::vector<double>> segments, caps;
+    };
+    Drawn Draw() {
+        env.recorder.Clear();
+        ruler->Draw();
+        Drawn drawn;
+        for (const KvRecorder::Call &call : env.recorder.Calls("DrawBitmapRS"))
+            (call.text == "ui/cap.png" ? drawn.caps : drawn.segments).push_back(call.numbers);
+        return drawn;
+    }
+
+    std::string Export() {
+        UIExportWriter out;
+        ruler->Export(out);
+        return out.Text() ? out.Text() : "";
+    }
+
+    UICompTestEnv env;
+    UICompRuler *ruler = nullptr;
+};
+
+TEST_F(UICompRulerTest, AcrossTheCapsSitAtBothEndsAndTheSegmentsRunBetween) {
+    WithBitmaps();
+    ASSERT_TRUE(
+        env.Run("SetProperty ('ruler.client_width', 200) SetProperty ('ruler.client_height', 20)"
+                "SetProperty ('position', 0.25, 0.5)"));
+    EXPECT_FLOAT_EQ(200.0f, ruler->width);
+    EXPECT_FLOAT_EQ(20.0f, ruler->height) << "the thicker bitmap's height";
+    Drawn drawn = Draw();
+    ASSERT_EQ(19u, drawn.segments.size());
+    EXPECT_EQ((std::vector<double>{256 + 13, 394, 0, 1}), drawn.segments[0]);
+    EXPECT_EQ((std::vector<double>{256 + 193, 394, 0, 1}), drawn.segments[18]);
+    // The near cap, then the far one mirrored.
+    ASSERT_EQ(2u, drawn.caps.size());
+    EXPECT_EQ((std::vector<double>{256 + 8, 394, 0, 1}), drawn.caps[0]);
+    EXPECT_EQ((std::vector<double>{256 + 192, 394, 0, 1}), drawn.caps[1]);
+
+    // The offset moves both caps outwards.
+    ASSERT_TRUE(env.Run("SetProperty ('ruler.endpoint_offset', 3)"));
+    drawn = Draw();
+    EXPECT_DOUBLE_EQ(256 + 5, drawn.caps[0][0]);
+    EXPECT_DOUBLE_EQ(256 + 195, drawn.caps[1][0]);
+}
+
+TEST_F(UICompRulerTest, ASquareOrTallAreaRunsDownWithTheBitmapsTurned) {
+    WithBitmaps();
+    ASSERT_TRUE(
+        env.Run("SetProperty ('ruler.client_width', 60) SetProperty ('ruler.client_height', 60)"));
+    Drawn drawn = Draw();
+    ASSERT_FALSE(drawn.segments.empty());
+    EXPECT_FLOAT_EQ(1.5707964f, (float)drawn.segments[0][2]);
+    EXPECT_DOUBLE_EQ(30, drawn.segments[0][0]) << "in the middle across";
+    EXPECT_DOUBLE_EQ(8 + 5, drawn.segments[0][1]);
+    ASSERT_EQ(2u, drawn.caps.size());
+    EXPECT_DOUBLE_EQ(8, drawn.caps[0][1]);
+    EXPECT_DOUBLE_EQ(52, drawn.caps[1][1]);
+}
+
+TEST_F(UICompRulerTest, SizesFollowTheAlignAndTheScale) {
+    struct Case {
+        const char *setup;
+        float width, height;
+    } cases[] = {
+        {"", 50, 25},
+        {"SetProperty ('align', 'HCENTER')", 100, 50},
+        {"SetProperty ('scale', 2) SetProperty ('align', 'TOPLEFT')", 100, 50},
+        {"SetProperty ('scale', 1) SetProperty ('scale_type', 'FIT_TO_COVER_SCREEN')", 1024, 512},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setup);
+        ASSERT_TRUE(env.Run(c.setup));
+        ruler->UpdateSize();
+        EXPECT_FLOAT_EQ(c.width, ruler->width);
+        EXPECT_FLOAT_EQ(c.height, ruler->height);
+    }
+}
+
+TEST_F(UICompRulerTest, AMissingBitmapOrAScaleOfZeroDrawsNoSegments) {
+    ASSERT_TRUE(env.Run("SetProperty ('cache_mode', 'PRELOAD')"
+                        "SetProperty ('ruler.endpoint_bitmap', 'ui/cap.png')"
+                        "SetProperty ('ruler.repeat_bitmap', 'ui/missing.png')"));
+    ASSERT_NE(nullptr, ruler->repeat_bitmap);
+    Drawn drawn = Draw();
+    EXPECT_TRUE(drawn.segments.empty());
+    EXPECT_TRUE(drawn.caps.empty());
+    EXPECT_FLOAT_EQ(25.0f, ruler->height) << "no thickness from the bitmaps";
+
+    ASSERT_TRUE(
+        env.Run("SetProperty ('ruler.repeat_bitmap', 'ui/seg.png') SetProperty ('scale', 0)"));
+    drawn = Draw();
+    EXPECT_TRUE(drawn.segments.empty());
+    EXPECT_EQ(2u, drawn.caps.size());
+}
+
+TEST_F(UICompRulerTest, TheEditDragSpansTheClientAreaToTheCursor) {
+    ASSERT_TRUE(env.Run("SetProperty ('position', 0.5, 0.5) SetProperty ('scale', 2)"));
+    env.host.cursor = Vector2(512.0f - 100.0f, 384.0f + 30.0f);
+    ruler->OnEditDrag(0.016f);
+    EXPECT_FLOAT_EQ(50.0f, ruler->client_width);
+    EXPECT_FLOAT_EQ(15.0f, ruler->client_height);
+    ASSERT_TRUE(env.Run("SetProperty ('scale', 0)"));
+    ruler->OnEditDrag(0.016f);
+    EXPECT_FLOAT_EQ(50.0f, ruler->client_width);
+}
+
+TEST_F(UICompRulerTest, PropertiesReadBackWholeAndExportInTheirOrder) {
+    WithBitmaps();
+    ASSERT_TRUE(env.Run("SetProperty ('ruler.client_width', 50.7)"
+                        "SetProperty ('ruler.endpoint_offset', 2.5)"));
+    ASSERT_EQ(1, env.Get(ruler, "ruler.client_width"));
+    EXPECT_EQ("50", env.Value());
+    ASSERT_EQ(1, env.Get(ruler, "ruler.repeat_bitmap"));
+    EXPECT_EQ("ui/seg.png", env.Value());
+    std::string first = Export();
+    EXPECT_EQ("CreateComp (\"Ruler\", \"bar\");\n"
+              "SetProperty (\"cache_mode\", \"PRELOAD\");\n"
+              "SetProperty (\"scale_type\", \"ACTUAL_SIZE\");\n"
+              "SetProperty (\"ruler.endpoint_bitmap\", \"ui/cap.png\");\n"
+              "SetProperty (\"ruler.repeat_bitmap\", \"ui/seg.png\");\n"
+              "SetProperty (\"ruler.client_width\", 50.700001);\n"
+              "SetProperty (\"ruler.endpoint_offset\", 2.500000);\n",
+              first);
+    ASSERT_TRUE(env.Run(first));
+    ruler = static_cast<UICompRuler *>(env.set.active);
+    EXPECT_EQ(first, Export());
+
+    UIComp *copy = ruler->Clone("copy");
+    EXPECT_EQ(ruler->repeat_bitmap, static_cast<UICompRuler *>(copy)->repeat_bitmap);
+    EXPECT_FLOAT_EQ(2.5f, static_cast<UICompRuler *>(copy)->endpoint_offset);
+    delete copy;
+
+    env.recorder.Clear();
+    env.Set(ruler, "ruler.length", 3);
+    env.Get(ruler, "ruler.length");
+    EXPECT_EQ(
+        (std::vector<std::string>{"UICompRuler::SetProperty: Unknown Property 'ruler.length'\n",
+                                  "UICompRuler::GetProperty: Unknown Property 'ruler.length'\n"}),
+        env.Popups());
+}
+
+} // namespace
