@@ -64,3 +64,15 @@ bool ScreenManager::IsIntervalElapsed(float seconds) {
         return false;
     return previous_ms_clock / ms != ms_clock / ms;
 }
+
+// Screen messages: recorded as "receiver:message=value".
+bool ScreenManager::SendScreenMessage(Screen *sender, Screen *receiver, const char *message,
+                                      const char *value) {
+    (void)sender;
+    if (!receiver)
+        return false;
+    FrameworkStubs::Record("ScreenManager::SendScreenMessage", {},
+                           ScreenName(receiver) + ":" + (message ? message : "") + "=" +
+                               (value ? value : ""));
+    return true;
+}

@@ -149,6 +149,12 @@ class ScreenManager : public UICompHost {
     bool display_changed; // components are drawn even when they seem out of view
     UIComp *selected_comp;
     UIComp *isolated_comp;
+
+    // Screen messages (the timeline's event parameters).
+    // Hands the message to the receiver's OnScreenMessage and its Lua OnScreenMessage; false for
+    // a null receiver.
+    bool SendScreenMessage(Screen *sender, Screen *receiver, const char *message,
+                           const char *value);
 };
 
 extern ScreenManager g_ScreenManager;
