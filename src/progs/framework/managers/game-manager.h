@@ -44,7 +44,7 @@ class GameImplementation {
 
 class GameManager {
   public:
-    static const int MAX_GAMES = 32;
+    static constexpr int MAX_GAMES = 32;
 
     // Leaves the registry alone: games register from static constructors that may run first.
     GameManager();
