@@ -5,9 +5,7 @@
 TimelineTransition g_TimelineTransition;
 
 TimelineTransition::TimelineTransition()
-    : transition_type(0), transition_duration(0.5f), transition_delay(0.0f) {
-    SetName("TimelineTransition");
-}
+    : transition_type(0), transition_duration(0.5f), transition_delay(0.0f) {}
 
 void TimelineTransition::SetEventId(const char *id) {
     event_id = id ? OwnedString(id) : OwnedString();

@@ -1,14 +1,15 @@
-// The transition screen through which every timeline event and every screen switch passes: it
-// holds what the timeline hands it (the event, the target screens with their re-enter flags, the
-// type, duration and delay of the fade). Registered as "TimelineTransition". One global object,
+// What the timeline hands the transition screen "TimelineTransition" for the next switch: the
+// event, the target screens with their re-enter flags, the type, duration and delay of the fade.
+// The screen itself (its phases and drawing) is not built yet. One global object,
 // g_TimelineTransition; frame thread.
 #pragma once
 
 #include "korva-string.h"
 #include "korva-types.h"
-#include "screens/screen.h"
 
-class TimelineTransition : public Screen {
+class Screen;
+
+class TimelineTransition {
   public:
     struct Target {
         Screen *screen;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "data-man.h"
+#include "file-system.h"
 #include "korva-interface.h"
 #include "korva-string.h"
 #include "managers/audio-manager.h"
@@ -49,6 +50,11 @@ bool Timeline::SetActiveTimeline(const char *file) {
     events = nullptr;
     if (!file)
         return false;
+    // A missing file leaves no timeline without a popup for every program that has none.
+    if (!KVFS_FileExists(file)) {
+        kv->Log(KV_LOG_WARNING, "Timeline::SetActiveTimeline: no timeline file '%s'.\n", file);
+        return false;
+    }
     DataManDatabase *loaded = g_DataMan.GetDatabase(file);
     DataManArray *array = loaded ? loaded->GetArray("timeline") : nullptr;
     if (!array)

@@ -165,6 +165,9 @@ TEST(ManagerLateStartUp, RunsItsStepsInOrderWithTheVirtualScreenForTheNews) {
     FrameworkBoot boot;
     boot.Configure("AUTO_TESTING_MODE,ACHIEVEMENTS,LEADERBOARDS,ANALYST,NEWS");
     boot.config.application += " reference_resolution=\"1000x750\"";
+    ASSERT_TRUE(boot.core.tree.WriteRes(
+        "timeline.xml", "<?xml version=\"1.0\"?>\n<root>\n<array id=\"timeline\">\n"
+                        "<node id=\"title\" screens=\"Loading\"/>\n</array>\n</root>\n"));
     ASSERT_TRUE(boot.Boot());
     core_open_file = kv->OpenFile;
     kv->OpenFile = OpenFileIntoStubs;

@@ -34,6 +34,7 @@ struct NamedScreen : Screen {
 
 // Screens live for the whole run, as the program's own do.
 NamedScreen title{"Title"}, menu{"Menu"}, options{"Options"};
+NamedScreen transition_screen{"TimelineTransition"};
 
 class TimelineTest : public ::testing::Test {
   protected:
