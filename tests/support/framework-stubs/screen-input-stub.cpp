@@ -70,3 +70,9 @@ bool ScreenManager::IsCursorButtonHeld(const ScreenCursor *cursor) const {
     FrameworkStubs::Record("ScreenManager::IsCursorButtonHeld", {});
     return false;
 }
+
+bool ScreenManager::IsCursorLockedTo(const UIComp *comp) const {
+    FrameworkStubs::Record("ScreenManager::IsCursorLockedTo", {},
+                           comp && comp->name ? comp->name : "");
+    return false;
+}

@@ -32,6 +32,7 @@ class NullUICompHost : public UICompHost {
     UICompSet *GetTopScreenUISet() const override { return nullptr; }
     bool IsCompFocused(const UIComp *) const override { return false; }
     bool IsCursorButtonHeld(const ScreenCursor *) const override { return false; }
+    bool IsCursorLockedTo(const UIComp *) const override { return false; }
 };
 
 UICompHost *&InstalledHost() {

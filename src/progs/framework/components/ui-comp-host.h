@@ -74,6 +74,8 @@ class UICompHost {
     virtual bool IsCompFocused(const UIComp *comp) const = 0;
     // Whether the cursor's button (or finger) is down.
     virtual bool IsCursorButtonHeld(const ScreenCursor *cursor) const = 0;
+    // Whether a cursor holds the component pressed.
+    virtual bool IsCursorLockedTo(const UIComp *comp) const = 0;
 };
 
 // Null puts the null host back.

@@ -108,6 +108,7 @@ class ScreenManager : public UICompHost {
     UICompSet *GetTopScreenUISet() const override;
     bool IsCompFocused(const UIComp *comp) const override;
     bool IsCursorButtonHeld(const ScreenCursor *cursor) const override;
+    bool IsCursorLockedTo(const UIComp *comp) const override;
 
     // The stack, bottom first.
     DynArray<Screen *> stack;

@@ -109,6 +109,7 @@ class FakeUIHost : public UICompHost {
     UICompSet *GetTopScreenUISet() const override { return top_set; }
     bool IsCompFocused(const UIComp *comp) const override { return comp && comp == focused; }
     bool IsCursorButtonHeld(const ScreenCursor *) const override { return button_held; }
+    bool IsCursorLockedTo(const UIComp *comp) const override { return comp && comp == locked; }
 
     UIScreenMetrics metrics;
     FakeUISet templates;
@@ -121,6 +122,7 @@ class FakeUIHost : public UICompHost {
     std::vector<std::string> clicks;
     FakeUISet *top_set = nullptr;
     const UIComp *focused = nullptr;
+    const UIComp *locked = nullptr;
     bool button_held = false;
 };
 
