@@ -113,34 +113,30 @@ bool UICompListbox::SetLineId(int index, const char *id) {
     return true;
 }
 
-bool UICompListbox::SetLineText(int index, const char *format, ...) {
+bool UICompListbox::SetLineString(int index, char *ListboxLine::*field, const char *format,
+                                  va_list args) {
     ListboxLine *line = GetLine(index);
     if (!line)
         return false;
-    KV_Free(line->text);
-    line->text = nullptr;
-    if (format) {
-        va_list args;
-        va_start(args, format);
-        line->text = FormatCopy(format, args);
-        va_end(args);
-    }
+    KV_Free(line->*field);
+    line->*field = format ? FormatCopy(format, args) : nullptr;
     return true;
 }
 
+bool UICompListbox::SetLineText(int index, const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    bool done = SetLineString(index, &ListboxLine::text, format, args);
+    va_end(args);
+    return done;
+}
+
 bool UICompListbox::SetLineTextRight(int index, const char *format, ...) {
-    ListboxLine *line = GetLine(index);
-    if (!line)
-        return false;
-    KV_Free(line->text_right);
-    line->text_right = nullptr;
-    if (format) {
-        va_list args;
-        va_start(args, format);
-        line->text_right = FormatCopy(format, args);
-        va_end(args);
-    }
-    return true;
+    va_list args;
+    va_start(args, format);
+    bool done = SetLineString(index, &ListboxLine::text_right, format, args);
+    va_end(args);
+    return done;
 }
 
 void UICompListbox::SetFont(KvFont *new_font) {

@@ -3,6 +3,8 @@
 // that keys, the wheel, dragging and scripts move. Frame thread.
 #pragma once
 
+#include <stdarg.h>
+
 #include <vector>
 
 #include "components/ui-comp.h"
@@ -74,5 +76,6 @@ class UICompListbox : public UIComp {
 
   private:
     void ClampPending();
+    bool SetLineString(int index, char *ListboxLine::*field, const char *format, va_list args);
     static void FreeLine(ListboxLine &line);
 };
