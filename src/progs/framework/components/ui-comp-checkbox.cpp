@@ -33,8 +33,7 @@ const BitmapProperty kBitmapProperties[] = {
 UICompCheckbox::UICompCheckbox()
     : bm_idle(nullptr), bm_over(nullptr), bm_pressed(nullptr), bm_disabled(nullptr),
       bm_marker(nullptr), font(nullptr), text(nullptr), display_text(nullptr),
-      text_color(1.0f, 1.0f, 1.0f, 1.0f), text_gap(12.0f), toggle_value_on_click(false),
-      value(0) {
+      text_color(1.0f, 1.0f, 1.0f, 1.0f), text_gap(12.0f), toggle_value_on_click(false), value(0) {
     type = TYPE;
 }
 

@@ -35,9 +35,7 @@ const BitmapProperty kBitmapProperties[] = {
 
 const char *NameOf(const KvBitmap *bitmap) { return bitmap && bitmap->name ? bitmap->name : ""; }
 
-int IntWidth(KvFont *font, const char *text) {
-    return (int)kv->GetTextWidth(font, "%s", text);
-}
+int IntWidth(KvFont *font, const char *text) { return (int)kv->GetTextWidth(font, "%s", text); }
 
 } // namespace
 

@@ -18,15 +18,17 @@ namespace {
 
 const int kTextBufferSize = 4096;
 const int kLeftButton = 510;
-const float kDragStart = 3.0f;  // pointer units before a press becomes a drag
-const float kGlide = 4.0f;      // a released drag travels on this many times its last pull
+const float kDragStart = 3.0f; // pointer units before a press becomes a drag
+const float kGlide = 4.0f;     // a released drag travels on this many times its last pull
 
 float Sign(float v) { return v < 0.0f ? -1.0f : (v > 0.0f ? 1.0f : 0.0f); }
 float Clamp(float v, float low, float high) { return KV_Min(KV_Max(v, low), high); }
 
 // A step of the scroll animation towards a distance: proportional, at least 0.2 and at most 8
 // lines a second (times ten).
-float Step(float g, float distance) { return g * Sign(distance) * Clamp(KV_Abs(distance), 0.2f, 8.0f); }
+float Step(float g, float distance) {
+    return g * Sign(distance) * Clamp(KV_Abs(distance), 0.2f, 8.0f);
+}
 
 char *FormatCopy(const char *format, va_list args) {
     char buffer[kTextBufferSize];
@@ -193,13 +195,26 @@ bool UICompListbox::OnKeyDown(int key) {
     int count = (int)lines.size();
     int per_page = LinesPerPage();
     switch (key) {
-    case 33: selected -= per_page / 2; break;
-    case 34: selected += per_page / 2; break;
-    case 35: selected = count - 1; break;
-    case 36: selected = 0; break;
-    case 38: selected -= 1; break;
-    case 40: selected += 1; break;
-    default: return false;
+    case 33:
+        selected -= per_page / 2;
+        break;
+    case 34:
+        selected += per_page / 2;
+        break;
+    case 35:
+        selected = count - 1;
+        break;
+    case 36:
+        selected = 0;
+        break;
+    case 38:
+        selected -= 1;
+        break;
+    case 40:
+        selected += 1;
+        break;
+    default:
+        return false;
     }
     selected = KV_Min(count - 1, KV_Max(0, selected));
     if (position > (float)selected)
@@ -344,18 +359,17 @@ void UICompListbox::Draw() {
                 if (i == selected) {
                     kv->SetColor(color.r, color.g, color.b);
                     if (bm_selection && bm_selection->width > 0)
-                        DrawBitmapScaled(bm_selection, p.x,
-                                         ly + s * line_height / 2.0f -
-                                             s * bm_selection->height / 2.0f,
-                                         s);
+                        DrawBitmapScaled(
+                            bm_selection, p.x,
+                            ly + s * line_height / 2.0f - s * bm_selection->height / 2.0f, s);
                     else
                         kv->DrawRect(p.x, ly, (float)(int)(W + 20.0f * s), s * line_height);
                     kv->SetColor(text_color.r, text_color.g, text_color.b);
                 }
                 const char *text = line.text ? line.text : "";
                 if (line.bitmap && line.bitmap->height > 0) {
-                    float f = s * Clamp((float)(line_height - 2) / (float)line.bitmap->height,
-                                        0.0f, 1.0f);
+                    float f = s * Clamp((float)(line_height - 2) / (float)line.bitmap->height, 0.0f,
+                                        1.0f);
                     kv->SetColor(color.r, color.g, color.b);
                     kv->DrawBitmapRS(line.bitmap, tx + s * icon_column / 2.0f,
                                      ly + (float)(line.bitmap->height / 2) * f, 0.0f, f);

@@ -10,10 +10,10 @@
 #include "components/ui-comp.h"
 
 struct ListboxLine {
-    char *id;           // owned; at creation a copy of the text
-    KvBitmap *bitmap;   // icon left of the text; not released by the list
-    char *text;         // owned
-    char *text_right;   // owned or null
+    char *id;         // owned; at creation a copy of the text
+    KvBitmap *bitmap; // icon left of the text; not released by the list
+    char *text;       // owned
+    char *text_right; // owned or null
 };
 
 class UICompListbox : public UIComp {

@@ -51,8 +51,8 @@ void DrawBitmapPartScaled(KvBitmap *bitmap, float x, float y, float x0, float y0
 }
 
 UICompSlider::UICompSlider()
-    : value(0.5f), bm_panel(nullptr), bm_panel_over(nullptr), bm_full(nullptr),
-      bm_marker(nullptr), padding(0.0f, 0.0f) {
+    : value(0.5f), bm_panel(nullptr), bm_panel_over(nullptr), bm_full(nullptr), bm_marker(nullptr),
+      padding(0.0f, 0.0f) {
     type = TYPE;
 }
 
@@ -173,8 +173,8 @@ bool UICompSlider::OnCursorDrag(ScreenCursor *cursor, const Vector2 &position, f
         float lx = d.x * c - d.y * sn + width / 2.0f;
         float ly = d.x * sn + d.y * c + height / 2.0f;
         along = horizontal ? lx : ly;
-        length = (horizontal ? (float)bm_full->width : (float)bm_full->height) - padding.x -
-                 padding.y;
+        length =
+            (horizontal ? (float)bm_full->width : (float)bm_full->height) - padding.x - padding.y;
     }
     // Paddings that fill the whole bitmap leave no track to point at.
     if (length <= 0.0f || s <= 0.0f)

@@ -26,7 +26,7 @@ class UICompSlider : public UIComp {
 
     bool IsHorizontal() const;
 
-    float value; // clamped by input only
+    float value;        // clamped by input only
     KvBitmap *bm_panel; // gives the orientation and the size
     KvBitmap *bm_panel_over;
     KvBitmap *bm_full; // the track, drawn up to the value

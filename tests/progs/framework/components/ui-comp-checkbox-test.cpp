@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bitmap.h"
-#include "font.h"
 #include "components/ui-comp-export.h"
+#include "font.h"
 #include "ui-comp-test-env.h"
 
 namespace {
@@ -182,7 +182,8 @@ TEST_F(UICompCheckboxTest, PropertiesReadBackAndUnknownOnesAreReported) {
 }
 
 TEST_F(UICompCheckboxTest, ATemplateGivesItsLookTextAndValue) {
-    UICompCheckbox *t = static_cast<UICompCheckbox *>(env.AddTemplate("CHECKBOX", "DefaultCHECKBOX"));
+    UICompCheckbox *t =
+        static_cast<UICompCheckbox *>(env.AddTemplate("CHECKBOX", "DefaultCHECKBOX"));
     env.Set(t, "checkbox.bm_idle", "ui/box.png");
     env.Set(t, "checkbox.text", "Sound");
     env.Set(t, "checkbox.value", 1);

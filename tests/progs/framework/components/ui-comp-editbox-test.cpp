@@ -83,9 +83,9 @@ TEST_F(UICompEditboxTest, TakesOnlyCharactersItsFontDrawsAndTheUIFilesDoNotReser
         int character;
         bool allowed;
     } cases[] = {
-        {'q', true},  {'A', true},   {'0', true},  {' ', true},  {'-', true},  {'@', true},
-        {'.', true},  {233, true},   {'\\', false}, {'|', false}, {'<', false}, {'>', false},
-        {'Z', false}, {127, false},  {9, false},   {'#', false}, {'+', false},
+        {'q', true},  {'A', true},  {'0', true},   {' ', true},  {'-', true},  {'@', true},
+        {'.', true},  {233, true},  {'\\', false}, {'|', false}, {'<', false}, {'>', false},
+        {'Z', false}, {127, false}, {9, false},    {'#', false}, {'+', false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.character);
@@ -121,7 +121,7 @@ TEST_F(UICompEditboxTest, EditingKeysChangeTheTextAndEveryKeyIsTaken) {
         const char *after;
         int cursor_after;
     } cases[] = {
-        {"ABC", 0, 8, "ABC", 0},  {"ABC", 2, 8, "AC", 1},  {"ABC", 3, 46, "ABC", 3},
+        {"ABC", 0, 8, "ABC", 0},  {"ABC", 2, 8, "AC", 1},   {"ABC", 3, 46, "ABC", 3},
         {"ABC", 1, 46, "AC", 1},  {"ABC", 0, 37, "ABC", 0}, {"ABC", 3, 39, "ABC", 3},
         {"ABC", 1, 39, "ABC", 2}, {"ABC", 1, 65, "ABC", 1}, {"", 0, 8, "", 0},
     };
@@ -228,7 +228,8 @@ TEST_F(UICompEditboxTest, TheCursorBlinksOnlyWithTheFocusAndShowsRightAfterAKey)
         bool focused;
         float timer;
         bool shown;
-    } cases[] = {{true, 0.0f, true}, {true, 0.59f, true}, {true, 0.6f, false}, {false, 0.0f, false}};
+    } cases[] = {
+        {true, 0.0f, true}, {true, 0.59f, true}, {true, 0.6f, false}, {false, 0.0f, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.focused << " " << c.timer);
         env.host.focused = c.focused ? field : nullptr;

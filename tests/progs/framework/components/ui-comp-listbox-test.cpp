@@ -220,6 +220,11 @@ TEST_F(UICompListboxTest, ExportWritesTheContentSizeOnlyWithoutARealFrame) {
     list = static_cast<UICompListbox *>(env.set.active);
     EXPECT_EQ(first, Export());
 
+    // A placeholder frame gives no size: the content size is still written.
+    ASSERT_TRUE(env.Run("SetProperty ('listbox.bm_frame', '!NONE')"
+                        "SetProperty ('listbox.content_size', 300, 250)"));
+    EXPECT_NE(std::string::npos,
+              Export().find("SetProperty (\"listbox.content_size\", 300, 250);\n"));
     ASSERT_TRUE(env.Run("SetProperty ('listbox.bm_frame', 'ui/frame.png')"));
     list->ManageResources(UICOMP_RESOURCES_LOAD);
     EXPECT_EQ(200, list->content_width);

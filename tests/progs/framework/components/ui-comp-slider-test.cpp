@@ -58,9 +58,7 @@ class UICompSliderTest : public ::testing::Test {
         return {n[0] - ox, n[6] - ox};
     }
 
-    bool Drag(float x, float y) {
-        return slider->OnCursorDrag(nullptr, Vector2(x, y), 0.016f);
-    }
+    bool Drag(float x, float y) { return slider->OnCursorDrag(nullptr, Vector2(x, y), 0.016f); }
 
     std::string Export() {
         UIExportWriter out;
