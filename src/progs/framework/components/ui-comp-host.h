@@ -1,10 +1,10 @@
 // What the UI components ask of the screens side, and nothing more: the metrics of the virtual
 // screen, the UI set a Lua state or a screen belongs to and its components, the templates, the
-// first cursor, the developer modes, and the clicks, focus and cursor buttons of the input kinds. The screen manager implements UICompHost (and UISet
-// implements UICompSet) and installs itself with SetUICompHost; tests install fakes. Until a host
-// is installed the components see a null host: the program's requested video size as the virtual
-// screen, no sets, no templates, both modes off.
-// Frame thread, and the thread that runs a screen's UI file while it preloads.
+// first cursor, the developer modes, and the clicks, focus and cursor buttons of the input kinds.
+// The screen manager implements UICompHost (and UISet implements UICompSet) and installs itself
+// with SetUICompHost; tests install fakes. Until a host is installed the components see a null
+// host: the program's requested video size as the virtual screen, no sets, no templates, both modes
+// off. Frame thread, and the thread that runs a screen's UI file while it preloads.
 #pragma once
 
 #include "korva-math.h"
