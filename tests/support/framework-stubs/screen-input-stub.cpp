@@ -46,3 +46,33 @@ void ScreenManager::ReleaseCompFromCursors(UIComp *comp) {
 }
 
 Vector2 ScreenManager::GetCursorPosition() const { return cursor_position; }
+
+// The input components' click, focus and cursor-button queries.
+void ScreenManager::ClickComponent(UIComp *comp, UICompSet *set) {
+    FrameworkStubs::Record("ScreenManager::ClickComponent", {},
+                           std::string(comp && comp->name ? comp->name : "") + " in " +
+                               (set ? set->GetUISetName() : "(none)"));
+}
+
+UICompSet *ScreenManager::GetTopScreenUISet() const {
+    FrameworkStubs::Record("ScreenManager::GetTopScreenUISet", {});
+    return nullptr;
+}
+
+bool ScreenManager::IsCompFocused(const UIComp *comp) const {
+    FrameworkStubs::Record("ScreenManager::IsCompFocused", {},
+                           comp && comp->name ? comp->name : "");
+    return false;
+}
+
+bool ScreenManager::IsCursorButtonHeld(const ScreenCursor *cursor) const {
+    (void)cursor;
+    FrameworkStubs::Record("ScreenManager::IsCursorButtonHeld", {});
+    return false;
+}
+
+bool ScreenManager::IsCursorLockedTo(const UIComp *comp) const {
+    FrameworkStubs::Record("ScreenManager::IsCursorLockedTo", {},
+                           comp && comp->name ? comp->name : "");
+    return false;
+}

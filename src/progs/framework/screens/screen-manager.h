@@ -103,6 +103,13 @@ class ScreenManager : public UICompHost {
     bool IsEditModeActive() const override { return edit_mode; }
     bool IsResizeModeActive() const override { return resolution_menu; }
 
+    // UICompHost: clicks, focus and cursor buttons for the input components.
+    void ClickComponent(UIComp *comp, UICompSet *set) override;
+    UICompSet *GetTopScreenUISet() const override;
+    bool IsCompFocused(const UIComp *comp) const override;
+    bool IsCursorButtonHeld(const ScreenCursor *cursor) const override;
+    bool IsCursorLockedTo(const UIComp *comp) const override;
+
     // The stack, bottom first.
     DynArray<Screen *> stack;
     // Set once every registered screen is preloaded (Screen::PreloadAllScreens).
