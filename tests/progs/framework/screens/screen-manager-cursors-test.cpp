@@ -57,7 +57,8 @@ class ScreenManagerCursorsTest : public ::testing::Test {
         ASSERT_TRUE(env.Write("ui/buttons.lua", "\n"));
         ASSERT_TRUE(env.Write("ui/buttons-events.lua",
                               "steps = ''\n"
-                              "function OnClick (name) steps = steps .. 'Lua ' .. name .. ';' end\n"));
+                              "function OnClick (name) steps = steps .. 'Lua ' .. name .. ';' end\n"
+                              "function OnCursorEnter (name) steps = steps .. 'Enter;' end\n"));
         ASSERT_TRUE(env.Write("ui/play-click.lua", "steps = steps .. 'File;'\n"));
         env.LoadTemplates("");
         screen = new ClickScreen("Buttons" + std::to_string(serial++));
@@ -286,6 +287,27 @@ TEST_F(ScreenManagerCursorsTest, AnotherPointerOrADeletedComponentLeavesNothingB
     EXPECT_EQ(nullptr, m.cursors[0].focus_comp);
     Release(100.0f, 200.0f); // nothing pressed: no click, no stale pointer
     EXPECT_EQ(0, quit->clicks);
+}
+
+TEST_F(ScreenManagerCursorsTest, ButtonsWithoutAHoverSoundEnterSilently) {
+    Move(At(play).x, At(play).y);
+    g_ScreenManager.UpdateCursors(1.0f);
+    EXPECT_EQ(play, g_ScreenManager.cursors[0].comp);
+    EXPECT_EQ("", Steps());
+}
+
+TEST_F(ScreenManagerCursorsTest, TheFocusAsksForTheKeyboardOnlyWhenItChanges) {
+    ScreenManager &m = g_ScreenManager;
+    quit->type = UICOMP_EDITBOX;
+    m.cursors[0].idle_time = 6.0f;
+    m.SetFocusComp(quit);
+    m.SetFocusComp(quit);
+    EXPECT_EQ(0.0f, m.cursors[0].idle_time);
+    m.SetFocusComp(play);
+    m.SetFocusComp(nullptr);
+    EXPECT_EQ((std::vector<std::string>{"BeginKeyboardInput", "EndKeyboardInput"}),
+              extension_calls);
+    EXPECT_EQ(nullptr, m.cursors[0].focus_comp);
 }
 
 } // namespace
