@@ -17,11 +17,35 @@
 #include "korva-interface.h"
 #include "korva-math.h"
 #include "korva-types.h"
+#include "components/ui-comp.h"
 
 class Screen;
 class UIComp;
 class UISet;
 struct lua_State;
+
+// A cursor: a pointer (mouse or touch) or a navigation cursor moved between components by keys
+// and pads. It has the component under it, the one it presses and the one that gets keys.
+class ScreenCursor {
+  public:
+    bool in_use = false;
+    int drag_mode = 0; // edit-mode drag of the pressed component: 0 none, 2 move, 3 scale, 4 tilt, 5 rotate
+    Vector2 position = Vector2(0.0f, 0.0f); // display pixels
+    UIComp *comp = nullptr;                 // under the cursor
+    UIComp *locked_comp = nullptr;          // pressed by this cursor
+    Vector2 grab_offset = Vector2(0.0f, 0.0f);
+    Vector2 press_position = Vector2(0.0f, 0.0f);
+    Vector2 press_comp_position = Vector2(0.0f, 0.0f);
+    float press_comp_scale = 1.0f;
+    float press_comp_angles[3] = {0.0f, 0.0f, 0.0f};
+    float idle_time = 6.0f; // above 5 the cursor counts as absent
+    float active_time = 0.0f;
+    UIComp *focus_comp = nullptr; // gets keys, characters and the wheel
+    int16_t player = -1;          // -1 any player
+    bool button_held = false;
+    bool key_driven = false;
+    float repeat_delay = 0.0f;
+};
 
 class ScreenManager : public UICompHost {
   public:
@@ -156,6 +180,32 @@ class ScreenManager : public UICompHost {
     bool display_changed; // components are drawn even when they seem out of view
     UIComp *selected_comp;
     UIComp *isolated_comp;
+
+    // Cursors and input routing (screen-manager-cursors.cpp).
+    static const int kMaxCursors = 16;
+    void UpdateCursors(float dt);
+    void MoveCursor(ScreenCursor *cursor, const Vector2 &new_position, float dt);
+    void SetCursorComp(ScreenCursor *cursor, UIComp *comp);
+    void LockCursor(ScreenCursor *cursor, UIComp *comp);
+    void ResetCursors();
+    // Runs a click on a component of the top screen: the set's active component, the keyboard
+    // extension, the release sound, the component, Lua OnClick, its OnClick file and the screen.
+    void ClickComponent(UIComp *comp, UISet *set);
+    void SetFocusComp(UIComp *comp);
+    bool IsCursorOver(UIComp *comp) const;
+    bool IsCursorFocusOver(UIComp *comp) const;
+    UIComp *GetCompAtPosition(Screen *screen, const Vector2 &point) const;
+    void OnPointerEvent(KvEvent *event);
+
+    ScreenCursor cursors[kMaxCursors];
+    int cursor_count;
+    bool touch_interface, mouse_interface, keyboard_interface, gamepad_interface;
+    bool gamepad_connected;
+    bool selector_wanted;
+    float selector_alpha;
+    float hover_sound_timer; // seconds since the last hover sound
+    // Stands for an empty place under a pointer: not interactive, in no set, far off screen.
+    UIComp empty_comp;
 };
 
 extern ScreenManager g_ScreenManager;
