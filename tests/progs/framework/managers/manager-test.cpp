@@ -34,8 +34,6 @@ Names NamesAmong(const Names &wanted) {
 
 TEST(ManagerStartUp, TheStartUpEventStartsTheFirstServicesInOrder) {
     FrameworkBoot boot;
-    // With a start-up language the localisation manager shows in the log: its language switch
-    // asks the screens to re-localise.
     boot.config.application += " locale=\"xx\"";
     boot.config.developer += " logging=\"1\"";
     ASSERT_TRUE(boot.Boot());
@@ -43,7 +41,6 @@ TEST(ManagerStartUp, TheStartUpEventStartsTheFirstServicesInOrder) {
     // follow, then audio and localisation; the profiles register their 27 functions.
     Names expected{"ScreenManager::OnEvent"};
     expected.insert(expected.end(), 60 + 38 + 3, "Console_AddCommand");
-    expected.push_back("ScreenManager::UpdateLocalizations");
     expected.insert(expected.end(), 27, "Console_AddCommand");
     for (const char *name : {"PartFXManager::RegisterCommands", "GameManager::Initialize"})
         expected.push_back(name);
@@ -224,14 +221,14 @@ TEST(ManagerShutdown, LogsFirstThenStopsTheServicesInOrder) {
     ProgramShutdown();
     kv->Log = core_log;
     kv->Print = core_print;
-    Names expected{"kv->Log", "kv->Print", "ScreenManager::Shutdown", "Timeline::Reset", "kv->Log",
+    Names expected{"kv->Log", "kv->Print", "Timeline::Reset", "kv->Log",
                    "Analyst::Disable"};
     EXPECT_EQ(expected, FrameworkStubs::Names());
     StubCall first = FrameworkStubs::Calls().at(0);
     EXPECT_EQ("Manager::Shutdown.\n", first.text);
     EXPECT_EQ(std::vector<double>{KV_LOG_SYSTEM}, first.numbers);
     EXPECT_EQ("LocalizationManager::Shutdown\n", FrameworkStubs::Calls().at(1).text);
-    StubCall lua = FrameworkStubs::Calls().at(4);
+    StubCall lua = FrameworkStubs::Calls().at(3);
     EXPECT_EQ("LuaManager::Shutdown.\n", lua.text);
     EXPECT_EQ(std::vector<double>{KV_LOG_SYSTEM}, lua.numbers);
     EXPECT_EQ(nullptr, g_LuaManager.GetMainState());
@@ -240,8 +237,13 @@ TEST(ManagerShutdown, LogsFirstThenStopsTheServicesInOrder) {
 TEST(ManagerShutdown, TheCoreShutsTheFrameworkDown) {
     FrameworkBoot boot;
     ASSERT_TRUE(boot.BootAndStart());
+    // The stacked screens leave on the way out.
+    Screen &loading = FrameworkStubs::LoadingScreen();
+    ASSERT_TRUE(g_ScreenManager.IsInStack(&loading));
+    ASSERT_TRUE(loading.entered);
     boot.core.Shutdown();
-    EXPECT_EQ(1, FrameworkStubs::Count("ScreenManager::Shutdown"));
+    EXPECT_TRUE(loading.left);
+    EXPECT_FALSE(loading.in_stack);
     EXPECT_EQ(1, FrameworkStubs::Count("Analyst::Disable"));
 }
 
