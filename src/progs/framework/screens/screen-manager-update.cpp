@@ -3,6 +3,7 @@
 // screens, and the loading indicator's fade. Frame thread.
 #include "components/ui-comp.h"
 #include "lua/lua-manager.h"
+#include "korva-names.h"
 #include "managers/audio-manager.h"
 #include "managers/feature-manager.h"
 #include "managers/profile-manager.h"

@@ -20,6 +20,7 @@
 #include "managers/program-hooks.h"
 #include "managers/translation-table.h"
 #include "recording-log.h"
+#include "screens/screen-manager.h"
 #include "temp-tree.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <stdarg.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "managers/program-hooks.h"
 #include "recording-log.h"
 #include "screens/screen-manager.h"
+#include "screens/screen.h"
 
 namespace {
 
@@ -174,7 +176,12 @@ TEST(ManagerLateStartUp, RunsItsStepsInOrderWithTheVirtualScreenForTheNews) {
                 "NewsFetcher::Start",
                 "Timeline::RegisterLuaFunctions",
                 "Timeline::SetActiveTimeline"};
-    EXPECT_EQ(steps, NamesAmong(steps));
+    // The control interfaces are refreshed again by every update that follows.
+    Names among = NamesAmong(steps);
+    auto start_up = std::find(among.begin(), among.end(), "ScreenManager::UpdateControlInterfaces");
+    among.erase(std::remove(start_up + 1, among.end(), "ScreenManager::UpdateControlInterfaces"),
+                among.end());
+    EXPECT_EQ(steps, among);
     EXPECT_EQ(1000, g_ScreenManager.reference_width);
     EXPECT_EQ(750, g_ScreenManager.reference_height);
     // The virtual screen is the display the core chose; the news take their share of it.

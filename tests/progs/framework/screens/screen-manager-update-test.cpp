@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core-state.h"
+#include "korva-names.h"
 #include "screen-flow-env.h"
 
 namespace {
@@ -18,7 +20,7 @@ const char *const kUpdateScript = "function OnUpdate (dt) Note ('OnUpdate ' .. m
 class ScreenUpdateTest : public ScreenFlowTest {
   protected:
     void TearDown() override {
-        for (int key : {KV_KEY_SHIFT, KV_KEY_CONTROL, KV_KEY_ALT, (int)'P', (int)'Q', (int)'X'})
+        for (int key : {(int)KV_KEY_SHIFT, (int)KV_KEY_CONTROL, (int)KV_KEY_ALT, (int)'P', (int)'Q', (int)'X'})
             kv->SetKeyState(key, 0);
         ProgramRecord()->parms.developer_mode = false;
         m.fast_forward = false;
@@ -29,6 +31,7 @@ class ScreenUpdateTest : public ScreenFlowTest {
         FlowScreen *screen = Make(name, script);
         m.PushScreen(screen, 0);
         screen->trans = 1.0f;
+        m.skip_next_frame_time = false; // entering loaded its resources
         calls.clear();
         return screen;
     }
@@ -74,7 +77,8 @@ TEST_F(ScreenUpdateTest, AScreenBelowTheTopCanBeHeldStillWhileItsClocksRun) {
 
     // On top it runs with the step, scaled by its own time scale.
     m.PopScreen(m.PeekScreen(0), false);
-    below->time_scale = 0.5f;
+    m.UpdateStack(0.0f); // the closed top keeps its place until this step's end
+    below->SetTimeScale(0.5f, 0.0f);
     calls.clear();
     m.UpdateStack(0.25f);
     EXPECT_EQ((std::vector<std::string>{"Lua OnUpdate 125", "Update 125", "Comp update 125"}),
@@ -153,9 +157,9 @@ TEST_F(ScreenUpdateTest, TheDeveloperKeysSlowDownBurstAndFastForward) {
         std::vector<std::string> updates;
     } cases[] = {
         {"slow motion", {'P'}, {"20"}},
-        {"slower motion", {'P', KV_KEY_SHIFT}, {"2"}},
+        {"slower motion", {'P', (int)KV_KEY_SHIFT}, {"2"}},
         {"burst", {'Q'}, std::vector<std::string>(64, "40")},
-        {"fine burst", {'Q', KV_KEY_SHIFT}, std::vector<std::string>(64, "10")},
+        {"fine burst", {'Q', (int)KV_KEY_SHIFT}, std::vector<std::string>(64, "10")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,8 +169,9 @@ TEST_F(ScreenUpdateTest, TheDeveloperKeysSlowDownBurstAndFastForward) {
         int clock = m.ms_clock;
         m.Update(0.1f);
         EXPECT_EQ(c.updates, Updates());
-        if (c.keys[0] == 'Q')
+        if (c.keys[0] == 'Q') {
             EXPECT_EQ(clock + 100 + 64 * std::stoi(c.updates[0]), m.ms_clock);
+        }
         for (int key : c.keys)
             kv->SetKeyState(key, 0);
     }
@@ -197,11 +202,11 @@ TEST_F(ScreenUpdateTest, OutsideDeveloperModeTheKeysDoNothing) {
     kv->SetKeyState('X', 2);
     m.Update(0.1f);
     EXPECT_EQ(std::vector<std::string>{"100"}, Updates());
-    EXPECT_FALSE(ProgramRecord()->parms.quit_requested);
+    EXPECT_FALSE(kv_state.quit_requested);
     ProgramRecord()->parms.developer_mode = true;
     m.Update(0.1f);
-    EXPECT_TRUE(ProgramRecord()->parms.quit_requested);
-    ProgramRecord()->parms.quit_requested = false;
+    EXPECT_TRUE(kv_state.quit_requested);
+    kv_state.quit_requested = false;
 }
 
 TEST_F(ScreenUpdateTest, TheLoadingIndicatorFadesWithTheLoaders) {
