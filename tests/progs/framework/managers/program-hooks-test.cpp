@@ -322,8 +322,10 @@ TEST_F(CornerFrameTest, DrawsTheCornerFourTimesOnePixelPastTheVirtualScreen) {
     BootWith("NEWS");
     KvRecorder recorder;
     ProgramDraw(0.016f);
-    // First the noise filter, which has no grain image in this tree and no edges to draw.
-    EXPECT_EQ((Names{"SetColor", "GetBitmap", "SetBlend", "SetAlpha", "DrawBitmapRS", "DrawBitmapRS",
+    // First the screens' frame (an empty stack clears the screen), then the noise filter, which
+    // has no grain image in this tree and no edges to draw.
+    EXPECT_EQ((Names{"SetDepth", "SetProjectionParameters", "ClearDepth", "ClearScreen", "SetDepth",
+                     "SetColor", "GetBitmap", "SetBlend", "SetAlpha", "DrawBitmapRS", "DrawBitmapRS",
                      "DrawBitmapRS", "DrawBitmapRS"}),
               recorder.Rows());
     EXPECT_EQ(PROGRAM_CORNER_BITMAP, recorder.Calls("GetBitmap").at(0).text);
