@@ -4,6 +4,7 @@
 
 #include <stdarg.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "managers/program-hooks.h"
 #include "recording-log.h"
 #include "screens/screen-manager.h"
+#include "screens/screen.h"
 
 namespace {
 
@@ -34,8 +36,6 @@ Names NamesAmong(const Names &wanted) {
 
 TEST(ManagerStartUp, TheStartUpEventStartsTheFirstServicesInOrder) {
     FrameworkBoot boot;
-    // With a start-up language the localisation manager shows in the log: its language switch
-    // asks the screens to re-localise.
     boot.config.application += " locale=\"xx\"";
     boot.config.developer += " logging=\"1\"";
     ASSERT_TRUE(boot.Boot());
@@ -43,7 +43,6 @@ TEST(ManagerStartUp, TheStartUpEventStartsTheFirstServicesInOrder) {
     // follow, then audio and localisation; the profiles register their 27 functions.
     Names expected{"ScreenManager::OnEvent"};
     expected.insert(expected.end(), 60 + 38 + 3, "Console_AddCommand");
-    expected.push_back("ScreenManager::UpdateLocalizations");
     expected.insert(expected.end(), 27, "Console_AddCommand");
     for (const char *name : {"PartFXManager::RegisterCommands", "GameManager::Initialize"})
         expected.push_back(name);
@@ -177,7 +176,12 @@ TEST(ManagerLateStartUp, RunsItsStepsInOrderWithTheVirtualScreenForTheNews) {
                 "NewsFetcher::Start",
                 "Timeline::RegisterLuaFunctions",
                 "Timeline::SetActiveTimeline"};
-    EXPECT_EQ(steps, NamesAmong(steps));
+    // The control interfaces are refreshed again by every update that follows.
+    Names among = NamesAmong(steps);
+    auto start_up = std::find(among.begin(), among.end(), "ScreenManager::UpdateControlInterfaces");
+    among.erase(std::remove(start_up + 1, among.end(), "ScreenManager::UpdateControlInterfaces"),
+                among.end());
+    EXPECT_EQ(steps, among);
     EXPECT_EQ(1000, g_ScreenManager.reference_width);
     EXPECT_EQ(750, g_ScreenManager.reference_height);
     // The virtual screen is the display the core chose; the news take their share of it.
@@ -224,14 +228,14 @@ TEST(ManagerShutdown, LogsFirstThenStopsTheServicesInOrder) {
     ProgramShutdown();
     kv->Log = core_log;
     kv->Print = core_print;
-    Names expected{"kv->Log", "kv->Print", "ScreenManager::Shutdown", "Timeline::Reset", "kv->Log",
+    Names expected{"kv->Log", "kv->Print", "Timeline::Reset", "kv->Log",
                    "Analyst::Disable"};
     EXPECT_EQ(expected, FrameworkStubs::Names());
     StubCall first = FrameworkStubs::Calls().at(0);
     EXPECT_EQ("Manager::Shutdown.\n", first.text);
     EXPECT_EQ(std::vector<double>{KV_LOG_SYSTEM}, first.numbers);
     EXPECT_EQ("LocalizationManager::Shutdown\n", FrameworkStubs::Calls().at(1).text);
-    StubCall lua = FrameworkStubs::Calls().at(4);
+    StubCall lua = FrameworkStubs::Calls().at(3);
     EXPECT_EQ("LuaManager::Shutdown.\n", lua.text);
     EXPECT_EQ(std::vector<double>{KV_LOG_SYSTEM}, lua.numbers);
     EXPECT_EQ(nullptr, g_LuaManager.GetMainState());
@@ -240,8 +244,13 @@ TEST(ManagerShutdown, LogsFirstThenStopsTheServicesInOrder) {
 TEST(ManagerShutdown, TheCoreShutsTheFrameworkDown) {
     FrameworkBoot boot;
     ASSERT_TRUE(boot.BootAndStart());
+    // The stacked screens leave on the way out.
+    Screen &loading = FrameworkStubs::LoadingScreen();
+    ASSERT_TRUE(g_ScreenManager.IsInStack(&loading));
+    ASSERT_TRUE(loading.entered);
     boot.core.Shutdown();
-    EXPECT_EQ(1, FrameworkStubs::Count("ScreenManager::Shutdown"));
+    EXPECT_TRUE(loading.left);
+    EXPECT_FALSE(loading.in_stack);
     EXPECT_EQ(1, FrameworkStubs::Count("Analyst::Disable"));
 }
 
