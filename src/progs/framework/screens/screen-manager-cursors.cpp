@@ -185,7 +185,6 @@ UIComp *ScreenManager::GetCompAtPosition(Screen *screen, const Vector2 &point) c
 }
 
 void ScreenManager::UpdateCursors(float dt) {
-    hover_sound_timer += dt;
     for (int i = 0; i < kPointerCursors; i++) {
         ScreenCursor &cursor = cursors[i];
         cursor.key_driven = false;

@@ -36,7 +36,7 @@ ScreenManager::ScreenManager()
       resolution_menu(false), display_changed(false), selected_comp(nullptr),
       isolated_comp(nullptr), cursor_count(0), touch_interface(false), mouse_interface(true),
       keyboard_interface(false), gamepad_interface(false), gamepad_connected(false),
-      selector_wanted(true), selector_alpha(0.0f), hover_sound_timer(0.0f) {
+      selector_wanted(true), selector_alpha(0.0f) {
     SetUICompHost(this);
     empty_comp.interactive = false;
     empty_comp.position = Vector3(-1000.0f, -10000.0f, 0.0f);

@@ -264,7 +264,6 @@ class ScreenManager : public UICompHost {
     bool gamepad_connected;
     bool selector_wanted;
     float selector_alpha;
-    float hover_sound_timer; // seconds since the last hover sound
     // Stands for an empty place under a pointer: not interactive, in no set, far off screen.
     UIComp empty_comp;
 };
