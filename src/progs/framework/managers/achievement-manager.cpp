@@ -42,7 +42,20 @@ AchievementManager::~AchievementManager() {
     banners_.Clear();
 }
 
+void AchievementManager::Shutdown() {
+    for (int i = 0; i < banners_.Count(); i++) {
+        if (banners_[i]->icon && kv)
+            kv->ReleaseBitmap(banners_[i]->icon);
+        delete banners_[i];
+    }
+    banners_.Clear();
+    ready_ = false;
+    database_ = nullptr;
+    achievements_ = nullptr;
+}
+
 bool AchievementManager::Initialize() {
+    Shutdown();
     kv->Print("AchievementManager Initializing.\n");
     database_ = g_DataMan.GetDatabase(kFile);
     achievements_ = database_ ? database_->GetArray(kCategory) : nullptr;

@@ -32,6 +32,8 @@ class AchievementManager {
     // Reads the catalogue, registers the AM_ functions and makes the texts known to the
     // localisation; false, and inert, without the file or its array.
     bool Initialize();
+    // Drops the queued banners and goes inert until the next Initialize.
+    void Shutdown();
     bool IsReady() const { return ready_; }
 
     // Marks the achievement in the active profile and announces it (sound, banner, platform) the

@@ -36,11 +36,15 @@ const char *PlayerId(const Profile *profile) {
 
 LeaderboardsManager::LeaderboardsManager() : server_(nullptr), initialized_(false) {}
 
-LeaderboardsManager::~LeaderboardsManager() {
+LeaderboardsManager::~LeaderboardsManager() { Shutdown(); }
+
+void LeaderboardsManager::Shutdown() {
     for (int i = 0; i < clients_.Count(); i++)
         delete *clients_.ValueAt(i);
     clients_.Clear();
     delete server_;
+    server_ = nullptr;
+    initialized_ = false;
 }
 
 bool LeaderboardsManager::Initialize() {

@@ -22,6 +22,9 @@ class LeaderboardsManager {
     // Registers the LM_ functions, picks the service attribute and asks the platform to sign
     // in; true. Once: a second call does nothing.
     bool Initialize();
+    // Drops the clients and the score table (the file stays as saved) and forgets the start, so
+    // the framework can start again in the same process.
+    void Shutdown();
     // A null category shows the first one: the platform's view with Game Center, else the
     // script-made screen "Leaderboards" when there is one.
     void ShowLeaderboards(const char *category, const char *time_scope, const char *player_scope);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdarg.h>
+#include <stdio.h>
 
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core-state.h"
 #include "framework-boot.h"
 #include "framework-stubs.h"
+#include "korva-string.h"
 #include "lua/lua-manager.h"
 #include "managers/audio-manager.h"
 #include "managers/localization-manager.h"
@@ -126,6 +128,30 @@ TEST(ManagerStartUp, DeveloperModeAddsTheDevelopmentDataAsTheLastSearchPath) {
     }
 }
 
+int (*core_print)(const char *format, ...) = nullptr;
+
+// The achievement and leaderboards managers announce their start first thing.
+int PrintIntoStubs(const char *format, ...) {
+    if (KV_StrEqual(format, "AchievementManager Initializing.\n"))
+        FrameworkStubs::Record("AchievementManager::Initialize");
+    if (KV_StrEqual(format, "LeaderboardsManager Initializing.\n"))
+        FrameworkStubs::Record("LeaderboardsManager::Initialize");
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    return core_print("%s", text);
+}
+
+// The first frame (the late start-up) with the managers' start recorded among the stubs' calls.
+void StartRecordingPrints(FrameworkBoot &boot) {
+    core_print = kv->Print;
+    kv->Print = PrintIntoStubs;
+    boot.Frame();
+    kv->Print = core_print;
+}
+
 TEST(ManagerLateStartUp, TheFeaturesChooseTheLateServices) {
     const Names late{"AIPlayerManager::Start", "AchievementManager::Initialize",
                      "LeaderboardsManager::Initialize", "Analyst::RegisterLuaFunctions",
@@ -143,7 +169,8 @@ TEST(ManagerLateStartUp, TheFeaturesChooseTheLateServices) {
         SCOPED_TRACE(c.features);
         FrameworkBoot boot;
         boot.Configure(c.features);
-        ASSERT_TRUE(boot.BootAndStart());
+        ASSERT_TRUE(boot.Boot());
+        StartRecordingPrints(boot);
         EXPECT_EQ(c.started, NamesAmong(late));
     }
 }
@@ -164,7 +191,7 @@ TEST(ManagerLateStartUp, RunsItsStepsInOrderWithTheVirtualScreenForTheNews) {
     ASSERT_TRUE(boot.Boot());
     core_open_file = kv->OpenFile;
     kv->OpenFile = OpenFileIntoStubs;
-    boot.Frame();
+    StartRecordingPrints(boot);
     kv->OpenFile = core_open_file;
     Names steps{"kv->OpenFile localized-texts.xml",
                 "AIPlayerManager::Initialize",
