@@ -42,7 +42,7 @@ class AchievementManagerTest : public ProfileTest {
                            (features.empty() ? "" : "," + features),
                        "", developer);
         boot.config.variants = "<node id=\"LINUX\" resolutions=\"1024x768\" gamecenter_tag=\"gc\" />";
-        if (with_file)
+        if (with_file) {
             EXPECT_TRUE(boot.core.tree.WriteRes(
                 kFile, DatabaseText({{"ACHIEVEMENTS", "A1", "name", "First"},
                                      {"ACHIEVEMENTS", "A1", "desc_pre", "Do it"},
@@ -51,6 +51,7 @@ class AchievementManagerTest : public ProfileTest {
                                      {"ACHIEVEMENTS", "A2", "name", "Second"},
                                      {"ACHIEVEMENTS", "A2", "desc_pre", "Again"},
                                      {"ACHIEVEMENTS", "A2", "gc", "gc.a2"}})));
+        }
         EXPECT_TRUE(boot.Boot());
         if (game_center)
             boot.core.platform.extension_answers.push_back({"GameCenter", "1"});
@@ -67,6 +68,11 @@ class AchievementManagerTest : public ProfileTest {
         recorder.reset(new KvRecorder());
         bool started = g_AchievementManager.Initialize();
         L = g_LuaManager.CreateLuaState();
+        // A started manager asks the platform to sign the player in.
+        EXPECT_EQ(started && game_center ? std::vector<std::string>{"Authenticate"}
+                                         : std::vector<std::string>{},
+                  game_center_commands);
+        game_center_commands.clear();
         return started;
     }
 
@@ -248,8 +254,9 @@ TEST_F(AchievementManagerTest, ACompletedStateMarksTheAchievementByIdOrGameCente
         const int before = g_AchievementManager.GetNumberOfUnlockedAchievements();
         EXPECT_TRUE(Event(AchievementEvent(c.reported, c.completed)));
         EXPECT_EQ(before + (c.unlocked ? 1 : 0), g_AchievementManager.GetNumberOfUnlockedAchievements());
-        if (c.unlocked)
+        if (c.unlocked) {
             EXPECT_EQ("1", Value(c.unlocked, "game_center_ack"));
+        }
     }
     KvEvent other{};
     other.type = KV_EVENT_GC_SCORE;

@@ -93,9 +93,12 @@ class LeaderboardsManagerTest : public ProfileTest {
             return error;
         }
         std::string out;
-        for (int i = top + 1; i <= lua_gettop(L); i++)
-            out += std::string(i > top + 1 ? "," : "") + lua_typename(L, lua_type(L, i)) + ":" +
-                   (lua_tostring(L, i) ? lua_tostring(L, i) : "");
+        for (int i = top + 1; i <= lua_gettop(L); i++) {
+            // The type first: lua_tostring turns a number into a string in place.
+            std::string type = lua_typename(L, lua_type(L, i));
+            const char *text = lua_tostring(L, i);
+            out += std::string(i > top + 1 ? "," : "") + type + ":" + (text ? text : "");
+        }
         lua_settop(L, top);
         return out;
     }
