@@ -16,6 +16,9 @@
 #include "managers/localization-manager.h"
 #include "managers/translation-table.h"
 #include "profile-test-env.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+#include "test-font.h"
 
 namespace {
 
@@ -305,6 +308,109 @@ TEST_F(AchievementManagerTest, BannersShowOneAfterTheOtherForTheirTime) {
     EXPECT_EQ(1, g_AchievementManager.GetNumberOfQueuedNotifications());
     g_AchievementManager.Update(0.01f);
     EXPECT_EQ(0, g_AchievementManager.GetNumberOfQueuedNotifications());
+}
+
+} // namespace
+
+namespace {
+
+// The banner drawn with the empty icon "!NONE" and a monospaced font, at a time of its showing.
+class AchievementBannerTest : public AchievementManagerTest {
+  protected:
+    void StartBanner(float t) {
+        ASSERT_TRUE(Start("", false));
+        ASSERT_TRUE(boot.core.tree.WriteRes("fonts/mono.mft", testfont::MonospacedFont(6)));
+        font = kv->GetFont("fonts/mono.mft");
+        ASSERT_NE(nullptr, font);
+        saved_font = g_ScreenManager.default_font;
+        g_ScreenManager.default_font = font;
+        g_AchievementManager.ShowNotification("Hi", nullptr);
+        g_AchievementManager.Update(t);
+        recorder->Clear();
+        g_AchievementManager.Draw();
+    }
+    void TearDown() override {
+        g_ScreenManager.default_font = saved_font;
+        AchievementManagerTest::TearDown();
+    }
+    std::vector<double> Numbers(const char *row, size_t index = 0) const {
+        std::vector<KvRecorder::Call> calls = recorder->Calls(row);
+        return index < calls.size() ? calls[index].numbers : std::vector<double>{};
+    }
+
+    KvFont *font = nullptr;
+    KvFont *saved_font = nullptr;
+};
+
+TEST_F(AchievementBannerTest, SlidesInFromOneScreenWidthLeftAtAlphaZero) {
+    StartBanner(0.0f);
+    const float s = g_ScreenManager.reference_scale;
+    const float width = (float)g_ScreenManager.screen_width;
+    const float x = g_ScreenManager.screen_origin.x + (float)(g_ScreenManager.screen_width / 2) - width;
+    const float text = kv->GetTextWidth(font, "Hi");
+    std::vector<double> icon = Numbers("DrawBitmapRS");
+    ASSERT_GE(icon.size(), 2u);
+    EXPECT_NEAR(x - (text + 10.0f) * s / 2.0f, icon[0], 0.01);
+    EXPECT_EQ((std::vector<double>{0.0, 0.0}), std::vector<double>({Numbers("SetAlpha", 0).at(0),
+                                                                     Numbers("SetAlpha", 1).at(0)}));
+}
+
+TEST_F(AchievementBannerTest, IsCentredAndOpaqueAtOneSecondWithABandOfTwoTextHeights) {
+    StartBanner(1.0f);
+    const float s = g_ScreenManager.reference_scale;
+    const float x = g_ScreenManager.screen_origin.x + (float)(g_ScreenManager.screen_width / 2);
+    const float y = g_ScreenManager.screen_origin.y + 0.9f * (float)g_ScreenManager.screen_height;
+    const float text = kv->GetTextWidth(font, "Hi");
+    std::vector<double> icon = Numbers("DrawBitmapRS");
+    ASSERT_GE(icon.size(), 2u);
+    EXPECT_NEAR(x - (text + 10.0f) * s / 2.0f, icon[0], 0.01);
+    EXPECT_NEAR(y, icon[1], 0.01);
+    EXPECT_NEAR(0.6, Numbers("SetAlpha", 0).at(0), 1e-6);
+    EXPECT_NEAR(1.0, Numbers("SetAlpha", 1).at(0), 1e-6);
+
+    const float band = 2.0f * s * kv->GetTextHeight(font, "TEST");
+    ASSERT_GT(band, 0.0f);
+    std::vector<double> rect = Numbers("DrawRect");
+    ASSERT_EQ(4u, rect.size());
+    EXPECT_NEAR(g_ScreenManager.screen_origin.x, rect[0], 0.01);
+    EXPECT_NEAR(y - band / 2.0f, rect[1], 0.01);
+    EXPECT_NEAR(g_ScreenManager.screen_width, rect[2], 0.01);
+    EXPECT_NEAR(band, rect[3], 0.01);
+    EXPECT_EQ(1, recorder->Count("DrawText", "Hi"));
+}
+
+} // namespace
+
+namespace {
+
+Screen &AchievementsScreen() {
+    static Screen *screen = new Screen();
+    return *screen;
+}
+
+TEST_F(AchievementManagerTest, ShowAchievementsAndProgressReports) {
+    ASSERT_TRUE(Start("", true));
+    g_AchievementManager.ReportAchievementProgress("A2", 40);
+    Lua("AM_ShowAchievements()");
+    EXPECT_EQ((std::vector<std::string>{"UnlockAchievement,gc.a2,40", "ShowAchievements"}),
+              game_center_commands);
+    EXPECT_EQ(0, FrameworkStubs::Count("ScreenManager::PushScreen"));
+}
+
+TEST_F(AchievementManagerTest, WithoutGameCenterTheAchievementsScreenIsPushedOnce) {
+    ASSERT_TRUE(Start("", false));
+    g_AchievementManager.ShowAchievements(); // no such screen yet
+    g_AchievementManager.ReportAchievementProgress("A2", 40);
+    EXPECT_EQ(0, FrameworkStubs::Count("ScreenManager::PushScreen"));
+    AchievementsScreen().SetName("Achievements");
+    g_AchievementManager.ShowAchievements();
+    g_AchievementManager.ShowAchievements(); // already in the stack
+    std::vector<StubCall> pushes = FrameworkStubs::Calls("ScreenManager::PushScreen");
+    ASSERT_EQ(1u, pushes.size());
+    EXPECT_EQ("Achievements", pushes[0].text);
+    EXPECT_EQ(std::vector<double>{0}, pushes[0].numbers);
+    EXPECT_TRUE(game_center_commands.empty());
+    AchievementsScreen().SetName("no-achievements");
 }
 
 } // namespace
