@@ -56,15 +56,7 @@ class AchievementManagerTest : public ProfileTest {
                                      {"ACHIEVEMENTS", "A2", "gc", "gc.a2"}})));
         }
         EXPECT_TRUE(boot.Boot());
-        if (game_center)
-            boot.core.platform.extension_answers.push_back({"GameCenter", "1"});
-        boot.core.platform.extension_hook = [this](const char *key, const char *parameter) {
-            std::string text = parameter ? parameter : "";
-            if (KV_StrEqual(key, "GameCenter") && text != "IsAvailable")
-                game_center_commands.push_back(text);
-            if (KV_StrEqual(key, "Console_AddCommand"))
-                FrameworkStubs::Record("Console_AddCommand", {}, text);
-        };
+        FakeGameCenter(game_center);
         log.reset(new RecordingLog());
         Restart();
         EXPECT_NE(nullptr, g_ActiveProfile);
@@ -110,7 +102,6 @@ class AchievementManagerTest : public ProfileTest {
 
     lua_State *L = nullptr;
     std::unique_ptr<KvRecorder> recorder;
-    std::vector<std::string> game_center_commands;
 };
 
 TEST_F(AchievementManagerTest, WithoutTheFileOrItsArrayTheManagerStaysInert) {

@@ -65,15 +65,7 @@ class LeaderboardsManagerTest : public ProfileTest {
                           {"CATEGORIES", "SOLO", "tags", "HARD ONE_SCORE_PER_PLAYER"},
                           {"CATEGORIES", "LONG", "ofid", std::string(600, 'n')}})));
         ASSERT_TRUE(boot.Boot());
-        if (game_center)
-            boot.core.platform.extension_answers.push_back({"GameCenter", "1"});
-        boot.core.platform.extension_hook = [this](const char *key, const char *parameter) {
-            std::string text = parameter ? parameter : "";
-            if (KV_StrEqual(key, "GameCenter") && text != "IsAvailable")
-                game_center_commands.push_back(text);
-            if (KV_StrEqual(key, "Console_AddCommand"))
-                FrameworkStubs::Record("Console_AddCommand", {}, text);
-        };
+        FakeGameCenter(game_center);
         log.reset(new RecordingLog());
         Restart();
         ASSERT_NE(nullptr, g_ActiveProfile);
@@ -84,24 +76,7 @@ class LeaderboardsManagerTest : public ProfileTest {
         game_center_commands.clear();
     }
 
-    // The results of a chunk as "type:value" texts, comma-separated.
-    std::string Run(const std::string &chunk) {
-        int top = lua_gettop(L);
-        if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0) {
-            std::string error = std::string("error: ") + lua_tostring(L, -1);
-            lua_settop(L, top);
-            return error;
-        }
-        std::string out;
-        for (int i = top + 1; i <= lua_gettop(L); i++) {
-            // The type first: lua_tostring turns a number into a string in place.
-            std::string type = lua_typename(L, lua_type(L, i));
-            const char *text = lua_tostring(L, i);
-            out += std::string(i > top + 1 ? "," : "") + type + ":" + (text ? text : "");
-        }
-        lua_settop(L, top);
-        return out;
-    }
+    std::string Run(const std::string &chunk) { return RunLua(L, chunk); }
 
     static std::string Value(const char *category, const std::string &node, const char *attribute) {
         const char *value = g_ActiveProfile->GetValue(category, node.c_str(), attribute);
@@ -122,7 +97,6 @@ class LeaderboardsManagerTest : public ProfileTest {
     }
 
     lua_State *L = nullptr;
-    std::vector<std::string> game_center_commands;
 };
 
 TEST_F(LeaderboardsManagerTest, InitializeRegistersTheEightFunctionsInOrderOnce) {

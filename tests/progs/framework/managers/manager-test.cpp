@@ -14,6 +14,7 @@
 #include "korva-string.h"
 #include "lua/lua-manager.h"
 #include "managers/audio-manager.h"
+#include "managers/leaderboards-manager.h"
 #include "managers/localization-manager.h"
 #include "managers/manager.h"
 #include "managers/program-hooks.h"
@@ -128,10 +129,10 @@ TEST(ManagerStartUp, DeveloperModeAddsTheDevelopmentDataAsTheLastSearchPath) {
     }
 }
 
-int (*core_print)(const char *format, ...) = nullptr;
+int (*print_before_start)(const char *format, ...) = nullptr;
 
 // The achievement and leaderboards managers announce their start first thing.
-int PrintIntoStubs(const char *format, ...) {
+int RecordManagerStarts(const char *format, ...) {
     if (KV_StrEqual(format, "AchievementManager Initializing.\n"))
         FrameworkStubs::Record("AchievementManager::Initialize");
     if (KV_StrEqual(format, "LeaderboardsManager Initializing.\n"))
@@ -141,15 +142,17 @@ int PrintIntoStubs(const char *format, ...) {
     va_start(args, format);
     vsnprintf(text, sizeof(text), format, args);
     va_end(args);
-    return core_print("%s", text);
+    return print_before_start("%s", text);
 }
 
 // The first frame (the late start-up) with the managers' start recorded among the stubs' calls.
+// The leaderboards start once a run: an earlier test's start is forgotten first.
 void StartRecordingPrints(FrameworkBoot &boot) {
-    core_print = kv->Print;
-    kv->Print = PrintIntoStubs;
+    g_LeaderboardsManager.Shutdown();
+    print_before_start = kv->Print;
+    kv->Print = RecordManagerStarts;
     boot.Frame();
-    kv->Print = core_print;
+    kv->Print = print_before_start;
 }
 
 TEST(ManagerLateStartUp, TheFeaturesChooseTheLateServices) {
