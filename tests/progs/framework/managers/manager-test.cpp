@@ -17,6 +17,7 @@
 #include "managers/leaderboards-manager.h"
 #include "managers/localization-manager.h"
 #include "managers/manager.h"
+#include "managers/profile-manager.h"
 #include "managers/program-hooks.h"
 #include "recording-log.h"
 #include "screens/screen-manager.h"
@@ -246,6 +247,9 @@ TEST(ManagerShutdown, LogsFirstThenStopsTheServicesInOrder) {
     FrameworkBoot boot;
     boot.config.application += " locale=\"xx\""; // so that the localisation manager has work
     ASSERT_TRUE(boot.BootAndStart());
+    // The start-up's own profile saves run on their thread; on a busy machine they could still
+    // be running, and be reported, when the shutdown waits for saving.
+    g_ProfileManager.WaitForSaving();
     FrameworkStubs::Reset();
     auto core_log = kv->Log;
     auto core_print = kv->Print;
