@@ -122,6 +122,12 @@ void NoBlend(KvBlendMode) {}
 void NoQuad(KvBitmap *, const KvVertex *) {}
 void NoLine(float, float, float, float) {}
 float NoDepth() { return 0.0f; }
+void NoFrame(KvBitmap *, int) {}
+void NoBitmapDraw(KvBitmap *, float, float, float, float) {}
+void NoTextAlign(KvTextAlign) {}
+void NoTextTransform(float, float, float) {}
+float NoText(KvFont *, float, float, const char *, ...) { return 0.0f; }
+int32_t NoKey(int) { return 0; }
 
 TempTree *g_tree = nullptr;
 ActorBehavior g_default("DEFAULT");
@@ -155,6 +161,13 @@ void Setup() {
     table.DrawQuad = NoQuad;
     table.DrawLine = NoLine;
     table.GetDepth = NoDepth;
+    // What the behaviours' drawing and previews use.
+    table.SetBitmapFrame = NoFrame;
+    table.DrawBitmapRS = NoBitmapDraw;
+    table.SetTextAlign = NoTextAlign;
+    table.SetTextTransform = NoTextTransform;
+    table.DrawText = NoText;
+    table.GetKeyState = NoKey;
     kv = &table;
     g_bitmap.name = g_bitmap_name;
 
