@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdarg.h>
+#include <stdio.h>
 
 #include <algorithm>
 #include <string>
@@ -11,10 +12,13 @@
 #include "core-state.h"
 #include "framework-boot.h"
 #include "framework-stubs.h"
+#include "korva-string.h"
 #include "lua/lua-manager.h"
 #include "managers/audio-manager.h"
+#include "managers/leaderboards-manager.h"
 #include "managers/localization-manager.h"
 #include "managers/manager.h"
+#include "managers/profile-manager.h"
 #include "managers/program-hooks.h"
 #include "recording-log.h"
 #include "screens/screen-manager.h"
@@ -125,6 +129,32 @@ TEST(ManagerStartUp, DeveloperModeAddsTheDevelopmentDataAsTheLastSearchPath) {
     }
 }
 
+int (*print_before_start)(const char *format, ...) = nullptr;
+
+// The achievement and leaderboards managers announce their start first thing.
+int RecordManagerStarts(const char *format, ...) {
+    if (KV_StrEqual(format, "AchievementManager Initializing.\n"))
+        FrameworkStubs::Record("AchievementManager::Initialize");
+    if (KV_StrEqual(format, "LeaderboardsManager Initializing.\n"))
+        FrameworkStubs::Record("LeaderboardsManager::Initialize");
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    return print_before_start("%s", text);
+}
+
+// The first frame (the late start-up) with the managers' start recorded among the stubs' calls.
+// The leaderboards start once a run: an earlier test's start is forgotten first.
+void StartRecordingPrints(FrameworkBoot &boot) {
+    g_LeaderboardsManager.Shutdown();
+    print_before_start = kv->Print;
+    kv->Print = RecordManagerStarts;
+    boot.Frame();
+    kv->Print = print_before_start;
+}
+
 TEST(ManagerLateStartUp, TheFeaturesChooseTheLateServices) {
     const Names late{"AIPlayerManager::Start", "AchievementManager::Initialize",
                      "LeaderboardsManager::Initialize", "Analyst::RegisterLuaFunctions",
@@ -142,7 +172,8 @@ TEST(ManagerLateStartUp, TheFeaturesChooseTheLateServices) {
         SCOPED_TRACE(c.features);
         FrameworkBoot boot;
         boot.Configure(c.features);
-        ASSERT_TRUE(boot.BootAndStart());
+        ASSERT_TRUE(boot.Boot());
+        StartRecordingPrints(boot);
         EXPECT_EQ(c.started, NamesAmong(late));
     }
 }
@@ -163,7 +194,7 @@ TEST(ManagerLateStartUp, RunsItsStepsInOrderWithTheVirtualScreenForTheNews) {
     ASSERT_TRUE(boot.Boot());
     core_open_file = kv->OpenFile;
     kv->OpenFile = OpenFileIntoStubs;
-    boot.Frame();
+    StartRecordingPrints(boot);
     kv->OpenFile = core_open_file;
     Names steps{"kv->OpenFile localized-texts.xml",
                 "AIPlayerManager::Initialize",
@@ -220,6 +251,9 @@ TEST(ManagerShutdown, LogsFirstThenStopsTheServicesInOrder) {
     FrameworkBoot boot;
     boot.config.application += " locale=\"xx\""; // so that the localisation manager has work
     ASSERT_TRUE(boot.BootAndStart());
+    // The start-up's own profile saves run on their thread; on a busy machine they could still
+    // be running, and be reported, when the shutdown waits for saving.
+    g_ProfileManager.WaitForSaving();
     FrameworkStubs::Reset();
     auto core_log = kv->Log;
     auto core_print = kv->Print;
