@@ -164,11 +164,6 @@ class ScreenManager : public UICompHost {
     // The UI Lua functions (ui-lua.cpp).
     void RegisterLuaFunctions();
 
-    // Screen messages (screen-manager-messages.cpp).
-    // Delivers a named message to the target screen, then to its set's Lua OnScreenMessage
-    // (name, value) when the set defines one; nothing for a null target.
-    void SendScreenMessage(Screen *sender, Screen *target, const char *name, const char *value);
-
     // Small component operations for the screens' code (screen-manager-comps.cpp); false for a
     // null component.
     bool SetCompVisible(UIComp *comp, bool visible);

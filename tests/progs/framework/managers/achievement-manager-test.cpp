@@ -385,21 +385,19 @@ TEST_F(AchievementManagerTest, ShowAchievementsAndProgressReports) {
     Lua("AM_ShowAchievements()");
     EXPECT_EQ((std::vector<std::string>{"UnlockAchievement,gc.a2,40", "ShowAchievements"}),
               game_center_commands);
-    EXPECT_EQ(0, FrameworkStubs::Count("ScreenManager::PushScreen"));
+    EXPECT_EQ(0, g_ScreenManager.GetNumScreensInStack());
 }
 
 TEST_F(AchievementManagerTest, WithoutGameCenterTheAchievementsScreenIsPushedOnce) {
     ASSERT_TRUE(Start("", false));
     g_AchievementManager.ShowAchievements(); // no such screen yet
     g_AchievementManager.ReportAchievementProgress("A2", 40);
-    EXPECT_EQ(0, FrameworkStubs::Count("ScreenManager::PushScreen"));
+    EXPECT_EQ(0, g_ScreenManager.GetNumScreensInStack());
     AchievementsScreen().SetName("Achievements");
     g_AchievementManager.ShowAchievements();
     g_AchievementManager.ShowAchievements(); // already in the stack
-    std::vector<StubCall> pushes = FrameworkStubs::Calls("ScreenManager::PushScreen");
-    ASSERT_EQ(1u, pushes.size());
-    EXPECT_EQ("Achievements", pushes[0].text);
-    EXPECT_EQ(std::vector<double>{0}, pushes[0].numbers);
+    ASSERT_EQ(1, g_ScreenManager.GetNumScreensInStack());
+    EXPECT_EQ(&AchievementsScreen(), g_ScreenManager.PeekScreen(0));
     EXPECT_TRUE(game_center_commands.empty());
     AchievementsScreen().SetName("no-achievements");
 }

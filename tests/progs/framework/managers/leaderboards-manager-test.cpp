@@ -14,6 +14,7 @@
 #include "managers/leaderboards-client.h"
 #include "profile-test-env.h"
 #include "screens/screen.h"
+#include "screens/screen-manager.h"
 
 namespace {
 
@@ -246,7 +247,7 @@ TEST_F(LeaderboardsManagerTest, ShowLeaderboardsNamesTheServiceAndTheTimeScope) 
 TEST_F(LeaderboardsManagerTest, WithoutGameCenterTheScriptScreenShowsTheFirstCategory) {
     Start(false);
     Run("LM_ShowLeaderboards()"); // no such screen: nothing
-    EXPECT_EQ(0, FrameworkStubs::Count("ScreenManager::PushScreen"));
+    EXPECT_EQ(0, g_ScreenManager.GetNumScreensInStack());
 
     LeaderboardsScreen().messages.clear();
     LeaderboardsScreen().SetName("Leaderboards");
@@ -254,10 +255,9 @@ TEST_F(LeaderboardsManagerTest, WithoutGameCenterTheScriptScreenShowsTheFirstCat
     Run("LM_ShowLeaderboards('SOLO')");
     EXPECT_EQ((std::vector<std::string>{"SetCategory=LEVEL", "SetCategory=SOLO"}),
               LeaderboardsScreen().messages);
-    std::vector<StubCall> pushes = FrameworkStubs::Calls("ScreenManager::PushScreen");
-    ASSERT_EQ(2u, pushes.size());
-    EXPECT_EQ("Leaderboards", pushes[0].text);
-    EXPECT_EQ(std::vector<double>{0}, pushes[0].numbers);
+    // Pushed once on top; the second show finds it in the stack.
+    ASSERT_EQ(1, g_ScreenManager.GetNumScreensInStack());
+    EXPECT_EQ(&LeaderboardsScreen(), g_ScreenManager.PeekScreen(0));
     EXPECT_TRUE(game_center_commands.empty());
 }
 
