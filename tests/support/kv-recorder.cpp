@@ -173,6 +173,14 @@ void RecSetSoundVolume(float volume) {
         next(volume);
 }
 
+// Platform requests: the key is the text, the parameter is not kept.
+const char *RecCallExtension(const char *key, const char *parameter) {
+    RowScope scope;
+    A::Record(scope, "CallExtension", {}, Name(key));
+    auto next = A::Next(&KvInterface::CallExtension);
+    return next ? next(key, parameter) : nullptr;
+}
+
 int RecPlaySound(KvSound *sound, float volume, float pan, float pitch) {
     RowScope scope;
     A::Record(scope, "PlaySound", {volume, pan, pitch}, SoundName(sound), sound);
@@ -598,6 +606,7 @@ void KvRecorder::Override(KvInterface *table) {
     table->SetSoundCacheMode = RecSetSoundCacheMode;
     table->SetSoundVolume = RecSetSoundVolume;
     table->PlaySound = RecPlaySound;
+    table->CallExtension = RecCallExtension;
     table->StopChannel = RecStopChannel;
     table->SetChannelPan = RecSetChannelPan;
     table->SetChannelVolume = RecSetChannelVolume;

@@ -1,5 +1,5 @@
 // Test double at the level of the interface table: while a KvRecorder exists, the log and popup
-// rows, the bitmap, font and sound rows, the channel and music rows and the drawing rows of the
+// rows, the bitmap, font and sound rows, the channel and music rows, the platform requests (CallExtension) and the drawing rows of the
 // table kv points to record their arguments and then run the rows they replaced, so the core still
 // answers (bitmaps load, channels play). A call the core makes from inside a recorded row is not
 // recorded again: the record holds what the program asked for.

@@ -817,6 +817,10 @@ const KvGlyph *KVI_FindGlyph(KvFont *font, uint32_t code) {
     return glyph;
 }
 
+const KvGlyph *KVI_FindGlyphQuietly(const KvFont *font, uint32_t code) {
+    return font ? FindGlyphQuietly(font, code) : nullptr;
+}
+
 bool KVI_IsBreakPunctuation(uint32_t code) {
     return code == 0x2C || code == 0x2E || code == 0x3002 || code == 0xFF0C;
 }

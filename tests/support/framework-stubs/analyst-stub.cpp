@@ -2,6 +2,8 @@
 #include "framework-stubs.h"
 #include "managers/analyst.h"
 
+#include <string>
+
 Analyst g_Analyst;
 
 void Analyst::RegisterLuaFunctions() { FrameworkStubs::Record("Analyst::RegisterLuaFunctions"); }
@@ -12,3 +14,10 @@ bool Analyst::Enable() {
 }
 
 void Analyst::Disable() { FrameworkStubs::Record("Analyst::Disable"); }
+
+// The text is "event,key,value".
+void Analyst::LogEventWithKeyValue(const char *event, const char *key, const char *value) {
+    FrameworkStubs::Record("Analyst::LogEventWithKeyValue", {},
+                           std::string(event ? event : "") + "," + (key ? key : "") + "," +
+                               (value ? value : ""));
+}

@@ -4,6 +4,7 @@
 
 #include "managers/game-hooks.h"
 #include "managers/profile-change-listener.h"
+#include "screens/screen-manager.h"
 #include "screens/screen.h"
 
 namespace FrameworkStubs {
@@ -18,6 +19,24 @@ std::mutex &LogLock() {
 std::vector<StubCall> &Log() {
     static std::vector<StubCall> log;
     return log;
+}
+
+// Screens live for the whole run: a test's stacked screens are taken off without their leave
+// procedure, so that the next test finds them as never pushed.
+void ResetScreenManager() {
+    ScreenManager &m = g_ScreenManager;
+    for (int i = 0; i < m.stack.Count(); i++) {
+        Screen *screen = m.stack[i];
+        screen->in_stack = screen->entered = screen->left = screen->fully_entered = false;
+        screen->leaving = true;
+        screen->trans = 0.0f;
+    }
+    m.stack.Clear();
+    m.application_active = true;
+    m.ms_clock = m.previous_ms_clock = 0;
+    m.edit_mode = false;
+    m.skip_next_frame_time = false;
+    m.loading_count = 0;
 }
 
 // Filled from the stub files' static objects, so it must exist before the first of them.
@@ -81,6 +100,7 @@ int IndexOf(const std::string &name) {
 void Reset() {
     for (void (*reset)() : ResetHooks())
         reset();
+    ResetScreenManager();
     borders_hidden = false;
     LoadingScreen().SetName("Loading");
     InstallGameHooks();

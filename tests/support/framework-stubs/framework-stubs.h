@@ -47,9 +47,6 @@ void SetLocalizedText(const std::string &id, const std::string &text);
 // each text without a translation once. "" stops the manager, as Reset does.
 void SetLanguage(const std::string &name);
 
-// The screen manager's cursor 0 (the components' GetCursorPosition); (0, 0) after Reset.
-void SetCursorPosition(float x, float y);
-
 // The game's side. The hooks record "PhysicsManager::Initialize", "Wardrobe::Initialize" and
 // "ShapeCache::DumpShapes"; the border switch answers borders_hidden; the profile listener records
 // "ProfileChangeListener::OnProfileActivated" and "ProfileChangeListener::OnProfileCreated".

@@ -1,28 +1,10 @@
-// Stands in for the screen manager's cursors, input routing, navigation and engine events:
-// records every call. Like the real handler it answers the core's start-up event by taking the
-// interface table, running the framework's first start-up and handing the windowed flag back.
-// Its cursor 0 rests where a test puts it (FrameworkStubs::SetCursorPosition).
-#include "components/ui-comp.h"
+// Stands in for the screen manager's engine events and control interfaces: records every call.
+// Like the real handler it answers the core's start-up event by taking the interface table,
+// running the framework's first start-up and handing the windowed flag back.
 #include "framework-stubs.h"
 #include "managers/manager.h"
 #include "managers/program-hooks.h"
 #include "screens/screen-manager.h"
-
-namespace {
-
-Vector2 cursor_position(0.0f, 0.0f);
-
-void ResetCursor() { cursor_position = Vector2(0.0f, 0.0f); }
-
-FrameworkStubs::ResetHook reset(ResetCursor);
-
-} // namespace
-
-namespace FrameworkStubs {
-
-void SetCursorPosition(float x, float y) { cursor_position = Vector2(x, y); }
-
-} // namespace FrameworkStubs
 
 int ScreenManager::OnEvent(KvEvent *event) {
     bool key = event->type == KV_EVENT_KEY_DOWN || event->type == KV_EVENT_KEY_UP;
@@ -39,10 +21,3 @@ int ScreenManager::OnEvent(KvEvent *event) {
 void ScreenManager::UpdateControlInterfaces(float dt) {
     FrameworkStubs::Record("ScreenManager::UpdateControlInterfaces", {dt});
 }
-
-void ScreenManager::ReleaseCompFromCursors(UIComp *comp) {
-    FrameworkStubs::Record("ScreenManager::ReleaseCompFromCursors", {},
-                           comp && comp->name ? comp->name : "");
-}
-
-Vector2 ScreenManager::GetCursorPosition() const { return cursor_position; }

@@ -1,15 +1,231 @@
 #include "components/ui-comp-checkbox.h"
 
-UICompCheckbox::UICompCheckbox() { type = TYPE; }
+#include <lua.h>
+#include <stdarg.h>
+#include <stdio.h>
+
+#include "components/ui-comp-export.h"
+#include "components/ui-comp-geometry.h"
+#include "components/ui-comp-properties.h"
+#include "draw.h"
+#include "font.h"
+#include "lua/engine-lua.h"
+#include "managers/localization-manager.h"
+
+namespace {
+
+const int kTextBufferSize = 4096;
+
+struct BitmapProperty {
+    const char *name;
+    KvBitmap *UICompCheckbox::*slot;
+};
+const BitmapProperty kBitmapProperties[] = {
+    {"checkbox.bm_idle", &UICompCheckbox::bm_idle},
+    {"checkbox.bm_over", &UICompCheckbox::bm_over},
+    {"checkbox.bm_pressed", &UICompCheckbox::bm_pressed},
+    {"checkbox.bm_disabled", &UICompCheckbox::bm_disabled},
+    {"checkbox.bm_marker", &UICompCheckbox::bm_marker},
+};
+
+} // namespace
+
+UICompCheckbox::UICompCheckbox()
+    : bm_idle(nullptr), bm_over(nullptr), bm_pressed(nullptr), bm_disabled(nullptr),
+      bm_marker(nullptr), font(nullptr), text(nullptr), display_text(nullptr),
+      text_color(1.0f, 1.0f, 1.0f, 1.0f), text_gap(12.0f), toggle_value_on_click(false), value(0) {
+    type = TYPE;
+}
+
+UICompCheckbox::~UICompCheckbox() { KV_Free(text); }
 
 UIComp *UICompCheckbox::Clone(const char *new_name) const {
     return CloneInto(new UICompCheckbox(), new_name);
 }
 
-int UICompCheckbox::GetProperty(const char *property, lua_State *L) {
-    return GetKindProperty(CLASS_NAME, property, L);
+void UICompCheckbox::SetText(const char *format, ...) {
+    if (!format)
+        return;
+    char buffer[kTextBufferSize];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    KV_Free(text);
+    text = KV_StrDup(buffer);
+    display_text = localize ? g_LocalizationManager.Translate(text) : text;
+    UpdateSize();
+    WarnDynamicText(buffer);
+}
+
+void UICompCheckbox::SetFont(KvFont *new_font) {
+    font = new_font;
+    UpdateSize();
+}
+
+bool UICompCheckbox::OnClick() {
+    if (!toggle_value_on_click)
+        return false;
+    value = value == 0 ? 1 : 0;
+    return true;
+}
+
+void UICompCheckbox::OnUpdateLocalizations() {
+    display_text = g_LocalizationManager.Translate(text);
+}
+
+void UICompCheckbox::UpdateSize() {
+    float w = 1.0f, h = 1.0f;
+    if (bm_idle) {
+        w = (float)bm_idle->width;
+        h = (float)bm_idle->height;
+    }
+    if (text && display_text) {
+        float text_w = 0.0f, text_h = 0.0f;
+        kv->SetTextTransform(1.0f, 1.0f, 0.0f);
+        kv->GetTextSize(font, &text_w, &text_h, "%s", display_text);
+        w += text_gap + text_w;
+        h = KV_Max(h, text_h);
+    }
+    width = base_width = w;
+    height = base_height = h;
+    UpdateDynamicScale();
+    width *= dynamic_scale;
+    height *= dynamic_scale;
+}
+
+void UICompCheckbox::Draw() {
+    if (inherit_scale)
+        UpdateSize();
+    Vector2 p = GetAlignedPosition();
+    float alpha_now = GetStaticAlpha();
+    bool is_active = IsActive();
+    kv->SetColor(color.r, color.g, color.b);
+    kv->SetAlpha(alpha_now * color.a);
+    kv->SetBlend(blend_mode);
+    kv->SetPixelFilter(pixel_filter);
+    float turn = GetAngle();
+    bool turned = KV_Abs(turn) >= 1e-6f;
+    if (turned) {
+        Vector2 pivot = GetStaticPosition();
+        Matrix4 rotation = RotationAboutPoint(turn, pivot.x, pivot.y);
+        kv->PushTransform(&rotation);
+    }
+    KvBitmap *box = is_active ? bm_idle : bm_disabled;
+    if (box)
+        DrawBitmapScaled(box, p.x, p.y, dynamic_scale);
+    if (time_cursor_over > 0.0f && bm_over) {
+        kv->SetAlpha(alpha_now * color.a * time_cursor_over);
+        DrawBitmapScaled(bm_over, p.x, p.y, dynamic_scale);
+    }
+    if (time_cursor_over > 0.0f && time_cursor_locked > 0.0f && bm_pressed) {
+        kv->SetAlpha(alpha_now * color.a * time_cursor_locked);
+        DrawBitmapScaled(bm_pressed, p.x, p.y, dynamic_scale);
+    }
+    if (value != 0 && bm_marker) {
+        kv->SetAlpha(alpha_now * color.a);
+        DrawBitmapScaled(bm_marker, p.x, p.y, dynamic_scale);
+    }
+    if (font && display_text) {
+        float box_width = bm_idle ? (float)bm_idle->width : 1.0f;
+        kv->SetAlpha(alpha_now * color.a * text_color.a);
+        kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
+        kv->SetTextTransform(dynamic_scale, dynamic_scale, 0.0f);
+        kv->SetColor(text_color.r, text_color.g, text_color.b);
+        kv->DrawText(font, p.x + dynamic_scale * (box_width + text_gap),
+                     p.y + height * 0.5f - dynamic_scale * (float)(font->height / 2), "%s",
+                     display_text);
+        kv->SetTextTransform(1.0f, 1.0f, 0.0f);
+    }
+    if (turned)
+        kv->PopTransform();
+}
+
+void UICompCheckbox::ManageResources(int action) {
+    for (const BitmapProperty &p : kBitmapProperties)
+        ManageBitmap(this->*p.slot, action);
+    if (action == UICOMP_RESOURCES_LOAD)
+        UpdateSize();
+}
+
+bool UICompCheckbox::CopyFrom(const UIComp *source) {
+    if (!UIComp::CopyFrom(source))
+        return false;
+    const UICompCheckbox &t = *static_cast<const UICompCheckbox *>(source);
+    for (const BitmapProperty &p : kBitmapProperties)
+        this->*p.slot = t.*p.slot;
+    font = t.font;
+    if (t.text)
+        SetText("%s", t.text);
+    text_color = t.text_color;
+    value = t.value;
+    toggle_value_on_click = t.toggle_value_on_click;
+    UpdateSize();
+    return true;
 }
 
 int UICompCheckbox::SetProperty(const char *property, lua_State *L) {
-    return SetKindProperty(CLASS_NAME, property, L);
+    int result = UIComp::SetProperty(property, L);
+    if (result >= 0)
+        return result;
+    for (const BitmapProperty &p : kBitmapProperties) {
+        if (KV_StrEqual(property, p.name)) {
+            ReplaceBitmap(&(this->*p.slot), UIPropText(L, 2));
+            if (p.slot == &UICompCheckbox::bm_idle)
+                UpdateSize();
+            return 0;
+        }
+    }
+    if (KV_StrEqual(property, "checkbox.value")) {
+        value = lua_isboolean(L, 2) ? (lua_toboolean(L, 2) ? 1 : 0) : UIPropWhole(L, 2);
+    } else if (KV_StrEqual(property, "checkbox.toggle_value_on_click")) {
+        toggle_value_on_click = UIPropFlag(L, 2);
+    } else if (KV_StrEqual(property, "checkbox.font")) {
+        SetFont(kv->GetFont(UIPropText(L, 2)));
+    } else if (KV_StrEqual(property, "checkbox.text_color")) {
+        text_color = UIPropColor(L, 2);
+    } else if (KV_StrEqual(property, "checkbox.text")) {
+        const char *new_text = UIPropText(L, 2);
+        SetText("%s", new_text ? new_text : "");
+    } else {
+        return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
+    }
+    return 0;
+}
+
+int UICompCheckbox::GetProperty(const char *property, lua_State *L) {
+    int count = UIComp::GetProperty(property, L);
+    if (count > 0)
+        return count;
+    if (KV_StrEqual(property, "checkbox.value"))
+        lua_pushinteger(L, value);
+    else if (KV_StrEqual(property, "checkbox.bm_idle"))
+        lua_pushstring(L, bm_idle && bm_idle->name ? bm_idle->name : "");
+    else if (KV_StrEqual(property, "checkbox.font"))
+        lua_pushstring(L, font && font->name ? font->name : "");
+    else if (KV_StrEqual(property, "checkbox.text"))
+        lua_pushstring(L, text ? text : "");
+    else
+        return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
+    return 1;
+}
+
+void UICompCheckbox::Export(UIExportWriter &out) {
+    UIExportReference reference(this);
+    ExportBase(out, reference.Get());
+    const UICompCheckbox &t = reference.As<UICompCheckbox>();
+    for (const BitmapProperty &p : kBitmapProperties) {
+        KvBitmap *bitmap = this->*p.slot;
+        if (bitmap && bitmap != t.*p.slot)
+            out.PropertyText(p.name, GetExportBitmapName(bitmap->name).Get());
+    }
+    if (font && font != t.font)
+        out.PropertyText("checkbox.font", font->name);
+    if (text && (!t.text || !KV_StrEqual(text, t.text)))
+        out.PropertyText("checkbox.text", text);
+    if (value != t.value)
+        out.Printf("SetProperty (\"checkbox.value\", \"%d\");\n", (int)value);
+    if (toggle_value_on_click != t.toggle_value_on_click)
+        out.Printf("SetProperty (\"checkbox.toggle_value_on_click\", \"%d\");\n",
+                   toggle_value_on_click ? 1 : 0);
 }

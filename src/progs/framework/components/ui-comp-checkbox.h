@@ -1,5 +1,6 @@
-// A button that keeps an on/off value.
-// So far it behaves as the base component and has no properties of its own. Frame thread.
+// A box with a check mark and an optional text to its right, holding a value the scripts read as
+// checkbox.value; a click toggles it when the checkbox is set to. Hover and press fade in from the
+// base's ramps, as on the button. Frame thread.
 #pragma once
 
 #include "components/ui-comp.h"
@@ -10,8 +11,34 @@ class UICompCheckbox : public UIComp {
     static constexpr const char *CLASS_NAME = "UICompCheckbox";
 
     UICompCheckbox();
+    ~UICompCheckbox() override;
+
+    // Formats the text (at most 4095 characters, taken as it is) and shows it, translated when
+    // the checkbox localises; a null format leaves the text as it was.
+    void SetText(const char *format, ...) KV_PRINTF_FORMAT(2, 3);
+    void SetFont(KvFont *new_font);
 
     UIComp *Clone(const char *new_name) const override;
+    void Draw() override;
+    void ManageResources(int action) override;
+    void Export(UIExportWriter &out) override;
     int GetProperty(const char *property, lua_State *L) override;
     int SetProperty(const char *property, lua_State *L) override;
+    bool CopyFrom(const UIComp *source) override;
+    void UpdateSize() override;
+    bool OnClick() override;
+    void OnUpdateLocalizations() override;
+
+    KvBitmap *bm_idle; // the box; gives the size
+    KvBitmap *bm_over;
+    KvBitmap *bm_pressed;
+    KvBitmap *bm_disabled;
+    KvBitmap *bm_marker; // drawn while the value is not 0
+    KvFont *font;
+    char *text;               // owned
+    const char *display_text; // the text, or its translation (owned by the localisation)
+    ColorRGBA text_color;
+    float text_gap; // between box and text, unscaled pixels
+    bool toggle_value_on_click;
+    int32_t value;
 };

@@ -1,15 +1,383 @@
 #include "components/ui-comp-editbox.h"
 
-UICompEditbox::UICompEditbox() { type = TYPE; }
+#include <lua.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "components/ui-comp-export.h"
+#include "components/ui-comp-geometry.h"
+#include "components/ui-comp-host.h"
+#include "components/ui-comp-properties.h"
+#include "font.h"
+#include "lua/engine-lua.h"
+#include "text-layout.h"
+
+namespace {
+
+const int kTextBufferSize = 4096;
+const int kKeyBackspace = 8;
+const int kKeyReturn = 13;
+const int kKeyLeft = 37;
+const int kKeyRight = 39;
+const int kKeyDelete = 46;
+const float kCursorShownPart = 0.6f; // of every second, and at once after a key
+
+struct BitmapProperty {
+    const char *name;
+    KvBitmap *UICompEditbox::*slot;
+};
+const BitmapProperty kBitmapProperties[] = {
+    {"editbox.bm_panel", &UICompEditbox::bm_panel},
+    {"editbox.bm_panel_over", &UICompEditbox::bm_panel_over},
+    {"editbox.bm_cursor", &UICompEditbox::bm_cursor},
+};
+
+const char *NameOf(const KvBitmap *bitmap) { return bitmap && bitmap->name ? bitmap->name : ""; }
+
+int IntWidth(KvFont *font, const char *text) { return (int)kv->GetTextWidth(font, "%s", text); }
+
+} // namespace
+
+UICompEditbox::UICompEditbox()
+    : bm_panel(nullptr), bm_panel_over(nullptr), bm_cursor(nullptr), font(nullptr),
+      caps_only(false), spaces_allowed(true), max_chars(8), cursor_pos(0), padding(0.0f),
+      text_offset(0.0f, 0.0f), text_scale(1.0f), text_color(1.0f, 1.0f, 1.0f, 1.0f),
+      return_key_down_(false) {
+    type = TYPE;
+    text[0] = '\0';
+}
 
 UIComp *UICompEditbox::Clone(const char *new_name) const {
     return CloneInto(new UICompEditbox(), new_name);
 }
 
-int UICompEditbox::GetProperty(const char *property, lua_State *L) {
-    return GetKindProperty(CLASS_NAME, property, L);
+int UICompEditbox::TextLength() const { return (int)strlen(text); }
+
+void UICompEditbox::SetText(const char *format, ...) {
+    if (!format)
+        return;
+    char buffer[kTextBufferSize];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    int length = KV_Min((int)strlen(buffer), MAX_TEXT);
+    memcpy(text, buffer, (size_t)length);
+    text[length] = '\0';
+    cursor_pos = (int32_t)length;
+}
+
+void UICompEditbox::SetFont(KvFont *new_font) { font = new_font; }
+
+bool UICompEditbox::IsCharAllowed(char character) const {
+    unsigned char c = (unsigned char)character;
+    if (!font)
+        return false;
+    if (!(spaces_allowed && c == ' ')) {
+        const KvGlyph *glyph = KVI_FindGlyphQuietly(font, c);
+        if (!glyph || glyph->image.width <= 0)
+            return false;
+    }
+    // 127 is what the platform posts with every Backspace: never a character to type.
+    if (c < 10 || c == 127 || c == '\\' || c == '|' || c == '<' || c == '>')
+        return false;
+    if (c >= '0' && c <= '9')
+        return true;
+    if ((c == ' ' && spaces_allowed) || strchr("-_':@?!;,.", c))
+        return true;
+    return c >= 'A';
+}
+
+void UICompEditbox::UpdateSize() {
+    float w = 16.0f, h = 16.0f;
+    if (bm_panel) {
+        w = (float)bm_panel->width;
+        h = (float)bm_panel->height;
+    }
+    width = base_width = w;
+    height = base_height = h;
+    UpdateDynamicScale();
+    width *= dynamic_scale;
+    height *= dynamic_scale;
+}
+
+void UICompEditbox::Click(const char *end_input_request) {
+    cursor_pos = TextLength();
+    UICompHost *host = GetUICompHost();
+    host->ClickComponent(this, host->GetTopScreenUISet());
+    if (kv->CallExtension)
+        kv->CallExtension(end_input_request, nullptr);
+}
+
+bool UICompEditbox::OnNavigationKey(ScreenCursor *, int, float) { return false; }
+
+bool UICompEditbox::OnChar(char character) {
+    loop_timer = 0.0f;
+    unsigned char c = (unsigned char)character;
+    if (c == kKeyReturn) {
+        bool follows_key_down = return_key_down_;
+        return_key_down_ = false;
+        if (follows_key_down)
+            cursor_pos = TextLength();
+        else
+            Click("IPHONE_EndKeyboardInput");
+        return true;
+    }
+    return_key_down_ = false;
+    if (caps_only && c >= 'a' && c <= 'z')
+        c -= 32;
+    int length = TextLength();
+    if (cursor_pos >= max_chars || !IsCharAllowed((char)c) || length >= MAX_TEXT)
+        return false;
+    memmove(text + cursor_pos + 1, text + cursor_pos, (size_t)(length - cursor_pos + 1));
+    text[cursor_pos++] = (char)c;
+    return true;
+}
+
+bool UICompEditbox::OnKeyDown(int key) {
+    loop_timer = 0.0f;
+    return_key_down_ = false;
+    int length = TextLength();
+    switch (key) {
+    case kKeyBackspace:
+        if (cursor_pos > 0) {
+            memmove(text + cursor_pos - 1, text + cursor_pos, (size_t)(length - cursor_pos + 1));
+            cursor_pos--;
+        }
+        break;
+    case kKeyReturn:
+        Click("EndKeyboardInput");
+        return_key_down_ = true;
+        break;
+    case kKeyLeft:
+        cursor_pos = KV_Max(cursor_pos - 1, 0);
+        break;
+    case kKeyRight:
+        cursor_pos = KV_Min(cursor_pos + 1, length);
+        break;
+    case kKeyDelete:
+        if (cursor_pos < length)
+            memmove(text + cursor_pos, text + cursor_pos + 1, (size_t)(length - cursor_pos));
+        break;
+    default:
+        break;
+    }
+    // Every key is taken, so nothing else reacts to typing while the field has the keys.
+    return true;
+}
+
+float UICompEditbox::PrefixWidth(int count) const {
+    char prefix[MAX_TEXT + 1];
+    snprintf(prefix, sizeof(prefix), "%.*s", count, text);
+    return kv->GetTextWidth(font, "%s", prefix);
+}
+
+bool UICompEditbox::OnCursorDrag(ScreenCursor *cursor, const Vector2 &position, float dt) {
+    (void)dt;
+    if (!GetUICompHost()->IsCursorButtonHeld(cursor))
+        return true;
+    float s = dynamic_scale;
+    float x0 = GetAlignedPosition().x + s * padding;
+    int length = TextLength();
+    cursor_pos = length;
+    if (position.x >= x0 + s * kv->GetTextWidth(font, "%s", text))
+        return true;
+    for (int i = 0; i < length; i++) {
+        float p = s * PrefixWidth(i);
+        float w = s * kv->GetTextWidth(font, "%c", text[i]) - 2.0f * s;
+        if (position.x < x0 + p + w / 2.0f) {
+            cursor_pos = i;
+            break;
+        }
+    }
+    return true;
+}
+
+void UICompEditbox::Draw() {
+    UICompHost *host = GetUICompHost();
+    if (host->IsResizeModeActive())
+        UpdateSize();
+    Vector2 p = GetAlignedPosition();
+    float a = GetStaticAlpha();
+    float turn = GetAngle();
+    float s = dynamic_scale;
+    kv->SetColor(color.r, color.g, color.b);
+    kv->SetAlpha(a * color.a);
+    kv->SetBlend(blend_mode);
+    kv->SetPixelFilter(pixel_filter);
+    bool turned = KV_Abs(turn) >= 1e-6f;
+    if (turned) {
+        Vector2 pivot = GetStaticPosition();
+        Matrix4 rotation = RotationAboutPoint(turn, pivot.x, pivot.y);
+        kv->PushTransform(&rotation);
+    }
+    bool focused = host->IsCompFocused(this);
+    DrawBitmapScaled(bm_panel, p.x, p.y, s);
+    if (bm_panel_over && time_cursor_over > 0.0f) {
+        kv->SetAlpha(a * time_cursor_over * color.a);
+        DrawBitmapScaled(bm_panel_over, p.x, p.y, s);
+        kv->SetAlpha(a * color.a);
+    }
+    if (font) {
+        kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
+        kv->SetTextboxWidth(0.0f);
+        kv->SetColor(color.r * text_color.r, color.g * text_color.g, color.b * text_color.b);
+        float x = p.x + s * padding + s * text_offset.x;
+        float y = p.y + (float)(int)(height / 2.0f) + s * text_offset.y;
+
+        // The visible part: the shortest tail that fits, but never starting after the cursor,
+        // then cut at the end to the room. Without a panel there is no limit.
+        int length = TextLength();
+        int first = 0;
+        float first_width = 0.0f;
+        if (bm_panel) {
+            int room = KV_Max(0, (int)((float)bm_panel->width - 2.0f * padding));
+            while (first < length && IntWidth(font, text + first) > room)
+                first++;
+            first_width = (float)(int)PrefixWidth(first);
+            if (first > cursor_pos) {
+                first = cursor_pos;
+                first_width = (float)(int)PrefixWidth(cursor_pos);
+            }
+            char visible[MAX_TEXT + 1];
+            snprintf(visible, sizeof(visible), "%s", text + first);
+            for (int end = (int)strlen(visible); end > 0 && IntWidth(font, visible) > room;)
+                visible[--end] = '\0';
+            kv->SetTextTransform(text_scale * s, text_scale * s, 0.0f);
+            kv->DrawText(font, x, y - text_scale * s * (float)font->height / 2.0f, "%s", visible);
+        } else {
+            kv->SetTextTransform(text_scale * s, text_scale * s, 0.0f);
+            kv->DrawText(font, x, y - text_scale * s * (float)font->height / 2.0f, "%s", text);
+        }
+        float c = PrefixWidth(cursor_pos) - s * first_width;
+        if (loop_timer < kCursorShownPart && focused && bm_cursor)
+            kv->DrawBitmapRS(bm_cursor, x + c, y, 0.0f, s);
+        kv->SetTextTransform(1.0f, 1.0f, 0.0f);
+        kv->SetColor(color.r, color.g, color.b);
+    }
+    if (turned)
+        kv->PopTransform();
+}
+
+void UICompEditbox::ManageResources(int action) {
+    for (const BitmapProperty &b : kBitmapProperties)
+        ManageBitmap(this->*b.slot, action);
+    if (action == UICOMP_RESOURCES_LOAD)
+        UpdateSize();
+}
+
+bool UICompEditbox::CopyFrom(const UIComp *source) {
+    if (!UIComp::CopyFrom(source))
+        return false;
+    const UICompEditbox &t = *static_cast<const UICompEditbox *>(source);
+    for (const BitmapProperty &b : kBitmapProperties)
+        this->*b.slot = t.*b.slot;
+    padding = t.padding;
+    font = t.font;
+    max_chars = t.max_chars;
+    memcpy(text, t.text, sizeof(text));
+    cursor_pos = t.cursor_pos;
+    text_offset = t.text_offset;
+    caps_only = t.caps_only;
+    text_scale = t.text_scale;
+    text_color = t.text_color;
+    spaces_allowed = t.spaces_allowed;
+    UpdateSize();
+    return true;
 }
 
 int UICompEditbox::SetProperty(const char *property, lua_State *L) {
-    return SetKindProperty(CLASS_NAME, property, L);
+    int result = UIComp::SetProperty(property, L);
+    if (result >= 0)
+        return result;
+    for (const BitmapProperty &b : kBitmapProperties) {
+        if (KV_StrEqual(property, b.name)) {
+            ReplaceBitmap(&(this->*b.slot), UIPropText(L, 2));
+            return 0;
+        }
+    }
+    if (KV_StrEqual(property, "editbox.padding")) {
+        padding = UIPropNumber(L, 2);
+    } else if (KV_StrEqual(property, "editbox.text_offset")) {
+        text_offset = Vector2(UIPropNumber(L, 2), UIPropNumber(L, 3));
+    } else if (KV_StrEqual(property, "editbox.text_offset.x")) {
+        text_offset.x = UIPropNumber(L, 2);
+    } else if (KV_StrEqual(property, "editbox.text_offset.y")) {
+        text_offset.y = UIPropNumber(L, 2);
+    } else if (KV_StrEqual(property, "editbox.text_scale")) {
+        text_scale = UIPropNumber(L, 2);
+    } else if (KV_StrEqual(property, "editbox.text_color")) {
+        text_color.r = UIPropNumber(L, 2);
+        text_color.g = UIPropNumber(L, 3);
+        text_color.b = UIPropNumber(L, 4);
+    } else if (KV_StrEqual(property, "editbox.max_chars")) {
+        max_chars = UIPropWhole(L, 2);
+    } else if (KV_StrEqual(property, "editbox.text")) {
+        const char *new_text = UIPropText(L, 2);
+        if (new_text) {
+            if (strlen(new_text) < (size_t)MAX_TEXT)
+                snprintf(text, sizeof(text), "%s", new_text);
+            cursor_pos = TextLength();
+        }
+    } else if (KV_StrEqual(property, "editbox.caps_only")) {
+        caps_only = UIPropNumber(L, 2) != 0.0f;
+    } else if (KV_StrEqual(property, "editbox.font")) {
+        SetFont(kv->GetFont(UIPropText(L, 2)));
+    } else {
+        return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
+    }
+    return 0;
+}
+
+int UICompEditbox::GetProperty(const char *property, lua_State *L) {
+    int count = UIComp::GetProperty(property, L);
+    if (count > 0)
+        return count;
+    if (KV_StrEqual(property, "editbox.bm_panel"))
+        lua_pushstring(L, NameOf(bm_panel));
+    else if (KV_StrEqual(property, "editbox.bm_panel_over"))
+        lua_pushstring(L, NameOf(bm_panel_over));
+    else if (KV_StrEqual(property, "editbox.bm_cursor"))
+        lua_pushstring(L, NameOf(bm_cursor));
+    else if (KV_StrEqual(property, "editbox.padding"))
+        lua_pushnumber(L, padding);
+    else if (KV_StrEqual(property, "editbox.max_chars"))
+        lua_pushinteger(L, max_chars);
+    else if (KV_StrEqual(property, "editbox.text"))
+        lua_pushstring(L, text);
+    else if (KV_StrEqual(property, "editbox.font"))
+        lua_pushstring(L, font && font->name ? font->name : "");
+    else
+        return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
+    return 1;
+}
+
+void UICompEditbox::Export(UIExportWriter &out) {
+    UIExportReference reference(this);
+    ExportBase(out, reference.Get());
+    const UICompEditbox &t = reference.As<UICompEditbox>();
+    for (const BitmapProperty &b : kBitmapProperties) {
+        KvBitmap *bitmap = this->*b.slot;
+        if (bitmap && bitmap != t.*b.slot)
+            out.PropertyText(b.name, GetExportBitmapName(bitmap->name).Get());
+    }
+    if (font && font != t.font)
+        out.PropertyText("editbox.font", font->name);
+    if (padding != t.padding)
+        out.Printf("SetProperty (\"editbox.padding\", %d);\n", (int)padding);
+    if (max_chars != t.max_chars)
+        out.Printf("SetProperty (\"editbox.max_chars\", %d);\n", (int)max_chars);
+    if (text_offset.x != t.text_offset.x || text_offset.y != t.text_offset.y)
+        out.Printf("SetProperty (\"editbox.text_offset\", %g, %g);\n", text_offset.x,
+                   text_offset.y);
+    if (KV_Abs(text_color.r - t.text_color.r) >= 1e-6f ||
+        KV_Abs(text_color.g - t.text_color.g) >= 1e-6f ||
+        KV_Abs(text_color.b - t.text_color.b) >= 1e-6f)
+        out.Printf("SetProperty (\"editbox.text_color\", %g, %g, %g);\n", text_color.r,
+                   text_color.g, text_color.b);
+    if (text_scale != t.text_scale)
+        out.Printf("SetProperty (\"editbox.text_scale\", %g);\n", text_scale);
+    if (caps_only != t.caps_only)
+        out.Printf("SetProperty (\"editbox.caps_only\", %d);\n", caps_only ? 1 : 0);
 }

@@ -1,5 +1,7 @@
-// A line of text the player types into.
-// So far it behaves as the base component and has no properties of its own. Frame thread.
+// A one-line text entry field: a panel, one line of text that scrolls sideways to keep the
+// insertion cursor in view, and a blinking cursor while the field has the focus. Characters come
+// as character events, editing keys as key-down events, and the pointer places the cursor;
+// Return clicks the field so the screen can take the text. Frame thread.
 #pragma once
 
 #include "components/ui-comp.h"
@@ -8,10 +10,53 @@ class UICompEditbox : public UIComp {
   public:
     static constexpr UICompType TYPE = UICOMP_EDITBOX;
     static constexpr const char *CLASS_NAME = "UICompEditbox";
+    static constexpr int MAX_TEXT = 255;
 
     UICompEditbox();
 
+    // Formats the text; a result longer than MAX_TEXT keeps its first MAX_TEXT characters. The
+    // cursor goes to the end. A null format does nothing.
+    void SetText(const char *format, ...) KV_PRINTF_FORMAT(2, 3);
+    // The font only; the size stays.
+    virtual void SetFont(KvFont *new_font);
+    // Whether the character (its low byte) may be typed: the font must be able to draw it, and
+    // control characters and the characters the UI files treat specially are refused.
+    virtual bool IsCharAllowed(char character) const;
+
     UIComp *Clone(const char *new_name) const override;
+    void Draw() override;
+    void ManageResources(int action) override;
+    void Export(UIExportWriter &out) override;
     int GetProperty(const char *property, lua_State *L) override;
     int SetProperty(const char *property, lua_State *L) override;
+    bool CopyFrom(const UIComp *source) override;
+    void UpdateSize() override;
+    bool OnNavigationKey(ScreenCursor *cursor, int key, float dt) override;
+    bool OnCursorDrag(ScreenCursor *cursor, const Vector2 &position, float dt) override;
+    bool OnChar(char character) override;
+    bool OnKeyDown(int key) override;
+
+    KvBitmap *bm_panel; // its size is the field's, its width bounds the visible text
+    KvBitmap *bm_panel_over;
+    KvBitmap *bm_cursor;
+    KvFont *font; // not released
+    bool caps_only;
+    bool spaces_allowed; // a space is accepted without a glyph
+    int32_t max_chars;   // typing stops once the cursor reaches it
+    int32_t cursor_pos;  // 0 .. text length
+    float padding;       // left margin of the text, unscaled
+    Vector2 text_offset;
+    float text_scale;
+    ColorRGBA text_color;
+    char text[MAX_TEXT + 1];
+
+  private:
+    void Click(const char *end_input_request);
+    int TextLength() const;
+    // Integer width of the first count characters at the current text transform.
+    float PrefixWidth(int count) const;
+
+    // Set by the Return key-down: the platform follows it with a character 13 for the same
+    // press, which must not click the field a second time.
+    bool return_key_down_;
 };

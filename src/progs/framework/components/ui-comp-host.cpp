@@ -28,6 +28,11 @@ class NullUICompHost : public UICompHost {
     Vector2 GetCursorPosition() const override { return Vector2(0.0f, 0.0f); }
     bool IsEditModeActive() const override { return false; }
     bool IsResizeModeActive() const override { return false; }
+    void ClickComponent(UIComp *, UICompSet *) override {}
+    UICompSet *GetTopScreenUISet() const override { return nullptr; }
+    bool IsCompFocused(const UIComp *) const override { return false; }
+    bool IsCursorButtonHeld(const ScreenCursor *) const override { return false; }
+    bool IsCursorLockedTo(const UIComp *) const override { return false; }
 };
 
 UICompHost *&InstalledHost() {

@@ -1,15 +1,16 @@
 // What the UI components ask of the screens side, and nothing more: the metrics of the virtual
 // screen, the UI set a Lua state or a screen belongs to and its components, the templates, the
-// first cursor and the developer modes. The screen manager implements UICompHost (and UISet
-// implements UICompSet) and installs itself with SetUICompHost; tests install fakes. Until a host
-// is installed the components see a null host: the program's requested video size as the virtual
-// screen, no sets, no templates, both modes off.
-// Frame thread, and the thread that runs a screen's UI file while it preloads.
+// first cursor, the developer modes, and the clicks, focus and cursor buttons of the input kinds.
+// The screen manager implements UICompHost (and UISet implements UICompSet) and installs itself
+// with SetUICompHost; tests install fakes. Until a host is installed the components see a null
+// host: the program's requested video size as the virtual screen, no sets, no templates, both modes
+// off. Frame thread, and the thread that runs a screen's UI file while it preloads.
 #pragma once
 
 #include "korva-math.h"
 
 class Screen;
+class ScreenCursor;
 class UIComp;
 struct lua_State;
 
@@ -63,6 +64,18 @@ class UICompHost {
     // The developer's UI edit mode (CONTROL+E) and resize mode (CONTROL+R).
     virtual bool IsEditModeActive() const = 0;
     virtual bool IsResizeModeActive() const = 0;
+
+    // Input components report a change of their own as a press: the screen manager's click of
+    // the component in that set (its sound, OnClick, the Lua handlers, the screen's reaction).
+    virtual void ClickComponent(UIComp *comp, UICompSet *set) = 0;
+    // The UI set of the top screen of the stack; null without one.
+    virtual UICompSet *GetTopScreenUISet() const = 0;
+    // Whether any cursor has the component as its focus.
+    virtual bool IsCompFocused(const UIComp *comp) const = 0;
+    // Whether the cursor's button (or finger) is down.
+    virtual bool IsCursorButtonHeld(const ScreenCursor *cursor) const = 0;
+    // Whether a cursor holds the component pressed.
+    virtual bool IsCursorLockedTo(const UIComp *comp) const = 0;
 };
 
 // Null puts the null host back.

@@ -1,8 +1,20 @@
-// A scrolling list of lines to choose from.
-// So far it behaves as the base component and has no properties of its own. Frame thread.
+// A vertical list of text lines in one font inside a fixed content box, each with an optional
+// icon and right-aligned second text, a highlighted selected line and a smoothly animated scroll
+// that keys, the wheel, dragging and scripts move. Frame thread.
 #pragma once
 
+#include <stdarg.h>
+
+#include <vector>
+
 #include "components/ui-comp.h"
+
+struct ListboxLine {
+    char *id;         // owned; at creation a copy of the text
+    KvBitmap *bitmap; // icon left of the text; not released by the list
+    char *text;       // owned
+    char *text_right; // owned or null
+};
 
 class UICompListbox : public UIComp {
   public:
@@ -10,8 +22,60 @@ class UICompListbox : public UIComp {
     static constexpr const char *CLASS_NAME = "UICompListbox";
 
     UICompListbox();
+    ~UICompListbox() override;
+
+    // Line operations; an index out of range is refused (false, or null).
+    void Clear(); // selection and scroll stay
+    int AddLine(KvBitmap *bitmap, const char *format, ...) KV_PRINTF_FORMAT(3, 4);
+    int AddEmptyLine();
+    ListboxLine *GetLine(int index);
+    int GetNumLines() const { return (int)lines.size(); }
+    int GetSelected() const { return selected; }
+    ListboxLine *GetSelectedLine() { return GetLine(selected); }
+    bool SetLineBitmap(int index, KvBitmap *bitmap);
+    bool SetLineId(int index, const char *id);
+    bool SetLineText(int index, const char *format, ...) KV_PRINTF_FORMAT(3, 4);
+    bool SetLineTextRight(int index, const char *format, ...) KV_PRINTF_FORMAT(3, 4);
+    void SetFont(KvFont *new_font);
+    // Half a page down or up.
+    bool Scroll(bool down);
+    int LinesPerPage() const;
 
     UIComp *Clone(const char *new_name) const override;
+    void Update(float dt) override;
+    void Draw() override;
+    void ManageResources(int action) override;
+    void OnEditDrag(float dt) override;
+    void Export(UIExportWriter &out) override;
     int GetProperty(const char *property, lua_State *L) override;
     int SetProperty(const char *property, lua_State *L) override;
+    bool CopyFrom(const UIComp *source) override;
+    void UpdateSize() override;
+    bool OnNavigationKey(ScreenCursor *cursor, int key, float dt) override;
+    bool OnCursorDrag(ScreenCursor *cursor, const Vector2 &position, float dt) override;
+    bool OnKeyDown(int key) override;
+    bool OnMouseWheel(float delta) override;
+    bool OnInputEvent(KvEvent *event) override;
+
+    KvBitmap *bm_frame; // when wider than 0 it fixes the content size
+    KvBitmap *bm_frame_top;
+    KvBitmap *bm_selection; // without it a rectangle marks the selected line
+    int32_t padding_left, padding_right, padding_top, padding_bottom;
+    int32_t content_width, content_height;
+    bool dragging;
+    uint32_t last_drag_time;
+    Vector2 drag_previous, drag_anchor, drag_last;
+    ColorRGBA text_color;
+    KvFont *font; // not released
+    std::vector<ListboxLine> lines;
+    int32_t selected;
+    float position;       // index of the line at the top, fractional while moving
+    float pending_scroll; // lines still to travel
+    int32_t line_height;
+    int32_t icon_column;
+
+  private:
+    void ClampPending();
+    bool SetLineString(int index, char *ListboxLine::*field, const char *format, va_list args);
+    static void FreeLine(ListboxLine &line);
 };

@@ -1,15 +1,271 @@
 #include "components/ui-comp-slider.h"
 
-UICompSlider::UICompSlider() { type = TYPE; }
+#include <lua.h>
+#include <math.h>
+
+#include "bitmap.h"
+#include "components/ui-comp-export.h"
+#include "components/ui-comp-geometry.h"
+#include "components/ui-comp-host.h"
+#include "components/ui-comp-properties.h"
+#include "lua/engine-lua.h"
+
+namespace {
+
+const float kKeyStep = 0.1f;
+
+struct BitmapProperty {
+    const char *name;
+    KvBitmap *UICompSlider::*slot;
+    bool sizes; // a change resizes the slider
+};
+const BitmapProperty kBitmapProperties[] = {
+    {"slider.bm_panel", &UICompSlider::bm_panel, true},
+    {"slider.bm_panel_over", &UICompSlider::bm_panel_over, true},
+    {"slider.bm_full", &UICompSlider::bm_full, true},
+    {"slider.bm_marker", &UICompSlider::bm_marker, false},
+};
+
+} // namespace
+
+void DrawBitmapPartScaled(KvBitmap *bitmap, float x, float y, float x0, float y0, float x1,
+                          float y1, float scale, float alpha) {
+    if (!bitmap || bitmap->width <= 0 || bitmap->height <= 0)
+        return;
+    float bw = (float)bitmap->width, bh = (float)bitmap->height;
+    const float us[2] = {x0 / bw, x1 / bw}, vs[2] = {y0 / bh, y1 / bh};
+    const float xs[2] = {x, x + (x1 - x0) * scale}, ys[2] = {y, y + (y1 - y0) * scale};
+    uint32_t packed = ColorRGBA(1.0f, 1.0f, 1.0f, alpha).ToARGB();
+    float z = kv->GetDepth();
+    KvVertex quad[4];
+    for (int corner = 0; corner < 4; corner++) {
+        KvVertex &v = quad[corner];
+        v.x = xs[corner & 1];
+        v.y = ys[corner >> 1];
+        v.z = z;
+        v.color = packed;
+        v.u = us[corner & 1];
+        v.v = vs[corner >> 1];
+    }
+    kv->DrawQuad(bitmap, quad);
+}
+
+UICompSlider::UICompSlider()
+    : value(0.5f), bm_panel(nullptr), bm_panel_over(nullptr), bm_full(nullptr), bm_marker(nullptr),
+      padding(0.0f, 0.0f) {
+    type = TYPE;
+}
 
 UIComp *UICompSlider::Clone(const char *new_name) const {
     return CloneInto(new UICompSlider(), new_name);
 }
 
-int UICompSlider::GetProperty(const char *property, lua_State *L) {
-    return GetKindProperty(CLASS_NAME, property, L);
+bool UICompSlider::IsHorizontal() const { return bm_panel && bm_panel->width > bm_panel->height; }
+
+Vector2 UICompSlider::TrackSize() const {
+    float fw = bm_full && bm_full->width > 0 ? (float)bm_full->width
+                                             : (bm_panel ? (float)bm_panel->width : 0.0f);
+    float fh = bm_full && bm_full->height > 0 ? (float)bm_full->height
+                                              : (bm_panel ? (float)bm_panel->height : 0.0f);
+    return Vector2(fw, fh);
+}
+
+void UICompSlider::UpdateSize() {
+    float w = 16.0f, h = 16.0f;
+    KvBitmap *sizing = bm_panel ? bm_panel : bm_panel_over ? bm_panel_over : bm_full;
+    if (sizing) {
+        w = (float)sizing->width;
+        h = (float)sizing->height;
+    }
+    if (bm_marker) {
+        w = KV_Max(w, (float)bm_marker->width);
+        h = KV_Max(h, (float)bm_marker->height);
+    }
+    width = base_width = w;
+    height = base_height = h;
+    UpdateDynamicScale();
+    width *= dynamic_scale;
+    height *= dynamic_scale;
+}
+
+void UICompSlider::Draw() {
+    if (GetUICompHost()->IsResizeModeActive() || inherit_scale)
+        UpdateSize();
+    Vector2 p = GetAlignedPosition();
+    float s = dynamic_scale;
+    float a = GetStaticAlpha();
+    kv->SetColor(color.r, color.g, color.b);
+    kv->SetAlpha(a * color.a);
+    kv->SetBlend(blend_mode);
+    kv->SetPixelFilter(pixel_filter);
+    float turn = GetAngle();
+    bool turned = KV_Abs(turn) >= 1e-6f;
+    if (turned) {
+        Vector2 pivot = GetStaticPosition();
+        Matrix4 rotation = RotationAboutPoint(turn, pivot.x, pivot.y);
+        kv->PushTransform(&rotation);
+    }
+    float cx = p.x + width / 2.0f, cy = p.y + height / 2.0f;
+    if (bm_panel)
+        DrawBitmapScaled(bm_panel, cx - s * bm_panel->width / 2.0f,
+                         cy - s * bm_panel->height / 2.0f, s);
+    if (bm_panel_over && time_cursor_over > 0.0f) {
+        kv->SetAlpha(a * time_cursor_over * color.a);
+        DrawBitmapScaled(bm_panel_over, cx - s * bm_panel_over->width / 2.0f,
+                         cy - s * bm_panel_over->height / 2.0f, s);
+        kv->SetAlpha(a * color.a);
+    }
+    if (bm_full) {
+        Vector2 f = TrackSize();
+        float ox = cx - s * f.x / 2.0f, oy = cy - s * f.y / 2.0f;
+        float full_w = (float)bm_full->width, full_h = (float)bm_full->height;
+        if (IsHorizontal()) {
+            float e = padding.x + value * (f.x - padding.x - padding.y);
+            DrawBitmapPartScaled(bm_full, ox, oy, 0.0f, 0.0f, e, full_h, s, a * color.a);
+            if (bm_marker)
+                kv->DrawBitmapRS(bm_marker, ox + s * e, oy + s * full_h / 2.0f, 0.0f, s);
+        } else {
+            float t = padding.y + (1.0f - value) * (f.y - padding.x - padding.y);
+            if (full_w > 0.0f)
+                DrawBitmapPartScaled(bm_full, ox, oy + s * t, 0.0f, t, full_w, full_h, s,
+                                     a * color.a);
+            // Without a panel the marker centres on the track.
+            float across = bm_panel ? (float)bm_panel->width : f.x;
+            if (bm_marker)
+                kv->DrawBitmapRS(bm_marker, ox + s * across / 2.0f, oy + s * t, 0.0f, s);
+        }
+    }
+    if (turned)
+        kv->PopTransform();
+}
+
+void UICompSlider::ChangeValue(float new_value) {
+    float old = value;
+    value = KV_Min(KV_Max(new_value, 0.0f), 1.0f);
+    if (value != old) {
+        UICompHost *host = GetUICompHost();
+        host->ClickComponent(this, host->GetUISetOfScreen(screen));
+    }
+}
+
+bool UICompSlider::OnCursorDrag(ScreenCursor *cursor, const Vector2 &position, float dt) {
+    (void)dt;
+    if (!GetUICompHost()->IsCursorButtonHeld(cursor))
+        return true;
+    if (!bm_panel)
+        return false;
+    if (!bm_full)
+        return true;
+    Vector2 p = GetAlignedPosition();
+    float s = dynamic_scale;
+    bool horizontal = IsHorizontal();
+    float turn = GetAngle();
+    float along, length, start;
+    if (KV_Abs(turn) < 1e-6f) {
+        Vector2 f = TrackSize();
+        float ox = p.x + width / 2.0f - s * f.x / 2.0f;
+        float oy = p.y + height / 2.0f - s * f.y / 2.0f;
+        along = horizontal ? position.x - ox : position.y - oy;
+        length = (horizontal ? f.x : f.y) - padding.x - padding.y;
+    } else {
+        Vector2 d(position.x - (p.x + width / 2.0f), position.y - (p.y + height / 2.0f));
+        float c = cosf(-turn), sn = sinf(-turn);
+        float lx = d.x * c - d.y * sn + width / 2.0f;
+        float ly = d.x * sn + d.y * c + height / 2.0f;
+        along = horizontal ? lx : ly;
+        length =
+            (horizontal ? (float)bm_full->width : (float)bm_full->height) - padding.x - padding.y;
+    }
+    // Paddings that fill the whole bitmap leave no track to point at.
+    if (length <= 0.0f || s <= 0.0f)
+        return true;
+    start = horizontal ? padding.x : padding.y;
+    float fraction = (along - s * start) / (s * length);
+    ChangeValue(horizontal ? fraction : 1.0f - fraction);
+    return true;
+}
+
+bool UICompSlider::OnNavigationKey(ScreenCursor *cursor, int key, float dt) {
+    (void)cursor, (void)dt;
+    if (!bm_panel)
+        return false;
+    int lower = IsHorizontal() ? 37 : 38;
+    int raise = IsHorizontal() ? 39 : 40;
+    if (key == lower)
+        ChangeValue(value - kKeyStep);
+    else if (key == raise)
+        ChangeValue(value + kKeyStep);
+    else
+        return false;
+    return true;
+}
+
+void UICompSlider::ManageResources(int action) {
+    for (const BitmapProperty &b : kBitmapProperties)
+        ManageBitmap(this->*b.slot, action);
+    if (action == UICOMP_RESOURCES_LOAD)
+        UpdateSize();
+}
+
+bool UICompSlider::CopyFrom(const UIComp *source) {
+    if (!UIComp::CopyFrom(source))
+        return false;
+    const UICompSlider &t = *static_cast<const UICompSlider *>(source);
+    for (const BitmapProperty &b : kBitmapProperties)
+        this->*b.slot = t.*b.slot;
+    padding = t.padding;
+    UpdateSize();
+    return true;
 }
 
 int UICompSlider::SetProperty(const char *property, lua_State *L) {
-    return SetKindProperty(CLASS_NAME, property, L);
+    int result = UIComp::SetProperty(property, L);
+    if (result >= 0)
+        return result;
+    for (const BitmapProperty &b : kBitmapProperties) {
+        if (KV_StrEqual(property, b.name)) {
+            ReplaceBitmap(&(this->*b.slot), UIPropText(L, 2));
+            if (b.sizes)
+                UpdateSize();
+            return 0;
+        }
+    }
+    if (KV_StrEqual(property, "slider.value"))
+        value = UIPropNumber(L, 2);
+    else if (KV_StrEqual(property, "slider.padding"))
+        padding = Vector2(UIPropNumber(L, 2), UIPropNumber(L, 3));
+    else
+        return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
+    return 0;
+}
+
+int UICompSlider::GetProperty(const char *property, lua_State *L) {
+    int count = UIComp::GetProperty(property, L);
+    if (count > 0)
+        return count;
+    for (const BitmapProperty &b : kBitmapProperties) {
+        if (KV_StrEqual(property, b.name)) {
+            KvBitmap *bitmap = this->*b.slot;
+            lua_pushstring(L, bitmap && bitmap->name ? bitmap->name : "");
+            return 1;
+        }
+    }
+    if (KV_StrEqual(property, "slider.value"))
+        lua_pushnumber(L, value);
+    else
+        return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
+    return 1;
+}
+
+void UICompSlider::Export(UIExportWriter &out) {
+    UIExportReference reference(this);
+    ExportBase(out, reference.Get());
+    const UICompSlider &t = reference.As<UICompSlider>();
+    for (const BitmapProperty &b : kBitmapProperties) {
+        KvBitmap *bitmap = this->*b.slot;
+        if (bitmap && bitmap != t.*b.slot)
+            out.PropertyText(b.name, GetExportBitmapName(bitmap->name).Get());
+    }
+    if (padding.x != t.padding.x || padding.y != t.padding.y)
+        out.Printf("SetProperty (\"slider.padding\", \"%g\", \"%g\");\n", padding.x, padding.y);
 }

@@ -1,5 +1,7 @@
-// A value dragged along a track.
-// So far it behaves as the base component and has no properties of its own. Frame thread.
+// A value from 0 to 1 shown as a partly drawn track over a panel, with a marker at the fill edge;
+// horizontal when the panel is wider than high, else vertical and filling from the bottom. The
+// pointer and the direction keys change it, and every change clicks the component so the screen
+// and its script hear of it. Frame thread.
 #pragma once
 
 #include "components/ui-comp.h"
@@ -12,6 +14,31 @@ class UICompSlider : public UIComp {
     UICompSlider();
 
     UIComp *Clone(const char *new_name) const override;
+    void Draw() override;
+    void ManageResources(int action) override;
+    void Export(UIExportWriter &out) override;
     int GetProperty(const char *property, lua_State *L) override;
     int SetProperty(const char *property, lua_State *L) override;
+    bool CopyFrom(const UIComp *source) override;
+    void UpdateSize() override;
+    bool OnNavigationKey(ScreenCursor *cursor, int key, float dt) override;
+    bool OnCursorDrag(ScreenCursor *cursor, const Vector2 &position, float dt) override;
+
+    bool IsHorizontal() const;
+
+    float value;        // clamped by input only
+    KvBitmap *bm_panel; // gives the orientation and the size
+    KvBitmap *bm_panel_over;
+    KvBitmap *bm_full; // the track, drawn up to the value
+    KvBitmap *bm_marker;
+    Vector2 padding; // unscaled: at the value-0 end, at the value-1 end
+
+  private:
+    Vector2 TrackSize() const;
+    void ChangeValue(float new_value);
 };
+
+// The source rectangle (x0, y0)-(x1, y1) of the bitmap, in its pixels, as one white quad with
+// its top-left corner at (x, y), scaled. Null draws nothing.
+void DrawBitmapPartScaled(KvBitmap *bitmap, float x, float y, float x0, float y0, float x1,
+                          float y1, float scale, float alpha);

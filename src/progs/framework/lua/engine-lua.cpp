@@ -63,6 +63,8 @@ KvBitmap *GetBitmapForDrawing(const char *name, const char *caller) {
     return bitmap;
 }
 
+} // namespace
+
 // Puts the top-left corner on (x, y) at any scale.
 void DrawBitmapScaled(KvBitmap *bitmap, float x, float y, float scale) {
     if (bitmap == nullptr)
@@ -75,8 +77,6 @@ void DrawBitmapScaled(KvBitmap *bitmap, float x, float y, float scale) {
         cy += 0.5f;
     kv->DrawBitmapRS(bitmap, cx, cy, 0.0f, scale);
 }
-
-} // namespace
 
 // The core reads the texture rectangle while it builds the quad, so swapping two of its edges
 // for the one call mirrors the bitmap. GPU data change only on the frame thread, which is the

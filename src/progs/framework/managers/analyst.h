@@ -9,6 +9,8 @@ class Analyst {
     // true.
     bool Enable();
     void Disable();
+    // One event of play with one named value.
+    void LogEventWithKeyValue(const char *event, const char *key, const char *value);
 };
 
 extern Analyst g_Analyst;

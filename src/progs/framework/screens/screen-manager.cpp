@@ -34,8 +34,12 @@ ScreenManager::ScreenManager()
       default_font(nullptr), comp_cache_mode_full(KV_CACHE_FULL_DATA),
       comp_cache_mode_default(KV_CACHE_HW_DATA), last_create_set(nullptr), edit_mode(false),
       resolution_menu(false), display_changed(false), selected_comp(nullptr),
-      isolated_comp(nullptr) {
+      isolated_comp(nullptr), cursor_count(0), touch_interface(false), mouse_interface(true),
+      keyboard_interface(false), gamepad_interface(false), gamepad_connected(false),
+      selector_wanted(true), selector_alpha(0.0f) {
     SetUICompHost(this);
+    empty_comp.interactive = false;
+    empty_comp.position = Vector3(-1000.0f, -10000.0f, 0.0f);
 }
 
 ScreenManager::~ScreenManager() {

@@ -16,12 +16,37 @@
 #include "components/ui-comp-host.h"
 #include "korva-interface.h"
 #include "korva-math.h"
+#include "korva-string.h"
 #include "korva-types.h"
+#include "components/ui-comp.h"
 
 class Screen;
 class UIComp;
 class UISet;
 struct lua_State;
+
+// A cursor: a pointer (mouse or touch) or a navigation cursor moved between components by keys
+// and pads. It has the component under it, the one it presses and the one that gets keys.
+class ScreenCursor {
+  public:
+    bool in_use = false;
+    int drag_mode = 0; // edit-mode drag of the pressed component: 0 none, 2 move, 3 scale, 4 tilt, 5 rotate
+    Vector2 position = Vector2(0.0f, 0.0f); // display pixels
+    UIComp *comp = nullptr;                 // under the cursor
+    UIComp *locked_comp = nullptr;          // pressed by this cursor
+    Vector2 grab_offset = Vector2(0.0f, 0.0f);
+    Vector2 press_position = Vector2(0.0f, 0.0f);
+    Vector2 press_comp_position = Vector2(0.0f, 0.0f);
+    float press_comp_scale = 1.0f;
+    float press_comp_angles[3] = {0.0f, 0.0f, 0.0f};
+    float idle_time = 6.0f; // above 5 the cursor counts as absent
+    float active_time = 0.0f;
+    UIComp *focus_comp = nullptr; // gets keys, characters and the wheel
+    int16_t player = -1;          // -1 any player
+    bool button_held = false;
+    bool key_driven = false;
+    float repeat_delay = 0.0f;
+};
 
 class ScreenManager : public UICompHost {
   public:
@@ -55,6 +80,66 @@ class ScreenManager : public UICompHost {
     // Whether the update clock passed a multiple of the interval (at least 1 ms) in the last
     // step: periodic work at a fixed rate whatever the frame rate.
     bool IsIntervalElapsed(float seconds);
+
+    // The stack (screen-manager-stack.cpp). Depths count from the top: 0 is the top screen.
+    void PushScreenByName(const char *name, int at_depth);
+    // With fade the screen only starts fading out (the update pops it when the fade ends);
+    // without it leaves at once and is removed by the next update step. Null for a null screen,
+    // and without fade for one that is not in the stack.
+    Screen *PopScreen(Screen *screen, bool fade);
+    // Always with fade.
+    Screen *PopScreenByName(const char *name);
+    // Leaves the screen at that depth at once.
+    Screen *PopScreenAtDepth(int depth);
+    // Fades out every stacked screen; screens pushed meanwhile stay.
+    void PopAllScreens();
+    // Index max(count - depth - 1, 0): past the bottom gives the bottom; null on an empty stack.
+    Screen *PeekScreen(int depth) const;
+    bool IsInStack(Screen *screen) const;
+    int GetNumScreensInStack() const { return stack.Count(); }
+    // From the bottom; -1 when absent.
+    int GetStackIndex(Screen *screen) const;
+    Screen *GetScreenForUISet(UISet *set) const;
+    // Each runs at most once in a row for a screen.
+    void EnterScreen(Screen *screen);
+    void LeaveScreen(Screen *screen);
+    // Named string values to and from a screen and its event script (whose OnScreenMessage and
+    // OnGetScreenMessage are looked up at each call).
+    void SendScreenMessage(Screen *sender, Screen *target, const char *message, const char *value);
+    OwnedString GetScreenMessage(Screen *screen, const char *message);
+    // The screen loader threads count themselves in and out; the indicator shows while any runs.
+    void IncLoadingCount() { loading_count++; }
+    void DecLoadingCount() { loading_count--; }
+    int GetLoadingCount() const { return loading_count; }
+    std::atomic<int> loading_count{0};
+    bool trace_lua_enter_leave = true; // log the Lua calls of the enter and leave procedures
+    // The same with both clock values shifted back by the offset.
+    bool IsIntervalElapsedWithOffset(float seconds, int offset_ms);
+
+    // The frame's update (screen-manager-update.cpp). One step over a copy of the stack: each
+    // screen with its scaled time, its fade, timers and component clocks; then the screens
+    // closed during the step are removed.
+    void UpdateStack(float dt);
+    void UpdateScreen(Screen *screen, float dt);
+    Vector2 GetScreenOrigin() const { return screen_origin; }
+    // (point - origin) x cover_scale + origin.
+    Vector2 ApplyReferenceScale(Vector2 point) const;
+    // The indicator fades in while a loader thread runs and out after.
+    void UpdateLoadingIndicator(float dt);
+    int step_count = 0;
+    int draw_count = 0;
+    int draw_ms_clock = 0;
+    float blink_phase = 0.0f;       // 0..1 saw-tooth
+    float hover_sound_timer = 0.0f; // seconds since the last hover sound
+    int size_tween_from_width = 0, size_tween_from_height = 0;
+    int size_tween_to_width = 0, size_tween_to_height = 0;
+    float loading_alpha = 0.0f;
+    const char *cursor_shape = "ARROW";
+    Vector2 mouse_position{0.0f, 0.0f}; // display pixels, refreshed every step
+
+    // Drawing (screen-manager-draw.cpp): the stack from the highest screen that covers the whole
+    // screen upwards, then the overlays of the other services and the loading indicator.
+    void DrawLoadingIndicator();
 
     // The virtual screen: each side at least 16, its origin (centred in the display when
     // center_screen is set) and the scales against the reference size.
@@ -103,6 +188,13 @@ class ScreenManager : public UICompHost {
     bool IsEditModeActive() const override { return edit_mode; }
     bool IsResizeModeActive() const override { return resolution_menu; }
 
+    // UICompHost: clicks, focus and cursor buttons for the input components.
+    void ClickComponent(UIComp *comp, UICompSet *set) override;
+    UICompSet *GetTopScreenUISet() const override;
+    bool IsCompFocused(const UIComp *comp) const override;
+    bool IsCursorButtonHeld(const ScreenCursor *cursor) const override;
+    bool IsCursorLockedTo(const UIComp *comp) const override;
+
     // The stack, bottom first.
     DynArray<Screen *> stack;
     // Set once every registered screen is preloaded (Screen::PreloadAllScreens).
@@ -150,11 +242,30 @@ class ScreenManager : public UICompHost {
     UIComp *selected_comp;
     UIComp *isolated_comp;
 
-    // Screen messages (the timeline's event parameters).
-    // Hands the message to the receiver's OnScreenMessage and its Lua OnScreenMessage; false for
-    // a null receiver.
-    bool SendScreenMessage(Screen *sender, Screen *receiver, const char *message,
-                           const char *value);
+    // Cursors and input routing (screen-manager-cursors.cpp).
+    static const int kMaxCursors = 16;
+    void UpdateCursors(float dt);
+    void MoveCursor(ScreenCursor *cursor, const Vector2 &new_position, float dt);
+    void SetCursorComp(ScreenCursor *cursor, UIComp *comp);
+    void LockCursor(ScreenCursor *cursor, UIComp *comp);
+    void ResetCursors();
+    // Runs a click on a component of the top screen: the set's active component, the keyboard
+    // extension, the release sound, the component, Lua OnClick, its OnClick file and the screen.
+    void ClickComponent(UIComp *comp, UISet *set);
+    void SetFocusComp(UIComp *comp);
+    bool IsCursorOver(UIComp *comp) const;
+    bool IsCursorFocusOver(UIComp *comp) const;
+    UIComp *GetCompAtPosition(Screen *screen, const Vector2 &point) const;
+    void OnPointerEvent(KvEvent *event);
+
+    ScreenCursor cursors[kMaxCursors];
+    int cursor_count;
+    bool touch_interface, mouse_interface, keyboard_interface, gamepad_interface;
+    bool gamepad_connected;
+    bool selector_wanted;
+    float selector_alpha;
+    // Stands for an empty place under a pointer: not interactive, in no set, far off screen.
+    UIComp empty_comp;
 };
 
 extern ScreenManager g_ScreenManager;

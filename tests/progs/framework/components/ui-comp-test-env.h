@@ -101,6 +101,15 @@ class FakeUIHost : public UICompHost {
     Vector2 GetCursorPosition() const override { return cursor; }
     bool IsEditModeActive() const override { return edit_mode; }
     bool IsResizeModeActive() const override { return resize_mode; }
+    // Clicks are recorded as "<component> in <set>".
+    void ClickComponent(UIComp *comp, UICompSet *set) override {
+        clicks.push_back(std::string(comp && comp->name ? comp->name : "") + " in " +
+                         (set ? set->GetUISetName() : "(none)"));
+    }
+    UICompSet *GetTopScreenUISet() const override { return top_set; }
+    bool IsCompFocused(const UIComp *comp) const override { return comp && comp == focused; }
+    bool IsCursorButtonHeld(const ScreenCursor *) const override { return button_held; }
+    bool IsCursorLockedTo(const UIComp *comp) const override { return comp && comp == locked; }
 
     UIScreenMetrics metrics;
     FakeUISet templates;
@@ -110,6 +119,11 @@ class FakeUIHost : public UICompHost {
     Vector2 cursor = Vector2(0.0f, 0.0f);
     bool edit_mode = false;
     bool resize_mode = false;
+    std::vector<std::string> clicks;
+    FakeUISet *top_set = nullptr;
+    const UIComp *focused = nullptr;
+    const UIComp *locked = nullptr;
+    bool button_held = false;
 };
 
 class UICompTestEnv {
@@ -126,6 +140,7 @@ class UICompTestEnv {
         lua_register(L, "SetProperty", LuaSetProperty);
         lua_register(L, "GetProperty", LuaGetProperty);
         host.sets_of_states[L] = &set;
+        host.top_set = &set;
     }
 
     ~UICompTestEnv() {

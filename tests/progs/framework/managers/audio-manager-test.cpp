@@ -145,15 +145,16 @@ TEST_F(AudioManagerTest, SwitchingToThePlayingPieceOnlySlidesItsVolume) {
     EXPECT_EQ((std::vector<Numbers>{{0.75f, 2}}), Rows("SlideMusicVolume"));
     EXPECT_TRUE(Rows("StopMusic").empty());
     EXPECT_TRUE(Rows("PlayMusic").empty());
-    EXPECT_EQ(1, FrameworkStubs::Count("ScreenManager::SkipNextFrameTime"));
+    EXPECT_TRUE(g_ScreenManager.skip_next_frame_time);
 
+    g_ScreenManager.skip_next_frame_time = false;
     recorder->Clear();
     g_AudioManager.SwitchMusic(battle, 2.0f, 3.0f);
     EXPECT_EQ((std::vector<std::string>{"StopMusic", "PlayMusic"}), recorder->Rows());
     EXPECT_EQ((std::vector<Numbers>{{3}}), Rows("StopMusic"));
     EXPECT_EQ((std::vector<Numbers>{{0.75f, 2}}), Rows("PlayMusic"));
     EXPECT_EQ("music/battle", recorder->Calls("PlayMusic")[0].text);
-    EXPECT_EQ(2, FrameworkStubs::Count("ScreenManager::SkipNextFrameTime"));
+    EXPECT_TRUE(g_ScreenManager.skip_next_frame_time);
 }
 
 TEST_F(AudioManagerTest, WithoutMusicAllowedTheMusicOperationsDoNothing) {
@@ -167,7 +168,7 @@ TEST_F(AudioManagerTest, WithoutMusicAllowedTheMusicOperationsDoNothing) {
     g_AudioManager.StopMusic(1.0f);
     g_AudioManager.SetMusicVolume(0.3f, 1.0f);
     EXPECT_TRUE(recorder->Rows().empty());
-    EXPECT_EQ(0, FrameworkStubs::Count("ScreenManager::SkipNextFrameTime"));
+    EXPECT_FALSE(g_ScreenManager.skip_next_frame_time);
     // The volume is still the player's.
     EXPECT_FLOAT_EQ(0.3f, g_AudioManager.music_volume);
     // Sounds still play.

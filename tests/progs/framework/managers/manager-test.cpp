@@ -3,20 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <stdarg.h>
+#include <stdio.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core-state.h"
 #include "framework-boot.h"
 #include "framework-stubs.h"
+#include "korva-string.h"
 #include "lua/lua-manager.h"
 #include "managers/audio-manager.h"
+#include "managers/leaderboards-manager.h"
 #include "managers/localization-manager.h"
 #include "managers/manager.h"
+#include "managers/profile-manager.h"
 #include "managers/program-hooks.h"
 #include "recording-log.h"
 #include "screens/screen-manager.h"
+#include "screens/screen.h"
 #include "screens/timeline.h"
 
 namespace {
@@ -35,8 +41,6 @@ Names NamesAmong(const Names &wanted) {
 
 TEST(ManagerStartUp, TheStartUpEventStartsTheFirstServicesInOrder) {
     FrameworkBoot boot;
-    // With a start-up language the localisation manager shows in the log: its language switch
-    // asks the screens to re-localise.
     boot.config.application += " locale=\"xx\"";
     boot.config.developer += " logging=\"1\"";
     ASSERT_TRUE(boot.Boot());
@@ -45,7 +49,6 @@ TEST(ManagerStartUp, TheStartUpEventStartsTheFirstServicesInOrder) {
     // manager its 9 after the effects' commands.
     Names expected{"ScreenManager::OnEvent"};
     expected.insert(expected.end(), 60 + 38 + 3, "Console_AddCommand");
-    expected.push_back("ScreenManager::UpdateLocalizations");
     expected.insert(expected.end(), 27, "Console_AddCommand");
     expected.push_back("PartFXManager::RegisterCommands");
     expected.insert(expected.end(), 9, "Console_AddCommand");
@@ -130,6 +133,32 @@ TEST(ManagerStartUp, DeveloperModeAddsTheDevelopmentDataAsTheLastSearchPath) {
     }
 }
 
+int (*print_before_start)(const char *format, ...) = nullptr;
+
+// The achievement and leaderboards managers announce their start first thing.
+int RecordManagerStarts(const char *format, ...) {
+    if (KV_StrEqual(format, "AchievementManager Initializing.\n"))
+        FrameworkStubs::Record("AchievementManager::Initialize");
+    if (KV_StrEqual(format, "LeaderboardsManager Initializing.\n"))
+        FrameworkStubs::Record("LeaderboardsManager::Initialize");
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    return print_before_start("%s", text);
+}
+
+// The first frame (the late start-up) with the managers' start recorded among the stubs' calls.
+// The leaderboards start once a run: an earlier test's start is forgotten first.
+void StartRecordingPrints(FrameworkBoot &boot) {
+    g_LeaderboardsManager.Shutdown();
+    print_before_start = kv->Print;
+    kv->Print = RecordManagerStarts;
+    boot.Frame();
+    kv->Print = print_before_start;
+}
+
 TEST(ManagerLateStartUp, TheFeaturesChooseTheLateServices) {
     const Names late{"AIPlayerManager::Start", "AchievementManager::Initialize",
                      "LeaderboardsManager::Initialize", "Analyst::RegisterLuaFunctions",
@@ -147,7 +176,8 @@ TEST(ManagerLateStartUp, TheFeaturesChooseTheLateServices) {
         SCOPED_TRACE(c.features);
         FrameworkBoot boot;
         boot.Configure(c.features);
-        ASSERT_TRUE(boot.BootAndStart());
+        ASSERT_TRUE(boot.Boot());
+        StartRecordingPrints(boot);
         EXPECT_EQ(c.started, NamesAmong(late));
     }
 }
@@ -171,7 +201,7 @@ TEST(ManagerLateStartUp, RunsItsStepsInOrderWithTheVirtualScreenForTheNews) {
     ASSERT_TRUE(boot.Boot());
     core_open_file = kv->OpenFile;
     kv->OpenFile = OpenFileIntoStubs;
-    boot.Frame();
+    StartRecordingPrints(boot);
     kv->OpenFile = core_open_file;
     Names steps{"kv->OpenFile localized-texts.xml",
                 "AIPlayerManager::Initialize",
@@ -183,7 +213,12 @@ TEST(ManagerLateStartUp, RunsItsStepsInOrderWithTheVirtualScreenForTheNews) {
                 "ScreenManager::UpdateControlInterfaces", // the screen manager's start-up
                 "NewsFetcher::Start",
                 "kv->OpenFile timeline.xml"}; // the timeline made active
-    EXPECT_EQ(steps, NamesAmong(steps));
+    // The control interfaces are refreshed again by every update that follows.
+    Names among = NamesAmong(steps);
+    auto start_up = std::find(among.begin(), among.end(), "ScreenManager::UpdateControlInterfaces");
+    among.erase(std::remove(start_up + 1, among.end(), "ScreenManager::UpdateControlInterfaces"),
+                among.end());
+    EXPECT_EQ(steps, among);
     EXPECT_EQ(1000, g_ScreenManager.reference_width);
     EXPECT_EQ(750, g_ScreenManager.reference_height);
     // The virtual screen is the display the core chose; the news take their share of it.
@@ -231,6 +266,9 @@ TEST(ManagerShutdown, LogsFirstThenStopsTheServicesInOrder) {
                         "</array>\n</root>\n"));
     ASSERT_TRUE(boot.BootAndStart());
     ASSERT_STREQ("timeline.xml", g_Timeline.GetActiveTimeline());
+    // The start-up's own profile saves run on their thread; on a busy machine they could still
+    // be running, and be reported, when the shutdown waits for saving.
+    g_ProfileManager.WaitForSaving();
     FrameworkStubs::Reset();
     auto core_log = kv->Log;
     auto core_print = kv->Print;
@@ -239,14 +277,14 @@ TEST(ManagerShutdown, LogsFirstThenStopsTheServicesInOrder) {
     ProgramShutdown();
     kv->Log = core_log;
     kv->Print = core_print;
-    Names expected{"kv->Log", "kv->Print", "ScreenManager::Shutdown", "kv->Log",
+    Names expected{"kv->Log", "kv->Print", "kv->Log",
                    "Analyst::Disable"};
     EXPECT_EQ(expected, FrameworkStubs::Names());
     StubCall first = FrameworkStubs::Calls().at(0);
     EXPECT_EQ("Manager::Shutdown.\n", first.text);
     EXPECT_EQ(std::vector<double>{KV_LOG_SYSTEM}, first.numbers);
     EXPECT_EQ("LocalizationManager::Shutdown\n", FrameworkStubs::Calls().at(1).text);
-    StubCall lua = FrameworkStubs::Calls().at(3);
+    StubCall lua = FrameworkStubs::Calls().at(2);
     EXPECT_EQ(nullptr, g_Timeline.GetActiveTimeline()); // forgotten with the screens
     EXPECT_EQ("LuaManager::Shutdown.\n", lua.text);
     EXPECT_EQ(std::vector<double>{KV_LOG_SYSTEM}, lua.numbers);
@@ -256,8 +294,13 @@ TEST(ManagerShutdown, LogsFirstThenStopsTheServicesInOrder) {
 TEST(ManagerShutdown, TheCoreShutsTheFrameworkDown) {
     FrameworkBoot boot;
     ASSERT_TRUE(boot.BootAndStart());
+    // The stacked screens leave on the way out.
+    Screen &loading = FrameworkStubs::LoadingScreen();
+    ASSERT_TRUE(g_ScreenManager.IsInStack(&loading));
+    ASSERT_TRUE(loading.entered);
     boot.core.Shutdown();
-    EXPECT_EQ(1, FrameworkStubs::Count("ScreenManager::Shutdown"));
+    EXPECT_TRUE(loading.left);
+    EXPECT_FALSE(loading.in_stack);
     EXPECT_EQ(1, FrameworkStubs::Count("Analyst::Disable"));
 }
 

@@ -38,26 +38,7 @@ class ProfileLuaTest : public ProfileTest {
             g_LuaManager.CloseLuaState(L);
         ProfileTest::TearDown();
     }
-    // The results of a chunk as text, comma-separated: "type:value" each, "" for none.
-    std::string Run(const std::string &chunk) {
-        int top = lua_gettop(L);
-        if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0) {
-            std::string error = std::string("error: ") + lua_tostring(L, -1);
-            lua_settop(L, top);
-            return error;
-        }
-        std::string out;
-        for (int i = top + 1; i <= lua_gettop(L); i++) {
-            lua_getglobal(L, "tostring");
-            lua_pushvalue(L, i);
-            lua_call(L, 1, 1);
-            out += std::string(i > top + 1 ? "," : "") + lua_typename(L, lua_type(L, i)) + ":" +
-                   lua_tostring(L, -1);
-            lua_pop(L, 1);
-        }
-        lua_settop(L, top);
-        return out;
-    }
+    std::string Run(const std::string &chunk) { return RunLua(L, chunk); }
     lua_State *L = nullptr;
 };
 

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <lauxlib.h>
+#include <lua.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "data-man.h"
 #include "framework-boot.h"
 #include "framework-stubs.h"
+#include "korva-string.h"
 #include "managers/audio-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
@@ -132,6 +136,43 @@ class ProfileTest : public ::testing::Test {
         return ids;
     }
 
+    // The results of a chunk run in the state as text, comma-separated: "type:value" each, ""
+    // for none, "error: ..." when it fails.
+    static std::string RunLua(lua_State *L, const std::string &chunk) {
+        int top = lua_gettop(L);
+        if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0) {
+            std::string error = std::string("error: ") + lua_tostring(L, -1);
+            lua_settop(L, top);
+            return error;
+        }
+        std::string out;
+        for (int i = top + 1; i <= lua_gettop(L); i++) {
+            lua_getglobal(L, "tostring");
+            lua_pushvalue(L, i);
+            lua_call(L, 1, 1);
+            out += std::string(i > top + 1 ? "," : "") + lua_typename(L, lua_type(L, i)) + ":" +
+                   lua_tostring(L, -1);
+            lua_pop(L, 1);
+        }
+        lua_settop(L, top);
+        return out;
+    }
+
+    // A Game Center for the booted core: "GameCenter" answers every request when enabled, and
+    // each command but "IsAvailable" is kept in game_center_commands. The Lua functions
+    // registered go on being logged among the stubs' calls.
+    void FakeGameCenter(bool enabled) {
+        if (enabled)
+            boot.core.platform.extension_answers.push_back({"GameCenter", "1"});
+        boot.core.platform.extension_hook = [this](const char *key, const char *parameter) {
+            std::string text = parameter ? parameter : "";
+            if (KV_StrEqual(key, "GameCenter") && text != "IsAvailable")
+                game_center_commands.push_back(text);
+            if (KV_StrEqual(key, "Console_AddCommand"))
+                FrameworkStubs::Record("Console_AddCommand", {}, text);
+        };
+    }
+
     static std::string NameOf(const Profile *profile) {
         return profile ? profile->GetName().Get() : "(none)";
     }
@@ -145,4 +186,5 @@ class ProfileTest : public ::testing::Test {
 
     FrameworkBoot boot;
     std::unique_ptr<RecordingLog> log;
+    std::vector<std::string> game_center_commands;
 };

@@ -146,12 +146,8 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
                    "Console_AddCommand",
                    "Console_AddCommand",
                    "PhysicsManager::Initialize",
-                   "ScreenManager::PreloadScreen",
-                   "ScreenManager::PushScreen",
                    // then the frame's own update and drawing
-                   "ScreenManager::Update",
-                   "ScreenManager::IsIntervalElapsed", // the noise filter's pattern tick
-                   "ScreenManager::Draw"};
+                   "ScreenManager::UpdateControlInterfaces"};
     EXPECT_EQ(expected, NamesSinceBoot());
     EXPECT_TRUE(g_ScreenManager.center_screen);
     // The noise filter was loaded, then given the player's grain strength (0.18 without a
@@ -171,10 +167,12 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
     EXPECT_EQ((Names{"FilterNoiseFade", "SetFilterNoiseDefaults", "SetFilterNoiseParameters"}),
               noise_functions);
     EXPECT_EQ(TIMELINE_TRANSITION_FADE_BLACK, g_Timeline.GetDefaultTransition());
-    EXPECT_EQ("Loading", FrameworkStubs::Calls("ScreenManager::PreloadScreen").at(0).text);
-    StubCall push = FrameworkStubs::Calls("ScreenManager::PushScreen").at(0);
-    EXPECT_EQ("Loading", push.text);
-    EXPECT_EQ(std::vector<double>{0}, push.numbers);
+    // The loading screen is preloaded and entered on top.
+    Screen &loading = FrameworkStubs::LoadingScreen();
+    EXPECT_TRUE(loading.preloaded);
+    ASSERT_EQ(1, g_ScreenManager.GetNumScreensInStack());
+    EXPECT_EQ(&loading, g_ScreenManager.PeekScreen(0));
+    EXPECT_TRUE(loading.entered);
 }
 
 TEST_F(ProgramInitTest, TheGrainStrengthComesFromTheActiveProfile) {
@@ -222,8 +220,7 @@ TEST_F(ProgramInitTest, GoesOnWithoutALoadingScreenOrGameHooks) {
     RecordingLog log;
     g_FilterNoise.SetNoiseAlpha(0.9f, false);
     EXPECT_TRUE(ProgramInit());
-    EXPECT_EQ(0, FrameworkStubs::Count("ScreenManager::PreloadScreen"));
-    EXPECT_EQ(0, FrameworkStubs::Count("ScreenManager::PushScreen"));
+    EXPECT_EQ(0, g_ScreenManager.GetNumScreensInStack());
     EXPECT_EQ(0, FrameworkStubs::Count("ProfileManager::SetProfileChangeListener"));
     EXPECT_EQ(0, FrameworkStubs::Count("PhysicsManager::Initialize"));
     EXPECT_FLOAT_EQ(0.18f, g_FilterNoise.noise.current); // the rest still ran
@@ -258,7 +255,8 @@ TEST(ProgramUpdate, FastForwardRunsAHundredShortStepsWhateverTheFrameTime) {
         FrameworkStubs::Reset();
         StartGrainFade();
         boot.Frame(frame_ms);
-        std::vector<StubCall> steps = FrameworkStubs::Calls("ScreenManager::Update");
+        // Every step of the screens starts with the control interfaces, given its time.
+        std::vector<StubCall> steps = FrameworkStubs::Calls("ScreenManager::UpdateControlInterfaces");
         ASSERT_EQ(100u, steps.size());
         double shortest = 1.0, longest = 0.0;
         for (const StubCall &step : steps) {
@@ -296,10 +294,11 @@ TEST(ProgramUpdate, NothingAdvancesForTheCaptureSplashOrTheConsoleButDrawingGoes
         StartGrainFade();
         g_FilterNoise.SetEdgeAlpha(0.5f, false);
         KvRecorder recorder;
+        int draws = g_ScreenManager.draw_count;
         boot.Frame();
-        EXPECT_EQ(c.updates, FrameworkStubs::Count("ScreenManager::Update"));
+        EXPECT_EQ(c.updates, FrameworkStubs::Count("ScreenManager::UpdateControlInterfaces"));
         EXPECT_NEAR(c.updates * 0.016, g_FilterNoise.noise.progress, 1e-4);
-        EXPECT_EQ(1, FrameworkStubs::Count("ScreenManager::Draw"));
+        EXPECT_EQ(draws + 1, g_ScreenManager.draw_count);
         EXPECT_EQ(1, recorder.Count("DrawQuad", FILTER_EDGES_BITMAP)); // the filter's edges
     }
 }
@@ -325,8 +324,10 @@ TEST_F(CornerFrameTest, DrawsTheCornerFourTimesOnePixelPastTheVirtualScreen) {
     BootWith("NEWS");
     KvRecorder recorder;
     ProgramDraw(0.016f);
-    // First the noise filter, which has no grain image in this tree and no edges to draw.
-    EXPECT_EQ((Names{"SetColor", "GetBitmap", "SetBlend", "SetAlpha", "DrawBitmapRS", "DrawBitmapRS",
+    // First the screens' frame (an empty stack clears the screen), then the noise filter, which
+    // has no grain image in this tree and no edges to draw.
+    EXPECT_EQ((Names{"SetDepth", "SetProjectionParameters", "ClearDepth", "ClearScreen", "SetDepth",
+                     "SetColor", "GetBitmap", "SetBlend", "SetAlpha", "DrawBitmapRS", "DrawBitmapRS",
                      "DrawBitmapRS", "DrawBitmapRS"}),
               recorder.Rows());
     EXPECT_EQ(PROGRAM_CORNER_BITMAP, recorder.Calls("GetBitmap").at(0).text);

@@ -131,6 +131,9 @@ class ScreenTestEnv {
         return screen;
     }
 
+    // Takes a screen of a subclass of TestScreen into the same care.
+    void Adopt(TestScreen *screen) { screens_.push_back(screen); }
+
     // A set made by the screen manager's UI loading for no screen (the first is the templates
     // set), deleted with the test.
     UISet *LoadFreeSet(const std::string &file) {

@@ -102,6 +102,7 @@ TEST_F(UISetTest, RemovingAParentKeepsItsChildrenWhereTheyAre) {
     Vector2 right_at = right->GetStaticPosition();
     g_ScreenManager.selected_comp = panel;
     g_ScreenManager.isolated_comp = panel;
+    g_ScreenManager.cursors[0].locked_comp = panel; // pressed: no cursor may keep it
 
     set->RemoveComp(panel);
     EXPECT_EQ(3, set->GetNumComps());
@@ -114,7 +115,7 @@ TEST_F(UISetTest, RemovingAParentKeepsItsChildrenWhereTheyAre) {
     EXPECT_NEAR(right_at.x, right->GetStaticPosition().x, 1e-3f);
     EXPECT_EQ(nullptr, g_ScreenManager.selected_comp);
     EXPECT_EQ(nullptr, g_ScreenManager.isolated_comp);
-    EXPECT_EQ(1, FrameworkStubs::Count("ScreenManager::ReleaseCompFromCursors"));
+    EXPECT_EQ(nullptr, g_ScreenManager.cursors[0].locked_comp);
 
     // Without a grandparent the children become parentless, measured on the screen.
     set->RemoveComp(root);

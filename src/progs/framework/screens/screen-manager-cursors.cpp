@@ -1,0 +1,279 @@
+// The screen manager's cursors: the per-step hover search, presses and clicks with their sounds
+// and Lua events, the focus component, the cursor queries and the pointer events. Frame thread.
+#include "components/ui-comp.h"
+#include "korva-names.h"
+#include "lua/lua-manager.h"
+#include "managers/audio-manager.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+#include "screens/ui-set.h"
+
+namespace {
+
+const float kAbsentIdleTime = 5.0f;  // a cursor idle longer than this counts as absent
+const float kResetIdleTime = 6.0f;   // what a reset or a lifted finger sets
+const float kClickMargin = 16.0f;    // how far off the pressed component a release still clicks
+const float kHoverSoundGap = 0.2f;   // least time between two hover sounds
+const float kClickableTrans = 0.999f; // a screen still fading in takes no clicks
+const int kPointerCursors = 3;
+
+bool IsPresent(const ScreenCursor &cursor) { return cursor.idle_time <= kAbsentIdleTime; }
+
+void PlayCompSound(KvSound *sound) {
+    if (sound)
+        g_AudioManager.PlaySound(sound, 1.0f, 0.0f, 1.0f);
+}
+
+} // namespace
+
+void ScreenManager::ResetCursors() {
+    for (ScreenCursor &cursor : cursors) {
+        cursor.comp = nullptr;
+        cursor.locked_comp = nullptr;
+        cursor.focus_comp = nullptr;
+        cursor.button_held = false;
+        cursor.repeat_delay = 0.3f;
+        cursor.idle_time = kResetIdleTime;
+    }
+}
+
+void ScreenManager::ReleaseCompFromCursors(UIComp *comp) {
+    if (!comp)
+        return;
+    for (const ScreenCursor &cursor : cursors) {
+        if (cursor.comp == comp || cursor.locked_comp == comp || cursor.focus_comp == comp) {
+            ResetCursors();
+            return;
+        }
+    }
+}
+
+Vector2 ScreenManager::GetCursorPosition() const { return cursors[0].position; }
+
+void ScreenManager::MoveCursor(ScreenCursor *cursor, const Vector2 &new_position, float dt) {
+    cursor->active_time += dt;
+    cursor->idle_time += dt;
+    if (cursor->button_held || KV_Abs(new_position.x - cursor->position.x) > 1e-6f ||
+        KV_Abs(new_position.y - cursor->position.y) > 1e-6f)
+        cursor->idle_time = 0.0f;
+    if (touch_interface && !cursor->button_held)
+        cursor->idle_time = kResetIdleTime;
+    cursor->position = new_position;
+    if (cursor->locked_comp && !edit_mode)
+        cursor->locked_comp->OnCursorDrag(cursor, new_position, dt);
+}
+
+void ScreenManager::SetCursorComp(ScreenCursor *cursor, UIComp *comp) {
+    // A navigation cursor's place is remembered per screen.
+    if (comp && cursor->key_driven && comp->screen && comp->screen->default_comp != comp)
+        comp->screen->default_comp = comp;
+    if (comp && comp != cursor->comp && comp->snd_over && comp->IsInteractive()) {
+        if (hover_sound_timer > kHoverSoundGap) {
+            hover_sound_timer = 0.0f;
+            if (!touch_interface)
+                PlayCompSound(comp->snd_over);
+        }
+        UISet *set = stack.Count() ? stack[stack.Count() - 1]->ui_set : nullptr;
+        if (set && set->lua && set->HasFunction(UISET_ON_CURSOR_ENTER))
+            g_LuaManager.CallLuaFunctionS(set->lua, "OnCursorEnter", comp->name);
+    }
+    cursor->comp = comp;
+}
+
+void ScreenManager::LockCursor(ScreenCursor *cursor, UIComp *comp) {
+    if (!edit_mode && comp && comp != cursor->locked_comp && comp->IsInteractive())
+        PlayCompSound(comp->snd_press);
+    cursor->locked_comp = comp;
+    cursor->press_position = cursor->position;
+    if (comp) {
+        cursor->grab_offset = cursor->position - comp->GetStaticPosition();
+        cursor->press_comp_position = Vector2(comp->position.x, comp->position.y);
+        cursor->press_comp_scale = comp->scale;
+        cursor->press_comp_angles[0] = comp->angle.x;
+        cursor->press_comp_angles[1] = comp->angle.y;
+        cursor->press_comp_angles[2] = comp->angle.z;
+    } else {
+        cursor->grab_offset = Vector2(0.0f, 0.0f);
+        cursor->press_comp_position = Vector2(0.0f, 0.0f);
+        cursor->press_comp_scale = 1.0f;
+        cursor->press_comp_angles[0] = cursor->press_comp_angles[1] =
+            cursor->press_comp_angles[2] = 0.0f;
+    }
+}
+
+void ScreenManager::ClickComponent(UIComp *comp, UISet *set) {
+    if (!comp || !set || !comp->IsActive() || !comp->screen || stack.Count() == 0)
+        return;
+    Screen *screen = comp->screen;
+    if (screen->trans < kClickableTrans && !screen->leaving)
+        return;
+    if (screen != stack[stack.Count() - 1])
+        return;
+    set->active_comp = comp;
+    kv->CallExtension(comp->type == UICOMP_EDITBOX ? "BeginKeyboardInput" : "EndKeyboardInput",
+                      nullptr);
+    PlayCompSound(comp->snd_release);
+    comp->OnClick();
+    if (set->lua && set->HasFunction(UISET_ON_CLICK))
+        g_LuaManager.CallLuaFunctionS(set->lua, "OnClick", comp->name);
+    const char *click_file = comp->GetHandler(UICOMP_HANDLER_ON_CLICK);
+    if (click_file && *click_file && set->lua)
+        g_LuaManager.ExecLuaFile(set->lua, click_file);
+    screen->OnCompClicked(comp, 0);
+}
+
+void ScreenManager::SetFocusComp(UIComp *comp) {
+    ScreenCursor &cursor = cursors[0];
+    cursor.idle_time = 0.0f;
+    if (comp && comp != cursor.focus_comp)
+        kv->CallExtension(comp->type == UICOMP_EDITBOX ? "BeginKeyboardInput" : "EndKeyboardInput",
+                          nullptr);
+    cursor.focus_comp = comp;
+}
+
+bool ScreenManager::IsCursorOver(UIComp *comp) const {
+    for (int i = 0; i < cursor_count; i++)
+        if (cursors[i].in_use && IsPresent(cursors[i]) && cursors[i].comp == comp)
+            return true;
+    return false;
+}
+
+bool ScreenManager::IsCursorFocusOver(UIComp *comp) const {
+    for (int i = 0; i < cursor_count; i++)
+        if (IsPresent(cursors[i]) && cursors[i].focus_comp == comp)
+            return true;
+    return false;
+}
+
+bool ScreenManager::IsCursorLockedTo(const UIComp *comp) const {
+    for (int i = 0; i < cursor_count; i++)
+        if (IsPresent(cursors[i]) && cursors[i].locked_comp == comp)
+            return true;
+    return false;
+}
+
+// The input components reach the cursors through the components' host.
+void ScreenManager::ClickComponent(UIComp *comp, UICompSet *set) {
+    // Every set the components belong to is a UISet.
+    ClickComponent(comp, static_cast<UISet *>(set));
+}
+
+UICompSet *ScreenManager::GetTopScreenUISet() const {
+    return stack.Count() ? stack[stack.Count() - 1]->ui_set : nullptr;
+}
+
+bool ScreenManager::IsCompFocused(const UIComp *comp) const {
+    for (int i = 0; i < cursor_count; i++)
+        if (IsPresent(cursors[i]) && cursors[i].focus_comp == comp)
+            return true;
+    return false;
+}
+
+bool ScreenManager::IsCursorButtonHeld(const ScreenCursor *cursor) const {
+    return cursor && cursor->button_held;
+}
+
+UIComp *ScreenManager::GetCompAtPosition(Screen *screen, const Vector2 &point) const {
+    if (!screen || !screen->ui_set)
+        return nullptr;
+    UIComp *found = nullptr;
+    UISet *set = screen->ui_set;
+    for (int i = 0; i < set->comps.Count(); i++)
+        if (set->comps[i]->ContainsPoint(point))
+            found = set->comps[i];
+    return found;
+}
+
+void ScreenManager::UpdateCursors(float dt) {
+    for (int i = 0; i < kPointerCursors; i++) {
+        ScreenCursor &cursor = cursors[i];
+        cursor.key_driven = false;
+        cursor.in_use = true;
+        MoveCursor(&cursor, cursor.position, dt);
+    }
+    cursor_count = kPointerCursors;
+
+    Screen *top = stack.Count() ? stack[stack.Count() - 1] : nullptr;
+    if (!top || top->trans < 1.0f || (edit_mode && isolated_comp))
+        return;
+
+    bool shift = kv->GetKeyState(KV_KEY_SHIFT) != 0;
+    for (int i = 0; i < cursor_count; i++) {
+        ScreenCursor &cursor = cursors[i];
+        if (cursor.locked_comp) {
+            UIComp *pressed = cursor.locked_comp;
+            selected_comp = pressed;
+            if (!cursor.button_held) {
+                if (!edit_mode && pressed->IsActive() &&
+                    pressed->HitTest(cursor.position, kClickMargin) && pressed->screen)
+                    ClickComponent(pressed, pressed->screen->ui_set);
+                LockCursor(&cursor, nullptr);
+            }
+            continue;
+        }
+        cursor.drag_mode = 0;
+        // Only the topmost screen with a UI set is searched, front to back.
+        UISet *set = nullptr;
+        for (int s = stack.Count() - 1; s >= 0 && !set; s--)
+            set = stack[s]->ui_set;
+        UIComp *hit = nullptr;
+        for (int c = set ? set->comps.Count() - 1 : -1; c >= 0 && !hit; c--) {
+            UIComp *comp = set->comps[c];
+            if (edit_mode) {
+                if (comp->ContainsPoint(cursor.position) && (comp->IsVisible() || shift))
+                    hit = comp;
+            } else if (comp->active && comp->IsVisible() &&
+                       ((comp->expanded_hit_area > 0.0f &&
+                         comp->HitTest(cursor.position, comp->expanded_hit_area)) ||
+                        comp->ContainsPoint(cursor.position))) {
+                hit = comp;
+            }
+        }
+        SetCursorComp(&cursor, hit ? hit : &empty_comp);
+
+        if (!cursor.comp || !cursor.button_held)
+            continue;
+        bool taken = false;
+        for (int j = 0; j < cursor_count; j++)
+            if (j != i && cursors[j].locked_comp == cursor.comp)
+                taken = true;
+        if (taken)
+            continue;
+        if (edit_mode && kv->GetKeyState(KV_KEY_ALT))
+            cursor.comp = selected_comp;
+        if (!cursor.comp)
+            continue;
+        if (edit_mode && kv->GetKeyState(KV_KEY_CONTROL))
+            cursor.drag_mode = 2;
+        LockCursor(&cursor, cursor.comp);
+        cursor.focus_comp = cursor.comp;
+    }
+}
+
+void ScreenManager::OnPointerEvent(KvEvent *event) {
+    for (int i = 0; i < cursor_count; i++) {
+        UIComp *focus = cursors[i].focus_comp;
+        if (focus && focus->IsInteractive())
+            focus->OnInputEvent(event);
+    }
+    if (event->type != KV_EVENT_POINTER_MOVE && event->type != KV_EVENT_BUTTON_DOWN &&
+        event->type != KV_EVENT_BUTTON_UP)
+        return;
+    if (event->pointer.index != 0)
+        return;
+    ScreenCursor &cursor = cursors[0];
+    Vector2 at((float)event->pointer.x, (float)event->pointer.y);
+    if (event->type == KV_EVENT_POINTER_MOVE) {
+        MoveCursor(&cursor, at, 0.0f);
+    } else if (event->type == KV_EVENT_BUTTON_DOWN) {
+        cursor.button_held = true;
+        cursor.position = at;
+        UpdateCursors(0.0f);
+    } else {
+        cursor.button_held = false;
+        cursor.position = at;
+        UpdateCursors(0.0f);
+        if (touch_interface)
+            cursor.idle_time = kResetIdleTime;
+    }
+}

@@ -1,0 +1,237 @@
+// The screen manager's stack: pushing at a depth, the enter and leave procedures, popping with and
+// without a fade, the queries, re-localisation, shutdown and screen messages. Frame thread.
+#include "components/ui-comp.h"
+#include "lua/lua-manager.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+#include "screens/ui-set.h"
+
+namespace {
+
+const char *UIFileName(const UISet *set) { return set && set->name ? set->name : ""; }
+
+} // namespace
+
+void ScreenManager::PushScreenByName(const char *name, int at_depth) {
+    Screen *screen = Screen::GetScreen(name);
+    if (screen)
+        PushScreen(screen, at_depth);
+}
+
+void ScreenManager::PushScreen(Screen *screen, int at_depth) {
+    int count = stack.Count();
+    if (at_depth < 0 || at_depth > count) {
+        kv->Popup(KV_LOG_WARNING, "ScreenManager::PushScreen at_depth (%d) out of range (0..%d)",
+                  at_depth, count);
+        return;
+    }
+    if (!screen)
+        return;
+    if (!screen->preloaded) {
+        kv->Popup(KV_LOG_WARNING,
+                  "ScreenManager::PushScreen Trying to push screen '%s' which has not been "
+                  "preloaded yet. Preloading screen.\n",
+                  screen->GetName());
+        screen->Preload();
+    }
+    if (IsInStack(screen)) {
+        kv->Popup(KV_LOG_WARNING,
+                  "ScreenManager::PushScreen Screen '%s' already in stack (leaving=%s). Not doing "
+                  "anything.\n",
+                  screen->GetName(), screen->leaving ? "TRUE" : "FALSE");
+        return;
+    }
+    int32_t start = kv->GetTime();
+    // The cursors are reset here once the cursor module provides it.
+    int index = count - at_depth;
+    stack.Insert(index > 0 ? index : 0, screen);
+    kv->Print("PushScreen: '%s'\n", screen->GetName());
+    screen->in_stack = true;
+    screen->fully_entered = false;
+    EnterScreen(screen);
+    kv->Print("PushScreen '%s' took %d msecs.\n", screen->GetName(), (int)(kv->GetTime() - start));
+}
+
+void ScreenManager::EnterScreen(Screen *screen) {
+    if (!screen)
+        return;
+    if (screen->entered) {
+        kv->Print("Skipping Screen '%s' Enter Procedure.\n", screen->GetName());
+        return;
+    }
+    int32_t start = kv->GetTime();
+    screen->left = false;
+    screen->entered = true;
+    screen->leaving = false;
+    screen->trans = 0.0f;
+    screen->timer = 0.0;
+    screen->anim_key = 0.0f;
+    screen->default_comp = screen->selector_on_enter;
+
+    UISet *set = screen->ui_set;
+    if (set) {
+        set->ApplyCacheModeOnEnter();
+        set->UpdateCompSizes();
+    }
+    kv->Print("Screen '%s' Enter Procedure ApplyCacheModeOnEnter took %d msecs.\n",
+              screen->GetName(), (int)(kv->GetTime() - start));
+
+    screen->OnEnter();
+    screen->OnEntered();
+    if (set) {
+        for (int i = 0; i < set->comps.Count(); i++)
+            set->comps[i]->OnScreenEnter(screen);
+        if (set->lua) {
+            if (trace_lua_enter_leave)
+                kv->Log(KV_LOG_INFO, "%s::OnEnter ()\n", UIFileName(set));
+            if (set->HasFunction(UISET_ON_ENTER))
+                g_LuaManager.CallLuaFunction(set->lua, "OnEnter");
+            if (set->HasFunction(UISET_ON_UPDATE))
+                g_LuaManager.CallLuaFunctionN(set->lua, "OnUpdate", 0.0f);
+        }
+    }
+    screen->Update(0.0f);
+    kv->Print("Screen '%s' Enter Procedure took %d msecs.\n", screen->GetName(),
+              (int)(kv->GetTime() - start));
+}
+
+void ScreenManager::LeaveScreen(Screen *screen) {
+    if (!screen || screen->left)
+        return;
+    screen->entered = false;
+    screen->left = true;
+    screen->OnLeave();
+    screen->OnLeft();
+    UISet *set = screen->ui_set;
+    if (!set)
+        return;
+    if (set->lua && set->HasFunction(UISET_ON_LEAVE)) {
+        if (trace_lua_enter_leave)
+            kv->Log(KV_LOG_INFO, "%s::OnLeave ()\n", UIFileName(set));
+        g_LuaManager.CallLuaFunction(set->lua, "OnLeave");
+    }
+    for (int i = 0; i < set->comps.Count(); i++)
+        set->comps[i]->OnScreenLeave(screen);
+    set->ApplyCacheModeOnLeave();
+}
+
+Screen *ScreenManager::PopScreen(Screen *screen, bool fade) {
+    if (!screen)
+        return nullptr;
+    if (fade) {
+        // The update step pops it for good once the fade reaches 0.
+        screen->leaving = true;
+        return screen;
+    }
+    // A cursor pressing one of the screen's components is released here once the cursor module
+    // provides it.
+    if (!IsInStack(screen))
+        return nullptr;
+    screen->leaving = true;
+    if (screen->in_stack)
+        LeaveScreen(screen);
+    screen->fully_entered = false;
+    screen->in_stack = false;
+    return screen;
+}
+
+Screen *ScreenManager::PopScreenByName(const char *name) {
+    return PopScreen(Screen::GetScreen(name), true);
+}
+
+Screen *ScreenManager::PopScreenAtDepth(int depth) {
+    Screen *screen = PeekScreen(depth);
+    if (!screen)
+        return nullptr;
+    if (screen->in_stack)
+        LeaveScreen(screen);
+    screen->in_stack = false;
+    return screen;
+}
+
+void ScreenManager::PopAllScreens() {
+    for (int i = stack.Count() - 1; i >= 0; i--)
+        PopScreen(stack[i], true);
+}
+
+Screen *ScreenManager::PeekScreen(int depth) const {
+    int count = stack.Count();
+    if (count == 0)
+        return nullptr;
+    int index = count - depth - 1;
+    return stack[index > 0 ? index : 0];
+}
+
+bool ScreenManager::IsInStack(Screen *screen) const { return screen && stack.Contains(screen); }
+
+bool ScreenManager::IsScreenInStack(const char *name) { return IsInStack(Screen::FindScreen(name)); }
+
+int ScreenManager::GetStackIndex(Screen *screen) const { return stack.Find(screen); }
+
+Screen *ScreenManager::GetScreenForUISet(UISet *set) const {
+    for (int i = 0; i < stack.Count(); i++)
+        if (stack[i]->ui_set == set)
+            return stack[i];
+    return nullptr;
+}
+
+bool ScreenManager::PreloadScreen(Screen *screen) { return screen && screen->Preload(); }
+
+void ScreenManager::UpdateLocalizations() {
+    if (!all_screens_preloaded)
+        return;
+    DynArray<Screen *> screens;
+    Screen::GetAllScreens(&screens);
+    if (screens.Count() == 0)
+        return;
+    for (int i = 0; i < screens.Count(); i++) {
+        Screen *screen = screens[i];
+        if (!screen->preloaded)
+            continue;
+        if (screen->ui_set)
+            screen->ui_set->UpdateLocalizations();
+        screen->OnUpdateLocalizations();
+    }
+    SkipNextFrameTime();
+}
+
+void ScreenManager::Shutdown() {
+    DynArray<Screen *> copy;
+    for (int i = 0; i < stack.Count(); i++)
+        copy.Add(stack[i]);
+    for (int i = 0; i < copy.Count(); i++)
+        PopScreen(copy[i], false);
+}
+
+void ScreenManager::SendScreenMessage(Screen *sender, Screen *target, const char *message,
+                                      const char *value) {
+    if (!target)
+        return;
+    target->OnScreenMessage(sender, message, value);
+    UISet *set = target->ui_set;
+    if (set && set->lua && g_LuaManager.IsLuaFunction(set->lua, "OnScreenMessage"))
+        g_LuaManager.CallLuaFunctionSS(set->lua, "OnScreenMessage", message, value);
+}
+
+OwnedString ScreenManager::GetScreenMessage(Screen *screen, const char *message) {
+    if (!screen)
+        return OwnedString();
+    OwnedString answer = screen->GetScreenMessage(message);
+    UISet *set = screen->ui_set;
+    if (answer.IsEmpty() && set && set->lua &&
+        g_LuaManager.IsLuaFunction(set->lua, "OnGetScreenMessage"))
+        answer = g_LuaManager.CallLuaFunctionForString(set->lua, "OnGetScreenMessage", message);
+    return answer;
+}
+
+void ScreenManager::SkipNextFrameTime() { skip_next_frame_time = true; }
+
+bool ScreenManager::IsIntervalElapsed(float seconds) { return IsIntervalElapsedWithOffset(seconds, 0); }
+
+bool ScreenManager::IsIntervalElapsedWithOffset(float seconds, int offset_ms) {
+    int ms = (int)(seconds * 1000.0f);
+    // A script may ask for 0: no interval ever elapses rather than a division by zero.
+    if (ms < 1)
+        return false;
+    return (previous_ms_clock - offset_ms) / ms != (ms_clock - offset_ms) / ms;
+}

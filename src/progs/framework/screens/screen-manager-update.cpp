@@ -1,0 +1,181 @@
+// The screen manager's per-frame update: the clocks, the service ticks, the developer speed
+// controls, one step over the stack with each screen's fade and timers, the removal of closed
+// screens, and the loading indicator's fade. Frame thread.
+#include "components/ui-comp.h"
+#include "lua/lua-manager.h"
+#include "korva-names.h"
+#include "managers/audio-manager.h"
+#include "managers/feature-manager.h"
+#include "managers/profile-manager.h"
+#include "managers/program-hooks.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+#include "screens/ui-set.h"
+
+namespace {
+
+const float kMaxStep = 200.0f; // seconds: longer pauses reach the screens cut to this
+const int kBurstSteps = 64;
+const float kBurstStep = 0.04f;
+const float kFineBurstStep = 0.01f;
+const double kTimerWrap = 86400.0;
+
+bool Held(int key) { return kv->GetKeyState(key) != 0; }
+bool Pressed(int key) { return (kv->GetKeyState(key) & 1) != 0; }
+
+// Moves a fade towards its end. A zero step leaves it where it is, whatever the speed: an
+// infinite speed (a duration of 0) times 0 would make it NaN and the fade would never end.
+float Fade(float trans, float speed, float step, bool out) {
+    if (!(step > 0.0f))
+        return trans;
+    float moved = speed * step;
+    if (out)
+        return trans - moved > 0.0f ? trans - moved : 0.0f;
+    return trans + moved < 1.0f ? trans + moved : 1.0f;
+}
+
+} // namespace
+
+void ScreenManager::Update(float dt) {
+    UpdateControlInterfaces(dt);
+    previous_ms_clock = ms_clock;
+    if (!edit_mode)
+        ms_clock += (int)(1000.0f * dt);
+    g_ProfileManager.Update(dt);
+    if (edit_mode && isolated_comp)
+        isolated_comp->OnEditDrag(dt);
+    g_AudioManager.Update(dt);
+    UpdateLoadingIndicator(dt);
+
+    if (ProgramRecord()->parms.developer_mode || g_FeatureManager.FeatureExists("FAST_FORWARD")) {
+        bool shift = Held(KV_KEY_SHIFT);
+        if (Held('P'))
+            dt *= shift ? 0.02f : 0.2f;
+        if (size_tween_time > 0.0f) {
+            size_tween_time += dt;
+            int width = size_tween_to_width, height = size_tween_to_height;
+            if (size_tween_time >= 1.0f) {
+                size_tween_time = 0.0f;
+            } else {
+                float e = KV_EaseInOut(size_tween_time);
+                width = (int)((1.0f - e) * size_tween_from_width + e * size_tween_to_width);
+                height = (int)((1.0f - e) * size_tween_from_height + e * size_tween_to_height);
+            }
+            SetScreenSize(width, height);
+        }
+        if (Pressed('Q') && Held(KV_KEY_CONTROL)) {
+            fast_forward = !fast_forward;
+        } else if (Held('Q')) {
+            float step = shift ? kFineBurstStep : kBurstStep;
+            for (int i = 0; i < kBurstSteps; i++) {
+                previous_ms_clock = ms_clock;
+                ms_clock += (int)(1000.0f * step);
+                UpdateStack(step);
+            }
+            return;
+        }
+        if (fast_forward) {
+            float step = fast_forward_step * (shift ? 0.2f : 1.0f);
+            for (int i = 0; i < fast_forward_steps; i++) {
+                float random_step = step * KV_RandomFloat(0.5f, 1.1f);
+                previous_ms_clock = ms_clock;
+                ms_clock += (int)(1000.0f * random_step);
+                UpdateStack(random_step);
+            }
+            return;
+        }
+    }
+
+    cursor_shape = "ARROW";
+    UpdateStack(dt);
+    if (kv->SetCursor)
+        kv->SetCursor(cursor_shape);
+}
+
+void ScreenManager::UpdateStack(float dt) {
+    if (dt > kMaxStep)
+        dt = kMaxStep;
+    step_count++;
+    mouse_position = Vector2(kv->GetKeyStateFloat(KV_KEY_MOUSE_X),
+                             kv->GetKeyStateFloat(KV_KEY_MOUSE_Y));
+    if (ProgramRecord()->parms.developer_mode && Held(KV_KEY_ALT) && Held('X'))
+        kv->RequestShutdown();
+    // A loader thread may set the flag again at any time: take it in one go.
+    if (skip_next_frame_time.exchange(false))
+        dt = 0.0f;
+
+    blink_phase += dt;
+    if (blink_phase > 1.0f)
+        blink_phase -= 1.0f;
+    hover_sound_timer += dt;
+
+    if (!edit_mode) {
+        // Screens may push and pop while they update.
+        DynArray<Screen *> copy;
+        for (int i = 0; i < stack.Count(); i++)
+            copy.Add(stack[i]);
+        for (int i = 0; i < copy.Count(); i++)
+            UpdateScreen(copy[i], dt);
+    }
+
+    for (int i = 0; i < stack.Count();) {
+        if (stack[i]->in_stack) {
+            i++;
+            continue;
+        }
+        kv->Print("Removing '%s' from Screen Stack\n", stack[i]->GetName());
+        stack.Remove(i);
+    }
+}
+
+void ScreenManager::UpdateScreen(Screen *screen, float dt) {
+    if (!screen || !screen->preloaded || !screen->in_stack)
+        return;
+    screen->UpdateTimeScale(dt);
+    float scaled = dt * screen->time_scale;
+    if (screen->only_update_when_top_screen && PeekScreen(0) != screen)
+        scaled = 0.0f;
+
+    UISet *set = screen->ui_set;
+    if (set && set->lua && set->HasFunction(UISET_ON_UPDATE))
+        g_LuaManager.CallLuaFunctionN(set->lua, "OnUpdate", scaled);
+
+    screen->timer += dt;
+    if (screen->timer > kTimerWrap)
+        screen->timer = 0.0;
+    screen->anim_key += dt;
+    if (screen->anim_key >= 1.0f)
+        screen->anim_key -= 1.0f;
+
+    screen->Update(scaled);
+
+    if (screen->leaving && screen->trans <= 0.0f)
+        PopScreen(screen, false);
+    if (screen->leaving) {
+        screen->trans = Fade(screen->trans, screen->leave_speed, scaled, true);
+    } else {
+        screen->trans = Fade(screen->trans, screen->enter_speed, scaled, false);
+        if (screen->trans >= 1.0f)
+            screen->fully_entered = true;
+    }
+
+    // The hover and press clocks follow the cursors, which update them on their side.
+    if (!set)
+        return;
+    for (int i = 0; i < set->comps.Count(); i++) {
+        UIComp *comp = set->comps[i];
+        comp->screen = screen;
+        float step = comp->fading_time_multiplier * dt;
+        comp->fading_akey = KV_Clamp01(comp->fading_akey + (comp->fading ? -step : step));
+        comp->Update(scaled);
+    }
+}
+
+Vector2 ScreenManager::ApplyReferenceScale(Vector2 point) const {
+    return (point - screen_origin) * cover_scale + screen_origin;
+}
+
+void ScreenManager::UpdateLoadingIndicator(float dt) {
+    float step = 3.0f * dt;
+    loading_alpha = KV_Clamp01(loading_alpha + (loading_count > 0 ? step : -step));
+}

@@ -1,0 +1,312 @@
+// The edit box: which characters it takes, typing and editing keys, Return, the cursor placed by
+// the pointer, the scrolling line and the blinking cursor, texts, properties and export.
+#include "components/ui-comp-editbox.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "components/ui-comp-export.h"
+#include "font.h"
+#include "ui-comp-test-env.h"
+
+namespace {
+
+// LATIN-1, every glyph 10 wide: the printable ones and everything from 127 up carry pixels, the
+// blank and "Z" none.
+std::string FieldFont() {
+    std::vector<testfont::FileGlyph> glyphs(256);
+    for (int i = 0; i < 256; i++) {
+        glyphs[i] = {(uint32_t)i, 2, 0, 10, 0, 0, {}, {}, 0};
+        if (i > ' ' && i != 'Z')
+            glyphs[i] = {(uint32_t)i, 2, 0, 10, 2, 2, {}, testfont::Pixels(2, 2, (uint8_t)i), 0};
+    }
+    return testfont::BuildV6("LATIN-1", 10, 12, 14, glyphs);
+}
+
+class UICompEditboxTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(env.core.tree.WriteRes("fonts/field.mft", FieldFont()));
+        font = kv->GetFont("fonts/field.mft");
+        ASSERT_NE(nullptr, font);
+        ASSERT_TRUE(env.WriteBitmap("ui/panel.png", 100, 30));
+        ASSERT_TRUE(env.WriteBitmap("ui/caret.png", 2, 20));
+        ASSERT_TRUE(env.WriteBitmap("ui/ca\"ret.png", 2, 20));
+        field = env.Create<UICompEditbox>("EDITBOX", "name");
+        field->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
+        field->SetFont(font);
+    }
+
+    void WithPanel() {
+        ASSERT_TRUE(env.Run("SetProperty ('editbox.bm_panel', 'ui/panel.png')"
+                            "SetProperty ('editbox.bm_cursor', 'ui/caret.png')"));
+        field->ManageResources(UICOMP_RESOURCES_LOAD);
+    }
+
+    // Types each character; how many were taken.
+    int Type(const std::string &characters) {
+        int taken = 0;
+        for (char c : characters)
+            taken += field->OnChar(c) ? 1 : 0;
+        return taken;
+    }
+
+    std::vector<KvRecorder::Call> Draw() {
+        env.recorder.Clear();
+        field->Draw();
+        return env.recorder.Calls();
+    }
+
+    std::string DrawnText() {
+        auto calls = Draw();
+        int text = FindCall(calls, "DrawText");
+        return text < 0 ? "(none)" : calls[text].text;
+    }
+
+    std::string Export() {
+        UIExportWriter out;
+        field->Export(out);
+        return out.Text() ? out.Text() : "";
+    }
+
+    UICompTestEnv env;
+    KvFont *font = nullptr;
+    UICompEditbox *field = nullptr;
+};
+
+TEST_F(UICompEditboxTest, TakesOnlyCharactersItsFontDrawsAndTheUIFilesDoNotReserve) {
+    struct Case {
+        int character;
+        bool allowed;
+    } cases[] = {
+        {'q', true},  {'A', true},  {'0', true},   {' ', true},  {'-', true},  {'@', true},
+        {'.', true},  {233, true},  {'\\', false}, {'|', false}, {'<', false}, {'>', false},
+        {'Z', false}, {127, false}, {9, false},    {'#', false}, {'+', false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.character);
+        EXPECT_EQ(c.allowed, field->IsCharAllowed((char)c.character));
+    }
+    field->spaces_allowed = false;
+    EXPECT_FALSE(field->IsCharAllowed(' ')) << "without a glyph the blank needs the spaces flag";
+    field->SetFont(nullptr);
+    EXPECT_FALSE(field->IsCharAllowed('A'));
+    EXPECT_TRUE(env.Popups().empty()) << "asking raises no missing-glyph warning";
+}
+
+TEST_F(UICompEditboxTest, TypingStopsAtTheMaximumButInsertsBeforeTheEnd) {
+    EXPECT_EQ(8, Type("ABCDEFGHI"));
+    EXPECT_STREQ("ABCDEFGH", field->text);
+    EXPECT_FALSE(field->OnChar('X'));
+    EXPECT_TRUE(field->OnKeyDown(37));
+    EXPECT_TRUE(field->OnChar('X'));
+    EXPECT_STREQ("ABCDEFGXH", field->text);
+    EXPECT_EQ(8, field->cursor_pos);
+
+    field->caps_only = true;
+    field->SetText("%s", "");
+    EXPECT_EQ(2, Type("q\xe9"));
+    EXPECT_STREQ("Q\xe9", field->text) << "a to z only are raised";
+}
+
+TEST_F(UICompEditboxTest, EditingKeysChangeTheTextAndEveryKeyIsTaken) {
+    struct Case {
+        const char *text;
+        int cursor;
+        int key;
+        const char *after;
+        int cursor_after;
+    } cases[] = {
+        {"ABC", 0, 8, "ABC", 0},  {"ABC", 2, 8, "AC", 1},   {"ABC", 3, 46, "ABC", 3},
+        {"ABC", 1, 46, "AC", 1},  {"ABC", 0, 37, "ABC", 0}, {"ABC", 3, 39, "ABC", 3},
+        {"ABC", 1, 39, "ABC", 2}, {"ABC", 1, 65, "ABC", 1}, {"", 0, 8, "", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " at " << c.cursor << " key " << c.key);
+        field->SetText("%s", c.text);
+        field->cursor_pos = c.cursor;
+        EXPECT_TRUE(field->OnKeyDown(c.key));
+        EXPECT_STREQ(c.after, field->text);
+        EXPECT_EQ(c.cursor_after, field->cursor_pos);
+    }
+    EXPECT_TRUE(env.host.clicks.empty());
+}
+
+TEST_F(UICompEditboxTest, OneReturnPressClicksOnceThoughTheCharacterFollowsTheKey) {
+    field->SetText("Bob");
+    field->cursor_pos = 0;
+    EXPECT_TRUE(field->OnKeyDown(13));
+    EXPECT_TRUE(field->OnChar(13));
+    EXPECT_EQ((std::vector<std::string>{"name in ui/test.lua"}), env.host.clicks);
+    EXPECT_EQ(1, env.recorder.Count("CallExtension", "EndKeyboardInput"));
+    EXPECT_EQ(0, env.recorder.Count("CallExtension", "IPHONE_EndKeyboardInput"));
+    EXPECT_EQ(3, field->cursor_pos);
+
+    // A character 13 of its own (a platform that sends no key) still clicks.
+    field->cursor_pos = 1;
+    EXPECT_TRUE(field->OnChar(13));
+    EXPECT_EQ(2u, env.host.clicks.size());
+    EXPECT_EQ(1, env.recorder.Count("CallExtension", "IPHONE_EndKeyboardInput"));
+    EXPECT_EQ(3, field->cursor_pos);
+    // So does a second press.
+    EXPECT_TRUE(field->OnKeyDown(13));
+    EXPECT_TRUE(field->OnChar(13));
+    EXPECT_EQ(3u, env.host.clicks.size());
+}
+
+TEST_F(UICompEditboxTest, BackspaceTypesNothingWhenTheFontHasAGlyphForDelete) {
+    field->SetText("ABC");
+    // The platform posts the key and then the character 127 for one Backspace.
+    EXPECT_TRUE(field->OnKeyDown(8));
+    EXPECT_FALSE(field->OnChar(127));
+    EXPECT_STREQ("AB", field->text);
+}
+
+TEST_F(UICompEditboxTest, LongTextsAreCutOrRefused) {
+    field->SetText("%s", std::string(300, 'A').c_str());
+    EXPECT_EQ(255u, strlen(field->text));
+    EXPECT_EQ(255, field->cursor_pos);
+    EXPECT_FALSE(field->OnChar('B')) << "full";
+
+    field->SetText("old");
+    field->cursor_pos = 0;
+    EXPECT_EQ(0, env.Set(field, "editbox.text", std::string(255, 'B').c_str()));
+    EXPECT_STREQ("old", field->text);
+    EXPECT_EQ(3, field->cursor_pos);
+    env.Set(field, "editbox.text", std::string(254, 'B').c_str());
+    EXPECT_EQ(254u, strlen(field->text));
+    EXPECT_EQ(254, field->cursor_pos);
+    env.Set(field, "editbox.text", 42);
+    EXPECT_STREQ("42", field->text);
+    env.Set(field, "editbox.text", nullptr);
+    EXPECT_STREQ("42", field->text);
+    field->SetText(nullptr);
+    EXPECT_STREQ("42", field->text);
+}
+
+TEST_F(UICompEditboxTest, TheCursorPlacedByThePointerGoesToTheNearestGap) {
+    field->SetText("ABCD");
+    float x0 = field->GetAlignedPosition().x;
+    env.host.button_held = true;
+    struct Case {
+        float x;
+        int cursor;
+    } cases[] = {{-5, 0}, {3.9f, 0}, {4, 1}, {13.9f, 1}, {33.9f, 3}, {34, 4}, {40, 4}, {90, 4}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_TRUE(field->OnCursorDrag(nullptr, Vector2(x0 + c.x, 0), 0.016f));
+        EXPECT_EQ(c.cursor, field->cursor_pos);
+    }
+    env.host.button_held = false;
+    EXPECT_TRUE(field->OnCursorDrag(nullptr, Vector2(x0, 0), 0.016f));
+    EXPECT_EQ(4, field->cursor_pos) << "moves only while the button is held";
+}
+
+TEST_F(UICompEditboxTest, ALongTextShowsItsTailAndScrollsBackToTheCursor) {
+    WithPanel(); // room for 10 characters
+    field->SetText("ABCDEFGHIJKLMNO");
+    EXPECT_EQ("FGHIJKLMNO", DrawnText());
+    field->cursor_pos = 0;
+    EXPECT_EQ("ABCDEFGHIJ", DrawnText());
+    field->cursor_pos = 7;
+    EXPECT_EQ("FGHIJKLMNO", DrawnText());
+    field->padding = 10; // room for 8
+    field->cursor_pos = 15;
+    EXPECT_EQ("HIJKLMNO", DrawnText());
+}
+
+TEST_F(UICompEditboxTest, TheCursorBlinksOnlyWithTheFocusAndShowsRightAfterAKey) {
+    WithPanel();
+    field->SetText("ABC");
+    field->cursor_pos = 1;
+    Vector2 p = field->GetAlignedPosition();
+    struct Case {
+        bool focused;
+        float timer;
+        bool shown;
+    } cases[] = {
+        {true, 0.0f, true}, {true, 0.59f, true}, {true, 0.6f, false}, {false, 0.0f, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.focused << " " << c.timer);
+        env.host.focused = c.focused ? field : nullptr;
+        field->loop_timer = c.timer;
+        auto calls = Draw();
+        int caret = FindCall(calls, "DrawBitmapRS", "ui/caret.png");
+        EXPECT_EQ(c.shown, caret >= 0);
+        if (caret >= 0) {
+            EXPECT_NEAR(p.x + 10, calls[caret].numbers[0], 1e-4) << "after the first character";
+            EXPECT_NEAR(p.y + 15, calls[caret].numbers[1], 1e-4) << "on the line's middle";
+        }
+    }
+    env.host.focused = field;
+    field->loop_timer = 0.9f;
+    field->OnKeyDown(39);
+    EXPECT_GE(FindCall(Draw(), "DrawBitmapRS", "ui/caret.png"), 0);
+}
+
+TEST_F(UICompEditboxTest, WithoutAFontOnlyThePanelsAreDrawn) {
+    WithPanel();
+    field->SetFont(nullptr);
+    env.host.focused = field;
+    auto calls = Draw();
+    EXPECT_EQ(-1, FindCall(calls, "DrawText"));
+    EXPECT_EQ(1, (int)std::count_if(calls.begin(), calls.end(), [](const KvRecorder::Call &c) {
+                  return c.row == "DrawBitmapRS";
+              }));
+}
+
+TEST_F(UICompEditboxTest, PropertiesReadBackAndUnknownOnesAreReported) {
+    ASSERT_TRUE(env.Run("SetProperty ('editbox.max_chars', 12.7)"
+                        "SetProperty ('editbox.padding', 4.5)"
+                        "SetProperty ('editbox.caps_only', true)"
+                        "SetProperty ('editbox.text_color', 0.5, 0.25, 1)"
+                        "SetProperty ('editbox.text_offset.y', 3)"));
+    EXPECT_EQ(12, field->max_chars);
+    EXPECT_FALSE(field->caps_only) << "a boolean reads as 0";
+    EXPECT_FLOAT_EQ(0.25f, field->text_color.g);
+    EXPECT_FLOAT_EQ(3.0f, field->text_offset.y);
+    env.Get(field, "editbox.padding");
+    EXPECT_EQ("4.5", env.Value());
+    env.Get(field, "editbox.font");
+    EXPECT_EQ("fonts/field.mft", env.Value());
+    EXPECT_EQ(0, env.Get(field, "editbox.text_scale"));
+    EXPECT_EQ(1, env.PopupCount("UICompEditbox::GetProperty: Unknown Property "
+                                "'editbox.text_scale'\n"));
+    EXPECT_EQ(0, env.Set(field, "editbox.nope", 1));
+    EXPECT_EQ(1, env.PopupCount("UICompEditbox::SetProperty: Unknown Property 'editbox.nope'\n"));
+}
+
+TEST_F(UICompEditboxTest, ExportWritesWhatDiffersButNotTheTextAndReadsBack) {
+    UICompEditbox *t = static_cast<UICompEditbox *>(env.AddTemplate("EDITBOX", "DefaultEDITBOX"));
+    env.Set(t, "editbox.bm_cursor", "ui/caret.png");
+    env.Set(t, "editbox.text", "Hi");
+    field = env.Create<UICompEditbox>("EDITBOX", "name2");
+    EXPECT_STREQ("Hi", field->text) << "a template gives the starting text";
+    EXPECT_EQ(2, field->cursor_pos);
+    EXPECT_EQ("CreateComp (\"Editbox\", \"name2\");\n", Export());
+
+    ASSERT_TRUE(env.Run("SetProperty ('editbox.bm_cursor', 'ui/ca\"ret.png')"
+                        "SetProperty ('editbox.max_chars', 20)"
+                        "SetProperty ('editbox.padding', 6.7)"
+                        "SetProperty ('editbox.caps_only', 1)"
+                        "SetProperty ('editbox.text_scale', 0.5)"
+                        "SetProperty ('editbox.text', 'typed')"));
+    std::string first = Export();
+    EXPECT_EQ("CreateComp (\"Editbox\", \"name2\");\n"
+              "SetProperty (\"editbox.bm_cursor\", \"ui/ca\\\"ret.png\");\n"
+              "SetProperty (\"editbox.padding\", 6);\n"
+              "SetProperty (\"editbox.max_chars\", 20);\n"
+              "SetProperty (\"editbox.text_scale\", 0.5);\n"
+              "SetProperty (\"editbox.caps_only\", 1);\n",
+              first);
+    ASSERT_TRUE(env.Run(first));
+    field = static_cast<UICompEditbox *>(env.set.active);
+    EXPECT_STREQ("ui/ca\"ret.png", field->bm_cursor->name);
+    EXPECT_EQ(first, Export());
+}
+
+} // namespace

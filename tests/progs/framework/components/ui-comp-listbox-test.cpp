@@ -1,0 +1,236 @@
+// The list box: lines and their operations, keys, wheel, half-page scrolls and the clamping,
+// the scroll animation, picking and drag scrolling, drawing, line properties and export.
+#include "components/ui-comp-listbox.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "components/ui-comp-export.h"
+#include "font.h"
+#include "ui-comp-test-env.h"
+
+namespace {
+
+class UICompListboxTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(env.WriteBitmap("ui/frame.png", 200, 140));
+        ASSERT_TRUE(env.WriteBitmap("ui/icon.png", 64, 64));
+        list = env.Create<UICompListbox>("LISTBOX", "objects");
+        list->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
+        font = env.Font(10); // line spacing 14
+        ASSERT_NE(nullptr, font);
+    }
+
+    void Lines(int count) {
+        for (int i = 0; i < count; i++)
+            list->AddLine(nullptr, "line %d", i);
+    }
+
+    std::vector<KvRecorder::Call> Draw() {
+        env.recorder.Clear();
+        list->Draw();
+        return env.recorder.Calls();
+    }
+
+    KvEvent Pointer(KvEventType type, int x, int y) {
+        KvEvent event = {};
+        event.type = type;
+        event.pointer.x = x;
+        event.pointer.y = y;
+        event.pointer.button = 510;
+        return event;
+    }
+
+    std::string Export() {
+        UIExportWriter out;
+        list->Export(out);
+        return out.Text() ? out.Text() : "";
+    }
+
+    UICompTestEnv env;
+    KvFont *font = nullptr;
+    UICompListbox *list = nullptr;
+};
+
+TEST_F(UICompListboxTest, LineOperationsRefuseIndicesOutOfRangeAndClearKeepsTheSelection) {
+    EXPECT_EQ(0, list->AddLine(nullptr, "first %d", 1));
+    EXPECT_EQ(1, list->AddLine(nullptr, nullptr));
+    EXPECT_EQ(2, list->AddEmptyLine());
+    EXPECT_STREQ("first 1", list->GetLine(0)->id);
+    EXPECT_STREQ("", list->GetLine(1)->text);
+    EXPECT_EQ(nullptr, list->GetLine(2)->text);
+    EXPECT_EQ(nullptr, list->GetLine(3));
+    EXPECT_EQ(nullptr, list->GetLine(-1));
+    EXPECT_FALSE(list->SetLineText(3, "x"));
+    EXPECT_FALSE(list->SetLineTextRight(-1, "x"));
+    EXPECT_FALSE(list->SetLineId(5, "x"));
+    EXPECT_TRUE(list->SetLineTextRight(0, "%d pts", 7));
+    EXPECT_TRUE(list->SetLineId(0, "key"));
+
+    struct Case {
+        const char *property;
+        const char *reads; // "nil" for nil
+    } cases[] = {
+        {"listbox.line[0].text", "first 1"}, {"listbox.line[0].text_right", "7 pts"},
+        {"listbox.line[0].id", "key"},       {"listbox.line[1].text_right", "nil"},
+        {"listbox.line[9].text", ""},        {"listbox.line[0].other", "first 1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.property);
+        ASSERT_EQ(1, env.Get(list, c.property));
+        EXPECT_EQ(c.reads, lua_isnil(env.L, 2) ? std::string("nil") : env.Value());
+    }
+
+    list->selected = 2;
+    list->position = 1.0f;
+    list->Clear();
+    EXPECT_EQ(0, list->GetNumLines());
+    EXPECT_EQ(2, list->selected);
+    EXPECT_FLOAT_EQ(1.0f, list->position);
+}
+
+TEST_F(UICompListboxTest, AnIconWidensTheIconColumnToItsScaledWidth) {
+    list->line_height = 20;
+    KvBitmap *icon = kv->GetBitmap("ui/icon.png");
+    ASSERT_NE(nullptr, icon);
+    list->AddLine(icon, "with icon");
+    EXPECT_EQ(20, list->icon_column);
+    list->SetLineBitmap(0, nullptr);
+    EXPECT_EQ(20, list->icon_column);
+}
+
+TEST_F(UICompListboxTest, KeysMoveTheSelectionWithinTheListAndKeepItInView) {
+    EXPECT_TRUE(list->OnKeyDown(40));
+    EXPECT_EQ(-1, list->selected) << "an empty list has nothing to select";
+    EXPECT_FALSE(list->OnKeyDown(37));
+    list->pending_scroll = 0;
+    // Content 400 - 40 of padding over lines of 10: 36 a page.
+    Lines(100);
+    struct Case {
+        int key;
+        int selected;
+    } cases[] = {{36, 0}, {38, 0}, {40, 1}, {34, 19}, {33, 1}, {35, 99}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_TRUE(list->OnKeyDown(c.key));
+        EXPECT_EQ(c.selected, list->selected);
+    }
+    EXPECT_FLOAT_EQ(99.0f - 34.0f, list->position + list->pending_scroll) << "the end in view";
+}
+
+TEST_F(UICompListboxTest, WheelAndHalfPagesSetTheTargetAndUpdateGlidesThere) {
+    Lines(30);
+    EXPECT_TRUE(list->OnMouseWheel(120));
+    EXPECT_FLOAT_EQ(1.0f, list->pending_scroll);
+    list->pending_scroll = 0;
+    struct Case {
+        int content_height;
+        float step;
+    } cases[] = {{40 + 50, 2}, {40 + 10, 0}};
+    for (const Case &c : cases) {
+        list->content_height = c.content_height;
+        list->pending_scroll = 0;
+        EXPECT_TRUE(list->Scroll(true));
+        EXPECT_FLOAT_EQ(c.step, list->pending_scroll);
+    }
+    list->pending_scroll = 2;
+    for (int i = 0; i < 100; i++)
+        list->Update(0.05f);
+    EXPECT_FLOAT_EQ(2.0f, list->position);
+    EXPECT_FLOAT_EQ(0.0f, list->pending_scroll);
+
+    list->position = -0.5f;
+    list->Update(0.05f);
+    EXPECT_GT(list->position, -0.5f) << "springs back towards the top";
+}
+
+TEST_F(UICompListboxTest, ATapPicksTheLineAndADragScrollsAndGlidesOn) {
+    list->SetFont(font); // lines of 14
+    Lines(40);
+    Vector2 p = list->GetAlignedPosition();
+    env.host.button_held = true;
+    EXPECT_TRUE(list->OnCursorDrag(nullptr, Vector2(p.x + 50, p.y + 20 + 14 * 3 + 1), 0.016f));
+    EXPECT_EQ(3, list->selected);
+
+    env.host.locked = list;
+    KvEvent down = Pointer(KV_EVENT_BUTTON_DOWN, 100, 200);
+    EXPECT_TRUE(list->OnInputEvent(&down));
+    // The left button held.
+    auto key_state = kv->GetKeyState;
+    kv->GetKeyState = [](int key_code) -> int32_t { return key_code == 510 ? 1 : 0; };
+    KvEvent small = Pointer(KV_EVENT_POINTER_MOVE, 100, 203);
+    EXPECT_FALSE(list->OnInputEvent(&small));
+    EXPECT_FALSE(list->dragging) << "3 units are still a tap";
+    KvEvent start = Pointer(KV_EVENT_POINTER_MOVE, 100, 190);
+    EXPECT_TRUE(list->OnInputEvent(&start));
+    EXPECT_TRUE(list->dragging);
+    KvEvent pull = Pointer(KV_EVENT_POINTER_MOVE, 100, 176);
+    EXPECT_TRUE(list->OnInputEvent(&pull));
+    EXPECT_FLOAT_EQ(1.0f, list->pending_scroll) << "up by one line of 14";
+    EXPECT_TRUE(list->OnCursorDrag(nullptr, Vector2(p.x, p.y + 25), 0.016f));
+    EXPECT_EQ(3, list->selected) << "no picking while dragging";
+    KvEvent up = Pointer(KV_EVENT_BUTTON_UP, 100, 176);
+    EXPECT_TRUE(list->OnInputEvent(&up));
+    EXPECT_FALSE(list->dragging);
+    EXPECT_FLOAT_EQ(4.0f, list->pending_scroll);
+    kv->GetKeyState = key_state;
+}
+
+TEST_F(UICompListboxTest, DrawsTheVisibleLinesInsideTheScissorAndIconsScaledToTheLine) {
+    EXPECT_EQ(-1, FindCall(Draw(), "PushScissorRectangle")) << "no font: frames only";
+    list->SetFont(font);
+    list->line_height = 20;
+    KvBitmap *icon = kv->GetBitmap("ui/icon.png");
+    list->AddLine(icon, "zero");
+    Lines(2);
+    list->SetLineTextRight(2, "right");
+    list->selected = 1;
+    Vector2 p = list->GetAlignedPosition();
+    auto calls = Draw();
+    ASSERT_GE(FindCall(calls, "PushScissorRectangle"), 0);
+    int zero = FindCall(calls, "DrawText", "zero");
+    ASSERT_GE(zero, 0);
+    EXPECT_NEAR(p.x + 20 + 22, calls[zero].numbers[0], 1e-3);
+    EXPECT_NEAR(p.y + 20, calls[zero].numbers[1], 1e-3);
+    int drawn_icon = FindCall(calls, "DrawBitmapRS", "ui/icon.png");
+    ASSERT_GE(drawn_icon, 0);
+    EXPECT_NEAR(18.0 / 64, calls[drawn_icon].numbers[3], 1e-5);
+    EXPECT_GE(FindCall(calls, "DrawRect"), 0) << "the selected line without a bitmap";
+    int right = FindCall(calls, "DrawText", "right");
+    ASSERT_GE(right, 0);
+    EXPECT_NEAR(p.x + 200 - 20, calls[right].numbers[0], 1e-3);
+
+    list->position = -0.5f;
+    calls = Draw();
+    zero = FindCall(calls, "DrawText", "zero");
+    ASSERT_GE(zero, 0);
+    EXPECT_NEAR(p.y + 20 + 10, calls[zero].numbers[1], 1e-3) << "half a line lower";
+}
+
+TEST_F(UICompListboxTest, ExportWritesTheContentSizeOnlyWithoutARealFrame) {
+    ASSERT_TRUE(env.Run("SetProperty ('listbox.content_size', 300, 250)"
+                        "SetProperty ('listbox.padding_top', 5)"));
+    std::string first = Export();
+    EXPECT_NE(std::string::npos, first.find("SetProperty (\"listbox.content_size\", 300, 250);\n"));
+    EXPECT_NE(std::string::npos, first.find("SetProperty (\"listbox.padding_top\", \"5\");\n"));
+    ASSERT_TRUE(env.Run(first));
+    list = static_cast<UICompListbox *>(env.set.active);
+    EXPECT_EQ(first, Export());
+
+    // A placeholder frame gives no size: the content size is still written.
+    ASSERT_TRUE(env.Run("SetProperty ('listbox.bm_frame', '!NONE')"
+                        "SetProperty ('listbox.content_size', 300, 250)"));
+    EXPECT_NE(std::string::npos,
+              Export().find("SetProperty (\"listbox.content_size\", 300, 250);\n"));
+    ASSERT_TRUE(env.Run("SetProperty ('listbox.bm_frame', 'ui/frame.png')"));
+    list->ManageResources(UICOMP_RESOURCES_LOAD);
+    EXPECT_EQ(200, list->content_width);
+    EXPECT_EQ(std::string::npos, Export().find("content_size"));
+    EXPECT_EQ(0, env.Set(list, "listbox.nope", 1));
+    EXPECT_EQ(1, env.PopupCount("UICompListbox::SetProperty: Unknown Property 'listbox.nope'\n"));
+}
+
+} // namespace

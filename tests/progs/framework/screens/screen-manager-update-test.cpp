@@ -1,0 +1,244 @@
+// The screen manager's update: the step's time (cut, skipped, scaled), the fades with the removal
+// of finished screens, the clocks of screens held still below the top, the interval ticks, the
+// developer speed keys and the loading indicator's fade.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core-state.h"
+#include "korva-names.h"
+#include "screen-flow-env.h"
+
+namespace {
+
+const char *const kUpdateScript = "function OnUpdate (dt) Note ('OnUpdate ' .. math.floor (dt * "
+                                  "1000 + 0.5)) end\n";
+
+class ScreenUpdateTest : public ScreenFlowTest {
+  protected:
+    void TearDown() override {
+        for (int key : {(int)KV_KEY_SHIFT, (int)KV_KEY_CONTROL, (int)KV_KEY_ALT, (int)'P', (int)'Q', (int)'X'})
+            kv->SetKeyState(key, 0);
+        ProgramRecord()->parms.developer_mode = false;
+        m.fast_forward = false;
+    }
+
+    // A screen pushed and fully faded in, its calls forgotten.
+    FlowScreen *Pushed(const std::string &name, const std::string &script = "") {
+        FlowScreen *screen = Make(name, script);
+        m.PushScreen(screen, 0);
+        screen->trans = 1.0f;
+        m.skip_next_frame_time = false; // entering loaded its resources
+        calls.clear();
+        return screen;
+    }
+
+    // The frame times the screen's Update saw, in milliseconds.
+    static std::vector<std::string> Updates() {
+        std::vector<std::string> seen;
+        for (const std::string &call : calls)
+            if (call.rfind("Update ", 0) == 0)
+                seen.push_back(call.substr(7));
+        return seen;
+    }
+};
+
+TEST_F(ScreenUpdateTest, AStepIsCutAt200SecondsAndSkippedOnRequest) {
+    FlowScreen *screen = Pushed("TimeCut");
+    m.UpdateStack(500.0f);
+    m.SkipNextFrameTime();
+    m.UpdateStack(0.5f);
+    m.UpdateStack(0.5f);
+    EXPECT_EQ((std::vector<std::string>{"200000", "0", "500"}), Updates());
+    EXPECT_DOUBLE_EQ(200.5, screen->timer);
+    EXPECT_FALSE(m.skip_next_frame_time);
+}
+
+TEST_F(ScreenUpdateTest, AScreenBelowTheTopCanBeHeldStillWhileItsClocksRun) {
+    FlowScreen *below = Pushed("HeldBelow", kUpdateScript);
+    below->only_update_when_top_screen = true;
+    below->trans = 0.5f;
+    UIComp *logo = below->ui_set->comps[0];
+    logo->fading = false;
+    logo->fading_akey = 0.0f;
+    logo->fading_time_multiplier = 1.0f;
+    Pushed("HeldTop");
+    m.UpdateStack(0.25f);
+    EXPECT_EQ((std::vector<std::string>{"Lua OnUpdate 0", "Update 0", "Comp update 0",
+                                        "Update 250"}),
+              calls);
+    EXPECT_FLOAT_EQ(0.5f, below->trans); // the fade waits
+    EXPECT_DOUBLE_EQ(0.25, below->timer);
+    EXPECT_FLOAT_EQ(0.25f, below->anim_key);
+    EXPECT_FLOAT_EQ(0.25f, logo->fading_akey);
+
+    // On top it runs with the step, scaled by its own time scale.
+    m.PopScreen(m.PeekScreen(0), false);
+    m.UpdateStack(0.0f); // the closed top keeps its place until this step's end
+    below->SetTimeScale(0.5f, 0.0f);
+    calls.clear();
+    m.UpdateStack(0.25f);
+    EXPECT_EQ((std::vector<std::string>{"Lua OnUpdate 125", "Update 125", "Comp update 125"}),
+              calls);
+}
+
+TEST_F(ScreenUpdateTest, AFinishedFadeOutLeavesAndIsRemovedInTheNextStep) {
+    FlowScreen *screen = Pushed("FadeOut");
+    screen->leave_speed = 10.0f;
+    m.PopScreen(screen, true);
+    m.UpdateStack(0.1f);
+    EXPECT_FLOAT_EQ(0.0f, screen->trans);
+    EXPECT_TRUE(m.IsInStack(screen));
+    EXPECT_FALSE(screen->left);
+    m.UpdateStack(0.1f);
+    EXPECT_TRUE(screen->left);
+    EXPECT_FALSE(m.IsInStack(screen));
+    EXPECT_EQ(1, env.PrintCount("Removing 'FadeOut' from Screen Stack\n"));
+    // Pushed again, it enters afresh.
+    m.PushScreen(screen, 0);
+    EXPECT_TRUE(screen->entered);
+    EXPECT_FLOAT_EQ(0.0f, screen->trans);
+}
+
+TEST_F(ScreenUpdateTest, AFadeOfNoDurationNeverTurnsIntoNaN) {
+    const float instant = std::numeric_limits<float>::infinity();
+    FlowScreen *screen = Pushed("FadeInstant");
+    screen->trans = 0.0f;
+    screen->enter_speed = screen->leave_speed = instant;
+    m.SkipNextFrameTime();
+    m.UpdateStack(0.1f); // a step of 0 leaves the fade as it is
+    EXPECT_EQ(0.0f, screen->trans);
+    m.UpdateStack(0.01f);
+    EXPECT_EQ(1.0f, screen->trans);
+    EXPECT_TRUE(screen->fully_entered);
+
+    m.PopScreen(screen, true);
+    m.SkipNextFrameTime();
+    m.UpdateStack(0.1f);
+    EXPECT_EQ(1.0f, screen->trans);
+    m.UpdateStack(0.01f);
+    EXPECT_EQ(0.0f, screen->trans);
+    m.UpdateStack(0.01f);
+    EXPECT_FALSE(m.IsInStack(screen));
+}
+
+TEST_F(ScreenUpdateTest, IntervalsElapseWhenTheClockPassesAMultiple) {
+    struct Case {
+        int from, to;
+        float seconds;
+        int offset;
+        bool elapsed;
+    } cases[] = {
+        {90, 100, 0.1f, 0, true},   {100, 150, 0.1f, 0, false}, {150, 199, 0.1f, 0, false},
+        {199, 216, 0.1f, 0, true},  {290, 310, 0.1f, 0, true},  {0, 16, 0.1f, 0, false},
+        {90, 100, 0.1f, 5, false},  {100, 110, 0.1f, 5, true},
+        // Below a millisecond nothing elapses (and nothing divides by zero).
+        {0, 1000, 0.0f, 0, false},  {0, 1000, 0.0004f, 0, false}, {0, 1000, -1.0f, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + ".." + std::to_string(c.to) + " every " +
+                     std::to_string(c.seconds) + " offset " + std::to_string(c.offset));
+        m.previous_ms_clock = c.from;
+        m.ms_clock = c.to;
+        EXPECT_EQ(c.elapsed, c.offset ? m.IsIntervalElapsedWithOffset(c.seconds, c.offset)
+                                      : m.IsIntervalElapsed(c.seconds));
+    }
+}
+
+TEST_F(ScreenUpdateTest, TheDeveloperKeysSlowDownBurstAndFastForward) {
+    ProgramRecord()->parms.developer_mode = true;
+    Pushed("DevKeys");
+    struct Case {
+        const char *what;
+        std::vector<int> keys;
+        std::vector<std::string> updates;
+    } cases[] = {
+        {"slow motion", {'P'}, {"20"}},
+        {"slower motion", {'P', (int)KV_KEY_SHIFT}, {"2"}},
+        {"burst", {'Q'}, std::vector<std::string>(64, "40")},
+        {"fine burst", {'Q', (int)KV_KEY_SHIFT}, std::vector<std::string>(64, "10")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int key : c.keys)
+            kv->SetKeyState(key, 2);
+        calls.clear();
+        int clock = m.ms_clock;
+        m.Update(0.1f);
+        EXPECT_EQ(c.updates, Updates());
+        if (c.keys[0] == 'Q') {
+            EXPECT_EQ(clock + 100 + 64 * std::stoi(c.updates[0]), m.ms_clock);
+        }
+        for (int key : c.keys)
+            kv->SetKeyState(key, 0);
+    }
+
+    // CONTROL with a fresh press of Q toggles once and fast-forwards at once.
+    kv->SetKeyState(KV_KEY_CONTROL, 2);
+    kv->SetKeyState('Q', 3);
+    calls.clear();
+    m.Update(0.1f);
+    EXPECT_TRUE(m.fast_forward);
+    EXPECT_EQ(64u, Updates().size());
+    kv->SetKeyState('Q', 0);
+    kv->SetKeyState(KV_KEY_CONTROL, 0);
+    m.Update(0.1f);
+    EXPECT_TRUE(m.fast_forward);
+    kv->SetKeyState(KV_KEY_CONTROL, 2);
+    kv->SetKeyState('Q', 3);
+    calls.clear();
+    m.Update(0.1f);
+    EXPECT_FALSE(m.fast_forward);
+    EXPECT_EQ(std::vector<std::string>{"100"}, Updates());
+}
+
+TEST_F(ScreenUpdateTest, OutsideDeveloperModeTheKeysDoNothing) {
+    Pushed("NoDevKeys");
+    kv->SetKeyState('P', 2);
+    kv->SetKeyState(KV_KEY_ALT, 2);
+    kv->SetKeyState('X', 2);
+    m.Update(0.1f);
+    EXPECT_EQ(std::vector<std::string>{"100"}, Updates());
+    EXPECT_FALSE(kv_state.quit_requested);
+    ProgramRecord()->parms.developer_mode = true;
+    m.Update(0.1f);
+    EXPECT_TRUE(kv_state.quit_requested);
+    kv_state.quit_requested = false;
+}
+
+TEST_F(ScreenUpdateTest, TheLoadingIndicatorFadesWithTheLoaders) {
+    m.loading_alpha = 0.0f;
+    m.IncLoadingCount();
+    m.UpdateLoadingIndicator(1.0f / 6.0f);
+    EXPECT_FLOAT_EQ(0.5f, m.loading_alpha);
+    m.UpdateLoadingIndicator(1.0f);
+    EXPECT_FLOAT_EQ(1.0f, m.loading_alpha);
+    m.DecLoadingCount();
+    m.UpdateLoadingIndicator(0.25f);
+    EXPECT_FLOAT_EQ(0.25f, m.loading_alpha);
+    m.UpdateLoadingIndicator(1.0f);
+    EXPECT_FLOAT_EQ(0.0f, m.loading_alpha);
+}
+
+TEST_F(ScreenUpdateTest, TheVirtualScreenKeepsItsMinimumAndScales) {
+    ProgramRecord()->parms.width = 1024;
+    m.SetScreenSize(10, 5);
+    EXPECT_EQ(16, m.screen_width);
+    EXPECT_EQ(16, m.screen_height);
+    m.SetScreenSize(1024, 768); // the reference size
+    EXPECT_EQ(1.0f, m.cover_scale);
+    EXPECT_EQ(1.0f, m.reference_scale);
+    m.SetScreenSize(1025, 768);
+    EXPECT_FLOAT_EQ(1027.0f / 1024.0f, m.cover_scale);
+    m.SetScreenSize(1024, 768);
+    m.cover_scale = 2.0f;
+    Vector2 scaled = m.ApplyReferenceScale(Vector2(10.0f, 20.0f));
+    EXPECT_FLOAT_EQ(20.0f, scaled.x);
+    EXPECT_FLOAT_EQ(40.0f, scaled.y);
+    m.cover_scale = 1.0f;
+}
+
+} // namespace
