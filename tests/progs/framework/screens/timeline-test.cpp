@@ -1,11 +1,13 @@
-// The timeline against the recording screen stack: which targets it hands the transition screen,
-// with which flags and fade, and what it pushes, sends and saves.
+// The timeline over the real screen stack: which targets it hands the transition screen, with
+// which flags and fade, and what it pushes, sends and saves.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "boot-tree.h"
 #include "framework-boot.h"
 #include "framework-stubs.h"
 #include "kv-recorder.h"
@@ -28,13 +30,9 @@ const char *const kTimeline =
     "<node id=\"again\" screens=\"!&amp;Menu,Options\"/>\n"
     "</array>\n</root>\n";
 
-struct NamedScreen : Screen {
-    explicit NamedScreen(const char *name) { SetName(name); }
-};
-
 // Screens live for the whole run, as the program's own do.
-NamedScreen title{"Title"}, menu{"Menu"}, options{"Options"};
-NamedScreen transition_screen{"TimelineTransition"};
+boottree::UIFileScreen title{"Title", "ui/title.lua"}, menu{"Menu", "ui/menu.lua"},
+    options{"Options", "ui/options.lua"};
 
 class TimelineTest : public ::testing::Test {
   protected:
@@ -45,14 +43,24 @@ class TimelineTest : public ::testing::Test {
             "dup.xml", "<?xml version=\"1.0\"?>\n<root>\n<array id=\"timeline\">\n<node id=\"a\" screens=\"Title\"/>\n"
                        "<node id=\"a\" screens=\"Menu\"/>\n<node id=\"b\"/>\n"
                        "</array>\n</root>\n"));
+        ASSERT_TRUE(boottree::WriteTransitionUI(boot.core.tree));
         ASSERT_TRUE(boot.BootAndStart());
         g_Timeline.Reset();
         FrameworkStubs::Reset();
+        for (Screen *screen : {(Screen *)&title, (Screen *)&menu, (Screen *)&options})
+            screen->preloaded = true; // no UI: nothing to load
+        title.messages.clear();
+        ASSERT_TRUE(g_ScreenManager.PreloadScreen(&g_TimelineTransition));
         recorder.reset(new KvRecorder());
     }
-    void TearDown() override { recorder.reset(); }
+    void TearDown() override {
+        recorder.reset();
+        FrameworkStubs::Reset();
+        boottree::ForgetScreen(&g_TimelineTransition);
+    }
 
     static void Stack(Screen &screen) { g_ScreenManager.PushScreen(&screen, 0); }
+    static bool TransitionStacked() { return g_ScreenManager.IsInStack(&g_TimelineTransition); }
 
     // The transition's targets as "name" or "name*" for a re-entering one.
     static std::vector<std::string> Targets() {
@@ -110,9 +118,7 @@ TEST_F(TimelineTest, ScreenItemsGiveTargetsWithReenterFlags) {
         ASSERT_TRUE(g_Timeline.StartEvent(c.event, false, 0, true)) << c.event;
         EXPECT_EQ(c.targets, Targets()) << c.event;
         EXPECT_STREQ(c.event, g_TimelineTransition.GetEventId());
-        StubCall push = FrameworkStubs::Calls("ScreenManager::PushScreen").back();
-        EXPECT_EQ("TimelineTransition", push.text);
-        EXPECT_EQ(std::vector<double>{0}, push.numbers);
+        EXPECT_EQ(&g_TimelineTransition, g_ScreenManager.PeekScreen(0)); // on top
     }
 }
 
@@ -138,10 +144,14 @@ TEST_F(TimelineTest, TransitionTypeDurationAndDelay) {
         ASSERT_TRUE(g_Timeline.StartEvent(c.event, false, c.asked, true));
         EXPECT_EQ(c.type, g_TimelineTransition.GetTransitionType()) << c.event << " " << c.asked;
     }
-    EXPECT_FLOAT_EQ(0.0f, g_TimelineTransition.GetTransitionDuration());
+    // A duration of 0 fades at once, at a speed that stays a number.
+    EXPECT_GE(g_TimelineTransition.enter_speed, 1000.0f);
+    EXPECT_TRUE(std::isfinite(g_TimelineTransition.leave_speed));
     EXPECT_FLOAT_EQ(2.0f, g_TimelineTransition.GetTransitionDelay());
+    FrameworkStubs::Reset();
     ASSERT_TRUE(g_Timeline.StartEvent("options", false, 0, true));
-    EXPECT_FLOAT_EQ(0.5f, g_TimelineTransition.GetTransitionDuration());
+    EXPECT_FLOAT_EQ(2.0f, g_TimelineTransition.enter_speed); // 0.5 s
+    EXPECT_FLOAT_EQ(2.0f, g_TimelineTransition.leave_speed);
     EXPECT_FLOAT_EQ(0.0f, g_TimelineTransition.GetTransitionDelay());
 }
 
@@ -157,10 +167,7 @@ TEST_F(TimelineTest, DeliveryMakesTheEventCurrentAndSendsItsParameters) {
     ASSERT_TRUE(g_Timeline.SetActiveTimeline("timeline.xml"));
     ASSERT_TRUE(g_Timeline.SendEventParametersToKeyScreen("title"));
     EXPECT_STREQ("title", g_Timeline.GetCurrentEvent());
-    std::vector<std::string> sent;
-    for (const StubCall &call : FrameworkStubs::Calls("ScreenManager::SendScreenMessage"))
-        sent.push_back(call.text);
-    EXPECT_EQ((std::vector<std::string>{"Title:mode=intro", "Title:level=3"}), sent);
+    EXPECT_EQ((std::vector<std::string>{"mode=intro", "level=3"}), title.messages);
     EXPECT_EQ(&title, g_Timeline.GetKeyScreenForEvent("options")); // key_screen wins
     EXPECT_EQ(&menu, g_Timeline.GetKeyScreenForEvent("menu"));     // last item, '&' stripped
 }
@@ -172,8 +179,9 @@ TEST_F(TimelineTest, EndingStartsTheNextEventUnlessATransitionRuns) {
     ASSERT_TRUE(g_Timeline.EndEvent());
     EXPECT_STREQ("title", g_TimelineTransition.GetEventId()); // the last wraps to the first
     // The transition is now stacked: a second end does nothing.
+    ASSERT_TRUE(TransitionStacked());
     EXPECT_FALSE(g_Timeline.EndEvent());
-    EXPECT_EQ(1, FrameworkStubs::Count("ScreenManager::PushScreen"));
+    EXPECT_EQ(1, g_ScreenManager.GetNumScreensInStack());
     bool logged = false;
     for (const KvRecorder::Call &call : recorder->Calls("Print"))
         logged |= call.text.rfind("Timeline ending event 'again'. Event duration was ", 0) == 0;
@@ -190,7 +198,7 @@ TEST_F(TimelineTest, LuaBeginFirstEventAndQueries) {
     // An explicit nil as the transition starts nothing.
     FrameworkStubs::Reset();
     ASSERT_TRUE(g_LuaManager.ExecLuaString(L, "BeginTimelineEvent('menu', nil)"));
-    EXPECT_EQ(0, FrameworkStubs::Count("ScreenManager::PushScreen"));
+    EXPECT_FALSE(TransitionStacked());
     ASSERT_TRUE(g_LuaManager.ExecLuaString(
         L, "ok = EventExists('menu') and not EventExists('nope') and "
            "GetActiveTimeline() == 'timeline.xml' and GetCurrentTimelineEvent() == nil "
@@ -215,7 +223,12 @@ TEST_F(TimelineTest, PushScreensSwitchesWithoutAnEvent) {
     EXPECT_EQ(nullptr, g_TimelineTransition.GetEventId());
     EXPECT_EQ((std::vector<std::string>{"Menu", "Options"}), Targets());
     EXPECT_EQ(TIMELINE_TRANSITION_FADE_BLACK, g_TimelineTransition.GetTransitionType());
-    EXPECT_EQ(1, FrameworkStubs::Count("ScreenManager::PushScreen"));
+    EXPECT_EQ(&g_TimelineTransition, g_ScreenManager.PeekScreen(0));
+    // The screen manager's switch is the same.
+    FrameworkStubs::Reset();
+    g_ScreenManager.SwitchScreens("Title");
+    EXPECT_EQ((std::vector<std::string>{"Title"}), Targets());
+    EXPECT_EQ(&g_TimelineTransition, g_ScreenManager.PeekScreen(0));
 }
 
 } // namespace
