@@ -12,6 +12,9 @@
 #include "framework-stubs.h"
 #include "kv-recorder.h"
 #include "lua/lua-manager.h"
+#include "managers/game-manager.h"
+#include "managers/profile-manager.h"
+#include "managers/profile.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/timeline-transition.h"
@@ -27,8 +30,22 @@ const char *const kTimeline =
     "<node id=\"jump1\" type=\"JUMP\" event=\"jump2\"/>\n"
     "<node id=\"jump2\" type=\"JUMP\" event=\"title\"/>\n"
     "<node id=\"options\" screens=\"Menu,Options\" key_screen=\"Title\"/>\n"
+    "<node id=\"level\" screens=\"Title\" game=\"Tester\" level=\"l1\"/>\n"
+    "<node id=\"lost\" screens=\"Title\" game=\"Nobody\"/>\n"
     "<node id=\"again\" screens=\"!&amp;Menu,Options\"/>\n"
     "</array>\n</root>\n";
+
+class TesterGame : public GameImplementation {
+  public:
+    const char *GetName() override { return "Tester"; }
+    int InitLevel(const char *level) override {
+        levels.push_back(level);
+        return 0;
+    }
+    std::vector<std::string> levels;
+};
+
+TesterGame tester;
 
 // Screens live for the whole run, as the program's own do.
 boottree::UIFileScreen title{"Title", "ui/title.lua"}, menu{"Menu", "ui/menu.lua"},
@@ -229,6 +246,33 @@ TEST_F(TimelineTest, PushScreensSwitchesWithoutAnEvent) {
     g_ScreenManager.SwitchScreens("Title");
     EXPECT_EQ((std::vector<std::string>{"Title"}), Targets());
     EXPECT_EQ(&g_TimelineTransition, g_ScreenManager.PeekScreen(0));
+}
+
+TEST_F(TimelineTest, DeliveryActivatesTheEventsGameAndABeginRecordsTheEventLeft) {
+    if (GameManager::FindGame("Tester") == nullptr)
+        GameManager::RegisterGame(&tester);
+    tester.levels.clear();
+    ASSERT_TRUE(g_Timeline.SetActiveTimeline("timeline.xml"));
+    ASSERT_TRUE(g_Timeline.SendEventParametersToKeyScreen("level"));
+    EXPECT_EQ(&tester, g_GameManager.GetActiveGame());
+    EXPECT_EQ(std::vector<std::string>{"l1"}, tester.levels);
+    // The delivery recorded the event it made current.
+    ASSERT_NE(nullptr, g_ActiveProfile);
+    EXPECT_STREQ("level", g_ActiveProfile->GetValue("!TIMELINES", "timeline.xml", "event"));
+
+    // A game nobody registered is reported; the event still arrives.
+    ASSERT_TRUE(g_Timeline.SendEventParametersToKeyScreen("lost"));
+    EXPECT_EQ(1, recorder->Count("Popup", "Timeline::SendEventParametersToKeyScreen: event "
+                                          "referring to unknown game 'Nobody'\n"));
+    EXPECT_STREQ("lost", g_Timeline.GetCurrentEvent());
+
+    // "!FIRST" starts the first event and saves the one being left.
+    ASSERT_TRUE(g_GameManager.SetActiveGame("Tester"));
+    g_ActiveProfile->SetValue("!TIMELINES", "timeline.xml", "event", "elsewhere");
+    ASSERT_TRUE(g_LuaManager.ExecLuaString(g_LuaManager.GetMainState(),
+                                           "BeginTimelineEvent('!FIRST')"));
+    EXPECT_STREQ("title", g_TimelineTransition.GetEventId());
+    EXPECT_STREQ("lost", g_ActiveProfile->GetValue("!TIMELINES", "timeline.xml", "event"));
 }
 
 } // namespace
