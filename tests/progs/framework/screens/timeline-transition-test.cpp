@@ -15,6 +15,7 @@
 #include "framework-stubs.h"
 #include "kv-recorder.h"
 #include "lua/lua-manager.h"
+#include "managers/profile-manager.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline-transition.h"
 #include "screens/timeline.h"
@@ -60,6 +61,9 @@ class TimelineTransitionTest : public ::testing::Test {
     }
 
     void TearDown() override {
+        // The next boot rewrites the interface table: no thread of this one may still use it.
+        boottree::WaitForTimelineLoader();
+        g_ProfileManager.WaitForSaving();
         recorder.reset();
         FrameworkStubs::Reset();
         for (UIFileScreen *screen : All())
@@ -77,6 +81,7 @@ class TimelineTransitionTest : public ::testing::Test {
     int RunTransition(double frame_ms = 16.0, int limit = 5000) {
         int frames = 0;
         while (Running() && frames < limit) {
+            boottree::WaitForTimelineLoader();
             boot.Frame(frame_ms);
             frames++;
         }
