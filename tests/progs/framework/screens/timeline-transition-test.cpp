@@ -57,6 +57,7 @@ class TimelineTransitionTest : public ::testing::Test {
             ASSERT_TRUE(g_ScreenManager.PreloadScreen(screen));
         }
         ASSERT_TRUE(g_ScreenManager.PreloadScreen(&g_TimelineTransition));
+        g_ProfileManager.WaitForSaving(); // the recorder rewrites the table the saves read
         recorder.reset(new KvRecorder());
     }
 
