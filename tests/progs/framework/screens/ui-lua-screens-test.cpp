@@ -57,15 +57,7 @@ class UILuaScreensTest : public ScreenFlowTest {
     }
 
     // The global `result` after the code, as Lua's tostring shows it.
-    std::string Run(lua_State *state, const std::string &code) {
-        EXPECT_TRUE(g_LuaManager.ExecLuaString(state, ("result = nil\n" + code).c_str())) << code;
-        lua_getglobal(state, "tostring");
-        lua_getglobal(state, "result");
-        lua_call(state, 1, 1);
-        std::string shown = lua_tostring(state, -1);
-        lua_pop(state, 1);
-        return shown;
-    }
+    std::string Run(lua_State *state, const std::string &code) { return LuaResult(state, code); }
     std::string Quoted(Screen *screen) { return std::string("\"") + screen->GetName() + "\""; }
     lua_State *Lua(Screen *screen) { return screen->ui_set->lua; }
 

@@ -115,15 +115,7 @@ class UILuaTest : public ::testing::Test {
     void TearDown() override { g_LuaManager.CloseLuaState(ownerless); }
 
     // Runs the code and gives the global `result` as Lua's tostring shows it.
-    std::string Run(lua_State *state, const std::string &code) {
-        g_LuaManager.ExecLuaString(state, ("result = nil\n" + code).c_str());
-        lua_getglobal(state, "tostring");
-        lua_getglobal(state, "result");
-        lua_call(state, 1, 1);
-        std::string shown = lua_tostring(state, -1);
-        lua_pop(state, 1);
-        return shown;
-    }
+    std::string Run(lua_State *state, const std::string &code) { return LuaResult(state, code); }
 
     UIComp *Comp(TestScreen *screen, const char *name) { return screen->ui_set->GetComp(name); }
 
