@@ -211,7 +211,7 @@ int PopAllScreens(lua_State *L) {
 
 // SwitchScreen (names): the stack is replaced through the transition screen.
 int SwitchScreen(lua_State *L) {
-    (void)L;
+    g_ScreenManager.SwitchScreens(Text(L, 1));
     return 0;
 }
 

@@ -1,6 +1,6 @@
-// The UI Lua functions on screens: the stack from scripts (push, peek, pop, pop all), the calling
-// and named screens' state, messages, the virtual screen's metrics, the cursor queries on the top
-// screen, the mouse cursor shape, re-initialising the display and the developer's listings.
+// The UI Lua functions on screens: the stack from scripts (push, peek, pop, pop all, switch), the
+// calling and named screens' state, messages, the virtual screen's metrics, the cursor queries on
+// the top screen, the mouse cursor shape, re-initialising the display and the developer's listings.
 #include <gtest/gtest.h>
 #include <lauxlib.h>
 #include <lua.h>
@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "boot-tree.h"
 #include "managers/manager.h"
 #include "screen-flow-env.h"
+#include "screens/timeline-transition.h"
+#include "screens/timeline.h"
 
 namespace {
 
@@ -102,6 +105,24 @@ TEST_F(UILuaScreensTest, ScriptsPushPeekAndListTheStack) {
     Run(ownerless, "PushScreen (\"NoSuchScreen\")");
     EXPECT_EQ(1, env.PopupCount("Screen::GetScreen ('NoSuchScreen') -- screen not found!\n"));
     EXPECT_EQ(2, m.GetNumScreensInStack());
+}
+
+TEST_F(UILuaScreensTest, SwitchGoesThroughTheTransitionWithABlackFadeOfHalfASecond) {
+    ASSERT_TRUE(boottree::WriteTransitionUI(env.core.tree));
+    ASSERT_TRUE(g_TimelineTransition.Preload());
+    m.PushScreen(lower, 0);
+    Run(Lua(lower), "SwitchScreen (" + Quoted(upper) + " .. \",\" .. " + Quoted(lower) + ")");
+    std::vector<Screen *> targets;
+    for (int i = 0; i < g_TimelineTransition.GetTargetCount(); i++)
+        targets.push_back(g_TimelineTransition.GetTarget(i).screen);
+    EXPECT_EQ(targets, (std::vector<Screen *>{upper, lower}));
+    EXPECT_EQ(nullptr, g_TimelineTransition.GetEventId());
+    EXPECT_EQ(TIMELINE_TRANSITION_FADE_BLACK, g_TimelineTransition.GetTransitionType());
+    EXPECT_EQ(2.0f, g_TimelineTransition.enter_speed);
+    EXPECT_EQ(2.0f, g_TimelineTransition.leave_speed);
+    EXPECT_EQ(Stack(), (std::vector<Screen *>{lower, &g_TimelineTransition}));
+    m.stack.Clear();
+    boottree::ForgetScreen(&g_TimelineTransition);
 }
 
 TEST_F(UILuaScreensTest, PopFadesOutTheNamedTheCallersOrTheTopScreen) {
