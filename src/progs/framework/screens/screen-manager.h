@@ -168,6 +168,11 @@ class ScreenManager : public UICompHost {
     // The UI Lua functions (ui-lua.cpp).
     void RegisterLuaFunctions();
 
+    // Lua-defined screens (screen-template.cpp).
+    // A new registered screen of that name whose UI file loads when it is preloaded; null, with
+    // a warning, when the name is taken.
+    Screen *CreateScreen(const char *screen_name, const char *ui_file);
+
     // Small component operations for the screens' code (screen-manager-comps.cpp); false for a
     // null component.
     bool SetCompVisible(UIComp *comp, bool visible);

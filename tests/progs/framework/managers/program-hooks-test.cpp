@@ -128,11 +128,6 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
                    "Analyst::RegisterLuaFunctions",
                    // the screen manager's start-up: its UI functions, the effects' commands and
                    // the templates' section of the new strings
-                   "Console_AddCommand",
-                   "Console_AddCommand",
-                   "Console_AddCommand",
-                   "Console_AddCommand",
-                   "Console_AddCommand",
                    "PartFXManager::RegisterCommands",
                    // the timeline's eleven functions
                    "Console_AddCommand", "Console_AddCommand", "Console_AddCommand",
@@ -145,6 +140,8 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
                    "Console_AddCommand",
                    "Console_AddCommand",
                    "PhysicsManager::Initialize"};
+    // The screen manager's 64 UI functions come before the effects' commands.
+    expected.insert(expected.begin() + 3, 64, "Console_AddCommand");
     EXPECT_EQ(expected, NamesSinceBoot());
     EXPECT_TRUE(g_ScreenManager.center_screen);
     // The noise filter was loaded, then given the player's grain strength (0.18 without a
