@@ -24,6 +24,7 @@
 #include "managers/program-hooks.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
+#include "screens/timeline.h"
 #include "recording-log.h"
 #include "test-bitmap.h"
 
@@ -134,14 +135,16 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
                    "Console_AddCommand",
                    "Console_AddCommand",
                    "PartFXManager::RegisterCommands",
-                   "Timeline::RegisterLuaFunctions",
-                   "Timeline::SetActiveTimeline",
+                   // the timeline's eleven functions
+                   "Console_AddCommand", "Console_AddCommand", "Console_AddCommand",
+                   "Console_AddCommand", "Console_AddCommand", "Console_AddCommand",
+                   "Console_AddCommand", "Console_AddCommand", "Console_AddCommand",
+                   "Console_AddCommand", "Console_AddCommand",
                    "kv->PlayMusic",
                    "Wardrobe::Initialize",
                    "Console_AddCommand",
                    "Console_AddCommand",
                    "Console_AddCommand",
-                   "Timeline::SetDefaultTransition",
                    "PhysicsManager::Initialize",
                    // then the frame's own update and drawing
                    "ScreenManager::UpdateControlInterfaces"};
@@ -163,8 +166,7 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
     Names noise_functions(functions.end() - 3, functions.end());
     EXPECT_EQ((Names{"FilterNoiseFade", "SetFilterNoiseDefaults", "SetFilterNoiseParameters"}),
               noise_functions);
-    EXPECT_EQ(std::vector<double>{0},
-              FrameworkStubs::Calls("Timeline::SetDefaultTransition").at(0).numbers);
+    EXPECT_EQ(TIMELINE_TRANSITION_FADE_BLACK, g_Timeline.GetDefaultTransition());
     // The loading screen is preloaded and entered on top.
     Screen &loading = FrameworkStubs::LoadingScreen();
     EXPECT_TRUE(loading.preloaded);
