@@ -324,9 +324,9 @@ int Backdrop(const char *out, const std::string &scene) {
             Colour c = Mix(sky_top, sky_low, fy / (height * 0.7f));
             float far = height * 0.62f + 40.0f * std::sin(fx * 0.006f + 1.0f);
             float near = height * 0.75f + 30.0f * std::sin(fx * 0.011f + 2.5f);
-            bool tower = title && fx > 700 && fx < 760 && fy > far - 190;
-            bool battlement = title && fx > 690 && fx < 770 && fy > far - 215 && fy < far - 190 &&
-                              ((x - 690) / 16) % 2 == 0;
+            bool tower = title && fx > 820 && fx < 880 && fy > far - 190;
+            bool battlement = title && fx > 810 && fx < 890 && fy > far - 215 && fy < far - 190 &&
+                              ((x - 810) / 16) % 2 == 0;
             if (tower || battlement)
                 c = Mix({0.25f, 0.22f, 0.3f, 1}, sky_top, 0.2f);
             if (fy > far)

@@ -3,7 +3,8 @@
 -- dynamic switch).
 
 CreateComp ("Rectangle", "fader");
-SetProperty ("position", 0, 0);
+SetProperty ("position", 0.5, 0.5);
+SetProperty ("align", "HCENTER VCENTER");
 SetProperty ("width", 1024);
 SetProperty ("height", 768);
 SetProperty ("color", 0.0, 0.0, 0.0, 1.0);
