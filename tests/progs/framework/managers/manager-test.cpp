@@ -265,10 +265,10 @@ TEST(ManagerShutdown, LogsFirstThenStopsTheServicesInOrder) {
         "timeline.xml", "<?xml version=\"1.0\"?>\n<root>\n<array id=\"timeline\">\n<node id=\"title\" screens=\"Loading\"/>\n"
                         "</array>\n</root>\n"));
     ASSERT_TRUE(boot.BootAndStart());
+    ASSERT_STREQ("timeline.xml", g_Timeline.GetActiveTimeline());
     // The start-up's own profile saves run on their thread; on a busy machine they could still
     // be running, and be reported, when the shutdown waits for saving.
     g_ProfileManager.WaitForSaving();
-    ASSERT_STREQ("timeline.xml", g_Timeline.GetActiveTimeline());
     FrameworkStubs::Reset();
     auto core_log = kv->Log;
     auto core_print = kv->Print;
