@@ -10,12 +10,20 @@
 #include "file-system.h"
 #include "input.h"
 #include "managers/program-hooks.h"
+#include "physics/actor-behavior.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
 #include "startup/game-startup.h"
 
 namespace {
+
+int Count(const std::string &text, const std::string &piece) {
+    int count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++count;
+    return count;
+}
 
 class BaronBootTest : public ::testing::Test {
   protected:
@@ -60,6 +68,13 @@ class BaronBootTest : public ::testing::Test {
         core.Frame(16.0);
     }
 
+    // The physics start-up's "DEFAULT" behaviour lives for the run; the registry's storage goes
+    // with the static destructors, before the leak check looks.
+    void TearDown() override {
+        core.Shutdown();
+        delete ActorBehavior::GetByName("DEFAULT");
+    }
+
     CoreBoot core;
 };
 
@@ -86,6 +101,11 @@ TEST_F(BaronBootTest, GoesFromTheTitleToTheMenuAndBackFindingEveryFileItAsksFor)
                               "Couldn't", "Could not", "could not", "failed", "Failed", "Error"})
         EXPECT_EQ(std::string::npos, log.find(fault)) << "'" << fault << "' in:\n" << log;
     EXPECT_NE(std::string::npos, log.find("KORVA log: 0 errors,"));
+    // Each null service says once that it does nothing, however often it is used (the
+    // transition came three times).
+    for (const char *service : {"PartFXManager: ", "AIPlayerManager: ", "Analyst: ", "Loading: ",
+                                "TimelineTransition: "})
+        EXPECT_EQ(1, Count(log, service)) << service;
     EXPECT_NE(std::string::npos, log.find("Manager::Shutdown."));
     EXPECT_NE(std::string::npos, log.find("LuaManager::Shutdown."));
 }
