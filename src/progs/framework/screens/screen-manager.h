@@ -266,6 +266,11 @@ class ScreenManager : public UICompHost {
     float selector_alpha;
     // Stands for an empty place under a pointer: not interactive, in no set, far off screen.
     UIComp empty_comp;
+
+    // Switching the whole set of screens (screen-manager-switch.cpp).
+    // Replaces the stacked screens with the comma-separated list, the first lowest, through the
+    // transition screen with a black fade of 0.5 s.
+    void SwitchScreens(const char *screen_names);
 };
 
 extern ScreenManager g_ScreenManager;

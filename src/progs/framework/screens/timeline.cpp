@@ -136,11 +136,14 @@ bool Timeline::StartEvent(const char *id, bool restore, int type, bool save) {
 
     const char *list = event->GetAttribute("screens");
     OwnedString screens(list);
+    OwnedString first; // decides SMART below
     int items = list && list[0] ? KV_StrCountTokens(list, ",") : 0;
     for (int i = 0; i < items; i++) {
         OwnedString item = screens.GetToken(i, ",");
         const char *written = item.Get();
         OwnedString name = ResolveScreenItem(written, true);
+        if (i == 0)
+            first = name;
         bool reenter;
         if (KV_StrStartsWith(written, "!&"))
             reenter = true;
@@ -154,11 +157,7 @@ bool Timeline::StartEvent(const char *id, bool restore, int type, bool save) {
     if (type == TIMELINE_TRANSITION_DEFAULT)
         type = default_transition;
     if (type == TIMELINE_TRANSITION_SMART) {
-        bool stacked = false;
-        if (items > 0) {
-            OwnedString first = ResolveScreenItem(screens.GetToken(0, ",").Get(), true);
-            stacked = g_ScreenManager.IsScreenInStack(first.Get());
-        }
+        bool stacked = items > 0 && g_ScreenManager.IsScreenInStack(first.Get());
         type = stacked ? TIMELINE_TRANSITION_DYNAMIC : TIMELINE_TRANSITION_FADE_BLACK;
     }
     const char *forced = event->GetAttribute("transition");

@@ -1,15 +1,20 @@
-// The timeline against the recording screen stack: which targets it hands the transition screen,
-// with which flags and fade, and what it pushes, sends and saves.
+// The timeline over the real screen stack: which targets it hands the transition screen, with
+// which flags and fade, and what it pushes, sends and saves.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "boot-tree.h"
 #include "framework-boot.h"
 #include "framework-stubs.h"
 #include "kv-recorder.h"
 #include "lua/lua-manager.h"
+#include "managers/game-manager.h"
+#include "managers/profile-manager.h"
+#include "managers/profile.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/timeline-transition.h"
@@ -25,16 +30,26 @@ const char *const kTimeline =
     "<node id=\"jump1\" type=\"JUMP\" event=\"jump2\"/>\n"
     "<node id=\"jump2\" type=\"JUMP\" event=\"title\"/>\n"
     "<node id=\"options\" screens=\"Menu,Options\" key_screen=\"Title\"/>\n"
+    "<node id=\"level\" screens=\"Title\" game=\"Tester\" level=\"l1\"/>\n"
+    "<node id=\"lost\" screens=\"Title\" game=\"Nobody\"/>\n"
     "<node id=\"again\" screens=\"!&amp;Menu,Options\"/>\n"
     "</array>\n</root>\n";
 
-struct NamedScreen : Screen {
-    explicit NamedScreen(const char *name) { SetName(name); }
+class TesterGame : public GameImplementation {
+  public:
+    const char *GetName() override { return "Tester"; }
+    int InitLevel(const char *level) override {
+        levels.push_back(level);
+        return 0;
+    }
+    std::vector<std::string> levels;
 };
 
+TesterGame tester;
+
 // Screens live for the whole run, as the program's own do.
-NamedScreen title{"Title"}, menu{"Menu"}, options{"Options"};
-NamedScreen transition_screen{"TimelineTransition"};
+boottree::UIFileScreen title{"Title", "ui/title.lua"}, menu{"Menu", "ui/menu.lua"},
+    options{"Options", "ui/options.lua"};
 
 class TimelineTest : public ::testing::Test {
   protected:
@@ -45,14 +60,24 @@ class TimelineTest : public ::testing::Test {
             "dup.xml", "<?xml version=\"1.0\"?>\n<root>\n<array id=\"timeline\">\n<node id=\"a\" screens=\"Title\"/>\n"
                        "<node id=\"a\" screens=\"Menu\"/>\n<node id=\"b\"/>\n"
                        "</array>\n</root>\n"));
+        ASSERT_TRUE(boottree::WriteTransitionUI(boot.core.tree));
         ASSERT_TRUE(boot.BootAndStart());
         g_Timeline.Reset();
         FrameworkStubs::Reset();
+        for (Screen *screen : {(Screen *)&title, (Screen *)&menu, (Screen *)&options})
+            screen->preloaded = true; // no UI: nothing to load
+        title.messages.clear();
+        ASSERT_TRUE(g_ScreenManager.PreloadScreen(&g_TimelineTransition));
         recorder.reset(new KvRecorder());
     }
-    void TearDown() override { recorder.reset(); }
+    void TearDown() override {
+        recorder.reset();
+        FrameworkStubs::Reset();
+        boottree::ForgetScreen(&g_TimelineTransition);
+    }
 
     static void Stack(Screen &screen) { g_ScreenManager.PushScreen(&screen, 0); }
+    static bool TransitionStacked() { return g_ScreenManager.IsInStack(&g_TimelineTransition); }
 
     // The transition's targets as "name" or "name*" for a re-entering one.
     static std::vector<std::string> Targets() {
@@ -110,9 +135,7 @@ TEST_F(TimelineTest, ScreenItemsGiveTargetsWithReenterFlags) {
         ASSERT_TRUE(g_Timeline.StartEvent(c.event, false, 0, true)) << c.event;
         EXPECT_EQ(c.targets, Targets()) << c.event;
         EXPECT_STREQ(c.event, g_TimelineTransition.GetEventId());
-        StubCall push = FrameworkStubs::Calls("ScreenManager::PushScreen").back();
-        EXPECT_EQ("TimelineTransition", push.text);
-        EXPECT_EQ(std::vector<double>{0}, push.numbers);
+        EXPECT_EQ(&g_TimelineTransition, g_ScreenManager.PeekScreen(0)); // on top
     }
 }
 
@@ -138,10 +161,14 @@ TEST_F(TimelineTest, TransitionTypeDurationAndDelay) {
         ASSERT_TRUE(g_Timeline.StartEvent(c.event, false, c.asked, true));
         EXPECT_EQ(c.type, g_TimelineTransition.GetTransitionType()) << c.event << " " << c.asked;
     }
-    EXPECT_FLOAT_EQ(0.0f, g_TimelineTransition.GetTransitionDuration());
+    // A duration of 0 fades at once, at a speed that stays a number.
+    EXPECT_GE(g_TimelineTransition.enter_speed, 1000.0f);
+    EXPECT_TRUE(std::isfinite(g_TimelineTransition.leave_speed));
     EXPECT_FLOAT_EQ(2.0f, g_TimelineTransition.GetTransitionDelay());
+    FrameworkStubs::Reset();
     ASSERT_TRUE(g_Timeline.StartEvent("options", false, 0, true));
-    EXPECT_FLOAT_EQ(0.5f, g_TimelineTransition.GetTransitionDuration());
+    EXPECT_FLOAT_EQ(2.0f, g_TimelineTransition.enter_speed); // 0.5 s
+    EXPECT_FLOAT_EQ(2.0f, g_TimelineTransition.leave_speed);
     EXPECT_FLOAT_EQ(0.0f, g_TimelineTransition.GetTransitionDelay());
 }
 
@@ -157,10 +184,7 @@ TEST_F(TimelineTest, DeliveryMakesTheEventCurrentAndSendsItsParameters) {
     ASSERT_TRUE(g_Timeline.SetActiveTimeline("timeline.xml"));
     ASSERT_TRUE(g_Timeline.SendEventParametersToKeyScreen("title"));
     EXPECT_STREQ("title", g_Timeline.GetCurrentEvent());
-    std::vector<std::string> sent;
-    for (const StubCall &call : FrameworkStubs::Calls("ScreenManager::SendScreenMessage"))
-        sent.push_back(call.text);
-    EXPECT_EQ((std::vector<std::string>{"Title:mode=intro", "Title:level=3"}), sent);
+    EXPECT_EQ((std::vector<std::string>{"mode=intro", "level=3"}), title.messages);
     EXPECT_EQ(&title, g_Timeline.GetKeyScreenForEvent("options")); // key_screen wins
     EXPECT_EQ(&menu, g_Timeline.GetKeyScreenForEvent("menu"));     // last item, '&' stripped
 }
@@ -172,8 +196,9 @@ TEST_F(TimelineTest, EndingStartsTheNextEventUnlessATransitionRuns) {
     ASSERT_TRUE(g_Timeline.EndEvent());
     EXPECT_STREQ("title", g_TimelineTransition.GetEventId()); // the last wraps to the first
     // The transition is now stacked: a second end does nothing.
+    ASSERT_TRUE(TransitionStacked());
     EXPECT_FALSE(g_Timeline.EndEvent());
-    EXPECT_EQ(1, FrameworkStubs::Count("ScreenManager::PushScreen"));
+    EXPECT_EQ(1, g_ScreenManager.GetNumScreensInStack());
     bool logged = false;
     for (const KvRecorder::Call &call : recorder->Calls("Print"))
         logged |= call.text.rfind("Timeline ending event 'again'. Event duration was ", 0) == 0;
@@ -190,7 +215,7 @@ TEST_F(TimelineTest, LuaBeginFirstEventAndQueries) {
     // An explicit nil as the transition starts nothing.
     FrameworkStubs::Reset();
     ASSERT_TRUE(g_LuaManager.ExecLuaString(L, "BeginTimelineEvent('menu', nil)"));
-    EXPECT_EQ(0, FrameworkStubs::Count("ScreenManager::PushScreen"));
+    EXPECT_FALSE(TransitionStacked());
     ASSERT_TRUE(g_LuaManager.ExecLuaString(
         L, "ok = EventExists('menu') and not EventExists('nope') and "
            "GetActiveTimeline() == 'timeline.xml' and GetCurrentTimelineEvent() == nil "
@@ -215,7 +240,39 @@ TEST_F(TimelineTest, PushScreensSwitchesWithoutAnEvent) {
     EXPECT_EQ(nullptr, g_TimelineTransition.GetEventId());
     EXPECT_EQ((std::vector<std::string>{"Menu", "Options"}), Targets());
     EXPECT_EQ(TIMELINE_TRANSITION_FADE_BLACK, g_TimelineTransition.GetTransitionType());
-    EXPECT_EQ(1, FrameworkStubs::Count("ScreenManager::PushScreen"));
+    EXPECT_EQ(&g_TimelineTransition, g_ScreenManager.PeekScreen(0));
+    // The screen manager's switch is the same.
+    FrameworkStubs::Reset();
+    g_ScreenManager.SwitchScreens("Title");
+    EXPECT_EQ((std::vector<std::string>{"Title"}), Targets());
+    EXPECT_EQ(&g_TimelineTransition, g_ScreenManager.PeekScreen(0));
+}
+
+TEST_F(TimelineTest, DeliveryActivatesTheEventsGameAndABeginRecordsTheEventLeft) {
+    if (GameManager::FindGame("Tester") == nullptr)
+        GameManager::RegisterGame(&tester);
+    tester.levels.clear();
+    ASSERT_TRUE(g_Timeline.SetActiveTimeline("timeline.xml"));
+    ASSERT_TRUE(g_Timeline.SendEventParametersToKeyScreen("level"));
+    EXPECT_EQ(&tester, g_GameManager.GetActiveGame());
+    EXPECT_EQ(std::vector<std::string>{"l1"}, tester.levels);
+    // The delivery recorded the event it made current.
+    ASSERT_NE(nullptr, g_ActiveProfile);
+    EXPECT_STREQ("level", g_ActiveProfile->GetValue("!TIMELINES", "timeline.xml", "event"));
+
+    // A game nobody registered is reported; the event still arrives.
+    ASSERT_TRUE(g_Timeline.SendEventParametersToKeyScreen("lost"));
+    EXPECT_EQ(1, recorder->Count("Popup", "Timeline::SendEventParametersToKeyScreen: event "
+                                          "referring to unknown game 'Nobody'\n"));
+    EXPECT_STREQ("lost", g_Timeline.GetCurrentEvent());
+
+    // "!FIRST" starts the first event and saves the one being left.
+    ASSERT_TRUE(g_GameManager.SetActiveGame("Tester"));
+    g_ActiveProfile->SetValue("!TIMELINES", "timeline.xml", "event", "elsewhere");
+    ASSERT_TRUE(g_LuaManager.ExecLuaString(g_LuaManager.GetMainState(),
+                                           "BeginTimelineEvent('!FIRST')"));
+    EXPECT_STREQ("title", g_TimelineTransition.GetEventId());
+    EXPECT_STREQ("lost", g_ActiveProfile->GetValue("!TIMELINES", "timeline.xml", "event"));
 }
 
 } // namespace
