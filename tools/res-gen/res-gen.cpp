@@ -10,6 +10,7 @@
 //   res-gen icon <out.png> <number>              achievement medal, one design per number
 //   res-gen panel <out.png> <width> <height> <rrggbb>   rounded panel (buttons, boxes)
 //   res-gen backdrop <out.png> <scene>           full-screen backdrop: "title" or "menu"
+//   res-gen windmill <out.png>                   the turning loading indicator
 //   res-gen sound <out.wav> <tune>               16-bit mono WAVE: "chime" or "theme"
 //
 // Exit status 0 when the file was written whole, 1 on failure, 2 on bad usage.
@@ -338,6 +339,31 @@ int Backdrop(const char *out, const std::string &scene) {
     return image.WritePng(out) ? 0 : 1;
 }
 
+// Four sails round a hub, drawn to be turned: the screens' loading indicator.
+int Windmill(const char *out) {
+    const int size = 64;
+    Image image(size, size);
+    const Colour sail{0.95f, 0.9f, 0.8f, 0.9f}, frame{0.35f, 0.25f, 0.15f, 1};
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            float dx = x + 0.5f - size / 2.0f, dy = y + 0.5f - size / 2.0f;
+            float d = std::hypot(dx, dy);
+            if (d > 30.0f)
+                continue;
+            // Distance from the nearer of the two diagonals the sails lie on.
+            float along = std::fabs(dx - dy) / std::sqrt(2.0f);
+            float across = std::fabs(dx + dy) / std::sqrt(2.0f);
+            float off_sail = std::min(along, across);
+            if (d < 5.0f)
+                image.Set(x, y, frame);
+            else if (off_sail < 1.5f)
+                image.Set(x, y, frame);
+            else if (off_sail < 7.0f && d > 9.0f)
+                image.Set(x, y, sail);
+        }
+    return image.WritePng(out) ? 0 : 1;
+}
+
 // --- Sounds
 
 bool WriteWave(const char *out, const std::vector<int16_t> &samples, int rate) {
@@ -401,7 +427,8 @@ int Usage() {
     fprintf(stderr, "usage: res-gen font <folder> <name> <pixel-size> | noise <out.png> <size> |\n"
                     "       edges <out.png> | corner <out.png> | icon <out.png> <number> |\n"
                     "       panel <out.png> <width> <height> <rrggbb> |\n"
-                    "       backdrop <out.png> title|menu | sound <out.wav> chime|theme\n");
+                    "       backdrop <out.png> title|menu | windmill <out.png> |\n"
+                    "       sound <out.wav> chime|theme\n");
     return 2;
 }
 
@@ -431,6 +458,8 @@ int main(int argc, char **argv) {
     if (command == "backdrop" && argc == 4 &&
         (std::string(argv[3]) == "title" || std::string(argv[3]) == "menu"))
         return Backdrop(argv[2], argv[3]);
+    if (command == "windmill" && argc == 3)
+        return Windmill(argv[2]);
     if (command == "sound" && argc == 4 &&
         (std::string(argv[3]) == "chime" || std::string(argv[3]) == "theme"))
         return Sound(argv[2], argv[3]);

@@ -1,4 +1,5 @@
-// The news fetcher until it is built: fetches nothing, so the news screen never shows.
+// The news fetcher until it is built: fetches nothing, so no item is ever ready and the news
+// screen never shows.
 #include "managers/news-fetcher.h"
 #include "null-service-notice.h"
 
@@ -12,3 +13,7 @@ bool NewsFetcher::Start(int, int) {
     notice.Say();
     return true;
 }
+
+bool NewsFetcher::IsNewsReady() { return false; }
+
+void NewsFetcher::ShowNewsIfReady(const char *) {}

@@ -1,9 +1,11 @@
 // The game as baron runs it, on the headless core: the framework's program record, the game's
 // hooks and screens, the null services and the resource tree the build assembles beside baron.
-// From start-up it reaches the title screen, a click on Play brings the menu, and the run reads
-// every file it asks for.
+// From start-up it reaches the title screen (the transition loads it on its "TimelineLoader"
+// thread), a click on Play brings the menu, and the run reads every file it asks for.
+// test-labels: threads
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "core-boot.h"
@@ -38,8 +40,10 @@ class BaronBootTest : public ::testing::Test {
     }
 
     // Runs frames until the named screen is on top with nothing above it leaving or covering.
-    bool RunUntilOnTop(const char *name, int frames = 400) {
-        for (int i = 0; i < frames; i++) {
+    // The transition loads the screens on its own thread: the wait is bounded in real time.
+    bool RunUntilOnTop(const char *name, int seconds = 30) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
             core.Frame(16.0);
             Screen *top = g_ScreenManager.PeekScreen(0);
             if (top && KV_StrEqual(top->GetName(), name) && top->fully_entered &&
@@ -102,9 +106,8 @@ TEST_F(BaronBootTest, GoesFromTheTitleToTheMenuAndBackFindingEveryFileItAsksFor)
         EXPECT_EQ(std::string::npos, log.find(fault)) << "'" << fault << "' in:\n" << log;
     EXPECT_NE(std::string::npos, log.find("KORVA log: 0 errors,"));
     // Each null service says once that it does nothing, however often it is used (the
-    // transition came three times).
-    for (const char *service : {"PartFXManager: ", "AIPlayerManager: ", "Analyst: ", "Loading: ",
-                                "TimelineTransition: "})
+    // effect commands are registered at the first and the late start-up).
+    for (const char *service : {"PartFXManager: ", "AIPlayerManager: ", "Analyst: ", "Loading: "})
         EXPECT_EQ(1, Count(log, service)) << service;
     EXPECT_NE(std::string::npos, log.find("Manager::Shutdown."));
     EXPECT_NE(std::string::npos, log.find("LuaManager::Shutdown."));
