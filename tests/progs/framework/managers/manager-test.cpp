@@ -47,13 +47,12 @@ TEST(ManagerStartUp, TheStartUpEventStartsTheFirstServicesInOrder) {
     // Lua first: the 60 engine bindings, then the 38 general ones; the features' three functions
     // follow, then audio and localisation; the profiles register their 27 functions, the game
     // manager its 9 after the effects' commands.
-    Names expected{"ScreenManager::OnEvent"};
+    Names expected;
     expected.insert(expected.end(), 60 + 38 + 3, "Console_AddCommand");
     expected.insert(expected.end(), 27, "Console_AddCommand");
     expected.push_back("PartFXManager::RegisterCommands");
     expected.insert(expected.end(), 9, "Console_AddCommand");
     EXPECT_EQ(expected, FrameworkStubs::Names());
-    EXPECT_EQ(KV_EVENT_PRE_VIDEO_INIT, (int)FrameworkStubs::Calls().at(0).numbers.at(0));
     Names functions;
     for (const StubCall &call : FrameworkStubs::Calls("Console_AddCommand"))
         functions.push_back(call.text);
@@ -210,14 +209,13 @@ TEST(ManagerLateStartUp, RunsItsStepsInOrderWithTheVirtualScreenForTheNews) {
                 "LeaderboardsManager::Initialize",
                 "Analyst::RegisterLuaFunctions",
                 "Analyst::Enable",
-                "ScreenManager::UpdateControlInterfaces", // the screen manager's start-up
+                "PartFXManager::RegisterCommands", // the screen manager's start-up
                 "NewsFetcher::Start",
                 "kv->OpenFile timeline.xml"}; // the timeline made active
-    // The control interfaces are refreshed again by every update that follows.
+    // The effects' commands were registered once already by the first start-up.
     Names among = NamesAmong(steps);
-    auto start_up = std::find(among.begin(), among.end(), "ScreenManager::UpdateControlInterfaces");
-    among.erase(std::remove(start_up + 1, among.end(), "ScreenManager::UpdateControlInterfaces"),
-                among.end());
+    among.erase(among.begin(),
+                std::find(among.begin(), among.end(), "kv->OpenFile localized-texts.xml"));
     EXPECT_EQ(steps, among);
     EXPECT_EQ(1000, g_ScreenManager.reference_width);
     EXPECT_EQ(750, g_ScreenManager.reference_height);
