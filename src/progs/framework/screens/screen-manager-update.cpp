@@ -4,6 +4,7 @@
 #include "components/ui-comp.h"
 #include "lua/lua-manager.h"
 #include "korva-names.h"
+#include "managers/ai-player-manager.h"
 #include "managers/audio-manager.h"
 #include "managers/feature-manager.h"
 #include "managers/profile-manager.h"
@@ -88,6 +89,13 @@ void ScreenManager::Update(float dt) {
 
     cursor_shape = "ARROW";
     UpdateStack(dt);
+
+    // Developer overlays: the edit mode's measuring line and the resolution menu's resize drag.
+    if (edit_mode)
+        UpdateMeasuring();
+    if (resolution_menu)
+        UpdateResizeMode();
+
     if (kv->SetCursor)
         kv->SetCursor(cursor_shape);
 }
@@ -126,6 +134,11 @@ void ScreenManager::UpdateStack(float dt) {
         kv->Print("Removing '%s' from Screen Stack\n", stack[i]->GetName());
         stack.Remove(i);
     }
+
+    // The automatic player acts only on a screen that has finished fading in.
+    Screen *top = PeekScreen(0);
+    if (top && top->trans >= 1.0f && g_AIPlayerManager.IsActive())
+        g_AIPlayerManager.Update(dt);
 }
 
 void ScreenManager::UpdateScreen(Screen *screen, float dt) {

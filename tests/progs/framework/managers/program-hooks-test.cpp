@@ -123,7 +123,6 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
     g_ScreenManager.center_screen = false;
     boot.Frame();
     Names expected{"kv->OpenFile localized-texts.xml",
-                   "AIPlayerManager::Initialize",
                    "Analyst::RegisterLuaFunctions",
                    // the screen manager's start-up: its UI functions, the effects' commands and
                    // the templates' section of the new strings
