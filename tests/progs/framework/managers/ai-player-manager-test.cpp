@@ -10,6 +10,7 @@
 #include "korva-names.h"
 #include "managers/ai-player-manager.h"
 #include "profile-test-env.h"
+#include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
 
@@ -180,6 +181,22 @@ TEST_F(AIPlayerManagerTest, TheDeveloperTogglesThePlayerWithControlAOrBackWithY)
         if (c.held)
             kv->SetKeyState(c.held, 0);
     }
+
+    // The screen manager offers it every event, except in the UI edit mode.
+    FrameworkStubs::Reset();
+    ProgramRecord()->parms.developer_mode = true;
+    kv->SetKeyState(KV_KEY_CONTROL, 2);
+    KvEvent event;
+    memset(&event, 0, sizeof(event));
+    event.type = KV_EVENT_KEY_DOWN;
+    event.key_code = 'A';
+    g_ScreenManager.edit_mode = true;
+    g_ScreenManager.OnEvent(&event);
+    EXPECT_FALSE(g_AIPlayerManager.IsActive());
+    g_ScreenManager.edit_mode = false;
+    g_ScreenManager.OnEvent(&event);
+    EXPECT_TRUE(g_AIPlayerManager.IsActive());
+    kv->SetKeyState(KV_KEY_CONTROL, 0);
     ProgramRecord()->parms.developer_mode = false;
 }
 

@@ -32,24 +32,7 @@ class TestPlayer : public AIPlayer {
     bool acted = false;
 };
 
-// Remembers the components clicked on it.
-class ClickedScreen : public TestScreen {
-  public:
-    using TestScreen::TestScreen;
-    bool OnCompClicked(UIComp *comp, int) override {
-        clicked.push_back(comp->name);
-        return true;
-    }
-    std::vector<std::string> clicked;
-};
-
-// Positions are fractions of the 1024 x 768 virtual screen: pixels at multiples of 3 come out
-// exact.
-void Place(UIComp *comp, Vector2 pixels) {
-    comp->position = Vector3(pixels.x / 1024.0f, pixels.y / 768.0f, 0.0f);
-}
-
-// One pointer event as the screen manager's handler got it.
+// One pointer event as the top screen got it.
 struct Sent {
     int type, button, x, y, prev_x, prev_y;
     bool operator==(const Sent &o) const {
@@ -63,18 +46,52 @@ std::ostream &operator<<(std::ostream &out, const Sent &s) {
                << s.prev_x << "," << s.prev_y << "}";
 }
 
-std::vector<Sent> SentEvents() {
-    std::vector<Sent> sent;
-    for (const StubCall &call : FrameworkStubs::Calls("ScreenManager::OnEvent"))
-        if (call.numbers.size() == 6)
-            sent.push_back(Sent{(int)call.numbers[0], (int)call.numbers[1], (int)call.numbers[2],
-                                (int)call.numbers[3], (int)call.numbers[4], (int)call.numbers[5]});
-    return sent;
+// The pointer events the top screen got, in order.
+std::vector<Sent> sent;
+
+std::vector<Sent> SentEvents() { return sent; }
+
+// Remembers the components clicked on it and the pointer events it gets as the top screen.
+class ClickedScreen : public TestScreen {
+  public:
+    using TestScreen::TestScreen;
+    bool OnCompClicked(UIComp *comp, int) override {
+        clicked.push_back(comp->name);
+        return true;
+    }
+    bool OnInputEvent(KvEvent *event) override {
+        if (event->type == KV_EVENT_POINTER_MOVE || event->type == KV_EVENT_BUTTON_DOWN ||
+            event->type == KV_EVENT_BUTTON_UP)
+            sent.push_back(Sent{event->type, event->pointer.button, event->pointer.x,
+                                event->pointer.y, event->pointer.prev_x, event->pointer.prev_y});
+        return true;
+    }
+    std::vector<std::string> clicked;
+};
+
+// Positions are fractions of the 1024 x 768 virtual screen: pixels at multiples of 3 come out
+// exact.
+void Place(UIComp *comp, Vector2 pixels) {
+    comp->position = Vector3(pixels.x / 1024.0f, pixels.y / 768.0f, 0.0f);
 }
 
 class AIPlayerTest : public ::testing::Test {
   protected:
+    // The player's events reach the top screen: a plain one, faded in, unless a test stacks
+    // its own.
     void SetUp() override {
+        Start();
+        ClickedScreen *ground = new ClickedScreen("AIGround" + std::to_string(grounds++));
+        env.Adopt(ground);
+        ground->preloaded = true;
+        g_ScreenManager.PushScreen(ground, 0);
+        ground->trans = 1.0f;
+    }
+    // Afresh, with the player running on an empty stack.
+    void Start() {
+        FrameworkStubs::Reset();
+        sent.clear();
+        g_ScreenManager.all_screens_preloaded = true;
         g_AIPlayerManager.enabled = true;
         g_AIPlayerManager.current = &player;
     }
@@ -122,6 +139,7 @@ class AIPlayerTest : public ::testing::Test {
     ScreenTestEnv env;
     TestPlayer player;
     UIComp *comp = nullptr;
+    static inline int grounds = 0;
 };
 
 TEST_F(AIPlayerTest, OnAMenuOkIsClickedThreeSecondsAfterTheFadeAndEveryThreeSecondsAfter) {
@@ -188,9 +206,7 @@ TEST_F(AIPlayerTest, AMenuComponentMustBeVisibleAndOnTheVirtualScreen) {
     int made = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        FrameworkStubs::Reset();
-        g_AIPlayerManager.enabled = true;
-        g_AIPlayerManager.current = &player;
+        Start();
         player.timer = 0.0f;
         ClickedScreen *menu = Menu("AIPlace" + std::to_string(made++), "Ok", c.position);
         // A second button the navigation would choose: never tried in place of the first.
@@ -241,7 +257,7 @@ TEST_F(AIPlayerTest, InTheGameTheBaseClicksEveryIntervalUnlessTheSubclassActs) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        FrameworkStubs::Reset();
+        sent.clear();
         TestPlayer game;
         game.in_game = true;
         game.acted = c.acted;
@@ -277,7 +293,7 @@ TEST_F(AIPlayerTest, ASecondaryClickUsesTheRightButton) {
 TEST_F(AIPlayerTest, ASmoothMoveDragsAndReleasesTheButtonAtItsEnd) {
     for (bool hover : {false, true}) {
         SCOPED_TRACE(hover ? "hover only" : "pressed");
-        FrameworkStubs::Reset();
+        sent.clear();
         kv->SetKeyState(KV_KEY_MOUSE_BUTTON_LEFT, 0);
         TestPlayer mover;
         mover.in_game = true; // no game clicks during the move
