@@ -6,6 +6,9 @@
 #include <math.h>
 #include <stdio.h>
 
+#include "bitmap.h"
+#include "components/ui-comp-button.h"
+#include "components/ui-comp-image.h"
 #include "components/ui-comp-marker.h"
 #include "components/ui-comp.h"
 #include "draw.h"
@@ -14,6 +17,7 @@
 #include "managers/program-hooks.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
+#include "screens/ui-comp-selector.h"
 #include "screens/ui-set.h"
 
 namespace {
@@ -23,6 +27,9 @@ const int kFrameWidth = 7;
 const int kResizeBand = 20;
 const int kBackgroundPhaseMs = 750;
 const int kKeyF1 = 112, kKeyF2 = 113, kKeyF3 = 114, kKeyF4 = 115;
+const char kNotLocalizedIcon[] = "core/icon-not-localized.png";
+const int kNotLocalizedFlashMs = 400;
+const int kHandleSize = 9;
 
 enum ResizeEdge { EDGE_LEFT = 1, EDGE_RIGHT = 2, EDGE_TOP = 4, EDGE_BOTTOM = 8 };
 
@@ -106,6 +113,15 @@ const char *CursorShapeOf(int edges) {
 
 int LineSpacing(const KvFont *font) { return font ? font->line_spacing : 0; }
 
+// The bitmap a component shows, for the F3 label; null for kinds without one.
+const KvBitmap *ShownBitmap(const UIComp *comp) {
+    if (comp->type == UICOMP_BUTTON)
+        return static_cast<const UICompButton *>(comp)->bm_idle;
+    if (comp->type == UICOMP_IMAGE)
+        return static_cast<const UICompImage *>(comp)->bitmap;
+    return nullptr;
+}
+
 } // namespace
 
 void ScreenManager::UpdateMeasuring() {
@@ -183,6 +199,66 @@ void ScreenManager::DrawDeveloperBackground() {
     kv->SetColor(1.0f, 1.0f, 1.0f);
 }
 
+void ScreenManager::DrawCompEditFrame(UIComp *comp, bool selected) {
+    SelectionFrame frame;
+    frame.SetFromComp(comp);
+    bool highlighted = comp == highlighted_comp;
+    float r = 0.4f, g = 0.6f, b = 0.4f;
+    if (highlighted)
+        r = 1.0f, g = 0.65f, b = 0.0f;
+    else if (selected)
+        r = 0.0f, g = 1.0f, b = 0.0f;
+    kv->SetColor(r, g, b);
+    // The chosen one also shows at the component's own depth, so a turned or raised component
+    // is seen where it really is.
+    if (highlighted || selected) {
+        kv->SetDepth(comp->GetDepth());
+        frame.Draw(false);
+        kv->SetDepth(0.3f * screen_min_side);
+    }
+    frame.Draw(highlighted);
+
+    if (selected) {
+        int under_mouse = frame.GetCornerAt(mouse_position.x, mouse_position.y);
+        for (int i = 0; i < 4; i++) {
+            if (i == under_mouse)
+                kv->SetColor(0.5f, 0.9f, 0.5f);
+            else
+                kv->SetColor(0.9f, 0.9f, 0.5f);
+            KV_DrawRectOutline((float)((int)frame.corners[i].x - 4),
+                               (float)((int)frame.corners[i].y - 4), (float)kHandleSize,
+                               (float)kHandleSize);
+        }
+        kv->SetColor(r, g, b);
+    }
+    Vector2 pivot = comp->GetStaticPosition();
+    kv->DrawRect(pivot.x - 1.5f, pivot.y - 1.5f, 3.0f, 3.0f);
+
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    kv->SetAlpha(1.0f);
+    Vector2 place = comp->GetAlignedPosition();
+    if (!comp->localize) {
+        KvBitmap *icon = kv->GetBitmap(kNotLocalizedIcon);
+        kv->SetAlpha((draw_ms_clock / kNotLocalizedFlashMs) % 2 == 0 ? 0.15f : 1.0f);
+        if (icon)
+            kv->DrawBitmap(icon, place.x, place.y);
+        kv->SetAlpha(1.0f);
+    }
+    if (Held(kKeyF2))
+        DrawLabel((int)place.x, (int)place.y, comp->name ? comp->name : "", 0);
+    const KvBitmap *shown = ShownBitmap(comp);
+    if (Held(kKeyF3) && shown && shown->name)
+        DrawLabel((int)place.x, (int)place.y, shown->name, 0);
+    if (Held(kKeyF4) && comp->parent) {
+        Vector2 to = comp->parent->GetStaticPosition();
+        kv->SetColor(0.0f, 1.0f, 0.0f);
+        kv->SetAlpha(0.25f);
+        kv->DrawLine(pivot.x, pivot.y, to.x, to.y);
+        kv->SetColor(1.0f, 1.0f, 1.0f);
+        kv->SetAlpha(1.0f);
+    }
+}
+
 void ScreenManager::DrawVirtualScreenFrame() {
     const KvVideoParams &display = ProgramRecord()->parms;
     float ox = screen_origin.x, oy = screen_origin.y;
@@ -234,13 +310,11 @@ void ScreenManager::DrawLabel(int x, int y, const char *text, int flags) {
 
 void ScreenManager::DrawOverlaysUnderPointer() {
     const KvVideoParams &display = ProgramRecord()->parms;
-#if 0 // TODO frames
     if (edit_mode && stack.Count() > 0) {
         UISet *set = PeekScreen(0)->ui_set;
         for (int i = 0; set && i < set->comps.Count(); i++)
             DrawCompEditFrame(set->comps[i], set->comps[i] == selected_comp);
     }
-#endif
     if (display.developer_mode &&
         (display.width != screen_width || display.height != screen_height || resolution_menu))
         DrawVirtualScreenFrame();

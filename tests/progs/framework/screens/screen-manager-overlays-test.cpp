@@ -62,7 +62,7 @@ class OverlayTest : public ::testing::Test {
             else if (call.row == "SetAlpha")
                 colour[3] = call.numbers[0];
             else if (call.row == "DrawRect" || call.row == "DrawLine" || call.row == "DrawText" ||
-                     call.row == "ClearScreen")
+                     call.row == "ClearScreen" || call.row == "DrawBitmap")
                 drawn.push_back(Drawn{call.row, call.numbers, call.text, colour, call.pointer});
         }
         return drawn;
@@ -86,6 +86,17 @@ class OverlayTest : public ::testing::Test {
             if (d.row == "DrawRect" && d.numbers == rect && d.colour == colour)
                 return true;
         return false;
+    }
+
+    static bool HasLine(const std::vector<Drawn> &drawn, std::vector<double> line,
+                        std::vector<double> colour = {}) {
+        for (const Drawn &d : drawn)
+            if (d.row == "DrawLine" && d.numbers == line && (colour.empty() || d.colour == colour))
+                return true;
+        return false;
+    }
+    static int Count(const std::vector<Drawn> &drawn, const std::string &row) {
+        return (int)Only(drawn, row).size();
     }
 
     void SetMouse(float x, float y) {
@@ -435,6 +446,132 @@ TEST_F(OverlayTest, TheEditModeCrossesTheMiddleOfTheVirtualScreen) {
         EXPECT_EQ(edit ? 2 : 0, crossing);
     }
     m.edit_mode = false;
+}
+
+// The edit mode frames every component of the top screen: the plain ones dim, the selected one
+// green with its corner handles, the picker's choice orange and thick.
+class EditFrameTest : public OverlayTest {
+  protected:
+    void SetUp() override {
+        OverlayTest::SetUp();
+        screen = new TestScreen("EditFrames" + std::to_string(made++));
+        env.Adopt(screen);
+        UISet *set = new UISet("ui/edit-frames.lua");
+        set->screen = screen;
+        screen->ui_set = set;
+        // 96 x 48 at (96, 48): corners (96, 48), (192, 48), (192, 96), (96, 96).
+        comp = new UIComp();
+        comp->SetName("Box");
+        comp->position = Vector3(96.0f / 1024.0f, 48.0f / 768.0f, 0.0f);
+        comp->width = 96.0f;
+        comp->height = 48.0f;
+        set->AddComp(comp);
+        screen->preloaded = true;
+        m.PushScreen(screen, 0);
+        m.edit_mode = true;
+    }
+    void TearDown() override {
+        m.edit_mode = false;
+        m.selected_comp = m.highlighted_comp = nullptr;
+        OverlayTest::TearDown();
+    }
+    // The lines drawn in that colour.
+    static int LinesIn(const std::vector<Drawn> &drawn, std::vector<double> colour) {
+        int n = 0;
+        for (const Drawn &d : Only(drawn, "DrawLine"))
+            n += d.colour == colour;
+        return n;
+    }
+
+    TestScreen *screen = nullptr;
+    UIComp *comp = nullptr;
+    static inline int made = 0;
+};
+
+TEST_F(EditFrameTest, TheFrameShowsWhetherAComponentIsPlainSelectedOrHighlighted) {
+    const std::vector<double> dim{0.4f, 0.6f, 0.4f, 1}, green{0, 1, 0, 1},
+        orange{1, 0.65f, 0, 1}, handle{0.9f, 0.9f, 0.5f, 1}, handle_under{0.5f, 0.9f, 0.5f, 1};
+    struct Case {
+        const char *what;
+        bool selected, highlighted;
+        std::vector<double> colour;
+        int frame_lines;   // once at the component's depth (thin), then at the screen's
+        int depth_changes; // to the component's depth and back
+        int handle_lines, handle_under_lines;
+    } cases[] = {
+        {"plain", false, false, dim, 4, 0, 0, 0},
+        {"selected", true, false, green, 4 + 4, 2, 3 * 4, 4},
+        {"highlighted", false, true, orange, 4 + 4 * 5, 2, 0, 0},
+        {"both", true, true, orange, 4 + 4 * 5, 2, 3 * 4, 4},
+    };
+    SetMouse(190, 99); // near the bottom-right corner
+    m.Update(0.0f);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m.selected_comp = c.selected ? comp : nullptr;
+        m.highlighted_comp = c.highlighted ? comp : nullptr;
+        std::vector<Drawn> drawn = DrawFrame();
+        EXPECT_EQ(c.frame_lines, LinesIn(drawn, c.colour));
+        EXPECT_EQ(c.handle_lines, LinesIn(drawn, handle));
+        EXPECT_EQ(c.handle_under_lines, LinesIn(drawn, handle_under));
+        if (c.selected) { // the handle under the mouse: 9 x 9 about the corner
+            EXPECT_TRUE(HasLine(drawn, {188, 92, 197, 92}, handle_under));
+        }
+        // The centre mark in the frame's colour.
+        EXPECT_TRUE(HasRect(drawn, {94.5, 46.5, 3, 3}, c.colour));
+        // The frame's own two beyond the two of every frame.
+        EXPECT_EQ(2 + c.depth_changes, env.recorder.Count("SetDepth"));
+    }
+}
+
+TEST_F(EditFrameTest, ANotLocalisedComponentFlashesItsIconEvery400Milliseconds) {
+    ASSERT_TRUE(env.core.WriteImage("core/icon-not-localized.png", 16, 16,
+                                    Rgba{255, 255, 255, 255}));
+    EXPECT_EQ(0, Count(DrawFrame(), "DrawBitmap"));
+    comp->localize = false;
+    struct Case {
+        int ms;
+        double alpha;
+    } cases[] = {{0, 0.15f}, {399, 0.15f}, {400, 1}, {800, 0.15f}, {1250, 1}};
+    for (const Case &c : cases) {
+        m.draw_ms_clock = c.ms;
+        env.recorder.Clear();
+        m.Draw(0.0f);
+        std::vector<double> alpha{1};
+        bool drawn = false;
+        for (const KvRecorder::Call &call : env.recorder.Calls()) {
+            if (call.row == "SetAlpha")
+                alpha[0] = call.numbers[0];
+            if (call.row == "DrawBitmap" && call.text == "core/icon-not-localized.png") {
+                drawn = true;
+                EXPECT_EQ((std::vector<double>{96, 48}), call.numbers) << c.ms;
+                EXPECT_EQ(std::vector<double>{c.alpha}, alpha) << c.ms;
+            }
+        }
+        EXPECT_TRUE(drawn) << c.ms;
+    }
+}
+
+TEST_F(EditFrameTest, FunctionKeysLabelTheNameAndShowTheParent) {
+    UIComp *child = new UIComp();
+    child->SetName("Child");
+    child->position = Vector3(0.5f, 0.5f, 0.0f);
+    child->SetParent(comp);
+    screen->ui_set->AddComp(child);
+    EXPECT_FALSE(Text(DrawFrame(), "Box"));
+    kv->SetKeyState(kF2, 2);
+    std::vector<Drawn> drawn = DrawFrame();
+    kv->SetKeyState(kF2, 0);
+    ASSERT_TRUE(Text(drawn, "Box"));
+    EXPECT_EQ((std::vector<double>{97, 51}), Text(drawn, "Box")->numbers);
+    EXPECT_TRUE(Text(drawn, "Child"));
+
+    const int kF4 = 115;
+    kv->SetKeyState(kF4, 2);
+    drawn = DrawFrame();
+    kv->SetKeyState(kF4, 0);
+    Vector2 from = child->GetStaticPosition();
+    EXPECT_TRUE(HasLine(drawn, {from.x, from.y, 96, 48}, {0, 1, 0, 0.25f}));
 }
 
 } // namespace
