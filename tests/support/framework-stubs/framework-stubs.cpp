@@ -5,12 +5,31 @@
 #include "managers/ai-player-manager.h"
 #include "managers/game-hooks.h"
 #include "managers/profile-change-listener.h"
+#include "managers/profile-manager.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
+#include "screens/timeline.h"
 
 namespace FrameworkStubs {
 
+bool loading_starts_timeline = false;
+
 namespace {
+
+// The game's loading screen as far as the boot needs it: once asked to, its first step preloads
+// every screen, lets the profiles log in and starts the first timeline event.
+class StubLoadingScreen : public Screen {
+  public:
+    void Update(float dt) override {
+        if (!loading_starts_timeline || started || !(dt > 0.0f))
+            return;
+        started = true;
+        Screen::PreloadAllScreens(false);
+        g_ProfileManager.SetReadyToLogInProfiles();
+        g_Timeline.StartEvent(nullptr, false, TIMELINE_TRANSITION_DEFAULT, true);
+    }
+    bool started = false;
+};
 
 std::mutex &LogLock() {
     static std::mutex lock;
@@ -123,6 +142,8 @@ void Reset() {
     ResetScreenManager();
     ResetAIPlayerManager();
     borders_hidden = false;
+    loading_starts_timeline = false;
+    static_cast<StubLoadingScreen &>(LoadingScreen()).started = false;
     LoadingScreen().SetName("Loading");
     InstallGameHooks();
     std::lock_guard<std::mutex> guard(LogLock());
@@ -143,7 +164,7 @@ void InstallGameHooks() {
 
 Screen &LoadingScreen() {
     // Screens live for the whole run, like the game's own.
-    static Screen *loading = new Screen();
+    static Screen *loading = new StubLoadingScreen();
     return *loading;
 }
 

@@ -55,5 +55,12 @@ void InstallGameHooks();
 extern bool borders_hidden;
 // The screen the game registers under "Loading"; rename it to make it go missing.
 Screen &LoadingScreen();
+// When set (Reset clears it), the loading screen's first update step preloads every screen,
+// calls ProfileManager::SetReadyToLogInProfiles and starts the first timeline event, as the
+// game's loading screen does once it is done.
+extern bool loading_starts_timeline;
+
+// The news fetcher's stand-in answers IsNewsReady with this (false after Reset).
+extern bool news_ready;
 
 } // namespace FrameworkStubs

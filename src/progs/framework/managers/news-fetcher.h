@@ -7,6 +7,10 @@ class NewsFetcher {
   public:
     // Starts fetching once; images larger than the area (pixels) are not shown. true.
     bool Start(int area_width, int area_height);
+    // An item is fetched, not seen yet, and the program has run long enough to show it.
+    bool IsNewsReady();
+    // Pushes the news screen when the ready item is meant for the event ("Before_<event id>").
+    void ShowNewsIfReady(const char *event);
 };
 
 extern NewsFetcher g_NewsFetcher;

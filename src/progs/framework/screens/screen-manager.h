@@ -271,6 +271,11 @@ class ScreenManager : public UICompHost {
     // Stands for an empty place under a pointer: not interactive, in no set, far off screen.
     UIComp empty_comp;
 
+    // Switching the whole set of screens (screen-manager-switch.cpp).
+    // Replaces the stacked screens with the comma-separated list, the first lowest, through the
+    // transition screen with a black fade of 0.5 s.
+    void SwitchScreens(const char *screen_names);
+
     // Developer overlays (screen-manager-overlays.cpp): what the edit mode and the resolution
     // menu show over the screens, and the resize drag of the virtual screen's edges.
     // The measuring line: SHIFT with the left button starts it at the mouse, releasing ends it.

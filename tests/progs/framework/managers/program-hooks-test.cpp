@@ -24,6 +24,7 @@
 #include "managers/program-hooks.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
+#include "screens/timeline.h"
 #include "recording-log.h"
 #include "test-bitmap.h"
 
@@ -132,14 +133,16 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
                    "Console_AddCommand",
                    "Console_AddCommand",
                    "PartFXManager::RegisterCommands",
-                   "Timeline::RegisterLuaFunctions",
-                   "Timeline::SetActiveTimeline",
+                   // the timeline's eleven functions
+                   "Console_AddCommand", "Console_AddCommand", "Console_AddCommand",
+                   "Console_AddCommand", "Console_AddCommand", "Console_AddCommand",
+                   "Console_AddCommand", "Console_AddCommand", "Console_AddCommand",
+                   "Console_AddCommand", "Console_AddCommand",
                    "kv->PlayMusic",
                    "Wardrobe::Initialize",
                    "Console_AddCommand",
                    "Console_AddCommand",
                    "Console_AddCommand",
-                   "Timeline::SetDefaultTransition",
                    "PhysicsManager::Initialize"};
     EXPECT_EQ(expected, NamesSinceBoot());
     EXPECT_TRUE(g_ScreenManager.center_screen);
@@ -159,8 +162,7 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
     Names noise_functions(functions.end() - 3, functions.end());
     EXPECT_EQ((Names{"FilterNoiseFade", "SetFilterNoiseDefaults", "SetFilterNoiseParameters"}),
               noise_functions);
-    EXPECT_EQ(std::vector<double>{0},
-              FrameworkStubs::Calls("Timeline::SetDefaultTransition").at(0).numbers);
+    EXPECT_EQ(TIMELINE_TRANSITION_FADE_BLACK, g_Timeline.GetDefaultTransition());
     // The loading screen is preloaded and entered on top.
     Screen &loading = FrameworkStubs::LoadingScreen();
     EXPECT_TRUE(loading.preloaded);
