@@ -31,6 +31,9 @@ UIFileScreen menu{"Menu", "ui/menu.lua"};
 class FrameworkBootTest : public ::testing::Test {
   protected:
     void TearDown() override {
+        // The next boot rewrites the interface table: no thread of this one may still use it.
+        boottree::WaitForTimelineLoader();
+        g_ProfileManager.WaitForSaving();
         recorder.reset();
         for (Screen *screen : {(Screen *)&title, (Screen *)&menu, (Screen *)&g_TimelineTransition})
             boottree::ForgetScreen(screen);
@@ -43,6 +46,7 @@ class FrameworkBootTest : public ::testing::Test {
             if (g_ScreenManager.PeekScreen(0) == screen &&
                 !g_ScreenManager.IsInStack(&g_TimelineTransition))
                 return true;
+            boottree::WaitForTimelineLoader();
             boot.Frame(16.0);
         }
         return false;
@@ -102,6 +106,8 @@ TEST_F(FrameworkBootTest, FromStartUpToTheTitleThenTheMenuAndAProfileSavedAtShut
     ASSERT_NE(nullptr, g_ActiveProfile);
     std::string profile_file = tree.UserPath(std::string("profiles/") +
                                              g_ActiveProfile->GetFileName());
+    // The recorder rewrites the interface table: no save thread may be reading it meanwhile.
+    g_ProfileManager.WaitForSaving();
     recorder.reset(new KvRecorder());
     boot.core.Shutdown();
     int manager = -1, lua = -1;

@@ -1,5 +1,9 @@
 #include "boot-tree.h"
 
+#include <chrono>
+#include <thread>
+
+#include "screens/timeline-transition.h"
 #include "screens/ui-set.h"
 #include "test-font.h"
 
@@ -58,6 +62,13 @@ bool UIFileScreen::OnScreenMessage(Screen *sender, const char *message, const ch
     (void)sender;
     messages.push_back(std::string(message ? message : "") + "=" + (value ? value : ""));
     return true;
+}
+
+void WaitForTimelineLoader(int most_ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(most_ms);
+    while (g_TimelineTransition.GetLoaderState() == TimelineTransitionLoader::LOADING &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
 }
 
 void ForgetScreen(Screen *screen) {

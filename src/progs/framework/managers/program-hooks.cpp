@@ -92,7 +92,8 @@ KvProgram *GetKvProgram() {
 KvProgram *ProgramRecord() { return &program_record; }
 
 bool ProgramInit() {
-    if (program_record.kv)
+    // Written only when it changes: a profile save started at start-up may be reading it.
+    if (program_record.kv && kv != program_record.kv)
         kv = program_record.kv;
     g_ScreenManager.center_screen = true;
     const GameHooks &hooks = GetGameHooks();

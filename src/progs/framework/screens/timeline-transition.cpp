@@ -21,8 +21,12 @@ const float kInstantSpeed = 1.0e6f;
 
 } // namespace
 
-void TimelineTransition_LoadingThread(void *argument) {
-    TimelineTransitionLoader *loader = static_cast<TimelineTransitionLoader *>(argument);
+namespace {
+
+// The components measure their texts while they load, through the engine's text state, which the
+// frame's drawing uses too: on a thread of its own the loader takes the main loop for each
+// screen, so the frames go on between screens.
+void LoadScreens(TimelineTransitionLoader *loader, bool own_thread) {
     g_ScreenManager.IncLoadingCount();
     int32_t start = kv->GetTime();
     for (int i = 0; i < loader->screens.Count(); i++) {
@@ -32,12 +36,23 @@ void TimelineTransition_LoadingThread(void *argument) {
                       i);
             continue;
         }
-        if (screen->ui_set)
-            screen->ui_set->ApplyCacheModeOnEnter();
+        if (!screen->ui_set)
+            continue;
+        if (own_thread)
+            kv->LockMainLoop();
+        screen->ui_set->ApplyCacheModeOnEnter();
+        if (own_thread)
+            kv->UnlockMainLoop();
     }
     kv->Print("Loading thread spent %d msecs loading screens.\n", (int)(kv->GetTime() - start));
     g_ScreenManager.DecLoadingCount();
     loader->state.store(TimelineTransitionLoader::LOADED, std::memory_order_release);
+}
+
+} // namespace
+
+void TimelineTransition_LoadingThread(void *loader) {
+    LoadScreens(static_cast<TimelineTransitionLoader *>(loader), true);
 }
 
 TimelineTransition::TimelineTransition()
@@ -220,7 +235,7 @@ void TimelineTransition::StartLoading() {
         kv->Log(KV_LOG_WARNING,
                 "TimelineTransition::StartLoading: no loader thread, loading on this one.\n");
     }
-    TimelineTransition_LoadingThread(&loader);
+    LoadScreens(&loader, false);
     g_ScreenManager.skip_next_frame_time = true;
 }
 

@@ -3,7 +3,9 @@
 // parameters, loads the new screens' resources on the "TimelineLoader" thread and pushes them
 // under itself before it fades out. One global screen, g_TimelineTransition.
 // Threads: the frame thread; the loader thread touches only the loader record and the UI sets of
-// the screens it loads, which nothing else uses until the frame thread reads the state 2.
+// the screens it loads, which nothing else uses until the frame thread reads the state 2, and it
+// loads each screen under the main-loop lock (the components measure text with the engine's
+// shared text state).
 #pragma once
 
 #include <atomic>
@@ -20,7 +22,8 @@ struct TimelineTransitionLoader {
     DynArray<Screen *> screens;
 };
 
-// The loader's body: the enter-time resources of every listed screen, then the state 2.
+// The "TimelineLoader" thread's body: the enter-time resources of every listed screen, each under
+// the main-loop lock, then the state 2.
 void TimelineTransition_LoadingThread(void *loader);
 
 class TimelineTransition : public Screen {

@@ -1,5 +1,4 @@
-// The screen registry and the preloading walk over it. Screens are never unregistered, so each
-// test needs the fresh registry of a process of its own (ctest runs every case alone).
+// The screen registry and the preloading walk over it. Each test starts from an empty registry.
 #include "screens/screen.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +15,8 @@ namespace {
 class ScreenRegistryTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(nullptr, Screen::GetScreenByIndex(0))
-            << "needs an empty registry: run the case alone, as ctest does";
+        // The framework's own screens (the transition screen) registered before the test.
+        Screen::ForgetAllScreens();
         g_ScreenManager.all_screens_preloaded = false;
     }
 

@@ -15,6 +15,7 @@
 #include "framework-stubs.h"
 #include "kv-recorder.h"
 #include "lua/lua-manager.h"
+#include "managers/profile-manager.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline-transition.h"
 #include "screens/timeline.h"
@@ -56,10 +57,14 @@ class TimelineTransitionTest : public ::testing::Test {
             ASSERT_TRUE(g_ScreenManager.PreloadScreen(screen));
         }
         ASSERT_TRUE(g_ScreenManager.PreloadScreen(&g_TimelineTransition));
+        g_ProfileManager.WaitForSaving(); // the recorder rewrites the table the saves read
         recorder.reset(new KvRecorder());
     }
 
     void TearDown() override {
+        // The next boot rewrites the interface table: no thread of this one may still use it.
+        boottree::WaitForTimelineLoader();
+        g_ProfileManager.WaitForSaving();
         recorder.reset();
         FrameworkStubs::Reset();
         for (UIFileScreen *screen : All())
@@ -77,6 +82,7 @@ class TimelineTransitionTest : public ::testing::Test {
     int RunTransition(double frame_ms = 16.0, int limit = 5000) {
         int frames = 0;
         while (Running() && frames < limit) {
+            boottree::WaitForTimelineLoader();
             boot.Frame(frame_ms);
             frames++;
         }
