@@ -112,10 +112,9 @@ int ScreenManager::HandleEvent(KvEvent *event) {
         if (isolated_comp)
             isolated_comp->OnEditInput(event);
     } else if (all_screens_preloaded && stack.Count() > 0) {
-        // Lua handlers may push and pop: the social event goes to the screens stacked now.
-        DynArray<Screen *> stacked;
-        for (int i = 0; i < stack.Count(); i++)
-            stacked.Add(stack[i]);
+        // Screens may push and pop while they handle it: the social event goes to the screens
+        // stacked now. The other walks below copy the stack for the same reason.
+        DynArray<Screen *> stacked = stack;
         DispatchEvent(event, stacked[stacked.Count() - 1]);
         if (event->type == KV_EVENT_SOCIAL)
             for (int i = 0; i < stacked.Count() - 1; i++)
@@ -140,9 +139,7 @@ int ScreenManager::HandleEvent(KvEvent *event) {
             }
             SetScreenSize(width, height);
             UpdateComponentSizes();
-            DynArray<Screen *> copy;
-            for (int i = 0; i < stack.Count(); i++)
-                copy.Add(stack[i]);
+            DynArray<Screen *> copy = stack;
             for (int i = 0; i < copy.Count(); i++)
                 if (copy[i]->preloaded && copy[i]->in_stack)
                     copy[i]->OnInputEvent(event);
@@ -289,9 +286,7 @@ void ScreenManager::DispatchEvent(KvEvent *event, Screen *screen) {
 }
 
 void ScreenManager::UpdateComponentSizes() {
-    DynArray<Screen *> copy;
-    for (int i = 0; i < stack.Count(); i++)
-        copy.Add(stack[i]);
+    DynArray<Screen *> copy = stack;
     for (int i = 0; i < copy.Count(); i++) {
         Screen *screen = copy[i];
         if (!screen->preloaded || !screen->in_stack || !screen->ui_set)
@@ -304,9 +299,7 @@ void ScreenManager::UpdateComponentSizes() {
 }
 
 void ScreenManager::NotifyResize(int width, int height) {
-    DynArray<Screen *> copy;
-    for (int i = 0; i < stack.Count(); i++)
-        copy.Add(stack[i]);
+    DynArray<Screen *> copy = stack;
     for (int i = 0; i < copy.Count(); i++)
         if (copy[i]->preloaded && copy[i]->in_stack)
             copy[i]->OnResize(width, height);

@@ -47,6 +47,14 @@ int PadKey(int player, int control) {
 bool Held(int key) { return kv->GetKeyState(key) != 0; }
 float Axis(int player, int control) { return kv->GetKeyStateFloat(PadKey(player, control)); }
 
+// Whether the test holds for one of the four players: what "any player" (-1) means.
+template <class Test> bool ForAnyPlayer(Test test) {
+    for (int p = 0; p < kPads; p++)
+        if (test(p))
+            return true;
+    return false;
+}
+
 Vector2 CentreOf(const UIComp *comp) {
     return comp->GetAlignedPosition() + Vector2(comp->width * 0.5f, comp->height * 0.5f);
 }
@@ -134,24 +142,16 @@ void ScreenManager::NavigateCursor(ScreenCursor *cursor, float dt) {
 }
 
 bool ScreenManager::IsPlayerInputPresent(int player) const {
-    if (player == -1) {
-        for (int p = 0; p < kPads; p++)
-            if (IsPlayerInputPresent(p))
-                return true;
-        return false;
-    }
+    if (player == -1)
+        return ForAnyPlayer([this](int p) { return IsPlayerInputPresent(p); });
     if (player < 0 || player >= kPads)
         return false;
     return Held(PadKey(player, kPadPresence)) || (player == 0 && keyboard_interface);
 }
 
 bool ScreenManager::IsDirectionKeyDown(int player, int key) const {
-    if (player == -1) {
-        for (int p = 0; p < kPads; p++)
-            if (IsDirectionKeyDown(p, key))
-                return true;
-        return false;
-    }
+    if (player == -1)
+        return ForAnyPlayer([this, key](int p) { return IsDirectionKeyDown(p, key); });
     if (player < 0)
         player = 0;
     if (player >= kPads)
@@ -180,14 +180,9 @@ bool ScreenManager::IsDirectionKeyDown(int player, int key) const {
 }
 
 bool ScreenManager::IsConfirmDown(int player) const {
-    if (player == -1) {
-        if (keyboard_interface && Held(KV_KEY_RETURN))
-            return true;
-        for (int p = 0; p < kPads; p++)
-            if (IsConfirmDown(p))
-                return true;
-        return false;
-    }
+    if (player == -1)
+        return (keyboard_interface && Held(KV_KEY_RETURN)) ||
+               ForAnyPlayer([this](int p) { return IsConfirmDown(p); });
     if (player < 0 || player >= kPads)
         return false;
     return Held(PadKey(player, kPadButtonA)) || Held(PadKey(player, kPadRightTrigger)) ||
