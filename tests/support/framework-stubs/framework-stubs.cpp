@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "managers/ai-player-manager.h"
 #include "managers/game-hooks.h"
 #include "managers/profile-change-listener.h"
 #include "managers/profile-manager.h"
@@ -72,6 +73,25 @@ class RecordingListener : public ProfileChangeListener {
 
 RecordingListener game_listener;
 
+// The game's automatic player, registered from its static constructor as the game's own is.
+class GamePlayer : public AIPlayer {
+  public:
+    GamePlayer() { g_AIPlayerManager.Register(this); }
+    const char *GetName() override { return "TestGameAI"; }
+    void Start() override { Record("AIPlayer::Start"); }
+};
+
+GamePlayer game_player;
+
+// A test's automatic player stops with it.
+void ResetAIPlayerManager() {
+    AIPlayerManager &m = g_AIPlayerManager;
+    m.enabled = false;
+    m.navigation = m.forward = nullptr;
+    m.current = nullptr;
+    m.random_int = RandomInt;
+}
+
 void InitializePhysics() { Record("PhysicsManager::Initialize"); }
 void InitializeWardrobe() { Record("Wardrobe::Initialize"); }
 void DumpShapes() { Record("ShapeCache::DumpShapes"); }
@@ -120,6 +140,7 @@ void Reset() {
     for (void (*reset)() : ResetHooks())
         reset();
     ResetScreenManager();
+    ResetAIPlayerManager();
     borders_hidden = false;
     loading_starts_timeline = false;
     static_cast<StubLoadingScreen &>(LoadingScreen()).started = false;

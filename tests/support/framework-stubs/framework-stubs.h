@@ -47,7 +47,8 @@ void SetLocalizedText(const std::string &id, const std::string &text);
 // each text without a translation once. "" stops the manager, as Reset does.
 void SetLanguage(const std::string &name);
 
-// The game's side. The hooks record "PhysicsManager::Initialize", "Wardrobe::Initialize" and
+// The game's side. Its automatic player, "TestGameAI", is registered first and records
+// "AIPlayer::Start"; Reset stops the automatic player and forgets which one ran. The hooks record "PhysicsManager::Initialize", "Wardrobe::Initialize" and
 // "ShapeCache::DumpShapes"; the border switch answers borders_hidden; the profile listener records
 // "ProfileChangeListener::OnProfileActivated" and "ProfileChangeListener::OnProfileCreated".
 void InstallGameHooks();

@@ -14,6 +14,7 @@
 #include "framework-stubs.h"
 #include "korva-string.h"
 #include "lua/lua-manager.h"
+#include "managers/ai-player-manager.h"
 #include "managers/audio-manager.h"
 #include "managers/leaderboards-manager.h"
 #include "managers/localization-manager.h"
@@ -159,7 +160,7 @@ void StartRecordingPrints(FrameworkBoot &boot) {
 }
 
 TEST(ManagerLateStartUp, TheFeaturesChooseTheLateServices) {
-    const Names late{"AIPlayerManager::Start", "AchievementManager::Initialize",
+    const Names late{"AIPlayer::Start", "AchievementManager::Initialize",
                      "LeaderboardsManager::Initialize", "Analyst::RegisterLuaFunctions",
                      "Analyst::Enable", "NewsFetcher::Start"};
     struct Case {
@@ -178,6 +179,9 @@ TEST(ManagerLateStartUp, TheFeaturesChooseTheLateServices) {
         ASSERT_TRUE(boot.Boot());
         StartRecordingPrints(boot);
         EXPECT_EQ(c.started, NamesAmong(late));
+        // The feature also switches the automatic player on.
+        EXPECT_EQ(std::string(c.features).find("AUTO_TESTING_MODE") != std::string::npos,
+                  g_AIPlayerManager.IsActive());
     }
 }
 
@@ -203,8 +207,7 @@ TEST(ManagerLateStartUp, RunsItsStepsInOrderWithTheVirtualScreenForTheNews) {
     StartRecordingPrints(boot);
     kv->OpenFile = core_open_file;
     Names steps{"kv->OpenFile localized-texts.xml",
-                "AIPlayerManager::Initialize",
-                "AIPlayerManager::Start",
+                "AIPlayer::Start", // the automatic player's start, after its manager's
                 "AchievementManager::Initialize",
                 "LeaderboardsManager::Initialize",
                 "Analyst::RegisterLuaFunctions",

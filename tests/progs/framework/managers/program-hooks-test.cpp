@@ -124,7 +124,6 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
     g_ScreenManager.center_screen = false;
     boot.Frame();
     Names expected{"kv->OpenFile localized-texts.xml",
-                   "AIPlayerManager::Initialize",
                    "Analyst::RegisterLuaFunctions",
                    // the screen manager's start-up: its UI functions, the effects' commands and
                    // the templates' section of the new strings
@@ -141,7 +140,7 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
                    "Console_AddCommand",
                    "PhysicsManager::Initialize"};
     // The screen manager's 64 UI functions come before the effects' commands.
-    expected.insert(expected.begin() + 3, 64, "Console_AddCommand");
+    expected.insert(expected.begin() + 2, 64, "Console_AddCommand");
     EXPECT_EQ(expected, NamesSinceBoot());
     EXPECT_TRUE(g_ScreenManager.center_screen);
     // The noise filter was loaded, then given the player's grain strength (0.18 without a
