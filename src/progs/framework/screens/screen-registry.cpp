@@ -46,12 +46,6 @@ void Screen::Register() {
     screen_count++;
 }
 
-void Screen::ForgetAllScreens() {
-    std::lock_guard<std::mutex> guard(registry_lock);
-    head = nullptr;
-    screen_count = 0;
-}
-
 void Screen::SetName(const char *new_name) {
     char *copy = KV_StrDup(new_name);
     char *old;

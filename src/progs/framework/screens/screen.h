@@ -103,9 +103,6 @@ class Screen {
     // the answer is stored in the screen manager's all_screens_preloaded.
     static bool PreloadAllScreens(bool one_per_call);
     static void UnloadAllScreens();
-    // Empties the registry; the screens themselves stay as they are. For tests of the registry
-    // itself, which need it without the framework's own screens.
-    static void ForgetAllScreens();
 
     // Loads a UI file ("ui/options.lua") into a new UI set bound to this screen.
     bool LoadUI(const char *file);
