@@ -12,6 +12,7 @@
 #include "managers/game-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
+#include "managers/virtual-buttons.h"
 #include "screens/timeline.h"
 #include "temp-tree.h"
 
@@ -142,6 +143,22 @@ TEST_F(GameManagerTest, AThirtyThirdRegistrationIsIgnored) {
         GameManager::RegisterGame(&game);
     EXPECT_EQ(GameManager::MAX_GAMES, GameManager::GetGameCount());
     EXPECT_EQ(-1, GameManager::GetGameIndex(&extra[39]));
+}
+
+TEST_F(GameManagerTest, StartingTheGameManagerReleasesEveryVirtualButton) {
+    VirtualButton *key = g_VirtualButtons.AddButton(VIRTUAL_BUTTON_CIRCLE, "jump", 0.5f, 0.5f,
+                                                    0.1f, 0.0f, 0.0f, 32, nullptr);
+    VirtualButton *touch = g_VirtualButtons.AddButton(VIRTUAL_BUTTON_RECTANGLE, "fire", 0.2f,
+                                                      0.2f, 0.0f, 0.1f, 0.1f, 0, nullptr);
+    key->pressed_by_key = true;
+    touch->pressed_by_pointer = true;
+    g_VirtualButtons.pointers[3].down = true;
+    g_GameManager.Initialize();
+    EXPECT_FALSE(key->IsPressed());
+    EXPECT_FALSE(touch->IsPressed());
+    EXPECT_FALSE(g_VirtualButtons.pointers[3].down);
+    // The buttons themselves stay.
+    EXPECT_EQ(key, g_VirtualButtons.FindButton("jump"));
 }
 
 } // namespace
