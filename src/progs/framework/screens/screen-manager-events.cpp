@@ -137,7 +137,8 @@ int ScreenManager::HandleEvent(KvEvent *event) {
                 width = ProgramRecord()->parms.width;
                 height = ProgramRecord()->parms.height;
             }
-            SetScreenSize(width, height);
+            // Its own passes, with the screens hearing of the event before the resize.
+            SetScreenGeometry(width, height);
             UpdateComponentSizes();
             DynArray<Screen *> copy = stack;
             for (int i = 0; i < copy.Count(); i++)
@@ -162,6 +163,9 @@ int ScreenManager::HandleEvent(KvEvent *event) {
     default:
         break;
     }
+
+    if (DeveloperMode())
+        HandleDeveloperKeys(event);
 
     switch (event->type) {
     case KV_EVENT_POINTER_MOVE:

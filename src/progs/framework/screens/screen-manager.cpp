@@ -103,6 +103,14 @@ void ScreenManager::Init(int new_reference_width, int new_reference_height) {
 }
 
 void ScreenManager::SetScreenSize(int width, int height) {
+    SetScreenGeometry(width, height);
+    // Twice: what a screen changes on resize may change its components' sizes again.
+    UpdateComponentSizes();
+    NotifyResize(screen_width, screen_height);
+    UpdateComponentSizes();
+}
+
+void ScreenManager::SetScreenGeometry(int width, int height) {
     screen_width = width > kMinScreenSide ? width : kMinScreenSide;
     screen_height = height > kMinScreenSide ? height : kMinScreenSide;
     screen_min_side = (float)KV_Min(screen_width, screen_height);

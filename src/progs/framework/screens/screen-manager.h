@@ -355,7 +355,26 @@ class ScreenManager : public UICompHost {
     bool IsPressedWithin(UIComp *comp) const;
     void DrawSelectors(Screen *screen);
 
+    // The developer's keys, screenshots and resolutions (screen-manager-developer.cpp,
+    // screen-manager-screenshots.cpp). Developer mode only, frame thread.
+    // Every event while developer mode is on: CONTROL+S screenshots in the sizes developer.xml
+    // lists, CONTROL+E the edit mode, CONTROL+R the resolution menu (whose digit keys animate the
+    // virtual size), CONTROL+T the window back at the virtual size; then, with the edit mode on,
+    // the event goes to it; a command typed at the console runs as Lua in the main state.
+    void HandleDeveloperKeys(KvEvent *event);
+    // Renders the stack at that size into a render target and saves it under the first free
+    // "user://screenshot-NNN-WxH" name (never overwriting); the virtual size stays as it was.
+    void TakeScreenshot(int width, int height);
+    // Renders that screen alone, faded in, at the bitmap's size into the bitmap (a render target).
+    void RenderScreenToBitmap(Screen *screen, KvBitmap *bitmap);
+    // Starts the one-second eased change of the virtual size; a running change to the same size
+    // goes on untouched.
+    void AnimateScreenSize(int width, int height);
+
   private:
+    // The virtual size, origin and scales alone: SetScreenSize adds the component-size and resize
+    // passes, the display-change event runs its own.
+    void SetScreenGeometry(int width, int height);
     // An event handed over by another thread, with copies of the texts it points to (the
     // sender's may be gone by the next frame); the pointers are set again when it is handled.
     struct QueuedEvent {

@@ -1,0 +1,173 @@
+// The developer's keys of the screen manager: screenshots, the edit mode's switch, the resolution
+// menu with its preset sizes, the window put back at the virtual size, console commands run as
+// Lua, and the eased change of the virtual size. Developer mode only; frame thread, inside the
+// handling of an event.
+#include "data-man.h"
+#include "korva-names.h"
+#include "lua/lua-manager.h"
+#include "managers/program-hooks.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+
+namespace {
+
+const char kDeveloperFile[] = "res://developer.xml";
+const char kScreenshotsArray[] = "SCREENSHOTS";
+const char kScreenshotsHelp[] =
+    "Screenshot sizes can be defined in developer.xml array as follows:\n\n"
+    "<array id=\"SCREENSHOTS\">\n <node width=\"1024\" height=\"768\" />\n"
+    " <node width=\"960\" height=\"640\" />\n</array>\n\n";
+// Console commands that the event handler takes itself; they are not Lua.
+const char kFastForwardCommand[] = "fastforward";
+
+// The window the edit mode and the resolution menu work in: the desktop less a margin for the
+// system's bars, or a size that fits most screens when the desktop is not known.
+const int kFallbackWindowWidth = 1230, kFallbackWindowHeight = 768;
+const int kDesktopMarginWidth = 150, kDesktopMarginHeight = 50;
+
+const char kCustomSizePrompt[] = "EditValue: Enter custom resolution";
+const char kCustomSizeOffer[] = "1980x1080";
+
+struct PresetSize {
+    int width, height;
+    int second_width, second_height; // picked when the first is the current size; 0 none
+};
+
+// The digit keys 1 to 9 in landscape.
+const PresetSize kPresets[9] = {
+    {400, 320, 512, 512}, {480, 320, 960, 640}, {640, 360, 0, 0},
+    {800, 480, 854, 480}, {480, 272, 960, 544}, {800, 600, 640, 480},
+    {1024, 768, 0, 0},    {1280, 720, 0, 0},    {1920, 1080, 0, 0},
+};
+
+bool ControlHeld() { return kv->GetKeyState(KV_KEY_CONTROL) != 0; }
+
+KvVideoParams DesktopWindowParameters() {
+    KvVideoParams params = ProgramRecord()->parms;
+    params.width = kFallbackWindowWidth;
+    params.height = kFallbackWindowHeight;
+    const char *desktop_width = kv->CallExtension("PlatformInfo", "DesktopWidth");
+    int width = desktop_width ? KV_StrToInt(desktop_width, 1280) - kDesktopMarginWidth : 0;
+    const char *desktop_height = kv->CallExtension("PlatformInfo", "DesktopHeight");
+    int height = desktop_height ? KV_StrToInt(desktop_height, 768) - kDesktopMarginHeight : 0;
+    // An unknown desktop answers 0, which would ask for a window of negative size.
+    if (desktop_width && desktop_height && width > 0 && height > 0) {
+        params.width = width;
+        params.height = height;
+    }
+    params.windowed = true;
+    return params;
+}
+
+void Reinitialize(const KvVideoParams &params) {
+    // Window sizes that are no display mode are what the developer asks for here.
+    kv->CallExtension("Hacks", "AllowAllResolutions");
+    kv->ReinitializeWithParameters(params);
+}
+
+// The size a digit key picks, in the program's orientation; false when it picks none.
+bool ChooseSize(int digit, int current_width, int current_height, int *width, int *height) {
+    if (digit == 0) {
+        const char *answer = kv->CallExtension(kCustomSizePrompt, kCustomSizeOffer);
+        if (!answer)
+            return false;
+        *width = KV_StrToInt(KV_StrGetTokenTemp(answer, "x", 0), 640);
+        *height = KV_StrToInt(KV_StrGetTokenTemp(answer, "x", 1), 480);
+    } else {
+        const PresetSize &preset = kPresets[digit - 1];
+        bool at_first = current_width == preset.width && current_height == preset.height;
+        *width = at_first && preset.second_width ? preset.second_width : preset.width;
+        *height = at_first && preset.second_height ? preset.second_height : preset.height;
+    }
+    return *width > 0 && *height > 0;
+}
+
+} // namespace
+
+void ScreenManager::HandleDeveloperKeys(KvEvent *event) {
+    if (!event)
+        return;
+    if (event->type == KV_EVENT_KEY_DOWN) {
+        int key = event->key_code;
+        bool control = ControlHeld();
+        if (control && key == 'S' && !edit_mode) {
+            DynArray<Screen *> stacked = stack;
+            for (int i = 0; i < stacked.Count(); i++)
+                stacked[i]->SetDeveloperCompsHidden(true);
+            DataManArray *sizes = g_DataMan.GetArray(kDeveloperFile, kScreenshotsArray);
+            if (!sizes)
+                kv->Popup(KV_LOG_INFO, "%s", kScreenshotsHelp);
+            for (int i = 0; sizes && i < sizes->GetNodeCount(); i++) {
+                DataManNode *node = sizes->GetNodeByIndex(i);
+                TakeScreenshot(KV_StrToInt(node->GetAttribute("width"), 0),
+                               KV_StrToInt(node->GetAttribute("height"), 0));
+            }
+            for (int i = 0; i < stacked.Count(); i++)
+                stacked[i]->SetDeveloperCompsHidden(false);
+        } else if (control && key == 'E') {
+            ResetCursors();
+            edit_mode = !edit_mode;
+            display_changed = true;
+            isolated_comp = nullptr;
+            KvVideoParams params = DesktopWindowParameters();
+            SetScreenSize(screen_width, screen_height);
+            Update(0.0f);
+            Reinitialize(params);
+            return;
+        } else if (control && key == 'R') {
+            resolution_menu = !resolution_menu;
+            if (!resolution_menu)
+                return;
+            KvVideoParams params = DesktopWindowParameters();
+            display_changed = true;
+            SetScreenSize(screen_width, screen_height);
+            Reinitialize(params);
+            return;
+        } else if (control && key == 'T') {
+            const KvVideoParams &requested = ProgramRecord()->parms;
+            if (!display_changed ||
+                (requested.width == screen_width && requested.height == screen_height))
+                return;
+            resolution_menu = false;
+            edit_mode = false;
+            KvVideoParams params = requested;
+            params.width = screen_width;
+            params.height = screen_height;
+            params.windowed = true;
+            display_changed = true;
+            SetScreenSize(screen_width, screen_height);
+            Reinitialize(params);
+            return;
+        } else if (resolution_menu && key >= '0' && key <= '9') {
+            const KvVideoParams &program = ProgramRecord()->parms;
+            bool portrait = program.reference_width < program.reference_height;
+            int current_width = portrait ? screen_height : screen_width;
+            int current_height = portrait ? screen_width : screen_height;
+            int width = 0, height = 0;
+            if (ChooseSize(key - '0', current_width, current_height, &width, &height)) {
+                if (portrait)
+                    KV_Swap(width, height);
+                AnimateScreenSize(width, height);
+            }
+        }
+    }
+
+    if (edit_mode)
+        return;
+    if (event->type == KV_EVENT_CONSOLE_COMMAND && event->command) {
+        kv->Log(KV_LOG_WARNING, "Entered '%s'\n", event->command);
+        if (!KV_StrEqualNoCase(event->command, kFastForwardCommand))
+            g_LuaManager.ExecLuaString(g_LuaManager.GetMainState(), event->command);
+    }
+}
+
+void ScreenManager::AnimateScreenSize(int width, int height) {
+    if (width == size_tween_to_width && height == size_tween_to_height)
+        return;
+    size_tween_from_width = screen_width;
+    size_tween_from_height = screen_height;
+    size_tween_to_width = width;
+    size_tween_to_height = height;
+    // Above 0 marks it running; the update adds each step.
+    size_tween_time = 0.001f;
+}
