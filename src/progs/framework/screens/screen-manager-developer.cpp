@@ -3,6 +3,7 @@
 // Lua, and the eased change of the virtual size. Developer mode only; frame thread, inside the
 // handling of an event.
 #include "data-man.h"
+#include "file-system.h"
 #include "korva-names.h"
 #include "lua/lua-manager.h"
 #include "managers/program-hooks.h"
@@ -94,7 +95,10 @@ void ScreenManager::HandleDeveloperKeys(KvEvent *event) {
             DynArray<Screen *> stacked = stack;
             for (int i = 0; i < stacked.Count(); i++)
                 stacked[i]->SetDeveloperCompsHidden(true);
-            DataManArray *sizes = g_DataMan.GetArray(kDeveloperFile, kScreenshotsArray);
+            // The file is optional: without it the help below is all there is to say.
+            DataManArray *sizes = KVFS_FileExists(kDeveloperFile)
+                                      ? g_DataMan.GetArray(kDeveloperFile, kScreenshotsArray)
+                                      : nullptr;
             if (!sizes)
                 kv->Popup(KV_LOG_INFO, "%s", kScreenshotsHelp);
             for (int i = 0; sizes && i < sizes->GetNodeCount(); i++) {
