@@ -156,8 +156,10 @@ void ScreenManager::HandleDeveloperKeys(KvEvent *event) {
         }
     }
 
-    if (edit_mode)
+    if (edit_mode) {
+        HandleEditModeEvent(event);
         return;
+    }
     if (event->type == KV_EVENT_CONSOLE_COMMAND && event->command) {
         kv->Log(KV_LOG_WARNING, "Entered '%s'\n", event->command);
         if (!KV_StrEqualNoCase(event->command, kFastForwardCommand))
