@@ -351,6 +351,33 @@ TEST_F(ScreenshotKeyTest, EachListedSizeIsTakenInOrderAndBadSizesAreRefused) {
     EXPECT_EQ((std::vector<std::string>{"hidden", "shown"}), trail);
 }
 
+// The edit mode gets every event but its own switch, the menu's and the window's: CONTROL+S
+// saves the top screen's UI file there, and commands are not run.
+TEST_F(ScreenshotKeyTest, WithEditModeOnOtherEventsGoToIt) {
+    UISet *set = new UISet("ui/developer-comps.lua");
+    set->screen = &comps_screen;
+    comps_screen.ui_set = set;
+    WriteSizes("<node width=\"64\" height=\"48\" />\n");
+    Press('E', true);
+    ASSERT_TRUE(m.edit_mode);
+    recorder->Clear();
+    trail.clear();
+    Press('S', true);
+    EXPECT_EQ(1, recorder->Count("Print", "Exporting UISet to 'data/ui/developer-comps.lua'..\n"));
+    EXPECT_TRUE(ScreenshotPrints().empty());
+    EXPECT_TRUE(trail.empty()) << "the developer components stay as they are";
+    Command("developer_value = 7");
+    EXPECT_EQ(0, recorder->Count("Log", "Entered 'developer_value = 7'\n"));
+    EXPECT_NE(7, g_LuaManager.GetLuaGlobalInteger(g_LuaManager.GetMainState(), "developer_value"));
+    // The edit mode's own switch still works from inside it.
+    Press('E', true);
+    EXPECT_FALSE(m.edit_mode);
+    Press('S', true);
+    EXPECT_EQ((std::vector<std::string>{"Saving screenshot 64x48."}), ScreenshotPrints());
+    comps_screen.ui_set = nullptr;
+    delete set;
+}
+
 // The null renderer reads nothing back, and a size past the engine's limits has no target:
 // neither saves, and the virtual screen is as it was.
 TEST_F(ScreenshotKeyTest, AScreenshotThatCannotBeMadeWarnsAndLeavesTheScreenAlone) {
