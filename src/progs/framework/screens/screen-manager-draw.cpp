@@ -23,6 +23,10 @@ const float kLoaderMargin = 16.0f;
 
 } // namespace
 
+void ScreenManager::ApplyScreenProjection() {
+    kv->SetProjectionParameters(0.5f, 0.3f * screen_min_side, (float)screen_height);
+}
+
 void ScreenManager::Draw(float dt) {
     const KvVideoParams &display = ProgramRecord()->parms;
     if (display.developer_mode &&
@@ -30,7 +34,7 @@ void ScreenManager::Draw(float dt) {
         kv->ClearScreen(0.0f, 0.0f, 0.0f);
     draw_count++;
     kv->SetDepth(0.3f * screen_min_side);
-    kv->SetProjectionParameters(0.5f, 0.3f * screen_min_side, (float)screen_height);
+    ApplyScreenProjection();
     kv->ClearDepth(1.0f);
     draw_ms_clock += (int)(1000.0f * dt);
     if (display.developer_mode)

@@ -64,15 +64,17 @@ void ScreenManager::TakeScreenshot(int width, int height) {
 
     int kept_width = screen_width, kept_height = screen_height;
     bool kept_center = center_screen;
-    kv->PushRenderTarget(target);
     // The target is the whole virtual screen: nothing may centre it in the window.
     center_screen = false;
     SetScreenSize(width, height);
+    ApplyScreenProjection();
+    kv->PushRenderTarget(target);
     UpdateStack(0.0f);
     Draw(0.0f);
-    kv->PopRenderTarget();
     center_screen = kept_center;
     SetScreenSize(kept_width, kept_height);
+    ApplyScreenProjection();
+    kv->PopRenderTarget();
     SkipNextFrameTime();
 
     kv->RefreshBitmap(target);
@@ -100,10 +102,10 @@ void ScreenManager::RenderScreenToBitmap(Screen *screen, KvBitmap *bitmap) {
     screen->trans = 1.0f;
     UpdateComponentSizes();
 
+    ApplyScreenProjection();
     kv->PushRenderTarget(bitmap);
     UpdateStack(kSettleStep);
     Draw(0.0f);
-    kv->PopRenderTarget();
 
     bool was_stacked = false;
     for (int i = 0; i < kept_stack.Count(); i++)
@@ -114,5 +116,7 @@ void ScreenManager::RenderScreenToBitmap(Screen *screen, KvBitmap *bitmap) {
     // The stack first, so that its screens hear of their size again.
     stack = kept_stack;
     SetScreenSize(kept_width, kept_height);
+    ApplyScreenProjection();
+    kv->PopRenderTarget();
     SkipNextFrameTime();
 }

@@ -411,6 +411,11 @@ class ScreenManager : public UICompHost {
     // The virtual size, origin and scales alone: SetScreenSize adds the component-size and resize
     // passes, the display-change event runs its own.
     void SetScreenGeometry(int width, int height);
+    // The depth planes of the virtual screen's drawing, which puts its depth at the plane where
+    // pixels map one to one. The renderer takes them when a render target is pushed or popped
+    // (and at each frame's start), so a render target drawn at another size needs them set
+    // before it is pushed and set back before it is popped.
+    void ApplyScreenProjection();
     // An event handed over by another thread, with copies of the texts it points to (the
     // sender's may be gone by the next frame); the pointers are set again when it is handled.
     struct QueuedEvent {
