@@ -90,8 +90,7 @@ void ScreenManager::TakeScreenshot(int width, int height) {
 void ScreenManager::RenderScreenToBitmap(Screen *screen, KvBitmap *bitmap) {
     if (!screen || !bitmap)
         return;
-    kv->Print("RenderScreenToBitmap '%s' %dx%d.", screen->GetName(), bitmap->width,
-              bitmap->height);
+    kv->Print("RenderScreenToBitmap '%s' %dx%d.", screen->GetName(), bitmap->width, bitmap->height);
     int kept_width = screen_width, kept_height = screen_height;
     SetScreenSize(bitmap->width, bitmap->height);
     screen_origin = Vector2(0.0f, 0.0f);

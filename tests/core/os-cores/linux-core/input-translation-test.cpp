@@ -177,6 +177,7 @@ TEST(InputTranslationTest, KeyDownPostsTheEngineCodeAndControlCharactersPostThei
         {"minus", SDLK_MINUS, {"key 8 109"}},
         {"keypad multiply", SDLK_KP_MULTIPLY, {"key 8 106"}},
         {"keypad plus", SDLK_KP_PLUS, {"key 8 107"}},
+        {"keypad minus", SDLK_KP_MINUS, {"key 8 109"}},
         {"slash", SDLK_SLASH, {"key 8 111"}},
         {"comma", SDLK_COMMA, {}},
         {"shift alone", SDLK_LSHIFT, {}},

@@ -3,8 +3,10 @@
 // a recorder, so no browser starts.
 #include "linux-platform.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -244,6 +246,22 @@ TEST_F(LinuxPlatformTest, OnlyTheFirstDesktopQueryZeroesTheScreenSize) {
     EXPECT_EQ(768, info.height);
     EXPECT_FALSE(info.can_rotate);
     EXPECT_EQ(0, platform.GetDesktopInfo(nullptr));
+}
+
+// The core answers the desktop's size as the platform measured it from the display, and nothing
+// answers the developer's text prompts.
+TEST_F(LinuxPlatformTest, TheDesktopSizeComesFromTheDisplayAndPromptsGoUnanswered) {
+    EXPECT_EQ(nullptr, platform.Extension("EditValue: Enter custom resolution", "1980x1080"));
+    EXPECT_EQ(nullptr, kv->CallExtension("EditValue: Enter custom resolution", "1980x1080"));
+    if (!getenv("DISPLAY") || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        GTEST_SKIP() << "no display to measure";
+    SDL_DisplayMode mode;
+    ASSERT_EQ(0, SDL_GetDesktopDisplayMode(0, &mode));
+    KvScreenInfo *screen = KVI_GetScreenInfo();
+    screen->desktop_width = screen->desktop_height = 0;
+    EXPECT_EQ(1, platform.GetDesktopInfo(screen));
+    EXPECT_EQ(std::to_string(mode.w), kv->CallExtension("PlatformInfo", "DesktopWidth"));
+    EXPECT_EQ(std::to_string(mode.h), kv->CallExtension("PlatformInfo", "DesktopHeight"));
 }
 
 } // namespace

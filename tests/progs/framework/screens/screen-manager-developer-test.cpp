@@ -28,8 +28,8 @@ std::vector<std::string> trail;
 bool (*core_reinitialize)(KvVideoParams) = nullptr;
 
 bool NoteReinitialize(KvVideoParams params) {
-    trail.push_back("Reinit " + std::to_string(params.width) + "x" +
-                    std::to_string(params.height) + (params.windowed ? " windowed" : " full"));
+    trail.push_back("Reinit " + std::to_string(params.width) + "x" + std::to_string(params.height) +
+                    (params.windowed ? " windowed" : " full"));
     return core_reinitialize(params);
 }
 
@@ -156,18 +156,12 @@ TEST_F(DeveloperKeysTest, TheMenusDigitKeysPickSizesInTheProgramsOrientation) {
         int from_width, from_height;
         std::string size;
     } cases[] = {
-        {false, '2', 1024, 768, "480x320"},
-        {false, '2', 480, 320, "960x640"},
-        {false, '1', 400, 320, "512x512"},
-        {false, '4', 800, 480, "854x480"},
-        {false, '5', 480, 272, "960x544"},
-        {false, '6', 1024, 768, "800x600"},
-        {false, '6', 800, 600, "640x480"},
-        {false, '3', 640, 360, "640x360"},
-        {false, '9', 1024, 768, "1920x1080"},
-        {true, '2', 768, 1024, "320x480"},
-        {true, '2', 320, 480, "640x960"},
-        {true, '8', 768, 1024, "720x1280"},
+        {false, '2', 1024, 768, "480x320"},   {false, '2', 480, 320, "960x640"},
+        {false, '1', 400, 320, "512x512"},    {false, '4', 800, 480, "854x480"},
+        {false, '5', 480, 272, "960x544"},    {false, '6', 1024, 768, "800x600"},
+        {false, '6', 800, 600, "640x480"},    {false, '3', 640, 360, "640x360"},
+        {false, '9', 1024, 768, "1920x1080"}, {true, '2', 768, 1024, "320x480"},
+        {true, '2', 320, 480, "640x960"},     {true, '8', 768, 1024, "720x1280"},
     };
     Press('R', true);
     for (const Case &c : cases) {
@@ -204,11 +198,8 @@ TEST_F(DeveloperKeysTest, KeyZeroAsksForACustomSizeAndEasesToItOverOneSecond) {
         bool starts;
         std::string size;
     } cases[] = {
-        {"0x600", false, "1024x600"},
-        {"800x0", false, "1024x600"},
-        {"wide", false, "1024x600"},
-        {nullptr, false, "1024x600"},
-        {"800", true, "800x480"}, // the height's default
+        {"0x600", false, "1024x600"}, {"800x0", false, "1024x600"}, {"wide", false, "1024x600"},
+        {nullptr, false, "1024x600"}, {"800", true, "800x480"}, // the height's default
         {"640x480", true, "640x480"},
     };
     for (const Case &c : cases) {
@@ -266,8 +257,7 @@ TEST_F(DeveloperKeysTest, ControlTPutsTheWindowAtTheVirtualSizeAndLeavesMenuAndE
 TEST_F(DeveloperKeysTest, ACommandIsLoggedAsTextAndRunsInTheMainLuaState) {
     Command("developer_value = 42 -- %s%n");
     EXPECT_EQ(1, recorder->Count("Log", "Entered 'developer_value = 42 -- %s%n'\n"));
-    EXPECT_EQ(42, g_LuaManager.GetLuaGlobalInteger(g_LuaManager.GetMainState(),
-                                                    "developer_value"));
+    EXPECT_EQ(42, g_LuaManager.GetLuaGlobalInteger(g_LuaManager.GetMainState(), "developer_value"));
     // The fast-forward command is the event handler's own, not Lua.
     recorder->Clear();
     bool fast_forward = m.fast_forward;
@@ -305,10 +295,9 @@ class ScreenshotKeyTest : public DeveloperKeysTest {
     }
     void WriteSizes(const std::string &nodes) {
         ASSERT_TRUE(boot.core.tree.WriteRes(
-            "developer.xml",
-            "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n<array "
-            "id=\"SCREENSHOTS\">\n" +
-                nodes + "</array>\n</root>\n"));
+            "developer.xml", "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n<array "
+                             "id=\"SCREENSHOTS\">\n" +
+                                 nodes + "</array>\n</root>\n"));
     }
     std::vector<std::string> ScreenshotPrints() const {
         std::vector<std::string> found;
@@ -387,8 +376,8 @@ TEST_F(ScreenshotKeyTest, AScreenshotThatCannotBeMadeWarnsAndLeavesTheScreenAlon
         int targets_pushed;
     } cases[] = {
         {64, 48, "ScreenManager::TakeScreenshot read no pixels back for 64x48; nothing saved.", 1},
-        {100000, 48,
-         "ScreenManager::TakeScreenshot has no 100000x48 render target; nothing saved.", 0},
+        {100000, 48, "ScreenManager::TakeScreenshot has no 100000x48 render target; nothing saved.",
+         0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.warning);
@@ -450,8 +439,7 @@ TEST_F(ScreenSizeTest, ANewSizeReachesThePreloadedStackedScreensBetweenTwoSizePa
     calls.clear();
     m.SetScreenSize(800, 10);
     EXPECT_EQ((std::vector<std::string>{"Size LowerComp", "Size UpperComp", "Lower resize 800x16",
-                                        "Upper resize 800x16", "Size LowerComp",
-                                        "Size UpperComp"}),
+                                        "Upper resize 800x16", "Size LowerComp", "Size UpperComp"}),
               calls);
     unloaded->in_stack = false;
 }

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core-state.h"
 #include "framework-boot.h"
@@ -52,6 +53,15 @@ class PaintedScreen : public Screen {
     }
 };
 PaintedScreen painted;
+
+// A screen that stays on the stack while another is rendered alone.
+class BackdropScreen : public Screen {
+  public:
+    BackdropScreen() { SetName("Backdrop"); }
+    void OnResize(int width, int height) override { last_size = {width, height}; }
+    std::pair<int, int> last_size{0, 0};
+};
+BackdropScreen backdrop;
 
 // SDL video starts once and stays: quitting it would unload Mesa's driver under the leak check.
 std::string StartVideo() {
@@ -100,12 +110,8 @@ class ScreenshotTest : public ::testing::Test {
         LinuxGetPlatformState()->game_framebuffer = 0;
     }
 
-    std::string UserFile(const std::string &name) const {
-        return boot.core.tree.UserPath(name);
-    }
-    bool Exists(const std::string &name) const {
-        return access(UserFile(name).c_str(), F_OK) == 0;
-    }
+    std::string UserFile(const std::string &name) const { return boot.core.tree.UserPath(name); }
+    bool Exists(const std::string &name) const { return access(UserFile(name).c_str(), F_OK) == 0; }
     // The saved picture, decoded by the core's image loader.
     std::unique_ptr<TestBitmap> Load(const std::string &name) {
         std::unique_ptr<TestBitmap> picture(new TestBitmap());
@@ -180,6 +186,35 @@ TEST_F(ScreenshotTest, ShotsNotSavedSaySoWithTheirSize) {
               Warnings());
 }
 
+TEST_F(ScreenshotTest, AScreenRendersAloneIntoABitmapAndTheStackIsPutBack) {
+    m.stack.Clear();
+    painted.in_stack = false;
+    backdrop.preloaded = true;
+    m.PushScreen(&backdrop, 0);
+    KvBitmap *target = kv->CreateBitmap("rendered", 32, 24, true);
+    ASSERT_NE(nullptr, target);
+    m.RenderScreenToBitmap(&painted, target);
+    EXPECT_EQ(1, recorder->Count("Print", "RenderScreenToBitmap 'Painted' 32x24."));
+    kv->RefreshBitmap(target);
+    ASSERT_NE(nullptr, target->pixels);
+    const uint8_t *mark = target->pixels + (2 * 32 + 2) * 4,
+                  *red = target->pixels + (20 * 32 + 10) * 4;
+    EXPECT_EQ(255, mark[1]);
+    EXPECT_EQ(0, mark[0]);
+    EXPECT_EQ(255, red[0]);
+    EXPECT_EQ(0, red[1]);
+
+    ASSERT_EQ(1, m.stack.Count());
+    EXPECT_EQ(&backdrop, m.stack[0]);
+    EXPECT_FALSE(painted.in_stack);
+    EXPECT_EQ(kDisplayWidth, m.screen_width);
+    EXPECT_EQ((std::pair<int, int>{kDisplayWidth, kDisplayHeight}), backdrop.last_size);
+    EXPECT_TRUE(m.skip_next_frame_time);
+    kv->ReleaseBitmap(target);
+    m.stack.Clear();
+    backdrop.in_stack = false;
+}
+
 class SplashScreenshotTest : public ScreenshotTest {
   protected:
     std::string Features() const override { return "GRAB_SPLASH"; }
@@ -215,9 +250,8 @@ TEST_F(SplashScreenshotTest, AVirtualScreenCentredInTheWindowIsShotWhole) {
         int x, y;
         Rgba colour;
     } cases[] = {
-        {0, 0, green},   {7, 7, green},   {8, 0, red},     {0, 8, red},
-        {8, 8, red},     {319, 479, red}, {639, 0, red},   {0, 479, red},
-        {639, 479, red}, {320, 240, red},
+        {0, 0, green},   {7, 7, green}, {8, 0, red},   {0, 8, red},     {8, 8, red},
+        {319, 479, red}, {639, 0, red}, {0, 479, red}, {639, 479, red}, {320, 240, red},
     };
     for (const Case &c : cases) {
         Rgba p = shot->At(c.x, c.y);
