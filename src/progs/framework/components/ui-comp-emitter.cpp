@@ -3,7 +3,9 @@
 UICompEmitter::UICompEmitter() { type = TYPE; }
 
 UIComp *UICompEmitter::Clone(const char *new_name) const {
-    return CloneInto(new UICompEmitter(), new_name);
+    UICompEmitter *copy = new UICompEmitter();
+    copy->effect = effect;
+    return CloneInto(copy, new_name);
 }
 
 int UICompEmitter::GetProperty(const char *property, lua_State *L) {

@@ -13,6 +13,10 @@ class UICompEmitter : public UIComp {
 
     UICompEmitter();
 
+    // The effect the emitter plays; null plays none.
+    void SetEffect(PartFX *new_effect) { effect = new_effect; }
+    PartFX *GetEffect() const { return effect; }
+
     UIComp *Clone(const char *new_name) const override;
     int GetProperty(const char *property, lua_State *L) override;
     int SetProperty(const char *property, lua_State *L) override;
@@ -22,4 +26,7 @@ class UICompEmitter : public UIComp {
     void SpawnFX(PartFX *fx, const Vector2 &point, float angle, float delay, bool play_sound);
     void ResetParticles();
     void SetParticlePoolSize(int count);
+
+  private:
+    PartFX *effect = nullptr; // owned by the effect manager
 };

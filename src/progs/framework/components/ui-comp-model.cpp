@@ -2,8 +2,17 @@
 
 UICompModel::UICompModel() { type = TYPE; }
 
+void UICompModel::SetModel(const char *new_model_name) {
+    if (new_model_name)
+        model_name = new_model_name;
+    else
+        model_name = OwnedString();
+}
+
 UIComp *UICompModel::Clone(const char *new_name) const {
-    return CloneInto(new UICompModel(), new_name);
+    UICompModel *copy = new UICompModel();
+    copy->model_name = model_name;
+    return CloneInto(copy, new_name);
 }
 
 int UICompModel::GetProperty(const char *property, lua_State *L) {

@@ -11,7 +11,14 @@ class UICompModel : public UIComp {
 
     UICompModel();
 
+    // The model file the component shows (a resource name); null shows none.
+    void SetModel(const char *new_model_name);
+    const char *GetModelName() const { return model_name.Get(); }
+
     UIComp *Clone(const char *new_name) const override;
     int GetProperty(const char *property, lua_State *L) override;
     int SetProperty(const char *property, lua_State *L) override;
+
+  private:
+    OwnedString model_name;
 };

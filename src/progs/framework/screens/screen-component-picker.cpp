@@ -21,11 +21,7 @@ UISet *TopSet() {
     return top ? top->ui_set : nullptr;
 }
 
-// A set loaded from a UI file: the edit operations work only on those.
-bool TopHasUIFile() {
-    UISet *set = TopSet();
-    return set && set->name;
-}
+bool TopHasUIFile() { return g_ScreenManager.HasEditableUISet(g_ScreenManager.PeekScreen(0)); }
 
 void DrawEndMark(const Vector2 &point) {
     kv->DrawRect(point.x - 3.0f, point.y - 3.0f, kSquare, kSquare);
@@ -114,6 +110,13 @@ void ScreenComponentPicker::FillList() {
 bool ScreenComponentPicker::OnInputEvent(KvEvent *event) {
     if (!event)
         return true;
+    bool up = event->type == KV_EVENT_KEY_DOWN && event->key_code == KV_KEY_UP;
+    bool down = event->type == KV_EVENT_KEY_DOWN && event->key_code == KV_KEY_DOWN;
+    if (IsMode("select") && (up || down) && kv->GetKeyState(KV_KEY_CONTROL)) {
+        g_ScreenManager.ChangeComponentZOrder(g_ScreenManager.selected_comp, up ? -1 : 1);
+        FillList(); // the rows follow the new drawing order
+        return true;
+    }
     if (list.OnInputEvent(event))
         return true;
     bool move = event->type == KV_EVENT_POINTER_MOVE;
@@ -155,7 +158,19 @@ void ScreenComponentPicker::Close() {
 void ScreenComponentPicker::OnLeave() { g_ScreenManager.highlighted_comp = nullptr; }
 
 void ScreenComponentPicker::ApplyPick(const ValuePickerItem &item) {
-    if (IsMode("parent")) {
+    const char *text = item.text.IsNull() ? "" : item.text.Get();
+    if (IsMode("inherit")) {
+        // Rows that begin with a blank are not template names.
+        if (!TopHasUIFile() || !text[0] || text[0] == ' ')
+            return;
+        UIComp *template_comp = g_ScreenManager.GetTemplateComp(text);
+        if (template_comp)
+            g_ScreenManager.ChangeComponentInheritTemplate(comp, template_comp);
+        else
+            kv->Popup(KV_LOG_WARNING, "ValuePicker template '%s' not found.", text);
+    } else if (IsMode("add")) {
+        g_ScreenManager.CreateComponentAtPosition(text, add_point);
+    } else if (IsMode("parent")) {
         if (TopHasUIFile())
             g_ScreenManager.ChangeComponentParent(comp, static_cast<UIComp *>(item.user));
     } else if (IsMode("select")) {

@@ -365,6 +365,42 @@ class ScreenManager : public UICompHost {
     // For a new component at the point (virtual-screen pixels).
     void ShowAddPicker(const Vector2 &point);
 
+    // The UI edit mode (screen-manager-edit.cpp, screen-manager-edit-ops.cpp): developer mode
+    // only; while edit_mode is on the developer keys hand it every event that reaches the
+    // manager. 1 when the event was used, else 0 (the caller ignores the value).
+    int HandleEditModeEvent(KvEvent *event);
+    // One place back (delta below 0) or forward (above 0) in the drawing order of its set; the
+    // magnitude does not matter and 0 does nothing.
+    void ChangeComponentZOrder(UIComp *comp, int delta);
+    // Gives the component another template of its kind and keeps its place, alignment and
+    // localisation.
+    void ChangeComponentInheritTemplate(UIComp *comp, UIComp *template_comp);
+    // A new component of that kind on the top screen at the point (virtual-screen pixels), named
+    // untitled_1 to untitled_256 and selected; null, with a warning, when none was made.
+    UIComp *CreateComponentAtPosition(const char *type_name, const Vector2 &point);
+    // A copy named after the component (button -> button2, button7 -> button8), right after it
+    // in the top screen's set, a little down and to the right, and selected; null without a set.
+    UIComp *CloneComponent(UIComp *comp);
+    // The selection that the keys, a drop and new components make: the first cursor's focus too.
+    void SelectEditedComp(UIComp *comp);
+    // Sets the L key replaced: screens and scripts may still point into them, so they stay alive.
+    DynArray<UISet *> retired_ui_sets;
+    // The edit mode's parts. A screen the edit mode works on has a UI set loaded from a file.
+    bool HasEditableUISet(Screen *screen) const;
+    // What one press of an arrow or page key moves the component by, in its position units.
+    Vector3 GetEditStepSizes(const UIComp *comp) const;
+    // The keys that act with or without a selection; true when the event ends there.
+    bool HandleEditScreenKey(int key);
+    int EditSelectedComp(int key, const Vector3 &step);
+    void StepEditSelection(Screen *top);
+    // Loads the screen's UI file again into a new set; the old one is retired.
+    void ReloadScreenUI(Screen *screen);
+    // An Image made from a file dropped at the point ("x,y", display pixels).
+    void HandleDroppedFile(const char *path, const char *point);
+    // The file dialog's bitmap or model (B) and font or effect (F) for the component.
+    void BrowseCompBitmap(UIComp *comp);
+    void BrowseCompFont(UIComp *comp);
+
   private:
     // An event handed over by another thread, with copies of the texts it points to (the
     // sender's may be gone by the next frame); the pointers are set again when it is handled.

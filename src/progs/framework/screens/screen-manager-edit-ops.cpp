@@ -1,0 +1,313 @@
+// The UI edit mode's operations: layering, templates, new components, clones, reloading a screen's
+// UI file, and the files the developer picks or drops for bitmaps, models, fonts and effects.
+// Frame thread.
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "components/ui-comp-button.h"
+#include "components/ui-comp-checkbox.h"
+#include "components/ui-comp-editbox.h"
+#include "components/ui-comp-emitter.h"
+#include "components/ui-comp-image.h"
+#include "components/ui-comp-listbox.h"
+#include "components/ui-comp-model.h"
+#include "components/ui-comp-textbox.h"
+#include "components/ui-comp.h"
+#include "lua/lua-manager.h"
+#include "particles/part-fx-manager.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+#include "screens/ui-set.h"
+
+namespace {
+
+const int kMaxUntitled = 256;
+const int kMaxDraggedNumber = 99999;
+const float kCloneOffset = 0.05f;
+const char kCreateCompScript[] = "CreateComp (\"%s\", \"%s\");SetProperty (\"position\", %g, %g); ";
+const char kUnderDataStar[] =
+    "The file needs to be located under 'data*' directory.\nFile you browsed was: '%s'\n";
+const char kUnderDataSlash[] = "The file needs to be located under 'data/' directory.\nThis isn't: '%s'\n";
+
+// The platform's file dialog; the answer with its separators turned into "/", or null.
+bool BrowseFile(OwnedString *path) {
+    const char *answer = kv->CallExtension("OpenFileDialog", "All");
+    kv->Print("Selected '%s'\n", answer ? answer : "");
+    if (!answer)
+        return false;
+    *path = answer;
+    for (char *c = path->Get(); *c; c++)
+        if (*c == '\\')
+            *c = '/';
+    return true;
+}
+
+// The resource name of a file in a folder whose name begins with "data" ("data", "data-src"):
+// what follows the "/" after that folder name. Null when the path has no "data", or no "/"
+// follows it (a file named "metadata.png" is not in such a folder).
+const char *NameUnderDataFolder(const char *path) {
+    const char *data = strstr(path, "data");
+    const char *slash = data ? strchr(data, '/') : nullptr;
+    return slash ? slash + 1 : nullptr;
+}
+
+// What follows "data/"; null without it.
+const char *NameUnderData(const char *path) {
+    const char *data = strstr(path, "data/");
+    return data ? data + 5 : nullptr;
+}
+
+bool NameTaken(Screen *screen, const char *name) { return screen && screen->GetComp(name); }
+
+// button -> button2, button7 -> button8 (button9 when button8 is taken), item0 -> item1.
+OwnedString CloneName(const UIComp *comp, Screen *screen) {
+    const char *name = comp->name ? comp->name : "";
+    size_t base_length = strlen(name);
+    while (base_length > 0 && name[base_length - 1] >= '0' && name[base_length - 1] <= '9')
+        base_length--;
+    OwnedString base(name);
+    base.Get()[base_length] = 0;
+    long number = 2;
+    if (name[base_length]) {
+        number = strtol(name + base_length, nullptr, 10);
+        number = number >= INT_MAX ? INT_MAX : number + 1;
+    }
+    OwnedString candidate;
+    for (;; number++) {
+        candidate = OwnedString::Format("%s%ld", base.Get(), number);
+        if (!NameTaken(screen, candidate.Get()))
+            return candidate;
+    }
+}
+
+// Runs CreateComp and SetProperty in the set's state and finds the new component there.
+UIComp *CreateByScript(Screen *screen, const char *type_name, const char *name, const Vector2 &at) {
+    OwnedString script = OwnedString::Format(kCreateCompScript, type_name, name, at.x, at.y);
+    g_LuaManager.ExecLuaString(screen->ui_set->lua, script.Get());
+    return screen->GetComp(name);
+}
+
+} // namespace
+
+void ScreenManager::ChangeComponentZOrder(UIComp *comp, int delta) {
+    if (!comp || delta == 0)
+        return;
+    kv->Print("Changing component '%s' Z order by %d..\n", comp->name, delta);
+    UISet *set = comp->screen ? comp->screen->ui_set : nullptr;
+    int index = set ? set->comps.Find(comp) : -1;
+    if (index < 0)
+        return;
+    int other = delta < 0 ? index - 1 : index + 1;
+    if (other < 0 || other >= set->comps.Count())
+        return;
+    set->comps[index] = set->comps[other];
+    set->comps[other] = comp;
+}
+
+void ScreenManager::ChangeComponentInheritTemplate(UIComp *comp, UIComp *template_comp) {
+    if (!comp) {
+        kv->Popup(KV_LOG_WARNING,
+                  "ScreenManager::ChangeComponentInheritTemplate trying edit null component.");
+        return;
+    }
+    if (!template_comp) {
+        kv->Popup(KV_LOG_WARNING,
+                  "ScreenManager::ChangeComponentInheritTemplate trying to inherit null template.");
+        return;
+    }
+    if (comp->template_comp == template_comp)
+        return;
+    Vector3 position = comp->position;
+    int32_t position_type = comp->position_type, scale_type = comp->scale_type;
+    int32_t align = comp->align;
+    bool localize = comp->localize;
+    bool loaded = comp->AreScreenResourcesLoaded();
+    if (loaded)
+        comp->ManageResources(UICOMP_RESOURCES_RELEASE);
+    comp->CopyFrom(template_comp);
+    comp->position.x = position.x;
+    comp->position.y = position.y;
+    comp->position_type = position_type;
+    comp->scale_type = scale_type;
+    comp->align = align;
+    comp->localize = localize;
+    if (loaded)
+        comp->ManageResources(UICOMP_RESOURCES_LOAD);
+}
+
+UIComp *ScreenManager::CreateComponentAtPosition(const char *type_name, const Vector2 &point) {
+    if (UIComp::GetTypeFromString(type_name) == UICOMP_UNKNOWN) {
+        kv->Popup(KV_LOG_WARNING, "ScreenManager::CreateComponentAtPosition: Unknown component type '%s'.",
+                  type_name ? type_name : "");
+        return nullptr;
+    }
+    Screen *top = PeekScreen(0);
+    if (!HasEditableUISet(top))
+        return nullptr;
+    OwnedString name;
+    for (int i = 1; i <= kMaxUntitled && name.IsNull(); i++) {
+        OwnedString candidate = OwnedString::Format("untitled_%d", i);
+        if (!NameTaken(top, candidate.Get()))
+            name = candidate;
+    }
+    // A second component under a taken name could never be told apart by the scripts.
+    if (name.IsNull()) {
+        kv->Popup(KV_LOG_WARNING, "ScreenManager::CreateComponentAtPosition: every name from "
+                                  "'untitled_1' to 'untitled_%d' is taken.",
+                  kMaxUntitled);
+        return nullptr;
+    }
+    UIComp *comp = CreateByScript(top, type_name, name.Get(), point);
+    if (!comp) {
+        kv->Popup(KV_LOG_WARNING, "Creating component '%s' failed\n", name.Get());
+        return nullptr;
+    }
+    Vector2 units = comp->ToPositionUnits(point.x, point.y);
+    comp->position.x = units.x;
+    comp->position.y = units.y;
+    comp->ManageResources(UICOMP_RESOURCES_LOAD);
+    SelectEditedComp(comp);
+    return comp;
+}
+
+UIComp *ScreenManager::CloneComponent(UIComp *comp) {
+    Screen *top = PeekScreen(0);
+    if (!comp || !HasEditableUISet(top))
+        return nullptr;
+    OwnedString name = CloneName(comp, comp->screen ? comp->screen : top);
+    UIComp *clone = comp->Clone(name.Get());
+    clone->screen = top;
+    clone->position = comp->position + Vector3(kCloneOffset, kCloneOffset, 0.0f);
+    clone->angle = comp->angle;
+    clone->scale = comp->scale;
+    DynArray<UIComp *> &comps = top->ui_set->comps;
+    int index = comps.Find(comp);
+    comps.Insert(index < 0 ? comps.Count() : index + 1, clone);
+    selected_comp = clone;
+    clone->ManageResources(UICOMP_RESOURCES_LOAD);
+    return clone;
+}
+
+void ScreenManager::ReloadScreenUI(Screen *screen) {
+    UISet *old_set = screen->ui_set;
+    OwnedString file(old_set->name);
+    LeaveScreen(screen);
+    // Screens and scripts may still hold components of the old set: it stays alive, detached.
+    screen->ui_set = nullptr;
+    old_set->screen = nullptr;
+    retired_ui_sets.Add(old_set);
+    if (old_set->comps.Contains(selected_comp))
+        selected_comp = nullptr;
+    if (old_set->comps.Contains(isolated_comp))
+        isolated_comp = nullptr;
+    if (old_set->comps.Contains(highlighted_comp))
+        highlighted_comp = nullptr;
+    GetUISetForScreen(file.Get(), screen);
+    ResetCursors();
+    screen->default_comp = nullptr;
+    EnterScreen(screen);
+    screen->trans = 1.0f;
+}
+
+void ScreenManager::HandleDroppedFile(const char *path, const char *point) {
+    int x = 0, y = 0;
+    char separator = 0;
+    if (!path || !point || sscanf(point, "%d %c%d", &x, &separator, &y) != 3 || separator != ',')
+        return;
+    OwnedString slashed(path);
+    for (char *c = slashed.Get(); *c; c++)
+        if (*c == '\\')
+            *c = '/';
+    // The path is checked first: a file outside the resources makes no component.
+    const char *resource = NameUnderDataFolder(slashed.Get());
+    if (!resource) {
+        kv->Popup(KV_LOG_WARNING, kUnderDataStar, path);
+        return;
+    }
+    Screen *top = PeekScreen(0);
+    OwnedString name = OwnedString::Format("dragged_%d", RandomInt(0, kMaxDraggedNumber));
+    Vector2 at = Vector2((float)x, (float)y) - GetScreenOrigin();
+    CreateByScript(top, "IMAGE", name.Get(), at);
+    UICompImage *image = top->GetComp<UICompImage>(name.Get());
+    if (!image) {
+        kv->Popup(KV_LOG_WARNING, "Creating component '%s' failed\n", name.Get());
+        return;
+    }
+    image->SetBitmap(kv->LoadBitmap(resource, (KvCacheMode)0));
+    Vector2 units = image->ToPositionUnits(at.x, at.y);
+    image->position.x = units.x;
+    image->position.y = units.y;
+    image->ManageResources(UICOMP_RESOURCES_LOAD);
+    SelectEditedComp(image);
+}
+
+void ScreenManager::BrowseCompBitmap(UIComp *comp) {
+    if (comp->type == UICOMP_IMAGE)
+        kv->Print("Browsing for component image..\n");
+    else if (comp->type == UICOMP_MODEL)
+        kv->Print("Browsing for component model..\n");
+    else if (comp->type == UICOMP_BUTTON)
+        kv->Print("Browsing for button component image..\n");
+    else
+        return;
+    OwnedString path;
+    if (!BrowseFile(&path))
+        return;
+    if (comp->type == UICOMP_BUTTON) {
+        if (const char *name = NameUnderData(path.Get()))
+            static_cast<UICompButton *>(comp)->SetIdleBitmap(kv->GetBitmap(name));
+        else
+            kv->Popup(KV_LOG_WARNING, kUnderDataSlash, path.Get());
+        return;
+    }
+    const char *name = NameUnderDataFolder(path.Get());
+    if (!name)
+        kv->Popup(KV_LOG_WARNING, kUnderDataStar, path.Get());
+    else if (comp->type == UICOMP_IMAGE)
+        static_cast<UICompImage *>(comp)->SetBitmap(kv->LoadBitmap(name, KV_CACHE_HW_DATA));
+    else
+        static_cast<UICompModel *>(comp)->SetModel(name);
+}
+
+void ScreenManager::BrowseCompFont(UIComp *comp) {
+    switch (comp->type) {
+    case UICOMP_TEXTBOX:
+    case UICOMP_BUTTON:
+    case UICOMP_CHECKBOX:
+    case UICOMP_EDITBOX:
+    case UICOMP_EMITTER:
+    case UICOMP_LISTBOX:
+        break;
+    default:
+        return;
+    }
+    kv->Print("Browsing for component font or fx..\n");
+    OwnedString path;
+    if (!BrowseFile(&path))
+        return;
+    const char *name = NameUnderData(path.Get());
+    if (!name) {
+        kv->Popup(KV_LOG_WARNING, kUnderDataSlash, path.Get());
+        return;
+    }
+    if (comp->type == UICOMP_EMITTER) {
+        static_cast<UICompEmitter *>(comp)->SetEffect(g_PartFXManager.GetFX(name));
+        return;
+    }
+    // A font that did not load must not cost the component the font it shows.
+    KvFont *font = kv->GetFont(name);
+    if (!font)
+        return;
+    if (comp->type == UICOMP_TEXTBOX)
+        static_cast<UICompTextbox *>(comp)->SetFont(font);
+    else if (comp->type == UICOMP_BUTTON)
+        static_cast<UICompButton *>(comp)->SetFont(font);
+    else if (comp->type == UICOMP_CHECKBOX)
+        static_cast<UICompCheckbox *>(comp)->SetFont(font);
+    else if (comp->type == UICOMP_EDITBOX)
+        static_cast<UICompEditbox *>(comp)->SetFont(font);
+    else
+        static_cast<UICompListbox *>(comp)->SetFont(font);
+}

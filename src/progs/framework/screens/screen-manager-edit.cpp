@@ -1,0 +1,252 @@
+// The UI edit mode's event handling: the keys that act on the top screen (reload, browser, save,
+// centring, reset, first selection), files dropped on the window, and the keys that move, layer,
+// align, isolate, rename and step through the selected component. The operations behind the
+// bigger keys are in screen-manager-edit-ops.cpp. Frame thread.
+#include <stdio.h>
+
+#include "components/ui-comp-button.h"
+#include "components/ui-comp-checkbox.h"
+#include "components/ui-comp-textbox.h"
+#include "components/ui-comp.h"
+#include "korva-names.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+#include "screens/ui-set.h"
+
+namespace {
+
+const int kKeyA = 65, kKeyB = 66, kKeyC = 67, kKeyD = 68, kKeyE = 69, kKeyF = 70, kKeyI = 73,
+          kKeyK = 75, kKeyL = 76, kKeyN = 78, kKeyO = 79, kKeyP = 80, kKeyS = 83, kKeyW = 87,
+          kKeyZ = 90;
+const int kKeypad1 = 97, kKeypad9 = 105;
+// The keypad shows the direction in which the component extends from its position point: 7 up
+// and to the left, 5 centred, 3 down and to the right. Indexed by keypad digit - 1.
+const int kKeypadAlign[9] = {1, 8, 0, 5, 12, 4, 3, 10, 2};
+const float kShiftStepFactor = 10.0f;
+const char kScreenBrowser[] = "ScreenBrowser";
+
+bool Held(int key) { return kv->GetKeyState(key) != 0; }
+
+// The text edit offers: buttons, check boxes and text boxes have one.
+const char *CompText(const UIComp *comp) {
+    switch (comp->type) {
+    case UICOMP_BUTTON:
+        return static_cast<const UICompButton *>(comp)->text;
+    case UICOMP_CHECKBOX:
+        return static_cast<const UICompCheckbox *>(comp)->text;
+    case UICOMP_TEXTBOX:
+        return static_cast<const UICompTextbox *>(comp)->text;
+    default:
+        return nullptr;
+    }
+}
+
+void SetEditedText(UIComp *comp, const char *text) {
+    switch (comp->type) {
+    case UICOMP_BUTTON:
+        static_cast<UICompButton *>(comp)->SetText("%s", text);
+        break;
+    case UICOMP_CHECKBOX:
+        static_cast<UICompCheckbox *>(comp)->SetText("%s", text);
+        break;
+    case UICOMP_TEXTBOX:
+        static_cast<UICompTextbox *>(comp)->SetText("%s", text);
+        break;
+    default:
+        break;
+    }
+}
+
+// The platform's text entry; null when it is cancelled or nothing answers.
+const char *AskValue(const char *prompt, const char *offered) {
+    const char *answer = kv->CallExtension(prompt, offered);
+    if (answer)
+        kv->Print("Got value '%s'\n", answer);
+    return answer;
+}
+
+// The transform the component had before it was edited: its template's, or none.
+void ResetTransform(UIComp *comp) {
+    const UIComp *t = comp->template_comp;
+    comp->scale = t ? t->scale : 1.0f;
+    comp->angle.x = t ? t->angle.x : 0.0f;
+    comp->angle.y = t ? t->angle.y : 0.0f;
+    comp->angle.z = t ? t->angle.z : 0.0f;
+    comp->position.z = 0.0f;
+    comp->angle_offset = Vector3(0.0f, 0.0f, 0.0f);
+    comp->scale_multiplier = 1.0f;
+}
+
+} // namespace
+
+void ScreenManager::SelectEditedComp(UIComp *comp) {
+    selected_comp = comp;
+    // Written directly: the edit mode wants neither the idle reset nor the keyboard request of
+    // SetFocusComp.
+    cursors[0].focus_comp = comp;
+}
+
+bool ScreenManager::HasEditableUISet(Screen *screen) const {
+    return screen && screen->ui_set && screen->ui_set->name;
+}
+
+Vector3 ScreenManager::GetEditStepSizes(const UIComp *comp) const {
+    float width = (float)screen_width, height = (float)screen_height;
+    if (comp->position_type == UICOMP_POSITION_RELATIVE_TO_PARENT) {
+        // A parent without a size yet moves its children in screen steps.
+        if (comp->parent && comp->parent->width > 0.0f && comp->parent->height > 0.0f) {
+            width = comp->parent->width;
+            height = comp->parent->height;
+        }
+    } else if (comp->position_type != UICOMP_POSITION_RELATIVE_TO_SCREEN) {
+        return Vector3(1.0f, 1.0f, 1.0f);
+    }
+    return Vector3(1.0f / width, 1.0f / height, 1.0f / height);
+}
+
+int ScreenManager::HandleEditModeEvent(KvEvent *event) {
+    if (!event)
+        return 0;
+    bool key_down = event->type == KV_EVENT_KEY_DOWN;
+    int key = key_down ? event->key_code : 0;
+    if (key_down && HandleEditScreenKey(key))
+        return 1;
+    if (event->type == KV_EVENT_CUSTOM && KV_StrEqual(event->custom.texts[0], "FILE_DRAGGED") &&
+        HasEditableUISet(PeekScreen(0))) {
+        HandleDroppedFile(event->custom.texts[1], event->custom.texts[2]);
+        return 1;
+    }
+    if (!selected_comp || !key_down)
+        return 0;
+
+    Vector3 step = GetEditStepSizes(selected_comp);
+    if (key == kKeyW)
+        isolated_comp = isolated_comp ? nullptr : selected_comp;
+    else if (key == KV_KEY_ESCAPE)
+        isolated_comp = nullptr;
+    if (Held(KV_KEY_SHIFT))
+        step = step * kShiftStepFactor;
+    if (isolated_comp)
+        return 0;
+    return EditSelectedComp(key, step);
+}
+
+bool ScreenManager::HandleEditScreenKey(int key) {
+    Screen *top = PeekScreen(0);
+    switch (key) {
+    case kKeyL:
+        if (HasEditableUISet(top) && !KV_StrEqual(top->GetName(), kScreenBrowser))
+            ReloadScreenUI(top);
+        break;
+    case kKeyO:
+        PushScreenByName(kScreenBrowser, 0);
+        ResetCursors();
+        edit_mode = false;
+        break;
+    case kKeyS:
+        if (HasEditableUISet(top))
+            top->ui_set->Export(top->ui_set->name);
+        ResetCursors();
+        return true;
+    case kKeyF:
+        center_screen = !center_screen;
+        SetScreenSize(screen_width, screen_height);
+        break;
+    case KV_KEY_SPACE:
+        if (selected_comp)
+            ResetTransform(selected_comp);
+        break;
+    case KV_KEY_TAB:
+        if (!selected_comp && top && top->ui_set)
+            SelectEditedComp(top->ui_set->GetCompAt(0));
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+int ScreenManager::EditSelectedComp(int key, const Vector3 &step) {
+    UIComp *comp = selected_comp;
+    Screen *top = PeekScreen(0);
+    switch (key) {
+    case kKeyB:
+        BrowseCompBitmap(comp);
+        return 1;
+    case kKeyC:
+        CloneComponent(comp);
+        return 1;
+    case kKeyE:
+        if (const char *answer = AskValue("EditValue: Component Text", CompText(comp)))
+            SetEditedText(comp, answer);
+        return 1;
+    case kKeyF:
+        BrowseCompFont(comp);
+        return 1;
+    case kKeyK:
+        comp->localize = !comp->localize;
+        return 1;
+    case kKeyN:
+        if (const char *answer = AskValue("EditValue: Component Name", comp->name))
+            comp->SetName(answer);
+        return 1;
+    case KV_KEY_LEFT:
+        comp->position.x -= step.x;
+        return 1;
+    case KV_KEY_RIGHT:
+        comp->position.x += step.x;
+        return 1;
+    case KV_KEY_UP:
+        comp->position.y -= step.y;
+        return 1;
+    case KV_KEY_DOWN:
+        comp->position.y += step.y;
+        return 1;
+    case KV_KEY_PAGEUP:
+        comp->position.z += step.z;
+        return 1;
+    case KV_KEY_PAGEDOWN:
+        comp->position.z -= step.z;
+        return 1;
+    case KV_KEY_DELETE:
+        kv->Print("Deleting component '%s'..\n", comp->name);
+        if (HasEditableUISet(top))
+            top->ui_set->RemoveComp(comp);
+        ResetCursors();
+        if (top)
+            top->default_comp = nullptr;
+        return 1;
+    case KV_KEY_TAB:
+        StepEditSelection(top);
+        return 0;
+    case kKeyZ:
+        ChangeComponentZOrder(comp, Held(KV_KEY_SHIFT) ? -1 : 1);
+        return 1;
+    default:
+        break;
+    }
+    if (key >= kKeypad1 && key <= kKeypad9) {
+        int align = kKeypadAlign[key - kKeypad1];
+        if (!Held(KV_KEY_CONTROL))
+            comp->align = align;
+        else if (comp->type == UICOMP_TEXTBOX)
+            static_cast<UICompTextbox *>(comp)->text_align = align;
+        return 1;
+    }
+    return 0;
+}
+
+void ScreenManager::StepEditSelection(Screen *top) {
+    kv->Print("Component '%s'..\n", selected_comp->name);
+    UISet *set = top ? top->ui_set : nullptr;
+    int index = set ? set->comps.Find(selected_comp) : -1;
+    if (Held(KV_KEY_SHIFT)) {
+        kv->Print("back.\n");
+        if (index > 0)
+            SelectEditedComp(set->comps[index - 1]);
+    } else {
+        kv->Print("front.\n");
+        if (index >= 0 && index + 1 < set->comps.Count())
+            SelectEditedComp(set->comps[index + 1]);
+    }
+}
