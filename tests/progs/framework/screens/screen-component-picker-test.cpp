@@ -276,7 +276,10 @@ TEST_F(ComponentPickerTest, InSelectModeHoveringAComponentMarksItAndClickingItSe
 
     EXPECT_TRUE(SendPointer(KV_EVENT_BUTTON_DOWN, on_back));
     EXPECT_TRUE(IsOpen()); // until the next update
-    m.Draw(0.0f);          // which the screen manager's drawing runs in edit mode
+    env.recorder.Clear();
+    m.Draw(0.0f); // which the screen manager's drawing runs in edit mode
+    // Closed in its update, the picker is not drawn in that frame.
+    EXPECT_EQ(0, env.recorder.Count("DrawText", "Select Active Component:"));
     EXPECT_EQ(back, m.selected_comp);
     EXPECT_EQ(0, m.overlay_screens.Count());
     EXPECT_EQ(nullptr, m.highlighted_comp);
@@ -395,6 +398,85 @@ TEST_F(ComponentPickerTest, ConnectorsJoinTheListToTheEditedComponentOrTheAddPoi
         SendKey(KV_KEY_ESCAPE);
         picker.Update(0.0f);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ComponentPickerTest, ControlUpAndDownInSelectModeMoveTheSelectionInDrawingOrder) {
+    m.ShowSelectPicker(Vector2(5.0f, 5.0f), "select", options);
+    kv->SetKeyState(KV_KEY_CONTROL, 2); // held
+    EXPECT_TRUE(SendKey(KV_KEY_UP));
+    EXPECT_EQ((std::vector<std::string>{"Options", "Play", "Back"}), Texts());
+    EXPECT_EQ(options, screen->ui_set->comps[0]);
+    EXPECT_EQ(1, env.PrintCount("Changing component 'Options' Z order by -1..\n"));
+    EXPECT_TRUE(SendKey(KV_KEY_DOWN));
+    EXPECT_TRUE(SendKey(KV_KEY_DOWN));
+    EXPECT_EQ((std::vector<std::string>{"Play", "Back", "Options"}), Texts());
+    EXPECT_TRUE(IsOpen());
+    EXPECT_EQ(options, m.selected_comp);
+
+    // Elsewhere CONTROL changes nothing: the keys move the row.
+    SendKey(KV_KEY_ESCAPE);
+    picker.Update(0.0f);
+    m.ShowPropertyPicker(options, "parent", nullptr);
+    EXPECT_TRUE(SendKey(KV_KEY_UP));
+    EXPECT_EQ(options, screen->ui_set->comps[2]);
+    EXPECT_EQ(1, picker.list.selected); // of <NO PARENT>, Play, Back
+    kv->SetKeyState(KV_KEY_CONTROL, 0);
+}
+
+TEST_F(ComponentPickerTest, ATemplateChoiceGivesTheComponentThatTemplateAndKeepsItsPlace) {
+    UISet *templates = new UISet(nullptr);
+    for (const char *name : {"DefaultButton", "FancyButton"}) {
+        UIComp *t = CreateUICompOfType(UICOMP_BUTTON);
+        t->SetName(name);
+        t->align = 12;
+        templates->AddComp(t);
+    }
+    m.templates = templates; // the test environment deletes it
+    UIComp *button = CreateUICompOfType(UICOMP_BUTTON);
+    button->SetName("Fancy");
+    button->template_comp = templates->comps[0];
+    button->position = Vector3(0.5f, 0.25f, 0.0f);
+    screen->ui_set->AddComp(button);
+
+    m.ShowPropertyPicker(button, "inherit", button->template_comp);
+    ASSERT_EQ((std::vector<std::string>{"DefaultButton", "FancyButton"}), Texts());
+    SendKey(KV_KEY_DOWN);
+    SendKey(KV_KEY_DOWN);
+    SendKey(KV_KEY_RETURN);
+    picker.Update(0.0f);
+    EXPECT_EQ(templates->comps[1], button->template_comp);
+    EXPECT_FLOAT_EQ(0.5f, button->position.x);
+    EXPECT_FLOAT_EQ(0.25f, button->position.y);
+    EXPECT_EQ(0, button->align);
+
+    // A template gone since the list was filled is reported and changes nothing.
+    m.ShowPropertyPicker(button, "inherit", button->template_comp);
+    templates->comps[0]->SetName("PlainButton");
+    SendKey(KV_KEY_DOWN);
+    SendKey(KV_KEY_RETURN);
+    picker.Update(0.0f);
+    EXPECT_EQ(1, env.PopupCount("ValuePicker template 'DefaultButton' not found."));
+    EXPECT_EQ(templates->comps[1], button->template_comp);
+}
+
+TEST_F(ComponentPickerTest, AKindChosenInAddModeMakesANewSelectedComponentAtThePoint) {
+    m.ShowAddPicker(Vector2(400.0f, 500.0f));
+    picker.list.selected = 11; // "Rectangle"
+    SendKey(KV_KEY_RETURN);
+    picker.Update(0.0f);
+    ASSERT_EQ(4, screen->ui_set->comps.Count());
+    UIComp *made = screen->ui_set->comps[3];
+    EXPECT_STREQ("untitled_1", made->name);
+    EXPECT_EQ(UICOMP_RECTANGLE, made->type);
+    EXPECT_EQ(made, m.selected_comp);
+    Vector2 at = made->GetStaticPosition();
+    EXPECT_NEAR(400.0f, at.x, 0.01f);
+    EXPECT_NEAR(500.0f, at.y, 0.01f);
+    EXPECT_EQ(0, m.overlay_screens.Count());
 }
 
 } // namespace

@@ -83,8 +83,10 @@ TEST_F(ValuePickerTest, AShortListKeepsItsSizeAndATallOneShrinksTextRowsAndHitAr
     EXPECT_FLOAT_EQ(756.0f, tall.height);
     EXPECT_FLOAT_EQ(48.0f * scale, tall.width); // "row100"
     EXPECT_FLOAT_EQ(14.0f * scale, tall.line_height);
+    // Raised to fit: the box ends a margin above the display's bottom edge.
+    EXPECT_FLOAT_EQ(768.0f - 756.0f - 6.0f, tall.position.y);
     // The last row is hit where it is drawn, near the bottom, not 1500 pixels down.
-    float last_row_y = 10.0f + 4.0f + 107.0f * 14.0f * scale;
+    float last_row_y = tall.position.y + 4.0f + 107.0f * 14.0f * scale;
     EXPECT_EQ(107, tall.GetRowAt(Vector2(20.0f, last_row_y + 1.0f)));
     EXPECT_EQ(0, tall.GetRowAt(Vector2(20.0f, last_row_y + 14.0f * scale + 1.0f)));
 
@@ -93,7 +95,7 @@ TEST_F(ValuePickerTest, AShortListKeepsItsSizeAndATallOneShrinksTextRowsAndHitAr
     std::vector<KvRecorder::Call> transforms = env.recorder.Calls("SetTextTransform");
     ASSERT_FALSE(transforms.empty());
     EXPECT_EQ((std::vector<double>{scale, scale, 0}), transforms[0].numbers);
-    EXPECT_FLOAT_EQ(last_row_y, tall.items[106].position.y);
+    EXPECT_NEAR(last_row_y, tall.items[106].position.y, 0.01f);
 }
 
 TEST_F(ValuePickerTest, LayoutPushesTheListBackOntoTheDisplay) {
@@ -212,15 +214,20 @@ TEST_F(ValuePickerTest, TheTitleBarDragsTheListUntilAButtonIsReleased) {
     EXPECT_FLOAT_EQ(130.0f, list.position.x);
 }
 
-// No console font in the tree: no line height, so nothing divides by it.
-TEST(ValuePickerWithoutFontTest, ThereAreNoRowsToHit) {
+// A console font without line spacing (as one that did not load gives none): nothing divides by
+// the line height.
+TEST(ValuePickerFlatFontTest, ThereAreNoRowsToHit) {
     ScreenTestEnv env;
+    std::vector<testfont::FileGlyph> glyphs(256);
+    for (int i = 0; i < 256; i++)
+        glyphs[i] = {(uint32_t)i, 0, 0, 8, 0, 0, {}, {}, 0};
+    ASSERT_TRUE(env.core.tree.WriteRes("core/console.mft", testfont::BuildV6("LATIN-1", 10, 12, 0, glyphs)));
     ValuePicker picker;
     picker.AddItem("alpha", nullptr, false);
     picker.position = Vector2(100.0f, 100.0f);
     picker.Layout();
-    ASSERT_EQ(nullptr, picker.font);
-    EXPECT_FLOAT_EQ(0.0f, picker.line_height);
+    ASSERT_NE(nullptr, picker.font);
+    ASSERT_FLOAT_EQ(0.0f, picker.line_height);
     for (float y : {100.0f, 104.0f, 150.0f, 1000.0f})
         EXPECT_EQ(0, picker.GetRowAt(Vector2(100.0f, y))) << y;
     KvEvent click = Press(100, 104);
