@@ -11,25 +11,16 @@
 #include "components/ui-comp-factory.h"
 #include "korva-names.h"
 #include "screen-test-env.h"
+#include "screen-test-input.h"
 #include "screens/screen-component-picker.h"
 #include "test-font.h"
 
 namespace {
 
-KvEvent Key(int code) {
-    KvEvent event{};
-    event.type = KV_EVENT_KEY_DOWN;
-    event.key_code = code;
-    return event;
-}
+KvEvent Key(int code) { return KeyDownEvent(code); }
 
 KvEvent Pointer(int type, const Vector2 &at, int button = KV_KEY_MOUSE_BUTTON_LEFT) {
-    KvEvent event{};
-    event.type = type;
-    event.pointer.x = event.pointer.prev_x = (int)at.x;
-    event.pointer.y = event.pointer.prev_y = (int)at.y;
-    event.pointer.button = (int16_t)button;
-    return event;
+    return MouseEvent(type, (int)at.x, (int)at.y, button);
 }
 
 class ComponentPickerTest : public ::testing::Test {

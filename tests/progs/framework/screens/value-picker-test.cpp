@@ -8,35 +8,18 @@
 
 #include "korva-names.h"
 #include "screen-test-env.h"
+#include "screen-test-input.h"
 #include "screens/value-picker.h"
 #include "test-font.h"
 
 namespace {
 
-KvEvent Key(int code) {
-    KvEvent event{};
-    event.type = KV_EVENT_KEY_DOWN;
-    event.key_code = code;
-    return event;
-}
-
-KvEvent Pointer(int type, int x, int y, int button = KV_KEY_MOUSE_BUTTON_LEFT, int prev_x = -1,
-                int prev_y = -1) {
-    KvEvent event{};
-    event.type = type;
-    event.pointer.x = x;
-    event.pointer.y = y;
-    event.pointer.button = (int16_t)button;
-    event.pointer.prev_x = prev_x < 0 ? x : prev_x;
-    event.pointer.prev_y = prev_y < 0 ? y : prev_y;
-    return event;
-}
-
+KvEvent Key(int code) { return KeyDownEvent(code); }
 KvEvent Move(int x, int y, int prev_x = -1, int prev_y = -1) {
-    return Pointer(KV_EVENT_POINTER_MOVE, x, y, 0, prev_x, prev_y);
+    return MouseEvent(KV_EVENT_POINTER_MOVE, x, y, 0, prev_x, prev_y);
 }
 KvEvent Press(int x, int y, int button = KV_KEY_MOUSE_BUTTON_LEFT) {
-    return Pointer(KV_EVENT_BUTTON_DOWN, x, y, button);
+    return MouseEvent(KV_EVENT_BUTTON_DOWN, x, y, button);
 }
 
 class ValuePickerTest : public ::testing::Test {
@@ -205,7 +188,7 @@ TEST_F(ValuePickerTest, TheTitleBarDragsTheListUntilAButtonIsReleased) {
     EXPECT_FLOAT_EQ(130.0f, list.position.x);
     EXPECT_FLOAT_EQ(120.0f, list.position.y);
 
-    KvEvent release = Pointer(KV_EVENT_BUTTON_UP, 140, 125);
+    KvEvent release = MouseEvent(KV_EVENT_BUTTON_UP, 140, 125);
     EXPECT_FALSE(list.OnInputEvent(&release));
     EXPECT_FALSE(list.dragging);
     // Now the move only hovers: the list stays, and the title bar still takes it.
@@ -242,29 +225,17 @@ TEST_F(ValuePickerTest, DrawingShowsTheRowsInTheirColoursAndMarksTheSelectedOne)
     env.recorder.Clear();
     list.Draw();
 
-    struct Drawn {
-        std::string row, text;
-        std::vector<double> numbers, colour;
-    };
-    std::vector<Drawn> drawn;
-    std::vector<double> colour{1, 1, 1, 1};
-    for (const KvRecorder::Call &call : env.recorder.Calls()) {
-        if (call.row == "SetColor")
-            colour = {call.numbers[0], call.numbers[1], call.numbers[2], colour[3]};
-        else if (call.row == "SetAlpha")
-            colour[3] = call.numbers[0];
-        else if (call.row == "DrawRect" || call.row == "DrawText")
-            drawn.push_back(Drawn{call.row, call.text, call.numbers, colour});
-    }
+    std::vector<DrawnCall> drawn = DrawnCalls(env.recorder);
     const std::vector<double> item{0.7f, 0.7f, 0.7f, 1}, highlight{1, 0.7f, 0.1f, 1};
     std::vector<std::vector<double>> want_rects = {
         {97, 97, 78, 66},   // background
         {94, 94, 84, 20},   // title bar
         {100, 144, 72, 14}, // the selected third row
     };
-    std::vector<Drawn> rects, texts;
-    for (const Drawn &d : drawn)
-        (d.row == "DrawRect" ? rects : texts).push_back(d);
+    std::vector<DrawnCall> rects, texts;
+    for (const DrawnCall &d : drawn)
+        if (d.row == "DrawRect" || d.row == "DrawText")
+            (d.row == "DrawRect" ? rects : texts).push_back(d);
     ASSERT_EQ(3u, rects.size());
     for (size_t i = 0; i < rects.size(); i++)
         EXPECT_EQ(want_rects[i], rects[i].numbers) << i;
