@@ -116,6 +116,8 @@ int ScreenManager::HandleEditModeEvent(KvEvent *event) {
         HandleDroppedFile(event->custom.texts[1], event->custom.texts[2]);
         return 1;
     }
+    if (key == kKeyD)
+        ShowSelectPicker(Vector2(5.0f, 5.0f), "select", selected_comp);
     if (!selected_comp || !key_down)
         return 0;
 
@@ -170,6 +172,9 @@ int ScreenManager::EditSelectedComp(int key, const Vector3 &step) {
     UIComp *comp = selected_comp;
     Screen *top = PeekScreen(0);
     switch (key) {
+    case kKeyA:
+        ShowAddPicker(mouse_position - GetScreenOrigin());
+        return 1;
     case kKeyB:
         BrowseCompBitmap(comp);
         return 1;
@@ -183,12 +188,18 @@ int ScreenManager::EditSelectedComp(int key, const Vector3 &step) {
     case kKeyF:
         BrowseCompFont(comp);
         return 1;
+    case kKeyI:
+        ShowPropertyPicker(comp, "inherit", comp->template_comp);
+        return 1;
     case kKeyK:
         comp->localize = !comp->localize;
         return 1;
     case kKeyN:
         if (const char *answer = AskValue("EditValue: Component Name", comp->name))
             comp->SetName(answer);
+        return 1;
+    case kKeyP:
+        ShowPropertyPicker(comp, "parent", comp->parent);
         return 1;
     case KV_KEY_LEFT:
         comp->position.x -= step.x;

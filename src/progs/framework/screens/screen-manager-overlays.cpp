@@ -337,9 +337,12 @@ void ScreenManager::DrawOverlaysOverPointer(float dt) {
         return;
     }
     if (edit_mode) {
-        for (int i = 0; i < overlay_screens.Count(); i++) {
-            overlay_screens[i]->Update(dt);
-            overlay_screens[i]->Draw(dt);
+        // A screen may close itself in its update and leave the list: it is then not drawn.
+        DynArray<Screen *> shown = overlay_screens;
+        for (int i = 0; i < shown.Count(); i++) {
+            shown[i]->Update(dt);
+            if (overlay_screens.Contains(shown[i]))
+                shown[i]->Draw(dt);
         }
     }
     if (edit_mode && measuring) {

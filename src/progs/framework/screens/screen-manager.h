@@ -371,6 +371,16 @@ class ScreenManager : public UICompHost {
     // goes on untouched.
     void AnimateScreenSize(int width, int height);
 
+    // The edit mode's component picker (screen-manager-pickers.cpp). Each opener sets up the one
+    // picker for its mode, enters it and puts it in overlay_screens; none acts while that list
+    // holds a screen, so only one picker is open at a time.
+    // The list at the position cut to whole pixels plus (20, 50); comp is the selection.
+    void ShowSelectPicker(const Vector2 &position, const char *mode, UIComp *comp);
+    // Next to the component ("inherit" or "parent"); current is its template or parent.
+    void ShowPropertyPicker(UIComp *comp, const char *mode, UIComp *current);
+    // For a new component at the point (virtual-screen pixels).
+    void ShowAddPicker(const Vector2 &point);
+
     // The UI edit mode (screen-manager-edit.cpp, screen-manager-edit-ops.cpp): developer mode
     // only; while edit_mode is on the developer keys hand it every event that reaches the
     // manager. 1 when the event was used, else 0 (the caller ignores the value).

@@ -11,18 +11,12 @@
 #include "font.h"
 #include "korva-names.h"
 #include "screen-test-env.h"
+#include "screen-test-input.h"
 #include "test-font.h"
 
 namespace {
 
-// A drawing call with the colour and alpha it was made in.
-struct Drawn {
-    std::string row;
-    std::vector<double> numbers;
-    std::string text;
-    std::vector<double> colour; // r, g, b, alpha
-    const void *pointer;
-};
+using Drawn = DrawnCall;
 
 const int kF1 = 112, kF2 = 113;
 
@@ -53,20 +47,7 @@ class OverlayTest : public ::testing::Test {
         m.Draw(0.0f);
         return Recorded();
     }
-    std::vector<Drawn> Recorded() const {
-        std::vector<Drawn> drawn;
-        std::vector<double> colour{1, 1, 1, 1};
-        for (const KvRecorder::Call &call : env.recorder.Calls()) {
-            if (call.row == "SetColor")
-                colour = {call.numbers[0], call.numbers[1], call.numbers[2], colour[3]};
-            else if (call.row == "SetAlpha")
-                colour[3] = call.numbers[0];
-            else if (call.row == "DrawRect" || call.row == "DrawLine" || call.row == "DrawText" ||
-                     call.row == "ClearScreen" || call.row == "DrawBitmap")
-                drawn.push_back(Drawn{call.row, call.numbers, call.text, colour, call.pointer});
-        }
-        return drawn;
-    }
+    std::vector<Drawn> Recorded() const { return DrawnCalls(env.recorder); }
     static std::vector<Drawn> Only(const std::vector<Drawn> &drawn, const std::string &row) {
         std::vector<Drawn> found;
         for (const Drawn &d : drawn)

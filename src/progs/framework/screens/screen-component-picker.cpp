@@ -1,0 +1,223 @@
+// The edit mode's component picker: filling the list for its mode, the input it takes, the
+// connector lines it draws and what a choice does.
+#include "screens/screen-component-picker.h"
+
+#include "components/ui-comp.h"
+#include "korva-names.h"
+#include "screens/screen-manager.h"
+#include "screens/ui-set.h"
+
+ScreenComponentPicker g_ScreenComponentPicker;
+
+namespace {
+
+const float kSquare = 7.0f; // the end marks of a connector
+
+const char *NameOf(const UIComp *comp) { return comp && comp->name ? comp->name : ""; }
+
+// The top screen's set, or null when there is no top screen or it has no set.
+UISet *TopSet() {
+    Screen *top = g_ScreenManager.PeekScreen(0);
+    return top ? top->ui_set : nullptr;
+}
+
+bool TopHasUIFile() { return g_ScreenManager.HasEditableUISet(g_ScreenManager.PeekScreen(0)); }
+
+void DrawEndMark(const Vector2 &point) {
+    kv->DrawRect(point.x - 3.0f, point.y - 3.0f, kSquare, kSquare);
+}
+
+void DrawConnector(const Vector2 &from, const Vector2 &to) {
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    kv->SetAlpha(1.0f);
+    kv->DrawLine(from.x, from.y, to.x, to.y);
+    DrawEndMark(from);
+    DrawEndMark(to);
+}
+
+} // namespace
+
+ScreenComponentPicker::ScreenComponentPicker() { SetName("ComponentPicker"); }
+
+bool ScreenComponentPicker::Load() {
+    comp = nullptr;
+    current = nullptr;
+    return true;
+}
+
+bool ScreenComponentPicker::IsMode(const char *name) const { return mode.Equals(name); }
+
+void ScreenComponentPicker::Setup(float x, float y, UIComp *edited, UIComp *current_value,
+                                  const char *picker_mode) {
+    list.position = Vector2(x, y);
+    comp = edited;
+    current = current_value;
+    mode = OwnedString(picker_mode);
+    list.ClearItems();
+}
+
+void ScreenComponentPicker::SetupAdd(float x, float y, const Vector2 &point, const char *picker_mode) {
+    list.position = Vector2(x, y);
+    add_point = point;
+    comp = nullptr;
+    current = nullptr;
+    mode = OwnedString(picker_mode);
+    list.ClearItems();
+}
+
+void ScreenComponentPicker::FillList() {
+    list.ClearItems();
+    list.SetTitle(OwnedString::Format("Pick Component to '%s'", mode.Get() ? mode.Get() : "").Get());
+    UISet *top = TopSet();
+
+    if (IsMode("inherit")) {
+        if (!comp)
+            return;
+        list.SetTitle(OwnedString::Format("Pick Template to inherit for '%s'", NameOf(comp)).Get());
+        UISet *templates = g_ScreenManager.templates;
+        for (int i = 0; templates && i < templates->comps.Count(); i++) {
+            UIComp *candidate = templates->comps[i];
+            if (candidate->type == comp->type)
+                list.AddItem(NameOf(candidate), candidate, candidate == comp->template_comp);
+        }
+    } else if (IsMode("add")) {
+        list.SetTitle("Add new component of type:");
+        for (int type = UICOMP_ALIGNER; type < UICOMP_TYPE_COUNT; type++)
+            list.AddItem(UIComp::GetTypeAsString(type), nullptr, false);
+    } else if (IsMode("parent")) {
+        if (!comp)
+            return;
+        list.SetTitle(OwnedString::Format("Pick new parent for '%s'", NameOf(comp)).Get());
+        list.AddItem("<NO PARENT>", nullptr, comp->parent == nullptr);
+        // Only components before it: one after it drawn as its parent would be drawn first.
+        for (int i = 0; top && i < top->comps.Count(); i++) {
+            UIComp *candidate = top->comps[i];
+            if (candidate == comp)
+                break;
+            list.AddItem(NameOf(candidate), candidate, candidate == comp->parent);
+        }
+    } else if (IsMode("select")) {
+        list.SetTitle("Select Active Component:");
+        for (int i = 0; top && i < top->comps.Count(); i++) {
+            UIComp *candidate = top->comps[i];
+            list.AddItem(NameOf(candidate), candidate, candidate == g_ScreenManager.selected_comp);
+        }
+    } else {
+        kv->Popup(KV_LOG_WARNING, "Picker has unknown 'for property' '%s'.", mode.Get() ? mode.Get() : "");
+    }
+}
+
+bool ScreenComponentPicker::OnInputEvent(KvEvent *event) {
+    if (!event)
+        return true;
+    bool up = event->type == KV_EVENT_KEY_DOWN && event->key_code == KV_KEY_UP;
+    bool down = event->type == KV_EVENT_KEY_DOWN && event->key_code == KV_KEY_DOWN;
+    if (IsMode("select") && (up || down) && kv->GetKeyState(KV_KEY_CONTROL)) {
+        g_ScreenManager.ChangeComponentZOrder(g_ScreenManager.selected_comp, up ? -1 : 1);
+        FillList(); // the rows follow the new drawing order
+        return true;
+    }
+    if (list.OnInputEvent(event))
+        return true;
+    bool move = event->type == KV_EVENT_POINTER_MOVE;
+    bool press = event->type == KV_EVENT_BUTTON_DOWN;
+    // In add mode the screen has nothing to pick: only the list chooses a kind.
+    if (IsMode("add") || !(move || press))
+        return true;
+    UIComp *under = g_ScreenManager.GetCompAtPosition(g_ScreenManager.PeekScreen(0),
+                                                      g_ScreenManager.GetCursorPosition());
+    if (under) {
+        list.SelectItemByUser(under);
+        // A click on a component picks it even where the list took the click for a cancel.
+        if (press)
+            list.state = ValuePicker::CHOSEN;
+    }
+    return true;
+}
+
+void ScreenComponentPicker::Update(float dt) {
+    list.Update(dt);
+    if (list.state == ValuePicker::CHOSEN) {
+        if (ValuePickerItem *item = list.GetSelectedItem()) {
+            ValuePickerItem chosen = *item; // the pick may refill the list
+            ApplyPick(chosen);
+        }
+    }
+    if (list.state != ValuePicker::OPEN)
+        Close();
+}
+
+void ScreenComponentPicker::Close() {
+    g_ScreenManager.LeaveScreen(this);
+    in_stack = false;
+    g_ScreenManager.overlay_screens.Clear();
+    list.ClearItems();
+    g_ScreenManager.highlighted_comp = nullptr;
+}
+
+void ScreenComponentPicker::OnLeave() { g_ScreenManager.highlighted_comp = nullptr; }
+
+void ScreenComponentPicker::ApplyPick(const ValuePickerItem &item) {
+    const char *text = item.text.IsNull() ? "" : item.text.Get();
+    if (IsMode("inherit")) {
+        // Rows that begin with a blank are not template names.
+        if (!TopHasUIFile() || !text[0] || text[0] == ' ')
+            return;
+        UIComp *template_comp = g_ScreenManager.GetTemplateComp(text);
+        if (template_comp)
+            g_ScreenManager.ChangeComponentInheritTemplate(comp, template_comp);
+        else
+            kv->Popup(KV_LOG_WARNING, "ValuePicker template '%s' not found.", text);
+    } else if (IsMode("add")) {
+        g_ScreenManager.CreateComponentAtPosition(text, add_point);
+    } else if (IsMode("parent")) {
+        if (TopHasUIFile())
+            g_ScreenManager.ChangeComponentParent(comp, static_cast<UIComp *>(item.user));
+    } else if (IsMode("select")) {
+        // The cursor focus stays where it is.
+        g_ScreenManager.selected_comp = static_cast<UIComp *>(item.user);
+    }
+}
+
+Vector2 ScreenComponentPicker::ListEnd() const {
+    return list.position + Vector2(2.0f - list.margin, list.line_height / 2.0f);
+}
+
+void ScreenComponentPicker::DrawComponentConnector() {
+    if (comp)
+        DrawConnector(comp->GetStaticPosition(), ListEnd());
+}
+
+void ScreenComponentPicker::DrawAddConnector() {
+    DrawConnector(add_point + g_ScreenManager.GetScreenOrigin(), ListEnd());
+}
+
+void ScreenComponentPicker::Draw(float dt) {
+    (void)dt;
+    list.Draw();
+    if (list.state != ValuePicker::OPEN) {
+        g_ScreenManager.highlighted_comp = nullptr;
+        return;
+    }
+    bool parent = IsMode("parent"), select = IsMode("select");
+    if (parent || IsMode("inherit"))
+        DrawComponentConnector();
+    if (parent || select) {
+        ValuePickerItem *row = list.GetSelectedItem();
+        UIComp *target = row ? static_cast<UIComp *>(row->user) : nullptr;
+        // The mark follows the highlighted row; a row without a component marks none.
+        g_ScreenManager.highlighted_comp = target;
+        if (target) {
+            Vector2 p = target->GetStaticPosition();
+            float mid_y = row->position.y + list.line_height / 2.0f;
+            float left = row->position.x - list.margin;
+            kv->SetColor(1.0f, 1.0f, 1.0f);
+            kv->SetAlpha(1.0f);
+            kv->DrawLine(p.x, p.y, left - 2.0f, mid_y);
+            DrawEndMark(p);
+            kv->DrawRect(left - 4.0f, mid_y - 2.0f, 5.0f, 5.0f);
+        }
+    }
+    if (IsMode("add"))
+        DrawAddConnector();
+}

@@ -1,0 +1,473 @@
+// The edit mode's component picker over a top screen with Play, Options and Back (80 x 30 at
+// (100, 100), (100, 200) and (100, 300) of a 1024 x 768 display): the openers, the list of each
+// mode, what the mouse and keys pick on the list and on the screen, what a choice changes, the
+// connector lines and closing.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "components/ui-comp-factory.h"
+#include "korva-names.h"
+#include "screen-test-env.h"
+#include "screen-test-input.h"
+#include "screens/screen-component-picker.h"
+#include "test-font.h"
+
+namespace {
+
+KvEvent Key(int code) { return KeyDownEvent(code); }
+
+KvEvent Pointer(int type, const Vector2 &at, int button = KV_KEY_MOUSE_BUTTON_LEFT) {
+    return MouseEvent(type, (int)at.x, (int)at.y, button);
+}
+
+class ComponentPickerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ProgramRecord()->parms.developer_mode = true;
+        ASSERT_TRUE(env.core.tree.WriteRes("core/console.mft", testfont::MonospacedFont(8)));
+        ASSERT_NE(nullptr, kv->GetFont("core/console.mft"));
+        kv->SetKeyState(KV_KEY_CONTROL, 0);
+        m.overlay_screens.Clear();
+        m.highlighted_comp = nullptr;
+        screen = env.MakeScreen("PickerScreen" + std::to_string(made++));
+        UISet *set = new UISet("ui/picker.lua");
+        set->screen = screen;
+        screen->ui_set = set;
+        play = AddComp(set, "Play", 100.0f);
+        options = AddComp(set, "Options", 200.0f);
+        back = AddComp(set, "Back", 300.0f);
+        screen->preloaded = true;
+        m.PushScreen(screen, 0);
+        m.edit_mode = true;
+        m.selected_comp = options;
+    }
+
+    void TearDown() override {
+        m.LeaveScreen(&picker);
+        picker.in_stack = false;
+        picker.list.ClearItems();
+        m.overlay_screens.Clear();
+        m.edit_mode = false;
+        m.selected_comp = m.highlighted_comp = nullptr;
+        screen->in_stack = false;
+        m.stack.Clear();
+    }
+
+    static UIComp *AddComp(UISet *set, const char *name, float y) {
+        UIComp *comp = new UIComp();
+        comp->SetName(name);
+        comp->position = Vector3(100.0f / 1024.0f, y / 768.0f, 0.0f);
+        comp->width = 80.0f;
+        comp->height = 30.0f;
+        set->AddComp(comp);
+        return comp;
+    }
+
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (int i = 0; i < picker.list.items.Count(); i++)
+            texts.push_back(picker.list.items[i].text.Get());
+        return texts;
+    }
+    std::vector<bool> Currents() const {
+        std::vector<bool> currents;
+        for (int i = 0; i < picker.list.items.Count(); i++)
+            currents.push_back(picker.list.items[i].current);
+        return currents;
+    }
+
+    // The cursor the picker reads, put over a point, and an event there.
+    bool SendPointer(int type, const Vector2 &at, int button = KV_KEY_MOUSE_BUTTON_LEFT) {
+        m.cursors[0].position = at;
+        KvEvent event = Pointer(type, at, button);
+        return picker.OnInputEvent(&event);
+    }
+    bool SendKey(int code) {
+        KvEvent event = Key(code);
+        return picker.OnInputEvent(&event);
+    }
+
+    bool IsOpen() const {
+        return m.overlay_screens.Count() == 1 && m.overlay_screens[0] == &picker && picker.in_stack &&
+               picker.entered && !picker.leaving;
+    }
+
+    ScreenTestEnv env;
+    ScreenManager &m = g_ScreenManager;
+    ScreenComponentPicker &picker = g_ScreenComponentPicker;
+    TestScreen *screen = nullptr;
+    UIComp *play = nullptr, *options = nullptr, *back = nullptr;
+    static inline int made = 0;
+};
+
+TEST_F(ComponentPickerTest, EachOpenerPlacesTheListForItsModeAndOpensThePicker) {
+    struct Case {
+        const char *what;
+        std::function<void()> open;
+        Vector2 at;
+        const char *mode;
+        UIComp *comp, *current;
+        int rows;
+    } cases[] = {
+        {"D key", [&] { m.ShowSelectPicker(Vector2(5.0f, 5.0f), "select", options); },
+         Vector2(25.0f, 55.0f), "select", nullptr, options, 3},
+        {"select at a fraction", [&] { m.ShowSelectPicker(Vector2(5.9f, 7.2f), "select", nullptr); },
+         Vector2(25.0f, 57.0f), "select", nullptr, nullptr, 3},
+        {"parent", [&] { m.ShowPropertyPicker(back, "parent", nullptr); }, Vector2(120.0f, 350.0f),
+         "parent", back, nullptr, 3},
+        {"inherit", [&] { m.ShowPropertyPicker(options, "inherit", nullptr); },
+         Vector2(120.0f, 250.0f), "inherit", options, nullptr, 0},
+        // Beside the point on the display: the virtual screen's origin is added.
+        {"add", [&] { m.ShowAddPicker(Vector2(30.5f, 40.7f)); }, Vector2(50.0f + 192.0f, 90.0f + 144.0f),
+         "add", nullptr, nullptr, 19},
+    };
+    for (Case &c : cases) {
+        m.SetScreenSize(std::string(c.mode) == "add" ? 640 : 1024, std::string(c.mode) == "add" ? 480 : 768);
+        c.open();
+        EXPECT_TRUE(IsOpen()) << c.what;
+        EXPECT_EQ(c.at.x, picker.list.position.x) << c.what;
+        EXPECT_EQ(c.at.y, picker.list.position.y) << c.what;
+        EXPECT_STREQ(c.mode, picker.mode.Get()) << c.what;
+        EXPECT_EQ(c.comp, picker.comp) << c.what;
+        EXPECT_EQ(c.current, picker.current) << c.what;
+        EXPECT_EQ(c.rows, picker.list.items.Count()) << c.what; // filled on entering
+        KvEvent escape = Key(KV_KEY_ESCAPE);
+        picker.OnInputEvent(&escape);
+        picker.Update(0.0f);
+        EXPECT_EQ(0, m.overlay_screens.Count()) << c.what;
+    }
+    EXPECT_FLOAT_EQ(30.5f, picker.add_point.x);
+    EXPECT_FLOAT_EQ(40.7f, picker.add_point.y);
+}
+
+TEST_F(ComponentPickerTest, NoOpenerActsWhileAPickerIsOpen) {
+    m.ShowSelectPicker(Vector2(5.0f, 5.0f), "select", options);
+    ASSERT_TRUE(IsOpen());
+    m.ShowAddPicker(Vector2(300.0f, 300.0f));
+    m.ShowPropertyPicker(back, "parent", nullptr);
+    m.ShowSelectPicker(Vector2(400.0f, 400.0f), "select", back);
+    EXPECT_TRUE(IsOpen());
+    EXPECT_STREQ("select", picker.mode.Get());
+    EXPECT_EQ(options, picker.current);
+    EXPECT_EQ(25.0f, picker.list.position.x);
+
+    // A property picker needs a component.
+    SendKey(KV_KEY_ESCAPE);
+    picker.Update(0.0f);
+    m.ShowPropertyPicker(nullptr, "parent", nullptr);
+    EXPECT_EQ(0, m.overlay_screens.Count());
+    EXPECT_FALSE(picker.entered);
+}
+
+TEST_F(ComponentPickerTest, EachModeListsItsChoicesAndMarksTheCurrentOne) {
+    UISet templates(nullptr);
+    const int kinds[] = {UICOMP_BUTTON, UICOMP_IMAGE, UICOMP_BUTTON};
+    const char *names[] = {"DefaultButton", "DefaultImage", "FancyButton"};
+    for (int i = 0; i < 3; i++) {
+        UIComp *t = CreateUICompOfType(kinds[i]);
+        t->SetName(names[i]);
+        templates.AddComp(t);
+    }
+    m.templates = &templates;
+    UIComp *button = CreateUICompOfType(UICOMP_BUTTON);
+    button->SetName("Fancy");
+    button->template_comp = templates.comps[2];
+    options->parent = play;
+
+    struct Case {
+        const char *mode;
+        UIComp *comp;
+        std::string title;
+        std::vector<std::string> texts;
+        std::vector<bool> currents;
+    } cases[] = {
+        {"parent", back, "Pick new parent for 'Back'", {"<NO PARENT>", "Play", "Options"}, {true, false, false}},
+        {"parent", options, "Pick new parent for 'Options'", {"<NO PARENT>", "Play"}, {false, true}},
+        {"select", nullptr, "Select Active Component:", {"Play", "Options", "Back"}, {false, true, false}},
+        {"inherit", button, "Pick Template to inherit for 'Fancy'", {"DefaultButton", "FancyButton"}, {false, true}},
+        {"add", nullptr, "Add new component of type:",
+         {"Aligner", "Button", "Checkbox", "Editbox", "Emitter", "Image", "Listbox", "Marker",
+          "Model", "NinePatch", "Path", "Rectangle", "Ruler", "Scriptable", "Slider", "Textbox",
+          "TouchField", "TouchGrid", "WarpGrid"},
+         std::vector<bool>(19, false)},
+        {"colour", nullptr, "Pick Component to 'colour'", {}, {}},
+    };
+    for (const Case &c : cases) {
+        picker.Setup(25.0f, 55.0f, c.comp, nullptr, c.mode);
+        picker.FillList();
+        EXPECT_EQ(c.title, picker.list.title.Get()) << c.mode;
+        EXPECT_EQ(c.texts, Texts()) << c.mode;
+        EXPECT_EQ(c.currents, Currents()) << c.mode;
+    }
+    EXPECT_EQ(1, env.PopupCount("Picker has unknown 'for property' 'colour'."));
+    // The rows stand for the components themselves.
+    picker.Setup(25.0f, 55.0f, nullptr, nullptr, "select");
+    picker.FillList();
+    EXPECT_EQ(back, picker.list.items[2].user);
+
+    m.templates = nullptr;
+    options->parent = nullptr;
+    delete button;
+}
+
+TEST_F(ComponentPickerTest, WithoutATopScreenOrItsUISetTheListHasNoComponents) {
+    UISet *set = screen->ui_set;
+    struct Case {
+        const char *what;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"no top screen", [&] { m.stack.Clear(); }},
+        {"a top screen without a set", [&] { screen->ui_set = nullptr; }},
+    };
+    for (const Case &c : cases) {
+        c.arrange();
+        picker.Setup(25.0f, 55.0f, nullptr, nullptr, "select");
+        picker.FillList();
+        EXPECT_EQ(0, picker.list.items.Count()) << c.what;
+        KvEvent down = Key(KV_KEY_DOWN);
+        EXPECT_TRUE(picker.OnInputEvent(&down)) << c.what;
+        EXPECT_EQ(-1, picker.list.selected) << c.what;
+        picker.Setup(25.0f, 55.0f, back, nullptr, "parent");
+        picker.FillList();
+        EXPECT_EQ(std::vector<std::string>{"<NO PARENT>"}, Texts()) << c.what;
+        screen->ui_set = set;
+        m.stack.Clear();
+        m.stack.Add(screen);
+    }
+}
+
+TEST_F(ComponentPickerTest, InSelectModeHoveringAComponentMarksItAndClickingItSelectsItAndCloses) {
+    m.ShowSelectPicker(Vector2(5.0f, 5.0f), "select", options);
+    const Vector2 on_back(120.0f, 310.0f);
+    EXPECT_TRUE(SendPointer(KV_EVENT_POINTER_MOVE, on_back));
+    EXPECT_EQ(2, picker.list.selected);
+
+    env.recorder.Clear();
+    picker.Draw(0.0f);
+    EXPECT_EQ(back, m.highlighted_comp);
+    const ValuePickerItem &row = picker.list.items[2];
+    bool hinted = false;
+    for (const KvRecorder::Call &line : env.recorder.Calls("DrawLine"))
+        hinted = hinted || line.numbers == std::vector<double>{100, 300, row.position.x - 5,
+                                                               row.position.y + 7};
+    EXPECT_TRUE(hinted);
+    std::vector<std::vector<double>> squares = {
+        {97, 297, 7, 7},                                             // on the component
+        {row.position.x - 7, row.position.y + 5, 5, 5},             // beside the row
+    };
+    for (const std::vector<double> &square : squares) {
+        int drawn = 0;
+        for (const KvRecorder::Call &rect : env.recorder.Calls("DrawRect"))
+            drawn += rect.numbers == square;
+        EXPECT_EQ(1, drawn) << square[0] << "," << square[1];
+    }
+
+    EXPECT_TRUE(SendPointer(KV_EVENT_BUTTON_DOWN, on_back));
+    EXPECT_TRUE(IsOpen()); // until the next update
+    env.recorder.Clear();
+    m.Draw(0.0f); // which the screen manager's drawing runs in edit mode
+    // Closed in its update, the picker is not drawn in that frame.
+    EXPECT_EQ(0, env.recorder.Count("DrawText", "Select Active Component:"));
+    EXPECT_EQ(back, m.selected_comp);
+    EXPECT_EQ(0, m.overlay_screens.Count());
+    EXPECT_EQ(nullptr, m.highlighted_comp);
+    EXPECT_FALSE(picker.entered);
+    EXPECT_EQ(ValuePicker::OPEN, picker.list.state);
+}
+
+TEST_F(ComponentPickerTest, ChoicesOnTheListAreApplied) {
+    struct Case {
+        const char *what;
+        std::function<void()> open;
+        std::vector<int> keys;
+        std::function<void()> check;
+    } cases[] = {
+        {"select the first", [&] { m.ShowSelectPicker(Vector2(5.0f, 5.0f), "select", options); },
+         {KV_KEY_DOWN, KV_KEY_RETURN}, [&] { EXPECT_EQ(play, m.selected_comp); }},
+        {"parent Back to Play", [&] { m.ShowPropertyPicker(back, "parent", nullptr); },
+         {KV_KEY_DOWN, KV_KEY_DOWN, KV_KEY_RETURN},
+         [&] {
+             EXPECT_EQ(play, back->parent);
+             Vector2 at = back->GetStaticPosition();
+             EXPECT_NEAR(100.0f, at.x, 0.01f); // it stays where it was
+             EXPECT_NEAR(300.0f, at.y, 0.01f);
+         }},
+        {"no parent for Back",
+         [&] {
+             back->parent = play;
+             m.ShowPropertyPicker(back, "parent", play);
+         },
+         {KV_KEY_DOWN, KV_KEY_RETURN}, [&] { EXPECT_EQ(nullptr, back->parent); }},
+    };
+    for (Case &c : cases) {
+        c.open();
+        ASSERT_TRUE(IsOpen()) << c.what;
+        for (int key : c.keys)
+            EXPECT_TRUE(SendKey(key)) << c.what;
+        picker.Update(0.0f);
+        c.check();
+        EXPECT_EQ(0, m.overlay_screens.Count()) << c.what;
+    }
+}
+
+TEST_F(ComponentPickerTest, ClosingWithoutAChoiceChangesNothing) {
+    const Vector2 empty_space(600.0f, 600.0f), on_play(120.0f, 110.0f), on_back(120.0f, 310.0f);
+    struct Case {
+        const char *what;
+        std::function<void()> open;
+        std::function<void()> act;
+    } cases[] = {
+        {"select: a click on empty space",
+         [&] { m.ShowSelectPicker(Vector2(5.0f, 5.0f), "select", options); },
+         [&] { EXPECT_TRUE(SendPointer(KV_EVENT_BUTTON_DOWN, empty_space)); }},
+        {"select: a right click on a component",
+         [&] { m.ShowSelectPicker(Vector2(5.0f, 5.0f), "select", options); },
+         [&] { EXPECT_TRUE(SendPointer(KV_EVENT_BUTTON_DOWN, on_play, KV_KEY_MOUSE_BUTTON_RIGHT)); }},
+        {"select: return with no row", [&] { m.ShowSelectPicker(Vector2(5.0f, 5.0f), "select", options); },
+         [&] { EXPECT_TRUE(SendKey(KV_KEY_RETURN)); }},
+        {"add: a click on a component", [&] { m.ShowAddPicker(Vector2(600.0f, 100.0f)); },
+         [&] { EXPECT_TRUE(SendPointer(KV_EVENT_BUTTON_DOWN, on_play)); }},
+        // The edited component is not offered as its own parent.
+        {"parent: a click on the edited component", [&] { m.ShowPropertyPicker(back, "parent", nullptr); },
+         [&] { EXPECT_TRUE(SendPointer(KV_EVENT_BUTTON_DOWN, on_back)); }},
+    };
+    for (Case &c : cases) {
+        c.open();
+        ASSERT_TRUE(IsOpen()) << c.what;
+        c.act();
+        picker.Update(0.0f);
+        EXPECT_EQ(0, m.overlay_screens.Count()) << c.what;
+        EXPECT_EQ(options, m.selected_comp) << c.what;
+        EXPECT_EQ(nullptr, back->parent) << c.what;
+        EXPECT_EQ(3, screen->ui_set->comps.Count()) << c.what;
+    }
+}
+
+TEST_F(ComponentPickerTest, WhileOpenItTakesEveryEvent) {
+    m.ShowSelectPicker(Vector2(5.0f, 5.0f), "select", options);
+    KvEvent up{}, wheel{}, character{};
+    up.type = KV_EVENT_KEY_UP;
+    up.key_code = 'S';
+    wheel.type = KV_EVENT_WHEEL;
+    character.type = KV_EVENT_CHAR;
+    character.character = 'a';
+    KvEvent key = Key('S'), move = Pointer(KV_EVENT_POINTER_MOVE, Vector2(700.0f, 700.0f));
+    for (KvEvent *event : {&up, &wheel, &character, &key, &move})
+        EXPECT_TRUE(picker.OnInputEvent(event)) << event->type;
+    EXPECT_TRUE(IsOpen());
+}
+
+TEST_F(ComponentPickerTest, ConnectorsJoinTheListToTheEditedComponentOrTheAddPoint) {
+    struct Case {
+        const char *what;
+        std::function<void()> open;
+        Vector2 from;
+    } cases[] = {
+        {"parent", [&] { m.ShowPropertyPicker(options, "parent", nullptr); }, Vector2(100.0f, 200.0f)},
+        {"inherit", [&] { m.ShowPropertyPicker(options, "inherit", nullptr); }, Vector2(100.0f, 200.0f)},
+        {"add", [&] { m.ShowAddPicker(Vector2(30.0f, 40.0f)); }, Vector2(30.0f + 192.0f, 40.0f + 144.0f)},
+    };
+    for (Case &c : cases) {
+        m.SetScreenSize(std::string(c.what) == "add" ? 640 : 1024, std::string(c.what) == "add" ? 480 : 768);
+        c.open();
+        env.recorder.Clear();
+        picker.Draw(0.0f);
+        Vector2 end = picker.list.position + Vector2(-1.0f, 7.0f);
+        std::vector<double> line{c.from.x, c.from.y, end.x, end.y};
+        int found = 0;
+        for (const KvRecorder::Call &call : env.recorder.Calls("DrawLine"))
+            found += call.numbers == line;
+        EXPECT_EQ(1, found) << c.what;
+        int squares = 0;
+        for (const KvRecorder::Call &call : env.recorder.Calls("DrawRect"))
+            squares += call.numbers == std::vector<double>{c.from.x - 3, c.from.y - 3, 7, 7} ||
+                       call.numbers == std::vector<double>{end.x - 3, end.y - 3, 7, 7};
+        EXPECT_EQ(2, squares) << c.what;
+        SendKey(KV_KEY_ESCAPE);
+        picker.Update(0.0f);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ComponentPickerTest, ControlUpAndDownInSelectModeMoveTheSelectionInDrawingOrder) {
+    m.ShowSelectPicker(Vector2(5.0f, 5.0f), "select", options);
+    kv->SetKeyState(KV_KEY_CONTROL, 2); // held
+    EXPECT_TRUE(SendKey(KV_KEY_UP));
+    EXPECT_EQ((std::vector<std::string>{"Options", "Play", "Back"}), Texts());
+    EXPECT_EQ(options, screen->ui_set->comps[0]);
+    EXPECT_EQ(1, env.PrintCount("Changing component 'Options' Z order by -1..\n"));
+    EXPECT_TRUE(SendKey(KV_KEY_DOWN));
+    EXPECT_TRUE(SendKey(KV_KEY_DOWN));
+    EXPECT_EQ((std::vector<std::string>{"Play", "Back", "Options"}), Texts());
+    EXPECT_TRUE(IsOpen());
+    EXPECT_EQ(options, m.selected_comp);
+
+    // Elsewhere CONTROL changes nothing: the keys move the row.
+    SendKey(KV_KEY_ESCAPE);
+    picker.Update(0.0f);
+    m.ShowPropertyPicker(options, "parent", nullptr);
+    EXPECT_TRUE(SendKey(KV_KEY_UP));
+    EXPECT_EQ(options, screen->ui_set->comps[2]);
+    EXPECT_EQ(1, picker.list.selected); // of <NO PARENT>, Play, Back
+    kv->SetKeyState(KV_KEY_CONTROL, 0);
+}
+
+TEST_F(ComponentPickerTest, ATemplateChoiceGivesTheComponentThatTemplateAndKeepsItsPlace) {
+    UISet *templates = new UISet(nullptr);
+    for (const char *name : {"DefaultButton", "FancyButton"}) {
+        UIComp *t = CreateUICompOfType(UICOMP_BUTTON);
+        t->SetName(name);
+        t->align = 12;
+        templates->AddComp(t);
+    }
+    m.templates = templates; // the test environment deletes it
+    UIComp *button = CreateUICompOfType(UICOMP_BUTTON);
+    button->SetName("Fancy");
+    button->template_comp = templates->comps[0];
+    button->position = Vector3(0.5f, 0.25f, 0.0f);
+    screen->ui_set->AddComp(button);
+
+    m.ShowPropertyPicker(button, "inherit", button->template_comp);
+    ASSERT_EQ((std::vector<std::string>{"DefaultButton", "FancyButton"}), Texts());
+    SendKey(KV_KEY_DOWN);
+    SendKey(KV_KEY_DOWN);
+    SendKey(KV_KEY_RETURN);
+    picker.Update(0.0f);
+    EXPECT_EQ(templates->comps[1], button->template_comp);
+    EXPECT_FLOAT_EQ(0.5f, button->position.x);
+    EXPECT_FLOAT_EQ(0.25f, button->position.y);
+    EXPECT_EQ(0, button->align);
+
+    // A template gone since the list was filled is reported and changes nothing.
+    m.ShowPropertyPicker(button, "inherit", button->template_comp);
+    templates->comps[0]->SetName("PlainButton");
+    SendKey(KV_KEY_DOWN);
+    SendKey(KV_KEY_RETURN);
+    picker.Update(0.0f);
+    EXPECT_EQ(1, env.PopupCount("ValuePicker template 'DefaultButton' not found."));
+    EXPECT_EQ(templates->comps[1], button->template_comp);
+}
+
+TEST_F(ComponentPickerTest, AKindChosenInAddModeMakesANewSelectedComponentAtThePoint) {
+    m.ShowAddPicker(Vector2(400.0f, 500.0f));
+    picker.list.selected = 11; // "Rectangle"
+    SendKey(KV_KEY_RETURN);
+    picker.Update(0.0f);
+    ASSERT_EQ(4, screen->ui_set->comps.Count());
+    UIComp *made = screen->ui_set->comps[3];
+    EXPECT_STREQ("untitled_1", made->name);
+    EXPECT_EQ(UICOMP_RECTANGLE, made->type);
+    EXPECT_EQ(made, m.selected_comp);
+    Vector2 at = made->GetStaticPosition();
+    EXPECT_NEAR(400.0f, at.x, 0.01f);
+    EXPECT_NEAR(500.0f, at.y, 0.01f);
+    EXPECT_EQ(0, m.overlay_screens.Count());
+}
+
+} // namespace
