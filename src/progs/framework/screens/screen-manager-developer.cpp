@@ -83,6 +83,26 @@ bool ChooseSize(int digit, int current_width, int current_height, int *width, in
     return *width > 0 && *height > 0;
 }
 
+// One screenshot for each size developer.xml lists, without the developer components.
+void TakeListedScreenshots(ScreenManager &m) {
+    DynArray<Screen *> stacked = m.stack;
+    for (int i = 0; i < stacked.Count(); i++)
+        stacked[i]->SetDeveloperCompsHidden(true);
+    // The file is optional: without it the help below is all there is to say.
+    DataManArray *sizes = KVFS_FileExists(kDeveloperFile)
+                              ? g_DataMan.GetArray(kDeveloperFile, kScreenshotsArray)
+                              : nullptr;
+    if (!sizes)
+        kv->Popup(KV_LOG_INFO, "%s", kScreenshotsHelp);
+    for (int i = 0; sizes && i < sizes->GetNodeCount(); i++) {
+        DataManNode *node = sizes->GetNodeByIndex(i);
+        m.TakeScreenshot(KV_StrToInt(node->GetAttribute("width"), 0),
+                         KV_StrToInt(node->GetAttribute("height"), 0));
+    }
+    for (int i = 0; i < stacked.Count(); i++)
+        stacked[i]->SetDeveloperCompsHidden(false);
+}
+
 } // namespace
 
 void ScreenManager::HandleDeveloperKeys(KvEvent *event) {
@@ -92,22 +112,7 @@ void ScreenManager::HandleDeveloperKeys(KvEvent *event) {
         int key = event->key_code;
         bool control = ControlHeld();
         if (control && key == 'S' && !edit_mode) {
-            DynArray<Screen *> stacked = stack;
-            for (int i = 0; i < stacked.Count(); i++)
-                stacked[i]->SetDeveloperCompsHidden(true);
-            // The file is optional: without it the help below is all there is to say.
-            DataManArray *sizes = KVFS_FileExists(kDeveloperFile)
-                                      ? g_DataMan.GetArray(kDeveloperFile, kScreenshotsArray)
-                                      : nullptr;
-            if (!sizes)
-                kv->Popup(KV_LOG_INFO, "%s", kScreenshotsHelp);
-            for (int i = 0; sizes && i < sizes->GetNodeCount(); i++) {
-                DataManNode *node = sizes->GetNodeByIndex(i);
-                TakeScreenshot(KV_StrToInt(node->GetAttribute("width"), 0),
-                               KV_StrToInt(node->GetAttribute("height"), 0));
-            }
-            for (int i = 0; i < stacked.Count(); i++)
-                stacked[i]->SetDeveloperCompsHidden(false);
+            TakeListedScreenshots(*this);
         } else if (control && key == 'E') {
             ResetCursors();
             edit_mode = !edit_mode;
