@@ -2,7 +2,9 @@
 
 #include <mutex>
 
+#include "managers/analyst.h"
 #include "managers/game-hooks.h"
+#include "managers/news-fetcher.h"
 #include "managers/profile-change-listener.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
@@ -101,6 +103,9 @@ void Reset() {
     for (void (*reset)() : ResetHooks())
         reset();
     ResetScreenManager();
+    // Started and switched on once a run; each boot of a test starts them afresh.
+    g_NewsFetcher.Reset();
+    g_Analyst.Disable();
     borders_hidden = false;
     LoadingScreen().SetName("Loading");
     InstallGameHooks();

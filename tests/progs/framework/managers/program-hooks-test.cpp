@@ -5,6 +5,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,7 +125,10 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
     boot.Frame();
     Names expected{"kv->OpenFile localized-texts.xml",
                    "AIPlayerManager::Initialize",
-                   "Analyst::RegisterLuaFunctions",
+                   // the analytics functions
+                   "Console_AddCommand",
+                   "Console_AddCommand",
+                   "Console_AddCommand",
                    // the screen manager's start-up: its UI functions, the effects' commands and
                    // the templates' section of the new strings
                    "ScreenManager::UpdateControlInterfaces",
@@ -160,6 +164,11 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
     Names functions;
     for (const StubCall &call : FrameworkStubs::Calls("Console_AddCommand"))
         functions.push_back(call.text);
+    auto analytics = std::find(functions.begin(), functions.end(), "Analyst_LogEvent");
+    ASSERT_LE(3, functions.end() - analytics);
+    EXPECT_EQ((Names{"Analyst_LogEvent", "Analyst_LogEventLevelTime",
+                     "Analyst_LogEventWithKeyValue"}),
+              Names(analytics, analytics + 3));
     Names noise_functions(functions.end() - 3, functions.end());
     EXPECT_EQ((Names{"FilterNoiseFade", "SetFilterNoiseDefaults", "SetFilterNoiseParameters"}),
               noise_functions);
