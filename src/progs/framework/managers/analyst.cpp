@@ -146,6 +146,8 @@ void Analyst::AppendToLocalStore(const char *line) {
     char path[512];
     KV_Snprintf(path, (int)sizeof(path), "user://logs/playlog-%s.csv", name.c_str());
     KvFileHandle *file = kv->OpenFile(path, "a");
+    if (!file && kv->CreateDirectory("user://logs"))
+        file = kv->OpenFile(path, "a"); // the first line of a fresh user folder
     if (!file) {
         kv->Log(KV_LOG_WARNING, "Unable to append playlog to '%s'.\n", path);
         return;

@@ -188,6 +188,11 @@ TEST(AnalystBuilds, TheFeaturesChooseWhereEventsGo) {
                 "Analyst_LogEvent ('A') Analyst_LogEventLevelTime "
                 "('L', 1) Analyst_LogEventWithKeyValue ('K', 'k', 'v')"));
             EXPECT_EQ(c.logged ? 3 : 0, printed.CountContaining(RecordingLog::PRINT, "LogEvent ("));
+            // The shutdown would cancel requests still under way.
+            if (c.sent) {
+                EXPECT_TRUE(WaitUntil(
+                    [&printed] { return printed.CountContaining(RecordingLog::PRINT, "ret:") == 3; }));
+            }
             one.core.Shutdown();
             play_log = TempTree::Read(one.core.tree.UserPath("logs/playlog-" + name + ".csv"));
         }
@@ -256,8 +261,7 @@ TEST_F(AnalystTest, ABurstOfEventsReachesTheServiceWhole) {
     Boot("ANALYST,ANALYST_LIVELOGGER");
     for (int i = 0; i < 20; i++)
         g_Analyst.LogEventWithKeyValue("BURST", "n", std::to_string(i).c_str());
-    ASSERT_TRUE(server.WaitForRequests(20));
-    WaitForSenders();
+    EXPECT_TRUE(WaitUntil([this] { return log->Count(RecordingLog::PRINT, "ret:200\n") == 20; }));
     std::vector<std::string> lines = server.RequestLines();
     for (int i = 0; i < 20; i++) {
         std::string wanted = "&event_id=BURST&k[n]=" + std::to_string(i) + " HTTP/1.0";
@@ -267,7 +271,6 @@ TEST_F(AnalystTest, ABurstOfEventsReachesTheServiceWhole) {
                      line.compare(line.size() - wanted.size(), wanted.size(), wanted) == 0;
         EXPECT_EQ(1, found) << i;
     }
-    EXPECT_EQ(20, log->Count(RecordingLog::PRINT, "ret:200\n"));
 }
 
 } // namespace

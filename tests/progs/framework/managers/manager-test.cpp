@@ -284,6 +284,7 @@ TEST(ManagerShutdown, LogsFirstThenStopsTheServicesInOrder) {
     // be running, and be reported, when the shutdown waits for saving.
     g_ProfileManager.WaitForSaving();
     FrameworkStubs::Reset();
+    g_Analyst.Enable();
     auto core_log = kv->Log;
     auto core_print = kv->Print;
     kv->Log = LogIntoStubs;
@@ -291,7 +292,6 @@ TEST(ManagerShutdown, LogsFirstThenStopsTheServicesInOrder) {
     ProgramShutdown();
     kv->Log = core_log;
     kv->Print = core_print;
-    g_Analyst.Enable();
     Names expected{"kv->Log", "kv->Print", "Timeline::Reset", "kv->Log"};
     EXPECT_EQ(expected, FrameworkStubs::Names());
     StubCall first = FrameworkStubs::Calls().at(0);

@@ -82,7 +82,7 @@ TEST_F(NewsTest, AnItemWhoseImageFitsIsReadyWithEveryValue) {
     // Missing values are empty; a value far from the end of the reply reads as empty.
     NewsReply reply;
     std::string text =
-        NewsBody("image=\"news/small.png\" id=\"c2\" link=\"" + std::string(1100, 'l') + "\"");
+        NewsBody("link=\"" + std::string(1100, 'l') + "\" image=\"news/small.png\" id=\"c2\"");
     EXPECT_TRUE(NewsFetcher::ParseReply(text.c_str(), &reply));
     EXPECT_STREQ("c2", reply.id.Get());
     EXPECT_STREQ("", reply.link.Get());
@@ -276,7 +276,7 @@ TEST_F(NewsTest, TheNinthItemShownLeavesTheEightNewestInTheFile) {
         file += (i > 1 ? "," : "") + ids.back();
     }
     SetNewsBody(Item(ids[7]));
-    ASSERT_TRUE(WriteSeenFile(file));
+    seen_file = file;
     Boot();
     ASSERT_EQ(8, g_NewsFetcher.GetNumSeen());
     for (const std::string &id : ids)
@@ -296,7 +296,7 @@ TEST_F(NewsTest, TheNinthItemShownLeavesTheEightNewestInTheFile) {
 }
 
 TEST_F(NewsTest, AFileWithoutItsHeaderIsNotTakenAsSeenNews) {
-    ASSERT_TRUE(WriteSeenFile("NEWS=c1,c2"));
+    seen_file = "NEWS=c1,c2";
     Boot();
     EXPECT_EQ(0, g_NewsFetcher.GetNumSeen());
     EXPECT_FALSE(g_NewsFetcher.LoadSeenNews());
@@ -307,7 +307,7 @@ TEST_F(NewsTest, AFileWithoutItsHeaderIsNotTakenAsSeenNews) {
 bool FailTheSave(const char *) { return false; }
 
 TEST_F(NewsTest, AFailedSaveLeavesTheSeenFileAsItWas) {
-    ASSERT_TRUE(WriteSeenFile("OLD_NEWS=old1,old2"));
+    seen_file = "OLD_NEWS=old1,old2";
     SetNewsBody(Item("c1"));
     Boot();
     PassNinetySeconds();
@@ -319,7 +319,7 @@ TEST_F(NewsTest, AFailedSaveLeavesTheSeenFileAsItWas) {
 }
 
 TEST_F(NewsTest, DeveloperModeReadsNoSeenFileWritesItAndReportsNothing) {
-    ASSERT_TRUE(WriteSeenFile("OLD_NEWS=c1"));
+    seen_file = "OLD_NEWS=c1";
     SetNewsBody(Item("c1"));
     Boot("NEWS", true);
     EXPECT_EQ(0, g_NewsFetcher.GetNumSeen());

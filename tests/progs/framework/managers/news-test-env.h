@@ -70,16 +70,21 @@ class NewsTest : public ::testing::Test {
         }
         boot.core.clock.SetLocalDate(2026, 3, 14, 12, 0, 0);
         KVI_SetHttpTimeouts(2000, 2000);
-        ASSERT_TRUE(boot.BootAndStart());
+        ASSERT_TRUE(boot.Boot());
+        // The user folder is known once the configuration is read.
+        if (!seen_file.empty()) {
+            ASSERT_TRUE(boot.core.tree.WriteUser("Pravel-news.txt", seen_file));
+        }
+        boot.Frame();
         ASSERT_TRUE(g_NewsFetcher.IsStarted());
         WaitForFetch();
         log.reset(new RecordingLog());
     }
 
-    // PNG bytes of an image of that size.
+    // PNG bytes of an image of that size (made in the boot's own tree: a second tree would take
+    // the core's folders over).
     std::string ImageBytes(int width, int height) {
-        TempTree scratch;
-        std::string path = scratch.UserPath("image.png");
+        std::string path = boot.core.tree.UserPath("scratch/image.png");
         if (!WriteImageFile(path, width, height, Rgba{1, 2, 3, 255}))
             return "";
         return TempTree::Read(path);
@@ -120,9 +125,6 @@ class NewsTest : public ::testing::Test {
     std::string SeenFile() const {
         return TempTree::Read(boot.core.tree.UserPath("Pravel-news.txt"));
     }
-    bool WriteSeenFile(const std::string &text) const {
-        return boot.core.tree.WriteUser("Pravel-news.txt", text);
-    }
 
     // The query every request carries after its own pairs.
     static std::string ClientQuery() {
@@ -132,6 +134,8 @@ class NewsTest : public ::testing::Test {
     std::shared_ptr<std::mutex> reply_lock_ = std::make_shared<std::mutex>();
     std::shared_ptr<std::string> news_reply_ = std::make_shared<std::string>(HttpOk("{}"));
     int minute_ = 0;
+    // The seen-news file the run starts with; none when empty.
+    std::string seen_file;
     // The server outlives the boot: the core's shutdown waits for threads still talking to it.
     TinyServer server;
     FrameworkBoot boot;

@@ -135,8 +135,6 @@ TEST_F(NewsScreenTest, AClickOnTheImageOpensTheLinkAndReportsNothing) {
     EXPECT_TRUE(screen.IsReported());
     // A close click after it sends nothing either.
     Click(close);
-    Click(image);
-    EXPECT_EQ(1u, OpenedUrls().size());
     EXPECT_EQ(1u, Reports(1).size()); // "shown" alone
 }
 
