@@ -12,8 +12,10 @@
 #include "managers/program-hooks.h"
 #include "managers/web-query.h"
 #include "screens/screen-manager.h"
+#include "screens/screen-pravel-news.h"
 
 const char *const NEWS_SEEN_FILE = "user://Pravel-news.txt";
+const char *const NEWS_SCREEN_NAME = "PravelNews";
 
 NewsFetcher g_NewsFetcher;
 
@@ -72,6 +74,7 @@ bool NewsFetcher::Start(int area_width, int area_height) {
     if (started_)
         return true;
     started_ = true;
+    GetScreenPravelNews();
     area_width_ = area_width;
     area_height_ = area_height;
     LoadSeenNews();

@@ -17,13 +17,12 @@
 #include "korva-types.h"
 
 // The seen-news file and the screen that shows an item.
-extern const char *const NEWS_SEEN_FILE; // "user://Pravel-news.txt"
-// "PravelNews"; defined beside the screen, so that a program with the fetcher has the screen.
-extern const char *const NEWS_SCREEN_NAME;
-const int NEWS_SEEN_FILE_LIMIT = 1048576; // longer files are not read
-const int NEWS_SEEN_IDS_READ = 102;       // ids taken from the file
-const int NEWS_SEEN_IDS_KEPT = 8;         // ids written back
-const int NEWS_REPLY_LIMIT = 8191;        // longest reply accepted
+extern const char *const NEWS_SEEN_FILE;   // "user://Pravel-news.txt"
+extern const char *const NEWS_SCREEN_NAME; // "PravelNews"
+const int NEWS_SEEN_FILE_LIMIT = 1048576;  // longer files are not read
+const int NEWS_SEEN_IDS_READ = 102;        // ids taken from the file
+const int NEWS_SEEN_IDS_KEPT = 8;          // ids written back
+const int NEWS_REPLY_LIMIT = 8191;         // longest reply accepted
 
 // One news item. Copying copies the flag, the texts and the bitmap pointer (not a reference).
 struct NewsItem {
@@ -55,8 +54,8 @@ class NewsFetcher {
     NewsFetcher(const NewsFetcher &) = delete;
     NewsFetcher &operator=(const NewsFetcher &) = delete;
 
-    // Once: keeps the news area (pixels the image may cover), reads the seen list and fetches
-    // when due. Later calls do nothing. true.
+    // Once: makes the news screen, keeps the news area (pixels the image may cover), reads the
+    // seen list and fetches when due. Later calls do nothing. true.
     bool Start(int area_width, int area_height);
     // Counts play time; each new whole minute of it may start a fetch.
     void Update(float dt);

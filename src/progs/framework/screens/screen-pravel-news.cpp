@@ -7,10 +7,13 @@
 #include "korva-string.h"
 #include "screens/screen-manager.h"
 
-const char *const NEWS_SCREEN_NAME = "PravelNews";
 const char *const NEWS_SCREEN_UI_FILE = "ui/fw/Pravel-news.lua";
 
-ScreenPravelNews g_ScreenPravelNews;
+ScreenPravelNews *GetScreenPravelNews() {
+    // Screens are never unregistered: this one is made once and kept.
+    static ScreenPravelNews *screen = new ScreenPravelNews();
+    return screen;
+}
 
 namespace {
 

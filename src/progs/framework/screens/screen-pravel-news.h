@@ -1,8 +1,8 @@
 // The news screen: shows the item the news fetcher has ready. Its image swings in and settles,
 // a click on it opens the item's link, and the close button (captioned with the item's skip
-// text) reports "skipped". One global screen, g_ScreenPravelNews, registered as "PravelNews" and
-// pushed only by the news fetcher. Frame thread (preloaded by the loader threads like every
-// screen).
+// text) reports "skipped". One screen, registered as "PravelNews" when the news fetcher starts
+// (so a program without news has no such screen) and pushed only by the fetcher. Frame thread
+// (preloaded by the loader threads like every screen).
 #pragma once
 
 #include "managers/news-fetcher.h"
@@ -38,4 +38,5 @@ class ScreenPravelNews : public Screen {
     float image_scale_ = 1.0f;
 };
 
-extern ScreenPravelNews g_ScreenPravelNews;
+// The one news screen; the first call makes and registers it. It lives for the whole run.
+ScreenPravelNews *GetScreenPravelNews();

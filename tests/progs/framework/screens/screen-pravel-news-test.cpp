@@ -60,7 +60,7 @@ class NewsScreenTest : public NewsTest {
         return ReportLines();
     }
 
-    ScreenPravelNews &screen = g_ScreenPravelNews;
+    ScreenPravelNews &screen = *GetScreenPravelNews();
     UICompImage *image = nullptr;
     UIComp *close = nullptr;
     std::mutex urls_lock;
