@@ -9,6 +9,16 @@
 
 #include <chrono>
 
+bool WaitUntil(const std::function<bool()> &done, int limit_ms) {
+    auto start = std::chrono::steady_clock::now();
+    while (!done()) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(limit_ms))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 bool SendAll(int fd, const std::string &bytes) {
     size_t sent = 0;
     while (sent < bytes.size()) {
@@ -87,13 +97,7 @@ std::vector<std::string> TinyServer::RequestLines() const {
 }
 
 bool TinyServer::WaitForRequests(size_t count, int limit_ms) const {
-    auto start = std::chrono::steady_clock::now();
-    while (Requests().size() < count) {
-        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(limit_ms))
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return WaitUntil([this, count] { return Requests().size() >= count; }, limit_ms);
 }
 
 void TinyServer::Run() {

@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+// Waits in real time (the work is another thread's) until done answers true; false when the
+// limit passes first.
+bool WaitUntil(const std::function<bool()> &done, int limit_ms = 20000);
 // Sends every byte; false when the peer is gone.
 bool SendAll(int fd, const std::string &bytes);
 // Blocks until the client closes its end, or the limit passes.

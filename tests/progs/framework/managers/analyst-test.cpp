@@ -27,16 +27,6 @@
 
 namespace {
 
-bool WaitUntil(const std::function<bool()> &done, int limit_ms = 20000) {
-    auto start = std::chrono::steady_clock::now();
-    while (!done()) {
-        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(limit_ms))
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 class AnalystTest : public ::testing::Test {
   protected:
     void Boot(const std::string &features, bool developer = false,
@@ -190,8 +180,9 @@ TEST(AnalystBuilds, TheFeaturesChooseWhereEventsGo) {
             EXPECT_EQ(c.logged ? 3 : 0, printed.CountContaining(RecordingLog::PRINT, "LogEvent ("));
             // The shutdown would cancel requests still under way.
             if (c.sent) {
-                EXPECT_TRUE(WaitUntil(
-                    [&printed] { return printed.CountContaining(RecordingLog::PRINT, "ret:") == 3; }));
+                EXPECT_TRUE(WaitUntil([&printed] {
+                    return printed.CountContaining(RecordingLog::PRINT, "ret:") == 3;
+                }));
             }
             one.core.Shutdown();
             play_log = TempTree::Read(one.core.tree.UserPath("logs/playlog-" + name + ".csv"));

@@ -192,7 +192,7 @@ TEST_F(NewsTest, InDeveloperModeEveryMinuteOfPlayFetchesButNeverTwoAtOnceOrOverA
     // A service that takes its time: no second fetch starts meanwhile.
     std::atomic<bool> answer{false};
     server.SetHandler([&answer](int fd, const std::string &) {
-        NewsTest::WaitUntil([&answer] { return answer.load(); });
+        WaitUntil([&answer] { return answer.load(); });
         SendAll(fd, HttpOk("{}"));
     });
     g_NewsFetcher.FetchIfDue();

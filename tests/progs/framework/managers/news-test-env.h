@@ -90,15 +90,6 @@ class NewsTest : public ::testing::Test {
         return TempTree::Read(path);
     }
 
-    static bool WaitUntil(const std::function<bool()> &done, int limit_ms = 20000) {
-        auto start = std::chrono::steady_clock::now();
-        while (!done()) {
-            if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(limit_ms))
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
     static void WaitForFetch() {
         EXPECT_TRUE(WaitUntil([] { return !g_NewsFetcher.IsFetchRunning(); }));
     }
