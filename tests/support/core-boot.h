@@ -47,6 +47,9 @@ class CoreBoot {
     // Moves the clock on by the given time and runs one frame.
     void Frame(double advance_ms);
     void Shutdown();
+    // Waits in real time (up to limit_ms) until every engine thread has ended; a test does so
+    // before it rewrites rows of the interface table those threads read. false on time-out.
+    static bool WaitForEngineThreads(int limit_ms = 20000);
 
     // The log file the run writes into logs:// (empty when there is none).
     std::string LogFileText() const;

@@ -166,8 +166,9 @@ void NewsFetcher::Fetch(const char *url) {
     }
     // Whatever the outcome: a failed reply still holds the reply header.
     kv->FreeBuffer(&reply);
-    fetch_running_ = false;
     kv->UnlockMutex(mutex);
+    // Last: once the frame thread sees the fetch done, this thread touches nothing shared.
+    fetch_running_ = false;
 }
 
 bool NewsFetcher::ParseReply(const char *text, NewsReply *reply) {

@@ -92,7 +92,9 @@ KvProgram *GetKvProgram() {
 KvProgram *ProgramRecord() { return &program_record; }
 
 bool ProgramInit() {
-    if (program_record.kv)
+    // Written only when it changes: threads started during the start-up (profile saving) read
+    // kv meanwhile.
+    if (program_record.kv && kv != program_record.kv)
         kv = program_record.kv;
     g_ScreenManager.center_screen = true;
     const GameHooks &hooks = GetGameHooks();

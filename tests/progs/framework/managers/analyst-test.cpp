@@ -43,7 +43,16 @@ class AnalystTest : public ::testing::Test {
                 platform_lines.push_back(parameter ? parameter : "");
             }
         };
+        // Profile saving started by the boot reads the log rows the recorder rewrites.
+        ASSERT_TRUE(CoreBoot::WaitForEngineThreads());
         log.reset(new RecordingLog());
+    }
+
+    // The "Analyst" threads end before the core goes, and the core before the recorder.
+    void TearDown() override {
+        EXPECT_TRUE(CoreBoot::WaitForEngineThreads());
+        boot.core.Shutdown();
+        log.reset();
     }
 
     void Lua(const std::string &code) {
@@ -58,7 +67,10 @@ class AnalystTest : public ::testing::Test {
     }
     std::string ProfilePlayLog() const { return PlayLog(g_ActiveProfile->GetName().Get()); }
     // Every sending thread has ended once the core has shut down.
-    void WaitForSenders() { boot.core.Shutdown(); }
+    void WaitForSenders() {
+        EXPECT_TRUE(CoreBoot::WaitForEngineThreads());
+        boot.core.Shutdown();
+    }
     std::string Udid() const { return std::to_string(g_ActiveProfile->GetRandomId()); }
 
     TinyServer server;
@@ -171,6 +183,7 @@ TEST(AnalystBuilds, TheFeaturesChooseWhereEventsGo) {
                 if (KV_StrEqual(key, "LogEvent"))
                     lines.push_back(parameter ? parameter : "");
             };
+            ASSERT_TRUE(CoreBoot::WaitForEngineThreads());
             RecordingLog printed;
             std::string name = g_ActiveProfile->GetName().Get();
             ASSERT_TRUE(g_LuaManager.ExecLuaString(
@@ -184,6 +197,7 @@ TEST(AnalystBuilds, TheFeaturesChooseWhereEventsGo) {
                     return printed.CountContaining(RecordingLog::PRINT, "ret:") == 3;
                 }));
             }
+            EXPECT_TRUE(CoreBoot::WaitForEngineThreads());
             one.core.Shutdown();
             play_log = TempTree::Read(one.core.tree.UserPath("logs/playlog-" + name + ".csv"));
         }

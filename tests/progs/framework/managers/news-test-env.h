@@ -78,7 +78,17 @@ class NewsTest : public ::testing::Test {
         boot.Frame();
         ASSERT_TRUE(g_NewsFetcher.IsStarted());
         WaitForFetch();
+        // The start-up's threads (the fetch, profile saving) read the log rows the recorder
+        // rewrites.
+        ASSERT_TRUE(CoreBoot::WaitForEngineThreads());
         log.reset(new RecordingLog());
+    }
+
+    // Reports still under way end before the core goes, and the core before the recorder.
+    void TearDown() override {
+        EXPECT_TRUE(CoreBoot::WaitForEngineThreads());
+        boot.core.Shutdown();
+        log.reset();
     }
 
     // PNG bytes of an image of that size (made in the boot's own tree: a second tree would take
