@@ -1,11 +1,15 @@
 // The screen manager's cursors: the per-step hover search, presses and clicks with their sounds
 // and Lua events, the focus component, the cursor queries and the pointer events. Frame thread.
+#include <math.h>
+
 #include "components/ui-comp.h"
 #include "korva-names.h"
 #include "lua/lua-manager.h"
 #include "managers/audio-manager.h"
 #include "screens/screen-manager.h"
+#include "managers/program-hooks.h"
 #include "screens/screen.h"
+#include "screens/ui-comp-selector.h"
 #include "screens/ui-set.h"
 
 namespace {
@@ -16,6 +20,9 @@ const float kClickMargin = 16.0f;    // how far off the pressed component a rele
 const float kHoverSoundGap = 0.2f;   // least time between two hover sounds
 const float kClickableTrans = 0.999f; // a screen still fading in takes no clicks
 const int kPointerCursors = 3;
+const int kFirstNavigationCursor = 3;
+const int kPlayers = 4;
+const float kMinDragReach = 5.0f; // a scale drag needs the pointer this far from the pivot
 
 bool IsPresent(const ScreenCursor &cursor) { return cursor.idle_time <= kAbsentIdleTime; }
 
@@ -194,6 +201,35 @@ void ScreenManager::UpdateCursors(float dt) {
     cursor_count = kPointerCursors;
 
     Screen *top = stack.Count() ? stack[stack.Count() - 1] : nullptr;
+    // Navigation cursors: one for whoever plays a one-player screen, else one per player.
+    if (!edit_mode && HasNavigationInterface() && top) {
+        if (top->GetNumPlayers() == 1) {
+            ScreenCursor &cursor = cursors[kFirstNavigationCursor];
+            if (IsPlayerInputPresent(-1)) {
+                cursor.key_driven = true;
+                cursor.in_use = true;
+                cursor.player = -1;
+                NavigateCursor(&cursor, dt);
+            } else {
+                cursor.in_use = false;
+                cursor.active_time = 0.0f;
+            }
+            cursor_count = kFirstNavigationCursor + 1;
+        } else {
+            for (int player = 0; player < kPlayers; player++) {
+                ScreenCursor &cursor = cursors[kFirstNavigationCursor + player];
+                cursor.in_use = false;
+                if (top->HasCompForPlayer(player) && IsPlayerInputPresent(player)) {
+                    cursor.in_use = true;
+                    cursor.key_driven = true;
+                    cursor.player = (int16_t)player;
+                    NavigateCursor(&cursor, dt);
+                }
+            }
+            cursor_count = kFirstNavigationCursor + kPlayers;
+        }
+    }
+
     if (!top || top->trans < 1.0f || (edit_mode && isolated_comp))
         return;
 
@@ -208,6 +244,8 @@ void ScreenManager::UpdateCursors(float dt) {
                     pressed->HitTest(cursor.position, kClickMargin) && pressed->screen)
                     ClickComponent(pressed, pressed->screen->ui_set);
                 LockCursor(&cursor, nullptr);
+            } else if (i == 0 && edit_mode) {
+                DragComp(&cursor);
             }
             continue;
         }
@@ -239,8 +277,18 @@ void ScreenManager::UpdateCursors(float dt) {
                 taken = true;
         if (taken)
             continue;
-        if (edit_mode && kv->GetKeyState(KV_KEY_ALT))
+        bool alt = kv->GetKeyState(KV_KEY_ALT) != 0;
+        if (edit_mode && alt)
             cursor.comp = selected_comp;
+        // The corners of the selected component's frame scale, tilt or rotate it.
+        if (edit_mode && selected_comp) {
+            SelectionFrame frame;
+            frame.SetFromComp(selected_comp);
+            if (frame.GetCornerAt(cursor.position.x, cursor.position.y) >= 0) {
+                cursor.comp = selected_comp;
+                cursor.drag_mode = alt ? (shift ? 4 : 5) : 3;
+            }
+        }
         if (!cursor.comp)
             continue;
         if (edit_mode && kv->GetKeyState(KV_KEY_CONTROL))
@@ -275,5 +323,82 @@ void ScreenManager::OnPointerEvent(KvEvent *event) {
         UpdateCursors(0.0f);
         if (touch_interface)
             cursor.idle_time = kResetIdleTime;
+    }
+}
+
+// The edit mode's drags of the pressed component: move, scale, tilt or rotate it from its state
+// at the press; the right button or ESCAPE puts it back and drops the press.
+void ScreenManager::DragComp(ScreenCursor *cursor) {
+    UIComp *comp = cursor->locked_comp;
+    if (!comp || comp == &empty_comp)
+        return;
+    if (kv->GetKeyState(KV_KEY_MOUSE_BUTTON_RIGHT) || kv->GetKeyState(KV_KEY_ESCAPE)) {
+        comp->position.x = cursor->press_comp_position.x;
+        comp->position.y = cursor->press_comp_position.y;
+        comp->angle.x = cursor->press_comp_angles[0];
+        comp->angle.y = cursor->press_comp_angles[1];
+        comp->angle.z = cursor->press_comp_angles[2];
+        comp->scale = cursor->press_comp_scale;
+        LockCursor(cursor, &empty_comp);
+        return;
+    }
+    Vector2 pivot = comp->GetStaticPosition();
+    switch (cursor->drag_mode) {
+    case 2: {
+        Vector2 target = cursor->position - cursor->grab_offset;
+        Vector2 position(comp->position.x, comp->position.y);
+        Vector2 screen_size((float)screen_width, (float)screen_height);
+        Vector2 moved;
+        if (comp->position_type == UICOMP_POSITION_RELATIVE_TO_PARENT && !comp->parent) {
+            moved = target - screen_origin;
+            moved = Vector2(moved.x / screen_size.x, moved.y / screen_size.y);
+        } else if (comp->position_type == UICOMP_POSITION_RELATIVE_TO_PARENT) {
+            Vector2 shift = target - pivot;
+            if (comp->inherit_angle) {
+                float a = -comp->parent->GetAngle();
+                shift = Vector2(shift.x * cosf(a) - shift.y * sinf(a),
+                                shift.x * sinf(a) + shift.y * cosf(a));
+            }
+            float parent_width = comp->parent->width, parent_height = comp->parent->height;
+            moved = position + Vector2(parent_width != 0.0f ? shift.x / parent_width : 0.0f,
+                                       parent_height != 0.0f ? shift.y / parent_height : 0.0f);
+        } else if (comp->position_type == UICOMP_POSITION_RELATIVE_TO_SCREEN) {
+            Vector2 own(position.x * screen_size.x, position.y * screen_size.y);
+            Vector2 parent_share = pivot - own - screen_origin;
+            moved = target - screen_origin - parent_share;
+            moved = Vector2(moved.x / screen_size.x, moved.y / screen_size.y);
+        } else {
+            moved = target - (pivot - position);
+        }
+        comp->position.x = moved.x;
+        comp->position.y = moved.y;
+        break;
+    }
+    case 3: {
+        float now = (cursor->position - pivot).Length();
+        float then = (cursor->press_position - pivot).Length();
+        if (now > kMinDragReach && then > kMinDragReach)
+            comp->scale = cursor->press_comp_scale * now / then;
+        break;
+    }
+    case 4: {
+        const KvVideoParams &display = ProgramRecord()->parms;
+        Vector2 d = cursor->position - cursor->press_position;
+        float turn = 4.0f * (float)M_PI;
+        if (display.height > 0)
+            comp->angle.x = cursor->press_comp_angles[0] + turn * d.y / (float)display.height;
+        if (display.width > 0)
+            comp->angle.y = cursor->press_comp_angles[1] + turn * d.x / (float)display.width;
+        break;
+    }
+    case 5: {
+        Vector2 from = cursor->press_position - pivot;
+        Vector2 to = cursor->position - pivot;
+        comp->angle.z = cursor->press_comp_angles[2] +
+                        atan2f(from.x * to.y - from.y * to.x, from.x * to.x + from.y * to.y);
+        break;
+    }
+    default:
+        break;
     }
 }

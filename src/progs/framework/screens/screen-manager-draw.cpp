@@ -5,11 +5,13 @@
 #include "bitmap.h"
 #include "components/ui-comp.h"
 #include "lua/lua-manager.h"
+#include "managers/achievement-manager.h"
 #include "managers/feature-manager.h"
 #include "managers/program-hooks.h"
 #include "managers/virtual-buttons.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
+#include "screens/ui-comp-selector.h"
 #include "screens/ui-set.h"
 
 namespace {
@@ -48,9 +50,12 @@ void ScreenManager::Draw(float dt) {
         UISet *set = screen->ui_set;
         if (set && set->lua && set->HasFunction(UISET_ON_DRAW))
             g_LuaManager.CallLuaFunction(set->lua, "OnDraw");
+        DrawSelectors(screen);
     }
 
     kv->SetDepth(0.3f * screen_min_side);
+    if (g_AchievementManager.IsReady() && !edit_mode)
+        g_AchievementManager.Draw();
     g_VirtualButtons.Draw();
     DrawLoadingIndicator();
 }
@@ -80,4 +85,19 @@ void ScreenManager::DrawLoadingIndicator() {
     kv->DrawBitmapRS(bitmap, place.x, place.y, turn * 2.0f * (float)M_PI,
                      KV_EaseInOut(loading_alpha) * cover_scale);
     kv->SetAlpha(1.0f);
+}
+
+// The focus selector on each component of the screen that a navigation cursor rests on, faded
+// in over the cursor's first third of a second.
+void ScreenManager::DrawSelectors(Screen *screen) {
+    if (!HasNavigationInterface() || !selector)
+        return;
+    for (int i = 0; i < cursor_count; i++) {
+        ScreenCursor &cursor = cursors[i];
+        UIComp *comp = cursor.comp;
+        if (!cursor.in_use || !cursor.key_driven || !comp || comp->screen != screen ||
+            !comp->IsInteractive() || !screen->HasCompForPlayer(cursor.player))
+            continue;
+        selector->Draw(comp, &cursor, selector_alpha * KV_Clamp01(3.0f * cursor.active_time));
+    }
 }

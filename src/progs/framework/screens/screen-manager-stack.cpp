@@ -42,7 +42,7 @@ void ScreenManager::PushScreen(Screen *screen, int at_depth) {
         return;
     }
     int32_t start = kv->GetTime();
-    // The cursors are reset here once the cursor module provides it.
+    ResetCursors();
     int index = count - at_depth;
     stack.Insert(index > 0 ? index : 0, screen);
     kv->Print("PushScreen: '%s'\n", screen->GetName());
@@ -123,8 +123,15 @@ Screen *ScreenManager::PopScreen(Screen *screen, bool fade) {
         screen->leaving = true;
         return screen;
     }
-    // A cursor pressing one of the screen's components is released here once the cursor module
-    // provides it.
+    // A cursor must not go on pressing a component of a screen that has left.
+    if (screen->ui_set) {
+        for (const ScreenCursor &cursor : cursors) {
+            if (cursor.locked_comp && cursor.locked_comp->screen == screen) {
+                ResetCursors();
+                break;
+            }
+        }
+    }
     if (!IsInStack(screen))
         return nullptr;
     screen->leaving = true;
@@ -140,6 +147,7 @@ Screen *ScreenManager::PopScreenByName(const char *name) {
 }
 
 Screen *ScreenManager::PopScreenAtDepth(int depth) {
+    ResetCursors();
     Screen *screen = PeekScreen(depth);
     if (!screen)
         return nullptr;
@@ -150,6 +158,7 @@ Screen *ScreenManager::PopScreenAtDepth(int depth) {
 }
 
 void ScreenManager::PopAllScreens() {
+    ResetCursors();
     for (int i = stack.Count() - 1; i >= 0; i--)
         PopScreen(stack[i], true);
 }

@@ -4,6 +4,7 @@
 #include "components/ui-comp.h"
 #include "lua/lua-manager.h"
 #include "korva-names.h"
+#include "managers/achievement-manager.h"
 #include "managers/audio-manager.h"
 #include "managers/feature-manager.h"
 #include "managers/news-fetcher.h"
@@ -20,6 +21,12 @@ const int kBurstSteps = 64;
 const float kBurstStep = 0.04f;
 const float kFineBurstStep = 0.01f;
 const double kTimerWrap = 86400.0;
+// Per second: a component's hover clock grows and falls, its press clock grows and falls.
+const float kHoverRate = 3.0f;
+const float kHoverFadeRate = 2.0f;
+const float kPressRate = 9.0f;
+const float kReleaseRate = 5.0f;
+const float kPressMargin = 16.0f;
 
 bool Held(int key) { return kv->GetKeyState(key) != 0; }
 bool Pressed(int key) { return (kv->GetKeyState(key) & 1) != 0; }
@@ -38,6 +45,7 @@ float Fade(float trans, float speed, float step, bool out) {
 } // namespace
 
 void ScreenManager::Update(float dt) {
+    HandleQueuedEvents();
     UpdateControlInterfaces(dt);
     previous_ms_clock = ms_clock;
     if (!edit_mode)
@@ -93,6 +101,8 @@ void ScreenManager::Update(float dt) {
 
     cursor_shape = "ARROW";
     UpdateStack(dt);
+    if (cursors[0].comp && cursors[0].comp->IsInteractive())
+        cursor_shape = "FINGER_POINT";
     if (kv->SetCursor)
         kv->SetCursor(cursor_shape);
 }
@@ -108,6 +118,8 @@ void ScreenManager::UpdateStack(float dt) {
     // A loader thread may set the flag again at any time: take it in one go.
     if (skip_next_frame_time.exchange(false))
         dt = 0.0f;
+    if (g_AchievementManager.IsReady())
+        g_AchievementManager.Update(dt);
 
     blink_phase += dt;
     if (blink_phase > 1.0f)
@@ -131,6 +143,7 @@ void ScreenManager::UpdateStack(float dt) {
         kv->Print("Removing '%s' from Screen Stack\n", stack[i]->GetName());
         stack.Remove(i);
     }
+    UpdateCursors(dt);
 }
 
 void ScreenManager::UpdateScreen(Screen *screen, float dt) {
@@ -164,12 +177,21 @@ void ScreenManager::UpdateScreen(Screen *screen, float dt) {
             screen->fully_entered = true;
     }
 
-    // The hover and press clocks follow the cursors, which update them on their side.
     if (!set)
         return;
     for (int i = 0; i < set->comps.Count(); i++) {
         UIComp *comp = set->comps[i];
         comp->screen = screen;
+        // The hover and press clocks follow the cursors in plain time.
+        if (comp->IsInteractive() && IsCursorOver(comp)) {
+            comp->time_cursor_over += kHoverRate * dt;
+            comp->time_cursor_locked += (IsPressedWithin(comp) ? kPressRate : -kReleaseRate) * dt;
+        } else {
+            comp->time_cursor_over -= kHoverFadeRate * dt;
+            comp->time_cursor_locked -= kReleaseRate * dt;
+        }
+        comp->time_cursor_over = KV_Clamp01(comp->time_cursor_over);
+        comp->time_cursor_locked = KV_Clamp01(comp->time_cursor_locked);
         float step = comp->fading_time_multiplier * dt;
         comp->fading_akey = KV_Clamp01(comp->fading_akey + (comp->fading ? -step : step));
         comp->Update(scaled);
@@ -183,4 +205,12 @@ Vector2 ScreenManager::ApplyReferenceScale(Vector2 point) const {
 void ScreenManager::UpdateLoadingIndicator(float dt) {
     float step = 3.0f * dt;
     loading_alpha = KV_Clamp01(loading_alpha + (loading_count > 0 ? step : -step));
+}
+
+// Some cursor of this frame presses the component and is still over it (with the click margin).
+bool ScreenManager::IsPressedWithin(UIComp *comp) const {
+    for (int i = 0; i < cursor_count; i++)
+        if (cursors[i].locked_comp == comp && comp->HitTest(cursors[i].position, kPressMargin))
+            return true;
+    return false;
 }

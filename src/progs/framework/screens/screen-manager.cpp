@@ -10,6 +10,7 @@
 #include "managers/program-hooks.h"
 #include "particles/part-fx-manager.h"
 #include "screens/screen.h"
+#include "screens/ui-comp-selector.h"
 #include "screens/ui-set.h"
 
 ScreenManager g_ScreenManager;
@@ -40,9 +41,11 @@ ScreenManager::ScreenManager()
     SetUICompHost(this);
     empty_comp.interactive = false;
     empty_comp.position = Vector3(-1000.0f, -10000.0f, 0.0f);
+    selector = new UICompSelector("Default");
 }
 
 ScreenManager::~ScreenManager() {
+    SetSelector(nullptr);
     if (GetUICompHost() == this)
         SetUICompHost(nullptr);
 }

@@ -12,6 +12,9 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "components/ui-comp-host.h"
 #include "korva-interface.h"
@@ -22,6 +25,7 @@
 
 class Screen;
 class UIComp;
+class UICompSelector;
 class UISet;
 struct lua_State;
 
@@ -266,6 +270,66 @@ class ScreenManager : public UICompHost {
     float selector_alpha;
     // Stands for an empty place under a pointer: not interactive, in no set, far off screen.
     UIComp empty_comp;
+
+    // Engine events (screen-manager-events.cpp). OnEvent runs on the frame thread; an event
+    // other than start-up that arrives on another thread (the platform's activation change) is
+    // copied into a queue and handled at the start of the next update.
+    // An input event to the top screen (or, for social events, any stacked screen): its
+    // components, the screen and the Lua handler of its UI set.
+    void DispatchEvent(KvEvent *event, Screen *screen);
+    // Handles what other threads queued; the frame's update calls it first.
+    void HandleQueuedEvents();
+    // Every component of every preloaded stacked screen re-measures itself; the screens hear of
+    // a new virtual size.
+    void UpdateComponentSizes();
+    void NotifyResize(int width, int height);
+
+    // Keyboard and gamepad navigation (screen-manager-navigation.cpp). Players are 0 to 3, -1
+    // any player.
+    void NavigateCursor(ScreenCursor *cursor, float dt);
+    bool HasNavigationInterface() const { return keyboard_interface || gamepad_interface; }
+    bool IsPlayerInputPresent(int player) const;
+    // LEFT, RIGHT, UP or DOWN on the arrow keys (player 0, with the keyboard interface), a
+    // thumb stick past 0.35 or the D-pad.
+    bool IsDirectionKeyDown(int player, int key) const;
+    bool IsConfirmDown(int player) const;
+    UIComp *GetFirstCompForPlayer(const ScreenCursor *cursor) const;
+    // The next (direction 1 or more) or previous interactive component in list order; the
+    // current one at either end; null when the current one is not an interactive member.
+    UIComp *GetNextComp(UISet *set, UIComp *current, int direction) const;
+    // The nearest interactive component of the player in that direction, by a score that
+    // weighs the sideways offset five times; null when none qualifies.
+    UIComp *FindCompInDirection(UISet *set, UIComp *current, const Vector2 &direction,
+                                int player) const;
+    bool IsNavigationKey(int key) const;
+
+    // The focus selector (ui-comp-selector.cpp): the manager owns one and deletes the one it
+    // replaces.
+    void SetSelector(UICompSelector *new_selector);
+    UICompSelector *selector = nullptr;
+
+    // The edit mode's drag of the component the first cursor presses (screen-manager-cursors.cpp).
+    void DragComp(ScreenCursor *cursor);
+    // The cursors' part of the frame: the press clock's test (screen-manager-update.cpp) and the
+    // focus selectors of a drawn screen (screen-manager-draw.cpp).
+    bool IsPressedWithin(UIComp *comp) const;
+    void DrawSelectors(Screen *screen);
+
+  private:
+    // An event handed over by another thread, with copies of the texts it points to (the
+    // sender's may be gone by the next frame); the pointers are set again when it is handled.
+    struct QueuedEvent {
+        KvEvent event;
+        std::vector<std::string> texts;
+        std::vector<bool> has_text;
+        std::vector<KvGcScoreEntry> scores;
+    };
+    int HandleEvent(KvEvent *event);
+    int HandleExitRequest();
+    void HandleHotKeys(int key);
+    void QueueEvent(const KvEvent &event);
+    std::mutex queued_events_mutex_;
+    std::vector<QueuedEvent> queued_events_;
 };
 
 extern ScreenManager g_ScreenManager;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "input.h"
 #include "korva-string.h"
 #include "kv-recorder.h"
 #include "lua/lua-manager.h"
@@ -258,6 +259,17 @@ TEST_F(AchievementManagerTest, ACompletedStateMarksTheAchievementByIdOrGameCente
     KvEvent other{};
     other.type = KV_EVENT_GC_SCORE;
     EXPECT_FALSE(Event(other));
+}
+
+TEST_F(AchievementManagerTest, AStateQueuedInTheCoreReachesTheManagerThroughTheScreenManager) {
+    ASSERT_TRUE(Start("", true));
+    KvEvent event = AchievementEvent(nullptr, true);
+    event.gc_achievement.id = KV_StrDup("gc.a1"); // the core frees it after the dispatch
+    KVI_QueueEvent(&event);
+    EXPECT_EQ(0, g_AchievementManager.GetNumberOfUnlockedAchievements());
+    KVI_DispatchQueuedEvents();
+    EXPECT_EQ(1, g_AchievementManager.GetNumberOfUnlockedAchievements());
+    EXPECT_EQ("1", Value("A1", "game_center_ack"));
 }
 
 class AchievementSignInTest : public AchievementManagerTest,

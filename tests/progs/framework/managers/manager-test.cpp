@@ -57,13 +57,12 @@ TEST(ManagerStartUp, TheStartUpEventStartsTheFirstServicesInOrder) {
     ASSERT_TRUE(boot.Boot());
     // Lua first: the 60 engine bindings, then the 38 general ones; the features' three functions
     // follow, then audio and localisation; the profiles register their 27 functions.
-    Names expected{"ScreenManager::OnEvent"};
+    Names expected;
     expected.insert(expected.end(), 60 + 38 + 3, "Console_AddCommand");
     expected.insert(expected.end(), 27, "Console_AddCommand");
     for (const char *name : {"PartFXManager::RegisterCommands", "GameManager::Initialize"})
         expected.push_back(name);
     EXPECT_EQ(expected, FrameworkStubs::Names());
-    EXPECT_EQ(KV_EVENT_PRE_VIDEO_INIT, (int)FrameworkStubs::Calls().at(0).numbers.at(0));
     Names functions;
     for (const StubCall &call : FrameworkStubs::Calls("Console_AddCommand"))
         functions.push_back(call.text);
@@ -232,15 +231,14 @@ TEST(ManagerLateStartUp, RunsItsStepsInOrderWithTheVirtualScreenForTheNews) {
                 "AchievementManager::Initialize",
                 "LeaderboardsManager::Initialize",
                 "Analyst::RegisterLuaFunctions",
-                "ScreenManager::UpdateControlInterfaces", // the screen manager's start-up
+                "PartFXManager::RegisterCommands", // the screen manager's start-up
                 "NewsFetcher::Start",
                 "Timeline::RegisterLuaFunctions",
                 "Timeline::SetActiveTimeline"};
-    // The control interfaces are refreshed again by every update that follows.
+    // The effects' commands were registered once already by the first start-up.
     Names among = NamesAmong(steps);
-    auto start_up = std::find(among.begin(), among.end(), "ScreenManager::UpdateControlInterfaces");
-    among.erase(std::remove(start_up + 1, among.end(), "ScreenManager::UpdateControlInterfaces"),
-                among.end());
+    among.erase(among.begin(),
+                std::find(among.begin(), among.end(), "kv->OpenFile localized-texts.xml"));
     EXPECT_EQ(steps, among);
     EXPECT_EQ(1000, g_ScreenManager.reference_width);
     EXPECT_EQ(750, g_ScreenManager.reference_height);

@@ -3,6 +3,8 @@
 // test-labels: threads
 #include "managers/news-fetcher.h"
 
+#include <string.h>
+
 #include <atomic>
 #include <string>
 #include <vector>
@@ -166,6 +168,37 @@ TEST_F(NewsTest, OutsideDeveloperModeAFetchIsDueOncePerTenMinuteSlot) {
             g_NewsFetcher.Update(s.play_seconds);
         else
             g_NewsFetcher.FetchIfDue();
+        WaitForFetch();
+        if (s.fetches)
+            fetches++;
+        EXPECT_EQ(fetches, FetchLines().size());
+    }
+}
+
+TEST_F(NewsTest, ComingBackFromTheBackgroundFetchesWhenAFetchIsDue) {
+    Boot();
+    ASSERT_EQ(1u, FetchLines().size());
+    struct Step {
+        const char *what;
+        int minute;
+        int background; // the event's flag
+        bool fetches;
+    } steps[] = {
+        {"going to the background", 10, 1, false},
+        {"coming back in a new slot", 10, 0, true},
+        {"coming back again in the same slot", 19, 0, false},
+        {"coming back in the next slot", 20, 0, true},
+    };
+    size_t fetches = 1;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        boot.core.clock.SetLocalDate(2026, 3, 14, 12, s.minute, 0);
+        KvEvent event;
+        memset(&event, 0, sizeof(event));
+        event.type = KV_EVENT_ACTIVATION;
+        event.flag = s.background;
+        g_ScreenManager.OnEvent(&event);
+        EXPECT_EQ(s.background == 0, g_ScreenManager.application_active);
         WaitForFetch();
         if (s.fetches)
             fetches++;

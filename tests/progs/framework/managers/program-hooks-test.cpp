@@ -131,7 +131,6 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
                    "Console_AddCommand",
                    // the screen manager's start-up: its UI functions, the effects' commands and
                    // the templates' section of the new strings
-                   "ScreenManager::UpdateControlInterfaces",
                    "Console_AddCommand",
                    "Console_AddCommand",
                    "Console_AddCommand",
@@ -146,9 +145,7 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
                    "Console_AddCommand",
                    "Console_AddCommand",
                    "Timeline::SetDefaultTransition",
-                   "PhysicsManager::Initialize",
-                   // then the frame's own update and drawing
-                   "ScreenManager::UpdateControlInterfaces"};
+                   "PhysicsManager::Initialize"};
     EXPECT_EQ(expected, NamesSinceBoot());
     EXPECT_TRUE(g_ScreenManager.center_screen);
     // The noise filter was loaded, then given the player's grain strength (0.18 without a
@@ -253,22 +250,36 @@ void StartGrainFade() {
     g_FilterNoise.SetNoiseAlpha(1.0f, true);
 }
 
+// A screen that notes the time of each step it is given.
+class StepScreen : public Screen {
+  public:
+    void Update(float dt) override { steps.push_back(dt); }
+    std::vector<double> steps;
+};
+
 TEST(ProgramUpdate, FastForwardRunsAHundredShortStepsWhateverTheFrameTime) {
     FrameworkBoot boot;
     boot.Configure("FAST_FORWARD");
     ASSERT_TRUE(boot.BootAndStart());
+    // The screen manager's own fast-forward would run steps of its own inside each of them.
+    g_ScreenManager.fast_forward = false;
+    static StepScreen screen;
+    screen.preloaded = true;
     for (double frame_ms : {9.0, 150.0, 400.0}) {
         SCOPED_TRACE(frame_ms);
-        FrameworkStubs::Reset();
+        FrameworkStubs::Reset(); // empties the stack
+        g_ScreenManager.PushScreen(&screen, 0);
         StartGrainFade();
+        g_ScreenManager.skip_next_frame_time = false;
+        screen.steps.clear();
         boot.Frame(frame_ms);
-        // Every step of the screens starts with the control interfaces, given its time.
-        std::vector<StubCall> steps = FrameworkStubs::Calls("ScreenManager::UpdateControlInterfaces");
+        // Every update of the screen manager is one step of the screens, given its time.
+        const std::vector<double> &steps = screen.steps;
         ASSERT_EQ(100u, steps.size());
         double shortest = 1.0, longest = 0.0;
-        for (const StubCall &step : steps) {
-            shortest = std::min(shortest, step.numbers.at(0));
-            longest = std::max(longest, step.numbers.at(0));
+        for (double step : steps) {
+            shortest = std::min(shortest, step);
+            longest = std::max(longest, step);
         }
         EXPECT_GE(shortest, 0.01 - 1e-6);
         EXPECT_LE(longest, 0.1 + 1e-6);
@@ -302,8 +313,9 @@ TEST(ProgramUpdate, NothingAdvancesForTheCaptureSplashOrTheConsoleButDrawingGoes
         g_FilterNoise.SetEdgeAlpha(0.5f, false);
         KvRecorder recorder;
         int draws = g_ScreenManager.draw_count;
+        int steps = g_ScreenManager.step_count;
         boot.Frame();
-        EXPECT_EQ(c.updates, FrameworkStubs::Count("ScreenManager::UpdateControlInterfaces"));
+        EXPECT_EQ(c.updates, g_ScreenManager.step_count - steps);
         EXPECT_NEAR(c.updates * 0.016, g_FilterNoise.noise.progress, 1e-4);
         EXPECT_EQ(draws + 1, g_ScreenManager.draw_count);
         EXPECT_EQ(1, recorder.Count("DrawQuad", FILTER_EDGES_BITMAP)); // the filter's edges
@@ -389,6 +401,28 @@ TEST_F(CornerFrameTest, NoFrameWhenTheCornerArtCannotBeHad) {
     kv->GetBitmap = get_bitmap;
 }
 
+// A screen on top of the stack that notes the events it is given as "type key".
+class InputScreen : public Screen {
+  public:
+    bool OnInputEvent(KvEvent *event) override {
+        heard.push_back(std::to_string(event->type) + " " + std::to_string(event->key_code));
+        return false;
+    }
+    std::vector<std::string> heard;
+};
+
+// The input screen on top of the stack, faded in, with every screen preloaded.
+InputScreen *StackInputScreen() {
+    static InputScreen screen;
+    screen.preloaded = true;
+    if (!g_ScreenManager.IsInStack(&screen))
+        g_ScreenManager.PushScreen(&screen, 0);
+    screen.trans = 1.0f;
+    g_ScreenManager.all_screens_preloaded = true;
+    screen.heard.clear();
+    return &screen;
+}
+
 TEST(ProgramOnEvent, TheDeveloperKeysActOnlyInDeveloperModeAndTheScreensStillGetTheEvent) {
     FrameworkBoot boot;
     ASSERT_TRUE(boot.BootAndStart());
@@ -408,20 +442,19 @@ TEST(ProgramOnEvent, TheDeveloperKeysActOnlyInDeveloperModeAndTheScreensStillGet
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.developer << " " << c.type << " " << c.key);
         FrameworkStubs::Reset();
+        InputScreen *screen = StackInputScreen();
         ProgramRecord()->parms.developer_mode = c.developer;
         KvEvent event;
         memset(&event, 0, sizeof(event));
         event.type = c.type;
         event.key_code = c.key;
-        ProgramOnEvent(event);
-        Names expected;
-        if (c.action)
-            expected.push_back(c.action);
-        expected.push_back("ScreenManager::OnEvent");
-        EXPECT_EQ(expected, FrameworkStubs::Names());
-        EXPECT_EQ((std::vector<double>{(double)c.type, (double)c.key}),
-                  FrameworkStubs::Calls("ScreenManager::OnEvent").at(0).numbers);
+        // A key down is taken by the screen manager (hot keys and focus), a key up is not.
+        EXPECT_EQ(c.type == KV_EVENT_KEY_DOWN ? 1 : 0, ProgramOnEvent(event));
+        EXPECT_EQ(c.action ? Names{c.action} : Names{}, FrameworkStubs::Names());
+        EXPECT_EQ(std::vector<std::string>{std::to_string(c.type) + " " + std::to_string(c.key)},
+                  screen->heard);
     }
+    g_ScreenManager.all_screens_preloaded = false;
 }
 
 TEST(ProgramOnEvent, TheShapeKeyWithoutAGameHookOnlyReachesTheScreens) {
@@ -431,12 +464,15 @@ TEST(ProgramOnEvent, TheShapeKeyWithoutAGameHookOnlyReachesTheScreens) {
     ProgramRecord()->parms.developer_mode = true;
     FrameworkStubs::Reset();
     SetGameHooks(GameHooks{});
+    InputScreen *screen = StackInputScreen();
     KvEvent event;
     memset(&event, 0, sizeof(event));
     event.type = KV_EVENT_KEY_DOWN;
     event.key_code = 82;
     ProgramOnEvent(event);
-    EXPECT_EQ(Names{"ScreenManager::OnEvent"}, FrameworkStubs::Names());
+    EXPECT_EQ(Names{}, FrameworkStubs::Names());
+    EXPECT_EQ(std::vector<std::string>{"8 82"}, screen->heard);
+    g_ScreenManager.all_screens_preloaded = false;
 }
 
 TEST(ProgramOnEvent, QueuedKeysOfTheCoreReachTheProgram) {

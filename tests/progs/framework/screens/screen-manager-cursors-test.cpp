@@ -3,10 +3,13 @@
 // interface, the empty place and the focus.
 #include <gtest/gtest.h>
 
+#include <math.h>
+
 #include <string>
 #include <vector>
 
 #include "components/ui-comp.h"
+#include "korva-names.h"
 #include "screen-test-env.h"
 
 namespace {
@@ -308,6 +311,112 @@ TEST_F(ScreenManagerCursorsTest, TheFocusAsksForTheKeyboardOnlyWhenItChanges) {
     EXPECT_EQ((std::vector<std::string>{"BeginKeyboardInput", "EndKeyboardInput"}),
               extension_calls);
     EXPECT_EQ(nullptr, m.cursors[0].focus_comp);
+}
+
+// The edit mode's drags, with the edit-mode flag set directly: CONTROL moves the pressed
+// component, the corners of the selected one's frame scale it, or with ALT rotate it.
+TEST_F(ScreenManagerCursorsTest, EditModeDragsMoveScaleAndRotateFromThePress) {
+    ScreenManager &m = g_ScreenManager;
+    m.edit_mode = true;
+    struct Case {
+        const char *what;
+        int key;         // held during the press
+        bool selected;   // the component is selected before the press
+        Vector2 press;   // offset from the component's static position
+        Vector2 release; // the same, where the pointer is let go
+        int drag_mode;
+        Vector2 moved; // of the static position
+        float scale;
+        float angle;
+    } cases[] = {
+        {"move", KV_KEY_CONTROL, false, {50, 50}, {90, 80}, 2, {40, 30}, 1.0f, 0.0f},
+        {"scale at a corner", 0, true, {100, 100}, {200, 200}, 3, {0, 0}, 2.0f, 0.0f},
+        {"rotate at a corner", KV_KEY_ALT, true, {100, 0}, {0, 100}, 5, {0, 0}, 1.0f,
+         (float)M_PI / 2.0f},
+        {"no key, no corner", 0, false, {50, 50}, {90, 80}, 0, {0, 0}, 1.0f, 0.0f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Vector3 start = play->position;
+        Vector2 pivot = play->GetStaticPosition();
+        m.selected_comp = c.selected ? play : nullptr;
+        if (c.key)
+            kv->SetKeyState(c.key, 2);
+        Pointer(KV_EVENT_BUTTON_DOWN, pivot.x + c.press.x, pivot.y + c.press.y);
+        EXPECT_EQ(play, m.cursors[0].locked_comp);
+        EXPECT_EQ(c.drag_mode, m.cursors[0].drag_mode);
+        Move(pivot.x + c.release.x, pivot.y + c.release.y);
+        m.UpdateCursors(0.0f);
+        Release(pivot.x + c.release.x, pivot.y + c.release.y);
+        if (c.key)
+            kv->SetKeyState(c.key, 0);
+        Vector2 moved = play->GetStaticPosition() - pivot;
+        EXPECT_NEAR(c.moved.x, moved.x, 0.01f);
+        EXPECT_NEAR(c.moved.y, moved.y, 0.01f);
+        EXPECT_NEAR(c.scale, play->scale, 1e-4f);
+        EXPECT_NEAR(c.angle, play->angle.z, 1e-4f);
+        EXPECT_EQ(0, play->clicks); // the edit mode clicks nothing
+        play->position = start;
+        play->scale = 1.0f;
+        play->angle.z = 0.0f;
+    }
+    m.edit_mode = false;
+}
+
+TEST_F(ScreenManagerCursorsTest, TheRightButtonDuringADragPutsTheComponentBack) {
+    ScreenManager &m = g_ScreenManager;
+    m.edit_mode = true;
+    Vector3 start = play->position;
+    Vector2 pivot = play->GetStaticPosition();
+    kv->SetKeyState(KV_KEY_CONTROL, 2);
+    Press(play);
+    Move(At(play).x + 60.0f, At(play).y);
+    m.UpdateCursors(0.0f);
+    EXPECT_NEAR(pivot.x + 60.0f, play->GetStaticPosition().x, 0.01f);
+    kv->SetKeyState(KV_KEY_MOUSE_BUTTON_RIGHT, 2);
+    m.UpdateCursors(0.0f);
+    EXPECT_EQ(start.x, play->position.x);
+    EXPECT_EQ(start.y, play->position.y);
+    EXPECT_EQ(&m.empty_comp, m.cursors[0].locked_comp);
+    m.UpdateCursors(0.0f);
+    EXPECT_EQ(&m.empty_comp, m.selected_comp);
+    EXPECT_EQ(start.x, play->position.x); // the drag does not come back
+    kv->SetKeyState(KV_KEY_MOUSE_BUTTON_RIGHT, 0);
+    kv->SetKeyState(KV_KEY_CONTROL, 0);
+    Release(At(play).x + 60.0f, At(play).y);
+    EXPECT_EQ(0, play->clicks);
+    EXPECT_EQ(nullptr, m.cursors[0].locked_comp);
+    m.edit_mode = false;
+}
+
+// The frame's part of the cursors: a push resets them, and the update's hover and press clocks
+// follow them in plain time.
+TEST_F(ScreenManagerCursorsTest, APushResetsTheCursorsAndTheClocksFollowThem) {
+    ScreenManager &m = g_ScreenManager;
+    screen->preloaded = true;
+    screen->leaving = false;
+    Move(At(play).x, At(play).y);
+    m.UpdateCursors(0.0f);
+    m.UpdateScreen(screen, 0.1f);
+    EXPECT_NEAR(0.3f, play->time_cursor_over, 1e-5f);
+    EXPECT_EQ(0.0f, play->time_cursor_locked);
+    Press(play);
+    m.UpdateScreen(screen, 0.1f);
+    EXPECT_NEAR(0.6f, play->time_cursor_over, 1e-5f);
+    EXPECT_NEAR(0.9f, play->time_cursor_locked, 1e-5f);
+    // Pressed but slid off: the cursor keeps its component, but the press clock falls.
+    Move(900.0f, 700.0f);
+    m.UpdateCursors(0.0f);
+    m.UpdateScreen(screen, 0.1f);
+    EXPECT_NEAR(0.9f, play->time_cursor_over, 1e-5f);
+    EXPECT_NEAR(0.4f, play->time_cursor_locked, 1e-5f);
+
+    TestScreen *dialog = env.MakeScreen("Dialog" + std::to_string(serial));
+    dialog->preloaded = true;
+    m.PushScreen(dialog, 0);
+    EXPECT_EQ(nullptr, m.cursors[0].locked_comp);
+    EXPECT_EQ(nullptr, m.cursors[0].comp);
+    EXPECT_EQ(6.0f, m.cursors[0].idle_time);
 }
 
 } // namespace

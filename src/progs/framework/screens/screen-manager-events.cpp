@@ -1,0 +1,307 @@
+// The screen manager's engine events: who sees each event (the services, the top screen, the
+// cursors), the start-up event, display changes, activation, platform and social results, the
+// exit request with its confirmation screen, hot keys and focus input, and the fast-forward
+// command. Frame thread; events from other threads wait in a queue for the next update.
+#include "components/ui-comp.h"
+#include "korva-names.h"
+#include "lua/lua-manager.h"
+#include "managers/achievement-manager.h"
+#include "managers/feature-manager.h"
+#include "managers/leaderboards-manager.h"
+#include "managers/manager.h"
+#include "managers/news-fetcher.h"
+#include "managers/profile-manager.h"
+#include "managers/program-hooks.h"
+#include "managers/virtual-buttons.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+#include "screens/ui-set.h"
+
+namespace {
+
+const float kDispatchTrans = 0.999f; // a screen still fading in gets no raw input
+const char kExitConfirmation[] = "ExitConfirmation";
+const char kLoadingScreen[] = "Loading";
+
+bool DeveloperMode() { return ProgramRecord()->parms.developer_mode; }
+
+// The text pointers an event of this type carries, in a fixed order; the score list's texts
+// follow its entries.
+std::vector<char **> TextSlots(KvEvent &event) {
+    switch (event.type) {
+    case KV_EVENT_CONSOLE_COMMAND:
+        return {const_cast<char **>(&event.command)};
+    case KV_EVENT_CUSTOM:
+        return {&event.custom.texts[0], &event.custom.texts[1], &event.custom.texts[2]};
+    case KV_EVENT_SOCIAL:
+        return {&event.social.texts[0], &event.social.texts[1], &event.social.texts[2]};
+    case KV_EVENT_GC_PLAYER:
+        return {&event.gc_player.player_id, &event.gc_player.player_alias};
+    case KV_EVENT_GC_ACHIEVEMENT:
+        return {&event.gc_achievement.id};
+    case KV_EVENT_GC_SCORE:
+        return {&event.gc_score.category};
+    case KV_EVENT_GC_SCORES: {
+        std::vector<char **> slots;
+        for (int i = 0; event.gc_scores.entries && i < event.gc_scores.count; i++) {
+            KvGcScoreEntry &entry = event.gc_scores.entries[i];
+            slots.push_back(&entry.player_id);
+            slots.push_back(&entry.player_alias);
+            slots.push_back(&entry.formatted_value);
+        }
+        return slots;
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+int ScreenManager::OnEvent(KvEvent *event) {
+    if (!event)
+        return 0;
+    // The start-up event comes before there is a frame thread, and brings the table itself.
+    if (event->type != KV_EVENT_PRE_VIDEO_INIT && kv && kv->IsMainThread && !kv->IsMainThread()) {
+        QueueEvent(*event);
+        return 0;
+    }
+    return HandleEvent(event);
+}
+
+void ScreenManager::QueueEvent(const KvEvent &event) {
+    QueuedEvent queued;
+    queued.event = event;
+    if (event.type == KV_EVENT_GC_SCORES && event.gc_scores.entries && event.gc_scores.count > 0) {
+        queued.scores.assign(event.gc_scores.entries, event.gc_scores.entries + event.gc_scores.count);
+        queued.event.gc_scores.entries = queued.scores.data();
+    }
+    for (char **slot : TextSlots(queued.event)) {
+        queued.has_text.push_back(*slot != nullptr);
+        queued.texts.push_back(*slot ? *slot : "");
+        *slot = nullptr;
+    }
+    std::lock_guard<std::mutex> lock(queued_events_mutex_);
+    queued_events_.push_back(std::move(queued));
+}
+
+void ScreenManager::HandleQueuedEvents() {
+    std::vector<QueuedEvent> pending;
+    {
+        std::lock_guard<std::mutex> lock(queued_events_mutex_);
+        pending.swap(queued_events_);
+    }
+    for (QueuedEvent &queued : pending) {
+        KvEvent event = queued.event;
+        if (event.type == KV_EVENT_GC_SCORES)
+            event.gc_scores.entries = queued.scores.empty() ? nullptr : queued.scores.data();
+        std::vector<char **> slots = TextSlots(event);
+        for (size_t i = 0; i < slots.size() && i < queued.texts.size(); i++)
+            *slots[i] = queued.has_text[i] ? &queued.texts[i][0] : nullptr;
+        HandleEvent(&event);
+    }
+}
+
+int ScreenManager::HandleEvent(KvEvent *event) {
+    if (!edit_mode)
+        g_VirtualButtons.OnEvent(event);
+
+    if (edit_mode) {
+        if (isolated_comp)
+            isolated_comp->OnEditInput(event);
+    } else if (all_screens_preloaded && stack.Count() > 0) {
+        // Screens may push and pop while they handle it: the social event goes to the screens
+        // stacked now. The other walks below copy the stack for the same reason.
+        DynArray<Screen *> stacked = stack;
+        DispatchEvent(event, stacked[stacked.Count() - 1]);
+        if (event->type == KV_EVENT_SOCIAL)
+            for (int i = 0; i < stacked.Count() - 1; i++)
+                DispatchEvent(event, stacked[i]);
+    }
+
+    OnPointerEvent(event);
+
+    switch (event->type) {
+    case KV_EVENT_PRE_VIDEO_INIT:
+        kv = event->pre_video_init.kv;
+        g_Manager.Initialize();
+        if (event->pre_video_init.parms)
+            event->pre_video_init.parms->windowed = ProgramRecord()->parms.windowed;
+        break;
+    case KV_EVENT_REINIT:
+        if (event->flag) {
+            int width = screen_width, height = screen_height;
+            if (!resolution_menu && !edit_mode) {
+                width = ProgramRecord()->parms.width;
+                height = ProgramRecord()->parms.height;
+            }
+            SetScreenSize(width, height);
+            UpdateComponentSizes();
+            DynArray<Screen *> copy = stack;
+            for (int i = 0; i < copy.Count(); i++)
+                if (copy[i]->preloaded && copy[i]->in_stack)
+                    copy[i]->OnInputEvent(event);
+            NotifyResize(screen_width, screen_height);
+        }
+        break;
+    case KV_EVENT_GC_PLAYER:
+    case KV_EVENT_GC_ACHIEVEMENT:
+    case KV_EVENT_GC_SCORES:
+    case KV_EVENT_GC_SCORE:
+        g_AchievementManager.OnPlatformEvent(event);
+        g_LeaderboardsManager.OnPlatformEvent(event);
+        break;
+    case KV_EVENT_SOCIAL:
+        g_ProfileManager.OnSocialEvent(event);
+        break;
+    case KV_EVENT_ACTIVATION:
+        application_active = event->flag == 0;
+        // Back from the background: news may have come meanwhile.
+        if (application_active)
+            g_NewsFetcher.FetchIfDue();
+        break;
+    default:
+        break;
+    }
+
+    switch (event->type) {
+    case KV_EVENT_POINTER_MOVE:
+        return 1;
+    case KV_EVENT_EXIT:
+        return HandleExitRequest();
+    case KV_EVENT_KEY_DOWN:
+        if (edit_mode)
+            return 0;
+        HandleHotKeys(event->key_code);
+        return 1;
+    case KV_EVENT_WHEEL:
+        for (int i = 0; i < cursor_count; i++)
+            if (cursors[i].focus_comp)
+                cursors[i].focus_comp->OnMouseWheel((float)event->pointer.wheel);
+        return 1;
+    case KV_EVENT_CHAR:
+        for (int i = 0; i < cursor_count; i++) {
+            if (cursors[i].focus_comp && !cursors[i].key_driven) {
+                cursors[i].focus_comp->OnChar((char)event->character);
+                break;
+            }
+        }
+        return 1;
+    case KV_EVENT_CONSOLE_COMMAND:
+        if (DeveloperMode() && KV_StrEqualNoCase(event->command, "fastforward")) {
+            fast_forward = !fast_forward;
+            kv->Log(KV_LOG_WARNING, "Autoplayer toggled to %d\n", fast_forward ? 1 : 0);
+            return 1;
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// The program shows its own confirmation when it has one ready and is not still loading;
+// otherwise the request is left to the core.
+int ScreenManager::HandleExitRequest() {
+    skip_next_frame_time = true;
+    Screen *confirmation = Screen::FindScreen(kExitConfirmation);
+    if (!confirmation || !confirmation->preloaded || IsScreenInStack(kLoadingScreen))
+        return 0;
+    if (!IsInStack(confirmation))
+        PushScreen(confirmation, 0);
+    return 2;
+}
+
+void ScreenManager::HandleHotKeys(int key) {
+    Screen *top = PeekScreen(0);
+    if (top && top->ui_set && top->IsTransitionFinished() && !top->leaving) {
+        UISet *set = top->ui_set;
+        for (int i = 0; i < set->comps.Count(); i++) {
+            UIComp *comp = set->comps[i];
+            if (comp->hotkey != key || !comp->features_present)
+                continue;
+            // Full highlight at once, as if the pointer had pressed it.
+            comp->time_cursor_over = 1.0f;
+            comp->time_cursor_locked = 1.0f;
+            ClickComponent(comp, set);
+            break;
+        }
+    }
+    for (int i = 0; i < cursor_count; i++)
+        if (cursors[i].focus_comp)
+            cursors[i].focus_comp->OnKeyDown(key);
+}
+
+void ScreenManager::DispatchEvent(KvEvent *event, Screen *screen) {
+    if (!event || !screen || !screen->in_stack || screen->leaving || screen->trans < kDispatchTrans)
+        return;
+    // A component may remove components while it handles the event.
+    for (int i = 0; screen->ui_set && i < screen->ui_set->comps.Count(); i++)
+        screen->ui_set->comps[i]->OnInputEvent(event);
+    screen->OnInputEvent(event);
+    UISet *set = screen->ui_set;
+    if (!set || !set->lua)
+        return;
+    lua_State *L = set->lua;
+    switch (event->type) {
+    case KV_EVENT_KEY_DOWN:
+    case KV_EVENT_KEY_UP: {
+        int key = event->key_code;
+        bool down = event->type == KV_EVENT_KEY_DOWN;
+        // The first navigation key only wakes the selector.
+        if (down && !selector_allowed && HasNavigationInterface() && IsNavigationKey(key)) {
+            selector_allowed = true;
+            return;
+        }
+        if (edit_mode || (DeveloperMode() && (key == KV_KEY_CONTROL || key == 'E')))
+            return;
+        if (set->HasFunction(down ? UISET_ON_KEY_DOWN : UISET_ON_KEY_UP))
+            g_LuaManager.CallLuaFunctionS(L, down ? "OnKeyDown" : "OnKeyUp", KeyCodeToName(key));
+        break;
+    }
+    case KV_EVENT_BUTTON_DOWN:
+    case KV_EVENT_BUTTON_UP: {
+        bool down = event->type == KV_EVENT_BUTTON_DOWN;
+        const char *button = KeyCodeToName(event->pointer.button);
+        if (set->HasFunction(down ? UISET_ON_KEY_DOWN : UISET_ON_KEY_UP))
+            g_LuaManager.CallLuaFunctionS(L, down ? "OnKeyDown" : "OnKeyUp", button);
+        if (set->HasFunction(down ? UISET_ON_MOUSE_DOWN : UISET_ON_MOUSE_UP))
+            g_LuaManager.CallLuaFunctionNNSI(L, down ? "OnMouseDown" : "OnMouseUp",
+                                             (float)event->pointer.x, (float)event->pointer.y,
+                                             button, event->pointer.index);
+        break;
+    }
+    case KV_EVENT_CUSTOM:
+        if (set->HasFunction(UISET_ON_CUSTOM_EVENT))
+            g_LuaManager.CallLuaFunctionSSS(L, "OnCustomEvent", event->custom.texts[0],
+                                            event->custom.texts[1], event->custom.texts[2]);
+        break;
+    case KV_EVENT_SOCIAL:
+        if (set->HasFunction(UISET_ON_SOCIAL_EVENT))
+            g_LuaManager.CallLuaFunctionSSSN(L, "OnSocialEvent", event->social.texts[0],
+                                             event->social.texts[1], event->social.texts[2],
+                                             (float)event->social.value);
+        break;
+    default:
+        break;
+    }
+}
+
+void ScreenManager::UpdateComponentSizes() {
+    DynArray<Screen *> copy = stack;
+    for (int i = 0; i < copy.Count(); i++) {
+        Screen *screen = copy[i];
+        if (!screen->preloaded || !screen->in_stack || !screen->ui_set)
+            continue;
+        for (int c = 0; c < screen->ui_set->comps.Count(); c++) {
+            screen->ui_set->comps[c]->UpdateSize();
+            screen->ui_set->comps[c]->UpdateDynamicScale();
+        }
+    }
+}
+
+void ScreenManager::NotifyResize(int width, int height) {
+    DynArray<Screen *> copy = stack;
+    for (int i = 0; i < copy.Count(); i++)
+        if (copy[i]->preloaded && copy[i]->in_stack)
+            copy[i]->OnResize(width, height);
+}
