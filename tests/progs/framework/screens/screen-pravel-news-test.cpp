@@ -5,6 +5,7 @@
 
 #include <math.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -53,11 +54,15 @@ class NewsScreenTest : public NewsTest {
 
     void Click(UIComp *comp) { EXPECT_TRUE(screen.OnCompClicked(comp, 510)); }
 
-    // The report lines once the reports sent so far have arrived (the fetch was the first
-    // request).
+    // The report lines, sorted, once the reports sent so far have arrived and their threads
+    // ended (the fetch was the first request). Each report has a thread of its own, so they may
+    // arrive in any order.
     std::vector<std::string> Reports(size_t count) {
         EXPECT_TRUE(server.WaitForRequests(1 + count));
-        return ReportLines();
+        EXPECT_TRUE(CoreBoot::WaitForEngineThreads());
+        std::vector<std::string> lines = ReportLines();
+        std::sort(lines.begin(), lines.end());
+        return lines;
     }
 
     ScreenPravelNews &screen = *GetScreenPravelNews();
