@@ -2,16 +2,36 @@
 
 #include <mutex>
 
+#include "managers/ai-player-manager.h"
 #include "managers/analyst.h"
 #include "managers/game-hooks.h"
 #include "managers/news-fetcher.h"
 #include "managers/profile-change-listener.h"
+#include "managers/profile-manager.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
+#include "screens/timeline.h"
 
 namespace FrameworkStubs {
 
+bool loading_starts_timeline = false;
+
 namespace {
+
+// The game's loading screen as far as the boot needs it: once asked to, its first step preloads
+// every screen, lets the profiles log in and starts the first timeline event.
+class StubLoadingScreen : public Screen {
+  public:
+    void Update(float dt) override {
+        if (!loading_starts_timeline || started || !(dt > 0.0f))
+            return;
+        started = true;
+        Screen::PreloadAllScreens(false);
+        g_ProfileManager.SetReadyToLogInProfiles();
+        g_Timeline.StartEvent(nullptr, false, TIMELINE_TRANSITION_DEFAULT, true);
+    }
+    bool started = false;
+};
 
 std::mutex &LogLock() {
     static std::mutex lock;
@@ -54,6 +74,25 @@ class RecordingListener : public ProfileChangeListener {
 };
 
 RecordingListener game_listener;
+
+// The game's automatic player, registered from its static constructor as the game's own is.
+class GamePlayer : public AIPlayer {
+  public:
+    GamePlayer() { g_AIPlayerManager.Register(this); }
+    const char *GetName() override { return "TestGameAI"; }
+    void Start() override { Record("AIPlayer::Start"); }
+};
+
+GamePlayer game_player;
+
+// A test's automatic player stops with it.
+void ResetAIPlayerManager() {
+    AIPlayerManager &m = g_AIPlayerManager;
+    m.enabled = false;
+    m.navigation = m.forward = nullptr;
+    m.current = nullptr;
+    m.random_int = RandomInt;
+}
 
 void InitializePhysics() { Record("PhysicsManager::Initialize"); }
 void InitializeWardrobe() { Record("Wardrobe::Initialize"); }
@@ -103,10 +142,13 @@ void Reset() {
     for (void (*reset)() : ResetHooks())
         reset();
     ResetScreenManager();
+    ResetAIPlayerManager();
     // Started and switched on once a run; each boot of a test starts them afresh.
     g_NewsFetcher.Reset();
     g_Analyst.Disable();
     borders_hidden = false;
+    loading_starts_timeline = false;
+    static_cast<StubLoadingScreen &>(LoadingScreen()).started = false;
     LoadingScreen().SetName("Loading");
     InstallGameHooks();
     std::lock_guard<std::mutex> guard(LogLock());
@@ -127,7 +169,7 @@ void InstallGameHooks() {
 
 Screen &LoadingScreen() {
     // Screens live for the whole run, like the game's own.
-    static Screen *loading = new Screen();
+    static Screen *loading = new StubLoadingScreen();
     return *loading;
 }
 

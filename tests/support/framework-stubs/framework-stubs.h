@@ -47,12 +47,17 @@ void SetLocalizedText(const std::string &id, const std::string &text);
 // each text without a translation once. "" stops the manager, as Reset does.
 void SetLanguage(const std::string &name);
 
-// The game's side. The hooks record "PhysicsManager::Initialize", "Wardrobe::Initialize" and
+// The game's side. Its automatic player, "TestGameAI", is registered first and records
+// "AIPlayer::Start"; Reset stops the automatic player and forgets which one ran. The hooks record "PhysicsManager::Initialize", "Wardrobe::Initialize" and
 // "ShapeCache::DumpShapes"; the border switch answers borders_hidden; the profile listener records
 // "ProfileChangeListener::OnProfileActivated" and "ProfileChangeListener::OnProfileCreated".
 void InstallGameHooks();
 extern bool borders_hidden;
 // The screen the game registers under "Loading"; rename it to make it go missing.
 Screen &LoadingScreen();
+// When set (Reset clears it), the loading screen's first update step preloads every screen,
+// calls ProfileManager::SetReadyToLogInProfiles and starts the first timeline event, as the
+// game's loading screen does once it is done.
+extern bool loading_starts_timeline;
 
 } // namespace FrameworkStubs

@@ -4,6 +4,8 @@
 
 #include "components/ui-comp.h"
 
+class PartFX;
+
 class UICompEmitter : public UIComp {
   public:
     static constexpr UICompType TYPE = UICOMP_EMITTER;
@@ -14,4 +16,10 @@ class UICompEmitter : public UIComp {
     UIComp *Clone(const char *new_name) const override;
     int GetProperty(const char *property, lua_State *L) override;
     int SetProperty(const char *property, lua_State *L) override;
+
+    // The effect's bursts at a screen point (scripts, the UI Lua functions). The emitter has no
+    // particle pool yet, so these change nothing.
+    void SpawnFX(PartFX *fx, const Vector2 &point, float angle, float delay, bool play_sound);
+    void ResetParticles();
+    void SetParticlePoolSize(int count);
 };

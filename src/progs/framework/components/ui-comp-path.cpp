@@ -13,3 +13,8 @@ int UICompPath::GetProperty(const char *property, lua_State *L) {
 int UICompPath::SetProperty(const char *property, lua_State *L) {
     return SetKindProperty(CLASS_NAME, property, L);
 }
+
+int UICompPath::GetClosestPoint(const Vector2 &point, float max_distance) const {
+    (void)point, (void)max_distance;
+    return -1;
+}

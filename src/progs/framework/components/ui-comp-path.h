@@ -14,4 +14,8 @@ class UICompPath : public UIComp {
     UIComp *Clone(const char *new_name) const override;
     int GetProperty(const char *property, lua_State *L) override;
     int SetProperty(const char *property, lua_State *L) override;
+
+    // The index of the point nearest to a screen point when it is closer than max_distance;
+    // -1 otherwise and for a path without points, which every path is so far.
+    int GetClosestPoint(const Vector2 &point, float max_distance) const;
 };

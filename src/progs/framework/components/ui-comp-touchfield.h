@@ -19,4 +19,13 @@ class UICompTouchField : public UIComp {
     bool clip_children;
     // The visible part of the content plane, in unscaled units.
     float area_width, area_height;
+
+    // Scripted motion (the UI Lua functions). The zoom the field moves to, within its limits.
+    void ZoomTo(float zoom);
+    // Eased motion of one scroll axis to a content position over duration seconds. The field
+    // has no scroll axes yet, so it stays where it is.
+    void MoveAxisTo(bool vertical, float target, float duration, bool ease_in, bool ease_out);
+    float target_zoom;
+    float min_zoom_factor, max_zoom_factor; // equal limits turn zooming off
+    Vector2 zoom_pos;                        // the screen point that zooming keeps in place
 };

@@ -6,6 +6,7 @@
 #include "components/ui-comp.h"
 #include "lua/lua-manager.h"
 #include "managers/achievement-manager.h"
+#include "managers/ai-player-manager.h"
 #include "managers/feature-manager.h"
 #include "managers/program-hooks.h"
 #include "managers/virtual-buttons.h"
@@ -32,6 +33,8 @@ void ScreenManager::Draw(float dt) {
     kv->SetProjectionParameters(0.5f, 0.3f * screen_min_side, (float)screen_height);
     kv->ClearDepth(1.0f);
     draw_ms_clock += (int)(1000.0f * dt);
+    if (display.developer_mode)
+        DrawDeveloperBackground();
 
     // Screens below one that covers everything are not seen: start at the highest such screen.
     int first = -1;
@@ -58,6 +61,12 @@ void ScreenManager::Draw(float dt) {
         g_AchievementManager.Draw();
     g_VirtualButtons.Draw();
     DrawLoadingIndicator();
+
+    // The developer overlays, with the automatic player's pointer between them.
+    DrawOverlaysUnderPointer();
+    if (g_AIPlayerManager.IsActive())
+        g_AIPlayerManager.Draw();
+    DrawOverlaysOverPointer(dt);
 }
 
 void ScreenManager::DrawLoadingIndicator() {

@@ -6,6 +6,7 @@
 #include "korva-names.h"
 #include "lua/lua-manager.h"
 #include "managers/achievement-manager.h"
+#include "managers/ai-player-manager.h"
 #include "managers/feature-manager.h"
 #include "managers/leaderboards-manager.h"
 #include "managers/manager.h"
@@ -103,8 +104,10 @@ void ScreenManager::HandleQueuedEvents() {
 }
 
 int ScreenManager::HandleEvent(KvEvent *event) {
-    if (!edit_mode)
+    if (!edit_mode) {
+        g_AIPlayerManager.OnEvent(event); // the developer's toggle of the automatic player
         g_VirtualButtons.OnEvent(event);
+    }
 
     if (edit_mode) {
         if (isolated_comp)

@@ -5,6 +5,7 @@
 #include "lua/lua-manager.h"
 #include "korva-names.h"
 #include "managers/achievement-manager.h"
+#include "managers/ai-player-manager.h"
 #include "managers/audio-manager.h"
 #include "managers/feature-manager.h"
 #include "managers/news-fetcher.h"
@@ -101,6 +102,13 @@ void ScreenManager::Update(float dt) {
 
     cursor_shape = "ARROW";
     UpdateStack(dt);
+
+    // Developer overlays: the edit mode's measuring line and the resolution menu's resize drag.
+    if (edit_mode)
+        UpdateMeasuring();
+    if (resolution_menu)
+        UpdateResizeMode();
+
     if (cursors[0].comp && cursors[0].comp->IsInteractive())
         cursor_shape = "FINGER_POINT";
     if (kv->SetCursor)
@@ -144,6 +152,11 @@ void ScreenManager::UpdateStack(float dt) {
         stack.Remove(i);
     }
     UpdateCursors(dt);
+
+    // The automatic player acts only on a screen that has finished fading in.
+    Screen *top = PeekScreen(0);
+    if (top && top->trans >= 1.0f && g_AIPlayerManager.IsActive())
+        g_AIPlayerManager.Update(dt);
 }
 
 void ScreenManager::UpdateScreen(Screen *screen, float dt) {

@@ -168,6 +168,11 @@ class ScreenManager : public UICompHost {
     // The UI Lua functions (ui-lua.cpp).
     void RegisterLuaFunctions();
 
+    // Lua-defined screens (screen-template.cpp).
+    // A new registered screen of that name whose UI file loads when it is preloaded; null, with
+    // a warning, when the name is taken.
+    Screen *CreateScreen(const char *screen_name, const char *ui_file);
+
     // Small component operations for the screens' code (screen-manager-comps.cpp); false for a
     // null component.
     bool SetCompVisible(UIComp *comp, bool visible);
@@ -270,6 +275,41 @@ class ScreenManager : public UICompHost {
     float selector_alpha;
     // Stands for an empty place under a pointer: not interactive, in no set, far off screen.
     UIComp empty_comp;
+
+    // Switching the whole set of screens (screen-manager-switch.cpp).
+    // Replaces the stacked screens with the comma-separated list, the first lowest, through the
+    // transition screen with a black fade of 0.5 s.
+    void SwitchScreens(const char *screen_names);
+
+    // Developer overlays (screen-manager-overlays.cpp): what the edit mode and the resolution
+    // menu show over the screens, and the resize drag of the virtual screen's edges.
+    // The measuring line: SHIFT with the left button starts it at the mouse, releasing ends it.
+    void UpdateMeasuring();
+    // Dragging an edge of the virtual screen resizes it (both sides at once when centred).
+    void UpdateResizeMode();
+    // Red, green and blue in turn every 750 ms behind the screens.
+    void DrawDeveloperBackground();
+    // The component's frame, corner handles when selected, its centre, the not-localised mark
+    // and the F2, F3 and F4 labels.
+    void DrawCompEditFrame(UIComp *comp, bool selected);
+    // The frame round a virtual screen smaller than the display, black beyond it, and its size.
+    void DrawVirtualScreenFrame();
+    // Align flags as for text: 1 right, 2 bottom, 4 vertical centre, 8 horizontal centre.
+    void DrawLabel(int x, int y, const char *text, int flags);
+    // The overlays drawn after the screens: edit frames and the virtual-screen frame before the
+    // automatic player's pointer, the rest after it.
+    void DrawOverlaysUnderPointer();
+    void DrawOverlaysOverPointer(float dt);
+    void DrawHelpPanel();
+    // Over a darkened display at half its alpha, framed and labelled.
+    void DrawIsolatedComp();
+    DynArray<Screen *> overlay_screens; // the edit mode's own screens, over the stack
+    bool measuring = false;
+    Vector2 measure_anchor{0.0f, 0.0f};
+    UIComp *highlighted_comp = nullptr; // the component picker's choice
+    int resize_edges = 0;               // the edges being dragged; 0 while no drag runs
+    bool resize_button_was_down = false;
+    Vector2 resize_last_mouse{0.0f, 0.0f};
 
     // Engine events (screen-manager-events.cpp). OnEvent runs on the frame thread; an event
     // other than start-up that arrives on another thread (the platform's activation change) is

@@ -1,8 +1,9 @@
-// The UI Lua functions: what UI files and event scripts call to build components and to set and
-// read component and screen properties by path. Each acts on the UI set that owns the calling Lua
-// state; from a state no set owns (the main state) only paths that name a screen reach anything.
-// Arguments are read by position without type checks. They run on the thread that runs the
-// script: the frame thread, or a loader thread while it preloads a screen.
+// The UI Lua functions: their registration, and what UI files and event scripts call to build
+// components and to set and read component and screen properties by path (the component and
+// screen queries and the stack are in ui-lua-comps.cpp and ui-lua-screens.cpp). Each acts on the UI
+// set that owns the calling Lua state; from a state no set owns (the main state) only paths that
+// name a screen reach anything. Arguments are read by position without type checks. They run on the
+// thread that runs the script: the frame thread, or a loader thread while it preloads a screen.
 #include <lauxlib.h>
 #include <lua.h>
 #include <string.h>
@@ -11,16 +12,32 @@
 #include "lua/lua-manager.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
+#include "screens/ui-lua.h"
 #include "screens/ui-set.h"
+
+namespace uilua {
+
+UISet *CallingSet(lua_State *L) { return g_ScreenManager.GetUISetFromLuaState(L); }
+
+Screen *CallingScreen(lua_State *L) {
+    UISet *set = CallingSet(L);
+    return set ? set->screen : nullptr;
+}
+
+UIComp *CallingComp(lua_State *L, const char *comp_name) {
+    UISet *set = CallingSet(L);
+    return set && comp_name ? set->GetComp(comp_name) : nullptr;
+}
+
+} // namespace uilua
 
 namespace {
 
+using uilua::CallingSet;
+using uilua::Text;
+
 // Paths and property names have always lived in 256-byte buffers: longer ones are refused.
 const int kMaxPathLength = 255;
-
-const char *Text(lua_State *L, int index) { return lua_tolstring(L, index, nullptr); }
-
-UISet *CallingSet(lua_State *L) { return g_ScreenManager.GetUISetFromLuaState(L); }
 
 // What a property path names: a component with one of its properties, or a screen property
 // (named_screen set, the property after the path's first ':').
@@ -204,9 +221,76 @@ int LuaSetActiveScreenProperty(lua_State *L) {
 } // namespace
 
 void ScreenManager::RegisterLuaFunctions() {
-    g_LuaManager.AddLuaFunction("UIEvents", LuaUIEvents);
-    g_LuaManager.AddLuaFunction("CreateComp", LuaCreateComp);
-    g_LuaManager.AddLuaFunction("SetProperty", LuaSetProperty);
-    g_LuaManager.AddLuaFunction("GetProperty", LuaGetProperty);
-    g_LuaManager.AddLuaFunction("SetActiveScreenProperty", LuaSetActiveScreenProperty);
+    // Scripts and the console see the functions in this order.
+    static const struct {
+        const char *name;
+        lua_CFunction function;
+    } kFunctions[] = {
+        {"LoadUI", uilua::LoadUI},
+        {"UIEvents", LuaUIEvents},
+        {"CreateScreen", uilua::CreateScreen},
+        {"IsIntervalElapsed", uilua::IsIntervalElapsed},
+        {"ClearListbox", uilua::ClearListbox},
+        {"AddListboxLine", uilua::AddListboxLine},
+        {"SetListboxLineTextRight", uilua::SetListboxLineTextRight},
+        {"SetListboxLineBitmap", uilua::SetListboxLineBitmap},
+        {"ScrollListboxUp", uilua::ScrollListboxUp},
+        {"ScrollListboxDown", uilua::ScrollListboxDown},
+        {"AutoMoveTouchfieldTo", uilua::AutoMoveTouchfieldTo},
+        {"ZoomTouchfieldTo", uilua::ZoomTouchfieldTo},
+        {"SetTouchfieldZoomPos", uilua::SetTouchfieldZoomPos},
+        {"SpawnEmitterFX", uilua::SpawnEmitterFX},
+        {"ResetEmitter", uilua::ResetEmitter},
+        {"SetEmitterParticlePoolSize", uilua::SetEmitterParticlePoolSize},
+        {"CreateComp", LuaCreateComp},
+        {"SetProperty", LuaSetProperty},
+        {"GetProperty", LuaGetProperty},
+        {"SetActiveScreenProperty", LuaSetActiveScreenProperty},
+        {"GetActiveScreenProperty", uilua::GetActiveScreenProperty},
+        {"UICompEvent", uilua::UICompEvent},
+        {"DoesCompExist", uilua::DoesCompExist},
+        {"SendScreenMessage", uilua::SendScreenMessage},
+        {"GetScreenMessage", uilua::GetScreenMessage},
+        {"GetComps", uilua::GetComps},
+        {"GetCompNameByIndex", uilua::GetCompNameByIndex},
+        {"GetNumberOfComps", uilua::GetNumberOfComps},
+        {"CompExists", uilua::CompExists},
+        {"GetPathPointAt", uilua::GetPathPointAt},
+        {"IsPointOverExpandedArea", uilua::IsPointOverExpandedArea},
+        {"GetActiveCompName", uilua::GetActiveCompName},
+        {"IsScreenLeaving", uilua::IsScreenLeaving},
+        {"GetActiveScreenTransPhase", uilua::GetActiveScreenTransPhase},
+        {"GetScreenTransPhase", uilua::GetScreenTransPhase},
+        {"GetActiveScreenAnimKey", uilua::GetActiveScreenAnimKey},
+        {"GetActiveScreenTimer", uilua::GetActiveScreenTimer},
+        {"GetActiveScreenName", uilua::GetActiveScreenName},
+        {"GetScreenPosX", uilua::GetScreenPosX},
+        {"GetScreenPosY", uilua::GetScreenPosY},
+        {"GetScreenWidth", uilua::GetScreenWidth},
+        {"GetScreenHeight", uilua::GetScreenHeight},
+        {"GetScreenReferenceScale", uilua::GetScreenReferenceScale},
+        {"GetScreenReferenceScaleBasedOnWidth", uilua::GetScreenReferenceScaleBasedOnWidth},
+        {"GetScreenReferenceScaleBasedOnHeight", uilua::GetScreenReferenceScaleBasedOnHeight},
+        {"GetScreenReferenceWidth", uilua::GetScreenReferenceWidth},
+        {"GetScreenReferenceHeight", uilua::GetScreenReferenceHeight},
+        {"IsCursorOver", uilua::IsCursorOver},
+        {"IsCursorFocusOver", uilua::IsCursorFocusOver},
+        {"IsCursorLockedTo", uilua::IsCursorLockedTo},
+        {"IsEditModeActive", uilua::IsEditModeActive},
+        {"SetUIFocus", uilua::SetUIFocus},
+        {"KV_SetCursor", uilua::SetCursor},
+        {"IsScreenInStack", uilua::IsScreenInStack},
+        {"IsTopScreen", uilua::IsTopScreen},
+        {"PeekScreen", uilua::PeekScreen},
+        {"GetNumberOfScreensInStack", uilua::GetNumberOfScreensInStack},
+        {"PushScreen", uilua::PushScreen},
+        {"PopScreen", uilua::PopScreen},
+        {"PopAllScreens", uilua::PopAllScreens},
+        {"SwitchScreen", uilua::SwitchScreen},
+        {"KorvaReInit", uilua::KorvaReInit},
+        {"PrintAllScreens", uilua::PrintAllScreens},
+        {"Screens", uilua::Screens},
+    };
+    for (const auto &entry : kFunctions)
+        g_LuaManager.AddLuaFunction(entry.name, entry.function);
 }

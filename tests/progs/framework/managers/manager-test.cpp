@@ -14,6 +14,7 @@
 #include "framework-stubs.h"
 #include "korva-string.h"
 #include "lua/lua-manager.h"
+#include "managers/ai-player-manager.h"
 #include "managers/analyst.h"
 #include "managers/audio-manager.h"
 #include "managers/leaderboards-manager.h"
@@ -25,6 +26,7 @@
 #include "recording-log.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
+#include "screens/timeline.h"
 
 namespace {
 
@@ -56,24 +58,27 @@ TEST(ManagerStartUp, TheStartUpEventStartsTheFirstServicesInOrder) {
     boot.config.developer += " logging=\"1\"";
     ASSERT_TRUE(boot.Boot());
     // Lua first: the 60 engine bindings, then the 38 general ones; the features' three functions
-    // follow, then audio and localisation; the profiles register their 27 functions.
+    // follow, then audio and localisation; the profiles register their 27 functions, the game
+    // manager its 9 after the effects' commands.
     Names expected;
     expected.insert(expected.end(), 60 + 38 + 3, "Console_AddCommand");
     expected.insert(expected.end(), 27, "Console_AddCommand");
-    for (const char *name : {"PartFXManager::RegisterCommands", "GameManager::Initialize"})
-        expected.push_back(name);
+    expected.push_back("PartFXManager::RegisterCommands");
+    expected.insert(expected.end(), 9, "Console_AddCommand");
     EXPECT_EQ(expected, FrameworkStubs::Names());
     Names functions;
     for (const StubCall &call : FrameworkStubs::Calls("Console_AddCommand"))
         functions.push_back(call.text);
-    ASSERT_EQ(128u, functions.size());
+    ASSERT_EQ(137u, functions.size());
+    EXPECT_EQ("SetActiveGame", functions.at(128));
+    EXPECT_EQ("DeleteGameState", functions.back());
     EXPECT_EQ("KV_LoadBitmap", functions.front());
     EXPECT_EQ("GetVersionString", functions.at(60));
     EXPECT_EQ("Print", functions.at(97));
     EXPECT_EQ((Names{"FM_ProductFeatureExists", "FM_GetProductValue", "FM_UsesPackage"}),
               Names(functions.begin() + 98, functions.begin() + 101));
     EXPECT_EQ("AddProfile", functions.at(101));
-    EXPECT_EQ("GetStatisticsInt", functions.back());
+    EXPECT_EQ("GetStatisticsInt", functions.at(127));
     lua_State *main_state = g_LuaManager.GetMainState();
     ASSERT_NE(nullptr, main_state);
     for (const char *name : {"KV_DrawBitmap", "PlaySound", "FM_ProductFeatureExists", "FM_UsesPackage"})
@@ -182,7 +187,7 @@ void StartRecordingPrints(FrameworkBoot &boot) {
 }
 
 TEST(ManagerLateStartUp, TheFeaturesChooseTheLateServices) {
-    const Names late{"AIPlayerManager::Start", "AchievementManager::Initialize",
+    const Names late{"AIPlayer::Start", "AchievementManager::Initialize",
                      "LeaderboardsManager::Initialize", "Analyst::RegisterLuaFunctions",
                      "NewsFetcher::Start"};
     struct Case {
@@ -204,6 +209,9 @@ TEST(ManagerLateStartUp, TheFeaturesChooseTheLateServices) {
         EXPECT_EQ(c.started, NamesAmong(late));
         EXPECT_EQ(c.analytics, g_Analyst.IsEnabled());
         EXPECT_EQ(c.started == late, g_NewsFetcher.IsStarted());
+        // The feature also switches the automatic player on.
+        EXPECT_EQ(std::string(c.features).find("AUTO_TESTING_MODE") != std::string::npos,
+                  g_AIPlayerManager.IsActive());
     }
 }
 
@@ -211,8 +219,8 @@ KvFileHandle *(*core_open_file)(const char *name, const char *mode) = nullptr;
 
 // The localised texts are read first: their file is opened.
 KvFileHandle *OpenFileIntoStubs(const char *name, const char *mode) {
-    if (KV_StrEqual(name, "localized-texts.xml"))
-        FrameworkStubs::Record("kv->OpenFile localized-texts.xml");
+    if (KV_StrEqual(name, "localized-texts.xml") || KV_StrEqual(name, "timeline.xml"))
+        FrameworkStubs::Record((std::string("kv->OpenFile ") + name).c_str());
     return core_open_file(name, mode);
 }
 
@@ -220,21 +228,22 @@ TEST(ManagerLateStartUp, RunsItsStepsInOrderWithTheVirtualScreenForTheNews) {
     FrameworkBoot boot;
     boot.Configure("AUTO_TESTING_MODE,ACHIEVEMENTS,LEADERBOARDS,ANALYST,NEWS");
     boot.config.application += " reference_resolution=\"1000x750\"";
+    ASSERT_TRUE(boot.core.tree.WriteRes(
+        "timeline.xml", "<?xml version=\"1.0\"?>\n<root>\n<array id=\"timeline\">\n"
+                        "<node id=\"title\" screens=\"Loading\"/>\n</array>\n</root>\n"));
     ASSERT_TRUE(boot.Boot());
     core_open_file = kv->OpenFile;
     kv->OpenFile = OpenFileIntoStubs;
     StartRecordingPrints(boot);
     kv->OpenFile = core_open_file;
     Names steps{"kv->OpenFile localized-texts.xml",
-                "AIPlayerManager::Initialize",
-                "AIPlayerManager::Start",
+                "AIPlayer::Start", // the automatic player's start, after its manager's
                 "AchievementManager::Initialize",
                 "LeaderboardsManager::Initialize",
                 "Analyst::RegisterLuaFunctions",
                 "PartFXManager::RegisterCommands", // the screen manager's start-up
                 "NewsFetcher::Start",
-                "Timeline::RegisterLuaFunctions",
-                "Timeline::SetActiveTimeline"};
+                "kv->OpenFile timeline.xml"}; // the timeline made active
     // The effects' commands were registered once already by the first start-up.
     Names among = NamesAmong(steps);
     among.erase(among.begin(),
@@ -249,7 +258,12 @@ TEST(ManagerLateStartUp, RunsItsStepsInOrderWithTheVirtualScreenForTheNews) {
     EXPECT_EQ((int)((float)video.width * 0.96f), g_NewsFetcher.GetAreaWidth());
     EXPECT_EQ((int)((float)video.height * 0.8f), g_NewsFetcher.GetAreaHeight());
     EXPECT_TRUE(g_Analyst.IsEnabled());
-    EXPECT_EQ("timeline.xml", FrameworkStubs::Calls("Timeline::SetActiveTimeline").at(0).text);
+    // The timeline's Lua functions come just before its file is read.
+    Names names = FrameworkStubs::Names();
+    int opened = FrameworkStubs::IndexOf("kv->OpenFile timeline.xml");
+    ASSERT_GT(opened, 0);
+    EXPECT_EQ("Console_AddCommand", names.at(opened - 1));
+    EXPECT_EQ("EventExists", FrameworkStubs::Calls().at(opened - 1).text);
     EXPECT_EQ(1000, g_Manager.requested_params.reference_width);
 }
 
@@ -277,7 +291,11 @@ int PrintIntoStubs(const char *format, ...) {
 TEST(ManagerShutdown, LogsFirstThenStopsTheServicesInOrder) {
     FrameworkBoot boot;
     boot.config.application += " locale=\"xx\""; // so that the localisation manager has work
+    ASSERT_TRUE(boot.core.tree.WriteRes(
+        "timeline.xml", "<?xml version=\"1.0\"?>\n<root>\n<array id=\"timeline\">\n<node id=\"title\" screens=\"Loading\"/>\n"
+                        "</array>\n</root>\n"));
     ASSERT_TRUE(boot.BootAndStart());
+    ASSERT_STREQ("timeline.xml", g_Timeline.GetActiveTimeline());
     // The start-up's own profile saves run on their thread; on a busy machine they could still
     // be running, and be reported, when the shutdown waits for saving.
     g_ProfileManager.WaitForSaving();
@@ -290,13 +308,14 @@ TEST(ManagerShutdown, LogsFirstThenStopsTheServicesInOrder) {
     ProgramShutdown();
     kv->Log = core_log;
     kv->Print = core_print;
-    Names expected{"kv->Log", "kv->Print", "Timeline::Reset", "kv->Log"};
+    Names expected{"kv->Log", "kv->Print", "kv->Log"};
     EXPECT_EQ(expected, FrameworkStubs::Names());
     StubCall first = FrameworkStubs::Calls().at(0);
     EXPECT_EQ("Manager::Shutdown.\n", first.text);
     EXPECT_EQ(std::vector<double>{KV_LOG_SYSTEM}, first.numbers);
     EXPECT_EQ("LocalizationManager::Shutdown\n", FrameworkStubs::Calls().at(1).text);
-    StubCall lua = FrameworkStubs::Calls().at(3);
+    StubCall lua = FrameworkStubs::Calls().at(2);
+    EXPECT_EQ(nullptr, g_Timeline.GetActiveTimeline()); // forgotten with the screens
     EXPECT_EQ("LuaManager::Shutdown.\n", lua.text);
     EXPECT_EQ(std::vector<double>{KV_LOG_SYSTEM}, lua.numbers);
     EXPECT_EQ(nullptr, g_LuaManager.GetMainState());

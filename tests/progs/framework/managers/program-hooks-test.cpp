@@ -25,6 +25,7 @@
 #include "managers/program-hooks.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
+#include "screens/timeline.h"
 #include "recording-log.h"
 #include "test-bitmap.h"
 
@@ -124,28 +125,27 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
     g_ScreenManager.center_screen = false;
     boot.Frame();
     Names expected{"kv->OpenFile localized-texts.xml",
-                   "AIPlayerManager::Initialize",
                    // the analytics functions
                    "Console_AddCommand",
                    "Console_AddCommand",
                    "Console_AddCommand",
                    // the screen manager's start-up: its UI functions, the effects' commands and
                    // the templates' section of the new strings
-                   "Console_AddCommand",
-                   "Console_AddCommand",
-                   "Console_AddCommand",
-                   "Console_AddCommand",
-                   "Console_AddCommand",
                    "PartFXManager::RegisterCommands",
-                   "Timeline::RegisterLuaFunctions",
-                   "Timeline::SetActiveTimeline",
+                   // the timeline's eleven functions
+                   "Console_AddCommand", "Console_AddCommand", "Console_AddCommand",
+                   "Console_AddCommand", "Console_AddCommand", "Console_AddCommand",
+                   "Console_AddCommand", "Console_AddCommand", "Console_AddCommand",
+                   "Console_AddCommand", "Console_AddCommand",
                    "kv->PlayMusic",
                    "Wardrobe::Initialize",
                    "Console_AddCommand",
                    "Console_AddCommand",
                    "Console_AddCommand",
-                   "Timeline::SetDefaultTransition",
                    "PhysicsManager::Initialize"};
+    // The screen manager's 64 UI functions follow the analytics' three, before the effects'
+    // commands.
+    expected.insert(expected.begin() + 4, 64, "Console_AddCommand");
     EXPECT_EQ(expected, NamesSinceBoot());
     EXPECT_TRUE(g_ScreenManager.center_screen);
     // The noise filter was loaded, then given the player's grain strength (0.18 without a
@@ -169,8 +169,7 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
     Names noise_functions(functions.end() - 3, functions.end());
     EXPECT_EQ((Names{"FilterNoiseFade", "SetFilterNoiseDefaults", "SetFilterNoiseParameters"}),
               noise_functions);
-    EXPECT_EQ(std::vector<double>{0},
-              FrameworkStubs::Calls("Timeline::SetDefaultTransition").at(0).numbers);
+    EXPECT_EQ(TIMELINE_TRANSITION_FADE_BLACK, g_Timeline.GetDefaultTransition());
     // The loading screen is preloaded and entered on top.
     Screen &loading = FrameworkStubs::LoadingScreen();
     EXPECT_TRUE(loading.preloaded);

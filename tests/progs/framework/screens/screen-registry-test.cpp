@@ -1,9 +1,11 @@
 // The screen registry and the preloading walk over it. Screens are never unregistered, so each
-// test needs the fresh registry of a process of its own (ctest runs every case alone).
+// test runs in a process of its own (ctest runs every case alone); the framework's own global
+// screens may be registered before it starts, and the expectations allow for them.
 #include "screens/screen.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,9 +18,40 @@ namespace {
 class ScreenRegistryTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(nullptr, Screen::GetScreenByIndex(0))
-            << "needs an empty registry: run the case alone, as ctest does";
+        // The framework's global screens, registered before the test; the walks skip them.
+        DynArray<Screen *> screens;
+        Screen::GetAllScreens(&screens);
+        for (int i = 0; i < screens.Count(); i++) {
+            screens[i]->preloaded = true;
+            before.push_back(screens[i]->GetName());
+        }
         g_ScreenManager.all_screens_preloaded = false;
+    }
+
+    // The walk once these screens (in the order made) join the registry: the head (the first
+    // screen ever registered), then the latest to the earliest.
+    std::vector<std::string> ExpectedWalk(const std::vector<std::string> &made) const {
+        // The registration order: the walk of the screens before read back, then the new ones.
+        std::vector<std::string> registered;
+        if (!before.empty()) {
+            registered.push_back(before[0]);
+            registered.insert(registered.end(), before.rbegin(), before.rend() - 1);
+        }
+        registered.insert(registered.end(), made.begin(), made.end());
+        std::vector<std::string> walk;
+        if (!registered.empty()) {
+            walk.push_back(registered[0]);
+            walk.insert(walk.end(), registered.rbegin(), registered.rend() - 1);
+        }
+        return walk;
+    }
+    // The walk without the screens registered before the test.
+    std::vector<std::string> MadeInWalkOrder(const std::vector<std::string> &made) const {
+        std::vector<std::string> order;
+        for (const std::string &name : ExpectedWalk(made))
+            if (std::find(made.begin(), made.end(), name) != made.end())
+                order.push_back(name);
+        return order;
     }
 
     static std::vector<std::string> Walk() {
@@ -33,31 +66,37 @@ class ScreenRegistryTest : public ::testing::Test {
     int Popups(const std::string &text) const { return core.log->Count(RecordingLog::POPUP, text); }
 
     BitmapTestEnv core;
+    std::vector<std::string> before;
 };
 
 TEST_F(ScreenRegistryTest, TheWalkVisitsTheFirstScreenThenTheLatestToTheEarliest) {
     TestScreen *a = new TestScreen("A");
     TestScreen *b = new TestScreen("B");
     TestScreen *c = new TestScreen("C");
-    EXPECT_EQ((std::vector<std::string>{"A", "C", "B"}), Walk());
-    struct Case {
-        const char *name;
-        int index;
-    } cases[] = {{"A", 0}, {"C", 1}, {"B", 2}, {"D", -1}, {nullptr, -1}};
-    for (const Case &k : cases)
-        EXPECT_EQ(k.index, Screen::GetScreenIndex(k.name)) << (k.name ? k.name : "(null)");
-    EXPECT_EQ(a, Screen::GetScreenByIndex(0));
-    EXPECT_EQ(c, Screen::GetScreenByIndex(1));
-    EXPECT_EQ(b, Screen::GetScreenByIndex(2));
-    EXPECT_EQ(nullptr, Screen::GetScreenByIndex(3));
+    std::vector<std::string> walk = ExpectedWalk({"A", "B", "C"});
+    if (before.empty()) {
+        EXPECT_EQ((std::vector<std::string>{"A", "C", "B"}), walk);
+    }
+    EXPECT_EQ(walk, Walk());
+    for (int i = 0; i < (int)walk.size(); i++) {
+        EXPECT_EQ(i, Screen::GetScreenIndex(walk[i].c_str())) << walk[i];
+        EXPECT_STREQ(walk[i].c_str(), Screen::GetScreenByIndex(i)->GetName());
+    }
+    for (TestScreen *screen : {a, b, c})
+        EXPECT_EQ(screen, Screen::FindScreen(screen->GetName()));
+    EXPECT_EQ(-1, Screen::GetScreenIndex("D"));
+    EXPECT_EQ(-1, Screen::GetScreenIndex(nullptr));
+    EXPECT_EQ(nullptr, Screen::GetScreenByIndex((int)walk.size()));
     EXPECT_EQ(nullptr, Screen::GetScreenByIndex(-1));
 }
 
 TEST_F(ScreenRegistryTest, OnlyAMissingNameInAFilledRegistryIsReported) {
     // An empty registry answers every lookup silently.
-    EXPECT_EQ(nullptr, Screen::GetScreen("Menu"));
-    EXPECT_EQ(-1, Screen::GetScreenIndex("Menu"));
-    EXPECT_TRUE(core.log->Texts(RecordingLog::POPUP).empty());
+    if (before.empty()) {
+        EXPECT_EQ(nullptr, Screen::GetScreen("Menu"));
+        EXPECT_EQ(-1, Screen::GetScreenIndex("Menu"));
+        EXPECT_TRUE(core.log->Texts(RecordingLog::POPUP).empty());
+    }
 
     TestScreen *head = new TestScreen("Head");
     TestScreen *older = new TestScreen("Twin");
@@ -90,35 +129,37 @@ TEST_F(ScreenRegistryTest, AScreenIsNamedAfterItsAddressUntilItIsRenamed) {
 TEST_F(ScreenRegistryTest, PreloadingOnePerCallAnswersWhetherTheWalkHasEnded) {
     std::vector<TestScreen *> screens = {new TestScreen("A"), new TestScreen("B"),
                                          new TestScreen("C")};
-    struct Step {
-        bool result;
-        std::vector<int> loads; // of A, B, C
-    } steps[] = {
-        {false, {1, 0, 0}}, // the head first
-        {false, {1, 0, 1}}, // then the latest
-        {true, {1, 1, 1}},  // the last of the walk
-        {true, {1, 1, 1}},  // nothing left
-    };
-    for (const Step &step : steps) {
-        EXPECT_EQ(step.result, Screen::PreloadAllScreens(true));
-        EXPECT_EQ(step.result, (bool)g_ScreenManager.all_screens_preloaded);
-        std::vector<int> loads;
-        for (TestScreen *screen : screens)
-            loads.push_back(screen->load_calls);
-        EXPECT_EQ(step.loads, loads);
+    std::vector<std::string> order = MadeInWalkOrder({"A", "B", "C"});
+    if (before.empty()) {
+        EXPECT_EQ((std::vector<std::string>{"A", "C", "B"}), order);
+    }
+    // One screen a call in walk order; the call that preloads the last answers true, and so
+    // does every call after it.
+    for (size_t call = 0; call <= order.size(); call++) {
+        bool ended = call + 1 >= order.size();
+        EXPECT_EQ(ended, Screen::PreloadAllScreens(true)) << call;
+        EXPECT_EQ(ended, (bool)g_ScreenManager.all_screens_preloaded);
+        for (TestScreen *screen : screens) {
+            size_t place = std::find(order.begin(), order.end(), screen->GetName()) - order.begin();
+            EXPECT_EQ(place <= call ? 1 : 0, (int)screen->load_calls) << screen->GetName();
+        }
     }
     for (TestScreen *screen : screens) {
         EXPECT_TRUE(screen->preloaded);
         EXPECT_EQ(1, screen->localizations);
-        EXPECT_EQ(1, core.log->Count(RecordingLog::PRINT,
-                                     "..Preloading Screen '" + std::string(screen->GetName()) +
-                                         "'..\n"));
+        EXPECT_EQ(
+            1, core.log->Count(RecordingLog::PRINT,
+                               "..Preloading Screen '" + std::string(screen->GetName()) + "'..\n"));
     }
 }
 
 TEST_F(ScreenRegistryTest, AFailedLoadIsReportedAndTriedAgainByTheNextWalk) {
-    TestScreen *broken = new TestScreen("Broken");
+    // Made so that the walk meets Broken first: the head, or the latest after a head of the
+    // framework's own.
+    TestScreen *broken = before.empty() ? new TestScreen("Broken") : nullptr;
     TestScreen *good = new TestScreen("Good");
+    if (!broken)
+        broken = new TestScreen("Broken");
     broken->load_result = false;
     // The failure neither stops the walk nor counts as the screen preloaded in this call.
     EXPECT_TRUE(Screen::PreloadAllScreens(true));
@@ -140,9 +181,15 @@ TEST_F(ScreenRegistryTest, AFailedLoadIsReportedAndTriedAgainByTheNextWalk) {
 TEST_F(ScreenRegistryTest, UnloadingWalksEveryScreenInOrder) {
     std::vector<TestScreen *> screens = {new TestScreen("A"), new TestScreen("B")};
     Screen::UnloadAllScreens();
-    EXPECT_EQ((std::vector<std::string>{"Unloading all screens..\n", "..Screen 'A'..\n",
-                                        "..Screen 'B'..\n"}),
-              core.log->Texts(RecordingLog::PRINT));
+    std::vector<std::string> expected{"Unloading all screens..\n"};
+    for (const std::string &name : ExpectedWalk({"A", "B"}))
+        expected.push_back("..Screen '" + name + "'..\n");
+    if (before.empty()) {
+        EXPECT_EQ((std::vector<std::string>{"Unloading all screens..\n", "..Screen 'A'..\n",
+                                            "..Screen 'B'..\n"}),
+                  expected);
+    }
+    EXPECT_EQ(expected, core.log->Texts(RecordingLog::PRINT));
     for (TestScreen *screen : screens)
         EXPECT_EQ(1, screen->unload_calls);
 }

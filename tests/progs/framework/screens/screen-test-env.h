@@ -190,6 +190,18 @@ inline std::vector<std::string> LocalizationEntries() {
     return shown;
 }
 
+// Runs the code in the state (it must compile) and gives its global `result` as Lua's tostring
+// shows it.
+inline std::string LuaResult(lua_State *state, const std::string &code) {
+    EXPECT_TRUE(g_LuaManager.ExecLuaString(state, ("result = nil\n" + code).c_str())) << code;
+    lua_getglobal(state, "tostring");
+    lua_getglobal(state, "result");
+    lua_call(state, 1, 1);
+    std::string shown = lua_tostring(state, -1);
+    lua_pop(state, 1);
+    return shown;
+}
+
 // The texts of a recorder's calls of one row.
 inline std::vector<std::string> RowTexts(const KvRecorder &recorder, const std::string &row) {
     std::vector<std::string> texts;

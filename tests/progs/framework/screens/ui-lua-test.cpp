@@ -1,15 +1,94 @@
-// The UI Lua functions the UI files use: CreateComp, SetProperty and GetProperty with their
-// property paths, UIEvents and SetActiveScreenProperty, called from a screen's scripts and from a
-// Lua state that no UI set owns.
+// The UI Lua functions the UI files use: their registration, CreateComp, SetProperty and
+// GetProperty with their property paths, UIEvents and SetActiveScreenProperty, the list box and
+// touch field functions and the component queries, called from a screen's scripts and from a Lua
+// state that no UI set owns.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "components/ui-comp-listbox.h"
+#include "components/ui-comp-touchfield.h"
 #include "screen-test-env.h"
 
 namespace {
+
+const char *const kUIFunctionNames[] = {
+    "LoadUI",
+    "UIEvents",
+    "CreateScreen",
+    "IsIntervalElapsed",
+    "ClearListbox",
+    "AddListboxLine",
+    "SetListboxLineTextRight",
+    "SetListboxLineBitmap",
+    "ScrollListboxUp",
+    "ScrollListboxDown",
+    "AutoMoveTouchfieldTo",
+    "ZoomTouchfieldTo",
+    "SetTouchfieldZoomPos",
+    "SpawnEmitterFX",
+    "ResetEmitter",
+    "SetEmitterParticlePoolSize",
+    "CreateComp",
+    "SetProperty",
+    "GetProperty",
+    "SetActiveScreenProperty",
+    "GetActiveScreenProperty",
+    "UICompEvent",
+    "DoesCompExist",
+    "SendScreenMessage",
+    "GetScreenMessage",
+    "GetComps",
+    "GetCompNameByIndex",
+    "GetNumberOfComps",
+    "CompExists",
+    "GetPathPointAt",
+    "IsPointOverExpandedArea",
+    "GetActiveCompName",
+    "IsScreenLeaving",
+    "GetActiveScreenTransPhase",
+    "GetScreenTransPhase",
+    "GetActiveScreenAnimKey",
+    "GetActiveScreenTimer",
+    "GetActiveScreenName",
+    "GetScreenPosX",
+    "GetScreenPosY",
+    "GetScreenWidth",
+    "GetScreenHeight",
+    "GetScreenReferenceScale",
+    "GetScreenReferenceScaleBasedOnWidth",
+    "GetScreenReferenceScaleBasedOnHeight",
+    "GetScreenReferenceWidth",
+    "GetScreenReferenceHeight",
+    "IsCursorOver",
+    "IsCursorFocusOver",
+    "IsCursorLockedTo",
+    "IsEditModeActive",
+    "SetUIFocus",
+    "KV_SetCursor",
+    "IsScreenInStack",
+    "IsTopScreen",
+    "PeekScreen",
+    "GetNumberOfScreensInStack",
+    "PushScreen",
+    "PopScreen",
+    "PopAllScreens",
+    "SwitchScreen",
+    "KorvaReInit",
+    "PrintAllScreens",
+    "Screens",
+};
+
+// Console commands, as the Lua manager announces each function it registers.
+std::vector<std::string> announced;
+const char *AnnounceExtension(const char *key, const char *parameter) {
+    if (KV_StrEqual(key, "Console_AddCommand"))
+        announced.push_back(parameter ? parameter : "");
+    return nullptr;
+}
+
 
 class UILuaTest : public ::testing::Test {
   protected:
@@ -36,15 +115,7 @@ class UILuaTest : public ::testing::Test {
     void TearDown() override { g_LuaManager.CloseLuaState(ownerless); }
 
     // Runs the code and gives the global `result` as Lua's tostring shows it.
-    std::string Run(lua_State *state, const std::string &code) {
-        g_LuaManager.ExecLuaString(state, ("result = nil\n" + code).c_str());
-        lua_getglobal(state, "tostring");
-        lua_getglobal(state, "result");
-        lua_call(state, 1, 1);
-        std::string shown = lua_tostring(state, -1);
-        lua_pop(state, 1);
-        return shown;
-    }
+    std::string Run(lua_State *state, const std::string &code) { return LuaResult(state, code); }
 
     UIComp *Comp(TestScreen *screen, const char *name) { return screen->ui_set->GetComp(name); }
 
@@ -54,6 +125,19 @@ class UILuaTest : public ::testing::Test {
     TestScreen *empty = nullptr;
     lua_State *ownerless = nullptr;
 };
+
+TEST_F(UILuaTest, RegistersTheSixtyFourFunctionsInTheirOrder) {
+    announced.clear();
+    auto saved = kv->CallExtension;
+    kv->CallExtension = AnnounceExtension;
+    g_ScreenManager.RegisterLuaFunctions(); // already registered: only announced again
+    kv->CallExtension = saved;
+    std::vector<std::string> expected(std::begin(kUIFunctionNames), std::end(kUIFunctionNames));
+    ASSERT_EQ(64u, expected.size());
+    EXPECT_EQ(expected, announced);
+    for (const char *name : kUIFunctionNames)
+        EXPECT_TRUE(g_LuaManager.IsLuaFunction(ownerless, name)) << name;
+}
 
 TEST_F(UILuaTest, AUIFileBuildsItsComponentsAndItsScriptsReachThemByName) {
     UISet *set = main_screen->ui_set;
@@ -176,6 +260,12 @@ TEST_F(UILuaTest, TheFocusStartNamesAComponentOfTheCallingScreen) {
     // From the ownerless state there is no screen to set it on.
     Run(ownerless, "SetActiveScreenProperty (\"selector_on_enter\", \"Play\")");
     EXPECT_EQ(nullptr, main_screen->selector_on_enter);
+
+    // Reading is not offered: the script is told so.
+    env.core.log->Clear();
+    EXPECT_EQ("nil", Run(main_lua, "result = GetActiveScreenProperty (\"selector_on_enter\")"));
+    EXPECT_EQ((std::vector<std::string>{"GetActiveScreenProperty is not implemented yet."}),
+              env.Popups());
 }
 
 TEST_F(UILuaTest, UIEventsRunsTheScriptInTheCallingSet) {
@@ -189,6 +279,182 @@ TEST_F(UILuaTest, UIEventsRunsTheScriptInTheCallingSet) {
     EXPECT_FALSE(g_LuaManager.IsLuaFunction(main_screen->ui_set->lua, "OnClick"));
     Run(ownerless, "UIEvents (\"ui/extra-events.lua\")");
     EXPECT_FALSE(g_LuaManager.IsLuaFunction(ownerless, "OnClick"));
+}
+
+// A list box named List in two sets, so a call shows which set it reached.
+class UILuaListboxTest : public UILuaTest {
+  protected:
+    void SetUp() override {
+        UILuaTest::SetUp();
+        for (TestScreen *screen : {main_screen, options}) {
+            env.Run(screen->ui_set, "CreateComp (\"LISTBOX\", \"List\")");
+            UICompListbox *list = List(screen);
+            ASSERT_NE(nullptr, list);
+            list->line_height = 10;
+            list->padding_top = list->padding_bottom = 0;
+            list->content_height = 40; // four lines a page: a scroll moves two
+        }
+    }
+
+    UICompListbox *List(TestScreen *screen) {
+        UIComp *comp = Comp(screen, "List");
+        return comp && comp->type == UICOMP_LISTBOX ? static_cast<UICompListbox *>(comp) : nullptr;
+    }
+    std::string LineText(TestScreen *screen, int index, bool right = false) {
+        ListboxLine *line = List(screen)->GetLine(index);
+        const char *text = line ? (right ? line->text_right : line->text) : nullptr;
+        return text ? text : "(none)";
+    }
+};
+
+TEST_F(UILuaListboxTest, LinesKeepTheirTextAsGivenAndGoToTheCallingSetsList) {
+    UISet *set = main_screen->ui_set;
+    env.Run(set, "AddListboxLine (\"List\", \"100% %s %d %n\")\n"
+                 "SetListboxLineTextRight (\"List\", \"50%%\")\n"
+                 "AddListboxLine (\"List\", \"Second\")\n"
+                 "AddListboxLine (\"Play\", \"on a button\")\n"
+                 "AddListboxLine (\"Missing\", \"nowhere\")");
+    ASSERT_EQ(2, List(main_screen)->GetNumLines());
+    EXPECT_EQ("100% %s %d %n", LineText(main_screen, 0));
+    EXPECT_EQ("50%%", LineText(main_screen, 0, true));
+    EXPECT_EQ("Second", LineText(main_screen, 1));
+    EXPECT_EQ(0, List(options)->GetNumLines());
+
+    // The right text goes to the last line.
+    env.Run(set, "SetListboxLineTextRight (\"List\", \"9\")");
+    EXPECT_EQ("9", LineText(main_screen, 1, true));
+    EXPECT_EQ("50%%", LineText(main_screen, 0, true));
+
+    env.Run(options->ui_set, "ClearListbox (\"List\")");
+    EXPECT_EQ(2, List(main_screen)->GetNumLines());
+    env.Run(set, "ClearListbox (\"List\")");
+    EXPECT_EQ(0, List(main_screen)->GetNumLines());
+    Run(ownerless, "AddListboxLine (\"List\", \"stray\")");
+    EXPECT_EQ(0, List(main_screen)->GetNumLines() + List(options)->GetNumLines());
+}
+
+TEST_F(UILuaListboxTest, TheLastLineTakesTheIconWhichLoadsEvenWithoutAList) {
+    ASSERT_TRUE(env.core.WriteImage("gfx/icon.png", 4, 4, Rgba{255, 0, 0, 255}));
+    UISet *set = main_screen->ui_set;
+    env.Run(set, "AddListboxLine (\"List\", \"a\")\nAddListboxLine (\"List\", \"b\")\n"
+                 "SetListboxLineBitmap (\"List\", \"gfx/icon.png\")");
+    EXPECT_EQ(nullptr, List(main_screen)->GetLine(0)->bitmap);
+    KvBitmap *icon = List(main_screen)->GetLine(1)->bitmap;
+    ASSERT_NE(nullptr, icon);
+    env.Run(set, "SetListboxLineBitmap (\"Missing\", \"gfx/icon.png\")");
+    EXPECT_EQ((std::vector<std::string>{"gfx/icon.png", "gfx/icon.png"}),
+              RowTexts(env.recorder, "LoadBitmap"));
+    // The list does not release its icons; the calls above took two references.
+    kv->ReleaseBitmap(icon);
+    kv->ReleaseBitmap(icon);
+}
+
+TEST_F(UILuaListboxTest, ScriptsScrollHalfAPage) {
+    UICompListbox *list = List(main_screen);
+    for (int i = 0; i < 12; i++)
+        list->AddLine(nullptr, "line %d", i);
+    env.Run(main_screen->ui_set, "ScrollListboxDown (\"List\")");
+    EXPECT_EQ(2.0f, list->pending_scroll);
+    env.Run(main_screen->ui_set, "ScrollListboxDown (\"List\")\nScrollListboxUp (\"List\")");
+    EXPECT_EQ(2.0f, list->pending_scroll);
+    env.Run(options->ui_set, "ScrollListboxDown (\"List\")");
+    EXPECT_EQ(2.0f, list->pending_scroll);
+}
+
+TEST_F(UILuaTest, TouchFieldZoomStaysWithinItsLimits) {
+    UISet *set = options->ui_set;
+    env.Run(set, "CreateComp (\"TouchField\", \"Map\")");
+    auto *field = static_cast<UICompTouchField *>(Comp(options, "Map"));
+    ASSERT_EQ(UICOMP_TOUCHFIELD, field->type);
+    field->min_zoom_factor = 0.5f;
+    field->max_zoom_factor = 2.0f;
+    struct Case {
+        const char *zoom;
+        float expected;
+    } cases[] = {{"1.5", 1.5f}, {"4", 2.0f}, {"0.1", 0.5f}, {"nil", 0.5f}};
+    for (const Case &c : cases) {
+        env.Run(set, std::string("ZoomTouchfieldTo (\"Map\", ") + c.zoom + ")");
+        EXPECT_EQ(c.expected, field->target_zoom) << c.zoom;
+    }
+    env.Run(set, "SetTouchfieldZoomPos (\"Map\", 30, 40)\n"
+                 "SetTouchfieldZoomPos (\"Back\", 1, 2)\nZoomTouchfieldTo (\"Back\", 1)");
+    EXPECT_EQ(30.0f, field->zoom_pos.x);
+    EXPECT_EQ(40.0f, field->zoom_pos.y);
+    Run(main_screen->ui_set->lua, "SetTouchfieldZoomPos (\"Map\", 5, 5)"); // not its set
+    EXPECT_EQ(30.0f, field->zoom_pos.x);
+}
+
+TEST_F(UILuaTest, ComponentQueriesAnswerForTheCallingSet) {
+    lua_State *options_lua = options->ui_set->lua;
+    struct Case {
+        lua_State *state;
+        const char *expression;
+        const char *shown;
+    } cases[] = {
+        {options_lua, "GetNumberOfComps ()", "2"},
+        {options_lua, "select ('#', GetComps ())", "2"},
+        {options_lua, "table.concat ({GetComps ()}, ',')", "Back,Logo"},
+        {options_lua, "GetCompNameByIndex (1)", "Logo"},
+        {options_lua, "GetCompNameByIndex (2)", "nil"},
+        {options_lua, "GetCompNameByIndex (-1)", "nil"},
+        {options_lua, "DoesCompExist (\"Back\")", "true"},
+        {options_lua, "DoesCompExist (\"back\")", "false"},
+        {options_lua, "CompExists (\"Play\")", "false"},
+        {options_lua, "GetActiveCompName ()", "Logo"},
+        {empty->ui_set->lua, "GetActiveCompName ()", ""},
+        {ownerless, "GetNumberOfComps ()", "0"},
+        {ownerless, "select ('#', GetComps ())", "0"},
+        {ownerless, "DoesCompExist (\"Back\")", "false"},
+        {ownerless, "CompExists (\"Back\")", "nil"},
+        {ownerless, "GetActiveCompName ()", ""},
+        {options_lua, "GetPathPointAt (\"Back\", 0, 0)", "-1"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.shown, Run(c.state, std::string("result = ") + c.expression)) << c.expression;
+}
+
+TEST_F(UILuaTest, GetCompsGivesEveryNameOfALargeSet) {
+    UISet *set = empty->ui_set;
+    std::string code;
+    for (int i = 0; i < 300; i++)
+        code += "CreateComp (\"Image\", \"I" + std::to_string(i) + "\")\n";
+    env.Run(set, code);
+    ASSERT_EQ(300, set->GetNumComps());
+    EXPECT_EQ("300 I0 I299",
+              Run(set->lua, "local names = {GetComps ()}\n"
+                            "result = #names .. ' ' .. names[1] .. ' ' .. names[300]"));
+}
+
+TEST_F(UILuaTest, ExpandedAreaCountsForThePointQuery) {
+    UIComp *back = Comp(options, "Back");
+    back->width = back->height = 100.0f;
+    back->dynamic_scale = 1.0f;
+    back->align = 0;
+    back->position_type = UICOMP_POSITION_RELATIVE_TO_SCREEN;
+    back->position = Vector3(200.0f / 1024.0f, 200.0f / 768.0f, 0.0f);
+    Vector2 centre = back->GetCenter();
+    // Just outside the right edge: inside only with the margin.
+    std::string x = std::to_string(centre.x + 55.0f), y = std::to_string(centre.y);
+    std::string query = "result = IsPointOverExpandedArea (\"Back\", " + x + ", " + y + ")";
+    lua_State *lua = options->ui_set->lua;
+    back->expanded_hit_area = 0.0f;
+    EXPECT_EQ("false", Run(lua, query));
+    back->expanded_hit_area = 10.0f;
+    EXPECT_EQ("true", Run(lua, query));
+    EXPECT_EQ("false", Run(main_screen->ui_set->lua, query)); // no Back in that set
+}
+
+TEST_F(UILuaTest, UICompEventNamesItsOwnSlotOnTheActiveComponent) {
+    UISet *set = options->ui_set;
+    UIComp *logo = Comp(options, "Logo"); // the active one
+    env.Run(set, "UICompEvent (\"onclick\")\nUICompEvent (\"OnUpdate\")\n"
+                 "UICompEvent (\"OnPress\")");
+    EXPECT_STREQ("onclick", logo->GetHandler(UICOMP_HANDLER_ON_CLICK));
+    EXPECT_STREQ("OnUpdate", logo->GetHandler(UICOMP_HANDLER_ON_UPDATE));
+    for (UICompHandler other : {UICOMP_HANDLER_ON_LOAD, UICOMP_HANDLER_ON_ENTER,
+                                UICOMP_HANDLER_ON_LEAVE, UICOMP_HANDLER_ON_DRAW})
+        EXPECT_EQ(nullptr, logo->GetHandler(other)) << other;
+    EXPECT_EQ(nullptr, Comp(options, "Back")->GetHandler(UICOMP_HANDLER_ON_CLICK));
 }
 
 } // namespace

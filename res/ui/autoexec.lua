@@ -1,0 +1,2 @@
+-- Runs once after the templates, in a state of the templates set: settings every screen shares.
+-- The game has none beyond its templates yet.

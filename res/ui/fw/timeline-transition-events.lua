@@ -1,0 +1,1 @@
+-- The transition screen takes no input of its own: every phase runs from its update.

@@ -1,0 +1,22 @@
+#include "startup/game-startup.h"
+
+#include "managers/game-hooks.h"
+#include "map/screen-ui-file.h"
+#include "physics/physics-manager.h"
+#include "physics/shape-cache.h"
+
+namespace {
+
+void InitializePhysics() { PhysicsManager::Initialize(&g_ShapeCache); }
+
+void DumpShapes() { g_ShapeCache.DumpShapes(); }
+
+} // namespace
+
+void InstallGameHooks() {
+    GameHooks hooks = {};
+    hooks.InitializePhysics = InitializePhysics;
+    hooks.DumpShapes = DumpShapes;
+    SetGameHooks(hooks);
+    CreateFrontScreens();
+}

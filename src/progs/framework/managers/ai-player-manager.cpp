@@ -1,0 +1,137 @@
+#include "managers/ai-player-manager.h"
+
+#include "data-man.h"
+#include "file-system.h"
+#include "korva-math.h"
+#include "korva-names.h"
+#include "korva-string.h"
+#include "managers/feature-manager.h"
+#include "managers/profile-manager.h"
+#include "managers/profile.h"
+#include "managers/program-hooks.h"
+#include "screens/screen.h"
+
+namespace {
+
+const char kNavigationFile[] = "ai-player.xml";
+const char kProfileName[] = "dev_AIPlayer";
+const int kDefaultProbability = 100;
+const int kPadBack = KV_KEY_GAMEPAD_BASE + 21; // the first pad's BUTTON_BACK
+const int kPadY = KV_KEY_GAMEPAD_BASE + 29;    // and its BUTTON_Y
+
+// Plain zero-initialised storage, filled before any constructor of this file may run: the game's
+// player registers from its own static constructor.
+AIPlayer *players[AIPlayerManager::kMaxPlayers];
+int player_count;
+
+int Probability(const DataManNode *node) {
+    const char *text = node->GetAttribute("probability");
+    return text ? KV_StrToInt(text, kDefaultProbability) : kDefaultProbability;
+}
+
+} // namespace
+
+AIPlayerManager g_AIPlayerManager;
+
+AIPlayerManager::AIPlayerManager()
+    : enabled(false), navigation(nullptr), forward(nullptr), current(nullptr),
+      random_int(RandomInt) {}
+
+void AIPlayerManager::Initialize() {
+    enabled = g_FeatureManager.FeatureExists("AUTO_TESTING_MODE");
+    if (!KVFS_FileExists(kNavigationFile))
+        return;
+    DataManDatabase *database = g_DataMan.GetDatabase(kNavigationFile);
+    navigation = database->GetArray("navigation");
+    forward = database->GetArray("forward");
+}
+
+void AIPlayerManager::Register(AIPlayer *player) {
+    if (player_count < kMaxPlayers)
+        players[player_count++] = player;
+}
+
+AIPlayer *AIPlayerManager::GetByIndex(int index) const {
+    return index >= 0 && index < player_count ? players[index] : nullptr;
+}
+
+int AIPlayerManager::GetCount() const { return player_count; }
+
+AIPlayer *AIPlayerManager::FindByName(const char *name) const {
+    for (int i = 0; i < player_count; i++)
+        if (KV_StrEqual(players[i]->GetName(), name))
+            return players[i];
+    return nullptr;
+}
+
+void AIPlayerManager::Start() {
+    Profile *own = g_ActiveProfile;
+    bool found = own && KV_StrEqual(own->GetName().Get(), kProfileName);
+    for (int i = 0; !found && i < g_ProfileManager.GetNumberOfProfiles(); i++) {
+        g_ProfileManager.SetActiveProfileByIndex(i);
+        found = g_ActiveProfile && KV_StrEqual(g_ActiveProfile->GetName().Get(), kProfileName);
+    }
+    if (!found) {
+        // Only a profile made for the run is renamed: when no file name is free the player's
+        // own profile stays as it was, and active.
+        Profile *created = g_ProfileManager.CreateProfile();
+        if (created)
+            created->SetName(kProfileName);
+        else if (own)
+            g_ProfileManager.SetActiveProfile(own);
+    }
+    if (!current)
+        current = GetByIndex(0);
+    if (current)
+        current->Start();
+    g_ProfileManager.SaveProfiles();
+}
+
+void AIPlayerManager::Update(float dt) {
+    if (!enabled)
+        return;
+    if (!current)
+        current = GetByIndex(0);
+    if (current)
+        current->Update(dt);
+}
+
+void AIPlayerManager::Draw() {
+    if (current)
+        current->Draw();
+}
+
+bool AIPlayerManager::OnEvent(KvEvent *event) {
+    if (!ProgramRecord()->parms.developer_mode || event->type != KV_EVENT_KEY_DOWN)
+        return false;
+    bool toggle = (event->key_code == 'A' && kv->GetKeyState(KV_KEY_CONTROL) != 0) ||
+                  (event->key_code == kPadBack && kv->GetKeyState(kPadY) != 0);
+    if (!toggle)
+        return false;
+    enabled = !enabled;
+    kv->Print("AI Player is now %s\n", enabled ? "ENABLED" : "DISABLED");
+    return true;
+}
+
+const char *AIPlayerManager::ChooseComponent(Screen *screen, const char *direction) {
+    if (!screen)
+        return nullptr;
+    if (navigation) {
+        for (int i = 0; i < navigation->GetNodeCount(); i++) {
+            DataManNode *node = navigation->GetNodeByIndex(i);
+            if (!node->id || !KV_StrEqual(node->id, screen->GetName()))
+                continue;
+            const char *target = node->GetAttribute(direction);
+            if (target && random_int(0, 100) < Probability(node))
+                return target;
+        }
+    }
+    if (forward) {
+        for (int i = 0; i < forward->GetNodeCount(); i++) {
+            DataManNode *node = forward->GetNodeByIndex(i);
+            if (node->id && screen->GetComp(node->id) && random_int(0, 100) < Probability(node))
+                return node->id;
+        }
+    }
+    return nullptr;
+}

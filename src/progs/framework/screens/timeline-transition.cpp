@@ -1,0 +1,262 @@
+#include "screens/timeline-transition.h"
+
+#include <cmath>
+
+#include "components/ui-comp.h"
+#include "korva-interface.h"
+#include "managers/feature-manager.h"
+#include "managers/news-fetcher.h"
+#include "screens/screen-manager.h"
+#include "screens/timeline.h"
+#include "screens/ui-set.h"
+
+TimelineTransition g_TimelineTransition;
+
+namespace {
+
+const char *const kNewsScreen = "PravelNews";
+// A fade of no duration still takes one step: a finite speed keeps the fade a number whatever
+// step reaches it.
+const float kInstantSpeed = 1.0e6f;
+
+} // namespace
+
+namespace {
+
+// The components measure their texts while they load, through the engine's text state, which the
+// frame's drawing uses too: on a thread of its own the loader takes the main loop for each
+// screen, so the frames go on between screens.
+void LoadScreens(TimelineTransitionLoader *loader, bool own_thread) {
+    g_ScreenManager.IncLoadingCount();
+    int32_t start = kv->GetTime();
+    for (int i = 0; i < loader->screens.Count(); i++) {
+        Screen *screen = loader->screens[i];
+        if (!screen) {
+            kv->Popup(KV_LOG_WARNING, "Null screen in TimelineTransition_LoadingThread list index #%d.",
+                      i);
+            continue;
+        }
+        if (!screen->ui_set)
+            continue;
+        if (own_thread)
+            kv->LockMainLoop();
+        screen->ui_set->ApplyCacheModeOnEnter();
+        if (own_thread)
+            kv->UnlockMainLoop();
+    }
+    kv->Print("Loading thread spent %d msecs loading screens.\n", (int)(kv->GetTime() - start));
+    g_ScreenManager.DecLoadingCount();
+    loader->state.store(TimelineTransitionLoader::LOADED, std::memory_order_release);
+}
+
+} // namespace
+
+void TimelineTransition_LoadingThread(void *loader) {
+    LoadScreens(static_cast<TimelineTransitionLoader *>(loader), true);
+}
+
+TimelineTransition::TimelineTransition()
+    : transition_type(0), phase(0), delay(0.0f), parameters_sent(false) {
+    SetName("TimelineTransition");
+    enter_speed = leave_speed = 2.0f;
+}
+
+// The caller's event and targets stay: a transition pushed before it was preloaded is preloaded
+// by the push, and must still deliver what it was given.
+bool TimelineTransition::Load() {
+    LoadUI(kUIFile);
+    return true;
+}
+
+void TimelineTransition::Draw(float dt) {
+    (void)dt;
+    if (transition_type != 0)
+        return;
+    kv->SetBlend(KV_BLEND_NORMAL);
+    kv->SetColor(0.0f, 0.0f, 0.0f);
+    kv->SetAlpha(trans);
+    Vector2 origin = g_ScreenManager.screen_origin;
+    kv->DrawRect(origin.x, origin.y, (float)g_ScreenManager.screen_width,
+                 (float)g_ScreenManager.screen_height);
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    kv->SetAlpha(1.0f);
+}
+
+void TimelineTransition::OnEnter() {
+    phase = 0;
+    parameters_sent = false;
+}
+
+bool TimelineTransition::OnCompClicked(UIComp *comp, int code) {
+    (void)comp, (void)code;
+    return true;
+}
+
+bool TimelineTransition::OnScreenMessage(Screen *sender, const char *message, const char *value) {
+    (void)sender, (void)message, (void)value;
+    return false;
+}
+
+void TimelineTransition::SetEventId(const char *id) {
+    event_id = id ? OwnedString(id) : OwnedString();
+}
+
+const char *TimelineTransition::GetEventId() const {
+    const char *id = event_id.Get();
+    return id && id[0] ? id : nullptr;
+}
+
+void TimelineTransition::ClearTargetScreens() { targets.Clear(); }
+
+void TimelineTransition::AddTargetScreen(Screen *screen, bool reenter) {
+    if (!screen) {
+        kv->Popup(KV_LOG_WARNING, "TimelineTransition::AddTargetScreen has null screen parameter!");
+        return;
+    }
+    targets.Add(Target{screen, reenter});
+}
+
+void TimelineTransition::SetTransitionType(int type) {
+    kv->Print("SetTransitionType %d (%s)\n", type, type == 0 ? "FADE_BLACK" : "DYNAMIC");
+    transition_type = type;
+    UIComp *fader = ui_set ? ui_set->GetComp("fader") : nullptr;
+    if (fader)
+        fader->color.a = type == 0 ? 1.0f : 0.0f;
+}
+
+void TimelineTransition::SetTransitionDuration(float seconds) {
+    float speed = seconds > 0.0f && std::isfinite(seconds) ? 1.0f / seconds : kInstantSpeed;
+    enter_speed = leave_speed = speed;
+}
+
+void TimelineTransition::Update(float dt) {
+    if (trans >= 1.0f && !leaving && phase == 0) {
+        phase = 1;
+        UpdatePhases();
+    }
+    if (phase != 0) {
+        delay -= dt;
+        UpdatePhases();
+    }
+    if (phase == 6)
+        leaving = true;
+}
+
+void TimelineTransition::UpdatePhases() {
+    if (phase == 2)
+        for (int i = 0; i < g_ScreenManager.stack.Count(); i++)
+            if (g_ScreenManager.stack[i]->leaving)
+                return;
+    if (g_FeatureManager.FeatureExists("NEWS")) {
+        Screen *top = g_ScreenManager.PeekScreen(0);
+        if (top && KV_StrEqual(top->GetName(), kNewsScreen))
+            return;
+    }
+    switch (phase) {
+    case 1:
+        DoTransitionPhasePop();
+        break;
+    case 2:
+        DoTransitionPhaseWait();
+        break;
+    case 3:
+        if (!parameters_sent && GetEventId()) {
+            parameters_sent = true;
+            g_Timeline.SendEventParametersToKeyScreen(GetEventId());
+        }
+        StartLoading();
+        break;
+    case 4:
+        if (loader.state.load(std::memory_order_acquire) == TimelineTransitionLoader::LOADED &&
+            delay <= 0.0f) {
+            int32_t start = kv->GetTime();
+            DoTransitionPhasePush();
+            kv->Print("Pushing screens from main thread took %d msecs.\n",
+                      (int)(kv->GetTime() - start));
+            loader.state.store(TimelineTransitionLoader::IDLE, std::memory_order_relaxed);
+        }
+        break;
+    case 5:
+        phase = 6;
+        g_Timeline.SetSaveOnArrival(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void TimelineTransition::DoTransitionPhasePop() {
+    kv->Print("DoTransitionPhasePop.\n");
+    int top = g_ScreenManager.GetStackIndex(this);
+    if (top < 0)
+        top = g_ScreenManager.stack.Count();
+    for (int i = 0; i < top; i++) {
+        Screen *screen = g_ScreenManager.stack[i];
+        bool stays = false;
+        for (int t = 0; t < targets.Count(); t++)
+            if (targets[t].screen == screen && !targets[t].reenter)
+                stays = true;
+        if (stays)
+            continue;
+        kv->Print("DoTransitionPhasePop: removing '%s'\n", screen->GetName());
+        // Behind the black cover a screen may go at once; over a visible change it fades.
+        if (transition_type == 0)
+            g_ScreenManager.PopScreen(screen, false);
+        else if (transition_type == 1)
+            g_ScreenManager.PopScreen(screen, true);
+    }
+    phase = 2;
+}
+
+void TimelineTransition::DoTransitionPhaseWait() {
+    phase = 3;
+    if (GetEventId() && g_NewsFetcher.IsNewsReady()) {
+        g_Timeline.SaveAtNextEvent();
+        OwnedString event("Before_");
+        event.Append(GetEventId());
+        g_NewsFetcher.ShowNewsIfReady(event.Get());
+    }
+}
+
+void TimelineTransition::StartLoading() {
+    if (loader.state.load(std::memory_order_acquire) != TimelineTransitionLoader::IDLE)
+        return;
+    phase = 4;
+    loader.screens.Clear();
+    // A target that stayed in the stack is entered and running on the frame thread: its
+    // resources are loaded already and its set is not the loader's to touch.
+    for (int i = 0; i < targets.Count(); i++)
+        if (!g_ScreenManager.IsInStack(targets[i].screen))
+            loader.screens.Add(targets[i].screen);
+    loader.state.store(TimelineTransitionLoader::LOADING, std::memory_order_relaxed);
+    if (!g_FeatureManager.FeatureExists("NO_MULTITHREADED_LOADING")) {
+        if (kv->CreateThread("TimelineLoader", TimelineTransition_LoadingThread, &loader, 0))
+            return;
+        kv->Log(KV_LOG_WARNING,
+                "TimelineTransition::StartLoading: no loader thread, loading on this one.\n");
+    }
+    LoadScreens(&loader, false);
+    g_ScreenManager.skip_next_frame_time = true;
+}
+
+void TimelineTransition::DoTransitionPhasePush() {
+    kv->Print("DoTransitionPhasePush.\n");
+    Screen *reference = this;
+    for (int i = targets.Count() - 1; i >= 0; i--) {
+        Screen *screen = targets[i].screen;
+        if (g_ScreenManager.IsInStack(screen)) {
+            kv->Print("DoTransitionPhasePush: screen '%s' is already in stack no need to do "
+                      "anything\n",
+                      screen->GetName());
+        } else {
+            int at = g_ScreenManager.GetStackIndex(reference);
+            int depth = g_ScreenManager.GetNumScreensInStack() - (at < 0 ? 0 : at);
+            kv->Print("DoTransitionPhasePush: pushing '%s'\n", screen->GetName());
+            g_ScreenManager.PushScreen(screen, depth);
+        }
+        // A screen whose push failed keeps the reference where it was.
+        if (g_ScreenManager.IsInStack(screen))
+            reference = screen;
+    }
+    phase = 5;
+}

@@ -1,0 +1,182 @@
+// The game as baron runs it, in its window on a real display (Xvfb with Mesa in the tests): the
+// Linux layer with the OpenGL renderer, the framework's program record, the game's hooks and
+// screens, the null services and the resource tree the build assembles beside baron. The title
+// screen is found drawn by reading the game's pixels back on the frame thread, right after the
+// program has drawn its frame (a presented frame's buffer is not to be read). Skips when no
+// display can be opened.
+// test-labels: threads
+#include <gtest/gtest.h>
+
+#include <SDL_opengl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app-shell.h"
+#include "core-state.h"
+#include "draw-batcher.h"
+#include "engine-database.h"
+#include "file-system.h"
+#include "library-pin.h"
+#include "linux-platform.h"
+#include "managers/program-hooks.h"
+#include "physics/actor-behavior.h"
+#include "platform-state.h"
+#include "rend-imp-opengl.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+#include "sound-imp.h"
+#include "startup/game-startup.h"
+#include "temp-tree.h"
+
+namespace {
+
+bool DisplayAvailable() {
+    if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY"))
+        return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return true;
+}
+
+bool NoUrls(const char *) { return false; }
+
+struct Pixel {
+    int r, g, b;
+};
+
+const int kWidth = 1024, kHeight = 768;
+
+// The picture of the frame after the one in which it was asked for, rows from the bottom.
+std::atomic<bool> capture_wanted{false};
+std::atomic<bool> captured{false};
+std::vector<unsigned char> picture((size_t)kWidth * kHeight * 4);
+
+// The framework's own drawing, then (when asked) what it drew, read from where it drew it.
+void DrawAndCapture(float dt) {
+    ProgramDraw(dt);
+    if (!capture_wanted.exchange(false))
+        return;
+    kv_draw_batcher.Flush();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
+    captured = true;
+}
+
+KvProgram *ProgramWithCapture() {
+    KvProgram *record = GetKvProgram();
+    record->Draw = DrawAndCapture;
+    return record;
+}
+
+class BaronWindowTest : public ::testing::Test {
+  protected:
+    BaronWindowTest() : platform(CreateRendImpOpenGL, CreateSoundImpNull, NoUrls) {}
+
+    void SetUp() override {
+        if (!DisplayAvailable())
+            GTEST_SKIP() << "no display to open a window on";
+        // res:// is the assembled tree; the player's data goes to the temporary folder.
+        KVFS_SetBaseFoldersForTesting(KV_BARON_RES_DIR, tree.DataHome().c_str());
+        KVFS_Init();
+        KVFS_CreateUserFolders();
+        platform.Install();
+        InstallGameHooks();
+        KVI_SetProgramSource(ProgramWithCapture);
+    }
+
+    void TearDown() override {
+        kvtest::KeepLoadedLibrariesMapped();
+        if (shell)
+            shell->Finish();
+        shell.reset();
+        // The physics start-up's "DEFAULT" behaviour lives for the run; the registry's storage
+        // goes with the static destructors, before the leak check looks.
+        delete ActorBehavior::GetByName("DEFAULT");
+        KVI_FreeDataMan(nullptr, "res://prog.xml");
+        KVI_FreeDataMan(nullptr, "res://developer.xml");
+    }
+
+    bool PumpUntil(const std::function<bool()> &done, int seconds = 30) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            if (!shell->Pump(5))
+                return done();
+        }
+        return true;
+    }
+
+    // The title alone on the stack, fully in, for a few frames (so it has been drawn since).
+    bool TitleShown() {
+        FrameGateLock gate;
+        Screen *top = g_ScreenManager.PeekScreen(0);
+        if (!top || !KV_StrEqual(top->GetName(), "Title") || !top->fully_entered ||
+            g_ScreenManager.GetNumScreensInStack() != 1) {
+            title_frames = 0;
+            return false;
+        }
+        return ++title_frames > 10;
+    }
+
+    // A pixel of the captured picture at virtual-screen coordinates (y down).
+    static Pixel At(int x, int y) {
+        const unsigned char *p = &picture[((size_t)(kHeight - 1 - y) * kWidth + x) * 4];
+        return Pixel{p[0], p[1], p[2]};
+    }
+
+    TempTree tree;
+    LinuxPlatform platform;
+    std::unique_ptr<AppShell> shell;
+    int title_frames = 0;
+};
+
+TEST_F(BaronWindowTest, TheTitleScreenIsDrawnInTheWindow) {
+    shell.reset(new AppShell());
+    ASSERT_TRUE(shell->Start());
+    kvtest::KeepLoadedLibrariesMapped();
+    ASSERT_TRUE(PumpUntil([this] { return TitleShown(); })) << "the title did not come up";
+
+    {
+        FrameGateLock gate;
+        ASSERT_EQ(kWidth, g_ScreenManager.screen_width);
+        ASSERT_EQ(kHeight, g_ScreenManager.screen_height);
+    }
+    capture_wanted = true;
+    ASSERT_TRUE(PumpUntil([] { return captured.load(); })) << "no frame was drawn";
+    // Tolerances allow for the grain of the screen filter and its darkened edges.
+    struct Case {
+        const char *where;
+        int x, y;
+        std::function<bool(const Pixel &)> looks_right;
+    } cases[] = {
+        {"the sky of the backdrop is blue", 300, 120,
+         [](const Pixel &p) { return p.b > p.r + 30 && p.b > 80; }},
+        {"the hills are green", 200, 700,
+         [](const Pixel &p) { return p.g > p.r && p.g > p.b && p.g > 20; }},
+        {"the Play button is brick red", 420, 560,
+         [](const Pixel &p) { return p.r > p.g + 40 && p.r > p.b + 40; }},
+    };
+    for (const Case &c : cases) {
+        Pixel p = At(c.x, c.y);
+        EXPECT_TRUE(c.looks_right(p)) << c.where << ": (" << p.r << ", " << p.g << ", " << p.b
+                                      << ") at " << c.x << ", " << c.y;
+    }
+    // The name: some pixel along its line is near white, which neither the sky nor the
+    // hills are.
+    bool letters = false;
+    for (int x = 300; x < 724 && !letters; x++) {
+        Pixel p = At(x, 200);
+        letters = p.r > 200 && p.g > 190 && p.b > 170;
+    }
+    EXPECT_TRUE(letters) << "no light letter pixel on the name's line";
+}
+
+} // namespace
