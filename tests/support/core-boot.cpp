@@ -92,6 +92,12 @@ bool CoreBoot::WaitForEngineThreads(int limit_ms) {
     return true;
 }
 
+bool CoreBoot::ShutdownAfterThreads() {
+    bool ended = WaitForEngineThreads();
+    Shutdown();
+    return ended;
+}
+
 std::string CoreBoot::LogFileText() const {
     std::error_code error;
     std::filesystem::path logs = std::filesystem::path(tree.UserDir()) / "logs";

@@ -50,6 +50,9 @@ class CoreBoot {
     // Waits in real time (up to limit_ms) until every engine thread has ended; a test does so
     // before it rewrites rows of the interface table those threads read. false on time-out.
     static bool WaitForEngineThreads(int limit_ms = 20000);
+    // Lets the engine threads end (they may still talk to a test's server or read the interface
+    // table), then shuts down. false when the threads outlasted the wait; the core goes anyway.
+    bool ShutdownAfterThreads();
 
     // The log file the run writes into logs:// (empty when there is none).
     std::string LogFileText() const;

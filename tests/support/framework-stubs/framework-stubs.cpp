@@ -3,9 +3,7 @@
 #include <mutex>
 
 #include "managers/ai-player-manager.h"
-#include "managers/analyst.h"
 #include "managers/game-hooks.h"
-#include "managers/news-fetcher.h"
 #include "managers/profile-change-listener.h"
 #include "managers/profile-manager.h"
 #include "screens/screen-manager.h"
@@ -143,9 +141,6 @@ void Reset() {
         reset();
     ResetScreenManager();
     ResetAIPlayerManager();
-    // Started and switched on once a run; each boot of a test starts them afresh.
-    g_NewsFetcher.Reset();
-    g_Analyst.Disable();
     borders_hidden = false;
     loading_starts_timeline = false;
     static_cast<StubLoadingScreen &>(LoadingScreen()).started = false;

@@ -71,7 +71,11 @@ void ScreenPravelNews::OnEnter() {
             kv->ReleaseBitmap(item_.bitmap);
         item_.bitmap = nullptr;
     } else {
+        // Nothing to show: not even the image of an item shown before.
         item_.ready = false;
+        UICompImage *image = GetComp<UICompImage>(kImage);
+        if (image)
+            image->SetBitmap(nullptr);
     }
     reported_ = false;
     time_ = 0.0f;

@@ -50,8 +50,7 @@ class AnalystTest : public ::testing::Test {
 
     // The "Analyst" threads end before the core goes, and the core before the recorder.
     void TearDown() override {
-        EXPECT_TRUE(CoreBoot::WaitForEngineThreads());
-        boot.core.Shutdown();
+        EXPECT_TRUE(boot.core.ShutdownAfterThreads());
         log.reset();
     }
 
@@ -67,10 +66,7 @@ class AnalystTest : public ::testing::Test {
     }
     std::string ProfilePlayLog() const { return PlayLog(g_ActiveProfile->GetName().Get()); }
     // Every sending thread has ended once the core has shut down.
-    void WaitForSenders() {
-        EXPECT_TRUE(CoreBoot::WaitForEngineThreads());
-        boot.core.Shutdown();
-    }
+    void WaitForSenders() { EXPECT_TRUE(boot.core.ShutdownAfterThreads()); }
     std::string Udid() const { return std::to_string(g_ActiveProfile->GetRandomId()); }
 
     TinyServer server;

@@ -6,10 +6,13 @@
 #include <string.h>
 
 #include <atomic>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "atomic-file.h"
+#include "bitmap.h"
+#include "http.h"
 #include "managers/web-query.h"
 #include "news-test-env.h"
 #include "screens/screen.h"
@@ -47,6 +50,11 @@ struct RequestCase {
     bool developer;
     const char *tags;
 };
+
+// Names the case in test listings (not by its bytes).
+void PrintTo(const RequestCase &c, std::ostream *os) {
+    *os << c.features << (c.developer ? " in developer mode" : "");
+}
 
 class NewsRequestTest : public NewsTest, public ::testing::WithParamInterface<RequestCase> {};
 

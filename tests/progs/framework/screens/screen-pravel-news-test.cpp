@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../managers/news-test-env.h"
+#include "bitmap.h"
 #include "components/ui-comp-button.h"
 #include "components/ui-comp-image.h"
 #include "components/ui-comp.h"
@@ -163,6 +164,21 @@ TEST_F(NewsScreenTest, WithoutAReadyItemTheScreenShowsNoImageAndIgnoresClicksOnI
     ASSERT_NE(nullptr, image);
     EXPECT_EQ(nullptr, image->bitmap);
     EXPECT_FALSE(screen.GetItem().ready);
+    Click(image);
+    EXPECT_FALSE(screen.leaving);
+    EXPECT_TRUE(OpenedUrls().empty());
+}
+
+TEST_F(NewsScreenTest, AnItemShownBeforeLeavesNoImageForAnEntryWithoutOne) {
+    Show("http://maker.example/x");
+    Click(close);
+    for (int i = 0; i < 300 && screen.in_stack; i++)
+        boot.Frame(16.0);
+    ASSERT_FALSE(screen.in_stack);
+    ASSERT_FALSE(g_NewsFetcher.GetItem().ready);
+    g_ScreenManager.PushScreenByName("PravelNews", 0);
+    ASSERT_TRUE(screen.in_stack);
+    EXPECT_EQ(nullptr, image->bitmap);
     Click(image);
     EXPECT_FALSE(screen.leaving);
     EXPECT_TRUE(OpenedUrls().empty());
