@@ -151,12 +151,11 @@ int (*log_before_start)(int level, const char *format, ...) = nullptr;
 int RecordNewsStart(int level, const char *format, ...) {
     if (KV_StrStartsWith(format, "NewsFetcher: no product value news_url"))
         FrameworkStubs::Record("kv->Log news");
-    char text[1024];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
+    std::string text = RecordingLog::FormatArgs(format, args);
     va_end(args);
-    return log_before_start(level, "%s", text);
+    return log_before_start(level, "%s", text.c_str());
 }
 
 // The achievement and leaderboards managers announce their start first thing.
@@ -165,12 +164,11 @@ int RecordManagerStarts(const char *format, ...) {
         FrameworkStubs::Record("AchievementManager::Initialize");
     if (KV_StrEqual(format, "LeaderboardsManager Initializing.\n"))
         FrameworkStubs::Record("LeaderboardsManager::Initialize");
-    char text[1024];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
+    std::string text = RecordingLog::FormatArgs(format, args);
     va_end(args);
-    return print_before_start("%s", text);
+    return print_before_start("%s", text.c_str());
 }
 
 // The first frame (the late start-up) with the managers' start recorded among the stubs' calls.
