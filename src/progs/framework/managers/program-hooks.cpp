@@ -92,8 +92,7 @@ KvProgram *GetKvProgram() {
 KvProgram *ProgramRecord() { return &program_record; }
 
 bool ProgramInit() {
-    // Written only when it changes: threads started during the start-up (profile saving) read
-    // kv meanwhile.
+    // Written only when it changes: a profile save started at start-up may be reading it.
     if (program_record.kv && kv != program_record.kv)
         kv = program_record.kv;
     g_ScreenManager.center_screen = true;
