@@ -33,7 +33,10 @@ const char kUnderDataSlash[] = "The file needs to be located under 'data/' direc
 
 // Paths from another system's file dialog may separate with "\\".
 OwnedString WithSlashes(const char *path) {
-    OwnedString slashed = WithSlashes(path);
+    OwnedString slashed(path);
+    for (char *c = slashed.Get(); *c; c++)
+        if (*c == '\\')
+            *c = '/';
     return slashed;
 }
 
