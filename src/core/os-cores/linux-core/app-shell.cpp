@@ -269,7 +269,20 @@ void AppShell::Finish() {
 }
 
 void AppShell::HandleEvent(const SDL_Event &event) {
-    switch (translator_.Translate(event, CurrentInputContext(), &sink_)) {
+    InputContext context = CurrentInputContext();
+    if (event.type == SDL_DROPFILE && window_.Window()) {
+        // A drag from another application moves no pointer of ours: ask where the mouse is.
+        int mouse_x = 0, mouse_y = 0, window_x = 0, window_y = 0;
+        SDL_GetGlobalMouseState(&mouse_x, &mouse_y);
+        SDL_GetWindowPosition(window_.Window(), &window_x, &window_y);
+        context.mouse_x = (float)(mouse_x - window_x);
+        context.mouse_y = (float)(mouse_y - window_y);
+    }
+    ShellAction action = translator_.Translate(event, context, &sink_);
+    // SDL hands the dropped file's path over to us.
+    if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT)
+        SDL_free(event.drop.file);
+    switch (action) {
     case ShellAction::TOGGLE_FULLSCREEN:
         ToggleFullscreen();
         break;
@@ -293,6 +306,7 @@ InputContext AppShell::CurrentInputContext() const {
     context.game_width = state->game_width;
     context.game_height = state->game_height;
     context.keep_aspect = !in_fullscreen_;
+    context.developer_mode = kv_state.developer_mode;
     if (window_.Window())
         SDL_GetWindowSize(window_.Window(), &context.window_width, &context.window_height);
     return context;

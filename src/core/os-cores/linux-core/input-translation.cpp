@@ -1,6 +1,9 @@
 #include "input-translation.h"
 
+#include <stdio.h>
+
 #include "input.h"
+#include "korva-names.h"
 #include "platform-state.h"
 #include "window-fit.h"
 
@@ -9,6 +12,7 @@ namespace {
 const int BUTTON_LEFT = 510;
 const int BUTTON_RIGHT = 511;
 const int WHEEL_NOTCH = 120;
+const int KEYPAD_0 = 96; // the keypad digits follow in order
 
 struct KeyEntry {
     SDL_Keycode key;
@@ -77,6 +81,29 @@ int MapKey(SDL_Keycode key) {
     return 0;
 }
 
+int MapDeveloperKey(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_TAB:
+        return KV_KEY_TAB;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+        return KV_KEY_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+        return KV_KEY_CONTROL;
+    case SDLK_LALT:
+    case SDLK_RALT:
+        return KV_KEY_ALT;
+    case SDLK_KP_0:
+        return KEYPAD_0;
+    default:
+        // SDL numbers the keypad from 1 to 9, then 0.
+        if (key >= SDLK_KP_1 && key <= SDLK_KP_9)
+            return KEYPAD_0 + 1 + (int)(key - SDLK_KP_1);
+        return 0;
+    }
+}
+
 int MapCharacter(unsigned char character) {
     if (character >= 'a' && character <= 'z')
         return 'A' + (character - 'a');
@@ -124,6 +151,7 @@ ShellAction InputTranslator::Translate(const SDL_Event &event, const InputContex
                                        InputSink *sink) {
     if (key_waiting_ && event.type != SDL_TEXTINPUT)
         Flush(sink);
+    developer_mode_ = context.developer_mode;
     switch (event.type) {
     case SDL_QUIT:
         return ShellAction::QUIT;
@@ -180,6 +208,9 @@ ShellAction InputTranslator::Translate(const SDL_Event &event, const InputContex
     case SDL_MOUSEWHEEL:
         TranslateWheel(event.wheel, context, sink);
         break;
+    case SDL_DROPFILE:
+        TranslateDrop(event.drop, context, sink);
+        break;
     default:
         break;
     }
@@ -190,7 +221,20 @@ void InputTranslator::Flush(InputSink *sink) {
     if (!key_waiting_)
         return;
     key_waiting_ = false;
-    PressKey(waiting_scancode_, MapKey(waiting_sym_), sink);
+    PressKey(waiting_scancode_, CodeOf(waiting_sym_), sink);
+}
+
+int InputTranslator::CodeOf(SDL_Keycode key) const {
+    int code = developer_mode_ ? MapDeveloperKey(key) : 0;
+    return code ? code : MapKey(key);
+}
+
+void InputTranslator::TranslateDrop(const SDL_DropEvent &drop, const InputContext &context,
+                                    InputSink *sink) {
+    float x = context.mouse_x, y = context.mouse_y;
+    // A drop on the bars beside the game is outside it, as a click there would be.
+    if (drop.file && ConvertMousePosition(context, &x, &y))
+        sink->FileDropped(drop.file, x, y);
 }
 
 void InputTranslator::PressKey(SDL_Scancode scancode, int code, InputSink *sink) {
@@ -210,7 +254,7 @@ void InputTranslator::TranslateKey(const SDL_KeyboardEvent &key, InputSink *sink
     if (key.type == SDL_KEYUP) {
         // The key releases the code its press posted, whatever the modifiers are by now.
         int code = known && pressed_codes_[scancode] >= 0 ? pressed_codes_[scancode]
-                                                          : MapKey(key.keysym.sym);
+                                                          : CodeOf(key.keysym.sym);
         if (known)
             pressed_codes_[scancode] = -1;
         if (code > 0)
@@ -223,7 +267,7 @@ void InputTranslator::TranslateKey(const SDL_KeyboardEvent &key, InputSink *sink
         waiting_sym_ = key.keysym.sym;
         return;
     }
-    PressKey(scancode, MapKey(key.keysym.sym), sink);
+    PressKey(scancode, CodeOf(key.keysym.sym), sink);
     char control = ControlCharacter(key.keysym.sym);
     if (control)
         sink->Character(control);
@@ -329,4 +373,19 @@ void CoreInputSink::SetActive(bool active) {
     CoreCallScope scope;
     if (scope.Allowed())
         KVI_SetApplicationActive(active);
+}
+
+void CoreInputSink::FileDropped(const char *path, float x, float y) {
+    FrameGateLock gate;
+    CoreCallScope scope;
+    if (!scope.Allowed() || !path)
+        return;
+    char point[32];
+    snprintf(point, sizeof(point), "%d,%d", (int)x, (int)y);
+    KvEvent event;
+    KVI_InitEvent(&event, KV_EVENT_CUSTOM);
+    event.custom.texts[0] = const_cast<char *>("FILE_DRAGGED");
+    event.custom.texts[1] = const_cast<char *>(path);
+    event.custom.texts[2] = point;
+    KVI_DispatchEvent(event);
 }

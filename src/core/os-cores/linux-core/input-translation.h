@@ -20,6 +20,8 @@ class InputSink {
     virtual void Key(int32_t type, int key_code) = 0;
     virtual void Character(char character) = 0;
     virtual void SetActive(bool active) = 0;
+    // A file dropped on the window at a point in game pixels.
+    virtual void FileDropped(const char *path, float x, float y) = 0;
 };
 
 // Posts into the core with its event constructors. Does nothing once the core's shutdown has
@@ -33,6 +35,9 @@ class CoreInputSink : public InputSink {
     void Character(char character) override;
     // Inside the frame gate: the activation event reaches the program at once, on this thread.
     void SetActive(bool active) override;
+    // The custom event "FILE_DRAGGED" with the path and the point as "x,y", also handed over at
+    // once inside the frame gate: its texts live only as long as the call.
+    void FileDropped(const char *path, float x, float y) override;
 };
 
 struct InputContext {
@@ -44,6 +49,10 @@ struct InputContext {
     // The backbuffer keeps its aspect in the window, with bars (windowed); else it is stretched
     // over the whole window (full screen).
     bool keep_aspect = false;
+    // Developer mode: the keys the developer tools use are posted too (see MapDeveloperKey).
+    bool developer_mode = false;
+    // The mouse in window coordinates when the event came; SDL's drop event carries no point.
+    float mouse_x = 0.0f, mouse_y = 0.0f;
 };
 
 enum class ShellAction {
@@ -77,6 +86,11 @@ class InputTranslator {
     // Posts the press of a key with the code it gets now, releasing first a different code the
     // same key still holds (a repeat after Shift was let go).
     void PressKey(SDL_Scancode scancode, int code, InputSink *sink);
+    void TranslateDrop(const SDL_DropEvent &drop, const InputContext &context, InputSink *sink);
+    // The key's code, with the developer keys while developer mode is on.
+    int CodeOf(SDL_Keycode key) const;
+
+    bool developer_mode_ = false;
 
     bool key_waiting_ = false;
     SDL_Scancode waiting_scancode_ = SDL_SCANCODE_UNKNOWN;
@@ -90,6 +104,9 @@ class InputTranslator {
 // The engine key code of a key (Windows virtual-key numbering), 0 for keys that have none.
 // Printable keys give the code of their unshifted character.
 int MapKey(SDL_Keycode key);
+// In developer mode only: the codes of the keys the developer tools read that players do not get
+// (Tab 9, Shift 16, Control 17, Alt 18, the keypad digits 96 to 105); 0 for other keys.
+int MapDeveloperKey(SDL_Keycode key);
 // The engine key code of a produced character: letters (either case) and digits are their
 // upper-case ASCII codes, a few others come from the key table; 0 for the rest.
 int MapCharacter(unsigned char character);

@@ -72,6 +72,13 @@ void ScreenManager::ChangeComponentParent(UIComp *comp, UIComp *new_parent) {
                                   "itself as its parent. That's crazy.");
         return;
     }
+    // The parent walks stop only at the top: a descendant as parent would close a loop.
+    if (new_parent && new_parent->IsDescendantOf(comp)) {
+        kv->Popup(KV_LOG_WARNING, "ScreenManager::ChangeComponentParent trying to set '%s', a "
+                                  "descendant of '%s', as its parent.",
+                  new_parent->name, comp->name);
+        return;
+    }
     Vector2 before = comp->GetStaticPosition();
     comp->SetParent(new_parent);
     Vector2 moved = before - comp->GetStaticPosition();
@@ -87,8 +94,12 @@ void ScreenManager::ChangeComponentParent(UIComp *comp, UIComp *new_parent) {
         return;
     }
     // A parent without a size yet cannot take a share of itself.
-    if (width > 0.0f)
-        comp->position.x += moved.x / width;
-    if (height > 0.0f)
-        comp->position.y += moved.y / height;
+    if (width <= 0.0f || height <= 0.0f) {
+        kv->Popup(KV_LOG_WARNING, "ScreenManager::ChangeComponentParent '%s' has no size yet; the "
+                                  "position of '%s' is kept.",
+                  comp->parent ? comp->parent->name : "screen", comp->name);
+        return;
+    }
+    comp->position.x += moved.x / width;
+    comp->position.y += moved.y / height;
 }

@@ -296,10 +296,7 @@ void ScreenManager::BrowseCompFont(UIComp *comp) {
         static_cast<UICompEmitter *>(comp)->SetEffect(g_PartFXManager.GetFX(name));
         return;
     }
-    // A font that did not load must not cost the component the font it shows.
     KvFont *font = kv->GetFont(name);
-    if (!font)
-        return;
     if (comp->type == UICOMP_TEXTBOX)
         static_cast<UICompTextbox *>(comp)->SetFont(font);
     else if (comp->type == UICOMP_BUTTON)

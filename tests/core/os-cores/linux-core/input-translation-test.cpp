@@ -11,6 +11,7 @@
 #include "core-boot.h"
 #include "core-state.h"
 #include "input.h"
+#include "korva-names.h"
 #include "platform-state.h"
 
 namespace {
@@ -29,6 +30,9 @@ class RecordingSink : public InputSink {
     }
     void Character(char character) override { Add("char " + std::to_string((int)character)); }
     void SetActive(bool active) override { Add(active ? "active" : "inactive"); }
+    void FileDropped(const char *path, float x, float y) override {
+        Add(std::string("drop ") + path + " " + Xy(x, y));
+    }
 
     std::vector<std::string> records;
 
@@ -109,6 +113,16 @@ SDL_Event Wheel(float precise_y, Uint32 direction = SDL_MOUSEWHEEL_NORMAL) {
     event.wheel.direction = direction;
     event.wheel.mouseX = 100;
     event.wheel.mouseY = 200;
+    return event;
+}
+
+// SDL allocates the path; the shell frees it after the translation, the tests own theirs.
+SDL_Event Drop(char *file) {
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_DROPFILE;
+    event.drop.type = SDL_DROPFILE;
+    event.drop.file = file;
     return event;
 }
 
@@ -429,6 +443,65 @@ TEST(InputTranslationTest, AWindowOfAnotherAspectShowsTheGameBetweenBarsAndMapsT
     }
 }
 
+TEST(InputTranslationTest, DeveloperModeAlsoPostsTabModifiersAndKeypadCodes) {
+    InputContext developer = Windowed();
+    developer.developer_mode = true;
+    struct Case {
+        const char *name;
+        SDL_Event event;
+        Records player, developer;
+    };
+    const Case cases[] = {
+        {"tab", Key(SDL_KEYDOWN, SDLK_TAB), {"char 9"}, {"key 8 9", "char 9"}},
+        {"left shift", Key(SDL_KEYDOWN, SDLK_LSHIFT), {}, {"key 8 16"}},
+        {"right shift up", Key(SDL_KEYUP, SDLK_RSHIFT), {}, {"key 9 16"}},
+        {"control", Key(SDL_KEYDOWN, SDLK_RCTRL), {}, {"key 8 17"}},
+        {"alt", Key(SDL_KEYDOWN, SDLK_LALT), {}, {"key 8 18"}},
+        {"keypad 7", Key(SDL_KEYDOWN, SDLK_KP_7), {"key 8 55"}, {"key 8 103"}},
+        {"keypad 1", Key(SDL_KEYDOWN, SDLK_KP_1), {"key 8 49"}, {"key 8 97"}},
+        {"keypad 9", Key(SDL_KEYDOWN, SDLK_KP_9), {"key 8 57"}, {"key 8 105"}},
+        {"keypad 0", Key(SDL_KEYDOWN, SDLK_KP_0), {"key 8 48"}, {"key 8 96"}},
+        {"digit 7 stays", Key(SDL_KEYDOWN, SDLK_7), {"key 8 55"}, {"key 8 55"}},
+        {"keypad plus stays", Key(SDL_KEYDOWN, SDLK_KP_PLUS), {"key 8 107"}, {"key 8 107"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.player, Translate({c.event}, Windowed()));
+        EXPECT_EQ(c.developer, Translate({c.event}, developer));
+    }
+    // A key pressed in developer mode is released with the code it was pressed with.
+    EXPECT_EQ(Records({"key 8 103", "key 9 103"}),
+              Translate({Key(SDL_KEYDOWN, SDLK_KP_7), Key(SDL_KEYUP, SDLK_KP_7)}, developer));
+}
+
+TEST(InputTranslationTest, ADroppedFileArrivesAtTheMousePointMappedIntoTheGame) {
+    char path[] = "/home/dev/data/ui/logo.png";
+    InputContext wide = Windowed(); // a 1024 x 768 game in a 1280 x 768 window, with bars
+    wide.keep_aspect = true;
+    wide.window_width = 1280;
+    struct Case {
+        const char *name;
+        float mouse_x, mouse_y;
+        bool loaded;
+        char *file;
+        Records expected;
+    };
+    const Case cases[] = {
+        {"in the picture", 428, 200, true, path, {"drop /home/dev/data/ui/logo.png 300,200"}},
+        {"on a bar", 50, 200, true, path, {}},
+        {"without a path", 428, 200, true, nullptr, {}},
+        {"before the program", 428, 200, false, path, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        InputContext context = wide;
+        context.mouse_x = c.mouse_x;
+        context.mouse_y = c.mouse_y;
+        context.program_loaded = c.loaded;
+        EXPECT_EQ(c.expected, Translate({Drop(c.file)}, context));
+    }
+}
+
 TEST(InputTranslationTest, FocusChangesBecomeActivation) {
     EXPECT_EQ(Records({"inactive", "active"}),
               Translate({Window(SDL_WINDOWEVENT_FOCUS_LOST), Window(SDL_WINDOWEVENT_FOCUS_GAINED)},
@@ -494,6 +567,35 @@ TEST_F(CoreInputSinkTest, TranslatedEventsReachTheProgramWithTheirCodes) {
     EXPECT_EQ(KV_EVENT_WHEEL, events[5].type);
     EXPECT_EQ(120, events[5].pointer.wheel);
     EXPECT_EQ(3, kv->GetKeyState(65));
+}
+
+TEST_F(CoreInputSinkTest, DeveloperKeysSetKeyStatesAndADropReachesTheProgramAsACustomEvent) {
+    CoreInputSink sink;
+    InputContext context = Windowed();
+    context.developer_mode = true;
+    context.game_width = context.window_width = boot.program.record.parms.width;
+    context.game_height = context.window_height = boot.program.record.parms.height;
+    context.mouse_x = 30;
+    context.mouse_y = 20;
+    InputTranslator translator;
+    translator.Translate(Key(SDL_KEYDOWN, SDLK_LCTRL), context, &sink);
+    translator.Translate(Key(SDL_KEYDOWN, SDLK_TAB), context, &sink);
+    EXPECT_EQ(3, kv->GetKeyState(KV_KEY_CONTROL));
+    EXPECT_EQ(3, kv->GetKeyState(KV_KEY_TAB));
+    translator.Translate(Key(SDL_KEYUP, SDLK_LCTRL), context, &sink);
+    EXPECT_EQ(0, kv->GetKeyState(KV_KEY_CONTROL));
+
+    // The texts live only during the hand-over: the program copies what it keeps.
+    std::vector<std::string> texts;
+    boot.program.event_hook = [&](const KvEvent &event) {
+        if (event.type == KV_EVENT_CUSTOM)
+            for (const char *text : event.custom.texts)
+                texts.push_back(text ? text : "null");
+    };
+    std::string path = "/home/dev/data/ui/logo.png";
+    translator.Translate(Drop(&path[0]), context, &sink);
+    EXPECT_EQ((std::vector<std::string>{"FILE_DRAGGED", path, "30,20"}), texts);
+    boot.program.event_hook = nullptr;
 }
 
 TEST_F(CoreInputSinkTest, NothingIsPostedOnceTheShutdownHasStarted) {

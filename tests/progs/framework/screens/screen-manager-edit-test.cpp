@@ -1,0 +1,648 @@
+// The UI edit mode's event handler on a menu screen (Play, Options and Back in a panel, a title):
+// selecting, moving, layering, aligning, isolating, saving, reloading, deleting, cloning, naming
+// and text entry, the file dialog's bitmaps, models, fonts and effects, dropped files, new
+// components, re-parenting and re-templating. The platform's dialogs answer through the headless
+// platform.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "components/ui-comp-button.h"
+#include "components/ui-comp-emitter.h"
+#include "components/ui-comp-image.h"
+#include "components/ui-comp-model.h"
+#include "components/ui-comp-textbox.h"
+#include "font.h"
+#include "framework-stubs.h"
+#include "headless-platform.h"
+#include "korva-names.h"
+#include "screen-test-env.h"
+#include "temp-tree.h"
+#include "test-font.h"
+
+namespace {
+
+const int kKeyB = 66, kKeyC = 67, kKeyE = 69, kKeyF = 70, kKeyK = 75, kKeyL = 76, kKeyN = 78,
+          kKeyO = 79, kKeyS = 83, kKeyW = 87, kKeyZ = 90, kKeypad1 = 97;
+
+const char kMenu[] = "CreateComp (\"Image\", \"Panel\");\n"
+                     "CreateComp (\"Button\", \"Play\");\n"
+                     "CreateComp (\"Button\", \"Options\");\n"
+                     "CreateComp (\"Button\", \"Back\");\n"
+                     "CreateComp (\"Textbox\", \"Title\");\n";
+
+class EditModeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        platform.Install();
+        ProgramRecord()->parms.developer_mode = true;
+        env.LoadTemplates("CreateComp (\"Image\", \"WideImage\");\n"
+                          "SetProperty (\"scale\", 2);\n"
+                          "SetProperty (\"angle\", 0.5);\n"
+                          "SetProperty (\"align\", \"RIGHT\");\n"
+                          "CreateComp (\"Button\", \"RoundButton\");\n");
+        ASSERT_TRUE(env.Write("ui/menu.lua", kMenu));
+        ASSERT_TRUE(env.Write("ui/menu-events.lua", "\n"));
+        screen = env.MakeScreen("EditMenu", "ui/menu.lua");
+        ASSERT_TRUE(screen->LoadUI("ui/menu.lua"));
+        screen->preloaded = true;
+        m.stack.Clear();
+        m.stack.Add(screen);
+        screen->in_stack = true;
+        m.ResetCursors();
+        m.edit_mode = true;
+        for (int key : {(int)KV_KEY_SHIFT, (int)KV_KEY_CONTROL})
+            kv->SetKeyState(key, 0);
+        env.core.log->Clear();
+        env.recorder.Clear();
+        platform.extension_keys.clear();
+    }
+
+    void TearDown() override {
+        m.stack.Clear();
+        m.ResetCursors();
+        m.edit_mode = false;
+        m.selected_comp = m.isolated_comp = m.highlighted_comp = nullptr;
+        for (int i = 0; i < m.retired_ui_sets.Count(); i++)
+            delete m.retired_ui_sets[i];
+        m.retired_ui_sets.Clear();
+        for (int key : {(int)KV_KEY_SHIFT, (int)KV_KEY_CONTROL})
+            kv->SetKeyState(key, 0);
+        m.center_screen = true;
+        m.SetScreenSize(1024, 768);
+    }
+
+    int Key(int key, int held = 0) {
+        if (held)
+            kv->SetKeyState(held, 2);
+        KvEvent event = {};
+        event.type = KV_EVENT_KEY_DOWN;
+        event.key_code = key;
+        int answer = m.HandleEditModeEvent(&event);
+        if (held)
+            kv->SetKeyState(held, 0);
+        return answer;
+    }
+
+    int Drop(const char *path, const char *point) {
+        KvEvent event = {};
+        event.type = KV_EVENT_CUSTOM;
+        event.custom.texts[0] = const_cast<char *>("FILE_DRAGGED");
+        event.custom.texts[1] = const_cast<char *>(path);
+        event.custom.texts[2] = const_cast<char *>(point);
+        return m.HandleEditModeEvent(&event);
+    }
+
+    UIComp *Comp(const char *name) { return screen->GetComp(name); }
+    UISet *Set() { return screen->ui_set; }
+    std::vector<std::string> Names() {
+        std::vector<std::string> names;
+        for (int i = 0; i < Set()->comps.Count(); i++)
+            names.push_back(Set()->comps[i]->name);
+        return names;
+    }
+    void Select(const char *name) {
+        m.selected_comp = name ? Comp(name) : nullptr;
+        ASSERT_TRUE(!name || m.selected_comp) << name;
+    }
+    void Answer(const std::string &key, const std::string &value) {
+        platform.extension_answers = {{key, value}};
+    }
+    int Printed(const std::string &text) { return env.PrintCount(text); }
+    int Popped(const std::string &text) { return env.PopupCount(text); }
+
+    HeadlessPlatform platform;
+    ScreenTestEnv env;
+    ScreenManager &m = g_ScreenManager;
+    TestScreen *screen = nullptr;
+};
+
+TEST_F(EditModeTest, TabStepsThroughTheTopScreensListAndTheFirstPressStartsAtTheFirst) {
+    struct Case {
+        const char *from; // null: nothing selected
+        bool shift;
+        const char *selected;
+        const char *printed; // the direction line
+    } cases[] = {
+        {nullptr, false, "Play", "front.\n"}, // selects Panel, then steps once
+        {nullptr, true, "Panel", "back.\n"},
+        {"Options", false, "Back", "front.\n"},
+        {"Options", true, "Play", "back.\n"},
+        {"Title", false, "Title", "front.\n"},
+        {"Panel", true, "Panel", "back.\n"},
+    };
+    for (const Case &c : cases) {
+        Select(c.from);
+        m.cursors[0].focus_comp = nullptr;
+        env.core.log->Clear();
+        EXPECT_EQ(0, Key(KV_KEY_TAB, c.shift ? (int)KV_KEY_SHIFT : 0));
+        ASSERT_NE(nullptr, m.selected_comp);
+        EXPECT_STREQ(c.selected, m.selected_comp->name) << (c.from ? c.from : "nothing");
+        EXPECT_EQ(1, Printed(c.printed));
+        const char *stepped_from = c.from ? c.from : "Panel";
+        EXPECT_EQ(1, Printed(std::string("Component '") + stepped_from + "'..\n"));
+        // A step that moves the selection moves the first cursor's focus with it.
+        if (std::string(c.selected) != stepped_from) {
+            EXPECT_EQ(m.selected_comp, m.cursors[0].focus_comp);
+        }
+    }
+}
+
+TEST_F(EditModeTest, ZMovesOnePlaceInTheDrawingOrderAndTheEndsOnlyPrint) {
+    struct Case {
+        const char *comp;
+        bool shift;
+        std::vector<std::string> order;
+        const char *printed;
+    } cases[] = {
+        {"Title", false, {"Panel", "Play", "Options", "Back", "Title"},
+         "Changing component 'Title' Z order by 1..\n"},
+        {"Panel", true, {"Panel", "Play", "Options", "Back", "Title"},
+         "Changing component 'Panel' Z order by -1..\n"},
+        {"Play", false, {"Panel", "Options", "Play", "Back", "Title"},
+         "Changing component 'Play' Z order by 1..\n"},
+        {"Play", true, {"Panel", "Play", "Options", "Back", "Title"},
+         "Changing component 'Play' Z order by -1..\n"},
+    };
+    for (const Case &c : cases) {
+        Select(c.comp);
+        env.core.log->Clear();
+        Key(kKeyZ, c.shift ? (int)KV_KEY_SHIFT : 0);
+        EXPECT_EQ(c.order, Names()) << c.comp << c.shift;
+        EXPECT_EQ(1, Printed(c.printed));
+    }
+    m.ChangeComponentZOrder(Comp("Play"), 0);
+    m.ChangeComponentZOrder(nullptr, 1);
+    EXPECT_EQ(0, Printed("Changing component 'Play' Z order by 0..\n"));
+}
+
+TEST_F(EditModeTest, ArrowAndPageKeysStepByOnePixelOfTheScreenOrParentAndTenWithShift) {
+    UIComp *panel = Comp("Panel");
+    UIComp *play = Comp("Play");
+    struct Case {
+        const char *what;
+        int position_type;
+        float parent_width, parent_height; // < 0: no parent
+        int key;
+        bool shift;
+        Vector3 moved;
+    } cases[] = {
+        {"screen", UICOMP_POSITION_RELATIVE_TO_SCREEN, 200, 100, KV_KEY_RIGHT, false,
+         Vector3(1.0f / 1024, 0, 0)},
+        {"screen, shift", UICOMP_POSITION_RELATIVE_TO_SCREEN, -1, -1, KV_KEY_LEFT, true,
+         Vector3(-10.0f / 1024, 0, 0)},
+        {"parent", UICOMP_POSITION_RELATIVE_TO_PARENT, 200, 100, KV_KEY_RIGHT, false,
+         Vector3(1.0f / 200, 0, 0)},
+        {"parent, down", UICOMP_POSITION_RELATIVE_TO_PARENT, 200, 100, KV_KEY_DOWN, false,
+         Vector3(0, 1.0f / 100, 0)},
+        {"parent, page up", UICOMP_POSITION_RELATIVE_TO_PARENT, 200, 100, KV_KEY_PAGEUP, true,
+         Vector3(0, 0, 10.0f / 100)},
+        {"no parent", UICOMP_POSITION_RELATIVE_TO_PARENT, -1, -1, KV_KEY_UP, false,
+         Vector3(0, -1.0f / 768, 0)},
+        {"parent without a size", UICOMP_POSITION_RELATIVE_TO_PARENT, 0, 100, KV_KEY_RIGHT, false,
+         Vector3(1.0f / 1024, 0, 0)},
+        {"other type", 7, 200, 100, KV_KEY_PAGEDOWN, false, Vector3(0, 0, -1)},
+    };
+    Select("Play");
+    for (const Case &c : cases) {
+        play->position = Vector3(0.5f, 0.5f, 0.0f);
+        play->position_type = c.position_type;
+        play->parent = c.parent_width < 0 ? nullptr : panel;
+        panel->width = c.parent_width;
+        panel->height = c.parent_height;
+        EXPECT_EQ(1, Key(c.key, c.shift ? (int)KV_KEY_SHIFT : 0));
+        EXPECT_FLOAT_EQ(0.5f + c.moved.x, play->position.x) << c.what;
+        EXPECT_FLOAT_EQ(0.5f + c.moved.y, play->position.y) << c.what;
+        EXPECT_FLOAT_EQ(c.moved.z, play->position.z) << c.what;
+    }
+}
+
+TEST_F(EditModeTest, KeypadDigitsAlignTheComponentAndWithControlOnlyATextboxsText) {
+    const int aligns[9] = {1, 8, 0, 5, 12, 4, 3, 10, 2}; // keypad 1 to 9
+    UIComp *play = Comp("Play");
+    UICompTextbox *title = static_cast<UICompTextbox *>(Comp("Title"));
+    for (int digit = 1; digit <= 9; digit++) {
+        Select("Play");
+        play->align = 99;
+        EXPECT_EQ(1, Key(kKeypad1 + digit - 1));
+        EXPECT_EQ(aligns[digit - 1], play->align) << digit;
+        Key(kKeypad1 + digit - 1, KV_KEY_CONTROL);
+        EXPECT_EQ(aligns[digit - 1], play->align) << "CONTROL leaves a button alone";
+
+        Select("Title");
+        title->align = title->text_align = 99;
+        Key(kKeypad1 + digit - 1, KV_KEY_CONTROL);
+        EXPECT_EQ(aligns[digit - 1], title->text_align) << digit;
+        EXPECT_EQ(99, title->align);
+    }
+}
+
+TEST_F(EditModeTest, WIsolatesTheSelectionUntilWOrEscapeAndSSavesMeanwhile) {
+    Select("Play");
+    UIComp *play = Comp("Play");
+    Vector3 start = play->position;
+    EXPECT_EQ(0, Key(kKeyW));
+    EXPECT_EQ(play, m.isolated_comp);
+    EXPECT_EQ(0, Key(KV_KEY_RIGHT));
+    EXPECT_EQ(start.x, play->position.x);
+
+    EXPECT_EQ(1, Key(kKeyS));
+    std::string saved = TempTree::Read(env.core.tree.ResPath("ui/menu.lua"));
+    EXPECT_NE(std::string::npos, saved.find("\"Options\"")) << saved;
+    EXPECT_EQ(play, m.isolated_comp);
+
+    Key(KV_KEY_ESCAPE);
+    EXPECT_EQ(nullptr, m.isolated_comp);
+    Key(kKeyW);
+    EXPECT_EQ(play, m.isolated_comp);
+    Key(kKeyW);
+    EXPECT_EQ(nullptr, m.isolated_comp);
+    EXPECT_EQ(1, Key(KV_KEY_RIGHT));
+    EXPECT_FLOAT_EQ(start.x + 1.0f / 1024, play->position.x);
+}
+
+TEST_F(EditModeTest, WithoutASelectionOnlyTheScreenKeysActAndFOnlyTogglesCentring) {
+    m.center_screen = true;
+    EXPECT_EQ(0, Key(kKeyF));
+    EXPECT_FALSE(m.center_screen);
+    EXPECT_TRUE(platform.extension_keys.empty());
+    EXPECT_EQ(0, Printed("Browsing for component font or fx..\n"));
+    for (int key : {kKeyC, kKeyE, kKeyZ, (int)KV_KEY_DELETE, (int)KV_KEY_RIGHT, kKeyW})
+        EXPECT_EQ(0, Key(key)) << key;
+    EXPECT_EQ(5, Set()->GetNumComps());
+    EXPECT_EQ(nullptr, m.isolated_comp);
+    KvEvent move = {};
+    move.type = KV_EVENT_POINTER_MOVE;
+    Select("Play");
+    EXPECT_EQ(0, m.HandleEditModeEvent(&move));
+}
+
+TEST_F(EditModeTest, SpaceResetsTheTransformToTheTemplatesOrToNone) {
+    UIComp *panel = Comp("Panel");
+    UIComp *play = Comp("Play");
+    for (UIComp *comp : {panel, play}) {
+        comp->scale = 3.0f;
+        comp->angle = Vector3(0.1f, 0.2f, 0.3f);
+        comp->position.z = 0.4f;
+        comp->angle_offset = Vector3(1, 2, 3);
+        comp->scale_multiplier = 5.0f;
+    }
+    panel->template_comp = m.GetTemplateCompExact("WideImage");
+    ASSERT_NE(nullptr, panel->template_comp);
+    for (UIComp *comp : {panel, play}) {
+        m.selected_comp = comp;
+        Key(KV_KEY_SPACE);
+    }
+    EXPECT_EQ(2.0f, panel->scale);
+    EXPECT_EQ(0.5f, panel->angle.z);
+    EXPECT_EQ(1.0f, play->scale);
+    EXPECT_EQ(0.0f, play->angle.z);
+    for (UIComp *comp : {panel, play}) {
+        EXPECT_EQ(0.0f, comp->angle.x);
+        EXPECT_EQ(0.0f, comp->position.z);
+        EXPECT_EQ(0.0f, comp->angle_offset.y);
+        EXPECT_EQ(1.0f, comp->scale_multiplier);
+    }
+}
+
+TEST_F(EditModeTest, DeleteRemovesTheComponentAndItsChildrenStayWhereTheyAre) {
+    UIComp *panel = Comp("Panel");
+    UIComp *play = Comp("Play");
+    panel->width = 200.0f;
+    panel->height = 100.0f;
+    panel->position = Vector3(0.25f, 0.25f, 0.0f);
+    play->position = Vector3(0.5f, 0.5f, 0.0f);
+    play->parent = panel;
+    Vector2 before = play->GetStaticPosition();
+    screen->default_comp = play;
+    Select("Panel");
+    EXPECT_EQ(1, Key(KV_KEY_DELETE));
+    EXPECT_EQ(1, Printed("Deleting component 'Panel'..\n"));
+    EXPECT_EQ(nullptr, Comp("Panel"));
+    EXPECT_EQ(nullptr, m.selected_comp);
+    EXPECT_EQ(nullptr, screen->default_comp);
+    EXPECT_EQ(nullptr, play->parent);
+    EXPECT_FLOAT_EQ(before.x, play->GetStaticPosition().x);
+    EXPECT_FLOAT_EQ(before.y, play->GetStaticPosition().y);
+}
+
+TEST_F(EditModeTest, TextAndNameEntryTakeTheAnswerAsItIsAndACancelChangesNothing) {
+    UICompButton *play = static_cast<UICompButton *>(Comp("Play"));
+    Select("Play");
+    Answer("EditValue: Component Text", "100% sure %s");
+    EXPECT_EQ(1, Key(kKeyE));
+    EXPECT_STREQ("100% sure %s", play->text);
+    EXPECT_EQ(1, Printed("Got value '100% sure %s'\n"));
+
+    platform.extension_answers.clear();
+    Key(kKeyE);
+    Key(kKeyN);
+    EXPECT_STREQ("100% sure %s", play->text);
+    EXPECT_STREQ("Play", play->name);
+
+    // The dialog offers the current text, and nothing for kinds without one.
+    std::vector<std::string> offered;
+    platform.extension_hook = [&](const char *key, const char *parameter) {
+        offered.push_back(std::string(key) + "=" + (parameter ? parameter : "null"));
+    };
+    Answer("EditValue: Component Name", "Start");
+    Key(kKeyN);
+    EXPECT_STREQ("Start", play->name);
+    Select("Panel");
+    Answer("EditValue: Component Text", "ignored");
+    Key(kKeyE);
+    EXPECT_EQ((std::vector<std::string>{"EditValue: Component Name=Play",
+                                        "EditValue: Component Text=null"}),
+              offered);
+    EXPECT_EQ(nullptr, screen->GetComp("ignored"));
+
+    bool localize = Comp("Panel")->localize;
+    Key(kKeyK);
+    EXPECT_EQ(!localize, Comp("Panel")->localize);
+}
+
+TEST_F(EditModeTest, TheBitmapDialogTakesNamesUnderADataFolder) {
+    ASSERT_TRUE(env.core.WriteImage("ui/logo.png", 4, 4, Rgba{255, 0, 0, 255}));
+    UICompImage *panel = static_cast<UICompImage *>(Comp("Panel"));
+    Select("Panel");
+    Answer("OpenFileDialog", "art\\data-src\\ui\\logo.png");
+    EXPECT_EQ(1, Key(kKeyB));
+    EXPECT_EQ(1, Printed("Browsing for component image..\n"));
+    EXPECT_EQ(1, Printed("Selected 'art\\data-src\\ui\\logo.png'\n"));
+    ASSERT_NE(nullptr, panel->bitmap);
+    EXPECT_STREQ("ui/logo.png", panel->bitmap->name);
+    std::vector<KvRecorder::Call> loads = env.recorder.Calls("LoadBitmap");
+    ASSERT_FALSE(loads.empty());
+    EXPECT_EQ("ui/logo.png", loads[0].text);
+    EXPECT_EQ(4, loads[0].numbers.at(0));
+
+    // Neither a path without "data" nor one where no folder follows it is under data.
+    for (const char *path : {"/home/art/logo.png", "art/metadata.png"}) {
+        env.recorder.Clear();
+        Answer("OpenFileDialog", path);
+        Key(kKeyB);
+        EXPECT_EQ(1, Popped(std::string("The file needs to be located under 'data*' directory.\n"
+                                        "File you browsed was: '") +
+                            path + "'\n"));
+        EXPECT_EQ(0, env.recorder.Count("LoadBitmap")) << path;
+        EXPECT_STREQ("ui/logo.png", panel->bitmap->name);
+    }
+
+    UIComp *model = m.CreateComponentAtPosition("Model", Vector2(10, 10));
+    ASSERT_NE(nullptr, model);
+    Answer("OpenFileDialog", "/work/data/models/crate.xml");
+    Key(kKeyB);
+    EXPECT_STREQ("models/crate.xml", static_cast<UICompModel *>(model)->GetModelName());
+
+    // A button wants "data/" itself.
+    UICompButton *play = static_cast<UICompButton *>(Comp("Play"));
+    Select("Play");
+    Answer("OpenFileDialog", "C:\\game\\data\\ui\\logo.png");
+    Key(kKeyB);
+    EXPECT_EQ(1, Printed("Browsing for button component image..\n"));
+    ASSERT_NE(nullptr, play->bm_idle);
+    EXPECT_STREQ("ui/logo.png", play->bm_idle->name);
+    Answer("OpenFileDialog", "/art/data-src/ui/logo.png");
+    Key(kKeyB);
+    EXPECT_EQ(1, Popped("The file needs to be located under 'data/' directory.\nThis isn't: "
+                        "'/art/data-src/ui/logo.png'\n"));
+
+    // Other kinds never open the dialog; an unanswered dialog changes nothing.
+    platform.extension_keys.clear();
+    Select("Title");
+    Key(kKeyB);
+    EXPECT_TRUE(platform.extension_keys.empty());
+}
+
+TEST_F(EditModeTest, TheFontDialogSetsFontsOfTextKindsAndEffectsOfEmitters) {
+    ASSERT_TRUE(env.Write("fonts/big.mft", testfont::MonospacedFont(8)));
+    Answer("OpenFileDialog", "/work/data/fonts/big.mft");
+    for (const char *name : {"Title", "Play"}) {
+        Select(name);
+        env.core.log->Clear();
+        EXPECT_EQ(1, Key(kKeyF));
+        EXPECT_EQ(1, Printed("Browsing for component font or fx..\n"));
+    }
+    KvFont *title_font = static_cast<UICompTextbox *>(Comp("Title"))->font;
+    ASSERT_NE(nullptr, title_font);
+    EXPECT_STREQ("fonts/big.mft", title_font->name);
+    KvFont *play_font = static_cast<UICompButton *>(Comp("Play"))->font;
+    ASSERT_NE(nullptr, play_font);
+    EXPECT_STREQ("fonts/big.mft", play_font->name);
+
+    // A path outside data/ is reported and changes nothing.
+    Answer("OpenFileDialog", "/work/fonts/big.mft");
+    Key(kKeyF);
+    EXPECT_EQ(1, Popped("The file needs to be located under 'data/' directory.\nThis isn't: "
+                        "'/work/fonts/big.mft'\n"));
+    EXPECT_EQ(play_font, static_cast<UICompButton *>(Comp("Play"))->font);
+
+    m.CreateComponentAtPosition("Emitter", Vector2(0, 0));
+    FrameworkStubs::Reset();
+    Answer("OpenFileDialog", "D:\\data\\fx\\sparks.lua");
+    Key(kKeyF);
+    std::vector<StubCall> asked = FrameworkStubs::Calls("PartFXManager::GetFX");
+    ASSERT_EQ(1u, asked.size());
+    EXPECT_EQ("fx/sparks.lua", asked[0].text);
+}
+
+TEST_F(EditModeTest, ADroppedFileUnderDataBecomesAnImageAtTheDropPointSelectedAndFocused) {
+    ASSERT_TRUE(env.core.WriteImage("ui/logo.png", 4, 4, Rgba{0, 255, 0, 255}));
+    m.center_screen = true;
+    m.SetScreenSize(800, 600);
+    Vector2 origin = m.GetScreenOrigin();
+    ASSERT_GT(origin.x, 0.0f);
+    ASSERT_GT(origin.y, 0.0f);
+    EXPECT_EQ(1, Drop("/home/dev/game/data/ui/logo.png", "300,200"));
+    ASSERT_EQ(6, Set()->GetNumComps());
+    UIComp *dropped = Set()->GetCompAt(5);
+    ASSERT_EQ(UICOMP_IMAGE, dropped->type);
+    EXPECT_EQ(0, std::string(dropped->name).rfind("dragged_", 0));
+    EXPECT_STREQ("ui/logo.png", static_cast<UICompImage *>(dropped)->bitmap->name);
+    Vector2 units = dropped->ToPositionUnits(300.0f - origin.x, 200.0f - origin.y);
+    EXPECT_FLOAT_EQ(units.x, dropped->position.x);
+    EXPECT_FLOAT_EQ(units.y, dropped->position.y);
+    EXPECT_EQ(dropped, m.selected_comp);
+    EXPECT_EQ(dropped, m.cursors[0].focus_comp);
+
+    // Outside a data folder: reported, no component. No path or no point: ignored.
+    struct Case {
+        const char *path, *point;
+        int popups;
+    } ignored[] = {
+        {"/home/dev/logo.png", "300,200", 1},
+        {"/home/dev/metadata.png", "300,200", 1},
+        {nullptr, "300,200", 0},
+        {"/home/dev/data/ui/logo.png", nullptr, 0},
+        {"/home/dev/data/ui/logo.png", "300", 0},
+    };
+    for (const Case &c : ignored) {
+        env.core.log->Clear();
+        Drop(c.path, c.point);
+        EXPECT_EQ(6, Set()->GetNumComps()) << (c.path ? c.path : "null");
+        EXPECT_EQ((size_t)c.popups, env.Popups().size()) << (c.path ? c.path : "null");
+    }
+}
+
+TEST_F(EditModeTest, ClonesTakeTheNextFreeNumberAndGoRightAfterTheSource) {
+    struct Case {
+        const char *source;
+        const char *taken; // another component's name, or null
+        const char *clone;
+    } cases[] = {
+        {"button", nullptr, "button2"},
+        {"button7", nullptr, "button8"},
+        {"button7", "button8", "button9"},
+        {"item0", nullptr, "item1"},
+    };
+    UIComp *play = Comp("Play");
+    UIComp *back = Comp("Back");
+    for (const Case &c : cases) {
+        play->SetName(c.source);
+        back->SetName(c.taken ? c.taken : "Back");
+        play->position = Vector3(0.25f, 0.5f, 0.0f);
+        play->angle = Vector3(0, 0, 1.5f);
+        play->scale = 2.0f;
+        m.selected_comp = play;
+        m.cursors[0].focus_comp = Comp("Panel");
+        EXPECT_EQ(1, Key(kKeyC));
+        UIComp *clone = m.selected_comp;
+        ASSERT_NE(play, clone);
+        EXPECT_STREQ(c.clone, clone->name);
+        EXPECT_EQ(Set()->comps.Find(play) + 1, Set()->comps.Find(clone));
+        EXPECT_FLOAT_EQ(0.30f, clone->position.x);
+        EXPECT_FLOAT_EQ(0.55f, clone->position.y);
+        EXPECT_EQ(1.5f, clone->angle.z);
+        EXPECT_EQ(2.0f, clone->scale);
+        EXPECT_EQ(screen, clone->screen);
+        EXPECT_EQ(Comp("Panel"), m.cursors[0].focus_comp) << "cloning leaves the focus";
+        Set()->RemoveComp(clone);
+    }
+}
+
+TEST_F(EditModeTest, NewComponentsAreUntitledSelectedAndRefusedWhenNoNameIsLeft) {
+    UIComp *first = m.CreateComponentAtPosition("Rectangle", Vector2(512, 384));
+    UIComp *second = m.CreateComponentAtPosition("Image", Vector2(0, 0));
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    EXPECT_STREQ("untitled_1", first->name);
+    EXPECT_STREQ("untitled_2", second->name);
+    EXPECT_FLOAT_EQ(0.5f, first->position.x);
+    EXPECT_FLOAT_EQ(0.5f, first->position.y);
+    EXPECT_EQ(second, m.selected_comp);
+    EXPECT_EQ(second, m.cursors[0].focus_comp);
+
+    EXPECT_EQ(nullptr, m.CreateComponentAtPosition("Gadget", Vector2(0, 0)));
+    EXPECT_EQ(1, Popped("ScreenManager::CreateComponentAtPosition: Unknown component type "
+                        "'Gadget'."));
+
+    for (int i = 3; i <= 256; i++)
+        Set()->AddComp(m.CreateComp(("untitled_" + std::to_string(i)).c_str(), "Marker"));
+    int count = Set()->GetNumComps();
+    env.core.log->Clear();
+    EXPECT_EQ(nullptr, m.CreateComponentAtPosition("Image", Vector2(0, 0)));
+    EXPECT_EQ(count, Set()->GetNumComps());
+    EXPECT_EQ(1u, env.Popups().size());
+    EXPECT_EQ(second, m.selected_comp);
+}
+
+TEST_F(EditModeTest, ReparentingRefusesADescendantAndAParentWithoutASizeKeepsThePosition) {
+    UIComp *panel = Comp("Panel");
+    UIComp *play = Comp("Play");
+    UIComp *options = Comp("Options");
+    panel->width = panel->height = 100.0f;
+    play->width = play->height = 50.0f;
+    play->parent = panel;
+    options->parent = play;
+    m.ChangeComponentParent(panel, options);
+    EXPECT_EQ(nullptr, panel->parent);
+    EXPECT_EQ(play, options->parent);
+    EXPECT_EQ(1u, env.Popups().size());
+
+    // Without a parent the position is measured on the screen and the place stays.
+    options->position = Vector3(0.5f, 0.5f, 0.0f);
+    Vector2 before = options->GetStaticPosition();
+    m.ChangeComponentParent(options, nullptr);
+    EXPECT_FLOAT_EQ(before.x, options->GetStaticPosition().x);
+    EXPECT_FLOAT_EQ(before.y, options->GetStaticPosition().y);
+
+    env.core.log->Clear();
+    Vector3 kept = options->position;
+    play->height = 0.0f;
+    m.ChangeComponentParent(options, play);
+    EXPECT_EQ(play, options->parent);
+    EXPECT_EQ(kept.x, options->position.x);
+    EXPECT_EQ(kept.y, options->position.y);
+    EXPECT_EQ(1u, env.Popups().size());
+}
+
+TEST_F(EditModeTest, ANewTemplateKeepsPlaceAlignmentAndLocalisation) {
+    UIComp *panel = Comp("Panel");
+    panel->position = Vector3(0.1f, 0.2f, 0.0f);
+    panel->align = 12;
+    panel->localize = false;
+    panel->scale = 1.0f;
+    m.ChangeComponentInheritTemplate(panel, m.GetTemplateCompExact("WideImage"));
+    EXPECT_EQ(m.GetTemplateCompExact("WideImage"), panel->template_comp);
+    EXPECT_EQ(2.0f, panel->scale);
+    EXPECT_EQ(0.1f, panel->position.x);
+    EXPECT_EQ(0.2f, panel->position.y);
+    EXPECT_EQ(12, panel->align);
+    EXPECT_FALSE(panel->localize);
+
+    m.ChangeComponentInheritTemplate(panel, m.GetTemplateCompExact("RoundButton"));
+    EXPECT_EQ(m.GetTemplateCompExact("WideImage"), panel->template_comp);
+    m.ChangeComponentInheritTemplate(nullptr, panel);
+    m.ChangeComponentInheritTemplate(panel, nullptr);
+    EXPECT_EQ(1, Popped("ScreenManager::ChangeComponentInheritTemplate trying edit null component."));
+    EXPECT_EQ(1, Popped("ScreenManager::ChangeComponentInheritTemplate trying to inherit null "
+                        "template."));
+}
+
+TEST_F(EditModeTest, ReloadKeepsTheOldSetAliveAndForgetsASelectionInIt) {
+    UISet *old_set = Set();
+    UIComp *old_play = Comp("Play");
+    m.selected_comp = m.isolated_comp = old_play;
+    screen->default_comp = old_play;
+    ASSERT_TRUE(env.Write("ui/menu.lua", std::string(kMenu) + "CreateComp (\"Button\", \"Quit\");\n"));
+    EXPECT_EQ(0, Key(kKeyL));
+    ASSERT_NE(old_set, Set());
+    EXPECT_STREQ("ui/menu.lua", Set()->name);
+    EXPECT_EQ(screen, Set()->screen);
+    EXPECT_NE(nullptr, Comp("Quit"));
+    EXPECT_EQ(nullptr, m.selected_comp);
+    EXPECT_EQ(nullptr, m.isolated_comp);
+    EXPECT_EQ(nullptr, screen->default_comp);
+    EXPECT_EQ(1.0f, screen->trans);
+    EXPECT_TRUE(screen->entered);
+    // Whoever kept a pointer into the old set may still use it.
+    ASSERT_TRUE(m.retired_ui_sets.Contains(old_set));
+    EXPECT_EQ(nullptr, old_set->screen);
+    EXPECT_STREQ("Play", old_set->GetComp("Play")->name);
+
+    // The same for a selection made in the new set before the next reload.
+    m.selected_comp = Comp("Quit");
+    Key(kKeyL);
+    EXPECT_EQ(nullptr, m.selected_comp);
+}
+
+TEST_F(EditModeTest, OOpensTheScreenBrowserAndLeavesEditMode) {
+    if (!Screen::FindScreen("ScreenBrowser")) {
+        ASSERT_TRUE(env.Write("ui/browser.lua", "CreateComp (\"Listbox\", \"Screens\");\n"));
+        TestScreen *browser = env.MakeScreen("ScreenBrowser", "ui/browser.lua");
+        ASSERT_TRUE(browser->LoadUI("ui/browser.lua"));
+        browser->preloaded = true;
+    }
+    Key(kKeyO);
+    EXPECT_FALSE(m.edit_mode);
+    ASSERT_EQ(2, m.GetNumScreensInStack());
+    EXPECT_STREQ("ScreenBrowser", m.PeekScreen(0)->GetName());
+    // The browser's own UI is not reloaded by L.
+    m.edit_mode = true;
+    UISet *set = m.PeekScreen(0)->ui_set;
+    Key(kKeyL);
+    EXPECT_EQ(set, m.PeekScreen(0)->ui_set);
+}
+
+} // namespace
