@@ -364,6 +364,9 @@ class ScreenManager : public UICompHost {
     void ShowPropertyPicker(UIComp *comp, const char *mode, UIComp *current);
     // For a new component at the point (virtual-screen pixels).
     void ShowAddPicker(const Vector2 &point);
+    // In edit mode the last overlay screen, while shown, sees each event before everyone else:
+    // its components, then the screen. True when the screen used it.
+    bool OfferToOverlayScreen(KvEvent *event);
 
     // The UI edit mode (screen-manager-edit.cpp, screen-manager-edit-ops.cpp): developer mode
     // only; while edit_mode is on the developer keys hand it every event that reaches the
