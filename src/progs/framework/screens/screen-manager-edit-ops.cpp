@@ -31,7 +31,7 @@ const char kUnderDataStar[] =
     "The file needs to be located under 'data*' directory.\nFile you browsed was: '%s'\n";
 const char kUnderDataSlash[] = "The file needs to be located under 'data/' directory.\nThis isn't: '%s'\n";
 
-// Paths from another system's file dialog may separate with "\\".
+// Paths from another system's file dialog may separate their folders with backslashes.
 OwnedString WithSlashes(const char *path) {
     OwnedString slashed(path);
     for (char *c = slashed.Get(); *c; c++)
