@@ -23,6 +23,21 @@ UISet *TopSet() {
 
 bool TopHasUIFile() { return g_ScreenManager.HasEditableUISet(g_ScreenManager.PeekScreen(0)); }
 
+bool IsInputEvent(int type) {
+    switch (type) {
+    case KV_EVENT_CHAR:
+    case KV_EVENT_POINTER_MOVE:
+    case KV_EVENT_WHEEL:
+    case KV_EVENT_BUTTON_UP:
+    case KV_EVENT_BUTTON_DOWN:
+    case KV_EVENT_KEY_DOWN:
+    case KV_EVENT_KEY_UP:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void DrawEndMark(const Vector2 &point) {
     kv->DrawRect(point.x - 3.0f, point.y - 3.0f, kSquare, kSquare);
 }
@@ -108,8 +123,10 @@ void ScreenComponentPicker::FillList() {
 }
 
 bool ScreenComponentPicker::OnInputEvent(KvEvent *event) {
-    if (!event)
-        return true;
+    // Only the developer's input stops here: an exit request, a display change or a platform
+    // result must still reach the program while the list is open.
+    if (!event || !IsInputEvent(event->type))
+        return false;
     bool up = event->type == KV_EVENT_KEY_DOWN && event->key_code == KV_KEY_UP;
     bool down = event->type == KV_EVENT_KEY_DOWN && event->key_code == KV_KEY_DOWN;
     if (IsMode("select") && (up || down) && kv->GetKeyState(KV_KEY_CONTROL)) {
@@ -124,8 +141,10 @@ bool ScreenComponentPicker::OnInputEvent(KvEvent *event) {
     // In add mode the screen has nothing to pick: only the list chooses a kind.
     if (IsMode("add") || !(move || press))
         return true;
-    UIComp *under = g_ScreenManager.GetCompAtPosition(g_ScreenManager.PeekScreen(0),
-                                                      g_ScreenManager.GetCursorPosition());
+    // The event's own point: the cursors do not follow the mouse while the picker takes its
+    // events.
+    Vector2 at((float)event->pointer.x, (float)event->pointer.y);
+    UIComp *under = g_ScreenManager.GetCompAtPosition(g_ScreenManager.PeekScreen(0), at);
     if (under) {
         list.SelectItemByUser(under);
         // A click on a component picks it even where the list took the click for a cancel.

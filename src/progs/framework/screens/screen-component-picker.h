@@ -24,7 +24,8 @@ class ScreenComponentPicker : public Screen {
     void OnEnter() override { FillList(); }
     void OnLeave() override;
     bool OnCompClicked(UIComp *, int) override { return true; }
-    // Takes every event while open, so neither the developer keys nor the edit mode see it.
+    // Takes every input event while open, so neither the developer keys nor the edit mode see
+    // it; other events go on.
     bool OnInputEvent(KvEvent *event) override;
 
     // The list at (x, y), for the edited component (null in select mode) and its current value.

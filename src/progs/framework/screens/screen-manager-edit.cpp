@@ -41,22 +41,6 @@ const char *CompText(const UIComp *comp) {
     }
 }
 
-void SetEditedText(UIComp *comp, const char *text) {
-    switch (comp->type) {
-    case UICOMP_BUTTON:
-        static_cast<UICompButton *>(comp)->SetText("%s", text);
-        break;
-    case UICOMP_CHECKBOX:
-        static_cast<UICompCheckbox *>(comp)->SetText("%s", text);
-        break;
-    case UICOMP_TEXTBOX:
-        static_cast<UICompTextbox *>(comp)->SetText("%s", text);
-        break;
-    default:
-        break;
-    }
-}
-
 // The platform's text entry; null when it is cancelled or nothing answers.
 const char *AskValue(const char *prompt, const char *offered) {
     const char *answer = kv->CallExtension(prompt, offered);
@@ -183,7 +167,7 @@ int ScreenManager::EditSelectedComp(int key, const Vector3 &step) {
         return 1;
     case kKeyE:
         if (const char *answer = AskValue("EditValue: Component Text", CompText(comp)))
-            SetEditedText(comp, answer);
+            SetCompText(comp, "%s", answer);
         return 1;
     case kKeyF:
         BrowseCompFont(comp);

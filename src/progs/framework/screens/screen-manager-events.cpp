@@ -112,6 +112,9 @@ int ScreenManager::HandleEvent(KvEvent *event) {
     if (edit_mode) {
         if (isolated_comp)
             isolated_comp->OnEditInput(event);
+        // An open picker takes what it uses before the cursors, the developer keys and the edit mode.
+        else if (OfferToOverlayScreen(event))
+            return 1;
     } else if (all_screens_preloaded && stack.Count() > 0) {
         // Screens may push and pop while they handle it: the social event goes to the screens
         // stacked now. The other walks below copy the stack for the same reason.

@@ -3,6 +3,7 @@
 #include "components/ui-comp.h"
 #include "screens/screen-component-picker.h"
 #include "screens/screen-manager.h"
+#include "screens/ui-set.h"
 
 namespace {
 
@@ -47,4 +48,16 @@ void ScreenManager::ShowAddPicker(const Vector2 &point) {
     Vector2 at = WholePixels(point) + kListOffset + screen_origin;
     g_ScreenComponentPicker.SetupAdd(at.x, at.y, point, "add");
     OpenPicker(this);
+}
+
+bool ScreenManager::OfferToOverlayScreen(KvEvent *event) {
+    if (overlay_screens.Count() == 0)
+        return false;
+    Screen *screen = overlay_screens[overlay_screens.Count() - 1];
+    if (!screen->in_stack || screen->leaving)
+        return false;
+    // A component may remove components while it handles the event.
+    for (int i = 0; screen->ui_set && i < screen->ui_set->comps.Count(); i++)
+        screen->ui_set->comps[i]->OnInputEvent(event);
+    return screen->OnInputEvent(event);
 }

@@ -179,7 +179,7 @@ class ScreenManager : public UICompHost {
     bool SetCompActive(UIComp *comp, bool active);
     // With instant the fade jumps to its end.
     bool SetCompFading(UIComp *comp, bool fading, bool instant);
-    // Buttons and text boxes; the formatted text is cut at 2047 characters.
+    // Buttons, check boxes and text boxes; the formatted text is cut at 2047 characters.
     bool SetCompText(UIComp *comp, const char *format, ...) KV_PRINTF_FORMAT(3, 4);
     // The static position; (10, 10) for null.
     Vector2 GetCompPosition(UIComp *comp);
@@ -380,6 +380,9 @@ class ScreenManager : public UICompHost {
     void ShowPropertyPicker(UIComp *comp, const char *mode, UIComp *current);
     // For a new component at the point (virtual-screen pixels).
     void ShowAddPicker(const Vector2 &point);
+    // In edit mode the last overlay screen, while shown, sees each event before everyone else:
+    // its components, then the screen. True when the screen used it.
+    bool OfferToOverlayScreen(KvEvent *event);
 
     // The UI edit mode (screen-manager-edit.cpp, screen-manager-edit-ops.cpp): developer mode
     // only; while edit_mode is on the developer keys hand it every event that reaches the

@@ -91,7 +91,8 @@ void ValuePicker::Layout() {
 void ValuePicker::Update(float dt) {
     (void)dt;
     Layout();
-    Vector2 mouse = g_ScreenManager.GetCursorPosition();
+    // The mouse itself: the cursors stand still while an open picker takes the events.
+    Vector2 mouse = g_ScreenManager.mouse_position;
     hovered = IsInTitleBar(mouse.x, mouse.y);
 }
 

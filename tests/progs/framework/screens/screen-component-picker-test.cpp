@@ -346,18 +346,61 @@ TEST_F(ComponentPickerTest, ClosingWithoutAChoiceChangesNothing) {
     }
 }
 
-TEST_F(ComponentPickerTest, WhileOpenItTakesEveryEvent) {
+TEST_F(ComponentPickerTest, WhileOpenItTakesEveryInputEventAndLetsTheOthersThrough) {
     m.ShowSelectPicker(Vector2(5.0f, 5.0f), "select", options);
-    KvEvent up{}, wheel{}, character{};
-    up.type = KV_EVENT_KEY_UP;
-    up.key_code = 'S';
-    wheel.type = KV_EVENT_WHEEL;
-    character.type = KV_EVENT_CHAR;
-    character.character = 'a';
-    KvEvent key = Key('S'), move = Pointer(KV_EVENT_POINTER_MOVE, Vector2(700.0f, 700.0f));
-    for (KvEvent *event : {&up, &wheel, &character, &key, &move})
-        EXPECT_TRUE(picker.OnInputEvent(event)) << event->type;
+    struct Case {
+        int type;
+        bool taken;
+    } cases[] = {
+        {KV_EVENT_KEY_DOWN, true},   {KV_EVENT_KEY_UP, true},       {KV_EVENT_CHAR, true},
+        {KV_EVENT_WHEEL, true},      {KV_EVENT_POINTER_MOVE, true}, {KV_EVENT_BUTTON_UP, true},
+        {KV_EVENT_EXIT, false},      {KV_EVENT_ACTIVATION, false},  {KV_EVENT_REINIT, false},
+        {KV_EVENT_GC_SCORE, false},  {KV_EVENT_SOCIAL, false},
+    };
+    for (const Case &c : cases) {
+        KvEvent event = MouseEvent(c.type, 700, 700);
+        if (c.type == KV_EVENT_KEY_DOWN || c.type == KV_EVENT_KEY_UP)
+            event = Key('S');
+        event.type = c.type;
+        EXPECT_EQ(c.taken, picker.OnInputEvent(&event)) << c.type;
+    }
     EXPECT_TRUE(IsOpen());
+}
+
+// The screen manager offers each event to the open picker first while the edit mode is on.
+TEST_F(ComponentPickerTest, TheScreenManagerHandsTheOpenPickerItsEventsFirst) {
+    const Vector2 on_back(120.0f, 310.0f);
+    m.ShowSelectPicker(Vector2(5.0f, 5.0f), "select", options);
+    KvEvent down = Key(KV_KEY_DOWN);
+    EXPECT_EQ(1, m.OnEvent(&down));
+    EXPECT_EQ(0, picker.list.selected);
+
+    // The cursors stay where they were meanwhile: the click's own point picks the component.
+    m.cursors[0].position = Vector2(0.0f, 0.0f);
+    KvEvent press = Pointer(KV_EVENT_BUTTON_DOWN, on_back);
+    EXPECT_EQ(1, m.OnEvent(&press));
+    EXPECT_EQ(Vector2(0.0f, 0.0f).x, m.cursors[0].position.x);
+    picker.Update(0.0f);
+    EXPECT_EQ(back, m.selected_comp);
+
+    struct Case {
+        const char *what;
+        std::function<void()> arrange, undo;
+    } cases[] = {
+        {"an isolated component", [&] { m.isolated_comp = play; }, [&] { m.isolated_comp = nullptr; }},
+        {"edit mode off", [&] { m.edit_mode = false; }, [&] { m.edit_mode = true; }},
+        {"a picker leaving", [&] { picker.leaving = true; }, [&] { picker.leaving = false; }},
+    };
+    for (Case &c : cases) {
+        m.ShowSelectPicker(Vector2(5.0f, 5.0f), "select", options);
+        c.arrange();
+        KvEvent escape = Key(KV_KEY_ESCAPE);
+        m.OnEvent(&escape);
+        EXPECT_EQ(ValuePicker::OPEN, picker.list.state) << c.what;
+        c.undo();
+        SendKey(KV_KEY_ESCAPE);
+        picker.Update(0.0f);
+    }
 }
 
 TEST_F(ComponentPickerTest, ConnectorsJoinTheListToTheEditedComponentOrTheAddPoint) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/ui-comp-button.h"
+#include "components/ui-comp-checkbox.h"
 #include "components/ui-comp-emitter.h"
 #include "components/ui-comp-image.h"
 #include "components/ui-comp-model.h"
@@ -359,6 +360,13 @@ TEST_F(EditModeTest, TextAndNameEntryTakeTheAnswerAsItIsAndACancelChangesNothing
               offered);
     EXPECT_EQ(nullptr, screen->GetComp("ignored"));
 
+    UIComp *box = m.CreateComponentAtPosition("Checkbox", Vector2(0, 0));
+    ASSERT_NE(nullptr, box);
+    Answer("EditValue: Component Text", "Sound on");
+    Key(kKeyE);
+    EXPECT_STREQ("Sound on", static_cast<UICompCheckbox *>(box)->text);
+
+    Select("Panel");
     bool localize = Comp("Panel")->localize;
     Key(kKeyK);
     EXPECT_EQ(!localize, Comp("Panel")->localize);

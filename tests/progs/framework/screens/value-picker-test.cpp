@@ -178,6 +178,12 @@ TEST_F(ValuePickerTest, TheMouseHighlightsChoosesAndCancels) {
 
 TEST_F(ValuePickerTest, TheTitleBarDragsTheListUntilAButtonIsReleased) {
     FillThree();
+    // The mouse over the title bar lights it up.
+    for (bool over : {true, false}) {
+        g_ScreenManager.mouse_position = over ? Vector2(110.0f, 105.0f) : Vector2(110.0f, 125.0f);
+        list.Update(0.0f);
+        EXPECT_EQ(over, list.hovered);
+    }
     KvEvent press = Press(110, 105);
     ASSERT_TRUE(list.OnInputEvent(&press));
     EXPECT_TRUE(list.dragging);
