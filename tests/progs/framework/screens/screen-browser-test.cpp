@@ -129,8 +129,11 @@ class ScreenBrowserTest : public ::testing::Test {
         g_ScreenManager.Update(0.0f);
         recorder.reset();
         FrameworkStubs::Reset();
-        screens.push_back(&browser);
-        screens.push_back(&last_browser);
+        // Each set goes once, with its own screen, whatever a failed test left borrowed.
+        for (ScreenScreenBrowser *which : {&browser, (ScreenScreenBrowser *)&last_browser}) {
+            which->ui_set = which->own_uiset;
+            screens.push_back(which);
+        }
         for (Screen *screen : screens)
             boottree::ForgetScreen(screen);
         browser.own_uiset = last_browser.own_uiset = nullptr;
