@@ -116,6 +116,9 @@ class ScreenBrowserTest : public ::testing::Test {
         ASSERT_TRUE(boot.BootAndStart());
         g_LuaManager.AddLuaFunction("Note", LuaNote);
         ASSERT_TRUE(g_ScreenManager.PreloadScreen(&browser));
+        // Input reaches the screens once the loading screen is done; the browser preloads the
+        // others as it shows them.
+        g_ScreenManager.all_screens_preloaded = true;
         g_ProfileManager.WaitForSaving(); // the recorder rewrites the table the saves read
         recorder = std::make_unique<KvRecorder>();
         FrameworkStubs::Reset();
@@ -143,11 +146,13 @@ class ScreenBrowserTest : public ::testing::Test {
         g_ScreenManager.PushScreen(which, 0);
         which->trans = 1.0f;
     }
+    // Through the screen manager's routing, to the browser on top.
     void Press(ScreenScreenBrowser *which, int key) {
+        ASSERT_EQ(which, g_ScreenManager.PeekScreen(0));
         KvEvent event{};
         event.type = KV_EVENT_KEY_DOWN;
         event.key_code = key;
-        which->OnInputEvent(&event);
+        g_ScreenManager.OnEvent(&event);
     }
     UICompListbox *List() { return browser.GetComp<UICompListbox>("Screens"); }
 
