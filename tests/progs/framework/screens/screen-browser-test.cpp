@@ -108,7 +108,7 @@ class ScreenBrowserTest : public ::testing::Test {
             auto *with_ui = dynamic_cast<UIFileScreen *>(screen);
             if (!with_ui)
                 continue;
-            std::string name = with_ui->file.substr(3, with_ui->file.size() - 7);
+            std::string name = with_ui->file.substr(3, with_ui->file.size() - 7); // ui/<name>.lua
             ASSERT_TRUE(boottree::WriteScreenUI(tree, name, {"Go"},
                                                 NotingEvents(screen->GetName())));
         }
@@ -334,7 +334,7 @@ TEST_F(ScreenBrowserTest, LeavingGivesTheShownScreensSetBackAndItsNextShowEnters
     EXPECT_FALSE(borrowed->resources_loaded);
     EXPECT_EQ(browser.own_uiset, browser.ui_set);
     EXPECT_EQ(nullptr, browser.shown);
-    EXPECT_TRUE(browser.own_uiset->resources_loaded == false);
+    EXPECT_FALSE(browser.own_uiset->resources_loaded);
 
     Enter(&browser);
     EXPECT_EQ(browser.own_uiset, browser.ui_set);
