@@ -68,7 +68,7 @@ void ScreenScreenBrowser::ShowScreen(int n) {
         return;
     if (shown && entered_shown_)
         g_ScreenManager.LeaveScreen(shown);
-    // Entering a screen that was never loaded would show it without its UI, as pushing it would.
+    // As a push does: a screen entered before it was loaded would have no UI to show.
     if (!screen->preloaded)
         g_ScreenManager.PreloadScreen(screen);
     shown = screen;
