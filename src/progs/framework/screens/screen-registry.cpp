@@ -95,6 +95,11 @@ Screen *Screen::GetScreenByIndex(int index) {
     return screen;
 }
 
+int Screen::GetScreenCount() {
+    std::lock_guard<std::mutex> guard(registry_lock);
+    return screen_count;
+}
+
 void Screen::GetAllScreens(DynArray<Screen *> *out) {
     out->Clear();
     std::lock_guard<std::mutex> guard(registry_lock);

@@ -91,6 +91,8 @@ class Screen {
     static int GetScreenIndex(const char *name);
     // Null outside 0..count-1.
     static Screen *GetScreenByIndex(int index);
+    // How many screens are registered.
+    static int GetScreenCount();
     // A copy of the ring in walk order, so that a walk never holds the registry's lock.
     static void GetAllScreens(DynArray<Screen *> *out);
 

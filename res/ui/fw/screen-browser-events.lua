@@ -1,0 +1,1 @@
+-- The screen browser handles its keys and its Edit button itself.
