@@ -54,29 +54,34 @@ bool HasWord(const char *list, const char *word) {
 // A double-buffered 8-bit RGB configuration for the visual, with a depth buffer of at least 16
 // bits where the visual has one (the game draws straight into the window when the window shows
 // it at its own size, and models draw with the depth test); null when there is none.
+// The library narrows the list down: a driver offers hundreds of configurations, and every
+// attribute asked of one of them costs a call through the GL dispatch.
 GLXFBConfig ChooseConfig(Display *display, int screen, VisualID visual) {
-    int count = 0;
-    GLXFBConfig *configs = glXGetFBConfigs(display, screen, &count);
     GLXFBConfig chosen = nullptr;
     for (int pass = 0; pass < 2 && !chosen; ++pass) {
         const int least_depth = pass == 0 ? 16 : 0;
+        const int wanted[] = {GLX_X_RENDERABLE, True,        GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
+                              GLX_RENDER_TYPE,  GLX_RGBA_BIT, GLX_DOUBLEBUFFER,  True,
+                              GLX_RED_SIZE,     8,           GLX_GREEN_SIZE,    8,
+                              GLX_BLUE_SIZE,    8,           GLX_DEPTH_SIZE,    least_depth,
+                              None};
+        int count = 0;
+        GLXFBConfig *configs = glXChooseFBConfig(display, screen, wanted, &count);
         for (int i = 0; i < count && !chosen; ++i) {
-            int id = 0, double_buffer = 0, render_type = 0, red = 0, green = 0, blue = 0,
-                depth = 0;
+            // The sizes asked for are least sizes.
+            int id = 0, red = 0, green = 0, blue = 0;
             glXGetFBConfigAttrib(display, configs[i], GLX_VISUAL_ID, &id);
-            glXGetFBConfigAttrib(display, configs[i], GLX_DOUBLEBUFFER, &double_buffer);
-            glXGetFBConfigAttrib(display, configs[i], GLX_RENDER_TYPE, &render_type);
+            if ((VisualID)id != visual)
+                continue;
             glXGetFBConfigAttrib(display, configs[i], GLX_RED_SIZE, &red);
             glXGetFBConfigAttrib(display, configs[i], GLX_GREEN_SIZE, &green);
             glXGetFBConfigAttrib(display, configs[i], GLX_BLUE_SIZE, &blue);
-            glXGetFBConfigAttrib(display, configs[i], GLX_DEPTH_SIZE, &depth);
-            if ((VisualID)id == visual && double_buffer && (render_type & GLX_RGBA_BIT) &&
-                red == 8 && green == 8 && blue == 8 && depth >= least_depth)
+            if (red == 8 && green == 8 && blue == 8)
                 chosen = configs[i];
         }
+        if (configs)
+            XFree(configs);
     }
-    if (configs)
-        XFree(configs);
     return chosen;
 }
 
@@ -89,6 +94,9 @@ struct PreparedGL {
 };
 std::thread preparer;
 PreparedGL prepared;
+// Main thread: the visual the next game window is given, the one the context is (or is being)
+// prepared for; 0 when unknown.
+VisualID window_visual = 0;
 
 // Main thread: what was prepared, once its thread is done.
 PreparedGL TakePrepared() {
@@ -116,9 +124,21 @@ void KeepConnection(Display *display) {
         XCloseDisplay(display);
         return;
     }
-    // Without a context: the next window makes one for its own visual.
+    // Without a context: the next window makes one for its own visual, the screen's default.
     prepared = PreparedGL();
     prepared.display = display;
+    window_visual = XVisualIDFromVisual(DefaultVisual(display, DefaultScreen(display)));
+}
+
+// SDL gives a window without GL of its own a DirectColor visual where the screen has one, not
+// the default visual the context is prepared for; the window would then need a context of its
+// own. A visual the user forces through SDL's environment stays. True when the hint was set.
+bool HintWindowVisual() {
+    if (!window_visual)
+        return false;
+    char id[32];
+    snprintf(id, sizeof(id), "0x%lx", (unsigned long)window_visual);
+    return SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, id, SDL_HINT_DEFAULT);
 }
 
 int GLMajorVersion() {
@@ -270,8 +290,16 @@ bool GLWindow::Create(const char *title, int width, int height) {
         Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
         if (attempt > 0)
             flags |= SDL_WINDOW_OPENGL;
+        // SDL's own GL window picks its visual by the GL attributes.
+        bool hinted = attempt == 0 && HintWindowVisual();
         window_ = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, width, height, flags);
+        if (hinted) {
+            SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+            if (!window_)
+                window_ = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED,
+                                           SDL_WINDOWPOS_CENTERED, width, height, flags);
+        }
         if (!window_) {
             Fail("GLWindow::Create No OpenGL pixel format (%s)", SDL_GetError());
             return false;
@@ -348,21 +376,54 @@ bool GLWindow::CreateBackbuffer(int width, int height) {
     gl_->GenRenderbuffers(1, &color_buffer_);
     gl_->GenRenderbuffers(1, &depth_buffer_);
     gl_->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    if (!ResizeBackbuffer(width, height))
-        return false;
     gl_->FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                                  color_buffer_);
     gl_->FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                                  depth_buffer_);
-    GLenum status = gl_->CheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        Fail("GLWindow::CreateBackbuffer framebuffer incomplete (0x%x)", (unsigned)status);
+    if (!ResizeBackbuffer(width, height))
         return false;
-    }
     glViewport(0, 0, width, height);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     return true;
+}
+
+bool GLWindow::AllocateBackbuffer() {
+    if (storage_width_ == backbuffer_width_ && storage_height_ == backbuffer_height_)
+        return true;
+    gl_->BindRenderbuffer(GL_RENDERBUFFER, color_buffer_);
+    gl_->RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, backbuffer_width_, backbuffer_height_);
+    gl_->BindRenderbuffer(GL_RENDERBUFFER, depth_buffer_);
+    gl_->RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, backbuffer_width_,
+                             backbuffer_height_);
+    gl_->BindRenderbuffer(GL_RENDERBUFFER, 0);
+    // The framebuffer keeps its name, so whatever has it bound keeps drawing into it.
+    GLint bound = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    gl_->BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
+    GLenum status = gl_->CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
+    bool complete = status == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) {
+        // New storage starts black, as the window does.
+        GLfloat clear[4];
+        GLboolean mask[4];
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+        glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+        GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(clear[0], clear[1], clear[2], clear[3]);
+        glColorMask(mask[0], mask[1], mask[2], mask[3]);
+        if (scissor)
+            glEnable(GL_SCISSOR_TEST);
+        storage_width_ = backbuffer_width_;
+        storage_height_ = backbuffer_height_;
+    } else {
+        LogError("GLWindow::AllocateBackbuffer framebuffer incomplete (0x%x)", (unsigned)status);
+        storage_width_ = storage_height_ = 0;
+    }
+    gl_->BindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)bound);
+    return complete;
 }
 
 void GLWindow::DeleteBackbuffer() {
@@ -373,7 +434,7 @@ void GLWindow::DeleteBackbuffer() {
     gl_->DeleteRenderbuffers(1, &color_buffer_);
     gl_->DeleteRenderbuffers(1, &depth_buffer_);
     framebuffer_ = color_buffer_ = depth_buffer_ = draw_framebuffer_ = 0;
-    backbuffer_width_ = backbuffer_height_ = 0;
+    backbuffer_width_ = backbuffer_height_ = storage_width_ = storage_height_ = 0;
 }
 
 bool GLWindow::ResizeBackbuffer(int width, int height) {
@@ -385,15 +446,16 @@ bool GLWindow::ResizeBackbuffer(int width, int height) {
         LogError("GLWindow::ResizeBackbuffer %dx%d outside 1..%d", width, height, (int)limit);
         return false;
     }
-    // The framebuffer keeps its name, so the renderer's binding of it stays valid.
-    gl_->BindRenderbuffer(GL_RENDERBUFFER, color_buffer_);
-    gl_->RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    gl_->BindRenderbuffer(GL_RENDERBUFFER, depth_buffer_);
-    gl_->RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
-    gl_->BindRenderbuffer(GL_RENDERBUFFER, 0);
     backbuffer_width_ = width;
     backbuffer_height_ = height;
-    return true;
+    // A game drawn straight into its window never touches the backbuffer: its memory is taken
+    // once the window scales the game.
+    int drawable_width = 0, drawable_height = 0;
+    GetDrawableSize(&drawable_width, &drawable_height);
+    bool direct = drawable_width == width && drawable_height == height;
+    if (direct && storage_width_ == 0)
+        return true;
+    return AllocateBackbuffer();
 }
 
 void GLWindow::GetBackbufferSize(int *width, int *height) const {
@@ -429,7 +491,7 @@ int GLWindow::RefreshRate() const {
 }
 
 void GLWindow::BlitToWindow() {
-    if (!gl_ || !framebuffer_)
+    if (!gl_ || !framebuffer_ || !AllocateBackbuffer())
         return;
     GLint draw_binding = 0, read_binding = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_binding);
@@ -479,7 +541,8 @@ uint32_t GLWindow::PrepareFrame() {
     GetDrawableSize(&width, &height);
     // Drawn straight into the window, the frame needs no copy; the backbuffer is for scaling.
     bool direct = width == backbuffer_width_ && height == backbuffer_height_;
-    draw_framebuffer_ = direct ? 0 : framebuffer_;
+    // Without memory for the backbuffer the game is drawn unscaled rather than nowhere.
+    draw_framebuffer_ = direct || !AllocateBackbuffer() ? 0 : framebuffer_;
     return draw_framebuffer_;
 }
 
@@ -508,17 +571,19 @@ void LinuxPrepareGL() {
         return;
     // Xlib is used from two threads from now on; this must come before any other Xlib call.
     XInitThreads();
-    preparer = std::thread([] {
+    // Opened here, so that the window's visual is known from the start.
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    window_visual = XVisualIDFromVisual(DefaultVisual(display, DefaultScreen(display)));
+    preparer = std::thread([display] {
         PreparedGL made;
-        made.display = XOpenDisplay(nullptr);
-        if (made.display) {
-            // Choosing the configuration loads the driver.
-            int screen = DefaultScreen(made.display);
-            made.visual = XVisualIDFromVisual(DefaultVisual(made.display, screen));
-            if (GLXFBConfig config = ChooseConfig(made.display, screen, made.visual))
-                made.context =
-                    glXCreateNewContext(made.display, config, GLX_RGBA_TYPE, nullptr, True);
-        }
+        made.display = display;
+        // Choosing the configuration loads the driver.
+        int screen = DefaultScreen(display);
+        made.visual = XVisualIDFromVisual(DefaultVisual(display, screen));
+        if (GLXFBConfig config = ChooseConfig(display, screen, made.visual))
+            made.context = glXCreateNewContext(display, config, GLX_RGBA_TYPE, nullptr, True);
         prepared = made;
         LinuxStartupMark("GL context prepared");
     });

@@ -20,11 +20,12 @@
 #include "context-lock.h"
 #include "frame-driver.h"
 
-// Main thread, before SDL starts: opens the game window's X connection, loads the GL driver and
-// makes a context for the screen's default visual on a thread of its own while the rest of the
-// start-up goes on (the driver is the slowest part of opening the window). The window takes
-// them. LinuxFinishPreparingGL waits for that thread and drops a context no window took. The
-// connection stays open for the process, and a closed window leaves its connection for the next.
+// Main thread, before SDL starts: opens the game window's X connection, then loads the GL driver
+// and makes a context for the screen's default visual on a thread of its own while the rest of
+// the start-up goes on (the driver is the slowest part of opening the window). The window is
+// given that visual and takes them. LinuxFinishPreparingGL waits for that thread and drops a
+// context no window took. The connection stays open for the process, and a closed window leaves
+// its connection for the next.
 void LinuxPrepareGL();
 void LinuxFinishPreparingGL();
 
@@ -52,7 +53,8 @@ class GLWindow : public FrameSurface {
     // The display's refresh rate, 0 when unknown.
     int RefreshRate() const;
 
-    // Under the context lock: the game's size, which the backbuffer takes.
+    // Under the context lock: the game's size, which the backbuffer takes. Its memory is taken
+    // only once the window scales the game (here, or at the PrepareFrame that finds it so).
     bool ResizeBackbuffer(int width, int height);
     // Copies the backbuffer into the window's drawable (no swap), where PresentRect puts it.
     void BlitToWindow();
@@ -91,6 +93,9 @@ class GLWindow : public FrameSurface {
     void DestroyContext();
     bool LoadFunctions();
     bool CreateBackbuffer(int width, int height);
+    // Under the context lock: gives the backbuffer memory at its size when it has none or
+    // another; false, with one log line, when it cannot be made complete.
+    bool AllocateBackbuffer();
     // Logs the failure and keeps its text for LastError.
     void Fail(const char *format, ...) __attribute__((format(printf, 2, 3)));
     void DeleteBackbuffer();
@@ -104,8 +109,11 @@ class GLWindow : public FrameSurface {
     uint32_t framebuffer_ = 0;
     uint32_t color_buffer_ = 0;
     uint32_t depth_buffer_ = 0;
+    // The game's size, and the size the backbuffer's memory has (0 while it has none).
     int backbuffer_width_ = 0;
     int backbuffer_height_ = 0;
+    int storage_width_ = 0;
+    int storage_height_ = 0;
     // Under the context lock: the framebuffer PrepareFrame chose.
     uint32_t draw_framebuffer_ = 0;
     std::atomic<bool> keep_aspect_{false};

@@ -233,20 +233,16 @@ bool RendImpOpenGL14::TestImplementation() {
     kv_->Log(KV_LOG_SYSTEM, "GL implementation pass: max texture size %d (required 1024)\n",
              (int)max_texture_size);
 
-    void *buffer = calloc((size_t)kTestTextureSide * kTestTextureSide, 4);
-    if (!buffer)
-        return false;
+    // Whether the implementation can hold a 1024 x 1024 RGBA texture is asked of its proxy
+    // target: the answer without the 4 MB that a real texture would allocate, clear and copy
+    // (a large part of the renderer's start on a software rasteriser).
     glGetError();
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kTestTextureSide, kTestTextureSide, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, buffer);
-    free(buffer);
-    glDeleteTextures(1, &texture);
-    if (glGetError() != GL_NO_ERROR) {
+    glTexImage2D(GL_PROXY_TEXTURE_2D, 0, GL_RGBA, kTestTextureSide, kTestTextureSide, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    // A texture the implementation cannot hold leaves the proxy's width at 0.
+    GLint proxy_width = 0;
+    glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &proxy_width);
+    if (glGetError() != GL_NO_ERROR || proxy_width != kTestTextureSide) {
         kv_->Log(KV_LOG_WARNING, "GL implementation inadequate: no 32-bit RGBA textures\n");
         return false;
     }
@@ -273,9 +269,9 @@ bool RendImpOpenGL14::Init(KvInterface *table, KvState *state, KvVideoParams *pa
     params_->renderer_ready = true;
     gathered_vertex_count_ = gathered_index_count_ = 0;
     gathered_all_white_ = true;
-    if (gathered_vertices_.empty()) {
-        gathered_vertices_.resize((size_t)kGatheredVertices);
-        gathered_indices_.resize((size_t)kGatheredIndices);
+    if (!gathered_vertices_) {
+        gathered_vertices_.reset(new KvVertex[(size_t)kGatheredVertices]);
+        gathered_indices_.reset(new uint32_t[(size_t)kGatheredIndices]);
     }
 
     kv_->Print("GL vendor: '%s'\n", GlString(GL_VENDOR));
@@ -708,7 +704,7 @@ void RendImpOpenGL14::SetTexture(int32_t, RendImpTexture *texture) {
 void RendImpOpenGL14::DrawBuffers(KvVertexBuffer *vertices, int32_t vertex_count,
                                   KvIndexBuffer *indices, int32_t triangle_count) {
     // The base checks the counts and calls DrawTriangles, which gathers while this is set.
-    gathering_ = bgra_arrays_ && !gathered_vertices_.empty();
+    gathering_ = bgra_arrays_ && gathered_vertices_ != nullptr;
     RendImp::DrawBuffers(vertices, vertex_count, indices, triangle_count);
     gathering_ = false;
 }
@@ -743,7 +739,7 @@ bool RendImpOpenGL14::Gather(const KvVertex *vertices, int32_t vertex_count,
 void RendImpOpenGL14::DrawGathered() {
     if (gathered_index_count_ == 0)
         return;
-    DrawArrays(gathered_vertices_.data(), gathered_indices_.data(), true, gathered_index_count_,
+    DrawArrays(gathered_vertices_.get(), gathered_indices_.get(), true, gathered_index_count_,
                gathered_all_white_);
     gathered_vertex_count_ = gathered_index_count_ = 0;
     gathered_all_white_ = true;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -108,9 +109,10 @@ class RendImpOpenGL14 : public RendImp {
     int32_t pixel_filter_;
     bool bgra_arrays_; // vertex colours can go to GL as a BGRA client array
     // The gathered draw: its vertices, its indices (rebased onto them, so 32-bit), and whether
-    // every vertex is opaque white (drawn without a colour array then). Sized once at Init.
-    std::vector<KvVertex> gathered_vertices_;
-    std::vector<uint32_t> gathered_indices_;
+    // every vertex is opaque white (drawn without a colour array then). Allocated once at Init
+    // and left uninitialised: memory is only touched as draws fill it.
+    std::unique_ptr<KvVertex[]> gathered_vertices_;
+    std::unique_ptr<uint32_t[]> gathered_indices_;
     int32_t gathered_vertex_count_;
     int32_t gathered_index_count_;
     bool gathered_all_white_;

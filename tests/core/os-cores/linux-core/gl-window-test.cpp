@@ -14,6 +14,9 @@
 
 #include "library-pin.h"
 
+// Last: Xlib's macros would clash with the headers above.
+#include <SDL_syswm.h>
+
 namespace {
 
 bool OpenVideo() {
@@ -133,6 +136,41 @@ TEST_F(GLWindowTest, TheGameIsDrawnStraightIntoAWindowOfItsOwnSize) {
     window.UnlockContext();
 }
 
+// Drawn straight into its window, the game leaves the backbuffer without memory (megabytes that
+// a software rasteriser would also clear at the start); it gets it once the window scales the
+// game, and keeps working at every size after.
+TEST_F(GLWindowTest, TheBackbufferTakesMemoryOnlyOnceTheWindowScalesTheGame) {
+    ASSERT_TRUE(Create("lazy", 64, 48));
+    window.LockContext();
+    auto complete = [&] {
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        glBindFramebuffer(GL_FRAMEBUFFER, window.BackbufferFramebuffer());
+        bool is_complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, (GLuint)bound);
+        return is_complete;
+    };
+    EXPECT_EQ(0u, window.PrepareFrame());
+    EXPECT_FALSE(complete());
+
+    struct Case {
+        int width, height;
+        bool direct;
+    } cases[] = {{32, 24, false}, {64, 48, true}, {40, 30, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        ASSERT_TRUE(window.ResizeBackbuffer(c.width, c.height));
+        EXPECT_EQ(c.direct ? 0u : window.BackbufferFramebuffer(), window.PrepareFrame());
+        EXPECT_TRUE(complete());
+        glBindFramebuffer(GL_FRAMEBUFFER, window.BackbufferFramebuffer());
+        glClearColor(0, 1, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        EXPECT_EQ(0x00FF00u, ReadPixel(c.width - 1, c.height - 1));
+    }
+    EXPECT_EQ(GL_NO_ERROR, glGetError());
+    window.UnlockContext();
+}
+
 TEST_F(GLWindowTest, ABackbufferSizeTheDriverCannotHoldIsRefused) {
     EXPECT_FALSE(window.Create("no size", 0, 64));
     EXPECT_STREQ("GLWindow::Create invalid size 0x64", window.LastError());
@@ -147,6 +185,27 @@ TEST_F(GLWindowTest, ABackbufferSizeTheDriverCannotHoldIsRefused) {
     window.GetBackbufferSize(&width, &height);
     EXPECT_EQ(64, width);
     EXPECT_EQ(64, height);
+    window.UnlockContext();
+}
+
+// The context made ahead of the window is made for the screen's default visual. Left to itself,
+// SDL gives a window without GL of its own a DirectColor visual where the screen offers one
+// (Xvfb does), and the prepared context would be thrown away for a second one.
+TEST_F(GLWindowTest, TheWindowTakesTheVisualItsContextIsPreparedFor) {
+    LinuxPrepareGL();
+    ASSERT_TRUE(Create("visual", 64, 64));
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window.Window(), &info));
+    if (info.subsystem != SDL_SYSWM_X11)
+        GTEST_SKIP() << "not an X11 window";
+    Display *display = info.info.x11.display;
+    XWindowAttributes attributes;
+    ASSERT_NE(0, XGetWindowAttributes(display, info.info.x11.window, &attributes));
+    EXPECT_EQ(XVisualIDFromVisual(DefaultVisual(display, DefaultScreen(display))),
+              XVisualIDFromVisual(attributes.visual));
+    window.LockContext();
+    EXPECT_NE(nullptr, glGetString(GL_VERSION));
     window.UnlockContext();
 }
 
