@@ -133,10 +133,12 @@ TEST_F(ScreenRegistryTest, PreloadingOnePerCallAnswersWhetherTheWalkHasEnded) {
     if (before.empty()) {
         EXPECT_EQ((std::vector<std::string>{"A", "C", "B"}), order);
     }
-    // One screen a call in walk order; the call that preloads the last answers true, and so
-    // does every call after it.
+    // One screen a call in walk order. A call answers true when the screen it preloads ends the
+    // walk (the framework's own screens, preloaded already, may come after it), and when none is
+    // left to preload.
+    const std::string walk_end = ExpectedWalk({"A", "B", "C"}).back();
     for (size_t call = 0; call <= order.size(); call++) {
-        bool ended = call + 1 >= order.size();
+        bool ended = call >= order.size() || order[call] == walk_end;
         EXPECT_EQ(ended, Screen::PreloadAllScreens(true)) << call;
         EXPECT_EQ(ended, (bool)g_ScreenManager.all_screens_preloaded);
         for (TestScreen *screen : screens) {
@@ -161,8 +163,11 @@ TEST_F(ScreenRegistryTest, AFailedLoadIsReportedAndTriedAgainByTheNextWalk) {
     if (!broken)
         broken = new TestScreen("Broken");
     broken->load_result = false;
-    // The failure neither stops the walk nor counts as the screen preloaded in this call.
-    EXPECT_TRUE(Screen::PreloadAllScreens(true));
+    // The failure neither stops the walk nor counts as the screen preloaded in this call, which
+    // ends the walk unless screens of the framework's own follow Good.
+    std::vector<std::string> made = before.empty() ? std::vector<std::string>{"Broken", "Good"}
+                                                   : std::vector<std::string>{"Good", "Broken"};
+    EXPECT_EQ(ExpectedWalk(made).back() == "Good", Screen::PreloadAllScreens(true));
     EXPECT_TRUE(good->preloaded);
     EXPECT_FALSE(broken->preloaded);
     EXPECT_EQ(0, broken->localizations);
