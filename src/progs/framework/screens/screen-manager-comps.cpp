@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 #include "components/ui-comp-button.h"
+#include "components/ui-comp-checkbox.h"
 #include "components/ui-comp-textbox.h"
 #include "components/ui-comp.h"
 #include "screens/screen-manager.h"
@@ -54,8 +55,11 @@ bool ScreenManager::SetCompText(UIComp *comp, const char *format, ...) {
     case UICOMP_TEXTBOX:
         static_cast<UICompTextbox *>(comp)->SetText("%s", text);
         return true;
+    case UICOMP_CHECKBOX:
+        static_cast<UICompCheckbox *>(comp)->SetText("%s", text);
+        return true;
     default:
-        // Check boxes and edit boxes take their texts here too once their classes have them.
+        // Edit boxes take their texts here too once their class has them.
         return false;
     }
 }

@@ -31,16 +31,22 @@ const char kUnderDataStar[] =
     "The file needs to be located under 'data*' directory.\nFile you browsed was: '%s'\n";
 const char kUnderDataSlash[] = "The file needs to be located under 'data/' directory.\nThis isn't: '%s'\n";
 
+// Paths from another system's file dialog may separate their folders with backslashes.
+OwnedString WithSlashes(const char *path) {
+    OwnedString slashed(path);
+    for (char *c = slashed.Get(); *c; c++)
+        if (*c == '\\')
+            *c = '/';
+    return slashed;
+}
+
 // The platform's file dialog; the answer with its separators turned into "/", or null.
 bool BrowseFile(OwnedString *path) {
     const char *answer = kv->CallExtension("OpenFileDialog", "All");
     kv->Print("Selected '%s'\n", answer ? answer : "");
     if (!answer)
         return false;
-    *path = answer;
-    for (char *c = path->Get(); *c; c++)
-        if (*c == '\\')
-            *c = '/';
+    *path = WithSlashes(answer);
     return true;
 }
 
@@ -216,10 +222,7 @@ void ScreenManager::HandleDroppedFile(const char *path, const char *point) {
     char separator = 0;
     if (!path || !point || sscanf(point, "%d %c%d", &x, &separator, &y) != 3 || separator != ',')
         return;
-    OwnedString slashed(path);
-    for (char *c = slashed.Get(); *c; c++)
-        if (*c == '\\')
-            *c = '/';
+    OwnedString slashed = WithSlashes(path);
     // The path is checked first: a file outside the resources makes no component.
     const char *resource = NameUnderDataFolder(slashed.Get());
     if (!resource) {

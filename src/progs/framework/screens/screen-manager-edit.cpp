@@ -41,22 +41,6 @@ const char *CompText(const UIComp *comp) {
     }
 }
 
-void SetEditedText(UIComp *comp, const char *text) {
-    switch (comp->type) {
-    case UICOMP_BUTTON:
-        static_cast<UICompButton *>(comp)->SetText("%s", text);
-        break;
-    case UICOMP_CHECKBOX:
-        static_cast<UICompCheckbox *>(comp)->SetText("%s", text);
-        break;
-    case UICOMP_TEXTBOX:
-        static_cast<UICompTextbox *>(comp)->SetText("%s", text);
-        break;
-    default:
-        break;
-    }
-}
-
 // The platform's text entry; null when it is cancelled or nothing answers.
 const char *AskValue(const char *prompt, const char *offered) {
     const char *answer = kv->CallExtension(prompt, offered);
@@ -116,6 +100,8 @@ int ScreenManager::HandleEditModeEvent(KvEvent *event) {
         HandleDroppedFile(event->custom.texts[1], event->custom.texts[2]);
         return 1;
     }
+    if (key == kKeyD)
+        ShowSelectPicker(Vector2(5.0f, 5.0f), "select", selected_comp);
     if (!selected_comp || !key_down)
         return 0;
 
@@ -170,6 +156,9 @@ int ScreenManager::EditSelectedComp(int key, const Vector3 &step) {
     UIComp *comp = selected_comp;
     Screen *top = PeekScreen(0);
     switch (key) {
+    case kKeyA:
+        ShowAddPicker(mouse_position - GetScreenOrigin());
+        return 1;
     case kKeyB:
         BrowseCompBitmap(comp);
         return 1;
@@ -178,10 +167,13 @@ int ScreenManager::EditSelectedComp(int key, const Vector3 &step) {
         return 1;
     case kKeyE:
         if (const char *answer = AskValue("EditValue: Component Text", CompText(comp)))
-            SetEditedText(comp, answer);
+            SetCompText(comp, "%s", answer);
         return 1;
     case kKeyF:
         BrowseCompFont(comp);
+        return 1;
+    case kKeyI:
+        ShowPropertyPicker(comp, "inherit", comp->template_comp);
         return 1;
     case kKeyK:
         comp->localize = !comp->localize;
@@ -189,6 +181,9 @@ int ScreenManager::EditSelectedComp(int key, const Vector3 &step) {
     case kKeyN:
         if (const char *answer = AskValue("EditValue: Component Name", comp->name))
             comp->SetName(answer);
+        return 1;
+    case kKeyP:
+        ShowPropertyPicker(comp, "parent", comp->parent);
         return 1;
     case KV_KEY_LEFT:
         comp->position.x -= step.x;

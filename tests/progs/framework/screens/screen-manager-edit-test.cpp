@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/ui-comp-button.h"
+#include "components/ui-comp-checkbox.h"
 #include "components/ui-comp-emitter.h"
 #include "components/ui-comp-image.h"
 #include "components/ui-comp-model.h"
@@ -18,11 +19,13 @@
 #include "headless-platform.h"
 #include "korva-names.h"
 #include "screen-test-env.h"
+#include "screens/screen-component-picker.h"
 #include "temp-tree.h"
 #include "test-font.h"
 
 namespace {
 
+const int kKeyA = 65, kKeyD = 68, kKeyI = 73, kKeyP = 80;
 const int kKeyB = 66, kKeyC = 67, kKeyE = 69, kKeyF = 70, kKeyK = 75, kKeyL = 76, kKeyN = 78,
           kKeyO = 79, kKeyS = 83, kKeyW = 87, kKeyZ = 90, kKeypad1 = 97;
 
@@ -357,6 +360,13 @@ TEST_F(EditModeTest, TextAndNameEntryTakeTheAnswerAsItIsAndACancelChangesNothing
               offered);
     EXPECT_EQ(nullptr, screen->GetComp("ignored"));
 
+    UIComp *box = m.CreateComponentAtPosition("Checkbox", Vector2(0, 0));
+    ASSERT_NE(nullptr, box);
+    Answer("EditValue: Component Text", "Sound on");
+    Key(kKeyE);
+    EXPECT_STREQ("Sound on", static_cast<UICompCheckbox *>(box)->text);
+
+    Select("Panel");
     bool localize = Comp("Panel")->localize;
     Key(kKeyK);
     EXPECT_EQ(!localize, Comp("Panel")->localize);
@@ -643,6 +653,58 @@ TEST_F(EditModeTest, OOpensTheScreenBrowserAndLeavesEditMode) {
     UISet *set = m.PeekScreen(0)->ui_set;
     Key(kKeyL);
     EXPECT_EQ(set, m.PeekScreen(0)->ui_set);
+}
+
+TEST_F(EditModeTest, DAIAndPOpenThePickerInTheirModeAndNotWhileOneIsOpen) {
+    ScreenComponentPicker &picker = g_ScreenComponentPicker;
+    UIComp *play = Comp("Play");
+    UIComp *panel = Comp("Panel");
+    play->parent = panel;
+    play->template_comp = m.GetTemplateCompExact("RoundButton");
+    play->position = Vector3(0.5f, 0.25f, 0.0f);
+    m.SetScreenSize(800, 600);
+    m.mouse_position = Vector2(412, 284);
+    Vector2 origin = m.GetScreenOrigin();
+    Vector2 play_at = play->GetStaticPosition();
+    struct Case {
+        const char *what;
+        int key;
+        const char *selected; // null: nothing selected
+        const char *mode;
+        UIComp *current;
+        Vector2 at;
+    } cases[] = {
+        {"select, nothing selected", kKeyD, nullptr, "select", nullptr, Vector2(25, 55)},
+        {"select", kKeyD, "Play", "select", play, Vector2(25, 55)},
+        {"inherit", kKeyI, "Play", "inherit", play->template_comp,
+         Vector2((float)(int)play_at.x + 20, (float)(int)play_at.y + 50)},
+        {"parent", kKeyP, "Play", "parent", panel,
+         Vector2((float)(int)play_at.x + 20, (float)(int)play_at.y + 50)},
+        {"add", kKeyA, "Play", "add", nullptr,
+         Vector2(412 - origin.x, 284 - origin.y) + Vector2(20, 50) + origin},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Select(c.selected);
+        Key(c.key);
+        ASSERT_EQ(1, m.overlay_screens.Count());
+        EXPECT_EQ(&picker, m.overlay_screens[0]);
+        EXPECT_STREQ(c.mode, picker.mode.Get());
+        EXPECT_EQ(c.current, picker.current);
+        EXPECT_FLOAT_EQ(c.at.x, picker.list.position.x);
+        EXPECT_FLOAT_EQ(c.at.y, picker.list.position.y);
+        if (c.key == kKeyA) {
+            EXPECT_FLOAT_EQ(412 - origin.x, picker.add_point.x);
+        }
+        // Another opener key while it is open changes nothing.
+        Key(c.key == kKeyD ? kKeyI : kKeyD);
+        EXPECT_EQ(1, m.overlay_screens.Count());
+        EXPECT_STREQ(c.mode, picker.mode.Get());
+        m.LeaveScreen(&picker);
+        picker.in_stack = false;
+        picker.list.ClearItems();
+        m.overlay_screens.Clear();
+    }
 }
 
 } // namespace
