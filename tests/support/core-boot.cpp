@@ -1,9 +1,12 @@
 #include "core-boot.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "engine-database.h"
 #include "frame.h"
+#include "threads.h"
 
 namespace {
 
@@ -77,6 +80,22 @@ void CoreBoot::Shutdown() {
     pre_initialized_ = false;
     KVI_SetMainThread();
     KVI_Shutdown();
+}
+
+bool CoreBoot::WaitForEngineThreads(int limit_ms) {
+    auto start = std::chrono::steady_clock::now();
+    while (KVI_GetRunningThreadCount() > 0) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(limit_ms))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+bool CoreBoot::ShutdownAfterThreads() {
+    bool ended = WaitForEngineThreads();
+    Shutdown();
+    return ended;
 }
 
 std::string CoreBoot::LogFileText() const {

@@ -6,7 +6,7 @@
 
 class NullServiceNotice {
   public:
-    // The text names the service first ("NewsFetcher: ...").
+    // The text names the service first ("PartFXManager: ...").
     explicit NullServiceNotice(const char *text) : text_(text) {}
     // Logs the text unless it was logged before (or the engine table is not there yet).
     void Say();

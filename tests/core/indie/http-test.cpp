@@ -24,158 +24,9 @@
 #include "file-system.h"
 #include "recording-log.h"
 #include "temp-tree.h"
+#include "tiny-server.h"
 
 namespace {
-
-bool SendAll(int fd, const std::string &bytes) {
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += (size_t)n;
-    }
-    return true;
-}
-
-// Blocks until the client closes its end (or a second passes without it doing so... many times).
-void WaitForClientToClose(int fd, int limit_ms = 20000) {
-    char c;
-    struct pollfd entry = {fd, POLLIN, 0};
-    auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(limit_ms)) {
-        if (poll(&entry, 1, 20) > 0 && recv(fd, &c, 1, 0) <= 0)
-            return;
-    }
-}
-
-// A tiny HTTP server on a loopback address and an ephemeral port, run by a thread of the test. It
-// serves one connection at a time: it reads the request (header and Content-Length body), records
-// it, and hands the connection to the handler, then closes it.
-class TinyServer {
-  public:
-    typedef std::function<void(int fd, const std::string &request)> Handler;
-
-    explicit TinyServer(const char *address = "127.0.0.1") : address_(address) {
-        listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        int on = 1;
-        setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-        sockaddr_in where = {};
-        where.sin_family = AF_INET;
-        inet_pton(AF_INET, address, &where.sin_addr);
-        where.sin_port = 0;
-        ok_ =
-            bind(listen_fd_, (sockaddr *)&where, sizeof(where)) == 0 && listen(listen_fd_, 8) == 0;
-        socklen_t size = sizeof(where);
-        getsockname(listen_fd_, (sockaddr *)&where, &size);
-        port_ = ntohs(where.sin_port);
-        thread_ = std::thread([this] { Run(); });
-    }
-
-    ~TinyServer() {
-        stop_ = true;
-        thread_.join();
-        close(listen_fd_);
-    }
-
-    bool ok() const { return ok_; }
-    int port() const { return port_; }
-    std::string Url(const std::string &path) const {
-        return "http://" + address_ + ":" + std::to_string(port_) + path;
-    }
-
-    void SetHandler(Handler handler) {
-        std::lock_guard<std::mutex> guard(lock_);
-        handler_ = std::move(handler);
-    }
-    // Replies these bytes to every request.
-    void SetReply(const std::string &reply) {
-        SetHandler([reply](int fd, const std::string &) { SendAll(fd, reply); });
-    }
-
-    // Whether the server reads a request's body before handing the connection over.
-    void SetReadBody(bool read_body) { read_body_ = read_body; }
-
-    std::vector<std::string> Requests() const {
-        std::lock_guard<std::mutex> guard(lock_);
-        return requests_;
-    }
-    int Connections() const { return connections_.load(); }
-
-  private:
-    void Run() {
-        while (!stop_) {
-            struct pollfd entry = {listen_fd_, POLLIN, 0};
-            if (poll(&entry, 1, 20) <= 0)
-                continue;
-            int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0)
-                continue;
-            connections_++;
-            std::string request = ReadRequest(fd, read_body_);
-            Handler handler;
-            {
-                std::lock_guard<std::mutex> guard(lock_);
-                requests_.push_back(request);
-                handler = handler_;
-            }
-            if (handler)
-                handler(fd, request);
-            close(fd);
-        }
-    }
-
-    static std::string ReadRequest(int fd, bool read_body) {
-        std::string request;
-        size_t body_wanted = 0;
-        size_t header_end = std::string::npos;
-        char buffer[4096];
-        for (;;) {
-            if (header_end != std::string::npos && request.size() >= header_end + body_wanted)
-                return request;
-            struct pollfd entry = {fd, POLLIN, 0};
-            if (poll(&entry, 1, 2000) <= 0)
-                return request;
-            ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
-            if (n <= 0)
-                return request;
-            request.append(buffer, (size_t)n);
-            if (header_end == std::string::npos) {
-                size_t end = request.find("\r\n\r\n");
-                if (end != std::string::npos) {
-                    header_end = end + 4;
-                    size_t at = request.find("Content-Length: ");
-                    if (!read_body)
-                        return request;
-                    if (at != std::string::npos && at < header_end)
-                        body_wanted = (size_t)atoi(request.c_str() + at + 16);
-                }
-            }
-        }
-    }
-
-    std::string address_;
-    int listen_fd_ = -1;
-    int port_ = 0;
-    bool ok_ = false;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> read_body_{true};
-    std::atomic<int> connections_{0};
-    mutable std::mutex lock_;
-    Handler handler_;
-    std::vector<std::string> requests_;
-    std::thread thread_;
-};
-
-std::string Reply(const std::string &status_line, const std::string &headers,
-                  const std::string &body) {
-    return status_line + "\r\n" + headers + "\r\n" + body;
-}
-
-std::string Ok(const std::string &body) {
-    return Reply("HTTP/1.0 200 OK", "Content-Length: " + std::to_string(body.size()) + "\r\n",
-                 body);
-}
 
 std::string StandardHeader(const std::string &host, int body_length, const char *type) {
     return "Accept: */*\r\nUser-Agent: Mozilla/4.0\r\nContent-Length: " +
@@ -209,7 +60,7 @@ class HttpTest : public ::testing::Test {
 TEST_F(HttpTest, RequestsAreSentByteForByteInTheDocumentedShape) {
     TinyServer server;
     ASSERT_TRUE(server.ok());
-    server.SetReply(Ok("pong"));
+    server.SetReply(HttpOk("pong"));
     struct Case {
         int type;
         std::string path; // after host:port
@@ -264,7 +115,7 @@ TEST_F(HttpTest, HeadReadsNoBodyAndHeaderReplyHoldsTheReplyHeader) {
 TEST_F(HttpTest, RawRequestSendsTheCallersHeaderAsGiven) {
     TinyServer server;
     ASSERT_TRUE(server.ok());
-    server.SetReply(Ok("raw"));
+    server.SetReply(HttpOk("raw"));
     std::string url = server.Url("/r");
     // The length lets the server wait for the body, which may come in a later packet.
     const char custom[] = "X-Custom: 1\r\nContent-Length: 4\r\n\r\n";
@@ -311,7 +162,7 @@ TEST_F(HttpTest, ANonSuccessReplyLeavesItsHeaderInTheBodyReply) {
     TinyServer server;
     ASSERT_TRUE(server.ok());
     // " 200 " appears in the reply, but not as its status.
-    server.SetReply(Reply("HTTP/1.0 404 Not Found", "X-Note: not 200 here\r\n", "gone"));
+    server.SetReply(HttpReply("HTTP/1.0 404 Not Found", "X-Note: not 200 here\r\n", "gone"));
     std::string url = server.Url("/missing");
     EXPECT_EQ(
         KVI_HttpRequest(KV_HTTP_GET, url.c_str(), nullptr, nullptr, 0, &header, &body, nullptr),
@@ -332,9 +183,9 @@ TEST_F(HttpTest, RedirectToAnotherHostChangesTheHostLine) {
         GTEST_SKIP() << "127.0.0.2 cannot be bound here";
     TinyServer origin;
     ASSERT_TRUE(origin.ok());
-    target.SetReply(Ok("moved body"));
+    target.SetReply(HttpOk("moved body"));
     origin.SetReply(
-        Reply("HTTP/1.0 302 Found", "Location: " + target.Url("/new/place?q=1") + "\r\n", ""));
+        HttpReply("HTTP/1.0 302 Found", "Location: " + target.Url("/new/place?q=1") + "\r\n", ""));
     std::string url = origin.Url("/old");
     EXPECT_EQ(kv->HttpRequest(KV_HTTP_POST, url.c_str(), "text/plain", "data", 4, &body, nullptr),
               200);
@@ -350,7 +201,7 @@ TEST_F(HttpTest, RedirectToAnotherHostChangesTheHostLine) {
 TEST_F(HttpTest, EachRedirectStatusIsFollowedAndOthersAreNot) {
     TinyServer target;
     ASSERT_TRUE(target.ok());
-    target.SetReply(Ok("end"));
+    target.SetReply(HttpOk("end"));
     struct Case {
         const char *status_line;
         int result;
@@ -365,7 +216,7 @@ TEST_F(HttpTest, EachRedirectStatusIsFollowedAndOthersAreNot) {
     for (const Case &c : cases) {
         TinyServer origin;
         ASSERT_TRUE(origin.ok());
-        origin.SetReply(Reply(c.status_line, "Location: " + target.Url("/end") + "\r\n", ""));
+        origin.SetReply(HttpReply(c.status_line, "Location: " + target.Url("/end") + "\r\n", ""));
         KV_FreeBuffer(&body);
         std::string url = origin.Url("/start");
         EXPECT_EQ(kv->HttpRequest(KV_HTTP_GET, url.c_str(), nullptr, nullptr, 0, &body, nullptr),
@@ -378,7 +229,7 @@ TEST_F(HttpTest, ARedirectLoopEndsAfterFiveFollowedRedirects) {
     TinyServer server;
     ASSERT_TRUE(server.ok());
     std::string url = server.Url("/loop");
-    server.SetReply(Reply("HTTP/1.0 302 Found", "Location: " + url + "\r\n", ""));
+    server.SetReply(HttpReply("HTTP/1.0 302 Found", "Location: " + url + "\r\n", ""));
     EXPECT_EQ(kv->HttpRequest(KV_HTTP_GET, url.c_str(), nullptr, nullptr, 0, &body, nullptr),
               KV_HTTP_BAD_REPLY);
     EXPECT_EQ(server.Requests().size(), (size_t)KV_HTTP_MAX_REDIRECTS + 1);
@@ -392,7 +243,7 @@ TEST_F(HttpTest, RelativeAndSecureRedirectsAreNotFollowed) {
         TinyServer server;
         ASSERT_TRUE(server.ok());
         server.SetReply(
-            Reply("HTTP/1.0 301 Moved", std::string("Location: ") + location + "\r\n", ""));
+            HttpReply("HTTP/1.0 301 Moved", std::string("Location: ") + location + "\r\n", ""));
         std::string url = server.Url("/a");
         KV_FreeBuffer(&body);
         EXPECT_EQ(kv->HttpRequest(KV_HTTP_GET, url.c_str(), nullptr, nullptr, 0, &body, nullptr),
@@ -517,7 +368,7 @@ TEST_F(HttpTest, AConnectionThatIsNeverMadeTimesOutOrIsCancelled) {
 TEST_F(HttpTest, CancelFlagOfOneStopsBeforeAnythingIsSent) {
     TinyServer server;
     ASSERT_TRUE(server.ok());
-    server.SetReply(Ok("x"));
+    server.SetReply(HttpOk("x"));
     std::string url = server.Url("/c");
     std::atomic<int> cancel{1};
     EXPECT_EQ(kv->HttpRequest(KV_HTTP_GET, url.c_str(), nullptr, nullptr, 0, &body, &cancel),
@@ -593,10 +444,10 @@ TEST_F(HttpTest, ABodyThatHasFullyArrivedIsASuccessEvenIfTheServerThenStalls) {
         std::string reply;
         std::string body;
     } cases[] = {
-        {"exact length", Ok("hello"), "hello"},
-        {"more bytes than announced", Ok("hello") + "trailing", "hello"},
-        {"empty body", Ok(""), ""},
-        {"a body larger than a receive", Ok(std::string(5000, 'b')), std::string(5000, 'b')},
+        {"exact length", HttpOk("hello"), "hello"},
+        {"more bytes than announced", HttpOk("hello") + "trailing", "hello"},
+        {"empty body", HttpOk(""), ""},
+        {"a body larger than a receive", HttpOk(std::string(5000, 'b')), std::string(5000, 'b')},
     };
     for (const Case &c : cases) {
         std::string reply = c.reply;
@@ -732,7 +583,7 @@ TEST_F(HttpTest, AConnectionResetInsideTheBodyIsAFailedTransfer) {
         std::string body;
     } cases[] = {
         {"no length", "HTTP/1.0 200 OK\r\n\r\n" + std::string(3000, 'r'), KV_HTTP_BAD_REPLY, ""},
-        {"all announced bytes in", Ok(std::string(3000, 'r')), 200, std::string(3000, 'r')},
+        {"all announced bytes in", HttpOk(std::string(3000, 'r')), 200, std::string(3000, 'r')},
     };
     for (const Case &c : cases) {
         server.SetHandler(ReplyThenReset(c.reply));
@@ -754,11 +605,11 @@ TEST_F(HttpTest, BodiesAboveTheLimitAreRefused) {
     EXPECT_EQ(kv->HttpRequest(KV_HTTP_GET, url.c_str(), nullptr, nullptr, 0, &body, nullptr),
               KV_HTTP_BAD_REPLY);
     EXPECT_EQ(body.data, nullptr);
-    server.SetReply(Ok(std::string(1001, 'b')));
+    server.SetReply(HttpOk(std::string(1001, 'b')));
     EXPECT_EQ(kv->HttpRequest(KV_HTTP_GET, url.c_str(), nullptr, nullptr, 0, &body, nullptr),
               KV_HTTP_BAD_REPLY);
     EXPECT_EQ(log->CountContaining(RecordingLog::LOG, "more than the 1000 accepted"), 1);
-    server.SetReply(Ok(std::string(1000, 'b')));
+    server.SetReply(HttpOk(std::string(1000, 'b')));
     EXPECT_EQ(kv->HttpRequest(KV_HTTP_GET, url.c_str(), nullptr, nullptr, 0, &body, nullptr), 200);
     EXPECT_EQ(body.length, 1000);
     KVI_SetHttpBodyLimit(0);
@@ -870,7 +721,7 @@ class HttpOpenerTest : public HttpTest {
 TEST_F(HttpOpenerTest, DownloadsOnceIntoTheCacheAndServesFromThere) {
     TinyServer server;
     ASSERT_TRUE(server.ok());
-    server.SetReply(Ok("PNGDATA"));
+    server.SetReply(HttpOk("PNGDATA"));
     std::string url = server.Url("/a/b.png");
     kvFile *file = opener.Open(url.c_str(), "rb");
     ASSERT_NE(file, nullptr);
@@ -901,7 +752,7 @@ TEST_F(HttpOpenerTest, OnlyCompleteDownloadsAreKept) {
     } cases[] = {
         {"a cut-off body",
          "HTTP/1.0 200 OK\r\nContent-Length: 2048\r\n\r\n" + std::string(512, 'x')},
-        {"a missing file", Reply("HTTP/1.0 404 Not Found", "", "")},
+        {"a missing file", HttpReply("HTTP/1.0 404 Not Found", "", "")},
     };
     for (const Case &c : cases) {
         server.SetReply(c.reply);
@@ -927,7 +778,7 @@ TEST_F(HttpOpenerTest, OnlyCompleteDownloadsAreKept) {
 TEST_F(HttpOpenerTest, AnEmptyCacheFileIsDownloadedAgain) {
     TinyServer server;
     ASSERT_TRUE(server.ok());
-    server.SetReply(Ok("fresh"));
+    server.SetReply(HttpOk("fresh"));
     std::string url = server.Url("/e.txt");
     ASSERT_TRUE(TempTree::Write(CachePath(url), ""));
     kvFile *file = opener.Open(url.c_str(), "rb");
@@ -939,7 +790,7 @@ TEST_F(HttpOpenerTest, AnEmptyCacheFileIsDownloadedAgain) {
 TEST_F(HttpOpenerTest, ServesOnlyWebNamesForReadingAfterInitialisation) {
     TinyServer server;
     ASSERT_TRUE(server.ok());
-    server.SetReply(Ok("x"));
+    server.SetReply(HttpOk("x"));
     std::string url = server.Url("/x");
     EXPECT_EQ(opener.Open(url.c_str(), "wb"), nullptr);
     EXPECT_EQ(opener.Open("res://x", "rb"), nullptr);

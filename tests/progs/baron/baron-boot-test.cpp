@@ -107,7 +107,7 @@ TEST_F(BaronBootTest, GoesFromTheTitleToTheMenuAndBackFindingEveryFileItAsksFor)
     EXPECT_NE(std::string::npos, log.find("KORVA log: 0 errors,"));
     // Each null service says once that it does nothing, however often it is used (the
     // effect commands are registered at the first and the late start-up).
-    for (const char *service : {"PartFXManager: ", "Analyst: ", "Loading: "})
+    for (const char *service : {"PartFXManager: ", "Loading: "})
         EXPECT_EQ(1, Count(log, service)) << service;
     EXPECT_NE(std::string::npos, log.find("Manager::Shutdown."));
     EXPECT_NE(std::string::npos, log.find("LuaManager::Shutdown."));

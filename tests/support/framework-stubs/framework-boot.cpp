@@ -2,10 +2,16 @@
 
 #include "framework-stubs.h"
 #include "korva-string.h"
+#include "managers/analyst.h"
+#include "managers/news-fetcher.h"
 #include "managers/program-hooks.h"
 
 FrameworkBoot::FrameworkBoot() {
     FrameworkStubs::Reset();
+    // Started and switched on once a run; each boot starts them afresh. (Not in Reset: a test
+    // resets the stubs while a fetch may still be under way.)
+    g_NewsFetcher.Reset();
+    g_Analyst.Disable();
     core.UseProgramSource(GetKvProgram);
     // Every Lua function registered tells the console its name first, so the log shows when
     // each was registered among the services' calls.

@@ -60,7 +60,4 @@ Screen &LoadingScreen();
 // game's loading screen does once it is done.
 extern bool loading_starts_timeline;
 
-// The news fetcher's stand-in answers IsNewsReady with this (false after Reset).
-extern bool news_ready;
-
 } // namespace FrameworkStubs

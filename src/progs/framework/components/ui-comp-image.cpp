@@ -60,10 +60,13 @@ UICompImage::UICompImage()
 }
 
 void UICompImage::SetBitmap(KvBitmap *new_bitmap) {
-    // A failed lookup (a full bitmap table) must not cost the image the bitmap it shows.
-    if (!new_bitmap)
-        return;
-    ReplaceBitmap(&bitmap, new_bitmap->name);
+    if (new_bitmap) {
+        ReplaceBitmap(&bitmap, new_bitmap->name);
+    } else {
+        // No bitmap: the image shows none (a failed lookup never gets here, see SetProperty).
+        ReleaseBitmap(bitmap);
+        bitmap = nullptr;
+    }
     UpdateSize();
 }
 
@@ -254,6 +257,7 @@ int UICompImage::SetProperty(const char *property, lua_State *L) {
     if (KV_StrEqual(own, "bitmap") || KV_StrEqual(own, "bitmap_switch")) {
         const char *bitmap_name = UIPropText(L, 2);
         // Found without a reference of its own: SetBitmap takes the one the cache mode asks for.
+        // A failed lookup (a full bitmap table) must not cost the image the bitmap it shows.
         KvBitmap *found = kv->LoadBitmap(bitmap_name, KV_CACHE_NOTHING);
         if (!found)
             return 0;

@@ -24,7 +24,7 @@ class UICompImage : public UIComp {
 
     UICompImage();
 
-    // Shows the bitmap of that name, held by the component's cache mode; null changes nothing.
+    // Shows the bitmap of that name, held by the component's cache mode; null shows none.
     void SetBitmap(KvBitmap *new_bitmap);
 
     UIComp *Clone(const char *new_name) const override;

@@ -36,7 +36,7 @@ int ClampToInt(double value) {
 
 } // namespace
 
-Profile::Profile() : database_(nullptr), active_time_(0), dirty_(false) {}
+Profile::Profile() : database_(nullptr), active_time_(0), dirty_(false), random_id_(rand()) {}
 
 Profile::~Profile() { DropDatabase(); }
 

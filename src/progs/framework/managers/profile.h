@@ -77,6 +77,9 @@ class Profile {
     // Milliseconds of play: each call adds its own step truncated toward zero.
     void AddActiveTime(float dt);
     int GetActiveTime() const { return active_time_; }
+    // Drawn with rand() when the profile object is made and never stored: the analytics service
+    // tells runs apart by it.
+    int GetRandomId() const { return random_id_; }
 
     // "$profile.category.value.attribute" (at most 126 characters) gives that value; a text not
     // beginning with '$' gives null silently, a malformed query null with a popup.
@@ -92,5 +95,6 @@ class Profile {
     DataManDatabase *database_;
     int active_time_;
     bool dirty_;
+    int random_id_;
     OwnedString file_name_;
 };

@@ -10,6 +10,7 @@
 #include "managers/feature-manager.h"
 #include "managers/leaderboards-manager.h"
 #include "managers/manager.h"
+#include "managers/news-fetcher.h"
 #include "managers/profile-manager.h"
 #include "managers/program-hooks.h"
 #include "managers/virtual-buttons.h"
@@ -158,6 +159,9 @@ int ScreenManager::HandleEvent(KvEvent *event) {
         break;
     case KV_EVENT_ACTIVATION:
         application_active = event->flag == 0;
+        // Back from the background: news may have come meanwhile.
+        if (application_active)
+            g_NewsFetcher.FetchIfDue();
         break;
     default:
         break;

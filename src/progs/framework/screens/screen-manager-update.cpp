@@ -8,6 +8,7 @@
 #include "managers/ai-player-manager.h"
 #include "managers/audio-manager.h"
 #include "managers/feature-manager.h"
+#include "managers/news-fetcher.h"
 #include "managers/profile-manager.h"
 #include "managers/program-hooks.h"
 #include "screens/screen-manager.h"
@@ -55,6 +56,10 @@ void ScreenManager::Update(float dt) {
         isolated_comp->OnEditDrag(dt);
     g_AudioManager.Update(dt);
     UpdateLoadingIndicator(dt);
+
+    // News: play time counts, and may start a fetch, only once every screen is preloaded.
+    if (all_screens_preloaded)
+        g_NewsFetcher.Update(dt);
 
     if (ProgramRecord()->parms.developer_mode || g_FeatureManager.FeatureExists("FAST_FORWARD")) {
         bool shift = Held(KV_KEY_SHIFT);

@@ -206,13 +206,11 @@ TEST_F(UICompImageTest, AFrameNumberHoldsTheImageOnAnExistingFrameOnly) {
               Export().find("SetProperty (\"image.bitmap\", \"ui/walk_*.png\", 2);\n"));
 }
 
-TEST_F(UICompImageTest, ANullBitmapLeavesTheShownOneInPlace) {
-    ASSERT_TRUE(env.Run("SetProperty ('cache_mode', 'PRELOAD')"
-                        "SetProperty ('image.bitmap', 'ui/pic.png')"));
+TEST_F(UICompImageTest, AFailedLookupKeepsTheShownBitmapAndANullOneClearsIt) {
+    env.OnScreen(image, true);
+    ASSERT_TRUE(env.Run("SetProperty ('image.bitmap', 'ui/pic.png')"));
     KvBitmap *shown = image->bitmap;
     ASSERT_NE(nullptr, shown);
-    image->SetBitmap(nullptr);
-    EXPECT_EQ(shown, image->bitmap);
     EXPECT_FLOAT_EQ(30.0f, image->width);
 
     // A full bitmap table answers no bitmap at all.
@@ -223,6 +221,15 @@ TEST_F(UICompImageTest, ANullBitmapLeavesTheShownOneInPlace) {
     kv->LoadBitmap = load;
     EXPECT_EQ(shown, image->bitmap);
     EXPECT_TRUE(env.Popups().empty());
+
+    // A screen that hands no bitmap shows none: the reference goes, nothing is drawn or saved.
+    env.recorder.Clear();
+    image->SetBitmap(nullptr);
+    EXPECT_EQ(nullptr, image->bitmap);
+    EXPECT_EQ(1, env.recorder.Count("ReleaseBitmap", "ui/pic.png"));
+    EXPECT_FLOAT_EQ(16.0f, image->width);
+    EXPECT_EQ(-1, FindCall(Draw(), "DrawBitmapRS"));
+    EXPECT_EQ(std::string::npos, Export().find("image.bitmap"));
 }
 
 TEST_F(UICompImageTest, DrawsCentredAtItsScaleAndPutsTheDepthBack) {

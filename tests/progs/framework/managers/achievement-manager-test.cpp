@@ -14,6 +14,7 @@
 #include "korva-string.h"
 #include "kv-recorder.h"
 #include "lua/lua-manager.h"
+#include "managers/analyst.h"
 #include "managers/localization-manager.h"
 #include "managers/translation-table.h"
 #include "profile-test-env.h"
@@ -32,6 +33,7 @@ class AchievementManagerTest : public ProfileTest {
         if (L)
             g_LuaManager.CloseLuaState(L);
         g_AchievementManager.Shutdown();
+        g_Analyst.Disable();
         recorder.reset();
         g_DataMan.UnloadDatabase(kFile);
         ProfileTest::TearDown();
@@ -62,6 +64,7 @@ class AchievementManagerTest : public ProfileTest {
         Restart();
         EXPECT_NE(nullptr, g_ActiveProfile);
         recorder.reset(new KvRecorder());
+        g_Analyst.Enable(); // unlocks are analytics events
         bool started = g_AchievementManager.Initialize();
         L = g_LuaManager.CreateLuaState();
         // A started manager asks the platform to sign the player in.
@@ -167,7 +170,7 @@ TEST_F(AchievementManagerTest, AFirstUnlockIsAnnouncedRecordedAndSaved) {
     EXPECT_EQ("1500", Value("A1", "time_unlocked"));
     EXPECT_EQ("0", Value("A1", "game_center_ack"));
     EXPECT_EQ((std::vector<std::string>{"UnlockAchievement,gc.a1,100"}), game_center_commands);
-    std::vector<StubCall> analytics = FrameworkStubs::Calls("Analyst::LogEventWithKeyValue");
+    std::vector<StubCall> analytics = FrameworkStubs::Calls("LogEvent");
     ASSERT_EQ(1u, analytics.size());
     EXPECT_EQ("ACHIEVEMENT,id,A1", analytics[0].text);
     EXPECT_EQ(1, g_AchievementManager.GetNumberOfQueuedNotifications());

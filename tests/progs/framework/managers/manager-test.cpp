@@ -15,10 +15,12 @@
 #include "korva-string.h"
 #include "lua/lua-manager.h"
 #include "managers/ai-player-manager.h"
+#include "managers/analyst.h"
 #include "managers/audio-manager.h"
 #include "managers/leaderboards-manager.h"
 #include "managers/localization-manager.h"
 #include "managers/manager.h"
+#include "managers/news-fetcher.h"
 #include "managers/profile-manager.h"
 #include "managers/program-hooks.h"
 #include "recording-log.h"
@@ -30,13 +32,23 @@ namespace {
 
 using Names = std::vector<std::string>;
 
+// The name a logged call stands for: analytics shows its start by registering its Lua
+// functions, the news fetcher by its first fetch (which, without a news address, says so).
+std::string StepOf(const StubCall &call) {
+    if (call.name == "Console_AddCommand" && call.text == "Analyst_LogEvent")
+        return "Analyst::RegisterLuaFunctions";
+    if (call.name == "kv->Log news")
+        return "NewsFetcher::Start";
+    return call.name;
+}
+
 // The names of the logged calls that are among the given ones, in log order.
 Names NamesAmong(const Names &wanted) {
     Names found;
-    for (const std::string &name : FrameworkStubs::Names())
+    for (const StubCall &call : FrameworkStubs::Calls())
         for (const std::string &w : wanted)
-            if (name == w)
-                found.push_back(name);
+            if (StepOf(call) == w)
+                found.push_back(w);
     return found;
 }
 
@@ -134,6 +146,17 @@ TEST(ManagerStartUp, DeveloperModeAddsTheDevelopmentDataAsTheLastSearchPath) {
 }
 
 int (*print_before_start)(const char *format, ...) = nullptr;
+int (*log_before_start)(int level, const char *format, ...) = nullptr;
+
+int RecordNewsStart(int level, const char *format, ...) {
+    if (KV_StrStartsWith(format, "NewsFetcher: no product value news_url"))
+        FrameworkStubs::Record("kv->Log news");
+    va_list args;
+    va_start(args, format);
+    std::string text = RecordingLog::FormatArgs(format, args);
+    va_end(args);
+    return log_before_start(level, "%s", text.c_str());
+}
 
 // The achievement and leaderboards managers announce their start first thing.
 int RecordManagerStarts(const char *format, ...) {
@@ -141,12 +164,11 @@ int RecordManagerStarts(const char *format, ...) {
         FrameworkStubs::Record("AchievementManager::Initialize");
     if (KV_StrEqual(format, "LeaderboardsManager Initializing.\n"))
         FrameworkStubs::Record("LeaderboardsManager::Initialize");
-    char text[1024];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
+    std::string text = RecordingLog::FormatArgs(format, args);
     va_end(args);
-    return print_before_start("%s", text);
+    return print_before_start("%s", text.c_str());
 }
 
 // The first frame (the late start-up) with the managers' start recorded among the stubs' calls.
@@ -154,23 +176,27 @@ int RecordManagerStarts(const char *format, ...) {
 void StartRecordingPrints(FrameworkBoot &boot) {
     g_LeaderboardsManager.Shutdown();
     print_before_start = kv->Print;
+    log_before_start = kv->Log;
     kv->Print = RecordManagerStarts;
+    kv->Log = RecordNewsStart;
     boot.Frame();
     kv->Print = print_before_start;
+    kv->Log = log_before_start;
 }
 
 TEST(ManagerLateStartUp, TheFeaturesChooseTheLateServices) {
     const Names late{"AIPlayer::Start", "AchievementManager::Initialize",
                      "LeaderboardsManager::Initialize", "Analyst::RegisterLuaFunctions",
-                     "Analyst::Enable", "NewsFetcher::Start"};
+                     "NewsFetcher::Start"};
     struct Case {
         const char *features;
         Names started;
+        bool analytics;
     } cases[] = {
-        {"NOTHING_ELSE", {"Analyst::RegisterLuaFunctions"}},
-        {"AUTO_TESTING_MODE,ACHIEVEMENTS,LEADERBOARDS,ANALYST,NEWS", late},
-        {"NEWS,NO_EXTERNAL_LINKS", {"Analyst::RegisterLuaFunctions"}},
-        {"TEST_NEWS,ANALYST_LIVELOGGER", {"Analyst::RegisterLuaFunctions"}},
+        {"NOTHING_ELSE", {"Analyst::RegisterLuaFunctions"}, false},
+        {"AUTO_TESTING_MODE,ACHIEVEMENTS,LEADERBOARDS,ANALYST,NEWS", late, true},
+        {"NEWS,NO_EXTERNAL_LINKS", {"Analyst::RegisterLuaFunctions"}, false},
+        {"TEST_NEWS,ANALYST_LIVELOGGER", {"Analyst::RegisterLuaFunctions"}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.features);
@@ -179,6 +205,8 @@ TEST(ManagerLateStartUp, TheFeaturesChooseTheLateServices) {
         ASSERT_TRUE(boot.Boot());
         StartRecordingPrints(boot);
         EXPECT_EQ(c.started, NamesAmong(late));
+        EXPECT_EQ(c.analytics, g_Analyst.IsEnabled());
+        EXPECT_EQ(c.started == late, g_NewsFetcher.IsStarted());
         // The feature also switches the automatic player on.
         EXPECT_EQ(std::string(c.features).find("AUTO_TESTING_MODE") != std::string::npos,
                   g_AIPlayerManager.IsActive());
@@ -211,7 +239,6 @@ TEST(ManagerLateStartUp, RunsItsStepsInOrderWithTheVirtualScreenForTheNews) {
                 "AchievementManager::Initialize",
                 "LeaderboardsManager::Initialize",
                 "Analyst::RegisterLuaFunctions",
-                "Analyst::Enable",
                 "PartFXManager::RegisterCommands", // the screen manager's start-up
                 "NewsFetcher::Start",
                 "kv->OpenFile timeline.xml"}; // the timeline made active
@@ -226,9 +253,9 @@ TEST(ManagerLateStartUp, RunsItsStepsInOrderWithTheVirtualScreenForTheNews) {
     const KvVideoParams &video = ProgramRecord()->parms;
     ASSERT_EQ(video.width, g_ScreenManager.screen_width);
     ASSERT_EQ(video.height, g_ScreenManager.screen_height);
-    EXPECT_EQ((std::vector<double>{(double)(int)((float)video.width * 0.96f),
-                                   (double)(int)((float)video.height * 0.8f)}),
-              FrameworkStubs::Calls("NewsFetcher::Start").at(0).numbers);
+    EXPECT_EQ((int)((float)video.width * 0.96f), g_NewsFetcher.GetAreaWidth());
+    EXPECT_EQ((int)((float)video.height * 0.8f), g_NewsFetcher.GetAreaHeight());
+    EXPECT_TRUE(g_Analyst.IsEnabled());
     // The timeline's Lua functions come just before its file is read.
     Names names = FrameworkStubs::Names();
     int opened = FrameworkStubs::IndexOf("kv->OpenFile timeline.xml");
@@ -271,6 +298,7 @@ TEST(ManagerShutdown, LogsFirstThenStopsTheServicesInOrder) {
     // be running, and be reported, when the shutdown waits for saving.
     g_ProfileManager.WaitForSaving();
     FrameworkStubs::Reset();
+    g_Analyst.Enable();
     auto core_log = kv->Log;
     auto core_print = kv->Print;
     kv->Log = LogIntoStubs;
@@ -278,8 +306,7 @@ TEST(ManagerShutdown, LogsFirstThenStopsTheServicesInOrder) {
     ProgramShutdown();
     kv->Log = core_log;
     kv->Print = core_print;
-    Names expected{"kv->Log", "kv->Print", "kv->Log",
-                   "Analyst::Disable"};
+    Names expected{"kv->Log", "kv->Print", "kv->Log"};
     EXPECT_EQ(expected, FrameworkStubs::Names());
     StubCall first = FrameworkStubs::Calls().at(0);
     EXPECT_EQ("Manager::Shutdown.\n", first.text);
@@ -290,6 +317,7 @@ TEST(ManagerShutdown, LogsFirstThenStopsTheServicesInOrder) {
     EXPECT_EQ("LuaManager::Shutdown.\n", lua.text);
     EXPECT_EQ(std::vector<double>{KV_LOG_SYSTEM}, lua.numbers);
     EXPECT_EQ(nullptr, g_LuaManager.GetMainState());
+    EXPECT_FALSE(g_Analyst.IsEnabled());
 }
 
 TEST(ManagerShutdown, TheCoreShutsTheFrameworkDown) {
@@ -299,10 +327,11 @@ TEST(ManagerShutdown, TheCoreShutsTheFrameworkDown) {
     Screen &loading = FrameworkStubs::LoadingScreen();
     ASSERT_TRUE(g_ScreenManager.IsInStack(&loading));
     ASSERT_TRUE(loading.entered);
+    g_Analyst.Enable();
     boot.core.Shutdown();
     EXPECT_TRUE(loading.left);
     EXPECT_FALSE(loading.in_stack);
-    EXPECT_EQ(1, FrameworkStubs::Count("Analyst::Disable"));
+    EXPECT_FALSE(g_Analyst.IsEnabled());
 }
 
 } // namespace

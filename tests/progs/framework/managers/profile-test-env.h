@@ -170,6 +170,9 @@ class ProfileTest : public ::testing::Test {
                 game_center_commands.push_back(text);
             if (KV_StrEqual(key, "Console_AddCommand"))
                 FrameworkStubs::Record("Console_AddCommand", {}, text);
+            // The analytics events' lines, as the platform is handed them.
+            if (KV_StrEqual(key, "LogEvent"))
+                FrameworkStubs::Record("LogEvent", {}, text);
         };
     }
 

@@ -5,6 +5,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,7 +125,10 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
     g_ScreenManager.center_screen = false;
     boot.Frame();
     Names expected{"kv->OpenFile localized-texts.xml",
-                   "Analyst::RegisterLuaFunctions",
+                   // the analytics functions
+                   "Console_AddCommand",
+                   "Console_AddCommand",
+                   "Console_AddCommand",
                    // the screen manager's start-up: its UI functions, the effects' commands and
                    // the templates' section of the new strings
                    "PartFXManager::RegisterCommands",
@@ -139,8 +143,9 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
                    "Console_AddCommand",
                    "Console_AddCommand",
                    "PhysicsManager::Initialize"};
-    // The screen manager's 64 UI functions come before the effects' commands.
-    expected.insert(expected.begin() + 2, 64, "Console_AddCommand");
+    // The screen manager's 64 UI functions follow the analytics' three, before the effects'
+    // commands.
+    expected.insert(expected.begin() + 4, 64, "Console_AddCommand");
     EXPECT_EQ(expected, NamesSinceBoot());
     EXPECT_TRUE(g_ScreenManager.center_screen);
     // The noise filter was loaded, then given the player's grain strength (0.18 without a
@@ -156,6 +161,11 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
     Names functions;
     for (const StubCall &call : FrameworkStubs::Calls("Console_AddCommand"))
         functions.push_back(call.text);
+    auto analytics = std::find(functions.begin(), functions.end(), "Analyst_LogEvent");
+    ASSERT_LE(3, functions.end() - analytics);
+    EXPECT_EQ((Names{"Analyst_LogEvent", "Analyst_LogEventLevelTime",
+                     "Analyst_LogEventWithKeyValue"}),
+              Names(analytics, analytics + 3));
     Names noise_functions(functions.end() - 3, functions.end());
     EXPECT_EQ((Names{"FilterNoiseFade", "SetFilterNoiseDefaults", "SetFilterNoiseParameters"}),
               noise_functions);

@@ -15,8 +15,11 @@
 #include "framework-stubs.h"
 #include "kv-recorder.h"
 #include "lua/lua-manager.h"
+#include "managers/news-fetcher.h"
 #include "managers/profile-manager.h"
+#include "news-service.h"
 #include "screens/screen-manager.h"
+#include "screens/screen-pravel-news.h"
 #include "screens/timeline-transition.h"
 #include "screens/timeline.h"
 #include "screens/ui-set.h"
@@ -27,22 +30,24 @@ using boottree::UIFileScreen;
 
 UIFileScreen screen_a{"ScreenA", "ui/screena.lua"}, screen_b{"ScreenB", "ui/screenb.lua"};
 UIFileScreen old_screen{"OldScreen", "ui/oldscreen.lua"};
-UIFileScreen news_screen{"PravelNews", "ui/news.lua"};
 
 const char *const kNoteMessages =
     "function OnScreenMessage (name, value) got = (got or '') .. name .. '=' .. value .. ';' end\n";
 
 class TimelineTransitionTest : public ::testing::Test {
   protected:
-    void Start(const std::string &features = "") {
+    // With news, the fetcher's first fetch has brought the service's item (news.SetBody).
+    void Start(const std::string &features = "", bool with_news = false) {
         boot.Configure(features);
+        if (with_news) {
+            ASSERT_TRUE(news.Prepare(boot));
+        }
         TempTree &tree = boot.core.tree;
         ASSERT_TRUE(boottree::WriteTemplates(tree));
         ASSERT_TRUE(boottree::WriteTransitionUI(tree));
         ASSERT_TRUE(boottree::WriteScreenUI(tree, "screena", {"Go"}));
         ASSERT_TRUE(boottree::WriteScreenUI(tree, "screenb", {"Back"}, kNoteMessages));
         ASSERT_TRUE(boottree::WriteScreenUI(tree, "oldscreen", {"Old"}));
-        ASSERT_TRUE(boottree::WriteScreenUI(tree, "news", {}));
         ASSERT_TRUE(boottree::WriteTimeline(
             tree, {"id=\"first\" screens=\"OldScreen\"",
                    "id=\"play\" screens=\"ScreenA,ScreenB\" parm_level=\"3\" parm_mode=\"hard\"",
@@ -51,21 +56,23 @@ class TimelineTransitionTest : public ::testing::Test {
                    "id=\"slow\" screens=\"ScreenA\" trans_delay=\"2\"",
                    "id=\"quick\" screens=\"ScreenA\" transition_duration=\"0\""}));
         ASSERT_TRUE(boot.BootAndStart());
+        // The recorder rewrites the table the fetch and the profile saves read.
+        ASSERT_TRUE(CoreBoot::WaitForEngineThreads());
         FrameworkStubs::Reset(); // the loading screen goes
         for (UIFileScreen *screen : All()) {
             screen->messages.clear();
             ASSERT_TRUE(g_ScreenManager.PreloadScreen(screen));
         }
         ASSERT_TRUE(g_ScreenManager.PreloadScreen(&g_TimelineTransition));
-        g_ProfileManager.WaitForSaving(); // the recorder rewrites the table the saves read
         recorder.reset(new KvRecorder());
     }
 
     void TearDown() override {
         // The next boot rewrites the interface table: no thread of this one may still use it.
         boottree::WaitForTimelineLoader();
-        g_ProfileManager.WaitForSaving();
+        EXPECT_TRUE(CoreBoot::WaitForEngineThreads()); // the reports and the saves
         recorder.reset();
+        NewsService::ForgetScreen();
         FrameworkStubs::Reset();
         for (UIFileScreen *screen : All())
             boottree::ForgetScreen(screen);
@@ -73,7 +80,7 @@ class TimelineTransitionTest : public ::testing::Test {
     }
 
     static std::vector<UIFileScreen *> All() {
-        return {&screen_a, &screen_b, &old_screen, &news_screen};
+        return {&screen_a, &screen_b, &old_screen};
     }
 
     static bool Running() { return g_ScreenManager.IsInStack(&g_TimelineTransition); }
@@ -115,13 +122,26 @@ class TimelineTransitionTest : public ::testing::Test {
         return value;
     }
 
+    // News in the run: a ready item, and the run past the 90 seconds before news may show (the
+    // frame after the jump takes it up).
+    void StartWithNewsFor(const char *allowed_events) {
+        news.SetBody(NewsBody(std::string("id=\"c1\" image=\"news/small.png\" allowed_events=\"") +
+                              allowed_events + "\""));
+        Start("NEWS", true);
+        ASSERT_TRUE(g_NewsFetcher.GetItem().ready);
+        boot.core.clock.AdvanceMs(90001.0);
+        boot.Frame(16.0);
+        ASSERT_TRUE(g_NewsFetcher.IsNewsReady());
+    }
+
+    // Declared before the boot: the core's shutdown waits for reports still talking to it.
+    NewsService news;
     FrameworkBoot boot;
     std::unique_ptr<KvRecorder> recorder;
 };
 
 TEST_F(TimelineTransitionTest, ASwitchPushesTheScreensInListOrderUnderItselfAndLeavesTheLastOnTop) {
-    Start("NEWS");
-    FrameworkStubs::news_ready = true; // a plain switch shows no news all the same
+    StartWithNewsFor(""); // a plain switch shows no news all the same
     g_ScreenManager.SwitchScreens("ScreenA,ScreenB");
     ASSERT_EQ(&g_TimelineTransition, g_ScreenManager.PeekScreen(0));
     RunTransition();
@@ -143,8 +163,9 @@ TEST_F(TimelineTransitionTest, ASwitchPushesTheScreensInListOrderUnderItselfAndL
     // No event: no parameters, no news.
     EXPECT_EQ("(nil)", LuaText(&screen_b, "got"));
     EXPECT_TRUE(screen_b.messages.empty());
-    EXPECT_EQ(0, FrameworkStubs::Count("NewsFetcher::IsNewsReady"));
-    EXPECT_EQ(0, FrameworkStubs::Count("NewsFetcher::ShowNewsIfReady"));
+    EXPECT_FALSE(GetScreenPravelNews()->in_stack);
+    EXPECT_TRUE(g_NewsFetcher.IsNewsReady());
+    EXPECT_EQ(0, recorder->Count("Print", "Save at next timeline event.\n"));
     EXPECT_EQ(0, g_ScreenManager.GetLoadingCount());
 
     // A name that names no screen is reported and left out.
@@ -285,26 +306,40 @@ TEST_F(TimelineTransitionTest, TheCoverHoldsForTheDelayAndAFadeOfNoDurationIsIns
     }
 }
 
-TEST_F(TimelineTransitionTest, NewsMeantForTheEventIsShownAndHoldsTheSwitch) {
-    Start("NEWS");
-    FrameworkStubs::news_ready = true;
+TEST_F(TimelineTransitionTest, NewsMeantForTheEventIsShownOverTheCoverAndHoldsTheSwitch) {
+    StartWithNewsFor("Before_play");
     ASSERT_TRUE(g_Timeline.SendEventParametersToKeyScreen("first"));
     ASSERT_TRUE(g_Timeline.StartEvent("play", false, TIMELINE_TRANSITION_FADE_BLACK, true));
-    while (Running() && FrameworkStubs::Count("NewsFetcher::ShowNewsIfReady") == 0)
+    ScreenPravelNews *news_screen = GetScreenPravelNews();
+    while (Running() && !news_screen->in_stack)
         boot.Frame(16.0);
-    ASSERT_EQ(1, FrameworkStubs::Count("NewsFetcher::ShowNewsIfReady"));
-    EXPECT_EQ("Before_play", FrameworkStubs::Calls("NewsFetcher::ShowNewsIfReady").at(0).text);
+    ASSERT_TRUE(news_screen->in_stack);
+    // Over the full cover, with the old screens gone and nothing new loaded yet.
+    EXPECT_EQ((std::vector<Screen *>{&g_TimelineTransition, news_screen}), Stack());
+    EXPECT_EQ(1.0f, g_TimelineTransition.trans);
     EXPECT_EQ(1, recorder->Count("Print", "Save at next timeline event.\n"));
-    // The fetcher pushes its screen over the cover: everything waits for it.
-    g_ScreenManager.PushScreen(&news_screen, 0);
+    EXPECT_TRUE(g_NewsFetcher.IsNewsSeen("c1"));
+    // Everything waits for it.
     for (int i = 0; i < 50; i++)
         boot.Frame(16.0);
     EXPECT_TRUE(screen_b.messages.empty());
     EXPECT_FALSE(screen_a.in_stack);
-    g_ScreenManager.PopScreen(&news_screen, true);
+    // The player closes it: the new screens follow.
+    news_screen->OnCompClicked(news_screen->GetComp("Close"), 0);
     RunTransition();
     EXPECT_EQ((std::vector<Screen *>{&screen_a, &screen_b}), Stack());
     EXPECT_EQ((std::vector<std::string>{"level=3", "mode=hard"}), screen_b.messages);
+}
+
+TEST_F(TimelineTransitionTest, NewsMeantForAnotherEventWaitsForIt) {
+    StartWithNewsFor("Before_menu");
+    ASSERT_TRUE(g_Timeline.StartEvent("play", false, TIMELINE_TRANSITION_FADE_BLACK, true));
+    RunTransition();
+    EXPECT_EQ((std::vector<Screen *>{&screen_a, &screen_b}), Stack());
+    EXPECT_FALSE(GetScreenPravelNews()->in_stack);
+    EXPECT_TRUE(g_NewsFetcher.IsNewsReady());
+    // The news asked for a save at the next event all the same.
+    EXPECT_EQ(1, recorder->Count("Print", "Save at next timeline event.\n"));
 }
 
 TEST_F(TimelineTransitionTest, ATransitionPushedBeforeItWasPreloadedKeepsItsEvent) {

@@ -1,0 +1,131 @@
+#include "screens/screen-pravel-news.h"
+
+#include "bitmap.h"
+#include "components/ui-comp-image.h"
+#include "components/ui-comp.h"
+#include "korva-math.h"
+#include "korva-string.h"
+#include "screens/screen-manager.h"
+
+const char *const NEWS_SCREEN_UI_FILE = "ui/fw/Pravel-news.lua";
+
+ScreenPravelNews *GetScreenPravelNews() {
+    // Screens are never unregistered: this one is made once and kept.
+    static ScreenPravelNews *screen = new ScreenPravelNews();
+    return screen;
+}
+
+namespace {
+
+const char kImage[] = "NewsImage";
+const char kClose[] = "Close";
+// The image's entry: a swing into place, then a settle to 0.9 of its size.
+const float kSwingEnd = 1.25f;
+const float kSettleStart = 1.4f;
+const float kCloseShownAt = 1.95f;
+const float kCloseHeldUntil = 1.0f;
+const float kSwingAngle = 0.37f;
+const float kPi = 3.14159265f;
+
+float Clamp01(float x) { return x < 0.0f ? 0.0f : x > 1.0f ? 1.0f : x; }
+
+} // namespace
+
+ScreenPravelNews::ScreenPravelNews() { SetName(NEWS_SCREEN_NAME); }
+
+bool ScreenPravelNews::Load() {
+    LoadUI(NEWS_SCREEN_UI_FILE);
+    return true;
+}
+
+void ScreenPravelNews::Draw(float dt) {
+    (void)dt;
+    DrawComps();
+    kv->SetAlpha(1.0f);
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    kv->SetBlend(KV_BLEND_NORMAL);
+}
+
+void ScreenPravelNews::Update(float dt) { Animate(dt); }
+
+void ScreenPravelNews::OnEnter() {
+    const NewsItem &ready = g_NewsFetcher.GetItem();
+    if (ready.ready) {
+        item_ = ready;
+        UICompImage *image = GetComp<UICompImage>(kImage);
+        if (image) {
+            image->SetBitmap(item_.bitmap);
+            image->scale = 1.0f;
+            image->UpdateSize();
+            float fit_x =
+                image->width > 0.0f ? (float)g_NewsFetcher.GetAreaWidth() / image->width : 1.0f;
+            float fit_y =
+                image->height > 0.0f ? (float)g_NewsFetcher.GetAreaHeight() / image->height : 1.0f;
+            image_scale_ = fit_x < fit_y ? fit_x : fit_y;
+        }
+        UIComp *close = GetComp(kClose);
+        if (close)
+            g_ScreenManager.SetCompText(close, "%s",
+                                        item_.skip_text.IsNull() ? "" : item_.skip_text.Get());
+        if (item_.bitmap)
+            kv->ReleaseBitmap(item_.bitmap);
+        item_.bitmap = nullptr;
+    } else {
+        // Nothing to show: not even the image of an item shown before.
+        item_.ready = false;
+        UICompImage *image = GetComp<UICompImage>(kImage);
+        if (image)
+            image->SetBitmap(nullptr);
+    }
+    reported_ = false;
+    time_ = 0.0f;
+    Animate(0.0f);
+}
+
+void ScreenPravelNews::Animate(float dt) {
+    time_ += dt;
+    UIComp *image = GetComp(kImage);
+    if (image) {
+        float t = time_;
+        if (t < kSwingEnd) {
+            float away = 1.0f - KV_EaseInOut(Clamp01(t));
+            image->position_offset.x = away;
+            image->position_offset.y = 0.1f - 0.8f * away;
+            image->angle.z = KV_EaseInOut(1.0f - Clamp01(t)) * kPi * kSwingAngle;
+            image->scale = image_scale_ * (1.0f + KV_EaseInOut(Clamp01(1.0f - t)));
+        } else {
+            float settle = Clamp01(2.0f * (t - kSettleStart));
+            image->position_offset.x = 0.0f;
+            image->position_offset.y = 0.1f * KV_EaseInOut(1.0f - settle);
+            image->angle.z = 0.0f;
+            image->scale = image_scale_ * (1.0f - 0.1f * KV_EaseInOut(settle));
+        }
+        image->alpha = trans;
+    }
+    UIComp *close = GetComp(kClose);
+    if (close) {
+        close->fading = time_ < kCloseShownAt;
+        if (time_ < kCloseHeldUntil)
+            close->fading_akey = 0.0f;
+    }
+}
+
+bool ScreenPravelNews::OnCompClicked(UIComp *comp, int code) {
+    (void)code;
+    if (!comp)
+        return true;
+    if (KV_StrEqual(comp->name, kImage)) {
+        if (item_.ready && item_.link.Length() > 2) {
+            kv->CallExtension("OpenURL", item_.link.Get());
+            reported_ = true;
+            g_ScreenManager.PopScreen(this, true);
+        }
+    } else if (KV_StrEqual(comp->name, kClose)) {
+        if (!reported_) {
+            g_NewsFetcher.ReportEvent("skipped");
+            reported_ = true;
+        }
+        g_ScreenManager.PopScreen(this, true);
+    }
+    return true;
+}

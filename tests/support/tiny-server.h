@@ -1,0 +1,71 @@
+// A tiny HTTP server for tests on 127.0.0.1 (or another loopback address) and an ephemeral port,
+// run by a thread of its own. It serves one connection at a time: it reads the request (header
+// and Content-Length body), records it, hands the connection to the handler, then closes it.
+// Handlers run on the server's thread; the records may be read from any thread.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Waits in real time (the work is another thread's) until done answers true; false when the
+// limit passes first.
+bool WaitUntil(const std::function<bool()> &done, int limit_ms = 20000);
+// Sends every byte; false when the peer is gone.
+bool SendAll(int fd, const std::string &bytes);
+// Blocks until the client closes its end, or the limit passes.
+void WaitForClientToClose(int fd, int limit_ms = 20000);
+// A whole reply: the status line, header lines (each ending in CRLF), the empty line, the body.
+std::string HttpReply(const std::string &status_line, const std::string &headers,
+                      const std::string &body);
+// "HTTP/1.0 200 OK" with a Content-Length.
+std::string HttpOk(const std::string &body);
+
+class TinyServer {
+  public:
+    typedef std::function<void(int fd, const std::string &request)> Handler;
+
+    explicit TinyServer(const char *address = "127.0.0.1");
+    ~TinyServer();
+    TinyServer(const TinyServer &) = delete;
+    TinyServer &operator=(const TinyServer &) = delete;
+
+    bool ok() const { return ok_; }
+    int port() const { return port_; }
+    // "http://<address>:<port><path>".
+    std::string Url(const std::string &path) const;
+
+    void SetHandler(Handler handler);
+    // Replies these bytes to every request.
+    void SetReply(const std::string &reply);
+    // Whether the server reads a request's body before handing the connection over.
+    void SetReadBody(bool read_body) { read_body_ = read_body; }
+
+    // Every request as received, in order.
+    std::vector<std::string> Requests() const;
+    // The request lines ("GET /?a=b HTTP/1.0"), without their CRLF.
+    std::vector<std::string> RequestLines() const;
+    int Connections() const { return connections_.load(); }
+    // Waits (in real time: the requests come from other threads) until at least count requests
+    // are in; false when the limit passes first.
+    bool WaitForRequests(size_t count, int limit_ms = 20000) const;
+
+  private:
+    void Run();
+    static std::string ReadRequest(int fd, bool read_body);
+
+    std::string address_;
+    int listen_fd_ = -1;
+    int port_ = 0;
+    bool ok_ = false;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> read_body_{true};
+    std::atomic<int> connections_{0};
+    mutable std::mutex lock_;
+    Handler handler_;
+    std::vector<std::string> requests_;
+    std::thread thread_;
+};
