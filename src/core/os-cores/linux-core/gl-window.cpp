@@ -375,6 +375,10 @@ bool GLWindow::CreateBackbuffer(int width, int height) {
     gl_->GenFramebuffers(1, &framebuffer_);
     gl_->GenRenderbuffers(1, &color_buffer_);
     gl_->GenRenderbuffers(1, &depth_buffer_);
+    // A renderbuffer exists once bound; only then can it be attached, memory or not.
+    gl_->BindRenderbuffer(GL_RENDERBUFFER, color_buffer_);
+    gl_->BindRenderbuffer(GL_RENDERBUFFER, depth_buffer_);
+    gl_->BindRenderbuffer(GL_RENDERBUFFER, 0);
     gl_->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     gl_->FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                                  color_buffer_);
