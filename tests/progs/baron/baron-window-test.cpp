@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app-shell.h"
+#include "shell-pump.h"
 #include "core-state.h"
 #include "draw-batcher.h"
 #include "engine-database.h"
@@ -104,14 +105,7 @@ class BaronWindowTest : public ::testing::Test {
     }
 
     bool PumpUntil(const std::function<bool()> &done, int seconds = 30) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            if (!shell->Pump(5))
-                return done();
-        }
-        return true;
+        return PumpShellUntil(*shell, done, seconds);
     }
 
     // The title alone on the stack, fully in, for a few frames (so it has been drawn since).

@@ -5,6 +5,7 @@
 // queue. Skips when no display can be opened, except for the run without one.
 // test-labels: threads
 #include "app-shell.h"
+#include "shell-pump.h"
 
 #include <gtest/gtest.h>
 
@@ -146,14 +147,7 @@ class AppShellTest : public ::testing::Test {
 
     // Runs the event loop until done() holds; false when it did not within the time.
     bool PumpUntil(const std::function<bool()> &done, int seconds = 10) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            if (!shell->Pump(5))
-                return done();
-        }
-        return true;
+        return PumpShellUntil(*shell, done, seconds);
     }
 
     bool RunToTheEnd() {
