@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app-shell.h"
-#include "shell-pump.h"
+#include "window-test.h"
 #include "core-state.h"
 #include "draw-batcher.h"
 #include "engine-database.h"
@@ -36,17 +36,6 @@
 #include "temp-tree.h"
 
 namespace {
-
-bool DisplayAvailable() {
-    if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY"))
-        return false;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return false;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return true;
-}
-
-bool NoUrls(const char *) { return false; }
 
 struct Pixel {
     int r, g, b;

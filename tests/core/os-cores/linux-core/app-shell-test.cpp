@@ -5,7 +5,7 @@
 // queue. Skips when no display can be opened, except for the run without one.
 // test-labels: threads
 #include "app-shell.h"
-#include "shell-pump.h"
+#include "window-test.h"
 
 #include <gtest/gtest.h>
 
@@ -41,17 +41,6 @@
 #include "threads.h"
 
 namespace {
-
-bool DisplayAvailable() {
-    if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY"))
-        return false;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return false;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return true;
-}
-
-bool NoUrls(const char *) { return false; }
 
 // A renderer whose start always fails, so the core's initialisation does.
 class FailingRenderer : public RendImpNull {

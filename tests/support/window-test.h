@@ -1,0 +1,36 @@
+// Helpers for tests that open a real window through the AppShell: whether a display is there,
+// a URL opener that opens nothing, and a loop that pumps the shell until a condition holds.
+// Main thread only (the thread that made the shell).
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+
+#include "app-shell.h"
+
+// True when SDL's video can start here (an X or Wayland display); window tests skip otherwise.
+inline bool DisplayAvailable() {
+    if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY"))
+        return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return true;
+}
+
+inline bool NoUrls(const char *) { return false; }
+
+// False when done() did not hold within the time, or the shell stopped first without it.
+inline bool PumpShellUntil(AppShell &shell, const std::function<bool()> &done, int seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        if (!shell.Pump(5))
+            return done();
+    }
+    return true;
+}
