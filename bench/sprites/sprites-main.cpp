@@ -11,6 +11,7 @@
 #include "core-state.h"
 #include "frame-driver.h"
 #include "gl-window.h"
+#include "heap-tuning.h"
 #include "linux-platform.h"
 #include "platform-state.h"
 #include "sprite-bench.h"
@@ -26,6 +27,8 @@ void Usage(const char *error) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // As the game does, so that the figures are the game's.
+    LinuxTuneHeap();
     SpriteRunOptions options;
     std::string error;
     if (!ParseSpriteRunArguments(argc, argv, &options, &error)) {

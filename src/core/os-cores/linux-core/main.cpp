@@ -2,6 +2,7 @@
 // framework's program record, then runs the application on the main thread.
 #include "app-shell.h"
 #include "core-state.h"
+#include "heap-tuning.h"
 #include "linux-platform.h"
 #include "managers/program-hooks.h"
 #include "startup-trace.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char **argv) {
     LinuxStartupBegin();
+    LinuxTuneHeap();
     static LinuxPlatform platform;
     platform.Install();
     InstallGameHooks();

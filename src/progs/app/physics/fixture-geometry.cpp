@@ -27,11 +27,16 @@ static bool IsStrictlyConvex(const b2Vec2 *p, int n) {
 
 // Andrew's monotone chain; collinear points are dropped. Returns the hull's size.
 static int ConvexHull(const b2Vec2 *points, int n, b2Vec2 *hull) {
+    // At most eight points: an insertion sort by x, then y.
     b2Vec2 sorted[b2compat::kMaxPolygonVertices];
-    std::copy(points, points + n, sorted);
-    std::sort(sorted, sorted + n, [](const b2Vec2 &a, const b2Vec2 &b) {
-        return a.x < b.x || (a.x == b.x && a.y < b.y);
-    });
+    for (int i = 0; i < n; i++) {
+        int j = i;
+        for (; j > 0 && (points[i].x < sorted[j - 1].x ||
+                         (points[i].x == sorted[j - 1].x && points[i].y < sorted[j - 1].y));
+             j--)
+            sorted[j] = sorted[j - 1];
+        sorted[j] = points[i];
+    }
     b2Vec2 chain[2 * b2compat::kMaxPolygonVertices];
     int k = 0;
     for (int i = 0; i < n; i++) {
