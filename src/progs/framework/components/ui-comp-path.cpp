@@ -1,20 +1,344 @@
 #include "components/ui-comp-path.h"
 
-UICompPath::UICompPath() { type = TYPE; }
+#include <lua.h>
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "components/ui-comp-export.h"
+#include "components/ui-comp-host.h"
+#include "components/ui-comp-properties.h"
+#include "draw.h"
+#include "korva-names.h"
+
+namespace {
+
+const char kPointIndexed[] = "path.point[";
+const int kPointIndexedLength = sizeof(kPointIndexed) - 1;
+
+// How near a click must come to a point (screen units) to pick it, and to a segment (unscaled
+// units at scale 1) to insert a point into it.
+const float kPickDistance = 6.0f;
+const float kSegmentDistance = 4.0f;
+
+// The keypad's plus and minus step the selection along the path.
+const int kKeyKeypadAdd = 107;
+const int kKeyKeypadSubtract = 109;
+
+Vector2 Normalized(const Vector2 &v) {
+    float length = v.Length();
+    return length > 0.0f ? v / length : Vector2(0.0f, 0.0f);
+}
+
+float Cross(const Vector2 &a, const Vector2 &b) { return a.x * b.y - a.y * b.x; }
+
+} // namespace
+
+float DistanceToSegment(const Vector2 &a, const Vector2 &b, const Vector2 &p) {
+    Vector2 ab = b - a;
+    if (ab.Dot(p - b) > 0.0f)
+        return (p - b).Length();
+    if ((a - b).Dot(p - a) > 0.0f)
+        return (p - a).Length();
+    float length = ab.Length();
+    // A segment of two equal points has no line through it: its distance is to the point.
+    if (length <= 0.0f)
+        return (p - a).Length();
+    return KV_Abs(Cross(ab, p - a)) / length;
+}
+
+UICompPath::UICompPath() : selected_point(-1) {
+    type = TYPE;
+    interactive = false;
+}
+
+void UICompPath::AddPoint(const Vector2 &position) {
+    PathPoint point;
+    point.position = position;
+    point.direction = Vector2(0.0f, 0.0f);
+    point.corner = Vector2(0.0f, 0.0f);
+    point.distance = 0.0f;
+    points.Add(point);
+}
+
+void UICompPath::InsertPoint(int index, const Vector2 &position) {
+    if (index < 0 || index >= points.num_items) {
+        AddPoint(position);
+        return;
+    }
+    PathPoint point;
+    point.position = position;
+    point.direction = Vector2(0.0f, 0.0f);
+    point.corner = Vector2(0.0f, 0.0f);
+    point.distance = 0.0f;
+    points.Insert(index, point);
+}
+
+float UICompPath::GetLength() const {
+    return points.num_items > 0 ? points[points.num_items - 1].distance : 0.0f;
+}
+
+void UICompPath::OnLoaded() {
+    int n = points.num_items;
+    double distance = 0.0;
+    for (int i = 0; i < n; i++) {
+        PathPoint &point = points[i];
+        if (i > 0)
+            distance += (double)(points[i - 1].position - point.position).Length();
+        point.distance = (float)distance;
+        point.direction = i + 1 < n ? Normalized(points[i + 1].position - point.position)
+                                    : Vector2(0.0f, 0.0f);
+        point.corner = i > 0 && i + 1 < n
+                           ? 0.5f * (points[i - 1].position + points[i + 1].position) -
+                                 point.position
+                           : Vector2(0.0f, 0.0f);
+    }
+}
+
+Vector2 UICompPath::GetPointAtDistance(bool smooth, float d) const {
+    int n = points.num_items;
+    float s = dynamic_scale;
+    if (n == 0)
+        return Vector2(0.0f, 0.0f);
+    if (d <= 0.0f)
+        return s * (points[0].position + d * points[0].direction);
+    for (int i = 1; i < n; i++) {
+        if (points[i].distance < d)
+            continue;
+        const PathPoint &from = points[i - 1];
+        float a = d - from.distance;
+        Vector2 p = from.position + a * from.direction;
+        if (smooth) {
+            float span = points[i].distance - from.distance;
+            float t = span > 0.0f ? a / span : 0.0f;
+            // Pulled by up to 0.16 of the corner vector, continuously through the midpoints.
+            if (t > 0.5f) {
+                float k = (t - 0.5f) * 0.8f;
+                p += (k * k) * points[i].corner;
+            } else {
+                float k = (1.0f - 2.0f * t) * 0.4f;
+                p += (k * k) * from.corner;
+            }
+        }
+        return s * p;
+    }
+    return s * points[n - 1].position;
+}
+
+float UICompPath::GetAngleAtDistance(bool smooth, float d) const {
+    Vector2 delta = GetPointAtDistance(smooth, d + 5.0f) - GetPointAtDistance(smooth, d - 5.0f);
+    return atan2f(delta.y, delta.x);
+}
+
+int UICompPath::GetClosestPoint(const Vector2 &point, float max_distance) const {
+    if (points.num_items == 0)
+        return -1;
+    Vector2 q = point - GetStaticPosition();
+    int nearest = 0;
+    float nearest_distance = 0.0f;
+    for (int i = 0; i < points.num_items; i++) {
+        float distance = (dynamic_scale * points[i].position - q).Length();
+        if (i == 0 || distance < nearest_distance) {
+            nearest = i;
+            nearest_distance = distance;
+        }
+    }
+    return nearest_distance < max_distance ? nearest : -1;
+}
+
+int UICompPath::ValidSelection() const {
+    return selected_point >= 0 && selected_point < points.num_items ? selected_point : -1;
+}
 
 UIComp *UICompPath::Clone(const char *new_name) const {
     return CloneInto(new UICompPath(), new_name);
 }
 
-int UICompPath::GetProperty(const char *property, lua_State *L) {
-    return GetKindProperty(CLASS_NAME, property, L);
+bool UICompPath::CopyFrom(const UIComp *source) {
+    if (!UIComp::CopyFrom(source))
+        return false;
+    const UICompPath *t = static_cast<const UICompPath *>(source);
+    if (t != this)
+        points.CopyFrom(t->points);
+    UpdateSize();
+    return true;
+}
+
+void UICompPath::UpdateSize() {
+    base_width = width;
+    base_height = height;
+    dynamic_scale = scale_type_factor * GetScale();
+}
+
+void UICompPath::Draw() {
+    if (!GetUICompHost()->IsEditModeActive())
+        return;
+    Vector2 sp = GetStaticPosition();
+    float s = dynamic_scale;
+    float length = GetLength();
+    kv->SetColor(color.r, color.g, color.b);
+    kv->SetAlpha(GetStaticAlpha() * color.a);
+    kv->SetBlend(blend_mode);
+    kv->SetPixelFilter(pixel_filter);
+
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    for (int i = 0; i + 1 < points.num_items; i++) {
+        Vector2 a = sp + s * points[i].position, b = sp + s * points[i + 1].position;
+        kv->DrawLine(a.x, a.y, b.x, b.y);
+    }
+
+    // A probe that the cursor's x slides along the path, with the direction there.
+    float m = GetUICompHost()->GetCursorPosition().x / 2.0f - 40.0f;
+    Vector2 probe = sp + GetPointAtDistance(false, m);
+    float angle_there = GetAngleAtDistance(false, m);
+    kv->SetColor(1.0f, 0.0f, 0.0f);
+    kv->DrawRect(probe.x - 1.0f, probe.y - 1.0f, 3.0f, 3.0f);
+    Vector2 tip = probe + 40.0f * Vector2::FromAngle(angle_there);
+    kv->DrawLine(probe.x, probe.y, tip.x, tip.y);
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+
+    kv->SetColor(0.0f, 1.0f, 0.0f);
+    for (float x = 0.0f; x < length - 5.0f; x += 5.0f) {
+        Vector2 a = sp + GetPointAtDistance(true, x), b = sp + GetPointAtDistance(true, x + 5.0f);
+        kv->DrawLine(a.x, a.y, b.x, b.y);
+    }
+
+    int selected = ValidSelection();
+    for (int i = 0; i < points.num_items; i++) {
+        Vector2 q = sp + s * points[i].position;
+        kv->SetAlpha(i == selected ? 1.0f : 0.5f);
+        KV_DrawRectOutline(q.x - 3.0f, q.y - 3.0f, 7.0f, 7.0f);
+        if (i == selected)
+            KV_DrawRectOutline(q.x - 4.0f, q.y - 4.0f, 9.0f, 9.0f);
+    }
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+}
+
+void UICompPath::OnEditKey(int key) {
+    if (key == KV_KEY_BACKSPACE) {
+        if (points.num_items > 0)
+            points.Remove(points.num_items - 1);
+        OnLoaded();
+    }
+    int selected = ValidSelection();
+    if (selected >= 0) {
+        Vector2 &position = points[selected].position;
+        switch (key) {
+        case KV_KEY_UP:
+            position.y -= 1.0f;
+            break;
+        case KV_KEY_DOWN:
+            position.y += 1.0f;
+            break;
+        case KV_KEY_LEFT:
+            position.x -= 1.0f;
+            break;
+        case KV_KEY_RIGHT:
+            position.x += 1.0f;
+            break;
+        case KV_KEY_DELETE:
+            points.Remove(selected);
+            selected_point = -1;
+            break;
+        default:
+            break;
+        }
+        OnLoaded();
+        if (selected_point >= 0) {
+            if (key == kKeyKeypadAdd && selected_point + 1 < points.num_items)
+                selected_point++;
+            else if (key == kKeyKeypadSubtract && selected_point > 0)
+                selected_point--;
+        }
+    }
+    if (key >= '0' && key <= '9' && key - '0' < points.num_items)
+        selected_point = key - '0';
+}
+
+bool UICompPath::OnEditInput(KvEvent *event) {
+    if (!event)
+        return true;
+    Vector2 sp = GetStaticPosition();
+    float s = dynamic_scale;
+    if (event->type == KV_EVENT_KEY_DOWN) {
+        OnEditKey(event->key_code);
+        return true;
+    }
+    if (event->type != KV_EVENT_BUTTON_DOWN && event->type != KV_EVENT_POINTER_MOVE)
+        return true;
+    if (event->pointer.index != 0 || s == 0.0f)
+        return true;
+    Vector2 at((float)event->pointer.x, (float)event->pointer.y);
+    Vector2 local = (at - sp) / s;
+    if (event->type == KV_EVENT_BUTTON_DOWN) {
+        selected_point = GetClosestPoint(at, kPickDistance);
+        if (selected_point < 0) {
+            int segment = -1;
+            for (int i = 0; i + 1 < points.num_items && segment < 0; i++)
+                if (DistanceToSegment(points[i].position, points[i + 1].position, local) <
+                    kSegmentDistance / s)
+                    segment = i;
+            if (segment >= 0)
+                InsertPoint(segment + 1, local);
+            else
+                AddPoint(local);
+            // The new point, where it shows on the screen.
+            selected_point = GetClosestPoint(sp + s * local, kPickDistance);
+        }
+        OnLoaded();
+        return true;
+    }
+    int selected = ValidSelection();
+    if (selected >= 0 && (kv->GetKeyState(KV_KEY_MOUSE_BUTTON_LEFT) != 0 ||
+                          kv->GetKeyState(KV_KEY_CONTROL) != 0)) {
+        points[selected].position = local;
+        OnLoaded();
+    }
+    return true;
 }
 
 int UICompPath::SetProperty(const char *property, lua_State *L) {
-    return SetKindProperty(CLASS_NAME, property, L);
+    int result = UIComp::SetProperty(property, L);
+    if (result >= 0)
+        return result;
+    if (KV_StrEqual(property, "path.point"))
+        AddPoint(Vector2(UIPropNumber(L, 2), UIPropNumber(L, 3)));
+    else if (KV_StrEqual(property, "path.num_points"))
+        ; // the count follows the points
+    else
+        return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
+    return 0;
 }
 
-int UICompPath::GetClosestPoint(const Vector2 &point, float max_distance) const {
-    (void)point, (void)max_distance;
-    return -1;
+int UICompPath::GetProperty(const char *property, lua_State *L) {
+    int count = UIComp::GetProperty(property, L);
+    if (count > 0)
+        return count;
+    if (KV_StrEqual(property, "path.num_points")) {
+        lua_pushinteger(L, points.num_items);
+        return 1;
+    }
+    const char *indexed = property ? strstr(property, kPointIndexed) : nullptr;
+    if (indexed) {
+        int index = atoi(indexed + kPointIndexedLength);
+        if (index < 0 || index >= points.num_items) {
+            kv->Popup(KV_LOG_WARNING,
+                      "UICompPath::GetProperty: point index %d of '%s' out of range (0..%d)\n",
+                      index, name ? name : "", points.num_items - 1);
+            return 0;
+        }
+        lua_pushnumber(L, points[index].position.x);
+        lua_pushnumber(L, points[index].position.y);
+        return 2;
+    }
+    return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
+}
+
+void UICompPath::Export(UIExportWriter &out) {
+    UIExportReference reference(this);
+    ExportBase(out, reference.Get());
+    // Every point, whatever the template holds: a path is its points.
+    for (int i = 0; i < points.num_items; i++)
+        out.Printf("SetProperty (\"path.point\", %g, %g);\n", points[i].position.x,
+                   points[i].position.y);
 }

@@ -1,8 +1,19 @@
-// A line through points that other components follow.
-// So far it behaves as the base component and has no properties of its own. Frame thread.
+// A polyline of points laid out in a UI file: a track other things follow, or pick points for
+// scripts. Invisible in play; the UI edit mode draws it and lets the developer add, insert, drag,
+// nudge and delete points. Positions along the path, straight or with smoothed corners, come from
+// per-point directions, distances and corner vectors that OnLoaded derives after every change.
+// Frame thread.
 #pragma once
 
 #include "components/ui-comp.h"
+#include "korva-types.h"
+
+struct PathPoint {
+    Vector2 position;  // unscaled local units, from the component's static position
+    Vector2 direction; // unit vector to the next point; (0, 0) for the last
+    Vector2 corner;    // inner points: midpoint of the neighbours minus the point; else (0, 0)
+    float distance;    // along the path from the first point
+};
 
 class UICompPath : public UIComp {
   public:
@@ -11,11 +22,42 @@ class UICompPath : public UIComp {
 
     UICompPath();
 
+    // The derived fields of new points are valid after the next OnLoaded.
+    void AddPoint(const Vector2 &position);
+    // Before index; an index outside 0..count appends.
+    void InsertPoint(int index, const Vector2 &position);
+    // The last point's distance; 0 without points.
+    float GetLength() const;
+    // The point at distance d along the path (straight, or pulled towards the inner corners
+    // when smooth), relative to the static position and already scaled by dynamic_scale. Before
+    // the start the first segment extends backwards; past the end it is the last point.
+    Vector2 GetPointAtDistance(bool smooth, float d) const;
+    // Radians, from the points 5 units either side of d.
+    float GetAngleAtDistance(bool smooth, float d) const;
+    // The index of the point nearest to a screen point when it is closer than max_distance;
+    // -1 otherwise and for a path without points.
+    int GetClosestPoint(const Vector2 &point, float max_distance) const;
+
     UIComp *Clone(const char *new_name) const override;
+    void Draw() override;
+    void OnLoaded() override;
+    void OnEditDrag(float dt) override { (void)dt; }
+    // Point editing: every event is taken.
+    bool OnEditInput(KvEvent *event) override;
+    void Export(UIExportWriter &out) override;
     int GetProperty(const char *property, lua_State *L) override;
     int SetProperty(const char *property, lua_State *L) override;
+    bool CopyFrom(const UIComp *source) override;
+    void UpdateSize() override;
 
-    // The index of the point nearest to a screen point when it is closer than max_distance;
-    // -1 otherwise and for a path without points, which every path is so far.
-    int GetClosestPoint(const Vector2 &point, float max_distance) const;
+    int32_t selected_point; // in the edit mode; -1 for none
+    DynArray<PathPoint> points;
+
+  private:
+    void OnEditKey(int key);
+    // The selection, or -1 when it no longer names a point.
+    int ValidSelection() const;
 };
+
+// Distance from p to the segment a-b (to the nearer end beyond either end).
+float DistanceToSegment(const Vector2 &a, const Vector2 &b, const Vector2 &p);
