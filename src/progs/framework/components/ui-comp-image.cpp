@@ -93,21 +93,23 @@ void UICompImage::ManageResources(int action) {
         UpdateSize();
 }
 
-void UICompImage::UpdateSize() {
+void UISizeToBitmap(UIComp &comp, const KvBitmap *bitmap) {
     float w = bitmap && bitmap->width > 0 ? (float)bitmap->width : 16.0f;
     float h = bitmap && bitmap->height > 0 ? (float)bitmap->height : 16.0f;
-    width = base_width = w;
-    height = base_height = h;
-    UpdateDynamicScale();
-    width *= dynamic_scale;
-    height *= dynamic_scale;
-    if (UIStretchToScreen(*this)) {
+    comp.width = comp.base_width = w;
+    comp.height = comp.base_height = h;
+    comp.UpdateDynamicScale();
+    comp.width *= comp.dynamic_scale;
+    comp.height *= comp.dynamic_scale;
+    if (UIStretchToScreen(comp)) {
         // The content size that would cover the screen at the component's own scale.
-        float own = scale_type_factor * scale * scale_multiplier;
-        base_width = own != 0.0f ? width / own : width;
-        base_height = own != 0.0f ? height / own : height;
+        float own = comp.scale_type_factor * comp.scale * comp.scale_multiplier;
+        comp.base_width = own != 0.0f ? comp.width / own : comp.width;
+        comp.base_height = own != 0.0f ? comp.height / own : comp.height;
     }
 }
+
+void UICompImage::UpdateSize() { UISizeToBitmap(*this, bitmap); }
 
 int UICompImage::FrameAt(float c) const {
     int n = bitmap->frame_count;
