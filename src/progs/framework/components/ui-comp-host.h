@@ -39,6 +39,8 @@ class UICompSet {
     virtual UIComp *GetCompAt(int index) const = 0;
     // Set while the set's screen is entered: the enter-time resources are loaded.
     virtual bool AreResourcesLoaded() const = 0;
+    // The component that property calls without a component name act on; null for none.
+    virtual void SetActiveComp(UIComp *comp) { (void)comp; }
 };
 
 class UICompHost {

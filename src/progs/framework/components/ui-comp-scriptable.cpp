@@ -1,15 +1,267 @@
 #include "components/ui-comp-scriptable.h"
 
-UICompScriptable::UICompScriptable() { type = TYPE; }
+#include <lua.h>
+
+#include "components/ui-comp-export.h"
+#include "components/ui-comp-geometry.h"
+#include "components/ui-comp-host.h"
+#include "components/ui-comp-properties.h"
+#include "components/ui-comp-text.h"
+#include "korva-names.h"
+#include "lua/lua-manager.h"
+#include "screens/screen.h"
+
+namespace {
+
+const char kCustomPrefix[] = "scriptable.custom.";
+const int kCustomPrefixLength = sizeof(kCustomPrefix) - 1;
+
+const char *const kCallbackNames[UICompScriptable::CALLBACK_COUNT] = {
+    nullptr,   "OnEnter", "OnLeave",         "OnClick",
+    "OnKeyPress", "OnUpdate", "OnDraw", "OnCustomPropertySet", "OnUpdateLocalizations",
+};
+
+const char *Text(const char *text) { return text ? text : ""; }
+
+const OwnedString *FindCustom(const StringMap<OwnedString> &map, const char *property) {
+    for (int i = 0; i < map.entries.num_items; i++)
+        if (KV_StrEqual(map.entries.items[i].name, property))
+            return &map.entries.items[i].value;
+    return nullptr;
+}
+
+// Null (never given a value) and "" differ.
+bool SameValue(const OwnedString &a, const OwnedString &b) {
+    if (a.IsNull() || b.IsNull())
+        return a.IsNull() == b.IsNull();
+    return KV_StrEqual(a.Get(), b.Get());
+}
+
+} // namespace
+
+UICompScriptable::UICompScriptable()
+    : callbacks{}, script(nullptr), area_width(32.0f), area_height(32.0f), lua(nullptr) {
+    type = TYPE;
+    align = 12; // CENTER
+    interactive = false;
+}
+
+UICompScriptable::~UICompScriptable() {
+    CloseState();
+    KV_Free(script);
+}
+
+void UICompScriptable::CloseState() {
+    if (lua)
+        g_LuaManager.CloseLuaState(lua);
+    lua = nullptr;
+    for (bool &flag : callbacks)
+        flag = false;
+}
+
+bool UICompScriptable::HasCallback(Callback callback) const {
+    return lua && callback > CALLBACK_NONE && callback < CALLBACK_COUNT && callbacks[callback];
+}
+
+void UICompScriptable::SetScript(const char *file) {
+    char *copy = KV_StrDup(file);
+    KV_Free(script);
+    script = copy;
+    CloseState();
+    lua = g_LuaManager.CreateLuaState();
+    if (!lua) {
+        kv->Popup(KV_LOG_WARNING, "UICompScriptable::SetScript: no Lua state for '%s' of '%s'\n",
+                  Text(script), Text(name));
+        return;
+    }
+    // Names are quoted as Lua strings: a quote in a name cannot end the string and run code.
+    OwnedString self = OwnedString::Format("self_name = \"%s\";\n",
+                                           EscapeStringForLua(Text(name)).Get());
+    g_LuaManager.ExecLuaString(lua, self.Get());
+    if (screen) {
+        OwnedString where = OwnedString::Format(
+            "self_screen = \"%s\";\n", EscapeStringForLua(Text(screen->GetName())).Get());
+        g_LuaManager.ExecLuaString(lua, where.Get());
+    }
+    g_LuaManager.ExecLuaFile(lua, script);
+    for (int i = CALLBACK_NONE + 1; i < CALLBACK_COUNT; i++)
+        callbacks[i] = g_LuaManager.IsLuaFunction(lua, kCallbackNames[i]);
+}
+
+void UICompScriptable::SetCustomProperty(const char *property, const char *value) {
+    OwnedString *stored = custom_properties.Get(property);
+    *stored = OwnedString();
+    if (value)
+        stored->Set(value);
+    if (HasCallback(CALLBACK_ON_CUSTOM_PROPERTY_SET))
+        g_LuaManager.CallLuaFunctionSS(lua, "OnCustomPropertySet", property, value);
+}
 
 UIComp *UICompScriptable::Clone(const char *new_name) const {
     return CloneInto(new UICompScriptable(), new_name);
 }
 
-int UICompScriptable::GetProperty(const char *property, lua_State *L) {
-    return GetKindProperty(CLASS_NAME, property, L);
+bool UICompScriptable::CopyFrom(const UIComp *source) {
+    if (!UIComp::CopyFrom(source))
+        return false;
+    const UICompScriptable *t = static_cast<const UICompScriptable *>(source);
+    if (t == this)
+        return true;
+    // Every copy runs the template's script in a state of its own, so each has its own globals.
+    // A template without a script gives none: there is no file to run.
+    if (t->script) {
+        SetScript(t->script);
+    } else {
+        CloseState();
+        KV_Free(script);
+        script = nullptr;
+    }
+    area_width = t->area_width;
+    area_height = t->area_height;
+    for (int i = 0; i < t->custom_properties.Count(); i++) {
+        const StringMap<OwnedString>::Entry &entry = t->custom_properties.entries[i];
+        custom_properties.Set(entry.name, entry.value);
+    }
+    UpdateSize();
+    return true;
+}
+
+void UICompScriptable::Update(float dt) {
+    UIComp::Update(dt);
+    if (HasCallback(CALLBACK_ON_UPDATE))
+        g_LuaManager.CallLuaFunctionN(lua, "OnUpdate", dt);
+}
+
+void UICompScriptable::Draw() {
+    if (!HasCallback(CALLBACK_ON_DRAW))
+        return;
+    float a = GetStaticAlpha();
+    kv->SetColor(color.r, color.g, color.b);
+    kv->SetAlpha(a * color.a);
+    kv->SetBlend(blend_mode);
+    kv->SetPixelFilter(pixel_filter);
+    Vector2 s = GetStaticPosition();
+    Matrix4 m = Matrix4::Translation(s.x, s.y) * Matrix4::UniformScale(dynamic_scale) *
+                Matrix4::RotationZ(GetAngle());
+    kv->PushTransform(&m);
+    g_LuaManager.CallLuaFunctionN(lua, "OnDraw", a);
+    kv->SetDepth(UIBaseDepth());
+    kv->PopTransform();
+}
+
+void UICompScriptable::ManageResources(int action) {
+    if (action == UICOMP_RESOURCES_LOAD && HasCallback(CALLBACK_ON_ENTER))
+        g_LuaManager.CallLuaFunction(lua, "OnEnter");
+    else if (action == UICOMP_RESOURCES_RELEASE && HasCallback(CALLBACK_ON_LEAVE))
+        g_LuaManager.CallLuaFunction(lua, "OnLeave");
+}
+
+void UICompScriptable::OnEditDrag(float dt) {
+    (void)dt;
+    Vector2 span = UIDragSpan(*this);
+    area_width = width = span.x;
+    area_height = height = span.y;
+    UpdateSize();
+}
+
+void UICompScriptable::CallAsActive(const char *function, const char *argument) {
+    UICompSet *set = GetUICompHost()->GetUISetOfScreen(screen);
+    if (set)
+        set->SetActiveComp(this);
+    if (argument)
+        g_LuaManager.CallLuaFunctionS(lua, function, argument);
+    else
+        g_LuaManager.CallLuaFunction(lua, function);
+    if (set)
+        set->SetActiveComp(nullptr);
+}
+
+bool UICompScriptable::OnClick() {
+    if (HasCallback(CALLBACK_ON_CLICK))
+        CallAsActive("OnClick", nullptr);
+    return true;
+}
+
+bool UICompScriptable::OnKeyDown(int key) {
+    if (!HasCallback(CALLBACK_ON_KEY_PRESS))
+        return false;
+    CallAsActive("OnKeyPress", KeyCodeToName(key));
+    return true;
+}
+
+void UICompScriptable::UpdateSize() {
+    base_width = area_width;
+    base_height = area_height;
+    width = area_width * scale;
+    height = area_height * scale;
+    UpdateDynamicScale();
+    width = area_width * dynamic_scale;
+    height = area_height * dynamic_scale;
+}
+
+void UICompScriptable::OnUpdateLocalizations() {
+    if (HasCallback(CALLBACK_ON_UPDATE_LOCALIZATIONS))
+        g_LuaManager.CallLuaFunction(lua, "OnUpdateLocalizations");
 }
 
 int UICompScriptable::SetProperty(const char *property, lua_State *L) {
-    return SetKindProperty(CLASS_NAME, property, L);
+    int result = UIComp::SetProperty(property, L);
+    if (result >= 0)
+        return result;
+    if (KV_StrEqual(property, "scriptable.script")) {
+        SetScript(UIPropText(L, 2));
+    } else if (KV_StrEqual(property, "scriptable.area_width")) {
+        area_width = UIPropNumber(L, 2);
+        UpdateSize();
+    } else if (KV_StrEqual(property, "scriptable.area_height")) {
+        area_height = UIPropNumber(L, 2);
+        UpdateSize();
+    } else if (KV_StrStartsWith(property, kCustomPrefix)) {
+        SetCustomProperty(property + kCustomPrefixLength, UIPropText(L, 2));
+    } else {
+        return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
+    }
+    return 0;
+}
+
+int UICompScriptable::GetProperty(const char *property, lua_State *L) {
+    int count = UIComp::GetProperty(property, L);
+    if (count > 0)
+        return count;
+    if (KV_StrEqual(property, "scriptable.script")) {
+        lua_pushstring(L, Text(script));
+        return 1;
+    }
+    if (KV_StrStartsWith(property, kCustomPrefix)) {
+        const OwnedString *value = FindCustom(custom_properties, property + kCustomPrefixLength);
+        if (!value)
+            return 0;
+        if (value->IsNull())
+            lua_pushnil(L);
+        else
+            lua_pushstring(L, value->Get());
+        return 1;
+    }
+    return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
+}
+
+void UICompScriptable::Export(UIExportWriter &out) {
+    UIExportReference reference(this);
+    ExportBase(out, reference.Get());
+    const UICompScriptable &t = reference.As<UICompScriptable>();
+    if (script && !KV_StrEqual(script, t.script))
+        out.PropertyText("scriptable.script", script);
+    if (area_width != t.area_width)
+        out.Printf("SetProperty (\"scriptable.area_width\", %d);\n", (int)area_width);
+    if (area_height != t.area_height)
+        out.Printf("SetProperty (\"scriptable.area_height\", %d);\n", (int)area_height);
+    for (int i = 0; i < custom_properties.Count(); i++) {
+        const StringMap<OwnedString>::Entry &entry = custom_properties.entries[i];
+        const OwnedString *theirs = FindCustom(t.custom_properties, entry.name);
+        if (theirs && SameValue(*theirs, entry.value))
+            continue;
+        out.Printf("SetProperty (\"scriptable.custom.%s\", \"%s\");\n",
+                   EscapeStringForLua(entry.name).Get(),
+                   EscapeStringForLua(Text(entry.value.Get())).Get());
+    }
 }

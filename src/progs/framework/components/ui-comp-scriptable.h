@@ -1,17 +1,68 @@
-// A component drawn and driven by Lua functions.
-// So far it behaves as the base component and has no properties of its own. Frame thread.
+// A component written in Lua: it runs its own script file in a Lua state of its own and forwards
+// its life events (enter, leave, update, draw, click, key press, language change) and the setting
+// of free-form custom properties to that script's functions. It takes an area (32 x 32 unless
+// set) for hit testing and layout; the script draws about its own origin, placed at the
+// component's position, scale and angle. Frame thread.
 #pragma once
 
 #include "components/ui-comp.h"
+#include "korva-types.h"
 
 class UICompScriptable : public UIComp {
   public:
     static constexpr UICompType TYPE = UICOMP_SCRIPTABLE;
     static constexpr const char *CLASS_NAME = "UICompScriptable";
 
+    // The script functions the component calls, by the index of their flag.
+    enum Callback {
+        CALLBACK_NONE = 0,
+        CALLBACK_ON_ENTER = 1,
+        CALLBACK_ON_LEAVE = 2,
+        CALLBACK_ON_CLICK = 3,
+        CALLBACK_ON_KEY_PRESS = 4,
+        CALLBACK_ON_UPDATE = 5,
+        CALLBACK_ON_DRAW = 6,
+        CALLBACK_ON_CUSTOM_PROPERTY_SET = 7,
+        CALLBACK_ON_UPDATE_LOCALIZATIONS = 8,
+        CALLBACK_COUNT = 9,
+    };
+
     UICompScriptable();
+    ~UICompScriptable() override;
+
+    // Runs the file in a fresh state (the previous one is closed) that knows self_name, and
+    // self_screen when the component has a screen; then notes which callbacks it defines.
+    void SetScript(const char *file);
+    // Stores the value (null stays null) and tells the script through OnCustomPropertySet.
+    void SetCustomProperty(const char *property, const char *value);
+    // Whether the script defines the function of that flag; false without a state.
+    bool HasCallback(Callback callback) const;
+    lua_State *GetLuaState() const { return lua; }
 
     UIComp *Clone(const char *new_name) const override;
+    void Update(float dt) override;
+    void Draw() override;
+    void ManageResources(int action) override;
+    // Sizes the area to reach from the position to the cursor.
+    void OnEditDrag(float dt) override;
+    void Export(UIExportWriter &out) override;
     int GetProperty(const char *property, lua_State *L) override;
     int SetProperty(const char *property, lua_State *L) override;
+    bool CopyFrom(const UIComp *source) override;
+    bool OnClick() override;
+    bool OnKeyDown(int key) override;
+    void UpdateSize() override;
+    void OnUpdateLocalizations() override;
+
+    bool callbacks[CALLBACK_COUNT];
+    char *script; // file name, null before any
+    float area_width, area_height; // unscaled
+    StringMap<OwnedString> custom_properties; // in order of first setting
+
+  private:
+    void CloseState();
+    // The click and key callbacks run with this component as the UI set's active component.
+    void CallAsActive(const char *function, const char *argument);
+
+    lua_State *lua;
 };

@@ -83,6 +83,7 @@ class UISet : public UICompSet {
     const char *GetUISetName() const override { return name; }
     UIComp *FindComp(const char *comp_name) const override { return GetComp(comp_name); }
     bool AreResourcesLoaded() const override { return resources_loaded; }
+    void SetActiveComp(UIComp *comp) override { active_comp = comp; }
 
     char *name;              // heap copy of the UI file name
     DynArray<UIComp *> comps; // drawing order; owned

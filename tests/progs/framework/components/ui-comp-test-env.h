@@ -55,6 +55,7 @@ class FakeUISet : public UICompSet {
         return nullptr;
     }
     bool AreResourcesLoaded() const override { return resources_loaded; }
+    void SetActiveComp(UIComp *comp) override { active = comp; }
     int GetNumComps() const override { return (int)comps.size(); }
     UIComp *GetCompAt(int index) const override {
         return index >= 0 && index < (int)comps.size() ? comps[index].get() : nullptr;
