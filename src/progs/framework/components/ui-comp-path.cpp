@@ -52,25 +52,16 @@ UICompPath::UICompPath() : selected_point(-1) {
     interactive = false;
 }
 
-void UICompPath::AddPoint(const Vector2 &position) {
-    PathPoint point;
-    point.position = position;
-    point.direction = Vector2(0.0f, 0.0f);
-    point.corner = Vector2(0.0f, 0.0f);
-    point.distance = 0.0f;
-    points.Add(point);
-}
+void UICompPath::AddPoint(const Vector2 &position) { InsertPoint(points.num_items, position); }
 
 void UICompPath::InsertPoint(int index, const Vector2 &position) {
-    if (index < 0 || index >= points.num_items) {
-        AddPoint(position);
-        return;
-    }
     PathPoint point;
     point.position = position;
     point.direction = Vector2(0.0f, 0.0f);
     point.corner = Vector2(0.0f, 0.0f);
     point.distance = 0.0f;
+    if (index < 0 || index > points.num_items)
+        index = points.num_items;
     points.Insert(index, point);
 }
 
@@ -303,9 +294,8 @@ int UICompPath::SetProperty(const char *property, lua_State *L) {
         return result;
     if (KV_StrEqual(property, "path.point"))
         AddPoint(Vector2(UIPropNumber(L, 2), UIPropNumber(L, 3)));
-    else if (KV_StrEqual(property, "path.num_points"))
-        ; // the count follows the points
-    else
+    // The count follows the points: setting it is accepted and changes nothing.
+    else if (!KV_StrEqual(property, "path.num_points"))
         return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
     return 0;
 }
