@@ -259,10 +259,12 @@ TEST_F(UICompWarpGridTest, WithoutABitmapNothingIsDrawnUntilOneIsLoaded) {
     // Bitmaps of an unentered screen load on entry; the grid is laid then.
     memset(grid->base_vertices, 0, sizeof(KvVertex) * 4);
     grid->ManageResources(UICOMP_RESOURCES_LOAD);
+    EXPECT_EQ(1, grid->bitmap->ref_count);
     EXPECT_FLOAT_EQ(100.0f, grid->base_vertices[3].x);
     EXPECT_FLOAT_EQ(100.0f, grid->width);
     EXPECT_EQ(1u, Quads().size());
     grid->ManageResources(UICOMP_RESOURCES_RELEASE);
+    EXPECT_EQ(0, grid->bitmap->ref_count);
 }
 
 TEST_F(UICompWarpGridTest, TheEditModeShowsTheCellsAndTheEffectsLine) {
@@ -320,6 +322,8 @@ TEST_F(UICompWarpGridTest, TheEditDragPlacesTargetOrSourceAndAimsFromTheirMidpoi
 
 TEST_F(UICompWarpGridTest, PropertiesCarryThePrefixAndOnlyTheBitmapIsRead) {
     WithBitmap();
+    // The preloaded bitmap is held once, by the grid.
+    EXPECT_EQ(1, grid->bitmap->ref_count);
     EXPECT_EQ(1, env.Get(grid, "warpgrid.bitmap"));
     EXPECT_EQ("ui/flag.png", env.Value());
     EXPECT_EQ(0, env.Get(grid, "warpgrid.warp_power"));
