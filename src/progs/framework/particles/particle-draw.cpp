@@ -121,8 +121,8 @@ void DrawStreakParticle(Particle *p) {
     ColorRGBA at_end(rgb.x, rgb.y, rgb.z, d.alpha);
     ColorRGBA at_position(rgb.x, rgb.y, rgb.z, particle_draw_alpha * d.alpha * p->streak_alpha);
     kv->SetBlend((KvBlendMode)p->blend);
-    kv->DrawBitmapLine(p->bitmap, &p->position, &p->end, p->thickness, p->thickness,
-                       &at_position, &at_end);
+    kv->DrawBitmapLine(p->bitmap, &p->position, &p->end, p->thickness, p->thickness, &at_position,
+                       &at_end);
 }
 
 void DrawTrailParticle(Particle *p) {

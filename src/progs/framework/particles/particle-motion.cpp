@@ -10,9 +10,7 @@ Vector2 Across(const Particle *p) {
     return n.Normalize();
 }
 
-float Phase(const Particle *p, float time) {
-    return p->start_angle + p->motion_frequency * time;
-}
+float Phase(const Particle *p, float time) { return p->start_angle + p->motion_frequency * time; }
 
 Vector2 Wave(const Particle *p, float amplitude) {
     return Across(p) * (p->scale * amplitude * cosf(Phase(p, p->age)));
@@ -33,9 +31,7 @@ Vector2 WavesBackward(const Particle *p) {
 
 Vector2 WavesConstantAmplitude(const Particle *p) { return Wave(p, p->motion_amplitude); }
 
-Vector2 Spiral(const Particle *p) {
-    return Circle(p, p->motion_amplitude * p->age + 6.0f, p->age);
-}
+Vector2 Spiral(const Particle *p) { return Circle(p, p->motion_amplitude * p->age + 6.0f, p->age); }
 
 // Runs the life backwards: the circle closes in to 6 x scale at death.
 Vector2 SpiralBackward(const Particle *p) {

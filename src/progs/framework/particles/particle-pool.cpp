@@ -82,8 +82,8 @@ void ParticlePool::Init(int capacity_) {
     ReleaseStorage();
     if (capacity_ < 0) {
         if (kv != nullptr)
-            kv->Log(KV_LOG_WARNING, "ParticlePool::Init capacity (%d) below 0; the pool stays empty",
-                    capacity_);
+            kv->Log(KV_LOG_WARNING,
+                    "ParticlePool::Init capacity (%d) below 0; the pool stays empty", capacity_);
         capacity_ = 0;
     }
     capacity = capacity_;
@@ -164,8 +164,7 @@ Particle *ParticlePool::SpawnDefaults(const Vector2 &at, float ageToDie) {
     return p;
 }
 
-Particle *ParticlePool::SpawnBitmapParticle(const Vector2 &at, KvBitmap *bitmap,
-                                            float ageToDie) {
+Particle *ParticlePool::SpawnBitmapParticle(const Vector2 &at, KvBitmap *bitmap, float ageToDie) {
     Particle *p = SpawnDefaults(at, ageToDie);
     p->bitmap = bitmap;
     return p;
@@ -188,8 +187,8 @@ Particle *ParticlePool::SpawnTextParticle(const Vector2 &at, KvFont *font, float
     return p;
 }
 
-Particle *ParticlePool::SpawnTrailParticle(const Vector2 &at, KvBitmap *trailBitmap,
-                                           float ageToDie, float thickness) {
+Particle *ParticlePool::SpawnTrailParticle(const Vector2 &at, KvBitmap *trailBitmap, float ageToDie,
+                                           float thickness) {
     Particle *p = SpawnDefaults(at, ageToDie);
     p->thickness = thickness;
     p->max_trail_points = 0;

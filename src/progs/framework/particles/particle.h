@@ -21,8 +21,8 @@ typedef Vector2 (*ParticleMotionFunc)(const Particle *particle);
 
 struct ParticleTrailPoint {
     Vector2 position;
-    Vector2 normal;  // unit side direction of the ribbon here
-    float distance;  // from the point laid before this one
+    Vector2 normal; // unit side direction of the ribbon here
+    float distance; // from the point laid before this one
 };
 
 class ParticleTrail {

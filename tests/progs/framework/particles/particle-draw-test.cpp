@@ -173,8 +173,8 @@ TEST_F(ParticleDrawTest, AStreakRunsFromItsPositionToItsEndFadingTowardsItsPosit
     ASSERT_EQ((std::vector<std::string>{"SetBlend", "DrawBitmapLine"}), RowsOf(calls));
     ExpectNumbers({1}, calls[0].numbers, "blend");
     // The far end at opacity a = 0.5 x 0.8 = 0.4; the position end at 0.5 x a x 0.5 = 0.1.
-    ExpectNumbers({1, 2, 30, 40, 3, 3, 0.5, 0.5, 0.5, 0.1, 0.5, 0.5, 0.5, 0.4},
-                  calls[1].numbers, "line");
+    ExpectNumbers({1, 2, 30, 40, 3, 3, 0.5, 0.5, 0.5, 0.1, 0.5, 0.5, 0.5, 0.4}, calls[1].numbers,
+                  "line");
 }
 
 TEST_F(ParticleDrawTest, ATrailDrawsOneQuadPerSegmentAfterTheFirstWithItsHeadOnTheParticle) {
@@ -190,8 +190,9 @@ TEST_F(ParticleDrawTest, ATrailDrawsOneQuadPerSegmentAfterTheFirstWithItsHeadOnT
         p->trail->points.Add(ParticleTrailPoint{Vector2(x, 0.0f), Vector2(1.0f, 0.0f), 0.0f});
 
     Calls calls = DrawOne(p);
-    ASSERT_EQ((std::vector<std::string>{"SetBlend", "SetColor", "DrawQuad", "SetColor", "DrawQuad"}),
-              RowsOf(calls));
+    ASSERT_EQ(
+        (std::vector<std::string>{"SetBlend", "SetColor", "DrawQuad", "SetColor", "DrawQuad"}),
+        RowsOf(calls));
     // The head moved onto the particle, every normal now points across the ribbon.
     const DynArray<ParticleTrailPoint> &points = p->trail->points;
     EXPECT_FLOAT_EQ(40.0f, points[3].position.x);
@@ -208,7 +209,7 @@ TEST_F(ParticleDrawTest, ATrailDrawsOneQuadPerSegmentAfterTheFirstWithItsHeadOnT
     };
     double w1 = 2.0 * (1.0 + 0.5 / 12.0), w2 = 2.0 * (1.0 + 0.5 / 6.0);
     double a1 = argb(0.5f * (1.0f - 1.0f / 12.0f)), a2 = argb(0.5f * (1.0f - 1.0f / 6.0f));
-    ExpectNumbers({10, w1, 0.25, a1, 0.1, 0,  20, w2, 0.25, a2, 0.9, 0,
+    ExpectNumbers({10, w1,  0.25, a1, 0.1, 0, 20, w2,  0.25, a2, 0.9, 0,
                    10, -w1, 0.25, a1, 0.1, 1, 20, -w2, 0.25, a2, 0.9, 1},
                   calls[2].numbers, "first drawn segment", 0.01);
     EXPECT_NEAR(40.0, calls[4].numbers[6], 1e-4);
@@ -225,9 +226,9 @@ TEST_F(ParticleDrawTest, AShortTrailDrawsOnlyItsHeadInTheParticlesOwnColour) {
         p->trail->points.Add(ParticleTrailPoint{Vector2(0.0f, 0.0f), Vector2(1.0f, 0.0f), 0.0f});
 
     Calls calls = DrawOne(p);
-    ASSERT_EQ((std::vector<std::string>{"SetBlend", "SetBlend", "SetColor", "SetAlpha",
-                                        "DrawBitmapRS"}),
-              RowsOf(calls));
+    ASSERT_EQ(
+        (std::vector<std::string>{"SetBlend", "SetBlend", "SetColor", "SetAlpha", "DrawBitmapRS"}),
+        RowsOf(calls));
     ExpectNumbers({0.25, 0.5, 0.75}, calls[2].numbers, "head colour without the graph");
     ExpectNumbers({9, 9, 0, 1}, calls[4].numbers, "head");
     // Without a head bitmap nothing is drawn at all.

@@ -43,7 +43,10 @@ TEST(ParticleGraphTest, EvaluatesByTheNumberOfItsPoints) {
         {"at death after the last point", climb, 1.0f, 5.0f},
         {"between later points", climb, 0.65f, 4.0f},
         {"before the first point extrapolates", late, 0.0f, -1.0f},
-        {"two equal leading positions give the first value", {{0.5f, 1.0f}, {0.5f, 3.0f}, {1.0f, 0.0f}}, 0.2f, 1.0f},
+        {"two equal leading positions give the first value",
+         {{0.5f, 1.0f}, {0.5f, 3.0f}, {1.0f, 0.0f}},
+         0.2f,
+         1.0f},
     };
     for (const Case &c : cases) {
         float value = Graph(c.points).Evaluate(c.t);

@@ -5,35 +5,18 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "allocation-counter.h"
 #include "framework-stubs.h"
 #include "kv-recorder.h"
 #include "managers/program-hooks.h"
 #include "particles/particle-draw.h"
 #include "particles/particle-graph.h"
-
-// Counts heap allocations made through operator new while a test asks for it.
-static std::atomic<bool> g_count_allocations{false};
-static std::atomic<int> g_allocations{0};
-
-void *operator new(size_t size) {
-    if (g_count_allocations)
-        g_allocations++;
-    void *p = malloc(size ? size : 1);
-    if (!p)
-        throw std::bad_alloc();
-    return p;
-}
-// Out of line: once inlined into an optimised caller, GCC takes this free() of memory from the
-// operator new above for a mismatched pair (-Wmismatched-new-delete).
-__attribute__((noinline)) void operator delete(void *p) noexcept { free(p); }
-__attribute__((noinline)) void operator delete(void *p, size_t) noexcept { free(p); }
 
 namespace {
 
@@ -126,12 +109,34 @@ TEST_F(ParticlePoolTest, AFullPoolHandsOutADummyThatIsNeverUpdatedAndSaysSoInDev
                  (unsigned int)(uintptr_t)&full);
         EXPECT_EQ(developer ? 1 : 0, recorder.Count("Popup", expected)) << developer;
 
+        // What a spawner gives the dummy goes when it is handed out again (else it would leak).
+        full.SpawnTextParticle(Vector2(0.0f, 0.0f), nullptr, 1.0f, "lost");
+        full.SpawnTrailParticle(Vector2(0.0f, 0.0f), nullptr, 1.0f, 2.0f);
+        Particle *again = full.SpawnTextParticle(Vector2(0.0f, 0.0f), nullptr, 1.0f, "kept");
+        EXPECT_EQ(dummy, again);
+        EXPECT_EQ(nullptr, again->trail);
+        EXPECT_STREQ("kept", again->text);
+
         // Giving the dummy back leaves the pool as it was.
         full.FreeParticle(dummy);
         EXPECT_EQ(3, full.num_active);
         EXPECT_TRUE(FreeList(full).empty());
         EXPECT_TRUE(ParticlePool::IsDummy(full.AllocateParticle()));
     }
+}
+
+TEST_F(ParticlePoolTest, ANegativeCapacityMakesAnEmptyPoolAndSaysSo) {
+    KvRecorder recorder;
+    ParticlePool none(-5);
+    EXPECT_EQ(0, none.capacity);
+    EXPECT_EQ(nullptr, none.storage);
+    EXPECT_TRUE(ParticlePool::IsDummy(none.AllocateParticle()));
+    EXPECT_EQ(0, none.num_active);
+    EXPECT_EQ(
+        1, recorder.Count("Log", "ParticlePool::Init capacity (-5) below 0; the pool stays empty"));
+    none.Update(1.0f);
+    none.Clear();
+    EXPECT_TRUE(ActiveList(none).empty());
 }
 
 TEST_F(ParticlePoolTest, ClearDropsEveryParticleWithoutDeathCallbacks) {
@@ -222,7 +227,8 @@ TEST_F(ParticlePoolTest, SpawnersSetEveryFieldTheyName) {
     EXPECT_EQ(&graph_fade_out, text->alpha_graph);
     // A text longer than the formatting buffer is cut, not overrun.
     std::string long_text(3000, 'w');
-    Particle *cut = pool.SpawnTextParticle(Vector2(0.0f, 0.0f), font, 1.0f, "%s", long_text.c_str());
+    Particle *cut =
+        pool.SpawnTextParticle(Vector2(0.0f, 0.0f), font, 1.0f, "%s", long_text.c_str());
     EXPECT_EQ(1023u, strlen(cut->text));
 
     Particle *trail = pool.SpawnTrailParticle(Vector2(0.0f, 0.0f), bitmap, 1.0f, 4.0f);
@@ -394,8 +400,8 @@ TEST_F(ParticlePoolTest, ATrailLaysAPointOnceTheHeadIsMoreThanSixFromThePointBef
     // The first two positions are laid as they come; later ones once they are more than 6 (not
     // 6 itself) beyond the second-to-last point.
     const Step steps[] = {
-        {1, {2}},          {1, {2, 4}},          {1, {2, 4}},         {1, {2, 4}},
-        {1, {2, 4, 10}},   {1, {2, 4, 10, 12}},  {2, {2, 4, 10, 12}}, {1, {2, 4, 10, 12, 18}},
+        {1, {2}},        {1, {2, 4}},         {1, {2, 4}},         {1, {2, 4}},
+        {1, {2, 4, 10}}, {1, {2, 4, 10, 12}}, {2, {2, 4, 10, 12}}, {1, {2, 4, 10, 12, 18}},
     };
     int total = 0;
     for (const Step &step : steps) {
@@ -437,8 +443,7 @@ TEST_F(ParticlePoolTest, ATrailKeepsItsNewestPointsUpToItsLimitAndLaysNoneBefore
 TEST_F(ParticlePoolTest, SpawningUpdatingAndFreeingAllocateNothing) {
     ParticlePool big(256);
     big.gravity = Vector2(0.0f, 9.81f);
-    g_allocations = 0;
-    g_count_allocations = true;
+    AllocationCounter::Start();
     for (int i = 0; i < 300; i++) {
         Particle *p = big.SpawnBitmapParticle(Vector2((float)i, 0.0f), nullptr, 0.05f * (i % 7));
         p->mass = 1.0f;
@@ -449,8 +454,7 @@ TEST_F(ParticlePoolTest, SpawningUpdatingAndFreeingAllocateNothing) {
         big.Update(0.016f);
     big.FreeParticle(big.active.next);
     big.Clear();
-    g_count_allocations = false;
-    EXPECT_EQ(0, g_allocations.load());
+    EXPECT_EQ(0, AllocationCounter::Stop());
 }
 
 } // namespace
