@@ -46,6 +46,15 @@ ParticleGraph PopPoints() {
     return MakeGraph({{0.0f, 0.0f}, {0.3f, 0.95f}, {0.6f, 0.99f}, {0.75f, 1.0f}, {1.0f, 0.5f}});
 }
 
+bool SamePoints(const ParticleGraph &a, const ParticleGraph &b) {
+    if (a.count != b.count)
+        return false;
+    for (int i = 0; i < a.count; i++)
+        if (a.points[i].position != b.points[i].position || a.points[i].value != b.points[i].value)
+            return false;
+    return true;
+}
+
 } // namespace
 
 // Set from the start as well, so that definitions copied before the first pool exists get them.
@@ -79,10 +88,21 @@ Vector3 ParticleColorGraph::Evaluate(float t) const {
     return EvaluatePoints(points, count, t, ColorOf);
 }
 
+// A pool may be initialised on the screen-preloading thread while the frame thread draws with
+// these graphs, so a graph that still holds its points is left unwritten.
 void ResetSharedParticleGraphs() {
-    graph_constant = ConstantPoints();
-    graph_fade_out = FadeOutPoints();
-    graph_grow = GrowPoints();
-    graph_fade_in_out = FadeInOutPoints();
-    graph_pop = PopPoints();
+    struct Shared {
+        ParticleGraph &graph;
+        ParticleGraph (*points)();
+    };
+    const Shared shared[] = {{graph_constant, ConstantPoints},
+                             {graph_fade_out, FadeOutPoints},
+                             {graph_grow, GrowPoints},
+                             {graph_fade_in_out, FadeInOutPoints},
+                             {graph_pop, PopPoints}};
+    for (const Shared &entry : shared) {
+        ParticleGraph wanted = entry.points();
+        if (!SamePoints(entry.graph, wanted))
+            entry.graph = wanted;
+    }
 }
