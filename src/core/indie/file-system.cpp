@@ -1,6 +1,8 @@
 #include "file-system.h"
 
+#include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <pwd.h>
 #include <stdarg.h>
@@ -404,6 +406,35 @@ const char *KVFS_ConfinedRoot(const char *native_path, const char **relative) {
     return user;
 }
 
+bool KVFS_ListFiles(const char *folder, std::vector<std::string> *names) {
+    if (names == nullptr || !KVFS_IsValidFileName(folder))
+        return false;
+    char native[KVFS_MAX_PATH + 1];
+    if (!KVFS_MakeNativePath(folder, native, (int)sizeof(native)))
+        return false;
+    size_t length = strlen(native);
+    while (length > 1 && native[length - 1] == '/')
+        native[--length] = 0;
+    const char *relative = nullptr;
+    const char *root = KVFS_ConfinedRoot(native, &relative);
+    int fd = root != nullptr ? KV_OpenConfinedFile(root, relative, O_RDONLY | O_DIRECTORY, 0)
+                             : open(native, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (dir == nullptr) {
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    while (struct dirent *entry = readdir(dir)) {
+        struct stat st;
+        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode))
+            names->push_back(entry->d_name);
+    }
+    closedir(dir);
+    return true;
+}
+
 char *KVFS_GetNativePath(const char *name) {
     if (!KVFS_IsValidFileName(name)) {
         KVI_ReportPopup(KV_LOG_WARNING, "KVFS_GetNativePath: Illegal file name '%s'.\n%s",
@@ -757,10 +788,9 @@ bool KVFS_RenameUserFile(const char *from, const char *to) {
         return false;
     }
     if (!KV_RenameConfinedFile(root, from_relative, to_relative)) {
-        KVI_ReportLog(KV_LOG_WARNING, "KVFS_RenameUserFile: unable to rename '%s' to '%s': %s",
-                      from, to,
-                      errno == ELOOP ? "a symbolic link leads out of the user folder"
-                                     : strerror(errno));
+        KVI_ReportLog(
+            KV_LOG_WARNING, "KVFS_RenameUserFile: unable to rename '%s' to '%s': %s", from, to,
+            errno == ELOOP ? "a symbolic link leads out of the user folder" : strerror(errno));
         return false;
     }
     return true;

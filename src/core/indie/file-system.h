@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "file.h"
 #include "korva-interface.h"
@@ -69,6 +71,10 @@ bool KVFS_FileExists(const char *name);
 // rename(2) does. No symbolic link below the user folder is followed. False, with a log line,
 // for any other name or when the rename fails.
 bool KVFS_RenameUserFile(const char *from, const char *to);
+// The names of the regular files directly in a folder given by its prefixed name ("logs://"),
+// in no particular order; false, with nothing added, when the folder cannot be read. Inside the
+// user folder no symbolic link is followed or listed. Any thread.
+bool KVFS_ListFiles(const char *folder, std::vector<std::string> *names);
 // Malloc'ed native path of a prefixed name (the caller frees it); null for a name that fails the
 // file-name check, has no folder scheme or would exceed the path limit.
 char *KVFS_GetNativePath(const char *name);

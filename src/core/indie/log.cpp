@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core-state.h"
 #include "file-system.h"
@@ -158,11 +160,38 @@ bool RecordLinesSeparately(KvConsole *console, int level, const char *text) {
     return true;
 }
 
-bool CreateLogFile(KvConsole *console) {
-    if (!kv || !kv->OpenFile || !kv->CloseFile)
-        return false;
-    if (kv->CreateDirectory)
-        kv->CreateDirectory("logs://");
+// The number of a log file name "korva-NNNN.log" (a path may lead to it); 0 for other names.
+int LogNumberOf(const char *name) {
+    const char *base = strrchr(name, '/');
+    base = base ? base + 1 : name;
+    const char prefix[] = "korva-";
+    if (strncmp(base, prefix, sizeof(prefix) - 1) != 0)
+        return 0;
+    const char *digits = base + sizeof(prefix) - 1;
+    int number = 0;
+    for (int i = 0; i < 4; i++) {
+        if (digits[i] < '0' || digits[i] > '9')
+            return 0;
+        number = number * 10 + (digits[i] - '0');
+    }
+    return strcmp(digits + 4, ".log") == 0 ? number : 0;
+}
+
+// The first number from 1 whose log file is not there yet; after 9998 taken numbers, 9999 (that
+// file is overwritten). A player's folder gains a log with every run, so the folder is listed
+// once instead of trying to open every number in turn; where it cannot be listed, the numbers
+// are tried one by one.
+int FirstFreeLogNumber() {
+    std::vector<std::string> names;
+    if (KVFS_ListFiles("logs://", &names)) {
+        std::vector<bool> taken(kLastLogNumber + 1, false);
+        for (const std::string &name : names)
+            taken[LogNumberOf(name.c_str())] = true;
+        int number = 1;
+        while (number < kLastLogNumber && taken[number])
+            number++;
+        return number;
+    }
     char path[KV_LOG_PATH_SIZE];
     int number = 1;
     for (; number < kLastLogNumber; number++) {
@@ -172,6 +201,16 @@ bool CreateLogFile(KvConsole *console) {
             break;
         kv->CloseFile(existing);
     }
+    return number;
+}
+
+bool CreateLogFile(KvConsole *console) {
+    if (!kv || !kv->OpenFile || !kv->CloseFile)
+        return false;
+    if (kv->CreateDirectory)
+        kv->CreateDirectory("logs://");
+    char path[KV_LOG_PATH_SIZE];
+    int number = FirstFreeLogNumber();
     // With every number up to 9998 taken, 9999 is overwritten.
     FormatInto(path, sizeof(path), "%skorva-%.4d.log", "logs://", number);
     console->file = kv->OpenFile(path, "wb");

@@ -7,6 +7,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -613,7 +614,8 @@ TEST_F(FileSystemTest, UserPathsNeverLeaveTheUserFolderThroughASymbolicLink) {
         {"read in a linked folder", [&] { return opens("user://folder-link/secret.txt", "r"); }},
         {"write in a linked folder", [&] { return opens("user://folder-link/new.txt", "w"); }},
         {"read through a link inside", [&] { return opens("user://inside-link/ok.txt", "r"); }},
-        {"delete in a linked folder", [] { return kv->DeleteFile("user://folder-link/secret.txt"); }},
+        {"delete in a linked folder",
+         [] { return kv->DeleteFile("user://folder-link/secret.txt"); }},
         {"delete a file link", [] { return kv->DeleteFile("user://file-link"); }},
         {"folder in a linked folder", [] { return kv->CreateDirectory("user://folder-link/new"); }},
         {"folder through a dangling link",
@@ -695,6 +697,41 @@ TEST_F(FileSystemTest, RenameUserFileMovesFilesOnlyWithinTheUserFolder) {
     EXPECT_EQ(TempTree::Read(outside + "/secret.txt"), "outside");
     EXPECT_FALSE(TempTree::Exists(outside + "/a.xml"));
     EXPECT_TRUE(fs::is_symlink(user + "/file-link"));
+}
+
+// The log picks its number from one listing of its folder; a listing never follows a link out of
+// the user folder.
+TEST_F(FileSystemTest, ListFilesNamesTheRegularFilesOfAFolderAndNoLinks) {
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(tree->WriteUser("logs/korva-0001.log", "1"));
+    ASSERT_TRUE(tree->WriteUser("logs/notes.txt", "n"));
+    ASSERT_TRUE(tree->WriteUser("logs/older/korva-0002.log", "2"));
+    const std::string outside = tree->Root() + "/outside";
+    ASSERT_TRUE(TempTree::Write(outside + "/secret.txt", "s"));
+    fs::create_symlink(outside + "/secret.txt", tree->UserDir() + "/logs/file-link");
+    fs::create_symlink(outside, tree->UserDir() + "/linked");
+    ASSERT_TRUE(tree->WriteRes("ui/a.lua", "a"));
+
+    struct Case {
+        const char *folder;
+        bool listed;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"logs://", true, {"korva-0001.log", "notes.txt"}},
+        {"user://logs", true, {"korva-0001.log", "notes.txt"}},
+        {"res://ui/", true, {"a.lua"}},
+        {"user://linked", false, {}},
+        {"user://missing", false, {}},
+        {"user://logs/korva-0001.log", false, {}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> names = {"kept"};
+        EXPECT_EQ(c.listed, KVFS_ListFiles(c.folder, &names)) << c.folder;
+        std::sort(names.begin() + 1, names.end());
+        std::vector<std::string> expected = {"kept"};
+        expected.insert(expected.end(), c.names.begin(), c.names.end());
+        EXPECT_EQ(expected, names) << c.folder;
+    }
 }
 
 TEST_F(FileSystemTest, FoldersAreCreatedPrivateOrSharedWithoutTouchingTheUmask) {

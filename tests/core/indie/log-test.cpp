@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -397,6 +398,34 @@ TEST_F(LogFileTest, TheLogTakesTheFirstFreeNumber) {
               ReadFile(LogFile(4)));
     // The prefix ends in its own '/'.
     EXPECT_STREQ("logs://korva-0004.log", kv_console.file_path);
+}
+
+TEST_F(LogFileTest, TheFirstGapIsTakenAndOtherNamesInTheFolderDoNotCount) {
+    const struct {
+        std::vector<std::string> present;
+        const char *expected;
+    } cases[] = {
+        {{}, "logs://korva-0001.log"},
+        {{"korva-0001.log", "korva-0002.log", "korva-0004.log"}, "logs://korva-0003.log"},
+        {{"korva-0002.log", "korva-0003.log"}, "logs://korva-0001.log"},
+        // Names that only look like logs leave their numbers free.
+        {{"korva-0001.log", "korva-2.log", "korva-0002.log.old", "korva-000x.log", "other.log",
+          "korva-0002.txt"},
+         "logs://korva-0002.log"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expected);
+        KVI_CloseLog(&kv_console);
+        KVI_ResetLogState();
+        std::filesystem::remove_all(logs);
+        ASSERT_TRUE(std::filesystem::create_directory(logs));
+        for (const std::string &name : c.present)
+            WriteFile(logs + "/" + name, "old\n");
+        Open(true, 0, true);
+        EXPECT_STREQ(c.expected, kv_console.file_path);
+        for (const std::string &name : c.present)
+            EXPECT_EQ("old\n", ReadFile(logs + "/" + name)) << name;
+    }
 }
 
 TEST_F(LogFileTest, EveryLineIsInTheFileAsSoonAsItIsLogged) {
