@@ -18,3 +18,6 @@ PartFX *PartFXManager::GetFX(const char *) {
 }
 
 void PartFXManager::ReloadAll() { notice.Say(); }
+
+// Nothing to spawn: every effect name resolves to nothing, so no pool carries an effect.
+void PartFXManager::SpawnFX(ParticlePool *, PartFX *, const Vector2 &, float, float, bool) {}

@@ -3,40 +3,22 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "allocation-counter.h"
 #include "bitmap.h"
 #include "core-state.h"
 #include "recording-log.h"
 #include "recording-renderer.h"
 #include "test-bitmap.h"
 #include "threads.h"
-
-// Counts heap allocations made through operator new while a test asks for it.
-static std::atomic<bool> g_count_allocations{false};
-static std::atomic<int> g_allocations{0};
-
-void *operator new(size_t size) {
-    if (g_count_allocations)
-        g_allocations++;
-    void *p = malloc(size ? size : 1);
-    if (!p)
-        throw std::bad_alloc();
-    return p;
-}
-// Out of line: once inlined into an optimised caller, GCC takes this free() of memory from the
-// operator new above for a mismatched pair (-Wmismatched-new-delete).
-__attribute__((noinline)) void operator delete(void *p) noexcept { free(p); }
-__attribute__((noinline)) void operator delete(void *p, size_t) noexcept { free(p); }
 
 namespace {
 
@@ -396,13 +378,11 @@ TEST_F(DrawBatcherAllocationTest, DrawingSpritesAllocatesNothing) {
     KvBitmap a = ResidentBitmap(0x100);
     KvBitmap b = ResidentBitmap(0x200);
     kv_draw_batcher.BeginFrame();
-    g_allocations = 0;
-    g_count_allocations = true;
+    AllocationCounter::Start();
     for (int i = 0; i < 10000; i++)
         kv->DrawBitmap(i % 3 ? &a : &b, (float)i, 0.0f);
     kv_draw_batcher.EndFrame();
-    g_count_allocations = false;
-    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(0, AllocationCounter::Stop());
     EXPECT_GT(kv_draw_batcher.GetBatches(), 6000);
 }
 

@@ -12,3 +12,10 @@ PartFX *PartFXManager::GetFX(const char *name) {
     FrameworkStubs::Record("PartFXManager::GetFX", {}, name ? name : "");
     return nullptr;
 }
+
+// Numbers: x, y, angle, delay, sounds allowed (1 or 0).
+void PartFXManager::SpawnFX(ParticlePool *, PartFX *, const Vector2 &position, float angle,
+                            float delay, bool playSound) {
+    FrameworkStubs::Record("PartFXManager::SpawnFX",
+                           {position.x, position.y, angle, delay, playSound ? 1.0 : 0.0});
+}

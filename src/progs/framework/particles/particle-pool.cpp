@@ -1,0 +1,269 @@
+#include "particles/particle-pool.h"
+
+#include <math.h>
+#include <stdarg.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include "korva-string.h"
+#include "managers/program-hooks.h"
+#include "particles/part-fx-manager.h"
+#include "particles/particle-draw.h"
+#include "particles/particle-graph.h"
+
+namespace {
+
+// Handed out when a pool is full, by every pool: it is never on a list, so it is never updated
+// or drawn. Its trail and text are released when it is handed out again.
+Particle dummy_particle = Particle();
+
+// A new trail point lies this far from the one before the head before it is laid.
+constexpr float kTrailPointSpacing = 6.0f;
+
+void MakeEmptyList(Particle *sentinel) {
+    sentinel->next = sentinel;
+    sentinel->prev = sentinel;
+}
+
+void Unlink(Particle *p) {
+    p->prev->next = p->next;
+    p->next->prev = p->prev;
+}
+
+void InsertAfter(Particle *where, Particle *p) {
+    p->prev = where;
+    p->next = where->next;
+    where->next->prev = p;
+    where->next = p;
+}
+
+void LayTrail(Particle *p) {
+    DynArray<ParticleTrailPoint> &points = p->trail->points;
+    Vector2 head = p->DrawnPosition();
+    if (points.Count() <= 1) {
+        points.Add(ParticleTrailPoint{head, Vector2(1.0f, 0.0f), 0.0f});
+        return;
+    }
+    // The last point is the head, which the drawing moves along with the particle; a new one
+    // is laid once it has gone far enough from the point before it.
+    float d = (head - points[points.Count() - 2].position).Length();
+    if (d <= kTrailPointSpacing)
+        return;
+    points.Add(ParticleTrailPoint{head, Vector2(1.0f, 0.0f), d});
+    if (p->max_trail_points > 0 && points.Count() > p->max_trail_points)
+        points.Remove(0);
+}
+
+} // namespace
+
+ParticlePool::ParticlePool() : ParticlePool(DEFAULT_CAPACITY) {}
+
+ParticlePool::ParticlePool(int capacity_) : active(Particle()), free(Particle()) {
+    MakeEmptyList(&active);
+    MakeEmptyList(&free);
+    Init(capacity_);
+}
+
+ParticlePool::~ParticlePool() { ReleaseStorage(); }
+
+void ParticlePool::ReleaseStorage() {
+    for (int i = 0; i < capacity && storage != nullptr; i++)
+        storage[i].ReleaseOwned();
+    delete[] storage;
+    storage = nullptr;
+    num_active = 0;
+    MakeEmptyList(&active);
+    MakeEmptyList(&free);
+}
+
+void ParticlePool::Init(int capacity_) {
+    ResetSharedParticleGraphs();
+    gravity = Vector2(0.0f, 9.81f);
+    ReleaseStorage();
+    if (capacity_ < 0) {
+        if (kv != nullptr)
+            kv->Log(KV_LOG_WARNING,
+                    "ParticlePool::Init capacity (%d) below 0; the pool stays empty", capacity_);
+        capacity_ = 0;
+    }
+    capacity = capacity_;
+    storage = capacity > 0 ? new Particle[capacity]() : nullptr;
+    Clear();
+}
+
+void ParticlePool::SetCapacity(int capacity_) { Init(capacity_); }
+
+void ParticlePool::Clear() {
+    MakeEmptyList(&active);
+    MakeEmptyList(&free);
+    for (int i = 0; i < capacity; i++) {
+        storage[i].ReleaseOwned();
+        storage[i] = Particle();
+        InsertAfter(free.prev, &storage[i]);
+    }
+    num_active = 0;
+}
+
+bool ParticlePool::IsDummy(const Particle *particle) { return particle == &dummy_particle; }
+
+Particle *ParticlePool::AllocateParticle() {
+    if (free.next == &free) {
+        if (ProgramRecord()->parms.developer_mode && kv != nullptr)
+            kv->Popup(KV_LOG_WARNING, "Out of free particles in pool %x. Maximum is %d.",
+                      (unsigned int)(uintptr_t)this, capacity);
+        dummy_particle.ReleaseOwned();
+        MakeEmptyList(&dummy_particle);
+        dummy_particle.emitter = nullptr;
+        return &dummy_particle;
+    }
+    Particle *p = free.next;
+    Unlink(p);
+    InsertAfter(active.prev, p);
+    num_active++;
+    p->emitter = nullptr;
+    return p;
+}
+
+void ParticlePool::FreeParticle(Particle *particle) {
+    if (particle == nullptr)
+        return;
+    particle->ReleaseOwned();
+    // The dummy belongs to no pool: putting it on a free list would hand it out twice.
+    if (IsDummy(particle))
+        return;
+    Unlink(particle);
+    InsertAfter(&free, particle);
+    num_active--;
+}
+
+Particle *ParticlePool::SpawnDefaults(const Vector2 &at, float ageToDie) {
+    Particle *p = AllocateParticle();
+    p->position = at;
+    p->velocity = Vector2(0.0f, 0.0f);
+    p->age = 0.0f;
+    p->age_to_die = ageToDie;
+    p->mass = 0.0f;
+    p->bitmap = nullptr;
+    p->color_graph = nullptr;
+    p->alpha_graph = &graph_fade_out;
+    p->scale_graph = &graph_constant;
+    p->draw = DrawBitmapParticle;
+    p->death = nullptr;
+    p->alpha = 1.0f;
+    p->scale = 1.0f;
+    p->blend = KV_BLEND_NORMAL;
+    p->text = nullptr; // a free slot's text went when it was freed
+    p->start_angle = 0.0f;
+    p->end_angle = 0.0f;
+    p->dampening = 1.0f;
+    p->color = ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
+    p->simulate_before_birth = false;
+    p->motion = nullptr;
+    p->motion_amplitude = 1.0f;
+    p->motion_frequency = 1.0f;
+    return p;
+}
+
+Particle *ParticlePool::SpawnBitmapParticle(const Vector2 &at, KvBitmap *bitmap, float ageToDie) {
+    Particle *p = SpawnDefaults(at, ageToDie);
+    p->bitmap = bitmap;
+    return p;
+}
+
+Particle *ParticlePool::SpawnTextParticle(const Vector2 &at, KvFont *font, float ageToDie,
+                                          const char *format, ...) {
+    char buffer[1024];
+    buffer[0] = '\0';
+    if (format != nullptr) {
+        va_list args;
+        va_start(args, format);
+        vsnprintf(buffer, sizeof(buffer), format, args);
+        va_end(args);
+    }
+    Particle *p = SpawnDefaults(at, ageToDie);
+    p->font = font;
+    p->draw = DrawTextParticle;
+    p->text = KV_StrDup(buffer);
+    return p;
+}
+
+Particle *ParticlePool::SpawnTrailParticle(const Vector2 &at, KvBitmap *trailBitmap, float ageToDie,
+                                           float thickness) {
+    Particle *p = SpawnDefaults(at, ageToDie);
+    p->thickness = thickness;
+    p->max_trail_points = 0;
+    p->trail = new ParticleTrail(trailBitmap, &graph_constant, &graph_constant);
+    p->draw = DrawTrailParticle;
+    return p;
+}
+
+void ParticlePool::ApplyScale(Particle *particle) const {
+    if (particle_scale == 1.0f)
+        return;
+    particle->velocity *= particle_scale;
+    particle->scale *= particle_scale;
+    particle->mass *= particle_scale;
+}
+
+void ParticlePool::UpdateParticle(Particle *p, float dt) {
+    p->velocity += gravity * (dt * p->mass);
+    p->velocity *= powf(p->dampening, dt);
+    Vector2 old_position = p->position;
+    p->position += p->velocity * dt;
+    if (p->emitter != nullptr) {
+        if (p->emit_by_time)
+            p->emit_countdown -= dt;
+        else
+            p->emit_countdown -= (p->position - old_position).Length();
+        // One firing per update at most, however far the countdown overshot.
+        if (p->emit_countdown <= 0.0f) {
+            p->emit_countdown += p->emit_interval;
+            g_PartFXManager.SpawnFX(this, p->emitter, p->DrawnPosition(),
+                                    atan2f(p->velocity.y, p->velocity.x), 0.0f, true);
+        }
+    }
+    if (p->trail != nullptr && p->age >= 0.0f)
+        LayTrail(p);
+}
+
+void ParticlePool::Update(float dt) {
+    // Particles spawned on the way (by a firing or a death callback) join the end of the list
+    // and are aged in this same update.
+    Particle *p = active.next;
+    while (p != &active) {
+        p->age += dt;
+        if (p->age < 0.0f && !p->simulate_before_birth) {
+            p = p->next;
+            continue;
+        }
+        if (p->age > p->age_to_die) {
+            if (p->death != nullptr)
+                p->death(p);
+            Particle *following = p->next;
+            FreeParticle(p);
+            p = following;
+            continue;
+        }
+        UpdateParticle(p, dt);
+        p = p->next;
+    }
+}
+
+void ParticlePool::Draw() {
+    Matrix4 transform;
+    Matrix4::SetTransform2D(transform, -(position * particle_scale), 0.0f, scale);
+    kv->PushTransform(&transform);
+    particle_draw_alpha = alpha;
+    kv->SetBlend(KV_BLEND_NORMAL);
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    for (Particle *p = active.next; p != &active; p = p->next) {
+        // Every spawner sets a callback; one cleared by hand just draws nothing.
+        if (p->age >= 0.0f && p->draw != nullptr)
+            p->draw(p);
+    }
+    kv->PopTransform();
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    kv->SetBlend(KV_BLEND_NORMAL);
+    kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
+    kv->SetAlpha(1.0f);
+}

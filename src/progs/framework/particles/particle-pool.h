@@ -1,0 +1,66 @@
+// A fixed number of particles in one block, moved every frame and drawn with each particle's own
+// callback, so one pool mixes bitmap, text, streak and trail particles. Every owner of particles
+// keeps its own pool. Nothing is allocated per frame: the particles live on an active and a free
+// list, both circular and closed by a sentinel. Frame thread; a pool may also be (re)initialised
+// on the screen-preloading thread before its screen is shown. Nothing is locked.
+#pragma once
+
+#include "particles/particle.h"
+
+class ParticlePool {
+  public:
+    static constexpr int DEFAULT_CAPACITY = 1536;
+
+    ParticlePool();
+    explicit ParticlePool(int capacity);
+    ~ParticlePool();
+    ParticlePool(const ParticlePool &) = delete;
+    ParticlePool &operator=(const ParticlePool &) = delete;
+
+    // Drops every particle (no death callbacks) and makes room for that many in a new block;
+    // also puts the shared graphs and the gravity back.
+    void Init(int capacity);
+    void SetCapacity(int capacity);
+    // Drops every particle without calling its death callback.
+    void Clear();
+    // The scale of spawned effects, also applied to `position` when drawing.
+    void SetScale(float particleScale) { particle_scale = particleScale; }
+
+    void Update(float dt);
+    void Draw();
+
+    // The first free particle, now the newest active one. When none is free, a shared dummy
+    // that is on no list: what the caller writes into it is never updated or drawn.
+    Particle *AllocateParticle();
+    void FreeParticle(Particle *particle);
+
+    // A white bitmap particle that fades out over its life, at rest and weightless, with every
+    // field set; the caller changes what it needs.
+    Particle *SpawnBitmapParticle(const Vector2 &position, KvBitmap *bitmap, float ageToDie);
+    Particle *SpawnTextParticle(const Vector2 &position, KvFont *font, float ageToDie,
+                                const char *format, ...) KV_INTERFACE_PRINTF(5, 6);
+    Particle *SpawnTrailParticle(const Vector2 &position, KvBitmap *trailBitmap, float ageToDie,
+                                 float thickness);
+    // Scales a particle spawned by hand as the pool scales its effects.
+    void ApplyScale(Particle *particle) const;
+
+    // The shared stand-in for a particle when a pool is full.
+    static bool IsDummy(const Particle *particle);
+
+    int num_active = 0;
+    int capacity = DEFAULT_CAPACITY;
+    Vector2 gravity = Vector2(0.0f, 9.81f);
+    // The pool point drawn at the origin of the drawing frame, in particle-scaled units.
+    Vector2 position = Vector2(0.0f, 0.0f);
+    float scale = 1.0f;
+    float alpha = 1.0f;
+    float particle_scale = 1.0f;
+    Particle *storage = nullptr; // capacity particles, owned
+    Particle active;             // sentinel of the active list
+    Particle free;               // sentinel of the free list
+
+  private:
+    void ReleaseStorage();
+    Particle *SpawnDefaults(const Vector2 &position, float ageToDie);
+    void UpdateParticle(Particle *p, float dt);
+};

@@ -1,0 +1,460 @@
+// The particle pool: its two lists (allocation and free order, a full pool), the spawners, and
+// an update: ageing, birth, death, gravity and dampening, carried effects firing by time and by
+// distance, trails laid behind a moving particle, and no allocation along the way.
+#include "particles/particle-pool.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "allocation-counter.h"
+#include "framework-stubs.h"
+#include "kv-recorder.h"
+#include "managers/program-hooks.h"
+#include "particles/particle-draw.h"
+#include "particles/particle-graph.h"
+
+namespace {
+
+// A definition pointer is only passed on to the effect manager, never read here.
+PartFX *SomeEffect() {
+    static int definition;
+    return reinterpret_cast<PartFX *>(&definition);
+}
+
+std::vector<Particle *> ActiveList(const ParticlePool &pool) {
+    std::vector<Particle *> list;
+    for (Particle *p = pool.active.next; p != &pool.active; p = p->next)
+        list.push_back(p);
+    return list;
+}
+
+std::vector<Particle *> FreeList(const ParticlePool &pool) {
+    std::vector<Particle *> list;
+    for (Particle *p = pool.free.next; p != &pool.free; p = p->next)
+        list.push_back(p);
+    return list;
+}
+
+// The list links agree both ways round.
+void ExpectListsLinked(const ParticlePool &pool) {
+    for (const Particle *sentinel : {&pool.active, &pool.free})
+        for (const Particle *p = sentinel->next; p != sentinel; p = p->next)
+            ASSERT_EQ(p, p->next->prev);
+}
+
+class ParticlePoolTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        FrameworkStubs::Reset();
+        pool.gravity = Vector2(0.0f, 0.0f);
+    }
+    void TearDown() override { ProgramRecord()->parms.developer_mode = false; }
+
+    std::vector<StubCall> Firings() { return FrameworkStubs::Calls("PartFXManager::SpawnFX"); }
+
+    ParticlePool pool{8};
+};
+
+TEST_F(ParticlePoolTest, ParticlesComeInStorageOrderAndFreedOnesComeBackFirst) {
+    EXPECT_EQ(8, pool.capacity);
+    Particle *a = pool.AllocateParticle();
+    Particle *b = pool.AllocateParticle();
+    Particle *c = pool.AllocateParticle();
+    EXPECT_EQ(&pool.storage[0], a);
+    EXPECT_EQ(&pool.storage[1], b);
+    EXPECT_EQ(&pool.storage[2], c);
+    EXPECT_EQ((std::vector<Particle *>{a, b, c}), ActiveList(pool));
+    EXPECT_EQ(3, pool.num_active);
+
+    pool.FreeParticle(a);
+    pool.FreeParticle(c);
+    EXPECT_EQ((std::vector<Particle *>{b}), ActiveList(pool));
+    EXPECT_EQ(1, pool.num_active);
+    // The last one freed is the first one taken; a reused particle goes to the end of the list.
+    EXPECT_EQ(c, pool.AllocateParticle());
+    EXPECT_EQ(a, pool.AllocateParticle());
+    EXPECT_EQ(&pool.storage[3], pool.AllocateParticle());
+    EXPECT_EQ((std::vector<Particle *>{b, c, a, &pool.storage[3]}), ActiveList(pool));
+    EXPECT_EQ(4, (int)FreeList(pool).size());
+    ExpectListsLinked(pool);
+}
+
+TEST_F(ParticlePoolTest, AFullPoolHandsOutADummyThatIsNeverUpdatedAndSaysSoInDeveloperMode) {
+    for (bool developer : {false, true}) {
+        KvRecorder recorder;
+        ProgramRecord()->parms.developer_mode = developer;
+        ParticlePool full(3);
+        full.gravity = Vector2(0.0f, 10.0f);
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(&full.storage[i],
+                      full.SpawnBitmapParticle(Vector2(0.0f, 0.0f), nullptr, 100.0f));
+        Particle *dummy = full.SpawnBitmapParticle(Vector2(1.0f, 2.0f), nullptr, 5.0f);
+        EXPECT_TRUE(ParticlePool::IsDummy(dummy));
+        EXPECT_EQ(dummy, dummy->next);
+        EXPECT_EQ(dummy, dummy->prev);
+        EXPECT_EQ(nullptr, dummy->emitter);
+        EXPECT_EQ(3, full.num_active);
+        dummy->mass = 1.0f;
+        full.Update(0.5f);
+        EXPECT_FLOAT_EQ(0.0f, dummy->age);
+        EXPECT_FLOAT_EQ(2.0f, dummy->position.y);
+
+        char expected[128];
+        snprintf(expected, sizeof(expected), "Out of free particles in pool %x. Maximum is 3.",
+                 (unsigned int)(uintptr_t)&full);
+        EXPECT_EQ(developer ? 1 : 0, recorder.Count("Popup", expected)) << developer;
+
+        // What a spawner gives the dummy goes when it is handed out again (else it would leak).
+        full.SpawnTextParticle(Vector2(0.0f, 0.0f), nullptr, 1.0f, "lost");
+        full.SpawnTrailParticle(Vector2(0.0f, 0.0f), nullptr, 1.0f, 2.0f);
+        Particle *again = full.SpawnTextParticle(Vector2(0.0f, 0.0f), nullptr, 1.0f, "kept");
+        EXPECT_EQ(dummy, again);
+        EXPECT_EQ(nullptr, again->trail);
+        EXPECT_STREQ("kept", again->text);
+
+        // Giving the dummy back leaves the pool as it was.
+        full.FreeParticle(dummy);
+        EXPECT_EQ(3, full.num_active);
+        EXPECT_TRUE(FreeList(full).empty());
+        EXPECT_TRUE(ParticlePool::IsDummy(full.AllocateParticle()));
+    }
+}
+
+TEST_F(ParticlePoolTest, ANegativeCapacityMakesAnEmptyPoolAndSaysSo) {
+    KvRecorder recorder;
+    ParticlePool none(-5);
+    EXPECT_EQ(0, none.capacity);
+    EXPECT_EQ(nullptr, none.storage);
+    EXPECT_TRUE(ParticlePool::IsDummy(none.AllocateParticle()));
+    EXPECT_EQ(0, none.num_active);
+    EXPECT_EQ(
+        1, recorder.Count("Log", "ParticlePool::Init capacity (-5) below 0; the pool stays empty"));
+    none.Update(1.0f);
+    none.Clear();
+    EXPECT_TRUE(ActiveList(none).empty());
+}
+
+TEST_F(ParticlePoolTest, ClearDropsEveryParticleWithoutDeathCallbacks) {
+    static int deaths;
+    deaths = 0;
+    for (int i = 0; i < 5; i++) {
+        Particle *p = pool.SpawnTextParticle(Vector2(0.0f, 0.0f), nullptr, 1.0f, "%d", i);
+        p->death = [](Particle *) { deaths++; };
+    }
+    pool.SpawnTrailParticle(Vector2(0.0f, 0.0f), nullptr, 1.0f, 2.0f)->death = [](Particle *) {
+        deaths++;
+    };
+    pool.Clear();
+    EXPECT_EQ(0, deaths);
+    EXPECT_EQ(0, pool.num_active);
+    EXPECT_TRUE(ActiveList(pool).empty());
+    std::vector<Particle *> free_list = FreeList(pool);
+    ASSERT_EQ(8u, free_list.size());
+    for (int i = 0; i < 8; i++) {
+        EXPECT_EQ(&pool.storage[i], free_list[i]);
+        EXPECT_EQ(nullptr, pool.storage[i].text);
+        EXPECT_EQ(nullptr, pool.storage[i].trail);
+        EXPECT_EQ(nullptr, pool.storage[i].death);
+    }
+    // SetCapacity drops them the same way and makes the new room.
+    pool.SpawnTextParticle(Vector2(0.0f, 0.0f), nullptr, 1.0f, "x")->death = [](Particle *) {
+        deaths++;
+    };
+    pool.SetCapacity(2);
+    EXPECT_EQ(0, deaths);
+    EXPECT_EQ(2, pool.capacity);
+    EXPECT_EQ(2u, FreeList(pool).size());
+    EXPECT_FLOAT_EQ(9.81f, pool.gravity.y);
+}
+
+TEST_F(ParticlePoolTest, SpawnersSetEveryFieldTheyName) {
+    // Only passed on, never read.
+    static int resources[2];
+    KvBitmap *bitmap = reinterpret_cast<KvBitmap *>(&resources[0]);
+    KvFont *font = reinterpret_cast<KvFont *>(&resources[1]);
+    // A slot left dirty by an earlier user.
+    Particle *old = pool.AllocateParticle();
+    old->velocity = Vector2(5.0f, 5.0f);
+    old->mass = 3.0f;
+    old->color_graph = reinterpret_cast<ParticleColorGraph *>(bitmap);
+    old->motion = [](const Particle *) { return Vector2(1.0f, 1.0f); };
+    old->death = [](Particle *) {};
+    old->simulate_before_birth = true;
+    old->blend = 1;
+    pool.FreeParticle(old);
+
+    Particle *p = pool.SpawnBitmapParticle(Vector2(3.0f, 4.0f), bitmap, 2.5f);
+    EXPECT_EQ(old, p);
+    EXPECT_FLOAT_EQ(3.0f, p->position.x);
+    EXPECT_FLOAT_EQ(4.0f, p->position.y);
+    EXPECT_FLOAT_EQ(0.0f, p->velocity.x);
+    EXPECT_FLOAT_EQ(0.0f, p->velocity.y);
+    EXPECT_FLOAT_EQ(0.0f, p->age);
+    EXPECT_FLOAT_EQ(2.5f, p->age_to_die);
+    EXPECT_FLOAT_EQ(0.0f, p->mass);
+    EXPECT_EQ(bitmap, p->bitmap);
+    EXPECT_EQ(nullptr, p->color_graph);
+    EXPECT_EQ(&graph_fade_out, p->alpha_graph);
+    EXPECT_EQ(&graph_constant, p->scale_graph);
+    EXPECT_EQ(&DrawBitmapParticle, p->draw);
+    EXPECT_EQ(nullptr, p->death);
+    EXPECT_EQ(nullptr, p->motion);
+    EXPECT_EQ(nullptr, p->text);
+    EXPECT_EQ(0, p->blend);
+    EXPECT_FALSE(p->simulate_before_birth);
+    EXPECT_FLOAT_EQ(1.0f, p->alpha);
+    EXPECT_FLOAT_EQ(1.0f, p->scale);
+    EXPECT_FLOAT_EQ(1.0f, p->dampening);
+    EXPECT_FLOAT_EQ(0.0f, p->start_angle);
+    EXPECT_FLOAT_EQ(0.0f, p->end_angle);
+    EXPECT_FLOAT_EQ(1.0f, p->motion_amplitude);
+    EXPECT_FLOAT_EQ(1.0f, p->motion_frequency);
+    EXPECT_FLOAT_EQ(1.0f, p->color.r);
+    EXPECT_FLOAT_EQ(1.0f, p->color.g);
+    EXPECT_FLOAT_EQ(1.0f, p->color.b);
+    EXPECT_EQ(nullptr, p->emitter);
+
+    Particle *text = pool.SpawnTextParticle(Vector2(0.0f, 0.0f), font, 1.0f, "%s x%d", "COMBO", 3);
+    EXPECT_STREQ("COMBO x3", text->text);
+    EXPECT_EQ(font, text->font);
+    EXPECT_EQ(nullptr, text->bitmap);
+    EXPECT_EQ(&DrawTextParticle, text->draw);
+    EXPECT_EQ(&graph_fade_out, text->alpha_graph);
+    // A text longer than the formatting buffer is cut, not overrun.
+    std::string long_text(3000, 'w');
+    Particle *cut =
+        pool.SpawnTextParticle(Vector2(0.0f, 0.0f), font, 1.0f, "%s", long_text.c_str());
+    EXPECT_EQ(1023u, strlen(cut->text));
+
+    Particle *trail = pool.SpawnTrailParticle(Vector2(0.0f, 0.0f), bitmap, 1.0f, 4.0f);
+    ASSERT_NE(nullptr, trail->trail);
+    EXPECT_EQ(nullptr, trail->bitmap);
+    EXPECT_EQ(bitmap, trail->trail->bitmap);
+    EXPECT_EQ(&graph_constant, trail->trail->graph_alpha);
+    EXPECT_EQ(&graph_constant, trail->trail->graph_thickness);
+    EXPECT_EQ(0, trail->trail->points.Count());
+    EXPECT_EQ(32, trail->trail->points.capacity);
+    EXPECT_FALSE(trail->trail->points.auto_shrink);
+    EXPECT_FLOAT_EQ(4.0f, trail->thickness);
+    EXPECT_EQ(0, trail->max_trail_points);
+    EXPECT_EQ(&DrawTrailParticle, trail->draw);
+}
+
+TEST_F(ParticlePoolTest, ApplyScaleScalesSpeedSizeAndWeightByTheParticleScale) {
+    for (float particle_scale : {1.0f, 2.5f}) {
+        pool.SetScale(particle_scale);
+        Particle *p = pool.SpawnBitmapParticle(Vector2(1.0f, 1.0f), nullptr, 1.0f);
+        p->velocity = Vector2(2.0f, -4.0f);
+        p->scale = 3.0f;
+        p->mass = 0.5f;
+        pool.ApplyScale(p);
+        EXPECT_FLOAT_EQ(2.0f * particle_scale, p->velocity.x);
+        EXPECT_FLOAT_EQ(-4.0f * particle_scale, p->velocity.y);
+        EXPECT_FLOAT_EQ(3.0f * particle_scale, p->scale);
+        EXPECT_FLOAT_EQ(0.5f * particle_scale, p->mass);
+        EXPECT_FLOAT_EQ(1.0f, p->position.x);
+    }
+}
+
+TEST_F(ParticlePoolTest, AParticleLivesThroughItsLastSecondAndDiesOnceAfterIt) {
+    static std::vector<float> deaths;
+    deaths.clear();
+    Particle *p = pool.SpawnBitmapParticle(Vector2(0.0f, 0.0f), nullptr, 1.0f);
+    p->death = [](Particle *dying) { deaths.push_back(dying->age); };
+    Particle *other = pool.SpawnBitmapParticle(Vector2(0.0f, 0.0f), nullptr, 10.0f);
+    pool.Update(0.5f);
+    pool.Update(0.5f);
+    EXPECT_FLOAT_EQ(1.0f, p->age); // exactly its age to die: still alive
+    EXPECT_EQ(2, pool.num_active);
+    EXPECT_TRUE(deaths.empty());
+    pool.Update(0.25f);
+    ASSERT_EQ(1u, deaths.size());
+    EXPECT_FLOAT_EQ(1.25f, deaths[0]);
+    EXPECT_EQ(1, pool.num_active);
+    EXPECT_EQ((std::vector<Particle *>{other}), ActiveList(pool));
+    EXPECT_EQ(p, FreeList(pool).front());
+    EXPECT_FLOAT_EQ(1.25f, other->age);
+    pool.Update(0.25f);
+    EXPECT_EQ(1u, deaths.size());
+}
+
+TEST_F(ParticlePoolTest, ADeathCallbackMaySpawnAndTheNewParticleAgesInTheSameUpdate) {
+    static ParticlePool *spawn_into;
+    static Particle *spawned;
+    spawn_into = &pool;
+    spawned = nullptr;
+    Particle *p = pool.SpawnBitmapParticle(Vector2(5.0f, 5.0f), nullptr, 0.1f);
+    p->death = [](Particle *dying) {
+        spawned = spawn_into->SpawnBitmapParticle(dying->position, nullptr, 1.0f);
+    };
+    pool.Update(0.25f);
+    ASSERT_NE(nullptr, spawned);
+    EXPECT_FLOAT_EQ(0.25f, spawned->age);
+    EXPECT_EQ((std::vector<Particle *>{spawned}), ActiveList(pool));
+    ExpectListsLinked(pool);
+}
+
+TEST_F(ParticlePoolTest, AnUnbornParticleWaitsInPlaceUnlessItIsSimulatedBeforeBirth) {
+    pool.gravity = Vector2(0.0f, 8.0f);
+    for (bool simulated : {false, true}) {
+        pool.Clear();
+        Particle *p = pool.SpawnBitmapParticle(Vector2(0.0f, 0.0f), nullptr, 1.0f);
+        p->age = -0.5f;
+        p->mass = 1.0f;
+        p->simulate_before_birth = simulated;
+        pool.Update(0.25f);
+        EXPECT_FLOAT_EQ(-0.25f, p->age) << simulated;
+        // Simulated: v = 8 x 0.25 = 2, moved 2 x 0.25 = 0.5.
+        EXPECT_FLOAT_EQ(simulated ? 0.5f : 0.0f, p->position.y) << simulated;
+        EXPECT_FLOAT_EQ(simulated ? 2.0f : 0.0f, p->velocity.y) << simulated;
+    }
+}
+
+TEST_F(ParticlePoolTest, GravityScalesWithMassAndDampeningWithTheTimeStep) {
+    pool.gravity = Vector2(0.0f, 9.81f);
+    Particle *p = pool.SpawnBitmapParticle(Vector2(1.0f, 1.0f), nullptr, 10.0f);
+    p->velocity = Vector2(10.0f, 0.0f);
+    p->mass = 2.0f;
+    p->dampening = 0.25f;
+    pool.Update(0.5f);
+    // v = ((10, 0) + (0, 9.81) x 0.5 x 2) x 0.25^0.5 = (5, 4.905); p += v x 0.5.
+    EXPECT_NEAR(5.0f, p->velocity.x, 1e-5f);
+    EXPECT_NEAR(4.905f, p->velocity.y, 1e-5f);
+    EXPECT_NEAR(3.5f, p->position.x, 1e-5f);
+    EXPECT_NEAR(3.4525f, p->position.y, 1e-5f);
+}
+
+TEST_F(ParticlePoolTest, ACarriedEffectFiresByTimeFromTheDrawnPositionAlongTheFlight) {
+    Particle *p = pool.SpawnBitmapParticle(Vector2(0.0f, 0.0f), nullptr, 100.0f);
+    p->velocity = Vector2(0.0f, 4.0f);
+    p->emitter = SomeEffect();
+    p->emit_by_time = true;
+    p->emit_interval = 0.5f;
+    p->emit_countdown = 0.0f;
+    p->motion = [](const Particle *) { return Vector2(10.0f, 20.0f); };
+    std::vector<int> fired_at;
+    for (int update = 1; update <= 6; update++) {
+        size_t before = Firings().size();
+        pool.Update(0.25f);
+        if (Firings().size() > before)
+            fired_at.push_back(update);
+    }
+    // The first update fires; the overshoot is not carried, so the countdown runs from 0.25.
+    EXPECT_EQ((std::vector<int>{1, 2, 4, 6}), fired_at);
+    std::vector<StubCall> firings = Firings();
+    ASSERT_EQ(4u, firings.size());
+    // At the position after the move plus the motion offset, turned along the velocity, without
+    // delay and with sounds.
+    EXPECT_EQ((std::vector<double>{10.0, 21.0, atan2f(4.0f, 0.0f), 0.0, 1.0}), firings[0].numbers);
+    EXPECT_FLOAT_EQ(26.0f, (float)firings[3].numbers[1]);
+
+    // An interval shorter than the frame fires once per update.
+    FrameworkStubs::Reset();
+    p->emit_interval = 0.1f;
+    p->emit_countdown = 0.0f;
+    for (int update = 0; update < 3; update++)
+        pool.Update(0.25f);
+    EXPECT_EQ(3u, Firings().size());
+}
+
+TEST_F(ParticlePoolTest, ACarriedEffectFiresByDistanceMoved) {
+    Particle *p = pool.SpawnBitmapParticle(Vector2(0.0f, 0.0f), nullptr, 100.0f);
+    p->velocity = Vector2(-30.0f, 40.0f); // 5 units in each update of 0.1
+    p->emitter = SomeEffect();
+    p->emit_by_time = false;
+    p->emit_interval = 12.0f;
+    std::vector<int> fired_at;
+    for (int update = 1; update <= 6; update++) {
+        size_t before = Firings().size();
+        pool.Update(0.1f);
+        if (Firings().size() > before)
+            fired_at.push_back(update);
+    }
+    // Countdown 0 - 5 fires (7 left), 2, -3 fires (9), 4, -1 fires (11), 6.
+    EXPECT_EQ((std::vector<int>{1, 3, 5}), fired_at);
+    std::vector<StubCall> firings = Firings();
+    ASSERT_EQ(3u, firings.size());
+    EXPECT_NEAR(-3.0, firings[0].numbers[0], 1e-4);
+    EXPECT_NEAR(4.0, firings[0].numbers[1], 1e-4);
+    EXPECT_NEAR(atan2(40.0, -30.0), firings[0].numbers[2], 1e-5);
+    EXPECT_NEAR(-15.0, firings[2].numbers[0], 1e-4);
+    // At rest it fires no more.
+    p->velocity = Vector2(0.0f, 0.0f);
+    for (int update = 0; update < 5; update++)
+        pool.Update(0.1f);
+    EXPECT_EQ(3u, Firings().size());
+}
+
+TEST_F(ParticlePoolTest, ATrailLaysAPointOnceTheHeadIsMoreThanSixFromThePointBeforeIt) {
+    Particle *p = pool.SpawnTrailParticle(Vector2(0.0f, 0.0f), nullptr, 100.0f, 2.0f);
+    p->velocity = Vector2(20.0f, 0.0f); // 2 units in each update of 0.1
+    struct Step {
+        int updates;
+        std::vector<float> xs;
+    };
+    // The first two positions are laid as they come; later ones once they are more than 6 (not
+    // 6 itself) beyond the second-to-last point.
+    const Step steps[] = {
+        {1, {2}},        {1, {2, 4}},         {1, {2, 4}},         {1, {2, 4}},
+        {1, {2, 4, 10}}, {1, {2, 4, 10, 12}}, {2, {2, 4, 10, 12}}, {1, {2, 4, 10, 12, 18}},
+    };
+    int total = 0;
+    for (const Step &step : steps) {
+        for (int i = 0; i < step.updates; i++)
+            pool.Update(0.1f);
+        total += step.updates;
+        const DynArray<ParticleTrailPoint> &points = p->trail->points;
+        ASSERT_EQ((int)step.xs.size(), points.Count()) << "after " << total << " updates";
+        for (int i = 0; i < points.Count(); i++)
+            EXPECT_NEAR(step.xs[i], points[i].position.x, 1e-4f) << "after " << total;
+    }
+    const DynArray<ParticleTrailPoint> &points = p->trail->points;
+    EXPECT_FLOAT_EQ(0.0f, points[1].distance);
+    EXPECT_NEAR(8.0f, points[2].distance, 1e-4f);
+    EXPECT_FLOAT_EQ(1.0f, points[2].normal.x);
+    EXPECT_FLOAT_EQ(0.0f, points[2].normal.y);
+}
+
+TEST_F(ParticlePoolTest, ATrailKeepsItsNewestPointsUpToItsLimitAndLaysNoneBeforeBirth) {
+    Particle *p = pool.SpawnTrailParticle(Vector2(0.0f, 0.0f), nullptr, 100.0f, 2.0f);
+    p->velocity = Vector2(0.0f, 100.0f); // 10 units in each update of 0.1
+    p->max_trail_points = 5;
+    p->age = -0.25f;
+    p->simulate_before_birth = true;
+    pool.Update(0.1f);
+    pool.Update(0.1f);
+    EXPECT_EQ(0, p->trail->points.Count());
+    EXPECT_NEAR(20.0f, p->position.y, 1e-4f);
+    for (int update = 0; update < 20; update++) {
+        pool.Update(0.1f);
+        EXPECT_LE(p->trail->points.Count(), 5);
+    }
+    // Born at the third update (y 30): 22 updates in all, the newest five kept.
+    ASSERT_EQ(5, p->trail->points.Count());
+    EXPECT_NEAR(180.0f, p->trail->points[0].position.y, 1e-3f);
+    EXPECT_NEAR(220.0f, p->trail->points[4].position.y, 1e-3f);
+}
+
+TEST_F(ParticlePoolTest, SpawningUpdatingAndFreeingAllocateNothing) {
+    ParticlePool big(256);
+    big.gravity = Vector2(0.0f, 9.81f);
+    AllocationCounter::Start();
+    for (int i = 0; i < 300; i++) {
+        Particle *p = big.SpawnBitmapParticle(Vector2((float)i, 0.0f), nullptr, 0.05f * (i % 7));
+        p->mass = 1.0f;
+        p->dampening = 0.9f;
+        p->motion = [](const Particle *) { return Vector2(1.0f, 0.0f); };
+    }
+    for (int frame = 0; frame < 10; frame++)
+        big.Update(0.016f);
+    big.FreeParticle(big.active.next);
+    big.Clear();
+    EXPECT_EQ(0, AllocationCounter::Stop());
+}
+
+} // namespace
