@@ -104,12 +104,12 @@ void ScrollAxis::Drag(float offset) {
         // An overshoot of d shows as d - d^2/200: 50 at d = 100 and beyond.
         if (target < min) {
             float d = min - target;
-            target = d < kSpringFullPull ? target + d * d / (4.0f * kSpringReach)
-                                         : min - kSpringReach;
+            target =
+                d < kSpringFullPull ? target + d * d / (4.0f * kSpringReach) : min - kSpringReach;
         } else if (target > max) {
             float d = target - max;
-            target = d < kSpringFullPull ? target - d * d / (4.0f * kSpringReach)
-                                         : max + kSpringReach;
+            target =
+                d < kSpringFullPull ? target - d * d / (4.0f * kSpringReach) : max + kSpringReach;
         }
         value = target;
         break;
@@ -155,7 +155,8 @@ void ScrollAxis::MoveTo(float new_target, float duration, bool with_ease_in, boo
 
 void ScrollAxis::Update(float dt) {
     last_dt = dt;
-    drag_momentum = Clamp(drag_momentum, -kMomentumLimit, kMomentumLimit) * powf(kMomentumDecay, dt);
+    drag_momentum =
+        Clamp(drag_momentum, -kMomentumLimit, kMomentumLimit) * powf(kMomentumDecay, dt);
     AddSample(value);
     if (fling_block_time > 0.0f)
         fling_block_time -= dt;

@@ -71,12 +71,12 @@ bool UICompTouchField::touch_down[2] = {false, false};
 UICompTouchField::UICompTouchField()
     : content_width(100.0f), content_height(100.0f), area_width(100.0f), area_height(100.0f),
       base_area_width(100.0f), base_area_height(100.0f), clip_children(false), pressed(false),
-      press_point(0.0f, 0.0f), current_point(0.0f, 0.0f), drag_origin(0.0f, 0.0f),
-      pinching(false), pinch_start_distance(0.0f), pinch_distance_change(0.0f),
-      pinch_start_zoom(1.0f), automatic_content_width(false), automatic_content_height(false),
-      zoom(1.0f), target_zoom(1.0f), min_zoom_factor(1.0f), max_zoom_factor(1.0f),
-      zoom_pos(0.0f, 0.0f), zoom_out_of_range_time(2.0f), drag_started(false),
-      drag_threshold(10.0f), allow_dragging_only_inside_view_area(false) {
+      press_point(0.0f, 0.0f), current_point(0.0f, 0.0f), drag_origin(0.0f, 0.0f), pinching(false),
+      pinch_start_distance(0.0f), pinch_distance_change(0.0f), pinch_start_zoom(1.0f),
+      automatic_content_width(false), automatic_content_height(false), zoom(1.0f),
+      target_zoom(1.0f), min_zoom_factor(1.0f), max_zoom_factor(1.0f), zoom_pos(0.0f, 0.0f),
+      zoom_out_of_range_time(2.0f), drag_started(false), drag_threshold(10.0f),
+      allow_dragging_only_inside_view_area(false) {
     type = TYPE;
     interactive = false;
     UpdateSize();
@@ -110,7 +110,8 @@ void UICompTouchField::UpdateSize() {
             UIComp *comp = set->GetCompAt(i);
             if (!comp->IsDescendantOf(this))
                 continue;
-            Vector2 reach = comp->GetAlignedPosition() - origin + Vector2(comp->width, comp->height);
+            Vector2 reach =
+                comp->GetAlignedPosition() - origin + Vector2(comp->width, comp->height);
             extent.x = KV_Max(extent.x, reach.x);
             extent.y = KV_Max(extent.y, reach.y);
         }
@@ -490,8 +491,8 @@ void UICompTouchField::Draw() {
         kv->DrawLine(press_point.x, press_point.y, momentum.x, momentum.y);
     }
     kv->SetColor(1.0f, 1.0f, 1.0f);
-    kv->DrawText(kv->GetFont("core/console.mft"), p.x, p.y, "vel %.2f zoom %.3f",
-                 axis_y.velocity, zoom);
+    kv->DrawText(kv->GetFont("core/console.mft"), p.x, p.y, "vel %.2f zoom %.3f", axis_y.velocity,
+                 zoom);
 }
 
 // Copying and properties.

@@ -103,11 +103,11 @@ TEST(ScrollAxisTest, EachLimitTypeMeetsADragPastItsLimitsInItsOwnWay) {
         float start, offset;
         float after_drag, after_update; // the update of 0.02 s that follows
     } cases[] = {
-        {SCROLL_LIMIT_SPRING, 100, 40, 132, 132},   // 40 - 40^2/200 beyond
-        {SCROLL_LIMIT_SPRING, 100, 100, 150, 150},  // at most 50 beyond
+        {SCROLL_LIMIT_SPRING, 100, 40, 132, 132},  // 40 - 40^2/200 beyond
+        {SCROLL_LIMIT_SPRING, 100, 100, 150, 150}, // at most 50 beyond
         {SCROLL_LIMIT_SPRING, 100, 250, 150, 150},
-        {SCROLL_LIMIT_SPRING, 0, -40, -32, -32},    // the same below
-        {SCROLL_LIMIT_SPRING, 50, 12.7f, 62, 62},   // the target is a whole number
+        {SCROLL_LIMIT_SPRING, 0, -40, -32, -32},  // the same below
+        {SCROLL_LIMIT_SPRING, 50, 12.7f, 62, 62}, // the target is a whole number
         {SCROLL_LIMIT_STOP, 100, 40, 100, 100},
         {SCROLL_LIMIT_STOP, 30, -60, 0, 0},
         {SCROLL_LIMIT_NONE, 100, 40.6f, 100, 140},  // the update follows the finger
@@ -201,9 +201,9 @@ TEST(ScrollAxisTest, MoveToEasesToTheClampedTargetOverItsDuration) {
         float halfway;
     } cases[] = {
         {false, false, 50},
-        {true, false, 29.289322f},  // 1 - cos(pi/4)
-        {false, true, 70.710678f},  // sin(pi/4)
-        {true, true, 44.401584f},   // sin((1 - cos(pi/4)) x pi/2)
+        {true, false, 29.289322f}, // 1 - cos(pi/4)
+        {false, true, 70.710678f}, // sin(pi/4)
+        {true, true, 44.401584f},  // sin((1 - cos(pi/4)) x pi/2)
     };
     for (const Case &c : cases) {
         ScrollAxis axis = AxisAt(0, 0, 500);

@@ -13,21 +13,20 @@
 
 namespace {
 
-const char *const kMapUI =
-    "CreateComp ('TouchField', 'Map')\n"
-    "SetProperty ('position_type', 'RELATIVE_TO_SCREEN')\n"
-    "SetProperty ('position', 0.25, 0.25)\n"
-    "SetProperty ('scale_type', 'ACTUAL_SIZE')\n"
-    "SetProperty ('touchfield.area_width', 200)\n"
-    "SetProperty ('touchfield.area_height', 100)\n"
-    "SetProperty ('touchfield.content_width', 1000)\n"
-    "SetProperty ('touchfield.content_height', 1000)\n"
-    "SetProperty ('touchfield.clip_children', true)\n"
-    "CreateComp ('Button', 'Play')\n"
-    "SetProperty ('parent', 'Map')\n"
-    "SetProperty ('position', 0.1, 0.1)\n"
-    "SetProperty ('scale_type', 'ACTUAL_SIZE')\n"
-    "SetProperty ('button.bm_idle', 'ui/button.png')\n";
+const char *const kMapUI = "CreateComp ('TouchField', 'Map')\n"
+                           "SetProperty ('position_type', 'RELATIVE_TO_SCREEN')\n"
+                           "SetProperty ('position', 0.25, 0.25)\n"
+                           "SetProperty ('scale_type', 'ACTUAL_SIZE')\n"
+                           "SetProperty ('touchfield.area_width', 200)\n"
+                           "SetProperty ('touchfield.area_height', 100)\n"
+                           "SetProperty ('touchfield.content_width', 1000)\n"
+                           "SetProperty ('touchfield.content_height', 1000)\n"
+                           "SetProperty ('touchfield.clip_children', true)\n"
+                           "CreateComp ('Button', 'Play')\n"
+                           "SetProperty ('parent', 'Map')\n"
+                           "SetProperty ('position', 0.1, 0.1)\n"
+                           "SetProperty ('scale_type', 'ACTUAL_SIZE')\n"
+                           "SetProperty ('button.bm_idle', 'ui/button.png')\n";
 
 class ClickScreen : public TestScreen {
   public:
@@ -150,7 +149,8 @@ TEST_F(TouchFieldScreenTest, ScriptsMoveAndZoomTheField) {
     EXPECT_FLOAT_EQ(100.0f, field->axis_x.value);
     Run("AutoMoveTouchfieldTo ('Map', 'y', 484, 0, false, false)");
     EXPECT_EQ(100.0f, field->axis_y.value) << "at once";
-    EXPECT_EQ("100", LuaResult(screen->ui_set->lua, "result = GetProperty ('Map:touchfield.value_y')"));
+    EXPECT_EQ("100",
+              LuaResult(screen->ui_set->lua, "result = GetProperty ('Map:touchfield.value_y')"));
 
     Run("SetProperty ('Map:touchfield.min_zoom_factor', 0.5)\n"
         "SetProperty ('Map:touchfield.max_zoom_factor', 2)\n"
@@ -160,7 +160,8 @@ TEST_F(TouchFieldScreenTest, ScriptsMoveAndZoomTheField) {
     for (int i = 0; i < 40; i++)
         Frame(0.05f);
     EXPECT_EQ(2.0f, field->zoom);
-    EXPECT_EQ("100", LuaResult(screen->ui_set->lua, "result = GetProperty ('Map:touchfield.area_width')"));
+    EXPECT_EQ("100",
+              LuaResult(screen->ui_set->lua, "result = GetProperty ('Map:touchfield.area_width')"));
     EXPECT_FLOAT_EQ(100.0f, field->axis_x.value) << "zoomed about the view's corner";
 
     // The view keeps its size on the screen and still clips the button; the button grows with

@@ -89,15 +89,11 @@ TEST_F(UICompTouchFieldTest, PropertiesSetAndReadTheFieldAndItsAxes) {
         const char *property;
         std::vector<std::string> values;
     } cases[] = {
-        {"touchfield.value_x", {"120"}},
-        {"touchfield.values", {"120", "30"}},
-        {"touchfield.area_width", {"200"}},
-        {"touchfield.content_height", {"1000"}},
+        {"touchfield.value_x", {"120"}},       {"touchfield.values", {"120", "30"}},
+        {"touchfield.area_width", {"200"}},    {"touchfield.content_height", {"1000"}},
         {"touchfield.limits_x", {"0", "800"}}, // content - area
-        {"touchfield.limits_y", {"0", "900"}},
-        {"touchfield.zoom_factor", {"1"}},
-        {"touchfield.dragging", {"false"}},
-        {"touchfield.zoom_pos", {"0", "0"}},
+        {"touchfield.limits_y", {"0", "900"}}, {"touchfield.zoom_factor", {"1"}},
+        {"touchfield.dragging", {"false"}},    {"touchfield.zoom_pos", {"0", "0"}},
     };
     for (const Case &c : cases) {
         ASSERT_EQ((int)c.values.size(), env.Get(field, c.property)) << c.property;
@@ -181,7 +177,8 @@ TEST_F(UICompTouchFieldTest, ExportWritesWhatDiffersInOrderAndReadsBackTheSame) 
 }
 
 TEST_F(UICompTouchFieldTest, ATemplateGivesItsViewAxesAndZoomLimits) {
-    auto *base = static_cast<UICompTouchField *>(env.AddTemplate("TOUCHFIELD", "DefaultTouchField"));
+    auto *base =
+        static_cast<UICompTouchField *>(env.AddTemplate("TOUCHFIELD", "DefaultTouchField"));
     base->SetAreaWidth(300);
     base->SetAreaHeight(150);
     base->axis_x.limit_type = base->axis_y.limit_type = SCROLL_LIMIT_STOP;
@@ -440,8 +437,10 @@ TEST_F(UICompTouchFieldTest, ThePressEndsWhenTheScreenIsEnteredLeftOrCovered) {
         const char *what;
         void (*end)(UICompTouchField *, UICompTestEnv *, FakeUISet *);
     } cases[] = {
-        {"enter", [](UICompTouchField *f, UICompTestEnv *, FakeUISet *) { f->OnScreenEnter(nullptr); }},
-        {"leave", [](UICompTouchField *f, UICompTestEnv *, FakeUISet *) { f->OnScreenLeave(nullptr); }},
+        {"enter",
+         [](UICompTouchField *f, UICompTestEnv *, FakeUISet *) { f->OnScreenEnter(nullptr); }},
+        {"leave",
+         [](UICompTouchField *f, UICompTestEnv *, FakeUISet *) { f->OnScreenLeave(nullptr); }},
         {"covered",
          [](UICompTouchField *f, UICompTestEnv *e, FakeUISet *o) {
              e->host.top_set = o;
@@ -465,7 +464,7 @@ TEST_F(UICompTouchFieldTest, ThePressEndsWhenTheScreenIsEnteredLeftOrCovered) {
 TEST_F(UICompTouchFieldTest, AutomaticContentFollowsTheChildren) {
     field->automatic_content_width = true;
     field->automatic_content_height = true;
-    AddComp("Far", 2.0f, 0.5f, 40, 30, false);   // at x 400, y 50 from the field's corner
+    AddComp("Far", 2.0f, 0.5f, 40, 30, false); // at x 400, y 50 from the field's corner
     AddComp("Stray", 9.0f, 9.0f, 40, 30, false, false);
     field->Update(0.02f);
     EXPECT_EQ(440.0f, field->content_width);
