@@ -5,6 +5,7 @@
 #include "components/ui-comp-geometry.h"
 
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-touchfield.h"
 #include "components/ui-comp.h"
 #include "font.h"
 
@@ -160,6 +161,11 @@ Vector2 UIComp::GetStaticPosition() const {
         return s;
     }
     Vector2 s = parent->GetStaticPosition();
+    // Children of a scrolling field move with its content.
+    if (parent->type == UICOMP_TOUCHFIELD) {
+        const UICompTouchField *field = static_cast<const UICompTouchField *>(parent);
+        s -= Vector2(field->GetScrollOffsetX(), field->GetScrollOffsetY());
+    }
     // A non-zero anchor is measured from the parent's top-left corner; 0 keeps the point the
     // parent's own align names.
     if (parent_anchor != 0) {

@@ -33,6 +33,7 @@ class NullUICompHost : public UICompHost {
     bool IsCompFocused(const UIComp *) const override { return false; }
     bool IsCursorButtonHeld(const ScreenCursor *) const override { return false; }
     bool IsCursorLockedTo(const UIComp *) const override { return false; }
+    void LockCursorsToPlaceholder() override {}
 };
 
 UICompHost *&InstalledHost() {

@@ -78,6 +78,10 @@ class UICompHost {
     virtual bool IsCursorButtonHeld(const ScreenCursor *cursor) const = 0;
     // Whether a cursor holds the component pressed.
     virtual bool IsCursorLockedTo(const UIComp *comp) const = 0;
+    // A scrolling component takes the pointer from the others: every cursor lets go of what it
+    // was over, pressing or focusing, and the cursors in use press a placeholder that belongs to
+    // no screen, so nothing under the finger is pressed or clicked.
+    virtual void LockCursorsToPlaceholder() = 0;
 };
 
 // Null puts the null host back.

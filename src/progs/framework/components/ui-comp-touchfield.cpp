@@ -1,33 +1,642 @@
 #include "components/ui-comp-touchfield.h"
 
+#include <lua.h>
+#include <math.h>
+
+#include "components/ui-comp-export.h"
+#include "components/ui-comp-geometry.h"
+#include "components/ui-comp-host.h"
+#include "components/ui-comp-properties.h"
+#include "korva-names.h"
+#include "screens/screen.h"
+
+namespace {
+
+const float kZoomEpsilon = 0.000001f;
+// While pinching, and briefly after the target leaves the limits, the zoom may pass the maximum
+// by this much.
+const float kZoomOvershoot = 0.1f;
+const float kZoomOutOfRangeRate = 5.0f;
+// Pixels of finger spread per unit of zoom.
+const float kPinchPixelsPerZoom = 200.0f;
+// How far pinch panning and its clamp reach beyond the limits, in content units.
+const float kPinchReach = 50.0f;
+const float kPinchFlingBlock = 0.3f;
+// A wheel notch and what it does: zoom by a tenth, or flick the content 8 units.
+const float kWheelNotch = 120.0f;
+const float kWheelZoomStep = 0.1f;
+const float kWheelScrollStep = 8.0f;
+const int kCenterKey = 'G';
+
+// Flags the properties read as a Lua boolean or a non-zero number, in the export's order.
+struct FlagProperty {
+    const char *name;
+    bool UICompTouchField::*field;
+};
+const FlagProperty kExportedFlags[] = {
+    {"touchfield.automatic_content_width", &UICompTouchField::automatic_content_width},
+    {"touchfield.automatic_content_height", &UICompTouchField::automatic_content_height},
+    {"touchfield.clip_children", &UICompTouchField::clip_children},
+};
+
+struct AxisProperty {
+    ScrollAxis UICompTouchField::*axis;
+    const char *value_name;
+    const char *target_name;
+    const char *limits_name;
+    const char *enabled_name;
+    void (UICompTouchField::*set_value)(float);
+    void (UICompTouchField::*set_target)(float);
+};
+const AxisProperty kAxes[] = {
+    {&UICompTouchField::axis_x, "touchfield.value_x", "touchfield.target_value_x",
+     "touchfield.limits_x", "touchfield.axis_x_enabled", &UICompTouchField::SetValueX,
+     &UICompTouchField::SetTargetValueX},
+    {&UICompTouchField::axis_y, "touchfield.value_y", "touchfield.target_value_y",
+     "touchfield.limits_y", "touchfield.axis_y_enabled", &UICompTouchField::SetValueY,
+     &UICompTouchField::SetTargetValueY},
+};
+
+Vector2 EventPoint(const KvEvent *event) {
+    return Vector2((float)event->pointer.x, (float)event->pointer.y);
+}
+
+float Clamp(float v, float low, float high) { return v < low ? low : (v > high ? high : v); }
+
+} // namespace
+
+Vector2 UICompTouchField::touch_points[2] = {Vector2(0.0f, 0.0f), Vector2(0.0f, 0.0f)};
+bool UICompTouchField::touch_down[2] = {false, false};
+
 UICompTouchField::UICompTouchField()
-    : clip_children(false), area_width(100.0f), area_height(100.0f), target_zoom(1.0f),
-      min_zoom_factor(1.0f), max_zoom_factor(1.0f), zoom_pos(0.0f, 0.0f) {
+    : content_width(100.0f), content_height(100.0f), area_width(100.0f), area_height(100.0f),
+      base_area_width(100.0f), base_area_height(100.0f), clip_children(false), pressed(false),
+      press_point(0.0f, 0.0f), current_point(0.0f, 0.0f), drag_origin(0.0f, 0.0f), pinching(false),
+      pinch_start_distance(0.0f), pinch_distance_change(0.0f), pinch_start_zoom(1.0f),
+      automatic_content_width(false), automatic_content_height(false), zoom(1.0f),
+      target_zoom(1.0f), min_zoom_factor(1.0f), max_zoom_factor(1.0f), zoom_pos(0.0f, 0.0f),
+      zoom_out_of_range_time(2.0f), drag_started(false), drag_threshold(10.0f),
+      allow_dragging_only_inside_view_area(false) {
     type = TYPE;
     interactive = false;
+    UpdateSize();
 }
 
 UIComp *UICompTouchField::Clone(const char *new_name) const {
     return CloneInto(new UICompTouchField(), new_name);
 }
 
-int UICompTouchField::GetProperty(const char *property, lua_State *L) {
-    return GetKindProperty(CLASS_NAME, property, L);
+// Geometry and scrolling.
+
+float UICompTouchField::GetScrollOffsetX() const {
+    float offset = axis_x.value * dynamic_scale;
+    return snap_position_to_pixels ? truncf(offset) : offset;
 }
 
-int UICompTouchField::SetProperty(const char *property, lua_State *L) {
-    return SetKindProperty(CLASS_NAME, property, L);
+float UICompTouchField::GetScrollOffsetY() const {
+    float offset = axis_y.value * dynamic_scale;
+    return snap_position_to_pixels ? truncf(offset) : offset;
 }
 
-void UICompTouchField::ZoomTo(float zoom) {
-    if (zoom < min_zoom_factor)
-        zoom = min_zoom_factor;
-    if (zoom > max_zoom_factor)
-        zoom = max_zoom_factor;
-    target_zoom = zoom;
+void UICompTouchField::UpdateSize() {
+    width = area_width * dynamic_scale;
+    height = area_height * dynamic_scale;
+    UICompSet *set = GetUICompHost()->GetUISetOfScreen(screen);
+    // A field of no scale has no content units to measure its children in.
+    if (set && (automatic_content_width || automatic_content_height) && dynamic_scale > 0.0f) {
+        Vector2 origin = GetAlignedPosition() - Vector2(axis_x.value, axis_y.value) * dynamic_scale;
+        Vector2 extent(4.0f, 4.0f);
+        for (int i = 0; i < set->GetNumComps(); i++) {
+            UIComp *comp = set->GetCompAt(i);
+            if (!comp->IsDescendantOf(this))
+                continue;
+            Vector2 reach =
+                comp->GetAlignedPosition() - origin + Vector2(comp->width, comp->height);
+            extent.x = KV_Max(extent.x, reach.x);
+            extent.y = KV_Max(extent.y, reach.y);
+        }
+        if (automatic_content_width)
+            content_width = extent.x / dynamic_scale;
+        if (automatic_content_height)
+            content_height = extent.y / dynamic_scale;
+    }
+    area_width = base_area_width / zoom;
+    area_height = base_area_height / zoom;
+    base_width = area_width;
+    base_height = area_height;
+    axis_x.SetLimits(0.0f, content_width - area_width);
+    axis_y.SetLimits(0.0f, content_height - area_height);
+    UpdateDynamicScale();
+    // The new zoom reaches dynamic_scale at the next size update.
+    scale = zoom;
+    width = area_width * dynamic_scale;
+    height = area_height * dynamic_scale;
 }
+
+void UICompTouchField::SetAreaWidth(float w) {
+    base_area_width = area_width = w;
+    UpdateSize();
+}
+
+void UICompTouchField::SetAreaHeight(float h) {
+    base_area_height = area_height = h;
+    UpdateSize();
+}
+
+void UICompTouchField::SetContentWidth(float w) {
+    content_width = w;
+    UpdateSize();
+}
+
+void UICompTouchField::SetContentHeight(float h) {
+    content_height = h;
+    UpdateSize();
+}
+
+void UICompTouchField::SetValueX(float v) { axis_x.value = axis_x.target = v; }
+
+void UICompTouchField::SetValueY(float v) { axis_y.value = axis_y.target = v; }
+
+void UICompTouchField::SetTargetValueX(float v) {
+    axis_x.target = v;
+    axis_x.EndDrag();
+}
+
+void UICompTouchField::SetTargetValueY(float v) {
+    axis_y.target = v;
+    axis_y.EndDrag();
+}
+
+void UICompTouchField::SetZoom(float z) {
+    float d = z - zoom;
+    float s = dynamic_scale * z;
+    if (s != 0.0f) {
+        float shift_x = d * zoom_pos.x / s, shift_y = d * zoom_pos.y / s;
+        axis_x.value += shift_x;
+        axis_y.value += shift_y;
+        if (axis_x.moving)
+            axis_x.target += shift_x;
+        if (axis_y.moving)
+            axis_y.target += shift_y;
+    }
+    zoom = z;
+}
+
+void UICompTouchField::ZoomTo(float z) { target_zoom = Clamp(z, min_zoom_factor, max_zoom_factor); }
 
 void UICompTouchField::MoveAxisTo(bool vertical, float target, float duration, bool ease_in,
                                   bool ease_out) {
-    (void)vertical, (void)target, (void)duration, (void)ease_in, (void)ease_out;
+    (vertical ? axis_y : axis_x).MoveTo(target, duration, ease_in, ease_out);
+}
+
+void UICompTouchField::CenterOn(const Vector2 &point) {
+    if (dynamic_scale == 0.0f)
+        return;
+    Vector2 c = point - GetStaticPosition() + Vector2(GetScrollOffsetX(), GetScrollOffsetY());
+    c = c * (1.0f / dynamic_scale);
+    float x = Clamp(c.x - area_width / 2.0f, 0.0f, content_width - area_width);
+    float y = Clamp(c.y - area_height / 2.0f, 0.0f, content_height - area_height);
+    axis_x.value = axis_x.target = x;
+    axis_y.value = axis_y.target = y;
+}
+
+void UICompTouchField::ReleaseAll() {
+    if (axis_x.enabled)
+        axis_x.EndDrag();
+    if (axis_y.enabled)
+        axis_y.EndDrag();
+    pressed = false;
+}
+
+bool UICompTouchField::IsInsideView(const Vector2 &point) const {
+    Vector2 p = GetAlignedPosition();
+    float s = dynamic_scale;
+    return p.x <= point.x && point.x < p.x + s * area_width && p.y <= point.y &&
+           point.y < p.y + s * area_height;
+}
+
+bool UICompTouchField::IsInsideContent(const Vector2 &point) const {
+    float s = dynamic_scale;
+    Vector2 p = GetAlignedPosition() - Vector2(axis_x.value, axis_y.value) * s;
+    return p.x <= point.x && point.x < p.x + s * content_width && p.y <= point.y &&
+           point.y < p.y + s * content_height;
+}
+
+bool UICompTouchField::IsZoomable() const {
+    return KV_Abs(min_zoom_factor - max_zoom_factor) > kZoomEpsilon;
+}
+
+// Update.
+
+void UICompTouchField::Update(float dt) {
+    UIComp::Update(dt);
+    UICompHost *host = GetUICompHost();
+    if (host->IsResizeModeActive() || automatic_content_width || automatic_content_height)
+        UpdateSize();
+    if (pressed && host->GetUISetOfScreen(screen) != host->GetTopScreenUISet())
+        ReleaseAll();
+
+    if (target_zoom < min_zoom_factor || target_zoom > max_zoom_factor)
+        zoom_out_of_range_time += kZoomOutOfRangeRate * dt;
+    else
+        zoom_out_of_range_time = 0.0f;
+    float upper = max_zoom_factor;
+    if ((pinching || zoom_out_of_range_time <= 1.0f) && max_zoom_factor > min_zoom_factor)
+        upper += kZoomOvershoot;
+    // The fingers' start distance follows, so spreading them further does not build up a zoom
+    // that has to be pinched away first.
+    if (pinching && target_zoom > upper)
+        pinch_start_distance += kPinchPixelsPerZoom * (target_zoom - upper);
+    target_zoom = Clamp(target_zoom, min_zoom_factor, upper);
+
+    if (zoom != target_zoom) {
+        float speed = KV_Max(10.0f * KV_Abs(zoom - target_zoom), 1.0f);
+        SetZoom(ApproachValue(zoom, target_zoom, speed * dt));
+        UpdateSize();
+    }
+    if (zoom != target_zoom) {
+        for (const AxisProperty &a : kAxes) {
+            ScrollAxis &axis = this->*a.axis;
+            float reach = pinching ? kPinchReach : 0.0f;
+            axis.value = Clamp(axis.value, axis.min - reach, axis.max + reach);
+        }
+    }
+
+    for (const AxisProperty &a : kAxes) {
+        ScrollAxis &axis = this->*a.axis;
+        if (axis.enabled)
+            axis.Update(dt);
+        else
+            axis.value = 0.0f;
+        // Once the content moves, nothing under the finger is pressed or clicked.
+        if (!axis.IsClick())
+            host->LockCursorsToPlaceholder();
+    }
+}
+
+// Input.
+
+UIComp *UICompTouchField::GetCompAt(const Vector2 &point) const {
+    UICompSet *set = GetUICompHost()->GetUISetOfScreen(screen);
+    UIComp *found = nullptr;
+    for (int i = 0; set && i < set->GetNumComps(); i++)
+        if (set->GetCompAt(i)->ContainsPoint(point))
+            found = set->GetCompAt(i);
+    return found;
+}
+
+bool UICompTouchField::OnInputEvent(KvEvent *event) {
+    if (!active)
+        return false;
+    if (event->type == KV_EVENT_KEY_DOWN && event->key_code == kCenterKey && UICompDeveloperMode())
+        CenterOn(GetUICompHost()->GetCursorPosition());
+    switch (event->type) {
+    case KV_EVENT_BUTTON_DOWN:
+        return OnButtonDown(event->pointer.index, EventPoint(event));
+    case KV_EVENT_BUTTON_UP:
+        return OnButtonUp(event->pointer.index, EventPoint(event));
+    case KV_EVENT_POINTER_MOVE:
+        return OnPointerMove(event->pointer.index, EventPoint(event));
+    case KV_EVENT_WHEEL:
+        OnWheel(EventPoint(event), event->pointer.wheel);
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool UICompTouchField::OnButtonDown(int index, const Vector2 &point) {
+    // A scripted move is not interrupted.
+    if (axis_x.moving || axis_y.moving)
+        return true;
+    if (index < 0 || index > 1)
+        return true;
+    touch_points[index] = point;
+    touch_down[index] = true;
+    if (touch_down[1 - index]) {
+        pinching = true;
+        axis_x.moved = axis_y.moved = true;
+        pinch_start_distance = (touch_points[0] - touch_points[1]).Length();
+        pinch_start_zoom = zoom;
+        zoom_pos = (touch_points[0] + touch_points[1]) * 0.5f;
+        press_point = current_point = drag_origin = point;
+        return true;
+    }
+    if (allow_dragging_only_inside_view_area ? !IsInsideView(point) : !IsInsideContent(point))
+        return false;
+    // The press belongs to an interactive component outside the field.
+    UIComp *under = GetCompAt(point);
+    if (under && under != this && under->IsInteractive() && !under->IsDescendantOf(this))
+        return false;
+    if (axis_x.enabled)
+        axis_x.BeginDrag();
+    if (axis_y.enabled)
+        axis_y.BeginDrag();
+    pressed = true;
+    drag_started = false;
+    press_point = current_point = drag_origin = point;
+    return true;
+}
+
+bool UICompTouchField::OnButtonUp(int index, const Vector2 &point) {
+    if (index < 0 || index > 1)
+        return false;
+    touch_down[index] = false;
+    if (axis_x.moving || axis_y.moving) {
+        pressed = false;
+        return true;
+    }
+    if (!pressed) {
+        // A pinch that began away from this field ends with the fingers too; left on, the field
+        // would take every cursor of its screen at each update from then on.
+        if (pinching) {
+            pinching = false;
+            axis_x.moved = axis_y.moved = false;
+        }
+        return false;
+    }
+    if (pinching) {
+        pinching = false;
+        press_point = drag_origin = touch_points[1 - index];
+        for (const AxisProperty &a : kAxes) {
+            ScrollAxis &axis = this->*a.axis;
+            axis.start = axis.value;
+            axis.fling_block_time = kPinchFlingBlock;
+        }
+        return true;
+    }
+    pressed = false;
+    axis_x.moved = axis_y.moved = false;
+    if (axis_x.enabled)
+        axis_x.EndDrag();
+    if (axis_y.enabled)
+        axis_y.EndDrag();
+    current_point = point;
+    drag_started = false;
+    return true;
+}
+
+void UICompTouchField::PanWhilePinching(ScrollAxis &axis, float shift) {
+    float f = 1.0f;
+    if (shift > 0.0f && axis.value - shift < axis.min)
+        f = (kPinchReach - (axis.min - axis.value)) / kPinchReach;
+    else if (shift < 0.0f && axis.value - shift > axis.max)
+        f = (kPinchReach + axis.max - axis.value) / kPinchReach;
+    axis.value -= Clamp(f, 0.0f, 1.0f) * shift;
+}
+
+bool UICompTouchField::OnPointerMove(int index, const Vector2 &point) {
+    if (index < 0 || index > 1)
+        return false;
+    touch_points[index] = point;
+    if (pinching) {
+        float distance = (touch_points[0] - touch_points[1]).Length();
+        pinch_distance_change = distance - pinch_start_distance;
+        Vector2 old = zoom_pos;
+        zoom_pos = (touch_points[0] + touch_points[1]) * 0.5f;
+        if (dynamic_scale != 0.0f) {
+            PanWhilePinching(axis_x, (zoom_pos.x - old.x) / dynamic_scale);
+            PanWhilePinching(axis_y, (zoom_pos.y - old.y) / dynamic_scale);
+        }
+        target_zoom = pinch_start_zoom + pinch_distance_change / kPinchPixelsPerZoom;
+        if (target_zoom < min_zoom_factor) {
+            pinch_start_distance += kPinchPixelsPerZoom * (target_zoom - min_zoom_factor);
+            target_zoom = min_zoom_factor;
+        }
+        return true;
+    }
+    if (!pressed)
+        return false;
+    current_point = point;
+    Vector2 from_press(KV_Abs(press_point.x - point.x), KV_Abs(press_point.y - point.y));
+    bool dragging = drag_started || from_press.Length() >= drag_threshold;
+    if (!dragging && screen && screen->ClaimsPoint(point)) {
+        drag_origin = point;
+        return true;
+    }
+    UIComp *under = GetCompAt(point);
+    if (!dragging && under && under->IsInteractive()) {
+        // The finger may still be aiming at a button: the drag starts from where it leaves it.
+        drag_origin = point;
+        return true;
+    }
+    drag_started = true;
+    if (dynamic_scale != 0.0f) {
+        Vector2 offset = (drag_origin - current_point) * (1.0f / dynamic_scale);
+        if (axis_x.enabled)
+            axis_x.Drag(offset.x);
+        if (axis_y.enabled)
+            axis_y.Drag(offset.y);
+    }
+    return true;
+}
+
+void UICompTouchField::OnWheel(const Vector2 &point, int delta) {
+    if (IsZoomable()) {
+        zoom_pos = point - GetUICompHost()->GetScreenMetrics().origin;
+        float step = kWheelZoomStep * (float)delta / kWheelNotch;
+        target_zoom += step;
+        if (axis_x.moving)
+            axis_x.target -= step;
+        if (axis_y.moving)
+            axis_y.target -= step;
+    } else if (!pressed && axis_y.enabled) {
+        // A scripted flick: the release turns the step into a fling.
+        axis_y.BeginDrag();
+        axis_y.Drag((float)delta * kWheelScrollStep / kWheelNotch);
+        axis_y.EndDrag();
+    }
+}
+
+void UICompTouchField::OnScreenEnter(Screen *entered) {
+    (void)entered;
+    ReleaseAll();
+}
+
+void UICompTouchField::OnScreenLeave(Screen *left) {
+    (void)left;
+    ReleaseAll();
+}
+
+void UICompTouchField::OnEditDrag(float dt) {
+    (void)dt;
+    Vector2 span = UIDragSpan(*this);
+    SetAreaWidth(span.x);
+    SetAreaHeight(span.y);
+    UpdateSize();
+}
+
+// Drawing.
+
+void UICompTouchField::Draw() {
+    if (!UICompDeveloperMode())
+        return;
+    if (!GetUICompHost()->IsEditModeActive() && !kv->GetKeyState(KV_KEY_SHIFT))
+        return;
+    Vector2 p = GetAlignedPosition();
+    float s = dynamic_scale;
+    kv->SetAlpha(0.4f * GetStaticAlpha() * color.a);
+    kv->SetBlend(blend_mode);
+    kv->SetPixelFilter(pixel_filter);
+    kv->SetColor(0.0f, 0.0f, 0.0f);
+    kv->DrawRect(p.x, p.y, width, height);
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    kv->SetAlpha(0.3f);
+    Vector2 content = p - Vector2(axis_x.value, axis_y.value) * s;
+    kv->DrawRect(content.x, content.y, s * content_width, s * content_height);
+    if (pressed) {
+        kv->DrawLine(press_point.x, press_point.y, current_point.x, current_point.y);
+        kv->SetColor(1.0f, 0.0f, 0.0f);
+        Vector2 momentum = press_point + Vector2(axis_x.drag_momentum, axis_y.drag_momentum) * 2.0f;
+        kv->DrawLine(press_point.x, press_point.y, momentum.x, momentum.y);
+    }
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    kv->DrawText(kv->GetFont("core/console.mft"), p.x, p.y, "vel %.2f zoom %.3f", axis_y.velocity,
+                 zoom);
+}
+
+// Copying and properties.
+
+bool UICompTouchField::CopyFrom(const UIComp *source) {
+    if (!UIComp::CopyFrom(source))
+        return false;
+    const UICompTouchField &t = *static_cast<const UICompTouchField *>(source);
+    area_width = t.area_width;
+    area_height = t.area_height;
+    // The view as set goes along: the size update derives the area from it.
+    base_area_width = t.base_area_width;
+    base_area_height = t.base_area_height;
+    content_width = t.content_width;
+    content_height = t.content_height;
+    allow_dragging_only_inside_view_area = t.allow_dragging_only_inside_view_area;
+    clip_children = t.clip_children;
+    axis_x = t.axis_x;
+    axis_y = t.axis_y;
+    max_zoom_factor = t.max_zoom_factor;
+    min_zoom_factor = t.min_zoom_factor;
+    UpdateSize();
+    return true;
+}
+
+int UICompTouchField::SetProperty(const char *property, lua_State *L) {
+    int result = UIComp::SetProperty(property, L);
+    if (result >= 0)
+        return result;
+    for (const FlagProperty &f : kExportedFlags) {
+        if (KV_StrEqual(property, f.name)) {
+            this->*f.field = UIPropFlag(L, 2);
+            return 0;
+        }
+    }
+    for (const AxisProperty &a : kAxes) {
+        ScrollAxis &axis = this->*a.axis;
+        if (KV_StrEqual(property, a.value_name))
+            (this->*a.set_value)(UIPropNumber(L, 2));
+        else if (KV_StrEqual(property, a.target_name))
+            (this->*a.set_target)(UIPropNumber(L, 2));
+        else if (KV_StrEqual(property, a.limits_name))
+            axis.SetLimits(UIPropNumber(L, 2), UIPropNumber(L, 3));
+        else if (KV_StrEqual(property, a.enabled_name))
+            axis.enabled = UIPropWhole(L, 2) != 0; // a Lua boolean reads as 0
+        else
+            continue;
+        return 0;
+    }
+    if (KV_StrEqual(property, "touchfield.area_width"))
+        SetAreaWidth(UIPropNumber(L, 2));
+    else if (KV_StrEqual(property, "touchfield.area_height"))
+        SetAreaHeight(UIPropNumber(L, 2));
+    else if (KV_StrEqual(property, "touchfield.content_width"))
+        SetContentWidth(UIPropNumber(L, 2));
+    else if (KV_StrEqual(property, "touchfield.content_height"))
+        SetContentHeight(UIPropNumber(L, 2));
+    else if (KV_StrEqual(property, "touchfield.limit_type"))
+        axis_x.limit_type = axis_y.limit_type = ScrollLimitTypeFromWord(UIPropText(L, 2));
+    else if (KV_StrEqual(property, "touchfield.allow_dragging_only_inside_view_area"))
+        allow_dragging_only_inside_view_area = UIPropFlag(L, 2);
+    else if (KV_StrEqual(property, "touchfield.min_zoom_factor"))
+        min_zoom_factor = UIPropNumber(L, 2);
+    else if (KV_StrEqual(property, "touchfield.max_zoom_factor"))
+        max_zoom_factor = UIPropNumber(L, 2);
+    else if (KV_StrEqual(property, "touchfield.zoom_factor")) {
+        zoom = target_zoom = Clamp(UIPropNumber(L, 2), min_zoom_factor, max_zoom_factor);
+        UpdateSize();
+    } else
+        return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
+    return 0;
+}
+
+int UICompTouchField::GetProperty(const char *property, lua_State *L) {
+    int count = UIComp::GetProperty(property, L);
+    if (count > 0)
+        return count;
+    for (const AxisProperty &a : kAxes) {
+        const ScrollAxis &axis = this->*a.axis;
+        if (KV_StrEqual(property, a.value_name)) {
+            lua_pushnumber(L, axis.value);
+            return 1;
+        }
+        if (KV_StrEqual(property, a.limits_name)) {
+            lua_pushnumber(L, axis.min);
+            lua_pushnumber(L, axis.max);
+            return 2;
+        }
+    }
+    if (KV_StrEqual(property, "touchfield.values")) {
+        lua_pushnumber(L, axis_x.value);
+        lua_pushnumber(L, axis_y.value);
+        return 2;
+    }
+    if (KV_StrEqual(property, "touchfield.zoom_pos")) {
+        lua_pushnumber(L, zoom_pos.x);
+        lua_pushnumber(L, zoom_pos.y);
+        return 2;
+    }
+    if (KV_StrEqual(property, "touchfield.area_width"))
+        lua_pushnumber(L, area_width);
+    else if (KV_StrEqual(property, "touchfield.area_height"))
+        lua_pushnumber(L, area_height);
+    else if (KV_StrEqual(property, "touchfield.content_width"))
+        lua_pushnumber(L, content_width);
+    else if (KV_StrEqual(property, "touchfield.content_height"))
+        lua_pushnumber(L, content_height);
+    else if (KV_StrEqual(property, "touchfield.zoom_factor"))
+        lua_pushnumber(L, zoom);
+    else if (KV_StrEqual(property, "touchfield.dragging"))
+        lua_pushboolean(L, pressed ? 1 : 0);
+    else
+        return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
+    return 1;
+}
+
+void UICompTouchField::Export(UIExportWriter &out) {
+    UIExportReference reference(this);
+    ExportBase(out, reference.Get());
+    const UICompTouchField &t = reference.As<UICompTouchField>();
+    if (allow_dragging_only_inside_view_area != t.allow_dragging_only_inside_view_area)
+        out.Printf("SetProperty (\"touchfield.allow_dragging_only_inside_view_area\", %s);\n",
+                   allow_dragging_only_inside_view_area ? "true" : "false");
+    // The view as set: written at any zoom, it reads back as the same view.
+    if (base_area_width != t.base_area_width)
+        out.Printf("SetProperty (\"touchfield.area_width\", %g);\n", base_area_width);
+    if (base_area_height != t.base_area_height)
+        out.Printf("SetProperty (\"touchfield.area_height\", %g);\n", base_area_height);
+    if (content_width != t.content_width)
+        out.Printf("SetProperty (\"touchfield.content_width\", %g);\n", content_width);
+    if (content_height != t.content_height)
+        out.Printf("SetProperty (\"touchfield.content_height\", %g);\n", content_height);
+    if (axis_x.enabled != t.axis_x.enabled)
+        out.Printf("SetProperty (\"touchfield.axis_x_enabled\", %d);\n", axis_x.enabled ? 1 : 0);
+    if (axis_y.enabled != t.axis_y.enabled)
+        out.Printf("SetProperty (\"touchfield.axis_y_enabled\", %d);\n", axis_y.enabled ? 1 : 0);
+    for (const FlagProperty &f : kExportedFlags)
+        if (this->*f.field != t.*f.field)
+            out.Printf("SetProperty (\"%s\", %d);\n", f.name, this->*f.field ? 1 : 0);
+    if (axis_x.limit_type != t.axis_x.limit_type)
+        out.Printf("SetProperty (\"touchfield.limit_type\", \"%s\");\n",
+                   ScrollLimitTypeWord(axis_x.limit_type));
+    if (IsZoomable()) {
+        out.Printf("SetProperty (\"touchfield.min_zoom_factor\", %.6f);\n", min_zoom_factor);
+        out.Printf("SetProperty (\"touchfield.max_zoom_factor\", %.6f);\n", max_zoom_factor);
+    }
 }

@@ -1,7 +1,12 @@
-// A scrollable and zoomable view of its children.
-// So far it behaves as the base component and has no properties of its own. Frame thread.
+// A scrollable and zoomable view of its children. The children lie on a content plane of
+// content_width x content_height units, shown through a view of area_width x area_height units;
+// one finger (or the mouse) drags the content with kinetic motion, two fingers pinch to zoom and
+// pan, the wheel zooms or scrolls. In play it draws nothing of its own: the base places its
+// children at their position minus the scroll offset, its zoom becomes its scale, and the screen's
+// draw pass clips its descendants to the view when clip_children is set. Frame thread.
 #pragma once
 
+#include "components/scroll-axis.h"
 #include "components/ui-comp.h"
 
 class UICompTouchField : public UIComp {
@@ -12,20 +17,85 @@ class UICompTouchField : public UIComp {
     UICompTouchField();
 
     UIComp *Clone(const char *new_name) const override;
+    void Update(float dt) override;
+    // The debug overlay only, in developer mode while the UI edit mode is on or SHIFT is held.
+    void Draw() override;
+    void OnEditDrag(float dt) override;
+    void Export(UIExportWriter &out) override;
     int GetProperty(const char *property, lua_State *L) override;
     int SetProperty(const char *property, lua_State *L) override;
+    bool CopyFrom(const UIComp *source) override;
+    bool OnInputEvent(KvEvent *event) override;
+    void OnScreenEnter(Screen *entered) override;
+    void OnScreenLeave(Screen *left) override;
+    void UpdateSize() override;
 
-    // The screen's draw pass clips the field's descendants to its view box when this is set.
-    bool clip_children;
-    // The visible part of the content plane, in unscaled units.
-    float area_width, area_height;
-
-    // Scripted motion (the UI Lua functions). The zoom the field moves to, within its limits.
-    void ZoomTo(float zoom);
-    // Eased motion of one scroll axis to a content position over duration seconds. The field
-    // has no scroll axes yet, so it stays where it is.
+    // The view as set, at zoom 1; each resizes the field.
+    void SetAreaWidth(float w);
+    void SetAreaHeight(float h);
+    void SetContentWidth(float w);
+    void SetContentHeight(float h);
+    // Jumps the axis there (value and target).
+    void SetValueX(float v);
+    void SetValueY(float v);
+    // Releases the axis toward it (a SMOOTH_DRAG axis glides there).
+    void SetTargetValueX(float v);
+    void SetTargetValueY(float v);
+    // Zooms about zoom_pos: the content under that screen point stays under it.
+    void SetZoom(float z);
+    // Scripted zoom: the zoom the field moves to, within its limits.
+    void ZoomTo(float z);
+    // Scripted eased motion of one axis to a content position over duration seconds.
     void MoveAxisTo(bool vertical, float target, float duration, bool ease_in, bool ease_out);
+    // Scrolls so that a screen point comes to the middle of the view, within the content.
+    void CenterOn(const Vector2 &point);
+    // Ends the press (the enabled axes are released).
+    void ReleaseAll();
+    bool IsInsideView(const Vector2 &point) const;
+    bool IsInsideContent(const Vector2 &point) const;
+    // The scroll in screen pixels that the base takes off the children's positions.
+    float GetScrollOffsetX() const;
+    float GetScrollOffsetY() const;
+
+    float content_width, content_height; // content units
+    // The visible part of the content plane: base_area / zoom.
+    float area_width, area_height;
+    float base_area_width, base_area_height; // the view as set, at zoom 1
+    bool clip_children;
+    ScrollAxis axis_x, axis_y;
+    bool pressed;          // a press of this field is in progress
+    Vector2 press_point;   // screen point of the press
+    Vector2 current_point; // latest pointer position during the press
+    Vector2 drag_origin;   // where the drag offset is measured from
+    bool pinching;
+    float pinch_start_distance; // finger distance that corresponds to pinch_start_zoom
+    float pinch_distance_change;
+    float pinch_start_zoom;
+    bool automatic_content_width, automatic_content_height; // the content follows the children
+    float zoom;
     float target_zoom;
     float min_zoom_factor, max_zoom_factor; // equal limits turn zooming off
-    Vector2 zoom_pos;                        // the screen point that zooming keeps in place
+    Vector2 zoom_pos;                       // the screen point that zooming keeps in place
+    // Grows by 5 a second while target_zoom lies outside the limits: the zoom may overshoot the
+    // maximum a little, briefly.
+    float zoom_out_of_range_time;
+    bool drag_started; // the press has turned into a drag
+    // Pixels from the press point after which a press on an interactive child becomes a drag.
+    float drag_threshold;
+    bool allow_dragging_only_inside_view_area; // else a press must hit the content
+
+    // Pointers 0 and 1, shared by every touch field: the latest down or move position of each
+    // and whether it is down.
+    static Vector2 touch_points[2];
+    static bool touch_down[2];
+
+  private:
+    bool IsZoomable() const;
+    bool OnButtonDown(int index, const Vector2 &point);
+    bool OnButtonUp(int index, const Vector2 &point);
+    bool OnPointerMove(int index, const Vector2 &point);
+    void OnWheel(const Vector2 &point, int delta);
+    void PanWhilePinching(ScrollAxis &axis, float shift);
+    // The last component of the field's screen that contains the point.
+    UIComp *GetCompAt(const Vector2 &point) const;
 };

@@ -55,6 +55,13 @@ void ScreenManager::ReleaseCompFromCursors(UIComp *comp) {
     }
 }
 
+void ScreenManager::LockCursorsToPlaceholder() {
+    ResetCursors();
+    for (int i = 0; i < cursor_count; i++)
+        if (cursors[i].in_use)
+            cursors[i].locked_comp = &empty_comp;
+}
+
 Vector2 ScreenManager::GetCursorPosition() const { return cursors[0].position; }
 
 void ScreenManager::MoveCursor(ScreenCursor *cursor, const Vector2 &new_position, float dt) {

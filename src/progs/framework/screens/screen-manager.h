@@ -203,6 +203,7 @@ class ScreenManager : public UICompHost {
     bool IsCompFocused(const UIComp *comp) const override;
     bool IsCursorButtonHeld(const ScreenCursor *cursor) const override;
     bool IsCursorLockedTo(const UIComp *comp) const override;
+    void LockCursorsToPlaceholder() override;
 
     // The stack, bottom first.
     DynArray<Screen *> stack;

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "korva-interface.h"
+#include "korva-math.h"
 #include "korva-string.h"
 #include "korva-types.h"
 
@@ -71,8 +72,10 @@ class Screen {
     }
     // Developer mode only: components that require DEVELOPER_MODE are hidden or shown.
     virtual void SetDeveloperCompsHidden(bool hidden);
-    virtual bool Query(int what) {
-        (void)what;
+    // Asked by a touch field while a press has not become a drag yet: a point the screen claims
+    // for itself does not scroll the field.
+    virtual bool ClaimsPoint(const Vector2 &point) {
+        (void)point;
         return false;
     }
 

@@ -111,6 +111,7 @@ class FakeUIHost : public UICompHost {
     bool IsCompFocused(const UIComp *comp) const override { return comp && comp == focused; }
     bool IsCursorButtonHeld(const ScreenCursor *) const override { return button_held; }
     bool IsCursorLockedTo(const UIComp *comp) const override { return comp && comp == locked; }
+    void LockCursorsToPlaceholder() override { cursors_taken++; }
 
     UIScreenMetrics metrics;
     FakeUISet templates;
@@ -125,6 +126,7 @@ class FakeUIHost : public UICompHost {
     const UIComp *focused = nullptr;
     const UIComp *locked = nullptr;
     bool button_held = false;
+    int cursors_taken = 0;
 };
 
 class UICompTestEnv {

@@ -164,8 +164,8 @@ class DrawCompsTest : public ScreenTest {
         // Flat: only flat components can be out of view.
         field->position = Vector3(0.25f, 0.5f, -0.3f);
         field->clip_children = true;
-        field->area_width = 200.0f;
-        field->area_height = 100.0f;
+        field->SetAreaWidth(200.0f);
+        field->SetAreaHeight(100.0f);
         set->AddComp(field);
         RecordingComp *inside = new RecordingComp("Inside", &calls);
         inside->SetParent(field);
