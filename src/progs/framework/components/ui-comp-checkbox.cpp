@@ -100,10 +100,7 @@ void UICompCheckbox::Draw() {
     Vector2 p = GetAlignedPosition();
     float alpha_now = GetStaticAlpha();
     bool is_active = IsActive();
-    kv->SetColor(color.r, color.g, color.b);
-    kv->SetAlpha(alpha_now * color.a);
-    kv->SetBlend(blend_mode);
-    kv->SetPixelFilter(pixel_filter);
+    ApplyDrawState(alpha_now);
     float turn = GetAngle();
     bool turned = KV_Abs(turn) >= 1e-6f;
     if (turned) {

@@ -202,10 +202,7 @@ void UICompEditbox::Draw() {
     float a = GetStaticAlpha();
     float turn = GetAngle();
     float s = dynamic_scale;
-    kv->SetColor(color.r, color.g, color.b);
-    kv->SetAlpha(a * color.a);
-    kv->SetBlend(blend_mode);
-    kv->SetPixelFilter(pixel_filter);
+    ApplyDrawState(a);
     bool turned = KV_Abs(turn) >= 1e-6f;
     if (turned) {
         Vector2 pivot = GetStaticPosition();

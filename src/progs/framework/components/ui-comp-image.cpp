@@ -185,10 +185,7 @@ void UICompImage::Draw() {
     float a = GetStaticAlpha();
     if (a <= 0.0f)
         return;
-    kv->SetColor(color.r, color.g, color.b);
-    kv->SetAlpha(a * color.a);
-    kv->SetBlend(blend_mode);
-    kv->SetPixelFilter(pixel_filter);
+    ApplyDrawState(a);
 
     float ax = GetAngleX(), ay = GetAngleY(), az = GetAngle();
     bool transformed = inherit_angle && (Turned(ax) || Turned(ay) || Turned(az));

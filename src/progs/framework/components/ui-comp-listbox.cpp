@@ -326,10 +326,7 @@ void UICompListbox::UpdateSize() {
 }
 
 void UICompListbox::Draw() {
-    kv->SetColor(color.r, color.g, color.b);
-    kv->SetAlpha(GetStaticAlpha() * color.a);
-    kv->SetBlend(blend_mode);
-    kv->SetPixelFilter(pixel_filter);
+    ApplyDrawState(GetStaticAlpha());
     UpdateSize();
     Vector2 p = GetAlignedPosition();
     float s = dynamic_scale;

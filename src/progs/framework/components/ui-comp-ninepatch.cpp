@@ -83,10 +83,7 @@ void UICompNinePatch::Draw() {
         Matrix4 m = RotationAboutPoint(az, s.x, s.y);
         kv->PushTransform(&m);
     }
-    kv->SetColor(color.r, color.g, color.b);
-    kv->SetAlpha(a * color.a);
-    kv->SetBlend(blend_mode);
-    kv->SetPixelFilter(pixel_filter);
+    ApplyDrawState(a);
     float z = kv->GetDepth();
     if (HasFrame()) {
         float bw = (float)bitmap->width, bh = (float)bitmap->height;

@@ -77,12 +77,12 @@ void UICompPath::OnLoaded() {
         if (i > 0)
             distance += (double)(points[i - 1].position - point.position).Length();
         point.distance = (float)distance;
-        point.direction = i + 1 < n ? Normalized(points[i + 1].position - point.position)
-                                    : Vector2(0.0f, 0.0f);
-        point.corner = i > 0 && i + 1 < n
-                           ? 0.5f * (points[i - 1].position + points[i + 1].position) -
-                                 point.position
-                           : Vector2(0.0f, 0.0f);
+        point.direction =
+            i + 1 < n ? Normalized(points[i + 1].position - point.position) : Vector2(0.0f, 0.0f);
+        point.corner =
+            i > 0 && i + 1 < n
+                ? 0.5f * (points[i - 1].position + points[i + 1].position) - point.position
+                : Vector2(0.0f, 0.0f);
     }
 }
 
@@ -167,10 +167,7 @@ void UICompPath::Draw() {
     Vector2 sp = GetStaticPosition();
     float s = dynamic_scale;
     float length = GetLength();
-    kv->SetColor(color.r, color.g, color.b);
-    kv->SetAlpha(GetStaticAlpha() * color.a);
-    kv->SetBlend(blend_mode);
-    kv->SetPixelFilter(pixel_filter);
+    ApplyDrawState(GetStaticAlpha());
 
     kv->SetColor(1.0f, 1.0f, 1.0f);
     for (int i = 0; i + 1 < points.num_items; i++) {
@@ -280,8 +277,8 @@ bool UICompPath::OnEditInput(KvEvent *event) {
         return true;
     }
     int selected = ValidSelection();
-    if (selected >= 0 && (kv->GetKeyState(KV_KEY_MOUSE_BUTTON_LEFT) != 0 ||
-                          kv->GetKeyState(KV_KEY_CONTROL) != 0)) {
+    if (selected >= 0 &&
+        (kv->GetKeyState(KV_KEY_MOUSE_BUTTON_LEFT) != 0 || kv->GetKeyState(KV_KEY_CONTROL) != 0)) {
         points[selected].position = local;
         OnLoaded();
     }

@@ -55,10 +55,7 @@ void UICompRectangle::Draw() {
         Matrix4 m = RotationAboutPoint(az, s.x, s.y);
         kv->PushTransform(&m);
     }
-    kv->SetColor(color.r, color.g, color.b);
-    kv->SetAlpha(a * color.a);
-    kv->SetBlend(blend_mode);
-    kv->SetPixelFilter(pixel_filter);
+    ApplyDrawState(a);
     if (rect_width > 0.0f && rect_height > 0.0f)
         kv->DrawRect(p.x, p.y, width, height);
     if (turned)

@@ -104,10 +104,7 @@ void UICompRuler::Draw() {
         Matrix4 m = RotationAboutPoint(turn, s.x, s.y);
         kv->PushTransform(&m);
     }
-    kv->SetColor(color.r, color.g, color.b);
-    kv->SetAlpha(alpha_now * color.a);
-    kv->SetBlend(blend_mode);
-    kv->SetPixelFilter(pixel_filter);
+    ApplyDrawState(alpha_now);
     if (HasBitmaps()) {
         float k = dynamic_scale;
         Vector2 box = s - UIAlignOffset(align, width, height);

@@ -17,8 +17,15 @@ const char kCustomPrefix[] = "scriptable.custom.";
 const int kCustomPrefixLength = sizeof(kCustomPrefix) - 1;
 
 const char *const kCallbackNames[UICompScriptable::CALLBACK_COUNT] = {
-    nullptr,   "OnEnter", "OnLeave",         "OnClick",
-    "OnKeyPress", "OnUpdate", "OnDraw", "OnCustomPropertySet", "OnUpdateLocalizations",
+    nullptr,
+    "OnEnter",
+    "OnLeave",
+    "OnClick",
+    "OnKeyPress",
+    "OnUpdate",
+    "OnDraw",
+    "OnCustomPropertySet",
+    "OnUpdateLocalizations",
 };
 
 const char *Text(const char *text) { return text ? text : ""; }
@@ -75,12 +82,12 @@ void UICompScriptable::SetScript(const char *file) {
         return;
     }
     // Names are quoted as Lua strings: a quote in a name cannot end the string and run code.
-    OwnedString self = OwnedString::Format("self_name = \"%s\";\n",
-                                           EscapeStringForLua(Text(name)).Get());
+    OwnedString self =
+        OwnedString::Format("self_name = \"%s\";\n", EscapeStringForLua(Text(name)).Get());
     g_LuaManager.ExecLuaString(lua, self.Get());
     if (screen) {
-        OwnedString where = OwnedString::Format(
-            "self_screen = \"%s\";\n", EscapeStringForLua(Text(screen->GetName())).Get());
+        OwnedString where = OwnedString::Format("self_screen = \"%s\";\n",
+                                                EscapeStringForLua(Text(screen->GetName())).Get());
         g_LuaManager.ExecLuaString(lua, where.Get());
     }
     g_LuaManager.ExecLuaFile(lua, script);
@@ -136,10 +143,7 @@ void UICompScriptable::Draw() {
     if (!HasCallback(CALLBACK_ON_DRAW))
         return;
     float a = GetStaticAlpha();
-    kv->SetColor(color.r, color.g, color.b);
-    kv->SetAlpha(a * color.a);
-    kv->SetBlend(blend_mode);
-    kv->SetPixelFilter(pixel_filter);
+    ApplyDrawState(a);
     Vector2 s = GetStaticPosition();
     Matrix4 m = Matrix4::Translation(s.x, s.y) * Matrix4::UniformScale(dynamic_scale) *
                 Matrix4::RotationZ(GetAngle());

@@ -94,10 +94,7 @@ void UICompSlider::Draw() {
     Vector2 p = GetAlignedPosition();
     float s = dynamic_scale;
     float a = GetStaticAlpha();
-    kv->SetColor(color.r, color.g, color.b);
-    kv->SetAlpha(a * color.a);
-    kv->SetBlend(blend_mode);
-    kv->SetPixelFilter(pixel_filter);
+    ApplyDrawState(a);
     float turn = GetAngle();
     bool turned = KV_Abs(turn) >= 1e-6f;
     if (turned) {

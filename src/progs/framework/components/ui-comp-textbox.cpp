@@ -117,10 +117,7 @@ void UICompTextbox::Draw() {
     float s = dynamic_scale;
     float w = width, h = height;
     kv->SetDepth(GetDepth());
-    kv->SetColor(color.r, color.g, color.b);
-    kv->SetAlpha(alpha_now * color.a);
-    kv->SetBlend(blend_mode);
-    kv->SetPixelFilter(pixel_filter);
+    ApplyDrawState(alpha_now);
 
     if (textbox_width > 0) {
         // Wrapped text is laid out in the component's own frame, where the wrap width is unscaled.

@@ -51,10 +51,9 @@ WarpType GetWarpTypeFromString(const char *word) {
 }
 
 UICompWarpGrid::UICompWarpGrid()
-    : warp_akey(0.0), warp_time_multiplier(1.0), warp_type(WARP_WIND),
-      warp_source_pos(0.0f, 0.0f), warp_target_pos(0.0f, 64.0f), warp_angle(0.0f),
-      warp_power(10.0f), base_vertices(nullptr), warped_vertices(nullptr), num_vertices(0),
-      grid_width(0), grid_height(0), bitmap(nullptr) {
+    : warp_akey(0.0), warp_time_multiplier(1.0), warp_type(WARP_WIND), warp_source_pos(0.0f, 0.0f),
+      warp_target_pos(0.0f, 64.0f), warp_angle(0.0f), warp_power(10.0f), base_vertices(nullptr),
+      warped_vertices(nullptr), num_vertices(0), grid_width(0), grid_height(0), bitmap(nullptr) {
     type = TYPE;
     interactive = false;
     AllocateGridVertices(8, 8);
@@ -161,10 +160,7 @@ void UICompWarpGrid::Draw() {
     float a = GetStaticAlpha();
     if (a <= 0.0f)
         return;
-    kv->SetColor(color.r, color.g, color.b);
-    kv->SetAlpha(a * color.a);
-    kv->SetBlend(blend_mode);
-    kv->SetPixelFilter(pixel_filter);
+    ApplyDrawState(a);
     Vector2 p = GetAlignedPosition();
     Vector2 s = GetStaticPosition();
     float d = GetDynamicScale();
@@ -367,6 +363,5 @@ void UICompWarpGrid::Export(UIExportWriter &out) {
     if (Differs(warp_power, t.warp_power))
         out.Printf("SetProperty (\"warpgrid.warp_power\", %g);\n", warp_power);
     if (KV_Abs(warp_time_multiplier - t.warp_time_multiplier) >= 1e-6)
-        out.Printf("SetProperty (\"warpgrid.warp_time_multiplier\", %g);\n",
-                   warp_time_multiplier);
+        out.Printf("SetProperty (\"warpgrid.warp_time_multiplier\", %g);\n", warp_time_multiplier);
 }

@@ -218,6 +218,13 @@ bool UIComp::IsVisible() const {
 
 bool UIComp::IsInteractive() const { return interactive && IsVisible() && IsActive(); }
 
+void UIComp::ApplyDrawState(float alpha) const {
+    kv->SetColor(color.r, color.g, color.b);
+    kv->SetAlpha(alpha * color.a);
+    kv->SetBlend(blend_mode);
+    kv->SetPixelFilter(pixel_filter);
+}
+
 float UIComp::GetStaticAlpha() const {
     float own = alpha * fading_akey;
     return parent ? own * parent->GetStaticAlpha() : own;

@@ -154,6 +154,9 @@ class UIComp {
     virtual Vector2 GetCenter() const;
     virtual Vector2 GetRotatedExtent() const;
     virtual float GetStaticAlpha() const;
+    // The component's colour, its opacity times `alpha`, its blend mode and pixel filter, as the
+    // drawing state of what it draws next.
+    void ApplyDrawState(float alpha) const;
     virtual float GetAngleX() const;
     virtual float GetAngleY() const;
     virtual float GetAngle() const;
