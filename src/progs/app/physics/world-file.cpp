@@ -146,8 +146,10 @@ bool PhysicsManager::LoadWorld(const char *file_name) {
     } else {
         kv->Log(KV_LOG_WARNING, "PhysicsManager::LoadWorld: no file name; the world is empty.\n");
     }
-    if (file.has_info && file.name)
-        worldName.Set(file.name->c_str());
+    // The name belongs to the file's settings: a world whose "info" names none has none. Only a
+    // file without settings keeps the previous world's name.
+    if (file.has_info)
+        worldName.Set(file.name ? file.name->c_str() : nullptr);
 
     CreateWorld();
     if (file.has_info)
