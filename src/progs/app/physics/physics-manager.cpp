@@ -35,7 +35,8 @@ PhysicsManager::PhysicsManager()
       zoom(1.0f), pixelsPerUnit(kPixelsPerUnit), unitsPerPixel(1.0f / kPixelsPerUnit),
       backLayer(nullptr), frontLayer(nullptr), stepAccumulator(0.0f), groundBody(nullptr),
       ammos(nullptr), eventListener(nullptr), gameHooks(nullptr), lastUpdateTime(0),
-      velocityIterations(kVelocityIterations), positionIterations(kPositionIterations) {}
+      velocityIterations(kVelocityIterations), positionIterations(kPositionIterations),
+      maxSubSteps(kMaxSubSteps) {}
 
 PhysicsManager::~PhysicsManager() {
     DestroyWorld();
@@ -108,6 +109,31 @@ void PhysicsManager::SetIterations(int velocity_iterations, int position_iterati
     positionIterations = position_iterations > 0 ? position_iterations : 1;
 }
 
+void PhysicsManager::SetMaxSubSteps(int max_sub_steps) {
+    maxSubSteps = max_sub_steps > 0 ? max_sub_steps : 1;
+}
+
+void PhysicsManager::RemoveNonFiniteBodies() {
+    for (DynArray<Actor *> *list : {&actorList, &decorationList}) {
+        for (int i = 0; i < list->Count(); i++) {
+            Actor *actor = (*list)[i];
+            if (actor->body == nullptr || b2compat::HasFiniteMotion(actor->body))
+                continue;
+            // Nothing can draw, place or save it any more, and its contacts would pass the NaN
+            // on to whatever it touches next.
+            kv->Popup(KV_LOG_WARNING,
+                      "PhysicsManager::Update: '%s' moved beyond finite numbers and was removed.",
+                      ActorShape::NameOf(actor->shape));
+            // Whoever holds the actor drops it now; there is no fade and no effect at a place
+            // that does not exist.
+            if (!editorMode && !actor->dying && eventListener != nullptr)
+                eventListener->OnActorDestroyed(actor);
+            FreeActor(actor);
+            i--;
+        }
+    }
+}
+
 void PhysicsManager::Update(float dt) {
     current = this;
     lastUpdateTime = kv->GetTime();
@@ -131,12 +157,18 @@ void PhysicsManager::Update(float dt) {
     }
 
     stepAccumulator += dt;
-    int steps = KV_FloatToInt32(stepAccumulator / kSubStep);
-    if (steps < 1)
-        steps = 1;
-    float h = stepAccumulator / (float)steps;
+    // trunc(accumulator / kSubStep) equal sub-steps, at least one, counted in floats: after a
+    // long stall the count would not fit an integer.
+    float whole = std::max(1.0f, std::floor(stepAccumulator / kSubStep));
+    float h = stepAccumulator / whole;
+    int steps = whole < (float)maxSubSteps ? (int)whole : maxSubSteps;
+    // Beyond the cap the rest of the frame is dropped: the world runs slower for this frame, and
+    // the fades follow the time that was simulated.
+    if ((float)steps < whole)
+        dt = h * (float)steps;
     for (int step = 0; step < steps; step++) {
         world->Step(h, velocityIterations, positionIterations);
+        RemoveNonFiniteBodies();
         if (editorMode)
             continue;
         for (int i = 0; i < actorList.Count(); i++) {
