@@ -7,6 +7,7 @@
 #include "physics/actor-behavior.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
+#include "physics/body-touches.h"
 #include "physics/box2d-compat.h"
 #include "physics/physics-services.h"
 #include "physics/shape-cache.h"
@@ -215,28 +216,12 @@ bool PhysicsManager::UpdateActor(Actor *actor, float h, float dt, bool damage_ti
     return true;
 }
 
-// The last touching contact of the body, or null.
-static b2Contact *LastTouchingContact(b2Body *body) {
-    b2Contact *last = nullptr;
-    for (b2ContactEdge *edge = body->GetContactList(); edge != nullptr; edge = edge->next) {
-        if (edge->contact->IsTouching())
-            last = edge->contact;
-    }
-    return last;
-}
-
-// Whether the contact pushes on the body from the side (or from above) rather than from below.
-// A contact without manifold points (a sensor) has no normal and pushes from nowhere.
-static bool TouchesSideways(b2Body *body, b2Contact *contact) {
-    if (contact == nullptr || contact->GetManifold()->pointCount == 0)
-        return false;
-    b2WorldManifold manifold;
-    contact->GetWorldManifold(&manifold);
-    // Box2D's normal points from fixture A to fixture B; turn it towards this body.
-    b2Vec2 normal = manifold.normal;
-    if (contact->GetFixtureA()->GetBody() == body)
-        normal = -normal;
-    return normal.y >= kFromBelowNormalY;
+// Whether the body's last touching contact pushes on it from the side (or from above) rather
+// than from below. A contact without manifold points (a sensor) has no normal and pushes from
+// nowhere.
+static bool TouchesSideways(b2Body *body) {
+    BodyTouch touch;
+    return LastTouch(body, &touch) && touch.pointCount > 0 && touch.normal.y >= kFromBelowNormalY;
 }
 
 // One axis of the patrol: keeps moveDirection within the range around the start, turns after
@@ -269,7 +254,7 @@ void PhysicsManager::UpdatePatrolMovement(Actor *actor, float h) {
     b2Body *body = actor->body;
     if (actor->HasFlag(ActorFlags::MOVE_LEFT_RIGHT)) {
         actor->SetAngle(0.0f);
-        bool sideways = TouchesSideways(body, LastTouchingContact(body));
+        bool sideways = TouchesSideways(body);
         float dx = actor->initialPosition.x - body->GetPosition().x;
         float vx = PatrolSpeed(actor, dx, body->GetLinearVelocity().x, sideways, true, h);
         // Against an obstacle the body keeps what the collision left it.
@@ -277,7 +262,8 @@ void PhysicsManager::UpdatePatrolMovement(Actor *actor, float h) {
             body->SetLinearVelocity(b2Vec2(vx, 0.0f));
     }
     if (actor->HasFlag(ActorFlags::MOVE_UP_DOWN)) {
-        bool touching = LastTouchingContact(body) != nullptr;
+        BodyTouch touch;
+        bool touching = LastTouch(body, &touch);
         float dy = actor->initialPosition.y - body->GetPosition().y;
         float vy = PatrolSpeed(actor, dy, body->GetLinearVelocity().y, touching, false, h);
         body->SetLinearVelocity(b2Vec2(0.0f, vy));
