@@ -251,10 +251,7 @@ class WindowManagerFitTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        kvtest::KeepLoadedLibrariesMapped();
-        if (shell)
-            shell->Finish();
-        shell.reset();
+        EndShell(shell);
         KVI_FreeDataMan(nullptr, "res://prog.xml");
         if (switched) {
             if (had_display)
