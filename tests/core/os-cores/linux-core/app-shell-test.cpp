@@ -109,11 +109,7 @@ class AppShellTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        // Libraries opened during the run are unloaded by SDL_Quit in Finish.
-        kvtest::KeepLoadedLibrariesMapped();
-        if (shell)
-            shell->Finish();
-        shell.reset();
+        EndShell(shell);
         ForgetConfigurationFiles();
     }
 
