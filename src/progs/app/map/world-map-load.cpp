@@ -152,7 +152,10 @@ bool WorldMap::LoadMap(const char *map_name) {
             cell->has_level = cell->enemy = false;
     }
 
+    // The terrain file is optional.
     OwnedString terrain_path = name + "/terrain.xml";
+    if (!KVFS_FileExists(terrain_path.Get()))
+        return true;
     DataManDatabase *terrain = g_DataMan.GetDatabase(terrain_path.Get());
     DataManArray *terrain_cells = terrain->GetArray("terrain");
     for (int i = 0; terrain_cells != nullptr && i < terrain_cells->GetNodeCount(); i++) {

@@ -22,6 +22,8 @@ bool WorldMap::SaveTerrain() {
             terrain->SetValue(id.Get(), "type", cell->terrain->id.Get());
         }
     }
+    // The game's data is packed; a loose file beside the package is read before it.
+    kv->CreateDirectory(OwnedString::Format("res://data/%s", name.Get()).Get());
     bool saved = database->Save(OwnedString::Format("res://data/%s", file.Get()).Get(), false);
     g_DataMan.FreeDatabase(database);
     return saved;
