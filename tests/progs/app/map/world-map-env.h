@@ -93,7 +93,8 @@ inline boottree::UIFileScreen &MarkerScreen() {
 class WorldMapEnv : public ::testing::Test {
   protected:
     void SetUp() override {
-        boot.Configure("", "", true);
+        // Profiles are saved on the test thread: the tests start no thread.
+        boot.Configure("NO_MULTITHREADED_SAVING", "", true);
         const TempTree &tree = boot.core.tree;
         ASSERT_TRUE(boottree::WriteTemplates(tree));
         ASSERT_TRUE(boottree::WriteTransitionUI(tree));
