@@ -17,7 +17,7 @@
 #include "components/ui-comp-marker.h"
 #include "data-man.h"
 #include "file-system.h"
-#include "fuzz-files.h"
+#include "fuzz-tree.h"
 #include "korva-interface.h"
 #include "managers/program-hooks.h"
 #include "map/terrain-types.h"
@@ -41,45 +41,19 @@ const char kBase[] = XML_START "<array id=\"info\">\n"
                                " <node id=\"map_height\" value=\"2\" />\n"
                                "</array>\n</root>\n";
 
-// Bitmaps are handles that go nowhere; extension requests answer nothing.
-KvBitmap g_bitmap;
-char g_bitmap_name[] = "fuzz.png";
-KvBitmap *AnyBitmap(const char *, KvCacheMode) { return &g_bitmap; }
-KvBitmap *GetBitmap(const char *) { return &g_bitmap; }
-void ReleaseBitmap(KvBitmap *) {}
+// Extension requests answer nothing.
 const char *NoAnswer(const char *, const char *) { return nullptr; }
 
 TempTree *g_tree = nullptr;
 
-void RemoveTree() {
-    std::error_code ignored;
-    if (g_tree != nullptr)
-        std::filesystem::remove_all(g_tree->Root(), ignored);
-}
-
 void Setup() {
     static KvInterface table;
-    memset(&table, 0, sizeof(table));
-    KVI_FillFileSystemInterface(&table);
-    table.Print = fuzz_files::Quiet;
-    table.Log = fuzz_files::QuietLevel;
-    table.Popup = fuzz_files::QuietLevel;
-    table.LoadBitmap = AnyBitmap;
-    table.GetBitmapEx = AnyBitmap;
-    table.GetBitmap = GetBitmap;
-    table.ReleaseBitmap = ReleaseBitmap;
+    fuzz_tree::FillTable(&table);
     table.CallExtension = NoAnswer;
     kv = &table;
-    g_bitmap.name = g_bitmap_name;
     // The terrain file is read again at each load, as the developer's editing wants it.
     ProgramRecord()->parms.developer_mode = true;
-
-    std::error_code no_memory_folder;
-    if (getenv("TMPDIR") == nullptr && std::filesystem::is_directory("/dev/shm", no_memory_folder))
-        setenv("TMPDIR", "/dev/shm", 1);
-    g_tree = new TempTree();
-    atexit(RemoveTree);
-    kv->AddSearchPath("res://", false);
+    g_tree = fuzz_tree::MakeTree();
     bool ok = g_tree->WriteRes(TerrainTypes::kFileName, kTypes) &&
               g_tree->WriteRes("base/info.xml", kBase);
     for (const char *cell : {"0-0", "3-2", "9-4", "1-0", "99-99"})

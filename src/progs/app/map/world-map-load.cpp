@@ -17,7 +17,6 @@ namespace {
 
 const char kZoomOutNote[] = "Conquer all squares to move to the next area!";
 const char kSecretNote[] = "Well done indeed. But have you heard about the Secret World?";
-const char kInvalidCell[] = "Invalid special cell index %d-%d (map is 0..%d-0..%d)";
 
 // A size of the description. Zero, a negative size and a text that is no number count as
 // absent: the district blocks are found by dividing by them.
@@ -32,6 +31,21 @@ void ReadCellId(const char *id, int *x, int *y) {
     std::vector<std::string> parts = SplitMapList(id, '-');
     *x = parts.size() > 0 ? MapIntOr(parts[0].c_str(), -1) : -1;
     *y = parts.size() > 1 ? MapIntOr(parts[1].c_str(), -1) : -1;
+}
+
+// The cell a special-cell or terrain node names by its id. Null when the node is to be skipped:
+// silently for a negative or unreadable coordinate, with a popup for a cell beyond the grid.
+MapCell *NamedCell(const WorldMap &map, const DataManNode *node) {
+    int x, y;
+    ReadCellId(node->id, &x, &y);
+    if (x < 0 || y < 0)
+        return nullptr;
+    if (x >= map.width || y >= map.height) {
+        kv->Popup(KV_LOG_WARNING, "Invalid special cell index %d-%d (map is 0..%d-0..%d)", x, y,
+                  map.width - 1, map.height - 1);
+        return nullptr;
+    }
+    return map.GetCell(x, y);
 }
 
 // The node's "required_feature" list holds, and a "SOCIAL_PLATFORM" among its
@@ -130,17 +144,9 @@ bool WorldMap::LoadMap(const char *map_name) {
     DataManArray *special = description->GetArray("special_cells");
     for (int i = 0; special != nullptr && i < special->GetNodeCount(); i++) {
         const DataManNode *node = special->GetNodeByIndex(i);
-        int x, y;
-        ReadCellId(node->id, &x, &y);
-        if (x < 0 || y < 0)
+        MapCell *cell = NamedCell(*this, node);
+        if (cell == nullptr || !MeetsRequirements(node))
             continue;
-        if (x >= width || y >= height) {
-            kv->Popup(KV_LOG_WARNING, kInvalidCell, x, y, width - 1, height - 1);
-            continue;
-        }
-        if (!MeetsRequirements(node))
-            continue;
-        MapCell *cell = GetCell(x, y);
         cell->tags = TextOrEmpty(node->GetAttribute("tags"));
         cell->action = TextOrEmpty(node->GetAttribute("action"));
         cell->content_id = TextOrEmpty(node->GetAttribute("content_id"));
@@ -160,15 +166,8 @@ bool WorldMap::LoadMap(const char *map_name) {
     DataManArray *terrain_cells = terrain->GetArray("terrain");
     for (int i = 0; terrain_cells != nullptr && i < terrain_cells->GetNodeCount(); i++) {
         const DataManNode *node = terrain_cells->GetNodeByIndex(i);
-        int x, y;
-        ReadCellId(node->id, &x, &y);
-        if (x < 0 || y < 0)
-            continue;
-        if (x >= width || y >= height) {
-            kv->Popup(KV_LOG_WARNING, kInvalidCell, x, y, width - 1, height - 1);
-            continue;
-        }
-        GetCell(x, y)->terrain = TerrainTypes::Find(node->GetAttribute("type"));
+        if (MapCell *cell = NamedCell(*this, node))
+            cell->terrain = TerrainTypes::Find(node->GetAttribute("type"));
     }
     // The developer edits the terrain while the game runs: the next load reads the file again.
     if (ProgramRecord()->parms.developer_mode)
