@@ -41,6 +41,9 @@ bool ListHasWord(const char *list, const char *word) {
     return false;
 }
 
+// What the screens show and compare is never null.
+const char *OrEmpty(const char *text) { return text != nullptr ? text : ""; }
+
 // The empty bitmap for a missing value or one that begins with "!".
 KvBitmap *LoadItemBitmap(const char *folder, const char *file) {
     if (file == nullptr || file[0] == 0 || file[0] == '!')
@@ -71,10 +74,10 @@ bool Wardrobe::Initialize() {
     for (int i = 0; i < array->GetNodeCount(); i++) {
         DataManNode *node = array->GetNodeByIndex(i);
         WardrobeItem *item = new WardrobeItem();
-        item->id = node->id;
-        item->name = node->GetAttribute("name");
-        item->desc = node->GetAttribute("desc");
-        item->effect = node->GetAttribute("effect");
+        item->id = OrEmpty(node->id);
+        item->name = OrEmpty(node->GetAttribute("name"));
+        item->desc = OrEmpty(node->GetAttribute("desc"));
+        item->effect = OrEmpty(node->GetAttribute("effect"));
         const char *bitmap = node->GetAttribute("bitmap");
         if (node->id == nullptr || bitmap == nullptr)
             kv->Log(KV_LOG_WARNING, "Wardrobe::Initialize item %d of '%s' has no %s", i,
