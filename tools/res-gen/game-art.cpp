@@ -16,10 +16,6 @@ namespace {
 using namespace shapes;
 using namespace palette;
 
-Paint Shaded(const Colour &light, const Colour &dark, float top, float bottom) {
-    return [=](float, float y) { return Mix(light, dark, (y - top) / (bottom - top)); };
-}
-
 Image Dot() {
     Painter p(16, 16, 1.0f);
     p.FillOutlined(Circle(0, 0, 4.5f), kWhite, Colour{0.1f, 0.08f, 0.06f, 0.8f}, 1.5f);
@@ -42,7 +38,8 @@ Image Bubble() {
         return Colour{0.55f, 0.85f, 1.0f, 0.08f + 0.5f * std::pow(d, 6.0f)};
     });
     p.Fill(Edge(Circle(0, 0, r - 1.5f), 2.5f), Colour{0.8f, 0.95f, 1.0f, 0.9f});
-    p.Fill(Intersect(Edge(Circle(0, 0, r - 12.0f), 6.0f), Intersect(Above(-10), Polygon({0, 0, -80, 0, -80, -80, 0, -80}))),
+    p.Fill(Intersect(Edge(Circle(0, 0, r - 12.0f), 6.0f),
+                     Intersect(Above(-10), Polygon({0, 0, -80, 0, -80, -80, 0, -80}))),
            Colour{1, 1, 1, 0.55f});
     return p.ToImage();
 }
@@ -54,8 +51,8 @@ Image Hand() {
     Paint paint = Shaded(glove, shade, -50.0f, 50.0f);
     p.FillOutlined(RoundBox(0, 30, 20, 12, 4), Colour{0.3f, 0.45f, 0.85f, 1}, kInk, 3.0f);
     Shape palm = RoundBox(2, 4, 24, 24, 11);
-    Shape fingers = Union(Capsule(14, -4, 16, 8, 8), Union(Capsule(-2, -4, -2, 8, 8),
-                                                            Capsule(-16, -2, -16, 8, 7.5f)));
+    Shape fingers = Union(Capsule(14, -4, 16, 8, 8),
+                          Union(Capsule(-2, -4, -2, 8, 8), Capsule(-16, -2, -16, 8, 7.5f)));
     Shape index = Capsule(16, -50, 16, 0, 8.5f);
     Shape thumb = Capsule(-24, 0, -34, -14, 7.5f);
     Shape hand = Union(Union(palm, fingers), Union(index, thumb));
@@ -100,13 +97,15 @@ Image Tongue() {
 // Stroked digits in a unit box, as polylines.
 const std::vector<float> &Digit(int digit) {
     static const std::vector<float> strokes[] = {
-        {}, {},
-        {0.1f, 0.25f, 0.3f, 0.05f, 0.7f, 0.05f, 0.9f, 0.25f, 0.85f, 0.45f, 0.1f, 0.95f, 0.9f, 0.95f},
+        {},
+        {},
+        {0.1f, 0.25f, 0.3f, 0.05f, 0.7f, 0.05f, 0.9f, 0.25f, 0.85f, 0.45f, 0.1f, 0.95f, 0.9f,
+         0.95f},
         {0.1f, 0.08f, 0.85f, 0.08f, 0.45f, 0.42f, 0.75f, 0.5f, 0.9f, 0.72f, 0.65f, 0.95f, 0.3f,
          0.95f, 0.1f, 0.85f},
         {0.72f, 0.95f, 0.72f, 0.05f, 0.08f, 0.66f, 0.95f, 0.66f},
-        {0.85f, 0.05f, 0.2f, 0.05f, 0.15f, 0.45f, 0.6f, 0.4f, 0.88f, 0.6f, 0.8f, 0.88f, 0.5f,
-         0.95f, 0.12f, 0.88f},
+        {0.85f, 0.05f, 0.2f, 0.05f, 0.15f, 0.45f, 0.6f, 0.4f, 0.88f, 0.6f, 0.8f, 0.88f, 0.5f, 0.95f,
+         0.12f, 0.88f},
         {0.75f, 0.05f, 0.35f, 0.28f, 0.14f, 0.65f, 0.3f, 0.93f, 0.65f, 0.93f, 0.86f, 0.7f, 0.65f,
          0.5f, 0.33f, 0.5f, 0.14f, 0.65f},
     };

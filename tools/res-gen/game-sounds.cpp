@@ -28,7 +28,8 @@ class Track {
     std::vector<int16_t> Samples(float gain) const {
         std::vector<int16_t> out;
         for (float v : mix_)
-            out.push_back((int16_t)std::lround(std::max(-1.0f, std::min(1.0f, v * gain)) * 32767.0f));
+            out.push_back(
+                (int16_t)std::lround(std::max(-1.0f, std::min(1.0f, v * gain)) * 32767.0f));
         return out;
     }
 
@@ -102,7 +103,8 @@ std::vector<int16_t> ExtraRock() {
     });
     const int chime[] = {12, 16, 19};
     for (int i = 0; i < 3; i++)
-        track.Add(0.05f + 0.06f * (float)i, 0.3f, [&](float t) { return Pluck(Note(chime[i]), t); });
+        track.Add(0.05f + 0.06f * (float)i, 0.3f,
+                  [&](float t) { return Pluck(Note(chime[i]), t); });
     return track.Samples(0.7f);
 }
 
@@ -114,27 +116,29 @@ std::vector<int16_t> ShortLevelWon() {
         track.Add(0.11f * (float)i, 0.45f, [&](float t) { return Pluck(Note(rising[i]), t); });
     // The chord rings longer than a pluck: its decay is slowed from 6 to 2.5 a second.
     for (int semitones : {3, 7, 10, 15, 19})
-        track.Add(0.5f, 0.9f, [&](float t) {
-            return Pluck(Note(semitones), t) * std::exp(t * 3.5f) * 0.6f;
-        });
+        track.Add(0.5f, 0.9f,
+                  [&](float t) { return Pluck(Note(semitones), t) * std::exp(t * 3.5f) * 0.6f; });
     return track.Samples(0.6f);
 }
 
-const ResGenCommand command(
-    "sfx", "<out.wav> bumper-bounce|pick-ammo|combo|pendulum|extra-rock|short-level-won",
-    [](const std::vector<std::string> &a) {
-        if (a.size() != 2)
-            return 2;
-        const struct {
-            const char *name;
-            std::vector<int16_t> (*make)();
-        } sounds[] = {{"bumper-bounce", BumperBounce}, {"pick-ammo", PickAmmo},
-                      {"combo", Combo},                {"pendulum", Pendulum},
-                      {"extra-rock", ExtraRock},       {"short-level-won", ShortLevelWon}};
-        for (const auto &sound : sounds)
-            if (a[1] == sound.name)
-                return WriteWave(a[0].c_str(), sound.make(), kRate) ? 0 : 1;
-        return 2;
-    });
+const ResGenCommand
+    command("sfx", "<out.wav> bumper-bounce|pick-ammo|combo|pendulum|extra-rock|short-level-won",
+            [](const std::vector<std::string> &a) {
+                if (a.size() != 2)
+                    return 2;
+                const struct {
+                    const char *name;
+                    std::vector<int16_t> (*make)();
+                } sounds[] = {{"bumper-bounce", BumperBounce},
+                              {"pick-ammo", PickAmmo},
+                              {"combo", Combo},
+                              {"pendulum", Pendulum},
+                              {"extra-rock", ExtraRock},
+                              {"short-level-won", ShortLevelWon}};
+                for (const auto &sound : sounds)
+                    if (a[1] == sound.name)
+                        return WriteWave(a[0].c_str(), sound.make(), kRate) ? 0 : 1;
+                return 2;
+            });
 
 } // namespace

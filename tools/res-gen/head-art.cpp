@@ -24,9 +24,8 @@ const float kEyeX = 30.0f;
 const float kEyeRx = 19.0f;
 const float kEyeRy = 23.0f;
 
-Paint Shaded(const Colour &light, const Colour &dark, float top, float bottom) {
-    return [=](float x, float y) { return Mix(light, dark, (y - top + 0.25f * x) / (bottom - top)); };
-}
+// The face is lit from the top left.
+const float kSlant = 0.25f;
 
 // Open eyes looking a little up and to the viewer's right, centred on (0, y).
 void OpenEyes(Painter &p, float y) {
@@ -52,7 +51,7 @@ int HeadBase(Painter &p) {
         p.FillOutlined(Ellipse(side * 88.0f, 4.0f, 15.0f, 24.0f), kSkinShade, kInk, kRim);
         p.Fill(Ellipse(side * 90.0f, 4.0f, 6.0f, 13.0f), Mix(kSkinShade, kInk, 0.25f));
     }
-    p.FillOutlined(face, Shaded(kSkin, kSkinShade, -80.0f, 110.0f), kInk, kRim);
+    p.FillOutlined(face, Shaded(kSkin, kSkinShade, -80.0f, 110.0f, kSlant), kInk, kRim);
     // Slicked hair at the temples, a shine on the bald crown.
     for (float side : {-1.0f, 1.0f})
         p.Fill(Intersect(face, Ellipse(side * 86.0f, -30.0f, 26.0f, 46.0f)), kHair);
@@ -63,7 +62,7 @@ int HeadBase(Painter &p) {
     Brows(p, kEyesY);
     // The Baron's round nose.
     p.FillOutlined(Ellipse(0.0f, 14.0f, 17.0f, 14.0f),
-                   Shaded(Mix(kSkin, kCheek, 0.3f), kSkinShade, 0.0f, 30.0f), kInk, 3.0f);
+                   Shaded(Mix(kSkin, kCheek, 0.3f), kSkinShade, 0.0f, 30.0f, kSlant), kInk, 3.0f);
     p.Fill(Circle(-6.0f, 9.0f, 4.0f), Colour{1, 1, 1, 0.6f});
     return 0;
 }
@@ -71,16 +70,18 @@ int HeadBase(Painter &p) {
 int PumpkinBase(Painter &p) {
     const Colour orange{0.98f, 0.55f, 0.12f, 1}, orange_dark{0.78f, 0.32f, 0.05f, 1};
     const Colour flesh{0.99f, 0.86f, 0.55f, 1};
-    Shape body = Union(Union(Ellipse(-40.0f, 4.0f, 56.0f, 94.0f), Ellipse(40.0f, 4.0f, 56.0f, 94.0f)),
-                       Ellipse(0.0f, 0.0f, 60.0f, 98.0f));
-    p.FillOutlined(body, Shaded(orange, orange_dark, -80.0f, 110.0f), kInk, kRim);
+    Shape body =
+        Union(Union(Ellipse(-40.0f, 4.0f, 56.0f, 94.0f), Ellipse(40.0f, 4.0f, 56.0f, 94.0f)),
+              Ellipse(0.0f, 0.0f, 60.0f, 98.0f));
+    p.FillOutlined(body, Shaded(orange, orange_dark, -80.0f, 110.0f, kSlant), kInk, kRim);
     // The ribs between the lobes.
     for (float rx : {26.0f, 64.0f})
         p.Fill(Intersect(body, Edge(Ellipse(0.0f, 2.0f, rx, 96.0f), 4.0f)),
                Colour{orange_dark.r, orange_dark.g, orange_dark.b, 0.8f});
     // Carved sockets round the Baron's own eyes, so that his eyelids still fit.
     for (float side : {-1.0f, 1.0f})
-        p.FillOutlined(Ellipse(side * kEyeX, kEyesY, kEyeRx + 5.0f, kEyeRy + 5.0f), flesh, kInk, 2.5f);
+        p.FillOutlined(Ellipse(side * kEyeX, kEyesY, kEyeRx + 5.0f, kEyeRy + 5.0f), flesh, kInk,
+                       2.5f);
     OpenEyes(p, kEyesY);
     p.FillOutlined(Polygon({0.0f, 2.0f, 13.0f, 24.0f, -13.0f, 24.0f}), flesh, kInk, 2.5f);
     return 0;
@@ -91,7 +92,7 @@ int EyesClosed(Painter &p) {
     for (float side : {-1.0f, 1.0f}) {
         float cx = side * kEyeX;
         p.FillOutlined(Ellipse(cx, 0.0f, kEyeRx + 3.0f, kEyeRy + 3.0f),
-                       Shaded(kSkin, kSkinShade, -30.0f, 40.0f), kInk, 3.0f);
+                       Shaded(kSkin, kSkinShade, -30.0f, 40.0f, kSlant), kInk, 3.0f);
         std::vector<float> lash;
         for (int i = 0; i <= 8; i++) {
             float t = (float)i / 8.0f * 2.0f - 1.0f;
@@ -120,8 +121,8 @@ int EyesStar(Painter &p) {
     for (float side : {-1.0f, 1.0f}) {
         float cx = side * kEyeX;
         p.FillOutlined(Ellipse(cx, 0.0f, kEyeRx, kEyeRy), kWhite, kInk, 3.0f);
-        p.FillOutlined(Star(cx, 1.0f, 5, 16.0f, 7.0f), Shaded(kGold, kGoldShade, -16.0f, 18.0f),
-                       kInk, 2.0f);
+        p.FillOutlined(Star(cx, 1.0f, 5, 16.0f, 7.0f),
+                       Shaded(kGold, kGoldShade, -16.0f, 18.0f, kSlant), kInk, 2.0f);
     }
     return 0;
 }
@@ -201,16 +202,16 @@ struct Part {
 };
 
 const Part kParts[] = {
-    {"head-base", 224, 232, HeadBase},      {"head-base-pumpkin", 224, 232, PumpkinBase},
-    {"eyes-closed", 124, 72, EyesClosed},   {"eyes-big", 128, 80, EyesBig},
-    {"eyes-star", 116, 66, EyesStar},       {"mouth-open", 56, 36, MouthOpen},
-    {"mouth-happy", 80, 56, MouthHappy},    {"mouth-sad", 68, 32, MouthSad},
-    {"mouth-angry", 72, 32, MouthAngry},    {"mouth-rage", 80, 64, MouthRage},
+    {"head-base", 224, 232, HeadBase},       {"head-base-pumpkin", 224, 232, PumpkinBase},
+    {"eyes-closed", 124, 72, EyesClosed},    {"eyes-big", 128, 80, EyesBig},
+    {"eyes-star", 116, 66, EyesStar},        {"mouth-open", 56, 36, MouthOpen},
+    {"mouth-happy", 80, 56, MouthHappy},     {"mouth-sad", 68, 32, MouthSad},
+    {"mouth-angry", 72, 32, MouthAngry},     {"mouth-rage", 80, 64, MouthRage},
     {"mouth-waiting", 48, 24, MouthWaiting}, {"mouth-confused", 68, 24, MouthConfused},
 };
 
-const ResGenCommand command(
-    "head", "<out.png> <part> small|medium", [](const std::vector<std::string> &a) {
+const ResGenCommand
+    command("head", "<out.png> <part> small|medium", [](const std::vector<std::string> &a) {
         if (a.size() != 3 || (a[2] != "small" && a[2] != "medium"))
             return 2;
         for (const Part &part : kParts) {

@@ -14,13 +14,9 @@ namespace {
 using namespace shapes;
 using namespace palette;
 
-Paint Shaded(const Colour &light, const Colour &dark, float top, float bottom) {
-    return [=](float, float y) { return Mix(light, dark, (y - top) / (bottom - top)); };
-}
-
 void Crown(Painter &p) {
-    Shape points = Polygon({-46, 14, -47, -22, -33, -2, -22, -30, -11, -2, 0, -38, 11, -2, 22, -30,
-                            33, -2, 47, -22, 46, 14});
+    Shape points = Polygon({-46, 14, -47, -22, -33, -2, -22, -30, -11, -2, 0,
+                            -38, 11, -2,  22,  -30, 33, -2,  47,  -22, 46, 14});
     p.FillOutlined(points, Shaded(kGold, kGoldShade, -38.0f, 14.0f), kInk, 3.0f);
     const float tips[][2] = {{-47, -22}, {-22, -30}, {0, -38}, {22, -30}, {47, -22}};
     for (const auto &tip : tips)
@@ -46,10 +42,10 @@ void PumpkinStem(Painter &p) {
 
 void Mustache(Painter &p) {
     for (float side : {-1.0f, 1.0f}) {
-        Shape lobe = Union(Ellipse(side * 18.0f, 2.0f, 21.0f, 9.5f),
-                           Polyline({side * 32, 4, side * 46, 1, side * 54, -7, side * 51, -14,
-                                     side * 45, -12},
-                                    4.5f));
+        Shape lobe = Union(
+            Ellipse(side * 18.0f, 2.0f, 21.0f, 9.5f),
+            Polyline({side * 32, 4, side * 46, 1, side * 54, -7, side * 51, -14, side * 45, -12},
+                     4.5f));
         p.FillOutlined(lobe, Shaded(Mix(kHair, kWhite, 0.15f), kHair, -10.0f, 12.0f), kInk, 2.5f);
     }
     p.Fill(Capsule(-12.0f, -2.0f, -26.0f, 0.0f, 1.5f), Colour{1, 1, 1, 0.25f});
@@ -74,19 +70,19 @@ const Item kItems[] = {
     {"halo", 136, 48, Halo},
 };
 
-const ResGenCommand command(
-    "item", "<out.png> crown|pumpkin-stem|mustache|halo small|medium",
-    [](const std::vector<std::string> &a) {
-        if (a.size() != 3 || (a[2] != "small" && a[2] != "medium"))
-            return 2;
-        for (const Item &item : kItems) {
-            if (a[1] != item.name)
-                continue;
-            Painter painter(item.width, item.height, a[2] == "small" ? 0.36f : 1.0f);
-            item.draw(painter);
-            return painter.ToImage().WritePng(a[0].c_str()) ? 0 : 1;
-        }
-        return 2;
-    });
+const ResGenCommand command("item", "<out.png> crown|pumpkin-stem|mustache|halo small|medium",
+                            [](const std::vector<std::string> &a) {
+                                if (a.size() != 3 || (a[2] != "small" && a[2] != "medium"))
+                                    return 2;
+                                for (const Item &item : kItems) {
+                                    if (a[1] != item.name)
+                                        continue;
+                                    Painter painter(item.width, item.height,
+                                                    a[2] == "small" ? 0.36f : 1.0f);
+                                    item.draw(painter);
+                                    return painter.ToImage().WritePng(a[0].c_str()) ? 0 : 1;
+                                }
+                                return 2;
+                            });
 
 } // namespace

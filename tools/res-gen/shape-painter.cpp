@@ -114,6 +114,11 @@ Shape Below(float line) {
 
 } // namespace shapes
 
+Paint Shaded(const Colour &light, const Colour &dark, float top, float bottom, float slant) {
+    return
+        [=](float x, float y) { return Mix(light, dark, (y - top + slant * x) / (bottom - top)); };
+}
+
 Painter::Painter(float design_width, float design_height, float density)
     : width_(std::max(1, (int)std::ceil(design_width * density))),
       height_(std::max(1, (int)std::ceil(design_height * density))), density_(density),
@@ -155,7 +160,8 @@ void Painter::FillOutlined(const Shape &shape, const Paint &paint, const Colour 
 
 void Painter::FillOutlined(const Shape &shape, const Colour &colour, const Colour &rim,
                            float rim_width) {
-    FillOutlined(shape, [&](float, float) { return colour; }, rim, rim_width);
+    FillOutlined(
+        shape, [&](float, float) { return colour; }, rim, rim_width);
 }
 
 Image Painter::ToImage() const {

@@ -40,6 +40,10 @@ Shape Below(float y);
 
 } // namespace shapes
 
+// A colour from light at the top to dark at the bottom (design y); a slant tips the light
+// towards the left as it goes up, as from a light at the top left.
+Paint Shaded(const Colour &light, const Colour &dark, float top, float bottom, float slant = 0.0f);
+
 class Painter {
   public:
     // A canvas of that many design units each way at `density` pixels per unit (at least one
@@ -66,14 +70,14 @@ class Painter {
 
 // The art's shared palette.
 namespace palette {
-extern const Colour kInk;       // the dark brown of every rim
+extern const Colour kInk; // the dark brown of every rim
 extern const Colour kSkin;
 extern const Colour kSkinShade;
 extern const Colour kCheek;
 extern const Colour kWhite;
 extern const Colour kGold;
 extern const Colour kGoldShade;
-extern const Colour kMouth;     // the inside of a mouth
+extern const Colour kMouth; // the inside of a mouth
 extern const Colour kTongue;
 extern const Colour kTongueShade;
 extern const Colour kHair;

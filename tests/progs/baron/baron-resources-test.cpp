@@ -5,33 +5,21 @@
 
 #include <string>
 
+#include "baron-core.h"
 #include "bitmap.h"
-#include "core-boot.h"
-#include "file-system.h"
 #include "game/character-head.h"
 #include "game/game-resources.h"
-#include "managers/program-hooks.h"
 #include "meta/wardrobe.h"
-#include "physics/actor-behavior.h"
 #include "sound-record.h"
-#include "startup/game-startup.h"
 
 namespace {
 
 class BaronResourcesTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        KVFS_SetBaseFoldersForTesting(KV_BARON_RES_DIR, core.tree.DataHome().c_str());
-        KVFS_Init();
-        KVFS_CreateUserFolders();
-        InstallGameHooks();
-        core.UseProgramSource(GetKvProgram);
-        ASSERT_TRUE(core.Boot());
-    }
+    void SetUp() override { ASSERT_TRUE(BootBaron(core)); }
     void TearDown() override {
         g_Wardrobe.Clear();
-        core.Shutdown();
-        delete ActorBehavior::GetByName("DEFAULT");
+        ShutdownBaron(core);
     }
 
     static void ExpectDrawn(const KvBitmap *bitmap) {
@@ -81,11 +69,7 @@ TEST_F(BaronResourcesTest, TheGameHeadAndWardrobeFindEveryFileTheyAskFor) {
     }
 
     core.Shutdown();
-    std::string log = core.LogFileText();
-    ASSERT_FALSE(log.empty());
-    for (const char *fault : {"not found", "Not found", "missing", "Missing", "Unable to",
-                              "Couldn't", "Could not", "could not", "failed", "Failed", "Error"})
-        EXPECT_EQ(std::string::npos, log.find(fault)) << "'" << fault << "' in:\n" << log;
+    ExpectNoFaultLogged(core.LogFileText());
 }
 
 } // namespace

@@ -16,11 +16,11 @@ namespace {
 const double kPi = 3.14159265358979323846;
 const float kUpright = 1.5707964f;
 
-const char *const kEmotionNames[EMOTION_COUNT] = {"IDLE",  "HAPPY",   "SAD",     "ANGRY",
-                                                  "RAGE",  "WAITING", "CONFUSED"};
-const char *const kMouthFiles[EMOTION_COUNT] = {
-    "mouth-open", "mouth-happy", "mouth-sad", "mouth-angry", "mouth-rage", "mouth-waiting",
-    "mouth-confused"};
+const char *const kEmotionNames[EMOTION_COUNT] = {"IDLE", "HAPPY",   "SAD",     "ANGRY",
+                                                  "RAGE", "WAITING", "CONFUSED"};
+const char *const kMouthFiles[EMOTION_COUNT] = {"mouth-open",    "mouth-happy", "mouth-sad",
+                                                "mouth-angry",   "mouth-rage",  "mouth-waiting",
+                                                "mouth-confused"};
 const char *const kNoBitmap = "!NONE";
 const char *const kInkBitmap = "fxs/ink-small.png";
 
@@ -125,8 +125,8 @@ void CharacterHead::SetSize(int new_size) {
 }
 
 void CharacterHead::SetEmotion(int new_emotion) {
-    Emotion e = new_emotion >= 0 && new_emotion < ::EMOTION_COUNT ? (Emotion)new_emotion
-                                                                : ::EMOTION_IDLE;
+    Emotion e =
+        new_emotion >= 0 && new_emotion < ::EMOTION_COUNT ? (Emotion)new_emotion : ::EMOTION_IDLE;
     if (e != emotion)
         emotion_time = 0.0f;
     emotion = e;
@@ -152,7 +152,8 @@ void CharacterHead::SpawnRing() {
     float r = kRingRadius * set_scale;
     float k = size == 0 || !(set_scale > 0.0f) ? 1.0f : 3.0f / set_scale;
     for (int i = 0; i < kRingParticles; i++) {
-        float a = 2.0f * (float)kPi * (float)i / (float)kRingParticles + KV_RandomFloat(-0.1f, 0.1f);
+        float a =
+            2.0f * (float)kPi * (float)i / (float)kRingParticles + KV_RandomFloat(-0.1f, 0.1f);
         Particle *p = particles.SpawnBitmapParticle(Vector2(r * cosf(a), r * sinf(a)), ink,
                                                     KV_RandomFloat(0.3f, 1.2f));
         p->age = KV_RandomFloat(-0.3f, 0.0f);

@@ -8,13 +8,13 @@ AssetManager g_GameAssets;
 namespace {
 
 const char *const kBitmaps[] = {
-    "ui/gfx/panel-small.png",       // preloaded for the screens
+    "ui/gfx/panel-small.png",        // preloaded for the screens
     "ui/gfx/button-medium-idle.png", // preloaded for the screens
-    "game/trajectory-arrow.png",    // the end of an aim trajectory; actors above the view
-    "game/trajectory-dot.png",      // the dots of an aim trajectory
-    "actors/gfx/forcefield.png",    // the bubble of actor previews
-    "ui/gfx/tutorial-hand.png",     // the world map's tutorial hand
-    "fxs/ink-small.png",            // the head's ink ring
+    "game/trajectory-arrow.png",     // the end of an aim trajectory; actors above the view
+    "game/trajectory-dot.png",       // the dots of an aim trajectory
+    "actors/gfx/forcefield.png",     // the bubble of actor previews
+    "ui/gfx/tutorial-hand.png",      // the world map's tutorial hand
+    "fxs/ink-small.png",             // the head's ink ring
 };
 
 // Combo pop-ups for 2 to 6 kills of one throw.

@@ -7,7 +7,9 @@
 
 namespace {
 
-const char *Id(lua_State *L) { return lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : nullptr; }
+const char *Id(lua_State *L) {
+    return lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : nullptr;
+}
 
 } // namespace
 
@@ -23,8 +25,8 @@ int Wardrobe_SetActiveItem(lua_State *L) {
 
 int Wardrobe_GetActiveItemBitmapSmall(lua_State *L) {
     const WardrobeItem *item = g_Wardrobe.GetItem(g_Wardrobe.GetActiveItemId());
-    const char *name = item != nullptr && item->small_bitmap != nullptr ? item->small_bitmap->name
-                                                                        : nullptr;
+    const char *name =
+        item != nullptr && item->small_bitmap != nullptr ? item->small_bitmap->name : nullptr;
     lua_pushstring(L, name != nullptr ? name : "!NONE");
     return 1;
 }

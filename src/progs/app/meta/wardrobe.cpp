@@ -53,8 +53,7 @@ KvBitmap *LoadItemBitmap(const char *folder, const char *file) {
 
 } // namespace
 
-Wardrobe::Wardrobe()
-    : eyes_offset(0.0f, 0.0f), mouth_offset(0.0f, 0.0f), initialised(false) {}
+Wardrobe::Wardrobe() : eyes_offset(0.0f, 0.0f), mouth_offset(0.0f, 0.0f), initialised(false) {}
 
 Wardrobe::~Wardrobe() {
     for (int i = 0; i < items.Count(); i++)
@@ -80,8 +79,8 @@ bool Wardrobe::Initialize() {
         item->effect = OrEmpty(node->GetAttribute("effect"));
         const char *bitmap = node->GetAttribute("bitmap");
         if (node->id == nullptr || bitmap == nullptr)
-            kv->Log(KV_LOG_WARNING, "Wardrobe::Initialize item %d of '%s' has no %s", i,
-                    kItemsFile, node->id == nullptr ? "id" : "bitmap");
+            kv->Log(KV_LOG_WARNING, "Wardrobe::Initialize item %d of '%s' has no %s", i, kItemsFile,
+                    node->id == nullptr ? "id" : "bitmap");
         item->small_bitmap = LoadItemBitmap("items/small", bitmap);
         item->medium_bitmap = LoadItemBitmap("items/medium", bitmap);
         item->attach_offset = Vector2(0.0f, 0.0f);
@@ -133,8 +132,8 @@ bool Wardrobe::IsActiveItem(const char *id) const { return KV_StrEqual(GetActive
 
 void Wardrobe::SetActiveItem(const char *id) {
     if (KV_StrEqual(id, "DEFAULT")) {
-        bool halloween = g_WorldMap.GetCurrentMapName().Equals("map-halloween") ||
-                         IsSeasonActive("Halloween");
+        bool halloween =
+            g_WorldMap.GetCurrentMapName().Equals("map-halloween") || IsSeasonActive("Halloween");
         id = halloween ? "PUMPKIN_STEM" : "CROWN";
     }
     if (g_ActiveProfile)

@@ -14,13 +14,13 @@ struct KvBitmap;
 class Screen;
 
 struct WardrobeItem {
-    OwnedString id;     // "" when the node has none: the slot stays
-    OwnedString name;   // shown as the item's name; "" when absent
-    OwnedString desc;   // shown as its description; "" when absent
+    OwnedString id;          // "" when the node has none: the slot stays
+    OwnedString name;        // shown as the item's name; "" when absent
+    OwnedString desc;        // shown as its description; "" when absent
     KvBitmap *small_bitmap;  // "items/small/<bitmap>", or the empty "!NONE"
     KvBitmap *medium_bitmap; // "items/medium/<bitmap>", or the empty "!NONE"
-    OwnedString effect; // comma-separated effect names; "" when absent
-    Vector2 attach_offset; // on the medium head, pixels; (0, 0) until measured
+    OwnedString effect;      // comma-separated effect names; "" when absent
+    Vector2 attach_offset;   // on the medium head, pixels; (0, 0) until measured
 };
 
 class Wardrobe {

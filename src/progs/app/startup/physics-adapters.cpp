@@ -3,8 +3,8 @@
 #include "game/character-head.h"
 #include "korva-interface.h"
 #include "korva-string.h"
-#include "managers/ai-player-manager.h"
 #include "managers/achievement-manager.h"
+#include "managers/ai-player-manager.h"
 #include "managers/audio-manager.h"
 #include "managers/program-hooks.h"
 #include "meta/achievement-gate.h"
@@ -41,7 +41,8 @@ class ScreenAdapter : public PhysicsScreen {
         Screen *screen = Screen::FindScreen(screen_name);
         UIComp *comp = screen != nullptr ? screen->GetComp(component_name) : nullptr;
         if (comp == nullptr) {
-            kv->Log(KV_LOG_WARNING, "PhysicsScreen::ClickComponent no component '%s' in screen '%s'",
+            kv->Log(KV_LOG_WARNING,
+                    "PhysicsScreen::ClickComponent no component '%s' in screen '%s'",
                     component_name, screen_name);
             return;
         }
@@ -52,7 +53,9 @@ class ScreenAdapter : public PhysicsScreen {
 class DeveloperAdapter : public PhysicsDeveloper {
   public:
     bool IsDeveloperMode() override { return ProgramRecord()->parms.developer_mode; }
-    bool IsKeyDown(int key_code) override { return kv != nullptr && kv->GetKeyState(key_code) != 0; }
+    bool IsKeyDown(int key_code) override {
+        return kv != nullptr && kv->GetKeyState(key_code) != 0;
+    }
 };
 
 class AutoPlayerAdapter : public PhysicsAutoPlayer {

@@ -65,9 +65,9 @@ TEST_F(CharacterHeadTest, LoadingTakesBothSetsOnceAndUnloadingGivesEveryPartBack
     }
     std::vector<std::string> expected;
     for (const char *folder : {"head/small", "head/medium"})
-        for (const char *part : {"head-base", "mouth-open", "mouth-happy", "mouth-sad",
-                                 "mouth-angry", "mouth-rage", "mouth-waiting", "mouth-confused",
-                                 "eyes-closed", "eyes-big", "eyes-star"})
+        for (const char *part :
+             {"head-base", "mouth-open", "mouth-happy", "mouth-sad", "mouth-angry", "mouth-rage",
+              "mouth-waiting", "mouth-confused", "eyes-closed", "eyes-big", "eyes-star"})
             expected.push_back(std::string(folder) + "/" + part + ".png");
     EXPECT_EQ(expected, loaded);
     EXPECT_FLOAT_EQ(0.36f, head.small.scale);
@@ -88,9 +88,9 @@ TEST_F(CharacterHeadTest, TheHeadBaseIsSwappedInBothSizesOnlyWhenItChanges) {
     head.Load();
     env.recorder->Clear();
     head.SetHeadBase("head-base-pumpkin.png");
-    EXPECT_EQ((std::vector<std::string>{"ReleaseBitmap", "LoadBitmap", "ReleaseBitmap",
-                                        "LoadBitmap"}),
-              env.recorder->Rows());
+    EXPECT_EQ(
+        (std::vector<std::string>{"ReleaseBitmap", "LoadBitmap", "ReleaseBitmap", "LoadBitmap"}),
+        env.recorder->Rows());
     EXPECT_EQ(1, env.recorder->Count("ReleaseBitmap", "head/small/head-base.png"));
     EXPECT_EQ(1, env.recorder->Count("LoadBitmap", "head/medium/head-base-pumpkin.png"));
     EXPECT_EQ("DrawBitmapRS", Drawn(DrawCalls(head), "head/small/head-base-pumpkin.png").row);
@@ -166,11 +166,8 @@ TEST_F(CharacterHeadTest, TheEyelidsCloseTwiceInTheLastSecondsOfTheBlinkCycle) {
         float alpha;
     } cases[] = {
         {0.0f, true, 0.0f}, // as constructed, before any update
-        {0.325f, true, 1.0f},
-        {0.65f, true, 0.0f},
-        {0.975f, true, 1.0f},
-        {1.3f, false, 0.0f},
-        {4.0f, false, 0.0f},
+        {0.325f, true, 1.0f}, {0.65f, true, 0.0f}, {0.975f, true, 1.0f},
+        {1.3f, false, 0.0f},  {4.0f, false, 0.0f},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.blink_timer);
@@ -230,10 +227,14 @@ TEST_F(CharacterHeadTest, EachEmotionDrawsItsOwnMouthAndOthersCountAsIdle) {
         int emotion;
         const char *mouth;
     } cases[] = {
-        {EMOTION_IDLE, "mouth-open"},      {EMOTION_HAPPY, "mouth-happy"},
-        {EMOTION_SAD, "mouth-sad"},        {EMOTION_ANGRY, "mouth-angry"},
-        {EMOTION_RAGE, "mouth-rage"},      {EMOTION_WAITING, "mouth-waiting"},
-        {EMOTION_CONFUSED, "mouth-confused"}, {7, "mouth-open"},
+        {EMOTION_IDLE, "mouth-open"},
+        {EMOTION_HAPPY, "mouth-happy"},
+        {EMOTION_SAD, "mouth-sad"},
+        {EMOTION_ANGRY, "mouth-angry"},
+        {EMOTION_RAGE, "mouth-rage"},
+        {EMOTION_WAITING, "mouth-waiting"},
+        {EMOTION_CONFUSED, "mouth-confused"},
+        {7, "mouth-open"},
         {-1, "mouth-open"},
     };
     for (const Case &c : cases) {
@@ -249,11 +250,16 @@ TEST_F(CharacterHeadTest, EmotionNamesAreExactAndAnUnknownOneIsIdleWithAWarning)
         Emotion emotion;
         bool warned;
     } cases[] = {
-        {"IDLE", EMOTION_IDLE, false},       {"HAPPY", EMOTION_HAPPY, false},
-        {"SAD", EMOTION_SAD, false},         {"ANGRY", EMOTION_ANGRY, false},
-        {"RAGE", EMOTION_RAGE, false},       {"WAITING", EMOTION_WAITING, false},
-        {"CONFUSED", EMOTION_CONFUSED, false}, {"happy", EMOTION_IDLE, true},
-        {"", EMOTION_IDLE, true},            {nullptr, EMOTION_IDLE, false},
+        {"IDLE", EMOTION_IDLE, false},
+        {"HAPPY", EMOTION_HAPPY, false},
+        {"SAD", EMOTION_SAD, false},
+        {"ANGRY", EMOTION_ANGRY, false},
+        {"RAGE", EMOTION_RAGE, false},
+        {"WAITING", EMOTION_WAITING, false},
+        {"CONFUSED", EMOTION_CONFUSED, false},
+        {"happy", EMOTION_IDLE, true},
+        {"", EMOTION_IDLE, true},
+        {nullptr, EMOTION_IDLE, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name ? c.name : "(null)");
@@ -261,7 +267,8 @@ TEST_F(CharacterHeadTest, EmotionNamesAreExactAndAnUnknownOneIsIdleWithAWarning)
         EXPECT_EQ(c.emotion, GetEmotionFromString(c.name));
         std::vector<std::string> expected;
         if (c.warned)
-            expected.push_back(std::string("GetEmotionFromString unknown emotion '") + c.name + "'");
+            expected.push_back(std::string("GetEmotionFromString unknown emotion '") + c.name +
+                               "'");
         EXPECT_EQ(expected, env.Logs(KV_LOG_WARNING));
     }
 }
@@ -308,11 +315,10 @@ TEST_F(CharacterHeadTest, TheFaceTurnsFromUprightButTheRingDoesNot) {
 }
 
 TEST_F(CharacterHeadTest, TheWornItemIsDrawnFromTheBitmapOfTheHeadsSize) {
-    ASSERT_TRUE(env.WriteDatabase("items/items.xml",
-                                  "<array id=\"items\">\n"
-                                  " <node id=\"NONE\" bitmap=\"!\" />\n"
-                                  " <node id=\"CROWN\" bitmap=\"crown.png\" />\n"
-                                  "</array>\n"));
+    ASSERT_TRUE(env.WriteDatabase("items/items.xml", "<array id=\"items\">\n"
+                                                     " <node id=\"NONE\" bitmap=\"!\" />\n"
+                                                     " <node id=\"CROWN\" bitmap=\"crown.png\" />\n"
+                                                     "</array>\n"));
     ASSERT_TRUE(g_Wardrobe.Initialize());
     g_Wardrobe.GetItem("CROWN")->attach_offset = Vector2(0.0f, -104.0f);
     CharacterHead head;

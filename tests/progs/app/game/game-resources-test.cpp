@@ -13,11 +13,18 @@ namespace {
 TEST(GameResourcesTest, EveryLoadListsTwelveBitmapsForTheGpuAndSixSoundsAgain) {
     GameTestEnv env;
     ASSERT_TRUE(env.booted);
-    const std::vector<std::string> bitmaps = {
-        "ui/gfx/panel-small.png", "ui/gfx/button-medium-idle.png", "game/trajectory-arrow.png",
-        "game/trajectory-dot.png", "actors/gfx/forcefield.png",    "ui/gfx/tutorial-hand.png",
-        "fxs/ink-small.png",       "game/2x.png",                  "game/3x.png",
-        "game/4x.png",             "game/5x.png",                  "game/6x.png"};
+    const std::vector<std::string> bitmaps = {"ui/gfx/panel-small.png",
+                                              "ui/gfx/button-medium-idle.png",
+                                              "game/trajectory-arrow.png",
+                                              "game/trajectory-dot.png",
+                                              "actors/gfx/forcefield.png",
+                                              "ui/gfx/tutorial-hand.png",
+                                              "fxs/ink-small.png",
+                                              "game/2x.png",
+                                              "game/3x.png",
+                                              "game/4x.png",
+                                              "game/5x.png",
+                                              "game/6x.png"};
     const std::vector<std::string> sounds = {"sfx/bumper-bounce", "sfx/pick-ammo",
                                              "sfx/combo",         "sfx/pendulum",
                                              "sfx/extra-rock",    "sfx/short-level-won"};
@@ -49,13 +56,14 @@ TEST(GameResourcesTest, HalloweenRunsFromTheNinthOfOctoberInItsFirstYearThenFrom
         int year, month, day;
         bool active;
     } cases[] = {
-        {2013, 10, 8, false}, {2013, 10, 9, true},  {2013, 10, 31, true}, {2013, 11, 4, true},
-        {2014, 10, 9, false}, {2014, 10, 23, false}, {2014, 10, 24, true}, {2014, 11, 4, true},
-        {2014, 11, 5, false}, {2020, 11, 1, true},  {2020, 12, 25, false}, {2012, 10, 9, false},
+        {2013, 10, 8, false}, {2013, 10, 9, true},   {2013, 10, 31, true},  {2013, 11, 4, true},
+        {2014, 10, 9, false}, {2014, 10, 23, false}, {2014, 10, 24, true},  {2014, 11, 4, true},
+        {2014, 11, 5, false}, {2020, 11, 1, true},   {2020, 12, 25, false}, {2012, 10, 9, false},
     };
     for (const Case &c : cases) {
         env.boot.core.clock.SetLocalDate(c.year, c.month, c.day, 12, 0, 0);
-        EXPECT_EQ(c.active, IsSeasonActive("Halloween")) << c.year << "-" << c.month << "-" << c.day;
+        EXPECT_EQ(c.active, IsSeasonActive("Halloween"))
+            << c.year << "-" << c.month << "-" << c.day;
     }
     env.boot.core.clock.SetLocalDate(2014, 10, 31, 12, 0, 0);
     for (const char *other : {"halloween", "Christmas", "", (const char *)nullptr})

@@ -54,7 +54,8 @@ class GameTestEnv {
 
     // A PNG of one colour at res://<relative>.
     bool WriteImage(const std::string &relative, int width, int height) const {
-        return WriteImageFile(boot.core.tree.ResPath(relative), width, height, Rgba{200, 90, 60, 255});
+        return WriteImageFile(boot.core.tree.ResPath(relative), width, height,
+                              Rgba{200, 90, 60, 255});
     }
 
     // Log lines of that level, in order.
@@ -67,7 +68,9 @@ class GameTestEnv {
     }
 
     // The calls of one row, with the bitmap, sound or font name in their text.
-    std::vector<KvRecorder::Call> Calls(const std::string &row) const { return recorder->Calls(row); }
+    std::vector<KvRecorder::Call> Calls(const std::string &row) const {
+        return recorder->Calls(row);
+    }
 
     FrameworkBoot boot;
     bool booted = false;

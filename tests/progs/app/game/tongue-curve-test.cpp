@@ -138,7 +138,8 @@ TEST_F(TongueCurveTest, AStraightTongueKeepsItsWidthAndOneOfNoLengthDrawsNoNaN) 
             EXPECT_TRUE(Near(Vector2(2.0f, 3.0f), q.corner[i])) << "the strip shrinks to the point";
 
     DynArray<TonguePoint> points;
-    BuildTongueLine(Vector2(1.0f, 1.0f), 0.0f, 0.0f, Vector2(1.0f, 1.0f), 0.0f, 0.0f, 1.0f, &points);
+    BuildTongueLine(Vector2(1.0f, 1.0f), 0.0f, 0.0f, Vector2(1.0f, 1.0f), 0.0f, 0.0f, 1.0f,
+                    &points);
     ComputeTongueNormals(&points);
     for (int i = 0; i < points.Count(); i++)
         EXPECT_TRUE(Near(Vector2(0.0f, 0.0f), points[i].normal)) << i;

@@ -47,14 +47,15 @@ class WardrobeTest : public ::testing::Test {
     // NONE draws nothing, CROWN has two effects, BARE has no bitmap, the fourth no id.
     void WriteItems() {
         ASSERT_TRUE(env.WriteDatabase(
-            "items/items.xml", "<array id=\"items\">\n"
-                               " <node id=\"NONE\" name=\"Bare head\" bitmap=\"!\" />\n"
-                               " <node id=\"CROWN\" name=\"Crown\" desc=\"Gold\" bitmap=\"crown.png\""
-                               " effect=\"EXTRA_ROCK,SHOW_AIM\" />\n"
-                               " <node id=\"BARE\" name=\"No picture\" />\n"
-                               " <node name=\"Nameless\" bitmap=\"odd.png\" />\n"
-                               " <node id=\"HALO\" bitmap=\"halo.png\" effect=\"SHOW_AIM\" />\n"
-                               "</array>\n"));
+            "items/items.xml",
+            "<array id=\"items\">\n"
+            " <node id=\"NONE\" name=\"Bare head\" bitmap=\"!\" />\n"
+            " <node id=\"CROWN\" name=\"Crown\" desc=\"Gold\" bitmap=\"crown.png\""
+            " effect=\"EXTRA_ROCK,SHOW_AIM\" />\n"
+            " <node id=\"BARE\" name=\"No picture\" />\n"
+            " <node name=\"Nameless\" bitmap=\"odd.png\" />\n"
+            " <node id=\"HALO\" bitmap=\"halo.png\" effect=\"SHOW_AIM\" />\n"
+            "</array>\n"));
     }
 
     std::string Lua(const std::string &chunk) {
@@ -121,10 +122,10 @@ TEST_F(WardrobeTest, ItemsAreReadInFileOrderAndOneWithoutIdOrBitmapKeepsItsSlot)
     for (const KvRecorder::Call &call : env.Calls("LoadBitmap")) {
         EXPECT_EQ(4.0, call.numbers.at(0)) << call.text;
     }
-    EXPECT_EQ((std::vector<std::string>{
-                  "Wardrobe::Initialize item 2 of 'items/items.xml' has no bitmap",
-                  "Wardrobe::Initialize item 3 of 'items/items.xml' has no id"}),
-              env.Logs(KV_LOG_WARNING));
+    EXPECT_EQ(
+        (std::vector<std::string>{"Wardrobe::Initialize item 2 of 'items/items.xml' has no bitmap",
+                                  "Wardrobe::Initialize item 3 of 'items/items.xml' has no id"}),
+        env.Logs(KV_LOG_WARNING));
     EXPECT_EQ(nullptr, g_Wardrobe.GetItemByIndex(-1));
     EXPECT_EQ(nullptr, g_Wardrobe.GetItemByIndex(5));
     EXPECT_EQ(4, g_Wardrobe.GetItemIndex("HALO"));
@@ -140,7 +141,8 @@ TEST_F(WardrobeTest, ItemsAreReadInFileOrderAndOneWithoutIdOrBitmapKeepsItsSlot)
 }
 
 TEST_F(WardrobeTest, WithoutTheFileOrItsArrayTheWardrobeStaysEmptyAndSilentToLua) {
-    for (const char *arrays : {"", "<array id=\"things\">\n <node id=\"CROWN\" bitmap=\"c.png\" />\n</array>\n"}) {
+    for (const char *arrays :
+         {"", "<array id=\"things\">\n <node id=\"CROWN\" bitmap=\"c.png\" />\n</array>\n"}) {
         SCOPED_TRACE(arrays);
         if (*arrays) {
             ASSERT_TRUE(env.WriteDatabase("items/items.xml", arrays));
@@ -192,12 +194,12 @@ TEST_F(WardrobeTest, AnEffectIsOneWholeWordOfTheWornItemsListOrElseOfTheLevels) 
         const char *name;
         bool has;
     } cases[] = {
-        {"CROWN", "EXTRA_ROCK", true},    {"CROWN", "SHOW_AIM", true},
-        {"CROWN", "LOW_GRAVITY", true},   {"CROWN", "EXTRA", false},
-        {"CROWN", " SHOW_AIM", false},    {"CROWN", "SHOW_AIM ", false},
-        {"CROWN", "", false},             {"CROWN", nullptr, false},
-        {nullptr, "LOW_GRAVITY", true},   {nullptr, "SHOW_AIM", false},
-        {"FEZ", "LOW_GRAVITY", true},     {"FEZ", "EXTRA_ROCK", false},
+        {"CROWN", "EXTRA_ROCK", true},  {"CROWN", "SHOW_AIM", true},
+        {"CROWN", "LOW_GRAVITY", true}, {"CROWN", "EXTRA", false},
+        {"CROWN", " SHOW_AIM", false},  {"CROWN", "SHOW_AIM ", false},
+        {"CROWN", "", false},           {"CROWN", nullptr, false},
+        {nullptr, "LOW_GRAVITY", true}, {nullptr, "SHOW_AIM", false},
+        {"FEZ", "LOW_GRAVITY", true},   {"FEZ", "EXTRA_ROCK", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.worn ? c.worn : "(nothing worn)") + " '" +
@@ -278,8 +280,8 @@ TEST_F(WardrobeTest, AttachPointsAreMeasuredInTheUnscaledPixelsOfTheHead) {
         const char *id;
         Vector2 offset;
     } cases[] = {
-        {"NONE", Vector2(0.0f, 0.0f)},      {"CROWN", Vector2(50.0f, -25.0f)},
-        {"BARE", Vector2(0.0f, 0.0f)},      {"", Vector2(0.0f, 0.0f)},
+        {"NONE", Vector2(0.0f, 0.0f)}, {"CROWN", Vector2(50.0f, -25.0f)},
+        {"BARE", Vector2(0.0f, 0.0f)}, {"", Vector2(0.0f, 0.0f)},
         {"HALO", Vector2(0.0f, 0.0f)},
     };
     for (int i = 0; i < 5; i++) {

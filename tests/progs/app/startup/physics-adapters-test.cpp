@@ -135,10 +135,11 @@ TEST_F(InstalledServicesTest, TheScreenDeveloperAndAutomaticPlayerAnswersAreTheF
     PhysicsServices::ClickComponent("ClickedByPhysics", "Missing", 510);
     PhysicsServices::ClickComponent("NoSuchScreen", "Restart", 510);
     EXPECT_EQ(std::vector<std::string>{"Restart 510"}, screen->clicks);
-    EXPECT_EQ((std::vector<std::string>{
-                  "PhysicsScreen::ClickComponent no component 'Missing' in screen 'ClickedByPhysics'",
-                  "PhysicsScreen::ClickComponent no component 'Restart' in screen 'NoSuchScreen'"}),
-              env.Logs(KV_LOG_WARNING));
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "PhysicsScreen::ClickComponent no component 'Missing' in screen 'ClickedByPhysics'",
+            "PhysicsScreen::ClickComponent no component 'Restart' in screen 'NoSuchScreen'"}),
+        env.Logs(KV_LOG_WARNING));
     delete screen->ui_set;
     screen->ui_set = nullptr;
 }
