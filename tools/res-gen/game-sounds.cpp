@@ -22,8 +22,11 @@ class Track {
         size_t start = (size_t)(at * kRate), count = (size_t)(length * kRate);
         if (mix_.size() < start + count)
             mix_.resize(start + count, 0.0f);
-        for (size_t i = 0; i < count; i++)
-            mix_[start + i] += voice((float)i / kRate);
+        // The last 20 ms fade out, so that a voice cut short does not click.
+        for (size_t i = 0; i < count; i++) {
+            float t = (float)i / kRate;
+            mix_[start + i] += voice(t) * std::min(1.0f, (length - t) / 0.02f);
+        }
     }
     std::vector<int16_t> Samples(float gain) const {
         std::vector<int16_t> out;
@@ -91,7 +94,7 @@ std::vector<int16_t> Pendulum() {
         low += (noise - low) * cutoff;
         return low * swell * swell * 1.6f;
     });
-    return track.Samples(0.9f);
+    return track.Samples(0.7f);
 }
 
 // A thud as the rock lands, and a little rising chime.
@@ -118,7 +121,7 @@ std::vector<int16_t> ShortLevelWon() {
     for (int semitones : {3, 7, 10, 15, 19})
         track.Add(0.5f, 0.9f,
                   [&](float t) { return Pluck(Note(semitones), t) * std::exp(t * 3.5f) * 0.6f; });
-    return track.Samples(0.6f);
+    return track.Samples(0.45f);
 }
 
 const ResGenCommand
