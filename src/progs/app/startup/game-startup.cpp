@@ -3,7 +3,9 @@
 #include "managers/game-hooks.h"
 #include "map/screen-ui-file.h"
 #include "physics/physics-manager.h"
+#include "physics/physics-services.h"
 #include "physics/shape-cache.h"
+#include "startup/physics-effects.h"
 
 namespace {
 
@@ -18,5 +20,6 @@ void InstallGameHooks() {
     hooks.InitializePhysics = InitializePhysics;
     hooks.DumpShapes = DumpShapes;
     SetGameHooks(hooks);
+    PhysicsServices::SetEffects(&GamePhysicsEffects());
     CreateFrontScreens();
 }
