@@ -120,7 +120,9 @@ class PartFXManager {
     void PreloadBitmaps(PartFX *fx);
     void ReleaseBitmaps(PartFX *fx);
     // Reads every cached effect again from its file; heads come back in their slots, so pointers
-    // held elsewhere stay valid while no file changed its number of chained definitions.
+    // held elsewhere stay valid while no file changed its number of chained definitions. A
+    // developer's tool for the frame thread: it holds the load lock, but particles and other
+    // threads' lookups that read a definition while it is rewritten see it half made.
     void ReloadAll();
     // How many particles the effect keeps alive when fired every `interval` seconds (its chain
     // and the effects its particles carry); at least 1 per definition.
