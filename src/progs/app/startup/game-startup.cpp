@@ -4,8 +4,10 @@
 #include "map/screen-ui-file.h"
 #include "meta/wardrobe.h"
 #include "physics/physics-manager.h"
+#include "physics/physics-services.h"
 #include "physics/shape-cache.h"
 #include "startup/physics-adapters.h"
+#include "startup/physics-effects.h"
 
 namespace {
 
@@ -24,5 +26,6 @@ void InstallGameHooks() {
     hooks.DumpShapes = DumpShapes;
     SetGameHooks(hooks);
     InstallPhysicsServices();
+    PhysicsServices::SetEffects(&GamePhysicsEffects());
     CreateFrontScreens();
 }
