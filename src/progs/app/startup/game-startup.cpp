@@ -1,5 +1,6 @@
 #include "startup/game-startup.h"
 
+#include "editors/editor-screens.h"
 #include "managers/game-hooks.h"
 #include "map/screen-ui-file.h"
 #include "meta/wardrobe.h"
@@ -28,4 +29,5 @@ void InstallGameHooks() {
     InstallPhysicsServices();
     PhysicsServices::SetEffects(&GamePhysicsEffects());
     CreateFrontScreens();
+    GetEditorScreens();
 }

@@ -1,0 +1,80 @@
+-- The object editor: the actor files and materials on the left, the actor's picture and outline
+-- in the middle (points are placed and dragged there, BACKSPACE takes the last one away), its
+-- values on the right and what it is below. Positions are fractions of the screen.
+
+local function Text (name, x, y)
+	CreateComp ("Textbox", name);
+	SetProperty ("align", "VCENTER");
+	SetProperty ("textbox.text_align", "VCENTER");
+	SetProperty ("position", x, y);
+	SetProperty ("scale", 0.6);
+	SetProperty ("localize", 0);
+end
+
+local function Button (name, text, x, y)
+	CreateComp ("Button", name);
+	SetProperty ("button.bm_idle", "ui/labs/gfx/button.png");
+	SetProperty ("button.text", text);
+	SetProperty ("button.text_scale", 0.65);
+	SetProperty ("position", x, y);
+	SetProperty ("scale", 0.7);
+end
+
+local function List (name, y)
+	CreateComp ("Listbox", name);
+	SetProperty ("listbox.bm_frame", "ui/labs/gfx/list.png");
+	SetProperty ("listbox.font", "fonts/text.mft");
+	SetProperty ("listbox.padding_left", 14);
+	SetProperty ("listbox.padding_top", 10);
+	SetProperty ("listbox.padding_right", 10);
+	SetProperty ("listbox.padding_bottom", 10);
+	SetProperty ("align", "TOPLEFT");
+	SetProperty ("position", 0.02, y);
+	SetProperty ("scale", 0.6);
+end
+
+local function Slider (name, text, y)
+	Text (text, 0.76, y);
+	CreateComp ("Slider", name);
+	SetProperty ("slider.bm_panel", "ui/labs/gfx/track.png");
+	SetProperty ("slider.bm_full", "ui/labs/gfx/fill.png");
+	SetProperty ("slider.bm_marker", "ui/labs/gfx/knob.png");
+	SetProperty ("align", "VCENTER");
+	SetProperty ("position", 0.76, y + 0.04);
+end
+
+List ("Objects", 0.03);
+List ("Materials", 0.5);
+
+-- Where the picture is drawn, fitted, and its middle (the shape's origin).
+CreateComp ("Marker", "EditArea");
+SetProperty ("align", "TOPLEFT");
+SetProperty ("position", 0.28, 0.03);
+SetProperty ("marker.area_width", 460);
+SetProperty ("marker.area_height", 520);
+CreateComp ("Marker", "GridCenter");
+SetProperty ("position", 0.5046875, 0.368);
+
+Slider ("HitPoints", "TextHitPoints", 0.05);
+Slider ("Damage", "TextDamage", 0.15);
+Slider ("Density", "TextDensity", 0.25);
+Slider ("Friction", "TextFriction", 0.35);
+Slider ("Restitution", "TextRestitution", 0.45);
+
+Text ("Filename", 0.28, 0.74);
+Text ("Bitmap", 0.28, 0.78);
+Text ("Type", 0.28, 0.82);
+Text ("Tags", 0.28, 0.86);
+Text ("Material", 0.28, 0.9);
+Text ("Behavior", 0.28, 0.94);
+
+Button ("Type", "Type", 0.82, 0.6);
+Button ("Tags", "Tags", 0.82, 0.65);
+Button ("Material", "Material", 0.82, 0.7);
+Button ("Behavior", "Behavior", 0.82, 0.75);
+Button ("Reset", "Reset", 0.82, 0.85);
+Button ("Save", "Save", 0.82, 0.9);
+
+-- Each message shows, then fades.
+Text ("Status", 0.28, 0.7);
+SetProperty ("visible", 0);

@@ -1,0 +1,72 @@
+// The developer editors' interface pieces, plain and flat so that the edited art stands out:
+//   res-gen editor-art <out.png> button|box|check|track|fill|knob|field|list|slot
+//       a small button, a check box and its check mark (the same size, drawn over it), a
+//       slider's track, its filled part and its knob, an edit box's field, a list's frame and a
+//       square slot for a picture
+#include <string>
+#include <vector>
+
+#include "shape-painter.h"
+
+namespace {
+
+using namespace shapes;
+
+const Colour kPanel{0.16f, 0.18f, 0.22f, 0.92f};
+const Colour kRim{0.55f, 0.6f, 0.68f, 1.0f};
+const Colour kLight{0.85f, 0.88f, 0.92f, 1.0f};
+const Colour kAccent{0.35f, 0.62f, 0.9f, 1.0f};
+
+// A rounded box filling the canvas, with a rim.
+Image Box(float width, float height, float radius, const Colour &fill, const Colour &rim) {
+    Painter p(width, height, 1.0f);
+    Shape box = RoundBox(0, 0, width / 2 - 1.0f, height / 2 - 1.0f, radius);
+    p.Fill(box, rim);
+    p.Fill(Grow(box, -1.5f), fill);
+    return p.ToImage();
+}
+
+Image Check() {
+    Painter p(24, 24, 1.0f);
+    p.Fill(Polyline({-6, 0, -2, 5, 6, -6}, 2.0f), kLight);
+    return p.ToImage();
+}
+
+Image Knob() {
+    Painter p(12, 24, 1.0f);
+    p.Fill(RoundBox(0, 0, 5, 11, 3), kLight);
+    return p.ToImage();
+}
+
+int Run(const std::vector<std::string> &a) {
+    if (a.size() != 2)
+        return 2;
+    const std::string &kind = a[1];
+    Image image(1, 1);
+    if (kind == "button")
+        image = Box(150, 32, 6, kPanel, kRim);
+    else if (kind == "box")
+        image = Box(24, 24, 4, kPanel, kRim);
+    else if (kind == "check")
+        image = Check();
+    else if (kind == "track")
+        image = Box(200, 16, 6, kPanel, kRim);
+    else if (kind == "fill")
+        image = Box(200, 16, 6, kAccent, kRim);
+    else if (kind == "knob")
+        image = Knob();
+    else if (kind == "field")
+        image = Box(240, 28, 4, kPanel, kRim);
+    else if (kind == "list")
+        image = Box(400, 560, 6, kPanel, kRim);
+    else if (kind == "slot")
+        image = Box(56, 56, 6, kPanel, kRim);
+    else
+        return 2;
+    return image.WritePng(a[0].c_str()) ? 0 : 1;
+}
+
+const ResGenCommand editor_art("editor-art",
+                               "<out.png> button|box|check|track|fill|knob|field|list|slot", Run);
+
+} // namespace
