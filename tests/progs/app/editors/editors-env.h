@@ -6,9 +6,10 @@
 //   actors/enemy-tank.xml    a polygon of 6 points of "enemy", picture 64 x 40, REQUIRED_TARGET
 //   actors/terrain-hill.xml  a chain of 5 points of "ground", picture 400 x 100, static, TERRAIN
 //   actors/wood-eight.xml    a polygon of 8 points of "wood" (no picture offset), 48 x 48
-//   actors/deco-cloud.xml    a BACKGROUND polygon of 4 points of "wood", 40 x 20, category DECOS
+//   actors/deco-cloud.xml    a BACKGROUND polygon of 4 points of "wood", 40 x 20, dynamic, DECOS
 //   materials.xml            rock, enemy, ground, wood; ammos.xml ROCK, TANK, an entry without id
-//   terrains/white/level-template.xml  the hill at (0, 3), background "Terrain_white"
+//   terrains/white/level-template.xml  the hill at (0, 3), a cloud at (-8, -10), background
+//                                      "Terrain_white"
 // The pictures lie loose under actors/gfx/. The editor screens are the program's own
 // (GetEditorScreens); each test starts them afresh. Test thread only.
 #pragma once
@@ -26,6 +27,7 @@
 #include "framework-boot.h"
 #include "input.h"
 #include "kv-recorder.h"
+#include "managers/game-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "meta/wardrobe.h"
@@ -104,15 +106,28 @@ inline std::vector<PakTestMember> GameData() {
                             {-24, 10}, {-24, -10}}))},
         {"actors/deco-cloud.xml",
          ActorFile({Value("bitmap", "actors/gfx/deco-cloud.png"), Value("material", "wood"),
-                    Value("type", "STATIC"),
+                    Value("type", "DYNAMIC"),
                     Value("layer", "BACKGROUND")},
                    Polygon({{-20, -10}, {20, -10}, {20, 10}, {-20, 10}}))},
         {"terrains/white/level-template.xml",
          Database(Array("info", {"id=\"world_bounds\" x1=\"-20\" y1=\"-20\" x2=\"20\" y2=\"10\"",
                                  Value("background", "Terrain_white"), Value("ammos", "ROCK")}) +
-                  Array("actors", {"actor=\"actors/terrain-hill.xml\" x=\"0\" y=\"3\""}))},
+                  Array("actors", {"actor=\"actors/terrain-hill.xml\" x=\"0\" y=\"3\""}) +
+                  Array("actors_deco_background",
+                        {"actor=\"actors/deco-cloud.xml\" x=\"-8\" y=\"-10\""}))},
     };
 }
+
+// The game as the level editor sees it: the level it is asked to set up.
+class RecordingGame : public GameImplementation {
+  public:
+    const char *GetName() override { return "EditorsTestGame"; }
+    int InitLevel(const char *level) override {
+        levels.push_back(level != nullptr ? level : "(null)");
+        return 1;
+    }
+    std::vector<std::string> levels;
+};
 
 } // namespace editorsenv
 
@@ -173,6 +188,8 @@ class EditorsEnv : public ::testing::Test {
         s.worldLab.placingShape = nullptr;
         s.actorParms.actor = nullptr;
         boottree::ForgetScreen(&HomeScreen());
+        boottree::ForgetScreen(&GameScreen());
+        Game().levels.clear();
         g_ShapeCache.DeleteAll();
         ActorMaterial::DeleteAll();
         g_ActiveProfile = saved_profile_;
@@ -203,6 +220,20 @@ class EditorsEnv : public ::testing::Test {
         static boottree::UIFileScreen home("EditorsHome", "ui/editors-home.lua");
         return home;
     }
+    // The game's screen as far as the editor knows it: a screen of that name.
+    static boottree::UIFileScreen &GameScreen() {
+        static boottree::UIFileScreen game("GameBaronTumble", "ui/editors-home.lua");
+        return game;
+    }
+    // The active game, registered once for the run and made active by each test that plays.
+    static editorsenv::RecordingGame &Game() {
+        static editorsenv::RecordingGame *game = [] {
+            auto *made = new editorsenv::RecordingGame();
+            GameManager::RegisterGame(made);
+            return made;
+        }();
+        return *game;
+    }
 
     // data.pak at the root of the tree, as the build packs it.
     bool WritePackage(const std::vector<PakTestMember> &members) {
@@ -216,8 +247,9 @@ class EditorsEnv : public ::testing::Test {
         ASSERT_EQ(&screen, g_ScreenManager.PeekScreen(0));
     }
 
+    // Held (bit 1), as the platform leaves a key that is down.
     void Hold(int key) {
-        KV_SetKeyState(key, 1);
+        KV_SetKeyState(key, 3);
         held_keys_.push_back(key);
     }
     void Release(int key) { KV_SetKeyState(key, 0); }
