@@ -2,6 +2,8 @@
 -- in the middle (points are placed and dragged there, BACKSPACE takes the last one away), its
 -- values on the right and what it is below. Positions are fractions of the screen.
 
+UIEvents ("ui/labs/labs-events.lua");
+
 local function Text (name, x, y)
 	CreateComp ("Textbox", name);
 	SetProperty ("align", "VCENTER");

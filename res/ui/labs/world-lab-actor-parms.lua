@@ -1,6 +1,8 @@
 -- The level editor's actor panel: the picked actor's picture, its flags as check boxes (one per
 -- flag word, laid out by "aligner") and as words in "Tags", which OK takes.
 
+UIEvents ("ui/labs/labs-events.lua");
+
 local function Button (name, text, x, y)
 	CreateComp ("Button", name);
 	SetProperty ("button.bm_idle", "ui/labs/gfx/button.png");

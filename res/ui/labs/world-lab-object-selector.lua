@@ -1,6 +1,8 @@
 -- The level editor's palette: every actor shape in a row that scrolls sideways; pointing at one
 -- chooses it, a tap on one (or SPACE) closes the palette. The boxes leave categories out.
 
+UIEvents ("ui/labs/labs-events.lua");
+
 CreateComp ("Marker", "Preview");
 SetProperty ("position", 0.5, 0.62);
 

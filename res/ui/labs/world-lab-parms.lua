@@ -1,6 +1,8 @@
 -- The level editor's world panel: the level's tags (kept on OK) and its ammunition, one button
 -- per entry of ammos.xml adding it to the list, RemoveAmmo taking the last one away.
 
+UIEvents ("ui/labs/labs-events.lua");
+
 local function Button (name, text, x, y)
 	CreateComp ("Button", name);
 	SetProperty ("button.bm_idle", "ui/labs/gfx/button.png");

@@ -6,6 +6,8 @@
 -- picked one, H marks it HARDCORE; the arrows move the view (with CONTROL turn the picked actor),
 -- PAGEUP and PAGEDOWN zoom.
 
+UIEvents ("ui/labs/labs-events.lua");
+
 local function Button (name, text, x)
 	CreateComp ("Button", name);
 	SetProperty ("button.bm_idle", "ui/labs/gfx/button.png");

@@ -149,9 +149,10 @@ TEST_F(PakTest, AMissingPackageIsRememberedAndNotLookedForAgain) {
 // What the developer's editors save beside a package is what is read next; a player's run reads
 // the package whatever lies beside it, and a folder of the member's name is no file.
 TEST_F(PakTest, InDeveloperModeAFileBesideThePackageWinsOverItsMember) {
-    ASSERT_TRUE(tree->WriteRes(
-        "data.pak", BuildPak({{"levels/a.xml", "packed a"}, {"levels/b.xml", "packed b"},
-                              {"actors", "packed entry named like a folder"}})));
+    ASSERT_TRUE(
+        tree->WriteRes("data.pak", BuildPak({{"levels/a.xml", "packed a"},
+                                             {"levels/b.xml", "packed b"},
+                                             {"actors", "packed entry named like a folder"}})));
     ASSERT_TRUE(tree->WriteRes("data/levels/a.xml", "edited a"));
     ASSERT_TRUE(tree->WriteRes("data/actors/rock.xml", "a file inside the folder"));
     kv->AddSearchPath("res://data/", false);

@@ -14,9 +14,9 @@
 
 namespace {
 
-const float kHitPixels = 5.0f;   // screen pixels within which a press takes a point
-const float kFitMargin = 5.0f;   // shape pixels left around the bitmap by the fitted zoom
-const float kTickLength = 5.0f;  // screen pixels of an edge's normal
+const float kHitPixels = 5.0f;  // screen pixels within which a press takes a point
+const float kFitMargin = 5.0f;  // shape pixels left around the bitmap by the fitted zoom
+const float kTickLength = 5.0f; // screen pixels of an edge's normal
 // A loaded outline has room for at least this many points (see ActorShape's vertices).
 const int kLoadedRoom = 8;
 
@@ -121,8 +121,8 @@ void ScreenObjectLab::DrawShape() {
     UIComp *area = GetComp("EditArea");
     float bitmap_width = (float)shape->bitmap->width + kFitMargin;
     float bitmap_height = (float)shape->bitmap->height + kFitMargin;
-    zoom = area != nullptr ? std::min(area->width / bitmap_width, area->height / bitmap_height)
-                           : 0.0f;
+    zoom =
+        area != nullptr ? std::min(area->width / bitmap_width, area->height / bitmap_height) : 0.0f;
     if (!(zoom > 0.0f) || !std::isfinite(zoom)) {
         zoom = 0.0f;
         return;

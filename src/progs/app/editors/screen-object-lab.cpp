@@ -233,7 +233,8 @@ bool ScreenObjectLab::OnCompClicked(UIComp *comp, int code) {
     } else if (KV_StrEqual(name, "Behavior")) {
         const char *current = shape->behavior != nullptr ? shape->behavior->name.CStr() : "";
         const char *answer = AskValue("Behavior", current);
-        if (ActorBehavior *behavior = answer != nullptr ? ActorBehavior::GetByName(answer) : nullptr)
+        if (ActorBehavior *behavior =
+                answer != nullptr ? ActorBehavior::GetByName(answer) : nullptr)
             shape->behavior = behavior;
         ShowInfo();
     } else if (KV_StrEqual(name, "Reset")) {

@@ -47,8 +47,8 @@ class ScreenObjectLab : public Screen {
     static Vector2 SnapToPixel(const Vector2 &point);
 
     ActorShape *shape;
-    float zoom;          // screen pixels per shape pixel; 0 until a draw fitted it
-    Vector2 gridCenter;  // screen position of the shape's origin
+    float zoom;            // screen pixels per shape pixel; 0 until a draw fitted it
+    Vector2 gridCenter;    // screen position of the shape's origin
     Vector2 *draggedPoint; // a vertex or the circle offset of the shape, or null
 
   private:

@@ -72,8 +72,7 @@ void ScreenWorldLabActorParms::BuildFlagCheckboxes() {
         UIComp *comp = GetComp(comp_name.CStr());
         if ((comp == nullptr || comp->type != UICOMP_CHECKBOX) && ui_set != nullptr) {
             kv->Print("Missing checkbox for flag %s", flag.CStr());
-            OwnedString script =
-                OwnedString::Format(kCreateCheckbox, "CHECKBOX", comp_name.CStr());
+            OwnedString script = OwnedString::Format(kCreateCheckbox, "CHECKBOX", comp_name.CStr());
             g_LuaManager.ExecLuaString(ui_set->lua, script.CStr());
             comp = GetComp(comp_name.CStr());
         }
@@ -122,8 +121,7 @@ bool ScreenWorldLabActorParms::OnCompClicked(UIComp *comp, int code) {
                actor != nullptr) {
         const char *flag = name + sizeof(kFlagPrefix) - 1;
         ToggleFlag(flag);
-        static_cast<UICompCheckbox *>(comp)->value =
-            actor->HasFlag(Actor::GetFlagFromString(flag));
+        static_cast<UICompCheckbox *>(comp)->value = actor->HasFlag(Actor::GetFlagFromString(flag));
         // "Tags" follows, so that OK keeps what the boxes show.
         ShowTags();
     }

@@ -28,7 +28,8 @@ const char kSaveFilter[] = "World definitions\0*.xml";
 
 // The dialog's answer in a path buffer, with backslashes turned into slashes; false, with a
 // warning, when it does not fit together with what is appended.
-bool CopyAnswer(const char *answer, const char *appended, char (&path)[ScreenWorldLab::kPathBufferSize]) {
+bool CopyAnswer(const char *answer, const char *appended,
+                char (&path)[ScreenWorldLab::kPathBufferSize]) {
     size_t length = strlen(answer) + strlen(appended);
     if (length >= sizeof(path)) {
         kv->Popup(KV_LOG_WARNING,
@@ -149,8 +150,9 @@ void ScreenWorldLab::Play() {
                  world.SaveWorld(file);
     if (!saved) {
         // Playing now would play what the file held before.
-        kv->Popup(KV_LOG_WARNING, "ScreenWorldLab: the level could not be saved to '%s'; it is "
-                                  "not played.",
+        kv->Popup(KV_LOG_WARNING,
+                  "ScreenWorldLab: the level could not be saved to '%s'; it is "
+                  "not played.",
                   file);
         return;
     }

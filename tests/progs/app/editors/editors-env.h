@@ -92,22 +92,25 @@ inline std::vector<PakTestMember> GameData() {
                    Array("circle", {Value("radius", "10"), "id=\"offset\" x=\"0\" y=\"0\""}))},
         {"actors/enemy-tank.xml",
          ActorFile({Value("bitmap", "actors/gfx/enemy-tank.png"), Value("material", "enemy"),
-                    Value("type", "DYNAMIC"),
-                    Value("tags", "REQUIRED_TARGET")},
+                    Value("type", "DYNAMIC"), Value("tags", "REQUIRED_TARGET")},
                    Polygon({{-30, -4}, {-16, -18}, {16, -18}, {30, -4}, {30, 16}, {-30, 16}}))},
         {"actors/terrain-hill.xml",
          ActorFile({Value("bitmap", "actors/gfx/terrain-hill.png"), Value("material", "ground"),
                     Value("type", "STATIC")},
                    Polygon({{-200, 40}, {-100, 0}, {0, -20}, {100, 0}, {200, 40}}, "chain"))},
-        {"actors/wood-eight.xml",
-         ActorFile({Value("bitmap", "actors/gfx/wood-eight.png"), Value("material", "wood"),
-                    Value("type", "DYNAMIC")},
-                   Polygon({{-10, -24}, {10, -24}, {24, -10}, {24, 10}, {10, 24}, {-10, 24},
-                            {-24, 10}, {-24, -10}}))},
+        {"actors/wood-eight.xml", ActorFile({Value("bitmap", "actors/gfx/wood-eight.png"),
+                                             Value("material", "wood"), Value("type", "DYNAMIC")},
+                                            Polygon({{-10, -24},
+                                                     {10, -24},
+                                                     {24, -10},
+                                                     {24, 10},
+                                                     {10, 24},
+                                                     {-10, 24},
+                                                     {-24, 10},
+                                                     {-24, -10}}))},
         {"actors/deco-cloud.xml",
          ActorFile({Value("bitmap", "actors/gfx/deco-cloud.png"), Value("material", "wood"),
-                    Value("type", "DYNAMIC"),
-                    Value("layer", "BACKGROUND")},
+                    Value("type", "DYNAMIC"), Value("layer", "BACKGROUND")},
                    Polygon({{-20, -10}, {20, -10}, {20, 10}, {-20, 10}}))},
         {"terrains/white/level-template.xml",
          Database(Array("info", {"id=\"world_bounds\" x1=\"-20\" y1=\"-20\" x2=\"20\" y2=\"10\"",
@@ -144,22 +147,29 @@ class EditorsEnv : public ::testing::Test {
         for (const char *file :
              {"ui/templates.lua", "ui/labs/object-lab.lua", "ui/labs/world-lab.lua",
               "ui/labs/world-lab-parms.lua", "ui/labs/world-lab-actor-parms.lua",
-              "ui/labs/world-lab-object-selector.lua"})
+              "ui/labs/world-lab-object-selector.lua", "ui/labs/labs-events.lua"})
             ASSERT_TRUE(boottree::CopyShipped(tree, file));
         const struct {
             const char *file;
             int width, height;
-        } art[] = {{"ui/art/button.png", 256, 72},    {"ui/labs/gfx/button.png", 150, 32},
-                   {"ui/labs/gfx/box.png", 24, 24},   {"ui/labs/gfx/check.png", 24, 24},
-                   {"ui/labs/gfx/track.png", 200, 16}, {"ui/labs/gfx/fill.png", 200, 16},
-                   {"ui/labs/gfx/knob.png", 12, 24},  {"ui/labs/gfx/field.png", 240, 28},
-                   {"ui/labs/gfx/list.png", 400, 560}, {"ui/labs/gfx/slot.png", 56, 56},
-                   {"actors/gfx/ammo-rock.png", 24, 24}, {"actors/gfx/enemy-tank.png", 64, 40},
+        } art[] = {{"ui/art/button.png", 256, 72},
+                   {"ui/labs/gfx/button.png", 150, 32},
+                   {"ui/labs/gfx/box.png", 24, 24},
+                   {"ui/labs/gfx/check.png", 24, 24},
+                   {"ui/labs/gfx/track.png", 200, 16},
+                   {"ui/labs/gfx/fill.png", 200, 16},
+                   {"ui/labs/gfx/knob.png", 12, 24},
+                   {"ui/labs/gfx/field.png", 240, 28},
+                   {"ui/labs/gfx/list.png", 400, 560},
+                   {"ui/labs/gfx/slot.png", 56, 56},
+                   {"actors/gfx/ammo-rock.png", 24, 24},
+                   {"actors/gfx/enemy-tank.png", 64, 40},
                    {"actors/gfx/terrain-hill.png", 400, 100},
-                   {"actors/gfx/wood-eight.png", 48, 48}, {"actors/gfx/deco-cloud.png", 40, 20}};
+                   {"actors/gfx/wood-eight.png", 48, 48},
+                   {"actors/gfx/deco-cloud.png", 40, 20}};
         for (const auto &a : art)
-            ASSERT_TRUE(WriteImageFile(tree.ResPath(a.file), a.width, a.height,
-                                       Rgba{120, 140, 160, 255}));
+            ASSERT_TRUE(
+                WriteImageFile(tree.ResPath(a.file), a.width, a.height, Rgba{120, 140, 160, 255}));
         ASSERT_TRUE(WritePackage(editorsenv::GameData()));
 
         HomeScreen();

@@ -135,10 +135,10 @@ TEST_F(ObjectLabTest, PromptsChangeOnlyWhatTheirAnswerNames) {
     // Nobody answers: nothing changes.
     for (const char *button : {"Type", "Tags", "Material", "Behavior"})
         ASSERT_TRUE(Click(lab(), button));
-    EXPECT_EQ((std::vector<std::string>{"EditValue: Type=DYNAMIC", "EditValue: Tags=REQUIRED_TARGET",
-                                        "EditValue: Material=enemy",
-                                        "EditValue: Behavior=DEFAULT"}),
-              asked);
+    EXPECT_EQ(
+        (std::vector<std::string>{"EditValue: Type=DYNAMIC", "EditValue: Tags=REQUIRED_TARGET",
+                                  "EditValue: Material=enemy", "EditValue: Behavior=DEFAULT"}),
+        asked);
     EXPECT_EQ(BODY_DYNAMIC, shape->bodyType);
     EXPECT_STREQ("REQUIRED_TARGET", shape->tags.CStr());
     EXPECT_EQ(enemy, shape->material);

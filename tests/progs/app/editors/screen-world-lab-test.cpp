@@ -120,7 +120,7 @@ TEST_F(WorldLabTest, TheWheelTurnsOrWithAltScalesTheShapeAndRStraightensIt) {
         int delta;
         float angle, scale;
     } cases[] = {
-        {false, false, 120, kPi / 4.0f, 1.0f}, {false, true, 120, kPi / 40.0f, 1.0f},
+        {false, false, 120, kPi / 4.0f, 1.0f},   {false, true, 120, kPi / 40.0f, 1.0f},
         {false, false, -240, -kPi / 2.0f, 1.0f}, {true, false, 120, 0.0f, 1.1f},
         {true, true, 120, 0.0f, 1.01f},
     };
@@ -442,9 +442,9 @@ TEST_F(WorldLabTest, TheSelectionIsOutlinedInRedAndAHardcoreActorMarked) {
     std::vector<KvRecorder::Call> scales = recorder->Calls("SetTextTransform");
     bool small_then_whole = false;
     for (size_t i = 0; i + 1 < scales.size(); i++)
-        small_then_whole = small_then_whole ||
-                           (std::fabs(scales[i].numbers[0] - 1.0 / 30.0) < 1e-6 &&
-                            scales[i + 1].numbers[0] == 1.0);
+        small_then_whole =
+            small_then_whole || (std::fabs(scales[i].numbers[0] - 1.0 / 30.0) < 1e-6 &&
+                                 scales[i + 1].numbers[0] == 1.0);
     EXPECT_TRUE(small_then_whole);
     // The view rectangles in green.
     int green = 0;

@@ -1,0 +1,2 @@
+-- The editors' screens handle their components themselves; their UI files share this empty
+-- event script.
