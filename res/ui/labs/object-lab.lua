@@ -4,24 +4,6 @@
 
 UIEvents ("ui/labs/labs-events.lua");
 
-local function Text (name, x, y)
-	CreateComp ("Textbox", name);
-	SetProperty ("align", "VCENTER");
-	SetProperty ("textbox.text_align", "VCENTER");
-	SetProperty ("position", x, y);
-	SetProperty ("scale", 0.6);
-	SetProperty ("localize", 0);
-end
-
-local function Button (name, text, x, y)
-	CreateComp ("Button", name);
-	SetProperty ("button.bm_idle", "ui/labs/gfx/button.png");
-	SetProperty ("button.text", text);
-	SetProperty ("button.text_scale", 0.65);
-	SetProperty ("position", x, y);
-	SetProperty ("scale", 0.7);
-end
-
 local function List (name, y)
 	CreateComp ("Listbox", name);
 	SetProperty ("listbox.bm_frame", "ui/labs/gfx/list.png");
@@ -36,7 +18,7 @@ local function List (name, y)
 end
 
 local function Slider (name, text, y)
-	Text (text, 0.76, y);
+	LabText (text, 0.76, y);
 	CreateComp ("Slider", name);
 	SetProperty ("slider.bm_panel", "ui/labs/gfx/track.png");
 	SetProperty ("slider.bm_full", "ui/labs/gfx/fill.png");
@@ -63,20 +45,20 @@ Slider ("Density", "TextDensity", 0.25);
 Slider ("Friction", "TextFriction", 0.35);
 Slider ("Restitution", "TextRestitution", 0.45);
 
-Text ("Filename", 0.28, 0.74);
-Text ("Bitmap", 0.28, 0.78);
-Text ("Type", 0.28, 0.82);
-Text ("Tags", 0.28, 0.86);
-Text ("Material", 0.28, 0.9);
-Text ("Behavior", 0.28, 0.94);
+LabText ("Filename", 0.28, 0.74);
+LabText ("Bitmap", 0.28, 0.78);
+LabText ("Type", 0.28, 0.82);
+LabText ("Tags", 0.28, 0.86);
+LabText ("Material", 0.28, 0.9);
+LabText ("Behavior", 0.28, 0.94);
 
-Button ("Type", "Type", 0.82, 0.6);
-Button ("Tags", "Tags", 0.82, 0.65);
-Button ("Material", "Material", 0.82, 0.7);
-Button ("Behavior", "Behavior", 0.82, 0.75);
-Button ("Reset", "Reset", 0.82, 0.85);
-Button ("Save", "Save", 0.82, 0.9);
+LabButton ("Type", "Type", 0.82, 0.6);
+LabButton ("Tags", "Tags", 0.82, 0.65);
+LabButton ("Material", "Material", 0.82, 0.7);
+LabButton ("Behavior", "Behavior", 0.82, 0.75);
+LabButton ("Reset", "Reset", 0.82, 0.85);
+LabButton ("Save", "Save", 0.82, 0.9);
 
 -- Each message shows, then fades.
-Text ("Status", 0.28, 0.7);
+LabText ("Status", 0.28, 0.7);
 SetProperty ("visible", 0);

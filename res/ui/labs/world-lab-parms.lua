@@ -3,36 +3,14 @@
 
 UIEvents ("ui/labs/labs-events.lua");
 
-local function Button (name, text, x, y)
-	CreateComp ("Button", name);
-	SetProperty ("button.bm_idle", "ui/labs/gfx/button.png");
-	SetProperty ("button.text", text);
-	SetProperty ("button.text_scale", 0.65);
-	SetProperty ("position", x, y);
-	SetProperty ("scale", 0.7);
-end
-
-CreateComp ("Rectangle", "Backdrop");
-SetProperty ("align", "HCENTER VCENTER");
-SetProperty ("position", 0.5, 0.5);
-SetProperty ("rectangle.rect_width", 560);
-SetProperty ("rectangle.rect_height", 560);
-SetProperty ("color", 0.08, 0.09, 0.11, 0.92);
+LabBackdrop (560, 560);
 
 CreateComp ("Textbox", "Heading");
 SetProperty ("textbox.text", "World");
 SetProperty ("position", 0.5, 0.17);
 SetProperty ("scale", 0.8);
 
-CreateComp ("Editbox", "Tags");
-SetProperty ("align", "HCENTER VCENTER");
-SetProperty ("editbox.bm_panel", "ui/labs/gfx/field.png");
-SetProperty ("editbox.font", "fonts/text.mft");
-SetProperty ("editbox.padding", 8);
-SetProperty ("editbox.text_scale", 0.6);
-SetProperty ("position", 0.5, 0.25);
-SetProperty ("scale", 1.4);
-SetProperty ("localize", 0);
+LabEditbox ("Tags", 0.25, 1.4, 0.6);
 
 CreateComp ("Textbox", "Ammos");
 SetProperty ("textbox.textbox_width", 780);
@@ -48,6 +26,6 @@ for n = 1, 16 do
 	SetProperty ("visible", 0);
 end
 
-Button ("RemoveAmmo", "Remove", 0.4, 0.8);
-Button ("CalculateBounds", "Bounds", 0.6, 0.8);
-Button ("OK", "OK", 0.5, 0.86);
+LabButton ("RemoveAmmo", "Remove", 0.4, 0.8);
+LabButton ("CalculateBounds", "Bounds", 0.6, 0.8);
+LabButton ("OK", "OK", 0.5, 0.86);

@@ -8,15 +8,6 @@
 
 UIEvents ("ui/labs/labs-events.lua");
 
-local function Button (name, text, x)
-	CreateComp ("Button", name);
-	SetProperty ("button.bm_idle", "ui/labs/gfx/button.png");
-	SetProperty ("button.text", text);
-	SetProperty ("button.text_scale", 0.65);
-	SetProperty ("position", x, 0.03);
-	SetProperty ("scale", 0.65);
-end
-
 CreateComp ("Rectangle", "panel");
 SetProperty ("align", "TOPLEFT");
 SetProperty ("position", 0, 0);
@@ -24,14 +15,14 @@ SetProperty ("rectangle.rect_width", 1024);
 SetProperty ("rectangle.rect_height", 46);
 SetProperty ("color", 0.08, 0.09, 0.11, 0.85);
 
-Button ("Reset", "Reset", 0.05);
-Button ("Load", "Load", 0.147);
-Button ("Save", "Save", 0.244);
-Button ("Play", "Play", 0.341);
+LabButton ("Reset", "Reset", 0.05, 0.03, 0.65);
+LabButton ("Load", "Load", 0.147, 0.03, 0.65);
+LabButton ("Save", "Save", 0.244, 0.03, 0.65);
+LabButton ("Play", "Play", 0.341, 0.03, 0.65);
 SetProperty ("localize", 0);
-Button ("ModeCreate", "Create", 0.438);
-Button ("ModeEdit", "Edit", 0.535);
-Button ("SelectObject", "Shapes", 0.632);
-Button ("WorldParms", "World", 0.729);
-Button ("UpdateStep", "Settle", 0.826);
-Button ("Exit", "Exit", 0.943);
+LabButton ("ModeCreate", "Create", 0.438, 0.03, 0.65);
+LabButton ("ModeEdit", "Edit", 0.535, 0.03, 0.65);
+LabButton ("SelectObject", "Shapes", 0.632, 0.03, 0.65);
+LabButton ("WorldParms", "World", 0.729, 0.03, 0.65);
+LabButton ("UpdateStep", "Settle", 0.826, 0.03, 0.65);
+LabButton ("Exit", "Exit", 0.943, 0.03, 0.65);

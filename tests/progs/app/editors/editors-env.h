@@ -181,6 +181,8 @@ class EditorsEnv : public ::testing::Test {
         for (int i = 0; i < g_DataMan.databases.Count(); i++)
             databases_before_.push_back(g_DataMan.databases[i]);
         PhysicsManager::Initialize(&g_ShapeCache);
+        if (opened != nullptr)
+            Push(*opened);
         recorder.reset(new KvRecorder());
     }
 
@@ -313,10 +315,21 @@ class EditorsEnv : public ::testing::Test {
 
     FrameworkBoot boot;
     Profile profile;
+    // From the end of SetUp on.
     std::unique_ptr<KvRecorder> recorder;
+    // The screen each test starts with on top (a fixture's constructor names it); none when null.
+    Screen *opened = nullptr;
 
   private:
     Profile *saved_profile_ = nullptr;
     std::vector<int> held_keys_;
     std::vector<DataManDatabase *> databases_before_;
+};
+
+// Tests that start in the level editor.
+class WorldLabEnv : public EditorsEnv {
+  protected:
+    WorldLabEnv() { opened = &lab(); }
+    static ScreenWorldLab &lab() { return screens().worldLab; }
+    static PhysicsManager &world() { return lab().world; }
 };

@@ -18,13 +18,7 @@ namespace {
 
 class ObjectLabTest : public EditorsEnv {
   protected:
-    void SetUp() override {
-        EditorsEnv::SetUp();
-        if (HasFatalFailure())
-            return;
-        Push(lab());
-    }
-
+    ObjectLabTest() { opened = &lab(); }
     static ScreenObjectLab &lab() { return screens().objectLab; }
 
     std::string Text(const char *comp_name) {

@@ -19,19 +19,8 @@ namespace {
 
 const float kPi = 3.14159265f;
 
-class WorldLabTest : public EditorsEnv {
+class WorldLabTest : public WorldLabEnv {
   protected:
-    void SetUp() override {
-        EditorsEnv::SetUp();
-        if (HasFatalFailure())
-            return;
-        Push(lab());
-        recorder->Clear();
-    }
-
-    static ScreenWorldLab &lab() { return screens().worldLab; }
-    static PhysicsManager &world() { return lab().world; }
-
     bool Input(KvEvent event) { return lab().OnInputEvent(&event); }
     // A press of the button at a screen point, in the world below the tool bar.
     void ClickAt(float x, float y, int button = KV_KEY_MOUSE_BUTTON_LEFT) {

@@ -17,18 +17,8 @@
 
 namespace {
 
-class PanelsTest : public EditorsEnv {
+class PanelsTest : public WorldLabEnv {
   protected:
-    void SetUp() override {
-        EditorsEnv::SetUp();
-        if (HasFatalFailure())
-            return;
-        Push(lab());
-    }
-
-    static ScreenWorldLab &lab() { return screens().worldLab; }
-    static PhysicsManager &world() { return lab().world; }
-
     std::string Ammos() {
         UICompTextbox *text = screens().worldParms.GetComp<UICompTextbox>("Ammos");
         return text != nullptr && text->text != nullptr ? text->text : "<none>";
@@ -47,12 +37,11 @@ class PanelsTest : public EditorsEnv {
 
 // Every property the shipped UI files set is one their components know, and every file and
 // template they name is there.
-TEST_F(PanelsTest, TheEditorsUIFilesLoadWithoutAWarning) {
+TEST_F(EditorsEnv, TheEditorsUIFilesLoadWithoutAWarning) {
     EditorScreens &s = screens();
     for (Screen *screen : std::vector<Screen *>{&s.objectLab, &s.worldLab, &s.worldParms,
                                                 &s.actorParms, &s.objectSelector}) {
-        if (screen != &lab())
-            boottree::ForgetScreen(screen);
+        boottree::ForgetScreen(screen);
         recorder->Clear();
         ASSERT_TRUE(g_ScreenManager.PreloadScreen(screen));
         ASSERT_NE(nullptr, screen->ui_set) << screen->GetName();
