@@ -5,6 +5,7 @@
 #include "components/ui-comp-slider.h"
 #include "components/ui-comp.h"
 #include "data-man.h"
+#include "editors/editor-drawing.h"
 #include "editors/editor-files.h"
 #include "korva-interface.h"
 #include "korva-names.h"
@@ -56,13 +57,9 @@ bool ScreenObjectLab::Load() {
 void ScreenObjectLab::Draw(float dt) {
     (void)dt;
     DrawComps();
-    kv->SetAlpha(1.0f);
-    kv->SetColor(1.0f, 1.0f, 1.0f);
-    kv->SetBlend(KV_BLEND_NORMAL);
+    ResetEditorDrawing();
     DrawShape();
-    kv->SetAlpha(1.0f);
-    kv->SetColor(1.0f, 1.0f, 1.0f);
-    kv->SetBlend(KV_BLEND_NORMAL);
+    ResetEditorDrawing();
 }
 
 void ScreenObjectLab::OnEnter() {

@@ -3,7 +3,6 @@
 #include "components/ui-comp-checkbox.h"
 #include "components/ui-comp-editbox.h"
 #include "components/ui-comp.h"
-#include "editors/screen-world-lab-parms.h"
 #include "editors/screen-world-lab.h"
 #include "korva-interface.h"
 #include "lua/lua-manager.h"
@@ -16,7 +15,6 @@ namespace {
 
 const char kUIFile[] = "ui/labs/world-lab-actor-parms.lua";
 const char kFlagPrefix[] = "FLAG_";
-const float kPanelSpeed = 5.0f;
 // Every bit that has a flag word.
 const uint32_t kAllFlags = 0xffffffffu;
 // What makes a missing check box: the look of the template, its place in the aligner.
@@ -24,31 +22,10 @@ const char kCreateCheckbox[] =
     "CreateComp (\"%s\", \"%s\");SetProperty (\"parent\", \"aligner\"); SetProperty "
     "(\"inherit\", \"EditorCheckbox\"); SetProperty (\"localize\", 0); ";
 
-void ResetDrawing() {
-    kv->SetAlpha(1.0f);
-    kv->SetColor(1.0f, 1.0f, 1.0f);
-    kv->SetBlend(KV_BLEND_NORMAL);
-}
-
 } // namespace
 
 ScreenWorldLabActorParms::ScreenWorldLabActorParms(ScreenWorldLab *editor)
-    : actor(nullptr), editor_(editor) {
-    SetName("WorldLabActorParms");
-}
-
-bool ScreenWorldLabActorParms::Load() {
-    enter_speed = kPanelSpeed;
-    leave_speed = kPanelSpeed;
-    LoadUI(kUIFile);
-    return true;
-}
-
-void ScreenWorldLabActorParms::Draw(float dt) {
-    (void)dt;
-    DrawComps();
-    ResetDrawing();
-}
+    : ScreenWorldLabPanel(editor, "WorldLabActorParms", kUIFile), actor(nullptr) {}
 
 void ScreenWorldLabActorParms::OnEnter() {
     actor = editor_->selectedActor;
@@ -107,7 +84,7 @@ bool ScreenWorldLabActorParms::OnCompClicked(UIComp *comp, int code) {
     (void)code;
     const char *name = comp != nullptr ? comp->name : nullptr;
     if (KV_StrEqual(name, "CalculateBounds")) {
-        RecalculateEditorBounds(editor_);
+        RecalculateBounds();
     } else if (KV_StrEqual(name, "OK")) {
         // The words typed into "Tags" are the flags; the HARDCORE mark has no word and stays.
         UICompEditbox *tags = GetComp<UICompEditbox>("Tags");

@@ -4,25 +4,18 @@
 // recalculated. Developer mode. Frame thread (Load also on a screen loader thread).
 #pragma once
 
-#include "screens/screen.h"
+#include "editors/screen-world-lab-panel.h"
 
 class Actor;
-class ScreenWorldLab;
 
-class ScreenWorldLabActorParms : public Screen {
+class ScreenWorldLabActorParms : public ScreenWorldLabPanel {
   public:
     explicit ScreenWorldLabActorParms(ScreenWorldLab *editor);
 
-    bool Load() override;
-    void Draw(float dt) override;
     // Takes the editor's selected actor and shows its flags.
     void OnEnter() override;
     void OnDrawComp(UIComp *comp) override;
     bool OnCompClicked(UIComp *comp, int code) override;
-    bool OnInputEvent(KvEvent *event) override {
-        (void)event;
-        return true;
-    }
 
     // "Tags" and the check boxes "FLAG_<name>" show the actor's flags.
     void BuildFlagCheckboxes();
@@ -35,5 +28,4 @@ class ScreenWorldLabActorParms : public Screen {
     void ShowTags();
     // The forcefield's alpha follows the flags.
     void UpdateForcefield();
-    ScreenWorldLab *editor_;
 };

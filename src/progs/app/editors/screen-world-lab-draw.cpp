@@ -4,6 +4,7 @@
 #include "bitmap.h"
 #include "components/ui-comp.h"
 #include "draw.h"
+#include "editors/editor-drawing.h"
 #include "editors/screen-world-lab.h"
 #include "korva-interface.h"
 #include "korva-names.h"
@@ -15,12 +16,6 @@ namespace {
 
 const float kMarkTextScale = 1.0f / 30.0f; // the "HC" mark, in world units
 const KvTextAlign kTextCenter = 12;
-
-void ResetDrawing() {
-    kv->SetAlpha(1.0f);
-    kv->SetColor(1.0f, 1.0f, 1.0f);
-    kv->SetBlend(KV_BLEND_NORMAL);
-}
 
 bool ShiftHeld() { return kv->GetKeyState(KV_KEY_SHIFT) != 0; }
 
@@ -47,11 +42,11 @@ void ScreenWorldLab::Draw(float dt) {
     if (!ShiftHeld())
         DrawCursorShape();
     DrawSelection();
-    ResetDrawing();
+    ResetEditorDrawing();
     DrawViewRects();
     kv->PopTransform();
     DrawComps();
-    ResetDrawing();
+    ResetEditorDrawing();
 }
 
 void ScreenWorldLab::DrawBackground() {

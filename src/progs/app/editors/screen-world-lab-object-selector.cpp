@@ -8,6 +8,7 @@
 #include "components/ui-comp-touchfield.h"
 #include "components/ui-comp.h"
 #include "draw.h"
+#include "editors/editor-drawing.h"
 #include "editors/screen-world-lab.h"
 #include "korva-interface.h"
 #include "korva-names.h"
@@ -19,30 +20,15 @@ namespace {
 
 const char kUIFile[] = "ui/labs/world-lab-object-selector.lua";
 const char kFilterPrefix[] = "FILTER_";
-const float kPanelSpeed = 5.0f;
 // Widest a shape is shown in its cell (screen pixels at the row's scale 1).
 const float kShownWidth = 60.0f;
 const float kBandAlpha = 0.8f;
 
-void ResetDrawing() {
-    kv->SetAlpha(1.0f);
-    kv->SetColor(1.0f, 1.0f, 1.0f);
-    kv->SetBlend(KV_BLEND_NORMAL);
-}
-
 } // namespace
 
 ScreenWorldLabObjectSelector::ScreenWorldLabObjectSelector(ScreenWorldLab *editor)
-    : strip(nullptr), downPoint(0.0f, 0.0f), cellSize(kCellSize), editor_(editor) {
-    SetName("WorldLabObjectSelector");
-}
-
-bool ScreenWorldLabObjectSelector::Load() {
-    enter_speed = kPanelSpeed;
-    leave_speed = kPanelSpeed;
-    LoadUI(kUIFile);
-    return true;
-}
+    : ScreenWorldLabPanel(editor, "WorldLabObjectSelector", kUIFile), strip(nullptr),
+      downPoint(0.0f, 0.0f), cellSize(kCellSize) {}
 
 void ScreenWorldLabObjectSelector::OnEnter() {
     strip = GetComp<UICompTouchField>("TF");
@@ -51,11 +37,9 @@ void ScreenWorldLabObjectSelector::OnEnter() {
 }
 
 void ScreenWorldLabObjectSelector::Draw(float dt) {
-    (void)dt;
-    DrawComps();
-    ResetDrawing();
+    ScreenWorldLabPanel::Draw(dt);
     DrawPalette();
-    ResetDrawing();
+    ResetEditorDrawing();
 }
 
 bool ScreenWorldLabObjectSelector::OnCompClicked(UIComp *comp, int code) {

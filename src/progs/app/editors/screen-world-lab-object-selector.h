@@ -4,14 +4,13 @@
 // Frame thread (Load also on a screen loader thread).
 #pragma once
 
+#include "editors/screen-world-lab-panel.h"
 #include "korva-math.h"
-#include "screens/screen.h"
 
 class ActorShape;
-class ScreenWorldLab;
 class UICompTouchField;
 
-class ScreenWorldLabObjectSelector : public Screen {
+class ScreenWorldLabObjectSelector : public ScreenWorldLabPanel {
   public:
     // A press and release closer than this (screen pixels) is a tap, not a drag of the row.
     static constexpr float kTapDistance = 4.0f;
@@ -19,7 +18,6 @@ class ScreenWorldLabObjectSelector : public Screen {
 
     explicit ScreenWorldLabObjectSelector(ScreenWorldLab *editor);
 
-    bool Load() override;
     void Draw(float dt) override;
     // The row is "TF"; the editor places what is chosen (ModeCreate).
     void OnEnter() override;
@@ -42,5 +40,4 @@ class ScreenWorldLabObjectSelector : public Screen {
   private:
     // The passing shapes in the order of the actor files.
     template <class Visit> void ForEachPassingShape(Visit visit);
-    ScreenWorldLab *editor_;
 };

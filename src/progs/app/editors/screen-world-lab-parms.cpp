@@ -19,15 +19,6 @@ const char kUIFile[] = "ui/labs/world-lab-parms.lua";
 const char kAmmoCatalogue[] = "ammos.xml";
 const char kAmmoArray[] = "ammos";
 const char kAmmoButton[] = "Ammo";
-// Fades of 0.2 s.
-const float kPanelSpeed = 5.0f;
-
-void ResetDrawing() {
-    kv->SetAlpha(1.0f);
-    kv->SetColor(1.0f, 1.0f, 1.0f);
-    kv->SetBlend(KV_BLEND_NORMAL);
-}
-
 // n of "Ammo<n>" for 1 to the number of buttons; 0 for any other name.
 int AmmoButtonNumber(const char *name) {
     if (!KV_StrStartsWith(name, kAmmoButton))
@@ -42,28 +33,8 @@ int AmmoButtonNumber(const char *name) {
 
 } // namespace
 
-void RecalculateEditorBounds(ScreenWorldLab *editor) {
-    editor->world.CalculateBounds();
-    editor->world.FitViewToBounds();
-    kv->Popup(KV_LOG_INFO, "New bounds calculated.");
-}
-
-ScreenWorldLabParms::ScreenWorldLabParms(ScreenWorldLab *editor) : editor_(editor) {
-    SetName("WorldLabParms");
-}
-
-bool ScreenWorldLabParms::Load() {
-    enter_speed = kPanelSpeed;
-    leave_speed = kPanelSpeed;
-    LoadUI(kUIFile);
-    return true;
-}
-
-void ScreenWorldLabParms::Draw(float dt) {
-    (void)dt;
-    DrawComps();
-    ResetDrawing();
-}
+ScreenWorldLabParms::ScreenWorldLabParms(ScreenWorldLab *editor)
+    : ScreenWorldLabPanel(editor, "WorldLabParms", kUIFile) {}
 
 void ScreenWorldLabParms::OnEnter() {
     const OwnedString &tags = editor_->world.GetWorldTags();
@@ -129,7 +100,7 @@ bool ScreenWorldLabParms::OnCompClicked(UIComp *comp, int code) {
     } else if (KV_StrEqual(name, "RemoveAmmo")) {
         RemoveLastAmmo();
     } else if (KV_StrEqual(name, "CalculateBounds")) {
-        RecalculateEditorBounds(editor_);
+        RecalculateBounds();
     } else if (KV_StrEqual(name, "OK")) {
         if (UICompEditbox *tags = GetComp<UICompEditbox>("Tags"))
             editor_->world.SetWorldTags(tags->text);

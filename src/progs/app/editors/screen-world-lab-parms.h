@@ -4,25 +4,17 @@
 // thread).
 #pragma once
 
-#include "screens/screen.h"
+#include "editors/screen-world-lab-panel.h"
 
-class ScreenWorldLab;
-
-class ScreenWorldLabParms : public Screen {
+class ScreenWorldLabParms : public ScreenWorldLabPanel {
   public:
     // "Ammo1" to "Ammo16".
     static constexpr int kAmmoButtons = 16;
 
     explicit ScreenWorldLabParms(ScreenWorldLab *editor);
 
-    bool Load() override;
-    void Draw(float dt) override;
     void OnEnter() override;
     bool OnCompClicked(UIComp *comp, int code) override;
-    bool OnInputEvent(KvEvent *event) override {
-        (void)event;
-        return true;
-    }
 
     // The id of the ammunition node (0-based) of "ammos.xml"; null when there is none.
     const char *GetAmmoId(int index) const;
@@ -31,11 +23,4 @@ class ScreenWorldLabParms : public Screen {
     // The last entry of the list goes, with its comma.
     void RemoveLastAmmo();
     void ShowAmmos();
-
-  private:
-    ScreenWorldLab *editor_;
 };
-
-// "CalculateBounds" of the world and actor panels: the bounds from the terrain, the view fitted to
-// them, and a popup saying so.
-void RecalculateEditorBounds(ScreenWorldLab *editor);
