@@ -3,6 +3,7 @@
 //       a small button, a check box and its check mark (the same size, drawn over it), a
 //       slider's track, its filled part and its knob, an edit box's field, a list's frame and a
 //       square slot for a picture
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,29 +42,25 @@ Image Knob() {
 int Run(const std::vector<std::string> &a) {
     if (a.size() != 2)
         return 2;
-    const std::string &kind = a[1];
-    Image image(1, 1);
-    if (kind == "button")
-        image = Box(150, 32, 6, kPanel, kRim);
-    else if (kind == "box")
-        image = Box(24, 24, 4, kPanel, kRim);
-    else if (kind == "check")
-        image = Check();
-    else if (kind == "track")
-        image = Box(200, 16, 6, kPanel, kRim);
-    else if (kind == "fill")
-        image = Box(200, 16, 6, kAccent, kRim);
-    else if (kind == "knob")
-        image = Knob();
-    else if (kind == "field")
-        image = Box(240, 28, 4, kPanel, kRim);
-    else if (kind == "list")
-        image = Box(400, 560, 6, kPanel, kRim);
-    else if (kind == "slot")
-        image = Box(56, 56, 6, kPanel, kRim);
-    else
-        return 2;
-    return image.WritePng(a[0].c_str()) ? 0 : 1;
+    const struct {
+        const char *kind;
+        std::function<Image()> draw;
+    } pieces[] = {
+        {"button", [] { return Box(150, 32, 6, kPanel, kRim); }},
+        {"box", [] { return Box(24, 24, 4, kPanel, kRim); }},
+        {"check", Check},
+        {"track", [] { return Box(200, 16, 6, kPanel, kRim); }},
+        {"fill", [] { return Box(200, 16, 6, kAccent, kRim); }},
+        {"knob", Knob},
+        {"field", [] { return Box(240, 28, 4, kPanel, kRim); }},
+        {"list", [] { return Box(400, 560, 6, kPanel, kRim); }},
+        {"slot", [] { return Box(56, 56, 6, kPanel, kRim); }},
+    };
+    for (const auto &piece : pieces) {
+        if (a[1] == piece.kind)
+            return piece.draw().WritePng(a[0].c_str()) ? 0 : 1;
+    }
+    return 2;
 }
 
 const ResGenCommand editor_art("editor-art",
