@@ -1,8 +1,8 @@
 // The developer editors' interface pieces, plain and flat so that the edited art stands out:
-//   res-gen editor-art <out.png> button|box|check|track|fill|knob|field|list|slot
+//   res-gen editor-art <out.png> button|box|check|track|fill|knob|field|list|slot|selection
 //       a small button, a check box and its check mark (the same size, drawn over it), a
-//       slider's track, its filled part and its knob, an edit box's field, a list's frame and a
-//       square slot for a picture
+//       slider's track, its filled part and its knob, an edit box's field, a list's frame with
+//       the bar of its selected line, and a square slot for a picture
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +17,7 @@ const Colour kPanel{0.16f, 0.18f, 0.22f, 0.92f};
 const Colour kRim{0.55f, 0.6f, 0.68f, 1.0f};
 const Colour kLight{0.85f, 0.88f, 0.92f, 1.0f};
 const Colour kAccent{0.35f, 0.62f, 0.9f, 1.0f};
+const Colour kSelection{0.35f, 0.62f, 0.9f, 0.45f};
 
 // A rounded box filling the canvas, with a rim.
 Image Box(float width, float height, float radius, const Colour &fill, const Colour &rim) {
@@ -52,9 +53,10 @@ int Run(const std::vector<std::string> &a) {
         {"track", [] { return Box(200, 16, 6, kPanel, kRim); }},
         {"fill", [] { return Box(200, 16, 6, kAccent, kRim); }},
         {"knob", Knob},
-        {"field", [] { return Box(240, 28, 4, kPanel, kRim); }},
+        {"field", [] { return Box(560, 32, 4, kPanel, kRim); }},
         {"list", [] { return Box(400, 560, 6, kPanel, kRim); }},
         {"slot", [] { return Box(56, 56, 6, kPanel, kRim); }},
+        {"selection", [] { return Box(400, 34, 4, kSelection, kAccent); }},
     };
     for (const auto &piece : pieces) {
         if (a[1] == piece.kind)
@@ -63,7 +65,8 @@ int Run(const std::vector<std::string> &a) {
     return 2;
 }
 
-const ResGenCommand editor_art("editor-art",
-                               "<out.png> button|box|check|track|fill|knob|field|list|slot", Run);
+const ResGenCommand
+    editor_art("editor-art", "<out.png> button|box|check|track|fill|knob|field|list|slot|selection",
+               Run);
 
 } // namespace

@@ -31,13 +31,14 @@ function LabBackdrop (width, height)
 	SetProperty ("color", 0.08, 0.09, 0.11, 0.92);
 end
 
-function LabEditbox (name, y, scale, text_scale)
+-- A line of text to type, as wide as the panels.
+function LabEditbox (name, y, scale)
 	CreateComp ("Editbox", name);
 	SetProperty ("align", "HCENTER VCENTER");
 	SetProperty ("editbox.bm_panel", "ui/labs/gfx/field.png");
 	SetProperty ("editbox.font", "fonts/text.mft");
 	SetProperty ("editbox.padding", 8);
-	SetProperty ("editbox.text_scale", text_scale);
+	SetProperty ("editbox.text_scale", 0.6);
 	SetProperty ("position", 0.5, y);
 	SetProperty ("scale", scale);
 	SetProperty ("localize", 0);

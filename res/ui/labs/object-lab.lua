@@ -7,6 +7,7 @@ UIEvents ("ui/labs/labs-events.lua");
 local function List (name, y)
 	CreateComp ("Listbox", name);
 	SetProperty ("listbox.bm_frame", "ui/labs/gfx/list.png");
+	SetProperty ("listbox.bm_selection", "ui/labs/gfx/selection.png");
 	SetProperty ("listbox.font", "fonts/text.mft");
 	SetProperty ("listbox.padding_left", 14);
 	SetProperty ("listbox.padding_top", 10);
@@ -26,6 +27,15 @@ local function Slider (name, text, y)
 	SetProperty ("align", "VCENTER");
 	SetProperty ("position", 0.76, y + 0.04);
 end
+
+-- The editor covers the screen.
+CreateComp ("Rectangle", "Backdrop");
+SetProperty ("align", "TOPLEFT");
+SetProperty ("position", 0, 0);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
+SetProperty ("rectangle.rect_width", 1024);
+SetProperty ("rectangle.rect_height", 768);
+SetProperty ("color", 0.11, 0.12, 0.15, 1.0);
 
 List ("Objects", 0.03);
 List ("Materials", 0.5);

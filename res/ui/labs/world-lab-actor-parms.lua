@@ -3,19 +3,19 @@
 
 UIEvents ("ui/labs/labs-events.lua");
 
-LabBackdrop (720, 640);
+LabBackdrop (800, 640);
 
 -- The actor's bitmap is drawn here.
 CreateComp ("Marker", "Preview");
 SetProperty ("position", 0.5, 0.2);
 SetProperty ("custom_draw", 1);
 
-LabEditbox ("Tags", 0.33, 2.6, 0.5);
+LabEditbox ("Tags", 0.33, 1.0);
 
 CreateComp ("Aligner", "aligner");
 SetProperty ("align", "HCENTER VCENTER");
 SetProperty ("position", 0.5, 0.57);
-SetProperty ("aligner.area_width", 600);
+SetProperty ("aligner.area_width", 660);
 SetProperty ("aligner.area_height", 300);
 SetProperty ("aligner.fixed_num_columns", 3);
 

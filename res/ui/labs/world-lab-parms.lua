@@ -10,7 +10,7 @@ SetProperty ("textbox.text", "World");
 SetProperty ("position", 0.5, 0.17);
 SetProperty ("scale", 0.8);
 
-LabEditbox ("Tags", 0.25, 1.4, 0.6);
+LabEditbox ("Tags", 0.25, 0.8);
 
 CreateComp ("Textbox", "Ammos");
 SetProperty ("textbox.textbox_width", 780);

@@ -50,6 +50,8 @@ ScreenObjectLab::ScreenObjectLab()
 }
 
 bool ScreenObjectLab::Load() {
+    // Its backdrop hides the screens under it.
+    covers_screen = true;
     LoadUI(kUIFile);
     return true;
 }

@@ -152,21 +152,15 @@ class EditorsEnv : public ::testing::Test {
         const struct {
             const char *file;
             int width, height;
-        } art[] = {{"ui/art/button.png", 256, 72},
-                   {"ui/labs/gfx/button.png", 150, 32},
-                   {"ui/labs/gfx/box.png", 24, 24},
-                   {"ui/labs/gfx/check.png", 24, 24},
-                   {"ui/labs/gfx/track.png", 200, 16},
-                   {"ui/labs/gfx/fill.png", 200, 16},
-                   {"ui/labs/gfx/knob.png", 12, 24},
-                   {"ui/labs/gfx/field.png", 240, 28},
-                   {"ui/labs/gfx/list.png", 400, 560},
-                   {"ui/labs/gfx/slot.png", 56, 56},
-                   {"actors/gfx/ammo-rock.png", 24, 24},
-                   {"actors/gfx/enemy-tank.png", 64, 40},
-                   {"actors/gfx/terrain-hill.png", 400, 100},
-                   {"actors/gfx/wood-eight.png", 48, 48},
-                   {"actors/gfx/deco-cloud.png", 40, 20}};
+        } art[] = {
+            {"ui/art/button.png", 256, 72},         {"ui/labs/gfx/button.png", 150, 32},
+            {"ui/labs/gfx/box.png", 24, 24},        {"ui/labs/gfx/check.png", 24, 24},
+            {"ui/labs/gfx/track.png", 200, 16},     {"ui/labs/gfx/fill.png", 200, 16},
+            {"ui/labs/gfx/knob.png", 12, 24},       {"ui/labs/gfx/field.png", 560, 32},
+            {"ui/labs/gfx/list.png", 400, 560},     {"ui/labs/gfx/slot.png", 56, 56},
+            {"ui/labs/gfx/selection.png", 400, 34}, {"actors/gfx/ammo-rock.png", 24, 24},
+            {"actors/gfx/enemy-tank.png", 64, 40},  {"actors/gfx/terrain-hill.png", 400, 100},
+            {"actors/gfx/wood-eight.png", 48, 48},  {"actors/gfx/deco-cloud.png", 40, 20}};
         for (const auto &a : art)
             ASSERT_TRUE(
                 WriteImageFile(tree.ResPath(a.file), a.width, a.height, Rgba{120, 140, 160, 255}));
