@@ -7,7 +7,7 @@
 //   actors/terrain-hill.xml  a chain of 5 points of "ground", picture 400 x 100, static, TERRAIN
 //   actors/wood-eight.xml    a polygon of 8 points of "wood" (no picture offset), 48 x 48
 //   actors/deco-cloud.xml    a BACKGROUND polygon of 4 points of "wood", 40 x 20, dynamic, DECOS
-//   materials.xml            rock, enemy, ground, wood; ammos.xml ROCK, TANK, an entry without id
+//   materials.xml            ground, rock, enemy, wood; ammos.xml ROCK, TANK, an entry without id
 //   terrains/white/level-template.xml  the hill at (0, 3), a cloud at (-8, -10), background
 //                                      "Terrain_white"
 // The pictures lie loose under actors/gfx/. The editor screens are the program's own
@@ -79,9 +79,9 @@ inline std::string Polygon(const std::vector<std::pair<int, int>> &points,
 inline std::vector<PakTestMember> GameData() {
     return {
         {"materials.xml",
-         Database(Array("rock", {Value("hit_points", "400"), Value("density", "1.2")}) +
+         Database(Array("ground", {Value("density", "0")}) +
+                  Array("rock", {Value("hit_points", "400"), Value("density", "1.2")}) +
                   Array("enemy", {Value("hit_points", "250"), Value("damage", "50")}) +
-                  Array("ground", {Value("density", "0")}) +
                   Array("wood", {Value("friction", "0.6")}))},
         {"ammos.xml", Database(Array("ammos", {"id=\"ROCK\" actor=\"actors/ammo-rock.xml\"",
                                                "id=\"TANK\" actor=\"actors/enemy-tank.xml\"",

@@ -61,7 +61,7 @@ TEST_F(ObjectLabTest, EnteringListsTheActorFilesAndMaterialsAndShowsTheFirstShap
 
     // The first actor file is shown, its material's line selected from the first enter on.
     EXPECT_STREQ("actors/ammo-rock.xml", lab().shape->name);
-    EXPECT_EQ(0, materials->GetSelected());
+    EXPECT_EQ(1, materials->GetSelected());
     EXPECT_EQ("actors/ammo-rock.xml", Text("Filename"));
     EXPECT_EQ("DYNAMIC", Text("Type"));
     EXPECT_EQ("(none)", Text("Tags"));
@@ -75,7 +75,7 @@ TEST_F(ObjectLabTest, SelectingAnObjectShowsItsValuesWithHitPointsAndDamageInHun
     lab().GetComp<UICompListbox>("Objects")->selected = 1;
     ASSERT_TRUE(Click(lab(), "Objects"));
     EXPECT_STREQ("actors/enemy-tank.xml", lab().shape->name);
-    EXPECT_EQ(1, lab().GetComp<UICompListbox>("Materials")->GetSelected());
+    EXPECT_EQ(2, lab().GetComp<UICompListbox>("Materials")->GetSelected());
     const struct {
         const char *slider, *text;
         float value;

@@ -337,6 +337,18 @@ TEST_F(WorldLabTest, PlayWithoutTheGameSavesATemporaryLevelAndPushesTheGame) {
     EXPECT_TRUE(lab().in_stack) << "the editor stays under the game";
 }
 
+// A level that could not be saved is not played: the game would play what the file held.
+TEST_F(WorldLabTest, PlayStopsWhenTheLevelCannotBeSaved) {
+    ASSERT_TRUE(g_GameManager.SetActiveGame(Game().GetName()));
+    ASSERT_TRUE(g_ScreenManager.PreloadScreen(&GameScreen()));
+    ASSERT_TRUE(TempTree::Write(boot.core.tree.UserPath("temp-level.xml/blocked"), "a folder"));
+    ASSERT_TRUE(Click(lab(), "Play"));
+    EXPECT_TRUE(Game().levels.empty());
+    EXPECT_EQ(&lab(), g_ScreenManager.PeekScreen(0));
+    EXPECT_EQ(1, Count("Popup", "ScreenWorldLab: the level could not be saved to "
+                                "'user://temp-level.xml'; it is not played."));
+}
+
 TEST_F(WorldLabTest, SaveAndPlayOverTheGameSavesItsLevelAndReturnsToIt) {
     ASSERT_TRUE(g_GameManager.SetActiveGame(Game().GetName()));
     g_ScreenManager.PopScreen(&lab(), false);
