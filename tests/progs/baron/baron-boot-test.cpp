@@ -8,15 +8,11 @@
 #include <chrono>
 #include <string>
 
-#include "core-boot.h"
-#include "file-system.h"
+#include "baron-core.h"
 #include "input.h"
-#include "managers/program-hooks.h"
-#include "physics/actor-behavior.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
-#include "startup/game-startup.h"
 
 namespace {
 
@@ -29,15 +25,7 @@ int Count(const std::string &text, const std::string &piece) {
 
 class BaronBootTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        // res:// is the assembled tree; the player's data goes to the temporary folder.
-        KVFS_SetBaseFoldersForTesting(KV_BARON_RES_DIR, core.tree.DataHome().c_str());
-        KVFS_Init();
-        KVFS_CreateUserFolders();
-        InstallGameHooks();
-        core.UseProgramSource(GetKvProgram);
-        ASSERT_TRUE(core.Boot());
-    }
+    void SetUp() override { ASSERT_TRUE(BootBaron(core)); }
 
     // Runs frames until the named screen is on top with nothing above it leaving or covering.
     // The transition loads the screens on its own thread: the wait is bounded in real time.
@@ -72,12 +60,7 @@ class BaronBootTest : public ::testing::Test {
         core.Frame(16.0);
     }
 
-    // The physics start-up's "DEFAULT" behaviour lives for the run; the registry's storage goes
-    // with the static destructors, before the leak check looks.
-    void TearDown() override {
-        core.Shutdown();
-        delete ActorBehavior::GetByName("DEFAULT");
-    }
+    void TearDown() override { ShutdownBaron(core); }
 
     CoreBoot core;
 };
@@ -100,10 +83,7 @@ TEST_F(BaronBootTest, GoesFromTheTitleToTheMenuAndBackFindingEveryFileItAsksFor)
 
     core.Shutdown();
     std::string log = core.LogFileText();
-    ASSERT_FALSE(log.empty());
-    for (const char *fault : {"not found", "Not found", "missing", "Missing", "Unable to",
-                              "Couldn't", "Could not", "could not", "failed", "Failed", "Error"})
-        EXPECT_EQ(std::string::npos, log.find(fault)) << "'" << fault << "' in:\n" << log;
+    ExpectNoFaultLogged(log);
     EXPECT_NE(std::string::npos, log.find("KORVA log: 0 errors,"));
     // Each null service says once that it does nothing, however often it is used (the
     // effect commands are registered at the first and the late start-up).

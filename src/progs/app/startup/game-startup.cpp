@@ -2,8 +2,10 @@
 
 #include "managers/game-hooks.h"
 #include "map/screen-ui-file.h"
+#include "meta/wardrobe.h"
 #include "physics/physics-manager.h"
 #include "physics/shape-cache.h"
+#include "startup/physics-adapters.h"
 
 namespace {
 
@@ -11,12 +13,16 @@ void InitializePhysics() { PhysicsManager::Initialize(&g_ShapeCache); }
 
 void DumpShapes() { g_ShapeCache.DumpShapes(); }
 
+void InitializeWardrobe() { g_Wardrobe.Initialize(); }
+
 } // namespace
 
 void InstallGameHooks() {
     GameHooks hooks = {};
     hooks.InitializePhysics = InitializePhysics;
+    hooks.InitializeWardrobe = InitializeWardrobe;
     hooks.DumpShapes = DumpShapes;
     SetGameHooks(hooks);
+    InstallPhysicsServices();
     CreateFrontScreens();
 }
