@@ -266,15 +266,20 @@ TEST_F(GameLevelTest, TheCurrentLevelIsKeptInTheProfileAndNullsRemoveIt) {
 }
 
 TEST_F(GameLevelTest, ASecondLoadRegistersNothingTwiceAndKeepsThePhrases) {
+    auto registrations = [] {
+        int count = 0;
+        for (const StubCall &call : FrameworkStubs::Calls("Console_AddCommand"))
+            count += call.text == "Game_WorldTagExists";
+        return count;
+    };
+    int after_first_load = registrations();
     game.Load();
     EXPECT_EQ(3, game.winPhrasesBest.Count());
     EXPECT_EQ(5, game.winPhrasesGood.Count());
     EXPECT_EQ(6, game.winPhrasesPlain.Count());
     EXPECT_EQ(7, game.losePhrases.Count());
-    int registrations = 0;
-    for (const StubCall &call : FrameworkStubs::Calls("Console_AddCommand"))
-        registrations += call.text == "Game_WorldTagExists";
-    EXPECT_EQ(1, registrations);
+    EXPECT_EQ(after_first_load, registrations());
+    EXPECT_LE(after_first_load, 1);
     EXPECT_NE(nullptr, ActorBehavior::GetByName("TROOPER"));
     EXPECT_EQ(10, ActorBehavior::GetCount()); // DEFAULT and the nine, once each
 

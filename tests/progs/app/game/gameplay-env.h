@@ -183,12 +183,19 @@ class GameplayEnv {
         PhysicsServices::SetDeveloper(&developer);
         developer.developer_mode = options.developer_mode;
         PhysicsServices::SetEffects(&effects);
+        // The default behaviour lives for the run and stays first, before the game's nine.
+        static ActorBehavior *default_behavior = new ActorBehavior("DEFAULT");
+        EXPECT_EQ(default_behavior, ActorBehavior::GetDefault());
         PhysicsManager::Initialize(&g_ShapeCache);
         SetMapProgress(&progress);
 
-        for (const char *name : kBareScreens)
-            Bare(name).Preload();
-        TheGameScreen().Preload();
+        for (NoteScreen *screen : {&Bare(kBareScreens[0]), &Bare(kBareScreens[1]),
+                                   &Bare(kBareScreens[2]), &Bare(kBareScreens[3]),
+                                   static_cast<NoteScreen *>(&TheGameScreen())}) {
+            screen->messages.clear();
+            screen->clicks.clear();
+            screen->Preload();
+        }
         recorder.reset(new KvRecorder());
         g_GameBaronTumble.Load();
     }
@@ -199,6 +206,7 @@ class GameplayEnv {
         g_GameBaronTumble.timingSearch = false;
         g_GameBaronTumble.fromEditor = false;
         recorder.reset();
+        g_AchievementManager.Shutdown();
         g_ScreenManager.Shutdown();
         for (const char *name : kBareScreens)
             Forget(&Bare(name));
@@ -211,8 +219,6 @@ class GameplayEnv {
             KV_SetKeyState(key, 0);
         g_ShapeCache.DeleteAll();
         ActorMaterial::DeleteAll();
-        // The physics start-up's default behaviour; the game's nine stay for the run.
-        delete ActorBehavior::GetByName("DEFAULT");
         g_Wardrobe.Clear();
         g_ActiveProfile = saved_profile_;
         for (const std::string &name : written_)
@@ -271,6 +277,12 @@ class GameplayEnv {
             g_ScreenManager.PushScreen(&TheGameScreen(), 0);
     }
     void PushBare(const char *name) { g_ScreenManager.PushScreen(&Bare(name), 0); }
+    // Takes the screen out of the stack at once, as the next update step would.
+    static void Pop(const char *name) {
+        Screen *screen = Screen::FindScreen(name);
+        g_ScreenManager.PopScreen(screen, false);
+        g_ScreenManager.stack.RemoveValue(screen);
+    }
 
     // The game's frames of dt seconds each, called the way the game screen calls them.
     void Run(float seconds, float dt = 1.0f / 60.0f) {
