@@ -1,7 +1,8 @@
 // The game as baron runs it, on the headless core: the framework's program record, the game's
 // hooks and screens, the null services and the resource tree the build assembles beside baron.
 // From start-up it reaches the title screen (the transition loads it on its "TimelineLoader"
-// thread), a click on Play brings the menu, and the run reads every file it asks for.
+// thread) with its sparks flying, a click on Play brings the menu, and the run reads every file it
+// asks for.
 // test-labels: threads
 #include <gtest/gtest.h>
 
@@ -9,7 +10,9 @@
 #include <string>
 
 #include "baron-core.h"
+#include "bitmap.h"
 #include "input.h"
+#include "kv-recorder.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
@@ -72,6 +75,19 @@ TEST_F(BaronBootTest, GoesFromTheTitleToTheMenuAndBackFindingEveryFileItAsksFor)
     ASSERT_TRUE(RunUntilOnTop("Title")) << "on top: " << TopName();
     // The loading screen and the transition have left: the title is the only screen.
     EXPECT_EQ(1, g_ScreenManager.GetNumScreensInStack());
+    {
+        // Its sparks are in flight from the first frame on, drawn with their loaded bitmap.
+        KvRecorder recorder;
+        core.Frame(16.0);
+        int sparks = 0;
+        for (const KvRecorder::Call &call : recorder.Calls("DrawBitmapRS")) {
+            if (call.text != "fxs/gfx/spark.png")
+                continue;
+            sparks++;
+            EXPECT_EQ(32, static_cast<const KvBitmap *>(call.pointer)->width);
+        }
+        EXPECT_LT(10, sparks);
+    }
 
     Click("Play");
     ASSERT_TRUE(RunUntilOnTop("Menu")) << "on top: " << TopName();
@@ -85,10 +101,8 @@ TEST_F(BaronBootTest, GoesFromTheTitleToTheMenuAndBackFindingEveryFileItAsksFor)
     std::string log = core.LogFileText();
     ExpectNoFaultLogged(log);
     EXPECT_NE(std::string::npos, log.find("KORVA log: 0 errors,"));
-    // Each null service says once that it does nothing, however often it is used (the
-    // effect commands are registered at the first and the late start-up).
-    for (const char *service : {"PartFXManager: ", "Loading: "})
-        EXPECT_EQ(1, Count(log, service)) << service;
+    // Each null service says once that it does nothing, however often it is used.
+    EXPECT_EQ(1, Count(log, "Loading: "));
     EXPECT_NE(std::string::npos, log.find("Manager::Shutdown."));
     EXPECT_NE(std::string::npos, log.find("LuaManager::Shutdown."));
 }

@@ -6,8 +6,10 @@
 #include "map/screen-ui-file.h"
 #include "meta/wardrobe.h"
 #include "physics/physics-manager.h"
+#include "physics/physics-services.h"
 #include "physics/shape-cache.h"
 #include "startup/physics-adapters.h"
+#include "startup/physics-effects.h"
 
 namespace {
 
@@ -31,5 +33,6 @@ void InstallGameHooks() {
     hooks.profile_listener = &g_BaronTumbleProfileListener;
     SetGameHooks(hooks);
     InstallPhysicsServices();
+    PhysicsServices::SetEffects(&GamePhysicsEffects());
     CreateFrontScreens();
 }
