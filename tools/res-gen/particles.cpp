@@ -123,7 +123,7 @@ int DeathRay(const char *out) {
         for (int x = 0; x < width; x++) {
             float across = std::fabs((y + 0.5f) / height - 0.5f) * 2.0f; // 0 centre, 1 edge
             // A faint ripple along the beam, so that a stretched ray flickers as it turns.
-            float ripple = 0.85f + 0.15f * std::sin((x + 0.5f) / width * 4.0f * kPi);
+            float ripple = 0.92f + 0.08f * std::sin((x + 0.5f) / width * 4.0f * kPi);
             float a = std::pow(std::max(0.0f, 1.0f - across / 0.9f), 1.6f) * ripple;
             if (a <= 0.0f)
                 continue;
