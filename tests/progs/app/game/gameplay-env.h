@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "../physics/physics-test-env.h"
-#include "components/ui-comp-button.h"
 #include "components/ui-comp-textbox.h"
 #include "framework-boot.h"
 #include "game/game-baron-tumble.h"
@@ -77,12 +76,14 @@ class GameScreen : public NoteScreen {
     void Update(float dt) override { g_GameBaronTumble.Update(dt); }
     bool OnInputEvent(KvEvent *event) override { return g_GameBaronTumble.OnInputEvent(event); }
 
-    // Each button is 100 x 40 pixels with its top-left corner at the point.
+    // Each button is 100 x 40 pixels with its top-left corner at the point (pixels of the
+    // virtual screen); plain components, sized without a bitmap or a text.
     void AddButton(const char *name, float x, float y) {
-        UICompButton *button = new UICompButton();
+        UIComp *button = new UIComp();
         button->SetName(name);
         button->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
-        button->position = Vector3(x, y, 0.0f);
+        button->position = Vector3(x / (float)g_ScreenManager.screen_width,
+                                   y / (float)g_ScreenManager.screen_height, 0.0f);
         button->width = button->base_width = 100.0f;
         button->height = button->base_height = 40.0f;
         ui_set->AddComp(button);
