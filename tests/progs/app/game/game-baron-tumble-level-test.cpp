@@ -299,3 +299,30 @@ TEST_F(GameLevelTest, ASecondLoadRegistersNothingTwiceAndKeepsThePhrases) {
 }
 
 } // namespace
+
+namespace {
+
+// Without its screen (or the components on it) the game leaves out what it would do to them:
+// the level is set up, input is taken and the HUD drawn.
+TEST_F(GameLevelTest, WithoutTheGameScreenNothingStops) {
+    gameplay::TheGameScreen().SetName("GameBaronTumbleElsewhere");
+    game.Load();
+    EXPECT_EQ(nullptr, game.screen);
+    env.PlayLevel("ROCK,ROCK", GameplayEnv::StillTargets(1), "TUTORIAL");
+    EXPECT_TRUE(game.levelRunning);
+    for (int key : {27, 82, 32}) {
+        KvEvent event = GameplayEnv::Key(key);
+        EXPECT_TRUE(game.OnInputEvent(&event));
+    }
+    KvEvent press = GameplayEnv::Press(950, 40);
+    EXPECT_TRUE(game.OnInputEvent(&press));
+    game.hudHidden = true;
+    game.DrawHUD();
+    game.DrawBaronAndSwing(nullptr);
+    game.SetState(BARON_FETCH_PAUSE_BUTTON, 1.5f);
+    game.DrawBaronAndSwing(nullptr);
+    game.hudHidden = false;
+    gameplay::TheGameScreen().SetName("GameBaronTumble");
+}
+
+} // namespace
