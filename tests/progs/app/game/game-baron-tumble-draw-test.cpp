@@ -154,15 +154,12 @@ TEST_F(GameDrawTest, TheBossBarShowsTheBossesHealthUntilItIsGone) {
 TEST(GameDrawDeveloper, KeyIShowsTheStateAndKeyZHidesTheButtonsAndTheCornerFrame) {
     for (bool developer : {false, true}) {
         SCOPED_TRACE(developer);
-        GameplayEnv::Options options;
-        options.developer_mode = developer;
-        GameplayEnv env(options);
+        GameplayEnv env(GameplayEnv::Developer(developer));
         ASSERT_TRUE(env.booted);
         env.ShowGameScreen();
-        // The game's own hooks, with the test's doubles kept for the physics side.
+        // The game's own hooks, with the test's developer kept for the physics side.
         InstallGameHooks();
         PhysicsServices::SetDeveloper(&env.developer);
-        PhysicsServices::SetEffects(&env.effects);
         GameBaronTumble &game = g_GameBaronTumble;
         env.PlayLevel("ROCK,ROCK", GameplayEnv::StillTargets(1));
         game.projectileDistance = 2.5;
