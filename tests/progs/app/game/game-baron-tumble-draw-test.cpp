@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/baron-tumble-profile-listener.h"
 #include "gameplay-env.h"
 #include "managers/game-hooks.h"
 #include "physics/actor-drawing.h"
@@ -173,6 +174,7 @@ TEST(GameDrawDeveloper, KeyIShowsTheStateAndKeyZHidesTheButtonsAndTheCornerFrame
                             : std::vector<std::string>{},
                   texts);
 
+        EXPECT_EQ(&g_BaronTumbleProfileListener, GetGameHooks().profile_listener);
         ASSERT_NE(nullptr, GetGameHooks().BordersHidden);
         EXPECT_FALSE(GetGameHooks().BordersHidden());
         KvEvent z = GameplayEnv::Key(90);
