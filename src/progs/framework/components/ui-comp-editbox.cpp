@@ -55,11 +55,15 @@ void UICompEditbox::SetText(const char *format, ...) {
         return;
     va_list args;
     va_start(args, format);
-    char *formatted = FormatCompText(MAX_TEXT, format, args);
+    char *formatted = FormatCompText(UICOMP_TEXT_MAX_LENGTH, format, args);
     va_end(args);
-    snprintf(text, sizeof(text), "%s", formatted);
+    // A LATIN-1 text is cut at any byte, any other between two UTF-8 characters.
+    int length = IsUtf8() ? CompTextCutLength(formatted, MAX_TEXT)
+                          : KV_Min((int)strlen(formatted), MAX_TEXT);
+    memcpy(text, formatted, (size_t)length);
+    text[length] = '\0';
     KV_Free(formatted);
-    cursor_pos = TextLength();
+    cursor_pos = length;
 }
 
 bool UICompEditbox::IsUtf8() const { return !font || font->utf8; }

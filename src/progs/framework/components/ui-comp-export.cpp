@@ -57,7 +57,8 @@ void UIExportWriter::WriteComps(UIComp *const *comps, int count) {
         Printf("\n");
         WriteParentLinks(current_);
     }
-    // A parent outside the list: the link is written all the same, as it always was.
+    // Every parent waited for is in the list, so nothing is left here; were anything left, its
+    // link is still written rather than lost.
     WriteParentLinks(count);
     comps_ = nullptr;
     comp_count_ = 0;

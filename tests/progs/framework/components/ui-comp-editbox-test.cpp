@@ -70,6 +70,25 @@ class UICompEditboxTest : public ::testing::Test {
         return taken;
     }
 
+    // A key pressed in a text with the cursor at a place, and what it leaves.
+    struct KeyCase {
+        const char *text;
+        int cursor;
+        int key;
+        const char *after;
+        int cursor_after;
+    };
+    void ExpectKeys(const std::vector<KeyCase> &cases) {
+        for (const KeyCase &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.text << " at " << c.cursor << " key " << c.key);
+            field->SetText("%s", c.text);
+            field->cursor_pos = c.cursor;
+            EXPECT_TRUE(field->OnKeyDown(c.key));
+            EXPECT_STREQ(c.after, field->text);
+            EXPECT_EQ(c.cursor_after, field->cursor_pos);
+        }
+    }
+
     std::vector<KvRecorder::Call> Draw() {
         env.recorder.Clear();
         field->Draw();
@@ -129,25 +148,17 @@ TEST_F(UICompEditboxTest, TypingStopsAtTheMaximumButInsertsBeforeTheEnd) {
 }
 
 TEST_F(UICompEditboxTest, EditingKeysChangeTheTextAndEveryKeyIsTaken) {
-    struct Case {
-        const char *text;
-        int cursor;
-        int key;
-        const char *after;
-        int cursor_after;
-    } cases[] = {
-        {"ABC", 0, 8, "ABC", 0},  {"ABC", 2, 8, "AC", 1},   {"ABC", 3, 46, "ABC", 3},
-        {"ABC", 1, 46, "AC", 1},  {"ABC", 0, 37, "ABC", 0}, {"ABC", 3, 39, "ABC", 3},
-        {"ABC", 1, 39, "ABC", 2}, {"ABC", 1, 65, "ABC", 1}, {"", 0, 8, "", 0},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.text << " at " << c.cursor << " key " << c.key);
-        field->SetText("%s", c.text);
-        field->cursor_pos = c.cursor;
-        EXPECT_TRUE(field->OnKeyDown(c.key));
-        EXPECT_STREQ(c.after, field->text);
-        EXPECT_EQ(c.cursor_after, field->cursor_pos);
-    }
+    ExpectKeys({
+        {"ABC", 0, 8, "ABC", 0},
+        {"ABC", 2, 8, "AC", 1},
+        {"ABC", 3, 46, "ABC", 3},
+        {"ABC", 1, 46, "AC", 1},
+        {"ABC", 0, 37, "ABC", 0},
+        {"ABC", 3, 39, "ABC", 3},
+        {"ABC", 1, 39, "ABC", 2},
+        {"ABC", 1, 65, "ABC", 1},
+        {"", 0, 8, "", 0},
+    });
     EXPECT_TRUE(env.host.clicks.empty());
 }
 
@@ -163,13 +174,7 @@ TEST_F(UICompEditboxTest, AUtf8FieldStoresTypedCharactersAsUtf8AndEditsWholeChar
     EXPECT_EQ(5, field->cursor_pos);
 
     // "\xc3\xa9" is é: keys step over it and take it away whole.
-    struct Case {
-        const char *text;
-        int cursor;
-        int key;
-        const char *after;
-        int cursor_after;
-    } cases[] = {
+    ExpectKeys({
         {"caf\xc3\xa9", 5, 8, "caf", 3},
         {"\xc3\xa9t\xc3\xa9", 0, 46, "t\xc3\xa9", 0},
         {"\xc3\xa9t\xc3\xa9", 3, 37, "\xc3\xa9t\xc3\xa9", 2},
@@ -177,15 +182,7 @@ TEST_F(UICompEditboxTest, AUtf8FieldStoresTypedCharactersAsUtf8AndEditsWholeChar
         {"\xc3\xa9t\xc3\xa9", 0, 39, "\xc3\xa9t\xc3\xa9", 2},
         {"\xc3\xa9t\xc3\xa9", 3, 46, "\xc3\xa9t", 3},
         {"a\xe2\x82\xac", 4, 8, "a", 1},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.text << " at " << c.cursor << " key " << c.key);
-        field->SetText("%s", c.text);
-        field->cursor_pos = c.cursor;
-        EXPECT_TRUE(field->OnKeyDown(c.key));
-        EXPECT_STREQ(c.after, field->text);
-        EXPECT_EQ(c.cursor_after, field->cursor_pos);
-    }
+    });
 
     // The limit on typing counts characters, the limit of the text bytes.
     field->SetText("\xc3\xa9\xc3\xa9\xc3\xa9");
@@ -261,6 +258,9 @@ TEST_F(UICompEditboxTest, LongTextsAreCutOrRefused) {
     EXPECT_EQ(255u, strlen(field->text));
     EXPECT_EQ(255, field->cursor_pos);
     EXPECT_FALSE(field->OnChar('B')) << "full";
+    // The field's font is LATIN-1: every byte is a character of its own, and the cut takes 255.
+    field->SetText("%s\xc3\xa9", std::string(254, 'A').c_str());
+    EXPECT_EQ(std::string(254, 'A') + "\xc3", field->text);
 
     field->SetText("old");
     field->cursor_pos = 0;
