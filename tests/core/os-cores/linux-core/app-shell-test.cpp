@@ -292,6 +292,36 @@ TEST_F(AppShellTest, CtrlQShutsTheCoreDownOnceOnTheFrameThread) {
     ExpectOneShutdownOnTheFrameThread();
 }
 
+// A frame that does not end (a script stuck in a loop, which watches the program record's quit
+// byte) learns of the close button at once, not after the main thread's wait for it.
+TEST_F(AppShellTest, TheCloseButtonDuringABusyFrameRaisesTheQuitByteThatFrameCanSee) {
+    std::atomic<bool> hold{false}, held{false}, seen_in_frame{false};
+    program.update_hook = [&](float) {
+        frame_thread = KVI_GetThreadId();
+        ++updates;
+        if (!hold.exchange(false))
+            return;
+        held = true;
+        seen_in_frame = WaitFor(
+            [&] {
+                return __atomic_load_n(&program.record.parms.quit_requested, __ATOMIC_ACQUIRE);
+            },
+            5);
+    };
+    Start();
+    hold = true;
+    ASSERT_TRUE(WaitFor([&] { return held.load(); }));
+    SDL_Event close;
+    SDL_zero(close);
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(shell->Window());
+    Push(close);
+    ASSERT_TRUE(RunToTheEnd());
+    EXPECT_TRUE(seen_in_frame);
+    ExpectOneShutdownOnTheFrameThread();
+}
+
 TEST_F(AppShellTest, AProgramQuitEndsTheRunAfterOneShutdownOnTheFrameThread) {
     quit_after_updates = 5;
     Start();
@@ -591,9 +621,13 @@ TEST_F(AppShellSignalTest, SigintDuringABusyFrameRaisesTheQuitFlagThatFrameCanSe
         frame_thread = KVI_GetThreadId();
         if (++updates != 3)
             return;
-        // A long load: it checks the quit flag between its files.
+        // A long load: it checks the quit flag between its files; a script watches the program
+        // record's quit byte.
         kill(getpid(), SIGINT);
-        seen_in_frame = WaitFor([] { return kv_state.quit_requested.load(); });
+        seen_in_frame = WaitFor([&] {
+            return kv_state.quit_requested.load() &&
+                   __atomic_load_n(&program.record.parms.quit_requested, __ATOMIC_ACQUIRE);
+        });
     };
     Start();
     ASSERT_TRUE(RunToTheEnd());
