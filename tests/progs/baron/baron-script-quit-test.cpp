@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -75,15 +74,6 @@ class BaronScriptQuitTest : public ::testing::Test {
         KVI_FreeDataMan(nullptr, "res://developer.xml");
     }
 
-    std::string LogText() const {
-        std::error_code error;
-        std::filesystem::path logs = std::filesystem::path(tree.UserDir()) / "logs";
-        for (const auto &entry : std::filesystem::directory_iterator(logs, error))
-            if (entry.path().extension() == ".log")
-                return TempTree::Read(entry.path().string());
-        return "";
-    }
-
     TempTree tree;
     LinuxPlatform platform;
     std::unique_ptr<AppShell> shell;
@@ -109,7 +99,7 @@ TEST_F(BaronScriptQuitTest, SigtermWhileAScriptLoopsEndsTheRunInOrder) {
     EXPECT_LT(took.count(), LINUX_SHUTDOWN_WAIT_MS / 2);
     EXPECT_EQ(128 + SIGTERM, shell->ExitCode());
     EXPECT_TRUE(LinuxGetPlatformState()->shutdown_complete);
-    std::string log = LogText();
+    std::string log = tree.LogFileText();
     // The log numbers each line of the popup.
     for (const char *line : {"[POPUP] WARNING: ExecLuaFile: error running 'ui/autoexec.lua':",
                              "[string \"ui/autoexec.lua\"]:2: script ended because the game is "

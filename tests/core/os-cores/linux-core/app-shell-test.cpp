@@ -17,7 +17,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -159,13 +158,16 @@ class AppShellTest : public ::testing::Test {
         Push(event);
     }
 
-    std::string LogText() const {
-        std::error_code error;
-        std::filesystem::path logs = std::filesystem::path(tree.UserDir()) / "logs";
-        for (const auto &entry : std::filesystem::directory_iterator(logs, error))
-            if (entry.path().extension() == ".log")
-                return TempTree::Read(entry.path().string());
-        return "";
+    std::string LogText() const { return tree.LogFileText(); }
+
+    // The window's close button.
+    void PushClose() {
+        SDL_Event close;
+        SDL_zero(close);
+        close.type = SDL_WINDOWEVENT;
+        close.window.event = SDL_WINDOWEVENT_CLOSE;
+        close.window.windowID = SDL_GetWindowID(shell->Window());
+        Push(close);
     }
 
     void ExpectOneShutdownOnTheFrameThread() {
@@ -275,12 +277,7 @@ TEST(AppShellOptionsTest, OnlyTheOptionsItKnowsAreTaken) {
 
 TEST_F(AppShellTest, TheCloseButtonShutsTheCoreDownOnceOnTheFrameThread) {
     Start();
-    SDL_Event close;
-    SDL_zero(close);
-    close.type = SDL_WINDOWEVENT;
-    close.window.event = SDL_WINDOWEVENT_CLOSE;
-    close.window.windowID = SDL_GetWindowID(shell->Window());
-    Push(close);
+    PushClose();
     ASSERT_TRUE(RunToTheEnd());
     ExpectOneShutdownOnTheFrameThread();
 }
@@ -311,12 +308,7 @@ TEST_F(AppShellTest, TheCloseButtonDuringABusyFrameRaisesTheQuitByteThatFrameCan
     Start();
     hold = true;
     ASSERT_TRUE(WaitFor([&] { return held.load(); }));
-    SDL_Event close;
-    SDL_zero(close);
-    close.type = SDL_WINDOWEVENT;
-    close.window.event = SDL_WINDOWEVENT_CLOSE;
-    close.window.windowID = SDL_GetWindowID(shell->Window());
-    Push(close);
+    PushClose();
     ASSERT_TRUE(RunToTheEnd());
     EXPECT_TRUE(seen_in_frame);
     ExpectOneShutdownOnTheFrameThread();

@@ -39,17 +39,6 @@ class ScriptBudgetBootTest : public ::testing::Test {
         scriptclock::Uninstall();
     }
 
-    bool RunUntilOnTop(Screen *screen) {
-        for (int i = 0; i < 5000; i++) {
-            if (g_ScreenManager.PeekScreen(0) == screen &&
-                !g_ScreenManager.IsInStack(&g_TimelineTransition))
-                return true;
-            boottree::WaitForTimelineLoader();
-            boot.Frame(16.0);
-        }
-        return false;
-    }
-
     // The popups whose text holds the piece.
     std::vector<std::string> PopupsWith(const std::string &piece) {
         std::vector<std::string> found;
@@ -82,7 +71,7 @@ TEST_F(ScriptBudgetBootTest, EndlessScriptsEndWithAnErrorNamingThemAndTheGameGoe
     recorder.reset(new KvRecorder());
 
     boot.Frame(); // the late start-up: ui/autoexec.lua
-    ASSERT_TRUE(RunUntilOnTop(&title));
+    ASSERT_TRUE(boot.RunUntilOnTop(&title));
 
     const std::string ended = "script ran longer than 3000 ms and was ended\n";
     struct Case {
