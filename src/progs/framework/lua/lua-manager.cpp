@@ -54,7 +54,8 @@ bool IsBinaryChunk(const char *data, size_t length) {
 }
 
 // A downloaded file must never run as code. Web names are refused before they are opened (opening
-// one downloads it); every other name is judged by where the opened file lies (IsInCacheFolder).
+// one downloads it); every other name is judged by where the opened file lies
+// (KVFS_IsInCacheFolder).
 bool IsDownloadedName(const char *name) {
     return strncasecmp(name, "http://", 7) == 0 || strncasecmp(name, "cache://", 8) == 0;
 }
