@@ -290,7 +290,7 @@ bool DataManTextBuffer::SaveToFile(const char *path) const {
 // ---------------------------------------------------------------------------------------------
 // DataManDatabase
 
-DataManDatabase::DataManDatabase() : file_name(nullptr) {}
+DataManDatabase::DataManDatabase() : file_name(nullptr), holders(0) {}
 
 DataManDatabase::~DataManDatabase() { KV_Free(file_name); }
 
@@ -604,9 +604,60 @@ DataManDatabase *DataMan::LoadDatabase(const char *file_name) {
     return database;
 }
 
-void DataMan::UnloadDatabase(const char *file_name) {
-    RegistryLock held(&lock);
-    KV_FreeDatabaseAt(databases, Find(file_name));
+DataManDatabase *DataMan::LoadPlayerDatabase(const char *caller, const char *file_name,
+                                             bool *damaged) {
+    *damaged = false;
+    {
+        RegistryLock locked(&lock);
+        int index = Find(file_name);
+        if (index >= 0)
+            return databases[index];
+        if (!KVFS_FileExists(file_name))
+            return nullptr;
+        DataManDatabase *database = new DataManDatabase();
+        if (database->Load(file_name) && database->GetArrayCount() > 0) {
+            databases.Add(database);
+            return database;
+        }
+        database->Clear();
+        delete database;
+    }
+    *damaged = true;
+    OwnedString aside = OwnedString::Format("%s.bad", file_name);
+    bool kept = KVFS_RenameUserFile(file_name, aside.Get());
+    if (kv == nullptr || kv->Log == nullptr)
+        return nullptr;
+    if (kept)
+        kv->Log(KV_LOG_ERROR, "%s '%s' is damaged; it is kept as '%s'.\n", caller, file_name,
+                aside.Get());
+    else
+        kv->Log(KV_LOG_ERROR, "%s '%s' is damaged and could not be moved aside.\n", caller,
+                file_name);
+    return nullptr;
+}
+
+void DataMan::HoldDatabase(DataManDatabase *database) {
+    RegistryLock locked(&lock);
+    if (databases.Find(database) >= 0)
+        database->holders++;
+}
+
+void DataMan::ReleaseDatabase(DataManDatabase *database) {
+    RegistryLock locked(&lock);
+    int index = databases.Find(database);
+    if (index < 0 || database->holders <= 0)
+        return;
+    if (--database->holders == 0)
+        KV_FreeDatabaseAt(databases, index);
+}
+
+bool DataMan::UnloadDatabase(const char *file_name) {
+    RegistryLock locked(&lock);
+    int index = Find(file_name);
+    if (index < 0 || databases[index]->holders > 0)
+        return false;
+    KV_FreeDatabaseAt(databases, index);
+    return true;
 }
 
 void DataMan::FreeDatabase(DataManDatabase *database) {
