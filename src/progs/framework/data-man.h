@@ -136,7 +136,9 @@ class DataManDatabase {
     // Only ".xml" names are written; the file is replaced whole or not at all.
     bool Save(const char *path, bool scramble);
     bool SaveXml(const char *path, bool scramble);
-    // New buffer owned by the caller; null when memory runs out.
+    // New buffer owned by the caller; null when memory runs out. A value whose attribute name
+    // could not be read back (a blank, a quote, '=', '/', '<', '>', '&' or a backslash in it,
+    // taken in from a damaged file) is left out, with a log line, so the file stays readable.
     DataManTextBuffer *ToXmlText() const;
     void Clear();
 

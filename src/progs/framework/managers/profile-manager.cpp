@@ -199,11 +199,15 @@ bool ProfileManager::SaveProfiles() {
             index_ = g_DataMan.GetOrCreateDatabase(kIndexPath);
             g_DataMan.HoldDatabase(index_);
         }
-        index_->RemoveArray(kProfileIndex);
+        // Every copy goes: a damaged index may hold two, and the one left in front would be the
+        // one read at the next start.
+        while (index_->RemoveArray(kProfileIndex)) {
+        }
         DataManArray *list = index_->AddArray(kProfileIndex);
         for (int i = 0; i < profiles_.Count(); i++)
             list->AddNode(profiles_[i]->GetFileName());
-        index_->RemoveArray(kState);
+        while (index_->RemoveArray(kState)) {
+        }
         DataManArray *state = index_->AddArray(kState);
         char text[32];
         if (g_ActiveProfile) {

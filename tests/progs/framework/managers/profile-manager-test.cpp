@@ -228,6 +228,28 @@ TEST_F(ProfileTest, IndexEntriesThatAreNoProfileFilesOrWithoutFileOrSeenBeforeAr
     EXPECT_TRUE(Exists("sub/3.xml"));
 }
 
+// A damaged index may hold a list twice: the save replaces every copy, so the next start reads
+// the list that was saved and makes the same player active.
+TEST_F(ProfileTest, ASaveReplacesEveryCopyOfTheIndexLists) {
+    ASSERT_TRUE(WriteProfile("1.xml", "Ann"));
+    ASSERT_TRUE(WriteProfile("2.xml", "Bob"));
+    ASSERT_TRUE(Write("index.xml", "<?xml version=\"1.0\"?>\n<root>\n"
+                                   "<array id=\"!PROFILE_INDEX\">\n<node id=\"2.xml\" />\n</array>\n"
+                                   "<array id=\"!STATE\">\n<node id=\"ACTIVE_PROFILE\" index=\"0\" />\n"
+                                   "</array>\n"
+                                   "<array id=\"!PROFILE_INDEX\">\n<node id=\"1.xml\" />\n"
+                                   "<node id=\"2.xml\" />\n</array>\n"
+                                   "<array id=\"!STATE\">\n<node id=\"ACTIVE_PROFILE\" index=\"1\" />\n"
+                                   "</array>\n</root>\n"));
+    Restart();
+    EXPECT_EQ("Bob", Names());
+    g_ProfileManager.SetGlobalValue("GAME_CENTER_ENABLED", "1");
+    ASSERT_TRUE(g_ProfileManager.SaveProfiles());
+    Restart();
+    EXPECT_EQ("Bob", Names());
+    EXPECT_EQ("Bob", NameOf(g_ActiveProfile));
+}
+
 TEST_F(ProfileTest, AChangedGlobalValueIsWrittenByTheNextSave) {
     Restart();
     ASSERT_TRUE(g_ProfileManager.SaveProfiles());
