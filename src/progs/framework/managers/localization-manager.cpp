@@ -54,10 +54,7 @@ OwnedString LanguageFolder(const char *language) {
 LocalizationManager::LocalizationManager()
     : translation_file("none.xml"), new_strings_file("none-new.xml"), has_localized_texts(false),
       active(false), thousands_separator(','), hours_separator(':'), minutes_separator(':') {
-    new_strings_writer.SetSource(
-        [this](std::string *file_name, std::string *text) {
-            return NewStringsSnapshot(file_name, text);
-        });
+    new_strings_writer.SetSource([this] { return NewStringsText(); });
 }
 
 bool LocalizationManager::Initialize() {
@@ -162,15 +159,13 @@ TranslationEntry *LocalizationManager::RecordMiss(const char *text) {
     }
     // Writing the whole file on every miss would cost the translating thread (the frame
     // thread, mostly) milliseconds a text; the writer gathers them.
-    new_strings_writer.Request();
+    new_strings_writer.Request(new_strings_file.CStr());
     return entry;
 }
 
-bool LocalizationManager::NewStringsSnapshot(std::string *file_name, std::string *text) {
+std::string LocalizationManager::NewStringsText() {
     std::lock_guard<std::mutex> guard(lock);
-    *file_name = new_strings_file.CStr();
-    *text = table.NewStringsText();
-    return true;
+    return table.NewStringsText();
 }
 
 void LocalizationManager::FlushNewStrings() { new_strings_writer.Finish(); }

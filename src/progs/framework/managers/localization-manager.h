@@ -68,8 +68,8 @@ class LocalizationManager {
 
   private:
     TranslationEntry *RecordMiss(const char *text);
-    // The new-strings file's name and text, for the writer.
-    bool NewStringsSnapshot(std::string *file_name, std::string *text);
+    // The new-strings file's text as it is now, for the writer.
+    std::string NewStringsText();
 
     std::mutex lock; // guards everything below but the separators
     TranslationTable table;

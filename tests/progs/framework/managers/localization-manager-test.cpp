@@ -537,20 +537,32 @@ TEST_F(LocalizationTest, ManyMissesWriteTheFileAFewTimesOffTheFrameThreadAndAllA
     EXPECT_NE(std::string::npos, file.find(" ref strings in total. -->\n</array>\n</root>\n"));
 }
 
-TEST_F(LocalizationTest, ATextRecordedSoonAfterAWriteIsWrittenOnceTheIntervalHasPassed) {
+// A text recorded soon after a write waits: the next text once the interval has passed takes
+// both to the file, on the writer's thread.
+TEST_F(LocalizationTest, TextsRecordedSoonAfterAWriteWaitForTheNextOneAfterTheInterval) {
     BootWith("en", {{"data-en/language.xml", LanguageFile(WithFormats({}))}});
+    const std::string path = boot.core.tree.ResPath("language-new-strings-en.xml");
+    auto on_disk = [&](const char *text) {
+        return TempTree::Read(path).find(text) != std::string::npos;
+    };
     // The start recorded "Player" and wrote it; the engine's clock has not moved since.
     ASSERT_NE(std::string::npos, NewStrings("en").find("Player"));
     CountWritesFromHere();
-    const std::string path = boot.core.tree.ResPath("language-new-strings-en.xml");
+    g_LocalizationManager.Translate("Soon");
+    boot.core.clock.AdvanceMs(NEW_STRINGS_WRITE_INTERVAL_MS - 1);
+    g_LocalizationManager.Translate("Still soon");
+    EXPECT_FALSE(on_disk("Soon"));
+    EXPECT_EQ(0, new_strings_writes.load());
+
+    boot.core.clock.AdvanceMs(1);
     g_LocalizationManager.Translate("Later");
-    EXPECT_EQ(std::string::npos, TempTree::Read(path).find("Later"));
-    boot.core.clock.AdvanceMs(NEW_STRINGS_WRITE_INTERVAL_MS);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (TempTree::Read(path).find("Later") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline)
+    while (!on_disk("Later") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_NE(std::string::npos, TempTree::Read(path).find("Later"));
+    EXPECT_TRUE(on_disk("Soon"));
+    EXPECT_TRUE(on_disk("Still soon"));
+    EXPECT_TRUE(on_disk("Later"));
+    g_LocalizationManager.FlushNewStrings();
     EXPECT_EQ(1, new_strings_writes.load());
     EXPECT_EQ(0, new_strings_writes_here.load());
     KVI_SetSaveFaultHook(nullptr);
