@@ -224,6 +224,10 @@ TEST_F(ScreenManagerUITest, ComponentOperationsRefuseNullAndTheWrongKind) {
     set->AddComp(editbox);
     EXPECT_TRUE(m.SetCompText(editbox, "Tags %s", "A,B"));
     EXPECT_STREQ("Tags A,B", editbox->text);
+    // The cut falls between characters: "\xc3\xa9" is one.
+    std::string accented = std::string(2046, 'x') + "\xc3\xa9";
+    EXPECT_TRUE(m.SetCompText(textbox, "%s", accented.c_str()));
+    EXPECT_EQ(std::string(2046, 'x'), textbox->text);
 
     EXPECT_FALSE(m.SetCompVisible(nullptr, true));
     EXPECT_FALSE(m.SetCompActive(nullptr, true));
