@@ -12,6 +12,7 @@
 
 #include "components/ui-comp-button.h"
 #include "editors-env.h"
+#include "game/game-baron-tumble.h"
 #include "korva-names.h"
 #include "physics/box2d-compat.h"
 
@@ -335,6 +336,33 @@ TEST_F(WorldLabTest, PlayWithoutTheGameSavesATemporaryLevelAndPushesTheGame) {
     EXPECT_TRUE(TempTree::Exists(boot.core.tree.UserPath("temp-level.xml")));
     EXPECT_EQ(&GameScreen(), g_ScreenManager.PeekScreen(0));
     EXPECT_TRUE(lab().in_stack) << "the editor stays under the game";
+}
+
+// The game itself sets up what was edited: the level it loads holds the actor just placed, where
+// it was placed.
+TEST_F(WorldLabTest, PlayHandsTheEditToTheGame) {
+    g_GameBaronTumble.Load();
+    ASSERT_TRUE(g_GameManager.SetActiveGame(g_GameBaronTumble.GetName()));
+    ASSERT_TRUE(g_ScreenManager.PreloadScreen(&GameScreen()));
+    lab().SelectShape(1);
+    ClickAt(500.0f, 300.0f);
+    Vector2 placed = world().GetActors().Last()->GetPosition();
+    ASSERT_TRUE(Click(lab(), "Play"));
+
+    EXPECT_STREQ("user://temp-level.xml", g_GameBaronTumble.levelFile);
+    const DynArray<Actor *> &played = g_GameBaronTumble.world.GetActors();
+    int tanks = 0;
+    for (int i = 0; i < played.Count(); i++) {
+        if (!KV_StrEqual(played[i]->shape->name, "actors/enemy-tank.xml"))
+            continue;
+        tanks++;
+        EXPECT_NEAR(placed.x, played[i]->GetPosition().x, 1e-3);
+        EXPECT_NEAR(placed.y, played[i]->GetPosition().y, 1e-3);
+    }
+    EXPECT_EQ(1, tanks);
+    EXPECT_EQ(2, played.Count()) << "the template's hill and the tank";
+    g_GameBaronTumble.Unload();
+    PhysicsServices::SetGame(nullptr);
 }
 
 // A level that could not be saved is not played: the game would play what the file held.
