@@ -53,18 +53,13 @@ void ScreenWorldLab::DrawBackground() {
     const OwnedString &background = world.GetBackgroundName();
     if (background.Length() <= 1)
         return;
+    // The core holds a picture asked for this way for the whole run: nothing to give back.
     OwnedString file =
         OwnedString::Format("terrains/%s/background.jpg", world.GetTerrainWord().CStr());
-    // One reference while the name stays; a new name lets the old picture go.
-    if (backgroundBitmap == nullptr || !backgroundFile.Equals(file.CStr())) {
-        if (backgroundBitmap != nullptr)
-            kv->ReleaseBitmap(backgroundBitmap);
-        backgroundBitmap = kv->GetBitmap(file.CStr());
-        backgroundFile.Set(file.CStr());
-    }
+    KvBitmap *bitmap = kv->GetBitmap(file.CStr());
     float x = (float)(g_ScreenManager.screen_width / 2);
     float y = (float)(g_ScreenManager.screen_height / 2);
-    kv->DrawBitmapRS(backgroundBitmap, x, y, 0.0f, g_ScreenManager.reference_scale);
+    kv->DrawBitmapRS(bitmap, x, y, 0.0f, g_ScreenManager.reference_scale);
 }
 
 void ScreenWorldLab::DrawCursorShape() {

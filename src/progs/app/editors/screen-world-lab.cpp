@@ -49,7 +49,7 @@ const char *const ScreenWorldLab::kTempLevel = "user://temp-level.xml";
 
 ScreenWorldLab::ScreenWorldLab()
     : placingShape(nullptr), shapeIndex(0), placingAngle(0.0f), placingScale(1.0f),
-      selectedActor(nullptr), mode(ModeCreate), backgroundBitmap(nullptr) {
+      selectedActor(nullptr), mode(ModeCreate) {
     SetName("WorldLab");
 }
 
@@ -79,10 +79,6 @@ void ScreenWorldLab::OnEnter() {
 void ScreenWorldLab::OnLeave() {
     ClearSelection();
     world.DestroyWorld();
-    if (backgroundBitmap != nullptr)
-        kv->ReleaseBitmap(backgroundBitmap);
-    backgroundBitmap = nullptr;
-    backgroundFile.Set(nullptr);
 }
 
 bool ScreenWorldLab::OnScreenMessage(Screen *sender, const char *message, const char *value) {

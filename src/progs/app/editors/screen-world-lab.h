@@ -14,7 +14,6 @@
 
 class Actor;
 class ActorShape;
-struct KvBitmap;
 
 class ScreenWorldLab : public Screen {
   public:
@@ -81,7 +80,4 @@ class ScreenWorldLab : public Screen {
     void UpdateCamera(float dt);
     void DrawBackground();
     void DrawSelection();
-    // The world's background picture, kept while its name stays the same.
-    KvBitmap *backgroundBitmap;
-    OwnedString backgroundFile;
 };

@@ -483,6 +483,30 @@ TEST_F(WorldLabTest, TheSelectionIsOutlinedInRedAndAHardcoreActorMarked) {
     EXPECT_EQ(1, green);
 }
 
+// The terrain's picture, under everything, centred at the reference scale; the core keeps it, so
+// leaving the editor gives nothing back that it does not own.
+TEST_F(WorldLabTest, TheTerrainsBackgroundIsDrawnFirstAndKeptByTheCore) {
+    const std::string background = "terrains/white/background.jpg";
+    ASSERT_TRUE(WriteImageFile(boot.core.tree.ResPath(background), 64, 48, Rgba{0, 0, 80, 255}));
+    for (int frame = 0; frame < 2; frame++)
+        lab().Draw(0.016f);
+    std::vector<KvRecorder::Call> drawn = recorder->Calls("DrawBitmapRS");
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(background, drawn[0].text);
+    EXPECT_EQ(2, recorder->Count("DrawBitmapRS", background));
+    EXPECT_EQ((double)(g_ScreenManager.screen_width / 2), drawn[0].numbers[0]);
+    EXPECT_EQ((double)(g_ScreenManager.screen_height / 2), drawn[0].numbers[1]);
+    EXPECT_FLOAT_EQ(g_ScreenManager.reference_scale, (float)drawn[0].numbers[3]);
+
+    g_ScreenManager.PopScreen(&lab(), false);
+    g_ScreenManager.UpdateStack(0.0f);
+    ASSERT_FALSE(lab().in_stack);
+    EXPECT_TRUE(Texts("Popup").empty()) << Texts("Popup")[0];
+    KvBitmap *kept = kv->GetBitmap(background.c_str());
+    ASSERT_NE(nullptr, kept);
+    EXPECT_EQ(1, kept->ref_count);
+}
+
 TEST_F(WorldLabTest, APanelOnTopLeavesTheToolsAndMarksToIt) {
     g_ScreenManager.mouse_position = Vector2(500.0f, 400.0f);
     Push(screens().worldParms);
