@@ -342,6 +342,13 @@ TEST_F(WorldLabTest, PlayWithoutTheGameSavesATemporaryLevelAndPushesTheGame) {
 // it was placed.
 TEST_F(WorldLabTest, PlayHandsTheEditToTheGame) {
     g_GameBaronTumble.Load();
+    // The game lets go of its world and resources however the test ends.
+    struct Unloaded {
+        ~Unloaded() {
+            g_GameBaronTumble.Unload();
+            PhysicsServices::SetGame(nullptr);
+        }
+    } unloaded;
     ASSERT_TRUE(g_GameManager.SetActiveGame(g_GameBaronTumble.GetName()));
     ASSERT_TRUE(g_ScreenManager.PreloadScreen(&GameScreen()));
     lab().SelectShape(1);
@@ -361,8 +368,6 @@ TEST_F(WorldLabTest, PlayHandsTheEditToTheGame) {
     }
     EXPECT_EQ(1, tanks);
     EXPECT_EQ(2, played.Count()) << "the template's hill and the tank";
-    g_GameBaronTumble.Unload();
-    PhysicsServices::SetGame(nullptr);
 }
 
 // A level that could not be saved is not played: the game would play what the file held.
