@@ -1,11 +1,21 @@
 #include "startup/game-startup.h"
 
 #include "managers/game-hooks.h"
-#include "map/screen-ui-file.h"
+#include "meta/screen-achievements.h"
+#include "meta/screen-loading.h"
+#include "meta/screen-logo-splash.h"
+#include "meta/screen-main-menu.h"
+#include "meta/screen-wardrobe.h"
 #include "meta/wardrobe.h"
 #include "physics/physics-manager.h"
 #include "physics/shape-cache.h"
 #include "startup/physics-adapters.h"
+
+Screen *const kGameScreens[] = {
+    &g_ScreenLoading,  &g_ScreenLogoSplash,   &g_ScreenMainMenu,
+    &g_ScreenWardrobe, &g_ScreenAchievements,
+};
+const int kGameScreenCount = (int)(sizeof(kGameScreens) / sizeof(kGameScreens[0]));
 
 namespace {
 
@@ -24,5 +34,4 @@ void InstallGameHooks() {
     hooks.DumpShapes = DumpShapes;
     SetGameHooks(hooks);
     InstallPhysicsServices();
-    CreateFrontScreens();
 }
