@@ -67,13 +67,23 @@ bool QuitRequested() {
     return __atomic_load_n(&ProgramRecord()->parms.quit_requested, __ATOMIC_ACQUIRE);
 }
 
+// A screen's load measures its texts through the engine's text state, which the frame's drawing
+// uses too, and registers Lua functions in states the frame runs: each screen loads under the
+// main loop, and the frames go on between screens.
+bool PreloadNextScreen() {
+    kv->LockMainLoop();
+    bool all = Screen::PreloadAllScreens(true);
+    kv->UnlockMainLoop();
+    return all;
+}
+
 } // namespace
 
 void ScreenLoadingThread(void *argument) {
     (void)argument;
     kv->Print("Spawned loading thread.\n");
     kv->Sleep(kLoaderFirstSleepMs);
-    while (!Screen::PreloadAllScreens(true)) {
+    while (!PreloadNextScreen()) {
         if (QuitRequested())
             break;
         kv->Sleep(kLoaderSleepMs);
