@@ -9,16 +9,11 @@
 
 namespace {
 
-// An emotion name is taken only as a string: anything else reads as no name.
-const char *EmotionName(lua_State *L, int index) {
-    return lua_type(L, index) == LUA_TSTRING ? lua_tostring(L, index) : nullptr;
-}
-
 int DrawHead(lua_State *L, CharacterHead &head, int size) {
     head.SetPosition(NumberArgument(L, 1), NumberArgument(L, 2));
     head.SetScale(NumberArgument(L, 3));
     head.SetSize(size);
-    head.SetEmotion(GetEmotionFromString(EmotionName(L, 4)));
+    head.SetEmotion(GetEmotionFromString(lua_tostring(L, 4)));
     head.SetAngle(CharacterHead::kUpright);
     head.Draw();
     return 0;
