@@ -1,6 +1,16 @@
--- The main menu over the backdrop of the screen below it: the title, the Baron's head (the screen
--- draws it into "Head") and the way into the game, the wardrobe, the achievements and out.
+-- The main menu over the backdrop of the screen below it: sparks rising over the title, the
+-- Baron's head (the screen draws it into "Head") and the way into the game, the wardrobe, the
+-- achievements and out.
 -- Positions are fractions of the screen, from its top left corner.
+
+-- Sparks rising through the title, already in flight when the menu comes up.
+CreateComp ("Emitter", "Sparks");
+SetProperty ("position", 0.5, 0.2);
+SetProperty ("cache_mode", "LOAD_ON_ENTER");
+SetProperty ("emitter.fx", "fxs/title-sparks.lua");
+SetProperty ("emitter.time_interval", 0.1);
+SetProperty ("emitter.emitting", 1);
+SetProperty ("emitter.initial_simulation_time", 2);
 
 CreateComp ("Image", "Logo");
 SetProperty ("image.bitmap", "ui/art/logo.png");

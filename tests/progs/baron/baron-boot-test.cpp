@@ -2,7 +2,8 @@
 // hooks and screens, the null services and the resource tree the build assembles beside baron.
 // From start-up it shows the loading screen with the head and the start prompt while its
 // "Loader" thread preloads every screen; a click leads through the timeline to the main menu,
-// whose buttons open the wardrobe and the achievements; the run reads every file it asks for.
+// where sparks fly and whose buttons open the wardrobe and the achievements; the run reads every
+// file it asks for.
 // test-labels: threads
 #include <gtest/gtest.h>
 
@@ -12,8 +13,10 @@
 #include <vector>
 
 #include "baron-core.h"
+#include "bitmap.h"
 #include "components/ui-comp-textbox.h"
 #include "input.h"
+#include "kv-recorder.h"
 #include "lua/lua-manager.h"
 #include "meta/screen-loading.h"
 #include "meta/wardrobe.h"
@@ -129,6 +132,19 @@ TEST_F(BaronBootTest, StartsAtTheLoadingScreenAndAClickLeadsToTheMainMenuFinding
     EXPECT_TRUE(g_ScreenLoading.started);
     ASSERT_TRUE(RunUntilOnTop("MainMenu")) << "on top: " << TopName();
     EXPECT_EQ((std::vector<std::string>{"MenuBackground", "MainMenu"}), StackNames());
+    {
+        // Its sparks are in flight from the first frame on, drawn with their loaded bitmap.
+        KvRecorder recorder;
+        core.Frame(16.0);
+        int sparks = 0;
+        for (const KvRecorder::Call &call : recorder.Calls("DrawBitmapRS")) {
+            if (call.text != "fxs/gfx/spark.png")
+                continue;
+            sparks++;
+            EXPECT_EQ(32, static_cast<const KvBitmap *>(call.pointer)->width);
+        }
+        EXPECT_LT(10, sparks);
+    }
 
     for (const char *screen : {"Wardrobe", "Achievements"}) {
         Click(screen);
@@ -154,9 +170,6 @@ TEST_F(BaronBootTest, StartsAtTheLoadingScreenAndAClickLeadsToTheMainMenuFinding
         if (found != std::string::npos)
             at = found;
     }
-    // The null service says once that it does nothing, however often it is used (the effect
-    // commands are registered at the first and the late start-up).
-    EXPECT_EQ(1, Count(log, "PartFXManager: "));
     EXPECT_EQ(0, Count(log, "Loading: ")) << "the loading screen is the game's own";
     EXPECT_NE(std::string::npos, log.find("Manager::Shutdown."));
     EXPECT_NE(std::string::npos, log.find("LuaManager::Shutdown."));

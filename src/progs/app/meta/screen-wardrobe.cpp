@@ -127,11 +127,14 @@ void ScreenWardrobe::DrawInkFrame(float x, float y, float w, float h) {
         return;
     PartFX *fx = g_PartFXManager.GetFX(kInkEffect);
     float left = x - w / 2.0f, top = y - h / 2.0f;
-    for (float d = 0.0f; d < w; d += step) {
+    // Counted, not summed, as the effects' own lines are.
+    for (int i = 0; (float)i * step < w; i++) {
+        float d = (float)i * step;
         g_PartFXManager.SpawnFX(&particles, fx, Vector2(left + d, top), 0.0f, 0.0f, true);
         g_PartFXManager.SpawnFX(&particles, fx, Vector2(left + d, top + h), 0.0f, 0.0f, true);
     }
-    for (float d = 0.0f; d < h; d += step) {
+    for (int i = 0; (float)i * step < h; i++) {
+        float d = (float)i * step;
         g_PartFXManager.SpawnFX(&particles, fx, Vector2(left, top + d), 0.0f, 0.0f, true);
         g_PartFXManager.SpawnFX(&particles, fx, Vector2(left + w, top + d), 0.0f, 0.0f, true);
     }

@@ -8,8 +8,10 @@
 #include "meta/screen-wardrobe.h"
 #include "meta/wardrobe.h"
 #include "physics/physics-manager.h"
+#include "physics/physics-services.h"
 #include "physics/shape-cache.h"
 #include "startup/physics-adapters.h"
+#include "startup/physics-effects.h"
 
 Screen *const kGameScreens[] = {
     &g_ScreenLoading,  &g_ScreenLogoSplash,   &g_ScreenMainMenu,
@@ -34,4 +36,5 @@ void InstallGameHooks() {
     hooks.DumpShapes = DumpShapes;
     SetGameHooks(hooks);
     InstallPhysicsServices();
+    PhysicsServices::SetEffects(&GamePhysicsEffects());
 }

@@ -14,7 +14,6 @@
 #include "bitmap.h"
 #include "components/ui-comp-button.h"
 #include "components/ui-comp-textbox.h"
-#include "framework-stubs.h"
 #include "front-end-env.h"
 #include "test-bitmap.h"
 
@@ -63,6 +62,11 @@ class WardrobeScreenTest : public FrontEndTest {
         ASSERT_TRUE(Write("ui/wardrobe.lua", kUI));
         ASSERT_TRUE(
             WriteImageFile(boot.core.tree.ResPath("ui/slot.png"), 40, 30, Rgba{60, 70, 100, 255}));
+        // One long-lived drop where each burst is fired. The effect manager keeps a definition
+        // for the run: this one holds no bitmap or sound of the core it was read in.
+        ASSERT_TRUE(Write("fxs/ink-blob-sharp.lua",
+                          "PartFXParm ('num_parts', 1) PartFXParm ('age_to_die', 100, 100)"));
+        g_ScreenWardrobe.particles.Clear();
         Start("NO_MULTITHREADED_SAVING");
         ASSERT_TRUE(WriteDatabase("items/items.xml", kItems));
         ASSERT_TRUE(g_Wardrobe.Initialize());
@@ -101,12 +105,15 @@ class WardrobeScreenTest : public FrontEndTest {
         g_ScreenManager.ms_clock = elapses ? 210 : 230;
     }
 
-    std::set<std::pair<int, int>> Bursts() {
+    // Where the frame's drops are, in whole pixels.
+    std::set<std::pair<int, int>> Drops() {
         std::set<std::pair<int, int>> at;
-        for (const StubCall &call : FrameworkStubs::Calls("PartFXManager::SpawnFX"))
-            at.insert({(int)std::lround(call.numbers.at(0)), (int)std::lround(call.numbers.at(1))});
+        ParticlePool &pool = g_ScreenWardrobe.particles;
+        for (Particle *p = pool.active.next; p != &pool.active; p = p->next)
+            at.insert({(int)std::lround(p->position.x), (int)std::lround(p->position.y)});
         return at;
     }
+    int DropCount() { return g_ScreenWardrobe.particles.num_active; }
 };
 
 TEST_F(WardrobeScreenTest, OnlyTheItemsButtonsShowAndOnlyTheFoundOnesTakeClicksWithTheirIcon) {
@@ -162,7 +169,7 @@ TEST_F(WardrobeScreenTest, AWornItemThatIsNoItemChoosesNothingAndDrawsNoFrame) {
     EXPECT_EQ("NONE out 0; HAT out 0; SCARF out 0; CROWN out 0; HALO out 0; ", Fades());
     IntervalElapses(true);
     g_ScreenWardrobe.Draw(0.016f);
-    EXPECT_EQ(0, FrameworkStubs::Count("PartFXManager::SpawnFX"));
+    EXPECT_EQ(0, DropCount());
 }
 
 // Every 5 x the reference scale along the four sides of the chosen button, five times a second.
@@ -176,7 +183,7 @@ TEST_F(WardrobeScreenTest, TheInkFrameTracesTheChosenButtonFiveTimesASecond) {
 
     IntervalElapses(false);
     g_ScreenWardrobe.Draw(0.016f);
-    EXPECT_EQ(0, FrameworkStubs::Count("PartFXManager::SpawnFX")) << "between two ticks";
+    EXPECT_EQ(0, DropCount()) << "between two ticks";
 
     IntervalElapses(true);
     g_ScreenWardrobe.Draw(0.016f);
@@ -189,16 +196,13 @@ TEST_F(WardrobeScreenTest, TheInkFrameTracesTheChosenButtonFiveTimesASecond) {
         expected.insert({left, top + d});
         expected.insert({left + 40, top + d});
     }
-    EXPECT_EQ(expected, Bursts());
-    EXPECT_EQ(28, FrameworkStubs::Count("PartFXManager::SpawnFX")) << "8 + 8 + 6 + 6";
-    for (const StubCall &call : FrameworkStubs::Calls("PartFXManager::SpawnFX")) {
-        EXPECT_EQ(0.0, call.numbers.at(2)) << "angle";
-        EXPECT_EQ(0.0, call.numbers.at(3)) << "delay";
-        EXPECT_EQ(1.0, call.numbers.at(4)) << "with the effect's sounds";
-    }
-    std::vector<StubCall> effects = FrameworkStubs::Calls("PartFXManager::GetFX");
-    ASSERT_FALSE(effects.empty());
-    EXPECT_EQ("fxs/ink-blob-sharp.lua", effects.back().text);
+    EXPECT_EQ(expected, Drops());
+    EXPECT_EQ(28, DropCount()) << "8 + 8 + 6 + 6";
+
+    // The next tick adds a frame of its own while the first still lives.
+    IntervalElapses(true);
+    g_ScreenWardrobe.Draw(0.016f);
+    EXPECT_EQ(56, DropCount());
 }
 
 // A reference scale of 0 (or not a number) would step along the sides for ever.
@@ -211,7 +215,7 @@ TEST_F(WardrobeScreenTest, WithoutAReferenceScaleTheInkFrameDrawsNothing) {
         g_ScreenWardrobe.Draw(0.016f);
     }
     g_ScreenManager.reference_scale = scale;
-    EXPECT_EQ(0, FrameworkStubs::Count("PartFXManager::SpawnFX"));
+    EXPECT_EQ(0, DropCount());
 }
 
 // c = ((ms / 5) mod 4000) / 1000: the halo loops every 5 s and sways every 10 s.

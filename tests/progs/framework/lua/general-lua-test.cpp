@@ -19,6 +19,7 @@
 #include "managers/localization-manager.h"
 #include "managers/manager.h"
 #include "managers/program-hooks.h"
+#include "particles/part-fx-manager.h"
 #include "recording-sound.h"
 #include "screens/screen-manager.h"
 
@@ -254,11 +255,26 @@ TEST_F(GeneralLuaTest, SpawnFXOnlyTellsTheScripterToUseTheEmitter) {
     EXPECT_EQ(Numbers{KV_LOG_WARNING}, calls[0].numbers);
     EXPECT_EQ("Lua command SpawnFX is removed for scaling issues. Use SpawnEmitterFX instead.",
               calls[0].text);
-    FrameworkStubs::Reset();
-    Run("CacheFX('fx/boom') ReloadFxs() CacheFX()");
-    EXPECT_EQ((std::vector<std::string>{"PartFXManager::GetFX", "PartFXManager::ReloadAll"}),
-              FrameworkStubs::Names());
-    EXPECT_EQ("fx/boom", FrameworkStubs::Calls("PartFXManager::GetFX").at(0).text);
+}
+
+TEST_F(GeneralLuaTest, CacheFXLoadsAnEffectAheadAndReloadFxsReadsEveryEffectAgain) {
+    ASSERT_TRUE(boot.core.tree.WriteRes("fx/boom.png", ""));
+    ASSERT_TRUE(boot.core.tree.WriteRes(
+        "fx/boom.lua", "PartFXParm ('num_parts', 3) PartFXParm ('bitmap', 'fx/boom.png')"));
+    BootWith();
+    int slots = g_PartFXManager.num_slots;
+    Run("CacheFX('fx/boom.lua') CacheFX()");
+    EXPECT_EQ(slots + 1, g_PartFXManager.num_slots);
+    PartFX *boom = g_PartFXManager.LoadFX("fx/boom.lua", false, 0);
+    EXPECT_EQ(3, boom->num_parts);
+    // Its bitmaps are loaded ahead of use: by the file, then once more as it is handed out.
+    EXPECT_TRUE(boom->bitmaps_preloaded);
+    EXPECT_EQ(2, recorder->Count("LoadBitmap", "fx/boom.png"));
+
+    ASSERT_TRUE(boot.core.tree.WriteRes("fx/boom.lua", "PartFXParm ('num_parts', 5)"));
+    Run("ReloadFxs()");
+    EXPECT_EQ(boom, g_PartFXManager.LoadFX("fx/boom.lua", false, 0));
+    EXPECT_EQ(5, boom->num_parts);
 }
 
 TEST_F(GeneralLuaTest, TheLocalisationFunctionsReachTheActiveLanguage) {
