@@ -1,10 +1,13 @@
 #include "framework-boot.h"
 
+#include "boot-tree.h"
 #include "framework-stubs.h"
 #include "korva-string.h"
 #include "managers/analyst.h"
 #include "managers/news-fetcher.h"
 #include "managers/program-hooks.h"
+#include "screens/screen-manager.h"
+#include "screens/timeline-transition.h"
 
 FrameworkBoot::FrameworkBoot() {
     FrameworkStubs::Reset();
@@ -41,3 +44,14 @@ bool FrameworkBoot::BootAndStart() {
 }
 
 void FrameworkBoot::Frame(double advance_ms) { core.Frame(advance_ms); }
+
+bool FrameworkBoot::RunUntilOnTop(Screen *screen, int most_frames) {
+    for (int i = 0; i < most_frames; i++) {
+        if (g_ScreenManager.PeekScreen(0) == screen &&
+            !g_ScreenManager.IsInStack(&g_TimelineTransition))
+            return true;
+        boottree::WaitForTimelineLoader();
+        Frame(16.0);
+    }
+    return false;
+}

@@ -9,6 +9,8 @@
 
 #include "core-boot.h"
 
+class Screen;
+
 class FrameworkBoot {
   public:
     FrameworkBoot();
@@ -23,6 +25,9 @@ class FrameworkBoot {
     // Boot, then the first frame (the framework's late start-up).
     bool BootAndStart();
     void Frame(double advance_ms = 16.0);
+    // Frames (letting the transition's loader finish before each) until the screen is on top
+    // and the transition has gone; false when that does not come within the frames.
+    bool RunUntilOnTop(Screen *screen, int most_frames = 5000);
 
     CoreBoot core;
     CoreBoot::Config config;

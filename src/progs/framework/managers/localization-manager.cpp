@@ -119,7 +119,18 @@ bool LocalizationManager::SetLanguage(const char *new_language) {
     return true;
 }
 
-const char *LocalizationManager::Translate(const char *text) {
+const char *LocalizationManager::Translate(const char *text) { return Lookup(text, nullptr); }
+
+OwnedString LocalizationManager::TranslateCopy(const char *text) {
+    OwnedString copy;
+    const char *found = Lookup(text, &copy);
+    // Texts that never reach the table come back as the caller's own text.
+    if (copy.IsNull() && found != nullptr)
+        copy = found;
+    return copy;
+}
+
+const char *LocalizationManager::Lookup(const char *text, OwnedString *copy) {
     if (!active || text == nullptr)
         return text;
     if (text[0] == 0 || strcmp(text, " ") == 0)
@@ -131,11 +142,13 @@ const char *LocalizationManager::Translate(const char *text) {
     if (!active)
         return text;
     TranslationEntry *entry = table.Find(text);
-    if (entry != nullptr) {
+    if (entry != nullptr)
         entry->hits++;
-        return entry->to;
-    }
-    return RecordMiss(text)->to;
+    else
+        entry = RecordMiss(text);
+    if (copy != nullptr)
+        *copy = entry->to;
+    return entry->to;
 }
 
 // Called with the lock held.

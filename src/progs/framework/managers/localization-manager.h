@@ -29,7 +29,11 @@ class LocalizationManager {
     // The text in the current language, owned by the table and valid until the next change of
     // language. Inactive: the very text given. Active: "" and " " as given, null for the "@"
     // section markers; a text without a translation is recorded and comes back as a copy.
+    // Only a caller that is done with it before the language can change may keep the pointer;
+    // whatever outlives that (a component's shown text, a queued banner) keeps its own copy.
     const char *Translate(const char *text);
+    // The same text copied before the table can change (a null string for a section marker).
+    OwnedString TranslateCopy(const char *text);
 
     // Section entries of the new-strings file, only while active. A comment already in the table
     // is not added again.
@@ -62,6 +66,8 @@ class LocalizationManager {
     OwnedString GetNewStringsFile();
 
   private:
+    // Translate, copying the result into *copy (when given) while the table is locked.
+    const char *Lookup(const char *text, OwnedString *copy);
     TranslationEntry *RecordMiss(const char *text);
     void WriteNewStrings();
 

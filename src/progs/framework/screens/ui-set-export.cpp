@@ -108,10 +108,7 @@ bool UISet::Export(const char *file) {
         else
             out.Printf("UIEvents (\"%s\");\n\n", EscapeStringForLua(event_script.Get()).Get());
     }
-    for (int i = 0; i < comps.Count(); i++) {
-        comps[i]->Export(out);
-        out.Printf("\n");
-    }
+    out.WriteComps(comps.items, comps.Count());
     if (screen && screen->selector_on_enter) {
         out.Printf("\n-- Screen Properties\n\n");
         out.Printf("SetActiveScreenProperty (\"selector_on_enter\", \"%s\");\n\n",
