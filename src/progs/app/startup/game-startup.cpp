@@ -1,6 +1,7 @@
 #include "startup/game-startup.h"
 
 #include "managers/game-hooks.h"
+#include "map/map-dialogs.h"
 #include "meta/screen-achievements.h"
 #include "meta/screen-loading.h"
 #include "meta/screen-logo-splash.h"
@@ -14,8 +15,8 @@
 #include "startup/physics-effects.h"
 
 Screen *const kGameScreens[] = {
-    &g_ScreenLoading,  &g_ScreenLogoSplash,   &g_ScreenMainMenu,
-    &g_ScreenWardrobe, &g_ScreenAchievements,
+    &g_ScreenLoading,      &g_ScreenLogoSplash,  &g_ScreenMainMenu,      &g_ScreenWardrobe,
+    &g_ScreenAchievements, &g_ScreenReplayLevel, &g_ScreenResetProgress, &g_ScreenEditCell,
 };
 const int kGameScreenCount = (int)(sizeof(kGameScreens) / sizeof(kGameScreens[0]));
 
