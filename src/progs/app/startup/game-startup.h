@@ -1,13 +1,14 @@
 // What the game hands the framework before the core starts: the services the framework calls
-// through its hook table (the physics start-up, the wardrobe and the shape listing), the game's
-// services to the physics side (effects included), and the game's screens.
+// through its hook table (the physics start-up, the wardrobe, the shape listing, the corner-frame
+// switch and the profile listener), the game's services to the physics side (effects included),
+// and the game's screens.
 // Main thread, before the core is pre-initialised.
 #pragma once
 
 class Screen;
 
-// Fills the framework's game hooks and installs the physics services and the physics world's
-// effects. The corner-frame switch and the profile listener stay empty until the game has them.
+// Fills the framework's game hooks (the profile listener and the corner frame's switch among
+// them) and installs the physics services and the physics world's effects.
 void InstallGameHooks();
 
 // The game's own screens: global objects, each registered under its name when it was
