@@ -2,13 +2,16 @@
 
 #include "components/ui-comp.h"
 #include "file-system.h"
+#include "game/game-baron-tumble.h"
 #include "korva-interface.h"
 #include "korva-names.h"
 #include "map/copy-file.h"
 #include "map/map-cell.h"
 #include "map/terrain-types.h"
 #include "map/world-map.h"
+#include "meta/wardrobe.h"
 #include "screens/screen-manager.h"
+#include "screens/timeline.h"
 
 ScreenReplayLevel g_ScreenReplayLevel;
 ScreenResetProgress g_ScreenResetProgress;
@@ -23,6 +26,16 @@ void DrawDialog(Screen *screen) {
     kv->SetAlpha(1.0f);
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetBlend(KV_BLEND_NORMAL);
+}
+
+// The cell's level as the editor plays it: its district's effects, no tags, in the timeline's
+// isolated-level event.
+void PlayForEditing(const MapCell *cell, const char *level_file) {
+    const char *effects = g_WorldMap.GetDistrictEffects(cell->district);
+    g_Wardrobe.SetLevelEffects(effects);
+    g_GameBaronTumble.SetCurrentLevel(level_file, "Main", nullptr, effects);
+    g_Timeline.SetActiveTimeline("timeline.xml");
+    g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
 }
 
 } // namespace
@@ -121,7 +134,17 @@ bool ScreenEditCell::OnCompClicked(UIComp *comp, int code) {
     MapCell *cell = Cell();
     OwnedString file = LevelFile();
     bool exists = file.Length() > 0 && KVFS_FileExists(file.Get());
-    if (Named(comp, "Create")) {
+    if (Named(comp, "Play")) {
+        if (exists)
+            PlayForEditing(cell, file.Get());
+    } else if (Named(comp, "Edit")) {
+        // The button is hidden while the file is missing; the game screen opens the level editor
+        // on this level when it enters.
+        if (cell) {
+            PlayForEditing(cell, file.Get());
+            g_GameBaronTumble.openEditorOnEnter = true;
+        }
+    } else if (Named(comp, "Create")) {
         if (exists || !cell || !cell->terrain)
             return true;
         // The game's data is packed: the map's loose folder beside the package may not exist

@@ -15,7 +15,8 @@ class ScreenReplayLevel : public Screen {
     ScreenReplayLevel();
     bool Load() override;
     void Draw(float dt) override;
-    // "Play" plays the avatar's cell (the dialog stays); "Back" closes the dialog.
+    // "Back" closes the dialog. "Play" (the avatar's cell through the map's cell play, the dialog
+    // staying) and the level's preview wait for the map's progress and drawing.
     bool OnCompClicked(UIComp *comp, int code) override;
 };
 
@@ -24,7 +25,8 @@ class ScreenResetProgress : public Screen {
     ScreenResetProgress();
     bool Load() override;
     void Draw(float dt) override;
-    // "Reset" puts enemies back and closes the dialog; "Cancel" only closes it.
+    // "Cancel" closes the dialog. "Reset" (enemies back on part of the level cells, then closed)
+    // waits for the map's progress.
     bool OnCompClicked(UIComp *comp, int code) override;
     // Escape is a click on "Cancel"; every event is used up.
     bool OnInputEvent(KvEvent *event) override;
@@ -38,7 +40,9 @@ class ScreenEditCell : public Screen {
     // The dialog follows the file system every frame.
     void Update(float dt) override;
     void Draw(float dt) override;
-    // "Create", "Play", "Edit", "Delete" and "OK".
+    // "Create" copies the terrain's template; "Play" and "Edit" start the level in the timeline's
+    // isolated-level event, "Edit" with the level editor opening on entry; "Delete" removes the
+    // file, forgets the cell and closes the dialog; "OK" closes it.
     bool OnCompClicked(UIComp *comp, int code) override;
 
     // The cell being edited: the world map's hovered cell, null when none.

@@ -10,10 +10,16 @@
 
 #include "../meta/front-end-env.h"
 #include "components/ui-comp-textbox.h"
+#include "data-man.h"
+#include "game/game-baron-tumble.h"
 #include "korva-names.h"
+#include "managers/profile-manager.h"
+#include "managers/profile.h"
 #include "map/map-cell.h"
 #include "map/terrain-types.h"
 #include "map/world-map.h"
+#include "meta/wardrobe.h"
+#include "screens/timeline-transition.h"
 
 namespace {
 
@@ -43,12 +49,20 @@ class MapDialogsTest : public FrontEndTest {
         ASSERT_TRUE(Write("ui/replay-level.lua", "CreateComp ('Button', 'Play')\n"
                                                  "CreateComp ('Button', 'Back')\n"));
         ASSERT_TRUE(Write("data/terrains/grass/level-template.xml", "<root>grass</root>\n"));
-        ASSERT_TRUE(Write("data/map-t/info.xml", "<root/>\n"));
+        ASSERT_TRUE(Write("data/map-t/info.xml",
+                          "<?xml version=\"1.0\"?>\n<root><array id=\"districts\">\n"
+                          "  <node id=\"meadow\" effects=\"SHOW_AIM\" />\n"
+                          "  <node id=\"marsh\" effects=\"LOW_GRAVITY,EXTRA_BOMB\" />\n"
+                          "</array></root>\n"));
         // The game's data is searched in "data", as the packed data is.
         boot.config.application += " packages=\"data\"";
-        Start("NO_MULTITHREADED_SAVING", "MOUSE", true);
-        // A map of 3 x 2 cells whose cell (1, 0) is on grass and holds a location.
+        Start("NO_MULTITHREADED_SAVING", "MOUSE", true,
+              {R"(id="first" screens="ResetProgress")",
+               R"(id="ISOLATED_LEVEL" screens="ReplayLevel")"});
+        // A map of 3 x 2 cells whose cell (1, 0), in the second district, is on grass and holds
+        // a location.
         g_WorldMap.name = "map-t";
+        g_WorldMap.info_path = "map-t/info.xml";
         g_WorldMap.SetSize(3, 2, nullptr);
         grass.id = "grass";
         sand.id = "sand";
@@ -57,6 +71,7 @@ class MapDialogsTest : public FrontEndTest {
         cell->content_id = "Shop";
         cell->tags = "CONSUMABLE";
         cell->action = "PUSH_SCREEN";
+        cell->district = 1;
         g_WorldMap.hovered_cell = cell;
     }
 
@@ -64,6 +79,10 @@ class MapDialogsTest : public FrontEndTest {
         g_WorldMap.hovered_cell = nullptr;
         g_WorldMap.FreeCells();
         g_WorldMap.name = OwnedString();
+        g_WorldMap.info_path = OwnedString();
+        g_DataMan.UnloadDatabase("map-t/info.xml");
+        g_GameBaronTumble.openEditorOnEnter = false;
+        g_Wardrobe.SetLevelEffects(nullptr);
         FrontEndTest::TearDown();
     }
 
@@ -92,6 +111,12 @@ class MapDialogsTest : public FrontEndTest {
     }
 
     std::string Level() const { return boot.core.tree.ResPath("data/map-t/cell-1-0.xml"); }
+
+    // The game's current level as the profile keeps it ("" for an absent value).
+    std::string Current(const char *node) const {
+        const char *value = g_ActiveProfile->GetValue("current_level", node, "value");
+        return value ? value : "";
+    }
 
     TerrainType grass, sand;
     MapCell *cell = nullptr;
@@ -153,6 +178,41 @@ TEST_F(MapDialogsTest, WithoutACellTheDialogOffersCreateAndDeletesNothing) {
     Click(&g_ScreenEditCell, "Delete");
     EXPECT_TRUE(TempTree::Exists(boot.core.tree.ResPath("data/map-t/info.xml")));
     EXPECT_TRUE(g_ScreenEditCell.leaving);
+}
+
+// Play and Edit start the cell's level, with its district's effects and no tags, in the
+// timeline's isolated-level event; Edit also has the game open the level editor on entry.
+class MapDialogsPlayTest : public MapDialogsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MapDialogsPlayTest, PlayAndEditStartTheCellsLevelWithItsDistrictsEffects) {
+    const bool edit = GetParam();
+    ASSERT_NE(nullptr, g_ActiveProfile);
+    ASSERT_TRUE(TempTree::Write(Level(), "<root/>\n"));
+    g_ActiveProfile->SetValue("current_level", "tags", "value", "LAST_LEVEL_OF_DISTRICT");
+    EnterEditCell();
+    Click(&g_ScreenEditCell, edit ? "Edit" : "Play");
+    EXPECT_EQ("map-t/cell-1-0.xml", Current("level"));
+    EXPECT_EQ("Main", Current("set"));
+    EXPECT_EQ("", Current("tags"));
+    EXPECT_EQ("LOW_GRAVITY,EXTRA_BOMB", Current("effects"));
+    EXPECT_STREQ("LOW_GRAVITY,EXTRA_BOMB", g_Wardrobe.GetLevelEffects());
+    ASSERT_TRUE(g_ScreenManager.IsInStack(&g_TimelineTransition));
+    EXPECT_STREQ("ISOLATED_LEVEL", g_TimelineTransition.GetEventId());
+    EXPECT_EQ(edit, g_GameBaronTumble.openEditorOnEnter);
+    EXPECT_FALSE(g_ScreenEditCell.leaving) << "the timeline takes the dialog away";
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, MapDialogsPlayTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "Edit" : "Play";
+                         });
+
+// Play without the level file starts nothing.
+TEST_F(MapDialogsTest, PlayWithoutTheLevelFileStartsNothing) {
+    EnterEditCell();
+    Click(&g_ScreenEditCell, "Play");
+    EXPECT_EQ("", Current("level"));
+    EXPECT_FALSE(g_ScreenManager.IsInStack(&g_TimelineTransition));
 }
 
 TEST_F(MapDialogsTest, OKClosesTheCellDialog) {
