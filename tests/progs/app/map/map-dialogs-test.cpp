@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../../framework/screens/screen-test-input.h"
 #include "../meta/front-end-env.h"
 #include "components/ui-comp-textbox.h"
 #include "data-man.h"
@@ -32,13 +33,6 @@ const char kEditCellUI[] = "for _, name in ipairs ({'Create', 'Play', 'Edit', 'D
                            "  CreateComp ('Textbox', name)\n"
                            "  SetProperty ('localize', 0)\n"
                            "end\n";
-
-KvEvent KeyDown(int key) {
-    KvEvent event = {};
-    event.type = KV_EVENT_KEY_DOWN;
-    event.key_code = key;
-    return event;
-}
 
 class MapDialogsTest : public FrontEndTest {
   protected:
@@ -226,7 +220,7 @@ TEST_F(MapDialogsTest, EscapeCancelsTheResetDialogButNotTheReplayDialog) {
         Preload(screen);
         g_ScreenManager.PushScreen(screen, 0);
     }
-    KvEvent space = KeyDown(KV_KEY_SPACE), escape = KeyDown(KV_KEY_ESCAPE);
+    KvEvent space = KeyDownEvent(KV_KEY_SPACE), escape = KeyDownEvent(KV_KEY_ESCAPE);
     EXPECT_TRUE(g_ScreenReplayLevel.OnInputEvent(&escape));
     EXPECT_FALSE(g_ScreenReplayLevel.leaving);
     EXPECT_TRUE(g_ScreenResetProgress.OnInputEvent(&space));

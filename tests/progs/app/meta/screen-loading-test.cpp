@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../../framework/screens/screen-test-input.h"
 #include "bitmap.h"
 #include "components/ui-comp-textbox.h"
 #include "framework-stubs.h"
@@ -45,13 +46,6 @@ const char kLoadingUI[] = "CreateComp (\"Marker\", \"TheHead\");\n"
 
 const char kGamepadPrompt[] =
     "Press |img color=#ffffff src='gamepad/button-action.png' offset=10| to start";
-
-KvEvent KeyDown(int key) {
-    KvEvent event = {};
-    event.type = KV_EVENT_KEY_DOWN;
-    event.key_code = key;
-    return event;
-}
 
 class LoadingTest : public FrontEndTest {
   protected:
@@ -160,19 +154,19 @@ TEST_F(LoadingTest, StartKeysArePressesSpaceReturnAndThePadsStartButtonsOnly) {
     } cases[] = {
         {"pointer press", press, true},
         {"pointer release", release, false},
-        {"Space", KeyDown(KV_KEY_SPACE), true},
-        {"Return", KeyDown(KV_KEY_RETURN), true},
-        {"the letter A", KeyDown('A'), false},
-        {"left trigger", KeyDown(pad + 1), true},
-        {"right trigger", KeyDown(pad + 2), true},
-        {"Start", KeyDown(pad + 20), true},
-        {"Back", KeyDown(pad + 21), false},
-        {"left thumb press", KeyDown(pad + 22), true},
-        {"button Y", KeyDown(pad + 29), true},
-        {"a stick's axis", KeyDown(pad + 4), false},
-        {"the fourth pad's A", KeyDown(pad + 3 * stride + 26), true},
-        {"the second pad's shoulder", KeyDown(pad + stride + 24), true},
-        {"the second pad's Back", KeyDown(pad + stride + 21), false},
+        {"Space", KeyDownEvent(KV_KEY_SPACE), true},
+        {"Return", KeyDownEvent(KV_KEY_RETURN), true},
+        {"the letter A", KeyDownEvent('A'), false},
+        {"left trigger", KeyDownEvent(pad + 1), true},
+        {"right trigger", KeyDownEvent(pad + 2), true},
+        {"Start", KeyDownEvent(pad + 20), true},
+        {"Back", KeyDownEvent(pad + 21), false},
+        {"left thumb press", KeyDownEvent(pad + 22), true},
+        {"button Y", KeyDownEvent(pad + 29), true},
+        {"a stick's axis", KeyDownEvent(pad + 4), false},
+        {"the fourth pad's A", KeyDownEvent(pad + 3 * stride + 26), true},
+        {"the second pad's shoulder", KeyDownEvent(pad + stride + 24), true},
+        {"the second pad's Back", KeyDownEvent(pad + stride + 21), false},
     };
     for (Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,7 +174,7 @@ TEST_F(LoadingTest, StartKeysArePressesSpaceReturnAndThePadsStartButtonsOnly) {
         EXPECT_TRUE(g_ScreenLoading.OnInputEvent(&c.event)) << "every event is used up";
         EXPECT_EQ(c.starts, g_ScreenLoading.started);
     }
-    KvEvent key_up = KeyDown(KV_KEY_SPACE);
+    KvEvent key_up = KeyDownEvent(KV_KEY_SPACE);
     key_up.type = KV_EVENT_KEY_UP;
     g_ScreenLoading.started = false;
     g_ScreenLoading.OnInputEvent(&key_up);
@@ -226,7 +220,7 @@ TEST_F(LoadingTest, TheStartStopsTheMusicPlaysThePickAndLogsTheDisplaySizesOnce)
     StartLoading();
     SkipToIntro(0.6f);
     recorder->Clear();
-    KvEvent space = KeyDown(KV_KEY_SPACE);
+    KvEvent space = KeyDownEvent(KV_KEY_SPACE);
     g_ScreenLoading.OnInputEvent(&space);
     ASSERT_TRUE(g_ScreenLoading.started);
     std::vector<KvRecorder::Call> stops = recorder->Calls("StopMusic");
@@ -253,7 +247,7 @@ TEST_F(LoadingTest, TheStartStopsTheMusicPlaysThePickAndLogsTheDisplaySizesOnce)
 
 TEST_F(LoadingTest, EscapeAsksTheProgramToQuit) {
     StartLoading();
-    KvEvent escape = KeyDown(KV_KEY_ESCAPE);
+    KvEvent escape = KeyDownEvent(KV_KEY_ESCAPE);
     EXPECT_TRUE(g_ScreenLoading.OnInputEvent(&escape));
     EXPECT_TRUE(__atomic_load_n(&ProgramRecord()->parms.quit_requested, __ATOMIC_ACQUIRE));
     EXPECT_FALSE(g_ScreenLoading.started);
@@ -463,7 +457,7 @@ TEST_F(LoadingTest, UnderALogoSplashTheScreenStaysBlackAndFadesInWhenTheLogoHasG
 // Clicks and keys are used up while the logo shows.
 TEST_F(LoadingTest, TheLogoSplashUsesUpEveryEvent) {
     StartLoading("NO_MULTITHREADED_LOADING,LOGO_SPLASH");
-    KvEvent space = KeyDown(KV_KEY_SPACE);
+    KvEvent space = KeyDownEvent(KV_KEY_SPACE);
     EXPECT_TRUE(g_ScreenLogoSplash.OnInputEvent(&space));
     EXPECT_TRUE(g_ScreenLogoSplash.OnCompClicked(nullptr, 510));
     EXPECT_FALSE(g_ScreenLoading.started);
