@@ -1,5 +1,6 @@
 #include "startup/game-startup.h"
 
+#include "editors/editor-screens.h"
 #include "game/baron-tumble-profile-listener.h"
 #include "game/game-baron-tumble.h"
 #include "managers/game-hooks.h"
@@ -17,8 +18,19 @@
 #include "startup/physics-effects.h"
 
 Screen *const kGameScreens[] = {
-    &g_ScreenLoading,      &g_ScreenLogoSplash,  &g_ScreenMainMenu,      &g_ScreenWardrobe,
-    &g_ScreenAchievements, &g_ScreenReplayLevel, &g_ScreenResetProgress, &g_ScreenEditCell,
+    &g_ScreenLoading,
+    &g_ScreenLogoSplash,
+    &g_ScreenMainMenu,
+    &g_ScreenWardrobe,
+    &g_ScreenAchievements,
+    &g_ScreenReplayLevel,
+    &g_ScreenResetProgress,
+    &g_ScreenEditCell,
+    &GetEditorScreens().objectLab,
+    &GetEditorScreens().worldLab,
+    &GetEditorScreens().worldParms,
+    &GetEditorScreens().actorParms,
+    &GetEditorScreens().objectSelector,
 };
 const int kGameScreenCount = (int)(sizeof(kGameScreens) / sizeof(kGameScreens[0]));
 
