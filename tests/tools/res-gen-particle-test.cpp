@@ -47,6 +47,7 @@ TEST_F(ResGenParticleTest, EachShapeIsDrawnSolidInItsMiddleAndClearAtItsRimTheSa
         {"puff", 64, 64, 32, 32},
         {"splinter", 32, 16, 10, 8},
         {"ink-drop", 32, 32, 16, 20},
+        {"death-ray", 64, 16, 32, 8},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.shape);

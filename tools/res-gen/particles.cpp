@@ -5,6 +5,8 @@
 // puff      64 x 64  a soft round cloud of smoke or dust with a ragged edge
 // splinter  32 x 16  a pointed shard of pale wood with a grain
 // ink-drop  32 x 32  a drop of dark ink with a tail and a small highlight
+// death-ray 64 x 16  a beam along its length: a white-hot core in a violet glow, stretched
+//                    from the title character's mouth to its target
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -113,9 +115,28 @@ int InkDrop(const char *out) {
     return image.WritePng(out) ? 0 : 1;
 }
 
+int DeathRay(const char *out) {
+    const int width = 64, height = 16;
+    Image image(width, height);
+    const Colour core{1, 1, 1, 1}, glow{0.75f, 0.45f, 1.0f, 1};
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            float across = std::fabs((y + 0.5f) / height - 0.5f) * 2.0f; // 0 centre, 1 edge
+            // A faint ripple along the beam, so that a stretched ray flickers as it turns.
+            float ripple = 0.92f + 0.08f * std::sin((x + 0.5f) / width * 4.0f * kPi);
+            float a = std::pow(std::max(0.0f, 1.0f - across / 0.9f), 1.6f) * ripple;
+            if (a <= 0.0f)
+                continue;
+            Colour c = Mix(core, glow, Smooth(0.0f, 0.55f, across));
+            c.a = a;
+            image.Set(x, y, c);
+        }
+    return image.WritePng(out) ? 0 : 1;
+}
+
 using Args = std::vector<std::string>;
 
-const ResGenCommand particle("particle", "<out.png> spark|puff|splinter|ink-drop",
+const ResGenCommand particle("particle", "<out.png> spark|puff|splinter|ink-drop|death-ray",
                              [](const Args &a) {
                                  if (a.size() != 2)
                                      return 2;
@@ -128,6 +149,8 @@ const ResGenCommand particle("particle", "<out.png> spark|puff|splinter|ink-drop
                                      return Splinter(out);
                                  if (a[1] == "ink-drop")
                                      return InkDrop(out);
+                                 if (a[1] == "death-ray")
+                                     return DeathRay(out);
                                  return 2;
                              });
 

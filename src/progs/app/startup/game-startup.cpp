@@ -1,5 +1,7 @@
 #include "startup/game-startup.h"
 
+#include "game/baron-tumble-profile-listener.h"
+#include "game/game-baron-tumble.h"
 #include "managers/game-hooks.h"
 #include "map/screen-ui-file.h"
 #include "meta/wardrobe.h"
@@ -17,6 +19,9 @@ void DumpShapes() { g_ShapeCache.DumpShapes(); }
 
 void InitializeWardrobe() { g_Wardrobe.Initialize(); }
 
+// The developer's key Z hides the game's buttons and row, and with them the corner frame.
+bool BordersHidden() { return g_GameBaronTumble.hudHidden; }
+
 } // namespace
 
 void InstallGameHooks() {
@@ -24,6 +29,8 @@ void InstallGameHooks() {
     hooks.InitializePhysics = InitializePhysics;
     hooks.InitializeWardrobe = InitializeWardrobe;
     hooks.DumpShapes = DumpShapes;
+    hooks.BordersHidden = BordersHidden;
+    hooks.profile_listener = &g_BaronTumbleProfileListener;
     SetGameHooks(hooks);
     InstallPhysicsServices();
     PhysicsServices::SetEffects(&GamePhysicsEffects());
