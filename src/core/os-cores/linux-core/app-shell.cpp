@@ -217,8 +217,10 @@ bool AppShell::Quit() {
     LinuxPlatformState *state = LinuxGetPlatformState();
     auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(LINUX_SHUTDOWN_WAIT_MS);
-    // The request is made between two frames: made during the frame that notices a quit, it
-    // would race with the shutdown that frame runs (which forgets the program record).
+    // The request is made between two frames where it can be. A frame that keeps the gate is
+    // told at once instead: it may be stuck in a script, which only the quit flag ends; the
+    // shutdown that frame then runs is the same as after a quit signal.
+    bool told_running_frame = false;
     while (!state->shutdown_done && state->frame_mutex &&
            std::chrono::steady_clock::now() < deadline) {
         if (pthread_mutex_trylock(state->frame_mutex->mutex) == 0) {
@@ -226,6 +228,10 @@ bool AppShell::Quit() {
                 kv->RequestShutdown();
             pthread_mutex_unlock(state->frame_mutex->mutex);
             break;
+        }
+        if (!told_running_frame && kv) {
+            KVI_RequestShutdown();
+            told_running_frame = true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

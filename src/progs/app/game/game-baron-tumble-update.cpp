@@ -131,6 +131,11 @@ void GameBaronTumble::Update(float dt) {
         DecideLevelEnd(dt);
 }
 
+void GameBaronTumble::StopLevelMusic(float fade_seconds) {
+    g_AudioManager.StopMusic(fade_seconds);
+    musicPlaying = false;
+}
+
 void GameBaronTumble::AdvanceAmmoRow(float dt) {
     for (int i = 0; i < ammoQueue.Count(); i++) {
         AmmoQueueEntry &entry = ammoQueue[i];
@@ -207,8 +212,7 @@ void GameBaronTumble::AdvanceState(float dt, int32_t targets) {
     case BARON_SWING:
         if (cleared) {
             SetState(BARON_CLEARED, 1.0f);
-            g_AudioManager.StopMusic(1.0f);
-            musicPlaying = false;
+            StopLevelMusic(1.0f);
         } else {
             SetState(BARON_SWING, 1.0f);
         }
@@ -261,10 +265,8 @@ void GameBaronTumble::AdvanceState(float dt, int32_t targets) {
         } else {
             SetState(BARON_WAITING, 1.0f);
             stateProgress = 1.0f;
-            if (musicPlaying) {
-                g_AudioManager.StopMusic(1.0f);
-                musicPlaying = false;
-            }
+            if (musicPlaying)
+                StopLevelMusic(1.0f);
         }
         break;
     case BARON_FETCH_PAUSE_BUTTON:
@@ -293,10 +295,8 @@ void GameBaronTumble::LeaveFollowThrough(int32_t targets) {
         }
     } else if (cleared) {
         SetState(BARON_EXIT, 1.0f);
-        if (musicPlaying) {
-            g_AudioManager.StopMusic(1.0f);
-            musicPlaying = false;
-        }
+        if (musicPlaying)
+            StopLevelMusic(1.0f);
     }
 }
 
@@ -328,19 +328,15 @@ bool GameBaronTumble::ShouldTakePauseButton() {
 void GameBaronTumble::DecideLevelEnd(float dt) {
     if (cleared || ammoLeft == 0) {
         if (cleared || world.IsWorldAtRest(kPatrolFlags)) {
-            if (cleared) {
-                musicPlaying = false;
-                g_AudioManager.StopMusic(1.5f);
-            }
+            if (cleared)
+                StopLevelMusic(1.5f);
             endTimer += dt;
         } else {
             endTimer = 0.0f;
             restWaitTimer += dt;
         }
-        if (ammoLeft == 0 && (endTimer > kMusicEndDelay || restWaitTimer > kMusicEndDelay)) {
-            g_AudioManager.StopMusic(1.5f);
-            musicPlaying = false;
-        }
+        if (ammoLeft == 0 && (endTimer > kMusicEndDelay || restWaitTimer > kMusicEndDelay))
+            StopLevelMusic(1.5f);
     }
     if (endTimer <= kEndDelay)
         return;

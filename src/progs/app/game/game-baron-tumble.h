@@ -250,6 +250,7 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     void LeaveFollowThrough(int32_t targets);
     bool ShouldTakePauseButton();
     void DecideLevelEnd(float dt);
+    void StopLevelMusic(float fade_seconds);
     void WinLevel();
     void LoseLevel();
     // A flying piece for the row; the arrival sound goes to its entry.

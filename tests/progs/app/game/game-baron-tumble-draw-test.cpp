@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/baron-tumble-profile-listener.h"
 #include "gameplay-env.h"
 #include "managers/game-hooks.h"
 #include "physics/actor-drawing.h"
@@ -154,15 +155,12 @@ TEST_F(GameDrawTest, TheBossBarShowsTheBossesHealthUntilItIsGone) {
 TEST(GameDrawDeveloper, KeyIShowsTheStateAndKeyZHidesTheButtonsAndTheCornerFrame) {
     for (bool developer : {false, true}) {
         SCOPED_TRACE(developer);
-        GameplayEnv::Options options;
-        options.developer_mode = developer;
-        GameplayEnv env(options);
+        GameplayEnv env(GameplayEnv::Developer(developer));
         ASSERT_TRUE(env.booted);
         env.ShowGameScreen();
-        // The game's own hooks, with the test's doubles kept for the physics side.
+        // The game's own hooks, with the test's developer kept for the physics side.
         InstallGameHooks();
         PhysicsServices::SetDeveloper(&env.developer);
-        PhysicsServices::SetEffects(&env.effects);
         GameBaronTumble &game = g_GameBaronTumble;
         env.PlayLevel("ROCK,ROCK", GameplayEnv::StillTargets(1));
         game.projectileDistance = 2.5;
@@ -176,6 +174,7 @@ TEST(GameDrawDeveloper, KeyIShowsTheStateAndKeyZHidesTheButtonsAndTheCornerFrame
                             : std::vector<std::string>{},
                   texts);
 
+        EXPECT_EQ(&g_BaronTumbleProfileListener, GetGameHooks().profile_listener);
         ASSERT_NE(nullptr, GetGameHooks().BordersHidden);
         EXPECT_FALSE(GetGameHooks().BordersHidden());
         KvEvent z = GameplayEnv::Key(90);

@@ -201,9 +201,7 @@ TEST_F(GameKillTest, TheTrajectoryIsDotsAndAnArrowAlongTheBallisticPath) {
 TEST(GameKillOverlay, TheDevelopersViewOfTheLastThrowNeedsKeyIInDeveloperMode) {
     for (bool developer : {false, true}) {
         SCOPED_TRACE(developer);
-        GameplayEnv::Options options;
-        options.developer_mode = developer;
-        GameplayEnv env(options);
+        GameplayEnv env(GameplayEnv::Developer(developer));
         ASSERT_TRUE(env.booted);
         GameBaronTumble &game = g_GameBaronTumble;
         env.PlayLevel("ROCK", GameplayEnv::StillTargets(1));

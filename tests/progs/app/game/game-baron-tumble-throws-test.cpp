@@ -23,12 +23,6 @@ class GameThrowTest : public ::testing::Test {
         env.ShowGameScreen();
     }
 
-    // The level's swing with ammunition on the tongue, at the bottom of the swing.
-    void SwingWith(const std::string &ammos, const std::string &tags = "") {
-        env.PlayLevel(ammos, GameplayEnv::StillTargets(1), tags);
-        ASSERT_TRUE(env.RunUntilState(BARON_SWING));
-    }
-
     bool Press(float x, float y) {
         KvEvent event = GameplayEnv::Press(x, y);
         return game.OnInputEvent(&event);
@@ -53,7 +47,7 @@ class GameThrowTest : public ::testing::Test {
 };
 
 TEST_F(GameThrowTest, APressWhileSwingingThrowsTheHeldPieceAlongTheSwing) {
-    SwingWith("ROCK,ROCK");
+    env.SwingWith("ROCK,ROCK");
     EXPECT_TRUE(game.CanRelease());
     Vector2 tip = game.tongueTip;
     Vector2 expected = game.GetReleaseVelocity(0.0f);
@@ -81,7 +75,7 @@ TEST_F(GameThrowTest, APressWhileSwingingThrowsTheHeldPieceAlongTheSwing) {
 }
 
 TEST_F(GameThrowTest, ATutorialWorldThrowsNothingInItsFirstFiveSeconds) {
-    SwingWith("ROCK", "TUTORIAL");
+    env.SwingWith("ROCK", "TUTORIAL");
     ASSERT_LT(game.msInLevel, 5000);
     Press(500, 400);
     EXPECT_TRUE(Thrown().empty());
@@ -105,20 +99,20 @@ TEST_F(GameThrowTest, APressOnOrNearAGameButtonIsTheButtonsNotAThrow) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
-        SwingWith("ROCK");
+        env.SwingWith("ROCK");
         EXPECT_TRUE(Press(c.x, c.y));
         EXPECT_EQ(c.throws ? 1u : 0u, Thrown().size());
     }
     // The confirm keys throw wherever the pointer is.
     for (int key : {32, 13}) {
-        SwingWith("ROCK");
+        env.SwingWith("ROCK");
         Key(key);
         EXPECT_EQ(1u, Thrown().size()) << key;
     }
 }
 
 TEST_F(GameThrowTest, ADoubleRockIsTwoSmallRocksSpreadAlittleAndOneThrow) {
-    SwingWith("DOUBLE_ROCK");
+    env.SwingWith("DOUBLE_ROCK");
     float direction = game.GetThrowDirection(0.0f);
     Press(500, 400);
     std::vector<Actor *> thrown = Thrown();
@@ -141,14 +135,10 @@ TEST_F(GameThrowTest, ADoubleRockIsTwoSmallRocksSpreadAlittleAndOneThrow) {
 // Without small rocks in the catalogue a double rock cannot be split: nothing is thrown and the
 // title character keeps it, rather than swinging on with nothing to throw.
 TEST(GameThrowWithoutSmallRocks, ADoubleRockThrowsNothingAndIsKept) {
-    GameplayEnv::Options options;
-    options.missing_ammos = {"SMALL_ROCK"};
-    GameplayEnv env(options);
+    GameplayEnv env(GameplayEnv::WithoutAmmo("SMALL_ROCK"));
     ASSERT_TRUE(env.booted);
-    env.ShowGameScreen();
     GameBaronTumble &game = g_GameBaronTumble;
-    env.PlayLevel("DOUBLE_ROCK", GameplayEnv::StillTargets(1));
-    ASSERT_TRUE(env.RunUntilState(BARON_SWING));
+    env.SwingWith("DOUBLE_ROCK");
     KvEvent press = GameplayEnv::Press(500, 400);
     game.OnInputEvent(&press);
     EXPECT_EQ(3, game.world.GetActors().Count()); // ground, swing and the target only
@@ -238,7 +228,7 @@ TEST_F(GameThrowTest, APressOnTheHeldPauseButtonPressesThePauseButton) {
 }
 
 TEST_F(GameThrowTest, TheButtonsKeysClickTheirButtons) {
-    SwingWith("ROCK,ROCK");
+    env.SwingWith("ROCK,ROCK");
     struct Case {
         int key;
         bool gamepad;
@@ -267,9 +257,7 @@ TEST_F(GameThrowTest, TheButtonsKeysClickTheirButtons) {
 TEST(GameThrowDeveloperKeys, WorkOnlyInDeveloperMode) {
     for (bool developer : {false, true}) {
         SCOPED_TRACE(developer);
-        GameplayEnv::Options options;
-        options.developer_mode = developer;
-        GameplayEnv env(options);
+        GameplayEnv env(GameplayEnv::Developer(developer));
         ASSERT_TRUE(env.booted);
         env.ShowGameScreen();
         GameBaronTumble &game = g_GameBaronTumble;

@@ -156,14 +156,10 @@ TEST_F(GameUpdateTest, TakingThePauseButtonHoldsItAndHidesTheButton) {
 // Without a pause button in the catalogue there is nothing to hold: the trick is never taken
 // (taking it anyway would count a piece that is not there, and the level could not be lost).
 TEST(GameUpdateWithoutPauseButton, ThePauseTrickIsNeverTaken) {
-    GameplayEnv::Options options;
-    options.missing_ammos = {"PAUSE_BUTTON"};
-    GameplayEnv env(options);
+    GameplayEnv env(GameplayEnv::WithoutAmmo("PAUSE_BUTTON"));
     ASSERT_TRUE(env.booted);
-    env.ShowGameScreen();
     GameBaronTumble &game = g_GameBaronTumble;
-    env.PlayLevel("ROCK", GameplayEnv::StillTargets(1));
-    ASSERT_TRUE(env.RunUntilState(BARON_SWING));
+    env.SwingWith("ROCK");
     env.profile.AddActiveTime(300.0f);
     for (int i = 0; i < 2000; i++) {
         game.ammoLeft = 1;

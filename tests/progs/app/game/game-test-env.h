@@ -18,6 +18,7 @@
 #include "managers/profile.h"
 #include "meta/wardrobe.h"
 #include "test-bitmap.h"
+#include "written-databases.h"
 
 class GameTestEnv {
   public:
@@ -35,8 +36,6 @@ class GameTestEnv {
         recorder.reset();
         g_ActiveProfile = saved_profile_;
         g_Wardrobe.Clear();
-        for (const std::string &name : written_)
-            g_DataMan.UnloadDatabase(name.c_str());
     }
 
     GameTestEnv(const GameTestEnv &) = delete;
@@ -45,11 +44,7 @@ class GameTestEnv {
     // A framework database at res://<relative> holding the arrays, read afresh on its next
     // request.
     bool WriteDatabase(const std::string &relative, const std::string &arrays) {
-        g_DataMan.UnloadDatabase(relative.c_str());
-        written_.push_back(relative);
-        return boot.core.tree.WriteRes(relative, "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
-                                                 "<root>\n" +
-                                                     arrays + "</root>\n");
+        return databases_.Write(relative, arrays);
     }
 
     // A PNG of one colour at res://<relative>.
@@ -79,5 +74,5 @@ class GameTestEnv {
 
   private:
     Profile *saved_profile_ = nullptr;
-    std::vector<std::string> written_;
+    WrittenDatabases databases_{boot.core.tree};
 };

@@ -37,7 +37,9 @@
 #include "screens/screen.h"
 #include "screens/ui-set.h"
 #include "startup/physics-adapters.h"
+#include "startup/physics-effects.h"
 #include "test-bitmap.h"
+#include "written-databases.h"
 
 namespace gameplay {
 
@@ -119,23 +121,6 @@ class RecordingMapProgress : public MapProgress {
     std::vector<std::string> calls;
 };
 
-// Particle layers that are real pools, so that what the game spawns can be looked at.
-class PoolLayer : public PhysicsParticleLayer {
-  public:
-    void Init(int capacity) override { pool.Init(capacity); }
-    void SetScale(float scale) override { pool.SetScale(scale); }
-    void Update(float dt) override { pool.Update(dt); }
-    void Draw() override { pool.Draw(); }
-    ParticlePool *GetPool() override { return &pool; }
-    ParticlePool pool;
-};
-class PoolEffects : public PhysicsEffects {
-  public:
-    PartFX *GetFX(const char *) override { return nullptr; }
-    void SpawnFX(ParticlePool *, PartFX *, const Vector2 &, float, float, bool) override {}
-    PhysicsParticleLayer *CreateParticleLayer() override { return new PoolLayer(); }
-};
-
 // The ammunition ids of the fixture's catalogue and the actor files they name. The bomb and the
 // double rock are recognised by their file names.
 struct AmmoFile {
@@ -165,6 +150,16 @@ class GameplayEnv {
         // Ids the catalogue leaves out, to play without them.
         std::vector<std::string> missing_ammos;
     };
+    static Options Developer(bool on) {
+        Options options;
+        options.developer_mode = on;
+        return options;
+    }
+    static Options WithoutAmmo(const char *id) {
+        Options options;
+        options.missing_ammos = {id};
+        return options;
+    }
 
     GameplayEnv() : GameplayEnv(Options()) {}
     explicit GameplayEnv(const Options &options) {
@@ -183,7 +178,9 @@ class GameplayEnv {
         InstallPhysicsServices();
         PhysicsServices::SetDeveloper(&developer);
         developer.developer_mode = options.developer_mode;
-        PhysicsServices::SetEffects(&effects);
+        // The game's own effects: its particle layers are real pools, whose particles a test
+        // can look at.
+        PhysicsServices::SetEffects(&GamePhysicsEffects());
         // The default behaviour lives for the run and stays first, before the game's nine.
         static ActorBehavior *default_behavior = new ActorBehavior("DEFAULT");
         EXPECT_EQ(default_behavior, ActorBehavior::GetDefault());
@@ -222,8 +219,6 @@ class GameplayEnv {
         ActorMaterial::DeleteAll();
         g_Wardrobe.Clear();
         g_ActiveProfile = saved_profile_;
-        for (const std::string &name : written_)
-            g_DataMan.UnloadDatabase(name.c_str());
     }
 
     GameplayEnv(const GameplayEnv &) = delete;
@@ -232,11 +227,7 @@ class GameplayEnv {
     // A framework database at res://<relative> holding the arrays, read afresh on its next
     // request.
     bool WriteDatabase(const std::string &relative, const std::string &arrays) {
-        g_DataMan.UnloadDatabase(relative.c_str());
-        written_.push_back(relative);
-        return boot.core.tree.WriteRes(relative, "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
-                                                 "<root>\n" +
-                                                     arrays + "</root>\n");
+        return databases_.Write(relative, arrays);
     }
 
     // A world file at res://<relative>: its "info" with the ammunition list and the tags, and
@@ -263,6 +254,13 @@ class GameplayEnv {
         ASSERT_TRUE(WriteWorld("worlds/test.xml", ammos, tags, StandardActors(targets)));
         g_GameBaronTumble.SetCurrentLevel("worlds/test.xml", "Main", "", effects);
         ASSERT_EQ(1, g_GameBaronTumble.InitLevel("worlds/test.xml"));
+    }
+    // The level with the game screen on top, run until the title character swings with the
+    // first piece on his tongue.
+    void SwingWith(const std::string &ammos, const std::string &tags = "") {
+        ShowGameScreen();
+        PlayLevel(ammos, StillTargets(1), tags);
+        ASSERT_TRUE(RunUntilState(BARON_SWING));
     }
     // Still targets: static bodies that stay where they are put.
     static std::string StillTargets(int count) {
@@ -373,7 +371,6 @@ class GameplayEnv {
     bool booted = false;
     Profile profile;
     RecordingDeveloper developer;
-    PoolEffects effects;
     RecordingMapProgress progress;
     std::unique_ptr<KvRecorder> recorder;
 
@@ -459,7 +456,7 @@ class GameplayEnv {
     }
 
     Profile *saved_profile_ = nullptr;
-    std::vector<std::string> written_;
+    WrittenDatabases databases_{boot.core.tree};
 };
 
 } // namespace gameplay

@@ -1,14 +1,19 @@
 // The general bindings, run from Lua in the main state of the framework's own start-up over a
 // headless core: what they give back, what they change in the managers and what they ask of the
 // engine at the interface table.
+// test-labels: threads
 #include <gtest/gtest.h>
 
 #include <lua.h>
 
+#include <dirent.h>
+
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "file-system.h"
 #include "framework-boot.h"
 #include "framework-stubs.h"
 #include "korva-interface.h"
@@ -333,6 +338,59 @@ TEST_F(GeneralLuaTest, LuaIncludeRunsAFileInTheCallingStateWithinTheManagersLimi
     Run("LuaInclude('cache://extra.lua')");
     EXPECT_EQ(1, recorder->Count("Popup", "WARNING: ExecLuaFile: 'cache://extra.lua' is a "
                                           "downloaded file; it is not run as a script.\n"));
+}
+
+// The names of the entries of a host folder ("" for none), sorted.
+std::set<std::string> Listing(const std::string &folder) {
+    std::set<std::string> names;
+    if (DIR *dir = opendir(folder.c_str())) {
+        while (struct dirent *entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.insert(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+// Whatever extension a script calls, naming whatever folder, the game's folders stay where they
+// are: afterwards no host file outside them is run, read, probed or written from a script.
+TEST_F(GeneralLuaTest, NoExtensionCallTakesAScriptOutsideTheGamesFolders) {
+    BootWith("", true); // developer mode: the test keys answer and DM_SaveDatabase writes
+    const std::string outside = boot.core.tree.Root() + "/outside";
+    ASSERT_TRUE(TempTree::Write(outside + "/secret.lua", "ran_outside = true"));
+    const char *const schemes[] = {"user", "res", "cache", "logs"};
+    std::vector<std::string> folders;
+    for (const char *scheme : schemes)
+        folders.push_back(KVFS_GetPrefixFolder(scheme));
+    // Every key the engine, the platform and the program know.
+    const char *keys[] = {
+        "Console_AddCommand", "Renderer", "ProgramInfo", "GetProductValue", "PlatformInfo",
+        "GetDate", "GetTimeStamp", "Hacks", "UI", "RefreshMemUsageEstimates",
+        "ListResourceUsage", "SwitchProgramBasePath", "SwitchUserDataPath", "GetOverlayZoom",
+        "SetOverlayZoom", "GameCustomDialogSend", "Facebook_IsAvailable", "Twitter_IsAvailable",
+        "_SinaWeibo_IsAvailable", "Facebook_Post", "OpenURL", "IPHONE_OpenURL", "ComposeMail",
+        "GameCenter", "Clipboard_GetText", "Clipboard_SetText", "GetLanguage", "EditValue",
+        "OpenFileDialog", "SaveFileDialog", "VideoRecorder", "GameAlert", "LogEvent",
+        "NewsImage", "DisableIdleTimer", "EnableIdleTimer", "IPHONE_EndKeyboardInput",
+        "BeginKeyboardInput", "EndKeyboardInput"};
+    const std::string parameters[] = {outside, "outside", "a;b;c;" + outside + "/secret.lua"};
+    for (const char *key : keys) {
+        for (const std::string &parameter : parameters) {
+            std::string call = std::string("KV_CallExtension('") + key + "', '" + parameter + "')";
+            Run(call);
+            for (size_t i = 0; i < folders.size(); i++)
+                EXPECT_EQ(folders[i], KVFS_GetPrefixFolder(schemes[i])) << call;
+            EXPECT_EQ("number 0", Eval("KV_FileExists('user://secret.lua')")) << call;
+        }
+    }
+    Run("LuaInclude('user://secret.lua')");
+    EXPECT_EQ("nil", Eval("ran_outside"));
+    Run("DM_SetValue('user://written.xml', 'A', 'n', 'v', '1') "
+        "DM_SaveDatabase('user://written.xml')");
+    EXPECT_TRUE(TempTree::Exists(boot.core.tree.UserPath("written.xml")));
+    EXPECT_EQ(std::set<std::string>{"secret.lua"}, Listing(outside));
 }
 
 } // namespace
