@@ -1,6 +1,6 @@
--- Back ends the menu's timeline event; the timeline wraps round to the title.
+-- Back starts the flow over from the title (the world map follows the menu in the timeline).
 function OnClick (name)
 	if name == "Back" then
-		EndTimelineEvent ();
+		BeginTimelineEvent ("!FIRST");
 	end
 end

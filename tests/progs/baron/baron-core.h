@@ -12,6 +12,7 @@
 #include "file-system.h"
 #include "managers/program-hooks.h"
 #include "physics/actor-behavior.h"
+#include "screens/screen.h"
 #include "startup/game-startup.h"
 
 // Pre-initialisation and initialisation of the core over the assembled tree.
@@ -29,6 +30,18 @@ inline bool BootBaron(CoreBoot &core) {
 inline void ShutdownBaron(CoreBoot &core) {
     core.Shutdown();
     delete ActorBehavior::GetByName("DEFAULT");
+}
+
+// A stand-in for a screen another part of the game registers: a test that only needs the screen
+// to exist (in the stack, as a timeline target) makes one when the game has none of that name.
+class BareScreen : public Screen {
+  public:
+    explicit BareScreen(const char *name) { SetName(name); }
+};
+
+inline Screen *FindOrMakeScreen(const char *name) {
+    Screen *screen = Screen::FindScreen(name);
+    return screen != nullptr ? screen : new BareScreen(name);
 }
 
 // Fails the test for every word of a missing file or a failure that the log holds.

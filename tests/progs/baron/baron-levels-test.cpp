@@ -28,17 +28,6 @@
 
 namespace {
 
-// Stand-ins for the in-game screens: the test drives the game, the end screens only exist.
-class BareScreen : public Screen {
-  public:
-    explicit BareScreen(const char *name) { SetName(name); }
-};
-
-Screen *FindOrMake(const char *name) {
-    Screen *screen = Screen::FindScreen(name);
-    return screen != nullptr ? screen : new BareScreen(name);
-}
-
 // A level and the modifiers it is played with.
 struct Level {
     std::string file;
@@ -51,9 +40,9 @@ class BaronLevelsTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(BootBaron(core));
         core.Frame(16.0);
-        game_screen = FindOrMake("GameBaronTumble");
-        FindOrMake("LevelCompleted");
-        FindOrMake("LevelFailed");
+        game_screen = FindOrMakeScreen("GameBaronTumble");
+        FindOrMakeScreen("LevelCompleted");
+        FindOrMakeScreen("LevelFailed");
         game_screen->Preload();
     }
     void TearDown() override {

@@ -1,0 +1,5 @@
+function OnClick (name)
+	if name == "OK" then
+		PopScreen ();
+	end
+end
