@@ -13,6 +13,11 @@ CreateScreen ("Outro", "ui/outro.lua");
 
 -- One background screen a terrain, "Terrain_<word>": a level's timeline event stacks the one
 -- its world names under the game screen.
-for _, word in ipairs ({ "green", "autumn", "marsh", "blue", "brass", "snow", "purple", "white" }) do
-	CreateScreen ("Terrain_" .. word, "ui/terrain-" .. word .. ".lua");
-end
+CreateScreen ("Terrain_green", "ui/terrain-green.lua");
+CreateScreen ("Terrain_autumn", "ui/terrain-autumn.lua");
+CreateScreen ("Terrain_marsh", "ui/terrain-marsh.lua");
+CreateScreen ("Terrain_blue", "ui/terrain-blue.lua");
+CreateScreen ("Terrain_brass", "ui/terrain-brass.lua");
+CreateScreen ("Terrain_snow", "ui/terrain-snow.lua");
+CreateScreen ("Terrain_purple", "ui/terrain-purple.lua");
+CreateScreen ("Terrain_white", "ui/terrain-white.lua");

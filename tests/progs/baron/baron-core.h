@@ -15,9 +15,9 @@
 #include "screens/screen.h"
 #include "startup/game-startup.h"
 
-// Pre-initialisation and initialisation of the core over the assembled tree.
-inline bool BootBaron(CoreBoot &core) {
-    KVFS_SetBaseFoldersForTesting(KV_BARON_RES_DIR, core.tree.DataHome().c_str());
+// Pre-initialisation and initialisation of the core over the assembled tree (or a copy of it).
+inline bool BootBaron(CoreBoot &core, const char *res_dir = KV_BARON_RES_DIR) {
+    KVFS_SetBaseFoldersForTesting(res_dir, core.tree.DataHome().c_str());
     KVFS_Init();
     KVFS_CreateUserFolders();
     InstallGameHooks();

@@ -1,5 +1,5 @@
-# The demo content's generated files: the developer console's font and each terrain's level
-# backgrounds (the full picture behind a level, the small one in the previews).
+# The demo content's generated files: the developer console's font and mark, and each terrain's
+# level backgrounds (the full picture behind a level, the small one in the previews).
 
 # "core/console.mft": the overlays, the touch field's debug marks and the value picker write in it.
 add_custom_command(
@@ -13,6 +13,9 @@ kv_res_gen_record(fonts console font 2)
 kv_bake_font(${out}/core/console.mft ${font_sources}/console.mft.xml
              DEPENDS ${font_sources}/console.png)
 list(APPEND generated ${out}/core/console.mft)
+
+# "core/icon-not-localized.png": the developer overlay's mark on a text that is not translated.
+kv_res_generate(core/icon-not-localized.png core-icon not-localized)
 
 # The map's terrains, the bomb level set's purple and the level editor's white sheet.
 foreach(terrain green autumn marsh blue brass snow purple white)
