@@ -2,3 +2,5 @@
 
 LuaInclude ("ui/dialog.lua");
 Dialog ("Replays", "Stand on a conquered square and press Enter to play it again.", { "OK" });
+
+UIEvents ("ui/dialog-events.lua");

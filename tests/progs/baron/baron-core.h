@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core-boot.h"
 #include "file-system.h"
 #include "managers/program-hooks.h"
 #include "physics/actor-behavior.h"
+#include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "startup/game-startup.h"
 
@@ -42,6 +44,17 @@ class BareScreen : public Screen {
 inline Screen *FindOrMakeScreen(const char *name) {
     Screen *screen = Screen::FindScreen(name);
     return screen != nullptr ? screen : new BareScreen(name);
+}
+
+// Takes every screen off the stack at once and runs a frame; false when some stayed.
+inline bool EmptyScreenStack(CoreBoot &core) {
+    std::vector<Screen *> stacked;
+    for (int depth = 0; depth < g_ScreenManager.GetNumScreensInStack(); depth++)
+        stacked.push_back(g_ScreenManager.PeekScreen(depth));
+    for (Screen *screen : stacked)
+        g_ScreenManager.PopScreen(screen, false);
+    core.Frame(16.0);
+    return g_ScreenManager.GetNumScreensInStack() == 0;
 }
 
 // Fails the test for every word of a missing file or a failure that the log holds.

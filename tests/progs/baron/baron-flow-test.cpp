@@ -76,15 +76,7 @@ class BaronFlowTest : public ::testing::Test {
         ShutdownBaron(core);
     }
 
-    void ClearStack() {
-        std::vector<Screen *> stacked;
-        for (int depth = 0; depth < g_ScreenManager.GetNumScreensInStack(); depth++)
-            stacked.push_back(g_ScreenManager.PeekScreen(depth));
-        for (Screen *screen : stacked)
-            g_ScreenManager.PopScreen(screen, false);
-        core.Frame(16.0);
-        ASSERT_EQ(0, g_ScreenManager.GetNumScreensInStack());
-    }
+    void ClearStack() { ASSERT_TRUE(EmptyScreenStack(core)); }
 
     // Pushes the screen and runs frames until it has come in and takes clicks.
     Screen *Show(const char *name) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "baron-core.h"
+#include "baron-play.h"
 #include "bitmap.h"
 #include "game/game-baron-tumble.h"
 #include "log.h"
@@ -86,39 +87,11 @@ class BaronLevelsTest : public ::testing::Test {
         return levels;
     }
 
-    // Whether a rock let go now would come down within reach of a target.
-    static bool AimedAtATarget() {
-        const GameBaronTumble &game = g_GameBaronTumble;
-        Vector2 p = game.tongueTip, v = game.GetReleaseVelocity(0.0f);
-        Vector2 g = game.world.GetGravity();
-        DynArray<Actor *> targets = game.world.GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
-        const WorldRect &bounds = game.world.GetWorldBounds();
-        for (int step = 0; step < 360 && p.y < bounds.y2 && p.x > bounds.x1 && p.x < bounds.x2;
-             step++) {
-            // Where each target will be by then, at the speed it has now (copters patrol).
-            float t = (float)step / 60.0f;
-            for (int i = 0; i < targets.Count(); i++) {
-                Vector2 at = targets[i]->GetPosition() + targets[i]->GetLinearVelocity() * t;
-                if ((at - p).Length() < 0.9f)
-                    return true;
-            }
-            v = v + g * (1.0f / 60.0f);
-            p = p + v * (1.0f / 60.0f);
-        }
-        return false;
-    }
-
     // Plays the level to its end, at most two minutes; answers the screen that ends it.
     std::string Play(const Level &level, int *throws) {
         GameBaronTumble &game = g_GameBaronTumble;
         // The last level's end screen goes first: the stack holds the game screen alone.
-        std::vector<Screen *> stacked;
-        for (int depth = 0; depth < g_ScreenManager.GetNumScreensInStack(); depth++)
-            stacked.push_back(g_ScreenManager.PeekScreen(depth));
-        for (Screen *screen : stacked)
-            g_ScreenManager.PopScreen(screen, false);
-        core.Frame(16.0);
-        if (g_ScreenManager.GetNumScreensInStack() != 0)
+        if (!EmptyScreenStack(core))
             return "(stack not emptied)";
         g_ScreenManager.PushScreen(game_screen, 0);
         game.SetCurrentLevel(level.file.c_str(), "Main", "", level.effects.c_str());
@@ -129,12 +102,7 @@ class BaronLevelsTest : public ::testing::Test {
         for (int frame = 0; frame < 120 * 60 && game.levelRunning; frame++) {
             game.Update(dt);
             if (game.CanRelease() && AimedAtATarget()) {
-                KvEvent press = {};
-                press.type = KV_EVENT_BUTTON_DOWN;
-                press.pointer.x = 500;
-                press.pointer.y = 400;
-                press.pointer.button = 510;
-                game.OnInputEvent(&press);
+                ReleaseTheRock();
                 ++*throws;
             }
         }

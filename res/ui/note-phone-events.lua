@@ -1,5 +1,0 @@
-function OnClick (name)
-	if name == "OK" then
-		PopScreen ();
-	end
-end
