@@ -30,10 +30,18 @@
 
 namespace {
 
-// The map's Lua function, counted; the map screen registers the real one when it is built.
-int conquests = 0;
-int CountConquest(lua_State *) {
-    ++conquests;
+// The map's mark of a won level, as its Lua function writes it: the avatar's cell of the current
+// map is to be conquered when the map comes back. The map screen registers the real function
+// when it loads; until the map is built the test stands in for it.
+const char kConquer[] = "WorldMap_SetLastPlayedCellConqueredInLevelCompleted";
+
+std::string CurrentMap() {
+    const char *map = g_ActiveProfile->GetValue("worldmap", "current_map", "value");
+    return map != nullptr ? map : "map-1";
+}
+
+int MarkConquest(lua_State *) {
+    g_ActiveProfile->SetValue(CurrentMap().c_str(), "avatar", "conquered_cell", "1");
     return 0;
 }
 
@@ -42,20 +50,19 @@ class BaronFlowTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(BootBaron(core));
         core.Frame(16.0);
-        const char *conquer = "WorldMap_SetLastPlayedCellConqueredInLevelCompleted";
-        if (!g_LuaManager.IsLuaFunction(g_LuaManager.GetMainState(), conquer))
-            g_LuaManager.AddLuaFunction(conquer, CountConquest);
-        conquests = 0;
+        ASSERT_NE(nullptr, g_ActiveProfile);
         // The screens of other parts of the game the flow reaches: stand-ins where the game has
         // none yet, the end screens with their own UI files.
-        for (const char *name :
-             {"WorldMap", "GameBaronTumble", "LevelSetBomb", "HallOfDiamonds"})
+        for (const char *name : {"WorldMap", "GameBaronTumble", "LevelSetBomb", "HallOfDiamonds"})
             FindOrMakeScreen(name);
+        Screen::FindScreen("WorldMap")->Preload();
+        if (!g_LuaManager.IsLuaFunction(g_LuaManager.GetMainState(), kConquer))
+            g_LuaManager.AddLuaFunction(kConquer, MarkConquest);
         for (const char *name : {"LevelCompleted", "LevelFailed"})
             if (Screen::FindScreen(name) == nullptr)
-                g_ScreenManager.CreateScreen(
-                    name, KV_StrEqual(name, "LevelCompleted") ? "ui/level-completed.lua"
-                                                              : "ui/level-failed.lua");
+                g_ScreenManager.CreateScreen(name, KV_StrEqual(name, "LevelCompleted")
+                                                       ? "ui/level-completed.lua"
+                                                       : "ui/level-failed.lua");
         ClearStack();
         warnings = kv_console.counters[KV_LOG_WARNING];
     }
@@ -110,9 +117,7 @@ class BaronFlowTest : public ::testing::Test {
     }
 
     static void SetProfileValue(const char *category, const char *node, const char *value) {
-        Profile *profile = g_ActiveProfile;
-        ASSERT_NE(nullptr, profile);
-        profile->SetValue(category, node, "value", value);
+        g_ActiveProfile->SetValue(category, node, "value", value);
     }
 
     CoreBoot core;
@@ -129,8 +134,8 @@ TEST_F(BaronFlowTest, DialogsShowWhatTheyAreSentAndCloseWithTheirButton) {
     } cases[] = {
         {"ItemFound", "item_id", "PUMPKIN_STEM", "A new pumpkin stem for the Baron's wardrobe!",
          "OK"},
-        {"Note", "text", "Three tanks wait beyond the river.",
-         "Three tanks wait beyond the river.", "OK"},
+        {"Note", "text", "Three tanks wait beyond the river.", "Three tanks wait beyond the river.",
+         "OK"},
         {"NotePhone", nullptr, nullptr, "Come back to this square to call the Baron.", "OK"},
         {"NoteReplay", nullptr, nullptr,
          "Stand on a conquered square and press Enter to play it again.", "OK"},
@@ -192,32 +197,45 @@ TEST_F(BaronFlowTest, TheEndScreensLeadBackToWhereTheLevelWasStarted) {
         const char *end_screen;
         const char *event;
         std::vector<std::string> screens;
-        int conquests;
+        const char *conquered; // the map's mark afterwards
     } cases[] = {
         // A cell of the campaign map: a win marks it for the map to conquer.
-        {"timeline.xml", "Main", "LevelCompleted", "WorldMap", {"WorldMap"}, 1},
-        {"timeline.xml", "Main", "LevelFailed", "WorldMap", {"WorldMap"}, 0},
+        {"timeline.xml", "Main", "LevelCompleted", "WorldMap", {"WorldMap"}, "1"},
+        {"timeline.xml", "Main", "LevelFailed", "WorldMap", {"WorldMap"}, "0"},
         // Levels away from the map's cells never conquer the cell the Baron stands on.
-        {"timeline-level-set.xml", "bomb", "LevelCompleted", "LevelSet",
-         {"WorldMap", "LevelSetBomb"}, 0},
-        {"timeline-level-set.xml", "bomb", "LevelFailed", "LevelSet", {"WorldMap", "LevelSetBomb"},
-         0},
-        {"timeline-phone-the-baron.xml", "Previews", "LevelCompleted", "Return", {"WorldMap"}, 0},
-        {"timeline-phone-the-baron.xml", "Secret", "LevelFailed", "Return", {"WorldMap"}, 0},
+        {"timeline-level-set.xml",
+         "bomb",
+         "LevelCompleted",
+         "LevelSet",
+         {"WorldMap", "LevelSetBomb"},
+         "0"},
+        {"timeline-level-set.xml",
+         "bomb",
+         "LevelFailed",
+         "LevelSet",
+         {"WorldMap", "LevelSetBomb"},
+         "0"},
+        {"timeline-phone-the-baron.xml", "Previews", "LevelCompleted", "Return", {"WorldMap"}, "0"},
+        {"timeline-phone-the-baron.xml", "Secret", "LevelFailed", "Return", {"WorldMap"}, "0"},
         // A map level played again from the hall: the set is the map's, the cell is not.
-        {"timeline-replay.xml", "Main", "LevelCompleted", "Return", {"WorldMap", "HallOfDiamonds"},
-         0},
+        {"timeline-replay.xml",
+         "Main",
+         "LevelCompleted",
+         "Return",
+         {"WorldMap", "HallOfDiamonds"},
+         "0"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.timeline) + " " + c.set + " " + c.end_screen);
         ASSERT_TRUE(g_Timeline.SetActiveTimeline(c.timeline));
         SetProfileValue("current_level", "set", c.set);
-        conquests = 0;
+        g_ActiveProfile->SetValue(CurrentMap().c_str(), "avatar", "conquered_cell", "0");
         Show("GameBaronTumble");
         Screen *end = Show(c.end_screen);
         ASSERT_NE(nullptr, end);
         Click(end, "Continue");
-        EXPECT_EQ(c.conquests, conquests);
+        EXPECT_STREQ(c.conquered,
+                     g_ActiveProfile->GetValue(CurrentMap().c_str(), "avatar", "conquered_cell"));
         ASSERT_TRUE(g_ScreenManager.IsScreenInStack("TimelineTransition"));
         EXPECT_STREQ(c.event, g_TimelineTransition.GetEventId());
         std::vector<std::string> targets;
@@ -242,21 +260,22 @@ TEST_F(BaronFlowTest, RetryPlaysTheSameLevelAgain) {
         // Each set-up of the level warns while the game has no wardrobe screen.
         if (Screen::FindScreen("Wardrobe") == nullptr)
             allowed_warnings += 2;
-        conquests = 0;
+        g_ActiveProfile->SetValue(CurrentMap().c_str(), "avatar", "conquered_cell", "0");
         Screen *end = Show(end_screen);
         Click(end, "Retry");
         EXPECT_TRUE(Leaving(end));
         EXPECT_TRUE(g_GameBaronTumble.levelRunning);
         EXPECT_STREQ("map-1/cell-0-1.xml", g_GameBaronTumble.levelFile);
-        EXPECT_EQ(0, conquests);
+        EXPECT_STREQ("0",
+                     g_ActiveProfile->GetValue(CurrentMap().c_str(), "avatar", "conquered_cell"));
         EXPECT_FALSE(g_ScreenManager.IsScreenInStack("TimelineTransition"));
         ClearStack();
     }
 }
 
 TEST_F(BaronFlowTest, EachTerrainScreenShowsItsBackground) {
-    for (const char *word : {"green", "autumn", "marsh", "blue", "brass", "snow", "purple",
-                             "white"}) {
+    for (const char *word :
+         {"green", "autumn", "marsh", "blue", "brass", "snow", "purple", "white"}) {
         std::string name = std::string("Terrain_") + word;
         SCOPED_TRACE(name);
         Screen *screen = Show(name.c_str());

@@ -329,14 +329,18 @@ Result Lint() {
     auto exists = [](const std::string &name) { return KVFS_FileExists(name.c_str()); };
     auto resolves = [&](const Wanted &w) {
         switch (w.kind) {
-        case Kind::FILE: return exists(w.name);
+        case Kind::FILE:
+            return exists(w.name);
         case Kind::SOUND:
             return lint::EndsWith(w.name, ".wav") || lint::EndsWith(w.name, ".ogg")
                        ? exists(w.name)
                        : exists(w.name + ".wav") || exists(w.name + ".ogg");
-        case Kind::SCREEN: return Screen::FindScreen(w.name.c_str()) != nullptr;
-        case Kind::EVENT: return events.count(w.name) != 0;
-        case Kind::ITEM: return items.count(w.name) != 0;
+        case Kind::SCREEN:
+            return Screen::FindScreen(w.name.c_str()) != nullptr;
+        case Kind::EVENT:
+            return events.count(w.name) != 0;
+        case Kind::ITEM:
+            return items.count(w.name) != 0;
         }
         return false;
     };
@@ -402,8 +406,7 @@ struct Removal {
 
 void PrintTo(const Removal &removal, std::ostream *out) { *out << removal.file; }
 
-class BaronLintWithoutTest : public BaronLintTest, public ::testing::WithParamInterface<Removal> {
-};
+class BaronLintWithoutTest : public BaronLintTest, public ::testing::WithParamInterface<Removal> {};
 
 TEST_P(BaronLintWithoutTest, NamesTheFileTheTreeLacks) {
     const Removal removal = GetParam();
@@ -417,13 +420,11 @@ TEST_P(BaronLintWithoutTest, NamesTheFileTheTreeLacks) {
     EXPECT_EQ(removal.asked, result.missing[0].name);
 }
 
-INSTANTIATE_TEST_SUITE_P(OneFileRemoved, BaronLintWithoutTest,
-                         ::testing::Values(Removal{"game/3x.png", "game/3x.png", "ComboPicture"},
-                                           Removal{"sfx/pendulum.wav", "sfx/pendulum", "Sound"},
-                                           Removal{"ui/terrain-white.lua", "ui/terrain-white.lua",
-                                                   "ScreenScript"}),
-                         [](const ::testing::TestParamInfo<Removal> &info) {
-                             return std::string(info.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    OneFileRemoved, BaronLintWithoutTest,
+    ::testing::Values(Removal{"game/3x.png", "game/3x.png", "ComboPicture"},
+                      Removal{"sfx/pendulum.wav", "sfx/pendulum", "Sound"},
+                      Removal{"ui/terrain-white.lua", "ui/terrain-white.lua", "ScreenScript"}),
+    [](const ::testing::TestParamInfo<Removal> &info) { return std::string(info.param.label); });
 
 } // namespace

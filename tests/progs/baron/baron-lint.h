@@ -26,11 +26,16 @@ enum class Kind { FILE, SOUND, SCREEN, EVENT, ITEM };
 
 inline const char *KindName(Kind kind) {
     switch (kind) {
-    case Kind::FILE: return "file";
-    case Kind::SOUND: return "sound";
-    case Kind::SCREEN: return "screen";
-    case Kind::EVENT: return "timeline event";
-    case Kind::ITEM: return "wardrobe item";
+    case Kind::FILE:
+        return "file";
+    case Kind::SOUND:
+        return "sound";
+    case Kind::SCREEN:
+        return "screen";
+    case Kind::EVENT:
+        return "timeline event";
+    case Kind::ITEM:
+        return "wardrobe item";
     }
     return "?";
 }
@@ -65,7 +70,7 @@ inline std::string ReadText(const std::filesystem::path &path) {
 
 // The files below a folder with one of the extensions, in name order.
 inline std::vector<std::filesystem::path> FilesBelow(const std::filesystem::path &folder,
-                                                      const std::vector<std::string> &extensions) {
+                                                     const std::vector<std::string> &extensions) {
     std::vector<std::filesystem::path> files;
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
@@ -117,8 +122,8 @@ inline std::vector<Literal> Literals(const std::string &text, bool lua) {
             size_t end = i + 1;
             while (end < text.size() && text[end] != c && text[end] != '\n')
                 end += text[end] == '\\' ? 2 : 1;
-            literals.push_back({text.substr(i + 1, end - i - 1),
-                                text.substr(line_start, i - line_start)});
+            literals.push_back(
+                {text.substr(i + 1, end - i - 1), text.substr(line_start, i - line_start)});
             i = end;
         }
         if (i >= text.size() || i + 1 == 0)
@@ -147,7 +152,8 @@ inline std::vector<std::map<std::string, std::string>> XmlElements(std::string t
 }
 
 inline bool EndsWith(const std::string &text, const std::string &end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 inline bool StartsWith(const std::string &text, const std::string &start) {
