@@ -101,9 +101,8 @@ BoxPyramidRun RunBoxPyramidOnBox2D(const BoxPyramidOptions &options) {
     b2World world(b2Vec2(0.0f, 10.0f));
     world.SetAllowSleeping(false);
 
-    // The manager's world starts with an empty static body (the anchor of its joints); Box2D
-    // solves bodies in the order they were made, so this world makes one too, and the two runs
-    // simulate the same thing step for step.
+    // The manager's world starts with an empty static body (the anchor of its joints): this one
+    // makes it too, so both worlds hold the same bodies in the same order.
     b2BodyDef anchor_def;
     world.CreateBody(&anchor_def);
     b2BodyDef ground_def;
