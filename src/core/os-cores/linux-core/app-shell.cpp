@@ -95,6 +95,25 @@ bool LinuxIsDisplayDriver(const char *driver, const char *requested) {
     return false;
 }
 
+bool LinuxStartVideo(bool *started, std::string *error) {
+    *started = false;
+    // SDL would turn the signals into a quit event that nobody reads while the core loads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    LinuxPrepareGL();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        *error = std::string("unable to start SDL video (") + SDL_GetError() + ")";
+        return false;
+    }
+    *started = true;
+    LinuxStartupMark("SDL video started");
+    if (!LinuxIsDisplayDriver(SDL_GetCurrentVideoDriver(), SDL_GetHint(SDL_HINT_VIDEODRIVER))) {
+        // SDL falls back to drawing into memory, and the game would run where nobody sees it.
+        *error = "no display: the game needs a graphical session (DISPLAY or WAYLAND_DISPLAY).";
+        return false;
+    }
+    return true;
+}
+
 bool AppShell::Start() {
     if (Begin())
         return true;
@@ -107,23 +126,11 @@ bool AppShell::Start() {
 bool AppShell::Begin() {
     // Before SDL and any other thread: the environment is still safe to change.
     LinuxQuietAudioLibraries();
-    // SDL would turn the signals into a quit event that nobody reads while the core loads.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     LinuxClearQuitSignal();
     LinuxStartQuitSignals(PushWakeEvent);
-    LinuxPrepareGL();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        fprintf(stderr, "AppShell::Start unable to start SDL video (%s)\n", SDL_GetError());
-        exit_code_ = 1;
-        return false;
-    }
-    sdl_started_ = true;
-    LinuxStartupMark("SDL video started");
-    if (!LinuxIsDisplayDriver(SDL_GetCurrentVideoDriver(), SDL_GetHint(SDL_HINT_VIDEODRIVER))) {
-        // SDL falls back to drawing into memory, and the game would run where nobody sees it.
-        fputs("AppShell::Start no display: the game needs a graphical session (DISPLAY or "
-              "WAYLAND_DISPLAY).\n",
-              stderr);
+    std::string error;
+    if (!LinuxStartVideo(&sdl_started_, &error)) {
+        fprintf(stderr, "AppShell::Start %s\n", error.c_str());
         exit_code_ = 1;
         return false;
     }

@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <string>
 
 #include "frame-driver.h"
 #include "gl-window.h"
@@ -26,6 +27,12 @@ const int LINUX_IDLE_WAIT_MS = 1000;
 // Whether an SDL video driver shows anything: the offscreen and dummy drivers only when they are
 // what was asked for (requested: SDL's video driver hint, a comma-separated list, or null).
 bool LinuxIsDisplayDriver(const char *driver, const char *requested);
+
+// Main thread, before any other SDL call: SDL video as the game window needs it, with the GL
+// connection, driver and context made ahead on their thread meanwhile (LinuxPrepareGL). False,
+// with the reason in `error`, when SDL video cannot start ("video") or shows nothing ("display");
+// SDL is then left started for the caller's SDL_Quit when it did start (*started).
+bool LinuxStartVideo(bool *started, std::string *error);
 
 struct AppShellOptions {
     // Developer option "--exit-after-first-frame": the run presents one frame, shuts down in
