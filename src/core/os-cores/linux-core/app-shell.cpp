@@ -506,11 +506,32 @@ void AppShell::Terminate() {
     PushWakeEvent();
 }
 
+bool LinuxEndsWithoutTeardown(const AppShellOptions &options, bool shutdown_complete) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The leak checker runs at the process's end and must see the whole teardown.
+    (void)options;
+    (void)shutdown_complete;
+    return false;
+#else
+    return options.exit_after_first_frame && shutdown_complete;
+#endif
+}
+
 int LinuxRunApplication(const AppShellOptions &options) {
     AppShell shell(options);
     if (shell.Start())
         while (shell.Pump(LINUX_IDLE_WAIT_MS)) {
         }
+    if (LinuxEndsWithoutTeardown(options, LinuxGetPlatformState()->shutdown_complete)) {
+        // The core has shut down in order: its log is closed and what it saves is written. The
+        // window, the GL driver, SDL and the X connections go with the process, which closes
+        // them faster than their own teardown (and the driver's unloading) would.
+        LinuxStartupMark("run ended");
+        fputs(LinuxStartupReport().c_str(), stdout);
+        fflush(stdout);
+        fflush(stderr);
+        std::_Exit(shell.ExitCode());
+    }
     shell.Finish();
     if (options.exit_after_first_frame) {
         LinuxStartupMark("run ended");

@@ -127,6 +127,11 @@ class AppShell : public LinuxWindowController {
     std::atomic<bool> terminate_requested_{false};
 };
 
+// Whether the run ends as soon as the core has shut down, leaving the window, the GL driver and
+// SDL to the process's end: a run that ends after its first frame, once the core's shutdown is
+// complete, except in builds whose leak checker must see the whole teardown.
+bool LinuxEndsWithoutTeardown(const AppShellOptions &options, bool shutdown_complete);
+
 // The whole run of the executable (main thread): the platform and the program source must be
 // installed. Returns the process's exit code. With exit_after_first_frame the start-up trace
 // goes to stdout at the end.

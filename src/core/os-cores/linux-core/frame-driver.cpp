@@ -117,8 +117,13 @@ bool LinuxFrame() {
 
     KvProgram *program = KVI_GetProgram();
     bool ran = program && !ConsumeSkippedFrame(state);
+    bool first = ran && state->frames_presented == 0;
+    if (first)
+        LinuxStartupMark("first frame started");
     if (ran)
         KVI_Frame();
+    if (first)
+        LinuxStartupMark("first frame drawn");
 
     int32_t toggles = state->fullscreen_toggles.exchange(0);
     if (toggles % 2 != 0 && program) {
