@@ -187,6 +187,9 @@ bool AppShell::Begin() {
     bool initialised = LinuxInit();
     window_.UnlockContext();
     LinuxStartupMark("core initialised");
+    // The frame thread may be idling until the next refresh: the first frame can start now.
+    if (initialised)
+        window_.WakeIdle();
     if (!initialised) {
         exit_code_ = 1;
         // Without a mode request the window would stay hidden and could not be closed.
