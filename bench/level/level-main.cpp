@@ -17,19 +17,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "baron-core.h"
 #include "bench-arguments.h"
-#include "core-boot.h"
-#include "file-system.h"
 #include "game/game-baron-tumble.h"
 #include "level-mirror.h"
 #include "managers/game-manager.h"
-#include "managers/program-hooks.h"
-#include "physics/actor-behavior.h"
 #include "physics/actor-material.h"
 #include "physics/shape-cache.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
-#include "startup/game-startup.h"
 #include "time-summary.h"
 
 namespace {
@@ -103,12 +99,7 @@ int main(int argc, char **argv) {
     srand((unsigned)seed);
 
     CoreBoot core;
-    KVFS_SetBaseFoldersForTesting(KV_BARON_RES_DIR, core.tree.DataHome().c_str());
-    KVFS_Init();
-    KVFS_CreateUserFolders();
-    InstallGameHooks();
-    core.UseProgramSource(GetKvProgram);
-    if (!core.Boot()) {
+    if (!BootBaron(core)) {
         fputs("level: the game did not start.\n", stderr);
         return 1;
     }
@@ -196,8 +187,7 @@ int main(int argc, char **argv) {
     g_GameBaronTumble.Unload();
     g_ShapeCache.DeleteAll();
     ActorMaterial::DeleteAll();
-    core.Shutdown();
-    delete ActorBehavior::GetByName("DEFAULT");
+    ShutdownBaron(core);
     (void)completed, (void)failed;
     return 0;
 }
