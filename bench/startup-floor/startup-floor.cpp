@@ -1,8 +1,8 @@
 // startup-floor [width height]: the least a start of the game can take on this machine. It opens
 // the game's window with its GL context through the platform layer's own code (SDL video with
-// the context prepared ahead, then the window, exactly as baron does), shows it, clears it to
-// black, presents that one frame and exits; the window is 1024 x 768 (the game's size) unless
-// given. Prints the start-up trace as baron --exit-after-first-frame does, so bench/compare-runs
+// the context prepared ahead, then the window, as baron does, less the warm-up of the renderer's
+// draws, which a clear does not need), shows it, clears it to black, presents that one frame and
+// exits; the window is 1024 x 768 (the game's size) unless given. Prints the start-up trace as baron --exit-after-first-frame does, so bench/compare-runs
 // can set the two side by side. Exit codes: 0 done, 1 the window could not be opened, 2 bad
 // arguments, 77 no display to open a window on.
 #include <SDL.h>
@@ -32,7 +32,8 @@ int main(int argc, char **argv) {
     }
     bool started = false;
     std::string error;
-    if (!LinuxStartVideo(&started, &error)) {
+    // No warm-up: the floor draws nothing but its clear.
+    if (!LinuxStartVideo(false, &started, &error)) {
         fprintf(stderr, "startup-floor: no display to run on (%s)\n", error.c_str());
         LinuxFinishPreparingGL();
         if (started)

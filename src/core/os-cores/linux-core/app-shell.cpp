@@ -95,11 +95,11 @@ bool LinuxIsDisplayDriver(const char *driver, const char *requested) {
     return false;
 }
 
-bool LinuxStartVideo(bool *started, std::string *error) {
+bool LinuxStartVideo(bool warm_up_draws, bool *started, std::string *error) {
     *started = false;
     // SDL would turn the signals into a quit event that nobody reads while the core loads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    LinuxPrepareGL();
+    LinuxPrepareGL(warm_up_draws);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         *error = std::string("unable to start SDL video (") + SDL_GetError() + ")";
         return false;
@@ -129,7 +129,7 @@ bool AppShell::Begin() {
     LinuxClearQuitSignal();
     LinuxStartQuitSignals(PushWakeEvent);
     std::string error;
-    if (!LinuxStartVideo(&sdl_started_, &error)) {
+    if (!LinuxStartVideo(true, &sdl_started_, &error)) {
         fprintf(stderr, "AppShell::Start %s\n", error.c_str());
         exit_code_ = 1;
         return false;

@@ -29,10 +29,11 @@ const int LINUX_IDLE_WAIT_MS = 1000;
 bool LinuxIsDisplayDriver(const char *driver, const char *requested);
 
 // Main thread, before any other SDL call: SDL video as the game window needs it, with the GL
-// connection, driver and context made ahead on their thread meanwhile (LinuxPrepareGL). False,
-// with the reason in `error`, when SDL video cannot start ("video") or shows nothing ("display");
-// SDL is then left started for the caller's SDL_Quit when it did start (*started).
-bool LinuxStartVideo(bool *started, std::string *error);
+// connection, driver and context made ahead on their thread meanwhile (LinuxPrepareGL, which
+// warms the renderer's draws up when asked). False, with the reason in `error`, when SDL video
+// cannot start or shows nothing; SDL is then left started for the caller's SDL_Quit when it did
+// start (*started).
+bool LinuxStartVideo(bool warm_up_draws, bool *started, std::string *error);
 
 struct AppShellOptions {
     // Developer option "--exit-after-first-frame": the run presents one frame, shuts down in

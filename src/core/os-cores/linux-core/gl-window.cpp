@@ -590,7 +590,7 @@ void GLWindow::Present() {
         SDL_GL_SwapWindow(window_);
 }
 
-void LinuxPrepareGL() {
+void LinuxPrepareGL(bool warm_up_draws) {
     const char *name = getenv("DISPLAY");
     if (preparer.joinable() || prepared.display || !name || !name[0])
         return;
@@ -601,7 +601,7 @@ void LinuxPrepareGL() {
     if (!display)
         return;
     window_visual = XVisualIDFromVisual(DefaultVisual(display, DefaultScreen(display)));
-    preparer = std::thread([display] {
+    preparer = std::thread([display, warm_up_draws] {
         PreparedGL made;
         made.display = display;
         // Choosing the configuration loads the driver.
@@ -609,7 +609,7 @@ void LinuxPrepareGL() {
         made.visual = XVisualIDFromVisual(DefaultVisual(display, screen));
         if (GLXFBConfig config = ChooseConfig(display, screen, made.visual)) {
             made.context = glXCreateNewContext(display, config, GLX_RGBA_TYPE, nullptr, True);
-            if (made.context)
+            if (made.context && warm_up_draws)
                 WarmUpDraws(display, config, made.context);
         }
         prepared = made;
