@@ -46,12 +46,6 @@ double particle_ms = 0.0;
 // The game's steps in the current frame, which the plain world then takes too.
 std::vector<LevelStep> frame_steps;
 
-// The in-game screens as bare screens: the bench drives the game itself.
-class BareScreen : public Screen {
-  public:
-    explicit BareScreen(const char *name) { SetName(name); }
-};
-
 void Usage(const char *error) {
     fprintf(stderr, "level: %s\nusage: level [level_file [frames [seed]]]\n", error);
 }
@@ -105,9 +99,11 @@ int main(int argc, char **argv) {
     }
     // The framework's late start-up: the screen manager with its virtual screen.
     core.Frame(16.0);
-    BareScreen *game_screen = new BareScreen("GameBaronTumble");
-    BareScreen *completed = new BareScreen("LevelCompleted");
-    BareScreen *failed = new BareScreen("LevelFailed");
+    // The in-game screens, or stand-ins where the program has none: the bench drives the game
+    // itself.
+    Screen *game_screen = FindOrMakeScreen("GameBaronTumble");
+    FindOrMakeScreen("LevelCompleted");
+    FindOrMakeScreen("LevelFailed");
     game_screen->Preload();
 
     GameBaronTumble &game = g_GameBaronTumble;
@@ -188,6 +184,5 @@ int main(int argc, char **argv) {
     g_ShapeCache.DeleteAll();
     ActorMaterial::DeleteAll();
     ShutdownBaron(core);
-    (void)completed, (void)failed;
     return 0;
 }
