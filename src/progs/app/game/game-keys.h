@@ -1,0 +1,8 @@
+// The keys the game's screens share: confirm (space, return, a pad's A button), back (escape, a
+// pad's START) and restart (R, a pad's restart buttons). Pad keys count only while the screen
+// manager has the gamepad interface on. Frame thread.
+#pragma once
+
+bool IsConfirmKey(int key);
+bool IsBackKey(int key);
+bool IsRestartKey(int key);
