@@ -3,12 +3,8 @@
 #include "game/baron-tumble-profile-listener.h"
 #include "game/game-baron-tumble.h"
 #include "game/map-progress.h"
-#include "game/screen-game-baron-tumble.h"
-#include "game/screen-level-end.h"
 #include "managers/game-hooks.h"
-#include "map/screen-map-switch.h"
 #include "map/screen-ui-file.h"
-#include "map/screen-world-map.h"
 #include "map/world-map.h"
 #include "meta/wardrobe.h"
 #include "physics/physics-manager.h"
@@ -16,12 +12,6 @@
 #include "physics/shape-cache.h"
 #include "startup/physics-adapters.h"
 #include "startup/physics-effects.h"
-
-// The game's screens of play and of the world map; global objects registered under their names
-// when constructed. Naming them here makes them part of every program that installs the game.
-Screen *const kPlayScreens[] = {&g_ScreenGameBaronTumble, &g_ScreenLevelCompleted,
-                                &g_ScreenLevelFailed, &g_ScreenWorldMap, &g_ScreenMapSwitch};
-const int kPlayScreenCount = (int)(sizeof(kPlayScreens) / sizeof(kPlayScreens[0]));
 
 namespace {
 

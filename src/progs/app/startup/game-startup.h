@@ -5,13 +5,6 @@
 // Main thread, before the core is pre-initialised.
 #pragma once
 
-class Screen;
-
 // Fills the framework's game hooks, installs the physics services, the physics world's effects and
 // the world map as the game's map progress, and makes the game's screens.
 void InstallGameHooks();
-
-// The screens of play and of the world map: the game screen, the level's end screens, the map and
-// the map switch. Global objects, each registered under its name when it was constructed.
-extern Screen *const kPlayScreens[];
-extern const int kPlayScreenCount;
