@@ -316,11 +316,13 @@ void WorldMap::LoadProgress() {
     }
     if (IsCellConquered(avatar_x, avatar_y))
         return;
-    // The level of this cell was lost or left: step back to a cleared neighbour.
-    emotion = EMOTION_SAD;
+    // The level of this cell was lost or left: step back to a cleared neighbour. The face is
+    // set last: a move picks a face from the cells around, and the enemy's own cell would make
+    // it angry.
     MoveAvatar(avatar_x, avatar_y, false, false);
     if (MapCell *escape = FindEscapeCell())
         MoveAvatar(escape->x, escape->y, true, true);
+    emotion = EMOTION_SAD;
 }
 
 void WorldMap::SaveProgress() {
