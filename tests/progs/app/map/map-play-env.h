@@ -1,10 +1,10 @@
 // What the tests of the map's play run on: the world map environment with a profile of the
-// test's own made active, the map's sounds in the tree, a timeline whose events the map starts,
-// stand-in screens that the map pushes or talks to, and a small map of two districts:
+// test's own made active, the map's images and sounds in the tree, a timeline whose events the
+// map starts, stand-in screens that the map pushes or talks to, and a small map of two districts:
 //   "map-p": 4 x 3 cells in districts of 2 x 3 (district 0 left, district 1 right), entry points
 //            (0, 1) and (2, 1), district 1 with the effects "LOW_GRAVITY"; levels on (1, 0),
 //            (1, 1), (1, 2) and (3, 1), which has the terrain "grass";
-//   "map-1": 10 x 5 cells in districts of 2 x 5, no levels.
+//   "map-1": 10 x 5 cells in five districts of 2 x 5, no levels.
 // Locations are given to cells by the tests themselves. rand() is seeded. Test thread only.
 #pragma once
 
@@ -18,6 +18,7 @@
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
 #include "sound-fixtures.h"
+#include "test-bitmap.h"
 #include "world-map-env.h"
 
 namespace mapplay {
@@ -74,7 +75,10 @@ class MapPlayEnv : public WorldMapEnv {
         ASSERT_TRUE(Write("map-1/info.xml",
                           Database(Array("info", {Value("map_width", "10"), Value("map_height", "5"),
                                                   Value("district_size", "2x5"),
-                                                  Value("district_order", "0,1,2,3,4")}))));
+                                                  Value("district_order", "0,1,2,3,4")}) +
+                                   Array("districts", {R"(entry_point="0,0")", R"(entry_point="2,0")",
+                                                       R"(entry_point="4,0")", R"(entry_point="6,0")",
+                                                       R"(entry_point="8,0")"}))));
         // The boot's timeline gives way to one with the events the map starts.
         g_Timeline.Reset();
         g_DataMan.UnloadDatabase("timeline.xml");
@@ -86,6 +90,12 @@ class MapPlayEnv : public WorldMapEnv {
         kvtest::Bytes wav = kvtest::MakeToneWav(kvtest::ToneSpec());
         for (const char *sound : {"sfx/map-move-start", "sfx/map-move-land", "sfx/map-attack"})
             ASSERT_TRUE(Write(std::string(sound) + ".wav", std::string(wav.begin(), wav.end())));
+        for (const char *image : {"map-cell-darkener", "map-avatar-shadow", "map-enemy-tank",
+                                  "map-enemy-tank-halloween", "district-edge", "district-edge-6",
+                                  "map-cell-unknown"})
+            ASSERT_TRUE(WriteImageFile(
+                boot.core.tree.ResPath(std::string("world-map/") + image + ".png"), 8, 8,
+                Rgba{200, 200, 200, 255}));
         for (const char *name : mapplay::kStandIns) {
             mapplay::Stand(name).messages.clear();
             mapplay::Stand(name).Preload();
@@ -98,14 +108,19 @@ class MapPlayEnv : public WorldMapEnv {
     }
 
     void TearDown() override {
+        ClearStack();
+        g_Timeline.Reset();
+        g_ActiveProfile = saved_profile_;
+        WorldMapEnv::TearDown();
+    }
+
+    // Takes every screen out of the stack at once.
+    static void ClearStack() {
         while (g_ScreenManager.stack.Count() > 0) {
             Screen *top = g_ScreenManager.stack[g_ScreenManager.stack.Count() - 1];
             g_ScreenManager.PopScreen(top, false);
             g_ScreenManager.stack.RemoveValue(top);
         }
-        g_Timeline.Reset();
-        g_ActiveProfile = saved_profile_;
-        WorldMapEnv::TearDown();
     }
 
     // The map loaded and its sounds in place, every cell hidden.

@@ -8,7 +8,6 @@
 #include "boot-tree.h"
 #include "components/ui-comp-marker.h"
 #include "map-play-env.h"
-#include "test-bitmap.h"
 
 namespace {
 
@@ -35,12 +34,6 @@ class WorldMapUpdateTest : public MapPlayEnv {
             return;
         ASSERT_TRUE(Write("ui/map-layout.lua", kLayoutUI));
         ASSERT_TRUE(g_ScreenManager.PreloadScreen(&LayoutScreen()));
-        for (const char *image : {"map-cell-darkener", "map-avatar-shadow", "map-enemy-tank",
-                                  "map-enemy-tank-halloween", "district-edge", "district-edge-6",
-                                  "map-cell-unknown"})
-            ASSERT_TRUE(WriteImageFile(
-                boot.core.tree.ResPath(std::string("world-map/") + image + ".png"), 8, 8,
-                Rgba{200, 200, 200, 255}));
     }
     void TearDown() override {
         boottree::ForgetScreen(&LayoutScreen());
