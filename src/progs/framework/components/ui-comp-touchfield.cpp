@@ -470,9 +470,7 @@ void UICompTouchField::OnEditDrag(float dt) {
 // Drawing.
 
 void UICompTouchField::Draw() {
-    if (!UICompDeveloperMode())
-        return;
-    if (!GetUICompHost()->IsEditModeActive() && !kv->GetKeyState(KV_KEY_SHIFT))
+    if (!UICompDebugOverlayShown())
         return;
     Vector2 p = GetAlignedPosition();
     float s = dynamic_scale;
