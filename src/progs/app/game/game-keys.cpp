@@ -1,5 +1,6 @@
 #include "game/game-keys.h"
 
+#include "managers/feature-manager.h"
 #include "screens/screen-manager.h"
 
 namespace {
@@ -37,4 +38,9 @@ bool IsBackKey(int key) { return key == KEY_ESCAPE || IsPadKey(key, PAD_BACK); }
 
 bool IsRestartKey(int key) {
     return key == KEY_R || IsPadKey(key, PAD_RESTART) || IsPadKey(key, PAD_RESTART_ALT);
+}
+
+bool IsGamepadOnlyDevice() {
+    return g_FeatureManager.GetNumberOfControlInterfaces() == 1 &&
+           g_FeatureManager.IsControlInterfaceSupported("GAMEPAD");
 }

@@ -3,6 +3,7 @@
 #include "components/ui-comp-button.h"
 #include "components/ui-comp-textbox.h"
 #include "game/game-baron-tumble.h"
+#include "game/game-keys.h"
 #include "managers/ai-player-manager.h"
 #include "managers/feature-manager.h"
 #include "managers/game-manager.h"
@@ -90,9 +91,7 @@ bool ScreenGameBaronTumble::Load() {
 }
 
 void ScreenGameBaronTumble::OnEnter() {
-    bool gamepad_only = g_FeatureManager.GetNumberOfControlInterfaces() == 1 &&
-                        g_FeatureManager.IsControlInterfaceSupported("GAMEPAD");
-    float alpha = gamepad_only ? 0.0f : 1.0f;
+    float alpha = IsGamepadOnlyDevice() ? 0.0f : 1.0f;
     SetColorAlpha(pauseButton, alpha);
     SetColorAlpha(restartButton, alpha);
     g_ScreenManager.SetCompVisible(pauseButton, true);

@@ -3,11 +3,11 @@
 #include "components/ui-comp-button.h"
 #include "components/ui-comp.h"
 #include "game/game-baron-tumble.h"
+#include "game/game-keys.h"
 #include "korva-interface.h"
 #include "managers/ai-player-manager.h"
 #include "managers/analyst.h"
 #include "managers/audio-manager.h"
-#include "managers/feature-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "map/terrain-types.h"
@@ -100,11 +100,8 @@ void ScreenWorldMap::OnEnter() {
     } else {
         g_AudioManager.SwitchMusic(kv->GetSound("music/map"), 0.0f, 2.0f);
     }
-    if (UIComp *menu = GetComp("Menu")) {
-        bool gamepad_only = g_FeatureManager.GetNumberOfControlInterfaces() == 1 &&
-                            g_FeatureManager.IsControlInterfaceSupported("GAMEPAD");
-        menu->color.a = gamepad_only ? 0.0f : 1.0f;
-    }
+    if (UIComp *menu = GetComp("Menu"))
+        menu->color.a = IsGamepadOnlyDevice() ? 0.0f : 1.0f;
 }
 
 void ScreenWorldMap::OnLeave() {

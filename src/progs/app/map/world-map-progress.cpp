@@ -121,25 +121,23 @@ bool WorldMap::FindOpenCell(int *x, int *y) const {
     return false;
 }
 
-int WorldMap::CountEnemiesInDistrict(int district) const {
+int WorldMap::CountInDistrict(int district, bool MapCell::*flag) const {
     int count = 0;
     for (int i = 0; cells != nullptr && i < width * height; i++)
-        count += cells[i].district == district && cells[i].enemy;
+        count += cells[i].district == district && cells[i].*flag;
     return count;
+}
+
+int WorldMap::CountEnemiesInDistrict(int district) const {
+    return CountInDistrict(district, &MapCell::enemy);
 }
 
 int WorldMap::CountRevealedInDistrict(int district) const {
-    int count = 0;
-    for (int i = 0; cells != nullptr && i < width * height; i++)
-        count += cells[i].district == district && cells[i].revealed;
-    return count;
+    return CountInDistrict(district, &MapCell::revealed);
 }
 
 int WorldMap::CountConqueredInDistrict(int district) const {
-    int count = 0;
-    for (int i = 0; cells != nullptr && i < width * height; i++)
-        count += cells[i].district == district && cells[i].conquered;
-    return count;
+    return CountInDistrict(district, &MapCell::conquered);
 }
 
 bool WorldMap::IsDistrictConquered(int district) const {

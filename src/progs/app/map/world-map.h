@@ -274,6 +274,8 @@ class WorldMap : public MapProgress {
     void DrawDistrictEdges();
     void DrawAvatar();
     void DrawHint();
+    // The district's cells whose flag is set.
+    int CountInDistrict(int district, bool MapCell::*flag) const;
     // The cell's "%d-%d" value name.
     static OwnedString CellKey(int x, int y);
     void PlayLandingSound();
