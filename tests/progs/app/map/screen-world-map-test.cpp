@@ -96,6 +96,32 @@ TEST_F(ScreenWorldMapTest, AFarRevealedCellOfTheDistrictIsOneHopAway) {
     EXPECT_EQ("1-2", Avatar());
 }
 
+// The road of a level: a hop onto an enemy's cell starts its level; the won level, marked by
+// the end screen's script, is conquered when the map is entered again.
+TEST_F(ScreenWorldMapTest, AWonLevelOfACellIsConqueredWhenTheMapComesBack) {
+    OnMap("map-p", 0, 1, {"0-1"});
+    Show();
+    recorder->Clear();
+    Key(ScreenWorldMap::RIGHT);
+    ASSERT_EQ("1-1", Avatar());
+    for (int i = 0; i < 60 && EventsStarted().empty(); i++)
+        boot.Frame();
+    EXPECT_EQ((std::vector<std::string>{"sfx/map-move-start", "sfx/map-attack"}), Sounds());
+    EXPECT_EQ(std::vector<std::string>{"ISOLATED_LEVEL"}, EventsStarted());
+    EXPECT_STREQ("map-p/cell-1-1.xml", Value("current_level", "level", "value"));
+    EXPECT_STREQ("1", Value("map-p", "avatar", "x")) << "the avatar's cell is saved";
+
+    // The level is won; the map is shown again.
+    g_WorldMap.SetLastPlayedCellConquered();
+    ClearStack();
+    g_ScreenWorldMap.OnLeave();
+    Show();
+    EXPECT_EQ("1-1", Avatar());
+    EXPECT_TRUE(g_WorldMap.GetCell(1, 1)->conquered);
+    EXPECT_FALSE(g_WorldMap.GetCell(1, 1)->enemy);
+    EXPECT_STREQ("1", Value("map-p", "1-1", "conquered"));
+}
+
 // A map of ten districts of 2 x 1 cells in a row: district d holds (2d, 0) and (2d + 1, 0).
 TEST_F(ScreenWorldMapTest, MovesBetweenDistrictsNeedAConqueredDistrictUntilDistrictNineFalls) {
     using mapenv::Array;
