@@ -9,7 +9,6 @@
 
 #include "boot-tree.h"
 #include "map-play-env.h"
-#include "game/game-resources.h"
 #include "meta/wardrobe.h"
 
 namespace {
@@ -64,19 +63,23 @@ TEST_F(ScreenMapSwitchTest, TheLastTargetBeforeTheSwitchCountsAndNothingAfterIt)
     EXPECT_STREQ("map-p", Value("worldmap", "current_map", "value"));
 }
 
-// Outside the Halloween season (the test runs in it only from 24 October to 4 November, when
-// every map gets the pumpkin).
-TEST_F(ScreenMapSwitchTest, LeavingDressesTheTitleCharacterForTheTargetMap) {
+// Out of the Halloween season the head and item follow the target map; in it every map gets the
+// pumpkin.
+TEST_F(ScreenMapSwitchTest, LeavingDressesTheTitleCharacterForTheTargetMapAndTheSeason) {
     struct Case {
+        int month, day;
         const char *target;
         const char *item;
-    } cases[] = {{"map-1", "CROWN"}, {"map-halloween", "PUMPKIN_STEM"}};
-    bool season = IsSeasonActive("Halloween");
+    } cases[] = {{12, 15, "map-1", "CROWN"},
+                 {12, 15, "map-halloween", "PUMPKIN_STEM"},
+                 {10, 30, "map-1", "PUMPKIN_STEM"}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.target);
+        SCOPED_TRACE(std::string(c.target) + " on " + std::to_string(c.month) + "-" +
+                     std::to_string(c.day));
+        boot.core.clock.SetLocalDate(2026, c.month, c.day, 12, 0, 0);
         Tell(c.target);
         g_ScreenMapSwitch.OnLeave();
-        EXPECT_STREQ(season ? "PUMPKIN_STEM" : c.item, g_Wardrobe.GetActiveItemId());
+        EXPECT_STREQ(c.item, g_Wardrobe.GetActiveItemId());
     }
 }
 

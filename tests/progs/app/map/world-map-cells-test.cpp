@@ -126,6 +126,48 @@ TEST_F(WorldMapCellsTest, ATimelineJumpEndsTheEntry) {
     EXPECT_TRUE(Sounds().empty());
 }
 
+// In the Halloween season, a player who finished the intro tutorial and has not seen the
+// season's intro gets only the intro when a location leads to the Halloween map.
+TEST_F(WorldMapCellsTest, TheWayToTheHalloweenMapStartsTheSeasonsIntroFirst) {
+    mapplay::NoteScreen &switcher = mapplay::Stand("MapSwitch");
+    switcher.messages.clear();
+    switcher.Preload();
+    Location(0, 2, "map-halloween", "SWITCH_MAP");
+    struct Case {
+        int month;
+        bool tutorial_done, intro_seen;
+        bool intro;
+    } cases[] = {
+        {10, true, false, true},
+        {12, true, false, false},
+        {10, false, false, false},
+        {10, true, true, false},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(round);
+        profile.Create((std::to_string(80 + round++) + ".xml").c_str());
+        ClearStack();
+        switcher.messages.clear();
+        recorder->Clear();
+        boot.core.clock.SetLocalDate(2026, c.month, 30, 12, 0, 0);
+        if (c.tutorial_done)
+            profile.SetValue("tutorials", "intro_tutorial", "completed", "1");
+        if (c.intro_seen)
+            profile.SetValueAcknowledged("season_intro", "Halloween", true);
+        map.EnterCell(0, 2);
+        if (c.intro) {
+            EXPECT_EQ(std::vector<std::string>{"TrickOrTreat"}, EventsStarted());
+            EXPECT_TRUE(switcher.messages.empty());
+            EXPECT_FALSE(InStack("MapSwitch"));
+        } else {
+            EXPECT_TRUE(EventsStarted().empty());
+            EXPECT_EQ(std::vector<std::string>{"next_map_id=map-halloween"}, switcher.messages);
+        }
+        EXPECT_TRUE(Sounds().empty()) << "the entry ends there";
+    }
+}
+
 // The Lua functions take their argument only when it is a string; without one they do nothing.
 TEST_F(WorldMapCellsTest, TheMapsLuaFunctionsNeedAStringArgument) {
     RegisterWorldMapLuaFunctions();
