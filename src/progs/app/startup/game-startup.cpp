@@ -4,14 +4,25 @@
 #include "game/game-baron-tumble.h"
 #include "game/map-progress.h"
 #include "managers/game-hooks.h"
-#include "map/screen-ui-file.h"
+#include "map/map-dialogs.h"
 #include "map/world-map.h"
+#include "meta/screen-achievements.h"
+#include "meta/screen-loading.h"
+#include "meta/screen-logo-splash.h"
+#include "meta/screen-main-menu.h"
+#include "meta/screen-wardrobe.h"
 #include "meta/wardrobe.h"
 #include "physics/physics-manager.h"
 #include "physics/physics-services.h"
 #include "physics/shape-cache.h"
 #include "startup/physics-adapters.h"
 #include "startup/physics-effects.h"
+
+Screen *const kGameScreens[] = {
+    &g_ScreenLoading,      &g_ScreenLogoSplash,  &g_ScreenMainMenu,      &g_ScreenWardrobe,
+    &g_ScreenAchievements, &g_ScreenReplayLevel, &g_ScreenResetProgress, &g_ScreenEditCell,
+};
+const int kGameScreenCount = (int)(sizeof(kGameScreens) / sizeof(kGameScreens[0]));
 
 namespace {
 
@@ -38,5 +49,4 @@ void InstallGameHooks() {
     PhysicsServices::SetEffects(&GamePhysicsEffects());
     // The world map keeps the statistics and unlock keys of the levels played.
     SetMapProgress(&g_WorldMap);
-    CreateFrontScreens();
 }
