@@ -14,7 +14,7 @@
 #include "map/world-map-lua.h"
 #include "map/world-map.h"
 #include "meta/achievement-gate.h"
-#include "meta/halloween-intro.h"
+#include "meta/screen-loading.h"
 #include "meta/wardrobe.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"

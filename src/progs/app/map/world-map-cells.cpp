@@ -9,7 +9,7 @@
 #include "managers/program-hooks.h"
 #include "map/world-map.h"
 #include "meta/achievement-gate.h"
-#include "meta/halloween-intro.h"
+#include "meta/screen-loading.h"
 #include "meta/wardrobe.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
