@@ -388,28 +388,31 @@ void WorldMap::SetLastPlayedCellConquered() {
     SetProfileValue(GetCurrentMapName().Get(), kAvatar, "conquered_cell", "1");
 }
 
-void WorldMap::AddToAvatarCellStat(const char *statistic, int amount) {
+bool WorldMap::AvatarCellStatKey(const char *statistic, OwnedString *map, OwnedString *key) const {
     int x, y;
     if (statistic == nullptr || g_ActiveProfile == nullptr || !GetSavedAvatarCell(&x, &y))
-        return;
+        return false;
     // Without a saved cell the level was not played from this map.
     if (x < 0 || y < 0)
+        return false;
+    *map = GetCurrentMapName();
+    *key = CellKey(x, y);
+    return true;
+}
+
+void WorldMap::AddToAvatarCellStat(const char *statistic, int amount) {
+    OwnedString map, key;
+    if (!AvatarCellStatKey(statistic, &map, &key))
         return;
-    OwnedString map = GetCurrentMapName();
-    OwnedString key = CellKey(x, y);
     int value = ProfileInt(map.Get(), key.Get(), statistic, 0);
     g_ActiveProfile->SetValueFormatted(map.Get(), key.Get(), statistic, "%d",
                                        KV_ClampToInt32((int64_t)value + amount));
 }
 
 void WorldMap::SetAvatarCellStat(const char *statistic, int value) {
-    int x, y;
-    if (statistic == nullptr || g_ActiveProfile == nullptr || !GetSavedAvatarCell(&x, &y))
-        return;
-    if (x < 0 || y < 0)
-        return;
-    OwnedString map = GetCurrentMapName();
-    g_ActiveProfile->SetValueFormatted(map.Get(), CellKey(x, y).Get(), statistic, "%d", value);
+    OwnedString map, key;
+    if (AvatarCellStatKey(statistic, &map, &key))
+        g_ActiveProfile->SetValueFormatted(map.Get(), key.Get(), statistic, "%d", value);
 }
 
 void WorldMap::MoveToEscapeCell() {

@@ -276,6 +276,9 @@ class WorldMap : public MapProgress {
     void DrawHint();
     // The district's cells whose flag is set.
     int CountInDistrict(int district, bool MapCell::*flag) const;
+    // The current map and the value name of the avatar's saved cell, for a statistic; false
+    // without a statistic, a profile or a saved cell.
+    bool AvatarCellStatKey(const char *statistic, OwnedString *map, OwnedString *key) const;
     // The cell's "%d-%d" value name.
     static OwnedString CellKey(int x, int y);
     void PlayLandingSound();

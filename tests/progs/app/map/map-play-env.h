@@ -49,6 +49,18 @@ inline const char *const kStandIns[] = {"Stage", "Shop", "Note", "ItemFound", "G
 
 inline std::string Cell(int x, int y) { return std::to_string(x) + "-" + std::to_string(y); }
 
+// The map's markers: "MapView" spans the screen and is the parent of the anchor "MapCenter";
+// the cell area "MapCells" lies in the middle of the screen.
+const char kLayoutUI[] = "CreateComp (\"Marker\", \"MapView\");\n"
+                         "SetProperty (\"position\", 0.5, 0.5);\n"
+                         "SetProperty (\"marker.area_width\", 1024);\n"
+                         "SetProperty (\"marker.area_height\", 768);\n"
+                         "CreateComp (\"Marker\", \"MapCenter\");\n"
+                         "SetProperty (\"parent\", \"MapView\");\n"
+                         "SetProperty (\"position\", 0.5, 0.5);\n"
+                         "CreateComp (\"Marker\", \"MapCells\");\n"
+                         "SetProperty (\"position\", 0.5, 0.5);\n";
+
 } // namespace mapplay
 
 class MapPlayEnv : public WorldMapEnv {

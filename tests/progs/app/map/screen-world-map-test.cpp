@@ -15,17 +15,10 @@
 
 namespace {
 
-const char kMapUI[] = "CreateComp (\"Marker\", \"MapView\");\n"
-                      "SetProperty (\"position\", 0.5, 0.5);\n"
-                      "SetProperty (\"marker.area_width\", 1024);\n"
-                      "SetProperty (\"marker.area_height\", 768);\n"
-                      "CreateComp (\"Marker\", \"MapCenter\");\n"
-                      "SetProperty (\"parent\", \"MapView\");\n"
-                      "SetProperty (\"position\", 0.5, 0.5);\n"
-                      "CreateComp (\"Marker\", \"MapCells\");\n"
-                      "SetProperty (\"position\", 0.5, 0.5);\n"
-                      "CreateComp (\"Marker\", \"MapDrawing\");\n"
-                      "SetProperty (\"custom_draw\", 1);\n";
+// The map's markers and the component in whose place the map is drawn.
+const std::string kMapUI = std::string(mapplay::kLayoutUI) +
+                           "CreateComp (\"Marker\", \"MapDrawing\");\n"
+                           "SetProperty (\"custom_draw\", 1);\n";
 const char kMenu[] = "CreateComp (\"Button\", \"Menu\");\n"
                      "SetProperty (\"position\", 0.05, 0.05);\n";
 
@@ -41,7 +34,7 @@ class ScreenWorldMapTest : public MapPlayEnv {
     }
 
     // The screen loaded from that UI and shown on the current map, fully faded in.
-    void Show(const std::string &ui = std::string(kMapUI) + kMenu) {
+    void Show(const std::string &ui = kMapUI + kMenu) {
         ASSERT_TRUE(Write("ui/world-map.lua", ui));
         ASSERT_TRUE(Write("ui/world-map-events.lua", "-- nothing\n"));
         ASSERT_TRUE(g_ScreenManager.PreloadScreen(&g_ScreenWorldMap));

@@ -11,16 +11,6 @@
 
 namespace {
 
-const char kLayoutUI[] = "CreateComp (\"Marker\", \"MapView\");\n"
-                         "SetProperty (\"position\", 0.5, 0.5);\n"
-                         "SetProperty (\"marker.area_width\", 1024);\n"
-                         "SetProperty (\"marker.area_height\", 768);\n"
-                         "CreateComp (\"Marker\", \"MapCenter\");\n"
-                         "SetProperty (\"parent\", \"MapView\");\n"
-                         "SetProperty (\"position\", 0.5, 0.5);\n"
-                         "CreateComp (\"Marker\", \"MapCells\");\n"
-                         "SetProperty (\"position\", 0.5, 0.5);\n";
-
 boottree::UIFileScreen &LayoutScreen() {
     static boottree::UIFileScreen screen("MapLayout", "ui/map-layout.lua");
     return screen;
@@ -32,7 +22,7 @@ class WorldMapUpdateTest : public MapPlayEnv {
         MapPlayEnv::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(Write("ui/map-layout.lua", kLayoutUI));
+        ASSERT_TRUE(Write("ui/map-layout.lua", mapplay::kLayoutUI));
         ASSERT_TRUE(g_ScreenManager.PreloadScreen(&LayoutScreen()));
     }
     void TearDown() override {
