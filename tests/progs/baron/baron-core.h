@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,13 @@ inline bool EmptyScreenStack(CoreBoot &core) {
 // Fails the test for every word of a missing file or a failure that the log holds.
 inline void ExpectNoFaultLogged(const std::string &log) {
     ASSERT_FALSE(log.empty());
+    // The level-failed screen's own names are no failure.
+    std::string text = log;
+    for (const char *name : {"LevelFailed", "level-failed"}) {
+        for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at))
+            text.erase(at, strlen(name));
+    }
     for (const char *fault : {"not found", "Not found", "missing", "Missing", "Unable to",
                               "Couldn't", "Could not", "could not", "failed", "Failed", "Error"})
-        EXPECT_EQ(std::string::npos, log.find(fault)) << "'" << fault << "' in:\n" << log;
+        EXPECT_EQ(std::string::npos, text.find(fault)) << "'" << fault << "' in:\n" << log;
 }

@@ -22,18 +22,8 @@
 
 namespace {
 
-// Stand-ins for the in-game screens: the game screen forwards nothing (the test drives the
-// game), the end screens only exist.
-BareScreen &GameScreen() {
-    static BareScreen *screen = new BareScreen("GameBaronTumble");
-    return *screen;
-}
-
-void MakeEndScreens() {
-    static BareScreen *completed = new BareScreen("LevelCompleted");
-    static BareScreen *failed = new BareScreen("LevelFailed");
-    (void)completed, (void)failed;
-}
+// The game screen of the program; the test drives the game itself, frame by frame.
+Screen &GameScreen() { return *Screen::FindScreen("GameBaronTumble"); }
 
 class BaronGameplayTest : public ::testing::Test {
   protected:
@@ -41,7 +31,6 @@ class BaronGameplayTest : public ::testing::Test {
         ASSERT_TRUE(BootBaron(core));
         // The framework's late start-up: the screen manager with its virtual screen.
         core.Frame(16.0);
-        MakeEndScreens();
         GameScreen().Preload();
     }
     void TearDown() override {

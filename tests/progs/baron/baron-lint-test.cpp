@@ -50,10 +50,6 @@ const Excused kLeftOut[] = {
 // content); each goes from this list when its part lands.
 const Excused kAwaited[] = {
     {"game/forcefield-edge.png", "the force field's edge, art of the gameplay"},
-    {"GameBaronTumble", "the in-game screens"},
-    {"LevelCompleted", "the in-game screens"},
-    {"LevelFailed", "the in-game screens"},
-    {"WorldMap", "the world map's screens"},
     {"HallOfDiamonds", "the hall of diamonds"},
     {"LevelSetBomb", "the level-set screens"},
     {"PhoneTheBaron", "the talk screen"},

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/game-baron-tumble.h"
+#include "game/game-keys.h"
 #include "managers/audio-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
@@ -44,39 +45,11 @@ const int kExtraRocksForAchievement = 5;
 const int kThrowsForAchievement = 1000;
 
 enum {
-    KEY_RETURN = 13,
-    KEY_ESCAPE = 27,
-    KEY_SPACE = 32,
     KEY_A = 65,
     KEY_C = 67,
     KEY_F = 70,
-    KEY_R = 82,
     KEY_Z = 90,
-    // Gamepad j (1 to 4) sends base + 64 j.
-    PAD_STEP = 64,
-    PAD_CONFIRM = 762,
-    PAD_BACK = 756,
-    PAD_RESTART = 765,
-    PAD_RESTART_ALT = 757,
 };
-
-bool IsPadKey(int key, int base) {
-    if (!g_ScreenManager.gamepad_interface)
-        return false;
-    for (int pad = 1; pad <= 4; pad++) {
-        if (key == base + PAD_STEP * pad)
-            return true;
-    }
-    return false;
-}
-
-bool IsConfirmKey(int key) {
-    return key == KEY_SPACE || key == KEY_RETURN || IsPadKey(key, PAD_CONFIRM);
-}
-bool IsBackKey(int key) { return key == KEY_ESCAPE || IsPadKey(key, PAD_BACK); }
-bool IsRestartKey(int key) {
-    return key == KEY_R || IsPadKey(key, PAD_RESTART) || IsPadKey(key, PAD_RESTART_ALT);
-}
 
 Vector2 EventPoint(const KvEvent *event) {
     return Vector2((float)event->pointer.x, (float)event->pointer.y);

@@ -2,14 +2,19 @@
 // player's place on it. A map is a folder of the data ("map-1" ...) holding "info.xml" (size,
 // districts, special cells), "terrain.xml", the cell levels "cell-<x>-<y>.xml" and the map image.
 // One global object, g_WorldMap, for the whole run; the map screen loads the current map into it
-// each time it is entered and lays it out on two marker components of its UI. This file pair holds
-// the record, the layout and the queries; world-map-load.cpp reads a map's files and
-// world-map-tools.cpp holds the developer's file writers. Frame thread only.
+// each time it is entered and lays it out on two marker components of its UI. It is also the game's
+// map progress (game/map-progress.h): the game writes the statistics of the avatar's cell and the
+// unlock keys through it. This file pair holds the record, the layout and the queries;
+// world-map-load.cpp reads a map's files, world-map-tools.cpp holds the developer's file writers,
+// world-map-progress.cpp the player's progress and unlock keys in the profile, world-map-cells.cpp
+// what entering a cell does, world-map-update.cpp the animation, zooms and previews,
+// world-map-draw.cpp the drawing and world-map-lua.cpp the map's Lua functions. Frame thread only.
 #pragma once
 
 #include <cstdint>
 
 #include "korva-math.h"
+#include "game/map-progress.h"
 #include "korva-string.h"
 #include "managers/asset-manager.h"
 #include "map/map-cell.h"
@@ -19,7 +24,7 @@ struct KvSound;
 class UIComp;
 class WorldPreview;
 
-class WorldMap {
+class WorldMap : public MapProgress {
   public:
     // Cells per side beyond which a map description is refused.
     static const int kMaxMapSide = 100;
@@ -32,7 +37,7 @@ class WorldMap {
     // cell.
     WorldMap();
     // Frees the cells' memory; the engine's bitmaps are the core's to release at its shutdown.
-    ~WorldMap();
+    ~WorldMap() override;
     WorldMap(const WorldMap &) = delete;
     WorldMap &operator=(const WorldMap &) = delete;
 
@@ -98,6 +103,122 @@ class WorldMap {
     bool SetTerrainActorId(const char *actor_file, const char *id);
     bool SetDecoActorId(const char *actor_file, const char *id);
 
+    // --- Progress and unlock keys (world-map-progress.cpp). The map's values live in the active
+    // profile under the map's folder name; without a profile nothing is read or written.
+    // False outside the grid; true in edit mode and for a conquered or revealed cell; otherwise
+    // whether a neighbour (left, right, above, below) of the same district is cleared.
+    bool IsCellEnterable(int x, int y) const;
+    bool IsCellConquered(int x, int y) const;
+    // Revealed and conquered.
+    bool IsCellCleared(int x, int y) const;
+    // A cleared cell that is no active location: no content, an action of exactly
+    // "TRIGGER_UNLOCK", or a required key that is not set.
+    bool IsEscapeCell(int x, int y) const;
+    // The first escape cell next to the avatar: left, above, right, below; null when none.
+    MapCell *FindEscapeCell() const;
+    // The first enterable cell not conquered, row by row from the top left; false when none.
+    bool FindOpenCell(int *x, int *y) const;
+    int CountEnemiesInDistrict(int district) const;
+    int CountRevealedInDistrict(int district) const;
+    int CountConqueredInDistrict(int district) const;
+    // Every cell of the district conquered; true for a district that has no cells.
+    bool IsDistrictConquered(int district) const;
+    // Whether any cell lies in the district.
+    bool DistrictHasCells(int district) const;
+    // Every cell revealed and conquered, no enemy left; nothing is saved.
+    void ConquerAll();
+    // A "CONSUMABLE" location that was discovered.
+    bool IsConsumedLocation(const MapCell *cell) const;
+    // The cell's statistic on this map; 0 when absent.
+    int GetCellStat(int x, int y, const char *statistic) const;
+    // The avatar's saved cell on the current map, each -1 when absent; false when an output is
+    // missing.
+    bool GetSavedAvatarCell(int *x, int *y) const;
+
+    // Unlock keys: free words in the profile's category "map_unlocks". An empty key is always
+    // set and acknowledged.
+    bool IsUnlocked(const char *key) const;
+    bool IsUnlockAcknowledged(const char *key) const;
+    void AcknowledgeUnlock(const char *key);
+    // Sets the key; unless it was acknowledged before, the cells it opens fall in one after the
+    // other (the map's update) and the map zooms to the first. A null key does nothing.
+    void TriggerUnlock(const char *key) override;
+    // In the Halloween season, sets "Halloween" once the avatar stands away from the row and
+    // column of a cell that needs it and that holds no enemy.
+    void CheckHalloweenUnlock();
+
+    // The clearing of a district: acknowledged once shown, its animation's progress ("%.2f").
+    bool IsDistrictCleared(int district) const;
+    void SetDistrictCleared(int district);
+    void SetDistrictFade(int district, float value);
+    // 1 for a negative district; 0 when absent.
+    float GetDistrictFade(int district) const;
+
+    // Reads the loaded map's progress: the cells' flags and attempts, the avatar's cell (a first
+    // visit starts on district 0's entry point and conquers it), a won level to apply, or a lost
+    // one to step back from. Nothing without cells.
+    void LoadProgress() override;
+    // Writes the current map, the avatar's cell, every cell's flags and the map's percentage, then
+    // saves the profiles. Nothing without a loaded map.
+    void SaveProgress();
+    // Reveals and conquers the cell; a cell holding a wardrobe item ("UNLOCK_ITEM") hands it over
+    // and shows "ItemFound". Nothing outside the grid or in edit mode.
+    void ConquerCell(int x, int y);
+    // About a third of the plain level cells hold an enemy again (rand()); then the map zooms
+    // out. Nothing is saved.
+    void ReinfestCells();
+    // Marks the avatar's cell of the current map as won, applied at the next LoadProgress.
+    void SetLastPlayedCellConquered();
+    // The statistic of the avatar's saved cell on the current map; nothing without a saved cell.
+    void AddToAvatarCellStat(const char *statistic, int amount) override;
+    void SetAvatarCellStat(const char *statistic, int value) override;
+    // Hops the avatar to the nearest escape cell, when there is one.
+    void MoveToEscapeCell();
+
+    // --- Entering and playing cells (world-map-cells.cpp).
+    // What the end of a hop onto the cell does: a location's actions, a landing, a claim or the
+    // cell's level. Nothing outside the grid or in edit mode.
+    void EnterCell(int x, int y);
+    // Starts the cell's level with its district's effects through the timeline event
+    // "ISOLATED_LEVEL" of "timeline.xml". Nothing outside the grid.
+    void PlayCell(int x, int y);
+
+    // --- Animation (world-map-update.cpp).
+    // The layout can be used: both markers are attached and the anchor's parent is a Marker,
+    // whose size is the reference size of the camera.
+    bool HasLayout() const;
+    // One frame: heads, zoom, the avatar's face, camera, district transition, hop, cell fades and
+    // the reveal of unlocked locations. The camera needs the layout.
+    void Update(float dt);
+    // Starts a hop (animate) or puts the avatar there at once; transition moves the camera to
+    // the target's district.
+    void MoveAvatar(int x, int y, bool animate, bool transition);
+    // The player may move: in edit mode always; otherwise once the hop and the district
+    // transition are done, the map screen is on top and faded in, and the avatar's cell settled.
+    bool CanMove() const;
+    // Zooms to the point at that scale (nothing while a zoom runs or without the layout).
+    void ZoomToPoint(const Vector2 &point, float scale);
+    // Shrinks the whole map into view.
+    void ZoomOut();
+    bool IsZoomedOut() const { return zoom_active; }
+    bool IsZoomOutComplete() const { return zoom_active && zoom_progress >= 1.0f; }
+    // The zoom then runs back.
+    void EndZoomOut() { zoom_active = false; }
+    // The cell area is smaller than the virtual screen both ways.
+    bool FitsOnScreen() const;
+    // The map screen's images into `assets`, its sounds with one engine reference each.
+    void LoadAssets();
+    // Gives back `assets` (the images, the special cells' images included).
+    void ReleaseAssets();
+    // The level of the cell, or of the file, drawn into the box of that centre and size. The
+    // preview of the last file is kept; a file that does not exist draws nothing.
+    void DrawCellPreview(int x, int y, float cx, float cy, float w, float h);
+    void DrawLevelPreview(const char *level_file, float cx, float cy, float w, float h);
+
+    // --- Drawing (world-map-draw.cpp): the map image, cells, locations, district edges, the
+    // avatar and the first visit's hand, in the camera's and the zoom's transform. Needs cells.
+    void Draw();
+
     // The record. The animation, avatar and layout fields serve the progress, drawing and screen
     // code of the map.
     OwnedString name;      // the map folder; null before the first load
@@ -139,6 +260,28 @@ class WorldMap {
     Vector2 zoom_offset;
 
   private:
+    // Parts of Update and Draw.
+    void UpdateFaces(float dt);
+    void UpdateCamera();
+    void UpdateHop(float dt);
+    void UpdateCells(float dt);
+    void UpdateUnlockReveal(float dt);
+    void CheckRateApp();
+    // The reference box (the anchor's parent marker); null without the layout.
+    UIComp *ReferenceBox() const;
+    void DrawCell(MapCell &cell, const float *district_fades);
+    void DrawEditOverlay(const MapCell &cell);
+    void DrawDistrictEdges();
+    void DrawAvatar();
+    void DrawHint();
+    // The district's cells whose flag is set.
+    int CountInDistrict(int district, bool MapCell::*flag) const;
+    // The current map and the value name of the avatar's saved cell, for a statistic; false
+    // without a statistic, a profile or a saved cell.
+    bool AvatarCellStatKey(const char *statistic, OwnedString *map, OwnedString *key) const;
+    // The cell's "%d-%d" value name.
+    static OwnedString CellKey(int x, int y);
+    void PlayLandingSound();
     bool ReplaceActorBitmapWord(const char *actor_file, const char *word, const char *id,
                                 const char *caller);
 };

@@ -3,8 +3,10 @@
 #include "editors/editor-screens.h"
 #include "game/baron-tumble-profile-listener.h"
 #include "game/game-baron-tumble.h"
+#include "game/map-progress.h"
 #include "managers/game-hooks.h"
 #include "map/map-dialogs.h"
+#include "map/world-map.h"
 #include "meta/screen-achievements.h"
 #include "meta/screen-loading.h"
 #include "meta/screen-logo-splash.h"
@@ -57,4 +59,6 @@ void InstallGameHooks() {
     SetGameHooks(hooks);
     InstallPhysicsServices();
     PhysicsServices::SetEffects(&GamePhysicsEffects());
+    // The world map keeps the statistics and unlock keys of the levels played.
+    SetMapProgress(&g_WorldMap);
 }

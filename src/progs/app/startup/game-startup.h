@@ -8,7 +8,8 @@
 class Screen;
 
 // Fills the framework's game hooks (the profile listener and the corner frame's switch among
-// them) and installs the physics services and the physics world's effects.
+// them), installs the physics services and the physics world's effects, and makes the world map
+// the game's map progress.
 void InstallGameHooks();
 
 // The game's own screens: global objects, each registered under its name when it was

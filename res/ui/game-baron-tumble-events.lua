@@ -1,0 +1,1 @@
+-- The game screen's buttons are handled by the screen and the game; the script has nothing to add.

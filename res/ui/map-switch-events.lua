@@ -1,0 +1,1 @@
+-- The map switch is made by its screen once it is shown; the script has nothing to add.

@@ -1,0 +1,1 @@
+-- The world map's buttons and moves are handled by its screen; the script has nothing to add.

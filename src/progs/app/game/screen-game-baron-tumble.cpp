@@ -1,0 +1,195 @@
+#include "game/screen-game-baron-tumble.h"
+
+#include "components/ui-comp-button.h"
+#include "components/ui-comp-textbox.h"
+#include "game/game-baron-tumble.h"
+#include "game/game-keys.h"
+#include "managers/ai-player-manager.h"
+#include "managers/feature-manager.h"
+#include "managers/game-manager.h"
+#include "managers/localization-manager.h"
+#include "managers/profile-manager.h"
+#include "managers/profile.h"
+#include "managers/program-hooks.h"
+#include "map/world-map.h"
+#include "screens/screen-manager.h"
+#include "screens/timeline.h"
+
+ScreenGameBaronTumble g_ScreenGameBaronTumble;
+
+namespace {
+
+const char kEditor[] = "WorldLab";
+const int kEventGenerateBitmaps = 17;
+const int kKeyT = 84;
+// Mirrored levels move the buttons to the other side of the screen.
+const float kMirroredPauseOffset = -0.9192f;
+const float kMirroredRestartOffset = -0.784f;
+
+bool IsDeveloperMode() { return ProgramRecord()->parms.developer_mode; }
+
+void SetColorAlpha(UIComp *comp, float alpha) {
+    if (comp != nullptr)
+        comp->color.a = alpha;
+}
+
+void SetFading(UIComp *comp, bool fading) {
+    if (comp != nullptr)
+        comp->fading = fading;
+}
+
+void SetOffsetX(UIComp *comp, float x) {
+    if (comp != nullptr)
+        comp->position_offset.x = x;
+}
+
+int AvatarValue(const char *map, const char *attribute) {
+    const char *text =
+        g_ActiveProfile != nullptr ? g_ActiveProfile->GetValue(map, "avatar", attribute) : nullptr;
+    return KV_StrToInt(text, 0);
+}
+
+// The mirror about the vertical centre line of the display.
+Matrix4 MirrorTransform() {
+    float half = (float)(ProgramRecord()->parms.width / 2);
+    return Matrix4::Translation(half, 0.0f) * Matrix4::Scale(-1.0f, 1.0f) *
+           Matrix4::Translation(-half, 0.0f);
+}
+
+} // namespace
+
+ScreenGameBaronTumble::ScreenGameBaronTumble()
+    : pauseButton(nullptr), restartButton(nullptr), editLevelButton(nullptr),
+      tutorialText(nullptr) {
+    SetName("GameBaronTumble");
+}
+
+const char *ScreenGameBaronTumble::TutorialHint(const char *control_interface) {
+    if (KV_StrEqual(control_interface, "MOUSE"))
+        return "Click anywhere to release the rock. Try hit the tank.";
+    if (KV_StrEqual(control_interface, "GAMEPAD"))
+        return "Press |img scale=0.6 color=#ffffff src='gamepad/button-action.png' offset=1| to "
+               "release the rock. Try hit the tank.";
+    return "Tap the touchscreen to release the rock. Try hit the tank.";
+}
+
+OwnedString ScreenGameBaronTumble::LocationText(int district, int x, int y) {
+    return OwnedString::Format("%d%c%d", district + 1, 'a' + x % 4, y % 4 + 1);
+}
+
+bool ScreenGameBaronTumble::Load() {
+    bool loaded = LoadUI("ui/game-baron-tumble.lua");
+    tutorialText = GetComp<UICompTextbox>("Tutorial");
+    const char *hint = g_LocalizationManager.Translate(
+        TutorialHint(g_FeatureManager.GetPrimaryControlInterface()));
+    g_ScreenManager.SetCompText(tutorialText, "%s", hint != nullptr ? hint : "");
+    g_GameManager.SetActiveGame(g_GameBaronTumble.GetName());
+    pauseButton = GetComp<UICompButton>("Pause");
+    restartButton = GetComp<UICompButton>("Restart");
+    editLevelButton = GetComp<UICompButton>("EditLevel");
+    return loaded;
+}
+
+void ScreenGameBaronTumble::OnEnter() {
+    float alpha = IsGamepadOnlyDevice() ? 0.0f : 1.0f;
+    SetColorAlpha(pauseButton, alpha);
+    SetColorAlpha(restartButton, alpha);
+    g_ScreenManager.SetCompVisible(pauseButton, true);
+    for (UIComp *button : {pauseButton, restartButton}) {
+        if (button != nullptr) {
+            button->fading_akey = 0.0f;
+            button->fading = false;
+        }
+    }
+    Screen *editor = Screen::FindScreen(kEditor);
+    g_GameBaronTumble.fromEditor = editor != nullptr && g_ScreenManager.IsInStack(editor);
+    if (g_GameBaronTumble.openEditorOnEnter) {
+        g_GameBaronTumble.openEditorOnEnter = false;
+        OpenEditor();
+    }
+}
+
+void ScreenGameBaronTumble::OpenEditor() {
+    g_ScreenManager.PushScreenByName(kEditor, 0);
+    if (Screen *editor = Screen::FindScreen(kEditor))
+        g_ScreenManager.SendScreenMessage(this, editor, "LoadWorld", g_GameBaronTumble.levelFile);
+}
+
+void ScreenGameBaronTumble::Update(float dt) {
+    GameBaronTumble &game = g_GameBaronTumble;
+    bool on_top = g_ScreenManager.PeekScreen(0) == this;
+    SetFading(pauseButton, !on_top);
+    // Nothing to restart before the first throw.
+    SetFading(restartButton, !on_top || game.ammoLeft == game.ammoTotal);
+    SetOffsetX(pauseButton, game.mirrored ? kMirroredPauseOffset : 0.0f);
+    SetOffsetX(restartButton, game.mirrored ? kMirroredRestartOffset : 0.0f);
+    game.Update(dt);
+}
+
+void ScreenGameBaronTumble::Draw(float) {
+    GameBaronTumble &game = g_GameBaronTumble;
+    if (game.world.GetWorld() != nullptr)
+        game.world.FitViewToBounds();
+    Matrix4 mirror = MirrorTransform();
+    if (game.mirrored)
+        kv->PushTransform(&mirror);
+    game.Draw();
+    if (game.mirrored)
+        kv->PopTransform();
+    DrawComps();
+    if (game.mirrored)
+        kv->PushTransform(&mirror);
+    game.DrawHUD();
+    if (game.mirrored)
+        kv->PopTransform();
+    kv->SetAlpha(1.0f);
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    kv->SetBlend(KV_BLEND_NORMAL);
+}
+
+void ScreenGameBaronTumble::OnLeave() {
+    GameBaronTumble &game = g_GameBaronTumble;
+    const OwnedString &background = game.world.GetBackgroundName();
+    if (game.fromEditor && !background.IsEmpty() &&
+        g_ScreenManager.IsScreenInStack(background.Get()))
+        g_ScreenManager.PopScreenByName(background.Get());
+}
+
+bool ScreenGameBaronTumble::OnInputEvent(KvEvent *event) {
+    if (event->type == kEventGenerateBitmaps)
+        kv->Print("Request to generate all bitmaps..");
+    if (IsDeveloperMode() && event->type == KV_EVENT_KEY_DOWN && event->key_code == kKeyT) {
+        OpenEditor();
+        return true;
+    }
+    return g_GameBaronTumble.OnInputEvent(event);
+}
+
+bool ScreenGameBaronTumble::OnCompClicked(UIComp *comp, int code) {
+    GameBaronTumble &game = g_GameBaronTumble;
+    const char *name = comp != nullptr ? comp->name : nullptr;
+    if (KV_StrEqual(name, "Pause")) {
+        if (game.fromEditor) {
+            g_ScreenManager.PopScreen(this, true);
+        } else {
+            OwnedString map = g_WorldMap.GetCurrentMapName();
+            OwnedString location =
+                LocationText(AvatarValue(map.Get(), "district"), AvatarValue(map.Get(), "x"),
+                             AvatarValue(map.Get(), "y"));
+            if (Screen *menu = Screen::FindScreen("GamePopMenu"))
+                g_ScreenManager.SendScreenMessage(this, menu, "location", location.Get());
+            g_ScreenManager.PushScreenByName("GamePopMenu", 0);
+        }
+    } else if (KV_StrEqual(name, "EditLevel")) {
+        if (g_AIPlayerManager.IsActive())
+            return true;
+        if (game.fromEditor)
+            g_ScreenManager.PopScreen(this, true);
+        else
+            OpenEditor();
+    } else if (KV_StrEqual(name, "Restart") && !game.fromEditor) {
+        game.AddStatistic("RESTARTS", 1);
+        g_Timeline.RestartEvent();
+    }
+    return game.OnCompClicked(comp, code);
+}

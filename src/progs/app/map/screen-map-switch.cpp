@@ -1,0 +1,41 @@
+#include "map/screen-map-switch.h"
+
+#include "game/game-baron-tumble.h"
+#include "game/game-resources.h"
+#include "map/world-map.h"
+#include "meta/wardrobe.h"
+#include "screens/screen-manager.h"
+
+ScreenMapSwitch g_ScreenMapSwitch;
+
+ScreenMapSwitch::ScreenMapSwitch() : switched(false), next_map_id("") { SetName("MapSwitch"); }
+
+bool ScreenMapSwitch::Load() {
+    LoadUI("ui/map-switch.lua");
+    return true;
+}
+
+bool ScreenMapSwitch::OnScreenMessage(Screen *, const char *message, const char *value) {
+    if (KV_StrEqual(message, "next_map_id"))
+        next_map_id = value != nullptr ? value : "";
+    return true;
+}
+
+void ScreenMapSwitch::OnEnter() { switched = false; }
+
+void ScreenMapSwitch::Update(float) {
+    if (switched || g_ScreenManager.PeekScreen(0) != this || !entered || !IsTransitionFinished())
+        return;
+    switched = true;
+    g_WorldMap.SetCurrentMap(next_map_id.Get());
+}
+
+void ScreenMapSwitch::OnLeave() {
+    if (next_map_id.Equals("map-halloween") || IsSeasonActive("Halloween")) {
+        SetAllHeadBaseGraphics("head-base-pumpkin.png");
+        g_Wardrobe.SetActiveItem("PUMPKIN_STEM");
+    } else {
+        SetAllHeadBaseGraphics("head-base.png");
+        g_Wardrobe.SetActiveItem("CROWN");
+    }
+}

@@ -1,0 +1,163 @@
+// What the map does when the avatar's hop ends on a cell: a location runs its actions, a
+// conquered cell only lands, an empty cell is claimed and an enemy's cell starts its level.
+#include "game/game-baron-tumble.h"
+#include "korva-interface.h"
+#include "managers/analyst.h"
+#include "managers/audio-manager.h"
+#include "managers/profile-manager.h"
+#include "managers/profile.h"
+#include "managers/program-hooks.h"
+#include "map/world-map.h"
+#include "meta/achievement-gate.h"
+#include "meta/screen-loading.h"
+#include "meta/wardrobe.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+#include "screens/timeline.h"
+#include "map/terrain-types.h"
+
+namespace {
+
+// Held in developer mode, the cell is claimed without playing its level.
+const int kKeyShift = 16;
+const int kPadButtonA = 826;
+
+void PushScreen(const char *name) { g_ScreenManager.PushScreenByName(name, 0); }
+
+// A screen message to a registered screen; nothing when there is none.
+void SendMessage(const char *screen_name, const char *message, const char *value) {
+    if (Screen *screen = Screen::FindScreen(screen_name))
+        g_ScreenManager.SendScreenMessage(nullptr, screen, message, value);
+}
+
+void StartTimelineEvent(const char *id) {
+    g_Timeline.StartEvent(id, false, TIMELINE_TRANSITION_DEFAULT, true);
+}
+
+bool IsDeveloperMode() { return ProgramRecord()->parms.developer_mode; }
+
+} // namespace
+
+void WorldMap::PlayLandingSound() {
+    g_AudioManager.PlaySound(snd_move_land, KV_RandomFloat(0.9f, 1.0f), 0.0f,
+                             KV_RandomFloat(0.9f, 1.1f));
+}
+
+void WorldMap::EnterCell(int x, int y) {
+    MapCell *cell = GetCell(x, y);
+    if (cell == nullptr || edit_mode)
+        return;
+    const char *content = cell->content_id.Get();
+    bool unlocked = IsUnlocked(cell->required_unlock.Get());
+    bool first_time = g_ActiveProfile == nullptr ||
+                      !KV_StrEqual(g_ActiveProfile->GetValue("LOCATIONS", content, "discovered"),
+                                   "1");
+    bool process = unlocked && !(!first_time && KV_StrHasWord(cell->tags.Get(), "CONSUMABLE"));
+
+    if (first_time && unlocked) {
+        g_Analyst.LogEventWithKeyValue("DiscoveredLocation", "location", content);
+        // An ordinary cell has no value name: the profile keeps nothing for it.
+        if (g_ActiveProfile != nullptr && content[0] != 0)
+            g_ActiveProfile->SetValue("LOCATIONS", content, "discovered", "1");
+    }
+
+    if (process && !cell->action.IsEmpty()) {
+        const char *action = cell->action.Get();
+        auto has = [action](const char *word) { return KV_StrHasWord(action, word); };
+        if (has("TRIGGER_UNLOCK"))
+            TriggerUnlock(content);
+        if (has("UNLOCK_ACHIEVEMENTS")) {
+            PushScreen(first_time ? "UnlockedAchievementsScreen" : "Achievements");
+            g_AchievementGate.Refresh();
+        }
+        if (has("PHONE")) {
+            if (first_time) {
+                PushScreen("NotePhone");
+            } else {
+                StartTimelineEvent("Speak");
+                if (g_ActiveProfile != nullptr)
+                    g_ActiveProfile->SetValue(name.Get(), "avatar", "conquered_cell", "0");
+                SaveProgress();
+            }
+        }
+        if (has("REPLAY"))
+            PushScreen(first_time ? "NoteReplay" : "HallOfDiamonds");
+        if (has("PUSH_SCREEN")) {
+            SaveProgress();
+            PushScreen(content);
+        }
+        if (has("ENABLE_REPLAY")) {
+            TriggerUnlock(content);
+            SaveProgress();
+            PushScreen("NoteReplay");
+        }
+        if (has("ZOOM_OUT")) {
+            ZoomOut();
+            SendMessage("Note", "text", zoom_out_note.Get());
+            PushScreen("Note");
+        }
+        if (has("NOTE")) {
+            ZoomOut();
+            SendMessage("Note", "text", secret_note.Get());
+            PushScreen("Note");
+        }
+        if (has("SWITCH_SCREEN")) {
+            g_AchievementGate.Refresh();
+            g_ScreenManager.SwitchScreens(content);
+            cell->conquered = cell->revealed = true;
+            SaveProgress();
+        }
+        if (has("SWITCH_MAP")) {
+            if (cell->content_id.Equals("map-halloween") && StartHalloweenIntro())
+                return;
+            SendMessage("MapSwitch", "next_map_id", content);
+            g_ScreenManager.SwitchScreens("MapSwitch");
+            return;
+        }
+        if (has("TIMELINE_JUMP")) {
+            g_AchievementGate.Refresh();
+            StartTimelineEvent(content);
+            if (g_ActiveProfile != nullptr)
+                g_ActiveProfile->SetValue(name.Get(), "avatar", "conquered_cell", "0");
+            SaveProgress();
+            return;
+        }
+    }
+
+    if (cell->conquered) {
+        CheckHalloweenUnlock();
+        PlayLandingSound();
+        return;
+    }
+    if (IsDeveloperMode() && (kv->GetKeyState(kKeyShift) || kv->GetKeyState(kPadButtonA)))
+        cell->enemy = false;
+    if (!cell->enemy) {
+        PlayLandingSound();
+        ConquerCell(x, y);
+        return;
+    }
+    g_AudioManager.PlaySound(snd_attack, 1.0f, 0.0f, 1.0f);
+    if (g_ActiveProfile != nullptr)
+        g_ActiveProfile->SetValue(name.Get(), "avatar", "conquered_cell", "0");
+    PlayCell(x, y);
+}
+
+void WorldMap::PlayCell(int x, int y) {
+    MapCell *cell = GetCell(x, y);
+    if (cell == nullptr)
+        return;
+    const char *effects = GetDistrictEffects(cell->district);
+    g_Wardrobe.SetLevelEffects(effects);
+    if (cell->terrain != nullptr && g_ActiveProfile != nullptr)
+        g_ActiveProfile->SetValueFormatted("world_map", "background", "value", "Terrain_%s",
+                                           cell->terrain->id.Get());
+    // The district's last enemy: its level knows it.
+    int remaining = CountEnemiesInDistrict(cell->district);
+    g_GameBaronTumble.SetCurrentLevel(GetCellLevelFile(x, y).Get(), "Main",
+                                      remaining == 1 ? "LAST_LEVEL_OF_DISTRICT" : "", effects);
+    g_Timeline.SetActiveTimeline("timeline.xml");
+    g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
+    if (g_ActiveProfile != nullptr)
+        g_ActiveProfile->SetValueFormatted(name.Get(), "avatar", "district", "%d", cell->district);
+    SaveProgress();
+}

@@ -1,0 +1,246 @@
+// Drawing the map: its image, the fog, enemies and locations of the cells, the district edges,
+// the avatar's head with its shadow and the first visit's pointing hand, all in the camera's and
+// the zoom's transform; in edit mode the developer's overlay of statistics and terrains instead
+// of the cells.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "bitmap.h"
+#include "draw.h"
+#include "game/character-head.h"
+#include "korva-interface.h"
+#include "map/terrain-types.h"
+#include "map/world-map.h"
+#include "screens/screen-manager.h"
+
+namespace {
+
+const float kPi = 3.14159265358979f;
+// Districts whose clearing fades the next district's locations in.
+const int kFadedDistricts = 9;
+
+float Clamp(float value, float low, float high) { return std::min(high, std::max(low, value)); }
+
+// A bitmap the cell really has: the load gives the empty "!NONE" for an absent one.
+bool HasImage(const KvBitmap *bitmap) {
+    return bitmap != nullptr && bitmap->name != nullptr && bitmap->name[0] != '!';
+}
+
+float ClockSeconds() { return (float)g_ScreenManager.ms_clock / 1000.0f; }
+
+void DrawSquare(const Vector2 &centre, float side) {
+    kv->DrawRect(centre.x - side * 0.5f, centre.y - side * 0.5f, side, side);
+}
+
+} // namespace
+
+void WorldMap::Draw() {
+    if (cells == nullptr)
+        return;
+    kv->SetAlpha(1.0f);
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    kv->SetBlend(KV_BLEND_NORMAL);
+    // p is drawn at center_pos + zoom_scale (p - center_pos) + camera.
+    Matrix4 transform = Matrix4::Translation(center_pos.x + camera.x, center_pos.y + camera.y) *
+                        Matrix4::UniformScale(zoom_scale) *
+                        Matrix4::Translation(-center_pos.x, -center_pos.y);
+    kv->PushTransform(&transform);
+
+    kv->DrawBitmapRS(map_image, center_pos.x, center_pos.y, 0.0f, zoom);
+    float fades[kFadedDistricts];
+    for (int i = 0; i < kFadedDistricts; i++)
+        fades[i] = GetDistrictFade(i);
+    for (int i = 0; i < width * height; i++) {
+        if (edit_mode)
+            DrawEditOverlay(cells[i]);
+        else
+            DrawCell(cells[i], fades);
+    }
+    if (edit_mode && hovered_cell != nullptr) {
+        int x = 0, y = 0;
+        if (GetDistrictEntryPoint(hovered_cell->district, &x, &y)) {
+            Vector2 entry = GetCellCenter(x, y);
+            kv->SetColor(1.0f, 1.0f, 1.0f);
+            kv->SetAlpha(1.0f);
+            kv->SetTextAlign(KV_ALIGN_CENTER);
+            kv->SetTextTransform(0.55f, 0.55f, kPi / 4.0f);
+            kv->DrawText(g_ScreenManager.default_font, entry.x, entry.y, "ENTRY");
+            kv->SetTextTransform(1.0f, 1.0f, 0.0f);
+            kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
+        }
+    }
+    DrawDistrictEdges();
+    DrawAvatar();
+    DrawHint();
+    kv->SetAlpha(1.0f);
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    kv->PopTransform();
+}
+
+void WorldMap::DrawCell(MapCell &cell, const float *district_fades) {
+    const Vector2 c = cell.center;
+    const int x = cell.x, y = cell.y;
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    if (cell.fog > 0.0f) {
+        // Each cell its own fixed shade of the fog.
+        int shade = (7 * x + 3 * y + x * y + x * x + y * y * y) % 7;
+        float b = (1.0f - 0.025f * (float)shade / 7.0f) * 0.986f;
+        kv->SetAlpha(b * cell.fog * (1.0f - 0.6f * cell.enterable_glow));
+        kv->DrawBitmapRS(bm_darkener, c.x, c.y, (float)(rand() % 4) * kPi * 0.5f, zoom);
+    }
+    if (cell.enterable_glow > 0.0f && cell.enemy) {
+        KvBitmap *enemy_image = name.Equals("map-halloween") ? bm_enemy_halloween : bm_enemy;
+        kv->SetAlpha(cell.enterable_glow * (1.0f - cell.conquered_fade));
+        // Smaller once the player has failed there.
+        kv->DrawBitmapRS(enemy_image, c.x, c.y, 0.0f, cell.attempts > 0 ? 0.75f * zoom : zoom);
+    }
+
+    float a = cell.district == 0
+                  ? 1.0f
+                  : std::max(cell.enterable_glow,
+                             district_fades[std::min(kFadedDistricts - 1,
+                                                     std::max(0, cell.district - 1))]);
+    if (!(a > 0.0f) || cell.content_id.IsEmpty() || !IsUnlocked(cell.required_unlock.Get()) ||
+        IsConsumedLocation(&cell))
+        return;
+    if (IsUnlockAcknowledged(cell.required_unlock.Get()))
+        cell.unlock_fade = 1.0f;
+    // An unlock location whose key is set has done its work.
+    if (cell.action.Equals("TRIGGER_UNLOCK") && IsUnlocked(cell.content_id.Get()))
+        return;
+    float drop = -KV_EaseInOut(1.0f - cell.unlock_fade) * (float)g_ScreenManager.screen_height *
+                 1.2f;
+    float wobble =
+        0.15f * cosf(0.1f + (float)(x + y + cell.district) + 2.0f * kPi * ClockSeconds());
+    kv->SetAlpha(a);
+    if (cell.conquered)
+        kv->DrawBitmapRS(cell.bm_after_found, c.x, c.y + drop, 0.2f * wobble, zoom);
+    else if (HasImage(cell.bm_before_found))
+        kv->DrawBitmapRS(cell.bm_before_found, c.x, c.y + drop, 0.5f * wobble, zoom);
+    else
+        kv->DrawBitmapRS(bm_cell_unknown, c.x, c.y + drop, wobble, zoom);
+}
+
+void WorldMap::DrawEditOverlay(const MapCell &cell) {
+    const Vector2 c = cell.center;
+    const float l = c.x - cell_width * 0.5f, t = c.y - cell_height * 0.5f;
+    const float reference = g_ScreenManager.reference_scale;
+    kv->SetAlpha(1.0f);
+    kv->SetColor(0.0f, 1.0f, 0.0f);
+    kv->DrawRect(l, t, 3.0f, 3.0f);
+    int wins = GetCellStat(cell.x, cell.y, "WINS");
+    int fails = GetCellStat(cell.x, cell.y, "LOSES") + GetCellStat(cell.x, cell.y, "RESTARTS");
+    if (fails == 0 && wins > 0)
+        DrawSquare(c, 40.0f * reference);
+    else if (fails == 1 && wins > 0)
+        DrawSquare(c, 30.0f * reference);
+    else if (fails > 5) {
+        kv->SetColor(0.9f, 0.0f, 0.0f);
+        DrawSquare(c, std::min((float)(fails + 15) * reference, cell_width));
+    }
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    if (&cell == hovered_cell) {
+        kv->SetTextAlign(KV_ALIGN_RIGHT);
+        kv->DrawText(g_ScreenManager.default_font, l + cell_width - 4.0f, t, "%d", fails);
+        kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
+        kv->DrawText(g_ScreenManager.default_font, l + 4.0f, t, "%d", wins);
+    }
+    if (cell.has_level)
+        kv->DrawBitmapRS(bm_enemy, c.x, c.y, 0.0f, 0.6f * zoom);
+    if (cell.content_id.Length() > 1) {
+        KvBitmap *image = HasImage(cell.bm_after_found) ? cell.bm_after_found : cell.bm_before_found;
+        kv->DrawBitmapRS(image, c.x, c.y,
+                         0.15f * cosf(0.1f + (float)cell.district + 2.0f * kPi * ClockSeconds()),
+                         zoom);
+    }
+    if (cell.terrain != nullptr) {
+        kv->SetColor(cell.terrain->r, cell.terrain->g, cell.terrain->b);
+        DrawSquare(c, 10.0f * reference);
+        kv->SetColor(1.0f, 1.0f, 1.0f);
+    }
+    if (&cell == hovered_cell)
+        KV_DrawRectOutline(l, t, cell_width, cell_height);
+}
+
+void WorldMap::DrawDistrictEdges() {
+    kv->SetAlpha(1.0f);
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    // An edge stands between two districts that both have cells: the placements below assume a
+    // square of nine districts round district 8.
+    auto edge = [this](KvBitmap *bitmap, int a, int b, float angle) {
+        if (!DistrictHasCells(a) || !DistrictHasCells(b))
+            return;
+        Vector2 at = (GetDistrictCenter(a) + GetDistrictCenter(b)) * 0.5f;
+        kv->DrawBitmapRS(bitmap, at.x, at.y, angle, zoom);
+    };
+    if (district_width == 3 && district_height == 3) {
+        edge(bm_district_edge_6, 0, 2, kPi * 0.5f);
+        edge(bm_district_edge_6, 0, 2, kPi);
+    } else if (district_width < width) {
+        edge(bm_district_edge, 8, 1, kPi * 0.5f);
+        edge(bm_district_edge, 8, 3, kPi);
+        edge(bm_district_edge, 8, 5, -kPi * 0.5f);
+        edge(bm_district_edge, 8, 7, 0.0f);
+    } else {
+        edge(bm_district_edge, 0, 1, kPi);
+    }
+}
+
+void WorldMap::DrawAvatar() {
+    float base = edit_mode ? 0.25f : 1.0f;
+    float d = (move_from - move_to).Length() * zoom;
+    float h = Clamp(d / 200.0f * 0.45f, 0.25f, 1.0f);
+    float w = 1.0f + h * sinf(kPi * move_progress); // the hop's rise
+    float s = zoom;
+    float lift = s * 100.0f * (w - 1.0f);
+    float r = 0.0f;
+    if (clear_fade > 0.0f) {
+        // The district-cleared animation: the avatar swells and shakes.
+        float k = KV_Clamp01(1.2f * clear_fade);
+        s *= 1.0f + 3.0f * sinf(kPi * k);
+        lift *= s;
+        r = 0.2f * sinf(kPi * k) * cosf(8.0f * kPi * k);
+    }
+    kv->SetAlpha(base * Clamp(1.5f - w, 0.2f, 1.0f));
+    kv->SetColor(0.0f, 0.0f, 0.0f);
+    kv->DrawBitmapRS(bm_avatar_shadow, avatar_pos.x + lift, avatar_pos.y + lift, 0.0f,
+                     s * (1.0f + 0.2f * (w - 1.0f)));
+    kv->SetAlpha(base);
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    CharacterHead *head = &HeadSmall;
+    if (clear_fade > 0.1f) {
+        head = &HeadMedium;
+        s *= CharacterHead::kSmallScale;
+        head->SetSize(1);
+    } else {
+        head->SetSize(0);
+    }
+    head->SetAlpha(base);
+    head->SetPosition(avatar_pos);
+    head->SetScale(0.75f * s * w);
+    head->SetAngle(kPi * 0.5f + r);
+    head->Draw();
+}
+
+void WorldMap::DrawHint() {
+    kv->SetAlpha(1.0f);
+    if (hint_time < 3.0f)
+        return;
+    // The gesture repeats every 3 seconds.
+    if (hint_time >= 9.0f)
+        hint_time -= 3.0f;
+    const MapCell *cell = GetCell(1, 11);
+    KvBitmap *hand = kv->GetBitmap("ui/gfx/tutorial-hand.png");
+    if (cell == nullptr || hand == nullptr)
+        return;
+    float q = KV_Clamp01(fmodf(hint_time - 3.0f, 3.0f) / 2.0f);
+    float g = sinf(kPi * q + kPi * 0.5f);
+    g *= g;
+    float z = zoom * (0.7f + 0.4f * g);
+    Vector2 at = cell->center + Vector2((float)hand->width * 0.5f, (float)hand->height * 0.5f) * z +
+                 Vector2(60.0f, 40.0f) * (g * z);
+    kv->SetAlpha(KV_Clamp01(2.0f * (hint_time - 3.0f)));
+    kv->DrawBitmapRS(hand, at.x, at.y, 0.0f, z);
+    kv->SetAlpha(1.0f);
+}

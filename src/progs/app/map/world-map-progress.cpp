@@ -1,0 +1,421 @@
+// What the world map remembers of the player, all of it in the active profile: the cells'
+// flags, the avatar's cell, unlock keys, cleared districts, the statistics of the levels played
+// on the cells and the map's percentage; and the rules of which cells the avatar may enter.
+#include <cstdlib>
+
+#include "components/ui-comp-marker.h"
+#include "game/character-head.h"
+#include "game/game-resources.h"
+#include "korva-interface.h"
+#include "managers/profile-manager.h"
+#include "managers/profile.h"
+#include "map/map-values.h"
+#include "map/world-map.h"
+#include "meta/achievement-gate.h"
+#include "meta/wardrobe.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+
+namespace {
+
+const char kUnlocks[] = "map_unlocks";
+const char kAvatar[] = "avatar";
+// Layout pixels a cell takes before the cell area's scale.
+const float kCellLayoutSize = 76.0f;
+
+const char *ProfileValue(const char *category, const char *value_name, const char *attribute) {
+    return g_ActiveProfile != nullptr ? g_ActiveProfile->GetValue(category, value_name, attribute)
+                                      : nullptr;
+}
+
+int ProfileInt(const char *category, const char *value_name, const char *attribute, int fallback) {
+    return MapIntOr(ProfileValue(category, value_name, attribute), fallback);
+}
+
+void SetProfileValue(const char *category, const char *value_name, const char *attribute,
+                     const char *text) {
+    if (g_ActiveProfile != nullptr)
+        g_ActiveProfile->SetValue(category, value_name, attribute, text);
+}
+
+OwnedString DistrictKey(int district) { return OwnedString::Format("district-%d", district); }
+
+// The progress load sizes both markers of the map screen to the grid: 76 layout pixels a cell.
+void SizeMarkers(int width, int height) {
+    Screen *screen = Screen::FindScreen("WorldMap");
+    if (screen == nullptr)
+        return;
+    UIComp *cells = screen->GetComp("MapCells");
+    UIComp *center = screen->GetComp("MapCenter");
+    if (cells == nullptr || center == nullptr)
+        return;
+    for (UIComp *comp : {cells, center}) {
+        if (comp->type != UICOMP_MARKER)
+            continue;
+        UICompMarker *marker = static_cast<UICompMarker *>(comp);
+        marker->area_width = (float)width * kCellLayoutSize;
+        marker->area_height = (float)height * kCellLayoutSize;
+        marker->UpdateSize();
+    }
+}
+
+} // namespace
+
+OwnedString WorldMap::CellKey(int x, int y) { return OwnedString::Format("%d-%d", x, y); }
+
+bool WorldMap::IsCellEnterable(int x, int y) const {
+    const MapCell *cell = GetCell(x, y);
+    if (cell == nullptr)
+        return false;
+    if (edit_mode || cell->conquered || cell->revealed)
+        return true;
+    const int steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (const auto &step : steps) {
+        const MapCell *next = GetCell(x + step[0], y + step[1]);
+        if (next != nullptr && next->district == cell->district && next->revealed &&
+            next->conquered)
+            return true;
+    }
+    return false;
+}
+
+bool WorldMap::IsCellConquered(int x, int y) const {
+    const MapCell *cell = GetCell(x, y);
+    return cell != nullptr && cell->conquered;
+}
+
+bool WorldMap::IsCellCleared(int x, int y) const {
+    const MapCell *cell = GetCell(x, y);
+    return cell != nullptr && cell->revealed && cell->conquered;
+}
+
+bool WorldMap::IsEscapeCell(int x, int y) const {
+    if (!IsCellCleared(x, y))
+        return false;
+    const MapCell *cell = GetCell(x, y);
+    return cell->content_id.IsEmpty() || cell->action.Equals("TRIGGER_UNLOCK") ||
+           !IsUnlocked(cell->required_unlock.Get());
+}
+
+MapCell *WorldMap::FindEscapeCell() const {
+    const int steps[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
+    for (const auto &step : steps) {
+        if (IsEscapeCell(avatar_x + step[0], avatar_y + step[1]))
+            return GetCell(avatar_x + step[0], avatar_y + step[1]);
+    }
+    return nullptr;
+}
+
+bool WorldMap::FindOpenCell(int *x, int *y) const {
+    for (int row = 0; row < height; row++) {
+        for (int column = 0; column < width; column++) {
+            if (IsCellEnterable(column, row) && !GetCell(column, row)->conquered) {
+                if (x != nullptr)
+                    *x = column;
+                if (y != nullptr)
+                    *y = row;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+int WorldMap::CountInDistrict(int district, bool MapCell::*flag) const {
+    int count = 0;
+    for (int i = 0; cells != nullptr && i < width * height; i++)
+        count += cells[i].district == district && cells[i].*flag;
+    return count;
+}
+
+int WorldMap::CountEnemiesInDistrict(int district) const {
+    return CountInDistrict(district, &MapCell::enemy);
+}
+
+int WorldMap::CountRevealedInDistrict(int district) const {
+    return CountInDistrict(district, &MapCell::revealed);
+}
+
+int WorldMap::CountConqueredInDistrict(int district) const {
+    return CountInDistrict(district, &MapCell::conquered);
+}
+
+bool WorldMap::IsDistrictConquered(int district) const {
+    for (int i = 0; cells != nullptr && i < width * height; i++) {
+        if (cells[i].district == district && !cells[i].conquered)
+            return false;
+    }
+    return true;
+}
+
+bool WorldMap::DistrictHasCells(int district) const {
+    for (int i = 0; cells != nullptr && i < width * height; i++) {
+        if (cells[i].district == district)
+            return true;
+    }
+    return false;
+}
+
+void WorldMap::ConquerAll() {
+    for (int i = 0; cells != nullptr && i < width * height; i++) {
+        cells[i].revealed = cells[i].conquered = true;
+        if (cells[i].has_level)
+            cells[i].enemy = false;
+    }
+}
+
+bool WorldMap::IsConsumedLocation(const MapCell *cell) const {
+    if (cell == nullptr || cell->content_id.IsEmpty())
+        return false;
+    return KV_StrEqual(ProfileValue("LOCATIONS", cell->content_id.Get(), "discovered"), "1") &&
+           KV_StrHasWord(cell->tags.Get(), "CONSUMABLE");
+}
+
+int WorldMap::GetCellStat(int x, int y, const char *statistic) const {
+    if (name.IsNull())
+        return 0;
+    return ProfileInt(name.Get(), CellKey(x, y).Get(), statistic, 0);
+}
+
+bool WorldMap::GetSavedAvatarCell(int *x, int *y) const {
+    if (x == nullptr || y == nullptr)
+        return false;
+    OwnedString map = GetCurrentMapName();
+    *x = ProfileInt(map.Get(), kAvatar, "x", -1);
+    *y = ProfileInt(map.Get(), kAvatar, "y", -1);
+    return true;
+}
+
+bool WorldMap::IsUnlocked(const char *key) const {
+    if (key == nullptr || key[0] == 0)
+        return true;
+    return g_ActiveProfile != nullptr && g_ActiveProfile->HasValue(kUnlocks, key);
+}
+
+bool WorldMap::IsUnlockAcknowledged(const char *key) const {
+    if (key == nullptr || key[0] == 0)
+        return true;
+    return g_ActiveProfile != nullptr && g_ActiveProfile->IsValueAcknowledged(kUnlocks, key);
+}
+
+void WorldMap::AcknowledgeUnlock(const char *key) {
+    if (key != nullptr && key[0] != 0 && g_ActiveProfile != nullptr)
+        g_ActiveProfile->SetValueAcknowledged(kUnlocks, key, true);
+}
+
+void WorldMap::TriggerUnlock(const char *key) {
+    if (key == nullptr || key[0] == 0)
+        return;
+    if (g_ActiveProfile != nullptr)
+        g_ActiveProfile->AddTag(kUnlocks, key);
+    // Its cells were revealed before.
+    if (IsUnlockAcknowledged(key))
+        return;
+    for (int i = 0; cells != nullptr && i < width * height; i++) {
+        if (cells[i].required_unlock.Equals(key)) {
+            cells[i].unlock_fade = 0.0f;
+            ZoomToPoint(cells[i].center, 1.33f);
+        }
+    }
+}
+
+void WorldMap::CheckHalloweenUnlock() {
+    const char kKey[] = "Halloween";
+    for (int i = 0; cells != nullptr && i < width * height; i++) {
+        const MapCell &cell = cells[i];
+        if (cell.required_unlock.Equals(kKey) && !IsUnlocked(kKey) && cell.x != avatar_x &&
+            cell.y != avatar_y && !cell.enemy && IsSeasonActive(kKey))
+            TriggerUnlock(kKey);
+    }
+}
+
+bool WorldMap::IsDistrictCleared(int district) const {
+    return g_ActiveProfile != nullptr && !name.IsNull() &&
+           g_ActiveProfile->IsValueAcknowledged(name.Get(), DistrictKey(district).Get());
+}
+
+void WorldMap::SetDistrictCleared(int district) {
+    if (g_ActiveProfile != nullptr && !name.IsNull())
+        g_ActiveProfile->SetValueAcknowledged(name.Get(), DistrictKey(district).Get(), true);
+}
+
+void WorldMap::SetDistrictFade(int district, float value) {
+    if (g_ActiveProfile != nullptr && !name.IsNull())
+        g_ActiveProfile->SetValueFormatted(name.Get(), DistrictKey(district).Get(), "akey", "%.2f",
+                                           (double)value);
+}
+
+float WorldMap::GetDistrictFade(int district) const {
+    if (district < 0)
+        return 1.0f;
+    if (name.IsNull())
+        return 0.0f;
+    const char *text = ProfileValue(name.Get(), DistrictKey(district).Get(), "akey");
+    return text != nullptr ? (float)atof(text) : 0.0f;
+}
+
+void WorldMap::LoadProgress() {
+    if (cells == nullptr)
+        return;
+    SizeMarkers(width, height);
+    const char *map = name.Get();
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            MapCell *cell = GetCell(x, y);
+            OwnedString key = CellKey(x, y);
+            cell->conquered = ProfileInt(map, key.Get(), "conquered", 0) != 0;
+            cell->revealed = ProfileInt(map, key.Get(), "revealed", 0) != 0;
+            cell->attempts = ProfileInt(map, key.Get(), "LOSES", 0) +
+                             ProfileInt(map, key.Get(), "RESTARTS", 0);
+            if (cell->conquered) {
+                cell->conquered_fade = 1.0f;
+                cell->enemy = false;
+            } else {
+                // Another profile's progress may have been applied to these cells before.
+                cell->enemy = cell->has_level;
+            }
+            cell->fog = cell->revealed ? 0.0f : 1.0f;
+        }
+    }
+    // Once every neighbour's flags are known.
+    for (int i = 0; i < width * height; i++) {
+        cells[i].enterable = IsCellEnterable(cells[i].x, cells[i].y);
+        if (cells[i].enterable)
+            cells[i].enterable_glow = 1.0f;
+    }
+
+    int x = ProfileInt(map, kAvatar, "x", -1);
+    int y = ProfileInt(map, kAvatar, "y", -1);
+    hint_time = emotion_timer = 0.0f;
+    first_visit = false;
+    if (x < 0 || y < 0) {
+        first_visit = true;
+        avatar_x = (int16_t)entry_x;
+        avatar_y = (int16_t)entry_y;
+        MoveAvatar(entry_x, entry_y, false, true);
+        ConquerCell(entry_x, entry_y);
+        SaveProgress();
+    } else {
+        avatar_x = (int16_t)x;
+        avatar_y = (int16_t)y;
+        if (!IsCellEnterable(x, y))
+            kv->Popup(KV_LOG_WARNING, "Saved avatar cell position %d-%d is not playable!", x, y);
+        MoveAvatar(x, y, false, true);
+    }
+
+    // A won level waits to be applied.
+    if (KV_StrEqual(ProfileValue(map, kAvatar, "conquered_cell"), "1")) {
+        MoveAvatar(avatar_x, avatar_y, false, false);
+        ConquerCell(avatar_x, avatar_y);
+        SetProfileValue(map, kAvatar, "conquered_cell", "0");
+        SaveProgress();
+        emotion = EMOTION_HAPPY;
+        return;
+    }
+    if (IsCellConquered(avatar_x, avatar_y))
+        return;
+    // The level of this cell was lost or left: step back to a cleared neighbour. The face is
+    // set last: a move picks a face from the cells around, and the enemy's own cell would make
+    // it angry.
+    MoveAvatar(avatar_x, avatar_y, false, false);
+    if (MapCell *escape = FindEscapeCell())
+        MoveAvatar(escape->x, escape->y, true, true);
+    emotion = EMOTION_SAD;
+}
+
+void WorldMap::SaveProgress() {
+    if (cells == nullptr || name.IsNull())
+        return;
+    const char *map = name.Get();
+    SetProfileValue("worldmap", "current_map", "value", map);
+    if (Profile *profile = g_ActiveProfile) {
+        profile->SetValueFormatted(map, kAvatar, "x", "%d", (int)avatar_x);
+        profile->SetValueFormatted(map, kAvatar, "y", "%d", (int)avatar_y);
+    }
+    int conquered = 0;
+    for (int x = 0; x < width; x++) {
+        for (int y = 0; y < height; y++) {
+            const MapCell *cell = GetCell(x, y);
+            OwnedString key = CellKey(x, y);
+            SetProfileValue(map, key.Get(), "conquered", cell->conquered ? "1" : "0");
+            SetProfileValue(map, key.Get(), "revealed", cell->revealed ? "1" : "0");
+            conquered += cell->conquered;
+        }
+    }
+    int count = width * height;
+    if (g_ActiveProfile != nullptr)
+        g_ActiveProfile->SetStatisticsInt(OwnedString::Format("Progress_%s", map).Get(),
+                                          conquered * 100 / count);
+    if (conquered == count && name.Equals("map-2"))
+        g_AchievementGate.Unlock("SECRET_WORLD");
+    g_ProfileManager.SaveProfiles();
+}
+
+void WorldMap::ConquerCell(int x, int y) {
+    MapCell *cell = GetCell(x, y);
+    if (cell == nullptr || edit_mode)
+        return;
+    cell->revealed = true;
+    cell->enemy = false;
+    cell->conquered = true;
+    if (!KV_StrHasWord(cell->action.Get(), "UNLOCK_ITEM"))
+        return;
+    // The cell holds a wardrobe item.
+    const char *item = cell->content_id.Get();
+    SetProfileValue("WARDROBE", "screen_unlocked", "value", "1");
+    g_Wardrobe.SetItemFound(item);
+    g_Wardrobe.SetActiveItem(item);
+    if (Screen *found = Screen::FindScreen("ItemFound"))
+        g_ScreenManager.SendScreenMessage(nullptr, found, "item_id", item);
+    g_ScreenManager.PushScreenByName("ItemFound", 0);
+    SaveProgress();
+}
+
+void WorldMap::ReinfestCells() {
+    for (int i = 0; cells != nullptr && i < width * height; i++) {
+        int roll = rand() % 100;
+        MapCell &cell = cells[i];
+        if (roll > 65 && cell.has_level && cell.content_id.IsEmpty()) {
+            cell.revealed = true;
+            cell.enemy = true;
+            cell.conquered = false;
+        }
+    }
+    ZoomOut();
+}
+
+void WorldMap::SetLastPlayedCellConquered() {
+    SetProfileValue(GetCurrentMapName().Get(), kAvatar, "conquered_cell", "1");
+}
+
+bool WorldMap::AvatarCellStatKey(const char *statistic, OwnedString *map, OwnedString *key) const {
+    int x, y;
+    if (statistic == nullptr || g_ActiveProfile == nullptr || !GetSavedAvatarCell(&x, &y))
+        return false;
+    // Without a saved cell the level was not played from this map.
+    if (x < 0 || y < 0)
+        return false;
+    *map = GetCurrentMapName();
+    *key = CellKey(x, y);
+    return true;
+}
+
+void WorldMap::AddToAvatarCellStat(const char *statistic, int amount) {
+    OwnedString map, key;
+    if (!AvatarCellStatKey(statistic, &map, &key))
+        return;
+    int value = ProfileInt(map.Get(), key.Get(), statistic, 0);
+    g_ActiveProfile->SetValueFormatted(map.Get(), key.Get(), statistic, "%d",
+                                       KV_ClampToInt32((int64_t)value + amount));
+}
+
+void WorldMap::SetAvatarCellStat(const char *statistic, int value) {
+    OwnedString map, key;
+    if (AvatarCellStatKey(statistic, &map, &key))
+        g_ActiveProfile->SetValueFormatted(map.Get(), key.Get(), statistic, "%d", value);
+}
+
+void WorldMap::MoveToEscapeCell() {
+    if (MapCell *escape = FindEscapeCell())
+        MoveAvatar(escape->x, escape->y, true, true);
+}

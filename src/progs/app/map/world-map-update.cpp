@@ -1,0 +1,310 @@
+// The map's life from frame to frame: the avatar's face, the zoom, the camera that follows the
+// avatar's district, the hop from cell to cell, the cells' fades and the fall of newly unlocked
+// locations; the map screen's assets and the cached level preview.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "components/ui-comp.h"
+#include "file-system.h"
+#include "game/character-head.h"
+#include "korva-interface.h"
+#include "managers/audio-manager.h"
+#include "managers/feature-manager.h"
+#include "managers/profile-manager.h"
+#include "managers/profile.h"
+#include "map/world-map.h"
+#include "physics/world-preview.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+
+namespace {
+
+const char *const kImages[] = {
+    "world-map/map-cell-darkener.png",   "world-map/map-avatar-shadow.png",
+    "world-map/map-enemy-tank.png",      "world-map/map-enemy-tank-halloween.png",
+    "world-map/district-edge.png",       "world-map/district-edge-6.png",
+    "world-map/map-cell-unknown.png",
+};
+const char *const kSounds[] = {"sfx/map-move-start", "sfx/map-move-land", "sfx/map-attack"};
+
+// The cells' fades run at this rate per second.
+const float kFadeRate = 2.0f;
+// A new idle face every this many seconds (the timer restarts at -1).
+const float kFaceSeconds = 3.0f;
+// The hop's speed in progress per second: 250 layout pixels a second, within these limits.
+const float kHopReach = 250.0f;
+const float kHopMinSpeed = 1.2f;
+const float kHopMaxSpeed = 4.0f;
+// The camera: the focus district's centre weighs this much against the map's centre and stands
+// at this fraction of the reference height.
+const float kCameraDistrictWeight = 0.7f;
+const float kCameraHeight = 0.75f;
+const float kZoomOutScale = 0.56f;
+
+float MoveToward(float value, bool up, float step) {
+    return KV_Clamp01(up ? value + step : value - step);
+}
+
+bool IsTopScreenNamed(const char *name) {
+    Screen *top = g_ScreenManager.PeekScreen(0);
+    return top != nullptr && KV_StrEqual(top->GetName(), name);
+}
+
+} // namespace
+
+UIComp *WorldMap::ReferenceBox() const {
+    if (center_marker == nullptr || cells_marker == nullptr)
+        return nullptr;
+    UIComp *reference = center_marker->parent;
+    return reference != nullptr && reference->type == UICOMP_MARKER ? reference : nullptr;
+}
+
+bool WorldMap::HasLayout() const { return ReferenceBox() != nullptr; }
+
+void WorldMap::MoveAvatar(int x, int y, bool animate, bool transition) {
+    prev_x = avatar_x;
+    prev_y = avatar_y;
+    MapCell *target = GetCell(x, y);
+    MapCell *current = GetCell(avatar_x, avatar_y);
+    if (target != nullptr && current != nullptr && target->district != current->district) {
+        if (transition) {
+            district_from = (int16_t)current->district;
+            district_to = (int16_t)target->district;
+            district_blend = animate ? 0.0f : 1.0f;
+        }
+        emotion = EMOTION_RAGE;
+    } else if (emotion == EMOTION_RAGE) {
+        emotion = EMOTION_IDLE;
+    }
+    const int steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (const auto &step : steps) {
+        const MapCell *next = GetCell(x + step[0], y + step[1]);
+        if (next != nullptr && next->enemy)
+            emotion = rand() % 2 == 0 ? EMOTION_RAGE : EMOTION_IDLE;
+    }
+    for (const auto &step : steps) {
+        const MapCell *next = GetCell(x + step[0], y + step[1]);
+        if (next != nullptr && !next->content_id.IsEmpty())
+            emotion = EMOTION_CONFUSED;
+    }
+    if (animate) {
+        move_from = avatar_pos;
+        move_to = GetCellCenter(x, y);
+        move_progress = 0.0f;
+        if (g_ScreenManager.IsScreenInStack("WorldMap"))
+            g_AudioManager.PlaySound(snd_move_start, KV_RandomFloat(0.9f, 1.0f), 0.0f,
+                                     KV_RandomFloat(0.9f, 1.1f));
+    } else {
+        move_to = avatar_pos = move_from = GetCellCenter(x, y);
+        move_progress = 1.0f;
+        if (target != nullptr && transition) {
+            district_from = district_to = (int16_t)target->district;
+            district_blend = 1.0f;
+        }
+    }
+    avatar_x = (int16_t)x;
+    avatar_y = (int16_t)y;
+    if (target != nullptr && target->enemy)
+        emotion = EMOTION_RAGE;
+}
+
+bool WorldMap::CanMove() const {
+    if (edit_mode)
+        return true;
+    if (district_blend < 1.0f || move_progress < 1.0f)
+        return false;
+    Screen *top = g_ScreenManager.PeekScreen(0);
+    if (top == nullptr || !KV_StrEqual(top->GetName(), "WorldMap") || !top->IsTransitionFinished())
+        return false;
+    const MapCell *cell = GetCell(avatar_x, avatar_y);
+    return cell == nullptr || cell->IsSettled();
+}
+
+void WorldMap::ZoomToPoint(const Vector2 &point, float scale) {
+    UIComp *reference = ReferenceBox();
+    if (zoom_active || reference == nullptr)
+        return;
+    zoom_active = true;
+    zoom_target = scale;
+    Vector2 v(reference->width * 0.5f, reference->height * kCameraHeight);
+    zoom_offset = v + (point - origin - v) * scale;
+    g_AudioManager.PlaySound(kv->GetSound("sfx/pendulum"), 1.0f, 0.0f, 1.0f);
+}
+
+void WorldMap::ZoomOut() {
+    UIComp *reference = ReferenceBox();
+    if (zoom_active || reference == nullptr)
+        return;
+    zoom_active = true;
+    zoom_target = kZoomOutScale;
+    zoom_offset = Vector2(reference->width * 0.5f, reference->height * kCameraHeight);
+    g_AudioManager.PlaySound(kv->GetSound("sfx/pendulum"), 1.0f, 0.0f, 1.0f);
+}
+
+bool WorldMap::FitsOnScreen() const {
+    return area_width < (float)g_ScreenManager.screen_width &&
+           area_height < (float)g_ScreenManager.screen_height;
+}
+
+void WorldMap::LoadAssets() {
+    KvBitmap **images[] = {&bm_darkener,      &bm_avatar_shadow, &bm_enemy,
+                           &bm_enemy_halloween, &bm_district_edge, &bm_district_edge_6,
+                           &bm_cell_unknown};
+    for (size_t i = 0; i < sizeof(kImages) / sizeof(kImages[0]); i++)
+        *images[i] = assets.LoadBitmap(kImages[i]);
+    KvSound **sounds[] = {&snd_move_start, &snd_move_land, &snd_attack};
+    for (size_t i = 0; i < sizeof(kSounds) / sizeof(kSounds[0]); i++)
+        *sounds[i] = kv->LoadSound(kSounds[i]);
+}
+
+void WorldMap::ReleaseAssets() { assets.ReleaseAll(); }
+
+void WorldMap::DrawCellPreview(int x, int y, float cx, float cy, float w, float h) {
+    DrawLevelPreview(GetCellLevelFile(x, y).Get(), cx, cy, w, h);
+}
+
+void WorldMap::DrawLevelPreview(const char *level_file, float cx, float cy, float w, float h) {
+    if (preview == nullptr || !preview->GetWorldFile().Equals(level_file)) {
+        WorldPreview *loaded = nullptr;
+        if (level_file != nullptr && KVFS_FileExists(level_file)) {
+            loaded = new WorldPreview();
+            loaded->Load(level_file);
+        }
+        delete preview;
+        preview = loaded;
+    }
+    if (preview != nullptr)
+        preview->Draw(Vector2(cx, cy), w, h);
+}
+
+void WorldMap::Update(float dt) {
+    if (clear_fade > 0.0f)
+        HeadMedium.Update(dt);
+    HeadSmall.Update(dt);
+    CheckRateApp();
+
+    zoom_progress = zoom_active ? std::min(1.0f, zoom_progress + 2.0f * dt)
+                                : std::max(0.0f, zoom_progress - 3.0f * dt);
+    float e = KV_EaseInOut(zoom_progress);
+    zoom_scale = (1.0f - e) + e * zoom_target;
+
+    if (IsTopScreenNamed("WorldMap"))
+        UpdateFaces(dt);
+    UpdateCamera();
+    if (move_progress >= 0.5f)
+        district_blend = FitsOnScreen() ? 1.0f : std::min(1.0f, district_blend + dt);
+    UpdateHop(dt);
+    UpdateCells(dt);
+    UpdateUnlockReveal(dt);
+}
+
+void WorldMap::UpdateFaces(float dt) {
+    if (HeadSmall.GetEmotion() != emotion) {
+        HeadSmall.SetEmotion(emotion);
+        HeadMedium.SetEmotion(emotion);
+        emotion_timer = 0.0f;
+    }
+    emotion_timer += dt;
+    if (emotion_timer > kFaceSeconds) {
+        emotion_timer = -1.0f;
+        const int32_t faces[] = {EMOTION_IDLE, EMOTION_CONFUSED, EMOTION_HAPPY, EMOTION_ANGRY};
+        emotion = faces[rand() % 4];
+    }
+    if (clear_fade > 0.01f) {
+        if (clear_fade < 0.15f)
+            emotion = EMOTION_ANGRY;
+        else if (clear_fade > 0.2f)
+            emotion = EMOTION_RAGE;
+    }
+    hint_time = first_visit ? hint_time + dt : std::max(0.0f, hint_time - 10.0f * dt);
+}
+
+void WorldMap::UpdateCamera() {
+    UIComp *reference = ReferenceBox();
+    if (reference == nullptr)
+        return;
+    AttachComponents(center_marker, cells_marker);
+    avatar_pos = GetCellCenter(avatar_x, avatar_y);
+    Vector2 a = GetDistrictCenter(district_from) - origin;
+    Vector2 b = GetDistrictCenter(district_to) - origin;
+    float u = KV_EaseInOut(district_blend);
+    Vector2 focus = a * (1.0f - u) + b * u;
+    float ref_width = reference->width, ref_height = reference->height;
+    camera = Vector2(ref_width * 0.5f - (kCameraDistrictWeight * focus.x +
+                                         (1.0f - kCameraDistrictWeight) * cell_width *
+                                             (float)width * 0.5f),
+                     ref_height * kCameraHeight - focus.y);
+    if (FitsOnScreen())
+        camera = Vector2(0.0f, 0.0f);
+    if (zoom_progress > 0.0f) {
+        float e = KV_EaseInOut(zoom_progress);
+        Vector2 zoomed(ref_width * 0.5f - zoom_offset.x,
+                       ref_height * kCameraHeight - zoom_offset.y);
+        camera = zoomed * e + camera * (1.0f - e);
+    }
+}
+
+void WorldMap::UpdateHop(float dt) {
+    if (move_progress >= 1.0f) {
+        avatar_pos = GetCellCenter(avatar_x, avatar_y);
+        return;
+    }
+    float distance = (move_from - move_to).Length() / zoom;
+    float speed = std::isfinite(distance) && distance > 0.0f ? kHopReach / distance : kHopMaxSpeed;
+    speed = std::min(kHopMaxSpeed, std::max(kHopMinSpeed, speed));
+    move_progress += speed * dt;
+    float p = KV_EaseInOut(KV_Clamp01(move_progress));
+    move_from = GetCellCenter(prev_x, prev_y);
+    move_to = GetCellCenter(avatar_x, avatar_y);
+    avatar_pos = move_from * (1.0f - p) + move_to * p;
+    if (move_progress >= 1.0f) {
+        move_progress = 1.0f;
+        EnterCell(avatar_x, avatar_y);
+    }
+}
+
+void WorldMap::UpdateCells(float dt) {
+    float step = kFadeRate * dt;
+    for (int i = 0; cells != nullptr && i < width * height; i++) {
+        MapCell &cell = cells[i];
+        cell.center = GetCellCenter(cell.x, cell.y);
+        cell.fog = MoveToward(cell.fog, !cell.revealed, step);
+        cell.enterable = IsCellEnterable(cell.x, cell.y);
+        cell.enterable_glow = MoveToward(cell.enterable_glow, cell.enterable, step);
+        cell.conquered_fade = MoveToward(cell.conquered_fade, cell.conquered, step);
+    }
+}
+
+void WorldMap::UpdateUnlockReveal(float dt) {
+    for (int i = 0; cells != nullptr && i < width * height; i++) {
+        MapCell &cell = cells[i];
+        const char *key = cell.required_unlock.Get();
+        if (cell.required_unlock.IsEmpty() || !IsUnlocked(key) || IsUnlockAcknowledged(key))
+            continue;
+        cell.unlock_fade += dt;
+        // The location falls onto the avatar: it steps aside.
+        if (cell.x == avatar_x && cell.y == avatar_y && CanMove()) {
+            if (MapCell *escape = FindEscapeCell())
+                MoveAvatar(escape->x, escape->y, true, true);
+        }
+        if (cell.unlock_fade >= 1.0f) {
+            cell.unlock_fade = 1.0f;
+            AcknowledgeUnlock(key);
+            g_AudioManager.PlaySound(kv->GetSound("sfx/extra-rock"), 1.0f, 0.0f, 1.0f);
+        }
+        return; // one cell a frame
+    }
+}
+
+void WorldMap::CheckRateApp() {
+    const MapCell *cell = GetCell(avatar_x, avatar_y);
+    if (cell == nullptr || cell->district != 2 || CountEnemiesInDistrict(2) > 6)
+        return;
+    if (g_ActiveProfile == nullptr || g_ActiveProfile->GetValue("promo", "rated", "value") != nullptr)
+        return;
+    if (cell->content_id.Length() >= 3 || g_ScreenManager.IsScreenInStack("Review") ||
+        !g_FeatureManager.FeatureExists("RATE_APP_POPUP"))
+        return;
+    g_ScreenManager.PushScreenByName("Review", 0);
+}
