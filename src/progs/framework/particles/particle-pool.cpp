@@ -108,7 +108,7 @@ bool ParticlePool::IsDummy(const Particle *particle) { return particle == &dummy
 
 Particle *ParticlePool::AllocateParticle() {
     if (free.next == &free) {
-        if (ProgramRecord()->parms.developer_mode && kv != nullptr)
+        if (IsDeveloperMode() && kv != nullptr)
             kv->Popup(KV_LOG_WARNING, "Out of free particles in pool %x. Maximum is %d.",
                       (unsigned int)(uintptr_t)this, capacity);
         dummy_particle.ReleaseOwned();
