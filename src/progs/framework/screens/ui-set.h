@@ -62,9 +62,9 @@ class UISet : public UICompSet {
     UISet(const UISet &) = delete;
     UISet &operator=(const UISet &) = delete;
 
-    int GetNumComps() const { return comps.Count(); }
+    int GetNumComps() const override { return comps.Count(); }
     // Null outside the list.
-    UIComp *GetCompAt(int index) const;
+    UIComp *GetCompAt(int index) const override;
     // The first component whose name equals the given one exactly; null for null.
     UIComp *GetComp(const char *comp_name) const;
     // Appends the component (drawn after all earlier ones) and puts it on the set's screen.
