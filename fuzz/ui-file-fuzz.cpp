@@ -1,16 +1,19 @@
 // UI files: the input is a UI file, ui/fuzz.lua, which a screen loads into a new UI set as its
 // preloading does (the screen manager started as the program starts it, templates included). The
-// set is written back with the export, and the exported file is loaded into a second screen. The
-// input counts as a UI file only while it keeps to what UI files are made of: comments and calls
-// of CreateComp, SetProperty, SetActiveScreenProperty and UIEvents with plain values, and
-// LoadUI of the file itself. Any other Lua could loop for ever or make sets that only their
-// scripts know of, which says nothing about the UI; names that would reach a web server are
-// refused too, so the run stays off the network.
+// set is written back with the export, and the exported file is loaded into a second screen,
+// whose set is exported again: the two exports must say the same, their comment lines (which name
+// the file and its default event script) aside, or the run ends as a crash. The input counts as a
+// UI file only while it keeps to what UI files are made of: comments and calls of CreateComp,
+// SetProperty, SetActiveScreenProperty and UIEvents with plain values, and LoadUI of the file
+// itself. Any other Lua could loop for ever or make sets that only their scripts know of, which
+// says nothing about the UI; names that would reach a web server are refused too, so the run stays
+// off the network.
 //
 // One headless core and one screen manager serve every input; each input's sets and files go
 // before the next one.
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -35,6 +38,8 @@ const char kExportName[] = "ui/fuzz-out.lua";
 // Where the export writes it: under the data folder of the only search path, as nothing else
 // holds a file of that name.
 const char kExported[] = "data/ui/fuzz-out.lua";
+const char kAgainName[] = "ui/fuzz-again.lua";
+const char kAgain[] = "data/ui/fuzz-again.lua";
 
 // Templates of two kinds, one of them not a kind's default, so "inherit" lines are written too;
 // the screen manager adds the default template of every other kind.
@@ -194,9 +199,25 @@ void ForgetSet(Screen *screen) {
     screen->ui_set = nullptr;
 }
 
-void RemoveExport() {
+void RemoveExports() {
     std::error_code ignored;
     std::filesystem::remove(tree->ResPath(kExported), ignored);
+    std::filesystem::remove(tree->ResPath(kAgain), ignored);
+}
+
+// The exported file without its comment lines.
+std::string Statements(const std::string &text) {
+    std::string kept;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (text.compare(start, 2, "--") != 0)
+            kept.append(text, start, end - start).append("\n");
+        start = end + 1;
+    }
+    return kept;
 }
 
 } // namespace
@@ -216,13 +237,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         // The tree is writable: a set that cannot be written back is a fault.
         if (!first->ui_set->Export(kExportName))
             abort();
-        if (!second->LoadUI(kExported))
+        if (!second->LoadUI(kExported) || !second->ui_set->Export(kAgainName))
             abort();
+        std::string once = TempTree::Read(tree->ResPath(kExported));
+        std::string again = TempTree::Read(tree->ResPath(kAgain));
+        if (Statements(once) != Statements(again)) {
+            fprintf(stderr, "The export of the export differs.\n== first:\n%s\n== second:\n%s\n",
+                    once.c_str(), again.c_str());
+            abort();
+        }
     }
 
     ForgetSet(first);
     ForgetSet(second);
     g_ScreenManager.last_create_set = nullptr;
-    RemoveExport();
+    RemoveExports();
     return 0;
 }
