@@ -9,16 +9,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "bitmap.h"
 #include "data-man.h"
 #include "file-system.h"
 #include "fuzz-files.h"
+#include "fuzz-tree.h"
 #include "korva-interface.h"
 #include "physics/actor-behavior.h"
 #include "physics/actor-material.h"
@@ -102,15 +101,10 @@ std::map<std::string, std::string> ActorFiles() {
     };
 }
 
-// Bitmaps, sounds and drawing are handles and calls that go nowhere.
-KvBitmap g_bitmap;
-char g_bitmap_name[] = "fuzz.png";
+// Sounds and drawing are handles and calls that go nowhere, as the bitmaps are.
 KvSound g_sound;
 int32_t g_time = 0;
 
-KvBitmap *AnyBitmap(const char *, KvCacheMode) { return &g_bitmap; }
-KvBitmap *GetBitmap(const char *) { return &g_bitmap; }
-void ReleaseBitmap(KvBitmap *) {}
 KvSound *AnySound(const char *) { return &g_sound; }
 void ReleaseSound(KvSound *) {}
 int32_t GetTime() { return g_time; }
@@ -132,23 +126,9 @@ int32_t NoKey(int) { return 0; }
 TempTree *g_tree = nullptr;
 ActorBehavior g_default("DEFAULT");
 
-void RemoveTree() {
-    std::error_code ignored;
-    if (g_tree != nullptr)
-        std::filesystem::remove_all(g_tree->Root(), ignored);
-}
-
 void Setup() {
     static KvInterface table;
-    memset(&table, 0, sizeof(table));
-    KVI_FillFileSystemInterface(&table);
-    table.Print = fuzz_files::Quiet;
-    table.Log = fuzz_files::QuietLevel;
-    table.Popup = fuzz_files::QuietLevel;
-    table.LoadBitmap = AnyBitmap;
-    table.GetBitmapEx = AnyBitmap;
-    table.GetBitmap = GetBitmap;
-    table.ReleaseBitmap = ReleaseBitmap;
+    fuzz_tree::FillTable(&table);
     table.LoadSound = AnySound;
     table.GetSound = AnySound;
     table.ReleaseSound = ReleaseSound;
@@ -169,15 +149,7 @@ void Setup() {
     table.DrawText = NoText;
     table.GetKeyState = NoKey;
     kv = &table;
-    g_bitmap.name = g_bitmap_name;
-
-    // Saves are synced to disk; a tree in memory keeps the run from waiting on the disk.
-    std::error_code no_memory_folder;
-    if (getenv("TMPDIR") == nullptr && std::filesystem::is_directory("/dev/shm", no_memory_folder))
-        setenv("TMPDIR", "/dev/shm", 1);
-    g_tree = new TempTree();
-    atexit(RemoveTree);
-    kv->AddSearchPath("res://", false);
+    g_tree = fuzz_tree::MakeTree();
     bool ok = g_tree->WriteRes("materials.xml", kMaterials);
     for (const auto &file : ActorFiles())
         ok = ok && g_tree->WriteRes(file.first, file.second);

@@ -31,6 +31,16 @@ inline int KV_Clamp(int v, int low, int high) {
     return v;
 }
 
+// The same for floats and any other ordered type whose three values agree in type (mixed
+// arguments take the int version, as they always have). NaN passes through unchanged.
+template <class T> inline T KV_Clamp(T v, T low, T high) {
+    if (v < low)
+        v = low;
+    if (v > high)
+        v = high;
+    return v;
+}
+
 inline float KV_Clamp01(float x) {
     if (x < 0.0f)
         return 0.0f;

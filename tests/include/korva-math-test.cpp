@@ -300,6 +300,11 @@ TEST(NumericTest, ClampsAndMinMax) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(KV_Clamp(c.v, c.low, c.high), c.result);
+    // Floats clamp as floats; a float between int limits still goes through the int version.
+    EXPECT_EQ(KV_Clamp(2.5f, 0.0f, 1.0f), 1.0f);
+    EXPECT_EQ(KV_Clamp(-2.5f, -1.0f, 1.0f), -1.0f);
+    EXPECT_EQ(KV_Clamp(0.75f, 0.0f, 1.0f), 0.75f);
+    EXPECT_EQ(KV_Clamp(2.7f, 0, 10), 2);
 
     EXPECT_EQ(KV_Clamp01(-0.5f), 0.0f);
     EXPECT_EQ(KV_Clamp01(1.5f), 1.0f);

@@ -1,7 +1,6 @@
 #include "core-boot.h"
 
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
 #include "engine-database.h"
@@ -98,11 +97,4 @@ bool CoreBoot::ShutdownAfterThreads() {
     return ended;
 }
 
-std::string CoreBoot::LogFileText() const {
-    std::error_code error;
-    std::filesystem::path logs = std::filesystem::path(tree.UserDir()) / "logs";
-    for (const auto &entry : std::filesystem::directory_iterator(logs, error))
-        if (entry.path().extension() == ".log")
-            return TempTree::Read(entry.path().string());
-    return "";
-}
+std::string CoreBoot::LogFileText() const { return tree.LogFileText(); }

@@ -34,6 +34,15 @@ std::string TempTree::UserDir() const {
     return folder != nullptr ? folder : "";
 }
 
+std::string TempTree::LogFileText() const {
+    std::error_code error;
+    std::filesystem::path logs = std::filesystem::path(UserDir()) / "logs";
+    for (const auto &entry : std::filesystem::directory_iterator(logs, error))
+        if (entry.path().extension() == ".log")
+            return Read(entry.path().string());
+    return "";
+}
+
 bool TempTree::Write(const std::string &path, const std::string &bytes) {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);

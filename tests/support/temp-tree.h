@@ -34,6 +34,8 @@ class TempTree {
     }
     // The whole file at a host path; "" when it cannot be read.
     static std::string Read(const std::string &path);
+    // The log file a run wrote into the logs folder of user:// ("" when there is none).
+    std::string LogFileText() const;
     static bool Exists(const std::string &path);
 
   private:

@@ -8,8 +8,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 #include "app-shell.h"
+#include "library-pin.h"
 
 // True when SDL's video can start here (an X or Wayland display); window tests skip otherwise.
 inline bool DisplayAvailable() {
@@ -22,6 +24,15 @@ inline bool DisplayAvailable() {
 }
 
 inline bool NoUrls(const char *) { return false; }
+
+// Ends a test's run of the shell, if it has one. Libraries opened during the run are unloaded by
+// SDL_Quit in Finish; they stay mapped for the leak report's stacks.
+inline void EndShell(std::unique_ptr<AppShell> &shell) {
+    kvtest::KeepLoadedLibrariesMapped();
+    if (shell)
+        shell->Finish();
+    shell.reset();
+}
 
 // False when done() did not hold within the time, or the shell stopped first without it.
 inline bool PumpShellUntil(AppShell &shell, const std::function<bool()> &done, int seconds) {

@@ -1,5 +1,6 @@
 #include "core-state.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -36,7 +37,9 @@ KvShaderTable shader_table;
 KvVideoParams current_params;
 KvScreenInfo screen_info;
 KvDeviceInfo device_info;
-KvProgram *loaded_program = nullptr;
+// Read by the quit paths of other threads (the signal watcher, the window's close button) while
+// the frame thread's shutdown forgets it.
+std::atomic<KvProgram *> loaded_program{nullptr};
 KvProgram fallback_program;
 KvGetProgramFunction program_source = nullptr;
 
@@ -245,8 +248,8 @@ void KVI_RequestShutdown() {
     kv_state.quit_requested = true;
     // The program's own threads watch the record's quit byte; it keeps its plain layout, so it
     // is written and read with atomic operations.
-    if (loaded_program)
-        __atomic_store_n(&loaded_program->parms.quit_requested, true, __ATOMIC_RELEASE);
+    if (KvProgram *program = loaded_program.load())
+        __atomic_store_n(&program->parms.quit_requested, true, __ATOMIC_RELEASE);
 }
 
 KvVideoParams *KVI_GetCurrentParams() { return &current_params; }

@@ -131,7 +131,8 @@ void KVI_CheckProgramIdentity();
 KvProgram *KVI_GetProgram();
 void KVI_ForgetProgram();
 
-// kv->RequestShutdown
+// kv->RequestShutdown: the core's quit flag and the program record's quit byte, which the
+// program's threads and scripts watch. Any thread, the signal watcher's included.
 void KVI_RequestShutdown();
 
 // Companion records of the core state.

@@ -457,6 +457,24 @@ bool KVFS_FileExists(const char *name) {
     return true;
 }
 
+bool KVFS_IsInCacheFolder(KvFileHandle *handle) {
+    if (handle == nullptr)
+        return false;
+    const kvFilePosix *host = dynamic_cast<const kvFilePosix *>(handle->file);
+    if (host == nullptr || host->NativePath() == nullptr)
+        return false;
+    char file[PATH_MAX];
+    if (realpath(host->NativePath(), file) == nullptr)
+        return true;
+    // No cache folder yet: nothing can lie inside it.
+    char cache[PATH_MAX];
+    const char *folder = g_folders.cache.load();
+    if (folder[0] == 0 || realpath(folder, cache) == nullptr)
+        return false;
+    size_t length = strlen(cache);
+    return strncmp(file, cache, length) == 0 && (file[length] == '/' || cache[length - 1] == '/');
+}
+
 bool KVFS_MatchWildcard(const char *wildcard, const char *name) {
     if (wildcard == nullptr || name == nullptr)
         return false;

@@ -66,6 +66,11 @@ void KVI_FillFileSystemInterface(KvInterface *table);
 // --- Names and prefixes -------------------------------------------------------------------------
 
 bool KVFS_FileExists(const char *name);
+// Whether an open file lies inside the cache folder (downloads), however its name was spelled:
+// the host file's real location is compared with the cache folder's, links and "." resolved.
+// Package members are not (packages come from res://). A host file whose location can no longer
+// be found counts as inside. Any thread.
+bool KVFS_IsInCacheFolder(KvFileHandle *handle);
 // Renames a file to another name in the same file system, both names inside the user folder
 // (user://, and logs:// or cache:// where they lie below it); an existing target is replaced, as
 // rename(2) does. No symbolic link below the user folder is followed. False, with a log line,

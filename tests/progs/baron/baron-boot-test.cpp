@@ -1,22 +1,21 @@
 // The game as baron runs it, on the headless core: the framework's program record, the game's
 // hooks and screens, the null services and the resource tree the build assembles beside baron.
 // From start-up it reaches the title screen (the transition loads it on its "TimelineLoader"
-// thread), a click on Play brings the menu, and the run reads every file it asks for.
+// thread) with its sparks flying, a click on Play brings the menu, and the run reads every file it
+// asks for.
 // test-labels: threads
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 
-#include "core-boot.h"
-#include "file-system.h"
+#include "baron-core.h"
+#include "bitmap.h"
 #include "input.h"
-#include "managers/program-hooks.h"
-#include "physics/actor-behavior.h"
+#include "kv-recorder.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
-#include "startup/game-startup.h"
 
 namespace {
 
@@ -29,15 +28,7 @@ int Count(const std::string &text, const std::string &piece) {
 
 class BaronBootTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        // res:// is the assembled tree; the player's data goes to the temporary folder.
-        KVFS_SetBaseFoldersForTesting(KV_BARON_RES_DIR, core.tree.DataHome().c_str());
-        KVFS_Init();
-        KVFS_CreateUserFolders();
-        InstallGameHooks();
-        core.UseProgramSource(GetKvProgram);
-        ASSERT_TRUE(core.Boot());
-    }
+    void SetUp() override { ASSERT_TRUE(BootBaron(core)); }
 
     // Runs frames until the named screen is on top with nothing above it leaving or covering.
     // The transition loads the screens on its own thread: the wait is bounded in real time.
@@ -72,12 +63,7 @@ class BaronBootTest : public ::testing::Test {
         core.Frame(16.0);
     }
 
-    // The physics start-up's "DEFAULT" behaviour lives for the run; the registry's storage goes
-    // with the static destructors, before the leak check looks.
-    void TearDown() override {
-        core.Shutdown();
-        delete ActorBehavior::GetByName("DEFAULT");
-    }
+    void TearDown() override { ShutdownBaron(core); }
 
     CoreBoot core;
 };
@@ -89,6 +75,19 @@ TEST_F(BaronBootTest, GoesFromTheTitleToTheMenuAndBackFindingEveryFileItAsksFor)
     ASSERT_TRUE(RunUntilOnTop("Title")) << "on top: " << TopName();
     // The loading screen and the transition have left: the title is the only screen.
     EXPECT_EQ(1, g_ScreenManager.GetNumScreensInStack());
+    {
+        // Its sparks are in flight from the first frame on, drawn with their loaded bitmap.
+        KvRecorder recorder;
+        core.Frame(16.0);
+        int sparks = 0;
+        for (const KvRecorder::Call &call : recorder.Calls("DrawBitmapRS")) {
+            if (call.text != "fxs/gfx/spark.png")
+                continue;
+            sparks++;
+            EXPECT_EQ(32, static_cast<const KvBitmap *>(call.pointer)->width);
+        }
+        EXPECT_LT(10, sparks);
+    }
 
     Click("Play");
     ASSERT_TRUE(RunUntilOnTop("Menu")) << "on top: " << TopName();
@@ -100,15 +99,10 @@ TEST_F(BaronBootTest, GoesFromTheTitleToTheMenuAndBackFindingEveryFileItAsksFor)
 
     core.Shutdown();
     std::string log = core.LogFileText();
-    ASSERT_FALSE(log.empty());
-    for (const char *fault : {"not found", "Not found", "missing", "Missing", "Unable to",
-                              "Couldn't", "Could not", "could not", "failed", "Failed", "Error"})
-        EXPECT_EQ(std::string::npos, log.find(fault)) << "'" << fault << "' in:\n" << log;
+    ExpectNoFaultLogged(log);
     EXPECT_NE(std::string::npos, log.find("KORVA log: 0 errors,"));
-    // Each null service says once that it does nothing, however often it is used (the
-    // effect commands are registered at the first and the late start-up).
-    for (const char *service : {"PartFXManager: ", "Loading: "})
-        EXPECT_EQ(1, Count(log, service)) << service;
+    // Each null service says once that it does nothing, however often it is used.
+    EXPECT_EQ(1, Count(log, "Loading: "));
     EXPECT_NE(std::string::npos, log.find("Manager::Shutdown."));
     EXPECT_NE(std::string::npos, log.find("LuaManager::Shutdown."));
 }

@@ -39,18 +39,7 @@ class FrameworkBootTest : public ::testing::Test {
             boottree::ForgetScreen(screen);
     }
 
-    // Frames until the screen is on top and the transition has gone; false when that never
-    // comes.
-    bool RunUntilOnTop(Screen *screen) {
-        for (int i = 0; i < 5000; i++) {
-            if (g_ScreenManager.PeekScreen(0) == screen &&
-                !g_ScreenManager.IsInStack(&g_TimelineTransition))
-                return true;
-            boottree::WaitForTimelineLoader();
-            boot.Frame(16.0);
-        }
-        return false;
-    }
+    bool RunUntilOnTop(Screen *screen) { return boot.RunUntilOnTop(screen); }
 
     void Click(UIComp *comp) {
         Vector2 at = comp->GetCenter();

@@ -1,10 +1,14 @@
 #include "framework-boot.h"
 
+#include "boot-tree.h"
 #include "framework-stubs.h"
 #include "korva-string.h"
 #include "managers/analyst.h"
+#include "managers/localization-manager.h"
 #include "managers/news-fetcher.h"
 #include "managers/program-hooks.h"
+#include "screens/screen-manager.h"
+#include "screens/timeline-transition.h"
 
 FrameworkBoot::FrameworkBoot() {
     FrameworkStubs::Reset();
@@ -19,6 +23,11 @@ FrameworkBoot::FrameworkBoot() {
         if (KV_StrEqual(key, "Console_AddCommand"))
             FrameworkStubs::Record("Console_AddCommand", {}, parameter ? parameter : "");
     };
+}
+
+FrameworkBoot::~FrameworkBoot() {
+    if (!__atomic_load_n(&ProgramRecord()->parms.quit_requested, __ATOMIC_ACQUIRE))
+        g_LocalizationManager.FlushNewStrings();
 }
 
 void FrameworkBoot::Configure(const std::string &features, const std::string &control_interfaces,
@@ -41,3 +50,14 @@ bool FrameworkBoot::BootAndStart() {
 }
 
 void FrameworkBoot::Frame(double advance_ms) { core.Frame(advance_ms); }
+
+bool FrameworkBoot::RunUntilOnTop(Screen *screen, int most_frames) {
+    for (int i = 0; i < most_frames; i++) {
+        if (g_ScreenManager.PeekScreen(0) == screen &&
+            !g_ScreenManager.IsInStack(&g_TimelineTransition))
+            return true;
+        boottree::WaitForTimelineLoader();
+        Frame(16.0);
+    }
+    return false;
+}

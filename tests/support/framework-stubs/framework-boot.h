@@ -9,9 +9,14 @@
 
 #include "core-boot.h"
 
+class Screen;
+
 class FrameworkBoot {
   public:
     FrameworkBoot();
+    // A core that still runs first has the localisation write what it recorded, which also ends
+    // its writer thread (it reads this core's clock and files).
+    ~FrameworkBoot();
 
     // The configuration's feature list, control interfaces and developer mode; further attributes
     // of the APPLICATION node (reference_resolution="1000x750") go into config.application before
@@ -23,6 +28,9 @@ class FrameworkBoot {
     // Boot, then the first frame (the framework's late start-up).
     bool BootAndStart();
     void Frame(double advance_ms = 16.0);
+    // Frames (letting the transition's loader finish before each) until the screen is on top
+    // and the transition has gone; false when that does not come within the frames.
+    bool RunUntilOnTop(Screen *screen, int most_frames = 5000);
 
     CoreBoot core;
     CoreBoot::Config config;

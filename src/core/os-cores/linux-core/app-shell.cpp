@@ -205,6 +205,7 @@ bool AppShell::Pump(int timeout_ms) {
     }
     translator_.Flush(&sink_);
     LinuxRunMainThreadQueue();
+    RefitWhenFramed();
     if (quit_wanted_ || terminate_requested_ || LinuxQuitSignal()) {
         Quit();
         running_ = false;
@@ -216,8 +217,10 @@ bool AppShell::Quit() {
     LinuxPlatformState *state = LinuxGetPlatformState();
     auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(LINUX_SHUTDOWN_WAIT_MS);
-    // The request is made between two frames: made during the frame that notices a quit, it
-    // would race with the shutdown that frame runs (which forgets the program record).
+    // The request is made between two frames where it can be. A frame that keeps the gate is
+    // told at once instead: it may be stuck in a script, which only the quit flag ends; the
+    // shutdown that frame then runs is the same as after a quit signal.
+    bool told_running_frame = false;
     while (!state->shutdown_done && state->frame_mutex &&
            std::chrono::steady_clock::now() < deadline) {
         if (pthread_mutex_trylock(state->frame_mutex->mutex) == 0) {
@@ -225,6 +228,10 @@ bool AppShell::Quit() {
                 kv->RequestShutdown();
             pthread_mutex_unlock(state->frame_mutex->mutex);
             break;
+        }
+        if (!told_running_frame && kv) {
+            KVI_RequestShutdown();
+            told_running_frame = true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -412,20 +419,30 @@ void AppShell::ShowWindowed() {
     // Centred the first time it shows and after full screen; elsewhere it keeps its place.
     bool centre = state->was_fullscreen;
     state->was_fullscreen = false;
-    WindowBorders assumed = FitWindow(centre);
+    fitted_borders_ = FitWindow(centre);
+    refit_centres_ = centre;
     // The title set at window creation stays through mode changes.
     SDL_SetWindowBordered(window, SDL_TRUE);
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
     LinuxStartupMark("window shown");
-    // The window manager's frame is known once it has framed the window; fit again with it so
-    // that the title bar stays on the screen.
+    RefitWhenFramed();
+}
+
+void AppShell::RefitWhenFramed() {
+    SDL_Window *window = window_.Window();
+    if (!window || in_fullscreen_ || !(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN))
+        return;
     WindowBorders framed;
     if (SDL_GetWindowBordersSize(window, &framed.top, &framed.left, &framed.bottom,
-                                 &framed.right) == 0 &&
-        (framed.top != assumed.top || framed.left != assumed.left ||
-         framed.bottom != assumed.bottom || framed.right != assumed.right))
-        FitWindow(centre);
+                                 &framed.right) != 0)
+        return;
+    if (framed.top == fitted_borders_.top && framed.left == fitted_borders_.left &&
+        framed.bottom == fitted_borders_.bottom && framed.right == fitted_borders_.right)
+        return;
+    fitted_borders_ = FitWindow(refit_centres_);
+    // Later frames keep the window where the player put it.
+    refit_centres_ = false;
 }
 
 WindowBorders AppShell::FitWindow(bool centre) {
@@ -457,8 +474,18 @@ WindowBorders AppShell::FitWindow(bool centre) {
     int height = (int)((float)state->requested_height / state->backing_scale);
     WindowRect fitted = FitWindowToDesktop(width, height, usable, borders);
     SDL_SetWindowSize(window, fitted.w, fitted.h);
-    if (centre)
+    if (centre) {
         SDL_SetWindowPosition(window, fitted.x, fitted.y);
+    } else {
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        WindowRect content = fitted;
+        content.x = x;
+        content.y = y;
+        WindowRect kept = KeepFrameInside(content, usable, borders);
+        if (kept.x != x || kept.y != y)
+            SDL_SetWindowPosition(window, kept.x, kept.y);
+    }
     return borders;
 }
 

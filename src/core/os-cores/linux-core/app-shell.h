@@ -95,8 +95,14 @@ class AppShell : public LinuxWindowController {
     // The window leaves full screen, takes its windowed size and place and shows.
     void ShowWindowed();
     // Sizes the windowed window to fit its display's usable area, and centres it there when
-    // asked; returns the window manager's borders it allowed for.
+    // asked (else keeps it where it is, moved only as far as its frame must to lie inside the
+    // area); returns the window manager's borders it allowed for.
     WindowBorders FitWindow(bool centre);
+    // The window manager frames a window some time after it shows, and may frame it anew later:
+    // whenever its borders differ from those the last fit allowed for, the windowed window is
+    // fitted again (centred the first time when its showing centred it). Called after every
+    // round of events.
+    void RefitWhenFramed();
 
     AppShellOptions options_;
     GLWindow window_;
@@ -107,6 +113,9 @@ class AppShell : public LinuxWindowController {
     bool running_ = false;
     bool quit_wanted_ = false;
     bool in_fullscreen_ = false;
+    // What the last fit of the windowed window allowed for, and whether the next refit centres.
+    WindowBorders fitted_borders_;
+    bool refit_centres_ = false;
     int exit_code_ = 0;
     std::atomic<bool> terminate_requested_{false};
 };

@@ -49,7 +49,8 @@ void Watch() {
         if (stopping)
             return;
         if (noted_signal.load()) {
-            kv_state.quit_requested = true;
+            // The program's record too: a script running in the frame watches its quit byte.
+            KVI_RequestShutdown();
             if (wake_main_loop)
                 wake_main_loop();
         }

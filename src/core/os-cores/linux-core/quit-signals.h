@@ -1,7 +1,8 @@
 // SIGINT and SIGTERM end the run through the engine's orderly shutdown instead of killing the
 // process. The handler only notes the signal; a small thread of its own then raises the core's
-// quit flag (which a load checks between files, so a long load stops early) and calls the wake
-// function, which lets a waiting main loop notice the quit at once.
+// quit flag and the program record's quit byte (which a load checks between files and a running
+// script watches, so either stops early) and calls the wake function, which lets a waiting main
+// loop notice the quit at once.
 // Start and Stop on the main thread; LinuxQuitSignal from any thread.
 #pragma once
 

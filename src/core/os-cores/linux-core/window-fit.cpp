@@ -40,6 +40,16 @@ WindowRect FitWindowToDesktop(int game_w, int game_h, const WindowRect &usable,
     return rect;
 }
 
+WindowRect KeepFrameInside(const WindowRect &content, const WindowRect &usable,
+                           const WindowBorders &borders) {
+    WindowRect rect = content;
+    rect.x = std::min(rect.x, usable.x + usable.w - content.w - borders.right);
+    rect.x = std::max(rect.x, usable.x + borders.left);
+    rect.y = std::min(rect.y, usable.y + usable.h - content.h - borders.bottom);
+    rect.y = std::max(rect.y, usable.y + borders.top);
+    return rect;
+}
+
 WindowRect PresentRect(int game_w, int game_h, int target_w, int target_h, bool keep_aspect) {
     WindowRect rect;
     if (target_w <= 0 || target_h <= 0)

@@ -18,6 +18,11 @@ struct WindowBorders {
 WindowRect FitWindowToDesktop(int game_w, int game_h, const WindowRect &usable,
                               const WindowBorders &borders);
 
+// The content rectangle moved as little as possible so that its frame (content plus borders) lies
+// inside the usable area; where the frame is larger than the area its top-left corner stays in.
+WindowRect KeepFrameInside(const WindowRect &content, const WindowRect &usable,
+                           const WindowBorders &borders);
+
 // The part of a target_w x target_h drawable the game is shown in: all of it when stretched,
 // else the largest centred rectangle with the game's aspect (bars fill the rest). An empty
 // rectangle when either size is not positive.

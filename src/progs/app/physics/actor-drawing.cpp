@@ -6,9 +6,9 @@
 #include "korva-interface.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
+#include "physics/angles.h"
 #include "physics/physics-manager.h"
 
-static const float kTwoPi = 6.2831853f;
 // One turn of the wobbles, milliseconds.
 static const int32_t kWavePeriodMs = 2000;
 static const float kFloatingRise = 0.1f;

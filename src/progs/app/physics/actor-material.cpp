@@ -11,9 +11,10 @@
 static const char *const kMaterialsFile = "materials.xml";
 static const char *const kSoundsFile = "sounds.xml";
 
-// Built on first use, so materials requested from static constructors find it ready.
+// Built on first use, so materials requested from static constructors find it ready; never
+// destroyed, like the shape cache whose shapes point at the materials to the end of the run.
 static DynArray<ActorMaterial *> &Materials() {
-    static DynArray<ActorMaterial *> materials;
+    static DynArray<ActorMaterial *> &materials = *new DynArray<ActorMaterial *>();
     return materials;
 }
 

@@ -47,7 +47,7 @@ void ActorShape::ReleaseBitmaps() {
     // holds since loading.
     if (bitmapRefCount <= 0) {
         kv->Log(KV_LOG_WARNING, "ActorShape::ReleaseBitmaps: '%s' holds no bitmaps.\n",
-                name != nullptr ? name : "");
+                NameOf(this));
         return;
     }
     bitmapRefCount--;
@@ -57,6 +57,10 @@ void ActorShape::ReleaseBitmaps() {
         if (b != nullptr)
             kv->ReleaseBitmap(b);
     }
+}
+
+const char *ActorShape::NameOf(const ActorShape *shape) {
+    return shape != nullptr && shape->name != nullptr ? shape->name : "";
 }
 
 int32_t ActorShape::GetBodyTypeFromString(const char *word) {
@@ -88,8 +92,8 @@ const char *ActorShape::GetLayerName(int32_t layer) {
 }
 
 static void WarnNoFixture(const char *what, const char *file, const char *reason) {
-    kv->Popup(KV_LOG_WARNING, "ActorShape::CreateFixtures: no %s fixture for '%s': %s.", what,
-              file != nullptr ? file : "", reason);
+    kv->Popup(KV_LOG_WARNING, "ActorShape::CreateFixtures: no %s fixture for '%s': %s.", what, file,
+              reason);
 }
 
 void ActorShape::CreateFixtures(Actor *actor, float scale) {
@@ -98,21 +102,28 @@ void ActorShape::CreateFixtures(Actor *actor, float scale) {
         return;
     if (body->GetWorld()->IsLocked()) {
         kv->Log(KV_LOG_ERROR, "ActorShape::CreateFixtures: '%s' called while the world steps.\n",
-                name != nullptr ? name : "");
+                NameOf(this));
         return;
     }
     b2FixtureDef def;
     def.density = NonNegative(density);
     def.friction = NonNegative(friction);
     def.restitution = NonNegative(restitution);
+    // The shape keeps the file's value, so that a save writes it back as it was.
+    if (def.restitution > b2compat::kMaxRestitution) {
+        kv->Log(KV_LOG_WARNING,
+                "ActorShape::CreateFixtures: the restitution %g of '%s' is limited to %g.\n",
+                (double)def.restitution, NameOf(this), (double)b2compat::kMaxRestitution);
+        def.restitution = b2compat::kMaxRestitution;
+    }
 
     if (kind == SHAPE_CIRCLE) {
         b2CircleShape circle;
         circle.m_radius = scale * radius;
         if (!(circle.m_radius > 0.0f) || !(circle.m_radius <= b2compat::kMaxShapeExtent)) {
-            WarnNoFixture("circle", name, "its radius is not a positive size");
+            WarnNoFixture("circle", NameOf(this), "its radius is not a positive size");
         } else if (!b2compat::MassStaysValid(body, circle, def.density)) {
-            WarnNoFixture("circle", name, "its mass is out of range");
+            WarnNoFixture("circle", NameOf(this), "its mass is out of range");
         } else {
             def.shape = &circle;
             def.isSensor = actor->HasFlag(ActorFlags::SENSOR);
@@ -127,9 +138,9 @@ void ActorShape::CreateFixtures(Actor *actor, float scale) {
         if (result == GEOMETRY_OK)
             b2compat::FillPolygon(&polygon, prepared.vertices, prepared.normals, prepared.count);
         if (result != GEOMETRY_OK) {
-            WarnNoFixture("polygon", name, FixtureGeometryResultText(result));
+            WarnNoFixture("polygon", NameOf(this), FixtureGeometryResultText(result));
         } else if (!b2compat::MassStaysValid(body, polygon, def.density)) {
-            WarnNoFixture("polygon", name, "its mass is out of range");
+            WarnNoFixture("polygon", NameOf(this), "its mass is out of range");
         } else {
             def.shape = &polygon;
             body->CreateFixture(&def);
@@ -142,7 +153,7 @@ void ActorShape::CreateFixtures(Actor *actor, float scale) {
                 ? PrepareChain(vertices, vertexCount, scale, kMaxChainPoints, points, &kept)
                 : GEOMETRY_TOO_FEW_POINTS;
         if (result != GEOMETRY_OK)
-            WarnNoFixture("chain", name, FixtureGeometryResultText(result));
+            WarnNoFixture("chain", NameOf(this), FixtureGeometryResultText(result));
         else
             b2compat::AddOpenChain(body, points, kept, def);
     }

@@ -97,6 +97,9 @@ class ActorShape {
     // One holder less; the last one releases the data.
     void ReleaseBitmaps();
 
+    // The shape's file name for messages and files; "" for no shape or a shape without one.
+    static const char *NameOf(const ActorShape *shape);
+
     static int32_t GetBodyTypeFromString(const char *word);
     static const char *GetBodyTypeName(int32_t body_type);
     // "BACKGROUND" or "FOREGROUND"; null for LAYER_NONE and anything else.

@@ -90,10 +90,25 @@ inline float PolygonArea(const b2Vec2 *vertices, int count) {
     return area;
 }
 
+// A dynamic body's mass and rotational inertia stay between 1 / kMassLimit and kMassLimit. The
+// solver multiplies masses, inverse masses and gravity together (the contact's block solver, the
+// joints' effective masses, gravity times mass): beyond these a float overflows there and the
+// body's velocity turns NaN. No actor of sensible size and density comes near either end.
+const float kMassLimit = 1e18f;
+inline bool WithinMassLimits(float value) {
+    return value >= 1.0f / kMassLimit && value <= kMassLimit;
+}
+
+// The largest restitution a fixture gets. Above 1 a body comes back faster than it hit; far above
+// it, restitution times the approach speed overflows inside the contact solver and turns both
+// bodies NaN. Ten times as fast covers every bouncy material and keeps the product finite, since
+// Box2D never lets a body keep more than a few thousand world units per second.
+const float kMaxRestitution = 10.0f;
+
 // Whether the body's mass data stays acceptable to b2Body::ResetMassData once the shape is added
-// with this density: a finite mass and, for a body that may turn, a positive rotational inertia
-// about the centre of mass. Mirrors the arithmetic of ResetMassData. Only dynamic bodies have
-// mass. The shape must already be valid for ComputeMass.
+// with this density: a mass within the limits and, for a body that may turn, a rotational
+// inertia about the centre of mass within them too. Mirrors the arithmetic of ResetMassData.
+// Only dynamic bodies have mass. The shape must already be valid for ComputeMass.
 inline bool MassStaysValid(b2Body *body, const b2Shape &shape, float density) {
     if (body->GetType() != b2_dynamicBody)
         return true;
@@ -115,6 +130,8 @@ inline bool MassStaysValid(b2Body *body, const b2Shape &shape, float density) {
     if (!IsFinite(mass) || !IsFinite(inertia) || !IsFinite(center))
         return false;
     if (mass > 0.0f) {
+        if (!WithinMassLimits(mass))
+            return false;
         center *= 1.0f / mass;
     } else {
         mass = 1.0f;
@@ -122,9 +139,16 @@ inline bool MassStaysValid(b2Body *body, const b2Shape &shape, float density) {
     }
     if (inertia > 0.0f && !body->IsFixedRotation()) {
         inertia -= mass * b2Dot(center, center);
-        return inertia > 0.0f && IsFinite(inertia);
+        return WithinMassLimits(inertia);
     }
     return IsFinite(center);
+}
+
+// Whether nothing of the body's motion has left the finite numbers: where it is, how it is
+// turned and how fast it moves and turns.
+inline bool HasFiniteMotion(const b2Body *body) {
+    return IsFinite(body->GetPosition()) && IsFinite(body->GetAngle()) &&
+           IsFinite(body->GetLinearVelocity()) && IsFinite(body->GetAngularVelocity());
 }
 
 // One two-sided edge fixture per segment of an open chain; the points must already be finite and

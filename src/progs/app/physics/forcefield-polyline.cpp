@@ -4,8 +4,8 @@
 
 #include "bitmap.h"
 #include "korva-interface.h"
+#include "physics/angles.h"
 
-static const float kTwoPi = 6.2831853f;
 // How much of the band lies inside the ring, and how much it swells.
 static const float kInnerShare = 0.75f;
 static const float kSwell = 0.1f;

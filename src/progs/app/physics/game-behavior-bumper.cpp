@@ -5,6 +5,7 @@
 #include "physics/actor-drawing.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
+#include "physics/angles.h"
 #include "physics/game-behaviors.h"
 #include "physics/physics-services.h"
 
@@ -17,7 +18,6 @@ static const char *const kBounceSound = "sfx/bumper-bounce";
 // A squash runs its timer from 0 to 1 at this rate per second.
 static const float kSquashRate = 0.7f;
 static const float kSquashDepth = 0.15f;
-static const float kPi = 3.1415927f;
 
 bool ActorBehaviorBumper::OnContact(Actor *actor, Actor *other, b2Contact *) {
     Vector2 away = other->GetPosition() - actor->GetPosition();

@@ -10,11 +10,12 @@
 #include "physics/actor-drawing.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
+#include "physics/angles.h"
+#include "physics/body-touches.h"
 #include "physics/box2d-compat.h"
 #include "physics/game-behaviors.h"
 #include "physics/physics-services.h"
 
-static const float kTwoPi = 6.2831853f;
 // The level clock runs this far ahead for the figures, so that none starts a level mid-blink.
 static const int32_t kFigureClockLeadMs = 6000;
 // Blinks: every 3 to 7 seconds by the phase, the eyes shut near the top of the cycle.
@@ -95,10 +96,8 @@ struct TrooperGround {
 TrooperGround g_ground;
 
 void RememberTouched(const Actor *other) {
-    const char *name = other != nullptr && other->shape != nullptr && other->shape->name != nullptr
-                           ? other->shape->name
-                           : "";
-    snprintf(g_ground.touched, sizeof(g_ground.touched), "%s", name);
+    snprintf(g_ground.touched, sizeof(g_ground.touched), "%s",
+             other != nullptr ? ActorShape::NameOf(other->shape) : "");
 }
 
 } // namespace
@@ -114,35 +113,25 @@ void ActorBehaviorTrooper::Update(Actor *actor, float h) {
 
     bool on_ground = false;
     bool blocked = false;
-    for (b2ContactEdge *edge = body->GetContactList(); edge != nullptr; edge = edge->next) {
-        b2Contact *contact = edge->contact;
-        if (!contact->IsTouching())
-            continue;
-        bool mine_first = contact->GetFixtureA()->GetBody() == body;
-        b2Body *other_body =
-            mine_first ? contact->GetFixtureB()->GetBody() : contact->GetFixtureA()->GetBody();
-        RememberTouched(b2compat::GetActor(other_body));
-        // A sensor touches without manifold points and so without a normal: it neither carries
-        // nor stops the figure.
-        int point_count = contact->GetManifold()->pointCount;
-        if (point_count <= 0)
-            continue;
-        b2WorldManifold manifold;
-        contact->GetWorldManifold(&manifold);
-        // Box2D's normal points from the first fixture to the second; turn it towards the figure.
-        b2Vec2 normal = mine_first ? -manifold.normal : manifold.normal;
+    ForEachTouch(body, [&](const BodyTouch &touch) {
+        RememberTouched(b2compat::GetActor(touch.other));
+        // A sensor touches without a normal: it neither carries nor stops the figure.
+        if (touch.pointCount <= 0)
+            return;
+        const b2Vec2 &normal = touch.normal;
         if (normal.y < kGroundNormalY) {
             on_ground = true;
             blocked = false;
+            const b2WorldManifold &manifold = touch.manifold;
             g_ground.points[0] = Vector2(manifold.points[0].x, manifold.points[0].y);
             // Only the points the manifold has are set.
-            const b2Vec2 &second = manifold.points[point_count > 1 ? 1 : 0];
+            const b2Vec2 &second = manifold.points[touch.pointCount > 1 ? 1 : 0];
             g_ground.points[1] = Vector2(second.x, second.y);
             g_ground.normal = Vector2(normal.x, normal.y);
         } else {
             blocked = true;
         }
-    }
+    });
 
     if ((kv->GetKeyState(kKeyA) & kKeyHeld) != 0)
         move -= step;

@@ -13,10 +13,6 @@ static const float kRotateFreeTorque = 100.0f;
 static const float kRotateSpeed = 0.5f; // radians per second
 static const float kRotateTorque = 700.0f;
 
-static const char *ShapeName(const ActorShape *shape) {
-    return shape != nullptr && shape->name != nullptr ? shape->name : "";
-}
-
 static b2BodyType BodyTypeOf(const ActorShape *shape) {
     switch (shape->bodyType) {
     case BODY_STATIC:
@@ -32,7 +28,7 @@ Actor *PhysicsManager::CreateActor(ActorShape *shape, const Vector2 &position, f
                                    float scale, int32_t layer) {
     if (world == nullptr) {
         kv->Popup(KV_LOG_ERROR, "PhysicsManager::CreateActor: there is no world to create '%s' in.",
-                  ShapeName(shape));
+                  ActorShape::NameOf(shape));
         return nullptr;
     }
     if (shape == nullptr) {
@@ -43,21 +39,21 @@ Actor *PhysicsManager::CreateActor(ActorShape *shape, const Vector2 &position, f
     if (world->IsLocked()) {
         kv->Popup(KV_LOG_ERROR,
                   "PhysicsManager::CreateActor: '%s' cannot be created while the world steps.",
-                  ShapeName(shape));
+                  ActorShape::NameOf(shape));
         return nullptr;
     }
     if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(angle)) {
         kv->Popup(KV_LOG_ERROR,
                   "PhysicsManager::CreateActor: '%s' has a position or angle that is not a finite "
                   "number.",
-                  ShapeName(shape));
+                  ActorShape::NameOf(shape));
         return nullptr;
     }
     if (!std::isfinite(scale) || scale <= 0.0f) {
         kv->Popup(KV_LOG_WARNING,
                   "PhysicsManager::CreateActor: the scale %g of '%s' is not a positive number; "
                   "using 1.",
-                  (double)scale, ShapeName(shape));
+                  (double)scale, ActorShape::NameOf(shape));
         scale = 1.0f;
     }
 
@@ -149,7 +145,7 @@ void PhysicsManager::FreeActor(Actor *actor) {
     if (world != nullptr && world->IsLocked()) {
         kv->Popup(KV_LOG_ERROR,
                   "PhysicsManager::FreeActor: '%s' cannot be freed while the world steps.",
-                  ShapeName(actor->shape));
+                  ActorShape::NameOf(actor->shape));
         return;
     }
     DynArray<Actor *> *list = &actorList;
@@ -161,7 +157,7 @@ void PhysicsManager::FreeActor(Actor *actor) {
     // Another manager's actor: its body belongs to another world.
     if (index < 0) {
         kv->Log(KV_LOG_ERROR, "PhysicsManager::FreeActor: '%s' is not an actor of this world.\n",
-                ShapeName(actor->shape));
+                ActorShape::NameOf(actor->shape));
         return;
     }
     // Once the world is deleted, so are the bodies.

@@ -7,6 +7,7 @@
 #include "physics/actor-behavior.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
+#include "physics/body-touches.h"
 #include "physics/box2d-compat.h"
 #include "physics/physics-services.h"
 #include "physics/shape-cache.h"
@@ -35,7 +36,8 @@ PhysicsManager::PhysicsManager()
       zoom(1.0f), pixelsPerUnit(kPixelsPerUnit), unitsPerPixel(1.0f / kPixelsPerUnit),
       backLayer(nullptr), frontLayer(nullptr), stepAccumulator(0.0f), groundBody(nullptr),
       ammos(nullptr), eventListener(nullptr), gameHooks(nullptr), lastUpdateTime(0),
-      velocityIterations(kVelocityIterations), positionIterations(kPositionIterations) {}
+      velocityIterations(kVelocityIterations), positionIterations(kPositionIterations),
+      maxSubSteps(kMaxSubSteps) {}
 
 PhysicsManager::~PhysicsManager() {
     DestroyWorld();
@@ -108,6 +110,31 @@ void PhysicsManager::SetIterations(int velocity_iterations, int position_iterati
     positionIterations = position_iterations > 0 ? position_iterations : 1;
 }
 
+void PhysicsManager::SetMaxSubSteps(int max_sub_steps) {
+    maxSubSteps = max_sub_steps > 0 ? max_sub_steps : 1;
+}
+
+void PhysicsManager::RemoveNonFiniteBodies() {
+    for (DynArray<Actor *> *list : {&actorList, &decorationList}) {
+        for (int i = 0; i < list->Count(); i++) {
+            Actor *actor = (*list)[i];
+            if (actor->body == nullptr || b2compat::HasFiniteMotion(actor->body))
+                continue;
+            // Nothing can draw, place or save it any more, and its contacts would pass the NaN
+            // on to whatever it touches next.
+            kv->Popup(KV_LOG_WARNING,
+                      "PhysicsManager::Update: '%s' moved beyond finite numbers and was removed.",
+                      ActorShape::NameOf(actor->shape));
+            // Whoever holds the actor drops it now; there is no fade and no effect at a place
+            // that does not exist.
+            if (!editorMode && !actor->dying && eventListener != nullptr)
+                eventListener->OnActorDestroyed(actor);
+            FreeActor(actor);
+            i--;
+        }
+    }
+}
+
 void PhysicsManager::Update(float dt) {
     current = this;
     lastUpdateTime = kv->GetTime();
@@ -131,12 +158,18 @@ void PhysicsManager::Update(float dt) {
     }
 
     stepAccumulator += dt;
-    int steps = KV_FloatToInt32(stepAccumulator / kSubStep);
-    if (steps < 1)
-        steps = 1;
-    float h = stepAccumulator / (float)steps;
+    // trunc(accumulator / kSubStep) equal sub-steps, at least one, counted in floats: after a
+    // long stall the count would not fit an integer.
+    float whole = std::max(1.0f, std::floor(stepAccumulator / kSubStep));
+    float h = stepAccumulator / whole;
+    int steps = whole < (float)maxSubSteps ? (int)whole : maxSubSteps;
+    // Beyond the cap the rest of the frame is dropped: the world runs slower for this frame, and
+    // the fades follow the time that was simulated.
+    if ((float)steps < whole)
+        dt = h * (float)steps;
     for (int step = 0; step < steps; step++) {
         world->Step(h, velocityIterations, positionIterations);
+        RemoveNonFiniteBodies();
         if (editorMode)
             continue;
         for (int i = 0; i < actorList.Count(); i++) {
@@ -183,28 +216,12 @@ bool PhysicsManager::UpdateActor(Actor *actor, float h, float dt, bool damage_ti
     return true;
 }
 
-// The last touching contact of the body, or null.
-static b2Contact *LastTouchingContact(b2Body *body) {
-    b2Contact *last = nullptr;
-    for (b2ContactEdge *edge = body->GetContactList(); edge != nullptr; edge = edge->next) {
-        if (edge->contact->IsTouching())
-            last = edge->contact;
-    }
-    return last;
-}
-
-// Whether the contact pushes on the body from the side (or from above) rather than from below.
-// A contact without manifold points (a sensor) has no normal and pushes from nowhere.
-static bool TouchesSideways(b2Body *body, b2Contact *contact) {
-    if (contact == nullptr || contact->GetManifold()->pointCount == 0)
-        return false;
-    b2WorldManifold manifold;
-    contact->GetWorldManifold(&manifold);
-    // Box2D's normal points from fixture A to fixture B; turn it towards this body.
-    b2Vec2 normal = manifold.normal;
-    if (contact->GetFixtureA()->GetBody() == body)
-        normal = -normal;
-    return normal.y >= kFromBelowNormalY;
+// Whether the body's last touching contact pushes on it from the side (or from above) rather
+// than from below. A contact without manifold points (a sensor) has no normal and pushes from
+// nowhere.
+static bool TouchesSideways(b2Body *body) {
+    BodyTouch touch;
+    return LastTouch(body, &touch) && touch.pointCount > 0 && touch.normal.y >= kFromBelowNormalY;
 }
 
 // One axis of the patrol: keeps moveDirection within the range around the start, turns after
@@ -237,7 +254,7 @@ void PhysicsManager::UpdatePatrolMovement(Actor *actor, float h) {
     b2Body *body = actor->body;
     if (actor->HasFlag(ActorFlags::MOVE_LEFT_RIGHT)) {
         actor->SetAngle(0.0f);
-        bool sideways = TouchesSideways(body, LastTouchingContact(body));
+        bool sideways = TouchesSideways(body);
         float dx = actor->initialPosition.x - body->GetPosition().x;
         float vx = PatrolSpeed(actor, dx, body->GetLinearVelocity().x, sideways, true, h);
         // Against an obstacle the body keeps what the collision left it.
@@ -245,7 +262,8 @@ void PhysicsManager::UpdatePatrolMovement(Actor *actor, float h) {
             body->SetLinearVelocity(b2Vec2(vx, 0.0f));
     }
     if (actor->HasFlag(ActorFlags::MOVE_UP_DOWN)) {
-        bool touching = LastTouchingContact(body) != nullptr;
+        BodyTouch touch;
+        bool touching = LastTouch(body, &touch);
         float dy = actor->initialPosition.y - body->GetPosition().y;
         float vy = PatrolSpeed(actor, dy, body->GetLinearVelocity().y, touching, false, h);
         body->SetLinearVelocity(b2Vec2(0.0f, vy));

@@ -62,6 +62,9 @@ class PhysicsManager {
     static const int kPositionIterations = 3;
     // Each frame runs one sub-step per this many seconds of frame time, at least one.
     static const float kSubStep;
+    // The sub-steps of one frame at most by default: the longest frame the core passes on
+    // unchanged (200 ms) still runs in full.
+    static constexpr int kMaxSubSteps = 10;
     // The capacity of each particle layer.
     static const int kParticleCapacity = 1536;
 
@@ -99,6 +102,12 @@ class PhysicsManager {
     int GetVelocityIterations() const { return velocityIterations; }
     int GetPositionIterations() const { return positionIterations; }
 
+    // At most this many sub-steps in one Update (kMaxSubSteps unless changed; at least 1). A
+    // frame longer than that many sub-steps of kSubStep is simulated only that far: the world
+    // runs slower for the frame instead of freezing to catch up.
+    void SetMaxSubSteps(int max_sub_steps);
+    int GetMaxSubSteps() const { return maxSubSteps; }
+
     // The level editor's mode: the world is stepped, but nothing else of the update runs,
     // destruction is immediate and decorations get fixtures. Set before loading a world.
     void SetEditorMode(bool on) { editorMode = on; }
@@ -106,8 +115,9 @@ class PhysicsManager {
 
     // --- Stepping
     // One frame of dt seconds: particle layers and the view transform always; with dt above 0,
-    // max(1, trunc(dt / kSubStep)) equal sub-steps of world step, behaviours, patrol, fades and
-    // removals. Needs a world.
+    // max(1, trunc(dt / kSubStep)) equal sub-steps (no more than the cap) of world step,
+    // behaviours, patrol, fades and removals. After every world step an actor whose body is no
+    // longer finite is removed, with a warning naming its shape. Needs a world.
     void Update(float dt);
     // The built-in patrol of MOVE_LEFT_RIGHT and MOVE_UP_DOWN actors for a sub-step of h seconds.
     void UpdatePatrolMovement(Actor *actor, float h);
@@ -251,6 +261,9 @@ class PhysicsManager {
     // The part of a sub-step that one actor of the actor list gets; false when it was freed.
     bool UpdateActor(Actor *actor, float h, float dt, bool damage_tick);
     void RebuildViewTransform();
+    // Frees every actor whose body moved beyond finite numbers; the event listener hears of
+    // those it had not heard of yet.
+    void RemoveNonFiniteBodies();
     // Decorations, actors, then the actors' foreground parts, of those marked as given.
     void DrawActors(bool prerendered);
 
@@ -282,4 +295,5 @@ class PhysicsManager {
     int32_t lastUpdateTime;
     int velocityIterations;
     int positionIterations;
+    int maxSubSteps;
 };

@@ -18,16 +18,10 @@ namespace {
 // Angles, scales and behaviour values this close to their defaults are not written.
 const double kDefaultTolerance = 1e-6;
 
-const char *ShapeName(const Actor *actor) {
-    return actor->shape != nullptr && actor->shape->name != nullptr ? actor->shape->name : "";
-}
-
 // Any fixed total order of shapes groups the actors; the name keeps saved files stable from run
 // to run.
 bool ShapeOrdersBefore(const ActorShape *a, const ActorShape *b) {
-    const char *name_a = a != nullptr && a->name != nullptr ? a->name : "";
-    const char *name_b = b != nullptr && b->name != nullptr ? b->name : "";
-    int order = strcmp(name_a, name_b);
+    int order = strcmp(ActorShape::NameOf(a), ActorShape::NameOf(b));
     return order != 0 ? order < 0 : a < b;
 }
 
@@ -40,6 +34,13 @@ void Attribute(std::string *text, const char *name, const std::string &value) {
     *text += "=\"" + value + "\" ";
 }
 
+// A number that is not finite is left out: the reader then takes the default, as it does for any
+// value that does not read as a finite number.
+void NumberAttribute(std::string *text, const char *name, double value) {
+    if (std::isfinite(value))
+        Attribute(text, name, NumberText(value));
+}
+
 void InfoLine(std::string *text, const char *id, const std::string &value) {
     *text += "  <node id=\"";
     *text += id;
@@ -48,21 +49,28 @@ void InfoLine(std::string *text, const char *id, const std::string &value) {
 
 // One placed actor. Flags are written only where they differ from the shape's: the whole list
 // when the actor lost one of the shape's, else only what it has beyond them. The decoration mark
-// has no word and is not written.
-std::string ActorLine(const Actor *actor, bool with_actor_values) {
-    std::string line = "  <node ";
-    Attribute(&line, "actor", XmlValueText(ShapeName(actor)));
+// has no word and is not written. An actor without a finite position has no place to be put
+// back at: it is left out, with a warning, rather than moved to the default place on reading.
+void AppendActorLine(std::string *text, const Actor *actor, bool with_actor_values) {
     Vector2 position = actor->GetPosition();
-    Attribute(&line, "x", NumberText(position.x));
-    Attribute(&line, "y", NumberText(position.y));
+    if (!std::isfinite(position.x) || !std::isfinite(position.y)) {
+        kv->Popup(KV_LOG_WARNING,
+                  "PhysicsManager::SaveWorld: '%s' has no finite position and is left out.",
+                  ActorShape::NameOf(actor->shape));
+        return;
+    }
+    std::string line = "  <node ";
+    Attribute(&line, "actor", XmlValueText(ActorShape::NameOf(actor->shape)));
+    NumberAttribute(&line, "x", position.x);
+    NumberAttribute(&line, "y", position.y);
     double angle = actor->GetAngle();
     if (std::fabs(angle) > kDefaultTolerance)
-        Attribute(&line, "angle", NumberText(angle * 180.0 / M_PI));
+        NumberAttribute(&line, "angle", angle * 180.0 / M_PI);
     if (std::fabs((double)actor->scale - 1.0) > kDefaultTolerance)
-        Attribute(&line, "scale", NumberText(actor->scale));
+        NumberAttribute(&line, "scale", actor->scale);
     if (with_actor_values) {
         if (std::fabs((double)actor->behaviorConstFloat) > kDefaultTolerance)
-            Attribute(&line, "behavior_const_float", NumberText(actor->behaviorConstFloat));
+            NumberAttribute(&line, "behavior_const_float", actor->behaviorConstFloat);
         uint32_t flags = actor->flags & ~(uint32_t)ActorFlags::HARDCORE_DECORATION;
         uint32_t shape_flags = actor->shape != nullptr ? actor->shape->flags : 0;
         if ((shape_flags & ~flags) != 0) {
@@ -72,7 +80,7 @@ std::string ActorLine(const Actor *actor, bool with_actor_values) {
                       XmlValueText(Actor::GetStringFromFlags(flags & ~shape_flags).CStr()));
         }
     }
-    return line + "/>\n";
+    *text += line + "/>\n";
 }
 
 // Where the editor's names go: under the program's data folder unless the name already says
@@ -127,10 +135,10 @@ bool PhysicsManager::SaveWorld(const char *file_name) {
     std::string text = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n\n<root>\n\n";
     text += " <array id=\"info\">\n";
     text += "  <node id=\"world_bounds\" ";
-    Attribute(&text, "x1", NumberText(worldBounds.x1));
-    Attribute(&text, "y1", NumberText(worldBounds.y1));
-    Attribute(&text, "x2", NumberText(worldBounds.x2));
-    Attribute(&text, "y2", NumberText(worldBounds.y2));
+    NumberAttribute(&text, "x1", worldBounds.x1);
+    NumberAttribute(&text, "y1", worldBounds.y1);
+    NumberAttribute(&text, "x2", worldBounds.x2);
+    NumberAttribute(&text, "y2", worldBounds.y2);
     text += "/>\n";
     if (!backgroundName.IsEmpty())
         InfoLine(&text, "background", XmlValueText(backgroundName.CStr()));
@@ -144,13 +152,13 @@ bool PhysicsManager::SaveWorld(const char *file_name) {
     SortActorsForSaving(&decorationList);
     text += " <array id=\"actors_deco_background\">\n";
     for (int i = 0; i < decorationList.Count(); i++)
-        text += ActorLine(decorationList[i], false);
+        AppendActorLine(&text, decorationList[i], false);
     text += " </array>\n\n";
 
     SortActorsForSaving(&actorList);
     text += " <array id=\"actors\">\n";
     for (int i = 0; i < actorList.Count(); i++)
-        text += ActorLine(actorList[i], true);
+        AppendActorLine(&text, actorList[i], true);
     text += " </array>\n\n";
     text += "</root>\n";
 

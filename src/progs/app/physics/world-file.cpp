@@ -98,10 +98,6 @@ WorldFileContents ReadWorldFile(const DataManDatabase *db) {
     return file;
 }
 
-const char *ShapeName(const ActorShape *shape) {
-    return shape != nullptr && shape->name != nullptr ? shape->name : "";
-}
-
 // Creates the placed actor with the flags given for it; the shape carries them only while the
 // actor is made (joints and sensors are decided then). Null, with a warning, when the node names
 // no actor file or the manager refuses it.
@@ -146,8 +142,10 @@ bool PhysicsManager::LoadWorld(const char *file_name) {
     } else {
         kv->Log(KV_LOG_WARNING, "PhysicsManager::LoadWorld: no file name; the world is empty.\n");
     }
-    if (file.has_info && file.name)
-        worldName.Set(file.name->c_str());
+    // The name belongs to the file's settings: a world whose "info" names none has none. Only a
+    // file without settings keeps the previous world's name.
+    if (file.has_info)
+        worldName.Set(file.name ? file.name->c_str() : nullptr);
 
     CreateWorld();
     if (file.has_info)
@@ -201,7 +199,7 @@ bool PhysicsManager::LoadWorld(const char *file_name) {
                     IsOutsideWorld(p.x, p.y, actor->shape->boundRadius)) {
                     kv->Log(KV_LOG_WARNING,
                             "LoadWorld '%s': Actor #%d (%s) is out of world bounds.\n", shown, i,
-                            ShapeName(actor->shape));
+                            ActorShape::NameOf(actor->shape));
                 }
             }
         }
@@ -225,9 +223,9 @@ void PhysicsManager::ReplaceTerrainActors(const char *new_word) {
     for (int i = 0; i < present.Count(); i++) {
         Actor *old = present[i];
         if (actorList.Find(old) < 0 || old->dying ||
-            !KV_StrContains(ShapeName(old->shape), word.CStr()))
+            !KV_StrContains(ActorShape::NameOf(old->shape), word.CStr()))
             continue;
-        OwnedString name(ShapeName(old->shape));
+        OwnedString name(ActorShape::NameOf(old->shape));
         name.Replace(word.CStr(), new_word);
         Actor *replacement = CreateActor(g_ShapeCache.GetShape(name.CStr()), old->GetPosition(),
                                          old->GetAngle(), old->scale, LAYER_FOREGROUND);

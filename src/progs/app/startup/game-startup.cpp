@@ -1,9 +1,15 @@
 #include "startup/game-startup.h"
 
+#include "game/baron-tumble-profile-listener.h"
+#include "game/game-baron-tumble.h"
 #include "managers/game-hooks.h"
 #include "map/screen-ui-file.h"
+#include "meta/wardrobe.h"
 #include "physics/physics-manager.h"
+#include "physics/physics-services.h"
 #include "physics/shape-cache.h"
+#include "startup/physics-adapters.h"
+#include "startup/physics-effects.h"
 
 namespace {
 
@@ -11,12 +17,22 @@ void InitializePhysics() { PhysicsManager::Initialize(&g_ShapeCache); }
 
 void DumpShapes() { g_ShapeCache.DumpShapes(); }
 
+void InitializeWardrobe() { g_Wardrobe.Initialize(); }
+
+// The developer's key Z hides the game's buttons and row, and with them the corner frame.
+bool BordersHidden() { return g_GameBaronTumble.hudHidden; }
+
 } // namespace
 
 void InstallGameHooks() {
     GameHooks hooks = {};
     hooks.InitializePhysics = InitializePhysics;
+    hooks.InitializeWardrobe = InitializeWardrobe;
     hooks.DumpShapes = DumpShapes;
+    hooks.BordersHidden = BordersHidden;
+    hooks.profile_listener = &g_BaronTumbleProfileListener;
     SetGameHooks(hooks);
+    InstallPhysicsServices();
+    PhysicsServices::SetEffects(&GamePhysicsEffects());
     CreateFrontScreens();
 }

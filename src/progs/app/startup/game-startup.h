@@ -1,8 +1,10 @@
 // What the game hands the framework before the core starts: the services the framework calls
-// through its hook table (the physics start-up and the shape listing) and the game's screens.
+// through its hook table (the physics start-up, the wardrobe, the shape listing, the corner-frame
+// switch and the profile listener), the game's services to the physics side (effects included),
+// and the game's screens.
 // Main thread, before the core is pre-initialised.
 #pragma once
 
-// Fills the framework's game hooks and makes the game's screens. The wardrobe, the corner-frame
-// switch and the profile listener stay empty until the game has them.
+// Fills the framework's game hooks, installs the physics services and the physics world's
+// effects and makes the game's screens.
 void InstallGameHooks();

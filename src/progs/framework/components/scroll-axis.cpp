@@ -27,8 +27,6 @@ const float kSpringPull = 15.0f;
 const float kSpringDamping = 0.8f;
 const float kGlideRate = 10.0f;
 
-float Clamp(float v, float low, float high) { return v < low ? low : (v > high ? high : v); }
-
 bool SameSign(float a, float b) { return (a >= 0.0f) == (b >= 0.0f); }
 
 } // namespace
@@ -95,10 +93,10 @@ void ScrollAxis::Drag(float offset) {
     AddSample(value);
     switch (limit_type) {
     case SCROLL_LIMIT_SMOOTH_DRAG:
-        target = Clamp(target, min, max);
+        target = KV_Clamp(target, min, max);
         break;
     case SCROLL_LIMIT_STOP:
-        value = Clamp(target, min, max);
+        value = KV_Clamp(target, min, max);
         break;
     case SCROLL_LIMIT_SPRING:
         // An overshoot of d shows as d - d^2/200: 50 at d = 100 and beyond.
@@ -139,7 +137,7 @@ void ScrollAxis::EndDrag() {
 
 void ScrollAxis::MoveTo(float new_target, float duration, bool with_ease_in, bool with_ease_out) {
     start = value;
-    target = Clamp(new_target, min, max);
+    target = KV_Clamp(new_target, min, max);
     ease_in = with_ease_in;
     ease_out = with_ease_out;
     moving = true;
@@ -156,7 +154,7 @@ void ScrollAxis::MoveTo(float new_target, float duration, bool with_ease_in, boo
 void ScrollAxis::Update(float dt) {
     last_dt = dt;
     drag_momentum =
-        Clamp(drag_momentum, -kMomentumLimit, kMomentumLimit) * powf(kMomentumDecay, dt);
+        KV_Clamp(drag_momentum, -kMomentumLimit, kMomentumLimit) * powf(kMomentumDecay, dt);
     AddSample(value);
     if (fling_block_time > 0.0f)
         fling_block_time -= dt;
@@ -175,7 +173,7 @@ void ScrollAxis::Update(float dt) {
             e = EaseInSine(e);
         if (ease_out)
             e = EaseOutSine(e);
-        value = Clamp(start * (1.0f - e) + target * e, min, max);
+        value = KV_Clamp(start * (1.0f - e) + target * e, min, max);
         return;
     }
     switch (limit_type) {
@@ -224,5 +222,5 @@ void ScrollAxis::UpdateLimited(float dt) {
         latched = true;
     }
     if (limit_type == SCROLL_LIMIT_STOP)
-        value = Clamp(value, min, max);
+        value = KV_Clamp(value, min, max);
 }

@@ -2,8 +2,8 @@
 
 #include <lua.h>
 #include <stdarg.h>
-#include <stdio.h>
 
+#include "components/ui-comp-bitmap-slots.h"
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
@@ -11,11 +11,8 @@
 #include "components/ui-comp-text.h"
 #include "draw.h"
 #include "font.h"
-#include "managers/localization-manager.h"
 
 namespace {
-
-const int kTextBufferSize = 4096;
 
 const ColorRGBA kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 
@@ -24,20 +21,18 @@ bool GivesSize(const KvBitmap *bitmap) {
     return bitmap && bitmap->name && !KV_StrStartsWith(bitmap->name, "!");
 }
 
-const char *NameOf(const KvBitmap *bitmap) { return bitmap && bitmap->name ? bitmap->name : ""; }
-
-struct BitmapProperty {
-    const char *name;
-    KvBitmap *UICompButton::*slot;
+// In the order of the export: the four state bitmaps, then the icons (whose lines come later).
+const UIBitmapSlot<UICompButton> kBitmapSlots[] = {
+    {"button.bm_idle", &UICompButton::bm_idle, UI_SLOT_RESIZES | UI_SLOT_READABLE},
+    {"button.bm_over", &UICompButton::bm_over, 0},
+    {"button.bm_pressed", &UICompButton::bm_pressed, 0},
+    {"button.bm_disabled", &UICompButton::bm_disabled, 0},
+    {"button.bm_icon", &UICompButton::bm_icon, UI_SLOT_READABLE},
+    {"button.bm_icon_disabled", &UICompButton::bm_icon_disabled, 0},
 };
-const BitmapProperty kBitmapProperties[] = {
-    {"button.bm_idle", &UICompButton::bm_idle},
-    {"button.bm_over", &UICompButton::bm_over},
-    {"button.bm_pressed", &UICompButton::bm_pressed},
-    {"button.bm_disabled", &UICompButton::bm_disabled},
-    {"button.bm_icon", &UICompButton::bm_icon},
-    {"button.bm_icon_disabled", &UICompButton::bm_icon_disabled},
-};
+const UIBitmapSlots<UICompButton> kBitmaps(kBitmapSlots);
+const int kStateBitmaps = 4;
+const int kIconDisabledSlot = 5;
 
 struct NumberProperty {
     const char *name;
@@ -93,25 +88,26 @@ UICompButton::UICompButton()
     type = TYPE;
 }
 
-UICompButton::~UICompButton() { KV_Free(text); }
+UICompButton::~UICompButton() {
+    KV_Free(text);
+    KV_Free(display_text);
+}
 
 void UICompButton::SetText(const char *format, ...) {
     if (!format) {
-        KV_Free(text);
-        text = nullptr;
-        display_text = nullptr;
+        ReplaceHeapText(&text, nullptr);
+        ReplaceHeapText(&display_text, nullptr);
         return;
     }
-    char buffer[kTextBufferSize];
     va_list args;
     va_start(args, format);
-    vsnprintf(buffer, sizeof(buffer), format, args);
+    char *formatted = FormatCompText(UICOMP_TEXT_MAX_LENGTH, format, args);
     va_end(args);
     KV_Free(text);
-    text = UnescapeText(buffer);
-    display_text = localize ? g_LocalizationManager.Translate(text) : text;
+    text = formatted;
+    ReplaceShownText(&display_text, text, localize);
     UpdateSize();
-    WarnDynamicText(buffer);
+    WarnDynamicText(text);
 }
 
 void UICompButton::SetFont(KvFont *new_font) {
@@ -288,22 +284,13 @@ void UICompButton::DrawContent(const Vector2 &corner, float bitmap_scale, float 
     kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
 }
 
-void UICompButton::ManageResources(int action) {
-    for (const BitmapProperty &p : kBitmapProperties)
-        ManageBitmap(this->*p.slot, action);
-    if (action == UICOMP_RESOURCES_LOAD)
-        UpdateSize();
-}
+void UICompButton::ManageResources(int action) { kBitmaps.Manage(*this, action); }
 
 bool UICompButton::CopyFrom(const UIComp *source) {
     if (!UIComp::CopyFrom(source))
         return false;
     const UICompButton &t = *static_cast<const UICompButton *>(source);
-    bm_idle = t.bm_idle;
-    bm_over = t.bm_over;
-    bm_pressed = t.bm_pressed;
-    bm_disabled = t.bm_disabled;
-    bm_icon = t.bm_icon;
+    kBitmaps.Copy(*this, t);
     icon_color = t.icon_color;
     text_color_idle = t.text_color_idle;
     text_color_over = t.text_color_over;
@@ -330,26 +317,19 @@ bool UICompButton::CopyFrom(const UIComp *source) {
     max_text_width_percentage = t.max_text_width_percentage;
     dynamic_icon = t.dynamic_icon;
     draw_content_first = t.draw_content_first;
-    bm_icon_disabled = t.bm_icon_disabled;
     control_mask = t.control_mask;
     UpdateSize();
     return true;
 }
 
-void UICompButton::OnUpdateLocalizations() { display_text = g_LocalizationManager.Translate(text); }
+void UICompButton::OnUpdateLocalizations() { ReplaceShownText(&display_text, text, true); }
 
 int UICompButton::SetProperty(const char *property, lua_State *L) {
     int result = UIComp::SetProperty(property, L);
     if (result >= 0)
         return result;
-    for (const BitmapProperty &p : kBitmapProperties) {
-        if (KV_StrEqual(property, p.name)) {
-            ReplaceBitmap(&(this->*p.slot), UIPropText(L, 2));
-            if (p.slot == &UICompButton::bm_idle)
-                UpdateSize();
-            return 0;
-        }
-    }
+    if (kBitmaps.Set(*this, property, L))
+        return 0;
     for (const NumberProperty &p : kNumberProperties) {
         if (KV_StrEqual(property, p.name)) {
             this->*p.field = UIPropNumber(L, 2);
@@ -381,8 +361,10 @@ int UICompButton::SetProperty(const char *property, lua_State *L) {
     } else if (KV_StrEqual(property, "button.font")) {
         SetFont(kv->GetFont(UIPropText(L, 2)));
     } else if (KV_StrEqual(property, "button.text")) {
-        const char *value = UIPropText(L, 2);
-        SetText("%s", value ? value : "");
+        // The one place the escapes of a UI file's text are turned into characters.
+        char *unescaped = UnescapeText(UIPropText(L, 2));
+        SetText("%s", unescaped ? unescaped : "");
+        KV_Free(unescaped);
     } else if (KV_StrEqual(property, "button.text_align")) {
         text_align = UIAlignFromWords(UIPropText(L, 2));
     } else {
@@ -395,11 +377,9 @@ int UICompButton::GetProperty(const char *property, lua_State *L) {
     int count = UIComp::GetProperty(property, L);
     if (count > 0)
         return count;
-    if (KV_StrEqual(property, "button.bm_idle"))
-        lua_pushstring(L, NameOf(bm_idle));
-    else if (KV_StrEqual(property, "button.bm_icon"))
-        lua_pushstring(L, NameOf(bm_icon));
-    else if (KV_StrEqual(property, "button.font"))
+    if (kBitmaps.Get(*this, property, L))
+        return 1;
+    if (KV_StrEqual(property, "button.font"))
         lua_pushstring(L, font && font->name ? font->name : "");
     else if (KV_StrEqual(property, "button.text"))
         lua_pushstring(L, text ? text : "");
@@ -412,11 +392,7 @@ void UICompButton::Export(UIExportWriter &out) {
     UIExportReference reference(this);
     ExportBase(out, reference.Get());
     const UICompButton &t = reference.As<UICompButton>();
-    for (int i = 0; i < 4; i++) {
-        KvBitmap *bitmap = this->*kBitmapProperties[i].slot;
-        if (bitmap && bitmap != t.*kBitmapProperties[i].slot)
-            out.PropertyText(kBitmapProperties[i].name, GetExportBitmapName(bitmap->name).Get());
-    }
+    kBitmaps.Export(out, *this, t, 0, kStateBitmaps);
     if (dynamic_icon != t.dynamic_icon)
         out.Printf("SetProperty (\"button.dynamic_icon\", \"%d\");\n", dynamic_icon ? 1 : 0);
     if (!dynamic_icon && bm_icon && bm_icon != t.bm_icon)
@@ -448,11 +424,9 @@ void UICompButton::Export(UIExportWriter &out) {
     if (font && font != t.font)
         out.PropertyText("button.font", font->name);
     if (text && !KV_StrEqual(text, t.text))
-        out.PropertyText("button.text", text);
+        out.PropertyText("button.text", EscapeText(text).Get());
     if (draw_content_first != t.draw_content_first)
         out.Printf("SetProperty (\"button.draw_content_first\", %s);\n",
                    draw_content_first ? "true" : "false");
-    if (bm_icon_disabled && bm_icon_disabled != t.bm_icon_disabled)
-        out.PropertyText("button.bm_icon_disabled",
-                         GetExportBitmapName(bm_icon_disabled->name).Get());
+    kBitmaps.Export(out, *this, t, kIconDisabledSlot, 1);
 }

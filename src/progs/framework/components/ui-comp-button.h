@@ -15,8 +15,9 @@ class UICompButton : public UIComp {
     UICompButton();
     ~UICompButton() override;
 
-    // Formats the text (at most 4095 characters), turns its backslash escapes into characters and
-    // shows it, translated when the button localises; a null format clears the text.
+    // Formats the text (at most 4095 bytes, cut between characters) and shows it, translated when
+    // the button localises; a null format clears the text. The text is taken as it is: only the
+    // button.text property of a UI file turns backslash escapes into characters.
     void SetText(const char *format, ...) KV_PRINTF_FORMAT(2, 3);
     void SetFont(KvFont *new_font);
     // A null icon lets go of the current one.
@@ -45,8 +46,8 @@ class UICompButton : public UIComp {
     KvBitmap *bm_icon_disabled;
     Vector2 icon_offset; // from the centre, in bitmap-scale units
     KvFont *font;
-    char *text;               // owned; escapes already turned into characters
-    const char *display_text; // the text, or its translation (owned by the localisation)
+    char *text;         // owned; as set (a UI file's escapes already turned into characters)
+    char *display_text; // owned copy of the text, or of its translation; null when none
     // The box the text should fit; a width of 2 or more turns on the dynamic text scale.
     Vector2 textbox_size;
     int32_t text_align;

@@ -2,31 +2,26 @@
 
 #include <lua.h>
 #include <stdarg.h>
-#include <stdio.h>
 
+#include "components/ui-comp-bitmap-slots.h"
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-properties.h"
+#include "components/ui-comp-text.h"
 #include "draw.h"
 #include "font.h"
 #include "lua/engine-lua.h"
-#include "managers/localization-manager.h"
 
 namespace {
 
-const int kTextBufferSize = 4096;
-
-struct BitmapProperty {
-    const char *name;
-    KvBitmap *UICompCheckbox::*slot;
+const UIBitmapSlot<UICompCheckbox> kBitmapSlots[] = {
+    {"checkbox.bm_idle", &UICompCheckbox::bm_idle, UI_SLOT_RESIZES | UI_SLOT_READABLE},
+    {"checkbox.bm_over", &UICompCheckbox::bm_over, 0},
+    {"checkbox.bm_pressed", &UICompCheckbox::bm_pressed, 0},
+    {"checkbox.bm_disabled", &UICompCheckbox::bm_disabled, 0},
+    {"checkbox.bm_marker", &UICompCheckbox::bm_marker, 0},
 };
-const BitmapProperty kBitmapProperties[] = {
-    {"checkbox.bm_idle", &UICompCheckbox::bm_idle},
-    {"checkbox.bm_over", &UICompCheckbox::bm_over},
-    {"checkbox.bm_pressed", &UICompCheckbox::bm_pressed},
-    {"checkbox.bm_disabled", &UICompCheckbox::bm_disabled},
-    {"checkbox.bm_marker", &UICompCheckbox::bm_marker},
-};
+const UIBitmapSlots<UICompCheckbox> kBitmaps(kBitmapSlots);
 
 } // namespace
 
@@ -37,7 +32,10 @@ UICompCheckbox::UICompCheckbox()
     type = TYPE;
 }
 
-UICompCheckbox::~UICompCheckbox() { KV_Free(text); }
+UICompCheckbox::~UICompCheckbox() {
+    KV_Free(text);
+    KV_Free(display_text);
+}
 
 UIComp *UICompCheckbox::Clone(const char *new_name) const {
     return CloneInto(new UICompCheckbox(), new_name);
@@ -46,16 +44,15 @@ UIComp *UICompCheckbox::Clone(const char *new_name) const {
 void UICompCheckbox::SetText(const char *format, ...) {
     if (!format)
         return;
-    char buffer[kTextBufferSize];
     va_list args;
     va_start(args, format);
-    vsnprintf(buffer, sizeof(buffer), format, args);
+    char *formatted = FormatCompText(UICOMP_TEXT_MAX_LENGTH, format, args);
     va_end(args);
     KV_Free(text);
-    text = KV_StrDup(buffer);
-    display_text = localize ? g_LocalizationManager.Translate(text) : text;
+    text = formatted;
+    ReplaceShownText(&display_text, text, localize);
     UpdateSize();
-    WarnDynamicText(buffer);
+    WarnDynamicText(text);
 }
 
 void UICompCheckbox::SetFont(KvFont *new_font) {
@@ -70,9 +67,7 @@ bool UICompCheckbox::OnClick() {
     return true;
 }
 
-void UICompCheckbox::OnUpdateLocalizations() {
-    display_text = g_LocalizationManager.Translate(text);
-}
+void UICompCheckbox::OnUpdateLocalizations() { ReplaceShownText(&display_text, text, true); }
 
 void UICompCheckbox::UpdateSize() {
     float w = 1.0f, h = 1.0f;
@@ -138,19 +133,13 @@ void UICompCheckbox::Draw() {
         kv->PopTransform();
 }
 
-void UICompCheckbox::ManageResources(int action) {
-    for (const BitmapProperty &p : kBitmapProperties)
-        ManageBitmap(this->*p.slot, action);
-    if (action == UICOMP_RESOURCES_LOAD)
-        UpdateSize();
-}
+void UICompCheckbox::ManageResources(int action) { kBitmaps.Manage(*this, action); }
 
 bool UICompCheckbox::CopyFrom(const UIComp *source) {
     if (!UIComp::CopyFrom(source))
         return false;
     const UICompCheckbox &t = *static_cast<const UICompCheckbox *>(source);
-    for (const BitmapProperty &p : kBitmapProperties)
-        this->*p.slot = t.*p.slot;
+    kBitmaps.Copy(*this, t);
     font = t.font;
     if (t.text)
         SetText("%s", t.text);
@@ -165,14 +154,8 @@ int UICompCheckbox::SetProperty(const char *property, lua_State *L) {
     int result = UIComp::SetProperty(property, L);
     if (result >= 0)
         return result;
-    for (const BitmapProperty &p : kBitmapProperties) {
-        if (KV_StrEqual(property, p.name)) {
-            ReplaceBitmap(&(this->*p.slot), UIPropText(L, 2));
-            if (p.slot == &UICompCheckbox::bm_idle)
-                UpdateSize();
-            return 0;
-        }
-    }
+    if (kBitmaps.Set(*this, property, L))
+        return 0;
     if (KV_StrEqual(property, "checkbox.value")) {
         value = lua_isboolean(L, 2) ? (lua_toboolean(L, 2) ? 1 : 0) : UIPropWhole(L, 2);
     } else if (KV_StrEqual(property, "checkbox.toggle_value_on_click")) {
@@ -194,10 +177,10 @@ int UICompCheckbox::GetProperty(const char *property, lua_State *L) {
     int count = UIComp::GetProperty(property, L);
     if (count > 0)
         return count;
+    if (kBitmaps.Get(*this, property, L))
+        return 1;
     if (KV_StrEqual(property, "checkbox.value"))
         lua_pushinteger(L, value);
-    else if (KV_StrEqual(property, "checkbox.bm_idle"))
-        lua_pushstring(L, bm_idle && bm_idle->name ? bm_idle->name : "");
     else if (KV_StrEqual(property, "checkbox.font"))
         lua_pushstring(L, font && font->name ? font->name : "");
     else if (KV_StrEqual(property, "checkbox.text"))
@@ -211,11 +194,7 @@ void UICompCheckbox::Export(UIExportWriter &out) {
     UIExportReference reference(this);
     ExportBase(out, reference.Get());
     const UICompCheckbox &t = reference.As<UICompCheckbox>();
-    for (const BitmapProperty &p : kBitmapProperties) {
-        KvBitmap *bitmap = this->*p.slot;
-        if (bitmap && bitmap != t.*p.slot)
-            out.PropertyText(p.name, GetExportBitmapName(bitmap->name).Get());
-    }
+    kBitmaps.Export(out, *this, t);
     if (font && font != t.font)
         out.PropertyText("checkbox.font", font->name);
     if (text && (!t.text || !KV_StrEqual(text, t.text)))

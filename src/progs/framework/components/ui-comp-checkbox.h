@@ -13,8 +13,9 @@ class UICompCheckbox : public UIComp {
     UICompCheckbox();
     ~UICompCheckbox() override;
 
-    // Formats the text (at most 4095 characters, taken as it is) and shows it, translated when
-    // the checkbox localises; a null format leaves the text as it was.
+    // Formats the text (at most 4095 bytes, cut between characters, taken as it is: check box
+    // texts have no escapes, in UI files neither) and shows it, translated when the checkbox
+    // localises; a null format leaves the text as it was.
     void SetText(const char *format, ...) KV_PRINTF_FORMAT(2, 3);
     void SetFont(KvFont *new_font);
 
@@ -35,8 +36,8 @@ class UICompCheckbox : public UIComp {
     KvBitmap *bm_disabled;
     KvBitmap *bm_marker; // drawn while the value is not 0
     KvFont *font;
-    char *text;               // owned
-    const char *display_text; // the text, or its translation (owned by the localisation)
+    char *text;         // owned
+    char *display_text; // owned copy of the text, or of its translation; null when none
     ColorRGBA text_color;
     float text_gap; // between box and text, unscaled pixels
     bool toggle_value_on_click;

@@ -5,17 +5,18 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "components/ui-comp-bitmap-slots.h"
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
 #include "components/ui-comp-properties.h"
+#include "components/ui-comp-text.h"
 #include "font.h"
 #include "lua/engine-lua.h"
 #include "text-layout.h"
 
 namespace {
 
-const int kTextBufferSize = 4096;
 const int kKeyBackspace = 8;
 const int kKeyReturn = 13;
 const int kKeyLeft = 37;
@@ -23,17 +24,12 @@ const int kKeyRight = 39;
 const int kKeyDelete = 46;
 const float kCursorShownPart = 0.6f; // of every second, and at once after a key
 
-struct BitmapProperty {
-    const char *name;
-    KvBitmap *UICompEditbox::*slot;
+const UIBitmapSlot<UICompEditbox> kBitmapSlots[] = {
+    {"editbox.bm_panel", &UICompEditbox::bm_panel, UI_SLOT_READABLE},
+    {"editbox.bm_panel_over", &UICompEditbox::bm_panel_over, UI_SLOT_READABLE},
+    {"editbox.bm_cursor", &UICompEditbox::bm_cursor, UI_SLOT_READABLE},
 };
-const BitmapProperty kBitmapProperties[] = {
-    {"editbox.bm_panel", &UICompEditbox::bm_panel},
-    {"editbox.bm_panel_over", &UICompEditbox::bm_panel_over},
-    {"editbox.bm_cursor", &UICompEditbox::bm_cursor},
-};
-
-const char *NameOf(const KvBitmap *bitmap) { return bitmap && bitmap->name ? bitmap->name : ""; }
+const UIBitmapSlots<UICompEditbox> kBitmaps(kBitmapSlots);
 
 int IntWidth(KvFont *font, const char *text) { return (int)kv->GetTextWidth(font, "%s", text); }
 
@@ -57,15 +53,32 @@ int UICompEditbox::TextLength() const { return (int)strlen(text); }
 void UICompEditbox::SetText(const char *format, ...) {
     if (!format)
         return;
-    char buffer[kTextBufferSize];
     va_list args;
     va_start(args, format);
-    vsnprintf(buffer, sizeof(buffer), format, args);
+    char *formatted = FormatCompText(UICOMP_TEXT_MAX_LENGTH, format, args);
     va_end(args);
-    int length = KV_Min((int)strlen(buffer), MAX_TEXT);
-    memcpy(text, buffer, (size_t)length);
+    // A LATIN-1 text is cut at any byte, any other between two UTF-8 characters.
+    int length = IsUtf8() ? CompTextCutLength(formatted, MAX_TEXT)
+                          : KV_Min((int)strlen(formatted), MAX_TEXT);
+    memcpy(text, formatted, (size_t)length);
     text[length] = '\0';
-    cursor_pos = (int32_t)length;
+    KV_Free(formatted);
+    cursor_pos = length;
+}
+
+bool UICompEditbox::IsUtf8() const { return !font || font->utf8; }
+
+int UICompEditbox::NextBoundary(int pos) const {
+    int length = TextLength();
+    if (!IsUtf8())
+        return KV_Min(pos + 1, length);
+    return Utf8NextBoundary(text, length, pos);
+}
+
+int UICompEditbox::PreviousBoundary(int pos) const {
+    if (!IsUtf8())
+        return KV_Max(pos - 1, 0);
+    return Utf8PreviousBoundary(text, pos);
 }
 
 void UICompEditbox::SetFont(KvFont *new_font) { font = new_font; }
@@ -127,11 +140,23 @@ bool UICompEditbox::OnChar(char character) {
     return_key_down_ = false;
     if (caps_only && c >= 'a' && c <= 'z')
         c -= 32;
+    // The character goes in as the font encodes it: one byte in a LATIN-1 font, its UTF-8 bytes
+    // in a UTF-8 font, so the font can always draw what was typed.
+    char bytes[2];
+    int count = 1;
+    bytes[0] = (char)c;
+    if (IsUtf8() && c >= 0x80) {
+        bytes[0] = (char)(0xC0 | (c >> 6));
+        bytes[1] = (char)(0x80 | (c & 0x3F));
+        count = 2;
+    }
     int length = TextLength();
-    if (cursor_pos >= max_chars || !IsCharAllowed((char)c) || length >= MAX_TEXT)
+    int typed = IsUtf8() ? Utf8CharacterCount(text, cursor_pos) : cursor_pos;
+    if (typed >= max_chars || !IsCharAllowed((char)c) || length + count > MAX_TEXT)
         return false;
-    memmove(text + cursor_pos + 1, text + cursor_pos, (size_t)(length - cursor_pos + 1));
-    text[cursor_pos++] = (char)c;
+    memmove(text + cursor_pos + count, text + cursor_pos, (size_t)(length - cursor_pos + 1));
+    memcpy(text + cursor_pos, bytes, (size_t)count);
+    cursor_pos += count;
     return true;
 }
 
@@ -139,11 +164,13 @@ bool UICompEditbox::OnKeyDown(int key) {
     loop_timer = 0.0f;
     return_key_down_ = false;
     int length = TextLength();
+    // Keys move and remove whole characters.
     switch (key) {
     case kKeyBackspace:
         if (cursor_pos > 0) {
-            memmove(text + cursor_pos - 1, text + cursor_pos, (size_t)(length - cursor_pos + 1));
-            cursor_pos--;
+            int start = PreviousBoundary(cursor_pos);
+            memmove(text + start, text + cursor_pos, (size_t)(length - cursor_pos + 1));
+            cursor_pos = start;
         }
         break;
     case kKeyReturn:
@@ -151,14 +178,16 @@ bool UICompEditbox::OnKeyDown(int key) {
         return_key_down_ = true;
         break;
     case kKeyLeft:
-        cursor_pos = KV_Max(cursor_pos - 1, 0);
+        cursor_pos = PreviousBoundary(cursor_pos);
         break;
     case kKeyRight:
-        cursor_pos = KV_Min(cursor_pos + 1, length);
+        cursor_pos = NextBoundary(cursor_pos);
         break;
     case kKeyDelete:
-        if (cursor_pos < length)
-            memmove(text + cursor_pos, text + cursor_pos + 1, (size_t)(length - cursor_pos));
+        if (cursor_pos < length) {
+            int end = NextBoundary(cursor_pos);
+            memmove(text + cursor_pos, text + end, (size_t)(length - end + 1));
+        }
         break;
     default:
         break;
@@ -183,9 +212,10 @@ bool UICompEditbox::OnCursorDrag(ScreenCursor *cursor, const Vector2 &position, 
     cursor_pos = length;
     if (position.x >= x0 + s * kv->GetTextWidth(font, "%s", text))
         return true;
-    for (int i = 0; i < length; i++) {
+    for (int i = 0; i < length; i = NextBoundary(i)) {
         float p = s * PrefixWidth(i);
-        float w = s * kv->GetTextWidth(font, "%c", text[i]) - 2.0f * s;
+        int next = NextBoundary(i);
+        float w = s * kv->GetTextWidth(font, "%.*s", next - i, text + i) - 2.0f * s;
         if (position.x < x0 + p + w / 2.0f) {
             cursor_pos = i;
             break;
@@ -231,7 +261,7 @@ void UICompEditbox::Draw() {
         if (bm_panel) {
             int room = KV_Max(0, (int)((float)bm_panel->width - 2.0f * padding));
             while (first < length && IntWidth(font, text + first) > room)
-                first++;
+                first = NextBoundary(first);
             first_width = (float)(int)PrefixWidth(first);
             if (first > cursor_pos) {
                 first = cursor_pos;
@@ -239,8 +269,11 @@ void UICompEditbox::Draw() {
             }
             char visible[MAX_TEXT + 1];
             snprintf(visible, sizeof(visible), "%s", text + first);
-            for (int end = (int)strlen(visible); end > 0 && IntWidth(font, visible) > room;)
-                visible[--end] = '\0';
+            // Whole characters come off the end, so the cut never leaves half of one.
+            for (int end = (int)strlen(visible); end > 0 && IntWidth(font, visible) > room;) {
+                end = IsUtf8() ? Utf8PreviousBoundary(visible, end) : end - 1;
+                visible[end] = '\0';
+            }
             kv->SetTextTransform(text_scale * s, text_scale * s, 0.0f);
             kv->DrawText(font, x, y - text_scale * s * (float)font->height / 2.0f, "%s", visible);
         } else {
@@ -257,19 +290,13 @@ void UICompEditbox::Draw() {
         kv->PopTransform();
 }
 
-void UICompEditbox::ManageResources(int action) {
-    for (const BitmapProperty &b : kBitmapProperties)
-        ManageBitmap(this->*b.slot, action);
-    if (action == UICOMP_RESOURCES_LOAD)
-        UpdateSize();
-}
+void UICompEditbox::ManageResources(int action) { kBitmaps.Manage(*this, action); }
 
 bool UICompEditbox::CopyFrom(const UIComp *source) {
     if (!UIComp::CopyFrom(source))
         return false;
     const UICompEditbox &t = *static_cast<const UICompEditbox *>(source);
-    for (const BitmapProperty &b : kBitmapProperties)
-        this->*b.slot = t.*b.slot;
+    kBitmaps.Copy(*this, t);
     padding = t.padding;
     font = t.font;
     max_chars = t.max_chars;
@@ -288,12 +315,8 @@ int UICompEditbox::SetProperty(const char *property, lua_State *L) {
     int result = UIComp::SetProperty(property, L);
     if (result >= 0)
         return result;
-    for (const BitmapProperty &b : kBitmapProperties) {
-        if (KV_StrEqual(property, b.name)) {
-            ReplaceBitmap(&(this->*b.slot), UIPropText(L, 2));
-            return 0;
-        }
-    }
+    if (kBitmaps.Set(*this, property, L))
+        return 0;
     if (KV_StrEqual(property, "editbox.padding")) {
         padding = UIPropNumber(L, 2);
     } else if (KV_StrEqual(property, "editbox.text_offset")) {
@@ -331,13 +354,9 @@ int UICompEditbox::GetProperty(const char *property, lua_State *L) {
     int count = UIComp::GetProperty(property, L);
     if (count > 0)
         return count;
-    if (KV_StrEqual(property, "editbox.bm_panel"))
-        lua_pushstring(L, NameOf(bm_panel));
-    else if (KV_StrEqual(property, "editbox.bm_panel_over"))
-        lua_pushstring(L, NameOf(bm_panel_over));
-    else if (KV_StrEqual(property, "editbox.bm_cursor"))
-        lua_pushstring(L, NameOf(bm_cursor));
-    else if (KV_StrEqual(property, "editbox.padding"))
+    if (kBitmaps.Get(*this, property, L))
+        return 1;
+    if (KV_StrEqual(property, "editbox.padding"))
         lua_pushnumber(L, padding);
     else if (KV_StrEqual(property, "editbox.max_chars"))
         lua_pushinteger(L, max_chars);
@@ -354,11 +373,7 @@ void UICompEditbox::Export(UIExportWriter &out) {
     UIExportReference reference(this);
     ExportBase(out, reference.Get());
     const UICompEditbox &t = reference.As<UICompEditbox>();
-    for (const BitmapProperty &b : kBitmapProperties) {
-        KvBitmap *bitmap = this->*b.slot;
-        if (bitmap && bitmap != t.*b.slot)
-            out.PropertyText(b.name, GetExportBitmapName(bitmap->name).Get());
-    }
+    kBitmaps.Export(out, *this, t);
     if (font && font != t.font)
         out.PropertyText("editbox.font", font->name);
     if (padding != t.padding)

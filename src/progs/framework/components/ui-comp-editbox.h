@@ -14,13 +14,14 @@ class UICompEditbox : public UIComp {
 
     UICompEditbox();
 
-    // Formats the text; a result longer than MAX_TEXT keeps its first MAX_TEXT characters. The
-    // cursor goes to the end. A null format does nothing.
+    // Formats the text; a result longer than MAX_TEXT bytes keeps as many whole characters as
+    // fit. The cursor goes to the end. A null format does nothing.
     void SetText(const char *format, ...) KV_PRINTF_FORMAT(2, 3);
     // The font only; the size stays.
     virtual void SetFont(KvFont *new_font);
-    // Whether the character (its low byte) may be typed: the font must be able to draw it, and
-    // control characters and the characters the UI files treat specially are refused.
+    // Whether the character (its low byte, a LATIN-1 code) may be typed: the font must be able to
+    // draw it, and control characters and the characters the UI files treat specially are
+    // refused. A UTF-8 font stores a typed code above 127 as its two UTF-8 bytes.
     virtual bool IsCharAllowed(char character) const;
 
     UIComp *Clone(const char *new_name) const override;
@@ -42,15 +43,20 @@ class UICompEditbox : public UIComp {
     KvFont *font; // not released
     bool caps_only;
     bool spaces_allowed; // a space is accepted without a glyph
-    int32_t max_chars;   // typing stops once the cursor reaches it
-    int32_t cursor_pos;  // 0 .. text length
+    int32_t max_chars;   // typing stops once this many characters stand before the cursor
+    int32_t cursor_pos;  // byte offset 0 .. text length, always between two characters
     float padding;       // left margin of the text, unscaled
     Vector2 text_offset;
     float text_scale;
     ColorRGBA text_color;
-    char text[MAX_TEXT + 1];
+    char text[MAX_TEXT + 1]; // in the font's encoding: UTF-8, unless the font is LATIN-1
 
   private:
+    // UTF-8 unless the font is a LATIN-1 one, whose characters are single bytes.
+    bool IsUtf8() const;
+    // The character boundary after and before a boundary of the text.
+    int NextBoundary(int pos) const;
+    int PreviousBoundary(int pos) const;
     void Click(const char *end_input_request);
     int TextLength() const;
     // Integer width of the first count characters at the current text transform.

@@ -1,8 +1,12 @@
-// Particle effects placed among the components.
-// So far it behaves as the base component and has no properties of its own. Frame thread.
+// Particle effects placed among the components: the emitter owns a particle pool drawn in its
+// place (scaled with it, faded with its opacity), fires its effect at a fixed interval from its
+// own position, and lets scripts spawn further bursts at screen points. The pool grows to what
+// the effect needs. Frame thread; a UI file that sets "emitter.initial_simulation_time" runs the
+// first updates on the thread that loads the file, without sounds.
 #pragma once
 
 #include "components/ui-comp.h"
+#include "particles/particle-pool.h"
 
 class PartFX;
 
@@ -10,23 +14,61 @@ class UICompEmitter : public UIComp {
   public:
     static constexpr UICompType TYPE = UICOMP_EMITTER;
     static constexpr const char *CLASS_NAME = "UICompEmitter";
+    static constexpr int INITIAL_POOL_SIZE = 128;
+    // What a script spawn grows the pool to.
+    static constexpr int SCRIPT_POOL_SIZE = 2048;
+    // The most particles an emitter's pool is given, however many are asked for.
+    static constexpr int MAX_POOL_SIZE = 65536;
+    // Seconds of one step of the initial simulation, and the most steps it takes.
+    static constexpr float SIMULATION_STEP = 0.05f;
+    static constexpr int MAX_SIMULATION_STEPS = 6000;
 
     UICompEmitter();
 
-    // The effect the emitter plays; null plays none.
-    void SetEffect(PartFX *new_effect) { effect = new_effect; }
-    PartFX *GetEffect() const { return effect; }
+    // Switches the bitmaps while the screen's resources are loaded, then grows the pool to the
+    // effect's estimate. Null fires nothing.
+    virtual void SetEffect(PartFX *effect);
+    // Grows the pool (dropping the particles alive) when it holds fewer than the effect needs at
+    // the current interval; it never shrinks here.
+    virtual void RescaleParticlePool();
+    PartFX *GetEffect() const { return fx; }
 
-    UIComp *Clone(const char *new_name) const override;
-    int GetProperty(const char *property, lua_State *L) override;
-    int SetProperty(const char *property, lua_State *L) override;
-
-    // The effect's bursts at a screen point (scripts, the UI Lua functions). The emitter has no
-    // particle pool yet, so these change nothing.
-    void SpawnFX(PartFX *fx, const Vector2 &point, float angle, float delay, bool play_sound);
+    // A burst or a single particle at a screen point (scripts, screens). The pool first grows to
+    // SCRIPT_POOL_SIZE. An emitter without size (dynamic scale 0) spawns no burst, and places a
+    // single particle at its origin.
+    void SpawnFX(PartFX *effect, const Vector2 &point, float angle, float delay, bool play_sound);
+    Particle *SpawnBitmapParticle(KvBitmap *bitmap, const Vector2 &point, float age_to_die);
     void ResetParticles();
+    // Drops every particle and makes room for that many (at most MAX_POOL_SIZE, with a warning
+    // naming the emitter).
     void SetParticlePoolSize(int count);
 
+    UIComp *Clone(const char *new_name) const override;
+    void Update(float dt) override;
+    void Draw() override;
+    void ManageResources(int action) override;
+    // The interval follows the cursor: 0 s at the left edge of the display, 2 s at the right.
+    void OnEditDrag(float dt) override;
+    void Export(UIExportWriter &out) override;
+    int GetProperty(const char *property, lua_State *L) override;
+    int SetProperty(const char *property, lua_State *L) override;
+    bool CopyFrom(const UIComp *source) override;
+
+    PartFX *fx; // owned by the effect manager
+    ParticlePool pool;
+    bool emitting; // keeps the timer running while `active` is off
+    float time_interval;
+    float timer;
+    float initial_simulation_time;
+
   private:
-    PartFX *effect = nullptr; // owned by the effect manager
+    // At most MAX_POOL_SIZE, with a warning naming the emitter when it asked for more.
+    int CapPoolSize(int count) const;
+    // Grows the pool to at least `count` particles, capped.
+    void GrowPool(int count);
+    // The screen point in pool units; false for an emitter without size.
+    bool ToPool(const Vector2 &point, Vector2 *at) const;
+    void Simulate(float seconds);
+
+    bool simulating; // no sounds while set
 };

@@ -3,6 +3,9 @@
 
 #include <stdarg.h>
 #include <stdio.h>
+#include <string.h>
+
+#include <cstddef>
 
 #include "bitmap.h"
 #include "components/ui-comp-factory.h"
@@ -43,6 +46,75 @@ void UIExportWriter::Printf(const char *format, ...) {
 
 void UIExportWriter::PropertyText(const char *property, const char *text) {
     Printf("SetProperty (\"%s\", \"%s\");\n", property, EscapeStringForLua(text ? text : "").Get());
+}
+
+void UIExportWriter::WriteComps(UIComp *const *comps, int count) {
+    comps_ = comps;
+    comp_count_ = count;
+    waiting_.clear();
+    for (current_ = 0; current_ < count; current_++) {
+        comps[current_]->Export(*this);
+        Printf("\n");
+        WriteParentLinks(current_);
+    }
+    // Every parent waited for is in the list, so nothing is left here; were anything left, its
+    // link is still written rather than lost.
+    WriteParentLinks(count);
+    comps_ = nullptr;
+    comp_count_ = 0;
+    current_ = -1;
+}
+
+int UIExportWriter::IndexOf(const UIComp *comp) const {
+    for (int i = 0; i < comp_count_; i++)
+        if (comps_[i] == comp)
+            return i;
+    return -1;
+}
+
+bool UIExportWriter::CanBeAddressed(const UIComp *comp) const {
+    const char *name = comp->name;
+    // Property paths are at most 255 characters; "/" starts a screen's path, ":" ends the name.
+    if (!name || !name[0] || name[0] == '/' || strchr(name, ':') ||
+        strlen(name) + strlen(":parent") > 255)
+        return false;
+    for (int i = 0; i < comp_count_; i++)
+        if (KV_StrEqual(comps_[i]->name, name))
+            return comps_[i] == comp;
+    return false;
+}
+
+bool UIExportWriter::DefersParentLine(const UIComp *comp) {
+    if (!comps_ || !comp->parent || IndexOf(comp->parent) <= current_)
+        return false;
+    if (!CanBeAddressed(comp)) {
+        kv->Popup(KV_LOG_WARNING,
+                  "UIExportWriter::WriteComps: '%s' comes before its parent '%s' and no property "
+                  "path can name it; the link is written in its place, before the parent.\n",
+                  comp->name ? comp->name : "", comp->parent->name ? comp->parent->name : "");
+        return false;
+    }
+    waiting_.push_back(comp);
+    return true;
+}
+
+void UIExportWriter::WriteParentLinks(int written) {
+    bool wrote = false;
+    for (size_t i = 0; i < waiting_.size();) {
+        const UIComp *child = waiting_[i];
+        int parent_index = IndexOf(child->parent);
+        if (parent_index >= 0 && parent_index > written) {
+            i++;
+            continue;
+        }
+        OwnedString path = OwnedString::Format("%s:parent", child->name);
+        Printf("SetProperty (\"%s\", \"%s\");\n", EscapeStringForLua(path.Get()).Get(),
+               EscapeStringForLua(child->parent->name ? child->parent->name : "").Get());
+        waiting_.erase(waiting_.begin() + (std::ptrdiff_t)i);
+        wrote = true;
+    }
+    if (wrote)
+        Printf("\n");
 }
 
 UIExportReference::UIExportReference(const UIComp *comp) : reference_(nullptr), own_(nullptr) {
@@ -100,7 +172,7 @@ void UIComp::ExportBase(UIExportWriter &out, const UIComp &t) {
     // Tags are written whenever either side has some, without comparing them.
     if (tags && (NonEmpty(tags) || NonEmpty(t.tags)))
         out.PropertyText("tags", tags);
-    if (parent)
+    if (parent && !out.DefersParentLine(this))
         out.PropertyText("parent", parent->name);
     if (screen_origin != t.screen_origin)
         out.PropertyText("screen_origin", UIScreenOriginWord(screen_origin));

@@ -4,6 +4,8 @@
 // thread.
 #pragma once
 
+#include <vector>
+
 #include "korva-string.h"
 
 class UIComp;
@@ -19,14 +21,33 @@ class UIExportWriter {
     // SetProperty ("<property>", "<text>");\n with the text escaped for a Lua string.
     void PropertyText(const char *property, const char *text);
 
+    // A whole UI set: the components in list order, each followed by an empty line. The file is
+    // run from the top, so a parent must exist before a line names it: a child listed before its
+    // parent is created without it, and the line that links the two follows the parent's lines.
+    void WriteComps(UIComp *const *comps, int count);
+    // Asked by a component's export for its parent line: true when the line waits for the parent
+    // (it is written by WriteComps), false when it is to be written in place.
+    bool DefersParentLine(const UIComp *comp);
+
     // Set once any line could not be stored; the text is then incomplete and must not be saved.
     bool Failed() const { return failed_; }
     const char *Text() const { return buffer_.data; }
     int Length() const { return buffer_.length; }
 
   private:
+    int IndexOf(const UIComp *comp) const;
+    // Whether a property path "<name>:parent" of the set reaches the component.
+    bool CanBeAddressed(const UIComp *comp) const;
+    void WriteParentLinks(int written);
+
     ByteBuffer buffer_;
     bool failed_ = false;
+    // While WriteComps runs: the list, the index of the component being written, and the
+    // children whose parent lines wait.
+    UIComp *const *comps_ = nullptr;
+    int comp_count_ = 0;
+    int current_ = -1;
+    std::vector<const UIComp *> waiting_;
 };
 
 // What an export compares a component with: its template, or, for a component without one, a

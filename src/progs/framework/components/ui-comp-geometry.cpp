@@ -6,6 +6,7 @@
 
 #include "components/ui-comp-host.h"
 #include "components/ui-comp-touchfield.h"
+#include "components/ui-comp-touchgrid.h"
 #include "components/ui-comp.h"
 #include "font.h"
 
@@ -161,8 +162,13 @@ Vector2 UIComp::GetStaticPosition() const {
         return s;
     }
     Vector2 s = parent->GetStaticPosition();
-    // Children of a scrolling field move with its content.
-    if (parent->type == UICOMP_TOUCHFIELD) {
+    // Children of a paged grid or a scrolling field move with its content; a grid moves them by
+    // whole units of its offset.
+    if (parent->type == UICOMP_TOUCHGRID) {
+        const UICompTouchGrid *grid = static_cast<const UICompTouchGrid *>(parent);
+        Vector2 whole(truncf(grid->axis_x.offset), truncf(grid->axis_y.offset));
+        s -= whole * grid->dynamic_scale;
+    } else if (parent->type == UICOMP_TOUCHFIELD) {
         const UICompTouchField *field = static_cast<const UICompTouchField *>(parent);
         s -= Vector2(field->GetScrollOffsetX(), field->GetScrollOffsetY());
     }

@@ -33,6 +33,8 @@ class NullUICompHost : public UICompHost {
     bool IsCompFocused(const UIComp *) const override { return false; }
     bool IsCursorButtonHeld(const ScreenCursor *) const override { return false; }
     bool IsCursorLockedTo(const UIComp *) const override { return false; }
+    bool IsCursorLockedWithin(const UIComp *) const override { return false; }
+    void ResetCursors() override {}
     void LockCursorsToPlaceholder() override {}
 };
 

@@ -78,6 +78,11 @@ class UICompHost {
     virtual bool IsCursorButtonHeld(const ScreenCursor *cursor) const = 0;
     // Whether a cursor holds the component pressed.
     virtual bool IsCursorLockedTo(const UIComp *comp) const = 0;
+    // Whether a cursor in use holds pressed the component or one of its descendants.
+    virtual bool IsCursorLockedWithin(const UIComp *ancestor) const = 0;
+    // Every cursor lets go of what it was over, pressing or focusing, so that lifting the
+    // finger clicks nothing.
+    virtual void ResetCursors() = 0;
     // A scrolling component takes the pointer from the others: every cursor lets go of what it
     // was over, pressing or focusing, and the cursors in use press a placeholder that belongs to
     // no screen, so nothing under the finger is pressed or clicked.

@@ -2,41 +2,42 @@
 
 #include <lua.h>
 #include <stdarg.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "bitmap.h"
+#include "components/ui-comp-bitmap-slots.h"
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
 #include "components/ui-comp-properties.h"
+#include "components/ui-comp-text.h"
 #include "font.h"
 #include "lua/engine-lua.h"
 
 namespace {
 
-const int kTextBufferSize = 4096;
 const int kLeftButton = 510;
 const float kDragStart = 3.0f; // pointer units before a press becomes a drag
 const float kGlide = 4.0f;     // a released drag travels on this many times its last pull
 
 float Sign(float v) { return v < 0.0f ? -1.0f : (v > 0.0f ? 1.0f : 0.0f); }
-float Clamp(float v, float low, float high) { return KV_Min(KV_Max(v, low), high); }
 
 // A step of the scroll animation towards a distance: proportional, at least 0.2 and at most 8
 // lines a second (times ten).
 float Step(float g, float distance) {
-    return g * Sign(distance) * Clamp(KV_Abs(distance), 0.2f, 8.0f);
+    return g * Sign(distance) * KV_Clamp(KV_Abs(distance), 0.2f, 8.0f);
 }
 
-char *FormatCopy(const char *format, va_list args) {
-    char buffer[kTextBufferSize];
-    vsnprintf(buffer, sizeof(buffer), format, args);
-    return KV_StrDup(buffer);
-}
-
-const char *NameOf(const KvBitmap *bitmap) { return bitmap && bitmap->name ? bitmap->name : ""; }
+// The frame's setter also takes the content size from it (UICompListbox::SetProperty); the top
+// frame stays as its setter loaded it, whatever the screen does.
+const UIBitmapSlot<UICompListbox> kBitmapSlots[] = {
+    {"listbox.bm_frame", &UICompListbox::bm_frame, UI_SLOT_READABLE},
+    {"listbox.bm_frame_top", &UICompListbox::bm_frame_top,
+     UI_SLOT_READABLE | UI_SLOT_UNMANAGED | UI_SLOT_BY_NAME},
+    {"listbox.bm_selection", &UICompListbox::bm_selection, UI_SLOT_BY_NAME},
+};
+const UIBitmapSlots<UICompListbox> kBitmaps(kBitmapSlots);
 
 } // namespace
 
@@ -75,7 +76,7 @@ int UICompListbox::AddLine(KvBitmap *bitmap, const char *format, ...) {
     if (format) {
         va_list args;
         va_start(args, format);
-        text = FormatCopy(format, args);
+        text = FormatCompText(UICOMP_TEXT_MAX_LENGTH, format, args);
         va_end(args);
     } else {
         text = KV_StrDup("");
@@ -83,7 +84,7 @@ int UICompListbox::AddLine(KvBitmap *bitmap, const char *format, ...) {
     ListboxLine line = {KV_StrDup(text), bitmap, text, nullptr};
     lines.push_back(line);
     if (bitmap && bitmap->height > 0) {
-        float f = Clamp((float)(line_height - 2) / (float)bitmap->height, 0.0f, 1.0f);
+        float f = KV_Clamp((float)(line_height - 2) / (float)bitmap->height, 0.0f, 1.0f);
         icon_column = KV_Max(icon_column, (int32_t)((float)bitmap->width * f + 2.0f));
     }
     return (int)lines.size() - 1;
@@ -106,12 +107,12 @@ bool UICompListbox::SetLineBitmap(int index, KvBitmap *bitmap) {
     return true;
 }
 
+// The new strings are made before the old ones go: they may be made of them.
 bool UICompListbox::SetLineId(int index, const char *id) {
     ListboxLine *line = GetLine(index);
     if (!line)
         return false;
-    KV_Free(line->id);
-    line->id = id ? KV_StrDup(id) : nullptr;
+    ReplaceHeapText(&line->id, id);
     return true;
 }
 
@@ -120,8 +121,9 @@ bool UICompListbox::SetLineString(int index, char *ListboxLine::*field, const ch
     ListboxLine *line = GetLine(index);
     if (!line)
         return false;
+    char *text = format ? FormatCompText(UICOMP_TEXT_MAX_LENGTH, format, args) : nullptr;
     KV_Free(line->*field);
-    line->*field = format ? FormatCopy(format, args) : nullptr;
+    line->*field = text;
     return true;
 }
 
@@ -365,8 +367,8 @@ void UICompListbox::Draw() {
                 }
                 const char *text = line.text ? line.text : "";
                 if (line.bitmap && line.bitmap->height > 0) {
-                    float f = s * Clamp((float)(line_height - 2) / (float)line.bitmap->height, 0.0f,
-                                        1.0f);
+                    float f = s * KV_Clamp((float)(line_height - 2) / (float)line.bitmap->height,
+                                           0.0f, 1.0f);
                     kv->SetColor(color.r, color.g, color.b);
                     kv->DrawBitmapRS(line.bitmap, tx + s * icon_column / 2.0f,
                                      ly + (float)(line.bitmap->height / 2) * f, 0.0f, f);
@@ -393,20 +395,13 @@ void UICompListbox::Draw() {
         kv->PopTransform();
 }
 
-void UICompListbox::ManageResources(int action) {
-    ManageBitmap(bm_selection, action);
-    ManageBitmap(bm_frame, action);
-    if (action == UICOMP_RESOURCES_LOAD)
-        UpdateSize();
-}
+void UICompListbox::ManageResources(int action) { kBitmaps.Manage(*this, action); }
 
 bool UICompListbox::CopyFrom(const UIComp *source) {
     if (!UIComp::CopyFrom(source))
         return false;
     const UICompListbox &t = *static_cast<const UICompListbox *>(source);
-    bm_frame = t.bm_frame;
-    bm_frame_top = t.bm_frame_top;
-    bm_selection = t.bm_selection;
+    kBitmaps.Copy(*this, t);
     text_color = t.text_color;
     font = t.font;
     padding_left = t.padding_left;
@@ -453,16 +448,8 @@ int UICompListbox::SetProperty(const char *property, lua_State *L) {
             height = (float)(content_height = bitmap->height);
         }
         UpdateSize();
-    } else if (KV_StrEqual(property, "listbox.bm_frame_top")) {
-        KvBitmap *bitmap = LoadCompBitmap(UIPropText(L, 2), false);
-        if (bitmap) {
-            bm_frame_top = bitmap;
-        }
-    } else if (KV_StrEqual(property, "listbox.bm_selection")) {
-        KvBitmap *bitmap = LoadCompBitmap(UIPropText(L, 2), false);
-        if (bitmap) {
-            bm_selection = bitmap;
-        }
+    } else if (kBitmaps.Set(*this, property, L)) {
+        return 0;
     } else if (KV_StrEqual(property, "listbox.content_size")) {
         content_width = UIPropWhole(L, 2);
         content_height = UIPropWhole(L, 3);
@@ -497,12 +484,10 @@ int UICompListbox::GetProperty(const char *property, lua_State *L) {
             lua_pushnil(L);
         return 1;
     }
+    if (kBitmaps.Get(*this, property, L))
+        return 1;
     if (KV_StrEqual(property, "listbox.selected"))
         lua_pushinteger(L, selected);
-    else if (KV_StrEqual(property, "listbox.bm_frame"))
-        lua_pushstring(L, NameOf(bm_frame));
-    else if (KV_StrEqual(property, "listbox.bm_frame_top"))
-        lua_pushstring(L, NameOf(bm_frame_top));
     else if (KV_StrEqual(property, "listbox.font"))
         lua_pushstring(L, font && font->name ? font->name : "");
     else
@@ -514,17 +499,13 @@ void UICompListbox::Export(UIExportWriter &out) {
     UIExportReference reference(this);
     ExportBase(out, reference.Get());
     const UICompListbox &t = reference.As<UICompListbox>();
-    if (bm_frame && bm_frame != t.bm_frame)
-        out.PropertyText("listbox.bm_frame", GetExportBitmapName(bm_frame->name).Get());
+    kBitmaps.Export(out, *this, t, 0, 1);
     bool placeholder_frame = !bm_frame || !bm_frame->name || KV_StrStartsWith(bm_frame->name, "!");
     if (placeholder_frame &&
         (content_width != t.content_width || content_height != t.content_height))
         out.Printf("SetProperty (\"listbox.content_size\", %d, %d);\n", (int)content_width,
                    (int)content_height);
-    if (bm_frame_top && bm_frame_top != t.bm_frame_top)
-        out.PropertyText("listbox.bm_frame_top", GetExportBitmapName(bm_frame_top->name).Get());
-    if (bm_selection && bm_selection != t.bm_selection)
-        out.PropertyText("listbox.bm_selection", GetExportBitmapName(bm_selection->name).Get());
+    kBitmaps.Export(out, *this, t, 1);
     if (font && font != t.font)
         out.PropertyText("listbox.font", font->name);
     const struct {

@@ -1,24 +1,177 @@
 #include "components/ui-comp-model.h"
 
-UICompModel::UICompModel() { type = TYPE; }
+#include <lua.h>
+#include <string.h>
+
+#include "components/ui-comp-export.h"
+#include "components/ui-comp-host.h"
+#include "components/ui-comp-properties.h"
+#include "models/model-manager.h"
+
+namespace {
+
+const char kPrefix[] = "model.";
+const int kPrefixLength = (int)sizeof(kPrefix) - 1;
+const float kEmptySize = 16.0f;
+// kv->SetRenderStateb states.
+const int32_t kRenderStateDepthTest = 10;
+const int32_t kRenderStateDepthWrite = 11;
+
+// What follows the prefix. A name without it is read past the prefix's length all the same,
+// except one too short to have that many characters, which is taken whole.
+const char *OwnName(const char *property) {
+    if (!property)
+        return "";
+    if ((int)strlen(property) < kPrefixLength)
+        return property;
+    return property + kPrefixLength;
+}
+
+bool HasPrefix(const char *property) { return KV_StrStartsWith(property, kPrefix); }
+
+} // namespace
+
+UICompModel::UICompModel() : transform_angle(0.0f, 0.0f, 0.0f), model(nullptr) {
+    type = TYPE;
+    interactive = false;
+}
+
+UICompModel::~UICompModel() { g_ModelManager.ReleaseModel(model); }
+
+void UICompModel::HoldModel(Model *other) {
+    if (other == model)
+        return;
+    Model *taken = other ? g_ModelManager.LoadModel(other->name.Get()) : nullptr;
+    g_ModelManager.ReleaseModel(model);
+    model = taken;
+}
 
 void UICompModel::SetModel(const char *new_model_name) {
-    if (new_model_name)
-        model_name = new_model_name;
-    else
-        model_name = OwnedString();
+    // A component whose screen is entered holds its model's textures: let go of the old ones
+    // and take the new ones.
+    bool entered = AreScreenResourcesLoaded();
+    if (entered)
+        ManageResources(UICOMP_RESOURCES_RELEASE);
+    g_ModelManager.ReleaseModel(model);
+    model = nullptr;
+    if (new_model_name && *new_model_name)
+        model = g_ModelManager.LoadModel(new_model_name);
+    if (entered)
+        ManageResources(UICOMP_RESOURCES_LOAD);
+    UpdateSize();
 }
+
+const char *UICompModel::GetModelName() const { return model ? model->name.Get() : nullptr; }
 
 UIComp *UICompModel::Clone(const char *new_name) const {
     UICompModel *copy = new UICompModel();
-    copy->model_name = model_name;
+    copy->transform_angle = transform_angle;
     return CloneInto(copy, new_name);
 }
 
-int UICompModel::GetProperty(const char *property, lua_State *L) {
-    return GetKindProperty(CLASS_NAME, property, L);
+void UICompModel::Update(float dt) { (void)dt; }
+
+void UICompModel::OnEditDrag(float dt) { (void)dt; }
+
+void UICompModel::ManageResources(int action) {
+    if (!model)
+        return;
+    for (int i = 0; i < model->materials.Count(); i++)
+        ManageBitmap(model->materials[i]->texture, action);
+}
+
+void UICompModel::UpdateSize() {
+    width = model ? model->bounds_max.x - model->bounds_min.x : 0.0f;
+    height = model ? model->bounds_max.y - model->bounds_min.y : 0.0f;
+    base_width = width;
+    base_height = height;
+    // No model, a flat one, or one whose file did not read (its box is inside out).
+    if (!(width > 0.0f))
+        width = kEmptySize;
+    if (!(height > 0.0f))
+        height = kEmptySize;
+    UpdateDynamicScale();
+    width *= dynamic_scale;
+    height *= dynamic_scale;
+}
+
+void UICompModel::Draw() {
+    if (GetUICompHost()->IsResizeModeActive())
+        UpdateSize();
+    float a = GetStaticAlpha();
+    if (a <= 0.0f)
+        return;
+    ApplyDrawState(a);
+    float ax = GetAngleX(), ay = GetAngleY(), az = GetAngle();
+    // The model is centred on the static position whatever the align was.
+    align = KV_ALIGN_CENTER;
+    if (!model)
+        return;
+    Vector2 s = GetStaticPosition();
+    kv->SetRenderStateb(kRenderStateDepthTest, true);
+    kv->SetRenderStateb(kRenderStateDepthWrite, true);
+    g_ModelManager.DrawModel(model, Vector3(s.x, s.y, GetDepth()), dynamic_scale,
+                             transform_angle.x + ax, transform_angle.y + ay,
+                             transform_angle.z + az);
+    kv->SetRenderStateb(kRenderStateDepthTest, false);
+    kv->SetRenderStateb(kRenderStateDepthWrite, false);
+}
+
+bool UICompModel::CopyFrom(const UIComp *source) {
+    if (!UIComp::CopyFrom(source))
+        return false;
+    HoldModel(static_cast<const UICompModel *>(source)->model);
+    UpdateSize();
+    return true;
 }
 
 int UICompModel::SetProperty(const char *property, lua_State *L) {
-    return SetKindProperty(CLASS_NAME, property, L);
+    int result = UIComp::SetProperty(property, L);
+    if (result >= 0)
+        return result;
+    const char *own = OwnName(property);
+    if (HasPrefix(property)) {
+        if (KV_StrEqual(own, "model")) {
+            SetModel(UIPropText(L, 2));
+            return 0;
+        }
+        float *angle = KV_StrEqual(own, "transform_angle.x")   ? &transform_angle.x
+                       : KV_StrEqual(own, "transform_angle.y") ? &transform_angle.y
+                       : KV_StrEqual(own, "transform_angle.z") ? &transform_angle.z
+                                                               : nullptr;
+        if (angle) {
+            *angle = UIPropNumber(L, 2);
+            return 0;
+        }
+    }
+    return ReportUnknownSetProperty(CLASS_NAME, own);
+}
+
+int UICompModel::GetProperty(const char *property, lua_State *L) {
+    int count = UIComp::GetProperty(property, L);
+    if (count > 0)
+        return count;
+    const char *own = OwnName(property);
+    if (!HasPrefix(property)) {
+        ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
+        // Read past the prefix's length as well: one warning more, unless the name was too
+        // short and is the same text.
+        if (own != property)
+            ReportUnknownProperty(CLASS_NAME, "GetProperty", own);
+        return 0;
+    }
+    if (KV_StrEqual(own, "model")) {
+        const char *shown = GetModelName();
+        lua_pushstring(L, shown ? shown : "");
+        return 1;
+    }
+    return ReportUnknownProperty(CLASS_NAME, "GetProperty", own);
+}
+
+void UICompModel::Export(UIExportWriter &out) {
+    UIExportReference reference(this);
+    ExportBase(out, reference.Get());
+    const UICompModel &t = reference.As<UICompModel>();
+    if (model && model != t.model)
+        out.PropertyText("model.model", model->name.Get());
 }

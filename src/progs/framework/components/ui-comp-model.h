@@ -1,8 +1,14 @@
-// A 3-D model shown among the components.
-// So far it behaves as the base component and has no properties of its own. Frame thread.
+// A 3-D model shown among the components: loaded by name through the model manager, centred on
+// the component's static position at its depth and dynamic scale, turned by the component's
+// angles plus three angles of its own, and sized from the model's bounding box. It always counts
+// as in view. Each component holds one reference to the model it shows (copies and clones take
+// their own), and loads and releases the model's textures with its screen. Frame thread, and
+// the thread that runs its UI file while the screen preloads.
 #pragma once
 
 #include "components/ui-comp.h"
+
+class Model;
 
 class UICompModel : public UIComp {
   public:
@@ -10,15 +16,30 @@ class UICompModel : public UIComp {
     static constexpr const char *CLASS_NAME = "UICompModel";
 
     UICompModel();
+    ~UICompModel() override;
 
-    // The model file the component shows (a resource name); null shows none.
+    // Shows the model of that file (a resource name); null or "" shows none. A model whose file
+    // failed to read is kept and draws nothing.
     void SetModel(const char *new_model_name);
-    const char *GetModelName() const { return model_name.Get(); }
+    // The shown model's name; null without a model.
+    const char *GetModelName() const;
 
     UIComp *Clone(const char *new_name) const override;
+    void Update(float dt) override;
+    void Draw() override;
+    void ManageResources(int action) override;
+    void OnEditDrag(float dt) override;
+    void Export(UIExportWriter &out) override;
     int GetProperty(const char *property, lua_State *L) override;
     int SetProperty(const char *property, lua_State *L) override;
+    bool IsInView() const override { return true; }
+    bool CopyFrom(const UIComp *source) override;
+    void UpdateSize() override;
+
+    Vector3 transform_angle; // radians added to the component's angles when drawing
+    Model *model;            // shared through the model manager; null shows none
 
   private:
-    OwnedString model_name;
+    // Holds the other model instead of the current one (one reference each way).
+    void HoldModel(Model *other);
 };

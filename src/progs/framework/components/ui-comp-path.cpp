@@ -25,6 +25,9 @@ const float kSegmentDistance = 4.0f;
 const int kKeyKeypadAdd = 107;
 const int kKeyKeypadSubtract = 109;
 
+// The edit mode draws the smooth curve in at most this many pieces.
+const double kMaxCurvePieces = 4096.0;
+
 Vector2 Normalized(const Vector2 &v) {
     float length = v.Length();
     return length > 0.0f ? v / length : Vector2(0.0f, 0.0f);
@@ -185,9 +188,18 @@ void UICompPath::Draw() {
     kv->DrawLine(probe.x, probe.y, tip.x, tip.y);
     kv->SetColor(1.0f, 1.0f, 1.0f);
 
+    // The smooth curve in pieces of 5 units; a path too long for kMaxCurvePieces of them is
+    // drawn in that many longer pieces, so the loop ends whatever the length.
     kv->SetColor(0.0f, 1.0f, 0.0f);
-    for (float x = 0.0f; x < length - 5.0f; x += 5.0f) {
-        Vector2 a = sp + GetPointAtDistance(true, x), b = sp + GetPointAtDistance(true, x + 5.0f);
+    double pieces = length > 5.0f ? ceil(((double)length - 5.0) / 5.0) : 0.0;
+    double piece = 5.0;
+    if (pieces > kMaxCurvePieces) {
+        piece = ((double)length - 5.0) / kMaxCurvePieces;
+        pieces = kMaxCurvePieces;
+    }
+    for (int i = 0; i < (int)pieces; i++) {
+        float x = (float)(i * piece), next = (float)(i * piece + piece);
+        Vector2 a = sp + GetPointAtDistance(true, x), b = sp + GetPointAtDistance(true, next);
         kv->DrawLine(a.x, a.y, b.x, b.y);
     }
 

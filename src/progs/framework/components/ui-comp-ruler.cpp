@@ -1,6 +1,7 @@
 #include "components/ui-comp-ruler.h"
 
 #include <lua.h>
+#include <math.h>
 
 #include "bitmap.h"
 #include "components/ui-comp-export.h"
@@ -12,6 +13,41 @@
 namespace {
 
 const float kQuarterTurn = 1.5707964f;
+// The most segments one ruler draws in a frame, whatever their width.
+const double kMaxSegments = 16384.0;
+
+bool IsFinite(const Vector2 &v) { return isfinite(v.x) && isfinite(v.y); }
+
+// The stretch along the bar (x across, else y) in the ruler's own frame, turned about the pivot,
+// that can show on the display: the display's corners brought into that frame, with a display's
+// diagonal to spare on either side for transforms pushed around the ruler.
+void VisibleSpan(const Vector2 &pivot, float turn, bool across, double *lo, double *hi) {
+    UIScreenFrame frame = UIScreenFrame::Current();
+    double w = frame.display_width, h = frame.display_height;
+    double c = cos(-(double)turn), sn = sin(-(double)turn);
+    const double corners[4][2] = {{0.0, 0.0}, {w, 0.0}, {0.0, h}, {w, h}};
+    *lo = INFINITY;
+    *hi = -INFINITY;
+    for (const auto &corner : corners) {
+        double dx = corner[0] - pivot.x, dy = corner[1] - pivot.y;
+        double along = across ? pivot.x + c * dx - sn * dy : pivot.y + sn * dx + c * dy;
+        *lo = fmin(*lo, along);
+        *hi = fmax(*hi, along);
+    }
+    double spare = sqrt(w * w + h * h);
+    *lo -= spare;
+    *hi += spare;
+}
+
+// Client sizes and the cap offset must be numbers a size can be made of.
+bool RefuseNumber(const char *property, float value, const char *comp_name) {
+    if (isfinite(value))
+        return false;
+    kv->Popup(KV_LOG_WARNING,
+              "UICompRuler::SetProperty: '%s' of '%s' must be a finite number; it is unchanged.\n",
+              property, comp_name ? comp_name : "");
+    return true;
+}
 
 struct BitmapProperty {
     const char *name;
@@ -121,17 +157,28 @@ void UICompRuler::Draw() {
         auto at = [&](float along) {
             return across ? Vector2(along, middle) : Vector2(middle, along);
         };
-        // A ruler of no scale has segments of no length: there would be no end to them.
+        // A ruler of no scale has segments of no length: there would be no end to them. Of a
+        // long ruler only the segments about the display are drawn, and never more than
+        // kMaxSegments, so a ruler of any length draws in bounded time.
         if (step > 0.0f) {
-            float count = KV_Abs(b - a) / step;
-            for (int i = 0; (float)i < count; i++) {
-                Vector2 q = at(a + (float)r * k + (float)i * step);
+            double first = (double)a + (double)r * k;
+            double count = ceil((double)(KV_Abs(b - a) / step));
+            double lo, hi;
+            VisibleSpan(s, turn, across, &lo, &hi);
+            double begin = fmax(0.0, floor((lo - first) / step) - 1.0);
+            double end = fmin(count, ceil((hi - first) / step) + 1.0);
+            int segments = end > begin ? (int)fmin(end - begin, kMaxSegments) : 0;
+            for (int n = 0; n < segments; n++) {
+                float i = (float)(begin + n);
+                Vector2 q = at(a + (float)r * k + i * step);
                 kv->DrawBitmapRS(repeat_bitmap, q.x, q.y, bitmap_angle, k);
             }
         }
         Vector2 near_cap = at(a - offset), far_cap = at(b + offset);
-        kv->DrawBitmapRS(endpoint_bitmap, near_cap.x, near_cap.y, bitmap_angle, k);
-        DrawBitmapMirroredRS(endpoint_bitmap, far_cap.x, far_cap.y, bitmap_angle, k);
+        if (IsFinite(near_cap))
+            kv->DrawBitmapRS(endpoint_bitmap, near_cap.x, near_cap.y, bitmap_angle, k);
+        if (IsFinite(far_cap))
+            DrawBitmapMirroredRS(endpoint_bitmap, far_cap.x, far_cap.y, bitmap_angle, k);
     }
     if (turned)
         kv->PopTransform();
@@ -164,7 +211,10 @@ int UICompRuler::SetProperty(const char *property, lua_State *L) {
     }
     for (const NumberProperty &p : kNumbers) {
         if (KV_StrEqual(property, p.name)) {
-            this->*p.field = UIPropNumber(L, 2);
+            float value = UIPropNumber(L, 2);
+            if (RefuseNumber(property, value, name))
+                return 0;
+            this->*p.field = value;
             UpdateSize();
             return 0;
         }

@@ -28,6 +28,9 @@ const char *const kCallbackNames[UICompScriptable::CALLBACK_COUNT] = {
     "OnUpdateLocalizations",
 };
 
+// Scripts that name another script while they load are followed this many times at most.
+const int kMaxScriptChain = 8;
+
 const char *Text(const char *text) { return text ? text : ""; }
 
 const OwnedString *FindCustom(const StringMap<OwnedString> &map, const char *property) {
@@ -47,7 +50,8 @@ bool SameValue(const OwnedString &a, const OwnedString &b) {
 } // namespace
 
 UICompScriptable::UICompScriptable()
-    : callbacks{}, script(nullptr), area_width(32.0f), area_height(32.0f), lua(nullptr) {
+    : callbacks{}, script(nullptr), area_width(32.0f), area_height(32.0f), lua(nullptr),
+      calls_running_(0), script_pending_(false) {
     type = TYPE;
     align = 12; // CENTER
     interactive = false;
@@ -74,25 +78,65 @@ void UICompScriptable::SetScript(const char *file) {
     char *copy = KV_StrDup(file);
     KV_Free(script);
     script = copy;
-    CloseState();
-    lua = g_LuaManager.CreateLuaState();
-    if (!lua) {
-        kv->Popup(KV_LOG_WARNING, "UICompScriptable::SetScript: no Lua state for '%s' of '%s'\n",
-                  Text(script), Text(name));
+    SwitchScript();
+}
+
+void UICompScriptable::SwitchScript() {
+    // The state that runs a callback cannot be closed under it: the switch waits until the
+    // outermost callback has returned.
+    if (calls_running_ > 0) {
+        script_pending_ = true;
         return;
     }
-    // Names are quoted as Lua strings: a quote in a name cannot end the string and run code.
-    OwnedString self =
-        OwnedString::Format("self_name = \"%s\";\n", EscapeStringForLua(Text(name)).Get());
-    g_LuaManager.ExecLuaString(lua, self.Get());
-    if (screen) {
-        OwnedString where = OwnedString::Format("self_screen = \"%s\";\n",
-                                                EscapeStringForLua(Text(screen->GetName())).Get());
-        g_LuaManager.ExecLuaString(lua, where.Get());
+    StartScript();
+}
+
+template <class Call> void UICompScriptable::RunCallback(Call call) {
+    calls_running_++;
+    call();
+    if (--calls_running_ == 0 && script_pending_) {
+        script_pending_ = false;
+        StartScript();
     }
-    g_LuaManager.ExecLuaFile(lua, script);
-    for (int i = CALLBACK_NONE + 1; i < CALLBACK_COUNT; i++)
-        callbacks[i] = g_LuaManager.IsLuaFunction(lua, kCallbackNames[i]);
+}
+
+void UICompScriptable::StartScript() {
+    // The file runs as a callback does, so a script that names another while it loads is
+    // followed by that one once it has loaded; a chain of them is cut after a few.
+    for (int chain = 0; chain < kMaxScriptChain; chain++) {
+        script_pending_ = false;
+        CloseState();
+        if (!script)
+            return; // no script: an inert area
+        lua = g_LuaManager.CreateLuaState();
+        if (!lua) {
+            kv->Popup(KV_LOG_WARNING,
+                      "UICompScriptable::SetScript: no Lua state for '%s' of '%s'\n", Text(script),
+                      Text(name));
+            return;
+        }
+        calls_running_++;
+        // Names are quoted as Lua strings: a quote in a name cannot end the string and run code.
+        OwnedString self =
+            OwnedString::Format("self_name = \"%s\";\n", EscapeStringForLua(Text(name)).Get());
+        g_LuaManager.ExecLuaString(lua, self.Get());
+        if (screen) {
+            OwnedString where = OwnedString::Format(
+                "self_screen = \"%s\";\n", EscapeStringForLua(Text(screen->GetName())).Get());
+            g_LuaManager.ExecLuaString(lua, where.Get());
+        }
+        g_LuaManager.ExecLuaFile(lua, script);
+        calls_running_--;
+        for (int i = CALLBACK_NONE + 1; i < CALLBACK_COUNT; i++)
+            callbacks[i] = g_LuaManager.IsLuaFunction(lua, kCallbackNames[i]);
+        if (!script_pending_)
+            return;
+    }
+    script_pending_ = false;
+    kv->Popup(KV_LOG_WARNING,
+              "UICompScriptable::SetScript: the scripts of '%s' keep naming others while they "
+              "load; '%s' is not started.\n",
+              Text(name), Text(script));
 }
 
 void UICompScriptable::SetCustomProperty(const char *property, const char *value) {
@@ -101,7 +145,8 @@ void UICompScriptable::SetCustomProperty(const char *property, const char *value
     if (value)
         stored->Set(value);
     if (HasCallback(CALLBACK_ON_CUSTOM_PROPERTY_SET))
-        g_LuaManager.CallLuaFunctionSS(lua, "OnCustomPropertySet", property, value);
+        RunCallback(
+            [&] { g_LuaManager.CallLuaFunctionSS(lua, "OnCustomPropertySet", property, value); });
 }
 
 UIComp *UICompScriptable::Clone(const char *new_name) const {
@@ -119,9 +164,9 @@ bool UICompScriptable::CopyFrom(const UIComp *source) {
     if (t->script) {
         SetScript(t->script);
     } else {
-        CloseState();
         KV_Free(script);
         script = nullptr;
+        SwitchScript();
     }
     area_width = t->area_width;
     area_height = t->area_height;
@@ -136,7 +181,7 @@ bool UICompScriptable::CopyFrom(const UIComp *source) {
 void UICompScriptable::Update(float dt) {
     UIComp::Update(dt);
     if (HasCallback(CALLBACK_ON_UPDATE))
-        g_LuaManager.CallLuaFunctionN(lua, "OnUpdate", dt);
+        RunCallback([&] { g_LuaManager.CallLuaFunctionN(lua, "OnUpdate", dt); });
 }
 
 void UICompScriptable::Draw() {
@@ -148,16 +193,16 @@ void UICompScriptable::Draw() {
     Matrix4 m = Matrix4::Translation(s.x, s.y) * Matrix4::UniformScale(dynamic_scale) *
                 Matrix4::RotationZ(GetAngle());
     kv->PushTransform(&m);
-    g_LuaManager.CallLuaFunctionN(lua, "OnDraw", a);
+    RunCallback([&] { g_LuaManager.CallLuaFunctionN(lua, "OnDraw", a); });
     kv->SetDepth(UIBaseDepth());
     kv->PopTransform();
 }
 
 void UICompScriptable::ManageResources(int action) {
     if (action == UICOMP_RESOURCES_LOAD && HasCallback(CALLBACK_ON_ENTER))
-        g_LuaManager.CallLuaFunction(lua, "OnEnter");
+        RunCallback([&] { g_LuaManager.CallLuaFunction(lua, "OnEnter"); });
     else if (action == UICOMP_RESOURCES_RELEASE && HasCallback(CALLBACK_ON_LEAVE))
-        g_LuaManager.CallLuaFunction(lua, "OnLeave");
+        RunCallback([&] { g_LuaManager.CallLuaFunction(lua, "OnLeave"); });
 }
 
 void UICompScriptable::OnEditDrag(float dt) {
@@ -172,10 +217,12 @@ void UICompScriptable::CallAsActive(const char *function, const char *argument) 
     UICompSet *set = GetUICompHost()->GetUISetOfScreen(screen);
     if (set)
         set->SetActiveComp(this);
-    if (argument)
-        g_LuaManager.CallLuaFunctionS(lua, function, argument);
-    else
-        g_LuaManager.CallLuaFunction(lua, function);
+    RunCallback([&] {
+        if (argument)
+            g_LuaManager.CallLuaFunctionS(lua, function, argument);
+        else
+            g_LuaManager.CallLuaFunction(lua, function);
+    });
     if (set)
         set->SetActiveComp(nullptr);
 }
@@ -205,7 +252,7 @@ void UICompScriptable::UpdateSize() {
 
 void UICompScriptable::OnUpdateLocalizations() {
     if (HasCallback(CALLBACK_ON_UPDATE_LOCALIZATIONS))
-        g_LuaManager.CallLuaFunction(lua, "OnUpdateLocalizations");
+        RunCallback([&] { g_LuaManager.CallLuaFunction(lua, "OnUpdateLocalizations"); });
 }
 
 int UICompScriptable::SetProperty(const char *property, lua_State *L) {

@@ -31,7 +31,9 @@ class UICompScriptable : public UIComp {
     ~UICompScriptable() override;
 
     // Runs the file in a fresh state (the previous one is closed) that knows self_name, and
-    // self_screen when the component has a screen; then notes which callbacks it defines.
+    // self_screen when the component has a screen; then notes which callbacks it defines. Asked
+    // while one of the script's callbacks runs (the script replacing itself), the name changes at
+    // once and the state when the callback has returned.
     void SetScript(const char *file);
     // Stores the value (null stays null) and tells the script through OnCustomPropertySet.
     void SetCustomProperty(const char *property, const char *value);
@@ -60,9 +62,17 @@ class UICompScriptable : public UIComp {
     StringMap<OwnedString> custom_properties; // in order of first setting
 
   private:
+    // Starts the script now, or once the callbacks under way have returned.
+    void SwitchScript();
+    // Closes the state and, with a script, runs it in a new one.
+    void StartScript();
+    // Every call into the state goes through here, so a switch of script waits for it.
+    template <class Call> void RunCallback(Call call);
     void CloseState();
     // The click and key callbacks run with this component as the UI set's active component.
     void CallAsActive(const char *function, const char *argument);
 
     lua_State *lua;
+    int calls_running_;   // callbacks of the state under way, nested ones counted
+    bool script_pending_; // a new script starts when the last of them returns
 };

@@ -4,6 +4,7 @@
 #include <math.h>
 
 #include "bitmap.h"
+#include "components/ui-comp-bitmap-slots.h"
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
@@ -14,17 +15,13 @@ namespace {
 
 const float kKeyStep = 0.1f;
 
-struct BitmapProperty {
-    const char *name;
-    KvBitmap *UICompSlider::*slot;
-    bool sizes; // a change resizes the slider
+const UIBitmapSlot<UICompSlider> kBitmapSlots[] = {
+    {"slider.bm_panel", &UICompSlider::bm_panel, UI_SLOT_RESIZES | UI_SLOT_READABLE},
+    {"slider.bm_panel_over", &UICompSlider::bm_panel_over, UI_SLOT_RESIZES | UI_SLOT_READABLE},
+    {"slider.bm_full", &UICompSlider::bm_full, UI_SLOT_RESIZES | UI_SLOT_READABLE},
+    {"slider.bm_marker", &UICompSlider::bm_marker, UI_SLOT_READABLE},
 };
-const BitmapProperty kBitmapProperties[] = {
-    {"slider.bm_panel", &UICompSlider::bm_panel, true},
-    {"slider.bm_panel_over", &UICompSlider::bm_panel_over, true},
-    {"slider.bm_full", &UICompSlider::bm_full, true},
-    {"slider.bm_marker", &UICompSlider::bm_marker, false},
-};
+const UIBitmapSlots<UICompSlider> kBitmaps(kBitmapSlots);
 
 } // namespace
 
@@ -197,19 +194,13 @@ bool UICompSlider::OnNavigationKey(ScreenCursor *cursor, int key, float dt) {
     return true;
 }
 
-void UICompSlider::ManageResources(int action) {
-    for (const BitmapProperty &b : kBitmapProperties)
-        ManageBitmap(this->*b.slot, action);
-    if (action == UICOMP_RESOURCES_LOAD)
-        UpdateSize();
-}
+void UICompSlider::ManageResources(int action) { kBitmaps.Manage(*this, action); }
 
 bool UICompSlider::CopyFrom(const UIComp *source) {
     if (!UIComp::CopyFrom(source))
         return false;
     const UICompSlider &t = *static_cast<const UICompSlider *>(source);
-    for (const BitmapProperty &b : kBitmapProperties)
-        this->*b.slot = t.*b.slot;
+    kBitmaps.Copy(*this, t);
     padding = t.padding;
     UpdateSize();
     return true;
@@ -219,14 +210,8 @@ int UICompSlider::SetProperty(const char *property, lua_State *L) {
     int result = UIComp::SetProperty(property, L);
     if (result >= 0)
         return result;
-    for (const BitmapProperty &b : kBitmapProperties) {
-        if (KV_StrEqual(property, b.name)) {
-            ReplaceBitmap(&(this->*b.slot), UIPropText(L, 2));
-            if (b.sizes)
-                UpdateSize();
-            return 0;
-        }
-    }
+    if (kBitmaps.Set(*this, property, L))
+        return 0;
     if (KV_StrEqual(property, "slider.value"))
         value = UIPropNumber(L, 2);
     else if (KV_StrEqual(property, "slider.padding"))
@@ -240,13 +225,8 @@ int UICompSlider::GetProperty(const char *property, lua_State *L) {
     int count = UIComp::GetProperty(property, L);
     if (count > 0)
         return count;
-    for (const BitmapProperty &b : kBitmapProperties) {
-        if (KV_StrEqual(property, b.name)) {
-            KvBitmap *bitmap = this->*b.slot;
-            lua_pushstring(L, bitmap && bitmap->name ? bitmap->name : "");
-            return 1;
-        }
-    }
+    if (kBitmaps.Get(*this, property, L))
+        return 1;
     if (KV_StrEqual(property, "slider.value"))
         lua_pushnumber(L, value);
     else
@@ -258,11 +238,7 @@ void UICompSlider::Export(UIExportWriter &out) {
     UIExportReference reference(this);
     ExportBase(out, reference.Get());
     const UICompSlider &t = reference.As<UICompSlider>();
-    for (const BitmapProperty &b : kBitmapProperties) {
-        KvBitmap *bitmap = this->*b.slot;
-        if (bitmap && bitmap != t.*b.slot)
-            out.PropertyText(b.name, GetExportBitmapName(bitmap->name).Get());
-    }
+    kBitmaps.Export(out, *this, t);
     if (padding.x != t.padding.x || padding.y != t.padding.y)
         out.Printf("SetProperty (\"slider.padding\", \"%g\", \"%g\");\n", padding.x, padding.y);
 }

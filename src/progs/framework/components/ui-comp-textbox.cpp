@@ -2,9 +2,6 @@
 
 #include <lua.h>
 #include <stdarg.h>
-#include <stdio.h>
-
-#include <string>
 
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
@@ -24,6 +21,7 @@ UICompTextbox::UICompTextbox()
 
 UICompTextbox::~UICompTextbox() {
     KV_Free(text);
+    KV_Free(display_text);
     KV_Free(mapped_text);
 }
 
@@ -34,20 +32,23 @@ bool UICompTextbox::CanMeasure() const {
 void UICompTextbox::SetText(const char *format, ...) {
     if (!format)
         return;
-    char buffer[MAX_TEXT_LENGTH + 1];
     va_list args;
     va_start(args, format);
-    vsnprintf(buffer, sizeof(buffer), format, args);
+    char *formatted = FormatCompText(MAX_TEXT_LENGTH, format, args);
     va_end(args);
     KV_Free(text);
-    text = UnescapeText(buffer);
-    if (mapped_text)
-        display_text = text;
-    else
-        display_text = localize ? g_LocalizationManager.Translate(text) : text;
+    text = formatted;
+    // A mapped text is already the localisation's.
+    ReplaceShownText(&display_text, text, localize && !mapped_text);
     if (CanMeasure())
         UpdateSize();
-    WarnDynamicText(buffer);
+    WarnDynamicText(text);
+}
+
+void UICompTextbox::SetTextFromFile(const char *file_text) {
+    char *unescaped = UnescapeText(file_text ? file_text : "");
+    SetText("%s", unescaped);
+    KV_Free(unescaped);
 }
 
 void UICompTextbox::SetFont(KvFont *new_font) {
@@ -183,8 +184,7 @@ void UICompTextbox::OnEditDrag(float dt) {
     textbox_width = KV_FloatToInt32(d / dynamic_scale);
     if (textbox_width < MIN_DRAGGED_WIDTH)
         textbox_width = 0;
-    std::string kept = text;
-    SetText("%s", kept.c_str());
+    SetText("%s", text);
 }
 
 bool UICompTextbox::OnEditInput(KvEvent *event) {
@@ -211,31 +211,27 @@ bool UICompTextbox::CopyFrom(const UIComp *source) {
     return true;
 }
 
-void UICompTextbox::OnUpdateLocalizations() {
-    display_text = g_LocalizationManager.Translate(text);
-}
+void UICompTextbox::OnUpdateLocalizations() { ReplaceShownText(&display_text, text, true); }
 
 int UICompTextbox::SetProperty(const char *property, lua_State *L) {
     int result = UIComp::SetProperty(property, L);
     if (result >= 0)
         return result;
     if (KV_StrEqual(property, "textbox.text")) {
-        const char *value = UIPropText(L, 2);
-        SetText("%s", value ? value : "");
+        SetTextFromFile(UIPropText(L, 2));
     } else if (KV_StrEqual(property, "textbox.mapped_text")) {
         if (lua_type(L, 2) != LUA_TSTRING) {
             SetText("%s", "");
         } else {
             ReplaceHeapText(&mapped_text, lua_tostring(L, 2));
             dynamic_text = true;
-            SetText("%s", g_LocalizationManager.GetLocalizedText(mapped_text));
+            // The localised texts file writes its escapes as the UI files do.
+            SetTextFromFile(g_LocalizationManager.GetLocalizedText(mapped_text));
         }
     } else if (KV_StrEqual(property, "textbox.textbox_width")) {
         textbox_width = UIPropWhole(L, 2);
-        if (text) {
-            std::string kept = text;
-            SetText("%s", kept.c_str());
-        }
+        if (text)
+            SetText("%s", text);
     } else if (KV_StrEqual(property, "textbox.textbox_align") ||
                KV_StrEqual(property, "textbox.text_align")) {
         text_align = UIAlignFromWords(UIPropText(L, 2));
@@ -287,7 +283,7 @@ void UICompTextbox::Export(UIExportWriter &out) {
     if (dynamic_text && mapped_text && !KV_StrEqual(mapped_text, t.mapped_text))
         out.PropertyText("textbox.mapped_text", mapped_text);
     if (!dynamic_text && text && !KV_StrEqual(text, t.text))
-        out.PropertyText("textbox.text", text);
+        out.PropertyText("textbox.text", EscapeText(text).Get());
     if (shadow_offset != t.shadow_offset)
         out.Printf("SetProperty (\"textbox.shadow_offset\", \"%g\");\n", shadow_offset);
 }

@@ -22,8 +22,12 @@ class UICompTextbox : public UIComp {
     UICompTextbox();
     ~UICompTextbox() override;
 
-    // Formats and shows the text (escapes turned into characters); a null format changes nothing.
+    // Formats and shows the text, taken as it is (at most MAX_TEXT_LENGTH bytes, cut between
+    // characters); a null format changes nothing.
     void SetText(const char *format, ...) KV_PRINTF_FORMAT(2, 3);
+    // A text as a UI file (or the localised texts file) writes it: its backslash escapes are
+    // turned into characters, once, and the result is set. Null sets "".
+    void SetTextFromFile(const char *file_text);
     void SetFont(KvFont *new_font);
 
     UIComp *Clone(const char *new_name) const override;
@@ -40,8 +44,8 @@ class UICompTextbox : public UIComp {
 
     KvFont *font; // not released by the component
     char *text;   // owned
-    // What is drawn and measured: the text, or its translation (owned by the localisation).
-    const char *display_text;
+    // What is drawn and measured: an owned copy of the text, or of its translation.
+    char *display_text;
     char *mapped_text;     // owned id of a localised text; null when the text is not mapped
     int32_t textbox_width; // wrapping width in unscaled units; 0 or less: no wrapping
     int32_t text_align;

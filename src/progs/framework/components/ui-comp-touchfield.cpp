@@ -61,8 +61,6 @@ Vector2 EventPoint(const KvEvent *event) {
     return Vector2((float)event->pointer.x, (float)event->pointer.y);
 }
 
-float Clamp(float v, float low, float high) { return v < low ? low : (v > high ? high : v); }
-
 } // namespace
 
 Vector2 UICompTouchField::touch_points[2] = {Vector2(0.0f, 0.0f), Vector2(0.0f, 0.0f)};
@@ -182,7 +180,9 @@ void UICompTouchField::SetZoom(float z) {
     zoom = z;
 }
 
-void UICompTouchField::ZoomTo(float z) { target_zoom = Clamp(z, min_zoom_factor, max_zoom_factor); }
+void UICompTouchField::ZoomTo(float z) {
+    target_zoom = KV_Clamp(z, min_zoom_factor, max_zoom_factor);
+}
 
 void UICompTouchField::MoveAxisTo(bool vertical, float target, float duration, bool ease_in,
                                   bool ease_out) {
@@ -194,8 +194,9 @@ void UICompTouchField::CenterOn(const Vector2 &point) {
         return;
     Vector2 c = point - GetStaticPosition() + Vector2(GetScrollOffsetX(), GetScrollOffsetY());
     c = c * (1.0f / dynamic_scale);
-    float x = Clamp(c.x - area_width / 2.0f, 0.0f, content_width - area_width);
-    float y = Clamp(c.y - area_height / 2.0f, 0.0f, content_height - area_height);
+    // Within the axes' limits: content smaller than the view scrolls nowhere.
+    float x = KV_Clamp(c.x - area_width / 2.0f, 0.0f, KV_Max(0.0f, content_width - area_width));
+    float y = KV_Clamp(c.y - area_height / 2.0f, 0.0f, KV_Max(0.0f, content_height - area_height));
     axis_x.value = axis_x.target = x;
     axis_y.value = axis_y.target = y;
 }
@@ -247,7 +248,7 @@ void UICompTouchField::Update(float dt) {
     // that has to be pinched away first.
     if (pinching && target_zoom > upper)
         pinch_start_distance += kPinchPixelsPerZoom * (target_zoom - upper);
-    target_zoom = Clamp(target_zoom, min_zoom_factor, upper);
+    target_zoom = KV_Clamp(target_zoom, min_zoom_factor, upper);
 
     if (zoom != target_zoom) {
         float speed = KV_Max(10.0f * KV_Abs(zoom - target_zoom), 1.0f);
@@ -258,7 +259,7 @@ void UICompTouchField::Update(float dt) {
         for (const AxisProperty &a : kAxes) {
             ScrollAxis &axis = this->*a.axis;
             float reach = pinching ? kPinchReach : 0.0f;
-            axis.value = Clamp(axis.value, axis.min - reach, axis.max + reach);
+            axis.value = KV_Clamp(axis.value, axis.min - reach, axis.max + reach);
         }
     }
 
@@ -382,7 +383,7 @@ void UICompTouchField::PanWhilePinching(ScrollAxis &axis, float shift) {
         f = (kPinchReach - (axis.min - axis.value)) / kPinchReach;
     else if (shift < 0.0f && axis.value - shift > axis.max)
         f = (kPinchReach + axis.max - axis.value) / kPinchReach;
-    axis.value -= Clamp(f, 0.0f, 1.0f) * shift;
+    axis.value -= KV_Clamp(f, 0.0f, 1.0f) * shift;
 }
 
 bool UICompTouchField::OnPointerMove(int index, const Vector2 &point) {
@@ -469,9 +470,7 @@ void UICompTouchField::OnEditDrag(float dt) {
 // Drawing.
 
 void UICompTouchField::Draw() {
-    if (!UICompDeveloperMode())
-        return;
-    if (!GetUICompHost()->IsEditModeActive() && !kv->GetKeyState(KV_KEY_SHIFT))
+    if (!UICompDebugOverlayShown())
         return;
     Vector2 p = GetAlignedPosition();
     float s = dynamic_scale;
@@ -518,6 +517,18 @@ bool UICompTouchField::CopyFrom(const UIComp *source) {
     return true;
 }
 
+void UICompTouchField::SetZoomLimit(float *limit, const char *property, float value) {
+    // At a zoom of 0 the view would take in an infinite area, and below it nothing at all.
+    if (!(value > 0.0f) || !isfinite(value)) {
+        kv->Popup(KV_LOG_WARNING,
+                  "UICompTouchField::SetProperty: '%s' of %g for '%s' makes no view; a zoom "
+                  "factor must be a finite number above 0. It stays %g.\n",
+                  property, value, name ? name : "", *limit);
+        return;
+    }
+    *limit = value;
+}
+
 int UICompTouchField::SetProperty(const char *property, lua_State *L) {
     int result = UIComp::SetProperty(property, L);
     if (result >= 0)
@@ -555,11 +566,11 @@ int UICompTouchField::SetProperty(const char *property, lua_State *L) {
     else if (KV_StrEqual(property, "touchfield.allow_dragging_only_inside_view_area"))
         allow_dragging_only_inside_view_area = UIPropFlag(L, 2);
     else if (KV_StrEqual(property, "touchfield.min_zoom_factor"))
-        min_zoom_factor = UIPropNumber(L, 2);
+        SetZoomLimit(&min_zoom_factor, property, UIPropNumber(L, 2));
     else if (KV_StrEqual(property, "touchfield.max_zoom_factor"))
-        max_zoom_factor = UIPropNumber(L, 2);
+        SetZoomLimit(&max_zoom_factor, property, UIPropNumber(L, 2));
     else if (KV_StrEqual(property, "touchfield.zoom_factor")) {
-        zoom = target_zoom = Clamp(UIPropNumber(L, 2), min_zoom_factor, max_zoom_factor);
+        zoom = target_zoom = KV_Clamp(UIPropNumber(L, 2), min_zoom_factor, max_zoom_factor);
         UpdateSize();
     } else
         return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);

@@ -74,7 +74,8 @@ class UICompTouchField : public UIComp {
     bool automatic_content_width, automatic_content_height; // the content follows the children
     float zoom;
     float target_zoom;
-    float min_zoom_factor, max_zoom_factor; // equal limits turn zooming off
+    // Equal limits turn zooming off; both stay finite and above 0, so there is always a view.
+    float min_zoom_factor, max_zoom_factor;
     Vector2 zoom_pos;                       // the screen point that zooming keeps in place
     // Grows by 5 a second while target_zoom lies outside the limits: the zoom may overshoot the
     // maximum a little, briefly.
@@ -96,6 +97,8 @@ class UICompTouchField : public UIComp {
     bool OnPointerMove(int index, const Vector2 &point);
     void OnWheel(const Vector2 &point, int delta);
     void PanWhilePinching(ScrollAxis &axis, float shift);
+    // A zoom limit must leave a view: finite and above 0, else it is refused with a warning.
+    void SetZoomLimit(float *limit, const char *property, float value);
     // The last component of the field's screen that contains the point.
     UIComp *GetCompAt(const Vector2 &point) const;
 };

@@ -1,15 +1,354 @@
 #include "components/ui-comp-touchgrid.h"
 
-UICompTouchGrid::UICompTouchGrid() { type = TYPE; }
+#include <lua.h>
+#include <math.h>
+
+#include "components/scroll-axis.h"
+#include "components/ui-comp-export.h"
+#include "components/ui-comp-geometry.h"
+#include "components/ui-comp-host.h"
+#include "components/ui-comp-properties.h"
+
+namespace {
+
+const float kFirstStepFraction = 0.25f; // of a cell
+const float kFirstStepLimit = 20.0f;    // units
+// The glide: the distance to go sets the speed, within these many units, times a hundredth
+// of a cell a second.
+const float kGlideMinDistance = 2.0f;
+const float kGlideMaxDistance = 600.0f;
+const float kGlideRate = 0.01f;
+const int kWheelNotch = 120;
+
+int32_t ClampedSum(int64_t a, int64_t b) { return KV_ClampToInt32(a + b); }
+
+// The names of one axis's properties.
+struct AxisProperties {
+    TouchGridAxis UICompTouchGrid::*axis;
+    const char *selected_step;
+    const char *selected_step_instant;
+    const char *offset_selected_step;
+    const char *step_size;
+    const char *num_steps;
+    const char *enabled;
+    const char *current_offset;
+};
+const AxisProperties kAxes[] = {
+    {&UICompTouchGrid::axis_x, "touchgrid.selected_step_axis_x",
+     "touchgrid.selected_step_axis_x_instant", "touchgrid.offset_selected_step_axis_x",
+     "touchgrid.step_size_axis_x", "touchgrid.num_steps_axis_x", "touchgrid.axis_x_enabled",
+     "touchgrid.current_offset_x"},
+    {&UICompTouchGrid::axis_y, "touchgrid.selected_step_axis_y",
+     "touchgrid.selected_step_axis_y_instant", "touchgrid.offset_selected_step_axis_y",
+     "touchgrid.step_size_axis_y", "touchgrid.num_steps_axis_y", "touchgrid.axis_y_enabled",
+     "touchgrid.current_offset_y"},
+};
+
+Vector2 EventPoint(const KvEvent *event) {
+    return Vector2((float)event->pointer.x, (float)event->pointer.y);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TouchGridAxis
+
+void TouchGridAxis::SetStep(int64_t n) {
+    int64_t last = (int64_t)num_steps - 1;
+    // Without cells there is still the first: the children never move off by a cell.
+    selected_step = (int32_t)(n > last ? (last > 0 ? last : 0) : (n < 0 ? 0 : n));
+    target = (float)selected_step * step_size;
+}
+
+void TouchGridAxis::SetStepInstant(int64_t n) {
+    SetStep(n);
+    offset = target;
+}
+
+void TouchGridAxis::ResetDrag() {
+    drag_accumulator = 0.0f;
+    steps_dragged = 0;
+}
+
+float TouchGridAxis::GetFirstStepThreshold() const {
+    return KV_Min(kFirstStepFraction * step_size, kFirstStepLimit);
+}
+
+bool TouchGridAxis::Drag(float delta) {
+    if (!enabled)
+        return true;
+    // A movement to the left or up asks for a later cell.
+    drag_accumulator -= delta;
+    float threshold = steps_dragged != 0 ? step_size : GetFirstStepThreshold();
+    // Cells of no size are never stepped over (and never divided by).
+    if (!(threshold > 0.0f))
+        return false;
+    if (!(KV_Abs(drag_accumulator) > threshold))
+        return false;
+    int32_t n = KV_FloatToInt32(drag_accumulator / threshold);
+    if (steps_dragged == 0)
+        n = KV_Clamp(n, -1, 1);
+    steps_dragged = ClampedSum(steps_dragged, n);
+    SetStep((int64_t)selected_step + n);
+    drag_accumulator -= (float)n * threshold;
+    return true;
+}
+
+void TouchGridAxis::Update(float dt) {
+    // A negative cell size would drive the glide away from the target for ever.
+    if (!(step_size > 0.0f))
+        return;
+    float distance = KV_Abs(target - offset);
+    float reach = distance < kGlideMinDistance
+                      ? kGlideMinDistance
+                      : (distance > kGlideMaxDistance ? kGlideMaxDistance : distance);
+    offset = ApproachValue(offset, target, reach * kGlideRate * step_size * dt);
+}
+
+bool TouchGridAxis::IsSettled() const { return KV_Abs(offset - target) < 1.0f; }
+
+// ---------------------------------------------------------------------------------------------
+// UICompTouchGrid
+
+UICompTouchGrid::UICompTouchGrid()
+    : cell_width(0.0f), cell_height(0.0f), grid_width(0.0f), grid_height(0.0f), pressed(false),
+      press_point(0.0f, 0.0f), current_point(0.0f, 0.0f) {
+    type = TYPE;
+    interactive = false;
+    UpdateSize();
+}
 
 UIComp *UICompTouchGrid::Clone(const char *new_name) const {
     return CloneInto(new UICompTouchGrid(), new_name);
 }
 
-int UICompTouchGrid::GetProperty(const char *property, lua_State *L) {
-    return GetKindProperty(CLASS_NAME, property, L);
+void UICompTouchGrid::UpdateSize() {
+    cell_width = axis_x.step_size;
+    cell_height = axis_y.step_size;
+    grid_width = (float)axis_x.num_steps * cell_width;
+    grid_height = (float)axis_y.num_steps * cell_height;
+    width = base_width = cell_width;
+    height = base_height = cell_height;
+    UpdateDynamicScale();
+    width *= dynamic_scale;
+    height *= dynamic_scale;
+}
+
+bool UICompTouchGrid::IsInsideGrid(const Vector2 &point) const {
+    float s = dynamic_scale;
+    Vector2 corner = GetAlignedPosition() - Vector2(axis_x.offset, axis_y.offset) * s;
+    return corner.x <= point.x && point.x < corner.x + s * grid_width && corner.y <= point.y &&
+           point.y < corner.y + s * grid_height;
+}
+
+void UICompTouchGrid::Update(float dt) {
+    UIComp::Update(dt);
+    UICompHost *host = GetUICompHost();
+    if (pressed && host->GetUISetOfScreen(screen) != host->GetTopScreenUISet())
+        ClearPress();
+    if (!active)
+        return;
+    for (const AxisProperties &a : kAxes) {
+        TouchGridAxis &axis = this->*a.axis;
+        if (!axis.enabled) {
+            axis.offset = 0.0f;
+            continue;
+        }
+        axis.Update(dt);
+        // While the page moves, nothing under the finger may be clicked.
+        if (!axis.IsSettled() && host->IsCursorLockedWithin(this))
+            host->ResetCursors();
+    }
+}
+
+// Input.
+
+void UICompTouchGrid::DragStep(const KvEvent *event) {
+    current_point = EventPoint(event);
+    // A grid of no scale has no content units to measure the movement in.
+    if (dynamic_scale == 0.0f)
+        return;
+    float dx = (float)event->pointer.x - (float)event->pointer.prev_x;
+    float dy = (float)event->pointer.y - (float)event->pointer.prev_y;
+    if (axis_x.Drag(dx / dynamic_scale))
+        press_point.x = current_point.x;
+    if (axis_y.Drag(dy / dynamic_scale))
+        press_point.y = current_point.y;
+}
+
+bool UICompTouchGrid::OnInputEvent(KvEvent *event) {
+    if (!active)
+        return true;
+    int index = event->pointer.index;
+    switch (event->type) {
+    case KV_EVENT_BUTTON_DOWN:
+        if (index != 0)
+            return true;
+        if (!IsInsideGrid(EventPoint(event)))
+            return false;
+        pressed = true;
+        press_point = current_point = EventPoint(event);
+        axis_x.ResetDrag();
+        axis_y.ResetDrag();
+        return true;
+    case KV_EVENT_POINTER_MOVE:
+        if (index != 0)
+            return true;
+        if (!pressed)
+            return false;
+        DragStep(event);
+        return true;
+    case KV_EVENT_BUTTON_UP:
+        if (!pressed)
+            return false;
+        if (index == 0) {
+            DragStep(event);
+            pressed = false;
+        }
+        return true;
+    case KV_EVENT_WHEEL:
+        if (index != 0)
+            return false;
+        // One notch up selects the previous cell; half a notch does nothing.
+        axis_y.SetStep((int64_t)axis_y.selected_step - event->pointer.wheel / kWheelNotch);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void UICompTouchGrid::OnScreenEnter(Screen *entered) {
+    (void)entered;
+    ClearPress();
+}
+
+void UICompTouchGrid::OnScreenLeave(Screen *left) {
+    (void)left;
+    ClearPress();
+}
+
+void UICompTouchGrid::OnEditDrag(float dt) {
+    (void)dt;
+    Vector2 span = UIDragSpan(*this);
+    axis_x.step_size = span.x;
+    axis_y.step_size = span.y;
+    UpdateSize();
+}
+
+// Drawing.
+
+void UICompTouchGrid::Draw() {
+    if (!UICompDebugOverlayShown())
+        return;
+    Vector2 p = GetAlignedPosition();
+    float s = dynamic_scale;
+    kv->SetAlpha(GetStaticAlpha() * color.a);
+    kv->SetBlend(blend_mode);
+    kv->SetPixelFilter(pixel_filter);
+    kv->SetColor(0.0f, 0.0f, 0.0f);
+    kv->DrawRect(p.x, p.y, width, height);
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    kv->SetAlpha(0.75f);
+    Vector2 corner = p - Vector2(axis_x.offset, axis_y.offset) * s;
+    float w = s * grid_width, h = s * grid_height;
+    kv->DrawRect(corner.x, corner.y, w, h);
+    for (int i = 1; i < axis_x.num_steps; i++) {
+        float x = corner.x + (float)i * w / (float)axis_x.num_steps;
+        kv->DrawLine(x, corner.y, x, corner.y + h);
+    }
+    for (int i = 1; i < axis_y.num_steps; i++) {
+        float y = corner.y + (float)i * h / (float)axis_y.num_steps;
+        kv->DrawLine(corner.x, y, corner.x + w, y);
+    }
+    if (pressed)
+        kv->DrawLine(press_point.x, press_point.y, current_point.x, current_point.y);
+    kv->DrawText(kv->GetFont("core/console.mft"), p.x, p.y, "acc %.2f %.2f",
+                 axis_x.drag_accumulator, axis_y.drag_accumulator);
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+}
+
+// Copying and properties.
+
+bool UICompTouchGrid::CopyFrom(const UIComp *source) {
+    if (!UIComp::CopyFrom(source))
+        return false;
+    const UICompTouchGrid &t = *static_cast<const UICompTouchGrid *>(source);
+    cell_width = t.cell_width;
+    cell_height = t.cell_height;
+    grid_width = t.grid_width;
+    grid_height = t.grid_height;
+    axis_x = t.axis_x;
+    axis_y = t.axis_y;
+    UpdateSize();
+    return true;
 }
 
 int UICompTouchGrid::SetProperty(const char *property, lua_State *L) {
-    return SetKindProperty(CLASS_NAME, property, L);
+    int result = UIComp::SetProperty(property, L);
+    if (result >= 0)
+        return result;
+    for (const AxisProperties &a : kAxes) {
+        TouchGridAxis &axis = this->*a.axis;
+        if (KV_StrEqual(property, a.selected_step)) {
+            axis.SetStep(UIPropWhole(L, 2));
+        } else if (KV_StrEqual(property, a.selected_step_instant)) {
+            axis.SetStepInstant(UIPropWhole(L, 2));
+        } else if (KV_StrEqual(property, a.offset_selected_step)) {
+            axis.SetStep((int64_t)axis.selected_step + UIPropWhole(L, 2));
+        } else if (KV_StrEqual(property, a.step_size)) {
+            // The target follows at the next change of step.
+            axis.step_size = UIPropNumber(L, 2);
+            UpdateSize();
+        } else if (KV_StrEqual(property, a.num_steps)) {
+            // The selection is clamped at the next change of step, not here.
+            axis.num_steps = UIPropWhole(L, 2);
+            UpdateSize();
+        } else if (KV_StrEqual(property, a.enabled)) {
+            axis.enabled = UIPropWhole(L, 2) != 0; // a Lua boolean reads as 0
+        } else {
+            continue;
+        }
+        return 0;
+    }
+    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
+}
+
+int UICompTouchGrid::GetProperty(const char *property, lua_State *L) {
+    int count = UIComp::GetProperty(property, L);
+    if (count > 0)
+        return count;
+    for (const AxisProperties &a : kAxes) {
+        const TouchGridAxis &axis = this->*a.axis;
+        if (KV_StrEqual(property, a.selected_step))
+            lua_pushinteger(L, axis.selected_step);
+        else if (KV_StrEqual(property, a.step_size))
+            lua_pushnumber(L, axis.step_size);
+        else if (KV_StrEqual(property, a.num_steps))
+            lua_pushinteger(L, axis.num_steps);
+        else if (KV_StrEqual(property, a.current_offset))
+            lua_pushinteger(L, KV_FloatToInt32(axis.offset));
+        else
+            continue;
+        return 1;
+    }
+    return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
+}
+
+void UICompTouchGrid::Export(UIExportWriter &out) {
+    UIExportReference reference(this);
+    ExportBase(out, reference.Get());
+    const UICompTouchGrid &t = reference.As<UICompTouchGrid>();
+    for (const AxisProperties &a : kAxes)
+        if ((this->*a.axis).enabled != (t.*a.axis).enabled)
+            out.Printf("SetProperty (\"%s\", %d);\n", a.enabled, (this->*a.axis).enabled ? 1 : 0);
+    for (const AxisProperties &a : kAxes)
+        if ((this->*a.axis).num_steps != (t.*a.axis).num_steps)
+            out.Printf("SetProperty (\"%s\", %d);\n", a.num_steps, (this->*a.axis).num_steps);
+    // Written as whole numbers, so compared as they are written: what reads back writes the
+    // same again.
+    for (const AxisProperties &a : kAxes) {
+        int32_t own = KV_FloatToInt32((this->*a.axis).step_size);
+        if (own != KV_FloatToInt32((t.*a.axis).step_size))
+            out.Printf("SetProperty (\"%s\", %d);\n", a.step_size, own);
+    }
 }

@@ -1,8 +1,39 @@
-// A scrolling grid of cells.
-// So far it behaves as the base component and has no properties of its own. Frame thread.
+// A paged view: the content is a grid of num_steps cells per axis, each step_size units wide; a
+// drag or a wheel notch selects the next or previous cell (page), and the view glides there. In
+// play it draws nothing of its own: the base places its children at their position minus the
+// grid's offset per axis (whole units, times the dynamic scale). While a page moves, a cursor
+// pressing the grid or a child is let go, so nothing under the finger is clicked. Frame thread.
 #pragma once
 
 #include "components/ui-comp.h"
+
+// One stepping axis of the grid.
+struct TouchGridAxis {
+    bool enabled = true; // takes drags and glides
+    int32_t num_steps = 1;
+    int32_t selected_step = 0;     // 0 .. num_steps - 1
+    float step_size = 64.0f;       // content units per cell
+    float offset = 0.0f;           // the view's scroll, content units
+    float target = 0.0f;           // the selected cell's offset
+    float drag_accumulator = 0.0f; // drag not yet turned into steps
+    int32_t steps_dragged = 0;     // steps taken by the current press
+
+    // Selects cell n, within the cells (never below the first); the offset glides there.
+    void SetStep(int64_t n);
+    // Selects cell n and puts the offset on it at once.
+    void SetStepInstant(int64_t n);
+    void ResetDrag();
+    // The first step of a press needs a short flick: a quarter cell, at most 20 units.
+    float GetFirstStepThreshold() const;
+    // Feeds a pointer movement in content units (toward larger values positive); true when a
+    // step was taken, and always for a disabled axis. An axis whose cells have no size takes
+    // no step.
+    bool Drag(float delta);
+    // The glide toward the target: |target - offset| x step_size / 100 units a second, within
+    // 0.02 and 6 step sizes a second. An axis whose cells have no size holds its offset.
+    void Update(float dt);
+    bool IsSettled() const;
+};
 
 class UICompTouchGrid : public UIComp {
   public:
@@ -12,6 +43,34 @@ class UICompTouchGrid : public UIComp {
     UICompTouchGrid();
 
     UIComp *Clone(const char *new_name) const override;
+    void Update(float dt) override;
+    // The debug overlay only, in developer mode while the UI edit mode is on or SHIFT is held.
+    void Draw() override;
+    void OnEditDrag(float dt) override;
+    void Export(UIExportWriter &out) override;
     int GetProperty(const char *property, lua_State *L) override;
     int SetProperty(const char *property, lua_State *L) override;
+    bool CopyFrom(const UIComp *source) override;
+    // Pointer 0 presses, drags and releases; the wheel pages axis_y.
+    bool OnInputEvent(KvEvent *event) override;
+    void OnScreenEnter(Screen *entered) override;
+    void OnScreenLeave(Screen *left) override;
+    // The component's own box is one cell.
+    void UpdateSize() override;
+
+    void ClearPress() { pressed = false; }
+    // Whether a screen point lies on the grid of cells (corner in, far edges out).
+    bool IsInsideGrid(const Vector2 &point) const;
+
+    TouchGridAxis axis_x, axis_y;
+    float cell_width, cell_height; // the axes' step sizes
+    float grid_width, grid_height; // num_steps x step_size per axis
+    bool pressed;
+    Vector2 press_point;   // where the last step was taken (or the press)
+    Vector2 current_point; // latest pointer position
+
+  private:
+    // The pointer moved to the event's point: both axes take the movement since the event's
+    // previous point.
+    void DragStep(const KvEvent *event);
 };

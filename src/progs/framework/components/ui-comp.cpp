@@ -3,6 +3,7 @@
 #include "bitmap.h"
 #include "components/ui-comp-host.h"
 #include "components/ui-comp-text.h"
+#include "korva-names.h"
 #include "managers/program-hooks.h"
 #include "screens/screen.h"
 
@@ -48,6 +49,11 @@ const int kSharedBitmapReferences = 4;
 } // namespace
 
 bool UICompDeveloperMode() { return ProgramRecord()->parms.developer_mode; }
+
+bool UICompDebugOverlayShown() {
+    return UICompDeveloperMode() &&
+           (GetUICompHost()->IsEditModeActive() || kv->GetKeyState(KV_KEY_SHIFT) != 0);
+}
 
 UIComp::UIComp()
     : type(UICOMP_UNKNOWN), name(nullptr), loaded(false), tags(nullptr), required_features(nullptr),

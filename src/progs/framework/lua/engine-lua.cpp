@@ -2,7 +2,8 @@
 // name bitmaps, fonts and sounds by resource name and never hold engine pointers; every call
 // looks its resource up again. Arguments are read by position without type checks, and an
 // optional argument counts as given when its position exists, even as an explicit nil. A
-// missing name reaches no engine call.
+// missing name reaches no engine call. KV_CallExtension reaches only the extensions listed in
+// kScriptExtensions.
 #include "lua/engine-lua.h"
 
 #include <lauxlib.h>
@@ -561,6 +562,32 @@ int LuaGetTime(lua_State *state) {
     return 1;
 }
 
+// The extensions a script may call: questions, the platform's player-facing services and the
+// developer reports. Everything else stays with the engine and the platform, above all the keys
+// that re-point core state for the rest of the run ("SwitchUserDataPath" and
+// "SwitchProgramBasePath" move user://, after which a script would reach any host folder), and
+// keys no one has asked to give scripts.
+const char *const kScriptExtensions[] = {
+    // Questions about the program, the platform and the date.
+    "ProgramInfo", "PlatformInfo", "GetProductValue", "GetDate", "GetTimeStamp", "GetLanguage",
+    "Renderer", "GetOverlayZoom",
+    // The overscan zoom of the display.
+    "SetOverlayZoom",
+    // Services of the platform the player sees (the platform opens only web and mail links).
+    "OpenURL", "IPHONE_OpenURL", "ComposeMail", "GameCenter", "GameAlert", "GameCustomDialogSend",
+    "Facebook_IsAvailable", "Twitter_IsAvailable", "_SinaWeibo_IsAvailable", "Facebook_Post",
+    "Twitter_Post", "_SinaWeibo_Post", "LogEvent", "UI",
+    // Developer reports.
+    "RefreshMemUsageEstimates", "ListResourceUsage"};
+
+bool ScriptMayCallExtension(const char *name) {
+    for (const char *allowed : kScriptExtensions) {
+        if (strcmp(name, allowed) == 0)
+            return true;
+    }
+    return false;
+}
+
 int LuaCallExtension(lua_State *state) {
     const char *name = lua_tostring(state, 1);
     size_t length = 0;
@@ -569,6 +596,11 @@ int LuaCallExtension(lua_State *state) {
         parameter = "";
     if (name == nullptr || length >= (size_t)kExtensionParameterSize - 1)
         return 0;
+    if (!ScriptMayCallExtension(name)) {
+        kv->Log(KV_LOG_WARNING, "KV_CallExtension: scripts may not call the extension '%s'.\n",
+                name);
+        return 0;
+    }
     char buffer[kExtensionParameterSize];
     memcpy(buffer, parameter, length);
     buffer[length] = 0;

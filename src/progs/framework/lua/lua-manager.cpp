@@ -9,11 +9,13 @@
 #include <mutex>
 #include <strings.h>
 
+#include "file-system.h"
 #include "file.h"
 #include "korva-interface.h"
 #include "korva-math.h"
 #include "korva-types.h"
 #include "lua/lua-text.h"
+#include "lua/script-budget.h"
 #include "upload-queue.h"
 
 namespace {
@@ -50,10 +52,23 @@ bool IsBinaryChunk(const char *data, size_t length) {
     return length > 0 && data[0] == LUA_SIGNATURE[0];
 }
 
-// A downloaded file must never run as code, whatever letter case its prefix is written in (the
-// file system reads prefixes without case).
+// A downloaded file must never run as code. Web names are refused before they are opened (opening
+// one downloads it); every other name is judged by where the opened file lies
+// (KVFS_IsInCacheFolder).
 bool IsDownloadedName(const char *name) {
     return strncasecmp(name, "http://", 7) == 0 || strncasecmp(name, "cache://", 8) == 0;
+}
+
+void RefuseDownloaded(const char *name) {
+    kv->Popup(KV_LOG_WARNING,
+              "WARNING: ExecLuaFile: '%s' is a downloaded file; it is not run as a script.\n", name);
+}
+
+// Runs the compiled chunk on top of the stack as one call into Lua; false, with Lua's message on
+// top, when it raised an error.
+bool RunChunk(lua_State *state) {
+    LuaScriptCall call;
+    return lua_pcall(state, 0, LUA_MULTRET, 0) == 0;
 }
 
 // loadstring (text [, chunk name]) that refuses precompiled chunks: string.dump would otherwise
@@ -148,6 +163,7 @@ int OpenLibraries(lua_State *state) {
     lua_setfield(state, LUA_GLOBALSINDEX, "loadstring");
     lua_pushcfunction(state, LoadChecked);
     lua_setfield(state, LUA_GLOBALSINDEX, "load");
+    LuaInstallTimeLimit(state);
     return 0;
 }
 
@@ -204,6 +220,7 @@ bool CallByName(lua_State *state, const char *function, const LuaArgument *argum
                   "the Lua stack is full");
         return false;
     }
+    LuaScriptCall call;
     lua_pushcfunction(state, CallGlobal);
     lua_pushstring(state, function);
     for (int i = 0; i < count; i++) {
@@ -252,6 +269,7 @@ int GetGlobalProtected(lua_State *state) {
 
 // Pushes the global (through metamethods, protected); nil when reading it raised an error.
 void PushGlobal(lua_State *state, const char *name) {
+    LuaScriptCall call; // an __index metamethod is script code
     lua_pushcfunction(state, GetGlobalProtected);
     lua_pushlightuserdata(state, const_cast<char *>(name));
     if (lua_pcall(state, 1, 1, 0) != 0) {
@@ -265,6 +283,7 @@ void PushGlobal(lua_State *state, const char *name) {
 LuaManager g_LuaManager;
 
 bool LuaManager::Initialize() {
+    LuaReadTimeLimitSetting();
     RegisterEngineFunctions();
     RegisterGeneralFunctions();
     lua_State *state = CreateLuaState();
@@ -414,14 +433,19 @@ bool LuaManager::ExecLuaFile(lua_State *state, const char *file_name) {
         return false;
     }
     if (IsDownloadedName(file_name)) {
-        kv->Popup(KV_LOG_WARNING,
-                  "WARNING: ExecLuaFile: '%s' is a downloaded file; it is not run as a script.\n",
-                  file_name);
+        RefuseDownloaded(file_name);
         return false;
     }
     KvFileHandle *file = kv->OpenFile(file_name, "rb");
     if (file == nullptr) {
         kv->Popup(KV_LOG_WARNING, "WARNING: ExecLuaFile: File '%s' not found.\n", file_name);
+        return false;
+    }
+    // The same file has other names (user://cache/..., a search path, a link): where it lies
+    // decides.
+    if (KVFS_IsInCacheFolder(file)) {
+        kv->CloseFile(file);
+        RefuseDownloaded(file_name);
         return false;
     }
     uint32_t size = file->size;
@@ -444,7 +468,7 @@ bool LuaManager::ExecLuaFile(lua_State *state, const char *file_name) {
     } else if (luaL_loadbuffer(state, buffer, size, file_name) != 0) {
         kv->Popup(KV_LOG_WARNING, "WARNING: ExecLuaFile: error compiling '%s':\n\n%s\n", file_name,
                   ErrorText(state, -1));
-    } else if (lua_pcall(state, 0, LUA_MULTRET, 0) != 0) {
+    } else if (!RunChunk(state)) {
         kv->Popup(KV_LOG_WARNING, "WARNING: ExecLuaFile: error running '%s':\n\n%s\n", file_name,
                   ErrorText(state, -1));
     } else {
@@ -468,7 +492,7 @@ bool LuaManager::ExecLuaString(lua_State *state, const char *text) {
         return false;
     int top = lua_gettop(state);
     bool compiled = luaL_loadbuffer(state, text, length, text) == 0;
-    if (compiled && lua_pcall(state, 0, LUA_MULTRET, 0) != 0)
+    if (compiled && !RunChunk(state))
         kv->Log(KV_LOG_WARNING, "WARNING: ExecLuaString: error running string '%s'.\n", text);
     lua_settop(state, top);
     return compiled;

@@ -1,6 +1,7 @@
 // The program's one bridge to Lua 5.1: the table of C functions scripts may call (installed as
 // globals in every state, whenever the state was made), the live states, running files and strings,
 // and calling global Lua functions by name. One global object, g_LuaManager, for the whole run.
+// Every call into Lua it makes runs under the scripts' time limit (script-budget.h).
 // Threads: the registry and the list of live states are guarded by one lock, so loader threads
 // may create and close states while the frame thread registers functions. A state itself belongs
 // to one thread at a time: running code, calling functions and setting the owner are for the
@@ -39,7 +40,8 @@ class LuaManager {
     UISet *GetStateOwner(lua_State *state);
 
     // A null state runs in the main state. True when the file was read, compiled and ran
-    // without error; every failure is a warning popup.
+    // without error; every failure is a warning popup. A downloaded file (web names, and any
+    // name of a file in the cache folder) is never run.
     bool ExecLuaFile(lua_State *state, const char *file_name);
     // False only when the text does not compile (silently); a run error is logged and still
     // counts as true. A null or empty text is true.

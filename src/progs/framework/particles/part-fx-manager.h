@@ -1,26 +1,172 @@
-// The particle-effect definitions, written in Lua and run in the effect manager's own Lua state.
-// One global object, g_PartFXManager; frame thread.
+// The particle-effect definitions, written in Lua and run in the effect manager's own Lua state,
+// and the bursts that turn them into particles. One global object, g_PartFXManager, keeps up to
+// 256 definitions by file name for the whole run and hands out pointers to them.
+// Threads: definitions load on the frame thread and on the screen-preloading threads. A load runs
+// whole under the named mutex "PART_FX_LOAD" (the slot, the file run, the commands' globals and
+// the chained and carried effects it resolves); a definition is published to lock-free lookups
+// only once its load is complete, and is read-only from then on. Spawning reads definitions
+// without a lock and writes only the pool it is given; sounds are for the frame thread only.
 #pragma once
 
-#include "korva-math.h"
+#include <atomic>
+#include <cstdint>
 
-class PartFX;
+#include "korva-interface.h"
+#include "korva-math.h"
+#include "korva-types.h"
+#include "particles/particle-graph.h"
+#include "particles/particle.h"
+
 class ParticlePool;
+struct lua_State;
+
+// Two ends a particle draws its own value between (in either order).
+struct PartFXRange {
+    float low;
+    float high;
+};
+
+// One definition. The head of an effect is named after its file; each definition chained to it
+// by PartFXAddNew is named "&" and linked by `next`. Angles are in radians.
+class PartFX {
+  public:
+    PartFX();
+    ~PartFX();
+    PartFX(const PartFX &) = delete;
+    PartFX &operator=(const PartFX &) = delete;
+
+    // Back to the values a load starts from: no name, white, nothing to fire. Owned strings
+    // and the bitmap and sound lists are freed (the bitmaps and sounds are not released).
+    void Reset();
+    // Whether `name` begins with "!": a definition that stands for nothing and reads no file.
+    static bool IsEmptyName(const char *name) { return name != nullptr && name[0] == '!'; }
+
+    char *name;
+    std::atomic<bool> bitmaps_preloaded; // set once by PartFXManager::GetFX
+    KvBitmap *bitmap_trail;
+    ParticleGraph trail_graph_alpha;
+    ParticleGraph trail_graph_thickness;
+    int32_t trail_max_len[2];
+    KvFont *font;
+    char *text;
+    ParticleGraph alpha_graph;
+    PartFXRange alpha;
+    ParticleColorGraph color_graph;
+    ColorRGBA color_min;
+    ColorRGBA color_max;
+    PartFXRange thickness;
+    int32_t emit_by_time; // bool; false fires the carried effect by distance
+    PartFX *emitter;
+    char *emitter_name; // only while the file loads
+    float emitter_interval;
+    ParticleGraph scale_graph;
+    PartFXRange scale;
+    bool add_age_to_age_to_die;
+    bool simulate_before_birth;
+    bool move_dir_from_offset;
+    int16_t blend_mode; // KvBlendMode
+    Vector2 area_box;   // width and height
+    float area_angle;
+    float area_angle_spread;
+    PartFXRange area_radius;
+    PartFXRange dampening_factor;
+    float angle;
+    float angle_spread;
+    PartFXRange angle_rps;
+    float move_angle;
+    float move_angle_spread;
+    PartFXRange speed;
+    PartFXRange init_move;
+    int32_t num_parts;
+    Vector2 pos_offset;
+    PartFXRange mass;
+    PartFXRange age;
+    PartFXRange age_to_die;
+    ParticleFunc death_func;
+    ParticleMotionFunc pos_offset_func;
+    float pos_offset_func_amplitude;
+    PartFXRange pos_offset_func_frequency;
+    DynArray<KvBitmap *> bitmaps;
+    DynArray<KvSound *> sounds;
+    PartFXRange sound_volume;
+    PartFXRange sound_freq;
+    bool sound_on_part_birth;
+    PartFX *next;
+};
 
 class PartFXManager {
   public:
-    // The effect-definition commands of the effect manager's Lua state.
+    static constexpr int MAX_SLOTS = 256;
+
+    PartFXManager();
+    // Frees the definitions' strings and lists. The Lua state is the Lua manager's to close.
+    ~PartFXManager();
+    PartFXManager(const PartFXManager &) = delete;
+    PartFXManager &operator=(const PartFXManager &) = delete;
+
+    // The effect-definition commands of the manager's Lua state (created on the first call) and
+    // the named motion functions. A second call sets the same again.
     void RegisterCommands();
-    // The cached definition of the effect, loaded from its file with its bitmaps the first time
-    // it is asked for; null for a null name.
+
+    // The definition of that name, loaded from its file the first time (its bitmaps loaded with
+    // cacheMode); when it was cached already and refreshBitmaps is set with a cacheMode other
+    // than 0, its bitmaps are loaded again. Null only for a null name; with every slot taken, a
+    // shared empty definition that fires nothing.
+    PartFX *LoadFX(const char *name, bool refreshBitmaps, int cacheMode);
+    // LoadFX (name, false, 4), with the bitmaps preloaded the first time a definition is handed
+    // out this way; null for a null name.
     PartFX *GetFX(const char *name);
-    // Reloads every cached definition from its file.
+    // Loads (counts) or releases the bitmaps of the effect and of its chained definitions.
+    void PreloadBitmaps(PartFX *fx);
+    void ReleaseBitmaps(PartFX *fx);
+    // Reads every cached effect again from its file; heads come back in their slots, so pointers
+    // held elsewhere stay valid while no file changed its number of chained definitions. A
+    // developer's tool for the frame thread: it holds the load lock, but particles and other
+    // threads' lookups that read a definition while it is rewritten see it half made.
     void ReloadAll();
+    // How many particles the effect keeps alive when fired every `interval` seconds (its chain
+    // and the effects its particles carry); at least 1 per definition.
+    int EstimateParticleCount(const PartFX *fx, float interval);
+
     // One burst of the effect and of every definition chained to it into the pool, at a point
     // in pool units, turned by the angle (radians) and born after the delay (seconds); the
     // definitions' sounds play when allowed. Nothing for a null pool or effect.
-    void SpawnFX(ParticlePool *pool, PartFX *fx, const Vector2 &position, float angle, float delay,
-                 bool playSound);
+    void SpawnFX(ParticlePool *pool, const PartFX *fx, const Vector2 &position, float angle,
+                 float delay, bool playSound);
+    // A burst every `spacing` units along the segment, turned along it, the delay growing from
+    // `delay` by `delaySpread` over the line; a spacing of 0 or less fires one burst at `from`.
+    void SpawnFXAlongLine(ParticlePool *pool, const PartFX *fx, const Vector2 &from,
+                          const Vector2 &to, float delaySpread, float spacing, float delay);
+
+    // The PartFXAddNew command: a new definition in the next free slot, chained after `current`
+    // and named "&". Null (with a warning naming the file) when no slot is left.
+    PartFX *AddChainedFX(PartFX *current, const char *file_name);
+
+    StringMap<ParticleFunc> death_funcs;
+    StringMap<ParticleMotionFunc> motion_funcs;
+    lua_State *lua;
+    PartFX slots[MAX_SLOTS];
+    int num_slots;       // slots taken; written only under the load lock
+    int load_cache_mode; // KvCacheMode of the bitmaps the running file loads
+
+  private:
+    friend class PartFXLoadLock;
+
+    // Creates the Lua state when there is none yet and installs the commands in it.
+    void PrepareLuaState();
+    // The first slot of that name among those below `count`.
+    PartFX *Find(const char *name, int count);
+    // Steps of a load that found nothing: a new slot, the file run, the names resolved.
+    PartFX *LoadNew(const char *name, int cacheMode);
+    void ResolveChain(PartFX *head);
+    // A fresh slot after the last one; null (and a warning naming the file) when all are taken.
+    PartFX *TakeSlot(const char *file_name);
+
+    // Slots below it are complete and never written again; lookups without the lock read only
+    // those.
+    std::atomic<int> num_ready;
+    // Answered when no slot is left: never listed, fires nothing.
+    PartFX empty_fx;
 };
 
 extern PartFXManager g_PartFXManager;

@@ -13,10 +13,6 @@
 
 namespace {
 
-// Handed out when a pool is full, by every pool: it is never on a list, so it is never updated
-// or drawn. Its trail and text are released when it is handed out again.
-Particle dummy_particle = Particle();
-
 // A new trail point lies this far from the one before the head before it is laid.
 constexpr float kTrailPointSpacing = 6.0f;
 
@@ -58,13 +54,17 @@ void LayTrail(Particle *p) {
 
 ParticlePool::ParticlePool() : ParticlePool(DEFAULT_CAPACITY) {}
 
-ParticlePool::ParticlePool(int capacity_) : active(Particle()), free(Particle()) {
+ParticlePool::ParticlePool(int capacity_) : active(Particle()), free(Particle()), dummy(Particle()) {
     MakeEmptyList(&active);
     MakeEmptyList(&free);
+    MakeEmptyList(&dummy);
     Init(capacity_);
 }
 
-ParticlePool::~ParticlePool() { ReleaseStorage(); }
+ParticlePool::~ParticlePool() {
+    ReleaseStorage();
+    dummy.ReleaseOwned();
+}
 
 void ParticlePool::ReleaseStorage() {
     for (int i = 0; i < capacity && storage != nullptr; i++)
@@ -104,17 +104,16 @@ void ParticlePool::Clear() {
     num_active = 0;
 }
 
-bool ParticlePool::IsDummy(const Particle *particle) { return particle == &dummy_particle; }
-
 Particle *ParticlePool::AllocateParticle() {
     if (free.next == &free) {
         if (IsDeveloperMode() && kv != nullptr)
             kv->Popup(KV_LOG_WARNING, "Out of free particles in pool %x. Maximum is %d.",
                       (unsigned int)(uintptr_t)this, capacity);
-        dummy_particle.ReleaseOwned();
-        MakeEmptyList(&dummy_particle);
-        dummy_particle.emitter = nullptr;
-        return &dummy_particle;
+        // Never on a list, so never updated or drawn; what the last caller gave it goes now.
+        dummy.ReleaseOwned();
+        MakeEmptyList(&dummy);
+        dummy.emitter = nullptr;
+        return &dummy;
     }
     Particle *p = free.next;
     Unlink(p);
@@ -128,7 +127,7 @@ void ParticlePool::FreeParticle(Particle *particle) {
     if (particle == nullptr)
         return;
     particle->ReleaseOwned();
-    // The dummy belongs to no pool: putting it on a free list would hand it out twice.
+    // The dummy is on no list: putting it on the free list would hand it out twice.
     if (IsDummy(particle))
         return;
     Unlink(particle);
@@ -219,7 +218,7 @@ void ParticlePool::UpdateParticle(Particle *p, float dt) {
         if (p->emit_countdown <= 0.0f) {
             p->emit_countdown += p->emit_interval;
             g_PartFXManager.SpawnFX(this, p->emitter, p->DrawnPosition(),
-                                    atan2f(p->velocity.y, p->velocity.x), 0.0f, true);
+                                    atan2f(p->velocity.y, p->velocity.x), 0.0f, play_sounds);
         }
     }
     if (p->trail != nullptr && p->age >= 0.0f)

@@ -29,8 +29,8 @@ class ParticlePool {
     void Update(float dt);
     void Draw();
 
-    // The first free particle, now the newest active one. When none is free, a shared dummy
-    // that is on no list: what the caller writes into it is never updated or drawn.
+    // The first free particle, now the newest active one. When none is free, the pool's dummy,
+    // which is on no list: what the caller writes into it is never updated or drawn.
     Particle *AllocateParticle();
     void FreeParticle(Particle *particle);
 
@@ -44,8 +44,8 @@ class ParticlePool {
     // Scales a particle spawned by hand as the pool scales its effects.
     void ApplyScale(Particle *particle) const;
 
-    // The shared stand-in for a particle when a pool is full.
-    static bool IsDummy(const Particle *particle);
+    // The pool's stand-in for a particle when it is full.
+    bool IsDummy(const Particle *particle) const { return particle == &dummy; }
 
     int num_active = 0;
     int capacity = DEFAULT_CAPACITY;
@@ -55,9 +55,14 @@ class ParticlePool {
     float scale = 1.0f;
     float alpha = 1.0f;
     float particle_scale = 1.0f;
+    // Whether the effects particles carry may play their sounds when they fire (off while an
+    // owner simulates ahead, possibly on a loading thread).
+    bool play_sounds = true;
     Particle *storage = nullptr; // capacity particles, owned
     Particle active;             // sentinel of the active list
     Particle free;               // sentinel of the free list
+    // Each pool has its own, so pools filled on different threads never write the same one.
+    Particle dummy;
 
   private:
     void ReleaseStorage();

@@ -7,6 +7,7 @@
 #include "components/ui-comp-button.h"
 #include "components/ui-comp-checkbox.h"
 #include "components/ui-comp-editbox.h"
+#include "components/ui-comp-text.h"
 #include "components/ui-comp-textbox.h"
 #include "components/ui-comp.h"
 #include "screens/screen-component-picker.h"
@@ -46,11 +47,12 @@ bool ScreenManager::SetCompFading(UIComp *comp, bool fading, bool instant) {
 bool ScreenManager::SetCompText(UIComp *comp, const char *format, ...) {
     if (!comp || !format)
         return false;
-    char text[kMaxCompText + 1];
+    char text[kMaxCompText + 5];
     va_list args;
     va_start(args, format);
     vsnprintf(text, sizeof(text), format, args);
     va_end(args);
+    text[CompTextCutLength(text, kMaxCompText)] = 0; // never half a character
     switch (comp->type) {
     case UICOMP_BUTTON:
         static_cast<UICompButton *>(comp)->SetText("%s", text);

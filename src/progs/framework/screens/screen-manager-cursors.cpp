@@ -166,6 +166,17 @@ bool ScreenManager::IsCursorLockedTo(const UIComp *comp) const {
     return false;
 }
 
+bool ScreenManager::IsCursorLockedWithin(const UIComp *ancestor) const {
+    if (!ancestor)
+        return false;
+    for (int i = 0; i < cursor_count; i++) {
+        const UIComp *locked = cursors[i].locked_comp;
+        if (cursors[i].in_use && locked && (locked == ancestor || locked->IsDescendantOf(ancestor)))
+            return true;
+    }
+    return false;
+}
+
 // The input components reach the cursors through the components' host.
 void ScreenManager::ClickComponent(UIComp *comp, UICompSet *set) {
     // Every set the components belong to is a UISet.

@@ -214,6 +214,7 @@ class ScreenManager : public UICompHost {
     bool IsCompFocused(const UIComp *comp) const override;
     bool IsCursorButtonHeld(const ScreenCursor *cursor) const override;
     bool IsCursorLockedTo(const UIComp *comp) const override;
+    bool IsCursorLockedWithin(const UIComp *ancestor) const override;
     void LockCursorsToPlaceholder() override;
 
     // The stack, bottom first.
@@ -269,7 +270,7 @@ class ScreenManager : public UICompHost {
     void MoveCursor(ScreenCursor *cursor, const Vector2 &new_position, float dt);
     void SetCursorComp(ScreenCursor *cursor, UIComp *comp);
     void LockCursor(ScreenCursor *cursor, UIComp *comp);
-    void ResetCursors();
+    void ResetCursors() override;
     // Runs a click on a component of the top screen: the set's active component, the keyboard
     // extension, the release sound, the component, Lua OnClick, its OnClick file and the screen.
     void ClickComponent(UIComp *comp, UISet *set);

@@ -8,6 +8,7 @@
 #include "components/ui-comp-emitter.h"
 #include "components/ui-comp-listbox.h"
 #include "components/ui-comp-path.h"
+#include "components/ui-comp-properties.h"
 #include "components/ui-comp-touchfield.h"
 #include "components/ui-comp.h"
 #include "lua/lua-text.h"
@@ -139,9 +140,10 @@ int ResetEmitter(lua_State *L) {
     return 0;
 }
 
+// The count is read whole and clamped, so a huge one reaches the emitter's cap as it is.
 int SetEmitterParticlePoolSize(lua_State *L) {
     if (UICompEmitter *emitter = CallingCompOfKind<UICompEmitter>(L, 1))
-        emitter->SetParticlePoolSize((int)lua_tointeger(L, 2));
+        emitter->SetParticlePoolSize(UIPropWhole(L, 2));
     return 0;
 }
 

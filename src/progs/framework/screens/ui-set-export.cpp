@@ -108,10 +108,7 @@ bool UISet::Export(const char *file) {
         else
             out.Printf("UIEvents (\"%s\");\n\n", EscapeStringForLua(event_script.Get()).Get());
     }
-    for (int i = 0; i < comps.Count(); i++) {
-        comps[i]->Export(out);
-        out.Printf("\n");
-    }
+    out.WriteComps(comps.items, comps.Count());
     // Only a component of this set can be named back as the focus start.
     const UIComp *focus_start = screen ? screen->selector_on_enter : nullptr;
     if (focus_start && comps.Contains(screen->selector_on_enter) && focus_start->name &&

@@ -17,7 +17,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -109,11 +108,7 @@ class AppShellTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        // Libraries opened during the run are unloaded by SDL_Quit in Finish.
-        kvtest::KeepLoadedLibrariesMapped();
-        if (shell)
-            shell->Finish();
-        shell.reset();
+        EndShell(shell);
         ForgetConfigurationFiles();
     }
 
@@ -159,13 +154,16 @@ class AppShellTest : public ::testing::Test {
         Push(event);
     }
 
-    std::string LogText() const {
-        std::error_code error;
-        std::filesystem::path logs = std::filesystem::path(tree.UserDir()) / "logs";
-        for (const auto &entry : std::filesystem::directory_iterator(logs, error))
-            if (entry.path().extension() == ".log")
-                return TempTree::Read(entry.path().string());
-        return "";
+    std::string LogText() const { return tree.LogFileText(); }
+
+    // The window's close button.
+    void PushClose() {
+        SDL_Event close;
+        SDL_zero(close);
+        close.type = SDL_WINDOWEVENT;
+        close.window.event = SDL_WINDOWEVENT_CLOSE;
+        close.window.windowID = SDL_GetWindowID(shell->Window());
+        Push(close);
     }
 
     void ExpectOneShutdownOnTheFrameThread() {
@@ -275,12 +273,7 @@ TEST(AppShellOptionsTest, OnlyTheOptionsItKnowsAreTaken) {
 
 TEST_F(AppShellTest, TheCloseButtonShutsTheCoreDownOnceOnTheFrameThread) {
     Start();
-    SDL_Event close;
-    SDL_zero(close);
-    close.type = SDL_WINDOWEVENT;
-    close.window.event = SDL_WINDOWEVENT_CLOSE;
-    close.window.windowID = SDL_GetWindowID(shell->Window());
-    Push(close);
+    PushClose();
     ASSERT_TRUE(RunToTheEnd());
     ExpectOneShutdownOnTheFrameThread();
 }
@@ -289,6 +282,31 @@ TEST_F(AppShellTest, CtrlQShutsTheCoreDownOnceOnTheFrameThread) {
     Start();
     PushKey(SDLK_q, KMOD_LCTRL);
     ASSERT_TRUE(RunToTheEnd());
+    ExpectOneShutdownOnTheFrameThread();
+}
+
+// A frame that does not end (a script stuck in a loop, which watches the program record's quit
+// byte) learns of the close button at once, not after the main thread's wait for it.
+TEST_F(AppShellTest, TheCloseButtonDuringABusyFrameRaisesTheQuitByteThatFrameCanSee) {
+    std::atomic<bool> hold{false}, held{false}, seen_in_frame{false};
+    program.update_hook = [&](float) {
+        frame_thread = KVI_GetThreadId();
+        ++updates;
+        if (!hold.exchange(false))
+            return;
+        held = true;
+        seen_in_frame = WaitFor(
+            [&] {
+                return __atomic_load_n(&program.record.parms.quit_requested, __ATOMIC_ACQUIRE);
+            },
+            5);
+    };
+    Start();
+    hold = true;
+    ASSERT_TRUE(WaitFor([&] { return held.load(); }));
+    PushClose();
+    ASSERT_TRUE(RunToTheEnd());
+    EXPECT_TRUE(seen_in_frame);
     ExpectOneShutdownOnTheFrameThread();
 }
 
@@ -591,9 +609,13 @@ TEST_F(AppShellSignalTest, SigintDuringABusyFrameRaisesTheQuitFlagThatFrameCanSe
         frame_thread = KVI_GetThreadId();
         if (++updates != 3)
             return;
-        // A long load: it checks the quit flag between its files.
+        // A long load: it checks the quit flag between its files; a script watches the program
+        // record's quit byte.
         kill(getpid(), SIGINT);
-        seen_in_frame = WaitFor([] { return kv_state.quit_requested.load(); });
+        seen_in_frame = WaitFor([&] {
+            return kv_state.quit_requested.load() &&
+                   __atomic_load_n(&program.record.parms.quit_requested, __ATOMIC_ACQUIRE);
+        });
     };
     Start();
     ASSERT_TRUE(RunToTheEnd());

@@ -65,6 +65,30 @@ TEST(WindowFitTest, TheWindowIsTheLargestGameShapedSizeWhoseFrameFitsTheUsableAr
     }
 }
 
+TEST(WindowFitTest, AWindowKeptWhereItIsMovesOnlyAsFarAsItsFrameMustToLieOnTheArea) {
+    struct Case {
+        const char *name;
+        WindowRect content;
+        WindowRect expected;
+    };
+    // A 1366 x 768 area without a panel; a title bar of 20 and borders of 1, 1 and 5.
+    const WindowRect usable = Rect(0, 0, 1366, 768);
+    const WindowBorders borders = Borders(20, 1, 5, 1);
+    const Case cases[] = {
+        {"already inside", Rect(100, 50, 800, 600), Rect(100, 50, 800, 600)},
+        {"title bar above the screen", Rect(100, 0, 800, 600), Rect(100, 20, 800, 600)},
+        {"bottom below the screen", Rect(100, 200, 800, 600), Rect(100, 163, 800, 600)},
+        {"past the right edge", Rect(700, 50, 800, 600), Rect(565, 50, 800, 600)},
+        {"past the left edge", Rect(-30, 50, 800, 600), Rect(1, 50, 800, 600)},
+        {"larger than the area: the top-left stays in", Rect(50, 50, 1400, 800),
+         Rect(1, 20, 1400, 800)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectRect(c.expected, KeepFrameInside(c.content, usable, borders));
+    }
+}
+
 TEST(WindowFitTest, TheGameIsShownStretchedOrWithItsAspectBetweenBars) {
     struct Case {
         const char *name;

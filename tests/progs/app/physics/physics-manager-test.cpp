@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -109,6 +110,44 @@ TEST_F(PhysicsManagerTest, AFrameRunsOneEqualSubStepPerStartedTwentyMilliseconds
         ASSERT_EQ((size_t)c.steps, recorder.steps.size());
         for (float h : recorder.steps)
             EXPECT_NEAR(c.dt / (float)c.steps, h, 1e-6);
+    }
+}
+
+TEST_F(PhysicsManagerTest, AStallRunsNoMoreThanTheCappedSubStepsAndTheWorldRunsSlower) {
+    ActorShape *box = Shape("box", "");
+    Actor *falling = Place(box, 0.0f, -20.0f, 1);
+    Actor *shield = Place(Shape("shield", InfoNode("behavior", "DEFAULT")), 5.0f, -20.0f);
+    shield->flags |= ActorFlags::FORCEFIELD;
+    shield->forcefieldAlpha = 0.0f;
+    EXPECT_EQ(PhysicsManager::kMaxSubSteps, manager.GetMaxSubSteps());
+
+    // Ten minutes without a frame: ten sub-steps of 20 ms, so the box has fallen for 0.2 s.
+    manager.Update(600.0f);
+    ASSERT_EQ((size_t)PhysicsManager::kMaxSubSteps, recorder.steps.size());
+    for (float h : recorder.steps)
+        EXPECT_NEAR(0.02f, h, 1e-6);
+    EXPECT_NEAR(2.0f, falling->GetLinearVelocity().y, 0.05f) << "gravity for 0.2 s, not 600 s";
+
+    // The cap is a setting; the fades follow the simulated time (2 × 40 ms here), not the frame.
+    struct Case {
+        int cap;
+        float dt;
+        size_t steps;
+        float h;
+    };
+    const Case cases[] = {
+        {2, 1.0f, 2, 0.02f}, {0, 1.0f, 1, 0.02f}, {3, 1e30f, 3, 0.02f}, {3, 0.05f, 2, 0.025f}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cap);
+        manager.SetMaxSubSteps(c.cap);
+        EXPECT_EQ(std::max(1, c.cap), manager.GetMaxSubSteps()) << "at least one";
+        recorder.steps.clear();
+        shield->forcefieldAlpha = 0.0f;
+        manager.Update(c.dt);
+        ASSERT_EQ(c.steps, recorder.steps.size());
+        EXPECT_NEAR(c.h, recorder.steps[0], 1e-6);
+        float simulated = std::min(c.dt, (float)c.steps * c.h);
+        EXPECT_NEAR(2.0f * simulated * (float)c.steps, shield->forcefieldAlpha, 1e-5);
     }
 }
 
@@ -448,6 +487,98 @@ TEST_F(PhysicsManagerTest, PositionsAndAnglesMustBeFiniteAndScalesPositive) {
     EXPECT_EQ(nullptr, manager.CreateActor(nullptr, Vector2(0, 0), 0, 1, LAYER_FOREGROUND));
     PhysicsManager worldless;
     EXPECT_EQ(nullptr, worldless.CreateActor(box, Vector2(0, 0), 0, 1, LAYER_FOREGROUND));
+}
+
+// Data files may hold any finite number. The shapes below are dropped onto a box standing on
+// the ground; after five seconds every body is still a finite one and the box is still there.
+TEST_F(PhysicsManagerTest, ExtremeButFiniteDataNumbersNeverGiveANonFiniteBody) {
+    WriteMaterials("<array id=\"feather\">\n <node id=\"density\" value=\"1e-38\" />\n</array>\n"
+                   "<array id=\"lead\">\n <node id=\"density\" value=\"1e38\" />\n</array>\n"
+                   "<array id=\"rubber\">\n <node id=\"density\" value=\"1\" />\n"
+                   " <node id=\"restitution\" value=\"1e38\" />\n</array>\n");
+    struct Case {
+        const char *name;
+        const char *material;
+        bool circle;
+        float scale;
+        const char *warning; // a popup naming the shape, or null
+    };
+    const Case cases[] = {
+        {"speck", "wood", true, 1e-10f,
+         "ActorShape::CreateFixtures: no circle fixture for 'actors/speck.xml': its mass is out "
+         "of range."},
+        {"feather", "feather", false, 1.0f,
+         "ActorShape::CreateFixtures: no polygon fixture for 'actors/feather.xml': its mass is "
+         "out of range."},
+        {"anvil", "lead", false, 1.0f,
+         "ActorShape::CreateFixtures: no polygon fixture for 'actors/anvil.xml': its mass is out "
+         "of range."},
+        {"ball", "rubber", true, 1.0f, nullptr},
+    };
+    ActorShape *ground = Shape("ground", InfoNode("type", "STATIC"), BoxArray(300.0f));
+    ActorShape *box = Shape("box", "");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        manager.CreateWorld();
+        physics.recorder.Clear();
+        Place(ground, 0.0f, 10.0f); // its top at y 0
+        Actor *target = Place(box, 0.0f, -0.5f);
+        ActorShape *shape = Shape(c.name, InfoNode("material", c.material),
+                                  c.circle ? CircleArray(15.0f) : BoxArray());
+        Actor *dropped =
+            manager.CreateActor(shape, Vector2(0.0f, -4.0f), 0.0f, c.scale, LAYER_FOREGROUND);
+        ASSERT_NE(nullptr, dropped);
+        for (int frame = 0; frame < 300; frame++)
+            manager.Update(0.016f);
+
+        ASSERT_EQ(3, manager.GetActors().Count()) << "nothing had to be removed";
+        for (int i = 0; i < manager.GetActors().Count(); i++) {
+            b2Body *body = manager.GetActors()[i]->body;
+            EXPECT_TRUE(b2compat::HasFiniteMotion(body)) << manager.GetActors()[i]->shape->name;
+        }
+        EXPECT_NEAR(-0.5f, target->GetPosition().y, 0.05f) << "the box still stands";
+        if (c.warning != nullptr) {
+            EXPECT_EQ(1, Popups(KV_LOG_WARNING, c.warning));
+        }
+        EXPECT_EQ(0, Popups(KV_LOG_WARNING, "beyond finite numbers"));
+    }
+    // The bouncing fixture is limited; the shape keeps its number for the actor file.
+    Actor *ball = manager.GetActors().Last();
+    EXPECT_FLOAT_EQ(b2compat::kMaxRestitution, ball->body->GetFixtureList()->GetRestitution());
+    EXPECT_FLOAT_EQ(1e38f, ball->shape->restitution);
+}
+
+TEST_F(PhysicsManagerTest, ABodyThatTurnsNonFiniteIsRemovedWithOneWarningAndHeardOfOnce) {
+    ActorShape *box = Shape("box", "");
+    ActorShape *crate = Shape("crate", "");
+    Actor *lost = Place(box, 0.0f, 0.0f, 1);
+    Actor *fading = Place(crate, 3.0f, 0.0f, 2);
+    fading->dying = true;
+    Actor *kept = Place(box, 6.0f, 0.0f, 3);
+    lost->body->SetLinearVelocity(b2Vec2(kNaN, 0.0f));
+    fading->body->SetAngularVelocity(kInf);
+    physics.recorder.Clear();
+
+    manager.Update(0.05f); // two sub-steps: removed after the first
+
+    ASSERT_EQ(1, manager.GetActors().Count());
+    EXPECT_EQ(kept, manager.GetActors()[0]);
+    EXPECT_EQ(1, Popups(KV_LOG_WARNING, "PhysicsManager::Update: 'actors/box.xml' moved beyond "
+                                        "finite numbers and was removed."));
+    EXPECT_EQ(1, Popups(KV_LOG_WARNING, "'actors/crate.xml' moved beyond finite numbers"));
+    // The dying one was heard of when it was destroyed; neither plays effects.
+    EXPECT_EQ(std::vector<Actor *>{lost}, listener.destroyed);
+    EXPECT_TRUE(physics.effects.spawns.empty());
+    EXPECT_EQ((std::vector<float>{0.025f, 0.025f}), recorder.steps) << "the kept actor, twice";
+
+    // In the editor a lost actor goes silently, as every destruction there does.
+    manager.SetEditorMode(true);
+    Actor *deco = Place(Shape("deco", ""), 9.0f, 0.0f, 4, LAYER_BACKGROUND);
+    deco->body->SetLinearVelocity(b2Vec2(0.0f, kInf));
+    manager.Update(0.016f);
+    EXPECT_EQ(0, manager.GetDecorations().Count());
+    EXPECT_EQ(1, Popups(KV_LOG_WARNING, "'actors/deco.xml' moved beyond finite numbers"));
+    EXPECT_EQ(1u, listener.destroyed.size());
 }
 
 TEST_F(PhysicsManagerTest, ADeletedManagerIsNoLongerCurrent) {

@@ -99,6 +99,8 @@ TEST_F(WorldFileTest, InfoGivesTheSettingsAndTheViewRectanglesAroundTheBounds) {
     ASSERT_TRUE(manager.LoadWorld("levels/w.xml"));
     ExpectRect(WorldRect(-50.0f, -50.0f, 40.0f, 10.0f), manager.GetWorldBounds());
     EXPECT_TRUE(manager.GetWorldTags().IsNull());
+    EXPECT_TRUE(manager.GetWorldName().IsEmpty())
+        << "an \"info\" without a name leaves the world unnamed, not named as the one before";
 }
 
 TEST_F(WorldFileTest, ActorsTakeTheirNodesValuesAndFlagsFromTheirFirstMoment) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,33 @@ TEST_F(WorldFileWriterTest, OneCharacterWorldTagsAndAnEmptyBackgroundAreNotWritt
     std::string saved = ResFile("data/levels/x.xml");
     EXPECT_EQ(std::string::npos, saved.find("\"tags\"")) << saved;
     EXPECT_NE(std::string::npos, saved.find("<node id=\"background\" value=\"Terrain_blue\" />"));
+}
+
+// Whatever the world holds, the file holds numbers the reader takes: an actor that has no finite
+// place is left out with a warning, any other number that is not finite is left to its default.
+TEST_F(WorldFileWriterTest, NumbersThatAreNotFiniteAreNeverWritten) {
+    ActorShape *box = Shape("box", "");
+    ActorShape *lost = Shape("lost", "");
+    manager.SetWorldBounds(WorldRect(-40.0f, std::nanf(""), 40.0f, INFINITY));
+    Actor *turned = Place(box, 1.0f, 2.0f);
+    turned->body->SetTransform(b2Vec2(1.0f, 2.0f), std::nanf(""));
+    turned->scale = std::nanf("");
+    turned->behaviorConstFloat = INFINITY;
+    Place(lost, 3.0f, 2.0f)->body->SetTransform(b2Vec2(std::nanf(""), 2.0f), 0.0f);
+    Place(lost, 4.0f, 2.0f, 0, LAYER_BACKGROUND)->body->SetTransform(b2Vec2(4.0f, -INFINITY), 0.0f);
+    physics.recorder.Clear();
+
+    ASSERT_TRUE(manager.SaveWorld("levels/x.xml"));
+
+    std::string saved = ResFile("data/levels/x.xml");
+    for (const char *word : {"nan\"", "inf\"", "lost"})
+        EXPECT_EQ(std::string::npos, saved.find(word)) << word << " in\n" << saved;
+    EXPECT_NE(std::string::npos, saved.find("<node id=\"world_bounds\" x1=\"-40\" x2=\"40\" />"));
+    // The box keeps its place; its angle, scale and value go to their defaults.
+    EXPECT_NE(std::string::npos, saved.find("<node actor=\"actors/box.xml\" x=\"1\" y=\"2\" />"))
+        << saved;
+    EXPECT_EQ(2, physics.Popups("PhysicsManager::SaveWorld: 'actors/lost.xml' has no finite "
+                                "position and is left out."));
 }
 
 TEST_F(WorldFileWriterTest, TheNameSaysWhereTheFileGoes) {

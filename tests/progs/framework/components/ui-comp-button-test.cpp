@@ -213,7 +213,7 @@ TEST_F(UICompButtonTest, TextsAreUnescapedTranslatedAndReadBack) {
     button->localize = false;
     ASSERT_TRUE(env.Run("SetProperty ('button.text', 'a\\\\nb\\\\\\\\c')"));
     EXPECT_STREQ("a\nb\\c", button->text);
-    EXPECT_EQ(button->text, button->display_text);
+    EXPECT_STREQ(button->text, button->display_text);
     ASSERT_TRUE(env.Run("SetProperty ('button.text', nil)"));
     EXPECT_STREQ("", button->text);
     button->SetText(nullptr);

@@ -27,6 +27,21 @@ std::string FieldFont() {
     return testfont::BuildV6("LATIN-1", 10, 12, 14, glyphs);
 }
 
+// UTF-8, every glyph 10 wide: the printable ASCII characters and the LATIN-1 letters from 192 up,
+// found by their codes.
+std::string Utf8FieldFont() {
+    std::vector<testfont::FileGlyph> glyphs;
+    for (uint32_t code = ' '; code < 256; code++) {
+        if (code >= 127 && code < 192)
+            continue;
+        if (code == ' ')
+            glyphs.push_back({code, 2, 0, 10, 0, 0, {}, {}, 0});
+        else
+            glyphs.push_back({code, 2, 0, 10, 2, 2, {}, testfont::Pixels(2, 2, (uint8_t)code), 0});
+    }
+    return testfont::BuildV6("UTF-8", 10, 12, 14, glyphs);
+}
+
 class UICompEditboxTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -53,6 +68,25 @@ class UICompEditboxTest : public ::testing::Test {
         for (char c : characters)
             taken += field->OnChar(c) ? 1 : 0;
         return taken;
+    }
+
+    // A key pressed in a text with the cursor at a place, and what it leaves.
+    struct KeyCase {
+        const char *text;
+        int cursor;
+        int key;
+        const char *after;
+        int cursor_after;
+    };
+    void ExpectKeys(const std::vector<KeyCase> &cases) {
+        for (const KeyCase &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.text << " at " << c.cursor << " key " << c.key);
+            field->SetText("%s", c.text);
+            field->cursor_pos = c.cursor;
+            EXPECT_TRUE(field->OnKeyDown(c.key));
+            EXPECT_STREQ(c.after, field->text);
+            EXPECT_EQ(c.cursor_after, field->cursor_pos);
+        }
     }
 
     std::vector<KvRecorder::Call> Draw() {
@@ -114,26 +148,79 @@ TEST_F(UICompEditboxTest, TypingStopsAtTheMaximumButInsertsBeforeTheEnd) {
 }
 
 TEST_F(UICompEditboxTest, EditingKeysChangeTheTextAndEveryKeyIsTaken) {
-    struct Case {
-        const char *text;
-        int cursor;
-        int key;
-        const char *after;
-        int cursor_after;
-    } cases[] = {
-        {"ABC", 0, 8, "ABC", 0},  {"ABC", 2, 8, "AC", 1},   {"ABC", 3, 46, "ABC", 3},
-        {"ABC", 1, 46, "AC", 1},  {"ABC", 0, 37, "ABC", 0}, {"ABC", 3, 39, "ABC", 3},
-        {"ABC", 1, 39, "ABC", 2}, {"ABC", 1, 65, "ABC", 1}, {"", 0, 8, "", 0},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.text << " at " << c.cursor << " key " << c.key);
-        field->SetText("%s", c.text);
-        field->cursor_pos = c.cursor;
-        EXPECT_TRUE(field->OnKeyDown(c.key));
-        EXPECT_STREQ(c.after, field->text);
-        EXPECT_EQ(c.cursor_after, field->cursor_pos);
-    }
+    ExpectKeys({
+        {"ABC", 0, 8, "ABC", 0},
+        {"ABC", 2, 8, "AC", 1},
+        {"ABC", 3, 46, "ABC", 3},
+        {"ABC", 1, 46, "AC", 1},
+        {"ABC", 0, 37, "ABC", 0},
+        {"ABC", 3, 39, "ABC", 3},
+        {"ABC", 1, 39, "ABC", 2},
+        {"ABC", 1, 65, "ABC", 1},
+        {"", 0, 8, "", 0},
+    });
     EXPECT_TRUE(env.host.clicks.empty());
+}
+
+TEST_F(UICompEditboxTest, AUtf8FieldStoresTypedCharactersAsUtf8AndEditsWholeCharacters) {
+    ASSERT_TRUE(env.core.tree.WriteRes("fonts/field8.mft", Utf8FieldFont()));
+    KvFont *utf8 = kv->GetFont("fonts/field8.mft");
+    ASSERT_NE(nullptr, utf8);
+    ASSERT_TRUE(utf8->utf8);
+    field->SetFont(utf8);
+    field->max_chars = 4;
+    EXPECT_EQ(4, Type("caf\xe9!"));
+    EXPECT_STREQ("caf\xc3\xa9", field->text) << "233 typed is the two bytes of U+00E9";
+    EXPECT_EQ(5, field->cursor_pos);
+
+    // "\xc3\xa9" is é: keys step over it and take it away whole.
+    ExpectKeys({
+        {"caf\xc3\xa9", 5, 8, "caf", 3},
+        {"\xc3\xa9t\xc3\xa9", 0, 46, "t\xc3\xa9", 0},
+        {"\xc3\xa9t\xc3\xa9", 3, 37, "\xc3\xa9t\xc3\xa9", 2},
+        {"\xc3\xa9t\xc3\xa9", 2, 37, "\xc3\xa9t\xc3\xa9", 0},
+        {"\xc3\xa9t\xc3\xa9", 0, 39, "\xc3\xa9t\xc3\xa9", 2},
+        {"\xc3\xa9t\xc3\xa9", 3, 46, "\xc3\xa9t", 3},
+        {"a\xe2\x82\xac", 4, 8, "a", 1},
+    });
+
+    // The limit on typing counts characters, the limit of the text bytes.
+    field->SetText("\xc3\xa9\xc3\xa9\xc3\xa9");
+    EXPECT_TRUE(field->OnChar('x'));
+    EXPECT_FALSE(field->OnChar('y')) << "four characters stand before the cursor";
+    field->max_chars = 1000;
+    field->SetText("%s", std::string(254, 'a').c_str());
+    EXPECT_FALSE(field->OnChar((char)233)) << "its two bytes do not fit";
+    EXPECT_TRUE(field->OnChar('b'));
+    EXPECT_EQ(255u, strlen(field->text));
+
+    // A cut keeps whole characters; so does the pointer, which places the cursor between them.
+    std::string accents;
+    for (int i = 0; i < 200; i++)
+        accents += "\xc3\xa9";
+    field->SetText("%s", accents.c_str());
+    EXPECT_EQ(254u, strlen(field->text));
+    field->SetText("\xc3\xa9\xc3\xa9");
+    env.host.button_held = true;
+    float x0 = field->GetAlignedPosition().x;
+    EXPECT_TRUE(field->OnCursorDrag(nullptr, Vector2(x0 + 5, 0), 0.016f));
+    EXPECT_EQ(2, field->cursor_pos);
+}
+
+TEST_F(UICompEditboxTest, AUtf8FieldShowsWholeCharactersOfALongText) {
+    ASSERT_TRUE(env.core.tree.WriteRes("fonts/field8.mft", Utf8FieldFont()));
+    field->SetFont(kv->GetFont("fonts/field8.mft"));
+    WithPanel(); // room for 10 characters
+    std::string text;
+    for (int i = 0; i < 15; i++)
+        text += "\xc3\xa9";
+    field->SetText("%s", text.c_str());
+    std::string shown;
+    for (int i = 0; i < 10; i++)
+        shown += "\xc3\xa9";
+    EXPECT_EQ(shown, DrawnText());
+    field->cursor_pos = 0;
+    EXPECT_EQ(shown, DrawnText());
 }
 
 TEST_F(UICompEditboxTest, OneReturnPressClicksOnceThoughTheCharacterFollowsTheKey) {
@@ -171,6 +258,9 @@ TEST_F(UICompEditboxTest, LongTextsAreCutOrRefused) {
     EXPECT_EQ(255u, strlen(field->text));
     EXPECT_EQ(255, field->cursor_pos);
     EXPECT_FALSE(field->OnChar('B')) << "full";
+    // The field's font is LATIN-1: every byte is a character of its own, and the cut takes 255.
+    field->SetText("%s\xc3\xa9", std::string(254, 'A').c_str());
+    EXPECT_EQ(std::string(254, 'A') + "\xc3", field->text);
 
     field->SetText("old");
     field->cursor_pos = 0;

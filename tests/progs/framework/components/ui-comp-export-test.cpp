@@ -8,6 +8,7 @@
 #include <string>
 
 #include "components/ui-comp-button.h"
+#include "components/ui-comp-checkbox.h"
 #include "components/ui-comp-textbox.h"
 #include "components/ui-comp.h"
 #include "ui-comp-test-env.h"
@@ -208,6 +209,63 @@ TEST_F(UICompExportTest, QuotedTextsAreEscapedSoTheyCannotBreakOutOfTheirString)
     EXPECT_STREQ("A\nB", again->required_features);
     EXPECT_STREQ("ui/\"click\".lua", again->GetHandler(UICOMP_HANDLER_ON_CLICK));
     EXPECT_EQ(env.set.comps[0].get(), again->parent);
+}
+
+// The text of each kind that has one, as the component holds it.
+struct TextKind {
+    const char *word;
+    const char *(*text)(UIComp *);
+    void (*set)(UIComp *, const char *);
+};
+const TextKind kTextKinds[] = {
+    {"BUTTON", [](UIComp *c) -> const char * { return static_cast<UICompButton *>(c)->text; },
+     [](UIComp *c, const char *t) { static_cast<UICompButton *>(c)->SetText("%s", t); }},
+    {"CHECKBOX", [](UIComp *c) -> const char * { return static_cast<UICompCheckbox *>(c)->text; },
+     [](UIComp *c, const char *t) { static_cast<UICompCheckbox *>(c)->SetText("%s", t); }},
+    {"TEXTBOX", [](UIComp *c) -> const char * { return static_cast<UICompTextbox *>(c)->text; },
+     [](UIComp *c, const char *t) { static_cast<UICompTextbox *>(c)->SetText("%s", t); }},
+};
+
+TEST_F(UICompExportTest, TextsWithBackslashesComeBackUnchanged) {
+    const char *const texts[] = {"C:\\baron\\new", "50\\50", "tab\tand \\\\ two\\", "caf\xc3\xa9"};
+    for (const TextKind &kind : kTextKinds) {
+        for (const char *text : texts) {
+            SCOPED_TRACE(testing::Message() << kind.word << " " << text);
+            Reload("");
+            kind.set(env.Create(kind.word, "t"), text);
+            std::string first = ExportSet();
+            Reload(first);
+            ASSERT_EQ(1u, env.set.comps.size());
+            EXPECT_STREQ(text, kind.text(env.set.comps[0].get()));
+            EXPECT_EQ(first, ExportSet());
+        }
+    }
+}
+
+TEST_F(UICompExportTest, ATextIsUnescapedOnceWhereTheUIFileGivesIt) {
+    // The Lua string C:\\baron\\new of a UI file is the text C:\baron\new.
+    UIComp *caption = env.AddTemplate("TEXTBOX", "Caption");
+    env.Set(caption, "textbox.text", "C:\\\\baron\\\\new");
+    EXPECT_STREQ("C:\\baron\\new", static_cast<UICompTextbox *>(caption)->text);
+    ASSERT_TRUE(env.Run(R"(
+        CreateComp ("TEXTBOX", "Path")
+        SetProperty ("textbox.text", "50\\\\50")
+        SetProperty ("textbox.textbox_width", 120)
+        CreateComp ("TEXTBOX", "Copy")
+        SetProperty ("inherit", "Caption")
+        CreateComp ("BUTTON", "Line")
+        SetProperty ("button.text", "a\\nb")
+    )"));
+    EXPECT_STREQ("50\\50", static_cast<UICompTextbox *>(env.set.FindComp("Path"))->text);
+    EXPECT_STREQ("C:\\baron\\new", static_cast<UICompTextbox *>(env.set.FindComp("Copy"))->text);
+    EXPECT_STREQ("a\nb", static_cast<UICompButton *>(env.set.FindComp("Line"))->text)
+        << "what a UI file's escapes have always meant";
+    std::string first = ExportSet();
+    Reload(first);
+    EXPECT_STREQ("50\\50", static_cast<UICompTextbox *>(env.set.FindComp("Path"))->text);
+    EXPECT_STREQ("C:\\baron\\new", static_cast<UICompTextbox *>(env.set.FindComp("Copy"))->text);
+    EXPECT_STREQ("a\nb", static_cast<UICompButton *>(env.set.FindComp("Line"))->text);
+    EXPECT_EQ(first, ExportSet());
 }
 
 TEST_F(UICompExportTest, LongTextsAreWrittenWhole) {

@@ -55,6 +55,17 @@ class UICompListboxTest : public ::testing::Test {
     UICompListbox *list = nullptr;
 };
 
+TEST_F(UICompListboxTest, ALineTextMadeOfTheLineItselfIsBuiltBeforeTheOldGoes) {
+    list->AddLine(nullptr, "Rock");
+    ASSERT_TRUE(list->SetLineText(0, "%s (edited)", list->GetLine(0)->text));
+    EXPECT_STREQ("Rock (edited)", list->GetLine(0)->text);
+    ASSERT_TRUE(list->SetLineTextRight(0, "%s", list->GetLine(0)->text));
+    ASSERT_TRUE(list->SetLineTextRight(0, "%s!", list->GetLine(0)->text_right));
+    EXPECT_STREQ("Rock (edited)!", list->GetLine(0)->text_right);
+    ASSERT_TRUE(list->SetLineId(0, list->GetLine(0)->id));
+    EXPECT_STREQ("Rock", list->GetLine(0)->id);
+}
+
 TEST_F(UICompListboxTest, LineOperationsRefuseIndicesOutOfRangeAndClearKeepsTheSelection) {
     EXPECT_EQ(0, list->AddLine(nullptr, "first %d", 1));
     EXPECT_EQ(1, list->AddLine(nullptr, nullptr));

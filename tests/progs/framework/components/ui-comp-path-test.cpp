@@ -4,6 +4,8 @@
 #include "components/ui-comp-path.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <math.h>
 
 #include <string>
@@ -252,6 +254,32 @@ TEST_F(UICompPathTest, DrawsOnlyInTheEditModeWithSegmentsProbeCurveAndPoints) {
     for (const auto &call : env.recorder.Calls("SetAlpha"))
         alphas.push_back(call.numbers[0]);
     EXPECT_EQ((std::vector<double>{1.0, 0.5, 1.0, 0.5}), alphas);
+}
+
+TEST_F(UICompPathTest, AVeryLongPathIsDrawnInABoundedNumberOfPieces) {
+    // Stepping a float by 5 stops moving near 1.3e8: the curve is drawn in at most 4096 pieces.
+    struct Case {
+        float length;
+        size_t curve_pieces;
+    } cases[] = {{1000.0f, 199}, {20475.0f, 4094}, {20480.0f, 4095}, {1e6f, 4096}, {2e8f, 4096}};
+    env.host.edit_mode = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.length);
+        path->points.Clear();
+        path->AddPoint(Vector2(0, 0));
+        path->AddPoint(Vector2(c.length, 0));
+        path->OnLoaded();
+        env.recorder.Clear();
+        path->Draw();
+        auto lines = env.recorder.Calls("DrawLine");
+        // The segment, the probe, the curve and the outlines of the two points.
+        ASSERT_EQ(1u + 1u + c.curve_pieces + 8u, lines.size());
+        // The curve's pieces follow on from one another to the end less one piece.
+        EXPECT_DOUBLE_EQ(lines[2].numbers[2], lines[3].numbers[0]);
+        EXPECT_NEAR(256 + c.length, lines[1 + c.curve_pieces].numbers[2],
+                    std::max(5.0, c.length * 1e-6))
+            << "the last piece ends at the end, less a piece at most";
+    }
 }
 
 TEST_F(UICompPathTest, ClicksSelectNearPointsInsertIntoNearSegmentsOrAppend) {

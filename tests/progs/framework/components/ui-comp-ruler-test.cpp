@@ -124,6 +124,50 @@ TEST_F(UICompRulerTest, AMissingBitmapOrAScaleOfZeroDrawsNoSegments) {
     EXPECT_EQ(2u, drawn.caps.size());
 }
 
+TEST_F(UICompRulerTest, ALongRulerDrawsTheSegmentsAboutTheDisplayInBoundedTime) {
+    WithBitmaps();
+    ASSERT_TRUE(
+        env.Run("SetProperty ('ruler.client_height', 20) SetProperty ('position', 0.25, 0.5)"));
+    // The display is 1024 x 768: the segments from the near cap on reach past its right edge, and
+    // none lies further out than the display's diagonal (1280) beyond it.
+    struct Case {
+        const char *width;
+        float angle;
+    } cases[] = {{"1e6", 0.0f}, {"1e30", 0.0f}, {"3e38", 0.0f}, {"1e6", 0.3f}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " turned " << c.angle);
+        ASSERT_TRUE(env.Run(std::string("SetProperty ('ruler.client_width', ") + c.width +
+                            ") SetProperty ('angle', " + std::to_string(c.angle) + ")"));
+        Drawn drawn = Draw();
+        ASSERT_FALSE(drawn.segments.empty());
+        EXPECT_LT(drawn.segments.size(), 400u);
+        EXPECT_EQ((std::vector<double>{256 + 13, 394, 0, 1}), drawn.segments[0])
+            << "the first ones are where they always were";
+        EXPECT_DOUBLE_EQ(256 + 23, drawn.segments[1][0]);
+        EXPECT_GT(drawn.segments.back()[0], 1024 + 1280 - 10);
+        EXPECT_LT(drawn.segments.back()[0], 1024 + 1280 + 10 + 1280 * (c.angle != 0.0f));
+    }
+}
+
+TEST_F(UICompRulerTest, SizesThatAreNoNumbersAreRefused) {
+    const char *const values[] = {"math.huge", "1e39", "-math.huge", "0/0"};
+    for (const char *value : values) {
+        for (const char *property :
+             {"ruler.client_width", "ruler.client_height", "ruler.endpoint_offset"}) {
+            SCOPED_TRACE(testing::Message() << property << " " << value);
+            env.recorder.Clear();
+            ASSERT_TRUE(env.Run(std::string("SetProperty ('") + property + "', " + value + ")"));
+            EXPECT_EQ(1, env.PopupCount(std::string("UICompRuler::SetProperty: '") + property +
+                                        "' of 'bar' must be a finite number; it is unchanged.\n"));
+        }
+    }
+    EXPECT_FLOAT_EQ(50.0f, ruler->client_width);
+    EXPECT_FLOAT_EQ(25.0f, ruler->client_height);
+    EXPECT_FLOAT_EQ(0.0f, ruler->endpoint_offset);
+    ruler->UpdateSize();
+    EXPECT_FLOAT_EQ(50.0f, ruler->width);
+}
+
 TEST_F(UICompRulerTest, TheEditDragSpansTheClientAreaToTheCursor) {
     ASSERT_TRUE(env.Run("SetProperty ('position', 0.5, 0.5) SetProperty ('scale', 2)"));
     env.host.cursor = Vector2(512.0f - 100.0f, 384.0f + 30.0f);

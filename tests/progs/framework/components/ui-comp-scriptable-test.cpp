@@ -36,6 +36,7 @@ class UICompScriptableTest : public ::testing::Test {
         if (!registered) {
             g_LuaManager.RegisterEngineFunctions();
             g_LuaManager.AddLuaFunction("ActiveName", ActiveName);
+            g_LuaManager.AddLuaFunction("SetOwnScript", SetOwnScript);
             registered = true;
         }
         current = this;
@@ -52,6 +53,13 @@ class UICompScriptableTest : public ::testing::Test {
         UIComp *active = current ? current->env.set.active : nullptr;
         lua_pushstring(L, active && active->name ? active->name : "none");
         return 1;
+    }
+
+    // What SetProperty ("<self>:scriptable.script", file) does from the component's own script.
+    static int SetOwnScript(lua_State *L) {
+        if (current)
+            current->env.Set(current->comp, "scriptable.script", lua_tostring(L, 1));
+        return 0;
     }
 
     // A global of the component's state as a string ("nil" when not set).
@@ -160,6 +168,50 @@ TEST_F(UICompScriptableTest, AScriptWithOnlyOnDrawDrawsEveryFrameAndIgnoresClick
     Vector2 ahead = m.TransformPoint(Vector2(10, 0));
     EXPECT_NEAR(256 + 20 * cos(0.5), ahead.x, 1e-3);
     EXPECT_NEAR(384 + 20 * sin(0.5), ahead.y, 1e-3);
+}
+
+TEST_F(UICompScriptableTest, AScriptThatReplacesItselfIsSwitchedWhenItsCallbackReturns) {
+    env.OnScreen(comp, true);
+    struct Case {
+        const char *callback;
+        void (*trigger)(UICompScriptable *);
+    } cases[] = {
+        {"OnUpdate (dt)", [](UICompScriptable *c) { c->Update(0.1f); }},
+        {"OnClick ()", [](UICompScriptable *c) { c->OnClick(); }},
+        {"OnKeyPress (key)", [](UICompScriptable *c) { c->OnKeyDown(KV_KEY_SPACE); }},
+        {"OnDraw (alpha)", [](UICompScriptable *c) { c->Draw(); }},
+        {"OnEnter ()", [](UICompScriptable *c) { c->ManageResources(UICOMP_RESOURCES_LOAD); }},
+        {"OnCustomPropertySet (n, v)", [](UICompScriptable *c) { c->SetCustomProperty("a", "b"); }},
+        {"OnUpdateLocalizations ()", [](UICompScriptable *c) { c->OnUpdateLocalizations(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.callback);
+        ASSERT_TRUE(env.core.tree.WriteRes("ui/widgets/switch.lua",
+                                           std::string("switching = true\nfunction ") + c.callback +
+                                               " SetOwnScript ('ui/widgets/recorder.lua') end\n"));
+        env.Set(comp, "scriptable.script", "ui/widgets/switch.lua");
+        ASSERT_EQ("true", Global("switching"));
+        c.trigger(comp);
+        EXPECT_STREQ("ui/widgets/recorder.lua", comp->script);
+        EXPECT_EQ("nil", Global("switching")) << "a state of its own";
+        EXPECT_EQ("1", Global("loads")) << "the new script runs once";
+        EXPECT_TRUE(comp->HasCallback(UICompScriptable::CALLBACK_ON_LEAVE));
+    }
+
+    // Naming another script while loading starts that one after the load; a chain ends.
+    ASSERT_TRUE(
+        env.core.tree.WriteRes("ui/widgets/ping.lua", "SetOwnScript ('ui/widgets/pong.lua')\n"));
+    ASSERT_TRUE(
+        env.core.tree.WriteRes("ui/widgets/pong.lua", "SetOwnScript ('ui/widgets/ping.lua')\n"));
+    ASSERT_TRUE(env.core.tree.WriteRes("ui/widgets/forward.lua",
+                                       "SetOwnScript ('ui/widgets/recorder.lua')\n"));
+    env.Set(comp, "scriptable.script", "ui/widgets/forward.lua");
+    EXPECT_STREQ("ui/widgets/recorder.lua", comp->script);
+    EXPECT_EQ("1", Global("loads"));
+    env.recorder.Clear();
+    env.Set(comp, "scriptable.script", "ui/widgets/ping.lua");
+    EXPECT_EQ(1, env.recorder.Count("Popup"));
+    EXPECT_NE(nullptr, comp->GetLuaState());
 }
 
 TEST_F(UICompScriptableTest, WithoutAWorkingScriptItIsAnInertArea) {

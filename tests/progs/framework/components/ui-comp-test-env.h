@@ -111,7 +111,15 @@ class FakeUIHost : public UICompHost {
     bool IsCompFocused(const UIComp *comp) const override { return comp && comp == focused; }
     bool IsCursorButtonHeld(const ScreenCursor *) const override { return button_held; }
     bool IsCursorLockedTo(const UIComp *comp) const override { return comp && comp == locked; }
+    bool IsCursorLockedWithin(const UIComp *ancestor) const override {
+        return ancestor && locked && (locked == ancestor || locked->IsDescendantOf(ancestor));
+    }
     void LockCursorsToPlaceholder() override { cursors_taken++; }
+    // A reset lets go of the pressed component.
+    void ResetCursors() override {
+        cursors_reset++;
+        locked = nullptr;
+    }
 
     UIScreenMetrics metrics;
     FakeUISet templates;
@@ -127,6 +135,7 @@ class FakeUIHost : public UICompHost {
     const UIComp *locked = nullptr;
     bool button_held = false;
     int cursors_taken = 0;
+    int cursors_reset = 0;
 };
 
 class UICompTestEnv {

@@ -91,7 +91,10 @@ TEST_F(UICompTextboxTest, SetTextKeepsAtMost2047CharactersAndANullFormatChangesN
     EXPECT_STREQ("Hi", box->text);
     EXPECT_EQ(display, box->display_text);
     EXPECT_FLOAT_EQ(width, box->width);
+    // The program's texts are taken as they are; only a UI file's text has its escapes read.
     box->SetText("Tab\\there");
+    EXPECT_STREQ("Tab\\there", box->text);
+    ASSERT_TRUE(env.Run("SetProperty ('textbox.text', 'Tab\\\\there')"));
     EXPECT_STREQ("Tab\there", box->text);
 }
 
@@ -117,7 +120,7 @@ TEST_F(UICompTextboxTest, TheDisplayTextIsTheTranslationUnlessTheTextIsMapped) {
     EXPECT_STREQ("PLAY_ID", box->mapped_text);
     EXPECT_TRUE(box->dynamic_text);
     EXPECT_STREQ("Los", box->text);
-    EXPECT_EQ(box->text, box->display_text);
+    EXPECT_STREQ("Los", box->display_text);
     ASSERT_TRUE(env.Run("assert (GetProperty ('textbox.mapped_text') == 'PLAY_ID')"));
     // Not an id: the text empties, the id stays.
     ASSERT_TRUE(env.Run("SetProperty ('textbox.mapped_text', 12)"));

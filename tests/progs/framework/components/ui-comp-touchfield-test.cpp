@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -429,6 +431,29 @@ TEST_F(UICompTouchFieldTest, ScriptedMotionAndZoomStayWithinTheLimits) {
     field->axis_x.value = 30;
     field->Update(0.02f);
     EXPECT_EQ(0.0f, field->axis_x.value) << "a disabled axis shows 0";
+}
+
+TEST_F(UICompTouchFieldTest, ZoomLimitsThatMakeNoViewAreRefused) {
+    ASSERT_TRUE(env.Run("SetProperty ('touchfield.min_zoom_factor', 0.5)"
+                        "SetProperty ('touchfield.max_zoom_factor', 2)"));
+    const char *const values[] = {"0", "-1", "math.huge", "0/0"};
+    for (const char *value : values) {
+        for (const char *property : {"touchfield.min_zoom_factor", "touchfield.max_zoom_factor"}) {
+            SCOPED_TRACE(testing::Message() << property << " " << value);
+            env.recorder.Clear();
+            ASSERT_TRUE(env.Run(std::string("SetProperty ('") + property + "', " + value + ")"));
+            EXPECT_EQ(1u, env.recorder.Calls("Popup").size());
+        }
+    }
+    EXPECT_EQ(0.5f, field->min_zoom_factor);
+    EXPECT_EQ(2.0f, field->max_zoom_factor);
+    // Pinching and wheeling far out stop at the smallest zoom: the view stays finite.
+    field->ZoomTo(-10);
+    for (int i = 0; i < 100; i++)
+        field->Update(0.05f);
+    EXPECT_EQ(0.5f, field->zoom);
+    EXPECT_TRUE(std::isfinite(field->area_width));
+    EXPECT_FLOAT_EQ(400.0f, field->area_width);
 }
 
 TEST_F(UICompTouchFieldTest, ThePressEndsWhenTheScreenIsEnteredLeftOrCovered) {

@@ -434,7 +434,7 @@ TEST_F(EngineLuaTest, SoundParameterMaxInstancesIsTheOnlyOneKnown) {
 }
 
 TEST_F(EngineLuaTest, ExtensionParametersUpTo1022CharactersArePassedOn) {
-    boot.platform.extension_answers = {{"Echo", "answered"}};
+    boot.platform.extension_answers = {{"GameAlert", "answered"}};
     struct Case {
         size_t length;
         const char *shown;
@@ -442,7 +442,8 @@ TEST_F(EngineLuaTest, ExtensionParametersUpTo1022CharactersArePassedOn) {
     for (const Case &c : cases) {
         extensions.clear();
         EXPECT_EQ(
-            Eval("KV_CallExtension('Echo', string.rep('p', " + std::to_string(c.length) + "))"),
+            Eval("KV_CallExtension('GameAlert', string.rep('p', " + std::to_string(c.length) +
+                 "))"),
             c.shown)
             << c.length;
         bool called = std::string(c.shown) != "nil";
@@ -451,11 +452,47 @@ TEST_F(EngineLuaTest, ExtensionParametersUpTo1022CharactersArePassedOn) {
             EXPECT_EQ(extensions[0].second, std::string(c.length, 'p'));
         }
     }
-    EXPECT_EQ(Eval("KV_CallExtension('Unanswered', 'x')"), "nil");
+    EXPECT_EQ(Eval("KV_CallExtension('LogEvent', 'x')"), "nil");
     extensions.clear();
-    Eval("KV_CallExtension('Echo')");
+    Eval("KV_CallExtension('GameAlert')");
     ASSERT_EQ(extensions.size(), 1u);
     EXPECT_EQ(extensions[0].second, "");
+}
+
+// Scripts reach the extensions on their list; the ones that move the game's folders, and any
+// other, stay with the engine and the platform: a script's call asks no one and logs one line.
+TEST_F(EngineLuaTest, ScriptsReachOnlyTheExtensionsListedForThem) {
+    boot.platform.extension_answers = {{"GameCenter", "OK"}};
+    struct Case {
+        const char *key;
+        const char *shown;
+        bool reaches;
+    } cases[] = {
+        {"ProgramInfo", nullptr, true},
+        {"GameCenter", "string OK", true},
+        {"GetDate", nullptr, true},
+        {"SwitchUserDataPath", "nil", false},
+        {"SwitchProgramBasePath", "nil", false},
+        {"Hacks", "nil", false},
+        {"Console_AddCommand", "nil", false},
+        {"NoSuchExtension", "nil", false},
+    };
+    for (const Case &c : cases) {
+        extensions.clear();
+        recorder->Clear();
+        std::string parameter = std::string(c.key) == "ProgramInfo" ? "ProgramId" : "elsewhere";
+        std::string shown =
+            Eval(std::string("KV_CallExtension('") + c.key + "', '" + parameter + "')");
+        if (c.shown != nullptr) {
+            EXPECT_EQ(shown, c.shown) << c.key;
+        }
+        EXPECT_EQ(extensions.size(), c.reaches ? 1u : 0u) << c.key;
+        EXPECT_EQ(recorder->Count("Log", std::string("KV_CallExtension: scripts may not call the "
+                                                     "extension '") +
+                                             c.key + "'.\n"),
+                  c.reaches ? 0 : 1)
+            << c.key;
+    }
 }
 
 TEST_F(EngineLuaTest, OverscanGoesThroughTheZoomExtensions) {

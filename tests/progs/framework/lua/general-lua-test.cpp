@@ -1,14 +1,19 @@
 // The general bindings, run from Lua in the main state of the framework's own start-up over a
 // headless core: what they give back, what they change in the managers and what they ask of the
 // engine at the interface table.
+// test-labels: threads
 #include <gtest/gtest.h>
 
 #include <lua.h>
 
+#include <dirent.h>
+
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "file-system.h"
 #include "framework-boot.h"
 #include "framework-stubs.h"
 #include "korva-interface.h"
@@ -19,6 +24,7 @@
 #include "managers/localization-manager.h"
 #include "managers/manager.h"
 #include "managers/program-hooks.h"
+#include "particles/part-fx-manager.h"
 #include "recording-sound.h"
 #include "screens/screen-manager.h"
 
@@ -254,11 +260,26 @@ TEST_F(GeneralLuaTest, SpawnFXOnlyTellsTheScripterToUseTheEmitter) {
     EXPECT_EQ(Numbers{KV_LOG_WARNING}, calls[0].numbers);
     EXPECT_EQ("Lua command SpawnFX is removed for scaling issues. Use SpawnEmitterFX instead.",
               calls[0].text);
-    FrameworkStubs::Reset();
-    Run("CacheFX('fx/boom') ReloadFxs() CacheFX()");
-    EXPECT_EQ((std::vector<std::string>{"PartFXManager::GetFX", "PartFXManager::ReloadAll"}),
-              FrameworkStubs::Names());
-    EXPECT_EQ("fx/boom", FrameworkStubs::Calls("PartFXManager::GetFX").at(0).text);
+}
+
+TEST_F(GeneralLuaTest, CacheFXLoadsAnEffectAheadAndReloadFxsReadsEveryEffectAgain) {
+    ASSERT_TRUE(boot.core.tree.WriteRes("fx/boom.png", ""));
+    ASSERT_TRUE(boot.core.tree.WriteRes(
+        "fx/boom.lua", "PartFXParm ('num_parts', 3) PartFXParm ('bitmap', 'fx/boom.png')"));
+    BootWith();
+    int slots = g_PartFXManager.num_slots;
+    Run("CacheFX('fx/boom.lua') CacheFX()");
+    EXPECT_EQ(slots + 1, g_PartFXManager.num_slots);
+    PartFX *boom = g_PartFXManager.LoadFX("fx/boom.lua", false, 0);
+    EXPECT_EQ(3, boom->num_parts);
+    // Its bitmaps are loaded ahead of use: by the file, then once more as it is handed out.
+    EXPECT_TRUE(boom->bitmaps_preloaded);
+    EXPECT_EQ(2, recorder->Count("LoadBitmap", "fx/boom.png"));
+
+    ASSERT_TRUE(boot.core.tree.WriteRes("fx/boom.lua", "PartFXParm ('num_parts', 5)"));
+    Run("ReloadFxs()");
+    EXPECT_EQ(boom, g_PartFXManager.LoadFX("fx/boom.lua", false, 0));
+    EXPECT_EQ(5, boom->num_parts);
 }
 
 TEST_F(GeneralLuaTest, TheLocalisationFunctionsReachTheActiveLanguage) {
@@ -318,6 +339,59 @@ TEST_F(GeneralLuaTest, LuaIncludeRunsAFileInTheCallingStateWithinTheManagersLimi
     Run("LuaInclude('cache://extra.lua')");
     EXPECT_EQ(1, recorder->Count("Popup", "WARNING: ExecLuaFile: 'cache://extra.lua' is a "
                                           "downloaded file; it is not run as a script.\n"));
+}
+
+// The names of the entries of a host folder ("" for none), sorted.
+std::set<std::string> Listing(const std::string &folder) {
+    std::set<std::string> names;
+    if (DIR *dir = opendir(folder.c_str())) {
+        while (struct dirent *entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.insert(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+// Whatever extension a script calls, naming whatever folder, the game's folders stay where they
+// are: afterwards no host file outside them is run, read, probed or written from a script.
+TEST_F(GeneralLuaTest, NoExtensionCallTakesAScriptOutsideTheGamesFolders) {
+    BootWith("", true); // developer mode: the test keys answer and DM_SaveDatabase writes
+    const std::string outside = boot.core.tree.Root() + "/outside";
+    ASSERT_TRUE(TempTree::Write(outside + "/secret.lua", "ran_outside = true"));
+    const char *const schemes[] = {"user", "res", "cache", "logs"};
+    std::vector<std::string> folders;
+    for (const char *scheme : schemes)
+        folders.push_back(KVFS_GetPrefixFolder(scheme));
+    // Every key the engine, the platform and the program know.
+    const char *keys[] = {
+        "Console_AddCommand", "Renderer", "ProgramInfo", "GetProductValue", "PlatformInfo",
+        "GetDate", "GetTimeStamp", "Hacks", "UI", "RefreshMemUsageEstimates",
+        "ListResourceUsage", "SwitchProgramBasePath", "SwitchUserDataPath", "GetOverlayZoom",
+        "SetOverlayZoom", "GameCustomDialogSend", "Facebook_IsAvailable", "Twitter_IsAvailable",
+        "_SinaWeibo_IsAvailable", "Facebook_Post", "OpenURL", "IPHONE_OpenURL", "ComposeMail",
+        "GameCenter", "Clipboard_GetText", "Clipboard_SetText", "GetLanguage", "EditValue",
+        "OpenFileDialog", "SaveFileDialog", "VideoRecorder", "GameAlert", "LogEvent",
+        "NewsImage", "DisableIdleTimer", "EnableIdleTimer", "IPHONE_EndKeyboardInput",
+        "BeginKeyboardInput", "EndKeyboardInput"};
+    const std::string parameters[] = {outside, "outside", "a;b;c;" + outside + "/secret.lua"};
+    for (const char *key : keys) {
+        for (const std::string &parameter : parameters) {
+            std::string call = std::string("KV_CallExtension('") + key + "', '" + parameter + "')";
+            Run(call);
+            for (size_t i = 0; i < folders.size(); i++)
+                EXPECT_EQ(folders[i], KVFS_GetPrefixFolder(schemes[i])) << call;
+            EXPECT_EQ("number 0", Eval("KV_FileExists('user://secret.lua')")) << call;
+        }
+    }
+    Run("LuaInclude('user://secret.lua')");
+    EXPECT_EQ("nil", Eval("ran_outside"));
+    Run("DM_SetValue('user://written.xml', 'A', 'n', 'v', '1') "
+        "DM_SaveDatabase('user://written.xml')");
+    EXPECT_TRUE(TempTree::Exists(boot.core.tree.UserPath("written.xml")));
+    EXPECT_EQ(std::set<std::string>{"secret.lua"}, Listing(outside));
 }
 
 } // namespace

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <lauxlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,7 +18,10 @@
 
 #include "core-state.h"
 #include "file-system-table.h"
+#include "file-system.h"
+#include "managers/program-hooks.h"
 #include "recording-log.h"
+#include "script-clock.h"
 #include "temp-tree.h"
 #include "test-program.h"
 
@@ -61,6 +68,9 @@ class LuaManagerTest : public ::testing::Test {
     static const char *RecordExtension(const char *key, const char *parameter) {
         std::lock_guard<std::mutex> guard(extension_lock);
         extension_calls.push_back(std::string(key) + ":" + (parameter ? parameter : "(null)"));
+        if (strcmp(key, "GetProductValue") == 0 && parameter != nullptr &&
+            strcmp(parameter, LUA_TIME_LIMIT_SETTING) == 0)
+            return time_limit_setting;
         return nullptr;
     }
 
@@ -74,6 +84,8 @@ class LuaManagerTest : public ::testing::Test {
     static std::mutex extension_lock;
     static std::vector<std::string> extension_calls;
     static std::atomic<bool> main_thread;
+    // The configuration's answer for the scripts' time limit; null for none.
+    static const char *time_limit_setting;
 
     TempTree tree_;
     FileSystemTable files_;
@@ -84,6 +96,7 @@ class LuaManagerTest : public ::testing::Test {
 std::mutex LuaManagerTest::extension_lock;
 std::vector<std::string> LuaManagerTest::extension_calls;
 std::atomic<bool> LuaManagerTest::main_thread{true};
+const char *LuaManagerTest::time_limit_setting = nullptr;
 
 int ReturnSeven(lua_State *state) {
     lua_pushinteger(state, 7);
@@ -488,6 +501,201 @@ TEST_F(LuaManagerTest, StatesMadeOnOneThreadWhileAnotherRegistersGetEveryFunctio
         g_LuaManager.CloseLuaState(state);
     }
     EXPECT_EQ(incomplete, 0);
+}
+
+TEST_F(LuaManagerTest, ADownloadedFileNeverRunsWhateverNameReachesIt) {
+    lua_State *state = NewState();
+    ASSERT_TRUE(tree_.WriteUser("cache/dl.lua", "ran_download = true"));
+    ASSERT_TRUE(tree_.WriteUser("mine.lua", "ran_mine = true"));
+    // A resource folder that leads into the cache, reached by name and through a search path.
+    ASSERT_TRUE(tree_.WriteRes("keep.txt", ""));
+    ASSERT_EQ(0, symlink(KVFS_GetPrefixFolder("cache"), tree_.ResPath("linked").c_str()));
+    kv->AddSearchPath("res://linked", false);
+    const std::string downloaded = "' is a downloaded file; it is not run as a script.\n";
+    struct Case {
+        const char *name;
+        bool opens; // the name reaches the file (else it is refused as a name)
+    } cases[] = {
+        {"cache://dl.lua", true},       {"CACHE://dl.lua", true},
+        {"user://cache/dl.lua", true},  {"USER://cache/dl.lua", true},
+        {"user://./cache/dl.lua", true}, {"user://CACHE/DL.LUA", true},
+        {"res://linked/dl.lua", true},  {"dl.lua", true},
+        {"user://./cache/../cache/dl.lua", false},
+    };
+    for (const Case &c : cases) {
+        log_->Clear();
+        EXPECT_FALSE(g_LuaManager.ExecLuaFile(state, c.name)) << c.name;
+        std::vector<std::string> popups = log_->Texts(RecordingLog::POPUP);
+        ASSERT_FALSE(popups.empty()) << c.name;
+        if (c.opens) {
+            EXPECT_EQ(popups.back(), std::string("WARNING: ExecLuaFile: '") + c.name + downloaded);
+        } else {
+            EXPECT_NE(popups.back().find("not found"), std::string::npos) << popups.back();
+        }
+    }
+    EXPECT_EQ(Eval(state, "result = ran_download"), "nil");
+    // Files of the user folder outside the cache still run.
+    EXPECT_TRUE(g_LuaManager.ExecLuaFile(state, "user://mine.lua"));
+    EXPECT_EQ(Eval(state, "result = ran_mine"), "true");
+}
+
+// The scripts' time limit on a clock the scripts move themselves (MoveClock).
+class ScriptTimeLimitTest : public LuaManagerTest {
+  protected:
+    void SetUp() override {
+        LuaManagerTest::SetUp();
+        scriptclock::Install();
+        LuaSetTimeLimitMs(500);
+    }
+
+    void TearDown() override {
+        scriptclock::Uninstall();
+        LuaManagerTest::TearDown();
+    }
+};
+
+TEST_F(ScriptTimeLimitTest, ScriptsThatNeverReturnEndWithAnErrorThatNamesThem) {
+    lua_State *state = NewState();
+    // Each loops for good once it has moved the clock past the limit; all but the first two
+    // try to catch the ending and go on.
+    const char *loops[] = {
+        "while true do end",
+        "coroutine.wrap(function() while true do end end)()",
+        "while true do pcall(function() while true do end end) end",
+        "while true do xpcall(function() while true do end end, function(e) return e end) end",
+        "while true do coroutine.resume(coroutine.create(function() while true do end end)) end",
+        "while true do load(function() while true do end end) end",
+    };
+    int n = 0;
+    for (const char *loop : loops) {
+        std::string name = "res://loop" + std::to_string(n++) + ".lua";
+        ASSERT_TRUE(tree_.WriteRes(name.substr(6), std::string("MoveClock(501)\n") + loop));
+        log_->Clear();
+        EXPECT_FALSE(g_LuaManager.ExecLuaFile(state, name.c_str())) << loop;
+        std::vector<std::string> popups = log_->Texts(RecordingLog::POPUP);
+        ASSERT_EQ(popups.size(), 1u) << loop;
+        EXPECT_EQ(popups[0].rfind("WARNING: ExecLuaFile: error running '" + name + "':\n\n", 0),
+                  0u)
+            << popups[0];
+        EXPECT_NE(popups[0].find(name + "\"]:2: script ran longer than 500 ms and was ended"),
+                  std::string::npos)
+            << popups[0];
+    }
+
+    // An event function, called by name.
+    ASSERT_TRUE(tree_.WriteRes("events.lua",
+                               "function OnUpdate(dt)\n  MoveClock(501) while true do end\nend\n"));
+    ASSERT_TRUE(g_LuaManager.ExecLuaFile(state, "res://events.lua"));
+    log_->Clear();
+    EXPECT_EQ(g_LuaManager.CallLuaFunctionN(state, "OnUpdate", 0.016f), 0.0f);
+    EXPECT_EQ(log_->Count(RecordingLog::POPUP,
+                          "Unable to call 'OnUpdate'\n\n[string \"res://events.lua\"]:2: script "
+                          "ran longer than 500 ms and was ended\n"),
+              1);
+
+    // A string: run errors are logged, not shown.
+    log_->Clear();
+    EXPECT_TRUE(g_LuaManager.ExecLuaString(state, "MoveClock(501) while true do end"));
+    EXPECT_EQ(log_->Count(RecordingLog::LOG, "WARNING: ExecLuaString: error running string "
+                                             "'MoveClock(501) while true do end'.\n"),
+              1);
+
+    // The state goes on working, and the next call has its own time.
+    EXPECT_EQ(Eval(state, "local n = 0 for i = 1, 100000 do n = n + 1 end result = n"), "100000");
+    EXPECT_EQ(lua_gettop(state), 0);
+}
+
+int RunFile(lua_State *state) {
+    lua_pushboolean(state, g_LuaManager.ExecLuaFile(state, lua_tostring(state, 1)));
+    return 1;
+}
+
+TEST_F(ScriptTimeLimitTest, EachCallHasItsOwnTimeWhichTheCallsInsideItShare) {
+    g_LuaManager.AddLuaFunction("RunFile", RunFile);
+    lua_State *state = NewState();
+    ASSERT_TRUE(g_LuaManager.ExecLuaString(
+        state, "function step() MoveClock(300) for i = 1, 20000 do end return 1 end"));
+    // Five calls of 300 ms: together far past the limit, each within it.
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(g_LuaManager.CallLuaFunction(state, "step"), 1.0f) << i;
+    EXPECT_TRUE(log_->Texts(RecordingLog::POPUP).empty());
+
+    // A file run from inside a call does not start the time again: the loop that runs it ends
+    // in its third round.
+    ASSERT_TRUE(tree_.WriteRes("quick.lua", "for i = 1, 20000 do end"));
+    ASSERT_TRUE(tree_.WriteRes("outer.lua", "for i = 1, 10 do\n  MoveClock(200) "
+                                            "RunFile('res://quick.lua') rounds = i\nend\n"
+                                            "finished = true\n"));
+    log_->Clear();
+    EXPECT_FALSE(g_LuaManager.ExecLuaFile(state, "res://outer.lua"));
+    EXPECT_EQ(Eval(state, "result = finished"), "nil");
+    EXPECT_EQ(Eval(state, "result = rounds"), "2");
+    std::vector<std::string> popups = log_->Texts(RecordingLog::POPUP);
+    ASSERT_FALSE(popups.empty());
+    EXPECT_EQ(popups.back().rfind("WARNING: ExecLuaFile: error running 'res://outer.lua'", 0), 0u)
+        << popups.back();
+}
+
+int RequestQuit(lua_State *) {
+    KVI_RequestShutdown();
+    return 0;
+}
+
+TEST_F(ScriptTimeLimitTest, AQuitRequestEndsTheRunningScriptButNotTheOnesAfterIt) {
+    // The framework's own record, whose quit byte kv->RequestShutdown raises.
+    KVI_SetProgramSource(GetKvProgram);
+    ASSERT_TRUE(KVI_LoadProgram());
+    g_LuaManager.AddLuaFunction("RequestQuit", RequestQuit);
+    lua_State *state = NewState();
+    ASSERT_TRUE(tree_.WriteRes("quits.lua", "RequestQuit()\nwhile true do end\n"));
+
+    EXPECT_FALSE(g_LuaManager.ExecLuaFile(state, "res://quits.lua"));
+    EXPECT_EQ(log_->Count(RecordingLog::POPUP,
+                          "WARNING: ExecLuaFile: error running 'res://quits.lua':\n\n[string "
+                          "\"res://quits.lua\"]:2: script ended because the game is quitting\n"),
+              1);
+    // The shutdown's own scripts run to their end, within the time limit.
+    EXPECT_EQ(Eval(state, "local n = 0 for i = 1, 100000 do n = n + 1 end result = n"), "100000");
+
+    KVI_ForgetProgram();
+    TestProgram::InstallNone();
+    ProgramRecord()->parms.quit_requested = false;
+}
+
+TEST_F(LuaManagerTest, ALongLoadWithinTheDefaultLimitRunsToItsEnd) {
+    LuaSetTimeLimitMs(0);
+    ASSERT_EQ(LuaGetTimeLimitMs(), LUA_DEFAULT_TIME_LIMIT_MS);
+    lua_State *state = NewState();
+    ASSERT_TRUE(tree_.WriteRes("long.lua", "local t = {}\nfor i = 1, 2000000 do t[i] = i * 2 end\n"
+                                           "loaded = #t\n"));
+    EXPECT_TRUE(g_LuaManager.ExecLuaFile(state, "res://long.lua"));
+    EXPECT_EQ(Eval(state, "result = loaded"), "2000000");
+}
+
+TEST_F(LuaManagerTest, TheTimeLimitComesFromTheConfiguration) {
+    struct Case {
+        const char *setting; // null: not configured
+        int limit;
+        bool warned;
+    } cases[] = {
+        {nullptr, LUA_DEFAULT_TIME_LIMIT_MS, false}, {"2500", 2500, false},
+        {"0", LUA_DEFAULT_TIME_LIMIT_MS, true},      {"-20", LUA_DEFAULT_TIME_LIMIT_MS, true},
+        {"5s", LUA_DEFAULT_TIME_LIMIT_MS, true},     {"", LUA_DEFAULT_TIME_LIMIT_MS, false},
+        {"99999999999", LUA_DEFAULT_TIME_LIMIT_MS, true},
+    };
+    for (const Case &c : cases) {
+        time_limit_setting = c.setting;
+        LuaSetTimeLimitMs(1);
+        log_->Clear();
+        LuaReadTimeLimitSetting();
+        const char *shown = c.setting ? c.setting : "(none)";
+        EXPECT_EQ(LuaGetTimeLimitMs(), c.limit) << shown;
+        EXPECT_EQ(log_->CountContaining(RecordingLog::LOG, LUA_TIME_LIMIT_SETTING),
+                  c.warned ? 1 : 0)
+            << shown;
+    }
+    time_limit_setting = nullptr;
+    LuaSetTimeLimitMs(0);
 }
 
 } // namespace

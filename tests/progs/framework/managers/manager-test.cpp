@@ -23,6 +23,7 @@
 #include "managers/news-fetcher.h"
 #include "managers/profile-manager.h"
 #include "managers/program-hooks.h"
+#include "particles/part-fx-manager.h"
 #include "recording-log.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
@@ -59,13 +60,17 @@ TEST(ManagerStartUp, TheStartUpEventStartsTheFirstServicesInOrder) {
     ASSERT_TRUE(boot.Boot());
     // Lua first: the 60 engine bindings, then the 38 general ones; the features' three functions
     // follow, then audio and localisation; the profiles register their 27 functions, the game
-    // manager its 9 after the effects' commands.
+    // manager its 9 after the effects' commands, which go into the effects' own Lua state.
     Names expected;
     expected.insert(expected.end(), 60 + 38 + 3, "Console_AddCommand");
     expected.insert(expected.end(), 27, "Console_AddCommand");
-    expected.push_back("PartFXManager::RegisterCommands");
     expected.insert(expected.end(), 9, "Console_AddCommand");
     EXPECT_EQ(expected, FrameworkStubs::Names());
+    for (const char *command : {"PartFXParm", "PartBurstParm", "FXParm", "PartFXAddNew",
+                                "FXAddNew", "AddFX"}) {
+        EXPECT_TRUE(g_LuaManager.IsLuaFunction(g_PartFXManager.lua, command)) << command;
+        EXPECT_FALSE(g_LuaManager.IsLuaFunction(g_LuaManager.GetMainState(), command)) << command;
+    }
     Names functions;
     for (const StubCall &call : FrameworkStubs::Calls("Console_AddCommand"))
         functions.push_back(call.text);
@@ -222,6 +227,15 @@ KvFileHandle *OpenFileIntoStubs(const char *name, const char *mode) {
     return core_open_file(name, mode);
 }
 
+KvMutex *(*core_get_mutex)(const char *name) = nullptr;
+
+// The effect manager sets up its commands under its load lock.
+KvMutex *GetMutexIntoStubs(const char *name) {
+    if (KV_StrEqual(name, "PART_FX_LOAD"))
+        FrameworkStubs::Record("kv->GetMutex PART_FX_LOAD");
+    return core_get_mutex(name);
+}
+
 TEST(ManagerLateStartUp, RunsItsStepsInOrderWithTheVirtualScreenForTheNews) {
     FrameworkBoot boot;
     boot.Configure("AUTO_TESTING_MODE,ACHIEVEMENTS,LEADERBOARDS,ANALYST,NEWS");
@@ -231,15 +245,18 @@ TEST(ManagerLateStartUp, RunsItsStepsInOrderWithTheVirtualScreenForTheNews) {
                         "<node id=\"title\" screens=\"Loading\"/>\n</array>\n</root>\n"));
     ASSERT_TRUE(boot.Boot());
     core_open_file = kv->OpenFile;
+    core_get_mutex = kv->GetMutex;
     kv->OpenFile = OpenFileIntoStubs;
+    kv->GetMutex = GetMutexIntoStubs;
     StartRecordingPrints(boot);
     kv->OpenFile = core_open_file;
+    kv->GetMutex = core_get_mutex;
     Names steps{"kv->OpenFile localized-texts.xml",
                 "AIPlayer::Start", // the automatic player's start, after its manager's
                 "AchievementManager::Initialize",
                 "LeaderboardsManager::Initialize",
                 "Analyst::RegisterLuaFunctions",
-                "PartFXManager::RegisterCommands", // the screen manager's start-up
+                "kv->GetMutex PART_FX_LOAD", // the screen manager's start-up: effect commands
                 "NewsFetcher::Start",
                 "kv->OpenFile timeline.xml"}; // the timeline made active
     // The effects' commands were registered once already by the first start-up.

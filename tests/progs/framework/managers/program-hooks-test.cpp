@@ -23,6 +23,7 @@
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "managers/program-hooks.h"
+#include "particles/part-fx-manager.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/timeline.h"
@@ -69,20 +70,25 @@ TEST(ProgramRecord, TheCoreRunsItRatherThanItsFallback) {
     EXPECT_STREQ("Test Game", ProgramRecord()->title); // the core filled the identity
 }
 
-// While it exists, the start of the music and the opening of the localised texts are logged among
-// the stubs' calls as "kv->PlayMusic" (sound name; volume and fade-in) and
-// "kv->OpenFile localized-texts.xml", so their order against the services shows.
+// While it exists, the start of the music, the opening of the localised texts and the effect
+// manager's lock (taken to set up the effects' commands) are logged among the stubs' calls as
+// "kv->PlayMusic" (sound name; volume and fade-in), "kv->OpenFile localized-texts.xml" and
+// "kv->GetMutex PART_FX_LOAD", so their order against the services shows.
 class MusicAndTextsIntoStubs {
   public:
-    MusicAndTextsIntoStubs() : open_file(kv->OpenFile), play_music(kv->PlayMusic) {
+    MusicAndTextsIntoStubs()
+        : open_file(kv->OpenFile), play_music(kv->PlayMusic), get_mutex(kv->GetMutex) {
         core_open_file = open_file;
         core_play_music = play_music;
+        core_get_mutex = get_mutex;
         kv->OpenFile = OpenFile;
         kv->PlayMusic = PlayMusic;
+        kv->GetMutex = GetMutex;
     }
     ~MusicAndTextsIntoStubs() {
         kv->OpenFile = open_file;
         kv->PlayMusic = play_music;
+        kv->GetMutex = get_mutex;
     }
 
   private:
@@ -96,11 +102,18 @@ class MusicAndTextsIntoStubs {
                                sound != nullptr && sound->name != nullptr ? sound->name : "");
         core_play_music(sound, volume, fade_in_seconds);
     }
+    static KvMutex *GetMutex(const char *name) {
+        if (name != nullptr && strcmp(name, "PART_FX_LOAD") == 0)
+            FrameworkStubs::Record("kv->GetMutex PART_FX_LOAD");
+        return core_get_mutex(name);
+    }
 
     decltype(KvInterface::OpenFile) open_file;
     decltype(KvInterface::PlayMusic) play_music;
+    decltype(KvInterface::GetMutex) get_mutex;
     static inline decltype(KvInterface::OpenFile) core_open_file = nullptr;
     static inline decltype(KvInterface::PlayMusic) core_play_music = nullptr;
+    static inline decltype(KvInterface::GetMutex) core_get_mutex = nullptr;
 };
 
 class ProgramInitTest : public ::testing::Test {
@@ -131,7 +144,7 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
                    "Console_AddCommand",
                    // the screen manager's start-up: its UI functions, the effects' commands and
                    // the templates' section of the new strings
-                   "PartFXManager::RegisterCommands",
+                   "kv->GetMutex PART_FX_LOAD",
                    // the timeline's eleven functions
                    "Console_AddCommand", "Console_AddCommand", "Console_AddCommand",
                    "Console_AddCommand", "Console_AddCommand", "Console_AddCommand",
@@ -422,25 +435,40 @@ InputScreen *StackInputScreen() {
     return &screen;
 }
 
+// Key L reads every effect file again: the effect a test keeps cached shows the file's new
+// contents once it did.
+const char kKeysEffect[] = "fxs/keys.lua";
+
+bool WriteKeysEffect(FrameworkBoot &boot, int parts) {
+    return boot.core.tree.WriteRes(kKeysEffect,
+                                   "PartFXParm ('num_parts', " + std::to_string(parts) + ")");
+}
+
 TEST(ProgramOnEvent, TheDeveloperKeysActOnlyInDeveloperModeAndTheScreensStillGetTheEvent) {
     FrameworkBoot boot;
     ASSERT_TRUE(boot.BootAndStart());
+    ASSERT_TRUE(WriteKeysEffect(boot, 1));
+    PartFX *effect = g_PartFXManager.GetFX(kKeysEffect);
     struct Case {
         bool developer;
         int type;
         int key;
-        const char *action; // null: none
+        bool reloads;       // the effects
+        const char *action; // of the game's hooks; null: none
     } cases[] = {
-        {false, KV_EVENT_KEY_DOWN, 76, nullptr},
-        {false, KV_EVENT_KEY_DOWN, 82, nullptr},
-        {true, KV_EVENT_KEY_DOWN, 76, "PartFXManager::ReloadAll"},
-        {true, KV_EVENT_KEY_DOWN, 82, "ShapeCache::DumpShapes"},
-        {true, KV_EVENT_KEY_UP, 76, nullptr},
-        {true, KV_EVENT_KEY_DOWN, 77, nullptr},
+        {false, KV_EVENT_KEY_DOWN, 76, false, nullptr},
+        {false, KV_EVENT_KEY_DOWN, 82, false, nullptr},
+        {true, KV_EVENT_KEY_DOWN, 76, true, nullptr},
+        {true, KV_EVENT_KEY_DOWN, 82, false, "ShapeCache::DumpShapes"},
+        {true, KV_EVENT_KEY_UP, 76, false, nullptr},
+        {true, KV_EVENT_KEY_DOWN, 77, false, nullptr},
     };
+    int parts = 1;
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.developer << " " << c.type << " " << c.key);
         FrameworkStubs::Reset();
+        int before = effect->num_parts;
+        ASSERT_TRUE(WriteKeysEffect(boot, ++parts));
         InputScreen *screen = StackInputScreen();
         ProgramRecord()->parms.developer_mode = c.developer;
         KvEvent event;
@@ -450,6 +478,8 @@ TEST(ProgramOnEvent, TheDeveloperKeysActOnlyInDeveloperModeAndTheScreensStillGet
         // A key down is taken by the screen manager (hot keys and focus), a key up is not.
         EXPECT_EQ(c.type == KV_EVENT_KEY_DOWN ? 1 : 0, ProgramOnEvent(event));
         EXPECT_EQ(c.action ? Names{c.action} : Names{}, FrameworkStubs::Names());
+        EXPECT_EQ(c.reloads ? parts : before, effect->num_parts);
+        EXPECT_EQ(effect, g_PartFXManager.GetFX(kKeysEffect));
         EXPECT_EQ(std::vector<std::string>{std::to_string(c.type) + " " + std::to_string(c.key)},
                   screen->heard);
     }
@@ -480,10 +510,12 @@ TEST(ProgramOnEvent, QueuedKeysOfTheCoreReachTheProgram) {
     boot.Configure("NO_BORDERS", "", true);
     ASSERT_TRUE(boot.BootAndStart());
     ASSERT_TRUE(ProgramRecord()->parms.developer_mode); // written by the core
-    FrameworkStubs::Reset();
+    ASSERT_TRUE(WriteKeysEffect(boot, 1));
+    PartFX *effect = g_PartFXManager.GetFX(kKeysEffect);
+    ASSERT_TRUE(WriteKeysEffect(boot, 2));
     KVI_PostKeyEvent(KV_EVENT_KEY_DOWN, 76);
     boot.Frame();
-    EXPECT_EQ(1, FrameworkStubs::Count("PartFXManager::ReloadAll"));
+    EXPECT_EQ(2, effect->num_parts);
 }
 
 TEST(HasRunForNinetySeconds, NeedsAProfileAndMoreThanNinetySeconds) {

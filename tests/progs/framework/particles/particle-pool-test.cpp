@@ -1,6 +1,7 @@
-// The particle pool: its two lists (allocation and free order, a full pool), the spawners, and
-// an update: ageing, birth, death, gravity and dampening, carried effects firing by time and by
-// distance, trails laid behind a moving particle, and no allocation along the way.
+// The particle pool: its two lists (allocation and free order, a full pool and its own dummy), the
+// spawners, and an update: ageing, birth, death, gravity and dampening, carried effects firing by
+// time and by distance (with their sounds, or without while the pool is told so), trails laid
+// behind a moving particle, and no allocation along the way.
 #include "particles/particle-pool.h"
 
 #include <gtest/gtest.h>
@@ -15,16 +16,26 @@
 #include "framework-stubs.h"
 #include "kv-recorder.h"
 #include "managers/program-hooks.h"
+#include "particles/part-fx-manager.h"
 #include "particles/particle-draw.h"
 #include "particles/particle-graph.h"
+#include "sound-record.h"
 
 namespace {
 
-// A definition pointer is only passed on to the effect manager, never read here.
-PartFX *SomeEffect() {
-    static int definition;
-    return reinterpret_cast<PartFX *>(&definition);
-}
+// The effect a particle carries: one particle at rest where it is fired, turned by the firing's
+// angle, living long, with a sound when one is given.
+struct CarriedEffect {
+    CarriedEffect() {
+        fx.num_parts = 1;
+        fx.age_to_die = PartFXRange{100.0f, 100.0f};
+        fx.alpha_graph = graph_fade_out;
+        fx.scale_graph = graph_constant;
+        sound.name = const_cast<char *>("sfx/pop.wav");
+    }
+    PartFX fx;
+    KvSound sound = KvSound();
+};
 
 std::vector<Particle *> ActiveList(const ParticlePool &pool) {
     std::vector<Particle *> list;
@@ -55,9 +66,15 @@ class ParticlePoolTest : public ::testing::Test {
     }
     void TearDown() override { ProgramRecord()->parms.developer_mode = false; }
 
-    std::vector<StubCall> Firings() { return FrameworkStubs::Calls("PartFXManager::SpawnFX"); }
+    // What the carried effect fired: every active particle after the carrier, the oldest first.
+    std::vector<Particle *> Firings() {
+        std::vector<Particle *> fired = ActiveList(pool);
+        fired.erase(fired.begin());
+        return fired;
+    }
 
     ParticlePool pool{8};
+    CarriedEffect carried;
 };
 
 TEST_F(ParticlePoolTest, ParticlesComeInStorageOrderAndFreedOnesComeBackFirst) {
@@ -94,7 +111,7 @@ TEST_F(ParticlePoolTest, AFullPoolHandsOutADummyThatIsNeverUpdatedAndSaysSoInDev
             EXPECT_EQ(&full.storage[i],
                       full.SpawnBitmapParticle(Vector2(0.0f, 0.0f), nullptr, 100.0f));
         Particle *dummy = full.SpawnBitmapParticle(Vector2(1.0f, 2.0f), nullptr, 5.0f);
-        EXPECT_TRUE(ParticlePool::IsDummy(dummy));
+        EXPECT_TRUE(full.IsDummy(dummy));
         EXPECT_EQ(dummy, dummy->next);
         EXPECT_EQ(dummy, dummy->prev);
         EXPECT_EQ(nullptr, dummy->emitter);
@@ -121,8 +138,25 @@ TEST_F(ParticlePoolTest, AFullPoolHandsOutADummyThatIsNeverUpdatedAndSaysSoInDev
         full.FreeParticle(dummy);
         EXPECT_EQ(3, full.num_active);
         EXPECT_TRUE(FreeList(full).empty());
-        EXPECT_TRUE(ParticlePool::IsDummy(full.AllocateParticle()));
+        EXPECT_TRUE(full.IsDummy(full.AllocateParticle()));
     }
+}
+
+// Full pools filled on different threads (a screen preloading, the frame) must not write into one
+// shared stand-in, nor free what the other pool's spawner is filling in.
+TEST_F(ParticlePoolTest, EveryFullPoolHasADummyOfItsOwn) {
+    ParticlePool a(1), b(1);
+    a.AllocateParticle();
+    b.AllocateParticle();
+    Particle *dummy_a = a.SpawnTextParticle(Vector2(0.0f, 0.0f), nullptr, 1.0f, "a");
+    Particle *dummy_b = b.SpawnTextParticle(Vector2(0.0f, 0.0f), nullptr, 1.0f, "b");
+    EXPECT_NE(dummy_a, dummy_b);
+    EXPECT_TRUE(a.IsDummy(dummy_a));
+    EXPECT_FALSE(a.IsDummy(dummy_b));
+    // Handing out b's dummy again leaves a's text alone.
+    b.SpawnBitmapParticle(Vector2(0.0f, 0.0f), nullptr, 1.0f);
+    EXPECT_STREQ("a", dummy_a->text);
+    EXPECT_EQ(nullptr, dummy_b->text);
 }
 
 TEST_F(ParticlePoolTest, ANegativeCapacityMakesAnEmptyPoolAndSaysSo) {
@@ -130,7 +164,7 @@ TEST_F(ParticlePoolTest, ANegativeCapacityMakesAnEmptyPoolAndSaysSo) {
     ParticlePool none(-5);
     EXPECT_EQ(0, none.capacity);
     EXPECT_EQ(nullptr, none.storage);
-    EXPECT_TRUE(ParticlePool::IsDummy(none.AllocateParticle()));
+    EXPECT_TRUE(none.IsDummy(none.AllocateParticle()));
     EXPECT_EQ(0, none.num_active);
     EXPECT_EQ(
         1, recorder.Count("Log", "ParticlePool::Init capacity (-5) below 0; the pool stays empty"));
@@ -330,9 +364,11 @@ TEST_F(ParticlePoolTest, GravityScalesWithMassAndDampeningWithTheTimeStep) {
 }
 
 TEST_F(ParticlePoolTest, ACarriedEffectFiresByTimeFromTheDrawnPositionAlongTheFlight) {
+    KvRecorder recorder;
+    carried.fx.sounds.Add(&carried.sound);
     Particle *p = pool.SpawnBitmapParticle(Vector2(0.0f, 0.0f), nullptr, 100.0f);
     p->velocity = Vector2(0.0f, 4.0f);
-    p->emitter = SomeEffect();
+    p->emitter = &carried.fx;
     p->emit_by_time = true;
     p->emit_interval = 0.5f;
     p->emit_countdown = 0.0f;
@@ -346,26 +382,32 @@ TEST_F(ParticlePoolTest, ACarriedEffectFiresByTimeFromTheDrawnPositionAlongTheFl
     }
     // The first update fires; the overshoot is not carried, so the countdown runs from 0.25.
     EXPECT_EQ((std::vector<int>{1, 2, 4, 6}), fired_at);
-    std::vector<StubCall> firings = Firings();
-    ASSERT_EQ(4u, firings.size());
+    std::vector<Particle *> fired = Firings();
+    ASSERT_EQ(4u, fired.size());
     // At the position after the move plus the motion offset, turned along the velocity, without
-    // delay and with sounds.
-    EXPECT_EQ((std::vector<double>{10.0, 21.0, atan2f(4.0f, 0.0f), 0.0, 1.0}), firings[0].numbers);
-    EXPECT_FLOAT_EQ(26.0f, (float)firings[3].numbers[1]);
+    // delay (the new particle is aged by the update that fired it), and with its sound.
+    EXPECT_FLOAT_EQ(10.0f, fired[0]->position.x);
+    EXPECT_FLOAT_EQ(21.0f, fired[0]->position.y);
+    EXPECT_FLOAT_EQ(atan2f(4.0f, 0.0f), fired[0]->start_angle);
+    EXPECT_FLOAT_EQ(0.25f, fired[3]->age);
+    EXPECT_FLOAT_EQ(26.0f, fired[3]->position.y);
+    EXPECT_EQ(4, recorder.Count("PlaySound", "sfx/pop.wav"));
 
-    // An interval shorter than the frame fires once per update.
-    FrameworkStubs::Reset();
+    // An interval shorter than the frame fires once per update; a pool told to keep quiet (an
+    // owner simulating ahead) fires without sounds.
+    pool.play_sounds = false;
     p->emit_interval = 0.1f;
     p->emit_countdown = 0.0f;
     for (int update = 0; update < 3; update++)
         pool.Update(0.25f);
-    EXPECT_EQ(3u, Firings().size());
+    EXPECT_EQ(7u, Firings().size());
+    EXPECT_EQ(4, recorder.Count("PlaySound", "sfx/pop.wav"));
 }
 
 TEST_F(ParticlePoolTest, ACarriedEffectFiresByDistanceMoved) {
     Particle *p = pool.SpawnBitmapParticle(Vector2(0.0f, 0.0f), nullptr, 100.0f);
     p->velocity = Vector2(-30.0f, 40.0f); // 5 units in each update of 0.1
-    p->emitter = SomeEffect();
+    p->emitter = &carried.fx;
     p->emit_by_time = false;
     p->emit_interval = 12.0f;
     std::vector<int> fired_at;
@@ -377,12 +419,12 @@ TEST_F(ParticlePoolTest, ACarriedEffectFiresByDistanceMoved) {
     }
     // Countdown 0 - 5 fires (7 left), 2, -3 fires (9), 4, -1 fires (11), 6.
     EXPECT_EQ((std::vector<int>{1, 3, 5}), fired_at);
-    std::vector<StubCall> firings = Firings();
-    ASSERT_EQ(3u, firings.size());
-    EXPECT_NEAR(-3.0, firings[0].numbers[0], 1e-4);
-    EXPECT_NEAR(4.0, firings[0].numbers[1], 1e-4);
-    EXPECT_NEAR(atan2(40.0, -30.0), firings[0].numbers[2], 1e-5);
-    EXPECT_NEAR(-15.0, firings[2].numbers[0], 1e-4);
+    std::vector<Particle *> fired = Firings();
+    ASSERT_EQ(3u, fired.size());
+    EXPECT_NEAR(-3.0f, fired[0]->position.x, 1e-4f);
+    EXPECT_NEAR(4.0f, fired[0]->position.y, 1e-4f);
+    EXPECT_NEAR(atan2(40.0, -30.0), fired[0]->start_angle, 1e-5);
+    EXPECT_NEAR(-15.0f, fired[2]->position.x, 1e-4f);
     // At rest it fires no more.
     p->velocity = Vector2(0.0f, 0.0f);
     for (int update = 0; update < 5; update++)

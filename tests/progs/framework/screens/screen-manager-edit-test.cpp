@@ -15,9 +15,9 @@
 #include "components/ui-comp-model.h"
 #include "components/ui-comp-textbox.h"
 #include "font.h"
-#include "framework-stubs.h"
 #include "headless-platform.h"
 #include "korva-names.h"
+#include "particles/part-fx-manager.h"
 #include "screen-test-env.h"
 #include "screens/screen-component-picker.h"
 #include "temp-tree.h"
@@ -460,13 +460,17 @@ TEST_F(EditModeTest, TheFontDialogSetsFontsOfTextKindsAndEffectsOfEmitters) {
                         "'/work/fonts/big.mft'\n"));
     EXPECT_EQ(play_font, static_cast<UICompButton *>(Comp("Play"))->font);
 
-    m.CreateComponentAtPosition("Emitter", Vector2(0, 0));
-    FrameworkStubs::Reset();
+    // An emitter takes the effect of the file, named from under data/.
+    ASSERT_TRUE(env.Write("fx/sparks.lua", "PartFXParm ('num_parts', 6)"));
+    UIComp *created = m.CreateComponentAtPosition("Emitter", Vector2(0, 0));
+    ASSERT_NE(nullptr, created);
+    ASSERT_EQ(UICOMP_EMITTER, created->type);
     Answer("OpenFileDialog", "D:\\data\\fx\\sparks.lua");
     Key(kKeyF);
-    std::vector<StubCall> asked = FrameworkStubs::Calls("PartFXManager::GetFX");
-    ASSERT_EQ(1u, asked.size());
-    EXPECT_EQ("fx/sparks.lua", asked[0].text);
+    PartFX *effect = static_cast<UICompEmitter *>(created)->GetEffect();
+    ASSERT_NE(nullptr, effect);
+    EXPECT_STREQ("fx/sparks.lua", effect->name);
+    EXPECT_EQ(6, effect->num_parts);
 }
 
 TEST_F(EditModeTest, ADroppedFileUnderDataBecomesAnImageAtTheDropPointSelectedAndFocused) {

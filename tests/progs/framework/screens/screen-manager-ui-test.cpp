@@ -310,6 +310,10 @@ TEST_F(ScreenManagerUITest, ComponentOperationsRefuseNullAndTheWrongKind) {
     std::string long_text(3000, 'x');
     EXPECT_TRUE(m.SetCompText(textbox, "%s", long_text.c_str()));
     EXPECT_EQ(2047, KV_StrLength(textbox->text));
+    // The cut falls between characters: "\xc3\xa9" is one.
+    std::string accented = std::string(2046, 'x') + "\xc3\xa9";
+    EXPECT_TRUE(m.SetCompText(textbox, "%s", accented.c_str()));
+    EXPECT_EQ(std::string(2046, 'x'), textbox->text);
 
     EXPECT_FALSE(m.SetCompVisible(nullptr, true));
     EXPECT_FALSE(m.SetCompActive(nullptr, true));

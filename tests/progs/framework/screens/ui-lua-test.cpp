@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "components/ui-comp-emitter.h"
 #include "components/ui-comp-listbox.h"
 #include "components/ui-comp-touchfield.h"
 #include "screen-test-env.h"
@@ -382,6 +383,31 @@ TEST_F(UILuaTest, TouchFieldZoomStaysWithinItsLimits) {
     EXPECT_EQ(40.0f, field->zoom_pos.y);
     Run(main_screen->ui_set->lua, "SetTouchfieldZoomPos (\"Map\", 5, 5)"); // not its set
     EXPECT_EQ(30.0f, field->zoom_pos.x);
+}
+
+TEST_F(UILuaTest, EmitterFunctionsSpawnResetAndSizeTheNamedEmittersPool) {
+    ASSERT_TRUE(env.Write("fxs/ui-lua-pop.lua", "PartFXParm ('num_parts', 3)"
+                                                "PartFXParm ('age_to_die', 5, 5)"));
+    UISet *set = options->ui_set;
+    env.Run(set, "CreateComp (\"Emitter\", \"Pops\")");
+    auto *emitter = static_cast<UICompEmitter *>(Comp(options, "Pops"));
+    ASSERT_EQ(UICOMP_EMITTER, emitter->type);
+    env.Run(set, "SpawnEmitterFX (\"Pops\", \"fxs/ui-lua-pop.lua\", 10, 20, 0, 0)\n"
+                 "SpawnEmitterFX (\"Back\", \"fxs/ui-lua-pop.lua\", 10, 20, 0, 0)");
+    EXPECT_EQ(UICompEmitter::SCRIPT_POOL_SIZE, emitter->pool.capacity);
+    EXPECT_EQ(3, emitter->pool.num_active);
+    env.Run(set, "ResetEmitter (\"Pops\")");
+    EXPECT_EQ(0, emitter->pool.num_active);
+    // A count beyond any pool reaches the emitter whole and gets the most it has, not a wrapped
+    // or negative size.
+    struct Case {
+        const char *count;
+        int capacity;
+    } cases[] = {{"300", 300}, {"1e12", UICompEmitter::MAX_POOL_SIZE}, {"-4", 0}};
+    for (const Case &c : cases) {
+        env.Run(set, std::string("SetEmitterParticlePoolSize (\"Pops\", ") + c.count + ")");
+        EXPECT_EQ(c.capacity, emitter->pool.capacity) << c.count;
+    }
 }
 
 TEST_F(UILuaTest, ComponentQueriesAnswerForTheCallingSet) {

@@ -1,5 +1,7 @@
 // Writing a UI set back as a UI file: its exact lines, the event-script and screen-property
-// lines, the choice of the target along the search paths, and saving whole or not at all.
+// lines, parents written before the lines that name them, a file of every kind that comes back
+// to the same bytes, the choice of the target along the search paths, and saving whole or not at
+// all.
 #include "screens/ui-set.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,9 @@
 #include <string>
 
 #include "atomic-file.h"
+#include "components/ui-comp-button.h"
+#include "components/ui-comp-checkbox.h"
+#include "components/ui-comp-textbox.h"
 #include "screen-test-env.h"
 #include "temp-tree.h"
 
@@ -70,6 +75,105 @@ TEST_F(UISetExportTest, TheExportEqualsTheGoldenFileAndRebuildsTheSameSet) {
     EXPECT_EQ(set->GetComp("Play"), again->selector_on_enter);
     EXPECT_EQ(set->GetComp("Play"), set->GetComp("Caption")->parent);
     EXPECT_FALSE(set->GetComp("Play")->visible);
+}
+
+// One component of every kind, texts with backslashes and UTF-8, and parents declared after
+// their children ("Label" and "Note" are listed before the parents they get).
+const char kEveryKindUI[] = R"(
+CreateComp ("Textbox", "Note")
+SetProperty ("textbox.text", "50\\\\50")
+CreateComp ("Textbox", "Label")
+SetProperty ("textbox.text", "C:\\\\baron\\\\new caf\195\169")
+SetProperty ("textbox.textbox_width", 120)
+SetProperty ("position", 0.1, 0.2)
+CreateComp ("Image", "Panel")
+SetProperty ("position", 0.5, 0.5)
+SetProperty ("Label:parent", "Panel")
+SetProperty ("Note:parent", "Label")
+CreateComp ("Button", "Save")
+SetProperty ("button.text", "Speichern \\\\ \195\188berall\\nnow")
+CreateComp ("Checkbox", "Sound")
+SetProperty ("checkbox.text", "On\\Off")
+CreateComp ("Aligner", "Row")
+CreateComp ("Editbox", "Name")
+SetProperty ("editbox.max_chars", 12)
+CreateComp ("Emitter", "Sparks")
+CreateComp ("Listbox", "List")
+SetProperty ("listbox.content_size", 120, 80)
+CreateComp ("Marker", "Spot")
+CreateComp ("Model", "Globe")
+CreateComp ("NinePatch", "Frame")
+CreateComp ("Path", "Track")
+SetProperty ("path.point", 0, 0)
+SetProperty ("path.point", 10, 5)
+CreateComp ("Rectangle", "Box")
+CreateComp ("Ruler", "Bar")
+SetProperty ("ruler.client_width", 300)
+CreateComp ("Scriptable", "Widget")
+SetProperty ("scriptable.area_width", 40)
+CreateComp ("Slider", "Volume")
+CreateComp ("TouchField", "Map")
+SetProperty ("touchfield.content_width", 500)
+CreateComp ("TouchGrid", "Grid")
+CreateComp ("WarpGrid", "Wave")
+CreateComp ("Unknown", "Thing")
+SetProperty ("Thing:parent", "Map")
+)";
+
+TEST_F(UISetExportTest, AFileOfEveryKindWithLateParentsComesBackToTheSameBytes) {
+    ASSERT_TRUE(env.Write("ui/round.lua", kEveryKindUI));
+    ASSERT_TRUE(env.Write("ui/round-events.lua", "\n"));
+    TestScreen *first = LoadMenu("RoundOne", "ui/round.lua");
+    ASSERT_TRUE(first->ui_set->Export("ui/round.lua")); // where it was found: it replaces it
+    std::string exported = Res("ui/round.lua");
+    for (int kind = 1; kind < UICOMP_TYPE_COUNT; kind++)
+        EXPECT_NE(std::string::npos, exported.find(std::string("CreateComp (\"") +
+                                                   UIComp::GetTypeAsString(kind) + "\""))
+            << UIComp::GetTypeAsString(kind);
+    // Each parent is created before the line that names it.
+    size_t panel = exported.find("CreateComp (\"Image\", \"Panel\");");
+    size_t link = exported.find("SetProperty (\"Label:parent\", \"Panel\");\n");
+    ASSERT_NE(std::string::npos, link) << exported;
+    EXPECT_LT(panel, link);
+    EXPECT_NE(std::string::npos, exported.find("SetProperty (\"Note:parent\", \"Label\");\n"));
+    EXPECT_NE(std::string::npos, exported.find("CreateComp (\"Unknown\", \"Thing\");\n"
+                                               "SetProperty (\"parent\", \"Map\");\n"))
+        << "a parent listed earlier keeps its line in place";
+
+    int missing_before = env.PopupCount("Missing parent 'Panel' for ui/round.lua/Label.\n");
+    TestScreen *second = LoadMenu("RoundTwo", "ui/round.lua");
+    EXPECT_EQ(missing_before, env.PopupCount("Missing parent 'Panel' for ui/round.lua/Label.\n"));
+    UISet *set = second->ui_set;
+    ASSERT_EQ(first->ui_set->GetNumComps(), set->GetNumComps());
+    for (int i = 0; i < set->GetNumComps(); i++)
+        EXPECT_STREQ(first->ui_set->GetCompAt(i)->name, set->GetCompAt(i)->name) << "same order";
+    EXPECT_EQ(set->GetComp("Panel"), set->GetComp("Label")->parent);
+    EXPECT_EQ(set->GetComp("Label"), set->GetComp("Note")->parent);
+    EXPECT_EQ(set->GetComp("Map"), set->GetComp("Thing")->parent);
+    EXPECT_STREQ("C:\\baron\\new caf\xc3\xa9",
+                 static_cast<UICompTextbox *>(set->GetComp("Label"))->text);
+    EXPECT_STREQ("50\\50", static_cast<UICompTextbox *>(set->GetComp("Note"))->text);
+    EXPECT_STREQ("Speichern \\ \xc3\xbc"
+                 "berall\nnow",
+                 static_cast<UICompButton *>(set->GetComp("Save"))->text);
+    EXPECT_STREQ("On\\Off", static_cast<UICompCheckbox *>(set->GetComp("Sound"))->text);
+
+    ASSERT_TRUE(second->ui_set->Export("ui/round.lua"));
+    EXPECT_EQ(exported, Res("ui/round.lua"));
+}
+
+TEST_F(UISetExportTest, ALateParentOfAChildNoPathCanNameIsWrittenInPlaceWithAWarning) {
+    ASSERT_TRUE(env.Write("ui/odd.lua", "CreateComp (\"Image\", \"a:b\")\n"
+                                        "CreateComp (\"Image\", \"Panel\")\n"));
+    TestScreen *odd = LoadMenu("Odd", "ui/odd.lua");
+    odd->ui_set->GetComp("a:b")->parent = odd->ui_set->GetComp("Panel");
+    ASSERT_TRUE(odd->ui_set->Export("ui/odd.lua"));
+    EXPECT_NE(std::string::npos, Res("ui/odd.lua")
+                                     .find("CreateComp (\"Image\", \"a:b\");\n"
+                                           "SetProperty (\"parent\", \"Panel\");\n"));
+    EXPECT_EQ(1, env.PopupCount("UIExportWriter::WriteComps: 'a:b' comes before its parent "
+                                "'Panel' and no property path can name it; the link is written in "
+                                "its place, before the parent.\n"));
 }
 
 TEST_F(UISetExportTest, TheDefaultScriptIsACommentAndNoFocusStartNoScreenBlock) {

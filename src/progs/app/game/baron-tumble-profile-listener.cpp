@@ -1,0 +1,26 @@
+#include "game/baron-tumble-profile-listener.h"
+
+#include "game/game-baron-tumble.h"
+#include "game/map-progress.h"
+#include "managers/profile.h"
+#include "meta/achievement-gate.h"
+#include "meta/wardrobe.h"
+
+BaronTumbleProfileChangeListener g_BaronTumbleProfileListener;
+
+void BaronTumbleProfileChangeListener::OnProfileActivated(Profile *) {
+    if (MapProgress *progress = GetMapProgress())
+        progress->LoadProgress();
+    g_Wardrobe.SetLevelEffects("");
+    g_AchievementGate.Refresh();
+}
+
+void BaronTumbleProfileChangeListener::OnProfileCreated(Profile *profile) {
+    g_GameBaronTumble.SetCurrentLevel(nullptr, nullptr, nullptr, nullptr);
+    g_Wardrobe.SetLevelEffects("");
+    g_Wardrobe.SetActiveItem("DEFAULT");
+    if (profile == nullptr)
+        return;
+    profile->SetValue("world_map", "background", "value", "Terrain_green");
+    profile->SetValue("worldmap", "current_map", "value", "map-1");
+}

@@ -1,0 +1,230 @@
+// The game's drawing: the world with the level's name and the markers of targets above the view,
+// the ammunition row, the boss's health bar and the developer's texts over the screen, and the
+// title character posed on his swing for the state he is in.
+#include <box2d/box2d.h>
+
+#include <cmath>
+
+#include "game/game-baron-tumble.h"
+#include "physics/actor-drawing.h"
+#include "physics/actor-shape.h"
+#include "physics/actor.h"
+#include "screens/screen-manager.h"
+
+namespace {
+
+const float kPi = 3.14159265358979f;
+const float kHalfPi = 0.5f * kPi;
+const char *const kSwingShape = "actors/game-swing.xml";
+const char *const kBossShape = "actors/enemy-tank-boss.xml";
+const int32_t kLevelNameMs = 1500;
+// Targets above the view get a marker, fully opaque this far above (reference pixels).
+const float kMarkerFadeHeight = 60.0f;
+const float kMarkerScale = 0.75f;
+const int kKeyI = 73;
+const float kBossBarWidth = 0.5f;   // of the virtual width
+const float kBossBarHeight = 8.0f;  // reference pixels
+const float kBossBarBorder = 2.0f;  // reference pixels
+const float kBossBarTop = 0.95f;    // of the virtual height
+
+void ResetDrawState() {
+    kv->SetBlend(KV_BLEND_NORMAL);
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    kv->SetAlpha(1.0f);
+}
+
+Vector2 Lerp2(const Vector2 &a, const Vector2 &b, float t) { return a * (1.0f - t) + b * t; }
+
+Vector2 Direction(float angle) { return Vector2(cosf(angle), sinf(angle)); }
+
+} // namespace
+
+bool GameBaronTumble::IsDeveloperMode() { return PhysicsServices::IsDeveloperMode(); }
+
+bool GameBaronTumble::IsKeyHeld(int key_code) { return PhysicsServices::IsKeyDown(key_code); }
+
+void GameBaronTumble::Draw() {
+    ResetDrawState();
+    if (world.GetWorld() == nullptr)
+        return;
+    world.Draw();
+
+    const OwnedString &name = world.GetWorldName();
+    if (msInLevel < kLevelNameMs && name.Length() > 1) {
+        Vector2 at = g_ScreenManager.ApplyReferenceScale(
+            Vector2(g_ScreenManager.screen_width * 0.5f, g_ScreenManager.screen_height * 0.9f));
+        float s = g_ScreenManager.reference_scale;
+        kv->SetTextAlign(KV_ALIGN_CENTER);
+        kv->SetTextTransform(s, s, 0.0f);
+        kv->DrawText(g_ScreenManager.default_font, at.x, at.y, "%s", name.CStr());
+        kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
+        kv->SetTextTransform(1.0f, 1.0f, 0.0f);
+    }
+
+    ResetDrawState();
+    KvBitmap *arrow = kv->GetBitmap("game/trajectory-arrow.png");
+    float reference = g_ScreenManager.reference_scale;
+    const DynArray<Actor *> &actors = world.GetActors();
+    for (int i = 0; i < actors.Count(); i++) {
+        Actor *actor = actors[i];
+        if (actor->shape->bodyType != BODY_DYNAMIC ||
+            !actor->HasFlag(ActorFlags::REQUIRED_TARGET | ActorFlags::AMMO))
+            continue;
+        Vector2 position = actor->GetPosition();
+        if (!world.IsAboveView(position, 0.0f))
+            continue;
+        Vector2 marker = world.WorldToScreen(world.ClampToView(position, 1.0f, 1.0f));
+        float above = -world.WorldToScreen(position).y;
+        kv->SetAlpha((1.0f - actor->fadeOut) * KV_Clamp01(above / (kMarkerFadeHeight * reference)));
+        kv->DrawBitmapRS(arrow, marker.x, marker.y, -kHalfPi, kMarkerScale * reference);
+    }
+    ResetDrawState();
+}
+
+void GameBaronTumble::DrawHUD() {
+    ResetDrawState();
+    if (!hudHidden) {
+        int count = ammoQueue.Count();
+        for (int i = count - 1; i >= 0; i--) {
+            const AmmoQueueEntry &entry = ammoQueue[i];
+            float e = KV_EaseInOut(KV_Clamp01((entry.progress - 0.2f) * 1.25f));
+            Vector2 at = Lerp2(entry.startPosition, GetAmmoSlotPosition(count - i - 1), e);
+            kv->SetAlpha(KV_Clamp01(15.0f * entry.progress));
+            kv->DrawBitmapRS(entry.shape->bitmap, at.x, at.y, 0.0f,
+                             world.GetZoom() * (1.0f + 0.4f * sinf(e * kPi)));
+        }
+    } else {
+        for (const char *name : {"Pause", "Restart", "EditLevel"})
+            g_ScreenManager.SetCompVisible(GetScreenComp(name), false);
+    }
+    kv->SetAlpha(1.0f);
+    kv->SetBlend(KV_BLEND_NORMAL);
+
+    if (boss != nullptr)
+        boss = FindActorOfShape(kBossShape);
+    if (boss != nullptr) {
+        float reference = g_ScreenManager.reference_scale;
+        Vector2 origin = g_ScreenManager.GetScreenOrigin();
+        float w = g_ScreenManager.screen_width * kBossBarWidth;
+        float h = kBossBarHeight * reference;
+        float x = origin.x + g_ScreenManager.screen_width * 0.5f - w / 2.0f;
+        float y = origin.y + g_ScreenManager.screen_height * kBossBarTop;
+        float b = kBossBarBorder * reference;
+        kv->SetAlpha(1.0f - boss->fadeOut);
+        kv->SetColor(0.0f, 0.0f, 0.0f);
+        kv->DrawRect(x - b, y - b, w + 2.0f * b, h + 2.0f * b);
+        kv->SetColor(0.9f, 0.0f, 0.0f);
+        kv->DrawRect(x, y, HealthShare(boss, 1.0f) * w, h);
+        kv->SetColor(1.0f, 1.0f, 1.0f);
+    }
+
+    if (IsDeveloperMode() && IsKeyHeld(kKeyI))
+        kv->DrawText(g_ScreenManager.default_font, 200.0f, 10.0f,
+                     "action %d timer %.2f. throwsleft %d dist %g", state, (double)stateProgress,
+                     ammoLeft, projectileDistance);
+}
+
+void GameBaronTumble::DrawBaronAndSwing(Actor *swing) {
+    if (swing == nullptr)
+        swing = FindActorOfShape(kSwingShape);
+    if (swing == nullptr)
+        return;
+    float a = swingAngle;
+    float p = stateProgress;
+    head.SetEmotion(cleared ? EMOTION_RAGE : (ammoLeft > 0 ? EMOTION_IDLE : EMOTION_SAD));
+
+    tongueExtension = 1.0f;
+    float k = 1.0f;
+    Vector2 place = restPosition;
+    float units = world.GetUnitsPerPixel();
+    auto top = [&](float extra) {
+        return world.GetCameraCenter().y -
+               0.5f * (g_ScreenManager.screen_height * units / world.GetZoom() + extra);
+    };
+    if (state == BARON_EXIT) {
+        float e = KV_EaseInOut(p);
+        place.y = (1.0f - e) * restPosition.y + e * top(7.0f);
+    } else if (state == BARON_ENTER) {
+        head.SetEmotion(EMOTION_RAGE);
+        tongueExtension = 0.0f;
+        float g = KV_EaseInOut(1.0f - KV_Clamp01(p));
+        place.y = (1.0f - g) * restPosition.y + g * top(5.0f);
+    }
+    // A level tried out from the editor keeps the swing where the editor placed it.
+    if (fromEditor && (state == BARON_EXIT || state == BARON_ENTER))
+        place = swing->GetPosition();
+    else if (state != BARON_EXIT && state != BARON_ENTER)
+        place = restPosition;
+
+    switch (state) {
+    case BARON_FOLLOW_THROUGH:
+        tongueExtension = KV_Clamp01(1.0f - 2.0f * KV_Clamp01(p));
+        k = KV_Clamp01(1.0f - 4.0f * KV_Clamp01(p));
+        break;
+    case BARON_FETCH:
+        tongueExtension = KV_Clamp01(2.0f * p);
+        break;
+    case BARON_WAITING:
+    case BARON_OUT_OF_AMMO:
+    case BARON_EXIT:
+        tongueExtension = 0.0f;
+        break;
+    case BARON_CLEARED:
+        tongueExtension = KV_Clamp01(1.0f - 2.0f * p);
+        break;
+    default:
+        break;
+    }
+
+    float tilt = k * tongueExtension * swingDirection * sinf(a) * 0.92f;
+    if (swing->body != nullptr && !swing->body->GetWorld()->IsLocked() &&
+        std::isfinite(place.x) && std::isfinite(place.y) && std::isfinite(a + tilt))
+        swing->body->SetTransform(b2Vec2(place.x, place.y), a + tilt);
+
+    head.SetPosition(swing->GetPosition());
+    head.SetAngle(a + tilt);
+    head.SetScale(units);
+    head.SetSize(PhysicsHead::SIZE_SMALL);
+    Vector2 mouth = head.GetMouthPosition();
+    tongue.SetStart(mouth.x, mouth.y, a);
+    tongueTip = mouth + Direction(a) * (tongueLength * tongueExtension);
+    if (tongueExtension > 0.01f)
+        head.SetEmotion(EMOTION_IDLE);
+    head.Draw();
+
+    float bend = -swingDirection * 0.6f * sinf(a);
+    float start_length = tongueExtension * 20.0f;
+    float end_angle = a + kPi + bend;
+    tongue.SetControlScale(KV_Clamp01(tongueLength * tongueExtension * 0.1f));
+    if (state == BARON_FETCH || state == BARON_FETCH_PAUSE_BUTTON) {
+        float reach = tongueLength * KV_Clamp01(2.0f * p);
+        if (state == BARON_FETCH) {
+            fetchTarget = world.ScreenToWorld(GetAmmoSlotPosition(ammoQueue.Count() - 1));
+            fetchFromQueue = 1.0f;
+        } else {
+            fetchTarget = world.ScreenToWorld(
+                g_ScreenManager.GetCompPosition(GetScreenComp("Pause")));
+            fetchFromQueue = 0.0f;
+        }
+        start_length += sinf(p * kPi) * 20.0f;
+        tongueTip = Lerp2(mouth + Direction(a) * reach, fetchTarget, p);
+        end_angle = (1.0f - p) * kPi + p * a + bend;
+    } else if (state == BARON_BRING_UP) {
+        tongueTip = Lerp2(fetchTarget, mouth + Direction(a) * tongueLength, p);
+        if (fetchFromQueue != 0.0f)
+            end_angle = (1.0f - p) * kPi + p * (a + kPi) + bend;
+        else
+            end_angle = (1.0f - p) * a + p * (a + kPi) + bend;
+    }
+    tongue.SetEnd(tongueTip.x, tongueTip.y, end_angle);
+    tongue.SetStartLength(start_length);
+    tongue.SetEndLength(tongueExtension * 30.0f);
+
+    heldAmmoAngle = a - kHalfPi;
+    if (state == BARON_BRING_UP)
+        heldAmmoAngle *= p;
+    if (state == BARON_SWING) {
+        aimStart = tongueTip;
+        aimVelocity = GetReleaseVelocity(0.0f);
+    }
+}

@@ -1,0 +1,293 @@
+// Setting a level up: the wardrobe and the head for the map, the world file, the level
+// modifiers of the map's district, the ammunition queue and the music.
+#include <cstring>
+
+#include "game/game-baron-tumble.h"
+#include "managers/audio-manager.h"
+#include "managers/profile-manager.h"
+#include "managers/profile.h"
+#include "meta/wardrobe.h"
+#include "physics/actor-behavior.h"
+#include "physics/actor-shape.h"
+#include "physics/actor.h"
+#include "physics/shape-cache.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+
+namespace {
+
+const char *const kIsolatedLevel = "!ISOLATED_LEVEL";
+const char *const kSwingShape = "actors/game-swing.xml";
+const char *const kBossShape = "actors/enemy-tank-boss.xml";
+// Ammunition ids longer than this are not read from a world's list.
+const int kAmmoWordSize = 256;
+const float kTutorialStartProgress = -0.4f;
+const float kTutorialStartRate = 0.5f;
+const float kTutorialTimeFactor = 0.98f;
+const float kShortTongueFactor = 0.7f;
+const float kDefaultTongueLength = 6.0f;
+
+BaronTumblePhysicsEventListener g_EventListener;
+BaronTumblePhysicsGameHooks g_GameHooks;
+
+bool HasEffect(const char *effect) { return g_Wardrobe.HasEffect(effect); }
+
+const char *ProfileValue(const char *category, const char *node) {
+    return g_ActiveProfile != nullptr ? g_ActiveProfile->GetValue(category, node, "value")
+                                      : nullptr;
+}
+
+// The words of a comma-separated list, as many as KV_StrCountTokens counts (an empty word
+// between two commas included, one after a last comma not); a word too long for the buffer ends
+// the list. The list itself may be of any length.
+template <class Visit> void ForEachAmmoWord(const char *list, Visit visit) {
+    int count = KV_StrCountTokens(list, ",");
+    const char *word = list;
+    for (int i = 0; i < count && word != nullptr; i++) {
+        const char *end = strchr(word, ',');
+        size_t length = end != nullptr ? (size_t)(end - word) : strlen(word);
+        if (length >= (size_t)kAmmoWordSize)
+            return;
+        char buffer[kAmmoWordSize];
+        memcpy(buffer, word, length);
+        buffer[length] = 0;
+        visit(i, count, buffer);
+        word = end != nullptr ? end + 1 : nullptr;
+    }
+}
+
+} // namespace
+
+void GameBaronTumble::ApplyWardrobeAndHead() {
+    g_Wardrobe.SetLevelEffects(levelEffects.Get());
+    const char *map = ProfileValue("worldmap", "current_map");
+    // The secret map plays every level mirrored, whatever its district says.
+    if (KV_StrEqual(map, "map-2"))
+        g_Wardrobe.SetLevelEffects("MIRRORED");
+    if (HasEffect("MIRRORED")) {
+        mirrored = true;
+        g_Wardrobe.SetActiveItem("MUSTACHE");
+    } else {
+        g_Wardrobe.SetActiveItem("DEFAULT");
+        if (KV_StrEqual(map, "map-halloween")) {
+            SetAllHeadBaseGraphics("head-base-pumpkin.png");
+            g_Wardrobe.SetActiveItem("PUMPKIN_STEM");
+        }
+    }
+    g_Wardrobe.UpdateAttachOffsets(Screen::FindScreen("Wardrobe"));
+}
+
+// The file to load, or null when there is none: the stored isolated level, or a name that fits
+// the record.
+const char *GameBaronTumble::ResolveLevelFile(const char *level_file) {
+    if (KV_StrEqual(level_file, kIsolatedLevel)) {
+        level_file = ProfileValue("current_level", "level");
+        levelName = level_file;
+        if (level_file == nullptr) {
+            kv->Popup(KV_LOG_WARNING,
+                      "No isolated level named for !ISOLATED_LEVEL in Game::InitLevel.");
+            return nullptr;
+        }
+    }
+    if (level_file != nullptr && strlen(level_file) >= (size_t)kLevelFileSize) {
+        kv->Popup(KV_LOG_WARNING,
+                  "GameBaronTumble::InitLevel: the level file name '%.60s...' is longer than %d "
+                  "characters; no level is loaded.",
+                  level_file, kLevelFileSize - 1);
+        return nullptr;
+    }
+    return level_file;
+}
+
+int GameBaronTumble::InitLevel(const char *level_file) {
+    kv->CallExtension("VideoRecorder", "Start");
+    levelFile[0] = 0;
+    cleared = false;
+    levelRunning = false;
+    msInLevel = 0;
+    msPendingStats = 0;
+    aimAlpha = 0.0f;
+    mirrored = false;
+    pendingAmmo.Clear();
+
+    ApplyWardrobeAndHead();
+    head.SetEmotion(EMOTION_IDLE);
+    if (levelWonChannel != 0) {
+        kv->FadeOutChannel(levelWonChannel, 0.5f);
+        levelWonChannel = 0;
+    }
+    throwsThisLevel = 0;
+    extraRocksThisLevel = 0;
+    headShotsThisLevel = 0;
+    collectedItems = 0;
+
+    const char *file = ResolveLevelFile(level_file);
+    if (file != nullptr)
+        strcpy(levelFile, file);
+    UIComp *pause = GetScreenComp("Pause");
+    UIComp *restart = GetScreenComp("Restart");
+    UIComp *tutorial = GetScreenComp("Tutorial");
+    g_ScreenManager.SetCompVisible(pause, true);
+    g_ScreenManager.SetCompFading(restart, true, true);
+
+    releasePosition = Vector2(0.0f, 0.0f);
+    releaseVelocity = Vector2(0.0f, 0.0f);
+    swingSpeed = 2.0f;
+    swingTimeMs = 0;
+
+    world.SetGameHooks(&g_GameHooks);
+    world.SetEventListener(&g_EventListener);
+    world.LoadWorld(file);
+    // A level that could not be read is shown, but never won or lost.
+    bool playable = file != nullptr && world.GetActors().Count() > 0;
+
+    const OwnedString &background = world.GetBackgroundName();
+    if (background.Length() > 1 && g_ActiveProfile != nullptr)
+        g_ActiveProfile->SetValue("world_map", "background", "value", background.CStr());
+
+    ApplyWorldModifiers();
+
+    ammoTotal = ammoInitial = ammoLeft = ammoQueue.Count();
+    heldAmmo = nullptr;
+    projectile = nullptr;
+    comboCount = 0;
+    current = this;
+    SetState(BARON_ENTER, 1.0f);
+
+    bool tutorial_world = world.GetWorldTags().Contains("TUTORIAL");
+    if (tutorial_world) {
+        stateProgress = kTutorialStartProgress;
+        stateRate = kTutorialStartRate;
+        timeFactor = kTutorialTimeFactor;
+    }
+    if (pause != nullptr)
+        pause->position_offset.y = tutorial_world ? -1.0f : 0.0f;
+
+    tongueLength = kDefaultTongueLength * (HasEffect("SHORT_TONGUE") ? kShortTongueFactor : 1.0f);
+    levelRunning = playable;
+    endTimer = 0.0f;
+    restWaitTimer = 0.0f;
+    showAim = tutorial_world || HasEffect("SHOW_AIM");
+    g_ScreenManager.SetCompFading(tutorial, true, true);
+    levelTags = ProfileValue("current_level", "tags");
+
+    StartLevelMusic();
+
+    if (Actor *swing = FindActorOfShape(kSwingShape))
+        restPosition = swing->GetPosition();
+
+    deathRayActive = false;
+    ApplyActorModifiers();
+    boss = FindActorOfShape(kBossShape);
+
+    if (world.GetWorldTags().Contains("DESTROY_EVERYTHING")) {
+        const DynArray<Actor *> &actors = world.GetActors();
+        for (int i = 0; i < actors.Count(); i++) {
+            Actor *actor = actors[i];
+            const ActorShape *shape = actor->shape;
+            bool swing = shape->behavior != nullptr && shape->behavior->name.Equals("SWING");
+            if (!actor->HasFlag(ActorFlags::AMMO) && shape->bodyType == BODY_DYNAMIC && !swing)
+                actor->flags |= ActorFlags::REQUIRED_TARGET;
+        }
+    }
+    return 1;
+}
+
+void GameBaronTumble::ApplyWorldModifiers() {
+    const struct {
+        const char *effect;
+        float y;
+    } gravities[] = {{"NO_GRAVITY", 0.0f}, {"LOW_GRAVITY", 0.5f}, {"HIGH_GRAVITY", 20.0f}};
+    for (const auto &gravity : gravities) {
+        if (HasEffect(gravity.effect))
+            world.SetGravity(0.0f, gravity.y);
+    }
+    killsPerExtraRock = HasEffect("COMBO_2X_BONUS") ? 2 : 3;
+    timeFactor = 1.0f;
+    if (HasEffect("SLOW_DOWN_TIME"))
+        timeFactor = 0.75f;
+    if (HasEffect("SPEED_UP_TIME"))
+        timeFactor = 1.4f;
+
+    BuildAmmoQueue();
+    int removals = (HasEffect("REMOVE_ONE_AMMO") ? 1 : 0) + (HasEffect("REMOVE_TWO_AMMOS") ? 2 : 0);
+    for (int i = 0; i < removals; i++) {
+        if (ammoQueue.Count() > 1)
+            RemoveAmmo();
+    }
+    const struct {
+        const char *effect;
+        const char *ammo;
+    } extras[] = {{"EXTRA_SMALL_ROCK", "SMALL_ROCK"},
+                  {"EXTRA_ROCK", "ROCK_EXTRA"},
+                  {"EXTRA_BOMB", "BOMB"},
+                  {"ANOTHER_EXTRA_BOMB", "BOMB"}};
+    for (const auto &extra : extras) {
+        if (HasEffect(extra.effect))
+            AddAmmo(extra.ammo, 0.0f);
+    }
+    if (HasEffect("CANDY_INSTEAD_ROCKS")) {
+        ActorShape *rock = g_ShapeCache.GetAmmoShape("ROCK");
+        ActorShape *candy = g_ShapeCache.GetAmmoShape("CANDY");
+        for (int i = 0; i < ammoQueue.Count() && candy != nullptr; i++) {
+            if (ammoQueue[i].shape == rock)
+                ammoQueue[i].shape = candy;
+        }
+    }
+}
+
+void GameBaronTumble::BuildAmmoQueue() {
+    ammoQueue.Clear();
+    if (HasEffect("REMOVE_ALL_AMMO"))
+        return;
+    bool to_small = HasEffect("ROCKS_TO_SMALL");
+    bool one_to_small = HasEffect("ONE_ROCK_TO_SMALL");
+    bool to_bowling = HasEffect("ROCKS_TO_BOWLING_BALLS");
+    bool last_is_diamond = HasEffect("LAST_ROCK_IS_DIAMOND");
+    ForEachAmmoWord(world.GetAmmos(), [&](int i, int count, const char *word) {
+        const char *ammo = word;
+        if (strcmp(word, "ROCK") == 0) {
+            if (to_small || (one_to_small && i == count - 1))
+                ammo = "SMALL_ROCK";
+            if (to_bowling)
+                ammo = "BOWLING_BALL";
+            if (last_is_diamond && i == 0)
+                ammo = "DIAMOND";
+        }
+        AddAmmo(ammo, 0.0f);
+    });
+}
+
+void GameBaronTumble::ApplyActorModifiers() {
+    if (HasEffect("REMOVE_ONE_ENEMY")) {
+        deathRayActive = true;
+        deathRayTime = 0.0f;
+    }
+    const DynArray<Actor *> &actors = world.GetActors();
+    if (HasEffect("REDUCE_HIT_POINTS")) {
+        for (int i = 0; i < actors.Count(); i++)
+            world.DamageActor(actors[i], KV_RandomFloat(0.5f, 0.8f) * actors[i]->health, nullptr);
+    }
+    if (HasEffect("SHRINK_ENEMIES")) {
+        for (int i = 0; i < actors.Count(); i++) {
+            if (actors[i]->HasFlag(ActorFlags::REQUIRED_TARGET))
+                actors[i]->SetScale(actors[i]->GetScale() * 0.5f);
+        }
+    }
+}
+
+void GameBaronTumble::StartLevelMusic() {
+    const char *map = ProfileValue("worldmap", "current_map");
+    const char *tags = levelTags.CStr();
+    const char *name = "music/in-game-basic";
+    if (KV_StrEqual(map, "map-halloween"))
+        name = "music/in-game-halloween";
+    else if (KV_StrHasWord(tags, "BOSS_FIGHT") || world.GetWorldTags().Contains("BOSS_FIGHT"))
+        name = "music/in-game-boss";
+    else if (KV_StrHasWord(tags, "LAST_LEVEL_OF_DISTRICT") ||
+             KV_StrHasWord(tags, "EXTRA_LEVEL_SET"))
+        name = "music/in-game-basic-piano";
+    music = kv->GetSound(name);
+    g_AudioManager.PlayMusic(music, 1.0f);
+    musicPlaying = true;
+}

@@ -1,0 +1,305 @@
+// The ammunition row, the throw and the game's input: the release, the keys of the game buttons
+// and the developer's keys.
+#include <box2d/box2d.h>
+
+#include <cmath>
+
+#include "game/game-baron-tumble.h"
+#include "managers/audio-manager.h"
+#include "managers/profile-manager.h"
+#include "managers/profile.h"
+#include "meta/achievement-gate.h"
+#include "meta/wardrobe.h"
+#include "physics/actor-shape.h"
+#include "physics/actor.h"
+#include "physics/shape-cache.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+
+namespace {
+
+const float kPi = 3.14159265358979f;
+const char *const kSwingShape = "actors/game-swing.xml";
+const char *const kGameButtons[] = {"Pause", "Restart", "EditLevel"};
+// A press this close to a game button (pixels) is the button's, not a throw.
+const float kButtonMargin = 16.0f;
+// A press this close (pixels at the reference size) to the held pause button presses it.
+const float kPauseActorReach = 40.0f;
+const int kLeftButton = 510;
+// The row: its first slot at the reference layout's (40, 40), slots 55 pixels apart at zoom 1,
+// pieces dropping in from 100 pixels above.
+const float kSlotOrigin = 40.0f;
+const float kSlotSpacing = 55.0f;
+const float kDropHeight = 100.0f;
+const float kQueueSpeed = 1.8f;
+// A flying piece covers 500 reference pixels a second, within these speeds.
+const float kFlyingReach = 200.0f * 2.5f;
+const float kFlyingSpeedMin = 0.5f;
+const float kFlyingSpeedMax = 2.0f;
+// Release speed per unit of tongue at the bottom of the swing, per unit of half the swing speed.
+const float kReleaseFactor = 2.8902652f;
+const float kSpinImpulse = 20.0f * 0.02f;
+const int32_t kTutorialQuietMs = 5000;
+const int kExtraRocksForAchievement = 5;
+const int kThrowsForAchievement = 1000;
+
+enum {
+    KEY_RETURN = 13,
+    KEY_ESCAPE = 27,
+    KEY_SPACE = 32,
+    KEY_A = 65,
+    KEY_C = 67,
+    KEY_F = 70,
+    KEY_R = 82,
+    KEY_Z = 90,
+    // Gamepad j (1 to 4) sends base + 64 j.
+    PAD_STEP = 64,
+    PAD_CONFIRM = 762,
+    PAD_BACK = 756,
+    PAD_RESTART = 765,
+    PAD_RESTART_ALT = 757,
+};
+
+bool IsPadKey(int key, int base) {
+    if (!g_ScreenManager.gamepad_interface)
+        return false;
+    for (int pad = 1; pad <= 4; pad++) {
+        if (key == base + PAD_STEP * pad)
+            return true;
+    }
+    return false;
+}
+
+bool IsConfirmKey(int key) {
+    return key == KEY_SPACE || key == KEY_RETURN || IsPadKey(key, PAD_CONFIRM);
+}
+bool IsBackKey(int key) { return key == KEY_ESCAPE || IsPadKey(key, PAD_BACK); }
+bool IsRestartKey(int key) {
+    return key == KEY_R || IsPadKey(key, PAD_RESTART) || IsPadKey(key, PAD_RESTART_ALT);
+}
+
+Vector2 EventPoint(const KvEvent *event) {
+    return Vector2((float)event->pointer.x, (float)event->pointer.y);
+}
+
+} // namespace
+
+Vector2 GameBaronTumble::GetAmmoSlotPosition(int slot) const {
+    float reference = g_ScreenManager.reference_scale;
+    return Vector2(kSlotOrigin, kSlotOrigin) * reference + g_ScreenManager.GetScreenOrigin() +
+           Vector2((float)slot * world.GetZoom() * kSlotSpacing, 0.0f);
+}
+
+void GameBaronTumble::AddAmmo(const char *name, float progress) {
+    // The timing search replays a level with the same number of throws every time.
+    if (timingSearch)
+        return;
+    if (KV_StrEqual(name, "ROCK_EXTRA")) {
+        if (++extraRocksThisLevel == kExtraRocksForAchievement)
+            g_AchievementGate.Unlock("FIVE_EXTRA_ROCKS");
+        if (ammoQueue.Count() == 0 && g_Wardrobe.HasEffect("LAST_ROCK_IS_DIAMOND"))
+            name = "DIAMOND";
+        else if (g_Wardrobe.HasEffect("CANDY_INSTEAD_ROCKS"))
+            name = "CANDY";
+    }
+    ActorShape *shape = g_ShapeCache.GetAmmoShape(name);
+    if (shape == nullptr)
+        return;
+    AmmoQueueEntry entry;
+    entry.shape = shape;
+    entry.progress = progress;
+    entry.speed = kQueueSpeed;
+    entry.startPosition = GetAmmoSlotPosition(ammoQueue.Count()) +
+                          Vector2(0.0f, -kDropHeight * g_ScreenManager.reference_scale);
+    entry.arrivalSound = nullptr;
+    ammoQueue.Insert(0, entry);
+    ammoTotal += 1;
+    ammoLeft += 1;
+}
+
+void GameBaronTumble::AddFlyingAmmo(const char *ammo_id, const Vector2 &screen_point) {
+    AddFlyingAmmoNow(ammo_id, screen_point, nullptr);
+}
+
+void GameBaronTumble::AddFlyingAmmoNow(const char *name, const Vector2 &screen_point,
+                                       KvSound *arrival_sound) {
+    // Box2D is stepping: the piece joins the row once the step is over.
+    if (world.GetWorld() != nullptr && world.GetWorld()->IsLocked()) {
+        PendingAmmo pending;
+        pending.name = name;
+        pending.screenPoint = screen_point;
+        pending.arrivalSound = arrival_sound;
+        pendingAmmo.Add(pending);
+        return;
+    }
+    int before = ammoQueue.Count();
+    AddAmmo(name, 0.0f);
+    if (ammoQueue.Count() == before)
+        return;
+    AmmoQueueEntry &entry = ammoQueue[0];
+    entry.startPosition = screen_point;
+    entry.arrivalSound = arrival_sound;
+    float distance = (screen_point - GetAmmoSlotPosition(ammoQueue.Count() - 1)).Length();
+    float speed = kFlyingSpeedMax;
+    if (distance > 0.0f)
+        speed = g_ScreenManager.reference_scale * kFlyingReach / distance;
+    entry.speed = speed < kFlyingSpeedMin ? kFlyingSpeedMin
+                                          : (speed > kFlyingSpeedMax ? kFlyingSpeedMax : speed);
+}
+
+void GameBaronTumble::AddPendingAmmo() {
+    DynArray<PendingAmmo> pending = pendingAmmo;
+    pendingAmmo.Clear();
+    for (int i = 0; i < pending.Count(); i++)
+        AddFlyingAmmoNow(pending[i].name.CStr(), pending[i].screenPoint, pending[i].arrivalSound);
+}
+
+void GameBaronTumble::RemoveAmmo() {
+    if (ammoQueue.Count() == 0)
+        return;
+    ammoQueue.Remove(ammoQueue.Count() - 1);
+    ammoTotal -= 1;
+    ammoLeft -= 1;
+}
+
+bool GameBaronTumble::HasAmmoArrived() const {
+    for (int i = 0; i < ammoQueue.Count(); i++) {
+        if (ammoQueue[i].progress < 1.0f)
+            return false;
+    }
+    return true;
+}
+
+float GameBaronTumble::GetThrowDirection(float offset) const {
+    return swingAngle + swingDirection * 0.5f * kPi + offset;
+}
+
+Vector2 GameBaronTumble::GetReleaseVelocity(float offset) const {
+    float t = GetThrowDirection(offset);
+    float speed = swingSpeed / 2.0f * fabsf(sinf(swingSpeed * (float)swingTimeMs * 0.001f)) *
+                  tongueLength * kReleaseFactor;
+    return Vector2(cosf(t), sinf(t)) * speed;
+}
+
+void GameBaronTumble::Throw() {
+    if (heldAmmo == nullptr)
+        return;
+    if (world.GetWorldTags().Contains("TUTORIAL") && msInLevel < kTutorialQuietMs)
+        return;
+    ActorShape *piece = heldAmmo;
+    int pieces = 1;
+    float offsets[2] = {0.0f, 0.0f};
+    if (KV_StrContains(ActorShape::NameOf(heldAmmo), "double-rock")) {
+        // Two small rocks, a little apart; without small rocks in the catalogue nothing goes.
+        piece = g_ShapeCache.GetAmmoShape("SMALL_ROCK");
+        if (piece == nullptr)
+            return;
+        pieces = 2;
+        offsets[0] = -0.05f;
+        offsets[1] = 0.05f;
+    }
+    g_AudioManager.PlaySound(kv->GetSound("sfx/pendulum"), 1.0f, 0.0f, 1.0f);
+    g_ScreenManager.SetCompFading(GetScreenComp("Tutorial"), true, false);
+    g_ScreenManager.SetCompFading(GetScreenComp("Restart"), false, false);
+
+    Actor *thrown = nullptr;
+    float swing_share = fabsf(sinf(swingSpeed * (float)swingTimeMs * 0.001f));
+    for (int i = 0; i < pieces; i++) {
+        Actor *actor =
+            world.CreateActor(piece, tongueTip, heldAmmoAngle, 1.0f, LAYER_FOREGROUND);
+        if (actor == nullptr)
+            continue;
+        releasePosition = actor->GetPosition();
+        releaseVelocity = GetReleaseVelocity(offsets[i]);
+        actor->SetLinearVelocity(releaseVelocity);
+        if (actor->body != nullptr && actor->body->GetType() == b2_dynamicBody)
+            actor->body->ApplyAngularImpulse(
+                actor->body->GetMass() * kSpinImpulse * swingDirection * swing_share, true);
+        thrown = actor;
+    }
+    if (thrown == nullptr)
+        return;
+    projectile = thrown;
+    projectileLastPosition = thrown->GetPosition();
+    SetState(BARON_THROWN, 3.5f);
+    heldAmmo = nullptr;
+    ammoLeft -= 1;
+    comboCount = 0;
+    throwsThisLevel += 1;
+    if (g_ActiveProfile != nullptr &&
+        g_ActiveProfile->ChangeStatisticsInt("TOTAL_THROWS", 1) >= kThrowsForAchievement)
+        g_AchievementGate.Unlock("THROWN_1000");
+}
+
+bool GameBaronTumble::TryRelease(KvEvent *event) {
+    if (FindActorOfShape(kSwingShape) == nullptr || ammoLeft <= 0)
+        return false;
+    bool press = event->type == KV_EVENT_BUTTON_DOWN ||
+                 (event->type == KV_EVENT_KEY_DOWN && IsConfirmKey(event->key_code));
+    if (!press)
+        return false;
+    if (event->type == KV_EVENT_BUTTON_DOWN) {
+        Vector2 point = EventPoint(event);
+        for (const char *name : kGameButtons) {
+            UIComp *button = GetScreenComp(name);
+            if (button != nullptr && button->HitTest(point, kButtonMargin))
+                return true;
+        }
+    }
+    Throw();
+    return true;
+}
+
+void GameBaronTumble::ClickGameButton(const char *name) {
+    UIComp *button = GetScreenComp(name);
+    if (button != nullptr)
+        screen->OnCompClicked(button, kLeftButton);
+}
+
+// The pause button taken as ammunition is pressed by a press on the piece, wherever it lies.
+bool GameBaronTumble::ClickPauseButtonActor(const KvEvent *event) {
+    UIComp *pause = GetScreenComp("Pause");
+    if (pause == nullptr || pause->IsVisible() || world.GetWorld() == nullptr)
+        return false;
+    ActorShape *button_shape = g_ShapeCache.GetAmmoShape("PAUSE_BUTTON");
+    Actor *piece = button_shape != nullptr ? world.FindActorByShape(button_shape) : nullptr;
+    if (piece == nullptr)
+        return false;
+    Vector2 at = world.WorldToScreen(piece->GetPosition());
+    if ((EventPoint(event) - at).Length() >= kPauseActorReach * g_ScreenManager.reference_scale)
+        return false;
+    ClickGameButton("Pause");
+    return true;
+}
+
+bool GameBaronTumble::OnInputEvent(KvEvent *event) {
+    if (event->type == KV_EVENT_BUTTON_DOWN && ClickPauseButtonActor(event))
+        return true;
+    if (event->type == KV_EVENT_KEY_DOWN) {
+        int key = event->key_code;
+        if (IsBackKey(key))
+            ClickGameButton("Pause");
+        else if (IsRestartKey(key)) {
+            UIComp *restart = GetScreenComp("Restart");
+            if (restart != nullptr && restart->IsVisible())
+                ClickGameButton("Restart");
+        }
+        if (IsDeveloperMode()) {
+            if (key == KEY_F) {
+                SetState(BARON_BRING_UP, 1.0f);
+            } else if (key == KEY_Z) {
+                hudHidden = !hudHidden;
+            } else if (key == KEY_C && world.GetWorld() != nullptr) {
+                DynArray<Actor *> targets =
+                    world.GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
+                for (int i = 0; i < targets.Count(); i++)
+                    world.DestroyActor(targets[i]);
+            } else if (key == KEY_A) {
+                AddFlyingAmmo("ROCK_EXTRA", g_ScreenManager.mouse_position);
+            }
+        }
+    }
+    if (CanRelease())
+        TryRelease(event);
+    return true;
+}

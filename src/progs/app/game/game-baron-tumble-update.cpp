@@ -1,0 +1,457 @@
+// The game's frame: the swing clock, the title character's state machine, the ammunition row,
+// the physics world, the death ray, and the end of the level with what it writes.
+#include <cmath>
+
+#include "game/game-baron-tumble.h"
+#include "game/map-progress.h"
+#include "managers/ai-player-manager.h"
+#include "managers/analyst.h"
+#include "managers/audio-manager.h"
+#include "managers/feature-manager.h"
+#include "managers/profile-manager.h"
+#include "managers/profile.h"
+#include "map/world-map.h"
+#include "meta/achievement-gate.h"
+#include "particles/particle-draw.h"
+#include "particles/particle-pool.h"
+#include "physics/actor-shape.h"
+#include "physics/actor.h"
+#include "physics/shape-cache.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+
+namespace {
+
+const float kPi = 3.14159265358979f;
+const float kHalfPi = 0.5f * kPi;
+const char *const kGameScreen = "GameBaronTumble";
+const char *const kBombShape = "actors/ammo-bomb.xml";
+// The end of a level: a second decided and at rest, or half a second before the music goes.
+const float kEndDelay = 1.0f;
+const float kMusicEndDelay = 0.5f;
+// Moving patrols never come to rest: the rest test leaves them out.
+const uint32_t kPatrolFlags = ActorFlags::MOVE_LEFT_RIGHT | ActorFlags::MOVE_UP_DOWN;
+// The pause button's odds: 1 in kPauseChance once the profile has played four minutes, twenty
+// times rarer for a player of half an hour who never saw it, twice as likely after the first
+// time and again after the third.
+const int kPauseChance = 50;
+const int kPauseMinActiveMs = 240000;
+const int kPauseVeteranMs = 1800000;
+const int kPauseVeteranRarity = 20;
+// The death ray: its first streaks after this long, the kill at the end of its second.
+const float kDeathRayStart = 0.4f;
+const float kDeathRayEnd = 1.0f;
+
+bool IsTop(const char *name) {
+    Screen *top = g_ScreenManager.PeekScreen(0);
+    return top != nullptr && top == Screen::FindScreen(name);
+}
+
+int ProfileStatistic(const char *name) {
+    return g_ActiveProfile != nullptr ? g_ActiveProfile->GetStatisticsInt(name) : 0;
+}
+
+int ProfileActiveTime() { return g_ActiveProfile != nullptr ? g_ActiveProfile->GetActiveTime() : 0; }
+
+void PlayGameSound(const char *name) {
+    g_AudioManager.PlaySound(kv->GetSound(name), 1.0f, 0.0f, 1.0f);
+}
+
+float SwingAngleAt(float swing_speed, double ms) {
+    return kHalfPi + kHalfPi * cosf(swing_speed * (float)ms * 0.001f);
+}
+
+} // namespace
+
+void GameBaronTumble::SetState(int32_t new_state, float rate) {
+    state = new_state;
+    stateProgress = 0.0f;
+    stateRate = rate;
+}
+
+void GameBaronTumble::Update(float dt) {
+    if (!IsTop(kGameScreen) && !IsTop("LevelCompleted") && !IsTop("LevelFailed") &&
+        !IsTop("TimelineTransition"))
+        return;
+    dt *= timeFactor;
+    int32_t ms = (int32_t)(1000.0f * dt);
+    if (!g_ScreenManager.IsScreenInStack("LevelFailed") &&
+        !g_ScreenManager.IsScreenInStack("LevelCompleted") &&
+        !g_ScreenManager.IsScreenInStack("GamePopMenu"))
+        msPendingStats += ms;
+    msInLevel += ms;
+
+    head.Update(dt);
+    UpdateDeathRay(dt);
+    int32_t targets = world.GetWorld() != nullptr
+                          ? world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET)
+                          : 0;
+    if (state != BARON_ENTER || stateProgress > 0.8f)
+        AdvanceAmmoRow(dt);
+    if (projectile != nullptr) {
+        Vector2 p = projectile->GetPosition();
+        projectileDistance += (p - projectileLastPosition).Length();
+        projectileLastPosition = p;
+    }
+    AdvanceSwingClock(ms);
+    ApplyStatePose();
+    if (state == BARON_WAITING && ammoLeft > 0 && targets > 0)
+        stateProgress = 1.0f;
+    AdvanceState(dt, targets);
+
+    bool swinging = state == BARON_SWING && targets > 0;
+    aimAlpha = KV_Clamp01(aimAlpha + (swinging && heldAmmo != nullptr ? 3.0f : -2.0f) * dt);
+
+    if (world.GetWorldTags().Contains("TUTORIAL")) {
+        g_ScreenManager.SetCompFading(GetScreenComp("Tutorial"), !swinging, false);
+        if (UIComp *pause = GetScreenComp("Pause")) {
+            pause->position_offset.y =
+                state == BARON_ENTER
+                    ? -0.35f * KV_Clamp01(1.0f - 4.0f * (stateProgress - 0.75f))
+                    : 0.0f;
+        }
+    }
+
+    if (world.GetWorld() != nullptr) {
+        world.Update(dt);
+        AddPendingAmmo();
+    }
+    cleared = targets == 0;
+    if (cleared && ammoLeft == 0 && g_ScreenManager.IsScreenInStack("LevelFailed")) {
+        levelRunning = true;
+        g_ScreenManager.PopScreenByName("LevelFailed");
+    }
+    if (ammoLeft > 0 && !musicPlaying && !cleared) {
+        musicPlaying = true;
+        g_AudioManager.PlayMusic(music, 1.0f);
+    }
+    if (ammoLeft == 0 && endTimer > 0.1f && FindActorOfShape(kBombShape) != nullptr)
+        endTimer = 0.0f;
+    if (!timingSearch && levelRunning && IsTop(kGameScreen))
+        DecideLevelEnd(dt);
+}
+
+void GameBaronTumble::StopLevelMusic(float fade_seconds) {
+    g_AudioManager.StopMusic(fade_seconds);
+    musicPlaying = false;
+}
+
+void GameBaronTumble::AdvanceAmmoRow(float dt) {
+    for (int i = 0; i < ammoQueue.Count(); i++) {
+        AmmoQueueEntry &entry = ammoQueue[i];
+        float before = entry.progress;
+        entry.progress += entry.speed * dt;
+        if (before < 0.9f && entry.progress >= 0.9f && entry.arrivalSound != nullptr)
+            g_AudioManager.PlaySound(entry.arrivalSound, 1.0f, 0.0f, 1.0f);
+        if (entry.progress > 2.0f)
+            entry.progress = 2.0f;
+    }
+}
+
+void GameBaronTumble::AdvanceSwingClock(int32_t ms) {
+    if (timingSearch)
+        return;
+    swingTimeMs += ms;
+    if (swingTimeMs > kSwingPeriodMs)
+        swingTimeMs = 0;
+    if (ms > 0)
+        previousSwingAngle = swingAngle;
+    swingAngle = SwingAngleAt(swingSpeed, swingTimeMs);
+    if (state == BARON_SWING || state == BARON_THROWN)
+        swingDirection = KV_Sign(swingAngle - previousSwingAngle);
+    UpdateTongueTip();
+}
+
+void GameBaronTumble::ApplyStatePose() {
+    float p = stateProgress;
+    switch (state) {
+    case BARON_ENTER:
+    case BARON_EXIT:
+    case BARON_WAITING:
+    case BARON_OUT_OF_AMMO:
+        swingAngle = kHalfPi;
+        break;
+    case BARON_CLEARED:
+    case BARON_FOLLOW_THROUGH:
+        swingAngle = p * kHalfPi + (1.0f - p) * swingAngle;
+        break;
+    case BARON_FETCH:
+        swingAngle = kHalfPi + kHalfPi * KV_EaseInOut(p);
+        break;
+    case BARON_FETCH_PAUSE_BUTTON:
+        swingAngle = kHalfPi - kHalfPi * KV_EaseInOut(p);
+        break;
+    case BARON_BRING_UP:
+        if (fetchFromQueue != 0.0f)
+            swingAngle = 0.75f * kPi + 0.25f * kPi * KV_EaseOutQuad(1.0f - p);
+        else
+            swingAngle = 0.25f * kPi - 0.25f * kPi * KV_EaseOutQuad(1.0f - p);
+        break;
+    default:
+        break;
+    }
+}
+
+void GameBaronTumble::AdvanceState(float dt, int32_t targets) {
+    bool fetching = state == BARON_FETCH || state == BARON_FETCH_PAUSE_BUTTON;
+    if (fetching && cleared) {
+        // The level was cleared while the tongue reached out: it comes back, and he leaves.
+        stateProgress -= 2.0f * stateRate * dt;
+        if (stateProgress <= 0.0f)
+            SetState(BARON_EXIT, 0.75f);
+        return;
+    }
+    stateProgress += stateRate * dt;
+    if (stateProgress < 1.0f)
+        return;
+    stateProgress = 1.0f;
+    switch (state) {
+    case BARON_ENTER:
+        SetState(BARON_FETCH, 1.5f);
+        break;
+    case BARON_SWING:
+        if (cleared) {
+            SetState(BARON_CLEARED, 1.0f);
+            StopLevelMusic(1.0f);
+        } else {
+            SetState(BARON_SWING, 1.0f);
+        }
+        break;
+    case BARON_THROWN:
+        SetState(BARON_FOLLOW_THROUGH, 1.2f);
+        break;
+    case BARON_FOLLOW_THROUGH:
+        LeaveFollowThrough(targets);
+        break;
+    case BARON_FETCH:
+        if (!HasAmmoArrived())
+            break;
+        if (ammoQueue.Count() > 0) {
+            heldAmmo = ammoQueue[0].shape;
+            ammoQueue.Remove(0);
+            PlayGameSound("sfx/pick-ammo");
+        } else {
+            kv->Popup(KV_LOG_WARNING, "Should have more ammo in ACTION switch-case");
+        }
+        SetState(BARON_BRING_UP, 1.0f);
+        swingDirection = -1.0f;
+        break;
+    case BARON_BRING_UP: {
+        SetState(BARON_SWING, 1.0f);
+        // The swing goes on from where the bring-up left the tongue.
+        float a = acosf(0.5f) - (fetchFromQueue != 0.0f ? 0.0f : kPi);
+        swingTimeMs = (int32_t)(1000.0f * a / swingSpeed);
+        break;
+    }
+    case BARON_OUT_OF_AMMO:
+        if (cleared)
+            SetState(BARON_EXIT, 0.75f);
+        else
+            SetState(BARON_WAITING, 1.0f);
+        break;
+    case BARON_CLEARED:
+        SetState(BARON_EXIT, 1.0f);
+        break;
+    case BARON_EXIT:
+        SetState(BARON_EXIT, 1.0f);
+        stateProgress = 1.0f;
+        break;
+    case BARON_WAITING:
+        if (cleared) {
+            SetState(BARON_EXIT, 1.0f);
+        } else if (ammoLeft > 0) {
+            if (targets > 0)
+                SetState(BARON_FETCH, 1.5f);
+        } else {
+            SetState(BARON_WAITING, 1.0f);
+            stateProgress = 1.0f;
+            if (musicPlaying)
+                StopLevelMusic(1.0f);
+        }
+        break;
+    case BARON_FETCH_PAUSE_BUTTON:
+        PlayGameSound("sfx/pick-ammo");
+        heldAmmo = g_ShapeCache.GetAmmoShape("PAUSE_BUTTON");
+        ammoLeft += 1;
+        g_ScreenManager.SetCompVisible(GetScreenComp("Pause"), false);
+        SetState(BARON_BRING_UP, 1.0f);
+        swingDirection = 1.0f;
+        break;
+    default:
+        break;
+    }
+}
+
+void GameBaronTumble::LeaveFollowThrough(int32_t targets) {
+    if (targets > 0) {
+        if (ammoLeft <= 0) {
+            SetState(BARON_OUT_OF_AMMO, 1.0f);
+        } else if (ShouldTakePauseButton()) {
+            if (g_ActiveProfile != nullptr)
+                g_ActiveProfile->ChangeStatisticsInt("TIMES_PICKED_PAUSE", 1);
+            SetState(BARON_FETCH_PAUSE_BUTTON, 1.5f);
+        } else {
+            SetState(BARON_FETCH, 1.5f);
+        }
+    } else if (cleared) {
+        SetState(BARON_EXIT, 1.0f);
+        if (musicPlaying)
+            StopLevelMusic(1.0f);
+    }
+}
+
+// The pause trick: with one piece left, once in a long while the tongue takes the pause button
+// as the last piece instead. Never where the catalogue has no pause button to hold: the held
+// piece would stay empty and the extra piece counted would keep the level from being lost.
+bool GameBaronTumble::ShouldTakePauseButton() {
+    int active_time = ProfileActiveTime();
+    int chance = active_time >= kPauseMinActiveMs ? kPauseChance : 0;
+    int picks = ProfileStatistic("TIMES_PICKED_PAUSE");
+    if (picks == 0 && active_time > kPauseVeteranMs)
+        chance *= kPauseVeteranRarity;
+    if (picks > 0)
+        chance *= 2;
+    if (picks > 2)
+        chance *= 2;
+    if (WorldTagExists("BOSS_FIGHT") || g_AIPlayerManager.IsActive() ||
+        levelTags.Contains("EXTRA_LEVEL_SET"))
+        chance = 0;
+    if (timingSearch || ammoLeft != 1 || chance <= 0 || rand() % chance != 0)
+        return false;
+    UIComp *pause = GetScreenComp("Pause");
+    if (pause == nullptr || !pause->IsVisible() ||
+        KV_StrEqual(g_FeatureManager.GetPrimaryControlInterface(), "GAMEPAD"))
+        return false;
+    return g_ShapeCache.GetAmmoShape("PAUSE_BUTTON") != nullptr;
+}
+
+void GameBaronTumble::DecideLevelEnd(float dt) {
+    if (cleared || ammoLeft == 0) {
+        if (cleared || world.IsWorldAtRest(kPatrolFlags)) {
+            if (cleared)
+                StopLevelMusic(1.5f);
+            endTimer += dt;
+        } else {
+            endTimer = 0.0f;
+            restWaitTimer += dt;
+        }
+        if (ammoLeft == 0 && (endTimer > kMusicEndDelay || restWaitTimer > kMusicEndDelay))
+            StopLevelMusic(1.5f);
+    }
+    if (endTimer <= kEndDelay)
+        return;
+    if (fromEditor) {
+        // A level tried out from the editor goes back to it instead of showing the end.
+        if (cleared || ammoLeft < 1) {
+            levelRunning = false;
+            g_ScreenManager.PopScreen(Screen::FindScreen(kGameScreen), true);
+        }
+        return;
+    }
+    if (cleared) {
+        if (state == BARON_EXIT || (state == BARON_CLEARED && stateProgress > 0.3f))
+            WinLevel();
+    } else if (ammoLeft < 1) {
+        LoseLevel();
+    }
+}
+
+void GameBaronTumble::WinLevel() {
+    levelRunning = false;
+    if (throwsThisLevel == 1)
+        g_AchievementGate.Unlock("ONE_THROW_WIN");
+    if (ammoLeft > ammoInitial)
+        g_AchievementGate.Unlock("MORE_THROWS_LEFT");
+    HeadMedium.SetEmotionTime(-2.0f);
+    AddStatistic("WINS", 1);
+
+    if (levelSet.Equals("Main")) {
+        if (MapProgress *progress = GetMapProgress())
+            progress->SetAvatarCellStat("THROWS_LEFT", ammoLeft);
+    } else if (g_ActiveProfile != nullptr) {
+        const char *best = g_ActiveProfile->GetValue(levelSet.CStr(), levelName.CStr(),
+                                                     "THROWS_LEFT");
+        if (KV_StrToInt(best, 0) < ammoLeft)
+            g_ActiveProfile->SetValueFormatted(levelSet.CStr(), levelName.CStr(), "THROWS_LEFT",
+                                               "%d", ammoLeft);
+    }
+
+    Screen *completed = Screen::GetScreen("LevelCompleted");
+    if (completed != nullptr)
+        g_ScreenManager.SendScreenMessage(nullptr, completed, "win_phrase", GetWinPhrase().CStr());
+
+    if (WorldTagExists("BOSS_FIGHT")) {
+        OwnedString map = g_WorldMap.GetCurrentMapName();
+        if (map.Equals("map-1"))
+            g_AchievementGate.Unlock("WORLD_ENDED");
+        else if (map.Equals("map-2"))
+            g_AchievementGate.Unlock("SECRET_WORLD");
+        if (MapProgress *progress = GetMapProgress()) {
+            progress->TriggerUnlock("CreditsUnlock");
+            progress->TriggerUnlock("BossWon");
+        }
+        AnalystPairs pairs;
+        OwnedString values[5];
+        const char *const statistics[4] = {"WINS", "LOSES", "RESTARTS", "TOTAL_THROWS"};
+        for (int i = 0; i < 4; i++) {
+            values[i] = OwnedString::FromInt(ProfileStatistic(statistics[i]));
+            pairs.Add(KeyValuePair(statistics[i], values[i].CStr()));
+        }
+        values[4] = OwnedString::FromInt(ProfileActiveTime() / 1000);
+        pairs.Add(KeyValuePair("TIME_PLAYED", values[4].CStr()));
+        g_Analyst.LogEvent("GameCompleted", pairs);
+    }
+
+    if (completed != nullptr)
+        g_ScreenManager.SendScreenMessage(nullptr, completed, "level_tags",
+                                          world.GetWorldTags().CStr());
+    g_ScreenManager.PushScreenByName("LevelCompleted", 0);
+    levelWonChannel = g_AudioManager.PlaySoundWithMusicVolume(
+        kv->GetSound("sfx/short-level-won"), 1.0f, 0.0f, 1.0f);
+}
+
+void GameBaronTumble::LoseLevel() {
+    levelRunning = false;
+    AddStatistic("LOSES", 1);
+    g_ScreenManager.PushScreenByName("LevelFailed", 0);
+    if (Screen *failed = Screen::GetScreen("LevelFailed"))
+        g_ScreenManager.SendScreenMessage(nullptr, failed, "lose_phrase",
+                                          GetLosePhrase().CStr());
+}
+
+void GameBaronTumble::UpdateTongueTip() {
+    tongueTip = head.GetMouthPosition() +
+                Vector2(cosf(swingAngle), sinf(swingAngle)) * tongueLength;
+}
+
+void GameBaronTumble::UpdateDeathRay(float dt) {
+    if (!deathRayActive || world.GetWorld() == nullptr)
+        return;
+    deathRayTime += dt;
+    // The ray takes the first target still alive, and spares the last one.
+    DynArray<Actor *> targets = world.GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
+    float units = world.GetUnitsPerPixel();
+    if (deathRayTime > kDeathRayStart && g_ScreenManager.IsIntervalElapsed(0.1f) &&
+        targets.Count() > 1) {
+        PhysicsParticleLayer *layer = world.GetFrontLayer();
+        if (ParticlePool *pool = layer != nullptr ? layer->GetPool() : nullptr) {
+            Vector2 from = head.GetMouthPosition() + Vector2(15.0f, -20.0f) * units;
+            Particle *ray =
+                pool->SpawnBitmapParticle(from, kv->GetBitmap("fxs/death-ray.png"), 1.0f);
+            ray->draw = DrawStreakParticle;
+            ray->end = targets[0]->GetPosition() +
+                       Vector2(KV_RandomFloat(-0.2f, 0.2f), KV_RandomFloat(-0.2f, 0.2f));
+            ray->blend = (int16_t)(rand() & 1);
+            ray->color = ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
+            ray->alpha = 1.0f;
+            ray->streak_alpha = 1.0f;
+            ray->thickness = KV_RandomFloat(4.0f, 7.0f) * units;
+            ray->scale = 0.8f * units;
+        }
+    }
+    if (deathRayTime > kDeathRayEnd) {
+        deathRayActive = false;
+        if (targets.Count() > 1)
+            world.DestroyActor(targets[0]);
+    }
+}

@@ -1,0 +1,282 @@
+// The game: the title character's swing-and-throw play as the framework's game manager runs it
+// and as the physics side's behaviours see it. One global object, g_GameBaronTumble, registers
+// itself with the game manager when it is made and lives for the whole run; it owns the level's
+// physics world, the head on the swing, the tongue, the ammunition queue and the end screens'
+// phrases. Its sources are split by concern: game-baron-tumble.cpp (record, loading, the current
+// level, phrases, the physics side's questions), -level.cpp (setting a level up), -update.cpp
+// (the frame and the swing's state machine, winning and losing), -throws.cpp (the queue, throws
+// and input), -kills.cpp (the physics listeners, combos and the aim trajectory), -draw.cpp
+// (drawing and the title character's pose), -lua.cpp (its Lua function).
+// Frame thread only; Load may run on the screen loader thread while the game screen preloads.
+#pragma once
+
+#include <cstdint>
+
+#include "game/character-head.h"
+#include "game/tongue-curve.h"
+#include "korva-interface.h"
+#include "korva-math.h"
+#include "korva-string.h"
+#include "korva-types.h"
+#include "managers/game-manager.h"
+#include "physics/physics-manager.h"
+#include "physics/physics-services.h"
+
+class ActorShape;
+class Screen;
+class UIComp;
+
+// The title character's state (`GameBaronTumble::state`); 10 is not used.
+enum BaronState : int32_t {
+    BARON_ENTER = 0,
+    BARON_SWING = 1,
+    BARON_THROWN = 2,
+    BARON_FOLLOW_THROUGH = 3,
+    BARON_FETCH = 4,
+    BARON_BRING_UP = 5,
+    BARON_OUT_OF_AMMO = 6,
+    BARON_CLEARED = 7,
+    BARON_EXIT = 8,
+    BARON_WAITING = 9,
+    BARON_FETCH_PAUSE_BUTTON = 11,
+};
+
+// One piece of the ammunition row; the row's front (index 0) is thrown next.
+struct AmmoQueueEntry {
+    ActorShape *shape;
+    float progress; // fly-in: 0 at creation, arrived at 1, held at most at 2
+    float speed;    // progress per second
+    Vector2 startPosition; // screen point it flies in from
+    KvSound *arrivalSound; // played as progress crosses 0.9; null for none
+};
+
+// What the physics world reports to the game: destroyed actors become kills and combos, contacts
+// reset the projectile's flight distance. Works on the current game.
+class BaronTumblePhysicsEventListener : public PhysicsEventListener {
+  public:
+    void OnActorDestroyed(Actor *actor) override;
+    void OnActorsContact(Actor *actor_a, Actor *actor_b) override;
+};
+
+// The game's drawing over the world: the developer's view of the last throw's path.
+class BaronTumblePhysicsGameHooks : public PhysicsGameHooks {
+  public:
+    void DrawOverlay() override;
+};
+
+class GameBaronTumble : public GameImplementation, public PhysicsGame {
+  public:
+    // Longest level file name kept, with its terminating zero.
+    static const int kLevelFileSize = 128;
+    // The swing clock wraps above this many milliseconds (2 pi seconds).
+    static constexpr double kSwingPeriodMs = 6283.185307179586;
+
+    // Registers the game with the game manager.
+    GameBaronTumble();
+    ~GameBaronTumble() override;
+    GameBaronTumble(const GameBaronTumble &) = delete;
+    GameBaronTumble &operator=(const GameBaronTumble &) = delete;
+
+    // The game the behaviours and the listeners act on: the one that last loaded or set up a
+    // level; null before.
+    static GameBaronTumble *GetCurrent();
+
+    // --- GameImplementation
+    const char *GetName() override { return "BaronTumble"; }
+    void Load() override;
+    // Gives back the game's shared resources, the head and the tongue, and frees the level's
+    // world, whose actors hold bitmaps.
+    void Unload() override;
+    // Always 1: a level whose file cannot be read is set up empty and never decided.
+    int InitLevel(const char *level_file) override;
+    bool HasStateToSave() override { return levelRunning; }
+    bool SupportsSaveState() override { return false; }
+    void Update(float dt) override;
+    void Draw() override;
+    void DrawHUD() override;
+    bool OnInputEvent(KvEvent *event) override;
+    bool OnCompClicked(UIComp *comp, int button) override;
+
+    // --- PhysicsGame
+    PhysicsManager *GetWorld() override;
+    PhysicsParticleLayer *GetParticleLayer() override;
+    bool WorldTagExists(const char *tag) override;
+    // Inside the world step only queued; added once the step is over.
+    void AddFlyingAmmo(const char *ammo_id, const Vector2 &screen_point) override;
+    void AddCollectedItem() override { collectedItems++; }
+    int AddHeadShot() override { return ++headShotsThisLevel; }
+    int32_t GetLevelTime() override { return msInLevel; }
+    void DrawBaronAndSwing(Actor *swing) override;
+    float GetTongueLength() override { return tongueLength; }
+    float GetTongueExtension() override { return tongueExtension; }
+    void DrawTongue() override { tongue.Draw(); }
+    PhysicsHeldAmmo GetHeldAmmo() override;
+    PhysicsAim GetAim() override;
+    void DrawAimTrajectory(const Vector2 &start, const Vector2 &velocity, int steps) override;
+    PhysicsHead *GetSwingHead() override { return &head; }
+
+    // --- The current level (game-baron-tumble.cpp)
+    // Writes the four values to the active profile's "current_level" (a null value removes its
+    // attribute) and keeps them for the next InitLevel.
+    void SetCurrentLevel(const char *level, const char *set, const char *tags, const char *effects);
+    // A copy of a phrase for the end screens.
+    OwnedString GetWinPhrase();
+    OwnedString GetLosePhrase();
+    // The statistic in the avatar's map cell and in the profile; flushes the played time first.
+    void AddStatistic(const char *name, int delta);
+
+    // --- The state machine (-update.cpp)
+    void SetState(int32_t new_state, float rate);
+    void UpdateDeathRay(float dt);
+    void UpdateTongueTip();
+
+    // --- The ammunition queue, throws and input (-throws.cpp)
+    void AddAmmo(const char *name, float progress);
+    void RemoveAmmo();
+    bool HasAmmoArrived() const;
+    bool CanRelease() const { return heldAmmo != nullptr && state == BARON_SWING; }
+    float GetThrowDirection(float offset) const;
+    Vector2 GetReleaseVelocity(float offset) const;
+    float GetHeldAmmoAngle() const { return heldAmmoAngle; }
+    // The screen point of slot k of the ammunition row.
+    Vector2 GetAmmoSlotPosition(int slot) const;
+    void Throw();
+    bool TryRelease(KvEvent *event);
+
+    // Developer mode and the keys held, as the program's settings and the engine tell them.
+    static bool IsDeveloperMode();
+    static bool IsKeyHeld(int key_code);
+
+    // --- The timing search's state (driven by the automatic player's tools)
+    int32_t killsPerExtraRock;
+    int32_t searchStepMs;
+    int32_t searchLimitMs;
+    int32_t searchThrowIndex;
+    int32_t searchWins;
+    int32_t searchLosses;
+    bool timingSearch;
+    int levelWonChannel; // the engine's channel of the level-won jingle; 0 when none
+    Vector2 restPosition;
+    bool deathRayActive;
+    float deathRayTime;
+    bool mirrored;
+    bool musicPlaying;
+    bool hudHidden;
+    DynArray<int32_t> searchTimes;
+    DynArray<int32_t> searchBestTimes;
+    KvSound *music;
+
+    // --- Per level: cleared by InitLevel
+    char levelFile[kLevelFileSize];
+    bool cleared;
+    bool levelRunning;
+    int32_t msInLevel;
+    int32_t msPendingStats;
+
+    TongueCurve tongue;
+    CharacterHead head;
+    Screen *screen;
+    Actor *projectile;
+    double projectileDistance;
+    Vector2 projectileLastPosition;
+    int32_t throwsThisLevel;
+    int32_t ammoLeft;
+    int32_t ammoTotal;
+    int32_t ammoInitial;
+    int32_t extraRocksThisLevel;
+    int32_t headShotsThisLevel;
+    int32_t collectedItems;
+    PhysicsManager world;
+    ActorShape *heldAmmo;
+    Actor *boss;
+    int32_t comboCount;
+    float timeFactor;
+    int32_t state;
+    float stateProgress;
+    float stateRate;
+    Vector2 releasePosition;
+    Vector2 releaseVelocity;
+    int32_t swingTimeMs;
+    float previousSwingAngle;
+    float swingAngle;
+    float swingSpeed;
+    float swingDirection;
+    Vector2 tongueTip;
+    float tongueLength;
+    float tongueExtension;
+    float heldAmmoAngle;
+    Vector2 fetchTarget;
+    float fetchFromQueue;
+    bool showAim;
+    Vector2 aimStart;
+    Vector2 aimVelocity;
+    float aimAlpha;
+    float endTimer;
+    float restWaitTimer;
+    bool fromEditor;
+    bool openEditorOnEnter;
+    DynArray<AmmoQueueEntry> ammoQueue;
+    DynArray<OwnedString> winPhrasesBest;
+    DynArray<OwnedString> winPhrasesGood;
+    DynArray<OwnedString> winPhrasesPlain;
+    OwnedString extraSetWinPhrase;
+    DynArray<OwnedString> losePhrases;
+    OwnedString levelName;
+    OwnedString levelTags;
+    OwnedString levelSet;
+    OwnedString levelEffects;
+
+  private:
+    // An extra rock asked for while the world stepped, added once the step is over.
+    struct PendingAmmo {
+        OwnedString name;
+        Vector2 screenPoint;
+        KvSound *arrivalSound;
+    };
+
+    void FillPhrases();
+    // InitLevel's parts (-level.cpp).
+    void ApplyWardrobeAndHead();
+    const char *ResolveLevelFile(const char *level_file);
+    void ApplyWorldModifiers();
+    void BuildAmmoQueue();
+    void ApplyActorModifiers();
+    void StartLevelMusic();
+    // The frame's parts (-update.cpp).
+    void AdvanceAmmoRow(float dt);
+    void AdvanceSwingClock(int32_t ms);
+    void ApplyStatePose();
+    void AdvanceState(float dt, int32_t targets);
+    void LeaveFollowThrough(int32_t targets);
+    bool ShouldTakePauseButton();
+    void DecideLevelEnd(float dt);
+    void StopLevelMusic(float fade_seconds);
+    void WinLevel();
+    void LoseLevel();
+    // A flying piece for the row; the arrival sound goes to its entry.
+    void AddFlyingAmmoNow(const char *name, const Vector2 &screen_point, KvSound *arrival_sound);
+    void AddPendingAmmo();
+    // Input (-throws.cpp).
+    bool ClickPauseButtonActor(const KvEvent *event);
+    void ClickGameButton(const char *name);
+    // Screen lookups that tolerate a missing screen or component.
+    UIComp *GetScreenComp(const char *name) const;
+    // The world's first actor made from the actor file of that name; null when none.
+    Actor *FindActorOfShape(const char *shape_name) const;
+
+    DynArray<PendingAmmo> pendingAmmo;
+    bool behaviorsCreated;
+    static GameBaronTumble *current;
+
+    friend class BaronTumblePhysicsEventListener;
+};
+
+extern GameBaronTumble g_GameBaronTumble;
+
+// Swaps the head base of the three heads: the shared small and medium ones and the game's own.
+void SetAllHeadBaseGraphics(const char *file_name);
+// The pumpkin head while the Halloween season runs, the plain one otherwise.
+void ApplySeasonalHeadGraphics();
+
+// The Lua function Game_WorldTagExists (game-baron-tumble-lua.cpp); registered once.
+void RegisterGameLuaFunctions();

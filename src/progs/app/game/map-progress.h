@@ -1,0 +1,22 @@
+// What the game writes into the world map's progress when a level ends, and what it asks of it
+// when another profile becomes active: the statistics of the avatar's cell, the unlock keys and
+// the reloading of the map's progress. The world map installs itself here; until something is
+// installed the game's calls go nowhere. Frame thread.
+#pragma once
+
+class MapProgress {
+  public:
+    virtual ~MapProgress() {}
+    // Adds the amount to, or sets, the statistic of the avatar's cell on the current map.
+    virtual void AddToAvatarCellStat(const char *statistic, int amount) = 0;
+    virtual void SetAvatarCellStat(const char *statistic, int value) = 0;
+    // Sets the unlock key in the active profile.
+    virtual void TriggerUnlock(const char *key) = 0;
+    // Reads the current map's progress from the active profile.
+    virtual void LoadProgress() = 0;
+};
+
+// Null uninstalls. Not owned; it must outlive its use.
+void SetMapProgress(MapProgress *progress);
+// The installed progress; null when none is.
+MapProgress *GetMapProgress();

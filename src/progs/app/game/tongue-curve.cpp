@@ -1,0 +1,122 @@
+#include "game/tongue-curve.h"
+
+#include <cmath>
+
+#include "bitmap.h"
+#include "korva-interface.h"
+#include "physics/physics-manager.h"
+
+namespace {
+
+const char *const kTongueBitmap = "game/tongue.png";
+const float kPi = 3.14159265f;
+
+// Neither control vector may reach further than the other end.
+float CapLength(float length, float controlScale, float distance) {
+    float reach = length * controlScale;
+    return reach > distance ? length * (distance / reach) : length;
+}
+
+KvVertex Vertex(const Vector2 &p, float depth, float u, float v) {
+    KvVertex vertex;
+    vertex.x = p.x;
+    vertex.y = p.y;
+    vertex.z = depth;
+    vertex.color = 0xFFFFFFFFu;
+    vertex.u = u;
+    vertex.v = v;
+    return vertex;
+}
+
+} // namespace
+
+void BuildTongueLine(const Vector2 &start, float startAngle, float startLength, const Vector2 &end,
+                     float endAngle, float endLength, float controlScale,
+                     DynArray<TonguePoint> *points) {
+    float distance = (start - end).Length();
+    startLength = CapLength(startLength, controlScale, distance);
+    endLength = CapLength(endLength, controlScale, distance);
+    Vector2 c1 = Vector2::FromAngle(startAngle) * (startLength * controlScale);
+    Vector2 c2 = Vector2::FromAngle(endAngle) * (endLength * controlScale);
+    points->Clear();
+    for (int i = 0; i < kTonguePoints; i++) {
+        float t = (float)i / (float)(kTonguePoints - 1);
+        TonguePoint point;
+        point.position = start * (1.0f - t) + end * t + (c1 + c2) * sinf(t * kPi);
+        point.normal = Vector2(0.0f, 0.0f);
+        points->Add(point);
+    }
+}
+
+void ComputeTongueNormals(DynArray<TonguePoint> *points) {
+    int count = points->Count();
+    for (int i = 0; i + 1 < count; i++) {
+        Vector2 along = (*points)[i].position - (*points)[i + 1].position;
+        // Normalize keeps a zero vector at zero; said here so no later change brings a NaN in.
+        (*points)[i].normal =
+            along.IsZero() ? Vector2(0.0f, 0.0f) : along.Perpendicular().Normalize();
+    }
+    if (count >= 2)
+        (*points)[count - 1].normal = (*points)[count - 2].normal;
+}
+
+void DrawTexturedStrip(const DynArray<TonguePoint> &points, KvBitmap *bitmap, float unitsPerPixel) {
+    if (bitmap == nullptr || points.Count() < 2)
+        return;
+    float half_width = (float)bitmap->width * 0.5f * unitsPerPixel;
+    float depth = kv->GetDepth();
+    int segments = points.Count() - 1;
+    for (int i = 0; i < segments; i++) {
+        const TonguePoint &a = points[i];
+        const TonguePoint &b = points[i + 1];
+        float v0 = (float)i / (float)segments, v1 = (float)(i + 1) / (float)segments;
+        KvVertex quad[4] = {
+            Vertex(a.position - a.normal * half_width, depth, 0.0f, v0),
+            Vertex(a.position + a.normal * half_width, depth, 1.0f, v0),
+            Vertex(b.position - b.normal * half_width, depth, 0.0f, v1),
+            Vertex(b.position + b.normal * half_width, depth, 1.0f, v1),
+        };
+        kv->DrawQuad(bitmap, quad);
+    }
+}
+
+void DrawTongueStrip(const Vector2 &start, float startAngle, float startLength, const Vector2 &end,
+                     float endAngle, float endLength, float controlScale, float unitsPerPixel) {
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    kv->SetAlpha(1.0f);
+    kv->SetBlend(KV_BLEND_NORMAL);
+    DynArray<TonguePoint> points;
+    BuildTongueLine(start, startAngle, startLength, end, endAngle, endLength, controlScale,
+                    &points);
+    ComputeTongueNormals(&points);
+    DrawTexturedStrip(points, kv->GetBitmap(kTongueBitmap), unitsPerPixel);
+}
+
+void TongueCurve::Load() {
+    bitmap = kv->LoadBitmap(kTongueBitmap, KV_CACHE_HW_DATA);
+    controlScale = 1.0f;
+}
+
+void TongueCurve::Unload() {
+    if (bitmap != nullptr)
+        kv->ReleaseBitmap(bitmap);
+    bitmap = nullptr;
+}
+
+void TongueCurve::SetStart(float x, float y, float angle) {
+    start = Vector2(x, y);
+    startAngle = angle;
+}
+
+void TongueCurve::SetEnd(float x, float y, float angle) {
+    end = Vector2(x, y);
+    endAngle = angle;
+}
+
+void TongueCurve::Draw() {
+    PhysicsManager *world = PhysicsManager::current;
+    float units_per_pixel =
+        world != nullptr ? world->GetUnitsPerPixel() : 1.0f / PhysicsManager::kPixelsPerUnit;
+    DrawTongueStrip(start, startAngle, startLength, end, endAngle, endLength, controlScale,
+                    units_per_pixel);
+}

@@ -1,0 +1,57 @@
+// The title character's tongue: its two ends, each with a direction and a control length, drawn
+// as one textured strip along a centre line that bulges between them by a half sine. The game
+// sets the ends every frame and the swing behaviour draws it. Frame thread.
+#pragma once
+
+#include "korva-math.h"
+#include "korva-types.h"
+
+struct KvBitmap;
+
+struct TonguePoint {
+    Vector2 position;
+    Vector2 normal; // unit side direction; (0, 0) where the line has no length
+};
+
+// Points along the centre line, and the quads between them.
+const int kTonguePoints = 20;
+
+// The centre line from start to end (world units), the control lengths capped at the distance
+// between the ends.
+void BuildTongueLine(const Vector2 &start, float startAngle, float startLength, const Vector2 &end,
+                     float endAngle, float endLength, float controlScale,
+                     DynArray<TonguePoint> *points);
+// Each point's normal from the segment that leaves it; the last point takes the one before it.
+// A segment of no length gives (0, 0), never a NaN.
+void ComputeTongueNormals(DynArray<TonguePoint> *points);
+// One quad per segment, the texture's width across the line (half of it, in world units, to
+// each side) and its height once along the whole line: v 0 at the first point, 1 at the last.
+void DrawTexturedStrip(const DynArray<TonguePoint> &points, KvBitmap *bitmap, float unitsPerPixel);
+// The whole tongue: white, opaque, normal blending, the bitmap "game/tongue.png".
+void DrawTongueStrip(const Vector2 &start, float startAngle, float startLength, const Vector2 &end,
+                     float endAngle, float endLength, float controlScale, float unitsPerPixel);
+
+class TongueCurve {
+  public:
+    // Loads "game/tongue.png" and puts the control scale back to 1.
+    void Load();
+    void Unload();
+
+    void SetStart(float x, float y, float angle);
+    void SetEnd(float x, float y, float angle);
+    void SetStartLength(float length) { startLength = length; }
+    void SetEndLength(float length) { endLength = length; }
+    void SetControlScale(float scale) { controlScale = scale; }
+
+    // In the current physics world's units (1/30 per pixel without one).
+    void Draw();
+
+    Vector2 start = Vector2(0.0f, 0.0f); // the mouth
+    float startAngle = 0.0f;
+    float startLength = 0.0f;
+    Vector2 end = Vector2(0.0f, 0.0f); // the held ammunition
+    float endAngle = 0.0f;
+    float endLength = 0.0f;
+    float controlScale = 1.0f;
+    KvBitmap *bitmap = nullptr;
+};

@@ -1,0 +1,21 @@
+#include "meta/achievement-gate.h"
+
+#include "korva-string.h"
+#include "managers/achievement-manager.h"
+#include "managers/profile-manager.h"
+#include "managers/profile.h"
+
+AchievementGate g_AchievementGate;
+
+void AchievementGate::Refresh() {
+    const char *discovered =
+        g_ActiveProfile ? g_ActiveProfile->GetValue("LOCATIONS", "Achievements", "discovered")
+                        : nullptr;
+    open = KV_StrEqual(discovered, "1");
+}
+
+void AchievementGate::Unlock(const char *achievement_id) {
+    Refresh();
+    if (open)
+        g_AchievementManager.UnlockAchievement(achievement_id);
+}

@@ -1,0 +1,82 @@
+// The wardrobe: the catalogue of items the title character can wear on his head, read once from
+// "items/items.xml", the worn item and the items found (both in the active profile), the
+// effects of the level being played, and where the items, the eyelids and the mouth sit on the
+// medium head, measured on the wardrobe screen's components. One global object, g_Wardrobe, for
+// the whole run. Frame thread; Initialize may run on a loading thread and holds the main-loop
+// lock while it registers its Lua functions.
+#pragma once
+
+#include "korva-math.h"
+#include "korva-string.h"
+#include "korva-types.h"
+
+struct KvBitmap;
+class Screen;
+
+struct WardrobeItem {
+    OwnedString id;          // "" when the node has none: the slot stays
+    OwnedString name;        // shown as the item's name; "" when absent
+    OwnedString desc;        // shown as its description; "" when absent
+    KvBitmap *small_bitmap;  // "items/small/<bitmap>", or the empty "!NONE"
+    KvBitmap *medium_bitmap; // "items/medium/<bitmap>", or the empty "!NONE"
+    OwnedString effect;      // comma-separated effect names; "" when absent
+    Vector2 attach_offset;   // on the medium head, pixels; (0, 0) until measured
+};
+
+class Wardrobe {
+  public:
+    Wardrobe();
+    // Frees the item records; the bitmaps belong to the engine's table.
+    ~Wardrobe();
+    Wardrobe(const Wardrobe &) = delete;
+    Wardrobe &operator=(const Wardrobe &) = delete;
+
+    // Once per run: one item per node of the array "items" of "items/items.xml", in file order,
+    // then the Wardrobe_ Lua functions. False, with nothing registered, when already done or
+    // when the file or its array is missing.
+    bool Initialize();
+    // Forgets the items, the offsets and the level effects, so that Initialize reads the file
+    // again: for a core started again in the same process.
+    void Clear();
+    bool IsInitialized() const { return initialised; }
+
+    int GetItemCount() const { return items.Count(); }
+    // Null outside 0..count-1.
+    WardrobeItem *GetItemByIndex(int index) const;
+    // The first item of exactly that id; null for a null id or none.
+    WardrobeItem *GetItem(const char *id) const;
+    int GetItemIndex(const char *id) const;
+
+    // The worn item's id from the active profile; null when none is set or no profile is active.
+    const char *GetActiveItemId() const;
+    bool IsActiveItem(const char *id) const;
+    // "DEFAULT" becomes "PUMPKIN_STEM" on the map "map-halloween" or while the Halloween season
+    // runs, else "CROWN"; any other id is stored as it is.
+    void SetActiveItem(const char *id);
+    // The worn item's effect list as the items file has it now; null without one.
+    const char *GetActiveItemEffect() const;
+    // Whether the name is one of the worn item's effects, or else of the level's.
+    bool HasEffect(const char *name) const;
+    void SetLevelEffects(const char *list) { level_effects = list; }
+    const char *GetLevelEffects() const { return level_effects.Get(); }
+
+    bool IsItemFound(const char *id) const;
+    void SetItemFound(const char *id);
+    void ClearItemFound(const char *id);
+
+    // Where the named component sits in the unscaled pixels of its parent (the head component):
+    // its position offset is cleared first. A component that is missing, has no parent or whose
+    // parent has no scale is reported and measures (0, 0).
+    Vector2 GetAttachOffset(Screen *screen, const char *comp_name);
+    // Measures every item, "HEAD_EYES" and "HEAD_MOUTH" on the screen; a null screen changes
+    // nothing.
+    void UpdateAttachOffsets(Screen *screen);
+
+    Vector2 eyes_offset;  // the eyelids on the medium head, pixels
+    Vector2 mouth_offset; // the mouth on the medium head, pixels
+    bool initialised;
+    DynArray<WardrobeItem *> items; // file order: the wardrobe screen's slots
+    OwnedString level_effects;
+};
+
+extern Wardrobe g_Wardrobe;

@@ -1,0 +1,91 @@
+#include "startup/physics-adapters.h"
+
+#include "game/character-head.h"
+#include "korva-interface.h"
+#include "korva-string.h"
+#include "managers/achievement-manager.h"
+#include "managers/ai-player-manager.h"
+#include "managers/audio-manager.h"
+#include "managers/program-hooks.h"
+#include "meta/achievement-gate.h"
+#include "physics/physics-services.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+
+namespace {
+
+class AudioAdapter : public PhysicsAudio {
+  public:
+    int PlaySound(KvSound *sound, float volume, float pan, float pitch) override {
+        return g_AudioManager.PlaySound(sound, volume, pan, pitch);
+    }
+};
+
+class ScreenAdapter : public PhysicsScreen {
+  public:
+    bool IsIntervalElapsed(float seconds) override {
+        return g_ScreenManager.IsIntervalElapsed(seconds);
+    }
+    float GetScreenWidth() override { return (float)g_ScreenManager.screen_width; }
+    float GetScreenHeight() override { return (float)g_ScreenManager.screen_height; }
+    Vector2 GetScreenOrigin() override { return g_ScreenManager.GetScreenOrigin(); }
+    bool IsScreenResizing() override { return g_ScreenManager.IsResizeModeActive(); }
+    int32_t GetDrawCount() override { return g_ScreenManager.draw_count; }
+    float GetBlinkPhase() override { return g_ScreenManager.blink_phase; }
+    bool IsScreenInStack(const char *screen_name) override {
+        return g_ScreenManager.IsScreenInStack(screen_name);
+    }
+    KvFont *GetDefaultFont() override { return g_ScreenManager.default_font; }
+    void ClickComponent(const char *screen_name, const char *component_name,
+                        int button_code) override {
+        Screen *screen = Screen::FindScreen(screen_name);
+        UIComp *comp = screen != nullptr ? screen->GetComp(component_name) : nullptr;
+        if (comp == nullptr) {
+            kv->Log(KV_LOG_WARNING,
+                    "PhysicsScreen::ClickComponent no component '%s' in screen '%s'",
+                    component_name, screen_name);
+            return;
+        }
+        screen->OnCompClicked(comp, button_code);
+    }
+};
+
+class DeveloperAdapter : public PhysicsDeveloper {
+  public:
+    bool IsDeveloperMode() override { return ProgramRecord()->parms.developer_mode; }
+    bool IsKeyDown(int key_code) override {
+        return kv != nullptr && kv->GetKeyState(key_code) != 0;
+    }
+};
+
+class AutoPlayerAdapter : public PhysicsAutoPlayer {
+  public:
+    bool IsActive() override { return g_AIPlayerManager.IsActive(); }
+};
+
+class AchievementsAdapter : public PhysicsAchievements {
+  public:
+    void UnlockThroughGate(const char *achievement_id) override {
+        g_AchievementGate.Unlock(achievement_id);
+    }
+    void Unlock(const char *achievement_id) override {
+        g_AchievementManager.UnlockAchievement(achievement_id);
+    }
+};
+
+AudioAdapter audio_adapter;
+ScreenAdapter screen_adapter;
+DeveloperAdapter developer_adapter;
+AutoPlayerAdapter auto_player_adapter;
+AchievementsAdapter achievements_adapter;
+
+} // namespace
+
+void InstallPhysicsServices() {
+    PhysicsServices::SetAudio(&audio_adapter);
+    PhysicsServices::SetScreen(&screen_adapter);
+    PhysicsServices::SetDeveloper(&developer_adapter);
+    PhysicsServices::SetAutoPlayer(&auto_player_adapter);
+    PhysicsServices::SetAchievements(&achievements_adapter);
+    PhysicsServices::SetPreviewHead(&HeadSmall);
+}

@@ -1,0 +1,128 @@
+#include "models/model-manager.h"
+
+#include "components/ui-comp-host.h"
+
+namespace {
+
+// kv->SetRenderStatei states and the cull modes.
+const int32_t kRenderStateCullMode = 12;
+const int32_t kCullNone = 0;
+const int32_t kCullBack = 2;
+
+const uint32_t kLineColor = 0xFFFFFFFFu;
+
+KvVertex LineVertex(const Vector3 &p) {
+    KvVertex vertex;
+    vertex.x = p.x;
+    vertex.y = p.y;
+    vertex.z = p.z;
+    vertex.color = kLineColor;
+    vertex.u = vertex.v = 0.0f;
+    return vertex;
+}
+
+// The twelve edges of the box, each from both of its ends: every pair of corners that share
+// two coordinates.
+void DrawBox(const Vector3 &low, const Vector3 &high) {
+    Vector3 corners[8];
+    for (int i = 0; i < 8; i++)
+        corners[i] =
+            Vector3(i & 1 ? high.x : low.x, i & 2 ? high.y : low.y, i & 4 ? high.z : low.z);
+    for (int i = 0; i < 8; i++) {
+        for (int j = 0; j < 8; j++) {
+            int shared = KV_NearlyEqual(corners[i].x, corners[j].x) +
+                         KV_NearlyEqual(corners[i].y, corners[j].y) +
+                         KV_NearlyEqual(corners[i].z, corners[j].z);
+            if (shared != 2)
+                continue;
+            KvVertex line[2] = {LineVertex(corners[i]), LineVertex(corners[j])};
+            kv->DrawLineVertices(line);
+        }
+    }
+}
+
+} // namespace
+
+ModelManager g_ModelManager;
+
+Model *ModelManager::FindLocked(const char *name) const {
+    for (int i = 0; i < models_.Count(); i++)
+        if (models_[i]->name.Equals(name))
+            return models_[i];
+    return nullptr;
+}
+
+Model *ModelManager::FindModel(const char *name) const {
+    std::lock_guard<std::mutex> held(lock_);
+    return FindLocked(name);
+}
+
+Model *ModelManager::LoadModel(const char *name) {
+    if (!name)
+        name = "";
+    std::lock_guard<std::mutex> held(lock_);
+    if (Model *model = FindLocked(name)) {
+        model->ref_count++;
+        return model;
+    }
+    Model *model = new Model(name);
+    model->ref_count = 1;
+    model->Load(name);
+    models_.Add(model);
+    return model;
+}
+
+void ModelManager::ReleaseModel(Model *model) {
+    if (!model)
+        return;
+    std::lock_guard<std::mutex> held(lock_);
+    if (model->ref_count <= 0) {
+        kv->Popup(KV_LOG_WARNING,
+                  "ModelManager::ReleaseModel '%s' trying to release model with reference count "
+                  "%d.",
+                  model->name.Get() ? model->name.Get() : "", model->ref_count);
+        return;
+    }
+    if (--model->ref_count > 0)
+        return;
+    int index = models_.Find(model);
+    if (index >= 0)
+        models_.Remove(index);
+    delete model;
+}
+
+int ModelManager::GetModelCount() const {
+    std::lock_guard<std::mutex> held(lock_);
+    return models_.Count();
+}
+
+void ModelManager::DrawModel(const Model *model, const Vector3 &position, float scale,
+                             float angle_x, float angle_y, float angle_z) {
+    if (!model)
+        return;
+    kv->SetRenderStatei(kRenderStateCullMode, kCullBack);
+    // Each push acts before what is below it: a vertex is turned, then scaled, then moved.
+    Matrix4 moved = Matrix4::Translation3(position.x, position.y, position.z);
+    Matrix4 scaled;
+    scaled.SetScale3(scale, scale, scale);
+    Matrix4 turned = Matrix4::RotationXYZ(angle_x, angle_y, angle_z);
+    kv->PushTransform(&moved);
+    kv->PushTransform(&scaled);
+    kv->PushTransform(&turned);
+    for (int s = 0; s < model->surfaces.Count(); s++) {
+        const ModelSurface *surface = model->surfaces[s];
+        if (surface->NumIndices() == 0)
+            continue;
+        kv->DrawVertices(surface->material ? surface->material->texture : nullptr,
+                         surface->vertices.data(), surface->NumVertices(), surface->indices.data(),
+                         surface->NumIndices());
+    }
+    if (GetUICompHost()->IsEditModeActive()) {
+        kv->SetRenderStatei(kRenderStateCullMode, kCullNone);
+        DrawBox(model->bounds_min, model->bounds_max);
+    }
+    kv->PopTransform();
+    kv->PopTransform();
+    kv->PopTransform();
+    kv->SetRenderStatei(kRenderStateCullMode, kCullNone);
+}

@@ -1,0 +1,223 @@
+// Models in memory: materials, surfaces and their geometry (normals, merging of equal vertices,
+// bounds). Reading and writing model files is model-file.cpp.
+#include "models/model.h"
+
+namespace {
+
+const uint32_t kWhite = 0xFFFFFFFFu;
+const float kNoBounds = 1000000.0f;
+
+// Components nearly equal, as vertex merging compares them.
+bool NearlyEqual(const Vector3 &a, const Vector3 &b) {
+    return KV_NearlyEqual(a.x, b.x) && KV_NearlyEqual(a.y, b.y) && KV_NearlyEqual(a.z, b.z);
+}
+
+bool NearlyEqual(const Vector2 &a, const Vector2 &b) {
+    return KV_NearlyEqual(a.x, b.x) && KV_NearlyEqual(a.y, b.y);
+}
+
+Vector3 Min(const Vector3 &a, const Vector3 &b) {
+    return Vector3(KV_Min(a.x, b.x), KV_Min(a.y, b.y), KV_Min(a.z, b.z));
+}
+
+Vector3 Max(const Vector3 &a, const Vector3 &b) {
+    return Vector3(KV_Max(a.x, b.x), KV_Max(a.y, b.y), KV_Max(a.z, b.z));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// ModelMaterial
+
+ModelMaterial::ModelMaterial(const char *material_name)
+    : name(material_name), texture(nullptr), color(1.0f, 1.0f, 1.0f, 1.0f) {}
+
+ModelMaterial::~ModelMaterial() {
+    if (texture && kv)
+        kv->ReleaseBitmap(texture);
+}
+
+// ---------------------------------------------------------------------------------------------
+// ModelSurface
+
+ModelSurface::ModelSurface(const char *surface_name)
+    : name(surface_name), material(nullptr), bounds_min(0.0f, 0.0f, 0.0f),
+      bounds_max(0.0f, 0.0f, 0.0f), center(0.0f, 0.0f, 0.0f), radius(0.0f) {}
+
+void ModelSurface::Allocate(int vertex_count, int index_count) {
+    vertex_count = KV_Max(vertex_count, 0);
+    index_count = KV_Max(index_count, 0);
+    positions.assign(vertex_count, Vector3(0.0f, 0.0f, 0.0f));
+    normals.assign(vertex_count, Vector3(0.0f, 0.0f, 1.0f));
+    colors.assign(vertex_count, kWhite);
+    tex_coords.assign(vertex_count, Vector2(0.0f, 0.0f));
+    vertices.assign(vertex_count, KvVertex());
+    indices.assign(index_count, 0);
+}
+
+void ModelSurface::KeepWholeTriangles() {
+    size_t kept = 0;
+    size_t count = NumVertices();
+    for (size_t t = 0; t + 3 <= indices.size(); t += 3) {
+        if (indices[t] >= count || indices[t + 1] >= count || indices[t + 2] >= count)
+            continue;
+        indices[kept++] = indices[t];
+        indices[kept++] = indices[t + 1];
+        indices[kept++] = indices[t + 2];
+    }
+    indices.resize(kept);
+}
+
+void ModelSurface::ComputeNormals() {
+    std::vector<Vector3> sums(positions.size(), Vector3(0.0f, 0.0f, 0.0f));
+    for (size_t t = 0; t + 3 <= indices.size(); t += 3) {
+        const Vector3 &p0 = positions[indices[t]];
+        Vector3 n = (positions[indices[t + 1]] - p0).Cross(positions[indices[t + 2]] - p0);
+        float length = n.Length();
+        if (!(length > 0.0f))
+            continue; // a degenerate triangle faces nowhere
+        n = n * (1.0f / length);
+        for (size_t k = 0; k < 3; k++)
+            sums[indices[t + k]] += n;
+    }
+    normals.resize(positions.size());
+    for (size_t v = 0; v < sums.size(); v++) {
+        float length = sums[v].Length();
+        normals[v] = length > 0.0f ? sums[v] * (1.0f / length) : Vector3(0.0f, 0.0f, 1.0f);
+    }
+}
+
+void ModelSurface::Optimize() {
+    int before = NumVertices();
+    // Each vertex goes to the first kept vertex equal to it, or is kept itself.
+    std::vector<int> kept;
+    std::vector<uint16_t> new_index(before);
+    for (int v = 0; v < before; v++) {
+        int into = -1;
+        for (size_t k = 0; k < kept.size() && into < 0; k++) {
+            int i = kept[k];
+            if (NearlyEqual(positions[i], positions[v]) && NearlyEqual(normals[i], normals[v]) &&
+                NearlyEqual(tex_coords[i], tex_coords[v]) && colors[i] == colors[v])
+                into = (int)k;
+        }
+        if (into < 0) {
+            into = (int)kept.size();
+            kept.push_back(v);
+        }
+        new_index[v] = (uint16_t)into;
+    }
+    int after = (int)kept.size();
+    if (after == before)
+        return;
+    for (uint16_t &index : indices)
+        index = new_index[index];
+    for (int k = 0; k < after; k++) {
+        positions[k] = positions[kept[k]];
+        normals[k] = normals[kept[k]];
+        colors[k] = colors[kept[k]];
+        tex_coords[k] = tex_coords[kept[k]];
+    }
+    positions.resize(after);
+    normals.resize(after);
+    colors.resize(after);
+    tex_coords.resize(after);
+    vertices.resize(after);
+    if (kv)
+        kv->Log(KV_LOG_INFO, "Surface optimization result: %d -> %d vertices.", before, after);
+}
+
+void ModelSurface::ComputeBounds() {
+    if (positions.empty()) {
+        bounds_min = bounds_max = center = Vector3(0.0f, 0.0f, 0.0f);
+        radius = 0.0f;
+        return;
+    }
+    bounds_min = bounds_max = positions[0];
+    for (const Vector3 &p : positions) {
+        bounds_min = Min(bounds_min, p);
+        bounds_max = Max(bounds_max, p);
+    }
+    center = (bounds_min + bounds_max) * 0.5f;
+    float largest = 0.0f;
+    for (const Vector3 &p : positions)
+        largest = KV_Max(largest, (p - center).Dot(p - center));
+    radius = sqrtf(largest);
+}
+
+void ModelSurface::FillVertices() {
+    vertices.resize(positions.size());
+    for (size_t v = 0; v < positions.size(); v++) {
+        KvVertex &out = vertices[v];
+        out.x = positions[v].x;
+        out.y = positions[v].y;
+        out.z = positions[v].z;
+        out.color = kWhite; // the file's colours are kept, not drawn
+        out.u = tex_coords[v].x;
+        out.v = tex_coords[v].y;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Model
+
+Model::Model(const char *model_name)
+    : name(model_name), ref_count(0), bounds_min(kNoBounds, kNoBounds, kNoBounds),
+      bounds_max(-kNoBounds, -kNoBounds, -kNoBounds), center(0.0f, 0.0f, 0.0f), radius(0.0f) {}
+
+Model::~Model() { Clear(); }
+
+void Model::Clear() {
+    materials.DeleteAll();
+    materials.Clear();
+    surfaces.DeleteAll();
+    surfaces.Clear();
+}
+
+ModelMaterial *Model::FindMaterial(const char *material_name) const {
+    if (!material_name)
+        return nullptr;
+    for (int i = 0; i < materials.Count(); i++)
+        if (materials[i]->name.Equals(material_name))
+            return materials[i];
+    return nullptr;
+}
+
+void Model::ComputeBounds() {
+    bounds_min = Vector3(kNoBounds, kNoBounds, kNoBounds);
+    bounds_max = Vector3(-kNoBounds, -kNoBounds, -kNoBounds);
+    center = Vector3(0.0f, 0.0f, 0.0f);
+    radius = 0.0f;
+    bool first = true;
+    for (int s = 0; s < surfaces.Count(); s++) {
+        ModelSurface *surface = surfaces[s];
+        surface->ComputeBounds();
+        if (surface->NumVertices() == 0)
+            continue;
+        bounds_min = Min(bounds_min, surface->bounds_min);
+        bounds_max = Max(bounds_max, surface->bounds_max);
+        if (first) {
+            center = surface->center;
+            radius = surface->radius;
+            first = false;
+            continue;
+        }
+        // Grow the sphere just enough to hold the surface's: from the far side of the old one
+        // to the far side of the new one, along the line through both centres.
+        Vector3 d = surface->center - center;
+        float distance = d.Length();
+        if (!(distance > 0.0f)) {
+            radius = KV_Max(radius, surface->radius);
+            continue;
+        }
+        if (radius >= distance + surface->radius)
+            continue;
+        Vector3 u = d * (1.0f / distance);
+        Vector3 a = center - u * radius;
+        Vector3 b = surface->center + u * surface->radius;
+        Vector3 n = (a + b) * 0.5f;
+        float new_radius = KV_Max((center - n).Length() + radius,
+                                  (surface->center - n).Length() + surface->radius);
+        center = n;
+        radius = new_radius;
+    }
+}

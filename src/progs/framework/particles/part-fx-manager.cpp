@@ -1,0 +1,332 @@
+// The table of effect definitions: loading a file into it, lookups by name, the bitmaps of a
+// chain, reloading everything, and how many particles an effect keeps alive.
+#include "particles/part-fx-manager.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <vector>
+
+#include "bitmap.h"
+#include "korva-string.h"
+#include "lua/lua-manager.h"
+#include "particles/part-fx-manager-lua.h"
+#include "particles/particle-motion.h"
+#include "particles/particle-pool.h"
+
+PartFXManager g_PartFXManager;
+
+namespace {
+
+const char kLoadMutex[] = "PART_FX_LOAD";
+
+// How often this thread has entered the load lock: a load resolves the effects its file names
+// from inside its own load, and the core's mutexes are not recursive.
+thread_local int load_lock_depth = 0;
+
+} // namespace
+
+// Held around every load and every change of the table. The outermost holder publishes the
+// slots it completed to the lock-free lookups when it lets go.
+class PartFXLoadLock {
+  public:
+    explicit PartFXLoadLock(PartFXManager *manager) : manager_(manager), mutex_(nullptr) {
+        if (load_lock_depth++ > 0)
+            return;
+        mutex_ = kv->GetMutex(kLoadMutex);
+        kv->LockMutex(mutex_);
+    }
+    ~PartFXLoadLock() {
+        if (--load_lock_depth > 0)
+            return;
+        manager_->num_ready.store(manager_->num_slots, std::memory_order_release);
+        kv->UnlockMutex(mutex_);
+    }
+    PartFXLoadLock(const PartFXLoadLock &) = delete;
+    PartFXLoadLock &operator=(const PartFXLoadLock &) = delete;
+
+    static bool HeldByThisThread() { return load_lock_depth > 0; }
+
+  private:
+    PartFXManager *manager_;
+    KvMutex *mutex_;
+};
+
+PartFX::PartFX()
+    : name(nullptr), bitmaps_preloaded(false), text(nullptr), emitter_name(nullptr) {
+    Reset();
+}
+
+PartFX::~PartFX() {
+    KV_Free(name);
+    KV_Free(text);
+    KV_Free(emitter_name);
+}
+
+void PartFX::Reset() {
+    KV_Free(name);
+    KV_Free(text);
+    KV_Free(emitter_name);
+    name = nullptr;
+    text = nullptr;
+    emitter_name = nullptr;
+    bitmaps_preloaded.store(false);
+    bitmap_trail = nullptr;
+    trail_graph_alpha = ParticleGraph();
+    trail_graph_thickness = ParticleGraph();
+    trail_max_len[0] = trail_max_len[1] = 0;
+    font = nullptr;
+    alpha_graph = ParticleGraph();
+    alpha = PartFXRange{1.0f, 1.0f};
+    color_graph = ParticleColorGraph();
+    color_min = ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
+    color_max = ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
+    thickness = PartFXRange{1.0f, 1.0f};
+    emit_by_time = 0;
+    emitter = nullptr;
+    emitter_interval = 0.0f;
+    scale_graph = ParticleGraph();
+    scale = PartFXRange{1.0f, 1.0f};
+    add_age_to_age_to_die = false;
+    simulate_before_birth = false;
+    move_dir_from_offset = false;
+    blend_mode = KV_BLEND_NORMAL;
+    area_box = Vector2(0.0f, 0.0f);
+    area_angle = 0.0f;
+    area_angle_spread = 0.0f;
+    area_radius = PartFXRange{0.0f, 0.0f};
+    dampening_factor = PartFXRange{1.0f, 1.0f};
+    angle = 0.0f;
+    angle_spread = 0.0f;
+    angle_rps = PartFXRange{0.0f, 0.0f};
+    move_angle = 0.0f;
+    move_angle_spread = 0.0f;
+    speed = PartFXRange{0.0f, 0.0f};
+    init_move = PartFXRange{0.0f, 0.0f};
+    num_parts = 0;
+    pos_offset = Vector2(0.0f, 0.0f);
+    mass = PartFXRange{0.0f, 0.0f};
+    age = PartFXRange{0.0f, 0.0f};
+    age_to_die = PartFXRange{0.0f, 0.0f};
+    death_func = nullptr;
+    pos_offset_func = nullptr;
+    pos_offset_func_amplitude = 0.0f;
+    pos_offset_func_frequency = PartFXRange{0.0f, 0.0f};
+    bitmaps.Clear();
+    sounds.Clear();
+    sound_volume = PartFXRange{1.0f, 1.0f};
+    sound_freq = PartFXRange{1.0f, 1.0f};
+    sound_on_part_birth = false;
+    next = nullptr;
+}
+
+PartFXManager::PartFXManager() : lua(nullptr), num_slots(0), load_cache_mode(0), num_ready(0) {}
+
+PartFXManager::~PartFXManager() {}
+
+void PartFXManager::PrepareLuaState() {
+    if (lua == nullptr) {
+        lua = g_LuaManager.CreateLuaState();
+        if (lua == nullptr) {
+            kv->Log(KV_LOG_ERROR,
+                    "PartFXManager: no Lua state for the effect files; effects stay empty.\n");
+            return;
+        }
+    }
+    RegisterPartFXCommands(lua);
+}
+
+void PartFXManager::RegisterCommands() {
+    PartFXLoadLock lock(this);
+    PrepareLuaState();
+    motion_funcs.Set("Waves", Waves);
+    motion_funcs.Set("WavesBackward", WavesBackward);
+    motion_funcs.Set("WavesConstantAmplitude", WavesConstantAmplitude);
+    motion_funcs.Set("SpiralConstantAmplitude", SpiralConstantAmplitude);
+    motion_funcs.Set("Spiral", Spiral);
+    motion_funcs.Set("SpiralBackward", SpiralBackward);
+}
+
+PartFX *PartFXManager::Find(const char *name, int count) {
+    for (int i = 0; i < count; i++)
+        if (KV_StrEqual(slots[i].name, name))
+            return &slots[i];
+    return nullptr;
+}
+
+PartFX *PartFXManager::TakeSlot(const char *file_name) {
+    if (num_slots >= MAX_SLOTS) {
+        kv->Popup(KV_LOG_WARNING,
+                  "PartFXManager: all %d effect slots are taken; '%s' is left empty.\n", MAX_SLOTS,
+                  file_name ? file_name : "");
+        return nullptr;
+    }
+    PartFX *fx = &slots[num_slots++];
+    fx->Reset();
+    return fx;
+}
+
+PartFX *PartFXManager::AddChainedFX(PartFX *current, const char *file_name) {
+    if (current == nullptr)
+        return nullptr;
+    PartFX *fx = TakeSlot(file_name);
+    if (fx == nullptr)
+        return nullptr;
+    fx->name = KV_StrDup("&");
+    current->next = fx;
+    return fx;
+}
+
+PartFX *PartFXManager::LoadFX(const char *name, bool refreshBitmaps, int cacheMode) {
+    if (name == nullptr)
+        return nullptr;
+    // Without the lock only published (complete) definitions are seen; inside a load of this
+    // thread every slot is, so an effect naming itself finds its own.
+    PartFX *fx = PartFXLoadLock::HeldByThisThread()
+                     ? Find(name, num_slots)
+                     : Find(name, num_ready.load(std::memory_order_acquire));
+    if (fx == nullptr) {
+        PartFXLoadLock lock(this);
+        // Another thread may have loaded it while this one waited.
+        fx = Find(name, num_slots);
+        if (fx == nullptr)
+            return LoadNew(name, cacheMode);
+    }
+    if (refreshBitmaps && cacheMode != 0)
+        PreloadBitmaps(fx);
+    return fx;
+}
+
+PartFX *PartFXManager::LoadNew(const char *name, int cacheMode) {
+    PartFX *fx = TakeSlot(name);
+    if (fx == nullptr)
+        return &empty_fx;
+    int outer_cache_mode = load_cache_mode;
+    load_cache_mode = cacheMode;
+    kv->Print("..caching particle burst '%s'\n", name);
+    fx->name = KV_StrDup(name);
+    if (!PartFX::IsEmptyName(name)) {
+        PrepareLuaState();
+        if (lua != nullptr) {
+            PartFXCommandTarget outer = SetPartFXCommandTarget(PartFXCommandTarget{this, fx, name});
+            g_LuaManager.ExecLuaFile(lua, name);
+            SetPartFXCommandTarget(outer);
+        }
+        ResolveChain(fx);
+    }
+    load_cache_mode = outer_cache_mode;
+    return fx;
+}
+
+void PartFXManager::ResolveChain(PartFX *head) {
+    for (PartFX *d = head; d != nullptr; d = d->next) {
+        if (d->emitter_name != nullptr) {
+            char *carried = d->emitter_name;
+            d->emitter_name = nullptr;
+            d->emitter = GetFX(carried);
+            KV_Free(carried);
+        }
+        for (ParticleGraph *graph : {&d->trail_graph_alpha, &d->trail_graph_thickness,
+                                     &d->scale_graph})
+            if (graph->count == 0)
+                *graph = graph_constant;
+        if (d->alpha_graph.count == 0)
+            d->alpha_graph = graph_fade_out;
+    }
+}
+
+PartFX *PartFXManager::GetFX(const char *name) {
+    PartFX *fx = LoadFX(name, false, KV_CACHE_HW_DATA);
+    if (fx != nullptr && !fx->bitmaps_preloaded.exchange(true))
+        PreloadBitmaps(fx);
+    return fx;
+}
+
+void PartFXManager::PreloadBitmaps(PartFX *fx) {
+    for (PartFX *d = fx; d != nullptr; d = d->next) {
+        for (int i = 0; i < d->bitmaps.Count(); i++)
+            kv->LoadBitmap(d->bitmaps[i]->name, KV_CACHE_HW_DATA);
+        if (d->bitmap_trail != nullptr)
+            kv->LoadBitmap(d->bitmap_trail->name, KV_CACHE_HW_DATA);
+    }
+}
+
+void PartFXManager::ReleaseBitmaps(PartFX *fx) {
+    for (PartFX *d = fx; d != nullptr; d = d->next) {
+        for (int i = 0; i < d->bitmaps.Count(); i++)
+            kv->ReleaseBitmap(d->bitmaps[i]);
+        if (d->bitmap_trail != nullptr)
+            kv->ReleaseBitmap(d->bitmap_trail);
+    }
+}
+
+void PartFXManager::ReloadAll() {
+    PartFXLoadLock lock(this);
+    // From here lookups without the lock find nothing and wait for the lock instead.
+    num_ready.store(0, std::memory_order_release);
+    std::vector<char *> names;
+    for (int i = 0; i < num_slots; i++) {
+        names.push_back(slots[i].name);
+        slots[i].name = nullptr;
+        slots[i].Reset();
+    }
+    num_slots = 0;
+    // Heads come before their chained definitions, so a chained "&" finds the first chained
+    // definition already loaded and loads nothing.
+    for (char *name : names) {
+        if (name != nullptr)
+            GetFX(name);
+        KV_Free(name);
+    }
+}
+
+namespace {
+
+const double kMaxEstimate = ParticlePool::DEFAULT_CAPACITY;
+
+// Into lo..hi before it becomes a whole number; a NaN counts as lo.
+double Clamped(double value, double lo, double hi) {
+    if (!(value > lo))
+        return lo;
+    return value < hi ? value : hi;
+}
+
+int EstimateChain(const PartFX *fx, float interval, std::vector<const PartFX *> *counted) {
+    if (fx == nullptr)
+        return 0;
+    // An effect already in the sum (itself, or a loop of carried effects) adds nothing more.
+    for (const PartFX *seen : *counted)
+        if (seen == fx)
+            return 0;
+    counted->push_back(fx);
+    double total = 0.0;
+    for (const PartFX *d = fx; d != nullptr; d = d->next) {
+        double life = (double)KV_Max(d->age_to_die.low, d->age_to_die.high) -
+                      (double)KV_Min(d->age.low, d->age.high);
+        // Without a positive interval the definition fires once.
+        double bursts = interval > 0.0f ? std::trunc(Clamped(life / interval, 0.0, kMaxEstimate))
+                                        : 0.0;
+        double parts = Clamped((double)d->num_parts + 1.0, 0.0, kMaxEstimate + 1.0);
+        total += Clamped((bursts + 1.0) * parts, 1.0, kMaxEstimate);
+        if (d->emitter == nullptr)
+            continue;
+        float carried = 0.0f;
+        if (d->emit_by_time) {
+            carried = d->emitter_interval * interval;
+        } else {
+            float fastest = KV_Max(d->speed.low, d->speed.high);
+            if (fastest > 0.0f && d->emitter_interval > 0.0f)
+                carried = (1.0f / fastest / d->emitter_interval) * interval;
+        }
+        if (!(d->emitter_interval > 0.0f) || !std::isfinite(carried))
+            carried = 0.0f;
+        total += EstimateChain(d->emitter, carried, counted);
+    }
+    return (int)Clamped(total, 0.0, 2147483647.0);
+}
+
+} // namespace
+
+int PartFXManager::EstimateParticleCount(const PartFX *fx, float interval) {
+    std::vector<const PartFX *> counted;
+    return EstimateChain(fx, interval, &counted);
+}

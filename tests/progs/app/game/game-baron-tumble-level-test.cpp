@@ -1,0 +1,328 @@
+// Setting a level up: the ammunition queue and the district's modifiers, the map's own rules,
+// the isolated level, names that do not fit, worlds that cannot be read, the music, the actor
+// modifiers, and what a second load of the game leaves alone.
+#include <lauxlib.h>
+#include <lua.h>
+
+#include <string>
+#include <vector>
+
+#include "framework-stubs.h"
+#include "gameplay-env.h"
+#include "lua/lua-manager.h"
+
+namespace {
+
+using gameplay::GameplayEnv;
+using gameplay::Placed;
+
+class GameLevelTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(env.booted); }
+    GameBaronTumble &game = g_GameBaronTumble;
+    GameplayEnv env;
+};
+
+TEST_F(GameLevelTest, TheQueueIsBuiltFromTheWorldsListAndTheDistrictsModifiers) {
+    const std::string hundred_small = [] {
+        std::string list;
+        for (int i = 0; i < 100; i++)
+            list += std::string(i ? "," : "") + "SMALL_ROCK";
+        return list;
+    }();
+    struct Case {
+        const char *ammos;
+        const char *effects;
+        std::vector<std::string> queue; // front (thrown first) first
+    } cases[] = {
+        {"ROCK,BOMB,ROCK", "ONE_ROCK_TO_SMALL,LAST_ROCK_IS_DIAMOND",
+         {"actors/ammo-rock-small.xml", "actors/ammo-bomb.xml", "actors/ammo-diamond.xml"}},
+        {"ROCK,ROCK", "ROCKS_TO_SMALL,ROCKS_TO_BOWLING_BALLS",
+         {"actors/ammo-bowling.xml", "actors/ammo-bowling.xml"}},
+        {"ROCK", "REMOVE_ONE_AMMO", {"actors/ammo-rock.xml"}},
+        {"ROCK,SMALL_ROCK", "REMOVE_TWO_AMMOS", {"actors/ammo-rock-small.xml"}},
+        {"ROCK,ROCK", "REMOVE_ALL_AMMO,EXTRA_BOMB", {"actors/ammo-bomb.xml"}},
+        {"ROCK", "REMOVE_ALL_AMMO,EXTRA_ROCK,LAST_ROCK_IS_DIAMOND", {"actors/ammo-diamond.xml"}},
+        {"ROCK,SMALL_ROCK", "CANDY_INSTEAD_ROCKS,EXTRA_SMALL_ROCK",
+         {"actors/ammo-rock-small.xml", "actors/ammo-rock-small.xml", "actors/ammo-candy.xml"}},
+        // An id the catalogue lacks adds nothing, and the counters count what was added.
+        {"ROCK,NO_SUCH_AMMO,ROCK", "", {"actors/ammo-rock.xml", "actors/ammo-rock.xml"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.ammos) + " with " + c.effects);
+        env.PlayLevel(c.ammos, GameplayEnv::StillTargets(1), "", c.effects);
+        EXPECT_EQ(c.queue, GameplayEnv::Queue());
+        int count = (int)c.queue.size();
+        EXPECT_EQ(count, game.ammoLeft);
+        EXPECT_EQ(count, game.ammoTotal);
+        EXPECT_EQ(count, game.ammoInitial);
+    }
+
+    // A list of any length is read whole.
+    env.PlayLevel(hundred_small, GameplayEnv::StillTargets(1));
+    EXPECT_EQ(100, game.ammoQueue.Count());
+    EXPECT_EQ(100, game.ammoLeft);
+}
+
+TEST_F(GameLevelTest, GravityTimeAndComboModifiersWithTheTutorialsOwnPace) {
+    struct Case {
+        const char *effects;
+        const char *tags;
+        float gravity_y;
+        float time_factor;
+        int kills_per_rock;
+    } cases[] = {
+        {"", "", 10.0f, 1.0f, 3},
+        {"NO_GRAVITY", "", 0.0f, 1.0f, 3},
+        {"LOW_GRAVITY", "", 0.5f, 1.0f, 3},
+        {"HIGH_GRAVITY", "", 20.0f, 1.0f, 3},
+        {"NO_GRAVITY,LOW_GRAVITY,HIGH_GRAVITY", "", 20.0f, 1.0f, 3},
+        {"SLOW_DOWN_TIME", "", 10.0f, 0.75f, 3},
+        {"SPEED_UP_TIME,SLOW_DOWN_TIME", "", 10.0f, 1.4f, 3},
+        {"COMBO_2X_BONUS", "", 10.0f, 1.0f, 2},
+        {"SPEED_UP_TIME,SLOW_DOWN_TIME", "TUTORIAL", 10.0f, 0.98f, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.effects) + " / " + c.tags);
+        env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), c.tags, c.effects);
+        EXPECT_FLOAT_EQ(0.0f, game.world.GetGravity().x);
+        EXPECT_FLOAT_EQ(c.gravity_y, game.world.GetGravity().y);
+        EXPECT_FLOAT_EQ(c.time_factor, game.timeFactor);
+        EXPECT_EQ(c.kills_per_rock, game.killsPerExtraRock);
+        bool tutorial = c.tags[0] != 0;
+        EXPECT_FLOAT_EQ(tutorial ? -0.4f : 0.0f, game.stateProgress);
+        EXPECT_FLOAT_EQ(tutorial ? 0.5f : 1.0f, game.stateRate);
+        EXPECT_EQ(tutorial, game.showAim);
+        EXPECT_EQ(BARON_ENTER, game.state);
+        EXPECT_TRUE(game.levelRunning);
+    }
+    env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), "", "SHORT_TONGUE,SHOW_AIM");
+    EXPECT_FLOAT_EQ(4.2f, game.tongueLength);
+    EXPECT_TRUE(game.showAim);
+}
+
+TEST_F(GameLevelTest, TheMapDecidesTheMirrorTheWornItemAndTheHead) {
+    struct Case {
+        const char *map;
+        const char *effects;
+        bool mirrored;
+        const char *item;
+        float gravity_y;
+    } cases[] = {
+        // The secret map ignores the district: every level is mirrored, with the mustache.
+        {"map-2", "LOW_GRAVITY", true, "MUSTACHE", 10.0f},
+        {"map-1", "LOW_GRAVITY", false, "CROWN", 0.5f},
+        {"map-1", "MIRRORED", true, "MUSTACHE", 10.0f},
+        {"map-halloween", "", false, "PUMPKIN_STEM", 10.0f},
+    };
+    env.boot.core.clock.SetLocalDate(2014, 6, 1, 12, 0, 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.map) + " " + c.effects);
+        env.profile.SetValue("worldmap", "current_map", "value", c.map);
+        env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), "", c.effects);
+        EXPECT_EQ(c.mirrored, game.mirrored);
+        EXPECT_STREQ(c.item, g_Wardrobe.GetActiveItemId());
+        EXPECT_FLOAT_EQ(c.gravity_y, game.world.GetGravity().y);
+    }
+}
+
+TEST_F(GameLevelTest, TheIsolatedLevelComesFromTheProfileOrIsMissing) {
+    ASSERT_TRUE(env.WriteWorld("worlds/alone.xml", "ROCK,ROCK", "",
+                               env.StandardActors(GameplayEnv::StillTargets(1)), "Alone"));
+    env.profile.SetValue("current_level", "level", "value", "worlds/alone.xml");
+    game.InitLevel("!ISOLATED_LEVEL");
+    EXPECT_STREQ("worlds/alone.xml", game.levelFile);
+    EXPECT_STREQ("worlds/alone.xml", game.levelName.CStr());
+    EXPECT_STREQ("Alone", game.world.GetWorldName().CStr());
+    EXPECT_EQ(2, game.ammoLeft);
+    EXPECT_TRUE(game.levelRunning);
+
+    env.profile.RemoveAttribute("current_level", "level", "value");
+    game.InitLevel("!ISOLATED_LEVEL");
+    EXPECT_EQ(1, env.PopupCount("No isolated level named for !ISOLATED_LEVEL in Game::InitLevel."));
+    EXPECT_STREQ("", game.levelFile);
+    EXPECT_EQ(0, game.world.GetActors().Count());
+    EXPECT_FALSE(game.levelRunning);
+}
+
+// A level that was not read is shown empty, but never decided: without a target it would
+// otherwise count as cleared and won a second later.
+TEST_F(GameLevelTest, AWorldThatCouldNotBeReadIsNeverWonOrLost) {
+    const std::string too_long = "worlds/" + std::string(130, 'x') + ".xml";
+    ASSERT_TRUE(env.WriteWorld(too_long, "ROCK", "", env.StandardActors("")));
+    struct Case {
+        std::string file;
+        int popups;
+        const char *kept; // the level file the record keeps
+    } cases[] = {{"worlds/nowhere.xml", 0, "worlds/nowhere.xml"}, {too_long, 1, ""}};
+    env.ShowGameScreen();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        env.recorder->Clear();
+        game.SetCurrentLevel(c.file.c_str(), "Main", "", nullptr);
+        game.InitLevel(c.file.c_str());
+        EXPECT_STREQ(c.kept, game.levelFile);
+        EXPECT_FALSE(game.levelRunning);
+        int refused = 0;
+        for (const std::string &popup : env.Texts("Popup", KV_LOG_WARNING))
+            refused += popup.find("longer than 127 characters") != std::string::npos;
+        EXPECT_EQ(c.popups, refused);
+
+        env.Run(3.0f);
+        EXPECT_FALSE(g_ScreenManager.IsScreenInStack("LevelCompleted"));
+        EXPECT_FALSE(g_ScreenManager.IsScreenInStack("LevelFailed"));
+        EXPECT_EQ(0, env.profile.GetStatisticsInt("WINS"));
+        EXPECT_EQ(0, env.profile.GetStatisticsInt("LOSES"));
+        EXPECT_TRUE(env.progress.calls.empty());
+    }
+    // A name of 127 characters still fits.
+    const std::string fits = "worlds/" + std::string(116, 'y') + ".xml";
+    ASSERT_EQ(127u, fits.size());
+    ASSERT_TRUE(env.WriteWorld(fits, "ROCK", "", env.StandardActors(GameplayEnv::StillTargets(1))));
+    game.InitLevel(fits.c_str());
+    EXPECT_EQ(fits, game.levelFile);
+    EXPECT_TRUE(game.levelRunning);
+}
+
+TEST_F(GameLevelTest, TheMusicFollowsTheMapAndTheTags) {
+    struct Case {
+        const char *map;
+        const char *level_tags;
+        const char *world_tags;
+        const char *music;
+    } cases[] = {
+        {"map-1", "", "", "music/in-game-basic"},
+        {"map-1", "BOSS_FIGHT", "", "music/in-game-boss"},
+        {"map-1", "", "SOMETHING BOSS_FIGHT", "music/in-game-boss"},
+        {"map-1", "LAST_LEVEL_OF_DISTRICT", "", "music/in-game-basic-piano"},
+        {"map-1", "X,EXTRA_LEVEL_SET", "", "music/in-game-basic-piano"},
+        // Words are whole words in the level's tags.
+        {"map-1", "EXTRA_LEVEL_SETS", "", "music/in-game-basic"},
+        {"map-halloween", "BOSS_FIGHT", "", "music/in-game-halloween"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.map) + " " + c.level_tags + " / " + c.world_tags);
+        env.profile.SetValue("worldmap", "current_map", "value", c.map);
+        ASSERT_TRUE(env.WriteWorld("worlds/music.xml", "ROCK", c.world_tags,
+                                   env.StandardActors(GameplayEnv::StillTargets(1))));
+        game.SetCurrentLevel("worlds/music.xml", "Main", c.level_tags, nullptr);
+        env.recorder->Clear();
+        game.InitLevel("worlds/music.xml");
+        std::vector<KvRecorder::Call> plays = env.recorder->Calls("PlayMusic");
+        ASSERT_EQ(1u, plays.size());
+        EXPECT_EQ(c.music, plays[0].text);
+        EXPECT_TRUE(game.musicPlaying);
+    }
+}
+
+TEST_F(GameLevelTest, ActorModifiersShrinkWeakenAndMarkTheirActors) {
+    const std::string actors = GameplayEnv::StillTargets(2) + Placed("actors/crate.xml", 0, 7) +
+                               Placed("actors/enemy-tank-boss.xml", -5, 0);
+    env.PlayLevel("ROCK", actors, "", "SHRINK_ENEMIES,REDUCE_HIT_POINTS");
+    const DynArray<Actor *> &list = game.world.GetActors();
+    for (int i = 0; i < list.Count(); i++) {
+        Actor *actor = list[i];
+        SCOPED_TRACE(ActorShape::NameOf(actor->shape));
+        bool target = actor->HasFlag(ActorFlags::REQUIRED_TARGET);
+        EXPECT_FLOAT_EQ(target ? 0.5f : 1.0f, actor->GetScale());
+        if (actor->HasFlag(ActorFlags::IMMORTAL))
+            continue;
+        // Each keeps between a fifth and a half of what it had.
+        float share = actor->health / actor->shape->hit_points;
+        EXPECT_GE(share, 0.2f - 1e-5f);
+        EXPECT_LE(share, 0.5f + 1e-5f);
+    }
+    ASSERT_NE(nullptr, game.boss);
+    EXPECT_STREQ("actors/enemy-tank-boss.xml", game.boss->shape->name);
+    EXPECT_EQ(3, game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
+
+    // In a world to destroy whole, every loose dynamic actor is a target, ammunition and the
+    // swing excepted.
+    env.PlayLevel("ROCK", actors + Placed("actors/ammo-rock.xml", 3, 7), "DESTROY_EVERYTHING");
+    EXPECT_EQ(4, game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
+    EXPECT_FALSE(game.world.FindActorByShape(g_ShapeCache.GetShape("actors/ammo-rock.xml"))
+                     ->HasFlag(ActorFlags::REQUIRED_TARGET));
+    EXPECT_TRUE(game.world.FindActorByShape(g_ShapeCache.GetShape("actors/crate.xml"))
+                    ->HasFlag(ActorFlags::REQUIRED_TARGET));
+}
+
+TEST_F(GameLevelTest, TheCurrentLevelIsKeptInTheProfileAndNullsRemoveIt) {
+    game.SetCurrentLevel("worlds/a.xml", "Extra", "BOSS_FIGHT", "NO_GRAVITY");
+    EXPECT_STREQ("worlds/a.xml", env.profile.GetValue("current_level", "level", "value"));
+    EXPECT_STREQ("Extra", env.profile.GetValue("current_level", "set", "value"));
+    EXPECT_STREQ("BOSS_FIGHT", env.profile.GetValue("current_level", "tags", "value"));
+    EXPECT_STREQ("NO_GRAVITY", env.profile.GetValue("current_level", "effects", "value"));
+    EXPECT_STREQ("Extra", game.levelSet.CStr());
+
+    game.SetCurrentLevel("worlds/b.xml", nullptr, nullptr, nullptr);
+    EXPECT_STREQ("worlds/b.xml", env.profile.GetValue("current_level", "level", "value"));
+    for (const char *node : {"set", "tags", "effects"})
+        EXPECT_EQ(nullptr, env.profile.GetValue("current_level", node, "value")) << node;
+    EXPECT_TRUE(game.levelEffects.IsNull());
+
+    // The background of the world played is the map's background from then on.
+    env.PlayLevel("ROCK", GameplayEnv::StillTargets(1));
+    EXPECT_STREQ("Terrain_blue", env.profile.GetValue("world_map", "background", "value"));
+}
+
+TEST_F(GameLevelTest, ASecondLoadRegistersNothingTwiceAndKeepsThePhrases) {
+    auto registrations = [] {
+        int count = 0;
+        for (const StubCall &call : FrameworkStubs::Calls("Console_AddCommand"))
+            count += call.text == "Game_WorldTagExists";
+        return count;
+    };
+    int after_first_load = registrations();
+    game.Load();
+    EXPECT_EQ(3, game.winPhrasesBest.Count());
+    EXPECT_EQ(5, game.winPhrasesGood.Count());
+    EXPECT_EQ(6, game.winPhrasesPlain.Count());
+    EXPECT_EQ(7, game.losePhrases.Count());
+    EXPECT_EQ(after_first_load, registrations());
+    EXPECT_LE(after_first_load, 1);
+    EXPECT_NE(nullptr, ActorBehavior::GetByName("TROOPER"));
+    EXPECT_EQ(10, ActorBehavior::GetCount()); // DEFAULT and the nine, once each
+
+    // The script's view of the world's tags: whole words only.
+    env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), "BOSS_FIGHT,TUTORIAL_X");
+    lua_State *L = g_LuaManager.CreateLuaState();
+    ASSERT_NE(nullptr, L);
+    for (const auto &c : std::vector<std::pair<std::string, bool>>{
+             {"BOSS_FIGHT", true}, {"TUTORIAL", false}, {"TUTORIAL_X", true}}) {
+        ASSERT_EQ(0, luaL_dostring(L, ("return Game_WorldTagExists('" + c.first + "')").c_str()));
+        EXPECT_EQ(c.second, (bool)lua_toboolean(L, -1)) << c.first;
+        lua_pop(L, 1);
+    }
+    ASSERT_EQ(0, luaL_dostring(L, "return Game_WorldTagExists()"));
+    EXPECT_FALSE(lua_toboolean(L, -1));
+    g_LuaManager.CloseLuaState(L);
+}
+
+} // namespace
+
+namespace {
+
+// Without its screen (or the components on it) the game leaves out what it would do to them:
+// the level is set up, input is taken and the HUD drawn.
+TEST_F(GameLevelTest, WithoutTheGameScreenNothingStops) {
+    gameplay::TheGameScreen().SetName("GameBaronTumbleElsewhere");
+    game.Load();
+    EXPECT_EQ(nullptr, game.screen);
+    env.PlayLevel("ROCK,ROCK", GameplayEnv::StillTargets(1), "TUTORIAL");
+    EXPECT_TRUE(game.levelRunning);
+    for (int key : {27, 82, 32}) {
+        KvEvent event = GameplayEnv::Key(key);
+        EXPECT_TRUE(game.OnInputEvent(&event));
+    }
+    KvEvent press = GameplayEnv::Press(950, 40);
+    EXPECT_TRUE(game.OnInputEvent(&press));
+    game.hudHidden = true;
+    game.DrawHUD();
+    game.DrawBaronAndSwing(nullptr);
+    game.SetState(BARON_FETCH_PAUSE_BUTTON, 1.5f);
+    game.DrawBaronAndSwing(nullptr);
+    game.hudHidden = false;
+    gameplay::TheGameScreen().SetName("GameBaronTumble");
+}
+
+} // namespace

@@ -1,0 +1,387 @@
+// The game's frame: the swing clock and the release speed, the fetch and bring-up of the state
+// machine, the pause trick's odds, the end of a level (won, lost, won after all, held open by a
+// bomb) with what it writes, the played time, and the death ray.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "gameplay-env.h"
+#include "particles/particle-draw.h"
+
+namespace {
+
+using gameplay::Bare;
+using gameplay::GameplayEnv;
+using gameplay::Placed;
+
+const float kPi = 3.14159265358979f;
+
+class GameUpdateTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(env.booted);
+        env.ShowGameScreen();
+    }
+
+    // Frames through the screen manager, which updates the game screen (and so the game) and
+    // runs the stack's fades and its clock.
+    void Frames(float seconds, float dt = 1.0f / 60.0f) {
+        for (float t = 0.0f; t < seconds - 1e-6f; t += dt)
+            g_ScreenManager.Update(dt);
+    }
+
+    // Destroys the level's targets the way a kill does.
+    void KillTargets() {
+        DynArray<Actor *> targets = game.world.GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
+        for (int i = 0; i < targets.Count(); i++)
+            game.world.DestroyActor(targets[i]);
+    }
+
+    GameBaronTumble &game = g_GameBaronTumble;
+    GameplayEnv env;
+};
+
+TEST_F(GameUpdateTest, TheSwingClockWrapsWithoutAJumpAndTheReleaseSpeedFollowsTheSwing) {
+    env.PlayLevel("ROCK,ROCK", GameplayEnv::StillTargets(1));
+    ASSERT_TRUE(env.RunUntilState(BARON_SWING));
+    game.swingTimeMs = 6270;
+    game.Update(0.005f);
+    EXPECT_EQ(6275, game.swingTimeMs);
+    game.Update(0.010f);
+    EXPECT_EQ(0, game.swingTimeMs);
+    EXPECT_NEAR(kPi, game.swingAngle, 1e-4);
+    EXPECT_NEAR(game.previousSwingAngle, game.swingAngle, 1e-3);
+
+    // |sin| of twice the clock in seconds: 0 at the turning points, 1 at the bottom.
+    struct Case {
+        int32_t ms;
+        float speed;
+    } cases[] = {{0, 0.0f}, {785, 17.3416f}, {1571, 0.0f}, {2356, 17.3416f}, {393, 12.262f}};
+    for (const Case &c : cases) {
+        game.swingTimeMs = c.ms;
+        EXPECT_NEAR(c.speed, game.GetReleaseVelocity(0.0f).Length(), 0.01f) << c.ms;
+    }
+    // At the bottom, swinging to the right, the throw goes straight to the right.
+    game.swingTimeMs = 785;
+    game.swingAngle = 0.5f * kPi;
+    game.swingDirection = -1.0f;
+    Vector2 v = game.GetReleaseVelocity(0.0f);
+    EXPECT_NEAR(17.34f, v.x, 0.01f);
+    EXPECT_NEAR(0.0f, v.y, 0.01f);
+}
+
+TEST_F(GameUpdateTest, TheFetchTakesTheFrontPieceAndTheBringUpSetsTheSwingClock) {
+    env.PlayLevel("ROCK,BOMB", GameplayEnv::StillTargets(1));
+    ASSERT_TRUE(env.RunUntilState(BARON_BRING_UP));
+    EXPECT_STREQ("actors/ammo-bomb.xml", ActorShape::NameOf(game.heldAmmo));
+    EXPECT_EQ(1, game.ammoQueue.Count());
+    EXPECT_EQ(2, game.ammoLeft); // the held piece counts until it is thrown
+    EXPECT_FLOAT_EQ(-1.0f, game.swingDirection);
+    ASSERT_TRUE(env.RunUntilState(BARON_SWING));
+    EXPECT_EQ(523, game.swingTimeMs);
+    EXPECT_EQ(1, env.recorder->Count("PlaySound", "sfx/pick-ammo"));
+
+    // From the pause button the swing goes on from the other side.
+    game.fetchFromQueue = 0.0f;
+    game.SetState(BARON_BRING_UP, 1.0f);
+    game.stateProgress = 0.999f;
+    game.Update(0.01f);
+    EXPECT_EQ(BARON_SWING, game.state);
+    EXPECT_EQ(-1047, game.swingTimeMs);
+
+    // An empty queue at the end of a fetch is a fault of the data: said, and nothing is held.
+    env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), "", "REMOVE_ALL_AMMO");
+    ASSERT_TRUE(env.RunUntilState(BARON_BRING_UP));
+    EXPECT_EQ(nullptr, game.heldAmmo);
+    EXPECT_EQ(1, env.PopupCount("Should have more ammo in ACTION switch-case"));
+}
+
+// With one piece left and targets standing, the tongue now and then takes the pause button.
+TEST_F(GameUpdateTest, ThePauseTricksOddsFollowThePlayersTimeAndHistory) {
+    struct Case {
+        const char *what;
+        int active_ms;
+        int picks_before;
+        const char *world_tags;
+        int trials;
+        int min_taken, max_taken;
+    } cases[] = {
+        // 1 in 1000 for a player of over half an hour who never saw it.
+        {"veteran, never seen", 1800001, 0, "", 20000, 8, 40},
+        // 1 in 50 after four minutes; 1 in 100 once seen, 1 in 200 after the third time.
+        {"four minutes", 240000, 0, "", 4000, 50, 110},
+        {"seen three times", 240000, 3, "", 4000, 8, 40},
+        {"under four minutes", 239999, 0, "", 4000, 0, 0},
+        {"boss fight", 1800001, 0, "BOSS_FIGHT", 4000, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), c.world_tags);
+        ASSERT_TRUE(env.RunUntilState(BARON_SWING));
+        env.profile.AddActiveTime(-env.profile.GetActiveTime() / 1000.0f);
+        env.profile.AddActiveTime(c.active_ms / 1000.0f);
+        int taken = 0;
+        for (int i = 0; i < c.trials; i++) {
+            env.profile.SetStatisticsInt("TIMES_PICKED_PAUSE", c.picks_before);
+            game.ammoLeft = 1;
+            game.SetState(BARON_FOLLOW_THROUGH, 1.0f);
+            game.stateProgress = 0.9999f;
+            game.Update(0.001f);
+            if (game.state == BARON_FETCH_PAUSE_BUTTON) {
+                taken++;
+                EXPECT_EQ(c.picks_before + 1, env.profile.GetStatisticsInt("TIMES_PICKED_PAUSE"));
+            } else {
+                ASSERT_EQ(BARON_FETCH, game.state);
+            }
+        }
+        EXPECT_GE(taken, c.min_taken);
+        EXPECT_LE(taken, c.max_taken);
+    }
+}
+
+TEST_F(GameUpdateTest, TakingThePauseButtonHoldsItAndHidesTheButton) {
+    env.PlayLevel("ROCK", GameplayEnv::StillTargets(1));
+    ASSERT_TRUE(env.RunUntilState(BARON_SWING));
+    game.heldAmmo = nullptr;
+    game.SetState(BARON_FETCH_PAUSE_BUTTON, 1.5f);
+    game.stateProgress = 0.999f;
+    game.Update(0.01f);
+    EXPECT_EQ(BARON_BRING_UP, game.state);
+    EXPECT_STREQ("actors/ammo-pause-button.xml", ActorShape::NameOf(game.heldAmmo));
+    EXPECT_EQ(2, game.ammoLeft);
+    EXPECT_FALSE(gameplay::TheGameScreen().GetComp("Pause")->visible);
+    EXPECT_FLOAT_EQ(1.0f, game.swingDirection);
+}
+
+// Without a pause button in the catalogue there is nothing to hold: the trick is never taken
+// (taking it anyway would count a piece that is not there, and the level could not be lost).
+TEST(GameUpdateWithoutPauseButton, ThePauseTrickIsNeverTaken) {
+    GameplayEnv env(GameplayEnv::WithoutAmmo("PAUSE_BUTTON"));
+    ASSERT_TRUE(env.booted);
+    GameBaronTumble &game = g_GameBaronTumble;
+    env.SwingWith("ROCK");
+    env.profile.AddActiveTime(300.0f);
+    for (int i = 0; i < 2000; i++) {
+        game.ammoLeft = 1;
+        game.SetState(BARON_FOLLOW_THROUGH, 1.0f);
+        game.stateProgress = 0.9999f;
+        game.Update(0.001f);
+        ASSERT_EQ(BARON_FETCH, game.state) << "trial " << i;
+    }
+}
+
+TEST_F(GameUpdateTest, AClearedLevelIsWonOnceTheBaronHasLeftAndTheEndTimerPassedASecond) {
+    env.OpenAchievementGate();
+    env.PlayLevel("ROCK,ROCK,ROCK", GameplayEnv::StillTargets(2), "BONUS");
+    ASSERT_TRUE(env.RunUntilState(BARON_SWING));
+    game.throwsThisLevel = 1;
+    game.ammoLeft = 5; // more than the level gave: two extra rocks were earned
+    KillTargets();
+    game.Update(1.0f / 60.0f);
+    EXPECT_TRUE(game.cleared);
+    float decided_after = 0.0f;
+    while (game.levelRunning && decided_after < 5.0f) {
+        game.Update(1.0f / 60.0f);
+        decided_after += 1.0f / 60.0f;
+        if (game.levelRunning) {
+            EXPECT_FALSE(g_ScreenManager.IsScreenInStack("LevelCompleted"));
+        }
+    }
+    ASSERT_FALSE(game.levelRunning);
+    EXPECT_GT(game.endTimer, 1.0f);
+    EXPECT_TRUE(game.state == BARON_EXIT ||
+                (game.state == BARON_CLEARED && game.stateProgress > 0.3f));
+    EXPECT_TRUE(g_ScreenManager.IsScreenInStack("LevelCompleted"));
+    EXPECT_EQ(1, env.profile.GetStatisticsInt("WINS"));
+    EXPECT_GT(env.profile.GetStatisticsInt("MSECS_PLAYED"), 0);
+    EXPECT_EQ(0, game.msPendingStats);
+    EXPECT_TRUE(g_AchievementManager.IsAchievementUnlocked("ONE_THROW_WIN"));
+    EXPECT_TRUE(g_AchievementManager.IsAchievementUnlocked("MORE_THROWS_LEFT"));
+    EXPECT_EQ(1, env.recorder->Count("PlaySound", "sfx/short-level-won"));
+
+    // On the main map the cell keeps the throws left; WINS goes to the cell with the time.
+    const std::vector<std::string> &calls = env.progress.calls;
+    ASSERT_EQ(3u, calls.size());
+    EXPECT_EQ("Add WINS 1", calls[0]);
+    EXPECT_EQ(0u, calls[1].find("Add MSECS_PLAYED "));
+    EXPECT_EQ("Set THROWS_LEFT 5", calls[2]);
+
+    const std::vector<std::string> &messages = Bare("LevelCompleted").messages;
+    ASSERT_EQ(2u, messages.size());
+    std::string phrase = messages[0].substr(strlen("win_phrase="));
+    EXPECT_EQ(0u, messages[0].find("win_phrase="));
+    bool best = false;
+    for (int i = 0; i < game.winPhrasesBest.Count(); i++)
+        best = best || phrase == game.winPhrasesBest[i].CStr();
+    EXPECT_TRUE(best) << phrase;
+    EXPECT_EQ("level_tags=BONUS", messages[1]);
+}
+
+TEST_F(GameUpdateTest, TheWinPhraseFollowsTheThrowsLeft) {
+    struct Case {
+        int left;
+        const char *tags;
+        const DynArray<OwnedString> *table;
+    } cases[] = {{0, "", &game.winPhrasesPlain},
+                 {1, "", &game.winPhrasesGood},
+                 {2, "", &game.winPhrasesBest},
+                 {7, "", &game.winPhrasesBest}};
+    for (const Case &c : cases) {
+        game.ammoLeft = c.left;
+        for (int n = 0; n < 20; n++) {
+            OwnedString phrase = game.GetWinPhrase();
+            bool found = false;
+            for (int i = 0; i < c.table->Count(); i++)
+                found = found || (*c.table)[i].Equals(phrase.CStr());
+            EXPECT_TRUE(found) << c.left << ": " << phrase.CStr();
+        }
+    }
+    game.SetCurrentLevel("l", "Extra", "EXTRA_LEVEL_SET", nullptr);
+    game.ammoLeft = 0;
+    EXPECT_STREQ("Epic Win!", game.GetWinPhrase().CStr());
+}
+
+TEST_F(GameUpdateTest, ThrowsLeftOutsideTheMainMapOnlyEverRise) {
+    struct Case {
+        int stored; // -1: none yet
+        int left;
+        int kept;
+    } cases[] = {{-1, 2, 2}, {3, 1, 3}, {3, 5, 5}, {4, 4, 4}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.stored) + " then " + std::to_string(c.left));
+        ASSERT_TRUE(env.WriteWorld("worlds/set.xml", "ROCK", "",
+                                   env.StandardActors(GameplayEnv::StillTargets(1))));
+        game.SetCurrentLevel("level-007", "Forest", "", nullptr);
+        env.profile.RemoveCategory("Forest");
+        if (c.stored >= 0)
+            env.profile.SetValueFormatted("Forest", "level-007", "THROWS_LEFT", "%d", c.stored);
+        game.InitLevel("worlds/set.xml");
+        ASSERT_TRUE(env.RunUntilState(BARON_SWING));
+        game.ammoLeft = c.left;
+        KillTargets();
+        env.Run(3.0f);
+        ASSERT_FALSE(game.levelRunning);
+        EXPECT_EQ(c.kept, KV_StrToInt(env.profile.GetValue("Forest", "level-007", "THROWS_LEFT"), -1));
+        GameplayEnv::Pop("LevelCompleted");
+    }
+    for (const std::string &call : env.progress.calls)
+        EXPECT_EQ(std::string::npos, call.find("THROWS_LEFT")) << call;
+}
+
+TEST_F(GameUpdateTest, WinningTheBossFightEndsTheGameOfItsMap) {
+    env.OpenAchievementGate();
+    struct Case {
+        const char *map;
+        const char *achievement;
+    } cases[] = {{"map-1", "WORLD_ENDED"}, {"map-2", "SECRET_WORLD"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.map);
+        env.progress.calls.clear();
+        env.profile.SetValue("worldmap", "current_map", "value", c.map);
+        env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), "BOSS_FIGHT");
+        ASSERT_TRUE(env.RunUntilState(BARON_SWING));
+        KillTargets();
+        env.Run(3.0f);
+        ASSERT_FALSE(game.levelRunning);
+        EXPECT_TRUE(g_AchievementManager.IsAchievementUnlocked(c.achievement));
+        std::vector<std::string> unlocks;
+        for (const std::string &call : env.progress.calls)
+            if (call.compare(0, 7, "Unlock ") == 0)
+                unlocks.push_back(call);
+        EXPECT_EQ((std::vector<std::string>{"Unlock CreditsUnlock", "Unlock BossWon"}), unlocks);
+        GameplayEnv::Pop("LevelCompleted");
+    }
+    EXPECT_FALSE(g_AchievementManager.IsAchievementUnlocked("ONE_THROW_WIN"));
+}
+
+TEST_F(GameUpdateTest, ALevelOutOfAmmunitionAndAtRestIsLostAndALateKillStillWinsIt) {
+    env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), "", "REMOVE_ALL_AMMO");
+    Frames(3.0f);
+    ASSERT_TRUE(g_ScreenManager.IsScreenInStack("LevelFailed"));
+    EXPECT_FALSE(game.levelRunning);
+    EXPECT_EQ(1, env.profile.GetStatisticsInt("LOSES"));
+    ASSERT_EQ(1u, Bare("LevelFailed").messages.size());
+    std::string phrase = Bare("LevelFailed").messages[0];
+    ASSERT_EQ(0u, phrase.find("lose_phrase="));
+    bool known = false;
+    for (int i = 0; i < game.losePhrases.Count(); i++)
+        known = known || phrase == std::string("lose_phrase=") + game.losePhrases[i].CStr();
+    EXPECT_TRUE(known) << phrase;
+
+    // The last target dies after all: the failed screen goes and the level is won.
+    KillTargets();
+    Frames(3.0f);
+    EXPECT_FALSE(g_ScreenManager.IsScreenInStack("LevelFailed"));
+    EXPECT_TRUE(g_ScreenManager.IsScreenInStack("LevelCompleted"));
+    EXPECT_EQ(1, env.profile.GetStatisticsInt("WINS"));
+    EXPECT_EQ(1, env.profile.GetStatisticsInt("LOSES"));
+}
+
+TEST_F(GameUpdateTest, ABombStillLyingAboutKeepsTheLevelOpen) {
+    env.PlayLevel("ROCK",
+                  GameplayEnv::StillTargets(1) + Placed("actors/ammo-bomb.xml", 0.0f, 7.5f), "",
+                  "REMOVE_ALL_AMMO");
+    env.Run(4.0f);
+    EXPECT_TRUE(game.levelRunning);
+    EXPECT_LE(game.endTimer, 1.0f);
+    game.world.FreeActor(game.world.FindActorByShape(g_ShapeCache.GetShape("actors/ammo-bomb.xml")));
+    env.Run(2.0f);
+    EXPECT_FALSE(game.levelRunning);
+    EXPECT_TRUE(g_ScreenManager.IsScreenInStack("LevelFailed"));
+}
+
+TEST_F(GameUpdateTest, PlayedTimeCountsOnlyWhileTheGameIsPlayedAndGoesWithTheNextResult) {
+    env.PlayLevel("ROCK,ROCK", GameplayEnv::StillTargets(1));
+    env.Run(0.5f, 0.1f);
+    EXPECT_EQ(500, game.msPendingStats);
+    EXPECT_EQ(500, game.msInLevel);
+    for (const char *over : {"LevelFailed", "LevelCompleted"}) {
+        env.PushBare(over);
+        env.Run(0.5f, 0.1f);
+        EXPECT_EQ(500, game.msPendingStats) << over;
+        GameplayEnv::Pop(over);
+    }
+    EXPECT_EQ(1500, game.msInLevel);
+    // Under the pause menu the game does not run at all.
+    env.PushBare("GamePopMenu");
+    env.Run(0.5f, 0.1f);
+    EXPECT_EQ(1500, game.msInLevel);
+    GameplayEnv::Pop("GamePopMenu");
+
+    game.AddStatistic("RESTARTS", 1);
+    EXPECT_EQ(500, env.profile.GetStatisticsInt("MSECS_PLAYED"));
+    EXPECT_EQ(1, env.profile.GetStatisticsInt("RESTARTS"));
+    EXPECT_EQ(0, game.msPendingStats);
+    EXPECT_EQ((std::vector<std::string>{"Add RESTARTS 1", "Add MSECS_PLAYED 500"}),
+              env.progress.calls);
+}
+
+TEST_F(GameUpdateTest, TheDeathRayKillsTheFirstOfSeveralTargetsAfterASecond) {
+    struct Case {
+        int targets;
+        int left;
+    } cases[] = {{3, 2}, {1, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.targets);
+        env.PlayLevel("ROCK", GameplayEnv::StillTargets(c.targets), "", "REMOVE_ONE_ENEMY");
+        DynArray<Actor *> before = game.world.GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
+        Frames(0.9f);
+        EXPECT_EQ(c.targets, game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
+        Frames(0.2f);
+        EXPECT_FALSE(game.deathRayActive);
+        EXPECT_EQ(c.left, game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
+        if (c.targets > 1) {
+            EXPECT_TRUE(before[0]->dying);
+            // Its streaks ran from the mouth to the target.
+            ParticlePool *pool = env.FrontPool();
+            ASSERT_NE(nullptr, pool);
+            int streaks = 0;
+            for (Particle *p = pool->active.next; p != &pool->active; p = p->next)
+                streaks += p->draw == DrawStreakParticle &&
+                           (p->end - before[0]->GetPosition()).Length() < 0.3f;
+            EXPECT_GE(streaks, 4);
+        }
+    }
+}
+
+} // namespace

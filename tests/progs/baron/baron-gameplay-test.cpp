@@ -1,0 +1,158 @@
+// The game as baron plays it on the resource tree the build assembles: the first world is set up
+// from the packed data, played by aiming each throw at a standing tank, and won, with no file
+// missing on the way; and every actor file's bitmaps exist at the size of its geometry, so that
+// what is drawn is what collides.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "baron-core.h"
+#include "bitmap.h"
+#include "game/game-baron-tumble.h"
+#include "managers/game-manager.h"
+#include "physics/actor-material.h"
+#include "physics/actor-shape.h"
+#include "physics/actor.h"
+#include "physics/shape-cache.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+
+namespace {
+
+// Stand-ins for the in-game screens: the game screen forwards nothing (the test drives the
+// game), the end screens only exist.
+class BareScreen : public Screen {
+  public:
+    explicit BareScreen(const char *name) { SetName(name); }
+};
+
+BareScreen &GameScreen() {
+    static BareScreen *screen = new BareScreen("GameBaronTumble");
+    return *screen;
+}
+
+void MakeEndScreens() {
+    static BareScreen *completed = new BareScreen("LevelCompleted");
+    static BareScreen *failed = new BareScreen("LevelFailed");
+    (void)completed, (void)failed;
+}
+
+class BaronGameplayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(BootBaron(core));
+        // The framework's late start-up: the screen manager with its virtual screen.
+        core.Frame(16.0);
+        MakeEndScreens();
+        GameScreen().Preload();
+    }
+    void TearDown() override {
+        g_GameBaronTumble.Unload();
+        // Shapes and materials hold the core's bitmaps and sounds: a next core starts without.
+        g_ShapeCache.DeleteAll();
+        ActorMaterial::DeleteAll();
+        ShutdownBaron(core);
+    }
+
+    // Whether a rock let go now would come down within reach of a standing target: its path
+    // under gravity, a frame at a time, until it falls below the ground.
+    bool AimedAtATarget() const {
+        const GameBaronTumble &game = g_GameBaronTumble;
+        Vector2 p = game.tongueTip, v = game.GetReleaseVelocity(0.0f);
+        Vector2 g = game.world.GetGravity();
+        DynArray<Actor *> targets = game.world.GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
+        for (int step = 0; step < 240 && p.y < 12.0f; step++) {
+            for (int i = 0; i < targets.Count(); i++)
+                if ((targets[i]->GetPosition() - p).Length() < 0.9f)
+                    return true;
+            v = v + g * (1.0f / 60.0f);
+            p = p + v * (1.0f / 60.0f);
+        }
+        return false;
+    }
+
+    // The run's log without the name of the level-failed screen, which is no failure.
+    std::string Log() {
+        std::string log = core.LogFileText();
+        for (size_t at = log.find("'LevelFailed'"); at != std::string::npos;
+             at = log.find("'LevelFailed'"))
+            log.erase(at, strlen("'LevelFailed'"));
+        return log;
+    }
+
+    CoreBoot core;
+};
+
+TEST_F(BaronGameplayTest, TheFirstWorldIsPlayedAndWonWithEveryFileFound) {
+    GameBaronTumble &game = g_GameBaronTumble;
+    ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
+    g_ScreenManager.PushScreen(&GameScreen(), 0);
+    game.SetCurrentLevel("worlds/first.xml", "Main", "", "");
+    ASSERT_TRUE(g_GameManager.InitGameLevel("worlds/first.xml"));
+    EXPECT_STREQ("First Swing", game.world.GetWorldName().CStr());
+    EXPECT_EQ(3, game.ammoLeft);
+    EXPECT_EQ(2, game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
+    EXPECT_TRUE(game.levelRunning);
+
+    const float dt = 1.0f / 60.0f;
+    int throws = 0;
+    for (int frame = 0; frame < 60 * 60 && game.levelRunning; frame++) {
+        game.Update(dt);
+        game.Draw();
+        game.DrawHUD();
+        if (game.CanRelease() && AimedAtATarget()) {
+            KvEvent press = {};
+            press.type = KV_EVENT_BUTTON_DOWN;
+            press.pointer.x = 500;
+            press.pointer.y = 400;
+            press.pointer.button = 510;
+            game.OnInputEvent(&press);
+            throws++;
+        }
+    }
+    EXPECT_FALSE(game.levelRunning);
+    EXPECT_TRUE(g_ScreenManager.IsScreenInStack("LevelCompleted"));
+    EXPECT_FALSE(g_ScreenManager.IsScreenInStack("LevelFailed"));
+    EXPECT_EQ(0, game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
+    EXPECT_GE(throws, 1);
+    EXPECT_LE(throws, 3);
+    EXPECT_EQ(throws, game.throwsThisLevel);
+
+    core.Shutdown();
+    ExpectNoFaultLogged(Log());
+}
+
+TEST_F(BaronGameplayTest, EveryActorsBitmapsExistAtTheSizeOfItsGeometry) {
+    ASSERT_GT(g_ShapeCache.GetActorFileCount(), 0);
+    for (int i = 0; i < g_ShapeCache.GetActorFileCount(); i++) {
+        OwnedString file = g_ShapeCache.GetActorFileName(i);
+        SCOPED_TRACE(file.CStr());
+        ActorShape *shape = g_ShapeCache.GetShape(file.CStr());
+        ASSERT_NE(nullptr, shape->bitmap);
+        // Its pixels, read from the file here and now.
+        KvBitmap *bitmap = kv->LoadBitmap(shape->bitmap->name, KV_CACHE_FULL_DATA);
+        ASSERT_GT(bitmap->width, 1);
+        float width = 0.0f, height = 0.0f;
+        if (shape->kind == SHAPE_CIRCLE) {
+            width = height = 2.0f * shape->radius;
+        } else {
+            ASSERT_EQ(SHAPE_POLYGON, shape->kind);
+            float x1 = 1e9f, y1 = 1e9f, x2 = -1e9f, y2 = -1e9f;
+            for (int v = 0; v < shape->vertexCount; v++) {
+                x1 = fminf(x1, shape->vertices[v].x), x2 = fmaxf(x2, shape->vertices[v].x);
+                y1 = fminf(y1, shape->vertices[v].y), y2 = fmaxf(y2, shape->vertices[v].y);
+            }
+            width = x2 - x1, height = y2 - y1;
+        }
+        // A rim or a shine may reach a few pixels beyond the outline.
+        EXPECT_NEAR(width, bitmap->width, 6.0f);
+        EXPECT_NEAR(height, bitmap->height, 6.0f);
+        kv->ReleaseBitmap(bitmap);
+    }
+    core.Shutdown();
+    ExpectNoFaultLogged(Log());
+}
+
+} // namespace

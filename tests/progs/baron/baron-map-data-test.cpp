@@ -1,0 +1,88 @@
+// The world map's data as the build packs it into data.pak beside baron: the campaign map reads
+// whole, every cell on a known terrain, every district with its effects and an entry point of
+// its own, and the map's picture covering the grid with a cell of sea around it.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "bitmap.h"
+#include "core-boot.h"
+#include "file-system.h"
+#include "kv-recorder.h"
+#include "managers/program-hooks.h"
+#include "map/terrain-types.h"
+#include "map/world-map.h"
+#include "physics/actor-behavior.h"
+#include "startup/game-startup.h"
+
+namespace {
+
+class BaronMapDataTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // res:// is the assembled tree; the player's data goes to the temporary folder.
+        KVFS_SetBaseFoldersForTesting(KV_BARON_RES_DIR, core.tree.DataHome().c_str());
+        KVFS_Init();
+        KVFS_CreateUserFolders();
+        InstallGameHooks();
+        core.UseProgramSource(GetKvProgram);
+        ASSERT_TRUE(core.Boot());
+        recorder.reset(new KvRecorder());
+    }
+
+    void TearDown() override {
+        map.FreeCells();
+        recorder.reset();
+        core.Shutdown();
+        delete ActorBehavior::GetByName("DEFAULT");
+    }
+
+    CoreBoot core;
+    std::unique_ptr<KvRecorder> recorder;
+    WorldMap map;
+};
+
+TEST_F(BaronMapDataTest, TheCampaignMapReadsWholeFromThePackage) {
+    int known_before = TerrainTypes::GetCount();
+    ASSERT_TRUE(TerrainTypes::Load());
+    EXPECT_EQ(known_before + 6, TerrainTypes::GetCount());
+
+    EXPECT_STREQ("map-1", map.GetCurrentMapName().Get());
+    ASSERT_TRUE(map.LoadMap("map-1"));
+    EXPECT_EQ(10, map.width);
+    EXPECT_EQ(5, map.height);
+    EXPECT_EQ(2, map.district_width);
+    EXPECT_EQ(5, map.district_height);
+    ASSERT_EQ(5, map.GetDistrictCount());
+
+    std::set<int> districts;
+    for (int i = 0; i < map.width * map.height; i++) {
+        const MapCell &cell = map.cells[i];
+        EXPECT_NE(nullptr, cell.terrain) << cell.x << "-" << cell.y;
+        districts.insert(cell.district);
+    }
+    EXPECT_EQ((std::set<int>{0, 1, 2, 3, 4}), districts);
+    for (int d = 0; d < 5; d++) {
+        SCOPED_TRACE(d);
+        EXPECT_STRNE("", map.GetDistrictName(d));
+        ASSERT_NE(nullptr, map.GetDistrictEffects(d));
+        EXPECT_STRNE("", map.GetDistrictEffects(d));
+        int x = -1, y = -1;
+        ASSERT_TRUE(map.GetDistrictEntryPoint(d, &x, &y));
+        ASSERT_NE(nullptr, map.GetCell(x, y));
+        EXPECT_EQ(d, map.GetCell(x, y)->district) << "the entry lies in its own district";
+    }
+    EXPECT_EQ(0, map.entry_x);
+    EXPECT_EQ(2, map.entry_y);
+
+    ASSERT_NE(nullptr, map.map_image);
+    EXPECT_EQ((map.width + 2) * 76, map.map_image->width);
+    EXPECT_EQ((map.height + 2) * 76, map.map_image->height);
+    EXPECT_EQ(0, recorder->Count("Popup"));
+    for (const KvRecorder::Call &call : recorder->Calls("Log"))
+        EXPECT_LT(call.numbers[0], KV_LOG_WARNING) << call.text;
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+// The game's shared resources, both sets of the head's parts and the wardrobe's items as the
+// build assembles them beside baron (loose files and data.pak): every one is found and has
+// pixels or samples.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "baron-core.h"
+#include "bitmap.h"
+#include "game/character-head.h"
+#include "game/game-resources.h"
+#include "meta/wardrobe.h"
+#include "sound-record.h"
+
+namespace {
+
+class BaronResourcesTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(BootBaron(core)); }
+    void TearDown() override {
+        g_Wardrobe.Clear();
+        ShutdownBaron(core);
+    }
+
+    static void ExpectDrawn(const KvBitmap *bitmap) {
+        ASSERT_NE(nullptr, bitmap);
+        EXPECT_GT(bitmap->width, 0) << bitmap->name;
+        EXPECT_GT(bitmap->height, 0) << bitmap->name;
+    }
+
+    CoreBoot core;
+};
+
+TEST_F(BaronResourcesTest, TheGameHeadAndWardrobeFindEveryFileTheyAskFor) {
+    LoadGameResources();
+    ASSERT_EQ(12, g_GameAssets.bitmaps.Count());
+    for (int i = 0; i < g_GameAssets.bitmaps.Count(); i++)
+        ExpectDrawn(g_GameAssets.bitmaps[i]);
+    ASSERT_EQ(6, g_GameAssets.sounds.Count());
+    for (int i = 0; i < g_GameAssets.sounds.Count(); i++) {
+        const KvSound *sound = g_GameAssets.sounds[i];
+        ASSERT_NE(nullptr, sound);
+        EXPECT_NE(nullptr, sound->file_name) << sound->name;
+    }
+    g_GameAssets.ReleaseAll();
+
+    CharacterHead head;
+    head.Load();
+    head.SetHeadBase("head-base-pumpkin.png");
+    ASSERT_EQ(22, head.assets.bitmaps.Count());
+    for (int i = 0; i < head.assets.bitmaps.Count(); i++)
+        ExpectDrawn(head.assets.bitmaps[i]);
+    ExpectDrawn(kv->LoadBitmap("game/tongue.png", KV_CACHE_HW_DATA));
+    head.Unload();
+
+    ASSERT_TRUE(g_Wardrobe.Initialize());
+    const char *const ids[] = {"NONE", "CROWN", "PUMPKIN_STEM", "MUSTACHE", "HALO"};
+    ASSERT_EQ(5, g_Wardrobe.GetItemCount());
+    for (int i = 0; i < 5; i++) {
+        const WardrobeItem *item = g_Wardrobe.GetItemByIndex(i);
+        EXPECT_STREQ(ids[i], item->id.Get());
+        if (i == 0) {
+            EXPECT_STREQ("!NONE", item->small_bitmap->name);
+            continue;
+        }
+        ExpectDrawn(item->small_bitmap);
+        ExpectDrawn(item->medium_bitmap);
+        EXPECT_LT(item->small_bitmap->width, item->medium_bitmap->width) << item->id.Get();
+    }
+
+    core.Shutdown();
+    ExpectNoFaultLogged(core.LogFileText());
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+// The game as baron runs it, in its window on a real display, stuck in a script: ui/autoexec.lua
+// loops for good on the frame thread during the late start-up, under a time limit far longer
+// than the test. SIGTERM then ends the script through the quit-signal watcher, and the run
+// through the orderly shutdown with the signal's exit code. Skips when no display can be opened.
+// test-labels: threads
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app-shell.h"
+#include "core-boot.h"
+#include "engine-database.h"
+#include "kv-recorder.h"
+#include "library-pin.h"
+#include "linux-platform.h"
+#include "lua/lua-manager.h"
+#include "managers/program-hooks.h"
+#include "physics/actor-behavior.h"
+#include "platform-state.h"
+#include "quit-signals.h"
+#include "rend-imp-opengl.h"
+#include "sound-imp.h"
+#include "startup/game-startup.h"
+#include "temp-tree.h"
+#include "window-test.h"
+
+namespace {
+
+std::atomic<bool> looping{false};
+
+int ScriptLooping(lua_State *) {
+    looping = true;
+    return 0;
+}
+
+class BaronScriptQuitTest : public ::testing::Test {
+  protected:
+    BaronScriptQuitTest() : platform(CreateRendImpOpenGL, CreateSoundImpNull, NoUrls) {}
+
+    void SetUp() override {
+        if (!DisplayAvailable())
+            GTEST_SKIP() << "no display to open a window on";
+        CoreBoot::Config config;
+        // Developer mode: script errors are popups, which the log then keeps.
+        config.developer = "developer_mode=\"1\" console=\"1\" logging=\"1\"";
+        config.application += " script_time_limit_ms=\"600000\"";
+        ASSERT_TRUE(tree.WriteRes("prog.xml", CoreBoot::ProgXml(config)));
+        ASSERT_TRUE(tree.WriteRes("ui/autoexec.lua", "ScriptLooping()\nwhile true do end\n"));
+        {
+            // The registry outlives the runs; the console the name goes to may not exist yet.
+            KvRecorder table;
+            g_LuaManager.AddLuaFunction("ScriptLooping", ScriptLooping);
+        }
+        platform.Install();
+        InstallGameHooks();
+        KVI_SetProgramSource(GetKvProgram);
+    }
+
+    void TearDown() override {
+        kvtest::KeepLoadedLibrariesMapped();
+        if (shell)
+            shell->Finish();
+        shell.reset();
+        LinuxClearQuitSignal();
+        delete ActorBehavior::GetByName("DEFAULT");
+        KVI_FreeDataMan(nullptr, "res://prog.xml");
+        KVI_FreeDataMan(nullptr, "res://developer.xml");
+    }
+
+    TempTree tree;
+    LinuxPlatform platform;
+    std::unique_ptr<AppShell> shell;
+};
+
+TEST_F(BaronScriptQuitTest, SigtermWhileAScriptLoopsEndsTheRunInOrder) {
+    shell.reset(new AppShell());
+    ASSERT_TRUE(shell->Start());
+    kvtest::KeepLoadedLibrariesMapped();
+    // Not pumping meanwhile: the main thread's window work would wait for the stuck frame.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!looping && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(looping);
+
+    ASSERT_EQ(0, kill(getpid(), SIGTERM));
+    auto signalled = std::chrono::steady_clock::now();
+    ASSERT_TRUE(PumpShellUntil(*shell, [this] { return !shell->Running(); }, 60));
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - signalled);
+
+    // Well within the main thread's wait for a shutdown, which a stuck frame would outlast.
+    EXPECT_LT(took.count(), LINUX_SHUTDOWN_WAIT_MS / 2);
+    EXPECT_EQ(128 + SIGTERM, shell->ExitCode());
+    EXPECT_TRUE(LinuxGetPlatformState()->shutdown_complete);
+    std::string log = tree.LogFileText();
+    // The log numbers each line of the popup.
+    for (const char *line : {"[POPUP] WARNING: ExecLuaFile: error running 'ui/autoexec.lua':",
+                             "[string \"ui/autoexec.lua\"]:2: script ended because the game is "
+                             "quitting"})
+        EXPECT_NE(std::string::npos, log.find(line)) << line << " in:\n" << log;
+    EXPECT_NE(std::string::npos, log.find("KORVA Shutdown."));
+}
+
+} // namespace

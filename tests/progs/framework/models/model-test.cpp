@@ -1,0 +1,375 @@
+// Model files read into models and written back: materials and surfaces with their arrays, the
+// files a model refuses, optional arrays of the wrong size, indices out of range and the
+// triangles they cost, normals made from the triangles, the merging of equal vertices in
+// developer mode, the bounds, and a saved model that reads back equal.
+#include "models/model.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bitmap-test-env.h"
+#include "kv-recorder.h"
+#include "managers/program-hooks.h"
+#include "model-files.h"
+
+namespace {
+
+using modelfiles::Array;
+using modelfiles::File;
+using modelfiles::Node;
+using modelfiles::QuadSurface;
+
+class ModelTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ProgramRecord()->parms.developer_mode = false; }
+    void TearDown() override { ProgramRecord()->parms.developer_mode = false; }
+
+    bool Write(const std::string &name, const std::string &text) {
+        return core.tree.WriteRes(name, text);
+    }
+    int Popups(const std::string &text) const { return recorder.Count("Popup", text); }
+
+    BitmapTestEnv core;
+    KvRecorder recorder;
+};
+
+void ExpectNear(const Vector3 &expected, const Vector3 &actual, const char *what) {
+    EXPECT_NEAR(expected.x, actual.x, 1e-5) << what;
+    EXPECT_NEAR(expected.y, actual.y, 1e-5) << what;
+    EXPECT_NEAR(expected.z, actual.z, 1e-5) << what;
+}
+
+TEST_F(ModelTest, ReadsMaterialsAndSurfacesByTheirIndexWhateverTheirIds) {
+    ASSERT_TRUE(core.WriteImage("models/wood.png", 8, 8, Rgba{200, 150, 90, 255}));
+    ASSERT_TRUE(Write(
+        "models/two.xml",
+        File({Array("MATERIALS", {Node("id='wood' texture='models/wood.png'"), Node("id='plain'")}),
+              Array("SURFACES", {Node("id='lid' material='plain'"),
+                                 Node("id='box' material='wood' primitive_format='TRIANGLES'")}),
+              // Surface 0: one triangle with every optional array.
+              Array("SURFACE_0_POSITIONS",
+                    {Node("x='1' y='2' z='3'"), Node("x='4' y='2' z='3'"), Node("x='1' y='6'")}),
+              Array("SURFACE_0_COLORS", {Node("r='255' g='128' b='0' a='64'"),
+                                         Node("r='10.9' g='20' b='30'"), Node("")}),
+              Array("SURFACE_0_NORMALS",
+                    {Node("x='0' y='1' z='0'"), Node("x='1'"), Node("z='-1'")}),
+              Array("SURFACE_0_TEXTURE_COORDINATES_0",
+                    {Node("u='0.5' v='0.25'"), Node("u='1'"), Node("v='1'")}),
+              Array("SURFACE_0_INDICES", {Node("i='0'"), Node("i='1'"), Node("i='2'")}),
+              // Surface 1 named "box" still reads the arrays of index 1.
+              QuadSurface(1, 10.0f, 20.0f)})));
+
+    Model model("models/two.xml");
+    ASSERT_TRUE(model.Load("models/two.xml"));
+    ASSERT_EQ(2, model.materials.Count());
+    EXPECT_STREQ("wood", model.materials[0]->name.Get());
+    ASSERT_NE(nullptr, model.materials[0]->texture);
+    EXPECT_STREQ("models/wood.png", model.materials[0]->texture->name);
+    EXPECT_EQ(nullptr, model.materials[1]->texture);
+    ASSERT_EQ(2, model.surfaces.Count());
+
+    const ModelSurface &lid = *model.surfaces[0];
+    EXPECT_STREQ("lid", lid.name.Get());
+    EXPECT_EQ(model.materials[1], lid.material);
+    ASSERT_EQ(3, lid.NumVertices());
+    ExpectNear(Vector3(1, 6, 0), lid.positions[2], "a missing coordinate reads as 0");
+    // Colours are 0xAARRGGBB; fractions are dropped and a missing component reads as 1.
+    EXPECT_EQ(0x40FF8000u, lid.colors[0]);
+    EXPECT_EQ(0x010A141Eu, lid.colors[1]);
+    EXPECT_EQ(0x01010101u, lid.colors[2]);
+    ExpectNear(Vector3(1, 0, 0), lid.normals[1], "normals as the file gives them");
+    EXPECT_EQ(0.5f, lid.tex_coords[0].x);
+    EXPECT_EQ(0.25f, lid.tex_coords[0].y);
+    EXPECT_EQ((std::vector<uint16_t>{0, 1, 2}), lid.indices);
+    // Drawing takes positions and texture coordinates, always in opaque white.
+    ASSERT_EQ(3u, lid.vertices.size());
+    EXPECT_EQ(4.0f, lid.vertices[1].x);
+    EXPECT_EQ(1.0f, lid.vertices[1].u);
+    EXPECT_EQ(0xFFFFFFFFu, lid.vertices[0].color);
+
+    const ModelSurface &box = *model.surfaces[1];
+    EXPECT_STREQ("box", box.name.Get());
+    EXPECT_EQ(model.materials[0], box.material);
+    EXPECT_EQ(4, box.NumVertices());
+    EXPECT_EQ(6, box.NumIndices());
+    EXPECT_EQ(0xFFFFFFFFu, box.colors[3]) << "colours the file does not give are white";
+    ExpectNear(Vector3(0, 0, 1), box.normals[0], "normals made from the triangles");
+
+    ExpectNear(Vector3(0, 0, 0), model.bounds_min, "box of both surfaces");
+    ExpectNear(Vector3(10, 20, 3), model.bounds_max, "box of both surfaces");
+    EXPECT_EQ(1, recorder.Count("Print", "Loaded model 'models/two.xml' with 2 surfaces."));
+    EXPECT_TRUE(recorder.Calls("Popup").empty());
+}
+
+TEST_F(ModelTest, AFileWithoutWhatAModelNeedsFailsWithItsWarning) {
+    const std::string positions = "SURFACE_0_POSITIONS";
+    struct Case {
+        const char *what;
+        std::string file; // "" writes no file
+        std::string popup;
+        int materials_left;
+    } cases[] = {
+        {"no file", "", "Model 'models/bad.xml' is missing SURFACES array.", 0},
+        {"no surfaces, materials read",
+         File({Array("MATERIALS", {Node("id='m'")}), Array("SOUP", {Node("id='x'")})}),
+         "Model 'models/bad.xml' is missing SURFACES array.", 1},
+        {"lower-case format",
+         File({Array("MATERIALS", {Node("id='m'")}),
+               Array("SURFACES", {Node("id='s' primitive_format='triangles'")}),
+               QuadSurface(0, 1, 1)}),
+         "Model 'models/bad.xml' surface #0 is primitive_format is not TRIANGLES. 'triangles' "
+         "is not supported.",
+         0},
+        {"second surface without positions",
+         File({Array("SURFACES", {Node("id='a'"), Node("id='b'")}), QuadSurface(0, 1, 1),
+               Array("SURFACE_1_INDICES", {Node("i='0'")})}),
+         "Model 'models/bad.xml' is missing SURFACE_1_POSITIONS array.", 0},
+        {"no indices",
+         File({Array("SURFACES", {Node("id='a'")}),
+               Array(positions, {Node("x='1'"), Node("y='1'"), Node("z='1'")})}),
+         "Model 'models/bad.xml' is missing SURFACE_0_INDICES array.", 0},
+    };
+    for (const Case &c : cases) {
+        recorder.Clear();
+        std::remove(core.tree.ResPath("models/bad.xml").c_str());
+        if (!c.file.empty()) {
+            ASSERT_TRUE(Write("models/bad.xml", c.file));
+        }
+        Model model("models/bad.xml");
+        EXPECT_FALSE(model.Load("models/bad.xml")) << c.what;
+        EXPECT_EQ(1, Popups(c.popup)) << c.what;
+        EXPECT_EQ(0, model.surfaces.Count()) << c.what;
+        EXPECT_EQ(c.materials_left, model.materials.Count()) << c.what;
+        // A model that did not read has an inside-out box and an empty sphere.
+        ExpectNear(Vector3(1e6f, 1e6f, 1e6f), model.bounds_min, c.what);
+        ExpectNear(Vector3(-1e6f, -1e6f, -1e6f), model.bounds_max, c.what);
+        ExpectNear(Vector3(0, 0, 0), model.center, c.what);
+        EXPECT_EQ(0.0f, model.radius) << c.what;
+        EXPECT_EQ(0, recorder.Count("Print", "Loaded model 'models/bad.xml' with 0 surfaces."));
+    }
+
+    // The database is not kept: the mended file reads at once.
+    ASSERT_TRUE(Write("models/bad.xml", File({Array("SURFACES", {Node("id='a'")}),
+                                               QuadSurface(0, 1, 1)})));
+    Model mended;
+    EXPECT_TRUE(mended.Load("models/bad.xml"));
+}
+
+TEST_F(ModelTest, OptionalArraysOfAnotherSizeAreLeftOutWithAWarning) {
+    ASSERT_TRUE(Write(
+        "models/sizes.xml",
+        File({Array("SURFACES", {Node("id='s'")}), QuadSurface(0, 10, 10),
+              Array("SURFACE_0_COLORS", {Node("r='1'"), Node("r='1'"), Node("r='1'")}),
+              Array("SURFACE_0_NORMALS", {Node("x='1'")}),
+              Array("SURFACE_0_TEXTURE_COORDINATES_0",
+                    {Node("u='1'"), Node("u='1'"), Node("u='1'"), Node("u='1'"), Node("u='1'")})})));
+    Model model;
+    ASSERT_TRUE(model.Load("models/sizes.xml"));
+    EXPECT_EQ(1, Popups("Model 'models/sizes.xml' is SURFACE_0_COLORS array size doesn't match "
+                        "vertex count (3)."));
+    EXPECT_EQ(1, Popups("Model 'models/sizes.xml' is SURFACE_0_NORMALS array size doesn't match "
+                        "vertex count (1)."));
+    EXPECT_EQ(1, Popups("Model 'models/sizes.xml' is SURFACE_0_TEXTURE_COORDINATES_0 array size "
+                        "doesn't match vertex count (5)."));
+    const ModelSurface &s = *model.surfaces[0];
+    for (int v = 0; v < 4; v++) {
+        EXPECT_EQ(0xFFFFFFFFu, s.colors[v]);
+        ExpectNear(Vector3(0, 0, 1), s.normals[v], "computed instead");
+        EXPECT_EQ(0.0f, s.tex_coords[v].x);
+    }
+}
+
+TEST_F(ModelTest, IndicesAreSixteenBitsAndATriangleWithABadOneIsDropped) {
+    // Four vertices; indices as the file gives them, the warnings and the triangles kept.
+    struct Case {
+        std::vector<int> file_indices;
+        std::vector<std::string> popups;
+        std::vector<uint16_t> kept;
+    } cases[] = {
+        {{0, 1, 2, 0, 2, 3}, {}, {0, 1, 2, 0, 2, 3}},
+        // 65538 is 2 in sixteen bits: no warning, the triangle stays.
+        {{0, 1, 65538}, {}, {0, 1, 2}},
+        // 70000 is 4464, past the end: reported, its triangle goes, the next one stays.
+        {{0, 70000, 2, 1, 2, 3},
+         {"Model models/idx.xml Index #1 = 4464 out of range (4 vertices)."},
+         {1, 2, 3}},
+        {{0, 1, 4, 3, 2, 1},
+         {"Model models/idx.xml Index #2 = 4 out of range (4 vertices)."},
+         {3, 2, 1}},
+        // Two indices left over after the last whole triangle.
+        {{0, 1, 2, 3, 0}, {}, {0, 1, 2}},
+        {{-1, 0, 1}, {"Model models/idx.xml Index #0 = 65535 out of range (4 vertices)."}, {}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> nodes;
+        for (int i : c.file_indices)
+            nodes.push_back(Node("i='" + std::to_string(i) + "'"));
+        ASSERT_TRUE(Write("models/idx.xml",
+                          File({Array("SURFACES", {Node("id='s'")}),
+                                Array("SURFACE_0_POSITIONS", {Node("x='0'"), Node("x='1'"),
+                                                              Node("x='1' y='1'"), Node("y='1'")}),
+                                Array("SURFACE_0_INDICES", nodes)})));
+        recorder.Clear();
+        Model model;
+        ASSERT_TRUE(model.Load("models/idx.xml"));
+        std::vector<std::string> popups;
+        for (const KvRecorder::Call &call : recorder.Calls("Popup"))
+            popups.push_back(call.text);
+        EXPECT_EQ(c.popups, popups) << c.file_indices.size();
+        EXPECT_EQ(c.kept, model.surfaces[0]->indices) << c.file_indices.size();
+    }
+}
+
+TEST_F(ModelTest, NormalsComeFromTheTrianglesThatUseAVertex) {
+    // A roof: two faces meeting at a right angle along the ridge (vertices 1 and 2), one
+    // degenerate triangle on vertex 4, and vertex 5 that no triangle uses.
+    ModelSurface s("roof");
+    s.Allocate(8, 12);
+    s.positions = {Vector3(0, -1, 0), Vector3(0, 0, 1), Vector3(1, 0, 1), Vector3(1, -1, 0),
+                   Vector3(5, 5, 5),  Vector3(9, 9, 9), Vector3(0, -1, 2), Vector3(1, -1, 2)};
+    s.indices = {0, 1, 2, 0, 2, 3, 1, 6, 7, 4, 4, 4};
+    s.ComputeNormals();
+    const float h = 0.70710678f;
+    ExpectNear(Vector3(0, h, -h), s.normals[0], "face A only");
+    ExpectNear(Vector3(0, 1, 0), s.normals[1], "both faces, summed and made unit");
+    ExpectNear(Vector3(0, h, h), s.normals[6], "face B only");
+    ExpectNear(Vector3(0, 0, 1), s.normals[4], "a degenerate triangle gives no direction");
+    ExpectNear(Vector3(0, 0, 1), s.normals[5], "a vertex of no triangle");
+}
+
+TEST_F(ModelTest, DeveloperModeMergesEqualVerticesAndRenumbersTheIndices) {
+    // Vertex 3 repeats vertex 1; vertices 5 and 6 repeat vertex 4, one after the other.
+    const std::string file =
+        File({Array("SURFACES", {Node("id='s'")}),
+              Array("SURFACE_0_POSITIONS",
+                    {Node("x='0'"), Node("x='1'"), Node("x='1' y='1'"), Node("x='1.0000001'"),
+                     Node("y='1'"), Node("y='1'"), Node("y='1'")}),
+              Array("SURFACE_0_NORMALS", {Node("z='1'"), Node("z='1'"), Node("z='1'"),
+                                          Node("z='1'"), Node("z='1'"), Node("z='1'"),
+                                          Node("z='1'")}),
+              Array("SURFACE_0_INDICES", {Node("i='0'"), Node("i='3'"), Node("i='2'"),
+                                          Node("i='0'"), Node("i='2'"), Node("i='6'"),
+                                          Node("i='5'"), Node("i='4'"), Node("i='3'")})});
+    ASSERT_TRUE(Write("models/dup.xml", file));
+    Model plain;
+    ASSERT_TRUE(plain.Load("models/dup.xml"));
+    EXPECT_EQ(7, plain.surfaces[0]->NumVertices()) << "only developer mode merges";
+
+    ProgramRecord()->parms.developer_mode = true;
+    Model merged;
+    ASSERT_TRUE(merged.Load("models/dup.xml"));
+    const ModelSurface &s = *merged.surfaces[0];
+    ASSERT_EQ(4, s.NumVertices());
+    EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 3, 3, 1}), s.indices);
+    ExpectNear(Vector3(0, 1, 0), s.positions[3], "the later vertices moved down");
+    EXPECT_EQ(4u, s.vertices.size());
+    EXPECT_EQ(1, recorder.Count("Log", "Surface optimization result: 7 -> 4 vertices."));
+
+    // A vertex that differs in its colour alone stays.
+    ASSERT_TRUE(Write("models/dup.xml",
+                      File({Array("SURFACES", {Node("id='s'")}),
+                            Array("SURFACE_0_POSITIONS", {Node("x='0'"), Node("x='0'")}),
+                            Array("SURFACE_0_COLORS", {Node("r='1'"), Node("r='2'")}),
+                            Array("SURFACE_0_INDICES", {Node("i='0'"), Node("i='1'"),
+                                                        Node("i='0'")})})));
+    Model coloured;
+    ASSERT_TRUE(coloured.Load("models/dup.xml"));
+    EXPECT_EQ(2, coloured.surfaces[0]->NumVertices());
+}
+
+TEST_F(ModelTest, TheBoundsJoinTheSurfacesAndLeaveOutEmptyOnes) {
+    Model model;
+    auto add = [&](std::vector<Vector3> positions) {
+        ModelSurface *s = new ModelSurface("s");
+        s->Allocate((int)positions.size(), 0);
+        s->positions = positions;
+        model.surfaces.Add(s);
+    };
+    add({Vector3(-1, 0, 0), Vector3(1, 0, 0)});          // sphere (0, 0, 0) radius 1
+    add({});                                             // nothing to hold
+    add({Vector3(4, -1, 0), Vector3(4, 1, 0)});          // sphere (4, 0, 0) radius 1
+    add({Vector3(-0.5f, 0, 0), Vector3(0.5f, 0, 0)});    // inside already
+    model.ComputeBounds();
+    ExpectNear(Vector3(-1, -1, 0), model.bounds_min, "union");
+    ExpectNear(Vector3(4, 1, 0), model.bounds_max, "union");
+    // From -1 to 5 along x.
+    ExpectNear(Vector3(2, 0, 0), model.center, "sphere");
+    EXPECT_NEAR(3.0f, model.radius, 1e-5);
+    EXPECT_EQ(0.0f, model.surfaces[1]->radius);
+
+    // Two spheres about one centre keep the larger.
+    Model concentric;
+    concentric.surfaces.Add(new ModelSurface("a"));
+    concentric.surfaces[0]->Allocate(2, 0);
+    concentric.surfaces[0]->positions = {Vector3(-1, 0, 0), Vector3(1, 0, 0)};
+    concentric.surfaces.Add(new ModelSurface("b"));
+    concentric.surfaces[1]->Allocate(2, 0);
+    concentric.surfaces[1]->positions = {Vector3(0, -2, 0), Vector3(0, 2, 0)};
+    concentric.ComputeBounds();
+    ExpectNear(Vector3(0, 0, 0), concentric.center, "concentric");
+    EXPECT_FLOAT_EQ(2.0f, concentric.radius);
+
+    Model nothing;
+    nothing.surfaces.Add(new ModelSurface("empty"));
+    nothing.ComputeBounds();
+    ExpectNear(Vector3(1e6f, 1e6f, 1e6f), nothing.bounds_min, "no vertices at all");
+    EXPECT_EQ(0.0f, nothing.radius);
+}
+
+TEST_F(ModelTest, ASavedModelLoadsBackEqual) {
+    ASSERT_TRUE(core.WriteImage("models/wood.png", 8, 8, Rgba{200, 150, 90, 255}));
+    ASSERT_TRUE(Write(
+        "models/source.xml",
+        File({Array("MATERIALS", {Node("id='wood' texture='models/wood.png'"), Node("id='bare'")}),
+              Array("SURFACES", {Node("id='lid' material='wood'"), Node("id='lid'"),
+                                 Node("id='base' material='bare'")}),
+              Array("SURFACE_0_POSITIONS", {Node("x='0.1' y='-2.7182817' z='1e-7'"),
+                                            Node("x='3.1415927'"), Node("y='1'")}),
+              Array("SURFACE_0_COLORS", {Node("r='1' g='2' b='3' a='4'"), Node("a='255'"),
+                                         Node("r='255' g='255' b='255' a='0'")}),
+              Array("SURFACE_0_TEXTURE_COORDINATES_0",
+                    {Node("u='0.3333333'"), Node("v='0.6666667'"), Node("u='1' v='1'")}),
+              Array("SURFACE_0_INDICES", {Node("i='0'"), Node("i='1'"), Node("i='2'")}),
+              QuadSurface(1, 3, 4), QuadSurface(2, 5, 6)})));
+    Model source;
+    ASSERT_TRUE(source.Load("models/source.xml"));
+    ASSERT_TRUE(source.Save("user://saved-model.xml"));
+
+    Model copy;
+    ASSERT_TRUE(copy.Load("user://saved-model.xml"));
+    ASSERT_EQ(source.materials.Count(), copy.materials.Count());
+    for (int i = 0; i < source.materials.Count(); i++) {
+        EXPECT_STREQ(source.materials[i]->name.Get(), copy.materials[i]->name.Get());
+        EXPECT_EQ(source.materials[i]->texture, copy.materials[i]->texture);
+    }
+    ASSERT_EQ(3, copy.surfaces.Count());
+    for (int k = 0; k < 3; k++) {
+        const ModelSurface &a = *source.surfaces[k], &b = *copy.surfaces[k];
+        EXPECT_STREQ(a.name.Get(), b.name.Get()) << "two surfaces of one name stay two";
+        EXPECT_EQ(a.material ? a.material->name.Get() : "(none)",
+                  std::string(b.material ? b.material->name.Get() : "(none)"));
+        ASSERT_EQ(a.NumVertices(), b.NumVertices()) << k;
+        for (int v = 0; v < a.NumVertices(); v++) {
+            EXPECT_EQ(a.positions[v].x, b.positions[v].x) << k << "/" << v;
+            EXPECT_EQ(a.positions[v].y, b.positions[v].y) << k << "/" << v;
+            EXPECT_EQ(a.positions[v].z, b.positions[v].z) << k << "/" << v;
+            EXPECT_EQ(a.normals[v].x, b.normals[v].x);
+            EXPECT_EQ(a.normals[v].z, b.normals[v].z);
+            EXPECT_EQ(a.colors[v], b.colors[v]);
+            EXPECT_EQ(a.tex_coords[v].x, b.tex_coords[v].x);
+            EXPECT_EQ(a.tex_coords[v].y, b.tex_coords[v].y);
+        }
+        EXPECT_EQ(a.indices, b.indices);
+    }
+    EXPECT_EQ(source.bounds_max.x, copy.bounds_max.x);
+    EXPECT_EQ(source.radius, copy.radius);
+
+    // Writing where no file can go fails, and says so.
+    recorder.Clear();
+    EXPECT_FALSE(source.Save("user://saved-model.txt"));
+    EXPECT_FALSE(recorder.Calls("Popup").empty());
+}
+
+} // namespace

@@ -1,0 +1,444 @@
+// The effect definitions read from effect files: what each parameter command stores, the default
+// graphs, chained definitions, caching by name (a file is read once, "!" names read none), the
+// carried effects a file names (itself and loops too), a full table, reloading, and how many
+// particles an effect keeps alive.
+#include "particles/part-fx-manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bitmap-test-env.h"
+#include "kv-recorder.h"
+#include "lua/lua-manager.h"
+#include "particles/particle-motion.h"
+#include "particles/particle-pool.h"
+
+namespace {
+
+const float kPi = 3.14159265358979f;
+
+// Counts the files the core is asked to open while it exists.
+class OpenedFiles {
+  public:
+    OpenedFiles() : open_(kv->OpenFile) {
+        core_open_ = open_;
+        names_ = &names;
+        kv->OpenFile = Open;
+    }
+    ~OpenedFiles() {
+        kv->OpenFile = open_;
+        names_ = nullptr;
+    }
+    std::vector<std::string> names;
+
+  private:
+    static KvFileHandle *Open(const char *name, const char *mode) {
+        if (names_ != nullptr)
+            names_->push_back(name ? name : "");
+        return core_open_(name, mode);
+    }
+    decltype(KvInterface::OpenFile) open_;
+    static inline decltype(KvInterface::OpenFile) core_open_ = nullptr;
+    static inline std::vector<std::string> *names_ = nullptr;
+};
+
+class PartFXManagerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        manager.reset(new PartFXManager());
+        manager->RegisterCommands();
+        ASSERT_NE(nullptr, manager->lua);
+    }
+    void TearDown() override { g_LuaManager.CloseLuaState(manager->lua); }
+
+    bool Write(const std::string &file, const std::string &script) {
+        return core.tree.WriteRes(file, script);
+    }
+    PartFX *Load(const std::string &file, const std::string &script) {
+        EXPECT_TRUE(Write(file, script));
+        return manager->GetFX(file.c_str());
+    }
+    int Printed(const std::string &text) { return recorder.Count("Print", text); }
+    int Popped(const std::string &text) { return recorder.Count("Popup", text); }
+
+    BitmapTestEnv core;
+    KvRecorder recorder;
+    std::unique_ptr<PartFXManager> manager;
+};
+
+TEST_F(PartFXManagerTest, EachParameterCommandStoresWhatItSays) {
+    ASSERT_TRUE(core.WriteImage("fxs/dot.png", 4, 4, Rgba{255, 255, 255, 255}));
+    struct Case {
+        const char *line;
+        std::function<void(const PartFX &)> check;
+    } cases[] = {
+        // A range given one number runs from it to 0.
+        {"PartFXParm ('alpha', 0.5)",
+         [](const PartFX &fx) {
+             EXPECT_FLOAT_EQ(0.5f, fx.alpha.low);
+             EXPECT_FLOAT_EQ(0.0f, fx.alpha.high);
+         }},
+        {"PartFXParm ('pos_offset_func_frequency', 3)",
+         [](const PartFX &fx) {
+             EXPECT_FLOAT_EQ(3.0f, fx.pos_offset_func_frequency.low);
+             EXPECT_FLOAT_EQ(3.0f, fx.pos_offset_func_frequency.high);
+             EXPECT_FLOAT_EQ(0.0f, fx.pos_offset_func_amplitude);
+         }},
+        {"FXParm ('pos_offset_func_amplitude') FXParm ('pos_offset_func_frequency')",
+         [](const PartFX &fx) {
+             EXPECT_FLOAT_EQ(1.0f, fx.pos_offset_func_amplitude);
+             EXPECT_FLOAT_EQ(1.0f, fx.pos_offset_func_frequency.low);
+             EXPECT_FLOAT_EQ(1.0f, fx.pos_offset_func_frequency.high);
+         }},
+        {"PartFXParm ('angle', 90) PartFXParm ('move_angle', -45)",
+         [](const PartFX &fx) {
+             EXPECT_FLOAT_EQ(kPi / 2.0f, fx.angle);
+             EXPECT_FLOAT_EQ(-kPi / 4.0f, fx.move_angle);
+         }},
+        {"PartBurstParm ('rot_angle_rps', 360, -180) PartBurstParm ('rotation_angle', 180)",
+         [](const PartFX &fx) {
+             EXPECT_FLOAT_EQ(2.0f * kPi, fx.angle_rps.low);
+             EXPECT_FLOAT_EQ(-kPi, fx.angle_rps.high);
+             EXPECT_FLOAT_EQ(kPi, fx.angle);
+         }},
+        {"PartFXParm ('emitter_type', 'distance')",
+         [](const PartFX &fx) { EXPECT_EQ(0, fx.emit_by_time); }},
+        {"PartFXParm ('emitter_type', 'TIME')",
+         [](const PartFX &fx) { EXPECT_EQ(1, fx.emit_by_time); }},
+        {"PartFXParm ('emitter_type', 'seconds')",
+         [](const PartFX &fx) { EXPECT_EQ(1, fx.emit_by_time); }},
+        {"", [](const PartFX &fx) { EXPECT_EQ(0, fx.emit_by_time); }},
+        {"PartFXParm ('sound_on_part_birth', true)",
+         [](const PartFX &fx) { EXPECT_FALSE(fx.sound_on_part_birth); }},
+        {"PartFXParm ('sound_on_part_birth', 1)",
+         [](const PartFX &fx) { EXPECT_TRUE(fx.sound_on_part_birth); }},
+        {"PartFXParm ('sound_on_part_birth', 'true')",
+         [](const PartFX &fx) { EXPECT_TRUE(fx.sound_on_part_birth); }},
+        {"PartFXParm ('sound_on_part_birth', 'TRUE')",
+         [](const PartFX &fx) { EXPECT_TRUE(fx.sound_on_part_birth); }},
+        {"PartFXParm ('sound_on_part_birth', 'yes')",
+         [](const PartFX &fx) { EXPECT_FALSE(fx.sound_on_part_birth); }},
+        {"PartFXParm ('move_dir_from_offset', 0) PartFXParm ('simulate_before_birth', false)",
+         [](const PartFX &fx) {
+             EXPECT_TRUE(fx.move_dir_from_offset); // Lua's truth: 0 is true
+             EXPECT_FALSE(fx.simulate_before_birth);
+         }},
+        {"PartFXParm ('num_parts', 4.9) PartFXParm ('trail_max_len', 3.7, -2.5)",
+         [](const PartFX &fx) {
+             EXPECT_EQ(4, fx.num_parts);
+             EXPECT_EQ(3, fx.trail_max_len[0]);
+             EXPECT_EQ(-2, fx.trail_max_len[1]);
+         }},
+        {"PartFXParm ('color_g', 0.2, 0.4) PartFXParm ('color_graph', 0.5, 1, 0.5, 0.25)",
+         [](const PartFX &fx) {
+             EXPECT_FLOAT_EQ(0.2f, fx.color_min.g);
+             EXPECT_FLOAT_EQ(0.4f, fx.color_max.g);
+             EXPECT_FLOAT_EQ(1.0f, fx.color_min.r); // untouched channels stay white
+             ASSERT_EQ(1, fx.color_graph.count);
+             EXPECT_FLOAT_EQ(0.5f, fx.color_graph.points[0].position);
+             EXPECT_FLOAT_EQ(0.25f, fx.color_graph.points[0].rgb.z);
+         }},
+        {"PartFXParm ('pos_offset_func', 'Spiral') PartFXParm ('death_func', 'Spiral')",
+         [](const PartFX &fx) {
+             EXPECT_EQ(&Spiral, fx.pos_offset_func);
+             EXPECT_EQ(nullptr, fx.death_func); // no death callback has that name
+         }},
+        {"PartFXParm ('pos_offset_func', 'Wobble')",
+         [](const PartFX &fx) { EXPECT_EQ(nullptr, fx.pos_offset_func); }},
+        {"PartFXParm ('blend_mode', 'ADDITIVE')",
+         [](const PartFX &fx) { EXPECT_EQ(KV_BLEND_ADDITIVE, fx.blend_mode); }},
+        {"PartFXParm ('move_speed', 5, 7) PartFXParm ('initial_move', 1, 2)",
+         [](const PartFX &fx) {
+             EXPECT_FLOAT_EQ(7.0f, fx.speed.high);
+             EXPECT_FLOAT_EQ(2.0f, fx.init_move.high);
+         }},
+        {"PartFXParm ('bitmap', 'fxs/dot.png') PartFXParm ('bitmap', 'fxs/dot.png')"
+         "PartFXParm ('bitmap_trail', 'fxs/dot.png') PartFXParm ('text', 42)",
+         [](const PartFX &fx) {
+             ASSERT_EQ(2, fx.bitmaps.Count());
+             EXPECT_STREQ("fxs/dot.png", fx.bitmaps[0]->name);
+             EXPECT_EQ(fx.bitmaps[0], fx.bitmap_trail);
+             EXPECT_STREQ("42", fx.text);
+         }},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        std::string file = "fxs/case-" + std::to_string(n++) + ".lua";
+        recorder.Clear();
+        PartFX *fx = Load(file, c.line);
+        ASSERT_NE(nullptr, fx) << c.line;
+        SCOPED_TRACE(c.line);
+        EXPECT_STREQ(file.c_str(), fx->name);
+        c.check(*fx);
+        EXPECT_TRUE(recorder.Calls("Popup").empty());
+    }
+}
+
+TEST_F(PartFXManagerTest, UnknownParametersAndBlendModesAreReportedAndTheFileGoesOn) {
+    PartFX *fx = Load("fxs/typos.lua", "PartFXParm ('blend_mode', 'ADDITIVE')"
+                                       "PartFXParm ('blend_mode', 'additive')"
+                                       "PartFXParm ('sped', 1, 2)"
+                                       "PartFXParm ('num_parts', 3)");
+    EXPECT_EQ(1, Popped("Unknown blend more 'additive' for fx 'fxs/typos.lua'."));
+    EXPECT_EQ(1, Popped("WARNING: unknown fx parm 'sped' for 'fxs/typos.lua'\n"));
+    EXPECT_EQ(KV_BLEND_ADDITIVE, fx->blend_mode);
+    EXPECT_EQ(3, fx->num_parts);
+}
+
+TEST_F(PartFXManagerTest, GraphsLeftEmptyGetTheirDefaultsAndGivenPointsStay) {
+    PartFX *plain = Load("fxs/plain.lua", "");
+    // Fades from 1 at birth to 0 at death; scale and trail graphs stay at 1; no colour graph.
+    EXPECT_FLOAT_EQ(1.0f, plain->alpha_graph.Evaluate(0.0f));
+    EXPECT_FLOAT_EQ(0.5f, plain->alpha_graph.Evaluate(0.5f));
+    EXPECT_FLOAT_EQ(0.0f, plain->alpha_graph.Evaluate(1.0f));
+    for (const ParticleGraph *graph :
+         {&plain->scale_graph, &plain->trail_graph_alpha, &plain->trail_graph_thickness}) {
+        EXPECT_EQ(1, graph->count);
+        EXPECT_FLOAT_EQ(1.0f, graph->Evaluate(0.7f));
+    }
+    EXPECT_EQ(0, plain->color_graph.count);
+
+    PartFX *given = Load("fxs/given.lua", "PartFXParm ('alpha_graph', 0.2, 0.5)"
+                                          "PartFXParm ('alpha_graph', 0.4, 1)"
+                                          "PartFXParm ('scale_graph', 0, 3)");
+    ASSERT_EQ(2, given->alpha_graph.count);
+    EXPECT_FLOAT_EQ(0.75f, given->alpha_graph.Evaluate(0.5f)); // two points run straight
+    EXPECT_FLOAT_EQ(3.0f, given->scale_graph.Evaluate(0.9f));
+}
+
+TEST_F(PartFXManagerTest, AddNewChainsDefinitionsInTheSlotsThatFollow) {
+    int before = manager->num_slots;
+    PartFX *head = Load("fxs/three.lua", "PartFXParm ('num_parts', 1)"
+                                         "PartFXAddNew ()"
+                                         "PartFXParm ('num_parts', 2)"
+                                         "FXAddNew ()"
+                                         "FXParm ('num_parts', 3)");
+    EXPECT_EQ(before + 3, manager->num_slots);
+    ASSERT_EQ(&manager->slots[before], head);
+    const char *names[] = {"fxs/three.lua", "&", "&"};
+    for (int i = 0; i < 3; i++) {
+        const PartFX &d = manager->slots[before + i];
+        EXPECT_STREQ(names[i], d.name);
+        EXPECT_EQ(i + 1, d.num_parts);
+        EXPECT_EQ(i < 2 ? &manager->slots[before + i + 1] : nullptr, d.next);
+        // Chained definitions get their default graphs too.
+        EXPECT_EQ(2, d.alpha_graph.count);
+    }
+}
+
+TEST_F(PartFXManagerTest, AFileIsReadOnceAndItsBitmapsPreloadedOnlyTheFirstTimeItIsHandedOut) {
+    ASSERT_TRUE(core.WriteImage("fxs/dot.png", 4, 4, Rgba{255, 255, 255, 255}));
+    ASSERT_TRUE(Write("fxs/once.lua", "PartFXParm ('bitmap', 'fxs/dot.png')"));
+    OpenedFiles opened;
+    PartFX *fx = manager->GetFX("fxs/once.lua");
+    EXPECT_EQ(fx, manager->GetFX("fxs/once.lua"));
+    EXPECT_EQ(fx, manager->LoadFX("fxs/once.lua", false, 4));
+    EXPECT_EQ(1, Printed("..caching particle burst 'fxs/once.lua'\n"));
+    int reads = 0;
+    for (const std::string &name : opened.names)
+        reads += name == "fxs/once.lua";
+    EXPECT_EQ(1, reads);
+    EXPECT_TRUE(fx->bitmaps_preloaded);
+    // The file's own load and the first hand-out's preload.
+    EXPECT_EQ(2, recorder.Count("LoadBitmap", "fxs/dot.png"));
+    // A refresh with a cache mode loads them again; without one it does not.
+    manager->LoadFX("fxs/once.lua", true, 0);
+    EXPECT_EQ(2, recorder.Count("LoadBitmap", "fxs/dot.png"));
+    manager->LoadFX("fxs/once.lua", true, 4);
+    EXPECT_EQ(3, recorder.Count("LoadBitmap", "fxs/dot.png"));
+    manager->ReleaseBitmaps(fx);
+    EXPECT_EQ(1, recorder.Count("ReleaseBitmap", "fxs/dot.png"));
+
+    EXPECT_EQ(nullptr, manager->GetFX(nullptr));
+    EXPECT_EQ(nullptr, manager->LoadFX(nullptr, true, 4));
+}
+
+TEST_F(PartFXManagerTest, ABangNameIsAnEmptyDefinitionThatReadsNoFile) {
+    OpenedFiles opened;
+    int before = manager->num_slots;
+    PartFX *fx = manager->GetFX("!nothing");
+    ASSERT_NE(nullptr, fx);
+    EXPECT_TRUE(opened.names.empty());
+    EXPECT_EQ(before + 1, manager->num_slots);
+    EXPECT_EQ(0, fx->num_parts);
+    EXPECT_EQ(0, fx->alpha_graph.count); // not even the default graphs
+    ParticlePool pool(4);
+    manager->SpawnFX(&pool, fx, Vector2(0.0f, 0.0f), 0.0f, 0.0f, true);
+    EXPECT_EQ(0, pool.num_active);
+}
+
+TEST_F(PartFXManagerTest, AMissingOrBrokenFileKeepsWhatWasSetAndIsNotReadAgain) {
+    PartFX *missing = manager->GetFX("fxs/missing.lua");
+    ASSERT_NE(nullptr, missing);
+    EXPECT_EQ(1, Popped("WARNING: ExecLuaFile: File 'fxs/missing.lua' not found.\n"));
+    EXPECT_EQ(0, missing->num_parts);
+    ASSERT_TRUE(Write("fxs/missing.lua", "PartFXParm ('num_parts', 5)"));
+    EXPECT_EQ(missing, manager->GetFX("fxs/missing.lua"));
+    EXPECT_EQ(0, missing->num_parts);
+
+    PartFX *broken = Load("fxs/broken.lua", "PartFXParm ('num_parts', 2)\nerror ('stop')\n"
+                                            "PartFXParm ('num_parts', 9)");
+    EXPECT_EQ(2, broken->num_parts);
+    EXPECT_EQ(2, broken->alpha_graph.count);
+}
+
+TEST_F(PartFXManagerTest, CommandsOutsideALoadDoNothing) {
+    int before = manager->num_slots;
+    ASSERT_TRUE(g_LuaManager.ExecLuaString(
+        manager->lua, "PartFXParm ('num_parts', 3) PartFXAddNew () PartFXParm ('bogus', 1)"));
+    EXPECT_EQ(before, manager->num_slots);
+    EXPECT_TRUE(recorder.Calls("Popup").empty());
+}
+
+TEST_F(PartFXManagerTest, CarriedEffectsResolveAfterTheFileRanItselfAndLoopsIncluded) {
+    ASSERT_TRUE(Write("fxs/ping.lua", "PartFXParm ('emitter_fx', 'fxs/pong.lua')"));
+    ASSERT_TRUE(Write("fxs/pong.lua", "PartFXParm ('emitter_fx', 'fxs/ping.lua')"));
+    PartFX *ping = manager->GetFX("fxs/ping.lua");
+    PartFX *pong = manager->GetFX("fxs/pong.lua");
+    EXPECT_EQ(pong, ping->emitter);
+    EXPECT_EQ(ping, pong->emitter);
+    EXPECT_EQ(nullptr, ping->emitter_name);
+
+    PartFX *self = Load("fxs/self.lua", "PartFXParm ('num_parts', 1)"
+                                        "PartFXParm ('emitter_fx', 'fxs/self.lua')"
+                                        "PartFXParm ('emitter_interval', 0.5)");
+    EXPECT_EQ(self, self->emitter);
+    EXPECT_EQ(1, Printed("..caching particle burst 'fxs/self.lua'\n"));
+}
+
+TEST_F(PartFXManagerTest, WithEveryBurstSlotTakenLoadsAndChainsAreRefusedAndSaidSo) {
+    for (int i = 0; manager->num_slots < PartFXManager::MAX_SLOTS - 1; i++)
+        manager->GetFX(("!filler-" + std::to_string(i)).c_str());
+    // The last slot takes the head; the file's chained definition finds none, and the rest of
+    // the file sets nothing.
+    PartFX *last = Load("fxs/last.lua", "PartFXParm ('num_parts', 3) PartFXAddNew ()"
+                                        "PartFXParm ('num_parts', 5)");
+    EXPECT_EQ(&manager->slots[PartFXManager::MAX_SLOTS - 1], last);
+    EXPECT_EQ(3, last->num_parts);
+    EXPECT_EQ(nullptr, last->next);
+    EXPECT_EQ(PartFXManager::MAX_SLOTS, manager->num_slots);
+    EXPECT_EQ(1, Popped("PartFXManager: all 256 effect slots are taken; 'fxs/last.lua' is left "
+                        "empty.\n"));
+
+    // A further load answers the shared empty definition, listed nowhere.
+    ASSERT_TRUE(Write("fxs/over.lua", "PartFXParm ('num_parts', 4)"));
+    PartFX *over = manager->GetFX("fxs/over.lua");
+    ASSERT_NE(nullptr, over);
+    EXPECT_EQ(0, over->num_parts);
+    EXPECT_EQ(nullptr, over->name);
+    EXPECT_EQ(1, Popped("PartFXManager: all 256 effect slots are taken; 'fxs/over.lua' is left "
+                        "empty.\n"));
+    EXPECT_EQ(over, manager->GetFX("!another"));
+    EXPECT_EQ(PartFXManager::MAX_SLOTS, manager->num_slots);
+    ParticlePool pool(4);
+    manager->SpawnFX(&pool, over, Vector2(0.0f, 0.0f), 0.0f, 0.0f, true);
+    EXPECT_EQ(0, pool.num_active);
+}
+
+TEST_F(PartFXManagerTest, ReloadAllReadsTheFilesAgainIntoTheSameSlots) {
+    PartFX *chain = Load("fxs/chain.lua", "PartFXParm ('num_parts', 1) PartFXAddNew ()"
+                                          "PartFXParm ('num_parts', 2)");
+    PartFX *single = Load("fxs/single.lua", "PartFXParm ('num_parts', 7)");
+    int slots = manager->num_slots;
+    ASSERT_TRUE(Write("fxs/chain.lua", "PartFXParm ('num_parts', 10) PartFXAddNew ()"
+                                       "PartFXParm ('num_parts', 20)"));
+    ASSERT_TRUE(Write("fxs/single.lua", "PartFXParm ('num_parts', 70)"));
+    manager->ReloadAll();
+    EXPECT_EQ(slots, manager->num_slots);
+    EXPECT_EQ(chain, manager->GetFX("fxs/chain.lua"));
+    EXPECT_EQ(single, manager->GetFX("fxs/single.lua"));
+    EXPECT_EQ(10, chain->num_parts);
+    ASSERT_EQ(chain + 1, chain->next);
+    EXPECT_EQ(20, chain->next->num_parts);
+    EXPECT_STREQ("&", chain->next->name);
+    EXPECT_EQ(70, single->num_parts);
+}
+
+// Definitions built by hand: the estimate reads only their numbers and links.
+struct Estimated {
+    Estimated() {
+        fx.num_parts = 3;
+        fx.age = PartFXRange{0.0f, -0.5f};
+        fx.age_to_die = PartFXRange{1.0f, 1.5f};
+        carried.num_parts = 1;
+        carried.age_to_die = PartFXRange{1.0f, 1.0f};
+    }
+    PartFX fx;
+    PartFX carried;
+};
+
+TEST_F(PartFXManagerTest, TheEstimateCountsBurstsOverALifeAndAlwaysEnds) {
+    struct Case {
+        const char *what;
+        std::function<void(Estimated &)> set;
+        float interval;
+        int expected;
+    } cases[] = {
+        // Life 2 s: 4 bursts + 1 at 0.5 s, 4 particles each.
+        {"plain", [](Estimated &) {}, 0.5f, 20},
+        {"no interval fires once", [](Estimated &) {}, 0.0f, 4},
+        {"a negative interval fires once", [](Estimated &) {}, -1.0f, 4},
+        {"at most 1536 a definition", [](Estimated &e) { e.fx.age_to_die.high = 1e30f; },
+         1e-30f, 1536},
+        {"a chained definition adds its own",
+         [](Estimated &e) { e.fx.next = &e.carried; }, 0.5f, 20 + 6},
+        // The carried effect fires every 0.25 s x 0.5: life 1 over 0.125 = 8 bursts + 1, 2 each.
+        {"carried by time",
+         [](Estimated &e) {
+             e.fx.emitter = &e.carried;
+             e.fx.emit_by_time = 1;
+             e.fx.emitter_interval = 0.25f;
+         },
+         0.5f, 20 + 18},
+        {"carried by time without an interval fires once",
+         [](Estimated &e) {
+             e.fx.emitter = &e.carried;
+             e.fx.emit_by_time = 1;
+         },
+         0.5f, 20 + 2},
+        // By distance at the faster speed: (1 / 8 / 0.5) x 0.5 = 0.125 s.
+        {"carried by distance",
+         [](Estimated &e) {
+             e.fx.emitter = &e.carried;
+             e.fx.speed = PartFXRange{8.0f, 4.0f};
+             e.fx.emitter_interval = 0.5f;
+         },
+         0.5f, 20 + 18},
+        {"carried by distance at rest fires once",
+         [](Estimated &e) {
+             e.fx.emitter = &e.carried;
+             e.fx.emitter_interval = 0.5f;
+         },
+         0.5f, 20 + 2},
+        {"an effect carrying itself counts once",
+         [](Estimated &e) {
+             e.fx.emitter = &e.fx;
+             e.fx.emit_by_time = 1;
+             e.fx.emitter_interval = 0.1f;
+         },
+         0.5f, 20},
+        {"a loop counts each once",
+         [](Estimated &e) {
+             e.fx.emitter = &e.carried;
+             e.fx.emit_by_time = 1;
+             e.fx.emitter_interval = 2.0f;
+             e.carried.emitter = &e.fx;
+             e.carried.emit_by_time = 1;
+             e.carried.emitter_interval = 1.0f;
+         },
+         0.5f, 20 + 4},
+    };
+    for (const Case &c : cases) {
+        Estimated e;
+        c.set(e);
+        EXPECT_EQ(c.expected, manager->EstimateParticleCount(&e.fx, c.interval)) << c.what;
+    }
+    EXPECT_EQ(0, manager->EstimateParticleCount(nullptr, 1.0f));
+}
+
+} // namespace

@@ -1,0 +1,230 @@
+// The bitmaps of the game's actors, each drawn at the size of its actor file's geometry (one
+// pixel a pixel, centred on the actor's origin), so that what is drawn is what collides:
+//   res-gen actor <out.png> <name>
+// ammo-rock (40)  ammo-rock-small (26)  ammo-rock-extra (40)  ammo-bowling-ball (44)
+// ammo-candy (32)  ammo-double-rock (40)  ammo-bomb (36)  ammo-diamond (38 x 42)
+// ammo-pause-button (48)  game-swing (28)  enemy-tank (60 x 36)
+// enemy-copter (54 x 30)  enemy-copter-rotor (70 x 12)  enemy-human (24 x 48)
+// wood-plank (180 x 16)  wood-post (16 x 90)  terrain-green-ground (1560 x 60)
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "shape-painter.h"
+
+namespace {
+
+using namespace shapes;
+using namespace palette;
+
+const Colour kStone{0.62f, 0.6f, 0.57f, 1}, kStoneShade{0.36f, 0.34f, 0.33f, 1};
+const Colour kWood{0.85f, 0.62f, 0.36f, 1}, kWoodShade{0.6f, 0.4f, 0.22f, 1};
+const Colour kOlive{0.45f, 0.55f, 0.3f, 1}, kOliveShade{0.26f, 0.33f, 0.17f, 1};
+const Colour kSteel{0.55f, 0.6f, 0.66f, 1};
+
+// A lumpy round stone of that radius, its rim inside the size.
+void Rock(Painter *p, float r, const Colour &light, const Colour &dark) {
+    Shape stone = [r](float x, float y) {
+        float a = std::atan2(y, x);
+        float bumps = 0.06f * std::sin(5.0f * a + 0.4f) + 0.04f * std::sin(7.0f * a + 1.9f);
+        return std::hypot(x, y) - r * (0.9f + bumps);
+    };
+    p->FillOutlined(stone, Shaded(light, dark, -r, r, 0.4f), kInk, 2.0f);
+    p->Fill(Circle(-0.3f * r, -0.35f * r, 0.18f * r), Colour{1, 1, 1, 0.35f});
+    p->Fill(Capsule(0.1f * r, 0.2f * r, 0.45f * r, 0.05f * r, 0.06f * r), Mix(dark, kInk, 0.4f));
+}
+
+Image Stone(float size, const Colour &light, const Colour &dark) {
+    Painter p(size, size, 1.0f);
+    Rock(&p, size / 2.0f - 2.0f, light, dark);
+    return p.ToImage();
+}
+
+Image ExtraRock() {
+    Painter p(40, 40, 1.0f);
+    p.Fill(Circle(0, 0, 19.5f), Colour{1.0f, 0.9f, 0.4f, 0.35f});
+    Rock(&p, 16.0f, Colour{0.7f, 0.66f, 0.55f, 1}, kStoneShade);
+    p.Fill(Star(10, -10, 4, 6, 2), kGold);
+    return p.ToImage();
+}
+
+Image DoubleRock() {
+    Painter p(40, 40, 1.0f);
+    for (float x : {-7.0f, 7.0f})
+        p.FillOutlined(Circle(x, x * 0.4f, 10.5f), Shaded(kStone, kStoneShade, -12, 12, 0.4f),
+                       kInk, 2.0f);
+    return p.ToImage();
+}
+
+Image BowlingBall() {
+    Painter p(44, 44, 1.0f);
+    p.FillOutlined(Circle(0, 0, 19.5f),
+                   Shaded(Colour{0.3f, 0.3f, 0.7f, 1}, Colour{0.1f, 0.1f, 0.3f, 1}, -20, 20, 0.5f),
+                   kInk, 2.0f);
+    for (const auto &hole : std::vector<std::vector<float>>{{-3, -8}, {4, -9}, {1, -2}})
+        p.Fill(Circle(hole[0], hole[1], 2.4f), kInk);
+    p.Fill(Circle(-9, -9, 3.5f), Colour{1, 1, 1, 0.3f});
+    return p.ToImage();
+}
+
+Image Candy() {
+    Painter p(32, 32, 1.0f);
+    Shape wrap = Union(Polygon({-15, -7, -8, 0, -15, 7}), Polygon({15, -7, 8, 0, 15, 7}));
+    p.FillOutlined(wrap, Colour{0.95f, 0.8f, 0.3f, 1}, kInk, 1.5f);
+    p.FillOutlined(Circle(0, 0, 9.0f), Colour{0.95f, 0.35f, 0.45f, 1}, kInk, 1.5f);
+    p.Fill(Intersect(Circle(0, 0, 9.0f), Capsule(-6, 6, 6, -6, 2.0f)), kWhite);
+    return p.ToImage();
+}
+
+Image Bomb() {
+    Painter p(36, 36, 1.0f);
+    p.FillOutlined(Circle(0, 2, 15.0f),
+                   Shaded(Colour{0.3f, 0.3f, 0.33f, 1}, Colour{0.08f, 0.08f, 0.1f, 1}, -14, 16),
+                   kInk, 1.5f);
+    p.FillOutlined(RoundBox(0, -13, 5, 3, 1), kSteel, kInk, 1.0f);
+    p.Fill(Capsule(0, -16, 5, -17, 1.2f), kWoodShade);
+    p.Fill(Star(6, -17, 5, 3, 1.2f), kGold);
+    p.Fill(Circle(-6, -4, 3.0f), Colour{1, 1, 1, 0.3f});
+    return p.ToImage();
+}
+
+Image Diamond() {
+    Painter p(38, 42, 1.0f);
+    std::vector<float> outline = {0, -19, 17, -6, 10, 17, -10, 17, -17, -6};
+    p.FillOutlined(Polygon(outline),
+                   Shaded(Colour{0.8f, 0.95f, 1, 1}, Colour{0.35f, 0.6f, 0.9f, 1}, -19, 17, 0.6f),
+                   kInk, 1.5f);
+    p.Fill(Polyline({-17, -6, 17, -6}, 0.8f), Colour{0.2f, 0.4f, 0.7f, 0.7f});
+    p.Fill(Polyline({-7, -6, 0, 17, 7, -6}, 0.8f), Colour{0.2f, 0.4f, 0.7f, 0.5f});
+    p.Fill(Polygon({-4, -15, 3, -15, -2, -8}), Colour{1, 1, 1, 0.7f});
+    return p.ToImage();
+}
+
+// The screen's pause button, round with its two bars.
+Image PauseButton() {
+    Painter p(48, 48, 1.0f);
+    p.FillOutlined(Circle(0, 0, 21.5f),
+                   Shaded(Colour{0.85f, 0.45f, 0.2f, 1}, Colour{0.55f, 0.25f, 0.1f, 1}, -22, 22),
+                   kInk, 2.0f);
+    for (float x : {-6.0f, 6.0f})
+        p.Fill(RoundBox(x, 0, 3.5f, 10, 1.5f), kWhite);
+    return p.ToImage();
+}
+
+// The hook the title character hangs from: a brass ring on a bolt.
+Image Swing() {
+    Painter p(28, 28, 1.0f);
+    p.FillOutlined(Edge(Circle(0, 0, 9.0f), 5.0f), Shaded(kGold, kGoldShade, -12, 12), kInk, 1.5f);
+    p.FillOutlined(Circle(0, 0, 3.0f), kSteel, kInk, 1.0f);
+    return p.ToImage();
+}
+
+Image Tank() {
+    // The file's outline runs from y -18 to 16: the picture is centred on the origin.
+    Painter p(60, 36, 1.0f);
+    Shape hull = Polygon({-29, -3, -16, -15, 16, -15, 29, -3, 29, 15, -29, 15});
+    p.FillOutlined(Intersect(hull, Below(-1.0f)), Shaded(kOlive, kOliveShade, -15, 15), kInk, 1.5f);
+    p.FillOutlined(RoundBox(-2, -9, 10, 6, 3), kOlive, kInk, 1.5f);
+    p.FillOutlined(Capsule(8, -10, 26, -14, 2.0f), kOliveShade, kInk, 1.0f);
+    p.FillOutlined(RoundBox(0, 10, 27, 5, 4), Colour{0.2f, 0.2f, 0.2f, 1}, kInk, 1.0f);
+    for (float x = -21.0f; x <= 21.0f; x += 10.5f)
+        p.Fill(Circle(x, 10, 3.0f), Colour{0.5f, 0.5f, 0.5f, 1});
+    // Angry eyes in the hatch.
+    p.Fill(Circle(-5, -9, 1.6f), kWhite);
+    p.Fill(Circle(1, -9, 1.6f), kWhite);
+    return p.ToImage();
+}
+
+Image Copter() {
+    Painter p(54, 30, 1.0f);
+    p.FillOutlined(Capsule(6, 2, 24, -2, 2.5f), kOliveShade, kInk, 1.0f);
+    p.FillOutlined(Ellipse(-6, 2, 17, 11), Shaded(kOlive, kOliveShade, -9, 13), kInk, 1.5f);
+    p.Fill(Ellipse(-12, -1, 6, 4.5f), Colour{0.7f, 0.9f, 1, 1});
+    p.Fill(Capsule(-16, 13, 4, 13, 1.2f), kInk);
+    p.Fill(Capsule(-6, -9, -6, -13, 1.2f), kInk);
+    return p.ToImage();
+}
+
+Image CopterRotor() {
+    Painter p(70, 12, 1.0f);
+    p.Fill(Capsule(-33, 0, 33, 0, 2.0f), Colour{0.2f, 0.2f, 0.22f, 0.85f});
+    p.Fill(Ellipse(0, 0, 33, 4.5f), Colour{0.6f, 0.6f, 0.65f, 0.25f});
+    p.Fill(Circle(0, 0, 3.0f), kInk);
+    return p.ToImage();
+}
+
+Image Human() {
+    Painter p(24, 48, 1.0f);
+    p.FillOutlined(RoundBox(0, 8, 8, 12, 3), Shaded(kOlive, kOliveShade, -4, 20), kInk, 1.5f);
+    p.FillOutlined(Circle(0, -11, 7.5f), Shaded(kSkin, kSkinShade, -18, -4), kInk, 1.5f);
+    p.FillOutlined(RoundBox(0, -17, 8.5f, 3, 2), kOliveShade, kInk, 1.0f);
+    p.Fill(Circle(-3, -11, 1.3f), kInk);
+    p.Fill(Circle(3, -11, 1.3f), kInk);
+    return p.ToImage();
+}
+
+// A board with its grain running along it, the size of the file's rectangle.
+Image Board(float width, float height) {
+    Painter p(width, height, 1.0f);
+    Shape board = RoundBox(0, 0, width / 2 - 1.5f, height / 2 - 1.5f, 2.0f);
+    bool along_x = width >= height;
+    p.FillOutlined(board, Shaded(kWood, kWoodShade, -height / 2, height / 2), kInk, 1.5f);
+    float length = along_x ? width : height, across = along_x ? height : width;
+    for (float at = -across / 2 + 4.0f; at < across / 2 - 3.0f; at += 4.0f) {
+        float from = -length / 2 + 6.0f, to = length / 2 - 10.0f;
+        Shape line = along_x ? Capsule(from, at, to, at, 0.6f) : Capsule(at, from, at, to, 0.6f);
+        p.Fill(Intersect(board, line), Mix(kWoodShade, kInk, 0.2f));
+    }
+    return p.ToImage();
+}
+
+// The ground of the green terrain: earth with a band of grass on top.
+Image GreenGround() {
+    const float width = 1560, height = 60;
+    Painter p(width, height, 1.0f);
+    p.Fill(RoundBox(0, 0, width / 2, height / 2, 0),
+           Shaded(Colour{0.55f, 0.38f, 0.22f, 1}, Colour{0.35f, 0.24f, 0.14f, 1}, -30, 30));
+    Shape grass = [](float x, float y) {
+        float top = -30.0f + 1.5f * std::sin(x * 0.21f) + 1.0f * std::sin(x * 0.57f);
+        return std::max(top - y, y - (-16.0f));
+    };
+    p.Fill(grass, Shaded(Colour{0.5f, 0.78f, 0.3f, 1}, Colour{0.3f, 0.55f, 0.2f, 1}, -30, -16));
+    for (float x = -width / 2 + 20.0f; x < width / 2; x += 47.0f)
+        p.Fill(Circle(x, 6.0f + 8.0f * std::sin(x), 2.5f), Colour{0.3f, 0.2f, 0.12f, 1});
+    return p.ToImage();
+}
+
+const ResGenCommand command(
+    "actor", "<out.png> <actor name, see actor-art.cpp>", [](const std::vector<std::string> &a) {
+        if (a.size() != 2)
+            return 2;
+        const struct {
+            const char *name;
+            Image (*draw)();
+        } actors[] = {
+            {"ammo-rock", [] { return Stone(40, kStone, kStoneShade); }},
+            {"ammo-rock-small", [] { return Stone(26, kStone, kStoneShade); }},
+            {"ammo-rock-extra", ExtraRock},
+            {"ammo-bowling-ball", BowlingBall},
+            {"ammo-candy", Candy},
+            {"ammo-double-rock", DoubleRock},
+            {"ammo-bomb", Bomb},
+            {"ammo-diamond", Diamond},
+            {"ammo-pause-button", PauseButton},
+            {"game-swing", Swing},
+            {"enemy-tank", Tank},
+            {"enemy-copter", Copter},
+            {"enemy-copter-rotor", CopterRotor},
+            {"enemy-human", Human},
+            {"wood-plank", [] { return Board(180, 16); }},
+            {"wood-post", [] { return Board(16, 90); }},
+            {"terrain-green-ground", GreenGround},
+        };
+        for (const auto &actor : actors) {
+            if (a[1] == actor.name)
+                return actor.draw().WritePng(a[0].c_str()) ? 0 : 1;
+        }
+        return 2;
+    });
+
+} // namespace
