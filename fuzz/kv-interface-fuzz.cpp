@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,6 +29,7 @@
 #include "file-system.h"
 #include "font.h"
 #include "frame.h"
+#include "fuzz-core.h"
 #include "http.h"
 #include "korva-interface.h"
 #include "korva-math.h"
@@ -42,63 +42,6 @@
 #include "threads.h"
 
 namespace {
-
-// ---------------------------------------------------------------------------------------------
-// The run's surroundings: a clock that only moves when told (sleeps move it instead of waiting)
-// and a platform that remembers nothing, so a long run does not grow.
-// ---------------------------------------------------------------------------------------------
-
-class FuzzClock : public KvClockSource {
-  public:
-    double MonotonicSeconds() override { return seconds; }
-    int64_t CalendarSeconds() override { return 1700000000 + (int64_t)seconds; }
-    void SleepSeconds(unsigned int s) override { seconds += s; }
-    void SleepMicroseconds(unsigned int us) override { seconds += us / 1e6; }
-    double seconds = 1000.0;
-};
-
-// KV_FUZZ_ECHO=1 in the environment writes popups and log lines to stderr, to see what an
-// input does.
-class FuzzPlatform : public KvPlatform {
-  public:
-    int MessageBox(int, const char *text) override {
-        // Touch the whole text: a popup built from a cut or stale string shows here.
-        volatile size_t length = text ? strlen(text) : 0;
-        (void)length;
-        if (echo)
-            fprintf(stderr, "POPUP %s\n", text ? text : "(null)");
-        return 4;
-    }
-    void LogLine(const char *text) override {
-        volatile size_t length = text ? strlen(text) : 0;
-        (void)length;
-        if (echo)
-            fprintf(stderr, "LOG %s\n", text ? text : "(null)");
-    }
-    bool echo = getenv("KV_FUZZ_ECHO") != nullptr;
-    const char *Extension(const char *, const char *) override { return nullptr; }
-    int GetDesktopInfo(KvScreenInfo *info) override {
-        info->can_rotate = false;
-        info->desktop_width = 1920;
-        info->desktop_height = 1080;
-        return 1;
-    }
-    bool CreateWindow() override { return true; }
-    void DestroyWindow() override {}
-    RendImp *CreateRendImp() override {
-        if (!rend)
-            rend = CreateRendImpNull();
-        return rend;
-    }
-    const char *SetCursor(const char *cursor_name) override { return cursor_name; }
-    SoundImp *CreateSoundImp() override {
-        if (!sound)
-            sound = CreateSoundImpNull();
-        return sound;
-    }
-    RendImp *rend = nullptr;
-    SoundImp *sound = nullptr;
-};
 
 // ---------------------------------------------------------------------------------------------
 // Resource fixtures written into the temporary res:// tree.
@@ -229,16 +172,6 @@ std::string Sequence(int frames) {
     }
     return out.s;
 }
-
-const char *const kProgXml =
-    "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n"
-    "\t<array id=\"PARAMETERS\">\n"
-    "\t\t<node id=\"APPLICATION\" program_id=\"fuzz\" name=\"Fuzz Game\" developer=\"Fuzz Dev\" "
-    "version=\"1.0\" />\n"
-    "\t\t<node id=\"DEVELOPER\" console=\"1\" />\n"
-    "\t</array>\n"
-    "\t<array id=\"VARIANTS\">\n\t\t<node id=\"LINUX\" resolutions=\"1024x768\" />\n\t</array>\n"
-    "</root>\n";
 
 const char *const kDatabaseXml =
     "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n"
@@ -512,10 +445,7 @@ struct Session {
 };
 
 struct Harness {
-    FuzzClock clock;
-    FuzzPlatform platform;
-    TempTree *tree = nullptr;
-    TestProgram *program = nullptr;
+    fuzz_core::HeadlessCore *core = nullptr;
     std::string user_folder;
     std::vector<std::string> search_paths;
     std::string data_home;
@@ -1328,17 +1258,13 @@ void RunPhase(bool in_frame) {
 }
 
 void Frame(double advance_ms) {
-    harness->clock.seconds += advance_ms / 1000.0;
+    harness->core->clock.seconds += advance_ms / 1000.0;
     KVI_SetMainThread();
     KVI_Frame();
 }
 
 bool WriteFixtures(TempTree *tree) {
-    std::string prog = kProgXml;
-    // Log lines reach the platform in developer mode only.
-    if (getenv("KV_FUZZ_ECHO"))
-        prog.replace(prog.find("console="), 0, "developer_mode=\"1\" ");
-    bool ok = tree->WriteRes("prog.xml", prog);
+    bool ok = tree->WriteRes("prog.xml", fuzz_core::ProgXml());
     ok = ok && tree->WriteRes("gfx/a.tga", Tga(4, 4, 32));
     ok = ok && tree->WriteRes("gfx/b.tga", Tga(3, 5, 24));
     ok = ok && tree->WriteRes("gfx/bad.png", "\x89PNG\r\n\x1a\n not really");
@@ -1357,33 +1283,13 @@ bool WriteFixtures(TempTree *tree) {
     return ok;
 }
 
-// Removes the tree when libFuzzer exits.
-void RemoveTree() {
-    if (harness && harness->tree) {
-        std::error_code ignored;
-        std::filesystem::remove_all(harness->tree->Root(), ignored);
-    }
-}
-
 void Boot() {
     harness = new Harness();
-    KVI_SetClockSource(&harness->clock);
-    KVI_InstallPlatform(&harness->platform);
-    harness->tree = new TempTree();
-    harness->data_home = harness->tree->DataHome();
-    atexit(RemoveTree);
-    if (!WriteFixtures(harness->tree))
-        abort();
-    harness->program = new TestProgram();
-    harness->program->Install();
-    harness->program->update_hook = [](float) { RunPhase(true); };
-    harness->program->draw_hook = [](float) { RunPhase(true); };
-    // Without a working core no input means anything.
-    if (!KVI_PreInit(nullptr))
-        abort();
-    KVI_SetMainThread();
-    if (!KVI_Init())
-        abort();
+    harness->core = fuzz_core::BootHeadlessCore(WriteFixtures, [](TestProgram *program) {
+        program->update_hook = [](float) { RunPhase(true); };
+        program->draw_hook = [](float) { RunPhase(true); };
+    });
+    harness->data_home = harness->core->tree->DataHome();
     Frame(16);
     harness->params = *KVI_GetCurrentParams();
     harness->user_folder = KVFS_GetPrefixFolder("user");
@@ -1463,9 +1369,9 @@ void GiveBack(Session *s) {
         kv->ReinitializeWithParameters(harness->params);
 
     Frame(16);
-    harness->program->updates.clear();
-    harness->program->draws.clear();
-    harness->program->events.clear();
+    harness->core->program.updates.clear();
+    harness->core->program.draws.clear();
+    harness->core->program.events.clear();
 }
 
 } // namespace

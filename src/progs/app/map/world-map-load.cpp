@@ -170,7 +170,7 @@ bool WorldMap::LoadMap(const char *map_name) {
             cell->terrain = TerrainTypes::Find(node->GetAttribute("type"));
     }
     // The developer edits the terrain while the game runs: the next load reads the file again.
-    if (ProgramRecord()->parms.developer_mode)
+    if (IsDeveloperMode())
         g_DataMan.FreeDatabase(terrain);
     return true;
 }

@@ -52,7 +52,7 @@ class ScreenAdapter : public PhysicsScreen {
 
 class DeveloperAdapter : public PhysicsDeveloper {
   public:
-    bool IsDeveloperMode() override { return ProgramRecord()->parms.developer_mode; }
+    bool IsDeveloperMode() override { return ::IsDeveloperMode(); }
     bool IsKeyDown(int key_code) override {
         return kv != nullptr && kv->GetKeyState(key_code) != 0;
     }

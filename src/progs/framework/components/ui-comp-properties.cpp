@@ -10,6 +10,7 @@
 #include "components/ui-comp.h"
 #include "korva-names.h"
 #include "managers/feature-manager.h"
+#include "managers/program-hooks.h"
 
 namespace {
 
@@ -339,7 +340,7 @@ int UIComp::SetProperty(const char *property, lua_State *L) {
             kv->Popup(KV_LOG_WARNING,
                       "In '%s' unknown scale type '%s' for '%s'.\nPossible values are: %s",
                       SetNameOfState(L), Text(word), Text(name), kScaleTypeList);
-        else if (scale_type == UICOMP_SCALE_ACTUAL_SIZE && UICompDeveloperMode())
+        else if (scale_type == UICOMP_SCALE_ACTUAL_SIZE && IsDeveloperMode())
             kv->Popup(KV_LOG_WARNING,
                       "Using deprecating scale type '%s' for UI component '%s' in '%s'.\n",
                       Text(word), Text(name), SetNameOfState(L));

@@ -8,6 +8,7 @@
 #include "components/ui-comp-host.h"
 #include "components/ui-comp-properties.h"
 #include "korva-names.h"
+#include "managers/program-hooks.h"
 #include "screens/screen.h"
 
 namespace {
@@ -289,7 +290,7 @@ UIComp *UICompTouchField::GetCompAt(const Vector2 &point) const {
 bool UICompTouchField::OnInputEvent(KvEvent *event) {
     if (!active)
         return false;
-    if (event->type == KV_EVENT_KEY_DOWN && event->key_code == kCenterKey && UICompDeveloperMode())
+    if (event->type == KV_EVENT_KEY_DOWN && event->key_code == kCenterKey && IsDeveloperMode())
         CenterOn(GetUICompHost()->GetCursorPosition());
     switch (event->type) {
     case KV_EVENT_BUTTON_DOWN:

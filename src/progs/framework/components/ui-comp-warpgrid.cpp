@@ -11,6 +11,7 @@
 #include "components/ui-comp-image.h"
 #include "components/ui-comp-properties.h"
 #include "korva-names.h"
+#include "managers/program-hooks.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ void UICompWarpGrid::DrawGrid(float alpha) {
             kv->DrawQuad(bitmap, quad);
         }
     }
-    bool shift_view = UICompDeveloperMode() && kv->GetKeyState(KV_KEY_SHIFT) != 0;
+    bool shift_view = IsDeveloperMode() && kv->GetKeyState(KV_KEY_SHIFT) != 0;
     if (GetUICompHost()->IsEditModeActive() || shift_view)
         DrawDebugOverlay();
 }

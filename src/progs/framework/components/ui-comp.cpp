@@ -48,10 +48,8 @@ const int kSharedBitmapReferences = 4;
 
 } // namespace
 
-bool UICompDeveloperMode() { return ProgramRecord()->parms.developer_mode; }
-
 bool UICompDebugOverlayShown() {
-    return UICompDeveloperMode() &&
+    return IsDeveloperMode() &&
            (GetUICompHost()->IsEditModeActive() || kv->GetKeyState(KV_KEY_SHIFT) != 0);
 }
 
@@ -321,7 +319,7 @@ OwnedString UIComp::GetExportBitmapName(const char *bitmap_name) {
 }
 
 void UIComp::WarnDynamicText(const char *text) const {
-    if (loaded && localize && UICompDeveloperMode() && !GetUICompHost()->IsEditModeActive())
+    if (loaded && localize && IsDeveloperMode() && !GetUICompHost()->IsEditModeActive())
         kv->Popup(KV_LOG_WARNING, "Setting dynamic text '%s' for localizable component '%s/%s'\n",
                   text ? text : "", screen && screen->GetName() ? screen->GetName() : "",
                   name ? name : "");

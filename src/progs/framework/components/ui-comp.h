@@ -336,8 +336,6 @@ inline void LerpColor(ColorRGBA &color, const ColorRGBA &other, float t) {
     color.a = Lerp(color.a, other.a, t);
 }
 
-// The developer-mode flag of the program's configuration.
-bool UICompDeveloperMode();
 // Whether the scrolling kinds show their debug overlay: in developer mode, while the UI edit mode
 // is on or SHIFT is held.
 bool UICompDebugOverlayShown();

@@ -74,7 +74,7 @@ int DM_SetValue(lua_State *state) {
 int DM_SaveDatabase(lua_State *state) {
     kv->Popup(KV_LOG_WARNING, "Calling DM_SaveDatabase() from lua. This will not work in the final "
                               "build without dev mode");
-    if (!ProgramRecord()->parms.developer_mode || !HasTexts(state, 1))
+    if (!IsDeveloperMode() || !HasTexts(state, 1))
         return 0;
     const char *file = lua_tostring(state, 1);
     std::lock_guard<std::mutex> guard(Locks().For(file));

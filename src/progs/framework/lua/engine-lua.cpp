@@ -20,6 +20,7 @@
 #include "korva-string.h"
 #include "lua/binding-helpers.h"
 #include "lua/lua-manager.h"
+#include "lua/lua-text.h"
 #include "managers/audio-manager.h"
 #include "sound-record.h"
 #include "upload-queue.h"
@@ -28,8 +29,6 @@ namespace {
 
 // kv->CallExtension hands the parameter over in a buffer of this size.
 const int kExtensionParameterSize = 1024;
-
-const char *OrNull(const char *text) { return text != nullptr ? text : "(null)"; }
 
 // Bitmaps that are read or drawn: a loaded one as it is, else loaded with the default cache
 // mode (kv->GetBitmap gives it its one reference only once).

@@ -14,6 +14,7 @@
 #include "lua/binding-helpers.h"
 #include "lua/data-man-lua.h"
 #include "lua/lua-manager.h"
+#include "lua/lua-text.h"
 #include "managers/audio-manager.h"
 #include "managers/localization-manager.h"
 #include "managers/manager.h"
@@ -27,13 +28,6 @@ namespace {
 const int kTokenBufferSize = 1023;
 // A change of music volume smaller than this is no change.
 const float kVolumeEpsilon = 0.000001f;
-
-int PushTextOrNothing(lua_State *state, const char *text) {
-    if (text == nullptr)
-        return 0;
-    lua_pushstring(state, text);
-    return 1;
-}
 
 // ---------------------------------------------------------------------------
 // Program, volumes and display
@@ -224,7 +218,7 @@ int LuaReloadFxs(lua_State *) {
 }
 
 int LuaIsDeveloperModeActive(lua_State *state) {
-    lua_pushboolean(state, ProgramRecord()->parms.developer_mode);
+    lua_pushboolean(state, IsDeveloperMode());
     return 1;
 }
 

@@ -14,6 +14,7 @@
 #include "korva-interface.h"
 #include "korva-math.h"
 #include "korva-types.h"
+#include "lua/lua-text.h"
 #include "lua/script-budget.h"
 #include "upload-queue.h"
 
@@ -46,8 +47,6 @@ const char *ErrorText(lua_State *state, int index) {
     const char *text = lua_tostring(state, index);
     return text != nullptr ? text : "(error object is not a string)";
 }
-
-const char *OrNull(const char *text) { return text != nullptr ? text : "(null)"; }
 
 bool IsBinaryChunk(const char *data, size_t length) {
     return length > 0 && data[0] == LUA_SIGNATURE[0];

@@ -97,7 +97,7 @@ void AchievementManager::UnlockAchievement(const char *id) {
         return;
     DataManNode *node = achievements_->GetNode(id);
     if (!node) {
-        if (ProgramRecord()->parms.developer_mode)
+        if (IsDeveloperMode())
             kv->Log(KV_LOG_WARNING,
                     "AchievementManager::UnlockAchievement: Unknown Achievement id '%s'\n", id);
         return;

@@ -102,7 +102,7 @@ void AIPlayerManager::Draw() {
 }
 
 bool AIPlayerManager::OnEvent(KvEvent *event) {
-    if (!ProgramRecord()->parms.developer_mode || event->type != KV_EVENT_KEY_DOWN)
+    if (!IsDeveloperMode() || event->type != KV_EVENT_KEY_DOWN)
         return false;
     bool toggle = (event->key_code == 'A' && kv->GetKeyState(KV_KEY_CONTROL) != 0) ||
                   (event->key_code == kPadBack && kv->GetKeyState(kPadY) != 0);

@@ -122,7 +122,7 @@ std::string Analyst::MakeRequestUrl(const char *base, const char *name, const An
     const KvProgram *program = ProgramRecord();
     const char *id = g_FeatureManager.GetProductValue("analytics_id");
     std::string app_id = id ? id : program->id;
-    if (program->parms.developer_mode)
+    if (IsDeveloperMode())
         app_id += "_devmode";
     else if (g_FeatureManager.FeatureExists("BETA"))
         app_id += "_beta";

@@ -136,7 +136,7 @@ bool FeatureManager::IsGamepadConnected() const {
 
 bool FeatureManager::IsControlInterfaceSupported(const char *id) const {
     bool known = IsKnownControlInterface(id);
-    if (!known && ProgramRecord()->parms.developer_mode)
+    if (!known && IsDeveloperMode())
         kv->Popup(KV_LOG_WARNING,
                   "FeatureManager::IsControlInterfaceSupported - unknown id '%s'. Valid ids are "
                   "TOUCH, MOUSE, GAMEPAD, and KEYBOARD.",

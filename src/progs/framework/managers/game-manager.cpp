@@ -189,7 +189,7 @@ void GameManager::SaveGameState(const char *event) {
             const char *old = RecordedSaveFile();
             if (old && strstr(path, old)) {
                 kv->Log(KV_LOG_ERROR, "Trying to delete the game just saved!");
-                if (ProgramRecord()->parms.developer_mode)
+                if (IsDeveloperMode())
                     kv->Popup(KV_LOG_ERROR, "Trying to delete the game just saved (%s)!", old);
             } else if (old) {
                 DeleteGameState();

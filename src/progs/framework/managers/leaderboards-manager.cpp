@@ -188,7 +188,7 @@ void LeaderboardsManager::SubmitScore(const char *category, int points, int dura
         profile->SetValue(kQueue, key, "category", category);
         changed = true;
     }
-    if (ProgramRecord()->parms.developer_mode) {
+    if (IsDeveloperMode()) {
         OwnedString n = OwnedString::FromInt(profile->GetNumberOfValuesInCategory(kHistory));
         profile->SetValue(kHistory, n.Get(), "category", category);
         profile->SetValueFormatted(kHistory, n.Get(), "points", "%d", points);

@@ -35,8 +35,6 @@ char *NextFormatBuffer() {
     return buffers[next];
 }
 
-bool InDeveloperMode() { return ProgramRecord()->parms.developer_mode; }
-
 bool FileOpens(const char *path) {
     KvFileHandle *file = kv->OpenFile(path, "rb");
     if (file == nullptr)
@@ -103,7 +101,7 @@ bool LocalizationManager::SetLanguage(const char *new_language) {
     kv->AddSearchPath(folder.CStr(), true);
     {
         std::lock_guard<std::mutex> guard(lock);
-        table.Clear(InDeveloperMode());
+        table.Clear(IsDeveloperMode());
         if (!table.Load(translation_file.CStr()))
             kv->Print("Language file not found. Starting with no strings.\n");
     }
@@ -299,7 +297,7 @@ void LocalizationManager::Shutdown() {
     }
     FlushNewStrings();
     std::lock_guard<std::mutex> guard(lock);
-    table.Clear(InDeveloperMode());
+    table.Clear(IsDeveloperMode());
 }
 
 OwnedString LocalizationManager::GetLanguage() {

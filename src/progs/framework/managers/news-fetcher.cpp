@@ -27,8 +27,6 @@ const char kContentType[] = "application/x-www-form-urlencoded";
 // A value is taken only when its marker lies this close to the end of the reply.
 const int kValueReach = 1023;
 
-bool IsDeveloperMode() { return ProgramRecord()->parms.developer_mode; }
-
 // The value after the first occurrence of the marker, up to the next quote; null without the
 // marker, "" when the marker lies too far from the end.
 OwnedString FindValue(const char *text, const char *marker) {

@@ -7,6 +7,7 @@
 
 #include "korva-string.h"
 #include "lua/lua-manager.h"
+#include "lua/lua-text.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 
@@ -25,14 +26,6 @@ int IntegerArgument(lua_State *L, int index) {
     if (number <= -2147483648.0)
         return -2147483647 - 1;
     return (int)number;
-}
-
-// Pushes the text, or nothing at all for null; the count of results.
-int PushTextOrNothing(lua_State *L, const char *text) {
-    if (!text)
-        return 0;
-    lua_pushstring(L, text);
-    return 1;
 }
 
 int PushBoolean(lua_State *L, bool value) {

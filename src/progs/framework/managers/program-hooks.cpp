@@ -91,6 +91,8 @@ KvProgram *GetKvProgram() {
 
 KvProgram *ProgramRecord() { return &program_record; }
 
+bool IsDeveloperMode() { return program_record.parms.developer_mode; }
+
 bool ProgramInit() {
     // Written only when it changes: a profile save started at start-up may be reading it.
     if (program_record.kv && kv != program_record.kv)
@@ -140,7 +142,7 @@ void ProgramDraw(float dt) {
 }
 
 int ProgramOnEvent(KvEvent event) {
-    if (program_record.parms.developer_mode && event.type == KV_EVENT_KEY_DOWN) {
+    if (IsDeveloperMode() && event.type == KV_EVENT_KEY_DOWN) {
         if (event.key_code == PROGRAM_KEY_RELOAD_EFFECTS) {
             g_PartFXManager.ReloadAll();
         } else if (event.key_code == PROGRAM_KEY_DUMP_SHAPES) {

@@ -17,6 +17,8 @@ const int PROGRAM_KEY_DUMP_SHAPES = 82;
 KvProgram *GetKvProgram();
 // The record GetKvProgram filled; the core writes kv and the display flags into it.
 KvProgram *ProgramRecord();
+// Developer mode, as the configuration switched it on in the record; the one test for it.
+bool IsDeveloperMode();
 
 // The framework's late start-up and the game-wide settings; true.
 bool ProgramInit();

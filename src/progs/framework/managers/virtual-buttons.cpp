@@ -122,7 +122,7 @@ bool VirtualButtons::OnEvent(const KvEvent *event) {
 void VirtualButtons::Draw() {
     const ScreenManager &screens = g_ScreenManager;
     float s = screens.reference_scale;
-    bool outlines = ProgramRecord()->parms.developer_mode;
+    bool outlines = IsDeveloperMode();
     for (int i = 0; i < buttons.Count(); i++) {
         const VirtualButton &button = *buttons[i];
         Vector2 at = button.GetScreenPosition();

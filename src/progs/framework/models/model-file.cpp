@@ -227,7 +227,7 @@ bool Model::Load(const char *file_name) {
     if (!ok)
         return false;
 
-    if (ProgramRecord()->parms.developer_mode)
+    if (IsDeveloperMode())
         for (int s = 0; s < surfaces.Count(); s++)
             surfaces[s]->Optimize();
     ComputeBounds();

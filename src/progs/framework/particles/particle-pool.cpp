@@ -106,7 +106,7 @@ void ParticlePool::Clear() {
 
 Particle *ParticlePool::AllocateParticle() {
     if (free.next == &free) {
-        if (ProgramRecord()->parms.developer_mode && kv != nullptr)
+        if (IsDeveloperMode() && kv != nullptr)
             kv->Popup(KV_LOG_WARNING, "Out of free particles in pool %x. Maximum is %d.",
                       (unsigned int)(uintptr_t)this, capacity);
         // Never on a list, so never updated or drawn; what the last caller gave it goes now.

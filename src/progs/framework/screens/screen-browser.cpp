@@ -30,7 +30,7 @@ ScreenScreenBrowser::ScreenScreenBrowser()
 }
 
 bool ScreenScreenBrowser::Load() {
-    if (ProgramRecord()->parms.developer_mode && KVFS_FileExists(kUIFile))
+    if (IsDeveloperMode() && KVFS_FileExists(kUIFile))
         LoadUI(kUIFile);
     own_uiset = ui_set;
     shown = nullptr;

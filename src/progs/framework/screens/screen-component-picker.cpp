@@ -176,6 +176,18 @@ void ScreenComponentPicker::Close() {
 
 void ScreenComponentPicker::OnLeave() { g_ScreenManager.highlighted_comp = nullptr; }
 
+void ScreenComponentPicker::ForgetComp(UIComp *gone) {
+    bool refers = gone && (comp == gone || current == gone);
+    for (int i = 0; gone && !refers && i < list.items.Count(); i++)
+        refers = list.items[i].user == gone;
+    if (!refers)
+        return;
+    if (g_ScreenManager.overlay_screens.Contains(this))
+        Close();
+    list.ClearItems();
+    comp = current = nullptr;
+}
+
 void ScreenComponentPicker::ApplyPick(const ValuePickerItem &item) {
     const char *text = item.text.IsNull() ? "" : item.text.Get();
     if (IsMode("inherit")) {

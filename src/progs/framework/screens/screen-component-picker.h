@@ -34,6 +34,8 @@ class ScreenComponentPicker : public Screen {
     void SetupAdd(float x, float y, const Vector2 &point, const char *picker_mode);
     void FillList();
     void ApplyPick(const ValuePickerItem &item);
+    // The component is going: a list that offers it, or is open for it, closes unchosen.
+    void ForgetComp(UIComp *gone);
     void DrawComponentConnector();
     void DrawAddConnector();
 

@@ -1,6 +1,6 @@
 // Small operations on components for the screens' own code: visibility, activity, fading, texts,
-// positions, and moving a component to another parent without moving it on the screen. Frame
-// thread.
+// positions, moving a component to another parent without moving it on the screen, and
+// forgetting a component that goes. Frame thread.
 #include <stdarg.h>
 #include <stdio.h>
 
@@ -10,7 +10,9 @@
 #include "components/ui-comp-text.h"
 #include "components/ui-comp-textbox.h"
 #include "components/ui-comp.h"
+#include "screens/screen-component-picker.h"
 #include "screens/screen-manager.h"
+#include "screens/screen.h"
 
 namespace {
 
@@ -111,4 +113,26 @@ void ScreenManager::ChangeComponentParent(UIComp *comp, UIComp *new_parent) {
     }
     comp->position.x += moved.x / width;
     comp->position.y += moved.y / height;
+}
+
+void ScreenManager::ForgetComp(UIComp *comp) {
+    if (!comp)
+        return;
+    ReleaseCompFromCursors(comp);
+    if (isolated_comp == comp)
+        isolated_comp = nullptr;
+    if (selected_comp == comp)
+        selected_comp = nullptr;
+    if (highlighted_comp == comp)
+        highlighted_comp = nullptr;
+    g_ScreenComponentPicker.ForgetComp(comp);
+    // Any screen: a component's own screen pointer is only set once its set is on a screen.
+    DynArray<Screen *> screens;
+    Screen::GetAllScreens(&screens);
+    for (int i = 0; i < screens.Count(); i++) {
+        if (screens[i]->default_comp == comp)
+            screens[i]->default_comp = nullptr;
+        if (screens[i]->selector_on_enter == comp)
+            screens[i]->selector_on_enter = nullptr;
+    }
 }

@@ -251,7 +251,7 @@ void ScreenManager::UpdateCursors(float dt) {
     if (!top || top->trans < 1.0f || (edit_mode && isolated_comp))
         return;
 
-    bool shift = kv->GetKeyState(KV_KEY_SHIFT) != 0;
+    bool shift = Held(KV_KEY_SHIFT);
     for (int i = 0; i < cursor_count; i++) {
         ScreenCursor &cursor = cursors[i];
         if (cursor.locked_comp) {
@@ -295,7 +295,7 @@ void ScreenManager::UpdateCursors(float dt) {
                 taken = true;
         if (taken)
             continue;
-        bool alt = kv->GetKeyState(KV_KEY_ALT) != 0;
+        bool alt = Held(KV_KEY_ALT);
         if (edit_mode && alt)
             cursor.comp = selected_comp;
         // The corners of the selected component's frame scale, tilt or rotate it.
@@ -309,7 +309,7 @@ void ScreenManager::UpdateCursors(float dt) {
         }
         if (!cursor.comp)
             continue;
-        if (edit_mode && kv->GetKeyState(KV_KEY_CONTROL))
+        if (edit_mode && Held(KV_KEY_CONTROL))
             cursor.drag_mode = 2;
         LockCursor(&cursor, cursor.comp);
         cursor.focus_comp = cursor.comp;
@@ -350,7 +350,7 @@ void ScreenManager::DragComp(ScreenCursor *cursor) {
     UIComp *comp = cursor->locked_comp;
     if (!comp || comp == &empty_comp)
         return;
-    if (kv->GetKeyState(KV_KEY_MOUSE_BUTTON_RIGHT) || kv->GetKeyState(KV_KEY_ESCAPE)) {
+    if (Held(KV_KEY_MOUSE_BUTTON_RIGHT) || Held(KV_KEY_ESCAPE)) {
         comp->position.x = cursor->press_comp_position.x;
         comp->position.y = cursor->press_comp_position.y;
         comp->angle.x = cursor->press_comp_angles[0];

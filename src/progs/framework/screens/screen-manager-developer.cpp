@@ -41,8 +41,6 @@ const PresetSize kPresets[9] = {
     {1024, 768, 0, 0},    {1280, 720, 0, 0},    {1920, 1080, 0, 0},
 };
 
-bool ControlHeld() { return kv->GetKeyState(KV_KEY_CONTROL) != 0; }
-
 KvVideoParams DesktopWindowParameters() {
     KvVideoParams params = ProgramRecord()->parms;
     params.width = kFallbackWindowWidth;
@@ -110,7 +108,7 @@ void ScreenManager::HandleDeveloperKeys(KvEvent *event) {
         return;
     if (event->type == KV_EVENT_KEY_DOWN) {
         int key = event->key_code;
-        bool control = ControlHeld();
+        bool control = Held(KV_KEY_CONTROL);
         if (control && key == 'S' && !edit_mode) {
             TakeListedScreenshots(*this);
         } else if (control && key == 'E') {

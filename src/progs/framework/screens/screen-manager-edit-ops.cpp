@@ -210,6 +210,9 @@ void ScreenManager::ReloadScreenUI(Screen *screen) {
         isolated_comp = nullptr;
     if (old_set->comps.Contains(highlighted_comp))
         highlighted_comp = nullptr;
+    // The new file names its own focus start, if any.
+    if (old_set->comps.Contains(screen->selector_on_enter))
+        screen->selector_on_enter = nullptr;
     GetUISetForScreen(file.Get(), screen);
     ResetCursors();
     screen->default_comp = nullptr;

@@ -25,8 +25,6 @@ const int kKeypadAlign[9] = {1, 8, 0, 5, 12, 4, 3, 10, 2};
 const float kShiftStepFactor = 10.0f;
 const char kScreenBrowser[] = "ScreenBrowser";
 
-bool Held(int key) { return kv->GetKeyState(key) != 0; }
-
 // The text edit offers: buttons, check boxes and text boxes have one.
 const char *CompText(const UIComp *comp) {
     switch (comp->type) {

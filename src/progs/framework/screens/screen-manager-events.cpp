@@ -24,8 +24,6 @@ const float kDispatchTrans = 0.999f; // a screen still fading in gets no raw inp
 const char kExitConfirmation[] = "ExitConfirmation";
 const char kLoadingScreen[] = "Loading";
 
-bool DeveloperMode() { return ProgramRecord()->parms.developer_mode; }
-
 // The text pointers an event of this type carries, in a fixed order; the score list's texts
 // follow its entries.
 std::vector<char **> TextSlots(KvEvent &event) {
@@ -171,7 +169,7 @@ int ScreenManager::HandleEvent(KvEvent *event) {
         break;
     }
 
-    if (DeveloperMode())
+    if (IsDeveloperMode())
         HandleDeveloperKeys(event);
 
     switch (event->type) {
@@ -198,7 +196,7 @@ int ScreenManager::HandleEvent(KvEvent *event) {
         }
         return 1;
     case KV_EVENT_CONSOLE_COMMAND:
-        if (DeveloperMode() && KV_StrEqualNoCase(event->command, "fastforward")) {
+        if (IsDeveloperMode() && KV_StrEqualNoCase(event->command, "fastforward")) {
             fast_forward = !fast_forward;
             kv->Log(KV_LOG_WARNING, "Autoplayer toggled to %d\n", fast_forward ? 1 : 0);
             return 1;
@@ -262,7 +260,7 @@ void ScreenManager::DispatchEvent(KvEvent *event, Screen *screen) {
             selector_allowed = true;
             return;
         }
-        if (edit_mode || (DeveloperMode() && (key == KV_KEY_CONTROL || key == 'E')))
+        if (edit_mode || (IsDeveloperMode() && (key == KV_KEY_CONTROL || key == 'E')))
             return;
         if (set->HasFunction(down ? UISET_ON_KEY_DOWN : UISET_ON_KEY_UP))
             g_LuaManager.CallLuaFunctionS(L, down ? "OnKeyDown" : "OnKeyUp", KeyCodeToName(key));

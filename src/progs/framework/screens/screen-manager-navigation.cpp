@@ -44,7 +44,6 @@ const float kSidewaysWeight = 5.0f;
 int PadKey(int player, int control) {
     return KV_KEY_GAMEPAD_BASE + KV_KEY_GAMEPAD_STRIDE * player + control;
 }
-bool Held(int key) { return kv->GetKeyState(key) != 0; }
 float Axis(int player, int control) { return kv->GetKeyStateFloat(PadKey(player, control)); }
 
 // Whether the test holds for one of the four players: what "any player" (-1) means.
@@ -90,7 +89,7 @@ void ScreenManager::NavigateCursor(ScreenCursor *cursor, float dt) {
     cursor->button_held = IsConfirmDown(cursor->player);
     if (!cursor->button_held) {
         bool held = false;
-        if (ProgramRecord()->parms.developer_mode && Held(KV_KEY_TAB)) {
+        if (IsDeveloperMode() && Held(KV_KEY_TAB)) {
             held = true;
             int direction = Held(KV_KEY_SHIFT) ? -1 : 1;
             if (cursor->repeat_delay <= 0.0f) {
@@ -275,7 +274,7 @@ void ScreenManager::UpdateControlInterfaces(float dt) {
     }
     selector_wanted = false;
     if (selector_allowed) {
-        if (ProgramRecord()->parms.developer_mode && Held('H'))
+        if (IsDeveloperMode() && Held('H'))
             selector_allowed = false;
         else if (gamepad_connected || keyboard_interface)
             selector_wanted = true;

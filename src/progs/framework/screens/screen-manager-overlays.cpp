@@ -86,8 +86,6 @@ const HelpRow kHelpRows[] = {
     {"O", "Open screen browser. When in browser, exit edit mode and use a/z to browse."},
 };
 
-bool Held(int key) { return kv->GetKeyState(key) != 0; }
-
 const char *SizeNameOf(int width, int height) {
     int longer = width > height ? width : height;
     int shorter = width > height ? height : width;

@@ -32,7 +32,11 @@ void ScreenManager::PushScreen(Screen *screen, int at_depth) {
                   "ScreenManager::PushScreen Trying to push screen '%s' which has not been "
                   "preloaded yet. Preloading screen.\n",
                   screen->GetName());
-        screen->Preload();
+        // A screen that could not load would never fade in nor be removed when popped: the update
+        // passes over screens that are not preloaded. It stays off the stack (Preload has said
+        // why) and a later push tries again.
+        if (!screen->Preload())
+            return;
     }
     if (IsInStack(screen)) {
         kv->Popup(KV_LOG_WARNING,
@@ -165,7 +169,8 @@ void ScreenManager::PopAllScreens() {
 
 Screen *ScreenManager::PeekScreen(int depth) const {
     int count = stack.Count();
-    if (count == 0)
+    // A negative depth would count past the top, where screens that have left once stood.
+    if (count == 0 || depth < 0)
         return nullptr;
     int index = count - depth - 1;
     return stack[index > 0 ? index : 0];

@@ -43,6 +43,10 @@ void CloseStringsSection(const char *file, int entries_before) {
 } // namespace
 
 UISet *ScreenManager::GetUISetForScreen(const char *file, Screen *screen) {
+    // A file that loads itself, directly or through others, is refused before it makes a set.
+    UIFileRunGuard guard("ScreenManager::GetUISetForScreen", file);
+    if (guard.Refused())
+        return nullptr;
     UISet *set = new UISet(file);
     if (screen) {
         if (screen->ui_set)
@@ -52,7 +56,7 @@ UISet *ScreenManager::GetUISetForScreen(const char *file, Screen *screen) {
         screen->ui_set = set;
         set->screen = screen;
     }
-    bool developer = ProgramRecord()->parms.developer_mode;
+    bool developer = IsDeveloperMode();
     int memory_before = developer ? MemoryEstimate() : 0;
     if (!templates)
         templates = set;

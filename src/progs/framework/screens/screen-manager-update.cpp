@@ -29,7 +29,6 @@ const float kPressRate = 9.0f;
 const float kReleaseRate = 5.0f;
 const float kPressMargin = 16.0f;
 
-bool Held(int key) { return kv->GetKeyState(key) != 0; }
 bool Pressed(int key) { return (kv->GetKeyState(key) & 1) != 0; }
 
 // Moves a fade towards its end. A zero step leaves it where it is, whatever the speed: an
@@ -61,7 +60,7 @@ void ScreenManager::Update(float dt) {
     if (all_screens_preloaded)
         g_NewsFetcher.Update(dt);
 
-    if (ProgramRecord()->parms.developer_mode || g_FeatureManager.FeatureExists("FAST_FORWARD")) {
+    if (IsDeveloperMode() || g_FeatureManager.FeatureExists("FAST_FORWARD")) {
         bool shift = Held(KV_KEY_SHIFT);
         if (Held('P'))
             dt *= shift ? 0.02f : 0.2f;
@@ -121,7 +120,7 @@ void ScreenManager::UpdateStack(float dt) {
     step_count++;
     mouse_position = Vector2(kv->GetKeyStateFloat(KV_KEY_MOUSE_X),
                              kv->GetKeyStateFloat(KV_KEY_MOUSE_Y));
-    if (ProgramRecord()->parms.developer_mode && Held(KV_KEY_ALT) && Held('X'))
+    if (IsDeveloperMode() && Held(KV_KEY_ALT) && Held('X'))
         kv->RequestShutdown();
     // A loader thread may set the flag again at any time: take it in one go.
     if (skip_next_frame_time.exchange(false))

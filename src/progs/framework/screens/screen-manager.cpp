@@ -133,6 +133,8 @@ void ScreenManager::SetScreenGeometry(int width, int height) {
     reference_scale = KV_Min(reference_scale_x, reference_scale_y);
 }
 
+bool ScreenManager::Held(int key) { return kv->GetKeyState(key) != 0; }
+
 UIScreenMetrics ScreenManager::GetScreenMetrics() const {
     const KvVideoParams &display = ProgramRecord()->parms;
     UIScreenMetrics metrics;

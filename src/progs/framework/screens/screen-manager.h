@@ -72,7 +72,8 @@ class ScreenManager : public UICompHost {
     // hands over the interface table and runs the framework's first initialisation.
     int OnEvent(KvEvent *event);
     bool PreloadScreen(Screen *screen);
-    // Inserts the screen at a depth from the top (0 is the top) and enters it.
+    // Inserts the screen at a depth from the top (0 is the top) and enters it. A screen not yet
+    // preloaded is preloaded first; one whose preloading fails is not pushed.
     void PushScreen(Screen *screen, int at_depth);
     // Re-localises every preloaded screen after a change of language.
     void UpdateLocalizations();
@@ -97,7 +98,8 @@ class ScreenManager : public UICompHost {
     Screen *PopScreenAtDepth(int depth);
     // Fades out every stacked screen; screens pushed meanwhile stay.
     void PopAllScreens();
-    // Index max(count - depth - 1, 0): past the bottom gives the bottom; null on an empty stack.
+    // Index max(count - depth - 1, 0): past the bottom gives the bottom; null on an empty stack
+    // and for a negative depth.
     Screen *PeekScreen(int depth) const;
     bool IsInStack(Screen *screen) const;
     int GetNumScreensInStack() const { return stack.Count(); }
@@ -150,12 +152,20 @@ class ScreenManager : public UICompHost {
     void SetScreenSize(int width, int height);
     // The four control-interface flags and the focus selector's fade, first thing every frame.
     void UpdateControlInterfaces(float dt);
+    // The key (an engine key code) is down now.
+    static bool Held(int key);
     // Resets every cursor when one of them has the component under it, pressed or focused.
     void ReleaseCompFromCursors(UIComp *comp);
+    // Everything the screens side holds of a component that is about to go: the cursors (as
+    // above), the edit mode's selected, isolated and highlighted component, the component
+    // picker's list, and each screen's default_comp and selector_on_enter.
+    void ForgetComp(UIComp *comp);
 
     // UI loading (screen-manager-ui.cpp).
     // Runs the UI file in a new set bound to the screen (which takes it as its ui_set), then the
     // set's event script. The first set loaded is the templates set; later ones need a screen.
+    // Null, with a warning, for a file that is already being loaded on this thread (a UI file
+    // that loads itself, directly or in a cycle): the screen keeps the set it had.
     UISet *GetUISetForScreen(const char *file, Screen *screen);
     // The set that owns the Lua state; null for a state no set owns.
     UISet *GetUISetFromLuaState(lua_State *state) const;

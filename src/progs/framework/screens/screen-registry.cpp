@@ -1,8 +1,9 @@
 // The global screen registry: a ring closed through each screen's `next`, whose head is the first
 // screen ever registered; later screens are inserted right after the head. Screens register from
 // their constructors, also during static construction and on loader threads, so the storage is
-// constant-initialised and every walk and change of the ring holds one lock. Screens are never
-// removed, so a pointer found under the lock stays valid after it is released.
+// constant-initialised and every walk and change of the ring holds one lock. The program's screens
+// live for the whole run, so a pointer found under the lock stays valid after it is released; a
+// screen that is destroyed all the same (at exit, or one a test made) leaves the ring first.
 #include <stdio.h>
 
 #include "korva-string.h"
@@ -44,6 +45,28 @@ void Screen::Register() {
         head->next = this;
     }
     screen_count++;
+}
+
+void Screen::Unregister() {
+    std::lock_guard<std::mutex> guard(registry_lock);
+    if (!head)
+        return;
+    Screen *previous = head;
+    while (previous->next != this) {
+        previous = previous->next;
+        if (previous == head)
+            return; // not in the ring
+    }
+    if (previous == this) {
+        head = nullptr; // the only one
+    } else {
+        previous->next = next;
+        // The walk then starts at the most recently registered of the others.
+        if (head == this)
+            head = next;
+    }
+    next = this;
+    screen_count--;
 }
 
 void Screen::SetName(const char *new_name) {

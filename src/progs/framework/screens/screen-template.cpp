@@ -6,6 +6,8 @@
 
 ScreenTemplate::ScreenTemplate() : ui_file(nullptr) {}
 
+ScreenTemplate::~ScreenTemplate() { KV_Free(ui_file); }
+
 bool ScreenTemplate::Load() {
     if (ui_file && ui_file[0])
         LoadUI(ui_file);

@@ -5,6 +5,8 @@
 
 #include <stdio.h>
 
+#include <cmath>
+
 #include "components/ui-comp-touchfield.h"
 #include "components/ui-comp.h"
 #include "korva-math.h"
@@ -16,6 +18,8 @@
 namespace {
 
 const float kTransitionEpsilon = 1e-6f;
+// A fade of no duration still takes one step: an infinite speed times a step of 0 is no number.
+const float kInstantFadeSpeed = 1.0e6f;
 
 } // namespace
 
@@ -32,7 +36,11 @@ Screen::Screen()
     Register();
 }
 
-Screen::~Screen() {}
+Screen::~Screen() {
+    // The set stays with its owner's code: at exit the core that holds its resources is gone.
+    Unregister();
+    KV_Free(name);
+}
 
 int Screen::GetNumPlayers() {
     if (player_control_disabled || !ui_set)
@@ -49,7 +57,7 @@ int Screen::GetNumPlayers() {
 }
 
 void Screen::SetDeveloperCompsHidden(bool hidden) {
-    if (!ProgramRecord()->parms.developer_mode || !ui_set)
+    if (!IsDeveloperMode() || !ui_set)
         return;
     for (int i = 0; i < ui_set->comps.Count(); i++) {
         UIComp *comp = ui_set->comps[i];
@@ -60,6 +68,13 @@ void Screen::SetDeveloperCompsHidden(bool hidden) {
 
 bool Screen::LoadUI(const char *file) {
     return g_ScreenManager.GetUISetForScreen(file, this) != nullptr;
+}
+
+float Screen::FadeSpeedForDuration(float seconds) {
+    if (!(seconds > 0.0f) || !std::isfinite(seconds))
+        return kInstantFadeSpeed;
+    float speed = 1.0f / seconds;
+    return speed < kInstantFadeSpeed ? speed : kInstantFadeSpeed;
 }
 
 void Screen::SetTimeScale(float target, float duration) {

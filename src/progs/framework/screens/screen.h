@@ -31,7 +31,9 @@ class Screen {
     // 0 with player control disabled or without a UI set; else 1 + the highest control mask of
     // its components (-1, any player, counting as 0).
     virtual int GetNumPlayers();
-    // Screens live for the whole run: the name and the UI set stay.
+    // The program's screens live for the whole run. One that is destroyed all the same leaves the
+    // registry and frees its name; its UI set stays (whoever made it deletes it while the core
+    // is up).
     virtual ~Screen();
     // Loads the screen's UI file and resources (at preloading); false when that failed.
     virtual bool Load() { return true; }
@@ -112,6 +114,11 @@ class Screen {
     // Loads a UI file ("ui/options.lua") into a new UI set bound to this screen.
     bool LoadUI(const char *file);
 
+    // The fade speed (trans per second) of a fade that lasts that many seconds. A duration of 0
+    // or less, or one that is no finite number, is an instant fade: a finite speed that ends the
+    // fade in whatever step comes next.
+    static float FadeSpeedForDuration(float seconds);
+
     // Moves time_scale to target over duration seconds (eased); at once for a duration of 0 or
     // less.
     void SetTimeScale(float target, float duration);
@@ -162,6 +169,7 @@ class Screen {
   private:
     UIComp *GetCompOfType(const char *comp_name, int type, const char *class_name);
     void Register();
+    void Unregister();
 
     std::mutex preload_lock_;
 };

@@ -1,7 +1,5 @@
 #include "screens/timeline-transition.h"
 
-#include <cmath>
-
 #include "components/ui-comp.h"
 #include "korva-interface.h"
 #include "managers/feature-manager.h"
@@ -15,9 +13,6 @@ TimelineTransition g_TimelineTransition;
 namespace {
 
 const char *const kNewsScreen = "PravelNews";
-// A fade of no duration still takes one step: a finite speed keeps the fade a number whatever
-// step reaches it.
-const float kInstantSpeed = 1.0e6f;
 
 } // namespace
 
@@ -125,8 +120,7 @@ void TimelineTransition::SetTransitionType(int type) {
 }
 
 void TimelineTransition::SetTransitionDuration(float seconds) {
-    float speed = seconds > 0.0f && std::isfinite(seconds) ? 1.0f / seconds : kInstantSpeed;
-    enter_speed = leave_speed = speed;
+    enter_speed = leave_speed = FadeSpeedForDuration(seconds);
 }
 
 void TimelineTransition::Update(float dt) {

@@ -22,8 +22,6 @@ namespace {
 
 const char *const kTransitionScreen = "TimelineTransition";
 
-bool InDeveloperMode() { return ProgramRecord()->parms.developer_mode; }
-
 const char *StripPrefixes(const char *name) {
     if (name[0] == '!')
         name++;
@@ -61,7 +59,7 @@ bool Timeline::SetActiveTimeline(const char *file) {
         return false;
     database = loaded;
     events = array;
-    if (InDeveloperMode())
+    if (IsDeveloperMode())
         CheckFile(file);
     if (g_ActiveProfile)
         g_ActiveProfile->SetValue("!SAVE_STATE", "timeline", "value", file);

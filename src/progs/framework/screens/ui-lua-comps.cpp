@@ -11,6 +11,7 @@
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp-touchfield.h"
 #include "components/ui-comp.h"
+#include "lua/lua-text.h"
 #include "particles/part-fx-manager.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
@@ -179,10 +180,7 @@ int GetComps(lua_State *L) {
 int GetCompNameByIndex(lua_State *L) {
     UISet *set = CallingSet(L);
     UIComp *comp = set ? set->GetCompAt((int)lua_tointeger(L, 1)) : nullptr;
-    if (!comp)
-        return 0;
-    lua_pushstring(L, comp->name);
-    return 1;
+    return comp ? PushTextOrNothing(L, comp->name) : 0;
 }
 
 int GetNumberOfComps(lua_State *L) {

@@ -6,6 +6,7 @@
 #include <lauxlib.h>
 #include <lua.h>
 
+#include "lua/lua-text.h"
 #include "managers/manager.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
@@ -114,10 +115,7 @@ int GetActiveScreenTimer(lua_State *L) {
 
 int GetActiveScreenName(lua_State *L) {
     Screen *screen = CallingScreen(L);
-    if (!screen)
-        return 0;
-    lua_pushstring(L, screen->GetName());
-    return 1;
+    return PushTextOrNothing(L, screen ? screen->GetName() : nullptr);
 }
 
 int GetScreenPosX(lua_State *L) { return PushInteger(L, (int)g_ScreenManager.screen_origin.x); }
@@ -171,10 +169,7 @@ int IsTopScreen(lua_State *L) {
 
 int PeekScreen(lua_State *L) {
     Screen *screen = g_ScreenManager.PeekScreen((int)lua_tointeger(L, 1));
-    if (!screen)
-        return 0;
-    lua_pushstring(L, screen->GetName());
-    return 1;
+    return PushTextOrNothing(L, screen ? screen->GetName() : nullptr);
 }
 
 int GetNumberOfScreensInStack(lua_State *L) {

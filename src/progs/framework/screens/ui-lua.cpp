@@ -132,9 +132,9 @@ void SetScreenProperty(Screen *screen, const char *property, lua_State *L) {
     if (KV_StrEqual(property, "default_comp"))
         screen->default_comp = screen->GetComp(Text(L, 2));
     else if (KV_StrEqual(property, "enter_trans_duration"))
-        screen->enter_speed = 1.0f / (float)lua_tonumber(L, 2);
+        screen->enter_speed = Screen::FadeSpeedForDuration((float)lua_tonumber(L, 2));
     else if (KV_StrEqual(property, "leave_trans_duration"))
-        screen->leave_speed = 1.0f / (float)lua_tonumber(L, 2);
+        screen->leave_speed = Screen::FadeSpeedForDuration((float)lua_tonumber(L, 2));
     else if (KV_StrEqual(property, "only_update_when_top_screen"))
         screen->only_update_when_top_screen = lua_toboolean(L, 2) != 0;
     else if (KV_StrEqual(property, "covers_screen"))

@@ -109,10 +109,13 @@ bool UISet::Export(const char *file) {
             out.Printf("UIEvents (\"%s\");\n\n", EscapeStringForLua(event_script.Get()).Get());
     }
     out.WriteComps(comps.items, comps.Count());
-    if (screen && screen->selector_on_enter) {
+    // Only a component of this set can be named back as the focus start.
+    const UIComp *focus_start = screen ? screen->selector_on_enter : nullptr;
+    if (focus_start && comps.Contains(screen->selector_on_enter) && focus_start->name &&
+        focus_start->name[0]) {
         out.Printf("\n-- Screen Properties\n\n");
         out.Printf("SetActiveScreenProperty (\"selector_on_enter\", \"%s\");\n\n",
-                   EscapeStringForLua(screen->selector_on_enter->name).Get());
+                   EscapeStringForLua(focus_start->name).Get());
     }
     bool saved =
         !out.Failed() && KV_WriteFileAtomically(native, out.Text(), (size_t)out.Length());

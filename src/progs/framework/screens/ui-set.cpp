@@ -2,6 +2,9 @@
 // enter and leave, and the localisation pass. The export is in ui-set-export.cpp.
 #include "screens/ui-set.h"
 
+#include <string>
+#include <vector>
+
 #include "components/ui-comp.h"
 #include "lua/lua-manager.h"
 #include "screens/screen-manager.h"
@@ -14,6 +17,12 @@ const char *const UISET_FUNCTION_NAMES[UISET_FUNCTION_COUNT] = {
 
 namespace {
 
+// Deeper than any screen's files nest: a file that names itself by ever new spellings stops here.
+const int kMaxNestedUIFiles = 16;
+
+// The files being run on this thread, outermost first. Loader threads run files of their own.
+thread_local std::vector<std::string> files_being_run;
+
 bool LoadsOnEnter(const UIComp *comp) {
     return comp->features_present && (comp->cache_mode == UICOMP_CACHE_LOAD_ON_ENTER ||
                                        comp->cache_mode == UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE);
@@ -25,6 +34,32 @@ bool ReleasesOnLeave(const UIComp *comp) {
 }
 
 } // namespace
+
+UIFileRunGuard::UIFileRunGuard(const char *caller, const char *file) : entered_(false) {
+    const char *name = file ? file : "";
+    for (const std::string &running : files_being_run) {
+        // The file system finds packed files without regard to case.
+        if (KV_StrEqualNoCase(running.c_str(), name)) {
+            kv->Popup(KV_LOG_WARNING,
+                      "%s: '%s' is already being loaded; a UI file cannot load itself.\n", caller,
+                      name);
+            return;
+        }
+    }
+    if ((int)files_being_run.size() >= kMaxNestedUIFiles) {
+        kv->Popup(KV_LOG_WARNING,
+                  "%s: '%s' would nest UI files deeper than %d; it is not loaded.\n", caller, name,
+                  kMaxNestedUIFiles);
+        return;
+    }
+    files_being_run.push_back(name);
+    entered_ = true;
+}
+
+UIFileRunGuard::~UIFileRunGuard() {
+    if (entered_)
+        files_being_run.pop_back();
+}
 
 UISet::UISet(const char *set_name)
     : name(set_name ? KV_StrDup(set_name) : nullptr), active_comp(nullptr), screen(nullptr),
@@ -66,11 +101,7 @@ void UISet::RemoveComp(UIComp *comp) {
     for (int i = 0; i < comps.Count(); i++)
         if (comps[i]->parent == comp)
             g_ScreenManager.ChangeComponentParent(comps[i], comp->parent);
-    g_ScreenManager.ReleaseCompFromCursors(comp);
-    if (g_ScreenManager.isolated_comp == comp)
-        g_ScreenManager.isolated_comp = nullptr;
-    if (g_ScreenManager.selected_comp == comp)
-        g_ScreenManager.selected_comp = nullptr;
+    g_ScreenManager.ForgetComp(comp);
     if (active_comp == comp)
         active_comp = nullptr;
     int index = comps.Find(comp);
@@ -112,6 +143,9 @@ void UISet::ApplyCacheModeOnLeave() {
 }
 
 void UISet::SetEventScript(const char *file) {
+    UIFileRunGuard guard("UISet::SetEventScript", file);
+    if (guard.Refused())
+        return;
     event_script = file;
     // Without a state of its own the script would run in the main state.
     if (!lua)

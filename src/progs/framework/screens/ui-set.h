@@ -35,6 +35,23 @@ enum UISetFunction {
 // Their Lua names ("OnMouseDown" ...).
 extern const char *const UISET_FUNCTION_NAMES[UISET_FUNCTION_COUNT];
 
+// Marks a UI file (or event script) as being run on this thread for as long as the guard lives.
+// A file already being run here, directly or through other files, is refused, and so is a file
+// past a nesting depth that no screen needs: either would recurse until the process died. The
+// refusal is one WARNING popup that names the caller and the file.
+class UIFileRunGuard {
+  public:
+    UIFileRunGuard(const char *caller, const char *file);
+    ~UIFileRunGuard();
+    UIFileRunGuard(const UIFileRunGuard &) = delete;
+    UIFileRunGuard &operator=(const UIFileRunGuard &) = delete;
+
+    bool Refused() const { return !entered_; }
+
+  private:
+    bool entered_;
+};
+
 class UISet : public UICompSet {
   public:
     // A set named after its UI file, with a new Lua state whose owner is the set. A null name
@@ -45,15 +62,16 @@ class UISet : public UICompSet {
     UISet(const UISet &) = delete;
     UISet &operator=(const UISet &) = delete;
 
-    int GetNumComps() const { return comps.Count(); }
+    int GetNumComps() const override { return comps.Count(); }
     // Null outside the list.
-    UIComp *GetCompAt(int index) const;
+    UIComp *GetCompAt(int index) const override;
     // The first component whose name equals the given one exactly; null for null.
     UIComp *GetComp(const char *comp_name) const;
     // Appends the component (drawn after all earlier ones) and puts it on the set's screen.
     void AddComp(UIComp *comp);
-    // Its children move to its parent and keep their place on the screen; the cursors and the
-    // edit mode forget it; it is deleted when it is in the list.
+    // Its children move to its parent and keep their place on the screen; the cursors, the edit
+    // mode and the screens (their default_comp and selector_on_enter) forget it; it is deleted
+    // when it is in the list.
     void RemoveComp(UIComp *comp);
     // Every component's dynamic scale, then its size.
     void UpdateCompSizes();
@@ -63,7 +81,8 @@ class UISet : public UICompSet {
     void ApplyCacheModeOnEnter();
     void ApplyCacheModeOnLeave();
 
-    // Runs the script in the set's Lua state and notes which event functions it defines.
+    // Runs the script in the set's Lua state and notes which event functions it defines. A
+    // script already being run on this thread is refused (UIFileRunGuard) and changes nothing.
     void SetEventScript(const char *file);
     // The set's name with every ".lua" turned into "-events.lua"; "" and a warning without a
     // name.

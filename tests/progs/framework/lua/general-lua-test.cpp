@@ -311,6 +311,7 @@ int shutdown_requests = 0;
 void CountShutdownRequest() { shutdown_requests++; }
 
 TEST_F(GeneralLuaTest, ProgramFunctionsAnswerFromTheProgramRecord) {
+    shutdown_requests = 0;
     BootWith("", true);
     EXPECT_EQ("string 1.0", Eval("GetVersionString()"));
     EXPECT_EQ("boolean true", Eval("IsDeveloperModeActive()"));

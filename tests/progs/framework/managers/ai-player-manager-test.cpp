@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,19 @@ class AIPlayerManagerTest : public ProfileTest {
   protected:
     void TearDown() override {
         g_DataMan.UnloadDatabase(kNavigationFile);
+        // The screens leave the registry with the test.
+        for (std::unique_ptr<Screen> &screen : menus_) {
+            delete screen->ui_set;
+            screen->ui_set = nullptr;
+        }
+        menus_.clear();
         ProfileTest::TearDown();
     }
 
-    // A screen of that name (screens live for the run) with components of these names.
-    static Screen *MenuWith(const char *name, const std::vector<const char *> &comps) {
+    // A screen of that name, for this test, with components of these names.
+    Screen *MenuWith(const char *name, const std::vector<const char *> &comps) {
         Screen *screen = new Screen();
+        menus_.emplace_back(screen);
         screen->SetName(name);
         UISet *set = new UISet("ui/menu.lua");
         set->screen = screen;
@@ -46,6 +54,9 @@ class AIPlayerManagerTest : public ProfileTest {
         }
         return screen;
     }
+
+  private:
+    std::vector<std::unique_ptr<Screen>> menus_;
 };
 
 TEST_F(AIPlayerManagerTest, TheRegistryKeepsFivePlayersInOrder) {
@@ -93,9 +104,9 @@ TEST_F(AIPlayerManagerTest, TheNavigationTableChoosesByScreenThenByComponentWith
     g_AIPlayerManager.Initialize();
     ASSERT_NE(nullptr, g_AIPlayerManager.navigation);
     ASSERT_NE(nullptr, g_AIPlayerManager.forward);
-    static Screen *title = MenuWith("Title", {});
-    static Screen *options = MenuWith("Options", {"Skip", "Ok"});
-    static Screen *plain = MenuWith("Plain", {"Ok"});
+    Screen *title = MenuWith("Title", {});
+    Screen *options = MenuWith("Options", {"Skip", "Ok"});
+    Screen *plain = MenuWith("Plain", {"Ok"});
 
     static int roll;
     g_AIPlayerManager.random_int = [](int low, int high) {

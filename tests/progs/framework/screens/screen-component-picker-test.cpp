@@ -213,6 +213,27 @@ TEST_F(ComponentPickerTest, EachModeListsItsChoicesAndMarksTheCurrentOne) {
     delete button;
 }
 
+TEST_F(ComponentPickerTest, AComponentThatGoesClosesAListThatOffersItOrIsOpenForIt) {
+    UISet *set = screen->ui_set;
+    // The parent list for Options offers Play (before it), not Back.
+    m.ShowPropertyPicker(options, "parent", nullptr);
+    ASSERT_TRUE(IsOpen());
+    set->RemoveComp(back);
+    EXPECT_TRUE(IsOpen());
+    set->RemoveComp(play);
+    EXPECT_FALSE(IsOpen());
+    EXPECT_EQ(0, picker.list.items.Count());
+    EXPECT_EQ(nullptr, picker.comp);
+
+    m.ShowPropertyPicker(options, "inherit", nullptr);
+    ASSERT_TRUE(IsOpen());
+    set->RemoveComp(options);
+    EXPECT_FALSE(IsOpen());
+    EXPECT_EQ(nullptr, picker.comp);
+    picker.Draw(0.0f); // nothing of the gone component is drawn
+    EXPECT_EQ(0, set->GetNumComps());
+}
+
 TEST_F(ComponentPickerTest, WithoutATopScreenOrItsUISetTheListHasNoComponents) {
     UISet *set = screen->ui_set;
     struct Case {

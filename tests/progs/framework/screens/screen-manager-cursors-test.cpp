@@ -79,7 +79,7 @@ class ScreenManagerCursorsTest : public ::testing::Test {
         kv->CallExtension = saved_extension_;
         delete screen->ui_set;
         screen->ui_set = nullptr;
-        // The screen stays registered for the run, as the program's screens do.
+        delete screen; // it leaves the registry with the test
     }
 
     // A 100 x 100 button at (x, 200) of the virtual screen.

@@ -330,6 +330,18 @@ TEST_F(EditModeTest, DeleteRemovesTheComponentAndItsChildrenStayWhereTheyAre) {
     EXPECT_FLOAT_EQ(before.y, play->GetStaticPosition().y);
 }
 
+TEST_F(EditModeTest, DeletingTheFocusStartLeavesASaveWithoutOne) {
+    screen->selector_on_enter = Comp("Play");
+    Select("Play");
+    EXPECT_EQ(1, Key(KV_KEY_DELETE));
+    EXPECT_EQ(nullptr, screen->selector_on_enter);
+    EXPECT_EQ(1, Key(kKeyS));
+    std::string saved = TempTree::Read(env.core.tree.ResPath("ui/menu.lua"));
+    EXPECT_NE(std::string::npos, saved.find("\"Options\"")) << saved;
+    EXPECT_EQ(std::string::npos, saved.find("\"Play\"")) << saved;
+    EXPECT_EQ(std::string::npos, saved.find("selector_on_enter")) << saved;
+}
+
 TEST_F(EditModeTest, TextAndNameEntryTakeTheAnswerAsItIsAndACancelChangesNothing) {
     UICompButton *play = static_cast<UICompButton *>(Comp("Play"));
     Select("Play");

@@ -36,8 +36,10 @@ TEST(ScreenMessages, ReachTheScreenThenItsScript) {
                                           "  heard = heard .. name .. '=' .. value .. ';'\n"
                                           "end\n"));
     env.LoadTemplates("");
-    static ListeningScreen *board = new ListeningScreen("Board", "ui/board.lua");
-    static ListeningScreen *sender = new ListeningScreen("Sender");
+    ListeningScreen *board = new ListeningScreen("Board", "ui/board.lua");
+    ListeningScreen *sender = new ListeningScreen("Sender");
+    env.Adopt(board);
+    env.Adopt(sender);
     ASSERT_TRUE(board->Preload());
     ASSERT_NE(nullptr, board->ui_set);
 

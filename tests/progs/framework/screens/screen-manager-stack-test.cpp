@@ -35,9 +35,13 @@ TEST_F(ScreenStackTest, PushesAtADepthFromTheTop) {
     m.PushScreen(nullptr, 0);
     EXPECT_EQ(3, m.GetNumScreensInStack());
 
-    // Peeking past the bottom gives the bottom; indexes count from the bottom.
+    // Peeking past the bottom gives the bottom, above the top nothing; indexes count from the
+    // bottom.
     EXPECT_EQ(a, m.PeekScreen(0));
     EXPECT_EQ(c, m.PeekScreen(5));
+    EXPECT_EQ(nullptr, m.PeekScreen(-1));
+    EXPECT_EQ(nullptr, m.PopScreenAtDepth(-1));
+    EXPECT_TRUE(a->in_stack);
     EXPECT_EQ(0, m.GetStackIndex(c));
     EXPECT_EQ(-1, m.GetStackIndex(Make("StackD")));
     EXPECT_TRUE(m.IsScreenInStack("StackB"));
@@ -61,6 +65,33 @@ TEST_F(ScreenStackTest, AScreenNotPreloadedIsPreloadedAndStillPushed) {
     EXPECT_EQ(1, late->load_calls);
     EXPECT_EQ(late, m.PeekScreen(0));
     EXPECT_TRUE(late->in_stack && late->entered);
+}
+
+TEST_F(ScreenStackTest, AScreenThatCannotBePreloadedIsNotPushedAndLeavesTheTopAsItWas) {
+    Screen *base = Make("StackBase");
+    m.PushScreen(base, 0);
+    TestScreen *broken = env.MakeScreen("StackBroken");
+    broken->load_result = false;
+    m.PushScreen(broken, 0);
+    EXPECT_EQ(1, env.PopupCount("ScreenManager::PushScreen Trying to push screen 'StackBroken' "
+                                "which has not been preloaded yet. Preloading screen.\n"));
+    EXPECT_EQ(1, env.PopupCount("Preloading screen 'StackBroken' failed."));
+    EXPECT_EQ(std::vector<Screen *>{base}, Stack());
+    EXPECT_FALSE(broken->in_stack || broken->entered);
+    // Popping it finds nothing to take away: the screen below stays on top, fades in and takes
+    // the clicks.
+    m.PopScreenByName("StackBroken");
+    for (int step = 0; step < 4; step++)
+        m.UpdateStack(0.5f);
+    EXPECT_EQ(std::vector<Screen *>{base}, Stack());
+    EXPECT_TRUE(base->fully_entered);
+
+    // Once it loads, a push takes it.
+    broken->load_result = true;
+    m.PushScreen(broken, 0);
+    EXPECT_EQ(broken, m.PeekScreen(0));
+    EXPECT_EQ(2, broken->load_calls);
+    EXPECT_TRUE(broken->entered && !broken->leaving);
 }
 
 TEST_F(ScreenStackTest, EnterAndLeaveRunInTheirOrders) {

@@ -74,6 +74,89 @@ TEST_F(ScreenManagerUITest, ASecondSetForAScreenIsReportedAndTakesItsPlace) {
     delete first;
 }
 
+TEST_F(ScreenManagerUITest, AUIFileBeingLoadedIsRefusedInsideItselfDirectlyOrInACycle) {
+    env.LoadTemplates("");
+    const std::string kRefusal = "' is already being loaded; a UI file cannot load itself.\n";
+    ASSERT_TRUE(env.Write("ui/self.lua", "CreateComp (\"Image\", \"Before\")\n"
+                                         "LoadUI (\"ui/self.lua\")\n"
+                                         "LoadUI (\"UI/SELF.LUA\")\n" // packed files ignore case
+                                         "CreateComp (\"Image\", \"After\")\n"));
+    ASSERT_TRUE(env.Write("ui/a.lua", "CreateComp (\"Image\", \"A\")\nLoadUI (\"ui/b.lua\")\n"));
+    ASSERT_TRUE(env.Write("ui/b.lua", "CreateComp (\"Image\", \"B\")\nLoadUI (\"ui/a.lua\")\n"));
+    ASSERT_TRUE(env.Write("ui/events.lua", "CreateComp (\"Image\", \"E\")\n"
+                                           "UIEvents (\"ui/events-events.lua\")\n"));
+    ASSERT_TRUE(env.Write("ui/events-events.lua", "LoadUI (\"ui/events.lua\")\n"
+                                                  "UIEvents (\"ui/events-events.lua\")\n"
+                                                  "function OnEnter () end\n"));
+    for (const char *name : {"ui/self-events.lua", "ui/a-events.lua", "ui/b-events.lua"})
+        ASSERT_TRUE(env.Write(name, "\n"));
+    struct Case {
+        const char *file;
+        std::vector<std::string> refusals; // what each popup names
+        const char *loaded;                // the set the screen ends with: its components
+        bool on_enter;                     // its event script ran to the end
+    } cases[] = {
+        {"ui/self.lua",
+         {"ScreenManager::GetUISetForScreen: 'ui/self.lua",
+          "ScreenManager::GetUISetForScreen: 'UI/SELF.LUA"},
+         "Before After",
+         false},
+        // The screen takes b's set, whose own load of a is refused.
+        {"ui/a.lua", {"ScreenManager::GetUISetForScreen: 'ui/a.lua"}, "B", false},
+        // Through the event script and back: refused on each path, the script still runs.
+        {"ui/events.lua",
+         {"ScreenManager::GetUISetForScreen: 'ui/events.lua",
+          "UISet::SetEventScript: 'ui/events-events.lua"},
+         "E",
+         true},
+    };
+    // A set the screen no longer holds is left to whoever loaded it.
+    auto load = [](const char *file, Screen *screen) {
+        UISet *set = g_ScreenManager.GetUISetForScreen(file, screen);
+        if (set && set != screen->ui_set) {
+            delete set;
+            return screen->ui_set;
+        }
+        return set;
+    };
+    for (const Case &c : cases) {
+        env.core.log->Clear();
+        TestScreen *screen = env.MakeScreen(std::string("Loads ") + c.file);
+        ASSERT_NE(nullptr, load(c.file, screen)) << c.file;
+        std::vector<std::string> refused;
+        for (const std::string &popup : env.Popups())
+            if (popup.find(kRefusal) != std::string::npos)
+                refused.push_back(popup.substr(0, popup.size() - kRefusal.size()));
+        EXPECT_EQ(c.refusals, refused) << c.file;
+        std::string names;
+        for (int i = 0; i < screen->ui_set->GetNumComps(); i++)
+            names += std::string(names.empty() ? "" : " ") + screen->ui_set->GetCompAt(i)->name;
+        EXPECT_EQ(c.loaded, names) << c.file;
+        EXPECT_EQ(c.on_enter, screen->ui_set->HasFunction(UISET_ON_ENTER)) << c.file;
+        // Once loaded, the file loads again.
+        EXPECT_NE(nullptr, load(c.file, env.MakeScreen(c.file))) << c.file;
+    }
+}
+
+TEST_F(ScreenManagerUITest, FilesThatNestTooDeeplyStopAtTheLimit) {
+    env.LoadTemplates("");
+    // Each script names the next: any file could be named by ever new spellings.
+    const int kFiles = 20;
+    ASSERT_TRUE(env.Write("ui/deep.lua", "UIEvents (\"ui/deep-1.lua\")\n"));
+    for (int i = 1; i < kFiles; i++)
+        ASSERT_TRUE(env.Write("ui/deep-" + std::to_string(i) + ".lua",
+                              "Depth = " + std::to_string(i) + "\nUIEvents (\"ui/deep-" +
+                                  std::to_string(i + 1) + ".lua\")\n"));
+    TestScreen *screen = env.MakeScreen("Deep");
+    ASSERT_TRUE(screen->LoadUI("ui/deep.lua"));
+    // The UI file and fifteen scripts within it run; the sixteenth is refused.
+    EXPECT_EQ(15, g_LuaManager.GetLuaGlobalInteger(screen->ui_set->lua, "Depth"));
+    EXPECT_EQ(
+        std::vector<std::string>{"UISet::SetEventScript: 'ui/deep-16.lua' would nest UI files "
+                                 "deeper than 16; it is not loaded.\n"},
+        env.Popups());
+}
+
 TEST_F(ScreenManagerUITest, AUIFileLeavesASectionInTheNewStringsOnlyWhenItBroughtStrings) {
     env.LoadTemplates("");
     ASSERT_TRUE(env.Write("ui/quiet.lua", "CreateComp (\"Image\", \"Logo\");\n"));
@@ -213,6 +296,14 @@ TEST_F(ScreenManagerUITest, ComponentOperationsRefuseNullAndTheWrongKind) {
     EXPECT_FALSE(m.SetCompText(nullptr, "x"));
     EXPECT_TRUE(m.SetCompText(button, "Score %d", 10));
     EXPECT_STREQ("Score 10", button->text);
+    // The edit box takes its text the same way, within its own length.
+    UICompEditbox *field =
+        static_cast<UICompEditbox *>(g_ScreenManager.CreateComp("Name", "Editbox"));
+    set->AddComp(field);
+    EXPECT_TRUE(m.SetCompText(field, "Player %d", 2));
+    EXPECT_STREQ("Player 2", field->text);
+    EXPECT_TRUE(m.SetCompText(field, "%s", std::string(400, 'y').c_str()));
+    EXPECT_EQ(UICompEditbox::MAX_TEXT, KV_StrLength(field->text));
     // A percent sign in the result is text, not a format.
     EXPECT_TRUE(m.SetCompText(textbox, "%s", "100% done"));
     EXPECT_STREQ("100% done", textbox->text);

@@ -68,6 +68,8 @@ TEST_F(ScreenPreloadThreadsTest, TheLoaderPreloadsWhileTheFrameThreadDrawsAndLoo
         std::string file = "ui/s" + std::to_string(i) + ".lua";
         TestScreen *screen = i == 3 ? (halfway = new GatedScreen(name, file))
                                     : env.MakeScreen(name, file);
+        if (screen == halfway)
+            env.Adopt(halfway);
         screens.push_back(screen);
     }
 
@@ -114,12 +116,11 @@ TEST_F(ScreenPreloadThreadsTest, TheLoaderPreloadsWhileTheFrameThreadDrawsAndLoo
     }
     EXPECT_TRUE(g_ScreenManager.all_screens_preloaded);
     EXPECT_EQ(2 * frames, (int)drawn.size());
-    delete halfway->ui_set;
-    halfway->ui_set = nullptr;
 }
 
 TEST_F(ScreenPreloadThreadsTest, TwoThreadsPreloadingOneScreenLoadItOnce) {
     GatedScreen *screen = new GatedScreen("Shared", "ui/s1.lua");
+    env.Adopt(screen);
     std::atomic<bool> second_started{false};
     bool first_result = false, second_result = false;
     std::thread first([&] { first_result = screen->Preload(); });
@@ -136,8 +137,6 @@ TEST_F(ScreenPreloadThreadsTest, TwoThreadsPreloadingOneScreenLoadItOnce) {
     EXPECT_TRUE(second_result);
     EXPECT_EQ(1, screen->load_calls);
     EXPECT_EQ(1, screen->localizations);
-    delete screen->ui_set;
-    screen->ui_set = nullptr;
 }
 
 } // namespace

@@ -1,11 +1,13 @@
-// The screen registry and the preloading walk over it. Screens are never unregistered, so each
-// test runs in a process of its own (ctest runs every case alone); the framework's own global
-// screens may be registered before it starts, and the expectations allow for them.
+// The screen registry and the preloading walk over it. Each test's screens go with it (a screen
+// leaves the registry when it is destroyed), so every test starts from the same registry; the
+// framework's own global screens may be registered before it starts, and the expectations allow
+// for them.
 #include "screens/screen.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,14 +67,22 @@ class ScreenRegistryTest : public ::testing::Test {
 
     int Popups(const std::string &text) const { return core.log->Count(RecordingLog::POPUP, text); }
 
+    // A screen that goes with the test.
+    template <class Kind> Kind *Own(Kind *screen) {
+        owned.emplace_back(screen);
+        return screen;
+    }
+    TestScreen *Make(const char *name) { return Own(new TestScreen(name)); }
+
     BitmapTestEnv core;
     std::vector<std::string> before;
+    std::vector<std::unique_ptr<Screen>> owned; // destroyed before the core
 };
 
 TEST_F(ScreenRegistryTest, TheWalkVisitsTheFirstScreenThenTheLatestToTheEarliest) {
-    TestScreen *a = new TestScreen("A");
-    TestScreen *b = new TestScreen("B");
-    TestScreen *c = new TestScreen("C");
+    TestScreen *a = Make("A");
+    TestScreen *b = Make("B");
+    TestScreen *c = Make("C");
     std::vector<std::string> walk = ExpectedWalk({"A", "B", "C"});
     if (before.empty()) {
         EXPECT_EQ((std::vector<std::string>{"A", "C", "B"}), walk);
@@ -90,6 +100,30 @@ TEST_F(ScreenRegistryTest, TheWalkVisitsTheFirstScreenThenTheLatestToTheEarliest
     EXPECT_EQ(nullptr, Screen::GetScreenByIndex(-1));
 }
 
+TEST_F(ScreenRegistryTest, ADestroyedScreenLeavesTheRegistryAndTheWalkClosesOverIt) {
+    // Without screens of the framework's own, First is the head, and its going moves the head.
+    std::vector<std::string> walk = ExpectedWalk({"First", "Second", "Third"});
+    auto without = [&walk](const std::string &name) {
+        walk.erase(std::find(walk.begin(), walk.end(), name));
+        return walk;
+    };
+    Screen *first = new TestScreen("First");
+    Screen *second = new TestScreen("Second");
+    Screen *third = new TestScreen("Third");
+    for (Screen *gone : {second, first, third}) {
+        std::string name = gone->GetName();
+        delete gone;
+        EXPECT_EQ(without(name), Walk()) << name;
+        EXPECT_EQ(nullptr, Screen::FindScreen(name.c_str()));
+        EXPECT_EQ((int)walk.size(), Screen::GetScreenCount());
+    }
+    EXPECT_EQ(before, Walk());
+    // The ring takes new screens as before.
+    TestScreen *again = Make("Again");
+    EXPECT_EQ(again, Screen::GetScreen("Again"));
+    EXPECT_EQ(ExpectedWalk({"Again"}), Walk());
+}
+
 TEST_F(ScreenRegistryTest, OnlyAMissingNameInAFilledRegistryIsReported) {
     // An empty registry answers every lookup silently.
     if (before.empty()) {
@@ -98,9 +132,9 @@ TEST_F(ScreenRegistryTest, OnlyAMissingNameInAFilledRegistryIsReported) {
         EXPECT_TRUE(core.log->Texts(RecordingLog::POPUP).empty());
     }
 
-    TestScreen *head = new TestScreen("Head");
-    TestScreen *older = new TestScreen("Twin");
-    TestScreen *newer = new TestScreen("Twin");
+    TestScreen *head = Make("Head");
+    TestScreen *older = Make("Twin");
+    TestScreen *newer = Make("Twin");
     (void)older;
     EXPECT_EQ(head, Screen::GetScreen("Head"));
     // The later twin comes first in the walk.
@@ -114,7 +148,7 @@ TEST_F(ScreenRegistryTest, OnlyAMissingNameInAFilledRegistryIsReported) {
 }
 
 TEST_F(ScreenRegistryTest, AScreenIsNamedAfterItsAddressUntilItIsRenamed) {
-    Screen *screen = new Screen();
+    Screen *screen = Own(new Screen());
     char expected[32];
     snprintf(expected, sizeof(expected), "Scr%X", (unsigned int)(uintptr_t)screen);
     EXPECT_STREQ(expected, screen->GetName());
@@ -127,8 +161,7 @@ TEST_F(ScreenRegistryTest, AScreenIsNamedAfterItsAddressUntilItIsRenamed) {
 }
 
 TEST_F(ScreenRegistryTest, PreloadingOnePerCallAnswersWhetherTheWalkHasEnded) {
-    std::vector<TestScreen *> screens = {new TestScreen("A"), new TestScreen("B"),
-                                         new TestScreen("C")};
+    std::vector<TestScreen *> screens = {Make("A"), Make("B"), Make("C")};
     std::vector<std::string> order = MadeInWalkOrder({"A", "B", "C"});
     if (before.empty()) {
         EXPECT_EQ((std::vector<std::string>{"A", "C", "B"}), order);
@@ -158,10 +191,10 @@ TEST_F(ScreenRegistryTest, PreloadingOnePerCallAnswersWhetherTheWalkHasEnded) {
 TEST_F(ScreenRegistryTest, AFailedLoadIsReportedAndTriedAgainByTheNextWalk) {
     // Made so that the walk meets Broken first: the head, or the latest after a head of the
     // framework's own.
-    TestScreen *broken = before.empty() ? new TestScreen("Broken") : nullptr;
-    TestScreen *good = new TestScreen("Good");
+    TestScreen *broken = before.empty() ? Make("Broken") : nullptr;
+    TestScreen *good = Make("Good");
     if (!broken)
-        broken = new TestScreen("Broken");
+        broken = Make("Broken");
     broken->load_result = false;
     // The failure neither stops the walk nor counts as the screen preloaded in this call, which
     // ends the walk unless screens of the framework's own follow Good.
@@ -184,7 +217,7 @@ TEST_F(ScreenRegistryTest, AFailedLoadIsReportedAndTriedAgainByTheNextWalk) {
 }
 
 TEST_F(ScreenRegistryTest, UnloadingWalksEveryScreenInOrder) {
-    std::vector<TestScreen *> screens = {new TestScreen("A"), new TestScreen("B")};
+    std::vector<TestScreen *> screens = {Make("A"), Make("B")};
     Screen::UnloadAllScreens();
     std::vector<std::string> expected{"Unloading all screens..\n"};
     for (const std::string &name : ExpectedWalk({"A", "B"}))

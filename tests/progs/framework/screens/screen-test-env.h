@@ -1,10 +1,12 @@
 // What the screen tests run on: the bitmap test core (a temporary resource tree searched through
 // "res://", a recording renderer and log) with the kv-level recorder over it, the stubs reset,
 // the real screen manager as the components' host with the UI Lua functions registered and a
-// 1024 x 768 virtual screen at the reference size, and screens the test makes. Screens live for
-// the whole run, as the program's do; the UI sets loaded during a test go with it. Also a
-// screen that records what is asked of it and a component that records its calls. Test thread,
-// except where a test says otherwise.
+// 1024 x 768 virtual screen at the reference size, and screens the test makes. Each test starts
+// with an empty stack and leaves no screen of its own behind: the screens it makes through the
+// environment, the ones scripts make with CreateScreen and the UI sets loaded during the test go
+// with it, so the registry holds only the program's own screens again. Also a screen that
+// records what is asked of it and a component that records its calls. Test thread, except where
+// a test says otherwise.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@
 #include "managers/localization-manager.h"
 #include "managers/program-hooks.h"
 #include "screens/screen-manager.h"
+#include "screens/screen-template.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
 
@@ -100,12 +103,27 @@ class ScreenTestEnv {
         m.all_screens_preloaded = false;
         m.skip_next_frame_time = false;
         m.edit_mode = m.resolution_menu = m.display_changed = false;
-        m.selected_comp = m.isolated_comp = nullptr;
+        m.selected_comp = m.isolated_comp = m.highlighted_comp = nullptr;
+        ClearStack();
+        Screen::GetAllScreens(&registered_before_);
     }
 
     ~ScreenTestEnv() {
+        ClearStack();
+        // Screens that scripts made during the test are the test's too.
+        DynArray<Screen *> registered;
+        Screen::GetAllScreens(&registered);
+        for (int i = 0; i < registered.Count(); i++) {
+            ScreenTemplate *made = dynamic_cast<ScreenTemplate *>(registered[i]);
+            if (made && !registered_before_.Contains(made))
+                lua_screens_.push_back(made);
+        }
         // Before the core goes: the components hold its bitmaps and fonts.
         for (TestScreen *screen : screens_) {
+            delete screen->ui_set;
+            screen->ui_set = nullptr;
+        }
+        for (ScreenTemplate *screen : lua_screens_) {
             delete screen->ui_set;
             screen->ui_set = nullptr;
         }
@@ -114,6 +132,11 @@ class ScreenTestEnv {
         delete g_ScreenManager.templates;
         g_ScreenManager.templates = nullptr;
         g_ScreenManager.last_create_set = nullptr;
+        // The screens leave the registry as they go.
+        for (TestScreen *screen : screens_)
+            delete screen;
+        for (ScreenTemplate *screen : lua_screens_)
+            delete screen;
         ProgramRecord()->parms.developer_mode = false;
     }
 
@@ -124,7 +147,7 @@ class ScreenTestEnv {
         return core.tree.WriteRes(relative, text);
     }
 
-    // A registered screen that lives for the run; its UI set goes with the test.
+    // A registered screen that goes, with its UI set, at the end of the test.
     TestScreen *MakeScreen(const std::string &name, const std::string &ui_file = "") {
         TestScreen *screen = new TestScreen(name, ui_file);
         screens_.push_back(screen);
@@ -167,8 +190,18 @@ class ScreenTestEnv {
     KvRecorder recorder; // after the core is up: it wraps the rows the core filled in
 
   private:
+    // No screen stays stacked, nor any cursor on a component of one, from one test to the next.
+    static void ClearStack() {
+        ScreenManager &m = g_ScreenManager;
+        m.stack.Clear();
+        m.overlay_screens.Clear();
+        m.ResetCursors();
+    }
+
     std::vector<TestScreen *> screens_;
+    std::vector<ScreenTemplate *> lua_screens_;
     std::vector<UISet *> sets_;
+    DynArray<Screen *> registered_before_;
 };
 
 // The localisation manager's entries the run recorded, as the new-strings file shows them: "@" for

@@ -86,6 +86,7 @@ TEST_F(UILuaScreensTest, ScriptsPushPeekAndListTheStack) {
         {ownerless, "PeekScreen (0)", upper->GetName()},
         {ownerless, "PeekScreen (1)", lower->GetName()},
         {ownerless, "PeekScreen (7)", lower->GetName()},
+        {ownerless, "PeekScreen (-1)", "nil"},
         {ownerless, "GetNumberOfScreensInStack ()", "2"},
         {ownerless, "IsScreenInStack (" + Quoted(lower) + ")", "true"},
         {ownerless, "IsScreenInStack (\"NoSuchScreen\")", "false"},
@@ -325,21 +326,24 @@ TEST_F(UILuaScreensTest, PrintAllScreensListsTheRegistryWithTheirPreloading) {
               printed.at(upper_number - 1));
 }
 
-TEST_F(UILuaScreensTest, ZeroDurationsFadeAtOnce) {
-    Run(ownerless, "SetProperty (\"/" + std::string(upper->GetName()) +
-                       ":enter_trans_duration\", 0)\n"
-                       "SetProperty (\"/" +
-                       upper->GetName() + ":leave_trans_duration\", 0)");
-    m.PushScreen(upper, 0);
-    m.UpdateStack(0.0f); // a step of no time leaves the fade where it is
-    EXPECT_EQ(0.0f, upper->trans);
-    m.UpdateStack(0.001f);
-    EXPECT_EQ(1.0f, upper->trans);
-    Run(ownerless, "PopScreen (" + Quoted(upper) + ")");
-    m.UpdateStack(0.001f);
-    EXPECT_EQ(0.0f, upper->trans);
-    m.UpdateStack(0.001f); // the step that finds the fade ended closes the screen
-    EXPECT_EQ(0, m.GetNumScreensInStack());
+TEST_F(UILuaScreensTest, DurationsOfZeroOrLessFadeAtOnce) {
+    // Lua's 0/0 is no number at all.
+    for (const char *duration : {"0", "-1", "-1e30", "0/0"}) {
+        Run(ownerless, "SetProperty (\"/" + std::string(upper->GetName()) +
+                           ":enter_trans_duration\", " + duration + ")\nSetProperty (\"/" +
+                           upper->GetName() + ":leave_trans_duration\", " + duration + ")");
+        m.PushScreen(upper, 0);
+        m.UpdateStack(0.0f); // a step of no time leaves the fade where it is
+        EXPECT_EQ(0.0f, upper->trans) << duration;
+        m.UpdateStack(0.001f);
+        EXPECT_EQ(1.0f, upper->trans) << duration;
+        EXPECT_TRUE(upper->fully_entered) << duration;
+        Run(ownerless, "PopScreen (" + Quoted(upper) + ")");
+        m.UpdateStack(0.001f);
+        EXPECT_EQ(0.0f, upper->trans) << duration;
+        m.UpdateStack(0.001f); // the step that finds the fade ended closes the screen
+        EXPECT_EQ(0, m.GetNumScreensInStack()) << duration;
+    }
 }
 
 TEST_F(UILuaScreensTest, LoadUIGivesTheCallingScreenANewSet) {

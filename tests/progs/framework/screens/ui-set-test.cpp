@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "screen-test-env.h"
+#include "temp-tree.h"
 
 namespace {
 
@@ -128,6 +129,51 @@ TEST_F(UISetTest, RemovingAParentKeepsItsChildrenWhereTheyAre) {
     RecordingComp stranger("Stranger", &calls);
     set->RemoveComp(&stranger);
     EXPECT_EQ(2, set->GetNumComps());
+}
+
+TEST_F(UISetTest, ARemovedComponentIsForgottenByItsScreenTheCursorsAndTheEditMode) {
+    ASSERT_TRUE(env.Write("ui/focus.lua", "CreateComp (\"Button\", \"Play\");\n"
+                                          "CreateComp (\"Button\", \"Back\");\n"
+                                          "SetActiveScreenProperty (\"selector_on_enter\", "
+                                          "\"Play\");\n"));
+    ASSERT_TRUE(env.Write("ui/focus-events.lua", "\n"));
+    TestScreen *screen = env.MakeScreen("Focus");
+    ASSERT_TRUE(screen->LoadUI("ui/focus.lua"));
+    UISet *set = screen->ui_set;
+    UIComp *play = set->GetComp("Play");
+    ScreenManager &m = g_ScreenManager;
+    m.EnterScreen(screen);
+    ASSERT_EQ(play, screen->default_comp);
+    m.highlighted_comp = play;
+    m.cursors[1].focus_comp = play;
+    m.cursors[2].comp = play;
+    set->active_comp = play; // the last one clicked
+
+    set->RemoveComp(play);
+    struct Reference {
+        const char *what;
+        UIComp *now;
+    } references[] = {
+        {"selector_on_enter", screen->selector_on_enter},
+        {"default_comp", screen->default_comp},
+        {"highlighted_comp", m.highlighted_comp},
+        {"focus of cursor 1", m.cursors[1].focus_comp},
+        {"component under cursor 2", m.cursors[2].comp},
+        {"active_comp", set->active_comp},
+    };
+    for (const Reference &r : references)
+        EXPECT_EQ(nullptr, r.now) << r.what;
+
+    // The next enter starts the focus nowhere, and a save names no focus start.
+    m.LeaveScreen(screen);
+    m.EnterScreen(screen);
+    EXPECT_EQ(nullptr, screen->default_comp);
+    ASSERT_TRUE(set->Export("ui/focus.lua"));
+    std::string saved = TempTree::Read(env.core.tree.ResPath("ui/focus.lua"));
+    EXPECT_NE(std::string::npos, saved.find("\"Back\""));
+    EXPECT_EQ(std::string::npos, saved.find("selector_on_enter")) << saved;
+    EXPECT_EQ(std::string::npos, saved.find("(null)")) << saved;
+    m.LeaveScreen(screen);
 }
 
 TEST_F(UISetTest, ResourcesLoadOncePerEnterAndGoOnLeaveByCacheMode) {
