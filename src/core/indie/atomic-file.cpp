@@ -26,8 +26,12 @@ std::atomic<unsigned> temp_counter{0};
 
 // Counters of this process's saves between creating their temporary file and renaming or
 // removing it: those files are never stale, whatever another thread's clean-up finds.
+// Never destroyed: a save on a thread of its own may still be finishing while the process ends.
 std::mutex in_flight_lock;
-std::vector<unsigned> in_flight;
+std::vector<unsigned> &InFlight() {
+    static std::vector<unsigned> *list = new std::vector<unsigned>();
+    return *list;
+}
 
 // Folders below the user folder are at most this deep for the start-up clean-up.
 const int kMaxCleanDepth = 8;
@@ -57,6 +61,7 @@ bool WriteAll(int fd, const char *data, size_t length) {
 
 void MarkInFlight(unsigned counter, bool busy) {
     std::lock_guard<std::mutex> guard(in_flight_lock);
+    std::vector<unsigned> &in_flight = InFlight();
     if (busy) {
         in_flight.push_back(counter);
         return;
@@ -72,7 +77,7 @@ void MarkInFlight(unsigned counter, bool busy) {
 
 bool IsInFlight(unsigned counter) {
     std::lock_guard<std::mutex> guard(in_flight_lock);
-    for (unsigned busy : in_flight) {
+    for (unsigned busy : InFlight()) {
         if (busy == counter)
             return true;
     }

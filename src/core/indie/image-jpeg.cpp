@@ -37,34 +37,24 @@ void InstallJpgErrors(JpgErrorManager *manager) {
     manager->pub.output_message = JPGSilentOutput;
 }
 
-struct JpgMemorySource {
-    jpeg_source_mgr pub;
-    JOCTET spare[2];
-};
-
 void JpgInitSource(j_decompress_ptr) {}
 void JpgTermSource(j_decompress_ptr) {}
 
+// libjpeg asks for more only once the whole buffer is used: the file ends before its image does.
+// Such a file is damaged, as a cut PNG is; finishing it with an end marker would have libjpeg
+// make up every missing row, which for a header that declares a huge image from a few hundred
+// bytes means a gigabyte of pixels and seconds of decoding.
 boolean JpgFillInput(j_decompress_ptr info) {
-    JpgMemorySource *source = (JpgMemorySource *)info->src;
-    WARNMS(info, JWRN_JPEG_EOF);
-    source->spare[0] = (JOCTET)0xFF;
-    source->spare[1] = (JOCTET)JPEG_EOI;
-    source->pub.next_input_byte = source->spare;
-    source->pub.bytes_in_buffer = 2;
-    return TRUE;
+    ERREXIT(info, JERR_INPUT_EOF);
+    return FALSE;
 }
 
 void JpgSkipInput(j_decompress_ptr info, long count) {
     if (count <= 0)
         return;
     jpeg_source_mgr *source = info->src;
-    if ((size_t)count > source->bytes_in_buffer) {
-        source->next_input_byte += source->bytes_in_buffer;
-        source->bytes_in_buffer = 0;
+    if ((size_t)count > source->bytes_in_buffer)
         JpgFillInput(info);
-        return;
-    }
     source->next_input_byte += count;
     source->bytes_in_buffer -= (size_t)count;
 }
@@ -75,7 +65,7 @@ void KVI_InitJPGMemorySource(jpeg_decompress_struct *decompressor, const uint8_t
                              size_t size) {
     if (!decompressor->src) {
         decompressor->src = (jpeg_source_mgr *)(*decompressor->mem->alloc_small)(
-            (j_common_ptr)decompressor, JPOOL_PERMANENT, sizeof(JpgMemorySource));
+            (j_common_ptr)decompressor, JPOOL_PERMANENT, sizeof(jpeg_source_mgr));
     }
     jpeg_source_mgr *source = decompressor->src;
     source->init_source = JpgInitSource;

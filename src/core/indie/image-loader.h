@@ -74,8 +74,8 @@ ImageLoaderImp *CreateImageLoaderImpPortable();
 void KVI_SetImageLoaderBGRAPixels(bool bgra);
 bool KVI_ImageLoaderUsesBGRAPixels();
 
-// libjpeg data source reading from a memory buffer; a buffer that ends early is finished
-// with an end-of-image marker and a warning, so a truncated JPEG still decodes.
+// libjpeg data source reading from a memory buffer. Data that ends before the image does is an
+// error: the decoder's error exit runs and a truncated JPEG is refused.
 void KVI_InitJPGMemorySource(jpeg_decompress_struct *decompressor, const uint8_t *data,
                              size_t size);
 

@@ -377,14 +377,37 @@ void KVI_SetMainThread() { g_main_thread.store(KVI_GetThreadId()); }
 
 bool KVI_IsMainThread() { return g_main_thread.load() == KVI_GetThreadId(); }
 
+namespace {
+
+// The thread that took MAIN_LOOP through kv->LockMainLoop, and how often: a loader that holds it
+// for a screen's load lets that load take it again (to register its Lua functions).
+std::atomic<KvThreadId> g_main_loop_owner(0);
+int g_main_loop_depth = 0; // the owner's count, read and written by the owner only
+
+} // namespace
+
 void KV_LockMainLoop() {
-    if (!KVI_IsMainThread())
-        KVI_LockCoreMutex(KV_MUTEX_MAIN_LOOP);
+    if (KVI_IsMainThread())
+        return;
+    KvThreadId self = KVI_GetThreadId();
+    if (g_main_loop_owner.load(std::memory_order_relaxed) == self) {
+        g_main_loop_depth++;
+        return;
+    }
+    KVI_LockCoreMutex(KV_MUTEX_MAIN_LOOP);
+    g_main_loop_owner.store(self, std::memory_order_relaxed);
+    g_main_loop_depth = 1;
 }
 
 void KV_UnlockMainLoop() {
-    if (!KVI_IsMainThread())
-        KVI_UnlockCoreMutex(KV_MUTEX_MAIN_LOOP);
+    if (KVI_IsMainThread())
+        return;
+    if (g_main_loop_owner.load(std::memory_order_relaxed) == KVI_GetThreadId()) {
+        if (--g_main_loop_depth > 0)
+            return;
+        g_main_loop_owner.store(0, std::memory_order_relaxed);
+    }
+    KVI_UnlockCoreMutex(KV_MUTEX_MAIN_LOOP);
 }
 
 // ---------------------------------------------------------------------------

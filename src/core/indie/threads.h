@@ -134,7 +134,8 @@ KvThreadId KVI_GetThreadId();
 void KVI_SetMainThread();
 bool KVI_IsMainThread();
 // On any thread but the main thread, MAIN_LOOP; on the main thread nothing (the frame
-// already holds it and the mutex is not recursive).
+// already holds it and the mutex is not recursive). A thread that holds it through
+// KV_LockMainLoop may take it again; it is let go with the last unlock.
 void KV_LockMainLoop();
 void KV_UnlockMainLoop();
 

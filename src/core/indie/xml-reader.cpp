@@ -123,7 +123,8 @@ static bool IsEscapedAt(const char *s, int i, int first) {
 KV_XMLTokenizer::KV_XMLTokenizer(const KV_XMLDialect &dialect_)
     : file_name(nullptr), size(0), read_position(0), dialect(dialect_), token(nullptr),
       token_length(0), token_capacity(0), text(nullptr), problem(nullptr), problem_line(0),
-      counted_position(0), counted_lines(0), overrun(false), max_token(KV_XML_MAX_TOKEN) {
+      counted_position(0), counted_lines(0), overrun(false), parse_error_reported(false),
+      max_token(KV_XML_MAX_TOKEN) {
     memcpy(data_name, "DATA", 5);
     token = (char *)malloc(kInitialTokenCapacity);
     if (token != nullptr) {
@@ -198,6 +199,7 @@ void KV_XMLTokenizer::AdoptText(char *block, int length) {
     counted_position = 0;
     counted_lines = 0;
     overrun = false;
+    parse_error_reported = false;
 }
 
 bool KV_XMLTokenizer::CopyText(const void *data, int length, const char *name) {
@@ -288,6 +290,9 @@ void KV_XMLTokenizer::Report(const char *format, ...) {
 }
 
 void KV_XMLTokenizer::ReportError(const char *reason, char character) {
+    if (parse_error_reported)
+        return;
+    parse_error_reported = true;
     int from = read_position > 0 ? read_position - 1 : 0;
     int remaining = size - from;
     if (remaining < 0)

@@ -109,6 +109,9 @@ class KV_XMLTokenizer {
     int counted_position; // lines are counted up to here
     int counted_lines;
     bool overrun; // the token could not grow: the text ends here
+    // A text reports its first parse error only: a damaged file (a run of '<', say) would
+    // otherwise report once for every character.
+    bool parse_error_reported;
     int max_token;
 };
 

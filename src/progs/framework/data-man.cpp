@@ -290,7 +290,7 @@ bool DataManTextBuffer::SaveToFile(const char *path) const {
 // ---------------------------------------------------------------------------------------------
 // DataManDatabase
 
-DataManDatabase::DataManDatabase() : file_name(nullptr) {}
+DataManDatabase::DataManDatabase() : file_name(nullptr), holders(0) {}
 
 DataManDatabase::~DataManDatabase() { KV_Free(file_name); }
 
@@ -443,8 +443,22 @@ static bool DataFitsElementText(const char *value) {
     return strpbrk(value, "\"<>\\") == nullptr;
 }
 
+// A name goes into the tag as it is: one holding a blank, a quote, '=', '/', '<', '>', '&' or a
+// backslash would make the tag, and with it the whole file, unreadable the next time. Such names
+// come only from a damaged file that the reader took in; they are left out of what is written.
+static bool IsWritableName(const char *name) {
+    if (name == nullptr || name[0] == 0)
+        return false;
+    for (const unsigned char *p = (const unsigned char *)name; *p != 0; p++) {
+        if (*p <= ' ' || *p == 127 || strchr("\"'=/<>&\\", *p) != nullptr)
+            return false;
+    }
+    return true;
+}
+
 DataManTextBuffer *DataManDatabase::ToXmlText() const {
     DataManTextBuffer *out = new DataManTextBuffer(8192);
+    int left_out = 0;
     out->AppendText("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n");
     for (int a = 0; a < arrays.Count(); a++) {
         const DataManArray *array = arrays[a];
@@ -456,6 +470,10 @@ DataManTextBuffer *DataManDatabase::ToXmlText() const {
             out->AppendText("\"");
         }
         for (int i = 0; i < array->attributes.Count(); i++) {
+            if (!IsWritableName(array->attributes[i].name)) {
+                left_out++;
+                continue;
+            }
             out->AppendText(" ");
             out->AppendText(array->attributes[i].name);
             out->AppendText("=\"");
@@ -473,6 +491,10 @@ DataManTextBuffer *DataManDatabase::ToXmlText() const {
                 const DataManPair &pair = node->attributes[i];
                 if (data_as_text && KV_StrEqual(pair.name, "DATA"))
                     continue;
+                if (!IsWritableName(pair.name)) {
+                    left_out++;
+                    continue;
+                }
                 out->AppendText(pair.name);
                 out->AppendText("=\"");
                 AppendEscaped(out, pair.value);
@@ -497,6 +519,11 @@ DataManTextBuffer *DataManDatabase::ToXmlText() const {
         delete out;
         return nullptr;
     }
+    if (left_out > 0 && kv != nullptr && kv->Log != nullptr)
+        kv->Log(KV_LOG_WARNING,
+                "DataManDatabase::ToXmlText '%s': %d values under names that cannot be written "
+                "are left out.\n",
+                file_name != nullptr ? file_name : "", left_out);
     return out;
 }
 
@@ -604,9 +631,60 @@ DataManDatabase *DataMan::LoadDatabase(const char *file_name) {
     return database;
 }
 
-void DataMan::UnloadDatabase(const char *file_name) {
-    RegistryLock held(&lock);
-    KV_FreeDatabaseAt(databases, Find(file_name));
+DataManDatabase *DataMan::LoadPlayerDatabase(const char *caller, const char *file_name,
+                                             bool *damaged) {
+    *damaged = false;
+    {
+        RegistryLock locked(&lock);
+        int index = Find(file_name);
+        if (index >= 0)
+            return databases[index];
+        if (!KVFS_FileExists(file_name))
+            return nullptr;
+        DataManDatabase *database = new DataManDatabase();
+        if (database->Load(file_name) && database->GetArrayCount() > 0) {
+            databases.Add(database);
+            return database;
+        }
+        database->Clear();
+        delete database;
+    }
+    *damaged = true;
+    OwnedString aside = OwnedString::Format("%s.bad", file_name);
+    bool kept = KVFS_RenameUserFile(file_name, aside.Get());
+    if (kv == nullptr || kv->Log == nullptr)
+        return nullptr;
+    if (kept)
+        kv->Log(KV_LOG_ERROR, "%s '%s' is damaged; it is kept as '%s'.\n", caller, file_name,
+                aside.Get());
+    else
+        kv->Log(KV_LOG_ERROR, "%s '%s' is damaged and could not be moved aside.\n", caller,
+                file_name);
+    return nullptr;
+}
+
+void DataMan::HoldDatabase(DataManDatabase *database) {
+    RegistryLock locked(&lock);
+    if (databases.Find(database) >= 0)
+        database->holders++;
+}
+
+void DataMan::ReleaseDatabase(DataManDatabase *database) {
+    RegistryLock locked(&lock);
+    int index = databases.Find(database);
+    if (index < 0 || database->holders <= 0)
+        return;
+    if (--database->holders == 0)
+        KV_FreeDatabaseAt(databases, index);
+}
+
+bool DataMan::UnloadDatabase(const char *file_name) {
+    RegistryLock locked(&lock);
+    int index = Find(file_name);
+    if (index < 0 || databases[index]->holders > 0)
+        return false;
+    KV_FreeDatabaseAt(databases, index);
+    return true;
 }
 
 void DataMan::FreeDatabase(DataManDatabase *database) {

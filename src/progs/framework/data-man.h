@@ -120,6 +120,8 @@ class DataManDatabase {
   public:
     char *file_name;
     DynArray<DataManArray *> arrays;
+    // How many managers keep a pointer to this database (DataMan::HoldDatabase).
+    int holders;
 
     DataManDatabase();
     ~DataManDatabase(); // frees the name and the list; deleters call Clear first
@@ -134,7 +136,9 @@ class DataManDatabase {
     // Only ".xml" names are written; the file is replaced whole or not at all.
     bool Save(const char *path, bool scramble);
     bool SaveXml(const char *path, bool scramble);
-    // New buffer owned by the caller; null when memory runs out.
+    // New buffer owned by the caller; null when memory runs out. A value whose attribute name
+    // could not be read back (a blank, a quote, '=', '/', '<', '>', '&' or a backslash in it,
+    // taken in from a damaged file) is left out, with a log line, so the file stays readable.
     DataManTextBuffer *ToXmlText() const;
     void Clear();
 
@@ -153,6 +157,12 @@ class DataManDatabase {
 // File names compare exactly. GetDatabase never gives null: a file that failed to load stays
 // registered (empty, or with what was read before the fault) under its name and is not tried
 // again; LoadDatabase registers only what loaded whole.
+// Ownership: the registry owns every database it hands out. A manager that keeps the pointer
+// beyond the call (each profile its file, the profile manager the index, the achievement manager
+// its definitions, the local score table its file) holds it (HoldDatabase) and lets go of it with
+// ReleaseDatabase, which frees the database once its last holder has let go. UnloadDatabase, the
+// way anything else drops a database by name (a script saving it, a loader done with a file),
+// leaves a held database registered and untouched, so no holder's pointer goes stale.
 class DataMan {
   public:
     DynArray<DataManDatabase *> databases;
@@ -168,7 +178,22 @@ class DataMan {
     // nothing registered, when the file cannot be read or does not read whole. For data that must
     // not be mistaken for an empty database (a player's profile).
     DataManDatabase *LoadDatabase(const char *file_name);
-    void UnloadDatabase(const char *file_name);
+    // A player's data in the user folder (a profile, the profile index, the score table): the
+    // registered database of that name, else the file read and registered. Null when there is no
+    // such file, and null with *damaged set when the file is there but does not read whole or
+    // holds no array at all (the game never writes one without): such a file is moved aside to
+    // "<file_name>.bad", logged with the caller's name first, so that the next save cannot replace
+    // what it holds.
+    DataManDatabase *LoadPlayerDatabase(const char *caller, const char *file_name, bool *damaged);
+    // The calling manager keeps the database (see above); null or an unregistered one does
+    // nothing.
+    void HoldDatabase(DataManDatabase *database);
+    // One holder lets go; the last one frees the database. Null or an unregistered one does
+    // nothing.
+    void ReleaseDatabase(DataManDatabase *database);
+    // Frees the database of that name unless a manager holds it; true when one was freed.
+    bool UnloadDatabase(const char *file_name);
+    // Frees a database nobody holds.
     void FreeDatabase(DataManDatabase *database);
 
     const char *GetValueByIndex(const char *file_name, const char *array_id, int node_index,

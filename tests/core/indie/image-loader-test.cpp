@@ -268,24 +268,6 @@ TEST(ImageLoaderJpeg, DecodesColourAndGreyFilesToOpaqueFourBytePixels) {
     }
 }
 
-TEST(ImageLoaderJpeg, TruncatedFileStillLoadsAndReportsTheWarnings) {
-    RecordingLog log;
-    // Keep the headers and the first bytes of the compressed scan.
-    Bytes data = ReadDataFile("rgb.jpg");
-    size_t scan = 0;
-    for (size_t i = 0; i + 1 < data.size() && !scan; i++)
-        if (data[i] == 0xFF && data[i + 1] == 0xDA)
-            scan = i;
-    ASSERT_GT(scan, 0u);
-    data.resize(scan + 40);
-    TestBitmap bm;
-    ASSERT_TRUE(ImageLoaderImpPortable::LoadJPG(bm.get(), data.data(), data.size()));
-    EXPECT_NE(bm->pixels, nullptr);
-    EXPECT_EQ(bm->width, 16);
-    EXPECT_EQ(log.CountContaining(RecordingLog::LOG, " warnings while loading JPEG\n"), 1);
-    EXPECT_EQ(log.CountContaining(RecordingLog::LOG, "WARNING: "), 1);
-}
-
 // Rewrites the size in the first SOF0 marker.
 Bytes WithJpegSize(Bytes data, int width, int height) {
     for (size_t i = 0; i + 9 < data.size(); i++) {
@@ -298,6 +280,49 @@ Bytes WithJpegSize(Bytes data, int width, int height) {
         }
     }
     return Bytes();
+}
+
+// A file that ends before its image does is damaged and refused, as a cut PNG is: libjpeg would
+// otherwise make up the missing rows, and a header declaring a huge image would cost a gigabyte
+// and seconds from a few hundred bytes.
+TEST(ImageLoaderJpeg, AFileThatEndsEarlyIsRefused) {
+    auto cut_in_scan = [](Bytes data) {
+        size_t scan = 0;
+        for (size_t i = 0; i + 1 < data.size() && !scan; i++)
+            if (data[i] == 0xFF && data[i + 1] == 0xDA)
+                scan = i;
+        if (scan == 0)
+            return Bytes();
+        data.resize(scan + 40);
+        return data;
+    };
+    Bytes whole = ReadDataFile("rgb.jpg");
+    ASSERT_GT(whole.size(), 2u);
+    struct Case {
+        const char *what;
+        Bytes data;
+    } cases[] = {
+        {"cut in the scan", cut_in_scan(whole)},
+        {"progressive, cut in the scans", cut_in_scan(ReadDataFile("rgb-progressive.jpg"))},
+        {"without its end marker", Bytes(whole.begin(), whole.end() - 2)},
+        {"cut in the header", Bytes(whole.begin(), whole.begin() + 30)},
+        {"a huge image from a few bytes", cut_in_scan(WithJpegSize(whole, 63247, 4096))},
+    };
+    for (const Case &c : cases) {
+        ASSERT_FALSE(c.data.empty()) << c.what;
+        RecordingLog log;
+        TestBitmap bm;
+        EXPECT_FALSE(ImageLoaderImpPortable::LoadJPG(bm.get(), c.data.data(), c.data.size()))
+            << c.what;
+        EXPECT_EQ(bm->pixels, nullptr) << c.what;
+        EXPECT_EQ(bm->image_width, 0) << c.what;
+        EXPECT_EQ(log.Count(RecordingLog::POPUP, "Load JPG - setjmp failed.\n"), 1) << c.what;
+    }
+    // The whole file still loads, without a warning.
+    RecordingLog log;
+    TestBitmap bm;
+    ASSERT_TRUE(ImageLoaderImpPortable::LoadJPG(bm.get(), whole.data(), whole.size()));
+    EXPECT_EQ(log.CountContaining(RecordingLog::LOG, "WARNING: "), 0);
 }
 
 TEST(ImageLoaderJpeg, BadFilesFailWithoutPixelsAndTheProcessGoesOn) {

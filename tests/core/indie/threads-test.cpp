@@ -331,6 +331,29 @@ TEST_F(ThreadsTest, MainLoopLockIsSkippedOnTheMainThreadAndTakenElsewhere) {
     loader.join();
 }
 
+// A screen loader holds the main loop while a screen's load registers its Lua functions under
+// it too: the inner unlock keeps the hold, the last one lets go.
+TEST_F(ThreadsTest, AThreadHoldingTheMainLoopTakesItAgainAndLetsGoWithTheLastUnlock) {
+    pthread_mutex_t *mutex = KVI_GetCoreMutex(KV_MUTEX_MAIN_LOOP)->mutex;
+    std::atomic<int> step{0};
+    std::thread loader([&] {
+        kv->LockMainLoop();
+        kv->LockMainLoop();
+        kv->UnlockMainLoop();
+        step = 1;
+        WaitUntil([&] { return step.load() == 2; });
+        kv->UnlockMainLoop();
+        step = 3;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return step.load() == 1; }));
+    EXPECT_EQ(pthread_mutex_trylock(mutex), EBUSY) << "held after the inner unlock";
+    step = 2;
+    ASSERT_TRUE(WaitUntil([&] { return step.load() == 3; }));
+    EXPECT_EQ(pthread_mutex_trylock(mutex), 0) << "let go with the last unlock";
+    pthread_mutex_unlock(mutex);
+    loader.join();
+}
+
 TEST_F(ThreadsTest, ClockNeverRunsBackwards) {
     EXPECT_EQ(KVI_GetClockMs(), 0);
     clock_->AdvanceMs(1500);

@@ -132,6 +132,9 @@ TEST(XmlReader, TokenizerComplaintsArePopupsAndReadingGoesOn) {
         {"<a><!-- x <!- y --><b/></a>", "(New comment block start within a comment block.)",
          "a\nb /\na /\n"},
         {"<a><!-- never closed", "(Comment block not ended properly.)", "a\n"},
+        // A damaged text reports its first fault only, not one for each character.
+        {"<<<<<<<<a/>", "(not expecting another '<')", "<<<<<<<a /\n"},
+        {"<<a/><b>c > d > e</b>", "(not expecting another '<')", "<a /\nb\n#text [DATA=c > d > e]\nb /\n"},
     };
     for (const Case &c : cases) {
         RecordingLog log;
@@ -195,18 +198,32 @@ TEST(XmlReader, AnOverlongTokenIsReportedOnceAndEndsTheText) {
     }
 }
 
-// Lines are counted on as the reader goes (reports late in a large file cost no pass from the
-// start); the count must stay right across reports and the byte put back before a tag.
+// Lines are counted on as the reader goes (a report late in a large file costs no pass from the
+// start); the count must stay right past the bytes put back before each tag. A text reports its
+// first fault only.
 TEST(XmlReader, ReportsNameTheLineTheyAreOn) {
-    RecordingLog log;
-    EXPECT_EQ(ReadAll("<a>x > y</a>\n<b>\n\n z > w</b>\n<c>> </c>"),
-              "a\n#text [DATA=x > y]\na /\nb\n#text [DATA=\n\n z > w]\nb /\nc\n"
-              "#text [DATA=> ]\nc /\n");
-    std::vector<std::string> popups = log.Texts(RecordingLog::POPUP);
-    ASSERT_EQ(popups.size(), 3u);
-    EXPECT_NE(popups[0].find("around line 0"), std::string::npos) << popups[0];
-    EXPECT_NE(popups[1].find("around line 3"), std::string::npos) << popups[1];
-    EXPECT_NE(popups[2].find("around line 4"), std::string::npos) << popups[2];
+    struct Case {
+        const char *text;
+        const char *elements;
+        const char *line;
+    } cases[] = {
+        {"<a>x > y</a>\n<b>\n\n z > w</b>\n<c>> </c>",
+         "a\n#text [DATA=x > y]\na /\nb\n#text [DATA=\n\n z > w]\nb /\nc\n#text [DATA=> ]\nc /\n",
+         "around line 0"},
+        {"<a>x</a>\n<b>\n\n z > w</b>\n<c>> </c>",
+         "a\n#text [DATA=x]\na /\nb\n#text [DATA=\n\n z > w]\nb /\nc\n#text [DATA=> ]\nc /\n",
+         "around line 3"},
+        {"<a>x</a>\n<b>\n\n z</b>\n<c>> </c>",
+         "a\n#text [DATA=x]\na /\nb\n#text [DATA=\n\n z]\nb /\nc\n#text [DATA=> ]\nc /\n",
+         "around line 4"},
+    };
+    for (const Case &c : cases) {
+        RecordingLog log;
+        EXPECT_EQ(ReadAll(c.text), c.elements) << c.text;
+        std::vector<std::string> popups = log.Texts(RecordingLog::POPUP);
+        ASSERT_EQ(popups.size(), 1u) << c.text;
+        EXPECT_NE(popups[0].find(c.line), std::string::npos) << popups[0];
+    }
 }
 
 TEST(XmlReader, KeepsAtMost128AttributesAndSaysSo) {

@@ -1,21 +1,29 @@
 // The game as baron runs it, on the headless core: the framework's program record, the game's
 // hooks and screens, the null services and the resource tree the build assembles beside baron.
-// From start-up it reaches the title screen (the transition loads it on its "TimelineLoader"
-// thread) with its sparks flying, a click on Play brings the menu, and the run reads every file it
-// asks for.
+// From start-up it shows the loading screen with the head and the start prompt while its
+// "Loader" thread preloads every screen; a click leads through the timeline to the main menu,
+// where sparks fly and whose buttons open the wardrobe and the achievements; the run reads every
+// file it asks for.
 // test-labels: threads
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "baron-core.h"
 #include "bitmap.h"
+#include "components/ui-comp-textbox.h"
 #include "input.h"
 #include "kv-recorder.h"
+#include "lua/lua-manager.h"
+#include "meta/screen-loading.h"
+#include "meta/wardrobe.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
+#include "startup/game-startup.h"
 
 namespace {
 
@@ -30,18 +38,25 @@ class BaronBootTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(BootBaron(core)); }
 
-    // Runs frames until the named screen is on top with nothing above it leaving or covering.
-    // The transition loads the screens on its own thread: the wait is bounded in real time.
-    bool RunUntilOnTop(const char *name, int seconds = 30) {
+    // Runs frames until the condition holds. The screens load on threads of their own: the wait
+    // is bounded in real time.
+    bool RunUntil(const std::function<bool()> &done, int seconds = 30) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < deadline) {
             core.Frame(16.0);
-            Screen *top = g_ScreenManager.PeekScreen(0);
-            if (top && KV_StrEqual(top->GetName(), name) && top->fully_entered &&
-                !g_ScreenManager.IsScreenInStack("TimelineTransition"))
+            if (done())
                 return true;
         }
         return false;
+    }
+
+    // The named screen on top with nothing above it leaving or covering.
+    bool RunUntilOnTop(const char *name) {
+        return RunUntil([name] {
+            Screen *top = g_ScreenManager.PeekScreen(0);
+            return top && KV_StrEqual(top->GetName(), name) && top->fully_entered &&
+                   !g_ScreenManager.IsScreenInStack("TimelineTransition");
+        });
     }
 
     std::string TopName() {
@@ -49,12 +64,14 @@ class BaronBootTest : public ::testing::Test {
         return top ? top->GetName() : "(empty stack)";
     }
 
-    void Click(const char *comp_name) {
-        Screen *top = g_ScreenManager.PeekScreen(0);
-        ASSERT_NE(nullptr, top);
-        UIComp *comp = top->GetComp(comp_name);
-        ASSERT_NE(nullptr, comp) << comp_name;
-        Vector2 at = comp->GetStaticPosition();
+    std::vector<std::string> StackNames() {
+        std::vector<std::string> names;
+        for (int i = 0; i < g_ScreenManager.stack.Count(); i++)
+            names.push_back(g_ScreenManager.stack[i]->GetName());
+        return names;
+    }
+
+    void ClickAt(Vector2 at) {
         KVI_PostMoveEvent(0, at.x, at.y, 0);
         core.Frame(16.0);
         KVI_PostButtonEvent(KV_EVENT_BUTTON_DOWN, 0, 510, at.x, at.y, 0);
@@ -63,18 +80,58 @@ class BaronBootTest : public ::testing::Test {
         core.Frame(16.0);
     }
 
+    void Click(const char *comp_name) {
+        Screen *top = g_ScreenManager.PeekScreen(0);
+        ASSERT_NE(nullptr, top);
+        UIComp *comp = top->GetComp(comp_name);
+        ASSERT_NE(nullptr, comp) << comp_name;
+        ClickAt(comp->GetStaticPosition());
+    }
+
     void TearDown() override { ShutdownBaron(core); }
 
     CoreBoot core;
 };
 
-// One run, as the framework's services and screens are the program's globals: from start-up to
-// the title, Play brings the menu, Back the title again; the log then names no missing file and
-// no failure (every file the start-up and the screens ask for is in the tree, the scripts run).
-TEST_F(BaronBootTest, GoesFromTheTitleToTheMenuAndBackFindingEveryFileItAsksFor) {
-    ASSERT_TRUE(RunUntilOnTop("Title")) << "on top: " << TopName();
-    // The loading screen and the transition have left: the title is the only screen.
-    EXPECT_EQ(1, g_ScreenManager.GetNumScreensInStack());
+// One run, as the framework's services and screens are the program's globals: the loading screen
+// until its intro runs, a click to the main menu, the wardrobe and the achievements opened and
+// closed from it; the log then names no missing file and no failure (every file the start-up and
+// the screens ask for is in the tree, the scripts run).
+TEST_F(BaronBootTest, StartsAtTheLoadingScreenAndAClickLeadsToTheMainMenuFindingEveryFile) {
+    ASSERT_TRUE(RunUntil([] { return g_ScreenLoading.intro_time > 0.6f; }))
+        << "on top: " << TopName();
+    EXPECT_EQ((std::vector<std::string>{"MenuBackground", "Loading"}), StackNames());
+    UICompTextbox *prompt = g_ScreenLoading.GetComp<UICompTextbox>("Subtitle");
+    ASSERT_NE(nullptr, prompt);
+    EXPECT_STREQ("Click to Start", prompt->text) << "the mouse is the first control interface";
+    EXPECT_GT(prompt->alpha, 0.0f);
+    ASSERT_NE(nullptr, g_ScreenLoading.GetComp("TheHead"));
+    for (int i = 0; i < kGameScreenCount; i++)
+        EXPECT_TRUE(kGameScreens[i]->preloaded) << kGameScreens[i]->GetName();
+    EXPECT_TRUE(g_LuaManager.IsLuaFunction(g_LuaManager.GetMainState(), "BT_DrawHeadMedium"));
+    // The wardrobe screen's markers put every part where the head's art expects it, in medium
+    // head pixels from its centre.
+    struct Attach {
+        const char *what;
+        Vector2 measured, expected;
+    } attach[] = {
+        {"eyes", g_Wardrobe.eyes_offset, Vector2(0.0f, -22.0f)},
+        {"mouth", g_Wardrobe.mouth_offset, Vector2(0.0f, 42.0f)},
+        {"NONE", g_Wardrobe.GetItem("NONE")->attach_offset, Vector2(0.0f, 0.0f)},
+        {"CROWN", g_Wardrobe.GetItem("CROWN")->attach_offset, Vector2(0.0f, -104.0f)},
+        {"PUMPKIN_STEM", g_Wardrobe.GetItem("PUMPKIN_STEM")->attach_offset, Vector2(0.0f, -104.0f)},
+        {"MUSTACHE", g_Wardrobe.GetItem("MUSTACHE")->attach_offset, Vector2(0.0f, 29.0f)},
+        {"HALO", g_Wardrobe.GetItem("HALO")->attach_offset, Vector2(0.0f, -126.0f)},
+    };
+    for (const Attach &a : attach) {
+        EXPECT_NEAR(a.expected.x, a.measured.x, 0.5f) << a.what;
+        EXPECT_NEAR(a.expected.y, a.measured.y, 0.5f) << a.what;
+    }
+
+    ClickAt(Vector2(512.0f, 384.0f));
+    EXPECT_TRUE(g_ScreenLoading.started);
+    ASSERT_TRUE(RunUntilOnTop("MainMenu")) << "on top: " << TopName();
+    EXPECT_EQ((std::vector<std::string>{"MenuBackground", "MainMenu"}), StackNames());
     {
         // Its sparks are in flight from the first frame on, drawn with their loaded bitmap.
         KvRecorder recorder;
@@ -89,20 +146,31 @@ TEST_F(BaronBootTest, GoesFromTheTitleToTheMenuAndBackFindingEveryFileItAsksFor)
         EXPECT_LT(10, sparks);
     }
 
-    Click("Play");
-    ASSERT_TRUE(RunUntilOnTop("Menu")) << "on top: " << TopName();
-    EXPECT_EQ(1, g_ScreenManager.GetNumScreensInStack());
-
-    // Back ends the menu's event; the timeline wraps round to the title.
-    Click("Back");
-    ASSERT_TRUE(RunUntilOnTop("Title")) << "on top: " << TopName();
+    for (const char *screen : {"Wardrobe", "Achievements"}) {
+        Click(screen);
+        ASSERT_TRUE(RunUntilOnTop(screen)) << "on top: " << TopName();
+        Click("Back");
+        ASSERT_TRUE(RunUntilOnTop("MainMenu")) << "on top: " << TopName();
+    }
 
     core.Shutdown();
     std::string log = core.LogFileText();
     ExpectNoFaultLogged(log);
     EXPECT_NE(std::string::npos, log.find("KORVA log: 0 errors,"));
-    // Each null service says once that it does nothing, however often it is used.
-    EXPECT_EQ(1, Count(log, "Loading: "));
+    EXPECT_EQ(1, Count(log, "Spawned loading thread.")) << log;
+    // The display sizes at the start, in order.
+    size_t at = 0;
+    for (const char *line :
+         {"prog.parms.reference_height = 768", "prog.parms.reference_width = 1024",
+          "prog.parms.height = 768", "prog.parms.width = 1024", "sman.reference_scale = 1.000000",
+          "sman.reference_height = 768", "sman.reference_width = 1024", "sman.screen_height = 768",
+          "sman.screen_width = 1024"}) {
+        size_t found = log.find(line, at);
+        EXPECT_NE(std::string::npos, found) << line;
+        if (found != std::string::npos)
+            at = found;
+    }
+    EXPECT_EQ(0, Count(log, "Loading: ")) << "the loading screen is the game's own";
     EXPECT_NE(std::string::npos, log.find("Manager::Shutdown."));
     EXPECT_NE(std::string::npos, log.find("LuaManager::Shutdown."));
 }

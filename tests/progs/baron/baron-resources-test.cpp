@@ -1,6 +1,6 @@
-// The game's shared resources, both sets of the head's parts and the wardrobe's items as the
-// build assembles them beside baron (loose files and data.pak): every one is found and has
-// pixels or samples.
+// The game's shared resources, both sets of the head's parts, the wardrobe's items and the
+// front-end screens' art as the build assembles them beside baron (loose files and data.pak):
+// every one is found and has pixels or samples.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -66,6 +66,15 @@ TEST_F(BaronResourcesTest, TheGameHeadAndWardrobeFindEveryFileTheyAskFor) {
         ExpectDrawn(item->small_bitmap);
         ExpectDrawn(item->medium_bitmap);
         EXPECT_LT(item->small_bitmap->width, item->medium_bitmap->width) << item->id.Get();
+    }
+
+    // What the front-end screens show besides their UI files' art: the start prompt's pad button
+    // appears only with a gamepad.
+    for (const char *name : {"ui/art/logo.png", "ui/gfx/selector-square.png", "ui/gfx/slot.png",
+                             "ui/gfx/slot-locked.png", "gamepad/button-action.png"}) {
+        KvBitmap *bitmap = kv->LoadBitmap(name, KV_CACHE_HW_DATA);
+        ExpectDrawn(bitmap);
+        kv->ReleaseBitmap(bitmap);
     }
 
     core.Shutdown();

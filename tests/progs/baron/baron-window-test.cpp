@@ -1,9 +1,9 @@
 // The game as baron runs it, in its window on a real display (Xvfb with Mesa in the tests): the
 // Linux layer with the OpenGL renderer, the framework's program record, the game's hooks and
-// screens, the null services and the resource tree the build assembles beside baron. The title
-// screen is found drawn by reading the game's pixels back on the frame thread, right after the
-// program has drawn its frame (a presented frame's buffer is not to be read). Skips when no
-// display can be opened.
+// screens, the null services and the resource tree the build assembles beside baron. The loading
+// screen is found drawn, its intro running, by reading the game's pixels back on the frame thread,
+// right after the program has drawn its frame (a presented frame's buffer is not to be read).
+// Skips when no display can be opened.
 // test-labels: threads
 #include <gtest/gtest.h>
 
@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "app-shell.h"
-#include "window-test.h"
 #include "core-state.h"
 #include "draw-batcher.h"
 #include "engine-database.h"
@@ -26,6 +25,7 @@
 #include "library-pin.h"
 #include "linux-platform.h"
 #include "managers/program-hooks.h"
+#include "meta/screen-loading.h"
 #include "physics/actor-behavior.h"
 #include "platform-state.h"
 #include "rend-imp-opengl.h"
@@ -34,6 +34,7 @@
 #include "sound-imp.h"
 #include "startup/game-startup.h"
 #include "temp-tree.h"
+#include "window-test.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ const int kWidth = 1024, kHeight = 768;
 // The picture of the frame after the one in which it was asked for, rows from the bottom.
 std::atomic<bool> capture_wanted{false};
 std::atomic<bool> captured{false};
-std::vector<unsigned char> picture((size_t)kWidth * kHeight * 4);
+std::vector<unsigned char> picture((size_t)kWidth *kHeight * 4);
 
 // The framework's own drawing, then (when asked) what it drew, read from where it drew it.
 void DrawAndCapture(float dt) {
@@ -97,16 +98,17 @@ class BaronWindowTest : public ::testing::Test {
         return PumpShellUntil(*shell, done, seconds);
     }
 
-    // The title alone on the stack, fully in, for a few frames (so it has been drawn since).
-    bool TitleShown() {
+    // The loading screen on top of the backdrop, its intro running, for a few frames (so it has
+    // been drawn since).
+    bool IntroShown() {
         FrameGateLock gate;
         Screen *top = g_ScreenManager.PeekScreen(0);
-        if (!top || !KV_StrEqual(top->GetName(), "Title") || !top->fully_entered ||
-            g_ScreenManager.GetNumScreensInStack() != 1) {
-            title_frames = 0;
+        if (top != &g_ScreenLoading || !top->fully_entered ||
+            g_ScreenManager.GetNumScreensInStack() != 2 || g_ScreenLoading.intro_time < 0.5f) {
+            intro_frames = 0;
             return false;
         }
-        return ++title_frames > 10;
+        return ++intro_frames > 3;
     }
 
     // A pixel of the captured picture at virtual-screen coordinates (y down).
@@ -118,14 +120,14 @@ class BaronWindowTest : public ::testing::Test {
     TempTree tree;
     LinuxPlatform platform;
     std::unique_ptr<AppShell> shell;
-    int title_frames = 0;
+    int intro_frames = 0;
 };
 
-TEST_F(BaronWindowTest, TheTitleScreenIsDrawnInTheWindow) {
+TEST_F(BaronWindowTest, TheLoadingScreenWithTheHeadAndThePromptIsDrawnInTheWindow) {
     shell.reset(new AppShell());
     ASSERT_TRUE(shell->Start());
     kvtest::KeepLoadedLibrariesMapped();
-    ASSERT_TRUE(PumpUntil([this] { return TitleShown(); })) << "the title did not come up";
+    ASSERT_TRUE(PumpUntil([this] { return IntroShown(); })) << "the intro did not come up";
 
     {
         FrameGateLock gate;
@@ -140,26 +142,35 @@ TEST_F(BaronWindowTest, TheTitleScreenIsDrawnInTheWindow) {
         int x, y;
         std::function<bool(const Pixel &)> looks_right;
     } cases[] = {
-        {"the sky of the backdrop is blue", 300, 120,
+        {"the sky of the backdrop is blue", 120, 80,
          [](const Pixel &p) { return p.b > p.r + 30 && p.b > 80; }},
-        {"the hills are green", 200, 700,
+        {"the hills are green", 150, 700,
          [](const Pixel &p) { return p.g > p.r && p.g > p.b && p.g > 20; }},
-        {"the Play button is brick red", 420, 560,
-         [](const Pixel &p) { return p.r > p.g + 40 && p.r > p.b + 40; }},
+        // The head's box is 224 x 232 at 0.772, centred at (512, 491): the forehead is skin (or,
+        // in the Halloween season, pumpkin), warm and light.
+        {"the head's forehead is skin", 543, 429,
+         [](const Pixel &p) { return p.r > 150 && p.r > p.g && p.g > p.b; }},
     };
     for (const Case &c : cases) {
         Pixel p = At(c.x, c.y);
         EXPECT_TRUE(c.looks_right(p)) << c.where << ": (" << p.r << ", " << p.g << ", " << p.b
                                       << ") at " << c.x << ", " << c.y;
     }
-    // The name: some pixel along its line is near white, which neither the sky nor the
-    // hills are.
-    bool letters = false;
-    for (int x = 300; x < 724 && !letters; x++) {
-        Pixel p = At(x, 200);
-        letters = p.r > 200 && p.g > 190 && p.b > 170;
+    // The title's gold letters somewhere along their line, above the head.
+    bool gold = false;
+    for (int x = 330; x < 700 && !gold; x++) {
+        Pixel p = At(x, 176);
+        gold = p.r > 180 && p.g > 120 && p.b < 110;
     }
-    EXPECT_TRUE(letters) << "no light letter pixel on the name's line";
+    EXPECT_TRUE(gold) << "no gold letter pixel on the title's line";
+    // The prompt: light letters over the dark hills along its line. It pulses down to about half
+    // its strength, and the hills hold little blue.
+    bool letters = false;
+    for (int x = 380; x < 644 && !letters; x++) {
+        Pixel p = At(x, 699);
+        letters = p.r > 100 && p.g > 100 && p.b > 90;
+    }
+    EXPECT_TRUE(letters) << "no light letter pixel on the prompt's line";
 }
 
 } // namespace

@@ -278,6 +278,35 @@ TEST_F(DataManFiles, QuotesBackslashesAndMarkupSurviveSaveAndLoad) {
     EXPECT_EQ(log.CountContaining(RecordingLog::POPUP, "expecting"), 0);
 }
 
+// A damaged file the reader took in can hold names no tag can carry; written as they are, they
+// made the next load fail, and a player's whole profile was set aside. They are left out instead.
+TEST_F(DataManFiles, NamesATagCannotCarryAreLeftOutSoTheFileReadsBack) {
+    DataManDatabase *db = registry.GetOrCreateDatabase("user://odd.xml");
+    db->SetValue("!INFO", "name", "value", "Ann");
+    DataManNode *name = db->GetArray("!INFO")->GetNode("name");
+    for (const char *odd : {"va\" value", "two words", "a=b", "x/>", "<y", "a&b", "back\\slash",
+                            "q'uote", "tab\there", ""})
+        name->SetAttribute(odd, "gone");
+    name->SetAttribute("kept", "yes");
+    db->GetArray("!INFO")->SetAttribute("a<b", "gone");
+    db->GetArray("!INFO")->SetAttribute("ok", "1");
+
+    RecordingLog log;
+    ASSERT_TRUE(db->Save("user://odd.xml", false));
+    EXPECT_EQ(1, log.CountContaining(RecordingLog::LOG, "'user://odd.xml': 11 values under names "
+                                                        "that cannot be written are left out"));
+    registry.UnloadDatabase("user://odd.xml");
+    DataManDatabase *again = registry.LoadDatabase("user://odd.xml");
+    ASSERT_NE(nullptr, again) << TempTree::Read(tree.UserPath("odd.xml"));
+    EXPECT_STREQ("1", again->GetArray("!INFO")->GetAttribute("ok"));
+    EXPECT_EQ(1, again->GetArray("!INFO")->attributes.Count());
+    DataManNode *back = again->GetArray("!INFO")->GetNode("name");
+    ASSERT_NE(nullptr, back);
+    EXPECT_EQ(3, back->GetAttributeCount());
+    EXPECT_STREQ("Ann", back->GetAttribute("value"));
+    EXPECT_STREQ("yes", back->GetAttribute("kept"));
+}
+
 // Every array (id and own attributes) and its nodes in order, one line per array.
 std::string Dump(const DataManDatabase &db) {
     std::string out;

@@ -4,6 +4,7 @@
 #include "framework-stubs.h"
 #include "korva-string.h"
 #include "managers/analyst.h"
+#include "managers/localization-manager.h"
 #include "managers/news-fetcher.h"
 #include "managers/program-hooks.h"
 #include "screens/screen-manager.h"
@@ -22,6 +23,11 @@ FrameworkBoot::FrameworkBoot() {
         if (KV_StrEqual(key, "Console_AddCommand"))
             FrameworkStubs::Record("Console_AddCommand", {}, parameter ? parameter : "");
     };
+}
+
+FrameworkBoot::~FrameworkBoot() {
+    if (!__atomic_load_n(&ProgramRecord()->parms.quit_requested, __ATOMIC_ACQUIRE))
+        g_LocalizationManager.FlushNewStrings();
 }
 
 void FrameworkBoot::Configure(const std::string &features, const std::string &control_interfaces,

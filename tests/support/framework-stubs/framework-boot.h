@@ -14,6 +14,9 @@ class Screen;
 class FrameworkBoot {
   public:
     FrameworkBoot();
+    // A core that still runs first has the localisation write what it recorded, which also ends
+    // its writer thread (it reads this core's clock and files).
+    ~FrameworkBoot();
 
     // The configuration's feature list, control interfaces and developer mode; further attributes
     // of the APPLICATION node (reference_resolution="1000x750") go into config.application before

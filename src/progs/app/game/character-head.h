@@ -47,6 +47,8 @@ class CharacterHead : public PhysicsHead {
   public:
     static constexpr float kSmallScale = 0.36f;
     static constexpr float kMediumScale = 1.0f;
+    // The angle at which the face is upright (pi/2).
+    static constexpr float kUpright = 1.5707964f;
 
     CharacterHead();
     ~CharacterHead() override {}

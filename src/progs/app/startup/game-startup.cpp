@@ -3,13 +3,24 @@
 #include "game/baron-tumble-profile-listener.h"
 #include "game/game-baron-tumble.h"
 #include "managers/game-hooks.h"
-#include "map/screen-ui-file.h"
+#include "map/map-dialogs.h"
+#include "meta/screen-achievements.h"
+#include "meta/screen-loading.h"
+#include "meta/screen-logo-splash.h"
+#include "meta/screen-main-menu.h"
+#include "meta/screen-wardrobe.h"
 #include "meta/wardrobe.h"
 #include "physics/physics-manager.h"
 #include "physics/physics-services.h"
 #include "physics/shape-cache.h"
 #include "startup/physics-adapters.h"
 #include "startup/physics-effects.h"
+
+Screen *const kGameScreens[] = {
+    &g_ScreenLoading,      &g_ScreenLogoSplash,  &g_ScreenMainMenu,      &g_ScreenWardrobe,
+    &g_ScreenAchievements, &g_ScreenReplayLevel, &g_ScreenResetProgress, &g_ScreenEditCell,
+};
+const int kGameScreenCount = (int)(sizeof(kGameScreens) / sizeof(kGameScreens[0]));
 
 namespace {
 
@@ -34,5 +45,4 @@ void InstallGameHooks() {
     SetGameHooks(hooks);
     InstallPhysicsServices();
     PhysicsServices::SetEffects(&GamePhysicsEffects());
-    CreateFrontScreens();
 }

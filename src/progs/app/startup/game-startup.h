@@ -5,6 +5,14 @@
 // Main thread, before the core is pre-initialised.
 #pragma once
 
-// Fills the framework's game hooks, installs the physics services and the physics world's
-// effects and makes the game's screens.
+class Screen;
+
+// Fills the framework's game hooks (the profile listener and the corner frame's switch among
+// them) and installs the physics services and the physics world's effects.
 void InstallGameHooks();
+
+// The game's own screens: global objects, each registered under its name when it was
+// constructed. The list is what makes every one of them part of a program that installs the
+// game; the loading screen preloads them with every other registered screen.
+extern Screen *const kGameScreens[];
+extern const int kGameScreenCount;

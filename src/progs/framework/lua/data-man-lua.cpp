@@ -79,9 +79,10 @@ int DM_SaveDatabase(lua_State *state) {
     const char *file = lua_tostring(state, 1);
     std::lock_guard<std::mutex> guard(Locks().For(file));
     DataManDatabase *database = g_DataMan.GetDatabase(file);
-    // A database that could not be written keeps what the scripts changed in it.
-    if (database->Save(file, false))
-        g_DataMan.FreeDatabase(database);
+    // A database that could not be written keeps what the scripts changed in it. One that a
+    // manager holds stays loaded: the manager's pointer must stay good.
+    if (database->Save(file, false) && !g_DataMan.UnloadDatabase(file))
+        kv->Print("DM_SaveDatabase: '%s' is in use by the game and stays loaded.\n", file);
     return 0;
 }
 

@@ -10,7 +10,8 @@ struct lua_State;
 // change stays in memory.
 int DM_SetValue(lua_State *state);
 // (file): developer mode only; writes the database under its name and drops it from memory, so
-// that the next access reads the file again.
+// that the next access reads the file again. A database a manager holds (a profile, the profile
+// index, the score table, ...) is written but stays loaded (DataMan::HoldDatabase).
 int DM_SaveDatabase(lua_State *state);
 // (file, array, node, attribute) -> text. A number (or a text that reads as one) picks the array
 // or node by index, anything else by id.

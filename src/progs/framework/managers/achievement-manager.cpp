@@ -50,6 +50,7 @@ void AchievementManager::Shutdown() {
     }
     banners_.Clear();
     ready_ = false;
+    g_DataMan.ReleaseDatabase(database_);
     database_ = nullptr;
     achievements_ = nullptr;
 }
@@ -58,6 +59,7 @@ bool AchievementManager::Initialize() {
     Shutdown();
     kv->Print("AchievementManager Initializing.\n");
     database_ = g_DataMan.GetDatabase(kFile);
+    g_DataMan.HoldDatabase(database_);
     achievements_ = database_ ? database_->GetArray(kCategory) : nullptr;
     if (!achievements_)
         return false;

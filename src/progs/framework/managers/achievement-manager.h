@@ -29,10 +29,12 @@ class AchievementManager {
     AchievementManager(const AchievementManager &) = delete;
     AchievementManager &operator=(const AchievementManager &) = delete;
 
-    // Reads the catalogue, registers the AM_ functions and makes the texts known to the
-    // localisation; false, and inert, without the file or its array.
+    // Reads the catalogue, holding its database until Shutdown (DataMan::HoldDatabase), registers
+    // the AM_ functions and makes the texts known to the localisation; false, and inert, without
+    // the file or its array.
     bool Initialize();
-    // Drops the queued banners and goes inert until the next Initialize.
+    // Drops the queued banners, lets go of the catalogue and goes inert until the next
+    // Initialize.
     void Shutdown();
     bool IsReady() const { return ready_; }
 

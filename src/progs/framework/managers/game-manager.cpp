@@ -22,6 +22,7 @@ GameImplementation *registered_games[GameManager::MAX_GAMES];
 int registered_count;
 
 const char *const kSaveFolder = "user://profiles/saves";
+const char *const kSaveFilePrefix = "profiles/saves/save-game-";
 const char *const kSaveFileFormat = "profiles/saves/save-game-%.3d.dat";
 const int kLastSlot = 999;
 
@@ -46,6 +47,19 @@ void RecordEvent(const char *event, GameImplementation *game) {
 } // namespace
 
 GameManager::GameManager() : active(nullptr) { memset(loaded, 0, sizeof(loaded)); }
+
+bool GameManager::IsSaveFileName(const char *name) {
+    size_t prefix = strlen(kSaveFilePrefix);
+    if (name == nullptr || strncmp(name, kSaveFilePrefix, prefix) != 0)
+        return false;
+    const char *digits = name + prefix;
+    for (int i = 0; i < 3; i++) {
+        if (digits[i] < '0' || digits[i] > '9')
+            return false;
+    }
+    int slot = (digits[0] - '0') * 100 + (digits[1] - '0') * 10 + (digits[2] - '0');
+    return slot >= 1 && slot <= kLastSlot && strcmp(digits + 3, ".dat") == 0;
+}
 
 void GameManager::RegisterGame(GameImplementation *game) {
     if (registered_count >= MAX_GAMES)
@@ -215,7 +229,11 @@ void GameManager::DeleteGameState() {
         return;
     char path[512];
     snprintf(path, sizeof(path), "user://%s", saved);
-    if (!kv->DeleteFile(path))
+    if (!IsSaveFileName(saved))
+        kv->Log(KV_LOG_WARNING,
+                "GameManager::DeleteGameState '%s' is no saved game's name; the file stays.\n",
+                saved);
+    else if (!kv->DeleteFile(path))
         kv->Log(KV_LOG_WARNING, "Deleting save file '%s' failed.\n", saved);
     g_ActiveProfile->RemoveAttribute("!TIMELINES", TimelineFile(), "savefile");
 }

@@ -10,10 +10,12 @@
 LeaderboardsClient::LeaderboardsClient()
     : server_(nullptr), mutex_(nullptr), download_state_(kIdle), initialized_(false) {}
 
-LeaderboardsClient::~LeaderboardsClient() {
-    DeleteEntries();
+LeaderboardsClient::~LeaderboardsClient() { DeleteEntries(); }
+
+void LeaderboardsClient::ReleaseMutex() {
     if (mutex_ && kv)
         kv->DestroyMutex(mutex_);
+    mutex_ = nullptr;
 }
 
 bool LeaderboardsClient::Initialize(LeaderboardsServer *server, const char *game_name,

@@ -15,6 +15,7 @@ class LeaderboardsClient {
     enum DownloadState { kIdle = 0, kDownloading = 1, kFinished = 3, kFailed = 4 };
 
     LeaderboardsClient();
+    // Frees the list only: the lock belongs to the core until ReleaseMutex gives it back.
     virtual ~LeaderboardsClient();
     LeaderboardsClient(const LeaderboardsClient &) = delete;
     LeaderboardsClient &operator=(const LeaderboardsClient &) = delete;
@@ -50,6 +51,11 @@ class LeaderboardsClient {
     void DeliverScores(const DynArray<LeaderboardEntry> &sorted);
     // For back ends: a download that ends without scores.
     void SetDownloadState(int state);
+
+    // Gives the client's lock back to the core (kv->DestroyMutex), once. The leaderboards
+    // manager does it at the framework's shutdown, before the core frees the mutexes it made; a
+    // client deleted without it leaves its lock to the core, which frees it then.
+    void ReleaseMutex();
 
   private:
     // Below every entry with as many points or more: ties rank by arrival. Caller holds the lock.

@@ -36,15 +36,21 @@ const char *PlayerId(const Profile *profile) {
 
 LeaderboardsManager::LeaderboardsManager() : server_(nullptr), initialized_(false) {}
 
-LeaderboardsManager::~LeaderboardsManager() { Shutdown(); }
+LeaderboardsManager::~LeaderboardsManager() { DropClients(); }
 
 void LeaderboardsManager::Shutdown() {
+    for (int i = 0; i < clients_.Count(); i++)
+        (*clients_.ValueAt(i))->ReleaseMutex();
+    DropClients();
+    initialized_ = false;
+}
+
+void LeaderboardsManager::DropClients() {
     for (int i = 0; i < clients_.Count(); i++)
         delete *clients_.ValueAt(i);
     clients_.Clear();
     delete server_;
     server_ = nullptr;
-    initialized_ = false;
 }
 
 bool LeaderboardsManager::Initialize() {

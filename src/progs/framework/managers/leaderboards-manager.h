@@ -15,6 +15,7 @@ class Profile;
 class LeaderboardsManager {
   public:
     LeaderboardsManager();
+    // At process exit the core has freed every mutex it made: the clients go without theirs.
     ~LeaderboardsManager();
     LeaderboardsManager(const LeaderboardsManager &) = delete;
     LeaderboardsManager &operator=(const LeaderboardsManager &) = delete;
@@ -22,7 +23,8 @@ class LeaderboardsManager {
     // Registers the LM_ functions, picks the service attribute and asks the platform to sign
     // in; true. Once: a second call does nothing.
     bool Initialize();
-    // Drops the clients and the score table (the file stays as saved) and forgets the start, so
+    // Part of the framework's shutdown, while the core still runs: gives the clients' locks back,
+    // drops the clients and the score table (the file stays as saved) and forgets the start, so
     // the framework can start again in the same process.
     void Shutdown();
     // A null category shows the first one: the platform's view with Game Center, else the
@@ -47,6 +49,8 @@ class LeaderboardsManager {
     bool IsInitialized() const { return initialized_; }
 
   private:
+    void DropClients();
+
     OwnedString service_attribute_;
     StringMap<LeaderboardsClient *> clients_;
     LeaderboardsServer *server_;

@@ -11,28 +11,40 @@
 
 const char *const LeaderboardsServerLocalDatabase::kFileName = "user://leaderboards-db.xml";
 
+LeaderboardsServerLocalDatabase::~LeaderboardsServerLocalDatabase() {
+    g_DataMan.ReleaseDatabase(database_);
+}
+
 bool LeaderboardsServerLocalDatabase::Initialize() {
-    if (!KVFS_FileExists(kFileName)) {
-        database_ = g_DataMan.GetOrCreateDatabase(kFileName);
-        return true;
-    }
-    database_ = g_DataMan.LoadDatabase(kFileName);
-    if (database_)
-        return true;
-    // Every player's scores are in this one file: keep a damaged one out of reach of the next
+    g_DataMan.ReleaseDatabase(database_);
+    // Every player's scores are in this one file: a damaged one is kept out of reach of the next
     // save, which would replace it with the new table.
-    OwnedString aside = OwnedString::Format("%s.bad", kFileName);
-    if (KVFS_RenameUserFile(kFileName, aside.Get()))
-        kv->Log(KV_LOG_ERROR,
-                "LeaderboardsServerLocalDatabase::Initialize '%s' is damaged; it is kept as '%s'.\n",
-                kFileName, aside.Get());
-    else
-        kv->Log(KV_LOG_ERROR,
-                "LeaderboardsServerLocalDatabase::Initialize '%s' is damaged and could not be "
-                "moved aside.\n",
-                kFileName);
-    database_ = g_DataMan.GetOrCreateDatabase(kFileName);
+    bool damaged = false;
+    database_ = g_DataMan.LoadPlayerDatabase("LeaderboardsServerLocalDatabase::Initialize",
+                                             kFileName, &damaged);
+    if (!database_)
+        database_ = g_DataMan.GetOrCreateDatabase(kFileName);
+    g_DataMan.HoldDatabase(database_);
+    // A file written elsewhere may hold more than a category keeps.
+    for (int i = 0; i < database_->GetArrayCount(); i++) {
+        DataManArray *array = database_->GetArrayByIndex(i);
+        while (array->GetNodeCount() > kMaxScores && RemoveLowest(array)) {
+        }
+    }
     return true;
+}
+
+bool LeaderboardsServerLocalDatabase::RemoveLowest(DataManArray *array) {
+    int lowest = -1;
+    int lowest_points = 0;
+    for (int i = 0; i < array->GetNodeCount(); i++) {
+        int points = KV_StrToInt(array->GetNodeByIndex(i)->GetAttribute("points"), 0);
+        if (lowest < 0 || points <= lowest_points) {
+            lowest = i;
+            lowest_points = points;
+        }
+    }
+    return lowest >= 0 && array->RemoveNodeByIndex(lowest);
 }
 
 void LeaderboardsServerLocalDatabase::SubmitScore(LeaderboardsClient *client,
@@ -50,23 +62,10 @@ void LeaderboardsServerLocalDatabase::SubmitScore(LeaderboardsClient *client,
     node->SetAttribute("points", OwnedString::FromInt(entry.points).Get());
     node->SetAttribute("duration", OwnedString::FromInt(entry.duration).Get());
 
-    if (array->GetNodeCount() > kMaxScores) {
-        int lowest = -1;
-        int lowest_points = 0;
-        for (int i = 0; i < array->GetNodeCount(); i++) {
-            int points = KV_StrToInt(array->GetNodeByIndex(i)->GetAttribute("points"), 0);
-            if (lowest < 0 || points <= lowest_points) {
-                lowest = i;
-                lowest_points = points;
-            }
-        }
-        if (lowest >= 0)
-            array->RemoveNodeByIndex(lowest);
-        else
-            kv->Popup(KV_LOG_WARNING,
-                      "Unable to trim out lowest score for category '%s'. Should not be possible.\n",
-                      category);
-    }
+    if (array->GetNodeCount() > kMaxScores && !RemoveLowest(array))
+        kv->Popup(KV_LOG_WARNING,
+                  "Unable to trim out lowest score for category '%s'. Should not be possible.\n",
+                  category);
     if (!database_->Save(kFileName, false))
         kv->Log(KV_LOG_ERROR, "LeaderboardsServerLocalDatabase::SubmitScore could not save '%s'.\n",
                 kFileName);

@@ -5,6 +5,7 @@
 
 #include "managers/leaderboard-entry.h"
 
+class DataManArray;
 class DataManDatabase;
 class LeaderboardsClient;
 
@@ -31,10 +32,13 @@ class LeaderboardsServerLocalDatabase : public LeaderboardsServer {
     static const char *const kFileName;
 
     LeaderboardsServerLocalDatabase() : database_(nullptr) {}
+    // Lets go of the table; the file stays as saved.
+    ~LeaderboardsServerLocalDatabase() override;
 
-    // Opens the file; one that is there but does not read whole is moved aside to
-    // "leaderboards-db.xml.bad" (so the next score cannot overwrite it) and the table starts
-    // empty. True.
+    // Opens the file and holds its database for the run (DataMan::HoldDatabase). A category
+    // with more than kMaxScores scores keeps its best ones. A damaged file (it does not read
+    // whole, or holds no category) is moved aside to "leaderboards-db.xml.bad", so the next score
+    // cannot overwrite it, and the table starts empty. True.
     bool Initialize() override;
     void SubmitScore(LeaderboardsClient *client, LeaderboardEntry entry) override;
     // Hands the client every stored score of its category, best first; start, count and scope
@@ -42,5 +46,8 @@ class LeaderboardsServerLocalDatabase : public LeaderboardsServer {
     void DownloadScores(LeaderboardsClient *client, int start, int count, int scope) override;
 
   private:
+    // Removes the score with the fewest points, the later of equal ones; false for no score.
+    static bool RemoveLowest(DataManArray *array);
+
     DataManDatabase *database_;
 };

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "atomic-file.h"
 #include "data-man.h"
 #include "file-system.h"
 #include "korva-interface.h"
@@ -54,9 +53,13 @@ OwnedString LanguageFolder(const char *language) {
 
 LocalizationManager::LocalizationManager()
     : translation_file("none.xml"), new_strings_file("none-new.xml"), has_localized_texts(false),
-      active(false), thousands_separator(','), hours_separator(':'), minutes_separator(':') {}
+      active(false), thousands_separator(','), hours_separator(':'), minutes_separator(':') {
+    new_strings_writer.SetSource([this] { return NewStringsText(); });
+}
 
 bool LocalizationManager::Initialize() {
+    // What an earlier start recorded goes to its own file first.
+    new_strings_writer.Finish();
     thousands_separator = ',';
     hours_separator = ':';
     minutes_separator = ':';
@@ -89,6 +92,8 @@ bool LocalizationManager::SetLanguage(const char *new_language) {
             return false;
         kv->RemoveSearchPath(LanguageFolder(old_language.CStr()).CStr());
     }
+    // The texts recorded for the old language go to its file before the table is cleared.
+    FlushNewStrings();
     {
         std::lock_guard<std::mutex> guard(lock);
         translation_file = kTranslationFile;
@@ -165,23 +170,18 @@ TranslationEntry *LocalizationManager::RecordMiss(const char *text) {
     } else {
         entry = table.AddString(text, text, false);
     }
-    WriteNewStrings();
+    // Writing the whole file on every miss would cost the translating thread (the frame
+    // thread, mostly) milliseconds a text; the writer gathers them.
+    new_strings_writer.Request(new_strings_file.CStr());
     return entry;
 }
 
-// Called with the lock held, which also keeps two threads from writing the file at once.
-void LocalizationManager::WriteNewStrings() {
-    std::string text = table.NewStringsText();
-    char *native = KVFS_GetNativePath(new_strings_file.CStr());
-    if (native == nullptr) {
-        kv->Log(KV_LOG_WARNING, "LocalizationManager: '%s' names no writable file.\n",
-                new_strings_file.CStr());
-        return;
-    }
-    // A failure is logged there; translating goes on.
-    KV_WriteFileAtomically(native, text.data(), text.size());
-    free(native);
+std::string LocalizationManager::NewStringsText() {
+    std::lock_guard<std::mutex> guard(lock);
+    return table.NewStringsText();
 }
+
+void LocalizationManager::FlushNewStrings() { new_strings_writer.Finish(); }
 
 void LocalizationManager::AddComment(const char *comment) {
     if (!active || comment == nullptr)
@@ -293,8 +293,12 @@ void LocalizationManager::Shutdown() {
     if (!active)
         return;
     kv->Print("LocalizationManager::Shutdown\n");
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        active = false;
+    }
+    FlushNewStrings();
     std::lock_guard<std::mutex> guard(lock);
-    active = false;
     table.Clear(InDeveloperMode());
 }
 

@@ -1,7 +1,7 @@
 // Every shown text passes through here: the translation of the current language (a folder
 // "res://data-<language>" mounted first among the search paths, holding "language.xml"), the
 // recording of texts without a translation into "res://language-new-strings-<language>.xml" for the
-// translators, number and time formats with the language's separators and the table of localised
+// translators (kept in memory and written by new-strings-writer.h), number and time formats with the language's separators and the table of localised
 // texts with their mouse and touch variants. Without a start-up language it does nothing at all.
 // One global object, g_LocalizationManager. Initialize runs on the thread that pre-initialises the
 // core; SetLanguage, LoadLocalizedTexts and Shutdown on the frame thread. Translating, the section
@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "korva-string.h"
+#include "managers/new-strings-writer.h"
 #include "managers/translation-table.h"
 
 class LocalizationManager {
@@ -56,8 +57,12 @@ class LocalizationManager {
     // results per thread.
     const char *FormatTime(unsigned int milliseconds);
 
-    // Reports unused translations in developer mode and frees the table; from then on texts are
-    // shown as given and nothing more is recorded.
+    // Writes the texts recorded so far on the calling thread and returns once they are on disk
+    // (a change of language and the shutdown do it too). Not under the manager's lock.
+    void FlushNewStrings();
+
+    // Writes what is recorded and not written yet, reports unused translations in developer mode
+    // and frees the table; from then on texts are shown as given and nothing more is recorded.
     void Shutdown();
 
     bool IsActive() const { return active; }
@@ -69,7 +74,8 @@ class LocalizationManager {
     // Translate, copying the result into *copy (when given) while the table is locked.
     const char *Lookup(const char *text, OwnedString *copy);
     TranslationEntry *RecordMiss(const char *text);
-    void WriteNewStrings();
+    // The new-strings file's text as it is now, for the writer.
+    std::string NewStringsText();
 
     std::mutex lock; // guards everything below but the separators
     TranslationTable table;
@@ -81,6 +87,7 @@ class LocalizationManager {
     std::atomic<char> thousands_separator;
     std::atomic<char> hours_separator;
     std::atomic<char> minutes_separator;
+    NewStringsWriter new_strings_writer;
 };
 
 extern LocalizationManager g_LocalizationManager;

@@ -91,6 +91,8 @@ void Manager::Shutdown() {
     g_Timeline.Reset();
     g_LuaManager.Shutdown();
     g_Analyst.Disable();
+    // The clients' locks go back while the core, which frees every mutex it made, still runs.
+    g_LeaderboardsManager.Shutdown();
     // Last: a profile written on its own thread must reach the disk before the process ends.
     g_ProfileManager.WaitForSaving();
 }

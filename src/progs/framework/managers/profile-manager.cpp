@@ -66,8 +66,7 @@ void ProfileManager::Initialize() {
     saver_.SetMutex(kv->GetMutex("ProfileSaving"));
     // A start-up begins afresh; only tests start the framework more than once in a process.
     DropProfiles();
-    if (index_)
-        g_DataMan.FreeDatabase(index_);
+    g_DataMan.ReleaseDatabase(index_);
     index_ = nullptr;
     index_unsaved_ = false;
     login_ready_ = false;
@@ -95,12 +94,9 @@ bool ProfileManager::LoadProfiles() {
     LockSaving();
     holding_saving_mutex_ = true;
     kv->CreateDirectory(kProfilesFolder);
-    if (KVFS_FileExists(kIndexPath)) {
-        index_ = g_DataMan.GetDatabase(kIndexPath);
-    } else {
-        kv->Log(KV_LOG_WARNING, "Profiles database index doesn't exists. Creating new.\n");
-        index_ = g_DataMan.GetOrCreateDatabase(kIndexPath);
-    }
+    // Loaded once a start-up: loading the profiles again keeps the index in memory.
+    if (!index_)
+        LoadIndex();
     LoadListedProfiles();
     if (profiles_.Count() == 0) {
         Profile *profile = CreateProfile();
@@ -121,31 +117,55 @@ bool ProfileManager::LoadProfiles() {
     return true;
 }
 
+void ProfileManager::LoadIndex() {
+    bool damaged = false;
+    index_ = g_DataMan.LoadPlayerDatabase("ProfileManager::LoadProfiles", kIndexPath, &damaged);
+    if (damaged)
+        kv->Popup(KV_LOG_WARNING, "Unable to load profile from db '%s'. Using blank profile.\n",
+                  "index.xml");
+    else if (!index_)
+        kv->Log(KV_LOG_WARNING, "Profiles database index doesn't exists. Creating new.\n");
+    if (!index_)
+        index_ = g_DataMan.GetOrCreateDatabase(kIndexPath);
+    g_DataMan.HoldDatabase(index_);
+}
+
 void ProfileManager::LoadListedProfiles() {
     DataManArray *list = index_->GetArray(kProfileIndex);
     if (!list)
         list = index_->AddArray(kProfileIndex);
-    if (list->GetNodeCount() == 0) {
-        for (int n = 1; n <= PROFILE_SCAN_FILES; n++) {
-            char file_name[32];
-            snprintf(file_name, sizeof(file_name), "%d.xml", n);
-            if (!ProfileFileExists(file_name))
-                continue;
-            Profile *profile = new Profile();
-            profile->Load(file_name);
-            profiles_.Add(profile);
-            list->AddNode(file_name);
-        }
-        return;
-    }
+    bool named = false;
     for (int i = 0; i < list->GetNodeCount(); i++) {
         const char *file_name = list->GetNodeByIndex(i)->id;
+        // Any other name (the index itself, another folder's file) would load as a profile over
+        // a database that is not its own, and deleting that profile would delete the file.
+        if (!IsProfileFileName(file_name)) {
+            kv->Log(KV_LOG_WARNING,
+                    "ProfileManager::LoadProfiles the index lists '%s', which is no profile file; "
+                    "it is left out.\n",
+                    file_name ? file_name : "");
+            continue;
+        }
+        named = true;
         // Two profiles over one file would share, and free, one database.
-        if (!file_name || IsFileNameInUse(file_name) || !ProfileFileExists(file_name))
+        if (IsFileNameInUse(file_name) || !ProfileFileExists(file_name))
             continue;
         Profile *profile = new Profile();
         profile->Load(file_name);
         profiles_.Add(profile);
+    }
+    if (named)
+        return;
+    // No index, or one that lists nothing: every file name the game may have written.
+    for (int n = 1; n <= PROFILE_MAX_FILES; n++) {
+        char file_name[32];
+        snprintf(file_name, sizeof(file_name), "%d.xml", n);
+        if (!ProfileFileExists(file_name))
+            continue;
+        Profile *profile = new Profile();
+        profile->Load(file_name);
+        profiles_.Add(profile);
+        list->AddNode(file_name);
     }
 }
 
@@ -175,13 +195,19 @@ bool ProfileManager::SaveProfiles() {
             }
             marked_for_deletion_.Clear();
         }
-        if (!index_)
+        if (!index_) {
             index_ = g_DataMan.GetOrCreateDatabase(kIndexPath);
-        index_->RemoveArray(kProfileIndex);
+            g_DataMan.HoldDatabase(index_);
+        }
+        // Every copy goes: a damaged index may hold two, and the one left in front would be the
+        // one read at the next start.
+        while (index_->RemoveArray(kProfileIndex)) {
+        }
         DataManArray *list = index_->AddArray(kProfileIndex);
         for (int i = 0; i < profiles_.Count(); i++)
             list->AddNode(profiles_[i]->GetFileName());
-        index_->RemoveArray(kState);
+        while (index_->RemoveArray(kState)) {
+        }
         DataManArray *state = index_->AddArray(kState);
         char text[32];
         if (g_ActiveProfile) {
@@ -382,6 +408,16 @@ bool ProfileManager::IsProfileNameValid(const char *name) const {
     return trimmed[0] != 0 && !GetProfileByName(trimmed);
 }
 
+bool ProfileManager::IsProfileFileName(const char *file_name) {
+    if (file_name == nullptr || file_name[0] < '1' || file_name[0] > '9')
+        return false;
+    int number = 0;
+    const char *p = file_name;
+    while (*p >= '0' && *p <= '9' && number <= PROFILE_MAX_FILES)
+        number = number * 10 + (*p++ - '0');
+    return number <= PROFILE_MAX_FILES && strcmp(p, ".xml") == 0;
+}
+
 bool ProfileManager::IsFileNameInUse(const char *file_name) const {
     for (int i = 0; i < profiles_.Count(); i++) {
         if (KV_StrEqual(profiles_[i]->GetFileName(), file_name))
@@ -410,8 +446,10 @@ const char *ProfileManager::GetGlobalValue(const char *name) const {
 }
 
 void ProfileManager::SetGlobalValue(const char *name, const char *text) {
-    if (index_ && name && text)
-        index_->SetValue(kSettings, name, kValue, text);
+    if (!index_ || !name || !text || KV_StrEqual(GetGlobalValue(name), text))
+        return;
+    index_->SetValue(kSettings, name, kValue, text);
+    index_unsaved_ = true;
 }
 
 void ProfileManager::SetProfileChangeListener(ProfileChangeListener *listener) {

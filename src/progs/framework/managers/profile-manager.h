@@ -14,10 +14,8 @@ class DataManDatabase;
 class Profile;
 class ProfileChangeListener;
 
-// Profile files are numbered 1 to PROFILE_MAX_FILES ("<n>.xml"); without an index only the first
-// PROFILE_SCAN_FILES are looked for.
+// Profile files are numbered 1 to PROFILE_MAX_FILES ("<n>.xml").
 const int PROFILE_MAX_FILES = 64;
-const int PROFILE_SCAN_FILES = 10;
 
 class ProfileManager {
   public:
@@ -29,7 +27,10 @@ class ProfileManager {
     // active profile exists afterwards (unless no file name is free).
     void Initialize();
     // Drops every profile (nothing is written; profiles marked for deletion keep their files),
-    // then reads the index, the profiles it lists and the settings. True.
+    // then reads the index, the profiles it lists and the settings. True. Only profile file names
+    // are taken from the index. An index that names none (there is none, or it is empty) leads to
+    // every profile file there is, 1 to PROFILE_MAX_FILES; a damaged index is first moved aside to
+    // "index.xml.bad" (popup), as a damaged profile is.
     bool LoadProfiles();
     // Deletes the files of profiles marked for deletion and writes the index when it changed,
     // then every changed profile. False when a write that ran at once failed.
@@ -53,13 +54,15 @@ class ProfileManager {
     // A typed name as profiles keep it: leading spaces and tabs skipped, cut to size - 1 bytes,
     // trailing spaces removed (a trailing tab stays). A null name gives "".
     static void TrimName(const char *name, char *out, size_t size);
+    // "<n>.xml" exactly as the game names profile files, n from 1 to PROFILE_MAX_FILES.
+    static bool IsProfileFileName(const char *file_name);
     // The first "<n>.xml" no profile uses and no file holds, in a buffer the next call
     // overwrites; null (with a popup) when all are taken.
     const char *GetFreeProfileFileName();
     bool IndexNeedsSaving() const;
 
-    // A global setting of the profile index; null when missing. A new value reaches the disk
-    // with the next index save.
+    // A global setting of the profile index; null when missing. A changed value marks the index,
+    // so the next SaveProfiles writes it.
     const char *GetGlobalValue(const char *name) const;
     void SetGlobalValue(const char *name, const char *text);
 
@@ -80,6 +83,8 @@ class ProfileManager {
 
   private:
     void DropProfiles();
+    // The index, held for the run (DataMan::HoldDatabase); a damaged one is moved aside.
+    void LoadIndex();
     void LoadListedProfiles();
     void ApplySettings();
     // Deletes the profile's files with the saving mutex held, so that no save of the same file
@@ -96,7 +101,9 @@ class ProfileManager {
     DynArray<Profile *> profiles_;
     DynArray<Profile *> marked_for_deletion_;
     DataManDatabase *index_;
-    bool index_unsaved_; // the last index save that ran at once failed
+    // The index in memory differs from its file: a global value changed, or the last index save
+    // that ran at once failed.
+    bool index_unsaved_;
     ProfileSaver saver_;
     // Set while LoadProfiles holds the saving mutex, which is not recursive.
     bool holding_saving_mutex_;

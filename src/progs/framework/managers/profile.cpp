@@ -10,6 +10,7 @@
 #include "data-man.h"
 #include "file-system.h"
 #include "korva-interface.h"
+#include "managers/game-manager.h"
 #include "managers/profile-manager.h"
 
 namespace {
@@ -41,8 +42,7 @@ Profile::Profile() : database_(nullptr), active_time_(0), dirty_(false), random_
 Profile::~Profile() { DropDatabase(); }
 
 void Profile::DropDatabase() {
-    if (database_)
-        g_DataMan.FreeDatabase(database_);
+    g_DataMan.ReleaseDatabase(database_);
     database_ = nullptr;
 }
 
@@ -50,22 +50,15 @@ bool Profile::Load(const char *file_name) {
     DropDatabase();
     file_name_ = file_name ? file_name : "";
     OwnedString path = ProfilePath(file_name_.Get());
-    database_ = g_DataMan.LoadDatabase(path.Get());
+    // A damaged file is the player's data all the same: it is kept out of reach of the blank
+    // profile's saves.
+    bool damaged = false;
+    database_ = g_DataMan.LoadPlayerDatabase("Profile::Load", path.Get(), &damaged);
     if (database_) {
+        g_DataMan.HoldDatabase(database_);
         dirty_ = false;
         active_time_ = KV_StrToInt(GetValue(kInfo, "time_active", kValue), 0);
         return true;
-    }
-    // A file that is there but does not read whole is the player's data all the same: keep it
-    // out of reach of the blank profile's saves.
-    if (KVFS_FileExists(path.Get())) {
-        OwnedString aside = OwnedString::Format("%s.bad", path.Get());
-        if (KVFS_RenameUserFile(path.Get(), aside.Get()))
-            kv->Log(KV_LOG_ERROR, "Profile::Load '%s' is damaged; it is kept as '%s'.\n",
-                    path.Get(), aside.Get());
-        else
-            kv->Log(KV_LOG_ERROR, "Profile::Load '%s' is damaged and could not be moved aside.\n",
-                    path.Get());
     }
     kv->Popup(KV_LOG_WARNING, "Unable to load profile from db '%s'. Using blank profile.\n",
               file_name_.Get());
@@ -77,6 +70,7 @@ void Profile::Create(const char *file_name) {
     DropDatabase();
     file_name_ = file_name ? file_name : "";
     database_ = g_DataMan.GetOrCreateDatabase(ProfilePath(file_name_.Get()).Get());
+    g_DataMan.HoldDatabase(database_);
     SetValue(kInfo, "name", kValue, "");
     dirty_ = true;
 }
@@ -275,6 +269,14 @@ void Profile::DeleteFiles() {
         const char *save_file = timelines->GetValueByIndex(i, "savefile");
         if (!save_file)
             continue;
+        // The name is read from the profile's file: anything but a saved game's name would let
+        // it delete another player's profile or the score table.
+        if (!GameManager::IsSaveFileName(save_file)) {
+            kv->Log(KV_LOG_WARNING,
+                    "Profile::DeleteFiles '%s' is no saved game's name; the file stays.\n",
+                    save_file);
+            continue;
+        }
         OwnedString path = OwnedString::Format("user://%s", save_file);
         if (!kv->DeleteFile(path.Get()))
             kv->Log(KV_LOG_WARNING, "Deleting save file '%s' failed.\n", path.Get());

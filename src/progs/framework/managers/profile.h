@@ -11,14 +11,17 @@ class DataManDatabase;
 class Profile {
   public:
     Profile();
-    // Takes the database out of g_DataMan without writing it; the file stays as it is.
+    // Lets go of the database without writing it (DataMan::ReleaseDatabase); the file stays as
+    // it is.
     ~Profile();
     Profile(const Profile &) = delete;
     Profile &operator=(const Profile &) = delete;
 
-    // Reads user://profiles/<file_name>. A file that is missing or does not read whole leaves a
-    // blank profile under the same name (popup) and gives false; a damaged file is first moved
-    // aside to <file_name>.bad, so that the blank profile's first save cannot destroy it.
+    // Reads user://profiles/<file_name>. A file that is missing or damaged (it does not read whole
+    // or holds no array, as a bare XML declaration) leaves a blank profile under the same name
+    // (popup) and gives false; a damaged file is first moved aside to <file_name>.bad, so that the
+    // blank profile's first save cannot destroy it. The profile holds its database
+    // (DataMan::HoldDatabase) until it is loaded, created or deleted again or goes.
     bool Load(const char *file_name);
     // A new, empty profile under that name (nothing read from disk); dirty.
     void Create(const char *file_name);
@@ -85,8 +88,9 @@ class Profile {
     // beginning with '$' gives null silently, a malformed query null with a popup.
     const char *QueryValue(const char *query) const;
 
-    // Deletes the timeline save files the profile names and its own file, and drops its
-    // database. The profile is left empty.
+    // Deletes the timeline save files the profile names (only names the game gives saved games,
+    // GameManager::IsSaveFileName) and its own file, and drops its database. The profile is left
+    // empty.
     void DeleteFiles();
 
   private:

@@ -16,6 +16,10 @@
 #include "kv-recorder.h"
 #include "lua-eval.h"
 #include "lua/lua-manager.h"
+#include "managers/leaderboards-client.h"
+#include "managers/leaderboards-manager.h"
+#include "managers/profile-manager.h"
+#include "managers/profile.h"
 #include "temp-tree.h"
 
 namespace {
@@ -157,6 +161,46 @@ TEST_F(DataManLuaTest, ADatabaseThatCannotBeSavedKeepsItsChanges) {
     EXPECT_EQ("string 8", Eval("DM_GetValue('res://db/items.dat', 'weapons', 'sword', 'damage')"));
     EXPECT_EQ(kDatabaseText, TempTree::Read(boot->core.tree.ResPath("db/items.dat")));
     g_DataMan.UnloadDatabase("res://db/items.dat");
+}
+
+// The profile index, the active profile and the score table stay the managers' own: a script
+// that saves one of them writes it, and the managers go on with the very database they hold.
+TEST_F(DataManLuaTest, SavingADatabaseAManagerHoldsWritesItAndLeavesItLoaded) {
+    BootWith(true);
+    ASSERT_NE(nullptr, g_ActiveProfile);
+    ASSERT_NE(nullptr, g_LeaderboardsManager.GetClient("LEVEL"));
+    ASSERT_TRUE(g_ProfileManager.SaveProfiles());
+    g_ProfileManager.WaitForSaving(); // the profile files are written on their own threads
+    const std::string profile =
+        std::string("user://profiles/") + g_ActiveProfile->GetFileName();
+    struct Case {
+        std::string file;
+        std::string user_file;
+        DataManDatabase *held;
+    } cases[] = {
+        {"user://profiles/index.xml", "profiles/index.xml",
+         g_DataMan.GetDatabase("user://profiles/index.xml")},
+        {profile, profile.substr(7), g_ActiveProfile->GetDatabase()},
+        {"user://leaderboards-db.xml", "leaderboards-db.xml",
+         g_DataMan.GetDatabase("user://leaderboards-db.xml")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string db = "'" + c.file + "'";
+        Run("DM_SetValue(" + db + ", 'SCRIPT', 'note', 'value', 'kept')");
+        Run("DM_SaveDatabase(" + db + ")");
+        EXPECT_NE(std::string::npos,
+                  TempTree::Read(boot->core.tree.UserPath(c.user_file)).find("SCRIPT"));
+        EXPECT_EQ(c.held, g_DataMan.GetDatabase(c.file.c_str()));
+        EXPECT_STREQ("kept", c.held->GetValue("SCRIPT", "note", "value"));
+    }
+    // The managers read and write through what they hold.
+    g_ProfileManager.SetGlobalValue("GAME_CENTER_ENABLED", "0");
+    g_ActiveProfile->SetName("Ann");
+    EXPECT_TRUE(g_ProfileManager.SaveProfiles());
+    g_LeaderboardsManager.SubmitScore("LEVEL", 10, 10);
+    EXPECT_EQ(1, g_LeaderboardsManager.GetClient("LEVEL")->GetEntryCount());
+    g_ProfileManager.WaitForSaving();
 }
 
 // A UI script on a loader thread and one on the frame thread change and read one database.

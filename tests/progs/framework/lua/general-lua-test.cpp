@@ -1,6 +1,7 @@
 // The general bindings, run from Lua in the main state of the framework's own start-up over a
 // headless core: what they give back, what they change in the managers and what they ask of the
 // engine at the interface table.
+// test-labels: threads
 #include <gtest/gtest.h>
 
 #include <lua.h>

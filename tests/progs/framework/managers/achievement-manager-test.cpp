@@ -1,6 +1,7 @@
 // The achievement manager over the real profiles in a temporary user folder, with a fake Game
 // Center ("GameCenter" answers every request and records it), the kv table recorded, and the
 // AM_ functions as scripts call them.
+// test-labels: threads
 #include "managers/achievement-manager.h"
 
 #include <lauxlib.h>

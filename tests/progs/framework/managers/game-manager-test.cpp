@@ -131,6 +131,14 @@ TEST_F(GameManagerTest, SavesGoToTheFirstFreeSlotAndReplaceTheRecordedOne) {
     EXPECT_STREQ("Baron", g_ActiveProfile->GetValue("!TIMELINES", "timeline.xml", "game"));
     EXPECT_EQ(nullptr, g_ActiveProfile->GetValue("!TIMELINES", "timeline.xml", "savefile"));
     EXPECT_FALSE(TempTree::Exists(boot.core.tree.UserPath("profiles/saves/save-game-003.dat")));
+
+    // The recorded name comes from the profile's file: one the game never gives a saved game
+    // is forgotten, its file left alone.
+    ASSERT_TRUE(boot.core.tree.WriteUser("leaderboards-db.xml", "scores"));
+    g_ActiveProfile->SetValue("!TIMELINES", "timeline.xml", "savefile", "leaderboards-db.xml");
+    g_GameManager.SaveGameState("e3");
+    EXPECT_EQ(nullptr, g_ActiveProfile->GetValue("!TIMELINES", "timeline.xml", "savefile"));
+    EXPECT_EQ("scores", TempTree::Read(boot.core.tree.UserPath("leaderboards-db.xml")));
 }
 
 TEST_F(GameManagerTest, AThirtyThirdRegistrationIsIgnored) {

@@ -3,6 +3,7 @@
 // damage and failed saves.
 #include "managers/leaderboards-client.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,8 +32,11 @@ class LeaderboardsClientTest : public ProfileTest {
     // A client of the category over a local table of its own; a new run reads the file afresh
     // (clients opened before it must not be used after).
     LeaderboardsClient *Open(const char *category = "LEVEL_1", bool new_run = false) {
-        if (new_run)
+        if (new_run) {
+            clients.clear();
+            servers.clear();
             g_DataMan.UnloadDatabase(kFile);
+        }
         servers.emplace_back(new LeaderboardsServerLocalDatabase());
         EXPECT_TRUE(servers.back()->Initialize());
         return ClientOver(servers.back().get(), category);
@@ -129,6 +133,45 @@ TEST_F(LeaderboardsClientTest, TheFileKeepsTheBestHundredDroppingTheLaterOfEqual
     scores = FileScores("LEVEL_1");
     EXPECT_EQ(100u, scores.size());
     EXPECT_EQ("new:60", scores.back());
+}
+
+// A file written elsewhere (or by an older build) may hold more: it is read as its best 100,
+// the later of equal lowest going first, as if the scores had been submitted in file order.
+TEST_F(LeaderboardsClientTest, AFileWithMoreThanAHundredScoresIsReadAsItsBestHundred) {
+    DataManDatabase db;
+    DataManArray *many = db.AddArray("LEVEL_1");
+    for (int i = 0; i < 500; i++) {
+        DataManNode *node = many->AddNode(nullptr);
+        int points = (i * 7) % 500 + 1; // 1..500, shuffled
+        // Two scores of 401, the lowest kept: the later one goes.
+        if (points == 400)
+            points = 401;
+        node->SetAttribute("player", ("p" + std::to_string(i)).c_str());
+        node->SetAttribute("points", std::to_string(points).c_str());
+    }
+    DataManArray *few = db.AddArray("LEVEL_2");
+    few->AddNode(nullptr)->SetAttribute("points", "3");
+    std::unique_ptr<DataManTextBuffer> text(db.ToXmlText());
+    ASSERT_TRUE(boot.core.tree.WriteUser("leaderboards-db.xml",
+                                         std::string(text->GetData(), (size_t)text->GetLength())));
+    db.Clear();
+
+    LeaderboardsClient *client = Open();
+    client->DownloadScores(1, 100, 0);
+    ASSERT_EQ(100, client->GetEntryCount());
+    EXPECT_EQ(500, client->GetEntryByRank(1)->points);
+    EXPECT_EQ(401, client->GetEntryByRank(100)->points);
+    // 400, made 401, stood at i = 57 and 401 at i = 200: the later one went.
+    EXPECT_STREQ("p57", client->GetEntryByRank(100)->player_name);
+    LeaderboardsClient *other = ClientOver(servers.back().get(), "LEVEL_2");
+    other->DownloadScores(1, 100, 0);
+    EXPECT_EQ(1, other->GetEntryCount());
+
+    Submit(client, "new", 450);
+    std::vector<std::string> scores = FileScores("LEVEL_1");
+    EXPECT_EQ(100u, scores.size());
+    EXPECT_EQ("new:450", scores.back());
+    EXPECT_EQ(scores.end(), std::find(scores.begin(), scores.end(), "p200:401"));
 }
 
 TEST_F(LeaderboardsClientTest, NamesThatDoNotFitTheTable) {

@@ -100,6 +100,45 @@ class LeaderboardsManagerTest : public ProfileTest {
     lua_State *L = nullptr;
 };
 
+// A client's lock is the core's: it goes back once, in the framework's shutdown while the core
+// still runs, and nothing frees it again afterwards (at exit the manager is destroyed too).
+std::vector<KvMutex *> made_mutexes, destroyed_mutexes;
+KvMutex *(*core_get_mutex)(const char *);
+void (*core_destroy_mutex)(KvMutex *);
+
+TEST_F(LeaderboardsManagerTest, AClientsLockGoesBackOnceInTheShutdownOrder) {
+    Start(false);
+    boot.Frame(); // the program's start, so the core's shutdown runs the program's
+    made_mutexes.clear();
+    destroyed_mutexes.clear();
+    core_get_mutex = kv->GetMutex;
+    core_destroy_mutex = kv->DestroyMutex;
+    kv->GetMutex = [](const char *name) {
+        KvMutex *mutex = core_get_mutex(name);
+        if (!name)
+            made_mutexes.push_back(mutex);
+        return mutex;
+    };
+    kv->DestroyMutex = [](KvMutex *mutex) {
+        destroyed_mutexes.push_back(mutex);
+        core_destroy_mutex(mutex);
+    };
+    EXPECT_EQ("", Run("LM_GetScoreByRank('LEVEL', 1)"));
+    ASSERT_EQ(1u, made_mutexes.size());
+    KvMutex *lock = made_mutexes[0];
+    EXPECT_TRUE(destroyed_mutexes.empty());
+
+    L = nullptr; // closed with the framework
+    boot.core.Shutdown();
+    EXPECT_EQ((std::vector<KvMutex *>{lock}), destroyed_mutexes);
+    EXPECT_FALSE(g_LeaderboardsManager.IsInitialized());
+    // What the manager's destructor does at exit.
+    g_LeaderboardsManager.Shutdown();
+    EXPECT_EQ((std::vector<KvMutex *>{lock}), destroyed_mutexes);
+    kv->GetMutex = core_get_mutex;
+    kv->DestroyMutex = core_destroy_mutex;
+}
+
 TEST_F(LeaderboardsManagerTest, InitializeRegistersTheEightFunctionsInOrderOnce) {
     Start(false);
     std::vector<std::string> names;

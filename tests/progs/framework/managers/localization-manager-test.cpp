@@ -4,6 +4,8 @@
 // localised texts. One test translates on a second thread while the frame thread records.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <memory>
@@ -12,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "atomic-file.h"
 #include "framework-boot.h"
 #include "framework-stubs.h"
 #include "korva-interface.h"
@@ -57,7 +60,9 @@ class LocalizationTest : public ::testing::Test {
         ASSERT_TRUE(boot.Boot());
     }
 
-    std::string NewStrings(const std::string &language) const {
+    // The new-strings file once what was recorded so far is written.
+    std::string NewStrings(const std::string &language) {
+        g_LocalizationManager.FlushNewStrings();
         return TempTree::Read(boot.core.tree.ResPath("language-new-strings-" + language + ".xml"));
     }
 
@@ -475,6 +480,92 @@ TEST_F(LocalizationTest, TheSectionsAroundAUIFileCanBeTakenBack) {
     for (int i = 0; i < before + 3; i++)
         g_LocalizationManager.RemoveLastEntry();
     EXPECT_EQ(0, g_LocalizationManager.GetNumberOfEntries());
+}
+
+// The writes of the new-strings file, and those made on the test's own thread.
+std::atomic<int> new_strings_writes{0};
+std::atomic<int> new_strings_writes_here{0};
+std::thread::id test_thread;
+
+bool CountNewStringsWrites(const char *native_path) {
+    if (std::string(native_path).find("language-new-strings-") != std::string::npos) {
+        new_strings_writes++;
+        if (std::this_thread::get_id() == test_thread)
+            new_strings_writes_here++;
+    }
+    return true;
+}
+
+void CountWritesFromHere() {
+    test_thread = std::this_thread::get_id();
+    new_strings_writes = 0;
+    new_strings_writes_here = 0;
+    KVI_SetSaveFaultHook(CountNewStringsWrites);
+}
+
+size_t Occurrences(const std::string &text, const std::string &piece) {
+    size_t count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        count++;
+    return count;
+}
+
+// Each text without a translation used to rewrite the whole file on the thread that asked for
+// it: a score shown as it counts up took seconds of frames. The texts are kept in memory and
+// written on a thread of their own at most every few seconds, and whatever is left when the
+// game shuts down.
+TEST_F(LocalizationTest, ManyMissesWriteTheFileAFewTimesOffTheFrameThreadAndAllAtShutdown) {
+    BootWith("en", {{"data-en/language.xml", LanguageFile(WithFormats({}))}});
+    boot.Frame(); // the program's start, so the core's shutdown is the program's too
+    NewStrings("en");
+    CountWritesFromHere();
+    for (int i = 1; i <= 1200; i++)
+        EXPECT_STREQ(("Score " + std::to_string(i)).c_str(),
+                     g_LocalizationManager.Translate(("Score " + std::to_string(i)).c_str()));
+    // The engine's clock has stood still: at most the write the first text started.
+    EXPECT_GE(1, new_strings_writes.load());
+    EXPECT_EQ(0, new_strings_writes_here.load());
+
+    boot.core.Shutdown();
+    KVI_SetSaveFaultHook(nullptr);
+    EXPECT_GE(2, new_strings_writes.load());
+    std::string file =
+        TempTree::Read(boot.core.tree.ResPath("language-new-strings-en.xml"));
+    EXPECT_EQ(1200u, Occurrences(file, "  id = \"Score "));
+    EXPECT_NE(std::string::npos, file.find("  id = \"Score 1200\"\n  to = \"Score 1200\" />\n"));
+    EXPECT_EQ(0u, file.rfind("<?xml", 0));
+    EXPECT_NE(std::string::npos, file.find(" ref strings in total. -->\n</array>\n</root>\n"));
+}
+
+// A text recorded soon after a write waits: the next text once the interval has passed takes
+// both to the file, on the writer's thread.
+TEST_F(LocalizationTest, TextsRecordedSoonAfterAWriteWaitForTheNextOneAfterTheInterval) {
+    BootWith("en", {{"data-en/language.xml", LanguageFile(WithFormats({}))}});
+    const std::string path = boot.core.tree.ResPath("language-new-strings-en.xml");
+    auto on_disk = [&](const char *text) {
+        return TempTree::Read(path).find(text) != std::string::npos;
+    };
+    // The start recorded "Player" and wrote it; the engine's clock has not moved since.
+    ASSERT_NE(std::string::npos, NewStrings("en").find("Player"));
+    CountWritesFromHere();
+    g_LocalizationManager.Translate("Soon");
+    boot.core.clock.AdvanceMs(NEW_STRINGS_WRITE_INTERVAL_MS - 1);
+    g_LocalizationManager.Translate("Still soon");
+    EXPECT_FALSE(on_disk("Soon"));
+    EXPECT_EQ(0, new_strings_writes.load());
+
+    boot.core.clock.AdvanceMs(1);
+    g_LocalizationManager.Translate("Later");
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!on_disk("Later") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(on_disk("Soon"));
+    EXPECT_TRUE(on_disk("Still soon"));
+    EXPECT_TRUE(on_disk("Later"));
+    g_LocalizationManager.FlushNewStrings();
+    EXPECT_EQ(1, new_strings_writes.load());
+    EXPECT_EQ(0, new_strings_writes_here.load());
+    KVI_SetSaveFaultHook(nullptr);
 }
 
 TEST_F(LocalizationTest, ALoaderThreadTranslatesWhileTheFrameThreadRecordsMisses) {

@@ -5,6 +5,8 @@
 
 #include <string.h>
 
+#include <filesystem>
+
 #include "atomic-file.h"
 #include "managers/game-hooks.h"
 #include "profile-test-env.h"
@@ -85,10 +87,10 @@ TEST_F(ProfileTest, OnlyAVolumeChangeThatShowsInTwoDecimalsOrReachesSilenceNeeds
     EXPECT_TRUE(g_ProfileManager.IndexNeedsSaving());
     ProgramRecord()->parms.windowed = !ProgramRecord()->parms.windowed;
     EXPECT_FALSE(g_ProfileManager.IndexNeedsSaving());
-    // A global value waits for the next index save; it does not ask for one.
+    // A changed global value asks for the next index save.
     g_ProfileManager.SetGlobalValue("GAME_CENTER_ENABLED", "0");
     EXPECT_STREQ("0", g_ProfileManager.GetGlobalValue("GAME_CENTER_ENABLED"));
-    EXPECT_FALSE(g_ProfileManager.IndexNeedsSaving());
+    EXPECT_TRUE(g_ProfileManager.IndexNeedsSaving());
     g_ProfileManager.CreateProfile();
     EXPECT_TRUE(g_ProfileManager.IndexNeedsSaving());
     ASSERT_TRUE(g_ProfileManager.SaveProfiles());
@@ -158,24 +160,111 @@ TEST_F(ProfileTest, ANewProfileTakesTheFirstFileNameNoProfileAndNoFileHolds) {
     EXPECT_EQ(0, log->CountContaining(RecordingLog::PRINT, "Detecting temporary profile"));
 }
 
-TEST_F(ProfileTest, WithoutAnIndexOnlyTheFirstTenFilesAreLookedFor) {
-    for (const char *file : {"1.xml", "10.xml", "11.xml"})
-        ASSERT_TRUE(WriteProfile(file, file));
-    Restart();
-    EXPECT_EQ("1.xml,10.xml", Names());
-    ASSERT_TRUE(g_ProfileManager.SaveProfiles());
-    EXPECT_EQ("1.xml 10.xml", DiskIds("index.xml", "!PROFILE_INDEX"));
+// Whatever keeps the index from listing the profiles, every file name the game writes is
+// looked for, and the next save lists them all again. A damaged index is kept aside first.
+TEST_F(ProfileTest, AnIndexThatListsNoProfileLeadsToEveryProfileFile) {
+    // The reader passes over the first two elements, the declaration and the root.
+    const std::string start = "<?xml version=\"1.0\"?>\n<root>\n";
+    const std::string cut = start + "<array id=\"!PROFILE_INDEX\">\n<node id=\"1.xml\" />\n";
+    const std::string empty = start + "<array id=\"!PROFILE_INDEX\">\n</array>\n</root>\n";
+    const std::string others = start + "<array id=\"!PROFILE_INDEX\">\n<node id=\"index.xml\" />\n"
+                                       "<node id=\"../leaderboards-db.xml\" />\n</array>\n</root>\n";
+    const std::string no_array = start + "</root>\n";
+    struct Case {
+        const char *what;
+        const char *bytes; // null: no index
+        bool damaged;
+    } cases[] = {
+        {"no index", nullptr, false},
+        {"cut short", cut.c_str(), true},
+        {"a declaration only", "<?xml version=\"1.0\"?>\n", true},
+        {"no array", no_array.c_str(), true},
+        {"an empty list", empty.c_str(), false},
+        {"only names of other files", others.c_str(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(ProfilePath(""));
+        for (const char *file : {"1.xml", "10.xml", "11.xml", "64.xml"})
+            ASSERT_TRUE(WriteProfile(file, file));
+        ASSERT_TRUE(!c.bytes || Write("index.xml", c.bytes));
+        Restart();
+        EXPECT_EQ("1.xml,10.xml,11.xml,64.xml", Names());
+        EXPECT_EQ(c.damaged ? 1 : 0,
+                  log->Count(RecordingLog::POPUP,
+                             "Unable to load profile from db 'index.xml'. Using blank profile.\n"));
+        EXPECT_EQ(c.damaged, Exists("index.xml.bad"));
+        if (c.damaged) {
+            EXPECT_EQ(c.bytes, Read("index.xml.bad"));
+        }
+        ASSERT_TRUE(g_ProfileManager.SaveProfiles());
+        EXPECT_EQ("1.xml 10.xml 11.xml 64.xml", DiskIds("index.xml", "!PROFILE_INDEX"));
+    }
 }
 
-TEST_F(ProfileTest, IndexEntriesWithoutFileOrSeenBeforeAreLeftOut) {
+TEST_F(ProfileTest, IndexEntriesThatAreNoProfileFilesOrWithoutFileOrSeenBeforeAreLeftOut) {
     ASSERT_TRUE(WriteProfile("1.xml", "Ann"));
     ASSERT_TRUE(WriteProfile("2.xml", "Bob"));
-    ASSERT_TRUE(WriteIndex({"2.xml", "9.xml", "2.xml", "1.xml"}));
+    ASSERT_TRUE(boot.core.tree.WriteUser("leaderboards-db.xml", "<root>scores</root>"));
+    for (const char *name : {"02.xml", "65.xml", "+3.xml", "sub/3.xml"})
+        ASSERT_TRUE(WriteProfile(name, name));
+    ASSERT_TRUE(WriteIndex({"2.xml", "index.xml", "9.xml", "2.xml", "../leaderboards-db.xml",
+                            "02.xml", "65.xml", "+3.xml", "sub/3.xml", "", "1.xml"}));
     Restart();
     EXPECT_EQ("Bob,Ann", Names());
+    for (int i = 0; i < g_ProfileManager.GetNumberOfProfiles(); i++)
+        EXPECT_NE(g_ProfileManager.GetProfileByIndex(i)->GetDatabase(),
+                  g_DataMan.GetDatabase("user://profiles/index.xml"));
+    EXPECT_EQ(7, log->CountContaining(RecordingLog::LOG, "which is no profile file"));
     EXPECT_TRUE(g_ProfileManager.IndexNeedsSaving());
     ASSERT_TRUE(g_ProfileManager.SaveProfiles());
     EXPECT_EQ("2.xml 1.xml", DiskIds("index.xml", "!PROFILE_INDEX"));
+    // Deleting both profiles takes their files only.
+    g_ProfileManager.DeleteProfile(g_ProfileManager.GetProfileByIndex(0));
+    g_ProfileManager.DeleteProfile(g_ProfileManager.GetProfileByIndex(0));
+    ASSERT_TRUE(g_ProfileManager.SaveProfiles());
+    EXPECT_EQ("<root>scores</root>", TempTree::Read(boot.core.tree.UserPath("leaderboards-db.xml")));
+    EXPECT_EQ("3.xml", DiskIds("index.xml", "!PROFILE_INDEX"));
+    EXPECT_TRUE(Exists("sub/3.xml"));
+}
+
+// A damaged index may hold a list twice: the save replaces every copy, so the next start reads
+// the list that was saved and makes the same player active.
+TEST_F(ProfileTest, ASaveReplacesEveryCopyOfTheIndexLists) {
+    ASSERT_TRUE(WriteProfile("1.xml", "Ann"));
+    ASSERT_TRUE(WriteProfile("2.xml", "Bob"));
+    ASSERT_TRUE(Write("index.xml", "<?xml version=\"1.0\"?>\n<root>\n"
+                                   "<array id=\"!PROFILE_INDEX\">\n<node id=\"2.xml\" />\n</array>\n"
+                                   "<array id=\"!STATE\">\n<node id=\"ACTIVE_PROFILE\" index=\"0\" />\n"
+                                   "</array>\n"
+                                   "<array id=\"!PROFILE_INDEX\">\n<node id=\"1.xml\" />\n"
+                                   "<node id=\"2.xml\" />\n</array>\n"
+                                   "<array id=\"!STATE\">\n<node id=\"ACTIVE_PROFILE\" index=\"1\" />\n"
+                                   "</array>\n</root>\n"));
+    Restart();
+    EXPECT_EQ("Bob", Names());
+    g_ProfileManager.SetGlobalValue("GAME_CENTER_ENABLED", "1");
+    ASSERT_TRUE(g_ProfileManager.SaveProfiles());
+    Restart();
+    EXPECT_EQ("Bob", Names());
+    EXPECT_EQ("Bob", NameOf(g_ActiveProfile));
+}
+
+TEST_F(ProfileTest, AChangedGlobalValueIsWrittenByTheNextSave) {
+    Restart();
+    ASSERT_TRUE(g_ProfileManager.SaveProfiles());
+    ASSERT_FALSE(g_ProfileManager.IndexNeedsSaving());
+    g_ProfileManager.SetGlobalValue("GAME_CENTER_ENABLED", "1");
+    EXPECT_TRUE(g_ProfileManager.IndexNeedsSaving());
+    ASSERT_TRUE(g_ProfileManager.SaveProfiles());
+    EXPECT_FALSE(g_ProfileManager.IndexNeedsSaving());
+    g_ProfileManager.SetGlobalValue("GAME_CENTER_ENABLED", "1");
+    EXPECT_FALSE(g_ProfileManager.IndexNeedsSaving()) << "the same value is no change";
+    g_ProfileManager.SetGlobalValue("GAME_CENTER_ENABLED", "0");
+    ASSERT_TRUE(g_ProfileManager.SaveProfiles());
+    EXPECT_EQ("0", DiskValue("index.xml", "!SETTINGS", "GAME_CENTER_ENABLED", "value"));
+    Restart();
+    EXPECT_STREQ("0", g_ProfileManager.GetGlobalValue("GAME_CENTER_ENABLED"));
 }
 
 TEST_F(ProfileTest, ADamagedProfileIsKeptAsideAndItsPlaceTakenByABlankOne) {
@@ -198,8 +287,9 @@ TEST_F(ProfileTest, ADamagedProfileIsKeptAsideAndItsPlaceTakenByABlankOne) {
 
 TEST_F(ProfileTest, ADeletedProfileKeepsItsFileAndItsNameUntilTheNextSave) {
     ASSERT_TRUE(WriteProfile("1.xml", "Ann"));
-    ASSERT_TRUE(WriteProfile("2.xml", "Bob", {{"!TIMELINES", "main", "savefile", "bob.sav"}}));
-    ASSERT_TRUE(boot.core.tree.WriteUser("bob.sav", "state"));
+    const std::string saved_game = "profiles/saves/save-game-007.dat";
+    ASSERT_TRUE(WriteProfile("2.xml", "Bob", {{"!TIMELINES", "main", "savefile", saved_game}}));
+    ASSERT_TRUE(boot.core.tree.WriteUser(saved_game, "state"));
     ASSERT_TRUE(WriteIndex({"1.xml", "2.xml"}, {{"!STATE", "ACTIVE_PROFILE", "index", "1"}}));
     Restart();
     Profile *bob = g_ActiveProfile;
@@ -216,7 +306,7 @@ TEST_F(ProfileTest, ADeletedProfileKeepsItsFileAndItsNameUntilTheNextSave) {
     ASSERT_TRUE(g_ProfileManager.SaveProfiles());
     EXPECT_EQ(1, log->Count(RecordingLog::PRINT, "Deleting profiles marked for deletion.\n"));
     EXPECT_FALSE(Exists("2.xml"));
-    EXPECT_FALSE(TempTree::Exists(boot.core.tree.UserPath("bob.sav")));
+    EXPECT_FALSE(TempTree::Exists(boot.core.tree.UserPath(saved_game)));
     EXPECT_EQ("1.xml 3.xml", DiskIds("index.xml", "!PROFILE_INDEX"));
     EXPECT_STREQ("2.xml", g_ProfileManager.GetFreeProfileFileName());
 }
@@ -271,14 +361,14 @@ TEST_F(ProfileTest, WhenEveryFileNameIsTakenNoProfileIsMade) {
     for (int n = 1; n <= PROFILE_MAX_FILES; n++)
         ASSERT_TRUE(WriteProfile(std::to_string(n) + ".xml", "P" + std::to_string(n)));
     Restart();
-    ASSERT_EQ(PROFILE_SCAN_FILES, g_ProfileManager.GetNumberOfProfiles());
+    ASSERT_EQ(PROFILE_MAX_FILES, g_ProfileManager.GetNumberOfProfiles());
     Profile *active = g_ActiveProfile;
     log->Clear();
     EXPECT_EQ(nullptr, g_ProfileManager.CreateProfile());
     EXPECT_EQ((std::vector<std::string>{"Too many profiles files in <userdata>/profiles folder.\n"}),
               log->Texts(RecordingLog::POPUP));
     EXPECT_EQ(active, g_ActiveProfile);
-    EXPECT_EQ(PROFILE_SCAN_FILES, g_ProfileManager.GetNumberOfProfiles());
+    EXPECT_EQ(PROFILE_MAX_FILES, g_ProfileManager.GetNumberOfProfiles());
     EXPECT_EQ(nullptr, g_ProfileManager.GetFreeProfileFileName());
 }
 

@@ -282,6 +282,9 @@ TEST_F(ProfileTest, ADamagedFileIsMovedAsideAndABlankProfileTakesItsPlace) {
         {"cut inside a value", whole.substr(0, whole.find("Ann") + 2)},
         {"not XML", "name=Ann\n"},
         {"empty", ""},
+        {"a declaration only", "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"},
+        {"a run of '<'", std::string(5000, '<') + ">\n"},
+        {"no array", "<root>\n</root>\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -293,6 +296,8 @@ TEST_F(ProfileTest, ADamagedFileIsMovedAsideAndABlankProfileTakesItsPlace) {
         EXPECT_EQ(1, log->Count(RecordingLog::POPUP,
                                 "Unable to load profile from db '2.xml'. Using blank profile.\n"));
         EXPECT_EQ(1, log->CountContaining(RecordingLog::LOG, "'user://profiles/2.xml.bad'"));
+        // One report a file, not one for each broken character.
+        EXPECT_GE(1, log->CountContaining(RecordingLog::POPUP, "Parsing error"));
         EXPECT_EQ(c.bytes, Read("2.xml.bad"));
         EXPECT_FALSE(Exists("2.xml"));
         EXPECT_STREQ("2.xml", profile.GetFileName());
@@ -329,26 +334,53 @@ TEST_F(ProfileTest, AFailedSaveLeavesTheOldFileAndTheProfileChanged) {
     EXPECT_EQ("New", DiskValue("3.xml", "!INFO", "name", "value"));
 }
 
-TEST_F(ProfileTest, DeleteFilesTakesTheTimelineSavesAndTheProfileFile) {
+// The save-file names come from the profile's file: only the names the game gives saved games
+// are deleted, never another player's profile or the score table.
+TEST_F(ProfileTest, DeleteFilesTakesTheProfilesSavedGamesAndItsFileOnly) {
+    struct Case {
+        const char *savefile;
+        bool deleted;
+    } cases[] = {
+        {"profiles/saves/save-game-001.dat", true},
+        {"profiles/saves/save-game-999.dat", true},
+        {"leaderboards-db.xml", false},
+        {"profiles/2.xml", false},
+        {"profiles/index.xml", false},
+        {"profiles/saves/save-game-000.dat", false},
+        {"profiles/saves/save-game-1000.dat", false},
+        {"profiles/saves/save-game-01.dat", false},
+        {"profiles/saves/save-game-001.dat.old", false},
+        {"profiles/saves/../2.xml", false},
+        {"/profiles/saves/save-game-002.dat", false},
+    };
     Profile profile;
     profile.Create("5.xml");
-    profile.SetValue("!TIMELINES", "main", "savefile", "saves/main.sav");
-    profile.SetValue("!TIMELINES", "bonus", "savefile", "saves/gone.sav");
+    int timeline = 0;
+    for (const Case &c : cases) {
+        ASSERT_TRUE(boot.core.tree.WriteUser(c.savefile[0] == '/' ? c.savefile + 1 : c.savefile,
+                                             "kept"));
+        profile.SetValue("!TIMELINES", ("t" + std::to_string(timeline++)).c_str(), "savefile",
+                         c.savefile);
+    }
+    profile.SetValue("!TIMELINES", "missing", "savefile", "profiles/saves/save-game-003.dat");
     profile.SetValue("!TIMELINES", "plain", "other", "x");
     ASSERT_TRUE(profile.Save());
-    ASSERT_TRUE(boot.core.tree.WriteUser("saves/main.sav", "state"));
     log->Clear();
     profile.DeleteFiles();
+    for (const Case &c : cases)
+        EXPECT_NE(c.deleted, TempTree::Exists(boot.core.tree.UserPath(
+                                 c.savefile[0] == '/' ? c.savefile + 1 : c.savefile)))
+            << c.savefile;
     EXPECT_FALSE(Exists("5.xml"));
-    EXPECT_FALSE(TempTree::Exists(boot.core.tree.UserPath("saves/main.sav")));
-    EXPECT_EQ(1, log->Count(RecordingLog::LOG, "Deleting save file 'user://saves/gone.sav' "
+    EXPECT_EQ(1, log->Count(RecordingLog::LOG, "Deleting save file "
+                                               "'user://profiles/saves/save-game-003.dat' "
                                                "failed.\n"));
     EXPECT_EQ(1, log->Count(RecordingLog::PRINT, "Deleting file 'user://profiles/5.xml'\n"));
     EXPECT_EQ(nullptr, profile.GetDatabase());
     // The registry no longer holds it: a new profile of that name starts empty.
     Profile again;
     again.Create("5.xml");
-    EXPECT_EQ(nullptr, again.GetValue("!TIMELINES", "main", "savefile"));
+    EXPECT_EQ(nullptr, again.GetValue("!TIMELINES", "t0", "savefile"));
 }
 
 } // namespace

@@ -1,0 +1,6 @@
+-- Back closes the achievements over whatever opened them.
+function OnClick (name)
+	if name == "Back" then
+		PopScreen ();
+	end
+end

@@ -1,0 +1,6 @@
+-- Back closes the wardrobe over whatever opened it.
+function OnClick (name)
+	if name == "Back" then
+		PopScreen ();
+	end
+end

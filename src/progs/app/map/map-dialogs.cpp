@@ -1,0 +1,167 @@
+#include "map/map-dialogs.h"
+
+#include "components/ui-comp.h"
+#include "file-system.h"
+#include "game/game-baron-tumble.h"
+#include "korva-interface.h"
+#include "korva-names.h"
+#include "map/copy-file.h"
+#include "map/map-cell.h"
+#include "map/terrain-types.h"
+#include "map/world-map.h"
+#include "meta/wardrobe.h"
+#include "screens/screen-manager.h"
+#include "screens/timeline.h"
+
+ScreenReplayLevel g_ScreenReplayLevel;
+ScreenResetProgress g_ScreenResetProgress;
+ScreenEditCell g_ScreenEditCell;
+
+namespace {
+
+bool Named(const UIComp *comp, const char *name) { return comp && KV_StrEqual(comp->name, name); }
+
+void DrawDialog(Screen *screen) {
+    screen->DrawComps();
+    kv->SetAlpha(1.0f);
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    kv->SetBlend(KV_BLEND_NORMAL);
+}
+
+// The cell's level as the editor plays it: its district's effects, no tags, in the timeline's
+// isolated-level event.
+void PlayForEditing(const MapCell *cell, const char *level_file) {
+    const char *effects = g_WorldMap.GetDistrictEffects(cell->district);
+    g_Wardrobe.SetLevelEffects(effects);
+    g_GameBaronTumble.SetCurrentLevel(level_file, "Main", nullptr, effects);
+    g_Timeline.SetActiveTimeline("timeline.xml");
+    g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
+}
+
+} // namespace
+
+ScreenReplayLevel::ScreenReplayLevel() { SetName("ReplayLevel"); }
+
+bool ScreenReplayLevel::Load() {
+    LoadUI("ui/replay-level.lua");
+    return true;
+}
+
+void ScreenReplayLevel::Draw(float dt) {
+    (void)dt;
+    DrawDialog(this);
+}
+
+bool ScreenReplayLevel::OnCompClicked(UIComp *comp, int code) {
+    (void)code;
+    if (Named(comp, "Back"))
+        g_ScreenManager.PopScreen(this, true);
+    return true;
+}
+
+ScreenResetProgress::ScreenResetProgress() { SetName("ResetProgress"); }
+
+bool ScreenResetProgress::Load() {
+    LoadUI("ui/reset-progress.lua");
+    return true;
+}
+
+void ScreenResetProgress::Draw(float dt) {
+    (void)dt;
+    DrawDialog(this);
+}
+
+bool ScreenResetProgress::OnCompClicked(UIComp *comp, int code) {
+    (void)code;
+    if (Named(comp, "Cancel"))
+        g_ScreenManager.PopScreen(this, true);
+    return true;
+}
+
+bool ScreenResetProgress::OnInputEvent(KvEvent *event) {
+    if (event && event->type == KV_EVENT_KEY_DOWN && event->key_code == KV_KEY_ESCAPE) {
+        if (UIComp *cancel = GetComp("Cancel"))
+            OnCompClicked(cancel, KV_KEY_MOUSE_BUTTON_LEFT);
+    }
+    return true;
+}
+
+ScreenEditCell::ScreenEditCell() { SetName("EditCell"); }
+
+bool ScreenEditCell::Load() {
+    LoadUI("ui/edit-cell.lua");
+    return true;
+}
+
+void ScreenEditCell::OnEnter() { Refresh(); }
+
+void ScreenEditCell::Update(float dt) {
+    (void)dt;
+    Refresh();
+}
+
+void ScreenEditCell::Draw(float dt) {
+    (void)dt;
+    DrawDialog(this);
+}
+
+MapCell *ScreenEditCell::Cell() { return g_WorldMap.hovered_cell; }
+
+OwnedString ScreenEditCell::LevelFile() {
+    MapCell *cell = Cell();
+    return cell ? g_WorldMap.GetCellLevelFile(cell->x, cell->y) : OwnedString("");
+}
+
+void ScreenEditCell::Refresh() {
+    OwnedString file = LevelFile();
+    bool exists = file.Length() > 0 && KVFS_FileExists(file.Get());
+    g_ScreenManager.SetCompVisible(GetComp("Create"), !exists);
+    for (const char *name : {"Play", "Edit", "Delete"})
+        g_ScreenManager.SetCompVisible(GetComp(name), exists);
+    MapCell *cell = Cell();
+    if (!cell)
+        return;
+    g_ScreenManager.SetCompText(GetComp("Cell"), "%d-%d", cell->x, cell->y);
+    g_ScreenManager.SetCompText(GetComp("Terrain"), "%s",
+                                cell->terrain ? cell->terrain->id.Get() : "(null)");
+    g_ScreenManager.SetCompText(GetComp("Content"), "%s", cell->content_id.Get());
+    g_ScreenManager.SetCompText(GetComp("Tags"), "%s", cell->tags.Get());
+    g_ScreenManager.SetCompText(GetComp("Action"), "%s", cell->action.Get());
+}
+
+bool ScreenEditCell::OnCompClicked(UIComp *comp, int code) {
+    (void)code;
+    MapCell *cell = Cell();
+    OwnedString file = LevelFile();
+    bool exists = file.Length() > 0 && KVFS_FileExists(file.Get());
+    if (Named(comp, "Play")) {
+        if (exists)
+            PlayForEditing(cell, file.Get());
+    } else if (Named(comp, "Edit")) {
+        // The button is hidden while the file is missing; the game screen opens the level editor
+        // on this level when it enters.
+        if (cell) {
+            PlayForEditing(cell, file.Get());
+            g_GameBaronTumble.openEditorOnEnter = true;
+        }
+    } else if (Named(comp, "Create")) {
+        if (exists || !cell || !cell->terrain)
+            return true;
+        // The game's data is packed: the map's loose folder beside the package may not exist
+        // yet.
+        kv->CreateDirectory(OwnedString::Format("res://data/%s", g_WorldMap.name.Get()).Get());
+        KV_CopyFile(OwnedString::Format("res://data/terrains/%s/level-template.xml",
+                                        cell->terrain->id.Get())
+                        .Get(),
+                    OwnedString::Format("res://data/%s", file.Get()).Get());
+    } else if (Named(comp, "Delete")) {
+        // Without a cell there is no file: the data folder itself is never named.
+        if (file.Length() > 0)
+            kv->DeleteFile(OwnedString::Format("res://data/%s", file.Get()).Get());
+        g_WorldMap.hovered_cell = nullptr;
+        g_ScreenManager.PopScreen(this, true);
+    } else if (Named(comp, "OK")) {
+        g_ScreenManager.PopScreen(this, true);
+    }
+    return true;
+}

@@ -1,0 +1,141 @@
+#include "meta/screen-wardrobe.h"
+
+#include <cmath>
+
+#include "components/ui-comp-button.h"
+#include "korva-interface.h"
+#include "korva-string.h"
+#include "managers/profile-manager.h"
+#include "managers/program-hooks.h"
+#include "meta/wardrobe.h"
+#include "particles/part-fx-manager.h"
+#include "screens/screen-manager.h"
+
+ScreenWardrobe g_ScreenWardrobe;
+
+namespace {
+
+const char *const kItemPrefix = "ITEM_";
+const char *const kInkEffect = "fxs/ink-blob-sharp.lua";
+const float kPi = 3.14159265f;
+const float kInkInterval = 0.2f;
+const float kInkSpacing = 5.0f; // times the reference scale
+
+OwnedString ItemButtonName(int index) { return OwnedString::Format("%s%d", kItemPrefix, index); }
+
+} // namespace
+
+ScreenWardrobe::ScreenWardrobe() : selected(0) { SetName("Wardrobe"); }
+
+bool ScreenWardrobe::Load() {
+    LoadUI("ui/wardrobe.lua");
+    g_Wardrobe.UpdateAttachOffsets(this);
+    return true;
+}
+
+void ScreenWardrobe::OnEnter() {
+    g_Wardrobe.SetItemFound("NONE");
+    ChooseItem(g_Wardrobe.GetItemIndex(g_Wardrobe.GetActiveItemId()));
+    RefreshItems();
+}
+
+void ScreenWardrobe::OnLeave() { g_ProfileManager.SaveProfiles(); }
+
+void ScreenWardrobe::Update(float dt) {
+    particles.Update(dt);
+    if (UIComp *halo = GetComp("HALO")) {
+        // c runs from 0 to 4 in twenty seconds: a loop every five, a sway every ten.
+        float c = (float)((kv->GetTime() / 5) % 4000) * 0.001f;
+        halo->position_offset.x = 0.025f * cosf(2.0f * kPi * c);
+        halo->position_offset.y = 0.035f * sinf(2.0f * kPi * c);
+        halo->angle.z = 0.1f * cosf(4.0f + kPi * c);
+    }
+}
+
+void ScreenWardrobe::Draw(float dt) {
+    (void)dt;
+    DrawComps();
+    UICompButton *button = GetComp<UICompButton>(ItemButtonName(selected).Get());
+    if (g_Wardrobe.GetItem(g_Wardrobe.GetActiveItemId()) && button) {
+        particles.SetScale(button->dynamic_scale);
+        Vector2 center = button->GetCenter();
+        DrawInkFrame(center.x, center.y, button->width, button->height);
+    }
+    particles.Draw();
+    kv->SetAlpha(1.0f);
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    kv->SetBlend(KV_BLEND_NORMAL);
+}
+
+bool ScreenWardrobe::OnCompClicked(UIComp *comp, int code) {
+    (void)code;
+    if (!comp)
+        return true;
+    if (KV_StrStartsWith(comp->name, kItemPrefix)) {
+        ChooseItem(KV_StrToInt(comp->name + KV_StrLength(kItemPrefix), 0));
+    } else if (KV_StrEqual(comp->name, "Cheat") && ProgramRecord()->parms.developer_mode) {
+        for (int i = 0; i < g_Wardrobe.GetItemCount(); i++)
+            g_Wardrobe.SetItemFound(g_Wardrobe.GetItemByIndex(i)->id.Get());
+        RefreshItems();
+    }
+    return true;
+}
+
+void ScreenWardrobe::ChooseItem(int index) {
+    if (WardrobeItem *item = g_Wardrobe.GetItemByIndex(index)) {
+        selected = index;
+        g_ScreenManager.SetCompText(GetComp("ItemName"), "%s", item->name.Get());
+        g_ScreenManager.SetCompText(GetComp("ItemDesc"), "%s", item->desc.Get());
+        g_ScreenManager.SetCompText(GetComp("ItemEffect"), "%s", item->effect.Get());
+        g_Wardrobe.SetActiveItem(item->id.Get());
+    }
+    UpdateItemComps(true);
+}
+
+void ScreenWardrobe::RefreshItems() {
+    for (int i = 0; i < kSlots; i++) {
+        UICompButton *button = GetComp<UICompButton>(ItemButtonName(i).Get());
+        if (!button)
+            continue;
+        WardrobeItem *item = g_Wardrobe.GetItemByIndex(i);
+        if (!item) {
+            g_ScreenManager.SetCompVisible(button, false);
+            continue;
+        }
+        bool found = g_Wardrobe.IsItemFound(item->id.Get());
+        g_ScreenManager.SetCompVisible(button, true);
+        g_ScreenManager.SetCompActive(button, found);
+        button->SetIcon(found ? item->small_bitmap : nullptr);
+    }
+    UpdateItemComps(false);
+}
+
+void ScreenWardrobe::UpdateItemComps(bool with_fades) {
+    for (int i = 0; i < g_Wardrobe.GetItemCount(); i++) {
+        const char *id = g_Wardrobe.GetItemByIndex(i)->id.Get();
+        if (UIComp *comp = GetComp(id))
+            g_ScreenManager.SetCompFading(comp, !g_Wardrobe.IsActiveItem(id), !with_fades);
+    }
+}
+
+void ScreenWardrobe::DrawInkFrame(float x, float y, float w, float h) {
+    if (!g_ScreenManager.IsIntervalElapsed(kInkInterval))
+        return;
+    float step = kInkSpacing * g_ScreenManager.reference_scale;
+    // A scale of 0 (or not a number) would never get round the frame.
+    if (!(step > 0.0f))
+        return;
+    PartFX *fx = g_PartFXManager.GetFX(kInkEffect);
+    float left = x - w / 2.0f, top = y - h / 2.0f;
+    // Counted, not summed, as the effects' own lines are.
+    for (int i = 0; (float)i * step < w; i++) {
+        float d = (float)i * step;
+        g_PartFXManager.SpawnFX(&particles, fx, Vector2(left + d, top), 0.0f, 0.0f, true);
+        g_PartFXManager.SpawnFX(&particles, fx, Vector2(left + d, top + h), 0.0f, 0.0f, true);
+    }
+    for (int i = 0; (float)i * step < h; i++) {
+        float d = (float)i * step;
+        g_PartFXManager.SpawnFX(&particles, fx, Vector2(left, top + d), 0.0f, 0.0f, true);
+        g_PartFXManager.SpawnFX(&particles, fx, Vector2(left + w, top + d), 0.0f, 0.0f, true);
+    }
+}

@@ -1,0 +1,47 @@
+// The wardrobe screen "Wardrobe": sixteen buttons ("ITEM_0" to "ITEM_15") for the items of the
+// wardrobe, shown with their icons once found; a click wears the item at once, shows its name,
+// description and effects, and a frame of ink blobs renews itself round the chosen button. Its UI
+// also holds the medium head with one component per item (the item on the head) and the eye and
+// mouth markers, from which the wardrobe measures every attach point when the screen loads; only
+// the worn item's component stays faded in, and the halo wobbles. One global object; frame
+// thread (Load at preloading).
+#pragma once
+
+#include "particles/particle-pool.h"
+#include "screens/screen.h"
+
+class ScreenWardrobe : public Screen {
+  public:
+    static const int kSlots = 16;
+
+    ScreenWardrobe();
+
+    // The UI, then the attach points measured on it.
+    bool Load() override;
+    // The bare head counts as found; the worn item's button is chosen; buttons and item
+    // components without fades.
+    void OnEnter() override;
+    void OnLeave() override;
+    // The ink and the halo's wobble.
+    void Update(float dt) override;
+    // The components, then the ink frame round the chosen button.
+    void Draw(float dt) override;
+    // "ITEM_<n>" wears item n; "Cheat" (developer mode only) finds every item.
+    bool OnCompClicked(UIComp *comp, int code) override;
+
+    // Wears the item of that index and shows its texts; the item components fade to it.
+    void ChooseItem(int index);
+    // Buttons of the items there are, active and with their icon once found; the item
+    // components snap to the worn item.
+    void RefreshItems();
+    // Only the worn item's component shown: fading there, or at once.
+    void UpdateItemComps(bool with_fades);
+    // One burst of ink every 5 x the reference scale along the four sides of the box centred on
+    // the point, five times a second; nothing in between.
+    void DrawInkFrame(float x, float y, float w, float h);
+
+    ParticlePool particles; // the ink frame
+    int selected;           // the chosen item's index and button
+};
+
+extern ScreenWardrobe g_ScreenWardrobe;
