@@ -1,5 +1,6 @@
 #include "startup/game-startup.h"
 
+#include "game/ai-player-baron-tumble.h"
 #include "game/baron-tumble-profile-listener.h"
 #include "game/game-baron-tumble.h"
 #include "managers/game-hooks.h"
@@ -8,7 +9,10 @@
 #include "meta/screen-loading.h"
 #include "meta/screen-logo-splash.h"
 #include "meta/screen-main-menu.h"
+#include "meta/screen-phone-the-baron.h"
+#include "meta/screen-postcard.h"
 #include "meta/screen-wardrobe.h"
+#include "meta/screen-world-previews.h"
 #include "meta/wardrobe.h"
 #include "physics/physics-manager.h"
 #include "physics/physics-services.h"
@@ -19,8 +23,12 @@
 Screen *const kGameScreens[] = {
     &g_ScreenLoading,      &g_ScreenLogoSplash,  &g_ScreenMainMenu,      &g_ScreenWardrobe,
     &g_ScreenAchievements, &g_ScreenReplayLevel, &g_ScreenResetProgress, &g_ScreenEditCell,
+    &g_ScreenPhoneTheBaron, &g_ScreenWorldPreviews, &g_ScreenPostcard,      &g_ScreenGameAlert,
 };
 const int kGameScreenCount = (int)(sizeof(kGameScreens) / sizeof(kGameScreens[0]));
+// The game's automatic player registers itself when it is made; naming it here makes it part of
+// every program that installs the game.
+AIPlayer *const kGameAutoPlayer = &g_AIPlayerBaronTumble;
 
 namespace {
 
