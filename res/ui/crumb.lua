@@ -1,20 +1,6 @@
 -- The crumb the talk screen hands out for one of its collection words.
--- Positions are fractions of the screen, from its top left corner.
 
-CreateComp ("Image", "Panel");
-SetProperty ("image.bitmap", "ui/art/panel.png");
-SetProperty ("position", 0.5, 0.5);
+LuaInclude ("ui/dialog.lua");
+Dialog ("A Crumb!", "You found a crumb of 'Crumb. Find the others around the world.", { "OK" });
 
-CreateComp ("Textbox", "Title");
-SetProperty ("textbox.text", "A crumb!");
-SetProperty ("position", 0.5, 0.36);
-
-CreateComp ("Textbox", "Note");
-SetProperty ("textbox.text", "You found a crumb of 'Crumb. Find the others around the world.");
-SetProperty ("textbox.textbox_width", 420);
-SetProperty ("position", 0.5, 0.5);
-
-CreateComp ("Button", "OK");
-SetProperty ("button.text", "OK");
-SetProperty ("scale", 0.7);
-SetProperty ("position", 0.5, 0.66);
+UIEvents ("ui/dialog-events.lua");

@@ -1,20 +1,6 @@
--- The first visit of a phone location on the world map.
--- Positions are fractions of the screen, from its top left corner.
+-- The telephone's square found for the first time.
 
-CreateComp ("Image", "Panel");
-SetProperty ("image.bitmap", "ui/art/panel.png");
-SetProperty ("position", 0.5, 0.5);
+LuaInclude ("ui/dialog.lua");
+Dialog ("A Telephone", "Come back to this square to call the Baron.", { "OK" });
 
-CreateComp ("Textbox", "Title");
-SetProperty ("textbox.text", "A telephone");
-SetProperty ("position", 0.5, 0.36);
-
-CreateComp ("Textbox", "Note");
-SetProperty ("textbox.text", "Come back here to call the Baron. He may know a secret or two.");
-SetProperty ("textbox.textbox_width", 420);
-SetProperty ("position", 0.5, 0.5);
-
-CreateComp ("Button", "OK");
-SetProperty ("button.text", "OK");
-SetProperty ("scale", 0.7);
-SetProperty ("position", 0.5, 0.66);
+UIEvents ("ui/dialog-events.lua");

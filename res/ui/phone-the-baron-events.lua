@@ -1,12 +1,12 @@
--- Back (or Escape) hangs up and returns to the world map.
+-- Back (or Escape) hangs up: the timeline goes on to the world map.
 function OnClick (name)
 	if name == "Back" then
-		BeginTimelineEvent ("WorldMap", "FADE_BLACK", false);
+		EndTimelineEvent ();
 	end
 end
 
 function OnKeyDown (key)
 	if key == "ESCAPE" then
-		BeginTimelineEvent ("WorldMap", "FADE_BLACK", false);
+		EndTimelineEvent ();
 	end
 end

@@ -18,3 +18,14 @@ SetProperty ("button.scale_pressed", 0.96);
 
 CreateComp ("Image", "DefaultImage");
 SetProperty ("align", "HCENTER VCENTER");
+
+-- The developer editors' check box: a small box with its mark and the name beside it. The
+-- editors set the value themselves and show texts made at run time.
+CreateComp ("Checkbox", "EditorCheckbox");
+SetProperty ("checkbox.bm_idle", "ui/labs/gfx/box.png");
+SetProperty ("checkbox.bm_marker", "ui/labs/gfx/check.png");
+SetProperty ("checkbox.font", "fonts/text.mft");
+SetProperty ("checkbox.text_color", 0.9, 0.92, 0.95, 1.0);
+SetProperty ("align", "VCENTER");
+SetProperty ("scale", 0.6);
+SetProperty ("localize", 0);

@@ -4,9 +4,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <climits>
 
+#include "core-state.h"
 #include "file-system.h"
 #include "korva-interface.h"
 #include "korva-string.h"
@@ -24,6 +26,14 @@ bool ReadWord(KvFileHandle *handle, uint32_t *out) {
     *out = (uint32_t)bytes[0] | (uint32_t)bytes[1] << 8 | (uint32_t)bytes[2] << 16 |
            (uint32_t)bytes[3] << 24;
     return true;
+}
+
+// A host file (not a folder) exists under that prefixed name.
+bool IsRegularFile(const char *name) {
+    char native[KVFS_MAX_PATH + 1];
+    struct stat status;
+    return KVFS_MakeNativePath(name, native, (int)sizeof(native)) && stat(native, &status) == 0 &&
+           S_ISREG(status.st_mode);
 }
 
 bool HasFileRows() {
@@ -299,6 +309,10 @@ kvFile *kvFileOpenerPak::Open(const char *name, const char *mode) {
         return nullptr;
     PakPackage *package = GetPak(package_path);
     if (package == nullptr)
+        return nullptr;
+    // The developer's editors save beside the package: their file wins, so that what was saved
+    // is what is read next, without packing again.
+    if (kv_state.developer_mode && IsRegularFile(name))
         return nullptr;
     return KVFS_OpenPakMember(package, KVFS_GetPakMemberName(name), mode);
 }

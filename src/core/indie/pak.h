@@ -88,6 +88,8 @@ class kvFilePakFile : public kvFile {
 kvFilePakFile *KVFS_OpenPakMember(PakPackage *package, const char *member_name, const char *mode);
 
 // The first opener of the list: members of res://<folder>.pak for names under res://<folder>/.
+// In developer mode a host file res://<folder>/<name> beside the package wins over the member of
+// that name (the editors save there).
 class kvFileOpenerPak : public kvFileOpener {
   public:
     ~kvFileOpenerPak() override;

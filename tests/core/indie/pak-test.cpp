@@ -13,49 +13,11 @@
 
 #include "core-state.h"
 #include "file-system.h"
+#include "pak-builder.h"
 #include "recording-log.h"
 #include "temp-tree.h"
 
 namespace {
-
-struct Member {
-    std::string name;
-    std::string bytes;
-};
-
-void PutWord(std::string *data, size_t position, uint32_t value) {
-    for (int i = 0; i < 4; i++)
-        (*data)[position + i] = (char)((value >> (8 * i)) & 0xff);
-}
-
-void AppendWord(std::string *data, uint32_t value) {
-    data->append(4, '\0');
-    PutWord(data, data->size() - 4, value);
-}
-
-// A package as the format describes it: header, member data, then the directory.
-std::string BuildPak(const std::vector<Member> &members) {
-    std::string data("PAK\0V11\0", 8);
-    data.append(8, '\0');
-    std::vector<uint32_t> offsets;
-    for (const Member &m : members) {
-        offsets.push_back((uint32_t)data.size());
-        data += m.bytes;
-    }
-    uint32_t directory = (uint32_t)data.size();
-    AppendWord(&data, (uint32_t)members.size());
-    for (size_t i = 0; i < members.size(); i++) {
-        data += members[i].name;
-        data += '\0';
-        AppendWord(&data, offsets[i]);
-        AppendWord(&data, (uint32_t)members[i].bytes.size());
-        AppendWord(&data, 0xaaaaaaaa);
-        AppendWord(&data, 0xbbbbbbbb);
-    }
-    PutWord(&data, 8, directory);
-    PutWord(&data, 12, (uint32_t)data.size());
-    return data;
-}
 
 class PakTest : public ::testing::Test {
   protected:
@@ -184,6 +146,35 @@ TEST_F(PakTest, AMissingPackageIsRememberedAndNotLookedForAgain) {
     EXPECT_TRUE(log->Lines().empty()); // an absent package is the common case: no line
 }
 
+// What the developer's editors save beside a package is what is read next; a player's run reads
+// the package whatever lies beside it, and a folder of the member's name is no file.
+TEST_F(PakTest, InDeveloperModeAFileBesideThePackageWinsOverItsMember) {
+    ASSERT_TRUE(
+        tree->WriteRes("data.pak", BuildPak({{"levels/a.xml", "packed a"},
+                                             {"levels/b.xml", "packed b"},
+                                             {"actors", "packed entry named like a folder"}})));
+    ASSERT_TRUE(tree->WriteRes("data/levels/a.xml", "edited a"));
+    ASSERT_TRUE(tree->WriteRes("data/actors/rock.xml", "a file inside the folder"));
+    kv->AddSearchPath("res://data/", false);
+
+    const struct {
+        bool developer_mode;
+        const char *name;
+        const char *expected;
+    } cases[] = {
+        {false, "levels/a.xml", "packed a"},
+        {true, "levels/a.xml", "edited a"},
+        {true, "res://data/levels/a.xml", "edited a"},
+        {true, "levels/b.xml", "packed b"},
+        {true, "actors", "packed entry named like a folder"},
+    };
+    for (const auto &c : cases) {
+        kv_state.developer_mode = c.developer_mode;
+        EXPECT_EQ(ReadAll(c.name), c.expected) << c.name << " developer " << c.developer_mode;
+    }
+    kv_state.developer_mode = false;
+}
+
 TEST_F(PakTest, EmptyPackageOpensAndFindsNothing) {
     ASSERT_TRUE(tree->WriteRes("none.pak", BuildPak({})));
     PakPackage *package = Opener()->GetPak("res://none.pak");
@@ -225,13 +216,13 @@ TEST_F(PakTest, DamagedPackagesAreRefusedWithALogLine) {
     };
     auto word = [&](size_t position, uint32_t value) {
         std::string bytes = good;
-        PutWord(&bytes, position, value);
+        PutPakWord(&bytes, position, value);
         return bytes;
     };
     std::string truncated = good.substr(0, good.size() - 1);
     std::string too_long_name = BuildPak({{std::string(KV_PAK_MAX_NAME + 1, 'x'), "x"}});
     std::string no_name_end = good.substr(0, directory + 4) + std::string(600, 'y');
-    PutWord(&no_name_end, 12, (uint32_t)no_name_end.size());
+    PutPakWord(&no_name_end, 12, (uint32_t)no_name_end.size());
     const Case cases[] = {
         {"first magic byte", patched(0, 'Q')},
         {"first NUL of the magic", patched(3, ' ')},

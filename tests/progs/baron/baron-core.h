@@ -7,16 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core-boot.h"
 #include "file-system.h"
 #include "managers/program-hooks.h"
 #include "physics/actor-behavior.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
 #include "startup/game-startup.h"
 
-// Pre-initialisation and initialisation of the core over the assembled tree.
-inline bool BootBaron(CoreBoot &core) {
-    KVFS_SetBaseFoldersForTesting(KV_BARON_RES_DIR, core.tree.DataHome().c_str());
+// Pre-initialisation and initialisation of the core over the assembled tree (or a copy of it).
+inline bool BootBaron(CoreBoot &core, const char *res_dir = KV_BARON_RES_DIR) {
+    KVFS_SetBaseFoldersForTesting(res_dir, core.tree.DataHome().c_str());
     KVFS_Init();
     KVFS_CreateUserFolders();
     InstallGameHooks();
@@ -29,6 +32,29 @@ inline bool BootBaron(CoreBoot &core) {
 inline void ShutdownBaron(CoreBoot &core) {
     core.Shutdown();
     delete ActorBehavior::GetByName("DEFAULT");
+}
+
+// A stand-in for a screen another part of the game registers: a test that only needs the screen
+// to exist (in the stack, as a timeline target) makes one when the game has none of that name.
+class BareScreen : public Screen {
+  public:
+    explicit BareScreen(const char *name) { SetName(name); }
+};
+
+inline Screen *FindOrMakeScreen(const char *name) {
+    Screen *screen = Screen::FindScreen(name);
+    return screen != nullptr ? screen : new BareScreen(name);
+}
+
+// Takes every screen off the stack at once and runs a frame; false when some stayed.
+inline bool EmptyScreenStack(CoreBoot &core) {
+    std::vector<Screen *> stacked;
+    for (int depth = 0; depth < g_ScreenManager.GetNumScreensInStack(); depth++)
+        stacked.push_back(g_ScreenManager.PeekScreen(depth));
+    for (Screen *screen : stacked)
+        g_ScreenManager.PopScreen(screen, false);
+    core.Frame(16.0);
+    return g_ScreenManager.GetNumScreensInStack() == 0;
 }
 
 // Fails the test for every word of a missing file or a failure that the log holds.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "baron-core.h"
+#include "baron-play.h"
 #include "bitmap.h"
 #include "game/game-baron-tumble.h"
 #include "managers/game-manager.h"
@@ -23,11 +24,6 @@ namespace {
 
 // Stand-ins for the in-game screens: the game screen forwards nothing (the test drives the
 // game), the end screens only exist.
-class BareScreen : public Screen {
-  public:
-    explicit BareScreen(const char *name) { SetName(name); }
-};
-
 BareScreen &GameScreen() {
     static BareScreen *screen = new BareScreen("GameBaronTumble");
     return *screen;
@@ -54,23 +50,6 @@ class BaronGameplayTest : public ::testing::Test {
         g_ShapeCache.DeleteAll();
         ActorMaterial::DeleteAll();
         ShutdownBaron(core);
-    }
-
-    // Whether a rock let go now would come down within reach of a standing target: its path
-    // under gravity, a frame at a time, until it falls below the ground.
-    bool AimedAtATarget() const {
-        const GameBaronTumble &game = g_GameBaronTumble;
-        Vector2 p = game.tongueTip, v = game.GetReleaseVelocity(0.0f);
-        Vector2 g = game.world.GetGravity();
-        DynArray<Actor *> targets = game.world.GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
-        for (int step = 0; step < 240 && p.y < 12.0f; step++) {
-            for (int i = 0; i < targets.Count(); i++)
-                if ((targets[i]->GetPosition() - p).Length() < 0.9f)
-                    return true;
-            v = v + g * (1.0f / 60.0f);
-            p = p + v * (1.0f / 60.0f);
-        }
-        return false;
     }
 
     // The run's log without the name of the level-failed screen, which is no failure.
@@ -103,12 +82,7 @@ TEST_F(BaronGameplayTest, TheFirstWorldIsPlayedAndWonWithEveryFileFound) {
         game.Draw();
         game.DrawHUD();
         if (game.CanRelease() && AimedAtATarget()) {
-            KvEvent press = {};
-            press.type = KV_EVENT_BUTTON_DOWN;
-            press.pointer.x = 500;
-            press.pointer.y = 400;
-            press.pointer.button = 510;
-            game.OnInputEvent(&press);
+            ReleaseTheRock();
             throws++;
         }
     }

@@ -1,5 +1,7 @@
 #include "boot-tree.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <thread>
 
@@ -52,6 +54,15 @@ bool WriteScreenUI(const TempTree &tree, const std::string &name,
     if (!tree.WriteRes("ui/" + name + ".lua", ui))
         return false;
     return events.empty() || tree.WriteRes("ui/" + name + "-events.lua", events);
+}
+
+bool CopyShipped(const TempTree &tree, const std::string &file) {
+    const std::string source = std::string(KV_RES_SOURCE_DIR "/") + file;
+    if (!TempTree::Exists(source) || !tree.WriteRes(file, TempTree::Read(source))) {
+        ADD_FAILURE() << "CopyShipped: " << file << " not copied";
+        return false;
+    }
+    return true;
 }
 
 UIFileScreen::UIFileScreen(const char *screen_name, const char *file_name) : file(file_name) {

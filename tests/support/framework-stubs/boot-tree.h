@@ -29,6 +29,10 @@ bool WriteTimeline(const TempTree &tree, const std::vector<std::string> &events,
 bool WriteScreenUI(const TempTree &tree, const std::string &name,
                    const std::vector<std::string> &buttons, const std::string &events = "");
 
+// Copies a file of the shipped resource tree (res/ of the sources: "ui/labs/world-lab.lua") into
+// the test's tree at the same name; false, with a test failure, when it cannot be read or written.
+bool CopyShipped(const TempTree &tree, const std::string &file);
+
 // A screen that loads its UI file (as WriteScreenUI wrote it) when preloaded, draws its
 // components and notes the screen messages it gets.
 class UIFileScreen : public Screen {

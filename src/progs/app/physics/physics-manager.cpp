@@ -85,6 +85,12 @@ void PhysicsManager::DestroyWorld() {
         FreeActor(decorationList.Last());
 }
 
+void PhysicsManager::SetAmmos(const char *list) {
+    char *copy = list != nullptr ? KV_StrDup(list) : nullptr;
+    KV_Free(ammos);
+    ammos = copy;
+}
+
 void PhysicsManager::SetGravity(float x, float y) {
     if (world == nullptr) {
         kv->Log(KV_LOG_ERROR, "PhysicsManager::SetGravity: there is no world.\n");

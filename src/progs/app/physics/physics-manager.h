@@ -238,6 +238,9 @@ class PhysicsManager {
     // starts with "data/" or carries a prefix. Sorts both actor lists first. False when the file
     // cannot be written.
     bool SaveWorld(const char *file_name);
+    // Where SaveWorld writes a name: "res://data/<name>", or the name itself ("data/..." goes
+    // through the search paths). Null for null.
+    static OwnedString GetSavePath(const char *file_name);
     // In place: grouped by shape name, then every static actor moved to the front (so they end
     // up first, in reverse order).
     static void SortActorsForSaving(DynArray<Actor *> *list);
@@ -254,6 +257,9 @@ class PhysicsManager {
     const OwnedString &GetBackgroundName() const { return backgroundName; }
     // The level's ammunition list; null without one.
     const char *GetAmmos() const { return ammos; }
+    // The level editor's changes: a copy of the list replaces the old one (null: none).
+    void SetAmmos(const char *list);
+    void SetWorldTags(const char *tags) { worldTags.Set(tags); }
 
   private:
     void CreateJoints(Actor *actor);

@@ -48,9 +48,10 @@ void InfoLine(std::string *text, const char *id, const std::string &value) {
 }
 
 // One placed actor. Flags are written only where they differ from the shape's: the whole list
-// when the actor lost one of the shape's, else only what it has beyond them. The decoration mark
-// has no word and is not written. An actor without a finite position has no place to be put
-// back at: it is left out, with a warning, rather than moved to the default place on reading.
+// when the actor lost one of the shape's, else only what it has beyond them. The HARDCORE mark
+// has no flag word: a decoration carries it as its one tag, which is all its tags are read for;
+// an actor cannot keep it. An actor without a finite position has no place to be put back at: it
+// is left out, with a warning, rather than moved to the default place on reading.
 void AppendActorLine(std::string *text, const Actor *actor, bool with_actor_values) {
     Vector2 position = actor->GetPosition();
     if (!std::isfinite(position.x) || !std::isfinite(position.y)) {
@@ -68,6 +69,8 @@ void AppendActorLine(std::string *text, const Actor *actor, bool with_actor_valu
         NumberAttribute(&line, "angle", angle * 180.0 / M_PI);
     if (std::fabs((double)actor->scale - 1.0) > kDefaultTolerance)
         NumberAttribute(&line, "scale", actor->scale);
+    if (!with_actor_values && actor->HasFlag(ActorFlags::HARDCORE_DECORATION))
+        Attribute(&line, "tags", "HARDCORE");
     if (with_actor_values) {
         if (std::fabs((double)actor->behaviorConstFloat) > kDefaultTolerance)
             NumberAttribute(&line, "behavior_const_float", actor->behaviorConstFloat);
@@ -83,14 +86,6 @@ void AppendActorLine(std::string *text, const Actor *actor, bool with_actor_valu
     *text += line + "/>\n";
 }
 
-// Where the editor's names go: under the program's data folder unless the name already says
-// where ("data/..." through the search paths, or a prefixed name).
-OwnedString SavePath(const char *file_name) {
-    if (KV_StrStartsWith(file_name, "data/") || KV_StrContains(file_name, "://"))
-        return OwnedString(file_name);
-    return OwnedString::Format("res://data/%s", file_name);
-}
-
 // The host file a file-system name is written to: a prefixed name's own; a relative name's under
 // the first search path where it exists or can be created. Null when there is none.
 char *HostPathForWriting(const char *name) {
@@ -103,6 +98,14 @@ char *HostPathForWriting(const char *name) {
 }
 
 } // namespace
+
+OwnedString PhysicsManager::GetSavePath(const char *file_name) {
+    if (file_name == nullptr)
+        return OwnedString();
+    if (KV_StrStartsWith(file_name, "data/") || KV_StrContains(file_name, "://"))
+        return OwnedString(file_name);
+    return OwnedString::Format("res://data/%s", file_name);
+}
 
 void PhysicsManager::SortActorsForSaving(DynArray<Actor *> *list) {
     if (list == nullptr)
@@ -129,7 +132,7 @@ bool PhysicsManager::SaveWorld(const char *file_name) {
         kv->Log(KV_LOG_ERROR, "PhysicsManager::SaveWorld: no file name.\n");
         return false;
     }
-    OwnedString path = SavePath(file_name);
+    OwnedString path = GetSavePath(file_name);
     kv->Print("Saving World '%s'..\n", path.CStr());
 
     std::string text = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n\n<root>\n\n";

@@ -1,5 +1,6 @@
 #include "startup/game-startup.h"
 
+#include "editors/editor-screens.h"
 #include "game/ai-player-baron-tumble.h"
 #include "game/baron-tumble-profile-listener.h"
 #include "game/game-baron-tumble.h"
@@ -21,9 +22,23 @@
 #include "startup/physics-effects.h"
 
 Screen *const kGameScreens[] = {
-    &g_ScreenLoading,      &g_ScreenLogoSplash,  &g_ScreenMainMenu,      &g_ScreenWardrobe,
-    &g_ScreenAchievements, &g_ScreenReplayLevel, &g_ScreenResetProgress, &g_ScreenEditCell,
-    &g_ScreenPhoneTheBaron, &g_ScreenWorldPreviews, &g_ScreenPostcard,      &g_ScreenGameAlert,
+    &g_ScreenLoading,
+    &g_ScreenLogoSplash,
+    &g_ScreenMainMenu,
+    &g_ScreenWardrobe,
+    &g_ScreenAchievements,
+    &g_ScreenReplayLevel,
+    &g_ScreenResetProgress,
+    &g_ScreenEditCell,
+    &GetEditorScreens().objectLab,
+    &GetEditorScreens().worldLab,
+    &GetEditorScreens().worldParms,
+    &GetEditorScreens().actorParms,
+    &GetEditorScreens().objectSelector,
+    &g_ScreenPhoneTheBaron,
+    &g_ScreenWorldPreviews,
+    &g_ScreenPostcard,
+    &g_ScreenGameAlert,
 };
 const int kGameScreenCount = (int)(sizeof(kGameScreens) / sizeof(kGameScreens[0]));
 // The game's automatic player registers itself when it is made; naming it here makes it part of

@@ -6,6 +6,7 @@
 
 #include "components/ui-comp-button.h"
 #include "components/ui-comp-checkbox.h"
+#include "components/ui-comp-editbox.h"
 #include "components/ui-comp-text.h"
 #include "components/ui-comp-textbox.h"
 #include "components/ui-comp.h"
@@ -60,8 +61,10 @@ bool ScreenManager::SetCompText(UIComp *comp, const char *format, ...) {
     case UICOMP_CHECKBOX:
         static_cast<UICompCheckbox *>(comp)->SetText("%s", text);
         return true;
+    case UICOMP_EDITBOX:
+        static_cast<UICompEditbox *>(comp)->SetText("%s", text);
+        return true;
     default:
-        // Edit boxes take their texts here too once their class has them.
         return false;
     }
 }

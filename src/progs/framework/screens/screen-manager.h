@@ -179,7 +179,8 @@ class ScreenManager : public UICompHost {
     bool SetCompActive(UIComp *comp, bool active);
     // With instant the fade jumps to its end.
     bool SetCompFading(UIComp *comp, bool fading, bool instant);
-    // Buttons, check boxes and text boxes; the formatted text is cut at 2047 characters.
+    // Buttons, check boxes, edit boxes and text boxes; the formatted text is cut at 2047
+    // characters (an edit box keeps what it can hold).
     bool SetCompText(UIComp *comp, const char *format, ...) KV_PRINTF_FORMAT(3, 4);
     // The static position; (10, 10) for null.
     Vector2 GetCompPosition(UIComp *comp);

@@ -49,7 +49,7 @@ TEST_F(WorldFileWriterTest, AWorldIsWrittenLineByLineAndReadsBackTheSame) {
     ASSERT_TRUE(manager.SaveWorld("levels/x.xml"));
 
     EXPECT_EQ(1, physics.recorder.Count("Print", "Saving World 'res://data/levels/x.xml'..\n"));
-    // The name and the decoration's HARDCORE are not written; the static actor comes first.
+    // The name is not written, the decoration's HARDCORE is; the static actor comes first.
     const std::string expected =
         "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n\n"
         "<root>\n\n"
@@ -60,7 +60,7 @@ TEST_F(WorldFileWriterTest, AWorldIsWrittenLineByLineAndReadsBackTheSame) {
         "  <node id=\"tags\" value=\"ab\" />\n"
         " </array>\n\n"
         " <array id=\"actors_deco_background\">\n"
-        "  <node actor=\"actors/cloud.xml\" x=\"1\" y=\"2\" angle=\"90\" />\n"
+        "  <node actor=\"actors/cloud.xml\" x=\"1\" y=\"2\" angle=\"90\" tags=\"HARDCORE\" />\n"
         "  <node actor=\"actors/cloud.xml\" x=\"-3\" y=\"0.5\" scale=\"1.5\" />\n"
         " </array>\n\n"
         " <array id=\"actors\">\n"

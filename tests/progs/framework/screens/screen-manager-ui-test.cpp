@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "components/ui-comp-button.h"
+#include "components/ui-comp-editbox.h"
 #include "components/ui-comp-image.h"
 #include "components/ui-comp-textbox.h"
 #include "managers/localization-manager.h"
@@ -218,6 +219,11 @@ TEST_F(ScreenManagerUITest, ComponentOperationsRefuseNullAndTheWrongKind) {
     std::string long_text(3000, 'x');
     EXPECT_TRUE(m.SetCompText(textbox, "%s", long_text.c_str()));
     EXPECT_EQ(2047, KV_StrLength(textbox->text));
+    UICompEditbox *editbox =
+        static_cast<UICompEditbox *>(g_ScreenManager.CreateComp("Name", "Editbox"));
+    set->AddComp(editbox);
+    EXPECT_TRUE(m.SetCompText(editbox, "Tags %s", "A,B"));
+    EXPECT_STREQ("Tags A,B", editbox->text);
     // The cut falls between characters: "\xc3\xa9" is one.
     std::string accented = std::string(2046, 'x') + "\xc3\xa9";
     EXPECT_TRUE(m.SetCompText(textbox, "%s", accented.c_str()));

@@ -1,0 +1,9 @@
+-- The map names the item; the wardrobe shows it from now on.
+LuaInclude ("ui/dialog-events.lua");
+
+function OnScreenMessage (name, value)
+	if name == "item_id" then
+		local words = string.lower (string.gsub (value, "_", " "));
+		SetProperty ("Text:textbox.text", "A new " .. words .. " for the Baron's wardrobe!");
+	end
+end

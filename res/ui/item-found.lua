@@ -1,0 +1,4 @@
+-- A wardrobe item found on a map square: it is worn at once.
+
+LuaInclude ("ui/dialog.lua");
+Dialog ("You Found Something", "", { "OK" });

@@ -1,0 +1,25 @@
+-- Where the player goes from a level, shared by the end screens and the pause menu: a level of
+-- the map goes back to the map, one of a level set to the set's screen, any other to the map of
+-- its own timeline; a retry plays the same level again.
+
+function LeaveLevel ()
+	if EventExists ("LevelSet") then
+		BeginTimelineEvent ("LevelSet", "FADE_BLACK", false);
+	elseif EventExists ("WorldMap") then
+		BeginTimelineEvent ("WorldMap", "FADE_BLACK", false);
+	else
+		BeginTimelineEvent ("Return", "FADE_BLACK", false);
+	end
+end
+
+-- A level of the campaign map's cells: started by the map in the main timeline, in the set
+-- "Main" (the hall of diamonds replays the map's levels in their own timeline).
+function PlayedOnTheMap ()
+	return GetActiveTimeline () == "timeline.xml"
+		and GetProfileValue ("current_level", "set", "value") == "Main";
+end
+
+function RetryLevel ()
+	PopScreen ();
+	InitGameLevel ("!ISOLATED_LEVEL");
+end

@@ -1,0 +1,3 @@
+-- The autumn terrain behind a level.
+TerrainBackground = "terrains/autumn/background.jpg";
+LuaInclude ("ui/terrain.lua");

@@ -1,0 +1,3 @@
+-- The brass terrain behind a level.
+TerrainBackground = "terrains/brass/background.jpg";
+LuaInclude ("ui/terrain.lua");

@@ -1,0 +1,1 @@
+-- A terrain's background answers no event: the level's screen above it takes them all.

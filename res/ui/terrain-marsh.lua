@@ -1,0 +1,3 @@
+-- The marsh terrain behind a level.
+TerrainBackground = "terrains/marsh/background.jpg";
+LuaInclude ("ui/terrain.lua");

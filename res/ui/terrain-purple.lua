@@ -1,0 +1,3 @@
+-- The purple terrain behind a level.
+TerrainBackground = "terrains/purple/background.jpg";
+LuaInclude ("ui/terrain.lua");

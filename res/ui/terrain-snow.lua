@@ -1,0 +1,3 @@
+-- The snow terrain behind a level.
+TerrainBackground = "terrains/snow/background.jpg";
+LuaInclude ("ui/terrain.lua");

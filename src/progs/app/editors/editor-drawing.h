@@ -1,0 +1,5 @@
+// The drawing state every editor screen leaves behind it. Frame thread.
+#pragma once
+
+// Alpha 1, white, normal blending.
+void ResetEditorDrawing();

@@ -1,0 +1,6 @@
+#include "editors/editor-screens.h"
+
+EditorScreens &GetEditorScreens() {
+    static EditorScreens screens;
+    return screens;
+}

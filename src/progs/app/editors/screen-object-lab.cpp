@@ -1,0 +1,249 @@
+#include "editors/screen-object-lab.h"
+
+#include "bitmap.h"
+#include "components/ui-comp-listbox.h"
+#include "components/ui-comp-slider.h"
+#include "components/ui-comp.h"
+#include "data-man.h"
+#include "editors/editor-drawing.h"
+#include "editors/editor-files.h"
+#include "korva-interface.h"
+#include "korva-names.h"
+#include "physics/actor-behavior.h"
+#include "physics/actor-material.h"
+#include "physics/actor-shape.h"
+#include "physics/actor.h"
+#include "physics/shape-cache.h"
+#include "screens/screen-manager.h"
+
+namespace {
+
+const char kUIFile[] = "ui/labs/object-lab.lua";
+const char kMaterials[] = "materials.xml";
+const char kActorsFolder[] = "actors/";
+// The material a shape without one is edited with.
+const char kReferenceMaterial[] = "REFERENCE";
+
+// The sliders in the order the values are shown, with the factor between value and slider.
+struct ValueSlider {
+    const char *slider;
+    const char *text;
+    const char *format;
+    float ActorShape::*value;
+    float scale;
+};
+const ValueSlider kSliders[] = {
+    {"HitPoints", "TextHitPoints", "Hit Points: %g", &ActorShape::hit_points, 100.0f},
+    {"Damage", "TextDamage", "Damage: %g", &ActorShape::damage, 100.0f},
+    {"Friction", "TextFriction", "Friction: %g", &ActorShape::friction, 1.0f},
+    {"Restitution", "TextRestitution", "Restitution: %g", &ActorShape::restitution, 1.0f},
+    {"Density", "TextDensity", "Density: %g", &ActorShape::density, 1.0f},
+};
+
+const char *NameOr(const char *name) { return name != nullptr ? name : ""; }
+
+} // namespace
+
+ScreenObjectLab::ScreenObjectLab()
+    : shape(nullptr), zoom(0.0f), gridCenter(0.0f, 0.0f), draggedPoint(nullptr) {
+    SetName("ObjectLab");
+}
+
+bool ScreenObjectLab::Load() {
+    // Its backdrop hides the screens under it.
+    covers_screen = true;
+    LoadUI(kUIFile);
+    return true;
+}
+
+void ScreenObjectLab::Draw(float dt) {
+    (void)dt;
+    DrawComps();
+    ResetEditorDrawing();
+    DrawShape();
+    ResetEditorDrawing();
+}
+
+void ScreenObjectLab::OnEnter() {
+    FillLists();
+    draggedPoint = nullptr;
+    g_ShapeCache.PreloadAllShapes();
+    SetStatus("");
+}
+
+Vector2 ScreenObjectLab::SnapToPixel(const Vector2 &point) {
+    return Vector2((float)(int)(point.x + 0.5f), (float)(int)(point.y + 0.5f));
+}
+
+void ScreenObjectLab::FillLists() {
+    // The materials first: selecting the first object selects its material's line.
+    FillMaterialList();
+    FillObjectList();
+}
+
+void ScreenObjectLab::FillObjectList() {
+    UICompListbox *objects = GetComp<UICompListbox>("Objects");
+    if (objects != nullptr)
+        objects->Clear();
+    int count = g_ShapeCache.GetActorFileCount();
+    if (count > 0)
+        SelectObject(g_ShapeCache.GetActorFileName(0).CStr());
+    for (int i = 0; i < count && objects != nullptr; i++) {
+        OwnedString file = g_ShapeCache.GetActorFileName(i);
+        ActorShape *listed = g_ShapeCache.GetShape(file.CStr());
+        const char *shown = file.CStr();
+        if (KV_StrStartsWith(shown, kActorsFolder))
+            shown += sizeof(kActorsFolder) - 1;
+        int line = objects->AddLine(listed->bitmap, "%s", shown);
+        objects->SetLineId(line, file.CStr());
+    }
+}
+
+void ScreenObjectLab::FillMaterialList() {
+    UICompListbox *materials = GetComp<UICompListbox>("Materials");
+    if (materials == nullptr)
+        return;
+    materials->Clear();
+    DataManDatabase *database = g_DataMan.GetDatabase(kMaterials);
+    for (int i = 0; i < database->GetArrayCount(); i++) {
+        const char *id = database->GetArrayByIndex(i)->id;
+        if (id != nullptr)
+            materials->AddLine(nullptr, "%s", id);
+    }
+}
+
+void ScreenObjectLab::SelectObject(const char *file_name) {
+    shape = g_ShapeCache.GetShape(file_name);
+    // The outline being dragged belonged to the shape shown before.
+    draggedPoint = nullptr;
+    if (shape == nullptr)
+        return;
+    if (shape->material == nullptr)
+        shape->material = ActorMaterial::GetByName(kReferenceMaterial);
+    if (shape->material != nullptr && !shape->material->name.IsEmpty()) {
+        SelectMaterialLine(shape->material->name.CStr());
+        ShowValues();
+    }
+    ShowInfo();
+}
+
+void ScreenObjectLab::SelectMaterialLine(const char *name) {
+    kv->Print("Selecting line with id %s\n", NameOr(name));
+    UICompListbox *materials = GetComp<UICompListbox>("Materials");
+    if (materials == nullptr)
+        return;
+    int found = -1;
+    for (int i = 0; i < materials->GetNumLines() && found < 0; i++) {
+        if (KV_StrEqual(materials->GetLine(i)->text, name))
+            found = i;
+    }
+    materials->selected = found;
+    kv->Print("Selected line %d\n", found);
+}
+
+void ScreenObjectLab::ShowValues() {
+    if (shape == nullptr || GetComp("HitPoints") == nullptr)
+        return;
+    for (const ValueSlider &s : kSliders) {
+        if (UICompSlider *slider = GetComp<UICompSlider>(s.slider))
+            slider->value = shape->*s.value / s.scale;
+        g_ScreenManager.SetCompText(GetComp(s.text), s.format, (double)(shape->*s.value));
+    }
+}
+
+void ScreenObjectLab::ShowInfo() {
+    if (shape == nullptr)
+        return;
+    const char *tags = shape->tags.IsEmpty() ? "(none)" : shape->tags.CStr();
+    const struct {
+        const char *comp;
+        const char *text;
+    } lines[] = {
+        {"Filename", ActorShape::NameOf(shape)},
+        {"Type", ActorShape::GetBodyTypeName(shape->bodyType)},
+        {"Tags", tags},
+        {"Behavior", shape->behavior != nullptr ? shape->behavior->name.CStr() : ""},
+        {"Material", shape->material != nullptr ? shape->material->name.CStr() : ""},
+        {"Bitmap", shape->bitmap != nullptr ? shape->bitmap->name : ""},
+    };
+    for (const auto &line : lines)
+        g_ScreenManager.SetCompText(GetComp(line.comp), "%s", NameOr(line.text));
+}
+
+void ScreenObjectLab::SetStatus(const char *text) {
+    UIComp *status = GetComp("Status");
+    if (status == nullptr)
+        return;
+    status->visible = true;
+    status->fading = true;
+    status->fading_akey = 1.0f;
+    g_ScreenManager.SetCompText(status, "%s", NameOr(text));
+}
+
+const char *ScreenObjectLab::AskValue(const char *what, const char *current) {
+    OwnedString key = OwnedString::Format("EditValue: %s", what);
+    return kv->CallExtension(key.CStr(), NameOr(current));
+}
+
+bool ScreenObjectLab::OnCompClicked(UIComp *comp, int code) {
+    (void)code;
+    if (comp == nullptr)
+        return true;
+    const char *name = comp->name;
+    if (KV_StrEqual(name, "Objects")) {
+        UICompListbox *objects = GetComp<UICompListbox>("Objects");
+        ListboxLine *line = objects != nullptr ? objects->GetSelectedLine() : nullptr;
+        if (line != nullptr)
+            SelectObject(line->id);
+        return true;
+    }
+    if (shape == nullptr)
+        return true;
+    for (const ValueSlider &s : kSliders) {
+        if (KV_StrEqual(name, s.slider) && comp->type == UICOMP_SLIDER) {
+            shape->*s.value = static_cast<UICompSlider *>(comp)->value * s.scale;
+            ShowValues();
+            return true;
+        }
+    }
+    if (KV_StrEqual(name, "Type")) {
+        const char *answer = AskValue("Type", ActorShape::GetBodyTypeName(shape->bodyType));
+        // A word that names no body type (reported by the conversion) leaves the type.
+        int32_t type = answer != nullptr ? ActorShape::GetBodyTypeFromString(answer) : -1;
+        if (type >= 0 && KV_StrEqual(ActorShape::GetBodyTypeName(type), answer))
+            shape->bodyType = type;
+        ShowInfo();
+    } else if (KV_StrEqual(name, "Tags")) {
+        if (const char *answer = AskValue("Tags", shape->tags.CStr())) {
+            shape->tags.Set(answer);
+            shape->flags = Actor::GetFlagsFromString(answer);
+        }
+        ShowInfo();
+    } else if (KV_StrEqual(name, "Material")) {
+        const char *current = shape->material != nullptr ? shape->material->name.CStr() : "";
+        const char *answer = AskValue("Material", current);
+        // Only a material of the file: the records are shared, and a name the file lacks would
+        // make an empty one.
+        if (answer != nullptr && g_DataMan.GetArray(kMaterials, answer) != nullptr) {
+            shape->material = ActorMaterial::GetByName(answer);
+            SelectMaterialLine(answer);
+        }
+        ShowInfo();
+    } else if (KV_StrEqual(name, "Behavior")) {
+        const char *current = shape->behavior != nullptr ? shape->behavior->name.CStr() : "";
+        const char *answer = AskValue("Behavior", current);
+        if (ActorBehavior *behavior =
+                answer != nullptr ? ActorBehavior::GetByName(answer) : nullptr)
+            shape->behavior = behavior;
+        ShowInfo();
+    } else if (KV_StrEqual(name, "Reset")) {
+        shape->vertexCount = 0;
+        draggedPoint = nullptr;
+        SetStatus("Reset OK");
+    } else if (KV_StrEqual(name, "Save")) {
+        bool saved = EditorFiles::MakeFolderFor(EditorFiles::ActorFilePath(shape->name).CStr()) &&
+                     shape->Save(shape->name);
+        SetStatus(saved ? "Save OK" : "Save failed");
+    }
+    return true;
+}

@@ -1,0 +1,64 @@
+// The object editor "ObjectLab": one actor definition at a time, taken from the shape cache and
+// so shared with every actor made of it: its physical values on sliders, its body type, tags,
+// material and behaviour through the platform's value prompts, and its collision outline, placed
+// and dragged point by point over its enlarged bitmap; Save writes the actor file back. Reached
+// only from scripts (PushScreen); developer mode. Frame thread (Load also on a screen loader
+// thread).
+#pragma once
+
+#include "korva-math.h"
+#include "screens/screen.h"
+
+class ActorShape;
+
+class ScreenObjectLab : public Screen {
+  public:
+    // Most points a polygon and a chain can have.
+    static constexpr int kMaxPolygonPoints = 8;
+    static constexpr int kMaxChainPoints = 64;
+
+    ScreenObjectLab();
+
+    bool Load() override;
+    void Draw(float dt) override;
+    // Both lists filled again (the first actor file selected), no drag, every listed shape
+    // loaded, the status empty.
+    void OnEnter() override;
+    bool OnCompClicked(UIComp *comp, int code) override;
+    bool OnInputEvent(KvEvent *event) override;
+
+    // The cached shape of the actor file; a shape without material gets "REFERENCE".
+    void SelectObject(const char *file_name);
+    // The sliders (hit points and damage in hundreds) and their texts.
+    void ShowValues();
+    // The shape's name, body type, tags, behaviour, material and bitmap.
+    void ShowInfo();
+    // Shows the text in "Status", which then fades.
+    void SetStatus(const char *text);
+    // The line of "Materials" whose text is the name; none when no line has it.
+    void SelectMaterialLine(const char *name);
+    void FillLists();
+    void FillObjectList();
+    void FillMaterialList();
+    // The bitmap at the fitted zoom with the outline over it; fits zoom and the grid centre.
+    void DrawShape();
+
+    // Each coordinate becomes the integer part of its value + 0.5.
+    static Vector2 SnapToPixel(const Vector2 &point);
+
+    ActorShape *shape;
+    float zoom;            // screen pixels per shape pixel; 0 until a draw fitted it
+    Vector2 gridCenter;    // screen position of the shape's origin
+    Vector2 *draggedPoint; // a vertex or the circle offset of the shape, or null
+
+  private:
+    // An event's point in shape pixels.
+    Vector2 ToShapePixels(const KvEvent *event) const;
+    bool IsInEditArea(const KvEvent *event);
+    void OnButtonDown(const Vector2 &point);
+    // Appends a point to the outline, making room first when the list is full, and drags it.
+    void AppendPoint(const Vector2 &point);
+    // Asks the platform for a new value; null when nobody answers.
+    const char *AskValue(const char *what, const char *current);
+    void DrawOutlinePoints(bool closed);
+};

@@ -1,0 +1,106 @@
+#include "editors/screen-world-lab-actor-parms.h"
+
+#include "components/ui-comp-checkbox.h"
+#include "components/ui-comp-editbox.h"
+#include "components/ui-comp.h"
+#include "editors/screen-world-lab.h"
+#include "korva-interface.h"
+#include "lua/lua-manager.h"
+#include "physics/actor-shape.h"
+#include "physics/actor.h"
+#include "screens/screen-manager.h"
+#include "screens/ui-set.h"
+
+namespace {
+
+const char kUIFile[] = "ui/labs/world-lab-actor-parms.lua";
+const char kFlagPrefix[] = "FLAG_";
+// Every bit that has a flag word.
+const uint32_t kAllFlags = 0xffffffffu;
+// What makes a missing check box: the look of the template, its place in the aligner.
+const char kCreateCheckbox[] =
+    "CreateComp (\"%s\", \"%s\");SetProperty (\"parent\", \"aligner\"); SetProperty "
+    "(\"inherit\", \"EditorCheckbox\"); SetProperty (\"localize\", 0); ";
+
+} // namespace
+
+ScreenWorldLabActorParms::ScreenWorldLabActorParms(ScreenWorldLab *editor)
+    : ScreenWorldLabPanel(editor, "WorldLabActorParms", kUIFile), actor(nullptr) {}
+
+void ScreenWorldLabActorParms::OnEnter() {
+    actor = editor_->selectedActor;
+    if (actor != nullptr)
+        BuildFlagCheckboxes();
+}
+
+void ScreenWorldLabActorParms::ShowTags() {
+    if (actor != nullptr)
+        g_ScreenManager.SetCompText(GetComp("Tags"), "%s",
+                                    Actor::GetStringFromFlags(actor->flags).CStr());
+}
+
+void ScreenWorldLabActorParms::BuildFlagCheckboxes() {
+    ShowTags();
+    OwnedString names = Actor::GetStringFromFlags(kAllFlags);
+    int count = KV_StrCountTokens(names.CStr(), ",");
+    for (int i = 0; i < count; i++) {
+        OwnedString flag = names.GetToken(i, ",");
+        OwnedString comp_name = OwnedString::Format("%s%s", kFlagPrefix, flag.CStr());
+        UIComp *comp = GetComp(comp_name.CStr());
+        if ((comp == nullptr || comp->type != UICOMP_CHECKBOX) && ui_set != nullptr) {
+            kv->Print("Missing checkbox for flag %s", flag.CStr());
+            OwnedString script = OwnedString::Format(kCreateCheckbox, "CHECKBOX", comp_name.CStr());
+            g_LuaManager.ExecLuaString(ui_set->lua, script.CStr());
+            comp = GetComp(comp_name.CStr());
+        }
+        if (comp == nullptr || comp->type != UICOMP_CHECKBOX)
+            continue;
+        UICompCheckbox *checkbox = static_cast<UICompCheckbox *>(comp);
+        checkbox->SetText("%s", flag.CStr());
+        checkbox->value = actor != nullptr && actor->HasFlag(Actor::GetFlagFromString(flag.CStr()));
+    }
+}
+
+void ScreenWorldLabActorParms::UpdateForcefield() {
+    actor->forcefieldAlpha =
+        actor->HasFlag(ActorFlags::FORCEFIELD | ActorFlags::DOUBLE_FORCEFIELD) ? 1.0f : 0.0f;
+}
+
+void ScreenWorldLabActorParms::ToggleFlag(const char *flag_name) {
+    if (actor == nullptr)
+        return;
+    actor->flags ^= Actor::GetFlagFromString(flag_name);
+    UpdateForcefield();
+}
+
+void ScreenWorldLabActorParms::OnDrawComp(UIComp *comp) {
+    if (actor == nullptr || actor->shape == nullptr || comp == nullptr || !comp->custom_draw)
+        return;
+    Vector2 at = g_ScreenManager.GetCompPosition(comp);
+    kv->DrawBitmapRS(actor->shape->bitmap, at.x, at.y, 0.0f, comp->GetDynamicScale());
+}
+
+bool ScreenWorldLabActorParms::OnCompClicked(UIComp *comp, int code) {
+    (void)code;
+    const char *name = comp != nullptr ? comp->name : nullptr;
+    if (KV_StrEqual(name, "CalculateBounds")) {
+        RecalculateBounds();
+    } else if (KV_StrEqual(name, "OK")) {
+        // The words typed into "Tags" are the flags; the HARDCORE mark has no word and stays.
+        UICompEditbox *tags = GetComp<UICompEditbox>("Tags");
+        if (actor != nullptr && tags != nullptr) {
+            uint32_t kept = actor->flags & ActorFlags::HARDCORE_DECORATION;
+            actor->flags = Actor::GetFlagsFromString(tags->text) | kept;
+            UpdateForcefield();
+        }
+        g_ScreenManager.PopScreen(this, true);
+    } else if (KV_StrStartsWith(name, kFlagPrefix) && comp->type == UICOMP_CHECKBOX &&
+               actor != nullptr) {
+        const char *flag = name + sizeof(kFlagPrefix) - 1;
+        ToggleFlag(flag);
+        static_cast<UICompCheckbox *>(comp)->value = actor->HasFlag(Actor::GetFlagFromString(flag));
+        // "Tags" follows, so that OK keeps what the boxes show.
+        ShowTags();
+    }
+    return true;
+}

@@ -1,0 +1,136 @@
+// The level editor's drawing: the background, the world, the shape about to be placed (under the
+// world while SHIFT places decorations), the selected actor's outline and patrol, and the world's
+// bounds and view rectangles, then the tools.
+#include "bitmap.h"
+#include "components/ui-comp.h"
+#include "draw.h"
+#include "editors/editor-drawing.h"
+#include "editors/screen-world-lab.h"
+#include "korva-interface.h"
+#include "korva-names.h"
+#include "physics/actor-shape.h"
+#include "physics/actor.h"
+#include "screens/screen-manager.h"
+
+namespace {
+
+const float kMarkTextScale = 1.0f / 30.0f; // the "HC" mark, in world units
+const KvTextAlign kTextCenter = 12;
+
+bool ShiftHeld() { return kv->GetKeyState(KV_KEY_SHIFT) != 0; }
+
+} // namespace
+
+void ScreenWorldLab::Draw(float dt) {
+    (void)dt;
+    Vector2 origin = g_ScreenManager.GetScreenOrigin();
+    Matrix4 to_origin = Matrix4::Translation(origin.x, origin.y);
+    kv->PushTransform(&to_origin);
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    kv->SetAlpha(1.0f);
+    DrawBackground();
+    if (ShiftHeld())
+        DrawCursorShape();
+    kv->PopTransform();
+
+    world.Draw();
+    // A panel over the editor draws itself; the tools and marks under it would only show through.
+    if (g_ScreenManager.PeekScreen(0) != this)
+        return;
+
+    kv->PushTransform(&to_origin);
+    if (!ShiftHeld())
+        DrawCursorShape();
+    DrawSelection();
+    ResetEditorDrawing();
+    DrawViewRects();
+    kv->PopTransform();
+    DrawComps();
+    ResetEditorDrawing();
+}
+
+void ScreenWorldLab::DrawBackground() {
+    const OwnedString &background = world.GetBackgroundName();
+    if (background.Length() <= 1)
+        return;
+    // The core holds a picture asked for this way for the whole run: nothing to give back.
+    OwnedString file =
+        OwnedString::Format("terrains/%s/background.jpg", world.GetTerrainWord().CStr());
+    KvBitmap *bitmap = kv->GetBitmap(file.CStr());
+    float x = (float)(g_ScreenManager.screen_width / 2);
+    float y = (float)(g_ScreenManager.screen_height / 2);
+    kv->DrawBitmapRS(bitmap, x, y, 0.0f, g_ScreenManager.reference_scale);
+}
+
+void ScreenWorldLab::DrawCursorShape() {
+    if (mode != ModeCreate || placingShape == nullptr || placingShape->bitmap == nullptr)
+        return;
+    Vector2 mouse = g_ScreenManager.mouse_position;
+    UIComp *panel = GetComp("panel");
+    if (panel != nullptr && panel->ContainsPoint(mouse))
+        return;
+    Vector2 w = world.ScreenToWorld(mouse);
+    kv->PushTransform(&world.GetViewTransform());
+    kv->DrawBitmapRS(placingShape->bitmap, w.x, w.y, placingAngle,
+                     placingScale * world.GetUnitsPerPixel());
+    kv->PopTransform();
+}
+
+void ScreenWorldLab::DrawSelection() {
+    if (mode != ModeEdit || selectedActor == nullptr)
+        return;
+    kv->PushTransform(&world.GetViewTransform());
+    float u = world.GetUnitsPerPixel();
+    Vector2 p = selectedActor->GetPosition();
+    kv->SetColor(1.0f, 0.0f, 0.0f);
+    DrawActorOutline(selectedActor, u);
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    float r = selectedActor->behaviorConstFloat;
+    if (r > 0.0f) {
+        if (selectedActor->HasFlag(ActorFlags::MOVE_LEFT_RIGHT))
+            kv->DrawRect(p.x - r, p.y, 2.0f * r, 4.0f * u);
+        if (selectedActor->HasFlag(ActorFlags::MOVE_UP_DOWN))
+            kv->DrawRect(p.x, p.y - r, 4.0f * u, 2.0f * r);
+    }
+    kv->DrawRect(p.x - 4.0f * u, p.y - 4.0f * u, 8.0f * u, 8.0f * u);
+    kv->PopTransform();
+}
+
+void ScreenWorldLab::DrawActorOutline(Actor *actor, float u) {
+    const ActorShape *shape = actor != nullptr ? actor->shape : nullptr;
+    if (shape == nullptr)
+        return;
+    Vector2 p = actor->GetPosition();
+    int n = shape->vertices != nullptr ? shape->vertexCount : 0;
+    int lines = shape->kind == SHAPE_POLYGON ? n : shape->kind == SHAPE_CHAIN ? n - 1 : 0;
+    for (int i = 0; i < lines; i++) {
+        Vector2 a = p + actor->GetWorldVector(shape->vertices[i]) * u;
+        Vector2 b = p + actor->GetWorldVector(shape->vertices[(i + 1) % n]) * u;
+        kv->DrawLine(a.x, a.y, b.x, b.y);
+    }
+    if (actor->HasFlag(ActorFlags::HARDCORE_DECORATION)) {
+        kv->SetTextAlign(kTextCenter);
+        kv->SetTextTransform(kMarkTextScale, kMarkTextScale, 0.0f);
+        kv->DrawText(g_ScreenManager.default_font, p.x, p.y, "HC");
+        kv->SetTextTransform(1.0f, 1.0f, 0.0f);
+        kv->SetTextAlign(0);
+    }
+}
+
+void ScreenWorldLab::DrawViewRects() {
+    kv->PushTransform(&world.GetViewTransform());
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    DrawBoundsOutline(world.GetWorldBounds());
+    kv->SetColor(0.0f, 0.7f, 0.0f);
+    DrawBoundsOutline(world.GetView4x3());
+    DrawBoundsOutline(world.GetView16x9());
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    kv->PopTransform();
+}
+
+void ScreenWorldLab::DrawBoundsOutline(const WorldRect &rect) {
+    kv->DrawLine(rect.x1, rect.y1, rect.x2, rect.y1);
+    kv->DrawLine(rect.x2, rect.y1, rect.x2, rect.y2);
+    kv->DrawLine(rect.x2, rect.y2, rect.x1, rect.y2);
+    kv->DrawLine(rect.x1, rect.y2, rect.x1, rect.y1);
+}

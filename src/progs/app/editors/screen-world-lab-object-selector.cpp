@@ -1,0 +1,165 @@
+#include "editors/screen-world-lab-object-selector.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "bitmap.h"
+#include "components/ui-comp-checkbox.h"
+#include "components/ui-comp-touchfield.h"
+#include "components/ui-comp.h"
+#include "draw.h"
+#include "editors/editor-drawing.h"
+#include "editors/screen-world-lab.h"
+#include "korva-interface.h"
+#include "korva-names.h"
+#include "physics/actor-shape.h"
+#include "physics/shape-cache.h"
+#include "screens/screen-manager.h"
+
+namespace {
+
+const char kUIFile[] = "ui/labs/world-lab-object-selector.lua";
+const char kFilterPrefix[] = "FILTER_";
+// Widest a shape is shown in its cell (screen pixels at the row's scale 1).
+const float kShownWidth = 60.0f;
+const float kBandAlpha = 0.8f;
+
+} // namespace
+
+ScreenWorldLabObjectSelector::ScreenWorldLabObjectSelector(ScreenWorldLab *editor)
+    : ScreenWorldLabPanel(editor, "WorldLabObjectSelector", kUIFile), strip(nullptr),
+      downPoint(0.0f, 0.0f), cellSize(kCellSize) {}
+
+void ScreenWorldLabObjectSelector::OnEnter() {
+    strip = GetComp<UICompTouchField>("TF");
+    cellSize = kCellSize;
+    editor_->mode = ScreenWorldLab::ModeCreate;
+}
+
+void ScreenWorldLabObjectSelector::Draw(float dt) {
+    ScreenWorldLabPanel::Draw(dt);
+    DrawPalette();
+    ResetEditorDrawing();
+}
+
+bool ScreenWorldLabObjectSelector::OnCompClicked(UIComp *comp, int code) {
+    (void)code;
+    if (comp != nullptr && KV_StrStartsWith(comp->name, kFilterPrefix) &&
+        comp->type == UICOMP_CHECKBOX) {
+        UICompCheckbox *filter = static_cast<UICompCheckbox *>(comp);
+        filter->value = filter->value == 0 ? 1 : 0;
+    }
+    return true;
+}
+
+bool ScreenWorldLabObjectSelector::PassesFilter(const ActorShape *shape) {
+    if (shape == nullptr)
+        return false;
+    if (shape->category.IsEmpty())
+        return true;
+    OwnedString name = OwnedString::Format("%s%s", kFilterPrefix, shape->category.CStr());
+    UIComp *filter = GetComp(name.CStr());
+    return filter == nullptr || filter->type != UICOMP_CHECKBOX ||
+           static_cast<UICompCheckbox *>(filter)->value != 0;
+}
+
+template <class Visit> void ScreenWorldLabObjectSelector::ForEachPassingShape(Visit visit) {
+    int k = 0;
+    for (int i = 0; i < g_ShapeCache.GetActorFileCount(); i++) {
+        ActorShape *shape = g_ShapeCache.GetShape(g_ShapeCache.GetActorFileName(i).CStr());
+        if (!PassesFilter(shape))
+            continue;
+        if (!visit(shape, k))
+            return;
+        k++;
+    }
+}
+
+Vector2 ScreenWorldLabObjectSelector::GetCellCenter(int k) {
+    if (strip == nullptr)
+        return Vector2((float)k * cellSize, 0.0f);
+    return Vector2((float)k * cellSize - strip->axis_x.value, 0.0f) + strip->GetStaticPosition();
+}
+
+float ScreenWorldLabObjectSelector::GetContentWidth() {
+    int passing = 0;
+    ForEachPassingShape([&passing](ActorShape *, int) {
+        passing++;
+        return true;
+    });
+    return (float)passing * cellSize;
+}
+
+bool ScreenWorldLabObjectSelector::PickShapeAt(const Vector2 &point) {
+    float half = cellSize / 2.0f;
+    bool hit = false;
+    ForEachPassingShape([&](ActorShape *shape, int k) {
+        Vector2 c = GetCellCenter(k);
+        if (std::fabs(point.x - c.x) < half && std::fabs(point.y - c.y) < half) {
+            editor_->placingShape = shape;
+            hit = true;
+        }
+        return !hit;
+    });
+    return hit;
+}
+
+bool ScreenWorldLabObjectSelector::OnInputEvent(KvEvent *event) {
+    if (event == nullptr || leaving)
+        return true;
+    Vector2 point((float)event->pointer.x, (float)event->pointer.y);
+    switch (event->type) {
+    case KV_EVENT_BUTTON_DOWN:
+        if (event->pointer.index == 0)
+            downPoint = point;
+        break;
+    case KV_EVENT_POINTER_MOVE:
+        PickShapeAt(point);
+        break;
+    case KV_EVENT_BUTTON_UP:
+        if ((point - downPoint).Length() < kTapDistance && PickShapeAt(point))
+            g_ScreenManager.PopScreen(this, true);
+        break;
+    case KV_EVENT_KEY_DOWN:
+        if (event->key_code == KV_KEY_SPACE)
+            g_ScreenManager.PopScreen(this, true);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void ScreenWorldLabObjectSelector::DrawPalette() {
+    if (strip == nullptr)
+        return;
+    strip->SetContentWidth(GetContentWidth());
+    strip->UpdateSize();
+
+    float strip_alpha = strip->GetStaticAlpha();
+    Vector2 corner = strip->GetAlignedPosition();
+    kv->SetColor(0.0f, 0.0f, 0.0f);
+    kv->SetAlpha(kBandAlpha * strip_alpha);
+    kv->DrawRect(corner.x, corner.y, (float)g_ScreenManager.screen_width, strip->height);
+
+    kv->SetAlpha(strip_alpha);
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    ActorShape *placing = editor_->placingShape;
+    if (placing != nullptr && placing->bitmap != nullptr) {
+        Vector2 at = g_ScreenManager.GetCompPosition(GetComp("Preview"));
+        kv->DrawBitmapRS(placing->bitmap, at.x, at.y, 0.0f, 1.0f);
+    }
+    float strip_scale = strip->GetScale();
+    ForEachPassingShape([&](ActorShape *shape, int k) {
+        KvBitmap *bitmap = shape->bitmap;
+        if (bitmap == nullptr)
+            return true;
+        Vector2 c = GetCellCenter(k);
+        float fit = bitmap->width > 0 ? std::min(kShownWidth / (float)bitmap->width, 1.0f) : 1.0f;
+        kv->SetBitmapFrame(bitmap, 0);
+        kv->DrawBitmapRS(bitmap, c.x, c.y, 0.0f, fit * strip_scale);
+        if (shape == placing)
+            KV_DrawRectOutline(c.x - cellSize / 2.0f, c.y - cellSize / 2.0f, cellSize, cellSize);
+        return true;
+    });
+}

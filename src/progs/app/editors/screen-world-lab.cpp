@@ -1,0 +1,201 @@
+#include "editors/screen-world-lab.h"
+
+#include <cstring>
+
+#include "components/ui-comp.h"
+#include "editors/editor-files.h"
+#include "korva-interface.h"
+#include "managers/game-manager.h"
+#include "meta/wardrobe.h"
+#include "physics/actor.h"
+#include "physics/box2d-compat.h"
+#include "physics/shape-cache.h"
+#include "screens/screen-manager.h"
+
+namespace {
+
+const char kUIFile[] = "ui/labs/world-lab.lua";
+const char kGameScreen[] = "GameBaronTumble";
+const char kMainMenu[] = "MainMenu";
+const char kObjectSelector[] = "WorldLabObjectSelector";
+const char kWorldParms[] = "WorldLabParms";
+// The settling of "UpdateStep".
+const int kSettleSteps = 30;
+const float kSettleStep = 1.0f / 60.0f;
+// The dialogs' filter lists: pairs of NUL-terminated texts.
+const char kLoadFilter[] = "All\0*.*";
+const char kSaveFilter[] = "World definitions\0*.xml";
+
+// The dialog's answer in a path buffer, with backslashes turned into slashes; false, with a
+// warning, when it does not fit together with what is appended.
+bool CopyAnswer(const char *answer, const char *appended,
+                char (&path)[ScreenWorldLab::kPathBufferSize]) {
+    size_t length = strlen(answer) + strlen(appended);
+    if (length >= sizeof(path)) {
+        kv->Popup(KV_LOG_WARNING,
+                  "ScreenWorldLab: the file name '%.60s...' is %d characters long; at most %d fit.",
+                  answer, (int)length, (int)sizeof(path) - 1);
+        return false;
+    }
+    snprintf(path, sizeof(path), "%s%s", answer, appended);
+    KV_StrReplaceChar(path, '\\', '/');
+    return true;
+}
+
+} // namespace
+
+const char *const ScreenWorldLab::kLevelTemplate = "terrains/white/level-template.xml";
+const char *const ScreenWorldLab::kTempLevel = "user://temp-level.xml";
+
+ScreenWorldLab::ScreenWorldLab()
+    : placingShape(nullptr), shapeIndex(0), placingAngle(0.0f), placingScale(1.0f),
+      selectedActor(nullptr), mode(ModeCreate) {
+    SetName("WorldLab");
+}
+
+bool ScreenWorldLab::Load() {
+    LoadUI(kUIFile);
+    return true;
+}
+
+bool ScreenWorldLab::IsGameInStack() { return g_ScreenManager.IsScreenInStack(kGameScreen); }
+
+void ScreenWorldLab::OnEnter() {
+    g_ShapeCache.PreloadAllShapes();
+    g_ScreenManager.SetCompText(GetComp("Play"), "%s", IsGameInStack() ? "Save & Play" : "Play");
+    g_Wardrobe.SetActiveItem("NONE");
+    mode = ModeCreate;
+    // Before the load: decorations get their fixtures (and can be picked) only in editor mode.
+    world.SetEditorMode(true);
+    world.LoadWorld(kLevelTemplate);
+    placingAngle = 0.0f;
+    placingScale = 1.0f;
+    shapeIndex = 0;
+    SelectShape(0);
+    ClearSelection();
+    gameLevelFile.Set(nullptr);
+}
+
+void ScreenWorldLab::OnLeave() {
+    ClearSelection();
+    world.DestroyWorld();
+}
+
+bool ScreenWorldLab::OnScreenMessage(Screen *sender, const char *message, const char *value) {
+    (void)sender;
+    if (!KV_StrEqual(message, "LoadWorld"))
+        return false;
+    // The message also reaches an editor that is already open: the world it had goes, with the
+    // actor selected in it.
+    ClearSelection();
+    world.LoadWorld(value);
+    gameLevelFile.Set(value);
+    return true;
+}
+
+void ScreenWorldLab::SelectShape(int index) {
+    int count = g_ShapeCache.GetActorFileCount();
+    if (index < 0)
+        index = 0;
+    if (count <= 0) {
+        shapeIndex = 0;
+        placingShape = nullptr;
+        return;
+    }
+    shapeIndex = index % count;
+    placingShape = g_ShapeCache.GetShape(g_ShapeCache.GetActorFileName(shapeIndex).CStr());
+}
+
+bool ScreenWorldLab::OnCompClicked(UIComp *comp, int code) {
+    (void)code;
+    const char *name = comp != nullptr ? comp->name : nullptr;
+    if (KV_StrEqual(name, "Reset")) {
+        ClearSelection();
+        world.LoadWorld(kLevelTemplate);
+    } else if (KV_StrEqual(name, "Exit")) {
+        if (IsGameInStack())
+            g_ScreenManager.PopScreen(this, true);
+        else
+            g_ScreenManager.SwitchScreens(kMainMenu);
+    } else if (KV_StrEqual(name, "Play")) {
+        Play();
+    } else if (KV_StrEqual(name, "ModeCreate")) {
+        mode = ModeCreate;
+    } else if (KV_StrEqual(name, "ModeEdit")) {
+        mode = ModeEdit;
+    } else if (KV_StrEqual(name, "SelectObject")) {
+        g_ScreenManager.PushScreenByName(kObjectSelector, 0);
+    } else if (KV_StrEqual(name, "WorldParms")) {
+        g_ScreenManager.PushScreenByName(kWorldParms, 0);
+    } else if (KV_StrEqual(name, "UpdateStep")) {
+        SettleStructure();
+    } else if (KV_StrEqual(name, "Load")) {
+        LoadFromDialog();
+    } else if (KV_StrEqual(name, "Save")) {
+        SaveFromDialog();
+    }
+    return true;
+}
+
+void ScreenWorldLab::Play() {
+    bool game_running = IsGameInStack();
+    // The game plays the level it sent; a game that sent none, or none at all, plays the edit
+    // from a file of its own.
+    const char *file = game_running && !gameLevelFile.IsEmpty() ? gameLevelFile.CStr() : kTempLevel;
+    bool saved = EditorFiles::MakeFolderFor(PhysicsManager::GetSavePath(file).CStr()) &&
+                 world.SaveWorld(file);
+    if (!saved) {
+        // Playing now would play what the file held before.
+        kv->Popup(KV_LOG_WARNING,
+                  "ScreenWorldLab: the level could not be saved to '%s'; it is "
+                  "not played.",
+                  file);
+        return;
+    }
+    g_GameManager.InitGameLevel(file);
+    if (game_running)
+        g_ScreenManager.PopScreen(this, true);
+    else
+        g_ScreenManager.PushScreenByName(kGameScreen, 0);
+}
+
+void ScreenWorldLab::LoadFromDialog() {
+    const char *answer = kv->CallExtension("OpenFileDialog", kLoadFilter);
+    kv->Print("Selected '%s'\n", answer != nullptr ? answer : "");
+    if (answer == nullptr)
+        return;
+    char path[kPathBufferSize];
+    if (!CopyAnswer(answer, "", path))
+        return;
+    ClearSelection();
+    world.LoadWorld(path);
+}
+
+void ScreenWorldLab::SaveFromDialog() {
+    const char *answer = kv->CallExtension("SaveFileDialog", kSaveFilter);
+    kv->Print("Selected '%s'\n", answer != nullptr ? answer : "");
+    if (answer == nullptr)
+        return;
+    char path[kPathBufferSize];
+    if (!CopyAnswer(answer, KV_StrContains(answer, ".xml") ? "" : ".xml", path))
+        return;
+    if (EditorFiles::MakeFolderFor(PhysicsManager::GetSavePath(path).CStr()))
+        world.SaveWorld(path);
+}
+
+void ScreenWorldLab::SettleStructure() {
+    const DynArray<Actor *> &decorations = world.GetDecorations();
+    auto set_decorations = [&decorations](bool on) {
+        for (int i = 0; i < decorations.Count(); i++) {
+            b2Body *body = decorations[i]->body;
+            if (body == nullptr)
+                continue;
+            body->SetAwake(on);
+            b2compat::SetActive(body, on);
+        }
+    };
+    set_decorations(false);
+    for (int i = 0; i < kSettleSteps; i++)
+        world.Update(kSettleStep);
+    set_decorations(true);
+}

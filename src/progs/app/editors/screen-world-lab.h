@@ -1,0 +1,83 @@
+// The level editor "WorldLab": a level is built in a physics world of its own (in editor mode) by
+// placing actor shapes, moving, turning and deleting them, and is then saved, loaded or played at
+// once. The game opens it on the level being played with the message "LoadWorld"; the panels on
+// top of it (screen-world-lab-parms.h, -actor-parms.h, -object-selector.h) edit its fields
+// directly. Developer mode. Frame thread (Load also on a screen loader thread).
+// Its sources: screen-world-lab.cpp (enter, clicks, messages), screen-world-lab-input.cpp (input
+// and the frame's update), screen-world-lab-draw.cpp (drawing).
+#pragma once
+
+#include "korva-math.h"
+#include "korva-string.h"
+#include "physics/physics-manager.h"
+#include "screens/screen.h"
+
+class Actor;
+class ActorShape;
+
+class ScreenWorldLab : public Screen {
+  public:
+    enum Mode : int32_t {
+        ModeCreate = 0, // clicks place actors
+        ModeEdit = 1,   // clicks select actors
+    };
+    // The level every enter and Reset start from, and the level played when the game is not
+    // running.
+    static const char *const kLevelTemplate;
+    static const char *const kTempLevel;
+    // The file dialogs' answers are copied into buffers of this size, ".xml" included.
+    static constexpr int kPathBufferSize = 512;
+    // PAGEUP zooms out no further.
+    static constexpr float kMinZoom = 0.1f;
+
+    ScreenWorldLab();
+
+    bool Load() override;
+    void Draw(float dt) override;
+    void Update(float dt) override;
+    void OnEnter() override;
+    void OnLeave() override;
+    bool OnCompClicked(UIComp *comp, int code) override;
+    bool OnInputEvent(KvEvent *event) override;
+    // "LoadWorld": the world file of the value replaces the world (the selection goes with it).
+    bool OnScreenMessage(Screen *sender, const char *message, const char *value) override;
+
+    // The index is taken modulo the number of actor files (below 0 it is 0): its shape is the one
+    // placed. Without actor files nothing is placed.
+    void SelectShape(int index);
+    void ClearSelection() { selectedActor = nullptr; }
+
+    void DrawCursorShape();
+    // The outline of the actor's shape, u world units per pixel; "HC" on a HARDCORE actor.
+    void DrawActorOutline(Actor *actor, float u);
+    // The world bounds in white, the 4:3 and 16:9 view rectangles in green.
+    void DrawViewRects();
+    void DrawBoundsOutline(const WorldRect &rect);
+
+    // Whether the game screen lies under the editor: Play then saves into the game's level.
+    static bool IsGameInStack();
+
+    ActorShape *placingShape;
+    PhysicsManager world;
+    int32_t shapeIndex;
+    float placingAngle; // radians
+    float placingScale;
+    Actor *selectedActor;
+    int32_t mode;
+    // The level the game asked to edit ("LoadWorld"): where "Save & Play" saves.
+    OwnedString gameLevelFile;
+
+  private:
+    void Play();
+    void LoadFromDialog();
+    void SaveFromDialog();
+    // Decorations asleep and inactive while the world runs 30 steps of 1/60 s.
+    void SettleStructure();
+    void OnButtonDown(KvEvent *event);
+    void OnPointerMove(KvEvent *event);
+    void OnWheel(int delta);
+    void OnKeyDown(int key);
+    void UpdateCamera(float dt);
+    void DrawBackground();
+    void DrawSelection();
+};

@@ -1,0 +1,328 @@
+// The level editor's three panels over its world: the world panel's ammunition list and tags,
+// the actor panel's flag check boxes (made when the UI file lacks one), its tags and the
+// forcefield that follows the flags, and the palette's filtered row of cells, hover, tap and drag.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "components/ui-comp-button.h"
+#include "components/ui-comp-checkbox.h"
+#include "components/ui-comp-editbox.h"
+#include "components/ui-comp-textbox.h"
+#include "components/ui-comp-touchfield.h"
+#include "editors-env.h"
+#include "korva-names.h"
+
+namespace {
+
+class PanelsTest : public WorldLabEnv {
+  protected:
+    std::string Ammos() {
+        UICompTextbox *text = screens().worldParms.GetComp<UICompTextbox>("Ammos");
+        return text != nullptr && text->text != nullptr ? text->text : "<none>";
+    }
+    UICompCheckbox *Checkbox(Screen &screen, const std::string &name) {
+        return screen.GetComp<UICompCheckbox>(name.c_str());
+    }
+    // A tank placed in the editor's world and picked.
+    Actor *PickedTank() {
+        Actor *tank = world().CreateActor(g_ShapeCache.GetShape("actors/enemy-tank.xml"),
+                                          Vector2(2.0f, -2.0f), 0.0f, 1.0f, LAYER_FOREGROUND);
+        lab().selectedActor = tank;
+        return tank;
+    }
+};
+
+// Every property the shipped UI files set is one their components know, and every file and
+// template they name is there.
+TEST_F(EditorsEnv, TheEditorsUIFilesLoadWithoutAWarning) {
+    EditorScreens &s = screens();
+    for (Screen *screen : std::vector<Screen *>{&s.objectLab, &s.worldLab, &s.worldParms,
+                                                &s.actorParms, &s.objectSelector}) {
+        boottree::ForgetScreen(screen);
+        recorder->Clear();
+        ASSERT_TRUE(g_ScreenManager.PreloadScreen(screen));
+        ASSERT_NE(nullptr, screen->ui_set) << screen->GetName();
+        EXPECT_EQ(std::vector<std::string>{}, Texts("Popup")) << screen->GetName();
+    }
+}
+
+TEST_F(PanelsTest, TheWorldPanelShowsTheTagsAndOneButtonPerAmmunition) {
+    world().SetWorldTags("BOSS_FIGHT");
+    ScreenWorldLabParms &panel = screens().worldParms;
+    Push(panel);
+    EXPECT_EQ(5.0f, panel.enter_speed);
+    EXPECT_EQ(5.0f, panel.leave_speed);
+    EXPECT_STREQ("BOSS_FIGHT", panel.GetComp<UICompEditbox>("Tags")->text);
+    EXPECT_EQ("Ammos: ROCK", Ammos());
+    const struct {
+        const char *button;
+        bool visible;
+        const char *icon;
+    } buttons[] = {{"Ammo1", true, "actors/gfx/ammo-rock.png"},
+                   {"Ammo2", true, "actors/gfx/enemy-tank.png"},
+                   {"Ammo3", false, nullptr},
+                   {"Ammo4", false, nullptr}};
+    for (const auto &b : buttons) {
+        UICompButton *button = panel.GetComp<UICompButton>(b.button);
+        ASSERT_NE(nullptr, button);
+        EXPECT_EQ(b.visible, button->visible) << b.button;
+        if (b.icon != nullptr) {
+            ASSERT_NE(nullptr, button->bm_icon) << b.button;
+            EXPECT_STREQ(b.icon, button->bm_icon->name);
+        }
+    }
+
+    // The tags typed in are the world's on OK, which closes the panel.
+    panel.GetComp<UICompEditbox>("Tags")->SetText("%s", "HARDCORE");
+    ASSERT_TRUE(Click(panel, "OK"));
+    EXPECT_STREQ("HARDCORE", world().GetWorldTags().CStr());
+    EXPECT_TRUE(panel.leaving);
+}
+
+TEST_F(PanelsTest, AmmunitionIsAddedAtTheEndAndRemovedFromIt) {
+    ScreenWorldLabParms &panel = screens().worldParms;
+    Push(panel);
+    world().SetAmmos("");
+    const struct {
+        const char *button;
+        const char *list;
+    } steps[] = {{"Ammo1", "ROCK"},           {"Ammo1", "ROCK,ROCK"},      {"Ammo3", "ROCK,ROCK"},
+                 {"Ammo2", "ROCK,ROCK,TANK"}, {"RemoveAmmo", "ROCK,ROCK"}, {"RemoveAmmo", "ROCK"},
+                 {"RemoveAmmo", ""},          {"RemoveAmmo", ""}};
+    for (const auto &s : steps) {
+        ASSERT_TRUE(Click(panel, s.button));
+        EXPECT_STREQ(s.list, world().GetAmmos()) << s.button;
+        EXPECT_EQ(std::string("Ammos: ") + s.list, Ammos());
+    }
+    // A list ending in a comma takes no second one.
+    world().SetAmmos("ROCK,");
+    ASSERT_TRUE(Click(panel, "Ammo2"));
+    EXPECT_STREQ("ROCK,TANK", world().GetAmmos());
+}
+
+TEST_F(PanelsTest, BothPanelsRecalculateTheBoundsFromTheTerrain) {
+    for (Screen *panel : std::vector<Screen *>{&screens().worldParms, &screens().actorParms}) {
+        world().SetWorldBounds(WorldRect(-1.0f, -1.0f, 1.0f, 1.0f));
+        recorder->Clear();
+        Push(*panel);
+        ASSERT_TRUE(Click(*panel, "CalculateBounds"));
+        // The hill's 400 pixels at (0, 3): 13.3 world units each side.
+        EXPECT_NEAR(-200.0f / 30.0f, world().GetWorldBounds().x1, 1e-4);
+        EXPECT_NEAR(200.0f / 30.0f, world().GetWorldBounds().x2, 1e-4);
+        EXPECT_NEAR(1024.0f / 400.0f, world().GetZoom(), 1e-4) << "fitted";
+        std::vector<KvRecorder::Call> popups = recorder->Calls("Popup");
+        ASSERT_EQ(1u, popups.size());
+        EXPECT_EQ("New bounds calculated.", popups[0].text);
+        EXPECT_EQ(KV_LOG_INFO, popups[0].numbers[0]);
+        g_ScreenManager.PopScreen(panel, false);
+        g_ScreenManager.UpdateStack(0.0f);
+    }
+}
+
+TEST_F(PanelsTest, TheWorldPanelLeavesItsButtonsWithoutTheAmmunitionArray) {
+    // The developer's own ammos.xml without the array: read instead of the packed one.
+    ASSERT_TRUE(boot.core.tree.WriteRes("data/ammos.xml",
+                                        editorsenv::Database(editorsenv::Array("other", {}))));
+    g_DataMan.UnloadDatabase("ammos.xml");
+    ScreenWorldLabParms &panel = screens().worldParms;
+    Push(panel);
+    EXPECT_FALSE(panel.GetComp("Ammo1")->visible);
+    EXPECT_EQ(nullptr, panel.GetComp<UICompButton>("Ammo1")->bm_icon);
+    ASSERT_TRUE(Click(panel, "Ammo1"));
+    EXPECT_STREQ("ROCK", world().GetAmmos());
+}
+
+TEST_F(PanelsTest, TheActorPanelShowsThePickedActorsFlags) {
+    Actor *tank = PickedTank();
+    tank->flags |= ActorFlags::IMMORTAL;
+    ScreenWorldLabActorParms &panel = screens().actorParms;
+    Push(panel);
+    EXPECT_EQ(tank, panel.actor);
+    EXPECT_STREQ("REQUIRED_TARGET,IMMORTAL", panel.GetComp<UICompEditbox>("Tags")->text);
+    for (const char *flag : {"SENSOR", "IMMORTAL", "REQUIRED_TARGET", "AMMO"}) {
+        UICompCheckbox *box = Checkbox(panel, std::string("FLAG_") + flag);
+        ASSERT_NE(nullptr, box) << flag;
+        EXPECT_STREQ(flag, box->text);
+        EXPECT_EQ(tank->HasFlag(Actor::GetFlagFromString(flag)) ? 1 : 0, box->value) << flag;
+    }
+    for (const std::string &line : Texts("Print"))
+        EXPECT_EQ(std::string::npos, line.find("Missing checkbox")) << "the file has them all";
+
+    // Its picture where the UI draws it.
+    recorder->Clear();
+    panel.Draw(0.016f);
+    Vector2 at = g_ScreenManager.GetCompPosition(panel.GetComp("Preview"));
+    bool drawn = false;
+    for (const KvRecorder::Call &call : recorder->Calls("DrawBitmapRS"))
+        drawn = drawn || (call.text == "actors/gfx/enemy-tank.png" && call.numbers[0] == at.x &&
+                          call.numbers[1] == at.y);
+    EXPECT_TRUE(drawn);
+}
+
+TEST_F(PanelsTest, AFlagWithoutItsCheckboxGetsOneInTheAligner) {
+    std::string ui = TempTree::Read(boot.core.tree.ResPath("ui/labs/world-lab-actor-parms.lua"));
+    size_t at = ui.find(", \"AMMO\"}");
+    ASSERT_NE(std::string::npos, at);
+    ui.erase(at, 8);
+    ASSERT_TRUE(boot.core.tree.WriteRes("ui/labs/world-lab-actor-parms.lua", ui));
+    Actor *tank = PickedTank();
+    tank->flags |= ActorFlags::AMMO;
+    ScreenWorldLabActorParms &panel = screens().actorParms;
+    Push(panel);
+    EXPECT_EQ(1, Count("Print", "Missing checkbox for flag AMMO"));
+    UICompCheckbox *box = Checkbox(panel, "FLAG_AMMO");
+    ASSERT_NE(nullptr, box);
+    ASSERT_NE(nullptr, box->parent);
+    EXPECT_STREQ("aligner", box->parent->name);
+    EXPECT_STREQ("EditorCheckbox", box->template_comp->name);
+    EXPECT_FALSE(box->localize);
+    EXPECT_EQ(1, box->value);
+    EXPECT_STREQ("AMMO", box->text);
+}
+
+// The boxes invert the flags at once and the "Tags" words follow; the forcefield shows while a
+// forcefield flag is set.
+TEST_F(PanelsTest, FlagsToggleAndTheForcefieldFollowsThem) {
+    Actor *tank = PickedTank();
+    ScreenWorldLabActorParms &panel = screens().actorParms;
+    Push(panel);
+    const struct {
+        const char *box;
+        uint32_t flags;
+        float alpha;
+    } clicks[] = {
+        {"FLAG_FORCEFIELD", ActorFlags::REQUIRED_TARGET | ActorFlags::FORCEFIELD, 1.0f},
+        {"FLAG_FORCEFIELD", ActorFlags::REQUIRED_TARGET, 0.0f},
+        {"FLAG_DOUBLE_FORCEFIELD", ActorFlags::REQUIRED_TARGET | ActorFlags::DOUBLE_FORCEFIELD,
+         1.0f},
+        {"FLAG_REQUIRED_TARGET", ActorFlags::DOUBLE_FORCEFIELD, 1.0f},
+    };
+    for (const auto &c : clicks) {
+        ASSERT_TRUE(Click(panel, c.box));
+        EXPECT_EQ(c.flags, tank->flags) << c.box;
+        EXPECT_EQ(c.alpha, tank->forcefieldAlpha) << c.box;
+        EXPECT_EQ(tank->HasFlag(Actor::GetFlagFromString(c.box + 5)) ? 1 : 0,
+                  Checkbox(panel, c.box)->value);
+        EXPECT_STREQ(Actor::GetStringFromFlags(tank->flags).CStr(),
+                     panel.GetComp<UICompEditbox>("Tags")->text);
+    }
+
+    // OK takes the words typed in, keeping the HARDCORE mark, which has no word.
+    tank->flags |= ActorFlags::HARDCORE_DECORATION;
+    panel.GetComp<UICompEditbox>("Tags")->SetText("%s", "IMMORTAL,FORCEFIELD");
+    ASSERT_TRUE(Click(panel, "OK"));
+    EXPECT_EQ(ActorFlags::IMMORTAL | ActorFlags::FORCEFIELD | ActorFlags::HARDCORE_DECORATION,
+              tank->flags);
+    EXPECT_EQ(1.0f, tank->forcefieldAlpha);
+    EXPECT_TRUE(panel.leaving);
+}
+
+TEST_F(PanelsTest, WithoutAPickedActorTheActorPanelChangesNothing) {
+    ScreenWorldLabActorParms &panel = screens().actorParms;
+    Push(panel);
+    EXPECT_EQ(nullptr, panel.actor);
+    ASSERT_TRUE(Click(panel, "FLAG_IMMORTAL"));
+    EXPECT_EQ(0, Checkbox(panel, "FLAG_IMMORTAL")->value);
+    ASSERT_TRUE(Click(panel, "OK"));
+    EXPECT_TRUE(panel.leaving);
+}
+
+class PaletteTest : public PanelsTest {
+  protected:
+    void SetUp() override {
+        PanelsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        lab().mode = ScreenWorldLab::ModeEdit;
+        Push(palette());
+        recorder->Clear();
+    }
+    static ScreenWorldLabObjectSelector &palette() { return screens().objectSelector; }
+    bool Input(KvEvent event) { return palette().OnInputEvent(&event); }
+    // The bitmap names the row draws, in order.
+    std::vector<std::string> RowBitmaps() {
+        recorder->Clear();
+        palette().DrawPalette();
+        std::vector<std::string> names;
+        for (const KvRecorder::Call &call : recorder->Calls("DrawBitmapRS"))
+            names.push_back(call.text);
+        return names;
+    }
+};
+
+TEST_F(PaletteTest, OpeningThePaletteShowsEveryShapeInARowForPlacing) {
+    EXPECT_EQ(ScreenWorldLab::ModeCreate, lab().mode);
+    ASSERT_NE(nullptr, palette().strip);
+    EXPECT_EQ(64.0f, palette().cellSize);
+    EXPECT_EQ(5.0f, palette().enter_speed);
+    // The placing shape first (the preview), then the five cells.
+    EXPECT_EQ((std::vector<std::string>{"actors/gfx/ammo-rock.png", "actors/gfx/ammo-rock.png",
+                                        "actors/gfx/enemy-tank.png", "actors/gfx/terrain-hill.png",
+                                        "actors/gfx/wood-eight.png", "actors/gfx/deco-cloud.png"}),
+              RowBitmaps());
+    EXPECT_EQ(5.0f * 64.0f, palette().strip->content_width);
+    // The hill is shown at most 60 pixels wide; the rock as it is.
+    std::vector<KvRecorder::Call> drawn = recorder->Calls("DrawBitmapRS");
+    EXPECT_NEAR(60.0 / 400.0, drawn[3].numbers[3], 1e-6);
+    EXPECT_EQ(1.0, drawn[1].numbers[3]);
+    // The chosen shape's cell is framed.
+    Vector2 c = palette().GetCellCenter(0);
+    std::vector<KvRecorder::Call> lines = recorder->Calls("DrawLine");
+    ASSERT_EQ(4u, lines.size());
+    EXPECT_EQ((std::vector<double>{c.x - 32, c.y - 32, c.x + 32, c.y - 32}), lines[0].numbers);
+}
+
+TEST_F(PaletteTest, AClearedFilterTakesItsShapesOutOfTheRow) {
+    Vector2 wood_before = palette().GetCellCenter(3);
+    ASSERT_TRUE(Click(palette(), "FILTER_TERRAIN"));
+    EXPECT_EQ(0, palette().GetComp<UICompCheckbox>("FILTER_TERRAIN")->value);
+    std::vector<std::string> row = RowBitmaps();
+    EXPECT_EQ((std::vector<std::string>{"actors/gfx/ammo-rock.png", "actors/gfx/ammo-rock.png",
+                                        "actors/gfx/enemy-tank.png", "actors/gfx/wood-eight.png",
+                                        "actors/gfx/deco-cloud.png"}),
+              row);
+    EXPECT_EQ(4.0f * 64.0f, palette().strip->content_width);
+    // The wood is now the third cell, one cell further left.
+    ASSERT_TRUE(Input(Pointer(KV_EVENT_POINTER_MOVE, wood_before.x - 64.0f, wood_before.y)));
+    EXPECT_STREQ("actors/wood-eight.xml", lab().placingShape->name);
+    ASSERT_TRUE(Click(palette(), "FILTER_TERRAIN"));
+    EXPECT_EQ(5.0f * 64.0f, palette().GetContentWidth());
+}
+
+TEST_F(PaletteTest, HoveringChoosesATapClosesADragDoesNot) {
+    Vector2 tank = palette().GetCellCenter(1);
+    // Cells are 64 wide: 31.9 off the centre is inside, 32 is not.
+    ASSERT_TRUE(Input(Pointer(KV_EVENT_POINTER_MOVE, tank.x + 31.0f, tank.y - 31.0f)));
+    EXPECT_STREQ("actors/enemy-tank.xml", lab().placingShape->name);
+    EXPECT_FALSE(palette().PickShapeAt(Vector2(tank.x, tank.y + 32.0f)));
+
+    // A drag of the row by 4 pixels does not close it.
+    ASSERT_TRUE(Input(Pointer(KV_EVENT_BUTTON_DOWN, tank.x, tank.y)));
+    ASSERT_TRUE(Input(Pointer(KV_EVENT_BUTTON_UP, tank.x + 4.0f, tank.y)));
+    EXPECT_FALSE(palette().leaving);
+    // A tap on a cell chooses it and closes the palette; a tap beside the row does not.
+    Vector2 wood = palette().GetCellCenter(3);
+    ASSERT_TRUE(Input(Pointer(KV_EVENT_BUTTON_DOWN, 900.0f, 100.0f)));
+    ASSERT_TRUE(Input(Pointer(KV_EVENT_BUTTON_UP, 900.0f, 100.0f)));
+    EXPECT_FALSE(palette().leaving);
+    ASSERT_TRUE(Input(Pointer(KV_EVENT_BUTTON_DOWN, wood.x, wood.y)));
+    ASSERT_TRUE(Input(Pointer(KV_EVENT_BUTTON_UP, wood.x + 3.0f, wood.y)));
+    EXPECT_STREQ("actors/wood-eight.xml", lab().placingShape->name);
+    EXPECT_TRUE(palette().leaving);
+    // While it leaves, nothing more is chosen.
+    ASSERT_TRUE(Input(Pointer(KV_EVENT_POINTER_MOVE, tank.x, tank.y)));
+    EXPECT_STREQ("actors/wood-eight.xml", lab().placingShape->name);
+}
+
+TEST_F(PaletteTest, SpaceClosesThePaletteAndTheRowScrolls) {
+    palette().strip->SetValueX(64.0f);
+    Vector2 first = palette().GetCellCenter(0);
+    EXPECT_EQ(palette().strip->GetStaticPosition().x - 64.0f, first.x);
+    ASSERT_TRUE(Input(Key(KV_KEY_SPACE)));
+    EXPECT_TRUE(palette().leaving);
+}
+
+} // namespace
