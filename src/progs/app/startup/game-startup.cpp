@@ -7,6 +7,8 @@
 #include "managers/game-hooks.h"
 #include "map/map-dialogs.h"
 #include "meta/screen-achievements.h"
+#include "meta/screen-hall-of-diamonds.h"
+#include "meta/screen-level-set.h"
 #include "meta/screen-loading.h"
 #include "meta/screen-logo-splash.h"
 #include "meta/screen-main-menu.h"
@@ -39,6 +41,11 @@ Screen *const kGameScreens[] = {
     &g_ScreenWorldPreviews,
     &g_ScreenPostcard,
     &g_ScreenGameAlert,
+    &g_ScreenHallOfDiamonds,
+    &g_ScreenLevelSetMonocle,
+    &g_ScreenLevelSetBigRock,
+    &g_ScreenLevelSetBomb,
+    &g_ScreenLevelSetOneRock,
 };
 const int kGameScreenCount = (int)(sizeof(kGameScreens) / sizeof(kGameScreens[0]));
 // The game's automatic player registers itself when it is made; naming it here makes it part of
