@@ -81,6 +81,12 @@ TEST_F(HallTest, TheCellsGoDistrictByDistrictColumnByColumn) {
               std::vector<int>(hall.cellOrder.items, hall.cellOrder.items + 5));
     EXPECT_EQ(91, hall.cellOrder[143]);
     EXPECT_EQ(144u, std::set<int>(hall.cellOrder.items, hall.cellOrder.items + 144).size());
+
+    // No level at all: nothing to collect, so no watermark either.
+    g_ScreenManager.PushScreen(&hall, 0);
+    hall.Draw(0.0f);
+    EXPECT_STREQ("0 / 0", Text("Diamonds"));
+    EXPECT_STREQ("", Text("Watermark"));
 }
 
 TEST_F(HallTest, AFreshProfileHasNothingToReplay) {
