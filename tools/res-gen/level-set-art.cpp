@@ -1,9 +1,8 @@
 // The level sets', the hall's and the talk screen's art and sound:
 //   res-gen level-sets <out.png> diamond|diamond-slot|diamond-slot-locked|button-level|
-//       button-level-locked|level-selector|coin|postcard
+//       button-level-locked|coin|postcard
 //       a cut blue diamond, its empty slot (a dark socket; a greyer one for a level not
-//       conquered), a level button face and its locked face, the pulsing frame round the chosen
-//       level, a gold coin for the secrets counter, and the postcard's picture (the Baron's
+//       conquered), a level button face and its locked face, a gold coin for the secrets counter, and the postcard's picture (the Baron's
 //       swing over green hills under a sunset sky)
 //   res-gen wood-crate <out.png> <frame 1-6>
 //       the wooden crate on a level not won yet (frame 1) and, frames 2 to 6, its boards flying
@@ -60,14 +59,6 @@ Image LevelButton(bool locked) {
         p.FillOutlined(RoundBox(0, 8, 14, 11, 3), Shaded(kGold, kGoldShade, -3.0f, 19.0f), kInk,
                        2.0f);
     }
-    return p.ToImage();
-}
-
-Image LevelSelector() {
-    Painter p(96, 96, 1.0f);
-    Shape frame = Edge(RoundBox(0, 0, 42, 42, 12), 6.0f);
-    p.Fill(Grow(frame, 4.0f), Colour{1.0f, 1.0f, 0.6f, 0.3f});
-    p.FillOutlined(frame, Shaded(Mix(kGold, kWhite, 0.4f), kGoldShade, -46.0f, 46.0f), kInk, 2.0f);
     return p.ToImage();
 }
 
@@ -147,7 +138,7 @@ std::vector<int16_t> DirtDestroyed() {
 
 const ResGenCommand art("level-sets",
                         "<out.png> diamond|diamond-slot|diamond-slot-locked|button-level|"
-                        "button-level-locked|level-selector|coin|postcard",
+                        "button-level-locked|coin|postcard",
                         [](const std::vector<std::string> &a) {
                             if (a.size() != 2)
                                 return 2;
@@ -159,8 +150,6 @@ const ResGenCommand art("level-sets",
                                 image = Slot(kind == "diamond-slot-locked");
                             else if (kind == "button-level" || kind == "button-level-locked")
                                 image = LevelButton(kind == "button-level-locked");
-                            else if (kind == "level-selector")
-                                image = LevelSelector();
                             else if (kind == "coin")
                                 image = Coin();
                             else if (kind == "postcard")

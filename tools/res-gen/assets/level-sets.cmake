@@ -2,10 +2,11 @@
 # slots, level buttons (one face per terrain of the hall), the selection frame, the secrets'
 # coin, the crate with the frames of its breaking (the engine builds "wood-2x2.bms" from them),
 # the postcard's picture and the crate's crunch.
-foreach(kind diamond diamond-slot diamond-slot-locked button-level button-level-locked
-             level-selector)
+foreach(kind diamond diamond-slot diamond-slot-locked button-level button-level-locked)
   kv_res_generate(ui/gfx/${kind}.png level-sets ${kind})
 endforeach()
+# The pulsing frame round the chosen level is the achievements screen's.
+kv_res_generate(ui/gfx/level-selector.png front-end selector)
 kv_res_generate(actors/gfx/collectible-coin.png level-sets coin)
 kv_res_generate(data/ui/gfx/postcard.png level-sets postcard)
 foreach(terrain green:5a9a3a autumn:c0702a marsh:5a7a5a blue:3a6ab0 brass:b09a3a snow:c8d8e8)
