@@ -1,9 +1,9 @@
 // The level sets', the hall's and the talk screen's art and sound:
 //   res-gen level-sets <out.png> diamond|diamond-slot|diamond-slot-locked|button-level|
-//       button-level-locked|coin|postcard
+//       button-level-locked|coin|postcard|alert
 //       a cut blue diamond, its empty slot (a dark socket; a greyer one for a level not
 //       conquered), a level button face and its locked face, a gold coin for the secrets counter, and the postcard's picture (the Baron's
-//       swing over green hills under a sunset sky)
+//       swing over green hills under a sunset sky; as a JPEG, the game alert's picture)
 //   res-gen wood-crate <out.png> <frame 1-6>
 //       the wooden crate on a level not won yet (frame 1) and, frames 2 to 6, its boards flying
 //       apart as it breaks; the engine builds the sequence "wood-2x2.bms" from the numbered files
@@ -138,7 +138,7 @@ std::vector<int16_t> DirtDestroyed() {
 
 const ResGenCommand art("level-sets",
                         "<out.png> diamond|diamond-slot|diamond-slot-locked|button-level|"
-                        "button-level-locked|coin|postcard",
+                        "button-level-locked|coin|postcard|alert",
                         [](const std::vector<std::string> &a) {
                             if (a.size() != 2)
                                 return 2;
@@ -152,10 +152,12 @@ const ResGenCommand art("level-sets",
                                 image = LevelButton(kind == "button-level-locked");
                             else if (kind == "coin")
                                 image = Coin();
-                            else if (kind == "postcard")
+                            else if (kind == "postcard" || kind == "alert")
                                 image = Postcard();
                             else
                                 return 2;
+                            if (kind == "alert")
+                                return image.WriteJpeg(a[0].c_str(), 85) ? 0 : 1;
                             return image.WritePng(a[0].c_str()) ? 0 : 1;
                         });
 
