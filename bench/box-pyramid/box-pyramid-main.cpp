@@ -1,7 +1,9 @@
-// box-pyramid [rows [warm_up_steps [timed_steps]]]: the box pyramid on Box2D and through the
-// physics manager, printed side by side (mean and 95th percentile milliseconds per step). The
+// box-pyramid [rows [warm_up_steps [timed_steps [repetitions]]]]: the box pyramid on Box2D and
+// through the physics manager, printed side by side (mean and 95th percentile milliseconds per
+// step over every repetition, and where the top box ended, which must be the same for both). The
 // engine runs without a window: only its interface table, its files (res/ beside this program)
-// and its log calls are needed. Exit codes: 0 done, 1 a run failed, 2 bad arguments.
+// and its log calls are needed. Exit codes: 0 done, 1 a run failed or the two runs ended apart,
+// 2 bad arguments.
 #include <cstdio>
 
 #include "box-pyramid.h"
@@ -42,16 +44,23 @@ int main(int argc, char **argv) {
     std::string error;
     if (!ParseBoxPyramidArguments(argc, argv, &options, &error)) {
         fprintf(stderr,
-                "box-pyramid: %s\nusage: box-pyramid [rows [warm_up_steps [timed_steps]]]\n",
+                "box-pyramid: %s\nusage: box-pyramid [rows [warm_up_steps [timed_steps "
+                "[repetitions]]]]\n",
                 error.c_str());
         return 2;
     }
     StartEngine();
-    BoxPyramidRun raw = RunBoxPyramidOnBox2D(options);
-    BoxPyramidRun managed = RunBoxPyramidThroughManager(options);
+    BoxPyramidComparison result = RunBoxPyramidComparison(options);
     StopEngine();
-    if (!raw.ok || !managed.ok)
+    if (!result.raw.ok || !result.managed.ok) {
+        fputs("box-pyramid: a run failed or did not end where the first ended.\n", stderr);
         return 1;
-    fputs(BoxPyramidReport(options, raw, managed).c_str(), stdout);
+    }
+    fputs(BoxPyramidReport(options, result.raw, result.managed).c_str(), stdout);
+    if (result.raw.top_y != result.managed.top_y) {
+        fprintf(stderr, "box-pyramid: the two runs ended apart (top box at %.6f and %.6f).\n",
+                (double)result.raw.top_y, (double)result.managed.top_y);
+        return 1;
+    }
     return 0;
 }

@@ -25,6 +25,7 @@ using lint::Wanted;
 const Excused kLeftOut[] = {
     {"map-2/", "the secret map, played mirrored, is not part of the demo"},
     {"map-halloween/", "the seasonal map is not part of the demo"},
+    {"TrickOrTreat", "the seasonal map's opening event, with the seasonal map left out"},
     {"level-sets/monocle/", "the demo's one level set is the bomb's"},
     {"level-sets/big-rock/", "the demo's one level set is the bomb's"},
     {"level-sets/one-rock/", "the demo's one level set is the bomb's"},
@@ -53,7 +54,6 @@ const Excused kAwaited[] = {
     {"LevelCompleted", "the in-game screens"},
     {"LevelFailed", "the in-game screens"},
     {"WorldMap", "the world map's screens"},
-    {"Achievements", "the front-end's achievements screen"},
     {"HallOfDiamonds", "the hall of diamonds"},
     {"LevelSetBomb", "the level-set screens"},
     {"PhoneTheBaron", "the talk screen"},
@@ -104,6 +104,21 @@ std::vector<Family> Families(std::vector<Wanted> *out) {
              for (const std::string &word : TerrainWords())
                  add(Kind::FILE, "terrains/" + word + "/background-small.jpg",
                      "terrains/%s/background-small.jpg");
+         }},
+        {"terrains/%s/background.jpg",
+         [add](std::vector<Wanted> *) {
+             for (const std::string &word : TerrainWords())
+                 add(Kind::FILE, "terrains/" + word + "/background.jpg",
+                     "terrains/%s/background.jpg");
+         }},
+        // The sheet a new level of a map cell starts from: one for each terrain of the maps, and
+        // the editor's white one.
+        {"terrains/%s/level-template.xml",
+         [add](std::vector<Wanted> *) {
+             for (const std::string &word : TerrainWords())
+                 if (word != "purple")
+                     add(Kind::FILE, "terrains/" + word + "/level-template.xml",
+                         "terrains/%s/level-template.xml");
          }},
         // A level's background screen: the terrains, and the level sets' colours.
         {"Terrain_%s",

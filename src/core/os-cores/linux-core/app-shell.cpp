@@ -95,6 +95,25 @@ bool LinuxIsDisplayDriver(const char *driver, const char *requested) {
     return false;
 }
 
+bool LinuxStartVideo(bool warm_up_draws, bool *started, std::string *error) {
+    *started = false;
+    // SDL would turn the signals into a quit event that nobody reads while the core loads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    LinuxPrepareGL(warm_up_draws);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        *error = std::string("unable to start SDL video (") + SDL_GetError() + ")";
+        return false;
+    }
+    *started = true;
+    LinuxStartupMark("SDL video started");
+    if (!LinuxIsDisplayDriver(SDL_GetCurrentVideoDriver(), SDL_GetHint(SDL_HINT_VIDEODRIVER))) {
+        // SDL falls back to drawing into memory, and the game would run where nobody sees it.
+        *error = "no display: the game needs a graphical session (DISPLAY or WAYLAND_DISPLAY).";
+        return false;
+    }
+    return true;
+}
+
 bool AppShell::Start() {
     if (Begin())
         return true;
@@ -107,23 +126,11 @@ bool AppShell::Start() {
 bool AppShell::Begin() {
     // Before SDL and any other thread: the environment is still safe to change.
     LinuxQuietAudioLibraries();
-    // SDL would turn the signals into a quit event that nobody reads while the core loads.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     LinuxClearQuitSignal();
     LinuxStartQuitSignals(PushWakeEvent);
-    LinuxPrepareGL();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        fprintf(stderr, "AppShell::Start unable to start SDL video (%s)\n", SDL_GetError());
-        exit_code_ = 1;
-        return false;
-    }
-    sdl_started_ = true;
-    LinuxStartupMark("SDL video started");
-    if (!LinuxIsDisplayDriver(SDL_GetCurrentVideoDriver(), SDL_GetHint(SDL_HINT_VIDEODRIVER))) {
-        // SDL falls back to drawing into memory, and the game would run where nobody sees it.
-        fputs("AppShell::Start no display: the game needs a graphical session (DISPLAY or "
-              "WAYLAND_DISPLAY).\n",
-              stderr);
+    std::string error;
+    if (!LinuxStartVideo(true, &sdl_started_, &error)) {
+        fprintf(stderr, "AppShell::Start %s\n", error.c_str());
         exit_code_ = 1;
         return false;
     }
@@ -180,6 +187,9 @@ bool AppShell::Begin() {
     bool initialised = LinuxInit();
     window_.UnlockContext();
     LinuxStartupMark("core initialised");
+    // The frame thread may be idling until the next refresh: the first frame can start now.
+    if (initialised)
+        window_.WakeIdle();
     if (!initialised) {
         exit_code_ = 1;
         // Without a mode request the window would stay hidden and could not be closed.
@@ -499,11 +509,32 @@ void AppShell::Terminate() {
     PushWakeEvent();
 }
 
+bool LinuxEndsWithoutTeardown(const AppShellOptions &options, bool shutdown_complete) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The leak checker runs at the process's end and must see the whole teardown.
+    (void)options;
+    (void)shutdown_complete;
+    return false;
+#else
+    return options.exit_after_first_frame && shutdown_complete;
+#endif
+}
+
 int LinuxRunApplication(const AppShellOptions &options) {
     AppShell shell(options);
     if (shell.Start())
         while (shell.Pump(LINUX_IDLE_WAIT_MS)) {
         }
+    if (LinuxEndsWithoutTeardown(options, LinuxGetPlatformState()->shutdown_complete)) {
+        // The core has shut down in order: its log is closed and what it saves is written. The
+        // window, the GL driver, SDL and the X connections go with the process, which closes
+        // them faster than their own teardown (and the driver's unloading) would.
+        LinuxStartupMark("run ended");
+        fputs(LinuxStartupReport().c_str(), stdout);
+        fflush(stdout);
+        fflush(stderr);
+        std::_Exit(shell.ExitCode());
+    }
     shell.Finish();
     if (options.exit_after_first_frame) {
         LinuxStartupMark("run ended");

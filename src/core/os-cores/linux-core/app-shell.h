@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <string>
 
 #include "frame-driver.h"
 #include "gl-window.h"
@@ -26,6 +27,13 @@ const int LINUX_IDLE_WAIT_MS = 1000;
 // Whether an SDL video driver shows anything: the offscreen and dummy drivers only when they are
 // what was asked for (requested: SDL's video driver hint, a comma-separated list, or null).
 bool LinuxIsDisplayDriver(const char *driver, const char *requested);
+
+// Main thread, before any other SDL call: SDL video as the game window needs it, with the GL
+// connection, driver and context made ahead on their thread meanwhile (LinuxPrepareGL, which
+// warms the renderer's draws up when asked). False, with the reason in `error`, when SDL video
+// cannot start or shows nothing; SDL is then left started for the caller's SDL_Quit when it did
+// start (*started).
+bool LinuxStartVideo(bool warm_up_draws, bool *started, std::string *error);
 
 struct AppShellOptions {
     // Developer option "--exit-after-first-frame": the run presents one frame, shuts down in
@@ -119,6 +127,11 @@ class AppShell : public LinuxWindowController {
     int exit_code_ = 0;
     std::atomic<bool> terminate_requested_{false};
 };
+
+// Whether the run ends as soon as the core has shut down, leaving the window, the GL driver and
+// SDL to the process's end: a run that ends after its first frame, once the core's shutdown is
+// complete, except in builds whose leak checker must see the whole teardown.
+bool LinuxEndsWithoutTeardown(const AppShellOptions &options, bool shutdown_complete);
 
 // The whole run of the executable (main thread): the platform and the program source must be
 // installed. Returns the process's exit code. With exit_after_first_frame the start-up trace

@@ -14,6 +14,10 @@
 
 namespace {
 
+// After the core's initialisation, how many ticks without a frame may be followed by the next
+// at once: the skipped one, and one dropped at a busy gate.
+const int kQuickStartTicks = 2;
+
 const char *const INIT_FAILED_TEXT = "Core initialization failed. See generated log for details.\n";
 
 // Takes one frame off the skip counter when there is one to take.
@@ -117,8 +121,13 @@ bool LinuxFrame() {
 
     KvProgram *program = KVI_GetProgram();
     bool ran = program && !ConsumeSkippedFrame(state);
+    bool first = ran && state->frames_presented == 0;
+    if (first)
+        LinuxStartupMark("first frame started");
     if (ran)
         KVI_Frame();
+    if (first)
+        LinuxStartupMark("first frame drawn");
 
     int32_t toggles = state->fullscreen_toggles.exchange(0);
     if (toggles % 2 != 0 && program) {
@@ -212,10 +221,22 @@ void FrameThread::Run(int refresh_hz) {
     pthread_setname_np(pthread_self(), "frame");
     surface_->AttachFrameThread();
     FramePacer pacer(refresh_hz);
+    LinuxPlatformState *state = LinuxGetPlatformState();
     double due = Seconds(std::chrono::steady_clock::now());
+    // Ticks that may follow the one before at once (see below).
+    int quick_ticks = kQuickStartTicks;
     while (!stop_) {
+        bool awaiting_first = kv_state.initialized && state->frames_presented == 0;
         LinuxTick(surface_);
         ++ticks_;
+        // The start's first frame is not kept waiting a refresh behind a tick that showed no
+        // frame (the one skipped after the start's mode request): the first frame follows at once.
+        if (awaiting_first && state->frames_presented == 0 && !state->shutdown_done &&
+            quick_ticks > 0) {
+            --quick_ticks;
+            due = Seconds(std::chrono::steady_clock::now());
+            continue;
+        }
         due = pacer.NextTickStart(due, Seconds(std::chrono::steady_clock::now()));
         if (!stop_)
             surface_->IdleUntil(TimePointOf(due));

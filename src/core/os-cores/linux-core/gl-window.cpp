@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "korva-interface.h"
+#include "rend-imp-opengl.h"
 #include "startup-trace.h"
 #include "window-fit.h"
 
@@ -139,6 +140,26 @@ bool HintWindowVisual() {
     char id[32];
     snprintf(id, sizeof(id), "0x%lx", (unsigned long)window_visual);
     return SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, id, SDL_HINT_DEFAULT);
+}
+
+// The renderer's first draws in the new context, into a tiny offscreen target: the driver
+// compiles its code for them here, while the core starts, instead of in the first frame. Only
+// for a configuration that offers such targets (asking for one it does not offer is an X error).
+void WarmUpDraws(Display *display, GLXFBConfig config, GLXContext context) {
+    int drawables = 0;
+    if (glXGetFBConfigAttrib(display, config, GLX_DRAWABLE_TYPE, &drawables) != Success ||
+        !(drawables & GLX_PBUFFER_BIT))
+        return;
+    const int size[] = {GLX_PBUFFER_WIDTH, 4, GLX_PBUFFER_HEIGHT, 4, None};
+    GLXPbuffer target = glXCreatePbuffer(display, config, size);
+    if (!target)
+        return;
+    if (glXMakeContextCurrent(display, target, target, context)) {
+        RendImpOpenGLWarmUp();
+        glXMakeContextCurrent(display, None, None, nullptr);
+    }
+    glXDestroyPbuffer(display, target);
+    LinuxStartupMark("GL draws warmed up");
 }
 
 int GLMajorVersion() {
@@ -569,7 +590,7 @@ void GLWindow::Present() {
         SDL_GL_SwapWindow(window_);
 }
 
-void LinuxPrepareGL() {
+void LinuxPrepareGL(bool warm_up_draws) {
     const char *name = getenv("DISPLAY");
     if (preparer.joinable() || prepared.display || !name || !name[0])
         return;
@@ -580,14 +601,17 @@ void LinuxPrepareGL() {
     if (!display)
         return;
     window_visual = XVisualIDFromVisual(DefaultVisual(display, DefaultScreen(display)));
-    preparer = std::thread([display] {
+    preparer = std::thread([display, warm_up_draws] {
         PreparedGL made;
         made.display = display;
         // Choosing the configuration loads the driver.
         int screen = DefaultScreen(display);
         made.visual = XVisualIDFromVisual(DefaultVisual(display, screen));
-        if (GLXFBConfig config = ChooseConfig(display, screen, made.visual))
+        if (GLXFBConfig config = ChooseConfig(display, screen, made.visual)) {
             made.context = glXCreateNewContext(display, config, GLX_RGBA_TYPE, nullptr, True);
+            if (made.context && warm_up_draws)
+                WarmUpDraws(display, config, made.context);
+        }
         prepared = made;
         LinuxStartupMark("GL context prepared");
     });

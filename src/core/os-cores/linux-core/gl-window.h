@@ -25,8 +25,9 @@
 // the start-up goes on (the driver is the slowest part of opening the window). The window is
 // given that visual and takes them. LinuxFinishPreparingGL waits for that thread and drops a
 // context no window took. The connection stays open for the process, and a closed window leaves
-// its connection for the next.
-void LinuxPrepareGL();
+// its connection for the next. With warm_up_draws the thread also draws the renderer's everyday
+// draws once in the new context (RendImpOpenGLWarmUp), off the first frame's path.
+void LinuxPrepareGL(bool warm_up_draws);
 void LinuxFinishPreparingGL();
 
 // Any thread: the address of a GL function for the contexts this layer makes, whether SDL made

@@ -825,3 +825,85 @@ RendImp *CreateRendImpOpenGL() {
     static RendImpOpenGL14 *instance = new RendImpOpenGL14();
     return instance;
 }
+
+void RendImpOpenGLWarmUp() {
+    // Two triangles over the whole target, in the renderer's vertex layout.
+    const float corners[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {-1.0f, 1.0f}, {1.0f, 1.0f}};
+    KvVertex vertices[4];
+    for (int i = 0; i < 4; i++) {
+        vertices[i].x = corners[i][0];
+        vertices[i].y = corners[i][1];
+        vertices[i].z = 0.0f;
+        vertices[i].color = 0x80FFFFFFu;
+        vertices[i].u = 0.5f * (corners[i][0] + 1.0f);
+        vertices[i].v = 0.5f * (corners[i][1] + 1.0f);
+    }
+    const uint32_t indices[6] = {0, 1, 2, 2, 1, 3};
+    const uint8_t pixels[2 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 128,
+                                       0, 0, 255, 255, 255, 255, 255, 0};
+    const bool bgra = GlMajorVersion() > 3 || (GlMajorVersion() == 3 && GlMinorVersion() >= 2) ||
+                      HasExtension(GlString(GL_EXTENSIONS), "GL_EXT_vertex_array_bgra") ||
+                      HasExtension(GlString(GL_EXTENSIONS), "GL_ARB_vertex_array_bgra");
+    if (!bgra)
+        return;
+
+    // The renderer's textures: RGBA, linear filtering.
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+
+    // The state ResetState leaves.
+    glEnable(GL_ALPHA_TEST);
+    glEnable(GL_BLEND);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(KvVertex), &vertices[0].x);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(KvVertex), &vertices[0].u);
+    glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(KvVertex), &vertices[0].color_bytes[0]);
+
+    struct Draw {
+        bool textured;
+        bool colour_array; // else opaque white (DrawArrays' all-white case)
+        GLenum destination; // GL_ONE_MINUS_SRC_ALPHA: normal blending; GL_ONE: additive
+    };
+    const Draw draws[] = {
+        {true, true, GL_ONE_MINUS_SRC_ALPHA}, {true, false, GL_ONE_MINUS_SRC_ALPHA},
+        {true, true, GL_ONE},                 {true, false, GL_ONE},
+        {false, true, GL_ONE_MINUS_SRC_ALPHA},
+    };
+    for (const Draw &draw : draws) {
+        if (draw.textured)
+            glEnable(GL_TEXTURE_2D);
+        else
+            glDisable(GL_TEXTURE_2D);
+        if (draw.colour_array) {
+            glEnableClientState(GL_COLOR_ARRAY);
+        } else {
+            glDisableClientState(GL_COLOR_ARRAY);
+            glColor4ub(255, 255, 255, 255);
+        }
+        glBlendFunc(GL_SRC_ALPHA, draw.destination);
+        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, indices);
+    }
+    // The draws are compiled as they are issued, but only run when flushed.
+    glFinish();
+
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(4, GL_FLOAT, 0, nullptr);
+    glTexCoordPointer(4, GL_FLOAT, 0, nullptr);
+    glColorPointer(4, GL_FLOAT, 0, nullptr);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &texture);
+    glGetError();
+}

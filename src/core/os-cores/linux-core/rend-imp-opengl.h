@@ -125,3 +125,11 @@ class RendImpOpenGL14 : public RendImp {
 
 // The platform's renderer: one instance, created on the first call and never destroyed.
 RendImp *CreateRendImpOpenGL();
+
+// On the thread where a GL context is current, into whatever it draws on (a tiny offscreen
+// target will do): draws a few triangles in each of the states the renderer's everyday draws
+// use (textured with a colour array and without one, normal and additive blending, untextured),
+// then puts the state it changed back to GL's defaults. A software rasteriser compiles its code
+// for a state at the first draw in it, so a context that later draws the game's first frame
+// has that done already. Any thread, with no other thread using the context meanwhile.
+void RendImpOpenGLWarmUp();

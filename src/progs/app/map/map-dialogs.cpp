@@ -150,7 +150,8 @@ bool ScreenEditCell::OnCompClicked(UIComp *comp, int code) {
         // The game's data is packed: the map's loose folder beside the package may not exist
         // yet.
         kv->CreateDirectory(OwnedString::Format("res://data/%s", g_WorldMap.name.Get()).Get());
-        KV_CopyFile(OwnedString::Format("res://data/terrains/%s/level-template.xml",
+        // The template is read through the search paths: it is packed with the game's data.
+        KV_CopyFile(OwnedString::Format("terrains/%s/level-template.xml",
                                         cell->terrain->id.Get())
                         .Get(),
                     OwnedString::Format("res://data/%s", file.Get()).Get());

@@ -38,6 +38,7 @@ class RecordingSurface : public FrameSurface {
     void AttachFrameThread() override {}
     void DetachFrameThread() override {}
     void IdleUntil(TimePoint deadline) override {
+        ++idles;
         std::unique_lock<std::mutex> lock(mutex_);
         woken_.wait_until(lock, deadline, [this] { return wake_; });
         wake_ = false;
@@ -59,6 +60,8 @@ class RecordingSurface : public FrameSurface {
 
     // What PrepareFrame answers.
     std::atomic<uint32_t> framebuffer{0};
+    // Waits between ticks so far.
+    std::atomic<int> idles{0};
 
   private:
     void Add(const char *call) {
@@ -391,6 +394,29 @@ TEST_F(FrameDriverTest, TheFrameThreadRunsFramesAndTheShutdownOnItself) {
     EXPECT_EQ(1, shutdowns);
     EXPECT_NE(KVI_GetThreadId(), shutdown_thread.load());
     EXPECT_EQ(1, controller.terminations);
+}
+
+TEST_F(FrameDriverTest, TheFirstFrameFollowsTheSkippedTickAtOnceAndLaterFramesKeepThePace) {
+    Boot();
+    // At 1 Hz a wait for the next refresh would be plain to see in the count of waits.
+    std::vector<int> idles_at_update;
+    boot.program.update_hook = [&](float) {
+        idles_at_update.push_back(surface.idles.load());
+        if (idles_at_update.size() == 2)
+            kv->RequestShutdown();
+    };
+    FrameThread frames;
+    ASSERT_TRUE(frames.Start(&surface, 1));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!LinuxGetPlatformState()->shutdown_complete &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    frames.Stop();
+    ASSERT_EQ(2u, idles_at_update.size());
+    // The skipped tick, then the first frame with no wait between them.
+    EXPECT_EQ(0, idles_at_update[0]);
+    // The next frame waits for its refresh.
+    EXPECT_EQ(1, idles_at_update[1]);
 }
 
 } // namespace

@@ -192,7 +192,7 @@ TEST_F(GLWindowTest, ABackbufferSizeTheDriverCannotHoldIsRefused) {
 // SDL gives a window without GL of its own a DirectColor visual where the screen offers one
 // (Xvfb does), and the prepared context would be thrown away for a second one.
 TEST_F(GLWindowTest, TheWindowTakesTheVisualItsContextIsPreparedFor) {
-    LinuxPrepareGL();
+    LinuxPrepareGL(true);
     ASSERT_TRUE(Create("visual", 64, 64));
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

@@ -592,6 +592,65 @@ TEST_P(RendererTest, BitmapsThatCannotBeUploadedStayOffTheGpu) {
 INSTANTIATE_TEST_SUITE_P(DrawPaths, RendererTest,
                          ::testing::Values(DrawPath::DIRECT, DrawPath::BACKBUFFER), PathName);
 
+// The context made ahead of the window is warmed up with the renderer's draws and then handed to
+// the window and the renderer: the draws must really be made, and every state they changed must
+// be back at GL's default (a colour array left on would point into a stack long gone).
+TEST(RendererWarmUpTest, DrawsIntoTheTargetAndLeavesTheStateItChangedAtItsDefaults) {
+    GlWindow window;
+    std::string why = window.Open(64, 64, DrawPath::DIRECT);
+    if (!why.empty())
+        GTEST_SKIP() << "no display for GL tests: " << why;
+    // The window's own framebuffer, as the context made ahead has it.
+    typedef void (*BindFramebuffer)(GLenum, GLuint);
+    auto bind = (BindFramebuffer)LinuxGLProcAddress("glBindFramebuffer");
+    ASSERT_NE(nullptr, bind);
+    bind(GL_FRAMEBUFFER, 0);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(Near(Pixel{0, 0, 0, 255}, window.At(32, 32)));
+    RendImpOpenGLWarmUp();
+    EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError());
+    // The last draw lays half-transparent white over the whole target.
+    Pixel drawn = window.At(32, 32);
+    EXPECT_GE(drawn.r, 120) << ToString(drawn);
+    EXPECT_GE(drawn.g, 120) << ToString(drawn);
+    EXPECT_GE(drawn.b, 120) << ToString(drawn);
+
+    const struct {
+        GLenum cap;
+        const char *name;
+    } off[] = {{GL_BLEND, "GL_BLEND"},
+               {GL_ALPHA_TEST, "GL_ALPHA_TEST"},
+               {GL_TEXTURE_2D, "GL_TEXTURE_2D"},
+               {GL_VERTEX_ARRAY, "GL_VERTEX_ARRAY"},
+               {GL_COLOR_ARRAY, "GL_COLOR_ARRAY"},
+               {GL_TEXTURE_COORD_ARRAY, "GL_TEXTURE_COORD_ARRAY"}};
+    for (const auto &c : off)
+        EXPECT_FALSE(glIsEnabled(c.cap)) << c.name;
+    const struct {
+        GLenum pointer;
+        const char *name;
+    } pointers[] = {{GL_VERTEX_ARRAY_POINTER, "vertex"},
+                    {GL_COLOR_ARRAY_POINTER, "colour"},
+                    {GL_TEXTURE_COORD_ARRAY_POINTER, "texture coordinate"}};
+    for (const auto &p : pointers) {
+        void *address = &window;
+        glGetPointerv(p.pointer, &address);
+        EXPECT_EQ(nullptr, address) << p.name;
+    }
+    GLint texture = -1, source = -1, destination = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    glGetIntegerv(GL_BLEND_SRC, &source);
+    glGetIntegerv(GL_BLEND_DST, &destination);
+    EXPECT_EQ(0, texture);
+    EXPECT_EQ(GL_ONE, source);
+    EXPECT_EQ(GL_ZERO, destination);
+    GLfloat colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    for (float component : colour)
+        EXPECT_FLOAT_EQ(1.0f, component);
+}
+
 // The whole path: the core booted on this renderer draws a bitmap through kv->DrawBitmap and the
 // draw batcher, and a new start of the renderer gives render targets their textures back.
 class CoreOnRendererTest : public ::testing::TestWithParam<DrawPath> {

@@ -157,7 +157,7 @@ TEST_F(MapDialogsTest, WithoutATerrainOrItsTemplateNoLevelIsCreated) {
     g_ScreenEditCell.Update(0.016f);
     EXPECT_FALSE(TempTree::Exists(Level()));
     EXPECT_EQ((std::vector<std::string>{"KV_CopyFile: Unable to open file "
-                                        "'res://data/terrains/sand/level-template.xml' for "
+                                        "'terrains/sand/level-template.xml' for "
                                         "reading."}),
               Logs(KV_LOG_WARNING));
     EXPECT_EQ("Create OK", Shown());
