@@ -25,3 +25,8 @@ CreateScreen ("Terrain_brass", "ui/terrain-brass.lua");
 CreateScreen ("Terrain_snow", "ui/terrain-snow.lua");
 CreateScreen ("Terrain_purple", "ui/terrain-purple.lua");
 CreateScreen ("Terrain_white", "ui/terrain-white.lua");
+
+-- The crumb found through the talk screen, and the secrets behind a sent postcard or alert.
+CreateScreen ("Crumb", "ui/crumb.lua");
+CreateScreen ("PostcardSecret", "ui/postcard-secret.lua");
+CreateScreen ("GameAlertSecret", "ui/game-alert-secret.lua");

@@ -132,6 +132,20 @@ std::vector<Family> Families(std::vector<Wanted> *out) {
         // A cell without its file has no level: nothing to require (the levels test plays every
         // level the map has).
         {"%s/cell-%d-%d.xml", [](std::vector<Wanted> *) {}},
+        // The hall of diamonds names the same cell files by their ids.
+        {"%s/cell-%s.xml", [](std::vector<Wanted> *) {}},
+        // The hall's terrain buttons: a face for each terrain word.
+        {"ui/gfx/button-level-%s.png",
+         [add](std::vector<Wanted> *) {
+             for (const std::string &word : TerrainWords())
+                 add(Kind::FILE, "ui/gfx/button-level-" + word + ".png",
+                     "ui/gfx/button-level-%s.png");
+         }},
+        {"ui/level-set-%s.lua",
+         [add](std::vector<Wanted> *) {
+             for (const char *set : {"bomb", "monocle", "big-rock", "one-rock"})
+                 add(Kind::FILE, std::string("ui/level-set-") + set + ".lua", "ui/level-set-%s.lua");
+         }},
         {"level-sets/%s/level-%03d.xml",
          [add](std::vector<Wanted> *) {
              const struct {

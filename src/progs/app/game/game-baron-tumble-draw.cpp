@@ -122,6 +122,8 @@ void GameBaronTumble::DrawHUD() {
         kv->DrawText(g_ScreenManager.default_font, 200.0f, 10.0f,
                      "action %d timer %.2f. throwsleft %d dist %g", state, (double)stateProgress,
                      ammoLeft, projectileDistance);
+    if (timingSearch)
+        DrawTimingSearch();
 }
 
 void GameBaronTumble::DrawBaronAndSwing(Actor *swing) {

@@ -145,7 +145,9 @@ int GameBaronTumble::InitLevel(const char *level_file) {
     if (background.Length() > 1 && g_ActiveProfile != nullptr)
         g_ActiveProfile->SetValue("world_map", "background", "value", background.CStr());
 
+    buildingAmmoQueue = true;
     ApplyWorldModifiers();
+    buildingAmmoQueue = false;
 
     ammoTotal = ammoInitial = ammoLeft = ammoQueue.Count();
     heldAmmo = nullptr;

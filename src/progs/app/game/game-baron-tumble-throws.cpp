@@ -64,8 +64,9 @@ Vector2 GameBaronTumble::GetAmmoSlotPosition(int slot) const {
 }
 
 void GameBaronTumble::AddAmmo(const char *name, float progress) {
-    // The timing search replays a level with the same number of throws every time.
-    if (timingSearch)
+    // The timing search replays a level with the same number of throws every time: only the
+    // level's own pieces are added.
+    if (timingSearch && !buildingAmmoQueue)
         return;
     if (KV_StrEqual(name, "ROCK_EXTRA")) {
         if (++extraRocksThisLevel == kExtraRocksForAchievement)
@@ -246,6 +247,9 @@ bool GameBaronTumble::ClickPauseButtonActor(const KvEvent *event) {
 }
 
 bool GameBaronTumble::OnInputEvent(KvEvent *event) {
+    // The developer's timing search: Y starts it, U replays its last winning combination.
+    const int kKeyStartSearch = 89;
+    const int kKeyReplaySearch = 85;
     if (event->type == KV_EVENT_BUTTON_DOWN && ClickPauseButtonActor(event))
         return true;
     if (event->type == KV_EVENT_KEY_DOWN) {
@@ -269,6 +273,12 @@ bool GameBaronTumble::OnInputEvent(KvEvent *event) {
                     world.DestroyActor(targets[i]);
             } else if (key == KEY_A) {
                 AddFlyingAmmo("ROCK_EXTRA", g_ScreenManager.mouse_position);
+            } else if (key == kKeyStartSearch) {
+                StartTimingSearch();
+                return true;
+            } else if (key == kKeyReplaySearch) {
+                ReplayBestTimingSearch();
+                return true;
             }
         }
     }

@@ -127,7 +127,9 @@ void GameBaronTumble::Update(float dt) {
     }
     if (ammoLeft == 0 && endTimer > 0.1f && FindActorOfShape(kBombShape) != nullptr)
         endTimer = 0.0f;
-    if (!timingSearch && levelRunning && IsTop(kGameScreen))
+    if (timingSearch)
+        DecideTimingSearchAttempt(dt);
+    else if (levelRunning && IsTop(kGameScreen))
         DecideLevelEnd(dt);
 }
 
@@ -149,8 +151,10 @@ void GameBaronTumble::AdvanceAmmoRow(float dt) {
 }
 
 void GameBaronTumble::AdvanceSwingClock(int32_t ms) {
-    if (timingSearch)
+    if (timingSearch) {
+        ThrowAtProgrammedTime();
         return;
+    }
     swingTimeMs += ms;
     if (swingTimeMs > kSwingPeriodMs)
         swingTimeMs = 0;

@@ -50,10 +50,10 @@ OwnedString PickPhrase(const DynArray<OwnedString> &table) {
 
 GameBaronTumble::GameBaronTumble()
     : killsPerExtraRock(3), searchStepMs(20), searchLimitMs(3141), searchThrowIndex(0),
-      searchWins(0), searchLosses(0), timingSearch(false), levelWonChannel(0),
-      restPosition(0.0f, 0.0f), deathRayActive(false), deathRayTime(0.0f), mirrored(false),
-      musicPlaying(false), hudHidden(false), music(nullptr), cleared(false), levelRunning(false),
-      msInLevel(0), msPendingStats(0), screen(nullptr), projectile(nullptr),
+      searchWins(0), searchLosses(0), timingSearch(false), buildingAmmoQueue(false),
+      levelWonChannel(0), restPosition(0.0f, 0.0f), deathRayActive(false), deathRayTime(0.0f),
+      mirrored(false), musicPlaying(false), hudHidden(false), music(nullptr), cleared(false),
+      levelRunning(false), msInLevel(0), msPendingStats(0), screen(nullptr), projectile(nullptr),
       projectileDistance(0.0), projectileLastPosition(0.0f, 0.0f), throwsThisLevel(0),
       ammoLeft(0), ammoTotal(0), ammoInitial(0), extraRocksThisLevel(0), headShotsThisLevel(0),
       collectedItems(0), heldAmmo(nullptr), boss(nullptr), comboCount(0), timeFactor(1.0f),

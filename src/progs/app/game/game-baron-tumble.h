@@ -143,11 +143,25 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     void Throw();
     bool TryRelease(KvEvent *event);
 
+    // --- The timing search (-search.cpp): the current level replayed with programmed release
+    // times, every combination in turn, counting the combinations that clear it.
+    // Back to all zeros, as many as the level's pieces, and the level set up again.
+    void RestartTimingSearch();
+    // The next combination and the level set up again; after the last one the summary is
+    // printed and the search starts over.
+    void NextTimingSearchAttempt();
+    // Every programmed time has reached the limit (true with no pieces at all).
+    bool IsTimingSearchExhausted() const;
+    // The developer's keys on the game screen: Y turns the search on and restarts it; U restarts
+    // it and replays the last winning combination, when it fits the level's pieces.
+    void StartTimingSearch();
+    void ReplayBestTimingSearch();
+
     // Developer mode and the keys held, as the program's settings and the engine tell them.
     static bool IsDeveloperMode();
     static bool IsKeyHeld(int key_code);
 
-    // --- The timing search's state (driven by the automatic player's tools)
+    // --- The timing search's state
     int32_t killsPerExtraRock;
     int32_t searchStepMs;
     int32_t searchLimitMs;
@@ -155,6 +169,9 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     int32_t searchWins;
     int32_t searchLosses;
     bool timingSearch;
+    // Set while InitLevel builds the level's own pieces, which the search keeps; other pieces
+    // (extra rocks) are refused while it runs.
+    bool buildingAmmoQueue;
     int levelWonChannel; // the engine's channel of the level-won jingle; 0 when none
     Vector2 restPosition;
     bool deathRayActive;
@@ -253,6 +270,11 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     void StopLevelMusic(float fade_seconds);
     void WinLevel();
     void LoseLevel();
+    // The timing search's parts of the frame (-search.cpp): the throw at the programmed time,
+    // the end of an attempt once the world has stayed at rest a moment, and its lines on the HUD.
+    void ThrowAtProgrammedTime();
+    void DecideTimingSearchAttempt(float dt);
+    void DrawTimingSearch();
     // A flying piece for the row; the arrival sound goes to its entry.
     void AddFlyingAmmoNow(const char *name, const Vector2 &screen_point, KvSound *arrival_sound);
     void AddPendingAmmo();

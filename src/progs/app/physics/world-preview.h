@@ -51,6 +51,9 @@ class WorldPreview {
     void Draw(const Vector2 &centre, float width, float height);
 
     const OwnedString &GetWorldFile() const { return worldFile; }
+    // Renames the preview only: what it shows stays (the previews screen swaps thumbnails under
+    // their labels).
+    void SetWorldFile(const char *world_file) { worldFile = world_file; }
     // Null when the world names no terrain.
     KvBitmap *GetBackground() const { return background; }
     float GetWidth() const { return width; }

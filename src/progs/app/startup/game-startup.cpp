@@ -1,6 +1,7 @@
 #include "startup/game-startup.h"
 
 #include "editors/editor-screens.h"
+#include "game/ai-player-baron-tumble.h"
 #include "game/baron-tumble-profile-listener.h"
 #include "game/game-baron-tumble.h"
 #include "game/map-progress.h"
@@ -8,10 +9,15 @@
 #include "map/map-dialogs.h"
 #include "map/world-map.h"
 #include "meta/screen-achievements.h"
+#include "meta/screen-hall-of-diamonds.h"
+#include "meta/screen-level-set.h"
 #include "meta/screen-loading.h"
 #include "meta/screen-logo-splash.h"
 #include "meta/screen-main-menu.h"
+#include "meta/screen-phone-the-baron.h"
+#include "meta/screen-postcard.h"
 #include "meta/screen-wardrobe.h"
+#include "meta/screen-world-previews.h"
 #include "meta/wardrobe.h"
 #include "physics/physics-manager.h"
 #include "physics/physics-services.h"
@@ -33,8 +39,20 @@ Screen *const kGameScreens[] = {
     &GetEditorScreens().worldParms,
     &GetEditorScreens().actorParms,
     &GetEditorScreens().objectSelector,
+    &g_ScreenPhoneTheBaron,
+    &g_ScreenWorldPreviews,
+    &g_ScreenPostcard,
+    &g_ScreenGameAlert,
+    &g_ScreenHallOfDiamonds,
+    &g_ScreenLevelSetMonocle,
+    &g_ScreenLevelSetBigRock,
+    &g_ScreenLevelSetBomb,
+    &g_ScreenLevelSetOneRock,
 };
 const int kGameScreenCount = (int)(sizeof(kGameScreens) / sizeof(kGameScreens[0]));
+// The game's automatic player registers itself when it is made; naming it here makes it part of
+// every program that installs the game.
+AIPlayer *const kGameAutoPlayer = &g_AIPlayerBaronTumble;
 
 namespace {
 

@@ -17,3 +17,7 @@ void InstallGameHooks();
 // game; the loading screen preloads them with every other registered screen.
 extern Screen *const kGameScreens[];
 extern const int kGameScreenCount;
+
+class AIPlayer;
+// The game's automatic player (registered with the automatic player's manager when made).
+extern AIPlayer *const kGameAutoPlayer;

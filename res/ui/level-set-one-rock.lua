@@ -1,0 +1,4 @@
+-- The level set "one-rock": 12 levels.
+
+LuaInclude ("ui/level-set.lua");
+LevelSet (12);

@@ -1,0 +1,44 @@
+#include "game/ai-player-baron-tumble.h"
+
+#include "korva-string.h"
+#include "managers/ai-player-manager.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+
+namespace {
+
+bool IsTopScreen(const char *name) {
+    Screen *top = g_ScreenManager.PeekScreen(0);
+    return top != nullptr && KV_StrEqual(top->GetName(), name);
+}
+
+} // namespace
+
+AIPlayerBaronTumble g_AIPlayerBaronTumble;
+
+AIPlayerBaronTumble::AIPlayerBaronTumble() : clickTimer(kFirstClickDelay) {
+    g_AIPlayerManager.Register(this);
+}
+
+bool AIPlayerBaronTumble::IsInGame() { return IsTopScreen("GameBaronTumble"); }
+
+bool AIPlayerBaronTumble::IsOnCustomScreen() { return IsTopScreen("EpisodeSelect"); }
+
+const char *AIPlayerBaronTumble::GetPreferredComponent(Screen *) { return nullptr; }
+
+Vector2 AIPlayerBaronTumble::GetGameClickPoint(bool &valid) {
+    valid = false;
+    return Vector2(0.0f, 0.0f);
+}
+
+bool AIPlayerBaronTumble::UpdateGame(float dt) {
+    clickTimer -= dt;
+    if (clickTimer > 0.0f)
+        return true;
+    float width = (float)g_ScreenManager.screen_width;
+    float height = (float)g_ScreenManager.screen_height;
+    Vector2 point(KV_RandomFloat(0.0f, width), KV_RandomFloat(0.2f * height, 0.8f * height));
+    ClickAt(point + g_ScreenManager.GetScreenOrigin(), false);
+    clickTimer = KV_RandomFloat(kMinClickGap, kMaxClickGap);
+    return true;
+}

@@ -1,0 +1,439 @@
+#include "meta/screen-hall-of-diamonds.h"
+
+#include <cmath>
+
+#include "components/ui-comp-button.h"
+#include "data-man.h"
+#include "file-system.h"
+#include "game/game-baron-tumble.h"
+#include "korva-interface.h"
+#include "korva-math.h"
+#include "korva-names.h"
+#include "managers/ai-player-manager.h"
+#include "managers/audio-manager.h"
+#include "managers/profile-manager.h"
+#include "managers/profile.h"
+#include "managers/program-hooks.h"
+#include "map/terrain-types.h"
+#include "meta/achievement-gate.h"
+#include "particles/particle-graph.h"
+#include "particles/particle.h"
+#include "screens/screen-manager.h"
+#include "screens/timeline.h"
+
+ScreenHallOfDiamonds g_ScreenHallOfDiamonds;
+
+namespace {
+
+const char kMap[] = "map-1";
+const char kTerrainFile[] = "map-1/terrain.xml";
+const char kDiamond[] = "ui/gfx/diamond.png";
+const float kPi = 3.14159265358979f;
+// The awards come this long after the screen is fully shown; the selection frame fades in over
+// the same time.
+const float kAwardDelay = 0.3f;
+const float kFlashLife = 1.2f;
+// Districts of 4 x 4 cells, taken as (column, row) in this order.
+const int kDistrictSide = 4;
+const int kDistrictOrder[9][2] = {{0, 2}, {0, 1}, {0, 0}, {1, 0}, {2, 0},
+                                  {2, 1}, {2, 2}, {1, 2}, {1, 1}};
+
+// The flash grows linearly by half over its life.
+ParticleGraph MakeFlashGraph() {
+    ParticleGraph graph;
+    graph.AddPoint(0.0f, 1.0f);
+    graph.AddPoint(1.0f, 1.5f);
+    return graph;
+}
+const ParticleGraph kFlashGrowth = MakeFlashGraph();
+
+// A face as the idle, pressed and over bitmaps of the button.
+void SetFace(UICompButton *button, const char *bitmap_name) {
+    KvBitmap *face = kv->LoadBitmap(bitmap_name, 0);
+    button->SetIdleBitmap(face);
+    button->SetPressedBitmap(face);
+    button->SetOverBitmap(face);
+    if (face != nullptr)
+        kv->ReleaseBitmap(face);
+}
+
+void SetTextColours(UICompButton *button, float shade) {
+    ColorRGBA colour(shade, shade, shade, 1.0f);
+    button->text_color_idle = button->text_color_over = colour;
+    button->text_color_pressed = button->text_color_disabled = colour;
+}
+
+void SetIconByName(UICompButton *button, const char *bitmap_name) {
+    button->SetIcon(bitmap_name != nullptr ? kv->GetBitmap(bitmap_name) : nullptr);
+}
+
+} // namespace
+
+ScreenHallOfDiamonds::ScreenHallOfDiamonds()
+    : selectedLevel(0), buttonLimit(32), diamondsTotal(0), diamondsWon(0), awardDone(false),
+      awardTimer(0.0f), terrainChosen(false) {
+    SetName("HallOfDiamonds");
+}
+
+void ScreenHallOfDiamonds::Unload() { preview.Clear(); }
+
+bool ScreenHallOfDiamonds::Load() {
+    setName = "REPLAY";
+    levels.auto_shrink = false;
+    LoadUI("ui/hall-of-diamonds.lua");
+    buttonLimit = 32;
+    terrainChosen = false;
+    BuildCellOrder();
+    return true;
+}
+
+void ScreenHallOfDiamonds::BuildCellOrder() {
+    cellOrder.Clear();
+    for (const auto &district : kDistrictOrder) {
+        int column = district[0], row = district[1];
+        for (int j = 0; j < kDistrictSide; j++)
+            for (int k = 0; k < kDistrictSide; k++)
+                cellOrder.Add((kDistrictSide * row + k) * kMapSide + kDistrictSide * column + j);
+    }
+}
+
+DataManArray *ScreenHallOfDiamonds::GetTerrainArray() {
+    return g_DataMan.GetDatabase(kTerrainFile)->GetArray("terrain");
+}
+
+OwnedString ScreenHallOfDiamonds::CellLevelFile(const char *cell_id) {
+    return OwnedString::Format("%s/cell-%s.xml", kMap, cell_id != nullptr ? cell_id : "");
+}
+
+bool ScreenHallOfDiamonds::IsCellConquered(const char *cell_id) {
+    return g_ActiveProfile != nullptr &&
+           KV_StrEqual(g_ActiveProfile->GetValue(kMap, cell_id, "conquered"), "1");
+}
+
+const char *ScreenHallOfDiamonds::ProfileText(const char *level_file,
+                                              const char *attribute) const {
+    return g_ActiveProfile != nullptr
+               ? g_ActiveProfile->GetValue(setName.CStr(), level_file, attribute)
+               : nullptr;
+}
+
+bool ScreenHallOfDiamonds::HasDiamond(const char *level_file) const {
+    if (level_file == nullptr || level_file[0] == 0)
+        return false;
+    return KV_StrToInt(ProfileText(level_file, "THROWS_LEFT"), 0) > 0;
+}
+
+const char *ScreenHallOfDiamonds::GetLevelFile(int n) const {
+    return n >= 1 && n <= levels.Count() ? levels[n - 1].levelFile.CStr() : "";
+}
+
+OwnedString ScreenHallOfDiamonds::GetLevelTerrain(const char *level_file) {
+    DataManDatabase *level = g_DataMan.GetDatabase(level_file);
+    const char *background = level->GetValue("info", "background", "value");
+    OwnedString word = background != nullptr ? OwnedString(background).GetToken(1, "_")
+                                             : OwnedString("");
+    if (ProgramRecord()->parms.developer_mode)
+        g_DataMan.FreeDatabase(level);
+    return word;
+}
+
+void ScreenHallOfDiamonds::OnEnter() {
+    if (!terrainChosen) {
+        terrainChosen = true;
+        SelectTerrain("green");
+    }
+    awardTimer = 0.0f;
+    flashes.Clear();
+    RebuildLevelList();
+    UpdateTerrainButtons();
+    UpdateLevelButtons();
+    awardDone = false;
+    if (g_AIPlayerManager.IsActive()) {
+        for (int i = 0; i < kTerrainButtons && i < TerrainTypes::GetCount(); i++) {
+            SelectTerrain(TerrainTypes::GetByIndex(i)->id.CStr());
+            if (SelectStartLevel())
+                break;
+        }
+    }
+    SelectStartLevel();
+}
+
+void ScreenHallOfDiamonds::CountTerrainLevels(const char *type, int *existing, int *conquered) {
+    *existing = *conquered = 0;
+    DataManArray *terrain = GetTerrainArray();
+    for (int i = 0; terrain != nullptr && i < terrain->GetNodeCount(); i++) {
+        DataManNode *cell = terrain->GetNodeByIndex(i);
+        if (!KV_StrEqual(cell->GetAttribute("type"), type) ||
+            !KVFS_FileExists(CellLevelFile(cell->id).CStr()))
+            continue;
+        (*existing)++;
+        if (IsCellConquered(cell->id))
+            (*conquered)++;
+    }
+}
+
+void ScreenHallOfDiamonds::SelectTerrain(const char *type) {
+    int existing = 0, conquered = 0;
+    CountTerrainLevels(type, &existing, &conquered);
+    if (conquered == 0)
+        return;
+    selectedTerrain = type;
+    UIComp *frame = GetComp("TerrainSelector");
+    if (frame != nullptr)
+        frame->SetParent(GetComp(OwnedString::Format("Terrain_%s", type).CStr()));
+    RebuildLevelList();
+    UpdateLevelButtons();
+    SelectStartLevel();
+}
+
+void ScreenHallOfDiamonds::RebuildLevelList() {
+    levels.Clear();
+    if (selectedTerrain.IsEmpty())
+        return;
+    DataManArray *terrain = GetTerrainArray();
+    if (terrain == nullptr)
+        return;
+    for (int i = 0; i < cellOrder.Count(); i++) {
+        // A map of fewer cells has no node for the later indices.
+        DataManNode *cell = terrain->GetNodeByIndex(cellOrder[i]);
+        if (cell == nullptr || !KV_StrEqual(cell->GetAttribute("type"), selectedTerrain.CStr()))
+            continue;
+        AddLevel(cell->id, IsCellConquered(cell->id));
+    }
+}
+
+void ScreenHallOfDiamonds::AddLevel(const char *cell_id, bool conquered) {
+    OwnedString file = CellLevelFile(cell_id);
+    if (!KVFS_FileExists(file.CStr()))
+        return;
+    HallOfDiamondsLevel level;
+    level.cellId = cell_id;
+    level.levelFile = file;
+    level.terrain = selectedTerrain;
+    level.conquered = conquered;
+    level.acknowledged = g_ActiveProfile != nullptr &&
+                         g_ActiveProfile->GetValue(setName.CStr(), file.CStr(), "ack") != nullptr;
+    levels.Add(level);
+}
+
+void ScreenHallOfDiamonds::UpdateTerrainButtons() {
+    diamondsTotal = 0;
+    for (int i = 0; i < kTerrainButtons && i < TerrainTypes::GetCount(); i++) {
+        const char *type = TerrainTypes::GetByIndex(i)->id.CStr();
+        int existing = 0, conquered = 0;
+        CountTerrainLevels(type, &existing, &conquered);
+        diamondsTotal += existing;
+        UICompButton *button =
+            GetComp<UICompButton>(OwnedString::Format("Terrain_%s", type).CStr());
+        if (button == nullptr)
+            continue;
+        button->SetText("%s", "");
+        if (conquered == 0) {
+            SetFace(button, "ui/gfx/button-level-locked.png");
+        } else {
+            SetFace(button, OwnedString::Format("ui/gfx/button-level-%s.png", type).CStr());
+            button->text_offset.y = 0.0f;
+            button->text_color_idle = button->text_color_over = ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f);
+            button->text_scale_idle = button->text_scale_over = button->text_scale_pressed = 0.9f;
+        }
+        g_ScreenManager.SetCompVisible(button, true);
+    }
+    diamondsWon = 0;
+    int count = g_ActiveProfile != nullptr
+                    ? g_ActiveProfile->GetNumberOfValuesInCategory(setName.CStr())
+                    : 0;
+    for (int i = 0; i < count; i++) {
+        if (KV_StrEqual(g_ActiveProfile->GetValueByIndex(setName.CStr(), i, "ack"), "1"))
+            diamondsWon++;
+    }
+}
+
+void ScreenHallOfDiamonds::UpdateLevelButtons() {
+    for (int n = 1; n <= buttonLimit; n++) {
+        UICompButton *button = GetComp<UICompButton>(OwnedString::Format("Level_%d", n).CStr());
+        if (button == nullptr)
+            break;
+        if (n > levels.Count()) {
+            g_ScreenManager.SetCompVisible(button, false);
+            continue;
+        }
+        g_ScreenManager.SetCompVisible(button, true);
+        button->SetText("%d", n);
+        const HallOfDiamondsLevel &level = levels[n - 1];
+        bool diamond = HasDiamond(level.levelFile.CStr()) && level.acknowledged;
+        bool completed = KV_StrEqual(ProfileText(level.levelFile.CStr(), "completed"), "1");
+        if (level.conquered && diamond) {
+            SetFace(button, kDiamond);
+            SetTextColours(button, 0.0f);
+            SetIconByName(button, nullptr);
+        } else if (level.conquered) {
+            SetFace(button, "ui/gfx/diamond-slot.png");
+            SetTextColours(button, 1.0f);
+            SetIconByName(button, completed ? kDiamond : nullptr);
+            if (completed)
+                button->icon_color.a = 0.075f;
+        } else {
+            SetFace(button, "ui/gfx/diamond-slot-locked.png");
+            SetIconByName(button, nullptr);
+            button->SetText("%s", "");
+            SetTextColours(button, 1.0f);
+        }
+        button->text_offset.y = -15.0f;
+        button->color = ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+}
+
+bool ScreenHallOfDiamonds::SelectLevel(int n) {
+    if (n < 1 || n > levels.Count() || !levels[n - 1].conquered)
+        return false;
+    selectedLevel = n;
+    selectedLevelFile = levels[n - 1].levelFile;
+    UIComp *frame = GetComp("Selector");
+    if (frame != nullptr)
+        frame->SetParent(GetComp(OwnedString::Format("Level_%d", n).CStr()));
+    selectedLevelTerrain = GetLevelTerrain(selectedLevelFile.CStr());
+    return true;
+}
+
+bool ScreenHallOfDiamonds::SelectStartLevel() {
+    if (selectedLevel > 0 && !HasDiamond(GetLevelFile(selectedLevel)) &&
+        GetComp(OwnedString::Format("Level_%d", selectedLevel).CStr()) != nullptr &&
+        SelectLevel(selectedLevel))
+        return true;
+    for (int n = 1; n <= buttonLimit; n++) {
+        if (HasDiamond(GetLevelFile(n)))
+            continue;
+        if (GetComp(OwnedString::Format("Level_%d", n).CStr()) == nullptr)
+            break;
+        if (SelectLevel(n))
+            return true;
+    }
+    for (int i = 0; i < levels.Count(); i++) {
+        if (levels[i].conquered) {
+            SelectLevel(i + 1);
+            return false;
+        }
+    }
+    SelectLevel(1);
+    return false;
+}
+
+void ScreenHallOfDiamonds::Update(float dt) {
+    float c = g_ScreenManager.blink_phase;
+    UIComp *terrain_frame = GetComp("TerrainSelector");
+    UIComp *frame = GetComp("Selector");
+    if (terrain_frame != nullptr)
+        terrain_frame->scale = 1.15f + 0.1f * cosf(kPi + 2.0f * kPi * c);
+    if (frame != nullptr)
+        frame->scale = 1.0f + 0.1f * cosf(2.0f * kPi * c);
+    flashes.SetScale(g_ScreenManager.reference_scale);
+    if (IsTransitionFinished()) {
+        if (!awardDone) {
+            awardTimer += dt;
+            if (awardTimer > kAwardDelay) {
+                awardDone = true;
+                AwardDiamonds();
+            }
+        }
+        if (frame != nullptr)
+            frame->alpha = awardDone ? 1.0f : KV_Clamp01(awardTimer / kAwardDelay);
+    } else if (frame != nullptr) {
+        frame->alpha = 0.0f;
+    }
+    flashes.Update(dt);
+}
+
+void ScreenHallOfDiamonds::AwardDiamonds() {
+    int buttons = 0, won = 0;
+    KvSound *sound = kv->GetSound("sfx/combo");
+    for (int n = 1; n <= buttonLimit; n++) {
+        UIComp *button = GetComp(OwnedString::Format("Level_%d", n).CStr());
+        if (button == nullptr)
+            break;
+        buttons++;
+        if (!HasDiamond(GetLevelFile(n)))
+            continue;
+        won++;
+        HallOfDiamondsLevel &level = levels[n - 1];
+        if (level.acknowledged)
+            continue;
+        level.acknowledged = true;
+        if (g_ActiveProfile != nullptr)
+            g_ActiveProfile->SetValue(setName.CStr(), level.levelFile.CStr(), "ack", "1");
+        Particle *flash =
+            flashes.SpawnBitmapParticle(button->GetStaticPosition(), kv->GetBitmap(kDiamond),
+                                        kFlashLife);
+        flash->scale_graph = &kFlashGrowth;
+        flash->start_angle = flash->end_angle = 0.0f;
+        flash->blend = KV_BLEND_ADDITIVE;
+        flashes.ApplyScale(flash);
+        g_AudioManager.PlaySound(sound, 1.0f, 0.0f, 1.0f);
+        diamondsWon++;
+    }
+    UpdateLevelButtons();
+    // A hall without a first level button has nothing to measure.
+    if (buttons > 0 && g_ActiveProfile != nullptr)
+        g_ActiveProfile->SetStatisticsInt(OwnedString::Format("Progress_%s", setName.CStr()).CStr(),
+                                          won * 100 / buttons);
+}
+
+bool ScreenHallOfDiamonds::OnCompClicked(UIComp *comp, int) {
+    const char *name = comp != nullptr ? comp->name : nullptr;
+    if (KV_StrStartsWith(name, "Level_")) {
+        int n = KV_StrToInt(OwnedString(name).GetToken(1, "_").CStr(), 0);
+        if (n == selectedLevel)
+            g_ScreenManager.ClickComponent(GetComp("Play"), ui_set);
+        else
+            SelectLevel(n);
+    } else if (KV_StrStartsWith(name, "Terrain_")) {
+        SelectTerrain(OwnedString(name).GetToken(1, "_").CStr());
+    } else if (KV_StrStartsWith(name, "Play")) {
+        g_Timeline.SetActiveTimeline("timeline-replay.xml");
+        g_GameBaronTumble.SetCurrentLevel(selectedLevelFile.CStr(), setName.CStr(),
+                                          "EXTRA_LEVEL_SET", "LAST_ROCK_IS_DIAMOND");
+        if (g_ActiveProfile != nullptr)
+            g_ActiveProfile->SetValueFormatted("world_map", "background", "value", "Terrain_%s",
+                                               selectedLevelTerrain.CStr());
+        g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
+        g_ProfileManager.SaveProfiles();
+    } else if (KV_StrEqual(name, "Exit")) {
+        g_ScreenManager.PopScreen(this, true);
+    }
+    return true;
+}
+
+bool ScreenHallOfDiamonds::OnInputEvent(KvEvent *event) {
+    UIComp *exit = GetComp("Exit");
+    if (event->type == KV_EVENT_KEY_DOWN && event->key_code == KV_KEY_ESCAPE && exit != nullptr)
+        OnCompClicked(exit, 510);
+    return true;
+}
+
+void ScreenHallOfDiamonds::Draw(float) {
+    g_ScreenManager.SetCompText(GetComp("Diamonds"), "%d / %d", diamondsWon, diamondsTotal);
+    // With nothing to collect there is nothing completed either.
+    if (diamondsTotal > 0 && diamondsWon >= diamondsTotal) {
+        g_AchievementGate.Unlock("DIAMONDS");
+        Profile *profile = g_ActiveProfile;
+        int minutes = profile != nullptr ? profile->GetActiveTime() / 100000 : 0;
+        int wins = profile != nullptr ? profile->GetStatisticsInt("WINS") : 0;
+        int loses = profile != nullptr ? profile->GetStatisticsInt("LOSES") : 0;
+        int restarts = profile != nullptr ? profile->GetStatisticsInt("RESTARTS") : 0;
+        g_ScreenManager.SetCompText(GetComp("Watermark"), "%d\n%d-%d-%d", minutes, wins, loses,
+                                    restarts);
+    } else {
+        g_ScreenManager.SetCompText(GetComp("Watermark"), "%s", "");
+    }
+    DrawComps();
+    flashes.Draw();
+    kv->SetAlpha(1.0f);
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    kv->SetBlend(KV_BLEND_NORMAL);
+}
+
+void ScreenHallOfDiamonds::OnDrawComp(UIComp *comp) {
+    if (comp == nullptr || selectedLevelFile.IsEmpty())
+        return;
+    Vector2 at = comp->GetStaticPosition();
+    preview.Draw(selectedLevelFile.CStr(), at.x, at.y, comp->width, comp->height);
+}

@@ -1,0 +1,212 @@
+#include "meta/screen-level-set.h"
+
+#include <cmath>
+
+#include "components/ui-comp-button.h"
+#include "game/game-baron-tumble.h"
+#include "korva-interface.h"
+#include "korva-math.h"
+#include "korva-names.h"
+#include "managers/audio-manager.h"
+#include "managers/profile-manager.h"
+#include "managers/profile.h"
+#include "meta/achievement-gate.h"
+#include "particles/part-fx-manager.h"
+#include "particles/particle.h"
+#include "screens/screen-manager.h"
+#include "screens/timeline.h"
+
+ScreenLevelSetMonocle g_ScreenLevelSetMonocle;
+ScreenLevelSetBigRock g_ScreenLevelSetBigRock;
+ScreenLevelSetBomb g_ScreenLevelSetBomb;
+ScreenLevelSetOneRock g_ScreenLevelSetOneRock;
+
+const char *const ScreenLevelSetTemplate::kCrateBitmap = "actors/gfx/wood-2x2-0001.png";
+
+namespace {
+
+const float kPi = 3.14159265358979f;
+// A breaking crate: its sequence shown for this long, turning from 0 to pi/8 over its life.
+const float kCrateLife = 0.6f;
+const float kCrateTurn = 0.3926991f;
+const int kSplinterBursts = 7;
+
+} // namespace
+
+ScreenLevelSetTemplate::ScreenLevelSetTemplate()
+    : set_name("unknown"), achievement(""), selected(1), colour("yellow"), revealed(false) {
+    SetName("ScreenLevelSetTemplate");
+}
+
+void ScreenLevelSetTemplate::SetUp(const char *screen_name, const char *set,
+                                   const char *set_colour, const char *set_achievement) {
+    SetName(screen_name);
+    set_name = set;
+    colour = set_colour;
+    achievement = set_achievement;
+}
+
+OwnedString ScreenLevelSetTemplate::GetLevelFile(int n) const {
+    return OwnedString::Format("level-sets/%s/level-%.3d.xml", set_name.CStr(), n);
+}
+
+UIComp *ScreenLevelSetTemplate::GetLevelButton(int n) {
+    return GetComp(OwnedString::Format("Level_%d", n).CStr());
+}
+
+bool ScreenLevelSetTemplate::IsLevelValue(int n, const char *attribute) const {
+    return g_ActiveProfile != nullptr &&
+           g_ActiveProfile->GetValue(set_name.CStr(), GetLevelFile(n).CStr(), attribute) != nullptr;
+}
+
+void ScreenLevelSetTemplate::Unload() { preview.Clear(); }
+
+bool ScreenLevelSetTemplate::Load() {
+    LoadUI(OwnedString::Format("ui/level-set-%s.lua", set_name.CStr()).CStr());
+    SelectLevel(1);
+    return true;
+}
+
+void ScreenLevelSetTemplate::OnEnter() {
+    particles.Clear();
+    RefreshCrates();
+    revealed = false;
+    SelectFirstLevelNotWon();
+}
+
+void ScreenLevelSetTemplate::SelectLevel(int n) {
+    selected = n;
+    selected_file = GetLevelFile(n);
+    if (UIComp *frame = GetComp("Selector"))
+        frame->SetParent(GetLevelButton(n));
+}
+
+void ScreenLevelSetTemplate::RefreshCrates() {
+    for (int n = 1; n <= kMaxLevels; n++) {
+        UICompButton *button = GetComp<UICompButton>(OwnedString::Format("Level_%d", n).CStr());
+        if (button == nullptr)
+            break;
+        if (IsLevelValue(n, "ack")) {
+            button->SetIcon(nullptr);
+        } else {
+            KvBitmap *crate = kv->LoadBitmap(kCrateBitmap, 0);
+            button->SetIcon(crate);
+            if (crate != nullptr)
+                kv->ReleaseBitmap(crate);
+        }
+    }
+}
+
+void ScreenLevelSetTemplate::SelectFirstLevelNotWon() {
+    for (int n = 1; n <= kMaxLevels; n++) {
+        if (IsLevelValue(n, "completed"))
+            continue;
+        if (GetLevelButton(n) != nullptr)
+            SelectLevel(n);
+        return;
+    }
+}
+
+void ScreenLevelSetTemplate::Update(float dt) {
+    if (UIComp *frame = GetComp("Selector"))
+        frame->scale = 1.0f + 0.1f * cosf(2.0f * kPi * g_ScreenManager.blink_phase);
+    particles.SetScale(g_ScreenManager.reference_scale);
+    if (IsTransitionFinished() && !revealed) {
+        revealed = true;
+        Reveal();
+    }
+    particles.Update(dt);
+}
+
+void ScreenLevelSetTemplate::BreakCrate(UIComp *button) {
+    Vector2 at = button->GetStaticPosition();
+    Particle *crate =
+        particles.SpawnBitmapParticle(at, kv->GetBitmap("actors/gfx/wood-2x2.bms"), kCrateLife);
+    crate->start_angle = 0.0f;
+    crate->end_angle = kCrateTurn;
+    particles.ApplyScale(crate);
+    const PartFX *splinters = g_PartFXManager.GetFX("fxs/wood-destroyed.lua");
+    for (int i = 0; i < kSplinterBursts; i++) {
+        Vector2 spread(KV_RandomFloat(-button->width, button->width),
+                       KV_RandomFloat(-button->height, button->height));
+        g_PartFXManager.SpawnFX(&particles, splinters, at + spread * 0.25f, 0.0f, 0.0f, true);
+    }
+    g_AudioManager.PlaySound(kv->GetSound("sfx/dirt-destroyed-01"), 1.0f, 0.0f, 1.0f);
+}
+
+void ScreenLevelSetTemplate::Reveal() {
+    bool all = true;
+    int total = 0, won = 0;
+    for (int n = 1; n <= kMaxLevels; n++) {
+        UIComp *button = GetLevelButton(n);
+        if (button == nullptr)
+            break;
+        total++;
+        if (!IsLevelValue(n, "completed")) {
+            all = false;
+            continue;
+        }
+        won++;
+        if (IsLevelValue(n, "ack"))
+            continue;
+        if (g_ActiveProfile != nullptr)
+            g_ActiveProfile->SetValue(set_name.CStr(), GetLevelFile(n).CStr(), "ack", "1");
+        BreakCrate(button);
+    }
+    RefreshCrates();
+    // A set without its first level button has nothing to measure and nothing to award.
+    if (total == 0)
+        return;
+    if (g_ActiveProfile != nullptr)
+        g_ActiveProfile->SetStatisticsInt(OwnedString::Format("Progress_%s", set_name.CStr()).CStr(),
+                                          won * 100 / total);
+    if (all && achievement.Length() >= 2)
+        g_AchievementGate.Unlock(achievement.CStr());
+}
+
+void ScreenLevelSetTemplate::Draw(float) {
+    DrawComps();
+    particles.Draw();
+    kv->SetAlpha(1.0f);
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    kv->SetBlend(KV_BLEND_NORMAL);
+}
+
+void ScreenLevelSetTemplate::OnDrawComp(UIComp *comp) {
+    if (comp == nullptr)
+        return;
+    Vector2 at = comp->GetStaticPosition();
+    preview.Draw(selected_file.CStr(), at.x, at.y, comp->width, comp->height);
+}
+
+bool ScreenLevelSetTemplate::OnCompClicked(UIComp *comp, int) {
+    const char *name = comp != nullptr ? comp->name : nullptr;
+    if (KV_StrStartsWith(name, "Level_")) {
+        int n = KV_StrToInt(OwnedString(name).GetToken(1, "_").CStr(), 0);
+        if (n == selected)
+            g_ScreenManager.ClickComponent(GetComp("Play"), ui_set);
+        else
+            SelectLevel(n);
+    } else if (KV_StrStartsWith(name, "Play")) {
+        g_Timeline.SetActiveTimeline("timeline-level-set.xml");
+        if (g_ActiveProfile != nullptr)
+            g_ActiveProfile->SetValue("world_map", "level_set_screen", "value", GetName());
+        g_GameBaronTumble.SetCurrentLevel(selected_file.CStr(), set_name.CStr(), "EXTRA_LEVEL_SET",
+                                          nullptr);
+        if (g_ActiveProfile != nullptr)
+            g_ActiveProfile->SetValueFormatted("world_map", "background", "value", "Terrain_%s",
+                                               colour);
+        g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
+        g_ProfileManager.SaveProfiles();
+    } else if (KV_StrEqual(name, "Exit")) {
+        g_ScreenManager.PopScreen(this, true);
+    }
+    return true;
+}
+
+bool ScreenLevelSetTemplate::OnInputEvent(KvEvent *event) {
+    UIComp *exit = GetComp("Exit");
+    if (event->type == KV_EVENT_KEY_DOWN && event->key_code == KV_KEY_ESCAPE && exit != nullptr)
+        OnCompClicked(exit, 510);
+    return true;
+}

@@ -1,0 +1,164 @@
+#include "meta/screen-world-previews.h"
+
+#include <cmath>
+
+#include "components/ui-comp-touchgrid.h"
+#include "draw.h"
+#include "game/game-baron-tumble.h"
+#include "korva-interface.h"
+#include "korva-names.h"
+#include "physics/world-preview.h"
+#include "screens/screen-manager.h"
+#include "screens/timeline.h"
+
+ScreenWorldPreviews g_ScreenWorldPreviews;
+
+namespace {
+
+const char kWorldFolder[] = "worlds/";
+// A cell of the grid and its thumbnail, in units of the "Previews" scale.
+const float kCellWidth = 180.0f;
+const float kCellHeight = 130.0f;
+const float kThumbWidth = 128.0f;
+const float kThumbHeight = 72.0f;
+const float kThumbRaise = 12.0f;
+const float kLabelScale = 0.45f;
+const float kFrameInset = 5.0f;
+// A tap moves less than this many pixels between its press and its release.
+const float kTapReach = 5.0f;
+const int kRowsPerPage = 3;
+
+} // namespace
+
+ScreenWorldPreviews::ScreenWorldPreviews()
+    : press_pending(false), press_position(0.0f, 0.0f), origin(0.0f, 0.0f), selected(0),
+      previous(0) {
+    SetName("WorldPreviews");
+}
+
+// The thumbnails hold bitmaps of the core, which is gone by the time globals are destroyed:
+// they are let go in Unload.
+ScreenWorldPreviews::~ScreenWorldPreviews() {}
+
+void ScreenWorldPreviews::Unload() { ClearPreviews(); }
+
+bool ScreenWorldPreviews::Load() {
+    LoadUI("ui/world-previews.lua");
+    origin = g_ScreenManager.GetCompPosition(GetComp("Previews"));
+    previous = selected = 0;
+    return true;
+}
+
+void ScreenWorldPreviews::ClearPreviews() {
+    for (int i = 0; i < previews.Count(); i++)
+        delete previews[i];
+    previews.Clear();
+}
+
+void ScreenWorldPreviews::OnEnter() {
+    ClearPreviews();
+    KvFileList files = {};
+    if (kv->FindFiles(&files, kWorldFolder, "*.xml", false)) {
+        for (int i = 0; i < files.count; i++) {
+            WorldPreview *preview = new WorldPreview();
+            preview->Load(files.names[i]);
+            previews.Add(preview);
+        }
+        kv->FreeFileList(&files);
+    }
+    press_pending = false;
+}
+
+void ScreenWorldPreviews::Draw(float) {
+    origin = g_ScreenManager.GetCompPosition(GetComp("Previews"));
+    DrawComps();
+    kv->SetAlpha(1.0f);
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    kv->SetBlend(KV_BLEND_NORMAL);
+    DrawPreviews();
+}
+
+void ScreenWorldPreviews::SelectPreview(int index) {
+    if (index == selected)
+        return;
+    previous = selected;
+    selected = index;
+}
+
+void ScreenWorldPreviews::DrawPreviews() {
+    UICompTouchGrid *grid = GetComp<UICompTouchGrid>("TG_Previews");
+    if (grid == nullptr)
+        return;
+    UIComp *frame = GetComp("Previews");
+    float s = frame != nullptr ? frame->dynamic_scale : 1.0f;
+    Vector2 corner = grid->GetAlignedPosition();
+    kv->SetScissorRectangle((int)corner.x, (int)corner.y, (int)grid->width, (int)grid->height);
+    kv->SetTextTransform(kLabelScale * s, kLabelScale * s, 0.0f);
+
+    Vector2 pointer = g_ScreenManager.mouse_position;
+    bool button_down = kv->GetKeyState(KV_KEY_MOUSE_BUTTON_LEFT) != 0;
+    float grid_top = corner.y;
+    float grid_bottom = corner.y + grid->height;
+    Vector2 half_cell(0.5f * kCellWidth * s, 0.5f * kCellHeight * s);
+    int column = 0, row = 0;
+    for (int k = 0; k < previews.Count(); k++) {
+        Vector2 m = origin + Vector2(kCellWidth * s * (float)column, kCellHeight * s * (float)row);
+        if (m.y + kThumbHeight * s > grid_top && grid_bottom > m.y - 0.5f * kThumbHeight * s) {
+            previews[k]->Draw(m + Vector2(0.0f, -kThumbRaise * s), kThumbWidth * s,
+                              kThumbHeight * s);
+            const char *name = previews[k]->GetWorldFile().CStr();
+            if (KV_StrStartsWith(name, kWorldFolder))
+                name += sizeof(kWorldFolder) - 1;
+            kv->DrawText(g_ScreenManager.default_font, m.x,
+                         m.y + 0.5f * kThumbHeight * s + kThumbRaise * s, "%s", name ? name : "");
+        }
+        Vector2 low = m - half_cell, high = m + half_cell;
+        bool over = pointer.x >= low.x && pointer.x <= high.x && pointer.y >= low.y &&
+                    pointer.y <= high.y;
+        if (k == selected)
+            KV_DrawRectOutline(low.x + kFrameInset, low.y + kFrameInset,
+                               kCellWidth * s - 2.0f * kFrameInset,
+                               kCellHeight * s - 2.0f * kFrameInset);
+        if (button_down && !press_pending) {
+            press_pending = true;
+            press_position = pointer;
+        }
+        if (!g_ScreenManager.edit_mode && over && grid->axis_x.IsSettled() &&
+            grid->axis_y.IsSettled() && press_pending && !button_down &&
+            g_ScreenManager.PeekScreen(0) == this) {
+            press_pending = false;
+            if ((pointer - press_position).Length() < kTapReach)
+                SelectPreview(k);
+        }
+        if (++column == kColumns) {
+            column = 0;
+            row++;
+        }
+    }
+    // Pages of three rows; a full last row counts as one more.
+    grid->axis_y.num_steps = row / kRowsPerPage + 1;
+    kv->SetTextTransform(1.0f, 1.0f, 0.0f);
+    kv->ClearScissorRectangle();
+}
+
+bool ScreenWorldPreviews::OnCompClicked(UIComp *comp, int) {
+    const char *name = comp != nullptr ? comp->name : nullptr;
+    bool has_selected = selected >= 0 && selected < previews.Count();
+    if (KV_StrEqual(name, "Play") && has_selected) {
+        g_GameBaronTumble.SetCurrentLevel(previews[selected]->GetWorldFile().CStr(), "Previews",
+                                          "EXTRA_LEVEL_SET", nullptr);
+        g_Timeline.SetActiveTimeline("timeline-phone-the-baron.xml");
+        g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
+    } else if (KV_StrEqual(name, "Swap") && has_selected && selected != previous &&
+               previous >= 0 && previous < previews.Count()) {
+        // The thumbnails change places; each place keeps the name shown there.
+        WorldPreview *a = previews[selected];
+        WorldPreview *b = previews[previous];
+        OwnedString a_file = a->GetWorldFile();
+        a->SetWorldFile(b->GetWorldFile().CStr());
+        b->SetWorldFile(a_file.CStr());
+        previews[selected] = b;
+        previews[previous] = a;
+    }
+    return true;
+}

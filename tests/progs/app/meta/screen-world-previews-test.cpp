@@ -1,0 +1,180 @@
+// The world previews: one thumbnail per world file, five to a row, labelled with the file name;
+// the grid's vertical pages follow the count; a tap selects, a press released on another
+// thumbnail does not; "Swap" exchanges two thumbnails under their labels; "Play" starts the
+// selected world; every entry builds the thumbnails afresh.
+#include "meta/screen-world-previews.h"
+
+#include <string>
+#include <vector>
+
+#include "components/ui-comp-touchgrid.h"
+#include "game/game-baron-tumble.h"
+#include "korva-names.h"
+#include "meta-screen-env.h"
+#include "physics/world-preview.h"
+
+namespace {
+
+const char kUI[] = "CreateComp (\"TouchGrid\", \"TG_Previews\");\n"
+                   "SetProperty (\"position\", 0.0, 0.0);\n"
+                   "SetProperty (\"touchgrid.step_size_axis_x\", 1000);\n"
+                   "SetProperty (\"touchgrid.step_size_axis_y\", 700);\n"
+                   "CreateComp (\"Button\", \"Previews\");\n"
+                   "SetProperty (\"position\", 0.1, 0.1);\n"
+                   "CreateComp (\"Button\", \"Play\");\n"
+                   "CreateComp (\"Button\", \"Swap\");\n";
+
+// The world files of the game's package as kv->FindFiles lists them, noting what it was asked.
+struct WorldFolder {
+    static std::vector<std::string> names;
+    static std::vector<std::string> asked;
+
+    static bool Find(KvFileList *list, const char *folder, const char *wildcard, bool recurse) {
+        asked.push_back(std::string(folder) + " " + wildcard + (recurse ? " recurse" : ""));
+        list->names = nullptr;
+        list->count = 0;
+        if (names.empty())
+            return false;
+        list->names = new char *[names.size()];
+        for (const std::string &name : names)
+            list->names[list->count++] = KV_StrDup(name.c_str());
+        return true;
+    }
+};
+std::vector<std::string> WorldFolder::names;
+std::vector<std::string> WorldFolder::asked;
+
+class PreviewsTest : public MetaScreenTest {
+  protected:
+    void TearDown() override {
+        screen.Unload();
+        if (original_find_ != nullptr)
+            kv->FindFiles = original_find_;
+        MetaScreenTest::TearDown();
+    }
+
+    // Worlds w00.xml ... in the folder, a world file each.
+    void SetWorlds(int worlds) {
+        WorldFolder::names.clear();
+        for (int i = 0; i < worlds; i++) {
+            char name[32];
+            snprintf(name, sizeof(name), "worlds/w%02d.xml", i);
+            ASSERT_TRUE(Write(name, "<?xml version=\"1.0\"?>\n<root>\n<array id=\"info\">\n"
+                                    " <node id=\"name\" value=\"W\" />\n</array>\n</root>\n"));
+            WorldFolder::names.push_back(name);
+        }
+    }
+
+    void Open(int worlds) {
+        ASSERT_TRUE(Write("ui/world-previews.lua", kUI));
+        SetWorlds(worlds);
+        ASSERT_TRUE(Write("timeline-phone-the-baron.xml",
+                          boottree::TimelineXml({"id=\"ISOLATED_LEVEL\" screens=\"Played\""})));
+        Start();
+        original_find_ = kv->FindFiles;
+        kv->FindFiles = WorldFolder::Find;
+        WorldFolder::asked.clear();
+        played = new boottree::UIFileScreen("Played", "ui/none.lua");
+        Push(&screen);
+        Update(1.0f);
+    }
+
+    // The centre of cell k as the grid draws it.
+    Vector2 Centre(int k) {
+        float s = screen.GetComp("Previews")->dynamic_scale;
+        return screen.origin + Vector2(180.0f * s * (float)(k % 5), 130.0f * s * (float)(k / 5));
+    }
+    // The pointer at the point with the left button as given, and one draw of the grid.
+    void PointerAt(const Vector2 &point, bool down) {
+        g_ScreenManager.mouse_position = point;
+        kv->SetKeyState(KV_KEY_MOUSE_BUTTON_LEFT, down ? 1 : 0);
+        screen.Draw(0.0f);
+    }
+    void Tap(const Vector2 &from, const Vector2 &to) {
+        PointerAt(from, true);
+        PointerAt(to, false);
+    }
+    std::vector<std::string> Files() {
+        std::vector<std::string> files;
+        for (int i = 0; i < screen.previews.Count(); i++)
+            files.push_back(screen.previews[i]->GetWorldFile().CStr());
+        return files;
+    }
+
+    ScreenWorldPreviews &screen = g_ScreenWorldPreviews;
+    Screen *played = nullptr;
+
+  private:
+    bool (*original_find_)(KvFileList *, const char *, const char *, bool) = nullptr;
+};
+
+TEST_F(PreviewsTest, TwelveWorldsMakeRowsOfFiveFiveAndTwoLabelledWithTheirNames) {
+    Open(12);
+    ASSERT_EQ(12, screen.previews.Count());
+    EXPECT_EQ(std::vector<std::string>({"worlds/ *.xml"}), WorldFolder::asked);
+    recorder->Clear();
+    screen.Draw(0.0f);
+    std::vector<KvRecorder::Call> labels = recorder->Calls("DrawText");
+    ASSERT_EQ(12u, labels.size());
+    float s = screen.GetComp("Previews")->dynamic_scale;
+    for (int k = 0; k < 12; k++) {
+        SCOPED_TRACE(k);
+        char name[16];
+        snprintf(name, sizeof(name), "w%02d.xml", k);
+        EXPECT_EQ(name, labels[k].text);
+        EXPECT_NEAR(Centre(k).x, labels[k].numbers[0], 0.01f);
+        EXPECT_NEAR(Centre(k).y + 48.0f * s, labels[k].numbers[1], 0.01f);
+    }
+    UICompTouchGrid *grid = screen.GetComp<UICompTouchGrid>("TG_Previews");
+    EXPECT_EQ(1, grid->axis_y.num_steps);
+
+    // Entering again builds the thumbnails afresh, not on top of the old ones.
+    g_ScreenManager.PopScreen(&screen, false);
+    Update(0.5f);
+    g_ScreenManager.PushScreen(&screen, 0);
+    EXPECT_EQ(12, screen.previews.Count());
+}
+
+TEST_F(PreviewsTest, TheVerticalPagesFollowTheCount) {
+    Open(0);
+    struct Case {
+        int worlds, steps;
+    } cases[] = {{0, 1}, {4, 1}, {15, 2}, {16, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.worlds);
+        SetWorlds(c.worlds);
+        screen.OnEnter();
+        ASSERT_EQ(c.worlds, screen.previews.Count());
+        screen.Draw(0.0f);
+        EXPECT_EQ(c.steps, screen.GetComp<UICompTouchGrid>("TG_Previews")->axis_y.num_steps);
+    }
+}
+
+TEST_F(PreviewsTest, ATapSelectsAPressReleasedElsewhereDoesNotAndSwapExchangesThumbnails) {
+    Open(6);
+    screen.Draw(0.0f);
+    Tap(Centre(2), Centre(2) + Vector2(3.0f, 0.0f));
+    EXPECT_EQ(2, screen.selected);
+    EXPECT_EQ(0, screen.previous);
+    Tap(Centre(3), Centre(4));
+    EXPECT_EQ(2, screen.selected) << "released on another thumbnail";
+    Tap(Centre(4), Centre(4));
+    EXPECT_EQ(4, screen.selected);
+    EXPECT_EQ(2, screen.previous);
+
+    WorldPreview *at_2 = screen.previews[2];
+    WorldPreview *at_4 = screen.previews[4];
+    std::vector<std::string> before = Files();
+    screen.OnCompClicked(screen.GetComp("Swap"), 510);
+    EXPECT_EQ(at_4, screen.previews[2]);
+    EXPECT_EQ(at_2, screen.previews[4]);
+    EXPECT_EQ(before, Files()) << "the labels stay";
+
+    screen.OnCompClicked(screen.GetComp("Play"), 510);
+    EXPECT_STREQ("worlds/w04.xml", profile.GetValue("current_level", "level", "value"));
+    EXPECT_STREQ("Previews", profile.GetValue("current_level", "set", "value"));
+    EXPECT_STREQ("EXTRA_LEVEL_SET", profile.GetValue("current_level", "tags", "value"));
+    EXPECT_TRUE(g_ScreenManager.IsScreenInStack("TimelineTransition"));
+}
+
+} // namespace
