@@ -26,8 +26,6 @@ const int kKeyT = 84;
 const float kMirroredPauseOffset = -0.9192f;
 const float kMirroredRestartOffset = -0.784f;
 
-bool IsDeveloperMode() { return ProgramRecord()->parms.developer_mode; }
-
 void SetColorAlpha(UIComp *comp, float alpha) {
     if (comp != nullptr)
         comp->color.a = alpha;

@@ -30,7 +30,6 @@ const int kPadAxesX[] = {804, 806};
 const int kPadAxesY[] = {805, 807};
 const float kAxisDeadZone = 0.1f;
 
-bool IsDeveloperMode() { return ProgramRecord()->parms.developer_mode; }
 
 } // namespace
 

@@ -34,8 +34,6 @@ void StartTimelineEvent(const char *id) {
     g_Timeline.StartEvent(id, false, TIMELINE_TRANSITION_DEFAULT, true);
 }
 
-bool IsDeveloperMode() { return ProgramRecord()->parms.developer_mode; }
-
 } // namespace
 
 void WorldMap::PlayLandingSound() {

@@ -132,7 +132,7 @@ OwnedString ScreenHallOfDiamonds::GetLevelTerrain(const char *level_file) {
     const char *background = level->GetValue("info", "background", "value");
     OwnedString word = background != nullptr ? OwnedString(background).GetToken(1, "_")
                                              : OwnedString("");
-    if (ProgramRecord()->parms.developer_mode)
+    if (IsDeveloperMode())
         g_DataMan.FreeDatabase(level);
     return word;
 }

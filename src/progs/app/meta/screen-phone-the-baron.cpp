@@ -113,7 +113,7 @@ void SpeechQueryThread(void *argument) {
     if (reply.data == nullptr || reply.length > ScreenPhoneTheBaron::kReplyLimit ||
         memmem(reply.data, (size_t)reply.length, kEndMarker, sizeof(kEndMarker) - 1) == nullptr) {
         kv->Log(KV_LOG_WARNING, "Returned data is too big, null or missing end marker.\n");
-        if (ProgramRecord()->parms.developer_mode && reply.data != nullptr)
+        if (IsDeveloperMode() && reply.data != nullptr)
             kv->Print("%s", reply.data);
         kv->FreeBuffer(&reply);
         FailQuery(query);
@@ -272,7 +272,7 @@ bool ScreenPhoneTheBaron::HandleLocalWord(const char *cleaned) {
         g_ScreenManager.PushScreenByName("Crumb", 0);
         return true;
     }
-    if (ProgramRecord()->parms.developer_mode && KV_StrEqualNoCase(cleaned, "rewindstages")) {
+    if (IsDeveloperMode() && KV_StrEqualNoCase(cleaned, "rewindstages")) {
         Say("Sure.");
         g_ScreenManager.PushScreenByName("HallOfDiamonds", 0);
         return true;

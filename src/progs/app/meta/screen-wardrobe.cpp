@@ -73,7 +73,7 @@ bool ScreenWardrobe::OnCompClicked(UIComp *comp, int code) {
         return true;
     if (KV_StrStartsWith(comp->name, kItemPrefix)) {
         ChooseItem(KV_StrToInt(comp->name + KV_StrLength(kItemPrefix), 0));
-    } else if (KV_StrEqual(comp->name, "Cheat") && ProgramRecord()->parms.developer_mode) {
+    } else if (KV_StrEqual(comp->name, "Cheat") && IsDeveloperMode()) {
         for (int i = 0; i < g_Wardrobe.GetItemCount(); i++)
             g_Wardrobe.SetItemFound(g_Wardrobe.GetItemByIndex(i)->id.Get());
         RefreshItems();
