@@ -190,6 +190,7 @@ TEST_F(BaronFlowTest, ThePauseMenuOffersARestartOnlyOverALevel) {
 }
 
 TEST_F(BaronFlowTest, TheEndScreensLeadBackToWhereTheLevelWasStarted) {
+    ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
     SetProfileValue("world_map", "level_set_screen", "LevelSetBomb");
     const struct {
         const char *timeline;
@@ -231,6 +232,10 @@ TEST_F(BaronFlowTest, TheEndScreensLeadBackToWhereTheLevelWasStarted) {
         SetProfileValue("current_level", "set", c.set);
         g_ActiveProfile->SetValue(CurrentMap().c_str(), "avatar", "conquered_cell", "0");
         Show("GameBaronTumble");
+        // A level with its targets standing, ended: the game neither wins it late nor plays on.
+        g_GameBaronTumble.SetCurrentLevel("map-1/cell-0-1.xml", c.set, "", "");
+        ASSERT_TRUE(g_GameManager.InitGameLevel("!ISOLATED_LEVEL"));
+        g_GameBaronTumble.levelRunning = false;
         Screen *end = Show(c.end_screen);
         ASSERT_NE(nullptr, end);
         Click(end, "Continue");

@@ -26,6 +26,8 @@ const Excused kLeftOut[] = {
     {"map-2/", "the secret map, played mirrored, is not part of the demo"},
     {"map-halloween/", "the seasonal map is not part of the demo"},
     {"TrickOrTreat", "the seasonal map's opening event, with the seasonal map left out"},
+    {"Review", "the rate-the-game popup, pushed only with the feature RATE_APP_POPUP, which the "
+               "demo does not have"},
     {"level-sets/monocle/", "the demo's one level set is the bomb's"},
     {"level-sets/big-rock/", "the demo's one level set is the bomb's"},
     {"level-sets/one-rock/", "the demo's one level set is the bomb's"},

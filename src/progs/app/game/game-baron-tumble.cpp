@@ -122,6 +122,8 @@ void GameBaronTumble::Unload() {
     projectile = nullptr;
     boss = nullptr;
     heldAmmo = nullptr;
+    // The queue names shapes of the cache, which may go after the game.
+    ammoQueue.Clear();
 }
 
 bool GameBaronTumble::OnCompClicked(UIComp *, int) { return true; }

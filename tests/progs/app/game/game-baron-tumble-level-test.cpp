@@ -64,6 +64,16 @@ TEST_F(GameLevelTest, TheQueueIsBuiltFromTheWorldsListAndTheDistrictsModifiers) 
     EXPECT_EQ(100, game.ammoLeft);
 }
 
+// The queue names shapes of the shape cache: an unloaded game holds none of them, so the cache
+// may be emptied after it and the HUD drawn again.
+TEST_F(GameLevelTest, AnUnloadedGameKeepsNoShapeOfItsQueue) {
+    env.PlayLevel("ROCK,BOMB", GameplayEnv::StillTargets(1));
+    ASSERT_EQ(2, game.ammoQueue.Count());
+    game.Unload();
+    EXPECT_EQ(0, game.ammoQueue.Count());
+    EXPECT_EQ(nullptr, game.heldAmmo);
+}
+
 TEST_F(GameLevelTest, GravityTimeAndComboModifiersWithTheTutorialsOwnPace) {
     struct Case {
         const char *effects;
