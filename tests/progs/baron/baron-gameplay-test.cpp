@@ -67,9 +67,7 @@ TEST_F(BaronGameplayTest, TheFirstWorldIsPlayedAndWonWithEveryFileFound) {
     const float dt = 1.0f / 60.0f;
     int throws = 0;
     for (int frame = 0; frame < 60 * 60 && game.levelRunning; frame++) {
-        game.Update(dt);
-        game.Draw();
-        game.DrawHUD();
+        PlayFrame(dt);
         if (game.CanRelease() && AimedAtATarget()) {
             ReleaseTheRock();
             throws++;

@@ -2,10 +2,13 @@
 // the bomb level set, the previews' worlds and the editor's template) loads in developer mode
 // without a warning; every level but "no-win" is won by a player that lets go only when the rock
 // would come down on a standing target, with the modifiers of its map district, and "no-win" is
-// lost; the map's first level is the tutorial and its last the boss fight.
+// lost; the map's first level is the tutorial and its last the boss fight. A level is played as
+// the program plays it: the Baron drawn every frame, his mouth measured on the wardrobe screen,
+// and the random numbers seeded at its start, whatever the boot loaded before.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,6 +48,12 @@ class BaronLevelsTest : public ::testing::Test {
         FindOrMakeScreen("LevelCompleted");
         FindOrMakeScreen("LevelFailed");
         game_screen->Preload();
+        // The loading screen's load measures the head's mouth on the wardrobe: the tongue starts
+        // there.
+        Screen *wardrobe = Screen::FindScreen("Wardrobe");
+        ASSERT_NE(nullptr, wardrobe);
+        g_ScreenManager.PreloadScreen(wardrobe);
+        ASSERT_GT(g_Wardrobe.mouth_offset.y, 0.0f);
     }
     void TearDown() override {
         ProgramRecord()->parms.developer_mode = false;
@@ -98,10 +107,24 @@ class BaronLevelsTest : public ::testing::Test {
         if (!g_GameManager.InitGameLevel(level.file.c_str()))
             return "(not set up)";
         *throws = 0;
+        // Hits spin and damage at random: each level the same way, whatever ran before it.
+        srand(kSeed);
+        const Actor *swing = nullptr;
+        const DynArray<Actor *> &actors = game.world.GetActors();
+        for (int i = 0; i < actors.Count(); i++)
+            if (actors[i]->shape == g_ShapeCache.GetShape("actors/game-swing.xml"))
+                swing = actors[i];
+        if (swing == nullptr)
+            return "(no swing)";
         const float dt = 1.0f / 60.0f;
         for (int frame = 0; frame < 120 * 60 && game.levelRunning; frame++) {
-            game.Update(dt);
+            PlayFrame(dt);
             if (game.CanRelease() && AimedAtATarget()) {
+                // The throw leaves the tongue of the Baron on his swing, within the tongue's
+                // length and the head's size of it.
+                EXPECT_LT((game.tongueTip - swing->GetPosition()).Length(),
+                          game.tongueLength + 1.0f)
+                    << "frame " << frame;
                 ReleaseTheRock();
                 ++*throws;
             }
@@ -116,6 +139,7 @@ class BaronLevelsTest : public ::testing::Test {
         return "(decided without its end screen)";
     }
 
+    static constexpr unsigned kSeed = 1;
     CoreBoot core;
     Screen *game_screen = nullptr;
 };

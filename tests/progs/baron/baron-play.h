@@ -5,6 +5,16 @@
 #include "game/game-baron-tumble.h"
 #include "physics/actor.h"
 
+// One frame of the game as its screen runs it: the update, then the drawing, which poses the
+// Baron (his head on the swing, the tongue's tip, the held ammunition's angle) that a throw
+// starts from. Without the drawing the head stays where it was last drawn, or at the origin.
+inline void PlayFrame(float dt) {
+    GameBaronTumble &game = g_GameBaronTumble;
+    game.Update(dt);
+    game.Draw();
+    game.DrawHUD();
+}
+
 // Whether a rock let go now would come down within reach of a required target: its path under
 // gravity a frame at a time, while it is inside the world, against where each target will be by
 // then at the speed it has now (copters patrol).
