@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "app-shell.h"
+#include "baron-core.h"
 #include "core-state.h"
 #include "draw-batcher.h"
 #include "engine-database.h"
-#include "baron-core.h"
 #include "file-system.h"
 #include "input.h"
 #include "library-pin.h"
