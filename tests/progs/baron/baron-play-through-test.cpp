@@ -1,5 +1,5 @@
 // The game played from start-up by its own automatic player, headless, on the assembled tree with
-// automatic testing switched on (a developer.xml beside a copy of the tree's entries) and the
+// automatic testing switched on (a developer.xml beside links to the tree's entries) and the
 // screens preloaded on the frame thread, so that game time is the test's fixed 16 ms steps and
 // one seed gives one run: the player passes the loading screen and the main menu, walks the map to
 // the first level, wins it and the map shows that cell conquered; the level without a win, started
@@ -198,7 +198,7 @@ TEST_F(BaronPlayThroughTest, TheAutomaticPlayerWinsTheFirstLevelAndLosesTheLevel
     size_t menu = run.log.find("PushScreen: 'MainMenu'");
     size_t play = run.log.find("AI clicked Play", menu == std::string::npos ? 0 : menu);
     size_t map =
-        run.log.find("Timeline starting event 'WorldMap'", menu == std::string::npos ? 0 : menu);
+        run.log.find("Timeline starting event 'WorldMap'", play == std::string::npos ? 0 : play);
     EXPECT_NE(std::string::npos, menu);
     EXPECT_NE(std::string::npos, play);
     EXPECT_NE(std::string::npos, map);
