@@ -2,8 +2,9 @@
 // Linux layer with the OpenGL renderer, the framework's program record, the game's hooks and
 // screens, the null services and the resource tree the build assembles beside baron. The loading
 // screen is found drawn, its intro running, by reading the game's pixels back on the frame thread,
-// right after the program has drawn its frame (a presented frame's buffer is not to be read).
-// Skips when no display can be opened.
+// right after the program has drawn its frame (a presented frame's buffer is not to be read); a
+// click then leads to the main menu, whose Play leads to the map, and the run's log names no
+// missing file. Skips when no display can be opened.
 // test-labels: threads
 #include <gtest/gtest.h>
 
@@ -18,10 +19,12 @@
 #include <vector>
 
 #include "app-shell.h"
+#include "baron-core.h"
 #include "core-state.h"
 #include "draw-batcher.h"
 #include "engine-database.h"
 #include "file-system.h"
+#include "input.h"
 #include "library-pin.h"
 #include "linux-platform.h"
 #include "managers/program-hooks.h"
@@ -111,6 +114,25 @@ class BaronWindowTest : public ::testing::Test {
         return ++intro_frames > 3;
     }
 
+    // The named screen on top, come in, with no timeline transition over it.
+    static bool OnTop(const char *name) {
+        FrameGateLock gate;
+        Screen *top = g_ScreenManager.PeekScreen(0);
+        return top != nullptr && KV_StrEqual(top->GetName(), name) && top->fully_entered &&
+               !g_ScreenManager.IsScreenInStack("TimelineTransition");
+    }
+
+    // A left click at virtual-screen coordinates, as the window's input turns a mouse click into
+    // the core's events, with a few rounds of the loop between its parts.
+    void ClickAt(Vector2 at) {
+        KVI_PostMoveEvent(0, at.x, at.y, 0);
+        shell->Pump(20);
+        KVI_PostButtonEvent(KV_EVENT_BUTTON_DOWN, 0, 510, at.x, at.y, 0);
+        shell->Pump(20);
+        KVI_PostButtonEvent(KV_EVENT_BUTTON_UP, 0, 510, at.x, at.y, 0);
+        shell->Pump(20);
+    }
+
     // A pixel of the captured picture at virtual-screen coordinates (y down).
     static Pixel At(int x, int y) {
         const unsigned char *p = &picture[((size_t)(kHeight - 1 - y) * kWidth + x) * 4];
@@ -123,7 +145,7 @@ class BaronWindowTest : public ::testing::Test {
     int intro_frames = 0;
 };
 
-TEST_F(BaronWindowTest, TheLoadingScreenWithTheHeadAndThePromptIsDrawnInTheWindow) {
+TEST_F(BaronWindowTest, TheLoadingScreenIsDrawnInTheWindowAndLeadsThroughTheMenuToTheMap) {
     shell.reset(new AppShell());
     ASSERT_TRUE(shell->Start());
     kvtest::KeepLoadedLibrariesMapped();
@@ -171,6 +193,23 @@ TEST_F(BaronWindowTest, TheLoadingScreenWithTheHeadAndThePromptIsDrawnInTheWindo
         letters = p.r > 100 && p.g > 100 && p.b > 90;
     }
     EXPECT_TRUE(letters) << "no light letter pixel on the prompt's line";
+
+    // A click starts the game: the main menu, whose Play leads to the map.
+    ClickAt(Vector2(512.0f, 384.0f));
+    ASSERT_TRUE(PumpUntil([] { return OnTop("MainMenu"); })) << "the menu did not come up";
+    Vector2 play;
+    {
+        FrameGateLock gate;
+        UIComp *button = g_ScreenManager.PeekScreen(0)->GetComp("Play");
+        ASSERT_NE(nullptr, button);
+        play = button->GetCenter();
+    }
+    ClickAt(play);
+    ASSERT_TRUE(PumpUntil([] { return OnTop("WorldMap"); })) << "the map did not come up";
+
+    // Every file the run asked for was there.
+    EndShell(shell);
+    ExpectNoFaultLogged(tree.LogFileText());
 }
 
 } // namespace
