@@ -7,6 +7,14 @@ SetProperty ("image.bitmap", "ui/art/panel.png");
 SetProperty ("position", 0.5, 0.5);
 SetProperty ("scale", 1.2);
 
+-- The cell's level, drawn by the screen into this box at the panel's right; the texts go over it.
+CreateComp ("Marker", "Preview");
+SetProperty ("marker.area_width", 160);
+SetProperty ("marker.area_height", 100);
+SetProperty ("align", "HCENTER VCENTER");
+SetProperty ("position", 0.68, 0.42);
+SetProperty ("custom_draw", 1);
+
 -- A label and its value, one row each.
 function Row (label, name, y)
 	CreateComp ("Textbox", name .. "Label");

@@ -52,9 +52,6 @@ const Excused kLeftOut[] = {
 // content); each goes from this list when its part lands.
 const Excused kAwaited[] = {
     {"game/forcefield-edge.png", "the force field's edge, art of the gameplay"},
-    {"HallOfDiamonds", "the hall of diamonds"},
-    {"LevelSetBomb", "the level-set screens"},
-    {"PhoneTheBaron", "the talk screen"},
 };
 
 // The terrain words: the map's terrains, the bomb set's purple and the editor's white sheet.

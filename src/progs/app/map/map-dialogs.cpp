@@ -7,6 +7,7 @@
 #include "korva-names.h"
 #include "map/copy-file.h"
 #include "map/map-cell.h"
+#include "map/screen-world-map.h"
 #include "map/terrain-types.h"
 #include "map/world-map.h"
 #include "meta/wardrobe.h"
@@ -38,6 +39,12 @@ void PlayForEditing(const MapCell *cell, const char *level_file) {
     g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
 }
 
+// The level of the map's cell in the component's box.
+void DrawCellPreviewIn(UIComp *comp, int x, int y) {
+    Vector2 at = g_ScreenManager.GetCompPosition(comp);
+    g_WorldMap.DrawCellPreview(x, y, at.x, at.y, comp->width, comp->height);
+}
+
 } // namespace
 
 ScreenReplayLevel::ScreenReplayLevel() { SetName("ReplayLevel"); }
@@ -52,9 +59,17 @@ void ScreenReplayLevel::Draw(float dt) {
     DrawDialog(this);
 }
 
+void ScreenReplayLevel::OnDrawComp(UIComp *comp) {
+    if (comp != nullptr)
+        DrawCellPreviewIn(comp, g_WorldMap.avatar_x, g_WorldMap.avatar_y);
+}
+
 bool ScreenReplayLevel::OnCompClicked(UIComp *comp, int code) {
     (void)code;
-    if (Named(comp, "Back"))
+    // The level starts through the timeline, which takes the dialog away with the map.
+    if (Named(comp, "Play"))
+        g_WorldMap.PlayCell(g_WorldMap.avatar_x, g_WorldMap.avatar_y);
+    else if (Named(comp, "Back"))
         g_ScreenManager.PopScreen(this, true);
     return true;
 }
@@ -73,8 +88,12 @@ void ScreenResetProgress::Draw(float dt) {
 
 bool ScreenResetProgress::OnCompClicked(UIComp *comp, int code) {
     (void)code;
-    if (Named(comp, "Cancel"))
+    if (Named(comp, "Reset")) {
+        g_WorldMap.ReinfestCells();
         g_ScreenManager.PopScreen(this, true);
+    } else if (Named(comp, "Cancel")) {
+        g_ScreenManager.PopScreen(this, true);
+    }
     return true;
 }
 
@@ -103,6 +122,12 @@ void ScreenEditCell::Update(float dt) {
 void ScreenEditCell::Draw(float dt) {
     (void)dt;
     DrawDialog(this);
+}
+
+void ScreenEditCell::OnDrawComp(UIComp *comp) {
+    MapCell *cell = Cell();
+    if (comp != nullptr && cell != nullptr)
+        DrawCellPreviewIn(comp, cell->x, cell->y);
 }
 
 MapCell *ScreenEditCell::Cell() { return g_WorldMap.hovered_cell; }
@@ -160,6 +185,9 @@ bool ScreenEditCell::OnCompClicked(UIComp *comp, int code) {
         if (file.Length() > 0)
             kv->DeleteFile(OwnedString::Format("res://data/%s", file.Get()).Get());
         g_WorldMap.hovered_cell = nullptr;
+        // The map reads its cells again: the cell has no level any more.
+        g_WorldMap.SaveProgress();
+        g_ScreenWorldMap.ReloadMap();
         g_ScreenManager.PopScreen(this, true);
     } else if (Named(comp, "OK")) {
         g_ScreenManager.PopScreen(this, true);

@@ -15,8 +15,10 @@ class ScreenReplayLevel : public Screen {
     ScreenReplayLevel();
     bool Load() override;
     void Draw(float dt) override;
-    // "Back" closes the dialog. "Play" (the avatar's cell through the map's cell play, the dialog
-    // staying) and the level's preview wait for the map's progress and drawing.
+    // The level of the avatar's cell in every custom-drawn component.
+    void OnDrawComp(UIComp *comp) override;
+    // "Play" starts the avatar's cell through the map (the dialog stays until the timeline takes
+    // it away); "Back" closes the dialog.
     bool OnCompClicked(UIComp *comp, int code) override;
 };
 
@@ -25,8 +27,8 @@ class ScreenResetProgress : public Screen {
     ScreenResetProgress();
     bool Load() override;
     void Draw(float dt) override;
-    // "Cancel" closes the dialog. "Reset" (enemies back on part of the level cells, then closed)
-    // waits for the map's progress.
+    // "Reset" puts enemies back on part of the map's level cells, then closes the dialog;
+    // "Cancel" only closes it.
     bool OnCompClicked(UIComp *comp, int code) override;
     // Escape is a click on "Cancel"; every event is used up.
     bool OnInputEvent(KvEvent *event) override;
@@ -40,9 +42,12 @@ class ScreenEditCell : public Screen {
     // The dialog follows the file system every frame.
     void Update(float dt) override;
     void Draw(float dt) override;
+    // The level of the selected cell in every custom-drawn component.
+    void OnDrawComp(UIComp *comp) override;
     // "Create" copies the terrain's template; "Play" and "Edit" start the level in the timeline's
     // isolated-level event, "Edit" with the level editor opening on entry; "Delete" removes the
-    // file, forgets the cell and closes the dialog; "OK" closes it.
+    // file, forgets the cell, saves the map's progress, has the map screen reload the map and
+    // closes the dialog; "OK" closes it.
     bool OnCompClicked(UIComp *comp, int code) override;
 
     // The cell being edited: the world map's hovered cell, null when none.

@@ -10,6 +10,7 @@
 #include "map/world-map.h"
 #include "meta/achievement-gate.h"
 #include "meta/screen-loading.h"
+#include "meta/screen-phone-the-baron.h"
 #include "meta/wardrobe.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
@@ -69,6 +70,8 @@ void WorldMap::EnterCell(int x, int y) {
             g_AchievementGate.Refresh();
         }
         if (has("PHONE")) {
+            // The greeting's query runs while the note or the timeline brings the talk screen.
+            g_ScreenPhoneTheBaron.StartGreeting();
             if (first_time) {
                 PushScreen("NotePhone");
             } else {

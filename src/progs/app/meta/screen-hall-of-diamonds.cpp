@@ -15,6 +15,7 @@
 #include "managers/profile.h"
 #include "managers/program-hooks.h"
 #include "map/terrain-types.h"
+#include "map/world-map.h"
 #include "meta/achievement-gate.h"
 #include "particles/particle-graph.h"
 #include "particles/particle.h"
@@ -75,7 +76,6 @@ ScreenHallOfDiamonds::ScreenHallOfDiamonds()
     SetName("HallOfDiamonds");
 }
 
-void ScreenHallOfDiamonds::Unload() { preview.Clear(); }
 
 bool ScreenHallOfDiamonds::Load() {
     setName = "REPLAY";
@@ -395,7 +395,7 @@ bool ScreenHallOfDiamonds::OnCompClicked(UIComp *comp, int) {
             g_ActiveProfile->SetValueFormatted("world_map", "background", "value", "Terrain_%s",
                                                selectedLevelTerrain.CStr());
         g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
-        g_ProfileManager.SaveProfiles();
+        g_WorldMap.SaveProgress();
     } else if (KV_StrEqual(name, "Exit")) {
         g_ScreenManager.PopScreen(this, true);
     }
@@ -435,5 +435,5 @@ void ScreenHallOfDiamonds::OnDrawComp(UIComp *comp) {
     if (comp == nullptr || selectedLevelFile.IsEmpty())
         return;
     Vector2 at = comp->GetStaticPosition();
-    preview.Draw(selectedLevelFile.CStr(), at.x, at.y, comp->width, comp->height);
+    g_WorldMap.DrawLevelPreview(selectedLevelFile.CStr(), at.x, at.y, comp->width, comp->height);
 }

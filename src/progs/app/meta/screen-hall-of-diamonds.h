@@ -8,7 +8,6 @@
 
 #include "korva-string.h"
 #include "korva-types.h"
-#include "meta/level-preview.h"
 #include "particles/particle-pool.h"
 #include "screens/screen.h"
 
@@ -31,10 +30,8 @@ class ScreenHallOfDiamonds : public Screen {
     ScreenHallOfDiamonds();
 
     bool Load() override;
-    // Lets go of the preview's bitmaps.
-    void Unload() override;
     void Draw(float dt) override;
-    // The selected level's preview in every custom-drawn component.
+    // The selected level's preview (the world map's) in every custom-drawn component.
     void OnDrawComp(UIComp *comp) override;
     void Update(float dt) override;
     void OnEnter() override;
@@ -80,7 +77,6 @@ class ScreenHallOfDiamonds : public Screen {
     DynArray<HallOfDiamondsLevel> levels;
     bool terrainChosen;
     DynArray<int> cellOrder;
-    LevelPreview preview;
 
   private:
     // The map's terrain array; null without the file.

@@ -10,6 +10,7 @@
 #include "managers/audio-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
+#include "map/world-map.h"
 #include "meta/achievement-gate.h"
 #include "particles/part-fx-manager.h"
 #include "particles/particle.h"
@@ -58,8 +59,6 @@ bool ScreenLevelSetTemplate::IsLevelValue(int n, const char *attribute) const {
     return g_ActiveProfile != nullptr &&
            g_ActiveProfile->GetValue(set_name.CStr(), GetLevelFile(n).CStr(), attribute) != nullptr;
 }
-
-void ScreenLevelSetTemplate::Unload() { preview.Clear(); }
 
 bool ScreenLevelSetTemplate::Load() {
     LoadUI(OwnedString::Format("ui/level-set-%s.lua", set_name.CStr()).CStr());
@@ -176,7 +175,7 @@ void ScreenLevelSetTemplate::OnDrawComp(UIComp *comp) {
     if (comp == nullptr)
         return;
     Vector2 at = comp->GetStaticPosition();
-    preview.Draw(selected_file.CStr(), at.x, at.y, comp->width, comp->height);
+    g_WorldMap.DrawLevelPreview(selected_file.CStr(), at.x, at.y, comp->width, comp->height);
 }
 
 bool ScreenLevelSetTemplate::OnCompClicked(UIComp *comp, int) {
@@ -197,7 +196,7 @@ bool ScreenLevelSetTemplate::OnCompClicked(UIComp *comp, int) {
             g_ActiveProfile->SetValueFormatted("world_map", "background", "value", "Terrain_%s",
                                                colour);
         g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
-        g_ProfileManager.SaveProfiles();
+        g_WorldMap.SaveProgress();
     } else if (KV_StrEqual(name, "Exit")) {
         g_ScreenManager.PopScreen(this, true);
     }

@@ -8,7 +8,6 @@
 #pragma once
 
 #include "korva-string.h"
-#include "meta/level-preview.h"
 #include "particles/particle-pool.h"
 #include "screens/screen.h"
 
@@ -20,14 +19,12 @@ class ScreenLevelSetTemplate : public Screen {
     ScreenLevelSetTemplate();
 
     bool Load() override;
-    // Lets go of the preview's bitmaps.
-    void Unload() override;
     // Clears the splinters, shows the crates and selects the first level not won.
     void OnEnter() override;
     // The selection's pulse; the reveal once the fade-in is over; the splinters.
     void Update(float dt) override;
     void Draw(float dt) override;
-    // The selected level's preview in every custom-drawn component.
+    // The selected level's preview (the world map's) in every custom-drawn component.
     void OnDrawComp(UIComp *comp) override;
     bool OnCompClicked(UIComp *comp, int code) override;
     // Escape acts as "Exit".
@@ -50,7 +47,6 @@ class ScreenLevelSetTemplate : public Screen {
     const char *colour;
     ParticlePool particles;
     bool revealed;
-    LevelPreview preview;
 
   protected:
     // The subclasses' constants.

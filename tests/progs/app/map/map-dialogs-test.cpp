@@ -1,6 +1,7 @@
 // The world map's dialogs: the developer's cell dialog follows the cell's level file (created from
-// the terrain's template, deleted), shows the cell's data and closes itself; the reset dialog
-// takes Escape for Cancel, the replay dialog does not.
+// the terrain's template, deleted with the map saved and read again), shows the cell's data and
+// closes itself; the replay dialog plays the avatar's cell; the reset dialog puts enemies back and
+// takes Escape for Cancel, the replay dialog does not; both cell dialogs show the level's preview.
 #include "map/map-dialogs.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,19 @@
 #include "map/terrain-types.h"
 #include "map/world-map.h"
 #include "meta/wardrobe.h"
+#include "physics/world-preview.h"
 #include "screens/timeline-transition.h"
+#include "test-bitmap.h"
 
 namespace {
+
+// The box the cell dialogs draw the level's preview into: 200 x 100 around the screen's middle.
+const char kPreviewUI[] = "CreateComp ('Marker', 'Preview')\n"
+                          "SetProperty ('marker.area_width', 200)\n"
+                          "SetProperty ('marker.area_height', 100)\n"
+                          "SetProperty ('align', 'HCENTER VCENTER')\n"
+                          "SetProperty ('position', 0.5, 0.5)\n"
+                          "SetProperty ('custom_draw', 1)\n";
 
 // Every named component the dialogs look for, as the plainest kinds.
 const char kEditCellUI[] = "for _, name in ipairs ({'Create', 'Play', 'Edit', 'Delete', 'OK'}) do\n"
@@ -37,14 +48,22 @@ const char kEditCellUI[] = "for _, name in ipairs ({'Create', 'Play', 'Edit', 'D
 class MapDialogsTest : public FrontEndTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(Write("ui/edit-cell.lua", kEditCellUI));
+        ASSERT_TRUE(Write("ui/edit-cell.lua", std::string(kEditCellUI) + kPreviewUI));
         ASSERT_TRUE(Write("ui/reset-progress.lua", "CreateComp ('Button', 'Reset')\n"
                                                    "CreateComp ('Button', 'Cancel')\n"));
-        ASSERT_TRUE(Write("ui/replay-level.lua", "CreateComp ('Button', 'Play')\n"
-                                                 "CreateComp ('Button', 'Back')\n"));
+        ASSERT_TRUE(Write("ui/replay-level.lua", std::string("CreateComp ('Button', 'Play')\n"
+                                                             "CreateComp ('Button', 'Back')\n") +
+                                                     kPreviewUI));
         ASSERT_TRUE(Write("data/terrains/grass/level-template.xml", "<root>grass</root>\n"));
+        // The description the map screen reads when it reloads the map: 3 x 2 cells, the third
+        // column in the second district.
         ASSERT_TRUE(Write("data/map-t/info.xml",
-                          "<?xml version=\"1.0\"?>\n<root><array id=\"districts\">\n"
+                          "<?xml version=\"1.0\"?>\n<root><array id=\"info\">\n"
+                          "  <node id=\"map_width\" value=\"3\" />\n"
+                          "  <node id=\"map_height\" value=\"2\" />\n"
+                          "  <node id=\"district_size\" value=\"2x2\" />\n"
+                          "  <node id=\"district_order\" value=\"0,1\" />\n"
+                          "</array><array id=\"districts\">\n"
                           "  <node id=\"meadow\" effects=\"SHOW_AIM\" />\n"
                           "  <node id=\"marsh\" effects=\"LOW_GRAVITY,EXTRA_BOMB\" />\n"
                           "</array></root>\n"));
@@ -70,10 +89,14 @@ class MapDialogsTest : public FrontEndTest {
     }
 
     void TearDown() override {
+        // The preview holds bitmaps of this test's core.
+        delete g_WorldMap.preview;
+        g_WorldMap.preview = nullptr;
         g_WorldMap.hovered_cell = nullptr;
         g_WorldMap.FreeCells();
         g_WorldMap.name = OwnedString();
         g_WorldMap.info_path = OwnedString();
+        g_WorldMap.avatar_x = g_WorldMap.avatar_y = -1;
         g_DataMan.UnloadDatabase("map-t/info.xml");
         g_GameBaronTumble.openEditorOnEnter = false;
         g_Wardrobe.SetLevelEffects(nullptr);
@@ -140,6 +163,34 @@ TEST_F(MapDialogsTest, TheCellDialogCreatesTheLevelFromItsTerrainsTemplateAndFol
     EXPECT_FALSE(TempTree::Exists(Level()));
     EXPECT_EQ(nullptr, g_WorldMap.hovered_cell);
     EXPECT_TRUE(g_ScreenEditCell.leaving);
+}
+
+// Deleting the level saves the map's progress and has the map screen read the map again, so the
+// cell no longer shows a level that is gone.
+TEST_F(MapDialogsTest, DeletingTheLevelSavesTheProgressAndReloadsTheMap) {
+    ASSERT_TRUE(TempTree::Write(Level(), "<root/>\n"));
+    ASSERT_TRUE(Write("data/map-t/cell-2-1.xml", "<root/>\n"));
+    cell->has_level = true;
+    MapCell *won = g_WorldMap.GetCell(2, 1);
+    won->has_level = won->conquered = won->revealed = true;
+    g_WorldMap.avatar_x = 2;
+    g_WorldMap.avatar_y = 1;
+    EnterEditCell();
+    Click(&g_ScreenEditCell, "Delete");
+    EXPECT_FALSE(TempTree::Exists(Level()));
+    EXPECT_TRUE(g_ScreenEditCell.leaving);
+
+    EXPECT_STREQ("map-t", g_ActiveProfile->GetValue("worldmap", "current_map", "value"));
+    EXPECT_STREQ("1", g_ActiveProfile->GetValue("map-t", "2-1", "conquered"));
+    EXPECT_STREQ("2", g_ActiveProfile->GetValue("map-t", "avatar", "x"));
+
+    ASSERT_NE(nullptr, g_WorldMap.GetCell(1, 0));
+    EXPECT_FALSE(g_WorldMap.GetCell(1, 0)->has_level) << "its file is gone";
+    EXPECT_STREQ("", g_WorldMap.GetCell(1, 0)->content_id.Get()) << "the cells are read afresh";
+    EXPECT_TRUE(g_WorldMap.GetCell(2, 1)->has_level);
+    EXPECT_TRUE(g_WorldMap.GetCell(2, 1)->conquered) << "and the saved progress with them";
+    EXPECT_EQ(2, g_WorldMap.avatar_x);
+    EXPECT_EQ(1, g_WorldMap.avatar_y);
 }
 
 // Without a terrain there is nothing to copy; a terrain without a template is reported and
@@ -213,6 +264,103 @@ TEST_F(MapDialogsTest, OKClosesTheCellDialog) {
     EnterEditCell();
     Click(&g_ScreenEditCell, "OK");
     EXPECT_TRUE(g_ScreenEditCell.leaving);
+}
+
+// "Play" on the replay dialog starts the avatar's cell through the map, with its district's
+// effects; the timeline, not the dialog, takes the dialog away.
+TEST_F(MapDialogsTest, ReplayPlaysTheAvatarsCell) {
+    ASSERT_TRUE(TempTree::Write(Level(), "<root/>\n"));
+    g_WorldMap.avatar_x = 1;
+    g_WorldMap.avatar_y = 0;
+    Push(&g_ScreenReplayLevel);
+    Click(&g_ScreenReplayLevel, "Play");
+    EXPECT_EQ("map-t/cell-1-0.xml", Current("level"));
+    EXPECT_EQ("Main", Current("set"));
+    EXPECT_EQ("LOW_GRAVITY,EXTRA_BOMB", Current("effects"));
+    EXPECT_STREQ("Terrain_grass", g_ActiveProfile->GetValue("world_map", "background", "value"));
+    ASSERT_TRUE(g_ScreenManager.IsInStack(&g_TimelineTransition));
+    EXPECT_STREQ("ISOLATED_LEVEL", g_TimelineTransition.GetEventId());
+    EXPECT_FALSE(g_ScreenReplayLevel.leaving);
+}
+
+// "Reset" puts enemies back on part of the plain level cells (never on a location or a cell
+// without a level) and closes the dialog.
+TEST_F(MapDialogsTest, ResetPutsEnemiesBackOnPartOfTheLevelCellsAndCloses) {
+    g_WorldMap.hovered_cell = nullptr;
+    g_WorldMap.SetSize(10, 10, nullptr);
+    for (int y = 0; y < 10; y++) {
+        for (int x = 0; x < 10; x++) {
+            MapCell *c = g_WorldMap.GetCell(x, y);
+            c->has_level = y > 0; // the first row holds no levels
+            c->conquered = c->revealed = true;
+        }
+    }
+    MapCell *shop = g_WorldMap.GetCell(5, 5);
+    shop->content_id = "Shop";
+    srand(7);
+    Push(&g_ScreenResetProgress);
+    Click(&g_ScreenResetProgress, "Reset");
+    EXPECT_TRUE(g_ScreenResetProgress.leaving);
+    int enemies = 0;
+    for (int y = 0; y < 10; y++) {
+        for (int x = 0; x < 10; x++) {
+            const MapCell *c = g_WorldMap.GetCell(x, y);
+            EXPECT_EQ(c->enemy, !c->conquered) << x << "-" << y;
+            enemies += c->enemy;
+            if (y == 0) {
+                EXPECT_FALSE(c->enemy) << x << "-" << y;
+            }
+        }
+    }
+    EXPECT_FALSE(shop->enemy);
+    EXPECT_GT(enemies, 10);
+    EXPECT_LT(enemies, 60) << "about a third of the 89 plain level cells";
+}
+
+// Both cell dialogs draw the preview of the cell's level (the map's) into their custom-drawn box;
+// the cell dialog without a cell draws none.
+TEST_F(MapDialogsTest, TheCellDialogsShowTheCellsLevelInTheirBox) {
+    ASSERT_TRUE(TempTree::Write(Level(), "<root/>\n"));
+    ASSERT_TRUE(WriteImageFile(boot.core.tree.ResPath("data/" +
+                                                      std::string(WorldPreview::kDefaultBackground)),
+                               8, 4, Rgba{9, 9, 9, 255}));
+    g_WorldMap.avatar_x = 1;
+    g_WorldMap.avatar_y = 0;
+    struct Case {
+        const char *what;
+        Screen *screen;
+        bool with_cell;
+    } cases[] = {{"replay", &g_ScreenReplayLevel, true},
+                 {"cell", &g_ScreenEditCell, true},
+                 {"cell without a cell", &g_ScreenEditCell, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        g_WorldMap.hovered_cell = c.with_cell ? cell : nullptr;
+        delete g_WorldMap.preview;
+        g_WorldMap.preview = nullptr;
+        if (!c.screen->preloaded)
+            Preload(c.screen);
+        recorder->Clear();
+        c.screen->Draw(0.0f);
+        std::vector<KvRecorder::Call> quads;
+        for (const KvRecorder::Call &call : recorder->Calls("DrawQuad"))
+            if (call.text == WorldPreview::kDefaultBackground)
+                quads.push_back(call);
+        if (!c.with_cell) {
+            EXPECT_TRUE(quads.empty());
+            EXPECT_EQ(nullptr, g_WorldMap.preview);
+            continue;
+        }
+        ASSERT_NE(nullptr, g_WorldMap.preview);
+        EXPECT_STREQ("map-t/cell-1-0.xml", g_WorldMap.preview->GetWorldFile().Get());
+        ASSERT_EQ(1u, quads.size());
+        const UIComp *box = c.screen->GetComp("Preview");
+        Vector2 centre = box->GetStaticPosition();
+        // The quad's first corner is the box's top left.
+        EXPECT_FLOAT_EQ(centre.x - box->width * 0.5f, (float)quads[0].numbers.at(0));
+        EXPECT_FLOAT_EQ(centre.y - box->height * 0.5f, (float)quads[0].numbers.at(1));
+        EXPECT_FLOAT_EQ(box->width, (float)(quads[0].numbers.at(6) - quads[0].numbers.at(0)));
+    }
 }
 
 TEST_F(MapDialogsTest, EscapeCancelsTheResetDialogButNotTheReplayDialog) {

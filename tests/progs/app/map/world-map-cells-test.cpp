@@ -1,5 +1,5 @@
 // What the end of a hop onto a cell does: a location's actions (once for a consumable one,
-// never for a locked one), a landing, a claim, or the start of the cell's level with its
+// never for a locked one; a phone greets through the talk screen), a landing, a claim, or the start of the cell's level with its
 // district's modifiers; and the map's Lua functions.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "lua/lua-manager.h"
 #include "map-play-env.h"
 #include "map/world-map-lua.h"
+#include "meta/screen-phone-the-baron.h"
 #include "meta/wardrobe.h"
 
 namespace {
@@ -68,6 +69,31 @@ TEST_F(WorldMapCellsTest, AConsumableLocationWorksOnceAndALockedOneNever) {
     EXPECT_FALSE(InStack("Note"));
     EXPECT_FALSE(map.IsUnlocked("Note"));
     EXPECT_EQ(nullptr, Value("LOCATIONS", "Note", "discovered")) << "not even discovered";
+}
+
+// A phone location has the talk screen start its greeting; the first visit shows the phone's
+// note, a later one starts the timeline's "Speak" and gives the cell back.
+TEST_F(WorldMapCellsTest, APhoneLocationGreetsThroughTheTalkScreen) {
+    ASSERT_EQ(nullptr, ScreenPhoneTheBaron::GetServiceUrl()) << "no query leaves the test";
+    mapplay::Stand("NotePhone").Preload();
+    Location(0, 2, "Phone", "PHONE");
+    for (bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first visit" : "a later visit");
+        g_ScreenPhoneTheBaron.greeted = false;
+        ClearStack();
+        recorder->Clear();
+        profile.SetValue("map-p", "avatar", "conquered_cell", "1");
+        map.EnterCell(0, 2);
+        EXPECT_TRUE(g_ScreenPhoneTheBaron.greeted);
+        EXPECT_EQ(first, InStack("NotePhone"));
+        if (first) {
+            EXPECT_TRUE(EventsStarted().empty());
+        } else {
+            EXPECT_EQ(std::vector<std::string>{"Speak"}, EventsStarted());
+            EXPECT_STREQ("0", Value("map-p", "avatar", "conquered_cell"));
+        }
+    }
+    g_ScreenPhoneTheBaron.greeted = false;
 }
 
 TEST_F(WorldMapCellsTest, ConqueredCellsLandAndEmptyOnesAreClaimed) {

@@ -2,7 +2,8 @@
 // on: the front-end screens' fixture (the framework booted headless over a temporary tree,
 // screens preloaded for a test and forgotten afterwards), with a profile of the test's own made
 // active, the platform's extension requests noted with their texts, and the screens taking input
-// as they do once the loading screen has preloaded them all. Test thread only.
+// as they do once the loading screen has preloaded them all; a world map under the screens for
+// those that save its progress or draw its level preview. Test thread only.
 #pragma once
 
 #include <string>
@@ -12,10 +13,27 @@
 #include "front-end-env.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
+#include "map/world-map.h"
+#include "physics/world-preview.h"
+
+// A custom-drawn box for a screen's level preview, 200 x 100 around the screen's middle.
+inline const char kPreviewBoxUI[] = "CreateComp (\"Marker\", \"Preview\");\n"
+                                    "SetProperty (\"marker.area_width\", 200);\n"
+                                    "SetProperty (\"marker.area_height\", 100);\n"
+                                    "SetProperty (\"align\", \"HCENTER VCENTER\");\n"
+                                    "SetProperty (\"position\", 0.5, 0.5);\n"
+                                    "SetProperty (\"custom_draw\", 1);\n";
 
 class MetaScreenTest : public FrontEndTest {
   protected:
     void TearDown() override {
+        // The map's preview holds bitmaps of this test's core.
+        delete g_WorldMap.preview;
+        g_WorldMap.preview = nullptr;
+        if (map_used_) {
+            g_WorldMap.FreeCells();
+            g_WorldMap.name = OwnedString();
+        }
         FrontEndTest::TearDown();
         if (booted_)
             g_ActiveProfile = saved_profile_;
@@ -34,6 +52,19 @@ class MetaScreenTest : public FrontEndTest {
         saved_profile_ = g_ActiveProfile;
         profile.Create("63.xml");
         g_ActiveProfile = &profile;
+    }
+
+    // The world map holds a map of that name, 2 x 2 cells, none conquered.
+    void UseWorldMap(const char *name) {
+        map_used_ = true;
+        g_WorldMap.name = name;
+        g_WorldMap.SetSize(2, 2, nullptr);
+    }
+    // The level file the world map's preview was last loaded from; "" without one.
+    static std::string PreviewedFile() {
+        if (g_WorldMap.preview == nullptr || g_WorldMap.preview->GetWorldFile().IsNull())
+            return "";
+        return g_WorldMap.preview->GetWorldFile().Get();
     }
 
     // Frames of the screen manager alone (no core frame), so fades and updates run.
@@ -57,4 +88,5 @@ class MetaScreenTest : public FrontEndTest {
   private:
     Profile *saved_profile_ = nullptr;
     bool booted_ = false;
+    bool map_used_ = false;
 };

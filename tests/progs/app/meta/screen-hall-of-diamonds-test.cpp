@@ -1,7 +1,8 @@
 // The hall of diamonds over a small map-1 of its own: the cells in district order, a fresh
 // profile with nothing to replay, the diamonds awarded once (flash and sound together, 0.3 s after
-// the fade-in), the watermark with every diamond, the replay started through its timeline, the
-// clicks on level buttons, and a map of fewer cells than a full one.
+// the fade-in), the watermark with every diamond, the selection previewed and the replay started
+// through its timeline with the world map's progress saved, the clicks on level buttons, and a
+// map of fewer cells than a full one.
 #include "meta/screen-hall-of-diamonds.h"
 
 #include <set>
@@ -51,7 +52,7 @@ class HallTest : public MetaScreenTest {
         ASSERT_TRUE(Write("terrains/terrain-types.xml",
                           "<?xml version=\"1.0\"?>\n<root>\n<array id=\"types\">\n"
                           " <node id=\"green\" />\n <node id=\"snow\" />\n</array>\n</root>\n"));
-        ASSERT_TRUE(Write("ui/hall-of-diamonds.lua", kUI));
+        ASSERT_TRUE(Write("ui/hall-of-diamonds.lua", std::string(kUI) + kPreviewBoxUI));
         ASSERT_TRUE(Write("timeline-replay.xml",
                           boottree::TimelineXml({"id=\"ISOLATED_LEVEL\" screens=\"Played\""})));
         Start();
@@ -169,11 +170,15 @@ TEST_F(HallTest, EveryDiamondShowsTheWatermark) {
 
 TEST_F(HallTest, ClicksSelectConqueredLevelsAndPlayTheSelectedOne) {
     Open({0, 1, 2});
+    UseWorldMap("map-1");
     Conquer(0);
     Conquer(2);
     g_ScreenManager.PushScreen(&hall, 0);
     Update(1.0f);
     ASSERT_EQ(1, hall.selectedLevel);
+    // The selection is drawn through the world map's level preview.
+    hall.Draw(0.0f);
+    EXPECT_EQ("map-1/cell-c0.xml", PreviewedFile());
     // Level 2 (cell 1) is not conquered: nothing changes.
     hall.OnCompClicked(hall.GetComp("Level_2"), 510);
     EXPECT_EQ(1, hall.selectedLevel);
@@ -187,6 +192,8 @@ TEST_F(HallTest, ClicksSelectConqueredLevelsAndPlayTheSelectedOne) {
     EXPECT_STREQ("LAST_ROCK_IS_DIAMOND", profile.GetValue("current_level", "effects", "value"));
     EXPECT_STREQ("Terrain_green", profile.GetValue("world_map", "background", "value"));
     EXPECT_TRUE(g_ScreenManager.IsScreenInStack("TimelineTransition"));
+    EXPECT_STREQ("map-1", profile.GetValue("worldmap", "current_map", "value"))
+        << "the world map's progress is saved";
 }
 
 TEST_F(HallTest, AMapOfFewerCellsListsWhatItHas) {

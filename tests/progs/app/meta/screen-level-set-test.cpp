@@ -1,7 +1,7 @@
 // The level-set screens: the crates of levels won since the last visit break once, after the
 // fade-in, with their splinters and sound; the set's progress counts only its level buttons; the
-// first level not won is selected; a click on the selected level plays it through the set's
-// timeline; the set's achievement comes with the last level, through the gate; a set without a
+// first level not won is selected and previewed; a click on the selected level plays it through
+// the set's timeline, saving the world map's progress; the set's achievement comes with the last level, through the gate; a set without a
 // first level button writes nothing; Escape leaves.
 #include "meta/screen-level-set.h"
 
@@ -25,7 +25,8 @@ std::string SetUI(int buttons) {
            "end\n"
            "CreateComp (\"Button\", \"Selector\");\n"
            "CreateComp (\"Button\", \"Play\");\n"
-           "CreateComp (\"Button\", \"Exit\");\n";
+           "CreateComp (\"Button\", \"Exit\");\n" +
+           kPreviewBoxUI;
 }
 
 class LevelSetTest : public MetaScreenTest {
@@ -117,6 +118,7 @@ TEST_F(LevelSetTest, CratesOfNewlyWonLevelsBreakOnceAndTheProgressCountsTheButto
 
 TEST_F(LevelSetTest, AClickOnTheSelectedLevelPlaysItThroughTheSetsTimeline) {
     Open(&g_ScreenLevelSetBomb, 12);
+    UseWorldMap("map-1");
     Enter();
     screen->OnCompClicked(screen->GetComp("Level_7"), 510);
     EXPECT_EQ(7, screen->selected);
@@ -131,6 +133,20 @@ TEST_F(LevelSetTest, AClickOnTheSelectedLevelPlaysItThroughTheSetsTimeline) {
     EXPECT_STREQ("Terrain_purple", profile.GetValue("world_map", "background", "value"));
     EXPECT_STREQ("timeline-level-set.xml", g_Timeline.GetActiveTimeline());
     EXPECT_TRUE(g_ScreenManager.IsScreenInStack("TimelineTransition"));
+    EXPECT_STREQ("map-1", profile.GetValue("worldmap", "current_map", "value"))
+        << "the world map's progress is saved";
+}
+
+// The selected level is drawn through the world map's level preview, following the selection.
+TEST_F(LevelSetTest, TheSelectedLevelIsPreviewed) {
+    Open(&g_ScreenLevelSetBomb, 12);
+    Won(1);
+    Enter();
+    screen->Draw(0.0f);
+    EXPECT_EQ("level-sets/bomb/level-002.xml", PreviewedFile());
+    screen->OnCompClicked(screen->GetComp("Level_9"), 510);
+    screen->Draw(0.0f);
+    EXPECT_EQ("level-sets/bomb/level-009.xml", PreviewedFile());
 }
 
 TEST_F(LevelSetTest, TheLastLevelAwardsTheSetsAchievementOnceTheGateIsOpen) {
