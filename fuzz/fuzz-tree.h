@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "bitmap.h"
@@ -63,6 +64,22 @@ inline TempTree *MakeTree() {
     atexit(RemoveTree);
     kv->AddSearchPath("res://", false);
     return Tree();
+}
+
+// A target's input as two files: the text before the separator line and the text after it. Without
+// the separator the whole input is the first file and the second is left as it was (the target's
+// default). False when there was no separator.
+inline bool SplitInput(const uint8_t *data, size_t size, const char *separator, std::string *first,
+                       std::string *second) {
+    std::string input(reinterpret_cast<const char *>(data), size);
+    size_t split = input.find(separator);
+    if (split == std::string::npos) {
+        *first = input;
+        return false;
+    }
+    *first = input.substr(0, split);
+    *second = input.substr(split + strlen(separator));
+    return true;
 }
 
 } // namespace fuzz_tree

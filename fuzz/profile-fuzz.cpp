@@ -23,6 +23,7 @@
 #include "data-man.h"
 #include "file-system.h"
 #include "fuzz-files.h"
+#include "fuzz-tree.h"
 #include "korva-interface.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
@@ -152,14 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (g_tree == nullptr)
         Setup();
 
-    std::string input(reinterpret_cast<const char *>(data), size);
-    std::string profile = input;
-    std::string index = input;
-    size_t split = input.find(kSeparator);
-    if (split != std::string::npos) {
-        profile = input.substr(0, split);
-        index = input.substr(split + strlen(kSeparator));
-    }
+    std::string profile;
+    std::string index(reinterpret_cast<const char *>(data), size);
+    fuzz_tree::SplitInput(data, size, kSeparator, &profile, &index);
     std::error_code ignored;
     std::filesystem::remove_all(g_tree->UserPath("profiles"), ignored);
     if (!g_tree->WriteUser("profiles/1.xml", profile) ||

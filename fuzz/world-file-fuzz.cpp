@@ -196,14 +196,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (g_tree == nullptr)
         Setup();
 
-    std::string input(reinterpret_cast<const char *>(data), size);
-    std::string world = input;
+    std::string world;
     std::string ammos = kDefaultAmmos;
-    size_t split = input.find(kSeparator);
-    if (split != std::string::npos) {
-        world = input.substr(0, split);
-        ammos = input.substr(split + strlen(kSeparator));
-    }
+    fuzz_tree::SplitInput(data, size, kSeparator, &world, &ammos);
     if (!g_tree->WriteRes(kWorld, world) || !g_tree->WriteRes("ammos.xml", ammos))
         abort();
     g_DataMan.UnloadDatabase("ammos.xml");

@@ -105,16 +105,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (g_tree == nullptr)
         Setup();
 
-    std::string input(reinterpret_cast<const char *>(data), size);
-    std::string info = input;
-    size_t split = input.find(kSeparator);
+    std::string info, terrain;
     std::error_code ignored;
     std::filesystem::remove(g_tree->ResPath(kTerrain), ignored);
-    if (split != std::string::npos) {
-        info = input.substr(0, split);
-        if (!g_tree->WriteRes(kTerrain, input.substr(split + strlen(kSeparator))))
-            abort();
-    }
+    if (fuzz_tree::SplitInput(data, size, kSeparator, &info, &terrain) &&
+        !g_tree->WriteRes(kTerrain, terrain))
+        abort();
     if (!g_tree->WriteRes(kInfo, info))
         abort();
     g_DataMan.UnloadDatabase(kInfo);

@@ -14,7 +14,6 @@ CharacterHead HeadMedium;
 namespace {
 
 const double kPi = 3.14159265358979323846;
-const float kUpright = 1.5707964f;
 
 const char *const kEmotionNames[EMOTION_COUNT] = {"IDLE", "HAPPY",   "SAD",     "ANGRY",
                                                   "RAGE", "WAITING", "CONFUSED"};

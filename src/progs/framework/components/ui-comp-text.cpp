@@ -23,7 +23,10 @@ char *FormatCompText(int max_length, const char *format, va_list args) {
     char *buffer = (char *)malloc(size);
     if (!buffer)
         return KV_StrDup("");
-    vsnprintf(buffer, size, format ? format : "", args);
+    if (format != nullptr)
+        vsnprintf(buffer, size, format, args);
+    else
+        buffer[0] = 0;
     buffer[CompTextCutLength(buffer, max_length)] = 0;
     char *text = KV_StrDup(buffer);
     free(buffer);
