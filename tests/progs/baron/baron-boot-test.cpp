@@ -18,6 +18,7 @@
 #include "input.h"
 #include "kv-recorder.h"
 #include "lua/lua-manager.h"
+#include "managers/profile-manager.h"
 #include "meta/screen-loading.h"
 #include "meta/wardrobe.h"
 #include "screens/screen-manager.h"
@@ -133,7 +134,9 @@ TEST_F(BaronBootTest, StartsAtTheLoadingScreenAndAClickLeadsToTheMainMenuFinding
     ASSERT_TRUE(RunUntilOnTop("MainMenu")) << "on top: " << TopName();
     EXPECT_EQ((std::vector<std::string>{"MenuBackground", "MainMenu"}), StackNames());
     {
-        // Its sparks are in flight from the first frame on, drawn with their loaded bitmap.
+        // Its sparks are in flight from the first frame on, drawn with their loaded bitmap. The
+        // recorder swaps the interface's rows, so the profiles' saving thread is let finish first.
+        g_ProfileManager.WaitForSaving();
         KvRecorder recorder;
         core.Frame(16.0);
         int sparks = 0;
