@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../screens/screen-test-env.h"
 #include "components/ui-comp-touchfield.h"
-#include "korva-names.h"
+#include "scrolling-screen-test.h"
 
 namespace {
 
@@ -28,70 +27,19 @@ const char *const kMapUI = "CreateComp ('TouchField', 'Map')\n"
                            "SetProperty ('scale_type', 'ACTUAL_SIZE')\n"
                            "SetProperty ('button.bm_idle', 'ui/button.png')\n";
 
-class ClickScreen : public TestScreen {
-  public:
-    using TestScreen::TestScreen;
-    bool OnCompClicked(UIComp *comp, int code) override {
-        (void)code;
-        clicked.push_back(comp->name);
-        return true;
-    }
-    std::vector<std::string> clicked;
-};
-
-class TouchFieldScreenTest : public ::testing::Test {
+class TouchFieldScreenTest : public ScrollingScreenTest {
   protected:
     void SetUp() override {
         UICompTouchField::touch_down[0] = UICompTouchField::touch_down[1] = false;
-        m.ResetCursors();
-        m.cursors[0].position = Vector2(0.0f, 0.0f);
-        m.touch_interface = false;
-        m.stack.Clear();
-        m.all_screens_preloaded = true;
-        ASSERT_TRUE(env.core.WriteImage("ui/button.png", 40, 40, Rgba{255, 255, 255, 255}));
-        ASSERT_TRUE(env.Write("ui/map.lua", kMapUI));
-        env.LoadTemplates("");
-        screen = new ClickScreen("TouchMap" + std::to_string(serial++));
-        env.Adopt(screen);
-        ASSERT_TRUE(screen->LoadUI("ui/map.lua"));
-        screen->preloaded = true;
-        m.PushScreen(screen, 0);
-        screen->trans = 1.0f;
-        field = static_cast<UICompTouchField *>(screen->GetComp("Map"));
-        play = screen->GetComp("Play");
-        ASSERT_NE(nullptr, field);
-        ASSERT_EQ(UICOMP_TOUCHFIELD, field->type);
-        ASSERT_NE(nullptr, play);
-        ASSERT_EQ(play->parent, field);
-        Frame();
+        Show(kMapUI, "TouchMap", "Map", UICOMP_TOUCHFIELD);
+        field = static_cast<UICompTouchField *>(comp);
     }
 
-    void TearDown() override {
-        m.stack.Clear();
-        m.ResetCursors();
-        m.all_screens_preloaded = false;
-    }
-
-    void Pointer(int type, float x, float y) {
-        KvEvent event = {};
-        event.type = type;
-        event.pointer.x = (int32_t)x;
-        event.pointer.y = (int32_t)y;
-        event.pointer.button = KV_KEY_MOUSE_BUTTON_LEFT;
-        m.OnEvent(&event);
-    }
-    void Frame(float dt = 0.02f) { m.UpdateStack(dt); }
+    void Pointer(int type, float x, float y) { PointerFrom(type, x, y, 0.0f, 0.0f); }
     void Run(const std::string &code) { env.Run(screen->ui_set, code); }
 
-    ScreenManager &m = g_ScreenManager;
-    ScreenTestEnv env;
-    ClickScreen *screen = nullptr;
     UICompTouchField *field = nullptr;
-    UIComp *play = nullptr;
-    static int serial;
 };
-
-int TouchFieldScreenTest::serial = 0;
 
 TEST_F(TouchFieldScreenTest, ATapOnAButtonInsideTheFieldClicksItAndScrollsNothing) {
     Vector2 corner = play->GetAlignedPosition();

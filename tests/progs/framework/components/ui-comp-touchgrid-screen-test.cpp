@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../screens/screen-test-env.h"
 #include "components/ui-comp-touchgrid.h"
-#include "korva-names.h"
+#include "scrolling-screen-test.h"
 
 namespace {
 
@@ -26,72 +25,22 @@ const char *const kPagesUI = "CreateComp ('TouchGrid', 'Pages')\n"
                              "SetProperty ('scale_type', 'ACTUAL_SIZE')\n"
                              "SetProperty ('button.bm_idle', 'ui/button.png')\n";
 
-class ClickScreen : public TestScreen {
-  public:
-    using TestScreen::TestScreen;
-    bool OnCompClicked(UIComp *comp, int code) override {
-        (void)code;
-        clicked.push_back(comp->name);
-        return true;
-    }
-    std::vector<std::string> clicked;
-};
-
-class TouchGridScreenTest : public ::testing::Test {
+class TouchGridScreenTest : public ScrollingScreenTest {
   protected:
     void SetUp() override {
-        m.ResetCursors();
-        m.cursors[0].position = Vector2(0.0f, 0.0f);
-        m.touch_interface = false;
-        m.stack.Clear();
-        m.all_screens_preloaded = true;
-        ASSERT_TRUE(env.core.WriteImage("ui/button.png", 40, 40, Rgba{255, 255, 255, 255}));
-        ASSERT_TRUE(env.Write("ui/pages.lua", kPagesUI));
-        env.LoadTemplates("");
-        screen = new ClickScreen("TouchPages" + std::to_string(serial++));
-        env.Adopt(screen);
-        ASSERT_TRUE(screen->LoadUI("ui/pages.lua"));
-        screen->preloaded = true;
-        m.PushScreen(screen, 0);
-        screen->trans = 1.0f;
-        grid = static_cast<UICompTouchGrid *>(screen->GetComp("Pages"));
-        play = screen->GetComp("Play");
-        ASSERT_NE(nullptr, grid);
-        ASSERT_EQ(UICOMP_TOUCHGRID, grid->type);
-        ASSERT_NE(nullptr, play);
-        ASSERT_EQ(play->parent, grid);
-        Frame();
+        Show(kPagesUI, "TouchPages", "Pages", UICOMP_TOUCHGRID);
+        grid = static_cast<UICompTouchGrid *>(comp);
     }
 
-    void TearDown() override {
-        m.stack.Clear();
-        m.ResetCursors();
-        m.all_screens_preloaded = false;
-    }
-
+    // The grid follows the pointer from where it was last.
     void Pointer(int type, float x, float y) {
-        KvEvent event = {};
-        event.type = type;
-        event.pointer.x = (int32_t)x;
-        event.pointer.y = (int32_t)y;
-        event.pointer.prev_x = (int32_t)last.x;
-        event.pointer.prev_y = (int32_t)last.y;
-        event.pointer.button = KV_KEY_MOUSE_BUTTON_LEFT;
+        PointerFrom(type, x, y, last.x, last.y);
         last = Vector2(x, y);
-        m.OnEvent(&event);
     }
-    void Frame(float dt = 0.02f) { m.UpdateStack(dt); }
 
-    ScreenManager &m = g_ScreenManager;
-    ScreenTestEnv env;
-    ClickScreen *screen = nullptr;
     UICompTouchGrid *grid = nullptr;
-    UIComp *play = nullptr;
     Vector2 last = Vector2(0.0f, 0.0f);
-    static int serial;
 };
-
-int TouchGridScreenTest::serial = 0;
 
 TEST_F(TouchGridScreenTest, ATapOnAButtonInTheGridClicksItAndTurnsNoPage) {
     Vector2 corner = play->GetAlignedPosition();
