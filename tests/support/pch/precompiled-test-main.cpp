@@ -1,0 +1,3 @@
+// Compiles the test executables' shared precompiled header (tests/CMakeLists.txt); the program
+// itself runs no test.
+#include <gtest/gtest.h>
