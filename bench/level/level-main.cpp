@@ -3,8 +3,8 @@
 // kThrowEvery frames from kFirstThrow: at the first frame after that at which the Baron can
 // throw and his release is aimed at a live target (the targets in turn; a throw that finds no aim
 // within kMaxAimFrames goes anyway), so that a level and a seed give the same throw frames; and
-// steps the same world on plain Box2D beside it (a copy of every body, fixture and joint, kept in
-// step with the bodies the game adds, removes and moves). Prints what the throws did (contacts,
+// steps the same world on plain Box2D beside each of the game's steps (a copy of every body,
+// fixture and joint, kept in step with the bodies the game adds, removes and moves). Prints what the throws did (contacts,
 // destroyed actors, targets left, the most particles alive at once: one seed gives one run, so
 // the same counts), then milliseconds per frame split into physics (Box2D's steps), particles
 // (the particle pools' updates), the rest of the game's update and drawing, the plain world's
@@ -65,13 +65,15 @@ const int kExitNoDisplay = 77;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// Time spent inside the wrapped calls (see the --wrap options in CMakeLists.txt). The plain
-// world's own steps go straight to Box2D.
+// Time spent inside the wrapped calls (see the --wrap options in CMakeLists.txt), and in the
+// plain world's steps, which go straight to Box2D.
 double step_ms = 0.0;
 double particle_ms = 0.0;
+double plain_step_ms = 0.0;
 int peak_particles = 0;
-// The game's steps in the current frame, which the plain world then takes too.
-std::vector<LevelStep> frame_steps;
+// The plain copy of the game's world, which takes each of the game's steps beside it.
+LevelMirror *mirror = nullptr;
+int steps_taken = 0;
 
 struct Options {
     const char *level = kDefaultLevel;
@@ -217,10 +219,23 @@ void ShutDown(CoreBoot &core, LevelWindow *window) {
 extern "C" {
 void __real__ZN7b2World4StepEfii(b2World *world, float dt, int velocity, int position);
 void __wrap__ZN7b2World4StepEfii(b2World *world, float dt, int velocity, int position) {
+    bool plain = mirror != nullptr && mirror->Follows(world);
+    // Both worlds step from the same state, one right after the other, the plain one first
+    // every other step, so that neither finds the caches warmed by the other more often.
+    bool plain_first = plain && (steps_taken++ & 1) != 0;
+    if (plain)
+        mirror->Sync(world);
     Clock::time_point start = Clock::now();
+    if (plain_first)
+        mirror->Step(dt, velocity, position);
+    Clock::time_point game_start = Clock::now();
     __real__ZN7b2World4StepEfii(world, dt, velocity, position);
-    step_ms += Ms(Clock::now() - start);
-    frame_steps.push_back(LevelStep{dt, velocity, position});
+    Clock::time_point game_end = Clock::now();
+    if (plain && !plain_first)
+        mirror->Step(dt, velocity, position);
+    step_ms += Ms(game_end - game_start);
+    if (plain)
+        plain_step_ms += plain_first ? Ms(game_start - start) : Ms(Clock::now() - game_end);
 }
 void __real__ZN12ParticlePool6UpdateEf(ParticlePool *pool, float dt);
 void __wrap__ZN12ParticlePool6UpdateEf(ParticlePool *pool, float dt) {
@@ -305,8 +320,9 @@ int main(int argc, char **argv) {
     EventCounter events(game.world.GetEventListener());
     game.world.SetEventListener(&events);
 
-    LevelMirror mirror;
-    mirror.Follow(world);
+    LevelMirror plain_world;
+    plain_world.Follow(world);
+    mirror = &plain_world;
     std::vector<double> update_ms, draw_ms, present_ms, physics_ms, particles_ms, plain_ms;
     int throws = 0, aimed = 0, next_throw = kFirstThrow, aiming_frames = 0;
     std::string throw_frames;
@@ -327,12 +343,7 @@ int main(int argc, char **argv) {
                 aim.Reset();
             }
         }
-        // The plain world starts the frame where the game's does: it takes on the bodies the
-        // game added or removed and whatever the game moved outside its steps.
-        if (game.world.GetWorld() != nullptr)
-            mirror.Sync(game.world.GetWorld());
-        double step_before = step_ms, particles_before = particle_ms;
-        frame_steps.clear();
+        double step_before = step_ms, particles_before = particle_ms, plain_before = plain_step_ms;
         Clock::time_point start = Clock::now();
         game.Update(kFrameSeconds);
         Clock::time_point updated = Clock::now();
@@ -350,10 +361,7 @@ int main(int argc, char **argv) {
             present_ms.push_back(Ms(Clock::now() - drawn));
             window->Unlock();
         }
-
-        Clock::time_point plain_start = Clock::now();
-        mirror.Step(frame_steps);
-        plain_ms.push_back(Ms(Clock::now() - plain_start));
+        plain_ms.push_back(plain_step_ms - plain_before);
     }
 
     printf("level %s frames %d seed %d actors %d bodies %d fixtures %d joints %d (%s renderer)\n",
@@ -363,7 +371,7 @@ int main(int argc, char **argv) {
            "joints_not_copied %d plain_corrections %d\n",
            throws, aimed, throw_frames.empty() ? "-" : throw_frames.c_str(), events.contacts, events.destroyed,
            game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET), peak_particles,
-           mirror.SkippedJoints(), mirror.Corrections());
+           plain_world.SkippedJoints(), plain_world.Corrections());
     printf("part              mean ms    p95 ms\n");
     PrintPart("physics", physics_ms);
     PrintPart("particles", particles_ms);
@@ -378,7 +386,8 @@ int main(int argc, char **argv) {
            plain > 0.0 ? Mean(physics_ms) / plain : 0.0, PeakResidentMiB());
 
     game.world.SetEventListener(events.Game());
-    mirror.Clear();
+    mirror = nullptr;
+    plain_world.Clear();
     ShutDown(core, window.get());
     return 0;
 }
