@@ -1,8 +1,8 @@
 // level [--gl] [level_file [frames [seed]]]: plays a level of the game on its game screen for a
 // fixed number of 1/60 s frames, with the C library's random numbers seeded and a throw every
 // kThrowEvery frames from kFirstThrow: at the first frame after that at which the Baron can
-// throw and his release is aimed at a live target (the targets in turn; a throw that finds no aim
-// within kMaxAimFrames goes anyway), so that a level and a seed give the same throw frames; and
+// throw and his release is aimed at a target (a throw that finds no aim within kMaxAimFrames
+// goes anyway), so that a level and a seed give the same throw frames; and
 // steps the same world on plain Box2D beside each of the game's steps (a copy of every body,
 // fixture and joint, kept in step with the bodies the game adds, removes and moves). Prints what the throws did (contacts,
 // destroyed actors, targets left, the most particles alive at once: one seed gives one run, so
@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +27,7 @@
 #include <string>
 
 #include "baron-core.h"
+#include "baron-play.h"
 #include "bench-arguments.h"
 #include "core-state.h"
 #include "draw-batcher.h"
@@ -55,10 +55,8 @@ const int kFirstThrow = 60;
 const int kThrowEvery = 150;
 const int kMaxFrames = 1000000;
 // A throw waits at most this long for its aim (a little over one swing, which lasts pi seconds),
-// then goes anyway; and counts as aimed when it would pass this close to its target (world
-// units; a target is about one unit tall).
+// then goes anyway.
 const int kMaxAimFrames = 200;
-const float kAimTolerance = 0.5f;
 // The game's own size (its prog.xml); the window opens at it.
 const int kWidth = 1024, kHeight = 768;
 const int kExitNoDisplay = 77;
@@ -130,55 +128,6 @@ class EventCounter : public PhysicsEventListener {
 
   private:
     PhysicsEventListener *game_;
-};
-
-// A click in the middle of the play field: the release, clear of the game's buttons.
-void Release(GameBaronTumble &game) {
-    KvEvent press = {};
-    press.type = KV_EVENT_BUTTON_DOWN;
-    press.pointer.x = 500;
-    press.pointer.y = 400;
-    press.pointer.button = 510;
-    game.OnInputEvent(&press);
-}
-
-// The live target the throw of that number aims at: the targets in turn, in the world's order.
-const Actor *AimedTarget(const GameBaronTumble &game, int throw_number) {
-    std::vector<const Actor *> targets;
-    const DynArray<Actor *> &actors = game.world.GetActors();
-    for (int i = 0; i < actors.Count(); i++)
-        if (actors[i]->HasFlag(ActorFlags::REQUIRED_TARGET) && !actors[i]->dying)
-            targets.push_back(actors[i]);
-    return targets.empty() ? nullptr : targets[(size_t)throw_number % targets.size()];
-}
-
-// How far below the target (negative: above) a piece let go now would pass the target's x, by
-// plain ballistics in the world's gravity; what lies in the way is not looked at (hitting the
-// structure in front of a target does as well for the benchmark). NAN when the piece would fly
-// away from the target.
-float AimMiss(const GameBaronTumble &game, const Actor *target) {
-    Vector2 from = game.tongueTip, to = target->GetPosition();
-    Vector2 velocity = game.GetReleaseVelocity(0.0f);
-    float dx = to.x - from.x;
-    if (velocity.x * dx <= 0.0f)
-        return NAN;
-    float t = dx / velocity.x;
-    return from.y + velocity.y * t + 0.5f * game.world.GetGravity().y * t * t - to.y;
-}
-
-// A piece is let go at the frame whose aim passes within kAimTolerance of its target, or at the
-// first one past it (the aim swept over the target between two frames).
-class Aim {
-  public:
-    bool OnTarget(float miss) {
-        bool crossed = !std::isnan(miss) && !std::isnan(last_) && (miss > 0.0f) != (last_ > 0.0f);
-        last_ = miss;
-        return crossed || std::fabs(miss) < kAimTolerance;
-    }
-    void Reset() { last_ = NAN; }
-
-  private:
-    float last_ = NAN;
 };
 
 // The game screen's drawing (the world, the screen's buttons and the game's HUD), framed for
@@ -326,21 +275,18 @@ int main(int argc, char **argv) {
     std::vector<double> update_ms, draw_ms, present_ms, physics_ms, particles_ms, plain_ms;
     int throws = 0, aimed = 0, next_throw = kFirstThrow, aiming_frames = 0;
     std::string throw_frames;
-    Aim aim;
     step_ms = particle_ms = 0.0;
     for (int frame = 0; frame < options.frames; frame++) {
         if (window)
             window->Lock();
         if (frame >= next_throw && game.levelRunning && game.CanRelease()) {
-            const Actor *target = AimedTarget(game, throws);
-            bool on_target = target != nullptr && aim.OnTarget(AimMiss(game, target));
-            if (on_target || target == nullptr || ++aiming_frames > kMaxAimFrames) {
+            bool on_target = AimedAtATarget();
+            if (on_target || ++aiming_frames > kMaxAimFrames) {
                 aimed += on_target ? 1 : 0;
-                Release(game);
+                ReleaseTheRock();
                 throw_frames += (throws++ ? "," : "") + std::to_string(frame);
                 next_throw = frame + kThrowEvery;
                 aiming_frames = 0;
-                aim.Reset();
             }
         }
         double step_before = step_ms, particles_before = particle_ms, plain_before = plain_step_ms;
