@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 

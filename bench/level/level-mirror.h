@@ -11,7 +11,6 @@
 
 #include <memory>
 #include <unordered_map>
-#include <vector>
 
 // Box2D's own step, past the benchmark's timing of the game's steps.
 void LevelMirrorStep(b2World *world, float dt, int velocity, int position);
