@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -39,12 +40,14 @@ LevelMirror::Key LevelMirror::KeyOf(b2Body *body) {
 void LevelMirror::Clear() {
     copies_.clear();
     world_.reset();
+    game_ = nullptr;
     skipped_joints_ = 0;
     corrections_ = 0;
 }
 
 void LevelMirror::Follow(b2World *game) {
     Clear();
+    game_ = game;
     world_.reset(new b2World(game->GetGravity()));
     world_->SetAllowSleeping(game->GetAllowSleeping());
     world_->SetWarmStarting(game->GetWarmStarting());
@@ -164,9 +167,7 @@ void LevelMirror::CopyJoint(b2Joint *from) {
     }
 }
 
-void LevelMirror::Step(const std::vector<LevelStep> &steps) {
-    if (!world_)
-        return;
-    for (const LevelStep &step : steps)
-        LevelMirrorStep(world_.get(), step.dt, step.velocity_iterations, step.position_iterations);
+void LevelMirror::Step(float dt, int velocity_iterations, int position_iterations) {
+    if (world_)
+        LevelMirrorStep(world_.get(), dt, velocity_iterations, position_iterations);
 }
