@@ -11,6 +11,7 @@
 #include "engine-database.h"
 #include "file-system.h"
 #include "image-loader.h"
+#include "image-prefetch.h"
 #include "korva-math.h"
 #include "korva-types.h"
 #include "pixel-ops.h"
@@ -591,7 +592,8 @@ bool KVI_LoadBitmapFile(KvBitmap *bitmap, const char *file_name) {
         argument = bitmap->name;
     } else {
         by_loader = false;
-        loaded = ImageLoader()->LoadImage(bitmap, file_name);
+        loaded = KVI_TakePrefetchedImage(bitmap, file_name) ||
+                 ImageLoader()->LoadImage(bitmap, file_name);
     }
     if (by_loader) {
         if (loader)

@@ -16,6 +16,7 @@
 #include "font-generator.h"
 #include "font.h"
 #include "image-loader.h"
+#include "image-prefetch.h"
 #include "input.h"
 #include "korva-math.h"
 #include "korva-names.h"
@@ -188,6 +189,10 @@ bool KVI_PreInit(void *platform_context) {
     // Sequence files, web bitmaps and fonts without a usable .mft are served by these.
     KVI_InstallBitmapSequenceLoaders();
     KVI_InstallFontGenerator();
+    // The first screen's images decode while the platform opens the window and the program
+    // starts; its loads then find them decoded.
+    if (KVI_StartImagePrefetch(KVI_GetProductValue("first_screen_images")))
+        kv->Print("Decoding the first screen's images ahead.");
     return true;
 }
 
@@ -381,6 +386,7 @@ void KVI_Shutdown() {
     frame_state.shut_down = true;
     kv->Log(KV_LOG_SYSTEM, "KORVA Shutdown.");
     kv->RequestShutdown();
+    KVI_StopImagePrefetch();
 
     kv->Log(KV_LOG_SYSTEM, "Waiting for threads to exit... (%d threads)",
             KVI_GetRunningThreadCount());

@@ -129,7 +129,9 @@ bool AppShell::Begin() {
     LinuxClearQuitSignal();
     LinuxStartQuitSignals(PushWakeEvent);
     std::string error;
-    if (!LinuxStartVideo(true, &sdl_started_, &error)) {
+    // No warm-up draws: the main thread waits for the context they would delay, and that wait
+    // is longer than the first frame's own compiling of the same draws on the software driver.
+    if (!LinuxStartVideo(false, &sdl_started_, &error)) {
         fprintf(stderr, "AppShell::Start %s\n", error.c_str());
         exit_code_ = 1;
         return false;
