@@ -77,16 +77,14 @@ class ScreenWorldMapTest : public MapPlayEnv {
     // the Lua functions it registers stay registered for the run, and the program loads the
     // screen only once.
     std::vector<std::string> ScreenPopups() const {
+        const std::string prefix = "LuaManager::AddLuaFunction: adding function with name ";
         std::vector<std::string> texts;
         for (const std::string &text : Popups()) {
             bool registered_before = false;
             for (const char *name :
                  {"WorldMap_SetLastPlayedCellConqueredInLevelCompleted", "WorldMap_SetCurrentMap",
                   "WorldMap_TriggerUnlock", "ChangeAllHeadBaseGraphics"})
-                registered_before = registered_before ||
-                                    text == std::string("LuaManager::AddLuaFunction: adding "
-                                                        "function with name ") +
-                                                name + " multiple times!\n";
+                registered_before |= text == prefix + name + " multiple times!\n";
             if (!registered_before)
                 texts.push_back(text);
         }
