@@ -13,7 +13,6 @@
 #include "core-boot.h"
 #include "file-system.h"
 #include "managers/program-hooks.h"
-#include "physics/actor-behavior.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "startup/game-startup.h"
@@ -28,12 +27,9 @@ inline bool BootBaron(CoreBoot &core, const char *res_dir = KV_BARON_RES_DIR) {
     return core.Boot();
 }
 
-// The physics start-up's "DEFAULT" behaviour lives for the run; the registry's storage goes with
-// the static destructors, before the leak check looks.
-inline void ShutdownBaron(CoreBoot &core) {
-    core.Shutdown();
-    delete ActorBehavior::GetByName("DEFAULT");
-}
+// The physics start-up's "DEFAULT" behaviour stays for the run, as in the program: a later boot in
+// the same process finds it first in the registry, before the game's behaviours.
+inline void ShutdownBaron(CoreBoot &core) { core.Shutdown(); }
 
 // A stand-in for a screen another part of the game registers: a test that only needs the screen
 // to exist (in the stack, as a timeline target) makes one when the game has none of that name.

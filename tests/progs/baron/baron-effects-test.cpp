@@ -10,7 +10,6 @@
 #include "kv-recorder.h"
 #include "managers/program-hooks.h"
 #include "particles/part-fx-manager.h"
-#include "physics/actor-behavior.h"
 #include "physics/physics-services.h"
 #include "startup/game-startup.h"
 
@@ -46,8 +45,6 @@ TEST(BaronEffects, EveryShippedEffectLoadsWholeWithItsBitmaps) {
     }
     core.Shutdown();
     PhysicsServices::SetEffects(nullptr);
-    // The physics start-up's "DEFAULT" behaviour lives for the run.
-    delete ActorBehavior::GetByName("DEFAULT");
 }
 
 } // namespace

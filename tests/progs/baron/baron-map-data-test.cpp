@@ -14,7 +14,6 @@
 #include "managers/program-hooks.h"
 #include "map/terrain-types.h"
 #include "map/world-map.h"
-#include "physics/actor-behavior.h"
 #include "startup/game-startup.h"
 
 namespace {
@@ -36,7 +35,6 @@ class BaronMapDataTest : public ::testing::Test {
         map.FreeCells();
         recorder.reset();
         core.Shutdown();
-        delete ActorBehavior::GetByName("DEFAULT");
     }
 
     CoreBoot core;

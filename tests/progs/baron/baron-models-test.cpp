@@ -9,7 +9,6 @@
 #include "kv-recorder.h"
 #include "managers/program-hooks.h"
 #include "models/model-manager.h"
-#include "physics/actor-behavior.h"
 #include "startup/game-startup.h"
 
 namespace {
@@ -57,7 +56,6 @@ TEST(BaronModels, TheCrateLoadsWholeWithItsTexturesAndFacesOutwards) {
         g_ModelManager.ReleaseModel(crate);
     }
     core.Shutdown();
-    delete ActorBehavior::GetByName("DEFAULT");
 }
 
 } // namespace

@@ -22,7 +22,6 @@
 #include "linux-platform.h"
 #include "lua/lua-manager.h"
 #include "managers/program-hooks.h"
-#include "physics/actor-behavior.h"
 #include "platform-state.h"
 #include "quit-signals.h"
 #include "rend-imp-opengl.h"
@@ -69,7 +68,6 @@ class BaronScriptQuitTest : public ::testing::Test {
             shell->Finish();
         shell.reset();
         LinuxClearQuitSignal();
-        delete ActorBehavior::GetByName("DEFAULT");
         KVI_FreeDataMan(nullptr, "res://prog.xml");
         KVI_FreeDataMan(nullptr, "res://developer.xml");
     }

@@ -29,7 +29,6 @@
 #include "linux-platform.h"
 #include "managers/program-hooks.h"
 #include "meta/screen-loading.h"
-#include "physics/actor-behavior.h"
 #include "platform-state.h"
 #include "rend-imp-opengl.h"
 #include "screens/screen-manager.h"
@@ -90,9 +89,6 @@ class BaronWindowTest : public ::testing::Test {
         if (shell)
             shell->Finish();
         shell.reset();
-        // The physics start-up's "DEFAULT" behaviour lives for the run; the registry's storage
-        // goes with the static destructors, before the leak check looks.
-        delete ActorBehavior::GetByName("DEFAULT");
         KVI_FreeDataMan(nullptr, "res://prog.xml");
         KVI_FreeDataMan(nullptr, "res://developer.xml");
     }

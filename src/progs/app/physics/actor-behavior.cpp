@@ -3,10 +3,12 @@
 #include "korva-types.h"
 
 // Behaviours register from static constructors of other files, so the registry is built on its
-// first use rather than by static initialisation in some order.
+// first use rather than by static initialisation in some order. It is never destroyed: the
+// behaviours live for the whole run and stay reachable through it until the process ends, and a
+// behaviour destroyed at exit still finds it.
 static DynArray<ActorBehavior *> &Registry() {
-    static DynArray<ActorBehavior *> registry;
-    return registry;
+    static DynArray<ActorBehavior *> *registry = new DynArray<ActorBehavior *>();
+    return *registry;
 }
 
 ActorBehavior::ActorBehavior(const char *name_) : name(name_) { Registry().Add(this); }

@@ -70,6 +70,9 @@ void ProfileManager::Initialize() {
     index_ = nullptr;
     index_unsaved_ = false;
     login_ready_ = false;
+    // The game gives its listener again at its late start-up; until then a profile made here is
+    // neither told to an earlier start-up's listener nor saved at once for it.
+    listener_ = nullptr;
     g_LocalizationManager.Translate("Player");
     RegisterProfileLuaFunctions();
     LoadProfiles();

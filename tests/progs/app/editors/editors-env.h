@@ -217,7 +217,6 @@ class EditorsEnv : public ::testing::Test {
         PhysicsServices::SetPreviewHead(nullptr);
         for (int key : held_keys_)
             KV_SetKeyState(key, 0);
-        delete ActorBehavior::GetByName("DEFAULT");
     }
 
     static EditorScreens &screens() { return GetEditorScreens(); }

@@ -31,6 +31,8 @@ class ScreenWorldMapTest : public MapPlayEnv {
         g_WorldMap.ReleaseAssets();
         g_WorldMap.EndZoomOut();
         MapPlayEnv::TearDown();
+        // The screen lives for the run: the next test preloads it from its own UI file.
+        boottree::ForgetScreen(&g_ScreenWorldMap);
     }
 
     // The screen loaded from that UI and shown on the current map, fully faded in.
@@ -70,6 +72,24 @@ class ScreenWorldMapTest : public MapPlayEnv {
         g_ScreenWorldMap.OnInputEvent(&event);
     }
     std::string Avatar() const { return mapplay::Cell(g_WorldMap.avatar_x, g_WorldMap.avatar_y); }
+
+    // The popups, less the ones a load of the screen in an earlier test of this process leaves:
+    // the Lua functions it registers stay registered for the run, and the program loads the
+    // screen only once.
+    std::vector<std::string> ScreenPopups() const {
+        const std::string prefix = "LuaManager::AddLuaFunction: adding function with name ";
+        std::vector<std::string> texts;
+        for (const std::string &text : Popups()) {
+            bool registered_before = false;
+            for (const char *name :
+                 {"WorldMap_SetLastPlayedCellConqueredInLevelCompleted", "WorldMap_SetCurrentMap",
+                  "WorldMap_TriggerUnlock", "ChangeAllHeadBaseGraphics"})
+                registered_before |= text == prefix + name + " multiple times!\n";
+            if (!registered_before)
+                texts.push_back(text);
+        }
+        return texts;
+    }
 };
 
 TEST_F(ScreenWorldMapTest, AFarRevealedCellOfTheDistrictIsOneHopAway) {
@@ -266,7 +286,7 @@ TEST_F(ScreenWorldMapTest, WithoutItsMarkersTheScreenShowsNoMapAndSaysSoOncePerE
     OnMap("map-p", 0, 1, {"0-1", "0-0"});
     Show(kMenu);
     EXPECT_FALSE(g_ScreenWorldMap.HasMap());
-    std::vector<std::string> popups = Popups();
+    std::vector<std::string> popups = ScreenPopups();
     ASSERT_EQ(1u, popups.size()) << ::testing::PrintToString(popups);
     EXPECT_NE(std::string::npos, popups[0].find("MapCenter and MapCells"));
     recorder->Clear();
@@ -287,7 +307,7 @@ TEST_F(ScreenWorldMapTest, AMarkerAnchorOutsideAMarkerIsReportedAndAMissingMenuI
     OnMap("map-p", 0, 1, {"0-1", "0-0"});
     Show(ui);
     EXPECT_FALSE(g_ScreenWorldMap.HasMap());
-    std::vector<std::string> popups = Popups();
+    std::vector<std::string> popups = ScreenPopups();
     ASSERT_EQ(1u, popups.size()) << ::testing::PrintToString(popups);
     EXPECT_NE(std::string::npos, popups[0].find("a Marker as the parent of MapCenter"));
     Key(27); // the back key with no "Menu"

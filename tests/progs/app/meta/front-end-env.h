@@ -49,6 +49,9 @@ class FrontEndTest : public ::testing::Test {
         ASSERT_TRUE(boottree::WriteTemplates(tree));
         ASSERT_TRUE(boottree::WriteTransitionUI(tree));
         ASSERT_TRUE(boottree::WriteTimeline(tree, events));
+        // The data manager keeps what it read for the run: the boot reads this tree's timeline,
+        // not the one an earlier boot left.
+        g_DataMan.UnloadDatabase("timeline.xml");
         ASSERT_TRUE(boot.Boot());
     }
     void FirstFrame() {

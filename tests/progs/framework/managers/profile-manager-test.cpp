@@ -452,6 +452,30 @@ TEST_F(ProfileTest, BeingReadyToLogInTellsTheListenerOnceAndSaves) {
     g_ProfileManager.SetProfileChangeListener(nullptr);
 }
 
+// A second start-up in one process (the framework started again) begins without the first one's
+// listener: the profile it makes is neither told to it nor saved for it before the game, at its
+// late start-up, gives its listener again; then the profile gets its defaults once.
+TEST_F(ProfileTest, AStartUpAgainForgetsTheEarlierListenerUntilTheGameGivesItsOwn) {
+    Restart();
+    g_ProfileManager.SetProfileChangeListener(GetGameHooks().profile_listener);
+    g_ProfileManager.SetReadyToLogInProfiles();
+    ASSERT_TRUE(Exists("index.xml"));
+    remove(ProfilePath("index.xml").c_str());
+    remove(ProfilePath("1.xml").c_str());
+    FrameworkStubs::Reset();
+
+    Restart();
+    EXPECT_EQ(0, Calls("ProfileChangeListener::OnProfileCreated"));
+    EXPECT_FALSE(Exists("index.xml")) << "nothing written before the game listens";
+    EXPECT_FALSE(Exists("1.xml"));
+
+    g_ProfileManager.SetProfileChangeListener(GetGameHooks().profile_listener);
+    g_ProfileManager.SetReadyToLogInProfiles();
+    EXPECT_EQ(1, Calls("ProfileChangeListener::OnProfileCreated"));
+    EXPECT_EQ(1, Calls("ProfileChangeListener::OnProfileActivated"));
+    EXPECT_TRUE(Exists("1.xml"));
+}
+
 TEST_F(ProfileTest, PlayTimeCountsOnceTheGameIsReadyOrWhenNobodyListens) {
     Restart();
     g_ProfileManager.Update(0.5f);
