@@ -128,11 +128,19 @@ TEST_F(LoaderTest, StopsAfterTheScreenItIsLoadingWhenTheProgramQuits) {
     gated_a.gate = false;
     gated_b.gate = false;
     StartLoading();
+    // The quit and the open gates come from a thread of their own: the loader holds the main
+    // loop while a screen loads, and the frame that starts it takes the main loop once more
+    // before it ends, so that frame may wait for the gate itself.
+    std::atomic<bool> loading_seen{false};
+    std::thread quitter([&loading_seen] {
+        loading_seen = WaitFor([] { return gated_a.started || gated_b.started; });
+        __atomic_store_n(&ProgramRecord()->parms.quit_requested, true, __ATOMIC_RELEASE);
+        gated_a.gate = true;
+        gated_b.gate = true;
+    });
     RunUntilLoaderStarts();
-    ASSERT_TRUE(WaitFor([] { return gated_a.started || gated_b.started; }));
-    __atomic_store_n(&ProgramRecord()->parms.quit_requested, true, __ATOMIC_RELEASE);
-    gated_a.gate = true;
-    gated_b.gate = true;
+    quitter.join();
+    ASSERT_TRUE(loading_seen);
     ASSERT_TRUE(WaitFor([] { return g_ScreenManager.GetLoadingCount() == 0; }));
     EXPECT_NE(gated_a.preloaded, gated_b.preloaded) << "one screen per call";
     EXPECT_FALSE(gated_a.started && gated_b.started);
