@@ -200,7 +200,14 @@ bool SendTextureRects(BitmapTexturePacker *packer, TextureRectSink sink, void *c
     // The border: rows above and below (corners included), then columns left and right; left
     // transparent black in the unfilled mode, as FillTexture's cleared buffer has them.
     const size_t edge_pixels = (size_t)(by ? 2 * bordered_w : 0) + (size_t)(bx ? 2 * h : 0);
-    const size_t zero_bytes = (size_t)tw * 4u > kZeroBandBytes ? (size_t)tw * 4u : kZeroBandBytes;
+    // Room for the larger of the two empty areas, up to a band, and for one texture row at least.
+    const size_t right_bytes = (size_t)(tw - bordered_w) * 4u * (size_t)bordered_h;
+    const size_t below_bytes = (size_t)tw * 4u * (size_t)(th - bordered_h);
+    size_t zero_bytes = right_bytes > below_bytes ? right_bytes : below_bytes;
+    if (zero_bytes > kZeroBandBytes)
+        zero_bytes = kZeroBandBytes;
+    if (zero_bytes < (size_t)tw * 4u)
+        zero_bytes = (size_t)tw * 4u;
     uint8_t *edges = static_cast<uint8_t *>(calloc(edge_pixels * 4u + zero_bytes, 1));
     if (!edges) {
         kv->Log(KV_LOG_WARNING, "BitmapTexturePacker unable to get border pixel memory.\n");
