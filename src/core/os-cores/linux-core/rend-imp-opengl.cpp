@@ -526,6 +526,10 @@ bool RendImpOpenGL14::CreateBitmap(KvBitmap *bitmap) {
 
 namespace {
 
+// From this size on a padded texture is uploaded in pieces; below it the padded copy is cheaper
+// than the GL calls the pieces take (glyphs, icons).
+const size_t kPiecewiseUploadBytes = 256 * 1024;
+
 bool UploadTextureRect(void *, const TextureRect &rect) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, rect.row_pixels);
     glTexSubImage2D(GL_TEXTURE_2D, 0, rect.x, rect.y, rect.width, rect.height, GL_RGBA,
@@ -562,9 +566,11 @@ bool RendImpOpenGL14::LoadBitmap(KvBitmap *bitmap) {
 
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     bool failed = false;
-    if (packer.texture_width != bitmap->image_width ||
-        packer.texture_height != bitmap->image_height) {
-        // A padded texture goes up in pieces over storage allocated without contents: a
+    const size_t texture_bytes = (size_t)packer.texture_width * (size_t)packer.texture_height * 4u;
+    if ((packer.texture_width != bitmap->image_width ||
+         packer.texture_height != bitmap->image_height) &&
+        texture_bytes >= kPiecewiseUploadBytes) {
+        // A large padded texture goes up in pieces over storage allocated without contents: a
         // texture-sized copy first would cost a second pass over memory the driver copies anyway.
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, packer.texture_width, packer.texture_height, 0,
                      GL_RGBA, GL_UNSIGNED_BYTE, nullptr);

@@ -570,9 +570,13 @@ TEST_P(RendererTest, PaddedUploadsHoldThePackersTexelsEverywhere) {
         int width, height;
         KvPackMode mode;
     } cases[] = {
+        // Small textures go up as one padded buffer, large ones in pieces.
         {"button", 100, 50, KV_PACK_PAD_TRANSPARENT},
         {"unfilled", 5, 3, KV_PACK_UNFILLED},
-        {"wide", 1023, 20, KV_PACK_PAD_EXPAND},
+        {"panel", 300, 200, KV_PACK_PAD_TRANSPARENT},
+        {"large unfilled", 300, 130, KV_PACK_UNFILLED},
+        {"backdrop", 1024, 300, KV_PACK_PAD_EXPAND},
+        {"wide", 1023, 200, KV_PACK_PAD_EXPAND},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
