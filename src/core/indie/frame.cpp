@@ -277,8 +277,12 @@ void KVI_LimitFrameRate() {
     KvProgram *program = KVI_GetProgram();
     int32_t min_frame_ms = program ? program->parms.min_frame_ms : KV_DEFAULT_MIN_FRAME_MS;
     if (!frame_state.limiter_started) {
+        // No frame came before the first, so there is nothing to space it from: it is released
+        // at once (a wait here only delays the first picture) with one minimum frame as its step.
         frame_state.previous_release_ms = KV_GetTime();
         frame_state.limiter_started = true;
+        kv_state.frame_time = 0.001f * (float)min_frame_ms;
+        return;
     }
     int32_t now;
     int32_t elapsed;

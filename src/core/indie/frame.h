@@ -38,7 +38,8 @@ bool KVI_EndHibernate();
 void KVI_FillDeviceInfo();
 void KVI_CheckParametersWithProgram();
 // Waits until the program's min_frame_ms have passed since the previous frame and stores the
-// frame time. Sleeps in 1 ms steps, then polls the last 2 ms every 0.1 ms.
+// frame time. Sleeps in 1 ms steps, then polls the last 2 ms every 0.1 ms. The first frame is
+// not kept waiting; its frame time is one minimum frame.
 void KVI_LimitFrameRate();
 // Applies a pending kv->ReinitializeWithParameters at the frame end.
 void KVI_ApplyReinit();

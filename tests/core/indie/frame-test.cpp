@@ -39,7 +39,12 @@ class FrameTest : public ::testing::Test {
 
 TEST_F(FrameTest, TheStepFollowsTheClockAndLongStallsBecomeThirtyMilliseconds) {
     BootWith(config);
-    boot.Frame(0); // the first frame waits one minimum frame time
+    // The first frame is released at once, with one minimum frame time as its step.
+    size_t sleeps_before = boot.clock.Sleeps().size();
+    int32_t first_release = kv->GetTime();
+    boot.Frame(0);
+    EXPECT_EQ(sleeps_before, boot.clock.Sleeps().size());
+    EXPECT_EQ(first_release, kv->GetTime());
     ASSERT_EQ(1u, boot.program.updates.size());
     EXPECT_FLOAT_EQ(0.008f, boot.program.updates[0]);
 

@@ -524,6 +524,21 @@ bool RendImpOpenGL14::CreateBitmap(KvBitmap *bitmap) {
     return true;
 }
 
+namespace {
+
+// From this size on a padded texture is uploaded in pieces; below it the padded copy is cheaper
+// than the GL calls the pieces take (glyphs, icons).
+const size_t kPiecewiseUploadBytes = 256 * 1024;
+
+bool UploadTextureRect(void *, const TextureRect &rect) {
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rect.row_pixels);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, rect.x, rect.y, rect.width, rect.height, GL_RGBA,
+                    GL_UNSIGNED_BYTE, rect.pixels);
+    return !CheckGLError("LoadBitmap glTexSubImage2D");
+}
+
+} // namespace
+
 bool RendImpOpenGL14::LoadBitmap(KvBitmap *bitmap) {
     if (!bitmap || !bitmap->pixels)
         return false;
@@ -549,11 +564,27 @@ bool RendImpOpenGL14::LoadBitmap(KvBitmap *bitmap) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     record->filter = KV_FILTER_LINEAR;
 
-    FillTexture(&packer);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, packer.texture_width, packer.texture_height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, packer.target);
-    bool failed = CheckGLError("LoadBitmap glTexImage2D");
+    bool failed = false;
+    const size_t texture_bytes = (size_t)packer.texture_width * (size_t)packer.texture_height * 4u;
+    if ((packer.texture_width != bitmap->image_width ||
+         packer.texture_height != bitmap->image_height) &&
+        texture_bytes >= kPiecewiseUploadBytes) {
+        // A large padded texture goes up in pieces over storage allocated without contents: a
+        // texture-sized copy first would cost a second pass over memory the driver copies anyway.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, packer.texture_width, packer.texture_height, 0,
+                     GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        failed = CheckGLError("LoadBitmap glTexImage2D");
+        if (!failed) {
+            failed = !SendTextureRects(&packer, UploadTextureRect, nullptr);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        }
+    } else {
+        FillTexture(&packer);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, packer.texture_width, packer.texture_height, 0,
+                     GL_RGBA, GL_UNSIGNED_BYTE, packer.target);
+        failed = CheckGLError("LoadBitmap glTexImage2D");
+    }
     EndPacking(&packer);
     // Uploads happen also between draws: the texture SetTexture bound stays bound.
     glBindTexture(GL_TEXTURE_2D, bound_texture_);

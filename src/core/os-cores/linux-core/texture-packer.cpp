@@ -162,6 +162,107 @@ void FillTexture(BitmapTexturePacker *packer) {
     }
 }
 
+namespace {
+
+// Transparent black sent in bands of whole rows no larger than this, so a large empty area costs
+// no buffer of its size.
+const size_t kZeroBandBytes = 64 * 1024;
+
+bool SendRowBands(TextureRectSink sink, void *context, const uint8_t *zeros, size_t zero_bytes,
+                  int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0)
+        return true;
+    int32_t band = (int32_t)(zero_bytes / ((size_t)width * 4u));
+    for (int32_t row = 0; row < height; row += band) {
+        int32_t rows = height - row < band ? height - row : band;
+        if (!sink(context, TextureRect{x, y + row, width, rows, width, zeros}))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool SendTextureRects(BitmapTexturePacker *packer, TextureRectSink sink, void *context) {
+    KvBitmap *bitmap = packer->bitmap;
+    if (!bitmap)
+        return false;
+    const int32_t w = bitmap->image_width;
+    const int32_t h = bitmap->image_height;
+    const int32_t bx = packer->border_x;
+    const int32_t by = packer->border_y;
+    const int32_t tw = packer->texture_width;
+    const int32_t th = packer->texture_height;
+    const int32_t bordered_w = w + 2 * bx;
+    const int32_t bordered_h = h + 2 * by;
+    packer->pitch = tw * 4;
+
+    // The border: rows above and below (corners included), then columns left and right; left
+    // transparent black in the unfilled mode, as FillTexture's cleared buffer has them.
+    const size_t edge_pixels = (size_t)(by ? 2 * bordered_w : 0) + (size_t)(bx ? 2 * h : 0);
+    // Room for the larger of the two empty areas, up to a band, and for one texture row at least.
+    const size_t right_bytes = (size_t)(tw - bordered_w) * 4u * (size_t)bordered_h;
+    const size_t below_bytes = (size_t)tw * 4u * (size_t)(th - bordered_h);
+    size_t zero_bytes = right_bytes > below_bytes ? right_bytes : below_bytes;
+    if (zero_bytes > kZeroBandBytes)
+        zero_bytes = kZeroBandBytes;
+    if (zero_bytes < (size_t)tw * 4u)
+        zero_bytes = (size_t)tw * 4u;
+    uint8_t *edges = static_cast<uint8_t *>(calloc(edge_pixels * 4u + zero_bytes, 1));
+    if (!edges) {
+        kv->Log(KV_LOG_WARNING, "BitmapTexturePacker unable to get border pixel memory.\n");
+        return false;
+    }
+    const uint8_t *zeros = edges + edge_pixels * 4u;
+    uint8_t *top = edges;
+    uint8_t *bottom = top + (by ? bordered_w * 4 : 0);
+    uint8_t *left = bottom + (by ? bordered_w * 4 : 0);
+    uint8_t *right = left + (bx ? h * 4 : 0);
+    const KvPackMode mode = bitmap->pack_mode;
+    if (mode == KV_PACK_PAD_EXPAND || mode == KV_PACK_PAD_TRANSPARENT) {
+        const uint8_t *pixels = bitmap->pixels;
+        const size_t row_bytes = (size_t)w * 4u;
+        auto image = [&](int32_t x, int32_t y) { return pixels + (size_t)y * row_bytes + x * 4u; };
+        if (by) {
+            memcpy(top + bx * 4, image(0, 0), row_bytes);
+            memcpy(bottom + bx * 4, image(0, h - 1), row_bytes);
+            if (bx) {
+                memcpy(top, image(0, 0), 4);
+                memcpy(top + (w + 1) * 4, image(w - 1, 0), 4);
+                memcpy(bottom, image(0, h - 1), 4);
+                memcpy(bottom + (w + 1) * 4, image(w - 1, h - 1), 4);
+            }
+        }
+        if (bx) {
+            for (int32_t y = 0; y < h; y++) {
+                memcpy(left + y * 4, image(0, y), 4);
+                memcpy(right + y * 4, image(w - 1, y), 4);
+            }
+        }
+        if (mode == KV_PACK_PAD_TRANSPARENT) {
+            for (size_t i = 0; i < edge_pixels; i++)
+                edges[i * 4 + 3] = 0;
+        }
+    }
+
+    bool sent = sink(context, TextureRect{bx, by, w, h, w, bitmap->pixels});
+    if (sent && by) {
+        sent = sink(context, TextureRect{0, 0, bordered_w, 1, bordered_w, top}) &&
+               sink(context, TextureRect{0, h + 1, bordered_w, 1, bordered_w, bottom});
+    }
+    if (sent && bx) {
+        sent = sink(context, TextureRect{0, by, 1, h, 1, left}) &&
+               sink(context, TextureRect{w + 1, by, 1, h, 1, right});
+    }
+    // What lies right of and below the bordered image.
+    sent = sent &&
+           SendRowBands(sink, context, zeros, zero_bytes, bordered_w, 0, tw - bordered_w,
+                        bordered_h) &&
+           SendRowBands(sink, context, zeros, zero_bytes, 0, bordered_h, tw, th - bordered_h);
+    free(edges);
+    return sent;
+}
+
 void EndPacking(BitmapTexturePacker *packer) {
     if (packer->owns_target)
         free(packer->target);

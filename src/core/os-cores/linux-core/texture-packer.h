@@ -27,6 +27,21 @@ bool BeginPacking(BitmapTexturePacker *packer, KvBitmap *bitmap);
 // Obtains the target (the bitmap's own pixels when they already fill the texture) and copies and
 // borders the image.
 void FillTexture(BitmapTexturePacker *packer);
+
+// One rectangle of the texture and the pixels it takes: rows of `row_pixels` pixels, 4 bytes each.
+struct TextureRect {
+    int32_t x, y, width, height;
+    int32_t row_pixels;
+    const uint8_t *pixels;
+};
+typedef bool (*TextureRectSink)(void *context, const TextureRect &rect);
+
+// The texture FillTexture would build, handed to `sink` as rectangles that together cover it
+// once: the image straight from the bitmap's pixels, its border, and transparent black for the
+// rest. An upload into a texture allocated without contents thus needs no texture-sized copy.
+// Call it instead of FillTexture, between BeginPacking and EndPacking. False, after logging, when
+// its small buffers cannot be had; false also when the sink refuses a rectangle (it logs).
+bool SendTextureRects(BitmapTexturePacker *packer, TextureRectSink sink, void *context);
 // Frees an owned target and writes the texture size and the image's texture rectangle into the
 // bitmap's hardware data.
 void EndPacking(BitmapTexturePacker *packer);

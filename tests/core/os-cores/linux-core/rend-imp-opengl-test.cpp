@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bitmap.h"
 #include "core-boot.h"
@@ -22,6 +23,7 @@
 #include "platform-state.h"
 #include "recording-log.h"
 #include "test-bitmap.h"
+#include "texture-packer.h"
 
 namespace {
 
@@ -557,6 +559,62 @@ TEST_P(RendererTest, ATextureRecordAlreadyFreedIsNotBound) {
     renderer.SetTexture(0, other->hw.texture);
     EXPECT_EQ((GLint)other->hw.texture->texture_id, BoundTexture());
     renderer.FreeBitmap(&other->hw);
+    EXPECT_EQ(0, ErrorLines());
+}
+
+// Every texel of an uploaded padded texture, border and the area beyond it included, holds what
+// the packer's filled buffer holds: the edges are sampled by linear filtering.
+TEST_P(RendererTest, PaddedUploadsHoldThePackersTexelsEverywhere) {
+    struct Case {
+        const char *name;
+        int width, height;
+        KvPackMode mode;
+    } cases[] = {
+        // Small textures go up as one padded buffer, large ones in pieces.
+        {"button", 100, 50, KV_PACK_PAD_TRANSPARENT},
+        {"unfilled", 5, 3, KV_PACK_UNFILLED},
+        {"panel", 300, 200, KV_PACK_PAD_TRANSPARENT},
+        {"large unfilled", 300, 130, KV_PACK_UNFILLED},
+        {"backdrop", 1024, 300, KV_PACK_PAD_EXPAND},
+        {"wide", 1023, 200, KV_PACK_PAD_EXPAND},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestBitmap bitmap(c.width, c.height, true, c.name);
+        TestBitmap twin(c.width, c.height, true, c.name);
+        for (int y = 0; y < c.height; y++) {
+            for (int x = 0; x < c.width; x++) {
+                Rgba colour{(uint8_t)x, (uint8_t)y, (uint8_t)(x * 7 + y), (uint8_t)(200 + x % 50)};
+                bitmap.Set(x, y, colour);
+                twin.Set(x, y, colour);
+            }
+        }
+        bitmap->pack_mode = twin->pack_mode = c.mode;
+        ASSERT_TRUE(renderer.LoadBitmap(bitmap.get()));
+
+        BitmapTexturePacker packer;
+        ASSERT_TRUE(BeginPacking(&packer, twin.get()));
+        FillTexture(&packer);
+        ASSERT_TRUE(packer.owns_target);
+        ASSERT_EQ(packer.texture_width, bitmap->hw.texture_width);
+        ASSERT_EQ(packer.texture_height, bitmap->hw.texture_height);
+        std::vector<uint8_t> texels((size_t)packer.pitch * packer.texture_height);
+        glBindTexture(GL_TEXTURE_2D, bitmap->hw.texture->texture_id);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        int wrong = 0;
+        for (int y = 0; y < packer.texture_height && wrong < 5; y++) {
+            for (int x = 0; x < packer.texture_width && wrong < 5; x++) {
+                size_t at = (size_t)y * packer.pitch + (size_t)x * 4;
+                if (memcmp(&texels[at], packer.target + at, 4) != 0) {
+                    ADD_FAILURE() << "texel " << x << "," << y;
+                    wrong++;
+                }
+            }
+        }
+        EndPacking(&packer);
+    }
     EXPECT_EQ(0, ErrorLines());
 }
 

@@ -196,4 +196,99 @@ TEST(TexturePacker, UnpackableBitmapsAreRefusedAndLeftUntouched) {
                                                         "'negative' has an unusable size"));
 }
 
+// Applies the rectangles to a texture-sized buffer of noise, counting how often each texel is
+// written, so a gap, an overlap or a rectangle out of place shows.
+struct RectTexture {
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> texels;
+    std::vector<int> writes;
+};
+
+bool PaintRect(void *context, const TextureRect &rect) {
+    RectTexture *t = static_cast<RectTexture *>(context);
+    if (rect.x < 0 || rect.y < 0 || rect.width <= 0 || rect.height <= 0 ||
+        rect.x + rect.width > t->width || rect.y + rect.height > t->height ||
+        rect.row_pixels < rect.width)
+        return false;
+    for (int32_t y = 0; y < rect.height; y++) {
+        for (int32_t x = 0; x < rect.width; x++) {
+            size_t at = (size_t)(rect.y + y) * t->width + (rect.x + x);
+            memcpy(&t->texels[at * 4], rect.pixels + ((size_t)y * rect.row_pixels + x) * 4, 4);
+            t->writes[at]++;
+        }
+    }
+    return true;
+}
+
+TEST(TexturePacker, RectanglesBuildTheSameTextureAsTheFilledBuffer) {
+    struct Case {
+        const char *name;
+        int width, height;
+        bool alpha;
+        KvPackMode mode;
+    } cases[] = {
+        {"transparent", 100, 50, true, KV_PACK_PAD_TRANSPARENT},
+        {"expand", 3, 5, true, KV_PACK_PAD_EXPAND},
+        {"unfilled", 10, 6, true, KV_PACK_UNFILLED},
+        {"bare", 10, 6, true, KV_PACK_NO_PADDING},
+        {"opaque", 7, 9, false, KV_PACK_PAD_TRANSPARENT},
+        {"one column", 1, 3, true, KV_PACK_PAD_TRANSPARENT},
+        // Border on one axis only; the wide one needs several bands of transparent rows.
+        {"wide", 1023, 70, true, KV_PACK_PAD_TRANSPARENT},
+        {"tall", 6, 1023, true, KV_PACK_PAD_EXPAND},
+        {"backdrop", 1024, 300, false, KV_PACK_PAD_EXPAND},
+    };
+    RecordingLog log;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestBitmap bitmap(c.width, c.height, c.alpha, c.name);
+        bitmap->pack_mode = c.mode;
+        FillWithCoordinates(bitmap);
+        PackResult filled = Pack(bitmap.get());
+        ASSERT_TRUE(filled.begun);
+        ASSERT_TRUE(filled.copied);
+
+        TestBitmap again(c.width, c.height, c.alpha, c.name);
+        again->pack_mode = c.mode;
+        FillWithCoordinates(again);
+        BitmapTexturePacker packer;
+        ASSERT_TRUE(BeginPacking(&packer, again.get()));
+        RectTexture t;
+        t.width = packer.texture_width;
+        t.height = packer.texture_height;
+        t.texels.assign((size_t)t.width * t.height * 4, 0xab);
+        t.writes.assign((size_t)t.width * t.height, 0);
+        ASSERT_TRUE(SendTextureRects(&packer, PaintRect, &t));
+        EndPacking(&packer);
+
+        EXPECT_EQ(bitmap->hw.texture_width, again->hw.texture_width);
+        EXPECT_EQ(bitmap->hw.texture_height, again->hw.texture_height);
+        EXPECT_FLOAT_EQ(bitmap->hw.u1, again->hw.u1);
+        EXPECT_FLOAT_EQ(bitmap->hw.v1, again->hw.v1);
+        int misplaced = 0;
+        for (int32_t y = 0; y < t.height && misplaced < 5; y++) {
+            for (int32_t x = 0; x < t.width && misplaced < 5; x++) {
+                size_t at = (size_t)y * t.width + x;
+                if (t.writes[at] != 1 || memcmp(&t.texels[at * 4], &filled.texels[at * 4], 4)) {
+                    ADD_FAILURE() << "texel " << x << "," << y << " written " << t.writes[at]
+                                  << " times";
+                    misplaced++;
+                }
+            }
+        }
+    }
+}
+
+TEST(TexturePacker, ARefusedRectangleFailsTheUpload) {
+    RecordingLog log;
+    TestBitmap bitmap(10, 6, true, "refused");
+    BitmapTexturePacker packer;
+    ASSERT_TRUE(BeginPacking(&packer, bitmap.get()));
+    int calls = 0;
+    auto refuse_second = [](void *context, const TextureRect &) { return ++*(int *)context < 2; };
+    EXPECT_FALSE(SendTextureRects(&packer, refuse_second, &calls));
+    EXPECT_EQ(2, calls); // nothing more is sent after a refusal
+    EndPacking(&packer);
+}
+
 } // namespace
