@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "components/ui-comp-touchgrid.h"
+#include "fake-folder.h"
 #include "game/game-baron-tumble.h"
 #include "korva-names.h"
 #include "meta-screen-env.h"
@@ -24,26 +25,6 @@ const char kUI[] = "CreateComp (\"TouchGrid\", \"TG_Previews\");\n"
                    "CreateComp (\"Button\", \"Play\");\n"
                    "CreateComp (\"Button\", \"Swap\");\n";
 
-// The world files of the game's package as kv->FindFiles lists them, noting what it was asked.
-struct WorldFolder {
-    static std::vector<std::string> names;
-    static std::vector<std::string> asked;
-
-    static bool Find(KvFileList *list, const char *folder, const char *wildcard, bool recurse) {
-        asked.push_back(std::string(folder) + " " + wildcard + (recurse ? " recurse" : ""));
-        list->names = nullptr;
-        list->count = 0;
-        if (names.empty())
-            return false;
-        list->names = new char *[names.size()];
-        for (const std::string &name : names)
-            list->names[list->count++] = KV_StrDup(name.c_str());
-        return true;
-    }
-};
-std::vector<std::string> WorldFolder::names;
-std::vector<std::string> WorldFolder::asked;
-
 class PreviewsTest : public MetaScreenTest {
   protected:
     void TearDown() override {
@@ -55,13 +36,13 @@ class PreviewsTest : public MetaScreenTest {
 
     // Worlds w00.xml ... in the folder, a world file each.
     void SetWorlds(int worlds) {
-        WorldFolder::names.clear();
+        FakeFolder::names.clear();
         for (int i = 0; i < worlds; i++) {
             char name[32];
             snprintf(name, sizeof(name), "worlds/w%02d.xml", i);
             ASSERT_TRUE(Write(name, "<?xml version=\"1.0\"?>\n<root>\n<array id=\"info\">\n"
                                     " <node id=\"name\" value=\"W\" />\n</array>\n</root>\n"));
-            WorldFolder::names.push_back(name);
+            FakeFolder::names.push_back(name);
         }
     }
 
@@ -72,8 +53,8 @@ class PreviewsTest : public MetaScreenTest {
                           boottree::TimelineXml({"id=\"ISOLATED_LEVEL\" screens=\"Played\""})));
         Start();
         original_find_ = kv->FindFiles;
-        kv->FindFiles = WorldFolder::Find;
-        WorldFolder::asked.clear();
+        kv->FindFiles = FakeFolder::Find;
+        FakeFolder::asked.clear();
         played = new boottree::UIFileScreen("Played", "ui/none.lua");
         Push(&screen);
         Update(1.0f);
@@ -111,7 +92,7 @@ class PreviewsTest : public MetaScreenTest {
 TEST_F(PreviewsTest, TwelveWorldsMakeRowsOfFiveFiveAndTwoLabelledWithTheirNames) {
     Open(12);
     ASSERT_EQ(12, screen.previews.Count());
-    EXPECT_EQ(std::vector<std::string>({"worlds/ *.xml"}), WorldFolder::asked);
+    EXPECT_EQ(std::vector<std::string>({"worlds/ *.xml"}), FakeFolder::asked);
     recorder->Clear();
     screen.Draw(0.0f);
     std::vector<KvRecorder::Call> labels = recorder->Calls("DrawText");

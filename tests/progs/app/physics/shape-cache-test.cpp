@@ -5,30 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "fake-folder.h"
 #include "physics-world-env.h"
 #include "physics/actor-material.h"
 
 namespace {
-
-// kv->FindFiles answering a fixed list, recording what it was asked.
-struct FakeFolder {
-    static std::vector<std::string> names;
-    static std::vector<std::string> asked;
-
-    static bool Find(KvFileList *list, const char *folder, const char *wildcard, bool recurse) {
-        asked.push_back(std::string(folder) + " " + wildcard + (recurse ? " recurse" : ""));
-        list->names = nullptr;
-        list->count = 0;
-        if (names.empty())
-            return false;
-        list->names = new char *[names.size()];
-        for (const std::string &name : names)
-            list->names[list->count++] = KV_StrDup(name.c_str());
-        return true;
-    }
-};
-std::vector<std::string> FakeFolder::names;
-std::vector<std::string> FakeFolder::asked;
 
 class ShapeCacheTest : public ::testing::Test, public PhysicsWorldEnv {
   protected:
