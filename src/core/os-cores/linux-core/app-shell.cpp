@@ -136,6 +136,8 @@ bool AppShell::Begin() {
         exit_code_ = 1;
         return false;
     }
+    // The frame thread readies its heap while the core and the GL driver load.
+    frames_.Prepare();
     Uint32 registered = SDL_RegisterEvents(1);
     SetWakeEventsLive(true, registered != (Uint32)-1 ? registered : (Uint32)SDL_USEREVENT);
     LinuxSetMainThreadWake(PushWakeEvent);

@@ -8,6 +8,7 @@
 #include "core-state.h"
 #include "frame-pacer.h"
 #include "frame.h"
+#include "heap-tuning.h"
 #include "platform-state.h"
 #include "startup-trace.h"
 #include "threads.h"
@@ -200,25 +201,59 @@ bool LinuxTick(FrameSurface *surface) {
 
 FrameThread::~FrameThread() { Stop(); }
 
-bool FrameThread::Start(FrameSurface *surface, int refresh_hz) {
-    if (thread_.joinable() || !surface)
+bool FrameThread::Prepare() {
+    if (thread_.joinable())
         return false;
-    surface_ = surface;
     stop_ = false;
-    thread_ = std::thread(&FrameThread::Run, this, refresh_hz);
+    thread_ = std::thread(&FrameThread::Run, this);
+    return true;
+}
+
+bool FrameThread::Start(FrameSurface *surface, int refresh_hz) {
+    if (!surface)
+        return false;
+    if (!thread_.joinable())
+        Prepare();
+    {
+        std::lock_guard<std::mutex> hold(start_lock_);
+        if (surface_ || stop_)
+            return false;
+        surface_ = surface;
+        refresh_hz_ = refresh_hz;
+    }
+    start_changed_.notify_all();
     return true;
 }
 
 void FrameThread::Stop() {
     if (!thread_.joinable())
         return;
-    stop_ = true;
-    surface_->WakeIdle();
+    FrameSurface *surface = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(start_lock_);
+        stop_ = true;
+        surface = surface_;
+    }
+    start_changed_.notify_all();
+    if (surface)
+        surface->WakeIdle();
     thread_.join();
+    std::lock_guard<std::mutex> hold(start_lock_);
+    surface_ = nullptr;
 }
 
-void FrameThread::Run(int refresh_hz) {
+void FrameThread::Run() {
     pthread_setname_np(pthread_self(), "frame");
+    LinuxPrefaultThreadHeap(kLinuxFrameHeapPrefaultBytes);
+    LinuxStartupMark("frame heap ready");
+    int refresh_hz = 0;
+    {
+        std::unique_lock<std::mutex> hold(start_lock_);
+        start_changed_.wait(hold, [this] { return surface_ != nullptr || stop_; });
+        if (!surface_)
+            return;
+        refresh_hz = refresh_hz_;
+    }
     surface_->AttachFrameThread();
     FramePacer pacer(refresh_hz);
     LinuxPlatformState *state = LinuxGetPlatformState();

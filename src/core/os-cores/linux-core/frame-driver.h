@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 // What a tick needs of the window: its GL context and a way to show the finished frame.
@@ -75,18 +77,27 @@ class FrameThread {
     FrameThread(const FrameThread &) = delete;
     FrameThread &operator=(const FrameThread &) = delete;
 
-    // Main thread. refresh_hz of 0 or less means 60.
+    // Main thread, before the window exists: starts the thread, which maps in the heap its first
+    // frame fills (LinuxPrefaultThreadHeap) while the core and the GL driver load, then waits
+    // for Start. False when the thread runs already.
+    bool Prepare();
+    // Main thread: the ticks begin (on the prepared thread, or on a new one). refresh_hz of 0 or
+    // less means 60. False without a surface or when ticks run already.
     bool Start(FrameSurface *surface, int refresh_hz);
-    // Main thread: ends the ticks and waits for the thread.
+    // Main thread: ends the ticks (or the wait for Start) and waits for the thread.
     void Stop();
     bool Running() const { return thread_.joinable(); }
     // Ticks run so far (dropped ones included).
     int TickCount() const { return ticks_.load(); }
 
   private:
-    void Run(int refresh_hz);
+    void Run();
 
+    std::mutex start_lock_;
+    std::condition_variable start_changed_;
+    // Set once by Start (under start_lock_) and read by the thread after it, till Stop.
     FrameSurface *surface_ = nullptr;
+    int refresh_hz_ = 0;
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<int> ticks_{0};

@@ -1,10 +1,19 @@
 #include "heap-tuning.h"
 
 // Any C library header says which library it is.
+#include <cstdint>
 #include <cstdlib>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+const size_t kPopulatePiece = 1024 * 1024;
+
+} // namespace
 
 void LinuxTuneHeap() {
 #if defined(__GLIBC__)
@@ -12,5 +21,40 @@ void LinuxTuneHeap() {
     // default of the other would then stay fixed at 128 KiB.
     mallopt(M_MMAP_THRESHOLD, kLinuxHeapOwnMapBytes);
     mallopt(M_TRIM_THRESHOLD, kLinuxHeapKeptBytes);
+#endif
+}
+
+size_t LinuxPopulatePages(void *start, size_t bytes) {
+#if defined(MADV_POPULATE_WRITE)
+    uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    uintptr_t first = ((uintptr_t)start + page - 1) & ~(page - 1);
+    uintptr_t end = ((uintptr_t)start + bytes) & ~(page - 1);
+    size_t done = 0;
+    for (uintptr_t at = first; at < end; at += kPopulatePiece) {
+        size_t piece = end - at < kPopulatePiece ? end - at : kPopulatePiece;
+        if (madvise((void *)at, piece, MADV_POPULATE_WRITE) != 0)
+            break;
+        done += piece;
+    }
+    return done;
+#else
+    (void)start;
+    (void)bytes;
+    return 0;
+#endif
+}
+
+void LinuxPrefaultThreadHeap(size_t bytes) {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // Below the size that gets a mapping of its own, so the block comes from the thread's heap.
+    if (bytes == 0 || bytes >= (size_t)kLinuxHeapOwnMapBytes)
+        return;
+    void *block = malloc(bytes);
+    if (!block)
+        return;
+    LinuxPopulatePages(block, bytes);
+    free(block);
+#else
+    (void)bytes;
 #endif
 }

@@ -1,6 +1,8 @@
 // How the C library's heap behaves for a frame loop.
 #pragma once
 
+#include <cstddef>
+
 // Main thread, first thing in main, before any other thread runs. The GL driver allocates and
 // frees large buffers every frame, and loads and compiles with many large short-lived blocks at
 // start-up. With glibc's defaults the heap handed freed memory at its top back to the system
@@ -10,6 +12,23 @@
 // come from the heap, and the heap keeps up to kLinuxHeapKeptBytes of free memory at its top.
 // Does nothing where the C library is not glibc.
 void LinuxTuneHeap();
+
+// A thread about to allocate much with some idle time first (the frame thread, before the core
+// is initialised) takes its first pages in one go: page faults cost about 10 us each in some
+// virtual machines, and the first frame took thousands (the driver's textures, the scripts, the
+// fonts), while the system maps a range in bulk at about a tenth of that. Takes `bytes` from the
+// calling thread's heap, maps them in and gives them back: the heap keeps them (they stay below
+// kLinuxHeapKeptBytes), and the thread's next allocations reuse them. Does nothing where the C
+// library is not glibc, under the sanitizers (whose allocators keep freed blocks aside) or where
+// the kernel cannot map a range ahead (before Linux 5.14).
+void LinuxPrefaultThreadHeap(size_t bytes);
+
+// Maps in the whole pages of [start, start + bytes) for writing, a megabyte at a time (a
+// mapping change elsewhere in the process waits for at most one piece). Returns the bytes
+// mapped in: 0 where the kernel cannot.
+size_t LinuxPopulatePages(void *start, size_t bytes);
+
+constexpr size_t kLinuxFrameHeapPrefaultBytes = 16 * 1024 * 1024;
 
 constexpr int kLinuxHeapOwnMapBytes = 32 * 1024 * 1024;
 constexpr int kLinuxHeapKeptBytes = 64 * 1024 * 1024;

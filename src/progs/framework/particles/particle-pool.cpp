@@ -52,7 +52,14 @@ void LayTrail(Particle *p) {
 
 } // namespace
 
-ParticlePool::ParticlePool() : ParticlePool(DEFAULT_CAPACITY) {}
+// The block comes with the first particle asked for: most owners are made at start-up (screens,
+// heads) and many never spawn a particle in a run.
+ParticlePool::ParticlePool() : active(Particle()), free(Particle()), dummy(Particle()) {
+    MakeEmptyList(&active);
+    MakeEmptyList(&free);
+    MakeEmptyList(&dummy);
+    ResetSharedParticleGraphs();
+}
 
 ParticlePool::ParticlePool(int capacity_) : active(Particle()), free(Particle()), dummy(Particle()) {
     MakeEmptyList(&active);
@@ -87,8 +94,16 @@ void ParticlePool::Init(int capacity_) {
         capacity_ = 0;
     }
     capacity = capacity_;
+    AllocateStorage();
+}
+
+void ParticlePool::AllocateStorage() {
     storage = capacity > 0 ? new Particle[capacity]() : nullptr;
-    Clear();
+    MakeEmptyList(&active);
+    MakeEmptyList(&free);
+    for (int i = 0; i < capacity; i++)
+        InsertAfter(free.prev, &storage[i]);
+    num_active = 0;
 }
 
 void ParticlePool::SetCapacity(int capacity_) { Init(capacity_); }
@@ -96,7 +111,7 @@ void ParticlePool::SetCapacity(int capacity_) { Init(capacity_); }
 void ParticlePool::Clear() {
     MakeEmptyList(&active);
     MakeEmptyList(&free);
-    for (int i = 0; i < capacity; i++) {
+    for (int i = 0; i < capacity && storage != nullptr; i++) {
         storage[i].ReleaseOwned();
         storage[i] = Particle();
         InsertAfter(free.prev, &storage[i]);
@@ -105,6 +120,8 @@ void ParticlePool::Clear() {
 }
 
 Particle *ParticlePool::AllocateParticle() {
+    if (storage == nullptr && capacity > 0)
+        AllocateStorage();
     if (free.next == &free) {
         if (IsDeveloperMode() && kv != nullptr)
             kv->Popup(KV_LOG_WARNING, "Out of free particles in pool %x. Maximum is %d.",

@@ -1,8 +1,9 @@
 // A fixed number of particles in one block, moved every frame and drawn with each particle's own
 // callback, so one pool mixes bitmap, text, streak and trail particles. Every owner of particles
-// keeps its own pool. Nothing is allocated per frame: the particles live on an active and a free
-// list, both circular and closed by a sentinel. Frame thread; a pool may also be (re)initialised
-// on the screen-preloading thread before its screen is shown. Nothing is locked.
+// keeps its own pool. Nothing is allocated per frame (a default pool takes its block with its
+// first particle): the particles live on an active and a free list, both circular and closed by
+// a sentinel. Frame thread; a pool may also be (re)initialised on the screen-preloading thread
+// before its screen is shown. Nothing is locked.
 #pragma once
 
 #include "particles/particle.h"
@@ -11,6 +12,7 @@ class ParticlePool {
   public:
     static constexpr int DEFAULT_CAPACITY = 1536;
 
+    // Room for DEFAULT_CAPACITY particles, allocated when the first one is asked for.
     ParticlePool();
     explicit ParticlePool(int capacity);
     ~ParticlePool();
@@ -58,7 +60,7 @@ class ParticlePool {
     // Whether the effects particles carry may play their sounds when they fire (off while an
     // owner simulates ahead, possibly on a loading thread).
     bool play_sounds = true;
-    Particle *storage = nullptr; // capacity particles, owned
+    Particle *storage = nullptr; // capacity particles, owned (none yet in a new default pool)
     Particle active;             // sentinel of the active list
     Particle free;               // sentinel of the free list
     // Each pool has its own, so pools filled on different threads never write the same one.
@@ -66,6 +68,8 @@ class ParticlePool {
 
   private:
     void ReleaseStorage();
+    // A new block of capacity particles, all on the free list.
+    void AllocateStorage();
     Particle *SpawnDefaults(const Vector2 &position, float ageToDie);
     void UpdateParticle(Particle *p, float dt);
 };

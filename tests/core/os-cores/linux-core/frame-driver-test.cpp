@@ -396,6 +396,45 @@ TEST_F(FrameDriverTest, TheFrameThreadRunsFramesAndTheShutdownOnItself) {
     EXPECT_EQ(1, controller.terminations);
 }
 
+TEST_F(FrameDriverTest, APreparedFrameThreadTicksOnlyOnceStartedAndStopsWithoutEverStarting) {
+    Boot();
+    {
+        // Stopped while it waits for its surface: no tick, and the thread ends.
+        FrameThread waiting;
+        ASSERT_TRUE(waiting.Prepare());
+        EXPECT_FALSE(waiting.Prepare());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(0, waiting.TickCount());
+        EXPECT_TRUE(surface.Calls().empty());
+        waiting.Stop();
+        EXPECT_FALSE(waiting.Running());
+        EXPECT_EQ(0, waiting.TickCount());
+    }
+    std::atomic<int> updates{0};
+    boot.program.update_hook = [&](float) {
+        if (++updates == 2)
+            kv->RequestShutdown();
+    };
+    FrameThread frames;
+    ASSERT_TRUE(frames.Prepare());
+    EXPECT_FALSE(frames.Start(nullptr, 240));
+    ASSERT_TRUE(frames.Start(&surface, 240));
+    // Ticks run already: a second surface is refused.
+    RecordingSurface other;
+    EXPECT_FALSE(frames.Start(&other, 240));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!LinuxGetPlatformState()->shutdown_complete &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    frames.Stop();
+    EXPECT_TRUE(LinuxGetPlatformState()->shutdown_complete);
+    EXPECT_EQ(2, updates);
+    EXPECT_TRUE(other.Calls().empty());
+    // Stopped, the thread can be started again.
+    EXPECT_TRUE(frames.Start(&other, 240));
+    frames.Stop();
+}
+
 TEST_F(FrameDriverTest, TheFirstFrameFollowsTheSkippedTickAtOnceAndLaterFramesKeepThePace) {
     Boot();
     // At 1 Hz a wait for the next refresh would be plain to see in the count of waits.

@@ -159,6 +159,32 @@ TEST_F(ParticlePoolTest, EveryFullPoolHasADummyOfItsOwn) {
     EXPECT_EQ(nullptr, dummy_b->text);
 }
 
+TEST_F(ParticlePoolTest, ADefaultPoolTakesItsBlockWithItsFirstParticle) {
+    ParticlePool lazy;
+    EXPECT_EQ(ParticlePool::DEFAULT_CAPACITY, lazy.capacity);
+    EXPECT_EQ(nullptr, lazy.storage);
+    // What a pool does before its first particle works without the block.
+    lazy.Update(1.0f);
+    lazy.Clear();
+    EXPECT_TRUE(ActiveList(lazy).empty());
+    EXPECT_EQ(nullptr, lazy.storage);
+
+    Particle *first = lazy.SpawnBitmapParticle(Vector2(1.0f, 2.0f), nullptr, 1.0f);
+    ASSERT_NE(nullptr, lazy.storage);
+    EXPECT_EQ(&lazy.storage[0], first);
+    EXPECT_FALSE(lazy.IsDummy(first));
+    EXPECT_EQ(1, lazy.num_active);
+    EXPECT_EQ(ParticlePool::DEFAULT_CAPACITY - 1, (int)FreeList(lazy).size());
+    ExpectListsLinked(lazy);
+
+    // A capacity set before the first particle is the one the block gets.
+    ParticlePool resized;
+    resized.SetCapacity(2);
+    resized.AllocateParticle();
+    resized.AllocateParticle();
+    EXPECT_TRUE(resized.IsDummy(resized.AllocateParticle()));
+}
+
 TEST_F(ParticlePoolTest, ANegativeCapacityMakesAnEmptyPoolAndSaysSo) {
     KvRecorder recorder;
     ParticlePool none(-5);
