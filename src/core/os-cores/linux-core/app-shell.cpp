@@ -16,6 +16,7 @@
 #include "display.h"
 #include "linux-platform.h"
 #include "main-thread-queue.h"
+#include "openal-engine.h"
 #include "quit-signals.h"
 #include "sound-imp-openal.h"
 #include "startup-trace.h"
@@ -160,6 +161,10 @@ bool AppShell::Begin() {
         return false;
     }
     KvProgram *program = KVI_GetProgram();
+    // The sound device opens while the window and its GL context do; the core's initialisation
+    // takes it.
+    if (program && !program->parms.no_sound)
+        QuilPrepareDevice();
     const KvVideoParams *current = KVI_GetCurrentParams();
     if (current->width <= 0 || current->height <= 0) {
         // No size was chosen: the configuration (prog.xml) offers none, and the core has said
@@ -274,6 +279,8 @@ void AppShell::Finish() {
         std::_Exit(exit_code_ ? exit_code_ : 1);
     }
     frames_.Stop();
+    // A sound device opened ahead that the core never took (its start failed before).
+    QuilFinishPreparingDevice();
     LinuxWindowController *self = this;
     state->controller.compare_exchange_strong(self, nullptr);
     LinuxSetMainThreadWake(nullptr);

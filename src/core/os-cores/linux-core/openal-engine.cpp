@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -13,6 +15,40 @@
 #include "threads.h"
 
 namespace {
+
+// A device opened ahead (QuilPrepareDevice). Written by the opening thread; read by the main
+// thread only after joining it.
+struct PreparedDevice {
+    bool attempted = false;
+    ALCdevice *device = nullptr;
+    ALCcontext *context = nullptr;
+    std::string messages;
+};
+
+thread_local std::string *kept_messages = nullptr;
+
+// Joined at the latest when the process ends normally (a thread still joinable there would end
+// it with std::terminate).
+struct Preparer {
+    std::thread thread;
+    ~Preparer() {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+std::mutex prepare_lock;
+Preparer preparer;
+PreparedDevice prepared;
+
+PreparedDevice TakePreparedDevice() {
+    std::lock_guard<std::mutex> hold(prepare_lock);
+    if (preparer.thread.joinable())
+        preparer.thread.join();
+    PreparedDevice taken = prepared;
+    prepared = PreparedDevice();
+    return taken;
+}
 
 // Reading stops here: no sound file the engine accepts is larger.
 const size_t kMaxFileBytes = KV_SOUND_MAX_PCM_BYTES + 64;
@@ -99,11 +135,24 @@ bool QuilOpenAL::Init() {
     if (initialized_) {
         return true;
     }
-    device_ = alcOpenDevice(nullptr);
+    PreparedDevice ready = TakePreparedDevice();
+    if (ready.attempted) {
+        device_ = ready.device;
+        context_ = ready.context;
+        for (size_t at = 0; at < ready.messages.size();) {
+            size_t end = ready.messages.find('\n', at);
+            if (end == std::string::npos)
+                end = ready.messages.size();
+            kv->Log(KV_LOG_INFO, "%s", ready.messages.substr(at, end - at).c_str());
+            at = end + 1;
+        }
+    } else {
+        device_ = alcOpenDevice(nullptr);
+        context_ = device_ != nullptr ? alcCreateContext(device_, nullptr) : nullptr;
+    }
     if (device_ == nullptr) {
         return false;
     }
-    context_ = alcCreateContext(device_, nullptr);
     if (context_ == nullptr) {
         alcCloseDevice(device_);
         device_ = nullptr;
@@ -517,4 +566,32 @@ void QuilOpenAL::Update(int32_t) {
 QuilOpenAL *QuilGetEngine() {
     static QuilOpenAL engine;
     return &engine;
+}
+
+void QuilPrepareDevice() {
+    std::lock_guard<std::mutex> hold(prepare_lock);
+    // Joinable first: the opening thread may still be writing the record.
+    if (preparer.thread.joinable() || prepared.attempted)
+        return;
+    preparer.thread = std::thread([] {
+        PreparedDevice made;
+        made.attempted = true;
+        kept_messages = &made.messages;
+        made.device = alcOpenDevice(nullptr);
+        if (made.device != nullptr)
+            made.context = alcCreateContext(made.device, nullptr);
+        kept_messages = nullptr;
+        prepared = made;
+    });
+}
+
+std::string *QuilMessagesKeptWhileOpening() { return kept_messages; }
+
+bool QuilFinishPreparingDevice() {
+    PreparedDevice left = TakePreparedDevice();
+    if (left.context != nullptr)
+        alcDestroyContext(left.context);
+    if (left.device != nullptr)
+        alcCloseDevice(left.device);
+    return left.device != nullptr;
 }

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "korva-interface.h"
 #include "korva-types.h"
@@ -140,5 +141,18 @@ class QuilOpenAL {
 
 // The process's one engine.
 QuilOpenAL *QuilGetEngine();
+
+// Opening the default device takes a while (the sound server's connection; with no device, the
+// probing of every back end), so the platform starts it ahead, on a thread of its own, while the
+// core loads: the next Init takes the device and context opened there, or fails as that opening
+// did, without opening again. Main thread; nothing while an opening is pending or untaken.
+void QuilPrepareDevice();
+// Main thread: waits for an opening started ahead and closes what no Init took; true when
+// there was such a device.
+bool QuilFinishPreparingDevice();
+// On the thread opening a device ahead, where the sound libraries' messages are kept, one a
+// line, for the Init that takes the device to log (the core's log may be changing on the main
+// thread meanwhile); null on every other thread.
+std::string *QuilMessagesKeptWhileOpening();
 
 #endif // KORVA_OPENAL_ENGINE_H

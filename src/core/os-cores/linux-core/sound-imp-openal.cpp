@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "core-state.h"
 #include "korva-math.h"
@@ -171,6 +172,10 @@ __attribute__((format(printf, 5, 6))) void LogAlsaError(const char *, int, const
     va_start(arguments, format);
     vsnprintf(text, sizeof(text), format, arguments);
     va_end(arguments);
+    if (std::string *kept = QuilMessagesKeptWhileOpening()) {
+        *kept += std::string("ALSA: ") + text + "\n";
+        return;
+    }
     if (kv && kv->Log)
         kv->Log(KV_LOG_INFO, "ALSA: %s", text);
 }

@@ -197,6 +197,27 @@ TEST(QuilOpenALSources, FewerSourcesShrinkTheChannelsAndTheirPlayableShare) {
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST(QuilPreparedDevice, InitTakesTheDeviceOpenedAheadAndFinishingClosesOneNobodyTook) {
+    SoundTestTable table;
+    RecordingLog log;
+    QuilOpenAL engine;
+    QuilPrepareDevice();
+    // One opening at a time: a second request while the first is pending changes nothing.
+    QuilPrepareDevice();
+    ASSERT_TRUE(engine.Init());
+    EXPECT_EQ(32, engine.ChannelCount());
+    EXPECT_FALSE(QuilFinishPreparingDevice()) << "Init left the device opened ahead";
+    // Started again after its shutdown, the engine opens a device of its own.
+    engine.Shutdown();
+    ASSERT_TRUE(engine.Init());
+    EXPECT_TRUE(alIsSource(engine.Channel(0)->source));
+    engine.Shutdown();
+    // Opened ahead and never taken: closed by the finishing call, once.
+    QuilPrepareDevice();
+    EXPECT_TRUE(QuilFinishPreparingDevice());
+    EXPECT_FALSE(QuilFinishPreparingDevice());
+}
+
 TEST_F(QuilOpenALTest, ShortSoundsAreUploadedPaddedToJustAbove2048Bytes) {
     struct Case {
         const char *file;
