@@ -134,6 +134,13 @@ class FrameDriverTest : public ::testing::Test {
 
     size_t Updates() const { return boot.program.updates.size(); }
 
+    // Waits, up to the deadline, for the frame thread to finish the core's shutdown.
+    static void AwaitShutdown(std::chrono::steady_clock::time_point deadline) {
+        while (!LinuxGetPlatformState()->shutdown_complete &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
     int CountLogLines(const std::string &text) {
         std::string log = boot.LogFileText();
         int count = 0;
@@ -379,9 +386,7 @@ TEST_F(FrameDriverTest, TheFrameThreadRunsFramesAndTheShutdownOnItself) {
     FrameThread frames;
     ASSERT_TRUE(frames.Start(&surface, 240));
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!LinuxGetPlatformState()->shutdown_complete &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    AwaitShutdown(deadline);
     // A few more ticks after the shutdown must not run it again.
     int ticks = frames.TickCount();
     while (frames.TickCount() < ticks + 3 && std::chrono::steady_clock::now() < deadline)
@@ -423,9 +428,7 @@ TEST_F(FrameDriverTest, APreparedFrameThreadTicksOnlyOnceStartedAndStopsWithoutE
     RecordingSurface other;
     EXPECT_FALSE(frames.Start(&other, 240));
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!LinuxGetPlatformState()->shutdown_complete &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    AwaitShutdown(deadline);
     frames.Stop();
     EXPECT_TRUE(LinuxGetPlatformState()->shutdown_complete);
     EXPECT_EQ(2, updates);
@@ -447,9 +450,7 @@ TEST_F(FrameDriverTest, TheFirstFrameFollowsTheSkippedTickAtOnceAndLaterFramesKe
     FrameThread frames;
     ASSERT_TRUE(frames.Start(&surface, 1));
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!LinuxGetPlatformState()->shutdown_complete &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    AwaitShutdown(deadline);
     frames.Stop();
     ASSERT_EQ(2u, idles_at_update.size());
     // The skipped tick, then the first frame with no wait between them.
