@@ -38,8 +38,10 @@ struct Preparer {
 };
 
 std::mutex prepare_lock;
-Preparer preparer;
+// The record before the thread, so that at the process's end the thread is joined before the
+// record it writes is destroyed.
 PreparedDevice prepared;
+Preparer preparer;
 
 PreparedDevice TakePreparedDevice() {
     std::lock_guard<std::mutex> hold(prepare_lock);
