@@ -1,9 +1,9 @@
 // startup-floor [width height]: the least a start of the game can take on this machine. It opens
 // the game's window with its GL context through the platform layer's own code (SDL video with
-// the context prepared ahead, then the window, as baron does, less the warm-up of the renderer's
-// draws, which a clear does not need), shows it, clears it to black, presents that one frame and
-// exits; the window is 1024 x 768 (the game's size) unless given. Prints the start-up trace as baron --exit-after-first-frame does, so bench/compare-runs
-// can set the two side by side. Exit codes: 0 done, 1 the window could not be opened, 2 bad
+// the context prepared ahead, then the window, as baron does), shows it as baron shows its
+// window (filled black by the X server), clears it to black, presents that one frame and exits;
+// the window is 1024 x 768 (the game's size) unless given. Prints the start-up trace as
+// baron --exit-after-first-frame does, so bench/compare-runs can set the two side by side. Exit codes: 0 done, 1 the window could not be opened, 2 bad
 // arguments, 77 no display to open a window on.
 #include <SDL.h>
 
@@ -47,6 +47,7 @@ int main(int argc, char **argv) {
             LinuxStartupMark("window created");
             SDL_ShowWindow(window.Window());
             SDL_RaiseWindow(window.Window());
+            window.FillBlack();
             LinuxStartupMark("window shown");
             window.LockContext();
             window.PrepareFrame();

@@ -190,9 +190,11 @@ bool AppShell::Begin() {
     state->controller = this;
     running_ = true;
 
-    // Ticks before the initialisation wait for the context lock, then present black.
-    frames_.Start(&window_, window_.RefreshRate());
+    // The context is taken before the frame thread starts: a tick that came first would present
+    // black (a full present) while the initialisation waited for it. Ticks before the
+    // initialisation wait for the context lock, then present black.
     window_.LockContext();
+    frames_.Start(&window_, window_.RefreshRate());
     bool initialised = LinuxInit();
     window_.UnlockContext();
     LinuxStartupMark("core initialised");
@@ -415,6 +417,7 @@ void AppShell::GoFullscreenMode(bool record_mode) {
             kv->Log(KV_LOG_WARNING, "AppShell::GoFullscreenMode %s", SDL_GetError());
         SDL_ShowWindow(window);
         SDL_RaiseWindow(window);
+        window_.FillBlack();
         LinuxStartupMark("window shown");
     }
     // Last: recording the mode waits for a running frame to end.
@@ -446,6 +449,7 @@ void AppShell::ShowWindowed() {
     SDL_SetWindowBordered(window, SDL_TRUE);
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
+    window_.FillBlack();
     LinuxStartupMark("window shown");
     RefitWhenFramed();
 }

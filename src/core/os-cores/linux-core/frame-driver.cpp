@@ -175,6 +175,11 @@ bool LinuxTick(FrameSurface *surface) {
     bool drew = false;
     if (kv_state.initialized) {
         SyncScreenToCurrentSize();
+        // Before the start's first frame (not the one skipped after the start's mode request):
+        // the clear is flushed at once, so the driver takes in the frame's memory while the
+        // program initialises instead of when the frame is presented.
+        if (state->frames_presented == 0 && state->skip_frames.load() == 0)
+            surface->ClearToBlack();
         drew = LinuxFrame();
         // A frame that applied a new size must leave the screen record holding it: the main
         // thread compares against it when the window changes display between two ticks.

@@ -577,6 +577,21 @@ void GLWindow::ClearToBlack() {
     gl_->BindFramebuffer(GL_FRAMEBUFFER, draw_framebuffer_);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
+    // A software driver clears on its own threads once flushed: the caller goes on meanwhile.
+    glFlush();
+}
+
+void GLWindow::FillBlack() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window_ || !SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    Display *display = info.info.x11.display;
+    ::Window window = info.info.x11.window;
+    XSetWindowBackground(display, window, BlackPixel(display, DefaultScreen(display)));
+    XClearWindow(display, window);
+    XSetWindowBackgroundPixmap(display, window, None);
+    XFlush(display);
 }
 
 void GLWindow::Present() {

@@ -51,6 +51,12 @@ class GLWindow : public FrameSurface {
     void Destroy();
 
     SDL_Window *Window() const { return window_; }
+    // Main thread, once the window shows: has the X server fill it with black, without waiting
+    // for the server. The window never shows what lay beneath it before the first frame, and the
+    // server's first drawing into the window is done while the game prepares that frame, not
+    // when the frame is presented. The background is black only for this fill (a resize does not
+    // flash black before the next frame). Nothing elsewhere than on X11.
+    void FillBlack();
     // The display's refresh rate, 0 when unknown.
     int RefreshRate() const;
 
@@ -73,7 +79,7 @@ class GLWindow : public FrameSurface {
     GLContextLock &ContextLock() { return lock_; }
 
     // FrameSurface. PrepareFrame answers 0 when the window's drawable has the game's size, else
-    // the backbuffer.
+    // the backbuffer. ClearToBlack hands the clear to the driver at once (a flush).
     void LockContext() override;
     void UnlockContext() override;
     uint32_t PrepareFrame() override;

@@ -99,6 +99,8 @@ class RecordingController : public LinuxWindowController {
 typedef std::vector<std::string> Calls;
 const Calls BLACK_TICK = {"lock", "prepare", "clear", "present", "unlock"};
 const Calls FRAME_TICK = {"lock", "prepare", "present", "unlock"};
+// The start's first engine frame: cleared (and flushed) before the program draws.
+const Calls FIRST_FRAME_TICK = {"lock", "prepare", "clear", "present", "unlock"};
 
 class FrameDriverTest : public ::testing::Test {
   protected:
@@ -207,7 +209,7 @@ TEST_F(FrameDriverTest, ARunToEndAfterItsFirstFrameShutsDownRightAfterPresenting
     EXPECT_FALSE(LinuxGetPlatformState()->shutdown_done);
     surface.Clear();
     LinuxTick(&surface);
-    EXPECT_EQ(FRAME_TICK, surface.Calls());
+    EXPECT_EQ(FIRST_FRAME_TICK, surface.Calls());
     EXPECT_EQ(1u, boot.program.draws.size());
     EXPECT_TRUE(LinuxGetPlatformState()->shutdown_complete);
     EXPECT_EQ(1, controller.terminations);
@@ -243,8 +245,24 @@ TEST_F(FrameDriverTest, TheFirstTickAndTheFirstAfterEachDisplayModeRequestRunNoE
     EXPECT_TRUE(controller.calls.empty());
     EXPECT_EQ(2, LinuxRunMainThreadQueue());
     EXPECT_EQ(Calls({"resize 800x600", "fullscreen"}), controller.calls);
-    // Every engine frame presents; the skipped one presents too.
-    EXPECT_EQ(5u * FRAME_TICK.size(), surface.Calls().size());
+    // Every engine frame presents; the skipped one presents too. Only the start's first engine
+    // frame is cleared ahead.
+    EXPECT_EQ(5u * FRAME_TICK.size() + 1u, surface.Calls().size());
+}
+
+TEST_F(FrameDriverTest, OnlyTheStartsFirstEngineFrameIsClearedAndBeforeTheProgramDraws) {
+    Boot();
+    LinuxTick(&surface); // skipped: no engine frame, nothing to clear ahead of
+    EXPECT_EQ(FRAME_TICK, surface.Calls());
+    Calls at_draw;
+    boot.program.draw_hook = [&](float) { at_draw = surface.Calls(); };
+    surface.Clear();
+    LinuxTick(&surface);
+    EXPECT_EQ(FIRST_FRAME_TICK, surface.Calls());
+    EXPECT_EQ(Calls({"lock", "prepare", "clear"}), at_draw);
+    surface.Clear();
+    LinuxTick(&surface);
+    EXPECT_EQ(FRAME_TICK, surface.Calls());
 }
 
 TEST_F(FrameDriverTest, TheTickThatAppliesANewSizeLeavesItInTheScreenRecord) {

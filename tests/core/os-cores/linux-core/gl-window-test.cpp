@@ -16,6 +16,7 @@
 
 // Last: Xlib's macros would clash with the headers above.
 #include <SDL_syswm.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -207,6 +208,48 @@ TEST_F(GLWindowTest, TheWindowTakesTheVisualItsContextIsPreparedFor) {
     window.LockContext();
     EXPECT_NE(nullptr, glGetString(GL_VERSION));
     window.UnlockContext();
+}
+
+// Counts the pixels of the window's top-left width x height that the server does not hold black.
+int CountNotBlack(Display *display, ::Window window, int width, int height) {
+    XImage *image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image)
+        return -1;
+    int not_black = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            not_black += (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
+    XDestroyImage(image);
+    return not_black;
+}
+
+// Shown, the window is filled black by the server whatever it showed (here: white drawn into it
+// first), before any frame is presented into it; the fill leaves the window without a
+// background, so a later expose (a resize) paints nothing over the last frame.
+TEST_F(GLWindowTest, FillBlackBlackensTheShownWindowAndLeavesNoBackground) {
+    ASSERT_TRUE(Create("black", 64, 48));
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window.Window(), &info));
+    if (info.subsystem != SDL_SYSWM_X11)
+        GTEST_SKIP() << "not an X11 window";
+    Display *display = info.info.x11.display;
+    ::Window x_window = info.info.x11.window;
+    GC gc = DefaultGC(display, DefaultScreen(display));
+    SDL_ShowWindow(window.Window());
+    XSetForeground(display, gc, 0xFFFFFF);
+    XFillRectangle(display, x_window, gc, 0, 0, 64, 48);
+    XSync(display, False);
+    ASSERT_EQ(64 * 48, CountNotBlack(display, x_window, 64, 48));
+
+    window.FillBlack();
+    XSync(display, False);
+    EXPECT_EQ(0, CountNotBlack(display, x_window, 64, 48));
+
+    XFillRectangle(display, x_window, gc, 0, 0, 64, 48);
+    XClearArea(display, x_window, 0, 0, 64, 48, False);
+    XSync(display, False);
+    EXPECT_EQ(64 * 48, CountNotBlack(display, x_window, 64, 48));
 }
 
 // GL answers only on a thread where a context is current.
