@@ -35,7 +35,6 @@ const int32_t kTestTextureSide = 1024;
 // rest in calls of this size.
 const int32_t kGatheredVertices = 65536;
 const int32_t kGatheredIndices = kGatheredVertices / 4 * 6;
-const uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 
 const char *GlErrorName(GLenum code) {
     switch (code) {
@@ -106,17 +105,6 @@ void LoadTransposed(const Matrix4 *matrix) {
     glLoadMatrixf(columns);
 }
 
-// Whether every vertex the indices name is opaque white.
-bool AllOpaqueWhite(const KvVertex *vertices, const uint16_t *indices, int32_t index_count) {
-    for (int32_t i = 0; i < index_count; i++) {
-        uint32_t colour;
-        memcpy(&colour, vertices[indices[i]].color_bytes, sizeof(colour));
-        if (colour != kOpaqueWhite)
-            return false;
-    }
-    return true;
-}
-
 template <typename Function> Function Lookup(const char *name) {
     return reinterpret_cast<Function>(LinuxGLProcAddress(name));
 }
@@ -127,7 +115,7 @@ RendImpOpenGL14::RendImpOpenGL14()
     : texture_env_(GL_MODULATE), near_plane_(0.1f), middle_plane_(0.5f), far_plane_(200.0f),
       bound_texture_(0), render_target_(nullptr), kv_(nullptr), state_(nullptr), params_(nullptr),
       blend_mode_(-1), pixel_filter_(-1), bgra_arrays_(false), gathered_vertex_count_(0),
-      gathered_index_count_(0), gathered_all_white_(true), gathering_(false), draw_calls_(0) {}
+      gathered_index_count_(0), gathering_(false), draw_calls_(0) {}
 
 // The single instance lives for the whole process, and GL objects need a current context to be
 // deleted, so the records are simply forgotten.
@@ -268,7 +256,6 @@ bool RendImpOpenGL14::Init(KvInterface *table, KvState *state, KvVideoParams *pa
         return false;
     params_->renderer_ready = true;
     gathered_vertex_count_ = gathered_index_count_ = 0;
-    gathered_all_white_ = true;
     if (!gathered_vertices_) {
         gathered_vertices_.reset(new KvVertex[(size_t)kGatheredVertices]);
         gathered_indices_.reset(new uint32_t[(size_t)kGatheredIndices]);
@@ -756,8 +743,6 @@ bool RendImpOpenGL14::Gather(const KvVertex *vertices, int32_t vertex_count,
 
     KvVertex *to = &gathered_vertices_[(size_t)gathered_vertex_count_];
     memcpy(to, vertices, sizeof(KvVertex) * (size_t)used);
-    gathered_all_white_ =
-        gathered_all_white_ && AllOpaqueWhite(vertices, indices, index_count);
     uint32_t *index_to = &gathered_indices_[(size_t)gathered_index_count_];
     const uint32_t base = (uint32_t)gathered_vertex_count_;
     for (int32_t i = 0; i < index_count; i++)
@@ -770,24 +755,19 @@ bool RendImpOpenGL14::Gather(const KvVertex *vertices, int32_t vertex_count,
 void RendImpOpenGL14::DrawGathered() {
     if (gathered_index_count_ == 0)
         return;
-    DrawArrays(gathered_vertices_.get(), gathered_indices_.get(), true, gathered_index_count_,
-               gathered_all_white_);
+    DrawArrays(gathered_vertices_.get(), gathered_indices_.get(), true, gathered_index_count_);
     gathered_vertex_count_ = gathered_index_count_ = 0;
-    gathered_all_white_ = true;
 }
 
 void RendImpOpenGL14::DrawArrays(const KvVertex *vertices, const void *indices, bool wide_indices,
-                                 int32_t index_count, bool all_white) {
-    // Opaque white modulates nothing: the draw goes without the colour array, one attribute
-    // less for every vertex the driver processes.
-    if (all_white) {
-        glDisableClientState(GL_COLOR_ARRAY);
-        glColor4ub(255, 255, 255, 255);
-    } else {
-        glEnableClientState(GL_COLOR_ARRAY);
-        // The colour bytes are B, G, R, A in memory, which GL_BGRA reads as they stand.
-        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(KvVertex), &vertices->color_bytes[0]);
-    }
+                                 int32_t index_count) {
+    // Every draw takes its colours from the array, opaque white ones too: one set of driver
+    // state for all of them, which a software driver compiles once (the start's first frame
+    // would otherwise compile a second for its first coloured draw; leaving the colours out of
+    // white draws saves nothing measurable).
+    glEnableClientState(GL_COLOR_ARRAY);
+    // The colour bytes are B, G, R, A in memory, which GL_BGRA reads as they stand.
+    glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(KvVertex), &vertices->color_bytes[0]);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glVertexPointer(3, GL_FLOAT, sizeof(KvVertex), &vertices->x);
@@ -805,8 +785,7 @@ void RendImpOpenGL14::DrawTriangles(const KvVertex *vertices, int32_t vertex_cou
         return;
     DrawGathered();
     if (bgra_arrays_) {
-        DrawArrays(vertices, indices, false, index_count,
-                   AllOpaqueWhite(vertices, indices, index_count));
+        DrawArrays(vertices, indices, false, index_count);
         return;
     }
     glBegin(GL_TRIANGLES);
@@ -896,27 +875,22 @@ void RendImpOpenGLWarmUp() {
     glTexCoordPointer(2, GL_FLOAT, sizeof(KvVertex), &vertices[0].u);
     glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(KvVertex), &vertices[0].color_bytes[0]);
 
+    glEnableClientState(GL_COLOR_ARRAY);
+
     struct Draw {
         bool textured;
-        bool colour_array; // else opaque white (DrawArrays' all-white case)
         GLenum destination; // GL_ONE_MINUS_SRC_ALPHA: normal blending; GL_ONE: additive
     };
     const Draw draws[] = {
-        {true, true, GL_ONE_MINUS_SRC_ALPHA}, {true, false, GL_ONE_MINUS_SRC_ALPHA},
-        {true, true, GL_ONE},                 {true, false, GL_ONE},
-        {false, true, GL_ONE_MINUS_SRC_ALPHA},
+        {true, GL_ONE_MINUS_SRC_ALPHA},
+        {true, GL_ONE},
+        {false, GL_ONE_MINUS_SRC_ALPHA},
     };
     for (const Draw &draw : draws) {
         if (draw.textured)
             glEnable(GL_TEXTURE_2D);
         else
             glDisable(GL_TEXTURE_2D);
-        if (draw.colour_array) {
-            glEnableClientState(GL_COLOR_ARRAY);
-        } else {
-            glDisableClientState(GL_COLOR_ARRAY);
-            glColor4ub(255, 255, 255, 255);
-        }
         glBlendFunc(GL_SRC_ALPHA, draw.destination);
         glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, indices);
     }

@@ -91,7 +91,7 @@ class RendImpOpenGL14 : public RendImp {
     // Draws what was gathered; first thing in every call that changes GL state or reads pixels.
     void DrawGathered();
     void DrawArrays(const KvVertex *vertices, const void *indices, bool wide_indices,
-                    int32_t index_count, bool all_white);
+                    int32_t index_count);
     void DeleteTexture(RendImpTexture *texture);
     int32_t ScreenWidth() const;
     int32_t ScreenHeight() const;
@@ -108,14 +108,12 @@ class RendImpOpenGL14 : public RendImp {
     int32_t blend_mode_;
     int32_t pixel_filter_;
     bool bgra_arrays_; // vertex colours can go to GL as a BGRA client array
-    // The gathered draw: its vertices, its indices (rebased onto them, so 32-bit), and whether
-    // every vertex is opaque white (drawn without a colour array then). Allocated once at Init
-    // and left uninitialised: memory is only touched as draws fill it.
+    // The gathered draw: its vertices and its indices (rebased onto them, so 32-bit). Allocated
+    // once at Init and left uninitialised: memory is only touched as draws fill it.
     std::unique_ptr<KvVertex[]> gathered_vertices_;
     std::unique_ptr<uint32_t[]> gathered_indices_;
     int32_t gathered_vertex_count_;
     int32_t gathered_index_count_;
-    bool gathered_all_white_;
     bool gathering_; // DrawTriangles is called from DrawBuffers
     int64_t draw_calls_;
     // Every record this renderer made and has not freed: hardware data is copied by value
