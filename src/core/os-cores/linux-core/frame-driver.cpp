@@ -210,6 +210,7 @@ bool FrameThread::Prepare() {
     if (thread_.joinable())
         return false;
     stop_ = false;
+    start_requested_ = false;
     thread_ = std::thread(&FrameThread::Run, this);
     return true;
 }
@@ -226,6 +227,7 @@ bool FrameThread::Start(FrameSurface *surface, int refresh_hz) {
         surface_ = surface;
         refresh_hz_ = refresh_hz;
     }
+    start_requested_ = true;
     start_changed_.notify_all();
     return true;
 }
@@ -239,6 +241,7 @@ void FrameThread::Stop() {
         stop_ = true;
         surface = surface_;
     }
+    start_requested_ = true;
     start_changed_.notify_all();
     if (surface)
         surface->WakeIdle();
@@ -249,7 +252,7 @@ void FrameThread::Stop() {
 
 void FrameThread::Run() {
     pthread_setname_np(pthread_self(), "frame");
-    LinuxPrefaultThreadHeap(kLinuxFrameHeapPrefaultBytes);
+    LinuxPrefaultThreadHeap(kLinuxFrameHeapPrefaultBytes, &start_requested_);
     LinuxStartupMark("frame heap ready");
     int refresh_hz = 0;
     {

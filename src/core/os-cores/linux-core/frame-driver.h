@@ -79,7 +79,7 @@ class FrameThread {
 
     // Main thread, before the window exists: starts the thread, which maps in the heap its first
     // frame fills (LinuxPrefaultThreadHeap) while the core and the GL driver load, then waits
-    // for Start. False when the thread runs already.
+    // for Start; a Start that comes first cuts that short. False when the thread runs already.
     bool Prepare();
     // Main thread: the ticks begin (on the prepared thread, or on a new one). refresh_hz of 0 or
     // less means 60. False without a surface or when ticks run already.
@@ -100,5 +100,7 @@ class FrameThread {
     int refresh_hz_ = 0;
     std::thread thread_;
     std::atomic<bool> stop_{false};
+    // Start or Stop was asked for: the heap need not be readied further.
+    std::atomic<bool> start_requested_{false};
     std::atomic<int> ticks_{0};
 };

@@ -44,17 +44,30 @@ size_t LinuxPopulatePages(void *start, size_t bytes) {
 #endif
 }
 
-void LinuxPrefaultThreadHeap(size_t bytes) {
+size_t LinuxPrefaultThreadHeap(size_t bytes, const std::atomic<bool> *stop) {
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // Below the size that gets a mapping of its own, so the block comes from the thread's heap.
     if (bytes == 0 || bytes >= (size_t)kLinuxHeapOwnMapBytes)
-        return;
-    void *block = malloc(bytes);
+        return 0;
+    char *block = (char *)malloc(bytes);
     if (!block)
-        return;
-    LinuxPopulatePages(block, bytes);
+        return 0;
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    size_t done = 0;
+    while (done < bytes && !(stop && stop->load())) {
+        size_t piece = bytes - done < kPopulatePiece ? bytes - done : kPopulatePiece;
+        LinuxPopulatePages(block + done, piece);
+        // A write to every page: where a hypervisor maps a page for the program only at its first
+        // write (after the system mapped it in), that write costs as much as a fault again.
+        for (size_t at = 0; at < piece; at += page)
+            ((volatile char *)block)[done + at] = 0;
+        done += piece;
+    }
     free(block);
+    return done;
 #else
     (void)bytes;
+    (void)stop;
+    return 0;
 #endif
 }

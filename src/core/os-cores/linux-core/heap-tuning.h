@@ -1,6 +1,7 @@
 // How the C library's heap behaves for a frame loop.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 // Main thread, first thing in main, before any other thread runs. The GL driver allocates and
@@ -14,14 +15,18 @@
 void LinuxTuneHeap();
 
 // A thread about to allocate much with some idle time first (the frame thread, before the core
-// is initialised) takes its first pages in one go: page faults cost about 10 us each in some
+// is initialised) takes its first pages ahead: page faults cost about 10 us each in some
 // virtual machines, and the first frame took thousands (the driver's textures, the scripts, the
-// fonts), while the system maps a range in bulk at about a tenth of that. Takes `bytes` from the
-// calling thread's heap, maps them in and gives them back: the heap keeps them (they stay below
-// kLinuxHeapKeptBytes), and the thread's next allocations reuse them. Does nothing where the C
-// library is not glibc, under the sanitizers (whose allocators keep freed blocks aside) or where
-// the kernel cannot map a range ahead (before Linux 5.14).
-void LinuxPrefaultThreadHeap(size_t bytes);
+// fonts), while the system maps a range in bulk at about a tenth of that. In such machines a
+// page the system mapped in still costs nearly a fault at the program's first write to it (the
+// hypervisor maps it for the program then), so every page is also written once. Takes `bytes`
+// from the calling thread's heap, maps them in a megabyte at a time and gives them back: the
+// heap keeps them (they stay below kLinuxHeapKeptBytes), and the thread's next allocations reuse
+// them. Stops between two megabytes once `stop` (when given) is set: the thread's real work
+// need not wait for the rest. Returns the bytes made ready. Does nothing (0) where the C library
+// is not glibc or under the sanitizers (whose allocators keep freed blocks aside); where the
+// kernel cannot map a range ahead (before Linux 5.14) the writes alone map the pages.
+size_t LinuxPrefaultThreadHeap(size_t bytes, const std::atomic<bool> *stop = nullptr);
 
 // Maps in the whole pages of [start, start + bytes) for writing, a megabyte at a time (a
 // mapping change elsewhere in the process waits for at most one piece). Returns the bytes

@@ -1,6 +1,7 @@
 // Mapping pages in ahead: the pages of a range are in once it returns (touching them takes
 // hardly any faults), what they hold is left as it was, only whole pages inside the range are
-// asked for; and a thread's heap mapped in ahead serves its next allocations without faults.
+// asked for; a thread's heap mapped in ahead serves its next allocations without faults; and the
+// readying stops when asked to.
 #include "heap-tuning.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -113,6 +115,24 @@ TEST(HeapTuningTest, AThreadsHeapMappedInAheadServesItsNextAllocations) {
     second.join();
     EXPECT_LT(ahead, (long)(block / kPage) / 8);
     EXPECT_GT(cold, (long)(block / kPage) / 2);
+#endif
+}
+
+// The heap made ready ahead is all asked for, unless the caller's work begins first: a stop
+// set before the start readies nothing, and a size that would get a mapping of its own (which
+// the heap would not keep) is not readied at all.
+TEST(HeapTuningTest, APrefaultReadiesWhatItIsAskedForUnlessStopped) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators keep freed blocks aside";
+#else
+    LinuxTuneHeap();
+    const size_t bytes = 3 * 1024 * 1024 + 512 * 1024;
+    std::atomic<bool> stop{true};
+    EXPECT_EQ(0u, LinuxPrefaultThreadHeap(bytes, &stop));
+    stop = false;
+    EXPECT_EQ(bytes, LinuxPrefaultThreadHeap(bytes, &stop));
+    EXPECT_EQ(bytes, LinuxPrefaultThreadHeap(bytes));
+    EXPECT_EQ(0u, LinuxPrefaultThreadHeap((size_t)kLinuxHeapOwnMapBytes));
 #endif
 }
 
