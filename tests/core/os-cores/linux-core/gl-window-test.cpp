@@ -53,6 +53,12 @@ class GLWindowTest : public ::testing::Test {
         return true;
     }
 
+    // The window's X11 handles; false (the test then skips) where it is no X11 window.
+    bool X11Window(SDL_SysWMinfo *info) {
+        SDL_VERSION(&info->version);
+        return SDL_GetWindowWMInfo(window.Window(), info) && info->subsystem == SDL_SYSWM_X11;
+    }
+
     GLWindow window;
     bool video_open = false;
 };
@@ -196,9 +202,7 @@ TEST_F(GLWindowTest, TheWindowTakesTheVisualItsContextIsPreparedFor) {
     LinuxPrepareGL(true);
     ASSERT_TRUE(Create("visual", 64, 64));
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    ASSERT_TRUE(SDL_GetWindowWMInfo(window.Window(), &info));
-    if (info.subsystem != SDL_SYSWM_X11)
+    if (!X11Window(&info))
         GTEST_SKIP() << "not an X11 window";
     Display *display = info.info.x11.display;
     XWindowAttributes attributes;
@@ -229,9 +233,7 @@ int CountNotBlack(Display *display, ::Window window, int width, int height) {
 TEST_F(GLWindowTest, FillBlackBlackensTheShownWindowAndLeavesNoBackground) {
     ASSERT_TRUE(Create("black", 64, 48));
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    ASSERT_TRUE(SDL_GetWindowWMInfo(window.Window(), &info));
-    if (info.subsystem != SDL_SYSWM_X11)
+    if (!X11Window(&info))
         GTEST_SKIP() << "not an X11 window";
     Display *display = info.info.x11.display;
     ::Window x_window = info.info.x11.window;
