@@ -3,8 +3,9 @@
 // the context prepared ahead, then the window, as baron does), shows it as baron shows its
 // window (filled black by the X server), clears it to black, presents that one frame and exits;
 // the window is 1024 x 768 (the game's size) unless given. Prints the start-up trace as
-// baron --exit-after-first-frame does, so bench/compare-runs can set the two side by side. Exit codes: 0 done, 1 the window could not be opened, 2 bad
-// arguments, 77 no display to open a window on.
+// baron --exit-after-first-frame does, so bench/compare-runs can set the two side by side.
+// Exit codes: 0 done, 1 the window could not be opened, 2 bad arguments, 77 no display to open
+// a window on.
 #include <SDL.h>
 
 #include <cstdio>

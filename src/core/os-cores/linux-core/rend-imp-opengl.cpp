@@ -874,7 +874,6 @@ void RendImpOpenGLWarmUp() {
     glVertexPointer(3, GL_FLOAT, sizeof(KvVertex), &vertices[0].x);
     glTexCoordPointer(2, GL_FLOAT, sizeof(KvVertex), &vertices[0].u);
     glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(KvVertex), &vertices[0].color_bytes[0]);
-
     glEnableClientState(GL_COLOR_ARRAY);
 
     struct Draw {
