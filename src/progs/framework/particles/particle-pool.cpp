@@ -61,12 +61,7 @@ ParticlePool::ParticlePool() : active(Particle()), free(Particle()), dummy(Parti
     ResetSharedParticleGraphs();
 }
 
-ParticlePool::ParticlePool(int capacity_) : active(Particle()), free(Particle()), dummy(Particle()) {
-    MakeEmptyList(&active);
-    MakeEmptyList(&free);
-    MakeEmptyList(&dummy);
-    Init(capacity_);
-}
+ParticlePool::ParticlePool(int capacity_) : ParticlePool() { Init(capacity_); }
 
 ParticlePool::~ParticlePool() {
     ReleaseStorage();

@@ -99,8 +99,9 @@ class RecordingController : public LinuxWindowController {
 typedef std::vector<std::string> Calls;
 const Calls BLACK_TICK = {"lock", "prepare", "clear", "present", "unlock"};
 const Calls FRAME_TICK = {"lock", "prepare", "present", "unlock"};
-// The start's first engine frame: cleared (and flushed) before the program draws.
-const Calls FIRST_FRAME_TICK = {"lock", "prepare", "clear", "present", "unlock"};
+// The start's first engine frame: cleared (and flushed) before the program draws, so its calls
+// are those of a black tick.
+const Calls FIRST_FRAME_TICK = BLACK_TICK;
 
 class FrameDriverTest : public ::testing::Test {
   protected:
