@@ -26,10 +26,14 @@ class ResGenPakTest : public ::testing::Test {
         delete log;
     }
 
-    int Pak(const std::string &out, const std::string &folders) {
+    // What the writer says on its error stream goes to `errors` when given.
+    int Pak(const std::string &out, const std::string &folders, std::string *errors = nullptr) {
+        const std::string error_file = tree->Root() + "/res-gen-errors.txt";
         std::string command = std::string(KV_RES_GEN_PATH) + " pak " + out + " " + folders +
-                              " 2>/dev/null";
+                              " 2>" + error_file;
         int status = system(command.c_str());
+        if (errors != nullptr)
+            *errors = TempTree::Read(error_file);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -87,19 +91,37 @@ TEST_F(ResGenPakTest, APackageThatCannotBeMadeWholeIsNotWritten) {
     ASSERT_TRUE(TempTree::Write(a + "/same.xml", "a"));
     ASSERT_TRUE(TempTree::Write(b + "/same.xml", "b"));
     const std::string part(200, 'n'); // 602 characters below "long"
+    const std::string cased = tree->Root() + "/cased";
+    ASSERT_TRUE(TempTree::Write(cased + "/worlds/First.xml", "upper"));
+    ASSERT_TRUE(TempTree::Write(cased + "/worlds/first.xml", "lower"));
+    const std::string cased_apart = tree->Root() + "/cased-apart";
+    ASSERT_TRUE(TempTree::Write(cased_apart + "/one/Sky.png", "one"));
+    ASSERT_TRUE(TempTree::Write(tree->Root() + "/cased-other/one/sky.png", "other"));
     ASSERT_TRUE(TempTree::Write(tree->Root() + "/long/" + part + "/" + part + "/" + part, "x"));
     struct Case {
         const char *what;
         std::string folders;
+        const char *named[2]; // what the message must name
     } cases[] = {
-        {"a name in two folders", a + " " + b},
-        {"a name longer than the reader takes", tree->Root() + "/long"},
-        {"a folder that does not exist", tree->Root() + "/missing"},
+        {"a name in two folders", a + " " + b, {"same.xml", nullptr}},
+        {"a name longer than the reader takes", tree->Root() + "/long", {nullptr, nullptr}},
+        {"a folder that does not exist", tree->Root() + "/missing", {nullptr, nullptr}},
+        {"two names that differ only in case", cased, {"worlds/First.xml", "worlds/first.xml"}},
+        {"names that differ only in case, from two folders",
+         cased_apart + " " + tree->Root() + "/cased-other",
+         {"one/Sky.png", "one/sky.png"}},
     };
     for (const Case &c : cases) {
         std::string out = tree->Root() + "/out.pak";
-        EXPECT_EQ(Pak(out, c.folders), 1) << c.what;
+        std::string errors;
+        EXPECT_EQ(Pak(out, c.folders, &errors), 1) << c.what;
         EXPECT_FALSE(TempTree::Exists(out)) << c.what;
+        for (const char *name : c.named) {
+            if (name != nullptr) {
+                EXPECT_NE(errors.find(std::string("'") + name + "'"), std::string::npos)
+                    << c.what << ": " << errors;
+            }
+        }
     }
 }
 

@@ -1,8 +1,10 @@
 // res-gen pak <out.pak> <folder>...: packs every regular file below the folders into one
 // package in the engine's own layout (src/core/indie/pak.h), members named by their path below
 // their folder with '/' between folders. Members are written in byte order of their names, so
-// two runs over the same files give the same bytes. A name found in two folders, a name longer
-// than the engine reads, or a package past 4 GiB is refused and nothing is written.
+// two runs over the same files give the same bytes. A name found in two folders, two names that
+// differ only in case (the engine's reader matches names ignoring ASCII case, so it would serve
+// the first for both), a name longer than the engine reads, or a package past 4 GiB is refused
+// and nothing is written.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -60,6 +62,29 @@ bool Collect(const std::string &folder, const std::string &prefix, Members *memb
     return true;
 }
 
+// The reader compares member names with strcasecmp in the C locale: ASCII letters only.
+std::string FoldCase(const std::string &name) {
+    std::string folded = name;
+    for (char &c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    return folded;
+}
+
+bool NamesDifferBeyondCase(const Members &members) {
+    std::map<std::string, std::string> by_folded;
+    for (const auto &member : members) {
+        auto added = by_folded.emplace(FoldCase(member.first), member.first);
+        if (!added.second) {
+            fprintf(stderr, "res-gen: error: '%s' and '%s' differ only in case; the game could "
+                            "read only one of them\n",
+                    added.first->second.c_str(), member.first.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 bool ReadWhole(const std::string &path, std::string *bytes) {
     FILE *file = fopen(path.c_str(), "rb");
     if (!file) {
@@ -87,6 +112,8 @@ int Pak(const std::string &out, const std::vector<std::string> &folders) {
     for (const std::string &folder : folders)
         if (!Collect(folder, "", &members))
             return 1;
+    if (!NamesDifferBeyondCase(members))
+        return 1;
     std::string data;
     std::string directory;
     Put32(&directory, members.size());
