@@ -1,0 +1,37 @@
+# cmake -DTREE=<folder> -DMANIFEST=<file> [-DKEEP=<folder below TREE>] -P prune-tree.cmake
+# Removes every file below TREE that MANIFEST does not list (one path below TREE a line), and the
+# folders that this leaves empty, so that the tree holds what its sources and generators make and
+# nothing that was removed from them. Files below KEEP stay whether listed or not: there the
+# developer's editors save their own work.
+if(NOT TREE OR NOT MANIFEST)
+  message(FATAL_ERROR "prune-tree: TREE and MANIFEST are required")
+endif()
+if(NOT EXISTS ${TREE})
+  return()
+endif()
+file(STRINGS ${MANIFEST} listed)
+file(GLOB_RECURSE present RELATIVE ${TREE} LIST_DIRECTORIES false ${TREE}/*)
+set(emptied)
+foreach(path IN LISTS present)
+  if(KEEP AND path MATCHES "^${KEEP}/")
+    continue()
+  endif()
+  list(FIND listed "${path}" index)
+  if(index EQUAL -1)
+    message(STATUS "Removing ${path}: no longer made by the build")
+    file(REMOVE ${TREE}/${path})
+    get_filename_component(folder ${path} DIRECTORY)
+    list(APPEND emptied ${folder})
+  endif()
+endforeach()
+# Folders left empty go too, from the deepest up.
+foreach(folder IN LISTS emptied)
+  while(folder)
+    file(GLOB entries ${TREE}/${folder}/*)
+    if(entries OR NOT IS_DIRECTORY ${TREE}/${folder})
+      break()
+    endif()
+    file(REMOVE_RECURSE ${TREE}/${folder})
+    get_filename_component(folder ${folder} DIRECTORY)
+  endwhile()
+endforeach()
