@@ -1,6 +1,7 @@
 // The demo content as baron finds it in the assembled tree: data.pak lists every actor and world
 // file written under res/data, the console font draws every printable character, and each
-// terrain has its two backgrounds.
+// terrain has its two backgrounds, and every achievement the code awards is in the game's list
+// with a medal.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -11,7 +12,9 @@
 
 #include "baron-core.h"
 #include "bitmap.h"
+#include "data-man.h"
 #include "font.h"
+#include "physics/achievement-ids.h"
 
 namespace {
 
@@ -106,6 +109,24 @@ TEST_F(BaronContentTest, EveryTerrainHasItsBackgroundAndItsSmallCopy) {
     }
     core.Shutdown();
     ExpectNoFaultLogged(core.LogFileText());
+}
+
+TEST_F(BaronContentTest, EveryAchievementTheCodeAwardsIsListedWithItsMedal) {
+    DataManDatabase *database = g_DataMan.GetDatabase("achievements/achievements.xml");
+    ASSERT_NE(nullptr, database);
+    for (const char *id : AchievementIds::kAwarded) {
+        SCOPED_TRACE(id);
+        const char *name = database->GetValue("ACHIEVEMENTS", id, "name");
+        ASSERT_NE(nullptr, name);
+        EXPECT_STRNE("", name);
+        EXPECT_NE(nullptr, database->GetValue("ACHIEVEMENTS", id, "desc_pre"));
+        const char *icon = database->GetValue("ACHIEVEMENTS", id, "icon");
+        ASSERT_NE(nullptr, icon);
+        KvBitmap *medal = kv->LoadBitmap(icon, KV_CACHE_FULL_DATA);
+        EXPECT_NE(nullptr, medal) << icon;
+        if (medal != nullptr)
+            kv->ReleaseBitmap(medal);
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "meta/achievement-gate.h"
 #include "particles/particle-graph.h"
 #include "particles/particle-pool.h"
+#include "physics/achievement-ids.h"
 #include "physics/actor.h"
 
 namespace {
@@ -37,7 +38,7 @@ void BaronTumblePhysicsEventListener::OnActorDestroyed(Actor *actor) {
         return;
     if (g_ActiveProfile != nullptr &&
         g_ActiveProfile->ChangeStatisticsInt("ENEMIES_DESTROYED", 1) >= kKillsForAchievement)
-        g_AchievementGate.Unlock("DESTROYED_1000");
+        g_AchievementGate.Unlock(AchievementIds::kDestroyed1000);
 
     int previous = game->comboCount;
     int combo = ++game->comboCount;
@@ -48,9 +49,9 @@ void BaronTumblePhysicsEventListener::OnActorDestroyed(Actor *actor) {
     if (g_ActiveProfile != nullptr)
         g_ActiveProfile->ChangeStatisticsInt(OwnedString::Format("COMBO_%dXs", combo).CStr(), 1);
     if (combo == 4)
-        g_AchievementGate.Unlock("COMBO4X");
+        g_AchievementGate.Unlock(AchievementIds::kCombo4x);
     else if (combo == 6)
-        g_AchievementGate.Unlock("COMBO6X");
+        g_AchievementGate.Unlock(AchievementIds::kCombo6x);
 
     PhysicsManager &world = game->world;
     if (combo % game->killsPerExtraRock == 0 && !game->WorldTagExists("NO_EXTRA_ROCKS"))

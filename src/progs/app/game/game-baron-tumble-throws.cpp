@@ -11,6 +11,7 @@
 #include "managers/profile.h"
 #include "meta/achievement-gate.h"
 #include "meta/wardrobe.h"
+#include "physics/achievement-ids.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
 #include "physics/shape-cache.h"
@@ -70,7 +71,7 @@ void GameBaronTumble::AddAmmo(const char *name, float progress) {
         return;
     if (KV_StrEqual(name, "ROCK_EXTRA")) {
         if (++extraRocksThisLevel == kExtraRocksForAchievement)
-            g_AchievementGate.Unlock("FIVE_EXTRA_ROCKS");
+            g_AchievementGate.Unlock(AchievementIds::kFiveExtraRocks);
         if (ammoQueue.Count() == 0 && g_Wardrobe.HasEffect("LAST_ROCK_IS_DIAMOND"))
             name = "DIAMOND";
         else if (g_Wardrobe.HasEffect("CANDY_INSTEAD_ROCKS"))
@@ -202,7 +203,7 @@ void GameBaronTumble::Throw() {
     throwsThisLevel += 1;
     if (g_ActiveProfile != nullptr &&
         g_ActiveProfile->ChangeStatisticsInt("TOTAL_THROWS", 1) >= kThrowsForAchievement)
-        g_AchievementGate.Unlock("THROWN_1000");
+        g_AchievementGate.Unlock(AchievementIds::kThrown1000);
 }
 
 bool GameBaronTumble::TryRelease(KvEvent *event) {

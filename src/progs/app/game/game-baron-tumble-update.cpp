@@ -14,6 +14,7 @@
 #include "meta/achievement-gate.h"
 #include "particles/particle-draw.h"
 #include "particles/particle-pool.h"
+#include "physics/achievement-ids.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
 #include "physics/shape-cache.h"
@@ -363,9 +364,9 @@ void GameBaronTumble::DecideLevelEnd(float dt) {
 void GameBaronTumble::WinLevel() {
     levelRunning = false;
     if (throwsThisLevel == 1)
-        g_AchievementGate.Unlock("ONE_THROW_WIN");
+        g_AchievementGate.Unlock(AchievementIds::kOneThrowWin);
     if (ammoLeft > ammoInitial)
-        g_AchievementGate.Unlock("MORE_THROWS_LEFT");
+        g_AchievementGate.Unlock(AchievementIds::kMoreThrowsLeft);
     HeadMedium.SetEmotionTime(-2.0f);
     AddStatistic("WINS", 1);
 
@@ -387,9 +388,9 @@ void GameBaronTumble::WinLevel() {
     if (WorldTagExists("BOSS_FIGHT")) {
         OwnedString map = g_WorldMap.GetCurrentMapName();
         if (map.Equals("map-1"))
-            g_AchievementGate.Unlock("WORLD_ENDED");
+            g_AchievementGate.Unlock(AchievementIds::kWorldEnded);
         else if (map.Equals("map-2"))
-            g_AchievementGate.Unlock("SECRET_WORLD");
+            g_AchievementGate.Unlock(AchievementIds::kSecretWorld);
         if (MapProgress *progress = GetMapProgress()) {
             progress->TriggerUnlock("CreditsUnlock");
             progress->TriggerUnlock("BossWon");

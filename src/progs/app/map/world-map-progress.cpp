@@ -13,6 +13,7 @@
 #include "map/world-map.h"
 #include "meta/achievement-gate.h"
 #include "meta/wardrobe.h"
+#include "physics/achievement-ids.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 
@@ -347,7 +348,7 @@ void WorldMap::SaveProgress() {
         g_ActiveProfile->SetStatisticsInt(OwnedString::Format("Progress_%s", map).Get(),
                                           conquered * 100 / count);
     if (conquered == count && name.Equals("map-2"))
-        g_AchievementGate.Unlock("SECRET_WORLD");
+        g_AchievementGate.Unlock(AchievementIds::kSecretWorld);
     g_ProfileManager.SaveProfiles();
 }
 

@@ -19,6 +19,7 @@
 #include "meta/achievement-gate.h"
 #include "particles/particle-graph.h"
 #include "particles/particle.h"
+#include "physics/achievement-ids.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
 
@@ -413,7 +414,7 @@ void ScreenHallOfDiamonds::Draw(float) {
     g_ScreenManager.SetCompText(GetComp("Diamonds"), "%d / %d", diamondsWon, diamondsTotal);
     // With nothing to collect there is nothing completed either.
     if (diamondsTotal > 0 && diamondsWon >= diamondsTotal) {
-        g_AchievementGate.Unlock("DIAMONDS");
+        g_AchievementGate.Unlock(AchievementIds::kDiamonds);
         Profile *profile = g_ActiveProfile;
         int minutes = profile != nullptr ? profile->GetActiveTime() / 100000 : 0;
         int wins = profile != nullptr ? profile->GetStatisticsInt("WINS") : 0;

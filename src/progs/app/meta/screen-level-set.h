@@ -9,6 +9,7 @@
 
 #include "korva-string.h"
 #include "particles/particle-pool.h"
+#include "physics/achievement-ids.h"
 #include "screens/screen.h"
 
 class ScreenLevelSetTemplate : public Screen {
@@ -71,12 +72,14 @@ class ScreenLevelSetBigRock : public ScreenLevelSetTemplate {
 
 class ScreenLevelSetBomb : public ScreenLevelSetTemplate {
   public:
-    ScreenLevelSetBomb() { SetUp("LevelSetBomb", "bomb", "purple", "GRENADIER"); }
+    ScreenLevelSetBomb() { SetUp("LevelSetBomb", "bomb", "purple", AchievementIds::kGrenadier); }
 };
 
 class ScreenLevelSetOneRock : public ScreenLevelSetTemplate {
   public:
-    ScreenLevelSetOneRock() { SetUp("LevelSetOneRock", "one-rock", "white", "ONE_ROCK_MASTER"); }
+    ScreenLevelSetOneRock() {
+        SetUp("LevelSetOneRock", "one-rock", "white", AchievementIds::kOneRockMaster);
+    }
 };
 
 extern ScreenLevelSetMonocle g_ScreenLevelSetMonocle;

@@ -2,6 +2,7 @@
 // its own destruction.
 #include "draw.h"
 #include "korva-interface.h"
+#include "physics/achievement-ids.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
 #include "physics/game-behaviors.h"
@@ -93,15 +94,15 @@ bool ActorBehaviorSwing::OnContact(Actor *, Actor *other, b2Contact *) {
     world->DestroyActor(other);
     if (!game->WorldTagExists(kNoExtraRocksTag))
         game->AddFlyingAmmo(kExtraRock, world->WorldToScreen(other->GetPosition()));
-    PhysicsServices::UnlockAchievementThroughGate("HEAD_SHOT");
+    PhysicsServices::UnlockAchievementThroughGate(AchievementIds::kHeadShot);
     PhysicsServices::PlaySound(kv->GetSound(kExtraRockSound), 1.0f, 0.0f, 1.0f);
     if (game->AddHeadShot() == kHeadShotsForAchievement)
-        PhysicsServices::UnlockAchievementThroughGate("THREE_HEAD_SHOTS");
+        PhysicsServices::UnlockAchievementThroughGate(AchievementIds::kThreeHeadShots);
     return true;
 }
 
 bool ActorBehaviorSwing::OnDestroy(Actor *) {
-    PhysicsServices::UnlockAchievement("SELF_DESTRUCT");
+    PhysicsServices::UnlockAchievement(AchievementIds::kSelfDestruct);
     // An automatic test starts the level again rather than wait in a level it cannot win.
     if (PhysicsServices::IsAutoPlayerActive())
         PhysicsServices::ClickComponent(kGameScreen, kRestartComponent, kLeftButton);
