@@ -25,11 +25,14 @@ class GatedScreen : public Screen {
     explicit GatedScreen(const char *screen_name) { SetName(screen_name); }
     bool Load() override {
         started = true;
+        // Read on the loader's own thread, which is the one that sets the flag.
+        saw_all_preloaded = g_ScreenManager.all_screens_preloaded.load();
         while (!gate)
             std::this_thread::yield();
         return true;
     }
     std::atomic<bool> started{false};
+    std::atomic<bool> saw_all_preloaded{false};
     std::atomic<bool> gate{true};
 };
 
@@ -59,6 +62,7 @@ class LoaderTest : public FrontEndTest {
         for (GatedScreen *screen : {&gated_a, &gated_b}) {
             screen->gate = true;
             screen->started = false;
+            screen->saw_all_preloaded = false;
         }
         // The thread reads the interface table, which the next boot rewrites.
         EXPECT_TRUE(CoreBoot::WaitForEngineThreads());
@@ -93,7 +97,6 @@ TEST_F(LoaderTest, StartsASecondAfterHalfTheFadeInPreloadsEveryScreenAndCountsIt
     EXPECT_GE(waited, 1130);
     EXPECT_LE(waited, 1200);
     EXPECT_GE(g_ScreenLoading.screen_time, 1.0f);
-    EXPECT_FALSE(g_ScreenManager.all_screens_preloaded);
 
     // The frames go on while it works.
     for (int i = 0; i < 5; i++)
@@ -101,6 +104,11 @@ TEST_F(LoaderTest, StartsASecondAfterHalfTheFadeInPreloadsEveryScreenAndCountsIt
     ASSERT_TRUE(WaitFor([] { return g_ScreenManager.GetLoadingCount() == 0; }));
     EXPECT_TRUE(g_ScreenManager.all_screens_preloaded);
     EXPECT_TRUE(gated_a.preloaded && gated_b.preloaded);
+    // Not before the last screen: while these loaded, the flag was still down. (Read after the
+    // frame that started the thread, it could already be up: the thread's sleeps take no time on
+    // the test clock.)
+    EXPECT_FALSE(gated_a.saw_all_preloaded);
+    EXPECT_FALSE(gated_b.saw_all_preloaded);
     EXPECT_EQ((std::vector<std::string>{"Spawned loading thread.\n"}), [this] {
         std::vector<std::string> spawned;
         for (const std::string &line : Texts("Print"))
