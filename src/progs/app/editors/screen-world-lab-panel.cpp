@@ -31,7 +31,9 @@ void ScreenWorldLabPanel::Draw(float dt) {
 }
 
 void ScreenWorldLabPanel::RecalculateBounds() {
-    editor_->world.CalculateBounds();
+    // A world without terrain keeps its bounds (the calculation says why).
+    if (!editor_->world.CalculateBounds())
+        return;
     editor_->world.FitViewToBounds();
     kv->Popup(KV_LOG_INFO, "New bounds calculated.");
 }

@@ -22,7 +22,7 @@ class ScreenWorldLabPanel : public Screen {
 
   protected:
     // "CalculateBounds": the world's bounds from its terrain, the view fitted to them, and a
-    // popup saying so.
+    // popup saying so; a world without terrain keeps its bounds and view.
     void RecalculateBounds();
 
     ScreenWorldLab *editor_;

@@ -66,30 +66,93 @@ void PhysicsManager::FitViewToBounds() {
     SetZoom(fitted);
 }
 
-void PhysicsManager::CalculateBounds() {
+namespace {
+
+// What holds the level up: terrain pieces of any outline, and every chain.
+bool IsTerrain(const ActorShape *shape) {
+    return shape != nullptr &&
+           (shape->kind == SHAPE_CHAIN || KV_StrEqual(shape->category.CStr(), "TERRAIN"));
+}
+
+// A box in world units, grown point by point.
+struct Extent {
+    float x1, y1, x2, y2;
+    void Add(float x, float y) {
+        x1 = std::min(x1, x);
+        y1 = std::min(y1, y);
+        x2 = std::max(x2, x);
+        y2 = std::max(y2, y);
+    }
+};
+
+// Where a terrain actor reaches: its fixtures, and its picture as drawn (turned and scaled with
+// the actor), which may reach further than the outline.
+void AddTerrainExtent(b2Body *body, const Actor *actor, float units_per_pixel, Extent *extent) {
+    const b2Transform &transform = body->GetTransform();
+    for (b2Fixture *fixture = body->GetFixtureList(); fixture != nullptr;
+         fixture = fixture->GetNext()) {
+        const b2Shape *shape = fixture->GetShape();
+        // Box2D's boxes include the thin skin it keeps around edges and polygons; the outline
+        // is what the actor file gives.
+        float skin = shape->GetType() == b2Shape::e_circle ? 0.0f : shape->m_radius;
+        for (int child = 0; child < shape->GetChildCount(); child++) {
+            b2AABB box;
+            shape->ComputeAABB(&box, transform, child);
+            extent->Add(box.lowerBound.x + skin, box.lowerBound.y + skin);
+            extent->Add(box.upperBound.x - skin, box.upperBound.y - skin);
+        }
+    }
+    const KvBitmap *bitmap = actor->shape->bitmap;
+    if (bitmap == nullptr || bitmap->width <= 0 || bitmap->height <= 0)
+        return;
+    float s = units_per_pixel * actor->scale;
+    float half_w = s * (float)bitmap->width * 0.5f;
+    float half_h = s * (float)bitmap->height * 0.5f;
+    for (float cx : {-half_w, half_w}) {
+        for (float cy : {-half_h, half_h}) {
+            b2Vec2 corner = b2Mul(transform.q, b2Vec2(cx, cy)) + transform.p;
+            extent->Add(corner.x, corner.y);
+        }
+    }
+}
+
+} // namespace
+
+void PhysicsManager::SetBoundsAndViews(const WorldRect &bounds) {
+    worldBounds = bounds;
+    view16x9 = bounds;
+    float width = bounds.x2 - bounds.x1;
+    float centre_y = (bounds.y1 + bounds.y2) * 0.5f;
+    view4x3 = WorldRect(bounds.x1, centre_y - 3.0f * width / 8.0f, bounds.x2,
+                        centre_y + 3.0f * width / 8.0f);
+}
+
+bool PhysicsManager::CalculateBounds() {
     // The origin is always inside.
-    float x1 = 0.0f, y1 = 0.0f, x2 = 0.0f, y2 = 0.0f;
+    Extent extent = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool found = false;
     for (b2Body *body = world != nullptr ? world->GetBodyList() : nullptr; body != nullptr;
          body = body->GetNext()) {
         const Actor *actor = b2compat::GetActor(body);
-        const ActorShape *shape = actor != nullptr ? actor->shape : nullptr;
-        if (shape == nullptr || shape->kind != SHAPE_CHAIN || shape->bitmap == nullptr)
+        if (actor == nullptr || !IsTerrain(actor->shape))
             continue;
-        const b2Vec2 &p = body->GetPosition();
-        float half_w = unitsPerPixel * (float)shape->bitmap->width * 0.5f;
-        float half_h = unitsPerPixel * (float)shape->bitmap->height * 0.5f;
-        x1 = std::min(x1, p.x - half_w);
-        x2 = std::max(x2, p.x + half_w);
-        y1 = std::min(y1, p.y - half_h);
-        y2 = std::max(y2, p.y + half_h);
+        AddTerrainExtent(body, actor, unitsPerPixel, &extent);
+        found = true;
     }
-    // 4:3, measured up from the bottom of the terrain.
-    y1 = y2 - (x2 - x1) / 4.0f * 3.0f;
-    float w = x2 - x1;
-    float cy = (y1 + y2) * 0.5f;
-    view16x9 = WorldRect(x1, cy - w * 9.0f / 32.0f, x2, cy + w * 9.0f / 32.0f);
-    view4x3 = WorldRect(x1, cy - w * 3.0f / 8.0f, x2, cy + w * 3.0f / 8.0f);
-    worldBounds = view16x9;
+    float w = extent.x2 - extent.x1;
+    if (!found || !(w > 0.0f) || !std::isfinite(w) || !std::isfinite(extent.y2)) {
+        const WorldRect &b = worldBounds;
+        kv->Popup(KV_LOG_WARNING,
+                  "PhysicsManager::CalculateBounds: the world has no terrain to take bounds "
+                  "from; it keeps its bounds (%g, %g, %g, %g).",
+                  (double)b.x1, (double)b.y1, (double)b.x2, (double)b.y2);
+        return false;
+    }
+    // 4:3, measured up from the bottom of the terrain: what the player's screen shows, and the
+    // world ends no higher than the terrain's bottom, so nothing on the terrain falls out of it.
+    // These are the bounds as a world file keeps them, so the rectangles are those a load makes.
+    SetBoundsAndViews(WorldRect(extent.x1, extent.y2 - w * 3.0f / 4.0f, extent.x2, extent.y2));
+    return true;
 }
 
 Vector2 PhysicsManager::WorldToScreen(const Vector2 &world_point) const {

@@ -211,9 +211,14 @@ class PhysicsManager {
     // Zoom so that the 4:3 rectangle's width fills the virtual screen, centred on the rectangle
     // and lifted when the rectangle is relatively wider than the screen.
     void FitViewToBounds();
-    // The editors' bounds: the bitmaps of the terrain chains and the origin, made 4:3 upwards
-    // from the terrain's bottom; the 16:9 and 4:3 rectangles centred on it.
-    void CalculateBounds();
+    // The editors' bounds: what the terrain (chains and every shape of the TERRAIN category:
+    // outlines and pictures) and the origin cover, made 4:3 upwards from the terrain's bottom,
+    // set with SetBoundsAndViews. Without terrain the bounds stay, with a warning popup, and the
+    // answer is false.
+    bool CalculateBounds();
+    // Bounds as a world file gives them: they are also the 16:9 rectangle, and the 4:3 one is as
+    // wide and centred on them.
+    void SetBoundsAndViews(const WorldRect &bounds);
     Vector2 WorldToScreen(const Vector2 &world_point) const;
     Vector2 ScreenToWorld(const Vector2 &screen_point) const;
     // The point kept inside the view shrunk by the margins (world units).

@@ -164,12 +164,7 @@ bool PhysicsManager::LoadWorld(const char *file_name) {
     KV_Free(ammos);
     ammos = KV_StrDup(ammo_list);
 
-    const WorldRect &b = file.bounds;
-    worldBounds = b;
-    view16x9 = b;
-    float width = b.x2 - b.x1;
-    float centre_y = (b.y1 + b.y2) * 0.5f;
-    view4x3 = WorldRect(b.x1, centre_y - 3.0f * width / 8.0f, b.x2, centre_y + 3.0f * width / 8.0f);
+    SetBoundsAndViews(file.bounds);
     FitViewToBounds();
 
     backgroundName.Set(!IsBlank(file.background) ? file.background->c_str() : kDefaultBackground);

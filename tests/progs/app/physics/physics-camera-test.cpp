@@ -118,48 +118,83 @@ TEST_F(PhysicsCameraTest, TheWorldEndsLeftRightAndBelowButNotAbove) {
         EXPECT_EQ(c.outside, manager.IsOutsideWorld(c.x, c.y, c.margin)) << c.x << ", " << c.y;
 }
 
-TEST_F(PhysicsCameraTest, BoundsFromTheTerrainAreFourThreeUpFromItsBottom) {
-    // Without terrain only the origin is inside.
-    manager.CalculateBounds();
-    for (const WorldRect &r :
-         {manager.GetWorldBounds(), manager.GetView16x9(), manager.GetView4x3()}) {
-        EXPECT_FLOAT_EQ(0.0f, r.x1);
-        EXPECT_FLOAT_EQ(0.0f, r.x2);
-        EXPECT_FLOAT_EQ(0.0f, r.y1);
-        EXPECT_FLOAT_EQ(0.0f, r.y2);
+// Every terrain outline counts (chains, and rectangles, polygons and circles of the TERRAIN
+// category), with its picture where that reaches further, turned and scaled with the actor. The
+// bounds run from the terrain's bottom up by 3/4 of its width (the origin always inside), so
+// nothing standing on the terrain lies below them, and the view a world file with these bounds
+// gets is the same 4:3 box.
+TEST_F(PhysicsCameraTest, BoundsCoverEveryTerrainShapeFourThreeUpFromItsBottom) {
+    ASSERT_TRUE(physics.env.WriteImage("terrains/wide.png", 900, 60, Rgba{0, 90, 0, 255}));
+    const std::string rectangle = "<array id=\"rectangle\">\n" + InfoNode("width", "600") +
+                                  InfoNode("height", "60") + "</array>\n";
+    const std::string flat_chain = PointsArray("chain", {{-300, 0}, {300, 0}});
+    struct Case {
+        const char *what;
+        const char *shape;
+        std::string info, geometry;
+        float x, y, angle, scale;
+        float x1, x2, y2; // expected; y1 = y2 - 3/4 (x2 - x1)
+    };
+    const Case cases[] = {
+        {"ground rectangle", "terrain-ground", InfoNode("type", "STATIC"), rectangle, 10, 9, 0, 1,
+         0, 20, 10},
+        {"slope polygon", "terrain-slope", InfoNode("type", "STATIC"),
+         PointsArray("polygon", {{-300, 30}, {300, -60}, {300, 30}}), 20, 0, 0, 1, 0, 30, 1},
+        {"mound circle", "terrain-mound", InfoNode("type", "STATIC"), CircleArray(150), -10, 5, 0,
+         1, -15, 0, 10},
+        {"chain of any name, without picture", "ledge", InfoNode("type", "STATIC"), flat_chain, 0,
+         4, 0, 1, -10, 10, 4},
+        {"picture wider than the chain", "terrain-hill",
+         InfoNode("type", "STATIC") + InfoNode("bitmap", "terrains/wide.png"), flat_chain, 0, 10, 0,
+         1, -15, 15, 11},
+        {"turned a quarter and doubled", "terrain-ground", InfoNode("type", "STATIC"), rectangle, 0,
+         0, (float)M_PI / 2, 2, -2, 2, 20},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        manager.CreateWorld();
+        ActorShape *shape = Shape(c.shape, c.info, c.geometry);
+        ASSERT_NE(nullptr, manager.CreateActor(shape, Vector2(c.x, c.y), c.angle, c.scale,
+                                               LAYER_FOREGROUND));
+        // Other actors do not count, however far they reach.
+        Place(Shape("block", InfoNode("bitmap", "terrains/wide.png")), -100.0f, 50.0f);
+
+        ASSERT_TRUE(manager.CalculateBounds());
+
+        float y1 = c.y2 - (c.x2 - c.x1) * 3.0f / 4.0f;
+        for (const WorldRect &r :
+             {manager.GetWorldBounds(), manager.GetView16x9(), manager.GetView4x3()}) {
+            EXPECT_NEAR(c.x1, r.x1, 1e-4);
+            EXPECT_NEAR(y1, r.y1, 1e-4);
+            EXPECT_NEAR(c.x2, r.x2, 1e-4);
+            EXPECT_NEAR(c.y2, r.y2, 1e-4);
+        }
     }
-    manager.FitViewToBounds();
-    EXPECT_FLOAT_EQ(1.0f, manager.GetZoom());
+}
 
-    // A terrain chain with a 600 x 300 pixel bitmap (20 x 10 units) at (10, 5); chains without a
-    // bitmap and other shapes with one do not count.
-    ASSERT_TRUE(physics.env.WriteImage("terrains/ground.png", 600, 300, Rgba{0, 90, 0, 255}));
-    ActorShape *terrain =
-        Shape("terrain", InfoNode("type", "STATIC") + InfoNode("bitmap", "terrains/ground.png"),
-              PointsArray("chain", {{-300, 0}, {300, 0}}));
-    ActorShape *bare =
-        Shape("bare", InfoNode("type", "STATIC"), PointsArray("chain", {{-3000, 0}, {3000, 0}}));
-    ActorShape *block = Shape("block", InfoNode("bitmap", "terrains/ground.png"));
-    Place(terrain, 10.0f, 5.0f);
-    Place(bare, 0.0f, 40.0f);
-    Place(block, -100.0f, 0.0f);
-
-    manager.CalculateBounds();
-
-    // x from 0 to 20, bottom 10, so the top is 10 - 20 x 3/4 = -5 and the middle 2.5.
-    const WorldRect &b16 = manager.GetView16x9();
-    EXPECT_NEAR(0.0f, b16.x1, 1e-4);
-    EXPECT_NEAR(20.0f, b16.x2, 1e-4);
-    EXPECT_NEAR(2.5f - 20.0f * 9.0f / 32.0f, b16.y1, 1e-4);
-    EXPECT_NEAR(2.5f + 20.0f * 9.0f / 32.0f, b16.y2, 1e-4);
-    const WorldRect &b43 = manager.GetView4x3();
-    EXPECT_NEAR(0.0f, b43.x1, 1e-4);
-    EXPECT_NEAR(20.0f, b43.x2, 1e-4);
-    EXPECT_NEAR(-5.0f, b43.y1, 1e-4);
-    EXPECT_NEAR(10.0f, b43.y2, 1e-4);
-    const WorldRect &bounds = manager.GetWorldBounds();
-    EXPECT_NEAR(b16.y1, bounds.y1, 1e-4);
-    EXPECT_NEAR(b16.y2, bounds.y2, 1e-4);
+// A world without terrain has nothing to take bounds from: the bounds and views it had stay,
+// and a popup says why, rather than bounds of no size that would end the world at the origin.
+TEST_F(PhysicsCameraTest, AWorldWithoutTerrainKeepsItsBounds) {
+    const WorldRect bounds(-12.0f, -22.0f, 36.0f, 12.0f), wide(-1, -2, 3, 4), narrow(-5, -6, 7, 8);
+    manager.SetWorldBounds(bounds);
+    manager.SetView16x9(wide);
+    manager.SetView4x3(narrow);
+    for (bool with_block : {false, true}) {
+        if (with_block)
+            Place(Shape("block", ""), 5.0f, 5.0f);
+        physics.recorder.Clear();
+        EXPECT_FALSE(manager.CalculateBounds());
+        EXPECT_EQ(1, physics.PopupsContaining("has no terrain"));
+        const WorldRect pairs[][2] = {{bounds, manager.GetWorldBounds()},
+                                      {wide, manager.GetView16x9()},
+                                      {narrow, manager.GetView4x3()}};
+        for (const auto &pair : pairs) {
+            EXPECT_EQ(pair[0].x1, pair[1].x1);
+            EXPECT_EQ(pair[0].y1, pair[1].y1);
+            EXPECT_EQ(pair[0].x2, pair[1].x2);
+            EXPECT_EQ(pair[0].y2, pair[1].y2);
+        }
+    }
 }
 
 } // namespace
