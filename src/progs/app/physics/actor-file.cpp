@@ -167,6 +167,26 @@ void InfoLine(std::string *text, const char *id, const std::string &value) {
     *text += "\" value=\"" + value + "\" />\n";
 }
 
+// Whether the polygon is still the one a "rectangle" array made: its four corners centred on the
+// origin, in the order the reader makes them. A polygon read from points has a bound radius; one
+// made from a rectangle does not, so a rectangle written back stays one and loads the same.
+bool IsReadRectangle(const ActorShape &shape, float *width, float *height) {
+    if (shape.kind != SHAPE_POLYGON || shape.vertexCount != 4 || shape.vertices == nullptr ||
+        shape.boundRadius != 0.0f)
+        return false;
+    const Vector2 *v = shape.vertices;
+    float w = v[1].x - v[0].x, h = v[2].y - v[1].y;
+    const Vector2 corners[4] = {Vector2(-w / 2, -h / 2), Vector2(w / 2, -h / 2),
+                                Vector2(w / 2, h / 2), Vector2(-w / 2, h / 2)};
+    for (int i = 0; i < 4; i++) {
+        if (v[i].x != corners[i].x || v[i].y != corners[i].y)
+            return false;
+    }
+    *width = w;
+    *height = h;
+    return true;
+}
+
 bool Differs(float value, float material_value) {
     return !(std::fabs(value - material_value) < kSameValue);
 }
@@ -238,7 +258,13 @@ std::string ActorFile::BuildText(const ActorShape &shape) {
         InfoLine(&text, "fx_destroyed", XmlValueText(shape.fx_destroyed_name.CStr()));
     text += " </array>\n\n";
 
-    if (shape.kind == SHAPE_CIRCLE) {
+    float width = 0.0f, height = 0.0f;
+    if (IsReadRectangle(shape, &width, &height)) {
+        text += " <array id=\"rectangle\">\n";
+        InfoLine(&text, "width", NumberText(width));
+        InfoLine(&text, "height", NumberText(height));
+        text += " </array>\n\n";
+    } else if (shape.kind == SHAPE_CIRCLE) {
         text += " <array id=\"circle\">\n";
         text += "  <node id=\"radius\" value=\"" + NumberText(shape.radius) + "\" />\n";
         text += "  <node id=\"offset\" x=\"" + NumberText(shape.circleOffset.x) + "\" y=\"" +

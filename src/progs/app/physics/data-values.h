@@ -22,10 +22,13 @@ inline float ReadFiniteFloat(const char *text, float fallback) {
 // Box2D takes densities, frictions, restitutions and dampings at 0 or above.
 inline float NonNegative(float value) { return value > 0.0f ? value : 0.0f; }
 
-// A number as the files write it ("%g").
+// A number as the files write it: "%g", unless its six digits would read back as another float
+// than the value is (a position like 1234.567); then with as many digits as a float needs.
 inline std::string NumberText(double x) {
     char text[64];
     snprintf(text, sizeof(text), "%g", x);
+    if (std::isfinite(x) && KV_StrToFloat(text, 0.0f) != (float)x)
+        snprintf(text, sizeof(text), "%.9g", x);
     return text;
 }
 

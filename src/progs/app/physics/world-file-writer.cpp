@@ -137,6 +137,10 @@ bool PhysicsManager::SaveWorld(const char *file_name) {
 
     std::string text = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n\n<root>\n\n";
     text += " <array id=\"info\">\n";
+    // What the editor does not change is written back as it was read: the name the map and the
+    // level screens show, and the tags the game reads, whatever their length.
+    if (!worldName.IsEmpty())
+        InfoLine(&text, "name", XmlValueText(worldName.CStr()));
     text += "  <node id=\"world_bounds\" ";
     NumberAttribute(&text, "x1", worldBounds.x1);
     NumberAttribute(&text, "y1", worldBounds.y1);
@@ -148,7 +152,7 @@ bool PhysicsManager::SaveWorld(const char *file_name) {
     // A level without ammunition writes none, so that a load gives it the catalogue's first.
     if (ammos != nullptr && ammos[0] != 0)
         InfoLine(&text, "ammos", XmlValueText(ammos));
-    if (worldTags.Length() > 1)
+    if (!worldTags.IsEmpty())
         InfoLine(&text, "tags", XmlValueText(worldTags.CStr()));
     text += " </array>\n\n";
 

@@ -355,6 +355,66 @@ TEST_F(ActorFileSaveTest, ALoadAndASaveKeepEveryValueTheFileCarries) {
     EXPECT_FLOAT_EQ(4.25f, again.vertices[1].y);
 }
 
+// A shape read from a "rectangle" array is written back as one while its corners are where the
+// reader put them, so that it loads as it did (a rectangle has no bound radius, a polygon does);
+// moved corners, or a polygon that happens to have those corners, are written as a polygon.
+// Every number comes back as the float it was.
+TEST_F(ActorFileSaveTest, ARectangleIsWrittenBackAsARectangleAndEveryNumberComesBackTheSame) {
+    const std::string info = Info(Node("type", "STATIC") + Node("material", "wood"));
+    const std::string rectangle =
+        "<array id=\"rectangle\">\n" + Node("width", "1560") + Node("height", "60") + "</array>\n";
+    const std::string same_polygon = "<array id=\"polygon\">\n <node x=\"-780\" y=\"-30\" />\n"
+                                     " <node x=\"780\" y=\"-30\" />\n <node x=\"780\" y=\"30\" />\n"
+                                     " <node x=\"-780\" y=\"30\" />\n</array>\n";
+    struct Case {
+        const char *what;
+        std::string geometry;
+        Vector2 moved_corner; // added to corner 2
+        const char *array;    // written
+    } cases[] = {
+        {"rectangle", rectangle, Vector2(0, 0), "rectangle"},
+        {"rectangle with a corner moved", rectangle, Vector2(0.5f, 0), "polygon"},
+        {"polygon of the same corners", same_polygon, Vector2(0, 0), "polygon"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ActorShape loaded;
+        ASSERT_TRUE(physics.WriteDatabase("actors/terrain-ground.xml", info + c.geometry));
+        ASSERT_TRUE(loaded.Load("actors/terrain-ground.xml"));
+        loaded.vertices[2] = loaded.vertices[2] + c.moved_corner;
+        ASSERT_TRUE(loaded.Save("actors/terrain-ground.xml"));
+        std::string saved = SavedText("actors/terrain-ground.xml");
+        EXPECT_NE(std::string::npos, saved.find(std::string("<array id=\"") + c.array + "\">"))
+            << saved;
+
+        ActorShape again;
+        ASSERT_TRUE(again.Load("data/actors/terrain-ground.xml"));
+        EXPECT_EQ(SHAPE_POLYGON, again.kind);
+        ASSERT_EQ(4, again.vertexCount);
+        for (int i = 0; i < 4; i++) {
+            EXPECT_EQ(loaded.vertices[i].x, again.vertices[i].x) << i;
+            EXPECT_EQ(loaded.vertices[i].y, again.vertices[i].y) << i;
+        }
+        if (c.moved_corner.IsZero()) {
+            EXPECT_EQ(loaded.boundRadius, again.boundRadius);
+        }
+    }
+
+    // Seven digits and more are kept; numbers six digits hold are written short.
+    ASSERT_TRUE(Load("actors/odd.xml",
+                     info + "<array id=\"chain\">\n <node x=\"1234.567\" y=\"-0.001234567\" />\n"
+                            " <node x=\"9.47\" y=\"100000.5\" />\n</array>\n"));
+    ASSERT_TRUE(shape.Save("actors/odd.xml"));
+    EXPECT_NE(std::string::npos, SavedText("actors/odd.xml").find("<node x=\"9.47\" "));
+    ActorShape again;
+    ASSERT_TRUE(again.Load("data/actors/odd.xml"));
+    ASSERT_EQ(2, again.vertexCount);
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(shape.vertices[i].x, again.vertices[i].x) << i;
+        EXPECT_EQ(shape.vertices[i].y, again.vertices[i].y) << i;
+    }
+}
+
 TEST_F(ActorFileSaveTest, AShapeWithoutMaterialIsNotSaved) {
     ASSERT_TRUE(Load("actors/bare.xml", "<array id=\"circle\"></array>\n"));
     EXPECT_FALSE(shape.Save("actors/bare.xml"));

@@ -49,11 +49,12 @@ TEST_F(WorldFileWriterTest, AWorldIsWrittenLineByLineAndReadsBackTheSame) {
     ASSERT_TRUE(manager.SaveWorld("levels/x.xml"));
 
     EXPECT_EQ(1, physics.recorder.Count("Print", "Saving World 'res://data/levels/x.xml'..\n"));
-    // The name is not written, the decoration's HARDCORE is; the static actor comes first.
+    // The name and the decoration's HARDCORE are kept; the static actor comes first.
     const std::string expected =
         "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n\n"
         "<root>\n\n"
         " <array id=\"info\">\n"
+        "  <node id=\"name\" value=\"Hill\" />\n"
         "  <node id=\"world_bounds\" x1=\"-40\" y1=\"-30\" x2=\"40\" y2=\"10\" />\n"
         "  <node id=\"background\" value=\"Terrain_green\" />\n"
         "  <node id=\"ammos\" value=\"rock,rock\" />\n"
@@ -80,14 +81,47 @@ TEST_F(WorldFileWriterTest, AWorldIsWrittenLineByLineAndReadsBackTheSame) {
     EXPECT_EQ(expected, ResFile("data/levels/x.xml"));
 }
 
-TEST_F(WorldFileWriterTest, OneCharacterWorldTagsAndAnEmptyBackgroundAreNotWritten) {
-    ASSERT_TRUE(WriteWorld("levels/w.xml", InfoNode("tags", "x").c_str(), nullptr));
+// What the file holds comes back, however short: a one-character tag list, a name with
+// characters the XML escapes; a world without background gets the one it was played with.
+TEST_F(WorldFileWriterTest, NameAndTagsSurviveASaveAndAMissingBackgroundBecomesTheDefault) {
+    std::string info = InfoNode("tags", "x") + InfoNode("name", "Tom &amp; &quot;Jerry&quot;");
+    ASSERT_TRUE(WriteWorld("levels/w.xml", info.c_str(), nullptr));
     ASSERT_TRUE(manager.LoadWorld("levels/w.xml"));
-    EXPECT_STREQ("x", manager.GetWorldTags().CStr()) << "read, but not written";
     ASSERT_TRUE(manager.SaveWorld("levels/x.xml"));
     std::string saved = ResFile("data/levels/x.xml");
-    EXPECT_EQ(std::string::npos, saved.find("\"tags\"")) << saved;
+    EXPECT_NE(std::string::npos, saved.find("<node id=\"tags\" value=\"x\" />")) << saved;
     EXPECT_NE(std::string::npos, saved.find("<node id=\"background\" value=\"Terrain_blue\" />"));
+
+    PhysicsManager read;
+    ASSERT_TRUE(read.LoadWorld("data/levels/x.xml"));
+    EXPECT_STREQ("x", read.GetWorldTags().CStr());
+    EXPECT_STREQ("Tom & \"Jerry\"", read.GetWorldName().CStr());
+}
+
+// Positions, angles and bounds come back as the floats they were, however many digits they
+// need; those six digits hold are written short.
+TEST_F(WorldFileWriterTest, NumbersComeBackAsTheFloatsTheyWere) {
+    ActorShape *box = Shape("box", "");
+    const WorldRect bounds(-12.3456789f, -22.0f, 36.5f, 1234.567f);
+    manager.SetBoundsAndViews(bounds);
+    Actor *placed = Place(box, 1234.567f, -0.001234567f, 0, LAYER_FOREGROUND, 0.5812346f);
+    Place(box, 9.47f, 2.0f);
+    ASSERT_TRUE(manager.SaveWorld("levels/x.xml"));
+    EXPECT_NE(std::string::npos, ResFile("data/levels/x.xml").find("x=\"9.47\" y=\"2\""));
+
+    PhysicsManager read;
+    ASSERT_TRUE(read.LoadWorld("data/levels/x.xml"));
+    const WorldRect &b = read.GetWorldBounds();
+    EXPECT_EQ(bounds.x1, b.x1);
+    EXPECT_EQ(bounds.y2, b.y2);
+    const Actor *again = read.FindActorByShape(box);
+    for (int i = 0; again != nullptr && i < read.GetActors().Count(); i++)
+        if (read.GetActors()[i]->GetPosition().x > 1000.0f)
+            again = read.GetActors()[i];
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(placed->GetPosition().x, again->GetPosition().x);
+    EXPECT_EQ(placed->GetPosition().y, again->GetPosition().y);
+    EXPECT_NEAR(placed->GetAngle(), again->GetAngle(), 1e-7);
 }
 
 // Whatever the world holds, the file holds numbers the reader takes: an actor that has no finite
