@@ -49,6 +49,17 @@ inline float KV_Clamp01(float x) {
     return x;
 }
 
+// The scale, at most 1, at which a picture of width x height fits a box of max_width x
+// max_height: pictures are made smaller to fit, never larger. 1 for a picture without size.
+inline float KV_FitScale(float width, float height, float max_width, float max_height) {
+    float scale = 1.0f;
+    if (width > 0.0f && max_width / width < scale)
+        scale = max_width / width;
+    if (height > 0.0f && max_height / height < scale)
+        scale = max_height / height;
+    return scale > 0.0f ? scale : 0.0f;
+}
+
 // Narrowing to 32 bits that keeps the sign: a value beyond the range stops at its end instead of
 // wrapping to the other side (numbers from scripts and files, sizes pushed by a tiny scale).
 inline int32_t KV_ClampToInt32(int64_t value) {

@@ -31,9 +31,12 @@ function LabBackdrop (width, height)
 	SetProperty ("color", 0.08, 0.09, 0.11, 0.92);
 end
 
--- A line of text to type, as wide as the panels.
+-- A line of text to type, as wide as the panels. It takes as much as an edit box holds: the
+-- tag lists typed here (every flag word of an actor, a level's tags) are far longer than the
+-- eight characters an edit box takes by default.
 function LabEditbox (name, y, scale)
 	CreateComp ("Editbox", name);
+	SetProperty ("editbox.max_chars", 255);
 	SetProperty ("align", "HCENTER VCENTER");
 	SetProperty ("editbox.bm_panel", "ui/labs/gfx/field.png");
 	SetProperty ("editbox.font", "fonts/text.mft");

@@ -1,6 +1,5 @@
 #include "editors/screen-world-lab-object-selector.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "bitmap.h"
@@ -20,8 +19,9 @@ namespace {
 
 const char kUIFile[] = "ui/labs/world-lab-object-selector.lua";
 const char kFilterPrefix[] = "FILTER_";
-// Widest a shape is shown in its cell (screen pixels at the row's scale 1).
-const float kShownWidth = 60.0f;
+// Widest and highest a shape is shown in its cell (screen pixels at the row's scale 1): a post
+// or a terrain stays inside its cell.
+const float kShownSize = 60.0f;
 const float kBandAlpha = 0.8f;
 
 } // namespace
@@ -69,7 +69,7 @@ template <class Visit> void ScreenWorldLabObjectSelector::ForEachPassingShape(Vi
         ActorShape *shape = g_ShapeCache.GetShape(g_ShapeCache.GetActorFileName(i).CStr());
         if (!PassesFilter(shape))
             continue;
-        if (!visit(shape, k))
+        if (!visit(shape, k, i))
             return;
         k++;
     }
@@ -83,7 +83,7 @@ Vector2 ScreenWorldLabObjectSelector::GetCellCenter(int k) {
 
 float ScreenWorldLabObjectSelector::GetContentWidth() {
     int passing = 0;
-    ForEachPassingShape([&passing](ActorShape *, int) {
+    ForEachPassingShape([&passing](ActorShape *, int, int) {
         passing++;
         return true;
     });
@@ -93,10 +93,10 @@ float ScreenWorldLabObjectSelector::GetContentWidth() {
 bool ScreenWorldLabObjectSelector::PickShapeAt(const Vector2 &point) {
     float half = cellSize / 2.0f;
     bool hit = false;
-    ForEachPassingShape([&](ActorShape *shape, int k) {
+    ForEachPassingShape([&](ActorShape *, int k, int file_index) {
         Vector2 c = GetCellCenter(k);
         if (std::fabs(point.x - c.x) < half && std::fabs(point.y - c.y) < half) {
-            editor_->placingShape = shape;
+            editor_->SelectShape(file_index);
             hit = true;
         }
         return !hit;
@@ -150,12 +150,13 @@ void ScreenWorldLabObjectSelector::DrawPalette() {
         kv->DrawBitmapRS(placing->bitmap, at.x, at.y, 0.0f, 1.0f);
     }
     float strip_scale = strip->GetScale();
-    ForEachPassingShape([&](ActorShape *shape, int k) {
+    ForEachPassingShape([&](ActorShape *shape, int k, int) {
         KvBitmap *bitmap = shape->bitmap;
         if (bitmap == nullptr)
             return true;
         Vector2 c = GetCellCenter(k);
-        float fit = bitmap->width > 0 ? std::min(kShownWidth / (float)bitmap->width, 1.0f) : 1.0f;
+        float fit =
+            KV_FitScale((float)bitmap->width, (float)bitmap->height, kShownSize, kShownSize);
         kv->SetBitmapFrame(bitmap, 0);
         kv->DrawBitmapRS(bitmap, c.x, c.y, 0.0f, fit * strip_scale);
         if (shape == placing)

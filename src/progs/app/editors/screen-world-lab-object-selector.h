@@ -29,7 +29,8 @@ class ScreenWorldLabObjectSelector : public ScreenWorldLabPanel {
     // The centre of the k-th passing shape's cell, the row's scroll taken off.
     Vector2 GetCellCenter(int k);
     float GetContentWidth();
-    // The shape of the cell under the point becomes the one placed; false when no cell is hit.
+    // The shape of the cell under the point becomes the one placed, and its actor file the
+    // editor's shape index, which A and Z step on from; false when no cell is hit.
     bool PickShapeAt(const Vector2 &point);
     void DrawPalette();
 
@@ -38,6 +39,7 @@ class ScreenWorldLabObjectSelector : public ScreenWorldLabPanel {
     float cellSize;
 
   private:
-    // The passing shapes in the order of the actor files.
+    // The passing shapes in the order of the actor files: visit (shape, k of the passing ones,
+    // index of its actor file) until it answers false.
     template <class Visit> void ForEachPassingShape(Visit visit);
 };

@@ -84,10 +84,17 @@ int UICompListbox::AddLine(KvBitmap *bitmap, const char *format, ...) {
     ListboxLine line = {KV_StrDup(text), bitmap, text, nullptr};
     lines.push_back(line);
     if (bitmap && bitmap->height > 0) {
-        float f = KV_Clamp((float)(line_height - 2) / (float)bitmap->height, 0.0f, 1.0f);
+        float f = IconScale(bitmap);
         icon_column = KV_Max(icon_column, (int32_t)((float)bitmap->width * f + 2.0f));
     }
     return (int)lines.size() - 1;
+}
+
+float UICompListbox::IconScale(const KvBitmap *bitmap) const {
+    float icon_height = (float)(line_height - 2);
+    float quarter = (float)(content_width - padding_left - padding_right) / 4.0f;
+    return KV_FitScale((float)bitmap->width, (float)bitmap->height, KV_Max(quarter, icon_height),
+                       icon_height);
 }
 
 int UICompListbox::AddEmptyLine() {
@@ -367,8 +374,7 @@ void UICompListbox::Draw() {
                 }
                 const char *text = line.text ? line.text : "";
                 if (line.bitmap && line.bitmap->height > 0) {
-                    float f = s * KV_Clamp((float)(line_height - 2) / (float)line.bitmap->height,
-                                           0.0f, 1.0f);
+                    float f = s * IconScale(line.bitmap);
                     kv->SetColor(color.r, color.g, color.b);
                     kv->DrawBitmapRS(line.bitmap, tx + s * icon_column / 2.0f,
                                      ly + (float)(line.bitmap->height / 2) * f, 0.0f, f);

@@ -74,6 +74,11 @@ class UICompListbox : public UIComp {
     int32_t line_height;
     int32_t icon_column;
 
+    // The scale (unscaled units) an icon is drawn at: it fits its line, and the quarter of the
+    // text area's width (at least a square), so that a wide picture neither leaves the frame nor
+    // pushes the texts out of it.
+    float IconScale(const KvBitmap *bitmap) const;
+
   private:
     void ClampPending();
     bool SetLineString(int index, char *ListboxLine::*field, const char *format, va_list args);

@@ -117,8 +117,27 @@ TEST_F(PanelsTest, BothPanelsRecalculateTheBoundsFromTheTerrain) {
         ASSERT_EQ(1u, popups.size());
         EXPECT_EQ("New bounds calculated.", popups[0].text);
         EXPECT_EQ(KV_LOG_INFO, popups[0].numbers[0]);
+
+        // Without the terrain there is nothing to take bounds from: bounds and view stay, and
+        // the popup says so instead.
+        WorldRect before = world().GetWorldBounds();
+        float zoom = world().GetZoom();
+        ASSERT_EQ(1, world().GetActors().Count());
+        world().DestroyActor(world().GetActors()[0]);
+        recorder->Clear();
+        ASSERT_TRUE(Click(*panel, "CalculateBounds"));
+        EXPECT_EQ(before.x1, world().GetWorldBounds().x1);
+        EXPECT_EQ(before.y1, world().GetWorldBounds().y1);
+        EXPECT_EQ(before.x2, world().GetWorldBounds().x2);
+        EXPECT_EQ(before.y2, world().GetWorldBounds().y2);
+        EXPECT_EQ(zoom, world().GetZoom());
+        EXPECT_EQ(0, Count("Popup", "New bounds calculated."));
+        ASSERT_EQ(1u, recorder->Calls("Popup").size());
+        EXPECT_NE(std::string::npos, recorder->Calls("Popup")[0].text.find("has no terrain"));
+
         g_ScreenManager.PopScreen(panel, false);
         g_ScreenManager.UpdateStack(0.0f);
+        world().LoadWorld(ScreenWorldLab::kLevelTemplate);
     }
 }
 
@@ -220,6 +239,42 @@ TEST_F(PanelsTest, FlagsToggleAndTheForcefieldFollowsThem) {
     EXPECT_TRUE(panel.leaving);
 }
 
+// The Tags boxes take what is typed up to any tag list the game knows: every flag word of an
+// actor, a level's tags; typing goes on after the words the box opens with.
+TEST_F(PanelsTest, TheTagBoxesTakeEveryTagListTheGameKnows) {
+    Actor *tank = PickedTank();
+    const std::string every_flag = Actor::GetStringFromFlags(0xffffffffu).CStr();
+    const std::string level_tags = "TUTORIAL,DESTROY_EVERYTHING,BOSS_FIGHT";
+    auto type = [](UICompEditbox *box, const std::string &text) {
+        for (char c : text)
+            box->OnChar(c);
+    };
+
+    ScreenWorldLabActorParms &actor_panel = screens().actorParms;
+    Push(actor_panel);
+    UICompEditbox *tags = actor_panel.GetComp<UICompEditbox>("Tags");
+    ASSERT_NE(nullptr, tags);
+    EXPECT_STREQ("REQUIRED_TARGET", tags->text);
+    type(tags, ",IMMORTAL");
+    EXPECT_STREQ("REQUIRED_TARGET,IMMORTAL", tags->text);
+    tags->SetText("%s", "");
+    type(tags, every_flag);
+    EXPECT_EQ(every_flag, tags->text);
+    ASSERT_TRUE(Click(actor_panel, "OK"));
+    EXPECT_EQ(every_flag, Actor::GetStringFromFlags(tank->flags).CStr());
+    g_ScreenManager.PopScreen(&actor_panel, false);
+    g_ScreenManager.UpdateStack(0.0f);
+
+    ScreenWorldLabParms &world_panel = screens().worldParms;
+    world().SetWorldTags("");
+    Push(world_panel);
+    tags = world_panel.GetComp<UICompEditbox>("Tags");
+    ASSERT_NE(nullptr, tags);
+    type(tags, level_tags);
+    ASSERT_TRUE(Click(world_panel, "OK"));
+    EXPECT_EQ(level_tags, world().GetWorldTags().CStr());
+}
+
 TEST_F(PanelsTest, WithoutAPickedActorTheActorPanelChangesNothing) {
     ScreenWorldLabActorParms &panel = screens().actorParms;
     Push(panel);
@@ -315,6 +370,54 @@ TEST_F(PaletteTest, HoveringChoosesATapClosesADragDoesNot) {
     // While it leaves, nothing more is chosen.
     ASSERT_TRUE(Input(Pointer(KV_EVENT_POINTER_MOVE, tank.x, tank.y)));
     EXPECT_STREQ("actors/wood-eight.xml", lab().placingShape->name);
+}
+
+// The shape picked is the editor's shape index too, by its actor file (not its cell, which a
+// filter moves), so that A and Z step on from it once the palette is closed.
+TEST_F(PaletteTest, AAndZStepOnFromTheShapePicked) {
+    ASSERT_TRUE(Click(palette(), "FILTER_TERRAIN"));
+    Vector2 wood = palette().GetCellCenter(2);
+    ASSERT_TRUE(Input(Pointer(KV_EVENT_BUTTON_DOWN, wood.x, wood.y)));
+    ASSERT_TRUE(Input(Pointer(KV_EVENT_BUTTON_UP, wood.x, wood.y)));
+    EXPECT_STREQ("actors/wood-eight.xml", lab().placingShape->name);
+    EXPECT_STREQ("actors/wood-eight.xml", g_ShapeCache.GetActorFileName(lab().shapeIndex).CStr());
+    g_ScreenManager.PopScreen(&palette(), false);
+    g_ScreenManager.UpdateStack(0.0f);
+    ASSERT_EQ(&lab(), g_ScreenManager.PeekScreen(0));
+    const struct {
+        int key;
+        const char *shape;
+    } steps[] = {{'A', "actors/deco-cloud.xml"},
+                 {'Z', "actors/wood-eight.xml"},
+                 {'Z', "actors/terrain-hill.xml"}};
+    for (const auto &step : steps) {
+        KvEvent key = Key(step.key);
+        ASSERT_TRUE(lab().OnInputEvent(&key));
+        EXPECT_STREQ(step.shape, lab().placingShape->name) << (char)step.key;
+    }
+}
+
+// A cell shows its shape whole: pictures wider or higher than 60 pixels are made smaller, so a
+// terrain or a post stays inside its 64-pixel cell.
+TEST_F(PaletteTest, PicturesStayInsideTheirCells) {
+    KvBitmap *wood = g_ShapeCache.GetShape("actors/wood-eight.xml")->bitmap;
+    ASSERT_NE(nullptr, wood);
+    const int width = wood->width, height = wood->height;
+    const struct {
+        int width, height;
+        double scale;
+    } sizes[] = {{48, 48, 1.0}, {16, 90, 60.0 / 90}, {1560, 60, 60.0 / 1560}, {120, 240, 0.25}};
+    for (const auto &size : sizes) {
+        wood->width = size.width;
+        wood->height = size.height;
+        RowBitmaps();
+        std::vector<KvRecorder::Call> drawn = recorder->Calls("DrawBitmapRS");
+        ASSERT_EQ(6u, drawn.size());
+        EXPECT_EQ("actors/gfx/wood-eight.png", drawn[4].text);
+        EXPECT_NEAR(size.scale, drawn[4].numbers[3], 1e-6) << size.width << " x " << size.height;
+    }
+    wood->width = width;
+    wood->height = height;
 }
 
 TEST_F(PaletteTest, SpaceClosesThePaletteAndTheRowScrolls) {

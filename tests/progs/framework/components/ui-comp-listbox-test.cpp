@@ -113,6 +113,43 @@ TEST_F(UICompListboxTest, AnIconWidensTheIconColumnToItsScaledWidth) {
     EXPECT_EQ(20, list->icon_column);
 }
 
+// An icon fits its line's height and a quarter of the text area's width (160 of the 200-wide
+// frame, less the paddings of 20): a picture far wider than the list stays inside it and the
+// texts stay in the frame beside it.
+TEST_F(UICompListboxTest, IconsStayInsideTheirCellAndTheTextsInsideTheFrame) {
+    list->SetFont(font);
+    list->line_height = 20;
+    const struct {
+        const char *file;
+        int width, height;
+        double scale; // of the icon, drawn at the list's scale 1
+        int column;
+    } icons[] = {
+        {"ui/terrain.png", 1560, 60, 40.0 / 1560, 42},
+        {"ui/post.png", 16, 90, 18.0 / 90, 5},
+        {"ui/icon.png", 64, 64, 18.0 / 64, 20},
+    };
+    Vector2 p = list->GetAlignedPosition();
+    for (const auto &icon : icons) {
+        SCOPED_TRACE(icon.file);
+        ASSERT_TRUE(env.WriteBitmap(icon.file, icon.width, icon.height));
+        list->Clear();
+        list->icon_column = 0;
+        list->AddLine(kv->GetBitmap(icon.file), "%s", icon.file);
+        EXPECT_EQ(icon.column, list->icon_column);
+        auto calls = Draw();
+        int drawn = FindCall(calls, "DrawBitmapRS", icon.file);
+        ASSERT_GE(drawn, 0);
+        double scale = calls[drawn].numbers[3];
+        EXPECT_NEAR(icon.scale, scale, 1e-6);
+        EXPECT_LE(scale * icon.width, 40.0 + 1e-4);
+        EXPECT_LE(scale * icon.height, 18.0 + 1e-4);
+        int text = FindCall(calls, "DrawText", icon.file);
+        ASSERT_GE(text, 0);
+        EXPECT_LT(calls[text].numbers[0], p.x + 200 - 20) << "the text starts inside the frame";
+    }
+}
+
 TEST_F(UICompListboxTest, KeysMoveTheSelectionWithinTheListAndKeepItInView) {
     EXPECT_TRUE(list->OnKeyDown(40));
     EXPECT_EQ(-1, list->selected) << "an empty list has nothing to select";
