@@ -14,6 +14,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -258,6 +259,55 @@ void CollectMember(const char *member, void *user) {
     if (!KVFS_MatchWildcard(context->wildcard, member))
         return;
     context->names->Add(KV_StrDup(member));
+}
+
+bool IsListed(const FindContext *context, const char *name) {
+    for (int i = 0; i < context->names->num_items; i++) {
+        if (strcmp((*context->names)[i], name) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The real files of one host folder, as names relative to its search path ("worlds/a.xml"), that
+// match the wildcard, can be opened by that name and are not listed yet, in name order; then its
+// subfolders when recursing. Hidden entries are passed over, and a linked folder is not entered,
+// so a link cannot lead the walk in a circle.
+void CollectHostFolder(const std::string &native, const std::string &relative,
+                       FindContext *context) {
+    DIR *dir = opendir(native.c_str());
+    if (dir == nullptr)
+        return;
+    std::vector<std::string> files, folders;
+    while (const dirent *entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::string name = relative.empty() ? entry->d_name : relative + "/" + entry->d_name;
+        std::string path = native + "/" + entry->d_name;
+        struct stat status;
+        if (lstat(path.c_str(), &status) != 0)
+            continue;
+        if (S_ISDIR(status.st_mode)) {
+            if (context->recurse)
+                folders.push_back(entry->d_name);
+            continue;
+        }
+        if (S_ISLNK(status.st_mode) && (stat(path.c_str(), &status) != 0))
+            continue;
+        if (S_ISREG(status.st_mode) && KVFS_MatchWildcard(context->wildcard, name.c_str()) &&
+            KVFS_IsValidFileName(name.c_str()))
+            files.push_back(name);
+    }
+    closedir(dir);
+    std::sort(files.begin(), files.end());
+    for (const std::string &name : files) {
+        if (!IsListed(context, name.c_str()))
+            context->names->Add(KV_StrDup(name.c_str()));
+    }
+    std::sort(folders.begin(), folders.end());
+    for (const std::string &leaf : folders)
+        CollectHostFolder(native + "/" + leaf, relative.empty() ? leaf : relative + "/" + leaf,
+                          context);
 }
 
 } // namespace
@@ -963,6 +1013,20 @@ bool KVFS_FindFiles(KvFileList *list, const char *folder, const char *wildcard, 
             if (!KVFS_GetPakPath(paths[p].Get(), package_path, (int)sizeof(package_path)))
                 continue;
             packages->VisitPackageMembers(package_path, CollectMember, &context);
+        }
+    }
+    // In developer mode a real file beside a package is read instead of the member of the same
+    // name (the editors save there), so those files are listed too, each name once.
+    if (kv_state.developer_mode && KVFS_IsValidFileName(context.folder)) {
+        DynArray<OwnedString> paths;
+        KVFS_CopySearchPaths(&paths);
+        for (int p = 0; p < paths.num_items; p++) {
+            char package_path[512];
+            char native[KVFS_MAX_PATH + 1];
+            std::string folder = std::string(paths[p].Get()) + context.folder;
+            if (KVFS_GetPakPath(paths[p].Get(), package_path, (int)sizeof(package_path)) &&
+                KVFS_MakeNativePath(folder.c_str(), native, (int)sizeof(native)))
+                CollectHostFolder(native, context.folder, &context);
         }
     }
     if (names.num_items == 0)

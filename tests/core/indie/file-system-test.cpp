@@ -999,6 +999,56 @@ TEST_F(FileSystemTest, FindFilesListsPackageMembersDirectlyInTheFolder) {
     EXPECT_TRUE(log->Texts(RecordingLog::POPUP).empty());
 }
 
+// In developer mode a real file beside a package is read instead of the member of that name
+// (the editors save there), so the listing names such files too: after the members, once each,
+// those that match and can be opened by their name; the recursion enters no linked folder.
+// Folders of search paths without a package ("res://") stay unlisted, and outside developer mode
+// only members are listed.
+TEST_F(FileSystemTest, FindFilesInDeveloperModeAlsoListsTheRealFilesBesideThePackage) {
+    FakePackageOpener *packages = new FakePackageOpener({"ui/a.xml", "ui/b.xml", "ui/sub/c.xml"});
+    KVFS_AddOpener(packages, 0);
+    KVFS_SetPackageOpener(packages);
+    kv->AddSearchPath("res://", false);
+    kv->AddSearchPath("res://pkg/", false);
+    for (const char *file : {"pkg/ui/b.xml", "pkg/ui/new.xml", "pkg/ui/sub/d.xml",
+                             "pkg/ui/readme.txt", "pkg/ui/.hidden.xml", "pkg/ui/bad name.xml",
+                             "pkg/ui/sub/c.xml", "ui/plain.xml", "other/linked.xml"})
+        ASSERT_TRUE(tree->WriteRes(file, "<root/>"));
+    namespace fs = std::filesystem;
+    fs::create_symlink(tree->ResPath("other/linked.xml"), tree->ResPath("pkg/ui/link.xml"));
+    fs::create_directory_symlink(tree->ResPath("pkg/ui"), tree->ResPath("pkg/ui/sub/loop"));
+
+    struct Case {
+        bool developer;
+        const char *folder;
+        bool recurse;
+        std::vector<std::string> names;
+    } cases[] = {
+        {true, "ui", false, {"ui/a.xml", "ui/b.xml", "ui/link.xml", "ui/new.xml"}},
+        {true,
+         "ui/",
+         true,
+         {"ui/a.xml", "ui/b.xml", "ui/sub/c.xml", "ui/link.xml", "ui/new.xml", "ui/sub/d.xml"}},
+        {true, "ui/sub", false, {"ui/sub/c.xml", "ui/sub/d.xml"}},
+        {true, "ui/../pkg/ui", false, {}},
+        {false, "ui", true, {"ui/a.xml", "ui/b.xml", "ui/sub/c.xml"}},
+    };
+    for (const Case &c : cases) {
+        kv_state.developer_mode = c.developer;
+        KvFileList list = {nullptr, 0};
+        EXPECT_EQ(!c.names.empty(), kv->FindFiles(&list, c.folder, "*.xml", c.recurse));
+        std::vector<std::string> names;
+        for (int i = 0; i < list.count; i++)
+            names.push_back(list.names[i]);
+        EXPECT_EQ(c.names, names) << c.folder << (c.developer ? " in developer mode" : "");
+        kv->FreeFileList(&list);
+    }
+    // What is listed opens by its name.
+    kv_state.developer_mode = true;
+    EXPECT_EQ("<root/>", ReadAll("ui/new.xml"));
+    kv_state.developer_mode = false;
+}
+
 TEST_F(FileSystemTest, FindFilesRefusesWhatItCannotList) {
     FakePackageOpener *packages = new FakePackageOpener({"ui/a.xml"});
     KVFS_AddOpener(packages, 0);
