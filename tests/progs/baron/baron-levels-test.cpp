@@ -10,23 +10,32 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "baron-core.h"
 #include "baron-play.h"
 #include "bitmap.h"
+#include "components/ui-comp-listbox.h"
+#include "components/ui-comp-textbox.h"
+#include "editors/editor-screens.h"
 #include "game/game-baron-tumble.h"
+#include "korva-names.h"
 #include "log.h"
 #include "managers/game-manager.h"
 #include "managers/program-hooks.h"
 #include "map/map-cell.h"
 #include "map/world-map.h"
+#include "meta/screen-world-previews.h"
 #include "meta/wardrobe.h"
+#include "physics/actor-behavior.h"
 #include "physics/actor-material.h"
+#include "physics/actor-shape.h"
 #include "physics/actor.h"
 #include "physics/physics-manager.h"
 #include "physics/shape-cache.h"
+#include "physics/world-preview.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 
@@ -42,7 +51,7 @@ struct Level {
 class BaronLevelsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(BootBaron(core));
+        ASSERT_TRUE(BootBaron(core, ResDir().c_str()));
         core.Frame(16.0);
         game_screen = FindOrMakeScreen("GameBaronTumble");
         FindOrMakeScreen("LevelCompleted");
@@ -138,6 +147,9 @@ class BaronLevelsTest : public ::testing::Test {
             return "LevelFailed";
         return "(decided without its end screen)";
     }
+
+    // The tree baron runs on: the assembled one.
+    virtual std::string ResDir() { return KV_BARON_RES_DIR; }
 
     static constexpr unsigned kSeed = 1;
     CoreBoot core;
@@ -266,6 +278,321 @@ TEST_F(BaronLevelsTest, TheMapHoldsTheLocationsItsScreensAreReachedThrough) {
         EXPECT_NE(keys_set.end(), std::find(keys_set.begin(), keys_set.end(), key)) << key;
     if (read_here)
         g_Wardrobe.Clear();
+}
+
+// --- The demo's levels and actors through the developer's editors, in developer mode: every
+// level and actor opened in its editor and saved unchanged comes back the same (and the levels
+// play as before), a tank placed in a level leaves the rest of it in play, and what the editors
+// save is listed with the game's files.
+
+const char kDeveloperXml[] = R"(<?xml version="1.0" encoding="iso-8859-1"?>
+<root>
+	<array id="PARAMETERS">
+		<node id="DEVELOPER" developer_mode="1" logging="1" logging_verbose_level="INFO"
+		 console="1" />
+	</array>
+</root>
+)";
+
+std::string Text(const OwnedString &text) { return text.IsEmpty() ? "" : text.CStr(); }
+
+// What a level file gives the game, a line per setting and per placed actor, sorted (a save
+// groups the actors by shape): what must come back after the level editor saved it unchanged.
+std::vector<std::string> DescribeLevel(const std::string &file) {
+    PhysicsManager world;
+    world.LoadWorld(file.c_str());
+    const WorldRect &b = world.GetWorldBounds();
+    char line[512];
+    snprintf(line, sizeof(line), "bounds %g %g %g %g", (double)b.x1, (double)b.y1, (double)b.x2,
+             (double)b.y2);
+    std::vector<std::string> lines = {
+        "name " + Text(world.GetWorldName()), "tags " + Text(world.GetWorldTags()),
+        "background " + Text(world.GetBackgroundName()),
+        std::string("ammos ") + (world.GetAmmos() != nullptr ? world.GetAmmos() : "(none)"), line};
+    for (const DynArray<Actor *> *list : {&world.GetActors(), &world.GetDecorations()}) {
+        for (int i = 0; i < list->Count(); i++) {
+            const Actor *a = (*list)[i];
+            Vector2 p = a->GetPosition();
+            snprintf(line, sizeof(line),
+                     "%s %s at %.4f %.4f turned %.4f scale %.4f value %.4f %s%s",
+                     list == &world.GetActors() ? "actor" : "decoration", a->shape->name,
+                     (double)p.x, (double)p.y, (double)a->GetAngle(), (double)a->scale,
+                     (double)a->behaviorConstFloat, Actor::GetStringFromFlags(a->flags).CStr(),
+                     a->HasFlag(ActorFlags::HARDCORE_DECORATION) ? " HARDCORE" : "");
+            lines.push_back(line);
+        }
+    }
+    std::sort(lines.begin() + 5, lines.end());
+    return lines;
+}
+
+// Everything an actor file gives its shape, as lines.
+std::vector<std::string> DescribeActor(const std::string &file) {
+    ActorShape shape;
+    shape.Load(file.c_str());
+    auto name = [](const KvBitmap *bitmap) { return bitmap != nullptr ? bitmap->name : "-"; };
+    char line[1024];
+    snprintf(line, sizeof(line),
+             "%s kind %d category %s tags %s flags %x layer %d type %d material %s behaviour %s "
+             "bitmaps %s %s %s",
+             file.c_str(), shape.kind, Text(shape.category).c_str(), Text(shape.tags).c_str(),
+             shape.flags, shape.layer, shape.bodyType,
+             shape.material != nullptr ? Text(shape.material->name).c_str() : "-",
+             shape.behavior != nullptr ? Text(shape.behavior->name).c_str() : "-",
+             name(shape.bitmap), name(shape.bitmap2), name(shape.bitmap_fore));
+    std::vector<std::string> lines = {line};
+    snprintf(line, sizeof(line),
+             "density %g friction %g restitution %g hit points %g damage %g threshold %g "
+             "damping %g %g value %g effects %s %s radius %g offset %g %g bound %g",
+             (double)shape.density, (double)shape.friction, (double)shape.restitution,
+             (double)shape.hit_points, (double)shape.damage, (double)shape.damage_threshold,
+             (double)shape.linear_damping, (double)shape.angular_damping,
+             (double)shape.behavior_const_float, Text(shape.fx_hit_name).c_str(),
+             Text(shape.fx_destroyed_name).c_str(), (double)shape.radius,
+             (double)shape.circleOffset.x, (double)shape.circleOffset.y, (double)shape.boundRadius);
+    lines.push_back(line);
+    for (int i = 0; i < shape.vertexCount; i++) {
+        snprintf(line, sizeof(line), "point %g %g", (double)shape.vertices[i].x,
+                 (double)shape.vertices[i].y);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Baron in developer mode on the assembled tree, where the editors save beside data.pak: links
+// to the tree's entries, but a data/ folder of its own (a copy of the tree's) and a
+// developer.xml that turns developer mode on.
+class BaronEditorsTest : public BaronLevelsTest {
+  protected:
+    void SetUp() override {
+        BaronLevelsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(ProgramRecord()->parms.developer_mode);
+        for (const char *name : {"WorldLab", "ObjectLab"}) {
+            Screen *screen = Screen::FindScreen(name);
+            ASSERT_NE(nullptr, screen) << name;
+            ASSERT_TRUE(g_ScreenManager.PreloadScreen(screen)) << name;
+        }
+    }
+    // The editors leave, and their worlds go (and the previews' thumbnails), before the shapes
+    // do.
+    void TearDown() override {
+        EmptyScreenStack(core);
+        GetEditorScreens().worldLab.world.DestroyWorld();
+        g_ScreenWorldPreviews.Unload();
+        BaronLevelsTest::TearDown();
+    }
+
+    std::string ResDir() override {
+        namespace fs = std::filesystem;
+        std::string dir = core.tree.Root() + "/res-developer";
+        std::error_code error;
+        fs::create_directories(dir, error);
+        for (const fs::directory_entry &entry : fs::directory_iterator(KV_BARON_RES_DIR)) {
+            std::string leaf = entry.path().filename().string();
+            if (leaf == "developer.xml")
+                continue;
+            if (leaf == "data")
+                fs::copy(entry.path(), dir + "/data", fs::copy_options::recursive, error);
+            else
+                fs::create_symlink(entry.path(), dir + "/" + leaf, error);
+            EXPECT_FALSE(error) << leaf << ": " << error.message();
+        }
+        EXPECT_TRUE(TempTree::Write(dir + "/developer.xml", kDeveloperXml));
+        res_dir = dir;
+        return dir;
+    }
+
+    // The level being played, as the player finds it: its game screen alone on the stack.
+    bool PlayingLevel(const Level &level) {
+        if (!EmptyScreenStack(core))
+            return false;
+        g_ScreenManager.PushScreen(game_screen, 0);
+        g_GameBaronTumble.SetCurrentLevel(level.file.c_str(), "Main", "", level.effects.c_str());
+        return g_GameManager.InitGameLevel(level.file.c_str());
+    }
+
+    // T on the game screen: the level editor opens on the level being played.
+    ScreenWorldLab *OpenLevelEditor() {
+        KvEvent key = {};
+        key.type = KV_EVENT_KEY_DOWN;
+        key.key_code = 'T';
+        game_screen->OnInputEvent(&key);
+        Screen *top = g_ScreenManager.PeekScreen(0);
+        return top != nullptr && KV_StrEqual(top->GetName(), "WorldLab")
+                   ? static_cast<ScreenWorldLab *>(top)
+                   : nullptr;
+    }
+
+    static bool Click(Screen *screen, const char *name) {
+        UIComp *comp = screen->GetComp(name);
+        return comp != nullptr && screen->OnCompClicked(comp, 0);
+    }
+
+    std::string res_dir;
+};
+
+// Each level opened in the level editor from its game and saved with Save & Play, unchanged:
+// the saved file beside data.pak is the one played from then on, it gives the level's name,
+// tags, bounds and actors as before, and the level is still won (or, for the level without a
+// win, lost) by the same player.
+TEST_F(BaronEditorsTest, EveryLevelSavedUnchangedByTheLevelEditorLoadsAndPlaysAsBefore) {
+    ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
+    std::vector<Level> levels = Levels();
+    ASSERT_GE(levels.size(), 30u);
+    for (const Level &level : levels) {
+        SCOPED_TRACE(level.file);
+        std::vector<std::string> before = DescribeLevel(level.file);
+        ASSERT_TRUE(PlayingLevel(level));
+        ScreenWorldLab *editor = OpenLevelEditor();
+        ASSERT_NE(nullptr, editor);
+        ASSERT_TRUE(Click(editor, "Play"));
+        ASSERT_TRUE(TempTree::Exists(res_dir + "/data/" + level.file)) << "saved beside data.pak";
+        EXPECT_EQ(before, DescribeLevel(level.file));
+        if (!level.playable)
+            continue;
+        int throws = 0;
+        const bool no_win = level.file == "worlds/no-win.xml";
+        EXPECT_EQ(no_win ? "LevelFailed" : "LevelCompleted", Play(level, &throws))
+            << throws << " throws";
+    }
+}
+
+// A tank placed in a level opened from its game, then Save & Play: the click takes the bounds
+// from the level's terrain, whatever its shape, and the level plays with everything it had.
+// Nothing of it falls outside the world, and it is not over before a throw.
+TEST_F(BaronEditorsTest, ATankPlacedInAShippedLevelLeavesEverythingElseInPlay) {
+    ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
+    GameBaronTumble &game = g_GameBaronTumble;
+    ActorShape *tank = g_ShapeCache.GetShape("actors/enemy-tank.xml");
+    for (const Level &level : Levels()) {
+        if (!level.playable)
+            continue;
+        SCOPED_TRACE(level.file);
+        PhysicsManager shipped;
+        shipped.LoadWorld(level.file.c_str());
+        ASSERT_TRUE(PlayingLevel(level));
+        ScreenWorldLab *editor = OpenLevelEditor();
+        ASSERT_NE(nullptr, editor);
+        int tank_index = -1;
+        for (int i = 0; i < g_ShapeCache.GetActorFileCount(); i++)
+            if (g_ShapeCache.GetActorFileName(i).Equals(tank->name))
+                tank_index = i;
+        editor->SelectShape(tank_index);
+        ASSERT_EQ(tank, editor->placingShape);
+        KvEvent press = {};
+        press.type = KV_EVENT_BUTTON_DOWN;
+        press.pointer.x = 100;
+        press.pointer.y = 150;
+        press.pointer.button = KV_KEY_MOUSE_BUTTON_LEFT;
+        editor->OnInputEvent(&press);
+        ASSERT_EQ(shipped.CountActorsByShape(tank) + 1, editor->world.CountActorsByShape(tank));
+        const WorldRect &b = editor->world.GetWorldBounds();
+        EXPECT_GT(b.x2 - b.x1, 1.0f) << "bounds of some size";
+        ASSERT_TRUE(Click(editor, "Play"));
+
+        // Set up from the saved file, and five seconds without a throw later: the terrain, the
+        // swing and every target of the level are still there, and the level goes on.
+        EXPECT_EQ(shipped.GetActors().Count() + 1, game.world.GetActors().Count());
+        // The editor fades out first; the game plays on the top screen only.
+        for (int frame = 0; frame < 60 && g_ScreenManager.IsScreenInStack("WorldLab"); frame++)
+            core.Frame(1000.0 / 60.0);
+        ASSERT_EQ(game_screen, g_ScreenManager.PeekScreen(0));
+        for (int frame = 0; frame < 5 * 60; frame++)
+            PlayFrame(1.0f / 60.0f);
+        EXPECT_TRUE(game.levelRunning);
+        auto live = [](const PhysicsManager &world, const ActorShape *shape) {
+            int count = 0;
+            for (int i = 0; i < world.GetActors().Count(); i++)
+                count += world.GetActors()[i]->shape == shape && !world.GetActors()[i]->dying;
+            return count;
+        };
+        const DynArray<Actor *> &placed = shipped.GetActors();
+        for (int i = 0; i < placed.Count(); i++) {
+            const ActorShape *shape = placed[i]->shape;
+            if (shape->bodyType == BODY_STATIC || (shape->flags & ActorFlags::REQUIRED_TARGET)) {
+                EXPECT_LE(live(shipped, shape), live(game.world, shape)) << shape->name;
+            }
+        }
+    }
+}
+
+// Each actor file selected in the object editor and saved unchanged: the file beside data.pak
+// is the one read from then on, and it gives the shape everything it had.
+TEST_F(BaronEditorsTest, EveryActorSavedUnchangedByTheObjectEditorLoadsBackTheSame) {
+    ScreenObjectLab &editor = GetEditorScreens().objectLab;
+    ASSERT_TRUE(EmptyScreenStack(core));
+    g_ScreenManager.PushScreen(&editor, 0);
+    UICompListbox *objects = editor.GetComp<UICompListbox>("Objects");
+    ASSERT_NE(nullptr, objects);
+    ASSERT_GE(objects->GetNumLines(), 10);
+    for (int line = 0; line < objects->GetNumLines(); line++) {
+        std::string file = objects->GetLine(line)->id;
+        SCOPED_TRACE(file);
+        std::vector<std::string> before = DescribeActor(file);
+        objects->selected = line;
+        ASSERT_TRUE(Click(&editor, "Objects"));
+        ASSERT_STREQ(file.c_str(), editor.shape->name);
+        ASSERT_TRUE(Click(&editor, "Save"));
+        EXPECT_STREQ("Save OK", editor.GetComp<UICompTextbox>("Status")->text);
+        ASSERT_TRUE(TempTree::Exists(res_dir + "/data/" + file)) << "saved beside data.pak";
+        EXPECT_EQ(before, DescribeActor(file));
+    }
+}
+
+// A new level saved by the level editor (its Save asks the platform for a name) and a new actor
+// file beside data.pak are listed with the game's own: the world previews show the level after
+// the shipped worlds, and after a restart the object editor lists the actor. A saved shipped
+// file is listed once.
+TEST_F(BaronEditorsTest, WhatTheEditorsSaveIsListedWithTheShippedFiles) {
+    Screen *previews_screen = Screen::FindScreen("WorldPreviews");
+    ASSERT_NE(nullptr, previews_screen);
+    ASSERT_TRUE(g_ScreenManager.PreloadScreen(previews_screen));
+    auto previews = [&]() {
+        EmptyScreenStack(core);
+        g_ScreenManager.PushScreen(previews_screen, 0);
+        std::vector<std::string> files;
+        for (int i = 0; i < g_ScreenWorldPreviews.previews.Count(); i++)
+            files.push_back(g_ScreenWorldPreviews.previews[i]->GetWorldFile().CStr());
+        return files;
+    };
+    std::vector<std::string> shipped = previews();
+    ASSERT_FALSE(shipped.empty());
+
+    Level first = Levels()[0];
+    ASSERT_TRUE(PlayingLevel(first));
+    ScreenWorldLab *editor = OpenLevelEditor();
+    ASSERT_NE(nullptr, editor);
+    core.platform.extension_answers.push_back({"SaveFileDialog", "worlds/my-level"});
+    ASSERT_TRUE(Click(editor, "Save"));
+    ASSERT_TRUE(TempTree::Exists(res_dir + "/data/worlds/my-level.xml"));
+    // A shipped world saved over: still one entry.
+    ASSERT_TRUE(editor->world.SaveWorld(shipped[0].c_str()));
+
+    std::vector<std::string> expected = shipped;
+    expected.push_back("worlds/my-level.xml");
+    EXPECT_EQ(expected, previews());
+    EXPECT_EQ(DescribeLevel(first.file), DescribeLevel("worlds/my-level.xml"));
+
+    // A plank, as a new actor and over the shipped one.
+    KvFileHandle *file = kv->OpenFile("actors/wood-plank.xml", "r");
+    ASSERT_NE(nullptr, file);
+    std::string actor(file->size, '\0');
+    kv->ReadFile(&actor[0], (int)file->size, file);
+    kv->CloseFile(file);
+    for (const char *name : {"wood-new.xml", "wood-plank.xml"})
+        ASSERT_TRUE(TempTree::Write(res_dir + "/data/actors/" + name, actor));
+    g_ShapeCache.ListActorFiles();
+    EmptyScreenStack(core);
+    g_ScreenManager.PushScreen(&GetEditorScreens().objectLab, 0);
+    UICompListbox *objects = GetEditorScreens().objectLab.GetComp<UICompListbox>("Objects");
+    ASSERT_NE(nullptr, objects);
+    std::vector<std::string> listed;
+    for (int i = 0; i < objects->GetNumLines(); i++)
+        listed.push_back(objects->GetLine(i)->id);
+    EXPECT_EQ(1, std::count(listed.begin(), listed.end(), "actors/wood-new.xml"));
+    EXPECT_EQ(1, std::count(listed.begin(), listed.end(), "actors/wood-plank.xml"));
 }
 
 } // namespace
