@@ -118,7 +118,9 @@ void GameBaronTumble::Update(float dt) {
         AddPendingAmmo();
     }
     cleared = targets == 0;
-    if (cleared && ammoLeft == 0 && g_ScreenManager.IsScreenInStack("LevelFailed")) {
+    // A target that died after the level was lost wins it after all, whatever the kill brought
+    // (the third kill of a combo, or a target landing on the swing, brings a rock first).
+    if (cleared && g_ScreenManager.IsScreenInStack("LevelFailed")) {
         levelRunning = true;
         g_ScreenManager.PopScreenByName("LevelFailed");
     }

@@ -30,11 +30,13 @@ class GameUpdateTest : public ::testing::Test {
             g_ScreenManager.Update(dt);
     }
 
-    // Destroys the level's targets the way a kill does.
-    void KillTargets() {
-        DynArray<Actor *> targets = game.world.GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
+    // Destroys the level's targets the way a kill does; only those that stand still (static
+    // bodies) when asked.
+    void KillTargets(uint32_t flags = ActorFlags::REQUIRED_TARGET, bool still_only = false) {
+        DynArray<Actor *> targets = game.world.GetActorsWithFlags(flags);
         for (int i = 0; i < targets.Count(); i++)
-            game.world.DestroyActor(targets[i]);
+            if (!still_only || targets[i]->shape->bodyType != BODY_DYNAMIC)
+                game.world.DestroyActor(targets[i]);
     }
 
     GameBaronTumble &game = g_GameBaronTumble;
@@ -294,7 +296,7 @@ TEST_F(GameUpdateTest, WinningTheBossFightEndsTheGameOfItsMap) {
     EXPECT_FALSE(g_AchievementManager.IsAchievementUnlocked("ONE_THROW_WIN"));
 }
 
-TEST_F(GameUpdateTest, ALevelOutOfAmmunitionAndAtRestIsLostAndALateKillStillWinsIt) {
+TEST_F(GameUpdateTest, ALevelOutOfAmmunitionAndAtRestIsLost) {
     env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), "", "REMOVE_ALL_AMMO");
     Frames(3.0f);
     ASSERT_TRUE(g_ScreenManager.IsScreenInStack("LevelFailed"));
@@ -307,14 +309,45 @@ TEST_F(GameUpdateTest, ALevelOutOfAmmunitionAndAtRestIsLostAndALateKillStillWins
     for (int i = 0; i < game.losePhrases.Count(); i++)
         known = known || phrase == std::string("lose_phrase=") + game.losePhrases[i].CStr();
     EXPECT_TRUE(known) << phrase;
+}
 
-    // The last target dies after all: the failed screen goes and the level is won.
-    KillTargets();
-    Frames(3.0f);
-    EXPECT_FALSE(g_ScreenManager.IsScreenInStack("LevelFailed"));
-    EXPECT_TRUE(g_ScreenManager.IsScreenInStack("LevelCompleted"));
-    EXPECT_EQ(1, env.profile.GetStatisticsInt("WINS"));
-    EXPECT_EQ(1, env.profile.GetStatisticsInt("LOSES"));
+// A target that dies after the level was lost wins it after all, whatever the kill brought: the
+// third kill of a combo and a target landing on the swing each bring a rock.
+TEST_F(GameUpdateTest, ALateKillWinsALostLevelWhateverItBrings) {
+    struct Case {
+        const char *what;
+        int targets;         // still targets, killed together once the level is lost
+        bool onto_the_swing; // and one more that falls onto the swing
+        int rocks_brought;
+    } cases[] = {
+        {"one kill", 1, false, 0},
+        {"the third kill of a combo", 3, false, 1},
+        {"a target landing on the swing", 1, true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        env.profile.SetStatisticsInt("WINS", 0);
+        env.profile.SetStatisticsInt("LOSES", 0);
+        env.PlayLevel("ROCK", GameplayEnv::StillTargets(c.targets), "", "REMOVE_ALL_AMMO");
+        Frames(3.0f);
+        ASSERT_TRUE(g_ScreenManager.IsScreenInStack("LevelFailed"));
+
+        if (c.onto_the_swing) {
+            // Just above the swing at (-10, -5): it lands on it within a second.
+            ASSERT_NE(nullptr, game.world.CreateActor(g_ShapeCache.GetShape("actors/target.xml"),
+                                                      Vector2(-10.0f, -7.0f), 0.0f, 1.0f,
+                                                      LAYER_FOREGROUND));
+        }
+        KillTargets(ActorFlags::REQUIRED_TARGET, /*still_only=*/true);
+        Frames(1.0f);
+        EXPECT_EQ(c.rocks_brought, game.extraRocksThisLevel);
+        Frames(3.0f);
+        EXPECT_FALSE(g_ScreenManager.IsScreenInStack("LevelFailed"));
+        EXPECT_TRUE(g_ScreenManager.IsScreenInStack("LevelCompleted"));
+        EXPECT_EQ(1, env.profile.GetStatisticsInt("WINS"));
+        EXPECT_EQ(1, env.profile.GetStatisticsInt("LOSES"));
+        GameplayEnv::Pop("LevelCompleted");
+    }
 }
 
 TEST_F(GameUpdateTest, ABombStillLyingAboutKeepsTheLevelOpen) {
