@@ -17,6 +17,7 @@
 #include "physics/achievement-ids.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
+#include "physics/game-behaviors.h"
 #include "physics/shape-cache.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
@@ -128,12 +129,25 @@ void GameBaronTumble::Update(float dt) {
         musicPlaying = true;
         g_AudioManager.PlayMusic(music, 1.0f);
     }
-    if (ammoLeft == 0 && endTimer > 0.1f && FindActorOfShape(kBombShape) != nullptr)
+    if (ammoLeft == 0 && endTimer > 0.1f && IsBombPending())
         endTimer = 0.0f;
     if (timingSearch)
         DecideTimingSearchAttempt(dt);
     else if (levelRunning && IsTop(kGameScreen))
         DecideLevelEnd(dt);
+}
+
+// A bomb that moves may still hit something, and a lit one goes off whatever happens to it now;
+// one that lies still and unlit never will.
+bool GameBaronTumble::IsBombPending() const {
+    const DynArray<Actor *> &actors = world.GetActors();
+    for (int i = 0; i < actors.Count(); i++) {
+        const Actor *actor = actors[i];
+        if (KV_StrEqual(ActorShape::NameOf(actor->shape), kBombShape) &&
+            (IsGrenadeLit(actor) || !PhysicsManager::IsActorAtRest(actor)))
+            return true;
+    }
+    return false;
 }
 
 void GameBaronTumble::StopLevelMusic(float fade_seconds) {

@@ -74,6 +74,11 @@ bool ActorBehaviorCollectible::OnDestroy(Actor *) {
 
 enum { GRENADE_IDLE = 0, GRENADE_ARMED = 1 };
 
+bool IsGrenadeLit(const Actor *actor) {
+    return actor->behavior != nullptr && actor->behavior->name.Equals("GRENADE") &&
+           actor->behaviorState == GRENADE_ARMED;
+}
+
 bool ActorBehaviorGrenade::OnDestroy(Actor *actor) {
     if (PhysicsServices::GetGame() == nullptr)
         return true;

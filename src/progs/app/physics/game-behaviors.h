@@ -41,6 +41,9 @@ class ActorBehaviorBombCrate : public ActorBehavior {
     bool OnDestroy(Actor *actor) override;
 };
 
+// Whether the actor is a grenade whose fuse burns: it will go off, whatever happens to it now.
+bool IsGrenadeLit(const Actor *actor);
+
 // behaviorState 0 idle, 1 armed; timer is the fuse's time.
 class ActorBehaviorGrenade : public ActorBehavior {
   public:

@@ -276,12 +276,15 @@ void PhysicsManager::UpdatePatrolMovement(Actor *actor, float h) {
     }
 }
 
+bool PhysicsManager::IsActorAtRest(const Actor *actor) {
+    return actor->body == nullptr || !actor->body->IsAwake() ||
+           actor->body->GetLinearVelocity().Length() <= kRestSpeed;
+}
+
 bool PhysicsManager::IsWorldAtRest(uint32_t excluded_flags) const {
     for (int i = 0; i < actorList.Count(); i++) {
         const Actor *actor = actorList[i];
-        if (actor->body == nullptr || !actor->body->IsAwake() || actor->HasFlag(excluded_flags))
-            continue;
-        if (actor->body->GetLinearVelocity().Length() > kRestSpeed)
+        if (!actor->HasFlag(excluded_flags) && !IsActorAtRest(actor))
             return false;
     }
     return true;

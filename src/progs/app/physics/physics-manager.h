@@ -121,9 +121,12 @@ class PhysicsManager {
     void Update(float dt);
     // The built-in patrol of MOVE_LEFT_RIGHT and MOVE_UP_DOWN actors for a sub-step of h seconds.
     void UpdatePatrolMovement(Actor *actor, float h);
-    // False while some actor carrying none of the excluded flags has an awake body moving faster
-    // than 0.35 world units per second. Decorations are not looked at.
+    // False while some actor carrying none of the excluded flags is not at rest. Decorations are
+    // not looked at.
     bool IsWorldAtRest(uint32_t excluded_flags) const;
+    // An actor is at rest unless its body is awake and moves faster than 0.35 world units per
+    // second; one without a body always is.
+    static bool IsActorAtRest(const Actor *actor);
     // Milliseconds of the engine clock when the latest Update started.
     int32_t GetLastUpdateTime() const { return lastUpdateTime; }
 

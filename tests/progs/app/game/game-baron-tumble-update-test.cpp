@@ -350,15 +350,57 @@ TEST_F(GameUpdateTest, ALateKillWinsALostLevelWhateverItBrings) {
     }
 }
 
-TEST_F(GameUpdateTest, ABombStillLyingAboutKeepsTheLevelOpen) {
-    env.PlayLevel("ROCK",
-                  GameplayEnv::StillTargets(1) + Placed("actors/ammo-bomb.xml", 0.0f, 7.5f), "",
-                  "REMOVE_ALL_AMMO");
-    env.Run(4.0f);
-    EXPECT_TRUE(game.levelRunning);
-    EXPECT_LE(game.endTimer, 1.0f);
-    game.world.FreeActor(game.world.FindActorByShape(g_ShapeCache.GetShape("actors/ammo-bomb.xml")));
-    env.Run(2.0f);
+// With nothing left to throw, a bomb keeps the level open while it can still go off: while it
+// moves, or once it is lit until it has gone off. A bomb that lies still and unlit does not.
+TEST_F(GameUpdateTest, ABombKeepsTheLevelOpenOnlyWhileItCanStillGoOff) {
+    // Far from the target: its blast decides nothing.
+    const std::string bomb = Placed("actors/ammo-bomb.xml", -15.0f, 7.5f);
+    ActorShape *bomb_shape = g_ShapeCache.GetShape("actors/ammo-bomb.xml");
+    struct Case {
+        const char *what;
+        const char *effects;
+        bool lit;
+        float open_for; // seconds the level is still running
+    } cases[] = {
+        {"lying still", "REMOVE_ALL_AMMO", false, 0.0f},
+        {"floating still without gravity", "REMOVE_ALL_AMMO,NO_GRAVITY", false, 0.0f},
+        {"lit", "REMOVE_ALL_AMMO", true, 3.0f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        env.PlayLevel("ROCK", GameplayEnv::StillTargets(1) + bomb, "", c.effects);
+        Actor *placed = game.world.FindActorByShape(bomb_shape);
+        ASSERT_NE(nullptr, placed);
+        if (c.lit) {
+            Frames(0.5f);
+            game.world.DestroyActor(placed); // the first blow lights the fuse
+            ASSERT_EQ(placed, game.world.FindActorByShape(bomb_shape));
+        }
+        if (c.open_for > 0.0f) {
+            Frames(c.open_for * 0.5f);
+            EXPECT_TRUE(game.levelRunning);
+            EXPECT_LE(game.endTimer, 1.0f);
+        }
+        Frames(c.open_for + 3.0f);
+        if (c.lit) {
+            EXPECT_EQ(nullptr, game.world.FindActorByShape(bomb_shape)) << "it has gone off";
+        }
+        EXPECT_FALSE(game.levelRunning);
+        EXPECT_TRUE(g_ScreenManager.IsScreenInStack("LevelFailed"));
+        GameplayEnv::Pop("LevelFailed");
+    }
+
+    // A bomb thrown at a turning point of the swing without gravity hangs where it was let go:
+    // the level, with nothing more to throw, is lost.
+    env.PlayLevel("BOMB", GameplayEnv::StillTargets(1), "", "NO_GRAVITY");
+    ASSERT_TRUE(env.RunUntilState(BARON_SWING));
+    game.swingTimeMs = 0;
+    game.Throw();
+    ASSERT_EQ(0, game.ammoLeft);
+    Actor *thrown = game.world.FindActorByShape(bomb_shape);
+    ASSERT_NE(nullptr, thrown);
+    EXPECT_NEAR(0.0f, thrown->GetLinearVelocity().Length(), 1e-4);
+    Frames(5.0f);
     EXPECT_FALSE(game.levelRunning);
     EXPECT_TRUE(g_ScreenManager.IsScreenInStack("LevelFailed"));
 }

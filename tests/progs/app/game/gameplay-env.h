@@ -122,7 +122,7 @@ class RecordingMapProgress : public MapProgress {
 };
 
 // The ammunition ids of the fixture's catalogue and the actor files they name. The bomb and the
-// double rock are recognised by their file names.
+// double rock are recognised by their file names; the bomb has the grenade's behaviour.
 struct AmmoFile {
     const char *id;
     const char *file;
@@ -438,7 +438,11 @@ class GameplayEnv {
             if (!missing)
                 catalogue += " <node id=\"" + std::string(ammo.id) + "\" actor=\"" + ammo.file +
                              "\" />\n";
-            WriteActor(ammo.file, Info("DYNAMIC", "rock", "AMMO"), Circle(10));
+            // The bomb lights on its first blow and goes off when its fuse has run, as the
+            // game's own bomb does.
+            bool bomb = std::string(ammo.id) == "BOMB";
+            WriteActor(ammo.file, Info("DYNAMIC", "rock", "AMMO", bomb ? "GRENADE" : nullptr),
+                       Circle(10));
         }
         EXPECT_TRUE(WriteDatabase("ammos.xml", "<array id=\"ammos\">\n" + catalogue + "</array>\n"));
         WriteActor("actors/game-swing.xml", Info("STATIC", "ground", "IMMORTAL", "SWING"),
