@@ -101,7 +101,7 @@ void GameBaronTumble::DecideTimingSearchAttempt(float dt) {
     // A level that could not be set up has nothing to search.
     if (!levelRunning || world.GetWorld() == nullptr)
         return;
-    if ((!cleared && ammoLeft != 0) || !world.IsWorldAtRest(0)) {
+    if ((!cleared && ammoLeft != 0) || !IsLevelAtRest()) {
         endTimer = 0.0f;
         return;
     }

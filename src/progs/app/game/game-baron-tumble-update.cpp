@@ -137,6 +137,8 @@ void GameBaronTumble::Update(float dt) {
         DecideLevelEnd(dt);
 }
 
+bool GameBaronTumble::IsLevelAtRest() const { return world.IsWorldAtRest(kPatrolFlags); }
+
 // A bomb that moves may still hit something, and a lit one goes off whatever happens to it now;
 // one that lies still and unlit never will.
 bool GameBaronTumble::IsBombPending() const {
@@ -348,7 +350,7 @@ bool GameBaronTumble::ShouldTakePauseButton() {
 
 void GameBaronTumble::DecideLevelEnd(float dt) {
     if (cleared || ammoLeft == 0) {
-        if (cleared || world.IsWorldAtRest(kPatrolFlags)) {
+        if (cleared || IsLevelAtRest()) {
             if (cleared)
                 StopLevelMusic(1.5f);
             endTimer += dt;

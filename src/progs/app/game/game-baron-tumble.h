@@ -267,6 +267,8 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     void LeaveFollowThrough(int32_t targets);
     bool ShouldTakePauseButton();
     void DecideLevelEnd(float dt);
+    // The world at rest as the end of a level sees it: patrols, which never rest, left out.
+    bool IsLevelAtRest() const;
     // A bomb in the world can still go off: it moves, or its fuse burns.
     bool IsBombPending() const;
     void StopLevelMusic(float fade_seconds);

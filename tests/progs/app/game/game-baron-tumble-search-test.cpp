@@ -1,6 +1,7 @@
 // The developer's timing search: the keys that start it and replay its best combination, the
 // programmed throws, the odometer of release times with its summary, the wins and losses it
-// counts, the level's own pieces kept while extra rocks are refused, and its lines on the HUD.
+// counts and what it waits for, the level's own pieces kept while extra rocks are refused, and its
+// lines on the HUD.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 namespace {
 
 using gameplay::GameplayEnv;
+using gameplay::Placed;
 
 const int kKeyY = 89;
 const int kKeyU = 85;
@@ -190,6 +192,45 @@ TEST_F(TimingSearchTest, AnAttemptAtRestCountsAWinOrALossAndTheNextOneFollows) {
     EXPECT_EQ(std::vector<int>({80, 0}), Times());
     EXPECT_FALSE(g_ScreenManager.IsScreenInStack("LevelFailed"));
     EXPECT_EQ(0u, env.progress.calls.size()) << "the search writes no statistic";
+}
+
+// An attempt waits for what may still change the level, as the level's own end does: not for a
+// target on patrol, which never rests, but for a bomb whose fuse burns. With nothing to throw
+// each attempt is the whole search: its summary counts the loss.
+TEST_F(TimingSearchTest, AnAttemptIsDecidedDespiteAPatrolButNotWhileABombBurns) {
+    auto Losses = [this] {
+        return env.recorder->Count("Print", "Iteration complete. AI won 0, lost 1\n");
+    };
+    struct Case {
+        const char *what;
+        std::string actors;
+        bool light_the_bomb;
+        float undecided_for; // seconds
+    } cases[] = {
+        {"a target on patrol",
+         GameplayEnv::StillTargets(1) +
+             "  <node actor=\"actors/target.xml\" x=\"8\" y=\"7.4\" "
+             "additional_tags=\"MOVE_LEFT_RIGHT\" behavior_const_float=\"2\" />\n",
+         false, 0.0f},
+        {"a lit bomb", GameplayEnv::StillTargets(1) + Placed("actors/ammo-bomb.xml", -15, 7.5f),
+         true, 1.5f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        env.PlayLevel("ROCK", c.actors, "", "REMOVE_ALL_AMMO");
+        PressKey(kKeyY);
+        env.recorder->Clear();
+        ASSERT_EQ(0, game.ammoLeft);
+        if (c.light_the_bomb) {
+            Actor *bomb = game.world.FindActorByShape(g_ShapeCache.GetShape("actors/ammo-bomb.xml"));
+            ASSERT_NE(nullptr, bomb);
+            game.world.DestroyActor(bomb);
+        }
+        env.Run(c.undecided_for);
+        EXPECT_EQ(0, Losses());
+        env.Run(3.0f);
+        EXPECT_GE(Losses(), 1);
+    }
 }
 
 TEST_F(TimingSearchTest, UReplaysTheBestTimesOnlyWhenTheyFitTheLevel) {
