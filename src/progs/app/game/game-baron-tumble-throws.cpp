@@ -213,11 +213,14 @@ bool GameBaronTumble::TryRelease(KvEvent *event) {
                  (event->type == KV_EVENT_KEY_DOWN && IsConfirmKey(event->key_code));
     if (!press)
         return false;
+    // A press on or near a button the player sees is the button's; where a hidden one sits
+    // (restart before the first throw, the editor's outside developer mode, pause while it is
+    // held) it throws.
     if (event->type == KV_EVENT_BUTTON_DOWN) {
         Vector2 point = EventPoint(event);
         for (const char *name : kGameButtons) {
             UIComp *button = GetScreenComp(name);
-            if (button != nullptr && button->HitTest(point, kButtonMargin))
+            if (button != nullptr && button->IsVisible() && button->HitTest(point, kButtonMargin))
                 return true;
         }
     }

@@ -111,6 +111,35 @@ TEST_F(GameThrowTest, APressOnOrNearAGameButtonIsTheButtonsNotAThrow) {
     }
 }
 
+// A press on a button the player cannot see is a throw: the restart button before the first
+// throw, the editor's button outside developer mode, the pause button while the title character
+// holds it.
+TEST_F(GameThrowTest, APressWhereAHiddenButtonSitsThrows) {
+    struct Case {
+        const char *what;
+        const char *button;
+        float x, y; // the button's middle
+        void (*hide)(UIComp *);
+        bool throws;
+    } cases[] = {
+        {"restart before the first throw", "Restart", 830, 40, [](UIComp *) {}, true},
+        {"the editor's button without developer mode", "EditLevel", 710, 40,
+         [](UIComp *c) { c->features_present = false; }, true},
+        {"pause held as ammunition", "Pause", 950, 40,
+         [](UIComp *c) { g_ScreenManager.SetCompVisible(c, false); }, true},
+        {"pause on the screen", "Pause", 950, 40, [](UIComp *) {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        env.SwingWith("ROCK");
+        UIComp *button = TheGameScreen().GetComp(c.button);
+        c.hide(button);
+        EXPECT_TRUE(Press(c.x, c.y));
+        EXPECT_EQ(c.throws ? 1u : 0u, Thrown().size());
+        button->features_present = true;
+    }
+}
+
 TEST_F(GameThrowTest, ADoubleRockIsTwoSmallRocksSpreadAlittleAndOneThrow) {
     env.SwingWith("DOUBLE_ROCK");
     float direction = game.GetThrowDirection(0.0f);
