@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/game-baron-tumble.h"
+#include "managers/program-hooks.h"
 #include "physics/actor-drawing.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
@@ -38,6 +39,14 @@ Vector2 Lerp2(const Vector2 &a, const Vector2 &b, float t) { return a * (1.0f - 
 Vector2 Direction(float angle) { return Vector2(cosf(angle), sinf(angle)); }
 
 } // namespace
+
+float GameBaronTumble::GetMirrorAxisX() { return (float)(ProgramRecord()->parms.width / 2); }
+
+Vector2 GameBaronTumble::AsDrawn(const Vector2 &screen_point) const {
+    if (!mirrored)
+        return screen_point;
+    return Vector2(2.0f * GetMirrorAxisX() - screen_point.x, screen_point.y);
+}
 
 bool GameBaronTumble::IsDeveloperMode() { return PhysicsServices::IsDeveloperMode(); }
 
@@ -204,8 +213,9 @@ void GameBaronTumble::DrawBaronAndSwing(Actor *swing) {
             fetchTarget = world.ScreenToWorld(GetAmmoSlotPosition(ammoQueue.Count() - 1));
             fetchFromQueue = 1.0f;
         } else {
+            // The button is drawn unmirrored, the tongue with the world.
             fetchTarget = world.ScreenToWorld(
-                g_ScreenManager.GetCompPosition(GetScreenComp("Pause")));
+                AsDrawn(g_ScreenManager.GetCompPosition(GetScreenComp("Pause"))));
             fetchFromQueue = 0.0f;
         }
         start_length += sinf(p * kPi) * 20.0f;

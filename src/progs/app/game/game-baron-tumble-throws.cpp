@@ -234,7 +234,8 @@ void GameBaronTumble::ClickGameButton(const char *name) {
         screen->OnCompClicked(button, kLeftButton);
 }
 
-// The pause button taken as ammunition is pressed by a press on the piece, wherever it lies.
+// The pause button taken as ammunition is pressed by a press on the piece, wherever it lies (and
+// is drawn: mirrored with the world on a mirrored level).
 bool GameBaronTumble::ClickPauseButtonActor(const KvEvent *event) {
     UIComp *pause = GetScreenComp("Pause");
     if (pause == nullptr || pause->IsVisible() || world.GetWorld() == nullptr)
@@ -243,7 +244,7 @@ bool GameBaronTumble::ClickPauseButtonActor(const KvEvent *event) {
     Actor *piece = button_shape != nullptr ? world.FindActorByShape(button_shape) : nullptr;
     if (piece == nullptr)
         return false;
-    Vector2 at = world.WorldToScreen(piece->GetPosition());
+    Vector2 at = AsDrawn(world.WorldToScreen(piece->GetPosition()));
     if ((EventPoint(event) - at).Length() >= kPauseActorReach * g_ScreenManager.reference_scale)
         return false;
     ClickGameButton("Pause");
@@ -276,7 +277,7 @@ bool GameBaronTumble::OnInputEvent(KvEvent *event) {
                 for (int i = 0; i < targets.Count(); i++)
                     world.DestroyActor(targets[i]);
             } else if (key == KEY_A) {
-                AddFlyingAmmo("ROCK_EXTRA", g_ScreenManager.mouse_position);
+                AddFlyingAmmo("ROCK_EXTRA", AsDrawn(g_ScreenManager.mouse_position));
             } else if (key == kKeyStartSearch) {
                 StartTimingSearch();
                 return true;

@@ -157,6 +157,12 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     void StartTimingSearch();
     void ReplayBestTimingSearch();
 
+    // The world and the HUD of a mirrored level are drawn mirrored about the display's middle
+    // line, at this x; the screen's components are not. A screen point of the world as the
+    // player sees it, or the other way round (the mirror is its own inverse).
+    static float GetMirrorAxisX();
+    Vector2 AsDrawn(const Vector2 &screen_point) const;
+
     // Developer mode and the keys held, as the program's settings and the engine tell them.
     static bool IsDeveloperMode();
     static bool IsKeyHeld(int key_code);

@@ -49,7 +49,7 @@ int AvatarValue(const char *map, const char *attribute) {
 
 // The mirror about the vertical centre line of the display.
 Matrix4 MirrorTransform() {
-    float half = (float)(ProgramRecord()->parms.width / 2);
+    float half = GameBaronTumble::GetMirrorAxisX();
     return Matrix4::Translation(half, 0.0f) * Matrix4::Scale(-1.0f, 1.0f) *
            Matrix4::Translation(-half, 0.0f);
 }

@@ -9,6 +9,7 @@
 #include "game/baron-tumble-profile-listener.h"
 #include "gameplay-env.h"
 #include "managers/game-hooks.h"
+#include "managers/program-hooks.h"
 #include "physics/actor-drawing.h"
 #include "startup/game-startup.h"
 
@@ -186,6 +187,26 @@ TEST(GameDrawDeveloper, KeyIShowsTheStateAndKeyZHidesTheButtonsAndTheCornerFrame
         for (const char *name : {"Pause", "Restart", "EditLevel"})
             EXPECT_EQ(!developer, TheGameScreen().GetComp(name)->visible) << name;
         game.hudHidden = false;
+    }
+}
+
+// The tongue reaches for the pause button where the player sees it: the world is drawn mirrored
+// on a mirrored level, the button is not.
+TEST_F(GameDrawTest, TheTongueFetchesThePauseButtonFromWhereItIsDrawn) {
+    for (bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored ? "mirrored" : "plain");
+        env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), "", mirrored ? "MIRRORED" : "");
+        ASSERT_TRUE(env.RunUntilState(BARON_SWING));
+        game.SetState(BARON_FETCH_PAUSE_BUTTON, 1.5f);
+        game.stateProgress = 0.5f;
+        game.DrawBaronAndSwing(nullptr);
+        EXPECT_FLOAT_EQ(0.0f, game.fetchFromQueue);
+        Vector2 target = game.world.WorldToScreen(game.fetchTarget);
+        if (mirrored)
+            target.x = 2.0f * (float)(ProgramRecord()->parms.width / 2) - target.x;
+        Vector2 button = g_ScreenManager.GetCompPosition(TheGameScreen().GetComp("Pause"));
+        EXPECT_NEAR(button.x, target.x, 0.01f);
+        EXPECT_NEAR(button.y, target.y, 0.01f);
     }
 }
 

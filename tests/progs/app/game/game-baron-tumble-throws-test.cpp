@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gameplay-env.h"
+#include "managers/program-hooks.h"
 
 namespace {
 
@@ -236,24 +237,40 @@ TEST_F(GameThrowTest, AFlyingPieceFliesFasterFromNearbyWithinItsLimits) {
     EXPECT_FLOAT_EQ(2.0f, game.ammoQueue[0].speed);
 }
 
-TEST_F(GameThrowTest, APressOnTheHeldPauseButtonPressesThePauseButton) {
-    env.PlayLevel("ROCK", GameplayEnv::StillTargets(1));
-    ActorShape *button = g_ShapeCache.GetAmmoShape("PAUSE_BUTTON");
-    Actor *piece = game.world.CreateActor(button, Vector2(0.0f, -5.0f), 0.0f, 1.0f,
-                                          LAYER_FOREGROUND);
-    ASSERT_NE(nullptr, piece);
-    Vector2 at = game.world.WorldToScreen(piece->GetPosition());
-    float reach = 40.0f * g_ScreenManager.reference_scale;
+// The pause button thrown as a piece is pressed where the player sees it: on a mirrored level
+// the world, and so the piece, is drawn mirrored about the middle of the display.
+TEST_F(GameThrowTest, APressOnTheThrownPauseButtonWhereItIsDrawnPressesThePauseButton) {
+    for (bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored ? "mirrored" : "plain");
+        TheGameScreen().clicks.clear();
+        env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), "", mirrored ? "MIRRORED" : "");
+        ASSERT_EQ(mirrored, game.mirrored);
+        ActorShape *button = g_ShapeCache.GetAmmoShape("PAUSE_BUTTON");
+        Actor *piece = game.world.CreateActor(button, Vector2(-8.0f, -5.0f), 0.0f, 1.0f,
+                                              LAYER_FOREGROUND);
+        ASSERT_NE(nullptr, piece);
+        Vector2 at = game.world.WorldToScreen(piece->GetPosition());
+        float middle = (float)(ProgramRecord()->parms.width / 2);
+        Vector2 drawn = mirrored ? Vector2(2.0f * middle - at.x, at.y) : at;
+        float reach = 40.0f * g_ScreenManager.reference_scale;
+        if (mirrored) {
+            ASSERT_GT(fabsf(drawn.x - at.x), 2.0f * reach) << "the two places must lie apart";
+        }
 
-    // While the button is on the screen a press there is only a press.
-    Press(at.x + reach * 0.5f, at.y);
-    EXPECT_TRUE(TheGameScreen().clicks.empty());
+        // While the button is on the screen a press there is only a press.
+        Press(drawn.x + reach * 0.5f, drawn.y);
+        EXPECT_TRUE(TheGameScreen().clicks.empty());
 
-    g_ScreenManager.SetCompVisible(TheGameScreen().GetComp("Pause"), false);
-    Press(at.x + reach * 1.2f, at.y);
-    EXPECT_TRUE(TheGameScreen().clicks.empty());
-    Press(at.x, at.y + reach * 0.8f);
-    EXPECT_EQ((std::vector<std::string>{"Pause 510"}), TheGameScreen().clicks);
+        g_ScreenManager.SetCompVisible(TheGameScreen().GetComp("Pause"), false);
+        Press(drawn.x + reach * 1.2f, drawn.y);
+        EXPECT_TRUE(TheGameScreen().clicks.empty());
+        if (mirrored) {
+            Press(at.x, at.y); // where it would be without the mirror
+            EXPECT_TRUE(TheGameScreen().clicks.empty());
+        }
+        Press(drawn.x, drawn.y + reach * 0.8f);
+        EXPECT_EQ((std::vector<std::string>{"Pause 510"}), TheGameScreen().clicks);
+    }
 }
 
 TEST_F(GameThrowTest, TheButtonsKeysClickTheirButtons) {
