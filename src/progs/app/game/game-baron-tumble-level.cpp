@@ -138,16 +138,15 @@ int GameBaronTumble::InitLevel(const char *level_file) {
     world.SetGameHooks(&g_GameHooks);
     world.SetEventListener(&g_EventListener);
     world.LoadWorld(file);
-    // A level that could not be read is shown, but never won or lost.
-    bool playable = file != nullptr && world.GetActors().Count() > 0;
 
     const OwnedString &background = world.GetBackgroundName();
     if (background.Length() > 1 && g_ActiveProfile != nullptr)
         g_ActiveProfile->SetValue("world_map", "background", "value", background.CStr());
 
     buildingAmmoQueue = true;
-    ApplyWorldModifiers();
+    bool has_ammo = ApplyWorldModifiers();
     buildingAmmoQueue = false;
+    CheckPlayable(file, has_ammo);
 
     ammoTotal = ammoInitial = ammoLeft = ammoQueue.Count();
     heldAmmo = nullptr;
@@ -166,7 +165,7 @@ int GameBaronTumble::InitLevel(const char *level_file) {
         pause->position_offset.y = tutorial_world ? -1.0f : 0.0f;
 
     tongueLength = kDefaultTongueLength * (HasEffect("SHORT_TONGUE") ? kShortTongueFactor : 1.0f);
-    levelRunning = playable;
+    levelRunning = true;
     endTimer = 0.0f;
     restWaitTimer = 0.0f;
     showAim = tutorial_world || HasEffect("SHOW_AIM");
@@ -195,7 +194,24 @@ int GameBaronTumble::InitLevel(const char *level_file) {
     return 1;
 }
 
-void GameBaronTumble::ApplyWorldModifiers() {
+// A level without the swing cannot throw, and one whose list gives nothing that can be thrown
+// has nothing to throw: either would run for ever. It is said, naming the file (a file that was
+// refused has been named already), and the level ends as lost.
+void GameBaronTumble::CheckPlayable(const char *file, bool has_ammo) {
+    bool has_swing = FindActorOfShape(kSwingShape) != nullptr;
+    unplayable = !has_swing || !has_ammo;
+    if (!unplayable || file == nullptr)
+        return;
+    const char *ammos = world.GetAmmos() != nullptr ? world.GetAmmos() : "";
+    OwnedString nothing = OwnedString::Format("nothing that can be thrown (ammos \"%s\")", ammos);
+    kv->Popup(KV_LOG_WARNING,
+              "GameBaronTumble::InitLevel: the level '%s' has %s%s%s; it cannot be played and "
+              "ends as lost.",
+              file, has_swing ? "" : "no swing", !has_swing && !has_ammo ? " and " : "",
+              has_ammo ? "" : nothing.CStr());
+}
+
+bool GameBaronTumble::ApplyWorldModifiers() {
     const struct {
         const char *effect;
         float y;
@@ -211,7 +227,7 @@ void GameBaronTumble::ApplyWorldModifiers() {
     if (HasEffect("SPEED_UP_TIME"))
         timeFactor = 1.4f;
 
-    BuildAmmoQueue();
+    bool has_ammo = BuildAmmoQueue();
     int removals = (HasEffect("REMOVE_ONE_AMMO") ? 1 : 0) + (HasEffect("REMOVE_TWO_AMMOS") ? 2 : 0);
     for (int i = 0; i < removals; i++) {
         if (ammoQueue.Count() > 1)
@@ -236,12 +252,15 @@ void GameBaronTumble::ApplyWorldModifiers() {
                 ammoQueue[i].shape = candy;
         }
     }
+    return has_ammo;
 }
 
-void GameBaronTumble::BuildAmmoQueue() {
+bool GameBaronTumble::BuildAmmoQueue() {
     ammoQueue.Clear();
+    // The district takes the level's pieces away: the level itself is sound.
     if (HasEffect("REMOVE_ALL_AMMO"))
-        return;
+        return true;
+    bool throwable = false;
     bool to_small = HasEffect("ROCKS_TO_SMALL");
     bool one_to_small = HasEffect("ONE_ROCK_TO_SMALL");
     bool to_bowling = HasEffect("ROCKS_TO_BOWLING_BALLS");
@@ -256,8 +275,12 @@ void GameBaronTumble::BuildAmmoQueue() {
             if (last_is_diamond && i == 0)
                 ammo = "DIAMOND";
         }
+        int before = ammoQueue.Count();
         AddAmmo(ammo, 0.0f);
+        throwable = throwable ||
+                    (ammoQueue.Count() > before && GetThrownPiece(ammoQueue[0].shape) != nullptr);
     });
+    return throwable;
 }
 
 void GameBaronTumble::ApplyActorModifiers() {

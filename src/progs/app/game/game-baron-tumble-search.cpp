@@ -98,8 +98,8 @@ void GameBaronTumble::ThrowAtProgrammedTime() {
 }
 
 void GameBaronTumble::DecideTimingSearchAttempt(float dt) {
-    // A level that could not be set up has nothing to search.
-    if (!levelRunning || world.GetWorld() == nullptr)
+    // A level that cannot be played has nothing to search.
+    if (!levelRunning || unplayable || world.GetWorld() == nullptr)
         return;
     if ((!cleared && ammoLeft != 0) || !IsLevelAtRest()) {
         endTimer = 0.0f;

@@ -156,23 +156,27 @@ Vector2 GameBaronTumble::GetReleaseVelocity(float offset) const {
     return Vector2(cosf(t), sinf(t)) * speed;
 }
 
+ActorShape *GameBaronTumble::GetThrownPiece(ActorShape *held, int *count) const {
+    if (count != nullptr)
+        *count = 1;
+    if (held == nullptr || !KV_StrContains(ActorShape::NameOf(held), "double-rock"))
+        return held;
+    if (count != nullptr)
+        *count = 2;
+    return g_ShapeCache.GetAmmoShape("SMALL_ROCK");
+}
+
 void GameBaronTumble::Throw() {
     if (heldAmmo == nullptr)
         return;
     if (world.GetWorldTags().Contains("TUTORIAL") && msInLevel < kTutorialQuietMs)
         return;
-    ActorShape *piece = heldAmmo;
     int pieces = 1;
-    float offsets[2] = {0.0f, 0.0f};
-    if (KV_StrContains(ActorShape::NameOf(heldAmmo), "double-rock")) {
-        // Two small rocks, a little apart; without small rocks in the catalogue nothing goes.
-        piece = g_ShapeCache.GetAmmoShape("SMALL_ROCK");
-        if (piece == nullptr)
-            return;
-        pieces = 2;
-        offsets[0] = -0.05f;
-        offsets[1] = 0.05f;
-    }
+    ActorShape *piece = GetThrownPiece(heldAmmo, &pieces);
+    if (piece == nullptr)
+        return;
+    // The two halves of a double rock fly a little apart.
+    const float offsets[2] = {pieces > 1 ? -0.05f : 0.0f, 0.05f};
     g_AudioManager.PlaySound(kv->GetSound("sfx/pendulum"), 1.0f, 0.0f, 1.0f);
     g_ScreenManager.SetCompFading(GetScreenComp("Tutorial"), true, false);
     g_ScreenManager.SetCompFading(GetScreenComp("Restart"), false, false);

@@ -121,7 +121,7 @@ void GameBaronTumble::Update(float dt) {
     cleared = targets == 0;
     // A target that died after the level was lost wins it after all, whatever the kill brought
     // (the third kill of a combo, or a target landing on the swing, brings a rock first).
-    if (cleared && g_ScreenManager.IsScreenInStack("LevelFailed")) {
+    if (cleared && !unplayable && g_ScreenManager.IsScreenInStack("LevelFailed")) {
         levelRunning = true;
         g_ScreenManager.PopScreenByName("LevelFailed");
     }
@@ -349,7 +349,14 @@ bool GameBaronTumble::ShouldTakePauseButton() {
 }
 
 void GameBaronTumble::DecideLevelEnd(float dt) {
-    if (cleared || ammoLeft == 0) {
+    // A level that cannot be played is lost once the usual second has passed.
+    bool won = cleared && !unplayable;
+    bool lost = !won && (unplayable || ammoLeft < 1);
+    if (unplayable) {
+        endTimer += dt;
+        if (endTimer > kMusicEndDelay)
+            StopLevelMusic(1.5f);
+    } else if (cleared || ammoLeft == 0) {
         if (cleared || IsLevelAtRest()) {
             if (cleared)
                 StopLevelMusic(1.5f);
@@ -365,16 +372,16 @@ void GameBaronTumble::DecideLevelEnd(float dt) {
         return;
     if (fromEditor) {
         // A level tried out from the editor goes back to it instead of showing the end.
-        if (cleared || ammoLeft < 1) {
+        if (won || lost) {
             levelRunning = false;
             g_ScreenManager.PopScreen(Screen::FindScreen(kGameScreen), true);
         }
         return;
     }
-    if (cleared) {
+    if (won) {
         if (state == BARON_EXIT || (state == BARON_CLEARED && stateProgress > 0.3f))
             WinLevel();
-    } else if (ammoLeft < 1) {
+    } else if (lost) {
         LoseLevel();
     }
 }

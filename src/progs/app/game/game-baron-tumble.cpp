@@ -63,7 +63,7 @@ GameBaronTumble::GameBaronTumble()
       tongueExtension(0.0f), heldAmmoAngle(0.0f), fetchTarget(0.0f, 0.0f), fetchFromQueue(1.0f),
       showAim(false), aimStart(0.0f, 0.0f), aimVelocity(0.0f, 0.0f), aimAlpha(0.0f),
       endTimer(0.0f), restWaitTimer(0.0f), fromEditor(false), openEditorOnEnter(false),
-      behaviorsCreated(false) {
+      unplayable(false), behaviorsCreated(false) {
     levelFile[0] = 0;
     GameManager::RegisterGame(this);
 }

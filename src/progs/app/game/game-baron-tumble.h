@@ -261,8 +261,10 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     // InitLevel's parts (-level.cpp).
     void ApplyWardrobeAndHead();
     const char *ResolveLevelFile(const char *level_file);
-    void ApplyWorldModifiers();
-    void BuildAmmoQueue();
+    // Both answer whether the world's list gave a piece that can be thrown (or is not used).
+    bool ApplyWorldModifiers();
+    bool BuildAmmoQueue();
+    void CheckPlayable(const char *file, bool has_ammo);
     void ApplyActorModifiers();
     void StartLevelMusic();
     // The frame's parts (-update.cpp).
@@ -288,6 +290,9 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     // A flying piece for the row; the arrival sound goes to its entry.
     void AddFlyingAmmoNow(const char *name, const Vector2 &screen_point, KvSound *arrival_sound);
     void AddPendingAmmo();
+    // What a held piece is thrown as: itself, or the small rock of each half of a double rock;
+    // null when it cannot be thrown (a double rock without small rocks in the catalogue).
+    ActorShape *GetThrownPiece(ActorShape *held, int *count = nullptr) const;
     // Input (-throws.cpp).
     bool ClickPauseButtonActor(const KvEvent *event);
     void ClickGameButton(const char *name);
@@ -297,6 +302,8 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     Actor *FindActorOfShape(const char *shape_name) const;
 
     DynArray<PendingAmmo> pendingAmmo;
+    // The level has no swing or nothing to throw: it ends as lost.
+    bool unplayable;
     bool behaviorsCreated;
     static GameBaronTumble *current;
 

@@ -1,5 +1,5 @@
 // Setting a level up: the ammunition queue and the district's modifiers, the map's own rules,
-// the isolated level, names that do not fit, worlds that cannot be read, the music, the actor
+// the isolated level, names that do not fit, levels that cannot be played, the music, the actor
 // modifiers, and what a second load of the game leaves alone.
 #include <lauxlib.h>
 #include <lua.h>
@@ -152,46 +152,89 @@ TEST_F(GameLevelTest, TheIsolatedLevelComesFromTheProfileOrIsMissing) {
     EXPECT_EQ(1, env.PopupCount("No isolated level named for !ISOLATED_LEVEL in Game::InitLevel."));
     EXPECT_STREQ("", game.levelFile);
     EXPECT_EQ(0, game.world.GetActors().Count());
+    // Nothing to play: it ends as lost.
+    env.ShowGameScreen();
+    env.Run(1.5f);
     EXPECT_FALSE(game.levelRunning);
+    EXPECT_TRUE(g_ScreenManager.IsScreenInStack("LevelFailed"));
 }
 
-// A level that was not read is shown empty, but never decided: without a target it would
-// otherwise count as cleared and won a second later.
-TEST_F(GameLevelTest, AWorldThatCouldNotBeReadIsNeverWonOrLost) {
+// A level that cannot be played (no swing to throw from, or nothing to throw) says so, naming its
+// file, and ends as lost rather than run for ever; without a target it would otherwise count as
+// cleared and won.
+TEST_F(GameLevelTest, ALevelThatCannotBePlayedSaysSoAndIsLost) {
     const std::string too_long = "worlds/" + std::string(130, 'x') + ".xml";
     ASSERT_TRUE(env.WriteWorld(too_long, "ROCK", "", env.StandardActors("")));
+    const std::string targets = GameplayEnv::StillTargets(1);
     struct Case {
+        const char *what;
         std::string file;
-        int popups;
-        const char *kept; // the level file the record keeps
-    } cases[] = {{"worlds/nowhere.xml", 0, "worlds/nowhere.xml"}, {too_long, 1, ""}};
+        std::string actors; // "-" for no file at all
+        const char *ammos;
+        const char *reason; // in the popup that names the file; null for none
+        const char *kept;   // the level file the record keeps
+    } cases[] = {
+        {"no swing", "worlds/swingless.xml", Placed("actors/ground.xml", 0, 9) + targets, "ROCK",
+         "has no swing", "worlds/swingless.xml"},
+        {"nothing the catalogue knows", "worlds/unarmed.xml", env.StandardActors(targets),
+         "NO_SUCH_AMMO,NOR_THIS", "has nothing that can be thrown (ammos \"NO_SUCH_AMMO,NOR_THIS\")",
+         "worlds/unarmed.xml"},
+        {"a file that cannot be read", "worlds/nowhere.xml", "-", "", "has no swing",
+         "worlds/nowhere.xml"},
+        // Its name is refused, with a popup of its own.
+        {"a name that does not fit", too_long, "-", "", nullptr, ""},
+    };
     env.ShowGameScreen();
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(c.what);
+        if (c.actors != "-") {
+            ASSERT_TRUE(env.WriteWorld(c.file, c.ammos, "", c.actors));
+        }
+        env.profile.SetStatisticsInt("LOSES", 0);
         env.recorder->Clear();
         game.SetCurrentLevel(c.file.c_str(), "Main", "", nullptr);
         game.InitLevel(c.file.c_str());
         EXPECT_STREQ(c.kept, game.levelFile);
-        EXPECT_FALSE(game.levelRunning);
-        int refused = 0;
+        std::vector<std::string> said;
         for (const std::string &popup : env.Texts("Popup", KV_LOG_WARNING))
-            refused += popup.find("longer than 127 characters") != std::string::npos;
-        EXPECT_EQ(c.popups, refused);
+            if (popup.find("cannot be played") != std::string::npos)
+                said.push_back(popup);
+        if (c.reason != nullptr) {
+            ASSERT_EQ(1u, said.size());
+            EXPECT_NE(std::string::npos, said[0].find("'" + c.file + "'")) << said[0];
+            EXPECT_NE(std::string::npos, said[0].find(c.reason)) << said[0];
+        } else {
+            EXPECT_TRUE(said.empty());
+            int refused = 0;
+            for (const std::string &popup : env.Texts("Popup", KV_LOG_WARNING))
+                refused += popup.find("longer than 127 characters") != std::string::npos;
+            EXPECT_EQ(1, refused);
+        }
 
         env.Run(3.0f);
+        EXPECT_FALSE(game.levelRunning);
+        EXPECT_TRUE(g_ScreenManager.IsScreenInStack("LevelFailed"));
         EXPECT_FALSE(g_ScreenManager.IsScreenInStack("LevelCompleted"));
-        EXPECT_FALSE(g_ScreenManager.IsScreenInStack("LevelFailed"));
+        EXPECT_EQ(1, env.profile.GetStatisticsInt("LOSES"));
+        // Lost it stays, even without a target standing.
+        env.Run(2.0f);
+        EXPECT_TRUE(g_ScreenManager.IsScreenInStack("LevelFailed"));
         EXPECT_EQ(0, env.profile.GetStatisticsInt("WINS"));
-        EXPECT_EQ(0, env.profile.GetStatisticsInt("LOSES"));
-        EXPECT_TRUE(env.progress.calls.empty());
+        GameplayEnv::Pop("LevelFailed");
     }
     // A name of 127 characters still fits.
     const std::string fits = "worlds/" + std::string(116, 'y') + ".xml";
     ASSERT_EQ(127u, fits.size());
-    ASSERT_TRUE(env.WriteWorld(fits, "ROCK", "", env.StandardActors(GameplayEnv::StillTargets(1))));
+    ASSERT_TRUE(env.WriteWorld(fits, "ROCK", "", env.StandardActors(targets)));
+    env.recorder->Clear();
     game.InitLevel(fits.c_str());
     EXPECT_EQ(fits, game.levelFile);
     EXPECT_TRUE(game.levelRunning);
+    EXPECT_TRUE(env.Texts("Popup", KV_LOG_WARNING).empty());
+    // A district that takes every piece away leaves a playable level, lost the usual way.
+    env.PlayLevel("ROCK", targets, "", "REMOVE_ALL_AMMO");
+    for (const std::string &popup : env.Texts("Popup", KV_LOG_WARNING))
+        EXPECT_EQ(std::string::npos, popup.find("cannot be played")) << popup;
 }
 
 TEST_F(GameLevelTest, TheMusicFollowsTheMapAndTheTags) {

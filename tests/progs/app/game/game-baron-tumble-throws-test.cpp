@@ -163,19 +163,33 @@ TEST_F(GameThrowTest, ADoubleRockIsTwoSmallRocksSpreadAlittleAndOneThrow) {
 }
 
 // Without small rocks in the catalogue a double rock cannot be split: nothing is thrown and the
-// title character keeps it, rather than swinging on with nothing to throw.
+// title character keeps it, rather than swinging on with nothing to throw. A level that has
+// nothing else says so and ends as lost.
 TEST(GameThrowWithoutSmallRocks, ADoubleRockThrowsNothingAndIsKept) {
     GameplayEnv env(GameplayEnv::WithoutAmmo("SMALL_ROCK"));
     ASSERT_TRUE(env.booted);
     GameBaronTumble &game = g_GameBaronTumble;
-    env.SwingWith("DOUBLE_ROCK");
+    auto said = [&env] {
+        int n = 0;
+        for (const std::string &popup : env.Texts("Popup", KV_LOG_WARNING))
+            n += popup.find("cannot be played") != std::string::npos;
+        return n;
+    };
+    env.SwingWith("ROCK,DOUBLE_ROCK");
+    EXPECT_EQ(0, said());
     KvEvent press = GameplayEnv::Press(500, 400);
     game.OnInputEvent(&press);
     EXPECT_EQ(3, game.world.GetActors().Count()); // ground, swing and the target only
     EXPECT_EQ(BARON_SWING, game.state);
     EXPECT_STREQ("actors/ammo-double-rock.xml", ActorShape::NameOf(game.heldAmmo));
-    EXPECT_EQ(1, game.ammoLeft);
+    EXPECT_EQ(2, game.ammoLeft);
     EXPECT_EQ(0, game.throwsThisLevel);
+
+    env.recorder->Clear();
+    env.SwingWith("DOUBLE_ROCK");
+    EXPECT_EQ(1, said());
+    env.Run(2.0f);
+    EXPECT_TRUE(g_ScreenManager.IsScreenInStack("LevelFailed"));
 }
 
 TEST_F(GameThrowTest, TheFifthExtraRockOfALevelUnlocksItsAchievement) {
