@@ -60,7 +60,7 @@ TEST_F(BaronGameplayTest, TheFirstWorldIsPlayedAndWonWithEveryFileFound) {
     game.SetCurrentLevel("worlds/first.xml", "Main", "", "");
     ASSERT_TRUE(g_GameManager.InitGameLevel("worlds/first.xml"));
     EXPECT_STREQ("First Swing", game.world.GetWorldName().CStr());
-    EXPECT_EQ(3, game.ammoLeft);
+    EXPECT_EQ(3, game.Ammo().Left());
     EXPECT_EQ(2, game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
     EXPECT_TRUE(game.levelRunning);
 
@@ -79,8 +79,51 @@ TEST_F(BaronGameplayTest, TheFirstWorldIsPlayedAndWonWithEveryFileFound) {
     EXPECT_EQ(0, game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
     EXPECT_GE(throws, 1);
     EXPECT_LE(throws, 3);
-    EXPECT_EQ(throws, game.throwsThisLevel);
+    EXPECT_EQ(throws, game.Ammo().Throws());
 
+    core.Shutdown();
+    ExpectNoFaultLogged(Log());
+}
+
+// The restart button comes with the first throw and stays, also when the tongue then takes the
+// pause button as the last piece of a level of two (one piece more to throw again, none given).
+TEST_F(BaronGameplayTest, RestartStaysAfterTheFirstThrowOfATwoPieceLevel) {
+    GameBaronTumble &game = g_GameBaronTumble;
+    ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
+    g_ScreenManager.PushScreen(&GameScreen(), 0);
+    game.SetCurrentLevel("worlds/first.xml", "Main", "", "REMOVE_ONE_AMMO");
+    ASSERT_TRUE(g_GameManager.InitGameLevel("worlds/first.xml"));
+    ASSERT_EQ(2, game.Ammo().Left());
+    UIComp *restart = GameScreen().GetComp("Restart");
+    ASSERT_NE(nullptr, restart);
+
+    // The game screen's frame, as the screen manager runs it, and the Baron posed.
+    const float dt = 1.0f / 60.0f;
+    auto frame = [&] {
+        GameScreen().Update(dt);
+        game.Draw();
+        game.DrawHUD();
+    };
+    for (int i = 0; i < 600 && !game.CanRelease(); i++)
+        frame();
+    ASSERT_TRUE(game.CanRelease());
+    frame();
+    EXPECT_TRUE(restart->fading) << "nothing to restart before the first throw";
+    ReleaseTheRock();
+    ASSERT_EQ(1, game.Ammo().Throws());
+    for (int i = 0; i < 600 && game.state != BARON_FETCH; i++)
+        frame();
+    ASSERT_EQ(BARON_FETCH, game.state);
+    // The pause trick's turn came up: the tongue takes the pause button instead.
+    game.SetState(BARON_FETCH_PAUSE_BUTTON, 1.5f);
+    for (int i = 0; i < 600 && !game.CanRelease(); i++) {
+        frame();
+        ASSERT_FALSE(restart->fading) << "frame " << i << ", state " << game.state;
+    }
+    ASSERT_TRUE(game.CanRelease());
+    EXPECT_STREQ("actors/ammo-pause-button.xml", ActorShape::NameOf(game.Ammo().Held()));
+    frame();
+    EXPECT_FALSE(restart->fading);
     core.Shutdown();
     ExpectNoFaultLogged(Log());
 }

@@ -191,9 +191,9 @@ TEST_F(BaronLevelsTest, EveryLevelIsWonWithItsAmmunitionAndNoWinIsLost) {
         std::string end = Play(level, &throws);
         const bool no_win = level.file == "worlds/no-win.xml";
         EXPECT_EQ(no_win ? "LevelFailed" : "LevelCompleted", end) << throws << " throws";
-        EXPECT_LE(throws, g_GameBaronTumble.ammoTotal);
+        EXPECT_LE(throws, g_GameBaronTumble.Ammo().Total());
         if (no_win) {
-            EXPECT_EQ(1, g_GameBaronTumble.ammoTotal);
+            EXPECT_EQ(1, g_GameBaronTumble.Ammo().Total());
         }
     }
 }

@@ -93,9 +93,9 @@ void GameBaronTumble::Draw() {
 void GameBaronTumble::DrawHUD() {
     ResetDrawState();
     if (!hudHidden) {
-        int count = ammoQueue.Count();
+        int count = ammo.Queued();
         for (int i = count - 1; i >= 0; i--) {
-            const AmmoQueueEntry &entry = ammoQueue[i];
+            const AmmoQueueEntry &entry = ammo.Entry(i);
             float e = KV_EaseInOut(KV_Clamp01((entry.progress - 0.2f) * 1.25f));
             Vector2 at = Lerp2(entry.startPosition, GetAmmoSlotPosition(count - i - 1), e);
             kv->SetAlpha(KV_Clamp01(15.0f * entry.progress));
@@ -130,7 +130,7 @@ void GameBaronTumble::DrawHUD() {
     if (IsDeveloperMode() && IsKeyHeld(kKeyI))
         kv->DrawText(g_ScreenManager.default_font, 200.0f, 10.0f,
                      "action %d timer %.2f. throwsleft %d dist %g", state, (double)stateProgress,
-                     ammoLeft, projectileDistance);
+                     ammo.Left(), projectileDistance);
     if (timingSearch)
         DrawTimingSearch();
 }
@@ -142,7 +142,7 @@ void GameBaronTumble::DrawBaronAndSwing(Actor *swing) {
         return;
     float a = swingAngle;
     float p = stateProgress;
-    head.SetEmotion(cleared ? EMOTION_RAGE : (ammoLeft > 0 ? EMOTION_IDLE : EMOTION_SAD));
+    head.SetEmotion(cleared ? EMOTION_RAGE : (ammo.Left() > 0 ? EMOTION_IDLE : EMOTION_SAD));
 
     tongueExtension = 1.0f;
     float k = 1.0f;
@@ -210,7 +210,7 @@ void GameBaronTumble::DrawBaronAndSwing(Actor *swing) {
     if (state == BARON_FETCH || state == BARON_FETCH_PAUSE_BUTTON) {
         float reach = tongueLength * KV_Clamp01(2.0f * p);
         if (state == BARON_FETCH) {
-            fetchTarget = world.ScreenToWorld(GetAmmoSlotPosition(ammoQueue.Count() - 1));
+            fetchTarget = world.ScreenToWorld(GetAmmoSlotPosition(ammo.Queued() - 1));
             fetchFromQueue = 1.0f;
         } else {
             // The button is drawn unmirrored, the tongue with the world.

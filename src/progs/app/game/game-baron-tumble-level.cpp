@@ -116,7 +116,7 @@ int GameBaronTumble::InitLevel(const char *level_file) {
         kv->FadeOutChannel(levelWonChannel, 0.5f);
         levelWonChannel = 0;
     }
-    throwsThisLevel = 0;
+    ammo.Reset();
     extraRocksThisLevel = 0;
     headShotsThisLevel = 0;
     collectedItems = 0;
@@ -148,8 +148,7 @@ int GameBaronTumble::InitLevel(const char *level_file) {
     buildingAmmoQueue = false;
     CheckPlayable(file, has_ammo);
 
-    ammoTotal = ammoInitial = ammoLeft = ammoQueue.Count();
-    heldAmmo = nullptr;
+    ammo.MarkStart();
     projectile = nullptr;
     comboCount = 0;
     current = this;
@@ -230,7 +229,7 @@ bool GameBaronTumble::ApplyWorldModifiers() {
     bool has_ammo = BuildAmmoQueue();
     int removals = (HasEffect("REMOVE_ONE_AMMO") ? 1 : 0) + (HasEffect("REMOVE_TWO_AMMOS") ? 2 : 0);
     for (int i = 0; i < removals; i++) {
-        if (ammoQueue.Count() > 1)
+        if (ammo.Queued() > 1)
             RemoveAmmo();
     }
     const struct {
@@ -247,16 +246,14 @@ bool GameBaronTumble::ApplyWorldModifiers() {
     if (HasEffect("CANDY_INSTEAD_ROCKS")) {
         ActorShape *rock = g_ShapeCache.GetAmmoShape("ROCK");
         ActorShape *candy = g_ShapeCache.GetAmmoShape("CANDY");
-        for (int i = 0; i < ammoQueue.Count() && candy != nullptr; i++) {
-            if (ammoQueue[i].shape == rock)
-                ammoQueue[i].shape = candy;
-        }
+        if (candy != nullptr)
+            ammo.ReplaceShape(rock, candy);
     }
     return has_ammo;
 }
 
 bool GameBaronTumble::BuildAmmoQueue() {
-    ammoQueue.Clear();
+    ammo.Reset();
     // The district takes the level's pieces away: the level itself is sound.
     if (HasEffect("REMOVE_ALL_AMMO"))
         return true;
@@ -266,19 +263,19 @@ bool GameBaronTumble::BuildAmmoQueue() {
     bool to_bowling = HasEffect("ROCKS_TO_BOWLING_BALLS");
     bool last_is_diamond = HasEffect("LAST_ROCK_IS_DIAMOND");
     ForEachAmmoWord(world.GetAmmos(), [&](int i, int count, const char *word) {
-        const char *ammo = word;
+        const char *piece = word;
         if (strcmp(word, "ROCK") == 0) {
             if (to_small || (one_to_small && i == count - 1))
-                ammo = "SMALL_ROCK";
+                piece = "SMALL_ROCK";
             if (to_bowling)
-                ammo = "BOWLING_BALL";
+                piece = "BOWLING_BALL";
             if (last_is_diamond && i == 0)
-                ammo = "DIAMOND";
+                piece = "DIAMOND";
         }
-        int before = ammoQueue.Count();
-        AddAmmo(ammo, 0.0f);
+        int before = ammo.Queued();
+        AddAmmo(piece, 0.0f);
         throwable = throwable ||
-                    (ammoQueue.Count() > before && GetThrownPiece(ammoQueue[0].shape) != nullptr);
+                    (ammo.Queued() > before && GetThrownPiece(ammo.Entry(0).shape) != nullptr);
     });
     return throwable;
 }

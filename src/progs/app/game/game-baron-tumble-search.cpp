@@ -48,7 +48,7 @@ void GameBaronTumble::RestartTimingSearch() {
     // One programmed time per piece of the level as it is set up now (extra rocks won in the
     // level played before do not count).
     searchTimes.Clear();
-    for (int i = 0; i < ammoTotal; i++)
+    for (int i = 0; i < ammo.Total(); i++)
         searchTimes.Add(0);
 }
 
@@ -80,7 +80,7 @@ void GameBaronTumble::NextTimingSearchAttempt() {
 }
 
 void GameBaronTumble::ThrowAtProgrammedTime() {
-    if (state != BARON_SWING || ammoLeft <= 0)
+    if (state != BARON_SWING || ammo.Left() <= 0)
         return;
     // A throw past the programmed ones (the level gained a piece) goes at 0 ms.
     swingTimeMs = searchThrowIndex >= 0 && searchThrowIndex < searchTimes.Count()
@@ -90,10 +90,10 @@ void GameBaronTumble::ThrowAtProgrammedTime() {
     swingAngle = SwingAngleAt(swingSpeed, swingTimeMs);
     swingDirection = KV_Sign(swingAngle - previousSwingAngle);
     UpdateTongueTip();
-    int32_t throws_before = throwsThisLevel;
+    int throws_before = ammo.Throws();
     Throw();
     // A throw held back (the tutorial's quiet start) keeps its programmed time for later.
-    if (throwsThisLevel != throws_before)
+    if (ammo.Throws() != throws_before)
         searchThrowIndex += 1;
 }
 
@@ -101,7 +101,7 @@ void GameBaronTumble::DecideTimingSearchAttempt(float dt) {
     // A level that cannot be played has nothing to search.
     if (!levelRunning || unplayable || world.GetWorld() == nullptr)
         return;
-    if ((!cleared && ammoLeft != 0) || !IsLevelAtRest()) {
+    if ((!cleared && ammo.Left() != 0) || !IsLevelAtRest()) {
         endTimer = 0.0f;
         return;
     }

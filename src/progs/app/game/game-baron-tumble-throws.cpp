@@ -64,32 +64,32 @@ Vector2 GameBaronTumble::GetAmmoSlotPosition(int slot) const {
            Vector2((float)slot * world.GetZoom() * kSlotSpacing, 0.0f);
 }
 
-void GameBaronTumble::AddAmmo(const char *name, float progress) {
+void GameBaronTumble::AddAmmo(const char *name, float progress) { PushAmmo(name, progress); }
+
+AmmoQueueEntry *GameBaronTumble::PushAmmo(const char *name, float progress) {
     // The timing search replays a level with the same number of throws every time: only the
     // level's own pieces are added.
     if (timingSearch && !buildingAmmoQueue)
-        return;
+        return nullptr;
     if (KV_StrEqual(name, "ROCK_EXTRA")) {
         if (++extraRocksThisLevel == kExtraRocksForAchievement)
             g_AchievementGate.Unlock(AchievementIds::kFiveExtraRocks);
-        if (ammoQueue.Count() == 0 && g_Wardrobe.HasEffect("LAST_ROCK_IS_DIAMOND"))
+        if (ammo.Queued() == 0 && g_Wardrobe.HasEffect("LAST_ROCK_IS_DIAMOND"))
             name = "DIAMOND";
         else if (g_Wardrobe.HasEffect("CANDY_INSTEAD_ROCKS"))
             name = "CANDY";
     }
     ActorShape *shape = g_ShapeCache.GetAmmoShape(name);
     if (shape == nullptr)
-        return;
+        return nullptr;
     AmmoQueueEntry entry;
     entry.shape = shape;
     entry.progress = progress;
     entry.speed = kQueueSpeed;
-    entry.startPosition = GetAmmoSlotPosition(ammoQueue.Count()) +
+    entry.startPosition = GetAmmoSlotPosition(ammo.Queued()) +
                           Vector2(0.0f, -kDropHeight * g_ScreenManager.reference_scale);
     entry.arrivalSound = nullptr;
-    ammoQueue.Insert(0, entry);
-    ammoTotal += 1;
-    ammoLeft += 1;
+    return &ammo.Push(entry);
 }
 
 void GameBaronTumble::AddFlyingAmmo(const char *ammo_id, const Vector2 &screen_point) {
@@ -107,19 +107,16 @@ void GameBaronTumble::AddFlyingAmmoNow(const char *name, const Vector2 &screen_p
         pendingAmmo.Add(pending);
         return;
     }
-    int before = ammoQueue.Count();
-    AddAmmo(name, 0.0f);
-    if (ammoQueue.Count() == before)
+    AmmoQueueEntry *entry = PushAmmo(name, 0.0f);
+    if (entry == nullptr)
         return;
-    AmmoQueueEntry &entry = ammoQueue[0];
-    entry.startPosition = screen_point;
-    entry.arrivalSound = arrival_sound;
-    float distance = (screen_point - GetAmmoSlotPosition(ammoQueue.Count() - 1)).Length();
+    entry->startPosition = screen_point;
+    entry->arrivalSound = arrival_sound;
+    float distance = (screen_point - GetAmmoSlotPosition(ammo.Queued() - 1)).Length();
     float speed = kFlyingSpeedMax;
     if (distance > 0.0f)
         speed = g_ScreenManager.reference_scale * kFlyingReach / distance;
-    entry.speed = speed < kFlyingSpeedMin ? kFlyingSpeedMin
-                                          : (speed > kFlyingSpeedMax ? kFlyingSpeedMax : speed);
+    entry->speed = KV_Clamp(speed, kFlyingSpeedMin, kFlyingSpeedMax);
 }
 
 void GameBaronTumble::AddPendingAmmo() {
@@ -129,21 +126,7 @@ void GameBaronTumble::AddPendingAmmo() {
         AddFlyingAmmoNow(pending[i].name.CStr(), pending[i].screenPoint, pending[i].arrivalSound);
 }
 
-void GameBaronTumble::RemoveAmmo() {
-    if (ammoQueue.Count() == 0)
-        return;
-    ammoQueue.Remove(ammoQueue.Count() - 1);
-    ammoTotal -= 1;
-    ammoLeft -= 1;
-}
-
-bool GameBaronTumble::HasAmmoArrived() const {
-    for (int i = 0; i < ammoQueue.Count(); i++) {
-        if (ammoQueue[i].progress < 1.0f)
-            return false;
-    }
-    return true;
-}
+void GameBaronTumble::RemoveAmmo() { ammo.RemoveLast(); }
 
 float GameBaronTumble::GetThrowDirection(float offset) const {
     return swingAngle + swingDirection * 0.5f * kPi + offset;
@@ -167,12 +150,12 @@ ActorShape *GameBaronTumble::GetThrownPiece(ActorShape *held, int *count) const 
 }
 
 void GameBaronTumble::Throw() {
-    if (heldAmmo == nullptr)
+    if (ammo.Held() == nullptr)
         return;
     if (world.GetWorldTags().Contains("TUTORIAL") && msInLevel < kTutorialQuietMs)
         return;
     int pieces = 1;
-    ActorShape *piece = GetThrownPiece(heldAmmo, &pieces);
+    ActorShape *piece = GetThrownPiece(ammo.Held(), &pieces);
     if (piece == nullptr)
         return;
     // The two halves of a double rock fly a little apart.
@@ -201,17 +184,15 @@ void GameBaronTumble::Throw() {
     projectile = thrown;
     projectileLastPosition = thrown->GetPosition();
     SetState(BARON_THROWN, 3.5f);
-    heldAmmo = nullptr;
-    ammoLeft -= 1;
+    ammo.Thrown();
     comboCount = 0;
-    throwsThisLevel += 1;
     if (g_ActiveProfile != nullptr &&
         g_ActiveProfile->ChangeStatisticsInt("TOTAL_THROWS", 1) >= kThrowsForAchievement)
         g_AchievementGate.Unlock(AchievementIds::kThrown1000);
 }
 
 bool GameBaronTumble::TryRelease(KvEvent *event) {
-    if (FindActorOfShape(kSwingShape) == nullptr || ammoLeft <= 0)
+    if (FindActorOfShape(kSwingShape) == nullptr || ammo.Left() <= 0)
         return false;
     bool press = event->type == KV_EVENT_BUTTON_DOWN ||
                  (event->type == KV_EVENT_KEY_DOWN && IsConfirmKey(event->key_code));

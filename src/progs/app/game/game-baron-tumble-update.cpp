@@ -97,12 +97,12 @@ void GameBaronTumble::Update(float dt) {
     }
     AdvanceSwingClock(ms);
     ApplyStatePose();
-    if (state == BARON_WAITING && ammoLeft > 0 && targets > 0)
+    if (state == BARON_WAITING && ammo.Left() > 0 && targets > 0)
         stateProgress = 1.0f;
     AdvanceState(dt, targets);
 
     bool swinging = state == BARON_SWING && targets > 0;
-    aimAlpha = KV_Clamp01(aimAlpha + (swinging && heldAmmo != nullptr ? 3.0f : -2.0f) * dt);
+    aimAlpha = KV_Clamp01(aimAlpha + (swinging && ammo.Held() != nullptr ? 3.0f : -2.0f) * dt);
 
     if (world.GetWorldTags().Contains("TUTORIAL")) {
         g_ScreenManager.SetCompFading(GetScreenComp("Tutorial"), !swinging, false);
@@ -125,11 +125,11 @@ void GameBaronTumble::Update(float dt) {
         levelRunning = true;
         g_ScreenManager.PopScreenByName("LevelFailed");
     }
-    if (ammoLeft > 0 && !musicPlaying && !cleared) {
+    if (ammo.Left() > 0 && !musicPlaying && !cleared) {
         musicPlaying = true;
         g_AudioManager.PlayMusic(music, 1.0f);
     }
-    if (ammoLeft == 0 && endTimer > 0.1f && IsBombPending())
+    if (ammo.Left() == 0 && endTimer > 0.1f && IsBombPending())
         endTimer = 0.0f;
     if (timingSearch)
         DecideTimingSearchAttempt(dt);
@@ -158,15 +158,10 @@ void GameBaronTumble::StopLevelMusic(float fade_seconds) {
 }
 
 void GameBaronTumble::AdvanceAmmoRow(float dt) {
-    for (int i = 0; i < ammoQueue.Count(); i++) {
-        AmmoQueueEntry &entry = ammoQueue[i];
-        float before = entry.progress;
-        entry.progress += entry.speed * dt;
-        if (before < 0.9f && entry.progress >= 0.9f && entry.arrivalSound != nullptr)
-            g_AudioManager.PlaySound(entry.arrivalSound, 1.0f, 0.0f, 1.0f);
-        if (entry.progress > 2.0f)
-            entry.progress = 2.0f;
-    }
+    DynArray<KvSound *> arrived;
+    ammo.Advance(dt, &arrived);
+    for (int i = 0; i < arrived.Count(); i++)
+        g_AudioManager.PlaySound(arrived[i], 1.0f, 0.0f, 1.0f);
 }
 
 void GameBaronTumble::AdvanceSwingClock(int32_t ms) {
@@ -249,9 +244,7 @@ void GameBaronTumble::AdvanceState(float dt, int32_t targets) {
     case BARON_FETCH:
         if (!HasAmmoArrived())
             break;
-        if (ammoQueue.Count() > 0) {
-            heldAmmo = ammoQueue[0].shape;
-            ammoQueue.Remove(0);
+        if (ammo.TakeFront() != nullptr) {
             PlayGameSound("sfx/pick-ammo");
         } else {
             kv->Popup(KV_LOG_WARNING, "Should have more ammo in ACTION switch-case");
@@ -282,7 +275,7 @@ void GameBaronTumble::AdvanceState(float dt, int32_t targets) {
     case BARON_WAITING:
         if (cleared) {
             SetState(BARON_EXIT, 1.0f);
-        } else if (ammoLeft > 0) {
+        } else if (ammo.Left() > 0) {
             if (targets > 0)
                 SetState(BARON_FETCH, 1.5f);
         } else {
@@ -294,8 +287,7 @@ void GameBaronTumble::AdvanceState(float dt, int32_t targets) {
         break;
     case BARON_FETCH_PAUSE_BUTTON:
         PlayGameSound("sfx/pick-ammo");
-        heldAmmo = g_ShapeCache.GetAmmoShape("PAUSE_BUTTON");
-        ammoLeft += 1;
+        ammo.HoldExtra(g_ShapeCache.GetAmmoShape("PAUSE_BUTTON"));
         g_ScreenManager.SetCompVisible(GetScreenComp("Pause"), false);
         SetState(BARON_BRING_UP, 1.0f);
         swingDirection = 1.0f;
@@ -307,7 +299,7 @@ void GameBaronTumble::AdvanceState(float dt, int32_t targets) {
 
 void GameBaronTumble::LeaveFollowThrough(int32_t targets) {
     if (targets > 0) {
-        if (ammoLeft <= 0) {
+        if (ammo.Left() <= 0) {
             SetState(BARON_OUT_OF_AMMO, 1.0f);
         } else if (ShouldTakePauseButton()) {
             if (g_ActiveProfile != nullptr)
@@ -339,7 +331,7 @@ bool GameBaronTumble::ShouldTakePauseButton() {
     if (WorldTagExists("BOSS_FIGHT") || g_AIPlayerManager.IsActive() ||
         levelTags.Contains("EXTRA_LEVEL_SET"))
         chance = 0;
-    if (timingSearch || ammoLeft != 1 || chance <= 0 || rand() % chance != 0)
+    if (timingSearch || ammo.Left() != 1 || chance <= 0 || rand() % chance != 0)
         return false;
     UIComp *pause = GetScreenComp("Pause");
     if (pause == nullptr || !pause->IsVisible() ||
@@ -351,12 +343,12 @@ bool GameBaronTumble::ShouldTakePauseButton() {
 void GameBaronTumble::DecideLevelEnd(float dt) {
     // A level that cannot be played is lost once the usual second has passed.
     bool won = cleared && !unplayable;
-    bool lost = !won && (unplayable || ammoLeft < 1);
+    bool lost = !won && (unplayable || ammo.Left() < 1);
     if (unplayable) {
         endTimer += dt;
         if (endTimer > kMusicEndDelay)
             StopLevelMusic(1.5f);
-    } else if (cleared || ammoLeft == 0) {
+    } else if (cleared || ammo.Left() == 0) {
         if (cleared || IsLevelAtRest()) {
             if (cleared)
                 StopLevelMusic(1.5f);
@@ -365,7 +357,7 @@ void GameBaronTumble::DecideLevelEnd(float dt) {
             endTimer = 0.0f;
             restWaitTimer += dt;
         }
-        if (ammoLeft == 0 && (endTimer > kMusicEndDelay || restWaitTimer > kMusicEndDelay))
+        if (ammo.Left() == 0 && (endTimer > kMusicEndDelay || restWaitTimer > kMusicEndDelay))
             StopLevelMusic(1.5f);
     }
     if (endTimer <= kEndDelay)
@@ -388,22 +380,22 @@ void GameBaronTumble::DecideLevelEnd(float dt) {
 
 void GameBaronTumble::WinLevel() {
     levelRunning = false;
-    if (throwsThisLevel == 1)
+    if (ammo.Throws() == 1)
         g_AchievementGate.Unlock(AchievementIds::kOneThrowWin);
-    if (ammoLeft > ammoInitial)
+    if (ammo.Left() > ammo.Initial())
         g_AchievementGate.Unlock(AchievementIds::kMoreThrowsLeft);
     HeadMedium.SetEmotionTime(-2.0f);
     AddStatistic("WINS", 1);
 
     if (levelSet.Equals("Main")) {
         if (MapProgress *progress = GetMapProgress())
-            progress->SetAvatarCellStat("THROWS_LEFT", ammoLeft);
+            progress->SetAvatarCellStat("THROWS_LEFT", ammo.Left());
     } else if (g_ActiveProfile != nullptr) {
         const char *best = g_ActiveProfile->GetValue(levelSet.CStr(), levelName.CStr(),
                                                      "THROWS_LEFT");
-        if (KV_StrToInt(best, 0) < ammoLeft)
+        if (KV_StrToInt(best, 0) < ammo.Left())
             g_ActiveProfile->SetValueFormatted(levelSet.CStr(), levelName.CStr(), "THROWS_LEFT",
-                                               "%d", ammoLeft);
+                                               "%d", ammo.Left());
     }
 
     Screen *completed = Screen::GetScreen("LevelCompleted");

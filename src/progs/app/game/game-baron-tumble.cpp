@@ -50,20 +50,19 @@ OwnedString PickPhrase(const DynArray<OwnedString> &table) {
 
 GameBaronTumble::GameBaronTumble()
     : killsPerExtraRock(3), searchStepMs(20), searchLimitMs(3141), searchThrowIndex(0),
-      searchWins(0), searchLosses(0), timingSearch(false), buildingAmmoQueue(false),
-      levelWonChannel(0), restPosition(0.0f, 0.0f), deathRayActive(false), deathRayTime(0.0f),
-      mirrored(false), musicPlaying(false), hudHidden(false), music(nullptr), cleared(false),
-      levelRunning(false), msInLevel(0), msPendingStats(0), screen(nullptr), projectile(nullptr),
-      projectileDistance(0.0), projectileLastPosition(0.0f, 0.0f), throwsThisLevel(0),
-      ammoLeft(0), ammoTotal(0), ammoInitial(0), extraRocksThisLevel(0), headShotsThisLevel(0),
-      collectedItems(0), heldAmmo(nullptr), boss(nullptr), comboCount(0), timeFactor(1.0f),
-      state(BARON_ENTER), stateProgress(0.0f), stateRate(1.0f), releasePosition(0.0f, 0.0f),
-      releaseVelocity(0.0f, 0.0f), swingTimeMs(0), previousSwingAngle(0.0f), swingAngle(0.0f),
-      swingSpeed(2.0f), swingDirection(1.0f), tongueTip(0.0f, 0.0f), tongueLength(6.0f),
-      tongueExtension(0.0f), heldAmmoAngle(0.0f), fetchTarget(0.0f, 0.0f), fetchFromQueue(1.0f),
-      showAim(false), aimStart(0.0f, 0.0f), aimVelocity(0.0f, 0.0f), aimAlpha(0.0f),
-      endTimer(0.0f), restWaitTimer(0.0f), fromEditor(false), openEditorOnEnter(false),
-      unplayable(false), behaviorsCreated(false) {
+      searchWins(0), searchLosses(0), timingSearch(false), levelWonChannel(0),
+      restPosition(0.0f, 0.0f), deathRayActive(false), deathRayTime(0.0f), mirrored(false),
+      musicPlaying(false), hudHidden(false), music(nullptr), levelRunning(false), msInLevel(0),
+      msPendingStats(0), screen(nullptr), projectile(nullptr), projectileDistance(0.0),
+      projectileLastPosition(0.0f, 0.0f), headShotsThisLevel(0), collectedItems(0),
+      boss(nullptr), comboCount(0), timeFactor(1.0f), state(BARON_ENTER), stateProgress(0.0f),
+      stateRate(1.0f), releasePosition(0.0f, 0.0f), releaseVelocity(0.0f, 0.0f), swingTimeMs(0),
+      previousSwingAngle(0.0f), swingAngle(0.0f), swingSpeed(2.0f), swingDirection(1.0f),
+      tongueTip(0.0f, 0.0f), tongueLength(6.0f), tongueExtension(0.0f), heldAmmoAngle(0.0f),
+      fetchTarget(0.0f, 0.0f), fetchFromQueue(1.0f), showAim(false), aimStart(0.0f, 0.0f),
+      aimVelocity(0.0f, 0.0f), aimAlpha(0.0f), fromEditor(false), openEditorOnEnter(false),
+      extraRocksThisLevel(0), buildingAmmoQueue(false), cleared(false), endTimer(0.0f),
+      restWaitTimer(0.0f), unplayable(false), behaviorsCreated(false) {
     levelFile[0] = 0;
     GameManager::RegisterGame(this);
 }
@@ -121,9 +120,8 @@ void GameBaronTumble::Unload() {
         world.DestroyWorld();
     projectile = nullptr;
     boss = nullptr;
-    heldAmmo = nullptr;
-    // The queue names shapes of the cache, which may go after the game.
-    ammoQueue.Clear();
+    // The row and the tongue name shapes of the cache, which may go after the game.
+    ammo.Reset();
 }
 
 bool GameBaronTumble::OnCompClicked(UIComp *, int) { return true; }
@@ -151,9 +149,9 @@ void GameBaronTumble::SetCurrentLevel(const char *level, const char *set, const 
 OwnedString GameBaronTumble::GetWinPhrase() {
     if (levelTags.Contains("EXTRA_LEVEL_SET"))
         return extraSetWinPhrase;
-    if (ammoLeft == 0)
+    if (ammo.Left() == 0)
         return PickPhrase(winPhrasesPlain);
-    if (ammoLeft == 1)
+    if (ammo.Left() == 1)
         return PickPhrase(winPhrasesGood);
     return PickPhrase(winPhrasesBest);
 }
@@ -186,7 +184,7 @@ bool GameBaronTumble::WorldTagExists(const char *tag) {
 }
 
 PhysicsHeldAmmo GameBaronTumble::GetHeldAmmo() {
-    PhysicsHeldAmmo held = {heldAmmo, tongueTip, heldAmmoAngle};
+    PhysicsHeldAmmo held = {ammo.Held(), tongueTip, heldAmmoAngle};
     return held;
 }
 

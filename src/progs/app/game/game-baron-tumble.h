@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "game/ammo-supply.h"
 #include "game/character-head.h"
 #include "game/tongue-curve.h"
 #include "korva-interface.h"
@@ -39,15 +40,6 @@ enum BaronState : int32_t {
     BARON_EXIT = 8,
     BARON_WAITING = 9,
     BARON_FETCH_PAUSE_BUTTON = 11,
-};
-
-// One piece of the ammunition row; the row's front (index 0) is thrown next.
-struct AmmoQueueEntry {
-    ActorShape *shape;
-    float progress; // fly-in: 0 at creation, arrived at 1, held at most at 2
-    float speed;    // progress per second
-    Vector2 startPosition; // screen point it flies in from
-    KvSound *arrivalSound; // played as progress crosses 0.9; null for none
 };
 
 // What the physics world reports to the game: destroyed actors become kills and combos, contacts
@@ -87,7 +79,8 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     // Gives back the game's shared resources, the head and the tongue, and frees the level's
     // world, whose actors hold bitmaps.
     void Unload() override;
-    // Always 1: a level whose file cannot be read is set up empty and never decided.
+    // Always 1. A level that cannot be played (no file, no swing, nothing to throw) is set up as
+    // it is, said, and ends as lost.
     int InitLevel(const char *level_file) override;
     bool HasStateToSave() override { return levelRunning; }
     bool SupportsSaveState() override { return false; }
@@ -131,10 +124,14 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     void UpdateTongueTip();
 
     // --- The ammunition queue, throws and input (-throws.cpp)
+    // The level's ammunition: the row, the held piece and their counts.
+    const AmmoSupply &Ammo() const { return ammo; }
+    // A throw has been made in this level.
+    bool HasThrown() const { return ammo.Throws() > 0; }
     void AddAmmo(const char *name, float progress);
     void RemoveAmmo();
-    bool HasAmmoArrived() const;
-    bool CanRelease() const { return heldAmmo != nullptr && state == BARON_SWING; }
+    bool HasAmmoArrived() const { return ammo.HasArrived(); }
+    bool CanRelease() const { return ammo.Held() != nullptr && state == BARON_SWING; }
     float GetThrowDirection(float offset) const;
     Vector2 GetReleaseVelocity(float offset) const;
     float GetHeldAmmoAngle() const { return heldAmmoAngle; }
@@ -175,9 +172,6 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     int32_t searchWins;
     int32_t searchLosses;
     bool timingSearch;
-    // Set while InitLevel builds the level's own pieces, which the search keeps; other pieces
-    // (extra rocks) are refused while it runs.
-    bool buildingAmmoQueue;
     int levelWonChannel; // the engine's channel of the level-won jingle; 0 when none
     Vector2 restPosition;
     bool deathRayActive;
@@ -191,7 +185,6 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
 
     // --- Per level: cleared by InitLevel
     char levelFile[kLevelFileSize];
-    bool cleared;
     bool levelRunning;
     int32_t msInLevel;
     int32_t msPendingStats;
@@ -202,15 +195,9 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     Actor *projectile;
     double projectileDistance;
     Vector2 projectileLastPosition;
-    int32_t throwsThisLevel;
-    int32_t ammoLeft;
-    int32_t ammoTotal;
-    int32_t ammoInitial;
-    int32_t extraRocksThisLevel;
     int32_t headShotsThisLevel;
     int32_t collectedItems;
     PhysicsManager world;
-    ActorShape *heldAmmo;
     Actor *boss;
     int32_t comboCount;
     float timeFactor;
@@ -234,11 +221,8 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     Vector2 aimStart;
     Vector2 aimVelocity;
     float aimAlpha;
-    float endTimer;
-    float restWaitTimer;
     bool fromEditor;
     bool openEditorOnEnter;
-    DynArray<AmmoQueueEntry> ammoQueue;
     DynArray<OwnedString> winPhrasesBest;
     DynArray<OwnedString> winPhrasesGood;
     DynArray<OwnedString> winPhrasesPlain;
@@ -248,6 +232,13 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     OwnedString levelTags;
     OwnedString levelSet;
     OwnedString levelEffects;
+
+    // No required target is left (as counted at the start of the latest frame).
+    bool IsCleared() const { return cleared; }
+    // Seconds the level has been decided and at rest.
+    float GetEndTimer() const { return endTimer; }
+    // Extra rocks earned in this level.
+    int32_t GetExtraRocks() const { return extraRocksThisLevel; }
 
   private:
     // An extra rock asked for while the world stepped, added once the step is over.
@@ -287,6 +278,8 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     void ThrowAtProgrammedTime();
     void DecideTimingSearchAttempt(float dt);
     void DrawTimingSearch();
+    // AddAmmo's piece, whose entry is answered (null when none was added).
+    AmmoQueueEntry *PushAmmo(const char *name, float progress);
     // A flying piece for the row; the arrival sound goes to its entry.
     void AddFlyingAmmoNow(const char *name, const Vector2 &screen_point, KvSound *arrival_sound);
     void AddPendingAmmo();
@@ -302,6 +295,15 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     Actor *FindActorOfShape(const char *shape_name) const;
 
     DynArray<PendingAmmo> pendingAmmo;
+    AmmoSupply ammo;
+    int32_t extraRocksThisLevel;
+    // Set while InitLevel builds the level's own pieces, which the timing search keeps; other
+    // pieces (extra rocks) are refused while it runs.
+    bool buildingAmmoQueue;
+    bool cleared;
+    float endTimer;
+    // Seconds spent waiting for the world to come to rest with nothing left to throw.
+    float restWaitTimer;
     // The level has no swing or nothing to throw: it ends as lost.
     bool unplayable;
     bool behaviorsCreated;

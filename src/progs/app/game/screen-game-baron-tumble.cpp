@@ -118,7 +118,7 @@ void ScreenGameBaronTumble::Update(float dt) {
     bool on_top = g_ScreenManager.PeekScreen(0) == this;
     SetFading(pauseButton, !on_top);
     // Nothing to restart before the first throw.
-    SetFading(restartButton, !on_top || game.ammoLeft == game.ammoTotal);
+    SetFading(restartButton, !on_top || !game.HasThrown());
     SetOffsetX(pauseButton, game.mirrored ? kMirroredPauseOffset : 0.0f);
     SetOffsetX(restartButton, game.mirrored ? kMirroredRestartOffset : 0.0f);
     game.Update(dt);

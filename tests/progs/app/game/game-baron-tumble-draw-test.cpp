@@ -92,10 +92,11 @@ TEST_F(GameDrawTest, TargetsAboveTheViewGetAMarkerThatFadesInWithTheirHeight) {
 }
 
 TEST_F(GameDrawTest, TheRowShowsTheNextPieceRightmostSwellingAsItFliesIn) {
-    env.PlayLevel("ROCK,SMALL_ROCK,BOMB", GameplayEnv::StillTargets(1));
-    for (int i = 0; i < game.ammoQueue.Count(); i++)
-        game.ammoQueue[i].progress = 2.0f;
-    game.ammoQueue[1].progress = 0.6f; // on its way in
+    env.PlayLevel("", GameplayEnv::StillTargets(1), "", "REMOVE_ALL_AMMO");
+    // Each joins the row at its front: the bomb is thrown next, the small rock on its way in.
+    game.AddAmmo("ROCK", 2.0f);
+    game.AddAmmo("SMALL_ROCK", 0.6f);
+    game.AddAmmo("BOMB", 2.0f);
     const float e = KV_EaseInOut(0.5f);
     env.recorder->Clear();
     game.DrawHUD();
@@ -106,7 +107,7 @@ TEST_F(GameDrawTest, TheRowShowsTheNextPieceRightmostSwellingAsItFliesIn) {
                            "actors/gfx/ammo-bomb.png"};
     for (int slot = 0; slot < 3; slot++) {
         EXPECT_EQ(order[slot], draws[slot].text);
-        const AmmoQueueEntry &entry = game.ammoQueue[2 - slot];
+        const AmmoQueueEntry &entry = game.Ammo().Entry(2 - slot);
         Vector2 at = game.GetAmmoSlotPosition(slot);
         if (slot == 1)
             at = at * e + entry.startPosition * (1.0f - e);
@@ -236,8 +237,9 @@ TEST_F(GameDrawTest, TheSwingIsPosedForTheStateAndTheTongueReachesOutOnlyWhenItS
     EXPECT_EQ(game.tongueTip.x, game.aimStart.x);
 
     // Out of ammunition and waiting, the tongue stays in and the head is sad.
+    game.Throw();
+    ASSERT_EQ(0, game.Ammo().Left());
     game.SetState(BARON_WAITING, 1.0f);
-    game.ammoLeft = 0;
     game.DrawBaronAndSwing(swing);
     EXPECT_FLOAT_EQ(0.0f, game.tongueExtension);
     EXPECT_EQ(EMOTION_SAD, game.head.GetEmotion());

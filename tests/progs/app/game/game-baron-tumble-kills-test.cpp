@@ -26,7 +26,7 @@ class GameKillTest : public ::testing::Test {
         DynArray<Actor *> targets = game.world.GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
         for (int i = 0; i < targets.Count(); i++) {
             game.world.DestroyActor(targets[i]);
-            queue.push_back(game.ammoQueue.Count());
+            queue.push_back(game.Ammo().Queued());
         }
         return queue;
     }
@@ -66,14 +66,14 @@ TEST_F(GameKillTest, EveryThirdKillOfAThrowFliesARockIntoTheRow) {
     DynArray<Actor *> targets = game.world.GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
     Vector2 third = game.world.WorldToScreen(targets[2]->GetPosition());
     KillOneByOne();
-    const AmmoQueueEntry &rock = game.ammoQueue[0];
+    const AmmoQueueEntry &rock = game.Ammo().Entry(0);
     EXPECT_STREQ("actors/ammo-rock-extra.xml", ActorShape::NameOf(rock.shape));
     EXPECT_FLOAT_EQ(third.x, rock.startPosition.x);
     EXPECT_FLOAT_EQ(third.y, rock.startPosition.y);
     ASSERT_NE(nullptr, rock.arrivalSound);
     EXPECT_STREQ("sfx/extra-rock", rock.arrivalSound->name);
     env.recorder->Clear();
-    while (game.ammoQueue[0].progress < 0.85f)
+    while (game.Ammo().Entry(0).progress < 0.85f)
         game.Update(1.0f / 60.0f);
     EXPECT_EQ(0, env.recorder->Count("PlaySound", "sfx/extra-rock"));
     env.Run(0.2f);
@@ -126,7 +126,7 @@ TEST_F(GameKillTest, AKillOfAnythingButATargetOnlyForgetsTheProjectile) {
     EXPECT_EQ(nullptr, game.projectile);
     EXPECT_EQ(2, game.comboCount);
     EXPECT_EQ(0, env.profile.GetStatisticsInt("ENEMIES_DESTROYED"));
-    EXPECT_EQ(1, game.ammoQueue.Count());
+    EXPECT_EQ(1, game.Ammo().Queued());
 }
 
 TEST_F(GameKillTest, OnlyContactsWithWhatIsNoTargetRestartTheProjectilesDistance) {
@@ -154,12 +154,12 @@ TEST_F(GameKillTest, OnlyContactsWithWhatIsNoTargetRestartTheProjectilesDistance
 // made, the game only notes the rock and adds it once the step is over.
 TEST_F(GameKillTest, ARockEarnedInsideTheWorldsStepJoinsTheRowAfterIt) {
     env.PlayLevel("ROCK", GameplayEnv::StillTargets(1) + Placed("actors/target.xml", -10, -7));
-    int queued = game.ammoQueue.Count();
+    int queued = game.Ammo().Queued();
     env.Run(1.5f);
     EXPECT_EQ(1, game.headShotsThisLevel);
-    EXPECT_EQ(queued + 1, game.ammoQueue.Count());
-    EXPECT_EQ(queued + 1, game.ammoLeft);
-    EXPECT_EQ(1, game.extraRocksThisLevel);
+    EXPECT_EQ(queued + 1, game.Ammo().Queued());
+    EXPECT_EQ(queued + 1, game.Ammo().Left());
+    EXPECT_EQ(1, game.GetExtraRocks());
     for (const std::string &popup : env.Texts("Popup", KV_LOG_ERROR))
         EXPECT_EQ(std::string::npos, popup.find("while the world steps")) << popup;
 }

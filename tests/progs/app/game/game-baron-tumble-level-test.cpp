@@ -53,25 +53,25 @@ TEST_F(GameLevelTest, TheQueueIsBuiltFromTheWorldsListAndTheDistrictsModifiers) 
         env.PlayLevel(c.ammos, GameplayEnv::StillTargets(1), "", c.effects);
         EXPECT_EQ(c.queue, GameplayEnv::Queue());
         int count = (int)c.queue.size();
-        EXPECT_EQ(count, game.ammoLeft);
-        EXPECT_EQ(count, game.ammoTotal);
-        EXPECT_EQ(count, game.ammoInitial);
+        EXPECT_EQ(count, game.Ammo().Left());
+        EXPECT_EQ(count, game.Ammo().Total());
+        EXPECT_EQ(count, game.Ammo().Initial());
     }
 
     // A list of any length is read whole.
     env.PlayLevel(hundred_small, GameplayEnv::StillTargets(1));
-    EXPECT_EQ(100, game.ammoQueue.Count());
-    EXPECT_EQ(100, game.ammoLeft);
+    EXPECT_EQ(100, game.Ammo().Queued());
+    EXPECT_EQ(100, game.Ammo().Left());
 }
 
 // The queue names shapes of the shape cache: an unloaded game holds none of them, so the cache
 // may be emptied after it and the HUD drawn again.
 TEST_F(GameLevelTest, AnUnloadedGameKeepsNoShapeOfItsQueue) {
     env.PlayLevel("ROCK,BOMB", GameplayEnv::StillTargets(1));
-    ASSERT_EQ(2, game.ammoQueue.Count());
+    ASSERT_EQ(2, game.Ammo().Queued());
     game.Unload();
-    EXPECT_EQ(0, game.ammoQueue.Count());
-    EXPECT_EQ(nullptr, game.heldAmmo);
+    EXPECT_EQ(0, game.Ammo().Queued());
+    EXPECT_EQ(nullptr, game.Ammo().Held());
 }
 
 TEST_F(GameLevelTest, GravityTimeAndComboModifiersWithTheTutorialsOwnPace) {
@@ -144,7 +144,7 @@ TEST_F(GameLevelTest, TheIsolatedLevelComesFromTheProfileOrIsMissing) {
     EXPECT_STREQ("worlds/alone.xml", game.levelFile);
     EXPECT_STREQ("worlds/alone.xml", game.levelName.CStr());
     EXPECT_STREQ("Alone", game.world.GetWorldName().CStr());
-    EXPECT_EQ(2, game.ammoLeft);
+    EXPECT_EQ(2, game.Ammo().Left());
     EXPECT_TRUE(game.levelRunning);
 
     env.profile.RemoveAttribute("current_level", "level", "value");

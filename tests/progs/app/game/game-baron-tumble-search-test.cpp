@@ -55,19 +55,19 @@ class TimingSearchTest : public ::testing::Test {
 TEST_F(TimingSearchTest, YStartsTheSearchOnTheLevelsOwnPiecesAndRefusesExtraRocks) {
     env.PlayLevel("ROCK,BOMB", GameplayEnv::StillTargets(1), "", "EXTRA_BOMB");
     game.AddAmmo("ROCK_EXTRA", 1.0f); // won in the level before: not part of the search
-    ASSERT_EQ(4, game.ammoTotal);
+    ASSERT_EQ(4, game.Ammo().Total());
     game.searchWins = 7;
     PressKey(kKeyY);
     EXPECT_TRUE(game.timingSearch);
     // The level is set up again: its two pieces and the district's extra bomb, one time each.
-    EXPECT_EQ(3, game.ammoLeft);
+    EXPECT_EQ(3, game.Ammo().Left());
     EXPECT_EQ(std::vector<int>({0, 0, 0}), Times());
     EXPECT_EQ(0, game.searchWins);
     EXPECT_EQ(0, game.searchThrowIndex);
 
     game.AddAmmo("ROCK_EXTRA", 0.0f);
     game.AddFlyingAmmo("ROCK_EXTRA", Vector2(10.0f, 10.0f));
-    EXPECT_EQ(3, game.ammoLeft);
+    EXPECT_EQ(3, game.Ammo().Left());
 
     // Without developer mode the key is a plain key.
     game.timingSearch = false;
@@ -134,7 +134,7 @@ TEST_F(TimingSearchTest, TheOdometerRunsThroughEveryTimeAndThenPrintsItsSummary)
     EXPECT_EQ(1, env.recorder->Count("Print", "Iteration complete. AI won 1, lost 158\n"));
     EXPECT_EQ(std::vector<int>({0}), Times());
     EXPECT_EQ(0, game.searchLosses);
-    EXPECT_EQ(1, game.ammoLeft); // the level set up again
+    EXPECT_EQ(1, game.Ammo().Left()); // the level set up again
 
     // Two throws: the first is the lowest digit.
     struct Case {
@@ -184,10 +184,14 @@ TEST_F(TimingSearchTest, AnAttemptAtRestCountsAWinOrALossAndTheNextOneFollows) {
     // Never the level's end screens.
     EXPECT_FALSE(g_ScreenManager.IsScreenInStack("LevelCompleted"));
 
-    game.ammoLeft = 0;
-    game.ammoQueue.Clear();
-    game.heldAmmo = nullptr;
-    env.Run(0.3f);
+    // Both pieces thrown, and taken away as they go so that they decide nothing: the target
+    // still stands.
+    for (int i = 0; i < 20 * 60 && game.searchLosses == 0; i++) {
+        game.Update(1.0f / 60.0f);
+        DynArray<Actor *> thrown = game.world.GetActorsWithFlags(ActorFlags::AMMO);
+        for (int k = 0; k < thrown.Count(); k++)
+            game.world.DestroyActor(thrown[k]);
+    }
     EXPECT_EQ(1, game.searchLosses);
     EXPECT_EQ(std::vector<int>({80, 0}), Times());
     EXPECT_FALSE(g_ScreenManager.IsScreenInStack("LevelFailed"));
@@ -220,7 +224,7 @@ TEST_F(TimingSearchTest, AnAttemptIsDecidedDespiteAPatrolButNotWhileABombBurns) 
         env.PlayLevel("ROCK", c.actors, "", "REMOVE_ALL_AMMO");
         PressKey(kKeyY);
         env.recorder->Clear();
-        ASSERT_EQ(0, game.ammoLeft);
+        ASSERT_EQ(0, game.Ammo().Left());
         if (c.light_the_bomb) {
             Actor *bomb = game.world.FindActorByShape(g_ShapeCache.GetShape("actors/ammo-bomb.xml"));
             ASSERT_NE(nullptr, bomb);

@@ -62,9 +62,9 @@ TEST_F(GameThrowTest, APressWhileSwingingThrowsTheHeldPieceAlongTheSwing) {
     EXPECT_NEAR(expected.y, thrown[0]->GetLinearVelocity().y, 1e-4);
     EXPECT_EQ(BARON_THROWN, game.state);
     EXPECT_FLOAT_EQ(3.5f, game.stateRate);
-    EXPECT_EQ(nullptr, game.heldAmmo);
-    EXPECT_EQ(1, game.ammoLeft);
-    EXPECT_EQ(1, game.throwsThisLevel);
+    EXPECT_EQ(nullptr, game.Ammo().Held());
+    EXPECT_EQ(1, game.Ammo().Left());
+    EXPECT_EQ(1, game.Ammo().Throws());
     EXPECT_EQ(1, env.profile.GetStatisticsInt("TOTAL_THROWS"));
     EXPECT_EQ(1, env.recorder->Count("PlaySound", "sfx/pendulum"));
     // The restart button fades in with the first throw.
@@ -81,7 +81,7 @@ TEST_F(GameThrowTest, ATutorialWorldThrowsNothingInItsFirstFiveSeconds) {
     Press(500, 400);
     EXPECT_TRUE(Thrown().empty());
     EXPECT_EQ(BARON_SWING, game.state);
-    EXPECT_NE(nullptr, game.heldAmmo);
+    EXPECT_NE(nullptr, game.Ammo().Held());
     while (game.msInLevel < 5000)
         game.Update(1.0f / 60.0f);
     ASSERT_EQ(BARON_SWING, game.state);
@@ -158,8 +158,8 @@ TEST_F(GameThrowTest, ADoubleRockIsTwoSmallRocksSpreadAlittleAndOneThrow) {
         EXPECT_NEAR(direction + 0.05f, angles[1], 1e-3);
     }
     EXPECT_EQ(thrown[1], game.projectile);
-    EXPECT_EQ(1, game.throwsThisLevel);
-    EXPECT_EQ(0, game.ammoLeft);
+    EXPECT_EQ(1, game.Ammo().Throws());
+    EXPECT_EQ(0, game.Ammo().Left());
 }
 
 // Without small rocks in the catalogue a double rock cannot be split: nothing is thrown and the
@@ -181,9 +181,9 @@ TEST(GameThrowWithoutSmallRocks, ADoubleRockThrowsNothingAndIsKept) {
     game.OnInputEvent(&press);
     EXPECT_EQ(3, game.world.GetActors().Count()); // ground, swing and the target only
     EXPECT_EQ(BARON_SWING, game.state);
-    EXPECT_STREQ("actors/ammo-double-rock.xml", ActorShape::NameOf(game.heldAmmo));
-    EXPECT_EQ(2, game.ammoLeft);
-    EXPECT_EQ(0, game.throwsThisLevel);
+    EXPECT_STREQ("actors/ammo-double-rock.xml", ActorShape::NameOf(game.Ammo().Held()));
+    EXPECT_EQ(2, game.Ammo().Left());
+    EXPECT_EQ(0, game.Ammo().Throws());
 
     env.recorder->Clear();
     env.SwingWith("DOUBLE_ROCK");
@@ -197,13 +197,13 @@ TEST_F(GameThrowTest, TheFifthExtraRockOfALevelUnlocksItsAchievement) {
     env.PlayLevel("ROCK", GameplayEnv::StillTargets(1));
     for (int n = 1; n <= 6; n++) {
         game.AddAmmo("ROCK_EXTRA", 0.0f);
-        EXPECT_EQ(n, game.extraRocksThisLevel);
+        EXPECT_EQ(n, game.GetExtraRocks());
         EXPECT_EQ(n >= 5, g_AchievementManager.IsAchievementUnlocked("FIVE_EXTRA_ROCKS")) << n;
     }
-    EXPECT_EQ(7, game.ammoLeft);
-    EXPECT_EQ(7, game.ammoTotal);
+    EXPECT_EQ(7, game.Ammo().Left());
+    EXPECT_EQ(7, game.Ammo().Total());
     // Each new piece goes to the front and drops in above its slot.
-    const AmmoQueueEntry &front = game.ammoQueue[0];
+    const AmmoQueueEntry &front = game.Ammo().Entry(0);
     Vector2 slot = game.GetAmmoSlotPosition(6); // the slot after the six already there
     EXPECT_FLOAT_EQ(slot.x, front.startPosition.x);
     EXPECT_FLOAT_EQ(slot.y - 100.0f * g_ScreenManager.reference_scale, front.startPosition.y);
@@ -226,7 +226,7 @@ TEST_F(GameThrowTest, AnExtraRockBecomesADiamondInAnEmptyQueueOrCandy) {
         std::string effects = std::string(c.effects) + (c.queue_empty ? ",REMOVE_ALL_AMMO" : "");
         env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), "", effects.c_str());
         game.AddAmmo("ROCK_EXTRA", 0.0f);
-        EXPECT_STREQ(c.becomes, ActorShape::NameOf(game.ammoQueue[0].shape));
+        EXPECT_STREQ(c.becomes, ActorShape::NameOf(game.Ammo().Entry(0).shape));
     }
 }
 
@@ -241,14 +241,14 @@ TEST_F(GameThrowTest, AFlyingPieceFliesFasterFromNearbyWithinItsLimits) {
     for (const Case &c : cases) {
         game.RemoveAmmo();
         game.AddFlyingAmmo("ROCK", slot + Vector2(c.distance * reference, 0.0f));
-        ASSERT_EQ(1, game.ammoQueue.Count());
-        EXPECT_FLOAT_EQ(c.speed, game.ammoQueue[0].speed) << c.distance;
-        EXPECT_FLOAT_EQ(0.0f, game.ammoQueue[0].progress);
+        ASSERT_EQ(1, game.Ammo().Queued());
+        EXPECT_FLOAT_EQ(c.speed, game.Ammo().Entry(0).speed) << c.distance;
+        EXPECT_FLOAT_EQ(0.0f, game.Ammo().Entry(0).progress);
     }
     // A refused id leaves the row as it was.
     game.AddFlyingAmmo("NO_SUCH_AMMO", slot);
-    EXPECT_EQ(1, game.ammoQueue.Count());
-    EXPECT_FLOAT_EQ(2.0f, game.ammoQueue[0].speed);
+    EXPECT_EQ(1, game.Ammo().Queued());
+    EXPECT_FLOAT_EQ(2.0f, game.Ammo().Entry(0).speed);
 }
 
 // The pause button thrown as a piece is pressed where the player sees it: on a mirrored level
@@ -326,14 +326,14 @@ TEST(GameThrowDeveloperKeys, WorkOnlyInDeveloperMode) {
         game.OnInputEvent(&key);
         EXPECT_EQ(developer ? 0 : 3, game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
         EXPECT_EQ(developer ? 3 : 0, game.comboCount);
-        int queued = game.ammoQueue.Count();
+        int queued = game.Ammo().Queued();
         g_ScreenManager.mouse_position = Vector2(300.0f, 200.0f);
         key = GameplayEnv::Key(65); // A: an extra rock from the pointer
         game.OnInputEvent(&key);
-        ASSERT_EQ(queued + (developer ? 1 : 0), game.ammoQueue.Count());
+        ASSERT_EQ(queued + (developer ? 1 : 0), game.Ammo().Queued());
         if (developer) {
-            EXPECT_FLOAT_EQ(300.0f, game.ammoQueue[0].startPosition.x);
-            EXPECT_FLOAT_EQ(200.0f, game.ammoQueue[0].startPosition.y);
+            EXPECT_FLOAT_EQ(300.0f, game.Ammo().Entry(0).startPosition.x);
+            EXPECT_FLOAT_EQ(200.0f, game.Ammo().Entry(0).startPosition.y);
         }
         key = GameplayEnv::Key(90); // Z: the HUD hidden
         game.OnInputEvent(&key);

@@ -75,9 +75,9 @@ TEST_F(GameUpdateTest, TheSwingClockWrapsWithoutAJumpAndTheReleaseSpeedFollowsTh
 TEST_F(GameUpdateTest, TheFetchTakesTheFrontPieceAndTheBringUpSetsTheSwingClock) {
     env.PlayLevel("ROCK,BOMB", GameplayEnv::StillTargets(1));
     ASSERT_TRUE(env.RunUntilState(BARON_BRING_UP));
-    EXPECT_STREQ("actors/ammo-bomb.xml", ActorShape::NameOf(game.heldAmmo));
-    EXPECT_EQ(1, game.ammoQueue.Count());
-    EXPECT_EQ(2, game.ammoLeft); // the held piece counts until it is thrown
+    EXPECT_STREQ("actors/ammo-bomb.xml", ActorShape::NameOf(game.Ammo().Held()));
+    EXPECT_EQ(1, game.Ammo().Queued());
+    EXPECT_EQ(2, game.Ammo().Left()); // the held piece counts until it is thrown
     EXPECT_FLOAT_EQ(-1.0f, game.swingDirection);
     ASSERT_TRUE(env.RunUntilState(BARON_SWING));
     EXPECT_EQ(523, game.swingTimeMs);
@@ -94,7 +94,7 @@ TEST_F(GameUpdateTest, TheFetchTakesTheFrontPieceAndTheBringUpSetsTheSwingClock)
     // An empty queue at the end of a fetch is a fault of the data: said, and nothing is held.
     env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), "", "REMOVE_ALL_AMMO");
     ASSERT_TRUE(env.RunUntilState(BARON_BRING_UP));
-    EXPECT_EQ(nullptr, game.heldAmmo);
+    EXPECT_EQ(nullptr, game.Ammo().Held());
     EXPECT_EQ(1, env.PopupCount("Should have more ammo in ACTION switch-case"));
 }
 
@@ -120,12 +120,12 @@ TEST_F(GameUpdateTest, ThePauseTricksOddsFollowThePlayersTimeAndHistory) {
         SCOPED_TRACE(c.what);
         env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), c.world_tags);
         ASSERT_TRUE(env.RunUntilState(BARON_SWING));
+        ASSERT_EQ(1, game.Ammo().Left());
         env.profile.AddActiveTime(-env.profile.GetActiveTime() / 1000.0f);
         env.profile.AddActiveTime(c.active_ms / 1000.0f);
         int taken = 0;
         for (int i = 0; i < c.trials; i++) {
             env.profile.SetStatisticsInt("TIMES_PICKED_PAUSE", c.picks_before);
-            game.ammoLeft = 1;
             game.SetState(BARON_FOLLOW_THROUGH, 1.0f);
             game.stateProgress = 0.9999f;
             game.Update(0.001f);
@@ -141,16 +141,20 @@ TEST_F(GameUpdateTest, ThePauseTricksOddsFollowThePlayersTimeAndHistory) {
     }
 }
 
+// The pause button is one more piece to throw, but no piece the level gave.
 TEST_F(GameUpdateTest, TakingThePauseButtonHoldsItAndHidesTheButton) {
-    env.PlayLevel("ROCK", GameplayEnv::StillTargets(1));
+    env.PlayLevel("ROCK,ROCK", GameplayEnv::StillTargets(1));
     ASSERT_TRUE(env.RunUntilState(BARON_SWING));
-    game.heldAmmo = nullptr;
+    game.Throw();
+    ASSERT_EQ(1, game.Ammo().Left());
     game.SetState(BARON_FETCH_PAUSE_BUTTON, 1.5f);
     game.stateProgress = 0.999f;
     game.Update(0.01f);
     EXPECT_EQ(BARON_BRING_UP, game.state);
-    EXPECT_STREQ("actors/ammo-pause-button.xml", ActorShape::NameOf(game.heldAmmo));
-    EXPECT_EQ(2, game.ammoLeft);
+    EXPECT_STREQ("actors/ammo-pause-button.xml", ActorShape::NameOf(game.Ammo().Held()));
+    EXPECT_EQ(2, game.Ammo().Left());
+    EXPECT_EQ(2, game.Ammo().Total());
+    EXPECT_EQ(1, game.Ammo().Throws());
     EXPECT_FALSE(gameplay::TheGameScreen().GetComp("Pause")->visible);
     EXPECT_FLOAT_EQ(1.0f, game.swingDirection);
 }
@@ -164,7 +168,6 @@ TEST(GameUpdateWithoutPauseButton, ThePauseTrickIsNeverTaken) {
     env.SwingWith("ROCK");
     env.profile.AddActiveTime(300.0f);
     for (int i = 0; i < 2000; i++) {
-        game.ammoLeft = 1;
         game.SetState(BARON_FOLLOW_THROUGH, 1.0f);
         game.stateProgress = 0.9999f;
         game.Update(0.001f);
@@ -176,11 +179,14 @@ TEST_F(GameUpdateTest, AClearedLevelIsWonOnceTheBaronHasLeftAndTheEndTimerPassed
     env.OpenAchievementGate();
     env.PlayLevel("ROCK,ROCK,ROCK", GameplayEnv::StillTargets(2), "BONUS");
     ASSERT_TRUE(env.RunUntilState(BARON_SWING));
-    game.throwsThisLevel = 1;
-    game.ammoLeft = 5; // more than the level gave: two extra rocks were earned
+    game.Throw();
+    for (int i = 0; i < 3; i++) // more than the level gave: extra rocks were earned
+        game.AddAmmo("ROCK_EXTRA", 1.0f);
+    ASSERT_EQ(1, game.Ammo().Throws());
+    ASSERT_EQ(5, game.Ammo().Left());
     KillTargets();
     game.Update(1.0f / 60.0f);
-    EXPECT_TRUE(game.cleared);
+    EXPECT_TRUE(game.IsCleared());
     float decided_after = 0.0f;
     while (game.levelRunning && decided_after < 5.0f) {
         game.Update(1.0f / 60.0f);
@@ -190,7 +196,7 @@ TEST_F(GameUpdateTest, AClearedLevelIsWonOnceTheBaronHasLeftAndTheEndTimerPassed
         }
     }
     ASSERT_FALSE(game.levelRunning);
-    EXPECT_GT(game.endTimer, 1.0f);
+    EXPECT_GT(game.GetEndTimer(), 1.0f);
     EXPECT_TRUE(game.state == BARON_EXIT ||
                 (game.state == BARON_CLEARED && game.stateProgress > 0.3f));
     EXPECT_TRUE(g_ScreenManager.IsScreenInStack("LevelCompleted"));
@@ -229,7 +235,10 @@ TEST_F(GameUpdateTest, TheWinPhraseFollowsTheThrowsLeft) {
                  {2, "", &game.winPhrasesBest},
                  {7, "", &game.winPhrasesBest}};
     for (const Case &c : cases) {
-        game.ammoLeft = c.left;
+        env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), "", "REMOVE_ALL_AMMO");
+        for (int i = 0; i < c.left; i++)
+            game.AddAmmo("ROCK", 0.0f);
+        ASSERT_EQ(c.left, game.Ammo().Left());
         for (int n = 0; n < 20; n++) {
             OwnedString phrase = game.GetWinPhrase();
             bool found = false;
@@ -238,8 +247,8 @@ TEST_F(GameUpdateTest, TheWinPhraseFollowsTheThrowsLeft) {
             EXPECT_TRUE(found) << c.left << ": " << phrase.CStr();
         }
     }
+    env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), "", "REMOVE_ALL_AMMO");
     game.SetCurrentLevel("l", "Extra", "EXTRA_LEVEL_SET", nullptr);
-    game.ammoLeft = 0;
     EXPECT_STREQ("Epic Win!", game.GetWinPhrase().CStr());
 }
 
@@ -251,7 +260,10 @@ TEST_F(GameUpdateTest, ThrowsLeftOutsideTheMainMapOnlyEverRise) {
     } cases[] = {{-1, 2, 2}, {3, 1, 3}, {3, 5, 5}, {4, 4, 4}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.stored) + " then " + std::to_string(c.left));
-        ASSERT_TRUE(env.WriteWorld("worlds/set.xml", "ROCK", "",
+        std::string rocks = "ROCK";
+        for (int i = 1; i < c.left; i++)
+            rocks += ",ROCK";
+        ASSERT_TRUE(env.WriteWorld("worlds/set.xml", rocks, "",
                                    env.StandardActors(GameplayEnv::StillTargets(1))));
         game.SetCurrentLevel("level-007", "Forest", "", nullptr);
         env.profile.RemoveCategory("Forest");
@@ -259,7 +271,7 @@ TEST_F(GameUpdateTest, ThrowsLeftOutsideTheMainMapOnlyEverRise) {
             env.profile.SetValueFormatted("Forest", "level-007", "THROWS_LEFT", "%d", c.stored);
         game.InitLevel("worlds/set.xml");
         ASSERT_TRUE(env.RunUntilState(BARON_SWING));
-        game.ammoLeft = c.left;
+        ASSERT_EQ(c.left, game.Ammo().Left());
         KillTargets();
         env.Run(3.0f);
         ASSERT_FALSE(game.levelRunning);
@@ -340,7 +352,7 @@ TEST_F(GameUpdateTest, ALateKillWinsALostLevelWhateverItBrings) {
         }
         KillTargets(ActorFlags::REQUIRED_TARGET, /*still_only=*/true);
         Frames(1.0f);
-        EXPECT_EQ(c.rocks_brought, game.extraRocksThisLevel);
+        EXPECT_EQ(c.rocks_brought, game.GetExtraRocks());
         Frames(3.0f);
         EXPECT_FALSE(g_ScreenManager.IsScreenInStack("LevelFailed"));
         EXPECT_TRUE(g_ScreenManager.IsScreenInStack("LevelCompleted"));
@@ -379,7 +391,7 @@ TEST_F(GameUpdateTest, ABombKeepsTheLevelOpenOnlyWhileItCanStillGoOff) {
         if (c.open_for > 0.0f) {
             Frames(c.open_for * 0.5f);
             EXPECT_TRUE(game.levelRunning);
-            EXPECT_LE(game.endTimer, 1.0f);
+            EXPECT_LE(game.GetEndTimer(), 1.0f);
         }
         Frames(c.open_for + 3.0f);
         if (c.lit) {
@@ -396,7 +408,7 @@ TEST_F(GameUpdateTest, ABombKeepsTheLevelOpenOnlyWhileItCanStillGoOff) {
     ASSERT_TRUE(env.RunUntilState(BARON_SWING));
     game.swingTimeMs = 0;
     game.Throw();
-    ASSERT_EQ(0, game.ammoLeft);
+    ASSERT_EQ(0, game.Ammo().Left());
     Actor *thrown = game.world.FindActorByShape(bomb_shape);
     ASSERT_NE(nullptr, thrown);
     EXPECT_NEAR(0.0f, thrown->GetLinearVelocity().Length(), 1e-4);

@@ -362,8 +362,8 @@ class GameplayEnv {
     // The names of the queue's shapes, front (thrown next) first.
     static std::vector<std::string> Queue() {
         std::vector<std::string> names;
-        for (int i = 0; i < g_GameBaronTumble.ammoQueue.Count(); i++)
-            names.push_back(ActorShape::NameOf(g_GameBaronTumble.ammoQueue[i].shape));
+        for (int i = 0; i < g_GameBaronTumble.Ammo().Queued(); i++)
+            names.push_back(ActorShape::NameOf(g_GameBaronTumble.Ammo().Entry(i).shape));
         return names;
     }
 

@@ -150,30 +150,30 @@ TEST(ScreenGameBaronTumbleTest, OnAGamepadOnlyDeviceTheButtonsAreInvisibleAndBot
     }
 }
 
-TEST(ScreenGameBaronTumbleTest, RestartShowsOnlyAfterTheFirstThrowAndWhileTheGameIsOnTop) {
+// Before the first throw there is nothing to restart (after it the button shows: the real game
+// plays one in BaronGameplayTest); behind another screen neither button shows.
+TEST(ScreenGameBaronTumbleTest, TheButtonsFadeBehindOtherScreensAndMoveOnAMirroredLevel) {
     GameScreenEnv env("MOUSE");
     GameBaronTumble &game = g_GameBaronTumble;
+    ASSERT_FALSE(game.HasThrown());
     g_ScreenManager.PushScreen(&g_ScreenGameBaronTumble, 0);
     struct Case {
-        bool thrown, on_top, mirrored;
-        bool pause_fading, restart_fading;
+        bool on_top, mirrored;
+        bool pause_fading;
         float pause_offset, restart_offset;
     } cases[] = {
-        {false, true, false, false, true, 0.0f, 0.0f},
-        {true, true, false, false, false, 0.0f, 0.0f},
-        {true, false, false, true, true, 0.0f, 0.0f},
-        {true, true, true, false, false, -0.9192f, -0.784f},
+        {true, false, false, 0.0f, 0.0f},
+        {false, false, true, 0.0f, 0.0f},
+        {true, true, false, -0.9192f, -0.784f},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.thrown << c.on_top << c.mirrored);
-        game.ammoTotal = 3;
-        game.ammoLeft = c.thrown ? 2 : 3;
+        SCOPED_TRACE(::testing::Message() << c.on_top << c.mirrored);
         game.mirrored = c.mirrored;
         if (!c.on_top)
             g_ScreenManager.PushScreen(&Menu(), 0);
         g_ScreenGameBaronTumble.Update(0.0f);
         EXPECT_EQ(c.pause_fading, env.Comp("Pause")->fading);
-        EXPECT_EQ(c.restart_fading, env.Comp("Restart")->fading);
+        EXPECT_TRUE(env.Comp("Restart")->fading);
         EXPECT_FLOAT_EQ(c.pause_offset, env.Comp("Pause")->position_offset.x);
         EXPECT_FLOAT_EQ(c.restart_offset, env.Comp("Restart")->position_offset.x);
         if (!c.on_top) {
