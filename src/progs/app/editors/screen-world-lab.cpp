@@ -9,13 +9,13 @@
 #include "meta/wardrobe.h"
 #include "physics/actor.h"
 #include "physics/box2d-compat.h"
+#include "physics/game-names.h"
 #include "physics/shape-cache.h"
 #include "screens/screen-manager.h"
 
 namespace {
 
 const char kUIFile[] = "ui/labs/world-lab.lua";
-const char kGameScreen[] = "GameBaronTumble";
 const char kMainMenu[] = "MainMenu";
 const char kObjectSelector[] = "WorldLabObjectSelector";
 const char kWorldParms[] = "WorldLabParms";
@@ -58,7 +58,7 @@ bool ScreenWorldLab::Load() {
     return true;
 }
 
-bool ScreenWorldLab::IsGameInStack() { return g_ScreenManager.IsScreenInStack(kGameScreen); }
+bool ScreenWorldLab::IsGameInStack() { return g_ScreenManager.IsScreenInStack(kGameScreenName); }
 
 void ScreenWorldLab::OnEnter() {
     g_ShapeCache.PreloadAllShapes();
@@ -156,7 +156,7 @@ void ScreenWorldLab::Play() {
     if (game_running)
         g_ScreenManager.PopScreen(this, true);
     else
-        g_ScreenManager.PushScreenByName(kGameScreen, 0);
+        g_ScreenManager.PushScreenByName(kGameScreenName, 0);
 }
 
 void ScreenWorldLab::LoadFromDialog() {

@@ -2,6 +2,7 @@
 
 #include "korva-string.h"
 #include "managers/ai-player-manager.h"
+#include "physics/game-names.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 
@@ -20,7 +21,7 @@ AIPlayerBaronTumble::AIPlayerBaronTumble() : clickTimer(kFirstClickDelay) {
     g_AIPlayerManager.Register(this);
 }
 
-bool AIPlayerBaronTumble::IsInGame() { return IsTopScreen("GameBaronTumble"); }
+bool AIPlayerBaronTumble::IsInGame() { return IsTopScreen(kGameScreenName); }
 
 bool AIPlayerBaronTumble::IsOnCustomScreen() { return IsTopScreen("EpisodeSelect"); }
 

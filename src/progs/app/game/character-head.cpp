@@ -6,14 +6,15 @@
 #include "korva-interface.h"
 #include "korva-string.h"
 #include "meta/wardrobe.h"
+#include "physics/angles.h"
 #include "physics/physics-manager.h"
+
+const float CharacterHead::kUpright = kHalfPi;
 
 CharacterHead HeadSmall;
 CharacterHead HeadMedium;
 
 namespace {
-
-const double kPi = 3.14159265358979323846;
 
 const char *const kEmotionNames[EMOTION_COUNT] = {"IDLE", "HAPPY",   "SAD",     "ANGRY",
                                                   "RAGE", "WAITING", "CONFUSED"};
@@ -151,16 +152,15 @@ void CharacterHead::SpawnRing() {
     float r = kRingRadius * set_scale;
     float k = size == 0 || !(set_scale > 0.0f) ? 1.0f : 3.0f / set_scale;
     for (int i = 0; i < kRingParticles; i++) {
-        float a =
-            2.0f * (float)kPi * (float)i / (float)kRingParticles + KV_RandomFloat(-0.1f, 0.1f);
+        float a = 2.0f * kPi * (float)i / (float)kRingParticles + KV_RandomFloat(-0.1f, 0.1f);
         Particle *p = particles.SpawnBitmapParticle(Vector2(r * cosf(a), r * sinf(a)), ink,
                                                     KV_RandomFloat(0.3f, 1.2f));
         p->age = KV_RandomFloat(-0.3f, 0.0f);
         p->scale = kRingParticleScale * k;
         p->scale_graph = &ring_scale_graph;
         p->alpha_graph = &ring_alpha_graph;
-        p->start_angle = KV_RandomFloat(0.0f, 2.0f * (float)kPi);
-        p->end_angle = p->start_angle + KV_RandomFloat(0.0f, 0.2f * (float)kPi);
+        p->start_angle = KV_RandomFloat(0.0f, 2.0f * kPi);
+        p->end_angle = p->start_angle + KV_RandomFloat(0.0f, 0.2f * kPi);
         float b = a + KV_RandomFloat(-0.2f, 0.2f);
         float speed = KV_RandomFloat(0.1f, 0.3f) * r;
         p->velocity = Vector2(cosf(b), sinf(b)) * speed;
@@ -180,7 +180,7 @@ void CharacterHead::Draw() {
     kv->DrawBitmapRS(set.head_base, 0.0f, 0.0f, 0.0f, 1.0f);
 
     if (blink_timer < kBlinkSeconds) {
-        kv->SetAlpha(powf(sinf(2.0f * (float)kPi * blink_timer / kBlinkSeconds), 4.0f));
+        kv->SetAlpha(powf(sinf(2.0f * kPi * blink_timer / kBlinkSeconds), 4.0f));
         Vector2 eyes = g_Wardrobe.eyes_offset * set.scale;
         kv->DrawBitmapRS(set.eyes_closed, eyes.x, eyes.y, 0.0f, 1.0f);
     }
@@ -219,7 +219,7 @@ void CharacterHead::DrawMouth(const HeadPartSet &set) {
         dx = 3.0 * m * cos(3.0 * f + 2.0);
         dy = 3.0 * m * sin(2.0 * f);
         rotation = 0.1 * m * cos(f + 3.0);
-        mouth_scale = 1.0 + 0.12 * E(sin(kPi / 2.0 * m));
+        mouth_scale = 1.0 + 0.12 * E(sin(kPiDouble / 2.0 * m));
         break;
     case ::EMOTION_WAITING:
         dx = -3.0 + 4.0 * settle;

@@ -48,7 +48,7 @@ class CharacterHead : public PhysicsHead {
     static constexpr float kSmallScale = 0.36f;
     static constexpr float kMediumScale = 1.0f;
     // The angle at which the face is upright (pi/2).
-    static constexpr float kUpright = 1.5707964f;
+    static const float kUpright;
 
     CharacterHead();
     ~CharacterHead() override {}

@@ -10,19 +10,16 @@
 #include "physics/actor-drawing.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
+#include "physics/angles.h"
+#include "physics/game-names.h"
 #include "screens/screen-manager.h"
 
 namespace {
 
-const float kPi = 3.14159265358979f;
-const float kHalfPi = 0.5f * kPi;
-const char *const kSwingShape = "actors/game-swing.xml";
-const char *const kBossShape = "actors/enemy-tank-boss.xml";
 const int32_t kLevelNameMs = 1500;
 // Targets above the view get a marker, fully opaque this far above (reference pixels).
 const float kMarkerFadeHeight = 60.0f;
 const float kMarkerScale = 0.75f;
-const int kKeyI = 73;
 const float kBossBarWidth = 0.5f;   // of the virtual width
 const float kBossBarHeight = 8.0f;  // reference pixels
 const float kBossBarBorder = 2.0f;  // reference pixels
@@ -110,7 +107,7 @@ void GameBaronTumble::DrawHUD() {
     kv->SetBlend(KV_BLEND_NORMAL);
 
     if (boss != nullptr)
-        boss = FindActorOfShape(kBossShape);
+        boss = FindActorOfShape(kBossShapeName);
     if (boss != nullptr) {
         float reference = g_ScreenManager.reference_scale;
         Vector2 origin = g_ScreenManager.GetScreenOrigin();
@@ -127,7 +124,7 @@ void GameBaronTumble::DrawHUD() {
         kv->SetColor(1.0f, 1.0f, 1.0f);
     }
 
-    if (IsDeveloperMode() && IsKeyHeld(kKeyI))
+    if (IsDeveloperMode() && IsKeyHeld(kDeveloperInfoKey))
         kv->DrawText(g_ScreenManager.default_font, 200.0f, 10.0f,
                      "action %d timer %.2f. throwsleft %d dist %g", state, (double)stateProgress,
                      ammo.Left(), projectileDistance);
@@ -137,7 +134,7 @@ void GameBaronTumble::DrawHUD() {
 
 void GameBaronTumble::DrawBaronAndSwing(Actor *swing) {
     if (swing == nullptr)
-        swing = FindActorOfShape(kSwingShape);
+        swing = FindActorOfShape(kSwingShapeName);
     if (swing == nullptr)
         return;
     float a = swingAngle;

@@ -13,6 +13,7 @@
 #include "particles/particle-pool.h"
 #include "physics/achievement-ids.h"
 #include "physics/actor.h"
+#include "physics/game-names.h"
 
 namespace {
 
@@ -22,7 +23,6 @@ const int kFirstPopup = 2;
 const int kLastPopup = 6;
 const float kPopupLife = 0.75f;
 const float kPopupTurn = 0.1f;
-const int kKeyI = 73;
 // The trajectory's step: 1/15 s.
 const float kTrajectoryStep = 1.0f / 15.0f;
 
@@ -92,7 +92,7 @@ void BaronTumblePhysicsGameHooks::DrawOverlay() {
     kv->SetAlpha(1.0f);
     GameBaronTumble *game = GameBaronTumble::GetCurrent();
     if (game == nullptr || !GameBaronTumble::IsDeveloperMode() ||
-        !GameBaronTumble::IsKeyHeld(kKeyI))
+        !GameBaronTumble::IsKeyHeld(kDeveloperInfoKey))
         return;
     if (game->releaseVelocity.x != 0.0f || game->releaseVelocity.y != 0.0f)
         game->DrawAimTrajectory(game->releasePosition, game->releaseVelocity, 100);

@@ -10,6 +10,7 @@
 #include "physics/actor-behavior.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
+#include "physics/game-names.h"
 #include "physics/shape-cache.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
@@ -17,8 +18,6 @@
 namespace {
 
 const char *const kIsolatedLevel = "!ISOLATED_LEVEL";
-const char *const kSwingShape = "actors/game-swing.xml";
-const char *const kBossShape = "actors/enemy-tank-boss.xml";
 // Ammunition ids longer than this are not read from a world's list.
 const int kAmmoWordSize = 256;
 const float kTutorialStartProgress = -0.4f;
@@ -173,12 +172,12 @@ int GameBaronTumble::InitLevel(const char *level_file) {
 
     StartLevelMusic();
 
-    if (Actor *swing = FindActorOfShape(kSwingShape))
+    if (Actor *swing = FindActorOfShape(kSwingShapeName))
         restPosition = swing->GetPosition();
 
     deathRayActive = false;
     ApplyActorModifiers();
-    boss = FindActorOfShape(kBossShape);
+    boss = FindActorOfShape(kBossShapeName);
 
     if (world.GetWorldTags().Contains("DESTROY_EVERYTHING")) {
         const DynArray<Actor *> &actors = world.GetActors();
@@ -197,7 +196,7 @@ int GameBaronTumble::InitLevel(const char *level_file) {
 // has nothing to throw: either would run for ever. It is said, naming the file (a file that was
 // refused has been named already), and the level ends as lost.
 void GameBaronTumble::CheckPlayable(const char *file, bool has_ammo) {
-    bool has_swing = FindActorOfShape(kSwingShape) != nullptr;
+    bool has_swing = FindActorOfShape(kSwingShapeName) != nullptr;
     unplayable = !has_swing || !has_ammo;
     if (!unplayable || file == nullptr)
         return;
@@ -274,8 +273,8 @@ bool GameBaronTumble::BuildAmmoQueue() {
         }
         int before = ammo.Queued();
         AddAmmo(piece, 0.0f);
-        throwable = throwable ||
-                    (ammo.Queued() > before && GetThrownPiece(ammo.Entry(0).shape) != nullptr);
+        throwable =
+            throwable || (ammo.Queued() > before && GetThrownPiece(ammo.Entry(0).shape) != nullptr);
     });
     return throwable;
 }

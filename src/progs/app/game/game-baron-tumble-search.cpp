@@ -8,17 +8,12 @@
 
 namespace {
 
-const float kHalfPi = 1.57079632679f;
 const float kLineHeight = 40.0f;
 const float kFirstLine = 50.0f;
 const float kLeft = 10.0f;
 // An attempt is decided once the world has stayed at rest this long: a piece released at a
 // turning point of the swing starts at rest and would otherwise decide it before it falls.
 const float kRestDelay = 0.25f;
-
-float SwingAngleAt(float swing_speed, double ms) {
-    return kHalfPi + kHalfPi * cosf(swing_speed * (float)ms * 0.001f);
-}
 
 } // namespace
 

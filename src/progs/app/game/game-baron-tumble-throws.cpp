@@ -6,6 +6,7 @@
 
 #include "game/game-baron-tumble.h"
 #include "game/game-keys.h"
+#include "korva-names.h"
 #include "managers/audio-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
@@ -14,20 +15,19 @@
 #include "physics/achievement-ids.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
+#include "physics/angles.h"
+#include "physics/game-names.h"
 #include "physics/shape-cache.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 
 namespace {
 
-const float kPi = 3.14159265358979f;
-const char *const kSwingShape = "actors/game-swing.xml";
 const char *const kGameButtons[] = {"Pause", "Restart", "EditLevel"};
 // A press this close to a game button (pixels) is the button's, not a throw.
 const float kButtonMargin = 16.0f;
 // A press this close (pixels at the reference size) to the held pause button presses it.
 const float kPauseActorReach = 40.0f;
-const int kLeftButton = 510;
 // The row: its first slot at the reference layout's (40, 40), slots 55 pixels apart at zoom 1,
 // pieces dropping in from 100 pixels above.
 const float kSlotOrigin = 40.0f;
@@ -129,7 +129,7 @@ void GameBaronTumble::AddPendingAmmo() {
 void GameBaronTumble::RemoveAmmo() { ammo.RemoveLast(); }
 
 float GameBaronTumble::GetThrowDirection(float offset) const {
-    return swingAngle + swingDirection * 0.5f * kPi + offset;
+    return swingAngle + swingDirection * kHalfPi + offset;
 }
 
 Vector2 GameBaronTumble::GetReleaseVelocity(float offset) const {
@@ -192,7 +192,7 @@ void GameBaronTumble::Throw() {
 }
 
 bool GameBaronTumble::TryRelease(KvEvent *event) {
-    if (FindActorOfShape(kSwingShape) == nullptr || ammo.Left() <= 0)
+    if (FindActorOfShape(kSwingShapeName) == nullptr || ammo.Left() <= 0)
         return false;
     bool press = event->type == KV_EVENT_BUTTON_DOWN ||
                  (event->type == KV_EVENT_KEY_DOWN && IsConfirmKey(event->key_code));
@@ -216,7 +216,7 @@ bool GameBaronTumble::TryRelease(KvEvent *event) {
 void GameBaronTumble::ClickGameButton(const char *name) {
     UIComp *button = GetScreenComp(name);
     if (button != nullptr)
-        screen->OnCompClicked(button, kLeftButton);
+        screen->OnCompClicked(button, KV_KEY_MOUSE_BUTTON_LEFT);
 }
 
 // The pause button taken as ammunition is pressed by a press on the piece, wherever it lies (and

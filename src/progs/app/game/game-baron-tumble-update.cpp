@@ -17,16 +17,15 @@
 #include "physics/achievement-ids.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
+#include "physics/angles.h"
 #include "physics/game-behaviors.h"
+#include "physics/game-names.h"
 #include "physics/shape-cache.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 
 namespace {
 
-const float kPi = 3.14159265358979f;
-const float kHalfPi = 0.5f * kPi;
-const char *const kGameScreen = "GameBaronTumble";
 const char *const kBombShape = "actors/ammo-bomb.xml";
 // The end of a level: a second decided and at rest, or half a second before the music goes.
 const float kEndDelay = 1.0f;
@@ -59,11 +58,11 @@ void PlayGameSound(const char *name) {
     g_AudioManager.PlaySound(kv->GetSound(name), 1.0f, 0.0f, 1.0f);
 }
 
-float SwingAngleAt(float swing_speed, double ms) {
+} // namespace
+
+float GameBaronTumble::SwingAngleAt(float swing_speed, double ms) {
     return kHalfPi + kHalfPi * cosf(swing_speed * (float)ms * 0.001f);
 }
-
-} // namespace
 
 void GameBaronTumble::SetState(int32_t new_state, float rate) {
     state = new_state;
@@ -72,7 +71,7 @@ void GameBaronTumble::SetState(int32_t new_state, float rate) {
 }
 
 void GameBaronTumble::Update(float dt) {
-    if (!IsTop(kGameScreen) && !IsTop("LevelCompleted") && !IsTop("LevelFailed") &&
+    if (!IsTop(kGameScreenName) && !IsTop("LevelCompleted") && !IsTop("LevelFailed") &&
         !IsTop("TimelineTransition"))
         return;
     dt *= timeFactor;
@@ -133,7 +132,7 @@ void GameBaronTumble::Update(float dt) {
         endTimer = 0.0f;
     if (timingSearch)
         DecideTimingSearchAttempt(dt);
-    else if (levelRunning && IsTop(kGameScreen))
+    else if (levelRunning && IsTop(kGameScreenName))
         DecideLevelEnd(dt);
 }
 
@@ -366,7 +365,7 @@ void GameBaronTumble::DecideLevelEnd(float dt) {
         // A level tried out from the editor goes back to it instead of showing the end.
         if (won || lost) {
             levelRunning = false;
-            g_ScreenManager.PopScreen(Screen::FindScreen(kGameScreen), true);
+            g_ScreenManager.PopScreen(Screen::FindScreen(kGameScreenName), true);
         }
         return;
     }

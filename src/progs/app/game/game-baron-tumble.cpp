@@ -11,6 +11,7 @@
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
 #include "physics/game-behaviors.h"
+#include "physics/game-names.h"
 #include "physics/shape-cache.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
@@ -20,7 +21,6 @@ GameBaronTumble *GameBaronTumble::current = nullptr;
 
 namespace {
 
-const char *const kGameScreen = "GameBaronTumble";
 // Enemies preloaded with the game, so their first appearance does not wait for their bitmaps.
 const char *const kPreloadedEnemies[] = {"actors/enemy-tank.xml", "actors/enemy-copter.xml",
                                          "actors/enemy-human.xml"};
@@ -54,9 +54,9 @@ GameBaronTumble::GameBaronTumble()
       restPosition(0.0f, 0.0f), deathRayActive(false), deathRayTime(0.0f), mirrored(false),
       musicPlaying(false), hudHidden(false), music(nullptr), levelRunning(false), msInLevel(0),
       msPendingStats(0), screen(nullptr), projectile(nullptr), projectileDistance(0.0),
-      projectileLastPosition(0.0f, 0.0f), headShotsThisLevel(0), collectedItems(0),
-      boss(nullptr), comboCount(0), timeFactor(1.0f), state(BARON_ENTER), stateProgress(0.0f),
-      stateRate(1.0f), releasePosition(0.0f, 0.0f), releaseVelocity(0.0f, 0.0f), swingTimeMs(0),
+      projectileLastPosition(0.0f, 0.0f), headShotsThisLevel(0), collectedItems(0), boss(nullptr),
+      comboCount(0), timeFactor(1.0f), state(BARON_ENTER), stateProgress(0.0f), stateRate(1.0f),
+      releasePosition(0.0f, 0.0f), releaseVelocity(0.0f, 0.0f), swingTimeMs(0),
       previousSwingAngle(0.0f), swingAngle(0.0f), swingSpeed(2.0f), swingDirection(1.0f),
       tongueTip(0.0f, 0.0f), tongueLength(6.0f), tongueExtension(0.0f), heldAmmoAngle(0.0f),
       fetchTarget(0.0f, 0.0f), fetchFromQueue(1.0f), showAim(false), aimStart(0.0f, 0.0f),
@@ -88,7 +88,7 @@ void GameBaronTumble::Load() {
     FillPhrases();
     hudHidden = false;
     boss = nullptr;
-    screen = Screen::GetScreen(kGameScreen);
+    screen = Screen::GetScreen(kGameScreenName);
     timingSearch = false;
     openEditorOnEnter = false;
     levelWonChannel = 0;

@@ -266,6 +266,8 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     void LeaveFollowThrough(int32_t targets);
     bool ShouldTakePauseButton();
     void DecideLevelEnd(float dt);
+    // The swing's angle at a time of the swing clock: pi/2 (straight down) give or take pi/2.
+    static float SwingAngleAt(float swing_speed, double ms);
     // The world at rest as the end of a level sees it: patrols, which never rest, left out.
     bool IsLevelAtRest() const;
     // A bomb in the world can still go off: it moves, or its fuse burns.

@@ -12,6 +12,7 @@
 #include "managers/profile.h"
 #include "managers/program-hooks.h"
 #include "map/world-map.h"
+#include "physics/game-names.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
 
@@ -59,7 +60,7 @@ Matrix4 MirrorTransform() {
 ScreenGameBaronTumble::ScreenGameBaronTumble()
     : pauseButton(nullptr), restartButton(nullptr), editLevelButton(nullptr),
       tutorialText(nullptr) {
-    SetName("GameBaronTumble");
+    SetName(kGameScreenName);
 }
 
 const char *ScreenGameBaronTumble::TutorialHint(const char *control_interface) {

@@ -4,12 +4,12 @@
 
 #include "bitmap.h"
 #include "korva-interface.h"
+#include "physics/angles.h"
 #include "physics/physics-manager.h"
 
 namespace {
 
 const char *const kTongueBitmap = "game/tongue.png";
-const float kPi = 3.14159265f;
 
 // Neither control vector may reach further than the other end.
 float CapLength(float length, float controlScale, float distance) {

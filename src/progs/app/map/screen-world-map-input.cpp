@@ -4,6 +4,7 @@
 #include "components/ui-comp.h"
 #include "game/game-keys.h"
 #include "korva-interface.h"
+#include "korva-names.h"
 #include "managers/program-hooks.h"
 #include "map/screen-world-map.h"
 #include "map/terrain-types.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-const int kLeftButton = 510;
 const int kRightButton = 511;
 const int kKeyControl = 17;
 const int kKeyT = 84;
@@ -29,7 +29,6 @@ const int kPadLeft = 812, kPadRight = 813, kPadUp = 810, kPadDown = 811;
 const int kPadAxesX[] = {804, 806};
 const int kPadAxesY[] = {805, 807};
 const float kAxisDeadZone = 0.1f;
-
 
 } // namespace
 
@@ -148,7 +147,7 @@ void ScreenWorldMap::OnKeyDown(int key) {
         MoveAvatarTo(map.avatar_x + dx, map.avatar_y + dy);
     if (IsBackKey(key)) {
         if (UIComp *menu = GetComp("Menu"))
-            OnCompClicked(menu, kLeftButton);
+            OnCompClicked(menu, KV_KEY_MOUSE_BUTTON_LEFT);
     }
     if (!IsDeveloperMode())
         return;
@@ -187,7 +186,7 @@ void ScreenWorldMap::OnButtonDown(const KvEvent &event) {
         return;
     MapCell *cell = map.GetCellAt(point);
     if (map.edit_mode) {
-        if (event.pointer.button == kLeftButton && cell != nullptr)
+        if (event.pointer.button == KV_KEY_MOUSE_BUTTON_LEFT && cell != nullptr)
             MoveAvatarTo(cell->x, cell->y);
         else if (event.pointer.button == kRightButton)
             g_ScreenManager.PushScreenByName("EditCell", 0);

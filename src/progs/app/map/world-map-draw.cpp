@@ -12,11 +12,11 @@
 #include "korva-interface.h"
 #include "map/terrain-types.h"
 #include "map/world-map.h"
+#include "physics/angles.h"
 #include "screens/screen-manager.h"
 
 namespace {
 
-const float kPi = 3.14159265358979f;
 // Districts whose clearing fades the next district's locations in.
 const int kFadedDistricts = 9;
 

@@ -8,6 +8,7 @@
 #include "korva-string.h"
 #include "managers/achievement-manager.h"
 #include "managers/localization-manager.h"
+#include "physics/angles.h"
 #include "screens/screen-manager.h"
 
 ScreenAchievements g_ScreenAchievements;
@@ -16,7 +17,6 @@ namespace {
 
 const char *const kSelectorBitmap = "ui/gfx/selector-square.png";
 const char *const kItemPrefix = "ITEM_";
-const float kPi = 3.14159265f;
 // The frame sits at 116 % of the button and breathes 3 % each way once a second.
 const float kFrameScale = 1.16f;
 const float kFrameBreath = 0.03f;

@@ -20,6 +20,7 @@
 #include "particles/particle-graph.h"
 #include "particles/particle.h"
 #include "physics/achievement-ids.h"
+#include "physics/angles.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
 
@@ -30,7 +31,6 @@ namespace {
 const char kMap[] = "map-1";
 const char kTerrainFile[] = "map-1/terrain.xml";
 const char kDiamond[] = "ui/gfx/diamond.png";
-const float kPi = 3.14159265358979f;
 // The awards come this long after the screen is fully shown; the selection frame fades in over
 // the same time.
 const float kAwardDelay = 0.3f;
@@ -76,7 +76,6 @@ ScreenHallOfDiamonds::ScreenHallOfDiamonds()
       awardTimer(0.0f), terrainChosen(false) {
     SetName("HallOfDiamonds");
 }
-
 
 bool ScreenHallOfDiamonds::Load() {
     setName = "REPLAY";
@@ -406,7 +405,7 @@ bool ScreenHallOfDiamonds::OnCompClicked(UIComp *comp, int) {
 bool ScreenHallOfDiamonds::OnInputEvent(KvEvent *event) {
     UIComp *exit = GetComp("Exit");
     if (event->type == KV_EVENT_KEY_DOWN && event->key_code == KV_KEY_ESCAPE && exit != nullptr)
-        OnCompClicked(exit, 510);
+        OnCompClicked(exit, KV_KEY_MOUSE_BUTTON_LEFT);
     return true;
 }
 

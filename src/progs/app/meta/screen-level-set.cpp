@@ -14,6 +14,7 @@
 #include "meta/achievement-gate.h"
 #include "particles/part-fx-manager.h"
 #include "particles/particle.h"
+#include "physics/angles.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
 
@@ -26,7 +27,6 @@ const char *const ScreenLevelSetTemplate::kCrateBitmap = "actors/gfx/wood-2x2-00
 
 namespace {
 
-const float kPi = 3.14159265358979f;
 // A breaking crate: its sequence shown for this long, turning from 0 to pi/8 over its life.
 const float kCrateLife = 0.6f;
 const float kCrateTurn = 0.3926991f;
@@ -206,6 +206,6 @@ bool ScreenLevelSetTemplate::OnCompClicked(UIComp *comp, int) {
 bool ScreenLevelSetTemplate::OnInputEvent(KvEvent *event) {
     UIComp *exit = GetComp("Exit");
     if (event->type == KV_EVENT_KEY_DOWN && event->key_code == KV_KEY_ESCAPE && exit != nullptr)
-        OnCompClicked(exit, 510);
+        OnCompClicked(exit, KV_KEY_MOUSE_BUTTON_LEFT);
     return true;
 }

@@ -16,14 +16,13 @@
 #include "managers/profile.h"
 #include "managers/program-hooks.h"
 #include "meta/wardrobe.h"
+#include "physics/angles.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
 
 ScreenLoading g_ScreenLoading;
 
 namespace {
-
-const float kPi = 3.14159265f;
 
 // After the start key, the hand-over waits for the pick sound and the head's flight.
 const float kHandOverDelay = 1.15f;

@@ -440,6 +440,6 @@ void ScreenPhoneTheBaron::DrawHead(UIComp *comp) {
     HeadMedium.SetPosition(comp->GetStaticPosition());
     HeadMedium.SetScale(comp->GetDynamicScale());
     HeadMedium.SetSize(1);
-    HeadMedium.SetAngle(1.5707964f);
+    HeadMedium.SetAngle(CharacterHead::kUpright);
     HeadMedium.Draw();
 }

@@ -9,6 +9,7 @@
 #include "managers/program-hooks.h"
 #include "meta/wardrobe.h"
 #include "particles/part-fx-manager.h"
+#include "physics/angles.h"
 #include "screens/screen-manager.h"
 
 ScreenWardrobe g_ScreenWardrobe;
@@ -17,7 +18,6 @@ namespace {
 
 const char *const kItemPrefix = "ITEM_";
 const char *const kInkEffect = "fxs/ink-blob-sharp.lua";
-const float kPi = 3.14159265f;
 const float kInkInterval = 0.2f;
 const float kInkSpacing = 5.0f; // times the reference scale
 

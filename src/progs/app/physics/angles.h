@@ -1,5 +1,8 @@
-// The turn constants the physics side draws and animates with, in radians. Any thread.
+// The turn constants the game draws and animates with, in radians: pi is written here once for
+// every part of the game. Any thread.
 #pragma once
 
-const float kPi = 3.14159265f;
-const float kTwoPi = 2.0f * kPi;
+constexpr double kPiDouble = 3.14159265358979323846;
+constexpr float kPi = (float)kPiDouble;
+constexpr float kHalfPi = 0.5f * kPi;
+constexpr float kTwoPi = 2.0f * kPi;

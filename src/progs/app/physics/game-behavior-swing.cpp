@@ -2,19 +2,19 @@
 // its own destruction.
 #include "draw.h"
 #include "korva-interface.h"
+#include "korva-names.h"
 #include "physics/achievement-ids.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
+#include "physics/angles.h"
 #include "physics/game-behaviors.h"
+#include "physics/game-names.h"
 #include "physics/physics-manager.h"
 #include "physics/physics-services.h"
 #include "physics/world-preview.h"
 
-static const char *const kGameScreen = "GameBaronTumble";
 static const char *const kLevelEditorScreen = "WorldLab";
 static const char *const kRestartComponent = "Restart";
-// The button code of a left click.
-static const int kLeftButton = 510;
 static const char *const kExtraRock = "ROCK_EXTRA";
 static const char *const kNoExtraRocksTag = "NO_EXTRA_ROCKS";
 static const char *const kExtraRockSound = "sfx/extra-rock";
@@ -26,7 +26,7 @@ static const int kAimPoints = 6;
 static const float kReachPerTongue = 1.1f;
 static const float kReachCircleDetail = 4.0f;
 // Previews show the head upright on its side, as on the swing.
-static const float kPreviewHeadAngle = 1.5707964f;
+static const float kPreviewHeadAngle = kHalfPi;
 
 void ActorBehaviorSwing::Draw(Actor *actor) {
     PhysicsGame *game = PhysicsServices::GetGame();
@@ -34,7 +34,7 @@ void ActorBehaviorSwing::Draw(Actor *actor) {
         return;
     Vector2 p = actor->GetPosition();
     float units_per_pixel = GetGameUnitsPerPixel();
-    if (PhysicsServices::IsScreenInStack(kGameScreen) &&
+    if (PhysicsServices::IsScreenInStack(kGameScreenName) &&
         !PhysicsServices::IsScreenInStack(kLevelEditorScreen)) {
         game->DrawBaronAndSwing(actor);
         if (game->GetTongueExtension() > kTongueOut)
@@ -105,6 +105,7 @@ bool ActorBehaviorSwing::OnDestroy(Actor *) {
     PhysicsServices::UnlockAchievement(AchievementIds::kSelfDestruct);
     // An automatic test starts the level again rather than wait in a level it cannot win.
     if (PhysicsServices::IsAutoPlayerActive())
-        PhysicsServices::ClickComponent(kGameScreen, kRestartComponent, kLeftButton);
+        PhysicsServices::ClickComponent(kGameScreenName, kRestartComponent,
+                                        KV_KEY_MOUSE_BUTTON_LEFT);
     return true;
 }

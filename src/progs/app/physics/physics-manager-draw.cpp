@@ -5,11 +5,10 @@
 #include "physics/actor-behavior.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
+#include "physics/game-names.h"
 #include "physics/physics-manager.h"
 #include "physics/physics-services.h"
 
-// Key I shows Box2D's own drawing of the world to a developer.
-static const int kDebugDrawKey = 73;
 // Half the size of the editor's cross on the camera centre, in world units.
 static const float kCrossHalfSize = 0.5f;
 
@@ -71,7 +70,7 @@ void PhysicsManager::Draw() {
     if (gameHooks != nullptr)
         gameHooks->DrawOverlay();
     if (world != nullptr && PhysicsServices::IsDeveloperMode() &&
-        PhysicsServices::IsKeyDown(kDebugDrawKey))
+        PhysicsServices::IsKeyDown(kDeveloperInfoKey))
         world->DebugDraw();
 
     kv->PopTransform();

@@ -34,13 +34,12 @@ TEST(AmmoSupplyTest, TheCountsFollowTheRowAndTheTongue) {
         {"the pause button held", [](AmmoSupply *a) { a->HoldExtra(Shape(9)); }, 2, 2, 1, 1, 9},
         {"thrown", [](AmmoSupply *a) { a->Thrown(); }, 1, 2, 1, 2, 0},
         {"an extra rock", [](AmmoSupply *a) { a->Push(Piece(3)); }, 2, 3, 2, 2, 0},
-        {"the last taken back", [](AmmoSupply *a) { EXPECT_TRUE(a->RemoveLast()); }, 1, 2, 1, 2,
-         0},
+        {"the last taken back", [](AmmoSupply *a) { EXPECT_TRUE(a->RemoveLast()); }, 1, 2, 1, 2, 0},
         {"fetched", [](AmmoSupply *a) { EXPECT_EQ(Shape(3), a->TakeFront()); }, 1, 2, 0, 2, 3},
-        {"nothing to fetch", [](AmmoSupply *a) { EXPECT_EQ(nullptr, a->TakeFront()); }, 1, 2, 0,
-         2, 3},
-        {"nothing to take back", [](AmmoSupply *a) { EXPECT_FALSE(a->RemoveLast()); }, 1, 2, 0,
-         2, 3},
+        {"nothing to fetch", [](AmmoSupply *a) { EXPECT_EQ(nullptr, a->TakeFront()); }, 1, 2, 0, 2,
+         3},
+        {"nothing to take back", [](AmmoSupply *a) { EXPECT_FALSE(a->RemoveLast()); }, 1, 2, 0, 2,
+         3},
         {"thrown", [](AmmoSupply *a) { a->Thrown(); }, 0, 2, 0, 3, 0},
     };
     for (const Step &step : steps) {

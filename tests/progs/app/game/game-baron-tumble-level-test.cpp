@@ -177,8 +177,8 @@ TEST_F(GameLevelTest, ALevelThatCannotBePlayedSaysSoAndIsLost) {
         {"no swing", "worlds/swingless.xml", Placed("actors/ground.xml", 0, 9) + targets, "ROCK",
          "has no swing", "worlds/swingless.xml"},
         {"nothing the catalogue knows", "worlds/unarmed.xml", env.StandardActors(targets),
-         "NO_SUCH_AMMO,NOR_THIS", "has nothing that can be thrown (ammos \"NO_SUCH_AMMO,NOR_THIS\")",
-         "worlds/unarmed.xml"},
+         "NO_SUCH_AMMO,NOR_THIS",
+         "has nothing that can be thrown (ammos \"NO_SUCH_AMMO,NOR_THIS\")", "worlds/unarmed.xml"},
         {"a file that cannot be read", "worlds/nowhere.xml", "-", "", "has no swing",
          "worlds/nowhere.xml"},
         // Its name is refused, with a popup of its own.

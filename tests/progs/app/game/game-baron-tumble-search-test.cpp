@@ -226,7 +226,8 @@ TEST_F(TimingSearchTest, AnAttemptIsDecidedDespiteAPatrolButNotWhileABombBurns) 
         env.recorder->Clear();
         ASSERT_EQ(0, game.Ammo().Left());
         if (c.light_the_bomb) {
-            Actor *bomb = game.world.FindActorByShape(g_ShapeCache.GetShape("actors/ammo-bomb.xml"));
+            Actor *bomb =
+                game.world.FindActorByShape(g_ShapeCache.GetShape("actors/ammo-bomb.xml"));
             ASSERT_NE(nullptr, bomb);
             game.world.DestroyActor(bomb);
         }

@@ -260,8 +260,8 @@ TEST_F(GameThrowTest, APressOnTheThrownPauseButtonWhereItIsDrawnPressesThePauseB
         env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), "", mirrored ? "MIRRORED" : "");
         ASSERT_EQ(mirrored, game.mirrored);
         ActorShape *button = g_ShapeCache.GetAmmoShape("PAUSE_BUTTON");
-        Actor *piece = game.world.CreateActor(button, Vector2(-8.0f, -5.0f), 0.0f, 1.0f,
-                                              LAYER_FOREGROUND);
+        Actor *piece =
+            game.world.CreateActor(button, Vector2(-8.0f, -5.0f), 0.0f, 1.0f, LAYER_FOREGROUND);
         ASSERT_NE(nullptr, piece);
         Vector2 at = game.world.WorldToScreen(piece->GetPosition());
         float middle = (float)(ProgramRecord()->parms.width / 2);

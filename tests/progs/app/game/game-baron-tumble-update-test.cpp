@@ -346,9 +346,9 @@ TEST_F(GameUpdateTest, ALateKillWinsALostLevelWhateverItBrings) {
 
         if (c.onto_the_swing) {
             // Just above the swing at (-10, -5): it lands on it within a second.
-            ASSERT_NE(nullptr, game.world.CreateActor(g_ShapeCache.GetShape("actors/target.xml"),
-                                                      Vector2(-10.0f, -7.0f), 0.0f, 1.0f,
-                                                      LAYER_FOREGROUND));
+            ASSERT_NE(nullptr,
+                      game.world.CreateActor(g_ShapeCache.GetShape("actors/target.xml"),
+                                             Vector2(-10.0f, -7.0f), 0.0f, 1.0f, LAYER_FOREGROUND));
         }
         KillTargets(ActorFlags::REQUIRED_TARGET, /*still_only=*/true);
         Frames(1.0f);

@@ -1,0 +1,12 @@
+// Names the game's parts share across their layers: the screen a level is played on, the actor
+// files the game picks out of a world, and the developer's key for what the game shows of itself.
+// Constants only; any thread.
+#pragma once
+
+// The screen a level is played on.
+const char *const kGameScreenName = "GameBaronTumble";
+// The title character's swing, and the boss whose health the game shows in a bar.
+const char *const kSwingShapeName = "actors/game-swing.xml";
+const char *const kBossShapeName = "actors/enemy-tank-boss.xml";
+// Held by a developer: the last throw's path, the game's state and Box2D's own drawing.
+const int kDeveloperInfoKey = 'I';
