@@ -13,7 +13,6 @@
 
 namespace {
 
-const int kRightButton = 511;
 const int kKeyControl = 17;
 const int kKeyT = 84;
 const int kKeyZ = 90;
@@ -188,7 +187,7 @@ void ScreenWorldMap::OnButtonDown(const KvEvent &event) {
     if (map.edit_mode) {
         if (event.pointer.button == KV_KEY_MOUSE_BUTTON_LEFT && cell != nullptr)
             MoveAvatarTo(cell->x, cell->y);
-        else if (event.pointer.button == kRightButton)
+        else if (event.pointer.button == KV_KEY_MOUSE_BUTTON_RIGHT)
             g_ScreenManager.PushScreenByName("EditCell", 0);
         return;
     }

@@ -13,11 +13,11 @@
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp-text.h"
 #include "font.h"
+#include "korva-names.h"
 #include "lua/engine-lua.h"
 
 namespace {
 
-const int kLeftButton = 510;
 const float kDragStart = 3.0f; // pointer units before a press becomes a drag
 const float kGlide = 4.0f;     // a released drag travels on this many times its last pull
 
@@ -279,7 +279,7 @@ bool UICompListbox::OnInputEvent(KvEvent *event) {
         dragging = false;
         return true;
     case KV_EVENT_POINTER_MOVE:
-        if (!kv->GetKeyState(kLeftButton))
+        if (!kv->GetKeyState(KV_KEY_MOUSE_BUTTON_LEFT))
             return false;
         if (KV_Abs(drag_previous.y - p.y) > kDragStart && !dragging) {
             drag_previous = drag_anchor = drag_last = p;
