@@ -1,7 +1,7 @@
 // The game as baron plays it on the resource tree the build assembles: the first world is set up
 // from the packed data, played by aiming each throw at a standing tank, and won, with no file
-// missing on the way; and every actor file's bitmaps exist at the size of its geometry, so that
-// what is drawn is what collides.
+// missing on the way; the restart button stays from the first throw on; and every actor file's
+// bitmaps exist at the size of its geometry, so that what is drawn is what collides.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -50,15 +50,20 @@ class BaronGameplayTest : public ::testing::Test {
         return log;
     }
 
+    // The first world on the game screen, set up with those modifiers.
+    void StartFirstWorld(const char *effects) {
+        ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
+        g_ScreenManager.PushScreen(&GameScreen(), 0);
+        g_GameBaronTumble.SetCurrentLevel("worlds/first.xml", "Main", "", effects);
+        ASSERT_TRUE(g_GameManager.InitGameLevel("worlds/first.xml"));
+    }
+
     CoreBoot core;
 };
 
 TEST_F(BaronGameplayTest, TheFirstWorldIsPlayedAndWonWithEveryFileFound) {
     GameBaronTumble &game = g_GameBaronTumble;
-    ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
-    g_ScreenManager.PushScreen(&GameScreen(), 0);
-    game.SetCurrentLevel("worlds/first.xml", "Main", "", "");
-    ASSERT_TRUE(g_GameManager.InitGameLevel("worlds/first.xml"));
+    ASSERT_NO_FATAL_FAILURE(StartFirstWorld(""));
     EXPECT_STREQ("First Swing", game.world.GetWorldName().CStr());
     EXPECT_EQ(3, game.Ammo().Left());
     EXPECT_EQ(2, game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
@@ -89,10 +94,7 @@ TEST_F(BaronGameplayTest, TheFirstWorldIsPlayedAndWonWithEveryFileFound) {
 // pause button as the last piece of a level of two (one piece more to throw again, none given).
 TEST_F(BaronGameplayTest, RestartStaysAfterTheFirstThrowOfATwoPieceLevel) {
     GameBaronTumble &game = g_GameBaronTumble;
-    ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
-    g_ScreenManager.PushScreen(&GameScreen(), 0);
-    game.SetCurrentLevel("worlds/first.xml", "Main", "", "REMOVE_ONE_AMMO");
-    ASSERT_TRUE(g_GameManager.InitGameLevel("worlds/first.xml"));
+    ASSERT_NO_FATAL_FAILURE(StartFirstWorld("REMOVE_ONE_AMMO"));
     ASSERT_EQ(2, game.Ammo().Left());
     UIComp *restart = GameScreen().GetComp("Restart");
     ASSERT_NE(nullptr, restart);
