@@ -1,12 +1,13 @@
 // The game: the title character's swing-and-throw play as the framework's game manager runs it
 // and as the physics side's behaviours see it. One global object, g_GameBaronTumble, registers
 // itself with the game manager when it is made and lives for the whole run; it owns the level's
-// physics world, the head on the swing, the tongue, the ammunition queue and the end screens'
-// phrases. Its sources are split by concern: game-baron-tumble.cpp (record, loading, the current
-// level, phrases, the physics side's questions), -level.cpp (setting a level up), -update.cpp
-// (the frame and the swing's state machine, winning and losing), -throws.cpp (the queue, throws
-// and input), -kills.cpp (the physics listeners, combos and the aim trajectory), -draw.cpp
-// (drawing and the title character's pose), -lua.cpp (its Lua function).
+// physics world, the head on the swing, the tongue, the ammunition (an AmmoSupply, which keeps the
+// row, the held piece and their counts) and the end screens' phrases. Its sources are split by
+// concern: game-baron-tumble.cpp (record, loading, the current level, phrases, the physics side's
+// questions), -level.cpp (setting a level up), -update.cpp (the frame and the swing's state
+// machine, winning and losing), -throws.cpp (the queue, throws and input), -kills.cpp (the physics
+// listeners, combos and the aim trajectory), -draw.cpp (drawing and the title character's pose),
+// -lua.cpp (its Lua function).
 // Frame thread only; Load may run on the screen loader thread while the game screen preloads.
 #pragma once
 
