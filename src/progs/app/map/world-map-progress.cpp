@@ -1,9 +1,13 @@
 // What the world map remembers of the player, all of it in the active profile: the cells'
 // flags, the avatar's cell, unlock keys, cleared districts, the statistics of the levels played
 // on the cells and the map's percentage; and the rules of which cells the avatar may enter.
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "components/ui-comp-marker.h"
+#include "data-man.h"
 #include "game/character-head.h"
 #include "game/game-resources.h"
 #include "korva-interface.h"
@@ -21,6 +25,13 @@ namespace {
 
 const char kUnlocks[] = "map_unlocks";
 const char kAvatar[] = "avatar";
+// The avatar's attribute that is the won-level flag: "1" while a won level of the avatar's cell
+// waits to be applied.
+const char kWonFlag[] = "conquered_cell";
+// The level being played, as the game keeps it ("current_level", node, "value"), and the set of
+// the map's own levels.
+const char kCurrentLevel[] = "current_level";
+const char kMapLevelSet[] = "Main";
 // Layout pixels a cell takes before the cell area's scale.
 const float kCellLayoutSize = 76.0f;
 
@@ -40,6 +51,86 @@ void SetProfileValue(const char *category, const char *value_name, const char *a
 }
 
 OwnedString DistrictKey(int district) { return OwnedString::Format("district-%d", district); }
+
+int NodeInt(const DataManNode *node, const char *attribute) {
+    return MapIntOr(node != nullptr ? node->GetAttribute(attribute) : nullptr, 0);
+}
+
+// The profile's nodes of a map's cells, found by one walk over the map's category, so that the
+// cells' values are reached without a search each: loading and saving the progress take time in
+// proportion to the cells, not to their square. The first node of an id counts, as a search by
+// id finds it. Without a profile there are no nodes and none are made.
+class CellNodes {
+  public:
+    CellNodes(const char *map, int width, int height)
+        : map_(map), width_(width), height_(height), nodes_((size_t)(width * height), nullptr) {
+        database_ = g_ActiveProfile != nullptr ? g_ActiveProfile->GetDatabase() : nullptr;
+        array_ = database_ != nullptr ? database_->GetArray(map) : nullptr;
+        for (int i = 0; array_ != nullptr && i < array_->GetNodeCount(); i++) {
+            DataManNode *node = array_->GetNodeByIndex(i);
+            int index = CellIndex(node->id);
+            if (index >= 0 && nodes_[(size_t)index] == nullptr)
+                nodes_[(size_t)index] = node;
+        }
+    }
+
+    DataManNode *Find(int x, int y) const { return nodes_[(size_t)(x + y * width_)]; }
+
+    // Sets the cell's attribute as Profile::SetValue would, the node and the category made when
+    // missing.
+    void Set(int x, int y, const char *attribute, const char *value) {
+        DataManNode *&node = nodes_[(size_t)(x + y * width_)];
+        if (node == nullptr) {
+            if (database_ == nullptr)
+                return;
+            if (array_ == nullptr)
+                array_ = database_->AddArray(map_);
+            // The walk found no node of this id: appended without another search.
+            node = array_->AddNode(nullptr);
+            node->SetAttribute("id", CellKeyText(x, y).c_str());
+        }
+        if (KV_StrEqual(node->GetAttribute(attribute), value))
+            return;
+        node->SetAttribute(attribute, value);
+        g_ActiveProfile->SetDirty();
+    }
+
+  private:
+    static std::string CellKeyText(int x, int y) {
+        char key[32];
+        snprintf(key, sizeof(key), "%d-%d", x, y);
+        return key;
+    }
+    // A column or row as "%d" writes it: digits without sign or leading zero. Null for anything
+    // else, else where the number ends.
+    static const char *ReadCoordinate(const char *text, int *value) {
+        if (!KV_IsDigit(text[0]) || (text[0] == '0' && KV_IsDigit(text[1])))
+            return nullptr;
+        int number = 0, digits = 0;
+        for (; KV_IsDigit(*text); text++) {
+            if (++digits > 9)
+                return nullptr;
+            number = number * 10 + (*text - '0');
+        }
+        *value = number;
+        return text;
+    }
+    // The cell an id names exactly as the map writes it ("%d-%d"); -1 for any other id.
+    int CellIndex(const char *id) const {
+        int x = -1, y = -1;
+        const char *end = id != nullptr ? ReadCoordinate(id, &x) : nullptr;
+        end = end != nullptr && *end == '-' ? ReadCoordinate(end + 1, &y) : nullptr;
+        if (end == nullptr || *end != 0 || x >= width_ || y >= height_)
+            return -1;
+        return x + y * width_;
+    }
+
+    const char *map_;
+    int width_, height_;
+    DataManDatabase *database_;
+    DataManArray *array_;
+    std::vector<DataManNode *> nodes_;
+};
 
 // The progress load sizes both markers of the map screen to the grid: 76 layout pixels a cell.
 void SizeMarkers(int width, int height) {
@@ -178,13 +269,38 @@ int WorldMap::GetCellStat(int x, int y, const char *statistic) const {
     return ProfileInt(name.Get(), CellKey(x, y).Get(), statistic, 0);
 }
 
+OwnedString WorldMap::ProgressMapName() const {
+    return cells != nullptr && !name.IsNull() ? name : GetCurrentMapName();
+}
+
+bool WorldMap::ReadAvatarCell(const char *map, int *x, int *y) {
+    *x = ProfileInt(map, kAvatar, "x", -1);
+    *y = ProfileInt(map, kAvatar, "y", -1);
+    return *x >= 0 && *y >= 0;
+}
+
+void WorldMap::WriteAvatarCell(const char *map, int x, int y) {
+    if (Profile *profile = g_ActiveProfile) {
+        profile->SetValueFormatted(map, kAvatar, "x", "%d", x);
+        profile->SetValueFormatted(map, kAvatar, "y", "%d", y);
+    }
+}
+
 bool WorldMap::GetSavedAvatarCell(int *x, int *y) const {
     if (x == nullptr || y == nullptr)
         return false;
-    OwnedString map = GetCurrentMapName();
-    *x = ProfileInt(map.Get(), kAvatar, "x", -1);
-    *y = ProfileInt(map.Get(), kAvatar, "y", -1);
+    ReadAvatarCell(ProgressMapName().Get(), x, y);
     return true;
+}
+
+void WorldMap::SetSavedAvatarCell(int x, int y) { WriteAvatarCell(ProgressMapName().Get(), x, y); }
+
+void WorldMap::SetWonFlag(const char *map, bool won) {
+    SetProfileValue(map, kAvatar, kWonFlag, won ? "1" : "0");
+}
+
+bool WorldMap::IsWonFlagSet(const char *map) {
+    return KV_StrEqual(ProfileValue(map, kAvatar, kWonFlag), "1");
 }
 
 bool WorldMap::IsUnlocked(const char *key) const {
@@ -255,19 +371,28 @@ float WorldMap::GetDistrictFade(int district) const {
     return text != nullptr ? (float)atof(text) : 0.0f;
 }
 
+void WorldMap::FindEntryForLostAvatar(int *x, int *y) const {
+    int district = ProfileInt(name.Get(), kAvatar, "district", -1);
+    if (district >= 0 && DistrictHasCells(district) && GetDistrictEntryPoint(district, x, y))
+        return;
+    // District 0's entry lies on the grid once a map is loaded.
+    *x = entry_x;
+    *y = entry_y;
+}
+
 void WorldMap::LoadProgress() {
     if (cells == nullptr)
         return;
     SizeMarkers(width, height);
     const char *map = name.Get();
+    CellNodes values(map, width, height);
     for (int y = 0; y < height; y++) {
         for (int x = 0; x < width; x++) {
             MapCell *cell = GetCell(x, y);
-            OwnedString key = CellKey(x, y);
-            cell->conquered = ProfileInt(map, key.Get(), "conquered", 0) != 0;
-            cell->revealed = ProfileInt(map, key.Get(), "revealed", 0) != 0;
-            cell->attempts = ProfileInt(map, key.Get(), "LOSES", 0) +
-                             ProfileInt(map, key.Get(), "RESTARTS", 0);
+            const DataManNode *node = values.Find(x, y);
+            cell->conquered = NodeInt(node, "conquered") != 0;
+            cell->revealed = NodeInt(node, "revealed") != 0;
+            cell->attempts = NodeInt(node, "LOSES") + NodeInt(node, "RESTARTS");
             if (cell->conquered) {
                 cell->conquered_fade = 1.0f;
                 cell->enemy = false;
@@ -285,11 +410,10 @@ void WorldMap::LoadProgress() {
             cells[i].enterable_glow = 1.0f;
     }
 
-    int x = ProfileInt(map, kAvatar, "x", -1);
-    int y = ProfileInt(map, kAvatar, "y", -1);
+    int x, y;
     hint_time = emotion_timer = 0.0f;
     first_visit = false;
-    if (x < 0 || y < 0) {
+    if (!ReadAvatarCell(map, &x, &y)) {
         first_visit = true;
         avatar_x = (int16_t)entry_x;
         avatar_y = (int16_t)entry_y;
@@ -297,18 +421,22 @@ void WorldMap::LoadProgress() {
         ConquerCell(entry_x, entry_y);
         SaveProgress();
     } else {
-        avatar_x = (int16_t)x;
-        avatar_y = (int16_t)y;
         if (!IsCellEnterable(x, y))
             kv->Popup(KV_LOG_WARNING, "Saved avatar cell position %d-%d is not playable!", x, y);
+        // Off the grid (a damaged profile, or a map an update made smaller) no move would lead
+        // back: the avatar enters its district again.
+        if (GetCell(x, y) == nullptr)
+            FindEntryForLostAvatar(&x, &y);
+        avatar_x = (int16_t)x;
+        avatar_y = (int16_t)y;
         MoveAvatar(x, y, false, true);
     }
 
     // A won level waits to be applied.
-    if (KV_StrEqual(ProfileValue(map, kAvatar, "conquered_cell"), "1")) {
+    if (IsWonFlagSet(map)) {
         MoveAvatar(avatar_x, avatar_y, false, false);
         ConquerCell(avatar_x, avatar_y);
-        SetProfileValue(map, kAvatar, "conquered_cell", "0");
+        SetWonFlag(map, false);
         SaveProgress();
         emotion = EMOTION_HAPPY;
         return;
@@ -329,17 +457,14 @@ void WorldMap::SaveProgress() {
         return;
     const char *map = name.Get();
     SetProfileValue("worldmap", "current_map", "value", map);
-    if (Profile *profile = g_ActiveProfile) {
-        profile->SetValueFormatted(map, kAvatar, "x", "%d", (int)avatar_x);
-        profile->SetValueFormatted(map, kAvatar, "y", "%d", (int)avatar_y);
-    }
+    WriteAvatarCell(map, avatar_x, avatar_y);
+    CellNodes values(map, width, height);
     int conquered = 0;
     for (int x = 0; x < width; x++) {
         for (int y = 0; y < height; y++) {
             const MapCell *cell = GetCell(x, y);
-            OwnedString key = CellKey(x, y);
-            SetProfileValue(map, key.Get(), "conquered", cell->conquered ? "1" : "0");
-            SetProfileValue(map, key.Get(), "revealed", cell->revealed ? "1" : "0");
+            values.Set(x, y, "conquered", cell->conquered ? "1" : "0");
+            values.Set(x, y, "revealed", cell->revealed ? "1" : "0");
             conquered += cell->conquered;
         }
     }
@@ -385,18 +510,38 @@ void WorldMap::ReinfestCells() {
     ZoomOut();
 }
 
-void WorldMap::SetLastPlayedCellConquered() {
-    SetProfileValue(GetCurrentMapName().Get(), kAvatar, "conquered_cell", "1");
+void WorldMap::SetLastPlayedCellConquered() { SetWonFlag(ProgressMapName().Get(), true); }
+
+bool WorldMap::SetLevelWon(const char *level_file) {
+    OwnedString map;
+    int x, y;
+    if (g_ActiveProfile == nullptr || !FindLevelCell(level_file, &map, &x, &y))
+        return false;
+    // The won cell is the level's own, also when the avatar has stepped away from it since the
+    // level was started (a lost try, then the level resumed at the next start).
+    WriteAvatarCell(map.Get(), x, y);
+    SetWonFlag(map.Get(), true);
+    // A save of the loaded map before it is loaded again writes the same cell.
+    if (name.Equals(map.Get()) && GetCell(x, y) != nullptr) {
+        avatar_x = (int16_t)x;
+        avatar_y = (int16_t)y;
+    }
+    return true;
 }
 
 bool WorldMap::AvatarCellStatKey(const char *statistic, OwnedString *map, OwnedString *key) const {
+    if (statistic == nullptr || g_ActiveProfile == nullptr)
+        return false;
     int x, y;
-    if (statistic == nullptr || g_ActiveProfile == nullptr || !GetSavedAvatarCell(&x, &y))
-        return false;
+    if (KV_StrEqual(ProfileValue(kCurrentLevel, "set", "value"), kMapLevelSet) &&
+        FindLevelCell(ProfileValue(kCurrentLevel, "level", "value"), map, &x, &y)) {
+        *key = CellKey(x, y);
+        return true;
+    }
+    *map = ProgressMapName();
     // Without a saved cell the level was not played from this map.
-    if (x < 0 || y < 0)
+    if (!ReadAvatarCell(map->Get(), &x, &y))
         return false;
-    *map = GetCurrentMapName();
     *key = CellKey(x, y);
     return true;
 }

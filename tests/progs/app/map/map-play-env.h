@@ -49,15 +49,16 @@ inline const char *const kStandIns[] = {"Stage", "Shop", "Note", "ItemFound", "G
 
 inline std::string Cell(int x, int y) { return std::to_string(x) + "-" + std::to_string(y); }
 
-// The map's markers: "MapView" spans the screen and is the parent of the anchor "MapCenter";
-// the cell area "MapCells" lies in the middle of the screen.
+// The map's markers as the game lays them out: "MapView" spans the screen and is the parent of
+// the anchor "MapCenter", which lies at its position, the middle of the screen; the cell area
+// "MapCells" lies in the middle of the screen too.
 const char kLayoutUI[] = "CreateComp (\"Marker\", \"MapView\");\n"
                          "SetProperty (\"position\", 0.5, 0.5);\n"
                          "SetProperty (\"marker.area_width\", 1024);\n"
                          "SetProperty (\"marker.area_height\", 768);\n"
                          "CreateComp (\"Marker\", \"MapCenter\");\n"
                          "SetProperty (\"parent\", \"MapView\");\n"
-                         "SetProperty (\"position\", 0.5, 0.5);\n"
+                         "SetProperty (\"position\", 0, 0);\n"
                          "CreateComp (\"Marker\", \"MapCells\");\n"
                          "SetProperty (\"position\", 0.5, 0.5);\n";
 
