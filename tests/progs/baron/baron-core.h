@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,14 +18,34 @@
 #include "screens/screen.h"
 #include "startup/game-startup.h"
 
-// Pre-initialisation and initialisation of the core over the assembled tree (or a copy of it).
-inline bool BootBaron(CoreBoot &core, const char *res_dir = KV_BARON_RES_DIR) {
-    KVFS_SetBaseFoldersForTesting(res_dir, core.tree.DataHome().c_str());
+// Pre-initialisation and initialisation of the core over the assembled tree (or a copy of it),
+// with the player's data in the core's temporary folder or the one given (where a later boot
+// finds what this run saved).
+inline bool BootBaron(CoreBoot &core, const char *res_dir = KV_BARON_RES_DIR,
+                      const char *data_home = nullptr) {
+    KVFS_SetBaseFoldersForTesting(res_dir,
+                                  data_home != nullptr ? data_home : core.tree.DataHome().c_str());
     KVFS_Init();
     KVFS_CreateUserFolders();
     InstallGameHooks();
     core.UseProgramSource(GetKvProgram);
     return core.Boot();
+}
+
+// A tree that is the assembled one but for its developer.xml: links to the built entries, and
+// this developer.xml beside them.
+inline bool LinkAssembledTree(const std::string &dir, const std::string &developer_xml) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(dir, error);
+    for (const fs::directory_entry &entry : fs::directory_iterator(KV_BARON_RES_DIR)) {
+        if (entry.path().filename() == "developer.xml")
+            continue;
+        fs::create_symlink(entry.path(), fs::path(dir) / entry.path().filename(), error);
+        if (error)
+            return false;
+    }
+    return TempTree::Write(dir + "/developer.xml", developer_xml);
 }
 
 // The physics start-up's "DEFAULT" behaviour stays for the run, as in the program: a later boot in
