@@ -30,48 +30,57 @@ std::string MapInfo(int side) {
            "</array>\n</root>\n";
 }
 
-// The map loaded with its progress in the profile: a first visit writes every cell's values.
-bool LoadWithProgress(WorldMap &map, int side) {
-    if (!map.LoadMap(MapName(side).c_str()))
-        return false;
-    map.LoadProgress();
-    for (int i = 0; i < side * side; i += 2)
-        map.cells[i].conquered = map.cells[i].revealed = true;
-    map.SaveProgress();
-    return true;
-}
+// A map of the benchmark's side loaded, with every cell's values in the profile (a first visit
+// writes them), half of them conquered; counts the cells as the items.
+class BenchMap {
+  public:
+    explicit BenchMap(benchmark::State &state) : state_(state), side_((int)state.range(0)) {
+        loaded_ = map.LoadMap(MapName(side_).c_str());
+        if (!loaded_) {
+            state.SkipWithError("the map does not load");
+            return;
+        }
+        map.LoadProgress();
+        for (int i = 0; i < side_ * side_; i += 2)
+            map.cells[i].conquered = map.cells[i].revealed = true;
+        map.SaveProgress();
+    }
+    ~BenchMap() {
+        state_.SetItemsProcessed(state_.iterations() * side_ * side_);
+        map.FreeCells();
+    }
+    bool Loaded() const { return loaded_; }
+
+    WorldMap map;
+
+  private:
+    benchmark::State &state_;
+    int side_;
+    bool loaded_;
+};
 
 void LoadProgress(benchmark::State &state) {
-    const int side = (int)state.range(0);
-    WorldMap map;
-    if (!LoadWithProgress(map, side)) {
-        state.SkipWithError("the map does not load");
+    BenchMap bench(state);
+    if (!bench.Loaded())
         return;
-    }
     for (auto _ : state)
-        map.LoadProgress();
-    state.SetItemsProcessed(state.iterations() * side * side);
-    map.FreeCells();
+        bench.map.LoadProgress();
 }
 
 void SaveProgress(benchmark::State &state) {
-    const int side = (int)state.range(0);
-    WorldMap map;
-    if (!LoadWithProgress(map, side)) {
-        state.SkipWithError("the map does not load");
+    BenchMap bench(state);
+    if (!bench.Loaded())
         return;
-    }
+    WorldMap &map = bench.map;
     for (auto _ : state) {
         state.PauseTiming();
-        for (int i = 0; i < side * side; i++) {
+        for (int i = 0; i < map.width * map.height; i++) {
             map.cells[i].conquered = !map.cells[i].conquered;
             map.cells[i].revealed = !map.cells[i].revealed;
         }
         state.ResumeTiming();
         map.SaveProgress();
     }
-    state.SetItemsProcessed(state.iterations() * side * side);
-    map.FreeCells();
 }
 
 } // namespace

@@ -32,6 +32,15 @@ inline bool BootBaron(CoreBoot &core, const char *res_dir = KV_BARON_RES_DIR,
     return core.Boot();
 }
 
+// A developer.xml for a run of the game in a test: the log kept, developer mode off, and these
+// features (AUTO_TESTING_MODE, NO_MULTITHREADED_LOADING ...).
+inline std::string BaronDeveloperXml(const std::string &features) {
+    return "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n\t<array id=\"PARAMETERS\">\n"
+           "\t\t<node id=\"DEVELOPER\" developer_mode=\"0\" logging=\"1\" "
+           "logging_verbose_level=\"INFO\"\n\t\t console=\"1\" features=\"" +
+           features + "\" />\n\t</array>\n</root>\n";
+}
+
 // A tree that is the assembled one but for its developer.xml: links to the built entries, and
 // this developer.xml beside them.
 inline bool LinkAssembledTree(const std::string &dir, const std::string &developer_xml) {

@@ -40,16 +40,6 @@
 
 namespace {
 
-// Screens load on the frame thread, so that a run of frames is a run of the game.
-const char kDeveloperXml[] = R"(<?xml version="1.0" encoding="iso-8859-1"?>
-<root>
-	<array id="PARAMETERS">
-		<node id="DEVELOPER" developer_mode="0" logging="1" logging_verbose_level="INFO"
-		 console="1" features="NO_MULTITHREADED_LOADING" />
-	</array>
-</root>
-)";
-
 const double kStepMs = 16.0;
 // Two minutes of game time: a screen comes up or a level ends well within it.
 const int kMostFrames = (int)(2 * 60 * 1000 / kStepMs);
@@ -151,7 +141,8 @@ class BaronMapProgressTest : public ::testing::Test {
     void SetUp() override {
         tree = scratch.Root() + "/res";
         data_home = scratch.Root() + "/home";
-        ASSERT_TRUE(LinkAssembledTree(tree, kDeveloperXml));
+        // Screens load on the frame thread, so that a run of frames is a run of the game.
+        ASSERT_TRUE(LinkAssembledTree(tree, BaronDeveloperXml("NO_MULTITHREADED_LOADING")));
         ASSERT_TRUE(TempTree::Write(data_home + "/.keep", ""));
     }
 

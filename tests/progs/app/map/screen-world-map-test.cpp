@@ -73,6 +73,15 @@ class ScreenWorldMapTest : public MapPlayEnv {
         g_ScreenWorldMap.OnInputEvent(&event);
     }
     std::string Avatar() const { return mapplay::Cell(g_WorldMap.avatar_x, g_WorldMap.avatar_y); }
+    // The analytics events sent from now on ("name,key,value") go to `events`.
+    void RecordAnalytics() {
+        g_Analyst.Enable();
+        boot.core.platform.extension_hook = [this](const char *key, const char *parameter) {
+            if (KV_StrEqual(key, "LogEvent"))
+                events.push_back(parameter != nullptr ? parameter : "");
+        };
+    }
+    std::vector<std::string> events;
 
     // The popups, less the ones a load of the screen in an earlier test of this process leaves:
     // the Lua functions it registers stay registered for the run, and the program loads the
@@ -278,12 +287,7 @@ TEST_F(ScreenWorldMapTest, WithTheZoomOutCompleteTheNextKeyOrClickOnlyEndsIt) {
 TEST_F(ScreenWorldMapTest, AClearedDistrictFadesThenTheAvatarHopsIntoTheNext) {
     OnMap("map-p", 0, 1, {"0-0", "1-0", "0-1", "1-1", "0-2", "1-2"});
     Show();
-    std::vector<std::string> events;
-    g_Analyst.Enable();
-    boot.core.platform.extension_hook = [&events](const char *key, const char *parameter) {
-        if (KV_StrEqual(key, "LogEvent"))
-            events.push_back(parameter != nullptr ? parameter : "");
-    };
+    RecordAnalytics();
     recorder->Clear();
     float landed = -1.0f, t = 0.0f;
     while (t < 3.0f && landed < 0.0f) {
@@ -306,29 +310,15 @@ TEST_F(ScreenWorldMapTest, AClearedDistrictFadesThenTheAvatarHopsIntoTheNext) {
     EXPECT_EQ("2-1", Avatar()) << "district 1's entry point";
     EXPECT_TRUE(g_WorldMap.GetCell(2, 1)->revealed);
     EXPECT_EQ(std::vector<std::string>{"DISTRICT_CLEARED_map_p,district,1"}, events);
-    boot.core.platform.extension_hook = nullptr;
 }
 
 // District 1's entry point lies off the grid: the avatar hops once, onto the district's first
 // cell, instead of off the map again and again.
 TEST_F(ScreenWorldMapTest, AnEntryPointOffTheGridIsEnteredOnceOnTheDistrictsFirstCell) {
-    using mapenv::Array;
-    using mapenv::Database;
-    using mapenv::Value;
-    ASSERT_TRUE(Write("map-q/info.xml",
-                      Database(Array("info", {Value("map_width", "4"), Value("map_height", "3"),
-                                              Value("district_size", "2x3"),
-                                              Value("district_order", "0,1")}) +
-                               Array("districts", {R"(entry_point="0,1")",
-                                                   R"(entry_point="9,1")"}))));
+    ASSERT_TRUE(Write("map-q/info.xml", mapplay::PlayMapInfo("9,1")));
     OnMap("map-q", 0, 1, {"0-0", "1-0", "0-1", "1-1", "0-2", "1-2"});
     Show();
-    std::vector<std::string> events;
-    g_Analyst.Enable();
-    boot.core.platform.extension_hook = [&events](const char *key, const char *parameter) {
-        if (KV_StrEqual(key, "LogEvent"))
-            events.push_back(parameter != nullptr ? parameter : "");
-    };
+    RecordAnalytics();
     recorder->Clear();
     for (int i = 0; i < 5 * 60; i++)
         boot.Frame(16.0);
@@ -338,7 +328,6 @@ TEST_F(ScreenWorldMapTest, AnEntryPointOffTheGridIsEnteredOnceOnTheDistrictsFirs
     EXPECT_EQ(1, std::count(sounds.begin(), sounds.end(), "sfx/map-move-start"));
     EXPECT_EQ(1, std::count(events.begin(), events.end(), "DISTRICT_CLEARED_map_q,district,1"))
         << ::testing::PrintToString(events);
-    boot.core.platform.extension_hook = nullptr;
 }
 
 TEST_F(ScreenWorldMapTest, TheLastDistrictOfTheCampaignStartsTheOutroOnce) {
@@ -349,12 +338,7 @@ TEST_F(ScreenWorldMapTest, TheLastDistrictOfTheCampaignStartsTheOutroOnce) {
     OnMap("map-1", 0, 0, all);
     for (int d = 0; d < 4; d++)
         profile.SetValueAcknowledged("map-1", ("district-" + std::to_string(d)).c_str(), true);
-    std::vector<std::string> events;
-    g_Analyst.Enable();
-    boot.core.platform.extension_hook = [&events](const char *key, const char *parameter) {
-        if (KV_StrEqual(key, "LogEvent"))
-            events.push_back(parameter != nullptr ? parameter : "");
-    };
+    RecordAnalytics();
     Show();
     for (int i = 0; i < 10; i++)
         boot.Frame();
@@ -362,7 +346,6 @@ TEST_F(ScreenWorldMapTest, TheLastDistrictOfTheCampaignStartsTheOutroOnce) {
     std::vector<std::string> started = EventsStarted();
     EXPECT_EQ(1, std::count(started.begin(), started.end(), "outro"));
     EXPECT_TRUE(g_WorldMap.IsDistrictCleared(4));
-    boot.core.platform.extension_hook = nullptr;
 }
 
 TEST_F(ScreenWorldMapTest, WithoutItsMarkersTheScreenShowsNoMapAndSaysSoOncePerEntry) {
