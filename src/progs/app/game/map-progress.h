@@ -20,6 +20,12 @@ class MapProgress {
     virtual void LoadProgress() = 0;
 };
 
+// The level set of the world map's own levels: their wins and statistics belong to their cells.
+extern const char kMapLevelSet[];
+// A value of the level being played ("level", "set", "tags", "effects"), as the game sets it up in
+// the active profile; null when it is not there or there is no profile.
+const char *GetCurrentLevelValue(const char *node);
+
 // Null uninstalls. Not owned; it must outlive its use.
 void SetMapProgress(MapProgress *progress);
 // The installed progress; null when none is.

@@ -8,18 +8,6 @@
 ScreenLevelCompleted g_ScreenLevelCompleted;
 ScreenLevelFailed g_ScreenLevelFailed;
 
-namespace {
-
-// The set of the world map's own levels, whose wins the map keeps.
-const char kMapLevelSet[] = "Main";
-
-// The level the game plays, as it was set up ("current_level", node, "value").
-const char *CurrentLevelValue(const Profile &profile, const char *node) {
-    return profile.GetValue("current_level", node, "value");
-}
-
-} // namespace
-
 ScreenLevelEnd::ScreenLevelEnd(const char *screen_name, const char *ui_file,
                                const char *video_request)
     : ui_file_(ui_file), video_request_(video_request) {
@@ -49,8 +37,8 @@ void ScreenLevelCompleted::RecordWin() {
     Profile *profile = g_ActiveProfile;
     if (profile == nullptr)
         return;
-    const char *level = CurrentLevelValue(*profile, "level");
-    const char *set = CurrentLevelValue(*profile, "set");
+    const char *level = GetCurrentLevelValue("level");
+    const char *set = GetCurrentLevelValue("set");
     if (KV_StrEqual(set, kMapLevelSet)) {
         if (MapProgress *progress = GetMapProgress())
             progress->SetLevelWon(level);

@@ -28,10 +28,6 @@ const char kAvatar[] = "avatar";
 // The avatar's attribute that is the won-level flag: "1" while a won level of the avatar's cell
 // waits to be applied.
 const char kWonFlag[] = "conquered_cell";
-// The level being played, as the game keeps it ("current_level", node, "value"), and the set of
-// the map's own levels.
-const char kCurrentLevel[] = "current_level";
-const char kMapLevelSet[] = "Main";
 // Layout pixels a cell takes before the cell area's scale.
 const float kCellLayoutSize = 76.0f;
 
@@ -533,8 +529,8 @@ bool WorldMap::AvatarCellStatKey(const char *statistic, OwnedString *map, OwnedS
     if (statistic == nullptr || g_ActiveProfile == nullptr)
         return false;
     int x, y;
-    if (KV_StrEqual(ProfileValue(kCurrentLevel, "set", "value"), kMapLevelSet) &&
-        FindLevelCell(ProfileValue(kCurrentLevel, "level", "value"), map, &x, &y)) {
+    if (KV_StrEqual(GetCurrentLevelValue("set"), kMapLevelSet) &&
+        FindLevelCell(GetCurrentLevelValue("level"), map, &x, &y)) {
         *key = CellKey(x, y);
         return true;
     }

@@ -3,8 +3,8 @@
 // districts, special cells), "terrain.xml", the cell levels "cell-<x>-<y>.xml" and the map image.
 // One global object, g_WorldMap, for the whole run; the map screen loads the current map into it
 // each time it is entered and lays it out on two marker components of its UI. It is also the game's
-// map progress (game/map-progress.h): the game writes the statistics of the avatar's cell and the
-// unlock keys through it. This file pair holds the record, the layout and the queries;
+// map progress (game/map-progress.h): the game hands it won cells and writes the statistics of the
+// played cell and the unlock keys through it. This file pair holds the record, the layout and the queries;
 // world-map-load.cpp reads a map's files, world-map-tools.cpp holds the developer's file writers,
 // world-map-progress.cpp the player's progress and unlock keys in the profile, world-map-cells.cpp
 // what entering a cell does, world-map-update.cpp the animation, zooms and previews,
