@@ -20,14 +20,15 @@ const int kSides[] = {25, 50, 100};
 
 std::string MapName(int side) { return "bench-" + std::to_string(side); }
 
+// One district the size of the map.
 std::string MapInfo(int side) {
+    auto node = [](const char *id, const std::string &value) {
+        return " <node id=\"" + std::string(id) + "\" value=\"" + value + "\"/>\n";
+    };
     std::string size = std::to_string(side);
-    return "<?xml version=\"1.0\"?>\n<root>\n<array id=\"info\">\n"
-           " <node id=\"map_width\" value=\"" + size + "\"/>\n"
-           " <node id=\"map_height\" value=\"" + size + "\"/>\n"
-           " <node id=\"district_size\" value=\"" + size + "x" + size + "\"/>\n"
-           " <node id=\"district_order\" value=\"0\"/>\n"
-           "</array>\n</root>\n";
+    return "<?xml version=\"1.0\"?>\n<root>\n<array id=\"info\">\n" + node("map_width", size) +
+           node("map_height", size) + node("district_size", size + "x" + size) +
+           node("district_order", "0") + "</array>\n</root>\n";
 }
 
 // A map of the benchmark's side loaded, with every cell's values in the profile (a first visit

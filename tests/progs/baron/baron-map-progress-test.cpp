@@ -351,8 +351,8 @@ TEST_F(BaronMapProgressTest, TheMapsPictureLiesUnderItsCellsAtEveryZoom) {
         // On screen the picture spans the grid and a cell on each side.
         float zoom_scale = transform.m[0];
         float cell = (last.x - first.x) / (float)(map.width - 1);
-        EXPECT_NEAR((float)(map.width + 2) * cell,
-                    (float)map.map_image->width * scale * zoom_scale, 1.0f);
+        EXPECT_NEAR((float)(map.width + 2) * cell, (float)map.map_image->width * scale * zoom_scale,
+                    1.0f);
         EXPECT_NEAR((float)(map.height + 2) * cell,
                     (float)map.map_image->height * scale * zoom_scale, 1.0f);
         // And the grid is on the screen.

@@ -1,18 +1,15 @@
 // What the world map remembers of the player, all of it in the active profile: the cells'
 // flags, the avatar's cell, unlock keys, cleared districts, the statistics of the levels played
 // on the cells and the map's percentage; and the rules of which cells the avatar may enter.
-#include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <vector>
 
 #include "components/ui-comp-marker.h"
-#include "data-man.h"
 #include "game/character-head.h"
 #include "game/game-resources.h"
 #include "korva-interface.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
+#include "map/map-cell-values.h"
 #include "map/map-values.h"
 #include "map/world-map.h"
 #include "meta/achievement-gate.h"
@@ -47,86 +44,6 @@ void SetProfileValue(const char *category, const char *value_name, const char *a
 }
 
 OwnedString DistrictKey(int district) { return OwnedString::Format("district-%d", district); }
-
-int NodeInt(const DataManNode *node, const char *attribute) {
-    return MapIntOr(node != nullptr ? node->GetAttribute(attribute) : nullptr, 0);
-}
-
-// The profile's nodes of a map's cells, found by one walk over the map's category, so that the
-// cells' values are reached without a search each: loading and saving the progress take time in
-// proportion to the cells, not to their square. The first node of an id counts, as a search by
-// id finds it. Without a profile there are no nodes and none are made.
-class CellNodes {
-  public:
-    CellNodes(const char *map, int width, int height)
-        : map_(map), width_(width), height_(height), nodes_((size_t)(width * height), nullptr) {
-        database_ = g_ActiveProfile != nullptr ? g_ActiveProfile->GetDatabase() : nullptr;
-        array_ = database_ != nullptr ? database_->GetArray(map) : nullptr;
-        for (int i = 0; array_ != nullptr && i < array_->GetNodeCount(); i++) {
-            DataManNode *node = array_->GetNodeByIndex(i);
-            int index = CellIndex(node->id);
-            if (index >= 0 && nodes_[(size_t)index] == nullptr)
-                nodes_[(size_t)index] = node;
-        }
-    }
-
-    DataManNode *Find(int x, int y) const { return nodes_[(size_t)(x + y * width_)]; }
-
-    // Sets the cell's attribute as Profile::SetValue would, the node and the category made when
-    // missing.
-    void Set(int x, int y, const char *attribute, const char *value) {
-        DataManNode *&node = nodes_[(size_t)(x + y * width_)];
-        if (node == nullptr) {
-            if (database_ == nullptr)
-                return;
-            if (array_ == nullptr)
-                array_ = database_->AddArray(map_);
-            // The walk found no node of this id: appended without another search.
-            node = array_->AddNode(nullptr);
-            node->SetAttribute("id", CellKeyText(x, y).c_str());
-        }
-        if (KV_StrEqual(node->GetAttribute(attribute), value))
-            return;
-        node->SetAttribute(attribute, value);
-        g_ActiveProfile->SetDirty();
-    }
-
-  private:
-    static std::string CellKeyText(int x, int y) {
-        char key[32];
-        snprintf(key, sizeof(key), "%d-%d", x, y);
-        return key;
-    }
-    // A column or row as "%d" writes it: digits without sign or leading zero. Null for anything
-    // else, else where the number ends.
-    static const char *ReadCoordinate(const char *text, int *value) {
-        if (!KV_IsDigit(text[0]) || (text[0] == '0' && KV_IsDigit(text[1])))
-            return nullptr;
-        int number = 0, digits = 0;
-        for (; KV_IsDigit(*text); text++) {
-            if (++digits > 9)
-                return nullptr;
-            number = number * 10 + (*text - '0');
-        }
-        *value = number;
-        return text;
-    }
-    // The cell an id names exactly as the map writes it ("%d-%d"); -1 for any other id.
-    int CellIndex(const char *id) const {
-        int x = -1, y = -1;
-        const char *end = id != nullptr ? ReadCoordinate(id, &x) : nullptr;
-        end = end != nullptr && *end == '-' ? ReadCoordinate(end + 1, &y) : nullptr;
-        if (end == nullptr || *end != 0 || x >= width_ || y >= height_)
-            return -1;
-        return x + y * width_;
-    }
-
-    const char *map_;
-    int width_, height_;
-    DataManDatabase *database_;
-    DataManArray *array_;
-    std::vector<DataManNode *> nodes_;
-};
 
 // The progress load sizes both markers of the map screen to the grid: 76 layout pixels a cell.
 void SizeMarkers(int width, int height) {
@@ -381,14 +298,14 @@ void WorldMap::LoadProgress() {
         return;
     SizeMarkers(width, height);
     const char *map = name.Get();
-    CellNodes values(map, width, height);
+    MapCellValues values(map, width, height);
     for (int y = 0; y < height; y++) {
         for (int x = 0; x < width; x++) {
             MapCell *cell = GetCell(x, y);
-            const DataManNode *node = values.Find(x, y);
-            cell->conquered = NodeInt(node, "conquered") != 0;
-            cell->revealed = NodeInt(node, "revealed") != 0;
-            cell->attempts = NodeInt(node, "LOSES") + NodeInt(node, "RESTARTS");
+            cell->conquered = MapIntOr(values.Get(x, y, "conquered"), 0) != 0;
+            cell->revealed = MapIntOr(values.Get(x, y, "revealed"), 0) != 0;
+            cell->attempts =
+                MapIntOr(values.Get(x, y, "LOSES"), 0) + MapIntOr(values.Get(x, y, "RESTARTS"), 0);
             if (cell->conquered) {
                 cell->conquered_fade = 1.0f;
                 cell->enemy = false;
@@ -454,7 +371,7 @@ void WorldMap::SaveProgress() {
     const char *map = name.Get();
     SetProfileValue("worldmap", "current_map", "value", map);
     WriteAvatarCell(map, avatar_x, avatar_y);
-    CellNodes values(map, width, height);
+    MapCellValues values(map, width, height);
     int conquered = 0;
     for (int x = 0; x < width; x++) {
         for (int y = 0; y < height; y++) {
