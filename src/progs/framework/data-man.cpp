@@ -687,9 +687,13 @@ bool DataMan::UnloadDatabase(const char *file_name) {
     return true;
 }
 
-void DataMan::FreeDatabase(DataManDatabase *database) {
+bool DataMan::FreeDatabase(DataManDatabase *database) {
     RegistryLock held(&lock);
-    KV_FreeDatabaseAt(databases, databases.Find(database));
+    int index = databases.Find(database);
+    if (index < 0 || databases[index]->holders > 0)
+        return false;
+    KV_FreeDatabaseAt(databases, index);
+    return true;
 }
 
 const char *DataMan::GetValueByIndex(const char *file_name, const char *array_id, int node_index,

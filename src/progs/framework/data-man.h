@@ -160,9 +160,10 @@ class DataManDatabase {
 // Ownership: the registry owns every database it hands out. A manager that keeps the pointer
 // beyond the call (each profile its file, the profile manager the index, the achievement manager
 // its definitions, the local score table its file) holds it (HoldDatabase) and lets go of it with
-// ReleaseDatabase, which frees the database once its last holder has let go. UnloadDatabase, the
-// way anything else drops a database by name (a script saving it, a loader done with a file),
-// leaves a held database registered and untouched, so no holder's pointer goes stale.
+// ReleaseDatabase, which frees the database once its last holder has let go. UnloadDatabase and
+// FreeDatabase, the ways anything else drops a database (a script saving it, a screen or a loader
+// done with a file it looked up by a name that data or a script gave), leave a held database
+// registered and untouched, so no holder's pointer goes stale.
 class DataMan {
   public:
     DynArray<DataManDatabase *> databases;
@@ -193,8 +194,9 @@ class DataMan {
     void ReleaseDatabase(DataManDatabase *database);
     // Frees the database of that name unless a manager holds it; true when one was freed.
     bool UnloadDatabase(const char *file_name);
-    // Frees a database nobody holds.
-    void FreeDatabase(DataManDatabase *database);
+    // Frees the database unless a manager holds it; true when it was freed. Null or an
+    // unregistered one does nothing.
+    bool FreeDatabase(DataManDatabase *database);
 
     const char *GetValueByIndex(const char *file_name, const char *array_id, int node_index,
                                 const char *attribute);

@@ -191,6 +191,27 @@ TEST_F(DataManFiles, LoaderKeepsArrayAttributesAndElementTexts) {
     EXPECT_EQ(log.Count(RecordingLog::PRINT, "2 Arrays loaded with total 4 nodes.\n"), 1);
 }
 
+// A manager's database stays as long as the manager holds it, however others drop it.
+TEST_F(DataManFiles, AHeldDatabaseOutlivesBeingDroppedByOthers) {
+    ASSERT_TRUE(tree.WriteUser("held.xml", std::string(kDeclaration) +
+                                               "<array id=\"a\"><node id=\"n\" v=\"1\"/></array>"));
+    DataManDatabase *db = registry.GetDatabase("user://held.xml");
+    registry.HoldDatabase(db);
+    registry.HoldDatabase(db);
+    EXPECT_FALSE(registry.UnloadDatabase("user://held.xml"));
+    EXPECT_FALSE(registry.FreeDatabase(db));
+    EXPECT_EQ(registry.GetDatabase("user://held.xml"), db);
+    EXPECT_STREQ("1", db->GetValue("a", "n", "v"));
+    // The last holder's release frees it; the next look-up reads the file again.
+    registry.ReleaseDatabase(db);
+    EXPECT_GE(registry.databases.Find(db), 0);
+    registry.ReleaseDatabase(db);
+    EXPECT_EQ(registry.databases.Find(db), -1);
+    DataManDatabase *again = registry.GetDatabase("user://held.xml");
+    EXPECT_TRUE(registry.FreeDatabase(again));
+    EXPECT_FALSE(registry.FreeDatabase(nullptr));
+}
+
 TEST_F(DataManFiles, RegistryLoadsEachNameOnceAndCompareNamesExactly) {
     ASSERT_TRUE(tree.WriteUser("r.xml", std::string(kDeclaration) +
                                             "<array id=\"a\"><node id=\"n\" v=\"1\"/></array>"));

@@ -9,6 +9,7 @@
 #include "components/ui-comp-text.h"
 #include "components/ui-comp.h"
 #include "korva-names.h"
+#include "lua/binding-helpers.h"
 #include "managers/feature-manager.h"
 #include "managers/program-hooks.h"
 
@@ -139,14 +140,7 @@ int PushPair(lua_State *L, const Vector2 &pair) {
 
 float UIPropNumber(lua_State *L, int index) { return (float)lua_tonumber(L, index); }
 
-int UIPropWhole(lua_State *L, int index) {
-    double value = lua_tonumber(L, index);
-    if (!(value > -2147483648.0))
-        return value != value ? 0 : INT32_MIN;
-    if (!(value < 2147483648.0))
-        return INT32_MAX;
-    return (int)value;
-}
+int UIPropWhole(lua_State *L, int index) { return LuaToInt(L, index); }
 
 bool UIPropFlag(lua_State *L, int index) {
     if (lua_isboolean(L, index))

@@ -1,9 +1,12 @@
 // What the binding files of the Lua manager share: reading arguments by position without type
 // checks (an optional argument counts as given when its position exists on the stack, even as an
-// explicit nil) and playing a sound named by a script. Called on the thread that runs the script.
+// explicit nil), the one way a script's number becomes a whole number, and playing a sound named
+// by a script. Called on the thread that runs the script.
 #pragma once
 
 #include <lua.h>
+
+#include <climits>
 
 #include "korva-interface.h"
 #include "korva-math.h"
@@ -15,9 +18,21 @@ inline float NumberArgument(lua_State *state, int index) {
     return (float)lua_tonumber(state, index);
 }
 
-inline int IntegerArgument(lua_State *state, int index) {
-    return KV_ClampToInt32((int64_t)lua_tointeger(state, index));
+// The value as an int for every binding: the fraction dropped (toward zero), NaN as 0 and a
+// number beyond int's range as its nearest end. A text that reads as a number counts as that
+// number; anything else is 0. (lua_tointeger casts, which gives nonsense for both ends and NaN.)
+inline int LuaToInt(lua_State *state, int index) {
+    double number = lua_tonumber(state, index);
+    if (number != number)
+        return 0;
+    if (number >= (double)INT_MAX)
+        return INT_MAX;
+    if (number <= (double)INT_MIN)
+        return INT_MIN;
+    return (int)number;
 }
+
+inline int IntegerArgument(lua_State *state, int index) { return LuaToInt(state, index); }
 
 inline bool FlagArgument(lua_State *state, int index) { return lua_toboolean(state, index) != 0; }
 

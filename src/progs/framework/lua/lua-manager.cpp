@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <strings.h>
 
 #include "file-system.h"
@@ -14,6 +15,8 @@
 #include "korva-interface.h"
 #include "korva-math.h"
 #include "korva-types.h"
+#include "lua/binding-helpers.h"
+#include "lua/bounded-strings.h"
 #include "lua/lua-text.h"
 #include "lua/script-budget.h"
 #include "upload-queue.h"
@@ -66,9 +69,28 @@ void RefuseDownloaded(const char *name) {
 
 // Runs the compiled chunk on top of the stack as one call into Lua; false, with Lua's message on
 // top, when it raised an error.
-bool RunChunk(lua_State *state) {
-    LuaScriptCall call;
-    return lua_pcall(state, 0, LUA_MULTRET, 0) == 0;
+bool RunChunk(lua_State *state, const char *script) {
+    LuaScriptCall call(state);
+    int status = lua_pcall(state, 0, LUA_MULTRET, 0);
+    call.NameMemoryError(status, script);
+    return status == 0;
+}
+
+// Where the global function of that name was written (its chunk), for messages; the name itself
+// when it is no Lua function. Read without metamethods: no script runs here.
+std::string FunctionSource(lua_State *state, const char *function) {
+    std::string source = function != nullptr ? function : "?";
+    if (function == nullptr || !lua_checkstack(state, 2))
+        return source;
+    lua_pushstring(state, function);
+    lua_rawget(state, LUA_GLOBALSINDEX);
+    lua_Debug info;
+    if (lua_isfunction(state, -1) && !lua_iscfunction(state, -1) &&
+        lua_getinfo(state, ">S", &info))
+        source = info.short_src;
+    else
+        lua_pop(state, 1);
+    return source;
 }
 
 // loadstring (text [, chunk name]) that refuses precompiled chunks: string.dump would otherwise
@@ -154,6 +176,9 @@ int OpenLibraries(lua_State *state) {
         lua_pushstring(state, library.name);
         lua_call(state, 1, 0);
     }
+    // The string library's searches and repetitions run inside C, where the time limit's hook
+    // does not reach: these versions look at the limit as they go.
+    LuaInstallBoundedStringFunctions(state);
     // Scripts reach files only through the engine's file system: these two read host files.
     lua_pushnil(state);
     lua_setfield(state, LUA_GLOBALSINDEX, "dofile");
@@ -220,7 +245,6 @@ bool CallByName(lua_State *state, const char *function, const LuaArgument *argum
                   "the Lua stack is full");
         return false;
     }
-    LuaScriptCall call;
     lua_pushcfunction(state, CallGlobal);
     lua_pushstring(state, function);
     for (int i = 0; i < count; i++) {
@@ -232,7 +256,11 @@ bool CallByName(lua_State *state, const char *function, const LuaArgument *argum
         else
             lua_pushstring(state, argument.text);
     }
-    if (lua_pcall(state, count + 1, 1, 0) != 0)
+    LuaScriptCall call(state);
+    int status = lua_pcall(state, count + 1, 1, 0);
+    if (status == LUA_ERRMEM)
+        call.NameMemoryError(status, FunctionSource(state, function).c_str());
+    if (status != 0)
         kv->Popup(KV_LOG_WARNING, "Unable to call '%s'\n\n%s\n", OrNull(function),
                   ErrorText(state, -1));
     return true;
@@ -257,7 +285,7 @@ int CallForInteger(lua_State *state, const char *function, const LuaArgument *ar
     int top = lua_gettop(state);
     int result = 0;
     if (CallByName(state, function, arguments, count))
-        result = KV_ClampToInt32((int64_t)lua_tointeger(state, -1));
+        result = LuaToInt(state, -1);
     lua_settop(state, top);
     return result;
 }
@@ -269,9 +297,9 @@ int GetGlobalProtected(lua_State *state) {
 
 // Pushes the global (through metamethods, protected); nil when reading it raised an error.
 void PushGlobal(lua_State *state, const char *name) {
-    LuaScriptCall call; // an __index metamethod is script code
     lua_pushcfunction(state, GetGlobalProtected);
     lua_pushlightuserdata(state, const_cast<char *>(name));
+    LuaScriptCall call(state); // an __index metamethod is script code
     if (lua_pcall(state, 1, 1, 0) != 0) {
         lua_pop(state, 1);
         lua_pushnil(state);
@@ -283,7 +311,7 @@ void PushGlobal(lua_State *state, const char *name) {
 LuaManager g_LuaManager;
 
 bool LuaManager::Initialize() {
-    LuaReadTimeLimitSetting();
+    LuaReadScriptLimitSettings();
     RegisterEngineFunctions();
     RegisterGeneralFunctions();
     lua_State *state = CreateLuaState();
@@ -306,11 +334,11 @@ void LuaManager::Shutdown() {
 }
 
 lua_State *LuaManager::CreateLuaState() {
-    lua_State *state = luaL_newstate();
+    lua_State *state = LuaNewBudgetedState();
     if (state == nullptr)
         return nullptr;
     if (lua_cpcall(state, OpenLibraries, nullptr) != 0) {
-        lua_close(state);
+        LuaCloseBudgetedState(state);
         return nullptr;
     }
     LuaRegistry &registry = Registry();
@@ -318,7 +346,7 @@ lua_State *LuaManager::CreateLuaState() {
     // reaches this state either way.
     std::lock_guard<std::mutex> guard(registry.lock);
     if (lua_cpcall(state, InstallAllFunctions, nullptr) != 0) {
-        lua_close(state);
+        LuaCloseBudgetedState(state);
         return nullptr;
     }
     registry.states.Add(state);
@@ -343,7 +371,7 @@ void LuaManager::CloseLuaState(lua_State *state) {
             registry.main_state = nullptr;
     }
     // Outside the lock: finalisers run scripts, which may register functions.
-    lua_close(state);
+    LuaCloseBudgetedState(state);
 }
 
 lua_State *LuaManager::GetMainState() {
@@ -468,7 +496,7 @@ bool LuaManager::ExecLuaFile(lua_State *state, const char *file_name) {
     } else if (luaL_loadbuffer(state, buffer, size, file_name) != 0) {
         kv->Popup(KV_LOG_WARNING, "WARNING: ExecLuaFile: error compiling '%s':\n\n%s\n", file_name,
                   ErrorText(state, -1));
-    } else if (!RunChunk(state)) {
+    } else if (!RunChunk(state, file_name)) {
         kv->Popup(KV_LOG_WARNING, "WARNING: ExecLuaFile: error running '%s':\n\n%s\n", file_name,
                   ErrorText(state, -1));
     } else {
@@ -492,7 +520,7 @@ bool LuaManager::ExecLuaString(lua_State *state, const char *text) {
         return false;
     int top = lua_gettop(state);
     bool compiled = luaL_loadbuffer(state, text, length, text) == 0;
-    if (compiled && !RunChunk(state))
+    if (compiled && !RunChunk(state, text))
         kv->Log(KV_LOG_WARNING, "WARNING: ExecLuaString: error running string '%s'.\n", text);
     lua_settop(state, top);
     return compiled;
@@ -589,7 +617,7 @@ int LuaManager::GetLuaGlobalInteger(lua_State *state, const char *name) {
     if (state == nullptr || name == nullptr)
         return 0;
     PushGlobal(state, name);
-    int value = KV_ClampToInt32((int64_t)lua_tointeger(state, -1));
+    int value = LuaToInt(state, -1);
     lua_pop(state, 1);
     return value;
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "korva-interface.h"
@@ -13,16 +14,33 @@
 #include "managers/program-hooks.h"
 
 const char *const LUA_TIME_LIMIT_SETTING = "script_time_limit_ms";
+const char *const LUA_MEMORY_LIMIT_SETTING = "script_memory_limit_mb";
+
+// What a state made by LuaNewBudgetedState has allocated, and whether a script in it went past
+// the limit. Used by the thread that runs the state.
+struct StateBudget {
+    size_t used = 0;
+    // Calls into the state now running (LuaScriptCall): the limit holds only while one does.
+    int enforcing = 0;
+    // The state of the outermost such call, whose next instruction ends the script once the
+    // limit is passed.
+    lua_State *call_state = nullptr;
+    // The running call went past the limit: it ends at its next instruction.
+    bool over = false;
+};
 
 namespace {
 
 // A day: anything longer is a typing error rather than a limit.
 const long kLongestLimitMs = 24L * 60 * 60 * 1000;
+// More than any machine this runs on could give one script.
+const long kLargestMemoryLimitMb = 64L * 1024;
 
 std::atomic<int> g_limit_ms{LUA_DEFAULT_TIME_LIMIT_MS};
+std::atomic<int> g_memory_limit_mb{LUA_DEFAULT_MEMORY_LIMIT_MB};
 std::atomic<int64_t (*)()> g_clock{nullptr};
 
-enum class Ending { NONE, TIME, QUIT };
+enum class Ending { NONE, TIME, QUIT, MEMORY };
 
 // The outermost call into Lua running on this thread.
 struct RunningCall {
@@ -33,6 +51,56 @@ struct RunningCall {
     Ending ending = Ending::NONE;
 };
 thread_local RunningCall t_call;
+
+size_t MemoryLimitBytes() { return (size_t)g_memory_limit_mb.load() << 20; }
+
+// Past the limit a script still runs to its next instruction, where it is ended with an error
+// that names it; only an allocation that would take the state this far beyond it is refused
+// outright (one instruction can ask for a lot at once: a concatenation, string.rep).
+size_t HardMemoryLimitBytes() {
+    size_t limit = MemoryLimitBytes();
+    return limit + limit / 4;
+}
+
+void *BudgetedAlloc(void *data, void *block, size_t old_size, size_t new_size) {
+    StateBudget *budget = static_cast<StateBudget *>(data);
+    if (new_size == 0) {
+        free(block);
+        budget->used -= old_size;
+        return nullptr;
+    }
+    if (new_size > old_size && budget->enforcing > 0) {
+        size_t after = budget->used - old_size + new_size;
+        if (after > MemoryLimitBytes() && !budget->over) {
+            budget->over = true;
+            // lua_sethook may be called at any moment: the script ends at its next instruction.
+            if (budget->call_state != nullptr)
+                lua_sethook(budget->call_state, lua_gethook(budget->call_state), LUA_MASKCOUNT, 1);
+        }
+        if (after > HardMemoryLimitBytes())
+            return nullptr;
+    }
+    void *moved = realloc(block, new_size);
+    if (moved == nullptr)
+        return nullptr;
+    budget->used = budget->used - old_size + new_size;
+    return moved;
+}
+
+// The count of a state made by LuaNewBudgetedState; null for any other state.
+StateBudget *BudgetOf(lua_State *state) {
+    if (state == nullptr)
+        return nullptr;
+    void *data = nullptr;
+    lua_Alloc alloc = lua_getallocf(state, &data);
+    return alloc == BudgetedAlloc ? static_cast<StateBudget *>(data) : nullptr;
+}
+
+int Panic(lua_State *state) {
+    fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n",
+            lua_tostring(state, -1) ? lua_tostring(state, -1) : "?");
+    return 0;
+}
 
 int64_t NowMs() {
     if (int64_t (*clock)() = g_clock.load())
@@ -49,7 +117,16 @@ bool QuitRequested() {
     return record != nullptr && __atomic_load_n(&record->parms.quit_requested, __ATOMIC_ACQUIRE);
 }
 
-// Inside the hook, level 0 is the Lua function that was running: the script the error names.
+// The innermost Lua function on the stack is the script the error names: level 0 inside the
+// hook, the caller of a library function that checks the budget. False when there is none.
+bool WhereScriptRuns(lua_State *state, lua_Debug *where) {
+    for (int level = 0; lua_getstack(state, level, where); level++) {
+        if (lua_getinfo(state, "Sl", where) && where->currentline >= 0)
+            return true;
+    }
+    return false;
+}
+
 // From then on the hook of this state (or coroutine) runs at every instruction, so that code
 // which caught the error (pcall, a nested file or call) ends at its next instruction; its next
 // call restores the interval.
@@ -58,17 +135,38 @@ bool QuitRequested() {
     lua_Debug where;
     const char *script = "?";
     int line = 0;
-    if (lua_getstack(state, 0, &where) && lua_getinfo(state, "Sl", &where)) {
+    if (WhereScriptRuns(state, &where)) {
         script = where.short_src;
         line = where.currentline;
     }
     if (ending == Ending::QUIT)
         lua_pushfstring(state, "%s:%d: script ended because the game is quitting", script, line);
+    else if (ending == Ending::MEMORY)
+        lua_pushfstring(state, "%s:%d: script used more than %d MB of memory and was ended",
+                        script, line, g_memory_limit_mb.load());
     else
         lua_pushfstring(state, "%s:%d: script ran longer than %d ms and was ended", script, line,
                         g_limit_ms.load());
     lua_error(state);
     abort(); // lua_error does not return
+}
+
+// Decides whether the running call must end now; false when it goes on.
+bool EndingDue(lua_State *state, RunningCall &call) {
+    if (call.depth == 0)
+        return false;
+    if (call.ending == Ending::NONE) {
+        StateBudget *budget = BudgetOf(state);
+        if (!call.quit_before && QuitRequested())
+            call.ending = Ending::QUIT;
+        else if (budget != nullptr && budget->over)
+            call.ending = Ending::MEMORY;
+        else if (NowMs() - call.started_ms > (int64_t)g_limit_ms.load())
+            call.ending = Ending::TIME;
+        else
+            return false;
+    }
+    return true;
 }
 
 void CheckTime(lua_State *state, lua_Debug *) {
@@ -77,22 +175,34 @@ void CheckTime(lua_State *state, lua_Debug *) {
         if (lua_gethookcount(state) != LUA_TIME_CHECK_INSTRUCTIONS)
             lua_sethook(state, CheckTime, LUA_MASKCOUNT, LUA_TIME_CHECK_INSTRUCTIONS);
     }
-    if (call.depth == 0)
-        return;
-    if (call.ending == Ending::NONE) {
-        if (!call.quit_before && QuitRequested())
-            call.ending = Ending::QUIT;
-        else if (NowMs() - call.started_ms > (int64_t)g_limit_ms.load())
-            call.ending = Ending::TIME;
-        else
-            return;
+    if (EndingDue(state, call))
+        RaiseEnding(state, call.ending);
+}
+
+// A whole number from 1 to most, or 0 (with a log line) for anything else; 0 also for no value.
+long ReadPositiveSetting(const char *name, long most, long default_value) {
+    const char *value = g_FeatureManager.GetProductValue(name);
+    if (value == nullptr || value[0] == 0)
+        return 0;
+    char *end = nullptr;
+    errno = 0;
+    long number = strtol(value, &end, 10);
+    if (errno != 0 || end == value || *end != 0 || number < 1 || number > most) {
+        kv->Log(KV_LOG_WARNING,
+                "LuaManager: %s '%s' is not a whole number from 1 to %ld; scripts get %ld.\n",
+                name, value, most, default_value);
+        return 0;
     }
-    RaiseEnding(state, call.ending);
+    return number;
 }
 
 } // namespace
 
-LuaScriptCall::LuaScriptCall() {
+LuaScriptCall::LuaScriptCall(lua_State *state) : state_(state), budget_(BudgetOf(state)) {
+    if (budget_ != nullptr && budget_->enforcing++ == 0) {
+        budget_->call_state = state;
+        budget_->over = false;
+    }
     RunningCall &call = t_call;
     if (call.depth++ > 0)
         return;
@@ -102,9 +212,47 @@ LuaScriptCall::LuaScriptCall() {
 }
 
 LuaScriptCall::~LuaScriptCall() {
+    if (budget_ != nullptr && --budget_->enforcing == 0)
+        budget_->call_state = nullptr;
     RunningCall &call = t_call;
     if (--call.depth == 0)
         call.ending = Ending::NONE;
+}
+
+void LuaScriptCall::NameMemoryError(int status, const char *script) {
+    if (status != LUA_ERRMEM || budget_ == nullptr || !budget_->over)
+        return;
+    // The program's own text: no limit refuses it, even inside the call.
+    int enforcing = budget_->enforcing;
+    budget_->enforcing = 0;
+    lua_pop(state_, 1);
+    lua_pushfstring(state_, "%s: script used more than %d MB of memory and was ended",
+                    script != nullptr ? script : "?", g_memory_limit_mb.load());
+    budget_->enforcing = enforcing;
+}
+
+lua_State *LuaNewBudgetedState() {
+    StateBudget *budget = new StateBudget();
+    lua_State *state = lua_newstate(BudgetedAlloc, budget);
+    if (state == nullptr) {
+        delete budget;
+        return nullptr;
+    }
+    lua_atpanic(state, Panic);
+    return state;
+}
+
+void LuaCloseBudgetedState(lua_State *state) {
+    if (state == nullptr)
+        return;
+    StateBudget *budget = BudgetOf(state);
+    lua_close(state);
+    delete budget;
+}
+
+size_t LuaStateMemoryUsed(lua_State *state) {
+    StateBudget *budget = BudgetOf(state);
+    return budget != nullptr ? budget->used : 0;
 }
 
 void LuaInstallTimeLimit(lua_State *state) {
@@ -115,31 +263,29 @@ void LuaInstallTimeLimit(lua_State *state) {
     lua_setfield(state, LUA_GLOBALSINDEX, "newproxy");
 }
 
+void LuaCheckScriptBudget(lua_State *state) {
+    RunningCall &call = t_call;
+    if (EndingDue(state, call))
+        RaiseEnding(state, call.ending);
+}
+
 void LuaSetTimeLimitMs(int milliseconds) {
     g_limit_ms = milliseconds > 0 ? milliseconds : LUA_DEFAULT_TIME_LIMIT_MS;
 }
 
 int LuaGetTimeLimitMs() { return g_limit_ms.load(); }
 
-void LuaReadTimeLimitSetting() {
-    const char *value = g_FeatureManager.GetProductValue(LUA_TIME_LIMIT_SETTING);
-    if (value == nullptr || value[0] == 0) {
-        LuaSetTimeLimitMs(0);
-        return;
-    }
-    char *end = nullptr;
-    errno = 0;
-    long milliseconds = strtol(value, &end, 10);
-    if (errno != 0 || end == value || *end != 0 || milliseconds < 1 ||
-        milliseconds > kLongestLimitMs) {
-        kv->Log(KV_LOG_WARNING,
-                "LuaManager: %s '%s' is not a number of milliseconds from 1 to %ld; scripts get "
-                "%d ms.\n",
-                LUA_TIME_LIMIT_SETTING, value, kLongestLimitMs, LUA_DEFAULT_TIME_LIMIT_MS);
-        LuaSetTimeLimitMs(0);
-        return;
-    }
-    LuaSetTimeLimitMs((int)milliseconds);
+void LuaSetMemoryLimitMb(int mebibytes) {
+    g_memory_limit_mb = mebibytes > 0 ? mebibytes : LUA_DEFAULT_MEMORY_LIMIT_MB;
+}
+
+int LuaGetMemoryLimitMb() { return g_memory_limit_mb.load(); }
+
+void LuaReadScriptLimitSettings() {
+    LuaSetTimeLimitMs(
+        (int)ReadPositiveSetting(LUA_TIME_LIMIT_SETTING, kLongestLimitMs, LUA_DEFAULT_TIME_LIMIT_MS));
+    LuaSetMemoryLimitMb((int)ReadPositiveSetting(LUA_MEMORY_LIMIT_SETTING, kLargestMemoryLimitMb,
+                                                 LUA_DEFAULT_MEMORY_LIMIT_MB));
 }
 
 void LuaSetScriptClockForTesting(int64_t (*now_ms)()) { g_clock = now_ms; }

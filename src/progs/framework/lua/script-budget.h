@@ -1,47 +1,83 @@
-// The time limit of calls into Lua, so that a script that never returns cannot freeze the game.
-// Every state carries a count hook (its coroutines inherit it) that looks at the clock every few
-// thousand instructions: once the outermost call on the thread has run longer than the limit, or
-// the game has been asked to quit since it began, the script is ended with a Lua error that names
-// it, which the Lua manager reports like any other script error. Calls made from inside a call
-// (a binding that runs a file or calls another state) share the time of the outermost one; the
-// next outermost call starts afresh. Once the error has been raised, no script can catch it and
-// carry on: whatever caught it (pcall, coroutine.resume, a nested file) ends at its next
-// instruction.
-// Threads: each thread keeps its own running call. The limit and the clock are set at start-up on
-// the main thread (or by tests) and read from any thread.
+// The limits of calls into Lua, so that a script can neither freeze the game nor eat its memory.
+// Time: every state carries a count hook (its coroutines inherit it) that looks at the clock every
+// few thousand instructions, and the library functions that can run long inside C (the string
+// patterns, string.rep) look at it too (LuaCheckScriptBudget): once the outermost call on the
+// thread has run longer than the limit, or the game has been asked to quit since it began, the
+// script is ended with a Lua error that names it, which the Lua manager reports like any other
+// script error. Calls made from inside a call (a binding that runs a file or calls another state)
+// share the time of the outermost one; the next outermost call starts afresh.
+// Memory: a state made by LuaNewBudgetedState counts what it allocates; while a script runs in it
+// (inside a LuaScriptCall on that state), an allocation past the memory limit is refused, and the
+// call ends with an error that names the script, however the script tried to catch it. Work the
+// program itself does in a state (pushing arguments, reading results) is never refused.
+// Once an ending has been raised, no script can catch it and carry on: whatever caught it (pcall,
+// coroutine.resume, a nested file) ends at its next instruction.
+// Threads: each thread keeps its own running call, and a state belongs to one thread at a time.
+// The limits and the clock are set at start-up on the main thread (or by tests) and read from any
+// thread.
 #pragma once
 
 #include <lua.h>
 
+#include <cstddef>
 #include <cstdint>
 
-// The limit when the configuration gives none: far above any real load.
+// The limits when the configuration gives none: far above any real load.
 const int LUA_DEFAULT_TIME_LIMIT_MS = 10000;
-// The product value of prog.xml (the APPLICATION node or the build variant) that sets the limit,
-// in milliseconds.
+const int LUA_DEFAULT_MEMORY_LIMIT_MB = 64;
+// The product values of prog.xml (the APPLICATION node or the build variant) that set the limits,
+// in milliseconds and in mebibytes of one state.
 extern const char *const LUA_TIME_LIMIT_SETTING;
+extern const char *const LUA_MEMORY_LIMIT_SETTING;
 // How many Lua instructions run between two looks at the clock.
 const int LUA_TIME_CHECK_INSTRUCTIONS = 4096;
 
 // Marks a call into Lua on this thread for as long as it lives; the outermost one starts the
-// clock. Construct it around every lua_pcall that runs script code.
+// clock. While it lives, the state's memory limit holds (states not made by
+// LuaNewBudgetedState have none). Construct it right around the lua_pcall that runs script
+// code, after the arguments are pushed.
 class LuaScriptCall {
   public:
-    LuaScriptCall();
+    explicit LuaScriptCall(lua_State *state);
     ~LuaScriptCall();
     LuaScriptCall(const LuaScriptCall &) = delete;
     LuaScriptCall &operator=(const LuaScriptCall &) = delete;
+
+    // After the call failed with LUA_ERRMEM because the limit refused memory: replaces Lua's
+    // "not enough memory" on top of the stack with the message that names the script (the
+    // source of the function that was called, else the name given). Anything else is left.
+    void NameMemoryError(int status, const char *script);
+
+  private:
+    lua_State *state_;
+    struct StateBudget *budget_;
 };
+
+// A new state whose memory is counted and limited, with the panic function of luaL_newstate;
+// null when it cannot be allocated. Close it with LuaCloseBudgetedState.
+lua_State *LuaNewBudgetedState();
+// lua_close, then frees the state's count. Any state may be given.
+void LuaCloseBudgetedState(lua_State *state);
+// What the state has allocated, in bytes; 0 for a state without a count.
+size_t LuaStateMemoryUsed(lua_State *state);
 
 // For a new state, after the base library is open: the hook (coroutines made in the state inherit
 // it), and no newproxy.
 void LuaInstallTimeLimit(lua_State *state);
 
-// Values below 1 restore the default.
+// From inside a C function that may run long: raises the ending (a Lua error naming the script)
+// when the running call's time is up, the game is quitting or the state ran out of its memory;
+// returns at once otherwise, and when no call runs on this thread.
+void LuaCheckScriptBudget(lua_State *state);
+
+// Values below 1 restore the defaults.
 void LuaSetTimeLimitMs(int milliseconds);
 int LuaGetTimeLimitMs();
-// Reads LUA_TIME_LIMIT_SETTING through the core's product values; a value that is not a positive
-// whole number is reported in the log and leaves the default.
-void LuaReadTimeLimitSetting();
+void LuaSetMemoryLimitMb(int mebibytes);
+int LuaGetMemoryLimitMb();
+// Reads LUA_TIME_LIMIT_SETTING and LUA_MEMORY_LIMIT_SETTING through the core's product values; a
+// value that is not a positive whole number in range is reported in the log and leaves the
+// default.
+void LuaReadScriptLimitSettings();
 // Test seam: the millisecond clock the limit is measured on; null restores the steady clock.
 void LuaSetScriptClockForTesting(int64_t (*now_ms)());

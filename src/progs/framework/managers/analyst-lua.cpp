@@ -1,8 +1,8 @@
 #include "managers/analyst-lua.h"
 
 #include <lua.h>
-#include <math.h>
 
+#include "lua/binding-helpers.h"
 #include "managers/analyst.h"
 
 namespace {
@@ -10,13 +10,9 @@ namespace {
 // Lua's own string conversion: numbers arrive as their decimal text; nil and the like as null.
 const char *Text(lua_State *L, int index) { return lua_tostring(L, index); }
 
+// Only a number counts: a text that reads as one is 0 here.
 int TruncatedInteger(lua_State *L, int index) {
-    if (lua_type(L, index) != LUA_TNUMBER)
-        return 0;
-    double number = lua_tonumber(L, index);
-    if (!(number > -2147483649.0 && number < 2147483648.0))
-        return number > 0 ? 2147483647 : number < 0 ? (-2147483647 - 1) : 0;
-    return (int)trunc(number);
+    return lua_type(L, index) == LUA_TNUMBER ? LuaToInt(L, index) : 0;
 }
 
 } // namespace

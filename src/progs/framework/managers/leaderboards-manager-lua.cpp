@@ -2,6 +2,7 @@
 
 #include <lua.h>
 
+#include "lua/binding-helpers.h"
 #include "managers/leaderboards-client.h"
 #include "managers/leaderboards-manager.h"
 
@@ -17,7 +18,7 @@ const LeaderboardEntry *EntryByRank(lua_State *L) {
     if (!category || !lua_isnumber(L, 2))
         return nullptr;
     LeaderboardsClient *client = g_LeaderboardsManager.GetClient(category);
-    return client ? client->GetEntryByRank((int)lua_tointeger(L, 2)) : nullptr;
+    return client ? client->GetEntryByRank(LuaToInt(L, 2)) : nullptr;
 }
 
 } // namespace
@@ -51,7 +52,7 @@ int LM_GetBestLocalScoreDisplayName(lua_State *L) {
 int LM_SubmitScore(lua_State *L) {
     const char *category = Category(L);
     if (category && lua_isnumber(L, 2)) {
-        int points = (int)lua_tointeger(L, 2);
+        int points = LuaToInt(L, 2);
         g_LeaderboardsManager.SubmitScore(category, points, points);
     }
     return 0;

@@ -1,11 +1,11 @@
 #include "managers/profile-lua.h"
 
-#include <math.h>
 #include <stdio.h>
 
 #include <lua.h>
 
 #include "korva-string.h"
+#include "lua/binding-helpers.h"
 #include "lua/lua-manager.h"
 #include "lua/lua-text.h"
 #include "managers/profile-manager.h"
@@ -15,18 +15,6 @@ namespace {
 
 // A number becomes its text; anything else is none.
 const char *StringArgument(lua_State *L, int index) { return lua_tostring(L, index); }
-
-// The integer part, held within int; 0 for anything that is not a number.
-int IntegerArgument(lua_State *L, int index) {
-    double number = lua_tonumber(L, index);
-    if (isnan(number))
-        return 0;
-    if (number >= 2147483647.0)
-        return 2147483647;
-    if (number <= -2147483648.0)
-        return -2147483647 - 1;
-    return (int)number;
-}
 
 int PushBoolean(lua_State *L, bool value) {
     lua_pushboolean(L, value);

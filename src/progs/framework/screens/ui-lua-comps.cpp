@@ -11,6 +11,7 @@
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp-touchfield.h"
 #include "components/ui-comp.h"
+#include "lua/binding-helpers.h"
 #include "lua/lua-text.h"
 #include "particles/part-fx-manager.h"
 #include "screens/screen-manager.h"
@@ -179,7 +180,7 @@ int GetComps(lua_State *L) {
 
 int GetCompNameByIndex(lua_State *L) {
     UISet *set = CallingSet(L);
-    UIComp *comp = set ? set->GetCompAt((int)lua_tointeger(L, 1)) : nullptr;
+    UIComp *comp = set ? set->GetCompAt(LuaToInt(L, 1)) : nullptr;
     return comp ? PushTextOrNothing(L, comp->name) : 0;
 }
 

@@ -6,6 +6,7 @@
 #include <lauxlib.h>
 #include <lua.h>
 
+#include "lua/binding-helpers.h"
 #include "lua/lua-text.h"
 #include "managers/manager.h"
 #include "screens/screen-manager.h"
@@ -168,7 +169,7 @@ int IsTopScreen(lua_State *L) {
 }
 
 int PeekScreen(lua_State *L) {
-    Screen *screen = g_ScreenManager.PeekScreen((int)lua_tointeger(L, 1));
+    Screen *screen = g_ScreenManager.PeekScreen(LuaToInt(L, 1));
     return PushTextOrNothing(L, screen ? screen->GetName() : nullptr);
 }
 
@@ -177,7 +178,7 @@ int GetNumberOfScreensInStack(lua_State *L) {
 }
 
 int PushScreen(lua_State *L) {
-    g_ScreenManager.PushScreenByName(Text(L, 1), (int)lua_tointeger(L, 2));
+    g_ScreenManager.PushScreenByName(Text(L, 1), LuaToInt(L, 2));
     return 0;
 }
 

@@ -203,6 +203,24 @@ TEST_F(DataManLuaTest, SavingADatabaseAManagerHoldsWritesItAndLeavesItLoaded) {
     g_ProfileManager.WaitForSaving();
 }
 
+// The profile manager's settings outlive every way a script or the game drops the index by its
+// name: a script saving it, a screen freeing a file it looked up by a name that data gave.
+TEST_F(DataManLuaTest, TheProfileIndexOutlivesBeingSavedOrDroppedByName) {
+    BootWith(true);
+    const char *index = "user://profiles/index.xml";
+    Run("SetGlobalValue('MOD_NOTE', 'set before')");
+    Run(std::string("DM_SaveDatabase('") + index + "')");
+    EXPECT_EQ("string set before", Eval("GetGlobalValue('MOD_NOTE')"));
+    EXPECT_FALSE(g_DataMan.FreeDatabase(g_DataMan.GetDatabase(index)));
+    EXPECT_EQ("string set before", Eval("GetGlobalValue('MOD_NOTE')"));
+    Run("SetGlobalValue('MOD_NOTE', 'set after')");
+    EXPECT_STREQ("set after", g_ProfileManager.GetGlobalValue("MOD_NOTE"));
+    EXPECT_TRUE(g_ProfileManager.SaveProfiles());
+    g_ProfileManager.WaitForSaving();
+    EXPECT_NE(std::string::npos, TempTree::Read(boot->core.tree.UserPath("profiles/index.xml"))
+                                     .find("set after"));
+}
+
 // A UI script on a loader thread and one on the frame thread change and read one database.
 TEST_F(DataManLuaTest, ScriptsOnTwoThreadsShareOneDatabase) {
     BootWith(false);

@@ -71,6 +71,9 @@ class LuaManagerTest : public ::testing::Test {
         if (strcmp(key, "GetProductValue") == 0 && parameter != nullptr &&
             strcmp(parameter, LUA_TIME_LIMIT_SETTING) == 0)
             return time_limit_setting;
+        if (strcmp(key, "GetProductValue") == 0 && parameter != nullptr &&
+            strcmp(parameter, LUA_MEMORY_LIMIT_SETTING) == 0)
+            return memory_limit_setting;
         return nullptr;
     }
 
@@ -84,8 +87,9 @@ class LuaManagerTest : public ::testing::Test {
     static std::mutex extension_lock;
     static std::vector<std::string> extension_calls;
     static std::atomic<bool> main_thread;
-    // The configuration's answer for the scripts' time limit; null for none.
+    // The configuration's answers for the scripts' time and memory limits; null for none.
     static const char *time_limit_setting;
+    static const char *memory_limit_setting;
 
     TempTree tree_;
     FileSystemTable files_;
@@ -97,6 +101,7 @@ std::mutex LuaManagerTest::extension_lock;
 std::vector<std::string> LuaManagerTest::extension_calls;
 std::atomic<bool> LuaManagerTest::main_thread{true};
 const char *LuaManagerTest::time_limit_setting = nullptr;
+const char *LuaManagerTest::memory_limit_setting = nullptr;
 
 int ReturnSeven(lua_State *state) {
     lua_pushinteger(state, 7);
@@ -672,30 +677,138 @@ TEST_F(LuaManagerTest, ALongLoadWithinTheDefaultLimitRunsToItsEnd) {
     EXPECT_EQ(Eval(state, "result = loaded"), "2000000");
 }
 
-TEST_F(LuaManagerTest, TheTimeLimitComesFromTheConfiguration) {
+TEST_F(LuaManagerTest, TheLimitsComeFromTheConfiguration) {
     struct Case {
-        const char *setting; // null: not configured
-        int limit;
-        bool warned;
+        const char *time_setting; // null: not configured
+        const char *memory_setting;
+        int time_limit;
+        int memory_limit;
+        int warnings;
     } cases[] = {
-        {nullptr, LUA_DEFAULT_TIME_LIMIT_MS, false}, {"2500", 2500, false},
-        {"0", LUA_DEFAULT_TIME_LIMIT_MS, true},      {"-20", LUA_DEFAULT_TIME_LIMIT_MS, true},
-        {"5s", LUA_DEFAULT_TIME_LIMIT_MS, true},     {"", LUA_DEFAULT_TIME_LIMIT_MS, false},
-        {"99999999999", LUA_DEFAULT_TIME_LIMIT_MS, true},
+        {nullptr, nullptr, LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 0},
+        {"2500", "16", 2500, 16, 0},
+        {"0", "0", LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 2},
+        {"-20", "-1", LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 2},
+        {"5s", "64MB", LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 2},
+        {"", "", LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 0},
+        {"99999999999", "99999999999", LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 2},
     };
     for (const Case &c : cases) {
-        time_limit_setting = c.setting;
+        time_limit_setting = c.time_setting;
+        memory_limit_setting = c.memory_setting;
         LuaSetTimeLimitMs(1);
+        LuaSetMemoryLimitMb(1);
         log_->Clear();
-        LuaReadTimeLimitSetting();
-        const char *shown = c.setting ? c.setting : "(none)";
-        EXPECT_EQ(LuaGetTimeLimitMs(), c.limit) << shown;
-        EXPECT_EQ(log_->CountContaining(RecordingLog::LOG, LUA_TIME_LIMIT_SETTING),
-                  c.warned ? 1 : 0)
+        LuaReadScriptLimitSettings();
+        std::string shown = std::string(c.time_setting ? c.time_setting : "(none)") + " / " +
+                            (c.memory_setting ? c.memory_setting : "(none)");
+        EXPECT_EQ(LuaGetTimeLimitMs(), c.time_limit) << shown;
+        EXPECT_EQ(LuaGetMemoryLimitMb(), c.memory_limit) << shown;
+        EXPECT_EQ(log_->CountContaining(RecordingLog::LOG, LUA_TIME_LIMIT_SETTING) +
+                      log_->CountContaining(RecordingLog::LOG, LUA_MEMORY_LIMIT_SETTING),
+                  c.warnings)
             << shown;
     }
     time_limit_setting = nullptr;
+    memory_limit_setting = nullptr;
     LuaSetTimeLimitMs(0);
+    LuaSetMemoryLimitMb(0);
+}
+
+// The string library's searches run inside C: a pattern that backtracks for ever still ends
+// at the limit, in each function that searches.
+TEST_F(ScriptTimeLimitTest, APatternThatBacktracksForEverEndsAtTheLimit) {
+    lua_State *state = NewState();
+    const std::string subject = "string.rep('a', 4000)";
+    const std::string pattern = "string.rep('a.-', 7) .. 'b'";
+    const std::string searches[] = {
+        "string.find(" + subject + ", " + pattern + ")",
+        "string.match(" + subject + ", " + pattern + ")",
+        "for w in string.gmatch(" + subject + ", " + pattern + ") do end",
+        "string.gsub(" + subject + ", " + pattern + ", 'x')",
+        "local s = " + subject + " s:find(" + pattern + ")",
+    };
+    int n = 0;
+    for (const std::string &search : searches) {
+        std::string name = "res://pattern" + std::to_string(n++) + ".lua";
+        ASSERT_TRUE(tree_.WriteRes(name.substr(6), "MoveClock(501)\n" + search + "\n"));
+        log_->Clear();
+        EXPECT_FALSE(g_LuaManager.ExecLuaFile(state, name.c_str())) << search;
+        EXPECT_EQ(log_->Count(RecordingLog::POPUP,
+                              "WARNING: ExecLuaFile: error running '" + name + "':\n\n[string \"" +
+                                  name + "\"]:2: script ran longer than 500 ms and was ended\n"),
+                  1)
+            << search;
+    }
+    // Within the limit the same search runs to its answer.
+    EXPECT_EQ(Eval(state, "result = string.find(string.rep('a', 20), string.rep('a.-', 3) .. "
+                          "'b')"),
+              "nil");
+    EXPECT_EQ(Eval(state, "result = select(2, string.gsub('banana', 'a', 'o'))"), "3");
+}
+
+// A script that takes more memory than its state may have ends with an error naming it, however
+// it takes it (a little at a time, all at once, while catching the errors), and the state goes
+// on working.
+class ScriptMemoryLimitTest : public LuaManagerTest {
+  protected:
+    void SetUp() override {
+        LuaManagerTest::SetUp();
+        LuaSetMemoryLimitMb(8);
+    }
+    void TearDown() override {
+        LuaSetMemoryLimitMb(0);
+        LuaManagerTest::TearDown();
+    }
+};
+
+TEST_F(ScriptMemoryLimitTest, AScriptPastTheLimitEndsWithAnErrorNamingItAndTheStateGoesOn) {
+    lua_State *state = NewState();
+    const std::string ended = "script used more than 8 MB of memory and was ended";
+    struct Case {
+        const char *code;  // the file's second line
+        std::string where; // what the message names
+    } cases[] = {
+        {"local t = {} for i = 1, 1e9 do t[i] = {} end", "[string \"res://memory0.lua\"]:2"},
+        {"local t = {} for i = 1, 1e9 do t[i] = tostring(i) .. ' bytes' end",
+         "[string \"res://memory1.lua\"]:2"},
+        {"while true do pcall(function() local t = {} for i = 1, 1e9 do t[i] = {} end end) end",
+         "[string \"res://memory2.lua\"]:2"},
+        // Asked for at once, beyond what even the end of the instruction could be given: the
+        // message names the file.
+        {"local s = string.rep('x', 1024 * 1024 * 1024)", "res://memory3.lua"},
+        {"local s = string.rep('x', 6 * 1024 * 1024) local t = s .. s", "res://memory4.lua"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        std::string name = "res://memory" + std::to_string(n++) + ".lua";
+        ASSERT_TRUE(tree_.WriteRes(name.substr(6), std::string("-- grows\n") + c.code + "\n"));
+        log_->Clear();
+        EXPECT_FALSE(g_LuaManager.ExecLuaFile(state, name.c_str())) << c.code;
+        EXPECT_EQ(log_->Count(RecordingLog::POPUP, "WARNING: ExecLuaFile: error running '" + name +
+                                                       "':\n\n" + c.where + ": " + ended + "\n"),
+                  1)
+            << c.code << "\n"
+            << (log_->Texts(RecordingLog::POPUP).empty() ? ""
+                                                         : log_->Texts(RecordingLog::POPUP)[0]);
+        // What the script held is garbage now, and the state works as before.
+        lua_gc(state, LUA_GCCOLLECT, 0);
+        EXPECT_LT(LuaStateMemoryUsed(state), (size_t)2 * 1024 * 1024) << c.code;
+        EXPECT_EQ(Eval(state, "local t = {} for i = 1, 1000 do t[i] = {} end result = #t"), "1000");
+    }
+
+    // An event function called by name, and the next call, which has its own memory again.
+    ASSERT_TRUE(tree_.WriteRes("events.lua", "function Grow()\n  local t = {} for i = 1, 1e9 do "
+                                             "t[i] = {} end\nend\nfunction Small() return 5 end\n"));
+    ASSERT_TRUE(g_LuaManager.ExecLuaFile(state, "res://events.lua"));
+    log_->Clear();
+    EXPECT_EQ(g_LuaManager.CallLuaFunction(state, "Grow"), 0.0f);
+    EXPECT_EQ(log_->Count(RecordingLog::POPUP, "Unable to call 'Grow'\n\n[string "
+                                               "\"res://events.lua\"]:2: " +
+                                                   ended + "\n"),
+              1);
+    EXPECT_EQ(g_LuaManager.CallLuaFunction(state, "Small"), 5.0f);
+    EXPECT_EQ(lua_gettop(state), 0);
 }
 
 } // namespace

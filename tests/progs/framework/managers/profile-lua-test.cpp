@@ -3,6 +3,7 @@
 #include "managers/profile-lua.h"
 
 #include <algorithm>
+#include <climits>
 #include <iterator>
 
 #include <lauxlib.h>
@@ -179,6 +180,27 @@ TEST_F(ProfileLuaTest, StatisticsComeBackAsText) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.result, Run(c.chunk)) << c.chunk;
+}
+
+// The profile functions and the general ones (here GetFormattedTime) turn a script's number into
+// the same whole number: the fraction dropped, NaN as 0, the ends of int beyond them.
+TEST_F(ProfileLuaTest, AScriptNumberBecomesTheSameWholeNumberInEveryBinding) {
+    struct Case {
+        const char *number;
+        int whole;
+    } cases[] = {
+        {"1e30", INT_MAX},        {"-1e30", INT_MIN},      {"1/0", INT_MAX},
+        {"-1/0", INT_MIN},        {"0/0", 0},              {"2^31", INT_MAX},
+        {"-2^31 - 1", INT_MIN},   {"2.9", 2},              {"-2.9", -2},
+        {"'12'", 12},             {"2147483646.5", 2147483646},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.number);
+        Run(std::string("SetStatisticsInt('n', ") + c.number + ")");
+        EXPECT_EQ("string:" + std::to_string(c.whole), Run("return GetStatisticsInt('n')"));
+        EXPECT_EQ(Run("return GetFormattedTime(" + std::to_string(c.whole) + ")"),
+                  Run(std::string("return GetFormattedTime(") + c.number + ")"));
+    }
 }
 
 TEST_F(ProfileLuaTest, GlobalValuesAndSavingAndLoading) {
