@@ -12,6 +12,7 @@
 #include "platform-state.h"
 #include "rend-imp-opengl.h"
 #include "sound-imp-openal.h"
+#include "threads.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ const char *LinuxPlatform::Extension(const char *key, const char *parameter) {
             KvVideoParams params = program->parms;
             kv->ReinitializeWithParameters(params);
         }
-        if (!OpenURL(parameter))
+        if (Open(parameter) == UrlResult::FAILED)
             kv->Popup(KV_LOG_WARNING, "Unable to open Mail Application. Sorry.\n");
         return nullptr;
     }
@@ -73,9 +74,11 @@ const char *LinuxPlatform::Extension(const char *key, const char *parameter) {
     return nullptr;
 }
 
-bool LinuxPlatform::OpenURL(const char *text) {
+bool LinuxPlatform::OpenURL(const char *text) { return Open(text) == UrlResult::OPENED; }
+
+LinuxPlatform::UrlResult LinuxPlatform::Open(const char *text) {
     if (!text)
-        return false;
+        return UrlResult::FAILED;
     std::string url = LinuxEscapeURL(text);
     if (!LinuxIsOpenableURL(url)) {
         if (kv)
@@ -83,9 +86,24 @@ bool LinuxPlatform::OpenURL(const char *text) {
                 KV_LOG_WARNING,
                 "LinuxPlatform::OpenURL refused '%s': only http, https and mailto URLs are opened.",
                 url.c_str());
-        return false;
+        return UrlResult::FAILED;
     }
-    return url_handler_ && url_handler_(url.c_str());
+    int32_t now = KV_GetTime();
+    if (url_opened_ && (uint32_t)(now - url_opened_ms_) < (uint32_t)LINUX_URL_INTERVAL_MS) {
+        if (kv && !too_soon_warned_)
+            kv->Log(KV_LOG_WARNING,
+                    "LinuxPlatform::OpenURL refused '%s': one URL is opened in %d ms at most.",
+                    url.c_str(), LINUX_URL_INTERVAL_MS);
+        too_soon_warned_ = true;
+        return UrlResult::TOO_SOON;
+    }
+    if (!url_handler_)
+        return UrlResult::FAILED;
+    // Counted from the attempt: a handler that fails still started something.
+    url_opened_ = true;
+    url_opened_ms_ = now;
+    too_soon_warned_ = false;
+    return url_handler_(url.c_str()) ? UrlResult::OPENED : UrlResult::FAILED;
 }
 
 int LinuxPlatform::GetDesktopInfo(KvScreenInfo *info) {

@@ -30,7 +30,8 @@ class LinuxPlatform : public KvPlatform {
     int MessageBox(int level, const char *text) override;
     void LogLine(const char *text) override;
     // "OpenURL", "IPHONE_OpenURL" and "ComposeMail" leave full screen, then open the URL
-    // (a WARNING popup when that fails); "GameCenter" has no service. All answer null.
+    // (a WARNING popup when that fails, not when it came too soon after the last one);
+    // "GameCenter" has no service. All answer null.
     const char *Extension(const char *key, const char *parameter) override;
     // The first call also zeroes the screen size.
     int GetDesktopInfo(KvScreenInfo *info) override;
@@ -44,14 +45,27 @@ class LinuxPlatform : public KvPlatform {
     const char *SetCursor(const char *cursor_name) override;
     SoundImp *CreateSoundImp() override;
 
-    // Converts the text (Latin-1) and opens it when it is an http, https or mailto URL.
+    // Converts the text (Latin-1) and opens it when it is an http, https or mailto URL, and no
+    // URL was opened in the last LINUX_URL_INTERVAL_MS (a script calling in a loop would start a
+    // process each time); a URL refused for that is a warning in the log, once until the next
+    // URL opens.
     bool OpenURL(const char *text);
 
   private:
+    enum class UrlResult { OPENED, FAILED, TOO_SOON };
+    UrlResult Open(const char *text);
+
     RendImpFactory rend_imp_factory_;
     SoundImpFactory sound_imp_factory_;
     UrlHandler url_handler_;
+    // The engine clock's time of the last URL handed to the system.
+    bool url_opened_ = false;
+    int32_t url_opened_ms_ = 0;
+    bool too_soon_warned_ = false;
 };
+
+// The shortest time between two URLs handed to the system.
+const int LINUX_URL_INTERVAL_MS = 1000;
 
 // Called by the renderer's re-initialisation on the frame thread (and by window creation on the
 // main thread): skip one engine frame, then resize the backbuffer and switch the window mode on

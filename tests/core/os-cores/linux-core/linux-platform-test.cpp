@@ -67,6 +67,9 @@ class LinuxPlatformTest : public ::testing::Test {
         LinuxClearMainThreadQueue();
     }
 
+    // URLs are opened one a second at most.
+    void NextSecond() { boot.clock.AdvanceMs(LINUX_URL_INTERVAL_MS); }
+
     int MailPopups() const {
         return log->Count(RecordingLog::POPUP, "Unable to open Mail Application. Sorry.\n");
     }
@@ -114,6 +117,7 @@ TEST_F(LinuxPlatformTest, UrlsAreEscapedAndOnlyWebAndMailUrlsAreOpened) {
         SCOPED_TRACE(c.name);
         opened_urls.clear();
         log->Clear();
+        NextSecond();
         EXPECT_EQ(nullptr, platform.Extension("OpenURL", c.parameter));
         if (c.opened) {
             ASSERT_EQ(1u, opened_urls.size());
@@ -132,11 +136,13 @@ TEST_F(LinuxPlatformTest, AllThreeUrlCommandsOpenAndAFailedOpenIsReported) {
         opened_urls.clear();
         log->Clear();
         url_handler_result = true;
+        NextSecond();
         EXPECT_EQ(nullptr, platform.Extension(key, "mailto:baron@example.com"));
         EXPECT_EQ(1u, opened_urls.size());
         EXPECT_EQ(0, MailPopups());
 
         url_handler_result = false;
+        NextSecond();
         EXPECT_EQ(nullptr, platform.Extension(key, "mailto:baron@example.com"));
         EXPECT_EQ(1, MailPopups());
 
@@ -156,8 +162,41 @@ TEST_F(LinuxPlatformTest, OpeningAUrlInFullScreenFirstAsksForWindowedMode) {
 
     // Already windowed: no new request.
     kv_state.reinit_requested = false;
+    NextSecond();
     platform.Extension("OpenURL", "http://example.com/");
     EXPECT_FALSE(kv_state.reinit_requested);
+}
+
+// A script may ask for URLs in a loop: each one opened starts a process, so one opens a second,
+// and the rest are refused with one warning (not the popup of a failed open).
+TEST_F(LinuxPlatformTest, UrlsAskedForInALoopOpenOneASecond) {
+    struct Step {
+        int advance_ms;
+        int calls;
+        int opened; // URLs handed over so far
+        int warnings;
+    } steps[] = {
+        {0, 50, 1, 1},
+        {999, 10, 1, 1},
+        {1, 1, 2, 1},
+        {500, 20, 2, 2},
+        {LINUX_URL_INTERVAL_MS, 3, 3, 3},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.advance_ms);
+        boot.clock.AdvanceMs(step.advance_ms);
+        for (int i = 0; i < step.calls; i++)
+            EXPECT_EQ(nullptr, platform.Extension("OpenURL", "http://example.com/"));
+        EXPECT_EQ((size_t)step.opened, opened_urls.size());
+        EXPECT_EQ(step.warnings,
+                  log->CountContaining(RecordingLog::LOG, "one URL is opened in 1000 ms at most"));
+        EXPECT_EQ(0, MailPopups());
+    }
+    // A URL refused for its scheme opens nothing and does not count.
+    NextSecond();
+    EXPECT_EQ(nullptr, platform.Extension("OpenURL", "file:///etc/passwd"));
+    EXPECT_EQ(nullptr, platform.Extension("OpenURL", "http://example.com/next"));
+    EXPECT_EQ("http://example.com/next", opened_urls.back());
 }
 
 TEST_F(LinuxPlatformTest, GameCenterAndUnknownCommandsAnswerNothing) {
