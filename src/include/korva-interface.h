@@ -110,7 +110,8 @@ enum : int32_t {
     KV_LOG_SYSTEM = 3,
 };
 
-// Local date and time, as kv->GetDateTime gives it.
+// Local date and time, as kv->GetDateTime gives it. All zero when the clock's time is one no
+// calendar can show: there is no date (KV_IsDate).
 struct KvDateTime {
     int32_t year;   // full year, e.g. 2013
     int32_t month;  // 1..12
@@ -119,6 +120,8 @@ struct KvDateTime {
     int32_t minute; // 0..59
     int32_t second; // 0..60
 };
+
+inline bool KV_IsDate(const KvDateTime &date) { return date.month != 0; }
 
 // Data buffer of the HTTP client. A reply the client fills is followed by one
 // 0 byte that `length` does not count; release with kv->FreeBuffer.

@@ -215,7 +215,9 @@ bool CoreKey(const char *key, const char *parameter, const char **answer) {
     }
     if (KV_StrEqual(key, "GetDate") || KV_StrEqual(key, "GetTimeStamp")) {
         KvDateTime now;
-        KVI_GetLocalDateTime(&now);
+        // No date, no answer: the caller learns there is none.
+        if (!KVI_GetLocalDateTime(&now))
+            return true;
         if (KV_StrEqual(key, "GetDate")) {
             snprintf(t_date, sizeof(t_date), "%d-%.2d-%.2d", now.year, now.month, now.day);
             *answer = t_date;

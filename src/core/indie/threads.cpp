@@ -453,17 +453,22 @@ int32_t KV_GetTime() {
 
 uint32_t KVI_GetSystemTime() { return (uint32_t)ClockSource()->CalendarSeconds(); }
 
-void KVI_GetLocalDateTime(KvDateTime *out) {
+bool KVI_GetLocalDateTime(KvDateTime *out) {
+    memset(out, 0, sizeof(*out));
     time_t now = (time_t)ClockSource()->CalendarSeconds();
     struct tm local;
     memset(&local, 0, sizeof(local));
-    localtime_r(&now, &local);
+    // localtime_r leaves the fields it got to when the year does not fit; the year as a full
+    // number must fit too.
+    if (localtime_r(&now, &local) == nullptr || local.tm_year > INT_MAX - 1900)
+        return false;
     out->year = local.tm_year + 1900;
     out->month = local.tm_mon + 1;
     out->day = local.tm_mday;
     out->hour = local.tm_hour;
     out->minute = local.tm_min;
     out->second = local.tm_sec;
+    return true;
 }
 
 KvDateTime KV_GetDateTime() {

@@ -148,7 +148,10 @@ void KVI_StartClock();
 // kv->GetTime: KVI_GetClockMs minus the start value.
 int32_t KV_GetTime();
 uint32_t KVI_GetSystemTime();
-void KVI_GetLocalDateTime(KvDateTime *out);
+// The calendar clock as a local date. False, with *out all zero (no date, KV_IsDate), when the
+// clock's time is one no calendar can show (far beyond the years an int holds).
+bool KVI_GetLocalDateTime(KvDateTime *out);
+// kv->GetDateTime: the local date, or all zero when there is none.
 KvDateTime KV_GetDateTime();
 // Whole seconds first, then the rest in microseconds; 0 or less returns at once.
 void KV_Sleep(int32_t milliseconds);

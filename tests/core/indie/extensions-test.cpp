@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +131,10 @@ TEST_F(ExtensionsTest, DatesComeFromTheLocalClock) {
     boot.clock.SetLocalDate(2026, 12, 13, 7, 5, 9);
     EXPECT_EQ(Answer("GetTimeStamp", nullptr), "2026-12-13:07-05");
     EXPECT_EQ(Answer("GetDate", "ignored"), "2026-12-13");
+    // A time no calendar can show: no answer rather than a made-up date.
+    boot.clock.SetCalendarSeconds(INT64_MAX);
+    EXPECT_EQ(Answer("GetTimeStamp", nullptr), "(null)");
+    EXPECT_EQ(Answer("GetDate", nullptr), "(null)");
 }
 
 TEST_F(ExtensionsTest, PlatformAndProgramQuestionsAreAnswered) {

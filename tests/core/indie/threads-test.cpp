@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -433,6 +434,35 @@ TEST_F(ThreadsTest, DateAndSystemTimeComeFromTheCalendarClock) {
 
     clock_->SetCalendarSeconds(1234567890);
     EXPECT_EQ(kv->GetSystemTime(), 1234567890u);
+}
+
+// A time no calendar can show is no date at all, never the fields the conversion got to.
+TEST_F(ThreadsTest, AClockTimeNoCalendarCanShowGivesNoDate) {
+    struct Case {
+        int64_t seconds;
+        bool date;
+    } cases[] = {
+        {INT64_MAX, false},
+        {INT64_MIN, false},
+        {INT64_MAX / 2, false},
+        // The last second of a year that an int holds only before 1900 is added to it.
+        {67768036191676799LL, false},
+        {67768036191676800LL, false},
+        {1234567890, true},
+        {0, true},
+    };
+    for (const Case &c : cases) {
+        clock_->SetCalendarSeconds(c.seconds);
+        KvDateTime dt = kv->GetDateTime();
+        EXPECT_EQ(c.date, KV_IsDate(dt)) << c.seconds;
+        KvDateTime direct;
+        EXPECT_EQ(c.date, KVI_GetLocalDateTime(&direct)) << c.seconds;
+        if (c.date)
+            continue;
+        for (int32_t field : {dt.year, dt.month, dt.day, dt.hour, dt.minute, dt.second,
+                              direct.year, direct.month, direct.day})
+            EXPECT_EQ(0, field) << c.seconds;
+    }
 }
 
 TEST_F(ThreadsTest, SystemClockIsMonotonicAndCalendarIsNow) {

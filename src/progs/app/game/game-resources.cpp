@@ -41,6 +41,8 @@ bool IsSeasonActive(const char *name) {
     if (!KV_StrEqual(name, "Halloween"))
         return false;
     KvDateTime now = kv->GetDateTime();
+    if (!KV_IsDate(now))
+        return false;
     const int october = 10, november = 11;
     // The first season ran from 9 October; every later one from 24 October.
     if (now.year == 2013 && now.month == october && now.day >= 9)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,9 @@ TEST(GameResourcesTest, HalloweenRunsFromTheNinthOfOctoberInItsFirstYearThenFrom
         EXPECT_EQ(c.active, IsSeasonActive("Halloween"))
             << c.year << "-" << c.month << "-" << c.day;
     }
+    // No date at all: no season.
+    env.boot.core.clock.SetCalendarSeconds(INT64_MAX);
+    EXPECT_FALSE(IsSeasonActive("Halloween"));
     env.boot.core.clock.SetLocalDate(2014, 10, 31, 12, 0, 0);
     for (const char *other : {"halloween", "Christmas", "", (const char *)nullptr})
         EXPECT_FALSE(IsSeasonActive(other)) << (other ? other : "(null)");
