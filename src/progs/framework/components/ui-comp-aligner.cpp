@@ -131,8 +131,12 @@ void UICompAligner::Update(float dt) {
             if (align & KV_ALIGN_BOTTOM)
                 y -= 1.0f;
         }
-        children[i]->position.x = x;
-        children[i]->position.y = y;
+        if (children[i]->position.x != x || children[i]->position.y != y) {
+            children[i]->position.x = x;
+            children[i]->position.y = y;
+            // The aligner lays its children out while its screen is drawn.
+            UIChainPass::Invalidate();
+        }
     }
 }
 

@@ -1,16 +1,27 @@
 // Where a component is and how big: placement through the parent chain, inherited angle and
 // scale, the dynamic scale that follows the screen, hit tests, view tests, depth and transforms.
-// Nothing is cached: every answer is recomputed from the chain, so a parent's change shows in
-// its children at once.
+// Outside a chain pass every answer is recomputed from the chain, so a parent's change shows in
+// its children at once; inside one each component's answer is worked out once.
 #include "components/ui-comp-geometry.h"
+
+#include <atomic>
 
 #include "components/ui-comp-host.h"
 #include "components/ui-comp-touchfield.h"
 #include "components/ui-comp-touchgrid.h"
 #include "components/ui-comp.h"
 #include "font.h"
+#include "lua/script-budget.h"
 
 namespace {
+
+// Bumped by every change a pass must not miss; a pass that opens bumps it too, so that each
+// pass works its answers out afresh. 0 is never a stamp.
+std::atomic<uint32_t> g_chain_stamp{1};
+thread_local int t_open_passes = 0;
+thread_local bool t_pass_placement = false;
+// The scripts this thread had run when the stamp was last looked at: a script may move anything.
+thread_local uint64_t t_scripts_seen = 0;
 
 const float kAngleEpsilon = 1e-6f;
 
@@ -141,7 +152,46 @@ bool UIStretchToScreen(UIComp &comp) {
 
 float UIBaseDepth() { return 0.3f * UIScreenFrame::Current().depth_unit; }
 
+UIChainPass::UIChainPass(bool placement) {
+    if (t_open_passes++ == 0) {
+        t_pass_placement = placement;
+        t_scripts_seen = LuaScriptCallsOnThisThread();
+        Invalidate();
+    }
+}
+
+UIChainPass::~UIChainPass() { t_open_passes--; }
+
+void UIChainPass::Invalidate() {
+    uint32_t next = g_chain_stamp.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (next == 0) // wrapped: 0 means "nothing known"
+        g_chain_stamp.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint32_t UIChainPass::Stamp(bool placement) {
+    if (t_open_passes == 0 || (placement && !t_pass_placement))
+        return 0;
+    uint64_t scripts = LuaScriptCallsOnThisThread();
+    if (scripts != t_scripts_seen) {
+        t_scripts_seen = scripts;
+        Invalidate();
+    }
+    return g_chain_stamp.load(std::memory_order_relaxed);
+}
+
 Vector2 UIComp::GetStaticPosition() const {
+    uint32_t stamp = UIChainPass::Stamp(true);
+    if (stamp != 0 && chain_memo.position_stamp == stamp)
+        return chain_memo.position;
+    Vector2 placed = PlaceInChain();
+    if (stamp != 0) {
+        chain_memo.position_stamp = stamp;
+        chain_memo.position = placed;
+    }
+    return placed;
+}
+
+Vector2 UIComp::PlaceInChain() const {
     UIScreenFrame frame = UIScreenFrame::Current();
     bool snap = snap_position_to_pixels;
     if (!parent) {
@@ -161,7 +211,8 @@ Vector2 UIComp::GetStaticPosition() const {
             s.y += (float)h;
         return s;
     }
-    Vector2 s = parent->GetStaticPosition();
+    const Vector2 pivot = parent->GetStaticPosition();
+    Vector2 s = pivot;
     // Children of a paged grid or a scrolling field move with its content; a grid moves them by
     // whole units of its offset.
     if (parent->type == UICOMP_TOUCHGRID) {
@@ -183,7 +234,11 @@ Vector2 UIComp::GetStaticPosition() const {
     float h = on_screen ? frame.height : parent->height;
     s.x += Place(w, position.x, position_offset.x, snap);
     s.y += Place(h, position.y, position_offset.y, snap);
-    return ToParentSpace(s);
+    // As ToParentSpace, with the parent's position already known: asking for it again would
+    // double the work at every step up the chain.
+    if (!inherit_angle)
+        return s;
+    return pivot + Rotate(s - pivot, parent->GetAngle());
 }
 
 Vector2 UIComp::ToParentSpace(const Vector2 &point) const {
@@ -232,8 +287,16 @@ Vector2 UIComp::GetRotatedExtent() const {
 }
 
 float UIComp::GetAngle() const {
+    uint32_t stamp = UIChainPass::Stamp(true);
+    if (stamp != 0 && chain_memo.angle_stamp == stamp)
+        return chain_memo.angle;
     float own = angle.z + angle_offset.z;
-    return parent && inherit_angle ? own + parent->GetAngle() : own;
+    float chained = parent && inherit_angle ? own + parent->GetAngle() : own;
+    if (stamp != 0) {
+        chain_memo.angle_stamp = stamp;
+        chain_memo.angle = chained;
+    }
+    return chained;
 }
 
 float UIComp::GetAngleX() const {
@@ -247,8 +310,16 @@ float UIComp::GetAngleY() const {
 }
 
 float UIComp::GetScale() const {
+    uint32_t stamp = UIChainPass::Stamp(true);
+    if (stamp != 0 && chain_memo.scale_stamp == stamp)
+        return chain_memo.scale;
     float own = scale * scale_multiplier;
-    return parent && inherit_scale ? own * parent->GetScale() : own;
+    float chained = parent && inherit_scale ? own * parent->GetScale() : own;
+    if (stamp != 0) {
+        chain_memo.scale_stamp = stamp;
+        chain_memo.scale = chained;
+    }
+    return chained;
 }
 
 void UIComp::UpdateDynamicScale() {
@@ -282,9 +353,17 @@ void UIComp::UpdateDynamicScale() {
 }
 
 float UIComp::GetDepth() const {
+    uint32_t stamp = UIChainPass::Stamp(true);
+    if (stamp != 0 && chain_memo.depth_stamp == stamp)
+        return chain_memo.depth;
     float z = position.z + position_offset.z;
     float unit = UIScreenFrame::Current().depth_unit;
-    return parent ? parent->GetDepth() + unit * z : unit * (0.3f + z);
+    float depth = parent ? parent->GetDepth() + unit * z : unit * (0.3f + z);
+    if (stamp != 0) {
+        chain_memo.depth_stamp = stamp;
+        chain_memo.depth = depth;
+    }
+    return depth;
 }
 
 bool UIComp::ContainsPoint(const Vector2 &point) const {

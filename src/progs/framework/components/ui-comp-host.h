@@ -41,6 +41,9 @@ class UICompSet {
     virtual bool AreResourcesLoaded() const = 0;
     // The component that property calls without a component name act on; null for none.
     virtual void SetActiveComp(UIComp *comp) { (void)comp; }
+    // True the first time a parent chain in the set is refused for its depth, so that the file
+    // is warned about once.
+    virtual bool FirstDeepChainRefusal() { return true; }
 };
 
 class UICompHost {

@@ -260,6 +260,8 @@ const char *UIPositionTypeWord(int position_type) {
 int UIComp::SetProperty(const char *property, lua_State *L) {
     if (!property)
         return -1;
+    // Whatever it sets may move, show or hide the component and what hangs on it.
+    UIChainPass::Invalidate();
     for (const NumberProperty &p : kNumberProperties) {
         if (KV_StrEqual(property, p.name)) {
             *p.field(this) = UIPropNumber(L, 2);
@@ -378,11 +380,22 @@ int UIComp::SetProperty(const char *property, lua_State *L) {
             parent = nullptr;
             kv->Popup(KV_LOG_WARNING, "Missing parent '%s' for %s/%s.\n", Text(parent_name),
                       Text(last_name), Text(name));
-        } else if (!SetParent(found)) {
-            kv->Popup(KV_LOG_WARNING,
-                      "Component %s/%s is trying to parent its own descendant '%s'. Setting null "
-                      "parent instead.\n",
-                      Text(last_name), Text(name), Text(parent_name));
+        } else {
+            UIParentChange change = SetParent(found);
+            if (change == UIParentChange::CYCLE)
+                kv->Popup(KV_LOG_WARNING,
+                          "Component %s/%s is trying to parent its own descendant '%s'. Setting "
+                          "null parent instead.\n",
+                          Text(last_name), Text(name), Text(parent_name));
+            // One warning a file: a file that nests without end would otherwise raise one for
+            // each component past the limit.
+            if (change == UIParentChange::TOO_DEEP && set->FirstDeepChainRefusal())
+                kv->Popup(KV_LOG_WARNING,
+                          "Component %s/%s would hang more than %d parents deep under '%s'; "
+                          "such chains are refused (here and further on in the file) and the "
+                          "component has no parent.\n",
+                          Text(set->GetUISetName()), Text(name), UICOMP_MAX_PARENT_DEPTH,
+                          Text(parent_name));
         }
     } else if (KV_StrEqual(property, "inherit")) {
         ApplyTemplate(UIPropText(L, 2));

@@ -68,7 +68,7 @@ UIComp::UIComp()
       position_offset(0.0f, 0.0f, 0.0f), color(1.0f, 1.0f, 1.0f, 1.0f),
       scale_type(UICOMP_SCALE_RELATIVE_TO_SCREEN_SIZE), localize(true), blend_mode(KV_BLEND_NORMAL),
       pixel_filter(KV_FILTER_LINEAR), snd_over(nullptr), snd_press(nullptr), snd_release(nullptr),
-      bm_selector(nullptr), dynamic_scale(1.0f), scale_type_factor(1.0f) {
+      bm_selector(nullptr), dynamic_scale(1.0f), scale_type_factor(1.0f), descendant_depth(0) {
     for (char *&handler : handlers)
         handler = nullptr;
 }
@@ -197,13 +197,28 @@ bool UIComp::IsDescendantOf(const UIComp *ancestor) const {
     return false;
 }
 
-bool UIComp::SetParent(UIComp *new_parent) {
-    if (new_parent && (new_parent == this || new_parent->IsDescendantOf(this))) {
-        parent = nullptr;
-        return false;
+UIParentChange UIComp::CheckParent(const UIComp *new_parent) const {
+    // The chain above the new parent, which no change ever lets grow past the limit.
+    int above = 0;
+    for (const UIComp *p = new_parent; p; p = p->parent) {
+        if (p == this)
+            return UIParentChange::CYCLE;
+        above++;
     }
-    parent = new_parent;
-    return true;
+    if (above + descendant_depth > UICOMP_MAX_PARENT_DEPTH)
+        return UIParentChange::TOO_DEEP;
+    return UIParentChange::TAKEN;
+}
+
+UIParentChange UIComp::SetParent(UIComp *new_parent) {
+    UIParentChange change = CheckParent(new_parent);
+    parent = change == UIParentChange::TAKEN ? new_parent : nullptr;
+    // What hangs on the new parent now reaches this far below each of its ancestors.
+    int32_t below = descendant_depth + 1;
+    for (UIComp *p = parent; p && p->descendant_depth < below; p = p->parent, below++)
+        p->descendant_depth = below;
+    UIChainPass::Invalidate();
+    return change;
 }
 
 UIComp *UIComp::GetParentOfType(int kind) const {
@@ -213,11 +228,29 @@ UIComp *UIComp::GetParentOfType(int kind) const {
     return nullptr;
 }
 
-bool UIComp::IsActive() const { return active && !fading && (!parent || parent->IsActive()); }
+bool UIComp::IsActive() const {
+    uint32_t stamp = UIChainPass::Stamp(false);
+    if (stamp != 0 && chain_memo.active_stamp == stamp)
+        return chain_memo.active;
+    bool is_active = active && !fading && (!parent || parent->IsActive());
+    if (stamp != 0) {
+        chain_memo.active_stamp = stamp;
+        chain_memo.active = is_active;
+    }
+    return is_active;
+}
 
 bool UIComp::IsVisible() const {
-    return visible && (!fading || fading_akey > 0.0f) && features_present &&
-           (!parent || parent->IsVisible());
+    uint32_t stamp = UIChainPass::Stamp(false);
+    if (stamp != 0 && chain_memo.visible_stamp == stamp)
+        return chain_memo.visible;
+    bool is_visible = visible && (!fading || fading_akey > 0.0f) && features_present &&
+                      (!parent || parent->IsVisible());
+    if (stamp != 0) {
+        chain_memo.visible_stamp = stamp;
+        chain_memo.visible = is_visible;
+    }
+    return is_visible;
 }
 
 bool UIComp::IsInteractive() const { return interactive && IsVisible() && IsActive(); }
@@ -230,8 +263,16 @@ void UIComp::ApplyDrawState(float alpha) const {
 }
 
 float UIComp::GetStaticAlpha() const {
+    uint32_t stamp = UIChainPass::Stamp(false);
+    if (stamp != 0 && chain_memo.alpha_stamp == stamp)
+        return chain_memo.alpha;
     float own = alpha * fading_akey;
-    return parent ? own * parent->GetStaticAlpha() : own;
+    float static_alpha = parent ? own * parent->GetStaticAlpha() : own;
+    if (stamp != 0) {
+        chain_memo.alpha_stamp = stamp;
+        chain_memo.alpha = static_alpha;
+    }
+    return static_alpha;
 }
 
 void UIComp::UpdateRamps(float dt, bool cursor_over, bool locked_hit) {

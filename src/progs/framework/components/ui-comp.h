@@ -104,6 +104,46 @@ extern const char *const UICOMP_HANDLER_NAMES[UICOMP_HANDLER_COUNT];
 // Align flags (align, parent_anchor) are the KvTextAlign flags: 1 RIGHT, 2 BOTTOM, 4 VCENTER,
 // 8 HCENTER; 0 is TOPLEFT and 12 CENTER.
 
+// The most parents a component may have above it. A deeper chain is refused when it is built:
+// placement, visibility and opacity are inherited along the chain, and a UI file nesting
+// components without end would cost every frame the length of the chain for each component.
+const int UICOMP_MAX_PARENT_DEPTH = 256;
+
+// How a change of parent went: taken, refused because the chain would never end (the component
+// itself or one of its descendants as parent), or refused because it would be deeper than
+// UICOMP_MAX_PARENT_DEPTH for the component or something hanging on it.
+enum class UIParentChange { TAKEN, CYCLE, TOO_DEEP };
+
+// The answers that walk the parent chain (static position, angle, scale, depth, opacity,
+// visibility and activity) are worked out once per component while a pass is open on the
+// thread: one sweep over a screen's components (drawing them, finding what is under a cursor,
+// the hover ramps) in which nothing moves them, or what does says so (Invalidate; setting a
+// property, changing a parent and any script that runs meanwhile count as such). A pass for
+// visibility only keeps placement worked out afresh. Outside a pass every answer is worked out
+// from the chain. Frame thread, like the sweeps.
+class UIChainPass {
+  public:
+    explicit UIChainPass(bool placement = true);
+    ~UIChainPass();
+    UIChainPass(const UIChainPass &) = delete;
+    UIChainPass &operator=(const UIChainPass &) = delete;
+
+    // Something changed what the chain answers: what was worked out is worked out again.
+    static void Invalidate();
+    // The stamp of what is known now on this thread; 0 when no pass is open (or, with
+    // placement, when the open pass keeps only visibility).
+    static uint32_t Stamp(bool placement);
+};
+
+// What a pass knows of one component, each answer with the stamp it was worked out under.
+struct UIChainMemo {
+    uint32_t position_stamp = 0, angle_stamp = 0, scale_stamp = 0, depth_stamp = 0;
+    uint32_t alpha_stamp = 0, visible_stamp = 0, active_stamp = 0;
+    Vector2 position;
+    float angle = 0.0f, scale = 1.0f, depth = 0.0f, alpha = 1.0f;
+    bool visible = true, active = true;
+};
+
 class UIComp {
   public:
     static constexpr UICompType TYPE = UICOMP_UNKNOWN;
@@ -215,9 +255,10 @@ class UIComp {
     // kind's resources around it while the screen is entered; a warning when there is none.
     void ApplyTemplate(const char *template_name);
 
-    // Parent chain. SetParent refuses the component itself and its descendants, whose chains
-    // would never end; it answers whether the parent was taken.
-    bool SetParent(UIComp *new_parent);
+    // Parent chain. SetParent takes the parent when CheckParent allows it; a refused parent
+    // leaves the component without one. Null is always taken.
+    UIParentChange SetParent(UIComp *new_parent);
+    UIParentChange CheckParent(const UIComp *new_parent) const;
     UIComp *GetParentOfType(int kind) const;
     bool IsDescendantOf(const UIComp *ancestor) const;
 
@@ -227,6 +268,8 @@ class UIComp {
     void UpdateFade(float dt);
 
     // Placement helpers (ui-comp-geometry.cpp).
+    // The static position worked out from the chain (GetStaticPosition without a pass).
+    Vector2 PlaceInChain() const;
     Vector2 GetAlignedCenter() const;
     float GetUnscaledWidth() const { return width / dynamic_scale; }
     float GetUnscaledHeight() const { return height / dynamic_scale; }
@@ -307,6 +350,10 @@ class UIComp {
     char *handlers[UICOMP_HANDLER_COUNT];
     float dynamic_scale;
     float scale_type_factor;
+    // How many generations have hung below this component at most (0 for none ever); it does
+    // not shrink when they are taken away, so chain depths are judged on the safe side.
+    int32_t descendant_depth;
+    mutable UIChainMemo chain_memo;
 
   protected:
     // Clone for the kinds: names the fresh component, copies this one into it and gives it this

@@ -51,6 +51,7 @@ struct RunningCall {
     Ending ending = Ending::NONE;
 };
 thread_local RunningCall t_call;
+thread_local uint64_t t_calls_begun = 0;
 
 size_t MemoryLimitBytes() { return (size_t)g_memory_limit_mb.load() << 20; }
 
@@ -199,6 +200,7 @@ long ReadPositiveSetting(const char *name, long most, long default_value) {
 } // namespace
 
 LuaScriptCall::LuaScriptCall(lua_State *state) : state_(state), budget_(BudgetOf(state)) {
+    t_calls_begun++;
     if (budget_ != nullptr && budget_->enforcing++ == 0) {
         budget_->call_state = state;
         budget_->over = false;
@@ -212,6 +214,7 @@ LuaScriptCall::LuaScriptCall(lua_State *state) : state_(state), budget_(BudgetOf
 }
 
 LuaScriptCall::~LuaScriptCall() {
+    t_calls_begun++;
     if (budget_ != nullptr && --budget_->enforcing == 0)
         budget_->call_state = nullptr;
     RunningCall &call = t_call;
@@ -262,6 +265,8 @@ void LuaInstallTimeLimit(lua_State *state) {
     lua_pushnil(state);
     lua_setfield(state, LUA_GLOBALSINDEX, "newproxy");
 }
+
+uint64_t LuaScriptCallsOnThisThread() { return t_calls_begun; }
 
 void LuaCheckScriptBudget(lua_State *state) {
     RunningCall &call = t_call;

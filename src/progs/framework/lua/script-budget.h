@@ -65,6 +65,10 @@ size_t LuaStateMemoryUsed(lua_State *state);
 // it), and no newproxy.
 void LuaInstallTimeLimit(lua_State *state);
 
+// Counts the calls into Lua (LuaScriptCall) this thread has begun and ended: a change means
+// scripts ran, which may have changed anything they reach.
+uint64_t LuaScriptCallsOnThisThread();
+
 // From inside a C function that may run long: raises the ending (a Lua error naming the script)
 // when the running call's time is up, the game is quitting or the state ran out of its memory;
 // returns at once otherwise, and when no call runs on this thread.

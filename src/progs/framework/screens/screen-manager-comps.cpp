@@ -90,6 +90,13 @@ void ScreenManager::ChangeComponentParent(UIComp *comp, UIComp *new_parent) {
                   new_parent->name, comp->name);
         return;
     }
+    if (comp->CheckParent(new_parent) == UIParentChange::TOO_DEEP) {
+        kv->Popup(KV_LOG_WARNING,
+                  "ScreenManager::ChangeComponentParent '%s' under '%s' would hang more than %d "
+                  "parents deep.",
+                  comp->name, new_parent ? new_parent->name : "", UICOMP_MAX_PARENT_DEPTH);
+        return;
+    }
     Vector2 before = comp->GetStaticPosition();
     comp->SetParent(new_parent);
     Vector2 moved = before - comp->GetStaticPosition();

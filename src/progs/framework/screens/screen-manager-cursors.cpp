@@ -273,6 +273,7 @@ void ScreenManager::UpdateCursors(float dt) {
         for (int s = stack.Count() - 1; s >= 0 && !set; s--)
             set = stack[s]->ui_set;
         UIComp *hit = nullptr;
+        UIChainPass pass;
         for (int c = set ? set->comps.Count() - 1 : -1; c >= 0 && !hit; c--) {
             UIComp *comp = set->comps[c];
             if (edit_mode) {

@@ -191,9 +191,16 @@ void ScreenManager::UpdateScreen(Screen *screen, float dt) {
 
     if (!set)
         return;
+    // Whether each component can be used is worked out once along its chain; a component whose
+    // own step changes it says so for what hangs on it.
+    UIChainPass pass(false);
     for (int i = 0; i < set->comps.Count(); i++) {
         UIComp *comp = set->comps[i];
         comp->screen = screen;
+        const bool shown = comp->visible && (!comp->fading || comp->fading_akey > 0.0f) &&
+                           comp->features_present;
+        const bool usable = comp->active && !comp->fading;
+        const UIComp *parent = comp->parent;
         // The hover and press clocks follow the cursors in plain time.
         if (comp->IsInteractive() && IsCursorOver(comp)) {
             comp->time_cursor_over += kHoverRate * dt;
@@ -207,6 +214,10 @@ void ScreenManager::UpdateScreen(Screen *screen, float dt) {
         float step = comp->fading_time_multiplier * dt;
         comp->fading_akey = KV_Clamp01(comp->fading_akey + (comp->fading ? -step : step));
         comp->Update(scaled);
+        if (shown != (comp->visible && (!comp->fading || comp->fading_akey > 0.0f) &&
+                      comp->features_present) ||
+            usable != (comp->active && !comp->fading) || parent != comp->parent)
+            UIChainPass::Invalidate();
     }
 }
 

@@ -104,11 +104,17 @@ void Screen::UpdateTimeScale(float dt) {
 
 void Screen::DrawComps() {
     if (ui_set) {
+        // Each component's place and look along its parent chain is worked out once.
+        UIChainPass pass;
         for (int i = 0; i < ui_set->comps.Count(); i++) {
             UIComp *comp = ui_set->comps[i];
             if (!comp->IsVisible())
                 continue;
+            float width = comp->width, height = comp->height, scale = comp->dynamic_scale;
             comp->UpdateSize();
+            // What hangs on it is placed by its size.
+            if (comp->width != width || comp->height != height || comp->dynamic_scale != scale)
+                UIChainPass::Invalidate();
             bool clipped = false;
             UIComp *field = comp->GetParentOfType(UICOMP_TOUCHFIELD);
             if (field && static_cast<UICompTouchField *>(field)->clip_children) {
@@ -124,6 +130,8 @@ void Screen::DrawComps() {
                 comp->Draw();
             if (comp->custom_draw) {
                 OnDrawComp(comp);
+                // The screen's own drawing may move components.
+                UIChainPass::Invalidate();
                 if (ui_set->HasFunction(UISET_ON_DRAW_COMP))
                     g_LuaManager.CallLuaFunctionS(ui_set->lua, "OnDrawComp", comp->name);
             }

@@ -71,8 +71,17 @@ UISet::UISet(const char *set_name)
 }
 
 UISet::~UISet() {
-    while (comps.Count() > 0)
-        RemoveComp(comps.Last());
+    // The set goes whole: no child is handed on to a grandparent (which would cost a look at
+    // every component for each one), and no chain leads to one already gone.
+    for (int i = 0; i < comps.Count(); i++)
+        comps[i]->parent = nullptr;
+    active_comp = nullptr;
+    while (comps.Count() > 0) {
+        UIComp *comp = comps.Last();
+        comps.RemoveLast();
+        g_ScreenManager.ForgetComp(comp);
+        delete comp;
+    }
     g_LuaManager.CloseLuaState(lua);
     KV_Free(name);
 }
@@ -98,9 +107,14 @@ void UISet::AddComp(UIComp *comp) {
 void UISet::RemoveComp(UIComp *comp) {
     if (!comp)
         return;
-    for (int i = 0; i < comps.Count(); i++)
+    for (int i = 0; i < comps.Count(); i++) {
+        if (comps[i]->parent != comp)
+            continue;
+        g_ScreenManager.ChangeComponentParent(comps[i], comp->parent);
+        // The parent is going: a child it could not be handed on from keeps none.
         if (comps[i]->parent == comp)
-            g_ScreenManager.ChangeComponentParent(comps[i], comp->parent);
+            comps[i]->SetParent(nullptr);
+    }
     g_ScreenManager.ForgetComp(comp);
     if (active_comp == comp)
         active_comp = nullptr;

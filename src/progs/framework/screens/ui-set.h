@@ -103,6 +103,11 @@ class UISet : public UICompSet {
     UIComp *FindComp(const char *comp_name) const override { return GetComp(comp_name); }
     bool AreResourcesLoaded() const override { return resources_loaded; }
     void SetActiveComp(UIComp *comp) override { active_comp = comp; }
+    bool FirstDeepChainRefusal() override {
+        bool first = !deep_chain_refused;
+        deep_chain_refused = true;
+        return first;
+    }
 
     char *name;              // heap copy of the UI file name
     DynArray<UIComp *> comps; // drawing order; owned
@@ -113,4 +118,5 @@ class UISet : public UICompSet {
     bool resources_loaded;
     int memory_estimate; // developer mode: what loading the UI file cost
     bool has_function[UISET_FUNCTION_COUNT];
+    bool deep_chain_refused = false;
 };

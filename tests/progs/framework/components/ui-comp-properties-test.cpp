@@ -246,6 +246,26 @@ TEST_F(UICompPropertiesTest, AParentThatWouldCloseACycleIsRefused) {
     c->GetStaticPosition();
 }
 
+// A file that nests its components without end: each one past the limit of parents starts
+// afresh without a parent, and the file is warned about once, naming the first one refused.
+TEST_F(UICompPropertiesTest, AParentChainDeeperThanTheLimitIsRefusedWithOneWarning) {
+    ASSERT_TRUE(env.Run("for i = 0, 599 do CreateComp('IMAGE', 'c' .. i) if i > 0 then "
+                        "SetProperty('parent', 'c' .. (i - 1)) end end"));
+    const int first_refused = UICOMP_MAX_PARENT_DEPTH + 1;
+    EXPECT_EQ((std::vector<std::string>{
+                  "Component ui/test.lua/c" + std::to_string(first_refused) +
+                  " would hang more than " + std::to_string(UICOMP_MAX_PARENT_DEPTH) +
+                  " parents deep under 'c" + std::to_string(first_refused - 1) +
+                  "'; such chains are refused (here and further on in the file) and the "
+                  "component has no parent.\n"}),
+              env.Popups());
+    for (int i = 0; i < 600; i++) {
+        const UIComp *comp = env.set.comps[i].get();
+        bool starts = i == 0 || i % first_refused == 0;
+        EXPECT_EQ(starts, comp->parent == nullptr) << i;
+    }
+}
+
 TEST_F(UICompPropertiesTest, RequiredFeaturesDecideWhetherTheComponentIsThere) {
     env.Features("SOUND,MOUSE");
     UIComp *comp = env.Create("IMAGE", "c");

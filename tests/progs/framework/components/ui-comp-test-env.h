@@ -56,6 +56,11 @@ class FakeUISet : public UICompSet {
     }
     bool AreResourcesLoaded() const override { return resources_loaded; }
     void SetActiveComp(UIComp *comp) override { active = comp; }
+    bool FirstDeepChainRefusal() override {
+        bool first = !deep_chain_refused;
+        deep_chain_refused = true;
+        return first;
+    }
     int GetNumComps() const override { return (int)comps.size(); }
     UIComp *GetCompAt(int index) const override {
         return index >= 0 && index < (int)comps.size() ? comps[index].get() : nullptr;
@@ -71,6 +76,7 @@ class FakeUISet : public UICompSet {
     std::vector<std::unique_ptr<UIComp>> comps;
     UIComp *active = nullptr;
     bool resources_loaded = false;
+    bool deep_chain_refused = false;
 };
 
 class FakeUIHost : public UICompHost {
@@ -80,7 +86,10 @@ class FakeUIHost : public UICompHost {
         metrics.height = metrics.display_height = metrics.reference_height = 768;
     }
 
-    UIScreenMetrics GetScreenMetrics() const override { return metrics; }
+    UIScreenMetrics GetScreenMetrics() const override {
+        metrics_asked++;
+        return metrics;
+    }
     UICompSet *GetUISetOfLuaState(lua_State *state) const override {
         auto found = sets_of_states.find(state);
         return found == sets_of_states.end() ? nullptr : found->second;
@@ -122,6 +131,8 @@ class FakeUIHost : public UICompHost {
     }
 
     UIScreenMetrics metrics;
+    // Every placement asks for the metrics once: how often they were asked counts the work.
+    mutable int metrics_asked = 0;
     FakeUISet templates;
     std::map<lua_State *, FakeUISet *> sets_of_states;
     std::map<Screen *, FakeUISet *> sets_of_screens;

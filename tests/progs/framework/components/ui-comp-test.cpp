@@ -8,6 +8,7 @@
 #include <cctype>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bitmap.h"
 #include "components/ui-comp-button.h"
@@ -203,15 +204,128 @@ TEST_F(UICompTest, ParentsPassOnActivityVisibilityAndAlpha) {
 
 TEST_F(UICompTest, SetParentRefusesTheComponentItselfAndItsDescendants) {
     UIComp a, b, c;
-    ASSERT_TRUE(b.SetParent(&a));
-    ASSERT_TRUE(c.SetParent(&b));
-    EXPECT_FALSE(a.SetParent(&c));
+    ASSERT_EQ(UIParentChange::TAKEN, b.SetParent(&a));
+    ASSERT_EQ(UIParentChange::TAKEN, c.SetParent(&b));
+    EXPECT_EQ(UIParentChange::CYCLE, a.SetParent(&c));
     EXPECT_EQ(nullptr, a.parent);
-    EXPECT_FALSE(a.SetParent(&a));
+    EXPECT_EQ(UIParentChange::CYCLE, a.SetParent(&a));
     EXPECT_EQ(nullptr, a.parent);
     // The chains still end.
     EXPECT_TRUE(c.IsVisible());
-    EXPECT_TRUE(c.SetParent(nullptr));
+    EXPECT_EQ(UIParentChange::TAKEN, c.SetParent(nullptr));
+}
+
+// Components in a line, each the parent of the next; the first has none.
+std::vector<std::unique_ptr<UIComp>> Line(int length) {
+    std::vector<std::unique_ptr<UIComp>> line;
+    for (int i = 0; i < length; i++) {
+        line.emplace_back(new UIComp());
+        if (i > 0) {
+            EXPECT_EQ(UIParentChange::TAKEN, line[i]->SetParent(line[i - 1].get())) << i;
+        }
+    }
+    return line;
+}
+
+int ParentsAbove(const UIComp &comp) {
+    int count = 0;
+    for (const UIComp *p = comp.parent; p; p = p->parent)
+        count++;
+    return count;
+}
+
+// However a chain is put together (one component under the last, or a whole line hung under
+// another), no component ends up with more than the limit of parents above it.
+TEST_F(UICompTest, AChainDeeperThanTheLimitIsRefusedHoweverItIsBuilt) {
+    std::vector<std::unique_ptr<UIComp>> one_by_one = Line(UICOMP_MAX_PARENT_DEPTH + 1);
+    UIComp extra;
+    EXPECT_EQ(UIParentChange::TOO_DEEP, extra.SetParent(one_by_one.back().get()));
+    EXPECT_EQ(nullptr, extra.parent);
+    EXPECT_EQ(UICOMP_MAX_PARENT_DEPTH, ParentsAbove(*one_by_one.back()));
+
+    std::vector<std::unique_ptr<UIComp>> upper = Line(200), lower = Line(100);
+    struct Case {
+        int under;           // the component of the upper line the lower line hangs under
+        UIParentChange change;
+    } cases[] = {
+        {199, UIParentChange::TOO_DEEP},
+        {UICOMP_MAX_PARENT_DEPTH - 100 + 1, UIParentChange::TOO_DEEP},
+        {UICOMP_MAX_PARENT_DEPTH - 100, UIParentChange::TAKEN},
+        {0, UIParentChange::TAKEN},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.under);
+        EXPECT_EQ(c.change, lower[0]->SetParent(upper[c.under].get()));
+        EXPECT_EQ(c.change == UIParentChange::TAKEN ? upper[c.under].get() : nullptr,
+                  lower[0]->parent);
+        EXPECT_LE(ParentsAbove(*lower.back()), UICOMP_MAX_PARENT_DEPTH);
+    }
+    // Hanging the upper line's root under the lower line's end would make it far too deep too.
+    EXPECT_EQ(UIParentChange::CYCLE, upper[0]->SetParent(lower.back().get()));
+    EXPECT_EQ(UIParentChange::TOO_DEEP, one_by_one[0]->SetParent(lower.back().get()));
+    for (const auto &comp : one_by_one)
+        EXPECT_LE(ParentsAbove(*comp), UICOMP_MAX_PARENT_DEPTH);
+}
+
+// The chain's answers, worked out once a component inside a pass (a placement asks for the
+// screen metrics once), give what they give outside one, and follow what changes meanwhile.
+TEST_F(UICompTest, AChainPassWorksEachAnswerOutOnceAndFollowsChanges) {
+    const int kLength = UICOMP_MAX_PARENT_DEPTH;
+    std::vector<std::unique_ptr<UIComp>> line = Line(kLength);
+    for (int i = 0; i < kLength; i++) {
+        UIComp &comp = *line[i];
+        comp.position = Vector3(0.001f, 0.002f, 0.0f);
+        comp.angle.z = 0.01f;
+        comp.alpha = 0.999f;
+        comp.scale = 1.001f;
+    }
+    std::vector<Vector2> placed;
+    std::vector<float> alphas;
+    // Alone, the last component's place walks the chain once (not once per step up it).
+    env.host.metrics_asked = 0;
+    placed.push_back(line.back()->GetStaticPosition());
+    EXPECT_LE(env.host.metrics_asked, kLength);
+    for (const auto &comp : line)
+        alphas.push_back(comp->GetStaticAlpha());
+
+    {
+        UIChainPass pass;
+        env.host.metrics_asked = 0;
+        for (const auto &comp : line) {
+            EXPECT_TRUE(comp->IsVisible());
+            comp->GetStaticPosition();
+            comp->GetDepth();
+        }
+        EXPECT_LE(env.host.metrics_asked, 2 * kLength);
+        EXPECT_EQ(placed[0].x, line.back()->GetStaticPosition().x);
+        EXPECT_EQ(placed[0].y, line.back()->GetStaticPosition().y);
+        for (int i = 0; i < kLength; i++)
+            EXPECT_EQ(alphas[i], line[i]->GetStaticAlpha()) << i;
+        EXPECT_EQ(line.back()->GetScale(), line.back()->GetScale());
+
+        // A property set meanwhile, and a change said so, show at once.
+        env.Set(line[0].get(), "position", 0.5, 0.5);
+        Vector2 moved = line.back()->GetStaticPosition();
+        EXPECT_NE(placed[0].x, moved.x);
+        line[10]->visible = false;
+        UIChainPass::Invalidate();
+        EXPECT_FALSE(line.back()->IsVisible());
+        EXPECT_TRUE(line[9]->IsVisible());
+        line[10]->visible = true;
+    }
+    // Outside a pass every answer is the chain's of the moment.
+    line[0]->position = Vector3(0.001f, 0.002f, 0.0f);
+    EXPECT_EQ(placed[0].x, line.back()->GetStaticPosition().x);
+    line[10]->fading = true;
+    line[10]->fading_akey = 0.0f;
+    EXPECT_FALSE(line.back()->IsVisible());
+    EXPECT_FALSE(line.back()->IsActive());
+
+    // A pass for visibility only works placement out afresh each time.
+    UIChainPass visibility(false);
+    EXPECT_FALSE(line.back()->IsVisible());
+    line[0]->position.x = 0.25f;
+    EXPECT_NE(placed[0].x, line.back()->GetStaticPosition().x);
 }
 
 TEST_F(UICompTest, ControlMaskAcceptsItsPlayerAndAnyPlayerRequest) {

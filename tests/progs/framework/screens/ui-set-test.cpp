@@ -176,6 +176,40 @@ TEST_F(UISetTest, ARemovedComponentIsForgottenByItsScreenTheCursorsAndTheEditMod
     m.LeaveScreen(screen);
 }
 
+// A modded UI file that hangs each of its components under the one before: the chains are cut
+// at the limit, the file is warned about once, and the screen enters and draws.
+TEST_F(UISetTest, AUIFileNestingWithoutEndIsCutAtTheLimitWithOneWarning) {
+    const int kComps = 3000;
+    ProgramRecord()->parms.developer_mode = true;
+    ASSERT_TRUE(env.Write("ui/deep.lua", "for i = 0, " + std::to_string(kComps - 1) +
+                                             " do CreateComp ('Rectangle', 'c' .. i) if i > 0 "
+                                             "then SetProperty ('parent', 'c' .. (i - 1)) end "
+                                             "end\n"));
+    TestScreen *screen = env.MakeScreen("Deep");
+    ASSERT_TRUE(screen->LoadUI("ui/deep.lua"));
+    UISet *set = screen->ui_set;
+    ASSERT_EQ(kComps, set->comps.Count());
+    std::vector<std::string> warnings;
+    for (const std::string &popup : env.Popups())
+        if (popup.find("such chains are refused") != std::string::npos)
+            warnings.push_back(popup);
+    ASSERT_EQ(1u, warnings.size());
+    EXPECT_EQ(0u, warnings[0].find("Component ui/deep.lua/c" +
+                                   std::to_string(UICOMP_MAX_PARENT_DEPTH + 1) + " would hang"))
+        << warnings[0];
+    int deepest = 0;
+    for (int i = 0; i < set->comps.Count(); i++) {
+        int above = 0;
+        for (const UIComp *p = set->comps[i]->parent; p; p = p->parent)
+            above++;
+        deepest = above > deepest ? above : deepest;
+    }
+    EXPECT_EQ(UICOMP_MAX_PARENT_DEPTH, deepest);
+    set->ApplyCacheModeOnEnter();
+    screen->DrawComps();
+    EXPECT_TRUE(set->comps[kComps - 1]->IsVisible());
+}
+
 TEST_F(UISetTest, ResourcesLoadOncePerEnterAndGoOnLeaveByCacheMode) {
     UISet *set = env.LoadFreeSet("ui/cache.lua");
     std::vector<std::string> calls;
