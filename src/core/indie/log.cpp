@@ -1,6 +1,10 @@
 #include "log.h"
 
+#include <pthread.h>
+#include <time.h>
+
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -279,6 +283,26 @@ void KVI_LogText(KvConsole *console, int level, const char *text) {
     console->history.Add(MakeLogLine(level, console->line_counter, text, shown_name));
     TrimHistory(console);
     AppendToFile(console, console->history.Last(), registered_name);
+}
+
+bool KVI_TryLogText(int level, const char *text, int wait_ms) {
+    KvMutex *print = KVI_GetCoreMutex(KV_MUTEX_PRINT);
+    if (print == nullptr || holding_print || quiet || text == nullptr)
+        return false;
+    struct timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    int64_t nanoseconds = deadline.tv_nsec + (int64_t)(wait_ms > 0 ? wait_ms : 0) * 1000000;
+    deadline.tv_sec += (time_t)(nanoseconds / 1000000000);
+    deadline.tv_nsec = (long)(nanoseconds % 1000000000);
+    if (pthread_mutex_clocklock(print->mutex, CLOCK_MONOTONIC, &deadline) != 0)
+        return false;
+    print->held.store(true, std::memory_order_relaxed);
+    holding_print = true;
+    if (level >= kv_console.verbose_level)
+        KVI_LogText(&kv_console, level, text);
+    holding_print = false;
+    KVI_MutexUnlock(print);
+    return true;
 }
 
 int KV_Print(const char *format, ...) {

@@ -70,6 +70,11 @@ int KV_Print(const char *format, ...) KV_PRINTF_FORMAT(1, 2);
 int KV_Log(int level, const char *format, ...) KV_PRINTF_FORMAT(2, 3);
 int KV_Popup(int level, const char *format, ...) KV_PRINTF_FORMAT(2, 3);
 
+// For a thread that must not wait on a stuck one: logs the text as kv->Log does at that level
+// when PRINT comes free within wait_ms; false, with nothing logged, when it does not (or the
+// calling thread holds it).
+bool KVI_TryLogText(int level, const char *text, int wait_ms);
+
 // Takes and releases core mutex PRINT for the log's shared state. A thread that calls
 // kv->Print, kv->Log or kv->Popup while it holds the lock (a drawing call inside the console,
 // a platform hook) has that text dropped instead of deadlocking.

@@ -1,57 +1,292 @@
-// experimental
+// The baron executable itself, run on the resource tree the build assembles with one hostile mod
+// each: a pattern that backtracks for ever in ui/autoexec.lua, a loading screen whose components
+// each hang under the one before (20,000 deep), and a loading screen that fires an effect of
+// 2,000,000,000 particles. Once the mod is at work (it says so in the log), SIGTERM ends the game
+// well within a safety bound: in order (the signal's status) when the frame loop answers, else by
+// the quit's deadline, with its line in the log. Each run is a copy of baron beside a tree of
+// links to the assembled one, with the modded files in place, and its own data folder. Skips when
+// no display can be opened.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <string>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include "baron-core.h"
-#include "data-man.h"
-#include "lua/lua-manager.h"
-#include "managers/profile-manager.h"
-#include "temp-tree.h"
-#include "../framework/lua/lua-eval.h"
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quit-signals.h"
+#include "window-test.h"
+
+extern char **environ;
 
 namespace {
 
-const char kDeveloperXml[] = R"(<?xml version="1.0" encoding="iso-8859-1"?>
-<root>
-	<array id="PARAMETERS">
-		<node id="DEVELOPER" developer_mode="1" logging="1" logging_verbose_level="INFO"
-		 console="1" />
-	</array>
-</root>
-)";
+namespace fs = std::filesystem;
 
-bool MakeTree(const std::string &dir) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::create_directories(dir, error);
-    for (const fs::directory_entry &entry : fs::directory_iterator(KV_BARON_RES_DIR)) {
-        if (entry.path().filename() == "developer.xml")
-            continue;
-        fs::create_symlink(entry.path(), fs::path(dir) / entry.path().filename(), error);
-        if (error)
-            return false;
-    }
-    return TempTree::Write(dir + "/developer.xml", kDeveloperXml);
+// The game gets this long to end after SIGTERM before the test kills it and fails.
+const int kSafetySeconds = 30;
+// And this long to start and reach its mod (a sanitised build starts slowly).
+const int kStartSeconds = 180;
+
+std::string ReadFile(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
-TEST(BaronHostileModTest, Repro) {
-    CoreBoot core;
-    std::string dir = core.tree.DataHome() + "/../restree";
-    ASSERT_TRUE(MakeTree(dir));
-    ASSERT_TRUE(BootBaron(core, dir.c_str()));
-    for (int i = 0; i < 200; i++)
-        core.Frame(16.0);
-    lua_State *L = g_LuaManager.GetMainState();
-    g_LuaManager.ExecLuaString(L, "SetGlobalValue('MOD_NOTE', 'hello there')");
-    EXPECT_EQ("string hello there", LuaEval(L, "GetGlobalValue('MOD_NOTE')"));
-    g_LuaManager.ExecLuaString(L, "DM_SaveDatabase('user://profiles/index.xml')");
-    EXPECT_EQ("string hello there", LuaEval(L, "GetGlobalValue('MOD_NOTE')"));
-    for (int i = 0; i < 20; i++)
-        core.Frame(16.0);
-    EXPECT_EQ("string hello there", LuaEval(L, "GetGlobalValue('MOD_NOTE')"));
-    ShutdownBaron(core);
+bool WriteFile(const fs::path &path, const std::string &text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return out.good();
+}
+
+struct HostileMod {
+    const char *name;
+    // Files of the tree replaced, each by the shipped file's text followed by this.
+    std::map<std::string, std::string> appended;
+    // Files added.
+    std::map<std::string, std::string> added;
+    // Whether the game must end in order: the mod is one the game bounds by itself.
+    bool ends_in_order;
+};
+
+// A run of baron in a folder of its own: the executable, res/ (links to the assembled tree's
+// entries but for the modded ones) and data/.
+class ModdedRun {
+  public:
+    explicit ModdedRun(const HostileMod &mod) {
+        char pattern[] = "/tmp/baron-mod-XXXXXX";
+        char *made = mkdtemp(pattern);
+        if (made == nullptr)
+            return;
+        dir_ = made;
+        ok_ = Assemble(mod);
+    }
+
+    ~ModdedRun() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        std::error_code error;
+        if (!dir_.empty())
+            fs::remove_all(dir_, error);
+    }
+
+    bool Ok() const { return ok_; }
+
+    bool Start() {
+        std::string exe = (dir_ / "baron").string();
+        std::vector<std::string> environment;
+        for (char **entry = environ; *entry != nullptr; ++entry) {
+            if (strncmp(*entry, "XDG_DATA_HOME=", 14) != 0)
+                environment.push_back(*entry);
+        }
+        environment.push_back("XDG_DATA_HOME=" + (dir_ / "data").string());
+        std::vector<char *> envp, argv = {const_cast<char *>(exe.c_str()), nullptr};
+        for (std::string &entry : environment)
+            envp.push_back(const_cast<char *>(entry.c_str()));
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        std::string out = (dir_ / "stderr.txt").string();
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, out.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        int failed = posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        return failed == 0;
+    }
+
+    // Waits until the game's log holds the text; false when the game ended or the time ran out.
+    bool WaitForLog(const std::string &text, int seconds) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Log().find(text) != std::string::npos)
+                return true;
+            if (Ended(0))
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    // Whether the game ended within the time; its wait status in *status.
+    bool Ended(int seconds, int *status = nullptr) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        for (;;) {
+            int wait_status = 0;
+            pid_t done = waitpid(pid_, &wait_status, WNOHANG);
+            if (done == pid_) {
+                pid_ = -1;
+                status_ = wait_status;
+            }
+            if (pid_ < 0) {
+                if (status)
+                    *status = status_;
+                return true;
+            }
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    void Signal(int signal_number) { kill(pid_, signal_number); }
+
+    // The run's log: the newest korva-NNNN.log under the data folder.
+    std::string Log() const {
+        std::error_code error;
+        fs::path newest;
+        for (auto it = fs::recursive_directory_iterator(dir_ / "data", error);
+             !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+            std::string name = it->path().filename().string();
+            if (name.rfind("korva-", 0) == 0 && it->path().extension() == ".log" &&
+                (newest.empty() || name > newest.filename().string()))
+                newest = it->path();
+        }
+        return newest.empty() ? "" : ReadFile(newest);
+    }
+
+    std::string Stderr() const { return ReadFile(dir_ / "stderr.txt"); }
+
+  private:
+    bool Assemble(const HostileMod &mod) {
+        std::error_code error;
+        fs::path res = dir_ / "res";
+        fs::create_directories(dir_ / "data", error);
+        // Hard-linked where the build's folder allows it: baron finds res/ beside the file it
+        // runs from, and a symbolic link would lead it back to the build's own tree.
+        fs::create_hard_link(KV_BARON_EXE, dir_ / "baron", error);
+        if (error) {
+            error.clear();
+            fs::copy_file(KV_BARON_EXE, dir_ / "baron", error);
+        }
+        if (error)
+            return false;
+        // Each modded file's folders become real folders; everything else links to the tree.
+        std::vector<std::string> modded;
+        for (const auto &entry : mod.appended)
+            modded.push_back(entry.first);
+        for (const auto &entry : mod.added)
+            modded.push_back(entry.first);
+        if (!LinkTree(KV_BARON_RES_DIR, res, "", modded))
+            return false;
+        for (const auto &entry : mod.appended) {
+            std::string shipped = ReadFile(fs::path(KV_BARON_RES_DIR) / entry.first);
+            if (shipped.empty() || !WriteFile(res / entry.first, shipped + "\n" + entry.second))
+                return false;
+        }
+        for (const auto &entry : mod.added)
+            if (!WriteFile(res / entry.first, entry.second))
+                return false;
+        return true;
+    }
+
+    // Links every entry of from into to, but descends into the folders on the way to a modded
+    // file and leaves the modded files themselves out.
+    static bool LinkTree(const fs::path &from, const fs::path &to, const std::string &prefix,
+                         const std::vector<std::string> &modded) {
+        std::error_code error;
+        fs::create_directories(to, error);
+        for (const fs::directory_entry &entry : fs::directory_iterator(from, error)) {
+            std::string relative = prefix + entry.path().filename().string();
+            bool is_modded = false, holds_modded = false;
+            for (const std::string &file : modded) {
+                is_modded = is_modded || file == relative;
+                holds_modded = holds_modded || file.rfind(relative + "/", 0) == 0;
+            }
+            if (is_modded)
+                continue;
+            if (holds_modded) {
+                if (!LinkTree(entry.path(), to / entry.path().filename(), relative + "/", modded))
+                    return false;
+                continue;
+            }
+            fs::create_symlink(entry.path(), to / entry.path().filename(), error);
+            if (error)
+                return false;
+        }
+        return !error;
+    }
+
+    fs::path dir_;
+    bool ok_ = false;
+    pid_t pid_ = -1;
+    int status_ = 0;
+};
+
+std::string DeepNesting(int count) {
+    return "for i = 0, " + std::to_string(count - 1) +
+           " do CreateComp ('Rectangle', 'deep' .. i) if i > 0 then SetProperty ('parent', "
+           "'deep' .. (i - 1)) end end\n"
+           "Print ('hostile mod at work')\n";
+}
+
+TEST(BaronHostileModTest, SigtermEndsTheGameWhateverTheModDoes) {
+    if (!DisplayAvailable())
+        GTEST_SKIP() << "no display to open a window on";
+    const HostileMod mods[] = {
+        {"a pattern that backtracks for ever",
+         {{"ui/autoexec.lua", "Print ('hostile mod at work')\n"
+                              "string.find (string.rep ('a', 4000), string.rep ('a.-', 7) .. "
+                              "'b')\n"}},
+         {},
+         true},
+        {"components nested 20,000 deep", {{"ui/fw/loading.lua", DeepNesting(20000)}}, {}, true},
+        {"an effect of 2,000,000,000 particles",
+         {{"ui/fw/loading.lua", "CreateComp ('Emitter', 'Flood')\n"
+                                "SetProperty ('position', 0.5, 0.5)\n"
+                                "SetProperty ('cache_mode', 'LOAD_ON_ENTER')\n"
+                                "SetProperty ('emitter.fx', 'fxs/flood.lua')\n"
+                                "SetProperty ('emitter.time_interval', 0.1)\n"
+                                "SetProperty ('emitter.emitting', 1)\n"
+                                "Print ('hostile mod at work')\n"}},
+         {{"fxs/flood.lua", "PartFXParm ('bitmap', 'fxs/gfx/spark.png')\n"
+                            "PartFXParm ('num_parts', 2000000000)\n"
+                            "PartFXParm ('age_to_die', 5, 5)\n"}},
+         false},
+    };
+    for (const HostileMod &mod : mods) {
+        SCOPED_TRACE(mod.name);
+        ModdedRun run(mod);
+        ASSERT_TRUE(run.Ok());
+        ASSERT_TRUE(run.Start());
+        ASSERT_TRUE(run.WaitForLog("hostile mod at work", kStartSeconds))
+            << "log:\n"
+            << run.Log() << "\nstderr:\n"
+            << run.Stderr();
+        // The mod has the frame now (or soon).
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        run.Signal(SIGTERM);
+        int status = 0;
+        bool ended = run.Ended(kSafetySeconds, &status);
+        ASSERT_TRUE(ended) << "still running " << kSafetySeconds << " s after SIGTERM; log:\n"
+                           << run.Log();
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "; stderr:\n" << run.Stderr();
+        int code = WEXITSTATUS(status);
+        std::string log = run.Log();
+        if (code == LINUX_QUIT_DEADLINE_STATUS) {
+            EXPECT_FALSE(mod.ends_in_order) << log;
+            EXPECT_NE(std::string::npos, log.find("LinuxQuitDeadline: the game did not"));
+            EXPECT_NE(std::string::npos, run.Stderr().find("LinuxQuitDeadline: the game did not"));
+        } else {
+            EXPECT_EQ(128 + SIGTERM, code) << "stderr:\n" << run.Stderr();
+            EXPECT_NE(std::string::npos, log.find("KORVA Shutdown.")) << log;
+        }
+    }
 }
 
 } // namespace

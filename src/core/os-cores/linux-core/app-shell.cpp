@@ -46,6 +46,28 @@ void SetWakeEventsLive(bool live, Uint32 type) {
     wake_event_type = type;
 }
 
+// The main thread waits on a frame (for the frame gate or the GL context) instead of reading its
+// events: a quit the player asks for meanwhile (the close button, Ctrl+Q) is looked for among
+// them, and starts the quit's deadline, so that a frame that never ends cannot keep the game
+// open. The event stays queued for the main loop.
+bool QuitEventWaiting() {
+    SDL_PumpEvents();
+    SDL_Event events[256];
+    int count = SDL_PeepEvents(events, 256, SDL_PEEKEVENT, SDL_QUIT, SDL_KEYDOWN);
+    for (int i = 0; i < count; ++i) {
+        const SDL_Event &event = events[i];
+        bool closed = event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT &&
+                                                 event.window.event == SDL_WINDOWEVENT_CLOSE);
+        bool ctrl_q = event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_q &&
+                      (event.key.keysym.mod & KMOD_CTRL) != 0;
+        if (closed || ctrl_q) {
+            LinuxStartQuitDeadline(ctrl_q ? "Ctrl+Q" : "the window was closed");
+            return true;
+        }
+    }
+    return false;
+}
+
 // Window work queued by the last frame can still run while the frame thread shuts the core
 // down and closes the log; it writes only while the core takes calls.
 __attribute__((format(printf, 1, 2))) void Print(const char *format, ...) {
@@ -142,6 +164,7 @@ bool AppShell::Begin() {
     Uint32 registered = SDL_RegisterEvents(1);
     SetWakeEventsLive(true, registered != (Uint32)-1 ? registered : (Uint32)SDL_USEREVENT);
     LinuxSetMainThreadWake(PushWakeEvent);
+    LinuxSetQuitProbe(QuitEventWaiting);
     LinuxResetPlatformState();
     LinuxPlatformState *state = LinuxGetPlatformState();
     state->exit_after_first_frame = options_.exit_after_first_frame;
@@ -286,6 +309,7 @@ void AppShell::Finish() {
     LinuxWindowController *self = this;
     state->controller.compare_exchange_strong(self, nullptr);
     LinuxSetMainThreadWake(nullptr);
+    LinuxSetQuitProbe(nullptr);
     LinuxClearMainThreadQueue();
     state->game_framebuffer = 0;
     window_.Destroy();
@@ -318,6 +342,7 @@ void AppShell::HandleEvent(const SDL_Event &event) {
         break;
     case ShellAction::QUIT:
         quit_wanted_ = true;
+        LinuxStartQuitDeadline(event.type == SDL_KEYDOWN ? "Ctrl+Q" : "the window was closed");
         break;
     case ShellAction::RESHAPE:
         Reshape();
@@ -362,7 +387,7 @@ void AppShell::Reshape() {
     if (!state->frame_mutex || !kv)
         return;
     FrameGateLock gate;
-    if (state->shutdown_done)
+    if (!gate.Held() || state->shutdown_done)
         return;
     const KvVideoParams *size = KVI_GetCurrentParams();
     if (KvProgram *program = KVI_GetProgram()) {
@@ -380,7 +405,7 @@ void AppShell::Reshape() {
 
 void AppShell::RequestMode(bool windowed) {
     FrameGateLock gate;
-    if (!kv || LinuxGetPlatformState()->shutdown_done)
+    if (!gate.Held() || !kv || LinuxGetPlatformState()->shutdown_done)
         return;
     KvProgram *program = KVI_GetProgram();
     if (!program)
@@ -401,7 +426,9 @@ void AppShell::ResizeBackbuffer() {
     Print("Old backbuffer %dx%d.", old_width, old_height);
     if (old_width == width && old_height == height)
         return;
-    window_.LockContext();
+    // A frame that does not end keeps the context: the run's end is looked for meanwhile.
+    if (!window_.ContextLock().LockUnless(LinuxQuitPending))
+        return;
     window_.ResizeBackbuffer(width, height);
     window_.UnlockContext();
 }

@@ -29,6 +29,35 @@ void GLContextLock::Lock() {
     }
 }
 
+bool GLContextLock::LockUnless(bool (*give_up)()) {
+    const std::thread::id me = std::this_thread::get_id();
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++waiters_;
+    changed_.notify_all();
+    auto free_for_me = [&] {
+        return !locked_ && (current_on_ == std::thread::id() || current_on_ == me);
+    };
+    while (!changed_.wait_for(lock, std::chrono::milliseconds(20), free_for_me)) {
+        lock.unlock();
+        bool giving_up = give_up != nullptr && give_up();
+        lock.lock();
+        if (giving_up && !free_for_me()) {
+            --waiters_;
+            changed_.notify_all();
+            return false;
+        }
+    }
+    --waiters_;
+    locked_ = true;
+    if (current_on_ != me) {
+        current_on_ = me;
+        lock.unlock();
+        if (bind_)
+            bind_();
+    }
+    return true;
+}
+
 void GLContextLock::Unlock() {
     const std::thread::id me = std::this_thread::get_id();
     std::lock_guard<std::mutex> lock(mutex_);

@@ -23,6 +23,9 @@ class GLContextLock {
     GLContextLock &operator=(const GLContextLock &) = delete;
 
     void Lock();
+    // Lock, unless give_up answers true, which is asked between short waits (without the lock's
+    // own mutex held): false then, and nothing is held.
+    bool LockUnless(bool (*give_up)());
     void Unlock();
 
     // The calling thread becomes the context's home (true) or stops being it (false; it also

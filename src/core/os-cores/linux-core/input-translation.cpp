@@ -371,14 +371,14 @@ void CoreInputSink::Character(char character) {
 void CoreInputSink::SetActive(bool active) {
     FrameGateLock gate;
     CoreCallScope scope;
-    if (scope.Allowed())
+    if (gate.Held() && scope.Allowed())
         KVI_SetApplicationActive(active);
 }
 
 void CoreInputSink::FileDropped(const char *path, float x, float y) {
     FrameGateLock gate;
     CoreCallScope scope;
-    if (!scope.Allowed() || !path)
+    if (!gate.Held() || !scope.Allowed() || !path)
         return;
     char point[32];
     snprintf(point, sizeof(point), "%d,%d", (int)x, (int)y);

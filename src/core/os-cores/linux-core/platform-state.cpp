@@ -1,10 +1,13 @@
 #include "platform-state.h"
 
 #include <pthread.h>
+#include <time.h>
 
 #include <mutex>
 #include <shared_mutex>
+#include <thread>
 
+#include "quit-signals.h"
 #include "threads.h"
 
 namespace {
@@ -12,6 +15,11 @@ namespace {
 LinuxPlatformState platform_state;
 // Readers are the main thread's calls into the core, the writer the start of the shutdown.
 std::shared_mutex core_calls;
+// The main thread's look at its events for a quit, and that thread.
+std::atomic<bool (*)()> quit_probe{nullptr};
+std::atomic<std::thread::id> quit_probe_thread{std::thread::id()};
+// How long one wait for the frame gate lasts before the run's end is looked for.
+const long kGateWaitMs = 20;
 
 } // namespace
 
@@ -42,13 +50,42 @@ void LinuxResetPlatformState() {
     s.shutdown_complete = false;
 }
 
-FrameGateLock::FrameGateLock() : mutex_(platform_state.frame_mutex) {
-    if (mutex_)
-        pthread_mutex_lock(mutex_->mutex);
+bool LinuxQuitPending() {
+    if (LinuxQuitSignal() != 0 || LinuxQuitDeadlineRunning())
+        return true;
+    bool (*probe)() = quit_probe.load();
+    return probe != nullptr && std::this_thread::get_id() == quit_probe_thread.load() && probe();
+}
+
+void LinuxSetQuitProbe(bool (*probe)()) {
+    quit_probe = nullptr;
+    quit_probe_thread = std::this_thread::get_id();
+    quit_probe = probe;
+}
+
+FrameGateLock::FrameGateLock() : mutex_(platform_state.frame_mutex), held_(mutex_ == nullptr) {
+    if (!mutex_)
+        return;
+    // In short waits, between which the run's end is looked for.
+    for (;;) {
+        struct timespec until;
+        clock_gettime(CLOCK_MONOTONIC, &until);
+        until.tv_nsec += kGateWaitMs * 1000000L;
+        if (until.tv_nsec >= 1000000000L) {
+            until.tv_sec += 1;
+            until.tv_nsec -= 1000000000L;
+        }
+        if (pthread_mutex_clocklock(mutex_->mutex, CLOCK_MONOTONIC, &until) == 0) {
+            held_ = true;
+            return;
+        }
+        if (LinuxQuitPending())
+            return;
+    }
 }
 
 FrameGateLock::~FrameGateLock() {
-    if (mutex_)
+    if (mutex_ && held_)
         pthread_mutex_unlock(mutex_->mutex);
 }
 

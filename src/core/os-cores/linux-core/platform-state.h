@@ -89,7 +89,9 @@ void LinuxResetPlatformState();
 
 // The frame gate, taken with waiting: the main thread holds it while it calls into the core
 // (mode requests, activation, window changes) so that such a call never overlaps a frame; a tick
-// that comes meanwhile is dropped. Nothing happens when the gate does not exist yet.
+// that comes meanwhile is dropped. Nothing happens when the gate does not exist yet. A frame that
+// does not end must not keep the main thread from seeing a quit: the wait gives up once the run
+// is ending (LinuxQuitPending), and the caller then leaves the core alone (Held is false).
 class FrameGateLock {
   public:
     FrameGateLock();
@@ -97,9 +99,20 @@ class FrameGateLock {
     FrameGateLock(const FrameGateLock &) = delete;
     FrameGateLock &operator=(const FrameGateLock &) = delete;
 
+    // The gate is held (or does not exist): the caller may go on.
+    bool Held() const { return held_; }
+
   private:
     KvMutex *mutex_;
+    bool held_;
 };
+
+// The run is ending: a quit signal came, a quit's deadline runs, or the quit probe finds the
+// player asking to quit. Any thread; the probe is asked only on the thread that set it.
+bool LinuxQuitPending();
+// The main loop's look for a quit the player asked for that waits among its events, for when it
+// waits on a frame instead of reading them; null for none. Set on the main thread.
+void LinuxSetQuitProbe(bool (*probe)());
 
 // Keeps the core's shutdown from starting while the main thread posts input into the core: the
 // frame thread marks the shutdown (LinuxMarkShutdownStarted) only when no such call runs, and no

@@ -5,50 +5,129 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <thread>
 
 #include "core-state.h"
+#include "log.h"
+#include "platform-state.h"
 
 namespace {
 
 const int QUIT_SIGNALS[] = {SIGINT, SIGTERM};
 const int SIGNAL_COUNT = (int)(sizeof(QUIT_SIGNALS) / sizeof(QUIT_SIGNALS[0]));
+// How long the line about a missed deadline may wait for the log (another thread may hold it).
+const int kLogLineWaitMs = 300;
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch lock-free words");
 
 std::atomic<int> noted_signal{0};
 std::atomic<bool> stopping{false};
-// The handler writes a byte to wake the thread; Stop does too.
+std::atomic<bool> watching{false};
+// The handler writes a byte to wake the thread; Stop and a quit deadline do too.
 int wake_pipe[2] = {-1, -1};
 struct sigaction previous_actions[SIGNAL_COUNT];
 std::thread watcher;
 void (*wake_main_loop)() = nullptr;
 
+// When the quit deadlines started (monotonic milliseconds, 0: not running) and for what.
+std::atomic<int64_t> deadline_start_ms{0};
+std::atomic<const char *> deadline_reason{nullptr};
+
+// Real time, whatever clock the engine reads: the deadline is the process's own.
+int64_t MonotonicMs() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+void WakeWatcher() {
+    char byte = 1;
+    ssize_t written = write(wake_pipe[1], &byte, 1);
+    (void)written; // a full pipe already holds a wake-up
+}
+
 void OnQuitSignal(int signal_number) {
     int saved_errno = errno;
     int none = 0;
     noted_signal.compare_exchange_strong(none, signal_number);
-    char byte = 1;
-    ssize_t written = write(wake_pipe[1], &byte, 1);
-    (void)written; // a full pipe already holds a wake-up
+    WakeWatcher();
     errno = saved_errno;
+}
+
+bool BeginDeadline(const char *reason) {
+    int64_t none = 0;
+    int64_t now = MonotonicMs();
+    if (!deadline_start_ms.compare_exchange_strong(none, now > 0 ? now : 1))
+        return false;
+    deadline_reason = reason;
+    return true;
+}
+
+// The frame loop has answered the quit: the core's shutdown has started (or is over).
+bool ShutdownStarted() {
+    const LinuxPlatformState *state = LinuxGetPlatformState();
+    return state->shutdown_done.load() || state->shutdown_complete.load();
+}
+
+// The quit was not kept in time: one line on stderr and in the log (when the log comes free
+// soon; a stuck thread may hold it), then the process ends.
+[[noreturn]] void EndForDeadline(bool started, int waited_ms) {
+    char line[320];
+    snprintf(line, sizeof(line),
+             "LinuxQuitDeadline: the game did not %s within %d ms of the quit request (%s); it "
+             "ends now with status %d, keeping what it saved before.",
+             started ? "finish shutting down" : "start shutting down", waited_ms,
+             deadline_reason.load() ? deadline_reason.load() : "quit", LINUX_QUIT_DEADLINE_STATUS);
+    char with_end[sizeof(line) + 1];
+    int length = snprintf(with_end, sizeof(with_end), "%s\n", line);
+    ssize_t written = write(STDERR_FILENO, with_end, (size_t)length);
+    (void)written;
+    // Written by a thread of its own, so that a log that never comes free cannot keep the
+    // process alive.
+    std::atomic<bool> logged{false};
+    std::thread([&line, &logged] {
+        KVI_TryLogText(KV_LOG_ERROR, line, kLogLineWaitMs);
+        logged = true;
+    }).detach();
+    for (int waited = 0; !logged && waited < kLogLineWaitMs + 200; waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    _exit(LINUX_QUIT_DEADLINE_STATUS);
+}
+
+// Milliseconds to wait before the deadlines must be looked at again; -1 while none runs.
+int CheckDeadline() {
+    int64_t start = deadline_start_ms.load();
+    if (start == 0)
+        return -1;
+    bool started = ShutdownStarted();
+    int limit = started ? LINUX_QUIT_END_MS : LINUX_QUIT_ANSWER_MS;
+    int64_t left = start + limit - MonotonicMs();
+    if (left <= 0)
+        EndForDeadline(started, limit);
+    // The shutdown may start meanwhile, which moves the deadline: look again soon.
+    return (int)(left < 50 ? left : 50);
 }
 
 void Watch() {
     pthread_setname_np(pthread_self(), "quit-signals");
     for (;;) {
         struct pollfd readable = {wake_pipe[0], POLLIN, 0};
-        if (poll(&readable, 1, -1) < 0 && errno != EINTR)
+        if (poll(&readable, 1, CheckDeadline()) < 0 && errno != EINTR)
             return;
         char bytes[64];
         while (read(wake_pipe[0], bytes, sizeof(bytes)) > 0) {
         }
         if (stopping)
             return;
-        if (noted_signal.load()) {
+        if (int signal_number = noted_signal.load()) {
+            BeginDeadline(signal_number == SIGINT ? "SIGINT" : "SIGTERM");
             // The program's record too: a script running in the frame watches its quit byte.
             KVI_RequestShutdown();
             if (wake_main_loop)
@@ -59,16 +138,16 @@ void Watch() {
 
 void StopWatcher() {
     stopping = true;
-    char byte = 1;
-    ssize_t written = write(wake_pipe[1], &byte, 1);
-    (void)written;
+    WakeWatcher();
     watcher.join();
+    watching = false;
     for (int &end : wake_pipe) {
         if (end >= 0)
             close(end);
         end = -1;
     }
     wake_main_loop = nullptr;
+    deadline_start_ms = 0;
 }
 
 } // namespace
@@ -80,6 +159,7 @@ bool LinuxStartQuitSignals(void (*wake)()) {
         return false;
     stopping = false;
     wake_main_loop = wake;
+    watching = true;
     watcher = std::thread(Watch);
 
     struct sigaction action = {};
@@ -108,4 +188,15 @@ void LinuxStopQuitSignals() {
 
 int LinuxQuitSignal() { return noted_signal.load(); }
 
-void LinuxClearQuitSignal() { noted_signal = 0; }
+void LinuxClearQuitSignal() {
+    noted_signal = 0;
+    deadline_start_ms = 0;
+}
+
+void LinuxStartQuitDeadline(const char *reason) {
+    if (!watching || !BeginDeadline(reason))
+        return;
+    WakeWatcher();
+}
+
+bool LinuxQuitDeadlineRunning() { return deadline_start_ms.load() != 0; }

@@ -3,16 +3,38 @@
 // quit flag and the program record's quit byte (which a load checks between files and a running
 // script watches, so either stops early) and calls the wake function, which lets a waiting main
 // loop notice the quit at once.
-// Start and Stop on the main thread; LinuxQuitSignal from any thread.
+// The same thread keeps every quit request to its word: once one is made (a signal, the window's
+// close button, Ctrl+Q), the process ends within LINUX_QUIT_ANSWER_MS unless the frame loop has
+// started the shutdown by then, and within LINUX_QUIT_END_MS in any case: with exit status 1,
+// one line in the game's log and on stderr saying why, and whatever was saved before (saves are
+// written whole or not at all). A frame stuck in C or C++ work, or a main thread stuck waiting
+// for it, thus never keeps the game from ending.
+// Start and Stop on the main thread; the others from any thread.
 #pragma once
+
+// How long the frame loop has to start the orderly shutdown after a quit request, and how long
+// the whole run may take to end after it (the main thread's own wait for the shutdown,
+// LINUX_SHUTDOWN_WAIT_MS, ends before that).
+const int LINUX_QUIT_ANSWER_MS = 3000;
+const int LINUX_QUIT_END_MS = 12000;
+// The exit status of a run the quit deadline ended.
+const int LINUX_QUIT_DEADLINE_STATUS = 1;
 
 // Installs the handlers and starts the thread. wake may be null. False when either fails (the
 // signals then keep their previous handling).
 bool LinuxStartQuitSignals(void (*wake)());
-// Restores the previous handlers and ends the thread. Signals noted so far stay noted.
+// Restores the previous handlers and ends the thread. Signals noted so far stay noted; a quit
+// deadline set meanwhile no longer applies.
 void LinuxStopQuitSignals();
 
 // The first SIGINT or SIGTERM received since the start, 0 for none.
 int LinuxQuitSignal();
-// Forgets a noted signal (a new run in the same process, as in tests).
+// Forgets a noted signal and a quit deadline (a new run in the same process, as in tests).
 void LinuxClearQuitSignal();
+
+// A quit the player asked for through the window (reason names it, "the close button"): the
+// deadlines above start now, unless a quit already started them. A noted signal starts them by
+// itself. Does nothing while the thread does not run.
+void LinuxStartQuitDeadline(const char *reason);
+// Whether a quit request's deadlines are running.
+bool LinuxQuitDeadlineRunning();

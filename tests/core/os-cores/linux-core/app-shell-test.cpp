@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -642,6 +643,132 @@ TEST_F(AppShellSignalTest, ASignalDuringThePreInitialisationShutsDownWithoutOpen
     ExpectOrderlyEndBy(SIGTERM);
     EXPECT_EQ(0, updates);
     shell->Finish();
+}
+
+// A frame that never ends inside the program's code (no script, no load: nothing that watches
+// the quit flags), and the quit's deadline that ends the process all the same. The process that
+// is ended runs the test again by itself (a death test); its resource tree, log included, is made
+// in a folder the test names, where the test reads the log afterwards.
+class AppShellQuitDeadlineTest : public AppShellSignalTest {
+  protected:
+    // The ended process finds the folder in its environment, and makes its tree there.
+    static constexpr const char *kFolderVariable = "KV_QUIT_DEADLINE_TEST_FOLDER";
+
+    void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+        GTEST_SKIP() << "the ended process is a copy, which ThreadSanitizer cannot follow";
+#endif
+        AppShellSignalTest::SetUp();
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        program.update_hook = [this](float) {
+            frame_thread = KVI_GetThreadId();
+            ++updates;
+            if (!stick)
+                return;
+            stuck = true;
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        };
+        if (const char *inherited = getenv(kFolderVariable)) {
+            folder = inherited;
+            return;
+        }
+        char pattern[] = "/tmp/quit-deadline-XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            FAIL() << "no folder for the ended process";
+        folder = pattern;
+        setenv(kFolderVariable, folder.c_str(), 1);
+        const char *tmpdir = getenv("TMPDIR");
+        saved_tmpdir = tmpdir ? tmpdir : "";
+        had_tmpdir = tmpdir != nullptr;
+        setenv("TMPDIR", folder.c_str(), 1);
+        owns_folder = true;
+    }
+
+    void TearDown() override {
+        AppShellSignalTest::TearDown();
+        if (!owns_folder)
+            return;
+        unsetenv(kFolderVariable);
+        if (had_tmpdir)
+            setenv("TMPDIR", saved_tmpdir.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    // In the ended process: starts the shell, sticks a frame, asks to quit as `quit` does, and
+    // pumps the events as the game does. A run that outlives the deadlines well ends by SIGALRM,
+    // which the death test then reports as the wrong ending.
+    void RunStuck(const std::function<void()> &quit) {
+        alarm(LINUX_QUIT_END_MS / 1000 + 20);
+        Start();
+        stick = true;
+        if (!WaitFor([this] { return stuck.load(); }))
+            _exit(90);
+        quit();
+        PumpUntil([this] { return !shell->Running(); }, 60);
+        _exit(91);
+    }
+
+    // The log the ended process wrote in the folder.
+    std::string EndedRunsLog() const {
+        std::error_code error;
+        for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+            std::string name = it->path().filename().string();
+            if (name.rfind("korva-", 0) == 0 && it->path().extension() == ".log")
+                return TempTree::Read(it->path().string());
+        }
+        return "";
+    }
+
+    std::atomic<bool> stick{false};
+    std::atomic<bool> stuck{false};
+    std::string folder;
+    std::string saved_tmpdir;
+    bool had_tmpdir = false;
+    bool owns_folder = false;
+};
+
+TEST_F(AppShellQuitDeadlineTest, SigtermEndsTheProcessWhenAFrameIsStuckInCode) {
+    EXPECT_EXIT(RunStuck([] { kill(getpid(), SIGTERM); }),
+                ::testing::ExitedWithCode(LINUX_QUIT_DEADLINE_STATUS),
+                "LinuxQuitDeadline: the game did not start shutting down within 3000 ms of the "
+                "quit request \\(SIGTERM\\); it ends now with status 1");
+    EXPECT_EQ(1, Count(EndedRunsLog(), "LinuxQuitDeadline: the game did not start shutting down"));
+}
+
+// The main thread waits on the stuck frame (here to pass on the window's loss of focus) instead
+// of reading its events: the close button behind that still ends the process.
+TEST_F(AppShellQuitDeadlineTest, TheCloseButtonEndsTheProcessWhileTheMainThreadWaitsOnAStuckFrame) {
+    EXPECT_EXIT(RunStuck([this] {
+                    SDL_Event focus;
+                    SDL_zero(focus);
+                    focus.type = SDL_WINDOWEVENT;
+                    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+                    focus.window.windowID = SDL_GetWindowID(shell->Window());
+                    SDL_PushEvent(&focus);
+                    PushClose();
+                }),
+                ::testing::ExitedWithCode(LINUX_QUIT_DEADLINE_STATUS),
+                "the quit request \\(the window was closed\\)");
+    EXPECT_EQ(1, Count(EndedRunsLog(), "(the window was closed); it ends now"));
+}
+
+// A shutdown that has started within the first deadline may take its time, up to the second.
+TEST_F(AppShellSignalTest, ASlowShutdownThatHasStartedIsNotCutShort) {
+    program.shutdown_hook = [this] {
+        shutdown_thread = KVI_GetThreadId();
+        ++shutdowns;
+        std::this_thread::sleep_for(std::chrono::milliseconds(LINUX_QUIT_ANSWER_MS + 1000));
+    };
+    Start();
+    ASSERT_EQ(0, kill(getpid(), SIGTERM));
+    ASSERT_TRUE(RunToTheEnd());
+    ExpectOrderlyEndBy(SIGTERM);
+    EXPECT_EQ(1, shutdowns);
 }
 
 // No display: DISPLAY and WAYLAND_DISPLAY unset, no driver asked for.

@@ -1,0 +1,117 @@
+// Lua scripts in the sandbox scripts get: the input is the text of a script, run in a new state of
+// the Lua manager (the base, math, string and table libraries and every engine and general
+// binding) on a headless core, under a short time limit and a small memory limit. Besides crashes
+// and sanitizer reports, these end the run:
+//  - a script that runs well past its time limit (its call must end at the limit, however the
+//    script spends its time);
+//  - a state that holds more than its memory limit allows once its call has ended;
+//  - anything the script leaves in the process's working folder (an empty folder of the run's
+//    own): scripts reach files only through the engine's file system, never a host path.
+//
+// One headless core serves every input; each input's state is closed, and the databases its
+// script made are dropped, before the next one.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "core-state.h"
+#include "data-man.h"
+#include "fuzz-core.h"
+#include "korva-interface.h"
+#include "lua/lua-manager.h"
+#include "lua/script-budget.h"
+#include "temp-tree.h"
+#include "test-program.h"
+
+namespace {
+
+const int kTimeLimitMs = 100;
+const int kMemoryLimitMb = 16;
+// What the limit may be overrun by before it counts as not kept: the hook looks at the clock
+// every few thousand instructions, the library functions every few thousand steps, and one step
+// (a sort, a concatenation of a table as large as the memory allows) can take a while under the
+// sanitizers.
+const int kOverrunMs = 4000;
+
+std::filesystem::path g_work_folder;
+
+bool WriteFixtures(TempTree *res) {
+    return res->WriteRes("prog.xml", fuzz_core::ProgXml()) &&
+           res->WriteRes("ui/included.lua", "included = (included or 0) + 1\n");
+}
+
+void Boot() {
+    fuzz_core::BootHeadlessCore(WriteFixtures, [](TestProgram *) {});
+    if (kv->GetNumSearchPaths() == 0)
+        kv->AddSearchPath("res://", true);
+    g_LuaManager.Initialize();
+    LuaSetTimeLimitMs(kTimeLimitMs);
+    LuaSetMemoryLimitMb(kMemoryLimitMb);
+    // Relative host paths would land here.
+    char pattern[] = "/tmp/lua-script-fuzz-XXXXXX";
+    char *made = mkdtemp(pattern);
+    if (made == nullptr || chdir(made) != 0)
+        abort();
+    g_work_folder = made;
+    atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_work_folder, ignored);
+    });
+}
+
+bool WorkFolderEmpty() {
+    std::error_code error;
+    return std::filesystem::is_empty(g_work_folder, error) && !error;
+}
+
+// The databases a script made by name go, unless a manager holds them.
+void DropDatabases() {
+    for (int i = g_DataMan.databases.Count() - 1; i >= 0; i--)
+        g_DataMan.FreeDatabase(g_DataMan.databases[i]);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static bool booted = false;
+    if (!booted) {
+        Boot();
+        booted = true;
+    }
+    std::string script(reinterpret_cast<const char *>(data), size);
+    lua_State *state = g_LuaManager.CreateLuaState();
+    if (state == nullptr)
+        abort();
+    auto started = std::chrono::steady_clock::now();
+    g_LuaManager.ExecLuaString(state, script.c_str());
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - started)
+                    .count();
+    if (took > kTimeLimitMs + kOverrunMs) {
+        fprintf(stderr, "lua-script-fuzz: the script ran %lld ms, past its limit of %d ms\n",
+                (long long)took, kTimeLimitMs);
+        abort();
+    }
+    // Past the limit only as far as one instruction could take it.
+    size_t most = ((size_t)kMemoryLimitMb << 20) + ((size_t)kMemoryLimitMb << 18);
+    if (LuaStateMemoryUsed(state) > most) {
+        fprintf(stderr, "lua-script-fuzz: the state holds %zu bytes, past its limit\n",
+                LuaStateMemoryUsed(state));
+        abort();
+    }
+    g_LuaManager.CloseLuaState(state);
+    if (!WorkFolderEmpty()) {
+        fprintf(stderr, "lua-script-fuzz: the script left something in the working folder\n");
+        abort();
+    }
+    DropDatabases();
+    // A script may ask the game to quit; the next one starts a game that runs.
+    kv_state.quit_requested = false;
+    return 0;
+}
