@@ -5,18 +5,17 @@
 //  - a script that runs well past its time limit (its call must end at the limit, however the
 //    script spends its time);
 //  - a state that holds more than its memory limit allows once its call has ended;
-//  - anything the script leaves in the process's working folder (an empty folder of the run's
-//    own): scripts reach files only through the engine's file system, never a host path.
+//  - a new entry in the process's working folder, where a host path relative to it would land:
+//    scripts reach files only through the engine's file system.
 //
 // One headless core serves every input; each input's state is closed, and the databases its
 // script made are dropped, before the next one.
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -39,7 +38,16 @@ const int kMemoryLimitMb = 16;
 // sanitizers.
 const int kOverrunMs = 4000;
 
-std::filesystem::path g_work_folder;
+// What the working folder held when the run began.
+std::set<std::string> g_work_entries;
+
+std::set<std::string> WorkEntries() {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(".", error))
+        names.insert(entry.path().filename().string());
+    return names;
+}
 
 bool WriteFixtures(TempTree *res) {
     return res->WriteRes("prog.xml", fuzz_core::ProgXml()) &&
@@ -53,21 +61,7 @@ void Boot() {
     g_LuaManager.Initialize();
     LuaSetTimeLimitMs(kTimeLimitMs);
     LuaSetMemoryLimitMb(kMemoryLimitMb);
-    // Relative host paths would land here.
-    char pattern[] = "/tmp/lua-script-fuzz-XXXXXX";
-    char *made = mkdtemp(pattern);
-    if (made == nullptr || chdir(made) != 0)
-        abort();
-    g_work_folder = made;
-    atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(g_work_folder, ignored);
-    });
-}
-
-bool WorkFolderEmpty() {
-    std::error_code error;
-    return std::filesystem::is_empty(g_work_folder, error) && !error;
+    g_work_entries = WorkEntries();
 }
 
 // The databases a script made by name go, unless a manager holds them.
@@ -98,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 (long long)took, kTimeLimitMs);
         abort();
     }
-    // Past the limit only as far as one instruction could take it.
+    // What the state holds (its garbage too) is past the limit only as far as one allocation
+    // could take it.
     size_t most = ((size_t)kMemoryLimitMb << 20) + ((size_t)kMemoryLimitMb << 18);
     if (LuaStateMemoryUsed(state) > most) {
         fprintf(stderr, "lua-script-fuzz: the state holds %zu bytes, past its limit\n",
@@ -106,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         abort();
     }
     g_LuaManager.CloseLuaState(state);
-    if (!WorkFolderEmpty()) {
+    if (WorkEntries() != g_work_entries) {
         fprintf(stderr, "lua-script-fuzz: the script left something in the working folder\n");
         abort();
     }

@@ -67,13 +67,22 @@ void RefuseDownloaded(const char *name) {
               "WARNING: ExecLuaFile: '%s' is a downloaded file; it is not run as a script.\n", name);
 }
 
-// Runs the compiled chunk on top of the stack as one call into Lua; false, with Lua's message on
-// top, when it raised an error.
-bool RunChunk(lua_State *state, const char *script) {
+enum class ChunkResult { RAN, NOT_COMPILED, FAILED };
+
+// Compiles the text and runs it as one call into Lua; Lua's message is on top when it did not
+// compile or failed. The compiling counts against the state's memory too: a huge text is the
+// script's own doing.
+ChunkResult CompileAndRun(lua_State *state, const char *text, size_t length,
+                          const char *chunk_name, const char *script) {
     LuaScriptCall call(state);
-    int status = lua_pcall(state, 0, LUA_MULTRET, 0);
+    int status = luaL_loadbuffer(state, text, length, chunk_name);
+    if (status != 0) {
+        call.NameMemoryError(status, script);
+        return ChunkResult::NOT_COMPILED;
+    }
+    status = lua_pcall(state, 0, LUA_MULTRET, 0);
     call.NameMemoryError(status, script);
-    return status == 0;
+    return status == 0 ? ChunkResult::RAN : ChunkResult::FAILED;
 }
 
 // Where the global function of that name was written (its chunk), for messages; the name itself
@@ -490,13 +499,15 @@ bool LuaManager::ExecLuaFile(lua_State *state, const char *file_name) {
 
     int top = lua_gettop(state);
     bool ok = false;
+    ChunkResult result = ChunkResult::NOT_COMPILED;
     if (IsBinaryChunk(buffer, size)) {
         kv->Popup(KV_LOG_WARNING, "WARNING: ExecLuaFile: error compiling '%s':\n\n%s\n", file_name,
                   kBinaryRefused);
-    } else if (luaL_loadbuffer(state, buffer, size, file_name) != 0) {
+    } else if ((result = CompileAndRun(state, buffer, size, file_name, file_name)) ==
+               ChunkResult::NOT_COMPILED) {
         kv->Popup(KV_LOG_WARNING, "WARNING: ExecLuaFile: error compiling '%s':\n\n%s\n", file_name,
                   ErrorText(state, -1));
-    } else if (!RunChunk(state, file_name)) {
+    } else if (result == ChunkResult::FAILED) {
         kv->Popup(KV_LOG_WARNING, "WARNING: ExecLuaFile: error running '%s':\n\n%s\n", file_name,
                   ErrorText(state, -1));
     } else {
@@ -519,11 +530,16 @@ bool LuaManager::ExecLuaString(lua_State *state, const char *text) {
     if (IsBinaryChunk(text, length))
         return false;
     int top = lua_gettop(state);
-    bool compiled = luaL_loadbuffer(state, text, length, text) == 0;
-    if (compiled && !RunChunk(state, text))
+    // Named in messages as Lua names such a chunk: its first line, cut short.
+    std::string shown(text, strcspn(text, "\r\n"));
+    if (shown.size() > 40 || shown.size() < length)
+        shown = shown.substr(0, 40) + "...";
+    shown = "[string \"" + shown + "\"]";
+    ChunkResult result = CompileAndRun(state, text, length, text, shown.c_str());
+    if (result == ChunkResult::FAILED)
         kv->Log(KV_LOG_WARNING, "WARNING: ExecLuaString: error running string '%s'.\n", text);
     lua_settop(state, top);
-    return compiled;
+    return result != ChunkResult::NOT_COMPILED;
 }
 
 float LuaManager::CallLuaFunction(lua_State *state, const char *function) {

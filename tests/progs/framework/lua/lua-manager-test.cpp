@@ -797,6 +797,16 @@ TEST_F(ScriptMemoryLimitTest, AScriptPastTheLimitEndsWithAnErrorNamingItAndTheSt
         EXPECT_EQ(Eval(state, "local t = {} for i = 1, 1000 do t[i] = {} end result = #t"), "1000");
     }
 
+    // A text too large to compile within the limit.
+    ASSERT_TRUE(tree_.WriteRes("huge.lua", "local s = '" + std::string(12 * 1024 * 1024, 'x') +
+                                               "'\n"));
+    log_->Clear();
+    EXPECT_FALSE(g_LuaManager.ExecLuaFile(state, "res://huge.lua"));
+    EXPECT_EQ(log_->Count(RecordingLog::POPUP, "WARNING: ExecLuaFile: error compiling "
+                                               "'res://huge.lua':\n\nres://huge.lua: " +
+                                                   ended + "\n"),
+              1);
+
     // An event function called by name, and the next call, which has its own memory again.
     ASSERT_TRUE(tree_.WriteRes("events.lua", "function Grow()\n  local t = {} for i = 1, 1e9 do "
                                              "t[i] = {} end\nend\nfunction Small() return 5 end\n"));
