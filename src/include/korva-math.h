@@ -71,13 +71,15 @@ inline int32_t KV_ClampToInt32(int64_t value) {
 }
 
 // Truncates toward zero as a cast does, but stops at the ends of the range; NaN gives 0.
-inline int32_t KV_FloatToInt32(float value) {
-    if (!(value < 2147483648.0f))
+inline int32_t KV_DoubleToInt32(double value) {
+    if (!(value < 2147483648.0))
         return value != value ? 0 : INT32_MAX;
-    if (!(value > -2147483648.0f))
+    if (!(value > -2147483649.0))
         return INT32_MIN;
     return (int32_t)value;
 }
+
+inline int32_t KV_FloatToInt32(float value) { return KV_DoubleToInt32(value); }
 
 // The low byte of (int)(255 c), truncated toward zero and not clamped, as colour packing has
 // always worked; values the conversion cannot hold (and NaN) give 0, as the hardware

@@ -10,36 +10,22 @@ void GLContextLock::ReleaseLocked() {
     changed_.notify_all();
 }
 
-void GLContextLock::Lock() {
-    const std::thread::id me = std::this_thread::get_id();
-    std::unique_lock<std::mutex> lock(mutex_);
-    ++waiters_;
-    // Wakes the home thread when it idles with the context.
-    changed_.notify_all();
-    changed_.wait(
-        lock, [&] { return !locked_ && (current_on_ == std::thread::id() || current_on_ == me); });
-    --waiters_;
-    locked_ = true;
-    if (current_on_ != me) {
-        current_on_ = me;
-        // Nobody else can take the lock or the context now, so binding needs no mutex.
-        lock.unlock();
-        if (bind_)
-            bind_();
-    }
-}
+void GLContextLock::Lock() { LockUnless(nullptr); }
 
 bool GLContextLock::LockUnless(bool (*give_up)()) {
     const std::thread::id me = std::this_thread::get_id();
     std::unique_lock<std::mutex> lock(mutex_);
     ++waiters_;
+    // Wakes the home thread when it idles with the context.
     changed_.notify_all();
     auto free_for_me = [&] {
         return !locked_ && (current_on_ == std::thread::id() || current_on_ == me);
     };
+    if (give_up == nullptr)
+        changed_.wait(lock, free_for_me);
     while (!changed_.wait_for(lock, std::chrono::milliseconds(20), free_for_me)) {
         lock.unlock();
-        bool giving_up = give_up != nullptr && give_up();
+        bool giving_up = give_up();
         lock.lock();
         if (giving_up && !free_for_me()) {
             --waiters_;
@@ -51,6 +37,7 @@ bool GLContextLock::LockUnless(bool (*give_up)()) {
     locked_ = true;
     if (current_on_ != me) {
         current_on_ = me;
+        // Nobody else can take the lock or the context now, so binding needs no mutex.
         lock.unlock();
         if (bind_)
             bind_();

@@ -6,8 +6,6 @@
 
 #include <lua.h>
 
-#include <climits>
-
 #include "korva-interface.h"
 #include "korva-math.h"
 #include "managers/audio-manager.h"
@@ -22,14 +20,7 @@ inline float NumberArgument(lua_State *state, int index) {
 // number beyond int's range as its nearest end. A text that reads as a number counts as that
 // number; anything else is 0. (lua_tointeger casts, which gives nonsense for both ends and NaN.)
 inline int LuaToInt(lua_State *state, int index) {
-    double number = lua_tonumber(state, index);
-    if (number != number)
-        return 0;
-    if (number >= (double)INT_MAX)
-        return INT_MAX;
-    if (number <= (double)INT_MIN)
-        return INT_MIN;
-    return (int)number;
+    return KV_DoubleToInt32(lua_tonumber(state, index));
 }
 
 inline int IntegerArgument(lua_State *state, int index) { return LuaToInt(state, index); }
