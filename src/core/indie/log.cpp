@@ -290,11 +290,11 @@ bool KVI_TryLogText(int level, const char *text, int wait_ms) {
     if (print == nullptr || holding_print || quiet || text == nullptr)
         return false;
     struct timespec deadline;
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    clock_gettime(CLOCK_REALTIME, &deadline);
     int64_t nanoseconds = deadline.tv_nsec + (int64_t)(wait_ms > 0 ? wait_ms : 0) * 1000000;
     deadline.tv_sec += (time_t)(nanoseconds / 1000000000);
     deadline.tv_nsec = (long)(nanoseconds % 1000000000);
-    if (pthread_mutex_clocklock(print->mutex, CLOCK_MONOTONIC, &deadline) != 0)
+    if (pthread_mutex_timedlock(print->mutex, &deadline) != 0)
         return false;
     print->held.store(true, std::memory_order_relaxed);
     holding_print = true;

@@ -15,6 +15,7 @@
 #include "core-state.h"
 #include "display.h"
 #include "linux-platform.h"
+#include "log.h"
 #include "main-thread-queue.h"
 #include "openal-engine.h"
 #include "quit-signals.h"
@@ -281,8 +282,12 @@ bool AppShell::Quit() {
     }
     while (!state->shutdown_complete) {
         if (std::chrono::steady_clock::now() > deadline) {
-            fprintf(stderr, "AppShell::Quit the engine did not shut down within %d ms.\n",
-                    LINUX_SHUTDOWN_WAIT_MS);
+            char line[128];
+            snprintf(line, sizeof(line), "AppShell::Quit the engine did not shut down within %d ms.",
+                     LINUX_SHUTDOWN_WAIT_MS);
+            fprintf(stderr, "%s\n", line);
+            // The process ends without its teardown: the log says why too, when it comes free.
+            KVI_TryLogText(KV_LOG_ERROR, line, 300);
             exit_code_ = 1;
             return false;
         }

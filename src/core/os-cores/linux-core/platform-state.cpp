@@ -66,16 +66,17 @@ void LinuxSetQuitProbe(bool (*probe)()) {
 FrameGateLock::FrameGateLock() : mutex_(platform_state.frame_mutex), held_(mutex_ == nullptr) {
     if (!mutex_)
         return;
-    // In short waits, between which the run's end is looked for.
+    // In short waits, between which the run's end is looked for. (The wall clock times them:
+    // a jump of it changes one wait's length only.)
     for (;;) {
         struct timespec until;
-        clock_gettime(CLOCK_MONOTONIC, &until);
+        clock_gettime(CLOCK_REALTIME, &until);
         until.tv_nsec += kGateWaitMs * 1000000L;
         if (until.tv_nsec >= 1000000000L) {
             until.tv_sec += 1;
             until.tv_nsec -= 1000000000L;
         }
-        if (pthread_mutex_clocklock(mutex_->mutex, CLOCK_MONOTONIC, &until) == 0) {
+        if (pthread_mutex_timedlock(mutex_->mutex, &until) == 0) {
             held_ = true;
             return;
         }

@@ -10,6 +10,7 @@
 #include <lua.h>
 #include <lualib.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -132,7 +133,7 @@ class FakeUIHost : public UICompHost {
 
     UIScreenMetrics metrics;
     // Every placement asks for the metrics once: how often they were asked counts the work.
-    mutable int metrics_asked = 0;
+    mutable std::atomic<int> metrics_asked{0};
     FakeUISet templates;
     std::map<lua_State *, FakeUISet *> sets_of_states;
     std::map<Screen *, FakeUISet *> sets_of_screens;

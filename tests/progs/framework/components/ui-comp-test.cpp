@@ -284,7 +284,7 @@ TEST_F(UICompTest, AChainPassWorksEachAnswerOutOnceAndFollowsChanges) {
     // Alone, the last component's place walks the chain once (not once per step up it).
     env.host.metrics_asked = 0;
     placed.push_back(line.back()->GetStaticPosition());
-    EXPECT_LE(env.host.metrics_asked, kLength);
+    EXPECT_LE(env.host.metrics_asked.load(), kLength);
     for (const auto &comp : line)
         alphas.push_back(comp->GetStaticAlpha());
 
@@ -296,7 +296,7 @@ TEST_F(UICompTest, AChainPassWorksEachAnswerOutOnceAndFollowsChanges) {
             comp->GetStaticPosition();
             comp->GetDepth();
         }
-        EXPECT_LE(env.host.metrics_asked, 2 * kLength);
+        EXPECT_LE(env.host.metrics_asked.load(), 2 * kLength);
         EXPECT_EQ(placed[0].x, line.back()->GetStaticPosition().x);
         EXPECT_EQ(placed[0].y, line.back()->GetStaticPosition().y);
         for (int i = 0; i < kLength; i++)
