@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core-boot.h"
@@ -16,6 +18,7 @@
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "startup/game-startup.h"
+#include "temp-tree.h"
 
 // Pre-initialisation and initialisation of the core over the assembled tree (or a copy of it).
 inline bool BootBaron(CoreBoot &core, const char *res_dir = KV_BARON_RES_DIR) {
@@ -25,6 +28,22 @@ inline bool BootBaron(CoreBoot &core, const char *res_dir = KV_BARON_RES_DIR) {
     InstallGameHooks();
     core.UseProgramSource(GetKvProgram);
     return core.Boot();
+}
+
+// A tree that is the assembled one but for its developer.xml (links to the built entries), for a
+// run with developer settings of its own.
+inline bool MakeBaronTree(const std::string &dir, const std::string &developer_xml) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(dir, error);
+    for (const fs::directory_entry &entry : fs::directory_iterator(KV_BARON_RES_DIR)) {
+        if (entry.path().filename() == "developer.xml")
+            continue;
+        fs::create_symlink(entry.path(), fs::path(dir) / entry.path().filename(), error);
+        if (error)
+            return false;
+    }
+    return TempTree::Write(dir + "/developer.xml", developer_xml);
 }
 
 // The physics start-up's "DEFAULT" behaviour stays for the run, as in the program: a later boot in

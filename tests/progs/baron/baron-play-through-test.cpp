@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/wait.h>
@@ -89,21 +88,6 @@ std::string Summary(const PlayRun &run) {
 
 class BaronPlayThroughTest : public ::testing::Test {
   protected:
-    // A tree that is the assembled one but for its developer.xml: links to the built entries.
-    static bool MakeTree(const std::string &dir) {
-        namespace fs = std::filesystem;
-        std::error_code error;
-        fs::create_directories(dir, error);
-        for (const fs::directory_entry &entry : fs::directory_iterator(KV_BARON_RES_DIR)) {
-            if (entry.path().filename() == "developer.xml")
-                continue;
-            fs::create_symlink(entry.path(), fs::path(dir) / entry.path().filename(), error);
-            if (error)
-                return false;
-        }
-        return TempTree::Write(dir + "/developer.xml", kDeveloperXml);
-    }
-
     // Runs frames until the condition holds or the frames are spent, noting each new top screen.
     static bool RunUntil(CoreBoot &core, PlayRun &run, int frames,
                          const std::function<bool()> &done) {
@@ -175,7 +159,7 @@ class BaronPlayThroughTest : public ::testing::Test {
 TEST_F(BaronPlayThroughTest, TheAutomaticPlayerWinsTheFirstLevelAndLosesTheLevelWithoutAWin) {
     TempTree scratch;
     const std::string dir = scratch.Root() + "/res-auto";
-    ASSERT_TRUE(MakeTree(dir));
+    ASSERT_TRUE(MakeBaronTree(dir, kDeveloperXml));
 
     // The same seed, the same run: a child process (whose globals are fresh, as at start-up)
     // plays first and leaves what it saw.

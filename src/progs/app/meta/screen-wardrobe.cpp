@@ -35,7 +35,9 @@ bool ScreenWardrobe::Load() {
 
 void ScreenWardrobe::OnEnter() {
     g_Wardrobe.SetItemFound("NONE");
-    ChooseItem(g_Wardrobe.GetItemIndex(g_Wardrobe.GetActiveItemId()));
+    // The worn item is shown, not chosen again: an item a map puts on must not replace the
+    // player's choice in the profile.
+    ShowItem(g_Wardrobe.GetItemIndex(g_Wardrobe.GetActiveItemId()));
     RefreshItems();
 }
 
@@ -81,13 +83,22 @@ bool ScreenWardrobe::OnCompClicked(UIComp *comp, int code) {
     return true;
 }
 
-void ScreenWardrobe::ChooseItem(int index) {
-    if (WardrobeItem *item = g_Wardrobe.GetItemByIndex(index)) {
+WardrobeItem *ScreenWardrobe::ShowItem(int index) {
+    WardrobeItem *item = g_Wardrobe.GetItemByIndex(index);
+    if (item != nullptr) {
         selected = index;
         g_ScreenManager.SetCompText(GetComp("ItemName"), "%s", item->name.Get());
         g_ScreenManager.SetCompText(GetComp("ItemDesc"), "%s", item->desc.Get());
         g_ScreenManager.SetCompText(GetComp("ItemEffect"), "%s", item->effect.Get());
+    }
+    return item;
+}
+
+void ScreenWardrobe::ChooseItem(int index) {
+    if (WardrobeItem *item = ShowItem(index)) {
+        // The player's own choice is worn at once, whatever a map had put on.
         g_Wardrobe.SetActiveItem(item->id.Get());
+        g_Wardrobe.ForceItem(nullptr);
     }
     UpdateItemComps(true);
 }

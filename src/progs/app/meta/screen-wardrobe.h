@@ -10,6 +10,8 @@
 #include "particles/particle-pool.h"
 #include "screens/screen.h"
 
+struct WardrobeItem;
+
 class ScreenWardrobe : public Screen {
   public:
     static const int kSlots = 16;
@@ -18,8 +20,8 @@ class ScreenWardrobe : public Screen {
 
     // The UI, then the attach points measured on it.
     bool Load() override;
-    // The bare head counts as found; the worn item's button is chosen; buttons and item
-    // components without fades.
+    // The bare head counts as found; the worn item's button is selected (the choice stays as it
+    // is); buttons and item components without fades.
     void OnEnter() override;
     void OnLeave() override;
     // The ink and the halo's wobble.
@@ -29,7 +31,10 @@ class ScreenWardrobe : public Screen {
     // "ITEM_<n>" wears item n; "Cheat" (developer mode only) finds every item.
     bool OnCompClicked(UIComp *comp, int code) override;
 
-    // Wears the item of that index and shows its texts; the item components fade to it.
+    // Selects the item of that index and shows its texts; null when there is none.
+    WardrobeItem *ShowItem(int index);
+    // Shows the item of that index and makes it the player's choice, worn at once; the item
+    // components fade to it.
     void ChooseItem(int index);
     // Buttons of the items there are, active and with their icon once found; the item
     // components snap to the worn item.

@@ -163,6 +163,20 @@ TEST_F(WardrobeScreenTest, TheWornItemIsChosenOnEntryAndOnlyItsComponentShowsWit
     EXPECT_EQ(1, recorder->Count("Print", "Saving all profiles.\n"));
 }
 
+// An item a map put on is shown on entry without becoming the choice; the player's click makes
+// the clicked item the choice and takes the other off.
+TEST_F(WardrobeScreenTest, AnItemPutOnByAMapIsShownButOnlyAClickChooses) {
+    g_Wardrobe.ForceItem("HALO");
+    Enter();
+    EXPECT_EQ(4, g_ScreenWardrobe.selected);
+    EXPECT_EQ("NONE out 0; HAT out 0; SCARF out 0; CROWN out 0; HALO in 1; ", Fades());
+    EXPECT_STREQ("CROWN", g_Wardrobe.GetChosenItemId());
+    Click("ITEM_2");
+    EXPECT_STREQ("SCARF", g_Wardrobe.GetChosenItemId());
+    EXPECT_STREQ("SCARF", g_Wardrobe.GetActiveItemId());
+    EXPECT_EQ(nullptr, g_Wardrobe.GetForcedItemId());
+}
+
 TEST_F(WardrobeScreenTest, AWornItemThatIsNoItemChoosesNothingAndDrawsNoFrame) {
     g_Wardrobe.SetActiveItem("GHOST");
     Enter();
