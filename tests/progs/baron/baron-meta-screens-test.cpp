@@ -5,11 +5,16 @@
 // leads back to the main menu; Escape closes the dialogs; no two buttons shown together overlap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 #include "baron-core.h"
 #include "components/ui-comp-button.h"
@@ -18,6 +23,7 @@
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "meta/screen-loading.h"
+#include "meta/screen-wardrobe.h"
 #include "meta/wardrobe.h"
 #include "physics/actor-material.h"
 #include "physics/shape-cache.h"
@@ -39,6 +45,23 @@ const char kPlayerXml[] = R"(<?xml version="1.0" encoding="iso-8859-1"?>
 	</array>
 </root>
 )";
+
+// The same in developer mode, where the program's misuse shows as popups.
+const char kDeveloperXml[] = R"(<?xml version="1.0" encoding="iso-8859-1"?>
+<root>
+	<array id="PARAMETERS">
+		<node id="DEVELOPER" developer_mode="1" logging="1" logging_verbose_level="INFO"
+		 console="1" features="NO_MULTITHREADED_LOADING,NO_MULTITHREADED_SAVING" />
+	</array>
+</root>
+)";
+
+int Count(const std::string &text, const std::string &piece) {
+    int count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++count;
+    return count;
+}
 
 std::string TopName() {
     Screen *top = g_ScreenManager.PeekScreen(0);
@@ -160,6 +183,36 @@ class BaronMetaScreensTest : public ::testing::Test {
         ASSERT_TRUE(MakeBaronTree(tree, kPlayerXml));
     }
 
+    // Runs the body in a process of its own (the test program started again for this test
+    // alone), whose first core is the body's: screens stay loaded for a process, with the
+    // pictures of the core they were loaded in, so a second core in the same process would lay
+    // them out without their sizes.
+    template <class Body> void InFreshProcess(Body body) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(
+            {
+                body();
+                ReportFailuresAndExit();
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+
+    // The child's failures go to its error output, which the parent shows when the child fails.
+    static void ReportFailuresAndExit() {
+        const ::testing::TestResult *result =
+            ::testing::UnitTest::GetInstance()->current_test_info()->result();
+        for (int i = 0; i < result->total_part_count(); i++) {
+            const ::testing::TestPartResult &part = result->GetTestPartResult(i);
+            if (part.failed())
+                fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "?",
+                        part.line_number(), part.message());
+        }
+        fflush(stderr);
+        _exit(result->Failed() ? 1 : 0);
+    }
+
+    void InkFrame();
+
     TempTree scratch;
     std::string tree;
 };
@@ -167,7 +220,7 @@ class BaronMetaScreensTest : public ::testing::Test {
 // A fresh player chooses the halo in the wardrobe; the next start of the game and every level
 // after it show the halo, and its aim line is drawn in the levels.
 TEST_F(BaronMetaScreensTest, TheChosenItemIsWornAfterARestartAndInTheNextLevels) {
-    {
+    InFreshProcess([this] {
         BaronRun first(tree);
         ASSERT_TRUE(first.Boot());
         ASSERT_TRUE(first.PassTheTitle()) << "on top: " << TopName();
@@ -199,7 +252,61 @@ TEST_F(BaronMetaScreensTest, TheChosenItemIsWornAfterARestartAndInTheNextLevels)
         }
         second.End();
         ExpectNoFaultLogged(second.log);
+    });
+}
+
+// The chosen item's button is framed by blots of ink on all four sides, tick after tick, and the
+// frame's pool never runs full (in developer mode a full pool would say so).
+TEST_F(BaronMetaScreensTest, TheInkFrameKeepsItsFourSidesAndItsPoolNeverRunsFull) {
+    InFreshProcess([this] { InkFrame(); });
+}
+
+void BaronMetaScreensTest::InkFrame() {
+    const std::string developer_tree = scratch.Root() + "/res-developer";
+    ASSERT_TRUE(MakeBaronTree(developer_tree, kDeveloperXml));
+    BaronRun run(developer_tree);
+    ASSERT_TRUE(run.Boot());
+    ASSERT_TRUE(run.PassTheTitle()) << "on top: " << TopName();
+    ASSERT_TRUE(run.Click("Wardrobe"));
+    ASSERT_TRUE(run.RunUntil([] { return OnTop("Wardrobe"); })) << "on top: " << TopName();
+    ScreenWardrobe &screen = g_ScreenWardrobe;
+    const UICompButton *button =
+        screen.GetComp<UICompButton>(("ITEM_" + std::to_string(screen.selected)).c_str());
+    ASSERT_NE(nullptr, button);
+    ASSERT_STREQ("CROWN", Worn());
+    const Vector2 centre = button->GetCenter();
+    const float left = centre.x - button->width / 2.0f, right = centre.x + button->width / 2.0f;
+    const float top = centre.y - button->height / 2.0f, bottom = centre.y + button->height / 2.0f;
+
+    // Three seconds, fifteen ticks: the blots of the first ticks die and are replaced several
+    // times. At each tick the blots born in that frame stand where their bursts were fired; each
+    // side gets its share, a quarter of them on a square button.
+    const char *const sides[] = {"top", "bottom", "left", "right"};
+    int ticks = 0, fullest = 0;
+    for (int frame = 0; frame < 190; frame++) {
+        run.core.Frame(kStepMs);
+        fullest = std::max(fullest, screen.particles.num_active);
+        int born = 0, near[4] = {0, 0, 0, 0};
+        for (Particle *p = screen.particles.active.next; p != &screen.particles.active;
+             p = p->next) {
+            if (p->age > 0.0f)
+                continue;
+            const float distance[4] = {
+                std::abs(p->position.y - top), std::abs(p->position.y - bottom),
+                std::abs(p->position.x - left), std::abs(p->position.x - right)};
+            near[std::min_element(distance, distance + 4) - distance]++;
+            born++;
+        }
+        if (born == 0)
+            continue;
+        ticks++;
+        for (int side = 0; side < 4; side++)
+            EXPECT_LE(born / 5, near[side]) << sides[side] << " at frame " << frame;
     }
+    EXPECT_LE(14, ticks);
+    EXPECT_LT(fullest, screen.particles.capacity);
+    run.End();
+    EXPECT_EQ(0, Count(run.log, "Out of free particles")) << run.log;
 }
 
 } // namespace

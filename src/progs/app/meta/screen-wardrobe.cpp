@@ -23,6 +23,23 @@ const float kInkSpacing = 5.0f; // times the reference scale
 
 OwnedString ItemButtonName(int index) { return OwnedString::Format("%s%d", kItemPrefix, index); }
 
+// The burst points of one tick of the ink frame round the box at (left, top): every `step` along
+// the top and the bottom, then down the left and the right side. Counted, not summed, as the
+// effects' own lines are.
+template <class Visit>
+void ForEachInkPoint(float left, float top, float w, float h, float step, Visit visit) {
+    for (int i = 0; (float)i * step < w; i++) {
+        float d = (float)i * step;
+        visit(Vector2(left + d, top));
+        visit(Vector2(left + d, top + h));
+    }
+    for (int i = 0; (float)i * step < h; i++) {
+        float d = (float)i * step;
+        visit(Vector2(left, top + d));
+        visit(Vector2(left + w, top + d));
+    }
+}
+
 } // namespace
 
 ScreenWardrobe::ScreenWardrobe() : selected(0) { SetName("Wardrobe"); }
@@ -129,6 +146,24 @@ void ScreenWardrobe::UpdateItemComps(bool with_fades) {
     }
 }
 
+int ScreenWardrobe::CountInkBursts(float w, float h, float step) {
+    int count = 0;
+    ForEachInkPoint(0.0f, 0.0f, w, h, step, [&count](const Vector2 &) { count++; });
+    return count;
+}
+
+void ScreenWardrobe::FitPoolToFrame(const PartFX *fx, float w, float h, float step) {
+    if (fx == nullptr)
+        return;
+    // Every tick's blots live on through the next ticks: the pool holds them all, or the last
+    // bursts of a tick, the sides, would find it full.
+    double needed = (double)CountInkBursts(w, h, step) *
+                    (double)g_PartFXManager.EstimateParticleCount(fx, kInkInterval);
+    int capacity = needed < (double)kMaxInkParticles ? (int)needed : kMaxInkParticles;
+    if (particles.capacity < capacity)
+        particles.Init(capacity);
+}
+
 void ScreenWardrobe::DrawInkFrame(float x, float y, float w, float h) {
     if (!g_ScreenManager.IsIntervalElapsed(kInkInterval))
         return;
@@ -138,15 +173,8 @@ void ScreenWardrobe::DrawInkFrame(float x, float y, float w, float h) {
         return;
     PartFX *fx = g_PartFXManager.GetFX(kInkEffect);
     float left = x - w / 2.0f, top = y - h / 2.0f;
-    // Counted, not summed, as the effects' own lines are.
-    for (int i = 0; (float)i * step < w; i++) {
-        float d = (float)i * step;
-        g_PartFXManager.SpawnFX(&particles, fx, Vector2(left + d, top), 0.0f, 0.0f, true);
-        g_PartFXManager.SpawnFX(&particles, fx, Vector2(left + d, top + h), 0.0f, 0.0f, true);
-    }
-    for (int i = 0; (float)i * step < h; i++) {
-        float d = (float)i * step;
-        g_PartFXManager.SpawnFX(&particles, fx, Vector2(left, top + d), 0.0f, 0.0f, true);
-        g_PartFXManager.SpawnFX(&particles, fx, Vector2(left + w, top + d), 0.0f, 0.0f, true);
-    }
+    FitPoolToFrame(fx, w, h, step);
+    ForEachInkPoint(left, top, w, h, step, [this, fx](const Vector2 &at) {
+        g_PartFXManager.SpawnFX(&particles, fx, at, 0.0f, 0.0f, true);
+    });
 }

@@ -10,6 +10,7 @@
 #include "particles/particle-pool.h"
 #include "screens/screen.h"
 
+class PartFX;
 struct WardrobeItem;
 
 class ScreenWardrobe : public Screen {
@@ -44,8 +45,16 @@ class ScreenWardrobe : public Screen {
     // One burst of ink every 5 x the reference scale along the four sides of the box centred on
     // the point, five times a second; nothing in between.
     void DrawInkFrame(float x, float y, float w, float h);
+    // The bursts of one tick round a box of that size, a burst every `step`.
+    static int CountInkBursts(float w, float h, float step);
+    // Grows the pool to hold every blot the frame keeps alive at once (never beyond
+    // kMaxInkParticles); the pool is emptied when it grows.
+    void FitPoolToFrame(const PartFX *fx, float w, float h, float step);
 
-    ParticlePool particles; // the ink frame
+    // The most particles the ink frame's pool grows to.
+    static const int kMaxInkParticles = 65536;
+
+    ParticlePool particles; // the ink frame, as large as the frame needs
     int selected;           // the chosen item's index and button
 };
 
