@@ -20,8 +20,10 @@
 #include "components/ui-comp-button.h"
 #include "game/game-baron-tumble.h"
 #include "input.h"
+#include "korva-names.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
+#include "map/world-map.h"
 #include "meta/screen-loading.h"
 #include "meta/screen-wardrobe.h"
 #include "meta/wardrobe.h"
@@ -31,6 +33,7 @@
 #include "screens/screen.h"
 #include "screens/timeline-transition.h"
 #include "screens/timeline.h"
+#include "screens/ui-set.h"
 
 namespace {
 
@@ -145,6 +148,16 @@ class BaronRun {
         });
     }
 
+    // Pushes the screen over what is there and runs frames until it has come in.
+    Screen *Show(const char *name) {
+        Screen *screen = Screen::FindScreen(name);
+        if (screen == nullptr || !screen->Preload())
+            return nullptr;
+        g_ScreenManager.PushScreen(screen, 0);
+        RunUntil([screen] { return screen->trans >= 1.0f; }, 200);
+        return screen->trans >= 1.0f ? screen : nullptr;
+    }
+
     // A level of the map, started as the map starts one, played until the game has set it up.
     bool StartLevel(const char *level_file) {
         g_GameBaronTumble.SetCurrentLevel(level_file, "Main", "", "");
@@ -212,6 +225,9 @@ class BaronMetaScreensTest : public ::testing::Test {
     }
 
     void InkFrame();
+    void ButtonLayouts();
+    void MapMenu();
+    void EscapeOut();
 
     TempTree scratch;
     std::string tree;
@@ -307,6 +323,174 @@ void BaronMetaScreensTest::InkFrame() {
     EXPECT_LT(fullest, screen.particles.capacity);
     run.End();
     EXPECT_EQ(0, Count(run.log, "Out of free particles")) << run.log;
+}
+
+// Where the player sees the buttons of a screen: the rectangles as laid out, of the buttons shown.
+struct ShownButton {
+    std::string name;
+    Vector2 low, high;
+};
+
+std::vector<ShownButton> ShownButtons(Screen *screen) {
+    std::vector<ShownButton> shown;
+    for (int i = 0; screen->ui_set != nullptr && i < screen->ui_set->comps.Count(); i++) {
+        UIComp *comp = screen->ui_set->comps[i];
+        if (comp->type != UICOMP_BUTTON || !comp->IsVisible())
+            continue;
+        Vector2 low = comp->GetAlignedPosition();
+        shown.push_back({comp->name, low, low + Vector2(comp->width, comp->height)});
+    }
+    return shown;
+}
+
+// Every pair of buttons shown together whose rectangles share more than a line.
+std::vector<std::string> Overlaps(Screen *screen) {
+    std::vector<std::string> overlaps;
+    std::vector<ShownButton> shown = ShownButtons(screen);
+    for (size_t a = 0; a < shown.size(); a++)
+        for (size_t b = a + 1; b < shown.size(); b++)
+            if (shown[a].low.x < shown[b].high.x && shown[b].low.x < shown[a].high.x &&
+                shown[a].low.y < shown[b].high.y && shown[b].low.y < shown[a].high.y)
+                overlaps.push_back(shown[a].name + " and " + shown[b].name);
+    return overlaps;
+}
+
+// The screens with more than one button, in the states the player meets them in: no two buttons
+// shown together overlap, so each click lands where it looks as if it would.
+TEST_F(BaronMetaScreensTest, NoTwoButtonsShownTogetherOverlap) {
+    InFreshProcess([this] { ButtonLayouts(); });
+}
+
+void BaronMetaScreensTest::ButtonLayouts() {
+    BaronRun run(tree);
+    ASSERT_TRUE(run.Boot());
+    ASSERT_TRUE(run.PassTheTitle()) << "on top: " << TopName();
+    for (const char *name : {"LevelCompleted", "LevelFailed"})
+        if (Screen::FindScreen(name) == nullptr)
+            g_ScreenManager.CreateScreen(name, KV_StrEqual(name, "LevelCompleted")
+                                                   ? "ui/level-completed.lua"
+                                                   : "ui/level-failed.lua");
+    const struct {
+        std::vector<const char *> below; // shown first
+        const char *screen;
+        // The map's cell under the pointer for the cell dialog: one with a level file, or not.
+        int cell_x, cell_y;
+        int shown; // buttons shown, at least
+    } cases[] = {
+        {{}, "MainMenu", -1, -1, 4},
+        {{}, "LevelCompleted", -1, -1, 2},
+        {{}, "LevelFailed", -1, -1, 2},
+        {{"GameBaronTumble"}, "GamePopMenu", -1, -1, 3},
+        {{"WorldMap"}, "GamePopMenu", -1, -1, 3},
+        {{"WorldMap"}, "ReplayLevel", -1, -1, 2},
+        {{"WorldMap"}, "ResetProgress", -1, -1, 2},
+        {{"WorldMap"}, "EditCell", 0, 1, 4},
+        {{"WorldMap"}, "EditCell", 0, 0, 2},
+        {{}, "UnlockedAchievementsScreen", -1, -1, 2},
+        {{}, "PhoneTheBaron", -1, -1, 2},
+        {{}, "Achievements", -1, -1, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.screen) + (c.below.empty() ? "" : " over ") +
+                     (c.below.empty() ? "" : c.below[0]));
+        ASSERT_TRUE(EmptyScreenStack(run.core));
+        for (const char *below : c.below)
+            ASSERT_NE(nullptr, run.Show(below)) << below;
+        if (c.cell_x >= 0)
+            g_WorldMap.hovered_cell = g_WorldMap.GetCell(c.cell_x, c.cell_y);
+        Screen *screen = run.Show(c.screen);
+        EXPECT_NE(nullptr, screen);
+        if (screen == nullptr)
+            continue;
+        run.core.Frame(kStepMs);
+        EXPECT_LE(c.shown, (int)ShownButtons(screen).size());
+        EXPECT_EQ(std::vector<std::string>{}, Overlaps(screen));
+    }
+    g_WorldMap.hovered_cell = nullptr;
+}
+
+// After the first Play the game starts on the map; its menu leads back to the main menu (kept as
+// the place to start from), whose buttons open the wardrobe and the achievements again, and to the
+// question whether to bring the enemies back.
+TEST_F(BaronMetaScreensTest, TheMapsMenuLeadsToTheMainMenuAndToTheReset) {
+    InFreshProcess([this] { MapMenu(); });
+}
+
+void BaronMetaScreensTest::MapMenu() {
+    BaronRun first(tree);
+    ASSERT_TRUE(first.Boot());
+    ASSERT_TRUE(first.PassTheTitle()) << "on top: " << TopName();
+    ASSERT_TRUE(first.Click("Play"));
+    ASSERT_TRUE(first.RunUntil([] { return OnTop("WorldMap"); })) << "on top: " << TopName();
+    first.Key(KV_KEY_ESCAPE);
+    ASSERT_TRUE(first.RunUntil([] { return OnTop("GamePopMenu"); })) << "on top: " << TopName();
+    Screen *menu = g_ScreenManager.PeekScreen(0);
+    for (const char *hidden : {"Restart", "Map"})
+        EXPECT_FALSE(menu->GetComp(hidden)->IsVisible()) << hidden;
+    ASSERT_TRUE(first.Click("MainMenu"));
+    ASSERT_TRUE(first.RunUntil([] { return OnTop("MainMenu"); })) << "on top: " << TopName();
+    for (const char *opened : {"Wardrobe", "Achievements"}) {
+        ASSERT_TRUE(first.Click(opened)) << opened;
+        EXPECT_TRUE(first.RunUntil([opened] { return OnTop(opened); })) << "on top: " << TopName();
+        first.Key(KV_KEY_ESCAPE);
+        EXPECT_TRUE(first.RunUntil([] { return OnTop("MainMenu"); })) << "on top: " << TopName();
+    }
+    first.End();
+
+    // The next start shows the main menu again; its Play leads to the map, whose menu asks
+    // about the reset; Escape there cancels it.
+    BaronRun second(tree);
+    ASSERT_TRUE(second.TakeDataOf(first));
+    ASSERT_TRUE(second.Boot());
+    ASSERT_TRUE(second.PassTheTitle()) << "on top: " << TopName();
+    EXPECT_TRUE(OnTop("MainMenu")) << "on top: " << TopName();
+    ASSERT_TRUE(second.Click("Play"));
+    ASSERT_TRUE(second.RunUntil([] { return OnTop("WorldMap"); })) << "on top: " << TopName();
+    second.Key(KV_KEY_ESCAPE);
+    ASSERT_TRUE(second.RunUntil([] { return OnTop("GamePopMenu"); })) << "on top: " << TopName();
+    ASSERT_TRUE(second.Click("ResetProgress"));
+    ASSERT_TRUE(second.RunUntil([] { return OnTop("ResetProgress"); })) << "on top: " << TopName();
+    Screen *popped = Screen::FindScreen("GamePopMenu");
+    EXPECT_TRUE(!g_ScreenManager.IsInStack(popped) || popped->leaving) << "the menu makes way";
+    second.Key(KV_KEY_ESCAPE);
+    EXPECT_TRUE(second.RunUntil([] { return OnTop("WorldMap"); })) << "on top: " << TopName();
+    // Escape opens the menu and closes it again.
+    second.Key(KV_KEY_ESCAPE);
+    ASSERT_TRUE(second.RunUntil([] { return OnTop("GamePopMenu"); })) << "on top: " << TopName();
+    second.Key(KV_KEY_ESCAPE);
+    EXPECT_TRUE(second.RunUntil([] { return OnTop("WorldMap"); })) << "on top: " << TopName();
+    second.End();
+    ExpectNoFaultLogged(second.log);
+}
+
+// Escape is the way back out of the screens the map and the main menu open: it acts as their
+// Back (or OK, or Cancel) button, and what lies below stays.
+TEST_F(BaronMetaScreensTest, EscapeActsAsBackOnTheWardrobeTheAchievementsAndTheMapsDialogs) {
+    InFreshProcess([this] { EscapeOut(); });
+}
+
+void BaronMetaScreensTest::EscapeOut() {
+    BaronRun run(tree);
+    ASSERT_TRUE(run.Boot());
+    ASSERT_TRUE(run.PassTheTitle()) << "on top: " << TopName();
+    const struct {
+        const char *below;
+        const char *screen;
+    } cases[] = {
+        {"MainMenu", "Wardrobe"},       {"MainMenu", "Achievements"},  {"WorldMap", "Wardrobe"},
+        {"WorldMap", "ReplayLevel"},    {"WorldMap", "ResetProgress"}, {"WorldMap", "EditCell"},
+        {"WorldMap", "HallOfDiamonds"}, {"WorldMap", "LevelSetBomb"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.screen) + " over " + c.below);
+        ASSERT_TRUE(EmptyScreenStack(run.core));
+        ASSERT_NE(nullptr, run.Show(c.below));
+        ASSERT_NE(nullptr, run.Show(c.screen));
+        run.Key(KV_KEY_ESCAPE);
+        EXPECT_TRUE(run.RunUntil([&c] { return OnTop(c.below); }, 200)) << "on top: " << TopName();
+        EXPECT_EQ(1, g_ScreenManager.GetNumScreensInStack() -
+                         (g_ScreenManager.IsScreenInStack("MenuBackground") ? 1 : 0));
+    }
 }
 
 } // namespace
