@@ -17,14 +17,19 @@
 #include <unistd.h>
 
 #include "baron-core.h"
+#include "bitmap.h"
 #include "components/ui-comp-button.h"
+#include "components/ui-comp-editbox.h"
+#include "components/ui-comp-textbox.h"
 #include "game/game-baron-tumble.h"
 #include "input.h"
 #include "korva-names.h"
+#include "kv-recorder.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "map/world-map.h"
 #include "meta/screen-loading.h"
+#include "meta/screen-phone-the-baron.h"
 #include "meta/screen-wardrobe.h"
 #include "meta/wardrobe.h"
 #include "physics/actor-material.h"
@@ -228,6 +233,7 @@ class BaronMetaScreensTest : public ::testing::Test {
     void ButtonLayouts();
     void MapMenu();
     void EscapeOut();
+    void TalkScreen();
 
     TempTree scratch;
     std::string tree;
@@ -491,6 +497,91 @@ void BaronMetaScreensTest::EscapeOut() {
         EXPECT_EQ(1, g_ScreenManager.GetNumScreensInStack() -
                          (g_ScreenManager.IsScreenInStack("MenuBackground") ? 1 : 0));
     }
+}
+
+// The talk screen as shipped: the line the player types goes into the field as soon as the screen
+// shows, letters, spaces and marks alike and as long as a field holds, is drawn in the field, and
+// Return sends it (no speech service here: the Baron is sad, or a collection word is answered on
+// the spot). A long reply stays inside the speech bubble.
+TEST_F(BaronMetaScreensTest, ALineIsTypedSeenAndSentWithReturnAndARepliesStayInTheBubble) {
+    InFreshProcess([this] { TalkScreen(); });
+}
+
+void BaronMetaScreensTest::TalkScreen() {
+    BaronRun run(tree);
+    ASSERT_TRUE(run.Boot());
+    ASSERT_TRUE(run.PassTheTitle()) << "on top: " << TopName();
+    ASSERT_NE(nullptr, run.Show("WorldMap"));
+    Screen *screen = run.Show("PhoneTheBaron");
+    ASSERT_NE(nullptr, screen);
+    auto *field = screen->GetComp<UICompEditbox>("YourSpeech");
+    ASSERT_NE(nullptr, field);
+    ASSERT_NE(nullptr, field->bm_panel);
+    auto type = [&run](const std::string &line) {
+        for (char c : line) {
+            KVI_PostCharEvent(c);
+            run.core.Frame(kStepMs);
+        }
+    };
+
+    const std::string line = "Hello Baron, how's the weather? Mine is fine: sunny and warm!";
+    type(line);
+    EXPECT_EQ(line, std::string(field->text));
+    {
+        KvRecorder recorder;
+        run.core.Frame(kStepMs);
+        // The field shows the line's end (all of it when it fits), inside its panel.
+        std::vector<std::string> drawn;
+        for (const KvRecorder::Call &call : recorder.Calls("DrawText"))
+            if (call.pointer == field->font && !call.text.empty() &&
+                line.compare(line.size() - call.text.size(), call.text.size(), call.text) == 0)
+                drawn.push_back(call.text);
+        EXPECT_FALSE(drawn.empty());
+        EXPECT_LE(kv->GetTextWidth(field->font, "%s", drawn.empty() ? "" : drawn[0].c_str()),
+                  (float)field->bm_panel->width);
+    }
+    run.Key(13);
+    EXPECT_STREQ("", field->text) << "sent";
+    // No service answers here: the Baron says one of his lines for a line that did not get
+    // through.
+    const std::string said = screen->GetComp<UICompTextbox>("BaronSpeech")->text;
+    EXPECT_TRUE(said == "Pardon? The line is bad." || said == "I did not catch that." ||
+                said == "Hmm. Say that again?")
+        << said;
+
+    // As long as the field holds.
+    std::string long_line;
+    while (long_line.size() < 255)
+        long_line += "abcdefghij klmnopqrstuvwxyz. ";
+    long_line.resize(255);
+    type(long_line + "xyz");
+    EXPECT_EQ(long_line, std::string(field->text));
+    run.Key(13);
+    EXPECT_STREQ("", field->text);
+
+    type("Crumb!");
+    run.Key(13);
+    EXPECT_TRUE(g_ScreenManager.IsScreenInStack("Crumb"));
+    ASSERT_TRUE(run.RunUntil([] { return OnTop("Crumb"); }, 200)) << "on top: " << TopName();
+    run.Key(13); // its OK
+    ASSERT_TRUE(run.RunUntil([] { return OnTop("PhoneTheBaron"); }, 200)) << TopName();
+
+    // A reply of many words shrinks to the bubble.
+    std::string reply;
+    for (int i = 0; i < 40; i++)
+        reply += "The Baron has a great deal to say about this. ";
+    g_ScreenPhoneTheBaron.Say(reply.c_str());
+    run.core.Frame(kStepMs);
+    UIComp *speech = screen->GetComp("BaronSpeech");
+    UIComp *bubble = screen->GetComp("SpeechBubble");
+    ASSERT_NE(nullptr, speech);
+    ASSERT_NE(nullptr, bubble);
+    Vector2 s_low = speech->GetAlignedPosition(), b_low = bubble->GetAlignedPosition();
+    EXPECT_LE(b_low.x, s_low.x);
+    EXPECT_LE(b_low.y, s_low.y);
+    EXPECT_GE(b_low.x + bubble->width, s_low.x + speech->width);
+    EXPECT_GE(b_low.y + bubble->height, s_low.y + speech->height);
+    EXPECT_GT(speech->height, 0.0f);
 }
 
 } // namespace
