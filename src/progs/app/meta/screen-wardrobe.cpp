@@ -5,6 +5,7 @@
 #include "components/ui-comp-button.h"
 #include "korva-interface.h"
 #include "korva-string.h"
+#include "managers/localization-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/program-hooks.h"
 #include "meta/wardrobe.h"
@@ -20,6 +21,12 @@ const char *const kItemPrefix = "ITEM_";
 const char *const kInkEffect = "fxs/ink-blob-sharp.lua";
 const float kInkInterval = 0.2f;
 const float kInkSpacing = 5.0f; // times the reference scale
+
+// A text of the items file as the player reads it; never null.
+OwnedString Translated(const OwnedString &text) {
+    OwnedString shown = g_LocalizationManager.TranslateCopy(text.CStr());
+    return shown.IsNull() ? OwnedString("") : shown;
+}
 
 OwnedString ItemButtonName(int index) { return OwnedString::Format("%s%d", kItemPrefix, index); }
 
@@ -104,8 +111,9 @@ WardrobeItem *ScreenWardrobe::ShowItem(int index) {
     WardrobeItem *item = g_Wardrobe.GetItemByIndex(index);
     if (item != nullptr) {
         selected = index;
-        g_ScreenManager.SetCompText(GetComp("ItemName"), "%s", item->name.Get());
-        g_ScreenManager.SetCompText(GetComp("ItemDesc"), "%s", item->desc.Get());
+        // The items file's texts in the player's language; the effect words are the game's.
+        g_ScreenManager.SetCompText(GetComp("ItemName"), "%s", Translated(item->name).CStr());
+        g_ScreenManager.SetCompText(GetComp("ItemDesc"), "%s", Translated(item->desc).CStr());
         g_ScreenManager.SetCompText(GetComp("ItemEffect"), "%s", item->effect.Get());
     }
     return item;

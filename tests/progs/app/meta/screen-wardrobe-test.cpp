@@ -14,6 +14,7 @@
 #include "bitmap.h"
 #include "components/ui-comp-button.h"
 #include "components/ui-comp-textbox.h"
+#include "framework-stubs.h"
 #include "front-end-env.h"
 #include "test-bitmap.h"
 
@@ -175,6 +176,15 @@ TEST_F(WardrobeScreenTest, AnItemPutOnByAMapIsShownButOnlyAClickChooses) {
     EXPECT_STREQ("SCARF", g_Wardrobe.GetChosenItemId());
     EXPECT_STREQ("SCARF", g_Wardrobe.GetActiveItemId());
     EXPECT_EQ(nullptr, g_Wardrobe.GetForcedItemId());
+}
+
+// The items file's name and description are read in the player's language.
+TEST_F(WardrobeScreenTest, TheItemsTextsAreTranslated) {
+    FrameworkStubs::SetTranslation("Crown", "Krone");
+    FrameworkStubs::SetTranslation("Gold", "Golden");
+    Enter();
+    EXPECT_STREQ("Krone", Text("ItemName"));
+    EXPECT_STREQ("Golden", Text("ItemDesc"));
 }
 
 TEST_F(WardrobeScreenTest, AWornItemThatIsNoItemChoosesNothingAndDrawsNoFrame) {
