@@ -73,6 +73,19 @@ inline bool EmptyScreenStack(CoreBoot &core) {
     return g_ScreenManager.GetNumScreensInStack() == 0;
 }
 
+// The name of the screen on top of the stack, for messages.
+inline std::string TopName() {
+    Screen *top = g_ScreenManager.PeekScreen(0);
+    return top != nullptr ? top->GetName() : "(empty stack)";
+}
+
+// The screen is on top, in, and no transition covers it.
+inline bool OnTop(const char *name) {
+    Screen *top = g_ScreenManager.PeekScreen(0);
+    return top != nullptr && KV_StrEqual(top->GetName(), name) && top->fully_entered &&
+           !g_ScreenManager.IsScreenInStack("TimelineTransition");
+}
+
 // Fails the test for every word of a missing file or a failure that the log holds.
 inline void ExpectNoFaultLogged(const std::string &log) {
     ASSERT_FALSE(log.empty());

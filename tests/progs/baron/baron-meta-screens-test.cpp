@@ -44,43 +44,26 @@ namespace {
 
 const double kStepMs = 16.0;
 
-// Screens preloaded one a frame on the frame thread, profiles saved on it: one run, one order.
-const char kPlayerXml[] = R"(<?xml version="1.0" encoding="iso-8859-1"?>
+// A developer.xml for a run with the screens preloaded one a frame on the frame thread and the
+// profiles saved on it (one run, one order); in developer mode the program's misuse shows as
+// popups.
+std::string DeveloperXml(bool developer_mode) {
+    return std::string(R"(<?xml version="1.0" encoding="iso-8859-1"?>
 <root>
 	<array id="PARAMETERS">
-		<node id="DEVELOPER" developer_mode="0" logging="1" logging_verbose_level="INFO"
+		<node id="DEVELOPER" developer_mode=")") +
+           (developer_mode ? "1" : "0") + R"(" logging="1" logging_verbose_level="INFO"
 		 console="1" features="NO_MULTITHREADED_LOADING,NO_MULTITHREADED_SAVING" />
 	</array>
 </root>
 )";
-
-// The same in developer mode, where the program's misuse shows as popups.
-const char kDeveloperXml[] = R"(<?xml version="1.0" encoding="iso-8859-1"?>
-<root>
-	<array id="PARAMETERS">
-		<node id="DEVELOPER" developer_mode="1" logging="1" logging_verbose_level="INFO"
-		 console="1" features="NO_MULTITHREADED_LOADING,NO_MULTITHREADED_SAVING" />
-	</array>
-</root>
-)";
+}
 
 int Count(const std::string &text, const std::string &piece) {
     int count = 0;
     for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
         ++count;
     return count;
-}
-
-std::string TopName() {
-    Screen *top = g_ScreenManager.PeekScreen(0);
-    return top != nullptr ? top->GetName() : "(empty stack)";
-}
-
-// The screen is on top, in, and no transition covers it.
-bool OnTop(const char *name) {
-    Screen *top = g_ScreenManager.PeekScreen(0);
-    return top != nullptr && KV_StrEqual(top->GetName(), name) && top->fully_entered &&
-           !top->leaving && !g_ScreenManager.IsScreenInStack("TimelineTransition");
 }
 
 const char *Worn() {
@@ -198,7 +181,7 @@ class BaronMetaScreensTest : public ::testing::Test {
   protected:
     void SetUp() override {
         tree = scratch.Root() + "/res-player";
-        ASSERT_TRUE(MakeBaronTree(tree, kPlayerXml));
+        ASSERT_TRUE(MakeBaronTree(tree, DeveloperXml(false)));
     }
 
     // Runs the body in a process of its own (the test program started again for this test
@@ -285,7 +268,7 @@ TEST_F(BaronMetaScreensTest, TheInkFrameKeepsItsFourSidesAndItsPoolNeverRunsFull
 
 void BaronMetaScreensTest::InkFrame() {
     const std::string developer_tree = scratch.Root() + "/res-developer";
-    ASSERT_TRUE(MakeBaronTree(developer_tree, kDeveloperXml));
+    ASSERT_TRUE(MakeBaronTree(developer_tree, DeveloperXml(true)));
     BaronRun run(developer_tree);
     ASSERT_TRUE(run.Boot());
     ASSERT_TRUE(run.PassTheTitle()) << "on top: " << TopName();

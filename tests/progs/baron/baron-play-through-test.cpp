@@ -43,17 +43,6 @@ const char kDeveloperXml[] = R"(<?xml version="1.0" encoding="iso-8859-1"?>
 </root>
 )";
 
-std::string TopName() {
-    Screen *top = g_ScreenManager.PeekScreen(0);
-    return top != nullptr ? top->GetName() : "(empty stack)";
-}
-
-bool OnTop(const char *name) {
-    Screen *top = g_ScreenManager.PeekScreen(0);
-    return top != nullptr && KV_StrEqual(top->GetName(), name) && top->fully_entered &&
-           !g_ScreenManager.IsScreenInStack("TimelineTransition");
-}
-
 int Statistic(const char *name) {
     return g_ActiveProfile != nullptr ? g_ActiveProfile->GetStatisticsInt(name) : -1;
 }
