@@ -1,5 +1,5 @@
--- The game sends its praise; a win on the map is kept for the map, which conquers the cell when
--- it comes back.
+-- The game sends its praise. The win is already kept (the screen records it as it comes in):
+-- Continue only leads back to where the level was started.
 LuaInclude ("ui/level-flow.lua");
 
 function OnScreenMessage (name, value)
@@ -10,9 +10,6 @@ end
 
 function OnClick (name)
 	if name == "Continue" then
-		if PlayedOnTheMap () then
-			WorldMap_SetLastPlayedCellConqueredInLevelCompleted ();
-		end
 		LeaveLevel ();
 	elseif name == "Retry" then
 		RetryLevel ();

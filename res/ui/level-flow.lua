@@ -12,13 +12,6 @@ function LeaveLevel ()
 	end
 end
 
--- A level of the campaign map's cells: started by the map in the main timeline, in the set
--- "Main" (the hall of diamonds replays the map's levels in their own timeline).
-function PlayedOnTheMap ()
-	return GetActiveTimeline () == "timeline.xml"
-		and GetProfileValue ("current_level", "set", "value") == "Main";
-end
-
 function RetryLevel ()
 	PopScreen ();
 	InitGameLevel ("!ISOLATED_LEVEL");

@@ -1,7 +1,9 @@
 -- The world map screen. "MapView" spans the screen and is the camera's reference box; the map's
 -- anchor "MapCenter" lies in its middle, and "MapCells" is the area of the cells, which the map
--- sizes to its grid. The map is drawn in the place of "MapDrawing", under the buttons.
--- Positions are fractions of the screen, from its top left corner.
+-- sizes to its grid. The map's picture is centred on the anchor and the cells on their area, so
+-- both lie in the middle of the screen. The map is drawn in the place of "MapDrawing", under the
+-- buttons. Positions are fractions of the screen from its top left corner; a child's position is
+-- a fraction of its parent's size from the parent's own position.
 
 CreateComp ("Image", "Backdrop");
 SetProperty ("image.bitmap", "ui/art/backdrop-menu.png");
@@ -14,7 +16,7 @@ SetProperty ("marker.area_height", 768);
 
 CreateComp ("Marker", "MapCenter");
 SetProperty ("parent", "MapView");
-SetProperty ("position", 0.5, 0.5);
+SetProperty ("position", 0, 0);
 
 CreateComp ("Marker", "MapCells");
 SetProperty ("position", 0.5, 0.5);

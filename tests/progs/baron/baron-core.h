@@ -20,9 +20,13 @@
 #include "startup/game-startup.h"
 #include "temp-tree.h"
 
-// Pre-initialisation and initialisation of the core over the assembled tree (or a copy of it).
-inline bool BootBaron(CoreBoot &core, const char *res_dir = KV_BARON_RES_DIR) {
-    KVFS_SetBaseFoldersForTesting(res_dir, core.tree.DataHome().c_str());
+// Pre-initialisation and initialisation of the core over the assembled tree (or a copy of it),
+// with the player's data in the core's temporary folder or the one given (where a later boot
+// finds what this run saved).
+inline bool BootBaron(CoreBoot &core, const char *res_dir = KV_BARON_RES_DIR,
+                      const char *data_home = nullptr) {
+    KVFS_SetBaseFoldersForTesting(res_dir,
+                                  data_home != nullptr ? data_home : core.tree.DataHome().c_str());
     KVFS_Init();
     KVFS_CreateUserFolders();
     InstallGameHooks();
@@ -30,9 +34,19 @@ inline bool BootBaron(CoreBoot &core, const char *res_dir = KV_BARON_RES_DIR) {
     return core.Boot();
 }
 
-// A tree that is the assembled one but for its developer.xml (links to the built entries), for a
-// run with developer settings of its own.
-inline bool MakeBaronTree(const std::string &dir, const std::string &developer_xml) {
+// A developer.xml for a run of the game in a test: the log kept, developer mode off unless asked
+// for, and these features (AUTO_TESTING_MODE, NO_MULTITHREADED_LOADING ...).
+inline std::string BaronDeveloperXml(const std::string &features, bool developer_mode = false) {
+    return std::string("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n\t<array "
+                       "id=\"PARAMETERS\">\n\t\t<node id=\"DEVELOPER\" developer_mode=\"") +
+           (developer_mode ? "1" : "0") + "\" logging=\"1\" "
+           "logging_verbose_level=\"INFO\"\n\t\t console=\"1\" features=\"" +
+           features + "\" />\n\t</array>\n</root>\n";
+}
+
+// A tree that is the assembled one but for its developer.xml: links to the built entries, and
+// this developer.xml beside them.
+inline bool LinkAssembledTree(const std::string &dir, const std::string &developer_xml) {
     namespace fs = std::filesystem;
     std::error_code error;
     fs::create_directories(dir, error);

@@ -1,8 +1,9 @@
 // The game's own screens as baron's scripts make them, over the assembled tree: the dialogs the
 // map and the game push by name show what they are sent and close with their button, the pause
 // menu knows whether a level lies under it, the end screens of a level lead back to where the
-// level was started (a win on the campaign map marks the map's cell for conquest, nowhere else)
-// or play it again, and each terrain's background screen shows its picture.
+// level was started or play it again (a win is kept as the level-completed screen comes in: a
+// map cell's level for the map to conquer, any other as completed in its set), and each
+// terrain's background screen shows its picture.
 #include <gtest/gtest.h>
 
 #include <lua.h>
@@ -203,52 +204,52 @@ TEST_F(BaronFlowTest, TheEndScreensLeadBackToWhereTheLevelWasStarted) {
     const struct {
         const char *timeline;
         const char *set;
+        const char *level;
         const char *end_screen;
         const char *event;
         std::vector<std::string> screens;
-        const char *conquered; // the map's mark afterwards
+        const char *conquered; // the map's mark once the end screen is in
+        const char *completed; // the level's "completed" in its set then
     } cases[] = {
         // A cell of the campaign map: a win marks it for the map to conquer.
-        {"timeline.xml", "Main", "LevelCompleted", "WorldMap", {"WorldMap"}, "1"},
-        {"timeline.xml", "Main", "LevelFailed", "WorldMap", {"WorldMap"}, "0"},
-        // Levels away from the map's cells never conquer the cell the Baron stands on.
-        {"timeline-level-set.xml",
-         "bomb",
-         "LevelCompleted",
-         "LevelSet",
-         {"WorldMap", "LevelSetBomb"},
-         "0"},
-        {"timeline-level-set.xml",
-         "bomb",
-         "LevelFailed",
-         "LevelSet",
-         {"WorldMap", "LevelSetBomb"},
-         "0"},
-        {"timeline-phone-the-baron.xml", "Previews", "LevelCompleted", "Return", {"WorldMap"}, "0"},
-        {"timeline-phone-the-baron.xml", "Secret", "LevelFailed", "Return", {"WorldMap"}, "0"},
-        // A map level played again from the hall: the set is the map's, the cell is not.
-        {"timeline-replay.xml",
-         "Main",
-         "LevelCompleted",
-         "Return",
-         {"WorldMap", "HallOfDiamonds"},
-         "0"},
+        {"timeline.xml", "Main", "map-1/cell-0-1.xml", "LevelCompleted", "WorldMap",
+         {"WorldMap"}, "1", nullptr},
+        {"timeline.xml", "Main", "map-1/cell-0-1.xml", "LevelFailed", "WorldMap", {"WorldMap"},
+         "0", nullptr},
+        // Levels away from the map's cells never conquer the cell the Baron stands on; a win is
+        // completed in the level's set.
+        {"timeline-level-set.xml", "bomb", "level-sets/bomb/level-002.xml", "LevelCompleted",
+         "LevelSet", {"WorldMap", "LevelSetBomb"}, "0", "1"},
+        {"timeline-level-set.xml", "bomb", "level-sets/bomb/level-003.xml", "LevelFailed",
+         "LevelSet", {"WorldMap", "LevelSetBomb"}, "0", nullptr},
+        {"timeline-phone-the-baron.xml", "Previews", "worlds/first.xml", "LevelCompleted",
+         "Return", {"WorldMap"}, "0", "1"},
+        {"timeline-phone-the-baron.xml", "Secret", "worlds/snowfield.xml", "LevelFailed",
+         "Return", {"WorldMap"}, "0", nullptr},
+        // A map level played again from the hall: its own set, not the map's cell.
+        {"timeline-replay.xml", "REPLAY", "map-1/cell-0-3.xml", "LevelCompleted", "Return",
+         {"WorldMap", "HallOfDiamonds"}, "0", "1"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.timeline) + " " + c.set + " " + c.end_screen);
         ASSERT_TRUE(g_Timeline.SetActiveTimeline(c.timeline));
-        SetProfileValue("current_level", "set", c.set);
         g_ActiveProfile->SetValue(CurrentMap().c_str(), "avatar", "conquered_cell", "0");
         Show("GameBaronTumble");
         // A level with its targets standing, ended: the game neither wins it late nor plays on.
-        g_GameBaronTumble.SetCurrentLevel("map-1/cell-0-1.xml", c.set, "", "");
+        g_GameBaronTumble.SetCurrentLevel(c.level, c.set, "", "");
         ASSERT_TRUE(g_GameManager.InitGameLevel("!ISOLATED_LEVEL"));
         g_GameBaronTumble.levelRunning = false;
         Screen *end = Show(c.end_screen);
         ASSERT_NE(nullptr, end);
-        Click(end, "Continue");
-        EXPECT_STREQ(c.conquered,
-                     g_ActiveProfile->GetValue(CurrentMap().c_str(), "avatar", "conquered_cell"));
+        // The outcome is kept before any button is pressed; Continue only leads on.
+        for (const char *moment : {"on entry", "after Continue"}) {
+            SCOPED_TRACE(moment);
+            EXPECT_STREQ(c.conquered, g_ActiveProfile->GetValue(CurrentMap().c_str(), "avatar",
+                                                                "conquered_cell"));
+            EXPECT_STREQ(c.completed, g_ActiveProfile->GetValue(c.set, c.level, "completed"));
+            if (moment[0] == 'o')
+                Click(end, "Continue");
+        }
         ASSERT_TRUE(g_ScreenManager.IsScreenInStack("TimelineTransition"));
         EXPECT_STREQ(c.event, g_TimelineTransition.GetEventId());
         std::vector<std::string> targets;
@@ -279,7 +280,8 @@ TEST_F(BaronFlowTest, RetryPlaysTheSameLevelAgain) {
         EXPECT_TRUE(Leaving(end));
         EXPECT_TRUE(g_GameBaronTumble.levelRunning);
         EXPECT_STREQ("map-1/cell-0-1.xml", g_GameBaronTumble.levelFile);
-        EXPECT_STREQ("0",
+        // A win stays won when the level is played once more.
+        EXPECT_STREQ(KV_StrEqual(end_screen, "LevelCompleted") ? "1" : "0",
                      g_ActiveProfile->GetValue(CurrentMap().c_str(), "avatar", "conquered_cell"));
         EXPECT_FALSE(g_ScreenManager.IsScreenInStack("TimelineTransition"));
         ClearStack();

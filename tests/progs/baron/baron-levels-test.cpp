@@ -256,8 +256,11 @@ TEST_F(BaronLevelsTest, TheMapHoldsTheLocationsItsScreensAreReachedThrough) {
             actions.push_back(action + " " + cell->content_id.CStr());
             EXPECT_FALSE(cell->has_level);
             EXPECT_FALSE(KVFS_FileExists(g_WorldMap.GetCellLevelFile(x, y).CStr()));
-            for (const KvBitmap *bitmap : {cell->bm_before_found, cell->bm_after_found})
-                if (bitmap != nullptr && strcmp(bitmap->name, "!NONE") != 0) {
+            for (const OwnedString *image : {&cell->before_found_image, &cell->after_found_image})
+                if (!image->IsEmpty()) {
+                    const KvBitmap *bitmap =
+                        g_WorldMap.GetCellImage(*cell, image == &cell->after_found_image);
+                    ASSERT_NE(nullptr, bitmap) << image->CStr();
                     EXPECT_GT(bitmap->width, 0) << bitmap->name;
                 }
             if (action == "ENABLE_REPLAY" || action == "TRIGGER_UNLOCK")

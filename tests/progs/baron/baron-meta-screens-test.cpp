@@ -44,21 +44,6 @@ namespace {
 
 const double kStepMs = 16.0;
 
-// A developer.xml for a run with the screens preloaded one a frame on the frame thread and the
-// profiles saved on it (one run, one order); in developer mode the program's misuse shows as
-// popups.
-std::string DeveloperXml(bool developer_mode) {
-    return std::string(R"(<?xml version="1.0" encoding="iso-8859-1"?>
-<root>
-	<array id="PARAMETERS">
-		<node id="DEVELOPER" developer_mode=")") +
-           (developer_mode ? "1" : "0") + R"(" logging="1" logging_verbose_level="INFO"
-		 console="1" features="NO_MULTITHREADED_LOADING,NO_MULTITHREADED_SAVING" />
-	</array>
-</root>
-)";
-}
-
 int Count(const std::string &text, const std::string &piece) {
     int count = 0;
     for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
@@ -181,7 +166,7 @@ class BaronMetaScreensTest : public ::testing::Test {
   protected:
     void SetUp() override {
         tree = scratch.Root() + "/res-player";
-        ASSERT_TRUE(MakeBaronTree(tree, DeveloperXml(false)));
+        ASSERT_TRUE(LinkAssembledTree(tree, BaronDeveloperXml("NO_MULTITHREADED_LOADING,NO_MULTITHREADED_SAVING")));
     }
 
     // Runs the body in a process of its own (the test program started again for this test
@@ -268,7 +253,7 @@ TEST_F(BaronMetaScreensTest, TheInkFrameKeepsItsFourSidesAndItsPoolNeverRunsFull
 
 void BaronMetaScreensTest::InkFrame() {
     const std::string developer_tree = scratch.Root() + "/res-developer";
-    ASSERT_TRUE(MakeBaronTree(developer_tree, DeveloperXml(true)));
+    ASSERT_TRUE(LinkAssembledTree(developer_tree, BaronDeveloperXml("NO_MULTITHREADED_LOADING,NO_MULTITHREADED_SAVING", true)));
     BaronRun run(developer_tree);
     ASSERT_TRUE(run.Boot());
     ASSERT_TRUE(run.PassTheTitle()) << "on top: " << TopName();

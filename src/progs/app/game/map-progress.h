@@ -1,20 +1,30 @@
 // What the game writes into the world map's progress when a level ends, and what it asks of it
-// when another profile becomes active: the statistics of the avatar's cell, the unlock keys and
-// the reloading of the map's progress. The world map installs itself here; until something is
-// installed the game's calls go nowhere. Frame thread.
+// when another profile becomes active: the statistics of the played cell, a won cell, the unlock
+// keys and the reloading of the map's progress. The world map installs itself here; until
+// something is installed the game's calls go nowhere. Frame thread.
 #pragma once
 
 class MapProgress {
   public:
     virtual ~MapProgress() {}
-    // Adds the amount to, or sets, the statistic of the avatar's cell on the current map.
+    // Adds the amount to, or sets, the statistic of the cell whose level is played (the
+    // avatar's cell for a level of no cell).
     virtual void AddToAvatarCellStat(const char *statistic, int amount) = 0;
     virtual void SetAvatarCellStat(const char *statistic, int value) = 0;
+    // The level of that file, a level of a map cell, was won: the map conquers the cell when it
+    // next loads its progress. False when the file is no map cell's level.
+    virtual bool SetLevelWon(const char *level_file) = 0;
     // Sets the unlock key in the active profile.
     virtual void TriggerUnlock(const char *key) = 0;
     // Reads the current map's progress from the active profile.
     virtual void LoadProgress() = 0;
 };
+
+// The level set of the world map's own levels: their wins and statistics belong to their cells.
+extern const char kMapLevelSet[];
+// A value of the level being played ("level", "set", "tags", "effects"), as the game sets it up in
+// the active profile; null when it is not there or there is no profile.
+const char *GetCurrentLevelValue(const char *node);
 
 // Null uninstalls. Not owned; it must outlive its use.
 void SetMapProgress(MapProgress *progress);

@@ -172,9 +172,10 @@ bool ScreenGameBaronTumble::OnCompClicked(UIComp *comp, int code) {
             g_ScreenManager.PopScreen(this, true);
         } else {
             OwnedString map = g_WorldMap.GetCurrentMapName();
+            int x = 0, y = 0;
+            g_WorldMap.GetSavedAvatarCell(&x, &y);
             OwnedString location =
-                LocationText(AvatarValue(map.Get(), "district"), AvatarValue(map.Get(), "x"),
-                             AvatarValue(map.Get(), "y"));
+                LocationText(AvatarValue(map.Get(), "district"), x > 0 ? x : 0, y > 0 ? y : 0);
             if (Screen *menu = Screen::FindScreen("GamePopMenu"))
                 g_ScreenManager.SendScreenMessage(this, menu, "location", location.Get());
             g_ScreenManager.PushScreenByName("GamePopMenu", 0);

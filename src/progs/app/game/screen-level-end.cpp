@@ -1,6 +1,9 @@
 #include "game/screen-level-end.h"
 
+#include "game/map-progress.h"
 #include "korva-interface.h"
+#include "managers/profile-manager.h"
+#include "managers/profile.h"
 
 ScreenLevelCompleted g_ScreenLevelCompleted;
 ScreenLevelFailed g_ScreenLevelFailed;
@@ -24,3 +27,25 @@ void ScreenLevelEnd::OnEnter() {
 bool ScreenLevelEnd::OnCompClicked(UIComp *, int) { return true; }
 
 bool ScreenLevelEnd::OnInputEvent(KvEvent *) { return true; }
+
+void ScreenLevelCompleted::OnEnter() {
+    ScreenLevelEnd::OnEnter();
+    RecordWin();
+}
+
+void ScreenLevelCompleted::RecordWin() {
+    Profile *profile = g_ActiveProfile;
+    if (profile == nullptr)
+        return;
+    const char *level = GetCurrentLevelValue("level");
+    const char *set = GetCurrentLevelValue("set");
+    if (KV_StrEqual(set, kMapLevelSet)) {
+        if (MapProgress *progress = GetMapProgress())
+            progress->SetLevelWon(level);
+    } else if (level != nullptr && set != nullptr && set[0] != 0) {
+        // The set's screens read whether a level was won from here.
+        profile->SetValue(set, level, "completed", "1");
+    }
+    // With the game's statistics of the win: nothing of it waits for the player to go on.
+    g_ProfileManager.SaveProfiles();
+}

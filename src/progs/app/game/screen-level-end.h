@@ -1,8 +1,9 @@
 // The two screens the game pushes over the game screen when a level is decided: "LevelCompleted"
 // (ui/level-completed.lua) and "LevelFailed" (ui/level-failed.lua). Their content, phrases and
 // buttons are their UI scripts'; the screens stop the platform's video recorder on entry and keep
-// the recording of a won level, drop that of a lost one. One global object each. Frame thread
-// (Load also on the screen loader thread).
+// the recording of a won level, drop that of a lost one. The won level is recorded and saved as
+// "LevelCompleted" comes in, so that its buttons only lead on. One global object each. Frame
+// thread (Load also on the screen loader thread).
 #pragma once
 
 #include "screens/screen.h"
@@ -27,6 +28,12 @@ class ScreenLevelEnd : public Screen {
 class ScreenLevelCompleted : public ScreenLevelEnd {
   public:
     ScreenLevelCompleted() : ScreenLevelEnd("LevelCompleted", "ui/level-completed.lua", "Save") {}
+    void OnEnter() override;
+
+    // The current level won: a level of a map cell is handed to the map, which conquers the cell
+    // when it next loads its progress; a level of any other set is "completed" in the set's
+    // category. Then the profiles are saved. Nothing without a profile.
+    static void RecordWin();
 };
 
 class ScreenLevelFailed : public ScreenLevelEnd {

@@ -3,9 +3,8 @@
 MapCell::MapCell()
     : x(0), y(0), center(0.0f, 0.0f), district(0), revealed(false), fog(1.0f), enterable(false),
       enterable_glow(0.0f), conquered(false), conquered_fade(0.0f), enemy(false), has_level(false),
-      unlock_fade(0.0f), attempts(0), action(""), tags(""), content_id(""),
-      required_unlock(""), terrain(nullptr), bm_after_found(nullptr),
-      bm_before_found(nullptr) {
+      unlock_fade(0.0f), attempts(0), action(""), tags(""), content_id(""), required_unlock(""),
+      terrain(nullptr), after_found_image(""), before_found_image("") {
     Reset();
 }
 

@@ -1,6 +1,7 @@
 // One cell of a world map: its place in the grid and on the screen, its district, the progress
 // flags with the fades that follow them, the level that may stand on it, and the location data of
-// a special cell. The world map owns its cells. Frame thread only.
+// a special cell. The world map owns its cells; a special cell names its images, which the map's
+// assets hold only while the map screen is shown (WorldMap::GetCellImage). Frame thread only.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,6 @@
 #include "korva-math.h"
 #include "korva-string.h"
 
-struct KvBitmap;
 class TerrainType;
 
 class MapCell {
@@ -40,7 +40,7 @@ class MapCell {
     OwnedString tags;
     OwnedString content_id;
     OwnedString required_unlock;
-    TerrainType *terrain; // null when the cell has none
-    KvBitmap *bm_after_found;
-    KvBitmap *bm_before_found;
+    TerrainType *terrain;           // null when the cell has none
+    OwnedString after_found_image;  // drawn once the cell is conquered; empty for none
+    OwnedString before_found_image; // drawn before; empty for none
 };

@@ -62,8 +62,7 @@ void ScreenWorldMap::AttachMapComponents() {
 
 void ScreenWorldMap::ReloadMap() {
     AttachMapComponents();
-    OwnedString map = g_WorldMap.GetCurrentMapName();
-    g_WorldMap.LoadMap(map.Get());
+    g_WorldMap.LoadCurrentMap();
     AttachMapComponents();
     g_WorldMap.LoadProgress();
 }
@@ -240,22 +239,18 @@ void ScreenWorldMap::ToggleEditMode() {
     WorldMap &map = g_WorldMap;
     map.edit_mode = !map.edit_mode;
     g_AudioManager.PlaySound(map.snd_move_land, 1.0f, 0.0f, 1.0f);
-    const char *map_name = map.name.Get();
     if (map.edit_mode) {
         map.SaveProgress();
-        const char *x = g_ActiveProfile ? g_ActiveProfile->GetValue(map_name, "avatar", "x") : nullptr;
-        const char *y = g_ActiveProfile ? g_ActiveProfile->GetValue(map_name, "avatar", "y") : nullptr;
-        saved_avatar_x = KV_StrToInt(x, 0);
-        saved_avatar_y = KV_StrToInt(y, 0);
+        int x = 0, y = 0;
+        map.GetSavedAvatarCell(&x, &y);
+        saved_avatar_x = x;
+        saved_avatar_y = y;
         return;
     }
     // The edits are dropped: the map comes back from its files and the avatar to its cell.
-    OwnedString name_copy(map_name);
+    OwnedString name_copy(map.name);
     map.LoadMap(name_copy.Get());
-    if (g_ActiveProfile != nullptr) {
-        g_ActiveProfile->SetValueFormatted(name_copy.Get(), "avatar", "x", "%d", saved_avatar_x);
-        g_ActiveProfile->SetValueFormatted(name_copy.Get(), "avatar", "y", "%d", saved_avatar_y);
-    }
+    map.SetSavedAvatarCell(saved_avatar_x, saved_avatar_y);
     map.LoadProgress();
 }
 

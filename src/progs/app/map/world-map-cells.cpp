@@ -76,8 +76,7 @@ void WorldMap::EnterCell(int x, int y) {
                 PushScreen("NotePhone");
             } else {
                 StartTimelineEvent("Speak");
-                if (g_ActiveProfile != nullptr)
-                    g_ActiveProfile->SetValue(name.Get(), "avatar", "conquered_cell", "0");
+                SetWonFlag(ProgressMapName().Get(), false);
                 SaveProgress();
             }
         }
@@ -118,8 +117,7 @@ void WorldMap::EnterCell(int x, int y) {
         if (has("TIMELINE_JUMP")) {
             g_AchievementGate.Refresh();
             StartTimelineEvent(content);
-            if (g_ActiveProfile != nullptr)
-                g_ActiveProfile->SetValue(name.Get(), "avatar", "conquered_cell", "0");
+            SetWonFlag(ProgressMapName().Get(), false);
             SaveProgress();
             return;
         }
@@ -138,8 +136,8 @@ void WorldMap::EnterCell(int x, int y) {
         return;
     }
     g_AudioManager.PlaySound(snd_attack, 1.0f, 0.0f, 1.0f);
-    if (g_ActiveProfile != nullptr)
-        g_ActiveProfile->SetValue(name.Get(), "avatar", "conquered_cell", "0");
+    // Only a win of the level started now conquers the cell.
+    SetWonFlag(ProgressMapName().Get(), false);
     PlayCell(x, y);
 }
 

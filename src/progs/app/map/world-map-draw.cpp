@@ -22,11 +22,6 @@ const int kFadedDistricts = 9;
 
 float Clamp(float value, float low, float high) { return std::min(high, std::max(low, value)); }
 
-// A bitmap the cell really has: the load gives the empty "!NONE" for an absent one.
-bool HasImage(const KvBitmap *bitmap) {
-    return bitmap != nullptr && bitmap->name != nullptr && bitmap->name[0] != '!';
-}
-
 float ClockSeconds() { return (float)g_ScreenManager.ms_clock / 1000.0f; }
 
 void DrawSquare(const Vector2 &centre, float side) {
@@ -114,12 +109,15 @@ void WorldMap::DrawCell(MapCell &cell, const float *district_fades) {
     float wobble =
         0.15f * cosf(0.1f + (float)(x + y + cell.district) + 2.0f * kPi * ClockSeconds());
     kv->SetAlpha(a);
-    if (cell.conquered)
-        kv->DrawBitmapRS(cell.bm_after_found, c.x, c.y + drop, 0.2f * wobble, zoom);
-    else if (HasImage(cell.bm_before_found))
-        kv->DrawBitmapRS(cell.bm_before_found, c.x, c.y + drop, 0.5f * wobble, zoom);
-    else
+    KvBitmap *before = GetCellImage(cell, false);
+    if (cell.conquered) {
+        if (KvBitmap *found = GetCellImage(cell, true))
+            kv->DrawBitmapRS(found, c.x, c.y + drop, 0.2f * wobble, zoom);
+    } else if (before != nullptr) {
+        kv->DrawBitmapRS(before, c.x, c.y + drop, 0.5f * wobble, zoom);
+    } else {
         kv->DrawBitmapRS(bm_cell_unknown, c.x, c.y + drop, wobble, zoom);
+    }
 }
 
 void WorldMap::DrawEditOverlay(const MapCell &cell) {
@@ -148,12 +146,12 @@ void WorldMap::DrawEditOverlay(const MapCell &cell) {
     }
     if (cell.has_level)
         kv->DrawBitmapRS(bm_enemy, c.x, c.y, 0.0f, 0.6f * zoom);
-    if (cell.content_id.Length() > 1) {
-        KvBitmap *image = HasImage(cell.bm_after_found) ? cell.bm_after_found : cell.bm_before_found;
+    KvBitmap *found = GetCellImage(cell, true);
+    KvBitmap *image = found != nullptr ? found : GetCellImage(cell, false);
+    if (cell.content_id.Length() > 1 && image != nullptr)
         kv->DrawBitmapRS(image, c.x, c.y,
                          0.15f * cosf(0.1f + (float)cell.district + 2.0f * kPi * ClockSeconds()),
                          zoom);
-    }
     if (cell.terrain != nullptr) {
         kv->SetColor(cell.terrain->r, cell.terrain->g, cell.terrain->b);
         DrawSquare(c, 10.0f * reference);

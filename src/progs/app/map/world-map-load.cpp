@@ -1,5 +1,5 @@
-// Reading a map's files into the world map: the description (sizes, districts, special cells),
-// the terrain file and which cells have a level.
+// Reading a map's files into the world map: the description (sizes, districts and their entry
+// points, special cells), the terrain file and which cells have a level.
 #include <string>
 #include <vector>
 
@@ -68,6 +68,17 @@ const char *TextOrEmpty(const char *text) { return text != nullptr ? text : ""; 
 
 } // namespace
 
+void WorldMap::CheckEntryPoints() const {
+    for (int district = 0; district < GetDistrictCount(); district++) {
+        int x = 0, y = 0;
+        if (ReadDistrictEntryPoint(district, &x, &y) && GetCell(x, y) == nullptr)
+            kv->Popup(KV_LOG_WARNING,
+                      "WorldMap::LoadMap map '%s': the entry point %d,%d of district %d is off the "
+                      "map (0..%d-0..%d); the district's first cell is its entry instead.",
+                      name.Get(), x, y, district, width - 1, height - 1);
+    }
+}
+
 bool WorldMap::LoadMap(const char *map_name) {
     zoom_out_note = g_LocalizationManager.Translate(kZoomOutNote);
     secret_note = g_LocalizationManager.Translate(kSecretNote);
@@ -82,6 +93,11 @@ bool WorldMap::LoadMap(const char *map_name) {
     // Everything is read and checked before the map changes: a load that fails keeps the map
     // and its name together, so that its progress is never saved under another map.
     OwnedString new_info_path = OwnedString::Format("%s/info.xml", map_name);
+    if (!KVFS_FileExists(new_info_path.Get())) {
+        kv->Log(KV_LOG_WARNING, "WorldMap::LoadMap no map '%s': '%s' does not exist\n", map_name,
+                new_info_path.Get());
+        return false;
+    }
     DataManDatabase *description = g_DataMan.GetDatabase(new_info_path.Get());
     DataManArray *info = description->GetArray("info");
     if (info == nullptr) {
@@ -108,9 +124,6 @@ bool WorldMap::LoadMap(const char *map_name) {
     std::vector<int> district_order;
     for (const std::string &token : SplitMapList(info->GetValue("district_order", "value"), ','))
         district_order.push_back(MapIntOr(token.c_str(), 0));
-
-    entry_x = entry_y = 0;
-    GetDistrictEntryPoint(0, &entry_x, &entry_y);
 
     const char *image = info->GetValue("map_image", "value");
     OwnedString image_name = image != nullptr ? OwnedString(image) : name + "/map.png";
@@ -140,6 +153,9 @@ bool WorldMap::LoadMap(const char *map_name) {
                   "WorldMap::LoadMap map '%s': district_order has %d entries but the district "
                   "blocks go up to %d; the cells of the blocks without an entry are in district 0.",
                   map_name, (int)district_order.size(), last_block);
+    CheckEntryPoints();
+    entry_x = entry_y = 0;
+    GetDistrictEntryPoint(0, &entry_x, &entry_y);
 
     DataManArray *special = description->GetArray("special_cells");
     for (int i = 0; special != nullptr && i < special->GetNodeCount(); i++) {
@@ -151,8 +167,12 @@ bool WorldMap::LoadMap(const char *map_name) {
         cell->action = TextOrEmpty(node->GetAttribute("action"));
         cell->content_id = TextOrEmpty(node->GetAttribute("content_id"));
         cell->required_unlock = TextOrEmpty(node->GetAttribute("required_unlock"));
-        cell->bm_after_found = assets.LoadBitmap(node->GetAttribute("bm_after_found"));
-        cell->bm_before_found = assets.LoadBitmap(node->GetAttribute("bm_before_found"));
+        // The cell keeps the names; the images are the assets', given back when the screen goes.
+        cell->after_found_image = TextOrEmpty(node->GetAttribute("bm_after_found"));
+        cell->before_found_image = TextOrEmpty(node->GetAttribute("bm_before_found"));
+        for (const OwnedString *image : {&cell->after_found_image, &cell->before_found_image})
+            if (!image->IsEmpty())
+                assets.LoadBitmap(image->Get());
         // An open location, not a level: it is entered, never fought.
         if (cell->has_level && !cell->content_id.IsEmpty() && cell->required_unlock.IsEmpty())
             cell->has_level = cell->enemy = false;

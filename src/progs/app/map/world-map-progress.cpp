@@ -9,6 +9,7 @@
 #include "korva-interface.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
+#include "map/map-cell-values.h"
 #include "map/map-values.h"
 #include "map/world-map.h"
 #include "meta/achievement-gate.h"
@@ -21,6 +22,9 @@ namespace {
 
 const char kUnlocks[] = "map_unlocks";
 const char kAvatar[] = "avatar";
+// The avatar's attribute that is the won-level flag: "1" while a won level of the avatar's cell
+// waits to be applied.
+const char kWonFlag[] = "conquered_cell";
 // Layout pixels a cell takes before the cell area's scale.
 const float kCellLayoutSize = 76.0f;
 
@@ -178,13 +182,38 @@ int WorldMap::GetCellStat(int x, int y, const char *statistic) const {
     return ProfileInt(name.Get(), CellKey(x, y).Get(), statistic, 0);
 }
 
+OwnedString WorldMap::ProgressMapName() const {
+    return cells != nullptr && !name.IsNull() ? name : GetCurrentMapName();
+}
+
+bool WorldMap::ReadAvatarCell(const char *map, int *x, int *y) {
+    *x = ProfileInt(map, kAvatar, "x", -1);
+    *y = ProfileInt(map, kAvatar, "y", -1);
+    return *x >= 0 && *y >= 0;
+}
+
+void WorldMap::WriteAvatarCell(const char *map, int x, int y) {
+    if (Profile *profile = g_ActiveProfile) {
+        profile->SetValueFormatted(map, kAvatar, "x", "%d", x);
+        profile->SetValueFormatted(map, kAvatar, "y", "%d", y);
+    }
+}
+
 bool WorldMap::GetSavedAvatarCell(int *x, int *y) const {
     if (x == nullptr || y == nullptr)
         return false;
-    OwnedString map = GetCurrentMapName();
-    *x = ProfileInt(map.Get(), kAvatar, "x", -1);
-    *y = ProfileInt(map.Get(), kAvatar, "y", -1);
+    ReadAvatarCell(ProgressMapName().Get(), x, y);
     return true;
+}
+
+void WorldMap::SetSavedAvatarCell(int x, int y) { WriteAvatarCell(ProgressMapName().Get(), x, y); }
+
+void WorldMap::SetWonFlag(const char *map, bool won) {
+    SetProfileValue(map, kAvatar, kWonFlag, won ? "1" : "0");
+}
+
+bool WorldMap::IsWonFlagSet(const char *map) {
+    return KV_StrEqual(ProfileValue(map, kAvatar, kWonFlag), "1");
 }
 
 bool WorldMap::IsUnlocked(const char *key) const {
@@ -255,19 +284,28 @@ float WorldMap::GetDistrictFade(int district) const {
     return text != nullptr ? (float)atof(text) : 0.0f;
 }
 
+void WorldMap::FindEntryForLostAvatar(int *x, int *y) const {
+    int district = ProfileInt(name.Get(), kAvatar, "district", -1);
+    if (district >= 0 && DistrictHasCells(district) && GetDistrictEntryPoint(district, x, y))
+        return;
+    // District 0's entry lies on the grid once a map is loaded.
+    *x = entry_x;
+    *y = entry_y;
+}
+
 void WorldMap::LoadProgress() {
     if (cells == nullptr)
         return;
     SizeMarkers(width, height);
     const char *map = name.Get();
+    MapCellValues values(map, width, height);
     for (int y = 0; y < height; y++) {
         for (int x = 0; x < width; x++) {
             MapCell *cell = GetCell(x, y);
-            OwnedString key = CellKey(x, y);
-            cell->conquered = ProfileInt(map, key.Get(), "conquered", 0) != 0;
-            cell->revealed = ProfileInt(map, key.Get(), "revealed", 0) != 0;
-            cell->attempts = ProfileInt(map, key.Get(), "LOSES", 0) +
-                             ProfileInt(map, key.Get(), "RESTARTS", 0);
+            cell->conquered = MapIntOr(values.Get(x, y, "conquered"), 0) != 0;
+            cell->revealed = MapIntOr(values.Get(x, y, "revealed"), 0) != 0;
+            cell->attempts =
+                MapIntOr(values.Get(x, y, "LOSES"), 0) + MapIntOr(values.Get(x, y, "RESTARTS"), 0);
             if (cell->conquered) {
                 cell->conquered_fade = 1.0f;
                 cell->enemy = false;
@@ -285,11 +323,10 @@ void WorldMap::LoadProgress() {
             cells[i].enterable_glow = 1.0f;
     }
 
-    int x = ProfileInt(map, kAvatar, "x", -1);
-    int y = ProfileInt(map, kAvatar, "y", -1);
+    int x, y;
     hint_time = emotion_timer = 0.0f;
     first_visit = false;
-    if (x < 0 || y < 0) {
+    if (!ReadAvatarCell(map, &x, &y)) {
         first_visit = true;
         avatar_x = (int16_t)entry_x;
         avatar_y = (int16_t)entry_y;
@@ -297,18 +334,22 @@ void WorldMap::LoadProgress() {
         ConquerCell(entry_x, entry_y);
         SaveProgress();
     } else {
-        avatar_x = (int16_t)x;
-        avatar_y = (int16_t)y;
         if (!IsCellEnterable(x, y))
             kv->Popup(KV_LOG_WARNING, "Saved avatar cell position %d-%d is not playable!", x, y);
+        // Off the grid (a damaged profile, or a map an update made smaller) no move would lead
+        // back: the avatar enters its district again.
+        if (GetCell(x, y) == nullptr)
+            FindEntryForLostAvatar(&x, &y);
+        avatar_x = (int16_t)x;
+        avatar_y = (int16_t)y;
         MoveAvatar(x, y, false, true);
     }
 
     // A won level waits to be applied.
-    if (KV_StrEqual(ProfileValue(map, kAvatar, "conquered_cell"), "1")) {
+    if (IsWonFlagSet(map)) {
         MoveAvatar(avatar_x, avatar_y, false, false);
         ConquerCell(avatar_x, avatar_y);
-        SetProfileValue(map, kAvatar, "conquered_cell", "0");
+        SetWonFlag(map, false);
         SaveProgress();
         emotion = EMOTION_HAPPY;
         return;
@@ -329,17 +370,14 @@ void WorldMap::SaveProgress() {
         return;
     const char *map = name.Get();
     SetProfileValue("worldmap", "current_map", "value", map);
-    if (Profile *profile = g_ActiveProfile) {
-        profile->SetValueFormatted(map, kAvatar, "x", "%d", (int)avatar_x);
-        profile->SetValueFormatted(map, kAvatar, "y", "%d", (int)avatar_y);
-    }
+    WriteAvatarCell(map, avatar_x, avatar_y);
+    MapCellValues values(map, width, height);
     int conquered = 0;
     for (int x = 0; x < width; x++) {
         for (int y = 0; y < height; y++) {
             const MapCell *cell = GetCell(x, y);
-            OwnedString key = CellKey(x, y);
-            SetProfileValue(map, key.Get(), "conquered", cell->conquered ? "1" : "0");
-            SetProfileValue(map, key.Get(), "revealed", cell->revealed ? "1" : "0");
+            values.Set(x, y, "conquered", cell->conquered ? "1" : "0");
+            values.Set(x, y, "revealed", cell->revealed ? "1" : "0");
             conquered += cell->conquered;
         }
     }
@@ -385,18 +423,38 @@ void WorldMap::ReinfestCells() {
     ZoomOut();
 }
 
-void WorldMap::SetLastPlayedCellConquered() {
-    SetProfileValue(GetCurrentMapName().Get(), kAvatar, "conquered_cell", "1");
+void WorldMap::SetLastPlayedCellConquered() { SetWonFlag(ProgressMapName().Get(), true); }
+
+bool WorldMap::SetLevelWon(const char *level_file) {
+    OwnedString map;
+    int x, y;
+    if (g_ActiveProfile == nullptr || !FindLevelCell(level_file, &map, &x, &y))
+        return false;
+    // The won cell is the level's own, also when the avatar has stepped away from it since the
+    // level was started (a lost try, then the level resumed at the next start).
+    WriteAvatarCell(map.Get(), x, y);
+    SetWonFlag(map.Get(), true);
+    // A save of the loaded map before it is loaded again writes the same cell.
+    if (name.Equals(map.Get()) && GetCell(x, y) != nullptr) {
+        avatar_x = (int16_t)x;
+        avatar_y = (int16_t)y;
+    }
+    return true;
 }
 
 bool WorldMap::AvatarCellStatKey(const char *statistic, OwnedString *map, OwnedString *key) const {
+    if (statistic == nullptr || g_ActiveProfile == nullptr)
+        return false;
     int x, y;
-    if (statistic == nullptr || g_ActiveProfile == nullptr || !GetSavedAvatarCell(&x, &y))
-        return false;
+    if (KV_StrEqual(GetCurrentLevelValue("set"), kMapLevelSet) &&
+        FindLevelCell(GetCurrentLevelValue("level"), map, &x, &y)) {
+        *key = CellKey(x, y);
+        return true;
+    }
+    *map = ProgressMapName();
     // Without a saved cell the level was not played from this map.
-    if (x < 0 || y < 0)
+    if (!ReadAvatarCell(map->Get(), &x, &y))
         return false;
-    *map = GetCurrentMapName();
     *key = CellKey(x, y);
     return true;
 }

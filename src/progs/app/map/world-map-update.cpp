@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "bitmap.h"
 #include "components/ui-comp.h"
 #include "file-system.h"
 #include "game/character-head.h"
@@ -159,6 +160,16 @@ void WorldMap::LoadAssets() {
 }
 
 void WorldMap::ReleaseAssets() { assets.ReleaseAll(); }
+
+KvBitmap *WorldMap::GetCellImage(const MapCell &cell, bool found) const {
+    const OwnedString &image = found ? cell.after_found_image : cell.before_found_image;
+    for (int i = 0; !image.IsEmpty() && i < assets.bitmaps.Count(); i++) {
+        KvBitmap *bitmap = assets.bitmaps[i];
+        if (bitmap != nullptr && KV_StrEqual(bitmap->name, image.Get()))
+            return bitmap;
+    }
+    return nullptr;
+}
 
 void WorldMap::DrawCellPreview(int x, int y, float cx, float cy, float w, float h) {
     DrawLevelPreview(GetCellLevelFile(x, y).Get(), cx, cy, w, h);

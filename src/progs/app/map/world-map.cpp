@@ -1,5 +1,8 @@
 #include "map/world-map.h"
 
+#include <cstring>
+#include <string>
+
 #include "components/ui-comp.h"
 #include "data-man.h"
 #include "file-system.h"
@@ -11,6 +14,13 @@
 #include "screens/timeline.h"
 
 WorldMap g_WorldMap;
+
+namespace {
+
+// The map a player starts on, and the one that opens when the current map cannot be loaded.
+const char kCampaignMap[] = "map-1";
+
+} // namespace
 
 WorldMap::WorldMap()
     : emotion(0), emotion_timer(0.0f), bm_darkener(nullptr), bm_avatar_shadow(nullptr),
@@ -117,6 +127,24 @@ void WorldMap::SetCurrentMap(const char *map_name) {
     g_Timeline.StartEvent("WorldMap", false, TIMELINE_TRANSITION_DEFAULT, true);
 }
 
+bool WorldMap::LoadCurrentMap() {
+    OwnedString current = GetCurrentMapName();
+    if (LoadMap(current.Get()))
+        return true;
+    if (current.Equals(kCampaignMap))
+        return false;
+    kv->Popup(KV_LOG_WARNING,
+              "WorldMap: the current map '%s' cannot be loaded (no map folder of that name with "
+              "an info.xml); the map '%s' opens instead.",
+              current.Get(), kCampaignMap);
+    if (!LoadMap(kCampaignMap))
+        return false;
+    // The next start opens it at once; the progress on the missing map stays in the profile.
+    if (g_ActiveProfile != nullptr)
+        g_ActiveProfile->SetValue("worldmap", "current_map", "value", kCampaignMap);
+    return true;
+}
+
 MapCell *WorldMap::GetCell(int x, int y) const {
     if (cells == nullptr || x < 0 || y < 0 || x >= width || y >= height)
         return nullptr;
@@ -142,6 +170,32 @@ OwnedString WorldMap::GetCellLevelFile(int x, int y) const {
     return OwnedString::Format("%s/cell-%d-%d.xml", name.IsNull() ? "" : name.Get(), x, y);
 }
 
+bool WorldMap::FindLevelCell(const char *level_file, OwnedString *map, int *x, int *y) {
+    const char *slash = level_file != nullptr ? strchr(level_file, '/') : nullptr;
+    const char kPrefix[] = "/cell-", kSuffix[] = ".xml";
+    if (slash == nullptr || !KV_StrStartsWith(slash, kPrefix) || !KV_StrEndsWith(slash, kSuffix))
+        return false;
+    std::string map_name(level_file, (size_t)(slash - level_file));
+    const char *numbers = slash + strlen(kPrefix);
+    std::vector<std::string> cell =
+        SplitMapList(std::string(numbers, strlen(numbers) - strlen(kSuffix)).c_str(), '-');
+    int column = -1, row = -1;
+    if (!IsValidMapName(map_name.c_str()) || cell.size() != 2 ||
+        !ReadMapInt(cell[0].c_str(), &column) || !ReadMapInt(cell[1].c_str(), &row) || column < 0 ||
+        row < 0)
+        return false;
+    // Only the form the map writes: no blanks, signs or leading zeros.
+    if (!OwnedString::Format("%s/cell-%d-%d.xml", map_name.c_str(), column, row).Equals(level_file))
+        return false;
+    if (map != nullptr)
+        *map = map_name.c_str();
+    if (x != nullptr)
+        *x = column;
+    if (y != nullptr)
+        *y = row;
+    return true;
+}
+
 namespace {
 
 DataManArray *Districts(const OwnedString &info_path) {
@@ -160,17 +214,40 @@ const char *WorldMap::GetDistrictEffects(int district) const {
     return districts != nullptr ? districts->GetValueByIndex(district, "effects") : nullptr;
 }
 
-bool WorldMap::GetDistrictEntryPoint(int district, int *x, int *y) const {
+bool WorldMap::ReadDistrictEntryPoint(int district, int *x, int *y) const {
     DataManArray *districts = Districts(info_path);
     if (districts == nullptr)
         return false;
     std::vector<std::string> point =
         SplitMapList(districts->GetValueByIndex(district, "entry_point"), ',');
-    if (x != nullptr)
-        *x = point.size() > 0 ? MapIntOr(point[0].c_str(), 0) : 0;
-    if (y != nullptr)
-        *y = point.size() > 1 ? MapIntOr(point[1].c_str(), 0) : 0;
+    *x = point.size() > 0 ? MapIntOr(point[0].c_str(), 0) : 0;
+    *y = point.size() > 1 ? MapIntOr(point[1].c_str(), 0) : 0;
     return true;
+}
+
+bool WorldMap::GetDistrictEntryPoint(int district, int *x, int *y) const {
+    int column = 0, row = 0;
+    if (!ReadDistrictEntryPoint(district, &column, &row))
+        return false;
+    // A point off the grid would put the avatar where no move leads back from.
+    if (GetCell(column, row) == nullptr && !FindFirstCellOfDistrict(district, &column, &row))
+        return false;
+    if (x != nullptr)
+        *x = column;
+    if (y != nullptr)
+        *y = row;
+    return true;
+}
+
+bool WorldMap::FindFirstCellOfDistrict(int district, int *x, int *y) const {
+    for (int i = 0; cells != nullptr && i < width * height; i++) {
+        if (cells[i].district == district) {
+            *x = cells[i].x;
+            *y = cells[i].y;
+            return true;
+        }
+    }
+    return false;
 }
 
 Vector2 WorldMap::GetDistrictCenter(int district) const {
@@ -194,5 +271,5 @@ const char *WorldMap::GetDistrictName(int district) const {
 OwnedString WorldMap::GetCurrentMapName() const {
     const char *map_name =
         g_ActiveProfile ? g_ActiveProfile->GetValue("worldmap", "current_map", "value") : nullptr;
-    return OwnedString(map_name ? map_name : "map-1");
+    return OwnedString(map_name ? map_name : kCampaignMap);
 }

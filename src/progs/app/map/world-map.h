@@ -3,8 +3,8 @@
 // districts, special cells), "terrain.xml", the cell levels "cell-<x>-<y>.xml" and the map image.
 // One global object, g_WorldMap, for the whole run; the map screen loads the current map into it
 // each time it is entered and lays it out on two marker components of its UI. It is also the game's
-// map progress (game/map-progress.h): the game writes the statistics of the avatar's cell and the
-// unlock keys through it. This file pair holds the record, the layout and the queries;
+// map progress (game/map-progress.h): the game hands it won cells and writes the statistics of the
+// played cell and the unlock keys through it. This file pair holds the record, the layout and the queries;
 // world-map-load.cpp reads a map's files, world-map-tools.cpp holds the developer's file writers,
 // world-map-progress.cpp the player's progress and unlock keys in the profile, world-map-cells.cpp
 // what entering a cell does, world-map-update.cpp the animation, zooms and previews,
@@ -65,6 +65,10 @@ class WorldMap : public MapProgress {
     // event "WorldMap"; the map is loaded when its screen is entered. A name that is not a plain
     // folder name, or a folder without "info.xml", is refused with a popup and changes nothing.
     void SetCurrentMap(const char *map_name);
+    // Loads the player's current map. One that cannot be loaded (gone with an update, or a name
+    // that is no folder name) gives way to the campaign map, which becomes the current one, with
+    // a popup naming the missing map. False when no map could be loaded.
+    bool LoadCurrentMap();
 
     // Queries; none changes the map.
     // Null outside the grid.
@@ -76,12 +80,17 @@ class WorldMap : public MapProgress {
     MapCell *GetCellAt(const Vector2 &point) const;
     // "<map>/cell-<x>-<y>.xml".
     OwnedString GetCellLevelFile(int x, int y) const;
+    // The map and the cell a level file belongs to, read back from the form GetCellLevelFile
+    // gives (a plain map name, a column and a row of no sign); false for any other file.
+    static bool FindLevelCell(const char *level_file, OwnedString *map, int *x, int *y);
     // Nodes of the description's array "districts"; 0 without it.
     int GetDistrictCount() const;
     // The district's "effects" list; null when the array, the node or the value is absent.
     const char *GetDistrictEffects(int district) const;
-    // The district's "entry_point" "x,y" (each 0 when absent); false when the description has no
-    // array "districts", leaving x and y as they are.
+    // The cell where the avatar enters the district: its "entry_point" "x,y" (each 0 when
+    // absent), or, when that lies off the grid, the district's first cell row by row (LoadMap
+    // reports such a point). False when the description has no array "districts", or the point
+    // is off the grid and the district has no cell, leaving x and y as they are.
     bool GetDistrictEntryPoint(int district, int *x, int *y) const;
     // The mean centre of the district's cells; the centre of the cell area for a district without
     // cells.
@@ -131,9 +140,11 @@ class WorldMap : public MapProgress {
     bool IsConsumedLocation(const MapCell *cell) const;
     // The cell's statistic on this map; 0 when absent.
     int GetCellStat(int x, int y, const char *statistic) const;
-    // The avatar's saved cell on the current map, each -1 when absent; false when an output is
-    // missing.
+    // The avatar's saved cell, each -1 when absent; false when an output is missing. It is read
+    // from the map the progress belongs to: the loaded map, or the current one before any load.
     bool GetSavedAvatarCell(int *x, int *y) const;
+    // Writes the avatar's saved cell of that same map.
+    void SetSavedAvatarCell(int x, int y);
 
     // Unlock keys: free words in the profile's category "map_unlocks". An empty key is always
     // set and acknowledged.
@@ -155,11 +166,14 @@ class WorldMap : public MapProgress {
     float GetDistrictFade(int district) const;
 
     // Reads the loaded map's progress: the cells' flags and attempts, the avatar's cell (a first
-    // visit starts on district 0's entry point and conquers it), a won level to apply, or a lost
-    // one to step back from. Nothing without cells.
+    // visit starts on district 0's entry point and conquers it; a cell off the grid is reported
+    // and gives way to the entry of the avatar's district, or of district 0), a won level to
+    // apply, or a lost one to step back from. Nothing without cells. Its time grows with the
+    // number of cells and of the map's values in the profile, not with their product.
     void LoadProgress() override;
     // Writes the current map, the avatar's cell, every cell's flags and the map's percentage, then
-    // saves the profiles. Nothing without a loaded map.
+    // saves the profiles. Nothing without a loaded map. As LoadProgress, in proportion to the
+    // cells.
     void SaveProgress();
     // Reveals and conquers the cell; a cell holding a wardrobe item ("UNLOCK_ITEM") hands it over
     // and shows "ItemFound". Nothing outside the grid or in edit mode.
@@ -167,9 +181,17 @@ class WorldMap : public MapProgress {
     // About a third of the plain level cells hold an enemy again (rand()); then the map zooms
     // out. Nothing is saved.
     void ReinfestCells();
-    // Marks the avatar's cell of the current map as won, applied at the next LoadProgress.
+    // Raises the won-level flag of the avatar's cell (see SetLevelWon), applied at the next
+    // LoadProgress.
     void SetLastPlayedCellConquered();
-    // The statistic of the avatar's saved cell on the current map; nothing without a saved cell.
+    // The level of a map cell was won: the avatar's saved cell on that map becomes the level's
+    // cell, and its won-level flag is raised, so that the next LoadProgress of that map conquers
+    // it. The cell is the level's own, wherever the avatar stood when the level was started.
+    // False, changing nothing, for a file that is no map cell's level or without a profile.
+    bool SetLevelWon(const char *level_file) override;
+    // The statistic of the cell whose level is played: the cell of the current level when it is
+    // a level of the map ("Main") on a map cell, else the avatar's saved cell on the map the
+    // progress belongs to; nothing without either.
     void AddToAvatarCellStat(const char *statistic, int amount) override;
     void SetAvatarCellStat(const char *statistic, int value) override;
     // Hops the avatar to the nearest escape cell, when there is one.
@@ -210,6 +232,9 @@ class WorldMap : public MapProgress {
     void LoadAssets();
     // Gives back `assets` (the images, the special cells' images included).
     void ReleaseAssets();
+    // A special cell's image, after or before it is found, while the map's assets hold it; null
+    // for a cell without one and once the assets are given back.
+    KvBitmap *GetCellImage(const MapCell &cell, bool found) const;
     // The level of the cell, or of the file, drawn into the box of that centre and size. The
     // preview of the last file is kept; a file that does not exist draws nothing.
     void DrawCellPreview(int x, int y, float cx, float cy, float w, float h);
@@ -276,11 +301,31 @@ class WorldMap : public MapProgress {
     void DrawHint();
     // The district's cells whose flag is set.
     int CountInDistrict(int district, bool MapCell::*flag) const;
-    // The current map and the value name of the avatar's saved cell, for a statistic; false
-    // without a statistic, a profile or a saved cell.
+    // The map and the value name of the cell a statistic goes to (see AddToAvatarCellStat);
+    // false without a statistic, a profile or such a cell.
     bool AvatarCellStatKey(const char *statistic, OwnedString *map, OwnedString *key) const;
     // The cell's "%d-%d" value name.
     static OwnedString CellKey(int x, int y);
+    // The map whose values in the profile the avatar's cell and the won-level flag are: the
+    // loaded map, or the current one before any load.
+    OwnedString ProgressMapName() const;
+    // The one reader and writer of the avatar's saved cell of a map; the reader gives -1 for an
+    // absent coordinate and false unless both are there.
+    static bool ReadAvatarCell(const char *map, int *x, int *y);
+    static void WriteAvatarCell(const char *map, int x, int y);
+    // The won-level flag of a map: raised once the level of the avatar's cell is won, lowered
+    // once applied or when another level starts from the map.
+    static void SetWonFlag(const char *map, bool won);
+    static bool IsWonFlagSet(const char *map);
+    // Reports every district entry point that lies off the grid.
+    void CheckEntryPoints() const;
+    // The district's "entry_point" as the description gives it (each 0 when absent); false
+    // without the array "districts".
+    bool ReadDistrictEntryPoint(int district, int *x, int *y) const;
+    // Where an avatar found off the grid goes: the entry of its district, else of district 0.
+    void FindEntryForLostAvatar(int *x, int *y) const;
+    // The district's first cell, row by row; false when it has none.
+    bool FindFirstCellOfDistrict(int district, int *x, int *y) const;
     void PlayLandingSound();
     bool ReplaceActorBitmapWord(const char *actor_file, const char *word, const char *id,
                                 const char *caller);

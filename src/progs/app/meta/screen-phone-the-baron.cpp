@@ -18,6 +18,7 @@
 #include "managers/profile.h"
 #include "managers/program-hooks.h"
 #include "managers/web-query.h"
+#include "map/world-map.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
 
@@ -45,13 +46,6 @@ bool IsNameCharacter(char c) {
 void FailQuery(SpeechQuery *query) {
     query->success.store(false, std::memory_order_relaxed);
     query->done.store(true, std::memory_order_release);
-}
-
-OwnedString CurrentMapName() {
-    const char *map =
-        g_ActiveProfile != nullptr ? g_ActiveProfile->GetValue("worldmap", "current_map", "value")
-                                   : nullptr;
-    return OwnedString(map != nullptr ? map : "map-1");
 }
 
 } // namespace
@@ -217,8 +211,7 @@ void ScreenPhoneTheBaron::OnEnter() {
         Say(greeting);
     else
         SayOwn(greeting);
-    if (g_ActiveProfile != nullptr)
-        g_ActiveProfile->SetValue(CurrentMapName().CStr(), "avatar", "conquered_cell", "1");
+    g_WorldMap.SetLastPlayedCellConquered();
     if (g_AIPlayerManager.IsActive())
         g_ScreenManager.PopScreenAtDepth(0);
 }

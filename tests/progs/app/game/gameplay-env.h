@@ -116,6 +116,10 @@ class RecordingMapProgress : public MapProgress {
     void SetAvatarCellStat(const char *statistic, int value) override {
         calls.push_back(std::string("Set ") + statistic + " " + std::to_string(value));
     }
+    bool SetLevelWon(const char *level_file) override {
+        calls.push_back(std::string("Won ") + level_file);
+        return true;
+    }
     void TriggerUnlock(const char *key) override { calls.push_back(std::string("Unlock ") + key); }
     void LoadProgress() override { calls.push_back("LoadProgress"); }
     std::vector<std::string> calls;

@@ -49,15 +49,28 @@ inline const char *const kStandIns[] = {"Stage", "Shop", "Note", "ItemFound", "G
 
 inline std::string Cell(int x, int y) { return std::to_string(x) + "-" + std::to_string(y); }
 
-// The map's markers: "MapView" spans the screen and is the parent of the anchor "MapCenter";
-// the cell area "MapCells" lies in the middle of the screen.
+// The description of "map-p", with district 1 entered where the test says.
+inline std::string PlayMapInfo(const char *east_entry = "2,1") {
+    using mapenv::Array;
+    using mapenv::Value;
+    return mapenv::Database(
+        Array("info", {Value("map_width", "4"), Value("map_height", "3"),
+                       Value("district_size", "2x3"), Value("district_order", "0,1")}) +
+        Array("districts", {R"(name="West" entry_point="0,1")",
+                            std::string(R"(name="East" effects="LOW_GRAVITY" entry_point=")") +
+                                east_entry + "\""}));
+}
+
+// The map's markers as the game lays them out: "MapView" spans the screen and is the parent of
+// the anchor "MapCenter", which lies at its position, the middle of the screen; the cell area
+// "MapCells" lies in the middle of the screen too.
 const char kLayoutUI[] = "CreateComp (\"Marker\", \"MapView\");\n"
                          "SetProperty (\"position\", 0.5, 0.5);\n"
                          "SetProperty (\"marker.area_width\", 1024);\n"
                          "SetProperty (\"marker.area_height\", 768);\n"
                          "CreateComp (\"Marker\", \"MapCenter\");\n"
                          "SetProperty (\"parent\", \"MapView\");\n"
-                         "SetProperty (\"position\", 0.5, 0.5);\n"
+                         "SetProperty (\"position\", 0, 0);\n"
                          "CreateComp (\"Marker\", \"MapCells\");\n"
                          "SetProperty (\"position\", 0.5, 0.5);\n";
 
@@ -73,13 +86,7 @@ class MapPlayEnv : public WorldMapEnv {
         using mapenv::Array;
         using mapenv::Database;
         using mapenv::Value;
-        ASSERT_TRUE(Write("map-p/info.xml",
-                          Database(Array("info", {Value("map_width", "4"), Value("map_height", "3"),
-                                                  Value("district_size", "2x3"),
-                                                  Value("district_order", "0,1")}) +
-                                   Array("districts", {R"(name="West" entry_point="0,1")",
-                                                       R"(name="East" effects="LOW_GRAVITY" )"
-                                                       R"(entry_point="2,1")"}))));
+        ASSERT_TRUE(Write("map-p/info.xml", mapplay::PlayMapInfo()));
         ASSERT_TRUE(Write("map-p/terrain.xml",
                           Database(Array("terrain", {R"(id="3-1" type="grass")"}))));
         for (const char *cell : {"1-0", "1-1", "1-2", "3-1"})

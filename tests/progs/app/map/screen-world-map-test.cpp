@@ -1,6 +1,7 @@
 // The world map screen: which moves the player may make, the replay of the avatar's own cell,
-// the zoom-out that a key only ends, the sequence of cleared districts and the outro, and a UI
-// without the map's markers or its menu.
+// the zoom-out that a key only ends, the sequence of cleared districts and the outro, a current
+// map that is gone, an avatar or an entry point off the grid, and a UI without the map's markers
+// or its menu.
 #include "map/screen-world-map.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,15 @@ class ScreenWorldMapTest : public MapPlayEnv {
         g_ScreenWorldMap.OnInputEvent(&event);
     }
     std::string Avatar() const { return mapplay::Cell(g_WorldMap.avatar_x, g_WorldMap.avatar_y); }
+    // The analytics events sent from now on ("name,key,value") go to `events`.
+    void RecordAnalytics() {
+        g_Analyst.Enable();
+        boot.core.platform.extension_hook = [this](const char *key, const char *parameter) {
+            if (KV_StrEqual(key, "LogEvent"))
+                events.push_back(parameter != nullptr ? parameter : "");
+        };
+    }
+    std::vector<std::string> events;
 
     // The popups, less the ones a load of the screen in an earlier test of this process leaves:
     // the Lua functions it registers stay registered for the run, and the program loads the
@@ -109,8 +119,10 @@ TEST_F(ScreenWorldMapTest, AFarRevealedCellOfTheDistrictIsOneHopAway) {
     EXPECT_EQ("1-2", Avatar());
 }
 
-// The road of a level: a hop onto an enemy's cell starts its level; the won level, marked by
-// the end screen's script, is conquered when the map is entered again.
+// The road of a level: a hop onto an enemy's cell starts its level; a lost level sends the
+// avatar back beside it; the level, played again as the game resumes it at the next start and
+// won there, is conquered when the map is entered again: the cell of the level, not the one the
+// avatar stepped back to.
 TEST_F(ScreenWorldMapTest, AWonLevelOfACellIsConqueredWhenTheMapComesBack) {
     OnMap("map-p", 0, 1, {"0-1"});
     Show();
@@ -124,15 +136,63 @@ TEST_F(ScreenWorldMapTest, AWonLevelOfACellIsConqueredWhenTheMapComesBack) {
     EXPECT_STREQ("map-p/cell-1-1.xml", Value("current_level", "level", "value"));
     EXPECT_STREQ("1", Value("map-p", "avatar", "x")) << "the avatar's cell is saved";
 
-    // The level is won; the map is shown again.
-    g_WorldMap.SetLastPlayedCellConquered();
+    // Lost: the map comes back and the avatar steps back; leaving the map saves it there.
     ClearStack();
     g_ScreenWorldMap.OnLeave();
+    Show();
+    EXPECT_EQ("0-1", Avatar());
+    ClearStack();
+    g_ScreenWorldMap.OnLeave();
+    EXPECT_STREQ("0", Value("map-p", "avatar", "x"));
+
+    // The same level is won, as the level-completed screen hands it to the map.
+    ASSERT_TRUE(g_WorldMap.SetLevelWon(Value("current_level", "level", "value")));
     Show();
     EXPECT_EQ("1-1", Avatar());
     EXPECT_TRUE(g_WorldMap.GetCell(1, 1)->conquered);
     EXPECT_FALSE(g_WorldMap.GetCell(1, 1)->enemy);
     EXPECT_STREQ("1", Value("map-p", "1-1", "conquered"));
+    EXPECT_EQ(EMOTION_HAPPY, g_WorldMap.emotion);
+}
+
+// A profile naming a map that is gone, or a name that is no folder name, opens the campaign map
+// with one popup that names it; the next entry finds the campaign map without a word.
+TEST_F(ScreenWorldMapTest, ACurrentMapThatIsGoneGivesWayToTheCampaignMap) {
+    for (const char *gone : {"map-gone", "../map-p", "map p"}) {
+        SCOPED_TRACE(gone);
+        profile.SetValue("worldmap", "current_map", "value", gone);
+        recorder->Clear();
+        Show();
+        EXPECT_STREQ("map-1", g_WorldMap.name.Get());
+        EXPECT_TRUE(g_ScreenWorldMap.HasMap());
+        EXPECT_NE(nullptr, g_WorldMap.GetCell(g_WorldMap.avatar_x, g_WorldMap.avatar_y));
+        std::vector<std::string> popups = ScreenPopups();
+        ASSERT_EQ(1u, popups.size()) << ::testing::PrintToString(popups);
+        EXPECT_NE(std::string::npos, popups[0].find(std::string("'") + gone + "'")) << popups[0];
+        EXPECT_STREQ("map-1", Value("worldmap", "current_map", "value"));
+
+        ClearStack();
+        g_ScreenWorldMap.OnLeave();
+        recorder->Clear();
+        Show();
+        EXPECT_STREQ("map-1", g_WorldMap.name.Get());
+        EXPECT_TRUE(ScreenPopups().empty());
+        ClearStack();
+        g_ScreenWorldMap.OnLeave();
+    }
+}
+
+// An avatar saved off the grid stands on its district's entry and moves from there.
+TEST_F(ScreenWorldMapTest, AnAvatarSavedOffTheGridCanMoveAgain) {
+    OnMap("map-p", 12, 1, {"0-1", "0-0"});
+    Show();
+    EXPECT_EQ("0-1", Avatar());
+    Key(ScreenWorldMap::UP);
+    EXPECT_EQ("0-0", Avatar());
+    Settle();
+    ClearStack();
+    g_ScreenWorldMap.OnLeave();
+    EXPECT_STREQ("0", Value("map-p", "avatar", "x"));
 }
 
 // A map of ten districts of 2 x 1 cells in a row: district d holds (2d, 0) and (2d + 1, 0).
@@ -227,12 +287,7 @@ TEST_F(ScreenWorldMapTest, WithTheZoomOutCompleteTheNextKeyOrClickOnlyEndsIt) {
 TEST_F(ScreenWorldMapTest, AClearedDistrictFadesThenTheAvatarHopsIntoTheNext) {
     OnMap("map-p", 0, 1, {"0-0", "1-0", "0-1", "1-1", "0-2", "1-2"});
     Show();
-    std::vector<std::string> events;
-    g_Analyst.Enable();
-    boot.core.platform.extension_hook = [&events](const char *key, const char *parameter) {
-        if (KV_StrEqual(key, "LogEvent"))
-            events.push_back(parameter != nullptr ? parameter : "");
-    };
+    RecordAnalytics();
     recorder->Clear();
     float landed = -1.0f, t = 0.0f;
     while (t < 3.0f && landed < 0.0f) {
@@ -255,7 +310,24 @@ TEST_F(ScreenWorldMapTest, AClearedDistrictFadesThenTheAvatarHopsIntoTheNext) {
     EXPECT_EQ("2-1", Avatar()) << "district 1's entry point";
     EXPECT_TRUE(g_WorldMap.GetCell(2, 1)->revealed);
     EXPECT_EQ(std::vector<std::string>{"DISTRICT_CLEARED_map_p,district,1"}, events);
-    boot.core.platform.extension_hook = nullptr;
+}
+
+// District 1's entry point lies off the grid: the avatar hops once, onto the district's first
+// cell, instead of off the map again and again.
+TEST_F(ScreenWorldMapTest, AnEntryPointOffTheGridIsEnteredOnceOnTheDistrictsFirstCell) {
+    ASSERT_TRUE(Write("map-q/info.xml", mapplay::PlayMapInfo("9,1")));
+    OnMap("map-q", 0, 1, {"0-0", "1-0", "0-1", "1-1", "0-2", "1-2"});
+    Show();
+    RecordAnalytics();
+    recorder->Clear();
+    for (int i = 0; i < 5 * 60; i++)
+        boot.Frame(16.0);
+    EXPECT_EQ("2-0", Avatar());
+    EXPECT_TRUE(g_WorldMap.GetCell(2, 0)->revealed);
+    std::vector<std::string> sounds = Sounds();
+    EXPECT_EQ(1, std::count(sounds.begin(), sounds.end(), "sfx/map-move-start"));
+    EXPECT_EQ(1, std::count(events.begin(), events.end(), "DISTRICT_CLEARED_map_q,district,1"))
+        << ::testing::PrintToString(events);
 }
 
 TEST_F(ScreenWorldMapTest, TheLastDistrictOfTheCampaignStartsTheOutroOnce) {
@@ -266,12 +338,7 @@ TEST_F(ScreenWorldMapTest, TheLastDistrictOfTheCampaignStartsTheOutroOnce) {
     OnMap("map-1", 0, 0, all);
     for (int d = 0; d < 4; d++)
         profile.SetValueAcknowledged("map-1", ("district-" + std::to_string(d)).c_str(), true);
-    std::vector<std::string> events;
-    g_Analyst.Enable();
-    boot.core.platform.extension_hook = [&events](const char *key, const char *parameter) {
-        if (KV_StrEqual(key, "LogEvent"))
-            events.push_back(parameter != nullptr ? parameter : "");
-    };
+    RecordAnalytics();
     Show();
     for (int i = 0; i < 10; i++)
         boot.Frame();
@@ -279,7 +346,6 @@ TEST_F(ScreenWorldMapTest, TheLastDistrictOfTheCampaignStartsTheOutroOnce) {
     std::vector<std::string> started = EventsStarted();
     EXPECT_EQ(1, std::count(started.begin(), started.end(), "outro"));
     EXPECT_TRUE(g_WorldMap.IsDistrictCleared(4));
-    boot.core.platform.extension_hook = nullptr;
 }
 
 TEST_F(ScreenWorldMapTest, WithoutItsMarkersTheScreenShowsNoMapAndSaysSoOncePerEntry) {

@@ -1,5 +1,6 @@
 // Loading a map: the grid and its districts from the description, the cells with levels, the
-// special cells and the terrain, and the loads that fail and leave the map as it was.
+// special cells, the terrain and the districts' entry points, and the loads that fail and leave
+// the map as it was.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -142,14 +143,20 @@ TEST_F(WorldMapLoadTest, CellsTakeTheirLevelsDistrictsLocationsAndTerrain) {
     const MapCell *shop = map.GetCell(2, 1);
     EXPECT_STREQ("PUSH_SCREEN", shop->action.Get());
     EXPECT_STREQ("CONSUMABLE", shop->tags.Get());
-    ASSERT_NE(nullptr, shop->bm_after_found);
-    EXPECT_STREQ("map-a/shop-open.png", shop->bm_after_found->name);
-    ASSERT_NE(nullptr, shop->bm_before_found);
-    EXPECT_STREQ("!NONE", shop->bm_before_found->name);
-    EXPECT_STREQ("map-a/gate.png", map.GetCell(4, 3)->bm_before_found->name);
-    // The two named images are the map's to give back; "!NONE" is nobody's.
+    const KvBitmap *shop_found = map.GetCellImage(*shop, true);
+    ASSERT_NE(nullptr, shop_found);
+    EXPECT_STREQ("map-a/shop-open.png", shop_found->name);
+    EXPECT_EQ(nullptr, map.GetCellImage(*shop, false)) << "it names none before it is found";
+    const KvBitmap *gate = map.GetCellImage(*map.GetCell(4, 3), false);
+    ASSERT_NE(nullptr, gate);
+    EXPECT_STREQ("map-a/gate.png", gate->name);
+    // The two named images are the map's to give back.
     EXPECT_EQ(2, map.assets.bitmaps.Count());
-    EXPECT_EQ(nullptr, map.GetCell(0, 0)->bm_after_found);
+    EXPECT_EQ(nullptr, map.GetCellImage(*map.GetCell(0, 0), true));
+    // Given back when the map's screen goes: the cells keep no way to them.
+    map.ReleaseAssets();
+    EXPECT_EQ(nullptr, map.GetCellImage(*shop, true));
+    EXPECT_EQ(nullptr, map.GetCellImage(*map.GetCell(4, 3), false));
 
     EXPECT_EQ("grass", Terrain(0, 0));
     EXPECT_EQ("sand", Terrain(1, 0));
@@ -208,6 +215,44 @@ TEST_F(WorldMapLoadTest, BlocksWithoutAnOrderEntryAreDistrictZeroWithOneWarning)
     ASSERT_EQ(1u, Popups().size());
     EXPECT_NE(std::string::npos, Popups()[0].find("'short-order'")) << Popups()[0];
     EXPECT_EQ(KV_LOG_WARNING, recorder->Calls("Popup")[0].numbers[0]);
+}
+
+// An entry point off the grid (a typo in the description) is reported at the load, naming the
+// map and the district, and the district is entered on its first cell instead; a district
+// without cells has no entry then.
+TEST_F(WorldMapLoadTest, EntryPointsOffTheGridAreReportedAndNotUsed) {
+    ASSERT_TRUE(Write("entries/info.xml",
+                      Database(Array("info", {Value("map_width", "6"), Value("map_height", "4"),
+                                              Value("district_size", "3x2"),
+                                              Value("district_order", "0,1,2,3")}) +
+                               Array("districts", {R"(entry_point="-3,9")", R"(entry_point="7,0")",
+                                                   R"(entry_point="2,3")", R"(entry_point="4,-1")",
+                                                   R"(entry_point="9,9")"}))));
+    ASSERT_TRUE(map.LoadMap("entries"));
+    std::vector<std::string> popups = Popups();
+    ASSERT_EQ(4u, popups.size()) << ::testing::PrintToString(popups);
+    const int reported[] = {0, 1, 3, 4};
+    for (size_t i = 0; i < popups.size(); i++) {
+        EXPECT_NE(std::string::npos, popups[i].find("'entries'")) << popups[i];
+        EXPECT_NE(std::string::npos,
+                  popups[i].find("of district " + std::to_string(reported[i]) + " "))
+            << popups[i];
+    }
+    const struct {
+        int district;
+        bool has_entry;
+        int x, y;
+    } cases[] = {{0, true, 0, 0}, {1, true, 3, 0}, {2, true, 2, 3}, {3, true, 3, 2},
+                 {4, false, -7, -7}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.district);
+        int x = -7, y = -7;
+        EXPECT_EQ(c.has_entry, map.GetDistrictEntryPoint(c.district, &x, &y));
+        EXPECT_EQ(c.x, x);
+        EXPECT_EQ(c.y, y);
+    }
+    EXPECT_EQ(0, map.entry_x);
+    EXPECT_EQ(0, map.entry_y);
 }
 
 TEST_F(WorldMapLoadTest, AFailedLoadLeavesTheMapAsItWas) {

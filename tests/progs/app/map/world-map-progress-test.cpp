@@ -1,11 +1,14 @@
 // The player's progress on the world map: what loading it does with a first visit, a won and a
-// lost level and a saved cell that cannot be entered; the percentage saved; which cells may be
-// entered; unlock keys; and the statistics of the avatar's cell.
+// lost level, a saved cell that cannot be entered or lies off the grid; the cells' values as the
+// profile holds them; the percentage saved; which cells may be entered; unlock keys; a won cell's
+// level; and the statistics of the cell played.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "data-man.h"
+#include "game/game-baron-tumble.h"
 #include "map-play-env.h"
 
 namespace {
@@ -113,6 +116,93 @@ TEST_F(WorldMapProgressTest, ASavedCellThatCannotBeEnteredIsReportedAndUsed) {
     EXPECT_EQ(2, map.avatar_y);
 }
 
+// A saved cell off the grid (a damaged profile, a map made smaller) is reported and the avatar
+// enters its district again, so that it can move and the next save mends the profile.
+TEST_F(WorldMapProgressTest, ASavedCellOffTheGridGivesWayToTheEntryOfTheAvatarsDistrict) {
+    const struct {
+        int x, y;
+        const char *district; // the saved district of the last level, or none
+        const char *expected;
+    } cases[] = {
+        {4, 1, "1", "2-1"},  // one column beyond the grid, last played in district 1
+        {9, 40, "0", "0-1"}, // far off, district 0
+        {7, 0, nullptr, "0-1"},
+        {2, 3, "7", "0-1"}, // a district the map does not have
+    };
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expected);
+        profile.Create((std::to_string(90 + round++) + ".xml").c_str());
+        LoadPlayMap(map);
+        SaveCleared("map-p", {"0-1", "2-1"});
+        SaveAvatar("map-p", c.x, c.y);
+        if (c.district != nullptr)
+            profile.SetValue("map-p", "avatar", "district", c.district);
+        recorder->Clear();
+        map.LoadProgress();
+        EXPECT_EQ(std::vector<std::string>{"Saved avatar cell position " + Cell(c.x, c.y) +
+                                           " is not playable!"},
+                  Popups());
+        EXPECT_EQ(c.expected, Cell(map.avatar_x, map.avatar_y));
+        EXPECT_FALSE(map.first_visit);
+        map.SaveProgress();
+        EXPECT_EQ(c.expected, std::string(Value("map-p", "avatar", "x")) + "-" +
+                                  Value("map-p", "avatar", "y"));
+    }
+}
+
+// The map's category of the profile as a damaged or old file may hold it: a cell's value twice,
+// ids that only look like cells, values of other things. The first node of a cell counts, the
+// others are left as they are, and a save adds a node only for a cell that has none.
+TEST_F(WorldMapProgressTest, CellValuesAreReadAndWrittenByTheirExactIds) {
+    LoadPlayMap(map);
+    SaveAvatar("map-p", 0, 1);
+    DataManArray *values = profile.GetDatabase()->GetArray("map-p");
+    ASSERT_NE(nullptr, values);
+    auto add = [values](const char *id, const char *attribute, const char *value) {
+        DataManNode *node = values->AddNode(nullptr);
+        node->SetAttribute("id", id);
+        node->SetAttribute(attribute, value);
+        return node;
+    };
+    add("1-1", "conquered", "1");
+    add("1-1", "conquered", "0"); // a second node of the cell: not read
+    add("01-2", "conquered", "1"); // no cell's id
+    add("1-2x", "conquered", "1");
+    add("+1-0", "conquered", "1");
+    add("3-9", "conquered", "1"); // off the grid
+    add("3-1", "LOSES", "2")->SetAttribute("RESTARTS", "1");
+    add("district-0", "akey", "0.50");
+    const int nodes = values->GetNodeCount();
+
+    map.LoadProgress();
+    const struct {
+        int x, y;
+        bool conquered;
+    } cells[] = {{1, 1, true}, {1, 2, false}, {1, 0, false}, {3, 1, false}};
+    for (const auto &c : cells)
+        EXPECT_EQ(c.conquered, map.GetCell(c.x, c.y)->conquered) << Cell(c.x, c.y);
+    EXPECT_EQ(3, map.GetCell(3, 1)->attempts);
+    EXPECT_FLOAT_EQ(0.5f, map.GetDistrictFade(0));
+
+    map.GetCell(2, 2)->conquered = true;
+    map.SaveProgress();
+    // Twelve cells, of which 1-1 and 3-1 had nodes.
+    EXPECT_EQ(nodes + 10, values->GetNodeCount());
+    EXPECT_STREQ("1", Value("map-p", "2-2", "conquered"));
+    EXPECT_STREQ("0", Value("map-p", "1-2", "conquered"));
+    EXPECT_STREQ("1", Value("map-p", "01-2", "conquered")) << "not a cell: left alone";
+    EXPECT_STREQ("0", values->GetNodeByIndex(values->GetNodeIndex("1-1") + 1)->GetAttribute(
+                          "conquered"))
+        << "the second node of 1-1 is left alone";
+    EXPECT_STREQ("2", Value("map-p", "3-1", "LOSES"));
+
+    // A save that changes nothing leaves the profile clean.
+    ASSERT_TRUE(profile.Save());
+    map.SaveProgress();
+    EXPECT_FALSE(profile.IsDirty());
+}
+
 TEST_F(WorldMapProgressTest, ACellIsEnteredFromAClearedNeighbourOfItsOwnDistrict) {
     LoadPlayMap(map);
     auto set = [this](int x, int y, bool revealed, bool conquered) {
@@ -171,19 +261,76 @@ TEST_F(WorldMapProgressTest, AnUnlockRevealsItsCellsOnlyUntilItIsAcknowledged) {
     EXPECT_FALSE(map.IsUnlocked("Other"));
 }
 
-TEST_F(WorldMapProgressTest, StatisticsGoToTheAvatarsSavedCellOfTheCurrentMap) {
+// The win of a cell's level is the cell's, wherever the avatar has gone since the level was
+// started: here it stepped back to (0, 1) after losing (1, 1), and the level was started again
+// as the game resumes its last level.
+TEST_F(WorldMapProgressTest, AWonLevelConquersItsOwnCellWhereverTheAvatarStands) {
+    LoadPlayMap(map);
+    SaveCleared("map-p", {"0-1", "0-0"});
+    SaveAvatar("map-p", 0, 1);
+    map.LoadProgress();
+    ASSERT_TRUE(map.SetLevelWon("map-p/cell-1-1.xml"));
+    EXPECT_EQ("1-1", Cell(map.avatar_x, map.avatar_y)) << "a save before the next load keeps it";
+    map.SaveProgress();
+    map.LoadProgress();
+    EXPECT_TRUE(map.GetCell(1, 1)->conquered);
+    EXPECT_FALSE(map.GetCell(1, 1)->enemy);
+    EXPECT_EQ("1-1", Cell(map.avatar_x, map.avatar_y));
+    EXPECT_EQ(EMOTION_HAPPY, map.emotion);
+    EXPECT_STREQ("0", Value("map-p", "avatar", "conquered_cell"));
+
+    // A level of another map waits in that map's values; other files are no cell's level.
+    EXPECT_TRUE(map.SetLevelWon("map-1/cell-12-0.xml"));
+    EXPECT_STREQ("1", Value("map-1", "avatar", "conquered_cell"));
+    EXPECT_STREQ("12", Value("map-1", "avatar", "x"));
+    EXPECT_EQ("1-1", Cell(map.avatar_x, map.avatar_y));
+    const char *const others[] = {"worlds/first.xml",     "map-p/cell-1.xml",
+                                  "map-p/cell-01-1.xml",  "map-p/cell--1-1.xml",
+                                  "map-p/cell-1-1.xml.xml", "cell-1-1.xml",
+                                  "../map-p/cell-1-1.xml", "map p/cell-1-1.xml",
+                                  "map-p/cell- 1-1.xml",  "",
+                                  nullptr};
+    for (const char *file : others) {
+        SCOPED_TRACE(file != nullptr ? file : "(null)");
+        EXPECT_FALSE(map.SetLevelWon(file));
+    }
+    EXPECT_STREQ("0", Value("map-p", "avatar", "conquered_cell"));
+    EXPECT_STREQ("1", Value("map-p", "avatar", "x"));
+}
+
+// The game's statistics of a level go to the level's cell when it is a level of the map; any
+// other level's go to the avatar's saved cell, and nowhere without one.
+TEST_F(WorldMapProgressTest, StatisticsGoToTheCellWhoseLevelIsPlayed) {
     LoadPlayMap(map);
     map.AddToAvatarCellStat("WINS", 2);
     EXPECT_EQ(nullptr, Value("map-1", "-1--1", "WINS")) << "no saved cell: nothing";
 
     profile.SetValue("worldmap", "current_map", "value", "map-p");
-    SaveAvatar("map-p", 1, 2);
-    map.AddToAvatarCellStat("WINS", 2);
-    map.AddToAvatarCellStat("WINS", 3);
-    map.SetAvatarCellStat("THROWS_LEFT", 4);
-    EXPECT_STREQ("5", Value("map-p", "1-2", "WINS"));
-    EXPECT_STREQ("4", Value("map-p", "1-2", "THROWS_LEFT"));
-    EXPECT_EQ(5, map.GetCellStat(1, 2, "WINS"));
+    SaveAvatar("map-p", 0, 1);
+    const struct {
+        const char *level, *set;
+        const char *cell; // where the statistics go
+    } cases[] = {
+        {"map-p/cell-1-2.xml", "Main", "1-2"},
+        {"map-p/cell-1-0.xml", "Main", "1-0"},
+        {"level-sets/bomb/level-001.xml", "bomb", "0-1"},
+        {"map-p/cell-1-1.xml", "REPLAY", "0-1"}, // played again from the hall
+        {"worlds/first.xml", "Main", "0-1"},
+        {nullptr, nullptr, "0-1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.level != nullptr ? c.level : "(no level)");
+        profile.RemoveCategory("map-p");
+        SaveAvatar("map-p", 0, 1);
+        g_GameBaronTumble.SetCurrentLevel(c.level, c.set, "", "");
+        map.AddToAvatarCellStat("WINS", 2);
+        map.AddToAvatarCellStat("WINS", 3);
+        map.SetAvatarCellStat("THROWS_LEFT", 4);
+        EXPECT_STREQ("5", Value("map-p", c.cell, "WINS"));
+        EXPECT_STREQ("4", Value("map-p", c.cell, "THROWS_LEFT"));
+    }
+    g_GameBaronTumble.SetCurrentLevel(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(5, map.GetCellStat(0, 1, "WINS"));
     EXPECT_EQ(0, map.GetCellStat(1, 1, "WINS"));
 }
 

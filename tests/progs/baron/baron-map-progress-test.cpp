@@ -1,0 +1,366 @@
+// The map's progress as a player keeps it, over the assembled tree and the game's own screens,
+// levels and scripts: a won level is a conquered cell at the next start even when the process is
+// killed while "Well Done" shows; a level lost, resumed at the next start and won there conquers
+// its own cell; a won level of a level set breaks its crate on the set's screen; and the map's
+// picture lies under its cells at every zoom. Levels are played as the player would: the rock
+// let go when it would come down on a target (or, to lose, when it would not).
+// test-labels: threads
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "baron-core.h"
+#include "baron-play.h"
+#include "bitmap.h"
+#include "components/ui-comp-button.h"
+#include "game/game-baron-tumble.h"
+#include "kv-recorder.h"
+#include "managers/profile-manager.h"
+#include "managers/profile.h"
+#include "map/map-cell.h"
+#include "map/screen-world-map.h"
+#include "map/world-map.h"
+#include "meta/screen-level-set.h"
+#include "physics/actor-material.h"
+#include "physics/shape-cache.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+#include "screens/timeline.h"
+
+namespace {
+
+const double kStepMs = 16.0;
+// Two minutes of game time: a screen comes up or a level ends well within it.
+const int kMostFrames = (int)(2 * 60 * 1000 / kStepMs);
+
+bool OnTop(const char *name) {
+    Screen *top = g_ScreenManager.PeekScreen(0);
+    return top != nullptr && KV_StrEqual(top->GetName(), name) && top->fully_entered &&
+           !g_ScreenManager.IsScreenInStack("TimelineTransition");
+}
+
+bool RunUntil(CoreBoot &core, const std::function<bool()> &done, int frames = kMostFrames) {
+    for (int frame = 0; frame < frames; frame++) {
+        core.Frame(kStepMs);
+        if (done())
+            return true;
+    }
+    return false;
+}
+
+// One start of the game: booted over the tree with the player's data in data_home, the first
+// frame run and the loading screen taken away, as if the player had clicked it.
+class BaronRun {
+  public:
+    BaronRun(const std::string &tree, const std::string &data_home) {
+        booted = BootBaron(core, tree.c_str(), data_home.c_str());
+        if (booted) {
+            core.Frame(kStepMs);
+            booted = g_ActiveProfile != nullptr && EmptyScreenStack(core);
+        }
+    }
+    // Quitting: the screens leave (the map saves), the game lets its level go, and the core shuts
+    // down, which waits for the profiles' saving.
+    ~BaronRun() {
+        EmptyScreenStack(core);
+        // The map's picture is this core's: the next start loads its own.
+        g_WorldMap.FreeCells();
+        g_GameBaronTumble.Unload();
+        g_ShapeCache.DeleteAll();
+        ActorMaterial::DeleteAll();
+        ShutdownBaron(core);
+    }
+
+    // The campaign map shown and ready for a move.
+    bool ShowMap() {
+        g_Timeline.SetActiveTimeline("timeline.xml");
+        g_Timeline.StartEvent("WorldMap", false, TIMELINE_TRANSITION_FADE_BLACK, true);
+        return RunUntil(core, [] { return OnTop("WorldMap") && g_WorldMap.CanMove(); });
+    }
+
+    // Moves the avatar onto the cell and waits for its level to come up.
+    bool PlayCell(int x, int y) {
+        g_ScreenWorldMap.MoveAvatarTo(x, y);
+        return RunUntil(core, [] { return OnTop("GameBaronTumble"); });
+    }
+
+    // Plays the level on the game screen to its end: the rock let go whenever it would come down
+    // on a target, or, to lose, whenever it would not. The end screen's name; "" when the level
+    // did not end.
+    std::string PlayLevel(bool to_win) {
+        // Hits spin and damage at random: a level goes the same way whatever ran before it.
+        srand(1);
+        GameBaronTumble &game = g_GameBaronTumble;
+        bool ended = RunUntil(core, [&game, to_win] {
+            if (game.CanRelease() && AimedAtATarget() == to_win)
+                ReleaseTheRock();
+            return OnTop("LevelCompleted") || OnTop("LevelFailed");
+        });
+        return ended ? g_ScreenManager.PeekScreen(0)->GetName() : "";
+    }
+
+    // A level played until it is won, once more after each loss.
+    bool WinLevel() {
+        for (int attempt = 0; attempt < 3; attempt++) {
+            if (PlayLevel(true) == "LevelCompleted")
+                return true;
+            Click("Retry");
+            if (!RunUntil(core, [] { return OnTop("GameBaronTumble"); }))
+                return false;
+        }
+        return false;
+    }
+
+    // A click on a component of the top screen, as the player's.
+    static bool Click(const char *name) {
+        Screen *screen = g_ScreenManager.PeekScreen(0);
+        UIComp *comp = screen != nullptr ? screen->GetComp(name) : nullptr;
+        if (comp == nullptr)
+            return false;
+        g_ScreenManager.ClickComponent(comp, screen->ui_set);
+        return true;
+    }
+
+    CoreBoot core;
+    bool booted = false;
+};
+
+class BaronMapProgressTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        tree = scratch.Root() + "/res";
+        data_home = scratch.Root() + "/home";
+        // Screens load on the frame thread, so that a run of frames is a run of the game.
+        ASSERT_TRUE(LinkAssembledTree(tree, BaronDeveloperXml("NO_MULTITHREADED_LOADING")));
+        ASSERT_TRUE(TempTree::Write(data_home + "/.keep", ""));
+    }
+
+    static std::string Cell(int x, int y) { return std::to_string(x) + "-" + std::to_string(y); }
+
+    TempTree scratch;
+    std::string tree, data_home;
+};
+
+// The first level of the campaign is won, and the process is killed as soon as "Well Done" has
+// come in and the saves it started are written: no button of it was pressed. At the next start
+// the map shows that cell conquered, and the win is counted.
+TEST_F(BaronMapProgressTest, AWinKilledAtOnceIsAConqueredCellAtTheNextStart) {
+    int report[2];
+    ASSERT_EQ(0, pipe(report));
+    pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        close(report[0]);
+        std::string line = "not won\n";
+        {
+            BaronRun run(tree, data_home);
+            int x = -1, y = -1;
+            if (run.booted && run.ShowMap() && g_WorldMap.FindOpenCell(&x, &y) &&
+                run.PlayCell(x, y) && run.WinLevel()) {
+                g_ProfileManager.WaitForSaving();
+                line = Cell(x, y) + " " + run.core.tree.Root() + "\n";
+            }
+            if (write(report[1], line.c_str(), line.size()) != (ssize_t)line.size())
+                _exit(2);
+            // Killed here, with "Well Done" on top.
+            for (;;)
+                pause();
+        }
+    }
+    close(report[1]);
+    std::string line;
+    char c = 0;
+    pollfd wait_for = {report[0], POLLIN, 0};
+    while (poll(&wait_for, 1, 10 * 60 * 1000) == 1 && read(report[0], &c, 1) == 1 && c != '\n')
+        line += c;
+    close(report[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    // The child's own temporary tree outlived it.
+    size_t blank = line.find(' ');
+    ASSERT_NE(std::string::npos, blank) << "the child says: " << line;
+    std::filesystem::remove_all(line.substr(blank + 1));
+    const std::string won = line.substr(0, blank);
+    int x = -1, y = -1;
+    ASSERT_EQ(2, sscanf(won.c_str(), "%d-%d", &x, &y)) << won;
+
+    BaronRun next(tree, data_home);
+    ASSERT_TRUE(next.booted);
+    EXPECT_EQ(1, g_ActiveProfile->GetStatisticsInt("WINS"));
+    ASSERT_TRUE(next.ShowMap());
+    const MapCell *cell = g_WorldMap.GetCell(x, y);
+    ASSERT_NE(nullptr, cell) << won;
+    EXPECT_TRUE(cell->conquered) << won;
+    EXPECT_FALSE(cell->enemy) << won;
+    EXPECT_EQ(won, Cell(g_WorldMap.avatar_x, g_WorldMap.avatar_y));
+}
+
+// The level of (1, 2), beside the entry (0, 2), is lost and the map sends the Baron back to the
+// entry, where the game is quit. The next start resumes that level (the timeline's saved event);
+// won there, it conquers (1, 2), not the cell the Baron stood on.
+TEST_F(BaronMapProgressTest, ALostLevelResumedAndWonConquersItsOwnCell) {
+    {
+        BaronRun first(tree, data_home);
+        ASSERT_TRUE(first.booted);
+        ASSERT_TRUE(first.ShowMap());
+        ASSERT_EQ("0-2", Cell(g_WorldMap.avatar_x, g_WorldMap.avatar_y)) << "the first visit";
+        ASSERT_TRUE(first.PlayCell(1, 2));
+        ASSERT_EQ("LevelFailed", first.PlayLevel(false));
+        ASSERT_TRUE(BaronRun::Click("Continue"));
+        ASSERT_TRUE(RunUntil(first.core, [] { return OnTop("WorldMap") && g_WorldMap.CanMove(); }));
+        EXPECT_EQ("0-2", Cell(g_WorldMap.avatar_x, g_WorldMap.avatar_y)) << "stepped back";
+    }
+    BaronRun next(tree, data_home);
+    ASSERT_TRUE(next.booted);
+    int x = -1, y = -1;
+    ASSERT_TRUE(g_WorldMap.GetSavedAvatarCell(&x, &y));
+    ASSERT_EQ("0-2", Cell(x, y)) << "saved where it stepped back to";
+    g_Timeline.ResumeSavedEvent();
+    ASSERT_TRUE(RunUntil(next.core, [] { return OnTop("GameBaronTumble"); }));
+    ASSERT_STREQ("map-1/cell-1-2.xml", g_GameBaronTumble.levelFile);
+    ASSERT_TRUE(next.WinLevel());
+    ASSERT_TRUE(BaronRun::Click("Continue"));
+    ASSERT_TRUE(RunUntil(next.core, [] { return OnTop("WorldMap") && g_WorldMap.CanMove(); }));
+    EXPECT_TRUE(g_WorldMap.GetCell(1, 2)->conquered);
+    EXPECT_FALSE(g_WorldMap.GetCell(1, 2)->enemy);
+    EXPECT_EQ("1-2", Cell(g_WorldMap.avatar_x, g_WorldMap.avatar_y));
+    EXPECT_EQ(1, g_WorldMap.GetCellStat(1, 2, "WINS"));
+    EXPECT_EQ(0, g_WorldMap.GetCellStat(0, 2, "WINS"));
+}
+
+// On a fresh profile the bomb set's first level is played from its screen and won; back on the
+// screen its crate breaks, the set's progress counts it and the next level is selected.
+TEST_F(BaronMapProgressTest, AWonLevelOfALevelSetBreaksItsCrateOnReturn) {
+    BaronRun run(tree, data_home);
+    ASSERT_TRUE(run.booted);
+    g_ActiveProfile->SetValue("world_map", "level_set_screen", "value", "LevelSetBomb");
+    g_Timeline.SetActiveTimeline("timeline-level-set.xml");
+    g_Timeline.StartEvent("LevelSet", false, TIMELINE_TRANSITION_FADE_BLACK, true);
+    ASSERT_TRUE(RunUntil(run.core, [] { return OnTop("LevelSetBomb"); }));
+    auto *set = static_cast<ScreenLevelSetTemplate *>(Screen::FindScreen("LevelSetBomb"));
+    ASSERT_EQ(1, set->selected);
+    auto *first = set->GetComp<UICompButton>("Level_1");
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, first->bm_icon) << "a crate on a level not won";
+
+    ASSERT_TRUE(BaronRun::Click("Play"));
+    ASSERT_TRUE(RunUntil(run.core, [] { return OnTop("GameBaronTumble"); }));
+    ASSERT_TRUE(run.WinLevel());
+    ASSERT_TRUE(BaronRun::Click("Continue"));
+    ASSERT_TRUE(RunUntil(run.core, [set] { return OnTop("LevelSetBomb") && set->revealed; }));
+
+    const char *file = "level-sets/bomb/level-001.xml";
+    EXPECT_STREQ("1", g_ActiveProfile->GetValue("bomb", file, "completed"));
+    EXPECT_STREQ("1", g_ActiveProfile->GetValue("bomb", file, "ack")) << "the crate broke";
+    EXPECT_EQ(nullptr, first->bm_icon);
+    EXPECT_EQ(2, set->selected);
+    int levels = 0;
+    while (set->GetComp(("Level_" + std::to_string(levels + 1)).c_str()) != nullptr)
+        levels++;
+    ASSERT_GT(levels, 1);
+    EXPECT_EQ(100 / levels, g_ActiveProfile->GetStatisticsInt("Progress_bomb"));
+}
+
+// Where a recorded drawing call lands on the screen: through every transform pushed and not yet
+// popped before it, the later ones acting first.
+class DrawnPlaces {
+  public:
+    explicit DrawnPlaces(const std::vector<KvRecorder::Call> &calls) : calls_(calls) {}
+
+    // The place of the first drawing of the bitmap of that name; false when it was not drawn.
+    bool Find(const std::string &bitmap, Vector2 *at, float *scale, Matrix4 *transform) const {
+        std::vector<Matrix4> stack;
+        for (const KvRecorder::Call &call : calls_) {
+            if (call.row == "PushTransform" && call.numbers.size() == 16) {
+                Matrix4 pushed;
+                for (int i = 0; i < 16; i++)
+                    pushed.m[i] = (float)call.numbers[(size_t)i];
+                Matrix4 top = pushed;
+                if (!stack.empty())
+                    top.Multiply(stack.back(), pushed);
+                stack.push_back(top);
+            } else if (call.row == "PopTransform" && !stack.empty()) {
+                stack.pop_back();
+            } else if (call.row == "DrawBitmapRS" && call.text == bitmap) {
+                *transform = stack.empty() ? Matrix4::Translation(0.0f, 0.0f) : stack.back();
+                *at = Apply(*transform, Vector2((float)call.numbers[0], (float)call.numbers[1]));
+                *scale = (float)call.numbers[3];
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static Vector2 Apply(const Matrix4 &t, const Vector2 &p) {
+        return Vector2(t.m[0] * p.x + t.m[1] * p.y + t.m[3], t.m[4] * p.x + t.m[5] * p.y + t.m[7]);
+    }
+
+  private:
+    std::vector<KvRecorder::Call> calls_;
+};
+
+// The map's picture (a cell of sea round the grid) is drawn centred on the grid and one cell
+// larger each way, at rest, halfway through the zoom-out and zoomed out, on the game's own map
+// screen.
+TEST_F(BaronMapProgressTest, TheMapsPictureLiesUnderItsCellsAtEveryZoom) {
+    BaronRun run(tree, data_home);
+    ASSERT_TRUE(run.booted);
+    ASSERT_TRUE(run.ShowMap());
+    WorldMap &map = g_WorldMap;
+    ASSERT_NE(nullptr, map.map_image);
+    const std::string picture = map.map_image->name;
+    const struct {
+        const char *moment;
+        float zoom_progress; // how far the zoom-out has run
+    } moments[] = {{"at rest", 0.0f}, {"zooming out", 0.4f}, {"zoomed out", 1.0f}};
+    for (const auto &m : moments) {
+        SCOPED_TRACE(m.moment);
+        if (m.zoom_progress > 0.0f) {
+            map.ZoomOut();
+            float until = m.zoom_progress;
+            ASSERT_TRUE(RunUntil(run.core, [&map, until] { return map.zoom_progress >= until; }));
+        }
+        std::unique_ptr<KvRecorder> recorder(new KvRecorder());
+        run.core.Frame(kStepMs);
+        DrawnPlaces drawn(recorder->Calls());
+        recorder.reset();
+        Vector2 at;
+        float scale = 0.0f;
+        Matrix4 transform;
+        ASSERT_TRUE(drawn.Find(picture, &at, &scale, &transform));
+        // The grid's centre and its first cell's centre, where the same transform puts them.
+        Vector2 first = DrawnPlaces::Apply(transform, map.GetCellCenter(0, 0));
+        Vector2 last =
+            DrawnPlaces::Apply(transform, map.GetCellCenter(map.width - 1, map.height - 1));
+        Vector2 centre = (first + last) * 0.5f;
+        EXPECT_NEAR(centre.x, at.x, 1.0f);
+        EXPECT_NEAR(centre.y, at.y, 1.0f);
+        // On screen the picture spans the grid and a cell on each side.
+        float zoom_scale = transform.m[0];
+        float cell = (last.x - first.x) / (float)(map.width - 1);
+        EXPECT_NEAR((float)(map.width + 2) * cell, (float)map.map_image->width * scale * zoom_scale,
+                    1.0f);
+        EXPECT_NEAR((float)(map.height + 2) * cell,
+                    (float)map.map_image->height * scale * zoom_scale, 1.0f);
+        // And the grid is on the screen.
+        EXPECT_GT(centre.x, 0.0f);
+        EXPECT_LT(centre.x, (float)g_ScreenManager.screen_width);
+        EXPECT_GT(centre.y, 0.0f);
+        EXPECT_LT(centre.y, (float)g_ScreenManager.screen_height);
+    }
+}
+
+} // namespace
