@@ -39,7 +39,8 @@ inline bool BootBaron(CoreBoot &core, const char *res_dir = KV_BARON_RES_DIR,
 inline std::string BaronDeveloperXml(const std::string &features, bool developer_mode = false) {
     return std::string("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n\t<array "
                        "id=\"PARAMETERS\">\n\t\t<node id=\"DEVELOPER\" developer_mode=\"") +
-           (developer_mode ? "1" : "0") + "\" logging=\"1\" "
+           (developer_mode ? "1" : "0") +
+           "\" logging=\"1\" "
            "logging_verbose_level=\"INFO\"\n\t\t console=\"1\" features=\"" +
            features + "\" />\n\t</array>\n</root>\n";
 }

@@ -44,6 +44,10 @@ namespace {
 
 const double kStepMs = 16.0;
 
+// The screens preloaded one a frame on the frame thread and the profiles saved on it: one run, one
+// order.
+const char kOneOrderFeatures[] = "NO_MULTITHREADED_LOADING,NO_MULTITHREADED_SAVING";
+
 int Count(const std::string &text, const std::string &piece) {
     int count = 0;
     for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
@@ -166,7 +170,7 @@ class BaronMetaScreensTest : public ::testing::Test {
   protected:
     void SetUp() override {
         tree = scratch.Root() + "/res-player";
-        ASSERT_TRUE(LinkAssembledTree(tree, BaronDeveloperXml("NO_MULTITHREADED_LOADING,NO_MULTITHREADED_SAVING")));
+        ASSERT_TRUE(LinkAssembledTree(tree, BaronDeveloperXml(kOneOrderFeatures)));
     }
 
     // Runs the body in a process of its own (the test program started again for this test
@@ -253,7 +257,7 @@ TEST_F(BaronMetaScreensTest, TheInkFrameKeepsItsFourSidesAndItsPoolNeverRunsFull
 
 void BaronMetaScreensTest::InkFrame() {
     const std::string developer_tree = scratch.Root() + "/res-developer";
-    ASSERT_TRUE(LinkAssembledTree(developer_tree, BaronDeveloperXml("NO_MULTITHREADED_LOADING,NO_MULTITHREADED_SAVING", true)));
+    ASSERT_TRUE(LinkAssembledTree(developer_tree, BaronDeveloperXml(kOneOrderFeatures, true)));
     BaronRun run(developer_tree);
     ASSERT_TRUE(run.Boot());
     ASSERT_TRUE(run.PassTheTitle()) << "on top: " << TopName();
