@@ -40,4 +40,5 @@ SetProperty ("position", 0.75, 0.61);
 
 CreateComp ("Button", "Back");
 SetProperty ("button.text", "Back");
+SetProperty ("hotkey", "ESCAPE");
 SetProperty ("position", 0.5, 0.9);

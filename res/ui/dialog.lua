@@ -15,11 +15,13 @@ function Dialog (heading, text, buttons)
 	SetProperty ("textbox.text", text);
 	SetProperty ("position", 0.5, 0.48);
 
-	-- Buttons side by side under the text, as many as given.
+	-- Buttons side by side under the text, as many as given (two fit the panel): at this scale a
+	-- button is narrower than the space between two.
 	local count = table.getn (buttons);
 	for i, name in ipairs (buttons) do
 		CreateComp ("Button", name);
 		SetProperty ("button.text", name);
+		SetProperty ("scale", 0.7);
 		SetProperty ("position", 0.5 + (i - (count + 1) / 2) * 0.2, 0.6);
 	end
 end

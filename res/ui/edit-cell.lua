@@ -1,6 +1,7 @@
 -- The developer's cell dialog: the data of the cell under the pointer (the screen writes the
 -- texts) and what can be done with its level file: create it from the terrain's template, or
--- play, edit or delete it. Positions are fractions of the screen, from its top left corner.
+-- play, edit or delete it; OK (or Escape) closes it. Positions are fractions of the screen, from
+-- its top left corner.
 
 CreateComp ("Image", "Panel");
 SetProperty ("image.bitmap", "ui/art/panel.png");
@@ -38,10 +39,11 @@ SetProperty ("button.text", "Create");
 SetProperty ("scale", 0.6);
 SetProperty ("position", 0.5, 0.64);
 
+-- Play, Edit and Delete show together: a button's width apart and a little more.
 CreateComp ("Button", "Play");
 SetProperty ("button.text", "Play");
 SetProperty ("scale", 0.6);
-SetProperty ("position", 0.36, 0.64);
+SetProperty ("position", 0.33, 0.64);
 
 CreateComp ("Button", "Edit");
 SetProperty ("button.text", "Edit");
@@ -51,9 +53,10 @@ SetProperty ("position", 0.5, 0.64);
 CreateComp ("Button", "Delete");
 SetProperty ("button.text", "Delete");
 SetProperty ("scale", 0.6);
-SetProperty ("position", 0.64, 0.64);
+SetProperty ("position", 0.67, 0.64);
 
 CreateComp ("Button", "OK");
 SetProperty ("button.text", "OK");
+SetProperty ("hotkey", "ESCAPE");
 SetProperty ("scale", 0.6);
 SetProperty ("position", 0.5, 0.74);

@@ -1,9 +1,10 @@
--- The talk screen: the Baron's head and his words, the line the player types, and the row of
--- coins counting the secrets found. Positions are fractions of the screen.
+-- The talk screen: the Baron's head and his words in a speech bubble, the line the player types,
+-- and the row of coins counting the secrets found. Positions are fractions of the screen.
 
 CreateComp ("Image", "Panel");
 SetProperty ("image.bitmap", "ui/art/panel.png");
 SetProperty ("position", 0.5, 0.5);
+SetProperty ("scale", 1.25);
 
 -- The head and the coins are drawn by the screen into these boxes.
 CreateComp ("Marker", "HeadActual");
@@ -12,24 +13,38 @@ SetProperty ("marker.area_height", 160);
 SetProperty ("position", 0.3, 0.4);
 SetProperty ("custom_draw", 1);
 
+-- The Baron's words wrap inside the bubble; the screen shrinks a long line until it fits.
+CreateComp ("Image", "SpeechBubble");
+SetProperty ("image.bitmap", "ui/gfx/speech-bubble.png");
+SetProperty ("position", 0.62, 0.36);
+
 CreateComp ("Textbox", "BaronSpeech");
 SetProperty ("localize", 0);
 SetProperty ("textbox.text", "...");
-SetProperty ("textbox.textbox_width", 320);
+SetProperty ("textbox.textbox_width", 270);
 SetProperty ("position", 0.62, 0.36);
 
+-- The player's line: up to the longest text a field holds, typed as soon as the screen shows;
+-- Return sends it.
 CreateComp ("Editbox", "YourSpeech");
+SetProperty ("editbox.bm_panel", "ui/gfx/edit-field.png");
+SetProperty ("editbox.bm_cursor", "ui/gfx/edit-cursor.png");
+SetProperty ("editbox.font", "fonts/text.mft");
+SetProperty ("editbox.padding", 12);
+SetProperty ("editbox.text_color", 1.0, 0.95, 0.85);
+SetProperty ("editbox.max_chars", 255);
+SetProperty ("align", "HCENTER VCENTER");
 SetProperty ("position", 0.5, 0.6);
 
 CreateComp ("Button", "Speak");
 SetProperty ("button.text", "Speak");
 SetProperty ("scale", 0.7);
-SetProperty ("position", 0.5, 0.7);
+SetProperty ("position", 0.5, 0.685);
 
 CreateComp ("Marker", "Secrets");
 SetProperty ("marker.area_width", 300);
 SetProperty ("marker.area_height", 24);
-SetProperty ("position", 0.35, 0.82);
+SetProperty ("position", 0.35, 0.77);
 SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "Back");

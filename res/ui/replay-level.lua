@@ -1,4 +1,5 @@
--- Play the level of the cell the Baron stands on again? The preview shows the level.
+-- Play the level of the cell the Baron stands on again? The preview shows the level; Back (or
+-- Escape) closes the question.
 -- Positions are fractions of the screen, from its top left corner.
 
 CreateComp ("Image", "Panel");
@@ -24,5 +25,6 @@ SetProperty ("position", 0.4, 0.66);
 
 CreateComp ("Button", "Back");
 SetProperty ("button.text", "Back");
+SetProperty ("hotkey", "ESCAPE");
 SetProperty ("scale", 0.7);
 SetProperty ("position", 0.6, 0.66);

@@ -69,6 +69,7 @@ SetProperty ("position", 0.75, 0.85);
 
 CreateComp ("Button", "Back");
 SetProperty ("button.text", "Back");
+SetProperty ("hotkey", "ESCAPE");
 SetProperty ("position", 0.3, 0.9);
 
 -- Every item found at once, for developers.

@@ -4,6 +4,7 @@
 //   res-gen corner <out.png>                     top-left corner of the screen frame
 //   res-gen icon <out.png> <number>              achievement medal, one design per number
 //   res-gen panel <out.png> <width> <height> <rrggbb>   rounded panel (buttons, boxes)
+//   res-gen bar <out.png> <width> <height> <rrggbb>     plain bar (a text field's cursor)
 //   res-gen backdrop <out.png> <scene>           full-screen backdrop: "title" or "menu"
 //   res-gen windmill <out.png>                   the turning loading indicator
 #include <algorithm>
@@ -90,6 +91,15 @@ int Panel(const char *out, int width, int height, const Colour &base) {
                            py / height);
             image.Set(x, y, rim ? Mix(base, {0, 0, 0, 1}, 0.55f) : c);
         }
+    return image.WritePng(out) ? 0 : 1;
+}
+
+// A plain opaque bar of one colour.
+int Bar(const char *out, int width, int height, const Colour &colour) {
+    Image image(width, height);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            image.Set(x, y, colour);
     return image.WritePng(out) ? 0 : 1;
 }
 
@@ -186,11 +196,17 @@ const ResGenCommand corner("corner", "<out.png>",
 const ResGenCommand icon("icon", "<out.png> <number>", [](const Args &a) {
     return a.size() == 2 ? Icon(a[0].c_str(), atoi(a[1].c_str())) : 2;
 });
-const ResGenCommand panel("panel", "<out.png> <width> <height> <rrggbb>", [](const Args &a) {
+// The arguments "<out.png> <width> <height> <rrggbb>" handed to a painter of that size and colour.
+int SizedColoured(const Args &a, int (*paint)(const char *, int, int, const Colour &)) {
     if (a.size() != 4 || !Positive(a[1].c_str()) || !Positive(a[2].c_str()))
         return 2;
-    return Panel(a[0].c_str(), Positive(a[1].c_str()), Positive(a[2].c_str()), Hex(a[3].c_str()));
-});
+    return paint(a[0].c_str(), Positive(a[1].c_str()), Positive(a[2].c_str()), Hex(a[3].c_str()));
+}
+
+const ResGenCommand panel("panel", "<out.png> <width> <height> <rrggbb>",
+                          [](const Args &a) { return SizedColoured(a, Panel); });
+const ResGenCommand bar("bar", "<out.png> <width> <height> <rrggbb>",
+                        [](const Args &a) { return SizedColoured(a, Bar); });
 const ResGenCommand backdrop("backdrop", "<out.png> title|menu", [](const Args &a) {
     if (a.size() != 2 || (a[1] != "title" && a[1] != "menu"))
         return 2;

@@ -818,7 +818,13 @@ const KvGlyph *KVI_FindGlyph(KvFont *font, uint32_t code) {
 }
 
 const KvGlyph *KVI_FindGlyphQuietly(const KvFont *font, uint32_t code) {
-    return font ? FindGlyphQuietly(font, code) : nullptr;
+    if (!font)
+        return nullptr;
+    // A LATIN-1 font keeps its glyphs in character order, as its lines are drawn; their code
+    // fields say nothing there.
+    if (!font->utf8)
+        return code < 256 ? Latin1Glyph(font, (unsigned char)code) : nullptr;
+    return FindGlyphQuietly(font, code);
 }
 
 bool KVI_IsBreakPunctuation(uint32_t code) {

@@ -88,8 +88,9 @@ void KVI_ParseImageTag(const char *tag, int length, float r, float g, float b, f
 
 // The first glyph with that code; null (with a warning popup) when the font has none.
 const KvGlyph *KVI_FindGlyph(KvFont *font, uint32_t code);
-// The same without the popup, for callers that only ask whether a font can show a character;
-// null for a null font.
+// The glyph a character is drawn with, without the popup, for callers that only ask whether a
+// font can show it: the glyph in the character's place in a LATIN-1 font, the one with that code
+// in a UTF-8 font; null for a null font.
 const KvGlyph *KVI_FindGlyphQuietly(const KvFont *font, uint32_t code);
 // ',' '.' and the ideographic full stop and comma: they may end a line they do not fit.
 bool KVI_IsBreakPunctuation(uint32_t code);

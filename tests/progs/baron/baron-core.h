@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core-boot.h"
@@ -17,6 +18,7 @@
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "startup/game-startup.h"
+#include "temp-tree.h"
 
 // Pre-initialisation and initialisation of the core over the assembled tree (or a copy of it),
 // with the player's data in the core's temporary folder or the one given (where a later boot
@@ -32,11 +34,13 @@ inline bool BootBaron(CoreBoot &core, const char *res_dir = KV_BARON_RES_DIR,
     return core.Boot();
 }
 
-// A developer.xml for a run of the game in a test: the log kept, developer mode off, and these
-// features (AUTO_TESTING_MODE, NO_MULTITHREADED_LOADING ...).
-inline std::string BaronDeveloperXml(const std::string &features) {
-    return "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n\t<array id=\"PARAMETERS\">\n"
-           "\t\t<node id=\"DEVELOPER\" developer_mode=\"0\" logging=\"1\" "
+// A developer.xml for a run of the game in a test: the log kept, developer mode off unless asked
+// for, and these features (AUTO_TESTING_MODE, NO_MULTITHREADED_LOADING ...).
+inline std::string BaronDeveloperXml(const std::string &features, bool developer_mode = false) {
+    return std::string("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n\t<array "
+                       "id=\"PARAMETERS\">\n\t\t<node id=\"DEVELOPER\" developer_mode=\"") +
+           (developer_mode ? "1" : "0") +
+           "\" logging=\"1\" "
            "logging_verbose_level=\"INFO\"\n\t\t console=\"1\" features=\"" +
            features + "\" />\n\t</array>\n</root>\n";
 }
@@ -82,6 +86,19 @@ inline bool EmptyScreenStack(CoreBoot &core) {
         g_ScreenManager.PopScreen(screen, false);
     core.Frame(16.0);
     return g_ScreenManager.GetNumScreensInStack() == 0;
+}
+
+// The name of the screen on top of the stack, for messages.
+inline std::string TopName() {
+    Screen *top = g_ScreenManager.PeekScreen(0);
+    return top != nullptr ? top->GetName() : "(empty stack)";
+}
+
+// The screen is on top, in, and no transition covers it.
+inline bool OnTop(const char *name) {
+    Screen *top = g_ScreenManager.PeekScreen(0);
+    return top != nullptr && KV_StrEqual(top->GetName(), name) && top->fully_entered &&
+           !g_ScreenManager.IsScreenInStack("TimelineTransition");
 }
 
 // Fails the test for every word of a missing file or a failure that the log holds.

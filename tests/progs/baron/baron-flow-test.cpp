@@ -163,7 +163,7 @@ TEST_F(BaronFlowTest, DialogsShowWhatTheyAreSentAndCloseWithTheirButton) {
     }
 }
 
-TEST_F(BaronFlowTest, ThePauseMenuOffersARestartOnlyOverALevel) {
+TEST_F(BaronFlowTest, ThePauseMenuRestartsALevelAndLeadsFromTheMapToTheMainMenu) {
     // Over a level the game sends the Baron's square first.
     Show("GameBaronTumble");
     Screen *menu = Screen::FindScreen("GamePopMenu");
@@ -178,16 +178,24 @@ TEST_F(BaronFlowTest, ThePauseMenuOffersARestartOnlyOverALevel) {
     EXPECT_FALSE(Leaving(Screen::FindScreen("GameBaronTumble")));
     ClearStack();
 
-    // Over the map the last level's square is gone and there is nothing to restart; "Map" only
-    // closes the menu.
+    // Over the map the last level's square is gone and there is nothing to restart or leave; the
+    // menu leads to the main menu instead, or to the reset of the map.
     Screen *map = Show("WorldMap");
     Show("GamePopMenu");
     EXPECT_EQ("", Text(menu));
-    EXPECT_FALSE(menu->GetComp("Restart")->visible);
-    Click(menu, "Map");
+    for (const char *name : {"Restart", "Map"})
+        EXPECT_FALSE(menu->GetComp(name)->visible) << name;
+    Click(menu, "ResetProgress");
     EXPECT_TRUE(Leaving(menu));
     EXPECT_FALSE(Leaving(map));
-    EXPECT_FALSE(g_ScreenManager.IsScreenInStack("TimelineTransition"));
+    EXPECT_TRUE(g_ScreenManager.IsScreenInStack("ResetProgress"));
+    ClearStack();
+
+    Show("WorldMap");
+    Show("GamePopMenu");
+    Click(menu, "MainMenu");
+    ASSERT_TRUE(g_ScreenManager.IsScreenInStack("TimelineTransition"));
+    EXPECT_STREQ("MainMenu", g_TimelineTransition.GetEventId());
 }
 
 TEST_F(BaronFlowTest, TheEndScreensLeadBackToWhereTheLevelWasStarted) {

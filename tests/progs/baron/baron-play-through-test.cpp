@@ -34,18 +34,6 @@ const int kFirstLevelFrames = (int)(5 * 60 * 1000 / kStepMs);
 // The level without a win runs out of ammunition well within two minutes.
 const int kNoWinFrames = (int)(2 * 60 * 1000 / kStepMs);
 
-
-std::string TopName() {
-    Screen *top = g_ScreenManager.PeekScreen(0);
-    return top != nullptr ? top->GetName() : "(empty stack)";
-}
-
-bool OnTop(const char *name) {
-    Screen *top = g_ScreenManager.PeekScreen(0);
-    return top != nullptr && KV_StrEqual(top->GetName(), name) && top->fully_entered &&
-           !g_ScreenManager.IsScreenInStack("TimelineTransition");
-}
-
 int Statistic(const char *name) {
     return g_ActiveProfile != nullptr ? g_ActiveProfile->GetStatisticsInt(name) : -1;
 }
@@ -151,7 +139,8 @@ class BaronPlayThroughTest : public ::testing::Test {
 TEST_F(BaronPlayThroughTest, TheAutomaticPlayerWinsTheFirstLevelAndLosesTheLevelWithoutAWin) {
     TempTree scratch;
     const std::string dir = scratch.Root() + "/res-auto";
-    ASSERT_TRUE(LinkAssembledTree(dir, BaronDeveloperXml("AUTO_TESTING_MODE,NO_MULTITHREADED_LOADING")));
+    ASSERT_TRUE(
+        LinkAssembledTree(dir, BaronDeveloperXml("AUTO_TESTING_MODE,NO_MULTITHREADED_LOADING")));
 
     // The same seed, the same run: a child process (whose globals are fresh, as at start-up)
     // plays first and leaves what it saw.

@@ -63,7 +63,7 @@ bool ScreenWorldLab::IsGameInStack() { return g_ScreenManager.IsScreenInStack(kG
 void ScreenWorldLab::OnEnter() {
     g_ShapeCache.PreloadAllShapes();
     g_ScreenManager.SetCompText(GetComp("Play"), "%s", IsGameInStack() ? "Save & Play" : "Play");
-    g_Wardrobe.SetActiveItem("NONE");
+    g_Wardrobe.ForceItem("NONE");
     mode = ModeCreate;
     // Before the load: decorations get their fixtures (and can be picked) only in editor mode.
     world.SetEditorMode(true);

@@ -63,15 +63,15 @@ void GameBaronTumble::ApplyWardrobeAndHead() {
     // The secret map plays every level mirrored, whatever its district says.
     if (KV_StrEqual(map, "map-2"))
         g_Wardrobe.SetLevelEffects("MIRRORED");
+    // An item the last level put on comes off: the player's choice, and its effects, count
+    // unless this level puts one on in turn, for itself only.
+    g_Wardrobe.WearChoice();
     if (HasEffect("MIRRORED")) {
         mirrored = true;
-        g_Wardrobe.SetActiveItem("MUSTACHE");
-    } else {
-        g_Wardrobe.SetActiveItem("DEFAULT");
-        if (KV_StrEqual(map, "map-halloween")) {
-            SetAllHeadBaseGraphics("head-base-pumpkin.png");
-            g_Wardrobe.SetActiveItem("PUMPKIN_STEM");
-        }
+        g_Wardrobe.ForceItem("MUSTACHE");
+    } else if (KV_StrEqual(map, "map-halloween")) {
+        SetAllHeadBaseGraphics("head-base-pumpkin.png");
+        g_Wardrobe.ForceItem("PUMPKIN_STEM");
     }
     g_Wardrobe.UpdateAttachOffsets(Screen::FindScreen("Wardrobe"));
 }

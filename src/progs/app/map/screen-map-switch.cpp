@@ -31,11 +31,13 @@ void ScreenMapSwitch::Update(float) {
 }
 
 void ScreenMapSwitch::OnLeave() {
-    if (next_map_id.Equals("map-halloween") || IsSeasonActive("Halloween")) {
+    if (next_map_id.Equals("map-halloween") || IsSeasonActive("Halloween"))
         SetAllHeadBaseGraphics("head-base-pumpkin.png");
-        g_Wardrobe.SetActiveItem("PUMPKIN_STEM");
-    } else {
+    else
         SetAllHeadBaseGraphics("head-base.png");
-        g_Wardrobe.SetActiveItem("CROWN");
-    }
+    // The Halloween map dresses the Baron for itself; every other map shows the player's choice.
+    if (next_map_id.Equals("map-halloween"))
+        g_Wardrobe.ForceItem("PUMPKIN_STEM");
+    else
+        g_Wardrobe.WearChoice();
 }

@@ -94,9 +94,11 @@ void ScreenWorldMap::OnEnter() {
     g_AchievementGate.Refresh();
     if (g_WorldMap.name.Equals(kHalloweenMap)) {
         SetAllHeadBaseGraphics("head-base-pumpkin.png");
-        g_Wardrobe.SetActiveItem("PUMPKIN_STEM");
+        g_Wardrobe.ForceItem("PUMPKIN_STEM");
         g_AudioManager.SwitchMusic(kv->GetSound("music/in-game-halloween"), 2.0f, 2.0f);
     } else {
+        // What a level put on the Baron was for that level only.
+        g_Wardrobe.WearChoice();
         g_AudioManager.SwitchMusic(kv->GetSound("music/map"), 0.0f, 2.0f);
     }
     if (UIComp *menu = GetComp("Menu"))

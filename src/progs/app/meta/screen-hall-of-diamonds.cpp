@@ -295,6 +295,12 @@ bool ScreenHallOfDiamonds::SelectLevel(int n) {
     return true;
 }
 
+bool ScreenHallOfDiamonds::HasPlayableSelection() const {
+    return selectedLevel >= 1 && selectedLevel <= levels.Count() &&
+           levels[selectedLevel - 1].conquered && !selectedLevelFile.IsEmpty() &&
+           levels[selectedLevel - 1].levelFile.Equals(selectedLevelFile.CStr());
+}
+
 bool ScreenHallOfDiamonds::SelectStartLevel() {
     if (selectedLevel > 0 && !HasDiamond(GetLevelFile(selectedLevel)) &&
         GetComp(OwnedString::Format("Level_%d", selectedLevel).CStr()) != nullptr &&
@@ -388,6 +394,10 @@ bool ScreenHallOfDiamonds::OnCompClicked(UIComp *comp, int) {
     } else if (KV_StrStartsWith(name, "Terrain_")) {
         SelectTerrain(OwnedString(name).GetToken(1, "_").CStr());
     } else if (KV_StrStartsWith(name, "Play")) {
+        // Nothing to replay (no level conquered yet, or the list changed under the selection):
+        // the button does nothing rather than start a level without a file.
+        if (!HasPlayableSelection())
+            return true;
         g_Timeline.SetActiveTimeline("timeline-replay.xml");
         g_GameBaronTumble.SetCurrentLevel(selectedLevelFile.CStr(), setName.CStr(),
                                           "EXTRA_LEVEL_SET", "LAST_ROCK_IS_DIAMOND");

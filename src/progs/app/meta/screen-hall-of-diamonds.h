@@ -52,6 +52,8 @@ class ScreenHallOfDiamonds : public Screen {
     void UpdateLevelButtons();
     // Only a conquered level of the list can be selected.
     bool SelectLevel(int n);
+    // Whether the selection is a conquered level of the list as it is now: what Play starts.
+    bool HasPlayableSelection() const;
     // The selected level while it has no diamond, else the first without one; true when such a
     // level was selected.
     bool SelectStartLevel();

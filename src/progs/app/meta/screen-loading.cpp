@@ -138,7 +138,8 @@ void ScreenLoading::OnEnter() {
     frame_loading_done_ = false;
     PreloadAndPush("MenuBackground", 1);
     music_started = false;
-    g_Wardrobe.SetActiveItem("NONE");
+    // The title shows the bare head; the player's choice comes back when the screen leaves.
+    g_Wardrobe.ForceItem("NONE");
     g_ScreenManager.IncLoadingCount();
     if (g_FeatureManager.FeatureExists("REQUIRE_PERMISSION_FOR_MUSIC"))
         PreloadAndPush("MusicPermission", 0);
@@ -268,7 +269,7 @@ void ScreenLoading::OnDrawComp(UIComp *comp) {
 }
 
 void ScreenLoading::OnLeave() {
-    g_Wardrobe.SetActiveItem("DEFAULT");
+    g_Wardrobe.WearChoice();
     ApplySeasonalHeadBase();
 }
 

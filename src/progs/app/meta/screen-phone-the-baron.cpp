@@ -13,6 +13,7 @@
 #include "korva-math.h"
 #include "managers/ai-player-manager.h"
 #include "managers/feature-manager.h"
+#include "managers/localization-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "managers/program-hooks.h"
@@ -93,8 +94,8 @@ void SpeechQueryThread(void *argument) {
     SpeechQuery *query = static_cast<SpeechQuery *>(argument);
     int32_t start = kv->GetTime();
     KvBuffer reply = {nullptr, 0, 0};
-    int status = kv->HttpRequest(KV_HTTP_GET, query->url, "application/octet-stream", "", 0,
-                                 &reply, nullptr);
+    int status = kv->HttpRequest(KV_HTTP_GET, query->url, "application/octet-stream", "", 0, &reply,
+                                 &query->cancel);
     if (status != 200)
         kv->Print("Failed to open '%s': return code %d", query->url, status);
     KV_Free(query->url);
@@ -142,7 +143,8 @@ void SpeechQueryThread(void *argument) {
 
     int32_t elapsed = kv->GetTime() - start;
     kv->Print("The query took %d msecs.", elapsed);
-    if (elapsed < ScreenPhoneTheBaron::kMinQueryMs)
+    // Nobody waits for an abandoned query's face.
+    if (elapsed < ScreenPhoneTheBaron::kMinQueryMs && query->cancel.load() == 0)
         kv->Sleep(ScreenPhoneTheBaron::kMinQueryMs - elapsed);
     query->success.store(success, std::memory_order_relaxed);
     query->done.store(true, std::memory_order_release);
@@ -189,20 +191,34 @@ void ScreenPhoneTheBaron::OnDrawComp(UIComp *comp) {
 }
 
 void ScreenPhoneTheBaron::Update(float) {
-    if (query.done.load(std::memory_order_acquire) && !leaving && trans > 0.99f)
+    if (query.done.load(std::memory_order_acquire) && !leaving && trans > 0.99f &&
+        g_ScreenManager.PeekScreen(0) == this)
         ProcessReply();
 }
 
 void ScreenPhoneTheBaron::OnEnter() {
+    if (UICompEditbox *field = GetComp<UICompEditbox>("YourSpeech"))
+        g_ScreenManager.SetFocusComp(field);
     Update(0.0f);
     if (!greeted) {
         greeted = true;
         SendQuery(kGreetingQuery);
     }
-    Say(GetGreetingText());
+    // The last reply's message is the service's own words, "..." no word at all; the other
+    // greetings are the game's.
+    const char *greeting = GetGreetingText();
+    if (greeting == message || KV_StrEqual(greeting, "..."))
+        Say(greeting);
+    else
+        SayOwn(greeting);
     g_WorldMap.SetLastPlayedCellConquered();
     if (g_AIPlayerManager.IsActive())
         g_ScreenManager.PopScreenAtDepth(0);
+}
+
+void ScreenPhoneTheBaron::OnLeave() {
+    if (!ready && !query.done.load(std::memory_order_acquire))
+        query.cancel.store(1);
 }
 
 void ScreenPhoneTheBaron::StartGreeting() {
@@ -213,20 +229,43 @@ void ScreenPhoneTheBaron::StartGreeting() {
 
 void ScreenPhoneTheBaron::Say(const char *text) {
     g_ScreenManager.SetCompText(GetComp("BaronSpeech"), "%s", text != nullptr ? text : "");
+    FitSpeechInBubble();
+}
+
+void ScreenPhoneTheBaron::SayOwn(const char *text) {
+    Say(text != nullptr ? g_LocalizationManager.TranslateCopy(text).CStr() : nullptr);
+}
+
+void ScreenPhoneTheBaron::FitSpeechInBubble() {
+    UICompTextbox *speech = GetComp<UICompTextbox>("BaronSpeech");
+    UIComp *bubble = GetComp("SpeechBubble");
+    if (speech == nullptr || bubble == nullptr)
+        return;
+    speech->scale = 1.0f;
+    speech->UpdateSize();
+    float margin = 2.0f * kBubbleMargin * bubble->GetDynamicScale();
+    float room_w = bubble->width - margin, room_h = bubble->height - margin;
+    if (!(room_w > 0.0f && room_h > 0.0f && speech->width > 0.0f && speech->height > 0.0f))
+        return;
+    float fit = KV_Min(1.0f, KV_Min(room_w / speech->width, room_h / speech->height));
+    if (fit < 1.0f) {
+        speech->scale = fit;
+        speech->UpdateSize();
+    }
 }
 
 void ScreenPhoneTheBaron::ShowPending() {
-    Say("Hmm...");
+    SayOwn("Hmm...");
     HeadMedium.SetEmotion(EMOTION_WAITING);
 }
 
 void ScreenPhoneTheBaron::ShowFailure() {
-    Say(GetInvalidEntryText());
+    SayOwn(GetInvalidEntryText());
     HeadMedium.SetEmotion(EMOTION_SAD);
 }
 
 void ScreenPhoneTheBaron::ShowConfused() {
-    Say(GetInvalidEntryText());
+    SayOwn(GetInvalidEntryText());
     HeadMedium.SetEmotion(EMOTION_CONFUSED);
 }
 
@@ -246,6 +285,9 @@ void ScreenPhoneTheBaron::SendTypedLine() {
     if (cleaned.Length() > 2 && !HandleLocalWord(cleaned.CStr()))
         SendQuery(cleaned.CStr());
     field->SetText("%s", "");
+    // The next line can be typed at once, also after a click on "Speak".
+    if (g_ScreenManager.PeekScreen(0) == this)
+        g_ScreenManager.SetFocusComp(field);
 }
 
 OwnedString ScreenPhoneTheBaron::GetCleanedSpeech(const char *text) {
@@ -258,7 +300,7 @@ OwnedString ScreenPhoneTheBaron::GetCleanedSpeech(const char *text) {
 bool ScreenPhoneTheBaron::HandleLocalWord(const char *cleaned) {
     if (KV_StrEqualNoCase(cleaned, "pelicans") || KV_StrEqualNoCase(cleaned, "gondolier") ||
         KV_StrEqualNoCase(cleaned, "crumb")) {
-        Say("Crumb of 'Crumb unlocked! Collect them all!");
+        SayOwn("Crumb of 'Crumb unlocked! Collect them all!");
         if (g_ActiveProfile != nullptr)
             g_ActiveProfile->SetValue("CRUMB", "unlocked", "value", "1");
         g_ProfileManager.SaveProfiles();
@@ -266,7 +308,7 @@ bool ScreenPhoneTheBaron::HandleLocalWord(const char *cleaned) {
         return true;
     }
     if (IsDeveloperMode() && KV_StrEqualNoCase(cleaned, "rewindstages")) {
-        Say("Sure.");
+        SayOwn("Sure.");
         g_ScreenManager.PushScreenByName("HallOfDiamonds", 0);
         return true;
     }
@@ -309,6 +351,9 @@ void ScreenPhoneTheBaron::SendQuery(const char *text) {
 void ScreenPhoneTheBaron::ProcessReply() {
     ready = true;
     query.done.store(false, std::memory_order_relaxed);
+    // The player left while it ran: nothing of it is shown or applied.
+    if (query.cancel.exchange(0) != 0)
+        return;
     if (!query.success.load(std::memory_order_relaxed)) {
         ShowFailure();
         return;

@@ -24,8 +24,11 @@ struct SpeechQuery {
     char *url;                 // the whole request; freed by the thread after the exchange
     std::atomic<bool> done;    // the thread's very last write
     std::atomic<bool> success; // the reply was received, cached and its level (if any) exists
+    // Set to 1 by the frame thread when the screen is left: the request is abandoned and its
+    // result, whatever it is, is dropped.
+    std::atomic<int> cancel;
 
-    SpeechQuery() : url(nullptr), done(false), success(false) {}
+    SpeechQuery() : url(nullptr), done(false), success(false), cancel(0) {}
 };
 
 // The body of the "PhoneTheBaron" thread: one speech query, its reply checked and cached.
@@ -61,9 +64,13 @@ class ScreenPhoneTheBaron : public Screen {
     void Draw(float dt) override;
     // "Secrets": the coin row; "HeadActual": the title character's head.
     void OnDrawComp(UIComp *comp) override;
-    // Processes a finished query once the screen is fully shown.
+    // Processes a finished query once the screen is fully shown and on top (a level the reply
+    // starts waits until the timeline's transition has gone).
     void Update(float dt) override;
+    // The typed line takes the keys at once.
     void OnEnter() override;
+    // A query still running is abandoned.
+    void OnLeave() override;
     // "Speak" or "YourSpeech" (Return in the field) sends the typed line.
     bool OnCompClicked(UIComp *comp, int code) override;
     bool OnInputEvent(KvEvent *event) override { return (void)event, false; }
@@ -89,7 +96,14 @@ class ScreenPhoneTheBaron : public Screen {
     void ShowPending();
     void ShowFailure();
     void ShowConfused();
+    // Shows the text in the speech bubble as it is (a reply's words), shrunk until it fits.
     void Say(const char *text);
+    // The same with one of the game's own lines, in the player's language.
+    void SayOwn(const char *text);
+    // Scales the Baron's words down until they fit inside "SpeechBubble" (with a margin).
+    void FitSpeechInBubble();
+    // The margin kept inside the bubble, unscaled pixels on each side.
+    static constexpr float kBubbleMargin = 12.0f;
 
     DataManDatabase *texts;
     SpeechQuery query;

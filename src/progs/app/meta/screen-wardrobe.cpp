@@ -5,6 +5,7 @@
 #include "components/ui-comp-button.h"
 #include "korva-interface.h"
 #include "korva-string.h"
+#include "managers/localization-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/program-hooks.h"
 #include "meta/wardrobe.h"
@@ -21,7 +22,30 @@ const char *const kInkEffect = "fxs/ink-blob-sharp.lua";
 const float kInkInterval = 0.2f;
 const float kInkSpacing = 5.0f; // times the reference scale
 
+// A text of the items file as the player reads it; never null.
+OwnedString Translated(const OwnedString &text) {
+    OwnedString shown = g_LocalizationManager.TranslateCopy(text.CStr());
+    return shown.IsNull() ? OwnedString("") : shown;
+}
+
 OwnedString ItemButtonName(int index) { return OwnedString::Format("%s%d", kItemPrefix, index); }
+
+// The burst points of one tick of the ink frame round the box at (left, top): every `step` along
+// the top and the bottom, then down the left and the right side. Counted, not summed, as the
+// effects' own lines are.
+template <class Visit>
+void ForEachInkPoint(float left, float top, float w, float h, float step, Visit visit) {
+    for (int i = 0; (float)i * step < w; i++) {
+        float d = (float)i * step;
+        visit(Vector2(left + d, top));
+        visit(Vector2(left + d, top + h));
+    }
+    for (int i = 0; (float)i * step < h; i++) {
+        float d = (float)i * step;
+        visit(Vector2(left, top + d));
+        visit(Vector2(left + w, top + d));
+    }
+}
 
 } // namespace
 
@@ -35,7 +59,9 @@ bool ScreenWardrobe::Load() {
 
 void ScreenWardrobe::OnEnter() {
     g_Wardrobe.SetItemFound("NONE");
-    ChooseItem(g_Wardrobe.GetItemIndex(g_Wardrobe.GetActiveItemId()));
+    // The worn item is shown, not chosen again: an item a map puts on must not replace the
+    // player's choice in the profile.
+    ShowItem(g_Wardrobe.GetItemIndex(g_Wardrobe.GetActiveItemId()));
     RefreshItems();
 }
 
@@ -81,13 +107,23 @@ bool ScreenWardrobe::OnCompClicked(UIComp *comp, int code) {
     return true;
 }
 
-void ScreenWardrobe::ChooseItem(int index) {
-    if (WardrobeItem *item = g_Wardrobe.GetItemByIndex(index)) {
+WardrobeItem *ScreenWardrobe::ShowItem(int index) {
+    WardrobeItem *item = g_Wardrobe.GetItemByIndex(index);
+    if (item != nullptr) {
         selected = index;
-        g_ScreenManager.SetCompText(GetComp("ItemName"), "%s", item->name.Get());
-        g_ScreenManager.SetCompText(GetComp("ItemDesc"), "%s", item->desc.Get());
+        // The items file's texts in the player's language; the effect words are the game's.
+        g_ScreenManager.SetCompText(GetComp("ItemName"), "%s", Translated(item->name).CStr());
+        g_ScreenManager.SetCompText(GetComp("ItemDesc"), "%s", Translated(item->desc).CStr());
         g_ScreenManager.SetCompText(GetComp("ItemEffect"), "%s", item->effect.Get());
+    }
+    return item;
+}
+
+void ScreenWardrobe::ChooseItem(int index) {
+    if (WardrobeItem *item = ShowItem(index)) {
+        // The player's own choice is worn at once, whatever a map had put on.
         g_Wardrobe.SetActiveItem(item->id.Get());
+        g_Wardrobe.ForceItem(nullptr);
     }
     UpdateItemComps(true);
 }
@@ -118,6 +154,24 @@ void ScreenWardrobe::UpdateItemComps(bool with_fades) {
     }
 }
 
+int ScreenWardrobe::CountInkBursts(float w, float h, float step) {
+    int count = 0;
+    ForEachInkPoint(0.0f, 0.0f, w, h, step, [&count](const Vector2 &) { count++; });
+    return count;
+}
+
+void ScreenWardrobe::FitPoolToFrame(const PartFX *fx, float w, float h, float step) {
+    if (fx == nullptr)
+        return;
+    // Every tick's blots live on through the next ticks: the pool holds them all, or the last
+    // bursts of a tick, the sides, would find it full.
+    double needed = (double)CountInkBursts(w, h, step) *
+                    (double)g_PartFXManager.EstimateParticleCount(fx, kInkInterval);
+    int capacity = needed < (double)kMaxInkParticles ? (int)needed : kMaxInkParticles;
+    if (particles.capacity < capacity)
+        particles.Init(capacity);
+}
+
 void ScreenWardrobe::DrawInkFrame(float x, float y, float w, float h) {
     if (!g_ScreenManager.IsIntervalElapsed(kInkInterval))
         return;
@@ -127,15 +181,8 @@ void ScreenWardrobe::DrawInkFrame(float x, float y, float w, float h) {
         return;
     PartFX *fx = g_PartFXManager.GetFX(kInkEffect);
     float left = x - w / 2.0f, top = y - h / 2.0f;
-    // Counted, not summed, as the effects' own lines are.
-    for (int i = 0; (float)i * step < w; i++) {
-        float d = (float)i * step;
-        g_PartFXManager.SpawnFX(&particles, fx, Vector2(left + d, top), 0.0f, 0.0f, true);
-        g_PartFXManager.SpawnFX(&particles, fx, Vector2(left + d, top + h), 0.0f, 0.0f, true);
-    }
-    for (int i = 0; (float)i * step < h; i++) {
-        float d = (float)i * step;
-        g_PartFXManager.SpawnFX(&particles, fx, Vector2(left, top + d), 0.0f, 0.0f, true);
-        g_PartFXManager.SpawnFX(&particles, fx, Vector2(left + w, top + d), 0.0f, 0.0f, true);
-    }
+    FitPoolToFrame(fx, w, h, step);
+    ForEachInkPoint(left, top, w, h, step, [this, fx](const Vector2 &at) {
+        g_PartFXManager.SpawnFX(&particles, fx, at, 0.0f, 0.0f, true);
+    });
 }

@@ -10,6 +10,9 @@
 #include "particles/particle-pool.h"
 #include "screens/screen.h"
 
+class PartFX;
+struct WardrobeItem;
+
 class ScreenWardrobe : public Screen {
   public:
     static const int kSlots = 16;
@@ -18,8 +21,8 @@ class ScreenWardrobe : public Screen {
 
     // The UI, then the attach points measured on it.
     bool Load() override;
-    // The bare head counts as found; the worn item's button is chosen; buttons and item
-    // components without fades.
+    // The bare head counts as found; the worn item's button is selected (the choice stays as it
+    // is); buttons and item components without fades.
     void OnEnter() override;
     void OnLeave() override;
     // The ink and the halo's wobble.
@@ -29,7 +32,10 @@ class ScreenWardrobe : public Screen {
     // "ITEM_<n>" wears item n; "Cheat" (developer mode only) finds every item.
     bool OnCompClicked(UIComp *comp, int code) override;
 
-    // Wears the item of that index and shows its texts; the item components fade to it.
+    // Selects the item of that index and shows its texts; null when there is none.
+    WardrobeItem *ShowItem(int index);
+    // Shows the item of that index and makes it the player's choice, worn at once; the item
+    // components fade to it.
     void ChooseItem(int index);
     // Buttons of the items there are, active and with their icon once found; the item
     // components snap to the worn item.
@@ -39,8 +45,16 @@ class ScreenWardrobe : public Screen {
     // One burst of ink every 5 x the reference scale along the four sides of the box centred on
     // the point, five times a second; nothing in between.
     void DrawInkFrame(float x, float y, float w, float h);
+    // The bursts of one tick round a box of that size, a burst every `step`.
+    static int CountInkBursts(float w, float h, float step);
+    // Grows the pool to hold every blot the frame keeps alive at once (never beyond
+    // kMaxInkParticles); the pool is emptied when it grows.
+    void FitPoolToFrame(const PartFX *fx, float w, float h, float step);
 
-    ParticlePool particles; // the ink frame
+    // The most particles the ink frame's pool grows to.
+    static const int kMaxInkParticles = 65536;
+
+    ParticlePool particles; // the ink frame, as large as the frame needs
     int selected;           // the chosen item's index and button
 };
 

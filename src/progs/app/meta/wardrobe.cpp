@@ -102,6 +102,7 @@ void Wardrobe::Clear() {
     items.Clear();
     eyes_offset = mouth_offset = Vector2(0.0f, 0.0f);
     level_effects = OwnedString();
+    forced_item.Set(nullptr);
     initialised = false;
 }
 
@@ -124,6 +125,10 @@ int Wardrobe::GetItemIndex(const char *id) const {
 }
 
 const char *Wardrobe::GetActiveItemId() const {
+    return !forced_item.IsNull() ? forced_item.Get() : GetChosenItemId();
+}
+
+const char *Wardrobe::GetChosenItemId() const {
     return g_ActiveProfile ? g_ActiveProfile->GetValue("WARDROBE", "active_item", "value")
                            : nullptr;
 }
@@ -138,6 +143,18 @@ void Wardrobe::SetActiveItem(const char *id) {
     }
     if (g_ActiveProfile)
         g_ActiveProfile->SetValue("WARDROBE", "active_item", "value", id);
+}
+
+void Wardrobe::ForceItem(const char *id) { forced_item.Set(id); }
+
+void Wardrobe::ChooseDefaultIfNone() {
+    if (GetChosenItemId() == nullptr)
+        SetActiveItem("DEFAULT");
+}
+
+void Wardrobe::WearChoice() {
+    ForceItem(nullptr);
+    ChooseDefaultIfNone();
 }
 
 const char *Wardrobe::GetActiveItemEffect() const {

@@ -1,9 +1,10 @@
 // The wardrobe: the catalogue of items the title character can wear on his head, read once from
-// "items/items.xml", the worn item and the items found (both in the active profile), the
-// effects of the level being played, and where the items, the eyelids and the mouth sit on the
-// medium head, measured on the wardrobe screen's components. One global object, g_Wardrobe, for
-// the whole run. Frame thread; Initialize may run on a loading thread and holds the main-loop
-// lock while it registers its Lua functions.
+// "items/items.xml", the player's chosen item and the items found (both in the active profile),
+// the item a screen or a level puts on him for a while in place of the chosen one (the bare head
+// of the title screen, the mustache of a mirrored level), the effects of the level being played,
+// and where the items, the eyelids and the mouth sit on the medium head, measured on the wardrobe
+// screen's components. One global object, g_Wardrobe, for the whole run. Frame thread; Initialize
+// may run on a loading thread and holds the main-loop lock while it registers its Lua functions.
 #pragma once
 
 #include "korva-math.h"
@@ -47,12 +48,23 @@ class Wardrobe {
     WardrobeItem *GetItem(const char *id) const;
     int GetItemIndex(const char *id) const;
 
-    // The worn item's id from the active profile; null when none is set or no profile is active.
+    // The worn item's id: the one put on for a while when there is one, else the player's
+    // choice; null when neither is set.
     const char *GetActiveItemId() const;
+    // The player's choice from the active profile; null when none is set or no profile is active.
+    const char *GetChosenItemId() const;
     bool IsActiveItem(const char *id) const;
-    // "DEFAULT" becomes "PUMPKIN_STEM" on the map "map-halloween" or while the Halloween season
-    // runs, else "CROWN"; any other id is stored as it is.
+    // Stores the player's choice in the active profile. "DEFAULT" becomes "PUMPKIN_STEM" on the
+    // map "map-halloween" or while the Halloween season runs, else "CROWN"; any other id is
+    // stored as it is.
     void SetActiveItem(const char *id);
+    // Puts the item on in place of the choice, which stays stored; null takes it off again.
+    void ForceItem(const char *id);
+    const char *GetForcedItemId() const { return forced_item.Get(); }
+    // The default item becomes the choice of a profile that has none.
+    void ChooseDefaultIfNone();
+    // Takes off a forced item: the choice, or the default for a profile without one, is worn.
+    void WearChoice();
     // The worn item's effect list as the items file has it now; null without one.
     const char *GetActiveItemEffect() const;
     // Whether the name is one of the worn item's effects, or else of the level's.
@@ -77,6 +89,7 @@ class Wardrobe {
     bool initialised;
     DynArray<WardrobeItem *> items; // file order: the wardrobe screen's slots
     OwnedString level_effects;
+    OwnedString forced_item; // null while the choice is worn
 };
 
 extern Wardrobe g_Wardrobe;

@@ -112,15 +112,18 @@ void ParticlePool::Clear() {
         InsertAfter(free.prev, &storage[i]);
     }
     num_active = 0;
+    reported_full = false;
 }
 
 Particle *ParticlePool::AllocateParticle() {
     if (storage == nullptr && capacity > 0)
         AllocateStorage();
     if (free.next == &free) {
-        if (IsDeveloperMode() && kv != nullptr)
+        // Once while the pool stays full, not once for every particle a burst asks for.
+        if (IsDeveloperMode() && kv != nullptr && !reported_full)
             kv->Popup(KV_LOG_WARNING, "Out of free particles in pool %x. Maximum is %d.",
                       (unsigned int)(uintptr_t)this, capacity);
+        reported_full = true;
         // Never on a list, so never updated or drawn; what the last caller gave it goes now.
         dummy.ReleaseOwned();
         MakeEmptyList(&dummy);
@@ -145,6 +148,7 @@ void ParticlePool::FreeParticle(Particle *particle) {
     Unlink(particle);
     InsertAfter(&free, particle);
     num_active--;
+    reported_full = false;
 }
 
 Particle *ParticlePool::SpawnDefaults(const Vector2 &at, float ageToDie) {

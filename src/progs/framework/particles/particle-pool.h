@@ -65,6 +65,8 @@ class ParticlePool {
     Particle free;               // sentinel of the free list
     // Each pool has its own, so pools filled on different threads never write the same one.
     Particle dummy;
+    // The pool ran full and said so; it says so again once a particle was freed.
+    bool reported_full = false;
 
   private:
     void ReleaseStorage();

@@ -29,6 +29,7 @@ TEST_F(ProfileListenerTest, ANewProfileStartsOnTheFirstMapWithTheSeasonsItem) {
         env.profile.SetValue("worldmap", "current_map", "value", "map-2");
         env.profile.SetValue("world_map", "background", "value", "Terrain_blue");
         g_Wardrobe.SetLevelEffects("NO_GRAVITY");
+        env.profile.RemoveCategory("WARDROBE");
 
         g_BaronTumbleProfileListener.OnProfileCreated(&env.profile);
         for (const char *node : {"level", "set", "tags", "effects"})
@@ -36,9 +37,16 @@ TEST_F(ProfileListenerTest, ANewProfileStartsOnTheFirstMapWithTheSeasonsItem) {
         EXPECT_TRUE(g_GameBaronTumble.levelName.IsNull());
         EXPECT_STREQ("map-1", env.profile.GetValue("worldmap", "current_map", "value"));
         EXPECT_STREQ("Terrain_green", env.profile.GetValue("world_map", "background", "value"));
-        EXPECT_STREQ(c.item, g_Wardrobe.GetActiveItemId());
+        EXPECT_STREQ(c.item, g_Wardrobe.GetChosenItemId());
         EXPECT_STREQ("", g_Wardrobe.GetLevelEffects());
     }
+}
+
+// A profile taken for new at start-up (it has no playing time yet) may already hold a choice.
+TEST_F(ProfileListenerTest, AChoiceAlreadyInTheProfileStays) {
+    g_Wardrobe.SetActiveItem("HALO");
+    g_BaronTumbleProfileListener.OnProfileCreated(&env.profile);
+    EXPECT_STREQ("HALO", g_Wardrobe.GetChosenItemId());
 }
 
 TEST_F(ProfileListenerTest, AnActivatedProfileReloadsTheMapProgressAndTheGate) {

@@ -115,23 +115,37 @@ TEST_F(GameLevelTest, TheMapDecidesTheMirrorTheWornItemAndTheHead) {
     struct Case {
         const char *map;
         const char *effects;
+        const char *chosen; // the player's choice; null: none
         bool mirrored;
         const char *item;
         float gravity_y;
     } cases[] = {
         // The secret map ignores the district: every level is mirrored, with the mustache.
-        {"map-2", "LOW_GRAVITY", true, "MUSTACHE", 10.0f},
-        {"map-1", "LOW_GRAVITY", false, "CROWN", 0.5f},
-        {"map-1", "MIRRORED", true, "MUSTACHE", 10.0f},
-        {"map-halloween", "", false, "PUMPKIN_STEM", 10.0f},
+        {"map-2", "LOW_GRAVITY", nullptr, true, "MUSTACHE", 10.0f},
+        {"map-1", "LOW_GRAVITY", nullptr, false, "CROWN", 0.5f},
+        {"map-1", "MIRRORED", nullptr, true, "MUSTACHE", 10.0f},
+        {"map-halloween", "", nullptr, false, "PUMPKIN_STEM", 10.0f},
+        // The choice is worn wherever no map puts an item on, and comes back after one did.
+        {"map-1", "LOW_GRAVITY", "HALO", false, "HALO", 0.5f},
+        {"map-2", "", "HALO", true, "MUSTACHE", 10.0f},
+        {"map-halloween", "", "HALO", false, "PUMPKIN_STEM", 10.0f},
+        {"map-1", "", "HALO", false, "HALO", 10.0f},
     };
     env.boot.core.clock.SetLocalDate(2014, 6, 1, 12, 0, 0);
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.map) + " " + c.effects);
+        SCOPED_TRACE(std::string(c.map) + " " + c.effects + " " + (c.chosen ? c.chosen : ""));
+        env.profile.RemoveCategory("WARDROBE");
+        if (c.chosen != nullptr)
+            g_Wardrobe.SetActiveItem(c.chosen);
         env.profile.SetValue("worldmap", "current_map", "value", c.map);
         env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), "", c.effects);
         EXPECT_EQ(c.mirrored, game.mirrored);
         EXPECT_STREQ(c.item, g_Wardrobe.GetActiveItemId());
+        // A player without a choice gets the map's default item as the choice.
+        const char *chosen = c.chosen                              ? c.chosen
+                             : KV_StrEqual(c.map, "map-halloween") ? "PUMPKIN_STEM"
+                                                                   : "CROWN";
+        EXPECT_STREQ(chosen, g_Wardrobe.GetChosenItemId());
         EXPECT_FLOAT_EQ(c.gravity_y, game.world.GetGravity().y);
     }
 }

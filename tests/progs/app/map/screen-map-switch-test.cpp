@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "boot-tree.h"
+#include "managers/profile.h"
 #include "map-play-env.h"
 #include "meta/wardrobe.h"
 
@@ -63,23 +64,30 @@ TEST_F(ScreenMapSwitchTest, TheLastTargetBeforeTheSwitchCountsAndNothingAfterIt)
     EXPECT_STREQ("map-p", Value("worldmap", "current_map", "value"));
 }
 
-// Out of the Halloween season the head and item follow the target map; in it every map gets the
-// pumpkin.
+// The Halloween map puts its stem on; every other map shows the player's choice (the default
+// item, the stem in the season, for a player who has none).
 TEST_F(ScreenMapSwitchTest, LeavingDressesTheTitleCharacterForTheTargetMapAndTheSeason) {
     struct Case {
         int month, day;
         const char *target;
+        const char *chosen; // null: none
         const char *item;
-    } cases[] = {{12, 15, "map-1", "CROWN"},
-                 {12, 15, "map-halloween", "PUMPKIN_STEM"},
-                 {10, 30, "map-1", "PUMPKIN_STEM"}};
+    } cases[] = {{12, 15, "map-1", nullptr, "CROWN"},
+                 {12, 15, "map-1", "HALO", "HALO"},
+                 {12, 15, "map-halloween", "HALO", "PUMPKIN_STEM"},
+                 {10, 30, "map-1", nullptr, "PUMPKIN_STEM"},
+                 {10, 30, "map-1", "HALO", "HALO"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.target) + " on " + std::to_string(c.month) + "-" +
-                     std::to_string(c.day));
+                     std::to_string(c.day) + " " + (c.chosen ? c.chosen : ""));
         boot.core.clock.SetLocalDate(2026, c.month, c.day, 12, 0, 0);
+        g_ActiveProfile->RemoveCategory("WARDROBE");
+        if (c.chosen != nullptr)
+            g_Wardrobe.SetActiveItem(c.chosen);
         Tell(c.target);
         g_ScreenMapSwitch.OnLeave();
         EXPECT_STREQ(c.item, g_Wardrobe.GetActiveItemId());
+        EXPECT_STREQ(c.chosen ? c.chosen : c.item, g_Wardrobe.GetChosenItemId());
     }
 }
 

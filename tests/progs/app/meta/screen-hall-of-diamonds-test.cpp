@@ -103,6 +103,35 @@ TEST_F(HallTest, AFreshProfileHasNothingToReplay) {
     EXPECT_STREQ("", Text("Watermark"));
 }
 
+// Play with nothing to replay does nothing: no level without a file, no black screen; nor does a
+// selection left over from a list that has changed since (another profile's).
+TEST_F(HallTest, PlayWithoutAConqueredSelectionStartsNothing) {
+    Open({0, 1, 20});
+    UseWorldMap("map-1");
+    const struct {
+        const char *what;
+        bool conquer_first; // before the visit, taken back after it
+    } cases[] = {{"a selection no longer conquered", true}, {"nothing conquered", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.conquer_first)
+            Conquer(0);
+        g_ScreenManager.PushScreen(&hall, 0);
+        Update(1.0f);
+        if (c.conquer_first) {
+            ASSERT_EQ(1, hall.selectedLevel);
+            profile.RemoveCategory("map-1");
+            hall.RebuildLevelList();
+        }
+        profile.RemoveCategory("current_level");
+        hall.OnCompClicked(hall.GetComp("Play"), 510);
+        EXPECT_EQ(nullptr, profile.GetValue("current_level", "level", "value"));
+        EXPECT_FALSE(g_ScreenManager.IsScreenInStack("TimelineTransition"));
+        g_ScreenManager.PopScreen(&hall, false);
+        Update(0.5f);
+    }
+}
+
 TEST_F(HallTest, NewDiamondsFlashAndSoundTogetherOnceAfterTheFadeIn) {
     Open({0, 1, 2, 5});
     for (int i : {0, 1, 2})

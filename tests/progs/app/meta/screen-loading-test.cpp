@@ -366,13 +366,29 @@ TEST_F(LoadingTest, TheHeadFliesOffAndThePromptFadesOutAfterTheStart) {
     EXPECT_FLOAT_EQ(0.0f, Subtitle()->alpha);
 }
 
-TEST_F(LoadingTest, TheEntryWearsNoItemAndTheLeaveTheDefaultOne) {
+// The title shows the bare head; leaving it brings back the player's choice, or the default item
+// for a player who has chosen none, and stores nothing else.
+TEST_F(LoadingTest, TheEntryWearsNoItemAndTheLeaveThePlayersChoice) {
     boot.core.clock.SetLocalDate(2015, 6, 1, 12, 0, 0);
     StartLoading();
-    EXPECT_STREQ("NONE", g_Wardrobe.GetActiveItemId());
-    g_ScreenManager.PopScreen(&g_ScreenLoading, false);
-    EXPECT_STREQ("CROWN", g_Wardrobe.GetActiveItemId());
-    EXPECT_STREQ("head/medium/head-base.png", HeadMedium.medium.head_base->name);
+    struct Case {
+        const char *chosen; // null: none
+        const char *worn;
+    } cases[] = {{nullptr, "CROWN"}, {"HALO", "HALO"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.chosen ? c.chosen : "(nothing chosen)");
+        g_ActiveProfile->RemoveCategory("WARDROBE");
+        if (c.chosen)
+            g_Wardrobe.SetActiveItem(c.chosen);
+        if (!g_ScreenManager.IsInStack(&g_ScreenLoading))
+            g_ScreenManager.PushScreen(&g_ScreenLoading, 0);
+        EXPECT_STREQ("NONE", g_Wardrobe.GetActiveItemId());
+        g_ScreenManager.PopScreen(&g_ScreenLoading, false);
+        EXPECT_STREQ(c.worn, g_Wardrobe.GetActiveItemId());
+        EXPECT_STREQ(c.worn, g_ActiveProfile->GetValue("WARDROBE", "active_item", "value"));
+        EXPECT_STREQ("head/medium/head-base.png", HeadMedium.medium.head_base->name);
+        boot.Frame(16.0);
+    }
 }
 
 // In the season the head fades out, takes the pumpkin base and fades in again, with the stem

@@ -79,6 +79,17 @@ class PhoneTest : public MetaScreenTest {
         screen.Update(0.0f);
     }
     const char *Speech() { return screen.GetComp<UICompTextbox>("BaronSpeech")->text; }
+    // Whatever a reply started goes; the talk screen alone is shown again.
+    void BackOnTop() {
+        std::vector<Screen *> stacked;
+        for (int depth = 0; depth < g_ScreenManager.GetNumScreensInStack(); depth++)
+            stacked.push_back(g_ScreenManager.PeekScreen(depth));
+        for (Screen *shown : stacked)
+            g_ScreenManager.PopScreen(shown, false);
+        Update(0.5f);
+        g_ScreenManager.PushScreen(&screen, 0);
+        Update(1.0f);
+    }
 
     TinyServer server;
     ScreenPhoneTheBaron &screen = g_ScreenPhoneTheBaron;
@@ -241,7 +252,57 @@ TEST_F(PhoneTest, AReplyPlaysOnlyTheGamesOwnLevelsAndKeepsOnlyPlainSecretIds) {
         }
         EXPECT_EQ(c.secret_kept ? 1 : 0, profile.GetNumberOfValuesInCategory("SECRETS"));
         boottree::WaitForTimelineLoader();
+        BackOnTop();
     }
+}
+
+// The greeting's reply may come while the timeline's transition still covers the screen: a level
+// it offers starts once the screen is on top, not while another screen would swallow the start.
+TEST_F(PhoneTest, AGreetingsLevelStartsOnceNothingCoversTheScreen) {
+    Open();
+    server.SetReply(
+        HttpOk(Reply("", " <node action=\"PlayLevel\" level=\"levels/secret-1.xml\" />\n")));
+    Screen *cover = others[0];
+    ASSERT_TRUE(g_ScreenManager.PreloadScreen(cover));
+    g_ScreenManager.PushScreen(cover, 0);
+    Update(1.0f);
+    screen.StartGreeting();
+    Finish();
+    EXPECT_EQ(nullptr, profile.GetValue("current_level", "level", "value")) << "still covered";
+    EXPECT_TRUE(screen.query.done.load()) << "the reply waits";
+    g_ScreenManager.PopScreen(cover, false);
+    Update(0.5f);
+    EXPECT_STREQ("levels/secret-1.xml", profile.GetValue("current_level", "level", "value"));
+    EXPECT_TRUE(screen.ready);
+    boottree::WaitForTimelineLoader();
+}
+
+// Leaving the screen ends a query that still waits for the service: the thread ends at once
+// rather than at the request's deadline, and its result is dropped, so the Baron is not sad about
+// it on the next visit and a new line can be sent.
+TEST_F(PhoneTest, LeavingTheScreenEndsTheRunningQuery) {
+    Open();
+    // A service that never answers: it holds each connection until the game closes it.
+    server.SetHandler([](int fd, const std::string &) { WaitForClientToClose(fd); });
+    Type("hello there");
+    ASSERT_TRUE(server.WaitForRequests(1));
+    EXPECT_FALSE(screen.ready);
+    EXPECT_STREQ("Hmm...", Speech());
+    g_ScreenManager.PopScreen(&screen, false);
+    Update(0.5f);
+    ASSERT_TRUE(WaitUntil([this] { return screen.query.done.load(); }));
+    EXPECT_FALSE(screen.query.success.load());
+
+    HeadMedium.SetEmotion(EMOTION_IDLE);
+    g_ScreenManager.PushScreen(&screen, 0);
+    Update(1.0f);
+    EXPECT_TRUE(screen.ready);
+    EXPECT_EQ(EMOTION_IDLE, HeadMedium.GetEmotion());
+    EXPECT_STREQ("Hello there.", Speech());
+    server.SetReply(HttpOk(Reply("", " <node action=\"Speak\" text=\"Indeed.\" />\n")));
+    Type("hello again");
+    Finish();
+    EXPECT_STREQ("Indeed.", Speech());
 }
 
 TEST_F(PhoneTest, ReplyTextsAreShownAsPlainTextAndTheCountIsStored) {

@@ -14,6 +14,7 @@
 #include "bitmap.h"
 #include "components/ui-comp-button.h"
 #include "components/ui-comp-textbox.h"
+#include "framework-stubs.h"
 #include "front-end-env.h"
 #include "test-bitmap.h"
 
@@ -161,6 +162,29 @@ TEST_F(WardrobeScreenTest, TheWornItemIsChosenOnEntryAndOnlyItsComponentShowsWit
     recorder->Clear();
     g_ScreenManager.PopScreen(&g_ScreenWardrobe, false);
     EXPECT_EQ(1, recorder->Count("Print", "Saving all profiles.\n"));
+}
+
+// An item a map put on is shown on entry without becoming the choice; the player's click makes
+// the clicked item the choice and takes the other off.
+TEST_F(WardrobeScreenTest, AnItemPutOnByAMapIsShownButOnlyAClickChooses) {
+    g_Wardrobe.ForceItem("HALO");
+    Enter();
+    EXPECT_EQ(4, g_ScreenWardrobe.selected);
+    EXPECT_EQ("NONE out 0; HAT out 0; SCARF out 0; CROWN out 0; HALO in 1; ", Fades());
+    EXPECT_STREQ("CROWN", g_Wardrobe.GetChosenItemId());
+    Click("ITEM_2");
+    EXPECT_STREQ("SCARF", g_Wardrobe.GetChosenItemId());
+    EXPECT_STREQ("SCARF", g_Wardrobe.GetActiveItemId());
+    EXPECT_EQ(nullptr, g_Wardrobe.GetForcedItemId());
+}
+
+// The items file's name and description are read in the player's language.
+TEST_F(WardrobeScreenTest, TheItemsTextsAreTranslated) {
+    FrameworkStubs::SetTranslation("Crown", "Krone");
+    FrameworkStubs::SetTranslation("Gold", "Golden");
+    Enter();
+    EXPECT_STREQ("Krone", Text("ItemName"));
+    EXPECT_STREQ("Golden", Text("ItemDesc"));
 }
 
 TEST_F(WardrobeScreenTest, AWornItemThatIsNoItemChoosesNothingAndDrawsNoFrame) {

@@ -1,6 +1,7 @@
-// The wardrobe: its catalogue from items/items.xml, the worn item and the found items in the
-// active profile, the effects it answers for, its Lua functions, and the attach points measured
-// on a screen whose head component carries the item markers.
+// The wardrobe: its catalogue from items/items.xml, the chosen item and the found items in the
+// active profile, an item put on in place of the choice, the effects it answers for, its Lua
+// functions, and the attach points measured on a screen whose head component carries the item
+// markers.
 #include "meta/wardrobe.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +184,44 @@ TEST_F(WardrobeTest, TheDefaultItemIsThePumpkinStemOnTheHalloweenMapOrInItsSeaso
     g_Wardrobe.SetActiveItem(nullptr);
     EXPECT_STREQ("default", g_Wardrobe.GetActiveItemId()) << "a null id changes nothing";
     EXPECT_FALSE(g_Wardrobe.IsActiveItem(nullptr));
+}
+
+// A screen or a level may put an item on for a while: it is worn, and its effects count, in place
+// of the player's choice, which the profile keeps and which comes back when the item comes off.
+TEST_F(WardrobeTest, AnItemPutOnForAWhileLeavesThePlayersChoiceInTheProfile) {
+    WriteItems();
+    ASSERT_TRUE(g_Wardrobe.Initialize());
+    g_Wardrobe.SetActiveItem("HALO");
+    g_Wardrobe.ForceItem("CROWN");
+    EXPECT_STREQ("CROWN", g_Wardrobe.GetActiveItemId());
+    EXPECT_TRUE(g_Wardrobe.IsActiveItem("CROWN"));
+    EXPECT_TRUE(g_Wardrobe.HasEffect("EXTRA_ROCK"));
+    EXPECT_STREQ("HALO", g_Wardrobe.GetChosenItemId());
+    EXPECT_STREQ("HALO", env.profile.GetValue("WARDROBE", "active_item", "value"));
+    EXPECT_EQ("items/small/crown.png", Lua("Wardrobe_GetActiveItemBitmapSmall()"));
+
+    g_Wardrobe.ForceItem(nullptr);
+    EXPECT_STREQ("HALO", g_Wardrobe.GetActiveItemId());
+    EXPECT_FALSE(g_Wardrobe.HasEffect("EXTRA_ROCK"));
+    EXPECT_TRUE(g_Wardrobe.HasEffect("SHOW_AIM"));
+
+    // Taking an item off shows the choice, or the default item when there is none yet.
+    struct Case {
+        const char *chosen; // null: none
+        const char *worn;
+    } cases[] = {{"HALO", "HALO"}, {"NONE", "NONE"}, {nullptr, "CROWN"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.chosen ? c.chosen : "(nothing chosen)");
+        env.profile.RemoveCategory("WARDROBE");
+        if (c.chosen)
+            g_Wardrobe.SetActiveItem(c.chosen);
+        g_Wardrobe.ForceItem("NONE");
+        g_Wardrobe.ChooseDefaultIfNone();
+        EXPECT_STREQ("NONE", g_Wardrobe.GetActiveItemId());
+        g_Wardrobe.WearChoice();
+        EXPECT_STREQ(c.worn, g_Wardrobe.GetActiveItemId());
+        EXPECT_STREQ(c.worn, g_Wardrobe.GetChosenItemId());
+    }
 }
 
 TEST_F(WardrobeTest, AnEffectIsOneWholeWordOfTheWornItemsListOrElseOfTheLevels) {

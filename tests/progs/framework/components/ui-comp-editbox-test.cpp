@@ -16,13 +16,14 @@
 namespace {
 
 // LATIN-1, every glyph 10 wide: the printable ones and everything from 127 up carry pixels, the
-// blank and "Z" none.
+// blank and "Z" none. A LATIN-1 font's glyphs stand in character order; their code fields are 0,
+// as the baked fonts have them.
 std::string FieldFont() {
     std::vector<testfont::FileGlyph> glyphs(256);
     for (int i = 0; i < 256; i++) {
-        glyphs[i] = {(uint32_t)i, 2, 0, 10, 0, 0, {}, {}, 0};
+        glyphs[i] = {0, 2, 0, 10, 0, 0, {}, {}, 0};
         if (i > ' ' && i != 'Z')
-            glyphs[i] = {(uint32_t)i, 2, 0, 10, 2, 2, {}, testfont::Pixels(2, 2, (uint8_t)i), 0};
+            glyphs[i] = {0, 2, 0, 10, 2, 2, {}, testfont::Pixels(2, 2, (uint8_t)i), 0};
     }
     return testfont::BuildV6("LATIN-1", 10, 12, 14, glyphs);
 }

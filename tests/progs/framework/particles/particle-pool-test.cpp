@@ -142,6 +142,33 @@ TEST_F(ParticlePoolTest, AFullPoolHandsOutADummyThatIsNeverUpdatedAndSaysSoInDev
     }
 }
 
+// A burst into a full pool asks for many particles at once: the developer hears of it once, and
+// again only after the pool had room and ran full once more.
+TEST_F(ParticlePoolTest, AFullPoolSaysSoOnceUntilItHasRoomAgain) {
+    KvRecorder recorder;
+    ProgramRecord()->parms.developer_mode = true;
+    ParticlePool full(2);
+    char expected[128];
+    snprintf(expected, sizeof(expected), "Out of free particles in pool %x. Maximum is 2.",
+             (unsigned int)(uintptr_t)&full);
+    Particle *first = full.AllocateParticle();
+    full.AllocateParticle();
+    for (int i = 0; i < 50; i++)
+        full.AllocateParticle();
+    EXPECT_EQ(1, recorder.Count("Popup", expected));
+    full.FreeParticle(first);
+    full.AllocateParticle();
+    EXPECT_EQ(1, recorder.Count("Popup", expected)) << "the freed room was taken";
+    for (int i = 0; i < 50; i++)
+        full.AllocateParticle();
+    EXPECT_EQ(2, recorder.Count("Popup", expected));
+    full.Clear();
+    full.AllocateParticle();
+    full.AllocateParticle();
+    full.AllocateParticle();
+    EXPECT_EQ(3, recorder.Count("Popup", expected));
+}
+
 // Full pools filled on different threads (a screen preloading, the frame) must not write into one
 // shared stand-in, nor free what the other pool's spawner is filling in.
 TEST_F(ParticlePoolTest, EveryFullPoolHasADummyOfItsOwn) {

@@ -1,0 +1,559 @@
+// The screens around the levels as a player meets them in baron, headless over the assembled tree
+// with the screens preloaded on the frame thread (a developer.xml beside links to the built
+// entries): the wardrobe's choice lasts over a restart and into the levels, where its effect
+// applies; its ink frame keeps all four sides; the talk screen takes a typed line; the map's menu
+// leads back to the main menu; Escape closes the dialogs; no two buttons shown together overlap.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
+
+#include "baron-core.h"
+#include "bitmap.h"
+#include "components/ui-comp-button.h"
+#include "components/ui-comp-editbox.h"
+#include "components/ui-comp-textbox.h"
+#include "game/game-baron-tumble.h"
+#include "input.h"
+#include "korva-names.h"
+#include "kv-recorder.h"
+#include "managers/profile-manager.h"
+#include "managers/profile.h"
+#include "map/world-map.h"
+#include "meta/screen-loading.h"
+#include "meta/screen-phone-the-baron.h"
+#include "meta/screen-wardrobe.h"
+#include "meta/wardrobe.h"
+#include "physics/actor-material.h"
+#include "physics/shape-cache.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+#include "screens/timeline-transition.h"
+#include "screens/timeline.h"
+#include "screens/ui-set.h"
+
+namespace {
+
+const double kStepMs = 16.0;
+
+// The screens preloaded one a frame on the frame thread and the profiles saved on it: one run, one
+// order.
+const char kOneOrderFeatures[] = "NO_MULTITHREADED_LOADING,NO_MULTITHREADED_SAVING";
+
+int Count(const std::string &text, const std::string &piece) {
+    int count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++count;
+    return count;
+}
+
+const char *Worn() {
+    const char *id = g_Wardrobe.GetActiveItemId();
+    return id != nullptr ? id : "(none)";
+}
+
+// One run of baron over a linked tree, with the player's data in the run's own folder.
+class BaronRun {
+  public:
+    explicit BaronRun(const std::string &tree) : tree_(tree) {}
+    ~BaronRun() { End(); }
+
+    bool Boot() { return booted_ = BootBaron(core, tree_.c_str()); }
+
+    // The player's data of an earlier run: as if the game were started again on this machine.
+    bool TakeDataOf(const BaronRun &earlier) {
+        std::error_code error;
+        std::filesystem::copy(earlier.core.tree.DataHome(), core.tree.DataHome(),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing,
+                              error);
+        return !error;
+    }
+
+    bool RunUntil(const std::function<bool()> &done, int frames = 3000) {
+        for (int frame = 0; frame < frames; frame++) {
+            core.Frame(kStepMs);
+            if (done())
+                return true;
+        }
+        return false;
+    }
+
+    void ClickAt(Vector2 at) {
+        KVI_PostMoveEvent(0, at.x, at.y, 0);
+        core.Frame(kStepMs);
+        KVI_PostButtonEvent(KV_EVENT_BUTTON_DOWN, 0, 510, at.x, at.y, 0);
+        core.Frame(kStepMs);
+        KVI_PostButtonEvent(KV_EVENT_BUTTON_UP, 0, 510, at.x, at.y, 0);
+        core.Frame(kStepMs);
+    }
+
+    // A click on a component of the top screen where the player sees it.
+    bool Click(const char *comp_name) {
+        Screen *top = g_ScreenManager.PeekScreen(0);
+        UIComp *comp = top != nullptr ? top->GetComp(comp_name) : nullptr;
+        if (comp == nullptr || !comp->IsVisible())
+            return false;
+        ClickAt(comp->GetStaticPosition());
+        return true;
+    }
+
+    void Key(int key_code) {
+        KVI_PostKeyEvent(KV_EVENT_KEY_DOWN, key_code);
+        core.Frame(kStepMs);
+        KVI_PostKeyEvent(KV_EVENT_KEY_UP, key_code);
+        core.Frame(kStepMs);
+    }
+
+    // From start-up past the title to the first screen of the player's timeline.
+    bool PassTheTitle() {
+        if (!RunUntil([] { return g_ScreenLoading.intro_time > 0.6f; }))
+            return false;
+        ClickAt(Vector2(512.0f, 384.0f));
+        return RunUntil([] {
+            Screen *top = g_ScreenManager.PeekScreen(0);
+            return top != nullptr && !KV_StrEqual(top->GetName(), "Loading") &&
+                   top->fully_entered && !g_ScreenManager.IsScreenInStack("TimelineTransition");
+        });
+    }
+
+    // Pushes the screen over what is there and runs frames until it has come in.
+    Screen *Show(const char *name) {
+        Screen *screen = Screen::FindScreen(name);
+        if (screen == nullptr || !screen->Preload())
+            return nullptr;
+        g_ScreenManager.PushScreen(screen, 0);
+        RunUntil([screen] { return screen->trans >= 1.0f; }, 200);
+        return screen->trans >= 1.0f ? screen : nullptr;
+    }
+
+    // A level of the map, started as the map starts one, played until the game has set it up.
+    bool StartLevel(const char *level_file) {
+        g_GameBaronTumble.SetCurrentLevel(level_file, "Main", "", "");
+        g_Timeline.SetActiveTimeline("timeline.xml");
+        g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
+        return RunUntil([level_file] {
+            return OnTop("GameBaronTumble") && KV_StrEqual(g_GameBaronTumble.levelFile, level_file);
+        });
+    }
+
+    void End() {
+        if (!booted_)
+            return;
+        booted_ = false;
+        EmptyScreenStack(core);
+        g_GameBaronTumble.Unload();
+        g_ShapeCache.DeleteAll();
+        ActorMaterial::DeleteAll();
+        core.Shutdown();
+        log = core.LogFileText();
+        ShutdownBaron(core);
+    }
+
+    CoreBoot core;
+    std::string log;
+
+  private:
+    std::string tree_;
+    bool booted_ = false;
+};
+
+class BaronMetaScreensTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        tree = scratch.Root() + "/res-player";
+        ASSERT_TRUE(LinkAssembledTree(tree, BaronDeveloperXml(kOneOrderFeatures)));
+    }
+
+    // Runs the body in a process of its own (the test program started again for this test
+    // alone), whose first core is the body's: screens stay loaded for a process, with the
+    // pictures of the core they were loaded in, so a second core in the same process would lay
+    // them out without their sizes.
+    template <class Body> void InFreshProcess(Body body) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(
+            {
+                body();
+                ReportFailuresAndExit();
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+
+    // The child's failures go to its error output, which the parent shows when the child fails.
+    static void ReportFailuresAndExit() {
+        const ::testing::TestResult *result =
+            ::testing::UnitTest::GetInstance()->current_test_info()->result();
+        for (int i = 0; i < result->total_part_count(); i++) {
+            const ::testing::TestPartResult &part = result->GetTestPartResult(i);
+            if (part.failed())
+                fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "?",
+                        part.line_number(), part.message());
+        }
+        fflush(stderr);
+        _exit(result->Failed() ? 1 : 0);
+    }
+
+    void InkFrame();
+    void ButtonLayouts();
+    void MapMenu();
+    void EscapeOut();
+    void TalkScreen();
+
+    TempTree scratch;
+    std::string tree;
+};
+
+// A fresh player chooses the halo in the wardrobe; the next start of the game and every level
+// after it show the halo, and its aim line is drawn in the levels.
+TEST_F(BaronMetaScreensTest, TheChosenItemIsWornAfterARestartAndInTheNextLevels) {
+    InFreshProcess([this] {
+        BaronRun first(tree);
+        ASSERT_TRUE(first.Boot());
+        ASSERT_TRUE(first.PassTheTitle()) << "on top: " << TopName();
+        ASSERT_TRUE(OnTop("MainMenu")) << "on top: " << TopName();
+        EXPECT_STREQ("CROWN", Worn()) << "a new profile wears the default item";
+        // The halo was found on the map.
+        g_Wardrobe.SetItemFound("HALO");
+        ASSERT_TRUE(first.Click("Wardrobe"));
+        ASSERT_TRUE(first.RunUntil([] { return OnTop("Wardrobe"); })) << "on top: " << TopName();
+        ASSERT_TRUE(
+            first.Click(("ITEM_" + std::to_string(g_Wardrobe.GetItemIndex("HALO"))).c_str()));
+        EXPECT_STREQ("HALO", Worn());
+        ASSERT_TRUE(first.Click("Back"));
+        ASSERT_TRUE(first.RunUntil([] { return OnTop("MainMenu"); })) << "on top: " << TopName();
+        first.End();
+
+        BaronRun second(tree);
+        ASSERT_TRUE(second.TakeDataOf(first));
+        ASSERT_TRUE(second.Boot());
+        second.core.Frame(kStepMs);
+        EXPECT_STREQ("NONE", Worn()) << "the title shows the bare head";
+        ASSERT_TRUE(second.PassTheTitle()) << "on top: " << TopName();
+        EXPECT_STREQ("HALO", Worn());
+        for (const char *level : {"map-1/cell-1-1.xml", "map-1/cell-1-2.xml"}) {
+            SCOPED_TRACE(level);
+            ASSERT_TRUE(second.StartLevel(level)) << "on top: " << TopName();
+            EXPECT_STREQ("HALO", Worn());
+            EXPECT_TRUE(g_GameBaronTumble.showAim) << "the halo's aim line";
+        }
+        second.End();
+        ExpectNoFaultLogged(second.log);
+    });
+}
+
+// The chosen item's button is framed by blots of ink on all four sides, tick after tick, and the
+// frame's pool never runs full (in developer mode a full pool would say so).
+TEST_F(BaronMetaScreensTest, TheInkFrameKeepsItsFourSidesAndItsPoolNeverRunsFull) {
+    InFreshProcess([this] { InkFrame(); });
+}
+
+void BaronMetaScreensTest::InkFrame() {
+    const std::string developer_tree = scratch.Root() + "/res-developer";
+    ASSERT_TRUE(LinkAssembledTree(developer_tree, BaronDeveloperXml(kOneOrderFeatures, true)));
+    BaronRun run(developer_tree);
+    ASSERT_TRUE(run.Boot());
+    ASSERT_TRUE(run.PassTheTitle()) << "on top: " << TopName();
+    ASSERT_TRUE(run.Click("Wardrobe"));
+    ASSERT_TRUE(run.RunUntil([] { return OnTop("Wardrobe"); })) << "on top: " << TopName();
+    ScreenWardrobe &screen = g_ScreenWardrobe;
+    const UICompButton *button =
+        screen.GetComp<UICompButton>(("ITEM_" + std::to_string(screen.selected)).c_str());
+    ASSERT_NE(nullptr, button);
+    ASSERT_STREQ("CROWN", Worn());
+    const Vector2 centre = button->GetCenter();
+    const float left = centre.x - button->width / 2.0f, right = centre.x + button->width / 2.0f;
+    const float top = centre.y - button->height / 2.0f, bottom = centre.y + button->height / 2.0f;
+
+    // Three seconds, fifteen ticks: the blots of the first ticks die and are replaced several
+    // times. At each tick the blots born in that frame stand where their bursts were fired; each
+    // side gets its share, a quarter of them on a square button.
+    const char *const sides[] = {"top", "bottom", "left", "right"};
+    int ticks = 0, fullest = 0;
+    for (int frame = 0; frame < 190; frame++) {
+        run.core.Frame(kStepMs);
+        fullest = std::max(fullest, screen.particles.num_active);
+        int born = 0, near[4] = {0, 0, 0, 0};
+        for (Particle *p = screen.particles.active.next; p != &screen.particles.active;
+             p = p->next) {
+            if (p->age > 0.0f)
+                continue;
+            const float distance[4] = {
+                std::abs(p->position.y - top), std::abs(p->position.y - bottom),
+                std::abs(p->position.x - left), std::abs(p->position.x - right)};
+            near[std::min_element(distance, distance + 4) - distance]++;
+            born++;
+        }
+        if (born == 0)
+            continue;
+        ticks++;
+        for (int side = 0; side < 4; side++)
+            EXPECT_LE(born / 5, near[side]) << sides[side] << " at frame " << frame;
+    }
+    EXPECT_LE(14, ticks);
+    EXPECT_LT(fullest, screen.particles.capacity);
+    run.End();
+    EXPECT_EQ(0, Count(run.log, "Out of free particles")) << run.log;
+}
+
+// Where the player sees the buttons of a screen: the rectangles as laid out, of the buttons shown.
+struct ShownButton {
+    std::string name;
+    Vector2 low, high;
+};
+
+std::vector<ShownButton> ShownButtons(Screen *screen) {
+    std::vector<ShownButton> shown;
+    for (int i = 0; screen->ui_set != nullptr && i < screen->ui_set->comps.Count(); i++) {
+        UIComp *comp = screen->ui_set->comps[i];
+        if (comp->type != UICOMP_BUTTON || !comp->IsVisible())
+            continue;
+        Vector2 low = comp->GetAlignedPosition();
+        shown.push_back({comp->name, low, low + Vector2(comp->width, comp->height)});
+    }
+    return shown;
+}
+
+// Every pair of buttons shown together whose rectangles share more than a line.
+std::vector<std::string> Overlaps(Screen *screen) {
+    std::vector<std::string> overlaps;
+    std::vector<ShownButton> shown = ShownButtons(screen);
+    for (size_t a = 0; a < shown.size(); a++)
+        for (size_t b = a + 1; b < shown.size(); b++)
+            if (shown[a].low.x < shown[b].high.x && shown[b].low.x < shown[a].high.x &&
+                shown[a].low.y < shown[b].high.y && shown[b].low.y < shown[a].high.y)
+                overlaps.push_back(shown[a].name + " and " + shown[b].name);
+    return overlaps;
+}
+
+// The screens with more than one button, in the states the player meets them in: no two buttons
+// shown together overlap, so each click lands where it looks as if it would.
+TEST_F(BaronMetaScreensTest, NoTwoButtonsShownTogetherOverlap) {
+    InFreshProcess([this] { ButtonLayouts(); });
+}
+
+void BaronMetaScreensTest::ButtonLayouts() {
+    BaronRun run(tree);
+    ASSERT_TRUE(run.Boot());
+    ASSERT_TRUE(run.PassTheTitle()) << "on top: " << TopName();
+    for (const char *name : {"LevelCompleted", "LevelFailed"})
+        if (Screen::FindScreen(name) == nullptr)
+            g_ScreenManager.CreateScreen(name, KV_StrEqual(name, "LevelCompleted")
+                                                   ? "ui/level-completed.lua"
+                                                   : "ui/level-failed.lua");
+    const struct {
+        std::vector<const char *> below; // shown first
+        const char *screen;
+        // The map's cell under the pointer for the cell dialog: one with a level file, or not.
+        int cell_x, cell_y;
+        int shown; // buttons shown, at least
+    } cases[] = {
+        {{}, "MainMenu", -1, -1, 4},
+        {{}, "LevelCompleted", -1, -1, 2},
+        {{}, "LevelFailed", -1, -1, 2},
+        {{"GameBaronTumble"}, "GamePopMenu", -1, -1, 3},
+        {{"WorldMap"}, "GamePopMenu", -1, -1, 3},
+        {{"WorldMap"}, "ReplayLevel", -1, -1, 2},
+        {{"WorldMap"}, "ResetProgress", -1, -1, 2},
+        {{"WorldMap"}, "EditCell", 0, 1, 4},
+        {{"WorldMap"}, "EditCell", 0, 0, 2},
+        {{}, "UnlockedAchievementsScreen", -1, -1, 2},
+        {{}, "PhoneTheBaron", -1, -1, 2},
+        {{}, "Achievements", -1, -1, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.screen) + (c.below.empty() ? "" : " over ") +
+                     (c.below.empty() ? "" : c.below[0]));
+        ASSERT_TRUE(EmptyScreenStack(run.core));
+        for (const char *below : c.below)
+            ASSERT_NE(nullptr, run.Show(below)) << below;
+        if (c.cell_x >= 0)
+            g_WorldMap.hovered_cell = g_WorldMap.GetCell(c.cell_x, c.cell_y);
+        Screen *screen = run.Show(c.screen);
+        EXPECT_NE(nullptr, screen);
+        if (screen == nullptr)
+            continue;
+        run.core.Frame(kStepMs);
+        EXPECT_LE(c.shown, (int)ShownButtons(screen).size());
+        EXPECT_EQ(std::vector<std::string>{}, Overlaps(screen));
+    }
+    g_WorldMap.hovered_cell = nullptr;
+}
+
+// After the first Play the game starts on the map; its menu leads back to the main menu (kept as
+// the place to start from), whose buttons open the wardrobe and the achievements again, and to the
+// question whether to bring the enemies back.
+TEST_F(BaronMetaScreensTest, TheMapsMenuLeadsToTheMainMenuAndToTheReset) {
+    InFreshProcess([this] { MapMenu(); });
+}
+
+void BaronMetaScreensTest::MapMenu() {
+    BaronRun first(tree);
+    ASSERT_TRUE(first.Boot());
+    ASSERT_TRUE(first.PassTheTitle()) << "on top: " << TopName();
+    ASSERT_TRUE(first.Click("Play"));
+    ASSERT_TRUE(first.RunUntil([] { return OnTop("WorldMap"); })) << "on top: " << TopName();
+    first.Key(KV_KEY_ESCAPE);
+    ASSERT_TRUE(first.RunUntil([] { return OnTop("GamePopMenu"); })) << "on top: " << TopName();
+    Screen *menu = g_ScreenManager.PeekScreen(0);
+    for (const char *hidden : {"Restart", "Map"})
+        EXPECT_FALSE(menu->GetComp(hidden)->IsVisible()) << hidden;
+    ASSERT_TRUE(first.Click("MainMenu"));
+    ASSERT_TRUE(first.RunUntil([] { return OnTop("MainMenu"); })) << "on top: " << TopName();
+    for (const char *opened : {"Wardrobe", "Achievements"}) {
+        ASSERT_TRUE(first.Click(opened)) << opened;
+        EXPECT_TRUE(first.RunUntil([opened] { return OnTop(opened); })) << "on top: " << TopName();
+        first.Key(KV_KEY_ESCAPE);
+        EXPECT_TRUE(first.RunUntil([] { return OnTop("MainMenu"); })) << "on top: " << TopName();
+    }
+    first.End();
+
+    // The next start shows the main menu again; its Play leads to the map, whose menu asks
+    // about the reset; Escape there cancels it.
+    BaronRun second(tree);
+    ASSERT_TRUE(second.TakeDataOf(first));
+    ASSERT_TRUE(second.Boot());
+    ASSERT_TRUE(second.PassTheTitle()) << "on top: " << TopName();
+    EXPECT_TRUE(OnTop("MainMenu")) << "on top: " << TopName();
+    ASSERT_TRUE(second.Click("Play"));
+    ASSERT_TRUE(second.RunUntil([] { return OnTop("WorldMap"); })) << "on top: " << TopName();
+    second.Key(KV_KEY_ESCAPE);
+    ASSERT_TRUE(second.RunUntil([] { return OnTop("GamePopMenu"); })) << "on top: " << TopName();
+    ASSERT_TRUE(second.Click("ResetProgress"));
+    ASSERT_TRUE(second.RunUntil([] { return OnTop("ResetProgress"); })) << "on top: " << TopName();
+    Screen *popped = Screen::FindScreen("GamePopMenu");
+    EXPECT_TRUE(!g_ScreenManager.IsInStack(popped) || popped->leaving) << "the menu makes way";
+    second.Key(KV_KEY_ESCAPE);
+    EXPECT_TRUE(second.RunUntil([] { return OnTop("WorldMap"); })) << "on top: " << TopName();
+    // Escape opens the menu and closes it again.
+    second.Key(KV_KEY_ESCAPE);
+    ASSERT_TRUE(second.RunUntil([] { return OnTop("GamePopMenu"); })) << "on top: " << TopName();
+    second.Key(KV_KEY_ESCAPE);
+    EXPECT_TRUE(second.RunUntil([] { return OnTop("WorldMap"); })) << "on top: " << TopName();
+    second.End();
+    ExpectNoFaultLogged(second.log);
+}
+
+// Escape is the way back out of the screens the map and the main menu open: it acts as their
+// Back (or OK, or Cancel) button, and what lies below stays.
+TEST_F(BaronMetaScreensTest, EscapeActsAsBackOnTheWardrobeTheAchievementsAndTheMapsDialogs) {
+    InFreshProcess([this] { EscapeOut(); });
+}
+
+void BaronMetaScreensTest::EscapeOut() {
+    BaronRun run(tree);
+    ASSERT_TRUE(run.Boot());
+    ASSERT_TRUE(run.PassTheTitle()) << "on top: " << TopName();
+    const struct {
+        const char *below;
+        const char *screen;
+    } cases[] = {
+        {"MainMenu", "Wardrobe"},       {"MainMenu", "Achievements"},  {"WorldMap", "Wardrobe"},
+        {"WorldMap", "ReplayLevel"},    {"WorldMap", "ResetProgress"}, {"WorldMap", "EditCell"},
+        {"WorldMap", "HallOfDiamonds"}, {"WorldMap", "LevelSetBomb"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.screen) + " over " + c.below);
+        ASSERT_TRUE(EmptyScreenStack(run.core));
+        ASSERT_NE(nullptr, run.Show(c.below));
+        ASSERT_NE(nullptr, run.Show(c.screen));
+        run.Key(KV_KEY_ESCAPE);
+        EXPECT_TRUE(run.RunUntil([&c] { return OnTop(c.below); }, 200)) << "on top: " << TopName();
+        EXPECT_EQ(1, g_ScreenManager.GetNumScreensInStack() -
+                         (g_ScreenManager.IsScreenInStack("MenuBackground") ? 1 : 0));
+    }
+}
+
+// The talk screen as shipped: the line the player types goes into the field as soon as the screen
+// shows, letters, spaces and marks alike and as long as a field holds, is drawn in the field, and
+// Return sends it (no speech service here: the Baron is sad, or a collection word is answered on
+// the spot). A long reply stays inside the speech bubble.
+TEST_F(BaronMetaScreensTest, ALineIsTypedSeenAndSentWithReturnAndARepliesStayInTheBubble) {
+    InFreshProcess([this] { TalkScreen(); });
+}
+
+void BaronMetaScreensTest::TalkScreen() {
+    BaronRun run(tree);
+    ASSERT_TRUE(run.Boot());
+    ASSERT_TRUE(run.PassTheTitle()) << "on top: " << TopName();
+    ASSERT_NE(nullptr, run.Show("WorldMap"));
+    Screen *screen = run.Show("PhoneTheBaron");
+    ASSERT_NE(nullptr, screen);
+    auto *field = screen->GetComp<UICompEditbox>("YourSpeech");
+    ASSERT_NE(nullptr, field);
+    ASSERT_NE(nullptr, field->bm_panel);
+    auto type = [&run](const std::string &line) {
+        for (char c : line) {
+            KVI_PostCharEvent(c);
+            run.core.Frame(kStepMs);
+        }
+    };
+
+    const std::string line = "Hello Baron, how's the weather? Mine is fine: sunny and warm!";
+    type(line);
+    EXPECT_EQ(line, std::string(field->text));
+    {
+        KvRecorder recorder;
+        run.core.Frame(kStepMs);
+        // The field shows the line's end (all of it when it fits), inside its panel.
+        std::vector<std::string> drawn;
+        for (const KvRecorder::Call &call : recorder.Calls("DrawText"))
+            if (call.pointer == field->font && !call.text.empty() &&
+                line.compare(line.size() - call.text.size(), call.text.size(), call.text) == 0)
+                drawn.push_back(call.text);
+        EXPECT_FALSE(drawn.empty());
+        EXPECT_LE(kv->GetTextWidth(field->font, "%s", drawn.empty() ? "" : drawn[0].c_str()),
+                  (float)field->bm_panel->width);
+    }
+    run.Key(13);
+    EXPECT_STREQ("", field->text) << "sent";
+    // No service answers here: the Baron says one of his lines for a line that did not get
+    // through.
+    const std::string said = screen->GetComp<UICompTextbox>("BaronSpeech")->text;
+    EXPECT_TRUE(said == "Pardon? The line is bad." || said == "I did not catch that." ||
+                said == "Hmm. Say that again?")
+        << said;
+
+    // As long as the field holds.
+    std::string long_line;
+    while (long_line.size() < 255)
+        long_line += "abcdefghij klmnopqrstuvwxyz. ";
+    long_line.resize(255);
+    type(long_line + "xyz");
+    EXPECT_EQ(long_line, std::string(field->text));
+    run.Key(13);
+    EXPECT_STREQ("", field->text);
+
+    type("Crumb!");
+    run.Key(13);
+    EXPECT_TRUE(g_ScreenManager.IsScreenInStack("Crumb"));
+    ASSERT_TRUE(run.RunUntil([] { return OnTop("Crumb"); }, 200)) << "on top: " << TopName();
+    run.Key(13); // its OK
+    ASSERT_TRUE(run.RunUntil([] { return OnTop("PhoneTheBaron"); }, 200)) << TopName();
+
+    // A reply of many words shrinks to the bubble.
+    std::string reply;
+    for (int i = 0; i < 40; i++)
+        reply += "The Baron has a great deal to say about this. ";
+    g_ScreenPhoneTheBaron.Say(reply.c_str());
+    run.core.Frame(kStepMs);
+    UIComp *speech = screen->GetComp("BaronSpeech");
+    UIComp *bubble = screen->GetComp("SpeechBubble");
+    ASSERT_NE(nullptr, speech);
+    ASSERT_NE(nullptr, bubble);
+    Vector2 s_low = speech->GetAlignedPosition(), b_low = bubble->GetAlignedPosition();
+    EXPECT_LE(b_low.x, s_low.x);
+    EXPECT_LE(b_low.y, s_low.y);
+    EXPECT_GE(b_low.x + bubble->width, s_low.x + speech->width);
+    EXPECT_GE(b_low.y + bubble->height, s_low.y + speech->height);
+    EXPECT_GT(speech->height, 0.0f);
+}
+
+} // namespace
