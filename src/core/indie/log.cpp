@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +34,8 @@ char format_buffer[kFormatBufferSize];
 DynArray<QueuedPopup> popup_queue;
 // Every popup text shown this run; a text is shown once. Guarded by PRINT.
 DynArray<char *> shown_popups;
+
+std::atomic<KvPopupObserver> popup_observer{nullptr};
 
 // Set while this thread holds PRINT through KVI_LockLog, so that a log call made from inside
 // the locked region is dropped instead of locking the non-recursive mutex again.
@@ -332,7 +335,17 @@ int KV_Log(int level, const char *format, ...) {
 }
 
 int KV_Popup(int level, const char *format, ...) {
-    if (level < kv_console.verbose_level || holding_print || quiet || !format)
+    if (level < kv_console.verbose_level || !format)
+        return 0;
+    if (KvPopupObserver observer = popup_observer.load()) {
+        char text[kFormatBufferSize];
+        va_list args;
+        va_start(args, format);
+        vsnprintf(text, sizeof(text), format, args);
+        va_end(args);
+        observer(level, text);
+    }
+    if (holding_print || quiet)
         return 0;
     // Popups exist for the developer; the core sets the flag near the end of its initialisation.
     if (!DeveloperMode())
@@ -386,6 +399,8 @@ void KVI_DrainPopups() {
     for (int i = 0; i < pending.Count(); i++)
         KVI_PlatformMessageBox(pending[i].level, pending[i].text.Get());
 }
+
+void KVI_SetPopupObserver(KvPopupObserver observer) { popup_observer.store(observer); }
 
 int KVI_GetQueuedPopupCount() {
     KVI_LockLog();

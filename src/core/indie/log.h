@@ -75,6 +75,12 @@ int KV_Popup(int level, const char *format, ...) KV_PRINTF_FORMAT(2, 3);
 // calling thread holds it).
 bool KVI_TryLogText(int level, const char *text, int wait_ms);
 
+// Test seam: sees the text of every popup that the verbose level lets through, whether or not
+// developer mode shows it, on the thread that raised it and before the log and the message box
+// do. The observer may be called from any thread and must not log. Null removes it.
+typedef void (*KvPopupObserver)(int level, const char *text);
+void KVI_SetPopupObserver(KvPopupObserver observer);
+
 // Takes and releases core mutex PRINT for the log's shared state. A thread that calls
 // kv->Print, kv->Log or kv->Popup while it holds the lock (a drawing call inside the console,
 // a platform hook) has that text dropped instead of deadlocking.

@@ -19,6 +19,7 @@
 #include "core-state.h"
 #include "file-system.h"
 #include "headless-platform.h"
+#include "popup-capture.h"
 #include "temp-tree.h"
 #include "test-clock.h"
 #include "test-program.h"
@@ -358,6 +359,36 @@ TEST_F(LogTest, APopupFromAnotherThreadWaitsForTheFrameEnd) {
 
     KVI_DrainPopups();
     EXPECT_EQ(1u, platform.message_boxes.size());
+}
+
+// What a test sees of popups through the observer, in each mode: every popup that the verbose
+// level lets through, repeats included, whether or not developer mode logs and shows it.
+TEST_F(LogTest, ThePopupObserverSeesEveryPopupInEitherMode) {
+    const struct {
+        bool developer;
+        size_t shown;  // message boxes
+        size_t logged; // history lines
+    } cases[] = {{false, 0, 0}, {true, 1, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.developer ? "developer mode" : "without developer mode");
+        KVI_ResetLogState();
+        Open(true, KV_LOG_WARNING);
+        platform.message_boxes.clear();
+        SetDeveloperMode(c.developer);
+        PopupCapture popups;
+        kv->Popup(KV_LOG_WARNING, "WARNING: ExecLuaFile: File '%s' not found.\n", "ui/a.lua");
+        kv->Popup(KV_LOG_WARNING, "WARNING: ExecLuaFile: File '%s' not found.\n", "ui/a.lua");
+        kv->Popup(KV_LOG_INFO, "below the verbose level");
+        const std::string text = "WARNING: ExecLuaFile: File 'ui/a.lua' not found.\n";
+        EXPECT_EQ(std::vector<std::string>({text, text}), popups.Texts());
+        EXPECT_EQ(c.shown, platform.message_boxes.size());
+        EXPECT_EQ(c.logged, History().size());
+    }
+    // A popup raised on another thread is seen there and then, not at the frame end.
+    PopupCapture popups;
+    std::thread worker([] { kv->Popup(KV_LOG_ERROR, "loader trouble %d", 7); });
+    worker.join();
+    EXPECT_EQ(std::vector<std::string>({"loader trouble 7"}), popups.Texts());
 }
 
 // --- The log file ----------------------------------------------------------------------------
