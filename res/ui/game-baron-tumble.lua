@@ -23,3 +23,5 @@ SetProperty ("required_features", "DEVELOPER_MODE");
 CreateComp ("Textbox", "Tutorial");
 SetProperty ("position", 0.5, 0.2);
 SetProperty ("visible", 0);
+-- The screen writes the hint in the player's language: the text is not translated again.
+SetProperty ("localize", 0);

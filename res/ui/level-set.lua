@@ -2,6 +2,8 @@
 -- puts a crate on those not won yet), the selection frame, the selected level's preview, Play
 -- and Exit. Positions are fractions of the screen.
 
+UIEvents ("ui/level-set-events.lua");
+
 function LevelSet (levels)
 	CreateComp ("Image", "Panel");
 	SetProperty ("image.bitmap", "ui/art/panel.png");

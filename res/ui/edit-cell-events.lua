@@ -1,0 +1,2 @@
+-- The cell dialog's screen writes the cell's texts and handles its buttons itself; the script has
+-- nothing to add.

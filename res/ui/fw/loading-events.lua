@@ -1,0 +1,1 @@
+-- The loading screen takes its start click or key and Escape itself; the script has nothing to add.

@@ -1,0 +1,1 @@
+-- The alert's screen sends on Send and closes on Back itself; the script has nothing to add.

@@ -1,0 +1,2 @@
+-- The hall handles its terrain and level buttons, Play, Exit and Escape itself; the script has
+-- nothing to add.

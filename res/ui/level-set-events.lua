@@ -1,0 +1,2 @@
+-- The event script of every level set's UI file, named by ui/level-set.lua: the level set's screen
+-- handles its level buttons, Play, Exit and Escape itself, so the script has nothing to add.

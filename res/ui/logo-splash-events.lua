@@ -1,0 +1,1 @@
+-- The splash fades in and out on its own and swallows every input; the script has nothing to add.

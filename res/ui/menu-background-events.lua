@@ -1,0 +1,1 @@
+-- The backdrop answers no event: the loading screen and the main menu above it take them all.

@@ -1,0 +1,2 @@
+-- The postcard's screen sends through the service buttons and closes on Back itself; the script
+-- has nothing to add.

@@ -1,0 +1,2 @@
+-- The dialog's screen plays the cell's level again or goes back itself; the script has nothing
+-- to add.

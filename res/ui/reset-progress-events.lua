@@ -1,0 +1,2 @@
+-- The dialog's screen resets the map or cancels (also with Escape) itself; the script has nothing
+-- to add.

@@ -1,0 +1,1 @@
+-- The previews' screen handles its thumbnails, Play and Swap itself; the script has nothing to add.
