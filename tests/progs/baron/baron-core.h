@@ -46,17 +46,32 @@ inline std::string BaronDeveloperXml(const std::string &features, bool developer
 }
 
 // A tree that is the assembled one but for its developer.xml: links to the built entries, and
-// this developer.xml beside them.
-inline bool LinkAssembledTree(const std::string &dir, const std::string &developer_xml) {
+// this developer.xml beside them. A file named in left_out ("ui/terrain-green.lua") is missing
+// from it: the folders on its way are made anew, of links to their entries but that one.
+inline bool LinkAssembledTree(const std::string &dir, const std::string &developer_xml,
+                              const std::string &left_out = "") {
     namespace fs = std::filesystem;
-    std::error_code error;
-    fs::create_directories(dir, error);
-    for (const fs::directory_entry &entry : fs::directory_iterator(KV_BARON_RES_DIR)) {
-        if (entry.path().filename() == "developer.xml")
-            continue;
-        fs::create_symlink(entry.path(), fs::path(dir) / entry.path().filename(), error);
-        if (error)
-            return false;
+    const fs::path missing = left_out;
+    fs::path from = KV_BARON_RES_DIR, to = dir;
+    for (fs::path::iterator step = missing.begin();; ++step) {
+        std::error_code error;
+        fs::create_directories(to, error);
+        const fs::path next = step != missing.end() ? *step : fs::path();
+        bool descend = false;
+        for (const fs::directory_entry &entry : fs::directory_iterator(from)) {
+            const fs::path leaf = entry.path().filename();
+            if ((to == dir && leaf == "developer.xml") || leaf == next) {
+                descend = leaf == next && entry.is_directory();
+                continue;
+            }
+            fs::create_symlink(entry.path(), to / leaf, error);
+            if (error)
+                return false;
+        }
+        if (!descend)
+            break;
+        from /= next;
+        to /= next;
     }
     return TempTree::Write(dir + "/developer.xml", developer_xml);
 }
