@@ -24,6 +24,7 @@ CreateScreen ("Terrain_blue", "ui/terrain-blue.lua");
 CreateScreen ("Terrain_brass", "ui/terrain-brass.lua");
 CreateScreen ("Terrain_snow", "ui/terrain-snow.lua");
 CreateScreen ("Terrain_purple", "ui/terrain-purple.lua");
+CreateScreen ("Terrain_pink", "ui/terrain-pink.lua");
 CreateScreen ("Terrain_white", "ui/terrain-white.lua");
 
 -- The crumb found through the talk screen, and the secrets behind a sent postcard or alert.

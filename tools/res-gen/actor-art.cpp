@@ -5,7 +5,8 @@
 // ammo-candy (32)  ammo-double-rock (40)  ammo-bomb (36)  ammo-diamond (38 x 42)
 // ammo-pause-button (48)  game-swing (28)  enemy-tank (60 x 36)
 // enemy-copter (54 x 30)  enemy-copter-rotor (70 x 12)  enemy-human (24 x 48)
-// wood-plank (180 x 16)  wood-post (16 x 90)  terrain-green-ground (1560 x 60)
+// bumper (48)  enemy-trooper (24 x 44)
+// The blocks (block-art.cpp) and the ground (terrain-piece-art.cpp) are drawn elsewhere.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ using namespace shapes;
 using namespace palette;
 
 const Colour kStone{0.62f, 0.6f, 0.57f, 1}, kStoneShade{0.36f, 0.34f, 0.33f, 1};
-const Colour kWood{0.85f, 0.62f, 0.36f, 1}, kWoodShade{0.6f, 0.4f, 0.22f, 1};
+const Colour kWoodShade{0.6f, 0.4f, 0.22f, 1};
 const Colour kOlive{0.45f, 0.55f, 0.3f, 1}, kOliveShade{0.26f, 0.33f, 0.17f, 1};
 const Colour kSteel{0.55f, 0.6f, 0.66f, 1};
 
@@ -163,34 +164,28 @@ Image Human() {
     return p.ToImage();
 }
 
-// A board with its grain running along it, the size of the file's rectangle.
-Image Board(float width, float height) {
-    Painter p(width, height, 1.0f);
-    Shape board = RoundBox(0, 0, width / 2 - 1.5f, height / 2 - 1.5f, 2.0f);
-    bool along_x = width >= height;
-    p.FillOutlined(board, Shaded(kWood, kWoodShade, -height / 2, height / 2), kInk, 1.5f);
-    float length = along_x ? width : height, across = along_x ? height : width;
-    for (float at = -across / 2 + 4.0f; at < across / 2 - 3.0f; at += 4.0f) {
-        float from = -length / 2 + 6.0f, to = length / 2 - 10.0f;
-        Shape line = along_x ? Capsule(from, at, to, at, 0.6f) : Capsule(at, from, at, to, 0.6f);
-        p.Fill(Intersect(board, line), Mix(kWoodShade, kInk, 0.2f));
-    }
+// A round spring pad in red and white that gives way and throws back what lands on it.
+Image Bumper() {
+    Painter p(48, 48, 1.0f);
+    p.FillOutlined(Circle(0, 0, 21.5f),
+                   Shaded(Colour{0.95f, 0.3f, 0.25f, 1}, Colour{0.6f, 0.1f, 0.1f, 1}, -22, 22, 0.4f),
+                   kInk, 2.0f);
+    p.Fill(Edge(Circle(0, 0, 14.0f), 4.0f), kWhite);
+    p.FillOutlined(Circle(0, 0, 6.0f), kGold, kInk, 1.0f);
+    p.Fill(Circle(-8, -9, 3.5f), Colour{1, 1, 1, 0.4f});
     return p.ToImage();
 }
 
-// The ground of the green terrain: earth with a band of grass on top.
-Image GreenGround() {
-    const float width = 1560, height = 60;
-    Painter p(width, height, 1.0f);
-    p.Fill(RoundBox(0, 0, width / 2, height / 2, 0),
-           Shaded(Colour{0.55f, 0.38f, 0.22f, 1}, Colour{0.35f, 0.24f, 0.14f, 1}, -30, 30));
-    Shape grass = [](float x, float y) {
-        float top = -30.0f + 1.5f * std::sin(x * 0.21f) + 1.0f * std::sin(x * 0.57f);
-        return std::max(top - y, y - (-16.0f));
-    };
-    p.Fill(grass, Shaded(Colour{0.5f, 0.78f, 0.3f, 1}, Colour{0.3f, 0.55f, 0.2f, 1}, -30, -16));
-    for (float x = -width / 2 + 20.0f; x < width / 2; x += 47.0f)
-        p.Fill(Circle(x, 6.0f + 8.0f * std::sin(x), 2.5f), Colour{0.3f, 0.2f, 0.12f, 1});
+// A soldier in a steel helmet, standing to attention.
+Image Trooper() {
+    Painter p(24, 44, 1.0f);
+    p.FillOutlined(RoundBox(0, 9, 8, 11, 3), Shaded(kOlive, kOliveShade, -2, 20), kInk, 1.5f);
+    p.Fill(Capsule(-4, 12, 4, 12, 1.0f), kOliveShade);
+    p.FillOutlined(Circle(0, -9, 7.0f), Shaded(kSkin, kSkinShade, -16, -2), kInk, 1.5f);
+    p.FillOutlined(Intersect(Circle(0, -11, 9.0f), Above(-11.0f)), kSteel, kInk, 1.2f);
+    p.Fill(Capsule(-9, -11, 9, -11, 1.2f), kInk);
+    p.Fill(Capsule(-4, -7, -1, -7, 0.9f), kInk);
+    p.Fill(Capsule(1, -7, 4, -7, 0.9f), kInk);
     return p.ToImage();
 }
 
@@ -216,9 +211,8 @@ const ResGenCommand command(
             {"enemy-copter", Copter},
             {"enemy-copter-rotor", CopterRotor},
             {"enemy-human", Human},
-            {"wood-plank", [] { return Board(180, 16); }},
-            {"wood-post", [] { return Board(16, 90); }},
-            {"terrain-green-ground", GreenGround},
+            {"bumper", Bumper},
+            {"enemy-trooper", Trooper},
         };
         for (const auto &actor : actors) {
             if (a[1] == actor.name)

@@ -1,6 +1,7 @@
 // The game's shared pictures:
-//   res-gen game-art <out.png> dot|arrow|bubble|hand|ink|tongue
-//       the aim trajectory's dots and its arrow (pointing along +x), the forcefield bubble, the
+//   res-gen game-art <out.png> dot|arrow|bubble|edge|hand|ink|tongue
+//       the aim trajectory's dots and its arrow (pointing along +x), the forcefield bubble and the
+//       band along a forcefield's edge (inside at the left, outside at the right), the
 //       world map's tutorial hand (pointing up, the fingertip at the top), the ink blot of the
 //       head's ring, and the tongue's texture (across its width, once along its length)
 //   res-gen combo <out.png> <kills 2..6>        the pop-up of a combo, "2x" to "6x"
@@ -42,6 +43,22 @@ Image Bubble() {
                      Intersect(Above(-10), Polygon({0, 0, -80, 0, -80, -80, 0, -80}))),
            Colour{1, 1, 1, 0.55f});
     return p.ToImage();
+}
+
+// A forcefield's edge, laid along its outline: faint on the inside, a bright seam, a glow fading
+// outwards; the ripples run along the outline.
+Image ForcefieldEdge() {
+    Image image(32, 64);
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 32; x++) {
+            float across = (x + 0.5f) / 32.0f;
+            float seam = std::exp(-std::pow((across - 0.55f) / 0.08f, 2.0f));
+            float glow = across < 0.55f ? 0.25f * across / 0.55f : std::pow(1.0f - across, 1.5f) * 1.6f;
+            float ripple = 0.85f + 0.15f * std::sin(y / 64.0f * 6.2831853f * 2.0f);
+            float alpha = std::min(1.0f, (seam + glow) * ripple);
+            image.Set(x, y, Colour{0.55f + 0.45f * seam, 0.9f + 0.1f * seam, 1.0f, alpha});
+        }
+    return image;
 }
 
 // A white glove pointing up.
@@ -133,15 +150,16 @@ Image Combo(int kills) {
     return p.ToImage();
 }
 
-const ResGenCommand art("game-art", "<out.png> dot|arrow|bubble|hand|ink|tongue",
+const ResGenCommand art("game-art", "<out.png> dot|arrow|bubble|edge|hand|ink|tongue",
                         [](const std::vector<std::string> &a) {
                             if (a.size() != 2)
                                 return 2;
                             const struct {
                                 const char *name;
                                 Image (*draw)();
-                            } kinds[] = {{"dot", Dot},   {"arrow", Arrow}, {"bubble", Bubble},
-                                         {"hand", Hand}, {"ink", Ink},     {"tongue", Tongue}};
+                            } kinds[] = {{"dot", Dot},     {"arrow", Arrow}, {"bubble", Bubble},
+                                         {"edge", ForcefieldEdge},  {"hand", Hand},   {"ink", Ink},
+                                         {"tongue", Tongue}};
                             for (const auto &kind : kinds)
                                 if (a[1] == kind.name)
                                     return kind.draw().WritePng(a[0].c_str()) ? 0 : 1;

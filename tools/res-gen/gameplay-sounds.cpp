@@ -2,7 +2,8 @@
 //   res-gen music <out.wav> basic|basic-piano|boss|halloween
 //       the in-game music: loops of whole bars whose last notes ring on into the start, so that
 //       the piece repeats without a seam
-//   res-gen impact <out.wav> hit-wood|hit-stone|hit-metal|break-wood|enemy-destroyed
+//   res-gen impact <out.wav> hit-wood|hit-stone|hit-metal|hit-brick|break-wood|break-steel|
+//                             break-brick|enemy-destroyed
 //       what actors sound like when they hit each other and when they break
 #include <algorithm>
 #include <cmath>
@@ -151,6 +152,36 @@ std::vector<int16_t> BreakWood() {
     return mix.Samples(0.8f);
 }
 
+// Steel giving way: a bent groan under a clang that rings on.
+std::vector<int16_t> BreakSteel() {
+    SampleBuffer mix(0.9f, false);
+    mix.Add(0.0f, 0.9f, [](float t) {
+        float groan = std::sin(kTwoPi * (180.0f * t - 60.0f * t * t)) * std::exp(-t * 4.0f);
+        float clang = std::sin(kTwoPi * 820.0f * t) * std::exp(-t * 7.0f) +
+                      0.5f * std::sin(kTwoPi * 1230.0f * t) * std::exp(-t * 9.0f);
+        return (0.5f * groan + 0.5f * clang) * Attack(t, 0.002f);
+    });
+    return mix.Samples(0.85f);
+}
+
+// Bricks tumbling apart: a crumbling rush of low noise with knocks in it.
+std::vector<int16_t> BreakBrick() {
+    Random random(0xb41cu);
+    float smoothed = 0.0f;
+    SampleBuffer mix(0.6f, false);
+    mix.Add(0.0f, 0.6f, [&](float t) {
+        float noise = random.Unit() * 2.0f - 1.0f;
+        smoothed += (noise - smoothed) * 0.08f;
+        return smoothed * 2.2f * std::exp(-t * 6.0f) * Attack(t, 0.004f);
+    });
+    for (int knock = 0; knock < 4; knock++) {
+        float at = 0.05f + 0.1f * (float)knock + 0.03f * random.Unit();
+        float pitch = 110.0f + 60.0f * random.Unit();
+        mix.Add(at, 0.1f, [=](float t) { return std::sin(kTwoPi * pitch * t) * std::exp(-t * 40.0f) * 0.7f; });
+    }
+    return mix.Samples(0.85f);
+}
+
 // A low boom that falls away, with a rattle.
 std::vector<int16_t> EnemyDestroyed() {
     Random random(0xde57u);
@@ -189,7 +220,9 @@ const ResGenCommand music("music", "<out.wav> basic|basic-piano|boss|halloween",
 });
 
 const ResGenCommand impact(
-    "impact", "<out.wav> hit-wood|hit-stone|hit-metal|break-wood|enemy-destroyed",
+    "impact",
+    "<out.wav> hit-wood|hit-stone|hit-metal|hit-brick|break-wood|break-steel|break-brick|"
+    "enemy-destroyed",
     [](const Args &a) {
         if (a.size() != 2)
             return 2;
@@ -199,8 +232,14 @@ const ResGenCommand impact(
             return Write(a[0], Impact(0.22f, 0.12f, 90.0f, 25.0f, 25.0f, 0x570eu));
         if (a[1] == "hit-metal")
             return Write(a[0], Impact(0.5f, 0.6f, 640.0f, 6.0f, 50.0f, 0x3e7au));
+        if (a[1] == "hit-brick")
+            return Write(a[0], Impact(0.2f, 0.2f, 150.0f, 35.0f, 30.0f, 0xb41du));
         if (a[1] == "break-wood")
             return Write(a[0], BreakWood());
+        if (a[1] == "break-steel")
+            return Write(a[0], BreakSteel());
+        if (a[1] == "break-brick")
+            return Write(a[0], BreakBrick());
         if (a[1] == "enemy-destroyed")
             return Write(a[0], EnemyDestroyed());
         return 2;

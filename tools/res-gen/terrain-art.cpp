@@ -2,7 +2,7 @@
 // sun, and three rows of hills that darken towards the front, in the terrain's own colours:
 //   res-gen terrain-background <out.jpg> <word> <width> <height>
 // The game shows "terrains/<word>/background.jpg" behind a level and the previews the small
-// copy, "background-small.jpg". Words: green autumn marsh blue brass snow purple white.
+// copy, "background-small.jpg". Words: green autumn marsh blue brass snow purple pink white.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -27,6 +27,7 @@ const TerrainPalette kPalettes[] = {
     {"brass", "8c7a5a", "e0cfa4", "fff2c2", "a8946c", "8a7446", "5f4e2c", false},
     {"snow", "9fb8d4", "eef3f8", "ffffff", "c8d4e0", "dfe7ef", "b8c6d4", false},
     {"purple", "4a2f6f", "c8a4d8", "ffe4f4", "7f5f9f", "5f3f82", "3f2860", false},
+    {"pink", "d86fa0", "f8d0e0", "fff4f8", "d89ab8", "c06f98", "9a4a72", false},
     {"white", "f4f4f2", "ffffff", "ffffff", "e8e8e6", "deded8", "d2d2cc", true},
 };
 

@@ -92,7 +92,7 @@ TEST_F(BaronContentTest, TheConsoleFontDrawsEveryPrintableCharacter) {
 }
 
 TEST_F(BaronContentTest, EveryTerrainHasItsBackgroundAndItsSmallCopy) {
-    for (const char *terrain : {"green", "autumn", "marsh", "blue", "brass", "snow", "purple",
+    for (const char *terrain : {"green", "autumn", "marsh", "blue", "brass", "snow", "purple", "pink",
                                 "white"}) {
         const struct {
             const char *file;

@@ -290,7 +290,7 @@ TEST_F(BaronFlowTest, RetryPlaysTheSameLevelAgain) {
 
 TEST_F(BaronFlowTest, EachTerrainScreenShowsItsBackground) {
     for (const char *word :
-         {"green", "autumn", "marsh", "blue", "brass", "snow", "purple", "white"}) {
+         {"green", "autumn", "marsh", "blue", "brass", "snow", "purple", "pink", "white"}) {
         std::string name = std::string("Terrain_") + word;
         SCOPED_TRACE(name);
         Screen *screen = Show(name.c_str());

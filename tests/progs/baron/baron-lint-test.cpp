@@ -23,15 +23,10 @@ using lint::Wanted;
 
 // Names the demo leaves out, each with its reason.
 const Excused kLeftOut[] = {
-    {"map-2/", "the secret map, played mirrored, is not part of the demo"},
     {"map-halloween/", "the seasonal map is not part of the demo"},
     {"TrickOrTreat", "the seasonal map's opening event, with the seasonal map left out"},
     {"Review", "the rate-the-game popup, pushed only with the feature RATE_APP_POPUP, which the "
                "demo does not have"},
-    {"level-sets/monocle/", "the demo's one level set is the bomb's"},
-    {"level-sets/big-rock/", "the demo's one level set is the bomb's"},
-    {"level-sets/one-rock/", "the demo's one level set is the bomb's"},
-    {"Terrain_pink", "the colour of the monocle and big-rock sets, which the demo leaves out"},
     {"user://", "the player's own files, made at run time"},
     {"res://developer.xml", "a developer's local settings, read when present"},
     {"language.xml", "the demo is in English alone: there is no translation to read"},
@@ -48,13 +43,8 @@ const Excused kLeftOut[] = {
      "answered by the screen of the level set last played; the map's locations name those"},
 };
 
-// Names that other work on the game still owes (screens and art being built beside this
-// content); each goes from this list when its part lands.
-const Excused kAwaited[] = {
-    {"game/forcefield-edge.png", "the force field's edge, art of the gameplay"},
-};
-
-// The terrain words: the map's terrains, the bomb set's purple and the editor's white sheet.
+// The terrain words: the map's terrains, the level sets' purple and pink and the editor's white
+// sheet.
 std::vector<std::string> TerrainWords() {
     std::vector<std::string> words;
     std::string file = std::string(KV_SOURCE_DIR) + "/res/data/terrains/terrain-types.xml";
@@ -62,6 +52,7 @@ std::vector<std::string> TerrainWords() {
         if (element.count("id") && element.count("r"))
             words.push_back(element.at("id"));
     words.push_back("purple");
+    words.push_back("pink");
     words.push_back("white");
     return words;
 }
@@ -107,11 +98,11 @@ std::vector<Family> Families(std::vector<Wanted> *out) {
                      "terrains/%s/background.jpg");
          }},
         // The sheet a new level of a map cell starts from: one for each terrain of the maps, and
-        // the editor's white one.
+        // the editor's white one (the level sets' colours have none).
         {"terrains/%s/level-template.xml",
          [add](std::vector<Wanted> *) {
              for (const std::string &word : TerrainWords())
-                 if (word != "purple")
+                 if (word != "purple" && word != "pink")
                      add(Kind::FILE, "terrains/" + word + "/level-template.xml",
                          "terrains/%s/level-template.xml");
          }},
@@ -119,7 +110,6 @@ std::vector<Family> Families(std::vector<Wanted> *out) {
         {"Terrain_%s",
          [add](std::vector<Wanted> *) {
              std::vector<std::string> words = TerrainWords();
-             words.push_back("pink");
              for (const std::string &word : words)
                  add(Kind::SCREEN, "Terrain_" + word, "Terrain_%s");
          }},
@@ -150,7 +140,7 @@ std::vector<Family> Families(std::vector<Wanted> *out) {
              const struct {
                  const char *set;
                  int levels;
-             } sets[] = {{"bomb", 12}, {"monocle", 1}, {"big-rock", 1}, {"one-rock", 1}};
+             } sets[] = {{"bomb", 12}, {"monocle", 4}, {"big-rock", 4}, {"one-rock", 4}};
              for (const auto &set : sets)
                  for (int level = 1; level <= set.levels; level++) {
                      char name[64];
@@ -373,8 +363,6 @@ Result Lint() {
     std::set<std::pair<int, std::string>> seen;
     std::vector<const Excused *> excuses;
     for (const Excused &e : kLeftOut)
-        excuses.push_back(&e);
-    for (const Excused &e : kAwaited)
         excuses.push_back(&e);
     std::set<const Excused *> used;
     for (const Wanted &w : wanted) {

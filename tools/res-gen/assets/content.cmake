@@ -17,8 +17,8 @@ list(APPEND generated ${out}/core/console.mft)
 # "core/icon-not-localized.png": the developer overlay's mark on a text that is not translated.
 kv_res_generate(core/icon-not-localized.png core-icon not-localized)
 
-# The map's terrains, the bomb level set's purple and the level editor's white sheet.
-foreach(terrain green autumn marsh blue brass snow purple white)
+# The map's terrains, the level sets' purple and pink and the level editor's white sheet.
+foreach(terrain green autumn marsh blue brass snow purple pink white)
   kv_res_generate_data(terrains/${terrain}/background.jpg terrain-background ${terrain} 1024 768)
   kv_res_generate_data(terrains/${terrain}/background-small.jpg terrain-background ${terrain} 256 144)
 endforeach()

@@ -11,7 +11,7 @@ kv_res_generate(actors/gfx/collectible-coin.png level-sets coin)
 kv_res_generate(data/ui/gfx/postcard.png level-sets postcard)
 kv_res_generate(game-alerts/district-1.jpg level-sets alert)
 foreach(terrain green:5a9a3a autumn:c0702a marsh:5a7a5a blue:3a6ab0 brass:b09a3a snow:c8d8e8
-                purple:7a4a9a white:e8e8e8)
+                purple:7a4a9a pink:d86fa0 white:e8e8e8)
   string(REPLACE ":" ";" pair ${terrain})
   list(GET pair 0 name)
   list(GET pair 1 colour)

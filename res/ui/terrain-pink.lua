@@ -1,0 +1,3 @@
+-- The pink terrain behind a level.
+TerrainBackground = "terrains/pink/background.jpg";
+LuaInclude ("ui/terrain.lua");
