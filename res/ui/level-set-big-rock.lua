@@ -1,4 +1,4 @@
--- The level set "big-rock": 12 levels.
+-- The level set "big-rock": 3 levels.
 
 LuaInclude ("ui/level-set.lua");
-LevelSet (12);
+LevelSet (3);

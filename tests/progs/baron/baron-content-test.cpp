@@ -1,12 +1,16 @@
 // The demo content as baron finds it in the assembled tree: data.pak lists every actor and world
-// file written under res/data, the console font draws every printable character, and each
-// terrain has its two backgrounds, and every achievement the code awards is in the game's list
-// with a medal.
+// file written under res/data, the console font draws every printable character, each terrain
+// has its two backgrounds, every achievement the code awards is in the game's list with a
+// medal, and the shipped levels between them use every behaviour, every flag that changes play
+// and every building material, none repeats another, and each keeps its actors inside its
+// bounds.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,7 +18,14 @@
 #include "bitmap.h"
 #include "data-man.h"
 #include "font.h"
+#include "managers/game-manager.h"
 #include "physics/achievement-ids.h"
+#include "physics/actor-behavior.h"
+#include "physics/actor-material.h"
+#include "physics/actor-shape.h"
+#include "physics/actor.h"
+#include "physics/physics-manager.h"
+#include "physics/shape-cache.h"
 
 namespace {
 
@@ -127,6 +138,82 @@ TEST_F(BaronContentTest, EveryAchievementTheCodeAwardsIsListedWithItsMedal) {
         if (medal != nullptr)
             kv->ReleaseBitmap(medal);
     }
+}
+
+// The world files the player meets: the maps' cells, the level sets and the previews' worlds.
+std::vector<std::string> ShippedLevels() {
+    std::vector<std::string> levels;
+    for (const char *folder : {"map-1", "map-2", "level-sets/bomb", "level-sets/monocle",
+                               "level-sets/big-rock", "level-sets/one-rock", "worlds"})
+        for (const std::string &file : SourceFiles(folder))
+            if (file.find("/cell-") != std::string::npos || file.find("map-") != 0)
+                levels.push_back(file);
+    return levels;
+}
+
+TEST_F(BaronContentTest, TheLevelsUseEveryBehaviourFlagAndMaterialEachInItsOwnPlaceAndBounds) {
+    // The game's behaviours are registered as the game loads.
+    g_GameManager.SetActiveGame("BaronTumble");
+    std::set<std::string> behaviours, materials;
+    uint32_t flags = 0;
+    std::map<std::string, std::string> layouts; // the actors at their places, and the level
+    std::vector<std::string> levels = ShippedLevels();
+    ASSERT_GE(levels.size(), 50u);
+    for (const std::string &file : levels) {
+        SCOPED_TRACE(file);
+        PhysicsManager world;
+        ASSERT_TRUE(world.LoadWorld(file.c_str()));
+        const WorldRect &bounds = world.GetWorldBounds();
+        std::string layout;
+        const DynArray<Actor *> &actors = world.GetActors();
+        for (int i = 0; i < actors.Count(); i++) {
+            const Actor *actor = actors[i];
+            const ActorShape *shape = actor->shape;
+            ASSERT_NE(nullptr, shape->behavior);
+            behaviours.insert(shape->behavior->name.CStr());
+            if (shape->material != nullptr)
+                materials.insert(shape->material->name.CStr());
+            flags |= actor->flags;
+            Vector2 p = actor->GetPosition();
+            char place[256];
+            snprintf(place, sizeof place, "%s@%.1f,%.1f;", shape->name, p.x, p.y);
+            layout += place;
+            // Terrain reaches past the bounds by design; whatever stands on it lies inside.
+            if (shape->kind == 3 || strstr(shape->name, "terrain-") != nullptr)
+                continue;
+            EXPECT_TRUE(p.x > bounds.x1 && p.x < bounds.x2 && p.y > bounds.y1 && p.y < bounds.y2)
+                << shape->name << " at " << p.x << "," << p.y;
+        }
+        // What it gives the Baron to throw counts as well: the bomb's fuse is a behaviour too.
+        std::string ammos = world.GetAmmos() != nullptr ? world.GetAmmos() : "";
+        for (size_t start = 0, end; start < ammos.size(); start = end + 1) {
+            end = std::min(ammos.find(',', start), ammos.size());
+            const ActorShape *ammo = g_ShapeCache.GetAmmoShape(ammos.substr(start, end - start).c_str());
+            ASSERT_NE(nullptr, ammo) << ammos;
+            behaviours.insert(ammo->behavior->name.CStr());
+        }
+        auto [at, fresh] = layouts.emplace(layout, file);
+        EXPECT_TRUE(fresh) << "the same actors at the same places as " << at->second;
+    }
+    for (const char *behaviour : {"SWING", "BOMB_CRATE", "GRENADE", "COLLECTIBLE", "COPTER",
+                                  "TANK", "BUMPER", "HUMAN", "TROOPER"})
+        EXPECT_TRUE(behaviours.count(behaviour)) << behaviour;
+    for (const char *material : {"wood", "steel", "brick"})
+        EXPECT_TRUE(materials.count(material)) << material;
+    const struct {
+        const char *name;
+        uint32_t bit;
+    } played[] = {{"REQUIRED_TARGET", ActorFlags::REQUIRED_TARGET},
+                  {"BONUS_TARGET", ActorFlags::BONUS_TARGET},
+                  {"IMMORTAL", ActorFlags::IMMORTAL},
+                  {"FORCEFIELD", ActorFlags::FORCEFIELD},
+                  {"DOUBLE_FORCEFIELD", ActorFlags::DOUBLE_FORCEFIELD},
+                  {"MOVE_LEFT_RIGHT", ActorFlags::MOVE_LEFT_RIGHT},
+                  {"MOVE_UP_DOWN", ActorFlags::MOVE_UP_DOWN},
+                  {"ROTATE", ActorFlags::ROTATE},
+                  {"NO_GRAVITY", ActorFlags::NO_GRAVITY}};
+    for (const auto &flag : played)
+        EXPECT_TRUE(flags & flag.bit) << flag.name;
 }
 
 } // namespace

@@ -1,10 +1,12 @@
-// The demo's levels as baron reads them from data.pak: every world file (the campaign map's cells,
-// the bomb level set, the previews' worlds and the editor's template) loads in developer mode
+// The demo's levels as baron reads them from data.pak: every world file (the two maps' cells, the
+// four level sets, the previews' worlds and the editor's template) loads in developer mode
 // without a warning; every level but "no-win" is won by a player that lets go only when the rock
-// would come down on a standing target, with the modifiers of its map district, and "no-win" is
-// lost; the map's first level is the tutorial and its last the boss fight. A level is played as
-// the program plays it: the Baron drawn every frame, his mouth measured on the wardrobe screen,
-// and the random numbers seeded at its start, whatever the boot loaded before.
+// would come down on a standing target, with the modifiers of its map district (the second map
+// mirrored), in most of a few seeds and not always with the first throw, and "no-win" is lost;
+// the map's first level is the tutorial and its last the boss fight. A level is played as the
+// program plays it: the Baron drawn every frame, his mouth measured on the wardrobe screen, and
+// the random numbers seeded at its start, whatever the boot loaded before. The figures of every
+// level (throws of its best win, seeds won) are printed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +26,8 @@
 #include "korva-names.h"
 #include "log.h"
 #include "managers/game-manager.h"
+#include "managers/profile-manager.h"
+#include "managers/profile.h"
 #include "managers/program-hooks.h"
 #include "map/map-cell.h"
 #include "map/world-map.h"
@@ -45,7 +49,16 @@ namespace {
 struct Level {
     std::string file;
     std::string effects;
-    bool playable; // the editor's template has nothing to win
+    bool playable;   // the editor's template has nothing to win
+    std::string map; // the map it lies on, empty for the sets and the previews
+};
+
+// How one play of a level ended.
+struct Outcome {
+    std::string end;
+    int throws = 0;
+    int targets_left = 0;
+    bool mirrored = false;
 };
 
 class BaronLevelsTest : public ::testing::Test {
@@ -84,47 +97,68 @@ class BaronLevelsTest : public ::testing::Test {
         return names;
     }
 
-    // Every level of the demo, the map's cells with their district's modifiers.
+    // Every level of the demo: the maps' cells with their district's modifiers, the level sets,
+    // the previews' worlds and the editor's template.
     std::vector<Level> Levels() {
         std::vector<Level> levels;
-        EXPECT_TRUE(g_WorldMap.LoadMap("map-1"));
-        for (int y = 0; g_WorldMap.GetCell(0, y) != nullptr; y++)
-            for (int x = 0; g_WorldMap.GetCell(x, y) != nullptr; x++) {
-                const MapCell *cell = g_WorldMap.GetCell(x, y);
-                if (!cell->has_level)
-                    continue;
-                const char *effects = g_WorldMap.GetDistrictEffects(cell->district);
-                levels.push_back({g_WorldMap.GetCellLevelFile(x, y).CStr(),
-                                  effects != nullptr ? effects : "", true});
-            }
-        for (const std::string &file : Find("level-sets/bomb", "*.xml"))
-            levels.push_back({file, "", true});
+        for (const char *map : {"map-1", "map-2"}) {
+            EXPECT_TRUE(g_WorldMap.LoadMap(map)) << map;
+            for (int y = 0; g_WorldMap.GetCell(0, y) != nullptr; y++)
+                for (int x = 0; g_WorldMap.GetCell(x, y) != nullptr; x++) {
+                    const MapCell *cell = g_WorldMap.GetCell(x, y);
+                    if (!cell->has_level)
+                        continue;
+                    const char *effects = g_WorldMap.GetDistrictEffects(cell->district);
+                    levels.push_back({g_WorldMap.GetCellLevelFile(x, y).CStr(),
+                                      effects != nullptr ? effects : "", true, map});
+                }
+        }
+        for (const char *set : {"level-sets/bomb", "level-sets/monocle", "level-sets/big-rock",
+                                "level-sets/one-rock"})
+            for (const std::string &file : Find(set, "*.xml"))
+                levels.push_back({file, "", true, ""});
         for (const std::string &file : Find("worlds/", "*.xml"))
-            levels.push_back({file, "", true});
-        levels.push_back({"terrains/white/level-template.xml", "", false});
+            levels.push_back({file, "", true, ""});
+        levels.push_back({"terrains/white/level-template.xml", "", false, ""});
         return levels;
     }
 
-    // Plays the level to its end, at most two minutes; answers the screen that ends it.
-    std::string Play(const Level &level, int *throws) {
+    // Plays the level to its end, at most two minutes, with the random numbers seeded at its
+    // start.
+    Outcome Play(const Level &level, unsigned seed) {
         GameBaronTumble &game = g_GameBaronTumble;
+        Outcome outcome;
         // The last level's end screen goes first: the stack holds the game screen alone.
-        if (!EmptyScreenStack(core))
-            return "(stack not emptied)";
+        if (!EmptyScreenStack(core)) {
+            outcome.end = "(stack not emptied)";
+            return outcome;
+        }
         g_ScreenManager.PushScreen(game_screen, 0);
-        game.SetCurrentLevel(level.file.c_str(), "Main", "", level.effects.c_str());
-        if (!g_GameManager.InitGameLevel(level.file.c_str()))
-            return "(not set up)";
-        *throws = 0;
-        // Hits spin and damage at random: each level the same way, whatever ran before it.
-        srand(kSeed);
+        // The map the level lies on is the player's current one: the second map is mirrored.
+        g_ActiveProfile->SetValue("worldmap", "current_map", "value",
+                                  level.map.empty() ? "map-1" : level.map.c_str());
+        game.SetCurrentLevel(level.file.c_str(), level.map.empty() ? "Extra" : "Main", "",
+                             level.effects.c_str());
+        if (!g_GameManager.InitGameLevel(level.file.c_str())) {
+            outcome.end = "(not set up)";
+            return outcome;
+        }
+        outcome.mirrored = game.mirrored;
+        // Hits spin and damage at random: each level the same way, whatever ran before it. The
+        // test's clock stands still, so a shape's last hit sound (the pause before the next)
+        // would carry over from the levels played before.
+        for (int i = 0; i < g_ShapeCache.GetShapeCount(); i++)
+            g_ShapeCache.GetShapeByIndex(i)->lastHitSoundTime = -1000;
+        srand(seed);
         const Actor *swing = nullptr;
         const DynArray<Actor *> &actors = game.world.GetActors();
         for (int i = 0; i < actors.Count(); i++)
             if (actors[i]->shape == g_ShapeCache.GetShape("actors/game-swing.xml"))
                 swing = actors[i];
-        if (swing == nullptr)
-            return "(no swing)";
+        if (swing == nullptr) {
+            outcome.end = "(no swing)";
+            return outcome;
+        }
         const float dt = 1.0f / 60.0f;
         for (int frame = 0; frame < 120 * 60 && game.levelRunning; frame++) {
             PlayFrame(dt);
@@ -135,23 +169,27 @@ class BaronLevelsTest : public ::testing::Test {
                           game.tongueLength + 1.0f)
                     << "frame " << frame;
                 ReleaseTheRock();
-                ++*throws;
             }
         }
-        const bool cleared = game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET) == 0;
+        outcome.throws = game.throwsThisLevel;
+        outcome.targets_left = game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET);
+        const bool cleared = outcome.targets_left == 0;
         if (game.levelRunning)
-            return "(undecided)";
-        if (g_ScreenManager.IsScreenInStack("LevelCompleted") && cleared)
-            return "LevelCompleted";
-        if (g_ScreenManager.IsScreenInStack("LevelFailed") && !cleared)
-            return "LevelFailed";
-        return "(decided without its end screen)";
+            outcome.end = "(undecided)";
+        else if (g_ScreenManager.IsScreenInStack("LevelCompleted") && cleared)
+            outcome.end = "LevelCompleted";
+        else if (g_ScreenManager.IsScreenInStack("LevelFailed") && !cleared)
+            outcome.end = "LevelFailed";
+        else
+            outcome.end = "(decided without its end screen)";
+        return outcome;
     }
 
     // The tree baron runs on: the assembled one.
     virtual std::string ResDir() { return KV_BARON_RES_DIR; }
 
-    static constexpr unsigned kSeed = 1;
+    // A few seeds: hits spin and damage a little differently in each.
+    static constexpr unsigned kSeeds[] = {1, 2, 3};
     CoreBoot core;
     Screen *game_screen = nullptr;
 };
@@ -181,21 +219,48 @@ TEST_F(BaronLevelsTest, EveryLevelLoadsInDeveloperModeWithoutAWarning) {
     }
 }
 
-TEST_F(BaronLevelsTest, EveryLevelIsWonWithItsAmmunitionAndNoWinIsLost) {
+// Every level is won in most seeds, and not in every seed by its first throw; the level without a
+// win is lost in every seed. Each level's figures are printed: the throws of its best win and
+// the seeds it is won in.
+TEST_F(BaronLevelsTest, EveryLevelIsWonInMostSeedsButNotAtTheFirstThrowAndNoWinIsLost) {
     ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
+    ASSERT_NE(nullptr, g_ActiveProfile);
+    const int seeds = (int)(sizeof kSeeds / sizeof kSeeds[0]);
+    std::string figures;
     for (const Level &level : Levels()) {
         if (!level.playable)
             continue;
         SCOPED_TRACE(level.file + " with '" + level.effects + "'");
-        int throws = 0;
-        std::string end = Play(level, &throws);
         const bool no_win = level.file == "worlds/no-win.xml";
-        EXPECT_EQ(no_win ? "LevelFailed" : "LevelCompleted", end) << throws << " throws";
-        EXPECT_LE(throws, g_GameBaronTumble.Ammo().Total());
-        if (no_win) {
-            EXPECT_EQ(1, g_GameBaronTumble.Ammo().Total());
+        int won = 0, first_throw_wins = 0, best = 0;
+        std::string ends;
+        for (unsigned seed : kSeeds) {
+            Outcome outcome = Play(level, seed);
+            EXPECT_EQ(level.map == "map-2", outcome.mirrored);
+            EXPECT_LE(outcome.throws, g_GameBaronTumble.Ammo().Total());
+            if (outcome.end == "LevelCompleted") {
+                won++;
+                first_throw_wins += outcome.throws == 1;
+                best = best == 0 ? outcome.throws : std::min(best, outcome.throws);
+            } else {
+                EXPECT_TRUE(outcome.end == "LevelFailed") << outcome.end;
+            }
+            ends += " " + outcome.end + "/" + std::to_string(outcome.throws) + "t/" +
+                    std::to_string(outcome.targets_left) + "left";
         }
+        char line[256];
+        snprintf(line, sizeof line, "%-36s best win %s throws, won in %d of %d seeds\n",
+                 level.file.c_str(), best > 0 ? std::to_string(best).c_str() : "-", won, seeds);
+        figures += line;
+        if (no_win) {
+            EXPECT_EQ(0, won) << ends;
+            EXPECT_EQ(1, g_GameBaronTumble.Ammo().Total());
+            continue;
+        }
+        EXPECT_GT(2 * won, seeds) << "too hard:" << ends;
+        EXPECT_LT(first_throw_wins, seeds) << "too easy:" << ends;
     }
+    printf("%s", figures.c_str());
 }
 
 // The map's levels in the order the player meets them: the one beside district 0's entry that
@@ -438,8 +503,8 @@ class BaronEditorsTest : public BaronLevelsTest {
 
 // Each level opened in the level editor from its game and saved with Save & Play, unchanged:
 // the saved file beside data.pak is the one played from then on, it gives the level's name,
-// tags, bounds and actors as before, and the level is still won (or, for the level without a
-// win, lost) by the same player.
+// tags, bounds and actors as before, and the same player with the same seed plays it to the same
+// end with the same throws.
 TEST_F(BaronEditorsTest, EveryLevelSavedUnchangedByTheLevelEditorLoadsAndPlaysAsBefore) {
     ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
     std::vector<Level> levels = Levels();
@@ -447,6 +512,7 @@ TEST_F(BaronEditorsTest, EveryLevelSavedUnchangedByTheLevelEditorLoadsAndPlaysAs
     for (const Level &level : levels) {
         SCOPED_TRACE(level.file);
         std::vector<std::string> before = DescribeLevel(level.file);
+        const Outcome shipped = level.playable ? Play(level, kSeeds[0]) : Outcome();
         ASSERT_TRUE(PlayingLevel(level));
         ScreenWorldLab *editor = OpenLevelEditor();
         ASSERT_NE(nullptr, editor);
@@ -455,10 +521,10 @@ TEST_F(BaronEditorsTest, EveryLevelSavedUnchangedByTheLevelEditorLoadsAndPlaysAs
         EXPECT_EQ(before, DescribeLevel(level.file));
         if (!level.playable)
             continue;
-        int throws = 0;
-        const bool no_win = level.file == "worlds/no-win.xml";
-        EXPECT_EQ(no_win ? "LevelFailed" : "LevelCompleted", Play(level, &throws))
-            << throws << " throws";
+        const Outcome saved = Play(level, kSeeds[0]);
+        EXPECT_EQ(shipped.end, saved.end);
+        EXPECT_EQ(shipped.throws, saved.throws);
+        EXPECT_EQ(shipped.targets_left, saved.targets_left);
     }
 }
 

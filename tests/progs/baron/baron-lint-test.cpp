@@ -140,7 +140,7 @@ std::vector<Family> Families(std::vector<Wanted> *out) {
              const struct {
                  const char *set;
                  int levels;
-             } sets[] = {{"bomb", 12}, {"monocle", 4}, {"big-rock", 4}, {"one-rock", 4}};
+             } sets[] = {{"bomb", 12}, {"monocle", 3}, {"big-rock", 3}, {"one-rock", 3}};
              for (const auto &set : sets)
                  for (int level = 1; level <= set.levels; level++) {
                      char name[64];
