@@ -143,6 +143,17 @@ TEST_F(BaronGameplayTest, EveryActorsBitmapsExistAtTheSizeOfItsGeometry) {
         float width = 0.0f, height = 0.0f;
         if (shape->kind == SHAPE_CIRCLE) {
             width = height = 2.0f * shape->radius;
+        } else if (shape->kind == SHAPE_CHAIN) {
+            // A ground's surface line: the picture is centred on the origin and reaches as far
+            // each way as the line does; below the line it is earth, as deep as it is drawn.
+            float reach = 0.0f, top = 0.0f;
+            for (int v = 0; v < shape->vertexCount; v++) {
+                reach = fmaxf(reach, fabsf(shape->vertices[v].x));
+                top = fminf(top, shape->vertices[v].y);
+            }
+            width = 2.0f * reach;
+            height = (float)bitmap->height;
+            EXPECT_LE(-top, bitmap->height / 2 + 1) << "the surface's top is in the picture";
         } else {
             ASSERT_EQ(SHAPE_POLYGON, shape->kind);
             float x1 = 1e9f, y1 = 1e9f, x2 = -1e9f, y2 = -1e9f;
