@@ -59,6 +59,16 @@ struct Outcome {
     int throws = 0;
     int targets_left = 0;
     bool mirrored = false;
+    int frames = 0;      // the frame the level ended on
+    int random_next = 0; // the C library's next random number after it: any draw more or less
+                         // shows
+
+    // Everything a play of a level gives, as one line to compare and print.
+    std::string Describe() const {
+        return end + " after " + std::to_string(throws) + " throws and " +
+               std::to_string(frames) + " frames, " + std::to_string(targets_left) +
+               " targets left, next random " + std::to_string(random_next);
+    }
 };
 
 class BaronLevelsTest : public ::testing::Test {
@@ -149,6 +159,9 @@ class BaronLevelsTest : public ::testing::Test {
         // would carry over from the levels played before.
         for (int i = 0; i < g_ShapeCache.GetShapeCount(); i++)
             g_ShapeCache.GetShapeByIndex(i)->lastHitSoundTime = -1000;
+        // The head blinks and rings at random, on timers that ran on through the last level.
+        game.head.blink_timer = game.head.ring_timer = game.head.emotion_time = 0.0f;
+        game.head.particles.Clear();
         srand(seed);
         const Actor *swing = nullptr;
         const DynArray<Actor *> &actors = game.world.GetActors();
@@ -160,7 +173,8 @@ class BaronLevelsTest : public ::testing::Test {
             return outcome;
         }
         const float dt = 1.0f / 60.0f;
-        for (int frame = 0; frame < 120 * 60 && game.levelRunning; frame++) {
+        int frame = 0;
+        for (; frame < 120 * 60 && game.levelRunning; frame++) {
             PlayFrame(dt);
             if (game.CanRelease() && AimedAtATarget()) {
                 // The throw leaves the tongue of the Baron on his swing, within the tongue's
@@ -171,6 +185,8 @@ class BaronLevelsTest : public ::testing::Test {
                 ReleaseTheRock();
             }
         }
+        outcome.frames = frame;
+        outcome.random_next = rand();
         outcome.throws = game.throwsThisLevel;
         outcome.targets_left = game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET);
         const bool cleared = outcome.targets_left == 0;
@@ -221,13 +237,20 @@ TEST_F(BaronLevelsTest, EveryLevelLoadsInDeveloperModeWithoutAWarning) {
 
 // Every level is won in most seeds, and not in every seed by its first throw; the level without a
 // win is lost in every seed. Each level's figures are printed: the throws of its best win and
-// the seeds it is won in.
+// the seeds it is won in. A play depends on its level and seed alone: played again after all the
+// others, in the reverse order, each level's first seed ends on the same frame the same way.
 TEST_F(BaronLevelsTest, EveryLevelIsWonInMostSeedsButNotAtTheFirstThrowAndNoWinIsLost) {
     ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
     ASSERT_NE(nullptr, g_ActiveProfile);
     const int seeds = (int)(sizeof kSeeds / sizeof kSeeds[0]);
     std::string figures;
-    for (const Level &level : Levels()) {
+    std::vector<std::pair<Level, Outcome>> first_plays;
+    std::vector<Level> levels = Levels();
+    if (const char *only = getenv("ONLY_LEVEL"))
+        levels.erase(std::remove_if(levels.begin(), levels.end(),
+                                    [&](const Level &l) { return l.file.find(only) == std::string::npos; }),
+                     levels.end());
+    for (const Level &level : levels) {
         if (!level.playable)
             continue;
         SCOPED_TRACE(level.file + " with '" + level.effects + "'");
@@ -236,6 +259,9 @@ TEST_F(BaronLevelsTest, EveryLevelIsWonInMostSeedsButNotAtTheFirstThrowAndNoWinI
         std::string ends;
         for (unsigned seed : kSeeds) {
             Outcome outcome = Play(level, seed);
+            if (seed == kSeeds[0])
+                first_plays.push_back({level, outcome});
+            if (getenv("ONLY_LEVEL")) printf("%s seed %u: %s\n", level.file.c_str(), seed, outcome.Describe().c_str());
             EXPECT_EQ(level.map == "map-2", outcome.mirrored);
             EXPECT_LE(outcome.throws, g_GameBaronTumble.Ammo().Total());
             if (outcome.end == "LevelCompleted") {
@@ -261,6 +287,10 @@ TEST_F(BaronLevelsTest, EveryLevelIsWonInMostSeedsButNotAtTheFirstThrowAndNoWinI
         EXPECT_LT(first_throw_wins, seeds) << "too easy:" << ends;
     }
     printf("%s", figures.c_str());
+    for (auto play = first_plays.rbegin(); play != first_plays.rend(); ++play) {
+        SCOPED_TRACE(play->first.file + " played again");
+        EXPECT_EQ(play->second.Describe(), Play(play->first, kSeeds[0]).Describe());
+    }
 }
 
 // The map's levels in the order the player meets them: the one beside district 0's entry that
@@ -521,10 +551,7 @@ TEST_F(BaronEditorsTest, EveryLevelSavedUnchangedByTheLevelEditorLoadsAndPlaysAs
         EXPECT_EQ(before, DescribeLevel(level.file));
         if (!level.playable)
             continue;
-        const Outcome saved = Play(level, kSeeds[0]);
-        EXPECT_EQ(shipped.end, saved.end);
-        EXPECT_EQ(shipped.throws, saved.throws);
-        EXPECT_EQ(shipped.targets_left, saved.targets_left);
+        EXPECT_EQ(shipped.Describe(), Play(level, kSeeds[0]).Describe());
     }
 }
 
