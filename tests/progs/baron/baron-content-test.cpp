@@ -103,8 +103,8 @@ TEST_F(BaronContentTest, TheConsoleFontDrawsEveryPrintableCharacter) {
 }
 
 TEST_F(BaronContentTest, EveryTerrainHasItsBackgroundAndItsSmallCopy) {
-    for (const char *terrain : {"green", "autumn", "marsh", "blue", "brass", "snow", "purple", "pink",
-                                "white"}) {
+    for (const char *terrain :
+         {"green", "autumn", "marsh", "blue", "brass", "snow", "purple", "pink", "white"}) {
         const struct {
             const char *file;
             int width, height;
@@ -151,55 +151,67 @@ std::vector<std::string> ShippedLevels() {
     return levels;
 }
 
-TEST_F(BaronContentTest, TheLevelsUseEveryBehaviourFlagAndMaterialEachInItsOwnPlaceAndBounds) {
-    // The game's behaviours are registered as the game loads.
-    g_GameManager.SetActiveGame("BaronTumble");
+// What the levels must hold between them, as the faults found (none when they do): each loads;
+// every behaviour, every flag that changes play and every building material is used by one of
+// them; no two place the same actors at the same places; and each keeps whatever stands on its
+// terrain inside its bounds. Needs the game's behaviours registered (the game loaded).
+std::vector<std::string> LevelFaults(const std::vector<std::string> &levels) {
+    std::vector<std::string> faults;
     std::set<std::string> behaviours, materials;
     uint32_t flags = 0;
     std::map<std::string, std::string> layouts; // the actors at their places, and the level
-    std::vector<std::string> levels = ShippedLevels();
-    ASSERT_GE(levels.size(), 50u);
     for (const std::string &file : levels) {
-        SCOPED_TRACE(file);
         PhysicsManager world;
-        ASSERT_TRUE(world.LoadWorld(file.c_str()));
+        if (!world.LoadWorld(file.c_str()) || world.GetActors().Count() == 0) {
+            faults.push_back(file + ": places nothing");
+            continue;
+        }
         const WorldRect &bounds = world.GetWorldBounds();
         std::string layout;
         const DynArray<Actor *> &actors = world.GetActors();
         for (int i = 0; i < actors.Count(); i++) {
             const Actor *actor = actors[i];
             const ActorShape *shape = actor->shape;
-            ASSERT_NE(nullptr, shape->behavior);
-            behaviours.insert(shape->behavior->name.CStr());
+            if (shape->behavior != nullptr)
+                behaviours.insert(shape->behavior->name.CStr());
             if (shape->material != nullptr)
                 materials.insert(shape->material->name.CStr());
             flags |= actor->flags;
             Vector2 p = actor->GetPosition();
             char place[256];
-            snprintf(place, sizeof place, "%s@%.1f,%.1f;", shape->name, p.x, p.y);
+            snprintf(place, sizeof place, "%s@%.1f,%.1f;", shape->name, (double)p.x, (double)p.y);
             layout += place;
             // Terrain reaches past the bounds by design; whatever stands on it lies inside.
             if (shape->kind == 3 || strstr(shape->name, "terrain-") != nullptr)
                 continue;
-            EXPECT_TRUE(p.x > bounds.x1 && p.x < bounds.x2 && p.y > bounds.y1 && p.y < bounds.y2)
-                << shape->name << " at " << p.x << "," << p.y;
+            if (!(p.x > bounds.x1 && p.x < bounds.x2 && p.y > bounds.y1 && p.y < bounds.y2)) {
+                snprintf(place, sizeof place, "%s: %s at %g,%g lies outside its bounds",
+                         file.c_str(), shape->name, (double)p.x, (double)p.y);
+                faults.push_back(place);
+            }
         }
         // What it gives the Baron to throw counts as well: the bomb's fuse is a behaviour too.
         std::string ammos = world.GetAmmos() != nullptr ? world.GetAmmos() : "";
         for (size_t start = 0, end; start < ammos.size(); start = end + 1) {
             end = std::min(ammos.find(',', start), ammos.size());
-            const ActorShape *ammo = g_ShapeCache.GetAmmoShape(ammos.substr(start, end - start).c_str());
-            ASSERT_NE(nullptr, ammo) << ammos;
-            behaviours.insert(ammo->behavior->name.CStr());
+            std::string name = ammos.substr(start, end - start);
+            const ActorShape *ammo = g_ShapeCache.GetAmmoShape(name.c_str());
+            if (ammo == nullptr)
+                faults.push_back(file + ": throws unknown ammunition " + name);
+            else if (ammo->behavior != nullptr)
+                behaviours.insert(ammo->behavior->name.CStr());
         }
         auto [at, fresh] = layouts.emplace(layout, file);
-        EXPECT_TRUE(fresh) << "the same actors at the same places as " << at->second;
+        if (!fresh)
+            faults.push_back(file + ": the same actors at the same places as " + at->second);
     }
-    for (const char *behaviour : {"SWING", "BOMB_CRATE", "GRENADE", "COLLECTIBLE", "COPTER",
-                                  "TANK", "BUMPER", "HUMAN", "TROOPER"})
-        EXPECT_TRUE(behaviours.count(behaviour)) << behaviour;
+    for (const char *behaviour : {"SWING", "BOMB_CRATE", "GRENADE", "COLLECTIBLE", "COPTER", "TANK",
+                                  "BUMPER", "HUMAN", "TROOPER"})
+        if (!behaviours.count(behaviour))
+            faults.push_back(std::string("no level uses the behaviour ") + behaviour);
     for (const char *material : {"wood", "steel", "brick"})
-        EXPECT_TRUE(materials.count(material)) << material;
+        if (!materials.count(material))
+            faults.push_back(std::string("no level uses the material ") + material);
     const struct {
         const char *name;
         uint32_t bit;
@@ -213,7 +225,69 @@ TEST_F(BaronContentTest, TheLevelsUseEveryBehaviourFlagAndMaterialEachInItsOwnPl
                   {"ROTATE", ActorFlags::ROTATE},
                   {"NO_GRAVITY", ActorFlags::NO_GRAVITY}};
     for (const auto &flag : played)
-        EXPECT_TRUE(flags & flag.bit) << flag.name;
+        if (!(flags & flag.bit))
+            faults.push_back(std::string("no level uses the flag ") + flag.name);
+    return faults;
+}
+
+TEST_F(BaronContentTest, TheLevelsUseEveryBehaviourFlagAndMaterialEachInItsOwnPlaceAndBounds) {
+    // The game's behaviours are registered as the game loads.
+    ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
+    std::vector<std::string> levels = ShippedLevels();
+    ASSERT_GE(levels.size(), 50u);
+    EXPECT_EQ(std::vector<std::string>(), LevelFaults(levels));
+}
+
+// The check itself, over three small levels of its own: a wooden tower with a man on it, the
+// same level again under another name, and a steel one whose tank stands past its bounds' right
+// edge. Between them they miss most behaviours, brick and most flags.
+TEST_F(BaronContentTest, TheLevelCheckFindsARepeatedLevelAnActorOutOfBoundsAndWhatNoLevelUses) {
+    ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
+    const char tower[] = R"(<?xml version="1.0" encoding="iso-8859-1"?>
+<root>
+ <array id="info">
+  <node id="ammos" value="ROCK,ROCK" />
+  <node id="world_bounds" x1="-10" y1="-20" x2="30" y2="12" />
+ </array>
+ <array id="actors">
+  <node actor="actors/terrain-white-ground.xml" x="12" y="11" />
+  <node actor="actors/game-swing.xml" x="-4" y="-5" />
+  <node actor="actors/wood-plank.xml" x="15" y="6.733" />
+  <node actor="actors/enemy-human.xml" x="15" y="5.667" />
+ </array>
+</root>
+)";
+    const char steel[] = R"(<?xml version="1.0" encoding="iso-8859-1"?>
+<root>
+ <array id="info">
+  <node id="ammos" value="ROCK" />
+  <node id="world_bounds" x1="-10" y1="-20" x2="20" y2="12" />
+ </array>
+ <array id="actors">
+  <node actor="actors/terrain-white-ground.xml" x="12" y="11" />
+  <node actor="actors/game-swing.xml" x="-4" y="-5" />
+  <node actor="actors/steel-box.xml" x="10" y="9.2" />
+  <node actor="actors/enemy-tank.xml" x="24" y="9.467" additional_tags="FORCEFIELD" />
+ </array>
+</root>
+)";
+    ASSERT_TRUE(core.tree.WriteUser("levels/tower.xml", tower));
+    ASSERT_TRUE(core.tree.WriteUser("levels/tower-again.xml", tower));
+    ASSERT_TRUE(core.tree.WriteUser("levels/steel.xml", steel));
+    std::vector<std::string> expected = {
+        "user://levels/tower-again.xml: the same actors at the same places as "
+        "user://levels/tower.xml",
+        "user://levels/steel.xml: actors/enemy-tank.xml at 24,9.467 lies outside its bounds",
+    };
+    for (const char *behaviour :
+         {"BOMB_CRATE", "GRENADE", "COLLECTIBLE", "COPTER", "BUMPER", "TROOPER"})
+        expected.push_back(std::string("no level uses the behaviour ") + behaviour);
+    expected.push_back("no level uses the material brick");
+    for (const char *flag : {"BONUS_TARGET", "DOUBLE_FORCEFIELD", "MOVE_LEFT_RIGHT", "MOVE_UP_DOWN",
+                             "ROTATE", "NO_GRAVITY"})
+        expected.push_back(std::string("no level uses the flag ") + flag);
+    EXPECT_EQ(expected, LevelFaults({"user://levels/tower.xml", "user://levels/tower-again.xml",
+                                     "user://levels/steel.xml"}));
 }
 
 } // namespace
