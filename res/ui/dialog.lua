@@ -1,5 +1,6 @@
 -- The layout the game's small dialogs share, included by their UI files: a panel in the middle
--- of the screen, a heading, a line of text (the component "Text") and a row of buttons.
+-- of the screen, a heading, a line of text (the component "Text") and a row of buttons. The texts
+-- given here are the source texts of the translation table.
 
 function Dialog (heading, text, buttons)
 	CreateComp ("Image", "Panel");
@@ -12,6 +13,11 @@ function Dialog (heading, text, buttons)
 	SetProperty ("position", 0.5, 0.365);
 
 	CreateComp ("Textbox", "Text");
+	-- A dialog without a text of its own is told it at run time, already in the player's
+	-- language.
+	if text == "" then
+		SetProperty ("localize", 0);
+	end
 	SetProperty ("textbox.text", text);
 	SetProperty ("position", 0.5, 0.48);
 

@@ -3,7 +3,8 @@ LuaInclude ("ui/dialog-events.lua");
 
 function OnScreenMessage (name, value)
 	if name == "item_id" then
-		local words = string.lower (string.gsub (value, "_", " "));
-		SetProperty ("Text:textbox.text", "A new " .. words .. " for the Baron's wardrobe!");
+		local words = Localize (string.lower (string.gsub (value, "_", " ")));
+		SetProperty ("Text:textbox.text",
+			string.format (Localize ("A new %s for the Baron's wardrobe!"), words));
 	end
 end

@@ -12,6 +12,7 @@ function LevelSet (levels)
 	for i = 1, levels do
 		CreateComp ("Button", "Level_" .. i);
 		SetProperty ("button.bm_idle", "ui/gfx/button-level.png");
+		SetProperty ("localize", 0);
 		SetProperty ("button.text", "" .. i);
 		SetProperty ("position", 0.14 + 0.1 * ((i - 1) % 4), 0.22 + 0.13 * math.floor ((i - 1) / 4));
 	end

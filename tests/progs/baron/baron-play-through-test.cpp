@@ -5,7 +5,8 @@
 // the first level, wins it and the map shows that cell conquered; the level without a win, started
 // as an isolated level, is lost. The same walk in developer mode goes on from the level to the
 // level editor (T) and the object editor (typed into the console). Every popup the program raises
-// is captured, in either mode, and none may come: the log names no missing file either.
+// is captured, in either mode, and none may come: the log names no missing file either, and no
+// text the walk showed was missing from the translation table.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -331,6 +332,9 @@ TEST_F(BaronPlayThroughTest, TheAutomaticPlayerWinsTheFirstLevelAndLosesTheLevel
     EXPECT_EQ(0, run.no_win_wins);
     ExpectNoPopup(run);
     ExpectNoFaultLogged(run.log);
+    // Every text the walk showed was in the translation table: none was written down as new.
+    const std::string new_strings = dir + "/language-new-strings-en.xml";
+    EXPECT_FALSE(TempTree::Exists(new_strings)) << TempTree::Read(new_strings);
 }
 
 // In developer mode, where popups are shown: menu, map, the first level, then the level editor on

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/game-baron-tumble.h"
+#include "managers/localization-manager.h"
 #include "managers/program-hooks.h"
 #include "physics/actor-drawing.h"
 #include "physics/actor-shape.h"
@@ -62,7 +63,10 @@ void GameBaronTumble::Draw() {
         float s = g_ScreenManager.reference_scale;
         kv->SetTextAlign(KV_ALIGN_CENTER);
         kv->SetTextTransform(s, s, 0.0f);
-        kv->DrawText(g_ScreenManager.default_font, at.x, at.y, "%s", name.CStr());
+        // The level's name as the player's language has it.
+        const char *shown = g_LocalizationManager.Translate(name.CStr());
+        kv->DrawText(g_ScreenManager.default_font, at.x, at.y, "%s",
+                     shown != nullptr ? shown : name.CStr());
         kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
         kv->SetTextTransform(1.0f, 1.0f, 0.0f);
     }

@@ -1,0 +1,183 @@
+// The texts baron shows, through its translation table for the shipped language: the game starts
+// in that language, and a walk over what a player meets (every screen, the game's phrases, both
+// maps and their notes, every level's name, a won and a lost level's end screens, the wardrobe's
+// finds, the achievements) looks up no text the table lacks, and looks up every text the table
+// holds: nothing shown misses it, and it holds nothing the game no longer shows.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "baron-core.h"
+#include "baron-play.h"
+#include "game/game-baron-tumble.h"
+#include "managers/game-manager.h"
+#include "managers/localization-manager.h"
+#include "managers/translation-table.h"
+#include "map/map-cell.h"
+#include "map/world-map.h"
+#include "physics/actor-material.h"
+#include "physics/shape-cache.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+
+namespace {
+
+// Texts the table holds for what the walk does not meet: the hint of the other control
+// interfaces, and the level editor's Play button when a level is tried out from the game.
+const char *const kNotMetByTheWalk[] = {
+    "Press |img scale=0.6 color=#ffffff src='gamepad/button-action.png' offset=1| to release the "
+    "rock. Try hit the tank.",
+    "Tap the touchscreen to release the rock. Try hit the tank.", "Save & Play"};
+
+class BaronTextsTest : public ::testing::Test {
+  protected:
+    // The assembled tree through links to its entries, so that whatever the game records as new
+    // texts is written to a folder of the test's own.
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        res_dir = core.tree.Root() + "/res-texts";
+        std::error_code error;
+        fs::create_directories(res_dir, error);
+        for (const fs::directory_entry &entry : fs::directory_iterator(KV_BARON_RES_DIR)) {
+            fs::create_symlink(entry.path(), fs::path(res_dir) / entry.path().filename(), error);
+            ASSERT_FALSE(error) << entry.path() << ": " << error.message();
+        }
+        ASSERT_TRUE(BootBaron(core, res_dir.c_str()));
+        core.Frame(16.0);
+    }
+    void TearDown() override {
+        EmptyScreenStack(core);
+        g_GameBaronTumble.Unload();
+        g_WorldMap.FreeCells();
+        g_ShapeCache.DeleteAll();
+        ActorMaterial::DeleteAll();
+        ShutdownBaron(core);
+    }
+
+    // The table's texts: those looked up and missing from it (recorded since the start), or those
+    // it held and that were never looked up.
+    static std::vector<std::string> Texts(bool missed) {
+        std::vector<std::string> texts;
+        for (int i = 0; i < g_LocalizationManager.GetNumberOfEntries(); i++) {
+            const TranslationEntry *entry = g_LocalizationManager.GetEntry(i);
+            if (entry == nullptr || entry->section != nullptr || entry->from == nullptr)
+                continue;
+            if (missed ? !entry->from_file : entry->hits == 0 && entry->from_file)
+                texts.push_back(entry->from);
+        }
+        return texts;
+    }
+
+    // Every level a player can reach: the maps' cells, the level sets and the previews' worlds.
+    static std::vector<std::string> Levels() {
+        std::vector<std::string> levels;
+        for (const char *map : {"map-1", "map-2"}) {
+            EXPECT_TRUE(g_WorldMap.LoadMap(map)) << map;
+            for (int y = 0; g_WorldMap.GetCell(0, y) != nullptr; y++)
+                for (int x = 0; g_WorldMap.GetCell(x, y) != nullptr; x++)
+                    if (g_WorldMap.GetCell(x, y)->has_level)
+                        levels.push_back(g_WorldMap.GetCellLevelFile(x, y).CStr());
+        }
+        for (const char *folder : {"level-sets/bomb", "level-sets/monocle", "level-sets/big-rock",
+                                   "level-sets/one-rock", "worlds/"}) {
+            KvFileList list = {};
+            if (kv->FindFiles(&list, folder, "*.xml", false)) {
+                for (int i = 0; i < list.count; i++)
+                    levels.push_back(list.names[i]);
+                kv->FreeFileList(&list);
+            }
+        }
+        return levels;
+    }
+
+    // Sets the level up on the game screen and plays it to its end (two minutes at most) with
+    // the levels' test player; the name of the end screen, or "" when there is none.
+    std::string Play(const std::string &level, Screen *game_screen) {
+        if (!EmptyScreenStack(core))
+            return "";
+        g_ScreenManager.PushScreen(game_screen, 0);
+        g_GameBaronTumble.SetCurrentLevel(level.c_str(), "Extra", "", "");
+        if (!g_GameManager.InitGameLevel(level.c_str()))
+            return "";
+        srand(1);
+        for (int frame = 0; frame < 120 * 60 && g_GameBaronTumble.levelRunning; frame++) {
+            PlayFrame(1.0f / 60.0f);
+            if (g_GameBaronTumble.CanRelease() && AimedAtATarget())
+                ReleaseTheRock();
+        }
+        for (const char *end : {"LevelCompleted", "LevelFailed"})
+            if (g_ScreenManager.IsScreenInStack(end))
+                return end;
+        return "";
+    }
+
+    // Shows a screen with a message, as the map shows its notes and finds.
+    void Show(const char *name, const char *message, const char *value) {
+        Screen *screen = Screen::FindScreen(name);
+        ASSERT_NE(nullptr, screen) << name;
+        ASSERT_TRUE(EmptyScreenStack(core));
+        g_ScreenManager.PushScreen(screen, 0);
+        g_ScreenManager.SendScreenMessage(nullptr, screen, message, value);
+        core.Frame(16.0);
+    }
+
+    CoreBoot core;
+    std::string res_dir;
+};
+
+TEST_F(BaronTextsTest, EveryTextAPlayerMeetsIsInTheTranslationTableAndTheTableHoldsNoOther) {
+    ASSERT_STREQ("en", g_LocalizationManager.GetLanguage().CStr());
+    DynArray<Screen *> screens;
+    Screen::GetAllScreens(&screens);
+    for (int i = 0; i < screens.Count(); i++)
+        g_ScreenManager.PreloadScreen(screens[i]);
+    Screen *game_screen = Screen::FindScreen("GameBaronTumble");
+    ASSERT_NE(nullptr, game_screen);
+    ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
+
+    // Each level's name shows as it starts.
+    std::vector<std::string> levels = Levels();
+    ASSERT_GE(levels.size(), 50u);
+    for (const std::string &level : levels) {
+        SCOPED_TRACE(level);
+        ASSERT_TRUE(EmptyScreenStack(core));
+        g_ScreenManager.PushScreen(game_screen, 0);
+        g_GameBaronTumble.SetCurrentLevel(level.c_str(), "Extra", "", "");
+        ASSERT_TRUE(g_GameManager.InitGameLevel(level.c_str()));
+        PlayFrame(1.0f / 60.0f);
+    }
+    // The editor's new level, when the developer plays it.
+    ASSERT_TRUE(g_GameManager.InitGameLevel("terrains/white/level-template.xml"));
+    PlayFrame(1.0f / 60.0f);
+    // A won level and a lost one, with their end screens and what the game says there.
+    EXPECT_EQ("LevelCompleted", Play("worlds/first.xml", game_screen));
+    core.Frame(16.0);
+    EXPECT_EQ("LevelFailed", Play("worlds/no-win.xml", game_screen));
+    core.Frame(16.0);
+    // The map's notes and the finds its squares hold.
+    ASSERT_TRUE(g_WorldMap.LoadMap("map-1"));
+    Show("Note", "text", g_WorldMap.zoom_out_note.CStr());
+    Show("Note", "text", g_WorldMap.secret_note.CStr());
+    for (int y = 0; g_WorldMap.GetCell(0, y) != nullptr; y++)
+        for (int x = 0; g_WorldMap.GetCell(x, y) != nullptr; x++) {
+            const MapCell *cell = g_WorldMap.GetCell(x, y);
+            if (cell->action.Equals("UNLOCK_ITEM"))
+                Show("ItemFound", "item_id", cell->content_id.CStr());
+        }
+
+    EXPECT_EQ(std::vector<std::string>(), Texts(true)) << "missing from the table";
+    std::vector<std::string> unused = Texts(false);
+    for (const char *text : kNotMetByTheWalk)
+        unused.erase(std::remove(unused.begin(), unused.end(), text), unused.end());
+    EXPECT_EQ(std::vector<std::string>(), unused) << "in the table, never shown";
+    // Nothing recorded, nothing written for the translators.
+    const std::string new_strings = res_dir + "/language-new-strings-en.xml";
+    EXPECT_FALSE(TempTree::Exists(new_strings)) << TempTree::Read(new_strings);
+}
+
+} // namespace
