@@ -47,7 +47,9 @@ inline std::string BaronDeveloperXml(const std::string &features, bool developer
 
 // A tree that is the assembled one but for its developer.xml: links to the built entries, and
 // this developer.xml beside them. A file named in left_out ("ui/terrain-green.lua") is missing
-// from it: the folders on its way are made anew, of links to their entries but that one.
+// from it: the folders on its way are made anew, of links to their entries but that one. The texts
+// a run finds missing from the translation table are written into the tree itself: another run's
+// record is not linked.
 inline bool LinkAssembledTree(const std::string &dir, const std::string &developer_xml,
                               const std::string &left_out = "") {
     namespace fs = std::filesystem;
@@ -60,8 +62,11 @@ inline bool LinkAssembledTree(const std::string &dir, const std::string &develop
         bool descend = false;
         for (const fs::directory_entry &entry : fs::directory_iterator(from)) {
             const fs::path leaf = entry.path().filename();
-            if ((to == dir && leaf == "developer.xml") || leaf == next) {
-                descend = leaf == next && entry.is_directory();
+            if (to == dir && (leaf == "developer.xml" ||
+                              leaf.string().rfind("language-new-strings", 0) == 0))
+                continue;
+            if (leaf == next) {
+                descend = entry.is_directory();
                 continue;
             }
             fs::create_symlink(entry.path(), to / leaf, error);

@@ -8,7 +8,6 @@
 #include <dirent.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,8 +17,8 @@
 #include "managers/game-manager.h"
 #include "managers/localization-manager.h"
 #include "managers/translation-table.h"
-#include "map/map-cell.h"
 #include "map/world-map.h"
+#include "meta/wardrobe.h"
 #include "physics/actor-material.h"
 #include "physics/shape-cache.h"
 #include "screens/screen-manager.h"
@@ -39,14 +38,8 @@ class BaronTextsTest : public ::testing::Test {
     // The assembled tree through links to its entries, so that whatever the game records as new
     // texts is written to a folder of the test's own.
     void SetUp() override {
-        namespace fs = std::filesystem;
         res_dir = core.tree.Root() + "/res-texts";
-        std::error_code error;
-        fs::create_directories(res_dir, error);
-        for (const fs::directory_entry &entry : fs::directory_iterator(KV_BARON_RES_DIR)) {
-            fs::create_symlink(entry.path(), fs::path(res_dir) / entry.path().filename(), error);
-            ASSERT_FALSE(error) << entry.path() << ": " << error.message();
-        }
+        ASSERT_TRUE(LinkAssembledTree(res_dir, BaronDeveloperXml("")));
         ASSERT_TRUE(BootBaron(core, res_dir.c_str()));
         core.Frame(16.0);
     }
@@ -159,16 +152,16 @@ TEST_F(BaronTextsTest, EveryTextAPlayerMeetsIsInTheTranslationTableAndTheTableHo
     core.Frame(16.0);
     EXPECT_EQ("LevelFailed", Play("worlds/no-win.xml", game_screen));
     core.Frame(16.0);
-    // The map's notes and the finds its squares hold.
+    // The map's notes, and every item of the wardrobe as a square of a map gives it.
     ASSERT_TRUE(g_WorldMap.LoadMap("map-1"));
     Show("Note", "text", g_WorldMap.zoom_out_note.CStr());
     Show("Note", "text", g_WorldMap.secret_note.CStr());
-    for (int y = 0; g_WorldMap.GetCell(0, y) != nullptr; y++)
-        for (int x = 0; g_WorldMap.GetCell(x, y) != nullptr; x++) {
-            const MapCell *cell = g_WorldMap.GetCell(x, y);
-            if (cell->action.Equals("UNLOCK_ITEM"))
-                Show("ItemFound", "item_id", cell->content_id.CStr());
-        }
+    ASSERT_GT(g_Wardrobe.GetItemCount(), 1);
+    for (int i = 0; i < g_Wardrobe.GetItemCount(); i++) {
+        const WardrobeItem *item = g_Wardrobe.GetItemByIndex(i);
+        if (!item->id.IsEmpty() && !item->id.Equals("NONE"))
+            Show("ItemFound", "item_id", item->id.CStr());
+    }
 
     EXPECT_EQ(std::vector<std::string>(), Texts(true)) << "missing from the table";
     std::vector<std::string> unused = Texts(false);
