@@ -187,7 +187,7 @@ class BaronLevelsTest : public ::testing::Test {
         }
         outcome.frames = frame;
         outcome.random_next = rand();
-        outcome.throws = game.throwsThisLevel;
+        outcome.throws = game.Ammo().Throws();
         outcome.targets_left = game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET);
         const bool cleared = outcome.targets_left == 0;
         if (game.levelRunning)

@@ -1,8 +1,8 @@
 // The texts baron shows, through its translation table for the shipped language: the game starts
 // in that language, and a walk over what a player meets (every screen, the game's phrases, both
 // maps and their notes, every level's name, a won and a lost level's end screens, the wardrobe's
-// finds, the achievements) looks up no text the table lacks, and looks up every text the table
-// holds: nothing shown misses it, and it holds nothing the game no longer shows.
+// finds and its items, the achievements) looks up no text the table lacks, and looks up every
+// text the table holds: nothing shown misses it, and it holds nothing the game no longer shows.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -18,6 +18,7 @@
 #include "managers/localization-manager.h"
 #include "managers/translation-table.h"
 #include "map/world-map.h"
+#include "meta/screen-wardrobe.h"
 #include "meta/wardrobe.h"
 #include "physics/actor-material.h"
 #include "physics/shape-cache.h"
@@ -162,6 +163,12 @@ TEST_F(BaronTextsTest, EveryTextAPlayerMeetsIsInTheTranslationTableAndTheTableHo
         if (!item->id.IsEmpty() && !item->id.Equals("NONE"))
             Show("ItemFound", "item_id", item->id.CStr());
     }
+    // The wardrobe, each item looked at in turn.
+    ASSERT_TRUE(EmptyScreenStack(core));
+    g_ScreenManager.PushScreen(&g_ScreenWardrobe, 0);
+    core.Frame(16.0);
+    for (int i = 0; i < g_Wardrobe.GetItemCount(); i++)
+        EXPECT_NE(nullptr, g_ScreenWardrobe.ShowItem(i));
 
     EXPECT_EQ(std::vector<std::string>(), Texts(true)) << "missing from the table";
     std::vector<std::string> unused = Texts(false);
