@@ -4,7 +4,7 @@ LuaInclude ("ui/level-flow.lua");
 
 function OnScreenMessage (name, value)
 	if name == "location" then
-		SetProperty ("Text:textbox.text", "Square " .. value);
+		SetProperty ("Text:textbox.text", string.format (Localize ("Square %s"), value));
 	end
 end
 

@@ -12,7 +12,9 @@ SetProperty ("textbox.text", "Paused");
 SetProperty ("textbox.font", "fonts/title.mft");
 SetProperty ("position", 0.5, 0.32);
 
+-- The Baron's square, told at run time and translated by the events script.
 CreateComp ("Textbox", "Text");
+SetProperty ("localize", 0);
 SetProperty ("textbox.text", "");
 SetProperty ("position", 0.5, 0.39);
 

@@ -1,8 +1,9 @@
 // The texts baron shows, through its translation table for the shipped language: the game starts
 // in that language, and a walk over what a player meets (every screen, the game's phrases, both
-// maps and their notes, every level's name, a won and a lost level's end screens, the wardrobe's
-// finds and its items, the achievements) looks up no text the table lacks, and looks up every
-// text the table holds: nothing shown misses it, and it holds nothing the game no longer shows.
+// maps and their notes, every level's name, a won and a lost level's end screens, the pause menu,
+// the wardrobe's finds and its items, the achievements) looks up no text the table lacks, and
+// looks up every text the table holds: nothing shown misses it, and it holds nothing the game no
+// longer shows.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -153,6 +154,8 @@ TEST_F(BaronTextsTest, EveryTextAPlayerMeetsIsInTheTranslationTableAndTheTableHo
     core.Frame(16.0);
     EXPECT_EQ("LevelFailed", Play("worlds/no-win.xml", game_screen));
     core.Frame(16.0);
+    // The pause menu over a level, with the Baron's square.
+    Show("GamePopMenu", "location", "2b3");
     // The map's notes, and every item of the wardrobe as a square of a map gives it.
     ASSERT_TRUE(g_WorldMap.LoadMap("map-1"));
     Show("Note", "text", g_WorldMap.zoom_out_note.CStr());
