@@ -19,10 +19,8 @@ SetProperty ("button.text", "E");
 SetProperty ("position", 0.824, 0.07);
 SetProperty ("required_features", "DEVELOPER_MODE");
 
--- The hint of the first level; the game shows it only where the level asks for it, and sets it
--- already translated.
+-- The hint of the first level; the game shows it only where the level asks for it.
 CreateComp ("Textbox", "Tutorial");
-SetProperty ("localize", 0);
 SetProperty ("position", 0.5, 0.2);
 SetProperty ("visible", 0);
 -- The screen writes the hint in the player's language: the text is not translated again.

@@ -62,8 +62,8 @@ inline bool LinkAssembledTree(const std::string &dir, const std::string &develop
         bool descend = false;
         for (const fs::directory_entry &entry : fs::directory_iterator(from)) {
             const fs::path leaf = entry.path().filename();
-            if (to == dir && (leaf == "developer.xml" ||
-                              leaf.string().rfind("language-new-strings", 0) == 0))
+            if (to == dir &&
+                (leaf == "developer.xml" || leaf.string().rfind("language-new-strings", 0) == 0))
                 continue;
             if (leaf == next) {
                 descend = entry.is_directory();
