@@ -316,7 +316,36 @@ void RendImpOpenGL14::Shutdown() { DrawGathered(); }
 void RendImpOpenGL14::SetActive(bool) {}
 // The platform presents what the frame drew.
 void RendImpOpenGL14::EndFrame() { DrawGathered(); }
-void RendImpOpenGL14::DrawLine(const KvVertex *, const KvVertex *) {}
+void RendImpOpenGL14::DrawLine(const KvVertex *a, const KvVertex *b) {
+    if (!a || !b)
+        return;
+    DrawGathered();
+    // A line is one pixel wide in its colour whatever the transform scales. Its ends move half
+    // a pixel in screen space, so that a line between whole coordinates runs along the centres
+    // of one row or column of pixels instead of between two.
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glTranslatef(0.5f, 0.5f, 0.0f);
+    glMatrixMode(GL_MODELVIEW);
+    // Lines are never textured: the batcher unbinds before a line, and a direct caller's texture
+    // stays bound for the draws after it.
+    const bool textured = glIsEnabled(GL_TEXTURE_2D);
+    if (textured)
+        glDisable(GL_TEXTURE_2D);
+    const KvVertex *ends[2] = {a, b};
+    glBegin(GL_LINES);
+    for (const KvVertex *v : ends) {
+        glColor4ub(v->color_bytes[2], v->color_bytes[1], v->color_bytes[0], v->color_bytes[3]);
+        glVertex3f(v->x, v->y, v->z);
+    }
+    glEnd();
+    if (textured)
+        glEnable(GL_TEXTURE_2D);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    ++draw_calls_;
+}
 
 void RendImpOpenGL14::SetProjectionParameters(float near_plane, float middle_plane,
                                               float far_plane) {

@@ -1,12 +1,11 @@
 // The renderer of this platform: fixed-function OpenGL (Mesa, compatibility profile) with
-// framebuffer objects for render targets. It draws indexed triangles, uploads bitmaps as
-// power-of-two RGBA textures through the texture packer and keeps a little GL state of its own
-// so that redundant binds and blend changes are skipped. The draw batcher's batches that follow
-// one another with nothing changed between them reach GL as one draw: they are gathered here
-// and drawn before the next change of state, read-back or frame end (a GL driver's cost is
-// largely per draw call). Every call comes on the thread that
-// holds the GL context (the frame thread; the main thread during Init), under the platform's
-// context lock.
+// framebuffer objects for render targets. It draws indexed triangles and one-pixel lines,
+// uploads bitmaps as power-of-two RGBA textures through the texture packer and keeps a little
+// GL state of its own so that redundant binds and blend changes are skipped. The draw batcher's
+// batches that follow one another with nothing changed between them reach GL as one draw: they
+// are gathered here and drawn before the next change of state, read-back or frame end (a GL
+// driver's cost is largely per draw call). Every call comes on the thread that holds the GL
+// context (the frame thread; the main thread during Init), under the platform's context lock.
 #pragma once
 
 #include <cstdint>

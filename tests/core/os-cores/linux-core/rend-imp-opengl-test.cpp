@@ -215,22 +215,37 @@ TEST_P(RendererTest, ResolutionsUpToTheDesktopAreSupportedAndReinitResizesTheVie
     EXPECT_EQ(240, viewport[3]);
 }
 
-TEST_P(RendererTest, ClearScreenFillsWithTheColourAndLinesDrawNothing) {
+TEST_P(RendererTest, ClearScreenFillsWithTheColour) {
     renderer.BeginFrame(0);
     renderer.ClearScreen(1.0f, 0.5f, 0.0f);
     EXPECT_TRUE(Near({255, 128, 0, 255}, window.At(5, 5)));
     EXPECT_TRUE(Near({255, 128, 0, 255}, window.At(kScreenWidth - 1, kScreenHeight - 1)));
+    EXPECT_EQ(0, ErrorLines());
+}
 
+// A line called on the renderer directly, with a texture still bound: drawn untextured, and the
+// texture is there for the next draw.
+TEST_P(RendererTest, ALineIsDrawnUntexturedAndLeavesTheBoundTexture) {
+    TestBitmap bitmap(2, 2, true, "black");
+    ASSERT_TRUE(renderer.LoadBitmap(bitmap.get()));
+    renderer.BeginFrame(0);
+    renderer.ClearScreen(0.0f, 0.0f, 0.0f);
+    renderer.SetTexture(0, bitmap.get()->hw.texture);
     KvVertex line[2];
     memset(line, 0, sizeof(line));
-    line[1].x = kScreenWidth;
-    line[1].y = kScreenHeight;
-    memset(line[0].color_bytes, 0, 4);
-    line[0].color_bytes[3] = line[1].color_bytes[3] = 255;
-    renderer.SetTexture(0, nullptr);
+    line[0].x = 10.0f;
+    line[1].x = 90.0f;
+    line[0].y = line[1].y = 40.0f;
+    for (KvVertex &end : line) {
+        end.z = 0.5f;
+        memcpy(end.color_bytes, kWhite, 4);
+    }
     renderer.DrawLine(&line[0], &line[1]);
-    EXPECT_TRUE(Near({255, 128, 0, 255}, window.At(100, 75)));
+    EXPECT_TRUE(Near({255, 255, 255, 255}, window.At(50, 40)));
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_EQ((GLint)bitmap.get()->hw.texture->texture_id, BoundTexture());
     EXPECT_EQ(0, ErrorLines());
+    renderer.FreeBitmap(&bitmap.get()->hw);
 }
 
 TEST_P(RendererTest, TexturedQuadKeepsTheBitmapsColoursAndVertexColoursAreReadAsBGRA) {
@@ -754,6 +769,56 @@ TEST_P(CoreOnRendererTest, DrawBitmapShowsThePixelsWhereTheProgramPutThem) {
     EXPECT_TRUE(Near({0, 0, 255, 255}, window.At(100, 60)));
     EXPECT_TRUE(Near({0, 0, 0, 255}, window.At(140, 60)));
     EXPECT_TRUE(Near({0, 255, 0, 255}, window.At(210, 20)));
+    kv->ReleaseBitmap(bitmap);
+}
+
+// kv->DrawLine through the draw batcher: one pixel wide in the current colour and alpha, along
+// the row or column its whole coordinates name, and still one pixel wide under a transform that
+// scales; a bitmap drawn after it is textured again.
+TEST_P(CoreOnRendererTest, LinesAreOnePixelWideInTheColourAndAlpha) {
+    KvBitmap *bitmap = kv->CreateBitmap("blue", 1, 1, false);
+    ASSERT_NE(nullptr, bitmap);
+    const uint8_t blue[4] = {0, 0, 255, 255};
+    memcpy(bitmap->pixels, blue, sizeof(blue));
+    kv->RefreshBitmap(bitmap);
+
+    boot.program.draw_hook = [bitmap](float) {
+        kv->ClearScreen(0.0f, 0.0f, 0.0f);
+        kv->SetColor(1.0f, 0.0f, 0.0f);
+        kv->DrawLine(20.0f, 30.0f, 120.0f, 30.0f);
+        kv->SetColor(0.0f, 1.0f, 0.0f);
+        kv->SetAlpha(0.5f);
+        kv->DrawLine(200.0f, 10.0f, 200.0f, 110.0f);
+        kv->SetAlpha(1.0f);
+        kv->SetColor(1.0f, 1.0f, 1.0f);
+        Matrix4 scale = Matrix4::UniformScale(4.0f);
+        kv->PushTransform(&scale);
+        kv->DrawLine(100.0f, 100.0f, 120.0f, 100.0f);
+        kv->DrawBitmap(bitmap, 100.0f, 110.0f);
+        kv->PopTransform();
+    };
+    boot.Frame(20);
+    boot.Frame(20);
+
+    struct Case {
+        const char *where;
+        int x, y;
+        Pixel expected;
+    } cases[] = {
+        {"on the red line", 70, 30, {255, 0, 0, 255}},
+        {"red line's start", 21, 30, {255, 0, 0, 255}},
+        {"above the red line", 70, 29, {0, 0, 0, 255}},
+        {"below the red line", 70, 31, {0, 0, 0, 255}},
+        {"on the half-green line", 200, 60, {0, 128, 0, 255}},
+        {"left of the green line", 199, 60, {0, 0, 0, 255}},
+        {"right of the green line", 201, 60, {0, 0, 0, 255}},
+        {"on the scaled line", 440, 400, {255, 255, 255, 255}},
+        {"above the scaled line", 440, 399, {0, 0, 0, 255}},
+        {"below the scaled line", 440, 401, {0, 0, 0, 255}},
+        {"the bitmap after the lines", 402, 442, {0, 0, 255, 255}},
+    };
+    for (const Case &c : cases)
+        EXPECT_TRUE(Near(c.expected, window.At(c.x, c.y))) << c.where;
     kv->ReleaseBitmap(bitmap);
 }
 
