@@ -165,7 +165,7 @@ int VerboseLevel(const char *words) {
 }
 
 void ReadDeveloper(const EngineDataNode *node) {
-    kv_state.console_toggle_key = -89;
+    kv_state.console_toggle_key = KV_DEFAULT_CONSOLE_TOGGLE_KEY;
     const char *value;
     if ((value = node->GetAttribute("developer_mode"))) {
         kv_state.developer_mode = ReadBool(value);

@@ -12,6 +12,9 @@ const int KV_PACKAGE_LIST_MAX_LENGTH = 512;
 const int KV_PACKAGE_LIST_MAX_ENTRIES = 32;
 // Longest condition of a conditional package entry ("@condition:name").
 const int KV_PACKAGE_CONDITION_MAX_LENGTH = 63;
+// The console toggle key when the configuration names none: the code whose low byte is the
+// section sign '§' in ISO 8859-1.
+const int32_t KV_DEFAULT_CONSOLE_TOGGLE_KEY = -89;
 // Input implementation names the configuration can list.
 const int KV_MAX_INPUT_IMPS = 8;
 

@@ -152,7 +152,7 @@ void KVI_ResetState(void *platform_context) {
 
     kv_state.kv = &interface_table;
     kv_state.screen = &screen_info;
-    kv_state.console_toggle_key = -89;
+    kv_state.console_toggle_key = KV_DEFAULT_CONSOLE_TOGGLE_KEY;
     kv_state.boot_windowed = true;
     kv_state.program_orientation = 12;
     kv_state.screen_orientation = 8;

@@ -367,6 +367,7 @@ InputContext AppShell::CurrentInputContext() const {
     context.game_height = state->game_height;
     context.keep_aspect = !in_fullscreen_;
     context.developer_mode = kv_state.developer_mode;
+    context.console_character = ConsoleKeyCharacter(kv_state.console, kv_state.console_toggle_key);
     if (window_.Window())
         SDL_GetWindowSize(window_.Window(), &context.window_width, &context.window_height);
     return context;

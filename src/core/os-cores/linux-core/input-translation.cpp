@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include "config.h"
 #include "input.h"
 #include "korva-names.h"
 #include "platform-state.h"
@@ -70,6 +71,12 @@ void TranslateWheel(const SDL_MouseWheelEvent &wheel, const InputContext &contex
 }
 
 } // namespace
+
+char ConsoleKeyCharacter(bool console_allowed, int32_t configured_toggle_key) {
+    if (!console_allowed || configured_toggle_key != KV_DEFAULT_CONSOLE_TOGGLE_KEY)
+        return 0;
+    return (char)(configured_toggle_key & 0xFF);
+}
 
 int MapKey(SDL_Keycode key) {
     if (key >= 0 && key < 128)
@@ -151,7 +158,10 @@ ShellAction InputTranslator::Translate(const SDL_Event &event, const InputContex
                                        InputSink *sink) {
     if (key_waiting_ && event.type != SDL_TEXTINPUT)
         Flush(sink);
+    if (event.type != SDL_TEXTINPUT)
+        swallow_text_ = false;
     developer_mode_ = context.developer_mode;
+    console_character_ = context.console_character;
     switch (event.type) {
     case SDL_QUIT:
         return ShellAction::QUIT;
@@ -261,6 +271,14 @@ void InputTranslator::TranslateKey(const SDL_KeyboardEvent &key, InputSink *sink
             sink->Key(KV_EVENT_KEY_UP, code);
         return;
     }
+    if (console_character_ && scancode == SDL_SCANCODE_GRAVE &&
+        !(key.keysym.mod & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_GUI))) {
+        // A held key toggles once.
+        if (!key.repeat)
+            sink->Character(console_character_);
+        swallow_text_ = true;
+        return;
+    }
     if (IsPrintableKey(key.keysym.sym)) {
         key_waiting_ = true;
         waiting_scancode_ = scancode;
@@ -274,6 +292,10 @@ void InputTranslator::TranslateKey(const SDL_KeyboardEvent &key, InputSink *sink
 }
 
 void InputTranslator::TranslateText(const SDL_TextInputEvent &text, InputSink *sink) {
+    if (swallow_text_) {
+        swallow_text_ = false;
+        return;
+    }
     if (key_waiting_) {
         // Characters beyond ASCII have no key code; they are not folded onto letters.
         unsigned char first = (unsigned char)text.text[0];
@@ -364,7 +386,7 @@ void CoreInputSink::Character(char character) {
         return;
     KvEvent event;
     KVI_InitEvent(&event, KV_EVENT_CHAR);
-    event.character = (int8_t)(character & 0x7F);
+    event.character = (int8_t)character;
     KVI_QueueEvent(&event);
 }
 

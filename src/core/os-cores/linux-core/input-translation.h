@@ -18,6 +18,8 @@ class InputSink {
     virtual void Wheel(int delta, float x, float y) = 0;
     // type 8 (down) or 9 (up).
     virtual void Key(int32_t type, int key_code) = 0;
+    // Printable ASCII and the control characters of typing, or the console key's toggle
+    // character (see ConsoleKeyCharacter), which is the one beyond ASCII.
     virtual void Character(char character) = 0;
     virtual void SetActive(bool active) = 0;
     // A file dropped on the window at a point in game pixels.
@@ -53,6 +55,9 @@ struct InputContext {
     bool developer_mode = false;
     // The mouse in window coordinates when the event came; SDL's drop event carries no point.
     float mouse_x = 0.0f, mouse_y = 0.0f;
+    // The character the console key posts instead of its own (see ConsoleKeyCharacter); 0 when
+    // the key types as any other.
+    char console_character = 0;
 };
 
 enum class ShellAction {
@@ -91,6 +96,9 @@ class InputTranslator {
     int CodeOf(SDL_Keycode key) const;
 
     bool developer_mode_ = false;
+    char console_character_ = 0;
+    // The console key was pressed: the text event its press brings is not typed.
+    bool swallow_text_ = false;
 
     bool key_waiting_ = false;
     SDL_Scancode waiting_scancode_ = SDL_SCANCODE_UNKNOWN;
@@ -113,6 +121,12 @@ int MapCharacter(unsigned char character);
 // The control character a key posts on key down (Return 13, Escape 27, Tab 9, Backspace 127);
 // 0 for the others, whose characters come from text input.
 char ControlCharacter(SDL_Keycode key);
+// The console key is the key left of "1" (SDL's grave scancode, whatever its layout puts there:
+// '`', '§', '^' ...). While the console is allowed and no toggle key is configured, its press
+// alone (no Shift, Control, Alt or system key) posts the default toggle character, the one the
+// core opens and closes the console with, instead of typing its own. 0 otherwise: a configured
+// key toggles the console, and this key types as any other.
+char ConsoleKeyCharacter(bool console_allowed, int32_t configured_toggle_key);
 // Window coordinates to game pixels, through the rectangle the backbuffer is shown in. True when
 // the point lies inside the game area; the converted point is written back either way (it is
 // left alone when nothing can be converted: no program or no size).

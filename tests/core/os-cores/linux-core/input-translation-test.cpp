@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "core-boot.h"
+#include "config.h"
 #include "core-state.h"
 #include "input.h"
 #include "korva-names.h"
+#include "log.h"
 #include "platform-state.h"
 
 namespace {
@@ -475,6 +477,56 @@ TEST(InputTranslationTest, DeveloperModeAlsoPostsTabModifiersAndKeypadCodes) {
               Translate({Key(SDL_KEYDOWN, SDLK_KP_7), Key(SDL_KEYUP, SDLK_KP_7)}, developer));
 }
 
+// The key left of "1", whatever character the layout puts on it.
+SDL_Event ConsoleKey(Uint32 type, SDL_Keycode sym, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
+    SDL_Event event = Key(type, sym, mod, repeat);
+    event.key.keysym.scancode = SDL_SCANCODE_GRAVE;
+    return event;
+}
+
+TEST(InputTranslationTest, TheKeyLeftOfOneTogglesTheConsoleUnlessAKeyIsConfigured) {
+    const char section = (char)0xA7; // the default toggle character
+    EXPECT_EQ(section, ConsoleKeyCharacter(true, KV_DEFAULT_CONSOLE_TOGGLE_KEY));
+    EXPECT_EQ(0, ConsoleKeyCharacter(false, KV_DEFAULT_CONSOLE_TOGGLE_KEY)) << "no console";
+    EXPECT_EQ(0, ConsoleKeyCharacter(true, KV_KEY_TAB)) << "a configured key";
+
+    InputContext console = Windowed();
+    console.console_character = section;
+    struct Case {
+        const char *name;
+        std::vector<SDL_Event> events;
+        InputContext context;
+        Records expected;
+    };
+    const Case cases[] = {
+        {"grave on a US layout", {ConsoleKey(SDL_KEYDOWN, '`'), Text("`")}, console, {"char -89"}},
+        {"section sign on a Nordic layout",
+         {ConsoleKey(SDL_KEYDOWN, 0xA7), Text("\xC2\xA7")},
+         console,
+         {"char -89"}},
+        {"a dead caret brings no text", {ConsoleKey(SDL_KEYDOWN, '^')}, console, {"char -89"}},
+        {"held, it toggles once",
+         {ConsoleKey(SDL_KEYDOWN, '`'), Text("`"), ConsoleKey(SDL_KEYDOWN, '`', KMOD_NONE, 1),
+          Text("`"), ConsoleKey(SDL_KEYUP, '`')},
+         console,
+         {"char -89"}},
+        {"with shift it types its character",
+         {ConsoleKey(SDL_KEYDOWN, '`', KMOD_LSHIFT), Text("~")},
+         console,
+         {"char 126"}},
+        {"the key after it types again",
+         {ConsoleKey(SDL_KEYDOWN, '`'), Text("`"), Key(SDL_KEYDOWN, SDLK_a), Text("a")},
+         console,
+         {"char -89", "key 8 65", "char 97"}},
+        {"with a configured key it types", {ConsoleKey(SDL_KEYDOWN, '`'), Text("`")}, Windowed(),
+         {"char 96"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.expected, Translate(c.events, c.context));
+    }
+}
+
 TEST(InputTranslationTest, ADroppedFileArrivesAtTheMousePointMappedIntoTheGame) {
     char path[] = "/home/dev/data/ui/logo.png";
     InputContext wide = Windowed(); // a 1024 x 768 game in a 1280 x 768 window, with bars
@@ -597,6 +649,57 @@ TEST_F(CoreInputSinkTest, DeveloperKeysSetKeyStatesAndADropReachesTheProgramAsAC
     translator.Translate(Drop(&path[0]), context, &sink);
     EXPECT_EQ((std::vector<std::string>{"FILE_DRAGGED", path, "30,20"}), texts);
     boot.program.event_hook = nullptr;
+}
+
+// The player's view: the console opens and closes with the key left of "1" by default; a
+// configured toggle key wins, and the key left of "1" then types its character.
+TEST(CoreConsoleKeyTest, TheConsoleOpensWithTheKeyLeftOfOneOrTheConfiguredKey) {
+    struct Case {
+        const char *name;
+        const char *developer; // attributes of the DEVELOPER node
+        std::vector<SDL_Event> press;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"default key", "console=\"1\"", {ConsoleKey(SDL_KEYDOWN, '`'), Text("`")}, true},
+        {"no console", "console=\"0\"", {ConsoleKey(SDL_KEYDOWN, '`'), Text("`")}, false},
+        {"configured key, left of 1",
+         "console=\"1\" console_toggle_key=\"TAB\"",
+         {ConsoleKey(SDL_KEYDOWN, '`'), Text("`")},
+         false},
+        {"configured key itself",
+         "console=\"1\" console_toggle_key=\"TAB\"",
+         {Key(SDL_KEYDOWN, SDLK_TAB)},
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LinuxResetPlatformState();
+        CoreBoot boot;
+        CoreBoot::Config config;
+        config.developer = c.developer;
+        ASSERT_TRUE(boot.WriteConfig(config));
+        ASSERT_TRUE(boot.Boot());
+        InputContext context = Windowed();
+        context.console_character =
+            ConsoleKeyCharacter(kv_state.console, kv_state.console_toggle_key);
+        CoreInputSink sink;
+        InputTranslator translator;
+        for (const SDL_Event &event : c.press)
+            translator.Translate(event, context, &sink);
+        translator.Flush(&sink);
+        boot.program.events.clear();
+        KVI_DispatchQueuedEvents();
+        EXPECT_EQ(c.opens, (bool)kv_console.open);
+        EXPECT_EQ(c.opens, (bool)boot.program.record.parms.console_open);
+        int characters = 0;
+        for (const KvEvent &event : boot.program.events)
+            characters += event.type == KV_EVENT_CHAR;
+        // The toggle reaches nobody else; a key that does not toggle types as usual.
+        EXPECT_EQ(c.opens ? 0 : 1, characters);
+        boot.Shutdown();
+    }
+    LinuxResetPlatformState();
 }
 
 TEST_F(CoreInputSinkTest, NothingIsPostedOnceTheShutdownHasStarted) {
