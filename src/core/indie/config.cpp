@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "bitmap.h"
 #include "core-state.h"
 #include "display.h"
 #include "engine-database.h"
 #include "file-system.h"
+#include "file.h"
 #include "korva-math.h"
 #include "korva-names.h"
 #include "korva-string.h"
@@ -386,7 +389,69 @@ bool CheckProgXmlWasRead(const KV_DataMan *prog) {
     return false;
 }
 
+// What is wrong with one of the program's own packages (res://<name>.pak), or null when it can
+// be read. A developer's tree may hold the loose folder instead of the package.
+const char *PackageProblem(const char *name) {
+    OwnedString path = OwnedString::Format("res://%s.pak", name);
+    char native[KVFS_MAX_PATH + 1];
+    struct stat status;
+    if (!KVFS_MakeNativePath(path.Get(), native, (int)sizeof(native)) ||
+        stat(native, &status) != 0 || !S_ISREG(status.st_mode)) {
+        OwnedString folder = OwnedString::Format("res://%s", name);
+        bool loose = kv_state.developer_mode &&
+                     KVFS_MakeNativePath(folder.Get(), native, (int)sizeof(native)) &&
+                     stat(native, &status) == 0 && S_ISDIR(status.st_mode);
+        return loose ? nullptr : "is missing";
+    }
+    if (status.st_size == 0)
+        return "is empty";
+    int members = 0;
+    kvFileOpener *packages = KVFS_GetPackageOpener();
+    KvPackageMemberVisitor count = [](const char *, void *user) { ++*(int *)user; };
+    if (!packages || !packages->VisitPackageMembers(path.Get(), count, &members))
+        return "is damaged (cut short, or not a package)";
+    return members > 0 ? nullptr : "holds no files";
+}
+
 } // namespace
+
+bool KVI_CheckProgramPackages() {
+    const char *list = TextOrNull(kv_state.packages);
+    if (!list || KV_StrLength(list) >= KV_PACKAGE_LIST_MAX_LENGTH)
+        return true;
+    int count = KV_StrCountTokens(list, ",");
+    if (count > KV_PACKAGE_LIST_MAX_ENTRIES)
+        count = KV_PACKAGE_LIST_MAX_ENTRIES;
+    for (int i = 0; i < count; ++i) {
+        char buffer[KV_PACKAGE_LIST_MAX_LENGTH];
+        const char *entry = KV_StrGetToken(buffer, (int)sizeof(buffer), list, ",", i);
+        // Conditional entries are variants of the data for some sizes or features.
+        if (!entry || KV_StrLength(entry) <= 1 || entry[0] == '@')
+            continue;
+        OwnedString name(entry);
+        name.Replace(".pak", "");
+        const char *problem = PackageProblem(name.Get());
+        if (!problem)
+            continue;
+        char folder[KVFS_MAX_PATH + 1];
+        if (!KVFS_MakeNativePath("res://", folder, (int)sizeof(folder)))
+            snprintf(folder, sizeof(folder), "res://");
+        size_t length = strlen(folder);
+        if (length > 1 && folder[length - 1] == '/')
+            folder[length - 1] = 0;
+        KvProgram *program = KVI_GetProgram();
+        const char *title = program && program->title[0] ? program->title : "The game";
+        OwnedString text = OwnedString::Format(
+            "%s cannot start: its data package %s.pak %s.\nIt was looked for in the folder "
+            "'%s'.\nReinstalling the game brings it back.",
+            title, name.Get(), problem, folder);
+        if (kv && kv->Log)
+            kv->Log(KV_LOG_ERROR, "KVI_CheckProgramPackages: %s", text.Get());
+        KVI_PlatformMessageBox(KV_LOG_ERROR, text.Get());
+        return false;
+    }
+    return true;
+}
 
 void KVI_ResetConfigState() {
     config.features.Set(nullptr);

@@ -37,6 +37,12 @@ void KVI_AddPackageSearchPaths(const char *list, bool add_first);
 void KVI_AddPackageSearchPath(const char *name, bool add_first);
 // The packages, addon, sound-effect and music packages first, then the developer packages.
 void KVI_AddAllPackageSearchPaths();
+// The packages the APPLICATION node names without a condition are the program's own data: each
+// must be a package that can be read and holds files (in developer mode its loose folder may
+// stand in for a missing one). The first that is missing, empty or damaged is named, with the
+// folder it was looked for in, in the log and on the platform's message box, and the answer is
+// false: the program cannot run without it.
+bool KVI_CheckProgramPackages();
 // Whether the condition of a conditional package entry holds ("res>=1024x*", "feature=HD",
 // "resolution=1024x768", "open"). Reads the program's current width and height.
 bool KVI_PackageConditionHolds(const char *condition);

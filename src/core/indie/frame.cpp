@@ -174,6 +174,8 @@ bool KVI_PreInit(void *platform_context) {
     KVI_CreateRendImpOnce();
     KVI_CheckParametersWithProgram();
     KVI_AddAllPackageSearchPaths();
+    if (!KVI_CheckProgramPackages())
+        return false;
     KVI_ApplyScreenOverride();
 
     kv_state.program = program;

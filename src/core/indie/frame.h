@@ -20,7 +20,8 @@ const int32_t KV_STALL_STEP_MS = 30;
 const int KV_SHUTDOWN_THREAD_WAITS = 60;
 const int32_t KV_SHUTDOWN_THREAD_WAIT_MS = 50;
 
-// False when no program record could be obtained (also true when the fallback program runs).
+// False when no program record could be obtained, or when the program's own data packages
+// cannot be read (KVI_CheckProgramPackages has said which); true when the fallback program runs.
 bool KVI_PreInit(void *platform_context);
 // False when the window or the renderer cannot be brought up.
 bool KVI_Init();

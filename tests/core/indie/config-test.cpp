@@ -8,6 +8,7 @@
 #include "config.h"
 #include "core-boot.h"
 #include "core-state.h"
+#include "pak-builder.h"
 #include "recording-log.h"
 
 namespace {
@@ -436,6 +437,9 @@ TEST_F(ConfigTest, PackageListsBecomeSearchPathsLaterEntriesFirst) {
     config.application += " packages=\"base,x,,levels\"";
     config.developer = "developer_mode=\"1\" developer_packages=\"editor\"";
     config.variants = "<node id=\"LINUX\" addon_packages=\"hd\" />";
+    // The program's own packages, here as a developer's loose folders.
+    for (const char *folder : {"base", "levels"})
+        ASSERT_TRUE(boot.tree.WriteRes(std::string(folder) + "/file.txt", "x"));
     ASSERT_TRUE(boot.PreInitWith(config));
     std::vector<std::string> paths = SearchPaths();
     int base = IndexOf(paths, "res://base/");
@@ -451,6 +455,59 @@ TEST_F(ConfigTest, PackageListsBecomeSearchPathsLaterEntriesFirst) {
     EXPECT_LT(levels, base);
     EXPECT_LT(hd, levels);
     EXPECT_EQ((int)paths.size() - 1, editor); // developer packages go last
+}
+
+// The program's own packages (plain entries of "packages") must be there and readable: one that
+// is missing, empty, cut short or holds nothing stops the start with the package and the folder
+// named on the message box. Conditional entries and the other lists stay optional.
+TEST_F(ConfigTest, TheProgramsOwnPackagesMustBeThereAndReadable) {
+    const std::string good = BuildPak({{"levels/a.xml", "<root/>"}});
+    struct Case {
+        const char *name;
+        const std::string *pak; // the bytes of res://data.pak, null for none
+        bool developer;
+        bool loose_folder;   // res://data/ holds a file
+        const char *problem; // null: the start goes on
+    };
+    const std::string cut = good.substr(0, good.size() - 5);
+    const std::string no_members = BuildPak({});
+    const std::string empty;
+    const Case cases[] = {
+        {"a good package", &good, false, false, nullptr},
+        {"missing", nullptr, false, false, "is missing"},
+        {"missing beside a loose folder", nullptr, false, true, "is missing"},
+        {"a developer's loose folder", nullptr, true, true, nullptr},
+        {"missing in developer mode", nullptr, true, false, "is missing"},
+        {"empty", &empty, false, false, "is empty"},
+        {"cut short", &cut, false, false, "is damaged"},
+        {"cut short beside a developer's folder", &cut, true, true, "is damaged"},
+        {"a package of nothing", &no_members, false, false, "holds no files"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CoreBoot run;
+        CoreBoot::Config cfg;
+        cfg.application += " packages=\"data,@feature=HD:hd\"";
+        cfg.developer = c.developer ? "developer_mode=\"1\"" : "console=\"1\"";
+        cfg.variants = "<node id=\"LINUX\" addon_packages=\"extra\" />";
+        if (c.pak) {
+            ASSERT_TRUE(run.tree.WriteRes("data.pak", *c.pak));
+        }
+        if (c.loose_folder) {
+            ASSERT_TRUE(run.tree.WriteRes("data/levels/a.xml", "<root/>"));
+        }
+        EXPECT_EQ(c.problem == nullptr, run.PreInitWith(cfg));
+        if (!c.problem) {
+            EXPECT_TRUE(run.platform.message_boxes.empty());
+            continue;
+        }
+        ASSERT_EQ(1u, run.platform.message_boxes.size());
+        const std::string &text = run.platform.message_boxes[0].text;
+        EXPECT_EQ(KV_LOG_ERROR, run.platform.message_boxes[0].level);
+        EXPECT_NE(std::string::npos, text.find("Test Game cannot start")) << text;
+        EXPECT_NE(std::string::npos, text.find("data.pak " + std::string(c.problem))) << text;
+        EXPECT_NE(std::string::npos, text.find("'" + run.tree.ResDir() + "'")) << text;
+    }
 }
 
 TEST_F(ConfigTest, DeveloperPackagesNeedDeveloperMode) {

@@ -173,7 +173,9 @@ bool AppShell::Begin() {
         return false;
 
     if (!LinuxPreInit()) {
-        fputs("AppShell::Start the engine found no program to run.\n", stderr);
+        // Without its data the program has been loaded and the message box has said why.
+        if (!KVI_GetProgram())
+            fputs("AppShell::Start the engine found no program to run.\n", stderr);
         LinuxShutdown();
         exit_code_ = 1;
         return false;

@@ -41,7 +41,7 @@ class FrameSurface {
 
 // Main thread, before the window: the core's pre-initialisation, the frame gate
 // "OS_X_MAIN_FRAME" (made once for the process), then "InitWithFrame" on the log. False when the
-// core found no program to run.
+// core found no program to run or the program's data packages cannot be read.
 bool LinuxPreInit();
 
 // Main thread, under the context lock: the core's initialisation. On failure the ERROR popup
