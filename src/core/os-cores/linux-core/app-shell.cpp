@@ -21,6 +21,7 @@
 #include "quit-signals.h"
 #include "sound-imp-openal.h"
 #include "startup-trace.h"
+#include "text-prompt.h"
 #include "threads.h"
 
 namespace {
@@ -51,23 +52,33 @@ void SetWakeEventsLive(bool live, Uint32 type) {
 // events: a quit the player asks for meanwhile (the close button, Ctrl+Q) is looked for among
 // them, and starts the quit's deadline, so that a frame that never ends cannot keep the game
 // open. The event stays queued for the main loop.
+// What a quit the player asks for through the window is called (the close button, Ctrl+Q), or
+// null for the other events.
+const char *QuitAsked(const SDL_Event &event) {
+    if (event.type == SDL_QUIT ||
+        (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
+        return "the window was closed";
+    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_q &&
+        (event.key.keysym.mod & KMOD_CTRL) != 0)
+        return "Ctrl+Q";
+    return nullptr;
+}
+
 bool QuitEventWaiting() {
     SDL_PumpEvents();
     SDL_Event events[256];
     int count = SDL_PeepEvents(events, 256, SDL_PEEKEVENT, SDL_QUIT, SDL_KEYDOWN);
     for (int i = 0; i < count; ++i) {
-        const SDL_Event &event = events[i];
-        bool closed = event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT &&
-                                                 event.window.event == SDL_WINDOWEVENT_CLOSE);
-        bool ctrl_q = event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_q &&
-                      (event.key.keysym.mod & KMOD_CTRL) != 0;
-        if (closed || ctrl_q) {
-            LinuxStartQuitDeadline(ctrl_q ? "Ctrl+Q" : "the window was closed");
+        if (const char *reason = QuitAsked(events[i])) {
+            LinuxStartQuitDeadline(reason);
             return true;
         }
     }
     return false;
 }
+
+// The shell whose main loop serves an open prompt while it waits for the frame gate.
+AppShell *serving_shell = nullptr;
 
 // Window work queued by the last frame can still run while the frame thread shuts the core
 // down and closes the log; it writes only while the core takes calls.
@@ -166,6 +177,8 @@ bool AppShell::Begin() {
     SetWakeEventsLive(true, registered != (Uint32)-1 ? registered : (Uint32)SDL_USEREVENT);
     LinuxSetMainThreadWake(PushWakeEvent);
     LinuxSetQuitProbe(QuitEventWaiting);
+    serving_shell = this;
+    LinuxSetGateWaitHook(ServePromptWhileWaiting);
     LinuxResetPlatformState();
     LinuxPlatformState *state = LinuxGetPlatformState();
     state->exit_after_first_frame = options_.exit_after_first_frame;
@@ -252,6 +265,7 @@ bool AppShell::Pump(int timeout_ms) {
     }
     translator_.Flush(&sink_);
     LinuxRunMainThreadQueue();
+    HandleWaitingEvents();
     RefitWhenFramed();
     if (quit_wanted_ || terminate_requested_ || LinuxQuitSignal()) {
         Quit();
@@ -317,6 +331,14 @@ void AppShell::Finish() {
     state->controller.compare_exchange_strong(self, nullptr);
     LinuxSetMainThreadWake(nullptr);
     LinuxSetQuitProbe(nullptr);
+    if (serving_shell == this) {
+        LinuxSetGateWaitHook(nullptr);
+        serving_shell = nullptr;
+    }
+    for (SDL_Event &event : waiting_events_)
+        if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT)
+            SDL_free(event.drop.file);
+    waiting_events_.clear();
     LinuxClearMainThreadQueue();
     state->game_framebuffer = 0;
     window_.Destroy();
@@ -330,6 +352,8 @@ void AppShell::Finish() {
 }
 
 void AppShell::HandleEvent(const SDL_Event &event) {
+    if (LinuxPromptTakeEvent(event))
+        return;
     InputContext context = CurrentInputContext();
     if (event.type == SDL_DROPFILE && window_.Window()) {
         // A drag from another application moves no pointer of ours: ask where the mouse is.
@@ -360,6 +384,31 @@ void AppShell::HandleEvent(const SDL_Event &event) {
 }
 
 void AppShell::ToggleFullscreen() { LinuxRequestFullscreenToggle(); }
+
+void AppShell::ServePromptWhileWaiting() {
+    AppShell *shell = serving_shell;
+    if (!shell || !LinuxPromptOpen())
+        return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (LinuxPromptTakeEvent(event))
+            continue;
+        if (const char *reason = QuitAsked(event)) {
+            // The quit ends the prompt; the main loop carries it out when it reads the event.
+            LinuxStartQuitDeadline(reason);
+            KVI_RequestShutdown();
+        }
+        shell->waiting_events_.push_back(event);
+    }
+}
+
+void AppShell::HandleWaitingEvents() {
+    while (!waiting_events_.empty()) {
+        SDL_Event event = waiting_events_.front();
+        waiting_events_.pop_front();
+        HandleEvent(event);
+    }
+}
 
 InputContext AppShell::CurrentInputContext() const {
     InputContext context;

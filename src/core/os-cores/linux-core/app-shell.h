@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <deque>
 #include <string>
 
 #include "frame-driver.h"
@@ -77,7 +78,7 @@ class AppShell : public LinuxWindowController {
     GLWindow &GameWindow() { return window_; }
     const FrameThread &Frames() const { return frames_; }
 
-    // Acts on one SDL event.
+    // Acts on one SDL event. While a prompt is open over the game, the typing is the prompt's.
     void HandleEvent(const SDL_Event &event);
     // F11: carried out by the next frame once the core has its table and a program.
     void ToggleFullscreen();
@@ -106,6 +107,10 @@ class AppShell : public LinuxWindowController {
     // asked (else keeps it where it is, moved only as far as its frame must to lie inside the
     // area); returns the window manager's borders it allowed for.
     WindowBorders FitWindow(bool centre);
+    // While this thread waits for the frame gate and a prompt is open: the typing goes to the
+    // prompt, the other events wait for the next round (a quit also ends the prompt).
+    static void ServePromptWhileWaiting();
+    void HandleWaitingEvents();
     // The window manager frames a window some time after it shows, and may frame it anew later:
     // whenever its borders differ from those the last fit allowed for, the windowed window is
     // fitted again (centred the first time when its showing centred it). Called after every
@@ -126,6 +131,8 @@ class AppShell : public LinuxWindowController {
     bool refit_centres_ = false;
     int exit_code_ = 0;
     std::atomic<bool> terminate_requested_{false};
+    // Events read while the gate was awaited, in the order they came.
+    std::deque<SDL_Event> waiting_events_;
 };
 
 // Whether the run ends as soon as the core has shut down, leaving the window, the GL driver and

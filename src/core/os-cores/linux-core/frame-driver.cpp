@@ -21,6 +21,9 @@ const int kQuickStartTicks = 2;
 
 const char *const INIT_FAILED_TEXT = "Core initialization failed. See generated log for details.\n";
 
+// The surface of the tick this thread runs, while it runs it.
+thread_local FrameSurface *tick_surface = nullptr;
+
 // Takes one frame off the skip counter when there is one to take.
 bool ConsumeSkippedFrame(LinuxPlatformState *state) {
     int32_t left = state->skip_frames.load();
@@ -171,6 +174,7 @@ bool LinuxTick(FrameSurface *surface) {
         return false;
 
     surface->LockContext();
+    tick_surface = surface;
     state->game_framebuffer = surface->PrepareFrame();
     bool drew = false;
     if (kv_state.initialized) {
@@ -199,10 +203,13 @@ bool LinuxTick(FrameSurface *surface) {
     surface->Present();
     if (drew && state->frames_presented++ == 0)
         AfterFirstFrame(state);
+    tick_surface = nullptr;
     surface->UnlockContext();
     pthread_mutex_unlock(gate->mutex);
     return true;
 }
+
+FrameSurface *LinuxCurrentTickSurface() { return tick_surface; }
 
 FrameThread::~FrameThread() { Stop(); }
 

@@ -31,6 +31,13 @@ class FrameSurface {
     // Shows the finished frame in the window.
     virtual void Present() = 0;
 
+    // Under the context lock, for drawing over the game while a frame waits (a prompt): keeps
+    // the picture the window shows now, puts it back where the game is drawn, and lets it go. A
+    // surface that cannot keep it answers false, and puts back black.
+    virtual bool KeepShownPicture() { return false; }
+    virtual void RestoreShownPicture() { ClearToBlack(); }
+    virtual void DropShownPicture() {}
+
     // The frame thread's start and end, and its waits between ticks (during which another thread
     // may borrow the context).
     virtual void AttachFrameThread() = 0;
@@ -68,6 +75,9 @@ void LinuxTerminate();
 // presented the start-up trace gets its mark (and goes into the log in developer mode); a run
 // that is to end after its first frame shuts down right then.
 bool LinuxTick(FrameSurface *surface);
+// The surface of the tick the calling thread is running now, null elsewhere (on other threads,
+// and between ticks).
+FrameSurface *LinuxCurrentTickSurface();
 
 // The thread that plays the display's part: a tick per refresh.
 class FrameThread {

@@ -452,6 +452,7 @@ bool GLWindow::AllocateBackbuffer() {
 }
 
 void GLWindow::DeleteBackbuffer() {
+    DropShownPicture();
     if (!gl_ || !framebuffer_)
         return;
     gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -592,6 +593,88 @@ void GLWindow::FillBlack() {
     XClearWindow(display, window);
     XSetWindowBackgroundPixmap(display, window, None);
     XFlush(display);
+}
+
+void GLWindow::CopyPicture(uint32_t from, uint32_t to, unsigned window_buffer) {
+    GLint draw_binding = 0, read_binding = 0, read_buffer = 0, draw_buffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_binding);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_binding);
+    GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    if (scissor)
+        glDisable(GL_SCISSOR_TEST);
+    gl_->BindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    gl_->BindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    if (from == 0) {
+        glGetIntegerv(GL_READ_BUFFER, &read_buffer);
+        glReadBuffer(window_buffer);
+    }
+    if (to == 0) {
+        glGetIntegerv(GL_DRAW_BUFFER, &draw_buffer);
+        glDrawBuffer(window_buffer);
+    }
+    gl_->BlitFramebuffer(0, 0, kept_width_, kept_height_, 0, 0, kept_width_, kept_height_,
+                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (from == 0)
+        glReadBuffer((GLenum)read_buffer);
+    if (to == 0)
+        glDrawBuffer((GLenum)draw_buffer);
+    gl_->BindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)read_binding);
+    gl_->BindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)draw_binding);
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+}
+
+bool GLWindow::KeepShownPicture() {
+    if (!gl_ || backbuffer_width_ <= 0 || backbuffer_height_ <= 0)
+        return false;
+    if (!kept_framebuffer_ || kept_width_ != backbuffer_width_ ||
+        kept_height_ != backbuffer_height_) {
+        DropShownPicture();
+        kept_width_ = backbuffer_width_;
+        kept_height_ = backbuffer_height_;
+        gl_->GenRenderbuffers(1, &kept_color_buffer_);
+        gl_->BindRenderbuffer(GL_RENDERBUFFER, kept_color_buffer_);
+        gl_->RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kept_width_, kept_height_);
+        gl_->BindRenderbuffer(GL_RENDERBUFFER, 0);
+        GLint bound = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+        gl_->GenFramebuffers(1, &kept_framebuffer_);
+        gl_->BindFramebuffer(GL_DRAW_FRAMEBUFFER, kept_framebuffer_);
+        gl_->FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                     kept_color_buffer_);
+        bool complete = gl_->CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        gl_->BindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)bound);
+        if (!complete) {
+            LogError("GLWindow::KeepShownPicture no %dx%d framebuffer could be made", kept_width_,
+                     kept_height_);
+            DropShownPicture();
+            return false;
+        }
+    }
+    // What the window shows: the backbuffer keeps the last frame. A window drawn straight into
+    // has it in its back buffer still, where the swap leaves the buffer's content (software
+    // drivers do; others may hand back an older frame): its front buffer cannot be read back.
+    CopyPicture(draw_framebuffer_, kept_framebuffer_, GL_BACK);
+    return true;
+}
+
+void GLWindow::RestoreShownPicture() {
+    if (!gl_ || !kept_framebuffer_) {
+        ClearToBlack();
+        return;
+    }
+    CopyPicture(kept_framebuffer_, draw_framebuffer_, GL_BACK);
+}
+
+void GLWindow::DropShownPicture() {
+    if (!gl_)
+        return;
+    if (kept_framebuffer_)
+        gl_->DeleteFramebuffers(1, &kept_framebuffer_);
+    if (kept_color_buffer_)
+        gl_->DeleteRenderbuffers(1, &kept_color_buffer_);
+    kept_framebuffer_ = kept_color_buffer_ = 0;
+    kept_width_ = kept_height_ = 0;
 }
 
 void GLWindow::Present() {

@@ -85,6 +85,11 @@ class GLWindow : public FrameSurface {
     uint32_t PrepareFrame() override;
     void ClearToBlack() override;
     void Present() override;
+    // The kept picture is a framebuffer of its own at the game's size, filled from the
+    // backbuffer, or from the window's front buffer when the game is drawn straight into it.
+    bool KeepShownPicture() override;
+    void RestoreShownPicture() override;
+    void DropShownPicture() override;
     void AttachFrameThread() override;
     void DetachFrameThread() override;
     void IdleUntil(TimePoint deadline) override;
@@ -106,6 +111,9 @@ class GLWindow : public FrameSurface {
     // Logs the failure and keeps its text for LastError.
     void Fail(const char *format, ...) __attribute__((format(printf, 2, 3)));
     void DeleteBackbuffer();
+    // Copies the game-sized picture between two framebuffers (0: the window's, whose buffer is
+    // named by window_buffer), whatever the scissor and bindings; they are put back.
+    void CopyPicture(uint32_t from, uint32_t to, unsigned window_buffer);
     void Bind();
     void Unbind();
 
@@ -123,6 +131,11 @@ class GLWindow : public FrameSurface {
     int storage_height_ = 0;
     // Under the context lock: the framebuffer PrepareFrame chose.
     uint32_t draw_framebuffer_ = 0;
+    // The kept picture (KeepShownPicture): its framebuffer, colour buffer and size.
+    uint32_t kept_framebuffer_ = 0;
+    uint32_t kept_color_buffer_ = 0;
+    int kept_width_ = 0;
+    int kept_height_ = 0;
     std::atomic<bool> keep_aspect_{false};
     char last_error_[256] = "";
     GLContextLock lock_;

@@ -10,6 +10,7 @@
 #include "game-center.h"
 #include "main-thread-queue.h"
 #include "platform-state.h"
+#include "prompt-view.h"
 #include "rend-imp-opengl.h"
 #include "sound-imp-openal.h"
 #include "threads.h"
@@ -71,6 +72,8 @@ const char *LinuxPlatform::Extension(const char *key, const char *parameter) {
     }
     if (!strcmp(key, "GameCenter"))
         return GameCenterExtension(parameter);
+    if (LinuxIsPromptKey(key))
+        return LinuxPromptExtension(key, parameter);
     return nullptr;
 }
 

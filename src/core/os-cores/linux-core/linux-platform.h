@@ -30,8 +30,10 @@ class LinuxPlatform : public KvPlatform {
     int MessageBox(int level, const char *text) override;
     void LogLine(const char *text) override;
     // "OpenURL", "IPHONE_OpenURL" and "ComposeMail" leave full screen, then open the URL
-    // (a WARNING popup when that fails, not when it came too soon after the last one);
-    // "GameCenter" has no service. All answer null.
+    // (a WARNING popup when that fails, not when it came too soon after the last one) and
+    // answer null; "GameCenter" has no service (null). "EditValue: <what>", "OpenFileDialog"
+    // and "SaveFileDialog" show a prompt over the game and answer with what the player typed,
+    // or null for a cancel (prompt-view.h).
     const char *Extension(const char *key, const char *parameter) override;
     // The first call also zeroes the screen size.
     int GetDesktopInfo(KvScreenInfo *info) override;

@@ -21,6 +21,10 @@ std::atomic<std::thread::id> quit_probe_thread{std::thread::id()};
 // How long one wait for the frame gate lasts before the run's end is looked for.
 const long kGateWaitMs = 20;
 
+// The main thread's errand while it waits for the gate, and that thread.
+std::atomic<void (*)()> gate_wait_hook{nullptr};
+std::atomic<std::thread::id> gate_wait_thread{std::thread::id()};
+
 } // namespace
 
 LinuxPlatformState *LinuxGetPlatformState() { return &platform_state; }
@@ -80,9 +84,19 @@ FrameGateLock::FrameGateLock() : mutex_(platform_state.frame_mutex), held_(mutex
             held_ = true;
             return;
         }
+        // A prompt over the game holds the frame until the main thread hands it the typing.
+        void (*hook)() = gate_wait_hook.load();
+        if (hook && gate_wait_thread.load() == std::this_thread::get_id())
+            hook();
         if (LinuxQuitPending())
             return;
     }
+}
+
+void LinuxSetGateWaitHook(void (*hook)()) {
+    gate_wait_hook = nullptr;
+    gate_wait_thread = std::this_thread::get_id();
+    gate_wait_hook = hook;
 }
 
 FrameGateLock::~FrameGateLock() {

@@ -92,6 +92,8 @@ void LinuxResetPlatformState();
 // that comes meanwhile is dropped. Nothing happens when the gate does not exist yet. A frame that
 // does not end must not keep the main thread from seeing a quit: the wait gives up once the run
 // is ending (LinuxQuitPending), and the caller then leaves the core alone (Held is false).
+// A frame also keeps the gate while a prompt over the game waits for typing, which only the main
+// thread can read: on the thread that set a wait hook, the hook runs between the waits.
 class FrameGateLock {
   public:
     FrameGateLock();
@@ -113,6 +115,9 @@ bool LinuxQuitPending();
 // The main loop's look for a quit the player asked for that waits among its events, for when it
 // waits on a frame instead of reading them; null for none. Set on the main thread.
 void LinuxSetQuitProbe(bool (*probe)());
+// The main thread's errand while it waits for the frame gate; null for none. It runs only on the
+// thread that set it.
+void LinuxSetGateWaitHook(void (*hook)());
 
 // Keeps the core's shutdown from starting while the main thread posts input into the core: the
 // frame thread marks the shutdown (LinuxMarkShutdownStarted) only when no such call runs, and no

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -38,6 +39,7 @@
 #include "startup-trace.h"
 #include "temp-tree.h"
 #include "test-program.h"
+#include "text-prompt.h"
 #include "threads.h"
 
 namespace {
@@ -297,9 +299,7 @@ TEST_F(AppShellTest, TheCloseButtonDuringABusyFrameRaisesTheQuitByteThatFrameCan
             return;
         held = true;
         seen_in_frame = WaitFor(
-            [&] {
-                return __atomic_load_n(&program.record.parms.quit_requested, __ATOMIC_ACQUIRE);
-            },
+            [&] { return __atomic_load_n(&program.record.parms.quit_requested, __ATOMIC_ACQUIRE); },
             5);
     };
     Start();
@@ -575,6 +575,84 @@ TEST_F(AppShellTest, QueuedMainThreadWorkEndsTheWaitForEvents) {
         shell->Pump(60000);
     other.join();
     EXPECT_TRUE(shell->Running());
+}
+
+// A frame asks for a value and waits in the prompt over the game; the main loop hands it the
+// typing, also while the main thread itself waits for that frame's gate (here: to tell the core
+// of the window losing focus, which it does once the prompt is answered).
+class AppShellPromptTest : public AppShellTest {
+  protected:
+    void SetUp() override {
+        AppShellTest::SetUp();
+        if (IsSkipped())
+            return;
+        program.update_hook = [this](float) {
+            frame_thread = KVI_GetThreadId();
+            ++updates;
+            if (!ask.exchange(false))
+                return;
+            const char *given = kv->CallExtension("EditValue: Name", "x");
+            answer = given ? given : "(none)";
+            answered = true;
+        };
+        program.event_hook = [this](const KvEvent &event) {
+            if (event.type == KV_EVENT_ACTIVATION)
+                ++activations;
+        };
+    }
+
+    void Ask() {
+        ask = true;
+        ASSERT_TRUE(PumpUntil([] { return LinuxPromptOpen(); })) << "no prompt";
+    }
+
+    void PushText(const char *text) {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = SDL_TEXTINPUT;
+        event.text.windowID = SDL_GetWindowID(shell->Window());
+        strncpy(event.text.text, text, sizeof(event.text.text) - 1);
+        Push(event);
+    }
+
+    void PushWindowEvent(Uint8 which) {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = which;
+        event.window.windowID = SDL_GetWindowID(shell->Window());
+        Push(event);
+    }
+
+    std::atomic<bool> ask{false};
+    std::atomic<bool> answered{false};
+    std::string answer; // written by the frame before `answered`
+    std::atomic<int> activations{0};
+};
+
+TEST_F(AppShellPromptTest, TheMainLoopTypesIntoThePromptAlsoWhileItWaitsForTheFramesGate) {
+    Start();
+    Ask();
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    PushKey(SDLK_BACKSPACE);
+    PushText("Ann");
+    PushKey(SDLK_RETURN);
+    ASSERT_TRUE(PumpUntil([this] { return answered.load(); }));
+    EXPECT_EQ("Ann", answer);
+    ASSERT_TRUE(PumpUntil([this] { return activations.load() > 0; })) << "the focus loss";
+    // The keys went to the prompt, not to the game.
+    EXPECT_EQ(0, kv->GetKeyState(13));
+    EXPECT_TRUE(shell->Running());
+}
+
+TEST_F(AppShellPromptTest, ClosingTheWindowCancelsAWaitingPromptAndEndsTheRun) {
+    Start();
+    Ask();
+    PushClose();
+    ASSERT_TRUE(RunToTheEnd());
+    EXPECT_TRUE(answered);
+    EXPECT_EQ("(none)", answer);
+    ExpectOneShutdownOnTheFrameThread();
 }
 
 // The quit signals, sent to this process while the shell runs. The test process keeps its own

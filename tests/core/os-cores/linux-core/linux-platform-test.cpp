@@ -13,7 +13,9 @@
 #include "core-boot.h"
 #include "core-state.h"
 #include "main-thread-queue.h"
+#include "pak-builder.h"
 #include "platform-state.h"
+#include "prompt-view.h"
 #include "recording-log.h"
 #include "rend-imp.h"
 #include "sound-imp.h"
@@ -287,11 +289,8 @@ TEST_F(LinuxPlatformTest, OnlyTheFirstDesktopQueryZeroesTheScreenSize) {
     EXPECT_EQ(0, platform.GetDesktopInfo(nullptr));
 }
 
-// The core answers the desktop's size as the platform measured it from the display, and nothing
-// answers the developer's text prompts.
-TEST_F(LinuxPlatformTest, TheDesktopSizeComesFromTheDisplayAndPromptsGoUnanswered) {
-    EXPECT_EQ(nullptr, platform.Extension("EditValue: Enter custom resolution", "1980x1080"));
-    EXPECT_EQ(nullptr, kv->CallExtension("EditValue: Enter custom resolution", "1980x1080"));
+// The core answers the desktop's size as the platform measured it from the display.
+TEST_F(LinuxPlatformTest, TheDesktopSizeComesFromTheDisplay) {
     if (!getenv("DISPLAY") || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         GTEST_SKIP() << "no display to measure";
     SDL_DisplayMode mode;
@@ -301,6 +300,109 @@ TEST_F(LinuxPlatformTest, TheDesktopSizeComesFromTheDisplayAndPromptsGoUnanswere
     EXPECT_EQ(1, platform.GetDesktopInfo(screen));
     EXPECT_EQ(std::to_string(mode.w), kv->CallExtension("PlatformInfo", "DesktopWidth"));
     EXPECT_EQ(std::to_string(mode.h), kv->CallExtension("PlatformInfo", "DesktopHeight"));
+}
+
+// The prompts behind the value and file extensions, without a window: the input posted before
+// the call is what the player typed. The data folder is a package with three files and a loose
+// file beside it, as an editor saved it.
+class PromptExtensionTest : public ::testing::Test {
+  protected:
+    PromptExtensionTest() : platform(CreateRendImpNull, CreateSoundImpNull, RecordUrl) {}
+
+    void SetUp() override {
+        LinuxResetPlatformState();
+        LinuxClearPromptInput();
+        ASSERT_TRUE(boot.tree.WriteRes("data.pak", BuildPak({{"levels/a.xml", "<root/>"},
+                                                             {"levels/b.xml", "<root/>"},
+                                                             {"actors/rock.xml", "<root/>"}})));
+        ASSERT_TRUE(boot.tree.WriteRes("data/levels/new.xml", "<root/>"));
+        CoreBoot::Config config;
+        config.application += " packages=\"data\"";
+        ASSERT_TRUE(boot.WriteConfig(config));
+        ASSERT_TRUE(boot.Boot());
+        platform.Install();
+    }
+
+    void TearDown() override {
+        LinuxClearPromptInput();
+        LinuxResetPlatformState();
+    }
+
+    struct Ask {
+        const char *key;
+        const char *parameter;
+        std::vector<PromptInput> typed;
+        const char *answer; // null: none
+    };
+    template <size_t N> void ExpectAnswers(const Ask (&asks)[N]) {
+        for (const Ask &ask : asks) {
+            SCOPED_TRACE(std::string(ask.key) + " " + (ask.parameter ? ask.parameter : "(null)"));
+            for (const PromptInput &input : ask.typed)
+                LinuxPostPromptInput(input);
+            const char *answer = kv->CallExtension(ask.key, ask.parameter);
+            if (ask.answer)
+                EXPECT_STREQ(ask.answer, answer);
+            else
+                EXPECT_EQ(nullptr, answer) << answer;
+        }
+    }
+
+    static PromptInput Typed(const char *text) { return PromptInput{PromptInput::TEXT, text}; }
+    static PromptInput Press(PromptInput::Kind kind) { return PromptInput{kind, ""}; }
+
+    CoreBoot boot;
+    LinuxPlatform platform;
+};
+
+TEST_F(PromptExtensionTest, ValuePromptsAnswerTheEditedValueOrNothing) {
+    const PromptInput back = Press(PromptInput::BACKSPACE);
+    const PromptInput enter = Press(PromptInput::ENTER);
+    const Ask asks[] = {
+        {"EditValue: Type",
+         "STATIC",
+         {back, back, back, back, back, back, Typed("DYNAMIC"), enter},
+         "DYNAMIC"},
+        {"EditValue: Tags", "REQUIRED_TARGET", {Typed(",BULLET"), enter}, "REQUIRED_TARGET,BULLET"},
+        {"EditValue: Component Text", "Caf\xE9", {Typed("!"), enter}, "Caf\xC3\xA9!"},
+        {"EditValue", nullptr, {Typed("v"), enter}, "v"},
+        {"EditValue: Material", "wood", {Typed("x"), Press(PromptInput::ESCAPE)}, nullptr},
+        {"EditValue: Behavior", "TANK", {}, nullptr},
+    };
+    ExpectAnswers(asks);
+}
+
+TEST_F(PromptExtensionTest, FilePromptsListTheDataFolderAndAnswerOnlyNamesInsideIt) {
+    EXPECT_EQ((std::vector<std::string>{"actors/rock.xml", "levels/a.xml", "levels/b.xml",
+                                        "levels/new.xml"}),
+              LinuxListDataFiles());
+    const PromptInput down = Press(PromptInput::DOWN);
+    const PromptInput enter = Press(PromptInput::ENTER);
+    const PromptInput escape = Press(PromptInput::ESCAPE);
+    const char all[] = "All\0*.*";
+    const char worlds[] = "World definitions\0*.xml";
+    const Ask asks[] = {
+        {"OpenFileDialog", all, {Typed("levels/"), down, down, enter}, "data/levels/b.xml"},
+        {"OpenFileDialog", "All", {Typed("levels/new.xml"), enter}, "data/levels/new.xml"},
+        {"OpenFileDialog", all, {Typed("levels/c.xml"), enter, escape}, nullptr},
+        {"OpenFileDialog", all, {Typed("../prog.xml"), enter, escape}, nullptr},
+        {"SaveFileDialog", worlds, {Typed("levels\\c"), enter}, "levels/c"},
+        {"SaveFileDialog", worlds, {Typed("/tmp/x.xml"), enter, escape}, nullptr},
+        {"SaveFileDialog", worlds, {Typed("res://prog.xml"), enter}, nullptr},
+    };
+    ExpectAnswers(asks);
+}
+
+// With the game window up, a prompt is shown only by the frame that asks for it: asked from
+// another thread (a script's loader) it would wait for typing nobody sees.
+TEST_F(PromptExtensionTest, APromptAskedOutsideTheFrameWhileTheWindowIsUpAnswersNothing) {
+    RecordingController controller;
+    LinuxGetPlatformState()->controller = &controller;
+    RecordingLog log;
+    LinuxPostPromptInput(Typed("x"));
+    LinuxPostPromptInput(Press(PromptInput::ENTER));
+    EXPECT_EQ(nullptr, kv->CallExtension("EditValue: Tags", "A"));
+    EXPECT_EQ(1, log.CountContaining(RecordingLog::LOG, "asked outside the frame"));
+    LinuxGetPlatformState()->controller = nullptr;
 }
 
 } // namespace

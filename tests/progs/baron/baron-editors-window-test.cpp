@@ -1,0 +1,393 @@
+// The developer's editors as baron runs them in developer mode, in the game window on a real
+// display (Xvfb with Mesa in the tests), on a copy of the assembled tree whose data folder is its
+// own: the object editor's outline shows in the picture the game draws, and the editors' value
+// and file prompts come up over the game and take typing injected as SDL key events, which the
+// main loop hands over while the frame waits for the answer. Skips when no display can be opened.
+// test-labels: threads
+#include <gtest/gtest.h>
+
+#include <SDL_opengl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app-shell.h"
+#include "core-state.h"
+#include "draw-batcher.h"
+#include "editors/editor-screens.h"
+#include "engine-database.h"
+#include "file-system.h"
+#include "input.h"
+#include "library-pin.h"
+#include "linux-platform.h"
+#include "managers/program-hooks.h"
+#include "meta/screen-loading.h"
+#include "physics/actor-shape.h"
+#include "platform-state.h"
+#include "rend-imp-opengl.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+#include "screens/ui-set.h"
+#include "sound-imp.h"
+#include "startup/game-startup.h"
+#include "temp-tree.h"
+#include "text-prompt.h"
+#include "window-picture.h"
+#include "window-test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const int kWidth = 1024, kHeight = 768;
+
+struct Pixel {
+    int r, g, b;
+};
+
+// The picture of the frame after the one in which it was asked for, rows from the bottom, read
+// on the frame thread right after the program drew it.
+std::atomic<bool> capture_wanted{false};
+std::atomic<bool> captured{false};
+std::vector<unsigned char> picture((size_t)kWidth *kHeight * 4);
+
+void DrawAndCapture(float dt) {
+    ProgramDraw(dt);
+    if (!capture_wanted.exchange(false))
+        return;
+    kv_draw_batcher.Flush();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
+    captured = true;
+}
+
+KvProgram *ProgramWithCapture() {
+    KvProgram *record = GetKvProgram();
+    record->Draw = DrawAndCapture;
+    return record;
+}
+
+Pixel At(const std::vector<unsigned char> &image, int x, int y) {
+    const unsigned char *p = &image[((size_t)(kHeight - 1 - y) * kWidth + x) * 4];
+    return Pixel{p[0], p[1], p[2]};
+}
+
+bool White(const Pixel &p) { return p.r >= 230 && p.g >= 230 && p.b >= 230; }
+
+// A white pixel at the point or next to it (a one-pixel line lies on one side of a fractional
+// coordinate).
+bool WhiteNear(const std::vector<unsigned char> &image, float x, float y) {
+    for (int dy = -1; dy <= 1; dy++)
+        for (int dx = -1; dx <= 1; dx++) {
+            int px = (int)x + dx, py = (int)y + dy;
+            if (px >= 0 && px < kWidth && py >= 0 && py < kHeight && White(At(image, px, py)))
+                return true;
+        }
+    return false;
+}
+
+// The longest run of white pixels down one column.
+int LongestWhiteUpright(const std::vector<unsigned char> &image) {
+    int longest = 0;
+    for (int x = 0; x < kWidth; x++) {
+        int run = 0;
+        for (int y = 0; y < kHeight; y++) {
+            run = White(At(image, x, y)) ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
+// The sum of a row's colour values.
+int RowBrightness(const std::vector<unsigned char> &image, int y) {
+    int sum = 0;
+    for (int x = 0; x < kWidth; x++) {
+        Pixel p = At(image, x, y);
+        sum += p.r + p.g + p.b;
+    }
+    return sum;
+}
+
+SDL_Event KeyDown(SDL_Keycode sym) {
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_KEYDOWN;
+    event.key.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = sym;
+    return event;
+}
+
+// Typing as SDL reports it: the text of the keys, then the keys that are no text.
+void Type(const char *text, const std::vector<SDL_Keycode> &after) {
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_TEXTINPUT;
+    strncpy(event.text.text, text, sizeof(event.text.text) - 1);
+    SDL_PushEvent(&event);
+    for (SDL_Keycode key : after) {
+        SDL_Event press = KeyDown(key);
+        SDL_PushEvent(&press);
+    }
+}
+
+class BaronEditorsWindowTest : public ::testing::Test {
+  protected:
+    BaronEditorsWindowTest() : platform(CreateRendImpOpenGL, CreateSoundImpNull, NoUrls) {}
+
+    void SetUp() override {
+        if (!DisplayAvailable())
+            GTEST_SKIP() << "no display to open a window on";
+        // The assembled tree in developer mode; its data folder, where the editors save, is a
+        // copy of its own.
+        res = tree.Root() + "/res";
+        std::error_code error;
+        fs::create_directories(res, error);
+        ASSERT_FALSE(error);
+        for (const fs::directory_entry &entry : fs::directory_iterator(KV_BARON_RES_DIR)) {
+            fs::path to = fs::path(res) / entry.path().filename();
+            if (entry.path().filename() == "data")
+                fs::copy(entry.path(), to, fs::copy_options::recursive, error);
+            else if (entry.path().filename() != "developer.xml")
+                fs::create_symlink(entry.path(), to, error);
+            ASSERT_FALSE(error) << entry.path();
+        }
+        ASSERT_TRUE(TempTree::Write(
+            res + "/developer.xml",
+            "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root><array id=\"PARAMETERS\">"
+            "<node id=\"DEVELOPER\" developer_mode=\"1\" logging=\"1\" console=\"1\" />"
+            "</array></root>\n"));
+        KVFS_SetBaseFoldersForTesting(res.c_str(), tree.DataHome().c_str());
+        KVFS_Init();
+        KVFS_CreateUserFolders();
+        platform.Install();
+        InstallGameHooks();
+        KVI_SetProgramSource(ProgramWithCapture);
+        shell.reset(new AppShell());
+        ASSERT_TRUE(shell->Start());
+        kvtest::KeepLoadedLibrariesMapped();
+        // Every screen preloaded: the loading screen's intro runs.
+        ASSERT_TRUE(PumpUntil([] {
+            FrameGateLock gate;
+            return OnTopNow("Loading") && g_ScreenLoading.intro_time > 0.5f;
+        })) << "the game did not start";
+    }
+
+    void TearDown() override {
+        EndShell(shell);
+        KVI_FreeDataMan(nullptr, "res://prog.xml");
+        KVI_FreeDataMan(nullptr, "res://developer.xml");
+    }
+
+    bool PumpUntil(const std::function<bool()> &done, int seconds = 60) {
+        return PumpShellUntil(*shell, done, seconds);
+    }
+
+    static bool OnTop(const char *name) {
+        FrameGateLock gate;
+        return OnTopNow(name);
+    }
+    // Inside the gate.
+    static bool OnTopNow(const char *name) {
+        Screen *top = g_ScreenManager.PeekScreen(0);
+        return top != nullptr && KV_StrEqual(top->GetName(), name) && top->fully_entered &&
+               !g_ScreenManager.IsScreenInStack("TimelineTransition");
+    }
+
+    void Open(const char *screen) {
+        {
+            FrameGateLock gate;
+            g_ScreenManager.PushScreenByName(screen, 0);
+        }
+        ASSERT_TRUE(PumpUntil([screen] { return OnTop(screen); })) << screen;
+    }
+
+    // A left click on a button of the top screen (a text may have the button's name), as the
+    // window's input posts one.
+    void Click(const char *button_name) {
+        Vector2 at;
+        {
+            FrameGateLock gate;
+            UISet *set = g_ScreenManager.PeekScreen(0)->ui_set;
+            UIComp *button = nullptr;
+            for (int i = 0; set && i < set->GetNumComps() && !button; i++) {
+                UIComp *comp = set->GetCompAt(i);
+                if (comp->type == UICOMP_BUTTON && KV_StrEqual(comp->name, button_name))
+                    button = comp;
+            }
+            ASSERT_NE(nullptr, button) << button_name;
+            at = button->GetStaticPosition();
+        }
+        ClickAt(at);
+    }
+
+    void ClickAt(Vector2 at) {
+        KVI_PostMoveEvent(0, at.x, at.y, 0);
+        shell->Pump(20);
+        KVI_PostButtonEvent(KV_EVENT_BUTTON_DOWN, 0, 510, at.x, at.y, 0);
+        shell->Pump(20);
+        KVI_PostButtonEvent(KV_EVENT_BUTTON_UP, 0, 510, at.x, at.y, 0);
+        shell->Pump(20);
+    }
+
+    // A click that opens a prompt: the frame that handles it waits in the prompt meanwhile.
+    void ClickForPrompt(const char *comp_name) {
+        Click(comp_name);
+        ASSERT_TRUE(PumpUntil([] { return LinuxPromptOpen(); })) << comp_name << ": no prompt";
+    }
+
+    // The prompt closed, and the frame that asked has ended (it keeps the gate till then).
+    bool PromptAnswered() {
+        if (!PumpUntil([] { return !LinuxPromptOpen(); }))
+            return false;
+        FrameGateLock gate;
+        return true;
+    }
+
+    bool Capture() {
+        captured = false;
+        capture_wanted = true;
+        return PumpUntil([] { return captured.load(); });
+    }
+
+    // What the window shows on the screen, in the layout of the captured pictures.
+    std::vector<unsigned char> Shown() {
+        std::vector<uint8_t> rows = ReadShownWindow(shell->Window(), kWidth, kHeight);
+        if (rows.empty())
+            return {};
+        std::vector<unsigned char> shown((size_t)kWidth * kHeight * 4);
+        for (int y = 0; y < kHeight; y++)
+            for (int x = 0; x < kWidth; x++) {
+                const uint8_t *from = &rows[((size_t)y * kWidth + x) * 3];
+                unsigned char *p = &shown[((size_t)(kHeight - 1 - y) * kWidth + x) * 4];
+                p[0] = from[0];
+                p[1] = from[1];
+                p[2] = from[2];
+                p[3] = 255;
+            }
+        return shown;
+    }
+
+    std::string res;
+    TempTree tree;
+    LinuxPlatform platform;
+    std::unique_ptr<AppShell> shell;
+};
+
+TEST_F(BaronEditorsWindowTest, TheObjectEditorsOutlineShowsAndItsTypePromptTakesTyping) {
+    Open("ObjectLab");
+    ScreenObjectLab &lab = GetEditorScreens().objectLab;
+    // The shape is fitted at its first draw; the picture of a later one is read.
+    ASSERT_TRUE(PumpUntil([&lab] {
+        FrameGateLock gate;
+        return lab.zoom > 0.0f;
+    }));
+    ASSERT_TRUE(Capture());
+    std::vector<unsigned char> game = picture;
+    {
+        FrameGateLock gate;
+        ASSERT_NE(nullptr, lab.shape);
+        const ActorShape &shape = *lab.shape;
+        std::vector<Vector2> points;
+        for (int i = 0; i < shape.vertexCount; i++)
+            points.push_back(lab.gridCenter + shape.vertices[i] * lab.zoom);
+        if (shape.kind == SHAPE_CIRCLE)
+            points.push_back(lab.gridCenter + shape.circleOffset * lab.zoom);
+        ASSERT_FALSE(points.empty());
+        // Every point's 7 x 7 square has its top side drawn, and every edge its middle.
+        for (size_t i = 0; i < points.size(); i++) {
+            const Vector2 &p = points[i];
+            EXPECT_TRUE(WhiteNear(game, p.x - 1.0f, p.y - 4.0f)) << "square of point " << i;
+            if (shape.kind == SHAPE_POLYGON ||
+                (shape.kind == SHAPE_CHAIN && i + 1 < points.size())) {
+                Vector2 mid = (p + points[(i + 1) % points.size()]) * 0.5f;
+                EXPECT_TRUE(WhiteNear(game, mid.x, mid.y)) << "edge " << i;
+            }
+        }
+    }
+
+    int32_t type, wanted;
+    {
+        FrameGateLock gate;
+        type = lab.shape->bodyType;
+    }
+    const int32_t kDynamic = ActorShape::GetBodyTypeFromString("DYNAMIC");
+    wanted = type == kDynamic ? ActorShape::GetBodyTypeFromString("STATIC") : kDynamic;
+    ClickForPrompt("Type");
+
+    // Over the game, once presented: the prompt's box, framed with white lines (the game's
+    // picture has no such long white upright), and around it the game's picture darkened.
+    std::vector<unsigned char> shown;
+    bool framed = PumpUntil(
+        [&] {
+            shown = Shown();
+            return shown.empty() || LongestWhiteUpright(shown) >= 80;
+        },
+        10);
+    if (!shown.empty()) {
+        EXPECT_LT(LongestWhiteUpright(game), 40);
+        EXPECT_TRUE(framed) << "the box's sides";
+        // Below the box: the lists and the shape's texts, darker but there.
+        int before = RowBrightness(game, 600), under = RowBrightness(shown, 600);
+        EXPECT_LT(under, before * 6 / 10);
+        EXPECT_GT(under, before * 2 / 10);
+    }
+
+    std::vector<SDL_Keycode> erase(12, SDLK_BACKSPACE);
+    Type("", erase);
+    Type(ActorShape::GetBodyTypeName(wanted), {SDLK_RETURN});
+    ASSERT_TRUE(PromptAnswered());
+    FrameGateLock gate;
+    EXPECT_EQ(wanted, lab.shape->bodyType);
+}
+
+TEST_F(BaronEditorsWindowTest, TheLevelEditorSavesAndLoadsThroughTheFilePrompts) {
+    Open("WorldLab");
+    ScreenWorldLab &lab = GetEditorScreens().worldLab;
+    int template_actors;
+    {
+        FrameGateLock gate;
+        template_actors = lab.world.GetActors().Count();
+    }
+    // One more actor where the template has none, then saved under a new name.
+    ClickAt(Vector2(500.0f, 300.0f));
+    ASSERT_TRUE(PumpUntil([&] {
+        FrameGateLock gate;
+        return lab.world.GetActors().Count() == template_actors + 1;
+    }));
+
+    // A name outside the data folder is refused: the prompt stays until Escape, nothing saved.
+    ClickForPrompt("Save");
+    Type("../outside", {SDLK_RETURN});
+    for (int i = 0; i < 20; i++)
+        shell->Pump(5);
+    EXPECT_TRUE(LinuxPromptOpen());
+    Type("", {SDLK_ESCAPE});
+    ASSERT_TRUE(PromptAnswered());
+    EXPECT_FALSE(fs::exists(res + "/outside.xml"));
+
+    ClickForPrompt("Save");
+    Type("levels/prompt-test", {SDLK_RETURN});
+    ASSERT_TRUE(PromptAnswered());
+    EXPECT_TRUE(fs::exists(res + "/data/levels/prompt-test.xml"));
+
+    Click("Reset");
+    ASSERT_TRUE(PumpUntil([&] {
+        FrameGateLock gate;
+        return lab.world.GetActors().Count() == template_actors;
+    }));
+    ClickForPrompt("Load");
+    Type("prompt-test", {SDLK_DOWN, SDLK_RETURN});
+    ASSERT_TRUE(PromptAnswered());
+    FrameGateLock gate;
+    EXPECT_EQ(template_actors + 1, lab.world.GetActors().Count()) << "the saved level";
+}
+
+} // namespace
