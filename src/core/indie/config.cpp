@@ -340,6 +340,24 @@ bool ResConditionHolds(const char *condition, int width, int height) {
     return CompareSide(rest, width, comparison) && CompareSide(x + 1, height, comparison);
 }
 
+// Each entry of a package list that is read: the first KV_PACKAGE_LIST_MAX_ENTRIES positions,
+// entries of one character or none skipped; a list of KV_PACKAGE_LIST_MAX_LENGTH characters or
+// more is not read at all. The walk stops when visit answers false, and so answers false.
+template <class Visit> bool ForEachPackageEntry(const char *list, Visit visit) {
+    if (!list || KV_StrLength(list) >= KV_PACKAGE_LIST_MAX_LENGTH)
+        return true;
+    int count = KV_StrCountTokens(list, ",");
+    if (count > KV_PACKAGE_LIST_MAX_ENTRIES)
+        count = KV_PACKAGE_LIST_MAX_ENTRIES;
+    for (int i = 0; i < count; ++i) {
+        char buffer[KV_PACKAGE_LIST_MAX_LENGTH];
+        const char *entry = KV_StrGetToken(buffer, (int)sizeof(buffer), list, ",", i);
+        if (entry && KV_StrLength(entry) > 1 && !visit(entry))
+            return false;
+    }
+    return true;
+}
+
 void AddPackageEntry(const char *entry, bool add_first) {
     if (entry[0] != '@') {
         if (KV_StrLength(entry) > 1)
@@ -416,23 +434,15 @@ const char *PackageProblem(const char *name) {
 } // namespace
 
 bool KVI_CheckProgramPackages() {
-    const char *list = TextOrNull(kv_state.packages);
-    if (!list || KV_StrLength(list) >= KV_PACKAGE_LIST_MAX_LENGTH)
-        return true;
-    int count = KV_StrCountTokens(list, ",");
-    if (count > KV_PACKAGE_LIST_MAX_ENTRIES)
-        count = KV_PACKAGE_LIST_MAX_ENTRIES;
-    for (int i = 0; i < count; ++i) {
-        char buffer[KV_PACKAGE_LIST_MAX_LENGTH];
-        const char *entry = KV_StrGetToken(buffer, (int)sizeof(buffer), list, ",", i);
+    return ForEachPackageEntry(TextOrNull(kv_state.packages), [](const char *entry) {
         // Conditional entries are variants of the data for some sizes or features.
-        if (!entry || KV_StrLength(entry) <= 1 || entry[0] == '@')
-            continue;
+        if (entry[0] == '@')
+            return true;
         OwnedString name(entry);
         name.Replace(".pak", "");
         const char *problem = PackageProblem(name.Get());
         if (!problem)
-            continue;
+            return true;
         char folder[KVFS_MAX_PATH + 1];
         if (!KVFS_MakeNativePath("res://", folder, (int)sizeof(folder)))
             snprintf(folder, sizeof(folder), "res://");
@@ -449,8 +459,7 @@ bool KVI_CheckProgramPackages() {
             kv->Log(KV_LOG_ERROR, "KVI_CheckProgramPackages: %s", text.Get());
         KVI_PlatformMessageBox(KV_LOG_ERROR, text.Get());
         return false;
-    }
-    return true;
+    });
 }
 
 void KVI_ResetConfigState() {
@@ -570,17 +579,10 @@ bool KVI_PackageConditionHolds(const char *condition) {
 }
 
 void KVI_AddPackageSearchPaths(const char *list, bool add_first) {
-    if (!list || KV_StrLength(list) >= KV_PACKAGE_LIST_MAX_LENGTH)
-        return;
-    int count = KV_StrCountTokens(list, ",");
-    if (count > KV_PACKAGE_LIST_MAX_ENTRIES)
-        count = KV_PACKAGE_LIST_MAX_ENTRIES;
-    for (int i = 0; i < count; ++i) {
-        char buffer[KV_PACKAGE_LIST_MAX_LENGTH];
-        const char *entry = KV_StrGetToken(buffer, (int)sizeof(buffer), list, ",", i);
-        if (entry && KV_StrLength(entry) > 1)
-            AddPackageEntry(entry, add_first);
-    }
+    ForEachPackageEntry(list, [add_first](const char *entry) {
+        AddPackageEntry(entry, add_first);
+        return true;
+    });
 }
 
 void KVI_AddPackageSearchPath(const char *name, bool add_first) {

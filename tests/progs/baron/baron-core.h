@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -19,6 +20,26 @@
 #include "screens/screen.h"
 #include "startup/game-startup.h"
 #include "temp-tree.h"
+
+// A tree at dir that is the assembled one, entry by entry: each linked, but those in left_out
+// (which the test writes itself, or leaves missing) and those in copied (copied whole, so that
+// what the run writes there stays in the test's tree). False when it could not be made.
+inline bool MakeTreeFromAssembled(const std::string &dir, const std::set<std::string> &left_out,
+                                  const std::set<std::string> &copied = {}) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(dir, error);
+    for (const fs::directory_entry &entry : fs::directory_iterator(KV_BARON_RES_DIR)) {
+        std::string name = entry.path().filename().string();
+        if (error || left_out.count(name))
+            continue;
+        if (copied.count(name))
+            fs::copy(entry.path(), fs::path(dir) / name, fs::copy_options::recursive, error);
+        else
+            fs::create_symlink(entry.path(), fs::path(dir) / name, error);
+    }
+    return !error;
+}
 
 // Pre-initialisation and initialisation of the core over the assembled tree (or a copy of it),
 // with the player's data in the core's temporary folder or the one given (where a later boot

@@ -5,12 +5,12 @@
 // test-labels: threads
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "app-shell.h"
+#include "baron-core.h"
 #include "core-state.h"
 #include "engine-database.h"
 #include "file-system.h"
@@ -23,24 +23,6 @@
 #include "window-test.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// The assembled tree, every entry linked but data.pak, which the case writes itself.
-bool LinkTreeWithout(const std::string &dir, const char *left_out) {
-    std::error_code error;
-    fs::create_directories(dir, error);
-    if (error)
-        return false;
-    for (const fs::directory_entry &entry : fs::directory_iterator(KV_BARON_RES_DIR)) {
-        if (entry.path().filename() == left_out)
-            continue;
-        fs::create_symlink(entry.path(), fs::path(dir) / entry.path().filename(), error);
-        if (error)
-            return false;
-    }
-    return true;
-}
 
 class BaronDataPackageTest : public ::testing::Test {
   protected:
@@ -83,7 +65,7 @@ TEST_F(BaronDataPackageTest, AMissingEmptyOrCutShortPackageStopsTheStartAndSaysW
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::string dir = tree.Root() + "/res-" + std::to_string(run++);
-        ASSERT_TRUE(LinkTreeWithout(dir, "data.pak"));
+        ASSERT_TRUE(MakeTreeFromAssembled(dir, {"data.pak"}));
         if (c.present) {
             ASSERT_TRUE(TempTree::Write(dir + "/data.pak", c.bytes));
         }

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "app-shell.h"
+#include "baron-capture.h"
+#include "baron-core.h"
 #include "core-state.h"
 #include "draw-batcher.h"
 #include "editors/editor-screens.h"
@@ -34,6 +36,7 @@
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
+#include "sdl-events.h"
 #include "sound-imp.h"
 #include "startup/game-startup.h"
 #include "temp-tree.h"
@@ -45,38 +48,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const int kWidth = 1024, kHeight = 768;
+const int kWidth = kCaptureWidth, kHeight = kCaptureHeight;
 
-struct Pixel {
-    int r, g, b;
-};
-
-// The picture of the frame after the one in which it was asked for, rows from the bottom, read
-// on the frame thread right after the program drew it.
-std::atomic<bool> capture_wanted{false};
-std::atomic<bool> captured{false};
-std::vector<unsigned char> picture((size_t)kWidth *kHeight * 4);
-
-void DrawAndCapture(float dt) {
-    ProgramDraw(dt);
-    if (!capture_wanted.exchange(false))
-        return;
-    kv_draw_batcher.Flush();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
-    captured = true;
-}
-
-KvProgram *ProgramWithCapture() {
-    KvProgram *record = GetKvProgram();
-    record->Draw = DrawAndCapture;
-    return record;
-}
-
-Pixel At(const std::vector<unsigned char> &image, int x, int y) {
-    const unsigned char *p = &image[((size_t)(kHeight - 1 - y) * kWidth + x) * 4];
-    return Pixel{p[0], p[1], p[2]};
-}
+Pixel At(const std::vector<unsigned char> &image, int x, int y) { return PictureAt(image, x, y); }
 
 bool White(const Pixel &p) { return p.r >= 230 && p.g >= 230 && p.b >= 230; }
 
@@ -115,25 +89,12 @@ int RowBrightness(const std::vector<unsigned char> &image, int y) {
     return sum;
 }
 
-SDL_Event KeyDown(SDL_Keycode sym) {
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = SDL_KEYDOWN;
-    event.key.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.sym = sym;
-    return event;
-}
-
 // Typing as SDL reports it: the text of the keys, then the keys that are no text.
 void Type(const char *text, const std::vector<SDL_Keycode> &after) {
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = SDL_TEXTINPUT;
-    strncpy(event.text.text, text, sizeof(event.text.text) - 1);
-    SDL_PushEvent(&event);
+    SDL_Event typed = SdlText(text);
+    SDL_PushEvent(&typed);
     for (SDL_Keycode key : after) {
-        SDL_Event press = KeyDown(key);
+        SDL_Event press = SdlKey(SDL_KEYDOWN, key);
         SDL_PushEvent(&press);
     }
 }
@@ -148,17 +109,7 @@ class BaronEditorsWindowTest : public ::testing::Test {
         // The assembled tree in developer mode; its data folder, where the editors save, is a
         // copy of its own.
         res = tree.Root() + "/res";
-        std::error_code error;
-        fs::create_directories(res, error);
-        ASSERT_FALSE(error);
-        for (const fs::directory_entry &entry : fs::directory_iterator(KV_BARON_RES_DIR)) {
-            fs::path to = fs::path(res) / entry.path().filename();
-            if (entry.path().filename() == "data")
-                fs::copy(entry.path(), to, fs::copy_options::recursive, error);
-            else if (entry.path().filename() != "developer.xml")
-                fs::create_symlink(entry.path(), to, error);
-            ASSERT_FALSE(error) << entry.path();
-        }
+        ASSERT_TRUE(MakeTreeFromAssembled(res, {"developer.xml"}, {"data"}));
         ASSERT_TRUE(TempTree::Write(
             res + "/developer.xml",
             "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root><array id=\"PARAMETERS\">"

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app-shell.h"
+#include "baron-capture.h"
 #include "baron-core.h"
 #include "core-state.h"
 #include "draw-batcher.h"
@@ -40,33 +41,7 @@
 
 namespace {
 
-struct Pixel {
-    int r, g, b;
-};
-
-const int kWidth = 1024, kHeight = 768;
-
-// The picture of the frame after the one in which it was asked for, rows from the bottom.
-std::atomic<bool> capture_wanted{false};
-std::atomic<bool> captured{false};
-std::vector<unsigned char> picture((size_t)kWidth *kHeight * 4);
-
-// The framework's own drawing, then (when asked) what it drew, read from where it drew it.
-void DrawAndCapture(float dt) {
-    ProgramDraw(dt);
-    if (!capture_wanted.exchange(false))
-        return;
-    kv_draw_batcher.Flush();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
-    captured = true;
-}
-
-KvProgram *ProgramWithCapture() {
-    KvProgram *record = GetKvProgram();
-    record->Draw = DrawAndCapture;
-    return record;
-}
+const int kWidth = kCaptureWidth, kHeight = kCaptureHeight;
 
 class BaronWindowTest : public ::testing::Test {
   protected:
@@ -130,10 +105,7 @@ class BaronWindowTest : public ::testing::Test {
     }
 
     // A pixel of the captured picture at virtual-screen coordinates (y down).
-    static Pixel At(int x, int y) {
-        const unsigned char *p = &picture[((size_t)(kHeight - 1 - y) * kWidth + x) * 4];
-        return Pixel{p[0], p[1], p[2]};
-    }
+    static Pixel At(int x, int y) { return PictureAt(picture, x, y); }
 
     TempTree tree;
     LinuxPlatform platform;

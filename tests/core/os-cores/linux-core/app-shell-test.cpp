@@ -17,7 +17,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -35,6 +34,7 @@
 #include "quit-signals.h"
 #include "rend-imp-opengl.h"
 #include "rend-imp.h"
+#include "sdl-events.h"
 #include "sound-imp.h"
 #include "startup-trace.h"
 #include "temp-tree.h"
@@ -159,15 +159,17 @@ class AppShellTest : public ::testing::Test {
 
     std::string LogText() const { return tree.LogFileText(); }
 
-    // The window's close button.
-    void PushClose() {
-        SDL_Event close;
-        SDL_zero(close);
-        close.type = SDL_WINDOWEVENT;
-        close.window.event = SDL_WINDOWEVENT_CLOSE;
-        close.window.windowID = SDL_GetWindowID(shell->Window());
-        Push(close);
+    void PushWindowEvent(Uint8 which) {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = which;
+        event.window.windowID = SDL_GetWindowID(shell->Window());
+        Push(event);
     }
+
+    // The window's close button.
+    void PushClose() { PushWindowEvent(SDL_WINDOWEVENT_CLOSE); }
 
     void ExpectOneShutdownOnTheFrameThread() {
         EXPECT_FALSE(shell->Running());
@@ -607,20 +609,8 @@ class AppShellPromptTest : public AppShellTest {
     }
 
     void PushText(const char *text) {
-        SDL_Event event;
-        SDL_zero(event);
-        event.type = SDL_TEXTINPUT;
+        SDL_Event event = SdlText(text);
         event.text.windowID = SDL_GetWindowID(shell->Window());
-        strncpy(event.text.text, text, sizeof(event.text.text) - 1);
-        Push(event);
-    }
-
-    void PushWindowEvent(Uint8 which) {
-        SDL_Event event;
-        SDL_zero(event);
-        event.type = SDL_WINDOWEVENT;
-        event.window.event = which;
-        event.window.windowID = SDL_GetWindowID(shell->Window());
         Push(event);
     }
 

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "core-boot.h"
 #include "config.h"
+#include "core-boot.h"
 #include "core-state.h"
 #include "input.h"
 #include "korva-names.h"
 #include "log.h"
 #include "platform-state.h"
+#include "sdl-events.h"
 
 namespace {
 
@@ -55,35 +56,6 @@ InputContext Windowed() {
     context.window_width = 1024;
     context.window_height = 768;
     return context;
-}
-
-// A distinct scancode per key: the keys named by scancode keep theirs, the others (ASCII and
-// Latin-1 characters) get one of their own above those used here.
-SDL_Scancode ScancodeOf(SDL_Keycode sym) {
-    if (sym & SDLK_SCANCODE_MASK)
-        return (SDL_Scancode)(sym & ~SDLK_SCANCODE_MASK);
-    return (SDL_Scancode)(256 + (sym & 0xFF));
-}
-
-SDL_Event Key(Uint32 type, SDL_Keycode sym, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = type;
-    event.key.type = type;
-    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.repeat = repeat;
-    event.key.keysym.sym = sym;
-    event.key.keysym.scancode = ScancodeOf(sym);
-    event.key.keysym.mod = mod;
-    return event;
-}
-
-SDL_Event Text(const char *utf8) {
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = SDL_TEXTINPUT;
-    strncpy(event.text.text, utf8, sizeof(event.text.text) - 1);
-    return event;
 }
 
 SDL_Event Button(Uint32 type, Uint8 button, int x, int y) {
@@ -204,29 +176,31 @@ TEST(InputTranslationTest, KeyDownPostsTheEngineCodeAndControlCharactersPostThei
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.expected, Translate({Key(SDL_KEYDOWN, c.sym)}, Windowed()));
+        EXPECT_EQ(c.expected, Translate({SdlKey(SDL_KEYDOWN, c.sym)}, Windowed()));
     }
 }
 
 TEST(InputTranslationTest, KeyUpPostsTheCodeWithoutACharacter) {
     EXPECT_EQ(Records({"key 9 65", "key 9 8", "key 9 38"}),
-              Translate({Key(SDL_KEYUP, SDLK_a), Key(SDL_KEYUP, SDLK_BACKSPACE),
-                         Key(SDL_KEYUP, SDLK_UP), Key(SDL_KEYUP, SDLK_TAB)},
+              Translate({SdlKey(SDL_KEYUP, SDLK_a), SdlKey(SDL_KEYUP, SDLK_BACKSPACE),
+                         SdlKey(SDL_KEYUP, SDLK_UP), SdlKey(SDL_KEYUP, SDLK_TAB)},
                         Windowed()));
 }
 
 TEST(InputTranslationTest, TypedTextPostsPrintableAsciiCharacters) {
     const EventCase cases[] = {
-        {"A key", {Key(SDL_KEYDOWN, SDLK_a), Text("a")}, {"key 8 65", "char 97"}},
+        {"A key", {SdlKey(SDL_KEYDOWN, SDLK_a), SdlText("a")}, {"key 8 65", "char 97"}},
         {"A key with shift",
-         {Key(SDL_KEYDOWN, SDLK_a, KMOD_LSHIFT), Text("A")},
+         {SdlKey(SDL_KEYDOWN, SDLK_a, KMOD_LSHIFT), SdlText("A")},
          {"key 8 65", "char 65"}},
         {"held key repeats",
-         {Key(SDL_KEYDOWN, SDLK_b, KMOD_NONE, 1), Text("b")},
+         {SdlKey(SDL_KEYDOWN, SDLK_b, KMOD_NONE, 1), SdlText("b")},
          {"key 8 66", "char 98"}},
-        {"non-ASCII text posts nothing", {Text("\xC3\xA4")}, {}},
-        {"ASCII around a multi-byte character", {Text("x\xE2\x82\xACy")}, {"char 120", "char 121"}},
-        {"punctuation", {Text(",.~")}, {"char 44", "char 46", "char 126"}},
+        {"non-ASCII text posts nothing", {SdlText("\xC3\xA4")}, {}},
+        {"ASCII around a multi-byte character",
+         {SdlText("x\xE2\x82\xACy")},
+         {"char 120", "char 121"}},
+        {"punctuation", {SdlText(",.~")}, {"char 44", "char 46", "char 126"}},
     };
     ExpectTranslations(cases);
 }
@@ -305,11 +279,11 @@ TEST(InputTranslationTest, ShellKeysAndWindowEventsBecomeActionsAndPostNoInput) 
     SDL_zero(quit);
     quit.type = SDL_QUIT;
     const Case cases[] = {
-        {"F11", Key(SDL_KEYDOWN, SDLK_F11), ShellAction::TOGGLE_FULLSCREEN},
-        {"F11 held", Key(SDL_KEYDOWN, SDLK_F11, KMOD_NONE, 1), ShellAction::NONE},
-        {"F11 released", Key(SDL_KEYUP, SDLK_F11), ShellAction::NONE},
-        {"Ctrl+Q", Key(SDL_KEYDOWN, SDLK_q, KMOD_LCTRL), ShellAction::QUIT},
-        {"right Ctrl+Q", Key(SDL_KEYDOWN, SDLK_q, KMOD_RCTRL), ShellAction::QUIT},
+        {"F11", SdlKey(SDL_KEYDOWN, SDLK_F11), ShellAction::TOGGLE_FULLSCREEN},
+        {"F11 held", SdlKey(SDL_KEYDOWN, SDLK_F11, KMOD_NONE, 1), ShellAction::NONE},
+        {"F11 released", SdlKey(SDL_KEYUP, SDLK_F11), ShellAction::NONE},
+        {"Ctrl+Q", SdlKey(SDL_KEYDOWN, SDLK_q, KMOD_LCTRL), ShellAction::QUIT},
+        {"right Ctrl+Q", SdlKey(SDL_KEYDOWN, SDLK_q, KMOD_RCTRL), ShellAction::QUIT},
         {"close button", Window(SDL_WINDOWEVENT_CLOSE), ShellAction::QUIT},
         {"SDL quit", quit, ShellAction::QUIT},
         {"moved", Window(SDL_WINDOWEVENT_MOVED), ShellAction::RESHAPE},
@@ -331,7 +305,8 @@ TEST(InputTranslationTest, ShellKeysAndWindowEventsBecomeActionsAndPostNoInput) 
     // Q without Ctrl is an ordinary key.
     RecordingSink sink;
     InputTranslator translator;
-    EXPECT_EQ(ShellAction::NONE, translator.Translate(Key(SDL_KEYDOWN, SDLK_q), Windowed(), &sink));
+    EXPECT_EQ(ShellAction::NONE,
+              translator.Translate(SdlKey(SDL_KEYDOWN, SDLK_q), Windowed(), &sink));
     translator.Flush(&sink);
     EXPECT_EQ(Records({"key 8 81"}), sink.records);
 }
@@ -339,38 +314,39 @@ TEST(InputTranslationTest, ShellKeysAndWindowEventsBecomeActionsAndPostNoInput) 
 TEST(InputTranslationTest, PrintableKeysPostTheCodeOfTheCharacterTheyProduce) {
     const EventCase cases[] = {
         {"Shift+8 is *",
-         {Key(SDL_KEYDOWN, SDLK_8, KMOD_LSHIFT), Text("*")},
+         {SdlKey(SDL_KEYDOWN, SDLK_8, KMOD_LSHIFT), SdlText("*")},
          {"key 8 106", "char 42"}},
         {"Shift+= is +",
-         {Key(SDL_KEYDOWN, SDLK_EQUALS, KMOD_LSHIFT), Text("+")},
+         {SdlKey(SDL_KEYDOWN, SDLK_EQUALS, KMOD_LSHIFT), SdlText("+")},
          {"key 8 107", "char 43"}},
-        {"8 alone", {Key(SDL_KEYDOWN, SDLK_8), Text("8")}, {"key 8 56", "char 56"}},
-        {"= has no code", {Key(SDL_KEYDOWN, SDLK_EQUALS), Text("=")}, {"char 61"}},
+        {"8 alone", {SdlKey(SDL_KEYDOWN, SDLK_8), SdlText("8")}, {"key 8 56", "char 56"}},
+        {"= has no code", {SdlKey(SDL_KEYDOWN, SDLK_EQUALS), SdlText("=")}, {"char 61"}},
         {"Shift+1 is ! which has no code",
-         {Key(SDL_KEYDOWN, SDLK_1, KMOD_LSHIFT), Text("!")},
+         {SdlKey(SDL_KEYDOWN, SDLK_1, KMOD_LSHIFT), SdlText("!")},
          {"char 33"}},
         // A layout whose digits need Shift (the key's own character is &).
         {"layout digit",
-         {Key(SDL_KEYDOWN, SDLK_AMPERSAND, KMOD_LSHIFT), Text("1")},
+         {SdlKey(SDL_KEYDOWN, SDLK_AMPERSAND, KMOD_LSHIFT), SdlText("1")},
          {"key 8 49", "char 49"}},
         {"character beyond ASCII has no code",
-         {Key(SDL_KEYDOWN, SDLK_SEMICOLON), Text("\xC3\xB6")},
+         {SdlKey(SDL_KEYDOWN, SDLK_SEMICOLON), SdlText("\xC3\xB6")},
          {}},
         // With Ctrl held no text comes: the key's own character decides.
-        {"Ctrl+8 without text", {Key(SDL_KEYDOWN, SDLK_8, KMOD_LCTRL)}, {"key 8 56"}},
+        {"Ctrl+8 without text", {SdlKey(SDL_KEYDOWN, SDLK_8, KMOD_LCTRL)}, {"key 8 56"}},
         {"a waiting press goes before the next event",
-         {Key(SDL_KEYDOWN, SDLK_8), Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 2)},
+         {SdlKey(SDL_KEYDOWN, SDLK_8), Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 2)},
          {"key 8 56", "button 6 510 1,2"}},
         // The release matches the press, whatever the modifiers are by then.
         {"Shift let go before the key",
-         {Key(SDL_KEYDOWN, SDLK_8, KMOD_LSHIFT), Text("*"), Key(SDL_KEYUP, SDLK_8)},
+         {SdlKey(SDL_KEYDOWN, SDLK_8, KMOD_LSHIFT), SdlText("*"), SdlKey(SDL_KEYUP, SDLK_8)},
          {"key 8 106", "char 42", "key 9 106"}},
         {"repeat after Shift let go",
-         {Key(SDL_KEYDOWN, SDLK_8, KMOD_LSHIFT), Text("*"), Key(SDL_KEYDOWN, SDLK_8, KMOD_NONE, 1),
-          Text("8"), Key(SDL_KEYUP, SDLK_8)},
+         {SdlKey(SDL_KEYDOWN, SDLK_8, KMOD_LSHIFT), SdlText("*"),
+          SdlKey(SDL_KEYDOWN, SDLK_8, KMOD_NONE, 1), SdlText("8"), SdlKey(SDL_KEYUP, SDLK_8)},
          {"key 8 106", "char 42", "key 9 106", "key 8 56", "char 56", "key 9 56"}},
         {"keys without a character keep their code",
-         {Key(SDL_KEYDOWN, SDLK_UP, KMOD_LSHIFT), Key(SDL_KEYDOWN, SDLK_KP_MULTIPLY), Text("*")},
+         {SdlKey(SDL_KEYDOWN, SDLK_UP, KMOD_LSHIFT), SdlKey(SDL_KEYDOWN, SDLK_KP_MULTIPLY),
+          SdlText("*")},
          {"key 8 38", "key 8 106", "char 42"}},
     };
     ExpectTranslations(cases);
@@ -455,17 +431,17 @@ TEST(InputTranslationTest, DeveloperModeAlsoPostsTabModifiersAndKeypadCodes) {
         Records player, developer;
     };
     const Case cases[] = {
-        {"tab", Key(SDL_KEYDOWN, SDLK_TAB), {"char 9"}, {"key 8 9", "char 9"}},
-        {"left shift", Key(SDL_KEYDOWN, SDLK_LSHIFT), {}, {"key 8 16"}},
-        {"right shift up", Key(SDL_KEYUP, SDLK_RSHIFT), {}, {"key 9 16"}},
-        {"control", Key(SDL_KEYDOWN, SDLK_RCTRL), {}, {"key 8 17"}},
-        {"alt", Key(SDL_KEYDOWN, SDLK_LALT), {}, {"key 8 18"}},
-        {"keypad 7", Key(SDL_KEYDOWN, SDLK_KP_7), {"key 8 55"}, {"key 8 103"}},
-        {"keypad 1", Key(SDL_KEYDOWN, SDLK_KP_1), {"key 8 49"}, {"key 8 97"}},
-        {"keypad 9", Key(SDL_KEYDOWN, SDLK_KP_9), {"key 8 57"}, {"key 8 105"}},
-        {"keypad 0", Key(SDL_KEYDOWN, SDLK_KP_0), {"key 8 48"}, {"key 8 96"}},
-        {"digit 7 stays", Key(SDL_KEYDOWN, SDLK_7), {"key 8 55"}, {"key 8 55"}},
-        {"keypad plus stays", Key(SDL_KEYDOWN, SDLK_KP_PLUS), {"key 8 107"}, {"key 8 107"}},
+        {"tab", SdlKey(SDL_KEYDOWN, SDLK_TAB), {"char 9"}, {"key 8 9", "char 9"}},
+        {"left shift", SdlKey(SDL_KEYDOWN, SDLK_LSHIFT), {}, {"key 8 16"}},
+        {"right shift up", SdlKey(SDL_KEYUP, SDLK_RSHIFT), {}, {"key 9 16"}},
+        {"control", SdlKey(SDL_KEYDOWN, SDLK_RCTRL), {}, {"key 8 17"}},
+        {"alt", SdlKey(SDL_KEYDOWN, SDLK_LALT), {}, {"key 8 18"}},
+        {"keypad 7", SdlKey(SDL_KEYDOWN, SDLK_KP_7), {"key 8 55"}, {"key 8 103"}},
+        {"keypad 1", SdlKey(SDL_KEYDOWN, SDLK_KP_1), {"key 8 49"}, {"key 8 97"}},
+        {"keypad 9", SdlKey(SDL_KEYDOWN, SDLK_KP_9), {"key 8 57"}, {"key 8 105"}},
+        {"keypad 0", SdlKey(SDL_KEYDOWN, SDLK_KP_0), {"key 8 48"}, {"key 8 96"}},
+        {"digit 7 stays", SdlKey(SDL_KEYDOWN, SDLK_7), {"key 8 55"}, {"key 8 55"}},
+        {"keypad plus stays", SdlKey(SDL_KEYDOWN, SDLK_KP_PLUS), {"key 8 107"}, {"key 8 107"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -474,12 +450,12 @@ TEST(InputTranslationTest, DeveloperModeAlsoPostsTabModifiersAndKeypadCodes) {
     }
     // A key pressed in developer mode is released with the code it was pressed with.
     EXPECT_EQ(Records({"key 8 103", "key 9 103"}),
-              Translate({Key(SDL_KEYDOWN, SDLK_KP_7), Key(SDL_KEYUP, SDLK_KP_7)}, developer));
+              Translate({SdlKey(SDL_KEYDOWN, SDLK_KP_7), SdlKey(SDL_KEYUP, SDLK_KP_7)}, developer));
 }
 
 // The key left of "1", whatever character the layout puts on it.
 SDL_Event ConsoleKey(Uint32 type, SDL_Keycode sym, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
-    SDL_Event event = Key(type, sym, mod, repeat);
+    SDL_Event event = SdlKey(type, sym, mod, repeat);
     event.key.keysym.scancode = SDL_SCANCODE_GRAVE;
     return event;
 }
@@ -499,26 +475,31 @@ TEST(InputTranslationTest, TheKeyLeftOfOneTogglesTheConsoleUnlessAKeyIsConfigure
         Records expected;
     };
     const Case cases[] = {
-        {"grave on a US layout", {ConsoleKey(SDL_KEYDOWN, '`'), Text("`")}, console, {"char -89"}},
+        {"grave on a US layout",
+         {ConsoleKey(SDL_KEYDOWN, '`'), SdlText("`")},
+         console,
+         {"char -89"}},
         {"section sign on a Nordic layout",
-         {ConsoleKey(SDL_KEYDOWN, 0xA7), Text("\xC2\xA7")},
+         {ConsoleKey(SDL_KEYDOWN, 0xA7), SdlText("\xC2\xA7")},
          console,
          {"char -89"}},
         {"a dead caret brings no text", {ConsoleKey(SDL_KEYDOWN, '^')}, console, {"char -89"}},
         {"held, it toggles once",
-         {ConsoleKey(SDL_KEYDOWN, '`'), Text("`"), ConsoleKey(SDL_KEYDOWN, '`', KMOD_NONE, 1),
-          Text("`"), ConsoleKey(SDL_KEYUP, '`')},
+         {ConsoleKey(SDL_KEYDOWN, '`'), SdlText("`"), ConsoleKey(SDL_KEYDOWN, '`', KMOD_NONE, 1),
+          SdlText("`"), ConsoleKey(SDL_KEYUP, '`')},
          console,
          {"char -89"}},
         {"with shift it types its character",
-         {ConsoleKey(SDL_KEYDOWN, '`', KMOD_LSHIFT), Text("~")},
+         {ConsoleKey(SDL_KEYDOWN, '`', KMOD_LSHIFT), SdlText("~")},
          console,
          {"char 126"}},
         {"the key after it types again",
-         {ConsoleKey(SDL_KEYDOWN, '`'), Text("`"), Key(SDL_KEYDOWN, SDLK_a), Text("a")},
+         {ConsoleKey(SDL_KEYDOWN, '`'), SdlText("`"), SdlKey(SDL_KEYDOWN, SDLK_a), SdlText("a")},
          console,
          {"char -89", "key 8 65", "char 97"}},
-        {"with a configured key it types", {ConsoleKey(SDL_KEYDOWN, '`'), Text("`")}, Windowed(),
+        {"with a configured key it types",
+         {ConsoleKey(SDL_KEYDOWN, '`'), SdlText("`")},
+         Windowed(),
          {"char 96"}},
     };
     for (const Case &c : cases) {
@@ -565,7 +546,7 @@ TEST(InputTranslationTest, InputBeforeTheProgramRecordIsDropped) {
     InputContext context = Windowed();
     context.program_loaded = false;
     EXPECT_EQ(Records(),
-              Translate({Key(SDL_KEYDOWN, SDLK_a), Text("a"), Key(SDL_KEYUP, SDLK_a),
+              Translate({SdlKey(SDL_KEYDOWN, SDLK_a), SdlText("a"), SdlKey(SDL_KEYUP, SDLK_a),
                          Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 10), Motion(5, 5),
                          Wheel(1.0f), Window(SDL_WINDOWEVENT_FOCUS_GAINED)},
                         context));
@@ -600,8 +581,8 @@ TEST_F(CoreInputSinkTest, TranslatedEventsReachTheProgramWithTheirCodes) {
     context.window_height = context.game_height * 2;
     InputTranslator translator;
     for (const SDL_Event &event :
-         {Key(SDL_KEYDOWN, SDLK_BACKSPACE), Key(SDL_KEYDOWN, SDLK_a, KMOD_LSHIFT), Text("A"),
-          Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 200, 100), Wheel(1.0f)})
+         {SdlKey(SDL_KEYDOWN, SDLK_BACKSPACE), SdlKey(SDL_KEYDOWN, SDLK_a, KMOD_LSHIFT),
+          SdlText("A"), Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 200, 100), Wheel(1.0f)})
         translator.Translate(event, context, &sink);
 
     std::vector<KvEvent> events = Dispatched();
@@ -631,11 +612,11 @@ TEST_F(CoreInputSinkTest, DeveloperKeysSetKeyStatesAndADropReachesTheProgramAsAC
     context.mouse_x = 30;
     context.mouse_y = 20;
     InputTranslator translator;
-    translator.Translate(Key(SDL_KEYDOWN, SDLK_LCTRL), context, &sink);
-    translator.Translate(Key(SDL_KEYDOWN, SDLK_TAB), context, &sink);
+    translator.Translate(SdlKey(SDL_KEYDOWN, SDLK_LCTRL), context, &sink);
+    translator.Translate(SdlKey(SDL_KEYDOWN, SDLK_TAB), context, &sink);
     EXPECT_EQ(3, kv->GetKeyState(KV_KEY_CONTROL));
     EXPECT_EQ(3, kv->GetKeyState(KV_KEY_TAB));
-    translator.Translate(Key(SDL_KEYUP, SDLK_LCTRL), context, &sink);
+    translator.Translate(SdlKey(SDL_KEYUP, SDLK_LCTRL), context, &sink);
     EXPECT_EQ(0, kv->GetKeyState(KV_KEY_CONTROL));
 
     // The texts live only during the hand-over: the program copies what it keeps.
@@ -661,15 +642,15 @@ TEST(CoreConsoleKeyTest, TheConsoleOpensWithTheKeyLeftOfOneOrTheConfiguredKey) {
         bool opens;
     };
     const Case cases[] = {
-        {"default key", "console=\"1\"", {ConsoleKey(SDL_KEYDOWN, '`'), Text("`")}, true},
-        {"no console", "console=\"0\"", {ConsoleKey(SDL_KEYDOWN, '`'), Text("`")}, false},
+        {"default key", "console=\"1\"", {ConsoleKey(SDL_KEYDOWN, '`'), SdlText("`")}, true},
+        {"no console", "console=\"0\"", {ConsoleKey(SDL_KEYDOWN, '`'), SdlText("`")}, false},
         {"configured key, left of 1",
          "console=\"1\" console_toggle_key=\"TAB\"",
-         {ConsoleKey(SDL_KEYDOWN, '`'), Text("`")},
+         {ConsoleKey(SDL_KEYDOWN, '`'), SdlText("`")},
          false},
         {"configured key itself",
          "console=\"1\" console_toggle_key=\"TAB\"",
-         {Key(SDL_KEYDOWN, SDLK_TAB)},
+         {SdlKey(SDL_KEYDOWN, SDLK_TAB)},
          true},
     };
     for (const Case &c : cases) {

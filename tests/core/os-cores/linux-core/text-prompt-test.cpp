@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core-state.h"
+#include "sdl-events.h"
 
 namespace {
 
@@ -188,24 +189,6 @@ class ScriptedScreen : public PromptScreen {
     int wakes = 0;
 };
 
-SDL_Event Key(Uint32 type, SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = type;
-    event.key.type = type;
-    event.key.keysym.sym = sym;
-    event.key.keysym.mod = mod;
-    return event;
-}
-
-SDL_Event Text(const char *utf8) {
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = SDL_TEXTINPUT;
-    strncpy(event.text.text, utf8, sizeof(event.text.text) - 1);
-    return event;
-}
-
 SDL_Event Of(Uint32 type) {
     SDL_Event event;
     SDL_zero(event);
@@ -228,11 +211,11 @@ class PromptLoopTest : public ::testing::Test {
 TEST_F(PromptLoopTest, KeyEventsFromTheMainThreadAnswerThePromptAndTheRestGoesOn) {
     ScriptedScreen screen;
     screen.rounds = {
-        {Key(SDL_KEYDOWN, SDLK_s), Text("S"), Key(SDL_KEYUP, SDLK_s), Of(SDL_MOUSEBUTTONDOWN),
-         Of(SDL_WINDOWEVENT)},
-        {Text("\xC3\xA4ure"), Key(SDL_KEYDOWN, SDLK_BACKSPACE), Key(SDL_KEYDOWN, SDLK_F11),
-         Key(SDL_KEYDOWN, SDLK_q, KMOD_LCTRL)},
-        {Key(SDL_KEYDOWN, SDLK_RETURN)},
+        {SdlKey(SDL_KEYDOWN, SDLK_s), SdlText("S"), SdlKey(SDL_KEYUP, SDLK_s),
+         Of(SDL_MOUSEBUTTONDOWN), Of(SDL_WINDOWEVENT)},
+        {SdlText("\xC3\xA4ure"), SdlKey(SDL_KEYDOWN, SDLK_BACKSPACE), SdlKey(SDL_KEYDOWN, SDLK_F11),
+         SdlKey(SDL_KEYDOWN, SDLK_q, KMOD_LCTRL)},
+        {SdlKey(SDL_KEYDOWN, SDLK_RETURN)},
     };
     TextPrompt prompt(PromptKind::VALUE, "Material", "");
     EXPECT_FALSE(LinuxPromptOpen());
@@ -247,18 +230,18 @@ TEST_F(PromptLoopTest, KeyEventsFromTheMainThreadAnswerThePromptAndTheRestGoesOn
               screen.taken);
     EXPECT_EQ(4, screen.wakes) << "each input wakes the wait";
     // Closed, nothing is taken any more.
-    EXPECT_FALSE(LinuxPromptTakeEvent(Key(SDL_KEYDOWN, SDLK_a)));
+    EXPECT_FALSE(LinuxPromptTakeEvent(SdlKey(SDL_KEYDOWN, SDLK_a)));
 }
 
 TEST_F(PromptLoopTest, EscapeOrAQuitCancelsAndWithoutAWindowOnlyPostedInputCounts) {
     ScriptedScreen escape;
-    escape.rounds = {{Text("x")}, {Key(SDL_KEYDOWN, SDLK_ESCAPE)}};
+    escape.rounds = {{SdlText("x")}, {SdlKey(SDL_KEYDOWN, SDLK_ESCAPE)}};
     TextPrompt first(PromptKind::VALUE, "Type", "STATIC");
     EXPECT_FALSE(LinuxRunPrompt(&first, &escape));
 
     // A quit while the prompt waits (the window closed, SIGTERM) ends it as a cancel.
     ScriptedScreen quitting;
-    quitting.rounds = {{Text("y")}};
+    quitting.rounds = {{SdlText("y")}};
     quitting.after_round = [] { kv_state.quit_requested = true; };
     TextPrompt second(PromptKind::VALUE, "Type", "");
     EXPECT_FALSE(LinuxRunPrompt(&second, &quitting));
