@@ -11,6 +11,7 @@
 #include "frame.h"
 #include "input.h"
 #include "korva-names.h"
+#include "pak-builder.h"
 #include "recording-renderer.h"
 #include "rend-imp.h"
 #include "sound-imp.h"
@@ -25,6 +26,8 @@ TEST(BootTest, GameConfigurationBootsRunsAndShutsDownHeadless) {
     std::string prog = TempTree::Read(kGameProgXml);
     ASSERT_FALSE(prog.empty()) << kGameProgXml;
     ASSERT_TRUE(boot.tree.WriteRes("prog.xml", prog));
+    // The game's configuration names its data package, which the start requires.
+    ASSERT_TRUE(boot.tree.WriteRes("data.pak", BuildPak({{"readme.txt", "data"}})));
 
     int clicks = 0;
     int frames = 0;
