@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "korva-interface.h"
 #include "rend-imp-opengl.h"
@@ -16,6 +17,7 @@
 
 // Last: Xlib's macros (None, Bool, Status ...) would clash with names in the headers above.
 #include <GL/glx.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -174,6 +176,7 @@ struct GLWindow::Functions {
     PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers;
     PFNGLBINDFRAMEBUFFERPROC BindFramebuffer;
     PFNGLFRAMEBUFFERRENDERBUFFERPROC FramebufferRenderbuffer;
+    PFNGLFRAMEBUFFERTEXTURE2DPROC FramebufferTexture2D;
     PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus;
     PFNGLGENRENDERBUFFERSPROC GenRenderbuffers;
     PFNGLDELETERENDERBUFFERSPROC DeleteRenderbuffers;
@@ -375,6 +378,7 @@ bool GLWindow::LoadFunctions() {
         {(void **)&gl_->DeleteFramebuffers, "glDeleteFramebuffers"},
         {(void **)&gl_->BindFramebuffer, "glBindFramebuffer"},
         {(void **)&gl_->FramebufferRenderbuffer, "glFramebufferRenderbuffer"},
+        {(void **)&gl_->FramebufferTexture2D, "glFramebufferTexture2D"},
         {(void **)&gl_->CheckFramebufferStatus, "glCheckFramebufferStatus"},
         {(void **)&gl_->GenRenderbuffers, "glGenRenderbuffers"},
         {(void **)&gl_->DeleteRenderbuffers, "glDeleteRenderbuffers"},
@@ -632,16 +636,22 @@ bool GLWindow::KeepShownPicture() {
         DropShownPicture();
         kept_width_ = backbuffer_width_;
         kept_height_ = backbuffer_height_;
-        gl_->GenRenderbuffers(1, &kept_color_buffer_);
-        gl_->BindRenderbuffer(GL_RENDERBUFFER, kept_color_buffer_);
-        gl_->RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kept_width_, kept_height_);
-        gl_->BindRenderbuffer(GL_RENDERBUFFER, 0);
+        // A texture, so that a picture read from the server can be put into it as it is.
+        GLint texture = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+        glGenTextures(1, &kept_texture_);
+        glBindTexture(GL_TEXTURE_2D, kept_texture_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kept_width_, kept_height_, 0, GL_BGRA,
+                     GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, (GLuint)texture);
         GLint bound = 0;
         glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
         gl_->GenFramebuffers(1, &kept_framebuffer_);
         gl_->BindFramebuffer(GL_DRAW_FRAMEBUFFER, kept_framebuffer_);
-        gl_->FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                     kept_color_buffer_);
+        gl_->FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                  kept_texture_, 0);
         bool complete = gl_->CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         gl_->BindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)bound);
         if (!complete) {
@@ -651,10 +661,49 @@ bool GLWindow::KeepShownPicture() {
             return false;
         }
     }
-    // What the window shows: the backbuffer keeps the last frame. A window drawn straight into
-    // has it in its back buffer still, where the swap leaves the buffer's content (software
-    // drivers do; others may hand back an older frame): its front buffer cannot be read back.
+    // The backbuffer keeps the last frame. A window drawn straight into shows it, and the server
+    // has it; its front buffer cannot be read back, and what a swap leaves in its back buffer
+    // depends on the driver (that is the last resort).
+    if (draw_framebuffer_ == 0 && KeepPictureFromServer())
+        return true;
     CopyPicture(draw_framebuffer_, kept_framebuffer_, GL_BACK);
+    return true;
+}
+
+bool GLWindow::KeepPictureFromServer() {
+    if (!glx_)
+        return false;
+    XImage *image = XGetImage(glx_->display, glx_->window, 0, 0, (unsigned)kept_width_,
+                              (unsigned)kept_height_, AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    bool rgb =
+        image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
+    std::vector<uint32_t> pixels;
+    if (rgb) {
+        // B, G, R, A in memory, rows from the bottom as GL counts them.
+        pixels.resize((size_t)kept_width_ * (size_t)kept_height_);
+        for (int y = 0; y < kept_height_; ++y) {
+            uint32_t *row = &pixels[(size_t)(kept_height_ - 1 - y) * (size_t)kept_width_];
+            for (int x = 0; x < kept_width_; ++x)
+                row[x] = 0xFF000000u | (uint32_t)(XGetPixel(image, x, y) & 0xFFFFFF);
+        }
+    }
+    XDestroyImage(image);
+    if (!rgb)
+        return false;
+    GLint texture = 0, alignment = 4, row_length = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &row_length);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_2D, kept_texture_);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kept_width_, kept_height_, GL_BGRA, GL_UNSIGNED_BYTE,
+                    pixels.data());
+    glBindTexture(GL_TEXTURE_2D, (GLuint)texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, row_length);
     return true;
 }
 
@@ -671,9 +720,9 @@ void GLWindow::DropShownPicture() {
         return;
     if (kept_framebuffer_)
         gl_->DeleteFramebuffers(1, &kept_framebuffer_);
-    if (kept_color_buffer_)
-        gl_->DeleteRenderbuffers(1, &kept_color_buffer_);
-    kept_framebuffer_ = kept_color_buffer_ = 0;
+    if (kept_texture_)
+        glDeleteTextures(1, &kept_texture_);
+    kept_framebuffer_ = kept_texture_ = 0;
     kept_width_ = kept_height_ = 0;
 }
 

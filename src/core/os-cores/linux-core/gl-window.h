@@ -86,7 +86,8 @@ class GLWindow : public FrameSurface {
     void ClearToBlack() override;
     void Present() override;
     // The kept picture is a framebuffer of its own at the game's size, filled from the
-    // backbuffer, or from the window's front buffer when the game is drawn straight into it.
+    // backbuffer, or, when the game is drawn straight into the window, from what the X server
+    // shows in the window (from the window's back buffer elsewhere).
     bool KeepShownPicture() override;
     void RestoreShownPicture() override;
     void DropShownPicture() override;
@@ -114,6 +115,8 @@ class GLWindow : public FrameSurface {
     // Copies the game-sized picture between two framebuffers (0: the window's, whose buffer is
     // named by window_buffer), whatever the scissor and bindings; they are put back.
     void CopyPicture(uint32_t from, uint32_t to, unsigned window_buffer);
+    // X11: the window's picture as the server has it, into the kept picture; false elsewhere.
+    bool KeepPictureFromServer();
     void Bind();
     void Unbind();
 
@@ -133,7 +136,7 @@ class GLWindow : public FrameSurface {
     uint32_t draw_framebuffer_ = 0;
     // The kept picture (KeepShownPicture): its framebuffer, colour buffer and size.
     uint32_t kept_framebuffer_ = 0;
-    uint32_t kept_color_buffer_ = 0;
+    uint32_t kept_texture_ = 0;
     int kept_width_ = 0;
     int kept_height_ = 0;
     std::atomic<bool> keep_aspect_{false};
