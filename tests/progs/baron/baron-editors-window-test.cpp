@@ -110,11 +110,7 @@ class BaronEditorsWindowTest : public ::testing::Test {
         // copy of its own.
         res = tree.Root() + "/res";
         ASSERT_TRUE(MakeTreeFromAssembled(res, {"developer.xml"}, {"data"}));
-        ASSERT_TRUE(TempTree::Write(
-            res + "/developer.xml",
-            "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root><array id=\"PARAMETERS\">"
-            "<node id=\"DEVELOPER\" developer_mode=\"1\" logging=\"1\" console=\"1\" />"
-            "</array></root>\n"));
+        ASSERT_TRUE(TempTree::Write(res + "/developer.xml", BaronDeveloperXml("", true)));
         KVFS_SetBaseFoldersForTesting(res.c_str(), tree.DataHome().c_str());
         KVFS_Init();
         KVFS_CreateUserFolders();
