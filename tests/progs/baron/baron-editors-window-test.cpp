@@ -25,6 +25,7 @@
 #include "editors/editor-screens.h"
 #include "engine-database.h"
 #include "file-system.h"
+#include "gl-window.h"
 #include "input.h"
 #include "library-pin.h"
 #include "linux-platform.h"
@@ -41,7 +42,6 @@
 #include "startup/game-startup.h"
 #include "temp-tree.h"
 #include "text-prompt.h"
-#include "window-picture.h"
 #include "window-test.h"
 
 namespace {
@@ -204,22 +204,28 @@ class BaronEditorsWindowTest : public ::testing::Test {
         return PumpUntil([] { return captured.load(); });
     }
 
-    // What the window shows on the screen, in the layout of the captured pictures.
+    // The game drawn into the backbuffer of a window that scales it: what the game shows is then
+    // read back from the game's own framebuffer, whatever other windows lie over the window.
+    void ScaleTheWindow() {
+        SDL_SetWindowSize(shell->Window(), kWidth + 96, kHeight + 96);
+        ASSERT_TRUE(PumpUntil([] { return LinuxGetPlatformState()->game_framebuffer != 0; }));
+    }
+
+    // The picture in the backbuffer (the last one presented), in the layout of the captured
+    // ones. This thread takes the GL context for it: between frames, or while a prompt waits.
     std::vector<unsigned char> Shown() {
-        std::vector<uint8_t> rows = ReadShownWindow(shell->Window(), kWidth, kHeight);
-        if (rows.empty())
-            return {};
-        std::vector<unsigned char> shown((size_t)kWidth * kHeight * 4);
-        for (int y = 0; y < kHeight; y++)
-            for (int x = 0; x < kWidth; x++) {
-                const uint8_t *from = &rows[((size_t)y * kWidth + x) * 3];
-                unsigned char *p = &shown[((size_t)(kHeight - 1 - y) * kWidth + x) * 4];
-                p[0] = from[0];
-                p[1] = from[1];
-                p[2] = from[2];
-                p[3] = 255;
-            }
-        return shown;
+        auto bind = (PFNGLBINDFRAMEBUFFERPROC)LinuxGLProcAddress("glBindFramebuffer");
+        std::vector<unsigned char> image((size_t)kWidth * kHeight * 4);
+        GLWindow &window = shell->GameWindow();
+        window.LockContext();
+        GLint read = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+        bind(GL_READ_FRAMEBUFFER, window.BackbufferFramebuffer());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
+        bind(GL_READ_FRAMEBUFFER, (GLuint)read);
+        window.UnlockContext();
+        return image;
     }
 
     std::string res;
@@ -229,6 +235,7 @@ class BaronEditorsWindowTest : public ::testing::Test {
 };
 
 TEST_F(BaronEditorsWindowTest, TheObjectEditorsOutlineShowsAndItsTypePromptTakesTyping) {
+    ScaleTheWindow();
     Open("ObjectLab");
     ScreenObjectLab &lab = GetEditorScreens().objectLab;
     // The shape is fitted at its first draw; the picture of a later one is read.
@@ -272,20 +279,18 @@ TEST_F(BaronEditorsWindowTest, TheObjectEditorsOutlineShowsAndItsTypePromptTakes
     // Over the game, once presented: the prompt's box, framed with white lines (the game's
     // picture has no such long white upright), and around it the game's picture darkened.
     std::vector<unsigned char> shown;
-    bool framed = PumpUntil(
+    EXPECT_TRUE(PumpUntil(
         [&] {
             shown = Shown();
-            return shown.empty() || LongestWhiteUpright(shown) >= 80;
+            return LongestWhiteUpright(shown) >= 80;
         },
-        10);
-    if (!shown.empty()) {
-        EXPECT_LT(LongestWhiteUpright(game), 40);
-        EXPECT_TRUE(framed) << "the box's sides";
-        // Below the box: the lists and the shape's texts, darker but there.
-        int before = RowBrightness(game, 600), under = RowBrightness(shown, 600);
-        EXPECT_LT(under, before * 6 / 10);
-        EXPECT_GT(under, before * 2 / 10);
-    }
+        10))
+        << "the box's sides";
+    EXPECT_LT(LongestWhiteUpright(game), 40);
+    // Below the box: the lists and the shape's texts, darker but there.
+    int before = RowBrightness(game, 600), under = RowBrightness(shown, 600);
+    EXPECT_LT(under, before * 6 / 10);
+    EXPECT_GT(under, before * 2 / 10);
 
     std::vector<SDL_Keycode> erase(12, SDLK_BACKSPACE);
     Type("", erase);
