@@ -231,9 +231,13 @@ class ModdedRun {
 std::string DeepNesting(int count) {
     return "for i = 0, " + std::to_string(count - 1) +
            " do CreateComp ('Rectangle', 'deep' .. i) if i > 0 then SetProperty ('parent', "
-           "'deep' .. (i - 1)) end end\n"
-           "Print ('hostile mod at work')\n";
+           "'deep' .. (i - 1)) end end\n";
 }
+
+// The mod is at work once its screen is in: the file may have been cut short by the script time
+// limit on a slow or busy machine (a sanitised build takes seconds over 20,000 components), and
+// the screen then shows what the file made so far.
+const char kAtWorkOnEnter[] = "function OnEnter () Print ('hostile mod at work') end\n";
 
 TEST(BaronHostileModTest, SigtermEndsTheGameWhateverTheModDoes) {
     if (!DisplayAvailable())
@@ -245,7 +249,10 @@ TEST(BaronHostileModTest, SigtermEndsTheGameWhateverTheModDoes) {
                               "'b')\n"}},
          {},
          true},
-        {"components nested 20,000 deep", {{"ui/fw/loading.lua", DeepNesting(20000)}}, {}, true},
+        {"components nested 20,000 deep",
+         {{"ui/fw/loading.lua", DeepNesting(20000)}, {"ui/fw/loading-events.lua", kAtWorkOnEnter}},
+         {},
+         true},
         {"an effect of 2,000,000,000 particles",
          {{"ui/fw/loading.lua", "CreateComp ('Emitter', 'Flood')\n"
                                 "SetProperty ('position', 0.5, 0.5)\n"
