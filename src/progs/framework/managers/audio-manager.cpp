@@ -2,6 +2,7 @@
 
 #include "korva-interface.h"
 #include "managers/feature-manager.h"
+#include "managers/program-hooks.h"
 #include "screens/screen-manager.h"
 
 AudioManager g_AudioManager;
@@ -17,9 +18,30 @@ const float kUnsuppressSlideSeconds = 2.0f;
 } // namespace
 
 AudioManager::AudioManager()
-    : enabled(true), sound_volume(1.0f), music_volume(1.0f),
-      focus_fade_level(1.0f), suppression_active(false), suppression_time_left(0.0f),
-      music_suppression_level(1.0f) {}
+    : enabled(true), sound_volume(1.0f), music_volume(1.0f), focus_fade_level(1.0f),
+      suppression_active(false), suppression_time_left(0.0f), music_suppression_level(1.0f) {}
+
+AudioManager::HandedOver &AudioManager::HandedOver::operator=(const HandedOver &) {
+    Take();
+    return *this;
+}
+
+void AudioManager::HandedOver::Add(std::function<void()> call) {
+    std::lock_guard<std::mutex> guard(lock_);
+    calls_.push_back(std::move(call));
+    waiting_.store(true, std::memory_order_release);
+}
+
+std::vector<std::function<void()>> AudioManager::HandedOver::Take() {
+    std::vector<std::function<void()>> taken;
+    // Most frames nothing waits: no lock for them.
+    if (!waiting_.load(std::memory_order_acquire))
+        return taken;
+    std::lock_guard<std::mutex> guard(lock_);
+    taken.swap(calls_);
+    waiting_.store(false, std::memory_order_relaxed);
+    return taken;
+}
 
 float AudioManager::ClampVolume(float volume) {
     if (!(volume > 0.0f))
@@ -41,15 +63,28 @@ bool AudioManager::Initialize() {
 void AudioManager::Shutdown() { kv->Log(KV_LOG_SYSTEM, "AudioManager::Shutdown.\n"); }
 
 int AudioManager::PlaySound(KvSound *sound, float volume, float pan, float pitch) {
+    if (!IsFrameThread()) {
+        handed_over.Add([=] { PlaySound(sound, volume, pan, pitch); });
+        return 0;
+    }
     return kv->PlaySound(sound, ClampVolume(volume) * sound_volume, pan, pitch);
 }
 
 int AudioManager::PlaySoundWithMusicVolume(KvSound *sound, float volume, float pan, float pitch) {
+    if (!IsFrameThread()) {
+        handed_over.Add([=] { PlaySoundWithMusicVolume(sound, volume, pan, pitch); });
+        return 0;
+    }
     return kv->PlaySound(sound, ClampVolume(volume) * music_volume, pan, pitch);
 }
 
 void AudioManager::PlaySoundDelayed(KvSound *sound, float delay, float volume, float pan,
                                     float pitch, bool use_music_volume) {
+    if (!IsFrameThread()) {
+        handed_over.Add(
+            [=] { PlaySoundDelayed(sound, delay, volume, pan, pitch, use_music_volume); });
+        return;
+    }
     if (sound == nullptr)
         return;
     if (!(delay >= kShortestDelay)) {
@@ -69,12 +104,20 @@ void AudioManager::PlaySoundDelayed(KvSound *sound, float delay, float volume, f
 }
 
 void AudioManager::PlayMusic(KvSound *music, float volume) {
+    if (!IsFrameThread()) {
+        handed_over.Add([=] { PlayMusic(music, volume); });
+        return;
+    }
     if (!enabled)
         return;
     kv->PlayMusic(music, music_suppression_level * ClampVolume(volume) * music_volume, 0.0f);
 }
 
 void AudioManager::SwitchMusic(KvSound *music, float fade_in_seconds, float fade_out_seconds) {
+    if (!IsFrameThread()) {
+        handed_over.Add([=] { SwitchMusic(music, fade_in_seconds, fade_out_seconds); });
+        return;
+    }
     if (!enabled)
         return;
     g_ScreenManager.SkipNextFrameTime();
@@ -87,17 +130,29 @@ void AudioManager::SwitchMusic(KvSound *music, float fade_in_seconds, float fade
 }
 
 void AudioManager::SetMusicVolume(float volume, float slide_seconds) {
+    if (!IsFrameThread()) {
+        handed_over.Add([=] { SetMusicVolume(volume, slide_seconds); });
+        return;
+    }
     music_volume = ClampVolume(volume);
     if (enabled)
         kv->SlideMusicVolume(music_volume * music_suppression_level, slide_seconds);
 }
 
 void AudioManager::StopMusic(float fade_seconds) {
+    if (!IsFrameThread()) {
+        handed_over.Add([=] { StopMusic(fade_seconds); });
+        return;
+    }
     if (enabled)
         kv->StopMusic(fade_seconds);
 }
 
 void AudioManager::SuppressMusicForDuration(float seconds, float level) {
+    if (!IsFrameThread()) {
+        handed_over.Add([=] { SuppressMusicForDuration(seconds, level); });
+        return;
+    }
     suppression_active = true;
     suppression_time_left = seconds;
     music_suppression_level = level;
@@ -105,6 +160,9 @@ void AudioManager::SuppressMusicForDuration(float seconds, float level) {
 }
 
 void AudioManager::Update(float dt) {
+    for (const std::function<void()> &call : handed_over.Take())
+        call();
+
     float step = g_ScreenManager.application_active ? dt : -dt;
     focus_fade_level = ClampVolume(focus_fade_level + step);
     kv->SetSoundVolume(focus_fade_level);

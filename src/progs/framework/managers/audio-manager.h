@@ -3,7 +3,16 @@
 // the effects out while the application is in the background. One global object,
 // g_AudioManager, for the whole run; frame thread. The volumes are plain fields that the settings,
 // the profiles and the Lua bindings read and write directly.
+// The sound and music operations may be called on any thread: a screen's scripts and the bursts
+// of its emitters also run while it preloads on the "Loader" thread. Off the frame thread a call
+// is handed over, and the frame thread's next Update makes it, in the order the calls came (its
+// sound plays no earlier than that frame, and PlaySound answers channel 0 there).
 #pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
 
 #include "korva-types.h"
 
@@ -52,7 +61,8 @@ class AudioManager {
     // seconds once the time has passed.
     void SuppressMusicForDuration(float seconds, float level);
 
-    // Once a frame: the focus fade, the end of a suppression and the delayed sounds.
+    // Once a frame, on the frame thread: the calls handed over by other threads, the focus
+    // fade, the end of a suppression and the delayed sounds.
     void Update(float dt);
 
     int GetNumDelayedSounds() const { return delayed_sounds.Count(); }
@@ -68,7 +78,25 @@ class AudioManager {
     float music_suppression_level; // factor on the music volume while suppressed
 
   private:
+    // Calls made off the frame thread, waiting for its next Update. A manager assigned afresh
+    // (a reset) drops those of the old one.
+    class HandedOver {
+      public:
+        HandedOver() = default;
+        HandedOver(const HandedOver &) {}
+        HandedOver &operator=(const HandedOver &);
+        void Add(std::function<void()> call);
+        // Every call waiting, in the order they came; none left behind.
+        std::vector<std::function<void()>> Take();
+
+      private:
+        std::mutex lock_;
+        std::vector<std::function<void()>> calls_;
+        std::atomic<bool> waiting_{false};
+    };
+
     DynArray<DelayedSound> delayed_sounds;
+    HandedOver handed_over;
 };
 
 extern AudioManager g_AudioManager;

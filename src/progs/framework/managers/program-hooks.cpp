@@ -93,6 +93,8 @@ KvProgram *ProgramRecord() { return &program_record; }
 
 bool IsDeveloperMode() { return program_record.parms.developer_mode; }
 
+bool IsFrameThread() { return kv == nullptr || kv->IsMainThread == nullptr || kv->IsMainThread(); }
+
 bool ProgramInit() {
     // Written only when it changes: a profile save started at start-up may be reading it.
     if (program_record.kv && kv != program_record.kv)

@@ -19,6 +19,9 @@ KvProgram *GetKvProgram();
 KvProgram *ProgramRecord();
 // Developer mode, as the configuration switched it on in the record; the one test for it.
 bool IsDeveloperMode();
+// Whether the caller runs on the thread that runs the frames (the one the core calls its main
+// thread); true where no core answers, as for code run without one.
+bool IsFrameThread();
 
 // The framework's late start-up and the game-wide settings; true.
 bool ProgramInit();

@@ -3,6 +3,7 @@
 
 #include <lua.h>
 
+#include <cmath>
 #include <initializer_list>
 
 #include "korva-interface.h"
@@ -35,148 +36,157 @@ const char *NameOf(const PartFX &fx) { return fx.name != nullptr ? fx.name : "??
 
 struct Parameter {
     const char *name;
+    int numbers; // the values it reads as numbers, first first
     void (*set)(PartFX &fx, lua_State *L, PartFXManager &manager);
 };
 
 // clang-format off
 const Parameter kParameters[] = {
-    {"alpha", [](PartFX &fx, lua_State *L, PartFXManager &) { fx.alpha = Range(L); }},
-    {"alpha_graph", [](PartFX &fx, lua_State *L, PartFXManager &) { AddGraphPoint(fx.alpha_graph, L); }},
-    {"color_r", [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"alpha", 2, [](PartFX &fx, lua_State *L, PartFXManager &) { fx.alpha = Range(L); }},
+    {"alpha_graph", 2, [](PartFX &fx, lua_State *L, PartFXManager &) { AddGraphPoint(fx.alpha_graph, L); }},
+    {"color_r", 2, [](PartFX &fx, lua_State *L, PartFXManager &) {
         fx.color_min.r = Number(L, 1);
         fx.color_max.r = Number(L, 2);
     }},
-    {"color_g", [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"color_g", 2, [](PartFX &fx, lua_State *L, PartFXManager &) {
         fx.color_min.g = Number(L, 1);
         fx.color_max.g = Number(L, 2);
     }},
-    {"color_b", [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"color_b", 2, [](PartFX &fx, lua_State *L, PartFXManager &) {
         fx.color_min.b = Number(L, 1);
         fx.color_max.b = Number(L, 2);
     }},
-    {"color_graph", [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"color_graph", 4, [](PartFX &fx, lua_State *L, PartFXManager &) {
         fx.color_graph.AddPoint(Number(L, 1), Vector3(Number(L, 2), Number(L, 3), Number(L, 4)));
     }},
-    {"scale", [](PartFX &fx, lua_State *L, PartFXManager &) { fx.scale = Range(L); }},
-    {"scale_graph", [](PartFX &fx, lua_State *L, PartFXManager &) { AddGraphPoint(fx.scale_graph, L); }},
-    {"trail_graph_alpha", [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"scale", 2, [](PartFX &fx, lua_State *L, PartFXManager &) { fx.scale = Range(L); }},
+    {"scale_graph", 2, [](PartFX &fx, lua_State *L, PartFXManager &) { AddGraphPoint(fx.scale_graph, L); }},
+    {"trail_graph_alpha", 2, [](PartFX &fx, lua_State *L, PartFXManager &) {
         AddGraphPoint(fx.trail_graph_alpha, L);
     }},
-    {"trail_graph_thickness", [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"trail_graph_thickness", 2, [](PartFX &fx, lua_State *L, PartFXManager &) {
         AddGraphPoint(fx.trail_graph_thickness, L);
     }},
-    {"trail_max_len", [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"trail_max_len", 2, [](PartFX &fx, lua_State *L, PartFXManager &) {
         fx.trail_max_len[0] = KV_FloatToInt32(Number(L, 1));
         fx.trail_max_len[1] = KV_FloatToInt32(Number(L, 2));
     }},
-    {"area_box", [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"area_box", 2, [](PartFX &fx, lua_State *L, PartFXManager &) {
         fx.area_box = Vector2(Number(L, 1), Number(L, 2));
     }},
-    {"area_angle", [](PartFX &fx, lua_State *L, PartFXManager &) { fx.area_angle = Radians(L, 1); }},
-    {"area_angle_spread", [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"area_angle", 1, [](PartFX &fx, lua_State *L, PartFXManager &) { fx.area_angle = Radians(L, 1); }},
+    {"area_angle_spread", 1, [](PartFX &fx, lua_State *L, PartFXManager &) {
         fx.area_angle_spread = Radians(L, 1);
     }},
-    {"area_radius", [](PartFX &fx, lua_State *L, PartFXManager &) { fx.area_radius = Range(L); }},
-    {"dampening_factor", [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"area_radius", 2, [](PartFX &fx, lua_State *L, PartFXManager &) { fx.area_radius = Range(L); }},
+    {"dampening_factor", 2, [](PartFX &fx, lua_State *L, PartFXManager &) {
         fx.dampening_factor = Range(L);
     }},
-    {"num_parts", [](PartFX &fx, lua_State *L, PartFXManager &) {
-        fx.num_parts = KV_FloatToInt32(Number(L, 1));
+    {"num_parts", 1, [](PartFX &fx, lua_State *L, PartFXManager &) {
+        float parts = Number(L, 1);
+        if (parts > (float)PartFX::MAX_NUM_PARTS) {
+            kv->Popup(KV_LOG_WARNING,
+                      "WARNING: fx parm 'num_parts' of '%s' asks for %.0f particles a burst; no "
+                      "pool holds more than %d.\n",
+                      NameOf(fx), (double)parts, PartFX::MAX_NUM_PARTS);
+            parts = (float)PartFX::MAX_NUM_PARTS;
+        }
+        fx.num_parts = KV_FloatToInt32(parts);
     }},
-    {"move_angle", [](PartFX &fx, lua_State *L, PartFXManager &) { fx.move_angle = Radians(L, 1); }},
-    {"move_angle_spread", [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"move_angle", 1, [](PartFX &fx, lua_State *L, PartFXManager &) { fx.move_angle = Radians(L, 1); }},
+    {"move_angle_spread", 1, [](PartFX &fx, lua_State *L, PartFXManager &) {
         fx.move_angle_spread = Radians(L, 1);
     }},
-    {"init_move", [](PartFX &fx, lua_State *L, PartFXManager &) { fx.init_move = Range(L); }},
-    {"initial_move", [](PartFX &fx, lua_State *L, PartFXManager &) { fx.init_move = Range(L); }},
-    {"angle", [](PartFX &fx, lua_State *L, PartFXManager &) { fx.angle = Radians(L, 1); }},
-    {"rotation_angle", [](PartFX &fx, lua_State *L, PartFXManager &) { fx.angle = Radians(L, 1); }},
-    {"angle_spread", [](PartFX &fx, lua_State *L, PartFXManager &) { fx.angle_spread = Radians(L, 1); }},
-    {"rot_angle_spread", [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"init_move", 2, [](PartFX &fx, lua_State *L, PartFXManager &) { fx.init_move = Range(L); }},
+    {"initial_move", 2, [](PartFX &fx, lua_State *L, PartFXManager &) { fx.init_move = Range(L); }},
+    {"angle", 1, [](PartFX &fx, lua_State *L, PartFXManager &) { fx.angle = Radians(L, 1); }},
+    {"rotation_angle", 1, [](PartFX &fx, lua_State *L, PartFXManager &) { fx.angle = Radians(L, 1); }},
+    {"angle_spread", 1, [](PartFX &fx, lua_State *L, PartFXManager &) { fx.angle_spread = Radians(L, 1); }},
+    {"rot_angle_spread", 1, [](PartFX &fx, lua_State *L, PartFXManager &) {
         fx.angle_spread = Radians(L, 1);
     }},
-    {"angle_rps", [](PartFX &fx, lua_State *L, PartFXManager &) { fx.angle_rps = RadianRange(L); }},
-    {"rot_angle_rps", [](PartFX &fx, lua_State *L, PartFXManager &) { fx.angle_rps = RadianRange(L); }},
-    {"pos_offset", [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"angle_rps", 2, [](PartFX &fx, lua_State *L, PartFXManager &) { fx.angle_rps = RadianRange(L); }},
+    {"rot_angle_rps", 2, [](PartFX &fx, lua_State *L, PartFXManager &) { fx.angle_rps = RadianRange(L); }},
+    {"pos_offset", 2, [](PartFX &fx, lua_State *L, PartFXManager &) {
         fx.pos_offset = Vector2(Number(L, 1), Number(L, 2));
     }},
-    {"age", [](PartFX &fx, lua_State *L, PartFXManager &) { fx.age = Range(L); }},
-    {"add_age_to_age_to_die", [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"age", 2, [](PartFX &fx, lua_State *L, PartFXManager &) { fx.age = Range(L); }},
+    {"add_age_to_age_to_die", 0, [](PartFX &fx, lua_State *L, PartFXManager &) {
         fx.add_age_to_age_to_die = Truth(L);
     }},
-    {"move_dir_from_offset", [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"move_dir_from_offset", 0, [](PartFX &fx, lua_State *L, PartFXManager &) {
         fx.move_dir_from_offset = Truth(L);
     }},
-    {"simulate_before_birth", [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"simulate_before_birth", 0, [](PartFX &fx, lua_State *L, PartFXManager &) {
         fx.simulate_before_birth = Truth(L);
     }},
-    {"thickness", [](PartFX &fx, lua_State *L, PartFXManager &) { fx.thickness = Range(L); }},
-    {"mass", [](PartFX &fx, lua_State *L, PartFXManager &) { fx.mass = Range(L); }},
-    {"bitmap", [](PartFX &fx, lua_State *L, PartFXManager &manager) {
+    {"thickness", 2, [](PartFX &fx, lua_State *L, PartFXManager &) { fx.thickness = Range(L); }},
+    {"mass", 2, [](PartFX &fx, lua_State *L, PartFXManager &) { fx.mass = Range(L); }},
+    {"bitmap", 0, [](PartFX &fx, lua_State *L, PartFXManager &manager) {
         const char *name = Text(L, 1);
         KvBitmap *bitmap = name ? kv->LoadBitmap(name, (KvCacheMode)manager.load_cache_mode) : nullptr;
         if (bitmap != nullptr)
             fx.bitmaps.Add(bitmap);
     }},
-    {"bitmap_trail", [](PartFX &fx, lua_State *L, PartFXManager &manager) {
+    {"bitmap_trail", 0, [](PartFX &fx, lua_State *L, PartFXManager &manager) {
         const char *name = Text(L, 1);
         if (name != nullptr)
             fx.bitmap_trail = kv->LoadBitmap(name, (KvCacheMode)manager.load_cache_mode);
     }},
-    {"font", [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"font", 0, [](PartFX &fx, lua_State *L, PartFXManager &) {
         const char *name = Text(L, 1);
         if (name != nullptr)
             fx.font = kv->GetFont(name);
     }},
-    {"emitter_type", [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"emitter_type", 0, [](PartFX &fx, lua_State *L, PartFXManager &) {
         fx.emit_by_time = KV_StrEqualNoCase(Text(L, 1), "DISTANCE") ? 0 : 1;
     }},
-    {"emitter_fx", [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"emitter_fx", 0, [](PartFX &fx, lua_State *L, PartFXManager &) {
         const char *name = Text(L, 1);
         KV_Free(fx.emitter_name);
         fx.emitter_name = name != nullptr ? KV_StrDup(name) : nullptr;
     }},
-    {"emitter_interval", [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"emitter_interval", 1, [](PartFX &fx, lua_State *L, PartFXManager &) {
         fx.emitter_interval = Number(L, 1);
     }},
-    {"text", [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"text", 0, [](PartFX &fx, lua_State *L, PartFXManager &) {
         const char *text = Text(L, 1);
         KV_Free(fx.text);
         fx.text = text != nullptr ? KV_StrDup(text) : nullptr;
     }},
-    {"death_func", [](PartFX &fx, lua_State *L, PartFXManager &manager) {
+    {"death_func", 0, [](PartFX &fx, lua_State *L, PartFXManager &manager) {
         const char *name = Text(L, 1);
         fx.death_func = name && manager.death_funcs.Has(name) ? *manager.death_funcs.Get(name) : nullptr;
     }},
-    {"pos_offset_func", [](PartFX &fx, lua_State *L, PartFXManager &manager) {
+    {"pos_offset_func", 0, [](PartFX &fx, lua_State *L, PartFXManager &manager) {
         const char *name = Text(L, 1);
         fx.pos_offset_func =
             name && manager.motion_funcs.Has(name) ? *manager.motion_funcs.Get(name) : nullptr;
     }},
-    {"pos_offset_func_amplitude", [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"pos_offset_func_amplitude", 1, [](PartFX &fx, lua_State *L, PartFXManager &) {
         fx.pos_offset_func_amplitude = KV_StrToFloat(Text(L, 1), 1.0f);
     }},
-    {"pos_offset_func_frequency", [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"pos_offset_func_frequency", 2, [](PartFX &fx, lua_State *L, PartFXManager &) {
         float first = KV_StrToFloat(Text(L, 1), 1.0f);
         fx.pos_offset_func_frequency = PartFXRange{first, KV_StrToFloat(Text(L, 2), first)};
     }},
-    {"sound", [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"sound", 0, [](PartFX &fx, lua_State *L, PartFXManager &) {
         const char *name = Text(L, 1);
         KvSound *sound = name ? kv->LoadSound(name) : nullptr;
         if (sound != nullptr)
             fx.sounds.Add(sound);
     }},
-    {"sound_on_part_birth", [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"sound_on_part_birth", 0, [](PartFX &fx, lua_State *L, PartFXManager &) {
         const char *text = Text(L, 1);
         fx.sound_on_part_birth =
             KV_StrEqual(text, "1") || KV_StrEqual(text, "true") || KV_StrEqual(text, "TRUE");
     }},
-    {"sound_volume", [](PartFX &fx, lua_State *L, PartFXManager &) { fx.sound_volume = Range(L); }},
-    {"sound_freq", [](PartFX &fx, lua_State *L, PartFXManager &) { fx.sound_freq = Range(L); }},
-    {"age_to_die", [](PartFX &fx, lua_State *L, PartFXManager &) { fx.age_to_die = Range(L); }},
-    {"speed", [](PartFX &fx, lua_State *L, PartFXManager &) { fx.speed = Range(L); }},
-    {"move_speed", [](PartFX &fx, lua_State *L, PartFXManager &) { fx.speed = Range(L); }},
-    {"blend_mode", [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"sound_volume", 2, [](PartFX &fx, lua_State *L, PartFXManager &) { fx.sound_volume = Range(L); }},
+    {"sound_freq", 2, [](PartFX &fx, lua_State *L, PartFXManager &) { fx.sound_freq = Range(L); }},
+    {"age_to_die", 2, [](PartFX &fx, lua_State *L, PartFXManager &) { fx.age_to_die = Range(L); }},
+    {"speed", 2, [](PartFX &fx, lua_State *L, PartFXManager &) { fx.speed = Range(L); }},
+    {"move_speed", 2, [](PartFX &fx, lua_State *L, PartFXManager &) { fx.speed = Range(L); }},
+    {"blend_mode", 0, [](PartFX &fx, lua_State *L, PartFXManager &) {
         const char *mode = Text(L, 1);
         if (KV_StrEqual(mode, "ADDITIVE"))
             fx.blend_mode = KV_BLEND_ADDITIVE;
@@ -189,16 +199,38 @@ const Parameter kParameters[] = {
 };
 // clang-format on
 
+// Whether a value reads as a finite number, both as a number and as the text some parameters
+// convert (a missing or non-numeric value reads as 0 or the default, which is finite).
+bool IsFiniteValue(lua_State *L, int value) {
+    int index = value + 1;
+    if (lua_isnumber(L, index) && !std::isfinite((float)lua_tonumber(L, index)))
+        return false;
+    // Not lua_tostring on a number: that would turn the value itself into a shortened text.
+    return lua_type(L, index) != LUA_TSTRING ||
+           std::isfinite(KV_StrToFloat(lua_tostring(L, index), 0.0f));
+}
+
 // PartFXParm (name, value, value, value, value).
 int SetParameter(lua_State *L) {
     if (target.manager == nullptr || target.fx == nullptr)
         return 0;
     const char *name = lua_tostring(L, 1);
     for (const Parameter &parameter : kParameters) {
-        if (KV_StrEqual(name, parameter.name)) {
-            parameter.set(*target.fx, L, *target.manager);
-            return 0;
+        if (!KV_StrEqual(name, parameter.name))
+            continue;
+        // A value that is no finite number (0/0, math.huge, or past the float range) would
+        // leave particles that never die or never show: the parameter keeps what it had.
+        for (int value = 1; value <= parameter.numbers; value++) {
+            if (!IsFiniteValue(L, value)) {
+                kv->Popup(KV_LOG_WARNING,
+                          "WARNING: fx parm '%s' of '%s' is not a finite number; it keeps its "
+                          "value.\n",
+                          parameter.name, NameOf(*target.fx));
+                return 0;
+            }
         }
+        parameter.set(*target.fx, L, *target.manager);
+        return 0;
     }
     kv->Popup(KV_LOG_WARNING, "WARNING: unknown fx parm '%s' for '%s'\n", name ? name : "",
               NameOf(*target.fx));

@@ -30,6 +30,10 @@ struct PartFXRange {
 // by PartFXAddNew is named "&" and linked by `next`. Angles are in radians.
 class PartFX {
   public:
+    // The most particles a definition fires a burst: no pool holds more (an emitter's pool stops
+    // there too), and everything past a pool's room is work that shows nothing.
+    static constexpr int MAX_NUM_PARTS = 65536;
+
     PartFX();
     ~PartFX();
     PartFX(const PartFX &) = delete;
@@ -130,11 +134,14 @@ class PartFXManager {
 
     // One burst of the effect and of every definition chained to it into the pool, at a point
     // in pool units, turned by the angle (radians) and born after the delay (seconds); the
-    // definitions' sounds play when allowed. Nothing for a null pool or effect.
+    // definitions' sounds play when allowed. A definition fires no more particles than the pool
+    // has room for (the rest land once in the pool's dummy); a particle whose numbers come out
+    // not finite is dropped at once. Nothing for a null pool or effect.
     void SpawnFX(ParticlePool *pool, const PartFX *fx, const Vector2 &position, float angle,
                  float delay, bool playSound);
     // A burst every `spacing` units along the segment, turned along it, the delay growing from
     // `delay` by `delaySpread` over the line; a spacing of 0 or less fires one burst at `from`.
+    // The line stops once the pool is full, and after as many bursts as the pool had room.
     void SpawnFXAlongLine(ParticlePool *pool, const PartFX *fx, const Vector2 &from,
                           const Vector2 &to, float delaySpread, float spacing, float delay);
 

@@ -34,7 +34,8 @@ void SetKind(Particle *p, const PartFX &d) {
         p->text = KV_StrDup(d.text);
         p->bitmap = nullptr;
     } else if (d.bitmap_trail != nullptr) {
-        p->trail = new ParticleTrail(d.bitmap_trail, &d.trail_graph_alpha, &d.trail_graph_thickness);
+        p->trail =
+            new ParticleTrail(d.bitmap_trail, &d.trail_graph_alpha, &d.trail_graph_thickness);
         p->draw = DrawTrailParticle;
         p->font = nullptr;
         p->bitmap = RandomBitmap(d);
@@ -108,6 +109,8 @@ void SpawnParticle(ParticlePool *pool, const PartFX &d, const Vector2 &at, float
         if (p->emitter != nullptr && !p->emit_by_time)
             p->emit_interval *= s;
     }
+    if (!p->IsFinite())
+        pool->FreeParticle(p);
 }
 
 } // namespace
@@ -119,8 +122,15 @@ void PartFXManager::SpawnFX(ParticlePool *pool, const PartFX *fx, const Vector2 
     for (const PartFX *d = fx; d != nullptr; d = d->next) {
         if (d->sounds.Count() > 0 && !d->sound_on_part_birth && playSound)
             PlayRandomSound(*d, delay);
-        for (int i = 0; i < d->num_parts; i++)
+        // No more particles than the pool has room for: the rest of the burst would all land in
+        // its dummy, however many the definition asks for.
+        int room = pool->Room();
+        int count = KV_Min(d->num_parts, room);
+        for (int i = 0; i < count; i++)
             SpawnParticle(pool, *d, position, angle, delay, playSound);
+        // The rest goes to the dummy once, silently, so that a full pool says so once a burst.
+        if (d->num_parts > count)
+            SpawnParticle(pool, *d, position, angle, delay, false);
     }
 }
 
@@ -139,8 +149,12 @@ void PartFXManager::SpawnFXAlongLine(ParticlePool *pool, const PartFX *fx, const
     Vector2 u = length > 0.0f ? d / length : Vector2(0.0f, 0.0f);
     int n = KV_FloatToInt32(length / spacing);
     float step = n > 0 ? delaySpread / (float)n : 0.0f;
+    // A line longer than the pool can show stops once the pool is full, and fires no more
+    // bursts than the pool had room for particles (an effect without particles takes none); the
+    // first burst fires whatever the room, as a single burst does.
+    int most = KV_Max(pool->Room(), 1);
     // Counted, not summed: a spacing too small to move the sum on would never reach the end.
-    for (int64_t i = 0; (float)i * spacing < length; i++) {
+    for (int i = 0; i < most && (i == 0 || pool->Room() > 0) && (float)i * spacing < length; i++) {
         SpawnFX(pool, fx, from + u * ((float)i * spacing), angle, delay, true);
         delay += step;
     }

@@ -251,7 +251,8 @@ void ParticlePool::Update(float dt) {
             p = p->next;
             continue;
         }
-        if (p->age > p->age_to_die) {
+        // Written so that an age or a life that is no number ends the particle too.
+        if (!(p->age <= p->age_to_die)) {
             if (p->death != nullptr)
                 p->death(p);
             Particle *following = p->next;
@@ -260,7 +261,10 @@ void ParticlePool::Update(float dt) {
             continue;
         }
         UpdateParticle(p, dt);
-        p = p->next;
+        Particle *following = p->next;
+        if (!p->IsFinite())
+            FreeParticle(p);
+        p = following;
     }
 }
 

@@ -46,6 +46,8 @@ class ParticlePool {
     // Scales a particle spawned by hand as the pool scales its effects.
     void ApplyScale(Particle *particle) const;
 
+    // How many more particles it takes before it is full.
+    int Room() const { return capacity - num_active; }
     // The pool's stand-in for a particle when it is full.
     bool IsDummy(const Particle *particle) const { return particle == &dummy; }
 

@@ -1,5 +1,7 @@
 #include "particles/particle.h"
 
+#include <cmath>
+
 #include "korva-string.h"
 
 ParticleTrail::ParticleTrail(KvBitmap *trail_bitmap, const ParticleGraph *alpha,
@@ -18,4 +20,9 @@ void Particle::ReleaseOwned() {
 
 Vector2 Particle::MotionOffset() const {
     return motion != nullptr ? motion(this) : Vector2(0.0f, 0.0f);
+}
+
+bool Particle::IsFinite() const {
+    return std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(velocity.x) &&
+           std::isfinite(velocity.y) && std::isfinite(age) && std::isfinite(age_to_die);
 }

@@ -84,4 +84,8 @@ struct Particle {
     Vector2 DrawnPosition() const { return position + MotionOffset(); }
     // 0 at birth, 1 at death.
     float LifeFraction() const { return age / age_to_die; }
+    // Whether its place, speed, age and life are all finite numbers. One that is not (a
+    // definition's numbers summed past the float range, a speed grown without end) could never
+    // be drawn where it is or die: its pool drops it.
+    bool IsFinite() const;
 };

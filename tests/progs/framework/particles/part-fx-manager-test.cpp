@@ -190,6 +190,90 @@ TEST_F(PartFXManagerTest, UnknownParametersAndBlendModesAreReportedAndTheFileGoe
     EXPECT_EQ(3, fx->num_parts);
 }
 
+TEST_F(PartFXManagerTest, NumbersThatAreNotFiniteAreRefusedAndTheParameterKeepsItsValue) {
+    struct Case {
+        const char *line;
+        const char *parameter;
+        std::function<void(const PartFX &)> check;
+    } cases[] = {
+        {"PartFXParm ('age', 0/0)", "age", [](const PartFX &fx) { EXPECT_EQ(0.0f, fx.age.low); }},
+        {"PartFXParm ('age_to_die', 1, 0/0)", "age_to_die",
+         [](const PartFX &fx) {
+             EXPECT_EQ(0.0f, fx.age_to_die.low);
+             EXPECT_EQ(0.0f, fx.age_to_die.high);
+         }},
+        {"PartFXParm ('num_parts', math.huge)", "num_parts",
+         [](const PartFX &fx) { EXPECT_EQ(2, fx.num_parts); }},
+        {"PartFXParm ('speed', -math.huge, 1)", "speed",
+         [](const PartFX &fx) { EXPECT_EQ(0.0f, fx.speed.low); }},
+        // Past the float range is no float at all.
+        {"PartFXParm ('scale', 1e39, 1)", "scale",
+         [](const PartFX &fx) { EXPECT_EQ(1.0f, fx.scale.low); }},
+        {"PartFXParm ('alpha_graph', 0/0, 1)", "alpha_graph",
+         [](const PartFX &fx) { EXPECT_FLOAT_EQ(0.5f, fx.alpha_graph.Evaluate(0.5f)); }},
+        {"PartFXParm ('color_graph', 0.5, 1, 0/0, 1)", "color_graph",
+         [](const PartFX &fx) { EXPECT_EQ(0, fx.color_graph.count); }},
+        // Read as text and converted.
+        {"PartFXParm ('pos_offset_func_amplitude', 'inf')", "pos_offset_func_amplitude",
+         [](const PartFX &fx) { EXPECT_EQ(0.0f, fx.pos_offset_func_amplitude); }},
+        {"PartFXParm ('pos_offset_func_frequency', 2, '-1e999')", "pos_offset_func_frequency",
+         [](const PartFX &fx) { EXPECT_EQ(0.0f, fx.pos_offset_func_frequency.low); }},
+        {"PartFXParm ('emitter_interval', 0/0)", "emitter_interval",
+         [](const PartFX &fx) { EXPECT_EQ(0.0f, fx.emitter_interval); }},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string file = "fxs/not-finite-" + std::to_string(n++) + ".lua";
+        recorder.Clear();
+        // The line comes between two that are taken, and the file goes on after it.
+        PartFX *fx = Load(file, std::string("PartFXParm ('num_parts', 2)") + c.line +
+                                    "PartFXParm ('mass', 3, 3)");
+        c.check(*fx);
+        EXPECT_EQ(3.0f, fx->mass.low);
+        EXPECT_EQ(1, Popped(std::string("WARNING: fx parm '") + c.parameter + "' of '" + file +
+                            "' is not a finite number; it keeps its value.\n"));
+        EXPECT_EQ(1u, recorder.Calls("Popup").size());
+    }
+
+    // Particles of a file that asked for a life of 0/0 live the default life and die.
+    PartFX *fx = Load("fxs/never-dies.lua", "PartFXParm ('num_parts', 3)"
+                                            "PartFXParm ('age_to_die', 0/0, 0/0)");
+    ParticlePool pool(8);
+    manager->SpawnFX(&pool, fx, Vector2(0.0f, 0.0f), 0.0f, 0.0f, false);
+    EXPECT_EQ(3, pool.num_active);
+    pool.Update(0.1f);
+    EXPECT_EQ(0, pool.num_active);
+}
+
+TEST_F(PartFXManagerTest, AHugeNumberOfPartsIsCappedAtTheLargestPoolAndSaidSo) {
+    struct Case {
+        const char *count;
+        int parts;
+        bool warned;
+    } cases[] = {
+        {"65536", PartFX::MAX_NUM_PARTS, false},
+        {"65537", PartFX::MAX_NUM_PARTS, true},
+        {"2000000000", PartFX::MAX_NUM_PARTS, true},
+        {"1e30", PartFX::MAX_NUM_PARTS, true},
+        {"-5", -5, false}, // fires nothing
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.count);
+        std::string file = "fxs/parts-" + std::to_string(n++) + ".lua";
+        recorder.Clear();
+        PartFX *fx = Load(file, std::string("PartFXParm ('num_parts', ") + c.count + ")");
+        EXPECT_EQ(c.parts, fx->num_parts);
+        std::vector<KvRecorder::Call> popups = recorder.Calls("Popup");
+        ASSERT_EQ(c.warned ? 1u : 0u, popups.size());
+        if (c.warned) {
+            EXPECT_EQ(0u, popups[0].text.find("WARNING: fx parm 'num_parts' of '" + file +
+                                              "' asks for "));
+        }
+    }
+}
+
 TEST_F(PartFXManagerTest, GraphsLeftEmptyGetTheirDefaultsAndGivenPointsStay) {
     PartFX *plain = Load("fxs/plain.lua", "");
     // Fades from 1 at birth to 0 at death; scale and trail graphs stay at 1; no colour graph.
@@ -383,10 +467,10 @@ TEST_F(PartFXManagerTest, TheEstimateCountsBurstsOverALifeAndAlwaysEnds) {
         {"plain", [](Estimated &) {}, 0.5f, 20},
         {"no interval fires once", [](Estimated &) {}, 0.0f, 4},
         {"a negative interval fires once", [](Estimated &) {}, -1.0f, 4},
-        {"at most 1536 a definition", [](Estimated &e) { e.fx.age_to_die.high = 1e30f; },
-         1e-30f, 1536},
-        {"a chained definition adds its own",
-         [](Estimated &e) { e.fx.next = &e.carried; }, 0.5f, 20 + 6},
+        {"at most 1536 a definition", [](Estimated &e) { e.fx.age_to_die.high = 1e30f; }, 1e-30f,
+         1536},
+        {"a chained definition adds its own", [](Estimated &e) { e.fx.next = &e.carried; }, 0.5f,
+         20 + 6},
         // The carried effect fires every 0.25 s x 0.5: life 1 over 0.125 = 8 bursts + 1, 2 each.
         {"carried by time",
          [](Estimated &e) {

@@ -13,6 +13,7 @@
 #include "font.h"
 #include "kv-recorder.h"
 #include "managers/audio-manager.h"
+#include "managers/program-hooks.h"
 #include "particles/particle-draw.h"
 #include "particles/particle-pool.h"
 #include "sound-record.h"
@@ -47,10 +48,13 @@ class PartFXSpawnTest : public ::testing::Test {
         pool.gravity = Vector2(0.0f, 0.0f);
         sound.name = const_cast<char *>("sfx/burst.wav");
     }
-    void TearDown() override { g_AudioManager = AudioManager(); }
+    void TearDown() override {
+        g_AudioManager = AudioManager();
+        ProgramRecord()->parms.developer_mode = false;
+    }
 
-    Particle *SpawnOne(const PartFX &fx, const Vector2 &at = Vector2(0.0f, 0.0f), float angle = 0.0f,
-                       float delay = 0.0f) {
+    Particle *SpawnOne(const PartFX &fx, const Vector2 &at = Vector2(0.0f, 0.0f),
+                       float angle = 0.0f, float delay = 0.0f) {
         int before = pool.num_active;
         g_PartFXManager.SpawnFX(&pool, &fx, at, angle, delay, true);
         EXPECT_EQ(before + 1, pool.num_active);
@@ -248,8 +252,8 @@ TEST_F(PartFXSpawnTest, ABurstSoundPlaysAtTheBurstsDelayAndABirthSoundAtEachBirt
     struct Case {
         bool on_birth;
         bool allowed;
-        float not_yet;    // seconds after which nothing has played
-        int after_birth;  // sounds played 0.2 s later
+        float not_yet;   // seconds after which nothing has played
+        int after_birth; // sounds played 0.2 s later
     } cases[] = {
         {false, true, 0.4f, 1}, // one for the burst, at its delay of 0.5 s
         {true, true, 1.4f, 3},  // one per particle, born 1 s after the burst
@@ -297,18 +301,80 @@ TEST_F(PartFXSpawnTest, AChainFiresEveryDefinitionAndAnEmptyOneStillSounds) {
     EXPECT_EQ(1, Played());
 }
 
-TEST_F(PartFXSpawnTest, AFullPoolSpendsTheRestOfTheBurstOnItsDummyAndStillSounds) {
-    ParticlePool small(2);
-    Definition fx;
-    fx.num_parts = 5;
-    fx.text = KV_StrDup("x");
-    KvFont font = KvFont();
-    fx.font = &font;
-    fx.sounds.Add(&sound);
-    g_PartFXManager.SpawnFX(&small, &fx, Vector2(0.0f, 0.0f), 0.0f, 0.0f, true);
-    EXPECT_EQ(2, small.num_active);
-    EXPECT_STREQ("x", small.dummy.text);
-    EXPECT_EQ(1, Played());
+TEST_F(PartFXSpawnTest, ABurstFiresNoMoreThanThePoolHasRoomForAndAFullPoolSaysSoOnce) {
+    ProgramRecord()->parms.developer_mode = true;
+    struct Case {
+        const char *what;
+        int capacity;
+        int head_parts, chained_parts; // chained_parts < 0: no chained definition
+        bool on_birth;
+        int active;
+        int sounds;
+        int popups;
+    } cases[] = {
+        {"a burst larger than the pool", 2, 5, -1, false, 2, 1, 1},
+        {"one that fits", 8, 5, -1, false, 5, 1, 0},
+        {"birth sounds only for the particles born", 3, 100000, -1, true, 3, 3, 1},
+        {"chained definitions share the room", 4, 3, 3, false, 4, 2, 1},
+        {"a chained definition finds the pool full", 3, 3, 2, false, 3, 2, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        recorder.Clear();
+        g_AudioManager = AudioManager();
+        ParticlePool small(c.capacity);
+        Definition fx;
+        fx.num_parts = c.head_parts;
+        fx.text = KV_StrDup("x");
+        KvFont font = KvFont();
+        fx.font = &font;
+        fx.sounds.Add(&sound);
+        fx.sound_on_part_birth = c.on_birth;
+        Definition chained;
+        chained.num_parts = c.chained_parts;
+        chained.sounds.Add(&sound);
+        if (c.chained_parts >= 0)
+            fx.next = &chained;
+        g_PartFXManager.SpawnFX(&small, &fx, Vector2(0.0f, 0.0f), 0.0f, 0.0f, true);
+        EXPECT_EQ(c.active, small.num_active);
+        EXPECT_EQ(c.sounds, Played());
+        int popups = 0;
+        for (const KvRecorder::Call &call : recorder.Calls("Popup"))
+            popups += call.text.rfind("Out of free particles in pool ", 0) == 0;
+        EXPECT_EQ(c.popups, popups);
+        // The dummy took no sound and left nothing behind in the pool.
+        EXPECT_EQ(0, g_AudioManager.GetNumDelayedSounds());
+    }
+}
+
+TEST_F(PartFXSpawnTest, ALineStopsOnceThePoolIsFullAndFiresNoMoreBurstsThanItHadRoom) {
+    struct Case {
+        const char *what;
+        int parts;
+        int capacity, taken; // particles already in the pool
+        int active;          // after the line
+        int sounds;          // one a burst
+    } cases[] = {
+        {"one particle a burst", 1, 16, 0, 16, 16},
+        {"three a burst: full after the sixth", 3, 16, 0, 16, 6},
+        {"an effect of sound alone", 0, 16, 0, 0, 16},
+        {"a pool full from the start fires the first burst only", 1, 4, 4, 4, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        recorder.Clear();
+        ParticlePool line(c.capacity);
+        for (int i = 0; i < c.taken; i++)
+            line.SpawnBitmapParticle(Vector2(0.0f, 0.0f), nullptr, 10.0f);
+        Definition fx;
+        fx.num_parts = c.parts;
+        fx.sounds.Add(&sound);
+        // A hundred thousand spacings.
+        g_PartFXManager.SpawnFXAlongLine(&line, &fx, Vector2(0.0f, 0.0f), Vector2(1e5f, 0.0f), 0.0f,
+                                         1.0f, 0.0f);
+        EXPECT_EQ(c.active, line.num_active);
+        EXPECT_EQ(c.sounds, Played());
+    }
 }
 
 TEST_F(PartFXSpawnTest, ALineFiresEverySpacingAlongItWithGrowingDelays) {
@@ -341,8 +407,8 @@ TEST_F(PartFXSpawnTest, ALineFiresEverySpacingAlongItWithGrowingDelays) {
     }
     // The bursts are turned along the line.
     ParticlePool turned(4);
-    g_PartFXManager.SpawnFXAlongLine(&turned, &fx, Vector2(0.0f, 0.0f), Vector2(0.0f, -10.0f),
-                                     0.0f, 30.0f, 0.0f);
+    g_PartFXManager.SpawnFXAlongLine(&turned, &fx, Vector2(0.0f, 0.0f), Vector2(0.0f, -10.0f), 0.0f,
+                                     30.0f, 0.0f);
     ASSERT_EQ(1, turned.num_active);
     EXPECT_FLOAT_EQ(-kPi / 2.0f, turned.active.next->start_angle);
     g_PartFXManager.SpawnFXAlongLine(nullptr, &fx, Vector2(0.0f, 0.0f), Vector2(1.0f, 0.0f), 0.0f,

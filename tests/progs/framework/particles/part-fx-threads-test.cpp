@@ -1,7 +1,8 @@
 // Effects across threads: a "Loader" thread loads effect files and runs an emitter's initial
 // simulation while the frame thread spawns, draws, updates sounds and releases bitmaps. A lookup
 // of an effect the loader is still reading waits for it and gets it whole, and the simulation
-// plays no sound (the audio manager is the frame thread's).
+// plays no sound (the audio manager is the frame thread's). A screen preloaded on the loader
+// whose script bursts a sounding effect hands its sounds to the frame thread.
 // test-labels: threads
 #include "particles/part-fx-manager.h"
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "../screens/screen-test-env.h"
 #include "bitmap-test-env.h"
 #include "components/ui-comp-emitter.h"
 #include "lua/lua-manager.h"
@@ -41,19 +43,21 @@ class PartFXThreadsTest : public ::testing::Test {
                                                    "PartFXParm ('speed', 10, 50)"
                                                    "PartFXParm ('move_angle_spread', 360)"));
         // Long enough a run that the frame thread asks for it while it is being read.
-        ASSERT_TRUE(Write("fxs/threads-slow.lua", "ThreadsTestSlowFileRunning ()\n"
-                                                  "local n = 0\n"
-                                                  "for i = 1, 3000000 do n = n + i end\n"
-                                                  "PartFXParm ('num_parts', 7)\n"
-                                                  "PartFXAddNew ()\n"
-                                                  "PartFXParm ('num_parts', 2)\n"
-                                                  "PartFXParm ('emitter_fx', 'fxs/threads-slow.lua')\n"));
-        ASSERT_TRUE(Write("fxs/threads-sim.lua", "PartFXParm ('num_parts', 1)"
-                                                 "PartFXParm ('bitmap', 'fxs/threads-dot.png')"
-                                                 "PartFXParm ('age_to_die', 10, 10)"
-                                                 "PartFXParm ('emitter_fx', 'fxs/threads-frame.lua')"
-                                                 "PartFXParm ('emitter_type', 'TIME')"
-                                                 "PartFXParm ('emitter_interval', 0.3)"));
+        ASSERT_TRUE(Write("fxs/threads-slow.lua",
+                          "ThreadsTestSlowFileRunning ()\n"
+                          "local n = 0\n"
+                          "for i = 1, 3000000 do n = n + i end\n"
+                          "PartFXParm ('num_parts', 7)\n"
+                          "PartFXAddNew ()\n"
+                          "PartFXParm ('num_parts', 2)\n"
+                          "PartFXParm ('emitter_fx', 'fxs/threads-slow.lua')\n"));
+        ASSERT_TRUE(Write("fxs/threads-sim.lua",
+                          "PartFXParm ('num_parts', 1)"
+                          "PartFXParm ('bitmap', 'fxs/threads-dot.png')"
+                          "PartFXParm ('age_to_die', 10, 10)"
+                          "PartFXParm ('emitter_fx', 'fxs/threads-frame.lua')"
+                          "PartFXParm ('emitter_type', 'TIME')"
+                          "PartFXParm ('emitter_interval', 0.3)"));
         g_PartFXManager.RegisterCommands();
         g_LuaManager.AddLuaFunction("ThreadsTestSlowFileRunning", SlowFileRunning);
         sound.name = const_cast<char *>("sfx/threads.wav");
@@ -129,6 +133,77 @@ TEST_F(PartFXThreadsTest, ALoaderThreadLoadsAndSimulatesWhileTheFrameThreadSpawn
     loader.join();
     EXPECT_EQ(20, simulated_bursts);
     EXPECT_EQ(slow, g_PartFXManager.GetFX("fxs/threads-slow.lua"));
+}
+
+// Counts the sounds the core is asked to play, and those asked for on another thread than the
+// frame thread, while it exists.
+class PlayedSounds {
+  public:
+    PlayedSounds() : play_(kv->PlaySound) {
+        core_play_ = play_;
+        kv->PlaySound = Play;
+    }
+    ~PlayedSounds() { kv->PlaySound = play_; }
+    static inline std::atomic<int> played{0};
+    static inline std::atomic<int> elsewhere{0};
+
+  private:
+    static int Play(KvSound *sound, float volume, float pan, float pitch) {
+        played++;
+        if (!kv->IsMainThread())
+            elsewhere++;
+        return core_play_(sound, volume, pan, pitch);
+    }
+    decltype(KvInterface::PlaySound) play_;
+    static inline decltype(KvInterface::PlaySound) core_play_ = nullptr;
+};
+
+TEST(PartFXLoaderSoundsTest, BurstsOfAScreenPreloadingOnTheLoaderSoundOnTheFrameThread) {
+    ScreenTestEnv env;
+    env.LoadTemplates("");
+    g_PartFXManager.RegisterCommands();
+    ASSERT_TRUE(env.Write("fxs/loader-pop.lua", "PartFXParm ('num_parts', 2)"
+                                                "PartFXParm ('age_to_die', 5, 5)"));
+    KvSound sound = KvSound();
+    sound.name = const_cast<char *>("sfx/loader-pop.wav");
+    g_PartFXManager.GetFX("fxs/loader-pop.lua")->sounds.Add(&sound);
+    // Its OnLoad fires bursts that sound at once and bursts that sound half a second later.
+    const int kBursts = 40;
+    ASSERT_TRUE(env.Write("ui/sparks.lua", "CreateComp (\"Emitter\", \"Sparks\");\n"));
+    ASSERT_TRUE(
+        env.Write("ui/sparks-events.lua",
+                  "function OnLoad ()\n"
+                  "  for i = 1, " +
+                      std::to_string(kBursts) +
+                      " do\n"
+                      "    SpawnEmitterFX ('Sparks', 'fxs/loader-pop.lua', 10, 10, 0, 0)\n"
+                      "    SpawnEmitterFX ('Sparks', 'fxs/loader-pop.lua', 10, 10, 0, 0.5)\n"
+                      "  end\n"
+                      "end\n"));
+    TestScreen *screen = env.MakeScreen("Sparks", "ui/sparks.lua");
+    PlayedSounds sounds;
+
+    std::atomic<bool> loaded{false};
+    std::thread loader([&] {
+        EXPECT_TRUE(screen->Preload());
+        loaded = true;
+    });
+    // The frame thread's updates while the loader runs the script; no time passes.
+    while (!loaded)
+        g_AudioManager.Update(0.0f);
+    loader.join();
+    EXPECT_EQ(0, PlayedSounds::elsewhere.load());
+
+    g_AudioManager.Update(0.0f);
+    EXPECT_EQ(kBursts, PlayedSounds::played.load());
+    g_AudioManager.Update(0.5f);
+    EXPECT_EQ(2 * kBursts, PlayedSounds::played.load());
+    EXPECT_EQ(0, PlayedSounds::elsewhere.load());
+    EXPECT_EQ(0, g_AudioManager.GetNumDelayedSounds());
+    auto *emitter = screen->ui_set->GetComp("Sparks");
+    ASSERT_NE(nullptr, emitter);
+    EXPECT_EQ(2 * 2 * kBursts, static_cast<UICompEmitter *>(emitter)->pool.num_active);
+    g_AudioManager = AudioManager();
 }
 
 } // namespace

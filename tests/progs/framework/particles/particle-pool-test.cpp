@@ -370,6 +370,39 @@ TEST_F(ParticlePoolTest, AParticleLivesThroughItsLastSecondAndDiesOnceAfterIt) {
     EXPECT_EQ(1u, deaths.size());
 }
 
+TEST_F(ParticlePoolTest, ALifeThatIsNoNumberEndsAtTheNextUpdateAndMotionPastTheFloatsIsDropped) {
+    static int deaths;
+    const float nan = std::nanf("");
+    struct Case {
+        const char *what;
+        float age, age_to_die;
+        Vector2 velocity;
+        float dampening;
+        int deaths; // a particle that dies of age has its callback; a dropped one does not
+    } cases[] = {
+        {"an age that is no number", nan, 10.0f, Vector2(0.0f, 0.0f), 1.0f, 1},
+        {"a life that is no number", 0.0f, nan, Vector2(0.0f, 0.0f), 1.0f, 1},
+        {"unborn, with a life that is no number", -0.05f, nan, Vector2(0.0f, 0.0f), 1.0f, 1},
+        {"a speed that grows past the floats", 0.0f, 10.0f, Vector2(3e38f, 0.0f), 1e30f, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        deaths = 0;
+        pool.Clear();
+        Particle *keeper = pool.SpawnBitmapParticle(Vector2(0.0f, 0.0f), nullptr, 10.0f);
+        Particle *p = pool.SpawnBitmapParticle(Vector2(1.0f, 2.0f), nullptr, c.age_to_die);
+        p->age = c.age;
+        p->velocity = c.velocity;
+        p->dampening = c.dampening;
+        p->death = [](Particle *) { deaths++; };
+        pool.Update(0.1f);
+        EXPECT_EQ((std::vector<Particle *>{keeper}), ActiveList(pool));
+        EXPECT_EQ(p, FreeList(pool).front());
+        EXPECT_EQ(c.deaths, deaths);
+        ExpectListsLinked(pool);
+    }
+}
+
 TEST_F(ParticlePoolTest, ADeathCallbackMaySpawnAndTheNewParticleAgesInTheSameUpdate) {
     static ParticlePool *spawn_into;
     static Particle *spawned;
