@@ -9,6 +9,7 @@
 #include "bitmap.h"
 #include "korva-string.h"
 #include "lua/lua-manager.h"
+#include "managers/program-hooks.h"
 #include "particles/part-fx-manager-lua.h"
 #include "particles/particle-motion.h"
 #include "particles/particle-pool.h"
@@ -259,7 +260,21 @@ void PartFXManager::ReleaseBitmaps(PartFX *fx) {
     }
 }
 
-void PartFXManager::ReloadAll() {
+bool PartFXManager::ReloadAll() {
+    // Inside a load the file running would find its own definition, and every other, wiped
+    // under it; another thread would rewrite definitions the frame thread's particles read.
+    if (!IsFrameThread()) {
+        kv->Popup(KV_LOG_WARNING,
+                  "PartFXManager::ReloadAll: effects are reloaded on the frame thread only; "
+                  "refused.\n");
+        return false;
+    }
+    if (PartFXLoadLock::HeldByThisThread()) {
+        kv->Popup(KV_LOG_WARNING,
+                  "PartFXManager::ReloadAll: an effect file cannot reload the effects while it "
+                  "loads; refused.\n");
+        return false;
+    }
     PartFXLoadLock lock(this);
     // From here lookups without the lock find nothing and wait for the lock instead.
     num_ready.store(0, std::memory_order_release);
@@ -277,6 +292,7 @@ void PartFXManager::ReloadAll() {
             GetFX(name);
         KV_Free(name);
     }
+    return true;
 }
 
 namespace {

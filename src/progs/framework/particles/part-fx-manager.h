@@ -5,7 +5,8 @@
 // whole under the named mutex "PART_FX_LOAD" (the slot, the file run, the commands' globals and
 // the chained and carried effects it resolves); a definition is published to lock-free lookups
 // only once its load is complete, and is read-only from then on. Spawning reads definitions
-// without a lock and writes only the pool it is given; sounds are for the frame thread only.
+// without a lock and writes only the pool it is given; the audio manager hands the sounds of a
+// burst fired on another thread to the frame thread. Reloading is for the frame thread only.
 #pragma once
 
 #include <atomic>
@@ -126,8 +127,10 @@ class PartFXManager {
     // Reads every cached effect again from its file; heads come back in their slots, so pointers
     // held elsewhere stay valid while no file changed its number of chained definitions. A
     // developer's tool for the frame thread: it holds the load lock, but particles and other
-    // threads' lookups that read a definition while it is rewritten see it half made.
-    void ReloadAll();
+    // threads' lookups that read a definition while it is rewritten see it half made. Refused,
+    // with a warning and false, on any other thread and from inside an effect's load (an effect
+    // file that calls ReloadFxs).
+    bool ReloadAll();
     // How many particles the effect keeps alive when fired every `interval` seconds (its chain
     // and the effects its particles carry); at least 1 per definition.
     int EstimateParticleCount(const PartFX *fx, float interval);

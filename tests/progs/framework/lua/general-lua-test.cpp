@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "file-system.h"
@@ -280,6 +281,43 @@ TEST_F(GeneralLuaTest, CacheFXLoadsAnEffectAheadAndReloadFxsReadsEveryEffectAgai
     Run("ReloadFxs()");
     EXPECT_EQ(boom, g_PartFXManager.LoadFX("fx/boom.lua", false, 0));
     EXPECT_EQ(5, boom->num_parts);
+}
+
+TEST_F(GeneralLuaTest, ReloadFxsIsRefusedOffTheFrameThreadAndFromAnEffectFileWhileItLoads) {
+    ASSERT_TRUE(boot.core.tree.WriteRes("fx/kept.lua", "PartFXParm ('num_parts', 4)"));
+    // An effect file that asks for a reload half way through its own load.
+    ASSERT_TRUE(boot.core.tree.WriteRes("fx/reloader.lua", "PartFXParm ('num_parts', 2)\n"
+                                                           "ReloadFxs ()\n"
+                                                           "PartFXParm ('age_to_die', 3, 3)\n"));
+    BootWith();
+    Run("CacheFX('fx/kept.lua')");
+    PartFX *kept = g_PartFXManager.LoadFX("fx/kept.lua", false, 0);
+    int slots = g_PartFXManager.num_slots;
+
+    Run("CacheFX('fx/reloader.lua')");
+    EXPECT_EQ(1, recorder->Count("Popup", "PartFXManager::ReloadAll: an effect file cannot reload "
+                                          "the effects while it loads; refused.\n"));
+    PartFX *reloader = g_PartFXManager.LoadFX("fx/reloader.lua", false, 0);
+    EXPECT_EQ(slots + 1, g_PartFXManager.num_slots);
+    EXPECT_EQ(&g_PartFXManager.slots[slots], reloader);
+    EXPECT_EQ(2, reloader->num_parts);
+    EXPECT_FLOAT_EQ(3.0f, reloader->age_to_die.high);
+    EXPECT_EQ(kept, g_PartFXManager.LoadFX("fx/kept.lua", false, 0));
+    EXPECT_EQ(4, kept->num_parts);
+    EXPECT_STREQ("fx/kept.lua", kept->name);
+
+    // A script on another thread (a screen's OnLoad on the loader) changes nothing either.
+    ASSERT_TRUE(boot.core.tree.WriteRes("fx/kept.lua", "PartFXParm ('num_parts', 9)"));
+    recorder->Clear();
+    std::thread loader([this] { EXPECT_TRUE(g_LuaManager.ExecLuaString(state, "ReloadFxs()")); });
+    loader.join();
+    EXPECT_EQ(1, recorder->Count("Popup", "PartFXManager::ReloadAll: effects are reloaded on the "
+                                          "frame thread only; refused.\n"));
+    EXPECT_EQ(4, kept->num_parts);
+    EXPECT_EQ(slots + 1, g_PartFXManager.num_slots);
+    // On the frame thread it reloads.
+    Run("ReloadFxs()");
+    EXPECT_EQ(9, kept->num_parts);
 }
 
 TEST_F(GeneralLuaTest, TheLocalisationFunctionsReachTheActiveLanguage) {
