@@ -18,8 +18,9 @@ const float kUnsuppressSlideSeconds = 2.0f;
 } // namespace
 
 AudioManager::AudioManager()
-    : enabled(true), sound_volume(1.0f), music_volume(1.0f), focus_fade_level(1.0f),
-      suppression_active(false), suppression_time_left(0.0f), music_suppression_level(1.0f) {}
+    : enabled(true), sound_volume(1.0f), music_volume(1.0f),
+      focus_fade_level(1.0f), suppression_active(false), suppression_time_left(0.0f),
+      music_suppression_level(1.0f) {}
 
 AudioManager::HandedOver &AudioManager::HandedOver::operator=(const HandedOver &) {
     Take();

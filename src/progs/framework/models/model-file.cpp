@@ -21,6 +21,8 @@
 namespace {
 
 const char kFormatVersion[] = "TEST2";
+// The vertices a sixteen-bit index can name.
+const int kMaxIndexedVertices = 65536;
 
 // A number of the file; what is no finite number reads as the default.
 float ReadNumber(const DataManNode *node, const char *attribute, float default_value) {
@@ -81,6 +83,11 @@ bool ReadSurface(const char *model_name, int k, const SurfaceArrays &arrays,
         return false;
     }
     int vertex_count = arrays.positions->GetNodeCount();
+    if (vertex_count > kMaxIndexedVertices)
+        kv->Popup(KV_LOG_WARNING,
+                  "Model '%s' surface #%d has %d vertices; its 16-bit indices reach only the "
+                  "first %d.",
+                  model_name, k, vertex_count, kMaxIndexedVertices);
     surface->Allocate(vertex_count, arrays.indices->GetNodeCount());
     for (int v = 0; v < vertex_count; v++) {
         const DataManNode *node = arrays.positions->GetNodeByIndex(v);

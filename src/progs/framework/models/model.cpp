@@ -2,6 +2,12 @@
 // bounds). Reading and writing model files is model-file.cpp.
 #include "models/model.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <unordered_map>
+
 namespace {
 
 const uint32_t kWhite = 0xFFFFFFFFu;
@@ -87,30 +93,123 @@ void ModelSurface::ComputeNormals() {
     }
 }
 
+namespace {
+
+// Vertices are merged through a grid over their eight numbers (position, normal, texture
+// coordinates) and their colour: two vertices within the merge tolerance of each other lie in the
+// same cell, or in neighbouring cells along the axes where one of them is that close to a cell's
+// edge. The cells are far larger than the tolerance, so a vertex looks in one cell, rarely a few.
+const double kCellsPerUnit = 16384.0;
+// Past the tolerance of KV_NearlyEqual (1e-6), with room for the rounding of its difference.
+const double kEdgeMargin = 4e-6;
+const int kVertexNumbers = 8;
+
+struct VertexCell {
+    double cells[kVertexNumbers]; // each number's cell, floor (number x kCellsPerUnit)
+    uint32_t color;
+    bool operator==(const VertexCell &other) const {
+        return color == other.color &&
+               std::equal(std::begin(cells), std::end(cells), std::begin(other.cells));
+    }
+};
+
+struct VertexCellHash {
+    size_t operator()(const VertexCell &key) const {
+        uint64_t h = 1469598103934665603ull ^ key.color;
+        for (double cell : key.cells) {
+            uint64_t bits;
+            memcpy(&bits, &cell, sizeof(bits));
+            h = (h ^ bits) * 1099511628211ull;
+            h ^= h >> 29;
+        }
+        return (size_t)h;
+    }
+};
+
+// The numbers of vertex v; false when one is not finite (such a vertex equals no other).
+bool VertexNumbers(const ModelSurface &s, int v, float out[kVertexNumbers]) {
+    const float numbers[kVertexNumbers] = {s.positions[v].x,  s.positions[v].y, s.positions[v].z,
+                                           s.normals[v].x,    s.normals[v].y,   s.normals[v].z,
+                                           s.tex_coords[v].x, s.tex_coords[v].y};
+    for (int i = 0; i < kVertexNumbers; i++) {
+        if (!std::isfinite(numbers[i]))
+            return false;
+        out[i] = numbers[i];
+    }
+    return true;
+}
+
+bool SameVertex(const ModelSurface &s, int a, int b) {
+    return NearlyEqual(s.positions[a], s.positions[b]) && NearlyEqual(s.normals[a], s.normals[b]) &&
+           NearlyEqual(s.tex_coords[a], s.tex_coords[b]) && s.colors[a] == s.colors[b];
+}
+
+} // namespace
+
 void ModelSurface::Optimize() {
     int before = NumVertices();
     // Each vertex goes to the first kept vertex equal to it, or is kept itself.
     std::vector<int> kept;
-    std::vector<uint16_t> new_index(before);
+    std::vector<int> new_index(before);
+    std::unordered_map<VertexCell, std::vector<int>, VertexCellHash> grid;
     for (int v = 0; v < before; v++) {
+        float numbers[kVertexNumbers];
         int into = -1;
-        for (size_t k = 0; k < kept.size() && into < 0; k++) {
-            int i = kept[k];
-            if (NearlyEqual(positions[i], positions[v]) && NearlyEqual(normals[i], normals[v]) &&
-                NearlyEqual(tex_coords[i], tex_coords[v]) && colors[i] == colors[v])
-                into = (int)k;
+        if (VertexNumbers(*this, v, numbers)) {
+            // The vertex's own cell, and the neighbour along each axis it lies close to the
+            // edge of.
+            VertexCell own;
+            own.color = colors[v];
+            double neighbour[kVertexNumbers];
+            int near_edges[kVertexNumbers];
+            int num_near = 0;
+            for (int i = 0; i < kVertexNumbers; i++) {
+                double x = numbers[i];
+                own.cells[i] = std::floor(x * kCellsPerUnit) + 0.0; // no -0: it hashes apart
+                if (x - own.cells[i] / kCellsPerUnit < kEdgeMargin) {
+                    near_edges[num_near++] = i;
+                    neighbour[i] = own.cells[i] - 1.0;
+                } else if ((own.cells[i] + 1.0) / kCellsPerUnit - x < kEdgeMargin) {
+                    near_edges[num_near++] = i;
+                    neighbour[i] = own.cells[i] + 1.0;
+                }
+            }
+            // Every mix of own and neighbouring cells over the axes near an edge.
+            for (int mix = 0; mix < (1 << num_near); mix++) {
+                VertexCell key = own;
+                for (int e = 0; e < num_near; e++)
+                    if (mix & (1 << e))
+                        key.cells[near_edges[e]] = neighbour[near_edges[e]];
+                auto found = grid.find(key);
+                if (found == grid.end())
+                    continue;
+                // A cell lists its vertices in the order they were kept: its first match is
+                // its earliest.
+                for (int k : found->second) {
+                    if (into >= 0 && k >= into)
+                        break;
+                    if (SameVertex(*this, kept[k], v)) {
+                        into = k;
+                        break;
+                    }
+                }
+            }
+            if (into < 0)
+                grid[own].push_back((int)kept.size());
         }
         if (into < 0) {
             into = (int)kept.size();
             kept.push_back(v);
         }
-        new_index[v] = (uint16_t)into;
+        new_index[v] = into;
     }
     int after = (int)kept.size();
     if (after == before)
         return;
+    // Indices name vertices below 65536 and a vertex is kept at or before its place, so the
+    // new ones fit sixteen bits too.
     for (uint16_t &index : indices)
-        index = new_index[index];
+        index = (uint16_t)new_index[index];
     for (int k = 0; k < after; k++) {
         positions[k] = positions[kept[k]];
         normals[k] = normals[kept[k]];

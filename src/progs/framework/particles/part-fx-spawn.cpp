@@ -34,8 +34,7 @@ void SetKind(Particle *p, const PartFX &d) {
         p->text = KV_StrDup(d.text);
         p->bitmap = nullptr;
     } else if (d.bitmap_trail != nullptr) {
-        p->trail =
-            new ParticleTrail(d.bitmap_trail, &d.trail_graph_alpha, &d.trail_graph_thickness);
+        p->trail = new ParticleTrail(d.bitmap_trail, &d.trail_graph_alpha, &d.trail_graph_thickness);
         p->draw = DrawTrailParticle;
         p->font = nullptr;
         p->bitmap = RandomBitmap(d);

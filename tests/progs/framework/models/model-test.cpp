@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -277,6 +279,121 @@ TEST_F(ModelTest, DeveloperModeMergesEqualVerticesAndRenumbersTheIndices) {
     Model coloured;
     ASSERT_TRUE(coloured.Load("models/dup.xml"));
     EXPECT_EQ(2, coloured.surfaces[0]->NumVertices());
+}
+
+// The merge as it first was, each vertex against every kept one: the reference that merging
+// through the grid must match.
+void MergeByComparingAll(ModelSurface &s) {
+    auto same = [&s](int a, int b) {
+        auto near = [](float x, float y) { return KV_NearlyEqual(x, y); };
+        return near(s.positions[a].x, s.positions[b].x) &&
+               near(s.positions[a].y, s.positions[b].y) &&
+               near(s.positions[a].z, s.positions[b].z) && near(s.normals[a].x, s.normals[b].x) &&
+               near(s.normals[a].y, s.normals[b].y) && near(s.normals[a].z, s.normals[b].z) &&
+               near(s.tex_coords[a].x, s.tex_coords[b].x) &&
+               near(s.tex_coords[a].y, s.tex_coords[b].y) && s.colors[a] == s.colors[b];
+    };
+    std::vector<int> kept, new_index(s.positions.size());
+    for (int v = 0; v < (int)s.positions.size(); v++) {
+        int into = -1;
+        for (size_t k = 0; k < kept.size() && into < 0; k++)
+            if (same(kept[k], v))
+                into = (int)k;
+        if (into < 0) {
+            into = (int)kept.size();
+            kept.push_back(v);
+        }
+        new_index[v] = into;
+    }
+    for (uint16_t &index : s.indices)
+        index = (uint16_t)new_index[index];
+    ModelSurface copy("copy");
+    copy.positions = s.positions;
+    copy.normals = s.normals;
+    copy.colors = s.colors;
+    copy.tex_coords = s.tex_coords;
+    s.positions.clear();
+    s.normals.clear();
+    s.colors.clear();
+    s.tex_coords.clear();
+    for (int k : kept) {
+        s.positions.push_back(copy.positions[k]);
+        s.normals.push_back(copy.normals[k]);
+        s.colors.push_back(copy.colors[k]);
+        s.tex_coords.push_back(copy.tex_coords[k]);
+    }
+}
+
+TEST_F(ModelTest, MergingThroughTheGridMatchesComparingEveryVertex) {
+    // Numbers a little apart around places that are and are not on the grid's cell edges
+    // (multiples of 1/16384), so that merges chain, cross edges and just miss.
+    const float bases[] = {0.0f, 1.0f, -3.0f / 16384.0f, 0.3f, 1000.0f, -2.5f};
+    const float steps[] = {0.0f, 4e-7f, -4e-7f, 9e-7f, -9e-7f, 1.2e-6f, 2.5e-6f, -5e-6f};
+    std::mt19937 random(12345);
+    auto pick = [&random](auto &list) {
+        return list[std::uniform_int_distribution<size_t>(0, std::size(list) - 1)(random)];
+    };
+    auto number = [&] { return pick(bases) + pick(steps); };
+    for (int round = 0; round < 300; round++) {
+        SCOPED_TRACE(round);
+        int count = std::uniform_int_distribution<int>(1, 60)(random);
+        ModelSurface grid("grid");
+        grid.Allocate(count, 3 * count);
+        // Most vertices differ in one or two numbers only.
+        for (int v = 0; v < count; v++) {
+            grid.positions[v] = Vector3(number(), number(), pick(bases));
+            grid.normals[v] = Vector3(0.0f, pick(steps), 1.0f);
+            grid.tex_coords[v] = Vector2(pick(steps), number());
+            grid.colors[v] = random() % 4 == 0 ? 0xFFFF0000u : 0xFFFFFFFFu;
+        }
+        for (uint16_t &index : grid.indices)
+            index = (uint16_t)std::uniform_int_distribution<int>(0, count - 1)(random);
+        ModelSurface reference("reference");
+        reference.positions = grid.positions;
+        reference.normals = grid.normals;
+        reference.colors = grid.colors;
+        reference.tex_coords = grid.tex_coords;
+        reference.indices = grid.indices;
+
+        grid.Optimize();
+        MergeByComparingAll(reference);
+        ASSERT_EQ(reference.NumVertices(), grid.NumVertices());
+        EXPECT_EQ(reference.indices, grid.indices);
+        EXPECT_EQ(reference.colors, grid.colors);
+        EXPECT_EQ((size_t)grid.NumVertices(), grid.vertices.size());
+        for (int v = 0; v < grid.NumVertices(); v++) {
+            EXPECT_EQ(reference.positions[v].x, grid.positions[v].x);
+            EXPECT_EQ(reference.positions[v].y, grid.positions[v].y);
+            EXPECT_EQ(reference.normals[v].y, grid.normals[v].y);
+            EXPECT_EQ(reference.tex_coords[v].y, grid.tex_coords[v].y);
+        }
+    }
+}
+
+TEST_F(ModelTest, ASurfacePastWhatSixteenBitIndicesReachIsReported) {
+    struct Case {
+        int vertices;
+        bool warned;
+    } cases[] = {{65536, false}, {65537, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.vertices);
+        std::string positions = " <array id=\"SURFACE_0_POSITIONS\">\n";
+        for (int v = 0; v < c.vertices; v++)
+            positions += "  <node x=\"" + std::to_string(v % 97) + "\" />\n";
+        positions += " </array>\n";
+        ASSERT_TRUE(Write(
+            "models/big.xml",
+            File({Array("SURFACES", {Node("id='s'")}), positions,
+                  Array("SURFACE_0_INDICES", {Node("i='0'"), Node("i='1'"), Node("i='65535'")})})));
+        recorder.Clear();
+        Model model;
+        ASSERT_TRUE(model.Load("models/big.xml"));
+        EXPECT_EQ(c.vertices, model.surfaces[0]->NumVertices());
+        EXPECT_EQ(c.warned ? 1 : 0,
+                  Popups("Model 'models/big.xml' surface #0 has 65537 vertices; its 16-bit "
+                         "indices reach only the first 65536."));
+        EXPECT_EQ((std::vector<uint16_t>{0, 1, 65535}), model.surfaces[0]->indices);
+    }
 }
 
 TEST_F(ModelTest, TheBoundsJoinTheSurfacesAndLeaveOutEmptyOnes) {

@@ -467,10 +467,10 @@ TEST_F(PartFXManagerTest, TheEstimateCountsBurstsOverALifeAndAlwaysEnds) {
         {"plain", [](Estimated &) {}, 0.5f, 20},
         {"no interval fires once", [](Estimated &) {}, 0.0f, 4},
         {"a negative interval fires once", [](Estimated &) {}, -1.0f, 4},
-        {"at most 1536 a definition", [](Estimated &e) { e.fx.age_to_die.high = 1e30f; }, 1e-30f,
-         1536},
-        {"a chained definition adds its own", [](Estimated &e) { e.fx.next = &e.carried; }, 0.5f,
-         20 + 6},
+        {"at most 1536 a definition", [](Estimated &e) { e.fx.age_to_die.high = 1e30f; },
+         1e-30f, 1536},
+        {"a chained definition adds its own",
+         [](Estimated &e) { e.fx.next = &e.carried; }, 0.5f, 20 + 6},
         // The carried effect fires every 0.25 s x 0.5: life 1 over 0.125 = 8 bursts + 1, 2 each.
         {"carried by time",
          [](Estimated &e) {

@@ -53,8 +53,8 @@ class PartFXSpawnTest : public ::testing::Test {
         ProgramRecord()->parms.developer_mode = false;
     }
 
-    Particle *SpawnOne(const PartFX &fx, const Vector2 &at = Vector2(0.0f, 0.0f),
-                       float angle = 0.0f, float delay = 0.0f) {
+    Particle *SpawnOne(const PartFX &fx, const Vector2 &at = Vector2(0.0f, 0.0f), float angle = 0.0f,
+                       float delay = 0.0f) {
         int before = pool.num_active;
         g_PartFXManager.SpawnFX(&pool, &fx, at, angle, delay, true);
         EXPECT_EQ(before + 1, pool.num_active);
@@ -252,8 +252,8 @@ TEST_F(PartFXSpawnTest, ABurstSoundPlaysAtTheBurstsDelayAndABirthSoundAtEachBirt
     struct Case {
         bool on_birth;
         bool allowed;
-        float not_yet;   // seconds after which nothing has played
-        int after_birth; // sounds played 0.2 s later
+        float not_yet;    // seconds after which nothing has played
+        int after_birth;  // sounds played 0.2 s later
     } cases[] = {
         {false, true, 0.4f, 1}, // one for the burst, at its delay of 0.5 s
         {true, true, 1.4f, 3},  // one per particle, born 1 s after the burst
@@ -407,8 +407,8 @@ TEST_F(PartFXSpawnTest, ALineFiresEverySpacingAlongItWithGrowingDelays) {
     }
     // The bursts are turned along the line.
     ParticlePool turned(4);
-    g_PartFXManager.SpawnFXAlongLine(&turned, &fx, Vector2(0.0f, 0.0f), Vector2(0.0f, -10.0f), 0.0f,
-                                     30.0f, 0.0f);
+    g_PartFXManager.SpawnFXAlongLine(&turned, &fx, Vector2(0.0f, 0.0f), Vector2(0.0f, -10.0f),
+                                     0.0f, 30.0f, 0.0f);
     ASSERT_EQ(1, turned.num_active);
     EXPECT_FLOAT_EQ(-kPi / 2.0f, turned.active.next->start_angle);
     g_PartFXManager.SpawnFXAlongLine(nullptr, &fx, Vector2(0.0f, 0.0f), Vector2(1.0f, 0.0f), 0.0f,

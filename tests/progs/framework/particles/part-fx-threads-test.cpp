@@ -43,21 +43,19 @@ class PartFXThreadsTest : public ::testing::Test {
                                                    "PartFXParm ('speed', 10, 50)"
                                                    "PartFXParm ('move_angle_spread', 360)"));
         // Long enough a run that the frame thread asks for it while it is being read.
-        ASSERT_TRUE(Write("fxs/threads-slow.lua",
-                          "ThreadsTestSlowFileRunning ()\n"
-                          "local n = 0\n"
-                          "for i = 1, 3000000 do n = n + i end\n"
-                          "PartFXParm ('num_parts', 7)\n"
-                          "PartFXAddNew ()\n"
-                          "PartFXParm ('num_parts', 2)\n"
-                          "PartFXParm ('emitter_fx', 'fxs/threads-slow.lua')\n"));
-        ASSERT_TRUE(Write("fxs/threads-sim.lua",
-                          "PartFXParm ('num_parts', 1)"
-                          "PartFXParm ('bitmap', 'fxs/threads-dot.png')"
-                          "PartFXParm ('age_to_die', 10, 10)"
-                          "PartFXParm ('emitter_fx', 'fxs/threads-frame.lua')"
-                          "PartFXParm ('emitter_type', 'TIME')"
-                          "PartFXParm ('emitter_interval', 0.3)"));
+        ASSERT_TRUE(Write("fxs/threads-slow.lua", "ThreadsTestSlowFileRunning ()\n"
+                                                  "local n = 0\n"
+                                                  "for i = 1, 3000000 do n = n + i end\n"
+                                                  "PartFXParm ('num_parts', 7)\n"
+                                                  "PartFXAddNew ()\n"
+                                                  "PartFXParm ('num_parts', 2)\n"
+                                                  "PartFXParm ('emitter_fx', 'fxs/threads-slow.lua')\n"));
+        ASSERT_TRUE(Write("fxs/threads-sim.lua", "PartFXParm ('num_parts', 1)"
+                                                 "PartFXParm ('bitmap', 'fxs/threads-dot.png')"
+                                                 "PartFXParm ('age_to_die', 10, 10)"
+                                                 "PartFXParm ('emitter_fx', 'fxs/threads-frame.lua')"
+                                                 "PartFXParm ('emitter_type', 'TIME')"
+                                                 "PartFXParm ('emitter_interval', 0.3)"));
         g_PartFXManager.RegisterCommands();
         g_LuaManager.AddLuaFunction("ThreadsTestSlowFileRunning", SlowFileRunning);
         sound.name = const_cast<char *>("sfx/threads.wav");
