@@ -99,13 +99,16 @@ namespace {
 // coordinates) and their colour: two vertices within the merge tolerance of each other lie in the
 // same cell, or in neighbouring cells along the axes where one of them is that close to a cell's
 // edge. The cells are far larger than the tolerance, so a vertex looks in one cell, rarely a few.
+// The edges are shifted off the round numbers models are full of (0, 1, halves), which would
+// otherwise all lie on an edge.
 const double kCellsPerUnit = 16384.0;
+const double kCellShift = 0.318309886;
 // Past the tolerance of KV_NearlyEqual (1e-6), with room for the rounding of its difference.
 const double kEdgeMargin = 4e-6;
 const int kVertexNumbers = 8;
 
 struct VertexCell {
-    double cells[kVertexNumbers]; // each number's cell, floor (number x kCellsPerUnit)
+    double cells[kVertexNumbers]; // each number's cell, floor (number x kCellsPerUnit + shift)
     uint32_t color;
     bool operator==(const VertexCell &other) const {
         return color == other.color &&
@@ -164,12 +167,12 @@ void ModelSurface::Optimize() {
             int near_edges[kVertexNumbers];
             int num_near = 0;
             for (int i = 0; i < kVertexNumbers; i++) {
-                double x = numbers[i];
-                own.cells[i] = std::floor(x * kCellsPerUnit) + 0.0; // no -0: it hashes apart
-                if (x - own.cells[i] / kCellsPerUnit < kEdgeMargin) {
+                double t = (double)numbers[i] * kCellsPerUnit + kCellShift;
+                own.cells[i] = std::floor(t) + 0.0; // no -0: it hashes apart
+                if ((t - own.cells[i]) / kCellsPerUnit < kEdgeMargin) {
                     near_edges[num_near++] = i;
                     neighbour[i] = own.cells[i] - 1.0;
-                } else if ((own.cells[i] + 1.0) / kCellsPerUnit - x < kEdgeMargin) {
+                } else if ((own.cells[i] + 1.0 - t) / kCellsPerUnit < kEdgeMargin) {
                     near_edges[num_near++] = i;
                     neighbour[i] = own.cells[i] + 1.0;
                 }

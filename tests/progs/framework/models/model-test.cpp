@@ -325,9 +325,10 @@ void MergeByComparingAll(ModelSurface &s) {
 }
 
 TEST_F(ModelTest, MergingThroughTheGridMatchesComparingEveryVertex) {
-    // Numbers a little apart around places that are and are not on the grid's cell edges
-    // (multiples of 1/16384), so that merges chain, cross edges and just miss.
-    const float bases[] = {0.0f, 1.0f, -3.0f / 16384.0f, 0.3f, 1000.0f, -2.5f};
+    // Numbers a little apart around round ones and around the grid's cell edges (1/16384 apart,
+    // shifted by 0.318309886 of a cell), so that merges chain, cross edges and just miss.
+    const float bases[] = {0.0f, 1.0f, -3.0f / 16384.0f, (5.0f - 0.318309886f) / 16384.0f,
+                           (-2.0f - 0.318309886f) / 16384.0f, 0.3f, 1000.0f, -2.5f};
     const float steps[] = {0.0f, 4e-7f, -4e-7f, 9e-7f, -9e-7f, 1.2e-6f, 2.5e-6f, -5e-6f};
     std::mt19937 random(12345);
     auto pick = [&random](auto &list) {
