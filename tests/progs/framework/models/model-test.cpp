@@ -340,12 +340,28 @@ TEST_F(ModelTest, MergingThroughTheGridMatchesComparingEveryVertex) {
         int count = std::uniform_int_distribution<int>(1, 60)(random);
         ModelSurface grid("grid");
         grid.Allocate(count, 3 * count);
-        // Most vertices differ in one or two numbers only.
+        // Most vertices are an earlier one with a few of its numbers moved a step (or its colour
+        // changed), the rest new.
         for (int v = 0; v < count; v++) {
-            grid.positions[v] = Vector3(number(), number(), pick(bases));
-            grid.normals[v] = Vector3(0.0f, pick(steps), 1.0f);
-            grid.tex_coords[v] = Vector2(pick(steps), number());
-            grid.colors[v] = random() % 4 == 0 ? 0xFFFF0000u : 0xFFFFFFFFu;
+            float *numbers[8] = {&grid.positions[v].x, &grid.positions[v].y,
+                                 &grid.positions[v].z, &grid.normals[v].x,
+                                 &grid.normals[v].y,   &grid.normals[v].z,
+                                 &grid.tex_coords[v].x, &grid.tex_coords[v].y};
+            if (v > 0 && random() % 4 != 0) {
+                int from = std::uniform_int_distribution<int>(0, v - 1)(random);
+                grid.positions[v] = grid.positions[from];
+                grid.normals[v] = grid.normals[from];
+                grid.tex_coords[v] = grid.tex_coords[from];
+                grid.colors[v] = grid.colors[from];
+                for (int moves = random() % 3; moves > 0; moves--)
+                    *numbers[random() % 8] += pick(steps);
+                if (random() % 8 == 0)
+                    grid.colors[v] ^= 0x00FF0000u;
+            } else {
+                for (float *n : numbers)
+                    *n = number();
+                grid.colors[v] = 0xFFFFFFFFu;
+            }
         }
         for (uint16_t &index : grid.indices)
             index = (uint16_t)std::uniform_int_distribution<int>(0, count - 1)(random);
