@@ -9,7 +9,7 @@
 // ends is ended by the scripts' time limit, set short here.
 //
 // One headless core (the null renderer and sound) serves every input; the effect manager and its
-// Lua state are made anew for each one, so that no definition outlives its input.
+// Lua state go with each one, so that no definition outlives its input.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -183,13 +183,14 @@ void Boot() {
     LuaSetTimeLimitMs(kScriptTimeLimitMs);
 }
 
-// The effect manager as it is when the program starts: no definition, a new Lua state.
-void FreshEffectManager() {
+// Back to the effect manager the program starts with: no definition and no Lua state. Done as
+// each input ends, so that an input frees what it allocated (libFuzzer looks for leaks in any
+// input that does not, which slows the run many times over).
+void ForgetEffects() {
     if (g_PartFXManager.lua != nullptr)
         g_LuaManager.CloseLuaState(g_PartFXManager.lua);
     g_PartFXManager.~PartFXManager();
     new (&g_PartFXManager) PartFXManager();
-    g_PartFXManager.RegisterCommands();
 }
 
 void CheckPool(const ParticlePool &pool) {
@@ -224,7 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!tree->WriteRes(kInput, script))
         abort();
 
-    FreshEffectManager();
+    g_PartFXManager.RegisterCommands();
     PartFX *fx = g_PartFXManager.GetFX(kInput);
     if (fx == nullptr)
         abort();
@@ -245,7 +246,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 pool.Draw();
         }
     }
-    // Sounds still waiting go with the input.
+    // Sounds still waiting go with the input, and so do its effects.
     g_AudioManager = AudioManager();
+    ForgetEffects();
     return 0;
 }
