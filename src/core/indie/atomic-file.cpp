@@ -192,7 +192,10 @@ int OpenTargetFolder(const char *native_path, const char **leaf, std::string *fo
     const char *relative = nullptr;
     if (const char *root = KVFS_ConfinedRoot(native_path, &relative)) {
         int dir_fd = KV_OpenConfinedParent(root, relative, false, 0, leaf);
-        if (dir_fd >= 0 && KV_IsLinkAt(dir_fd, *leaf)) {
+        // A path that names no file there (a folder, a way out) has no leaf to measure.
+        if (dir_fd < 0)
+            return -1;
+        if (KV_IsLinkAt(dir_fd, *leaf)) {
             close(dir_fd);
             errno = ELOOP;
             return -1;

@@ -40,6 +40,22 @@ std::vector<std::string> Entries(const std::string &folder) {
     return names;
 }
 
+// A path below the user folder that names no file (a folder, or a way out of it) cannot be
+// saved: the save fails and writes nothing.
+TEST(AtomicFile, APathInTheUserFolderThatNamesNoFileIsNotSaved) {
+    TempTree tree;
+    const std::string user = tree.UserDir();
+    ASSERT_TRUE(KVFS_CreateUserFolders());
+    fs::create_directories(user + "/cache");
+    std::vector<std::string> before = Entries(user);
+    for (const std::string &path : {user + "/", user + "/cache/", user + "/cache/.."}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(KV_WriteFileAtomically(path.c_str(), "x", 1));
+        EXPECT_EQ(before, Entries(user));
+        EXPECT_TRUE(Entries(user + "/cache").empty());
+    }
+}
+
 // An interrupted save (a crash, a kill, power loss) leaves its temporary file beside the target;
 // the next save of that target takes away those no save can still be writing.
 TEST(AtomicFile, ASaveRemovesTheStaleTemporaryFilesOfItsTarget) {
