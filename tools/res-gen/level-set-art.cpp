@@ -106,10 +106,12 @@ Image Crate(int frame) {
         float turn = d[0] * 0.9f * t, c = std::cos(turn), s = std::sin(turn);
         float hw = 13.0f, hh = 4.5f;
         std::vector<float> corners;
+        corners.reserve(8);
         for (const auto &k : {std::make_pair(-hw, -hh), std::make_pair(hw, -hh),
-                              std::make_pair(hw, hh), std::make_pair(-hw, hh)})
-            corners.insert(corners.end(),
-                           {cx + k.first * c - k.second * s, cy + k.first * s + k.second * c});
+                              std::make_pair(hw, hh), std::make_pair(-hw, hh)}) {
+            corners.push_back(cx + k.first * c - k.second * s);
+            corners.push_back(cy + k.first * s + k.second * c);
+        }
         Colour board = kWood;
         board.a = 1.0f - 0.8f * t;
         p.FillOutlined(Polygon(corners), board, kInk, 2.0f);

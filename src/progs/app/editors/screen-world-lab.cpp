@@ -30,14 +30,17 @@ const char kSaveFilter[] = "World definitions\0*.xml";
 // warning, when it does not fit together with what is appended.
 bool CopyAnswer(const char *answer, const char *appended,
                 char (&path)[ScreenWorldLab::kPathBufferSize]) {
-    size_t length = strlen(answer) + strlen(appended);
+    size_t answer_length = strlen(answer), appended_length = strlen(appended);
+    size_t length = answer_length + appended_length;
     if (length >= sizeof(path)) {
         kv->Popup(KV_LOG_WARNING,
                   "ScreenWorldLab: the file name '%.60s...' is %d characters long; at most %d fit.",
                   answer, (int)length, (int)sizeof(path) - 1);
         return false;
     }
-    snprintf(path, sizeof(path), "%s%s", answer, appended);
+    memcpy(path, answer, answer_length);
+    memcpy(path + answer_length, appended, appended_length);
+    path[length] = 0;
     KV_StrReplaceChar(path, '\\', '/');
     return true;
 }
