@@ -111,10 +111,11 @@ WardrobeItem *ScreenWardrobe::ShowItem(int index) {
     WardrobeItem *item = g_Wardrobe.GetItemByIndex(index);
     if (item != nullptr) {
         selected = index;
-        // The items file's texts in the player's language; the effect words are the game's.
+        // The items file's texts in the player's language; the table also gives the effect words
+        // (the game's own, such as SHOW_AIM) the phrase a player reads.
         g_ScreenManager.SetCompText(GetComp("ItemName"), "%s", Translated(item->name).CStr());
         g_ScreenManager.SetCompText(GetComp("ItemDesc"), "%s", Translated(item->desc).CStr());
-        g_ScreenManager.SetCompText(GetComp("ItemEffect"), "%s", item->effect.Get());
+        g_ScreenManager.SetCompText(GetComp("ItemEffect"), "%s", Translated(item->effect).CStr());
     }
     return item;
 }

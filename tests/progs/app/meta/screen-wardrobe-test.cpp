@@ -182,9 +182,13 @@ TEST_F(WardrobeScreenTest, AnItemPutOnByAMapIsShownButOnlyAClickChooses) {
 TEST_F(WardrobeScreenTest, TheItemsTextsAreTranslated) {
     FrameworkStubs::SetTranslation("Crown", "Krone");
     FrameworkStubs::SetTranslation("Gold", "Golden");
+    FrameworkStubs::SetTranslation("SHOW_AIM", "Aim line");
     Enter();
     EXPECT_STREQ("Krone", Text("ItemName"));
     EXPECT_STREQ("Golden", Text("ItemDesc"));
+    Click("ITEM_1");
+    EXPECT_STREQ("Hat", Text("ItemName"));
+    EXPECT_STREQ("Aim line", Text("ItemEffect"));
 }
 
 TEST_F(WardrobeScreenTest, AWornItemThatIsNoItemChoosesNothingAndDrawsNoFrame) {
