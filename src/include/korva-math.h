@@ -81,6 +81,18 @@ inline int32_t KV_DoubleToInt32(double value) {
 
 inline int32_t KV_FloatToInt32(float value) { return KV_DoubleToInt32(value); }
 
+// A double as a float that stays a number: NaN as 0 and a value beyond float's range as the
+// nearest finite end, so that what a script or a file sets can be written out and read back.
+inline float KV_DoubleToFiniteFloat(double value) {
+    if (value != value)
+        return 0.0f;
+    if (value > 3.4028234663852886e38)
+        return 3.4028234663852886e38f;
+    if (value < -3.4028234663852886e38)
+        return -3.4028234663852886e38f;
+    return (float)value;
+}
+
 // The low byte of (int)(255 c), truncated toward zero and not clamped, as colour packing has
 // always worked; values the conversion cannot hold (and NaN) give 0, as the hardware
 // conversion's 0x80000000 would in its low byte.

@@ -138,7 +138,7 @@ int PushPair(lua_State *L, const Vector2 &pair) {
 
 } // namespace
 
-float UIPropNumber(lua_State *L, int index) { return (float)lua_tonumber(L, index); }
+float UIPropNumber(lua_State *L, int index) { return KV_DoubleToFiniteFloat(lua_tonumber(L, index)); }
 
 int UIPropWhole(lua_State *L, int index) { return LuaToInt(L, index); }
 
@@ -175,7 +175,7 @@ int UIAlignFromWords(const char *words) {
 const char *UIAlignToWords(int flags) {
     // Every combination of the four flags, built once.
     static const struct Table {
-        char words[16][24];
+        char words[16][32];
         Table() {
             for (int f = 0; f < 16; f++) {
                 char *w = words[f];
@@ -186,12 +186,15 @@ const char *UIAlignToWords(int flags) {
                     KV_StrAppend(w, "BOTTOM");
                 if (f & KV_ALIGN_RIGHT)
                     KV_StrAppend(w, "RIGHT");
-                if ((f & KV_ALIGN_CENTER) == KV_ALIGN_CENTER)
+                // "CENTER" reads as both centres only when no other word is there.
+                if (f == KV_ALIGN_CENTER) {
                     KV_StrAppend(w, "CENTER");
-                else if (f & KV_ALIGN_VCENTER)
-                    KV_StrAppend(w, "VCENTER");
-                else if (f & KV_ALIGN_HCENTER)
-                    KV_StrAppend(w, "HCENTER");
+                } else {
+                    if (f & KV_ALIGN_VCENTER)
+                        KV_StrAppend(w, "VCENTER");
+                    if (f & KV_ALIGN_HCENTER)
+                        KV_StrAppend(w, "HCENTER");
+                }
             }
         }
     } table;

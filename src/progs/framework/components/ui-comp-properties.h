@@ -10,7 +10,7 @@
 struct lua_State;
 
 // Readers of the value at a Lua stack index.
-// A number (0 when it is none).
+// A number (0 when it is none or NaN; a value beyond float's range as its nearest finite end).
 float UIPropNumber(lua_State *L, int index);
 // A whole number, the fraction dropped.
 int UIPropWhole(lua_State *L, int index);
@@ -27,7 +27,8 @@ ColorRGBA UIPropColor(lua_State *L, int index);
 // with none of them that contains "CENTER" is CENTER (12). So TOPLEFT is 0, BOTTOMRIGHT 3 and
 // RIGHTCENTER only RIGHT.
 int UIAlignFromWords(const char *words);
-// "TOPLEFT" for 0, else "BOTTOM", "RIGHT" and then "CENTER", "VCENTER" or "HCENTER" joined.
+// "TOPLEFT" for 0, "CENTER" for 12, else "BOTTOM", "RIGHT", "VCENTER" and "HCENTER" joined: the
+// words read back as the same flags.
 const char *UIAlignToWords(int flags);
 
 // The words of the base's enumerations as the getter and the export write them.

@@ -317,7 +317,7 @@ int UICompWarpGrid::SetProperty(const char *property, lua_State *L) {
     } else if (KV_StrEqual(own, "warp_power")) {
         warp_power = UIPropNumber(L, 2);
     } else if (KV_StrEqual(own, "warp_time_multiplier")) {
-        warp_time_multiplier = lua_tonumber(L, 2);
+        warp_time_multiplier = UIPropNumber(L, 2);
     } else if (KV_StrEqual(own, "warp_akey")) {
         warp_akey = lua_tonumber(L, 2);
     } else {
