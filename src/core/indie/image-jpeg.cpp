@@ -59,6 +59,10 @@ void JpgSkipInput(j_decompress_ptr info, long count) {
     source->bytes_in_buffer -= (size_t)count;
 }
 
+// The decoder's own memory: enough for the coefficients of a progressive 6,000 x 6,000 colour
+// picture, far below what the pixel budget allows a header to ask for.
+const long kJpegWorkingMemory = 256L << 20;
+
 } // namespace
 
 void KVI_InitJPGMemorySource(jpeg_decompress_struct *decompressor, const uint8_t *data,
@@ -97,6 +101,10 @@ bool ImageLoaderImpPortable::LoadJPG(KvBitmap *bitmap, const uint8_t *data, size
         return false;
     }
     jpeg_create_decompress(&info);
+    // A progressive file keeps every coefficient of the image while its scans arrive, besides
+    // the pixels: a few hundred bytes can declare an image whose coefficients take gigabytes.
+    // Past this much working memory the library stops with an error (it has no backing store).
+    info.mem->max_memory_to_use = kJpegWorkingMemory;
     KVI_InitJPGMemorySource(&info, data, size);
     jpeg_read_header(&info, TRUE);
     if (!SizeAcceptable("LoadJPG", bitmap, info.image_width, info.image_height,

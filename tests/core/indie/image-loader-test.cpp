@@ -341,6 +341,10 @@ TEST(ImageLoaderJpeg, BadFilesFailWithoutPixelsAndTheProcessGoesOn) {
         {"broken marker", garbage, RecordingLog::POPUP, "Load JPG - setjmp failed.\n"},
         {"CMYK", ReadDataFile("cmyk.jpg"), RecordingLog::LOG,
          "ImageLoaderImpPortable::LoadJPG image 'test' uses an unsupported colour space (4)"},
+        // 4112 x 64271 pixels fit the pixel budget, but their coefficients would take another
+        // gigabyte and a half: refused at once, before any pixel is allocated.
+        {"a huge progressive image from 199 bytes", ReadDataFile("huge-progressive.jpg"),
+         RecordingLog::POPUP, "Load JPG - setjmp failed.\n"},
         {"more pixels than the budget", WithJpegSize(ReadDataFile("rgb.jpg"), 65500, 65500),
          RecordingLog::LOG,
          "ImageLoaderImpPortable::LoadJPG image 'test' is 65500x65500; its pixels would take "
