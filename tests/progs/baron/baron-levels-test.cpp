@@ -19,6 +19,8 @@
 #include "baron-core.h"
 #include "baron-play.h"
 #include "bitmap.h"
+#include "components/ui-comp-checkbox.h"
+#include "components/ui-comp-editbox.h"
 #include "components/ui-comp-listbox.h"
 #include "components/ui-comp-textbox.h"
 #include "editors/editor-screens.h"
@@ -26,6 +28,7 @@
 #include "korva-names.h"
 #include "log.h"
 #include "managers/game-manager.h"
+#include "managers/localization-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "managers/program-hooks.h"
@@ -40,6 +43,7 @@
 #include "physics/physics-manager.h"
 #include "physics/shape-cache.h"
 #include "physics/world-preview.h"
+#include "managers/translation-table.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 
@@ -700,6 +704,95 @@ TEST_F(BaronEditorsTest, WhatTheEditorsSaveIsListedWithTheShippedFiles) {
         listed.push_back(objects->GetLine(i)->id);
     EXPECT_EQ(1, std::count(listed.begin(), listed.end(), "actors/wood-new.xml"));
     EXPECT_EQ(1, std::count(listed.begin(), listed.end(), "actors/wood-plank.xml"));
+}
+
+// The texts recorded as missing from the translation table since the start.
+std::vector<std::string> MissedTexts() {
+    std::vector<std::string> texts;
+    for (int i = 0; i < g_LocalizationManager.GetNumberOfEntries(); i++) {
+        const TranslationEntry *entry = g_LocalizationManager.GetEntry(i);
+        if (entry != nullptr && entry->section == nullptr && entry->from != nullptr &&
+            !entry->from_file)
+            texts.push_back(entry->from);
+    }
+    return texts;
+}
+
+// What the level editor's panels show of a level and an actor (its tags, the ammunition list,
+// the flag words) is data, not a phrase of the game: setting it, taking it on OK, and the
+// re-localising of every screen when the developer changes the language (the console's
+// ChangeLanguage) look none of it up in the translation table.
+TEST_F(BaronEditorsTest, ThePanelsTagAndAmmunitionBoxesLookNothingUpInTheTranslationTable) {
+    ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
+    ASSERT_TRUE(g_LocalizationManager.IsActive());
+    ASSERT_TRUE(PlayingLevel(Levels()[0]));
+    ScreenWorldLab *editor = OpenLevelEditor();
+    ASSERT_NE(nullptr, editor);
+    ASSERT_GT(editor->world.GetActors().Count(), 0);
+    auto frames = [this] {
+        for (int frame = 0; frame < 20; frame++)
+            core.Frame(1000.0 / 60.0);
+    };
+
+    editor->world.SetWorldTags("MY_TAG,ANOTHER_TAG");
+    Screen *world_panel = Screen::FindScreen("WorldLabParms");
+    ASSERT_NE(nullptr, world_panel);
+    ASSERT_TRUE(g_ScreenManager.PreloadScreen(world_panel));
+    g_ScreenManager.PushScreen(world_panel, 0);
+    ASSERT_TRUE(Click(world_panel, "Ammo1"));
+    ASSERT_TRUE(Click(world_panel, "Ammo2"));
+    ASSERT_TRUE(g_ScreenManager.SetCompText(world_panel->GetComp("Tags"), "%s", "TYPED_TAG"));
+    frames();
+    ASSERT_TRUE(Click(world_panel, "OK"));
+    frames();
+    EXPECT_STREQ("TYPED_TAG", editor->world.GetWorldTags().CStr());
+
+    editor->selectedActor = editor->world.GetActors()[0];
+    Screen *actor_panel = Screen::FindScreen("WorldLabActorParms");
+    ASSERT_NE(nullptr, actor_panel);
+    ASSERT_TRUE(g_ScreenManager.PreloadScreen(actor_panel));
+    g_ScreenManager.PushScreen(actor_panel, 0);
+    ASSERT_TRUE(Click(actor_panel, "FLAG_IMMORTAL"));
+    ASSERT_TRUE(Click(actor_panel, "FLAG_BONUS_TARGET"));
+    frames();
+
+    // The texts the boxes hold now, as shown.
+    std::vector<std::string> shown;
+    auto show = [&shown](UIComp *comp) {
+        ASSERT_NE(nullptr, comp);
+        const char *text = comp->type == UICOMP_TEXTBOX ? static_cast<UICompTextbox *>(comp)->text
+                           : comp->type == UICOMP_EDITBOX
+                               ? static_cast<UICompEditbox *>(comp)->text
+                           : comp->type == UICOMP_CHECKBOX
+                               ? static_cast<UICompCheckbox *>(comp)->text
+                               : nullptr;
+        ASSERT_NE(nullptr, text) << comp->name;
+        shown.push_back(text);
+    };
+    show(world_panel->GetComp("Ammos"));
+    show(world_panel->GetComp("Tags"));
+    show(actor_panel->GetComp("Tags"));
+    for (const char *flag : {"FLAG_IMMORTAL", "FLAG_BONUS_TARGET", "FLAG_SENSOR"})
+        show(actor_panel->GetComp(flag));
+    ASSERT_NE(std::string::npos, shown[0].find("ROCK")) << shown[0];
+    ASSERT_NE(std::string::npos, shown[2].find("BONUS_TARGET")) << shown[2];
+
+    auto missed_shown = [&shown] {
+        std::vector<std::string> missed;
+        for (const std::string &text : MissedTexts())
+            if (std::find(shown.begin(), shown.end(), text) != shown.end())
+                missed.push_back(text);
+        return missed;
+    };
+    EXPECT_EQ(std::vector<std::string>{}, missed_shown());
+    // As after the loading screen: a change of language re-localises every screen.
+    g_ScreenManager.all_screens_preloaded = true;
+    ASSERT_TRUE(g_LocalizationManager.SetLanguage(g_LocalizationManager.GetLanguage().CStr()));
+    frames();
+    EXPECT_EQ(std::vector<std::string>{}, missed_shown());
+    ASSERT_TRUE(Click(actor_panel, "OK"));
+    frames();
+    g_ScreenManager.all_screens_preloaded = false;
 }
 
 } // namespace
