@@ -718,6 +718,72 @@ std::vector<std::string> MissedTexts() {
     return texts;
 }
 
+// An actor saved by the object editor, new or changed, is what the level editor lists and places
+// next, without a restart: the palette gets a cell for the new file, and the actor placed is the
+// shape as the object editor left it.
+TEST_F(BaronEditorsTest, AnActorSavedByTheObjectEditorIsPlacedByTheLevelEditorWithoutARestart) {
+    ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
+    const Level first = Levels()[0];
+    ScreenWorldLabObjectSelector &palette = GetEditorScreens().objectSelector;
+    ASSERT_TRUE(g_ScreenManager.PreloadScreen(&palette));
+    // The level editor opened from the game, and the width of its palette's row.
+    auto open_palette = [&]() -> ScreenWorldLab * {
+        if (!PlayingLevel(first))
+            return nullptr;
+        ScreenWorldLab *editor = OpenLevelEditor();
+        if (editor != nullptr)
+            g_ScreenManager.PushScreen(&palette, 0);
+        return editor;
+    };
+    ASSERT_NE(nullptr, open_palette());
+    const float width_before = palette.GetContentWidth();
+    const int files_before = g_ShapeCache.GetActorFileCount();
+
+    const char kNew[] = "actors/wood-new.xml";
+    const char kChanged[] = "actors/wood-plank.xml";
+    ScreenObjectLab &object_lab = GetEditorScreens().objectLab;
+    ASSERT_TRUE(EmptyScreenStack(core));
+    g_ScreenManager.PushScreen(&object_lab, 0);
+    for (const char *name : {kNew, kChanged}) {
+        SCOPED_TRACE(name);
+        object_lab.SelectObject(name);
+        ASSERT_NE(nullptr, object_lab.shape);
+        object_lab.shape->density = 2.5f;
+        ASSERT_TRUE(Click(&object_lab, "Save"));
+        EXPECT_STREQ("Save OK", object_lab.GetComp<UICompTextbox>("Status")->text);
+        ASSERT_TRUE(TempTree::Exists(res_dir + "/data/" + name));
+    }
+
+    ScreenWorldLab *editor = open_palette();
+    ASSERT_NE(nullptr, editor);
+    EXPECT_EQ(files_before + 1, g_ShapeCache.GetActorFileCount());
+    EXPECT_FLOAT_EQ(width_before + palette.cellSize, palette.GetContentWidth());
+    g_ScreenManager.PopScreen(&palette, true);
+    for (int frame = 0; frame < 60 && g_ScreenManager.PeekScreen(0) != editor; frame++)
+        core.Frame(1000.0 / 60.0);
+    ASSERT_EQ(editor, g_ScreenManager.PeekScreen(0));
+    for (const char *name : {kNew, kChanged}) {
+        SCOPED_TRACE(name);
+        int index = -1;
+        for (int i = 0; i < g_ShapeCache.GetActorFileCount(); i++)
+            if (g_ShapeCache.GetActorFileName(i).Equals(name))
+                index = i;
+        ASSERT_GE(index, 0) << "listed";
+        editor->SelectShape(index);
+        ASSERT_NE(nullptr, editor->placingShape);
+        ASSERT_STREQ(name, editor->placingShape->name);
+        int placed = editor->world.CountActorsByShape(editor->placingShape);
+        KvEvent press = {};
+        press.type = KV_EVENT_BUTTON_DOWN;
+        press.pointer.x = 300;
+        press.pointer.y = 200;
+        press.pointer.button = KV_KEY_MOUSE_BUTTON_LEFT;
+        editor->OnInputEvent(&press);
+        EXPECT_EQ(placed + 1, editor->world.CountActorsByShape(editor->placingShape));
+        EXPECT_FLOAT_EQ(2.5f, editor->placingShape->density);
+    }
+}
+
 // What the level editor's panels show of a level and an actor (its tags, the ammunition list,
 // the flag words) is data, not a phrase of the game: setting it, taking it on OK, and the
 // re-localising of every screen when the developer changes the language (the console's

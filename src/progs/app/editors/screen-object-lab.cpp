@@ -65,6 +65,8 @@ void ScreenObjectLab::Draw(float dt) {
 }
 
 void ScreenObjectLab::OnEnter() {
+    // Actor files saved or added since the last listing are listed too.
+    g_ShapeCache.ListActorFiles();
     FillLists();
     draggedPoint = nullptr;
     g_ShapeCache.PreloadAllShapes();
@@ -243,6 +245,9 @@ bool ScreenObjectLab::OnCompClicked(UIComp *comp, int code) {
     } else if (KV_StrEqual(name, "Save")) {
         bool saved = EditorFiles::MakeFolderFor(EditorFiles::ActorFilePath(shape->name).CStr()) &&
                      shape->Save(shape->name);
+        // A new file is listed at once, so that the level editor places it.
+        if (saved)
+            g_ShapeCache.ListActorFiles();
         SetStatus(saved ? "Save OK" : "Save failed");
     }
     return true;

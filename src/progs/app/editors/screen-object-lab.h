@@ -21,8 +21,8 @@ class ScreenObjectLab : public Screen {
 
     bool Load() override;
     void Draw(float dt) override;
-    // Both lists filled again (the first actor file selected), no drag, every listed shape
-    // loaded, the status empty.
+    // The actor files listed again, both lists filled (the first actor file selected), no drag,
+    // every listed shape loaded, the status empty.
     void OnEnter() override;
     bool OnCompClicked(UIComp *comp, int code) override;
     bool OnInputEvent(KvEvent *event) override;

@@ -64,6 +64,8 @@ bool ScreenWorldLab::Load() {
 bool ScreenWorldLab::IsGameInStack() { return g_ScreenManager.IsScreenInStack(kGameScreenName); }
 
 void ScreenWorldLab::OnEnter() {
+    // The palette lists what the object editor (or the developer) saved since the last listing.
+    g_ShapeCache.ListActorFiles();
     g_ShapeCache.PreloadAllShapes();
     g_ScreenManager.SetCompText(GetComp("Play"), "%s", IsGameInStack() ? "Save & Play" : "Play");
     g_Wardrobe.ForceItem("NONE");

@@ -32,7 +32,9 @@ class ShapeCache {
     // when the catalogue has none. Valid until the catalogue is unloaded.
     const char *GetFirstAmmoId() const;
 
-    // The actor files ("*.xml") of the folder "actors", without its subfolders.
+    // The actor files ("*.xml") of the folder "actors", without its subfolders. Listed at start-up
+    // and again by the editors (on enter, and after the object editor saved a file), so that a
+    // file saved or added while the game runs is listed.
     void ListActorFiles();
     int32_t GetActorFileCount() const { return actorFiles.Count(); }
     // A copy of the listed name; an empty (null) string outside the list.
