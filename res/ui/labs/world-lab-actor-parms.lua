@@ -5,9 +5,12 @@ UIEvents ("ui/labs/labs-events.lua");
 
 LabBackdrop (800, 640);
 
--- The actor's bitmap is drawn here.
+-- The actor's bitmap is drawn in this box, smaller when it is larger.
 CreateComp ("Marker", "Preview");
+SetProperty ("align", "HCENTER VCENTER");
 SetProperty ("position", 0.5, 0.2);
+SetProperty ("marker.area_width", 600);
+SetProperty ("marker.area_height", 150);
 SetProperty ("custom_draw", 1);
 
 LabEditbox ("Tags", 0.33, 1.0);

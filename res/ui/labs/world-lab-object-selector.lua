@@ -3,8 +3,12 @@
 
 UIEvents ("ui/labs/labs-events.lua");
 
+-- The box the chosen shape's picture is shown in, smaller when the picture is larger.
 CreateComp ("Marker", "Preview");
+SetProperty ("align", "HCENTER VCENTER");
 SetProperty ("position", 0.5, 0.62);
+SetProperty ("marker.area_width", 480);
+SetProperty ("marker.area_height", 240);
 
 CreateComp ("TouchField", "TF");
 SetProperty ("align", "VCENTER");

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,12 +27,14 @@
 #include "editors/editor-screens.h"
 #include "game/game-baron-tumble.h"
 #include "korva-names.h"
+#include "kv-recorder.h"
 #include "log.h"
 #include "managers/game-manager.h"
 #include "managers/localization-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "managers/program-hooks.h"
+#include "managers/translation-table.h"
 #include "map/map-cell.h"
 #include "map/world-map.h"
 #include "meta/screen-world-previews.h"
@@ -43,7 +46,6 @@
 #include "physics/physics-manager.h"
 #include "physics/shape-cache.h"
 #include "physics/world-preview.h"
-#include "managers/translation-table.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 
@@ -784,6 +786,74 @@ TEST_F(BaronEditorsTest, AnActorSavedByTheObjectEditorIsPlacedByTheLevelEditorWi
     }
 }
 
+// The previews of the palette and of the actor panel show the widest terrain the game ships (a
+// picture wider than the screen) inside the box each marks out for it, centred, as large as fits
+// and never above its own size (the panel's at the panel's scale).
+TEST_F(BaronEditorsTest, ThePreviewsShowAShippedTerrainInsideTheirBox) {
+    ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
+    ASSERT_TRUE(PlayingLevel(Levels()[0]));
+    ScreenWorldLab *editor = OpenLevelEditor();
+    ASSERT_NE(nullptr, editor);
+    int widest = -1;
+    KvBitmap *terrain = nullptr;
+    for (int i = 0; i < g_ShapeCache.GetActorFileCount(); i++) {
+        ActorShape *shape = g_ShapeCache.GetShape(g_ShapeCache.GetActorFileName(i).CStr());
+        if (shape->category.Equals("TERRAIN") && shape->bitmap != nullptr &&
+            (terrain == nullptr || shape->bitmap->width > terrain->width)) {
+            widest = i;
+            terrain = shape->bitmap;
+        }
+    }
+    ASSERT_NE(nullptr, terrain);
+    ASSERT_GT(terrain->width, 1500);
+
+    // The draw of the terrain's picture centred on the box: inside it, touching two of its sides.
+    auto expect_fitted = [terrain](const KvRecorder &recorder, UIComp *box, float max_scale) {
+        ASSERT_NE(nullptr, box);
+        Vector2 centre = box->GetCenter();
+        int found = 0;
+        for (const KvRecorder::Call &call : recorder.Calls("DrawBitmapRS")) {
+            if (call.pointer != terrain || std::fabs(call.numbers[0] - centre.x) > 0.01 ||
+                std::fabs(call.numbers[1] - centre.y) > 0.01)
+                continue;
+            found++;
+            double scale = call.numbers[3];
+            EXPECT_LE(scale, max_scale + 1e-6);
+            EXPECT_LE(terrain->width * scale, box->width + 0.01);
+            EXPECT_LE(terrain->height * scale, box->height + 0.01);
+            EXPECT_TRUE(std::fabs(terrain->width * scale - box->width) < 0.01 ||
+                        std::fabs(terrain->height * scale - box->height) < 0.01)
+                << "as large as fits: " << scale;
+        }
+        EXPECT_EQ(1, found) << box->name;
+        EXPECT_LT(box->width, 1000.0f) << "a box of the panel, not the screen";
+    };
+
+    editor->SelectShape(widest);
+    ScreenWorldLabObjectSelector &palette = GetEditorScreens().objectSelector;
+    ASSERT_TRUE(g_ScreenManager.PreloadScreen(&palette));
+    g_ScreenManager.PushScreen(&palette, 0);
+    {
+        KvRecorder recorder;
+        palette.DrawPalette();
+        expect_fitted(recorder, palette.GetComp("Preview"), 1.0f);
+    }
+
+    editor->selectedActor =
+        editor->world.CreateActor(editor->placingShape, Vector2(0.0f, 0.0f), 0.0f, 1.0f, 2);
+    ASSERT_NE(nullptr, editor->selectedActor);
+    ScreenWorldLabActorParms &panel = GetEditorScreens().actorParms;
+    ASSERT_TRUE(g_ScreenManager.PreloadScreen(&panel));
+    g_ScreenManager.PushScreen(&panel, 0);
+    ASSERT_EQ(editor->selectedActor, panel.actor);
+    {
+        KvRecorder recorder;
+        panel.Draw(0.016f);
+        UIComp *box = panel.GetComp("Preview");
+        expect_fitted(recorder, box, box->GetDynamicScale());
+    }
+}
+
 // What the level editor's panels show of a level and an actor (its tags, the ammunition list,
 // the flag words) is data, not a phrase of the game: setting it, taking it on OK, and the
 // re-localising of every screen when the developer changes the language (the console's
@@ -826,9 +896,8 @@ TEST_F(BaronEditorsTest, ThePanelsTagAndAmmunitionBoxesLookNothingUpInTheTransla
     std::vector<std::string> shown;
     auto show = [&shown](UIComp *comp) {
         ASSERT_NE(nullptr, comp);
-        const char *text = comp->type == UICOMP_TEXTBOX ? static_cast<UICompTextbox *>(comp)->text
-                           : comp->type == UICOMP_EDITBOX
-                               ? static_cast<UICompEditbox *>(comp)->text
+        const char *text = comp->type == UICOMP_TEXTBOX   ? static_cast<UICompTextbox *>(comp)->text
+                           : comp->type == UICOMP_EDITBOX ? static_cast<UICompEditbox *>(comp)->text
                            : comp->type == UICOMP_CHECKBOX
                                ? static_cast<UICompCheckbox *>(comp)->text
                                : nullptr;

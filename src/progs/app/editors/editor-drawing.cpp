@@ -1,9 +1,30 @@
 #include "editors/editor-drawing.h"
 
+#include <algorithm>
+
+#include "bitmap.h"
+#include "components/ui-comp.h"
 #include "korva-interface.h"
 
 void ResetEditorDrawing() {
     kv->SetAlpha(1.0f);
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetBlend(KV_BLEND_NORMAL);
+}
+
+float FitScaleInComp(const KvBitmap *bitmap, const UIComp *frame, float max_scale) {
+    if (bitmap == nullptr || frame == nullptr || bitmap->width <= 0 || bitmap->height <= 0)
+        return 0.0f;
+    float scale = std::min(
+        {max_scale, frame->width / (float)bitmap->width, frame->height / (float)bitmap->height});
+    return scale > 0.0f ? scale : 0.0f;
+}
+
+void DrawBitmapInComp(KvBitmap *bitmap, UIComp *frame, float max_scale) {
+    float scale = FitScaleInComp(bitmap, frame, max_scale);
+    if (scale <= 0.0f)
+        return;
+    Vector2 at = frame->GetCenter();
+    kv->SetBitmapFrame(bitmap, 0);
+    kv->DrawBitmapRS(bitmap, at.x, at.y, 0.0f, scale);
 }

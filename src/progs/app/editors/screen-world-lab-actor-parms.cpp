@@ -3,6 +3,7 @@
 #include "components/ui-comp-checkbox.h"
 #include "components/ui-comp-editbox.h"
 #include "components/ui-comp.h"
+#include "editors/editor-drawing.h"
 #include "editors/screen-world-lab.h"
 #include "korva-interface.h"
 #include "lua/lua-manager.h"
@@ -76,8 +77,8 @@ void ScreenWorldLabActorParms::ToggleFlag(const char *flag_name) {
 void ScreenWorldLabActorParms::OnDrawComp(UIComp *comp) {
     if (actor == nullptr || actor->shape == nullptr || comp == nullptr || !comp->custom_draw)
         return;
-    Vector2 at = g_ScreenManager.GetCompPosition(comp);
-    kv->DrawBitmapRS(actor->shape->bitmap, at.x, at.y, 0.0f, comp->GetDynamicScale());
+    // At the component's scale, smaller where the picture would leave its box.
+    DrawBitmapInComp(actor->shape->bitmap, comp, comp->GetDynamicScale());
 }
 
 bool ScreenWorldLabActorParms::OnCompClicked(UIComp *comp, int code) {

@@ -145,10 +145,9 @@ void ScreenWorldLabObjectSelector::DrawPalette() {
     kv->SetAlpha(strip_alpha);
     kv->SetColor(1.0f, 1.0f, 1.0f);
     ActorShape *placing = editor_->placingShape;
-    if (placing != nullptr && placing->bitmap != nullptr) {
-        Vector2 at = g_ScreenManager.GetCompPosition(GetComp("Preview"));
-        kv->DrawBitmapRS(placing->bitmap, at.x, at.y, 0.0f, 1.0f);
-    }
+    // At most its own size, and never past the box "Preview" marks out above the row.
+    if (placing != nullptr && placing->bitmap != nullptr)
+        DrawBitmapInComp(placing->bitmap, GetComp("Preview"), 1.0f);
     float strip_scale = strip->GetScale();
     ForEachPassingShape([&](ActorShape *shape, int k, int) {
         KvBitmap *bitmap = shape->bitmap;

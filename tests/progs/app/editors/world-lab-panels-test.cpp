@@ -3,6 +3,8 @@
 // forcefield that follows the flags, and the palette's filtered row of cells, hover, tap and drag.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -418,6 +420,39 @@ TEST_F(PaletteTest, PicturesStayInsideTheirCells) {
     }
     wood->width = width;
     wood->height = height;
+}
+
+// The chosen shape's picture above the row fits the box "Preview" marks out: smaller pictures
+// at their own size, larger ones scaled down with their proportions kept.
+TEST_F(PaletteTest, ThePreviewFitsItsBoxAndIsNeverEnlarged) {
+    KvBitmap *rock = g_ShapeCache.GetShape("actors/ammo-rock.xml")->bitmap;
+    ASSERT_NE(nullptr, rock);
+    ASSERT_EQ(rock, lab().placingShape->bitmap);
+    UIComp *box = palette().GetComp("Preview");
+    ASSERT_NE(nullptr, box);
+    const float w = box->width, h = box->height;
+    ASSERT_GT(w, 64.0f);
+    const int width = rock->width, height = rock->height;
+    const struct {
+        int width, height;
+        double scale;
+    } sizes[] = {{24, 24, 1.0},
+                 {1560, 60, w / 1560.0},
+                 {120, 960, h / 960.0},
+                 {2000, 2000, std::min(w, h) / 2000.0}};
+    for (const auto &size : sizes) {
+        rock->width = size.width;
+        rock->height = size.height;
+        RowBitmaps();
+        std::vector<KvRecorder::Call> drawn = recorder->Calls("DrawBitmapRS");
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ("actors/gfx/ammo-rock.png", drawn[0].text);
+        EXPECT_NEAR(box->GetCenter().x, drawn[0].numbers[0], 1e-3);
+        EXPECT_NEAR(box->GetCenter().y, drawn[0].numbers[1], 1e-3);
+        EXPECT_NEAR(size.scale, drawn[0].numbers[3], 1e-6) << size.width << " x " << size.height;
+    }
+    rock->width = width;
+    rock->height = height;
 }
 
 TEST_F(PaletteTest, SpaceClosesThePaletteAndTheRowScrolls) {
