@@ -854,6 +854,31 @@ TEST_F(BaronEditorsTest, ThePreviewsShowAShippedTerrainInsideTheirBox) {
     }
 }
 
+// Every level loaded into the level editor and saved twice, and its save loaded and saved again:
+// each save writes the same bytes as the one before, so saving an unchanged level changes no line
+// of it.
+TEST_F(BaronEditorsTest, SavingAnUnchangedLevelWritesTheSameBytesAsItsLastSave) {
+    ScreenWorldLab &editor = GetEditorScreens().worldLab;
+    ASSERT_TRUE(EmptyScreenStack(core));
+    g_ScreenManager.PushScreen(&editor, 0);
+    const std::string saved = "stable-save.xml";
+    const std::string saved_file = res_dir + "/data/" + saved;
+    std::vector<Level> levels = Levels();
+    ASSERT_GE(levels.size(), 30u);
+    for (const Level &level : levels) {
+        SCOPED_TRACE(level.file);
+        ASSERT_TRUE(editor.OnScreenMessage(nullptr, "LoadWorld", level.file.c_str()));
+        ASSERT_TRUE(editor.world.SaveWorld(saved.c_str()));
+        const std::string first = TempTree::Read(saved_file);
+        ASSERT_FALSE(first.empty());
+        ASSERT_TRUE(editor.world.SaveWorld(saved.c_str()));
+        EXPECT_EQ(first, TempTree::Read(saved_file)) << "saved twice";
+        ASSERT_TRUE(editor.OnScreenMessage(nullptr, "LoadWorld", saved.c_str()));
+        ASSERT_TRUE(editor.world.SaveWorld(saved.c_str()));
+        EXPECT_EQ(first, TempTree::Read(saved_file)) << "its save loaded and saved";
+    }
+}
+
 // What the level editor's panels show of a level and an actor (its tags, the ammunition list,
 // the flag words) is data, not a phrase of the game: setting it, taking it on OK, and the
 // re-localising of every screen when the developer changes the language (the console's

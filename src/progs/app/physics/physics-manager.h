@@ -249,8 +249,8 @@ class PhysicsManager {
     // Where SaveWorld writes a name: "res://data/<name>", or the name itself ("data/..." goes
     // through the search paths). Null for null.
     static OwnedString GetSavePath(const char *file_name);
-    // In place: grouped by shape name, then every static actor moved to the front (so they end
-    // up first, in reverse order).
+    // In place: the static actors first, then the others, each part grouped by shape name;
+    // actors of one shape keep their order (a sorted list stays as it is).
     static void SortActorsForSaving(DynArray<Actor *> *list);
     // The editor's terrain change: every live actor whose shape name holds the current terrain
     // word is replaced, once, by an actor of the shape named with the new word instead.

@@ -1,9 +1,11 @@
 // World files written back (the level editor saves through here), and the order in which the
 // placed actors are written. The whole text is built first and replaces the file in one step.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "atomic-file.h"
 #include "file-system.h"
@@ -111,20 +113,18 @@ void PhysicsManager::SortActorsForSaving(DynArray<Actor *> *list) {
     if (list == nullptr)
         return;
     DynArray<Actor *> &actors = *list;
-    for (int i = 0; i < actors.Count(); i++) {
-        for (int j = i + 1; j < actors.Count(); j++) {
-            if (ShapeOrdersBefore(actors[j]->shape, actors[i]->shape))
-                SwapValues(actors[i], actors[j]);
-        }
-    }
-    for (int i = 1; i < actors.Count(); i++) {
-        if (!IsStatic(actors[i]))
-            continue;
-        Actor *moved = actors[i];
-        for (int k = i; k > 0; k--)
-            actors[k] = actors[k - 1];
-        actors[0] = moved;
-    }
+    // Stable: actors of one shape keep their order, so that a list read from a saved file is
+    // already in order and an unchanged level is written again byte for byte.
+    std::vector<Actor *> sorted(actors.Count());
+    for (int i = 0; i < actors.Count(); i++)
+        sorted[(size_t)i] = actors[i];
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Actor *a, const Actor *b) {
+        if (IsStatic(a) != IsStatic(b))
+            return IsStatic(a);
+        return ShapeOrdersBefore(a->shape, b->shape);
+    });
+    for (int i = 0; i < actors.Count(); i++)
+        actors[i] = sorted[(size_t)i];
 }
 
 bool PhysicsManager::SaveWorld(const char *file_name) {

@@ -49,7 +49,8 @@ TEST_F(WorldFileWriterTest, AWorldIsWrittenLineByLineAndReadsBackTheSame) {
     ASSERT_TRUE(manager.SaveWorld("levels/x.xml"));
 
     EXPECT_EQ(1, physics.recorder.Count("Print", "Saving World 'res://data/levels/x.xml'..\n"));
-    // The name and the decoration's HARDCORE are kept; the static actor comes first.
+    // The name and the decoration's HARDCORE are kept; the static actor comes first, the boxes
+    // follow in the order they were read.
     const std::string expected =
         "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n\n"
         "<root>\n\n"
@@ -67,9 +68,9 @@ TEST_F(WorldFileWriterTest, AWorldIsWrittenLineByLineAndReadsBackTheSame) {
         " <array id=\"actors\">\n"
         "  <node actor=\"actors/block.xml\" x=\"0\" y=\"5\" angle=\"90\" scale=\"2\" "
         "behavior_const_float=\"3\" />\n"
+        "  <node actor=\"actors/box.xml\" x=\"1\" y=\"2\" />\n"
         "  <node actor=\"actors/box.xml\" x=\"2\" y=\"2\" additional_tags=\"BULLET\" />\n"
         "  <node actor=\"actors/box.xml\" x=\"3\" y=\"2\" tags=\"REQUIRED_TARGET\" />\n"
-        "  <node actor=\"actors/box.xml\" x=\"1\" y=\"2\" />\n"
         "  <node actor=\"actors/box.xml\" x=\"4\" y=\"2\" />\n"
         " </array>\n\n"
         "</root>\n";
@@ -215,7 +216,9 @@ TEST_F(WorldFileWriterTest, AFailedSaveAnswersFalseAndLeavesThePreviousFile) {
                                             "'res://data/levels/x.xml' could not be written.\n"));
 }
 
-TEST(SortActorsForSaving, StaticActorsComeFirstInReverseOrderAndTheRestGroupedByShape) {
+// Static actors first, then the rest, each grouped by shape; actors of one shape keep their order,
+// so that a sorted list (as a saved level reads back) sorts to itself and saves the same bytes.
+TEST(SortActorsForSaving, StaticActorsComeFirstEachPartGroupedByShapeInAStableOrder) {
     struct ShapeSpec {
         const char *name;
         bool is_static;
@@ -231,8 +234,9 @@ TEST(SortActorsForSaving, StaticActorsComeFirstInReverseOrderAndTheRestGroupedBy
         std::string expected;    // shape names after sorting
     };
     const Case cases[] = {
-        {{1, 3, 0, 2, 1, 0}, "zsaabb"},
-        {{3, 2}, "zs"}, // a static first entry stays and ends up last of the static ones
+        {{1, 3, 0, 2, 1, 0}, "szaabb"},
+        {{3, 2, 3, 2, 3}, "sszzz"},
+        {{2, 2, 1, 0, 2, 3, 3, 1}, "ssszzabb"},
         {{1, 0, 1}, "abb"},
         {{}, ""},
     };
@@ -249,7 +253,19 @@ TEST(SortActorsForSaving, StaticActorsComeFirstInReverseOrderAndTheRestGroupedBy
         for (int i = 0; i < list.Count(); i++)
             names += list[i]->shape->name;
         EXPECT_EQ(c.expected, names);
-        EXPECT_EQ((int)c.shapes.size(), list.Count());
+        ASSERT_EQ((int)c.shapes.size(), list.Count());
+        // Within a shape, the actors in the order they had.
+        for (int i = 1; i < list.Count(); i++) {
+            if (list[i]->shape == list[i - 1]->shape) {
+                EXPECT_LT(list[i - 1], list[i]) << "at " << i;
+            }
+        }
+        std::vector<Actor *> once;
+        for (int i = 0; i < list.Count(); i++)
+            once.push_back(list[i]);
+        PhysicsManager::SortActorsForSaving(&list);
+        for (int i = 0; i < list.Count(); i++)
+            EXPECT_EQ(once[(size_t)i], list[i]) << "sorted again, at " << i;
     }
 }
 
