@@ -546,6 +546,36 @@ class BaronEditorsTest : public BaronLevelsTest {
         return comp != nullptr && screen->OnCompClicked(comp, 0);
     }
 
+    // The shape of that actor file chosen for placing; false when the file is not listed.
+    static bool ChooseShape(ScreenWorldLab *editor, const char *file_name) {
+        for (int i = 0; i < g_ShapeCache.GetActorFileCount(); i++) {
+            if (g_ShapeCache.GetActorFileName(i).Equals(file_name)) {
+                editor->SelectShape(i);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The screen of that name preloaded and pushed on top; null when it cannot be.
+    static Screen *PushScreen(const char *name) {
+        Screen *screen = Screen::FindScreen(name);
+        if (screen == nullptr || !g_ScreenManager.PreloadScreen(screen))
+            return nullptr;
+        g_ScreenManager.PushScreen(screen, 0);
+        return screen;
+    }
+
+    // A left click into the world at that screen point.
+    static void ClickWorld(ScreenWorldLab *editor, int x, int y) {
+        KvEvent press = {};
+        press.type = KV_EVENT_BUTTON_DOWN;
+        press.pointer.x = x;
+        press.pointer.y = y;
+        press.pointer.button = KV_KEY_MOUSE_BUTTON_LEFT;
+        editor->OnInputEvent(&press);
+    }
+
     std::string res_dir;
 };
 
@@ -588,18 +618,9 @@ TEST_F(BaronEditorsTest, ATankPlacedInAShippedLevelLeavesEverythingElseInPlay) {
         ASSERT_TRUE(PlayingLevel(level));
         ScreenWorldLab *editor = OpenLevelEditor();
         ASSERT_NE(nullptr, editor);
-        int tank_index = -1;
-        for (int i = 0; i < g_ShapeCache.GetActorFileCount(); i++)
-            if (g_ShapeCache.GetActorFileName(i).Equals(tank->name))
-                tank_index = i;
-        editor->SelectShape(tank_index);
+        ASSERT_TRUE(ChooseShape(editor, tank->name));
         ASSERT_EQ(tank, editor->placingShape);
-        KvEvent press = {};
-        press.type = KV_EVENT_BUTTON_DOWN;
-        press.pointer.x = 100;
-        press.pointer.y = 150;
-        press.pointer.button = KV_KEY_MOUSE_BUTTON_LEFT;
-        editor->OnInputEvent(&press);
+        ClickWorld(editor, 100, 150);
         ASSERT_EQ(shipped.CountActorsByShape(tank) + 1, editor->world.CountActorsByShape(tank));
         const WorldRect &b = editor->world.GetWorldBounds();
         EXPECT_GT(b.x2 - b.x1, 1.0f) << "bounds of some size";
@@ -766,21 +787,11 @@ TEST_F(BaronEditorsTest, AnActorSavedByTheObjectEditorIsPlacedByTheLevelEditorWi
     ASSERT_EQ(editor, g_ScreenManager.PeekScreen(0));
     for (const char *name : {kNew, kChanged}) {
         SCOPED_TRACE(name);
-        int index = -1;
-        for (int i = 0; i < g_ShapeCache.GetActorFileCount(); i++)
-            if (g_ShapeCache.GetActorFileName(i).Equals(name))
-                index = i;
-        ASSERT_GE(index, 0) << "listed";
-        editor->SelectShape(index);
+        ASSERT_TRUE(ChooseShape(editor, name)) << "listed";
         ASSERT_NE(nullptr, editor->placingShape);
         ASSERT_STREQ(name, editor->placingShape->name);
         int placed = editor->world.CountActorsByShape(editor->placingShape);
-        KvEvent press = {};
-        press.type = KV_EVENT_BUTTON_DOWN;
-        press.pointer.x = 300;
-        press.pointer.y = 200;
-        press.pointer.button = KV_KEY_MOUSE_BUTTON_LEFT;
-        editor->OnInputEvent(&press);
+        ClickWorld(editor, 300, 200);
         EXPECT_EQ(placed + 1, editor->world.CountActorsByShape(editor->placingShape));
         EXPECT_FLOAT_EQ(2.5f, editor->placingShape->density);
     }
@@ -831,8 +842,7 @@ TEST_F(BaronEditorsTest, ThePreviewsShowAShippedTerrainInsideTheirBox) {
 
     editor->SelectShape(widest);
     ScreenWorldLabObjectSelector &palette = GetEditorScreens().objectSelector;
-    ASSERT_TRUE(g_ScreenManager.PreloadScreen(&palette));
-    g_ScreenManager.PushScreen(&palette, 0);
+    ASSERT_EQ(&palette, PushScreen("WorldLabObjectSelector"));
     {
         KvRecorder recorder;
         palette.DrawPalette();
@@ -843,8 +853,7 @@ TEST_F(BaronEditorsTest, ThePreviewsShowAShippedTerrainInsideTheirBox) {
         editor->world.CreateActor(editor->placingShape, Vector2(0.0f, 0.0f), 0.0f, 1.0f, 2);
     ASSERT_NE(nullptr, editor->selectedActor);
     ScreenWorldLabActorParms &panel = GetEditorScreens().actorParms;
-    ASSERT_TRUE(g_ScreenManager.PreloadScreen(&panel));
-    g_ScreenManager.PushScreen(&panel, 0);
+    ASSERT_EQ(&panel, PushScreen("WorldLabActorParms"));
     ASSERT_EQ(editor->selectedActor, panel.actor);
     {
         KvRecorder recorder;
@@ -896,10 +905,8 @@ TEST_F(BaronEditorsTest, ThePanelsTagAndAmmunitionBoxesLookNothingUpInTheTransla
     };
 
     editor->world.SetWorldTags("MY_TAG,ANOTHER_TAG");
-    Screen *world_panel = Screen::FindScreen("WorldLabParms");
+    Screen *world_panel = PushScreen("WorldLabParms");
     ASSERT_NE(nullptr, world_panel);
-    ASSERT_TRUE(g_ScreenManager.PreloadScreen(world_panel));
-    g_ScreenManager.PushScreen(world_panel, 0);
     ASSERT_TRUE(Click(world_panel, "Ammo1"));
     ASSERT_TRUE(Click(world_panel, "Ammo2"));
     ASSERT_TRUE(g_ScreenManager.SetCompText(world_panel->GetComp("Tags"), "%s", "TYPED_TAG"));
@@ -909,10 +916,8 @@ TEST_F(BaronEditorsTest, ThePanelsTagAndAmmunitionBoxesLookNothingUpInTheTransla
     EXPECT_STREQ("TYPED_TAG", editor->world.GetWorldTags().CStr());
 
     editor->selectedActor = editor->world.GetActors()[0];
-    Screen *actor_panel = Screen::FindScreen("WorldLabActorParms");
+    Screen *actor_panel = PushScreen("WorldLabActorParms");
     ASSERT_NE(nullptr, actor_panel);
-    ASSERT_TRUE(g_ScreenManager.PreloadScreen(actor_panel));
-    g_ScreenManager.PushScreen(actor_panel, 0);
     ASSERT_TRUE(Click(actor_panel, "FLAG_IMMORTAL"));
     ASSERT_TRUE(Click(actor_panel, "FLAG_BONUS_TARGET"));
     frames();
