@@ -44,6 +44,20 @@ Timeline::Timeline()
 bool Timeline::SetActiveTimeline(const char *file) {
     if (database && file && KV_StrEqual(database->file_name, file))
         return true;
+    if (!Activate(file))
+        return false;
+    if (g_ActiveProfile)
+        g_ActiveProfile->SetValue("!SAVE_STATE", "timeline", "value", file);
+    return true;
+}
+
+bool Timeline::SetStartTimeline(const char *file) {
+    if (database && file && KV_StrEqual(database->file_name, file))
+        return true;
+    return Activate(file);
+}
+
+bool Timeline::Activate(const char *file) {
     database = nullptr;
     events = nullptr;
     if (!file)
@@ -61,8 +75,6 @@ bool Timeline::SetActiveTimeline(const char *file) {
     events = array;
     if (IsDeveloperMode())
         CheckFile(file);
-    if (g_ActiveProfile)
-        g_ActiveProfile->SetValue("!SAVE_STATE", "timeline", "value", file);
     return true;
 }
 
