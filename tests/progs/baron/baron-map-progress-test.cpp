@@ -32,6 +32,7 @@
 #include "map/screen-world-map.h"
 #include "map/world-map.h"
 #include "meta/screen-level-set.h"
+#include "meta/wardrobe.h"
 #include "physics/actor-material.h"
 #include "physics/shape-cache.h"
 #include "screens/screen-manager.h"
@@ -221,8 +222,9 @@ TEST_F(BaronMapProgressTest, AWinKilledAtOnceIsAConqueredCellAtTheNextStart) {
 }
 
 // The level of (1, 2), beside the entry (0, 2), is lost and the map sends the Baron back to the
-// entry, where the game is quit. The next start resumes that level (the timeline's saved event);
-// won there, it conquers (1, 2), not the cell the Baron stood on.
+// entry, where the game is quit. The next start resumes that level (the timeline's saved event)
+// with its district's effects; won there, it conquers (1, 2), not the cell the Baron stood on, and
+// its throws left are that cell's.
 TEST_F(BaronMapProgressTest, ALostLevelResumedAndWonConquersItsOwnCell) {
     {
         BaronRun first(tree, data_home);
@@ -243,6 +245,7 @@ TEST_F(BaronMapProgressTest, ALostLevelResumedAndWonConquersItsOwnCell) {
     g_Timeline.ResumeSavedEvent();
     ASSERT_TRUE(RunUntil(next.core, [] { return OnTop("GameBaronTumble"); }));
     ASSERT_STREQ("map-1/cell-1-2.xml", g_GameBaronTumble.levelFile);
+    EXPECT_TRUE(g_Wardrobe.HasEffect("SHOW_AIM")) << "the effect of the cell's district, the meadow";
     ASSERT_TRUE(next.WinLevel());
     const int throws_left = g_GameBaronTumble.Ammo().Left();
     ASSERT_GT(throws_left, 0) << "a win with throws to spare shows where they went";
