@@ -42,7 +42,7 @@ Timeline::Timeline()
       event_delivered_ms(0) {}
 
 bool Timeline::SetActiveTimeline(const char *file) {
-    if (database && file && KV_StrEqual(database->file_name, file))
+    if (IsActive(file))
         return true;
     if (!Activate(file))
         return false;
@@ -51,10 +51,10 @@ bool Timeline::SetActiveTimeline(const char *file) {
     return true;
 }
 
-bool Timeline::SetStartTimeline(const char *file) {
-    if (database && file && KV_StrEqual(database->file_name, file))
-        return true;
-    return Activate(file);
+bool Timeline::SetStartTimeline(const char *file) { return IsActive(file) || Activate(file); }
+
+bool Timeline::IsActive(const char *file) const {
+    return database && file && KV_StrEqual(database->file_name, file);
 }
 
 bool Timeline::Activate(const char *file) {

@@ -76,6 +76,8 @@ class Timeline {
     void SetSaveOnArrival(bool save) { save_on_arrival = save; }
 
   private:
+    bool IsActive(const char *file) const;
+    // Loads the file and makes it active, without recording it.
     bool Activate(const char *file);
     void CheckFile(const char *file) const;
     // A screen item without its '!' and '&' prefixes, a profile query answered.
