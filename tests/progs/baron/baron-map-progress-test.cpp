@@ -32,6 +32,7 @@
 #include "map/screen-world-map.h"
 #include "map/world-map.h"
 #include "meta/screen-level-set.h"
+#include "meta/wardrobe.h"
 #include "physics/actor-material.h"
 #include "physics/shape-cache.h"
 #include "screens/screen-manager.h"
@@ -74,12 +75,16 @@ class BaronRun {
     // down, which waits for the profiles' saving.
     ~BaronRun() {
         EmptyScreenStack(core);
-        // The map's picture is this core's: the next start loads its own.
+        // The map's picture and its level preview are this core's: the next start loads its own.
         g_WorldMap.FreeCells();
+        g_WorldMap.FreePreview();
         g_GameBaronTumble.Unload();
         g_ShapeCache.DeleteAll();
         ActorMaterial::DeleteAll();
         ShutdownBaron(core);
+        // The game object outlives the core in this process; in the next process of a new start
+        // it has set no level up.
+        g_GameBaronTumble.SetCurrentLevel(nullptr, nullptr, nullptr, nullptr);
     }
 
     // The campaign map shown and ready for a move.
@@ -87,6 +92,14 @@ class BaronRun {
         g_Timeline.SetActiveTimeline("timeline.xml");
         g_Timeline.StartEvent("WorldMap", false, TIMELINE_TRANSITION_FADE_BLACK, true);
         return RunUntil(core, [] { return OnTop("WorldMap") && g_WorldMap.CanMove(); });
+    }
+
+    // The level set's screen shown, as the map's level-set location opens it.
+    bool ShowLevelSet(const char *screen) {
+        g_ActiveProfile->SetValue("world_map", "level_set_screen", "value", screen);
+        g_Timeline.SetActiveTimeline("timeline-level-set.xml");
+        g_Timeline.StartEvent("LevelSet", false, TIMELINE_TRANSITION_FADE_BLACK, true);
+        return RunUntil(core, [screen] { return OnTop(screen); });
     }
 
     // Moves the avatar onto the cell and waits for its level to come up.
@@ -209,8 +222,9 @@ TEST_F(BaronMapProgressTest, AWinKilledAtOnceIsAConqueredCellAtTheNextStart) {
 }
 
 // The level of (1, 2), beside the entry (0, 2), is lost and the map sends the Baron back to the
-// entry, where the game is quit. The next start resumes that level (the timeline's saved event);
-// won there, it conquers (1, 2), not the cell the Baron stood on.
+// entry, where the game is quit. The next start resumes that level (the timeline's saved event)
+// with its district's effects; won there, it conquers (1, 2), not the cell the Baron stood on, and
+// its throws left are that cell's.
 TEST_F(BaronMapProgressTest, ALostLevelResumedAndWonConquersItsOwnCell) {
     {
         BaronRun first(tree, data_home);
@@ -231,7 +245,10 @@ TEST_F(BaronMapProgressTest, ALostLevelResumedAndWonConquersItsOwnCell) {
     g_Timeline.ResumeSavedEvent();
     ASSERT_TRUE(RunUntil(next.core, [] { return OnTop("GameBaronTumble"); }));
     ASSERT_STREQ("map-1/cell-1-2.xml", g_GameBaronTumble.levelFile);
+    EXPECT_TRUE(g_Wardrobe.HasEffect("SHOW_AIM")) << "the effect of the cell's district, the meadow";
     ASSERT_TRUE(next.WinLevel());
+    const int throws_left = g_GameBaronTumble.Ammo().Left();
+    ASSERT_GT(throws_left, 0) << "a win with throws to spare shows where they went";
     ASSERT_TRUE(BaronRun::Click("Continue"));
     ASSERT_TRUE(RunUntil(next.core, [] { return OnTop("WorldMap") && g_WorldMap.CanMove(); }));
     EXPECT_TRUE(g_WorldMap.GetCell(1, 2)->conquered);
@@ -239,6 +256,8 @@ TEST_F(BaronMapProgressTest, ALostLevelResumedAndWonConquersItsOwnCell) {
     EXPECT_EQ("1-2", Cell(g_WorldMap.avatar_x, g_WorldMap.avatar_y));
     EXPECT_EQ(1, g_WorldMap.GetCellStat(1, 2, "WINS"));
     EXPECT_EQ(0, g_WorldMap.GetCellStat(0, 2, "WINS"));
+    // The throws left of the win are the cell's too.
+    EXPECT_EQ(throws_left, g_WorldMap.GetCellStat(1, 2, "THROWS_LEFT"));
 }
 
 // On a fresh profile the bomb set's first level is played from its screen and won; back on the
@@ -246,10 +265,7 @@ TEST_F(BaronMapProgressTest, ALostLevelResumedAndWonConquersItsOwnCell) {
 TEST_F(BaronMapProgressTest, AWonLevelOfALevelSetBreaksItsCrateOnReturn) {
     BaronRun run(tree, data_home);
     ASSERT_TRUE(run.booted);
-    g_ActiveProfile->SetValue("world_map", "level_set_screen", "value", "LevelSetBomb");
-    g_Timeline.SetActiveTimeline("timeline-level-set.xml");
-    g_Timeline.StartEvent("LevelSet", false, TIMELINE_TRANSITION_FADE_BLACK, true);
-    ASSERT_TRUE(RunUntil(run.core, [] { return OnTop("LevelSetBomb"); }));
+    ASSERT_TRUE(run.ShowLevelSet("LevelSetBomb"));
     auto *set = static_cast<ScreenLevelSetTemplate *>(Screen::FindScreen("LevelSetBomb"));
     ASSERT_EQ(1, set->selected);
     auto *first = set->GetComp<UICompButton>("Level_1");
@@ -272,6 +288,43 @@ TEST_F(BaronMapProgressTest, AWonLevelOfALevelSetBreaksItsCrateOnReturn) {
         levels++;
     ASSERT_GT(levels, 1);
     EXPECT_EQ(100 / levels, g_ActiveProfile->GetStatisticsInt("Progress_bomb"));
+}
+
+// The monocle set's first level is started from its screen and the game is quit while it runs. The
+// next start resumes that level (the timeline's saved event); won there, it is the set's: its
+// "completed" entry and its throws left are the set's, the crate breaks on the set's screen and the
+// set's progress counts it.
+TEST_F(BaronMapProgressTest, ALevelOfASetResumedAtTheNextStartIsWonForItsSet) {
+    const char *file = "level-sets/monocle/level-001.xml";
+    {
+        BaronRun first(tree, data_home);
+        ASSERT_TRUE(first.booted);
+        ASSERT_TRUE(first.ShowLevelSet("LevelSetMonocle"));
+        ASSERT_TRUE(BaronRun::Click("Play"));
+        ASSERT_TRUE(RunUntil(first.core, [] { return OnTop("GameBaronTumble"); }));
+        ASSERT_STREQ(file, g_GameBaronTumble.levelFile);
+    }
+    BaronRun next(tree, data_home);
+    ASSERT_TRUE(next.booted);
+    g_Timeline.ResumeSavedEvent();
+    ASSERT_TRUE(RunUntil(next.core, [] { return OnTop("GameBaronTumble"); }))
+        << "on top: " << g_ScreenManager.PeekScreen(0)->GetName();
+    ASSERT_STREQ(file, g_GameBaronTumble.levelFile);
+    ASSERT_TRUE(next.WinLevel());
+    const int throws_left = g_GameBaronTumble.Ammo().Left();
+    ASSERT_GT(throws_left, 0) << "a win with throws to spare shows where they went";
+    EXPECT_STREQ("1", g_ActiveProfile->GetValue("monocle", file, "completed"));
+    EXPECT_EQ(throws_left,
+              KV_StrToInt(g_ActiveProfile->GetValue("monocle", file, "THROWS_LEFT"), -1));
+    // Nothing of the win went to a set of no name.
+    EXPECT_EQ(nullptr, g_ActiveProfile->GetValue("", file, "THROWS_LEFT"));
+
+    ASSERT_TRUE(BaronRun::Click("Continue"));
+    auto *set = static_cast<ScreenLevelSetTemplate *>(Screen::FindScreen("LevelSetMonocle"));
+    ASSERT_TRUE(RunUntil(next.core, [set] { return OnTop("LevelSetMonocle") && set->revealed; }));
+    EXPECT_STREQ("1", g_ActiveProfile->GetValue("monocle", file, "ack")) << "the crate broke";
+    EXPECT_EQ(2, set->selected);
+    EXPECT_GT(g_ActiveProfile->GetStatisticsInt("Progress_monocle"), 0);
 }
 
 // Where a recorded drawing call lands on the screen: through every transform pushed and not yet

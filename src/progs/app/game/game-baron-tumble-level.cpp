@@ -109,6 +109,12 @@ int GameBaronTumble::InitLevel(const char *level_file) {
     mirrored = false;
     pendingAmmo.Clear();
 
+    // An isolated level is the one the profile names, with its set and effects: also when it is
+    // the saved event resumed at a new start, before anything of this run has set a level up.
+    if (KV_StrEqual(level_file, kIsolatedLevel) && g_ActiveProfile != nullptr) {
+        levelSet = ProfileValue("current_level", "set");
+        levelEffects = ProfileValue("current_level", "effects");
+    }
     ApplyWardrobeAndHead();
     head.SetEmotion(EMOTION_IDLE);
     if (levelWonChannel != 0) {

@@ -386,10 +386,10 @@ void GameBaronTumble::WinLevel() {
     HeadMedium.SetEmotionTime(-2.0f);
     AddStatistic("WINS", 1);
 
-    if (levelSet.Equals("Main")) {
+    if (levelSet.Equals(kMapLevelSet)) {
         if (MapProgress *progress = GetMapProgress())
             progress->SetAvatarCellStat("THROWS_LEFT", ammo.Left());
-    } else if (g_ActiveProfile != nullptr) {
+    } else if (g_ActiveProfile != nullptr && !levelSet.IsEmpty()) {
         const char *best = g_ActiveProfile->GetValue(levelSet.CStr(), levelName.CStr(),
                                                      "THROWS_LEFT");
         if (KV_StrToInt(best, 0) < ammo.Left())

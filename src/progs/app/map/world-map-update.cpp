@@ -189,6 +189,11 @@ void WorldMap::DrawLevelPreview(const char *level_file, float cx, float cy, floa
         preview->Draw(Vector2(cx, cy), w, h);
 }
 
+void WorldMap::FreePreview() {
+    delete preview;
+    preview = nullptr;
+}
+
 void WorldMap::Update(float dt) {
     if (clear_fade > 0.0f)
         HeadMedium.Update(dt);

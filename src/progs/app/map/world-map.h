@@ -239,6 +239,8 @@ class WorldMap : public MapProgress {
     // preview of the last file is kept; a file that does not exist draws nothing.
     void DrawCellPreview(int x, int y, float cx, float cy, float w, float h);
     void DrawLevelPreview(const char *level_file, float cx, float cy, float w, float h);
+    // Drops the kept preview: its world holds shapes of the shape cache, which must not go first.
+    void FreePreview();
 
     // --- Drawing (world-map-draw.cpp): the map image, cells, locations, district edges, the
     // avatar and the first visit's hand, in the camera's and the zoom's transform. Needs cells.

@@ -80,7 +80,8 @@ bool Manager::LateInitialize() {
         g_NewsFetcher.Start(width, height);
     }
     g_Timeline.RegisterLuaFunctions();
-    g_Timeline.SetActiveTimeline("timeline.xml");
+    // The profiles are loaded: the timeline of their saved event is resumed later, not replaced.
+    g_Timeline.SetStartTimeline("timeline.xml");
     return true;
 }
 

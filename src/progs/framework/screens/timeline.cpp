@@ -42,8 +42,22 @@ Timeline::Timeline()
       event_delivered_ms(0) {}
 
 bool Timeline::SetActiveTimeline(const char *file) {
-    if (database && file && KV_StrEqual(database->file_name, file))
+    if (IsActive(file))
         return true;
+    if (!Activate(file))
+        return false;
+    if (g_ActiveProfile)
+        g_ActiveProfile->SetValue("!SAVE_STATE", "timeline", "value", file);
+    return true;
+}
+
+bool Timeline::SetStartTimeline(const char *file) { return IsActive(file) || Activate(file); }
+
+bool Timeline::IsActive(const char *file) const {
+    return database && file && KV_StrEqual(database->file_name, file);
+}
+
+bool Timeline::Activate(const char *file) {
     database = nullptr;
     events = nullptr;
     if (!file)
@@ -61,8 +75,6 @@ bool Timeline::SetActiveTimeline(const char *file) {
     events = array;
     if (IsDeveloperMode())
         CheckFile(file);
-    if (g_ActiveProfile)
-        g_ActiveProfile->SetValue("!SAVE_STATE", "timeline", "value", file);
     return true;
 }
 

@@ -36,6 +36,9 @@ class Timeline {
     // Loads the file (once) and records it in the active profile. In developer mode the file is
     // checked for missing screen lists, UI files bound to events and duplicate ids.
     bool SetActiveTimeline(const char *file);
+    // The same, but the profile's record stays: it names the timeline of the event saved to
+    // resume at, which the start-up's first timeline must not replace before it is resumed.
+    bool SetStartTimeline(const char *file);
     // The file name of the active timeline; null when none.
     const char *GetActiveTimeline() const;
     // Hands the event's screens to the transition screen and pushes it; a null id is the first
@@ -73,6 +76,9 @@ class Timeline {
     void SetSaveOnArrival(bool save) { save_on_arrival = save; }
 
   private:
+    bool IsActive(const char *file) const;
+    // Loads the file and makes it active, without recording it.
+    bool Activate(const char *file);
     void CheckFile(const char *file) const;
     // A screen item without its '!' and '&' prefixes, a profile query answered.
     static OwnedString ResolveScreenItem(const char *item, bool strip_prefixes);

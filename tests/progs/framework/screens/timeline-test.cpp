@@ -60,6 +60,9 @@ class TimelineTest : public ::testing::Test {
             "dup.xml", "<?xml version=\"1.0\"?>\n<root>\n<array id=\"timeline\">\n<node id=\"a\" screens=\"Title\"/>\n"
                        "<node id=\"a\" screens=\"Menu\"/>\n<node id=\"b\"/>\n"
                        "</array>\n</root>\n"));
+        ASSERT_TRUE(boot.core.tree.WriteRes(
+            "other.xml", "<?xml version=\"1.0\"?>\n<root>\n<array id=\"timeline\">\n"
+                         "<node id=\"o1\" screens=\"Options\"/>\n</array>\n</root>\n"));
         ASSERT_TRUE(boottree::WriteTransitionUI(boot.core.tree));
         ASSERT_TRUE(boot.BootAndStart());
         g_Timeline.Reset();
@@ -273,6 +276,28 @@ TEST_F(TimelineTest, DeliveryActivatesTheEventsGameAndABeginRecordsTheEventLeft)
                                            "BeginTimelineEvent('!FIRST')"));
     EXPECT_STREQ("title", g_TimelineTransition.GetEventId());
     EXPECT_STREQ("lost", g_ActiveProfile->GetValue("!TIMELINES", "timeline.xml", "event"));
+}
+
+// The event saved to resume at belongs to the timeline the profile records. A start makes its
+// first timeline active without replacing that record, so the saved event of another timeline is
+// the one resumed; a timeline set active afterwards is recorded.
+TEST_F(TimelineTest, TheStartsTimelineLeavesTheSavedEventsTimelineToResume) {
+    ASSERT_NE(nullptr, g_ActiveProfile);
+    ASSERT_TRUE(g_Timeline.SetActiveTimeline("other.xml"));
+    EXPECT_STREQ("other.xml", g_ActiveProfile->GetValue("!SAVE_STATE", "timeline", "value"));
+    g_ActiveProfile->SetValue("!TIMELINES", "other.xml", "event", "o1");
+    g_ActiveProfile->SetValue("!TIMELINES", "timeline.xml", "event", "title");
+
+    g_Timeline.Reset();
+    ASSERT_TRUE(g_Timeline.SetStartTimeline("timeline.xml"));
+    EXPECT_STREQ("timeline.xml", g_Timeline.GetActiveTimeline());
+    EXPECT_STREQ("other.xml", g_ActiveProfile->GetValue("!SAVE_STATE", "timeline", "value"));
+    g_Timeline.ResumeSavedEvent();
+    EXPECT_STREQ("other.xml", g_Timeline.GetActiveTimeline());
+    EXPECT_STREQ("o1", g_TimelineTransition.GetEventId());
+
+    ASSERT_TRUE(g_Timeline.SetActiveTimeline("timeline.xml"));
+    EXPECT_STREQ("timeline.xml", g_ActiveProfile->GetValue("!SAVE_STATE", "timeline", "value"));
 }
 
 } // namespace
