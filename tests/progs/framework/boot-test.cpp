@@ -110,7 +110,7 @@ TEST_F(FrameworkBootTest, FromStartUpToTheTitleThenTheMenuAndAProfileSavedAtShut
     ASSERT_GE(manager, 0);
     EXPECT_GT(lua, manager);
     std::string saved = TempTree::Read(profile_file);
-    EXPECT_NE(std::string::npos, saved.find("timeline.xml")) << saved;
+    EXPECT_NE(std::string::npos, saved.find("<node id=\"name\" value=\"Player\" />")) << saved;
 }
 
 } // namespace

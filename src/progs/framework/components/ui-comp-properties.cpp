@@ -140,6 +140,8 @@ int PushPair(lua_State *L, const Vector2 &pair) {
 
 float UIPropNumber(lua_State *L, int index) { return KV_DoubleToFiniteFloat(lua_tonumber(L, index)); }
 
+float UIPropNumberAsGiven(lua_State *L, int index) { return (float)lua_tonumber(L, index); }
+
 int UIPropWhole(lua_State *L, int index) { return LuaToInt(L, index); }
 
 bool UIPropFlag(lua_State *L, int index) {

@@ -12,6 +12,9 @@ struct lua_State;
 // Readers of the value at a Lua stack index.
 // A number (0 when it is none or NaN; a value beyond float's range as its nearest finite end).
 float UIPropNumber(lua_State *L, int index);
+// The number as the script gave it, as a float (inf or NaN included): for properties that refuse
+// what is not a finite number.
+float UIPropNumberAsGiven(lua_State *L, int index);
 // A whole number, the fraction dropped.
 int UIPropWhole(lua_State *L, int index);
 // A Lua boolean, else a number that is true when not zero.

@@ -211,7 +211,7 @@ int UICompRuler::SetProperty(const char *property, lua_State *L) {
     }
     for (const NumberProperty &p : kNumbers) {
         if (KV_StrEqual(property, p.name)) {
-            float value = UIPropNumber(L, 2);
+            float value = UIPropNumberAsGiven(L, 2);
             if (RefuseNumber(property, value, name))
                 return 0;
             this->*p.field = value;

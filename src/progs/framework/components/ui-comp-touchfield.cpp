@@ -567,9 +567,9 @@ int UICompTouchField::SetProperty(const char *property, lua_State *L) {
     else if (KV_StrEqual(property, "touchfield.allow_dragging_only_inside_view_area"))
         allow_dragging_only_inside_view_area = UIPropFlag(L, 2);
     else if (KV_StrEqual(property, "touchfield.min_zoom_factor"))
-        SetZoomLimit(&min_zoom_factor, property, UIPropNumber(L, 2));
+        SetZoomLimit(&min_zoom_factor, property, UIPropNumberAsGiven(L, 2));
     else if (KV_StrEqual(property, "touchfield.max_zoom_factor"))
-        SetZoomLimit(&max_zoom_factor, property, UIPropNumber(L, 2));
+        SetZoomLimit(&max_zoom_factor, property, UIPropNumberAsGiven(L, 2));
     else if (KV_StrEqual(property, "touchfield.zoom_factor")) {
         zoom = target_zoom = KV_Clamp(UIPropNumber(L, 2), min_zoom_factor, max_zoom_factor);
         UpdateSize();
