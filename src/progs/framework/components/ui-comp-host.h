@@ -7,11 +7,14 @@
 // off. Frame thread, and the thread that runs a screen's UI file while it preloads.
 #pragma once
 
+#include <cstdint>
+
 #include "korva-math.h"
 
 class Screen;
 class ScreenCursor;
 class UIComp;
+class UICompSet;
 struct lua_State;
 
 // The virtual screen as the screen manager keeps it, in display pixels.
@@ -24,6 +27,14 @@ struct UIScreenMetrics {
     // The size the layout was made for; the relative scale types scale by virtual / reference.
     int reference_width = 16;
     int reference_height = 16;
+};
+
+// What a set keeps on each component it holds, so that it can find its components by name: the
+// set (told of every rename) and the component's place in the set's order (a larger number stands
+// later in the list). Only the set writes it.
+struct UICompSetLink {
+    UICompSet *set = nullptr;
+    uint64_t order = 0;
 };
 
 // A UI set as a component sees it.
@@ -44,6 +55,11 @@ class UICompSet {
     // True the first time a parent chain in the set is refused for its depth, so that the file
     // is warned about once.
     virtual bool FirstDeepChainRefusal() { return true; }
+    // The component, held by this set, has just been renamed from the old name (null for none).
+    virtual void OnCompRenamed(UIComp *comp, const char *old_name) {
+        (void)comp;
+        (void)old_name;
+    }
 };
 
 class UICompHost {

@@ -96,9 +96,11 @@ const char *UIComp::GetTypeAsString(int kind_type) {
 }
 
 void UIComp::SetName(const char *new_name) {
-    char *copy = KV_StrDup(new_name);
-    KV_Free(name);
-    name = copy;
+    char *old_name = name;
+    name = KV_StrDup(new_name);
+    if (set_link.set)
+        set_link.set->OnCompRenamed(this, old_name);
+    KV_Free(old_name);
 }
 
 UIComp *UIComp::CloneInto(UIComp *copy, const char *new_name) const {

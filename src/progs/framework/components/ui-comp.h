@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "components/ui-comp-host.h"
 #include "korva-interface.h"
 #include "korva-math.h"
 #include "korva-string.h"
@@ -249,7 +250,7 @@ class UIComp {
     virtual void ReleaseBitmap(KvBitmap *bitmap);
     virtual void ReplaceBitmap(KvBitmap **slot, const char *bitmap_name);
 
-    // Identity and templates.
+    // Identity and templates. The set that holds the component hears of the new name.
     void SetName(const char *new_name);
     // Copies the template of that exact name from the templates set, unloading and reloading the
     // kind's resources around it while the screen is entered; a warning when there is none.
@@ -300,7 +301,7 @@ class UIComp {
 
     // Base record.
     int32_t type;
-    char *name;
+    char *name; // change it through SetName, so that the set's index follows
     bool loaded;
     char *tags;
     char *required_features;
@@ -308,6 +309,7 @@ class UIComp {
     Screen *screen;
     UIComp *template_comp;
     UIComp *parent;
+    UICompSetLink set_link; // kept by the set that holds the component; never copied
     int16_t parent_anchor;
     int16_t screen_origin;
     bool inherit_scale;

@@ -105,11 +105,7 @@ void ScreenManager::ChangeComponentZOrder(UIComp *comp, int delta) {
     int index = set ? set->comps.Find(comp) : -1;
     if (index < 0)
         return;
-    int other = delta < 0 ? index - 1 : index + 1;
-    if (other < 0 || other >= set->comps.Count())
-        return;
-    set->comps[index] = set->comps[other];
-    set->comps[other] = comp;
+    set->SwapComps(index, delta < 0 ? index - 1 : index + 1);
 }
 
 void ScreenManager::ChangeComponentInheritTemplate(UIComp *comp, UIComp *template_comp) {
@@ -188,9 +184,8 @@ UIComp *ScreenManager::CloneComponent(UIComp *comp) {
     clone->position = comp->position + Vector3(kCloneOffset, kCloneOffset, 0.0f);
     clone->angle = comp->angle;
     clone->scale = comp->scale;
-    DynArray<UIComp *> &comps = top->ui_set->comps;
-    int index = comps.Find(comp);
-    comps.Insert(index < 0 ? comps.Count() : index + 1, clone);
+    int index = top->ui_set->comps.Find(comp);
+    top->ui_set->InsertComp(index < 0 ? top->ui_set->comps.Count() : index + 1, clone);
     selected_comp = clone;
     clone->ManageResources(UICOMP_RESOURCES_LOAD);
     return clone;

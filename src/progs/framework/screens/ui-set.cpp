@@ -2,6 +2,7 @@
 // enter and leave, and the localisation pass. The export is in ui-set-export.cpp.
 #include "screens/ui-set.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,8 +74,11 @@ UISet::UISet(const char *set_name)
 UISet::~UISet() {
     // The set goes whole: no child is handed on to a grandparent (which would cost a look at
     // every component for each one), and no chain leads to one already gone.
-    for (int i = 0; i < comps.Count(); i++)
+    for (int i = 0; i < comps.Count(); i++) {
         comps[i]->parent = nullptr;
+        comps[i]->set_link.set = nullptr;
+    }
+    comps_by_name.clear();
     active_comp = nullptr;
     while (comps.Count() > 0) {
         UIComp *comp = comps.Last();
@@ -93,15 +97,78 @@ UIComp *UISet::GetCompAt(int index) const {
 UIComp *UISet::GetComp(const char *comp_name) const {
     if (!comp_name)
         return nullptr;
-    for (int i = 0; i < comps.Count(); i++)
-        if (comps[i]->name && KV_StrEqual(comps[i]->name, comp_name))
-            return comps[i];
-    return nullptr;
+    auto found = comps_by_name.find(comp_name);
+    return found != comps_by_name.end() ? found->second.front() : nullptr;
 }
 
-void UISet::AddComp(UIComp *comp) {
-    comps.Add(comp);
+void UISet::AddComp(UIComp *comp) { InsertComp(comps.Count(), comp); }
+
+void UISet::InsertComp(int index, UIComp *comp) {
+    if (!comp)
+        return;
+    if (index < 0 || index > comps.Count())
+        index = comps.Count();
+    comps.Insert(index, comp);
     comp->screen = screen;
+    comp->set_link.set = this;
+    if (index == comps.Count() - 1)
+        comp->set_link.order = next_order++;
+    else
+        RenumberComps();
+    IndexComp(comp);
+}
+
+void UISet::SwapComps(int index_a, int index_b) {
+    if (index_a < 0 || index_a >= comps.Count() || index_b < 0 || index_b >= comps.Count())
+        return;
+    UIComp *a = comps[index_a];
+    UIComp *b = comps[index_b];
+    comps[index_a] = b;
+    comps[index_b] = a;
+    std::swap(a->set_link.order, b->set_link.order);
+    // Only two of one name change places within that name's entry.
+    if (a->name && KV_StrEqual(a->name, b->name)) {
+        std::vector<UIComp *> &holders = comps_by_name[a->name];
+        std::sort(holders.begin(), holders.end(), [](const UIComp *x, const UIComp *y) {
+            return x->set_link.order < y->set_link.order;
+        });
+    }
+}
+
+void UISet::OnCompRenamed(UIComp *comp, const char *old_name) {
+    UnindexComp(comp, old_name);
+    IndexComp(comp);
+}
+
+void UISet::IndexComp(UIComp *comp) {
+    if (!comp->name)
+        return;
+    std::vector<UIComp *> &holders = comps_by_name[comp->name];
+    auto place = std::upper_bound(holders.begin(), holders.end(), comp,
+                                  [](const UIComp *x, const UIComp *y) {
+                                      return x->set_link.order < y->set_link.order;
+                                  });
+    holders.insert(place, comp);
+}
+
+void UISet::UnindexComp(UIComp *comp, const char *comp_name) {
+    if (!comp_name)
+        return;
+    auto found = comps_by_name.find(comp_name);
+    if (found == comps_by_name.end())
+        return;
+    std::vector<UIComp *> &holders = found->second;
+    auto held = std::find(holders.begin(), holders.end(), comp);
+    if (held != holders.end())
+        holders.erase(held);
+    if (holders.empty())
+        comps_by_name.erase(found);
+}
+
+void UISet::RenumberComps() {
+    for (int i = 0; i < comps.Count(); i++)
+        comps[i]->set_link.order = (uint64_t)i;
+    next_order = (uint64_t)comps.Count();
 }
 
 void UISet::RemoveComp(UIComp *comp) {
@@ -122,6 +189,8 @@ void UISet::RemoveComp(UIComp *comp) {
     if (index < 0)
         return;
     comps.Remove(index);
+    UnindexComp(comp, comp->name);
+    comp->set_link.set = nullptr;
     delete comp;
 }
 

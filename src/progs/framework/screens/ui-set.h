@@ -6,6 +6,10 @@
 // thread; the timeline's loader applies the enter-time cache modes of sets not in the stack.
 #pragma once
 
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "components/ui-comp-host.h"
 #include "korva-string.h"
 #include "korva-types.h"
@@ -65,10 +69,15 @@ class UISet : public UICompSet {
     int GetNumComps() const override { return comps.Count(); }
     // Null outside the list.
     UIComp *GetCompAt(int index) const override;
-    // The first component whose name equals the given one exactly; null for null.
+    // The first component in list order whose name equals the given one exactly; null for null.
+    // An index by name answers it, so a file that names its parents costs no search per line.
     UIComp *GetComp(const char *comp_name) const;
     // Appends the component (drawn after all earlier ones) and puts it on the set's screen.
     void AddComp(UIComp *comp);
+    // The same at a place in the list (clamped to it): drawn after the one before that place.
+    void InsertComp(int index, UIComp *comp);
+    // The two places in the drawing order exchange their components; nothing outside the list.
+    void SwapComps(int index_a, int index_b);
     // Its children move to its parent and keep their place on the screen; the cursors, the edit
     // mode and the screens (their default_comp and selector_on_enter) forget it; it is deleted
     // when it is in the list.
@@ -108,9 +117,12 @@ class UISet : public UICompSet {
         deep_chain_refused = true;
         return first;
     }
+    void OnCompRenamed(UIComp *comp, const char *old_name) override;
 
-    char *name;              // heap copy of the UI file name
-    DynArray<UIComp *> comps; // drawing order; owned
+    char *name; // heap copy of the UI file name
+    // Drawing order; owned. Read it freely, but add, insert, swap and remove only through the
+    // set's functions: the index by name follows them.
+    DynArray<UIComp *> comps;
     UIComp *active_comp;     // the last one created, or the last one clicked
     Screen *screen;          // null for the templates set
     OwnedString event_script;
@@ -119,4 +131,14 @@ class UISet : public UICompSet {
     int memory_estimate; // developer mode: what loading the UI file cost
     bool has_function[UISET_FUNCTION_COUNT];
     bool deep_chain_refused = false;
+
+  private:
+    void IndexComp(UIComp *comp);
+    void UnindexComp(UIComp *comp, const char *comp_name);
+    // Every component's order anew from its place in the list.
+    void RenumberComps();
+
+    // The components holding each name, earliest in the list first.
+    std::unordered_map<std::string, std::vector<UIComp *>> comps_by_name;
+    uint64_t next_order = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,83 @@ TEST_F(UISetTest, LookupsAreExactAndBounded) {
     EXPECT_EQ(unnamed, set->GetCompAt(1));
     EXPECT_EQ(nullptr, set->GetCompAt(2));
     EXPECT_EQ(nullptr, set->GetCompAt(-1));
+}
+
+// What a look-up by name must answer: the first component in list order with that exact name.
+UIComp *FirstInListNamed(const UISet *set, const char *name) {
+    for (int i = 0; i < set->GetNumComps(); i++)
+        if (set->GetCompAt(i)->name && KV_StrEqual(set->GetCompAt(i)->name, name))
+            return set->GetCompAt(i);
+    return nullptr;
+}
+
+TEST_F(UISetTest, LookupsByNameFollowAddsRenamesMovesAndRemovals) {
+    // Two components of one name in a file: the first is the one the file's parent line finds.
+    ASSERT_TRUE(env.Write("ui/twins.lua", "CreateComp (\"Rectangle\", \"Twin\");\n"
+                                          "CreateComp (\"Rectangle\", \"Twin\");\n"
+                                          "CreateComp (\"Rectangle\", \"Child\");\n"
+                                          "SetProperty (\"parent\", \"Twin\");\n"));
+    TestScreen *screen = env.MakeScreen("Twins");
+    ASSERT_TRUE(screen->LoadUI("ui/twins.lua"));
+    UISet *set = screen->ui_set;
+    ASSERT_EQ(3, set->GetNumComps());
+    UIComp *first = set->GetCompAt(0);
+    UIComp *second = set->GetCompAt(1);
+    UIComp *child = set->GetCompAt(2);
+    EXPECT_EQ(first, child->parent);
+    EXPECT_EQ(first, set->GetComp("Twin"));
+    EXPECT_EQ(first, screen->GetComp("Twin"));
+
+    std::vector<std::string> calls;
+    UIComp *late = nullptr;
+    UIComp *inserted = nullptr;
+    struct Step {
+        const char *what;
+        std::function<void()> run;
+        const char *name;           // looked up after the step
+        std::function<UIComp *()> expected;
+    } steps[] = {
+        {"a later component renamed to a taken name stands behind the earlier",
+         [&] { child->SetName("Twin"); }, "Twin", [&] { return first; }},
+        {"the old name of a renamed component finds nothing",
+         [] {}, "Child", [] { return nullptr; }},
+        {"the first renamed away: the next in the list takes the name",
+         [&] { first->SetName("Solo"); }, "Twin", [&] { return second; }},
+        {"the renamed one is found by its new name", [] {}, "Solo", [&] { return first; }},
+        {"renamed back, it is first in the list again and wins again",
+         [&] { first->SetName("Twin"); }, "Twin", [&] { return first; }},
+        {"two of one name swapped in the drawing order", [&] { set->SwapComps(0, 1); }, "Twin",
+         [&] { return second; }},
+        {"swapped back", [&] { set->SwapComps(1, 0); }, "Twin", [&] { return first; }},
+        {"a component appended under a taken name", [&] {
+             late = new RecordingComp("Twin", &calls);
+             set->AddComp(late);
+         },
+         "Twin", [&] { return first; }},
+        {"a component inserted at the head under a taken name", [&] {
+             inserted = new RecordingComp("Twin", &calls);
+             set->InsertComp(0, inserted);
+         },
+         "Twin", [&] { return inserted; }},
+        {"the head removed", [&] { set->RemoveComp(inserted); }, "Twin", [&] { return first; }},
+        {"the first removed", [&] { set->RemoveComp(first); }, "Twin", [&] { return second; }},
+        {"a name set to none (the empty name) leaves the old one", [&] { second->SetName(nullptr); }, "Twin",
+         [&] { return child; }},
+        {"every holder removed", [&] {
+             set->RemoveComp(child);
+             set->RemoveComp(late);
+         },
+         "Twin", [] { return nullptr; }},
+    };
+    for (Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.run();
+        EXPECT_EQ(step.expected(), set->GetComp(step.name));
+        for (const char *name : {"Twin", "Solo", "Child"})
+            EXPECT_EQ(FirstInListNamed(set, name), set->GetComp(name)) << name;
+    }
+    ASSERT_EQ(1, set->GetNumComps());
+    EXPECT_EQ(second, set->GetCompAt(0));
 }
 
 TEST_F(UISetTest, RemovingAParentKeepsItsChildrenWhereTheyAre) {
