@@ -29,7 +29,9 @@ std::string UIFile(int size) {
            "end\n";
 }
 
-UISet *LoadSet(int size) { return g_ScreenManager.GetUISetForScreen(FileName(size).c_str(), nullptr); }
+UISet *LoadSet(int size) {
+    return g_ScreenManager.GetUISetForScreen(FileName(size).c_str(), nullptr);
+}
 
 void FreeSet(UISet *set) {
     delete set;
@@ -90,7 +92,9 @@ int main(int argc, char **argv) {
         return 1;
     }
     for (int size : kSizes)
-        benchmark::RegisterBenchmark("LoadUIFile", LoadUIFile)->Arg(size)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("LoadUIFile", LoadUIFile)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond);
     for (int size : kSizes)
         benchmark::RegisterBenchmark("FindCompByName", FindCompByName)->Arg(size);
     benchmark::RunSpecifiedBenchmarks();

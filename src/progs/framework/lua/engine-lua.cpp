@@ -548,7 +548,7 @@ int LuaAllowMusic(lua_State *state) {
 }
 
 int LuaSlideMusicVolume(lua_State *state) {
-    kv->SlideMusicVolume(NumberArgument(state, 1) * g_AudioManager.music_volume,
+    kv->SlideMusicVolume(NumberArgument(state, 1) * g_AudioManager.GetMusicVolume(),
                          NumberArgument(state, 2));
     return 0;
 }

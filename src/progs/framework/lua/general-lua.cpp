@@ -44,23 +44,23 @@ int LuaKorvaShutdown(lua_State *) {
 
 int LuaSetMusicVolume(lua_State *state) {
     float volume = AudioManager::ClampVolume(NumberArgument(state, 1));
-    if (std::fabs(volume - g_AudioManager.music_volume) >= kVolumeEpsilon)
+    if (std::fabs(volume - g_AudioManager.GetMusicVolume()) >= kVolumeEpsilon)
         g_AudioManager.SetMusicVolume(volume, 0.0f);
     return 0;
 }
 
 int LuaGetMusicVolume(lua_State *state) {
-    lua_pushnumber(state, g_AudioManager.music_volume);
+    lua_pushnumber(state, g_AudioManager.GetMusicVolume());
     return 1;
 }
 
 int LuaSetSoundVolume(lua_State *state) {
-    g_AudioManager.sound_volume = AudioManager::ClampVolume(NumberArgument(state, 1));
+    g_AudioManager.SetSoundVolume(NumberArgument(state, 1));
     return 0;
 }
 
 int LuaGetSoundVolume(lua_State *state) {
-    lua_pushnumber(state, g_AudioManager.sound_volume);
+    lua_pushnumber(state, g_AudioManager.GetSoundVolume());
     return 1;
 }
 

@@ -18,9 +18,45 @@ const float kUnsuppressSlideSeconds = 2.0f;
 } // namespace
 
 AudioManager::AudioManager()
-    : enabled(true), sound_volume(1.0f), music_volume(1.0f),
-      focus_fade_level(1.0f), suppression_active(false), suppression_time_left(0.0f),
+    : enabled(true), focus_fade_level(1.0f), suppression_active(false), suppression_time_left(0.0f),
       music_suppression_level(1.0f) {}
+
+AudioManager::Volumes::Volumes(const Volumes &other) {
+    std::lock_guard<std::mutex> guard(other.lock_);
+    sound_ = other.sound_;
+    music_ = other.music_;
+}
+
+AudioManager::Volumes &AudioManager::Volumes::operator=(const Volumes &other) {
+    if (this == &other)
+        return *this;
+    float sound = other.Sound();
+    float music = other.Music();
+    std::lock_guard<std::mutex> guard(lock_);
+    sound_ = sound;
+    music_ = music;
+    return *this;
+}
+
+float AudioManager::Volumes::Sound() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return sound_;
+}
+
+float AudioManager::Volumes::Music() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return music_;
+}
+
+void AudioManager::Volumes::SetSound(float volume) {
+    std::lock_guard<std::mutex> guard(lock_);
+    sound_ = volume;
+}
+
+void AudioManager::Volumes::SetMusic(float volume) {
+    std::lock_guard<std::mutex> guard(lock_);
+    music_ = volume;
+}
 
 AudioManager::HandedOver &AudioManager::HandedOver::operator=(const HandedOver &) {
     Take();
@@ -52,12 +88,11 @@ float AudioManager::ClampVolume(float volume) {
 
 bool AudioManager::Initialize() {
     kv->Log(KV_LOG_SYSTEM, "AudioManager::Initialize.\n");
-    sound_volume = kStartVolume;
-    music_volume = kStartVolume;
-    if (g_FeatureManager.FeatureExists("LOW_INITIAL_VOLUME")) {
-        sound_volume *= 0.5f;
-        music_volume *= 0.5f;
-    }
+    float volume = kStartVolume;
+    if (g_FeatureManager.FeatureExists("LOW_INITIAL_VOLUME"))
+        volume *= 0.5f;
+    volumes.SetSound(volume);
+    volumes.SetMusic(volume);
     return true;
 }
 
@@ -68,7 +103,7 @@ int AudioManager::PlaySound(KvSound *sound, float volume, float pan, float pitch
         handed_over.Add([=] { PlaySound(sound, volume, pan, pitch); });
         return 0;
     }
-    return kv->PlaySound(sound, ClampVolume(volume) * sound_volume, pan, pitch);
+    return kv->PlaySound(sound, ClampVolume(volume) * GetSoundVolume(), pan, pitch);
 }
 
 int AudioManager::PlaySoundWithMusicVolume(KvSound *sound, float volume, float pan, float pitch) {
@@ -76,7 +111,7 @@ int AudioManager::PlaySoundWithMusicVolume(KvSound *sound, float volume, float p
         handed_over.Add([=] { PlaySoundWithMusicVolume(sound, volume, pan, pitch); });
         return 0;
     }
-    return kv->PlaySound(sound, ClampVolume(volume) * music_volume, pan, pitch);
+    return kv->PlaySound(sound, ClampVolume(volume) * GetMusicVolume(), pan, pitch);
 }
 
 void AudioManager::PlaySoundDelayed(KvSound *sound, float delay, float volume, float pan,
@@ -99,7 +134,7 @@ void AudioManager::PlaySoundDelayed(KvSound *sound, float delay, float volume, f
     delayed.sound = sound;
     delayed.delay = delay;
     delayed.pitch = pitch;
-    delayed.volume = ClampVolume(volume) * (use_music_volume ? music_volume : sound_volume);
+    delayed.volume = ClampVolume(volume) * (use_music_volume ? GetMusicVolume() : GetSoundVolume());
     delayed.pan = pan;
     delayed_sounds.Add(delayed);
 }
@@ -111,7 +146,7 @@ void AudioManager::PlayMusic(KvSound *music, float volume) {
     }
     if (!enabled)
         return;
-    kv->PlayMusic(music, music_suppression_level * ClampVolume(volume) * music_volume, 0.0f);
+    kv->PlayMusic(music, music_suppression_level * ClampVolume(volume) * GetMusicVolume(), 0.0f);
 }
 
 void AudioManager::SwitchMusic(KvSound *music, float fade_in_seconds, float fade_out_seconds) {
@@ -123,11 +158,11 @@ void AudioManager::SwitchMusic(KvSound *music, float fade_in_seconds, float fade
         return;
     g_ScreenManager.SkipNextFrameTime();
     if (music == kv->GetCurrentMusic()) {
-        SetMusicVolume(music_volume, fade_in_seconds);
+        SetMusicVolume(GetMusicVolume(), fade_in_seconds);
         return;
     }
     kv->StopMusic(fade_out_seconds);
-    kv->PlayMusic(music, music_suppression_level * music_volume, fade_in_seconds);
+    kv->PlayMusic(music, music_suppression_level * GetMusicVolume(), fade_in_seconds);
 }
 
 void AudioManager::SetMusicVolume(float volume, float slide_seconds) {
@@ -135,9 +170,10 @@ void AudioManager::SetMusicVolume(float volume, float slide_seconds) {
         handed_over.Add([=] { SetMusicVolume(volume, slide_seconds); });
         return;
     }
-    music_volume = ClampVolume(volume);
+    float clamped = ClampVolume(volume);
+    volumes.SetMusic(clamped);
     if (enabled)
-        kv->SlideMusicVolume(music_volume * music_suppression_level, slide_seconds);
+        kv->SlideMusicVolume(clamped * music_suppression_level, slide_seconds);
 }
 
 void AudioManager::StopMusic(float fade_seconds) {
@@ -157,7 +193,7 @@ void AudioManager::SuppressMusicForDuration(float seconds, float level) {
     suppression_active = true;
     suppression_time_left = seconds;
     music_suppression_level = level;
-    kv->SlideMusicVolume(music_volume * level, kSuppressSlideSeconds);
+    kv->SlideMusicVolume(GetMusicVolume() * level, kSuppressSlideSeconds);
 }
 
 void AudioManager::Update(float dt) {
@@ -171,7 +207,7 @@ void AudioManager::Update(float dt) {
     if (suppression_active) {
         suppression_time_left -= dt;
         if (suppression_time_left <= 0.0f) {
-            kv->SlideMusicVolume(music_volume, kUnsuppressSlideSeconds);
+            kv->SlideMusicVolume(GetMusicVolume(), kUnsuppressSlideSeconds);
             suppression_active = false;
             music_suppression_level = 1.0f;
         }

@@ -1,8 +1,10 @@
 // Sound effects and music on top of the engine's channels: the player's sound and music volumes,
 // delayed sounds, music switching with cross-fades, lowering the music for a while, and fading
 // the effects out while the application is in the background. One global object,
-// g_AudioManager, for the whole run; frame thread. The volumes are plain fields that the settings,
-// the profiles and the Lua bindings read and write directly.
+// g_AudioManager, for the whole run; frame thread, except where said.
+// The volumes may be read and set from any thread, under the manager's lock: the settings, the
+// profiles and the Lua bindings go through the accessors (a screen's scripts also run while it
+// preloads on the "Loader" thread, while the frame thread plays sounds with them).
 // The sound and music operations may be called on any thread: a screen's scripts and the bursts
 // of its emitters also run while it preloads on the "Loader" thread. Off the frame thread a call
 // is handed over, and the frame thread's next Update makes it, in the order the calls came (its
@@ -56,6 +58,14 @@ class AudioManager {
     void SwitchMusic(KvSound *music, float fade_in_seconds, float fade_out_seconds);
     // Music volume = the volume clamped to 0..1; the music slides there (under any suppression).
     void SetMusicVolume(float volume, float slide_seconds);
+
+    // The player's volumes, 0..1; any thread. Setting clamps (a value that is not a number is
+    // silence). The music volume set here leaves the music playing at its level: what the saved
+    // settings give before any music plays; SetMusicVolume is the one that slides the music.
+    float GetSoundVolume() const { return volumes.Sound(); }
+    float GetMusicVolume() const { return volumes.Music(); }
+    void SetSoundVolume(float volume) { volumes.SetSound(ClampVolume(volume)); }
+    void SetMusicVolumeValue(float volume) { volumes.SetMusic(ClampVolume(volume)); }
     void StopMusic(float fade_seconds);
     // The music slides to the level times the music volume over half a second and back over two
     // seconds once the time has passed.
@@ -67,9 +77,7 @@ class AudioManager {
 
     int GetNumDelayedSounds() const { return delayed_sounds.Count(); }
 
-    bool enabled;       // when false the music operations do nothing (sounds still play)
-    float sound_volume; // 0..1, scales every sound
-    float music_volume; // 0..1, scales the music
+    bool enabled; // when false the music operations do nothing (sounds still play)
     // The engine's master effect volume: towards 1 while the application is active, towards 0
     // while it is in the background.
     float focus_fade_level;
@@ -78,6 +86,24 @@ class AudioManager {
     float music_suppression_level; // factor on the music volume while suppressed
 
   private:
+    // The sound volume (scales every sound) and the music volume (scales the music), each read
+    // and written under the lock. A manager assigned afresh (a reset) takes the other's values.
+    class Volumes {
+      public:
+        Volumes() = default;
+        Volumes(const Volumes &other);
+        Volumes &operator=(const Volumes &other);
+        float Sound() const;
+        float Music() const;
+        void SetSound(float volume);
+        void SetMusic(float volume);
+
+      private:
+        mutable std::mutex lock_;
+        float sound_ = 1.0f;
+        float music_ = 1.0f;
+    };
+
     // Calls made off the frame thread, waiting for its next Update. A manager assigned afresh
     // (a reset) drops those of the old one.
     class HandedOver {
@@ -95,6 +121,7 @@ class AudioManager {
         std::atomic<bool> waiting_{false};
     };
 
+    Volumes volumes;
     DynArray<DelayedSound> delayed_sounds;
     HandedOver handed_over;
 };

@@ -177,9 +177,10 @@ void ProfileManager::ApplySettings() {
     if (!settings)
         return;
     if (settings->GetNode("SOUND_VOLUME"))
-        g_AudioManager.sound_volume = StoredVolume(settings->GetValue("SOUND_VOLUME", kValue));
+        g_AudioManager.SetSoundVolume(StoredVolume(settings->GetValue("SOUND_VOLUME", kValue)));
     if (settings->GetNode("MUSIC_VOLUME"))
-        g_AudioManager.music_volume = StoredVolume(settings->GetValue("MUSIC_VOLUME", kValue));
+        g_AudioManager.SetMusicVolumeValue(
+            StoredVolume(settings->GetValue("MUSIC_VOLUME", kValue)));
     const char *windowed = settings->GetValue("WINDOWED", kValue);
     if (windowed)
         ProgramRecord()->parms.windowed = KV_StrToInt(windowed, 0) != 0;
@@ -220,9 +221,9 @@ bool ProfileManager::SaveProfiles() {
         DataManArray *settings = index_->GetArray(kSettings);
         if (!settings)
             settings = index_->AddArray(kSettings);
-        snprintf(text, sizeof(text), "%.2f", g_AudioManager.sound_volume);
+        snprintf(text, sizeof(text), "%.2f", g_AudioManager.GetSoundVolume());
         settings->SetValue("SOUND_VOLUME", kValue, text);
-        snprintf(text, sizeof(text), "%.2f", g_AudioManager.music_volume);
+        snprintf(text, sizeof(text), "%.2f", g_AudioManager.GetMusicVolume());
         settings->SetValue("MUSIC_VOLUME", kValue, text);
         settings->SetValue("WINDOWED", kValue, ProgramRecord()->parms.windowed ? "1" : "0");
         saved = SaveDatabase(index_);
@@ -258,9 +259,9 @@ bool ProfileManager::IndexNeedsSaving() const {
     if (!settings)
         return true;
     if (VolumeNeedsSaving(settings->GetValue("SOUND_VOLUME", kValue),
-                          g_AudioManager.sound_volume) ||
+                          g_AudioManager.GetSoundVolume()) ||
         VolumeNeedsSaving(settings->GetValue("MUSIC_VOLUME", kValue),
-                          g_AudioManager.music_volume))
+                          g_AudioManager.GetMusicVolume()))
         return true;
     const char *windowed = settings->GetValue("WINDOWED", kValue);
     return !windowed || (windowed[0] == '1') != ProgramRecord()->parms.windowed;

@@ -144,10 +144,9 @@ void UISet::IndexComp(UIComp *comp) {
     if (!comp->name)
         return;
     std::vector<UIComp *> &holders = comps_by_name[comp->name];
-    auto place = std::upper_bound(holders.begin(), holders.end(), comp,
-                                  [](const UIComp *x, const UIComp *y) {
-                                      return x->set_link.order < y->set_link.order;
-                                  });
+    auto place = std::upper_bound(
+        holders.begin(), holders.end(), comp,
+        [](const UIComp *x, const UIComp *y) { return x->set_link.order < y->set_link.order; });
     holders.insert(place, comp);
 }
 

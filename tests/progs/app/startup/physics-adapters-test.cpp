@@ -29,13 +29,13 @@ namespace {
 class BouncingWorldTest : public ::testing::Test, public GameBehaviorEnv {
   protected:
     void SetUp() override { manager.SetGravity(0.0f, 0.0f); }
-    void TearDown() override { g_AudioManager.sound_volume = 1.0f; }
+    void TearDown() override { g_AudioManager.SetSoundVolume(1.0f); }
 };
 
 TEST_F(BouncingWorldTest, ABumperBounceInAGameIsPlayedByTheAudioManager) {
     InstallGameHooks();
     physics.StartGame(&manager);
-    g_AudioManager.sound_volume = 0.5f;
+    g_AudioManager.SetSoundVolume(0.5f);
     // Two boxes a world unit wide, overlapping: they touch in the first step.
     Actor *bumper = Place(Behaving("BUMPER"), 0.0f, 0.0f);
     Place(Shape("ball", ""), 0.9f, 0.0f);

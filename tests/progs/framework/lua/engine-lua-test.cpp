@@ -412,7 +412,7 @@ TEST_F(EngineLuaTest, PlaySoundFillsOnlyTheArgumentsThatAreMissing) {
 }
 
 TEST_F(EngineLuaTest, MusicFollowsTheAudioManager) {
-    g_AudioManager.music_volume = 0.5f;
+    g_AudioManager.SetMusicVolumeValue(0.5f);
     g_AudioManager.enabled = true;
     std::vector<KvRecorder::Call> calls =
         CallsOf("KV_SlideMusicVolume(0.8, 2) KV_AllowMusic(false)", "SlideMusicVolume");
@@ -421,7 +421,7 @@ TEST_F(EngineLuaTest, MusicFollowsTheAudioManager) {
     EXPECT_FALSE(g_AudioManager.enabled);
     Run("KV_AllowMusic(true)");
     EXPECT_TRUE(g_AudioManager.enabled);
-    g_AudioManager.music_volume = 1.0f;
+    g_AudioManager.SetMusicVolumeValue(1.0f);
 }
 
 TEST_F(EngineLuaTest, SoundParameterMaxInstancesIsTheOnlyOneKnown) {

@@ -8,6 +8,8 @@
 
 #include <dirent.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -137,7 +139,7 @@ TEST_F(GeneralLuaTest, RegistersTheThirtyEightFunctionsInTheirOrderAfterTheEngin
 TEST_F(GeneralLuaTest, MusicVolumeIsClampedAndOnlyAChangeSlidesTheMusic) {
     BootWith();
     EXPECT_EQ((std::vector<Numbers>{{1, 0}}), NumbersOf("SetMusicVolume(1.7)", "SlideMusicVolume"));
-    EXPECT_FLOAT_EQ(1.0f, g_AudioManager.music_volume);
+    EXPECT_FLOAT_EQ(1.0f, g_AudioManager.GetMusicVolume());
     EXPECT_TRUE(NumbersOf("SetMusicVolume(1.0)", "SlideMusicVolume").empty());
     EXPECT_EQ((std::vector<Numbers>{{0, 0}}), NumbersOf("SetMusicVolume(-2)", "SlideMusicVolume"));
     EXPECT_EQ("number 0", Eval("GetMusicVolume()"));
@@ -147,15 +149,70 @@ TEST_F(GeneralLuaTest, MusicVolumeIsClampedAndOnlyAChangeSlidesTheMusic) {
     Run("SetSoundVolume(4)");
     EXPECT_EQ("number 1", Eval("GetSoundVolume()"));
     Run("SetSoundVolume(-1)");
-    EXPECT_FLOAT_EQ(0.0f, g_AudioManager.sound_volume);
+    EXPECT_FLOAT_EQ(0.0f, g_AudioManager.GetSoundVolume());
     Run("SetSoundVolume(0.25)");
     EXPECT_EQ("number 0.25", Eval("GetSoundVolume()"));
 }
 
+TEST_F(GeneralLuaTest, VolumesSetAndReadByAScriptOnTheLoaderMeetTheFrameThreadsSoundsAndMusic) {
+    BootWith();
+    // The recorder is the frame thread's; the loader's calls meet the core itself.
+    recorder.reset();
+    KvSound *click = kv->GetSound("sfx/click");
+    ASSERT_NE(nullptr, click);
+    g_AudioManager.SetMusicVolume(0.25f, 0.0f);
+    sound.ClearCalls();
+    // A screen preloading: its UI set's own state, run on another thread.
+    lua_State *loader_state = g_LuaManager.CreateLuaState();
+    ASSERT_NE(nullptr, loader_state);
+    const int kRounds = 200; // fewer than the engine's channels, so that every sound plays
+    // The loader sets the sound volume over the clamp at both ends and reads both volumes back.
+    auto loader_volume = [](int round) { return (round % 9) * 0.25 - 0.5; };
+    std::vector<std::string> sound_read, music_read;
+    std::thread loader([&] {
+        for (int i = 0; i < kRounds; i++) {
+            g_LuaManager.ExecLuaString(
+                loader_state, ("SetSoundVolume(" + std::to_string(loader_volume(i)) + ")").c_str());
+            sound_read.push_back(LuaEval(loader_state, "GetSoundVolume()"));
+            music_read.push_back(LuaEval(loader_state, "GetMusicVolume()"));
+        }
+    });
+    // Meanwhile the frame thread plays sounds at the sound volume and moves the music volume.
+    for (int i = 0; i < kRounds; i++) {
+        g_AudioManager.SetMusicVolume(i % 2 ? 0.5f : 0.25f, 0.0f);
+        g_AudioManager.PlaySound(click, 1.0f, 0.0f, 1.0f);
+    }
+    loader.join();
+    g_LuaManager.CloseLuaState(loader_state);
+
+    // Only the loader sets the sound volume: it reads back what it set, clamped to 0..1.
+    ASSERT_EQ((size_t)kRounds, sound_read.size());
+    for (int i = 0; i < kRounds; i++) {
+        char expected[32];
+        snprintf(expected, sizeof(expected), "number %.14g",
+                 std::min(1.0, std::max(0.0, loader_volume(i))));
+        EXPECT_EQ(expected, sound_read[i]) << "round " << i;
+    }
+    const std::set<std::string> music_volumes = {"number 0.25", "number 0.5"};
+    for (const std::string &read : music_read)
+        EXPECT_EQ(1u, music_volumes.count(read)) << read;
+    // Every sound played at a volume the loader set, or the one before it began.
+    const std::set<float> sound_volumes = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
+    int played = 0;
+    for (const RecordingSound::Call &call : sound.Calls()) {
+        if (call.op != "Play")
+            continue;
+        played++;
+        EXPECT_EQ(1u, sound_volumes.count(call.value)) << call.value;
+    }
+    EXPECT_EQ(kRounds, played);
+    EXPECT_EQ(sound_read.back(), LuaEval(state, "GetSoundVolume()"));
+}
+
 TEST_F(GeneralLuaTest, SoundsPlayThroughTheAudioManagerWithTheirVolume) {
     BootWith();
-    g_AudioManager.sound_volume = 0.5f;
-    g_AudioManager.music_volume = 0.25f;
+    g_AudioManager.SetSoundVolume(0.5f);
+    g_AudioManager.SetMusicVolumeValue(0.25f);
     struct Case {
         const char *script;
         Numbers played;

@@ -67,12 +67,13 @@ TEST(AudioManagerStart, IsAtThreeQuartersOrAtHalfThatForALowInitialVolume) {
         FrameworkBoot boot;
         boot.Configure(c.features);
         ASSERT_TRUE(boot.Boot());
-        EXPECT_FLOAT_EQ(c.volume, g_AudioManager.sound_volume);
-        g_AudioManager.sound_volume = g_AudioManager.music_volume = 0.1f;
+        EXPECT_FLOAT_EQ(c.volume, g_AudioManager.GetSoundVolume());
+        g_AudioManager.SetSoundVolume(0.1f);
+        g_AudioManager.SetMusicVolumeValue(0.1f);
         RecordingLog log;
         EXPECT_TRUE(g_AudioManager.Initialize());
-        EXPECT_FLOAT_EQ(c.volume, g_AudioManager.sound_volume);
-        EXPECT_FLOAT_EQ(c.volume, g_AudioManager.music_volume);
+        EXPECT_FLOAT_EQ(c.volume, g_AudioManager.GetSoundVolume());
+        EXPECT_FLOAT_EQ(c.volume, g_AudioManager.GetMusicVolume());
         ASSERT_EQ(1u, log.Lines().size());
         EXPECT_EQ(RecordingLog::LOG, log.Lines()[0].kind);
         EXPECT_EQ(KV_LOG_SYSTEM, log.Lines()[0].level);
@@ -83,8 +84,8 @@ TEST(AudioManagerStart, IsAtThreeQuartersOrAtHalfThatForALowInitialVolume) {
 
 TEST_F(AudioManagerTest, SoundsAreClampedThenScaledByTheSoundOrTheMusicVolume) {
     BootWith("NEWS");
-    g_AudioManager.sound_volume = 0.8f;
-    g_AudioManager.music_volume = 0.5f;
+    g_AudioManager.SetSoundVolume(0.8f);
+    g_AudioManager.SetMusicVolumeValue(0.5f);
     KvSound *click = Sound("sfx/click");
     struct Case {
         bool music_volume;
@@ -109,8 +110,8 @@ TEST_F(AudioManagerTest, SoundsAreClampedThenScaledByTheSoundOrTheMusicVolume) {
 TEST_F(AudioManagerTest, ADelayedSoundPlaysOnceItsTimeHasPassedAtTheVolumeOfWhenItWasQueued) {
     BootWith("NEWS");
     KvSound *bang = Sound("sfx/bang");
-    g_AudioManager.sound_volume = 0.8f;
-    g_AudioManager.music_volume = 0.5f;
+    g_AudioManager.SetSoundVolume(0.8f);
+    g_AudioManager.SetMusicVolumeValue(0.5f);
 
     g_AudioManager.PlaySoundDelayed(bang, 0.005f, 1.0f, 0.0f, 1.0f, false);
     EXPECT_EQ((std::vector<Numbers>{{0.8f, 0, 1}}), Rows("PlaySound")) << "at once";
@@ -121,8 +122,8 @@ TEST_F(AudioManagerTest, ADelayedSoundPlaysOnceItsTimeHasPassedAtTheVolumeOfWhen
     g_AudioManager.PlaySoundDelayed(bang, 0.75f, 0.5f, 0.0f, 1.0f, true);
     g_AudioManager.PlaySoundDelayed(nullptr, 0.5f, 1.0f, 0.0f, 1.0f, false);
     EXPECT_EQ(2, g_AudioManager.GetNumDelayedSounds());
-    g_AudioManager.sound_volume = 0.1f; // later changes do not reach queued sounds
-    g_AudioManager.music_volume = 0.1f;
+    g_AudioManager.SetSoundVolume(0.1f); // later changes do not reach queued sounds
+    g_AudioManager.SetMusicVolumeValue(0.1f);
     g_AudioManager.Update(0.25f);
     EXPECT_TRUE(Rows("PlaySound").empty());
     g_AudioManager.Update(0.25f);
@@ -170,7 +171,7 @@ TEST_F(AudioManagerTest, WithoutMusicAllowedTheMusicOperationsDoNothing) {
     EXPECT_TRUE(recorder->Rows().empty());
     EXPECT_FALSE(g_ScreenManager.skip_next_frame_time);
     // The volume is still the player's.
-    EXPECT_FLOAT_EQ(0.3f, g_AudioManager.music_volume);
+    EXPECT_FLOAT_EQ(0.3f, g_AudioManager.GetMusicVolume());
     // Sounds still play.
     g_AudioManager.PlaySound(theme, 1.0f, 0.0f, 1.0f);
     EXPECT_EQ(1u, Rows("PlaySound").size());

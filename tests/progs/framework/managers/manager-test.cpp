@@ -96,7 +96,7 @@ TEST(ManagerStartUp, TheStartUpEventStartsTheFirstServicesInOrder) {
     ASSERT_NE(std::string::npos, audio) << log;
     ASSERT_NE(std::string::npos, localization) << log;
     EXPECT_LT(audio, localization);
-    EXPECT_FLOAT_EQ(0.75f, g_AudioManager.sound_volume);
+    EXPECT_FLOAT_EQ(0.75f, g_AudioManager.GetSoundVolume());
     EXPECT_TRUE(g_LocalizationManager.IsActive());
 }
 

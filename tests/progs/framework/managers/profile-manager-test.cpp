@@ -58,29 +58,35 @@ TEST_F(ProfileTest, TheFirstStartMakesOneActivePlayerAndTheFirstSaveWritesTheInd
 TEST_F(ProfileTest, OnlyAVolumeChangeThatShowsInTwoDecimalsOrReachesSilenceNeedsAnIndexSave) {
     Restart();
     struct Case {
-        float AudioManager::*volume;
+        bool music; // else the sound volume
         float from;
         float to;
         bool needs_saving;
     } cases[] = {
-        {&AudioManager::sound_volume, 0.75f, 0.78f, false},
-        {&AudioManager::sound_volume, 0.75f, 0.81f, true},
-        {&AudioManager::sound_volume, 0.75f, 0.71f, false},
-        {&AudioManager::sound_volume, 0.75f, 0.0f, true},
-        {&AudioManager::sound_volume, 0.0f, 0.01f, true},
-        {&AudioManager::sound_volume, 0.01f, 0.0f, true},
-        {&AudioManager::music_volume, 0.5f, 0.53f, false},
-        {&AudioManager::music_volume, 0.5f, 0.44f, true},
+        {false, 0.75f, 0.78f, false},
+        {false, 0.75f, 0.81f, true},
+        {false, 0.75f, 0.71f, false},
+        {false, 0.75f, 0.0f, true},
+        {false, 0.0f, 0.01f, true},
+        {false, 0.01f, 0.0f, true},
+        {true, 0.5f, 0.53f, false},
+        {true, 0.5f, 0.44f, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
-        g_AudioManager.*c.volume = c.from;
+        auto set_volume = [&](float volume) {
+            if (c.music)
+                g_AudioManager.SetMusicVolumeValue(volume);
+            else
+                g_AudioManager.SetSoundVolume(volume);
+        };
+        set_volume(c.from);
         ASSERT_TRUE(g_ProfileManager.SaveProfiles());
         ASSERT_FALSE(g_ProfileManager.IndexNeedsSaving());
-        g_AudioManager.*c.volume = c.to;
+        set_volume(c.to);
         EXPECT_EQ(c.needs_saving, g_ProfileManager.IndexNeedsSaving());
-        g_AudioManager.sound_volume = 0.75f;
-        g_AudioManager.music_volume = 0.5f;
+        g_AudioManager.SetSoundVolume(0.75f);
+        g_AudioManager.SetMusicVolumeValue(0.5f);
     }
     ASSERT_TRUE(g_ProfileManager.SaveProfiles());
     ProgramRecord()->parms.windowed = !ProgramRecord()->parms.windowed;
@@ -131,12 +137,12 @@ TEST_F(ProfileTest, TheIndexSettingsAndActiveProfileAreTakenAtStart) {
         if (c.active)
             values.push_back({"!STATE", "ACTIVE_PROFILE", "index", c.active});
         ASSERT_TRUE(WriteIndex({"1.xml", "2.xml"}, values));
-        g_AudioManager.sound_volume = 0.75f;
-        g_AudioManager.music_volume = 0.5f;
+        g_AudioManager.SetSoundVolume(0.75f);
+        g_AudioManager.SetMusicVolumeValue(0.5f);
         ProgramRecord()->parms.windowed = true;
         Restart();
-        EXPECT_FLOAT_EQ(c.sound_volume, g_AudioManager.sound_volume);
-        EXPECT_FLOAT_EQ(c.music_volume, g_AudioManager.music_volume);
+        EXPECT_FLOAT_EQ(c.sound_volume, g_AudioManager.GetSoundVolume());
+        EXPECT_FLOAT_EQ(c.music_volume, g_AudioManager.GetMusicVolume());
         EXPECT_EQ(c.windowed_flag, ProgramRecord()->parms.windowed);
         EXPECT_EQ(c.active_name, NameOf(g_ActiveProfile));
     }

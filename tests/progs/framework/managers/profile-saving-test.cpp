@@ -139,7 +139,7 @@ TEST_F(ProfileSavingTest, ManySavesOfSeveralProfilesWithLoadsBetweenKeepTheLastT
                 ASSERT_TRUE(profile->Save());
             }
         }
-        g_AudioManager.sound_volume = (round % 5) / 4.0f;
+        g_AudioManager.SetSoundVolume((round % 5) / 4.0f);
         ASSERT_TRUE(g_ProfileManager.SaveProfiles());
         if (round % 7 == 6) {
             g_ProfileManager.LoadProfiles();

@@ -48,8 +48,8 @@ class ProfileTest : public ::testing::Test {
     void Boot(const std::string &features) {
         boot.Configure(features);
         ASSERT_TRUE(boot.Boot());
-        g_AudioManager.sound_volume = 0.75f;
-        g_AudioManager.music_volume = 0.5f;
+        g_AudioManager.SetSoundVolume(0.75f);
+        g_AudioManager.SetMusicVolumeValue(0.5f);
         log.reset(new RecordingLog());
     }
 

@@ -115,13 +115,13 @@ TEST_F(UISetTest, LookupsByNameFollowAddsRenamesMovesAndRemovals) {
     struct Step {
         const char *what;
         std::function<void()> run;
-        const char *name;           // looked up after the step
+        const char *name; // looked up after the step
         std::function<UIComp *()> expected;
     } steps[] = {
         {"a later component renamed to a taken name stands behind the earlier",
          [&] { child->SetName("Twin"); }, "Twin", [&] { return first; }},
-        {"the old name of a renamed component finds nothing",
-         [] {}, "Child", [] { return nullptr; }},
+        {"the old name of a renamed component finds nothing", [] {}, "Child",
+         [] { return nullptr; }},
         {"the first renamed away: the next in the list takes the name",
          [&] { first->SetName("Solo"); }, "Twin", [&] { return second; }},
         {"the renamed one is found by its new name", [] {}, "Solo", [&] { return first; }},
@@ -130,21 +130,24 @@ TEST_F(UISetTest, LookupsByNameFollowAddsRenamesMovesAndRemovals) {
         {"two of one name swapped in the drawing order", [&] { set->SwapComps(0, 1); }, "Twin",
          [&] { return second; }},
         {"swapped back", [&] { set->SwapComps(1, 0); }, "Twin", [&] { return first; }},
-        {"a component appended under a taken name", [&] {
+        {"a component appended under a taken name",
+         [&] {
              late = new RecordingComp("Twin", &calls);
              set->AddComp(late);
          },
          "Twin", [&] { return first; }},
-        {"a component inserted at the head under a taken name", [&] {
+        {"a component inserted at the head under a taken name",
+         [&] {
              inserted = new RecordingComp("Twin", &calls);
              set->InsertComp(0, inserted);
          },
          "Twin", [&] { return inserted; }},
         {"the head removed", [&] { set->RemoveComp(inserted); }, "Twin", [&] { return first; }},
         {"the first removed", [&] { set->RemoveComp(first); }, "Twin", [&] { return second; }},
-        {"a name set to none (the empty name) leaves the old one", [&] { second->SetName(nullptr); }, "Twin",
-         [&] { return child; }},
-        {"every holder removed", [&] {
+        {"a name set to none (the empty name) leaves the old one",
+         [&] { second->SetName(nullptr); }, "Twin", [&] { return child; }},
+        {"every holder removed",
+         [&] {
              set->RemoveComp(child);
              set->RemoveComp(late);
          },
