@@ -4,6 +4,7 @@
 // (the random helpers share the C library's rand state).
 #pragma once
 
+#include <float.h>
 #include <math.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -86,10 +87,10 @@ inline int32_t KV_FloatToInt32(float value) { return KV_DoubleToInt32(value); }
 inline float KV_DoubleToFiniteFloat(double value) {
     if (value != value)
         return 0.0f;
-    if (value > 3.4028234663852886e38)
-        return 3.4028234663852886e38f;
-    if (value < -3.4028234663852886e38)
-        return -3.4028234663852886e38f;
+    if (value > FLT_MAX)
+        return FLT_MAX;
+    if (value < -FLT_MAX)
+        return -FLT_MAX;
     return (float)value;
 }
 
