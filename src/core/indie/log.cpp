@@ -1,8 +1,5 @@
 #include "log.h"
 
-#include <pthread.h>
-#include <time.h>
-
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
@@ -292,14 +289,8 @@ bool KVI_TryLogText(int level, const char *text, int wait_ms) {
     KvMutex *print = KVI_GetCoreMutex(KV_MUTEX_PRINT);
     if (print == nullptr || holding_print || quiet || text == nullptr)
         return false;
-    struct timespec deadline;
-    clock_gettime(CLOCK_REALTIME, &deadline);
-    int64_t nanoseconds = deadline.tv_nsec + (int64_t)(wait_ms > 0 ? wait_ms : 0) * 1000000;
-    deadline.tv_sec += (time_t)(nanoseconds / 1000000000);
-    deadline.tv_nsec = (long)(nanoseconds % 1000000000);
-    if (pthread_mutex_timedlock(print->mutex, &deadline) != 0)
+    if (!KVI_MutexLockWithin(print, wait_ms))
         return false;
-    print->held.store(true, std::memory_order_relaxed);
     holding_print = true;
     if (level >= kv_console.verbose_level)
         KVI_LogText(&kv_console, level, text);

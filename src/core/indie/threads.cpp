@@ -139,6 +139,20 @@ int KVI_MutexLock(KvMutex *mutex) {
     return result;
 }
 
+bool KVI_MutexLockWithin(KvMutex *mutex, int32_t wait_ms) {
+    if (mutex == nullptr)
+        return false;
+    struct timespec deadline;
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    int64_t nanoseconds = deadline.tv_nsec + (int64_t)(wait_ms > 0 ? wait_ms : 0) * 1000000;
+    deadline.tv_sec += (time_t)(nanoseconds / 1000000000);
+    deadline.tv_nsec = (long)(nanoseconds % 1000000000);
+    if (pthread_mutex_timedlock(mutex->mutex, &deadline) != 0)
+        return false;
+    mutex->held.store(true, std::memory_order_relaxed);
+    return true;
+}
+
 int KVI_MutexUnlock(KvMutex *mutex) {
     if (mutex == nullptr)
         return 0;

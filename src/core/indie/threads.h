@@ -76,6 +76,9 @@ void KVI_FreeMutex(KvMutex *mutex);
 // Null does nothing and gives 0; otherwise the pthread result.
 int KVI_MutexLock(KvMutex *mutex);
 int KVI_MutexUnlock(KvMutex *mutex);
+// Locks when the mutex comes free within wait_ms (0 or less: only if it is free now, as the
+// wall clock counts the wait); false, with nothing held, when it does not (or for null).
+bool KVI_MutexLockWithin(KvMutex *mutex, int32_t wait_ms);
 
 // kv->GetMutex: the listed mutex of that name, created (and logged) on first request.
 // A null or empty name creates a new listed mutex on every call.

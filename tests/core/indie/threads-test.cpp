@@ -169,6 +169,26 @@ TEST_F(ThreadsTest, LockAndUnlockTrackTheHeldFlagAndIgnoreNull) {
     pthread_mutex_unlock(m->mutex);
 }
 
+TEST_F(ThreadsTest, LockWithinTakesAFreeMutexAndGivesUpOnAHeldOne) {
+    EXPECT_FALSE(KVI_MutexLockWithin(nullptr, 10));
+
+    KvMutex *m = kv->GetMutex("within");
+    ASSERT_TRUE(KVI_MutexLockWithin(m, 0));
+    EXPECT_TRUE(m->held.load());
+    EXPECT_EQ(pthread_mutex_trylock(m->mutex), EBUSY);
+    // Another thread's wait ends without the lock while this one keeps it.
+    bool taken = true;
+    std::thread([&] { taken = KVI_MutexLockWithin(m, 20); }).join();
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(kv->UnlockMutex(m), 0);
+    std::thread([&] {
+        taken = KVI_MutexLockWithin(m, 20);
+        if (taken)
+            kv->UnlockMutex(m);
+    }).join();
+    EXPECT_TRUE(taken);
+}
+
 TEST_F(ThreadsTest, CoreMutexesAreNamedUnlistedAndSilent) {
     const char *names[] = {"PRINT",        "GET_MUTEX",      "CREATE_DIR",    "GET_PATH",
                            "GET_BITMAP",   "GET_SOUND",      "GET_FONT",      "GET_SHADER",

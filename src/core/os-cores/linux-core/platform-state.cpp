@@ -1,8 +1,5 @@
 #include "platform-state.h"
 
-#include <pthread.h>
-#include <time.h>
-
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
@@ -19,7 +16,7 @@ std::shared_mutex core_calls;
 std::atomic<bool (*)()> quit_probe{nullptr};
 std::atomic<std::thread::id> quit_probe_thread{std::thread::id()};
 // How long one wait for the frame gate lasts before the run's end is looked for.
-const long kGateWaitMs = 20;
+const int32_t kGateWaitMs = 20;
 
 // The main thread's errand while it waits for the gate, and that thread.
 std::atomic<void (*)()> gate_wait_hook{nullptr};
@@ -73,14 +70,7 @@ FrameGateLock::FrameGateLock() : mutex_(platform_state.frame_mutex), held_(mutex
     // In short waits, between which the run's end is looked for. (The wall clock times them:
     // a jump of it changes one wait's length only.)
     for (;;) {
-        struct timespec until;
-        clock_gettime(CLOCK_REALTIME, &until);
-        until.tv_nsec += kGateWaitMs * 1000000L;
-        if (until.tv_nsec >= 1000000000L) {
-            until.tv_sec += 1;
-            until.tv_nsec -= 1000000000L;
-        }
-        if (pthread_mutex_timedlock(mutex_->mutex, &until) == 0) {
+        if (KVI_MutexLockWithin(mutex_, kGateWaitMs)) {
             held_ = true;
             return;
         }
@@ -101,7 +91,7 @@ void LinuxSetGateWaitHook(void (*hook)()) {
 
 FrameGateLock::~FrameGateLock() {
     if (mutex_ && held_)
-        pthread_mutex_unlock(mutex_->mutex);
+        KVI_MutexUnlock(mutex_);
 }
 
 CoreCallScope::CoreCallScope() {
