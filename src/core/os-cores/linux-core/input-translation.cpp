@@ -43,12 +43,6 @@ const KeyEntry CHARACTER_TABLE[] = {
 // their press waits for the text event. Space produces itself whatever the modifiers.
 bool IsPrintableKey(SDL_Keycode key) { return key > ' ' && key < 127; }
 
-bool IsShellKey(const SDL_KeyboardEvent &key) {
-    if (key.keysym.sym == SDLK_F11)
-        return true;
-    return key.keysym.sym == SDLK_q && (key.keysym.mod & KMOD_CTRL);
-}
-
 bool CanConvert(const InputContext &context) {
     return context.program_loaded && context.game_width > 0 && context.game_height > 0 &&
            context.window_width > 0 && context.window_height > 0;
@@ -71,6 +65,12 @@ void TranslateWheel(const SDL_MouseWheelEvent &wheel, const InputContext &contex
 }
 
 } // namespace
+
+bool IsShellKey(const SDL_KeyboardEvent &key) {
+    if (key.keysym.sym == SDLK_F11)
+        return true;
+    return key.keysym.sym == SDLK_q && (key.keysym.mod & KMOD_CTRL);
+}
 
 char ConsoleKeyCharacter(bool console_allowed, int32_t configured_toggle_key) {
     if (!console_allowed || configured_toggle_key != KV_DEFAULT_CONSOLE_TOGGLE_KEY)

@@ -118,6 +118,8 @@ int MapDeveloperKey(SDL_Keycode key);
 // The engine key code of a produced character: letters (either case) and digits are their
 // upper-case ASCII codes, a few others come from the key table; 0 for the rest.
 int MapCharacter(unsigned char character);
+// The keys the shell keeps for itself whatever has the typing: F11 and Ctrl+Q.
+bool IsShellKey(const SDL_KeyboardEvent &key);
 // The control character a key posts on key down (Return 13, Escape 27, Tab 9, Backspace 127);
 // 0 for the others, whose characters come from text input.
 char ControlCharacter(SDL_Keycode key);

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core-state.h"
+#include "input-translation.h"
 
 const char PROMPT_DATA_FOLDER[] = "data";
 
@@ -87,10 +88,6 @@ bool InputOfKey(const SDL_KeyboardEvent &key, PromptInput *input) {
     default:
         return false;
     }
-}
-
-bool IsShellKey(const SDL_KeyboardEvent &key) {
-    return key.keysym.sym == SDLK_F11 || (key.keysym.sym == SDLK_q && (key.keysym.mod & KMOD_CTRL));
 }
 
 } // namespace
