@@ -373,7 +373,7 @@ void AppShell::HandleEvent(const SDL_Event &event) {
         break;
     case ShellAction::QUIT:
         quit_wanted_ = true;
-        LinuxStartQuitDeadline(event.type == SDL_KEYDOWN ? "Ctrl+Q" : "the window was closed");
+        LinuxStartQuitDeadline(QuitAsked(event));
         break;
     case ShellAction::RESHAPE:
         Reshape();
