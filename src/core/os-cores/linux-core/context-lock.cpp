@@ -21,16 +21,18 @@ bool GLContextLock::LockUnless(bool (*give_up)()) {
     auto free_for_me = [&] {
         return !locked_ && (current_on_ == std::thread::id() || current_on_ == me);
     };
-    if (give_up == nullptr)
+    if (give_up == nullptr) {
         changed_.wait(lock, free_for_me);
-    while (!changed_.wait_for(lock, std::chrono::milliseconds(20), free_for_me)) {
-        lock.unlock();
-        bool giving_up = give_up();
-        lock.lock();
-        if (giving_up && !free_for_me()) {
-            --waiters_;
-            changed_.notify_all();
-            return false;
+    } else {
+        while (!changed_.wait_for(lock, std::chrono::milliseconds(20), free_for_me)) {
+            lock.unlock();
+            bool giving_up = give_up();
+            lock.lock();
+            if (giving_up && !free_for_me()) {
+                --waiters_;
+                changed_.notify_all();
+                return false;
+            }
         }
     }
     --waiters_;
