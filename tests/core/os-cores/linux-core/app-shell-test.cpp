@@ -812,12 +812,7 @@ TEST_F(AppShellQuitDeadlineTest, SigtermEndsTheProcessWhenAFrameIsStuckInCode) {
 // of reading its events: the close button behind that still ends the process.
 TEST_F(AppShellQuitDeadlineTest, TheCloseButtonEndsTheProcessWhileTheMainThreadWaitsOnAStuckFrame) {
     EXPECT_EXIT(RunStuck([this] {
-                    SDL_Event focus;
-                    SDL_zero(focus);
-                    focus.type = SDL_WINDOWEVENT;
-                    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-                    focus.window.windowID = SDL_GetWindowID(shell->Window());
-                    SDL_PushEvent(&focus);
+                    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
                     PushClose();
                 }),
                 ::testing::ExitedWithCode(LINUX_QUIT_DEADLINE_STATUS),
