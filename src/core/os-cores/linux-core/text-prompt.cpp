@@ -6,6 +6,7 @@
 
 #include "core-state.h"
 #include "input-translation.h"
+#include "korva-string.h"
 
 const char PROMPT_DATA_FOLDER[] = "data";
 
@@ -44,12 +45,11 @@ size_t Utf8Length(const std::string &text, size_t at) {
 }
 
 bool ContainsIgnoringCase(const std::string &text, const std::string &part) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c; };
     if (part.empty())
         return true;
     for (size_t at = 0; at + part.size() <= text.size(); ++at) {
         size_t i = 0;
-        while (i < part.size() && lower(text[at + i]) == lower(part[i]))
+        while (i < part.size() && KV_ToLowerAscii(text[at + i]) == KV_ToLowerAscii(part[i]))
             ++i;
         if (i == part.size())
             return true;
