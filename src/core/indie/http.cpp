@@ -21,6 +21,7 @@
 #include "core-state.h"
 #include "file-system.h"
 #include "report.h"
+#include "threads.h"
 
 namespace {
 
@@ -42,12 +43,6 @@ const int kNetTimeout = -101;
 const int kNetCancelled = -102;
 const int kNetDeadline = -103;
 
-int64_t NowMs() {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
-}
-
 bool Cancelled(const std::atomic<int> *cancel) {
     return (cancel != nullptr && cancel->load() == 1) || kv_state.quit_requested.load();
 }
@@ -57,11 +52,11 @@ bool Cancelled(const std::atomic<int> *cancel) {
 // sends a byte now and then hold the calling thread for ever.
 struct Transfer {
     const std::atomic<int> *cancel;
-    int64_t deadline_ms; // on the monotonic clock of NowMs
+    int64_t deadline_ms; // on the monotonic clock of KVI_RealMonotonicMs
 };
 
 Transfer StartTransfer(const std::atomic<int> *cancel) {
-    return Transfer{cancel, NowMs() + g_deadline_ms.load()};
+    return Transfer{cancel, KVI_RealMonotonicMs() + g_deadline_ms.load()};
 }
 
 void ReportDeadline(const char *url) {
@@ -89,14 +84,14 @@ void TakeOver(KvBuffer *reply, ByteBuffer *bytes, int expected_length) {
 
 // Waits until the socket is ready for events, in slices so the cancel word is seen while waiting.
 int WaitFor(int fd, short events, int timeout_ms, const Transfer &transfer) {
-    int64_t until = NowMs() + timeout_ms;
+    int64_t until = KVI_RealMonotonicMs() + timeout_ms;
     bool deadline_first = transfer.deadline_ms < until;
     if (deadline_first)
         until = transfer.deadline_ms;
     for (;;) {
         if (Cancelled(transfer.cancel))
             return kNetCancelled;
-        int64_t left = until - NowMs();
+        int64_t left = until - KVI_RealMonotonicMs();
         if (left <= 0)
             return deadline_first ? kNetDeadline : kNetTimeout;
         struct pollfd entry = {fd, events, 0};
@@ -113,7 +108,7 @@ int Receive(int fd, void *buffer, int n, const Transfer &transfer) {
     for (;;) {
         if (Cancelled(transfer.cancel))
             return kNetCancelled;
-        if (NowMs() >= transfer.deadline_ms)
+        if (KVI_RealMonotonicMs() >= transfer.deadline_ms)
             return kNetDeadline;
         ssize_t received = recv(fd, buffer, (size_t)n, 0);
         if (received >= 0)
@@ -134,7 +129,7 @@ int SendAll(int fd, const char *data, int n, const Transfer &transfer) {
     while (n > 0) {
         if (Cancelled(transfer.cancel))
             return kNetCancelled;
-        if (NowMs() >= transfer.deadline_ms)
+        if (KVI_RealMonotonicMs() >= transfer.deadline_ms)
             return kNetDeadline;
         ssize_t sent = send(fd, data, (size_t)n, MSG_NOSIGNAL);
         if (sent > 0) {

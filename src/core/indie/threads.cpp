@@ -428,6 +428,12 @@ void KV_UnlockMainLoop() {
 // Time
 // ---------------------------------------------------------------------------
 
+int64_t KVI_RealMonotonicMs() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
 int32_t KVI_GetClockMs() {
     KvClockSource *source = ClockSource();
     if (!g_clock_has_zero.load(std::memory_order_acquire)) {

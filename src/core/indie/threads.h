@@ -146,6 +146,9 @@ void KV_UnlockMainLoop();
 
 // Milliseconds since the first reading; never decreases, even when the source goes back.
 int32_t KVI_GetClockMs();
+// CLOCK_MONOTONIC in milliseconds, read for real whatever clock source is installed: for the
+// process's own deadlines (a network transfer's, a quit's), which a test clock must not move.
+int64_t KVI_RealMonotonicMs();
 // Takes the start value of kv->GetTime (pre-initialisation).
 void KVI_StartClock();
 // kv->GetTime: KVI_GetClockMs minus the start value.

@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +16,7 @@
 #include "core-state.h"
 #include "log.h"
 #include "platform-state.h"
+#include "threads.h"
 
 namespace {
 
@@ -40,13 +40,6 @@ void (*wake_main_loop)() = nullptr;
 std::atomic<int64_t> deadline_start_ms{0};
 std::atomic<const char *> deadline_reason{nullptr};
 
-// Real time, whatever clock the engine reads: the deadline is the process's own.
-int64_t MonotonicMs() {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
-}
-
 void WakeWatcher() {
     char byte = 1;
     ssize_t written = write(wake_pipe[1], &byte, 1);
@@ -63,7 +56,7 @@ void OnQuitSignal(int signal_number) {
 
 bool BeginDeadline(const char *reason) {
     int64_t none = 0;
-    int64_t now = MonotonicMs();
+    int64_t now = KVI_RealMonotonicMs();
     if (!deadline_start_ms.compare_exchange_strong(none, now > 0 ? now : 1))
         return false;
     deadline_reason = reason;
@@ -108,7 +101,7 @@ int CheckDeadline() {
         return -1;
     bool started = ShutdownStarted();
     int limit = started ? LINUX_QUIT_END_MS : LINUX_QUIT_ANSWER_MS;
-    int64_t left = start + limit - MonotonicMs();
+    int64_t left = start + limit - KVI_RealMonotonicMs();
     if (left <= 0)
         EndForDeadline(started, limit);
     // The shutdown may start meanwhile, which moves the deadline: look again soon.
