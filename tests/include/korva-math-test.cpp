@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <set>
 
 namespace {
@@ -320,6 +321,52 @@ TEST(NumericTest, ClampsAndMinMax) {
     KV_Swap(x, y);
     EXPECT_EQ(x, 2);
     EXPECT_EQ(y, 1);
+}
+
+// What a script or a file hands over as a double or a float reaches an int or a float field
+// as the nearest value there is: truncated toward zero inside the range, the end beyond it, and
+// NaN as 0.
+TEST(NumericTest, ConversionsStopAtTheEndsOfTheRangeAndTakeNaNAsZero) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct ToInt {
+        double value;
+        int32_t result;
+    } to_int[] = {
+        {1.9, 1},
+        {-1.9, -1},
+        {2147483647.5, INT32_MAX},
+        {2147483648.0, INT32_MAX},
+        {1e300, INT32_MAX},
+        {inf, INT32_MAX},
+        {-2147483648.9, INT32_MIN},
+        {-2147483649.0, INT32_MIN},
+        {-inf, INT32_MIN},
+        {nan, 0},
+    };
+    for (const ToInt &c : to_int) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(c.result, KV_DoubleToInt32(c.value));
+    }
+    EXPECT_EQ(2, KV_FloatToInt32(2.5f));
+    EXPECT_EQ(-2, KV_FloatToInt32(-2.5f));
+    EXPECT_EQ(INT32_MAX, KV_FloatToInt32(3e9f));
+    EXPECT_EQ(INT32_MIN, KV_FloatToInt32(-3e9f));
+    EXPECT_EQ(INT32_MAX, KV_FloatToInt32(std::numeric_limits<float>::infinity()));
+    EXPECT_EQ(0, KV_FloatToInt32(std::numeric_limits<float>::quiet_NaN()));
+
+    const float most = std::numeric_limits<float>::max();
+    struct ToFloat {
+        double value;
+        float result;
+    } to_float[] = {
+        {1.5, 1.5f},    {-0.25, -0.25f}, {1e39, most}, {inf, most},
+        {-1e39, -most}, {-inf, -most},   {nan, 0.0f},
+    };
+    for (const ToFloat &c : to_float) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(c.result, KV_DoubleToFiniteFloat(c.value));
+    }
 }
 
 TEST(NumericTest, SignSquareDeterminantsAndEasing) {
