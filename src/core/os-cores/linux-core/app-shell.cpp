@@ -303,7 +303,7 @@ bool AppShell::Quit() {
                      LINUX_SHUTDOWN_WAIT_MS);
             fprintf(stderr, "%s\n", line);
             // The process ends without its teardown: the log says why too, when it comes free.
-            KVI_TryLogText(KV_LOG_ERROR, line, 300);
+            KVI_TryLogText(KV_LOG_ERROR, line, LINUX_LOG_LINE_WAIT_MS);
             exit_code_ = 1;
             return false;
         }

@@ -22,8 +22,6 @@ namespace {
 
 const int QUIT_SIGNALS[] = {SIGINT, SIGTERM};
 const int SIGNAL_COUNT = (int)(sizeof(QUIT_SIGNALS) / sizeof(QUIT_SIGNALS[0]));
-// How long the line about a missed deadline may wait for the log (another thread may hold it).
-const int kLogLineWaitMs = 300;
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch lock-free words");
 
@@ -86,10 +84,10 @@ bool ShutdownStarted() {
     // process alive.
     std::atomic<bool> logged{false};
     std::thread([&line, &logged] {
-        KVI_TryLogText(KV_LOG_ERROR, line, kLogLineWaitMs);
+        KVI_TryLogText(KV_LOG_ERROR, line, LINUX_LOG_LINE_WAIT_MS);
         logged = true;
     }).detach();
-    for (int waited = 0; !logged && waited < kLogLineWaitMs + 200; waited += 5)
+    for (int waited = 0; !logged && waited < LINUX_LOG_LINE_WAIT_MS + 200; waited += 5)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     _exit(LINUX_QUIT_DEADLINE_STATUS);
 }

@@ -19,6 +19,9 @@ const int LINUX_QUIT_ANSWER_MS = 3000;
 const int LINUX_QUIT_END_MS = 12000;
 // The exit status of a run the quit deadline ended.
 const int LINUX_QUIT_DEADLINE_STATUS = 1;
+// How long the line about a run ended without its teardown may wait for the log (another
+// thread may hold it).
+const int LINUX_LOG_LINE_WAIT_MS = 300;
 
 // Installs the handlers and starts the thread. wake may be null. False when either fails (the
 // signals then keep their previous handling).
