@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/game-baron-tumble.h"
+#include "game/map-progress.h"
 #include "managers/audio-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
@@ -80,7 +81,7 @@ void GameBaronTumble::ApplyWardrobeAndHead() {
 // the record.
 const char *GameBaronTumble::ResolveLevelFile(const char *level_file) {
     if (KV_StrEqual(level_file, kIsolatedLevel)) {
-        level_file = ProfileValue("current_level", "level");
+        level_file = GetCurrentLevelValue("level");
         levelName = level_file;
         if (level_file == nullptr) {
             kv->Popup(KV_LOG_WARNING,
@@ -112,8 +113,8 @@ int GameBaronTumble::InitLevel(const char *level_file) {
     // An isolated level is the one the profile names, with its set and effects: also when it is
     // the saved event resumed at a new start, before anything of this run has set a level up.
     if (KV_StrEqual(level_file, kIsolatedLevel) && g_ActiveProfile != nullptr) {
-        levelSet = ProfileValue("current_level", "set");
-        levelEffects = ProfileValue("current_level", "effects");
+        levelSet = GetCurrentLevelValue("set");
+        levelEffects = GetCurrentLevelValue("effects");
     }
     ApplyWardrobeAndHead();
     head.SetEmotion(EMOTION_IDLE);
@@ -174,7 +175,7 @@ int GameBaronTumble::InitLevel(const char *level_file) {
     restWaitTimer = 0.0f;
     showAim = tutorial_world || HasEffect("SHOW_AIM");
     g_ScreenManager.SetCompFading(tutorial, true, true);
-    levelTags = ProfileValue("current_level", "tags");
+    levelTags = GetCurrentLevelValue("tags");
 
     StartLevelMusic();
 

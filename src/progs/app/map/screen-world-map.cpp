@@ -241,10 +241,7 @@ void ScreenWorldMap::ToggleEditMode() {
     g_AudioManager.PlaySound(map.snd_move_land, 1.0f, 0.0f, 1.0f);
     if (map.edit_mode) {
         map.SaveProgress();
-        int x = 0, y = 0;
-        map.GetSavedAvatarCell(&x, &y);
-        saved_avatar_x = x;
-        saved_avatar_y = y;
+        map.GetSavedAvatarCell(&saved_avatar_x, &saved_avatar_y);
         return;
     }
     // The edits are dropped: the map comes back from its files and the avatar to its cell.

@@ -109,11 +109,10 @@ void WorldMap::DrawCell(MapCell &cell, const float *district_fades) {
     float wobble =
         0.15f * cosf(0.1f + (float)(x + y + cell.district) + 2.0f * kPi * ClockSeconds());
     kv->SetAlpha(a);
-    KvBitmap *before = GetCellImage(cell, false);
     if (cell.conquered) {
         if (KvBitmap *found = GetCellImage(cell, true))
             kv->DrawBitmapRS(found, c.x, c.y + drop, 0.2f * wobble, zoom);
-    } else if (before != nullptr) {
+    } else if (KvBitmap *before = GetCellImage(cell, false)) {
         kv->DrawBitmapRS(before, c.x, c.y + drop, 0.5f * wobble, zoom);
     } else {
         kv->DrawBitmapRS(bm_cell_unknown, c.x, c.y + drop, wobble, zoom);
