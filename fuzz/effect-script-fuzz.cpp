@@ -25,6 +25,7 @@
 #include "managers/audio-manager.h"
 #include "particles/part-fx-manager.h"
 #include "particles/particle-pool.h"
+#include "sound-fixtures.h"
 #include "temp-tree.h"
 
 namespace {
@@ -145,25 +146,11 @@ std::string TinyTga() {
 
 // A short 16-bit mono WAVE file of silence.
 std::string TinyWav() {
-    const uint32_t samples = 64, rate = 22050, data = samples * 2;
-    std::string wav;
-    auto le = [&wav](uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; i++)
-            wav += (char)(value >> (8 * i) & 0xFF);
-    };
-    wav += "RIFF";
-    le(36 + data, 4);
-    wav += "WAVEfmt ";
-    le(16, 4);
-    le(1, 2); // PCM
-    le(1, 2); // mono
-    le(rate, 4);
-    le(rate * 2, 4);
-    le(2, 2);
-    le(16, 2);
-    wav += "data";
-    le(data, 4);
-    return wav + std::string(data, '\0');
+    kvtest::WavHeader header;
+    header.data_length = 128;
+    kvtest::Bytes wav = kvtest::MakeWavHeader(header);
+    wav.resize(wav.size() + header.data_length, 0);
+    return std::string(wav.begin(), wav.end());
 }
 
 TempTree *tree = nullptr;
