@@ -53,16 +53,7 @@ class BaronBootTest : public ::testing::Test {
 
     // The named screen on top with nothing above it leaving or covering.
     bool RunUntilOnTop(const char *name) {
-        return RunUntil([name] {
-            Screen *top = g_ScreenManager.PeekScreen(0);
-            return top && KV_StrEqual(top->GetName(), name) && top->fully_entered &&
-                   !g_ScreenManager.IsScreenInStack("TimelineTransition");
-        });
-    }
-
-    std::string TopName() {
-        Screen *top = g_ScreenManager.PeekScreen(0);
-        return top ? top->GetName() : "(empty stack)";
+        return RunUntil([name] { return OnTop(name); });
     }
 
     std::vector<std::string> StackNames() {

@@ -123,7 +123,7 @@ class BaronEditorsWindowTest : public ::testing::Test {
         // Every screen preloaded: the loading screen's intro runs.
         ASSERT_TRUE(PumpUntil([] {
             FrameGateLock gate;
-            return OnTopNow("Loading") && g_ScreenLoading.intro_time > 0.5f;
+            return ::OnTop("Loading") && g_ScreenLoading.intro_time > 0.5f;
         })) << "the game did not start";
     }
 
@@ -137,15 +137,10 @@ class BaronEditorsWindowTest : public ::testing::Test {
         return PumpShellUntil(*shell, done, seconds);
     }
 
+    // The screen on top (baron-core.h), looked at inside the frame gate.
     static bool OnTop(const char *name) {
         FrameGateLock gate;
-        return OnTopNow(name);
-    }
-    // Inside the gate.
-    static bool OnTopNow(const char *name) {
-        Screen *top = g_ScreenManager.PeekScreen(0);
-        return top != nullptr && KV_StrEqual(top->GetName(), name) && top->fully_entered &&
-               !g_ScreenManager.IsScreenInStack("TimelineTransition");
+        return ::OnTop(name);
     }
 
     void Open(const char *screen) {

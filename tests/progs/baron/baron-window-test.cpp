@@ -88,9 +88,7 @@ class BaronWindowTest : public ::testing::Test {
     // The named screen on top, come in, with no timeline transition over it.
     static bool OnTop(const char *name) {
         FrameGateLock gate;
-        Screen *top = g_ScreenManager.PeekScreen(0);
-        return top != nullptr && KV_StrEqual(top->GetName(), name) && top->fully_entered &&
-               !g_ScreenManager.IsScreenInStack("TimelineTransition");
+        return ::OnTop(name);
     }
 
     // A left click at virtual-screen coordinates, as the window's input turns a mouse click into
