@@ -55,6 +55,35 @@ inline bool BootBaron(CoreBoot &core, const char *res_dir = KV_BARON_RES_DIR,
     return core.Boot();
 }
 
+// Links every entry of from into to but the paths in left_out (relative to from,
+// "ui/autoexec.lua"): the folders on the way to one are made anew, of links to their other
+// entries. False when a link could not be made.
+inline bool LinkTreeBut(const std::filesystem::path &from, const std::filesystem::path &to,
+                        const std::vector<std::string> &left_out, const std::string &prefix = "") {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(to, error);
+    for (const fs::directory_entry &entry : fs::directory_iterator(from, error)) {
+        std::string relative = prefix + entry.path().filename().string();
+        bool is_left_out = false, holds_left_out = false;
+        for (const std::string &file : left_out) {
+            is_left_out = is_left_out || file == relative;
+            holds_left_out = holds_left_out || file.rfind(relative + "/", 0) == 0;
+        }
+        if (is_left_out)
+            continue;
+        if (holds_left_out) {
+            if (!LinkTreeBut(entry.path(), to / entry.path().filename(), left_out, relative + "/"))
+                return false;
+            continue;
+        }
+        fs::create_symlink(entry.path(), to / entry.path().filename(), error);
+        if (error)
+            return false;
+    }
+    return !error;
+}
+
 // A developer.xml for a run of the game in a test: the log kept, developer mode off unless asked
 // for, and these features (AUTO_TESTING_MODE, NO_MULTITHREADED_LOADING ...).
 inline std::string BaronDeveloperXml(const std::string &features, bool developer_mode = false) {
@@ -73,33 +102,17 @@ inline std::string BaronDeveloperXml(const std::string &features, bool developer
 // record is not linked.
 inline bool LinkAssembledTree(const std::string &dir, const std::string &developer_xml,
                               const std::string &left_out = "") {
-    namespace fs = std::filesystem;
-    const fs::path missing = left_out;
-    fs::path from = KV_BARON_RES_DIR, to = dir;
-    for (fs::path::iterator step = missing.begin();; ++step) {
-        std::error_code error;
-        fs::create_directories(to, error);
-        const fs::path next = step != missing.end() ? *step : fs::path();
-        bool descend = false;
-        for (const fs::directory_entry &entry : fs::directory_iterator(from)) {
-            const fs::path leaf = entry.path().filename();
-            if (to == dir &&
-                (leaf == "developer.xml" || leaf.string().rfind("language-new-strings", 0) == 0))
-                continue;
-            if (leaf == next) {
-                descend = entry.is_directory();
-                continue;
-            }
-            fs::create_symlink(entry.path(), to / leaf, error);
-            if (error)
-                return false;
-        }
-        if (!descend)
-            break;
-        from /= next;
-        to /= next;
+    std::vector<std::string> not_linked = {"developer.xml"};
+    if (!left_out.empty())
+        not_linked.push_back(left_out);
+    for (const std::filesystem::directory_entry &entry :
+         std::filesystem::directory_iterator(KV_BARON_RES_DIR)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("language-new-strings", 0) == 0)
+            not_linked.push_back(name);
     }
-    return TempTree::Write(dir + "/developer.xml", developer_xml);
+    return LinkTreeBut(KV_BARON_RES_DIR, dir, not_linked) &&
+           TempTree::Write(dir + "/developer.xml", developer_xml);
 }
 
 // The physics start-up's "DEFAULT" behaviour stays for the run, as in the program: a later boot in
