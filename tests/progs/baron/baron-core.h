@@ -15,7 +15,9 @@
 
 #include "core-boot.h"
 #include "file-system.h"
+#include "managers/localization-manager.h"
 #include "managers/program-hooks.h"
+#include "managers/translation-table.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "startup/game-startup.h"
@@ -153,6 +155,20 @@ inline bool OnTop(const char *name) {
     Screen *top = g_ScreenManager.PeekScreen(0);
     return top != nullptr && KV_StrEqual(top->GetName(), name) && top->fully_entered &&
            !g_ScreenManager.IsScreenInStack("TimelineTransition");
+}
+
+// The translation table's texts: those looked up and missing from it (recorded since the start),
+// or those it held and that were never looked up.
+inline std::vector<std::string> TranslationTexts(bool missed) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < g_LocalizationManager.GetNumberOfEntries(); i++) {
+        const TranslationEntry *entry = g_LocalizationManager.GetEntry(i);
+        if (entry == nullptr || entry->section != nullptr || entry->from == nullptr)
+            continue;
+        if (missed ? !entry->from_file : entry->hits == 0 && entry->from_file)
+            texts.push_back(entry->from);
+    }
+    return texts;
 }
 
 // Fails the test for every word of a missing file or a failure that the log holds.

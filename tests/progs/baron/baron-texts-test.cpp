@@ -17,7 +17,6 @@
 #include "game/game-baron-tumble.h"
 #include "managers/game-manager.h"
 #include "managers/localization-manager.h"
-#include "managers/translation-table.h"
 #include "map/world-map.h"
 #include "meta/screen-wardrobe.h"
 #include "meta/wardrobe.h"
@@ -52,20 +51,6 @@ class BaronTextsTest : public ::testing::Test {
         g_ShapeCache.DeleteAll();
         ActorMaterial::DeleteAll();
         ShutdownBaron(core);
-    }
-
-    // The table's texts: those looked up and missing from it (recorded since the start), or those
-    // it held and that were never looked up.
-    static std::vector<std::string> Texts(bool missed) {
-        std::vector<std::string> texts;
-        for (int i = 0; i < g_LocalizationManager.GetNumberOfEntries(); i++) {
-            const TranslationEntry *entry = g_LocalizationManager.GetEntry(i);
-            if (entry == nullptr || entry->section != nullptr || entry->from == nullptr)
-                continue;
-            if (missed ? !entry->from_file : entry->hits == 0 && entry->from_file)
-                texts.push_back(entry->from);
-        }
-        return texts;
     }
 
     // Every level a player can reach: the maps' cells, the level sets and the previews' worlds.
@@ -173,8 +158,8 @@ TEST_F(BaronTextsTest, EveryTextAPlayerMeetsIsInTheTranslationTableAndTheTableHo
     for (int i = 0; i < g_Wardrobe.GetItemCount(); i++)
         EXPECT_NE(nullptr, g_ScreenWardrobe.ShowItem(i));
 
-    EXPECT_EQ(std::vector<std::string>(), Texts(true)) << "missing from the table";
-    std::vector<std::string> unused = Texts(false);
+    EXPECT_EQ(std::vector<std::string>(), TranslationTexts(true)) << "missing from the table";
+    std::vector<std::string> unused = TranslationTexts(false);
     for (const char *text : kNotMetByTheWalk)
         unused.erase(std::remove(unused.begin(), unused.end(), text), unused.end());
     EXPECT_EQ(std::vector<std::string>(), unused) << "in the table, never shown";
