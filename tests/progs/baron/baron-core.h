@@ -23,6 +23,10 @@
 #include "startup/game-startup.h"
 #include "temp-tree.h"
 
+// The level sets the game ships, each a folder of levels.
+const char *const kLevelSetFolders[] = {"level-sets/bomb", "level-sets/monocle",
+                                        "level-sets/big-rock", "level-sets/one-rock"};
+
 // A tree at dir that is the assembled one, entry by entry: each linked, but those in left_out
 // (which the test writes itself, or leaves missing) and those in copied (copied whole, so that
 // what the run writes there stays in the test's tree). False when it could not be made.

@@ -128,8 +128,7 @@ class BaronLevelsTest : public ::testing::Test {
                                       effects != nullptr ? effects : "", true, map});
                 }
         }
-        for (const char *set : {"level-sets/bomb", "level-sets/monocle", "level-sets/big-rock",
-                                "level-sets/one-rock"})
+        for (const char *set : kLevelSetFolders)
             for (const std::string &file : Find(set, "*.xml"))
                 levels.push_back({file, "", true, ""});
         for (const std::string &file : Find("worlds/", "*.xml"))

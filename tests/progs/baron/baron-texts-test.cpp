@@ -63,10 +63,11 @@ class BaronTextsTest : public ::testing::Test {
                     if (g_WorldMap.GetCell(x, y)->has_level)
                         levels.push_back(g_WorldMap.GetCellLevelFile(x, y).CStr());
         }
-        for (const char *folder : {"level-sets/bomb", "level-sets/monocle", "level-sets/big-rock",
-                                   "level-sets/one-rock", "worlds/"}) {
+        std::vector<std::string> folders(std::begin(kLevelSetFolders), std::end(kLevelSetFolders));
+        folders.push_back("worlds/");
+        for (const std::string &folder : folders) {
             KvFileList list = {};
-            if (kv->FindFiles(&list, folder, "*.xml", false)) {
+            if (kv->FindFiles(&list, folder.c_str(), "*.xml", false)) {
                 for (int i = 0; i < list.count; i++)
                     levels.push_back(list.names[i]);
                 kv->FreeFileList(&list);
