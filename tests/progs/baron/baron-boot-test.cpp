@@ -28,13 +28,6 @@
 
 namespace {
 
-int Count(const std::string &text, const std::string &piece) {
-    int count = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++count;
-    return count;
-}
-
 class BaronBootTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(BootBaron(core)); }

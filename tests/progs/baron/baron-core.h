@@ -175,6 +175,14 @@ inline std::vector<std::string> TranslationTexts(bool missed) {
     return texts;
 }
 
+// How often the piece occurs in the text (a log), overlaps counted.
+inline int Count(const std::string &text, const std::string &piece) {
+    int count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++count;
+    return count;
+}
+
 // Fails the test for every word of a missing file or a failure that the log holds.
 inline void ExpectNoFaultLogged(const std::string &log) {
     ASSERT_FALSE(log.empty());

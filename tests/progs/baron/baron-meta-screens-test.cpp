@@ -48,13 +48,6 @@ const double kStepMs = 16.0;
 // order.
 const char kOneOrderFeatures[] = "NO_MULTITHREADED_LOADING,NO_MULTITHREADED_SAVING";
 
-int Count(const std::string &text, const std::string &piece) {
-    int count = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++count;
-    return count;
-}
-
 const char *Worn() {
     const char *id = g_Wardrobe.GetActiveItemId();
     return id != nullptr ? id : "(none)";
