@@ -50,8 +50,6 @@ namespace fs = std::filesystem;
 
 const int kWidth = kCaptureWidth, kHeight = kCaptureHeight;
 
-Pixel At(const std::vector<unsigned char> &image, int x, int y) { return PictureAt(image, x, y); }
-
 bool White(const Pixel &p) { return p.r >= 230 && p.g >= 230 && p.b >= 230; }
 
 // A white pixel at the point or next to it (a one-pixel line lies on one side of a fractional
@@ -60,7 +58,8 @@ bool WhiteNear(const std::vector<unsigned char> &image, float x, float y) {
     for (int dy = -1; dy <= 1; dy++)
         for (int dx = -1; dx <= 1; dx++) {
             int px = (int)x + dx, py = (int)y + dy;
-            if (px >= 0 && px < kWidth && py >= 0 && py < kHeight && White(At(image, px, py)))
+            if (px >= 0 && px < kWidth && py >= 0 && py < kHeight &&
+                White(PictureAt(image, px, py)))
                 return true;
         }
     return false;
@@ -72,7 +71,7 @@ int LongestWhiteUpright(const std::vector<unsigned char> &image) {
     for (int x = 0; x < kWidth; x++) {
         int run = 0;
         for (int y = 0; y < kHeight; y++) {
-            run = White(At(image, x, y)) ? run + 1 : 0;
+            run = White(PictureAt(image, x, y)) ? run + 1 : 0;
             longest = std::max(longest, run);
         }
     }
@@ -83,7 +82,7 @@ int LongestWhiteUpright(const std::vector<unsigned char> &image) {
 int RowBrightness(const std::vector<unsigned char> &image, int y) {
     int sum = 0;
     for (int x = 0; x < kWidth; x++) {
-        Pixel p = At(image, x, y);
+        Pixel p = PictureAt(image, x, y);
         sum += p.r + p.g + p.b;
     }
     return sum;
