@@ -27,40 +27,6 @@
 const char *const kLevelSetFolders[] = {"level-sets/bomb", "level-sets/monocle",
                                         "level-sets/big-rock", "level-sets/one-rock"};
 
-// A tree at dir that is the assembled one, entry by entry: each linked, but those in left_out
-// (which the test writes itself, or leaves missing) and those in copied (copied whole, so that
-// what the run writes there stays in the test's tree). False when it could not be made.
-inline bool MakeTreeFromAssembled(const std::string &dir, const std::set<std::string> &left_out,
-                                  const std::set<std::string> &copied = {}) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::create_directories(dir, error);
-    for (const fs::directory_entry &entry : fs::directory_iterator(KV_BARON_RES_DIR)) {
-        std::string name = entry.path().filename().string();
-        if (error || left_out.count(name))
-            continue;
-        if (copied.count(name))
-            fs::copy(entry.path(), fs::path(dir) / name, fs::copy_options::recursive, error);
-        else
-            fs::create_symlink(entry.path(), fs::path(dir) / name, error);
-    }
-    return !error;
-}
-
-// Pre-initialisation and initialisation of the core over the assembled tree (or a copy of it),
-// with the player's data in the core's temporary folder or the one given (where a later boot
-// finds what this run saved).
-inline bool BootBaron(CoreBoot &core, const char *res_dir = KV_BARON_RES_DIR,
-                      const char *data_home = nullptr) {
-    KVFS_SetBaseFoldersForTesting(res_dir,
-                                  data_home != nullptr ? data_home : core.tree.DataHome().c_str());
-    KVFS_Init();
-    KVFS_CreateUserFolders();
-    InstallGameHooks();
-    core.UseProgramSource(GetKvProgram);
-    return core.Boot();
-}
-
 // Links every entry of from into to but the paths in left_out (relative to from,
 // "ui/autoexec.lua"): the folders on the way to one are made anew, of links to their other
 // entries. False when a link could not be made.
@@ -88,6 +54,42 @@ inline bool LinkTreeBut(const std::filesystem::path &from, const std::filesystem
             return false;
     }
     return !error;
+}
+
+// A tree at dir that is the assembled one, entry by entry: each linked, but those in left_out
+// (which the test writes itself, or leaves missing) and those in copied (copied whole, so that
+// what the run writes there stays in the test's tree). False when it could not be made.
+inline bool MakeTreeFromAssembled(const std::string &dir, const std::set<std::string> &left_out,
+                                  const std::set<std::string> &copied = {}) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> not_linked(left_out.begin(), left_out.end());
+    not_linked.insert(not_linked.end(), copied.begin(), copied.end());
+    if (!LinkTreeBut(KV_BARON_RES_DIR, dir, not_linked))
+        return false;
+    std::error_code error;
+    for (const std::string &name : copied) {
+        if (left_out.count(name))
+            continue;
+        fs::copy(fs::path(KV_BARON_RES_DIR) / name, fs::path(dir) / name,
+                 fs::copy_options::recursive, error);
+        if (error)
+            return false;
+    }
+    return true;
+}
+
+// Pre-initialisation and initialisation of the core over the assembled tree (or a copy of it),
+// with the player's data in the core's temporary folder or the one given (where a later boot
+// finds what this run saved).
+inline bool BootBaron(CoreBoot &core, const char *res_dir = KV_BARON_RES_DIR,
+                      const char *data_home = nullptr) {
+    KVFS_SetBaseFoldersForTesting(res_dir,
+                                  data_home != nullptr ? data_home : core.tree.DataHome().c_str());
+    KVFS_Init();
+    KVFS_CreateUserFolders();
+    InstallGameHooks();
+    core.UseProgramSource(GetKvProgram);
+    return core.Boot();
 }
 
 // A developer.xml for a run of the game in a test: the log kept, developer mode off unless asked
