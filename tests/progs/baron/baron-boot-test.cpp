@@ -57,12 +57,7 @@ class BaronBootTest : public ::testing::Test {
     }
 
     void ClickAt(Vector2 at) {
-        KVI_PostMoveEvent(0, at.x, at.y, 0);
-        core.Frame(16.0);
-        KVI_PostButtonEvent(KV_EVENT_BUTTON_DOWN, 0, 510, at.x, at.y, 0);
-        core.Frame(16.0);
-        KVI_PostButtonEvent(KV_EVENT_BUTTON_UP, 0, 510, at.x, at.y, 0);
-        core.Frame(16.0);
+        PostClickAt(at, [this] { core.Frame(16.0); });
     }
 
     void Click(const char *comp_name) {

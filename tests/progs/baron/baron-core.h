@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -15,6 +16,8 @@
 
 #include "core-boot.h"
 #include "file-system.h"
+#include "input.h"
+#include "korva-math.h"
 #include "managers/localization-manager.h"
 #include "managers/program-hooks.h"
 #include "managers/translation-table.h"
@@ -148,6 +151,17 @@ inline bool EmptyScreenStack(CoreBoot &core) {
         g_ScreenManager.PopScreen(screen, false);
     core.Frame(16.0);
     return g_ScreenManager.GetNumScreensInStack() == 0;
+}
+
+// A left click at virtual-screen coordinates as the input posts one: the move, the press and the
+// release, each followed by step (a frame of the core, or a pump of the window's loop).
+inline void PostClickAt(Vector2 at, const std::function<void()> &step) {
+    KVI_PostMoveEvent(0, at.x, at.y, 0);
+    step();
+    KVI_PostButtonEvent(KV_EVENT_BUTTON_DOWN, 0, 510, at.x, at.y, 0);
+    step();
+    KVI_PostButtonEvent(KV_EVENT_BUTTON_UP, 0, 510, at.x, at.y, 0);
+    step();
 }
 
 // The name of the screen on top of the stack, for messages.

@@ -170,12 +170,7 @@ class BaronEditorsWindowTest : public ::testing::Test {
     }
 
     void ClickAt(Vector2 at) {
-        KVI_PostMoveEvent(0, at.x, at.y, 0);
-        shell->Pump(20);
-        KVI_PostButtonEvent(KV_EVENT_BUTTON_DOWN, 0, 510, at.x, at.y, 0);
-        shell->Pump(20);
-        KVI_PostButtonEvent(KV_EVENT_BUTTON_UP, 0, 510, at.x, at.y, 0);
-        shell->Pump(20);
+        PostClickAt(at, [this] { shell->Pump(20); });
     }
 
     // A click that opens a prompt: the frame that handles it waits in the prompt meanwhile.

@@ -81,12 +81,7 @@ class BaronRun {
     }
 
     void ClickAt(Vector2 at) {
-        KVI_PostMoveEvent(0, at.x, at.y, 0);
-        core.Frame(kStepMs);
-        KVI_PostButtonEvent(KV_EVENT_BUTTON_DOWN, 0, 510, at.x, at.y, 0);
-        core.Frame(kStepMs);
-        KVI_PostButtonEvent(KV_EVENT_BUTTON_UP, 0, 510, at.x, at.y, 0);
-        core.Frame(kStepMs);
+        PostClickAt(at, [this] { core.Frame(kStepMs); });
     }
 
     // A click on a component of the top screen where the player sees it.

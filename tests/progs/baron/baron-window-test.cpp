@@ -94,12 +94,7 @@ class BaronWindowTest : public ::testing::Test {
     // A left click at virtual-screen coordinates, as the window's input turns a mouse click into
     // the core's events, with a few rounds of the loop between its parts.
     void ClickAt(Vector2 at) {
-        KVI_PostMoveEvent(0, at.x, at.y, 0);
-        shell->Pump(20);
-        KVI_PostButtonEvent(KV_EVENT_BUTTON_DOWN, 0, 510, at.x, at.y, 0);
-        shell->Pump(20);
-        KVI_PostButtonEvent(KV_EVENT_BUTTON_UP, 0, 510, at.x, at.y, 0);
-        shell->Pump(20);
+        PostClickAt(at, [this] { shell->Pump(20); });
     }
 
     // A pixel of the captured picture at virtual-screen coordinates (y down).
