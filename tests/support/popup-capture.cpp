@@ -37,9 +37,9 @@ std::vector<std::string> PopupCapture::Texts() const {
     return texts_;
 }
 
-std::string PopupCapture::Joined() const {
+std::string PopupCapture::Joined(const std::vector<std::string> &texts) {
     std::string joined;
-    for (const std::string &text : Texts()) {
+    for (const std::string &text : texts) {
         joined += text;
         if (joined.empty() || joined.back() != '\n')
             joined += "\n";

@@ -15,8 +15,8 @@ class PopupCapture {
     PopupCapture &operator=(const PopupCapture &) = delete;
 
     std::vector<std::string> Texts() const;
-    // The texts, one a line, for a failure message; "" when there are none.
-    std::string Joined() const;
+    // Captured texts, one a line, for a failure message; "" when there are none.
+    static std::string Joined(const std::vector<std::string> &texts);
 
   private:
     static void Observe(int level, const char *text);

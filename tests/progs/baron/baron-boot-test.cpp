@@ -28,13 +28,6 @@
 
 namespace {
 
-int Count(const std::string &text, const std::string &piece) {
-    int count = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++count;
-    return count;
-}
-
 class BaronBootTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(BootBaron(core)); }
@@ -53,16 +46,7 @@ class BaronBootTest : public ::testing::Test {
 
     // The named screen on top with nothing above it leaving or covering.
     bool RunUntilOnTop(const char *name) {
-        return RunUntil([name] {
-            Screen *top = g_ScreenManager.PeekScreen(0);
-            return top && KV_StrEqual(top->GetName(), name) && top->fully_entered &&
-                   !g_ScreenManager.IsScreenInStack("TimelineTransition");
-        });
-    }
-
-    std::string TopName() {
-        Screen *top = g_ScreenManager.PeekScreen(0);
-        return top ? top->GetName() : "(empty stack)";
+        return RunUntil([name] { return OnTop(name); });
     }
 
     std::vector<std::string> StackNames() {
@@ -73,12 +57,7 @@ class BaronBootTest : public ::testing::Test {
     }
 
     void ClickAt(Vector2 at) {
-        KVI_PostMoveEvent(0, at.x, at.y, 0);
-        core.Frame(16.0);
-        KVI_PostButtonEvent(KV_EVENT_BUTTON_DOWN, 0, 510, at.x, at.y, 0);
-        core.Frame(16.0);
-        KVI_PostButtonEvent(KV_EVENT_BUTTON_UP, 0, 510, at.x, at.y, 0);
-        core.Frame(16.0);
+        PostClickAt(at, [this] { core.Frame(16.0); });
     }
 
     void Click(const char *comp_name) {

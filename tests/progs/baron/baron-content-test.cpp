@@ -143,8 +143,10 @@ TEST_F(BaronContentTest, EveryAchievementTheCodeAwardsIsListedWithItsMedal) {
 // The world files the player meets: the maps' cells, the level sets and the previews' worlds.
 std::vector<std::string> ShippedLevels() {
     std::vector<std::string> levels;
-    for (const char *folder : {"map-1", "map-2", "level-sets/bomb", "level-sets/monocle",
-                               "level-sets/big-rock", "level-sets/one-rock", "worlds"})
+    std::vector<std::string> folders = {"map-1", "map-2"};
+    folders.insert(folders.end(), std::begin(kLevelSetFolders), std::end(kLevelSetFolders));
+    folders.push_back("worlds");
+    for (const std::string &folder : folders)
         for (const std::string &file : SourceFiles(folder))
             if (file.find("/cell-") != std::string::npos || file.find("map-") != 0)
                 levels.push_back(file);

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -15,11 +16,48 @@
 
 #include "core-boot.h"
 #include "file-system.h"
+#include "input.h"
+#include "korva-math.h"
+#include "managers/localization-manager.h"
 #include "managers/program-hooks.h"
+#include "managers/translation-table.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "startup/game-startup.h"
 #include "temp-tree.h"
+
+// The level sets the game ships, each a folder of levels.
+const char *const kLevelSetFolders[] = {"level-sets/bomb", "level-sets/monocle",
+                                        "level-sets/big-rock", "level-sets/one-rock"};
+
+// Links every entry of from into to but the paths in left_out (relative to from,
+// "ui/autoexec.lua"): the folders on the way to one are made anew, of links to their other
+// entries. False when a link could not be made.
+inline bool LinkTreeBut(const std::filesystem::path &from, const std::filesystem::path &to,
+                        const std::vector<std::string> &left_out, const std::string &prefix = "") {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(to, error);
+    for (const fs::directory_entry &entry : fs::directory_iterator(from, error)) {
+        std::string relative = prefix + entry.path().filename().string();
+        bool is_left_out = false, holds_left_out = false;
+        for (const std::string &file : left_out) {
+            is_left_out = is_left_out || file == relative;
+            holds_left_out = holds_left_out || file.rfind(relative + "/", 0) == 0;
+        }
+        if (is_left_out)
+            continue;
+        if (holds_left_out) {
+            if (!LinkTreeBut(entry.path(), to / entry.path().filename(), left_out, relative + "/"))
+                return false;
+            continue;
+        }
+        fs::create_symlink(entry.path(), to / entry.path().filename(), error);
+        if (error)
+            return false;
+    }
+    return !error;
+}
 
 // A tree at dir that is the assembled one, entry by entry: each linked, but those in left_out
 // (which the test writes itself, or leaves missing) and those in copied (copied whole, so that
@@ -27,18 +65,20 @@
 inline bool MakeTreeFromAssembled(const std::string &dir, const std::set<std::string> &left_out,
                                   const std::set<std::string> &copied = {}) {
     namespace fs = std::filesystem;
+    std::vector<std::string> not_linked(left_out.begin(), left_out.end());
+    not_linked.insert(not_linked.end(), copied.begin(), copied.end());
+    if (!LinkTreeBut(KV_BARON_RES_DIR, dir, not_linked))
+        return false;
     std::error_code error;
-    fs::create_directories(dir, error);
-    for (const fs::directory_entry &entry : fs::directory_iterator(KV_BARON_RES_DIR)) {
-        std::string name = entry.path().filename().string();
-        if (error || left_out.count(name))
+    for (const std::string &name : copied) {
+        if (left_out.count(name))
             continue;
-        if (copied.count(name))
-            fs::copy(entry.path(), fs::path(dir) / name, fs::copy_options::recursive, error);
-        else
-            fs::create_symlink(entry.path(), fs::path(dir) / name, error);
+        fs::copy(fs::path(KV_BARON_RES_DIR) / name, fs::path(dir) / name,
+                 fs::copy_options::recursive, error);
+        if (error)
+            return false;
     }
-    return !error;
+    return true;
 }
 
 // Pre-initialisation and initialisation of the core over the assembled tree (or a copy of it),
@@ -73,33 +113,17 @@ inline std::string BaronDeveloperXml(const std::string &features, bool developer
 // record is not linked.
 inline bool LinkAssembledTree(const std::string &dir, const std::string &developer_xml,
                               const std::string &left_out = "") {
-    namespace fs = std::filesystem;
-    const fs::path missing = left_out;
-    fs::path from = KV_BARON_RES_DIR, to = dir;
-    for (fs::path::iterator step = missing.begin();; ++step) {
-        std::error_code error;
-        fs::create_directories(to, error);
-        const fs::path next = step != missing.end() ? *step : fs::path();
-        bool descend = false;
-        for (const fs::directory_entry &entry : fs::directory_iterator(from)) {
-            const fs::path leaf = entry.path().filename();
-            if (to == dir &&
-                (leaf == "developer.xml" || leaf.string().rfind("language-new-strings", 0) == 0))
-                continue;
-            if (leaf == next) {
-                descend = entry.is_directory();
-                continue;
-            }
-            fs::create_symlink(entry.path(), to / leaf, error);
-            if (error)
-                return false;
-        }
-        if (!descend)
-            break;
-        from /= next;
-        to /= next;
+    std::vector<std::string> not_linked = {"developer.xml"};
+    if (!left_out.empty())
+        not_linked.push_back(left_out);
+    for (const std::filesystem::directory_entry &entry :
+         std::filesystem::directory_iterator(KV_BARON_RES_DIR)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("language-new-strings", 0) == 0)
+            not_linked.push_back(name);
     }
-    return TempTree::Write(dir + "/developer.xml", developer_xml);
+    return LinkTreeBut(KV_BARON_RES_DIR, dir, not_linked) &&
+           TempTree::Write(dir + "/developer.xml", developer_xml);
 }
 
 // The physics start-up's "DEFAULT" behaviour stays for the run, as in the program: a later boot in
@@ -129,6 +153,17 @@ inline bool EmptyScreenStack(CoreBoot &core) {
     return g_ScreenManager.GetNumScreensInStack() == 0;
 }
 
+// A left click at virtual-screen coordinates as the input posts one: the move, the press and the
+// release, each followed by step (a frame of the core, or a pump of the window's loop).
+inline void PostClickAt(Vector2 at, const std::function<void()> &step) {
+    KVI_PostMoveEvent(0, at.x, at.y, 0);
+    step();
+    KVI_PostButtonEvent(KV_EVENT_BUTTON_DOWN, 0, 510, at.x, at.y, 0);
+    step();
+    KVI_PostButtonEvent(KV_EVENT_BUTTON_UP, 0, 510, at.x, at.y, 0);
+    step();
+}
+
 // The name of the screen on top of the stack, for messages.
 inline std::string TopName() {
     Screen *top = g_ScreenManager.PeekScreen(0);
@@ -140,6 +175,28 @@ inline bool OnTop(const char *name) {
     Screen *top = g_ScreenManager.PeekScreen(0);
     return top != nullptr && KV_StrEqual(top->GetName(), name) && top->fully_entered &&
            !g_ScreenManager.IsScreenInStack("TimelineTransition");
+}
+
+// The translation table's texts: those looked up and missing from it (recorded since the start),
+// or those it held and that were never looked up.
+inline std::vector<std::string> TranslationTexts(bool missed) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < g_LocalizationManager.GetNumberOfEntries(); i++) {
+        const TranslationEntry *entry = g_LocalizationManager.GetEntry(i);
+        if (entry == nullptr || entry->section != nullptr || entry->from == nullptr)
+            continue;
+        if (missed ? !entry->from_file : entry->hits == 0 && entry->from_file)
+            texts.push_back(entry->from);
+    }
+    return texts;
+}
+
+// How often the piece occurs in the text (a log), overlaps counted.
+inline int Count(const std::string &text, const std::string &piece) {
+    int count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++count;
+    return count;
 }
 
 // Fails the test for every word of a missing file or a failure that the log holds.

@@ -50,8 +50,6 @@ namespace fs = std::filesystem;
 
 const int kWidth = kCaptureWidth, kHeight = kCaptureHeight;
 
-Pixel At(const std::vector<unsigned char> &image, int x, int y) { return PictureAt(image, x, y); }
-
 bool White(const Pixel &p) { return p.r >= 230 && p.g >= 230 && p.b >= 230; }
 
 // A white pixel at the point or next to it (a one-pixel line lies on one side of a fractional
@@ -60,7 +58,8 @@ bool WhiteNear(const std::vector<unsigned char> &image, float x, float y) {
     for (int dy = -1; dy <= 1; dy++)
         for (int dx = -1; dx <= 1; dx++) {
             int px = (int)x + dx, py = (int)y + dy;
-            if (px >= 0 && px < kWidth && py >= 0 && py < kHeight && White(At(image, px, py)))
+            if (px >= 0 && px < kWidth && py >= 0 && py < kHeight &&
+                White(PictureAt(image, px, py)))
                 return true;
         }
     return false;
@@ -72,7 +71,7 @@ int LongestWhiteUpright(const std::vector<unsigned char> &image) {
     for (int x = 0; x < kWidth; x++) {
         int run = 0;
         for (int y = 0; y < kHeight; y++) {
-            run = White(At(image, x, y)) ? run + 1 : 0;
+            run = White(PictureAt(image, x, y)) ? run + 1 : 0;
             longest = std::max(longest, run);
         }
     }
@@ -83,7 +82,7 @@ int LongestWhiteUpright(const std::vector<unsigned char> &image) {
 int RowBrightness(const std::vector<unsigned char> &image, int y) {
     int sum = 0;
     for (int x = 0; x < kWidth; x++) {
-        Pixel p = At(image, x, y);
+        Pixel p = PictureAt(image, x, y);
         sum += p.r + p.g + p.b;
     }
     return sum;
@@ -123,7 +122,7 @@ class BaronEditorsWindowTest : public ::testing::Test {
         // Every screen preloaded: the loading screen's intro runs.
         ASSERT_TRUE(PumpUntil([] {
             FrameGateLock gate;
-            return OnTopNow("Loading") && g_ScreenLoading.intro_time > 0.5f;
+            return ::OnTop("Loading") && g_ScreenLoading.intro_time > 0.5f;
         })) << "the game did not start";
     }
 
@@ -137,15 +136,10 @@ class BaronEditorsWindowTest : public ::testing::Test {
         return PumpShellUntil(*shell, done, seconds);
     }
 
+    // The screen on top (baron-core.h), looked at inside the frame gate.
     static bool OnTop(const char *name) {
         FrameGateLock gate;
-        return OnTopNow(name);
-    }
-    // Inside the gate.
-    static bool OnTopNow(const char *name) {
-        Screen *top = g_ScreenManager.PeekScreen(0);
-        return top != nullptr && KV_StrEqual(top->GetName(), name) && top->fully_entered &&
-               !g_ScreenManager.IsScreenInStack("TimelineTransition");
+        return ::OnTop(name);
     }
 
     void Open(const char *screen) {
@@ -176,12 +170,7 @@ class BaronEditorsWindowTest : public ::testing::Test {
     }
 
     void ClickAt(Vector2 at) {
-        KVI_PostMoveEvent(0, at.x, at.y, 0);
-        shell->Pump(20);
-        KVI_PostButtonEvent(KV_EVENT_BUTTON_DOWN, 0, 510, at.x, at.y, 0);
-        shell->Pump(20);
-        KVI_PostButtonEvent(KV_EVENT_BUTTON_UP, 0, 510, at.x, at.y, 0);
-        shell->Pump(20);
+        PostClickAt(at, [this] { shell->Pump(20); });
     }
 
     // A click that opens a prompt: the frame that handles it waits in the prompt meanwhile.

@@ -18,14 +18,14 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "baron-core.h"
 #include "quit-signals.h"
+#include "temp-tree.h"
 #include "window-test.h"
 
 extern char **environ;
@@ -38,19 +38,6 @@ namespace fs = std::filesystem;
 const int kSafetySeconds = 30;
 // And this long to start and reach its mod (a sanitised build starts slowly).
 const int kStartSeconds = 180;
-
-std::string ReadFile(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool WriteFile(const fs::path &path, const std::string &text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return out.good();
-}
 
 struct HostileMod {
     const char *name;
@@ -157,10 +144,10 @@ class ModdedRun {
                 (newest.empty() || name > newest.filename().string()))
                 newest = it->path();
         }
-        return newest.empty() ? "" : ReadFile(newest);
+        return newest.empty() ? "" : TempTree::Read(newest.string());
     }
 
-    std::string Stderr() const { return ReadFile(dir_ / "stderr.txt"); }
+    std::string Stderr() const { return TempTree::Read((dir_ / "stderr.txt").string()); }
 
   private:
     bool Assemble(const HostileMod &mod) {
@@ -182,44 +169,18 @@ class ModdedRun {
             modded.push_back(entry.first);
         for (const auto &entry : mod.added)
             modded.push_back(entry.first);
-        if (!LinkTree(KV_BARON_RES_DIR, res, "", modded))
+        if (!LinkTreeBut(KV_BARON_RES_DIR, res, modded))
             return false;
         for (const auto &entry : mod.appended) {
-            std::string shipped = ReadFile(fs::path(KV_BARON_RES_DIR) / entry.first);
-            if (shipped.empty() || !WriteFile(res / entry.first, shipped + "\n" + entry.second))
+            std::string shipped = TempTree::Read(std::string(KV_BARON_RES_DIR) + "/" + entry.first);
+            if (shipped.empty() ||
+                !TempTree::Write((res / entry.first).string(), shipped + "\n" + entry.second))
                 return false;
         }
         for (const auto &entry : mod.added)
-            if (!WriteFile(res / entry.first, entry.second))
+            if (!TempTree::Write((res / entry.first).string(), entry.second))
                 return false;
         return true;
-    }
-
-    // Links every entry of from into to, but descends into the folders on the way to a modded
-    // file and leaves the modded files themselves out.
-    static bool LinkTree(const fs::path &from, const fs::path &to, const std::string &prefix,
-                         const std::vector<std::string> &modded) {
-        std::error_code error;
-        fs::create_directories(to, error);
-        for (const fs::directory_entry &entry : fs::directory_iterator(from, error)) {
-            std::string relative = prefix + entry.path().filename().string();
-            bool is_modded = false, holds_modded = false;
-            for (const std::string &file : modded) {
-                is_modded = is_modded || file == relative;
-                holds_modded = holds_modded || file.rfind(relative + "/", 0) == 0;
-            }
-            if (is_modded)
-                continue;
-            if (holds_modded) {
-                if (!LinkTree(entry.path(), to / entry.path().filename(), relative + "/", modded))
-                    return false;
-                continue;
-            }
-            fs::create_symlink(entry.path(), to / entry.path().filename(), error);
-            if (error)
-                return false;
-        }
-        return !error;
     }
 
     fs::path dir_;

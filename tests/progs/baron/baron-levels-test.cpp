@@ -34,7 +34,6 @@
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "managers/program-hooks.h"
-#include "managers/translation-table.h"
 #include "map/map-cell.h"
 #include "map/world-map.h"
 #include "meta/screen-world-previews.h"
@@ -129,8 +128,7 @@ class BaronLevelsTest : public ::testing::Test {
                                       effects != nullptr ? effects : "", true, map});
                 }
         }
-        for (const char *set : {"level-sets/bomb", "level-sets/monocle", "level-sets/big-rock",
-                                "level-sets/one-rock"})
+        for (const char *set : kLevelSetFolders)
             for (const std::string &file : Find(set, "*.xml"))
                 levels.push_back({file, "", true, ""});
         for (const std::string &file : Find("worlds/", "*.xml"))
@@ -729,18 +727,6 @@ TEST_F(BaronEditorsTest, WhatTheEditorsSaveIsListedWithTheShippedFiles) {
     EXPECT_EQ(1, std::count(listed.begin(), listed.end(), "actors/wood-plank.xml"));
 }
 
-// The texts recorded as missing from the translation table since the start.
-std::vector<std::string> MissedTexts() {
-    std::vector<std::string> texts;
-    for (int i = 0; i < g_LocalizationManager.GetNumberOfEntries(); i++) {
-        const TranslationEntry *entry = g_LocalizationManager.GetEntry(i);
-        if (entry != nullptr && entry->section == nullptr && entry->from != nullptr &&
-            !entry->from_file)
-            texts.push_back(entry->from);
-    }
-    return texts;
-}
-
 // An actor saved by the object editor, new or changed, is what the level editor lists and places
 // next, without a restart: the palette gets a cell for the new file, and the actor placed is the
 // shape as the object editor left it.
@@ -944,7 +930,7 @@ TEST_F(BaronEditorsTest, ThePanelsTagAndAmmunitionBoxesLookNothingUpInTheTransla
 
     auto missed_shown = [&shown] {
         std::vector<std::string> missed;
-        for (const std::string &text : MissedTexts())
+        for (const std::string &text : TranslationTexts(true))
             if (std::find(shown.begin(), shown.end(), text) != shown.end())
                 missed.push_back(text);
         return missed;

@@ -45,12 +45,6 @@ const double kStepMs = 16.0;
 // Two minutes of game time: a screen comes up or a level ends well within it.
 const int kMostFrames = (int)(2 * 60 * 1000 / kStepMs);
 
-bool OnTop(const char *name) {
-    Screen *top = g_ScreenManager.PeekScreen(0);
-    return top != nullptr && KV_StrEqual(top->GetName(), name) && top->fully_entered &&
-           !g_ScreenManager.IsScreenInStack("TimelineTransition");
-}
-
 bool RunUntil(CoreBoot &core, const std::function<bool()> &done, int frames = kMostFrames) {
     for (int frame = 0; frame < frames; frame++) {
         core.Frame(kStepMs);

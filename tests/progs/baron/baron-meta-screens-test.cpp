@@ -48,13 +48,6 @@ const double kStepMs = 16.0;
 // order.
 const char kOneOrderFeatures[] = "NO_MULTITHREADED_LOADING,NO_MULTITHREADED_SAVING";
 
-int Count(const std::string &text, const std::string &piece) {
-    int count = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++count;
-    return count;
-}
-
 const char *Worn() {
     const char *id = g_Wardrobe.GetActiveItemId();
     return id != nullptr ? id : "(none)";
@@ -88,12 +81,7 @@ class BaronRun {
     }
 
     void ClickAt(Vector2 at) {
-        KVI_PostMoveEvent(0, at.x, at.y, 0);
-        core.Frame(kStepMs);
-        KVI_PostButtonEvent(KV_EVENT_BUTTON_DOWN, 0, 510, at.x, at.y, 0);
-        core.Frame(kStepMs);
-        KVI_PostButtonEvent(KV_EVENT_BUTTON_UP, 0, 510, at.x, at.y, 0);
-        core.Frame(kStepMs);
+        PostClickAt(at, [this] { core.Frame(kStepMs); });
     }
 
     // A click on a component of the top screen where the player sees it.

@@ -160,10 +160,8 @@ std::string Summary(const PlayRun &run) {
 
 // The check every walk ends with: no popup came, whatever the mode.
 void ExpectNoPopup(const PlayRun &run) {
-    std::string texts;
-    for (const std::string &text : run.popups)
-        texts += "  " + text + (!text.empty() && text.back() == '\n' ? "" : "\n");
-    EXPECT_TRUE(run.popups.empty()) << run.popups.size() << " popups:\n" << texts;
+    EXPECT_TRUE(run.popups.empty()) << run.popups.size() << " popups:\n"
+                                    << PopupCapture::Joined(run.popups);
 }
 
 class BaronPlayThroughTest : public ::testing::Test {

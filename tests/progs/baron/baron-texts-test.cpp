@@ -17,7 +17,6 @@
 #include "game/game-baron-tumble.h"
 #include "managers/game-manager.h"
 #include "managers/localization-manager.h"
-#include "managers/translation-table.h"
 #include "map/world-map.h"
 #include "meta/screen-wardrobe.h"
 #include "meta/wardrobe.h"
@@ -54,20 +53,6 @@ class BaronTextsTest : public ::testing::Test {
         ShutdownBaron(core);
     }
 
-    // The table's texts: those looked up and missing from it (recorded since the start), or those
-    // it held and that were never looked up.
-    static std::vector<std::string> Texts(bool missed) {
-        std::vector<std::string> texts;
-        for (int i = 0; i < g_LocalizationManager.GetNumberOfEntries(); i++) {
-            const TranslationEntry *entry = g_LocalizationManager.GetEntry(i);
-            if (entry == nullptr || entry->section != nullptr || entry->from == nullptr)
-                continue;
-            if (missed ? !entry->from_file : entry->hits == 0 && entry->from_file)
-                texts.push_back(entry->from);
-        }
-        return texts;
-    }
-
     // Every level a player can reach: the maps' cells, the level sets and the previews' worlds.
     static std::vector<std::string> Levels() {
         std::vector<std::string> levels;
@@ -78,10 +63,11 @@ class BaronTextsTest : public ::testing::Test {
                     if (g_WorldMap.GetCell(x, y)->has_level)
                         levels.push_back(g_WorldMap.GetCellLevelFile(x, y).CStr());
         }
-        for (const char *folder : {"level-sets/bomb", "level-sets/monocle", "level-sets/big-rock",
-                                   "level-sets/one-rock", "worlds/"}) {
+        std::vector<std::string> folders(std::begin(kLevelSetFolders), std::end(kLevelSetFolders));
+        folders.push_back("worlds/");
+        for (const std::string &folder : folders) {
             KvFileList list = {};
-            if (kv->FindFiles(&list, folder, "*.xml", false)) {
+            if (kv->FindFiles(&list, folder.c_str(), "*.xml", false)) {
                 for (int i = 0; i < list.count; i++)
                     levels.push_back(list.names[i]);
                 kv->FreeFileList(&list);
@@ -173,8 +159,8 @@ TEST_F(BaronTextsTest, EveryTextAPlayerMeetsIsInTheTranslationTableAndTheTableHo
     for (int i = 0; i < g_Wardrobe.GetItemCount(); i++)
         EXPECT_NE(nullptr, g_ScreenWardrobe.ShowItem(i));
 
-    EXPECT_EQ(std::vector<std::string>(), Texts(true)) << "missing from the table";
-    std::vector<std::string> unused = Texts(false);
+    EXPECT_EQ(std::vector<std::string>(), TranslationTexts(true)) << "missing from the table";
+    std::vector<std::string> unused = TranslationTexts(false);
     for (const char *text : kNotMetByTheWalk)
         unused.erase(std::remove(unused.begin(), unused.end(), text), unused.end());
     EXPECT_EQ(std::vector<std::string>(), unused) << "in the table, never shown";

@@ -88,20 +88,13 @@ class BaronWindowTest : public ::testing::Test {
     // The named screen on top, come in, with no timeline transition over it.
     static bool OnTop(const char *name) {
         FrameGateLock gate;
-        Screen *top = g_ScreenManager.PeekScreen(0);
-        return top != nullptr && KV_StrEqual(top->GetName(), name) && top->fully_entered &&
-               !g_ScreenManager.IsScreenInStack("TimelineTransition");
+        return ::OnTop(name);
     }
 
     // A left click at virtual-screen coordinates, as the window's input turns a mouse click into
     // the core's events, with a few rounds of the loop between its parts.
     void ClickAt(Vector2 at) {
-        KVI_PostMoveEvent(0, at.x, at.y, 0);
-        shell->Pump(20);
-        KVI_PostButtonEvent(KV_EVENT_BUTTON_DOWN, 0, 510, at.x, at.y, 0);
-        shell->Pump(20);
-        KVI_PostButtonEvent(KV_EVENT_BUTTON_UP, 0, 510, at.x, at.y, 0);
-        shell->Pump(20);
+        PostClickAt(at, [this] { shell->Pump(20); });
     }
 
     // A pixel of the captured picture at virtual-screen coordinates (y down).
