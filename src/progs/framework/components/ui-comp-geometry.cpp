@@ -180,15 +180,8 @@ uint32_t UIChainPass::Stamp(bool placement) {
 }
 
 Vector2 UIComp::GetStaticPosition() const {
-    uint32_t stamp = UIChainPass::Stamp(true);
-    if (stamp != 0 && chain_memo.position_stamp == stamp)
-        return chain_memo.position;
-    Vector2 placed = PlaceInChain();
-    if (stamp != 0) {
-        chain_memo.position_stamp = stamp;
-        chain_memo.position = placed;
-    }
-    return placed;
+    return UIChainMemo::Remember(true, chain_memo.position_stamp, chain_memo.position,
+                                 [this] { return PlaceInChain(); });
 }
 
 Vector2 UIComp::PlaceInChain() const {
@@ -287,16 +280,10 @@ Vector2 UIComp::GetRotatedExtent() const {
 }
 
 float UIComp::GetAngle() const {
-    uint32_t stamp = UIChainPass::Stamp(true);
-    if (stamp != 0 && chain_memo.angle_stamp == stamp)
-        return chain_memo.angle;
-    float own = angle.z + angle_offset.z;
-    float chained = parent && inherit_angle ? own + parent->GetAngle() : own;
-    if (stamp != 0) {
-        chain_memo.angle_stamp = stamp;
-        chain_memo.angle = chained;
-    }
-    return chained;
+    return UIChainMemo::Remember(true, chain_memo.angle_stamp, chain_memo.angle, [this] {
+        float own = angle.z + angle_offset.z;
+        return parent && inherit_angle ? own + parent->GetAngle() : own;
+    });
 }
 
 float UIComp::GetAngleX() const {
@@ -310,16 +297,10 @@ float UIComp::GetAngleY() const {
 }
 
 float UIComp::GetScale() const {
-    uint32_t stamp = UIChainPass::Stamp(true);
-    if (stamp != 0 && chain_memo.scale_stamp == stamp)
-        return chain_memo.scale;
-    float own = scale * scale_multiplier;
-    float chained = parent && inherit_scale ? own * parent->GetScale() : own;
-    if (stamp != 0) {
-        chain_memo.scale_stamp = stamp;
-        chain_memo.scale = chained;
-    }
-    return chained;
+    return UIChainMemo::Remember(true, chain_memo.scale_stamp, chain_memo.scale, [this] {
+        float own = scale * scale_multiplier;
+        return parent && inherit_scale ? own * parent->GetScale() : own;
+    });
 }
 
 void UIComp::UpdateDynamicScale() {
@@ -353,17 +334,11 @@ void UIComp::UpdateDynamicScale() {
 }
 
 float UIComp::GetDepth() const {
-    uint32_t stamp = UIChainPass::Stamp(true);
-    if (stamp != 0 && chain_memo.depth_stamp == stamp)
-        return chain_memo.depth;
-    float z = position.z + position_offset.z;
-    float unit = UIScreenFrame::Current().depth_unit;
-    float depth = parent ? parent->GetDepth() + unit * z : unit * (0.3f + z);
-    if (stamp != 0) {
-        chain_memo.depth_stamp = stamp;
-        chain_memo.depth = depth;
-    }
-    return depth;
+    return UIChainMemo::Remember(true, chain_memo.depth_stamp, chain_memo.depth, [this] {
+        float z = position.z + position_offset.z;
+        float unit = UIScreenFrame::Current().depth_unit;
+        return parent ? parent->GetDepth() + unit * z : unit * (0.3f + z);
+    });
 }
 
 bool UIComp::ContainsPoint(const Vector2 &point) const {

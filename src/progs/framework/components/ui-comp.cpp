@@ -231,28 +231,16 @@ UIComp *UIComp::GetParentOfType(int kind) const {
 }
 
 bool UIComp::IsActive() const {
-    uint32_t stamp = UIChainPass::Stamp(false);
-    if (stamp != 0 && chain_memo.active_stamp == stamp)
-        return chain_memo.active;
-    bool is_active = active && !fading && (!parent || parent->IsActive());
-    if (stamp != 0) {
-        chain_memo.active_stamp = stamp;
-        chain_memo.active = is_active;
-    }
-    return is_active;
+    return UIChainMemo::Remember(false, chain_memo.active_stamp, chain_memo.active, [this] {
+        return active && !fading && (!parent || parent->IsActive());
+    });
 }
 
 bool UIComp::IsVisible() const {
-    uint32_t stamp = UIChainPass::Stamp(false);
-    if (stamp != 0 && chain_memo.visible_stamp == stamp)
-        return chain_memo.visible;
-    bool is_visible = visible && (!fading || fading_akey > 0.0f) && features_present &&
-                      (!parent || parent->IsVisible());
-    if (stamp != 0) {
-        chain_memo.visible_stamp = stamp;
-        chain_memo.visible = is_visible;
-    }
-    return is_visible;
+    return UIChainMemo::Remember(false, chain_memo.visible_stamp, chain_memo.visible, [this] {
+        return visible && (!fading || fading_akey > 0.0f) && features_present &&
+               (!parent || parent->IsVisible());
+    });
 }
 
 bool UIComp::IsInteractive() const { return interactive && IsVisible() && IsActive(); }
@@ -265,16 +253,10 @@ void UIComp::ApplyDrawState(float alpha) const {
 }
 
 float UIComp::GetStaticAlpha() const {
-    uint32_t stamp = UIChainPass::Stamp(false);
-    if (stamp != 0 && chain_memo.alpha_stamp == stamp)
-        return chain_memo.alpha;
-    float own = alpha * fading_akey;
-    float static_alpha = parent ? own * parent->GetStaticAlpha() : own;
-    if (stamp != 0) {
-        chain_memo.alpha_stamp = stamp;
-        chain_memo.alpha = static_alpha;
-    }
-    return static_alpha;
+    return UIChainMemo::Remember(false, chain_memo.alpha_stamp, chain_memo.alpha, [this] {
+        float own = alpha * fading_akey;
+        return parent ? own * parent->GetStaticAlpha() : own;
+    });
 }
 
 void UIComp::UpdateRamps(float dt, bool cursor_over, bool locked_hit) {

@@ -143,6 +143,22 @@ struct UIChainMemo {
     Vector2 position;
     float angle = 0.0f, scale = 1.0f, depth = 0.0f, alpha = 1.0f;
     bool visible = true, active = true;
+
+    // The answer kept under the open pass's stamp when there is one (placement: one that
+    // depends on where components are), else the one work() gives, kept for the rest of the
+    // pass. Outside a pass work() answers every time.
+    template <typename T, typename Work>
+    static T Remember(bool placement, uint32_t &kept_stamp, T &kept, Work work) {
+        uint32_t stamp = UIChainPass::Stamp(placement);
+        if (stamp != 0 && kept_stamp == stamp)
+            return kept;
+        T answer = work();
+        if (stamp != 0) {
+            kept_stamp = stamp;
+            kept = answer;
+        }
+        return answer;
+    }
 };
 
 class UIComp {
