@@ -232,14 +232,13 @@ UIComp *UIComp::GetParentOfType(int kind) const {
 
 bool UIComp::IsActive() const {
     return UIChainMemo::Remember(false, chain_memo.active_stamp, chain_memo.active, [this] {
-        return active && !fading && (!parent || parent->IsActive());
+        return IsActiveItself() && (!parent || parent->IsActive());
     });
 }
 
 bool UIComp::IsVisible() const {
     return UIChainMemo::Remember(false, chain_memo.visible_stamp, chain_memo.visible, [this] {
-        return visible && (!fading || fading_akey > 0.0f) && features_present &&
-               (!parent || parent->IsVisible());
+        return IsVisibleItself() && (!parent || parent->IsVisible());
     });
 }
 

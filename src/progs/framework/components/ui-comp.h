@@ -226,6 +226,11 @@ class UIComp {
     virtual bool IsInteractive() const;
     virtual bool IsActive() const;
     virtual bool IsVisible() const;
+    // Its own part of IsActive and IsVisible, without the parent chain.
+    bool IsActiveItself() const { return active && !fading; }
+    bool IsVisibleItself() const {
+        return visible && (!fading || fading_akey > 0.0f) && features_present;
+    }
     virtual bool IsInView() const;
     // False, and nothing changes, for a template of another kind.
     virtual bool CopyFrom(const UIComp *source);

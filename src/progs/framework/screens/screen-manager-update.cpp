@@ -197,9 +197,8 @@ void ScreenManager::UpdateScreen(Screen *screen, float dt) {
     for (int i = 0; i < set->comps.Count(); i++) {
         UIComp *comp = set->comps[i];
         comp->screen = screen;
-        const bool shown = comp->visible && (!comp->fading || comp->fading_akey > 0.0f) &&
-                           comp->features_present;
-        const bool usable = comp->active && !comp->fading;
+        const bool shown = comp->IsVisibleItself();
+        const bool usable = comp->IsActiveItself();
         const UIComp *parent = comp->parent;
         // The hover and press clocks follow the cursors in plain time.
         if (comp->IsInteractive() && IsCursorOver(comp)) {
@@ -214,9 +213,8 @@ void ScreenManager::UpdateScreen(Screen *screen, float dt) {
         float step = comp->fading_time_multiplier * dt;
         comp->fading_akey = KV_Clamp01(comp->fading_akey + (comp->fading ? -step : step));
         comp->Update(scaled);
-        if (shown != (comp->visible && (!comp->fading || comp->fading_akey > 0.0f) &&
-                      comp->features_present) ||
-            usable != (comp->active && !comp->fading) || parent != comp->parent)
+        if (shown != comp->IsVisibleItself() || usable != comp->IsActiveItself() ||
+            parent != comp->parent)
             UIChainPass::Invalidate();
     }
 }
