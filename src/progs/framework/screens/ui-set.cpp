@@ -34,6 +34,11 @@ bool ReleasesOnLeave(const UIComp *comp) {
            comp->cache_mode == UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE;
 }
 
+// The order of two components of the set in its list, as the index by name keeps them.
+bool EarlierInSet(const UIComp *x, const UIComp *y) {
+    return x->set_link.order < y->set_link.order;
+}
+
 } // namespace
 
 UIFileRunGuard::UIFileRunGuard(const char *caller, const char *file) : entered_(false) {
@@ -129,9 +134,7 @@ void UISet::SwapComps(int index_a, int index_b) {
     // Only two of one name change places within that name's entry.
     if (a->name && KV_StrEqual(a->name, b->name)) {
         std::vector<UIComp *> &holders = comps_by_name[a->name];
-        std::sort(holders.begin(), holders.end(), [](const UIComp *x, const UIComp *y) {
-            return x->set_link.order < y->set_link.order;
-        });
+        std::sort(holders.begin(), holders.end(), EarlierInSet);
     }
 }
 
@@ -144,9 +147,7 @@ void UISet::IndexComp(UIComp *comp) {
     if (!comp->name)
         return;
     std::vector<UIComp *> &holders = comps_by_name[comp->name];
-    auto place = std::upper_bound(
-        holders.begin(), holders.end(), comp,
-        [](const UIComp *x, const UIComp *y) { return x->set_link.order < y->set_link.order; });
+    auto place = std::upper_bound(holders.begin(), holders.end(), comp, EarlierInSet);
     holders.insert(place, comp);
 }
 
