@@ -287,6 +287,7 @@ TEST_F(UICompTest, AChainPassWorksEachAnswerOutOnceAndFollowsChanges) {
     EXPECT_LE(env.host.metrics_asked.load(), kLength);
     for (const auto &comp : line)
         alphas.push_back(comp->GetStaticAlpha());
+    const float scale = line.back()->GetScale();
 
     {
         UIChainPass pass;
@@ -301,7 +302,7 @@ TEST_F(UICompTest, AChainPassWorksEachAnswerOutOnceAndFollowsChanges) {
         EXPECT_EQ(placed[0].y, line.back()->GetStaticPosition().y);
         for (int i = 0; i < kLength; i++)
             EXPECT_EQ(alphas[i], line[i]->GetStaticAlpha()) << i;
-        EXPECT_EQ(line.back()->GetScale(), line.back()->GetScale());
+        EXPECT_EQ(scale, line.back()->GetScale());
 
         // A property set meanwhile, and a change said so, show at once.
         env.Set(line[0].get(), "position", 0.5, 0.5);
