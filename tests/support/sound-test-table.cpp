@@ -1,8 +1,10 @@
 #include "sound-test-table.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "core-state.h"
 #include "threads.h"
@@ -10,6 +12,10 @@
 namespace {
 
 std::atomic<int> open_files{0};
+
+// Tables alive, and the threads running before the first of them.
+int tables_alive = 0;
+int threads_before = 0;
 
 // The handle is the host FILE itself; the sound code treats it as opaque.
 KvFileHandle *OpenHostFile(const char *name, const char *mode) {
@@ -33,6 +39,10 @@ int ReadHostFile(void *buffer, int length, KvFileHandle *handle) {
 } // namespace
 
 SoundTestTable::SoundTestTable() {
+    if (tables_alive++ == 0) {
+        threads_before = KVI_GetRunningThreadCount();
+        KVI_CreateThreadRecordMutex();
+    }
     std::memset(&table, 0, sizeof(table));
     KVI_FillThreadsInterface(&table);
     table.OpenFile = OpenHostFile;
@@ -47,6 +57,13 @@ SoundTestTable::SoundTestTable() {
 SoundTestTable::~SoundTestTable() {
     kv = previous_kv_;
     kv_state.kv = previous_state_kv_;
+    if (--tables_alive == 0) {
+        // A thread can still be leaving the registry after its owner saw it stop.
+        for (int i = 0; i < 300 && KVI_GetRunningThreadCount() > threads_before; i++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        KVI_DestroyThreadRecordMutex();
+    }
 }
 
 int SoundTestTable::OpenFiles() { return open_files; }
