@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "korva-string.h"
@@ -29,6 +30,29 @@ inline std::string NumberText(double x) {
     snprintf(text, sizeof(text), "%g", x);
     if (std::isfinite(x) && KV_StrToFloat(text, 0.0f) != (float)x)
         snprintf(text, sizeof(text), "%.9g", x);
+    return text;
+}
+
+// An angle as the files keep it: degrees in the text, radians in the game. The degrees are read
+// as a double and turned to radians before they are rounded to a float, so that the text the
+// writer chose gives back the very float it was written from (degrees read as a float first lose
+// the last bit of angles like -105.25 degrees, and each save and load moved them by one step).
+// Missing or not finite: 0.
+inline float ReadAngleRadians(const char *text) {
+    if (text == nullptr)
+        return 0.0f;
+    float radians = (float)(atof(text) / 180.0 * M_PI);
+    return std::isfinite(radians) ? radians : 0.0f;
+}
+
+// The angle in degrees, with six digits when they read back as the same radians, else nine
+// (which always do: their rounding is well under half a float's step).
+inline std::string AngleText(float radians) {
+    double degrees = radians * 180.0 / M_PI;
+    char text[64];
+    snprintf(text, sizeof(text), "%g", degrees);
+    if (std::isfinite(degrees) && ReadAngleRadians(text) != radians)
+        snprintf(text, sizeof(text), "%.9g", degrees);
     return text;
 }
 

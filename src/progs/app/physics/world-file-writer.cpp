@@ -66,9 +66,9 @@ void AppendActorLine(std::string *text, const Actor *actor, bool with_actor_valu
     Attribute(&line, "actor", XmlValueText(ActorShape::NameOf(actor->shape)));
     NumberAttribute(&line, "x", position.x);
     NumberAttribute(&line, "y", position.y);
-    double angle = actor->GetAngle();
-    if (std::fabs(angle) > kDefaultTolerance)
-        NumberAttribute(&line, "angle", angle * 180.0 / M_PI);
+    float angle = actor->GetAngle();
+    if (std::isfinite(angle) && std::fabs(angle) > kDefaultTolerance)
+        Attribute(&line, "angle", AngleText(angle));
     if (std::fabs((double)actor->scale - 1.0) > kDefaultTolerance)
         NumberAttribute(&line, "scale", actor->scale);
     if (!with_actor_values && actor->HasFlag(ActorFlags::HARDCORE_DECORATION))

@@ -64,8 +64,7 @@ Placement ReadPlacement(const DataManNode *node) {
     p.actor = Text(node->GetAttribute("actor"));
     p.position.x = ReadFiniteFloat(node->GetAttribute("x"), kDefaultPlace);
     p.position.y = ReadFiniteFloat(node->GetAttribute("y"), kDefaultPlace);
-    double degrees = ReadFiniteFloat(node->GetAttribute("angle"), 0.0f);
-    p.angle = (float)(degrees / 180.0 * M_PI);
+    p.angle = ReadAngleRadians(node->GetAttribute("angle"));
     p.scale = ReadFiniteFloat(node->GetAttribute("scale"), 1.0f);
     p.behavior_const_float = ReadFiniteFloat(node->GetAttribute("behavior_const_float"), 0.0f);
     p.tags = Text(node->GetAttribute("tags"));

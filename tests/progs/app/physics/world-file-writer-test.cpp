@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "atomic-file.h"
+#include "physics/data-values.h"
 #include "world-file-env.h"
 
 namespace {
@@ -122,7 +124,59 @@ TEST_F(WorldFileWriterTest, NumbersComeBackAsTheFloatsTheyWere) {
     ASSERT_NE(nullptr, again);
     EXPECT_EQ(placed->GetPosition().x, again->GetPosition().x);
     EXPECT_EQ(placed->GetPosition().y, again->GetPosition().y);
-    EXPECT_NEAR(placed->GetAngle(), again->GetAngle(), 1e-7);
+    EXPECT_EQ(placed->GetAngle(), again->GetAngle());
+}
+
+// Angles are written in degrees and kept in radians; a loaded level saved again is the same file.
+// Read through a float in degrees, about one angle in ten lost its last bit, and each save and
+// load moved it one step further (the first of these came from a fuzzed level).
+TEST_F(WorldFileWriterTest, AnAngleComesBackAsTheFloatItWasAndSavesTheSameAgain) {
+    ActorShape *box = Shape("box", "");
+    const float angles[] = {-1.836901307f, -0.854537189f, 6.110167980f, -6.603135109f, 0.5812346f};
+    float x = 0.0f;
+    for (float angle : angles)
+        Place(box, x++, 0.0f, 0, LAYER_FOREGROUND, angle);
+    ASSERT_TRUE(manager.SaveWorld("levels/x.xml"));
+    // The actors' lines (loading fills in the default background and ammunition).
+    auto actor_lines = [this]() {
+        std::string text = ResFile("data/levels/x.xml");
+        return text.substr(std::min(text.size(), text.find("<array id=\"actors\">")));
+    };
+    std::string first = actor_lines();
+    EXPECT_NE(std::string::npos, first.find("angle=\"-105.246692\""));
+
+    PhysicsManager read;
+    ASSERT_TRUE(read.LoadWorld("data/levels/x.xml"));
+    ASSERT_EQ(5, read.GetActors().Count());
+    for (int i = 0; i < read.GetActors().Count(); i++) {
+        const Actor *actor = read.GetActors()[i];
+        EXPECT_EQ(angles[(int)actor->GetPosition().x], actor->GetAngle()) << actor->GetPosition().x;
+    }
+    ASSERT_TRUE(read.SaveWorld("levels/x.xml"));
+    EXPECT_EQ(first, actor_lines());
+}
+
+// Every angle over two turns each way reads back from its text as the same float; six digits are
+// kept where they are enough.
+TEST(AngleText, EveryAngleReadsBackAsTheFloatItWasWrittenFrom) {
+    int failures = 0;
+    for (int i = -200000; i <= 200000 && failures < 5; i++) {
+        float radians = (float)i * 6.2831853e-5f;
+        for (float r : {std::nextafter(radians, -1e9f), radians, std::nextafter(radians, 1e9f)}) {
+            if (ReadAngleRadians(AngleText(r).c_str()) != r) {
+                ADD_FAILURE() << r << " written as " << AngleText(r);
+                failures++;
+            }
+        }
+    }
+    EXPECT_EQ("90", AngleText((float)(M_PI / 2)));
+    EXPECT_EQ("-105.246692", AngleText(-1.836901307f));
+    struct Case {
+        const char *text;
+        float radians;
+    } cases[] = {{nullptr, 0.0f}, {"", 0.0f}, {"nan", 0.0f}, {"1e300", 0.0f}, {"180", (float)M_PI}};
+    for (const Case &c : cases)
+        EXPECT_EQ(c.radians, ReadAngleRadians(c.text)) << (c.text ? c.text : "(null)");
 }
 
 // Whatever the world holds, the file holds numbers the reader takes: an actor that has no finite
