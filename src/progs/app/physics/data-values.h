@@ -23,20 +23,27 @@ inline float ReadFiniteFloat(const char *text, float fallback) {
 // Box2D takes densities, frictions, restitutions and dampings at 0 or above.
 inline float NonNegative(float value) { return value > 0.0f ? value : 0.0f; }
 
-// A number as the files write it: "%g", unless its six digits would read back as another float
-// than the value is (a position like 1234.567); then with as many digits as a float needs.
-inline std::string NumberText(double x) {
+// The value as "%g", unless reads_back(text) says that those six digits would not give back what
+// was written; then with nine, as many as a float needs.
+template <typename ReadsBack> std::string ShortestFloatText(double x, ReadsBack reads_back) {
     char text[64];
     snprintf(text, sizeof(text), "%g", x);
-    if (std::isfinite(x) && KV_StrToFloat(text, 0.0f) != (float)x)
+    if (std::isfinite(x) && !reads_back(text))
         snprintf(text, sizeof(text), "%.9g", x);
     return text;
+}
+
+// A number as the files write it: six digits, unless they would read back as another float than
+// the value is (a position like 1234.567).
+inline std::string NumberText(double x) {
+    return ShortestFloatText(
+        x, [x](const char *text) { return KV_StrToFloat(text, 0.0f) == (float)x; });
 }
 
 // An angle as the files keep it: degrees in the text, radians in the game. The degrees are read
 // as a double and turned to radians before they are rounded to a float, so that the text the
 // writer chose gives back the very float it was written from (degrees read as a float first lose
-// the last bit of angles like -105.25 degrees, and each save and load moved them by one step).
+// the last bit of angles like -105.246692 degrees, and each save and load moved them by one step).
 // Missing or not finite: 0.
 inline float ReadAngleRadians(const char *text) {
     if (text == nullptr)
@@ -48,12 +55,9 @@ inline float ReadAngleRadians(const char *text) {
 // The angle in degrees, with six digits when they read back as the same radians, else nine
 // (which always do: their rounding is well under half a float's step).
 inline std::string AngleText(float radians) {
-    double degrees = radians * 180.0 / M_PI;
-    char text[64];
-    snprintf(text, sizeof(text), "%g", degrees);
-    if (std::isfinite(degrees) && ReadAngleRadians(text) != radians)
-        snprintf(text, sizeof(text), "%.9g", degrees);
-    return text;
+    return ShortestFloatText(radians * 180.0 / M_PI, [radians](const char *text) {
+        return ReadAngleRadians(text) == radians;
+    });
 }
 
 // A text for a value between double quotes: '"' and '\' escaped and '&' as "&amp;", which the
