@@ -35,7 +35,7 @@ void PlayForEditing(const MapCell *cell, const char *level_file) {
     const char *effects = g_WorldMap.GetDistrictEffects(cell->district);
     g_Wardrobe.SetLevelEffects(effects);
     g_GameBaronTumble.SetCurrentLevel(level_file, "Main", nullptr, effects);
-    g_Timeline.SetActiveTimeline("timeline.xml");
+    g_Timeline.SetActiveTimeline(kMapTimeline);
     g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
 }
 
