@@ -311,21 +311,22 @@ TEST_F(BaronMapProgressTest, AStartResumesWhereThePlayerWasNotInALevelLeft) {
     } cases[] = {
         {"a campaign level won", [](BaronRun &run) { return run.WinAnOpenCell(); }, "WorldMap",
          "map-1", true},
-        // A campaign level first: the map's own timeline then holds a level as well.
+        // A campaign level first: the map's own timeline then holds a level as well. The monocle
+        // set: its first level is one this player wins on any start of a process.
         {"a level of a set won after a campaign level",
          [](BaronRun &run) {
              std::string cell = run.WinAnOpenCell();
-             return !cell.empty() && run.OpenLevelSet("LevelSetBomb") &&
-                            run.WinALevelOfTheSet("LevelSetBomb")
+             return !cell.empty() && run.OpenLevelSet("LevelSetMonocle") &&
+                            run.WinALevelOfTheSet("LevelSetMonocle")
                         ? cell
                         : "";
          },
-         "LevelSetBomb", "map-1", true},
+         "LevelSetMonocle", "map-1", true},
         {"a set's screen left for the map after a level of it",
          [](BaronRun &run) {
              std::string cell = run.WinAnOpenCell();
-             return !cell.empty() && run.OpenLevelSet("LevelSetBomb") &&
-                            run.WinALevelOfTheSet("LevelSetBomb") && BaronRun::Click("Exit") &&
+             return !cell.empty() && run.OpenLevelSet("LevelSetMonocle") &&
+                            run.WinALevelOfTheSet("LevelSetMonocle") && BaronRun::Click("Exit") &&
                             run.BackOnTheMap()
                         ? cell
                         : "";
@@ -438,6 +439,30 @@ TEST_F(BaronMapProgressTest, AWonLevelOfALevelSetBreaksItsCrateOnReturn) {
         levels++;
     ASSERT_GT(levels, 1);
     EXPECT_EQ(100 / levels, g_ActiveProfile->GetStatisticsInt("Progress_bomb"));
+}
+
+// The monocle set's first level is won from its screen, opened over the map, and the process is
+// killed once the crate has broken on the set's screen: the broken crate and the set's progress
+// are in the profile at the next start.
+TEST_F(BaronMapProgressTest, ALevelSetsProgressIsSavedAsItsCrateBreaks) {
+    const char *file = "level-sets/monocle/level-001.xml";
+    const std::string levels = RunThenKill(tree, data_home, [](BaronRun &run) -> std::string {
+        if (!run.ShowMap() || !run.OpenLevelSet("LevelSetMonocle") ||
+            !run.WinALevelOfTheSet("LevelSetMonocle"))
+            return "";
+        int count = 0;
+        while (g_ScreenManager.PeekScreen(0)->GetComp(
+                   ("Level_" + std::to_string(count + 1)).c_str()) != nullptr)
+            count++;
+        return std::to_string(count);
+    });
+    ASSERT_GT(atoi(levels.c_str()), 1) << "the child says: " << levels;
+
+    BaronRun next(tree, data_home);
+    ASSERT_TRUE(next.booted);
+    EXPECT_STREQ("1", g_ActiveProfile->GetValue("monocle", file, "completed"));
+    EXPECT_STREQ("1", g_ActiveProfile->GetValue("monocle", file, "ack")) << "the broken crate";
+    EXPECT_EQ(100 / atoi(levels.c_str()), g_ActiveProfile->GetStatisticsInt("Progress_monocle"));
 }
 
 // The monocle set's first level is started from its screen and the game is quit while it runs. The
