@@ -502,6 +502,51 @@ TEST_F(BaronMapProgressTest, ALevelOfASetResumedAtTheNextStartIsWonForItsSet) {
     EXPECT_GT(g_ActiveProfile->GetStatisticsInt("Progress_monocle"), 0);
 }
 
+// What the map shows of the player's progress: the cells revealed or conquered, and the Baron's.
+std::vector<std::string> MapProgressShown() {
+    std::vector<std::string> shown;
+    const WorldMap &map = g_WorldMap;
+    for (int y = 0; y < map.height; y++) {
+        for (int x = 0; x < map.width; x++) {
+            const MapCell *cell = map.GetCell(x, y);
+            if (cell->revealed || cell->conquered)
+                shown.push_back(Cell(x, y) + (cell->revealed ? " revealed" : "") +
+                                (cell->conquered ? " conquered" : ""));
+        }
+    }
+    shown.push_back("the Baron on " + Cell(map.avatar_x, map.avatar_y));
+    return shown;
+}
+
+// Two cells won, the map's menu, "Reset progress", Reset: the map is as a new profile has it, no
+// far district opens, and so it is at the next start.
+TEST_F(BaronMapProgressTest, ResetProgressGivesTheMapBackAsANewProfileHasIt) {
+    std::vector<std::string> fresh;
+    {
+        BaronRun first(tree, data_home);
+        ASSERT_TRUE(first.booted);
+        ASSERT_TRUE(first.ShowMap());
+        fresh = MapProgressShown();
+        for (int won = 0; won < 2; won++)
+            ASSERT_FALSE(first.WinAnOpenCell().empty()) << "on top: " << TopName();
+        ASSERT_NE(fresh, MapProgressShown());
+
+        ASSERT_TRUE(BaronRun::Click("Menu"));
+        ASSERT_TRUE(RunUntil(first.core, [] { return OnTop("GamePopMenu"); }));
+        ASSERT_TRUE(BaronRun::Click("ResetProgress"));
+        ASSERT_TRUE(RunUntil(first.core, [] { return OnTop("ResetProgress"); }));
+        ASSERT_TRUE(BaronRun::Click("Reset"));
+        ASSERT_TRUE(first.BackOnTheMap());
+        EXPECT_EQ(fresh, MapProgressShown());
+        // Storm Peaks' first cell, beyond four districts.
+        EXPECT_FALSE(g_WorldMap.IsCellEnterable(8, 1));
+    }
+    BaronRun next(tree, data_home);
+    ASSERT_TRUE(next.booted);
+    ASSERT_TRUE(next.ShowMap());
+    EXPECT_EQ(fresh, MapProgressShown());
+}
+
 // Where a recorded drawing call lands on the screen: through every transform pushed and not yet
 // popped before it, the later ones acting first.
 class DrawnPlaces {

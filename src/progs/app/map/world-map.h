@@ -185,6 +185,12 @@ class WorldMap : public MapProgress {
     // About a third of the plain level cells hold an enemy again (rand()); then the map zooms
     // out. Nothing is saved.
     void ReinfestCells();
+    // A player's "Reset progress": every value the loaded map keeps in the active profile (its
+    // cells, the Baron's cell, the cleared districts, the cells' statistics) is forgotten, so
+    // that the next LoadProgress finds the map as a new profile does. The unlock keys, the
+    // locations found, the wardrobe and the level sets stay the player's. Nothing without a map
+    // or a profile.
+    void ForgetProgress();
     // Raises the won-level flag of the avatar's cell (see SetLevelWon), applied at the next
     // LoadProgress.
     void SetLastPlayedCellConquered();
