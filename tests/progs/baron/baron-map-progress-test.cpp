@@ -547,6 +547,50 @@ TEST_F(BaronMapProgressTest, ResetProgressGivesTheMapBackAsANewProfileHasIt) {
     EXPECT_EQ(fresh, MapProgressShown());
 }
 
+const char *Worn() {
+    const char *id = g_Wardrobe.GetActiveItemId();
+    return id != nullptr ? id : "(none)";
+}
+
+// The wardrobe's slot of the item on the wardrobe screen, shown.
+UIComp *WardrobeSlot(const char *item) {
+    Screen *wardrobe = Screen::FindScreen("Wardrobe");
+    return wardrobe->GetComp(("ITEM_" + std::to_string(g_Wardrobe.GetItemIndex(item))).c_str());
+}
+
+// A profile made on 30 October wears the season's pumpkin stem; started again on 1 December it
+// wears the crown, in the wardrobe and in the levels (no candy thrown). The crown, worn by default
+// and never found, can be put back on after the bare head was chosen.
+TEST_F(BaronMapProgressTest, TheSeasonsItemIsWornInItsSeasonOnlyAndTheDefaultStaysChoosable) {
+    {
+        BaronRun first(tree, data_home, {true, 10, 30});
+        ASSERT_TRUE(first.booted);
+        ASSERT_EQ("MainMenu", first.PassTheTitle());
+        EXPECT_STREQ("PUMPKIN_STEM", Worn()) << "in the Halloween season";
+    }
+    BaronRun next(tree, data_home, {true, 12, 1});
+    ASSERT_TRUE(next.booted);
+    ASSERT_EQ("MainMenu", next.PassTheTitle());
+    EXPECT_STREQ("CROWN", Worn()) << "after the season";
+    for (const char *chosen : {"NONE", "CROWN"}) {
+        SCOPED_TRACE(chosen);
+        ASSERT_TRUE(BaronRun::Click("Wardrobe"));
+        ASSERT_TRUE(RunUntil(next.core, [] { return OnTop("Wardrobe"); }));
+        UIComp *slot = WardrobeSlot(chosen);
+        ASSERT_NE(nullptr, slot);
+        EXPECT_TRUE(slot->IsActive()) << "a slot the player can choose";
+        ASSERT_TRUE(BaronRun::Click(slot->name));
+        EXPECT_STREQ(chosen, Worn());
+        ASSERT_TRUE(BaronRun::Click("Back"));
+        ASSERT_TRUE(RunUntil(next.core, [] { return OnTop("MainMenu"); }));
+    }
+    ASSERT_TRUE(BaronRun::Click("Play"));
+    ASSERT_TRUE(next.BackOnTheMap());
+    ASSERT_TRUE(next.PlayCell(1, 2));
+    EXPECT_STREQ("CROWN", Worn());
+    EXPECT_FALSE(g_Wardrobe.HasEffect("CANDY_INSTEAD_ROCKS"));
+}
+
 // Where a recorded drawing call lands on the screen: through every transform pushed and not yet
 // popped before it, the later ones acting first.
 class DrawnPlaces {
