@@ -332,6 +332,19 @@ TEST_F(BaronMapProgressTest, AStartResumesWhereThePlayerWasNotInALevelLeft) {
                         : "";
          },
          "WorldMap", "map-1", true},
+        {"a level replayed from the hall of diamonds",
+         [](BaronRun &run) {
+             std::string cell = run.WinAnOpenCell();
+             g_ScreenManager.PushScreenByName("HallOfDiamonds", 0);
+             return !cell.empty() && RunUntil(run.core, [] { return OnTop("HallOfDiamonds"); }) &&
+                            BaronRun::Click("Play") &&
+                            RunUntil(run.core, [] { return OnTop("GameBaronTumble"); }) &&
+                            run.WinLevel() && BaronRun::Click("Continue") &&
+                            RunUntil(run.core, [] { return OnTop("HallOfDiamonds"); })
+                        ? cell
+                        : "";
+         },
+         "HallOfDiamonds", "map-1", true},
         {"a level of map-2 won",
          [](BaronRun &run) { return run.SwitchMap("map-2") ? run.WinAnOpenCell() : ""; },
          "WorldMap", "map-2", true},
