@@ -296,6 +296,13 @@ TEST_F(BaronMapProgressTest, AWinKilledAtOnceIsAConqueredCellAtTheNextStart) {
     EXPECT_EQ(won, Cell(g_WorldMap.avatar_x, g_WorldMap.avatar_y));
 }
 
+// A campaign level won from the map, then what follows; the campaign level's cell, "" when
+// either failed.
+std::string AfterACampaignLevel(BaronRun &run, const std::function<bool()> &then) {
+    std::string cell = run.WinAnOpenCell();
+    return !cell.empty() && then() ? cell : "";
+}
+
 // Each row is a player's first start on a fresh profile, from the map, and the game quit where it
 // leaves them; the next start goes on from the loading screen as the player does. It resumes where
 // the player was, on the map or the set's screen, never inside a level already won or lost and
@@ -315,34 +322,31 @@ TEST_F(BaronMapProgressTest, AStartResumesWhereThePlayerWasNotInALevelLeft) {
         // set: its first level is one this player wins on any start of a process.
         {"a level of a set won after a campaign level",
          [](BaronRun &run) {
-             std::string cell = run.WinAnOpenCell();
-             return !cell.empty() && run.OpenLevelSet("LevelSetMonocle") &&
-                            run.WinALevelOfTheSet("LevelSetMonocle")
-                        ? cell
-                        : "";
+             return AfterACampaignLevel(run, [&run] {
+                 return run.OpenLevelSet("LevelSetMonocle") &&
+                        run.WinALevelOfTheSet("LevelSetMonocle");
+             });
          },
          "LevelSetMonocle", "map-1", true},
         {"a set's screen left for the map after a level of it",
          [](BaronRun &run) {
-             std::string cell = run.WinAnOpenCell();
-             return !cell.empty() && run.OpenLevelSet("LevelSetMonocle") &&
-                            run.WinALevelOfTheSet("LevelSetMonocle") && BaronRun::Click("Exit") &&
-                            run.BackOnTheMap()
-                        ? cell
-                        : "";
+             return AfterACampaignLevel(run, [&run] {
+                 return run.OpenLevelSet("LevelSetMonocle") &&
+                        run.WinALevelOfTheSet("LevelSetMonocle") && BaronRun::Click("Exit") &&
+                        run.BackOnTheMap();
+             });
          },
          "WorldMap", "map-1", true},
         {"a level replayed from the hall of diamonds",
          [](BaronRun &run) {
-             std::string cell = run.WinAnOpenCell();
-             g_ScreenManager.PushScreenByName("HallOfDiamonds", 0);
-             return !cell.empty() && RunUntil(run.core, [] { return OnTop("HallOfDiamonds"); }) &&
-                            BaronRun::Click("Play") &&
-                            RunUntil(run.core, [] { return OnTop("GameBaronTumble"); }) &&
-                            run.WinLevel() && BaronRun::Click("Continue") &&
-                            RunUntil(run.core, [] { return OnTop("HallOfDiamonds"); })
-                        ? cell
-                        : "";
+             return AfterACampaignLevel(run, [&run] {
+                 g_ScreenManager.PushScreenByName("HallOfDiamonds", 0);
+                 return RunUntil(run.core, [] { return OnTop("HallOfDiamonds"); }) &&
+                        BaronRun::Click("Play") &&
+                        RunUntil(run.core, [] { return OnTop("GameBaronTumble"); }) &&
+                        run.WinLevel() && BaronRun::Click("Continue") &&
+                        RunUntil(run.core, [] { return OnTop("HallOfDiamonds"); });
+             });
          },
          "HallOfDiamonds", "map-1", true},
         {"a level of map-2 won",
