@@ -7,6 +7,7 @@
 // as a new profile has it; the wardrobe's default item is worked out, not stored; and the map's
 // picture lies under its cells at every zoom. Levels are played as the player would: the rock let
 // go when it would come down on a target (or, to lose, when it would not).
+// test-labels: threads
 #include <gtest/gtest.h>
 
 #include <poll.h>
