@@ -1,7 +1,7 @@
 -- The pause menu, over a level or over the map: where the Baron is, and the ways on, one under
 -- the other. Over a level: back to it, play it again or leave it for the map. Over the map: back
 -- to it, to the main menu (and with it the wardrobe, the achievements and the way out) or to the
--- question whether to bring the enemies back. Positions are fractions of the screen.
+-- question whether to start the map over. Positions are fractions of the screen.
 
 CreateComp ("Image", "Panel");
 SetProperty ("image.bitmap", "ui/art/panel.png");

@@ -1,4 +1,4 @@
--- Put the enemies back on the map? Escape cancels.
+-- Start the map over, as a new player finds it? Escape cancels.
 -- Positions are fractions of the screen, from its top left corner.
 
 CreateComp ("Image", "Panel");
@@ -6,7 +6,7 @@ SetProperty ("image.bitmap", "ui/art/panel.png");
 SetProperty ("position", 0.5, 0.5);
 
 CreateComp ("Textbox", "Question");
-SetProperty ("textbox.text", "Bring the enemies back to the map?");
+SetProperty ("textbox.text", "Start this map over? The squares won on it are lost.");
 SetProperty ("textbox.textbox_width", 400);
 SetProperty ("position", 0.5, 0.42);
 

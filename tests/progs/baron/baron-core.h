@@ -21,6 +21,7 @@
 #include "managers/localization-manager.h"
 #include "managers/program-hooks.h"
 #include "managers/translation-table.h"
+#include "meta/screen-loading.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "startup/game-startup.h"
@@ -175,6 +176,28 @@ inline bool OnTop(const char *name) {
     Screen *top = g_ScreenManager.PeekScreen(0);
     return top != nullptr && KV_StrEqual(top->GetName(), name) && top->fully_entered &&
            !g_ScreenManager.IsScreenInStack("TimelineTransition");
+}
+
+// A start as the player makes it, from the loading screen the first frame pushed: frames (each
+// through step) until its prompt shows, a click on it, and frames until the first screen of the
+// player's timeline is on top and in. False when either did not come within most_frames.
+inline bool PassTheTitle(const std::function<void()> &step, int most_frames) {
+    auto run_until = [&step, most_frames](const std::function<bool()> &done) {
+        for (int frame = 0; frame < most_frames; frame++) {
+            step();
+            if (done())
+                return true;
+        }
+        return false;
+    };
+    if (!run_until([] { return g_ScreenLoading.intro_time > 0.6f; }))
+        return false;
+    PostClickAt(Vector2(512.0f, 384.0f), step);
+    return run_until([] {
+        Screen *top = g_ScreenManager.PeekScreen(0);
+        return top != nullptr && !KV_StrEqual(top->GetName(), "Loading") && top->fully_entered &&
+               !g_ScreenManager.IsScreenInStack("TimelineTransition");
+    });
 }
 
 // The translation table's texts: those looked up and missing from it (recorded since the start),

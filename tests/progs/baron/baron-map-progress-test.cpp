@@ -1,9 +1,12 @@
-// The map's progress as a player keeps it, over the assembled tree and the game's own screens,
-// levels and scripts: a won level is a conquered cell at the next start even when the process is
-// killed while "Well Done" shows; a level lost, resumed at the next start and won there conquers
-// its own cell; a won level of a level set breaks its crate on the set's screen; and the map's
-// picture lies under its cells at every zoom. Levels are played as the player would: the rock
-// let go when it would come down on a target (or, to lose, when it would not).
+// The player's progress as it is kept from one start of the game to the next, over the assembled
+// tree and the game's own screens, levels and scripts: a start resumes where the player was (on
+// the map, on a level set's screen, in a level quit while it ran); a won level is a conquered cell
+// at the next start even when the process is killed while "Well Done" shows; a level resumed at
+// the next start and won conquers its own cell; a won level of a level set breaks its crate on the
+// set's screen, and the set's progress is saved as it breaks; "Reset progress" gives the map back
+// as a new profile has it; the wardrobe's default item is worked out, not stored; and the map's
+// picture lies under its cells at every zoom. Levels are played as the player would: the rock let
+// go when it would come down on a target (or, to lose, when it would not).
 // test-labels: threads
 #include <gtest/gtest.h>
 
@@ -54,16 +57,32 @@ bool RunUntil(CoreBoot &core, const std::function<bool()> &done, int frames = kM
     return false;
 }
 
-// One start of the game: booted over the tree with the player's data in data_home, the first
-// frame run and the loading screen taken away, as if the player had clicked it.
+std::string Cell(int x, int y) { return std::to_string(x) + "-" + std::to_string(y); }
+
+// How a start of the game begins.
+struct BaronStart {
+    bool at_title = false;
+    // The day the machine's calendar shows (in 2014); 0: the test clock's own, in January.
+    int month = 0, day = 0;
+};
+
+// One start of the game: booted over the tree with the player's data in data_home and the first
+// frame run; the loading screen is then taken away, as if the player had clicked it, or it stays
+// for PassTheTitle.
 class BaronRun {
   public:
-    BaronRun(const std::string &tree, const std::string &data_home) {
+    BaronRun(const std::string &tree, const std::string &data_home,
+             BaronStart start = BaronStart()) {
+        if (start.month != 0)
+            core.clock.SetLocalDate(2014, start.month, start.day, 12, 0, 0);
         booted = BootBaron(core, tree.c_str(), data_home.c_str());
         if (booted) {
             core.Frame(kStepMs);
-            booted = g_ActiveProfile != nullptr && EmptyScreenStack(core);
+            booted = g_ActiveProfile != nullptr && (start.at_title || EmptyScreenStack(core));
         }
+        // As the loading screen lets the profile in when the player has clicked it.
+        if (booted && !start.at_title)
+            g_ProfileManager.SetReadyToLogInProfiles();
     }
     // Quitting: the screens leave (the map saves), the game lets its level go, and the core shuts
     // down, which waits for the profiles' saving.
@@ -81,6 +100,12 @@ class BaronRun {
         g_GameBaronTumble.SetCurrentLevel(nullptr, nullptr, nullptr, nullptr);
     }
 
+    // The loading screen's prompt clicked as the player starts the game; the name of the screen
+    // the start leads to ("" when none came up).
+    std::string PassTheTitle() {
+        return ::PassTheTitle([this] { core.Frame(kStepMs); }, kMostFrames) ? TopName() : "";
+    }
+
     // The campaign map shown and ready for a move.
     bool ShowMap() {
         g_Timeline.SetActiveTimeline("timeline.xml");
@@ -94,6 +119,25 @@ class BaronRun {
         g_Timeline.SetActiveTimeline("timeline-level-set.xml");
         g_Timeline.StartEvent("LevelSet", false, TIMELINE_TRANSITION_FADE_BLACK, true);
         return RunUntil(core, [screen] { return OnTop(screen); });
+    }
+
+    // The map's screen on top, ready for a move.
+    bool BackOnTheMap() {
+        return RunUntil(core, [] { return OnTop("WorldMap") && g_WorldMap.CanMove(); });
+    }
+
+    // The screen of a level set opened over the map, as its location on the map opens it.
+    bool OpenLevelSet(const char *screen) {
+        g_ScreenManager.PushScreenByName(screen, 0);
+        return RunUntil(core, [screen] { return OnTop(screen); });
+    }
+
+    // The map switched to another, as the map's switching location does, until that one is shown.
+    bool SwitchMap(const char *map) {
+        g_ScreenManager.SendScreenMessage(nullptr, Screen::FindScreen("MapSwitch"), "next_map_id",
+                                          map);
+        g_ScreenManager.SwitchScreens("MapSwitch");
+        return RunUntil(core, [map] { return g_WorldMap.name.Equals(map); }) && BackOnTheMap();
     }
 
     // Moves the avatar onto the cell and waits for its level to come up.
@@ -129,6 +173,34 @@ class BaronRun {
         return false;
     }
 
+    // The first cell of the map shown that the Baron may enter and whose level is still to win,
+    // row by row: played, won and left for the map with Continue. The cell ("x-y"); "" when any
+    // step failed.
+    std::string WinAnOpenCell() {
+        const WorldMap &map = g_WorldMap;
+        for (int y = 0; y < map.height; y++) {
+            for (int x = 0; x < map.width; x++) {
+                const MapCell *cell = map.GetCell(x, y);
+                if (!cell->has_level || cell->conquered || !map.IsCellEnterable(x, y))
+                    continue;
+                if (!PlayCell(x, y) || !WinLevel() || !Click("Continue") || !BackOnTheMap())
+                    return "";
+                return Cell(x, y);
+            }
+        }
+        return "";
+    }
+
+    // The selected level of the set's screen on top played from its Play, won and left with
+    // Continue, back on the set's screen with its crates broken.
+    bool WinALevelOfTheSet(const char *screen) {
+        auto *set = static_cast<ScreenLevelSetTemplate *>(Screen::FindScreen(screen));
+        return set != nullptr && Click("Play") &&
+               RunUntil(core, [] { return OnTop("GameBaronTumble"); }) && WinLevel() &&
+               Click("Continue") &&
+               RunUntil(core, [set, screen] { return OnTop(screen) && set->revealed; });
+    }
+
     // A click on a component of the top screen, as the player's.
     static bool Click(const char *name) {
         Screen *screen = g_ScreenManager.PeekScreen(0);
@@ -153,37 +225,33 @@ class BaronMapProgressTest : public ::testing::Test {
         ASSERT_TRUE(TempTree::Write(data_home + "/.keep", ""));
     }
 
-    static std::string Cell(int x, int y) { return std::to_string(x) + "-" + std::to_string(y); }
-
     TempTree scratch;
     std::string tree, data_home;
 };
 
-// The first level of the campaign is won, and the process is killed as soon as "Well Done" has
-// come in and the saves it started are written: no button of it was pressed. At the next start
-// the map shows that cell conquered, and the win is counted.
-TEST_F(BaronMapProgressTest, AWinKilledAtOnceIsAConqueredCellAtTheNextStart) {
+// The body run in a game of its own, in a child process that is killed (SIGKILL) once the body
+// has returned and the profiles' saving it started is written: a player's game killed at that
+// moment, with no quit. The body's one-line report ("" when the child said nothing); the child's
+// own temporary folder goes with it.
+std::string RunThenKill(const std::string &tree, const std::string &data_home,
+                        const std::function<std::string(BaronRun &)> &body) {
     int report[2];
-    ASSERT_EQ(0, pipe(report));
+    if (pipe(report) != 0)
+        return "";
     pid_t child = fork();
-    ASSERT_NE(-1, child);
+    if (child == -1)
+        return "";
     if (child == 0) {
         close(report[0]);
-        std::string line = "not won\n";
-        {
-            BaronRun run(tree, data_home);
-            int x = -1, y = -1;
-            if (run.booted && run.ShowMap() && g_WorldMap.FindOpenCell(&x, &y) &&
-                run.PlayCell(x, y) && run.WinLevel()) {
-                g_ProfileManager.WaitForSaving();
-                line = Cell(x, y) + " " + run.core.tree.Root() + "\n";
-            }
-            if (write(report[1], line.c_str(), line.size()) != (ssize_t)line.size())
-                _exit(2);
-            // Killed here, with "Well Done" on top.
-            for (;;)
-                pause();
-        }
+        BaronRun run(tree, data_home);
+        std::string line = run.booted ? body(run) : "";
+        g_ProfileManager.WaitForSaving();
+        line += "\t" + run.core.tree.Root() + "\n";
+        if (write(report[1], line.c_str(), line.size()) != (ssize_t)line.size())
+            _exit(2);
+        // Killed here.
+        for (;;)
+            pause();
     }
     close(report[1]);
     std::string line;
@@ -194,15 +262,29 @@ TEST_F(BaronMapProgressTest, AWinKilledAtOnceIsAConqueredCellAtTheNextStart) {
     close(report[0]);
     kill(child, SIGKILL);
     int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_EQ(child, waitpid(child, &status, 0));
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    // The child's own temporary tree outlived it.
-    size_t blank = line.find(' ');
-    ASSERT_NE(std::string::npos, blank) << "the child says: " << line;
-    std::filesystem::remove_all(line.substr(blank + 1));
-    const std::string won = line.substr(0, blank);
+    size_t tab = line.find('\t');
+    if (tab == std::string::npos)
+        return "";
+    std::filesystem::remove_all(line.substr(tab + 1));
+    return line.substr(0, tab);
+}
+
+// The first level of the campaign is won, and the process is killed as soon as "Well Done" has
+// come in and the saves it started are written: no button of it was pressed. At the next start
+// the map shows that cell conquered, and the win is counted.
+TEST_F(BaronMapProgressTest, AWinKilledAtOnceIsAConqueredCellAtTheNextStart) {
+    const std::string won = RunThenKill(tree, data_home, [](BaronRun &run) -> std::string {
+        int x = -1, y = -1;
+        if (!run.ShowMap() || !g_WorldMap.FindOpenCell(&x, &y) || !run.PlayCell(x, y) ||
+            !run.WinLevel())
+            return "";
+        // Killed with "Well Done" on top.
+        return Cell(x, y);
+    });
     int x = -1, y = -1;
-    ASSERT_EQ(2, sscanf(won.c_str(), "%d-%d", &x, &y)) << won;
+    ASSERT_EQ(2, sscanf(won.c_str(), "%d-%d", &x, &y)) << "the child says: " << won;
 
     BaronRun next(tree, data_home);
     ASSERT_TRUE(next.booted);
@@ -215,11 +297,106 @@ TEST_F(BaronMapProgressTest, AWinKilledAtOnceIsAConqueredCellAtTheNextStart) {
     EXPECT_EQ(won, Cell(g_WorldMap.avatar_x, g_WorldMap.avatar_y));
 }
 
+// A campaign level won from the map, then what follows; the campaign level's cell, "" when
+// either failed.
+std::string AfterACampaignLevel(BaronRun &run, const std::function<bool()> &then) {
+    std::string cell = run.WinAnOpenCell();
+    return !cell.empty() && then() ? cell : "";
+}
+
+// Each row is a player's first start on a fresh profile, from the map, and the game quit where it
+// leaves them; the next start goes on from the loading screen as the player does. It resumes where
+// the player was, on the map or the set's screen, never inside a level already won or lost and
+// left: the map with the played cell as the level left it and the Baron where he stood.
+TEST_F(BaronMapProgressTest, AStartResumesWhereThePlayerWasNotInALevelLeft) {
+    struct Case {
+        const char *name;
+        // The first start, from the map shown; the played cell of the map ("x-y"), "" on failure.
+        std::function<std::string(BaronRun &)> play;
+        const char *top; // the screen the next start leads to
+        const char *map; // the map shown there
+        bool won;        // the played cell is conquered, and the Baron stands on it
+    } cases[] = {
+        {"a campaign level won", [](BaronRun &run) { return run.WinAnOpenCell(); }, "WorldMap",
+         "map-1", true},
+        // A campaign level first: the map's own timeline then holds a level as well. The monocle
+        // set: its first level is one this player wins on any start of a process.
+        {"a level of a set won after a campaign level",
+         [](BaronRun &run) {
+             return AfterACampaignLevel(run, [&run] {
+                 return run.OpenLevelSet("LevelSetMonocle") &&
+                        run.WinALevelOfTheSet("LevelSetMonocle");
+             });
+         },
+         "LevelSetMonocle", "map-1", true},
+        {"a set's screen left for the map after a level of it",
+         [](BaronRun &run) {
+             return AfterACampaignLevel(run, [&run] {
+                 return run.OpenLevelSet("LevelSetMonocle") &&
+                        run.WinALevelOfTheSet("LevelSetMonocle") && BaronRun::Click("Exit") &&
+                        run.BackOnTheMap();
+             });
+         },
+         "WorldMap", "map-1", true},
+        {"a level replayed from the hall of diamonds",
+         [](BaronRun &run) {
+             return AfterACampaignLevel(run, [&run] {
+                 g_ScreenManager.PushScreenByName("HallOfDiamonds", 0);
+                 return RunUntil(run.core, [] { return OnTop("HallOfDiamonds"); }) &&
+                        BaronRun::Click("Play") &&
+                        RunUntil(run.core, [] { return OnTop("GameBaronTumble"); }) &&
+                        run.WinLevel() && BaronRun::Click("Continue") &&
+                        RunUntil(run.core, [] { return OnTop("HallOfDiamonds"); });
+             });
+         },
+         "HallOfDiamonds", "map-1", true},
+        {"a level of map-2 won",
+         [](BaronRun &run) { return run.SwitchMap("map-2") ? run.WinAnOpenCell() : ""; },
+         "WorldMap", "map-2", true},
+        {"a level lost",
+         [](BaronRun &run) {
+             return run.PlayCell(1, 2) && run.PlayLevel(false) == "LevelFailed" &&
+                            BaronRun::Click("Continue") && run.BackOnTheMap()
+                        ? Cell(1, 2)
+                        : "";
+         },
+         "WorldMap", "map-1", false},
+    };
+    int row = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string home = data_home + "/" + std::to_string(row++);
+        ASSERT_TRUE(TempTree::Write(home + "/.keep", ""));
+        std::string cell;
+        {
+            BaronRun first(tree, home);
+            ASSERT_TRUE(first.booted);
+            ASSERT_TRUE(first.ShowMap());
+            cell = c.play(first);
+            ASSERT_FALSE(cell.empty()) << "on top: " << TopName();
+        }
+        BaronRun next(tree, home, {true});
+        ASSERT_TRUE(next.booted);
+        EXPECT_EQ(c.top, next.PassTheTitle());
+        EXPECT_TRUE(g_ScreenManager.IsScreenInStack("WorldMap"));
+        EXPECT_STREQ(c.map, g_WorldMap.name.Get());
+        int x = -1, y = -1;
+        ASSERT_EQ(2, sscanf(cell.c_str(), "%d-%d", &x, &y)) << cell;
+        const MapCell *played = g_WorldMap.GetCell(x, y);
+        EXPECT_NE(nullptr, played) << cell << ": no map shown";
+        if (played == nullptr)
+            continue;
+        EXPECT_EQ(c.won, played->conquered) << cell;
+        EXPECT_EQ(c.won, cell == Cell(g_WorldMap.avatar_x, g_WorldMap.avatar_y))
+            << cell << ", the Baron on " << Cell(g_WorldMap.avatar_x, g_WorldMap.avatar_y);
+    }
+}
+
 // The level of (1, 2), beside the entry (0, 2), is lost and the map sends the Baron back to the
-// entry, where the game is quit. The next start resumes that level (the timeline's saved event)
-// with its district's effects; won there, it conquers (1, 2), not the cell the Baron stood on, and
-// its throws left are that cell's.
-TEST_F(BaronMapProgressTest, ALostLevelResumedAndWonConquersItsOwnCell) {
+// entry; the level is started again and the game quit while it runs. The next start resumes that
+// level with its district's effects; won there, it conquers (1, 2), and its win and its throws left
+// are that cell's, beside the loss.
+TEST_F(BaronMapProgressTest, ALevelQuitWhileItRunsIsResumedAndWonForItsOwnCell) {
     {
         BaronRun first(tree, data_home);
         ASSERT_TRUE(first.booted);
@@ -228,27 +405,25 @@ TEST_F(BaronMapProgressTest, ALostLevelResumedAndWonConquersItsOwnCell) {
         ASSERT_TRUE(first.PlayCell(1, 2));
         ASSERT_EQ("LevelFailed", first.PlayLevel(false));
         ASSERT_TRUE(BaronRun::Click("Continue"));
-        ASSERT_TRUE(RunUntil(first.core, [] { return OnTop("WorldMap") && g_WorldMap.CanMove(); }));
+        ASSERT_TRUE(first.BackOnTheMap());
         EXPECT_EQ("0-2", Cell(g_WorldMap.avatar_x, g_WorldMap.avatar_y)) << "stepped back";
+        ASSERT_TRUE(first.PlayCell(1, 2));
     }
-    BaronRun next(tree, data_home);
+    BaronRun next(tree, data_home, {true});
     ASSERT_TRUE(next.booted);
-    int x = -1, y = -1;
-    ASSERT_TRUE(g_WorldMap.GetSavedAvatarCell(&x, &y));
-    ASSERT_EQ("0-2", Cell(x, y)) << "saved where it stepped back to";
-    g_Timeline.ResumeSavedEvent();
-    ASSERT_TRUE(RunUntil(next.core, [] { return OnTop("GameBaronTumble"); }));
+    ASSERT_EQ("GameBaronTumble", next.PassTheTitle());
     ASSERT_STREQ("map-1/cell-1-2.xml", g_GameBaronTumble.levelFile);
     EXPECT_TRUE(g_Wardrobe.HasEffect("SHOW_AIM")) << "the effect of the cell's district, the meadow";
     ASSERT_TRUE(next.WinLevel());
     const int throws_left = g_GameBaronTumble.Ammo().Left();
     ASSERT_GT(throws_left, 0) << "a win with throws to spare shows where they went";
     ASSERT_TRUE(BaronRun::Click("Continue"));
-    ASSERT_TRUE(RunUntil(next.core, [] { return OnTop("WorldMap") && g_WorldMap.CanMove(); }));
+    ASSERT_TRUE(next.BackOnTheMap());
     EXPECT_TRUE(g_WorldMap.GetCell(1, 2)->conquered);
     EXPECT_FALSE(g_WorldMap.GetCell(1, 2)->enemy);
     EXPECT_EQ("1-2", Cell(g_WorldMap.avatar_x, g_WorldMap.avatar_y));
     EXPECT_EQ(1, g_WorldMap.GetCellStat(1, 2, "WINS"));
+    EXPECT_EQ(1, g_WorldMap.GetCellStat(1, 2, "LOSES"));
     EXPECT_EQ(0, g_WorldMap.GetCellStat(0, 2, "WINS"));
     // The throws left of the win are the cell's too.
     EXPECT_EQ(throws_left, g_WorldMap.GetCellStat(1, 2, "THROWS_LEFT"));
@@ -282,6 +457,30 @@ TEST_F(BaronMapProgressTest, AWonLevelOfALevelSetBreaksItsCrateOnReturn) {
         levels++;
     ASSERT_GT(levels, 1);
     EXPECT_EQ(100 / levels, g_ActiveProfile->GetStatisticsInt("Progress_bomb"));
+}
+
+// The monocle set's first level is won from its screen, opened over the map, and the process is
+// killed once the crate has broken on the set's screen: the broken crate and the set's progress
+// are in the profile at the next start.
+TEST_F(BaronMapProgressTest, ALevelSetsProgressIsSavedAsItsCrateBreaks) {
+    const char *file = "level-sets/monocle/level-001.xml";
+    const std::string levels = RunThenKill(tree, data_home, [](BaronRun &run) -> std::string {
+        if (!run.ShowMap() || !run.OpenLevelSet("LevelSetMonocle") ||
+            !run.WinALevelOfTheSet("LevelSetMonocle"))
+            return "";
+        int count = 0;
+        while (g_ScreenManager.PeekScreen(0)->GetComp(
+                   ("Level_" + std::to_string(count + 1)).c_str()) != nullptr)
+            count++;
+        return std::to_string(count);
+    });
+    ASSERT_GT(atoi(levels.c_str()), 1) << "the child says: " << levels;
+
+    BaronRun next(tree, data_home);
+    ASSERT_TRUE(next.booted);
+    EXPECT_STREQ("1", g_ActiveProfile->GetValue("monocle", file, "completed"));
+    EXPECT_STREQ("1", g_ActiveProfile->GetValue("monocle", file, "ack")) << "the broken crate";
+    EXPECT_EQ(100 / atoi(levels.c_str()), g_ActiveProfile->GetStatisticsInt("Progress_monocle"));
 }
 
 // The monocle set's first level is started from its screen and the game is quit while it runs. The
@@ -319,6 +518,95 @@ TEST_F(BaronMapProgressTest, ALevelOfASetResumedAtTheNextStartIsWonForItsSet) {
     EXPECT_STREQ("1", g_ActiveProfile->GetValue("monocle", file, "ack")) << "the crate broke";
     EXPECT_EQ(2, set->selected);
     EXPECT_GT(g_ActiveProfile->GetStatisticsInt("Progress_monocle"), 0);
+}
+
+// What the map shows of the player's progress: the cells revealed or conquered, and the Baron's.
+std::vector<std::string> MapProgressShown() {
+    std::vector<std::string> shown;
+    const WorldMap &map = g_WorldMap;
+    for (int y = 0; y < map.height; y++) {
+        for (int x = 0; x < map.width; x++) {
+            const MapCell *cell = map.GetCell(x, y);
+            if (cell->revealed || cell->conquered)
+                shown.push_back(Cell(x, y) + (cell->revealed ? " revealed" : "") +
+                                (cell->conquered ? " conquered" : ""));
+        }
+    }
+    shown.push_back("the Baron on " + Cell(map.avatar_x, map.avatar_y));
+    return shown;
+}
+
+// Two cells won, the map's menu, "Reset progress", Reset: the map is as a new profile has it, no
+// far district opens, and so it is at the next start.
+TEST_F(BaronMapProgressTest, ResetProgressGivesTheMapBackAsANewProfileHasIt) {
+    std::vector<std::string> fresh;
+    {
+        BaronRun first(tree, data_home);
+        ASSERT_TRUE(first.booted);
+        ASSERT_TRUE(first.ShowMap());
+        fresh = MapProgressShown();
+        for (int won = 0; won < 2; won++)
+            ASSERT_FALSE(first.WinAnOpenCell().empty()) << "on top: " << TopName();
+        ASSERT_NE(fresh, MapProgressShown());
+
+        ASSERT_TRUE(BaronRun::Click("Menu"));
+        ASSERT_TRUE(RunUntil(first.core, [] { return OnTop("GamePopMenu"); }));
+        ASSERT_TRUE(BaronRun::Click("ResetProgress"));
+        ASSERT_TRUE(RunUntil(first.core, [] { return OnTop("ResetProgress"); }));
+        ASSERT_TRUE(BaronRun::Click("Reset"));
+        ASSERT_TRUE(first.BackOnTheMap());
+        EXPECT_EQ(fresh, MapProgressShown());
+        // Storm Peaks' first cell, beyond four districts.
+        EXPECT_FALSE(g_WorldMap.IsCellEnterable(8, 1));
+    }
+    BaronRun next(tree, data_home);
+    ASSERT_TRUE(next.booted);
+    ASSERT_TRUE(next.ShowMap());
+    EXPECT_EQ(fresh, MapProgressShown());
+}
+
+const char *Worn() {
+    const char *id = g_Wardrobe.GetActiveItemId();
+    return id != nullptr ? id : "(none)";
+}
+
+// The wardrobe's slot of the item on the wardrobe screen, shown.
+UIComp *WardrobeSlot(const char *item) {
+    Screen *wardrobe = Screen::FindScreen("Wardrobe");
+    return wardrobe->GetComp(("ITEM_" + std::to_string(g_Wardrobe.GetItemIndex(item))).c_str());
+}
+
+// A profile made on 30 October wears the season's pumpkin stem; started again on 1 December it
+// wears the crown, in the wardrobe and in the levels (no candy thrown). The crown, worn by default
+// and never found, can be put back on after the bare head was chosen.
+TEST_F(BaronMapProgressTest, TheSeasonsItemIsWornInItsSeasonOnlyAndTheDefaultStaysChoosable) {
+    {
+        BaronRun first(tree, data_home, {true, 10, 30});
+        ASSERT_TRUE(first.booted);
+        ASSERT_EQ("MainMenu", first.PassTheTitle());
+        EXPECT_STREQ("PUMPKIN_STEM", Worn()) << "in the Halloween season";
+    }
+    BaronRun next(tree, data_home, {true, 12, 1});
+    ASSERT_TRUE(next.booted);
+    ASSERT_EQ("MainMenu", next.PassTheTitle());
+    EXPECT_STREQ("CROWN", Worn()) << "after the season";
+    for (const char *chosen : {"NONE", "CROWN"}) {
+        SCOPED_TRACE(chosen);
+        ASSERT_TRUE(BaronRun::Click("Wardrobe"));
+        ASSERT_TRUE(RunUntil(next.core, [] { return OnTop("Wardrobe"); }));
+        UIComp *slot = WardrobeSlot(chosen);
+        ASSERT_NE(nullptr, slot);
+        EXPECT_TRUE(slot->IsActive()) << "a slot the player can choose";
+        ASSERT_TRUE(BaronRun::Click(slot->name));
+        EXPECT_STREQ(chosen, Worn());
+        ASSERT_TRUE(BaronRun::Click("Back"));
+        ASSERT_TRUE(RunUntil(next.core, [] { return OnTop("MainMenu"); }));
+    }
+    ASSERT_TRUE(BaronRun::Click("Play"));
+    ASSERT_TRUE(next.BackOnTheMap());
+    ASSERT_TRUE(next.PlayCell(1, 2));
+    EXPECT_STREQ("CROWN", Worn());
+    EXPECT_FALSE(g_Wardrobe.HasEffect("CANDY_INSTEAD_ROCKS"));
 }
 
 // Where a recorded drawing call lands on the screen: through every transform pushed and not yet

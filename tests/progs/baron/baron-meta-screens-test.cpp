@@ -103,14 +103,7 @@ class BaronRun {
 
     // From start-up past the title to the first screen of the player's timeline.
     bool PassTheTitle() {
-        if (!RunUntil([] { return g_ScreenLoading.intro_time > 0.6f; }))
-            return false;
-        ClickAt(Vector2(512.0f, 384.0f));
-        return RunUntil([] {
-            Screen *top = g_ScreenManager.PeekScreen(0);
-            return top != nullptr && !KV_StrEqual(top->GetName(), "Loading") &&
-                   top->fully_entered && !g_ScreenManager.IsScreenInStack("TimelineTransition");
-        });
+        return ::PassTheTitle([this] { core.Frame(kStepMs); }, 3000);
     }
 
     // Pushes the screen over what is there and runs frames until it has come in.

@@ -18,7 +18,6 @@ void BaronTumbleProfileChangeListener::OnProfileActivated(Profile *) {
 void BaronTumbleProfileChangeListener::OnProfileCreated(Profile *profile) {
     g_GameBaronTumble.SetCurrentLevel(nullptr, nullptr, nullptr, nullptr);
     g_Wardrobe.SetLevelEffects("");
-    g_Wardrobe.ChooseDefaultIfNone();
     if (profile == nullptr)
         return;
     profile->SetValue("world_map", "background", "value", "Terrain_green");

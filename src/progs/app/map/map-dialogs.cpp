@@ -5,6 +5,7 @@
 #include "game/game-baron-tumble.h"
 #include "korva-interface.h"
 #include "korva-names.h"
+#include "managers/program-hooks.h"
 #include "map/copy-file.h"
 #include "map/map-cell.h"
 #include "map/screen-world-map.h"
@@ -35,7 +36,7 @@ void PlayForEditing(const MapCell *cell, const char *level_file) {
     const char *effects = g_WorldMap.GetDistrictEffects(cell->district);
     g_Wardrobe.SetLevelEffects(effects);
     g_GameBaronTumble.SetCurrentLevel(level_file, "Main", nullptr, effects);
-    g_Timeline.SetActiveTimeline("timeline.xml");
+    g_Timeline.SetActiveTimeline(kMapTimeline);
     g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
 }
 
@@ -89,7 +90,13 @@ void ScreenResetProgress::Draw(float dt) {
 bool ScreenResetProgress::OnCompClicked(UIComp *comp, int code) {
     (void)code;
     if (Named(comp, "Reset")) {
-        g_WorldMap.ReinfestCells();
+        // The developer refills the map to play it again; a player starts it over.
+        if (IsDeveloperMode()) {
+            g_WorldMap.ReinfestCells();
+        } else {
+            g_WorldMap.ForgetProgress();
+            g_ScreenWorldMap.ReloadMap();
+        }
         g_ScreenManager.PopScreen(this, true);
     } else if (Named(comp, "Cancel")) {
         g_ScreenManager.PopScreen(this, true);

@@ -1,5 +1,5 @@
 // The three small dialogs the world map pushes over itself: "ReplayLevel" (play the level of the
-// avatar's cell again), "ResetProgress" (put enemies back on the map) and the developer's
+// avatar's cell again), "ResetProgress" (start the map over) and the developer's
 // "EditCell" (the data of the cell under the pointer in the map's edit mode, and its level file
 // created from the terrain's template, played, edited or deleted). One global object each; they
 // keep no state of their own. Frame thread.
@@ -27,8 +27,9 @@ class ScreenResetProgress : public Screen {
     ScreenResetProgress();
     bool Load() override;
     void Draw(float dt) override;
-    // "Reset" puts enemies back on part of the map's level cells, then closes the dialog;
-    // "Cancel" only closes it.
+    // "Reset" gives a player the map back as a new profile has it (its progress forgotten, the
+    // map read again and saved); in developer mode it puts enemies back on part of the map's
+    // level cells instead. Then it closes the dialog; "Cancel" only closes it.
     bool OnCompClicked(UIComp *comp, int code) override;
     // Escape is a click on "Cancel"; every event is used up.
     bool OnInputEvent(KvEvent *event) override;

@@ -8,6 +8,7 @@
 #include "managers/ai-player-manager.h"
 #include "managers/analyst.h"
 #include "managers/audio-manager.h"
+#include "managers/game-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "map/terrain-types.h"
@@ -86,7 +87,6 @@ void ScreenWorldMap::CheckLayout() {
 
 void ScreenWorldMap::OnEnter() {
     CheckLayout();
-    g_Timeline.SetActiveTimeline("timeline.xml");
     g_WorldMap.LoadAssets();
     ReloadMap();
     auto_timer = 0.0f;
@@ -152,8 +152,28 @@ void ScreenWorldMap::OnDrawComp(UIComp *) {
         g_WorldMap.Draw();
 }
 
+bool ScreenWorldMap::IsUncovered() const {
+    for (int depth = 0; depth < g_ScreenManager.GetNumScreensInStack(); depth++) {
+        const Screen *screen = g_ScreenManager.PeekScreen(depth);
+        if (screen == this)
+            return true;
+        if (!screen->leaving)
+            return false;
+    }
+    return false;
+}
+
+void ScreenWorldMap::HoldMapTimeline() {
+    if (KV_StrEqual(g_Timeline.GetActiveTimeline(), kMapTimeline) ||
+        !g_Timeline.SetActiveTimeline(kMapTimeline))
+        return;
+    g_GameManager.SaveGameState(kMapTimelineEvent);
+}
+
 void ScreenWorldMap::Update(float dt) {
     UpdateWardrobeButton();
+    if (IsUncovered())
+        HoldMapTimeline();
     if (!has_map_)
         return;
     // The map stands still behind dialogs and during fades.

@@ -31,9 +31,10 @@ class ScreenWorldMap : public Screen {
     // The map in the place of the custom-drawn component.
     void OnDrawComp(UIComp *comp) override;
     void Update(float dt) override;
-    // The timeline, the map's assets, the current map and its progress, the wardrobe button, the
-    // season's head and item on the Halloween map, the map's music, and "Menu" invisible on a
-    // gamepad-only device.
+    // The map's assets, the current map and its progress, the wardrobe button, the season's head
+    // and item on the Halloween map, the map's music, and "Menu" invisible on a gamepad-only
+    // device. The timeline is left as it is: the map may be entered under a level set's screen or
+    // the hall of diamonds, whose timeline their levels lead back by (see HoldMapTimeline).
     void OnEnter() override;
     // The progress is saved (not in edit mode) and the map's images go.
     void OnLeave() override;
@@ -65,6 +66,12 @@ class ScreenWorldMap : public Screen {
     int32_t saved_avatar_x, saved_avatar_y;
 
   private:
+    // On top, or under screens that are all leaving (a level set's screen closed over it).
+    bool IsUncovered() const;
+    // While the map is uncovered the player is on the map: its own timeline is made the active
+    // one again when another was (a level set's, the hall's, the talk screen's), and the map
+    // becomes the place the next start resumes at.
+    void HoldMapTimeline();
     // Checks the layout on entry and says once what is missing.
     void CheckLayout();
     // One step of the cleared districts' sequence; see Update.

@@ -154,7 +154,7 @@ void WorldMap::PlayCell(int x, int y) {
     int remaining = CountEnemiesInDistrict(cell->district);
     g_GameBaronTumble.SetCurrentLevel(GetCellLevelFile(x, y).Get(), "Main",
                                       remaining == 1 ? "LAST_LEVEL_OF_DISTRICT" : "", effects);
-    g_Timeline.SetActiveTimeline("timeline.xml");
+    g_Timeline.SetActiveTimeline(kMapTimeline);
     g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
     if (g_ActiveProfile != nullptr)
         g_ActiveProfile->SetValueFormatted(name.Get(), "avatar", "district", "%d", cell->district);

@@ -423,6 +423,11 @@ void WorldMap::ReinfestCells() {
     ZoomOut();
 }
 
+void WorldMap::ForgetProgress() {
+    if (!name.IsNull() && g_ActiveProfile != nullptr)
+        g_ActiveProfile->RemoveCategory(name.Get());
+}
+
 void WorldMap::SetLastPlayedCellConquered() { SetWonFlag(ProgressMapName().Get(), true); }
 
 bool WorldMap::SetLevelWon(const char *level_file) {

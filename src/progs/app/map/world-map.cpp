@@ -15,6 +15,9 @@
 
 WorldMap g_WorldMap;
 
+const char kMapTimeline[] = "timeline.xml";
+const char kMapTimelineEvent[] = "WorldMap";
+
 namespace {
 
 // The map a player starts on, and the one that opens when the current map cannot be loaded.
@@ -124,7 +127,7 @@ void WorldMap::SetCurrentMap(const char *map_name) {
     }
     if (g_ActiveProfile != nullptr)
         g_ActiveProfile->SetValue("worldmap", "current_map", "value", map_name);
-    g_Timeline.StartEvent("WorldMap", false, TIMELINE_TRANSITION_DEFAULT, true);
+    g_Timeline.StartEvent(kMapTimelineEvent, false, TIMELINE_TRANSITION_DEFAULT, true);
 }
 
 bool WorldMap::LoadCurrentMap() {

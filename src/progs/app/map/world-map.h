@@ -24,6 +24,10 @@ struct KvSound;
 class UIComp;
 class WorldPreview;
 
+// The campaign's timeline, whose levels are the maps' cells, and its event that shows the map.
+extern const char kMapTimeline[];
+extern const char kMapTimelineEvent[];
+
 class WorldMap : public MapProgress {
   public:
     // Cells per side beyond which a map description is refused.
@@ -181,6 +185,12 @@ class WorldMap : public MapProgress {
     // About a third of the plain level cells hold an enemy again (rand()); then the map zooms
     // out. Nothing is saved.
     void ReinfestCells();
+    // A player's "Reset progress": every value the loaded map keeps in the active profile (its
+    // cells, the Baron's cell, the cleared districts, the cells' statistics) is forgotten, so
+    // that the next LoadProgress finds the map as a new profile does. The unlock keys, the
+    // locations found, the wardrobe and the level sets stay the player's. Nothing without a map
+    // or a profile.
+    void ForgetProgress();
     // Raises the won-level flag of the avatar's cell (see SetLevelWon), applied at the next
     // LoadProgress.
     void SetLastPlayedCellConquered();
@@ -202,7 +212,7 @@ class WorldMap : public MapProgress {
     // cell's level. Nothing outside the grid or in edit mode.
     void EnterCell(int x, int y);
     // Starts the cell's level with its district's effects through the timeline event
-    // "ISOLATED_LEVEL" of "timeline.xml". Nothing outside the grid.
+    // "ISOLATED_LEVEL" of the map's timeline. Nothing outside the grid.
     void PlayCell(int x, int y);
 
     // --- Animation (world-map-update.cpp).

@@ -134,7 +134,7 @@ void ScreenLevelSetTemplate::BreakCrate(UIComp *button) {
 }
 
 void ScreenLevelSetTemplate::Reveal() {
-    bool all = true;
+    bool all = true, broken = false;
     int total = 0, won = 0;
     for (int n = 1; n <= kMaxLevels; n++) {
         UIComp *button = GetLevelButton(n);
@@ -151,16 +151,24 @@ void ScreenLevelSetTemplate::Reveal() {
         if (g_ActiveProfile != nullptr)
             g_ActiveProfile->SetValue(set_name.CStr(), GetLevelFile(n).CStr(), "ack", "1");
         BreakCrate(button);
+        broken = true;
     }
     RefreshCrates();
     // A set without its first level button has nothing to measure and nothing to award.
     if (total == 0)
         return;
-    if (g_ActiveProfile != nullptr)
-        g_ActiveProfile->SetStatisticsInt(OwnedString::Format("Progress_%s", set_name.CStr()).CStr(),
-                                          won * 100 / total);
+    OwnedString progress = OwnedString::Format("Progress_%s", set_name.CStr());
+    int percent = won * 100 / total;
+    bool changed = broken;
+    if (Profile *profile = g_ActiveProfile) {
+        changed = changed || profile->GetStatisticsInt(progress.CStr()) != percent;
+        profile->SetStatisticsInt(progress.CStr(), percent);
+    }
     if (all && achievement.Length() >= 2)
         g_AchievementGate.Unlock(achievement.CStr());
+    // Kept at once, as the map keeps its progress: a crate broken once stays broken.
+    if (changed)
+        g_ProfileManager.SaveProfiles();
 }
 
 void ScreenLevelSetTemplate::Draw(float) {

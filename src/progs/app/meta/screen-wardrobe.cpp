@@ -139,7 +139,7 @@ void ScreenWardrobe::RefreshItems() {
             g_ScreenManager.SetCompVisible(button, false);
             continue;
         }
-        bool found = g_Wardrobe.IsItemFound(item->id.Get());
+        bool found = g_Wardrobe.IsItemChoosable(item->id.Get());
         g_ScreenManager.SetCompVisible(button, true);
         g_ScreenManager.SetCompActive(button, found);
         button->SetIcon(found ? item->small_bitmap : nullptr);

@@ -22,6 +22,12 @@ namespace {
 const char *const kItemsFile = "items/items.xml";
 const char *const kItemsArray = "items";
 const char *const kNoBitmap = "!NONE";
+// The default items: the crown, and the pumpkin stem in the Halloween season.
+const char *const kDefaultItem = "CROWN";
+const char *const kSeasonItem = "PUMPKIN_STEM";
+// The profile's value of the player's choice.
+const char *const kChoiceCategory = "WARDROBE";
+const char *const kChoiceValue = "active_item";
 
 // Whether the word is one of the comma-separated words of the list, compared exactly. Walks the
 // list itself: the engine's token buffers stop at 255 characters.
@@ -125,37 +131,44 @@ int Wardrobe::GetItemIndex(const char *id) const {
 }
 
 const char *Wardrobe::GetActiveItemId() const {
-    return !forced_item.IsNull() ? forced_item.Get() : GetChosenItemId();
+    if (!forced_item.IsNull())
+        return forced_item.Get();
+    const char *chosen = GetChosenItemId();
+    return chosen != nullptr ? chosen : GetDefaultItemId();
 }
 
 const char *Wardrobe::GetChosenItemId() const {
-    return g_ActiveProfile ? g_ActiveProfile->GetValue("WARDROBE", "active_item", "value")
-                           : nullptr;
+    const char *chosen = g_ActiveProfile
+                             ? g_ActiveProfile->GetValue(kChoiceCategory, kChoiceValue, "value")
+                             : nullptr;
+    bool stored_default = KV_StrEqual(chosen, kDefaultItem) || KV_StrEqual(chosen, kSeasonItem);
+    return stored_default && !IsItemFound(chosen) ? nullptr : chosen;
+}
+
+const char *Wardrobe::GetDefaultItemId() const {
+    bool halloween =
+        g_WorldMap.GetCurrentMapName().Equals("map-halloween") || IsSeasonActive("Halloween");
+    return halloween ? kSeasonItem : kDefaultItem;
 }
 
 bool Wardrobe::IsActiveItem(const char *id) const { return KV_StrEqual(GetActiveItemId(), id); }
 
 void Wardrobe::SetActiveItem(const char *id) {
+    if (id == nullptr)
+        return;
+    ForceItem(nullptr);
+    if (g_ActiveProfile == nullptr)
+        return;
     if (KV_StrEqual(id, "DEFAULT")) {
-        bool halloween =
-            g_WorldMap.GetCurrentMapName().Equals("map-halloween") || IsSeasonActive("Halloween");
-        id = halloween ? "PUMPKIN_STEM" : "CROWN";
+        g_ActiveProfile->RemoveAttribute(kChoiceCategory, kChoiceValue, "value");
+        return;
     }
-    if (g_ActiveProfile)
-        g_ActiveProfile->SetValue("WARDROBE", "active_item", "value", id);
+    if (KV_StrEqual(id, GetDefaultItemId()))
+        SetItemFound(id);
+    g_ActiveProfile->SetValue(kChoiceCategory, kChoiceValue, "value", id);
 }
 
 void Wardrobe::ForceItem(const char *id) { forced_item.Set(id); }
-
-void Wardrobe::ChooseDefaultIfNone() {
-    if (GetChosenItemId() == nullptr)
-        SetActiveItem("DEFAULT");
-}
-
-void Wardrobe::WearChoice() {
-    ForceItem(nullptr);
-    ChooseDefaultIfNone();
-}
 
 const char *Wardrobe::GetActiveItemEffect() const {
     const char *id = GetActiveItemId();
@@ -168,6 +181,10 @@ bool Wardrobe::HasEffect(const char *name) const {
 
 bool Wardrobe::IsItemFound(const char *id) const {
     return g_ActiveProfile && KV_StrEqual(g_ActiveProfile->GetValue("items", id, "found"), "1");
+}
+
+bool Wardrobe::IsItemChoosable(const char *id) const {
+    return IsItemFound(id) || KV_StrEqual(id, GetDefaultItemId());
 }
 
 void Wardrobe::SetItemFound(const char *id) {

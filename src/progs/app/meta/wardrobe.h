@@ -49,22 +49,26 @@ class Wardrobe {
     int GetItemIndex(const char *id) const;
 
     // The worn item's id: the one put on for a while when there is one, else the player's
-    // choice; null when neither is set.
+    // choice, else the default item.
     const char *GetActiveItemId() const;
     // The player's choice from the active profile; null when none is set or no profile is active.
+    // A default item that was stored in place of a choice and never found (earlier versions did
+    // so) is no choice.
     const char *GetChosenItemId() const;
+    // The item worn without a choice, worked out at each call and never stored: "PUMPKIN_STEM"
+    // on the map "map-halloween" or while the Halloween season runs, else "CROWN".
+    const char *GetDefaultItemId() const;
     bool IsActiveItem(const char *id) const;
-    // Stores the player's choice in the active profile. "DEFAULT" becomes "PUMPKIN_STEM" on the
-    // map "map-halloween" or while the Halloween season runs, else "CROWN"; any other id is
-    // stored as it is.
+    // The player's choice, worn at once (an item put on for a while comes off), as the wardrobe
+    // screen and Wardrobe_SetActiveItem make it. "DEFAULT" forgets the choice, so that the default
+    // item is worn; any other id is stored as it is. The default item chosen is marked found: it
+    // stays in the wardrobe after its season. A null id changes nothing.
     void SetActiveItem(const char *id);
     // Puts the item on in place of the choice, which stays stored; null takes it off again.
     void ForceItem(const char *id);
     const char *GetForcedItemId() const { return forced_item.Get(); }
-    // The default item becomes the choice of a profile that has none.
-    void ChooseDefaultIfNone();
     // Takes off a forced item: the choice, or the default for a profile without one, is worn.
-    void WearChoice();
+    void WearChoice() { ForceItem(nullptr); }
     // The worn item's effect list as the items file has it now; null without one.
     const char *GetActiveItemEffect() const;
     // Whether the name is one of the worn item's effects, or else of the level's.
@@ -73,6 +77,8 @@ class Wardrobe {
     const char *GetLevelEffects() const { return level_effects.Get(); }
 
     bool IsItemFound(const char *id) const;
+    // What the wardrobe offers: an item found, or the one worn by default.
+    bool IsItemChoosable(const char *id) const;
     void SetItemFound(const char *id);
     void ClearItemFound(const char *id);
 

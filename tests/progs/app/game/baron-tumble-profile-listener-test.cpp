@@ -1,6 +1,7 @@
-// The game's profile listener: a new profile starts on the first map with the green terrain and
-// the season's item and no current level; a profile made active has its map progress read, the
-// level's effects forgotten and the achievement gate looked at again.
+// The game's profile listener: a new profile starts on the first map with the green terrain, no
+// current level and no wardrobe choice, so that the season's item is worn; a profile made active
+// has its map progress read, the level's effects forgotten and the achievement gate looked at
+// again.
 #include "game/baron-tumble-profile-listener.h"
 
 #include "gameplay-env.h"
@@ -37,7 +38,9 @@ TEST_F(ProfileListenerTest, ANewProfileStartsOnTheFirstMapWithTheSeasonsItem) {
         EXPECT_TRUE(g_GameBaronTumble.levelName.IsNull());
         EXPECT_STREQ("map-1", env.profile.GetValue("worldmap", "current_map", "value"));
         EXPECT_STREQ("Terrain_green", env.profile.GetValue("world_map", "background", "value"));
-        EXPECT_STREQ(c.item, g_Wardrobe.GetChosenItemId());
+        EXPECT_EQ(nullptr, g_Wardrobe.GetChosenItemId());
+        g_Wardrobe.WearChoice();
+        EXPECT_STREQ(c.item, g_Wardrobe.GetActiveItemId());
         EXPECT_STREQ("", g_Wardrobe.GetLevelEffects());
     }
 }

@@ -141,11 +141,8 @@ TEST_F(GameLevelTest, TheMapDecidesTheMirrorTheWornItemAndTheHead) {
         env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), "", c.effects);
         EXPECT_EQ(c.mirrored, game.mirrored);
         EXPECT_STREQ(c.item, g_Wardrobe.GetActiveItemId());
-        // A player without a choice gets the map's default item as the choice.
-        const char *chosen = c.chosen                              ? c.chosen
-                             : KV_StrEqual(c.map, "map-halloween") ? "PUMPKIN_STEM"
-                                                                   : "CROWN";
-        EXPECT_STREQ(chosen, g_Wardrobe.GetChosenItemId());
+        // A player without a choice keeps none: the default item is worked out each time.
+        EXPECT_STREQ(c.chosen, g_Wardrobe.GetChosenItemId());
         EXPECT_FLOAT_EQ(c.gravity_y, game.world.GetGravity().y);
     }
 }

@@ -1,7 +1,8 @@
 // The world map's dialogs: the developer's cell dialog follows the cell's level file (created from
 // the terrain's template, deleted with the map saved and read again), shows the cell's data and
-// closes itself; the replay dialog plays the avatar's cell; the reset dialog puts enemies back and
-// takes Escape for Cancel, the replay dialog does not; both cell dialogs show the level's preview.
+// closes itself; the replay dialog plays the avatar's cell; the reset dialog, in developer mode,
+// puts enemies back and takes Escape for Cancel, the replay dialog does not; both cell dialogs
+// show the level's preview. (A player's reset is shown over the real program, in baron's tests.)
 #include "map/map-dialogs.h"
 
 #include <gtest/gtest.h>
@@ -283,9 +284,9 @@ TEST_F(MapDialogsTest, ReplayPlaysTheAvatarsCell) {
     EXPECT_FALSE(g_ScreenReplayLevel.leaving);
 }
 
-// "Reset" puts enemies back on part of the plain level cells (never on a location or a cell
-// without a level) and closes the dialog.
-TEST_F(MapDialogsTest, ResetPutsEnemiesBackOnPartOfTheLevelCellsAndCloses) {
+// The developer's "Reset" puts enemies back on part of the plain level cells (never on a location
+// or a cell without a level) and closes the dialog.
+TEST_F(MapDialogsTest, TheDevelopersResetPutsEnemiesBackOnPartOfTheLevelCellsAndCloses) {
     g_WorldMap.hovered_cell = nullptr;
     g_WorldMap.SetSize(10, 10, nullptr);
     for (int y = 0; y < 10; y++) {

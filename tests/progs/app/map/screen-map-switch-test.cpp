@@ -87,7 +87,7 @@ TEST_F(ScreenMapSwitchTest, LeavingDressesTheTitleCharacterForTheTargetMapAndThe
         Tell(c.target);
         g_ScreenMapSwitch.OnLeave();
         EXPECT_STREQ(c.item, g_Wardrobe.GetActiveItemId());
-        EXPECT_STREQ(c.chosen ? c.chosen : c.item, g_Wardrobe.GetChosenItemId());
+        EXPECT_STREQ(c.chosen, g_Wardrobe.GetChosenItemId());
     }
 }
 

@@ -385,7 +385,7 @@ TEST_F(LoadingTest, TheEntryWearsNoItemAndTheLeaveThePlayersChoice) {
         EXPECT_STREQ("NONE", g_Wardrobe.GetActiveItemId());
         g_ScreenManager.PopScreen(&g_ScreenLoading, false);
         EXPECT_STREQ(c.worn, g_Wardrobe.GetActiveItemId());
-        EXPECT_STREQ(c.worn, g_ActiveProfile->GetValue("WARDROBE", "active_item", "value"));
+        EXPECT_STREQ(c.chosen, g_ActiveProfile->GetValue("WARDROBE", "active_item", "value"));
         EXPECT_STREQ("head/medium/head-base.png", HeadMedium.medium.head_base->name);
         boot.Frame(16.0);
     }

@@ -127,7 +127,8 @@ TEST_F(WardrobeScreenTest, OnlyTheItemsButtonsShowAndOnlyTheFoundOnesTakeClicksW
         EXPECT_EQ(i < 5, button->visible);
         if (i >= 5)
             continue;
-        bool found = i == 0 || i == 2;
+        // The crown (3), chosen and the default item, is the player's too.
+        bool found = i == 0 || i == 2 || i == 3;
         EXPECT_EQ(found, button->active);
         if (found) {
             ASSERT_NE(nullptr, button->bm_icon);

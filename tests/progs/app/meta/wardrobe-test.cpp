@@ -155,35 +155,93 @@ TEST_F(WardrobeTest, WithoutTheFileOrItsArrayTheWardrobeStaysEmptyAndSilentToLua
     }
 }
 
-TEST_F(WardrobeTest, TheDefaultItemIsThePumpkinStemOnTheHalloweenMapOrInItsSeason) {
+// Without a choice the default item is worn, worked out from the map and the day each time it is
+// asked for: "DEFAULT" forgets the choice rather than storing the item of the moment.
+TEST_F(WardrobeTest, TheDefaultItemIsThePumpkinStemOnTheHalloweenMapOrInItsSeasonEachTime) {
     WriteItems();
     ASSERT_TRUE(g_Wardrobe.Initialize());
+    g_Wardrobe.SetActiveItem("HALO");
+    g_Wardrobe.SetActiveItem("DEFAULT");
+    EXPECT_EQ(nullptr, env.profile.GetValue("WARDROBE", "active_item", "value"));
+    EXPECT_EQ(nullptr, g_Wardrobe.GetChosenItemId());
     struct Case {
         const char *map; // null: the profile names none
         int month, day;
-        const char *id, *stored;
+        const char *worn;
     } cases[] = {
-        {"map-halloween", 6, 1, "DEFAULT", "PUMPKIN_STEM"},
-        {"map-1", 10, 30, "DEFAULT", "PUMPKIN_STEM"},
-        {"map-2", 6, 1, "DEFAULT", "CROWN"},
-        {nullptr, 6, 1, "DEFAULT", "CROWN"},
-        {"map-halloween", 6, 1, "NONE", "NONE"},
-        {"map-1", 6, 1, "FEZ", "FEZ"},
-        {"map-1", 6, 1, "default", "default"},
+        {"map-halloween", 6, 1, "PUMPKIN_STEM"},
+        {"map-1", 10, 30, "PUMPKIN_STEM"},
+        {"map-1", 12, 1, "CROWN"},
+        {"map-2", 6, 1, "CROWN"},
+        {nullptr, 6, 1, "CROWN"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.map ? c.map : "(no map)") + " " + c.id);
+        SCOPED_TRACE(std::string(c.map ? c.map : "(no map)") + " " + std::to_string(c.month) + "/" +
+                     std::to_string(c.day));
         env.profile.RemoveCategory("worldmap");
         if (c.map)
             env.profile.SetValue("worldmap", "current_map", "value", c.map);
         env.boot.core.clock.SetLocalDate(2014, c.month, c.day, 12, 0, 0);
-        g_Wardrobe.SetActiveItem(c.id);
-        EXPECT_STREQ(c.stored, g_Wardrobe.GetActiveItemId());
-        EXPECT_TRUE(g_Wardrobe.IsActiveItem(c.stored));
+        EXPECT_STREQ(c.worn, g_Wardrobe.GetDefaultItemId());
+        EXPECT_STREQ(c.worn, g_Wardrobe.GetActiveItemId());
+        EXPECT_TRUE(g_Wardrobe.IsActiveItem(c.worn));
+        EXPECT_EQ(nullptr, env.profile.GetValue("WARDROBE", "active_item", "value"));
+    }
+    // Any other word is a choice, stored as it is.
+    for (const char *id : {"NONE", "FEZ", "default"}) {
+        g_Wardrobe.SetActiveItem(id);
+        EXPECT_STREQ(id, g_Wardrobe.GetActiveItemId());
+        EXPECT_STREQ(id, env.profile.GetValue("WARDROBE", "active_item", "value"));
     }
     g_Wardrobe.SetActiveItem(nullptr);
     EXPECT_STREQ("default", g_Wardrobe.GetActiveItemId()) << "a null id changes nothing";
     EXPECT_FALSE(g_Wardrobe.IsActiveItem(nullptr));
+}
+
+// The item worn by default is in the wardrobe whether found or not; chosen, it is the player's
+// for good, also after its season. A default item a profile holds as its choice but never found
+// was stored in place of a choice: the default of the day is worn instead.
+TEST_F(WardrobeTest, TheDefaultItemCanBeChosenAndAStoredDefaultNeverFoundIsNoChoice) {
+    WriteItems();
+    ASSERT_TRUE(g_Wardrobe.Initialize());
+    env.boot.core.clock.SetLocalDate(2014, 10, 30, 12, 0, 0);
+    EXPECT_TRUE(g_Wardrobe.IsItemChoosable("PUMPKIN_STEM"));
+    EXPECT_FALSE(g_Wardrobe.IsItemChoosable("CROWN"));
+    EXPECT_FALSE(g_Wardrobe.IsItemChoosable("HALO"));
+    g_Wardrobe.SetItemFound("HALO");
+    EXPECT_TRUE(g_Wardrobe.IsItemChoosable("HALO"));
+
+    struct Case {
+        const char *stored;
+        bool found;
+        const char *worn_in_season, *worn_after;
+    } cases[] = {
+        {"PUMPKIN_STEM", false, "PUMPKIN_STEM", "CROWN"},
+        {"PUMPKIN_STEM", true, "PUMPKIN_STEM", "PUMPKIN_STEM"},
+        {"CROWN", false, "PUMPKIN_STEM", "CROWN"},
+        {"CROWN", true, "CROWN", "CROWN"},
+        {"HALO", false, "HALO", "HALO"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + (c.found ? " found" : ""));
+        env.profile.RemoveCategory("items");
+        env.profile.SetValue("WARDROBE", "active_item", "value", c.stored);
+        if (c.found)
+            g_Wardrobe.SetItemFound(c.stored);
+        EXPECT_STREQ(c.worn_in_season, g_Wardrobe.GetActiveItemId());
+        env.boot.core.clock.SetLocalDate(2014, 12, 1, 12, 0, 0);
+        EXPECT_STREQ(c.worn_after, g_Wardrobe.GetActiveItemId());
+        env.boot.core.clock.SetLocalDate(2014, 10, 30, 12, 0, 0);
+    }
+
+    // Chosen in its season, the stem stays the player's afterwards.
+    env.profile.RemoveCategory("items");
+    g_Wardrobe.SetActiveItem("PUMPKIN_STEM");
+    EXPECT_TRUE(g_Wardrobe.IsItemFound("PUMPKIN_STEM"));
+    env.boot.core.clock.SetLocalDate(2014, 12, 1, 12, 0, 0);
+    EXPECT_STREQ("PUMPKIN_STEM", g_Wardrobe.GetActiveItemId());
+    EXPECT_TRUE(g_Wardrobe.IsItemChoosable("PUMPKIN_STEM"));
+    EXPECT_TRUE(g_Wardrobe.IsItemChoosable("CROWN"));
 }
 
 // A screen or a level may put an item on for a while: it is worn, and its effects count, in place
@@ -205,7 +263,8 @@ TEST_F(WardrobeTest, AnItemPutOnForAWhileLeavesThePlayersChoiceInTheProfile) {
     EXPECT_FALSE(g_Wardrobe.HasEffect("EXTRA_ROCK"));
     EXPECT_TRUE(g_Wardrobe.HasEffect("SHOW_AIM"));
 
-    // Taking an item off shows the choice, or the default item when there is none yet.
+    // Taking an item off shows the choice, or the default item when there is none; nothing is
+    // stored for the player who has chosen none.
     struct Case {
         const char *chosen; // null: none
         const char *worn;
@@ -216,12 +275,18 @@ TEST_F(WardrobeTest, AnItemPutOnForAWhileLeavesThePlayersChoiceInTheProfile) {
         if (c.chosen)
             g_Wardrobe.SetActiveItem(c.chosen);
         g_Wardrobe.ForceItem("NONE");
-        g_Wardrobe.ChooseDefaultIfNone();
         EXPECT_STREQ("NONE", g_Wardrobe.GetActiveItemId());
         g_Wardrobe.WearChoice();
         EXPECT_STREQ(c.worn, g_Wardrobe.GetActiveItemId());
-        EXPECT_STREQ(c.worn, g_Wardrobe.GetChosenItemId());
+        EXPECT_STREQ(c.chosen, g_Wardrobe.GetChosenItemId());
     }
+
+    // A choice made while an item is put on, from Lua as on the wardrobe screen, is worn at once.
+    g_Wardrobe.ForceItem("MUSTACHE");
+    EXPECT_EQ("0", Lua("select('#', Wardrobe_SetActiveItem(\"HALO\"))"));
+    EXPECT_STREQ("HALO", g_Wardrobe.GetActiveItemId());
+    EXPECT_EQ(nullptr, g_Wardrobe.GetForcedItemId());
+    EXPECT_TRUE(g_Wardrobe.HasEffect("SHOW_AIM"));
 }
 
 TEST_F(WardrobeTest, AnEffectIsOneWholeWordOfTheWornItemsListOrElseOfTheLevels) {
@@ -229,19 +294,28 @@ TEST_F(WardrobeTest, AnEffectIsOneWholeWordOfTheWornItemsListOrElseOfTheLevels) 
     ASSERT_TRUE(g_Wardrobe.Initialize());
     g_Wardrobe.SetLevelEffects("LOW_GRAVITY");
     struct Case {
-        const char *worn; // null: none
+        const char *worn; // null: nothing chosen
         const char *name;
         bool has;
     } cases[] = {
-        {"CROWN", "EXTRA_ROCK", true},  {"CROWN", "SHOW_AIM", true},
-        {"CROWN", "LOW_GRAVITY", true}, {"CROWN", "EXTRA", false},
-        {"CROWN", " SHOW_AIM", false},  {"CROWN", "SHOW_AIM ", false},
-        {"CROWN", "", false},           {"CROWN", nullptr, false},
-        {nullptr, "LOW_GRAVITY", true}, {nullptr, "SHOW_AIM", false},
-        {"FEZ", "LOW_GRAVITY", true},   {"FEZ", "EXTRA_ROCK", false},
+        {"CROWN", "EXTRA_ROCK", true},
+        {"CROWN", "SHOW_AIM", true},
+        {"CROWN", "LOW_GRAVITY", true},
+        {"CROWN", "EXTRA", false},
+        {"CROWN", " SHOW_AIM", false},
+        {"CROWN", "SHOW_AIM ", false},
+        {"CROWN", "", false},
+        {"CROWN", nullptr, false},
+        {"NONE", "LOW_GRAVITY", true},
+        {"NONE", "SHOW_AIM", false},
+        {"FEZ", "LOW_GRAVITY", true},
+        {"FEZ", "EXTRA_ROCK", false},
+        // Nothing chosen: the default item, the crown here, with its effects.
+        {nullptr, "SHOW_AIM", true},
+        {nullptr, "LOW_GRAVITY", true},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.worn ? c.worn : "(nothing worn)") + " '" +
+        SCOPED_TRACE(std::string(c.worn ? c.worn : "(nothing chosen)") + " '" +
                      (c.name ? c.name : "(null)") + "'");
         env.profile.RemoveCategory("WARDROBE");
         if (c.worn)
@@ -268,7 +342,8 @@ TEST_F(WardrobeTest, AnEffectIsOneWholeWordOfTheWornItemsListOrElseOfTheLevels) 
 TEST_F(WardrobeTest, TheLuaFunctionsWearAndAnswerForTheWornItem) {
     WriteItems();
     ASSERT_TRUE(g_Wardrobe.Initialize());
-    EXPECT_EQ("!NONE", Lua("Wardrobe_GetActiveItemBitmapSmall()")) << "nothing worn";
+    EXPECT_EQ("items/small/crown.png", Lua("Wardrobe_GetActiveItemBitmapSmall()"))
+        << "nothing chosen: the default item";
     struct Case {
         const char *worn;
         const char *bitmap;
