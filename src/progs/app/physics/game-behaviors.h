@@ -2,7 +2,8 @@
 // tank), the collectible, the flying enemy, the bumper, the enemy on foot and the test figure
 // steered from the keyboard. They act on the current game (PhysicsServices::GetGame) and its
 // world; without a current game each does only what needs none. Per-actor state lives in the
-// actor (behaviorState, timer, health, phase). The game makes them once, when it first loads.
+// actor (behaviorState, timer, health, phase). They are made once, when the program sets up its
+// physics (before any actor file is read), or by the game's first load where nothing did.
 // Frame thread only.
 #pragma once
 

@@ -19,6 +19,7 @@
 #include "meta/screen-wardrobe.h"
 #include "meta/screen-world-previews.h"
 #include "meta/wardrobe.h"
+#include "physics/game-behaviors.h"
 #include "physics/physics-manager.h"
 #include "physics/physics-services.h"
 #include "physics/shape-cache.h"
@@ -56,7 +57,13 @@ AIPlayer *const kGameAutoPlayer = &g_AIPlayerBaronTumble;
 
 namespace {
 
-void InitializePhysics() { PhysicsManager::Initialize(&g_ShapeCache); }
+// The game's behaviours are registered before any actor file is read: a shape read earlier (a
+// level set's preview, the map's) would find no behaviour by its name and keep the default for
+// good, so that a thrown bomb broke without going off in the first level of a start.
+void InitializePhysics() {
+    CreateGameBehaviors();
+    PhysicsManager::Initialize(&g_ShapeCache);
+}
 
 void DumpShapes() { g_ShapeCache.DumpShapes(); }
 
