@@ -170,10 +170,7 @@ std::string FileKindOf(const char *parameter) {
     return std::string(" (") + PromptTextAsUtf8(parameter) + ")";
 }
 
-bool DataFileExists(const std::string &name) {
-    std::string path = std::string("res://") + PROMPT_DATA_FOLDER + "/" + name;
-    return KVFS_FileExists(path.c_str());
-}
+bool DataFileExists(const std::string &name) { return KVFS_FileExists(PromptDataPath(name).c_str()); }
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core-state.h"
+#include "file-system.h"
 #include "input-translation.h"
 #include "korva-string.h"
 
@@ -113,6 +114,10 @@ std::string PromptTextAsUtf8(const std::string &text) {
     return utf8;
 }
 
+std::string PromptDataPath(const std::string &name) {
+    return std::string("res://") + PROMPT_DATA_FOLDER + "/" + name;
+}
+
 const char *PromptNameProblem(const std::string &name) {
     if (name.empty())
         return "Type a file name.";
@@ -199,6 +204,11 @@ bool TextPrompt::Accept() {
         if (c == '\\')
             c = '/';
     if (const char *problem = PromptNameProblem(name)) {
+        message_ = problem;
+        return false;
+    }
+    // What the file system refuses would close the prompt and then not be written (or read).
+    if (const char *problem = KVFS_FileNameProblem(PromptDataPath(name).c_str())) {
         message_ = problem;
         return false;
     }

@@ -85,6 +85,9 @@ extern const char PROMPT_DATA_FOLDER[];
 // empty, start or end with a separator, hold an empty or ".." folder or a ':' (a drive or a
 // scheme such as res://). Backslashes count as separators.
 const char *PromptNameProblem(const std::string &name);
+// The name inside the data folder as the file system names it ("res://data/levels/a.xml"). A file
+// prompt also refuses, with the file system's own reason, what the file system would refuse there.
+std::string PromptDataPath(const std::string &name);
 // The text as UTF-8: unchanged when it is valid UTF-8, else read as Latin-1.
 std::string PromptTextAsUtf8(const std::string &text);
 

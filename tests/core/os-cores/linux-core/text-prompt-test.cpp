@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core-state.h"
+#include "file-system.h"
 #include "sdl-events.h"
 
 namespace {
@@ -160,6 +161,39 @@ TEST(TextPromptTest, FilePromptsListChooseAndRefuseNamesWithTheirMessage) {
     EXPECT_EQ(TextPrompt::ACCEPTED,
               ApplyAll(save, {Typed("levels\\new"), Press(PromptInput::ENTER)}));
     EXPECT_EQ("levels/new", save.Answer()) << "a new name inside the folder, as the editors save";
+}
+
+// A file prompt takes only a name the file system takes under the data folder, and says why
+// it refuses one with the file system's own words; names it takes are answered as typed.
+TEST(TextPromptTest, FilePromptsRefuseWhatTheFileSystemWouldRefuse) {
+    struct Case {
+        std::string typed;
+        bool taken;
+    };
+    const std::string longest(KVFS_MAX_NAME_PART, 'x');
+    const Case cases[] = {
+        {"levels/a b.xml", false},
+        {"levels/t\xC3\xABst.xml", false},
+        {"levels/what?.xml", false},
+        {"levels/a%20b.xml", false},
+        {"..a/b.xml", false},
+        {"levels/a..xml", false},
+        {std::string(300, 'x'), false},
+        {"levels/" + longest + "x", false},
+        {"levels/" + longest, true},
+        {"level-sets/bomb/level_01@2x.xml", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.substr(0, 40));
+        for (PromptKind kind : {PromptKind::SAVE_FILE, PromptKind::OPEN_FILE}) {
+            TextPrompt prompt(kind, "Save", c.typed, {}, [](const std::string &) { return true; });
+            TextPrompt::State state = prompt.Apply(Press(PromptInput::ENTER));
+            EXPECT_EQ(c.taken ? TextPrompt::ACCEPTED : TextPrompt::EDITING, state);
+            const char *problem = KVFS_FileNameProblem(("res://data/" + c.typed).c_str());
+            EXPECT_EQ(c.taken, problem == nullptr);
+            EXPECT_EQ(problem != nullptr ? problem : "", prompt.Message());
+        }
+    }
 }
 
 // The window, scripted: each wait delivers the next round of SDL events through the main
