@@ -26,3 +26,8 @@ LabButton ("SelectObject", "Shapes", 0.632, 0.03, 0.65);
 LabButton ("WorldParms", "World", 0.729, 0.03, 0.65);
 LabButton ("UpdateStep", "Settle", 0.826, 0.03, 0.65);
 LabButton ("Exit", "Exit", 0.943, 0.03, 0.65);
+
+-- What Save did, or why it saved nothing, under the tools.
+LabText ("Status", 0.02, 0.09);
+SetProperty ("textbox.textbox_width", 1600);
+SetProperty ("visible", 0);

@@ -5,6 +5,7 @@
 #include "bitmap.h"
 #include "components/ui-comp.h"
 #include "korva-interface.h"
+#include "screens/screen-manager.h"
 
 void ResetEditorDrawing() {
     kv->SetAlpha(1.0f);
@@ -27,4 +28,13 @@ void DrawBitmapInComp(KvBitmap *bitmap, UIComp *frame, float max_scale) {
     Vector2 at = frame->GetCenter();
     kv->SetBitmapFrame(bitmap, 0);
     kv->DrawBitmapRS(bitmap, at.x, at.y, 0.0f, scale);
+}
+
+void ShowEditorStatus(UIComp *status, const char *text, bool fades) {
+    if (status == nullptr)
+        return;
+    status->visible = true;
+    status->fading = fades;
+    status->fading_akey = 1.0f;
+    g_ScreenManager.SetCompText(status, "%s", text != nullptr ? text : "");
 }

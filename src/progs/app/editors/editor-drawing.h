@@ -1,5 +1,5 @@
-// The drawing state every editor screen leaves behind it, and the pictures the editors show in a
-// component's box. Frame thread.
+// The drawing state every editor screen leaves behind it, the pictures the editors show in a
+// component's box, and their status line. Frame thread.
 #pragma once
 
 struct KvBitmap;
@@ -14,3 +14,7 @@ float FitScaleInComp(const KvBitmap *bitmap, const UIComp *frame, float max_scal
 // The bitmap's frame 0 drawn centred in the component's box at FitScaleInComp: a picture wider
 // than the screen (a terrain) stays inside the box meant for it.
 void DrawBitmapInComp(KvBitmap *bitmap, UIComp *frame, float max_scale);
+
+// The editor's status line shows the text: a message that reports something done fades at once,
+// one that says what went wrong stays until the next.
+void ShowEditorStatus(UIComp *status, const char *text, bool fades);

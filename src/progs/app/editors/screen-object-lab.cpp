@@ -172,15 +172,7 @@ void ScreenObjectLab::ShowInfo() {
         g_ScreenManager.SetCompText(GetComp(line.comp), "%s", NameOr(line.text));
 }
 
-void ScreenObjectLab::SetStatus(const char *text) {
-    UIComp *status = GetComp("Status");
-    if (status == nullptr)
-        return;
-    status->visible = true;
-    status->fading = true;
-    status->fading_akey = 1.0f;
-    g_ScreenManager.SetCompText(status, "%s", NameOr(text));
-}
+void ScreenObjectLab::SetStatus(const char *text) { ShowEditorStatus(GetComp("Status"), text, true); }
 
 const char *ScreenObjectLab::AskValue(const char *what, const char *current) {
     OwnedString key = OwnedString::Format("EditValue: %s", what);
