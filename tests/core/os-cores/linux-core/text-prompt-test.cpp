@@ -196,6 +196,28 @@ TEST(TextPromptTest, FilePromptsRefuseWhatTheFileSystemWouldRefuse) {
     }
 }
 
+// A refusal longer than the box is shown whole over several lines, not cut at the box's edge.
+TEST(TextPromptTest, ARefusalIsWrappedWholeIntoTheBox) {
+    // Eight pixels a byte.
+    auto measure = [](const std::string &text) { return 8.0f * (float)text.size(); };
+    struct Case {
+        const char *text;
+        float width;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"Type a file name.", 400.0f, {"Type a file name."}},
+        {"A name must not hold '..'.", 80.0f, {"A name", "must not", "hold '..'."}},
+        {"no  spaces   kept", 48.0f, {"no", "spaces", "kept"}},
+        {"abcdefghij", 32.0f, {"abcd", "efgh", "ij"}},
+        {"\xC3\xAB\xC3\xAB\xC3\xAB", 24.0f, {"\xC3\xAB", "\xC3\xAB", "\xC3\xAB"}},
+        {"x", 1.0f, {"x"}},
+        {"", 80.0f, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.lines, PromptWrap(c.text, c.width, measure)) << c.text;
+}
+
 // The window, scripted: each wait delivers the next round of SDL events through the main
 // thread's routing, and each shown prompt is recorded.
 class ScriptedScreen : public PromptScreen {
