@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "components/ui-comp-textbox.h"
 #include "components/ui-comp.h"
 #include "editors/editor-drawing.h"
 #include "editors/editor-files.h"
@@ -44,6 +45,8 @@ const char kWorldParms[] = "WorldLabParms";
 // The settling of "UpdateStep".
 const int kSettleSteps = 30;
 const float kSettleStep = 1.0f / 60.0f;
+// Screen pixels between the status line's end and the tool bar's edge.
+const float kStatusMargin = 8.0f;
 // The dialogs' filter lists: pairs of NUL-terminated texts.
 const char kLoadFilter[] = "All\0*.*";
 const char kSaveFilter[] = "World definitions\0*.xml";
@@ -261,7 +264,13 @@ bool ScreenWorldLab::MaySaveTo(const char *path) {
 }
 
 void ScreenWorldLab::SetStatus(const char *text, bool fades) {
-    ShowEditorStatus(GetComp("Status"), text, fades);
+    UIComp *status = GetComp("Status");
+    ShowEditorStatus(status, text, fades);
+    // One line on the tool bar: a message about a very long name ends at the bar's edge.
+    UIComp *panel = GetComp("panel");
+    if (panel != nullptr && status != nullptr && status->type == UICOMP_TEXTBOX)
+        SetTextEndingBefore(static_cast<UICompTextbox *>(status), text,
+                            panel->GetAlignedPosition().x + panel->width - kStatusMargin);
 }
 
 bool ScreenWorldLab::IsGameOnTop() const {
