@@ -3,7 +3,7 @@
 
 UIEvents ("ui/labs/labs-events.lua");
 
-LabBackdrop (560, 560);
+LabBackdrop (560, 600);
 
 CreateComp ("Textbox", "Heading");
 SetProperty ("textbox.text", "World");

@@ -395,26 +395,42 @@ const char *KVFS_GetPrefixFolder(const char *scheme) {
     return nullptr;
 }
 
-bool KVFS_IsValidFileName(const char *name) {
-    if (name == nullptr || name[0] == '/')
-        return false;
+// A save's temporary file (".<pid>-<n>.tmp" after the name) must still fit the host's limit.
+static_assert(KVFS_MAX_NAME_PART + 24 <= NAME_MAX, "no room for a save's temporary name");
+
+const char *KVFS_FileNameProblem(const char *name) {
+    if (name == nullptr)
+        return "There is no name.";
+    if (name[0] == '/')
+        return "A name must not start with '/'.";
     bool has_colon = strchr(name, ':') != nullptr;
     if (has_colon && !KVFS_HasKnownPrefix(name))
-        return false;
+        return "A ':' may only end a prefix (res://, user://, logs://, cache://, http://).";
     if (strstr(name, "..") != nullptr)
-        return false;
+        return "A name must not hold '..'.";
     const char *rest = name;
     if (has_colon) {
         const char *separator = strstr(name, "://");
         if (separator != nullptr)
             rest = separator + 3;
     }
+    size_t part = 0;
     for (const char *c = rest; *c != 0; c++) {
         if (!KV_IsFileNameChar(*c))
-            return false;
+            return "Only the letters a-z and A-Z, digits and - . / @ _ may be used: no spaces, "
+                   "no accented letters, no other signs.";
+        part = *c == '/' ? 0 : part + 1;
+        if (part > (size_t)KVFS_MAX_NAME_PART) {
+            static const std::string part_too_long = "A folder or file name is at most " +
+                                                     std::to_string(KVFS_MAX_NAME_PART) +
+                                                     " characters long.";
+            return part_too_long.c_str();
+        }
     }
-    return true;
+    return nullptr;
 }
+
+bool KVFS_IsValidFileName(const char *name) { return KVFS_FileNameProblem(name) == nullptr; }
 
 bool KVFS_MakeNativePath(const char *name, char *out, int out_size) {
     if (out == nullptr || out_size <= 0)

@@ -21,6 +21,9 @@
 
 // Longest candidate name and native path, in characters.
 const int KVFS_MAX_PATH = 511;
+// Longest folder or file name inside a name: the file system's own limit (255 bytes) less the
+// room a save needs for the temporary name it writes first (".<pid>-<n>.tmp").
+const int KVFS_MAX_NAME_PART = 224;
 // Longest search path (the trailing '/' included).
 const int KVFS_MAX_SEARCH_PATH = 510;
 // Longest prefix folder, and longest path kv->GetPath and KVFS_MakeDirectories work on.
@@ -96,6 +99,12 @@ bool KVFS_HasKnownPrefix(const char *name);
 bool KVFS_HasPrefix(const char *name);
 // The host folder behind a scheme ("http" for http), null for anything else.
 const char *KVFS_GetPrefixFolder(const char *scheme);
+// The one name rule of the file system: no leading '/', no "..", a ':' only after a known scheme,
+// only the characters of KV_IsFileNameChar after it, at most KVFS_MAX_NAME_PART characters in
+// each folder or file name (the whole path is held to KVFS_MAX_PATH where it is made). Null when
+// the name keeps it, else a sentence that says what is wrong (static text), for whoever has to
+// type another name.
+const char *KVFS_FileNameProblem(const char *name);
 bool KVFS_IsValidFileName(const char *name);
 // Creates every missing folder of a native path with the given permissions (0700 for user data,
 // 0755 otherwise); the process umask is left alone. True when the folder exists afterwards.

@@ -108,11 +108,16 @@ class FileSystemTest : public ::testing::Test {
 // ------------------------------------------------------------------------------
 
 TEST_F(FileSystemTest, FileNameCheckAcceptsPortableNamesAndRefusesTheRest) {
+    // Folder and file names up to the longest a save can write.
+    const std::string longest_part(KVFS_MAX_NAME_PART, 'a');
+    const std::string two_longest_parts = "user://" + longest_part + "/" + longest_part;
+    const std::string too_long_part = "levels/" + longest_part + "e.xml";
     struct Case {
         const char *name;
         bool valid;
     } cases[] = {
         {"ui/menu.lua", true},
+        {two_longest_parts.c_str(), true},
         {"res://ui/menu.lua", true},
         {"user://profiles/1.xml", true},
         {"cache://http__host_a.png", true},
@@ -134,9 +139,19 @@ TEST_F(FileSystemTest, FileNameCheckAcceptsPortableNamesAndRefusesTheRest) {
         {"res:menu.lua", false},
         {"res://a:b", false},
         {"ui\\menu.lua", false},
+        {"ui/t\xC3\xABst.lua", false},
+        {too_long_part.c_str(), false},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
+        const char *problem = KVFS_FileNameProblem(c.name);
         EXPECT_EQ(KVFS_IsValidFileName(c.name), c.valid) << (c.name ? c.name : "(null)");
+        // A refused name says why, in a sentence.
+        EXPECT_EQ(c.valid, problem == nullptr) << (c.name ? c.name : "(null)");
+        if (problem != nullptr) {
+            EXPECT_GT(strlen(problem), 10u);
+            EXPECT_EQ('.', problem[strlen(problem) - 1]) << problem;
+        }
+    }
 }
 
 TEST_F(FileSystemTest, IllegalNameIsRefusedWithPopupThatExplainsTheRules) {

@@ -84,7 +84,7 @@ TEST_F(BaronContentTest, TheDataPackageListsEveryActorAndWorldFile) {
     ExpectNoFaultLogged(core.LogFileText());
 }
 
-TEST_F(BaronContentTest, TheConsoleFontDrawsEveryPrintableCharacter) {
+TEST_F(BaronContentTest, TheConsoleFontDrawsEveryPrintableCharacterAndTheAccentedLetters) {
     KvFont *font = kv->LoadFont("core/console.mft");
     ASSERT_NE(nullptr, font);
     ASSERT_GE(font->glyph_count, 127);
@@ -93,6 +93,16 @@ TEST_F(BaronContentTest, TheConsoleFontDrawsEveryPrintableCharacter) {
         const KvGlyph &glyph = font->glyphs[code];
         EXPECT_GT(glyph.advance, 0) << (char)code;
         EXPECT_GT(glyph.image.width, 0) << (char)code;
+    }
+    // And the letters of Latin-1 a typed value may hold ("t\xC3\xABst"), all but the few
+    // without a Latin letter to build them from.
+    for (int code = 0xC0; code <= 0xFF; code++) {
+        if (code == 0xC6 || code == 0xD0 || code == 0xD7 || code == 0xDE || code == 0xE6 ||
+            code == 0xF0 || code == 0xF7 || code == 0xFE)
+            continue;
+        const KvGlyph &glyph = font->glyphs[code];
+        EXPECT_GT(glyph.advance, 0) << std::hex << code;
+        EXPECT_GT(glyph.image.width, 0) << std::hex << code;
     }
     // Small beside the game's own text.
     KvFont *text = kv->LoadFont("fonts/text.mft");

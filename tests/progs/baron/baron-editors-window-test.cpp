@@ -304,15 +304,25 @@ TEST_F(BaronEditorsWindowTest, TheLevelEditorSavesAndLoadsThroughTheFilePrompts)
         return lab.world.GetActors().Count() == template_actors + 1;
     }));
 
-    // A name outside the data folder is refused: the prompt stays until Escape, nothing saved.
-    ClickForPrompt("Save");
-    Type("../outside", {SDLK_RETURN});
-    for (int i = 0; i < 20; i++)
-        shell->Pump(5);
-    EXPECT_TRUE(LinuxPromptOpen());
-    Type("", {SDLK_ESCAPE});
-    ASSERT_TRUE(PromptAnswered());
+    // A name outside the data folder, or one the file system would refuse there, is refused:
+    // the prompt stays until Escape, and nothing is saved.
+    const std::string refused[] = {"../outside", "levels/a b", "levels/t\xC3\xABst",
+                                   "levels/" + std::string(300, 'x')};
+    for (const std::string &name : refused) {
+        SCOPED_TRACE(name.substr(0, 20));
+        ClickForPrompt("Save");
+        // SDL hands typed text over in pieces of at most 31 bytes.
+        for (size_t at = 0; at < name.size(); at += 30)
+            Type(name.substr(at, 30).c_str(), {});
+        Type("", {SDLK_RETURN});
+        for (int i = 0; i < 20; i++)
+            shell->Pump(5);
+        EXPECT_TRUE(LinuxPromptOpen());
+        Type("", {SDLK_ESCAPE});
+        ASSERT_TRUE(PromptAnswered());
+    }
     EXPECT_FALSE(fs::exists(res + "/outside.xml"));
+    EXPECT_FALSE(fs::exists(res + "/data/levels")) << "nothing saved into levels/";
 
     ClickForPrompt("Save");
     Type("levels/prompt-test", {SDLK_RETURN});

@@ -107,7 +107,14 @@ void DrawPrompt(const TextPrompt &prompt, KvFont *font, float screen_width, floa
     const bool listing = prompt.Kind() != PromptKind::VALUE;
     const int rows = listing ? std::min(kListRows, (int)prompt.Shown().size()) : 0;
     const float width = std::min(screen_width - 40.0f, 760.0f);
-    float height = kPad + line + kGap + (line + 8.0f) + kGap + line + kGap + line + kPad;
+    const float inner = width - 2.0f * kPad;
+    // Why a name was refused, whole, in as many lines as it takes.
+    std::vector<std::string> message(1);
+    if (font && !prompt.Message().empty())
+        message = PromptWrap(prompt.Message(), inner,
+                             [font](const std::string &text) { return Width(font, text); });
+    float height = kPad + line + kGap + (line + 8.0f) + kGap + message.size() * line + kGap +
+                   line + kPad;
     if (rows > 0)
         height += rows * line + kGap;
     const float x = (float)(int)((screen_width - width) / 2.0f);
@@ -125,7 +132,6 @@ void DrawPrompt(const TextPrompt &prompt, KvFont *font, float screen_width, floa
     if (!font)
         return;
 
-    const float inner = width - 2.0f * kPad;
     float y = top + kPad;
     Write(font, x + kPad, y, TailThatFits(font, prompt.Title(), inner), kTitle);
     y += line + kGap;
@@ -138,8 +144,11 @@ void DrawPrompt(const TextPrompt &prompt, KvFont *font, float screen_width, floa
     kv->DrawRect(x + kPad + 5.0f + Width(font, shown), y + 4.0f, 2.0f, line);
     y += line + 8.0f + kGap;
 
-    Write(font, x + kPad, y, TailThatFits(font, prompt.Message(), inner), kRefusal);
-    y += line + kGap;
+    for (const std::string &text : message) {
+        Write(font, x + kPad, y, text, kRefusal);
+        y += line;
+    }
+    y += kGap;
 
     if (rows > 0) {
         const std::vector<std::string> &names = prompt.Shown();
@@ -170,10 +179,7 @@ std::string FileKindOf(const char *parameter) {
     return std::string(" (") + PromptTextAsUtf8(parameter) + ")";
 }
 
-bool DataFileExists(const std::string &name) {
-    std::string path = std::string("res://") + PROMPT_DATA_FOLDER + "/" + name;
-    return KVFS_FileExists(path.c_str());
-}
+bool DataFileExists(const std::string &name) { return KVFS_FileExists(PromptDataPath(name).c_str()); }
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core-state.h"
+#include "file-system.h"
 #include "input-translation.h"
 #include "korva-string.h"
 
@@ -113,6 +114,10 @@ std::string PromptTextAsUtf8(const std::string &text) {
     return utf8;
 }
 
+std::string PromptDataPath(const std::string &name) {
+    return std::string("res://") + PROMPT_DATA_FOLDER + "/" + name;
+}
+
 const char *PromptNameProblem(const std::string &name) {
     if (name.empty())
         return "Type a file name.";
@@ -128,6 +133,36 @@ const char *PromptNameProblem(const std::string &name) {
         start = at + 1;
     }
     return nullptr;
+}
+
+std::vector<std::string> PromptWrap(const std::string &text, float width,
+                                    const std::function<float(const std::string &)> &measure) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        // The longest run of whole characters from start that fits (at least one character).
+        size_t end = start, fits = start, last_space = std::string::npos;
+        while (end < text.size()) {
+            size_t next = end + 1;
+            while (next < text.size() && ((unsigned char)text[next] & 0xC0) == 0x80)
+                ++next;
+            if (fits > start && measure(text.substr(start, next - start)) > width)
+                break;
+            if (text[end] == ' ')
+                last_space = end;
+            fits = end = next;
+        }
+        if (fits < text.size() && last_space != std::string::npos && last_space > start)
+            fits = last_space + 1;
+        std::string line = text.substr(start, fits - start);
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        lines.push_back(line);
+        start = fits;
+        while (start < text.size() && text[start] == ' ')
+            ++start;
+    }
+    return lines;
 }
 
 TextPrompt::TextPrompt(PromptKind kind, const std::string &title, const std::string &text,
@@ -199,6 +234,11 @@ bool TextPrompt::Accept() {
         if (c == '\\')
             c = '/';
     if (const char *problem = PromptNameProblem(name)) {
+        message_ = problem;
+        return false;
+    }
+    // What the file system refuses would close the prompt and then not be written (or read).
+    if (const char *problem = KVFS_FileNameProblem(PromptDataPath(name).c_str())) {
         message_ = problem;
         return false;
     }

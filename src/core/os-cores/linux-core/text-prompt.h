@@ -85,6 +85,13 @@ extern const char PROMPT_DATA_FOLDER[];
 // empty, start or end with a separator, hold an empty or ".." folder or a ':' (a drive or a
 // scheme such as res://). Backslashes count as separators.
 const char *PromptNameProblem(const std::string &name);
+// The name inside the data folder as the file system names it ("res://data/levels/a.xml"). A file
+// prompt also refuses, with the file system's own reason, what the file system would refuse there.
+std::string PromptDataPath(const std::string &name);
+// The text in lines no wider than the width (measured by the caller, in its font): broken at
+// spaces where it can, else between whole UTF-8 characters; every character is kept.
+std::vector<std::string> PromptWrap(const std::string &text, float width,
+                                    const std::function<float(const std::string &)> &measure);
 // The text as UTF-8: unchanged when it is valid UTF-8, else read as Latin-1.
 std::string PromptTextAsUtf8(const std::string &text);
 

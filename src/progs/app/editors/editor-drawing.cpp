@@ -1,10 +1,14 @@
 #include "editors/editor-drawing.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "bitmap.h"
+#include "components/ui-comp-listbox.h"
+#include "components/ui-comp-textbox.h"
 #include "components/ui-comp.h"
 #include "korva-interface.h"
+#include "screens/screen-manager.h"
 
 void ResetEditorDrawing() {
     kv->SetAlpha(1.0f);
@@ -25,6 +29,56 @@ void DrawBitmapInComp(KvBitmap *bitmap, UIComp *frame, float max_scale) {
     if (scale <= 0.0f)
         return;
     Vector2 at = frame->GetCenter();
+    // Whatever colour the components before it left would tint the picture.
+    kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetBitmapFrame(bitmap, 0);
     kv->DrawBitmapRS(bitmap, at.x, at.y, 0.0f, scale);
+}
+
+void ShowEditorStatus(UIComp *status, const char *text, bool fades) {
+    if (status == nullptr)
+        return;
+    status->visible = true;
+    status->fading = fades;
+    status->fading_akey = 1.0f;
+    g_ScreenManager.SetCompText(status, "%s", text != nullptr ? text : "");
+}
+
+OwnedString TextThatFits(KvFont *font, const char *text, float width) {
+    static const char kMore[] = "...";
+    if (text == nullptr)
+        return OwnedString();
+    if (font == nullptr || kv->GetTextWidth(font, "%s", text) <= width)
+        return OwnedString(text);
+    size_t length = strlen(text);
+    while (length > 0 &&
+           kv->GetTextWidth(font, "%.*s%s", (int)length, text, kMore) > width)
+        length--;
+    return OwnedString::Format("%.*s%s", (int)length, text, kMore);
+}
+
+void SetTextEndingBefore(UICompTextbox *box, const char *text, float right_x) {
+    if (box == nullptr)
+        return;
+    float scale = box->dynamic_scale;
+    float width = scale > 0.0f ? (right_x - box->GetAlignedPosition().x) / scale : 0.0f;
+    g_ScreenManager.SetCompText(box, "%s", TextThatFits(box->font, text, width).CStr());
+}
+
+void FitListLines(UICompListbox *list) {
+    if (list == nullptr || list->font == nullptr)
+        return;
+    list->UpdateSize();
+    float scale = list->dynamic_scale;
+    if (scale <= 0.0f)
+        return;
+    // The text column as the list lays it out: after the icons, inside the paddings.
+    float column = list->width / scale - (float)list->padding_left - (float)list->padding_right;
+    for (int i = 0; i < list->GetNumLines(); i++) {
+        ListboxLine *line = list->GetLine(i);
+        float width = column - (line->bitmap != nullptr ? (float)list->icon_column + 2.0f : 0.0f);
+        OwnedString fitted = TextThatFits(list->font, line->text, width);
+        if (!KV_StrEqual(fitted.CStr(), line->text))
+            list->SetLineText(i, "%s", fitted.CStr());
+    }
 }

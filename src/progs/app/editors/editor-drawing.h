@@ -1,9 +1,14 @@
-// The drawing state every editor screen leaves behind it, and the pictures the editors show in a
-// component's box. Frame thread.
+// The drawing state every editor screen leaves behind it, the pictures the editors show in a
+// component's box, and their status line. Frame thread.
 #pragma once
 
+#include "korva-string.h"
+
 struct KvBitmap;
+struct KvFont;
 class UIComp;
+class UICompListbox;
+class UICompTextbox;
 
 // Alpha 1, white, normal blending.
 void ResetEditorDrawing();
@@ -11,6 +16,20 @@ void ResetEditorDrawing();
 // The scale at which the bitmap fits inside the component's box (its scaled width and height),
 // proportions kept, and at most max_scale; 0 without a bitmap or component.
 float FitScaleInComp(const KvBitmap *bitmap, const UIComp *frame, float max_scale);
-// The bitmap's frame 0 drawn centred in the component's box at FitScaleInComp: a picture wider
-// than the screen (a terrain) stays inside the box meant for it.
+// The bitmap's frame 0 drawn as it is (white) centred in the component's box at FitScaleInComp:
+// a picture wider than the screen (a terrain) stays inside the box meant for it.
 void DrawBitmapInComp(KvBitmap *bitmap, UIComp *frame, float max_scale);
+
+// The editor's status line shows the text: a message that reports something done fades at once,
+// one that says what went wrong stays until the next.
+void ShowEditorStatus(UIComp *status, const char *text, bool fades);
+
+// The text as the font writes it within the width (unscaled pixels): whole when it fits, else its
+// longest beginning followed by "...".
+OwnedString TextThatFits(KvFont *font, const char *text, float width);
+// The text box shows the text cut to end short of right_x (screen pixels), so that a long value
+// never runs over what lies to its right.
+void SetTextEndingBefore(UICompTextbox *box, const char *text, float right_x);
+// Every line of the list cut to what its text column shows: a long name ends in "..." inside the
+// frame instead of being cut off at its edge. The lines' ids keep the full names.
+void FitListLines(UICompListbox *list);

@@ -3,6 +3,7 @@
 #include "bitmap.h"
 #include "components/ui-comp-listbox.h"
 #include "components/ui-comp-slider.h"
+#include "components/ui-comp-textbox.h"
 #include "components/ui-comp.h"
 #include "data-man.h"
 #include "editors/editor-drawing.h"
@@ -21,6 +22,8 @@ namespace {
 const char kUIFile[] = "ui/labs/object-lab.lua";
 const char kMaterials[] = "materials.xml";
 const char kActorsFolder[] = "actors/";
+// Screen pixels left free between a text and the buttons to its right.
+const float kTextGap = 12.0f;
 // The material a shape without one is edited with.
 const char kReferenceMaterial[] = "REFERENCE";
 
@@ -99,6 +102,8 @@ void ScreenObjectLab::FillObjectList() {
         int line = objects->AddLine(listed->bitmap, "%s", shown);
         objects->SetLineId(line, file.CStr());
     }
+    // Once every icon is in: the icons' column sets where the names start.
+    FitListLines(objects);
 }
 
 void ScreenObjectLab::FillMaterialList() {
@@ -168,19 +173,15 @@ void ScreenObjectLab::ShowInfo() {
         {"Material", shape->material != nullptr ? shape->material->name.CStr() : ""},
         {"Bitmap", shape->bitmap != nullptr ? shape->bitmap->name : ""},
     };
+    // The texts end short of the buttons' column to their right ("Reset" is the one button of
+    // it whose name no text shares).
+    UIComp *buttons = GetComp("Reset");
+    float right = buttons != nullptr ? buttons->GetAlignedPosition().x - kTextGap : 1e9f;
     for (const auto &line : lines)
-        g_ScreenManager.SetCompText(GetComp(line.comp), "%s", NameOr(line.text));
+        SetTextEndingBefore(GetComp<UICompTextbox>(line.comp), NameOr(line.text), right);
 }
 
-void ScreenObjectLab::SetStatus(const char *text) {
-    UIComp *status = GetComp("Status");
-    if (status == nullptr)
-        return;
-    status->visible = true;
-    status->fading = true;
-    status->fading_akey = 1.0f;
-    g_ScreenManager.SetCompText(status, "%s", NameOr(text));
-}
+void ScreenObjectLab::SetStatus(const char *text) { ShowEditorStatus(GetComp("Status"), text, true); }
 
 const char *ScreenObjectLab::AskValue(const char *what, const char *current) {
     OwnedString key = OwnedString::Format("EditValue: %s", what);

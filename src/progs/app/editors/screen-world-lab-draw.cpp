@@ -23,6 +23,9 @@ bool ShiftHeld() { return kv->GetKeyState(KV_KEY_SHIFT) != 0; }
 
 void ScreenWorldLab::Draw(float dt) {
     (void)dt;
+    // The level played over the editor shows alone, over its own terrain.
+    if (IsGameOnTop())
+        return;
     Vector2 origin = g_ScreenManager.GetScreenOrigin();
     Matrix4 to_origin = Matrix4::Translation(origin.x, origin.y);
     kv->PushTransform(&to_origin);

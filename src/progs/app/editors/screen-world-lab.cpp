@@ -2,8 +2,11 @@
 
 #include <cstring>
 
+#include "components/ui-comp-textbox.h"
 #include "components/ui-comp.h"
+#include "editors/editor-drawing.h"
 #include "editors/editor-files.h"
+#include "file-system.h"
 #include "korva-interface.h"
 #include "managers/game-manager.h"
 #include "meta/wardrobe.h"
@@ -15,6 +18,26 @@
 
 namespace {
 
+OwnedString TooLongText(const char *answer, size_t length) {
+    return OwnedString::Format(
+        "ScreenWorldLab: the file name '%.60s...' is %d characters long; at most %d fit.", answer,
+        (int)length, ScreenWorldLab::kPathBufferSize - 1);
+}
+
+// The file a level name stands for, as the file system names it: "levels/a.xml",
+// "data/levels/a.xml" and "res://data/levels/a.xml" are one file.
+OwnedString SaveTarget(const char *name) {
+    OwnedString path = PhysicsManager::GetSavePath(name);
+    if (KV_StrStartsWith(path.CStr(), "data/"))
+        return OwnedString::Format("res://%s", path.CStr());
+    return path;
+}
+
+// An answer to the replace question that agrees.
+bool Agrees(const char *answer) {
+    return answer != nullptr && (KV_StrEqualNoCase(answer, "yes") || KV_StrEqualNoCase(answer, "y"));
+}
+
 const char kUIFile[] = "ui/labs/world-lab.lua";
 const char kMainMenu[] = "MainMenu";
 const char kObjectSelector[] = "WorldLabObjectSelector";
@@ -22,6 +45,8 @@ const char kWorldParms[] = "WorldLabParms";
 // The settling of "UpdateStep".
 const int kSettleSteps = 30;
 const float kSettleStep = 1.0f / 60.0f;
+// Screen pixels between the status line's end and the tool bar's edge.
+const float kStatusMargin = 8.0f;
 // The dialogs' filter lists: pairs of NUL-terminated texts.
 const char kLoadFilter[] = "All\0*.*";
 const char kSaveFilter[] = "World definitions\0*.xml";
@@ -33,9 +58,7 @@ bool CopyAnswer(const char *answer, const char *appended,
     size_t answer_length = strlen(answer), appended_length = strlen(appended);
     size_t length = answer_length + appended_length;
     if (length >= sizeof(path)) {
-        kv->Popup(KV_LOG_WARNING,
-                  "ScreenWorldLab: the file name '%.60s...' is %d characters long; at most %d fit.",
-                  answer, (int)length, (int)sizeof(path) - 1);
+        kv->Popup(KV_LOG_WARNING, "%s", TooLongText(answer, length).CStr());
         return false;
     }
     memcpy(path, answer, answer_length);
@@ -73,6 +96,7 @@ void ScreenWorldLab::OnEnter() {
     // Before the load: decorations get their fixtures (and can be picked) only in editor mode.
     world.SetEditorMode(true);
     world.LoadWorld(kLevelTemplate);
+    levelFile.Set(kLevelTemplate);
     placingAngle = 0.0f;
     placingScale = 1.0f;
     shapeIndex = 0;
@@ -95,6 +119,7 @@ bool ScreenWorldLab::OnScreenMessage(Screen *sender, const char *message, const 
     ClearSelection();
     world.LoadWorld(value);
     gameLevelFile.Set(value);
+    levelFile.Set(value);
     return true;
 }
 
@@ -117,6 +142,7 @@ bool ScreenWorldLab::OnCompClicked(UIComp *comp, int code) {
     if (KV_StrEqual(name, "Reset")) {
         ClearSelection();
         world.LoadWorld(kLevelTemplate);
+        levelFile.Set(kLevelTemplate);
     } else if (KV_StrEqual(name, "Exit")) {
         if (IsGameInStack())
             g_ScreenManager.PopScreen(this, true);
@@ -151,17 +177,23 @@ void ScreenWorldLab::Play() {
                  world.SaveWorld(file);
     if (!saved) {
         // Playing now would play what the file held before.
-        kv->Popup(KV_LOG_WARNING,
-                  "ScreenWorldLab: the level could not be saved to '%s'; it is "
-                  "not played.",
-                  file);
+        OwnedString text = OwnedString::Format(
+            "ScreenWorldLab: the level could not be saved to '%s'; it is not played.", file);
+        kv->Popup(KV_LOG_WARNING, "%s", text.CStr());
+        SetStatus(text.CStr() + strlen("ScreenWorldLab: "), false);
         return;
     }
     g_GameManager.InitGameLevel(file);
-    if (game_running)
+    if (game_running) {
         g_ScreenManager.PopScreen(this, true);
-    else
-        g_ScreenManager.PushScreenByName(kGameScreenName, 0);
+        return;
+    }
+    // As a map cell plays a level: its terrain's screen behind the game, which takes it away
+    // again when it goes back to the editor.
+    const char *background = world.GetBackgroundName().CStr();
+    if (Screen::FindScreen(background) != nullptr && !g_ScreenManager.IsScreenInStack(background))
+        g_ScreenManager.PushScreenByName(background, 0);
+    g_ScreenManager.PushScreenByName(kGameScreenName, 0);
 }
 
 void ScreenWorldLab::LoadFromDialog() {
@@ -174,6 +206,7 @@ void ScreenWorldLab::LoadFromDialog() {
         return;
     ClearSelection();
     world.LoadWorld(path);
+    levelFile.Set(path);
 }
 
 void ScreenWorldLab::SaveFromDialog() {
@@ -182,10 +215,73 @@ void ScreenWorldLab::SaveFromDialog() {
     if (answer == nullptr)
         return;
     char path[kPathBufferSize];
-    if (!CopyAnswer(answer, KV_StrContains(answer, ".xml") ? "" : ".xml", path))
+    const char *appended = KV_StrContains(answer, ".xml") ? "" : ".xml";
+    if (!CopyAnswer(answer, appended, path)) {
+        SetStatus(TooLongText(answer, strlen(answer) + strlen(appended)).CStr(), false);
         return;
-    if (EditorFiles::MakeFolderFor(PhysicsManager::GetSavePath(path).CStr()))
-        world.SaveWorld(path);
+    }
+    if (!MaySaveTo(path))
+        return;
+    bool saved = EditorFiles::MakeFolderFor(PhysicsManager::GetSavePath(path).CStr()) &&
+                 world.SaveWorld(path);
+    if (!saved) {
+        SetStatus(OwnedString::Format("Not saved: %s could not be written (a folder in the way, "
+                                      "no right to write there, or no room).",
+                                      SaveTarget(path).CStr())
+                      .CStr(),
+                  false);
+        return;
+    }
+    levelFile.Set(path);
+    SetStatus(OwnedString::Format("Saved %s", SaveTarget(path).CStr()).CStr(), true);
+}
+
+bool ScreenWorldLab::MaySaveTo(const char *path) {
+    OwnedString target = SaveTarget(path);
+    if (const char *problem = KVFS_FileNameProblem(target.CStr())) {
+        SetStatus(OwnedString::Format("Not saved: %s", problem).CStr(), false);
+        return false;
+    }
+    if (KV_StrEqual(target.CStr(), SaveTarget(levelFile.CStr()).CStr()) ||
+        !KVFS_FileExists(target.CStr()))
+        return true;
+    if (!PhysicsManager::IsWorldFile(target.CStr())) {
+        SetStatus(OwnedString::Format("Not saved: %s is no level; a level never replaces it.",
+                                      target.CStr())
+                      .CStr(),
+                  false);
+        return false;
+    }
+    OwnedString question =
+        OwnedString::Format("EditValue: %s exists. Type yes to replace it", target.CStr());
+    const char *answer = kv->CallExtension(question.CStr(), "");
+    if (!Agrees(answer)) {
+        SetStatus(OwnedString::Format("Not saved: %s is kept as it was.", target.CStr()).CStr(),
+                  false);
+        return false;
+    }
+    return true;
+}
+
+void ScreenWorldLab::SetStatus(const char *text, bool fades) {
+    UIComp *status = GetComp("Status");
+    ShowEditorStatus(status, text, fades);
+    // One line on the tool bar: a message about a very long name ends at the bar's edge.
+    UIComp *panel = GetComp("panel");
+    if (panel != nullptr && status != nullptr && status->type == UICOMP_TEXTBOX)
+        SetTextEndingBefore(static_cast<UICompTextbox *>(status), text,
+                            panel->GetAlignedPosition().x + panel->width - kStatusMargin);
+}
+
+bool ScreenWorldLab::IsGameOnTop() const {
+    for (int depth = 0; depth < g_ScreenManager.GetNumScreensInStack(); depth++) {
+        Screen *screen = g_ScreenManager.PeekScreen(depth);
+        if (screen == this)
+            return false;
+        if (KV_StrEqual(screen->GetName(), kGameScreenName))
+            return true;
+    }
+    return false;
 }
 
 void ScreenWorldLab::SettleStructure() {

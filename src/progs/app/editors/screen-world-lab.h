@@ -56,6 +56,10 @@ class ScreenWorldLab : public Screen {
 
     // Whether the game screen lies under the editor: Play then saves into the game's level.
     static bool IsGameInStack();
+    // Whether a level played from the editor lies over it: the editor is then not seen.
+    bool IsGameOnTop() const;
+    // The status line under the tools: what Save did, or why it saved nothing.
+    void SetStatus(const char *text, bool fades);
 
     ActorShape *placingShape;
     PhysicsManager world;
@@ -66,11 +70,18 @@ class ScreenWorldLab : public Screen {
     int32_t mode;
     // The level the game asked to edit ("LoadWorld"): where "Save & Play" saves.
     OwnedString gameLevelFile;
+    // The file the world was read from or last saved to: Save replaces it without asking, any
+    // other existing file only once the designer agrees, and never a file that is no level.
+    OwnedString levelFile;
 
   private:
     void Play();
     void LoadFromDialog();
     void SaveFromDialog();
+    // Whether the save may go to the path: a name the file system takes, and over an existing
+    // file only when it is the level being edited or a level the designer agrees to replace.
+    // Else the status says why not.
+    bool MaySaveTo(const char *path);
     // Decorations asleep and inactive while the world runs 30 steps of 1/60 s.
     void SettleStructure();
     void OnButtonDown(KvEvent *event);

@@ -240,8 +240,12 @@ class PhysicsManager {
     // --- World files
     // Builds a fresh world from the world file: settings from "info" (defaults where missing),
     // then the actors and the decorations it places. An unreadable file (or a null name) gives
-    // the empty default world; always true.
+    // the empty default world; always true. Bounds written the wrong way round (x1 > x2 or
+    // y1 > y2) are put in order, with a warning that names the file.
     bool LoadWorld(const char *file_name);
+    // Whether the file reads as a world file: "info" with the world's bounds, or placed actors.
+    // Actor files and the other data files are not.
+    static bool IsWorldFile(const char *file_name);
     // Writes the world as a world file, whole or not at all: "res://data/<name>" unless the name
     // starts with "data/" or carries a prefix. Sorts both actor lists first. False when the file
     // cannot be written.

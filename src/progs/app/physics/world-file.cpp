@@ -2,6 +2,7 @@
 // actors. The file is an array "info" with the world's settings and two arrays of placed actors,
 // "actors" (physical, made first) and "actors_deco_background" (decorations). Writing it back
 // is in world-file-writer.cpp.
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <optional>
@@ -78,7 +79,20 @@ void ReadPlacements(const DataManDatabase *db, const char *array_id, std::vector
         out->push_back(ReadPlacement(array->GetNodeByIndex(i)));
 }
 
-WorldFileContents ReadWorldFile(const DataManDatabase *db) {
+// Bounds with a side the wrong way round would put every actor outside the world (a level won
+// before the first throw): each pair is put in order.
+WorldRect InOrder(const WorldRect &bounds, const char *file_name) {
+    if (bounds.x1 <= bounds.x2 && bounds.y1 <= bounds.y2)
+        return bounds;
+    kv->Log(KV_LOG_WARNING,
+            "PhysicsManager::LoadWorld '%s': world_bounds (%g, %g, %g, %g) run the wrong way; "
+            "put in order.\n",
+            file_name, bounds.x1, bounds.y1, bounds.x2, bounds.y2);
+    return WorldRect(std::min(bounds.x1, bounds.x2), std::min(bounds.y1, bounds.y2),
+                     std::max(bounds.x1, bounds.x2), std::max(bounds.y1, bounds.y2));
+}
+
+WorldFileContents ReadWorldFile(const DataManDatabase *db, const char *file_name) {
     WorldFileContents file;
     if (const DataManArray *info = db->GetArray("info")) {
         file.has_info = true;
@@ -87,6 +101,7 @@ WorldFileContents ReadWorldFile(const DataManDatabase *db) {
         };
         file.bounds = WorldRect(bound("x1", kDefaultBounds.x1), bound("y1", kDefaultBounds.y1),
                                 bound("x2", kDefaultBounds.x2), bound("y2", kDefaultBounds.y2));
+        file.bounds = InOrder(file.bounds, file_name);
         file.background = Text(info->GetValue("background", "value"));
         file.ammos = Text(info->GetValue("ammos", "value"));
         file.name = Text(info->GetValue("name", "value"));
@@ -136,7 +151,7 @@ bool PhysicsManager::LoadWorld(const char *file_name) {
     WorldFileContents file;
     if (file_name != nullptr) {
         // The next load reads the file again.
-        file = ReadWorldFile(g_DataMan.GetDatabase(file_name));
+        file = ReadWorldFile(g_DataMan.GetDatabase(file_name), file_name);
         g_DataMan.UnloadDatabase(file_name);
     } else {
         kv->Log(KV_LOG_WARNING, "PhysicsManager::LoadWorld: no file name; the world is empty.\n");
@@ -202,6 +217,19 @@ bool PhysicsManager::LoadWorld(const char *file_name) {
     Update(0.0f);
     g_ShapeCache.ReleaseHeldBitmaps();
     return true;
+}
+
+bool PhysicsManager::IsWorldFile(const char *file_name) {
+    if (file_name == nullptr)
+        return false;
+    const DataManDatabase *db = g_DataMan.GetDatabase(file_name);
+    const DataManArray *info = db != nullptr ? db->GetArray("info") : nullptr;
+    bool world = db != nullptr && ((info != nullptr && info->GetNode("world_bounds") != nullptr) ||
+                                   db->GetArray("actors") != nullptr ||
+                                   db->GetArray("actors_deco_background") != nullptr);
+    // The next read sees the file as it is then.
+    g_DataMan.UnloadDatabase(file_name);
+    return world;
 }
 
 OwnedString PhysicsManager::GetTerrainWord() const { return backgroundName.GetToken(1, "_"); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core-state.h"
+#include "file-system.h"
 #include "sdl-events.h"
 
 namespace {
@@ -160,6 +161,61 @@ TEST(TextPromptTest, FilePromptsListChooseAndRefuseNamesWithTheirMessage) {
     EXPECT_EQ(TextPrompt::ACCEPTED,
               ApplyAll(save, {Typed("levels\\new"), Press(PromptInput::ENTER)}));
     EXPECT_EQ("levels/new", save.Answer()) << "a new name inside the folder, as the editors save";
+}
+
+// A file prompt takes only a name the file system takes under the data folder, and says why
+// it refuses one with the file system's own words; names it takes are answered as typed.
+TEST(TextPromptTest, FilePromptsRefuseWhatTheFileSystemWouldRefuse) {
+    struct Case {
+        std::string typed;
+        bool taken;
+    };
+    const std::string longest(KVFS_MAX_NAME_PART, 'x');
+    const Case cases[] = {
+        {"levels/a b.xml", false},
+        {"levels/t\xC3\xABst.xml", false},
+        {"levels/what?.xml", false},
+        {"levels/a%20b.xml", false},
+        {"..a/b.xml", false},
+        {"levels/a..xml", false},
+        {std::string(300, 'x'), false},
+        {"levels/" + longest + "x", false},
+        {"levels/" + longest, true},
+        {"level-sets/bomb/level_01@2x.xml", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.substr(0, 40));
+        for (PromptKind kind : {PromptKind::SAVE_FILE, PromptKind::OPEN_FILE}) {
+            TextPrompt prompt(kind, "Save", c.typed, {}, [](const std::string &) { return true; });
+            TextPrompt::State state = prompt.Apply(Press(PromptInput::ENTER));
+            EXPECT_EQ(c.taken ? TextPrompt::ACCEPTED : TextPrompt::EDITING, state);
+            const char *problem = KVFS_FileNameProblem(("res://data/" + c.typed).c_str());
+            EXPECT_EQ(c.taken, problem == nullptr);
+            EXPECT_EQ(problem != nullptr ? problem : "", prompt.Message());
+        }
+    }
+}
+
+// A refusal longer than the box is shown whole over several lines, not cut at the box's edge.
+TEST(TextPromptTest, ARefusalIsWrappedWholeIntoTheBox) {
+    // Eight pixels a byte.
+    auto measure = [](const std::string &text) { return 8.0f * (float)text.size(); };
+    struct Case {
+        const char *text;
+        float width;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"Type a file name.", 400.0f, {"Type a file name."}},
+        {"A name must not hold '..'.", 80.0f, {"A name", "must not", "hold '..'."}},
+        {"no  spaces   kept", 48.0f, {"no", "spaces", "kept"}},
+        {"abcdefghij", 32.0f, {"abcd", "efgh", "ij"}},
+        {"\xC3\xAB\xC3\xAB\xC3\xAB", 24.0f, {"\xC3\xAB", "\xC3\xAB", "\xC3\xAB"}},
+        {"x", 1.0f, {"x"}},
+        {"", 80.0f, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.lines, PromptWrap(c.text, c.width, measure)) << c.text;
 }
 
 // The window, scripted: each wait delivers the next round of SDL events through the main
