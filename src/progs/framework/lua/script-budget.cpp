@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "korva-interface.h"
 #include "managers/feature-manager.h"
@@ -42,6 +43,11 @@ std::atomic<int64_t (*)()> g_clock{nullptr};
 
 enum class Ending { NONE, TIME, QUIT, MEMORY };
 
+// An allocation at least this large looks at the clock: the copy or fill that follows it costs
+// more than the look, and a loop of such instructions would otherwise run thousands of them
+// between two looks.
+const size_t kTimedAllocationBytes = 256 * 1024;
+
 // The outermost call into Lua running on this thread.
 struct RunningCall {
     int depth = 0;
@@ -49,11 +55,15 @@ struct RunningCall {
     // A call that begins after the quit request (the shutdown's own scripts) is not ended by it.
     bool quit_before = false;
     Ending ending = Ending::NONE;
+    // Why the call was ended, for the log line the outermost call writes when it returns.
+    char ended_because[256] = "";
 };
 thread_local RunningCall t_call;
 thread_local uint64_t t_calls_begun = 0;
 
 size_t MemoryLimitBytes() { return (size_t)g_memory_limit_mb.load() << 20; }
+
+bool TimeIsUp();
 
 // Past the limit a script still runs to its next instruction, where it is ended with an error
 // that names it; only an allocation that would take the state this far beyond it is refused
@@ -80,6 +90,9 @@ void *BudgetedAlloc(void *data, void *block, size_t old_size, size_t new_size) {
         }
         if (after > HardMemoryLimitBytes())
             return nullptr;
+        if (new_size - old_size >= kTimedAllocationBytes && budget->call_state != nullptr &&
+            TimeIsUp())
+            lua_sethook(budget->call_state, lua_gethook(budget->call_state), LUA_MASKCOUNT, 1);
     }
     void *moved = realloc(block, new_size);
     if (moved == nullptr)
@@ -111,6 +124,13 @@ int64_t NowMs() {
         .count();
 }
 
+// Whether the running call on this thread has used up its time (its ending is raised at its next
+// instruction).
+bool TimeIsUp() {
+    const RunningCall &call = t_call;
+    return call.depth > 0 && NowMs() - call.started_ms > (int64_t)g_limit_ms.load();
+}
+
 // The quit byte of the program record: kv->RequestShutdown, the quit signals and the window's
 // close button raise it, from any thread.
 bool QuitRequested() {
@@ -126,6 +146,13 @@ bool WhereScriptRuns(lua_State *state, lua_Debug *where) {
             return true;
     }
     return false;
+}
+
+// The first reason the running call was ended is the one its log line gives.
+void RememberEnding(const char *text) {
+    RunningCall &call = t_call;
+    if (call.depth > 0 && call.ended_because[0] == 0 && text != nullptr)
+        snprintf(call.ended_because, sizeof(call.ended_because), "%s", text);
 }
 
 // From then on the hook of this state (or coroutine) runs at every instruction, so that code
@@ -148,6 +175,7 @@ bool WhereScriptRuns(lua_State *state, lua_Debug *where) {
     else
         lua_pushfstring(state, "%s:%d: script ran longer than %d ms and was ended", script, line,
                         g_limit_ms.load());
+    RememberEnding(lua_tostring(state, -1));
     lua_error(state);
     abort(); // lua_error does not return
 }
@@ -218,8 +246,13 @@ LuaScriptCall::~LuaScriptCall() {
     if (budget_ != nullptr && --budget_->enforcing == 0)
         budget_->call_state = nullptr;
     RunningCall &call = t_call;
-    if (--call.depth == 0)
-        call.ending = Ending::NONE;
+    if (--call.depth > 0)
+        return;
+    call.ending = Ending::NONE;
+    // Popups reach only the developer: a player's log says why a mod stopped.
+    if (call.ended_because[0] != 0 && kv != nullptr && kv->Log != nullptr)
+        kv->Log(KV_LOG_WARNING, "LuaManager: a script was ended: %s\n", call.ended_because);
+    call.ended_because[0] = 0;
 }
 
 void LuaScriptCall::NameMemoryError(int status, const char *script) {
@@ -231,6 +264,7 @@ void LuaScriptCall::NameMemoryError(int status, const char *script) {
     lua_pop(state_, 1);
     lua_pushfstring(state_, "%s: script used more than %d MB of memory and was ended",
                     script != nullptr ? script : "?", g_memory_limit_mb.load());
+    RememberEnding(lua_tostring(state_, -1));
     budget_->enforcing = enforcing;
 }
 
@@ -273,6 +307,8 @@ void LuaCheckScriptBudget(lua_State *state) {
     if (EndingDue(state, call))
         RaiseEnding(state, call.ending);
 }
+
+bool LuaScriptEndingDue(lua_State *state) { return EndingDue(state, t_call); }
 
 void LuaSetTimeLimitMs(int milliseconds) {
     g_limit_ms = milliseconds > 0 ? milliseconds : LUA_DEFAULT_TIME_LIMIT_MS;
