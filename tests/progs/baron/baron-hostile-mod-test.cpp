@@ -229,8 +229,8 @@ TEST(BaronHostileModTest, SigtermEndsTheGameWhateverTheModDoes) {
                               "while true do collectgarbage () end\n"}},
          {},
          true},
-        {"a flood of 1 MB database values",
-         {{"ui/autoexec.lua", "local v = string.rep ('x', 1024 * 1024)\n"
+        {"a flood of 60 KB database values",
+         {{"ui/autoexec.lua", "local v = string.rep ('x', 60000)\n"
                               "Print ('hostile mod at work')\n"
                               "for i = 1, 1e9 do DM_SetValue ('user://flood.xml', 'a', 'n' .. i, "
                               "'v', v) end\n"}},

@@ -327,6 +327,7 @@ LuaManager g_LuaManager;
 
 bool LuaManager::Initialize() {
     LuaReadScriptLimitSettings();
+    LuaForgetKeptForScripts();
     RegisterEngineFunctions();
     RegisterGeneralFunctions();
     lua_State *state = CreateLuaState();

@@ -40,6 +40,8 @@ const long kLargestMemoryLimitMb = 64L * 1024;
 std::atomic<int> g_limit_ms{LUA_DEFAULT_TIME_LIMIT_MS};
 std::atomic<int> g_memory_limit_mb{LUA_DEFAULT_MEMORY_LIMIT_MB};
 std::atomic<int64_t (*)()> g_clock{nullptr};
+// The growth of what scripts made the game keep through its functions (LuaKeepForScript).
+std::atomic<size_t> g_kept_bytes{0};
 
 enum class Ending { NONE, TIME, QUIT, MEMORY };
 
@@ -309,6 +311,23 @@ void LuaCheckScriptBudget(lua_State *state) {
 }
 
 bool LuaScriptEndingDue(lua_State *state) { return EndingDue(state, t_call); }
+
+void LuaKeepForScript(lua_State *state, const char *call, size_t value_bytes, size_t growth) {
+    if (value_bytes > LUA_KEPT_VALUE_LIMIT)
+        luaL_error(state, "%s: a value of %d bytes is more than a script may store (%d bytes)",
+                   call, (int)(value_bytes < INT_MAX ? value_bytes : INT_MAX),
+                   (int)LUA_KEPT_VALUE_LIMIT);
+    if (growth == 0)
+        return;
+    size_t kept = g_kept_bytes.load();
+    do {
+        if (kept + growth > MemoryLimitBytes())
+            luaL_error(state, "%s: scripts have made the game keep more than %d MB", call,
+                       g_memory_limit_mb.load());
+    } while (!g_kept_bytes.compare_exchange_weak(kept, kept + growth));
+}
+
+void LuaForgetKeptForScripts() { g_kept_bytes = 0; }
 
 void LuaSetTimeLimitMs(int milliseconds) {
     g_limit_ms = milliseconds > 0 ? milliseconds : LUA_DEFAULT_TIME_LIMIT_MS;

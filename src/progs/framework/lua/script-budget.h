@@ -80,6 +80,23 @@ void LuaCheckScriptBudget(lua_State *state);
 // runs.
 bool LuaScriptEndingDue(lua_State *state);
 
+// What scripts make the game keep on their behalf through its functions (database and profile
+// values, texts recorded for translation) is bounded too: one value at most
+// LUA_KEPT_VALUE_LIMIT bytes, and all the growth together at most the memory limit of one state,
+// counted for the run from LuaManager::Initialize on. Any thread.
+const size_t LUA_KEPT_VALUE_LIMIT = 64 * 1024;
+// For a binding about to keep a value of value_bytes, which makes what the game keeps grow by
+// growth bytes (0 when it replaces a value as large): raises a Lua error that names the call when
+// the value is too large or the growth would take the total past the limit; else counts the
+// growth.
+void LuaKeepForScript(lua_State *state, const char *call, size_t value_bytes, size_t growth);
+// The growth of a value of old_bytes replaced by one of new_bytes.
+inline size_t LuaKeptGrowth(size_t old_bytes, size_t new_bytes) {
+    return new_bytes > old_bytes ? new_bytes - old_bytes : 0;
+}
+// A new run counts afresh.
+void LuaForgetKeptForScripts();
+
 // Values below 1 restore the defaults.
 void LuaSetTimeLimitMs(int milliseconds);
 int LuaGetTimeLimitMs();
