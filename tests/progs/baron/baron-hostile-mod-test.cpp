@@ -196,9 +196,9 @@ std::string DeepNesting(int count) {
            "'deep' .. (i - 1)) end end\n";
 }
 
-// The mod is at work once its screen is in: the file may have been cut short by the script time
-// limit on a slow or busy machine (a sanitised build takes seconds over 20,000 components), and
-// the screen then shows what the file made so far.
+// The mod is at work once its screen is in: the file is cut short by the limit of a screen's
+// components (or by the script time limit on a slow or busy machine), and the screen then shows
+// what the file made so far.
 const char kAtWorkOnEnter[] = "function OnEnter () Print ('hostile mod at work') end\n";
 
 TEST(BaronHostileModTest, SigtermEndsTheGameWhateverTheModDoes) {

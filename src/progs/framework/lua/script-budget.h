@@ -96,6 +96,10 @@ inline size_t LuaKeptGrowth(size_t old_bytes, size_t new_bytes) {
 }
 // A new run counts afresh.
 void LuaForgetKeptForScripts();
+// What scripts build: a screen's components (CreateComp) and the screens made by scripts
+// (CreateScreen, each of which keeps a Lua state of its own for the run).
+const int LUA_MOST_COMPS_PER_SCREEN = 4096;
+const int LUA_MOST_SCRIPT_SCREENS = 64;
 
 // Values below 1 restore the defaults.
 void LuaSetTimeLimitMs(int milliseconds);
