@@ -28,6 +28,8 @@ struct StateBudget {
     lua_State *call_state = nullptr;
     // The running call went past the limit: it ends at its next instruction.
     bool over = false;
+    // ... and it was the limit of all states together that it passed.
+    bool over_together = false;
 };
 
 namespace {
@@ -65,6 +67,14 @@ thread_local uint64_t t_calls_begun = 0;
 
 size_t MemoryLimitBytes() { return (size_t)g_memory_limit_mb.load() << 20; }
 
+// Every screen's UI set has a state of its own: all states together may hold this many times the
+// limit of one, so that making more screens gives a mod no more memory.
+const int kAllStatesLimits = 4;
+// What every state made by LuaNewBudgetedState holds.
+std::atomic<size_t> g_all_states_used{0};
+
+size_t AllStatesLimitBytes() { return MemoryLimitBytes() * kAllStatesLimits; }
+
 bool TimeIsUp();
 
 // Past the limit a script still runs to its next instruction, where it is ended with an error
@@ -80,17 +90,22 @@ void *BudgetedAlloc(void *data, void *block, size_t old_size, size_t new_size) {
     if (new_size == 0) {
         free(block);
         budget->used -= old_size;
+        g_all_states_used -= old_size;
         return nullptr;
     }
     if (new_size > old_size && budget->enforcing > 0) {
         size_t after = budget->used - old_size + new_size;
-        if (after > MemoryLimitBytes() && !budget->over) {
+        size_t all_after = g_all_states_used.load() - old_size + new_size;
+        bool together = all_after > AllStatesLimitBytes();
+        if ((after > MemoryLimitBytes() || together) && !budget->over) {
             budget->over = true;
+            budget->over_together = together && after <= MemoryLimitBytes();
             // lua_sethook may be called at any moment: the script ends at its next instruction.
             if (budget->call_state != nullptr)
                 lua_sethook(budget->call_state, lua_gethook(budget->call_state), LUA_MASKCOUNT, 1);
         }
-        if (after > HardMemoryLimitBytes())
+        if (after > HardMemoryLimitBytes() ||
+            all_after > AllStatesLimitBytes() + MemoryLimitBytes() / 4)
             return nullptr;
         if (new_size - old_size >= kTimedAllocationBytes && budget->call_state != nullptr &&
             TimeIsUp())
@@ -100,6 +115,10 @@ void *BudgetedAlloc(void *data, void *block, size_t old_size, size_t new_size) {
     if (moved == nullptr)
         return nullptr;
     budget->used = budget->used - old_size + new_size;
+    if (new_size > old_size)
+        g_all_states_used += new_size - old_size;
+    else
+        g_all_states_used -= old_size - new_size;
     return moved;
 }
 
@@ -150,6 +169,14 @@ bool WhereScriptRuns(lua_State *state, lua_Debug *where) {
     return false;
 }
 
+const char kOverTogether[] = "the game's scripts together used more than their memory and this "
+                            "one was ended";
+
+bool OverTogether(lua_State *state) {
+    StateBudget *budget = BudgetOf(state);
+    return budget != nullptr && budget->over_together;
+}
+
 // The first reason the running call was ended is the one its log line gives.
 void RememberEnding(const char *text) {
     RunningCall &call = t_call;
@@ -171,6 +198,8 @@ void RememberEnding(const char *text) {
     }
     if (ending == Ending::QUIT)
         lua_pushfstring(state, "%s:%d: script ended because the game is quitting", script, line);
+    else if (ending == Ending::MEMORY && OverTogether(state))
+        lua_pushfstring(state, "%s:%d: %s", script, line, kOverTogether);
     else if (ending == Ending::MEMORY)
         lua_pushfstring(state, "%s:%d: script used more than %d MB of memory and was ended",
                         script, line, g_memory_limit_mb.load());
@@ -234,6 +263,7 @@ LuaScriptCall::LuaScriptCall(lua_State *state) : state_(state), budget_(BudgetOf
     if (budget_ != nullptr && budget_->enforcing++ == 0) {
         budget_->call_state = state;
         budget_->over = false;
+        budget_->over_together = false;
     }
     RunningCall &call = t_call;
     if (call.depth++ > 0)
@@ -264,8 +294,11 @@ void LuaScriptCall::NameMemoryError(int status, const char *script) {
     int enforcing = budget_->enforcing;
     budget_->enforcing = 0;
     lua_pop(state_, 1);
-    lua_pushfstring(state_, "%s: script used more than %d MB of memory and was ended",
-                    script != nullptr ? script : "?", g_memory_limit_mb.load());
+    if (budget_->over_together)
+        lua_pushfstring(state_, "%s: %s", script != nullptr ? script : "?", kOverTogether);
+    else
+        lua_pushfstring(state_, "%s: script used more than %d MB of memory and was ended",
+                        script != nullptr ? script : "?", g_memory_limit_mb.load());
     RememberEnding(lua_tostring(state_, -1));
     budget_->enforcing = enforcing;
 }

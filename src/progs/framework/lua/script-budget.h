@@ -10,8 +10,10 @@
 // share the time of the outermost one; the next outermost call starts afresh.
 // Memory: a state made by LuaNewBudgetedState counts what it allocates; while a script runs in it
 // (inside a LuaScriptCall on that state), an allocation past the memory limit is refused, and the
-// call ends with an error that names the script, however the script tried to catch it. Work the
-// program itself does in a state (pushing arguments, reading results) is never refused.
+// call ends with an error that names the script, however the script tried to catch it. All such
+// states together may hold four times the limit of one (every screen has a state of its own, and
+// scripts make screens): past that the script whose allocation passed it ends the same way. Work
+// the program itself does in a state (pushing arguments, reading results) is never refused.
 // Once an ending has been raised, no script code of that call runs again: whatever caught it
 // (pcall, xpcall, coroutine.resume, a nested file) raises it again as it returns, and an xpcall
 // handler is not run for it.

@@ -926,4 +926,35 @@ TEST_F(ScriptMemoryLimitTest, AScriptPastTheLimitEndsWithAnErrorNamingItAndTheSt
     EXPECT_EQ(lua_gettop(state), 0);
 }
 
+// Each screen has a state of its own: all states together hold at most four times the limit of
+// one (32 MB here), so making more states gives a script no more memory.
+TEST_F(ScriptMemoryLimitTest, AllStatesTogetherHoldAtMostFourTimesTheLimitOfOne) {
+    // About 7 MB: the text, five copies of it and Lua's concatenation buffer.
+    ASSERT_TRUE(tree_.WriteRes("keep.lua", "local s = string.rep('x', 1024 * 1024)\n"
+                                           "collectgarbage()\n"
+                                           "kept = {} for i = 1, 5 do kept[i] = s .. i end\n"));
+    int refused = 0;
+    for (int i = 0; i < 6; i++) {
+        lua_State *state = NewState();
+        log_->Clear();
+        if (g_LuaManager.ExecLuaFile(state, "res://keep.lua")) {
+            EXPECT_EQ(0, refused) << "state " << i;
+            continue;
+        }
+        refused++;
+        EXPECT_EQ(log_->CountContaining(RecordingLog::POPUP,
+                                        "the game's scripts together used more than their "
+                                        "memory and this one was ended"),
+                  1)
+            << "state " << i;
+    }
+    // Four states of 7 MB fit; the fifth and sixth do not.
+    EXPECT_EQ(2, refused);
+    // What the others let go of is free for the next.
+    for (lua_State *state : states_)
+        g_LuaManager.CloseLuaState(state);
+    states_.clear();
+    EXPECT_TRUE(g_LuaManager.ExecLuaFile(NewState(), "res://keep.lua"));
+}
+
 } // namespace
