@@ -1,7 +1,8 @@
 // The baron executable itself, run on the resource tree the build assembles with one hostile mod
-// each: a pattern that backtracks for ever in ui/autoexec.lua, a loading screen whose components
-// each hang under the one before (20,000 deep), and a loading screen that fires an effect of
-// 2,000,000,000 particles. Once the mod is at work (it says so in the log), SIGTERM ends the game
+// each: in ui/autoexec.lua a pattern that backtracks for ever, an xpcall handler that loops, a loop
+// of slow library calls (sorts, collections) and a flood of large database values; a loading
+// screen whose components each hang under the one before (20,000 deep), and a loading screen that
+// fires an effect of 2,000,000,000 particles. Once the mod is at work (it says so in the log), SIGTERM ends the game
 // well within a safety bound: in order (the signal's status) when the frame loop answers, else by
 // the quit's deadline, with its line in the log. Each run is a copy of baron beside a tree of
 // links to the assembled one, with the modded files in place, and its own data folder. Skips when
@@ -195,9 +196,9 @@ std::string DeepNesting(int count) {
            "'deep' .. (i - 1)) end end\n";
 }
 
-// The mod is at work once its screen is in: the file may have been cut short by the script time
-// limit on a slow or busy machine (a sanitised build takes seconds over 20,000 components), and
-// the screen then shows what the file made so far.
+// The mod is at work once its screen is in: the file is cut short by the limit of a screen's
+// components (or by the script time limit on a slow or busy machine), and the screen then shows
+// what the file made so far.
 const char kAtWorkOnEnter[] = "function OnEnter () Print ('hostile mod at work') end\n";
 
 TEST(BaronHostileModTest, SigtermEndsTheGameWhateverTheModDoes) {
@@ -208,6 +209,31 @@ TEST(BaronHostileModTest, SigtermEndsTheGameWhateverTheModDoes) {
          {{"ui/autoexec.lua", "Print ('hostile mod at work')\n"
                               "string.find (string.rep ('a', 4000), string.rep ('a.-', 7) .. "
                               "'b')\n"}},
+         {},
+         true},
+        {"an xpcall handler that loops for ever",
+         {{"ui/autoexec.lua", "Print ('hostile mod at work')\n"
+                              "xpcall (function () while true do end end, function () while true "
+                              "do end end)\n"}},
+         {},
+         true},
+        {"a loop of sorts of a million numbers",
+         {{"ui/autoexec.lua", "local t = {} for i = 1, 1000000 do t[i] = (i * 7919) % 1000003 end\n"
+                              "Print ('hostile mod at work')\n"
+                              "while true do table.sort (t) end\n"}},
+         {},
+         true},
+        {"a loop of collections over 500,000 strings",
+         {{"ui/autoexec.lua", "local t = {} for i = 1, 500000 do t[i] = 'text ' .. i end\n"
+                              "Print ('hostile mod at work')\n"
+                              "while true do collectgarbage () end\n"}},
+         {},
+         true},
+        {"a flood of 60 KB database values",
+         {{"ui/autoexec.lua", "local v = string.rep ('x', 60000)\n"
+                              "Print ('hostile mod at work')\n"
+                              "for i = 1, 1e9 do DM_SetValue ('user://flood.xml', 'a', 'n' .. i, "
+                              "'v', v) end\n"}},
          {},
          true},
         {"components nested 20,000 deep",

@@ -6,6 +6,7 @@
 #include "korva-names.h"
 #include "managers/program-hooks.h"
 #include "screens/screen.h"
+#include "threads.h"
 
 const char *const UICOMP_HANDLER_NAMES[UICOMP_HANDLER_COUNT] = {
     "OnLoad", "OnClick", "OnEnter", "OnLeave", "OnDraw", "OnUpdate",
@@ -327,13 +328,16 @@ void UIComp::ManageBitmap(KvBitmap *bitmap, int action) {
         kv->ReleaseBitmap(bitmap);
 }
 
+// Counts change only under the bitmap table's lock: the Loader thread may be taking and dropping
+// references to the same bitmap while it preloads a screen.
 void UIComp::AcquireBitmap(KvBitmap *bitmap) {
-    if (bitmap->ref_count > kSharedBitmapReferences) {
-        if (bitmap->ref_count < KV_MAX_BITMAP_REFERENCES)
-            bitmap->ref_count++;
-        return;
-    }
-    kv->LoadBitmap(bitmap->name, KV_CACHE_HW_DATA);
+    KVI_LockCoreMutex(KV_MUTEX_GET_BITMAP);
+    bool shared = bitmap->ref_count > kSharedBitmapReferences;
+    if (shared && bitmap->ref_count < KV_MAX_BITMAP_REFERENCES)
+        bitmap->ref_count++;
+    KVI_UnlockCoreMutex(KV_MUTEX_GET_BITMAP);
+    if (!shared)
+        kv->LoadBitmap(bitmap->name, KV_CACHE_HW_DATA);
 }
 
 OwnedString UIComp::GetExportBitmapName(const char *bitmap_name) {

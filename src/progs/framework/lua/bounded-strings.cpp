@@ -580,7 +580,7 @@ void LuaInstallBoundedStringFunctions(lua_State *state) {
         lua_setfield(state, -2, function.name);
     }
     if (gfind_is_gmatch) {
-        lua_pushcfunction(state, Gmatch);
+        lua_getfield(state, -1, "gmatch");
         lua_setfield(state, -2, "gfind");
     }
     lua_pop(state, 1);

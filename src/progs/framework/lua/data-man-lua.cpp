@@ -5,11 +5,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <cstring>
 #include <string>
 
 #include "data-man.h"
 #include "korva-interface.h"
 #include "lua/binding-helpers.h"
+#include "lua/script-budget.h"
 #include "managers/program-hooks.h"
 
 namespace {
@@ -65,9 +67,19 @@ int DM_SetValue(lua_State *state) {
     if (!HasTexts(state, 5))
         return 0;
     const char *file = lua_tostring(state, 1);
+    const char *array = lua_tostring(state, 2);
+    const char *node = lua_tostring(state, 3);
+    const char *attribute = lua_tostring(state, 4);
+    const char *value = lua_tostring(state, 5);
     std::lock_guard<std::mutex> guard(Locks().For(file));
-    g_DataMan.GetDatabase(file)->SetValue(lua_tostring(state, 2), lua_tostring(state, 3),
-                                          lua_tostring(state, 4), lua_tostring(state, 5));
+    DataManDatabase *database = g_DataMan.GetDatabase(file);
+    const char *old_value = database->GetValue(array, node, attribute);
+    // A new value keeps its names too.
+    size_t growth = old_value != nullptr
+                        ? LuaKeptGrowth(strlen(old_value), strlen(value))
+                        : strlen(array) + strlen(node) + strlen(attribute) + strlen(value);
+    LuaKeepForScript(state, "DM_SetValue", strlen(value), growth);
+    database->SetValue(array, node, attribute, value);
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "lua/data-man-lua.h"
 #include "lua/lua-manager.h"
 #include "lua/lua-text.h"
+#include "lua/script-budget.h"
 #include "managers/audio-manager.h"
 #include "managers/localization-manager.h"
 #include "managers/manager.h"
@@ -160,8 +161,18 @@ int LuaInclude(lua_State *state) {
 // ---------------------------------------------------------------------------
 // Localisation and time
 
+// A text the table does not know is recorded for the translators (twice: as the text and as its
+// translation): the game keeps it on the script's behalf.
 int LuaLocalize(lua_State *state) {
-    lua_pushstring(state, g_LocalizationManager.Translate(lua_tostring(state, 1)));
+    size_t length = 0;
+    const char *text = lua_tolstring(state, 1, &length);
+    if (text != nullptr)
+        LuaKeepForScript(state, "Localize", length, 0); // no table holds a text that long
+    int entries = g_LocalizationManager.GetNumberOfEntries();
+    const char *translated = g_LocalizationManager.Translate(text);
+    if (g_LocalizationManager.GetNumberOfEntries() > entries)
+        LuaKeepForScript(state, "Localize", length, 2 * length);
+    lua_pushstring(state, translated);
     return 1;
 }
 

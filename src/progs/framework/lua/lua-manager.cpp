@@ -16,6 +16,7 @@
 #include "korva-math.h"
 #include "korva-types.h"
 #include "lua/binding-helpers.h"
+#include "lua/bounded-library.h"
 #include "lua/bounded-strings.h"
 #include "lua/lua-text.h"
 #include "lua/script-budget.h"
@@ -197,15 +198,20 @@ int OpenLibraries(lua_State *state) {
     lua_setfield(state, LUA_GLOBALSINDEX, "loadstring");
     lua_pushcfunction(state, LoadChecked);
     lua_setfield(state, LUA_GLOBALSINDEX, "load");
+    // The other library functions that could outlive the limits: xpcall's handler, table.sort,
+    // and every call that may run long inside C.
+    LuaInstallBoundedLibrary(state);
     LuaInstallTimeLimit(state);
     return 0;
 }
 
 // Raw sets: a script that guards its globals with a metatable runs no code from here, which
-// matters because these run under the registry lock.
+// matters because these run under the registry lock. A binding looks at the scripts' time limit
+// when it returns, as the library functions do: a loop of slow bindings ends within one call of
+// the limit.
 void InstallFunction(lua_State *state, const LuaFunctionEntry &entry) {
     lua_pushstring(state, entry.name);
-    lua_pushcfunction(state, entry.function);
+    LuaPushTimedFunction(state, entry.function);
     lua_rawset(state, LUA_GLOBALSINDEX);
 }
 
@@ -321,6 +327,7 @@ LuaManager g_LuaManager;
 
 bool LuaManager::Initialize() {
     LuaReadScriptLimitSettings();
+    LuaForgetKeptForScripts();
     RegisterEngineFunctions();
     RegisterGeneralFunctions();
     lua_State *state = CreateLuaState();

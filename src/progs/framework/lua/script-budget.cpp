@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "korva-interface.h"
 #include "managers/feature-manager.h"
@@ -27,6 +28,8 @@ struct StateBudget {
     lua_State *call_state = nullptr;
     // The running call went past the limit: it ends at its next instruction.
     bool over = false;
+    // ... and it was the limit of all states together that it passed.
+    bool over_together = false;
 };
 
 namespace {
@@ -39,8 +42,15 @@ const long kLargestMemoryLimitMb = 64L * 1024;
 std::atomic<int> g_limit_ms{LUA_DEFAULT_TIME_LIMIT_MS};
 std::atomic<int> g_memory_limit_mb{LUA_DEFAULT_MEMORY_LIMIT_MB};
 std::atomic<int64_t (*)()> g_clock{nullptr};
+// The growth of what scripts made the game keep through its functions (LuaKeepForScript).
+std::atomic<size_t> g_kept_bytes{0};
 
 enum class Ending { NONE, TIME, QUIT, MEMORY };
+
+// An allocation at least this large looks at the clock: the copy or fill that follows it costs
+// more than the look, and a loop of such instructions would otherwise run thousands of them
+// between two looks.
+const size_t kTimedAllocationBytes = 256 * 1024;
 
 // The outermost call into Lua running on this thread.
 struct RunningCall {
@@ -49,11 +59,23 @@ struct RunningCall {
     // A call that begins after the quit request (the shutdown's own scripts) is not ended by it.
     bool quit_before = false;
     Ending ending = Ending::NONE;
+    // Why the call was ended, for the log line the outermost call writes when it returns.
+    char ended_because[256] = "";
 };
 thread_local RunningCall t_call;
 thread_local uint64_t t_calls_begun = 0;
 
 size_t MemoryLimitBytes() { return (size_t)g_memory_limit_mb.load() << 20; }
+
+// Every screen's UI set has a state of its own: all states together may hold this many times the
+// limit of one, so that making more screens gives a mod no more memory.
+const int kAllStatesLimits = 4;
+// What every state made by LuaNewBudgetedState holds.
+std::atomic<size_t> g_all_states_used{0};
+
+size_t AllStatesLimitBytes() { return MemoryLimitBytes() * kAllStatesLimits; }
+
+bool TimeIsUp();
 
 // Past the limit a script still runs to its next instruction, where it is ended with an error
 // that names it; only an allocation that would take the state this far beyond it is refused
@@ -68,23 +90,35 @@ void *BudgetedAlloc(void *data, void *block, size_t old_size, size_t new_size) {
     if (new_size == 0) {
         free(block);
         budget->used -= old_size;
+        g_all_states_used -= old_size;
         return nullptr;
     }
     if (new_size > old_size && budget->enforcing > 0) {
         size_t after = budget->used - old_size + new_size;
-        if (after > MemoryLimitBytes() && !budget->over) {
+        size_t all_after = g_all_states_used.load() - old_size + new_size;
+        bool together = all_after > AllStatesLimitBytes();
+        if ((after > MemoryLimitBytes() || together) && !budget->over) {
             budget->over = true;
+            budget->over_together = together && after <= MemoryLimitBytes();
             // lua_sethook may be called at any moment: the script ends at its next instruction.
             if (budget->call_state != nullptr)
                 lua_sethook(budget->call_state, lua_gethook(budget->call_state), LUA_MASKCOUNT, 1);
         }
-        if (after > HardMemoryLimitBytes())
+        if (after > HardMemoryLimitBytes() ||
+            all_after > AllStatesLimitBytes() + MemoryLimitBytes() / 4)
             return nullptr;
+        if (new_size - old_size >= kTimedAllocationBytes && budget->call_state != nullptr &&
+            TimeIsUp())
+            lua_sethook(budget->call_state, lua_gethook(budget->call_state), LUA_MASKCOUNT, 1);
     }
     void *moved = realloc(block, new_size);
     if (moved == nullptr)
         return nullptr;
     budget->used = budget->used - old_size + new_size;
+    if (new_size > old_size)
+        g_all_states_used += new_size - old_size;
+    else
+        g_all_states_used -= old_size - new_size;
     return moved;
 }
 
@@ -111,6 +145,13 @@ int64_t NowMs() {
         .count();
 }
 
+// Whether the running call on this thread has used up its time (its ending is raised at its next
+// instruction).
+bool TimeIsUp() {
+    const RunningCall &call = t_call;
+    return call.depth > 0 && NowMs() - call.started_ms > (int64_t)g_limit_ms.load();
+}
+
 // The quit byte of the program record: kv->RequestShutdown, the quit signals and the window's
 // close button raise it, from any thread.
 bool QuitRequested() {
@@ -128,6 +169,21 @@ bool WhereScriptRuns(lua_State *state, lua_Debug *where) {
     return false;
 }
 
+const char kOverTogether[] = "the game's scripts together used more than their memory and this "
+                            "one was ended";
+
+bool OverTogether(lua_State *state) {
+    StateBudget *budget = BudgetOf(state);
+    return budget != nullptr && budget->over_together;
+}
+
+// The first reason the running call was ended is the one its log line gives.
+void RememberEnding(const char *text) {
+    RunningCall &call = t_call;
+    if (call.depth > 0 && call.ended_because[0] == 0 && text != nullptr)
+        snprintf(call.ended_because, sizeof(call.ended_because), "%s", text);
+}
+
 // From then on the hook of this state (or coroutine) runs at every instruction, so that code
 // which caught the error (pcall, a nested file or call) ends at its next instruction; its next
 // call restores the interval.
@@ -142,12 +198,15 @@ bool WhereScriptRuns(lua_State *state, lua_Debug *where) {
     }
     if (ending == Ending::QUIT)
         lua_pushfstring(state, "%s:%d: script ended because the game is quitting", script, line);
+    else if (ending == Ending::MEMORY && OverTogether(state))
+        lua_pushfstring(state, "%s:%d: %s", script, line, kOverTogether);
     else if (ending == Ending::MEMORY)
         lua_pushfstring(state, "%s:%d: script used more than %d MB of memory and was ended",
                         script, line, g_memory_limit_mb.load());
     else
         lua_pushfstring(state, "%s:%d: script ran longer than %d ms and was ended", script, line,
                         g_limit_ms.load());
+    RememberEnding(lua_tostring(state, -1));
     lua_error(state);
     abort(); // lua_error does not return
 }
@@ -204,6 +263,7 @@ LuaScriptCall::LuaScriptCall(lua_State *state) : state_(state), budget_(BudgetOf
     if (budget_ != nullptr && budget_->enforcing++ == 0) {
         budget_->call_state = state;
         budget_->over = false;
+        budget_->over_together = false;
     }
     RunningCall &call = t_call;
     if (call.depth++ > 0)
@@ -218,8 +278,13 @@ LuaScriptCall::~LuaScriptCall() {
     if (budget_ != nullptr && --budget_->enforcing == 0)
         budget_->call_state = nullptr;
     RunningCall &call = t_call;
-    if (--call.depth == 0)
-        call.ending = Ending::NONE;
+    if (--call.depth > 0)
+        return;
+    call.ending = Ending::NONE;
+    // Popups reach only the developer: a player's log says why a mod stopped.
+    if (call.ended_because[0] != 0 && kv != nullptr && kv->Log != nullptr)
+        kv->Log(KV_LOG_WARNING, "LuaManager: a script was ended: %s\n", call.ended_because);
+    call.ended_because[0] = 0;
 }
 
 void LuaScriptCall::NameMemoryError(int status, const char *script) {
@@ -229,8 +294,12 @@ void LuaScriptCall::NameMemoryError(int status, const char *script) {
     int enforcing = budget_->enforcing;
     budget_->enforcing = 0;
     lua_pop(state_, 1);
-    lua_pushfstring(state_, "%s: script used more than %d MB of memory and was ended",
-                    script != nullptr ? script : "?", g_memory_limit_mb.load());
+    if (budget_->over_together)
+        lua_pushfstring(state_, "%s: %s", script != nullptr ? script : "?", kOverTogether);
+    else
+        lua_pushfstring(state_, "%s: script used more than %d MB of memory and was ended",
+                        script != nullptr ? script : "?", g_memory_limit_mb.load());
+    RememberEnding(lua_tostring(state_, -1));
     budget_->enforcing = enforcing;
 }
 
@@ -273,6 +342,25 @@ void LuaCheckScriptBudget(lua_State *state) {
     if (EndingDue(state, call))
         RaiseEnding(state, call.ending);
 }
+
+bool LuaScriptEndingDue(lua_State *state) { return EndingDue(state, t_call); }
+
+void LuaKeepForScript(lua_State *state, const char *call, size_t value_bytes, size_t growth) {
+    if (value_bytes > LUA_KEPT_VALUE_LIMIT)
+        luaL_error(state, "%s: a value of %d bytes is more than a script may store (%d bytes)",
+                   call, (int)(value_bytes < INT_MAX ? value_bytes : INT_MAX),
+                   (int)LUA_KEPT_VALUE_LIMIT);
+    if (growth == 0)
+        return;
+    size_t kept = g_kept_bytes.load();
+    do {
+        if (kept + growth > MemoryLimitBytes())
+            luaL_error(state, "%s: scripts have made the game keep more than %d MB", call,
+                       g_memory_limit_mb.load());
+    } while (!g_kept_bytes.compare_exchange_weak(kept, kept + growth));
+}
+
+void LuaForgetKeptForScripts() { g_kept_bytes = 0; }
 
 void LuaSetTimeLimitMs(int milliseconds) {
     g_limit_ms = milliseconds > 0 ? milliseconds : LUA_DEFAULT_TIME_LIMIT_MS;

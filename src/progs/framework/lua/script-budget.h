@@ -1,17 +1,22 @@
 // The limits of calls into Lua, so that a script can neither freeze the game nor eat its memory.
 // Time: every state carries a count hook (its coroutines inherit it) that looks at the clock every
-// few thousand instructions, and the library functions that can run long inside C (the string
-// patterns, string.rep) look at it too (LuaCheckScriptBudget): once the outermost call on the
-// thread has run longer than the limit, or the game has been asked to quit since it began, the
-// script is ended with a Lua error that names it, which the Lua manager reports like any other
-// script error. Calls made from inside a call (a binding that runs a file or calls another state)
+// few thousand instructions; the functions that can run long inside C (the string patterns,
+// string.rep, table.sort) look at it as they work, every other library function and binding looks
+// at it when it returns (bounded-library.h), and so does every large allocation, so that a loop
+// of slow calls ends within one call of the limit: once the outermost call on the thread has run
+// longer than the limit, or the game has been asked to quit since it began, the script is ended
+// with a Lua error that names it, which the Lua manager reports like any other script error and
+// which is logged as a warning when the outermost call returns. Calls made from inside a call (a binding that runs a file or calls another state)
 // share the time of the outermost one; the next outermost call starts afresh.
 // Memory: a state made by LuaNewBudgetedState counts what it allocates; while a script runs in it
 // (inside a LuaScriptCall on that state), an allocation past the memory limit is refused, and the
-// call ends with an error that names the script, however the script tried to catch it. Work the
-// program itself does in a state (pushing arguments, reading results) is never refused.
-// Once an ending has been raised, no script can catch it and carry on: whatever caught it (pcall,
-// coroutine.resume, a nested file) ends at its next instruction.
+// call ends with an error that names the script, however the script tried to catch it. All such
+// states together may hold four times the limit of one (every screen has a state of its own, and
+// scripts make screens): past that the script whose allocation passed it ends the same way. Work
+// the program itself does in a state (pushing arguments, reading results) is never refused.
+// Once an ending has been raised, no script code of that call runs again: whatever caught it
+// (pcall, xpcall, coroutine.resume, a nested file) raises it again as it returns, and an xpcall
+// handler is not run for it.
 // Threads: each thread keeps its own running call, and a state belongs to one thread at a time.
 // The limits and the clock are set at start-up on the main thread (or by tests) and read from any
 // thread.
@@ -73,6 +78,30 @@ uint64_t LuaScriptCallsOnThisThread();
 // when the running call's time is up, the game is quitting or the state ran out of its memory;
 // returns at once otherwise, and when no call runs on this thread.
 void LuaCheckScriptBudget(lua_State *state);
+// Whether the running call on this thread has been ended, or is due to be now; false when no call
+// runs.
+bool LuaScriptEndingDue(lua_State *state);
+
+// What scripts make the game keep on their behalf through its functions (database and profile
+// values, texts recorded for translation) is bounded too: one value at most
+// LUA_KEPT_VALUE_LIMIT bytes, and all the growth together at most the memory limit of one state,
+// counted for the run from LuaManager::Initialize on. Any thread.
+const size_t LUA_KEPT_VALUE_LIMIT = 64 * 1024;
+// For a binding about to keep a value of value_bytes, which makes what the game keeps grow by
+// growth bytes (0 when it replaces a value as large): raises a Lua error that names the call when
+// the value is too large or the growth would take the total past the limit; else counts the
+// growth.
+void LuaKeepForScript(lua_State *state, const char *call, size_t value_bytes, size_t growth);
+// The growth of a value of old_bytes replaced by one of new_bytes.
+inline size_t LuaKeptGrowth(size_t old_bytes, size_t new_bytes) {
+    return new_bytes > old_bytes ? new_bytes - old_bytes : 0;
+}
+// A new run counts afresh.
+void LuaForgetKeptForScripts();
+// What scripts build: a screen's components (CreateComp) and the screens made by scripts
+// (CreateScreen, each of which keeps a Lua state of its own for the run).
+const int LUA_MOST_COMPS_PER_SCREEN = 4096;
+const int LUA_MOST_SCRIPT_SCREENS = 64;
 
 // Values below 1 restore the defaults.
 void LuaSetTimeLimitMs(int milliseconds);

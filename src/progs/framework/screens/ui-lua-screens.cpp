@@ -6,8 +6,11 @@
 #include <lauxlib.h>
 #include <lua.h>
 
+#include <atomic>
+
 #include "lua/binding-helpers.h"
 #include "lua/lua-text.h"
+#include "lua/script-budget.h"
 #include "managers/manager.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
@@ -47,8 +50,14 @@ int LoadUI(lua_State *L) {
     return 0;
 }
 
+// Screens stay registered for the run.
 int CreateScreen(lua_State *L) {
-    g_ScreenManager.CreateScreen(Text(L, 1), Text(L, 2));
+    static std::atomic<int> made{0};
+    if (made.load() >= LUA_MOST_SCRIPT_SCREENS)
+        return luaL_error(L, "CreateScreen: scripts may make at most %d screens",
+                          LUA_MOST_SCRIPT_SCREENS);
+    if (g_ScreenManager.CreateScreen(Text(L, 1), Text(L, 2)) != nullptr)
+        made++;
     return 0;
 }
 

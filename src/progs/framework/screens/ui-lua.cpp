@@ -10,6 +10,7 @@
 
 #include "components/ui-comp.h"
 #include "lua/lua-manager.h"
+#include "lua/script-budget.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-lua.h"
@@ -168,6 +169,9 @@ int LuaCreateComp(lua_State *L) {
     UISet *set = CallingSet(L);
     if (!set)
         return 0;
+    if (set->GetNumComps() >= LUA_MOST_COMPS_PER_SCREEN)
+        return luaL_error(L, "CreateComp: a screen holds at most %d components",
+                          LUA_MOST_COMPS_PER_SCREEN);
     UIComp *comp = g_ScreenManager.CreateComp(Text(L, 2), Text(L, 1));
     set->AddComp(comp);
     set->active_comp = comp;

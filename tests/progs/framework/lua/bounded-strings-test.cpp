@@ -106,6 +106,7 @@ TEST_F(BoundedStringsTest, EveryCallGivesWhatLuasOwnLibraryGives) {
         "return table.concat(t, ',') end)()",
         "(function() local t = {} for w in string.gfind('a b', '%a') do t[#t + 1] = w end "
         "return table.concat(t) end)()",
+        "string.gfind == string.gmatch",
         // gsub: text, captures, tables, functions, counts, anchors.
         "string.gsub('hello world', 'o', '0')",
         "string.gsub('hello world', 'o', '0', 1)",

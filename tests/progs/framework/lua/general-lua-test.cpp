@@ -23,6 +23,7 @@
 #include "kv-recorder.h"
 #include "lua-eval.h"
 #include "lua/lua-manager.h"
+#include "lua/script-budget.h"
 #include "managers/audio-manager.h"
 #include "managers/localization-manager.h"
 #include "managers/manager.h"
@@ -400,6 +401,53 @@ TEST_F(GeneralLuaTest, TheLocalisationFunctionsReachTheActiveLanguage) {
     EXPECT_STREQ("en", g_LocalizationManager.GetLanguage().CStr());
     Run("ChangeLanguage('de')");
     EXPECT_EQ("string Los", Eval("Localize('Play')"));
+}
+
+// What a script makes the game keep through its functions is bounded: one value, and all that
+// grows, against the scripts' memory limit (2 MB here); a value replaced by one as large keeps
+// nothing more.
+TEST_F(GeneralLuaTest, WhatScriptsStoreThroughTheGamesFunctionsIsBoundedPerValueAndInTotal) {
+    ASSERT_TRUE(boot.core.tree.WriteRes(
+        "data-en/language.xml", "<?xml version=\"1.0\"?>\n<root>\n<array id=\"STRINGS\">\n"
+                                "<node id=\"Play\" to=\"Spielen\" />\n</array>\n</root>\n"));
+    BootWith(" locale=\"en\"");
+    LuaSetMemoryLimitMb(2);
+    struct Case {
+        const char *name;
+        const char *call; // stores the text v under a name made with i
+        int most_stored;  // values of 60,000 bytes that fit in 2 MB
+    } cases[] = {
+        {"DM_SetValue", "DM_SetValue('user://kept.xml', 'a', 'n' .. i, 'v', v)", 34},
+        {"SetProfileValue", "SetProfileValue('kept', 'n' .. i, 'v', v)", 34},
+        {"Localize", "Localize(i .. v)", 17}, // kept as the text and as its translation
+    };
+    for (const Case &c : cases) {
+        LuaForgetKeptForScripts();
+        const std::string call = std::string("function(v, i) ") + c.call + " end";
+        Run("store = " + call);
+        // The error names the script's line and the call.
+        std::string too_large = Eval("select(2, pcall(store, string.rep('x', 65537), 1))");
+        EXPECT_NE(std::string::npos, too_large.find("]:1: " + std::string(c.name) +
+                                                    ": a value of 6553"))
+            << too_large;
+        EXPECT_NE(std::string::npos,
+                  too_large.find(" bytes is more than a script may store (65536 bytes)"))
+            << too_large;
+        EXPECT_EQ("boolean true", Eval("(function() local v = string.rep('y', 60000) for k = 1, "
+                                       "100 do store(v, 0) end return true end)()"))
+            << c.name;
+        std::string too_much = Eval("select(2, pcall(function() local v = string.rep('z', 60000) "
+                                    "stored = 0 for i = 1, 100 do store(v, i) stored = i end "
+                                    "end))");
+        EXPECT_NE(std::string::npos,
+                  too_much.find("]:1: " + std::string(c.name) +
+                                ": scripts have made the game keep more than 2 MB"))
+            << too_much;
+        int stored = std::stoi(Eval("stored").substr(7));
+        EXPECT_GE(stored, c.most_stored - 2) << c.name;
+        EXPECT_LE(stored, c.most_stored) << c.name;
+    }
+    LuaSetMemoryLimitMb(0);
 }
 
 int shutdown_requests = 0;

@@ -544,6 +544,9 @@ TEST_F(LuaManagerTest, ADownloadedFileNeverRunsWhateverNameReachesIt) {
     EXPECT_EQ(Eval(state, "result = ran_mine"), "true");
 }
 
+// A script that escapes the limits holds the test for ever: the alarm ends the process instead.
+const unsigned kHangSeconds = 120;
+
 // The scripts' time limit on a clock the scripts move themselves (MoveClock).
 class ScriptTimeLimitTest : public LuaManagerTest {
   protected:
@@ -551,11 +554,18 @@ class ScriptTimeLimitTest : public LuaManagerTest {
         LuaManagerTest::SetUp();
         scriptclock::Install();
         LuaSetTimeLimitMs(500);
+        alarm(kHangSeconds);
     }
 
     void TearDown() override {
+        alarm(0);
         scriptclock::Uninstall();
         LuaManagerTest::TearDown();
+    }
+
+    // The warning the log keeps of an ending, whatever the mode.
+    int EndingsLogged(const std::string &message) {
+        return log_->Count(RecordingLog::LOG, "LuaManager: a script was ended: " + message + "\n");
     }
 };
 
@@ -570,6 +580,10 @@ TEST_F(ScriptTimeLimitTest, ScriptsThatNeverReturnEndWithAnErrorThatNamesThem) {
         "while true do xpcall(function() while true do end end, function(e) return e end) end",
         "while true do coroutine.resume(coroutine.create(function() while true do end end)) end",
         "while true do load(function() while true do end end) end",
+        // An xpcall handler that loops, reached from the count hook and from a string search.
+        "xpcall(function() while true do end end, function() while true do end end)",
+        "xpcall(function() string.find(string.rep('a', 4000), string.rep('a.-', 7) .. 'b') "
+        "end, function() while true do end end)",
     };
     int n = 0;
     for (const char *loop : loops) {
@@ -585,6 +599,10 @@ TEST_F(ScriptTimeLimitTest, ScriptsThatNeverReturnEndWithAnErrorThatNamesThem) {
         EXPECT_NE(popups[0].find(name + "\"]:2: script ran longer than 500 ms and was ended"),
                   std::string::npos)
             << popups[0];
+        EXPECT_EQ(EndingsLogged("[string \"" + name +
+                                "\"]:2: script ran longer than 500 ms and was ended"),
+                  1)
+            << loop;
     }
 
     // An event function, called by name.
@@ -641,6 +659,83 @@ TEST_F(ScriptTimeLimitTest, EachCallHasItsOwnTimeWhichTheCallsInsideItShare) {
         << popups.back();
 }
 
+// Whatever catches an ending (pcall, xpcall, coroutine.resume, a wrapped coroutine caught by
+// pcall), no script code of that call runs after it: neither the code after the catch nor an
+// xpcall handler, including one that would loop for ever.
+TEST_F(ScriptTimeLimitTest, OnceEndedNoScriptCodeOfTheCallRunsAgain) {
+    lua_State *state = NewState();
+    const char *catchers[] = {
+        "pcall(function() while true do end end)",
+        "xpcall(function() while true do end end, function(e) handled = true return e end)",
+        "xpcall(function() error('plain') end, function(e) handled = true while true do end end)",
+        "coroutine.resume(coroutine.create(function() while true do end end))",
+        "pcall(coroutine.wrap(function() while true do end end))",
+        "pcall(string.find, string.rep('a', 4000), string.rep('a.-', 7) .. 'b')",
+    };
+    int n = 0;
+    for (const char *catcher : catchers) {
+        std::string name = "res://catch" + std::to_string(n++) + ".lua";
+        ASSERT_TRUE(tree_.WriteRes(name.substr(6), std::string("MoveClock(501)\n") + catcher +
+                                                       "\nafter = true\n"));
+        log_->Clear();
+        EXPECT_FALSE(g_LuaManager.ExecLuaFile(state, name.c_str())) << catcher;
+        EXPECT_EQ(Eval(state, "result = after"), "nil") << catcher;
+        EXPECT_EQ(Eval(state, "result = handled"), "nil") << catcher;
+        EXPECT_EQ(log_->CountContaining(RecordingLog::POPUP,
+                                        name + "\"]:2: script ran longer than 500 ms"),
+                  1)
+            << catcher;
+    }
+}
+
+// A clock that moves one millisecond each time it is read: the limit of 500 ms is then 500 looks
+// at the clock, and a loop ends within the limit plus one call only if every call of a slow
+// function looks at it.
+int64_t ClockMovedByEachRead() {
+    static thread_local int64_t now_ms = 0;
+    return ++now_ms;
+}
+
+int DoNothing(lua_State *) { return 0; }
+
+TEST_F(ScriptTimeLimitTest, ALoopOfSlowLibraryCallsOrBindingsEndsWithinOneCallOfTheLimit) {
+    g_LuaManager.AddLuaFunction("DoNothing", DoNothing);
+    lua_State *state = NewState();
+    LuaSetScriptClockForTesting(ClockMovedByEachRead);
+    const std::string numbers = "local t = {} for i = 1, 50 do t[i] = (i * 7919) % 53 end "
+                                "local big = {} for i = 1, 50000 do big[i] = (i * 7919) % 50021 "
+                                "end local s = 'text'";
+    struct Case {
+        const char *call;
+        int most_calls; // finished calls before the ending
+    } cases[] = {
+        {"collectgarbage()", 500},
+        {"table.sort(t)", 500},
+        {"table.insert(t, 1, 0) table.remove(t, 1)", 500},
+        {"s = string.upper(s)", 500},
+        {"s = table.concat(t, ',') .. s:sub(1, 4)", 500},
+        {"pcall(DoNothing)", 500},
+        {"DoNothing()", 500},
+        // A sort of 50,000 numbers makes some 900,000 comparisons: it looks at the clock as it
+        // sorts.
+        {"table.sort(big)", 0},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        std::string name = "res://slow" + std::to_string(n++) + ".lua";
+        ASSERT_TRUE(tree_.WriteRes(name.substr(6), numbers + "\ncalls = 0 while true do " +
+                                                       c.call + " calls = calls + 1 end\n"));
+        log_->Clear();
+        EXPECT_FALSE(g_LuaManager.ExecLuaFile(state, name.c_str())) << c.call;
+        EXPECT_EQ(log_->CountContaining(RecordingLog::POPUP,
+                                        name + "\"]:2: script ran longer than 500 ms"),
+                  1)
+            << c.call;
+        int calls = std::stoi(Eval(state, "result = calls"));
+        EXPECT_LE(calls, c.most_calls) << c.call;
+    }
+}
+
 int RequestQuit(lua_State *) {
     KVI_RequestShutdown();
     return 0;
@@ -657,7 +752,7 @@ TEST_F(ScriptTimeLimitTest, AQuitRequestEndsTheRunningScriptButNotTheOnesAfterIt
     EXPECT_FALSE(g_LuaManager.ExecLuaFile(state, "res://quits.lua"));
     EXPECT_EQ(log_->Count(RecordingLog::POPUP,
                           "WARNING: ExecLuaFile: error running 'res://quits.lua':\n\n[string "
-                          "\"res://quits.lua\"]:2: script ended because the game is quitting\n"),
+                          "\"res://quits.lua\"]:1: script ended because the game is quitting\n"),
               1);
     // The shutdown's own scripts run to their end, within the time limit.
     EXPECT_EQ(Eval(state, "local n = 0 for i = 1, 100000 do n = n + 1 end result = n"), "100000");
@@ -755,8 +850,10 @@ class ScriptMemoryLimitTest : public LuaManagerTest {
     void SetUp() override {
         LuaManagerTest::SetUp();
         LuaSetMemoryLimitMb(8);
+        alarm(kHangSeconds);
     }
     void TearDown() override {
+        alarm(0);
         LuaSetMemoryLimitMb(0);
         LuaManagerTest::TearDown();
     }
@@ -776,8 +873,16 @@ TEST_F(ScriptMemoryLimitTest, AScriptPastTheLimitEndsWithAnErrorNamingItAndTheSt
          "[string \"res://memory2.lua\"]:2"},
         // Asked for at once, beyond what even the end of the instruction could be given: the
         // message names the file.
-        {"local s = string.rep('x', 1024 * 1024 * 1024)", "res://memory3.lua"},
-        {"local s = string.rep('x', 6 * 1024 * 1024) local t = s .. s", "res://memory4.lua"},
+        {"local s = string.rep('x', 512 * 1024) s = s .. s local t = s .. s .. s .. s .. s .. s "
+         ".. s .. s .. s .. s .. s",
+         "res://memory3.lua"},
+        {"local s = string.rep('x', 1024 * 1024) local t = s .. s .. s .. s .. s .. s .. s .. s "
+         ".. s .. s .. s",
+         "res://memory4.lua"},
+        // An xpcall handler that loops never runs for the ending.
+        {"xpcall(function() local t = {} for i = 1, 1e9 do t[i] = {} end end, function() while "
+         "true do end end)",
+         "[string \"res://memory5.lua\"]:2"},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -819,6 +924,37 @@ TEST_F(ScriptMemoryLimitTest, AScriptPastTheLimitEndsWithAnErrorNamingItAndTheSt
               1);
     EXPECT_EQ(g_LuaManager.CallLuaFunction(state, "Small"), 5.0f);
     EXPECT_EQ(lua_gettop(state), 0);
+}
+
+// Each screen has a state of its own: all states together hold at most four times the limit of
+// one (32 MB here), so making more states gives a script no more memory.
+TEST_F(ScriptMemoryLimitTest, AllStatesTogetherHoldAtMostFourTimesTheLimitOfOne) {
+    // About 7 MB: the text, five copies of it and Lua's concatenation buffer.
+    ASSERT_TRUE(tree_.WriteRes("keep.lua", "local s = string.rep('x', 1024 * 1024)\n"
+                                           "collectgarbage()\n"
+                                           "kept = {} for i = 1, 5 do kept[i] = s .. i end\n"));
+    int refused = 0;
+    for (int i = 0; i < 6; i++) {
+        lua_State *state = NewState();
+        log_->Clear();
+        if (g_LuaManager.ExecLuaFile(state, "res://keep.lua")) {
+            EXPECT_EQ(0, refused) << "state " << i;
+            continue;
+        }
+        refused++;
+        EXPECT_EQ(log_->CountContaining(RecordingLog::POPUP,
+                                        "the game's scripts together used more than their "
+                                        "memory and this one was ended"),
+                  1)
+            << "state " << i;
+    }
+    // Four states of 7 MB fit; the fifth and sixth do not.
+    EXPECT_EQ(2, refused);
+    // What the others let go of is free for the next.
+    for (lua_State *state : states_)
+        g_LuaManager.CloseLuaState(state);
+    states_.clear();
+    EXPECT_TRUE(g_LuaManager.ExecLuaFile(NewState(), "res://keep.lua"));
 }
 
 } // namespace
