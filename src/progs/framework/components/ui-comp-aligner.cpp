@@ -1,7 +1,5 @@
 #include "components/ui-comp-aligner.h"
 
-#include <lua.h>
-
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
@@ -152,37 +150,37 @@ void UICompAligner::OnEditDrag(float dt) {
         UpdateSize();
 }
 
-int UICompAligner::SetProperty(const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UICompAligner::SetProperty(const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
     if (KV_StrEqual(property, "aligner.area_width"))
-        area_width = UIPropNumber(L, 2);
+        area_width = args.Number(0);
     else if (KV_StrEqual(property, "aligner.area_height"))
-        area_height = UIPropNumber(L, 2);
+        area_height = args.Number(0);
     else if (KV_StrEqual(property, "aligner.min_padding"))
-        min_padding = UIPropNumber(L, 2);
+        min_padding = args.Number(0);
     else if (KV_StrEqual(property, "aligner.fixed_num_rows"))
-        fixed_num_rows = UIPropWhole(L, 2);
+        fixed_num_rows = args.Whole(0);
     else if (KV_StrEqual(property, "aligner.fixed_num_columns"))
-        fixed_num_columns = UIPropWhole(L, 2);
+        fixed_num_columns = args.Whole(0);
     else if (KV_StrEqual(property, "aligner.automatic_area_width"))
-        automatic_area_width = UIPropTruth(L, 2);
+        automatic_area_width = args.Truth(0);
     else if (KV_StrEqual(property, "aligner.automatic_area_height"))
-        automatic_area_height = UIPropTruth(L, 2);
+        automatic_area_height = args.Truth(0);
     else
         return ReportUnknownSetProperty(CLASS_NAME, property);
     return 0;
 }
 
-int UICompAligner::GetProperty(const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UICompAligner::GetProperty(const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
     if (KV_StrEqual(property, "aligner.area_width"))
-        lua_pushnumber(L, area_width);
+        answer.Number(area_width);
     else if (KV_StrEqual(property, "aligner.area_height"))
-        lua_pushnumber(L, area_height);
+        answer.Number(area_height);
     else
         return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
     return 1;

@@ -1,6 +1,5 @@
 #include "components/ui-comp-button.h"
 
-#include <lua.h>
 #include <stdarg.h>
 
 #include "components/ui-comp-bitmap-slots.h"
@@ -324,65 +323,65 @@ bool UICompButton::CopyFrom(const UIComp *source) {
 
 void UICompButton::OnUpdateLocalizations() { ReplaceShownText(&display_text, text, true); }
 
-int UICompButton::SetProperty(const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UICompButton::SetProperty(const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
-    if (kBitmaps.Set(*this, property, L))
+    if (kBitmaps.Set(*this, property, args))
         return 0;
     for (const NumberProperty &p : kNumberProperties) {
         if (KV_StrEqual(property, p.name)) {
-            this->*p.field = UIPropNumber(L, 2);
+            this->*p.field = args.Number(0);
             return 0;
         }
     }
     for (const PairProperty &p : kPairProperties) {
         if (KV_StrEqual(property, p.name)) {
-            this->*p.field = Vector2(UIPropNumber(L, 2), UIPropNumber(L, 3));
+            this->*p.field = Vector2(args.Number(0), args.Number(1));
             return 0;
         }
     }
     for (const ColorProperty &p : kColorProperties) {
         if (KV_StrEqual(property, p.name)) {
-            this->*p.field = UIPropColor(L, 2);
+            this->*p.field = args.Color(0);
             return 0;
         }
     }
     if (KV_StrEqual(property, "button.text_scale")) {
         text_scale_idle = text_scale_over = text_scale_pressed = text_scale_disabled =
-            UIPropNumber(L, 2);
+            args.Number(0);
     } else if (KV_StrEqual(property, "button.text_color")) {
         text_color_idle = text_color_over = text_color_pressed = text_color_disabled =
-            UIPropColor(L, 2);
+            args.Color(0);
     } else if (KV_StrEqual(property, "button.dynamic_icon")) {
-        dynamic_icon = UIPropFlag(L, 2);
+        dynamic_icon = args.Flag(0);
     } else if (KV_StrEqual(property, "button.draw_content_first")) {
-        draw_content_first = UIPropTruth(L, 2);
+        draw_content_first = args.Truth(0);
     } else if (KV_StrEqual(property, "button.font")) {
-        SetFont(kv->GetFont(UIPropText(L, 2)));
+        SetFont(kv->GetFont(args.Text(0)));
     } else if (KV_StrEqual(property, "button.text")) {
         // The one place the escapes of a UI file's text are turned into characters.
-        char *unescaped = UnescapeText(UIPropText(L, 2));
+        char *unescaped = UnescapeText(args.Text(0));
         SetText("%s", unescaped ? unescaped : "");
         KV_Free(unescaped);
     } else if (KV_StrEqual(property, "button.text_align")) {
-        text_align = UIAlignFromWords(UIPropText(L, 2));
+        text_align = UIAlignFromWords(args.Text(0));
     } else {
         return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
     }
     return 0;
 }
 
-int UICompButton::GetProperty(const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UICompButton::GetProperty(const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
-    if (kBitmaps.Get(*this, property, L))
+    if (kBitmaps.Get(*this, property, answer))
         return 1;
     if (KV_StrEqual(property, "button.font"))
-        lua_pushstring(L, font && font->name ? font->name : "");
+        answer.Text(font && font->name ? font->name : "");
     else if (KV_StrEqual(property, "button.text"))
-        lua_pushstring(L, text ? text : "");
+        answer.Text(text ? text : "");
     else
         return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
     return 1;

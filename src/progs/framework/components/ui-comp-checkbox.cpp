@@ -1,6 +1,5 @@
 #include "components/ui-comp-checkbox.h"
 
-#include <lua.h>
 #include <stdarg.h>
 
 #include "components/ui-comp-bitmap-slots.h"
@@ -150,22 +149,22 @@ bool UICompCheckbox::CopyFrom(const UIComp *source) {
     return true;
 }
 
-int UICompCheckbox::SetProperty(const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UICompCheckbox::SetProperty(const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
-    if (kBitmaps.Set(*this, property, L))
+    if (kBitmaps.Set(*this, property, args))
         return 0;
     if (KV_StrEqual(property, "checkbox.value")) {
-        value = lua_isboolean(L, 2) ? (lua_toboolean(L, 2) ? 1 : 0) : UIPropWhole(L, 2);
+        value = args.IsBoolean(0) ? (args.Truth(0) ? 1 : 0) : args.Whole(0);
     } else if (KV_StrEqual(property, "checkbox.toggle_value_on_click")) {
-        toggle_value_on_click = UIPropFlag(L, 2);
+        toggle_value_on_click = args.Flag(0);
     } else if (KV_StrEqual(property, "checkbox.font")) {
-        SetFont(kv->GetFont(UIPropText(L, 2)));
+        SetFont(kv->GetFont(args.Text(0)));
     } else if (KV_StrEqual(property, "checkbox.text_color")) {
-        text_color = UIPropColor(L, 2);
+        text_color = args.Color(0);
     } else if (KV_StrEqual(property, "checkbox.text")) {
-        const char *new_text = UIPropText(L, 2);
+        const char *new_text = args.Text(0);
         SetText("%s", new_text ? new_text : "");
     } else {
         return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
@@ -173,18 +172,18 @@ int UICompCheckbox::SetProperty(const char *property, lua_State *L) {
     return 0;
 }
 
-int UICompCheckbox::GetProperty(const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UICompCheckbox::GetProperty(const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
-    if (kBitmaps.Get(*this, property, L))
+    if (kBitmaps.Get(*this, property, answer))
         return 1;
     if (KV_StrEqual(property, "checkbox.value"))
-        lua_pushinteger(L, value);
+        answer.Integer(value);
     else if (KV_StrEqual(property, "checkbox.font"))
-        lua_pushstring(L, font && font->name ? font->name : "");
+        answer.Text(font && font->name ? font->name : "");
     else if (KV_StrEqual(property, "checkbox.text"))
-        lua_pushstring(L, text ? text : "");
+        answer.Text(text ? text : "");
     else
         return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
     return 1;

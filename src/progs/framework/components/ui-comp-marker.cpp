@@ -1,7 +1,5 @@
 #include "components/ui-comp-marker.h"
 
-#include <lua.h>
-
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
@@ -99,21 +97,21 @@ void UICompMarker::OnEditDrag(float dt) {
         UpdateSize();
 }
 
-int UICompMarker::SetProperty(const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UICompMarker::SetProperty(const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
     if (KV_StrEqual(property, "marker.area_width")) {
-        area_width = UIPropNumber(L, 2);
+        area_width = args.Number(0);
         return 0;
     }
     if (KV_StrEqual(property, "marker.area_height")) {
-        area_height = UIPropNumber(L, 2);
+        area_height = args.Number(0);
         return 0;
     }
     for (const FlagProperty &f : kFlags) {
         if (KV_StrEqual(property, f.name)) {
-            bool on = UIPropTruth(L, 2);
+            bool on = args.Truth(0);
             this->*f.field = on;
             // A marker opens the scissor or closes it, never both.
             if (on && f.field == &UICompMarker::enables_scissor_rectangle)
@@ -125,21 +123,21 @@ int UICompMarker::SetProperty(const char *property, lua_State *L) {
     }
     for (const TransformProperty &t : kTransformValues) {
         if (KV_StrEqual(property, t.name)) {
-            (this->*t.vector).*t.axis = UIPropNumber(L, 2);
+            (this->*t.vector).*t.axis = args.Number(0);
             return 0;
         }
     }
     return ReportUnknownSetProperty(CLASS_NAME, property);
 }
 
-int UICompMarker::GetProperty(const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UICompMarker::GetProperty(const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
     if (KV_StrEqual(property, "marker.area_width"))
-        lua_pushnumber(L, area_width);
+        answer.Number(area_width);
     else if (KV_StrEqual(property, "marker.area_height"))
-        lua_pushnumber(L, area_height);
+        answer.Number(area_height);
     else
         return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
     return 1;

@@ -1,7 +1,5 @@
 #include "components/ui-comp-ninepatch.h"
 
-#include <lua.h>
-
 #include "bitmap.h"
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
@@ -133,36 +131,36 @@ void UICompNinePatch::OnEditDrag(float dt) {
     UpdateSize();
 }
 
-int UICompNinePatch::SetProperty(const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UICompNinePatch::SetProperty(const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
     if (KV_StrEqual(property, "ninepatch.bitmap")) {
         // Found without a reference of its own: SetBitmap takes the one the cache mode asks for.
-        SetBitmap(kv->LoadBitmap(UIPropText(L, 2), KV_CACHE_NOTHING));
+        SetBitmap(kv->LoadBitmap(args.Text(0), KV_CACHE_NOTHING));
     } else if (KV_StrEqual(property, "ninepatch.client_size")) {
-        client_width = UIPropWhole(L, 2);
-        client_height = UIPropWhole(L, 3);
+        client_width = args.Whole(0);
+        client_height = args.Whole(1);
         UpdateSize();
     } else if (KV_StrEqual(property, "ninepatch.bitmap_client_rect")) {
         for (int i = 0; i < 4; i++)
-            client_rect[i] = UIPropNumber(L, 2 + i);
+            client_rect[i] = args.Number(0 + i);
     } else {
         return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
     }
     return 0;
 }
 
-int UICompNinePatch::GetProperty(const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UICompNinePatch::GetProperty(const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
     if (KV_StrEqual(property, "ninepatch.bitmap"))
-        lua_pushstring(L, bitmap && bitmap->name ? bitmap->name : "");
+        answer.Text(bitmap && bitmap->name ? bitmap->name : "");
     else if (KV_StrEqual(property, "ninepatch.client_width"))
-        lua_pushinteger(L, client_width);
+        answer.Integer(client_width);
     else if (KV_StrEqual(property, "ninepatch.client_height"))
-        lua_pushinteger(L, client_height);
+        answer.Integer(client_height);
     else
         return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
     return 1;

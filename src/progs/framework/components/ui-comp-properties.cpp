@@ -3,13 +3,10 @@
 // UI binding was called with).
 #include "components/ui-comp-properties.h"
 
-#include <lua.h>
-
 #include "components/ui-comp-host.h"
 #include "components/ui-comp-text.h"
 #include "components/ui-comp.h"
 #include "korva-names.h"
-#include "lua/binding-helpers.h"
 #include "managers/feature-manager.h"
 #include "managers/program-hooks.h"
 
@@ -124,39 +121,23 @@ const char *const kScaleTypeList =
 
 const char *Text(const char *text) { return text ? text : ""; }
 
-// The set whose Lua state the call came through, for messages.
-const char *SetNameOfState(lua_State *L) {
-    UICompSet *set = GetUICompHost()->GetUISetOfLuaState(L);
-    return set ? set->GetUISetName() : "unknown";
-}
-
-int PushPair(lua_State *L, const Vector2 &pair) {
-    lua_pushnumber(L, pair.x);
-    lua_pushnumber(L, pair.y);
+int AnswerPair(UIPropAnswer &answer, const Vector2 &pair) {
+    answer.Number(pair.x);
+    answer.Number(pair.y);
     return 2;
 }
 
 } // namespace
 
-float UIPropNumber(lua_State *L, int index) { return KV_DoubleToFiniteFloat(lua_tonumber(L, index)); }
+float UIPropArgs::Number(int index) const { return KV_DoubleToFiniteFloat(Raw(index)); }
 
-float UIPropNumberAsGiven(lua_State *L, int index) { return (float)lua_tonumber(L, index); }
-
-int UIPropWhole(lua_State *L, int index) { return LuaToInt(L, index); }
-
-bool UIPropFlag(lua_State *L, int index) {
-    if (lua_isboolean(L, index))
-        return lua_toboolean(L, index) != 0;
-    return lua_tonumber(L, index) != 0.0;
+ColorRGBA UIPropArgs::Color(int index) const {
+    return ColorRGBA(Number(index), Number(index + 1), Number(index + 2), Number(index + 3));
 }
 
-bool UIPropTruth(lua_State *L, int index) { return lua_toboolean(L, index) != 0; }
-
-const char *UIPropText(lua_State *L, int index) { return lua_tostring(L, index); }
-
-ColorRGBA UIPropColor(lua_State *L, int index) {
-    return ColorRGBA(UIPropNumber(L, index), UIPropNumber(L, index + 1), UIPropNumber(L, index + 2),
-                     UIPropNumber(L, index + 3));
+const char *UIPropArgs::CallingSetName() const {
+    UICompSet *set = CallingSet();
+    return set ? set->GetUISetName() : "unknown";
 }
 
 int UIAlignFromWords(const char *words) {
@@ -262,91 +243,91 @@ const char *UIPositionTypeWord(int position_type) {
                                                                : "RELATIVE_TO_PARENT";
 }
 
-int UIComp::SetProperty(const char *property, lua_State *L) {
+int UIComp::SetProperty(const char *property, const UIPropArgs &args) {
     if (!property)
         return -1;
     // Whatever it sets may move, show or hide the component and what hangs on it.
     UIChainPass::Invalidate();
     for (const NumberProperty &p : kNumberProperties) {
         if (KV_StrEqual(property, p.name)) {
-            *p.field(this) = UIPropNumber(L, 2);
+            *p.field(this) = args.Number(0);
             return 0;
         }
     }
     for (const SwitchProperty &p : kSwitchProperties) {
         if (KV_StrEqual(property, p.name)) {
-            *p.field(this) = p.lua_truth ? UIPropTruth(L, 2) : UIPropFlag(L, 2);
+            *p.field(this) = p.lua_truth ? args.Truth(0) : args.Flag(0);
             return 0;
         }
     }
     for (int i = 0; i < UICOMP_HANDLER_COUNT; i++) {
         if (KV_StrEqual(property, UICOMP_HANDLER_NAMES[i])) {
-            SetHandler(property, UIPropText(L, 2));
+            SetHandler(property, args.Text(0));
             return 0;
         }
     }
     if (KV_StrEqual(property, "name")) {
-        SetName(UIPropText(L, 2));
+        SetName(args.Text(0));
     } else if (KV_StrEqual(property, "position")) {
-        position.x = UIPropNumber(L, 2);
-        position.y = UIPropNumber(L, 3);
+        position.x = args.Number(0);
+        position.y = args.Number(1);
     } else if (KV_StrEqual(property, "position_offset")) {
-        position_offset.x = UIPropNumber(L, 2);
-        position_offset.y = UIPropNumber(L, 3);
+        position_offset.x = args.Number(0);
+        position_offset.y = args.Number(1);
     } else if (KV_StrEqual(property, "scale") || KV_StrEqual(property, "scale_multiplier")) {
-        (KV_StrEqual(property, "scale") ? scale : scale_multiplier) = UIPropNumber(L, 2);
+        (KV_StrEqual(property, "scale") ? scale : scale_multiplier) = args.Number(0);
         UpdateSize();
         UpdateDynamicScale();
     } else if (KV_StrEqual(property, "color")) {
         float a = color.a;
-        color = UIPropColor(L, 2);
-        if (lua_isnoneornil(L, 5))
+        color = args.Color(0);
+        if (args.IsNone(3))
             color.a = a;
     } else if (KV_StrEqual(property, "tags")) {
-        ReplaceHeapText(&tags, UIPropText(L, 2));
+        ReplaceHeapText(&tags, args.Text(0));
     } else if (KV_StrEqual(property, "required_features")) {
-        ReplaceHeapText(&required_features, UIPropText(L, 2));
+        ReplaceHeapText(&required_features, args.Text(0));
         features_present = g_FeatureManager.CheckFeatureList(required_features);
     } else if (KV_StrEqual(property, "width")) {
-        width = (float)UIPropWhole(L, 2);
+        width = (float)args.Whole(0);
     } else if (KV_StrEqual(property, "height")) {
-        height = (float)UIPropWhole(L, 2);
+        height = (float)args.Whole(0);
     } else if (KV_StrEqual(property, "localize")) {
-        localize = UIPropWhole(L, 2) != 0;
+        localize = args.Whole(0) != 0;
     } else if (KV_StrEqual(property, "draw_mode")) {
         bool known;
-        draw_mode = (int16_t)FromWord(kDrawModes, KV_COUNT(kDrawModes), UIPropText(L, 2),
+        draw_mode = (int16_t)FromWord(kDrawModes, KV_COUNT(kDrawModes), args.Text(0),
                                       UICOMP_DRAW_NORMAL, &known);
         if (!known)
             kv->Popup(KV_LOG_WARNING,
                       "Draw mode '%s' is not supported. Supported modes are NORMAL, "
                       "MIRRORED_HORIZONTAL and MIRRORED_VERTICAL.",
-                      Text(UIPropText(L, 2)));
+                      Text(args.Text(0)));
     } else if (KV_StrEqual(property, "blend_mode")) {
-        blend_mode = FromWord(kBlendModes, KV_COUNT(kBlendModes), UIPropText(L, 2), 0);
+        blend_mode = FromWord(kBlendModes, KV_COUNT(kBlendModes), args.Text(0), 0);
     } else if (KV_StrEqual(property, "pixel_filter")) {
-        pixel_filter = KV_StrEqual(UIPropText(L, 2), "POINT") ? KV_FILTER_POINT : KV_FILTER_LINEAR;
+        pixel_filter = KV_StrEqual(args.Text(0), "POINT") ? KV_FILTER_POINT : KV_FILTER_LINEAR;
     } else if (KV_StrEqual(property, "control_mask")) {
         control_mask =
-            (int16_t)FromWord(kControlMasks, KV_COUNT(kControlMasks), UIPropText(L, 2), -1);
+            (int16_t)FromWord(kControlMasks, KV_COUNT(kControlMasks), args.Text(0), -1);
     } else if (KV_StrEqual(property, "screen_origin")) {
         screen_origin =
-            KV_StrEqual(UIPropText(L, 2), "VIRTUAL") ? UICOMP_ORIGIN_VIRTUAL : UICOMP_ORIGIN_ACTUAL;
+            KV_StrEqual(args.Text(0), "VIRTUAL") ? UICOMP_ORIGIN_VIRTUAL : UICOMP_ORIGIN_ACTUAL;
     } else if (KV_StrEqual(property, "scale_type")) {
-        const char *word = UIPropText(L, 2);
+        const char *word = args.Text(0);
         bool known;
         scale_type = FromWord(kScaleTypes, KV_COUNT(kScaleTypes), word,
                               UICOMP_SCALE_RELATIVE_TO_PARENT, &known);
         if (!known)
             kv->Popup(KV_LOG_WARNING,
                       "In '%s' unknown scale type '%s' for '%s'.\nPossible values are: %s",
-                      SetNameOfState(L), Text(word), Text(name), kScaleTypeList);
+                      args.CallingSetName(), Text(word), Text(name), kScaleTypeList);
         else if (scale_type == UICOMP_SCALE_ACTUAL_SIZE && IsDeveloperMode())
             kv->Popup(KV_LOG_WARNING,
                       "Using deprecating scale type '%s' for UI component '%s' in '%s'.\n",
-                      Text(word), Text(name), SetNameOfState(L));
+                      Text(word), Text(name), args.CallingSetName());
     } else if (KV_StrEqual(property, "position_type")) {
-        const char *word = UIPropText(L, 2);
+        const char *word = args.Text(0);
         bool known;
         position_type = FromWord(kPositionTypes, KV_COUNT(kPositionTypes), word,
                                  UICOMP_POSITION_RELATIVE_TO_PARENT, &known);
@@ -356,7 +337,7 @@ int UIComp::SetProperty(const char *property, lua_State *L) {
                       "RELATIVE_TO_PARENT.",
                       Text(word));
     } else if (KV_StrEqual(property, "cache_mode")) {
-        const char *word = UIPropText(L, 2);
+        const char *word = args.Text(0);
         bool known;
         cache_mode = (int16_t)FromWord(kCacheModes, KV_COUNT(kCacheModes), word,
                                        UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE, &known);
@@ -366,13 +347,13 @@ int UIComp::SetProperty(const char *property, lua_State *L) {
                       "'LOAD_ON_ENTER_RELEASE_ON_LEAVE'.",
                       Text(word));
     } else if (KV_StrEqual(property, "align")) {
-        align = UIAlignFromWords(UIPropText(L, 2));
+        align = UIAlignFromWords(args.Text(0));
     } else if (KV_StrEqual(property, "parent_anchor")) {
-        parent_anchor = (int16_t)UIAlignFromWords(UIPropText(L, 2));
+        parent_anchor = (int16_t)UIAlignFromWords(args.Text(0));
     } else if (KV_StrEqual(property, "parent")) {
-        const char *parent_name = UIPropText(L, 2);
+        const char *parent_name = args.Text(0);
         UICompHost *host = GetUICompHost();
-        UICompSet *set = host->GetUISetOfLuaState(L);
+        UICompSet *set = args.CallingSet();
         UIComp *found = set ? set->FindComp(parent_name) : nullptr;
         UICompSet *last = host->GetLastCreateCompUISet();
         const char *last_name = last ? last->GetUISetName() : "";
@@ -403,90 +384,90 @@ int UIComp::SetProperty(const char *property, lua_State *L) {
                           Text(parent_name));
         }
     } else if (KV_StrEqual(property, "inherit")) {
-        ApplyTemplate(UIPropText(L, 2));
+        ApplyTemplate(args.Text(0));
     } else if (KV_StrEqual(property, "hotkey")) {
-        const char *key = UIPropText(L, 2);
+        const char *key = args.Text(0);
         hotkey = KeyNameToCode(key);
         if (hotkey == 0)
             kv->Popup(KV_LOG_WARNING, "Unknown hotkey '%s' for UI component '%s' in '%s'.\n",
-                      Text(key), Text(name), SetNameOfState(L));
+                      Text(key), Text(name), args.CallingSetName());
     } else if (KV_StrEqual(property, "snd_over")) {
-        snd_over = kv->GetSound(UIPropText(L, 2));
+        snd_over = kv->GetSound(args.Text(0));
     } else if (KV_StrEqual(property, "snd_press")) {
-        snd_press = kv->GetSound(UIPropText(L, 2));
+        snd_press = kv->GetSound(args.Text(0));
     } else if (KV_StrEqual(property, "snd_release")) {
-        snd_release = kv->GetSound(UIPropText(L, 2));
+        snd_release = kv->GetSound(args.Text(0));
     } else if (KV_StrEqual(property, "bm_selector")) {
-        bm_selector = kv->LoadBitmap(UIPropText(L, 2), KV_CACHE_HW_DATA);
+        bm_selector = kv->LoadBitmap(args.Text(0), KV_CACHE_HW_DATA);
     } else if (KV_StrEqual(property, "user_string")) {
-        user_string.Set(UIPropText(L, 2));
+        user_string.Set(args.Text(0));
     } else {
         return -1;
     }
     return 0;
 }
 
-int UIComp::GetProperty(const char *property, lua_State *L) {
+int UIComp::GetProperty(const char *property, UIPropAnswer &answer) {
     if (!property)
         return 0;
     for (const NumberProperty &p : kNumberProperties) {
         if (p.readable && KV_StrEqual(property, p.name)) {
-            lua_pushnumber(L, *p.field(this));
+            answer.Number(*p.field(this));
             return 1;
         }
     }
     for (const SwitchProperty &p : kSwitchProperties) {
         if (p.readable && KV_StrEqual(property, p.name)) {
-            lua_pushboolean(L, *p.field(this));
+            answer.Boolean(*p.field(this));
             return 1;
         }
     }
     if (KV_StrEqual(property, "position"))
-        return PushPair(L, Vector2(position.x, position.y));
+        return AnswerPair(answer, Vector2(position.x, position.y));
     if (KV_StrEqual(property, "position_offset"))
-        return PushPair(L, Vector2(position_offset.x, position_offset.y));
+        return AnswerPair(answer, Vector2(position_offset.x, position_offset.y));
     if (KV_StrEqual(property, "static_position"))
-        return PushPair(L, GetStaticPosition());
+        return AnswerPair(answer, GetStaticPosition());
     if (KV_StrEqual(property, "name")) {
-        lua_pushstring(L, Text(name));
+        answer.Text(Text(name));
     } else if (KV_StrEqual(property, "scale")) {
-        lua_pushnumber(L, scale);
+        answer.Number(scale);
     } else if (KV_StrEqual(property, "tags")) {
-        lua_pushstring(L, Text(tags));
+        answer.Text(Text(tags));
     } else if (KV_StrEqual(property, "width")) {
-        lua_pushinteger(L, KV_FloatToInt32(width));
+        answer.Integer(KV_FloatToInt32(width));
     } else if (KV_StrEqual(property, "height")) {
-        lua_pushinteger(L, KV_FloatToInt32(height));
+        answer.Integer(KV_FloatToInt32(height));
     } else if (KV_StrEqual(property, "scale_type")) {
-        lua_pushstring(L, UIScaleTypeWord(scale_type));
+        answer.Text(UIScaleTypeWord(scale_type));
     } else if (KV_StrEqual(property, "position_type")) {
-        lua_pushstring(L, UIPositionTypeWord(position_type));
+        answer.Text(UIPositionTypeWord(position_type));
     } else if (KV_StrEqual(property, "cache_mode")) {
-        lua_pushstring(L, UICacheModeWord(cache_mode));
+        answer.Text(UICacheModeWord(cache_mode));
     } else if (KV_StrEqual(property, "align")) {
-        lua_pushstring(L, UIAlignToWords(align));
+        answer.Text(UIAlignToWords(align));
     } else if (KV_StrEqual(property, "parent")) {
-        lua_pushstring(L, parent ? Text(parent->name) : "");
+        answer.Text(parent ? Text(parent->name) : "");
     } else if (KV_StrEqual(property, "user_string")) {
-        lua_pushstring(L, Text(user_string.Get()));
+        answer.Text(Text(user_string.Get()));
     } else if (KV_StrEqual(property, "time_cursor_over")) {
-        lua_pushnumber(L, time_cursor_over);
+        answer.Number(time_cursor_over);
     } else if (KV_StrEqual(property, "time_cursor_locked")) {
-        lua_pushnumber(L, time_cursor_locked);
+        answer.Number(time_cursor_locked);
     } else if (KV_StrEqual(property, "static_position.x")) {
-        lua_pushnumber(L, GetStaticPosition().x);
+        answer.Number(GetStaticPosition().x);
     } else if (KV_StrEqual(property, "static_position.y")) {
-        lua_pushnumber(L, GetStaticPosition().y);
+        answer.Number(GetStaticPosition().y);
     } else if (KV_StrEqual(property, "aligned_position.x")) {
-        lua_pushnumber(L, GetAlignedPosition().x);
+        answer.Number(GetAlignedPosition().x);
     } else if (KV_StrEqual(property, "aligned_position.y")) {
-        lua_pushnumber(L, GetAlignedPosition().y);
+        answer.Number(GetAlignedPosition().y);
     } else if (KV_StrEqual(property, "is_in_view")) {
-        lua_pushboolean(L, IsInView());
+        answer.Boolean(IsInView());
     } else if (KV_StrEqual(property, "dynamic_scale")) {
-        lua_pushnumber(L, dynamic_scale);
+        answer.Number(dynamic_scale);
     } else if (KV_StrEqual(property, "static_alpha")) {
-        lua_pushstring(L, OwnedString::Format("%g", GetStaticAlpha()).Get());
+        answer.Text(OwnedString::Format("%g", GetStaticAlpha()).Get());
     } else {
         return 0;
     }
@@ -506,12 +487,12 @@ int UIComp::ReportUnknownSetProperty(const char *class_name, const char *propert
     return 0;
 }
 
-int UIComp::SetKindProperty(const char *class_name, const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UIComp::SetKindProperty(const char *class_name, const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     return result >= 0 ? result : ReportUnknownProperty(class_name, "SetProperty", property);
 }
 
-int UIComp::GetKindProperty(const char *class_name, const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UIComp::GetKindProperty(const char *class_name, const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     return count > 0 ? count : ReportUnknownProperty(class_name, "GetProperty", property);
 }

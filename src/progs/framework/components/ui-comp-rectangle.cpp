@@ -1,7 +1,5 @@
 #include "components/ui-comp-rectangle.h"
 
-#include <lua.h>
-
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
@@ -70,28 +68,28 @@ void UICompRectangle::OnEditDrag(float dt) {
     UpdateSize();
 }
 
-int UICompRectangle::SetProperty(const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UICompRectangle::SetProperty(const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
     if (KV_StrEqual(property, "rectangle.rect_width"))
-        rect_width = UIPropNumber(L, 2);
+        rect_width = args.Number(0);
     else if (KV_StrEqual(property, "rectangle.rect_height"))
-        rect_height = UIPropNumber(L, 2);
+        rect_height = args.Number(0);
     else
         return ReportUnknownSetProperty(CLASS_NAME, property);
     UpdateSize();
     return 0;
 }
 
-int UICompRectangle::GetProperty(const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UICompRectangle::GetProperty(const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
     if (KV_StrEqual(property, "rectangle.rect_width"))
-        lua_pushnumber(L, rect_width);
+        answer.Number(rect_width);
     else if (KV_StrEqual(property, "rectangle.rect_height"))
-        lua_pushnumber(L, rect_height);
+        answer.Number(rect_height);
     else
         return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
     return 1;

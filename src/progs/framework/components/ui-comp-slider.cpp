@@ -1,6 +1,5 @@
 #include "components/ui-comp-slider.h"
 
-#include <lua.h>
 #include <math.h>
 
 #include "bitmap.h"
@@ -206,29 +205,29 @@ bool UICompSlider::CopyFrom(const UIComp *source) {
     return true;
 }
 
-int UICompSlider::SetProperty(const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UICompSlider::SetProperty(const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
-    if (kBitmaps.Set(*this, property, L))
+    if (kBitmaps.Set(*this, property, args))
         return 0;
     if (KV_StrEqual(property, "slider.value"))
-        value = UIPropNumber(L, 2);
+        value = args.Number(0);
     else if (KV_StrEqual(property, "slider.padding"))
-        padding = Vector2(UIPropNumber(L, 2), UIPropNumber(L, 3));
+        padding = Vector2(args.Number(0), args.Number(1));
     else
         return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
     return 0;
 }
 
-int UICompSlider::GetProperty(const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UICompSlider::GetProperty(const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
-    if (kBitmaps.Get(*this, property, L))
+    if (kBitmaps.Get(*this, property, answer))
         return 1;
     if (KV_StrEqual(property, "slider.value"))
-        lua_pushnumber(L, value);
+        answer.Number(value);
     else
         return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
     return 1;
