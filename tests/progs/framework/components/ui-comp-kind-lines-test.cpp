@@ -1,0 +1,92 @@
+// Every line a kind writes of its own settings, in its place and form, for a component with each
+// of them set away from the defaults; a clone writes the same lines (so copying misses none), and
+// the lines, run again, give the same lines back.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "components/ui-comp-button.h"
+#include "components/ui-comp-export.h"
+#include "ui-comp-test-env.h"
+
+namespace {
+
+class UICompKindLinesTest : public ::testing::Test {
+  protected:
+    static std::string Export(UIComp *comp) {
+        UIExportWriter out;
+        comp->Export(out);
+        EXPECT_FALSE(out.Failed());
+        return std::string(out.Text(), (size_t)out.Length());
+    }
+
+    // The kind's lines, the clone's lines (its name put back) and the lines of the lines run
+    // again in an empty set, which must all be `expected`.
+    void ExpectLines(UIComp *comp, const std::string &expected) {
+        EXPECT_EQ(expected, Export(comp));
+        std::unique_ptr<UIComp> clone(comp->Clone(comp->name));
+        EXPECT_EQ(expected, Export(clone.get()));
+        env.set.active = nullptr;
+        env.set.comps.clear();
+        ASSERT_TRUE(env.Run(expected));
+        ASSERT_EQ(1u, env.set.comps.size());
+        EXPECT_EQ(expected, Export(env.set.comps[0].get()));
+    }
+
+    UICompTestEnv env;
+};
+
+TEST_F(UICompKindLinesTest, AButtonWritesEachOfItsSettings) {
+    ASSERT_TRUE(env.WriteBitmap("ui/idle.png", 20, 8));
+    ASSERT_TRUE(env.WriteBitmap("ui/icon.png", 4, 4));
+    ASSERT_TRUE(env.WriteBitmap("ui/icon-off.png", 4, 4));
+    ASSERT_NE(nullptr, env.Font(10));
+    env.Create("BUTTON", "b");
+    ASSERT_TRUE(env.Run(R"(
+        SetProperty ("button.bm_idle", "ui/idle.png")
+        SetProperty ("button.bm_icon", "ui/icon.png")
+        SetProperty ("button.icon_offset", 3, 4)
+        SetProperty ("button.text_offset", 1.5, -2)
+        SetProperty ("button.text_align", "RIGHT")
+        SetProperty ("button.textbox_size", 100, 20)
+        SetProperty ("button.max_text_width_percentage", 80)
+        SetProperty ("button.text_scale", 1.25)
+        SetProperty ("button.text_scale_disabled", 0.5)
+        SetProperty ("button.text_scale_pressed", 2)
+        SetProperty ("button.font", "fonts/mono10.mft")
+        SetProperty ("button.text", "Go")
+        SetProperty ("button.draw_content_first", true)
+        SetProperty ("button.bm_icon_disabled", "ui/icon-off.png")
+    )"));
+    ExpectLines(env.set.comps[0].get(),
+                "CreateComp (\"Button\", \"b\");\n"
+                "SetProperty (\"button.bm_idle\", \"ui/idle.png\");\n"
+                "SetProperty (\"button.bm_icon\", \"ui/icon.png\");\n"
+                "SetProperty (\"button.icon_offset\", 3, 4);\n"
+                "SetProperty (\"button.text_offset\", 1.5, -2);\n"
+                "SetProperty (\"button.text_align\", \"RIGHT\");\n"
+                "SetProperty (\"button.textbox_size\", \"100\", \"20\");\n"
+                "SetProperty (\"button.max_text_width_percentage\", \"80\");\n"
+                "SetProperty (\"button.text_scale_disabled\", 0.500000);\n"
+                "SetProperty (\"button.text_scale_idle\", 1.250000);\n"
+                "SetProperty (\"button.text_scale_over\", 1.250000);\n"
+                "SetProperty (\"button.text_scale_pressed\", 2.000000);\n"
+                "SetProperty (\"button.font\", \"fonts/mono10.mft\");\n"
+                "SetProperty (\"button.text\", \"Go\");\n"
+                "SetProperty (\"button.draw_content_first\", true);\n"
+                "SetProperty (\"button.bm_icon_disabled\", \"ui/icon-off.png\");\n");
+}
+
+TEST_F(UICompKindLinesTest, ADynamicIconIsTheScreensAndNotWritten) {
+    ASSERT_TRUE(env.WriteBitmap("ui/icon.png", 4, 4));
+    env.Create("BUTTON", "b");
+    ASSERT_TRUE(env.Run(R"(
+        SetProperty ("button.bm_icon", "ui/icon.png")
+        SetProperty ("button.dynamic_icon", 1)
+    )"));
+    ExpectLines(env.set.comps[0].get(), "CreateComp (\"Button\", \"b\");\n"
+                                        "SetProperty (\"button.dynamic_icon\", \"1\");\n");
+}
+
+} // namespace
