@@ -5,6 +5,7 @@
 #include "components/ui-comp-bitmap-slots.h"
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
+#include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp-text.h"
 #include "draw.h"
@@ -21,6 +22,41 @@ const UIBitmapSlot<UICompCheckbox> kBitmapSlots[] = {
     {"checkbox.bm_marker", &UICompCheckbox::bm_marker, 0},
 };
 const UIBitmapSlots<UICompCheckbox> kBitmaps(kBitmapSlots);
+
+using Prop = UIProp<UICompCheckbox>;
+
+// In the order of the export.
+const Prop kProps[] = {
+    Prop::Font(
+        "checkbox.font", &UICompCheckbox::font,
+        [](UICompCheckbox &c, const UIPropArgs &args) { c.SetFont(kv->GetFont(args.Text(0))); },
+        UI_PROP_READABLE),
+    Prop::Custom(
+        "checkbox.text",
+        [](UICompCheckbox &c, const UIPropArgs &args) {
+            const char *new_text = args.Text(0);
+            c.SetText("%s", new_text ? new_text : "");
+        },
+        [](const UICompCheckbox &c, UIPropAnswer &answer) { answer.Text(c.text ? c.text : ""); },
+        // A template without a text leaves the checkbox's own.
+        [](UICompCheckbox &c, const UICompCheckbox &t) {
+            if (t.text)
+                c.SetText("%s", t.text);
+        },
+        [](UIExportWriter &out, const UICompCheckbox &c, const UICompCheckbox &t) {
+            if (c.text && (!t.text || !KV_StrEqual(c.text, t.text)))
+                out.PropertyText("checkbox.text", c.text);
+        }),
+    // A boolean counts as 1 or 0.
+    Prop::Whole("checkbox.value", &UICompCheckbox::value, UIPropExport::QUOTED, UI_PROP_READABLE)
+        .Setting([](UICompCheckbox &c, const UIPropArgs &args) {
+            c.value = args.IsBoolean(0) ? (args.Truth(0) ? 1 : 0) : args.Whole(0);
+        }),
+    Prop::Flag("checkbox.toggle_value_on_click", &UICompCheckbox::toggle_value_on_click,
+               UIPropExport::QUOTED),
+    Prop::Color("checkbox.text_color", &UICompCheckbox::text_color, UIPropExport::NONE),
+};
+const UIPropTable<UICompCheckbox> kTable(kProps);
 
 } // namespace
 
@@ -139,12 +175,7 @@ bool UICompCheckbox::CopyFrom(const UIComp *source) {
         return false;
     const UICompCheckbox &t = *static_cast<const UICompCheckbox *>(source);
     kBitmaps.Copy(*this, t);
-    font = t.font;
-    if (t.text)
-        SetText("%s", t.text);
-    text_color = t.text_color;
-    value = t.value;
-    toggle_value_on_click = t.toggle_value_on_click;
+    kTable.Copy(*this, t);
     UpdateSize();
     return true;
 }
@@ -153,23 +184,9 @@ int UICompCheckbox::SetProperty(const char *property, const UIPropArgs &args) {
     int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
-    if (kBitmaps.Set(*this, property, args))
+    if (kBitmaps.Set(*this, property, args) || kTable.Set(*this, property, args))
         return 0;
-    if (KV_StrEqual(property, "checkbox.value")) {
-        value = args.IsBoolean(0) ? (args.Truth(0) ? 1 : 0) : args.Whole(0);
-    } else if (KV_StrEqual(property, "checkbox.toggle_value_on_click")) {
-        toggle_value_on_click = args.Flag(0);
-    } else if (KV_StrEqual(property, "checkbox.font")) {
-        SetFont(kv->GetFont(args.Text(0)));
-    } else if (KV_StrEqual(property, "checkbox.text_color")) {
-        text_color = args.Color(0);
-    } else if (KV_StrEqual(property, "checkbox.text")) {
-        const char *new_text = args.Text(0);
-        SetText("%s", new_text ? new_text : "");
-    } else {
-        return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-    }
-    return 0;
+    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
 }
 
 int UICompCheckbox::GetProperty(const char *property, UIPropAnswer &answer) {
@@ -178,15 +195,8 @@ int UICompCheckbox::GetProperty(const char *property, UIPropAnswer &answer) {
         return count;
     if (kBitmaps.Get(*this, property, answer))
         return 1;
-    if (KV_StrEqual(property, "checkbox.value"))
-        answer.Integer(value);
-    else if (KV_StrEqual(property, "checkbox.font"))
-        answer.Text(font && font->name ? font->name : "");
-    else if (KV_StrEqual(property, "checkbox.text"))
-        answer.Text(text ? text : "");
-    else
-        return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-    return 1;
+    count = kTable.Get(*this, property, answer);
+    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
 }
 
 void UICompCheckbox::Export(UIExportWriter &out) {
@@ -194,13 +204,5 @@ void UICompCheckbox::Export(UIExportWriter &out) {
     ExportBase(out, reference.Get());
     const UICompCheckbox &t = reference.As<UICompCheckbox>();
     kBitmaps.Export(out, *this, t);
-    if (font && font != t.font)
-        out.PropertyText("checkbox.font", font->name);
-    if (text && (!t.text || !KV_StrEqual(text, t.text)))
-        out.PropertyText("checkbox.text", text);
-    if (value != t.value)
-        out.Printf("SetProperty (\"checkbox.value\", \"%d\");\n", (int)value);
-    if (toggle_value_on_click != t.toggle_value_on_click)
-        out.Printf("SetProperty (\"checkbox.toggle_value_on_click\", \"%d\");\n",
-                   toggle_value_on_click ? 1 : 0);
+    kTable.Export(out, *this, t);
 }
