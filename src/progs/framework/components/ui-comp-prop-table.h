@@ -23,6 +23,7 @@ enum class UIPropType : uint8_t {
     COLOR,  // ColorRGBA, four numbers
     ALIGN,  // int32_t align flags, as words
     FONT,   // KvFont *, by name
+    AXIS,   // one axis of a Vector3, one number
     CUSTOM, // the entry's own functions
 };
 
@@ -33,6 +34,8 @@ enum class UIPropExport : uint8_t {
     QUOTED, // the number as a string: "%g", "%d"; a flag as "1" or "0"
     FIXED,  // %f
     DIGIT,  // a flag as 1 or 0
+    NEAR,   // %g, when it differs by more than a millionth
+    TIDY,   // as NEAR, a value within a millionth of 0 written as 0
 };
 
 enum : uint8_t {
@@ -53,6 +56,8 @@ template <class Kind> struct UIProp {
     Vector2 Kind::*pair = nullptr;
     ColorRGBA Kind::*color = nullptr;
     KvFont *Kind::*font = nullptr;
+    Vector3 Kind::*vector = nullptr;
+    float Vector3::*axis = nullptr;
     // What a CUSTOM entry does (any may be null), and what any entry does instead of the common
     // rule where one is given.
     void (*set)(Kind &comp, const UIPropArgs &args) = nullptr;
@@ -100,6 +105,13 @@ template <class Kind> struct UIProp {
                                   uint8_t flags = 0) {
         UIProp p = Named(name, UIPropType::ALIGN, export_as, flags);
         p.whole = field;
+        return p;
+    }
+    static constexpr UIProp Axis(const char *name, Vector3 Kind::*field, float Vector3::*axis,
+                                 UIPropExport export_as, uint8_t flags = 0) {
+        UIProp p = Named(name, UIPropType::AXIS, export_as, flags);
+        p.vector = field;
+        p.axis = axis;
         return p;
     }
     // A font set through the kind's setter (which may resize it); read and written by name.
@@ -243,6 +255,9 @@ template <class Kind> class UIPropTable {
         case UIPropType::FONT:
             comp.*p.font = kv->GetFont(args.Text(0));
             break;
+        case UIPropType::AXIS:
+            (comp.*p.vector).*p.axis = args.Number(0);
+            break;
         case UIPropType::CUSTOM:
             break;
         }
@@ -280,6 +295,9 @@ template <class Kind> class UIPropTable {
             answer.Text(font && font->name ? font->name : "");
             return 1;
         }
+        case UIPropType::AXIS:
+            answer.Number((comp.*p.vector).*p.axis);
+            return 1;
         case UIPropType::CUSTOM:
             break;
         }
@@ -308,6 +326,9 @@ template <class Kind> class UIPropTable {
         case UIPropType::FONT:
             comp.*p.font = from.*p.font;
             break;
+        case UIPropType::AXIS:
+            (comp.*p.vector).*p.axis = (from.*p.vector).*p.axis;
+            break;
         case UIPropType::CUSTOM:
             break;
         }
@@ -318,10 +339,15 @@ template <class Kind> class UIPropTable {
         const char *name = p.name;
         bool quoted = p.export_as == UIPropExport::QUOTED;
         switch (p.type) {
-        case UIPropType::NUMBER: {
-            float value = comp.*p.number;
-            if (value == ref.*p.number)
+        case UIPropType::NUMBER:
+        case UIPropType::AXIS: {
+            float value = p.number ? comp.*p.number : (comp.*p.vector).*p.axis;
+            float was = p.number ? ref.*p.number : (ref.*p.vector).*p.axis;
+            bool near = p.export_as == UIPropExport::NEAR || p.export_as == UIPropExport::TIDY;
+            if (near ? KV_Abs(value - was) < 1e-6f : value == was)
                 return;
+            if (p.export_as == UIPropExport::TIDY && KV_Abs(value) < 1e-6f)
+                value = 0.0f;
             if (p.export_as == UIPropExport::FIXED)
                 out.Printf("SetProperty (\"%s\", %f);\n", name, value);
             else

@@ -3,7 +3,22 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
+
+namespace {
+
+using Prop = UIProp<UICompRectangle>;
+
+const Prop kProps[] = {
+    Prop::Number("rectangle.rect_width", &UICompRectangle::rect_width, UIPropExport::PLAIN,
+                 UI_PROP_READABLE | UI_PROP_RESIZES),
+    Prop::Number("rectangle.rect_height", &UICompRectangle::rect_height, UIPropExport::PLAIN,
+                 UI_PROP_READABLE | UI_PROP_RESIZES),
+};
+const UIPropTable<UICompRectangle> kTable(kProps);
+
+} // namespace
 
 UICompRectangle::UICompRectangle() : rect_width(0.0f), rect_height(0.0f) {
     type = TYPE;
@@ -17,9 +32,7 @@ UIComp *UICompRectangle::Clone(const char *new_name) const {
 bool UICompRectangle::CopyFrom(const UIComp *source) {
     if (!UIComp::CopyFrom(source))
         return false;
-    const UICompRectangle *t = static_cast<const UICompRectangle *>(source);
-    rect_width = t->rect_width;
-    rect_height = t->rect_height;
+    kTable.Copy(*this, *static_cast<const UICompRectangle *>(source));
     UpdateSize();
     return true;
 }
@@ -72,35 +85,19 @@ int UICompRectangle::SetProperty(const char *property, const UIPropArgs &args) {
     int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
-    if (KV_StrEqual(property, "rectangle.rect_width"))
-        rect_width = args.Number(0);
-    else if (KV_StrEqual(property, "rectangle.rect_height"))
-        rect_height = args.Number(0);
-    else
-        return ReportUnknownSetProperty(CLASS_NAME, property);
-    UpdateSize();
-    return 0;
+    return kTable.Set(*this, property, args) ? 0 : ReportUnknownSetProperty(CLASS_NAME, property);
 }
 
 int UICompRectangle::GetProperty(const char *property, UIPropAnswer &answer) {
     int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
-    if (KV_StrEqual(property, "rectangle.rect_width"))
-        answer.Number(rect_width);
-    else if (KV_StrEqual(property, "rectangle.rect_height"))
-        answer.Number(rect_height);
-    else
-        return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-    return 1;
+    count = kTable.Get(*this, property, answer);
+    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
 }
 
 void UICompRectangle::Export(UIExportWriter &out) {
     UIExportReference reference(this);
     ExportBase(out, reference.Get());
-    const UICompRectangle &t = reference.As<UICompRectangle>();
-    if (rect_width != t.rect_width)
-        out.Printf("SetProperty (\"rectangle.rect_width\", %g);\n", rect_width);
-    if (rect_height != t.rect_height)
-        out.Printf("SetProperty (\"rectangle.rect_height\", %g);\n", rect_height);
+    kTable.Export(out, *this, reference.As<UICompRectangle>());
 }

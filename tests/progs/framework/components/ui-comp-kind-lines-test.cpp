@@ -89,4 +89,53 @@ TEST_F(UICompKindLinesTest, ADynamicIconIsTheScreensAndNotWritten) {
                                         "SetProperty (\"button.dynamic_icon\", \"1\");\n");
 }
 
+TEST_F(UICompKindLinesTest, SmallKindsWriteEachOfTheirSettings) {
+    const struct {
+        const char *kind;
+        const char *settings;
+        const char *lines;
+    } cases[] = {
+        {"MARKER",
+         R"(SetProperty ("marker.area_width", 10)
+            SetProperty ("marker.area_height", 20.5)
+            SetProperty ("marker.enables_scissor_rectangle", 0)
+            SetProperty ("marker.push_transform", true)
+            SetProperty ("marker.transform_angle.z", 0.5)
+            SetProperty ("marker.transform_angle.x", 0.0000001)
+            SetProperty ("marker.transform_scale.x", 2))",
+         "CreateComp (\"Marker\", \"c\");\n"
+         "SetProperty (\"marker.area_width\", 10);\n"
+         "SetProperty (\"marker.area_height\", 20.5);\n"
+         "SetProperty (\"marker.enables_scissor_rectangle\", true);\n"
+         "SetProperty (\"marker.push_transform\", true);\n"
+         "SetProperty (\"marker.transform_angle.z\", 0.5);\n"
+         "SetProperty (\"marker.transform_scale.x\", 2);\n"},
+        {"ALIGNER",
+         R"(SetProperty ("aligner.area_width", 100)
+            SetProperty ("aligner.area_height", 50)
+            SetProperty ("aligner.fixed_num_rows", 2.7)
+            SetProperty ("aligner.fixed_num_columns", 0)
+            SetProperty ("aligner.automatic_area_height", 0))",
+         "CreateComp (\"Aligner\", \"c\");\n"
+         "SetProperty (\"aligner.area_width\", 100);\n"
+         "SetProperty (\"aligner.area_height\", 50);\n"
+         "SetProperty (\"aligner.fixed_num_rows\", 2);\n"
+         "SetProperty (\"aligner.automatic_area_height\", true);\n"},
+        {"RECTANGLE",
+         R"(SetProperty ("rectangle.rect_width", 30)
+            SetProperty ("rectangle.rect_height", 40.25))",
+         "CreateComp (\"Rectangle\", \"c\");\n"
+         "SetProperty (\"rectangle.rect_width\", 30);\n"
+         "SetProperty (\"rectangle.rect_height\", 40.25);\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        env.set.active = nullptr;
+        env.set.comps.clear();
+        env.Create(c.kind, "c");
+        ASSERT_TRUE(env.Run(c.settings));
+        ExpectLines(env.set.comps[0].get(), c.lines);
+    }
+}
+
 } // namespace
