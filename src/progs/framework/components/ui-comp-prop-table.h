@@ -15,16 +15,17 @@
 #include "font.h"
 
 enum class UIPropType : uint8_t {
-    NUMBER, // float, one number
-    WHOLE,  // int32_t, a whole number
-    FLAG,   // bool: a boolean, or a number that is true when not zero
-    TRUTH,  // bool: nil and false are false, anything else true
-    PAIR,   // Vector2, two numbers
-    COLOR,  // ColorRGBA, four numbers
-    ALIGN,  // int32_t align flags, as words
-    FONT,   // KvFont *, by name
-    AXIS,   // one axis of a Vector3, one number
-    CUSTOM, // the entry's own functions
+    NUMBER,  // float, one number
+    WHOLE,   // int32_t, a whole number
+    FLAG,    // bool: a boolean, or a number that is true when not zero
+    TRUTH,   // bool: nil and false are false, anything else true
+    PAIR,    // Vector2, two numbers
+    COLOR,   // ColorRGBA, four numbers
+    ALIGN,   // int32_t align flags, as words
+    FONT,    // KvFont *, by name
+    AXIS,    // one axis of a Vector3, one number
+    CHANNEL, // one channel of a ColorRGBA, one number
+    CUSTOM,  // the entry's own functions
 };
 
 // How Export writes a value that is not the reference's.
@@ -58,6 +59,7 @@ template <class Kind> struct UIProp {
     KvFont *Kind::*font = nullptr;
     Vector3 Kind::*vector = nullptr;
     float Vector3::*axis = nullptr;
+    float ColorRGBA::*channel = nullptr;
     // What a CUSTOM entry does (any may be null), and what any entry does instead of the common
     // rule where one is given.
     void (*set)(Kind &comp, const UIPropArgs &args) = nullptr;
@@ -114,6 +116,14 @@ template <class Kind> struct UIProp {
         p.axis = axis;
         return p;
     }
+    static constexpr UIProp Channel(const char *name, ColorRGBA Kind::*field,
+                                    float ColorRGBA::*channel, UIPropExport export_as,
+                                    uint8_t flags = 0) {
+        UIProp p = Named(name, UIPropType::CHANNEL, export_as, flags);
+        p.color = field;
+        p.channel = channel;
+        return p;
+    }
     // A font set through the kind's setter (which may resize it); read and written by name.
     static constexpr UIProp Font(const char *name, KvFont *Kind::*field,
                                  void (*set)(Kind &, const UIPropArgs &), uint8_t flags = 0) {
@@ -141,6 +151,19 @@ template <class Kind> struct UIProp {
     constexpr UIProp Setting(void (*set_value)(Kind &, const UIPropArgs &)) const {
         UIProp p = *this;
         p.set = set_value;
+        return p;
+    }
+    // The entry with its own answer; it is readable.
+    constexpr UIProp Getting(void (*get_value)(const Kind &, UIPropAnswer &)) const {
+        UIProp p = *this;
+        p.get = get_value;
+        p.flags |= UI_PROP_READABLE;
+        return p;
+    }
+    // The entry with its own way of copying.
+    constexpr UIProp Copying(void (*copy_value)(Kind &, const Kind &)) const {
+        UIProp p = *this;
+        p.copy = copy_value;
         return p;
     }
     // The entry with its own export line.
@@ -187,11 +210,11 @@ template <class Kind> class UIPropTable {
         const UIProp<Kind> *p = Find(name);
         if (!p || !(p->flags & UI_PROP_READABLE))
             return 0;
-        if (p->get) {
-            p->get(comp, answer);
-            return 1;
-        }
-        return GetField(comp, *p, answer);
+        if (!p->get)
+            return GetField(comp, *p, answer);
+        Counted counted(answer);
+        p->get(comp, counted);
+        return counted.count;
     }
 
     // CopyFrom: every field of the table, and what the custom entries copy, in table order.
@@ -222,6 +245,18 @@ template <class Kind> class UIPropTable {
     }
 
   private:
+    // The answers of an entry's own function, counted on their way.
+    struct Counted final : UIPropAnswer {
+        explicit Counted(UIPropAnswer &to) : to(to) {}
+        void Number(double value) override { to.Number(value), count++; }
+        void Integer(long long value) override { to.Integer(value), count++; }
+        void Boolean(bool value) override { to.Boolean(value), count++; }
+        void Text(const char *value) override { to.Text(value), count++; }
+        void Nil() override { to.Nil(), count++; }
+        UIPropAnswer &to;
+        int count = 0;
+    };
+
     const UIProp<Kind> *Find(const char *name) const {
         for (int i = 0; i < count_; i++)
             if (KV_StrEqual(name, props_[i].name))
@@ -229,10 +264,24 @@ template <class Kind> class UIPropTable {
         return nullptr;
     }
 
+    // The number a NUMBER, AXIS or CHANNEL entry names.
+    static float *Float(Kind &comp, const UIProp<Kind> &p) {
+        if (p.type == UIPropType::AXIS)
+            return &((comp.*p.vector).*p.axis);
+        if (p.type == UIPropType::CHANNEL)
+            return &((comp.*p.color).*p.channel);
+        return &(comp.*p.number);
+    }
+    static const float *Float(const Kind &comp, const UIProp<Kind> &p) {
+        return Float(const_cast<Kind &>(comp), p);
+    }
+
     static void SetField(Kind &comp, const UIProp<Kind> &p, const UIPropArgs &args) {
         switch (p.type) {
         case UIPropType::NUMBER:
-            comp.*p.number = args.Number(0);
+        case UIPropType::AXIS:
+        case UIPropType::CHANNEL:
+            *Float(comp, p) = args.Number(0);
             break;
         case UIPropType::WHOLE:
             comp.*p.whole = args.Whole(0);
@@ -255,9 +304,6 @@ template <class Kind> class UIPropTable {
         case UIPropType::FONT:
             comp.*p.font = kv->GetFont(args.Text(0));
             break;
-        case UIPropType::AXIS:
-            (comp.*p.vector).*p.axis = args.Number(0);
-            break;
         case UIPropType::CUSTOM:
             break;
         }
@@ -266,7 +312,9 @@ template <class Kind> class UIPropTable {
     static int GetField(const Kind &comp, const UIProp<Kind> &p, UIPropAnswer &answer) {
         switch (p.type) {
         case UIPropType::NUMBER:
-            answer.Number(comp.*p.number);
+        case UIPropType::AXIS:
+        case UIPropType::CHANNEL:
+            answer.Number(*Float(comp, p));
             return 1;
         case UIPropType::WHOLE:
             answer.Integer(comp.*p.whole);
@@ -295,9 +343,6 @@ template <class Kind> class UIPropTable {
             answer.Text(font && font->name ? font->name : "");
             return 1;
         }
-        case UIPropType::AXIS:
-            answer.Number((comp.*p.vector).*p.axis);
-            return 1;
         case UIPropType::CUSTOM:
             break;
         }
@@ -307,7 +352,9 @@ template <class Kind> class UIPropTable {
     static void CopyField(Kind &comp, const Kind &from, const UIProp<Kind> &p) {
         switch (p.type) {
         case UIPropType::NUMBER:
-            comp.*p.number = from.*p.number;
+        case UIPropType::AXIS:
+        case UIPropType::CHANNEL:
+            *Float(comp, p) = *Float(from, p);
             break;
         case UIPropType::WHOLE:
         case UIPropType::ALIGN:
@@ -326,9 +373,6 @@ template <class Kind> class UIPropTable {
         case UIPropType::FONT:
             comp.*p.font = from.*p.font;
             break;
-        case UIPropType::AXIS:
-            (comp.*p.vector).*p.axis = (from.*p.vector).*p.axis;
-            break;
         case UIPropType::CUSTOM:
             break;
         }
@@ -340,9 +384,9 @@ template <class Kind> class UIPropTable {
         bool quoted = p.export_as == UIPropExport::QUOTED;
         switch (p.type) {
         case UIPropType::NUMBER:
-        case UIPropType::AXIS: {
-            float value = p.number ? comp.*p.number : (comp.*p.vector).*p.axis;
-            float was = p.number ? ref.*p.number : (ref.*p.vector).*p.axis;
+        case UIPropType::AXIS:
+        case UIPropType::CHANNEL: {
+            float value = *Float(comp, p), was = *Float(ref, p);
             bool near = p.export_as == UIPropExport::NEAR || p.export_as == UIPropExport::TIDY;
             if (near ? KV_Abs(value - was) < 1e-6f : value == was)
                 return;
@@ -408,3 +452,6 @@ template <class Kind> class UIPropTable {
     const UIProp<Kind> *props_;
     int count_;
 };
+
+// The properties every component has (ui-comp-properties.cpp).
+const UIPropTable<UIComp> &UICompBaseProperties();
