@@ -69,45 +69,31 @@ template <class Kind> struct UIProp {
 
     static constexpr UIProp Number(const char *name, float Kind::*field, UIPropExport export_as,
                                    uint8_t flags = 0) {
-        UIProp p = Named(name, UIPropType::NUMBER, export_as, flags);
-        p.number = field;
-        return p;
+        return Field(name, UIPropType::NUMBER, field, export_as, flags);
     }
     static constexpr UIProp Whole(const char *name, int32_t Kind::*field, UIPropExport export_as,
                                   uint8_t flags = 0) {
-        UIProp p = Named(name, UIPropType::WHOLE, export_as, flags);
-        p.whole = field;
-        return p;
+        return Field(name, UIPropType::WHOLE, field, export_as, flags);
     }
     static constexpr UIProp Flag(const char *name, bool Kind::*field, UIPropExport export_as,
                                  uint8_t flags = 0) {
-        UIProp p = Named(name, UIPropType::FLAG, export_as, flags);
-        p.flag = field;
-        return p;
+        return Field(name, UIPropType::FLAG, field, export_as, flags);
     }
     static constexpr UIProp Truth(const char *name, bool Kind::*field, UIPropExport export_as,
                                   uint8_t flags = 0) {
-        UIProp p = Named(name, UIPropType::TRUTH, export_as, flags);
-        p.flag = field;
-        return p;
+        return Field(name, UIPropType::TRUTH, field, export_as, flags);
     }
     static constexpr UIProp Pair(const char *name, Vector2 Kind::*field, UIPropExport export_as,
                                  uint8_t flags = 0) {
-        UIProp p = Named(name, UIPropType::PAIR, export_as, flags);
-        p.pair = field;
-        return p;
+        return Field(name, UIPropType::PAIR, field, export_as, flags);
     }
     static constexpr UIProp Color(const char *name, ColorRGBA Kind::*field, UIPropExport export_as,
                                   uint8_t flags = 0) {
-        UIProp p = Named(name, UIPropType::COLOR, export_as, flags);
-        p.color = field;
-        return p;
+        return Field(name, UIPropType::COLOR, field, export_as, flags);
     }
     static constexpr UIProp Align(const char *name, int32_t Kind::*field, UIPropExport export_as,
                                   uint8_t flags = 0) {
-        UIProp p = Named(name, UIPropType::ALIGN, export_as, flags);
-        p.whole = field;
-        return p;
+        return Field(name, UIPropType::ALIGN, field, export_as, flags);
     }
     static constexpr UIProp Axis(const char *name, Vector3 Kind::*field, float Vector3::*axis,
                                  UIPropExport export_as, uint8_t flags = 0) {
@@ -175,6 +161,19 @@ template <class Kind> struct UIProp {
     }
 
   private:
+    template <class T>
+    static constexpr UIProp Field(const char *name, UIPropType type, T Kind::*field,
+                                  UIPropExport export_as, uint8_t flags) {
+        UIProp p = Named(name, type, export_as, flags);
+        p.Point(field);
+        return p;
+    }
+    constexpr void Point(float Kind::*field) { number = field; }
+    constexpr void Point(int32_t Kind::*field) { whole = field; }
+    constexpr void Point(bool Kind::*field) { flag = field; }
+    constexpr void Point(Vector2 Kind::*field) { pair = field; }
+    constexpr void Point(ColorRGBA Kind::*field) { color = field; }
+
     static constexpr UIProp Named(const char *name, UIPropType type, UIPropExport export_as,
                                   uint8_t flags) {
         UIProp p;

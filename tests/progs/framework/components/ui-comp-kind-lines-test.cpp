@@ -127,7 +127,21 @@ TEST_F(UICompKindLinesTest, SmallKindsWriteEachOfTheirSettings) {
          "CreateComp (\"Rectangle\", \"c\");\n"
          "SetProperty (\"rectangle.rect_width\", 30);\n"
          "SetProperty (\"rectangle.rect_height\", 40.25);\n"},
+        {"SLIDER",
+         R"(SetProperty ("slider.padding", 3, 4.5)
+            SetProperty ("slider.value", 0.5))",
+         "CreateComp (\"Slider\", \"c\");\n"
+         "SetProperty (\"slider.padding\", \"3\", \"4.5\");\n"},
+        {"NINEPATCH",
+         R"(SetProperty ("ninepatch.bitmap", "ui/patch.png")
+            SetProperty ("ninepatch.bitmap_client_rect", 5, 6, 95, 94.5)
+            SetProperty ("ninepatch.client_size", 40.7, 30))",
+         "CreateComp (\"NinePatch\", \"c\");\n"
+         "SetProperty (\"ninepatch.bitmap\", \"ui/patch.png\");\n"
+         "SetProperty (\"ninepatch.bitmap_client_rect\", 5, 6, 95, 94.5);\n"
+         "SetProperty (\"ninepatch.client_size\", 40, 30);\n"},
     };
+    ASSERT_TRUE(env.WriteBitmap("ui/patch.png", 8, 8));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind);
         env.set.active = nullptr;
