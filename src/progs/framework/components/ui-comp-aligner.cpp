@@ -1,11 +1,36 @@
 #include "components/ui-comp-aligner.h"
 
-#include <lua.h>
-
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
+
+namespace {
+
+using Prop = UIProp<UICompAligner>;
+
+// In the order of the export. The switches are written as Lua booleans: the setter reads Lua
+// truth, to which a 0 is true.
+const Prop kProps[] = {
+    Prop::Number("aligner.area_width", &UICompAligner::area_width, UIPropExport::PLAIN,
+                 UI_PROP_READABLE),
+    Prop::Number("aligner.area_height", &UICompAligner::area_height, UIPropExport::PLAIN,
+                 UI_PROP_READABLE),
+    // A clone keeps the padding it was made with.
+    Prop::Number("aligner.min_padding", &UICompAligner::min_padding, UIPropExport::PLAIN,
+                 UI_PROP_NO_COPY),
+    Prop::Whole("aligner.fixed_num_rows", &UICompAligner::fixed_num_rows, UIPropExport::PLAIN),
+    Prop::Whole("aligner.fixed_num_columns", &UICompAligner::fixed_num_columns,
+                UIPropExport::PLAIN),
+    Prop::Truth("aligner.automatic_area_width", &UICompAligner::automatic_area_width,
+                UIPropExport::PLAIN),
+    Prop::Truth("aligner.automatic_area_height", &UICompAligner::automatic_area_height,
+                UIPropExport::PLAIN),
+};
+const UIPropTable<UICompAligner> kTable(kProps);
+
+} // namespace
 
 UICompAligner::UICompAligner()
     : area_width(64.0f), area_height(64.0f), automatic_area_width(false),
@@ -40,12 +65,7 @@ Vector2 UICompAligner::GetMaxChildSize() const {
 UIComp *UICompAligner::Clone(const char *new_name) const {
     UICompAligner *copy = new UICompAligner();
     CloneInto(copy, new_name);
-    copy->area_width = area_width;
-    copy->area_height = area_height;
-    copy->fixed_num_rows = fixed_num_rows;
-    copy->fixed_num_columns = fixed_num_columns;
-    copy->automatic_area_width = automatic_area_width;
-    copy->automatic_area_height = automatic_area_height;
+    kTable.Copy(*copy, *this);
     return copy;
 }
 
@@ -152,61 +172,23 @@ void UICompAligner::OnEditDrag(float dt) {
         UpdateSize();
 }
 
-int UICompAligner::SetProperty(const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UICompAligner::SetProperty(const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
-    if (KV_StrEqual(property, "aligner.area_width"))
-        area_width = UIPropNumber(L, 2);
-    else if (KV_StrEqual(property, "aligner.area_height"))
-        area_height = UIPropNumber(L, 2);
-    else if (KV_StrEqual(property, "aligner.min_padding"))
-        min_padding = UIPropNumber(L, 2);
-    else if (KV_StrEqual(property, "aligner.fixed_num_rows"))
-        fixed_num_rows = UIPropWhole(L, 2);
-    else if (KV_StrEqual(property, "aligner.fixed_num_columns"))
-        fixed_num_columns = UIPropWhole(L, 2);
-    else if (KV_StrEqual(property, "aligner.automatic_area_width"))
-        automatic_area_width = UIPropTruth(L, 2);
-    else if (KV_StrEqual(property, "aligner.automatic_area_height"))
-        automatic_area_height = UIPropTruth(L, 2);
-    else
-        return ReportUnknownSetProperty(CLASS_NAME, property);
-    return 0;
+    return kTable.Set(*this, property, args) ? 0 : ReportUnknownSetProperty(CLASS_NAME, property);
 }
 
-int UICompAligner::GetProperty(const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UICompAligner::GetProperty(const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
-    if (KV_StrEqual(property, "aligner.area_width"))
-        lua_pushnumber(L, area_width);
-    else if (KV_StrEqual(property, "aligner.area_height"))
-        lua_pushnumber(L, area_height);
-    else
-        return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-    return 1;
+    count = kTable.Get(*this, property, answer);
+    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
 }
 
 void UICompAligner::Export(UIExportWriter &out) {
     UIExportReference reference(this);
     ExportBase(out, reference.Get());
-    const UICompAligner &t = reference.As<UICompAligner>();
-    if (area_width != t.area_width)
-        out.Printf("SetProperty (\"aligner.area_width\", %g);\n", area_width);
-    if (area_height != t.area_height)
-        out.Printf("SetProperty (\"aligner.area_height\", %g);\n", area_height);
-    if (min_padding != t.min_padding)
-        out.Printf("SetProperty (\"aligner.min_padding\", %g);\n", min_padding);
-    if (fixed_num_rows != t.fixed_num_rows)
-        out.Printf("SetProperty (\"aligner.fixed_num_rows\", %d);\n", fixed_num_rows);
-    if (fixed_num_columns != t.fixed_num_columns)
-        out.Printf("SetProperty (\"aligner.fixed_num_columns\", %d);\n", fixed_num_columns);
-    // Written as Lua booleans: the setter reads Lua truth, to which a 0 is true.
-    if (automatic_area_width != t.automatic_area_width)
-        out.Printf("SetProperty (\"aligner.automatic_area_width\", %s);\n",
-                   automatic_area_width ? "true" : "false");
-    if (automatic_area_height != t.automatic_area_height)
-        out.Printf("SetProperty (\"aligner.automatic_area_height\", %s);\n",
-                   automatic_area_height ? "true" : "false");
+    kTable.Export(out, *this, reference.As<UICompAligner>());
 }

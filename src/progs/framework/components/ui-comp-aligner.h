@@ -24,8 +24,8 @@ class UICompAligner : public UIComp {
     void Draw() override;
     void OnEditDrag(float dt) override;
     void Export(UIExportWriter &out) override;
-    int GetProperty(const char *property, lua_State *L) override;
-    int SetProperty(const char *property, lua_State *L) override;
+    int GetProperty(const char *property, UIPropAnswer &answer) override;
+    int SetProperty(const char *property, const UIPropArgs &args) override;
     // Copies none of the aligner's own fields (a clone copies all but min_padding).
     bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;

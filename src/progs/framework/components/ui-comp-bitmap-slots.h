@@ -4,8 +4,6 @@
 // like the components.
 #pragma once
 
-#include <lua.h>
-
 #include <cstddef>
 #include <cstdint>
 
@@ -50,11 +48,11 @@ template <class Kind> class UIBitmapSlots {
     }
 
     // SetProperty of a slot's property: true when the name is one of them.
-    bool Set(Kind &comp, const char *property, lua_State *L) const {
+    bool Set(Kind &comp, const char *property, const UIPropArgs &args) const {
         const UIBitmapSlot<Kind> *slot = Find(property);
         if (!slot)
             return false;
-        const char *bitmap_name = UIPropText(L, 2);
+        const char *bitmap_name = args.Text(0);
         if (slot->flags & UI_SLOT_BY_NAME) {
             if (KvBitmap *found = comp.LoadCompBitmap(bitmap_name, false))
                 comp.*slot->field = found;
@@ -66,13 +64,13 @@ template <class Kind> class UIBitmapSlots {
         return true;
     }
 
-    // GetProperty of a readable slot: its bitmap's name pushed, true.
-    bool Get(const Kind &comp, const char *property, lua_State *L) const {
+    // GetProperty of a readable slot: its bitmap's name answered, true.
+    bool Get(const Kind &comp, const char *property, UIPropAnswer &answer) const {
         const UIBitmapSlot<Kind> *slot = Find(property);
         if (!slot || !(slot->flags & UI_SLOT_READABLE))
             return false;
         const KvBitmap *bitmap = comp.*slot->field;
-        lua_pushstring(L, bitmap && bitmap->name ? bitmap->name : "");
+        answer.Text(bitmap && bitmap->name ? bitmap->name : "");
         return true;
     }
 

@@ -1,12 +1,12 @@
 #include "components/ui-comp-button.h"
 
-#include <lua.h>
 #include <stdarg.h>
 
 #include "components/ui-comp-bitmap-slots.h"
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp-text.h"
 #include "draw.h"
@@ -34,44 +34,92 @@ const UIBitmapSlots<UICompButton> kBitmaps(kBitmapSlots);
 const int kStateBitmaps = 4;
 const int kIconDisabledSlot = 5;
 
-struct NumberProperty {
-    const char *name;
-    float UICompButton::*field;
-};
-const NumberProperty kNumberProperties[] = {
-    {"button.text_scale_idle", &UICompButton::text_scale_idle},
-    {"button.text_scale_over", &UICompButton::text_scale_over},
-    {"button.text_scale_pressed", &UICompButton::text_scale_pressed},
-    {"button.text_scale_disabled", &UICompButton::text_scale_disabled},
-    {"button.scale_idle", &UICompButton::scale_idle},
-    {"button.scale_over", &UICompButton::scale_over},
-    {"button.scale_pressed", &UICompButton::scale_pressed},
-    {"button.scale_disabled", &UICompButton::scale_disabled},
-    {"button.max_text_width_percentage", &UICompButton::max_text_width_percentage},
-};
+using Prop = UIProp<UICompButton>;
 
-struct PairProperty {
-    const char *name;
-    Vector2 UICompButton::*field;
-};
-const PairProperty kPairProperties[] = {
-    {"button.text_offset", &UICompButton::text_offset},
-    {"button.icon_offset", &UICompButton::icon_offset},
-    {"button.textbox_size", &UICompButton::textbox_size},
-    {"button.dynamic_text_scale_limits", &UICompButton::dynamic_text_scale_limits},
-};
+void SetFontByName(UICompButton &b, const UIPropArgs &args) {
+    b.SetFont(kv->GetFont(args.Text(0)));
+}
 
-struct ColorProperty {
-    const char *name;
-    ColorRGBA UICompButton::*field;
+// The one place the escapes of a UI file's text are turned into characters.
+void SetTextUnescaped(UICompButton &b, const UIPropArgs &args) {
+    char *unescaped = UnescapeText(args.Text(0));
+    b.SetText("%s", unescaped ? unescaped : "");
+    KV_Free(unescaped);
+}
+
+// In the order of the export; the properties that are only set or only copied last.
+const Prop kProps[] = {
+    Prop::Flag("button.dynamic_icon", &UICompButton::dynamic_icon, UIPropExport::QUOTED),
+    // The icon of a dynamic icon is the screen's, set at run time; the slot table sets and reads
+    // it.
+    Prop::Custom("button.bm_icon", nullptr, nullptr, nullptr,
+                 [](UIExportWriter &out, const UICompButton &b, const UICompButton &t) {
+                     if (!b.dynamic_icon && b.bm_icon && b.bm_icon != t.bm_icon)
+                         out.PropertyText("button.bm_icon",
+                                          UIComp::GetExportBitmapName(b.bm_icon->name).Get());
+                 }),
+    Prop::Pair("button.icon_offset", &UICompButton::icon_offset, UIPropExport::PLAIN),
+    Prop::Pair("button.text_offset", &UICompButton::text_offset, UIPropExport::PLAIN),
+    Prop::Align("button.text_align", &UICompButton::text_align, UIPropExport::PLAIN),
+    Prop::Pair("button.textbox_size", &UICompButton::textbox_size, UIPropExport::PLAIN)
+        .Writing([](UIExportWriter &out, const UICompButton &b, const UICompButton &t) {
+            if (b.textbox_size.x != t.textbox_size.x || b.textbox_size.y != t.textbox_size.y)
+                out.Printf("SetProperty (\"button.textbox_size\", \"%d\", \"%d\");\n",
+                           KV_FloatToInt32(b.textbox_size.x), KV_FloatToInt32(b.textbox_size.y));
+        }),
+    Prop::Number("button.max_text_width_percentage", &UICompButton::max_text_width_percentage,
+                 UIPropExport::QUOTED),
+    Prop::Number("button.text_scale_disabled", &UICompButton::text_scale_disabled,
+                 UIPropExport::FIXED),
+    Prop::Number("button.text_scale_idle", &UICompButton::text_scale_idle, UIPropExport::FIXED),
+    Prop::Number("button.text_scale_over", &UICompButton::text_scale_over, UIPropExport::FIXED),
+    Prop::Number("button.text_scale_pressed", &UICompButton::text_scale_pressed,
+                 UIPropExport::FIXED),
+    Prop::Font("button.font", &UICompButton::font, SetFontByName, UI_PROP_READABLE),
+    Prop::Custom(
+        "button.text", SetTextUnescaped,
+        [](const UICompButton &b, UIPropAnswer &answer) { answer.Text(b.text ? b.text : ""); },
+        [](UICompButton &b, const UICompButton &t) {
+            if (t.text)
+                b.SetText("%s", t.text);
+            else
+                b.SetText(nullptr);
+        },
+        [](UIExportWriter &out, const UICompButton &b, const UICompButton &t) {
+            if (b.text && !KV_StrEqual(b.text, t.text))
+                out.PropertyText("button.text", EscapeText(b.text).Get());
+        }),
+    Prop::Truth("button.draw_content_first", &UICompButton::draw_content_first,
+                UIPropExport::PLAIN),
+    Prop::Number("button.scale_idle", &UICompButton::scale_idle, UIPropExport::NONE),
+    Prop::Number("button.scale_over", &UICompButton::scale_over, UIPropExport::NONE),
+    Prop::Number("button.scale_pressed", &UICompButton::scale_pressed, UIPropExport::NONE),
+    Prop::Number("button.scale_disabled", &UICompButton::scale_disabled, UIPropExport::NONE),
+    Prop::Pair("button.dynamic_text_scale_limits", &UICompButton::dynamic_text_scale_limits,
+               UIPropExport::NONE),
+    Prop::Color("button.text_color_idle", &UICompButton::text_color_idle, UIPropExport::NONE),
+    Prop::Color("button.text_color_over", &UICompButton::text_color_over, UIPropExport::NONE),
+    Prop::Color("button.text_color_pressed", &UICompButton::text_color_pressed, UIPropExport::NONE),
+    Prop::Color("button.text_color_disabled", &UICompButton::text_color_disabled,
+                UIPropExport::NONE),
+    Prop::Color("button.icon_color", &UICompButton::icon_color, UIPropExport::NONE),
+    // Every state's text scale or text colour at once.
+    Prop::Custom(
+        "button.text_scale",
+        [](UICompButton &b, const UIPropArgs &args) {
+            b.text_scale_idle = b.text_scale_over = b.text_scale_pressed = b.text_scale_disabled =
+                args.Number(0);
+        },
+        nullptr, nullptr, nullptr),
+    Prop::Custom(
+        "button.text_color",
+        [](UICompButton &b, const UIPropArgs &args) {
+            b.text_color_idle = b.text_color_over = b.text_color_pressed = b.text_color_disabled =
+                args.Color(0);
+        },
+        nullptr, nullptr, nullptr),
 };
-const ColorProperty kColorProperties[] = {
-    {"button.text_color_idle", &UICompButton::text_color_idle},
-    {"button.text_color_over", &UICompButton::text_color_over},
-    {"button.text_color_pressed", &UICompButton::text_color_pressed},
-    {"button.text_color_disabled", &UICompButton::text_color_disabled},
-    {"button.icon_color", &UICompButton::icon_color},
-};
+const UIPropTable<UICompButton> kTable(kProps);
 
 } // namespace
 
@@ -291,32 +339,7 @@ bool UICompButton::CopyFrom(const UIComp *source) {
         return false;
     const UICompButton &t = *static_cast<const UICompButton *>(source);
     kBitmaps.Copy(*this, t);
-    icon_color = t.icon_color;
-    text_color_idle = t.text_color_idle;
-    text_color_over = t.text_color_over;
-    text_color_pressed = t.text_color_pressed;
-    text_color_disabled = t.text_color_disabled;
-    scale_idle = t.scale_idle;
-    scale_over = t.scale_over;
-    scale_pressed = t.scale_pressed;
-    scale_disabled = t.scale_disabled;
-    text_scale_idle = t.text_scale_idle;
-    text_scale_over = t.text_scale_over;
-    text_scale_pressed = t.text_scale_pressed;
-    text_scale_disabled = t.text_scale_disabled;
-    dynamic_text_scale_limits = t.dynamic_text_scale_limits;
-    font = t.font;
-    if (t.text)
-        SetText("%s", t.text);
-    else
-        SetText(nullptr);
-    textbox_size = t.textbox_size;
-    text_align = t.text_align;
-    text_offset = t.text_offset;
-    icon_offset = t.icon_offset;
-    max_text_width_percentage = t.max_text_width_percentage;
-    dynamic_icon = t.dynamic_icon;
-    draw_content_first = t.draw_content_first;
+    kTable.Copy(*this, t);
     control_mask = t.control_mask;
     UpdateSize();
     return true;
@@ -324,68 +347,23 @@ bool UICompButton::CopyFrom(const UIComp *source) {
 
 void UICompButton::OnUpdateLocalizations() { ReplaceShownText(&display_text, text, true); }
 
-int UICompButton::SetProperty(const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UICompButton::SetProperty(const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
-    if (kBitmaps.Set(*this, property, L))
+    if (kBitmaps.Set(*this, property, args) || kTable.Set(*this, property, args))
         return 0;
-    for (const NumberProperty &p : kNumberProperties) {
-        if (KV_StrEqual(property, p.name)) {
-            this->*p.field = UIPropNumber(L, 2);
-            return 0;
-        }
-    }
-    for (const PairProperty &p : kPairProperties) {
-        if (KV_StrEqual(property, p.name)) {
-            this->*p.field = Vector2(UIPropNumber(L, 2), UIPropNumber(L, 3));
-            return 0;
-        }
-    }
-    for (const ColorProperty &p : kColorProperties) {
-        if (KV_StrEqual(property, p.name)) {
-            this->*p.field = UIPropColor(L, 2);
-            return 0;
-        }
-    }
-    if (KV_StrEqual(property, "button.text_scale")) {
-        text_scale_idle = text_scale_over = text_scale_pressed = text_scale_disabled =
-            UIPropNumber(L, 2);
-    } else if (KV_StrEqual(property, "button.text_color")) {
-        text_color_idle = text_color_over = text_color_pressed = text_color_disabled =
-            UIPropColor(L, 2);
-    } else if (KV_StrEqual(property, "button.dynamic_icon")) {
-        dynamic_icon = UIPropFlag(L, 2);
-    } else if (KV_StrEqual(property, "button.draw_content_first")) {
-        draw_content_first = UIPropTruth(L, 2);
-    } else if (KV_StrEqual(property, "button.font")) {
-        SetFont(kv->GetFont(UIPropText(L, 2)));
-    } else if (KV_StrEqual(property, "button.text")) {
-        // The one place the escapes of a UI file's text are turned into characters.
-        char *unescaped = UnescapeText(UIPropText(L, 2));
-        SetText("%s", unescaped ? unescaped : "");
-        KV_Free(unescaped);
-    } else if (KV_StrEqual(property, "button.text_align")) {
-        text_align = UIAlignFromWords(UIPropText(L, 2));
-    } else {
-        return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-    }
-    return 0;
+    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
 }
 
-int UICompButton::GetProperty(const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UICompButton::GetProperty(const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
-    if (kBitmaps.Get(*this, property, L))
+    if (kBitmaps.Get(*this, property, answer))
         return 1;
-    if (KV_StrEqual(property, "button.font"))
-        lua_pushstring(L, font && font->name ? font->name : "");
-    else if (KV_StrEqual(property, "button.text"))
-        lua_pushstring(L, text ? text : "");
-    else
-        return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-    return 1;
+    count = kTable.Get(*this, property, answer);
+    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
 }
 
 void UICompButton::Export(UIExportWriter &out) {
@@ -393,40 +371,6 @@ void UICompButton::Export(UIExportWriter &out) {
     ExportBase(out, reference.Get());
     const UICompButton &t = reference.As<UICompButton>();
     kBitmaps.Export(out, *this, t, 0, kStateBitmaps);
-    if (dynamic_icon != t.dynamic_icon)
-        out.Printf("SetProperty (\"button.dynamic_icon\", \"%d\");\n", dynamic_icon ? 1 : 0);
-    if (!dynamic_icon && bm_icon && bm_icon != t.bm_icon)
-        out.PropertyText("button.bm_icon", GetExportBitmapName(bm_icon->name).Get());
-    if (icon_offset.x != t.icon_offset.x || icon_offset.y != t.icon_offset.y)
-        out.Printf("SetProperty (\"button.icon_offset\", %g, %g);\n", icon_offset.x, icon_offset.y);
-    if (text_offset.x != t.text_offset.x || text_offset.y != t.text_offset.y)
-        out.Printf("SetProperty (\"button.text_offset\", %g, %g);\n", text_offset.x, text_offset.y);
-    if (text_align != t.text_align)
-        out.PropertyText("button.text_align", UIAlignToWords(text_align));
-    if (textbox_size.x != t.textbox_size.x || textbox_size.y != t.textbox_size.y)
-        out.Printf("SetProperty (\"button.textbox_size\", \"%d\", \"%d\");\n",
-                   KV_FloatToInt32(textbox_size.x), KV_FloatToInt32(textbox_size.y));
-    if (max_text_width_percentage != t.max_text_width_percentage)
-        out.Printf("SetProperty (\"button.max_text_width_percentage\", \"%g\");\n",
-                   max_text_width_percentage);
-    const struct {
-        const char *name;
-        float UICompButton::*field;
-    } text_scales[] = {
-        {"button.text_scale_disabled", &UICompButton::text_scale_disabled},
-        {"button.text_scale_idle", &UICompButton::text_scale_idle},
-        {"button.text_scale_over", &UICompButton::text_scale_over},
-        {"button.text_scale_pressed", &UICompButton::text_scale_pressed},
-    };
-    for (const auto &s : text_scales)
-        if (this->*s.field != t.*s.field)
-            out.Printf("SetProperty (\"%s\", %f);\n", s.name, this->*s.field);
-    if (font && font != t.font)
-        out.PropertyText("button.font", font->name);
-    if (text && !KV_StrEqual(text, t.text))
-        out.PropertyText("button.text", EscapeText(text).Get());
-    if (draw_content_first != t.draw_content_first)
-        out.Printf("SetProperty (\"button.draw_content_first\", %s);\n",
-                   draw_content_first ? "true" : "false");
+    kTable.Export(out, *this, t);
     kBitmaps.Export(out, *this, t, kIconDisabledSlot, 1);
 }

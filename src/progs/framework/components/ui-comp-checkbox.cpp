@@ -1,11 +1,11 @@
 #include "components/ui-comp-checkbox.h"
 
-#include <lua.h>
 #include <stdarg.h>
 
 #include "components/ui-comp-bitmap-slots.h"
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
+#include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp-text.h"
 #include "draw.h"
@@ -22,6 +22,41 @@ const UIBitmapSlot<UICompCheckbox> kBitmapSlots[] = {
     {"checkbox.bm_marker", &UICompCheckbox::bm_marker, 0},
 };
 const UIBitmapSlots<UICompCheckbox> kBitmaps(kBitmapSlots);
+
+using Prop = UIProp<UICompCheckbox>;
+
+// In the order of the export.
+const Prop kProps[] = {
+    Prop::Font(
+        "checkbox.font", &UICompCheckbox::font,
+        [](UICompCheckbox &c, const UIPropArgs &args) { c.SetFont(kv->GetFont(args.Text(0))); },
+        UI_PROP_READABLE),
+    Prop::Custom(
+        "checkbox.text",
+        [](UICompCheckbox &c, const UIPropArgs &args) {
+            const char *new_text = args.Text(0);
+            c.SetText("%s", new_text ? new_text : "");
+        },
+        [](const UICompCheckbox &c, UIPropAnswer &answer) { answer.Text(c.text ? c.text : ""); },
+        // A template without a text leaves the checkbox's own.
+        [](UICompCheckbox &c, const UICompCheckbox &t) {
+            if (t.text)
+                c.SetText("%s", t.text);
+        },
+        [](UIExportWriter &out, const UICompCheckbox &c, const UICompCheckbox &t) {
+            if (c.text && (!t.text || !KV_StrEqual(c.text, t.text)))
+                out.PropertyText("checkbox.text", c.text);
+        }),
+    // A boolean counts as 1 or 0.
+    Prop::Whole("checkbox.value", &UICompCheckbox::value, UIPropExport::QUOTED, UI_PROP_READABLE)
+        .Setting([](UICompCheckbox &c, const UIPropArgs &args) {
+            c.value = args.IsBoolean(0) ? (args.Truth(0) ? 1 : 0) : args.Whole(0);
+        }),
+    Prop::Flag("checkbox.toggle_value_on_click", &UICompCheckbox::toggle_value_on_click,
+               UIPropExport::QUOTED),
+    Prop::Color("checkbox.text_color", &UICompCheckbox::text_color, UIPropExport::NONE),
+};
+const UIPropTable<UICompCheckbox> kTable(kProps);
 
 } // namespace
 
@@ -140,54 +175,28 @@ bool UICompCheckbox::CopyFrom(const UIComp *source) {
         return false;
     const UICompCheckbox &t = *static_cast<const UICompCheckbox *>(source);
     kBitmaps.Copy(*this, t);
-    font = t.font;
-    if (t.text)
-        SetText("%s", t.text);
-    text_color = t.text_color;
-    value = t.value;
-    toggle_value_on_click = t.toggle_value_on_click;
+    kTable.Copy(*this, t);
     UpdateSize();
     return true;
 }
 
-int UICompCheckbox::SetProperty(const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UICompCheckbox::SetProperty(const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
-    if (kBitmaps.Set(*this, property, L))
+    if (kBitmaps.Set(*this, property, args) || kTable.Set(*this, property, args))
         return 0;
-    if (KV_StrEqual(property, "checkbox.value")) {
-        value = lua_isboolean(L, 2) ? (lua_toboolean(L, 2) ? 1 : 0) : UIPropWhole(L, 2);
-    } else if (KV_StrEqual(property, "checkbox.toggle_value_on_click")) {
-        toggle_value_on_click = UIPropFlag(L, 2);
-    } else if (KV_StrEqual(property, "checkbox.font")) {
-        SetFont(kv->GetFont(UIPropText(L, 2)));
-    } else if (KV_StrEqual(property, "checkbox.text_color")) {
-        text_color = UIPropColor(L, 2);
-    } else if (KV_StrEqual(property, "checkbox.text")) {
-        const char *new_text = UIPropText(L, 2);
-        SetText("%s", new_text ? new_text : "");
-    } else {
-        return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-    }
-    return 0;
+    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
 }
 
-int UICompCheckbox::GetProperty(const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UICompCheckbox::GetProperty(const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
-    if (kBitmaps.Get(*this, property, L))
+    if (kBitmaps.Get(*this, property, answer))
         return 1;
-    if (KV_StrEqual(property, "checkbox.value"))
-        lua_pushinteger(L, value);
-    else if (KV_StrEqual(property, "checkbox.font"))
-        lua_pushstring(L, font && font->name ? font->name : "");
-    else if (KV_StrEqual(property, "checkbox.text"))
-        lua_pushstring(L, text ? text : "");
-    else
-        return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-    return 1;
+    count = kTable.Get(*this, property, answer);
+    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
 }
 
 void UICompCheckbox::Export(UIExportWriter &out) {
@@ -195,13 +204,5 @@ void UICompCheckbox::Export(UIExportWriter &out) {
     ExportBase(out, reference.Get());
     const UICompCheckbox &t = reference.As<UICompCheckbox>();
     kBitmaps.Export(out, *this, t);
-    if (font && font != t.font)
-        out.PropertyText("checkbox.font", font->name);
-    if (text && (!t.text || !KV_StrEqual(text, t.text)))
-        out.PropertyText("checkbox.text", text);
-    if (value != t.value)
-        out.Printf("SetProperty (\"checkbox.value\", \"%d\");\n", (int)value);
-    if (toggle_value_on_click != t.toggle_value_on_click)
-        out.Printf("SetProperty (\"checkbox.toggle_value_on_click\", \"%d\");\n",
-                   toggle_value_on_click ? 1 : 0);
+    kTable.Export(out, *this, t);
 }

@@ -1,6 +1,5 @@
 #include "components/ui-comp-editbox.h"
 
-#include <lua.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -311,59 +310,59 @@ bool UICompEditbox::CopyFrom(const UIComp *source) {
     return true;
 }
 
-int UICompEditbox::SetProperty(const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UICompEditbox::SetProperty(const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
-    if (kBitmaps.Set(*this, property, L))
+    if (kBitmaps.Set(*this, property, args))
         return 0;
     if (KV_StrEqual(property, "editbox.padding")) {
-        padding = UIPropNumber(L, 2);
+        padding = args.Number(0);
     } else if (KV_StrEqual(property, "editbox.text_offset")) {
-        text_offset = Vector2(UIPropNumber(L, 2), UIPropNumber(L, 3));
+        text_offset = Vector2(args.Number(0), args.Number(1));
     } else if (KV_StrEqual(property, "editbox.text_offset.x")) {
-        text_offset.x = UIPropNumber(L, 2);
+        text_offset.x = args.Number(0);
     } else if (KV_StrEqual(property, "editbox.text_offset.y")) {
-        text_offset.y = UIPropNumber(L, 2);
+        text_offset.y = args.Number(0);
     } else if (KV_StrEqual(property, "editbox.text_scale")) {
-        text_scale = UIPropNumber(L, 2);
+        text_scale = args.Number(0);
     } else if (KV_StrEqual(property, "editbox.text_color")) {
-        text_color.r = UIPropNumber(L, 2);
-        text_color.g = UIPropNumber(L, 3);
-        text_color.b = UIPropNumber(L, 4);
+        text_color.r = args.Number(0);
+        text_color.g = args.Number(1);
+        text_color.b = args.Number(2);
     } else if (KV_StrEqual(property, "editbox.max_chars")) {
-        max_chars = UIPropWhole(L, 2);
+        max_chars = args.Whole(0);
     } else if (KV_StrEqual(property, "editbox.text")) {
-        const char *new_text = UIPropText(L, 2);
+        const char *new_text = args.Text(0);
         if (new_text) {
             if (strlen(new_text) < (size_t)MAX_TEXT)
                 snprintf(text, sizeof(text), "%s", new_text);
             cursor_pos = TextLength();
         }
     } else if (KV_StrEqual(property, "editbox.caps_only")) {
-        caps_only = UIPropNumber(L, 2) != 0.0f;
+        caps_only = args.Number(0) != 0.0f;
     } else if (KV_StrEqual(property, "editbox.font")) {
-        SetFont(kv->GetFont(UIPropText(L, 2)));
+        SetFont(kv->GetFont(args.Text(0)));
     } else {
         return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
     }
     return 0;
 }
 
-int UICompEditbox::GetProperty(const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UICompEditbox::GetProperty(const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
-    if (kBitmaps.Get(*this, property, L))
+    if (kBitmaps.Get(*this, property, answer))
         return 1;
     if (KV_StrEqual(property, "editbox.padding"))
-        lua_pushnumber(L, padding);
+        answer.Number(padding);
     else if (KV_StrEqual(property, "editbox.max_chars"))
-        lua_pushinteger(L, max_chars);
+        answer.Integer(max_chars);
     else if (KV_StrEqual(property, "editbox.text"))
-        lua_pushstring(L, text);
+        answer.Text(text);
     else if (KV_StrEqual(property, "editbox.font"))
-        lua_pushstring(L, font && font->name ? font->name : "");
+        answer.Text(font && font->name ? font->name : "");
     else
         return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
     return 1;

@@ -1,7 +1,5 @@
 #include "components/ui-comp-emitter.h"
 
-#include <lua.h>
-
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
@@ -174,25 +172,25 @@ void UICompEmitter::OnEditDrag(float dt) {
     time_interval = 2.0f * GetUICompHost()->GetCursorPosition().x / (float)width;
 }
 
-int UICompEmitter::SetProperty(const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UICompEmitter::SetProperty(const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
     if (KV_StrEqual(property, "emitter.emitting")) {
-        emitting = UIPropFlag(L, 2);
+        emitting = args.Flag(0);
     } else if (KV_StrEqual(property, "emitter.cam_x")) {
-        pool.position.x = UIPropNumber(L, 2);
+        pool.position.x = args.Number(0);
     } else if (KV_StrEqual(property, "emitter.cam_y")) {
-        pool.position.y = UIPropNumber(L, 2);
+        pool.position.y = args.Number(0);
     } else if (KV_StrEqual(property, "emitter.cam")) {
-        pool.position = Vector2(UIPropNumber(L, 2), UIPropNumber(L, 3));
+        pool.position = Vector2(args.Number(0), args.Number(1));
     } else if (KV_StrEqual(property, "emitter.time_interval")) {
-        time_interval = UIPropNumber(L, 2);
+        time_interval = args.Number(0);
         RescaleParticlePool();
     } else if (KV_StrEqual(property, "emitter.fx")) {
-        SetEffect(g_PartFXManager.LoadFX(UIPropText(L, 2), true, 0));
+        SetEffect(g_PartFXManager.LoadFX(args.Text(0), true, 0));
     } else if (KV_StrEqual(property, "emitter.initial_simulation_time")) {
-        initial_simulation_time = UIPropNumber(L, 2);
+        initial_simulation_time = args.Number(0);
         Simulate(initial_simulation_time);
     } else {
         return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
@@ -200,22 +198,22 @@ int UICompEmitter::SetProperty(const char *property, lua_State *L) {
     return 0;
 }
 
-int UICompEmitter::GetProperty(const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UICompEmitter::GetProperty(const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
     if (KV_StrEqual(property, "emitter.emitting"))
-        lua_pushboolean(L, emitting);
+        answer.Boolean(emitting);
     else if (KV_StrEqual(property, "emitter.cam_x"))
-        lua_pushnumber(L, pool.position.x);
+        answer.Number(pool.position.x);
     else if (KV_StrEqual(property, "emitter.cam_y"))
-        lua_pushnumber(L, pool.position.y);
+        answer.Number(pool.position.y);
     else if (KV_StrEqual(property, "emitter.time_interval"))
-        lua_pushnumber(L, time_interval);
+        answer.Number(time_interval);
     else if (KV_StrEqual(property, "emitter.fx"))
-        lua_pushstring(L, fx != nullptr ? Text(fx->name) : "");
+        answer.Text(fx != nullptr ? Text(fx->name) : "");
     else if (KV_StrEqual(property, "emitter.initial_simulation_time"))
-        lua_pushnumber(L, initial_simulation_time);
+        answer.Number(initial_simulation_time);
     else if (KV_StrEqual(property, "emitter.cam"))
         return 0; // set only
     else

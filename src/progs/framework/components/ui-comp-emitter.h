@@ -50,8 +50,8 @@ class UICompEmitter : public UIComp {
     // The interval follows the cursor: 0 s at the left edge of the display, 2 s at the right.
     void OnEditDrag(float dt) override;
     void Export(UIExportWriter &out) override;
-    int GetProperty(const char *property, lua_State *L) override;
-    int SetProperty(const char *property, lua_State *L) override;
+    int GetProperty(const char *property, UIPropAnswer &answer) override;
+    int SetProperty(const char *property, const UIPropArgs &args) override;
     bool CopyFrom(const UIComp *source) override;
 
     PartFX *fx; // owned by the effect manager

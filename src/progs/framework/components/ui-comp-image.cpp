@@ -1,6 +1,5 @@
 #include "components/ui-comp-image.h"
 
-#include <lua.h>
 #include <math.h>
 
 #include "bitmap.h"
@@ -248,21 +247,21 @@ void UICompImage::OnEditDrag(float dt) {
     angle.z = turn;
 }
 
-int UICompImage::SetProperty(const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UICompImage::SetProperty(const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
     const char *own = OwnName(property);
     if (KV_StrEqual(own, "bitmap") || KV_StrEqual(own, "bitmap_switch")) {
-        const char *bitmap_name = UIPropText(L, 2);
+        const char *bitmap_name = args.Text(0);
         // Found without a reference of its own: SetBitmap takes the one the cache mode asks for.
         // A failed lookup (a full bitmap table) must not cost the image the bitmap it shows.
         KvBitmap *found = kv->LoadBitmap(bitmap_name, KV_CACHE_NOTHING);
         if (!found)
             return 0;
         SetBitmap(found);
-        if (KV_StrEqual(own, "bitmap") && !lua_isnoneornil(L, 3)) {
-            int wanted = UIPropWhole(L, 3);
+        if (KV_StrEqual(own, "bitmap") && !args.IsNone(1)) {
+            int wanted = args.Whole(1);
             if (wanted >= 0 && wanted < found->frame_count) {
                 frame = wanted;
                 anim_mode = IMAGE_ANIM_STATIC;
@@ -273,13 +272,13 @@ int UICompImage::SetProperty(const char *property, lua_State *L) {
             }
         }
     } else if (KV_StrEqual(own, "anim_loop_time")) {
-        anim_loop_time = UIPropNumber(L, 2);
+        anim_loop_time = args.Number(0);
     } else if (KV_StrEqual(own, "anim_pause_time")) {
-        anim_pause_time = UIPropNumber(L, 2);
+        anim_pause_time = args.Number(0);
     } else if (KV_StrEqual(own, "anim_key")) {
-        loop_timer = UIPropNumber(L, 2);
+        loop_timer = args.Number(0);
     } else if (KV_StrEqual(own, "anim_mode")) {
-        const char *word = UIPropText(L, 2);
+        const char *word = args.Text(0);
         anim_mode = IMAGE_ANIM_LOOP_FOREVER;
         bool known = false;
         for (const AnimModeWord &w : kAnimModes) {
@@ -301,21 +300,21 @@ int UICompImage::SetProperty(const char *property, lua_State *L) {
     return 0;
 }
 
-int UICompImage::GetProperty(const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UICompImage::GetProperty(const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
     const char *own = OwnName(property);
     if (KV_StrEqual(own, "bitmap"))
-        lua_pushstring(L, bitmap ? Text(bitmap->name) : "");
+        answer.Text(bitmap ? Text(bitmap->name) : "");
     else if (KV_StrEqual(own, "anim_loop_time"))
-        lua_pushnumber(L, anim_loop_time);
+        answer.Number(anim_loop_time);
     else if (KV_StrEqual(own, "anim_pause_time"))
-        lua_pushnumber(L, anim_pause_time);
+        answer.Number(anim_pause_time);
     else if (KV_StrEqual(own, "anim_key"))
-        lua_pushnumber(L, loop_timer);
+        answer.Number(loop_timer);
     else if (KV_StrEqual(own, "anim_mode"))
-        lua_pushstring(L, AnimModeWordOf(anim_mode));
+        answer.Text(AnimModeWordOf(anim_mode));
     else
         return ReportUnknownProperty(CLASS_NAME, "GetProperty", own ? own : property);
     return 1;

@@ -1,6 +1,5 @@
 #include "components/ui-comp-listbox.h"
 
-#include <lua.h>
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
@@ -421,8 +420,8 @@ bool UICompListbox::CopyFrom(const UIComp *source) {
     return true;
 }
 
-int UICompListbox::SetProperty(const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UICompListbox::SetProperty(const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
     const struct {
@@ -436,47 +435,47 @@ int UICompListbox::SetProperty(const char *property, lua_State *L) {
     };
     for (const auto &pad : paddings) {
         if (KV_StrEqual(property, pad.name)) {
-            this->*pad.field = UIPropWhole(L, 2);
+            this->*pad.field = args.Whole(0);
             return 0;
         }
     }
     if (KV_StrEqual(property, "listbox.selected")) {
-        selected = UIPropWhole(L, 2);
+        selected = args.Whole(0);
     } else if (KV_StrEqual(property, "listbox.text_color")) {
-        text_color.r = UIPropNumber(L, 2);
-        text_color.g = UIPropNumber(L, 3);
-        text_color.b = UIPropNumber(L, 4);
+        text_color.r = args.Number(0);
+        text_color.g = args.Number(1);
+        text_color.b = args.Number(2);
     } else if (KV_StrEqual(property, "listbox.bm_frame")) {
-        KvBitmap *bitmap = LoadCompBitmap(UIPropText(L, 2), false);
+        KvBitmap *bitmap = LoadCompBitmap(args.Text(0), false);
         if (bitmap) {
             bm_frame = bitmap;
             width = (float)(content_width = bitmap->width);
             height = (float)(content_height = bitmap->height);
         }
         UpdateSize();
-    } else if (kBitmaps.Set(*this, property, L)) {
+    } else if (kBitmaps.Set(*this, property, args)) {
         return 0;
     } else if (KV_StrEqual(property, "listbox.content_size")) {
-        content_width = UIPropWhole(L, 2);
-        content_height = UIPropWhole(L, 3);
+        content_width = args.Whole(0);
+        content_height = args.Whole(1);
         UpdateSize();
     } else if (KV_StrEqual(property, "listbox.font")) {
-        SetFont(kv->GetFont(UIPropText(L, 2)));
+        SetFont(kv->GetFont(args.Text(0)));
     } else {
         return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
     }
     return 0;
 }
 
-int UICompListbox::GetProperty(const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UICompListbox::GetProperty(const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
     if (KV_StrStartsWith(property, "listbox.line[")) {
         int index = atoi(property + strlen("listbox.line["));
         ListboxLine *line = GetLine(index);
         if (!line) {
-            lua_pushstring(L, "");
+            answer.Text("");
             return 1;
         }
         const char *field = line->text;
@@ -485,17 +484,17 @@ int UICompListbox::GetProperty(const char *property, lua_State *L) {
         else if (!strstr(property, ".text") && strstr(property, ".id"))
             field = line->id;
         if (field)
-            lua_pushstring(L, field);
+            answer.Text(field);
         else
-            lua_pushnil(L);
+            answer.Nil();
         return 1;
     }
-    if (kBitmaps.Get(*this, property, L))
+    if (kBitmaps.Get(*this, property, answer))
         return 1;
     if (KV_StrEqual(property, "listbox.selected"))
-        lua_pushinteger(L, selected);
+        answer.Integer(selected);
     else if (KV_StrEqual(property, "listbox.font"))
-        lua_pushstring(L, font && font->name ? font->name : "");
+        answer.Text(font && font->name ? font->name : "");
     else
         return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
     return 1;

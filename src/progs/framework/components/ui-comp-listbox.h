@@ -47,8 +47,8 @@ class UICompListbox : public UIComp {
     void ManageResources(int action) override;
     void OnEditDrag(float dt) override;
     void Export(UIExportWriter &out) override;
-    int GetProperty(const char *property, lua_State *L) override;
-    int SetProperty(const char *property, lua_State *L) override;
+    int GetProperty(const char *property, UIPropAnswer &answer) override;
+    int SetProperty(const char *property, const UIPropArgs &args) override;
     bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;
     bool OnNavigationKey(ScreenCursor *cursor, int key, float dt) override;

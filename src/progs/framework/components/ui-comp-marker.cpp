@@ -1,38 +1,56 @@
 #include "components/ui-comp-marker.h"
 
-#include <lua.h>
-
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 
 namespace {
 
-struct FlagProperty {
-    const char *name;
-    bool UICompMarker::*field;
-};
-const FlagProperty kFlags[] = {
-    {"marker.enables_scissor_rectangle", &UICompMarker::enables_scissor_rectangle},
-    {"marker.disables_scissor_rectangle", &UICompMarker::disables_scissor_rectangle},
-    {"marker.push_transform", &UICompMarker::push_transform},
-    {"marker.pop_transform", &UICompMarker::pop_transform},
-};
+using Prop = UIProp<UICompMarker>;
 
-struct TransformProperty {
-    const char *name;
-    Vector3 UICompMarker::*vector;
-    float Vector3::*axis;
+// A marker opens the scissor or closes it, never both.
+void SetOpensScissor(UICompMarker &m, const UIPropArgs &args) {
+    m.enables_scissor_rectangle = args.Truth(0);
+    if (m.enables_scissor_rectangle)
+        m.disables_scissor_rectangle = false;
+}
+void SetClosesScissor(UICompMarker &m, const UIPropArgs &args) {
+    m.disables_scissor_rectangle = args.Truth(0);
+    if (m.disables_scissor_rectangle)
+        m.enables_scissor_rectangle = false;
+}
+
+// In the order of the export. The switches are written as Lua booleans: the setter reads Lua
+// truth, to which a 0 is true.
+const Prop kProps[] = {
+    Prop::Number("marker.area_width", &UICompMarker::area_width, UIPropExport::PLAIN,
+                 UI_PROP_READABLE),
+    Prop::Number("marker.area_height", &UICompMarker::area_height, UIPropExport::PLAIN,
+                 UI_PROP_READABLE),
+    Prop::Truth("marker.enables_scissor_rectangle", &UICompMarker::enables_scissor_rectangle,
+                UIPropExport::PLAIN)
+        .Setting(SetOpensScissor),
+    Prop::Truth("marker.disables_scissor_rectangle", &UICompMarker::disables_scissor_rectangle,
+                UIPropExport::PLAIN)
+        .Setting(SetClosesScissor),
+    Prop::Truth("marker.push_transform", &UICompMarker::push_transform, UIPropExport::PLAIN),
+    Prop::Truth("marker.pop_transform", &UICompMarker::pop_transform, UIPropExport::PLAIN),
+    Prop::Axis("marker.transform_angle.x", &UICompMarker::transform_angle, &Vector3::x,
+               UIPropExport::TIDY),
+    Prop::Axis("marker.transform_angle.y", &UICompMarker::transform_angle, &Vector3::y,
+               UIPropExport::TIDY),
+    Prop::Axis("marker.transform_angle.z", &UICompMarker::transform_angle, &Vector3::z,
+               UIPropExport::TIDY),
+    Prop::Axis("marker.transform_scale.x", &UICompMarker::transform_scale, &Vector3::x,
+               UIPropExport::TIDY),
+    Prop::Axis("marker.transform_scale.y", &UICompMarker::transform_scale, &Vector3::y,
+               UIPropExport::TIDY),
+    Prop::Axis("marker.transform_scale.z", &UICompMarker::transform_scale, &Vector3::z,
+               UIPropExport::TIDY),
 };
-const TransformProperty kTransformValues[] = {
-    {"marker.transform_angle.x", &UICompMarker::transform_angle, &Vector3::x},
-    {"marker.transform_angle.y", &UICompMarker::transform_angle, &Vector3::y},
-    {"marker.transform_angle.z", &UICompMarker::transform_angle, &Vector3::z},
-    {"marker.transform_scale.x", &UICompMarker::transform_scale, &Vector3::x},
-    {"marker.transform_scale.y", &UICompMarker::transform_scale, &Vector3::y},
-    {"marker.transform_scale.z", &UICompMarker::transform_scale, &Vector3::z},
-};
+const UIPropTable<UICompMarker> kTable(kProps);
 
 } // namespace
 
@@ -47,12 +65,7 @@ UICompMarker::UICompMarker()
 UIComp *UICompMarker::Clone(const char *new_name) const {
     UICompMarker *copy = new UICompMarker();
     CloneInto(copy, new_name);
-    copy->area_width = area_width;
-    copy->area_height = area_height;
-    for (const FlagProperty &f : kFlags)
-        copy->*f.field = this->*f.field;
-    copy->transform_angle = transform_angle;
-    copy->transform_scale = transform_scale;
+    kTable.Copy(*copy, *this);
     copy->UpdateSize();
     return copy;
 }
@@ -99,67 +112,23 @@ void UICompMarker::OnEditDrag(float dt) {
         UpdateSize();
 }
 
-int UICompMarker::SetProperty(const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UICompMarker::SetProperty(const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
-    if (KV_StrEqual(property, "marker.area_width")) {
-        area_width = UIPropNumber(L, 2);
-        return 0;
-    }
-    if (KV_StrEqual(property, "marker.area_height")) {
-        area_height = UIPropNumber(L, 2);
-        return 0;
-    }
-    for (const FlagProperty &f : kFlags) {
-        if (KV_StrEqual(property, f.name)) {
-            bool on = UIPropTruth(L, 2);
-            this->*f.field = on;
-            // A marker opens the scissor or closes it, never both.
-            if (on && f.field == &UICompMarker::enables_scissor_rectangle)
-                disables_scissor_rectangle = false;
-            if (on && f.field == &UICompMarker::disables_scissor_rectangle)
-                enables_scissor_rectangle = false;
-            return 0;
-        }
-    }
-    for (const TransformProperty &t : kTransformValues) {
-        if (KV_StrEqual(property, t.name)) {
-            (this->*t.vector).*t.axis = UIPropNumber(L, 2);
-            return 0;
-        }
-    }
-    return ReportUnknownSetProperty(CLASS_NAME, property);
+    return kTable.Set(*this, property, args) ? 0 : ReportUnknownSetProperty(CLASS_NAME, property);
 }
 
-int UICompMarker::GetProperty(const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UICompMarker::GetProperty(const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
-    if (KV_StrEqual(property, "marker.area_width"))
-        lua_pushnumber(L, area_width);
-    else if (KV_StrEqual(property, "marker.area_height"))
-        lua_pushnumber(L, area_height);
-    else
-        return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-    return 1;
+    count = kTable.Get(*this, property, answer);
+    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
 }
 
 void UICompMarker::Export(UIExportWriter &out) {
     UIExportReference reference(this);
     ExportBase(out, reference.Get());
-    const UICompMarker &t = reference.As<UICompMarker>();
-    if (area_width != t.area_width)
-        out.Printf("SetProperty (\"marker.area_width\", %g);\n", area_width);
-    if (area_height != t.area_height)
-        out.Printf("SetProperty (\"marker.area_height\", %g);\n", area_height);
-    // Written as Lua booleans: the setter reads Lua truth, to which a 0 is true.
-    for (const FlagProperty &f : kFlags)
-        if (this->*f.field != t.*f.field)
-            out.Printf("SetProperty (\"%s\", %s);\n", f.name, this->*f.field ? "true" : "false");
-    for (const TransformProperty &p : kTransformValues) {
-        float value = (this->*p.vector).*p.axis, other = (t.*p.vector).*p.axis;
-        if (!(KV_Abs(value - other) < 1e-6f))
-            out.Printf("SetProperty (\"%s\", %g);\n", p.name, KV_Abs(value) < 1e-6f ? 0.0f : value);
-    }
+    kTable.Export(out, *this, reference.As<UICompMarker>());
 }

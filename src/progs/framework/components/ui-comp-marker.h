@@ -20,8 +20,8 @@ class UICompMarker : public UIComp {
     // Sizes the box so that it reaches from its position to the cursor.
     void OnEditDrag(float dt) override;
     void Export(UIExportWriter &out) override;
-    int GetProperty(const char *property, lua_State *L) override;
-    int SetProperty(const char *property, lua_State *L) override;
+    int GetProperty(const char *property, UIPropAnswer &answer) override;
+    int SetProperty(const char *property, const UIPropArgs &args) override;
     // Copies none of the marker's own fields (a clone does).
     bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;

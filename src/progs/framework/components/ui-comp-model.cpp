@@ -1,6 +1,5 @@
 #include "components/ui-comp-model.h"
 
-#include <lua.h>
 #include <string.h>
 
 #include "components/ui-comp-export.h"
@@ -125,14 +124,14 @@ bool UICompModel::CopyFrom(const UIComp *source) {
     return true;
 }
 
-int UICompModel::SetProperty(const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UICompModel::SetProperty(const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
     const char *own = OwnName(property);
     if (HasPrefix(property)) {
         if (KV_StrEqual(own, "model")) {
-            SetModel(UIPropText(L, 2));
+            SetModel(args.Text(0));
             return 0;
         }
         float *angle = KV_StrEqual(own, "transform_angle.x")   ? &transform_angle.x
@@ -140,15 +139,15 @@ int UICompModel::SetProperty(const char *property, lua_State *L) {
                        : KV_StrEqual(own, "transform_angle.z") ? &transform_angle.z
                                                                : nullptr;
         if (angle) {
-            *angle = UIPropNumber(L, 2);
+            *angle = args.Number(0);
             return 0;
         }
     }
     return ReportUnknownSetProperty(CLASS_NAME, own);
 }
 
-int UICompModel::GetProperty(const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UICompModel::GetProperty(const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
     const char *own = OwnName(property);
@@ -162,7 +161,7 @@ int UICompModel::GetProperty(const char *property, lua_State *L) {
     }
     if (KV_StrEqual(own, "model")) {
         const char *shown = GetModelName();
-        lua_pushstring(L, shown ? shown : "");
+        answer.Text(shown ? shown : "");
         return 1;
     }
     return ReportUnknownProperty(CLASS_NAME, "GetProperty", own);

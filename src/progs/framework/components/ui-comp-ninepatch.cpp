@@ -1,16 +1,88 @@
 #include "components/ui-comp-ninepatch.h"
 
-#include <lua.h>
-
 #include "bitmap.h"
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 
 namespace {
 
 bool Turned(float angle) { return KV_Abs(angle) >= 1e-6f; }
+
+using Prop = UIProp<UICompNinePatch>;
+
+bool SameRect(const UICompNinePatch &a, const UICompNinePatch &b) {
+    for (int i = 0; i < 4; i++)
+        if (a.client_rect[i] != b.client_rect[i])
+            return false;
+    return true;
+}
+
+// In the order of the export.
+const Prop kProps[] = {
+    Prop::Custom(
+        "ninepatch.bitmap",
+        // Found without a reference of its own: SetBitmap takes the one the cache mode asks for.
+        [](UICompNinePatch &n, const UIPropArgs &args) {
+            n.SetBitmap(kv->LoadBitmap(args.Text(0), KV_CACHE_NOTHING));
+        },
+        [](const UICompNinePatch &n, UIPropAnswer &answer) {
+            answer.Text(n.bitmap && n.bitmap->name ? n.bitmap->name : "");
+        },
+        [](UICompNinePatch &n, const UICompNinePatch &t) { n.bitmap = t.bitmap; },
+        [](UIExportWriter &out, const UICompNinePatch &n, const UICompNinePatch &t) {
+            if (n.bitmap && n.bitmap != t.bitmap)
+                out.PropertyText("ninepatch.bitmap", n.bitmap->name);
+        }),
+    Prop::Custom(
+        "ninepatch.bitmap_client_rect",
+        [](UICompNinePatch &n, const UIPropArgs &args) {
+            for (int i = 0; i < 4; i++)
+                n.client_rect[i] = args.Number(i);
+        },
+        nullptr,
+        [](UICompNinePatch &n, const UICompNinePatch &t) {
+            for (int i = 0; i < 4; i++)
+                n.client_rect[i] = t.client_rect[i];
+        },
+        [](UIExportWriter &out, const UICompNinePatch &n, const UICompNinePatch &t) {
+            if (!SameRect(n, t))
+                out.Printf("SetProperty (\"ninepatch.bitmap_client_rect\", %g, %g, %g, %g);\n",
+                           n.client_rect[UICompNinePatch::RECT_LEFT],
+                           n.client_rect[UICompNinePatch::RECT_TOP],
+                           n.client_rect[UICompNinePatch::RECT_RIGHT],
+                           n.client_rect[UICompNinePatch::RECT_BOTTOM]);
+        }),
+    Prop::Custom(
+        "ninepatch.client_size",
+        [](UICompNinePatch &n, const UIPropArgs &args) {
+            n.client_width = args.Whole(0);
+            n.client_height = args.Whole(1);
+        },
+        nullptr,
+        [](UICompNinePatch &n, const UICompNinePatch &t) {
+            n.client_width = t.client_width;
+            n.client_height = t.client_height;
+        },
+        [](UIExportWriter &out, const UICompNinePatch &n, const UICompNinePatch &t) {
+            if (n.client_width != t.client_width || n.client_height != t.client_height)
+                out.Printf("SetProperty (\"ninepatch.client_size\", %d, %d);\n", n.client_width,
+                           n.client_height);
+        },
+        UI_PROP_RESIZES),
+    // The client size is read one side at a time.
+    Prop::Custom(
+        "ninepatch.client_width", nullptr,
+        [](const UICompNinePatch &n, UIPropAnswer &answer) { answer.Integer(n.client_width); },
+        nullptr, nullptr),
+    Prop::Custom(
+        "ninepatch.client_height", nullptr,
+        [](const UICompNinePatch &n, UIPropAnswer &answer) { answer.Integer(n.client_height); },
+        nullptr, nullptr),
+};
+const UIPropTable<UICompNinePatch> kTable(kProps);
 
 } // namespace
 
@@ -37,12 +109,7 @@ UIComp *UICompNinePatch::Clone(const char *new_name) const {
 bool UICompNinePatch::CopyFrom(const UIComp *source) {
     if (!UIComp::CopyFrom(source))
         return false;
-    const UICompNinePatch *t = static_cast<const UICompNinePatch *>(source);
-    bitmap = t->bitmap;
-    client_width = t->client_width;
-    client_height = t->client_height;
-    for (int i = 0; i < 4; i++)
-        client_rect[i] = t->client_rect[i];
+    kTable.Copy(*this, *static_cast<const UICompNinePatch *>(source));
     UpdateSize();
     return true;
 }
@@ -133,55 +200,25 @@ void UICompNinePatch::OnEditDrag(float dt) {
     UpdateSize();
 }
 
-int UICompNinePatch::SetProperty(const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UICompNinePatch::SetProperty(const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
-    if (KV_StrEqual(property, "ninepatch.bitmap")) {
-        // Found without a reference of its own: SetBitmap takes the one the cache mode asks for.
-        SetBitmap(kv->LoadBitmap(UIPropText(L, 2), KV_CACHE_NOTHING));
-    } else if (KV_StrEqual(property, "ninepatch.client_size")) {
-        client_width = UIPropWhole(L, 2);
-        client_height = UIPropWhole(L, 3);
-        UpdateSize();
-    } else if (KV_StrEqual(property, "ninepatch.bitmap_client_rect")) {
-        for (int i = 0; i < 4; i++)
-            client_rect[i] = UIPropNumber(L, 2 + i);
-    } else {
-        return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-    }
-    return 0;
+    return kTable.Set(*this, property, args)
+               ? 0
+               : ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
 }
 
-int UICompNinePatch::GetProperty(const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UICompNinePatch::GetProperty(const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
-    if (KV_StrEqual(property, "ninepatch.bitmap"))
-        lua_pushstring(L, bitmap && bitmap->name ? bitmap->name : "");
-    else if (KV_StrEqual(property, "ninepatch.client_width"))
-        lua_pushinteger(L, client_width);
-    else if (KV_StrEqual(property, "ninepatch.client_height"))
-        lua_pushinteger(L, client_height);
-    else
-        return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-    return 1;
+    count = kTable.Get(*this, property, answer);
+    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
 }
 
 void UICompNinePatch::Export(UIExportWriter &out) {
     UIExportReference reference(this);
     ExportBase(out, reference.Get());
-    const UICompNinePatch &t = reference.As<UICompNinePatch>();
-    if (bitmap && bitmap != t.bitmap)
-        out.PropertyText("ninepatch.bitmap", bitmap->name);
-    bool rect_differs = false;
-    for (int i = 0; i < 4; i++)
-        rect_differs = rect_differs || client_rect[i] != t.client_rect[i];
-    if (rect_differs)
-        out.Printf("SetProperty (\"ninepatch.bitmap_client_rect\", %g, %g, %g, %g);\n",
-                   client_rect[RECT_LEFT], client_rect[RECT_TOP], client_rect[RECT_RIGHT],
-                   client_rect[RECT_BOTTOM]);
-    if (client_width != t.client_width || client_height != t.client_height)
-        out.Printf("SetProperty (\"ninepatch.client_size\", %d, %d);\n", client_width,
-                   client_height);
+    kTable.Export(out, *this, reference.As<UICompNinePatch>());
 }

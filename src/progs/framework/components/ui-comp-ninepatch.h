@@ -24,8 +24,8 @@ class UICompNinePatch : public UIComp {
     // Sizes the client area so the frame reaches from its position to the cursor.
     void OnEditDrag(float dt) override;
     void Export(UIExportWriter &out) override;
-    int GetProperty(const char *property, lua_State *L) override;
-    int SetProperty(const char *property, lua_State *L) override;
+    int GetProperty(const char *property, UIPropAnswer &answer) override;
+    int SetProperty(const char *property, const UIPropArgs &args) override;
     bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;
 

@@ -1,6 +1,5 @@
 #include "components/ui-comp-path.h"
 
-#include <lua.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -297,24 +296,24 @@ bool UICompPath::OnEditInput(KvEvent *event) {
     return true;
 }
 
-int UICompPath::SetProperty(const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UICompPath::SetProperty(const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
     if (KV_StrEqual(property, "path.point"))
-        AddPoint(Vector2(UIPropNumber(L, 2), UIPropNumber(L, 3)));
+        AddPoint(Vector2(args.Number(0), args.Number(1)));
     // The count follows the points: setting it is accepted and changes nothing.
     else if (!KV_StrEqual(property, "path.num_points"))
         return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
     return 0;
 }
 
-int UICompPath::GetProperty(const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UICompPath::GetProperty(const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
     if (KV_StrEqual(property, "path.num_points")) {
-        lua_pushinteger(L, points.num_items);
+        answer.Integer(points.num_items);
         return 1;
     }
     const char *indexed = property ? strstr(property, kPointIndexed) : nullptr;
@@ -326,8 +325,8 @@ int UICompPath::GetProperty(const char *property, lua_State *L) {
                       index, name ? name : "", points.num_items - 1);
             return 0;
         }
-        lua_pushnumber(L, points[index].position.x);
-        lua_pushnumber(L, points[index].position.y);
+        answer.Number(points[index].position.x);
+        answer.Number(points[index].position.y);
         return 2;
     }
     return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);

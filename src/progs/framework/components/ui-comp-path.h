@@ -45,8 +45,8 @@ class UICompPath : public UIComp {
     // Point editing: every event is taken.
     bool OnEditInput(KvEvent *event) override;
     void Export(UIExportWriter &out) override;
-    int GetProperty(const char *property, lua_State *L) override;
-    int SetProperty(const char *property, lua_State *L) override;
+    int GetProperty(const char *property, UIPropAnswer &answer) override;
+    int SetProperty(const char *property, const UIPropArgs &args) override;
     bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;
 

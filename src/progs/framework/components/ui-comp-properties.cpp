@@ -3,13 +3,11 @@
 // UI binding was called with).
 #include "components/ui-comp-properties.h"
 
-#include <lua.h>
-
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-text.h"
 #include "components/ui-comp.h"
 #include "korva-names.h"
-#include "lua/binding-helpers.h"
 #include "managers/feature-manager.h"
 #include "managers/program-hooks.h"
 
@@ -67,96 +65,23 @@ const Word kControlMasks[] = {{"PLAYER_1", 0}, {"PLAYER_2", 1}, {"PLAYER_3", 2},
 
 #define KV_COUNT(table) (int)(sizeof(table) / sizeof(table[0]))
 
-// Number-valued properties stored in one float field.
-struct NumberProperty {
-    const char *name;
-    float *(*field)(UIComp *);
-    bool readable;
-};
-
-const NumberProperty kNumberProperties[] = {
-    {"alpha", [](UIComp *c) { return &c->alpha; }, true},
-    {"position.x", [](UIComp *c) { return &c->position.x; }, true},
-    {"position.y", [](UIComp *c) { return &c->position.y; }, true},
-    {"position.z", [](UIComp *c) { return &c->position.z; }, false},
-    {"position_offset.x", [](UIComp *c) { return &c->position_offset.x; }, true},
-    {"position_offset.y", [](UIComp *c) { return &c->position_offset.y; }, true},
-    {"position_offset.z", [](UIComp *c) { return &c->position_offset.z; }, false},
-    {"angle", [](UIComp *c) { return &c->angle.z; }, true},
-    {"angle.z", [](UIComp *c) { return &c->angle.z; }, false},
-    {"angle.x", [](UIComp *c) { return &c->angle.x; }, false},
-    {"angle.y", [](UIComp *c) { return &c->angle.y; }, false},
-    {"angle_offset", [](UIComp *c) { return &c->angle_offset.z; }, true},
-    {"angle_offset.z", [](UIComp *c) { return &c->angle_offset.z; }, true},
-    {"angle_offset.x", [](UIComp *c) { return &c->angle_offset.x; }, true},
-    {"angle_offset.y", [](UIComp *c) { return &c->angle_offset.y; }, true},
-    {"color.r", [](UIComp *c) { return &c->color.r; }, true},
-    {"color.g", [](UIComp *c) { return &c->color.g; }, true},
-    {"color.b", [](UIComp *c) { return &c->color.b; }, true},
-    {"color.a", [](UIComp *c) { return &c->color.a; }, true},
-    {"fading_akey", [](UIComp *c) { return &c->fading_akey; }, true},
-    {"fading_time_multiplier", [](UIComp *c) { return &c->fading_time_multiplier; }, false},
-    {"expanded_hit_area", [](UIComp *c) { return &c->expanded_hit_area; }, false},
-};
-
-// On/off properties: a flag reads a boolean or a number, a truth follows Lua's truth.
-struct SwitchProperty {
-    const char *name;
-    bool *(*field)(UIComp *);
-    bool lua_truth;
-    bool readable;
-};
-
-const SwitchProperty kSwitchProperties[] = {
-    {"active", [](UIComp *c) { return &c->active; }, false, true},
-    {"visible", [](UIComp *c) { return &c->visible; }, false, true},
-    {"interactive", [](UIComp *c) { return &c->interactive; }, false, false},
-    {"fading", [](UIComp *c) { return &c->fading; }, false, true},
-    {"custom_draw", [](UIComp *c) { return &c->custom_draw; }, false, false},
-    {"inherit_scale", [](UIComp *c) { return &c->inherit_scale; }, true, false},
-    {"inherit_angle", [](UIComp *c) { return &c->inherit_angle; }, true, false},
-    {"snap_position_to_pixels", [](UIComp *c) { return &c->snap_position_to_pixels; }, true, false},
-};
-
 const char *const kScaleTypeList =
     "FIT_INSIDE_SCREEN,FIT_TO_COVER_SCREEN,STRETCH_TO_COVER_SCREEN,RELATIVE_TO_SCREEN_WIDTH,"
     "RELATIVE_TO_SCREEN_HEIGHT,RELATIVE_TO_SCREEN_SIZE,RELATIVE_TO_PARENT";
 
 const char *Text(const char *text) { return text ? text : ""; }
 
-// The set whose Lua state the call came through, for messages.
-const char *SetNameOfState(lua_State *L) {
-    UICompSet *set = GetUICompHost()->GetUISetOfLuaState(L);
-    return set ? set->GetUISetName() : "unknown";
-}
-
-int PushPair(lua_State *L, const Vector2 &pair) {
-    lua_pushnumber(L, pair.x);
-    lua_pushnumber(L, pair.y);
-    return 2;
-}
-
 } // namespace
 
-float UIPropNumber(lua_State *L, int index) { return KV_DoubleToFiniteFloat(lua_tonumber(L, index)); }
+float UIPropArgs::Number(int index) const { return KV_DoubleToFiniteFloat(Raw(index)); }
 
-float UIPropNumberAsGiven(lua_State *L, int index) { return (float)lua_tonumber(L, index); }
-
-int UIPropWhole(lua_State *L, int index) { return LuaToInt(L, index); }
-
-bool UIPropFlag(lua_State *L, int index) {
-    if (lua_isboolean(L, index))
-        return lua_toboolean(L, index) != 0;
-    return lua_tonumber(L, index) != 0.0;
+ColorRGBA UIPropArgs::Color(int index) const {
+    return ColorRGBA(Number(index), Number(index + 1), Number(index + 2), Number(index + 3));
 }
 
-bool UIPropTruth(lua_State *L, int index) { return lua_toboolean(L, index) != 0; }
-
-const char *UIPropText(lua_State *L, int index) { return lua_tostring(L, index); }
-
-ColorRGBA UIPropColor(lua_State *L, int index) {
-    return ColorRGBA(UIPropNumber(L, index), UIPropNumber(L, index + 1), UIPropNumber(L, index + 2),
-                     UIPropNumber(L, index + 3));
+const char *UIPropArgs::CallingSetName() const {
+    UICompSet *set = CallingSet();
+    return set ? set->GetUISetName() : "unknown";
 }
 
 int UIAlignFromWords(const char *words) {
@@ -262,235 +187,461 @@ const char *UIPositionTypeWord(int position_type) {
                                                                : "RELATIVE_TO_PARENT";
 }
 
-int UIComp::SetProperty(const char *property, lua_State *L) {
+namespace {
+
+using Prop = UIProp<UIComp>;
+
+bool NonEmpty(const char *text) { return text && text[0]; }
+
+void SetDrawMode(UIComp &c, const UIPropArgs &args) {
+    bool known;
+    c.draw_mode = (int16_t)FromWord(kDrawModes, KV_COUNT(kDrawModes), args.Text(0),
+                                    UICOMP_DRAW_NORMAL, &known);
+    if (!known)
+        kv->Popup(KV_LOG_WARNING,
+                  "Draw mode '%s' is not supported. Supported modes are NORMAL, "
+                  "MIRRORED_HORIZONTAL and MIRRORED_VERTICAL.",
+                  Text(args.Text(0)));
+}
+
+void SetScaleType(UIComp &c, const UIPropArgs &args) {
+    const char *word = args.Text(0);
+    bool known;
+    c.scale_type =
+        FromWord(kScaleTypes, KV_COUNT(kScaleTypes), word, UICOMP_SCALE_RELATIVE_TO_PARENT, &known);
+    if (!known)
+        kv->Popup(KV_LOG_WARNING,
+                  "In '%s' unknown scale type '%s' for '%s'.\nPossible values are: %s",
+                  args.CallingSetName(), Text(word), Text(c.name), kScaleTypeList);
+    else if (c.scale_type == UICOMP_SCALE_ACTUAL_SIZE && IsDeveloperMode())
+        kv->Popup(KV_LOG_WARNING,
+                  "Using deprecating scale type '%s' for UI component '%s' in '%s'.\n", Text(word),
+                  Text(c.name), args.CallingSetName());
+}
+
+void SetPositionType(UIComp &c, const UIPropArgs &args) {
+    const char *word = args.Text(0);
+    bool known;
+    c.position_type = FromWord(kPositionTypes, KV_COUNT(kPositionTypes), word,
+                               UICOMP_POSITION_RELATIVE_TO_PARENT, &known);
+    if (!known)
+        kv->Popup(KV_LOG_WARNING,
+                  "GetPositionTypeFromString::Unknown position type '%s'. Defaulting to "
+                  "RELATIVE_TO_PARENT.",
+                  Text(word));
+}
+
+void SetCacheMode(UIComp &c, const UIPropArgs &args) {
+    const char *word = args.Text(0);
+    bool known;
+    c.cache_mode = (int16_t)FromWord(kCacheModes, KV_COUNT(kCacheModes), word,
+                                     UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE, &known);
+    if (!known)
+        kv->Popup(KV_LOG_WARNING,
+                  "Cache mode '%s' is not supported. Supported modes are e.g. 'PRELOAD' and "
+                  "'LOAD_ON_ENTER_RELEASE_ON_LEAVE'.",
+                  Text(word));
+}
+
+void SetParentByName(UIComp &c, const UIPropArgs &args) {
+    const char *parent_name = args.Text(0);
+    UICompSet *set = args.CallingSet();
+    UIComp *found = set ? set->FindComp(parent_name) : nullptr;
+    UICompSet *last = GetUICompHost()->GetLastCreateCompUISet();
+    const char *last_name = last ? last->GetUISetName() : "";
+    if (found == &c) {
+        c.parent = nullptr;
+        kv->Popup(KV_LOG_WARNING,
+                  "Component %s/%s is trying to parent itself. Setting null parent instead.\n",
+                  Text(last_name), Text(c.name));
+        return;
+    }
+    if (!found) {
+        c.parent = nullptr;
+        kv->Popup(KV_LOG_WARNING, "Missing parent '%s' for %s/%s.\n", Text(parent_name),
+                  Text(last_name), Text(c.name));
+        return;
+    }
+    UIParentChange change = c.SetParent(found);
+    if (change == UIParentChange::CYCLE)
+        kv->Popup(KV_LOG_WARNING,
+                  "Component %s/%s is trying to parent its own descendant '%s'. Setting "
+                  "null parent instead.\n",
+                  Text(last_name), Text(c.name), Text(parent_name));
+    // One warning a file: a file that nests without end would otherwise raise one for each
+    // component past the limit.
+    if (change == UIParentChange::TOO_DEEP && set->FirstDeepChainRefusal())
+        kv->Popup(KV_LOG_WARNING,
+                  "Component %s/%s would hang more than %d parents deep under '%s'; "
+                  "such chains are refused (here and further on in the file) and the "
+                  "component has no parent.\n",
+                  Text(set->GetUISetName()), Text(c.name), UICOMP_MAX_PARENT_DEPTH,
+                  Text(parent_name));
+}
+
+void SetHotkey(UIComp &c, const UIPropArgs &args) {
+    const char *key = args.Text(0);
+    c.hotkey = KeyNameToCode(key);
+    if (c.hotkey == 0)
+        kv->Popup(KV_LOG_WARNING, "Unknown hotkey '%s' for UI component '%s' in '%s'.\n", Text(key),
+                  Text(c.name), args.CallingSetName());
+}
+
+// A size change of the scale settles the size and the dynamic scale again.
+void Rescale(UIComp &c) {
+    c.UpdateSize();
+    c.UpdateDynamicScale();
+}
+
+void AnswerPosition(const UIComp &c, UIPropAnswer &answer) {
+    answer.Number(c.position.x);
+    answer.Number(c.position.y);
+}
+
+template <UICompHandler H> void SetHandlerOf(UIComp &c, const UIPropArgs &args) {
+    c.SetHandler(UICOMP_HANDLER_NAMES[H], args.Text(0));
+}
+template <UICompHandler H> void CopyHandlerOf(UIComp &c, const UIComp &from) {
+    ReplaceHeapText(&c.handlers[H], from.handlers[H]);
+}
+template <UICompHandler H>
+void WriteHandlerOf(UIExportWriter &out, const UIComp &c, const UIComp &) {
+    if (NonEmpty(c.handlers[H]))
+        out.PropertyText(UICOMP_HANDLER_NAMES[H], c.handlers[H]);
+}
+template <UICompHandler H> Prop Handler() {
+    return Prop::Custom(UICOMP_HANDLER_NAMES[H], SetHandlerOf<H>, nullptr, CopyHandlerOf<H>,
+                        WriteHandlerOf<H>);
+}
+
+// A line of words for a setting that is not the reference's.
+#define UI_WORDS_LINE(property, field, words)                                                      \
+    [](UIExportWriter &out, const UIComp &c, const UIComp &t) {                                    \
+        if (c.field != t.field)                                                                    \
+            out.PropertyText(property, words(c.field));                                            \
+    }
+
+// Every property of every component. In the order of the export (the lines the UI files have
+// always had); the properties that are never written follow. What CopyFrom takes from a template
+// is all but the entries marked UI_PROP_NO_COPY.
+const Prop kProps[] = {
+    Prop::Custom(
+        "inherit", [](UIComp &c, const UIPropArgs &args) { c.ApplyTemplate(args.Text(0)); },
+        nullptr, nullptr,
+        [](UIExportWriter &out, const UIComp &c, const UIComp &) {
+            OwnedString default_name = OwnedString::Format(
+                "Default%s", UIComp::GetTypeAsString(c.type));
+            if (c.template_comp &&
+                c.template_comp != GetUICompHost()->GetTemplateComp(default_name.Get()))
+                out.PropertyText("inherit", c.template_comp->name);
+        }),
+    Prop::Truth("inherit_scale", &UIComp::inherit_scale, UIPropExport::PLAIN),
+    Prop::Custom(
+        "required_features",
+        [](UIComp &c, const UIPropArgs &args) {
+            ReplaceHeapText(&c.required_features, args.Text(0));
+            c.features_present = g_FeatureManager.CheckFeatureList(c.required_features);
+        },
+        nullptr,
+        // A template without a list leaves the component's own.
+        [](UIComp &c, const UIComp &from) {
+            if (from.required_features) {
+                ReplaceHeapText(&c.required_features, from.required_features);
+                c.features_present = from.features_present;
+            }
+        },
+        [](UIExportWriter &out, const UIComp &c, const UIComp &t) {
+            if (c.required_features && !KV_StrEqual(c.required_features, t.required_features))
+                out.PropertyText("required_features", c.required_features);
+        }),
+    Prop::Flag("localize", &UIComp::localize, UIPropExport::DIGIT)
+        .Setting([](UIComp &c, const UIPropArgs &args) { c.localize = args.Whole(0) != 0; }),
+    Prop::Custom("cache_mode", SetCacheMode,
+                 [](const UIComp &c, UIPropAnswer &answer) {
+                     answer.Text(UICacheModeWord(c.cache_mode));
+                 },
+                 [](UIComp &c, const UIComp &from) { c.cache_mode = from.cache_mode; },
+                 UI_WORDS_LINE("cache_mode", cache_mode, UICacheModeWord)),
+    Prop::Flag("visible", &UIComp::visible, UIPropExport::DIGIT, UI_PROP_READABLE),
+    Prop::Flag("active", &UIComp::active, UIPropExport::DIGIT, UI_PROP_READABLE),
+    Prop::Whole("hotkey", &UIComp::hotkey, UIPropExport::PLAIN)
+        .Setting(SetHotkey)
+        .Writing(UI_WORDS_LINE("hotkey", hotkey, KeyCodeToName)),
+    Prop::Flag("interactive", &UIComp::interactive, UIPropExport::DIGIT),
+    Prop::Number("expanded_hit_area", &UIComp::expanded_hit_area, UIPropExport::NEAR),
+    Prop::Whole("scale_type", &UIComp::scale_type, UIPropExport::PLAIN)
+        .Setting(SetScaleType)
+        .Getting([](const UIComp &c, UIPropAnswer &answer) {
+            answer.Text(UIScaleTypeWord(c.scale_type));
+        })
+        .Writing(UI_WORDS_LINE("scale_type", scale_type, UIScaleTypeWord)),
+    Prop::Whole("blend_mode", &UIComp::blend_mode, UIPropExport::PLAIN)
+        .Setting([](UIComp &c, const UIPropArgs &args) {
+            c.blend_mode = FromWord(kBlendModes, KV_COUNT(kBlendModes), args.Text(0), 0);
+        })
+        .Writing(UI_WORDS_LINE("blend_mode", blend_mode, UIBlendModeWord)),
+    Prop::Whole("pixel_filter", &UIComp::pixel_filter, UIPropExport::PLAIN)
+        .Setting([](UIComp &c, const UIPropArgs &args) {
+            c.pixel_filter =
+                KV_StrEqual(args.Text(0), "POINT") ? KV_FILTER_POINT : KV_FILTER_LINEAR;
+        })
+        .Writing(UI_WORDS_LINE("pixel_filter", pixel_filter, UIPixelFilterWord)),
+    Prop::Custom("draw_mode", SetDrawMode, nullptr,
+                 [](UIComp &c, const UIComp &from) { c.draw_mode = from.draw_mode; },
+                 UI_WORDS_LINE("draw_mode", draw_mode, UIDrawModeWord)),
+    Prop::Flag("custom_draw", &UIComp::custom_draw, UIPropExport::DIGIT),
+    // The kinds that are played by one player take it from their templates themselves.
+    Prop::Custom(
+        "control_mask",
+        [](UIComp &c, const UIPropArgs &args) {
+            c.control_mask =
+                (int16_t)FromWord(kControlMasks, KV_COUNT(kControlMasks), args.Text(0), -1);
+        },
+        nullptr, nullptr, UI_WORDS_LINE("control_mask", control_mask, UIControlMaskWord)),
+    // Tags are written whenever either side has some, without comparing them.
+    Prop::Custom(
+        "tags", [](UIComp &c, const UIPropArgs &args) { ReplaceHeapText(&c.tags, args.Text(0)); },
+        [](const UIComp &c, UIPropAnswer &answer) { answer.Text(Text(c.tags)); },
+        [](UIComp &c, const UIComp &from) {
+            ReplaceHeapText(&c.tags, NonEmpty(from.tags) ? from.tags : nullptr);
+        },
+        [](UIExportWriter &out, const UIComp &c, const UIComp &t) {
+            if (c.tags && (NonEmpty(c.tags) || NonEmpty(t.tags)))
+                out.PropertyText("tags", c.tags);
+        }),
+    Prop::Custom(
+        "parent", SetParentByName,
+        [](const UIComp &c, UIPropAnswer &answer) {
+            answer.Text(c.parent ? Text(c.parent->name) : "");
+        },
+        nullptr,
+        [](UIExportWriter &out, const UIComp &c, const UIComp &) {
+            if (c.parent && !out.DefersParentLine(&c))
+                out.PropertyText("parent", c.parent->name);
+        }),
+    Prop::Custom(
+        "screen_origin",
+        [](UIComp &c, const UIPropArgs &args) {
+            c.screen_origin = KV_StrEqual(args.Text(0), "VIRTUAL") ? UICOMP_ORIGIN_VIRTUAL
+                                                                   : UICOMP_ORIGIN_ACTUAL;
+        },
+        nullptr, [](UIComp &c, const UIComp &from) { c.screen_origin = from.screen_origin; },
+        UI_WORDS_LINE("screen_origin", screen_origin, UIScreenOriginWord)),
+    Prop::Custom(
+        "parent_anchor",
+        [](UIComp &c, const UIPropArgs &args) {
+            c.parent_anchor = (int16_t)UIAlignFromWords(args.Text(0));
+        },
+        nullptr, nullptr, UI_WORDS_LINE("parent_anchor", parent_anchor, UIAlignToWords)),
+    Prop::Whole("position_type", &UIComp::position_type, UIPropExport::PLAIN)
+        .Setting(SetPositionType)
+        .Getting([](const UIComp &c, UIPropAnswer &answer) {
+            answer.Text(UIPositionTypeWord(c.position_type));
+        })
+        .Writing(UI_WORDS_LINE("position_type", position_type, UIPositionTypeWord)),
+    Prop::Custom(
+        "position",
+        [](UIComp &c, const UIPropArgs &args) {
+            c.position.x = args.Number(0);
+            c.position.y = args.Number(1);
+        },
+        AnswerPosition, [](UIComp &c, const UIComp &from) { c.position = from.position; },
+        [](UIExportWriter &out, const UIComp &c, const UIComp &t) {
+            if (!(KV_Abs(c.position.x - t.position.x) < 1e-6f) ||
+                !(KV_Abs(c.position.y - t.position.y) < 1e-6f))
+                out.Printf("SetProperty (\"position\", %g, %g);\n", c.position.x, c.position.y);
+        }),
+    Prop::Axis("position.z", &UIComp::position, &Vector3::z, UIPropExport::NEAR, UI_PROP_NO_COPY),
+    Prop::Channel("color.r", &UIComp::color, &ColorRGBA::r, UIPropExport::PLAIN,
+                  UI_PROP_READABLE | UI_PROP_NO_COPY),
+    Prop::Channel("color.g", &UIComp::color, &ColorRGBA::g, UIPropExport::PLAIN,
+                  UI_PROP_READABLE | UI_PROP_NO_COPY),
+    Prop::Channel("color.b", &UIComp::color, &ColorRGBA::b, UIPropExport::PLAIN,
+                  UI_PROP_READABLE | UI_PROP_NO_COPY),
+    Prop::Channel("color.a", &UIComp::color, &ColorRGBA::a, UIPropExport::PLAIN,
+                  UI_PROP_READABLE | UI_PROP_NO_COPY),
+    Prop::Axis("angle", &UIComp::angle, &Vector3::z, UIPropExport::TIDY,
+               UI_PROP_READABLE | UI_PROP_NO_COPY),
+    Prop::Axis("angle.x", &UIComp::angle, &Vector3::x, UIPropExport::TIDY, UI_PROP_NO_COPY),
+    Prop::Axis("angle.y", &UIComp::angle, &Vector3::y, UIPropExport::TIDY, UI_PROP_NO_COPY),
+    Prop::Number("scale", &UIComp::scale, UIPropExport::PLAIN, UI_PROP_READABLE)
+        .Setting([](UIComp &c, const UIPropArgs &args) {
+            c.scale = args.Number(0);
+            Rescale(c);
+        }),
+    Handler<UICOMP_HANDLER_ON_LOAD>(),
+    Handler<UICOMP_HANDLER_ON_CLICK>(),
+    Handler<UICOMP_HANDLER_ON_ENTER>(),
+    Handler<UICOMP_HANDLER_ON_LEAVE>(),
+    Handler<UICOMP_HANDLER_ON_DRAW>(),
+    Handler<UICOMP_HANDLER_ON_UPDATE>(),
+    Prop::Align("align", &UIComp::align, UIPropExport::PLAIN, UI_PROP_READABLE),
+    Prop::Custom(
+        "bm_selector",
+        [](UIComp &c, const UIPropArgs &args) {
+            c.bm_selector = kv->LoadBitmap(args.Text(0), KV_CACHE_HW_DATA);
+        },
+        nullptr, [](UIComp &c, const UIComp &from) { c.bm_selector = from.bm_selector; },
+        [](UIExportWriter &out, const UIComp &c, const UIComp &t) {
+            if (c.bm_selector && c.bm_selector != t.bm_selector)
+                out.PropertyText("bm_selector",
+                                 UIComp::GetExportBitmapName(c.bm_selector->name).Get());
+        }),
+
+    // Never written.
+    Prop::Custom(
+        "name", [](UIComp &c, const UIPropArgs &args) { c.SetName(args.Text(0)); },
+        [](const UIComp &c, UIPropAnswer &answer) { answer.Text(Text(c.name)); }, nullptr,
+        nullptr),
+    Prop::Number("alpha", &UIComp::alpha, UIPropExport::NONE, UI_PROP_READABLE),
+    Prop::Axis("position.x", &UIComp::position, &Vector3::x, UIPropExport::NONE,
+               UI_PROP_READABLE | UI_PROP_NO_COPY),
+    Prop::Axis("position.y", &UIComp::position, &Vector3::y, UIPropExport::NONE,
+               UI_PROP_READABLE | UI_PROP_NO_COPY),
+    Prop::Custom(
+        "position_offset",
+        [](UIComp &c, const UIPropArgs &args) {
+            c.position_offset.x = args.Number(0);
+            c.position_offset.y = args.Number(1);
+        },
+        nullptr, nullptr, nullptr)
+        .Getting([](const UIComp &c, UIPropAnswer &answer) {
+            answer.Number(c.position_offset.x);
+            answer.Number(c.position_offset.y);
+        }),
+    Prop::Axis("position_offset.x", &UIComp::position_offset, &Vector3::x, UIPropExport::NONE,
+               UI_PROP_READABLE | UI_PROP_NO_COPY),
+    Prop::Axis("position_offset.y", &UIComp::position_offset, &Vector3::y, UIPropExport::NONE,
+               UI_PROP_READABLE | UI_PROP_NO_COPY),
+    Prop::Axis("position_offset.z", &UIComp::position_offset, &Vector3::z, UIPropExport::NONE,
+               UI_PROP_NO_COPY),
+    Prop::Axis("angle.z", &UIComp::angle, &Vector3::z, UIPropExport::NONE, UI_PROP_NO_COPY),
+    Prop::Axis("angle_offset", &UIComp::angle_offset, &Vector3::z, UIPropExport::NONE,
+               UI_PROP_READABLE | UI_PROP_NO_COPY),
+    Prop::Axis("angle_offset.z", &UIComp::angle_offset, &Vector3::z, UIPropExport::NONE,
+               UI_PROP_READABLE | UI_PROP_NO_COPY),
+    Prop::Axis("angle_offset.x", &UIComp::angle_offset, &Vector3::x, UIPropExport::NONE,
+               UI_PROP_READABLE | UI_PROP_NO_COPY),
+    Prop::Axis("angle_offset.y", &UIComp::angle_offset, &Vector3::y, UIPropExport::NONE,
+               UI_PROP_READABLE | UI_PROP_NO_COPY),
+    // The fourth number is optional: without it the opacity stays.
+    Prop::Custom(
+        "color",
+        [](UIComp &c, const UIPropArgs &args) {
+            float a = c.color.a;
+            c.color = args.Color(0);
+            if (args.IsNone(3))
+                c.color.a = a;
+        },
+        nullptr, [](UIComp &c, const UIComp &from) { c.color = from.color; }, nullptr),
+    Prop::Number("scale_multiplier", &UIComp::scale_multiplier, UIPropExport::NONE,
+                 UI_PROP_NO_COPY)
+        .Setting([](UIComp &c, const UIPropArgs &args) {
+            c.scale_multiplier = args.Number(0);
+            Rescale(c);
+        }),
+    Prop::Number("width", &UIComp::width, UIPropExport::NONE)
+        .Setting([](UIComp &c, const UIPropArgs &args) { c.width = (float)args.Whole(0); })
+        .Getting([](const UIComp &c, UIPropAnswer &answer) {
+            answer.Integer(KV_FloatToInt32(c.width));
+        }),
+    Prop::Number("height", &UIComp::height, UIPropExport::NONE)
+        .Setting([](UIComp &c, const UIPropArgs &args) { c.height = (float)args.Whole(0); })
+        .Getting([](const UIComp &c, UIPropAnswer &answer) {
+            answer.Integer(KV_FloatToInt32(c.height));
+        }),
+    Prop::Flag("fading", &UIComp::fading, UIPropExport::NONE, UI_PROP_READABLE),
+    Prop::Number("fading_akey", &UIComp::fading_akey, UIPropExport::NONE, UI_PROP_READABLE),
+    Prop::Number("fading_time_multiplier", &UIComp::fading_time_multiplier, UIPropExport::NONE,
+                 UI_PROP_NO_COPY),
+    Prop::Truth("inherit_angle", &UIComp::inherit_angle, UIPropExport::NONE),
+    Prop::Truth("snap_position_to_pixels", &UIComp::snap_position_to_pixels, UIPropExport::NONE),
+    Prop::Custom(
+        "snd_over", [](UIComp &c, const UIPropArgs &args) { c.snd_over = kv->GetSound(args.Text(0)); },
+        nullptr, [](UIComp &c, const UIComp &from) { c.snd_over = from.snd_over; }, nullptr),
+    Prop::Custom(
+        "snd_press",
+        [](UIComp &c, const UIPropArgs &args) { c.snd_press = kv->GetSound(args.Text(0)); },
+        nullptr, [](UIComp &c, const UIComp &from) { c.snd_press = from.snd_press; }, nullptr),
+    Prop::Custom(
+        "snd_release",
+        [](UIComp &c, const UIPropArgs &args) { c.snd_release = kv->GetSound(args.Text(0)); },
+        nullptr, [](UIComp &c, const UIComp &from) { c.snd_release = from.snd_release; },
+        nullptr),
+    Prop::Custom(
+        "user_string", [](UIComp &c, const UIPropArgs &args) { c.user_string.Set(args.Text(0)); },
+        [](const UIComp &c, UIPropAnswer &answer) { answer.Text(Text(c.user_string.Get())); },
+        nullptr, nullptr),
+
+    // Only read: what the component's place and state come to.
+    Prop::Custom("static_position", nullptr, nullptr, nullptr, nullptr)
+        .Getting([](const UIComp &c, UIPropAnswer &answer) {
+            Vector2 at = c.GetStaticPosition();
+            answer.Number(at.x);
+            answer.Number(at.y);
+        }),
+    Prop::Custom("static_position.x", nullptr,
+                 [](const UIComp &c, UIPropAnswer &answer) {
+                     answer.Number(c.GetStaticPosition().x);
+                 },
+                 nullptr, nullptr),
+    Prop::Custom("static_position.y", nullptr,
+                 [](const UIComp &c, UIPropAnswer &answer) {
+                     answer.Number(c.GetStaticPosition().y);
+                 },
+                 nullptr, nullptr),
+    Prop::Custom("aligned_position.x", nullptr,
+                 [](const UIComp &c, UIPropAnswer &answer) {
+                     answer.Number(c.GetAlignedPosition().x);
+                 },
+                 nullptr, nullptr),
+    Prop::Custom("aligned_position.y", nullptr,
+                 [](const UIComp &c, UIPropAnswer &answer) {
+                     answer.Number(c.GetAlignedPosition().y);
+                 },
+                 nullptr, nullptr),
+    Prop::Custom("is_in_view", nullptr,
+                 [](const UIComp &c, UIPropAnswer &answer) { answer.Boolean(c.IsInView()); },
+                 nullptr, nullptr),
+    Prop::Custom("dynamic_scale", nullptr,
+                 [](const UIComp &c, UIPropAnswer &answer) { answer.Number(c.dynamic_scale); },
+                 nullptr, nullptr),
+    Prop::Custom("static_alpha", nullptr,
+                 [](const UIComp &c, UIPropAnswer &answer) {
+                     answer.Text(OwnedString::Format("%g", c.GetStaticAlpha()).Get());
+                 },
+                 nullptr, nullptr),
+    Prop::Custom("time_cursor_over", nullptr,
+                 [](const UIComp &c, UIPropAnswer &answer) { answer.Number(c.time_cursor_over); },
+                 nullptr, nullptr),
+    Prop::Custom("time_cursor_locked", nullptr,
+                 [](const UIComp &c, UIPropAnswer &answer) {
+                     answer.Number(c.time_cursor_locked);
+                 },
+                 nullptr, nullptr),
+};
+
+#undef UI_WORDS_LINE
+
+} // namespace
+
+const UIPropTable<UIComp> &UICompBaseProperties() {
+    static const UIPropTable<UIComp> table(kProps);
+    return table;
+}
+
+int UIComp::SetProperty(const char *property, const UIPropArgs &args) {
     if (!property)
         return -1;
     // Whatever it sets may move, show or hide the component and what hangs on it.
     UIChainPass::Invalidate();
-    for (const NumberProperty &p : kNumberProperties) {
-        if (KV_StrEqual(property, p.name)) {
-            *p.field(this) = UIPropNumber(L, 2);
-            return 0;
-        }
-    }
-    for (const SwitchProperty &p : kSwitchProperties) {
-        if (KV_StrEqual(property, p.name)) {
-            *p.field(this) = p.lua_truth ? UIPropTruth(L, 2) : UIPropFlag(L, 2);
-            return 0;
-        }
-    }
-    for (int i = 0; i < UICOMP_HANDLER_COUNT; i++) {
-        if (KV_StrEqual(property, UICOMP_HANDLER_NAMES[i])) {
-            SetHandler(property, UIPropText(L, 2));
-            return 0;
-        }
-    }
-    if (KV_StrEqual(property, "name")) {
-        SetName(UIPropText(L, 2));
-    } else if (KV_StrEqual(property, "position")) {
-        position.x = UIPropNumber(L, 2);
-        position.y = UIPropNumber(L, 3);
-    } else if (KV_StrEqual(property, "position_offset")) {
-        position_offset.x = UIPropNumber(L, 2);
-        position_offset.y = UIPropNumber(L, 3);
-    } else if (KV_StrEqual(property, "scale") || KV_StrEqual(property, "scale_multiplier")) {
-        (KV_StrEqual(property, "scale") ? scale : scale_multiplier) = UIPropNumber(L, 2);
-        UpdateSize();
-        UpdateDynamicScale();
-    } else if (KV_StrEqual(property, "color")) {
-        float a = color.a;
-        color = UIPropColor(L, 2);
-        if (lua_isnoneornil(L, 5))
-            color.a = a;
-    } else if (KV_StrEqual(property, "tags")) {
-        ReplaceHeapText(&tags, UIPropText(L, 2));
-    } else if (KV_StrEqual(property, "required_features")) {
-        ReplaceHeapText(&required_features, UIPropText(L, 2));
-        features_present = g_FeatureManager.CheckFeatureList(required_features);
-    } else if (KV_StrEqual(property, "width")) {
-        width = (float)UIPropWhole(L, 2);
-    } else if (KV_StrEqual(property, "height")) {
-        height = (float)UIPropWhole(L, 2);
-    } else if (KV_StrEqual(property, "localize")) {
-        localize = UIPropWhole(L, 2) != 0;
-    } else if (KV_StrEqual(property, "draw_mode")) {
-        bool known;
-        draw_mode = (int16_t)FromWord(kDrawModes, KV_COUNT(kDrawModes), UIPropText(L, 2),
-                                      UICOMP_DRAW_NORMAL, &known);
-        if (!known)
-            kv->Popup(KV_LOG_WARNING,
-                      "Draw mode '%s' is not supported. Supported modes are NORMAL, "
-                      "MIRRORED_HORIZONTAL and MIRRORED_VERTICAL.",
-                      Text(UIPropText(L, 2)));
-    } else if (KV_StrEqual(property, "blend_mode")) {
-        blend_mode = FromWord(kBlendModes, KV_COUNT(kBlendModes), UIPropText(L, 2), 0);
-    } else if (KV_StrEqual(property, "pixel_filter")) {
-        pixel_filter = KV_StrEqual(UIPropText(L, 2), "POINT") ? KV_FILTER_POINT : KV_FILTER_LINEAR;
-    } else if (KV_StrEqual(property, "control_mask")) {
-        control_mask =
-            (int16_t)FromWord(kControlMasks, KV_COUNT(kControlMasks), UIPropText(L, 2), -1);
-    } else if (KV_StrEqual(property, "screen_origin")) {
-        screen_origin =
-            KV_StrEqual(UIPropText(L, 2), "VIRTUAL") ? UICOMP_ORIGIN_VIRTUAL : UICOMP_ORIGIN_ACTUAL;
-    } else if (KV_StrEqual(property, "scale_type")) {
-        const char *word = UIPropText(L, 2);
-        bool known;
-        scale_type = FromWord(kScaleTypes, KV_COUNT(kScaleTypes), word,
-                              UICOMP_SCALE_RELATIVE_TO_PARENT, &known);
-        if (!known)
-            kv->Popup(KV_LOG_WARNING,
-                      "In '%s' unknown scale type '%s' for '%s'.\nPossible values are: %s",
-                      SetNameOfState(L), Text(word), Text(name), kScaleTypeList);
-        else if (scale_type == UICOMP_SCALE_ACTUAL_SIZE && IsDeveloperMode())
-            kv->Popup(KV_LOG_WARNING,
-                      "Using deprecating scale type '%s' for UI component '%s' in '%s'.\n",
-                      Text(word), Text(name), SetNameOfState(L));
-    } else if (KV_StrEqual(property, "position_type")) {
-        const char *word = UIPropText(L, 2);
-        bool known;
-        position_type = FromWord(kPositionTypes, KV_COUNT(kPositionTypes), word,
-                                 UICOMP_POSITION_RELATIVE_TO_PARENT, &known);
-        if (!known)
-            kv->Popup(KV_LOG_WARNING,
-                      "GetPositionTypeFromString::Unknown position type '%s'. Defaulting to "
-                      "RELATIVE_TO_PARENT.",
-                      Text(word));
-    } else if (KV_StrEqual(property, "cache_mode")) {
-        const char *word = UIPropText(L, 2);
-        bool known;
-        cache_mode = (int16_t)FromWord(kCacheModes, KV_COUNT(kCacheModes), word,
-                                       UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE, &known);
-        if (!known)
-            kv->Popup(KV_LOG_WARNING,
-                      "Cache mode '%s' is not supported. Supported modes are e.g. 'PRELOAD' and "
-                      "'LOAD_ON_ENTER_RELEASE_ON_LEAVE'.",
-                      Text(word));
-    } else if (KV_StrEqual(property, "align")) {
-        align = UIAlignFromWords(UIPropText(L, 2));
-    } else if (KV_StrEqual(property, "parent_anchor")) {
-        parent_anchor = (int16_t)UIAlignFromWords(UIPropText(L, 2));
-    } else if (KV_StrEqual(property, "parent")) {
-        const char *parent_name = UIPropText(L, 2);
-        UICompHost *host = GetUICompHost();
-        UICompSet *set = host->GetUISetOfLuaState(L);
-        UIComp *found = set ? set->FindComp(parent_name) : nullptr;
-        UICompSet *last = host->GetLastCreateCompUISet();
-        const char *last_name = last ? last->GetUISetName() : "";
-        if (found == this) {
-            parent = nullptr;
-            kv->Popup(KV_LOG_WARNING,
-                      "Component %s/%s is trying to parent itself. Setting null parent instead.\n",
-                      Text(last_name), Text(name));
-        } else if (!found) {
-            parent = nullptr;
-            kv->Popup(KV_LOG_WARNING, "Missing parent '%s' for %s/%s.\n", Text(parent_name),
-                      Text(last_name), Text(name));
-        } else {
-            UIParentChange change = SetParent(found);
-            if (change == UIParentChange::CYCLE)
-                kv->Popup(KV_LOG_WARNING,
-                          "Component %s/%s is trying to parent its own descendant '%s'. Setting "
-                          "null parent instead.\n",
-                          Text(last_name), Text(name), Text(parent_name));
-            // One warning a file: a file that nests without end would otherwise raise one for
-            // each component past the limit.
-            if (change == UIParentChange::TOO_DEEP && set->FirstDeepChainRefusal())
-                kv->Popup(KV_LOG_WARNING,
-                          "Component %s/%s would hang more than %d parents deep under '%s'; "
-                          "such chains are refused (here and further on in the file) and the "
-                          "component has no parent.\n",
-                          Text(set->GetUISetName()), Text(name), UICOMP_MAX_PARENT_DEPTH,
-                          Text(parent_name));
-        }
-    } else if (KV_StrEqual(property, "inherit")) {
-        ApplyTemplate(UIPropText(L, 2));
-    } else if (KV_StrEqual(property, "hotkey")) {
-        const char *key = UIPropText(L, 2);
-        hotkey = KeyNameToCode(key);
-        if (hotkey == 0)
-            kv->Popup(KV_LOG_WARNING, "Unknown hotkey '%s' for UI component '%s' in '%s'.\n",
-                      Text(key), Text(name), SetNameOfState(L));
-    } else if (KV_StrEqual(property, "snd_over")) {
-        snd_over = kv->GetSound(UIPropText(L, 2));
-    } else if (KV_StrEqual(property, "snd_press")) {
-        snd_press = kv->GetSound(UIPropText(L, 2));
-    } else if (KV_StrEqual(property, "snd_release")) {
-        snd_release = kv->GetSound(UIPropText(L, 2));
-    } else if (KV_StrEqual(property, "bm_selector")) {
-        bm_selector = kv->LoadBitmap(UIPropText(L, 2), KV_CACHE_HW_DATA);
-    } else if (KV_StrEqual(property, "user_string")) {
-        user_string.Set(UIPropText(L, 2));
-    } else {
-        return -1;
-    }
-    return 0;
+    return UICompBaseProperties().Set(*this, property, args) ? 0 : -1;
 }
 
-int UIComp::GetProperty(const char *property, lua_State *L) {
+int UIComp::GetProperty(const char *property, UIPropAnswer &answer) {
     if (!property)
         return 0;
-    for (const NumberProperty &p : kNumberProperties) {
-        if (p.readable && KV_StrEqual(property, p.name)) {
-            lua_pushnumber(L, *p.field(this));
-            return 1;
-        }
-    }
-    for (const SwitchProperty &p : kSwitchProperties) {
-        if (p.readable && KV_StrEqual(property, p.name)) {
-            lua_pushboolean(L, *p.field(this));
-            return 1;
-        }
-    }
-    if (KV_StrEqual(property, "position"))
-        return PushPair(L, Vector2(position.x, position.y));
-    if (KV_StrEqual(property, "position_offset"))
-        return PushPair(L, Vector2(position_offset.x, position_offset.y));
-    if (KV_StrEqual(property, "static_position"))
-        return PushPair(L, GetStaticPosition());
-    if (KV_StrEqual(property, "name")) {
-        lua_pushstring(L, Text(name));
-    } else if (KV_StrEqual(property, "scale")) {
-        lua_pushnumber(L, scale);
-    } else if (KV_StrEqual(property, "tags")) {
-        lua_pushstring(L, Text(tags));
-    } else if (KV_StrEqual(property, "width")) {
-        lua_pushinteger(L, KV_FloatToInt32(width));
-    } else if (KV_StrEqual(property, "height")) {
-        lua_pushinteger(L, KV_FloatToInt32(height));
-    } else if (KV_StrEqual(property, "scale_type")) {
-        lua_pushstring(L, UIScaleTypeWord(scale_type));
-    } else if (KV_StrEqual(property, "position_type")) {
-        lua_pushstring(L, UIPositionTypeWord(position_type));
-    } else if (KV_StrEqual(property, "cache_mode")) {
-        lua_pushstring(L, UICacheModeWord(cache_mode));
-    } else if (KV_StrEqual(property, "align")) {
-        lua_pushstring(L, UIAlignToWords(align));
-    } else if (KV_StrEqual(property, "parent")) {
-        lua_pushstring(L, parent ? Text(parent->name) : "");
-    } else if (KV_StrEqual(property, "user_string")) {
-        lua_pushstring(L, Text(user_string.Get()));
-    } else if (KV_StrEqual(property, "time_cursor_over")) {
-        lua_pushnumber(L, time_cursor_over);
-    } else if (KV_StrEqual(property, "time_cursor_locked")) {
-        lua_pushnumber(L, time_cursor_locked);
-    } else if (KV_StrEqual(property, "static_position.x")) {
-        lua_pushnumber(L, GetStaticPosition().x);
-    } else if (KV_StrEqual(property, "static_position.y")) {
-        lua_pushnumber(L, GetStaticPosition().y);
-    } else if (KV_StrEqual(property, "aligned_position.x")) {
-        lua_pushnumber(L, GetAlignedPosition().x);
-    } else if (KV_StrEqual(property, "aligned_position.y")) {
-        lua_pushnumber(L, GetAlignedPosition().y);
-    } else if (KV_StrEqual(property, "is_in_view")) {
-        lua_pushboolean(L, IsInView());
-    } else if (KV_StrEqual(property, "dynamic_scale")) {
-        lua_pushnumber(L, dynamic_scale);
-    } else if (KV_StrEqual(property, "static_alpha")) {
-        lua_pushstring(L, OwnedString::Format("%g", GetStaticAlpha()).Get());
-    } else {
-        return 0;
-    }
-    return 1;
+    return UICompBaseProperties().Get(*this, property, answer);
 }
 
 int UIComp::ReportUnknownProperty(const char *class_name, const char *operation,
@@ -506,12 +657,12 @@ int UIComp::ReportUnknownSetProperty(const char *class_name, const char *propert
     return 0;
 }
 
-int UIComp::SetKindProperty(const char *class_name, const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UIComp::SetKindProperty(const char *class_name, const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     return result >= 0 ? result : ReportUnknownProperty(class_name, "SetProperty", property);
 }
 
-int UIComp::GetKindProperty(const char *class_name, const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UIComp::GetKindProperty(const char *class_name, const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     return count > 0 ? count : ReportUnknownProperty(class_name, "GetProperty", property);
 }

@@ -1,30 +1,60 @@
-// The property protocol's vocabulary: how property values are read from the Lua stack of a UI
-// set's state, and the words the UI files use for align flags and the base's enumerations. The
-// base's own properties are UIComp::SetProperty and UIComp::GetProperty
-// (ui-comp-properties.cpp); the kinds read their values with the same readers. Frame thread, or
-// whichever thread runs the UI file.
+// The property protocol's vocabulary: the values a property is set with and the values it
+// answers, and the words the UI files use for align flags and the base's enumerations. Who supplies
+// the values and takes the answers is the binder's business (ui-comp-lua.cpp reads them from a
+// script's arguments and pushes the answers back); a component sees only these two interfaces.
+// Frame thread, or whichever thread runs the UI file.
 #pragma once
 
 #include "korva-math.h"
 
-struct lua_State;
+class UICompSet;
 
-// Readers of the value at a Lua stack index.
-// A number (0 when it is none or NaN; a value beyond float's range as its nearest finite end).
-float UIPropNumber(lua_State *L, int index);
-// The number as the script gave it, as a float (inf or NaN included): for properties that refuse
-// what is not a finite number.
-float UIPropNumberAsGiven(lua_State *L, int index);
-// A whole number, the fraction dropped.
-int UIPropWhole(lua_State *L, int index);
-// A Lua boolean, else a number that is true when not zero.
-bool UIPropFlag(lua_State *L, int index);
-// Lua truth: nil and false are false, anything else (0 too) is true.
-bool UIPropTruth(lua_State *L, int index);
-// A string (a number as its text); null for anything else.
-const char *UIPropText(lua_State *L, int index);
-// Four numbers from the index on; a missing one reads as 0.
-ColorRGBA UIPropColor(lua_State *L, int index);
+// The values a property is set with, the first at index 0.
+class UIPropArgs {
+  public:
+    virtual ~UIPropArgs() = default;
+    // Whether there is no value at the index (none given, or nil).
+    virtual bool IsNone(int index) const = 0;
+    virtual bool IsBoolean(int index) const = 0;
+    // Whether the value is a string itself (a number is not, though it reads as text).
+    virtual bool IsString(int index) const = 0;
+    // The value as a number as it was given (0 for what is not one; inf and NaN as they are).
+    virtual double Raw(int index) const = 0;
+    // Truth as scripts know it: a missing value and false are false, anything else (0 too) true.
+    virtual bool Truth(int index) const = 0;
+    // A string (a number as its text); null for anything else.
+    virtual const char *Text(int index) const = 0;
+    // A whole number, the fraction dropped, clamped to the int range (NaN as 0).
+    virtual int Whole(int index) const = 0;
+    // The UI set whose script set the property, for its messages and its components; null when
+    // the values come from elsewhere.
+    virtual UICompSet *CallingSet() const = 0;
+
+    // A number (0 when it is none or NaN; a value beyond float's range as its nearest finite
+    // end).
+    float Number(int index) const;
+    // The number as the script gave it, as a float (inf or NaN included): for properties that
+    // refuse what is not a finite number.
+    float NumberAsGiven(int index) const { return (float)Raw(index); }
+    // A boolean, else a number that is true when not zero.
+    bool Flag(int index) const { return IsBoolean(index) ? Truth(index) : Raw(index) != 0.0; }
+    // Four numbers from the index on; a missing one reads as 0.
+    ColorRGBA Color(int index) const;
+    // The calling set's name, "unknown" without one.
+    const char *CallingSetName() const;
+};
+
+// Where a property's values are answered, in order.
+class UIPropAnswer {
+  public:
+    virtual ~UIPropAnswer() = default;
+    virtual void Number(double value) = 0;
+    virtual void Integer(long long value) = 0;
+    virtual void Boolean(bool value) = 0;
+    // Null answers nil, as no text.
+    virtual void Text(const char *value) = 0;
+    virtual void Nil() = 0;
+};
 
 // Align words: "BOTTOM", "RIGHT", "VCENTER" and "HCENTER" are looked for inside the word; a word
 // with none of them that contains "CENTER" is CENTER (12). So TOPLEFT is 0, BOTTOMRIGHT 3 and

@@ -1,11 +1,24 @@
 #include "components/ui-comp-rectangle.h"
 
-#include <lua.h>
-
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
+
+namespace {
+
+using Prop = UIProp<UICompRectangle>;
+
+const Prop kProps[] = {
+    Prop::Number("rectangle.rect_width", &UICompRectangle::rect_width, UIPropExport::PLAIN,
+                 UI_PROP_READABLE | UI_PROP_RESIZES),
+    Prop::Number("rectangle.rect_height", &UICompRectangle::rect_height, UIPropExport::PLAIN,
+                 UI_PROP_READABLE | UI_PROP_RESIZES),
+};
+const UIPropTable<UICompRectangle> kTable(kProps);
+
+} // namespace
 
 UICompRectangle::UICompRectangle() : rect_width(0.0f), rect_height(0.0f) {
     type = TYPE;
@@ -19,9 +32,7 @@ UIComp *UICompRectangle::Clone(const char *new_name) const {
 bool UICompRectangle::CopyFrom(const UIComp *source) {
     if (!UIComp::CopyFrom(source))
         return false;
-    const UICompRectangle *t = static_cast<const UICompRectangle *>(source);
-    rect_width = t->rect_width;
-    rect_height = t->rect_height;
+    kTable.Copy(*this, *static_cast<const UICompRectangle *>(source));
     UpdateSize();
     return true;
 }
@@ -70,39 +81,23 @@ void UICompRectangle::OnEditDrag(float dt) {
     UpdateSize();
 }
 
-int UICompRectangle::SetProperty(const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UICompRectangle::SetProperty(const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
-    if (KV_StrEqual(property, "rectangle.rect_width"))
-        rect_width = UIPropNumber(L, 2);
-    else if (KV_StrEqual(property, "rectangle.rect_height"))
-        rect_height = UIPropNumber(L, 2);
-    else
-        return ReportUnknownSetProperty(CLASS_NAME, property);
-    UpdateSize();
-    return 0;
+    return kTable.Set(*this, property, args) ? 0 : ReportUnknownSetProperty(CLASS_NAME, property);
 }
 
-int UICompRectangle::GetProperty(const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UICompRectangle::GetProperty(const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
-    if (KV_StrEqual(property, "rectangle.rect_width"))
-        lua_pushnumber(L, rect_width);
-    else if (KV_StrEqual(property, "rectangle.rect_height"))
-        lua_pushnumber(L, rect_height);
-    else
-        return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-    return 1;
+    count = kTable.Get(*this, property, answer);
+    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
 }
 
 void UICompRectangle::Export(UIExportWriter &out) {
     UIExportReference reference(this);
     ExportBase(out, reference.Get());
-    const UICompRectangle &t = reference.As<UICompRectangle>();
-    if (rect_width != t.rect_width)
-        out.Printf("SetProperty (\"rectangle.rect_width\", %g);\n", rect_width);
-    if (rect_height != t.rect_height)
-        out.Printf("SetProperty (\"rectangle.rect_height\", %g);\n", rect_height);
+    kTable.Export(out, *this, reference.As<UICompRectangle>());
 }

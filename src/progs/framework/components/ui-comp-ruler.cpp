@@ -1,6 +1,5 @@
 #include "components/ui-comp-ruler.h"
 
-#include <lua.h>
 #include <math.h>
 
 #include "bitmap.h"
@@ -194,15 +193,15 @@ void UICompRuler::OnEditDrag(float dt) {
     UpdateSize();
 }
 
-int UICompRuler::SetProperty(const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UICompRuler::SetProperty(const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
     for (const BitmapProperty &p : kBitmaps) {
         if (KV_StrEqual(property, p.name)) {
             // Found without a reference of its own: ReplaceBitmap takes the one the cache mode
             // asks for. No bitmap (a full table) leaves the one there.
-            KvBitmap *found = kv->LoadBitmap(UIPropText(L, 2), KV_CACHE_NOTHING);
+            KvBitmap *found = kv->LoadBitmap(args.Text(0), KV_CACHE_NOTHING);
             if (found)
                 ReplaceBitmap(&(this->*p.slot), found->name);
             UpdateSize();
@@ -211,7 +210,7 @@ int UICompRuler::SetProperty(const char *property, lua_State *L) {
     }
     for (const NumberProperty &p : kNumbers) {
         if (KV_StrEqual(property, p.name)) {
-            float value = UIPropNumberAsGiven(L, 2);
+            float value = args.NumberAsGiven(0);
             if (RefuseNumber(property, value, name))
                 return 0;
             this->*p.field = value;
@@ -222,20 +221,20 @@ int UICompRuler::SetProperty(const char *property, lua_State *L) {
     return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
 }
 
-int UICompRuler::GetProperty(const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UICompRuler::GetProperty(const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
     for (const BitmapProperty &p : kBitmaps) {
         if (KV_StrEqual(property, p.name)) {
             KvBitmap *bitmap = this->*p.slot;
-            lua_pushstring(L, bitmap && bitmap->name ? bitmap->name : "");
+            answer.Text(bitmap && bitmap->name ? bitmap->name : "");
             return 1;
         }
     }
     for (const NumberProperty &p : kNumbers) {
         if (KV_StrEqual(property, p.name)) {
-            lua_pushinteger(L, KV_FloatToInt32(this->*p.field));
+            answer.Integer(KV_FloatToInt32(this->*p.field));
             return 1;
         }
     }

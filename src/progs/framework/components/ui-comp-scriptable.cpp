@@ -255,32 +255,32 @@ void UICompScriptable::OnUpdateLocalizations() {
         RunCallback([&] { g_LuaManager.CallLuaFunction(lua, "OnUpdateLocalizations"); });
 }
 
-int UICompScriptable::SetProperty(const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UICompScriptable::SetProperty(const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
     if (KV_StrEqual(property, "scriptable.script")) {
-        SetScript(UIPropText(L, 2));
+        SetScript(args.Text(0));
     } else if (KV_StrEqual(property, "scriptable.area_width")) {
-        area_width = UIPropNumber(L, 2);
+        area_width = args.Number(0);
         UpdateSize();
     } else if (KV_StrEqual(property, "scriptable.area_height")) {
-        area_height = UIPropNumber(L, 2);
+        area_height = args.Number(0);
         UpdateSize();
     } else if (KV_StrStartsWith(property, kCustomPrefix)) {
-        SetCustomProperty(property + kCustomPrefixLength, UIPropText(L, 2));
+        SetCustomProperty(property + kCustomPrefixLength, args.Text(0));
     } else {
         return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
     }
     return 0;
 }
 
-int UICompScriptable::GetProperty(const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UICompScriptable::GetProperty(const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
     if (KV_StrEqual(property, "scriptable.script")) {
-        lua_pushstring(L, Text(script));
+        answer.Text(Text(script));
         return 1;
     }
     if (KV_StrStartsWith(property, kCustomPrefix)) {
@@ -288,9 +288,9 @@ int UICompScriptable::GetProperty(const char *property, lua_State *L) {
         if (!value)
             return 0;
         if (value->IsNull())
-            lua_pushnil(L);
+            answer.Nil();
         else
-            lua_pushstring(L, value->Get());
+            answer.Text(value->Get());
         return 1;
     }
     return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);

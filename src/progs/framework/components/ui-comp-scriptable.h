@@ -48,8 +48,8 @@ class UICompScriptable : public UIComp {
     // Sizes the area to reach from the position to the cursor.
     void OnEditDrag(float dt) override;
     void Export(UIExportWriter &out) override;
-    int GetProperty(const char *property, lua_State *L) override;
-    int SetProperty(const char *property, lua_State *L) override;
+    int GetProperty(const char *property, UIPropAnswer &answer) override;
+    int SetProperty(const char *property, const UIPropArgs &args) override;
     bool CopyFrom(const UIComp *source) override;
     bool OnClick() override;
     bool OnKeyDown(int key) override;

@@ -1,6 +1,5 @@
 #include "components/ui-comp-slider.h"
 
-#include <lua.h>
 #include <math.h>
 
 #include "bitmap.h"
@@ -8,6 +7,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "lua/engine-lua.h"
 
@@ -22,6 +22,16 @@ const UIBitmapSlot<UICompSlider> kBitmapSlots[] = {
     {"slider.bm_marker", &UICompSlider::bm_marker, UI_SLOT_READABLE},
 };
 const UIBitmapSlots<UICompSlider> kBitmaps(kBitmapSlots);
+
+using Prop = UIProp<UICompSlider>;
+
+const Prop kProps[] = {
+    Prop::Pair("slider.padding", &UICompSlider::padding, UIPropExport::QUOTED),
+    // The value is the player's, not the look's: neither copied nor written.
+    Prop::Number("slider.value", &UICompSlider::value, UIPropExport::NONE,
+                 UI_PROP_READABLE | UI_PROP_NO_COPY),
+};
+const UIPropTable<UICompSlider> kTable(kProps);
 
 } // namespace
 
@@ -201,37 +211,28 @@ bool UICompSlider::CopyFrom(const UIComp *source) {
         return false;
     const UICompSlider &t = *static_cast<const UICompSlider *>(source);
     kBitmaps.Copy(*this, t);
-    padding = t.padding;
+    kTable.Copy(*this, t);
     UpdateSize();
     return true;
 }
 
-int UICompSlider::SetProperty(const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UICompSlider::SetProperty(const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
-    if (kBitmaps.Set(*this, property, L))
+    if (kBitmaps.Set(*this, property, args) || kTable.Set(*this, property, args))
         return 0;
-    if (KV_StrEqual(property, "slider.value"))
-        value = UIPropNumber(L, 2);
-    else if (KV_StrEqual(property, "slider.padding"))
-        padding = Vector2(UIPropNumber(L, 2), UIPropNumber(L, 3));
-    else
-        return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-    return 0;
+    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
 }
 
-int UICompSlider::GetProperty(const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UICompSlider::GetProperty(const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
-    if (kBitmaps.Get(*this, property, L))
+    if (kBitmaps.Get(*this, property, answer))
         return 1;
-    if (KV_StrEqual(property, "slider.value"))
-        lua_pushnumber(L, value);
-    else
-        return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-    return 1;
+    count = kTable.Get(*this, property, answer);
+    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
 }
 
 void UICompSlider::Export(UIExportWriter &out) {
@@ -239,6 +240,5 @@ void UICompSlider::Export(UIExportWriter &out) {
     ExportBase(out, reference.Get());
     const UICompSlider &t = reference.As<UICompSlider>();
     kBitmaps.Export(out, *this, t);
-    if (padding.x != t.padding.x || padding.y != t.padding.y)
-        out.Printf("SetProperty (\"slider.padding\", \"%g\", \"%g\");\n", padding.x, padding.y);
+    kTable.Export(out, *this, t);
 }

@@ -1,6 +1,5 @@
 #include "components/ui-comp-textbox.h"
 
-#include <lua.h>
 #include <stdarg.h>
 
 #include "components/ui-comp-export.h"
@@ -213,53 +212,53 @@ bool UICompTextbox::CopyFrom(const UIComp *source) {
 
 void UICompTextbox::OnUpdateLocalizations() { ReplaceShownText(&display_text, text, true); }
 
-int UICompTextbox::SetProperty(const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UICompTextbox::SetProperty(const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
     if (KV_StrEqual(property, "textbox.text")) {
-        SetTextFromFile(UIPropText(L, 2));
+        SetTextFromFile(args.Text(0));
     } else if (KV_StrEqual(property, "textbox.mapped_text")) {
-        if (lua_type(L, 2) != LUA_TSTRING) {
+        if (!args.IsString(0)) {
             SetText("%s", "");
         } else {
-            ReplaceHeapText(&mapped_text, lua_tostring(L, 2));
+            ReplaceHeapText(&mapped_text, args.Text(0));
             dynamic_text = true;
             // The localised texts file writes its escapes as the UI files do.
             SetTextFromFile(g_LocalizationManager.GetLocalizedText(mapped_text));
         }
     } else if (KV_StrEqual(property, "textbox.textbox_width")) {
-        textbox_width = UIPropWhole(L, 2);
+        textbox_width = args.Whole(0);
         if (text)
             SetText("%s", text);
     } else if (KV_StrEqual(property, "textbox.textbox_align") ||
                KV_StrEqual(property, "textbox.text_align")) {
-        text_align = UIAlignFromWords(UIPropText(L, 2));
+        text_align = UIAlignFromWords(args.Text(0));
     } else if (KV_StrEqual(property, "textbox.font")) {
-        SetFont(kv->GetFont(UIPropText(L, 2)));
+        SetFont(kv->GetFont(args.Text(0)));
     } else if (KV_StrEqual(property, "textbox.shadow_offset")) {
-        shadow_offset = UIPropNumber(L, 2);
+        shadow_offset = args.Number(0);
     } else if (KV_StrEqual(property, "textbox.fit_inside_textbox")) {
-        fit_inside_textbox = UIPropFlag(L, 2);
+        fit_inside_textbox = args.Flag(0);
         UpdateSize();
     } else if (KV_StrEqual(property, "textbox.dynamic_text")) {
-        dynamic_text = UIPropFlag(L, 2);
+        dynamic_text = args.Flag(0);
     } else {
         return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
     }
     return 0;
 }
 
-int UICompTextbox::GetProperty(const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UICompTextbox::GetProperty(const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
     if (KV_StrEqual(property, "textbox.text"))
-        lua_pushstring(L, text ? text : "");
+        answer.Text(text ? text : "");
     else if (KV_StrEqual(property, "textbox.mapped_text"))
-        lua_pushstring(L, mapped_text ? mapped_text : "");
+        answer.Text(mapped_text ? mapped_text : "");
     else if (KV_StrEqual(property, "textbox.font"))
-        lua_pushstring(L, font && font->name ? font->name : "");
+        answer.Text(font && font->name ? font->name : "");
     else
         return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
     return 1;

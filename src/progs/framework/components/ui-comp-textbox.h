@@ -36,8 +36,8 @@ class UICompTextbox : public UIComp {
     void OnEditDrag(float dt) override;
     bool OnEditInput(KvEvent *event) override;
     void Export(UIExportWriter &out) override;
-    int GetProperty(const char *property, lua_State *L) override;
-    int SetProperty(const char *property, lua_State *L) override;
+    int GetProperty(const char *property, UIPropAnswer &answer) override;
+    int SetProperty(const char *property, const UIPropArgs &args) override;
     bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;
     void OnUpdateLocalizations() override;

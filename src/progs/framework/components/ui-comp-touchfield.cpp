@@ -1,6 +1,5 @@
 #include "components/ui-comp-touchfield.h"
 
-#include <lua.h>
 #include <math.h>
 
 #include "components/ui-comp-export.h"
@@ -530,92 +529,92 @@ void UICompTouchField::SetZoomLimit(float *limit, const char *property, float va
     *limit = value;
 }
 
-int UICompTouchField::SetProperty(const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UICompTouchField::SetProperty(const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
     for (const FlagProperty &f : kExportedFlags) {
         if (KV_StrEqual(property, f.name)) {
-            this->*f.field = UIPropFlag(L, 2);
+            this->*f.field = args.Flag(0);
             return 0;
         }
     }
     for (const AxisProperty &a : kAxes) {
         ScrollAxis &axis = this->*a.axis;
         if (KV_StrEqual(property, a.value_name))
-            (this->*a.set_value)(UIPropNumber(L, 2));
+            (this->*a.set_value)(args.Number(0));
         else if (KV_StrEqual(property, a.target_name))
-            (this->*a.set_target)(UIPropNumber(L, 2));
+            (this->*a.set_target)(args.Number(0));
         else if (KV_StrEqual(property, a.limits_name))
-            axis.SetLimits(UIPropNumber(L, 2), UIPropNumber(L, 3));
+            axis.SetLimits(args.Number(0), args.Number(1));
         else if (KV_StrEqual(property, a.enabled_name))
-            axis.enabled = UIPropWhole(L, 2) != 0; // a Lua boolean reads as 0
+            axis.enabled = args.Whole(0) != 0; // a Lua boolean reads as 0
         else
             continue;
         return 0;
     }
     if (KV_StrEqual(property, "touchfield.area_width"))
-        SetAreaWidth(UIPropNumber(L, 2));
+        SetAreaWidth(args.Number(0));
     else if (KV_StrEqual(property, "touchfield.area_height"))
-        SetAreaHeight(UIPropNumber(L, 2));
+        SetAreaHeight(args.Number(0));
     else if (KV_StrEqual(property, "touchfield.content_width"))
-        SetContentWidth(UIPropNumber(L, 2));
+        SetContentWidth(args.Number(0));
     else if (KV_StrEqual(property, "touchfield.content_height"))
-        SetContentHeight(UIPropNumber(L, 2));
+        SetContentHeight(args.Number(0));
     else if (KV_StrEqual(property, "touchfield.limit_type"))
-        axis_x.limit_type = axis_y.limit_type = ScrollLimitTypeFromWord(UIPropText(L, 2));
+        axis_x.limit_type = axis_y.limit_type = ScrollLimitTypeFromWord(args.Text(0));
     else if (KV_StrEqual(property, "touchfield.allow_dragging_only_inside_view_area"))
-        allow_dragging_only_inside_view_area = UIPropFlag(L, 2);
+        allow_dragging_only_inside_view_area = args.Flag(0);
     else if (KV_StrEqual(property, "touchfield.min_zoom_factor"))
-        SetZoomLimit(&min_zoom_factor, property, UIPropNumberAsGiven(L, 2));
+        SetZoomLimit(&min_zoom_factor, property, args.NumberAsGiven(0));
     else if (KV_StrEqual(property, "touchfield.max_zoom_factor"))
-        SetZoomLimit(&max_zoom_factor, property, UIPropNumberAsGiven(L, 2));
+        SetZoomLimit(&max_zoom_factor, property, args.NumberAsGiven(0));
     else if (KV_StrEqual(property, "touchfield.zoom_factor")) {
-        zoom = target_zoom = KV_Clamp(UIPropNumber(L, 2), min_zoom_factor, max_zoom_factor);
+        zoom = target_zoom = KV_Clamp(args.Number(0), min_zoom_factor, max_zoom_factor);
         UpdateSize();
     } else
         return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
     return 0;
 }
 
-int UICompTouchField::GetProperty(const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UICompTouchField::GetProperty(const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
     for (const AxisProperty &a : kAxes) {
         const ScrollAxis &axis = this->*a.axis;
         if (KV_StrEqual(property, a.value_name)) {
-            lua_pushnumber(L, axis.value);
+            answer.Number(axis.value);
             return 1;
         }
         if (KV_StrEqual(property, a.limits_name)) {
-            lua_pushnumber(L, axis.min);
-            lua_pushnumber(L, axis.max);
+            answer.Number(axis.min);
+            answer.Number(axis.max);
             return 2;
         }
     }
     if (KV_StrEqual(property, "touchfield.values")) {
-        lua_pushnumber(L, axis_x.value);
-        lua_pushnumber(L, axis_y.value);
+        answer.Number(axis_x.value);
+        answer.Number(axis_y.value);
         return 2;
     }
     if (KV_StrEqual(property, "touchfield.zoom_pos")) {
-        lua_pushnumber(L, zoom_pos.x);
-        lua_pushnumber(L, zoom_pos.y);
+        answer.Number(zoom_pos.x);
+        answer.Number(zoom_pos.y);
         return 2;
     }
     if (KV_StrEqual(property, "touchfield.area_width"))
-        lua_pushnumber(L, area_width);
+        answer.Number(area_width);
     else if (KV_StrEqual(property, "touchfield.area_height"))
-        lua_pushnumber(L, area_height);
+        answer.Number(area_height);
     else if (KV_StrEqual(property, "touchfield.content_width"))
-        lua_pushnumber(L, content_width);
+        answer.Number(content_width);
     else if (KV_StrEqual(property, "touchfield.content_height"))
-        lua_pushnumber(L, content_height);
+        answer.Number(content_height);
     else if (KV_StrEqual(property, "touchfield.zoom_factor"))
-        lua_pushnumber(L, zoom);
+        answer.Number(zoom);
     else if (KV_StrEqual(property, "touchfield.dragging"))
-        lua_pushboolean(L, pressed ? 1 : 0);
+        answer.Boolean(pressed ? 1 : 0);
     else
         return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
     return 1;

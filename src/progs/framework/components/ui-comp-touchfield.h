@@ -22,8 +22,8 @@ class UICompTouchField : public UIComp {
     void Draw() override;
     void OnEditDrag(float dt) override;
     void Export(UIExportWriter &out) override;
-    int GetProperty(const char *property, lua_State *L) override;
-    int SetProperty(const char *property, lua_State *L) override;
+    int GetProperty(const char *property, UIPropAnswer &answer) override;
+    int SetProperty(const char *property, const UIPropArgs &args) override;
     bool CopyFrom(const UIComp *source) override;
     bool OnInputEvent(KvEvent *event) override;
     void OnScreenEnter(Screen *entered) override;

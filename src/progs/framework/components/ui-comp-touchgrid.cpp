@@ -1,6 +1,5 @@
 #include "components/ui-comp-touchgrid.h"
 
-#include <lua.h>
 #include <math.h>
 
 #include "components/scroll-axis.h"
@@ -283,28 +282,28 @@ bool UICompTouchGrid::CopyFrom(const UIComp *source) {
     return true;
 }
 
-int UICompTouchGrid::SetProperty(const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UICompTouchGrid::SetProperty(const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
     for (const AxisProperties &a : kAxes) {
         TouchGridAxis &axis = this->*a.axis;
         if (KV_StrEqual(property, a.selected_step)) {
-            axis.SetStep(UIPropWhole(L, 2));
+            axis.SetStep(args.Whole(0));
         } else if (KV_StrEqual(property, a.selected_step_instant)) {
-            axis.SetStepInstant(UIPropWhole(L, 2));
+            axis.SetStepInstant(args.Whole(0));
         } else if (KV_StrEqual(property, a.offset_selected_step)) {
-            axis.SetStep((int64_t)axis.selected_step + UIPropWhole(L, 2));
+            axis.SetStep((int64_t)axis.selected_step + args.Whole(0));
         } else if (KV_StrEqual(property, a.step_size)) {
             // The target follows at the next change of step.
-            axis.step_size = UIPropNumber(L, 2);
+            axis.step_size = args.Number(0);
             UpdateSize();
         } else if (KV_StrEqual(property, a.num_steps)) {
             // The selection is clamped at the next change of step, not here.
-            axis.num_steps = UIPropWhole(L, 2);
+            axis.num_steps = args.Whole(0);
             UpdateSize();
         } else if (KV_StrEqual(property, a.enabled)) {
-            axis.enabled = UIPropWhole(L, 2) != 0; // a Lua boolean reads as 0
+            axis.enabled = args.Whole(0) != 0; // a Lua boolean reads as 0
         } else {
             continue;
         }
@@ -313,20 +312,20 @@ int UICompTouchGrid::SetProperty(const char *property, lua_State *L) {
     return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
 }
 
-int UICompTouchGrid::GetProperty(const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UICompTouchGrid::GetProperty(const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
     for (const AxisProperties &a : kAxes) {
         const TouchGridAxis &axis = this->*a.axis;
         if (KV_StrEqual(property, a.selected_step))
-            lua_pushinteger(L, axis.selected_step);
+            answer.Integer(axis.selected_step);
         else if (KV_StrEqual(property, a.step_size))
-            lua_pushnumber(L, axis.step_size);
+            answer.Number(axis.step_size);
         else if (KV_StrEqual(property, a.num_steps))
-            lua_pushinteger(L, axis.num_steps);
+            answer.Integer(axis.num_steps);
         else if (KV_StrEqual(property, a.current_offset))
-            lua_pushinteger(L, KV_FloatToInt32(axis.offset));
+            answer.Integer(KV_FloatToInt32(axis.offset));
         else
             continue;
         return 1;

@@ -48,8 +48,8 @@ class UICompTouchGrid : public UIComp {
     void Draw() override;
     void OnEditDrag(float dt) override;
     void Export(UIExportWriter &out) override;
-    int GetProperty(const char *property, lua_State *L) override;
-    int SetProperty(const char *property, lua_State *L) override;
+    int GetProperty(const char *property, UIPropAnswer &answer) override;
+    int SetProperty(const char *property, const UIPropArgs &args) override;
     bool CopyFrom(const UIComp *source) override;
     // Pointer 0 presses, drags and releases; the wheel pages axis_y.
     bool OnInputEvent(KvEvent *event) override;

@@ -1,6 +1,5 @@
 #include "components/ui-comp-warpgrid.h"
 
-#include <lua.h>
 #include <math.h>
 #include <string.h>
 
@@ -285,8 +284,8 @@ void UICompWarpGrid::OnEditDrag(float dt) {
     warp_power = o.Length() / 10.0f;
 }
 
-int UICompWarpGrid::SetProperty(const char *property, lua_State *L) {
-    int result = UIComp::SetProperty(property, L);
+int UICompWarpGrid::SetProperty(const char *property, const UIPropArgs &args) {
+    int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
     const char *own = OwnName(property);
@@ -295,46 +294,46 @@ int UICompWarpGrid::SetProperty(const char *property, lua_State *L) {
     if (KV_StrEqual(own, "bitmap")) {
         // Found without a reference of its own: SetBitmap takes the one the cache mode asks for.
         // A failed lookup (a full bitmap table) keeps the bitmap the grid shows.
-        KvBitmap *found = kv->LoadBitmap(UIPropText(L, 2), KV_CACHE_NOTHING);
+        KvBitmap *found = kv->LoadBitmap(args.Text(0), KV_CACHE_NOTHING);
         if (!found)
             return 0;
         SetBitmap(found);
         InitGridVertices();
     } else if (KV_StrEqual(own, "warp_type")) {
-        warp_type = GetWarpTypeFromString(UIPropText(L, 2));
+        warp_type = GetWarpTypeFromString(args.Text(0));
     } else if (KV_StrEqual(own, "grid_size")) {
-        int w = UIPropWhole(L, 2), h = UIPropWhole(L, 3);
+        int w = args.Whole(0), h = args.Whole(1);
         if (w != grid_width || h != grid_height) {
             AllocateGridVertices(w, h);
             InitGridVertices();
         }
     } else if (KV_StrEqual(own, "warp_source_pos")) {
-        warp_source_pos = Vector2(UIPropNumber(L, 2), UIPropNumber(L, 3));
+        warp_source_pos = Vector2(args.Number(0), args.Number(1));
     } else if (KV_StrEqual(own, "warp_target_pos")) {
-        warp_target_pos = Vector2(UIPropNumber(L, 2), UIPropNumber(L, 3));
+        warp_target_pos = Vector2(args.Number(0), args.Number(1));
     } else if (KV_StrEqual(own, "warp_angle")) {
-        warp_angle = UIPropNumber(L, 2);
+        warp_angle = args.Number(0);
     } else if (KV_StrEqual(own, "warp_power")) {
-        warp_power = UIPropNumber(L, 2);
+        warp_power = args.Number(0);
     } else if (KV_StrEqual(own, "warp_time_multiplier")) {
-        warp_time_multiplier = UIPropNumber(L, 2);
+        warp_time_multiplier = args.Number(0);
     } else if (KV_StrEqual(own, "warp_akey")) {
-        warp_akey = lua_tonumber(L, 2);
+        warp_akey = args.Raw(0);
     } else {
         return ReportUnknownSetProperty(CLASS_NAME, own);
     }
     return 0;
 }
 
-int UICompWarpGrid::GetProperty(const char *property, lua_State *L) {
-    int count = UIComp::GetProperty(property, L);
+int UICompWarpGrid::GetProperty(const char *property, UIPropAnswer &answer) {
+    int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
     const char *own = OwnName(property);
     if (!own)
         return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
     if (KV_StrEqual(own, "bitmap")) {
-        lua_pushstring(L, bitmap && bitmap->name ? bitmap->name : "");
+        answer.Text(bitmap && bitmap->name ? bitmap->name : "");
         return 1;
     }
     // The other settings are written, not read.

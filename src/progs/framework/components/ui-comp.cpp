@@ -2,6 +2,7 @@
 
 #include "bitmap.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-text.h"
 #include "korva-names.h"
 #include "managers/program-hooks.h"
@@ -133,43 +134,7 @@ bool UIComp::CopyFrom(const UIComp *source) {
     if (!source || source->type != type)
         return false;
     template_comp = const_cast<UIComp *>(source);
-    ReplaceHeapText(&tags, source->tags && source->tags[0] ? source->tags : nullptr);
-    if (source->required_features) {
-        ReplaceHeapText(&required_features, source->required_features);
-        features_present = source->features_present;
-    }
-    custom_draw = source->custom_draw;
-    screen_origin = source->screen_origin;
-    inherit_scale = source->inherit_scale;
-    inherit_angle = source->inherit_angle;
-    snap_position_to_pixels = source->snap_position_to_pixels;
-    expanded_hit_area = source->expanded_hit_area;
-    alpha = source->alpha;
-    scale = source->scale;
-    align = source->align;
-    active = source->active;
-    interactive = source->interactive;
-    visible = source->visible;
-    width = source->width;
-    height = source->height;
-    color = source->color;
-    blend_mode = source->blend_mode;
-    pixel_filter = source->pixel_filter;
-    draw_mode = source->draw_mode;
-    cache_mode = source->cache_mode;
-    fading = source->fading;
-    fading_akey = source->fading_akey;
-    position = source->position;
-    position_type = source->position_type;
-    localize = source->localize;
-    scale_type = source->scale_type;
-    snd_over = source->snd_over;
-    snd_press = source->snd_press;
-    snd_release = source->snd_release;
-    bm_selector = source->bm_selector;
-    for (int i = 0; i < UICOMP_HANDLER_COUNT; i++)
-        ReplaceHeapText(&handlers[i], source->handlers[i]);
-    hotkey = source->hotkey;
+    UICompBaseProperties().Copy(*this, *source);
     UpdateSize();
     return true;
 }

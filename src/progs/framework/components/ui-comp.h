@@ -18,7 +18,8 @@ class Screen;
 class ScreenCursor;
 class UICompSet;
 class UIExportWriter;
-struct lua_State;
+class UIPropAnswer;
+class UIPropArgs;
 
 // Component kinds. The factory word is the type name in capitals, matched without regard to case.
 enum UICompType : int32_t {
@@ -199,11 +200,12 @@ class UIComp {
     // Appends this component's lines of a UI file: the CreateComp line, then a SetProperty line
     // for each setting that differs from the template (ui-comp-export.cpp).
     virtual void Export(UIExportWriter &out);
-    // The property protocol (ui-comp-properties.cpp): values at Lua index 2 onward. GetProperty
-    // returns how many values it pushed (0 for a name it does not know); SetProperty returns 0
-    // when it handled the name and, in the base, -1 when the name is not one of its own.
-    virtual int GetProperty(const char *name, lua_State *L);
-    virtual int SetProperty(const char *name, lua_State *L);
+    // The property protocol (ui-comp-properties.cpp; scripts reach it through ui-comp-lua.cpp).
+    // GetProperty returns how many values it answered (0 for a name it does not know);
+    // SetProperty returns 0 when it handled the name and, in the base, -1 when the name is not
+    // one of its own.
+    virtual int GetProperty(const char *name, UIPropAnswer &answer);
+    virtual int SetProperty(const char *name, const UIPropArgs &args);
     // Placement (ui-comp-geometry.cpp), in screen pixels.
     virtual Vector2 GetStaticPosition() const;
     virtual float GetDepth() const;
@@ -384,8 +386,8 @@ class UIComp {
     UIComp *CloneInto(UIComp *copy, const char *new_name) const;
     // The tail of a kind's SetProperty and GetProperty: the base first, then the kind's "Unknown
     // Property" warning for a name neither knows (the call still counts as handled).
-    int SetKindProperty(const char *class_name, const char *property, lua_State *L);
-    int GetKindProperty(const char *class_name, const char *property, lua_State *L);
+    int SetKindProperty(const char *class_name, const char *property, const UIPropArgs &args);
+    int GetKindProperty(const char *class_name, const char *property, UIPropAnswer &answer);
     static int ReportUnknownProperty(const char *class_name, const char *operation,
                                      const char *property);
     // The setter's warning of the kinds that also name the component ("... for UIComp '%s'").

@@ -7,8 +7,8 @@
 
 #include "components/ui-comp-emitter.h"
 #include "components/ui-comp-listbox.h"
+#include "components/ui-comp-lua.h"
 #include "components/ui-comp-path.h"
-#include "components/ui-comp-properties.h"
 #include "components/ui-comp-touchfield.h"
 #include "components/ui-comp.h"
 #include "lua/binding-helpers.h"

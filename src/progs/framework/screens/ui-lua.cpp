@@ -8,6 +8,7 @@
 #include <lua.h>
 #include <string.h>
 
+#include "components/ui-comp-lua.h"
 #include "components/ui-comp.h"
 #include "lua/lua-manager.h"
 #include "lua/script-budget.h"
@@ -186,7 +187,7 @@ int LuaSetProperty(lua_State *L) {
     if (!ResolveCompProperty(CallingSet(L), path, &target))
         return 0;
     if (target.comp)
-        target.comp->SetProperty(target.property, L);
+        LuaSetCompProperty(target.comp, target.property, L);
     else if (target.named_screen)
         SetScreenProperty(target.named_screen, ScreenPropertyName(path), L);
     return 0;
@@ -199,7 +200,7 @@ int LuaGetProperty(lua_State *L) {
     if (!ResolveCompProperty(CallingSet(L), path, &target))
         return 0;
     if (target.comp) {
-        int count = target.comp->GetProperty(target.property, L);
+        int count = LuaGetCompProperty(target.comp, target.property, L);
         return count > 0 ? count : 0;
     }
     if (target.named_screen)

@@ -19,6 +19,7 @@
 #include "bitmap-test-env.h"
 #include "components/ui-comp-factory.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-lua.h"
 #include "components/ui-comp.h"
 #include "framework-stubs.h"
 #include "kv-recorder.h"
@@ -220,7 +221,7 @@ class UICompTestEnv {
         lua_settop(L, 0);
         lua_pushstring(L, property);
         (Push(values), ...);
-        int result = comp->SetProperty(property, L);
+        int result = LuaSetCompProperty(comp, property, L);
         lua_settop(L, 0);
         return result;
     }
@@ -229,7 +230,7 @@ class UICompTestEnv {
     int Get(UIComp *comp, const char *property) {
         lua_settop(L, 0);
         lua_pushstring(L, property);
-        return comp->GetProperty(property, L);
+        return LuaGetCompProperty(comp, property, L);
     }
     // A value Get left, as Lua's text of it ("10", "true", "CENTER").
     std::string Value(int n = 1) {
@@ -312,7 +313,7 @@ class UICompTestEnv {
         std::string property;
         UIComp *comp = Target(state, &property);
         if (comp)
-            comp->SetProperty(property.c_str(), state);
+            LuaSetCompProperty(comp, property.c_str(), state);
         return 0;
     }
 
@@ -320,7 +321,7 @@ class UICompTestEnv {
         std::string property;
         UIComp *comp = Target(state, &property);
         int top = lua_gettop(state);
-        int count = comp ? comp->GetProperty(property.c_str(), state) : 0;
+        int count = comp ? LuaGetCompProperty(comp, property.c_str(), state) : 0;
         return count > 0 ? lua_gettop(state) - top : 0;
     }
 

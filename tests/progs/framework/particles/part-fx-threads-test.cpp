@@ -18,6 +18,7 @@
 #include "../screens/screen-test-env.h"
 #include "bitmap-test-env.h"
 #include "components/ui-comp-emitter.h"
+#include "components/ui-comp-lua.h"
 #include "lua/lua-manager.h"
 #include "managers/audio-manager.h"
 #include "particles/particle-pool.h"
@@ -97,7 +98,7 @@ TEST_F(PartFXThreadsTest, ALoaderThreadLoadsAndSimulatesWhileTheFrameThreadSpawn
             lua_settop(L, 0);
             lua_pushstring(L, setting.property);
             lua_pushnumber(L, setting.value);
-            emitter->SetProperty(setting.property, L);
+            LuaSetCompProperty(emitter.get(), setting.property, L);
         }
         lua_close(L);
         for (Particle *p = emitter->pool.active.next; p != &emitter->pool.active; p = p->next)
