@@ -49,14 +49,13 @@ ParticleGraph MakeFlashGraph() {
 }
 const ParticleGraph kFlashGrowth = MakeFlashGraph();
 
-// A face as the idle, pressed and over bitmaps of the button.
+// A face as the idle, pressed and over bitmaps of the button. The face is looked up without a
+// reference: each of the button's slots takes its own and gives it back.
 void SetFace(UICompButton *button, const char *bitmap_name) {
     KvBitmap *face = kv->LoadBitmap(bitmap_name, 0);
     button->SetIdleBitmap(face);
     button->SetPressedBitmap(face);
     button->SetOverBitmap(face);
-    if (face != nullptr)
-        kv->ReleaseBitmap(face);
 }
 
 void SetTextColours(UICompButton *button, float shade) {

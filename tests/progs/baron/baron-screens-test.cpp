@@ -1,0 +1,108 @@
+// What the player sees on the game's screens, over the real program and the shipped data: the
+// pictures the screens hand to their buttons are drawn and stay loaded, as many references held
+// as there are buttons showing them.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "baron-core.h"
+#include "baron-run.h"
+#include "bitmap.h"
+#include "components/ui-comp-button.h"
+#include "draw.h"
+#include "kv-recorder.h"
+#include "popup-capture.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+#include "screens/ui-set.h"
+
+namespace {
+
+class BaronScreensTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        tree = scratch.Root() + "/res-player";
+        ASSERT_TRUE(LinkAssembledTree(tree, BaronDeveloperXml(kOneOrderFeatures)));
+    }
+
+    void ButtonPictures();
+
+    TempTree scratch;
+    std::string tree;
+};
+
+// The pictures the shown buttons of a screen hold (their face in each state and their icon),
+// each with the number of slots holding it.
+std::map<KvBitmap *, int> PicturesHeld(Screen *screen) {
+    std::map<KvBitmap *, int> held;
+    for (int i = 0; screen->ui_set != nullptr && i < screen->ui_set->comps.Count(); i++) {
+        UIComp *comp = screen->ui_set->comps[i];
+        if (comp->type != UICOMP_BUTTON || !comp->IsVisible())
+            continue;
+        auto *button = static_cast<UICompButton *>(comp);
+        for (KvBitmap *bitmap :
+             {button->bm_idle, button->bm_pressed, button->bm_over, button->bm_icon})
+            if (bitmap != nullptr && bitmap->name != nullptr && bitmap->name[0] != '!')
+                held[bitmap]++;
+    }
+    return held;
+}
+
+// A level set's screen and the hall of diamonds set their buttons' crates and faces when they
+// are entered. On the first visit of a run, and on the next, every picture a shown button holds
+// is loaded for drawing, holds at least one reference per slot showing it (so that no other
+// screen's release takes it away), the crates are drawn on their buttons, and leaving the screen
+// gives back exactly what it took: no count falls below zero.
+TEST_F(BaronScreensTest, TheCratesAndTheHallsFacesAreDrawnAndStayLoaded) {
+    InFreshProcess([this] { ButtonPictures(); });
+}
+
+void BaronScreensTest::ButtonPictures() {
+    BaronRun run(tree);
+    ASSERT_TRUE(run.Boot());
+    ASSERT_TRUE(run.PassTheTitle()) << "on top: " << TopName();
+    PopupCapture popups;
+    const struct {
+        const char *screen;
+        const char *crate; // the picture every level button shows, if any
+        int crates;
+    } cases[] = {
+        {"LevelSetBomb", "actors/gfx/wood-2x2-0001.png", 12},
+        {"LevelSetMonocle", "actors/gfx/wood-2x2-0001.png", 3},
+        {"HallOfDiamonds", nullptr, 0},
+    };
+    for (int visit = 1; visit <= 2; visit++) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.screen) + ", visit " + std::to_string(visit));
+            ASSERT_TRUE(EmptyScreenStack(run.core));
+            ASSERT_NE(nullptr, run.Show("WorldMap"));
+            Screen *screen = run.Show(c.screen);
+            ASSERT_NE(nullptr, screen);
+            KvRecorder recorder;
+            run.core.Frame(kStepMs);
+            std::map<KvBitmap *, int> held = PicturesHeld(screen);
+            EXPECT_FALSE(held.empty());
+            for (const auto &[bitmap, slots] : held) {
+                SCOPED_TRACE(bitmap->name);
+                EXPECT_EQ(KV_BITMAP_LOADED, bitmap->load_state);
+                EXPECT_TRUE(KVI_IsBitmapDrawable(bitmap));
+                EXPECT_LE(slots, bitmap->ref_count);
+            }
+            if (c.crate != nullptr) {
+                int drawn = 0;
+                for (const KvRecorder::Call &call : recorder.Calls("DrawBitmapRS"))
+                    drawn += call.text == c.crate &&
+                             KVI_IsBitmapDrawable((KvBitmap *)call.pointer);
+                EXPECT_EQ(c.crates, drawn) << "crates drawn";
+            }
+            g_ScreenManager.PopScreen(screen, false);
+            run.core.Frame(kStepMs);
+        }
+    }
+    ASSERT_TRUE(EmptyScreenStack(run.core));
+    EXPECT_EQ("", PopupCapture::Joined(popups.Texts()));
+}
+
+} // namespace
