@@ -19,9 +19,13 @@ SetProperty ("button.text", "E");
 SetProperty ("position", 0.824, 0.07);
 SetProperty ("required_features", "DEVELOPER_MODE");
 
--- The hint of the first level; the game shows it only where the level asks for it.
+-- The hint of the first level: it starts faded out, and the game fades it in while the Baron
+-- swings on a level that asks for it. Wrapped to stay clear of the buttons in the corners.
 CreateComp ("Textbox", "Tutorial");
 SetProperty ("position", 0.5, 0.2);
-SetProperty ("visible", 0);
+SetProperty ("textbox.textbox_width", 600);
+SetProperty ("textbox.shadow_offset", 2);
+SetProperty ("fading", 1);
+SetProperty ("fading_akey", 0);
 -- The screen writes the hint in the player's language: the text is not translated again.
 SetProperty ("localize", 0);

@@ -1,6 +1,6 @@
 // What the player sees on the game's screens, over the real program and the shipped data: the
-// pictures the screens hand to their buttons are drawn and stay loaded, as many references held
-// as there are buttons showing them.
+// first level's hint fades in while the Baron swings; the pictures the screens hand to their
+// buttons are drawn and stay loaded, as many references held as there are buttons showing them.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,6 +11,8 @@
 #include "baron-run.h"
 #include "bitmap.h"
 #include "components/ui-comp-button.h"
+#include "components/ui-comp-textbox.h"
+#include "game/game-baron-tumble.h"
 #include "draw.h"
 #include "kv-recorder.h"
 #include "popup-capture.h"
@@ -28,6 +30,7 @@ class BaronScreensTest : public ::testing::Test {
     }
 
     void ButtonPictures();
+    void TutorialHint();
 
     TempTree scratch;
     std::string tree;
@@ -103,6 +106,53 @@ void BaronScreensTest::ButtonPictures() {
     }
     ASSERT_TRUE(EmptyScreenStack(run.core));
     EXPECT_EQ("", PopupCapture::Joined(popups.Texts()));
+}
+
+// The first level tells how to throw: its hint fades in, drawn, once the Baron swings with a
+// rock, and out again with the throw; a level that does not ask for it never shows it.
+TEST_F(BaronScreensTest, TheFirstLevelsHintFadesInWhileTheBaronSwingsAndOutWithTheThrow) {
+    InFreshProcess([this] { TutorialHint(); });
+}
+
+void BaronScreensTest::TutorialHint() {
+    BaronRun run(tree);
+    ASSERT_TRUE(run.Boot());
+    ASSERT_TRUE(run.PassTheTitle()) << "on top: " << TopName();
+    // Whether the hint (in the player's language) is drawn in a frame, and at what strength.
+    auto drawn = [&run](float *alpha) {
+        KvRecorder recorder;
+        run.core.Frame(kStepMs);
+        auto *text = g_ScreenManager.PeekScreen(0)->GetComp<UICompTextbox>("Tutorial");
+        if (text == nullptr || text->text == nullptr ||
+            std::string(text->text).find("the rock") == std::string::npos)
+            return false;
+        bool found = false;
+        for (const KvRecorder::Call &call : recorder.Calls("DrawText"))
+            found = found || call.text == text->text;
+        *alpha = text->IsVisible() ? text->GetStaticAlpha() : 0.0f;
+        return found && *alpha > 0.0f;
+    };
+
+    ASSERT_TRUE(run.StartLevel("map-1/cell-0-1.xml")) << "on top: " << TopName();
+    float alpha = 0.0f;
+    bool seen_before_swing = false;
+    while (g_GameBaronTumble.state != BARON_SWING && g_GameBaronTumble.msInLevel < 20000)
+        seen_before_swing =
+            (drawn(&alpha) && g_GameBaronTumble.state != BARON_SWING) || seen_before_swing;
+    EXPECT_FALSE(seen_before_swing) << "before the Baron swings";
+    ASSERT_EQ(BARON_SWING, g_GameBaronTumble.state);
+    ASSERT_TRUE(run.RunUntil([&] { return drawn(&alpha) && alpha >= 1.0f; }, 120))
+        << "strength " << alpha;
+    // The throw (the first level keeps the rock for its first seconds).
+    ASSERT_TRUE(run.RunUntil([] { return g_GameBaronTumble.msInLevel > 6000; }, 600));
+    run.ClickAt(Vector2(512.0f, 500.0f));
+    EXPECT_TRUE(run.RunUntil([&] { return !drawn(&alpha); }, 120)) << "strength " << alpha;
+
+    ASSERT_TRUE(run.StartLevel("map-1/cell-1-1.xml")) << "on top: " << TopName();
+    bool seen = false;
+    for (int frame = 0; frame < 400; frame++)
+        seen = drawn(&alpha) || seen;
+    EXPECT_FALSE(seen) << "on a level without the hint";
 }
 
 } // namespace
