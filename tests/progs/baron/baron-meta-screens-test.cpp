@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "baron-core.h"
+#include "baron-layout.h"
 #include "baron-run.h"
 #include "bitmap.h"
 #include "components/ui-comp-button.h"
@@ -150,36 +151,6 @@ void BaronMetaScreensTest::InkFrame() {
     EXPECT_LT(fullest, screen.particles.capacity);
     run.End();
     EXPECT_EQ(0, Count(run.log, "Out of free particles")) << run.log;
-}
-
-// Where the player sees the buttons of a screen: the rectangles as laid out, of the buttons shown.
-struct ShownButton {
-    std::string name;
-    Vector2 low, high;
-};
-
-std::vector<ShownButton> ShownButtons(Screen *screen) {
-    std::vector<ShownButton> shown;
-    for (int i = 0; screen->ui_set != nullptr && i < screen->ui_set->comps.Count(); i++) {
-        UIComp *comp = screen->ui_set->comps[i];
-        if (comp->type != UICOMP_BUTTON || !comp->IsVisible())
-            continue;
-        Vector2 low = comp->GetAlignedPosition();
-        shown.push_back({comp->name, low, low + Vector2(comp->width, comp->height)});
-    }
-    return shown;
-}
-
-// Every pair of buttons shown together whose rectangles share more than a line.
-std::vector<std::string> Overlaps(Screen *screen) {
-    std::vector<std::string> overlaps;
-    std::vector<ShownButton> shown = ShownButtons(screen);
-    for (size_t a = 0; a < shown.size(); a++)
-        for (size_t b = a + 1; b < shown.size(); b++)
-            if (shown[a].low.x < shown[b].high.x && shown[b].low.x < shown[a].high.x &&
-                shown[a].low.y < shown[b].high.y && shown[b].low.y < shown[a].high.y)
-                overlaps.push_back(shown[a].name + " and " + shown[b].name);
-    return overlaps;
 }
 
 // The screens with more than one button, in the states the player meets them in: no two buttons

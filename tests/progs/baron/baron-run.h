@@ -98,9 +98,10 @@ class BaronRun {
         return screen->trans >= 1.0f ? screen : nullptr;
     }
 
-    // A level of the map, started as the map starts one, played until the game has set it up.
-    bool StartLevel(const char *level_file) {
-        g_GameBaronTumble.SetCurrentLevel(level_file, "Main", "", "");
+    // A level of the map, started as the map starts one (with the district's effects, if any),
+    // played until the game has set it up.
+    bool StartLevel(const char *level_file, const char *effects = "") {
+        g_GameBaronTumble.SetCurrentLevel(level_file, "Main", "", effects);
         g_Timeline.SetActiveTimeline("timeline.xml");
         g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
         return RunUntil([level_file] {

@@ -177,9 +177,12 @@ void ScreenHallOfDiamonds::SelectTerrain(const char *type) {
     if (conquered == 0)
         return;
     selectedTerrain = type;
+    // Hidden until a terrain is chosen: without a button to frame it would stand in a corner.
     UIComp *frame = GetComp("TerrainSelector");
-    if (frame != nullptr)
+    if (frame != nullptr) {
         frame->SetParent(GetComp(OwnedString::Format("Terrain_%s", type).CStr()));
+        g_ScreenManager.SetCompVisible(frame, true);
+    }
     RebuildLevelList();
     UpdateLevelButtons();
     SelectStartLevel();
