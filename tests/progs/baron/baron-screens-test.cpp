@@ -1,6 +1,7 @@
 // What the player sees on the game's screens, over the real program and the shipped data: the
 // first level's hint fades in while the Baron swings; the pictures the screens hand to their
-// buttons are drawn and stay loaded, as many references held as there are buttons showing them.
+// buttons are drawn and stay loaded, as many references held as there are buttons showing them;
+// the wardrobe's ink frame is a line around the chosen slot, whose picture it leaves clear.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -13,6 +14,9 @@
 #include "components/ui-comp-button.h"
 #include "components/ui-comp-textbox.h"
 #include "game/game-baron-tumble.h"
+#include "meta/screen-wardrobe.h"
+#include "meta/wardrobe.h"
+#include "particles/particle.h"
 #include "draw.h"
 #include "kv-recorder.h"
 #include "popup-capture.h"
@@ -31,6 +35,7 @@ class BaronScreensTest : public ::testing::Test {
 
     void ButtonPictures();
     void TutorialHint();
+    void InkFrame();
 
     TempTree scratch;
     std::string tree;
@@ -67,6 +72,8 @@ void BaronScreensTest::ButtonPictures() {
     ASSERT_TRUE(run.Boot());
     ASSERT_TRUE(run.PassTheTitle()) << "on top: " << TopName();
     PopupCapture popups;
+    for (int i = 0; i < g_Wardrobe.GetItemCount(); i++)
+        g_Wardrobe.SetItemFound(g_Wardrobe.GetItemByIndex(i)->id.CStr());
     const struct {
         const char *screen;
         const char *crate; // the picture every level button shows, if any
@@ -75,6 +82,7 @@ void BaronScreensTest::ButtonPictures() {
         {"LevelSetBomb", "actors/gfx/wood-2x2-0001.png", 12},
         {"LevelSetMonocle", "actors/gfx/wood-2x2-0001.png", 3},
         {"HallOfDiamonds", nullptr, 0},
+        {"Wardrobe", nullptr, 0},
     };
     for (int visit = 1; visit <= 2; visit++) {
         for (const auto &c : cases) {
@@ -153,6 +161,48 @@ void BaronScreensTest::TutorialHint() {
     for (int frame = 0; frame < 400; frame++)
         seen = drawn(&alpha) || seen;
     EXPECT_FALSE(seen) << "on a level without the hint";
+}
+
+// The ink frame around the chosen slot is traced in blots a few pixels wide along its edges: no
+// blot of ink, as far as its picture reaches, comes into the middle of the slot, where the item's
+// picture is, at any time over a few seconds of renewals.
+TEST_F(BaronScreensTest, TheWardrobesInkFrameIsALineAroundTheSlotAndLeavesItsPictureClear) {
+    InFreshProcess([this] { InkFrame(); });
+}
+
+void BaronScreensTest::InkFrame() {
+    BaronRun run(tree);
+    ASSERT_TRUE(run.Boot());
+    ASSERT_TRUE(run.PassTheTitle()) << "on top: " << TopName();
+    ASSERT_NE(nullptr, run.Show("Wardrobe"));
+    ScreenWardrobe &screen = g_ScreenWardrobe;
+    const UICompButton *button =
+        screen.GetComp<UICompButton>(("ITEM_" + std::to_string(screen.selected)).c_str());
+    ASSERT_NE(nullptr, button);
+    ASSERT_NE(nullptr, button->bm_icon) << "the chosen item's picture";
+    // The middle of the slot: its inner half, where the picture stands.
+    const Vector2 centre = button->GetCenter();
+    const float half_w = button->width * 0.25f, half_h = button->height * 0.25f;
+    // An ink drop's picture is 32 pixels square at its scale.
+    const float kDropHalf = 16.0f;
+    int blots = 0;
+    for (int frame = 0; frame < 190; frame++) {
+        run.core.Frame(kStepMs);
+        for (Particle *p = screen.particles.active.next; p != &screen.particles.active;
+             p = p->next) {
+            if (p->age < 0.0f)
+                continue;
+            blots++;
+            float reach = kDropHalf * p->scale;
+            EXPECT_FALSE(std::abs(p->position.x - centre.x) < half_w + reach &&
+                         std::abs(p->position.y - centre.y) < half_h + reach)
+                << "a blot at (" << p->position.x << ", " << p->position.y << "), "
+                << reach << " across, over the slot's middle at frame " << frame;
+        }
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_LT(0, blots);
 }
 
 } // namespace
