@@ -1,7 +1,8 @@
 // What the player sees on the game's screens, over the real program and the shipped data: the
 // first level's hint fades in while the Baron swings; the pictures the screens hand to their
 // buttons are drawn and stay loaded, as many references held as there are buttons showing them;
-// the wardrobe's ink frame is a line around the chosen slot, whose picture it leaves clear.
+// the wardrobe's ink frame is a line around the chosen slot, whose picture it leaves clear; a
+// level's name, shown as it starts, runs across nothing of the level.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "baron-core.h"
+#include "baron-layout.h"
 #include "baron-run.h"
 #include "bitmap.h"
 #include "components/ui-comp-button.h"
@@ -17,8 +19,13 @@
 #include "meta/screen-wardrobe.h"
 #include "meta/wardrobe.h"
 #include "particles/particle.h"
+#include "physics/actor-shape.h"
+#include "physics/actor.h"
+#include "physics/box2d-compat.h"
 #include "draw.h"
+#include "file-system.h"
 #include "kv-recorder.h"
+#include "managers/localization-manager.h"
 #include "popup-capture.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
@@ -36,6 +43,7 @@ class BaronScreensTest : public ::testing::Test {
     void ButtonPictures();
     void TutorialHint();
     void InkFrame();
+    void LevelNames();
 
     TempTree scratch;
     std::string tree;
@@ -203,6 +211,87 @@ void BaronScreensTest::InkFrame() {
             break;
     }
     EXPECT_LT(0, blots);
+}
+
+// Where an actor stands on the screen: the box around its fixtures.
+LayoutRect ActorBox(const Actor *actor) {
+    const PhysicsManager &world = g_GameBaronTumble.world;
+    LayoutRect box{Vector2(1e9f, 1e9f), Vector2(-1e9f, -1e9f)};
+    const b2Transform &transform = actor->body->GetTransform();
+    for (const b2Fixture *fixture = actor->body->GetFixtureList(); fixture != nullptr;
+         fixture = fixture->GetNext()) {
+        const b2Shape *shape = fixture->GetShape();
+        for (int child = 0; child < shape->GetChildCount(); child++) {
+            b2AABB aabb;
+            shape->ComputeAABB(&aabb, transform, child);
+            for (const b2Vec2 &corner : {aabb.lowerBound, aabb.upperBound}) {
+                Vector2 at = world.WorldToScreen(Vector2(corner.x, corner.y));
+                box.low = Vector2(std::min(box.low.x, at.x), std::min(box.low.y, at.y));
+                box.high = Vector2(std::max(box.high.x, at.x), std::max(box.high.y, at.y));
+            }
+        }
+    }
+    return box;
+}
+
+// Every level of the two maps shows its name as it starts, where it crosses nothing the level
+// stands on the ground or hangs in the air (the ground itself and the Baron's swing aside).
+TEST_F(BaronScreensTest, ALevelsNameIsShownClearOfWhatTheLevelBuilds) {
+    InFreshProcess([this] { LevelNames(); });
+}
+
+void BaronScreensTest::LevelNames() {
+    BaronRun run(tree);
+    ASSERT_TRUE(run.Boot());
+    ASSERT_TRUE(run.PassTheTitle()) << "on top: " << TopName();
+    std::vector<std::string> levels;
+    // The maps' cells that have a level (the levels are packed: asked for by name).
+    for (const char *map : {"map-1", "map-2"})
+        for (int x = 0; x < 12; x++)
+            for (int y = 0; y < 12; y++) {
+                std::string level =
+                    std::string(map) + "/cell-" + std::to_string(x) + "-" + std::to_string(y) +
+                    ".xml";
+                if (KVFS_FileExists(("res://data/" + level).c_str()))
+                    levels.push_back(level);
+            }
+    ASSERT_LE(20u, levels.size());
+    for (const std::string &level : levels) {
+        SCOPED_TRACE(level);
+        ASSERT_TRUE(run.StartLevel(level.c_str())) << "on top: " << TopName();
+        const char *name = g_GameBaronTumble.world.GetWorldName().CStr();
+        if (name == nullptr || strlen(name) < 2)
+            continue;
+        KvRecorder recorder;
+        run.core.Frame(kStepMs);
+        // The name as drawn, in the player's language: centred on the point the draw was given,
+        // at the text's size.
+        const char *translated = g_LocalizationManager.Translate(name);
+        const std::string shown = translated != nullptr ? translated : name;
+        std::vector<KvRecorder::Call> calls = recorder.Calls("DrawText");
+        const KvRecorder::Call *drawn = nullptr;
+        for (const KvRecorder::Call &call : calls)
+            if (drawn == nullptr && call.text == shown && call.numbers.size() >= 2)
+                drawn = &call;
+        ASSERT_NE(nullptr, drawn) << "the name is drawn";
+        float w = 0.0f, h = 0.0f;
+        kv->GetTextSize(g_ScreenManager.default_font, &w, &h, "%s", drawn->text.c_str());
+        float s = g_ScreenManager.reference_scale;
+        Vector2 centre((float)drawn->numbers[0], (float)drawn->numbers[1]);
+        LayoutRect text{centre - Vector2(w, h) * (0.5f * s), centre + Vector2(w, h) * (0.5f * s)};
+        const DynArray<Actor *> &actors = g_GameBaronTumble.world.GetActors();
+        for (int i = 0; i < actors.Count(); i++) {
+            const Actor *actor = actors[i];
+            if (KV_StrContains(ActorShape::NameOf(actor->shape), "game-swing"))
+                continue;
+            LayoutRect box = ActorBox(actor);
+            if (box.high.x - box.low.x > 0.8f * g_ScreenManager.screen_width)
+                continue; // the ground
+            EXPECT_FALSE(box.Overlaps(text))
+                << "'" << drawn->text << "' " << text.Text() << " across "
+                << ActorShape::NameOf(actor->shape) << " " << box.Text();
+        }
+    }
 }
 
 } // namespace

@@ -18,6 +18,9 @@
 namespace {
 
 const int32_t kLevelNameMs = 1500;
+// The level's name is shown in the sky, below the ammunition row and the buttons: the levels
+// build their stands and towers on the ground, where a name would run across them.
+const float kLevelNameHeight = 0.16f; // of the virtual height
 // Targets above the view get a marker, fully opaque this far above (reference pixels).
 const float kMarkerFadeHeight = 60.0f;
 const float kMarkerScale = 0.75f;
@@ -59,7 +62,7 @@ void GameBaronTumble::Draw() {
     const OwnedString &name = world.GetWorldName();
     if (msInLevel < kLevelNameMs && name.Length() > 1) {
         Vector2 at = g_ScreenManager.ApplyReferenceScale(
-            Vector2(g_ScreenManager.screen_width * 0.5f, g_ScreenManager.screen_height * 0.9f));
+            Vector2(g_ScreenManager.screen_width * 0.5f, g_ScreenManager.screen_height * kLevelNameHeight));
         float s = g_ScreenManager.reference_scale;
         kv->SetTextAlign(KV_ALIGN_CENTER);
         kv->SetTextTransform(s, s, 0.0f);
