@@ -235,7 +235,8 @@ LayoutRect ActorBox(const Actor *actor) {
 }
 
 // Every level of the two maps shows its name as it starts, where it crosses nothing the level
-// stands on the ground or hangs in the air (the ground itself and the Baron's swing aside).
+// stands on the ground or hangs in the air (the ground itself and the Baron's swing aside), and
+// on a mirrored level (as the second map plays them) it reads as written.
 TEST_F(BaronScreensTest, ALevelsNameIsShownClearOfWhatTheLevelBuilds) {
     InFreshProcess([this] { LevelNames(); });
 }
@@ -257,8 +258,9 @@ void BaronScreensTest::LevelNames() {
             }
     ASSERT_LE(20u, levels.size());
     for (const std::string &level : levels) {
-        SCOPED_TRACE(level);
-        ASSERT_TRUE(run.StartLevel(level.c_str())) << "on top: " << TopName();
+        const char *effects = level.rfind("map-2/", 0) == 0 ? "MIRRORED" : "";
+        SCOPED_TRACE(level + " " + effects);
+        ASSERT_TRUE(run.StartLevel(level.c_str(), effects)) << "on top: " << TopName();
         const char *name = g_GameBaronTumble.world.GetWorldName().CStr();
         if (name == nullptr || strlen(name) < 2)
             continue;
@@ -268,12 +270,24 @@ void BaronScreensTest::LevelNames() {
         // at the text's size.
         const char *translated = g_LocalizationManager.Translate(name);
         const std::string shown = translated != nullptr ? translated : name;
-        std::vector<KvRecorder::Call> calls = recorder.Calls("DrawText");
+        // Whether the transforms in force turn it over: the sign of their x scales.
+        std::vector<KvRecorder::Call> calls = recorder.Calls();
         const KvRecorder::Call *drawn = nullptr;
-        for (const KvRecorder::Call &call : calls)
-            if (drawn == nullptr && call.text == shown && call.numbers.size() >= 2)
+        std::vector<bool> turned = {false};
+        bool turned_over = false;
+        for (const KvRecorder::Call &call : calls) {
+            if (call.row == "PushTransform" && call.numbers.size() == 16)
+                turned.push_back(turned.back() != (call.numbers[0] < 0.0));
+            else if (call.row == "PopTransform" && turned.size() > 1)
+                turned.pop_back();
+            else if (call.row == "DrawText" && drawn == nullptr && call.text == shown &&
+                     call.numbers.size() >= 2) {
                 drawn = &call;
+                turned_over = turned.back();
+            }
+        }
         ASSERT_NE(nullptr, drawn) << "the name is drawn";
+        EXPECT_FALSE(turned_over) << "'" << shown << "' drawn in the mirror";
         float w = 0.0f, h = 0.0f;
         kv->GetTextSize(g_ScreenManager.default_font, &w, &h, "%s", drawn->text.c_str());
         float s = g_ScreenManager.reference_scale;

@@ -51,13 +51,6 @@ int AvatarValue(const char *map, const char *attribute) {
     return KV_StrToInt(text, 0);
 }
 
-// The mirror about the vertical centre line of the display.
-Matrix4 MirrorTransform() {
-    float half = GameBaronTumble::GetMirrorAxisX();
-    return Matrix4::Translation(half, 0.0f) * Matrix4::Scale(-1.0f, 1.0f) *
-           Matrix4::Translation(-half, 0.0f);
-}
-
 } // namespace
 
 ScreenGameBaronTumble::ScreenGameBaronTumble()
@@ -132,7 +125,7 @@ void ScreenGameBaronTumble::Draw(float) {
     GameBaronTumble &game = g_GameBaronTumble;
     if (game.world.GetWorld() != nullptr)
         game.world.FitViewToBounds();
-    Matrix4 mirror = MirrorTransform();
+    Matrix4 mirror = GameBaronTumble::GetMirrorTransform();
     if (game.mirrored)
         kv->PushTransform(&mirror);
     game.Draw();
