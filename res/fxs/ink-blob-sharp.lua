@@ -1,12 +1,14 @@
--- A blot of ink: drops flung out of one point, slowing and shrinking as they land.
+-- A blot of ink: a few small drops flung a little way out of one point, slowing and shrinking as
+-- they land. The wardrobe traces its frame with these, so a blot stays a few pixels wide: the
+-- frame is a line of ink around the chosen slot, not a mass over it.
 
 PartFXParm ("bitmap", "fxs/gfx/ink-drop.png");
-PartFXParm ("num_parts", 10);
+PartFXParm ("num_parts", 3);
 PartFXParm ("move_angle_spread", 360);
-PartFXParm ("speed", 50, 170);
+PartFXParm ("speed", 4, 16);
 PartFXParm ("dampening_factor", 0.01, 0.05);
 PartFXParm ("age_to_die", 0.5, 0.9);
-PartFXParm ("scale", 0.4, 1);
+PartFXParm ("scale", 0.25, 0.5);
 PartFXParm ("scale_graph", 0, 1);
 PartFXParm ("scale_graph", 1, 0.5);
 PartFXParm ("alpha_graph", 0, 1);

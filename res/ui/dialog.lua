@@ -1,8 +1,13 @@
--- The layout the game's small dialogs share, included by their UI files: a panel in the middle
--- of the screen, a heading, a line of text (the component "Text") and a row of buttons. The texts
--- given here are the source texts of the translation table.
+-- The layout the game's small dialogs share, included by their UI files: over the screen beneath,
+-- dimmed, a panel in the middle of the screen, a heading, a text wrapped to the panel (the
+-- component "Text") and a row of buttons. The texts given here are the source texts of the
+-- translation table.
+
+LuaInclude ("ui/dim.lua");
 
 function Dialog (heading, text, buttons)
+	DimBeneath ();
+
 	CreateComp ("Image", "Panel");
 	SetProperty ("image.bitmap", "ui/art/panel.png");
 	SetProperty ("position", 0.5, 0.5);
@@ -10,6 +15,9 @@ function Dialog (heading, text, buttons)
 	CreateComp ("Textbox", "Heading");
 	SetProperty ("textbox.text", heading);
 	SetProperty ("textbox.font", "fonts/title.mft");
+	-- A long heading is shrunk to the panel's width.
+	SetProperty ("textbox.textbox_width", 440);
+	SetProperty ("textbox.fit_inside_textbox", 1);
 	SetProperty ("position", 0.5, 0.365);
 
 	CreateComp ("Textbox", "Text");
@@ -19,6 +27,8 @@ function Dialog (heading, text, buttons)
 		SetProperty ("localize", 0);
 	end
 	SetProperty ("textbox.text", text);
+	-- Wrapped inside the panel (480 wide), a margin left on either side.
+	SetProperty ("textbox.textbox_width", 400);
 	SetProperty ("position", 0.5, 0.48);
 
 	-- Buttons side by side under the text, as many as given (two fit the panel): at this scale a

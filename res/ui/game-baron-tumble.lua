@@ -1,27 +1,31 @@
 -- The game screen: the game draws the level beneath these components. Pause and Restart sit in
--- the top right corner (a mirrored level moves them to the top left); EditLevel is the
--- developer's way into the level editor. Positions are fractions of the screen, from its top
--- left corner.
+-- the top right corner, far enough in for the focus brackets around them to stay on the screen (a
+-- mirrored level moves them to the same places at the top left); EditLevel is the developer's way
+-- into the level editor. Positions are fractions of the screen, from its top left corner.
 
 CreateComp ("Button", "Pause");
 SetProperty ("button.bm_idle", "ui/art/button-small.png");
 SetProperty ("button.text", "II");
-SetProperty ("position", 0.9596, 0.07);
+SetProperty ("position", 0.94, 0.07);
 
 CreateComp ("Button", "Restart");
 SetProperty ("button.bm_idle", "ui/art/button-small.png");
 SetProperty ("button.text", "R");
-SetProperty ("position", 0.892, 0.07);
+SetProperty ("position", 0.872, 0.07);
 
 CreateComp ("Button", "EditLevel");
 SetProperty ("button.bm_idle", "ui/art/button-small.png");
 SetProperty ("button.text", "E");
-SetProperty ("position", 0.824, 0.07);
+SetProperty ("position", 0.804, 0.07);
 SetProperty ("required_features", "DEVELOPER_MODE");
 
--- The hint of the first level; the game shows it only where the level asks for it.
+-- The hint of the first level: it starts faded out, and the game fades it in while the Baron
+-- swings on a level that asks for it. Wrapped to stay clear of the buttons in the corners.
 CreateComp ("Textbox", "Tutorial");
 SetProperty ("position", 0.5, 0.2);
-SetProperty ("visible", 0);
+SetProperty ("textbox.textbox_width", 600);
+SetProperty ("textbox.shadow_offset", 2);
+SetProperty ("fading", 1);
+SetProperty ("fading_akey", 0);
 -- The screen writes the hint in the player's language: the text is not translated again.
 SetProperty ("localize", 0);

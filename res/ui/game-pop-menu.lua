@@ -3,6 +3,9 @@
 -- to it, to the main menu (and with it the wardrobe, the achievements and the way out) or to the
 -- question whether to start the map over. Positions are fractions of the screen.
 
+LuaInclude ("ui/dim.lua");
+DimBeneath ();
+
 CreateComp ("Image", "Panel");
 SetProperty ("image.bitmap", "ui/art/panel.png");
 SetProperty ("position", 0.5, 0.5);
@@ -10,7 +13,9 @@ SetProperty ("position", 0.5, 0.5);
 CreateComp ("Textbox", "Heading");
 SetProperty ("textbox.text", "Paused");
 SetProperty ("textbox.font", "fonts/title.mft");
-SetProperty ("position", 0.5, 0.32);
+-- The title font is tall: at this scale the heading sits inside the panel's top edge.
+SetProperty ("scale", 0.75);
+SetProperty ("position", 0.5, 0.34);
 
 -- The Baron's square, told at run time and translated by the events script.
 CreateComp ("Textbox", "Text");

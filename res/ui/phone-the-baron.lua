@@ -1,5 +1,8 @@
--- The talk screen: the Baron's head and his words in a speech bubble, the line the player types,
+-- The talk screen, over the map, dimmed: the Baron's head and his words in a speech bubble, the line the player types,
 -- and the row of coins counting the secrets found. Positions are fractions of the screen.
+
+LuaInclude ("ui/dim.lua");
+DimBeneath ();
 
 CreateComp ("Image", "Panel");
 SetProperty ("image.bitmap", "ui/art/panel.png");
@@ -44,10 +47,10 @@ SetProperty ("position", 0.5, 0.685);
 CreateComp ("Marker", "Secrets");
 SetProperty ("marker.area_width", 300);
 SetProperty ("marker.area_height", 24);
-SetProperty ("position", 0.35, 0.77);
+SetProperty ("position", 0.3, 0.745);
 SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "Back");
 SetProperty ("button.text", "Back");
 SetProperty ("scale", 0.6);
-SetProperty ("position", 0.85, 0.9);
+SetProperty ("position", 0.7, 0.745);

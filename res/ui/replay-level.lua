@@ -2,6 +2,9 @@
 -- Escape) closes the question.
 -- Positions are fractions of the screen, from its top left corner.
 
+LuaInclude ("ui/dim.lua");
+DimBeneath ();
+
 CreateComp ("Image", "Panel");
 SetProperty ("image.bitmap", "ui/art/panel.png");
 SetProperty ("position", 0.5, 0.5);

@@ -1,6 +1,9 @@
 -- Start the map over, as a new player finds it? Escape cancels.
 -- Positions are fractions of the screen, from its top left corner.
 
+LuaInclude ("ui/dim.lua");
+DimBeneath ();
+
 CreateComp ("Image", "Panel");
 SetProperty ("image.bitmap", "ui/art/panel.png");
 SetProperty ("position", 0.5, 0.5);

@@ -18,6 +18,9 @@
 namespace {
 
 const int32_t kLevelNameMs = 1500;
+// The level's name is shown in the sky, below the ammunition row and the buttons: the levels
+// build their stands and towers on the ground, where a name would run across them.
+const float kLevelNameHeight = 0.16f; // of the virtual height
 // Targets above the view get a marker, fully opaque this far above (reference pixels).
 const float kMarkerFadeHeight = 60.0f;
 const float kMarkerScale = 0.75f;
@@ -40,6 +43,12 @@ Vector2 Direction(float angle) { return Vector2(cosf(angle), sinf(angle)); }
 
 float GameBaronTumble::GetMirrorAxisX() { return (float)(ProgramRecord()->parms.width / 2); }
 
+Matrix4 GameBaronTumble::GetMirrorTransform() {
+    float half = GetMirrorAxisX();
+    return Matrix4::Translation(half, 0.0f) * Matrix4::Scale(-1.0f, 1.0f) *
+           Matrix4::Translation(-half, 0.0f);
+}
+
 Vector2 GameBaronTumble::AsDrawn(const Vector2 &screen_point) const {
     if (!mirrored)
         return screen_point;
@@ -59,14 +68,20 @@ void GameBaronTumble::Draw() {
     const OwnedString &name = world.GetWorldName();
     if (msInLevel < kLevelNameMs && name.Length() > 1) {
         Vector2 at = g_ScreenManager.ApplyReferenceScale(
-            Vector2(g_ScreenManager.screen_width * 0.5f, g_ScreenManager.screen_height * 0.9f));
+            Vector2(g_ScreenManager.screen_width * 0.5f, g_ScreenManager.screen_height * kLevelNameHeight));
         float s = g_ScreenManager.reference_scale;
         kv->SetTextAlign(KV_ALIGN_CENTER);
         kv->SetTextTransform(s, s, 0.0f);
+        // The world is drawn in the mirror on a mirrored level; the name reads as written.
+        Matrix4 unmirror = GetMirrorTransform();
+        if (mirrored)
+            kv->PushTransform(&unmirror);
         // The level's name as the player's language has it.
         const char *shown = g_LocalizationManager.Translate(name.CStr());
         kv->DrawText(g_ScreenManager.default_font, at.x, at.y, "%s",
                      shown != nullptr ? shown : name.CStr());
+        if (mirrored)
+            kv->PopTransform();
         kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
         kv->SetTextTransform(1.0f, 1.0f, 0.0f);
     }

@@ -159,6 +159,8 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     // line, at this x; the screen's components are not. A screen point of the world as the
     // player sees it, or the other way round (the mirror is its own inverse).
     static float GetMirrorAxisX();
+    // The mirror about that line, in which mirrored levels are drawn.
+    static Matrix4 GetMirrorTransform();
     Vector2 AsDrawn(const Vector2 &screen_point) const;
 
     // Developer mode and the keys held, as the program's settings and the engine tell them.

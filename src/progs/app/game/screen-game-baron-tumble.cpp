@@ -23,13 +23,16 @@ namespace {
 const char kEditor[] = "WorldLab";
 const int kEventGenerateBitmaps = 17;
 const int kKeyT = 84;
-// Mirrored levels move the buttons to the other side of the screen.
-const float kMirroredPauseOffset = -0.9192f;
-const float kMirroredRestartOffset = -0.784f;
 
 void SetColorAlpha(UIComp *comp, float alpha) {
     if (comp != nullptr)
         comp->color.a = alpha;
+}
+
+// Mirrored levels move a button to its mirror place on the other side of the screen: its
+// position, a fraction of the screen's width, mirrored about the middle.
+float MirroredOffsetX(const UIComp *comp) {
+    return comp != nullptr ? 1.0f - 2.0f * comp->position.x : 0.0f;
 }
 
 void SetFading(UIComp *comp, bool fading) {
@@ -46,13 +49,6 @@ int AvatarValue(const char *map, const char *attribute) {
     const char *text =
         g_ActiveProfile != nullptr ? g_ActiveProfile->GetValue(map, "avatar", attribute) : nullptr;
     return KV_StrToInt(text, 0);
-}
-
-// The mirror about the vertical centre line of the display.
-Matrix4 MirrorTransform() {
-    float half = GameBaronTumble::GetMirrorAxisX();
-    return Matrix4::Translation(half, 0.0f) * Matrix4::Scale(-1.0f, 1.0f) *
-           Matrix4::Translation(-half, 0.0f);
 }
 
 } // namespace
@@ -120,8 +116,8 @@ void ScreenGameBaronTumble::Update(float dt) {
     SetFading(pauseButton, !on_top);
     // Nothing to restart before the first throw.
     SetFading(restartButton, !on_top || !game.HasThrown());
-    SetOffsetX(pauseButton, game.mirrored ? kMirroredPauseOffset : 0.0f);
-    SetOffsetX(restartButton, game.mirrored ? kMirroredRestartOffset : 0.0f);
+    SetOffsetX(pauseButton, game.mirrored ? MirroredOffsetX(pauseButton) : 0.0f);
+    SetOffsetX(restartButton, game.mirrored ? MirroredOffsetX(restartButton) : 0.0f);
     game.Update(dt);
 }
 
@@ -129,7 +125,7 @@ void ScreenGameBaronTumble::Draw(float) {
     GameBaronTumble &game = g_GameBaronTumble;
     if (game.world.GetWorld() != nullptr)
         game.world.FitViewToBounds();
-    Matrix4 mirror = MirrorTransform();
+    Matrix4 mirror = GameBaronTumble::GetMirrorTransform();
     if (game.mirrored)
         kv->PushTransform(&mirror);
     game.Draw();

@@ -49,14 +49,13 @@ ParticleGraph MakeFlashGraph() {
 }
 const ParticleGraph kFlashGrowth = MakeFlashGraph();
 
-// A face as the idle, pressed and over bitmaps of the button.
+// A face as the idle, pressed and over bitmaps of the button. The face is looked up without a
+// reference: each of the button's slots takes its own and gives it back.
 void SetFace(UICompButton *button, const char *bitmap_name) {
     KvBitmap *face = kv->LoadBitmap(bitmap_name, 0);
     button->SetIdleBitmap(face);
     button->SetPressedBitmap(face);
     button->SetOverBitmap(face);
-    if (face != nullptr)
-        kv->ReleaseBitmap(face);
 }
 
 void SetTextColours(UICompButton *button, float shade) {
@@ -178,9 +177,12 @@ void ScreenHallOfDiamonds::SelectTerrain(const char *type) {
     if (conquered == 0)
         return;
     selectedTerrain = type;
+    // Hidden until a terrain is chosen: without a button to frame it would stand in a corner.
     UIComp *frame = GetComp("TerrainSelector");
-    if (frame != nullptr)
+    if (frame != nullptr) {
         frame->SetParent(GetComp(OwnedString::Format("Terrain_%s", type).CStr()));
+        g_ScreenManager.SetCompVisible(frame, true);
+    }
     RebuildLevelList();
     UpdateLevelButtons();
     SelectStartLevel();

@@ -88,10 +88,8 @@ void ScreenLevelSetTemplate::RefreshCrates() {
         if (IsLevelValue(n, "ack")) {
             button->SetIcon(nullptr);
         } else {
-            KvBitmap *crate = kv->LoadBitmap(kCrateBitmap, 0);
-            button->SetIcon(crate);
-            if (crate != nullptr)
-                kv->ReleaseBitmap(crate);
+            // Looked up without a reference: the button takes its own and gives it back.
+            button->SetIcon(kv->LoadBitmap(kCrateBitmap, 0));
         }
     }
 }

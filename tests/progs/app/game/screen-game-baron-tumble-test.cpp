@@ -164,7 +164,8 @@ TEST(ScreenGameBaronTumbleTest, TheButtonsFadeBehindOtherScreensAndMoveOnAMirror
     } cases[] = {
         {true, false, false, 0.0f, 0.0f},
         {false, false, true, 0.0f, 0.0f},
-        {true, true, false, -0.9192f, -0.784f},
+        // At 0.95 and 0.85 of the width, mirrored to 0.05 and 0.15.
+        {true, true, false, -0.9f, -0.7f},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.on_top << c.mirrored);

@@ -1,0 +1,164 @@
+// The layout check over the shipped UI files, in the states a player meets them: on every screen
+// and dialog every shown text fits inside its panel (or the screen), every shown component sits
+// inside the panel it belongs to, the focus brackets stay inside the window (on a mirrored level
+// too), and a screen beneath shows under a panel only dimmed. Small UI files of each fault show
+// that the check finds it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "baron-core.h"
+#include "baron-layout.h"
+#include "baron-run.h"
+#include "game/game-baron-tumble.h"
+#include "map/world-map.h"
+#include "meta/wardrobe.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+#include "temp-tree.h"
+
+namespace {
+
+std::string Joined(const std::vector<std::string> &lines) {
+    std::string text;
+    for (const std::string &line : lines)
+        text += "\n  " + line;
+    return text;
+}
+
+// Small UI files, each with one fault of layout. The panel is the dialogs' (480 x 360, centred).
+const char kPanel[] = "CreateComp (\"Image\", \"Panel\");\n"
+                      "SetProperty (\"image.bitmap\", \"ui/art/panel.png\");\n"
+                      "SetProperty (\"position\", 0.5, 0.5);\n";
+const char kVeil[] = "LuaInclude (\"ui/dim.lua\");\nDimBeneath ();\n";
+const char kButton[] = "CreateComp (\"Button\", \"OK\");\n"
+                       "SetProperty (\"button.text\", \"OK\");\n"
+                       "SetProperty (\"scale\", 0.7);\n";
+
+const struct Fixture {
+    const char *name;
+    std::string script;
+    const char *fault; // a piece of the fault's line
+} kFixtures[] = {
+    {"TextTooWide",
+     std::string(kVeil) + kPanel +
+         "CreateComp (\"Textbox\", \"Text\");\nSetProperty (\"localize\", 0);\n"
+         "SetProperty (\"textbox.text\", \"A line far too long to fit inside the panel of this "
+         "dialog.\");\nSetProperty (\"position\", 0.5, 0.5);\n",
+     "text Text"},
+    {"ButtonOffThePanel",
+     std::string(kVeil) + kPanel + kButton + "SetProperty (\"position\", 0.5, 0.9);\n",
+     "component OK"},
+    {"BracketsOffTheScreen", std::string(kButton) + "SetProperty (\"position\", 0.99, 0.5);\n",
+     "focus brackets of OK"},
+    {"NoVeil", std::string(kPanel) + kButton + "SetProperty (\"position\", 0.5, 0.5);\n",
+     "not dimmed"},
+};
+
+class BaronLayoutTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        tree = scratch.Root() + "/res-player";
+        // The UI folder is made anew, of links, so that the fixtures can be written beside.
+        ASSERT_TRUE(
+            LinkAssembledTree(tree, BaronDeveloperXml(kOneOrderFeatures), "ui/no-such-file.lua"));
+        for (const Fixture &f : kFixtures)
+            ASSERT_TRUE(TempTree::Write(tree + "/ui/layout-" + f.name + ".lua", f.script));
+    }
+
+    void Check();
+
+    TempTree scratch;
+    std::string tree;
+};
+
+TEST_F(BaronLayoutTest, ShownTextsAndComponentsStayInTheirPanelsAndWhatLiesBeneathIsDimmed) {
+    InFreshProcess([this] { Check(); });
+}
+
+void BaronLayoutTest::Check() {
+    BaronRun run(tree);
+    ASSERT_TRUE(run.Boot());
+    ASSERT_TRUE(run.PassTheTitle()) << "on top: " << TopName();
+    for (const char *name : {"LevelCompleted", "LevelFailed"})
+        if (Screen::FindScreen(name) == nullptr)
+            g_ScreenManager.CreateScreen(name, KV_StrEqual(name, "LevelCompleted")
+                                                   ? "ui/level-completed.lua"
+                                                   : "ui/level-failed.lua");
+    for (const Fixture &f : kFixtures)
+        g_ScreenManager.CreateScreen((std::string("Layout") + f.name).c_str(),
+                                     ("ui/layout-" + std::string(f.name) + ".lua").c_str());
+
+    // The states a player meets: a level (mirrored too) with its menu and end screens, the map
+    // with its dialogs, notes and menus, the wardrobe with every item found, the level sets and
+    // the hall of diamonds.
+    const struct {
+        const char *level; // started first, with these effects, when set
+        const char *effects;
+        const char *below; // shown first, when set
+        const char *screen;
+    } cases[] = {
+        {"map-1/cell-0-1.xml", "", nullptr, "GameBaronTumble"},
+        {"map-1/cell-1-2.xml", "MIRRORED", nullptr, "GameBaronTumble"},
+        {"map-1/cell-1-2.xml", "", "GameBaronTumble", "GamePopMenu"},
+        {"map-1/cell-1-2.xml", "", "GameBaronTumble", "LevelCompleted"},
+        {"map-1/cell-1-2.xml", "", "GameBaronTumble", "LevelFailed"},
+        {nullptr, "", nullptr, "MainMenu"},
+        {nullptr, "", "MainMenu", "Wardrobe"},
+        {nullptr, "", "WorldMap", "Wardrobe"},
+        {nullptr, "", "WorldMap", "GamePopMenu"},
+        {nullptr, "", "WorldMap", "ReplayLevel"},
+        {nullptr, "", "WorldMap", "ResetProgress"},
+        {nullptr, "", "WorldMap", "NotePhone"},
+        {nullptr, "", "WorldMap", "NoteReplay"},
+        {nullptr, "", "WorldMap", "ItemFound"},
+        {nullptr, "", "WorldMap", "LevelSetBomb"},
+        {nullptr, "", "WorldMap", "LevelSetMonocle"},
+        {nullptr, "", "WorldMap", "LevelSetBigRock"},
+        {nullptr, "", "WorldMap", "LevelSetOneRock"},
+        {nullptr, "", "WorldMap", "HallOfDiamonds"},
+        {nullptr, "", "WorldMap", "PhoneTheBaron"},
+        {nullptr, "", "MainMenu", "Achievements"},
+    };
+    for (int i = 0; i < g_Wardrobe.GetItemCount(); i++)
+        g_Wardrobe.SetItemFound(g_Wardrobe.GetItemByIndex(i)->id.CStr());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.screen) + (c.below ? std::string(" over ") + c.below : "") +
+                     (c.level ? std::string(" on ") + c.level + " " + c.effects : ""));
+        ASSERT_TRUE(EmptyScreenStack(run.core));
+        Screen *below = nullptr;
+        if (c.level != nullptr) {
+            ASSERT_TRUE(run.StartLevel(c.level, c.effects)) << "on top: " << TopName();
+            // The Pause button slides in as the Baron comes down.
+            ASSERT_TRUE(run.RunUntil([] { return g_GameBaronTumble.state != 0; }, 1000));
+            below = g_ScreenManager.PeekScreen(0);
+        }
+        if (c.below != nullptr && c.level == nullptr) {
+            below = run.Show(c.below);
+            ASSERT_NE(nullptr, below) << c.below;
+        }
+        Screen *screen = c.level != nullptr && KV_StrEqual(c.screen, "GameBaronTumble")
+                             ? g_ScreenManager.PeekScreen(0)
+                             : run.Show(c.screen);
+        ASSERT_NE(nullptr, screen);
+        if (screen == below)
+            below = nullptr;
+        for (int frame = 0; frame < 30; frame++)
+            run.core.Frame(kStepMs);
+        EXPECT_EQ("", Joined(LayoutFaults(screen, below)));
+    }
+
+    // Each fault, in a small UI file of its own over the map, is found.
+    for (const Fixture &f : kFixtures) {
+        SCOPED_TRACE(f.name);
+        ASSERT_TRUE(EmptyScreenStack(run.core));
+        Screen *map = run.Show("WorldMap");
+        Screen *screen = run.Show((std::string("Layout") + f.name).c_str());
+        ASSERT_NE(nullptr, screen);
+        std::string faults = Joined(LayoutFaults(screen, map));
+        EXPECT_NE(std::string::npos, faults.find(f.fault)) << faults;
+    }
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+// Where the player sees a screen's components, as laid out, and the faults of a layout: buttons
+// shown together that overlap, texts and components outside the panel they belong to (or the
+// screen), focus brackets cut by the window's edge, and a screen beneath that shows under a
+// panel without being dimmed. Test thread, between frames.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "components/ui-comp-rectangle.h"
+#include "components/ui-comp.h"
+#include "korva-math.h"
+#include "screens/screen-manager.h"
+#include "screens/screen.h"
+#include "screens/ui-set.h"
+
+struct LayoutRect {
+    Vector2 low, high;
+
+    bool Overlaps(const LayoutRect &o) const {
+        return low.x < o.high.x && o.low.x < high.x && low.y < o.high.y && o.low.y < high.y;
+    }
+    // Inside, with half a pixel of slack for rounding.
+    bool Inside(const LayoutRect &o) const {
+        return low.x >= o.low.x - 0.5f && low.y >= o.low.y - 0.5f && high.x <= o.high.x + 0.5f &&
+               high.y <= o.high.y + 0.5f;
+    }
+    std::string Text() const {
+        return "(" + std::to_string((int)low.x) + ", " + std::to_string((int)low.y) + ")-(" +
+               std::to_string((int)high.x) + ", " + std::to_string((int)high.y) + ")";
+    }
+};
+
+// Where the player sees the component: its rectangle as laid out.
+inline LayoutRect RectOf(const UIComp *comp) {
+    Vector2 low = comp->GetAlignedPosition();
+    return {low, low + Vector2(comp->width, comp->height)};
+}
+
+// The virtual screen the program draws in, which the window shows whole.
+inline LayoutRect ScreenRect() {
+    Vector2 origin = g_ScreenManager.screen_origin;
+    return {origin, origin + Vector2((float)g_ScreenManager.screen_width,
+                                     (float)g_ScreenManager.screen_height)};
+}
+
+// Shown: visible, drawn with some strength, and drawn at all (a marker only when the screen
+// draws into it).
+inline bool IsShown(const UIComp *comp) {
+    if (!comp->IsVisible() || comp->GetStaticAlpha() < 0.01f)
+        return false;
+    return comp->type != UICOMP_MARKER || comp->custom_draw;
+}
+
+inline std::vector<UIComp *> ShownComps(Screen *screen) {
+    std::vector<UIComp *> shown;
+    for (int i = 0; screen != nullptr && screen->ui_set != nullptr &&
+                    i < screen->ui_set->comps.Count();
+         i++)
+        if (IsShown(screen->ui_set->comps[i]))
+            shown.push_back(screen->ui_set->comps[i]);
+    return shown;
+}
+
+struct ShownButton {
+    std::string name;
+    Vector2 low, high;
+};
+
+inline std::vector<ShownButton> ShownButtons(Screen *screen) {
+    std::vector<ShownButton> shown;
+    for (UIComp *comp : ShownComps(screen))
+        if (comp->type == UICOMP_BUTTON) {
+            LayoutRect r = RectOf(comp);
+            shown.push_back({comp->name, r.low, r.high});
+        }
+    return shown;
+}
+
+// Every pair of buttons shown together whose rectangles share more than a line.
+inline std::vector<std::string> Overlaps(Screen *screen) {
+    std::vector<std::string> overlaps;
+    std::vector<ShownButton> shown = ShownButtons(screen);
+    for (size_t a = 0; a < shown.size(); a++)
+        for (size_t b = a + 1; b < shown.size(); b++)
+            if (LayoutRect{shown[a].low, shown[a].high}.Overlaps({shown[b].low, shown[b].high}))
+                overlaps.push_back(shown[a].name + " and " + shown[b].name);
+    return overlaps;
+}
+
+// A component that covers the whole screen: a backdrop, or the veil over the screen beneath.
+inline bool CoversScreen(const UIComp *comp) { return ScreenRect().Inside(RectOf(comp)); }
+
+// A veil that dims what lies beneath: a dark rectangle over the whole screen, of some strength.
+inline bool DimsBeneath(const UIComp *comp) {
+    if (comp->type != UICOMP_RECTANGLE || !CoversScreen(comp))
+        return false;
+    const ColorRGBA &c = comp->color;
+    return c.r + c.g + c.b < 0.6f && c.a * comp->GetStaticAlpha() >= 0.4f;
+}
+
+// The focus selector's brackets around a component (their corner pictures, 32 pixels square,
+// stand centred on the corners at 1.1 times the half size): as far out as they reach.
+inline LayoutRect BracketRect(const UIComp *comp) {
+    const float kCornerStart = 1.1f, kCornerHalf = 16.0f;
+    LayoutRect r = RectOf(comp);
+    Vector2 centre = (r.low + r.high) * 0.5f;
+    Vector2 reach((comp->width * 0.5f + kCornerHalf * comp->dynamic_scale) * kCornerStart,
+                  (comp->height * 0.5f + kCornerHalf * comp->dynamic_scale) * kCornerStart);
+    return {centre - reach, centre + reach};
+}
+
+// The faults of the layout of the screen on top, shown over the one beneath (null for none), one
+// line each:
+// - a shown text or component outside the panel of its screen (the shown image "Panel", less its
+//   border), or
+//   outside the screen when it has no panel or a backdrop of its own; components covering the
+//   whole screen are backdrops and veils and belong to no panel;
+// - a button's focus brackets cut by the screen's edge;
+// - a screen beneath a panel while the top screen puts no veil over it.
+inline std::vector<std::string> LayoutFaults(Screen *top, Screen *beneath) {
+    std::vector<std::string> faults;
+    std::vector<UIComp *> shown = ShownComps(top);
+    const UIComp *panel = nullptr;
+    bool veiled = false, backdrop = false;
+    for (UIComp *comp : shown) {
+        if (panel == nullptr && KV_StrEqual(comp->name, "Panel"))
+            panel = comp;
+        // Only a veil drawn before the panel dims what shows through it.
+        if (panel == nullptr && DimsBeneath(comp))
+            veiled = true;
+        backdrop = backdrop || (comp->type == UICOMP_IMAGE && CoversScreen(comp));
+    }
+    // A screen with a backdrop of its own is the whole screen: its panels are parts of it, and
+    // nothing beneath shows.
+    if (backdrop)
+        panel = nullptr;
+    // Inside a panel means clear of its border too.
+    const float kBorder = 8.0f;
+    const LayoutRect room =
+        panel != nullptr ? LayoutRect{RectOf(panel).low + Vector2(kBorder, kBorder),
+                                      RectOf(panel).high - Vector2(kBorder, kBorder)}
+                         : ScreenRect();
+    const std::string where = panel != nullptr ? "its panel " : "the screen ";
+    for (UIComp *comp : shown) {
+        if (comp == panel || CoversScreen(comp))
+            continue;
+        LayoutRect r = RectOf(comp);
+        if (!r.Inside(room))
+            faults.push_back(std::string(comp->type == UICOMP_TEXTBOX ? "text " : "component ") +
+                             comp->name + " " + r.Text() + " outside " + where + room.Text());
+        if (comp->type == UICOMP_BUTTON && comp->IsInteractive() &&
+            !BracketRect(comp).Inside(ScreenRect()))
+            faults.push_back(std::string("focus brackets of ") + comp->name + " " +
+                             BracketRect(comp).Text() + " cut by the screen's edge");
+    }
+    // The screen beneath draws more than its components (the map, the level): all of it shows.
+    if (panel != nullptr && !veiled && beneath != nullptr)
+        faults.push_back(std::string(beneath->GetName()) + " shows under the panel, not dimmed");
+    return faults;
+}
