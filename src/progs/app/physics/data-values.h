@@ -48,14 +48,14 @@ inline std::string NumberText(double x) {
 inline float ReadAngleRadians(const char *text) {
     if (text == nullptr)
         return 0.0f;
-    float radians = (float)(atof(text) / 180.0 * M_PI);
+    float radians = (float)(atof(text) / 180.0 * kPiDouble);
     return std::isfinite(radians) ? radians : 0.0f;
 }
 
 // The angle in degrees, with six digits when they read back as the same radians, else nine
 // (which always do: their rounding is well under half a float's step).
 inline std::string AngleText(float radians) {
-    return ShortestFloatText(radians * 180.0 / M_PI, [radians](const char *text) {
+    return ShortestFloatText(radians * 180.0 / kPiDouble, [radians](const char *text) {
         return ReadAngleRadians(text) == radians;
     });
 }
