@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "korva-math.h"
 #include "korva-string.h"
 #include "xml-reader.h"
 
