@@ -11,6 +11,15 @@
 #include <string.h>
 
 // ---------------------------------------------------------------------------
+// Turns, in radians: pi is written here once for every layer.
+// ---------------------------------------------------------------------------
+
+constexpr double kPiDouble = 3.14159265358979323846;
+constexpr float kPi = (float)kPiDouble;
+constexpr float kHalfPi = 0.5f * kPi;
+constexpr float kTwoPi = 2.0f * kPi;
+
+// ---------------------------------------------------------------------------
 // Scalar helpers
 // ---------------------------------------------------------------------------
 
@@ -143,7 +152,7 @@ inline float KV_Determinant3(float a, float b, float c, float d, float e, float 
 }
 
 inline float KV_EaseInOut(float t) {
-    const double half_pi = 3.141592653589793 / 2.0;
+    const double half_pi = kPiDouble / 2.0;
     float s = (float)sin(half_pi * t);
     return (float)(1.0 - cos(half_pi * s));
 }

@@ -9,8 +9,6 @@
 
 namespace {
 
-const float kPi = 3.14159265358979f;
-
 struct Vec3 {
     float x, y, z;
 };

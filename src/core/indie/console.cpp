@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "core-state.h"
+#include "korva-math.h"
 #include "korva-string.h"
 
 namespace {
 
 const char *const kConsoleFontName = "core/console.mft";
 const int kHighlightSize = 512;
-const double kHalfPi = 1.57079632679489661923;
 
 const KvConsoleFontAccess *font_access = nullptr;
 
@@ -416,7 +416,7 @@ void KVI_DrawConsole(KvConsole *console) {
     const KvVideoParams *video = KVI_GetCurrentParams();
     const float W = (float)video->width;
 
-    float s = (float)sin(kHalfPi * console->slide);
+    float s = (float)sin(kPiDouble / 2.0 * console->slide);
     kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
     kv->SetTextboxWidth(0.0f);
     kv->SetTextTransform(1.0f, 1.0f, 0.0f);

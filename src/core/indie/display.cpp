@@ -652,7 +652,7 @@ void KVI_PushScreenTransform() {
         m = m * Matrix4::Scale(sx, sy);
     }
     if (screen->can_rotate && turned)
-        m = m * Matrix4::RotationZ(display.orientation_angle * (float)(3.141592653589793 / 180.0));
+        m = m * Matrix4::RotationZ(display.orientation_angle * (float)(kPiDouble / 180.0));
     m = m * Matrix4::Translation(-0.5f * (float)program->width, -0.5f * (float)program->height);
     kv->PushTransform(&m);
 }

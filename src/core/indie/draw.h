@@ -205,7 +205,7 @@ inline void KV_DrawEllipse(float x, float y, float rx, float ry, float scale) {
     int n = (int)(scale * (10.0f + 0.5f * KV_Max(rx, ry)));
     if (n <= 0)
         return;
-    float step = (float)(2.0 * 3.141592653589793 / (double)n);
+    float step = (float)(2.0 * kPiDouble / (double)n);
     float px = x + rx;
     float py = y;
     for (int i = 1; i <= n; i++) {

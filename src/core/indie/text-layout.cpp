@@ -13,8 +13,6 @@
 namespace {
 
 KvTextState text_state;
-
-const double kPi = 3.141592653589793;
 const int kTagCopySize = 4 * KV_TEXT_TAG_COPY_MAX + 1;
 // Tag numbers beyond these are taken for typing errors, not for sizes anybody draws.
 const double kMaxTagScale = 1000.0;
@@ -775,7 +773,7 @@ void KVI_ParseImageTag(const char *tag, int length, float r, float g, float b, f
     if (TagValue(tag, length, "angle=", value)) {
         double v = strtod(value, nullptr);
         if (isfinite(v))
-            out->angle = (float)(v / 180.0 * kPi);
+            out->angle = (float)(v / 180.0 * kPiDouble);
     }
     if (TagValue(tag, length, "offset=", value)) {
         long v = strtol(value, nullptr, 10);

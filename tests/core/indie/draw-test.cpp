@@ -22,8 +22,6 @@
 
 namespace {
 
-const float kPi = 3.14159265358979f;
-
 KvBitmap ResidentBitmap(int width, int height, uintptr_t texture = 0x100) {
     return ResidentBitmapRecord(width, height, texture);
 }

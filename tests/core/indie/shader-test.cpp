@@ -162,7 +162,7 @@ TEST_F(ShaderTest, ShaderDrawGetsTheRotatedQuadAtOnce) {
     uint32_t shared_colour = KVI_GetDrawState()->quad[0].color;
     kv->PushVertexCallback(Redden, (int32_t)0xffff0000);
     renderer.Clear();
-    kv->shaders->DrawBitmapRSWithShader(&bitmap, 100.0f, 50.0f, (float)(M_PI / 2), 2.0f);
+    kv->shaders->DrawBitmapRSWithShader(&bitmap, 100.0f, 50.0f, (float)(kPiDouble / 2), 2.0f);
     kv->PopVertexCallback();
 
     ASSERT_EQ(renderer.drawn_bitmap, &bitmap);

@@ -22,8 +22,6 @@
 
 namespace {
 
-const double kPi = 3.141592653589793;
-
 struct DrawnQuad {
     uint32_t glyph; // the character whose glyph image was drawn; 0 for other bitmaps
     float left, top, right, bottom;
@@ -361,7 +359,7 @@ TEST_F(TextLayoutTest, ScaledTextWrapsAtTheScaledWidthButMeasuresAtTheFullOne) {
 }
 
 TEST_F(TextLayoutTest, RotatedTextTurnsAboutTheOrigin) {
-    kv->SetTextTransform(1.0f, 1.0f, (float)(kPi / 2.0));
+    kv->SetTextTransform(1.0f, 1.0f, (float)(kPiDouble / 2.0));
     kv->DrawText(&latin, 100.0f, 50.0f, "A");
     std::vector<DrawnQuad> quads = Drawn();
     ASSERT_EQ(1u, quads.size());

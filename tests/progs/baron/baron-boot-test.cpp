@@ -1,5 +1,5 @@
 // The game as baron runs it, on the headless core: the framework's program record, the game's
-// hooks and screens, the null services and the resource tree the build assembles beside baron.
+// hooks and screens and the resource tree the build assembles beside baron.
 // From start-up it shows the loading screen with the head and the start prompt while its
 // "Loader" thread preloads every screen; a click leads through the timeline to the main menu,
 // where sparks fly and whose buttons open the wardrobe and the achievements; the run reads every

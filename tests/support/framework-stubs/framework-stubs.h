@@ -1,9 +1,7 @@
-// Stand-ins for the framework services that are not built yet, for the framework's and the game's
-// tests. Each service has its own stub file (audio-manager-stub.cpp and so on) that goes when the
-// real service comes. Every stub records its calls in one shared log, in order, so that a test
-// sees which services the framework reaches and when. This part stays: the log, the reset of the
-// stubs' state, and what the game would give the framework (its hooks, its profile listener and
-// its "Loading" screen). The log may be written from any thread; the rest is for the test thread.
+// Stand-ins for what the game gives the framework (its hooks, its profile listener, its automatic
+// player and its "Loading" screen), for the framework's tests, and the one log in which every
+// stand-in records its calls in order, so that a test sees what the framework reaches and when;
+// the reset of their state; and test languages for the real localisation manager. The log may be written from any thread; the rest is for the test thread.
 #pragma once
 
 #include <string>

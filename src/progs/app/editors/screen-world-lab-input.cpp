@@ -16,7 +16,7 @@ namespace {
 const char kActorPanel[] = "WorldLabActorParms";
 const char kObjectSelector[] = "WorldLabObjectSelector";
 const int kWheelStep = 120;
-const float kQuarterTurn = (float)M_PI / 4.0f;
+const float kQuarterTurn = kPi / 4.0f;
 // World units per second the arrows move the camera at zoom 1, and zoom per second of the page
 // keys.
 const float kCameraSpeed = 10.0f;

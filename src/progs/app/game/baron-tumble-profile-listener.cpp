@@ -5,6 +5,7 @@
 #include "managers/profile.h"
 #include "meta/achievement-gate.h"
 #include "meta/wardrobe.h"
+#include "physics/game-names.h"
 
 BaronTumbleProfileChangeListener g_BaronTumbleProfileListener;
 
@@ -21,5 +22,5 @@ void BaronTumbleProfileChangeListener::OnProfileCreated(Profile *profile) {
     if (profile == nullptr)
         return;
     profile->SetValue("world_map", "background", "value", "Terrain_green");
-    profile->SetValue("worldmap", "current_map", "value", "map-1");
+    SetCurrentMapName(profile, kCampaignMapName);
 }

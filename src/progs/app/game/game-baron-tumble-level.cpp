@@ -32,11 +32,6 @@ BaronTumblePhysicsGameHooks g_GameHooks;
 
 bool HasEffect(const char *effect) { return g_Wardrobe.HasEffect(effect); }
 
-const char *ProfileValue(const char *category, const char *node) {
-    return g_ActiveProfile != nullptr ? g_ActiveProfile->GetValue(category, node, "value")
-                                      : nullptr;
-}
-
 // The words of a comma-separated list, as many as KV_StrCountTokens counts (an empty word
 // between two commas included, one after a last comma not); a word too long for the buffer ends
 // the list. The list itself may be of any length.
@@ -60,9 +55,10 @@ template <class Visit> void ForEachAmmoWord(const char *list, Visit visit) {
 
 void GameBaronTumble::ApplyWardrobeAndHead() {
     g_Wardrobe.SetLevelEffects(levelEffects.Get());
-    const char *map = ProfileValue("worldmap", "current_map");
+    const OwnedString current_map = GetCurrentMapName(g_ActiveProfile);
+    const char *map = current_map.Get();
     // The secret map plays every level mirrored, whatever its district says.
-    if (KV_StrEqual(map, "map-2"))
+    if (KV_StrEqual(map, kSecondMapName))
         g_Wardrobe.SetLevelEffects("MIRRORED");
     // An item the last level put on comes off: the player's choice, and its effects, count
     // unless this level puts one on in turn, for itself only.
@@ -70,7 +66,7 @@ void GameBaronTumble::ApplyWardrobeAndHead() {
     if (HasEffect("MIRRORED")) {
         mirrored = true;
         g_Wardrobe.ForceItem("MUSTACHE");
-    } else if (KV_StrEqual(map, "map-halloween")) {
+    } else if (KV_StrEqual(map, kHalloweenMapName)) {
         SetAllHeadBaseGraphics("head-base-pumpkin.png");
         g_Wardrobe.ForceItem("PUMPKIN_STEM");
     }
@@ -305,10 +301,11 @@ void GameBaronTumble::ApplyActorModifiers() {
 }
 
 void GameBaronTumble::StartLevelMusic() {
-    const char *map = ProfileValue("worldmap", "current_map");
+    const OwnedString current_map = GetCurrentMapName(g_ActiveProfile);
+    const char *map = current_map.Get();
     const char *tags = levelTags.CStr();
     const char *name = "music/in-game-basic";
-    if (KV_StrEqual(map, "map-halloween"))
+    if (KV_StrEqual(map, kHalloweenMapName))
         name = "music/in-game-halloween";
     else if (KV_StrHasWord(tags, "BOSS_FIGHT") || world.GetWorldTags().Contains("BOSS_FIGHT"))
         name = "music/in-game-boss";

@@ -45,11 +45,15 @@ const int32_t kTutorialQuietMs = 5000;
 const int kExtraRocksForAchievement = 5;
 const int kThrowsForAchievement = 1000;
 
+// The developer's keys (key codes are the upper-case letters). Y starts the timing search, U
+// replays its last winning combination.
 enum {
-    KEY_A = 65,
-    KEY_C = 67,
-    KEY_F = 70,
-    KEY_Z = 90,
+    KEY_A = 'A',
+    KEY_C = 'C',
+    KEY_F = 'F',
+    KEY_U = 'U',
+    KEY_Y = 'Y',
+    KEY_Z = 'Z',
 };
 
 Vector2 EventPoint(const KvEvent *event) {
@@ -237,9 +241,6 @@ bool GameBaronTumble::ClickPauseButtonActor(const KvEvent *event) {
 }
 
 bool GameBaronTumble::OnInputEvent(KvEvent *event) {
-    // The developer's timing search: Y starts it, U replays its last winning combination.
-    const int kKeyStartSearch = 89;
-    const int kKeyReplaySearch = 85;
     if (event->type == KV_EVENT_BUTTON_DOWN && ClickPauseButtonActor(event))
         return true;
     if (event->type == KV_EVENT_KEY_DOWN) {
@@ -263,10 +264,10 @@ bool GameBaronTumble::OnInputEvent(KvEvent *event) {
                     world.DestroyActor(targets[i]);
             } else if (key == KEY_A) {
                 AddFlyingAmmo("ROCK_EXTRA", AsDrawn(g_ScreenManager.mouse_position));
-            } else if (key == kKeyStartSearch) {
+            } else if (key == KEY_Y) {
                 StartTimingSearch();
                 return true;
-            } else if (key == kKeyReplaySearch) {
+            } else if (key == KEY_U) {
                 ReplayBestTimingSearch();
                 return true;
             }

@@ -10,7 +10,6 @@
 #include "managers/feature-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "map/world-map.h"
 #include "meta/achievement-gate.h"
 #include "particles/particle-draw.h"
 #include "particles/particle-pool.h"
@@ -402,10 +401,10 @@ void GameBaronTumble::WinLevel() {
         g_ScreenManager.SendScreenMessage(nullptr, completed, "win_phrase", GetWinPhrase().CStr());
 
     if (WorldTagExists("BOSS_FIGHT")) {
-        OwnedString map = g_WorldMap.GetCurrentMapName();
-        if (map.Equals("map-1"))
+        OwnedString map = GetCurrentMapName(g_ActiveProfile);
+        if (map.Equals(kCampaignMapName))
             g_AchievementGate.Unlock(AchievementIds::kWorldEnded);
-        else if (map.Equals("map-2"))
+        else if (map.Equals(kSecondMapName))
             g_AchievementGate.Unlock(AchievementIds::kSecretWorld);
         if (MapProgress *progress = GetMapProgress()) {
             progress->TriggerUnlock("CreditsUnlock");

@@ -4,6 +4,10 @@
 // something is installed the game's calls go nowhere. Frame thread.
 #pragma once
 
+#include "korva-string.h"
+
+class Profile;
+
 class MapProgress {
   public:
     virtual ~MapProgress() {}
@@ -25,6 +29,12 @@ extern const char kMapLevelSet[];
 // A value of the level being played ("level", "set", "tags", "effects"), as the game sets it up in
 // the active profile; null when it is not there or there is no profile.
 const char *GetCurrentLevelValue(const char *node);
+
+// The map the profile is on, as its "worldmap" "current_map" value keeps it; kCampaignMapName
+// without a profile or value.
+OwnedString GetCurrentMapName(const Profile *profile);
+// Records the map the profile is on; nothing without a profile.
+void SetCurrentMapName(Profile *profile, const char *map);
 
 // Null uninstalls. Not owned; it must outlive its use.
 void SetMapProgress(MapProgress *progress);

@@ -1,7 +1,5 @@
 #include "map/map-cell-values.h"
 
-#include <cstdio>
-
 #include "data-man.h"
 #include "korva-string.h"
 #include "managers/profile-manager.h"
@@ -44,6 +42,8 @@ const char *MapCellValues::Get(int x, int y, const char *attribute) const {
     return node != nullptr ? node->GetAttribute(attribute) : nullptr;
 }
 
+OwnedString MapCellValues::Key(int x, int y) { return OwnedString::Format("%d-%d", x, y); }
+
 void MapCellValues::Set(int x, int y, const char *attribute, const char *text) {
     DataManNode *&node = nodes_[(size_t)(x + y * width_)];
     if (node == nullptr) {
@@ -52,10 +52,8 @@ void MapCellValues::Set(int x, int y, const char *attribute, const char *text) {
         if (array_ == nullptr)
             array_ = database_->AddArray(map_);
         // The walk found no value of this name: appended without another search.
-        char name[32];
-        snprintf(name, sizeof(name), "%d-%d", x, y);
         node = array_->AddNode(nullptr);
-        node->SetAttribute("id", name);
+        node->SetAttribute("id", Key(x, y).Get());
     }
     if (KV_StrEqual(node->GetAttribute(attribute), text))
         return;

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "korva-string.h"
+
 class DataManArray;
 class DataManDatabase;
 class DataManNode;
@@ -25,8 +27,11 @@ class MapCellValues {
     // when the text differs), making the cell's value, and the map's category, when missing.
     void Set(int x, int y, const char *attribute, const char *text);
 
+    // The name of the cell's value, "x-y", as every part of the map writes it.
+    static OwnedString Key(int x, int y);
+
   private:
-    // The cell a value name names exactly as the map writes it ("%d-%d"); -1 for any other name.
+    // The cell a value name names exactly as Key writes it; -1 for any other name.
     int CellIndex(const char *value_name) const;
 
     const char *map_;

@@ -4,6 +4,7 @@
 #include "game/game-resources.h"
 #include "map/world-map.h"
 #include "meta/wardrobe.h"
+#include "physics/game-names.h"
 #include "screens/screen-manager.h"
 
 ScreenMapSwitch g_ScreenMapSwitch;
@@ -31,12 +32,12 @@ void ScreenMapSwitch::Update(float) {
 }
 
 void ScreenMapSwitch::OnLeave() {
-    if (next_map_id.Equals("map-halloween") || IsSeasonActive("Halloween"))
+    if (next_map_id.Equals(kHalloweenMapName) || IsSeasonActive("Halloween"))
         SetAllHeadBaseGraphics("head-base-pumpkin.png");
     else
         SetAllHeadBaseGraphics("head-base.png");
     // The Halloween map dresses the Baron for itself; every other map shows the player's choice.
-    if (next_map_id.Equals("map-halloween"))
+    if (next_map_id.Equals(kHalloweenMapName))
         g_Wardrobe.ForceItem("PUMPKIN_STEM");
     else
         g_Wardrobe.WearChoice();

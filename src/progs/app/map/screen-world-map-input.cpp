@@ -9,6 +9,7 @@
 #include "map/screen-world-map.h"
 #include "map/terrain-types.h"
 #include "map/world-map.h"
+#include "physics/game-names.h"
 #include "screens/screen-manager.h"
 
 namespace {
@@ -86,7 +87,7 @@ void ScreenWorldMap::MoveAvatarTo(int x, int y) {
         if (!can_move)
             return;
         // Replaying a won level needs its key on the campaign map.
-        bool free_replay = map.name.Equals("map-halloween") || map.name.Equals("map-2");
+        bool free_replay = map.name.Equals(kHalloweenMapName) || map.name.Equals(kSecondMapName);
         if (!free_replay && !map.IsUnlocked("ReplayEnabler"))
             return;
         const MapCell *cell = map.GetCell(x, y);

@@ -17,6 +17,7 @@
 #include "meta/achievement-gate.h"
 #include "meta/screen-loading.h"
 #include "meta/wardrobe.h"
+#include "physics/game-names.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
 
@@ -24,7 +25,6 @@ ScreenWorldMap g_ScreenWorldMap;
 
 namespace {
 
-const char kHalloweenMap[] = "map-halloween";
 // The previous district's clearing fades at this rate per second.
 const float kClearFadeRate = 0.65f;
 // The automatic player moves every 3 seconds: a move when the timer reaches 1, which then
@@ -92,7 +92,7 @@ void ScreenWorldMap::OnEnter() {
     auto_timer = 0.0f;
     UpdateWardrobeButton();
     g_AchievementGate.Refresh();
-    if (g_WorldMap.name.Equals(kHalloweenMap)) {
+    if (g_WorldMap.name.Equals(kHalloweenMapName)) {
         SetAllHeadBaseGraphics("head-base-pumpkin.png");
         g_Wardrobe.ForceItem("PUMPKIN_STEM");
         g_AudioManager.SwitchMusic(kv->GetSound("music/in-game-halloween"), 2.0f, 2.0f);
@@ -206,10 +206,10 @@ void ScreenWorldMap::UpdateDistricts(float dt) {
             // The map's last district: its outro, once.
             map.SetDistrictCleared(d);
             LogDistrictEvent(map.name.Get(), d);
-            if (map.name.Equals("map-1")) {
+            if (map.name.Equals(kCampaignMapName)) {
                 g_Timeline.StartEvent("outro", false, TIMELINE_TRANSITION_DEFAULT, true);
                 map.SaveProgress();
-            } else if (map.name.Equals(kHalloweenMap)) {
+            } else if (map.name.Equals(kHalloweenMapName)) {
                 g_ScreenManager.SwitchScreens("OutroHalloween");
                 map.SaveProgress();
             }

@@ -12,6 +12,7 @@
 #include "meta/screen-loading.h"
 #include "meta/screen-phone-the-baron.h"
 #include "meta/wardrobe.h"
+#include "physics/game-names.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/timeline.h"
@@ -108,7 +109,7 @@ void WorldMap::EnterCell(int x, int y) {
             SaveProgress();
         }
         if (has("SWITCH_MAP")) {
-            if (cell->content_id.Equals("map-halloween") && StartHalloweenIntro())
+            if (cell->content_id.Equals(kHalloweenMapName) && StartHalloweenIntro())
                 return;
             SendMessage("MapSwitch", "next_map_id", content);
             g_ScreenManager.SwitchScreens("MapSwitch");

@@ -13,6 +13,7 @@
 #include "map/terrain-types.h"
 #include "map/world-map.h"
 #include "physics/angles.h"
+#include "physics/game-names.h"
 #include "screens/screen-manager.h"
 
 namespace {
@@ -85,7 +86,7 @@ void WorldMap::DrawCell(MapCell &cell, const float *district_fades) {
         kv->DrawBitmapRS(bm_darkener, c.x, c.y, (float)(rand() % 4) * kPi * 0.5f, zoom);
     }
     if (cell.enterable_glow > 0.0f && cell.enemy) {
-        KvBitmap *enemy_image = name.Equals("map-halloween") ? bm_enemy_halloween : bm_enemy;
+        KvBitmap *enemy_image = name.Equals(kHalloweenMapName) ? bm_enemy_halloween : bm_enemy;
         kv->SetAlpha(cell.enterable_glow * (1.0f - cell.conquered_fade));
         // Smaller once the player has failed there.
         kv->DrawBitmapRS(enemy_image, c.x, c.y, 0.0f, cell.attempts > 0 ? 0.75f * zoom : zoom);

@@ -15,6 +15,7 @@
 #include "meta/achievement-gate.h"
 #include "meta/wardrobe.h"
 #include "physics/achievement-ids.h"
+#include "physics/game-names.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 
@@ -66,7 +67,7 @@ void SizeMarkers(int width, int height) {
 
 } // namespace
 
-OwnedString WorldMap::CellKey(int x, int y) { return OwnedString::Format("%d-%d", x, y); }
+OwnedString WorldMap::CellKey(int x, int y) { return MapCellValues::Key(x, y); }
 
 bool WorldMap::IsCellEnterable(int x, int y) const {
     const MapCell *cell = GetCell(x, y);
@@ -369,7 +370,7 @@ void WorldMap::SaveProgress() {
     if (cells == nullptr || name.IsNull())
         return;
     const char *map = name.Get();
-    SetProfileValue("worldmap", "current_map", "value", map);
+    SetCurrentMapName(g_ActiveProfile, map);
     WriteAvatarCell(map, avatar_x, avatar_y);
     MapCellValues values(map, width, height);
     int conquered = 0;
@@ -385,7 +386,7 @@ void WorldMap::SaveProgress() {
     if (g_ActiveProfile != nullptr)
         g_ActiveProfile->SetStatisticsInt(OwnedString::Format("Progress_%s", map).Get(),
                                           conquered * 100 / count);
-    if (conquered == count && name.Equals("map-2"))
+    if (conquered == count && name.Equals(kSecondMapName))
         g_AchievementGate.Unlock(AchievementIds::kSecretWorld);
     g_ProfileManager.SaveProfiles();
 }

@@ -18,7 +18,7 @@ bool WorldMap::SaveTerrain() {
             const MapCell *cell = GetCell(x, y);
             if (cell->terrain == nullptr)
                 continue;
-            OwnedString id = OwnedString::Format("%d-%d", x, y);
+            OwnedString id = CellKey(x, y);
             terrain->SetValue(id.Get(), "type", cell->terrain->id.Get());
         }
     }

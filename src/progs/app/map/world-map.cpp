@@ -10,6 +10,7 @@
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "map/map-values.h"
+#include "physics/game-names.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
 
@@ -17,13 +18,6 @@ WorldMap g_WorldMap;
 
 const char kMapTimeline[] = "timeline.xml";
 const char kMapTimelineEvent[] = "WorldMap";
-
-namespace {
-
-// The map a player starts on, and the one that opens when the current map cannot be loaded.
-const char kCampaignMap[] = "map-1";
-
-} // namespace
 
 WorldMap::WorldMap()
     : emotion(0), emotion_timer(0.0f), bm_darkener(nullptr), bm_avatar_shadow(nullptr),
@@ -125,8 +119,7 @@ void WorldMap::SetCurrentMap(const char *map_name) {
                   map_name != nullptr ? map_name : "");
         return;
     }
-    if (g_ActiveProfile != nullptr)
-        g_ActiveProfile->SetValue("worldmap", "current_map", "value", map_name);
+    SetCurrentMapName(g_ActiveProfile, map_name);
     g_Timeline.StartEvent(kMapTimelineEvent, false, TIMELINE_TRANSITION_DEFAULT, true);
 }
 
@@ -134,17 +127,16 @@ bool WorldMap::LoadCurrentMap() {
     OwnedString current = GetCurrentMapName();
     if (LoadMap(current.Get()))
         return true;
-    if (current.Equals(kCampaignMap))
+    if (current.Equals(kCampaignMapName))
         return false;
     kv->Popup(KV_LOG_WARNING,
               "WorldMap: the current map '%s' cannot be loaded (no map folder of that name with "
               "an info.xml); the map '%s' opens instead.",
-              current.Get(), kCampaignMap);
-    if (!LoadMap(kCampaignMap))
+              current.Get(), kCampaignMapName);
+    if (!LoadMap(kCampaignMapName))
         return false;
     // The next start opens it at once; the progress on the missing map stays in the profile.
-    if (g_ActiveProfile != nullptr)
-        g_ActiveProfile->SetValue("worldmap", "current_map", "value", kCampaignMap);
+    SetCurrentMapName(g_ActiveProfile, kCampaignMapName);
     return true;
 }
 
@@ -272,7 +264,5 @@ const char *WorldMap::GetDistrictName(int district) const {
 }
 
 OwnedString WorldMap::GetCurrentMapName() const {
-    const char *map_name =
-        g_ActiveProfile ? g_ActiveProfile->GetValue("worldmap", "current_map", "value") : nullptr;
-    return OwnedString(map_name ? map_name : kCampaignMap);
+    return ::GetCurrentMapName(g_ActiveProfile);
 }

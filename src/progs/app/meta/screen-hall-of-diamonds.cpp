@@ -21,6 +21,7 @@
 #include "particles/particle.h"
 #include "physics/achievement-ids.h"
 #include "physics/angles.h"
+#include "physics/game-names.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
 
@@ -28,7 +29,6 @@ ScreenHallOfDiamonds g_ScreenHallOfDiamonds;
 
 namespace {
 
-const char kMap[] = "map-1";
 const char kTerrainFile[] = "map-1/terrain.xml";
 const char kDiamond[] = "ui/gfx/diamond.png";
 // The awards come this long after the screen is fully shown; the selection frame fades in over
@@ -101,12 +101,12 @@ DataManArray *ScreenHallOfDiamonds::GetTerrainArray() {
 }
 
 OwnedString ScreenHallOfDiamonds::CellLevelFile(const char *cell_id) {
-    return OwnedString::Format("%s/cell-%s.xml", kMap, cell_id != nullptr ? cell_id : "");
+    return OwnedString::Format("%s/cell-%s.xml", kCampaignMapName, cell_id != nullptr ? cell_id : "");
 }
 
 bool ScreenHallOfDiamonds::IsCellConquered(const char *cell_id) {
     return g_ActiveProfile != nullptr &&
-           KV_StrEqual(g_ActiveProfile->GetValue(kMap, cell_id, "conquered"), "1");
+           KV_StrEqual(g_ActiveProfile->GetValue(kCampaignMapName, cell_id, "conquered"), "1");
 }
 
 const char *ScreenHallOfDiamonds::ProfileText(const char *level_file,

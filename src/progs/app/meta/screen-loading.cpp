@@ -17,6 +17,7 @@
 #include "managers/program-hooks.h"
 #include "meta/wardrobe.h"
 #include "physics/angles.h"
+#include "physics/game-names.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
 
@@ -210,7 +211,7 @@ void ScreenLoading::Update(float dt) {
         if (start_time > kHandOverDelay && on_top) {
             g_ProfileManager.SetReadyToLogInProfiles();
             bool intro = g_ActiveProfile &&
-                         g_ActiveProfile->IsValueAcknowledged("map-1", "district-0") &&
+                         g_ActiveProfile->IsValueAcknowledged(kCampaignMapName, "district-0") &&
                          StartHalloweenIntro();
             if (!intro)
                 g_Timeline.ResumeSavedEvent();

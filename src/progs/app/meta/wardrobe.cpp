@@ -12,6 +12,7 @@
 #include "managers/profile.h"
 #include "map/world-map.h"
 #include "meta/wardrobe-lua.h"
+#include "physics/game-names.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
 
@@ -147,7 +148,7 @@ const char *Wardrobe::GetChosenItemId() const {
 
 const char *Wardrobe::GetDefaultItemId() const {
     bool halloween =
-        g_WorldMap.GetCurrentMapName().Equals("map-halloween") || IsSeasonActive("Halloween");
+        g_WorldMap.GetCurrentMapName().Equals(kHalloweenMapName) || IsSeasonActive("Halloween");
     return halloween ? kSeasonItem : kDefaultItem;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "korva-math.h"
 #include "korva-string.h"
 #include "xml-reader.h"
 
@@ -48,14 +49,14 @@ inline std::string NumberText(double x) {
 inline float ReadAngleRadians(const char *text) {
     if (text == nullptr)
         return 0.0f;
-    float radians = (float)(atof(text) / 180.0 * M_PI);
+    float radians = (float)(atof(text) / 180.0 * kPiDouble);
     return std::isfinite(radians) ? radians : 0.0f;
 }
 
 // The angle in degrees, with six digits when they read back as the same radians, else nine
 // (which always do: their rounding is well under half a float's step).
 inline std::string AngleText(float radians) {
-    return ShortestFloatText(radians * 180.0 / M_PI, [radians](const char *text) {
+    return ShortestFloatText(radians * 180.0 / kPiDouble, [radians](const char *text) {
         return ReadAngleRadians(text) == radians;
     });
 }

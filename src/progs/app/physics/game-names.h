@@ -10,3 +10,8 @@ const char *const kSwingShapeName = "actors/game-swing.xml";
 const char *const kBossShapeName = "actors/enemy-tank-boss.xml";
 // Held by a developer: the last throw's path, the game's state and Box2D's own drawing.
 const int kDeveloperInfoKey = 'I';
+
+// The world maps: the campaign's, the one its last district opens, and the Halloween season's.
+const char *const kCampaignMapName = "map-1";
+const char *const kSecondMapName = "map-2";
+const char *const kHalloweenMapName = "map-halloween";

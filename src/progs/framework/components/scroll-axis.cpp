@@ -51,9 +51,9 @@ float ApproachValue(float a, float b, float step) {
     return b;
 }
 
-float EaseInSine(float t) { return 1.0f - cosf(t * (float)M_PI / 2.0f); }
+float EaseInSine(float t) { return 1.0f - cosf(t * kPi / 2.0f); }
 
-float EaseOutSine(float t) { return sinf(t * (float)M_PI / 2.0f); }
+float EaseOutSine(float t) { return sinf(t * kPi / 2.0f); }
 
 void ScrollAxis::SetLimits(float new_min, float new_max) {
     min = new_min;

@@ -17,8 +17,6 @@ namespace {
 const char kPrefix[] = "image.";
 const int kPrefixLength = sizeof(kPrefix) - 1;
 
-const float kPi = 3.14159265358979f;
-
 struct AnimModeWord {
     const char *word;
     int32_t mode;

@@ -11,7 +11,7 @@
 
 namespace {
 
-const float kQuarterTurn = 1.5707964f;
+const float kQuarterTurn = kHalfPi;
 // The most segments one ruler draws in a frame, whatever their width.
 const double kMaxSegments = 16384.0;
 

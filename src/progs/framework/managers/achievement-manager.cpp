@@ -287,7 +287,7 @@ void AchievementManager::Draw() {
     const float text_width = kv->GetTextWidth(font, "%s", banner->text.Get());
     const float left = x - (text_width + 10.0f + (float)icon_width) * s / 2.0f;
     const float icon_x = left + (float)(icon_width / 2);
-    const float swell = 0.2f * sinf((float)M_PI * Clamp01((t - 0.35f) * 1.5f));
+    const float swell = 0.2f * sinf(kPi * Clamp01((t - 0.35f) * 1.5f));
     kv->DrawBitmapRS(banner->icon, icon_x, y, 0.0f, s + swell);
     kv->SetTextAlign(KV_ALIGN_VCENTER);
     kv->SetTextTransform(s, s, 0.0f);

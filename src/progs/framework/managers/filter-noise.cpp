@@ -156,7 +156,7 @@ void FilterNoise::DrawGrain(float alpha, uint32_t pattern_seed) {
     // One row and one column more than the screen needs, so the shifted grid covers every edge.
     int columns = (int)((float)screens.screen_width / tile_width + 1.0f);
     int rows = (int)((float)screens.screen_height / tile_height + 1.0f);
-    const float quarter_turns[4] = {0.0f, (float)M_PI / 2.0f, -(float)M_PI / 2.0f, (float)M_PI};
+    const float quarter_turns[4] = {0.0f, kPi / 2.0f, -kPi / 2.0f, kPi};
     for (int i = 0; i <= rows; i++) {
         for (int j = 0; j <= columns; j++) {
             float angle = quarter_turns[random.Next() % 4];

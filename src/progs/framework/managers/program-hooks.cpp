@@ -62,7 +62,7 @@ void DrawCornerFrame() {
     float h = (float)g_ScreenManager.screen_height;
     float hw = (float)(corner->width / 2) * s;
     float hh = (float)(corner->height / 2) * s;
-    const float pi = (float)M_PI;
+    const float pi = kPi;
     kv->SetBlend(KV_BLEND_NORMAL);
     kv->SetAlpha(1.0f);
     kv->DrawBitmapRS(corner, ox + hw - 1.0f, oy + hh - 1.0f, 0.0f, s);

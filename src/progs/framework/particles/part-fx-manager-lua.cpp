@@ -14,7 +14,7 @@ namespace {
 
 PartFXCommandTarget target = {nullptr, nullptr, nullptr};
 
-const double kRadiansPerDegree = 0.017453292519943295;
+const double kRadiansPerDegree = kPiDouble / 180.0;
 
 // The values follow the parameter's name: the first value is argument 2.
 float Number(lua_State *L, int value) { return (float)lua_tonumber(L, value + 1); }

@@ -403,7 +403,7 @@ void ScreenManager::DragComp(ScreenCursor *cursor) {
     case 4: {
         const KvVideoParams &display = ProgramRecord()->parms;
         Vector2 d = cursor->position - cursor->press_position;
-        float turn = 4.0f * (float)M_PI;
+        float turn = 4.0f * kPi;
         if (display.height > 0)
             comp->angle.x = cursor->press_comp_angles[0] + turn * d.y / (float)display.height;
         if (display.width > 0)

@@ -95,7 +95,7 @@ void ScreenManager::DrawLoadingIndicator() {
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetBlend(KV_BLEND_NORMAL);
     float turn = (float)(kv->GetTime() % kLoaderTurnMs) / (float)kLoaderTurnMs;
-    kv->DrawBitmapRS(bitmap, place.x, place.y, turn * 2.0f * (float)M_PI,
+    kv->DrawBitmapRS(bitmap, place.x, place.y, turn * 2.0f * kPi,
                      KV_EaseInOut(loading_alpha) * cover_scale);
     kv->SetAlpha(1.0f);
 }

@@ -25,7 +25,6 @@ const float kSettleStart = 1.4f;
 const float kCloseShownAt = 1.95f;
 const float kCloseHeldUntil = 1.0f;
 const float kSwingAngle = 0.37f;
-const float kPi = 3.14159265f;
 
 float Clamp01(float x) { return x < 0.0f ? 0.0f : x > 1.0f ? 1.0f : x; }
 

@@ -36,7 +36,7 @@ void UICompSelector::Draw(UIComp *comp, ScreenCursor *cursor, float alpha) {
         float hh = comp->GetUnscaledHeight() * 0.5f;
         float s = kCornerStart - kCornerSettle * comp->time_cursor_over;
         if (KVI_IsBitmapDrawable(corner)) {
-            const float pi = (float)M_PI;
+            const float pi = kPi;
             kv->DrawBitmapRS(corner, -s * hw, -s * hh, 0.0f, s);
             kv->DrawBitmapRS(corner, s * hw, -s * hh, pi * 0.5f, s);
             kv->DrawBitmapRS(corner, s * hw, s * hh, -pi, s);

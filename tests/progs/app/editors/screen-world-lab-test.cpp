@@ -18,8 +18,6 @@
 
 namespace {
 
-const float kPi = 3.14159265f;
-
 class WorldLabTest : public WorldLabEnv {
   protected:
     bool Input(KvEvent event) { return lab().OnInputEvent(&event); }

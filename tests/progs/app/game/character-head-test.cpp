@@ -16,8 +16,6 @@
 
 namespace {
 
-const float kPi = 3.14159265f;
-
 class CharacterHeadTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -15,8 +15,6 @@ using gameplay::GameplayEnv;
 using gameplay::Placed;
 using gameplay::TheGameScreen;
 
-const float kPi = 3.14159265358979f;
-
 class GameThrowTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -14,8 +14,6 @@ using gameplay::Bare;
 using gameplay::GameplayEnv;
 using gameplay::Placed;
 
-const float kPi = 3.14159265358979f;
-
 class GameUpdateTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -11,8 +11,6 @@
 #include "korva-interface.h"
 
 namespace {
-
-const float kPi = 3.14159265f;
 const float kHalfWidth = 12.0f / 30.0f; // half the texture, in world units
 // The engine normalises with a fast inverse square root, good to a few parts in a thousand.
 const float kWidthTolerance = 2e-3f;

@@ -251,7 +251,7 @@ TEST_F(WardrobeScreenTest, WithoutAReferenceScaleTheInkFrameDrawsNothing) {
 TEST_F(WardrobeScreenTest, TheHaloWobblesOnTheEngineClock) {
     Enter();
     UIComp *halo = g_ScreenWardrobe.GetComp("HALO");
-    const float pi = 3.14159265f;
+    const float pi = kPi;
     struct Case {
         int ms;
         float x, y, angle;

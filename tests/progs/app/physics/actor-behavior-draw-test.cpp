@@ -11,8 +11,6 @@
 #include "physics/world-preview.h"
 
 namespace {
-
-const float kPi = 3.14159265f;
 const char *const kEdge = "game/forcefield-edge.png";
 const char *const kBubble = "actors/gfx/forcefield.png";
 

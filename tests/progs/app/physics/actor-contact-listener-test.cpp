@@ -94,7 +94,7 @@ TEST_F(ContactTest, TheImpactSpeedDecidesTheSoundTheParticlesAndTheDamage) {
         {1.0f, 0.0f, false},   {2.0f, 0.0f, false},  {2.5f, 0.125f, false},
         {3.0f, 0.175f, false}, {4.0f, 0.275f, true},
     };
-    const float quarter_turn = (float)M_PI / 2.0f; // the same square, turned
+    const float quarter_turn = kPi / 2.0f; // the same square, turned
     for (const Case &c : cases) {
         SCOPED_TRACE(c.speed);
         Fresh();

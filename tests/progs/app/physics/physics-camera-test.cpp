@@ -148,7 +148,7 @@ TEST_F(PhysicsCameraTest, BoundsCoverEveryTerrainShapeFourThreeUpFromItsBottom) 
          InfoNode("type", "STATIC") + InfoNode("bitmap", "terrains/wide.png"), flat_chain, 0, 10, 0,
          1, -15, 15, 11},
         {"turned a quarter and doubled", "terrain-ground", InfoNode("type", "STATIC"), rectangle, 0,
-         0, (float)M_PI / 2, 2, -2, 2, 20},
+         0, kPi / 2, 2, -2, 2, 20},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -246,7 +246,7 @@ TEST_F(HitTest, DebrisComesPerEdgeByTheShapesSizeInsideItsOutline) {
     auto ring = [](int count, float radius) {
         std::vector<std::pair<float, float>> points;
         for (int i = 0; i < count; i++) {
-            double a = 2.0 * M_PI * i / count;
+            double a = 2.0 * kPiDouble * i / count;
             points.push_back({(float)(radius * cos(a)), (float)(radius * sin(a))});
         }
         return points;

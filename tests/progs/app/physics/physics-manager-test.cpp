@@ -391,7 +391,7 @@ TEST_F(PhysicsManagerTest, ANewActorCopiesItsShapeAndHoldsItsBitmaps) {
 TEST_F(PhysicsManagerTest, ActorsMoveTurnAndTakeImpulsesThroughTheirBodies) {
     Actor *actor =
         Place(Shape("box", InfoNode("tags", "NO_GRAVITY")), 2.0f, 1.0f, 0, LAYER_FOREGROUND, 0.25f);
-    actor->SetAngle((float)M_PI / 2.0f);
+    actor->SetAngle(kPi / 2.0f);
     EXPECT_FLOAT_EQ(2.0f, actor->GetPosition().x);
     EXPECT_FLOAT_EQ(1.0f, actor->GetPosition().y);
     Vector2 turned = actor->GetWorldVector(Vector2(1.0f, 0.0f));
@@ -414,7 +414,7 @@ TEST_F(PhysicsManagerTest, ActorsMoveTurnAndTakeImpulsesThroughTheirBodies) {
     actor->ApplyImpulse(Vector2(kInf, 0.0f), Vector2(0.0f, 0.0f));
     actor->SetAngle(kNaN);
     EXPECT_NEAR(1.0f, actor->GetLinearVelocity().y, 1e-5);
-    EXPECT_FLOAT_EQ((float)M_PI / 2.0f, actor->GetAngle());
+    EXPECT_FLOAT_EQ(kPi / 2.0f, actor->GetAngle());
 
     Actor bodiless;
     EXPECT_FLOAT_EQ(0.0f, bodiless.GetLinearVelocity().Length());

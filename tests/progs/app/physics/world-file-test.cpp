@@ -9,8 +9,6 @@
 
 namespace {
 
-const float kPi = 3.14159265f;
-
 RecordingParticleLayer *Layer(PhysicsParticleLayer *layer) {
     return static_cast<RecordingParticleLayer *>(layer);
 }

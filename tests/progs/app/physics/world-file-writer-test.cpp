@@ -169,12 +169,12 @@ TEST(AngleText, EveryAngleReadsBackAsTheFloatItWasWrittenFrom) {
             }
         }
     }
-    EXPECT_EQ("90", AngleText((float)(M_PI / 2)));
+    EXPECT_EQ("90", AngleText((float)(kPiDouble / 2)));
     EXPECT_EQ("-105.246692", AngleText(-1.836901307f));
     struct Case {
         const char *text;
         float radians;
-    } cases[] = {{nullptr, 0.0f}, {"", 0.0f}, {"nan", 0.0f}, {"1e300", 0.0f}, {"180", (float)M_PI}};
+    } cases[] = {{nullptr, 0.0f}, {"", 0.0f}, {"nan", 0.0f}, {"1e300", 0.0f}, {"180", kPi}};
     for (const Case &c : cases)
         EXPECT_EQ(c.radians, ReadAngleRadians(c.text)) << (c.text ? c.text : "(null)");
 }

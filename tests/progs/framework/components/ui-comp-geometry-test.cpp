@@ -12,8 +12,6 @@
 
 namespace {
 
-const float kPi = 3.14159265f;
-
 class UICompGeometryTest : public ::testing::Test {
   protected:
     // A parentless component of w x h at a position of the virtual screen.

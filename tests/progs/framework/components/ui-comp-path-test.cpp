@@ -119,9 +119,9 @@ TEST_F(UICompPathTest, PointsAlongThePathAreScaledAndPulledTowardsCornersWhenSmo
         ExpectPoint(2 * c.x, 2 * c.y, path->GetPointAtDistance(c.smooth, c.d),
                     std::to_string(c.d) + (c.smooth ? " smooth" : " straight"));
     EXPECT_NEAR(0.0, path->GetAngleAtDistance(false, 50), 1e-5);
-    EXPECT_NEAR(M_PI / 2, path->GetAngleAtDistance(false, 150), 1e-5);
+    EXPECT_NEAR(kPiDouble / 2, path->GetAngleAtDistance(false, 150), 1e-5);
     // Across the corner the probes either side point down and to the right.
-    EXPECT_NEAR(M_PI / 4, path->GetAngleAtDistance(false, 100), 1e-5);
+    EXPECT_NEAR(kPiDouble / 4, path->GetAngleAtDistance(false, 100), 1e-5);
 }
 
 TEST_F(UICompPathTest, AnEmptyPathHasNoLengthNoPointsAndDrawsNoPoints) {

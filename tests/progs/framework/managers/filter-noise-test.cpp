@@ -140,7 +140,7 @@ TEST_F(FilterNoiseTest, TheGrainCoversTheScreenWithQuarterTurnedTilesOnAShiftedG
     // 1024 / 256 + 1 = 5 columns and 768 / 256 + 1 = 4 rows, each one more: 6 x 5 tiles.
     std::vector<Numbers> tiles = Tiles(recorder);
     ASSERT_EQ(30u, tiles.size());
-    const double pi = M_PI;
+    const double pi = kPiDouble;
     double offset_x = tiles[0][0] - 30.0, offset_y = tiles[0][1] - 40.0;
     EXPECT_LE(fabs(offset_x), 128.0);
     EXPECT_LE(fabs(offset_y), 128.0);

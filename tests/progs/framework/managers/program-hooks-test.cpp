@@ -365,7 +365,7 @@ TEST_F(CornerFrameTest, DrawsTheCornerFourTimesOnePixelPastTheVirtualScreen) {
     EXPECT_EQ(std::vector<double>{KV_BLEND_NORMAL}, recorder.Calls("SetBlend").at(0).numbers);
     EXPECT_EQ(std::vector<double>{1.0}, recorder.Calls("SetAlpha").at(0).numbers);
     // hw = 16 * 1.5 = 24, hh = 10 * 1.5 = 15
-    const float pi = (float)M_PI;
+    const float pi = kPi;
     const float expected[4][4] = {
         {10 + 24 - 1, 20 + 15 - 1, 0.0f, 1.5f},
         {10 + 1000 - 24 + 1, 20 + 15 - 1, pi / 2, 1.5f},

@@ -96,7 +96,6 @@ TEST_F(ModelManagerTest, DrawingCullsBackFacesAndDrawsEachSurfaceInItsTransform)
               Array("SURFACE_2_POSITIONS", {Node("z='-1'"), Node("x='1' z='-1'"), Node("y='1'")}),
               Array("SURFACE_2_INDICES", {Node("i='0'"), Node("i='1'"), Node("i='2'")})})));
     Model *model = g_ModelManager.LoadModel("models/two.xml");
-    const float kPi = 3.14159265f;
 
     for (bool edit : {false, true}) {
         host.edit_mode = edit;

@@ -20,8 +20,6 @@
 
 namespace {
 
-const float kPi = 3.14159265358979f;
-
 // Counts the files the core is asked to open while it exists.
 class OpenedFiles {
   public:

@@ -20,8 +20,6 @@
 
 namespace {
 
-const float kPi = 3.14159265358979f;
-
 std::vector<Particle *> Active(ParticlePool &pool) {
     std::vector<Particle *> list;
     for (Particle *p = pool.active.next; p != &pool.active; p = p->next)

@@ -332,7 +332,7 @@ TEST_F(ScreenManagerCursorsTest, EditModeDragsMoveScaleAndRotateFromThePress) {
         {"move", KV_KEY_CONTROL, false, {50, 50}, {90, 80}, 2, {40, 30}, 1.0f, 0.0f},
         {"scale at a corner", 0, true, {100, 100}, {200, 200}, 3, {0, 0}, 2.0f, 0.0f},
         {"rotate at a corner", KV_KEY_ALT, true, {100, 0}, {0, 100}, 5, {0, 0}, 1.0f,
-         (float)M_PI / 2.0f},
+         kPi / 2.0f},
         {"no key, no corner", 0, false, {50, 50}, {90, 80}, 0, {0, 0}, 1.0f, 0.0f},
     };
     for (const Case &c : cases) {

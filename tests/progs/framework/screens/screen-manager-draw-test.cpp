@@ -89,7 +89,7 @@ TEST_F(ScreenDrawTest, TheLoadingIndicatorFadesInAndTurns) {
     // In the corner of the 1024 x 768 screen, a quarter turn after a whole one.
     EXPECT_FLOAT_EQ(1024.0f - 36.0f, (float)drawn[0].numbers[0]);
     EXPECT_FLOAT_EQ(768.0f - 26.0f, (float)drawn[0].numbers[1]);
-    EXPECT_NEAR(M_PI / 2.0, drawn[0].numbers[2], 0.01);
+    EXPECT_NEAR(kPiDouble / 2.0, drawn[0].numbers[2], 0.01);
     EXPECT_FLOAT_EQ(KV_EaseInOut(0.5f), (float)drawn[0].numbers[3]);
     std::vector<KvRecorder::Call> alphas = env.recorder.Calls("SetAlpha");
     ASSERT_FALSE(alphas.empty());

@@ -19,8 +19,6 @@
 
 namespace {
 
-const float kPi = 3.14159265f;
-
 class NewsScreenTest : public NewsTest {
   protected:
     // Boots with an item of that link and shows it.

@@ -52,7 +52,7 @@ TEST_F(SelectorTest, TheFrameFindsACornerWithinFivePixelsOnBothAxes) {
 }
 
 TEST_F(SelectorTest, ATurnedComponentsCornersTurnAboutItsStaticPosition) {
-    comp.angle.z = (float)M_PI / 2.0f;
+    comp.angle.z = kPi / 2.0f;
     SelectionFrame frame;
     frame.SetFromComp(&comp);
     Vector2 pivot = comp.GetStaticPosition();
@@ -125,7 +125,7 @@ TEST_F(SelectorTest, TheCornersSettleOnTheComponentAsTheHoverClockGrows) {
         selector.Draw(&comp, nullptr, 1.0f);
         std::vector<KvRecorder::Call> corners = recorder.Calls("DrawBitmapRS");
         ASSERT_EQ(4u, corners.size());
-        const double s = 1.1 - 0.1 * hover, pi = M_PI;
+        const double s = 1.1 - 0.1 * hover, pi = kPiDouble;
         const double expected[4][3] = {{-s * 50, -s * 20, 0.0},
                                        {s * 50, -s * 20, pi / 2},
                                        {s * 50, s * 20, -pi},
