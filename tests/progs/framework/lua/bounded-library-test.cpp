@@ -12,46 +12,17 @@
 #include <cmath>
 #include <string>
 
+#include "stock-and-bounded.h"
 #include "lua/bounded-strings.h"
 
 namespace {
 
-class BoundedLibraryTest : public ::testing::Test {
+class BoundedLibraryTest : public StockAndBoundedTest {
   protected:
-    void SetUp() override {
-        stock = luaL_newstate();
-        bounded = luaL_newstate();
-        for (lua_State *state : {stock, bounded})
-            luaL_openlibs(state);
-        LuaInstallBoundedStringFunctions(bounded);
-        LuaInstallBoundedLibrary(bounded);
+    void Bound(lua_State *state) override {
+        LuaInstallBoundedStringFunctions(state);
+        LuaInstallBoundedLibrary(state);
     }
-
-    void TearDown() override {
-        lua_close(stock);
-        lua_close(bounded);
-    }
-
-    // The call's results (or its error) as one text, each value with its type.
-    static std::string Run(lua_State *state, const std::string &call) {
-        std::string chunk = "local function show(ok, ...) if not ok then return 'error: ' .. "
-                            "tostring((...)) end local t = {} for i = 1, select('#', ...) do "
-                            "local v = select(i, ...) t[#t + 1] = type(v) .. ' ' .. tostring(v) "
-                            "end return table.concat(t, ', ') end return show(pcall(function() "
-                            "return " +
-                            call + " end))";
-        if (luaL_dostring(state, chunk.c_str()) != 0) {
-            std::string error = lua_tostring(state, -1);
-            lua_pop(state, 1);
-            return "(did not run) " + error;
-        }
-        std::string shown = lua_tostring(state, -1);
-        lua_pop(state, 1);
-        return shown;
-    }
-
-    lua_State *stock = nullptr;
-    lua_State *bounded = nullptr;
 };
 
 // Numbers 0..96 in a scrambled order, many of them twice or more.
