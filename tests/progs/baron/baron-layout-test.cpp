@@ -81,11 +81,7 @@ void BaronLayoutTest::Check() {
     BaronRun run(tree);
     ASSERT_TRUE(run.Boot());
     ASSERT_TRUE(run.PassTheTitle()) << "on top: " << TopName();
-    for (const char *name : {"LevelCompleted", "LevelFailed"})
-        if (Screen::FindScreen(name) == nullptr)
-            g_ScreenManager.CreateScreen(name, KV_StrEqual(name, "LevelCompleted")
-                                                   ? "ui/level-completed.lua"
-                                                   : "ui/level-failed.lua");
+    MakeEndScreens();
     for (const Fixture &f : kFixtures)
         g_ScreenManager.CreateScreen((std::string("Layout") + f.name).c_str(),
                                      ("ui/layout-" + std::string(f.name) + ".lua").c_str());

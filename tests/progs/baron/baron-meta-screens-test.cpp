@@ -163,11 +163,7 @@ void BaronMetaScreensTest::ButtonLayouts() {
     BaronRun run(tree);
     ASSERT_TRUE(run.Boot());
     ASSERT_TRUE(run.PassTheTitle()) << "on top: " << TopName();
-    for (const char *name : {"LevelCompleted", "LevelFailed"})
-        if (Screen::FindScreen(name) == nullptr)
-            g_ScreenManager.CreateScreen(name, KV_StrEqual(name, "LevelCompleted")
-                                                   ? "ui/level-completed.lua"
-                                                   : "ui/level-failed.lua");
+    MakeEndScreens();
     const struct {
         std::vector<const char *> below; // shown first
         const char *screen;

@@ -35,6 +35,16 @@ inline const char *Worn() {
     return id != nullptr ? id : "(none)";
 }
 
+// The level's end screens, made from their UI files when the game has not registered them, so
+// that they can be shown over a level.
+inline void MakeEndScreens() {
+    for (const char *name : {"LevelCompleted", "LevelFailed"})
+        if (Screen::FindScreen(name) == nullptr)
+            g_ScreenManager.CreateScreen(name, KV_StrEqual(name, "LevelCompleted")
+                                                   ? "ui/level-completed.lua"
+                                                   : "ui/level-failed.lua");
+}
+
 // One run of baron over a linked tree, with the player's data in the run's own folder.
 class BaronRun {
   public:
