@@ -30,10 +30,10 @@ void LinuxTuneHeap();
 // mapping of its own), maps them in and gives them back: they join the free memory at the
 // heap's top, which the heap keeps (up to kLinuxHeapKeptBytes), and the thread's next
 // allocations reuse them. Stops between two blocks once `stop` (when given) is set: the
-// thread's real work need not wait for the rest. Returns the bytes made ready. Does nothing (0) where the C library
-// is not glibc or under the sanitizers (whose allocators keep freed blocks aside); where the
-// kernel cannot map a range ahead (before Linux 5.14) the writes alone map the pages. A size
-// above kLinuxHeapKeptBytes, which the heap would not keep, readies nothing.
+// thread's real work need not wait for the rest. Returns the bytes made ready. Does nothing (0)
+// where the C library is not glibc or under the sanitizers (whose allocators keep freed blocks
+// aside); where the kernel cannot map a range ahead (before Linux 5.14) the writes alone map the
+// pages. A size above kLinuxHeapKeptBytes, which the heap would not keep, readies nothing.
 size_t LinuxPrefaultThreadHeap(size_t bytes, const std::atomic<bool> *stop = nullptr);
 
 // Maps in the whole pages of [start, start + bytes) for writing, a megabyte at a time (a
