@@ -16,6 +16,14 @@
 // "level-sets/bomb/level-012.xml": 15 actors (a two-storey structure of six posts and three
 // planks over the ground, four targets) and three bombs among its five throws. Exit codes: 0
 // done, 1 the game or the level did not start, 2 bad arguments, 77 no display for --gl.
+//
+// level --all [--gl] [frames [rounds [seed]]]: every level the game ships (the maps' cells and
+// the level sets, by name), played in turn as the player meets them, rounds times over (2 by
+// default): its terrain's screen behind the game screen, frames frames (600 by default) with the
+// same throws, then both screens left. Prints the resident memory after each level and, at the
+// end, after the first level, after the tenth and after the last, with the growth per level
+// from the tenth on: what a long session keeps of the levels it left. The heap is set up as the
+// game sets it up (LinuxTuneHeap).
 #include <box2d/box2d.h>
 
 #include <algorithm>
@@ -27,12 +35,15 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "baron-core.h"
 #include "baron-play.h"
 #include "bench-arguments.h"
 #include "core-state.h"
 #include "draw-batcher.h"
 #include "game/game-baron-tumble.h"
+#include "heap-tuning.h"
 #include "level-mirror.h"
 #include "level-window.h"
 #include "managers/game-manager.h"
@@ -79,13 +90,20 @@ struct Options {
     int frames = 1800;
     int seed = 1;
     bool gl = false;
+    bool all = false;
+    int rounds = 2;
 };
 
 bool ParseOptions(int argc, char **argv, Options *options, const char **error) {
-    int positional = 0;
+    for (int i = 1; i < argc; i++)
+        options->all = options->all || strcmp(argv[i], "--all") == 0;
+    if (options->all)
+        options->frames = 600;
+    // With --all no level is named: the numbers start at once.
+    int positional = options->all ? 1 : 0;
     for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "--gl") == 0) {
-            options->gl = true;
+        if (strcmp(argv[i], "--gl") == 0 || strcmp(argv[i], "--all") == 0) {
+            options->gl = options->gl || strcmp(argv[i], "--gl") == 0;
         } else if (positional == 0) {
             options->level = argv[i];
             positional++;
@@ -95,12 +113,18 @@ bool ParseOptions(int argc, char **argv, Options *options, const char **error) {
                 return false;
             }
             positional++;
-        } else if (positional == 2) {
+        } else if (positional == 2 && options->all) {
+            if (!ParseWholeNumber(argv[i], 1, 1000, &options->rounds)) {
+                *error = "rounds must be a whole number from 1 to 1000";
+                return false;
+            }
+            positional++;
+        } else if (positional == 2 || (positional == 3 && options->all)) {
             if (!ParseWholeNumber(argv[i], 0, 1 << 30, &options->seed)) {
                 *error = "the seed must be a whole number from 0 to 2^30";
                 return false;
             }
-            positional++;
+            positional = 4;
         } else {
             *error = "too many arguments";
             return false;
@@ -131,17 +155,46 @@ class EventCounter : public PhysicsEventListener {
     PhysicsEventListener *game_;
 };
 
-// The game screen's drawing (the world, the screen's buttons and the game's HUD), framed for
-// the renderer as the core's frame frames it; the screen's transform is the identity at the
-// game's own size.
-void DrawFrame(Screen *game_screen) {
+// The game screen's drawing (the world, the screen's buttons and the game's HUD), over the
+// terrain's screen when one is given, framed for the renderer as the core's frame frames it; the
+// screen's transform is the identity at the game's own size.
+void DrawFrame(Screen *game_screen, Screen *background = nullptr) {
     RendImp *rend = kv_state.rend_imp;
     rend->BeginFrame(0);
     kv_draw_batcher.BeginFrame();
+    if (background)
+        background->Draw(kFrameSeconds);
     game_screen->Draw(kFrameSeconds);
     kv_draw_batcher.EndFrame();
     rend->EndFrame();
 }
+
+// The bench's throws: one every kThrowEvery frames from kFirstThrow, each at the first frame at
+// which the Baron can throw and his release is aimed at a target, or after kMaxAimFrames anyway.
+class Thrower {
+  public:
+    // Throws when this frame of the level is the one; call once a frame, before the update.
+    void AtFrame(int frame) {
+        GameBaronTumble &game = g_GameBaronTumble;
+        if (frame < next_throw_ || !game.levelRunning || !game.CanRelease())
+            return;
+        bool on_target = AimedAtATarget();
+        if (!on_target && ++aiming_frames_ <= kMaxAimFrames)
+            return;
+        aimed += on_target ? 1 : 0;
+        ReleaseTheRock();
+        frames += (throws++ ? "," : "") + std::to_string(frame);
+        next_throw_ = frame + kThrowEvery;
+        aiming_frames_ = 0;
+    }
+    int throws = 0;
+    int aimed = 0;
+    std::string frames; // the frames thrown at, comma-separated
+
+  private:
+    int next_throw_ = kFirstThrow;
+    int aiming_frames_ = 0;
+};
 
 void PrintPart(const char *name, const std::vector<double> &ms) {
     FrameTimeSummary summary = SummariseFrameTimes(ms);
@@ -162,6 +215,108 @@ void ShutDown(CoreBoot &core, LevelWindow *window) {
         window->Unlock();
         window->Close();
     }
+}
+
+// Resident memory now, in MiB.
+double ResidentMiB() {
+    long pages = 0, resident = 0;
+    FILE *statm = fopen("/proc/self/statm", "r");
+    if (statm == nullptr)
+        return 0.0;
+    if (fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+        resident = 0;
+    fclose(statm);
+    return (double)resident * (double)sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+// The levels the game ships in the order a player meets them: the maps' cells, then the level
+// sets, each folder's files by name.
+std::vector<std::string> ShippedLevels() {
+    std::vector<std::string> levels;
+    // A map's folder holds its other files beside the cells.
+    auto add_folder = [&levels](const char *folder, const char *prefix) {
+        std::vector<std::string> names;
+        KvFileList list = {};
+        if (kv->FindFiles(&list, folder, "*.xml", false)) {
+            for (int i = 0; i < list.count; i++)
+                if (strstr(list.names[i], prefix) != nullptr)
+                    names.push_back(list.names[i]);
+            kv->FreeFileList(&list);
+        }
+        std::sort(names.begin(), names.end());
+        levels.insert(levels.end(), names.begin(), names.end());
+    };
+    for (const char *map : {"map-1", "map-2"})
+        add_folder(map, "/cell-");
+    for (const char *set : kLevelSetFolders)
+        add_folder(set, "/");
+    return levels;
+}
+
+// Every shipped level in turn, rounds times over, each as the player meets it: its terrain's
+// screen behind the game screen, the frames played with the bench's throws, both screens left;
+// the resident memory after each.
+int PlayAllLevels(const Options &options, Screen *game_screen, LevelWindow *window) {
+    GameBaronTumble &game = g_GameBaronTumble;
+    std::vector<std::string> levels = ShippedLevels();
+    if (levels.empty()) {
+        fputs("level: the game ships no levels here.\n", stderr);
+        return 1;
+    }
+    printf("levels %d rounds %d frames %d seed %d (%s renderer)\n", (int)levels.size(),
+           options.rounds, options.frames, options.seed, options.gl ? "OpenGL" : "null");
+    std::vector<double> resident;
+    for (int round = 0; round < options.rounds; round++) {
+        for (const std::string &level : levels) {
+            if (window)
+                window->Lock();
+            g_ScreenManager.PushScreen(game_screen, 0);
+            game.SetCurrentLevel(level.c_str(), "Main", "", "");
+            bool started = g_GameManager.InitGameLevel(level.c_str());
+            Screen *background =
+                started ? Screen::FindScreen(game.world.GetBackgroundName().CStr()) : nullptr;
+            if (background)
+                g_ScreenManager.PushScreen(background, 1);
+            if (window)
+                window->Unlock();
+            if (!started) {
+                fprintf(stderr, "level: the level '%s' did not start.\n", level.c_str());
+                return 1;
+            }
+            Thrower thrower;
+            for (int frame = 0; frame < options.frames; frame++) {
+                if (window)
+                    window->Lock();
+                thrower.AtFrame(frame);
+                game.Update(kFrameSeconds);
+                DrawFrame(game_screen, background);
+                if (window) {
+                    window->Present();
+                    window->Unlock();
+                }
+            }
+            if (window)
+                window->Lock();
+            g_ScreenManager.PopScreen(game_screen, false);
+            if (background)
+                g_ScreenManager.PopScreen(background, false);
+            if (window)
+                window->Unlock();
+            resident.push_back(ResidentMiB());
+            printf("level %d %s throws %d rss_mib %.1f\n", (int)resident.size(), level.c_str(),
+                   thrower.throws, resident.back());
+            fflush(stdout);
+        }
+    }
+    // From the tenth level on (or the first, in a shorter run): what is left once every level's
+    // own data has come and gone a few times.
+    size_t from = resident.size() > 10 ? 9 : 0;
+    double growth = resident.size() > from + 1
+                        ? (resident.back() - resident[from]) / (double)(resident.size() - 1 - from)
+                        : 0.0;
+    printf("rss_first_mib %.1f rss_10th_mib %.1f rss_last_mib %.1f growth_per_level_kib %.1f\n",
+           resident.front(), resident[from], resident.back(), growth * 1024.0);
+    return 0;
 }
 
 } // namespace
@@ -204,10 +359,16 @@ int main(int argc, char **argv) {
     Options options;
     const char *error = nullptr;
     if (!ParseOptions(argc, argv, &options, &error)) {
-        fprintf(stderr, "level: %s\nusage: level [--gl] [level_file [frames [seed]]]\n", error);
+        fprintf(stderr,
+                "level: %s\nusage: level [--gl] [level_file [frames [seed]]]\n"
+                "       level --all [--gl] [frames [rounds [seed]]]\n",
+                error);
         return 2;
     }
     srand((unsigned)options.seed);
+    // The memory of a long session depends on how the heap keeps freed blocks: as in the game.
+    if (options.all)
+        LinuxTuneHeap();
 
     CoreBoot core;
     std::unique_ptr<LevelWindow> window;
@@ -240,6 +401,16 @@ int main(int argc, char **argv) {
     Screen *game_screen = FindOrMakeScreen("GameBaronTumble");
     FindOrMakeScreen("LevelCompleted");
     FindOrMakeScreen("LevelFailed");
+    if (options.all) {
+        if (window)
+            window->Lock();
+        bool started = game_screen->Preload() && g_GameManager.SetActiveGame("BaronTumble");
+        if (window)
+            window->Unlock();
+        int result = started ? PlayAllLevels(options, game_screen, window.get()) : 1;
+        ShutDown(core, window.get());
+        return result;
+    }
 
     GameBaronTumble &game = g_GameBaronTumble;
     if (window)
@@ -274,22 +445,12 @@ int main(int argc, char **argv) {
     plain_world.Follow(world);
     mirror = &plain_world;
     std::vector<double> update_ms, draw_ms, present_ms, physics_ms, particles_ms, plain_ms;
-    int throws = 0, aimed = 0, next_throw = kFirstThrow, aiming_frames = 0;
-    std::string throw_frames;
+    Thrower thrower;
     step_ms = particle_ms = 0.0;
     for (int frame = 0; frame < options.frames; frame++) {
         if (window)
             window->Lock();
-        if (frame >= next_throw && game.levelRunning && game.CanRelease()) {
-            bool on_target = AimedAtATarget();
-            if (on_target || ++aiming_frames > kMaxAimFrames) {
-                aimed += on_target ? 1 : 0;
-                ReleaseTheRock();
-                throw_frames += (throws++ ? "," : "") + std::to_string(frame);
-                next_throw = frame + kThrowEvery;
-                aiming_frames = 0;
-            }
-        }
+        thrower.AtFrame(frame);
         double step_before = step_ms, particles_before = particle_ms, plain_before = plain_step_ms;
         Clock::time_point start = Clock::now();
         game.Update(kFrameSeconds);
@@ -316,7 +477,8 @@ int main(int argc, char **argv) {
            options.gl ? "OpenGL" : "null");
     printf("throws %d aimed %d at_frames %s contacts %d destroyed %d targets_left %d peak_particles %d "
            "joints_not_copied %d plain_corrections %d\n",
-           throws, aimed, throw_frames.empty() ? "-" : throw_frames.c_str(), events.contacts, events.destroyed,
+           thrower.throws, thrower.aimed, thrower.frames.empty() ? "-" : thrower.frames.c_str(),
+           events.contacts, events.destroyed,
            game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET), peak_particles,
            plain_world.SkippedJoints(), plain_world.Corrections());
     printf("part              mean ms    p95 ms\n");

@@ -12,6 +12,10 @@
 namespace {
 
 const size_t kPopulatePiece = 1024 * 1024;
+// The blocks a thread's heap is readied in: below the size that gets a mapping of its own, with
+// room for the heap's own bookkeeping.
+const size_t kPrefaultBlock = (size_t)kLinuxHeapOwnMapBytes - 64 * 1024;
+const size_t kMostPrefaultBlocks = (size_t)kLinuxHeapKeptBytes / kPrefaultBlock + 1;
 
 } // namespace
 
@@ -46,24 +50,29 @@ size_t LinuxPopulatePages(void *start, size_t bytes) {
 
 size_t LinuxPrefaultThreadHeap(size_t bytes, const std::atomic<bool> *stop) {
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    // Below the size that gets a mapping of its own, so the block comes from the thread's heap.
-    if (bytes == 0 || bytes >= (size_t)kLinuxHeapOwnMapBytes)
+    if (bytes == 0 || bytes > (size_t)kLinuxHeapKeptBytes)
         return 0;
-    char *block = (char *)malloc(bytes);
-    if (!block)
-        return 0;
+    // All come from the thread's heap, one after the other; given back last first, they join its
+    // top again.
+    char *blocks[kMostPrefaultBlocks];
+    size_t count = 0;
     const size_t page = (size_t)sysconf(_SC_PAGESIZE);
     size_t done = 0;
     while (done < bytes && !(stop && stop->load())) {
-        size_t piece = bytes - done < kPopulatePiece ? bytes - done : kPopulatePiece;
-        LinuxPopulatePages(block + done, piece);
+        size_t piece = bytes - done < kPrefaultBlock ? bytes - done : kPrefaultBlock;
+        char *block = (char *)malloc(piece);
+        if (!block)
+            break;
+        blocks[count++] = block;
+        LinuxPopulatePages(block, piece);
         // A write to every page: where a hypervisor maps a page for the program only at its first
         // write (after the system mapped it in), that write costs as much as a fault again.
         for (size_t at = 0; at < piece; at += page)
-            ((volatile char *)block)[done + at] = 0;
+            ((volatile char *)block)[at] = 0;
         done += piece;
     }
-    free(block);
+    while (count > 0)
+        free(blocks[--count]);
     return done;
 #else
     (void)bytes;

@@ -1,7 +1,8 @@
 // Mapping pages in ahead: the pages of a range are in once it returns (touching them takes
 // hardly any faults), what they hold is left as it was, only whole pages inside the range are
 // asked for; a thread's heap mapped in ahead serves its next allocations without faults; and the
-// readying stops when asked to.
+// readying stops when asked to. A level's pictures and textures, freed as the next level comes,
+// leave the heap no bigger than it was.
 #include "heap-tuning.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -92,7 +95,7 @@ TEST(HeapTuningTest, AThreadsHeapMappedInAheadServesItsNextAllocations) {
 #else
     // As the game runs: blocks of this size come from the heap, and freed ones stay in it.
     LinuxTuneHeap();
-    const size_t block = 4 * 1024 * 1024;
+    const size_t block = (size_t)kLinuxHeapOwnMapBytes / 2;
     long ahead = -1, cold = -1;
     // Two threads alive together, so that each allocates from a heap of its own.
     std::mutex lock;
@@ -100,7 +103,7 @@ TEST(HeapTuningTest, AThreadsHeapMappedInAheadServesItsNextAllocations) {
     int measured = 0;
     auto measure = [&](bool prefault, long *faults) {
         if (prefault)
-            LinuxPrefaultThreadHeap(2 * block);
+            LinuxPrefaultThreadHeap(8 * block);
         char *data = (char *)malloc(block);
         *faults = FaultsTouching(data, block);
         free(data);
@@ -119,8 +122,7 @@ TEST(HeapTuningTest, AThreadsHeapMappedInAheadServesItsNextAllocations) {
 }
 
 // The heap made ready ahead is all asked for, unless the caller's work begins first: a stop
-// set before the start readies nothing, and a size that would get a mapping of its own (which
-// the heap would not keep) is not readied at all.
+// set before the start readies nothing, and more than the heap keeps free is not readied at all.
 TEST(HeapTuningTest, APrefaultReadiesWhatItIsAskedForUnlessStopped) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers' allocators keep freed blocks aside";
@@ -132,7 +134,51 @@ TEST(HeapTuningTest, APrefaultReadiesWhatItIsAskedForUnlessStopped) {
     stop = false;
     EXPECT_EQ(bytes, LinuxPrefaultThreadHeap(bytes, &stop));
     EXPECT_EQ(bytes, LinuxPrefaultThreadHeap(bytes));
-    EXPECT_EQ(0u, LinuxPrefaultThreadHeap((size_t)kLinuxHeapOwnMapBytes));
+    EXPECT_EQ(0u, LinuxPrefaultThreadHeap((size_t)kLinuxHeapKeptBytes + 1));
+#endif
+}
+
+// Each level the game decodes its pictures and the GL driver makes their textures (aligned
+// blocks of a few megabytes), while smaller blocks that outlive the level come and go around
+// them; the next level frees them and makes its own. Those blocks go back to the system when
+// freed: the heap stays the size it was, however many levels are played, where it used to keep
+// every level's blocks as holes the next level's could not reuse and grow by megabytes a level.
+TEST(HeapTuningTest, ALevelsPicturesAndTexturesFreedLeaveTheHeapNoBigger) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__GLIBC__)
+    GTEST_SKIP() << "the sanitizers' allocators keep freed blocks aside";
+#else
+    LinuxTuneHeap();
+    const int levels = 24;
+    size_t grown = 0;
+    // A thread of its own allocates from a heap of its own, as the game's frame thread does.
+    std::thread frame([&] {
+        std::vector<void *> kept;
+        void *texture = nullptr;
+        char *picture = nullptr;
+        // A first level, so that the heap holds what any level needs before it is measured.
+        auto play_level = [&](int level) {
+            free(texture);
+            free(picture);
+            picture = (char *)malloc(3 * 1024 * 1024 + (size_t)level % 3 * 4096);
+            texture = aligned_alloc(64, 4 * 1024 * 1024);
+            picture[0] = (char)level;
+            *(char *)texture = (char)level;
+            for (int i = 0; i < 8; i++)
+                kept.push_back(malloc(256 + (size_t)i * 64));
+        };
+        play_level(0);
+        size_t before = mallinfo2().arena;
+        for (int level = 1; level <= levels; level++)
+            play_level(level);
+        size_t after = mallinfo2().arena;
+        grown = after > before ? after - before : 0;
+        free(texture);
+        free(picture);
+        for (void *block : kept)
+            free(block);
+    });
+    frame.join();
+    EXPECT_LT(grown, (size_t)1024 * 1024) << "over " << levels << " levels";
 #endif
 }
 
