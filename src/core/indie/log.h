@@ -50,8 +50,13 @@ struct KvConsole {
     DynArray<KvLogLine> history; // oldest first
 
     // The log file stays open for the whole run; every line is flushed, so the file is complete
-    // after each one.
+    // after each one. A run that logs in a loop would fill the disk: once the next line would take
+    // the file past file_limit bytes (0: no limit), one line says so and the file is closed; the
+    // history and the console go on.
     KvFileHandle *file = nullptr;
+    int64_t file_bytes = 0;
+    int64_t file_limit = 0;
+    uint8_t file_full = 0; // the next line written is the one saying the limit was reached
     // Ctrl+V pastes once per hold of CONTROL.
     uint8_t paste_armed = 1;
 
