@@ -279,6 +279,14 @@ void InputTranslator::TranslateKey(const SDL_KeyboardEvent &key, InputSink *sink
         swallow_text_ = true;
         return;
     }
+    if (key.repeat) {
+        // A held key goes on typing (its text event follows, or its control character here) but
+        // is pressed once: a held Space throws one rock, not every rock that reaches the swing.
+        char control = ControlCharacter(key.keysym.sym);
+        if (control)
+            sink->Character(control);
+        return;
+    }
     if (IsPrintableKey(key.keysym.sym)) {
         key_waiting_ = true;
         waiting_scancode_ = scancode;

@@ -89,7 +89,7 @@ class InputTranslator {
                          InputSink *sink);
     void FocusChanged(bool gained, InputSink *sink);
     // Posts the press of a key with the code it gets now, releasing first a different code the
-    // same key still holds (a repeat after Shift was let go).
+    // same key still holds (a second press whose release never came).
     void PressKey(SDL_Scancode scancode, int code, InputSink *sink);
     void TranslateDrop(const SDL_DropEvent &drop, const InputContext &context, InputSink *sink);
     // The key's code, with the developer keys while developer mode is on.

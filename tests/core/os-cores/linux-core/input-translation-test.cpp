@@ -193,9 +193,9 @@ TEST(InputTranslationTest, TypedTextPostsPrintableAsciiCharacters) {
         {"A key with shift",
          {SdlKey(SDL_KEYDOWN, SDLK_a, KMOD_LSHIFT), SdlText("A")},
          {"key 8 65", "char 65"}},
-        {"held key repeats",
+        {"held key types again without a press",
          {SdlKey(SDL_KEYDOWN, SDLK_b, KMOD_NONE, 1), SdlText("b")},
-         {"key 8 66", "char 98"}},
+         {"char 98"}},
         {"non-ASCII text posts nothing", {SdlText("\xC3\xA4")}, {}},
         {"ASCII around a multi-byte character",
          {SdlText("x\xE2\x82\xACy")},
@@ -343,11 +343,41 @@ TEST(InputTranslationTest, PrintableKeysPostTheCodeOfTheCharacterTheyProduce) {
         {"repeat after Shift let go",
          {SdlKey(SDL_KEYDOWN, SDLK_8, KMOD_LSHIFT), SdlText("*"),
           SdlKey(SDL_KEYDOWN, SDLK_8, KMOD_NONE, 1), SdlText("8"), SdlKey(SDL_KEYUP, SDLK_8)},
-         {"key 8 106", "char 42", "key 9 106", "key 8 56", "char 56", "key 9 56"}},
+         {"key 8 106", "char 42", "char 56", "key 9 106"}},
         {"keys without a character keep their code",
          {SdlKey(SDL_KEYDOWN, SDLK_UP, KMOD_LSHIFT), SdlKey(SDL_KEYDOWN, SDLK_KP_MULTIPLY),
           SdlText("*")},
          {"key 8 38", "key 8 106", "char 42"}},
+    };
+    ExpectTranslations(cases);
+}
+
+TEST(InputTranslationTest, AHeldKeyIsPressedOnceAndGoesOnTyping) {
+    const EventCase cases[] = {
+        // Space throws on a press: its repeats must not throw the rocks that follow.
+        {"held space",
+         {SdlKey(SDL_KEYDOWN, SDLK_SPACE), SdlText(" "),
+          SdlKey(SDL_KEYDOWN, SDLK_SPACE, KMOD_NONE, 1), SdlText(" "),
+          SdlKey(SDL_KEYDOWN, SDLK_SPACE, KMOD_NONE, 1), SdlText(" "),
+          SdlKey(SDL_KEYUP, SDLK_SPACE)},
+         {"key 8 32", "char 32", "char 32", "char 32", "key 9 32"}},
+        {"held return",
+         {SdlKey(SDL_KEYDOWN, SDLK_RETURN), SdlKey(SDL_KEYDOWN, SDLK_RETURN, KMOD_NONE, 1),
+          SdlKey(SDL_KEYUP, SDLK_RETURN)},
+         {"key 8 13", "char 13", "char 13", "key 9 13"}},
+        // A text field still deletes while Backspace is held.
+        {"held backspace",
+         {SdlKey(SDL_KEYDOWN, SDLK_BACKSPACE), SdlKey(SDL_KEYDOWN, SDLK_BACKSPACE, KMOD_NONE, 1),
+          SdlKey(SDL_KEYDOWN, SDLK_BACKSPACE, KMOD_NONE, 1), SdlKey(SDL_KEYUP, SDLK_BACKSPACE)},
+         {"key 8 8", "char 127", "char 127", "char 127", "key 9 8"}},
+        {"held arrow",
+         {SdlKey(SDL_KEYDOWN, SDLK_LEFT), SdlKey(SDL_KEYDOWN, SDLK_LEFT, KMOD_NONE, 1),
+          SdlKey(SDL_KEYUP, SDLK_LEFT)},
+         {"key 8 37", "key 9 37"}},
+        {"a new press after the release counts again",
+         {SdlKey(SDL_KEYDOWN, SDLK_SPACE), SdlKey(SDL_KEYDOWN, SDLK_SPACE, KMOD_NONE, 1),
+          SdlKey(SDL_KEYUP, SDLK_SPACE), SdlKey(SDL_KEYDOWN, SDLK_SPACE)},
+         {"key 8 32", "key 9 32", "key 8 32"}},
     };
     ExpectTranslations(cases);
 }
