@@ -142,7 +142,7 @@ bool ConvertMousePosition(const InputContext &context, float *x, float *y) {
     if (!CanConvert(context))
         return false;
     WindowRect shown = PresentRect(context.game_width, context.game_height, context.window_width,
-                                   context.window_height, context.keep_aspect);
+                                   context.window_height);
     *x = (*x - (float)shown.x) * (float)context.game_width / (float)shown.w;
     *y = (*y - (float)shown.y) * (float)context.game_height / (float)shown.h;
     return *x >= 0.0f && *x < (float)context.game_width && *y >= 0.0f &&

@@ -48,9 +48,6 @@ struct InputContext {
     int32_t game_height = 0;
     int32_t window_width = 0; // the window in SDL's mouse coordinates
     int32_t window_height = 0;
-    // The backbuffer keeps its aspect in the window, with bars (windowed); else it is stretched
-    // over the whole window (full screen).
-    bool keep_aspect = false;
     // Developer mode: the keys the developer tools use are posted too (see MapDeveloperKey).
     bool developer_mode = false;
     // The mouse in window coordinates when the event came; SDL's drop event carries no point.

@@ -242,7 +242,8 @@ TEST(InputTranslationTest, WheelStepsAreOneHundredTwentyPerNotchTruncatedTowardZ
     }
 }
 
-TEST(InputTranslationTest, PositionsAreStretchedToTheGameAndOutsideOnesAreDropped) {
+TEST(InputTranslationTest, PositionsAreScaledIntoTheGameAndOutsideOnesAreDropped) {
+    // Full screen on a 16:10 display: the 4:3 picture is 1200 x 900, 120-pixel bars beside it.
     InputContext fullscreen = Windowed();
     fullscreen.window_width = 1440;
     fullscreen.window_height = 900;
@@ -254,8 +255,10 @@ TEST(InputTranslationTest, PositionsAreStretchedToTheGameAndOutsideOnesAreDroppe
     };
     const Case cases[] = {
         {"full-screen centre", fullscreen, 720, 450, {"button 6 510 512,384"}},
-        {"full-screen top-left", fullscreen, 0, 0, {"button 6 510 0,0"}},
-        {"full-screen last pixel", fullscreen, 1439, 899, {"button 6 510 1023,767"}},
+        {"full-screen picture's top-left", fullscreen, 120, 0, {"button 6 510 0,0"}},
+        {"full-screen picture's last pixel", fullscreen, 1319, 899, {"button 6 510 1023,767"}},
+        {"full-screen left bar", fullscreen, 60, 450, {}},
+        {"full-screen right bar", fullscreen, 1320, 450, {}},
         {"windowed keeps window pixels", Windowed(), 300, 200, {"button 6 510 300,200"}},
         {"left of the window", Windowed(), -1, 100, {}},
         {"right of the window", Windowed(), 1024, 100, {}},
@@ -411,14 +414,13 @@ TEST(InputTranslationTest, AReleaseOutsideTheWindowIsClampedAndAFocusLossRelease
 TEST(InputTranslationTest, AWindowOfAnotherAspectShowsTheGameBetweenBarsAndMapsThroughThem) {
     // A 1024 x 768 game in a 1280 x 768 window: 128-pixel bars left and right.
     InputContext wide = Windowed();
-    wide.keep_aspect = true;
     wide.window_width = 1280;
     InputContext tall = Windowed();
-    tall.keep_aspect = true;
     tall.window_width = 512;
     tall.window_height = 584; // 384 high, 100-pixel bars above and below
-    InputContext stretched = wide;
-    stretched.keep_aspect = false;
+    // Full screen on a 1366 x 768 display: 171-pixel bars.
+    InputContext full = Windowed();
+    full.window_width = 1366;
     struct Case {
         const char *name;
         InputContext context;
@@ -441,10 +443,11 @@ TEST(InputTranslationTest, AWindowOfAnotherAspectShowsTheGameBetweenBarsAndMapsT
          {"button 5 510 1023,10"}},
         {"below the picture", tall, Motion(256, 500), {}},
         {"top of the picture", tall, Motion(256, 100), {"move 512,0"}},
-        {"full screen stretches",
-         stretched,
-         Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 640, 0),
-         {"button 6 510 512,0"}},
+        {"full screen keeps the aspect",
+         full,
+         Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 171 + 512, 384),
+         {"button 6 510 512,384"}},
+        {"full screen's bar", full, Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 170, 384), {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -541,7 +544,6 @@ TEST(InputTranslationTest, TheKeyLeftOfOneTogglesTheConsoleUnlessAKeyIsConfigure
 TEST(InputTranslationTest, ADroppedFileArrivesAtTheMousePointMappedIntoTheGame) {
     char path[] = "/home/dev/data/ui/logo.png";
     InputContext wide = Windowed(); // a 1024 x 768 game in a 1280 x 768 window, with bars
-    wide.keep_aspect = true;
     wide.window_width = 1280;
     struct Case {
         const char *name;
