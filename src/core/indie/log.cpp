@@ -466,6 +466,13 @@ void KVI_WriteLogSummary(KvConsole *console) {
     KV_Print("%d files left open..\n", open_files);
 }
 
+void KVI_ClearLogHistory(KvConsole *console) {
+    KVI_LockLog();
+    FreeHistory(console);
+    console->scroll = 0;
+    KVI_UnlockLog();
+}
+
 void KVI_CloseLog(KvConsole *console) {
     // Popup texts are kept whether or not the log is on; a closed run shows no more of them.
     KVI_LockLog();

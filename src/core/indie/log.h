@@ -108,6 +108,11 @@ bool KVI_OpenLog(KvConsole *console);
 void KVI_WriteLogSummary(KvConsole *console);
 void KVI_CloseLog(KvConsole *console);
 
+// Empties the history the console shows; the file, the counters and the settings stay. Any
+// thread. For a process that runs many short runs on one core (the fuzz targets), so that each
+// leaves the history as it found it.
+void KVI_ClearLogHistory(KvConsole *console);
+
 // Frame end, on the frame thread: shows the popups other threads queued, oldest first.
 void KVI_DrainPopups();
 
