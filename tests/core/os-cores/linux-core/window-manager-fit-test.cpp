@@ -266,27 +266,23 @@ Picture ReadPicture(Display *display, Window window) {
                               (unsigned)attributes.height, AllPlanes, ZPixmap);
     if (!image)
         return picture;
-    auto blue = [&](int x, int y) { return XGetPixel(image, x, y) == 0x0000FFul; };
-    auto black = [&](int x, int y) { return XGetPixel(image, x, y) == 0ul; };
-    int row = attributes.height / 2, column = attributes.width / 2;
-    for (int x = 0; x < attributes.width; ++x) {
-        if (blue(x, row)) {
-            if (picture.x < 0)
-                picture.x = x;
-            ++picture.w;
-        } else if (!black(x, row)) {
-            picture.only_black_beside = false;
+    // Along the middle row (across) or the middle column: where the blue starts and how long.
+    auto scan = [&](bool across, int *start, int *length) {
+        int count = across ? attributes.width : attributes.height;
+        for (int i = 0; i < count; ++i) {
+            unsigned long pixel = across ? XGetPixel(image, i, attributes.height / 2)
+                                         : XGetPixel(image, attributes.width / 2, i);
+            if (pixel == 0x0000FFul) {
+                if (*start < 0)
+                    *start = i;
+                ++*length;
+            } else if (pixel != 0ul) {
+                picture.only_black_beside = false;
+            }
         }
-    }
-    for (int y = 0; y < attributes.height; ++y) {
-        if (blue(column, y)) {
-            if (picture.y < 0)
-                picture.y = y;
-            ++picture.h;
-        } else if (!black(column, y)) {
-            picture.only_black_beside = false;
-        }
-    }
+    };
+    scan(true, &picture.x, &picture.w);
+    scan(false, &picture.y, &picture.h);
     XDestroyImage(image);
     return picture;
 }
@@ -413,19 +409,6 @@ class FullScreenToggleTest : public FramedWindowTest,
                KVI_GetCurrentParams()->windowed == !fullscreen && !kv_state.reinit_requested;
     }
 
-    void PushF11() {
-        SDL_Event event;
-        SDL_zero(event);
-        event.type = SDL_KEYDOWN;
-        event.key.windowID = SDL_GetWindowID(shell->Window());
-        event.key.state = SDL_PRESSED;
-        event.key.keysym.sym = SDLK_F11;
-        ASSERT_EQ(1, SDL_PushEvent(&event));
-        event.type = SDL_KEYUP;
-        event.key.state = SDL_RELEASED;
-        ASSERT_EQ(1, SDL_PushEvent(&event));
-    }
-
     // Pumps until the window shows a picture that has stayed the same over a few rounds.
     Picture SteadyPicture(Window window) {
         Picture last, now;
@@ -487,7 +470,7 @@ TEST_P(FullScreenToggleTest, F11GoesToFullScreenAndBackAndThePictureKeepsItsShap
     EXPECT_NEAR((900 - 667) / 2, windowed.x, 1);
     SDL_GetWindowPosition(sdl_window, &x, &y);
 
-    PushF11();
+    ASSERT_TRUE(PushKeyPress(sdl_window, SDLK_F11));
     ASSERT_TRUE(PumpShellUntil(
         *shell, [&] { return Settled(true); }, 10));
     Picture full = SteadyPicture(DefaultRootWindow(display.Probe()));
@@ -511,7 +494,7 @@ TEST_P(FullScreenToggleTest, F11GoesToFullScreenAndBackAndThePictureKeepsItsShap
     EXPECT_NEAR(256, click_x.load(), 2);
     EXPECT_NEAR(384, click_y.load(), 2);
 
-    PushF11();
+    ASSERT_TRUE(PushKeyPress(sdl_window, SDLK_F11));
     ASSERT_TRUE(PumpShellUntil(
         *shell, [&] { return Settled(false); }, 10))
         << tree.LogFileText();
