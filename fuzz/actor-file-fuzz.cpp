@@ -9,6 +9,7 @@
 #include "bitmap.h"
 #include "data-man.h"
 #include "fuzz-files.h"
+#include "fuzz-limits.h"
 #include "physics/actor-behavior.h"
 #include "physics/actor-file.h"
 #include "physics/actor-material.h"
@@ -34,7 +35,7 @@ ActorBehavior g_other("HUMAN");
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size > (1u << 16))
+    if (fuzz_limits::Skipped(size, 1u << 16))
         return 0;
     fuzz_files::Install();
     g_bitmap.name = g_bitmap_name;

@@ -6,9 +6,10 @@
 
 #include "data-man.h"
 #include "fuzz-files.h"
+#include "fuzz-limits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size > (1u << 20))
+    if (fuzz_limits::Skipped(size, 1u << 20))
         return 0;
     fuzz_files::Install();
     fuzz_files::Serve(data, size);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz-limits.h"
 #include "scrambled-file.h"
 
 static void Fail(const char *what) {
@@ -13,7 +14,7 @@ static void Fail(const char *what) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size > (1u << 20))
+    if (fuzz_limits::Skipped(size, 1u << 20))
         return 0;
     size_t plain_size = 0;
     char *plain = DescrambleBuffer(data, size, &plain_size);

@@ -9,7 +9,10 @@
 // ends is ended by the scripts' time limit, set short here.
 //
 // One headless core (the null renderer and sound) serves every input; the effect manager and its
-// Lua state go with each one, so that no definition outlives its input.
+// Lua state go with each one, so that no definition outlives its input, and so do the lines it
+// logged (what an input keeps past its end makes libFuzzer scan the heap for leaks after it).
+// Why this target runs at tens of inputs a second, not hundreds: every input runs its pool for
+// kFrames frames, and the snippets that never end run until the time limit ends them.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +23,7 @@
 
 #include "fuzz-core.h"
 #include "korva-interface.h"
+#include "log.h"
 #include "lua/lua-manager.h"
 #include "lua/script-budget.h"
 #include "managers/audio-manager.h"
@@ -201,8 +205,8 @@ void CheckPool(const ParticlePool &pool) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size > (1u << 12))
-        return 0;
+    // No size limit: Script reads at most kMostCommands commands, so a large input (tools/fuzz's
+    // second pass) costs what a small one does and ends the same way at that limit.
     if (tree == nullptr)
         Boot();
     Reader in{data, size};
@@ -236,5 +240,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // Sounds still waiting go with the input, and so do its effects.
     g_AudioManager = AudioManager();
     ForgetEffects();
+    // And what the input logged: lines kept from input to input would have libFuzzer look for
+    // leaks after every input (a heap scan that took most of the run's time).
+    KVI_ClearLogHistory(&kv_console);
     return 0;
 }

@@ -15,6 +15,8 @@
 namespace {
 
 const int kBodyLimit = 8192;
+const size_t kMostSent = 64 * 1024;
+static_assert(KV_HTTP_HEADER_LIMIT + kBodyLimit < (int)kMostSent, "the limits lie in what is sent");
 
 void Fail(const char *what) {
     fprintf(stderr, "http-reply-fuzz: %s\n", what);
@@ -36,9 +38,6 @@ void CheckReply(const KvBuffer &buffer, int limit) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    // The whole input must fit the socket pair's buffer, so the writer never waits.
-    if (size > 64 * 1024)
-        return 0;
     fuzz_files::Install();
     KVI_SetHttpBodyLimit(kBodyLimit);
     KVI_SetHttpTimeouts(1000, 1000);
@@ -54,9 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int buffer_size = 256 * 1024;
     setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &buffer_size, sizeof(buffer_size));
     setsockopt(fds[0], SOL_SOCKET, SO_RCVBUF, &buffer_size, sizeof(buffer_size));
+    // What is sent must fit the socket pair's buffer, so the writer never waits. The reader's
+    // limits (the header's and the body's) lie well inside it: an input past them (tools/fuzz's
+    // second pass) reaches them with its first bytes, as the header parser above did with all.
+    size_t sending = size < kMostSent ? size : kMostSent;
     size_t sent = 0;
-    while (sent < size) {
-        ssize_t n = send(fds[1], data + sent, size - sent, MSG_NOSIGNAL);
+    while (sent < sending) {
+        ssize_t n = send(fds[1], data + sent, sending - sent, MSG_NOSIGNAL);
         if (n <= 0)
             break;
         sent += (size_t)n;

@@ -9,7 +9,10 @@
 //    scripts reach files only through the engine's file system.
 //
 // One headless core serves every input; each input's state is closed, and the databases its
-// script made are dropped, before the next one.
+// script made and the lines it logged are dropped, before the next one: what an input keeps past
+// its end makes libFuzzer scan the heap for leaks after it, which once took most of the run.
+// Why this target runs at tens of inputs a second, not hundreds: a script that loops runs until
+// its time limit (kTimeLimitMs) ends it, and the corpus is rich in such scripts.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +26,7 @@
 #include "data-man.h"
 #include "fuzz-core.h"
 #include "korva-interface.h"
+#include "log.h"
 #include "lua/lua-manager.h"
 #include "lua/script-budget.h"
 #include "temp-tree.h"
@@ -106,6 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         abort();
     }
     DropDatabases();
+    // What the script logged goes too: lines kept from input to input would have libFuzzer look
+    // for leaks after every input (a heap scan that took most of the run's time).
+    KVI_ClearLogHistory(&kv_console);
     // A script may ask the game to quit; the next one starts a game that runs.
     kv_state.quit_requested = false;
     return 0;

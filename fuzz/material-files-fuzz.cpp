@@ -5,6 +5,7 @@
 
 #include "data-man.h"
 #include "fuzz-files.h"
+#include "fuzz-limits.h"
 #include "korva-math.h"
 #include "physics/actor-material.h"
 #include "physics/physics-services.h"
@@ -27,7 +28,7 @@ SilentAudio g_audio;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size > (1u << 16))
+    if (fuzz_limits::Skipped(size, 1u << 16))
         return 0;
     fuzz_files::Install();
     kv->LoadSound = LoadSound;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fuzz-files.h"
+#include "fuzz-limits.h"
 #include "pak.h"
 
 namespace {
@@ -60,7 +61,7 @@ void CheckMember(PakPackage *package, const PakMember *listed, const uint8_t *da
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size > (1u << 20))
+    if (fuzz_limits::Skipped(size, 1u << 20))
         return 0;
     fuzz_files::Install();
     kv->FileRead = ReadItems;

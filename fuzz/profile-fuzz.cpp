@@ -23,6 +23,7 @@
 #include "data-man.h"
 #include "file-system.h"
 #include "fuzz-files.h"
+#include "fuzz-limits.h"
 #include "fuzz-tree.h"
 #include "korva-interface.h"
 #include "managers/profile-manager.h"
@@ -148,7 +149,7 @@ Start Check() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size > (1u << 16))
+    if (fuzz_limits::Skipped(size, 1u << 16))
         return 0;
     if (g_tree == nullptr)
         Setup();

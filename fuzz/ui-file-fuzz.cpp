@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "fuzz-core.h"
+#include "fuzz-limits.h"
 #include "korva-interface.h"
 #include "korva-string.h"
 #include "managers/program-hooks.h"
@@ -223,7 +224,7 @@ std::string Statements(const std::string &text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size > (1u << 16))
+    if (fuzz_limits::Skipped(size, 1u << 16))
         return 0;
     std::string text(reinterpret_cast<const char *>(data), size);
     if (!IsUIFile(text))

@@ -17,6 +17,7 @@
 #include "data-man.h"
 #include "file-system.h"
 #include "fuzz-files.h"
+#include "fuzz-limits.h"
 #include "fuzz-tree.h"
 #include "korva-interface.h"
 #include "physics/actor-behavior.h"
@@ -191,7 +192,7 @@ std::string SaveAndRead(PhysicsManager *manager, const char *name) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size > (1u << 16))
+    if (fuzz_limits::Skipped(size, 1u << 16))
         return 0;
     if (g_tree == nullptr)
         Setup();

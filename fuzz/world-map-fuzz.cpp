@@ -17,6 +17,7 @@
 #include "components/ui-comp-marker.h"
 #include "data-man.h"
 #include "file-system.h"
+#include "fuzz-limits.h"
 #include "fuzz-tree.h"
 #include "korva-interface.h"
 #include "managers/program-hooks.h"
@@ -100,7 +101,7 @@ void AskEverything(WorldMap &map) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size > (1u << 16))
+    if (fuzz_limits::Skipped(size, 1u << 16))
         return 0;
     if (g_tree == nullptr)
         Setup();

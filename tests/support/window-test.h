@@ -34,6 +34,23 @@ inline void EndShell(std::unique_ptr<AppShell> &shell) {
     shell.reset();
 }
 
+// Queues a press and release of the key for the window, as the keyboard would; false when SDL's
+// queue did not take them.
+inline bool PushKeyPress(SDL_Window *window, SDL_Keycode key, Uint16 mod = KMOD_NONE) {
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_KEYDOWN;
+    event.key.windowID = SDL_GetWindowID(window);
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = key;
+    event.key.keysym.mod = mod;
+    if (SDL_PushEvent(&event) != 1)
+        return false;
+    event.type = SDL_KEYUP;
+    event.key.state = SDL_RELEASED;
+    return SDL_PushEvent(&event) == 1;
+}
+
 // False when done() did not hold within the time, or the shell stopped first without it.
 inline bool PumpShellUntil(AppShell &shell, const std::function<bool()> &done, int seconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

@@ -96,9 +96,9 @@ void Face(Painter *p, const Material &m, const Shape &body, float hw, float hh) 
         for (float y = -hh; y < hh; y += course, row++) {
             float offset = (row % 2) ? brick / 2 : 0.0f;
             for (float x = -hw + offset + brick; x < hw - 1.0f; x += brick)
-                p->Fill(Intersect(body, Capsule(x, y + 1.0f, x, std::min(y + course, hh) - 1.0f,
-                                                0.9f)),
-                        mortar);
+                p->Fill(
+                    Intersect(body, Capsule(x, y + 1.0f, x, std::min(y + course, hh) - 1.0f, 0.9f)),
+                    mortar);
         }
     }
 }
@@ -106,8 +106,9 @@ void Face(Painter *p, const Material &m, const Shape &body, float hw, float hh) 
 Image Frame(const Material &m, float width, float height, int damage) {
     Painter p(width, height, 1.0f);
     float hw = width / 2 - 1.5f, hh = height / 2 - 1.5f;
-    float corner = std::string(m.name) == "steel" ? 3.0f : std::string(m.name) == "brick" ? 1.0f
-                                                                                          : 2.0f;
+    float corner = std::string(m.name) == "steel"   ? 3.0f
+                   : std::string(m.name) == "brick" ? 1.0f
+                                                    : 2.0f;
     Shape body = RoundBox(0, 0, hw, hh, std::min(corner, std::min(hw, hh) * 0.5f));
     // A chipped corner from the second damage frame on.
     Random random(0x5eedu + (uint32_t)(width * 131 + height * 7) + (uint32_t)m.name[0] * 31u);
@@ -129,87 +130,6 @@ Image Frame(const Material &m, float width, float height, int damage) {
     return p.ToImage();
 }
 
-int NextPowerOfTwo(int n) {
-    int p = 1;
-    while (p < n)
-        p *= 2;
-    return p;
-}
-
-void PutU32(std::string *out, uint32_t v) {
-    for (int i = 0; i < 4; i++)
-        out->push_back((char)((v >> (8 * i)) & 0xFF));
-}
-
-void PutF32(std::string *out, float f) {
-    uint32_t bits;
-    static_assert(sizeof bits == sizeof f, "f32");
-    memcpy(&bits, &f, sizeof bits);
-    PutU32(out, bits);
-}
-
-// The frames one above the other in an atlas of power-of-two sides, written as the engine's
-// sequence file: magic, frame count, pixel format, the atlas chunk with each frame's size and
-// texture rectangle, then the atlas as PNG.
-bool WriteSequence(const std::vector<Image> &frames, const std::string &out) {
-    int width = 0, height = 0;
-    for (const Image &frame : frames) {
-        width = std::max(width, frame.Width());
-        height += frame.Height();
-    }
-    Image atlas(NextPowerOfTwo(width), NextPowerOfTwo(height));
-    std::string bytes("KV_Bm_Seq_v1", 13);
-    PutU32(&bytes, (uint32_t)frames.size());
-    bytes.append("RGBA", 4);
-    bytes.append("ATLAS\0\0\0", 8);
-    PutU32(&bytes, 0);
-    int y = 0;
-    for (size_t i = 0; i < frames.size(); i++) {
-        const Image &frame = frames[i];
-        for (int py = 0; py < frame.Height(); py++)
-            for (int px = 0; px < frame.Width(); px++)
-                atlas.Set(px, y + py, frame.Get(px, py));
-        PutU32(&bytes, (uint32_t)frame.Width());
-        PutU32(&bytes, (uint32_t)frame.Height());
-        PutU32(&bytes, (uint32_t)i);
-        PutF32(&bytes, 0.0f);
-        PutF32(&bytes, 0.0f);
-        PutF32(&bytes, (float)y / (float)atlas.Height());
-        PutF32(&bytes, (float)frame.Width() / (float)atlas.Width());
-        PutF32(&bytes, (float)(y + frame.Height()) / (float)atlas.Height());
-        y += frame.Height();
-    }
-    bytes.append("PNG", 4);
-    // The atlas goes through the engine's PNG writer by way of a file beside the output.
-    const std::string png = out + ".atlas.png";
-    if (!atlas.WritePng(png.c_str()))
-        return false;
-    FILE *in = fopen(png.c_str(), "rb");
-    std::string encoded;
-    if (in != nullptr) {
-        char buffer[65536];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, in)) > 0;)
-            encoded.append(buffer, n);
-        fclose(in);
-    }
-    remove(png.c_str());
-    if (encoded.empty()) {
-        fprintf(stderr, "res-gen block: could not read back '%s'\n", png.c_str());
-        return false;
-    }
-    PutU32(&bytes, (uint32_t)encoded.size());
-    bytes += encoded;
-    FILE *file = fopen(out.c_str(), "wb");
-    bool ok = file != nullptr && fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (file != nullptr && fclose(file) != 0)
-        ok = false;
-    if (!ok) {
-        fprintf(stderr, "res-gen block: could not write '%s'\n", out.c_str());
-        remove(out.c_str());
-    }
-    return ok;
-}
-
 const ResGenCommand block("block", "<out.bms> wood|steel|brick|bomb-crate <width> <height>",
                           [](const std::vector<std::string> &a) {
                               if (a.size() != 4)
@@ -222,7 +142,8 @@ const ResGenCommand block("block", "<out.bms> wood|steel|brick|bomb-crate <width
                                       continue;
                                   std::vector<Image> frames;
                                   for (int damage = 0; damage < kDamageFrames; damage++)
-                                      frames.push_back(Frame(m, (float)width, (float)height, damage));
+                                      frames.push_back(
+                                          Frame(m, (float)width, (float)height, damage));
                                   return WriteSequence(frames, a[0]) ? 0 : 1;
                               }
                               return 2;

@@ -2,11 +2,14 @@
 //   res-gen level-sets <out.png> diamond|diamond-slot|diamond-slot-locked|button-level|
 //       button-level-locked|coin|postcard|alert
 //       a cut blue diamond, its empty slot (a dark socket; a greyer one for a level not
-//       conquered), a level button face and its locked face, a gold coin for the secrets counter, and the postcard's picture (the Baron's
-//       swing over green hills under a sunset sky; as a JPEG, the game alert's picture)
+//       conquered), a level button face and its locked face, a gold coin for the secrets counter,
+//       and the postcard's picture (the Baron's swing over green hills under a sunset sky; as a
+//       JPEG, the game alert's picture)
 //   res-gen wood-crate <out.png> <frame 1-6>
 //       the wooden crate on a level not won yet (frame 1) and, frames 2 to 6, its boards flying
-//       apart as it breaks; the engine builds the sequence "wood-2x2.bms" from the numbered files
+//       apart as it breaks
+//   res-gen wood-crate <out.bms>
+//       the six frames as the sequence "wood-2x2.bms" the breaking crate is drawn from
 //   res-gen dirt-destroyed <out.wav>
 //       the crunch of a breaking crate: a short burst of filtered noise over a low thud
 #include <cmath>
@@ -24,9 +27,7 @@ using namespace palette;
 const Colour kBlue{0.35f, 0.7f, 1.0f, 1}, kBlueDeep{0.1f, 0.3f, 0.75f, 1};
 const Colour kWood{0.72f, 0.5f, 0.28f, 1}, kWoodDark{0.45f, 0.28f, 0.14f, 1};
 
-Shape DiamondShape() {
-    return Polygon({-30, -12, -16, -28, 16, -28, 30, -12, 0, 32});
-}
+Shape DiamondShape() { return Polygon({-30, -12, -16, -28, 16, -28, 30, -12, 0, 32}); }
 
 Image Diamond() {
     Painter p(72, 72, 1.0f);
@@ -163,10 +164,18 @@ const ResGenCommand art("level-sets",
                             return image.WritePng(a[0].c_str()) ? 0 : 1;
                         });
 
-const ResGenCommand crate("wood-crate", "<out.png> <frame 1-6>",
+const int kCrateFrames = 6;
+
+const ResGenCommand crate("wood-crate", "<out.png> <frame 1-6> | <out.bms>",
                           [](const std::vector<std::string> &a) {
+                              if (a.size() == 1) {
+                                  std::vector<Image> frames;
+                                  for (int frame = 1; frame <= kCrateFrames; frame++)
+                                      frames.push_back(Crate(frame));
+                                  return WriteSequence(frames, a[0]) ? 0 : 1;
+                              }
                               int frame = a.size() == 2 ? Positive(a[1].c_str()) : 0;
-                              if (frame < 1 || frame > 6)
+                              if (frame < 1 || frame > kCrateFrames)
                                   return 2;
                               return Crate(frame).WritePng(a[0].c_str()) ? 0 : 1;
                           });

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "bitmap.h"
 #include "image-loader.h"
@@ -12,13 +13,30 @@
 
 namespace {
 
-uint8_t Byte(float v) {
-    return (uint8_t)std::lround(std::min(1.0f, std::max(0.0f, v)) * 255.0f);
-}
+uint8_t Byte(float v) { return (uint8_t)std::lround(std::min(1.0f, std::max(0.0f, v)) * 255.0f); }
 
 std::vector<const ResGenCommand *> &CommandTable() {
     static std::vector<const ResGenCommand *> table;
     return table;
+}
+
+int NextPowerOfTwo(int n) {
+    int p = 1;
+    while (p < n)
+        p *= 2;
+    return p;
+}
+
+void PutU32(std::string *out, uint32_t v) {
+    for (int i = 0; i < 4; i++)
+        out->push_back((char)((v >> (8 * i)) & 0xFF));
+}
+
+void PutF32(std::string *out, float f) {
+    uint32_t bits;
+    static_assert(sizeof bits == sizeof f, "f32");
+    memcpy(&bits, &f, sizeof bits);
+    PutU32(out, bits);
 }
 
 } // namespace
@@ -142,3 +160,62 @@ ResGenCommand::ResGenCommand(const char *name_, const char *usage_,
 }
 
 const std::vector<const ResGenCommand *> &ResGenCommands() { return CommandTable(); }
+
+bool WriteSequence(const std::vector<Image> &frames, const std::string &out) {
+    int width = 0, height = 0;
+    for (const Image &frame : frames) {
+        width = std::max(width, frame.Width());
+        height += frame.Height();
+    }
+    Image atlas(NextPowerOfTwo(width), NextPowerOfTwo(height));
+    std::string bytes("KV_Bm_Seq_v1", 13);
+    PutU32(&bytes, (uint32_t)frames.size());
+    bytes.append("RGBA", 4);
+    bytes.append("ATLAS\0\0\0", 8);
+    PutU32(&bytes, 0);
+    int y = 0;
+    for (size_t i = 0; i < frames.size(); i++) {
+        const Image &frame = frames[i];
+        for (int py = 0; py < frame.Height(); py++)
+            for (int px = 0; px < frame.Width(); px++)
+                atlas.Set(px, y + py, frame.Get(px, py));
+        PutU32(&bytes, (uint32_t)frame.Width());
+        PutU32(&bytes, (uint32_t)frame.Height());
+        PutU32(&bytes, (uint32_t)i);
+        PutF32(&bytes, 0.0f);
+        PutF32(&bytes, 0.0f);
+        PutF32(&bytes, (float)y / (float)atlas.Height());
+        PutF32(&bytes, (float)frame.Width() / (float)atlas.Width());
+        PutF32(&bytes, (float)(y + frame.Height()) / (float)atlas.Height());
+        y += frame.Height();
+    }
+    bytes.append("PNG", 4);
+    // The atlas goes through the engine's PNG writer by way of a file beside the output.
+    const std::string png = out + ".atlas.png";
+    if (!atlas.WritePng(png.c_str()))
+        return false;
+    FILE *in = fopen(png.c_str(), "rb");
+    std::string encoded;
+    if (in != nullptr) {
+        char buffer[65536];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, in)) > 0;)
+            encoded.append(buffer, n);
+        fclose(in);
+    }
+    remove(png.c_str());
+    if (encoded.empty()) {
+        fprintf(stderr, "res-gen: could not read back '%s'\n", png.c_str());
+        return false;
+    }
+    PutU32(&bytes, (uint32_t)encoded.size());
+    bytes += encoded;
+    FILE *file = fopen(out.c_str(), "wb");
+    bool ok = file != nullptr && fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file != nullptr && fclose(file) != 0)
+        ok = false;
+    if (!ok) {
+        fprintf(stderr, "res-gen: could not write '%s'\n", out.c_str());
+        remove(out.c_str());
+    }
+    return ok;
+}

@@ -59,6 +59,11 @@ class Random {
 bool WriteText(const std::string &path, const std::string &text);
 // 16-bit mono PCM WAVE.
 bool WriteWave(const char *out, const std::vector<int16_t> &samples, int rate);
+// The frames one above the other in an atlas of power-of-two sides, written as the engine's
+// sequence file ("KV_Bm_Seq_v1"): magic, frame count, pixel format, the atlas chunk with each
+// frame's size and texture rectangle, then the atlas as PNG. The game reads it as it is, so a
+// sequence shipped this way is never built (nor written) at run time.
+bool WriteSequence(const std::vector<Image> &frames, const std::string &out);
 
 // A whole number from 1 to 4096, else 0.
 int Positive(const char *text);

@@ -167,6 +167,18 @@ int VerboseLevel(const char *words) {
     return KV_LOG_INFO;
 }
 
+// Whole mebibytes, 0 for no limit; anything else keeps the default.
+int32_t ReadLogLimit(const char *value) {
+    char *end = nullptr;
+    long megabytes = strtol(value, &end, 10);
+    if (end == value || *end != 0 || megabytes < 0 || megabytes > 1024 * 1024) {
+        KVI_PlatformLogLine("ReadDeveloper: logging_limit_mb is not a whole number of MB from 0 "
+                            "on; the limit stays 4 MB.");
+        return KV_LOG_FILE_LIMIT_MB;
+    }
+    return (int32_t)megabytes;
+}
+
 void ReadDeveloper(const EngineDataNode *node) {
     kv_state.console_toggle_key = KV_DEFAULT_CONSOLE_TOGGLE_KEY;
     const char *value;
@@ -179,6 +191,8 @@ void ReadDeveloper(const EngineDataNode *node) {
     }
     if ((value = node->GetAttribute("logging")))
         kv_state.logging = ReadBool(value);
+    if ((value = node->GetAttribute("logging_limit_mb")))
+        kv_state.logging_limit_mb = ReadLogLimit(value);
     if ((value = node->GetAttribute("logging_verbose_level")))
         kv_state.verbose_level = VerboseLevel(value);
     if ((value = node->GetAttribute("console")))

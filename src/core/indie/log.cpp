@@ -99,10 +99,12 @@ bool WriteFileLine(KvConsole *console, const char *line) {
     int length = (int)strlen(line);
     if (kv->WriteFile(line, length, console->file) != length)
         return false;
+    console->file_bytes += length;
     // Judged on what was written: a cut line loses its own line break and still needs one.
     if (length == 0 || line[length - 1] != '\n') {
         if (kv->WriteFile("\n", 1, console->file) != 1)
             return false;
+        console->file_bytes += 1;
     }
     return kv->FlushFile(console->file) == 0;
 }
@@ -118,6 +120,25 @@ void AppendToFile(KvConsole *console, const KvLogLine &line, const char *registe
     } else {
         FormatInto(buffer, kFileLineSize, "%.4d: [%.2d:%.2d.%.2d] %s", line.line_number, line.hour,
                    line.minute, line.second, line.text);
+    }
+    if (console->file_full) {
+        // The line that says the limit was reached: written whatever its size, and the last one.
+        WriteFileLine(console, buffer);
+        CloseLogFile(console);
+        console->to_file = 0;
+        return;
+    }
+    // Room is kept for the line that says so.
+    int64_t needed = (int64_t)strlen(buffer) + 1 + kFileLineSize;
+    if (console->file_limit > 0 && console->file_bytes + needed > console->file_limit) {
+        console->file_full = 1;
+        char note[128];
+        FormatInto(note, sizeof(note),
+                   "KVI_LogText: the log file reached its limit of %d MB; later lines stay in "
+                   "memory only.",
+                   kv_state.logging_limit_mb);
+        KVI_LogText(console, KV_LOG_WARNING, note);
+        return;
     }
     if (WriteFileLine(console, buffer))
         return;
@@ -220,6 +241,10 @@ bool CreateLogFile(KvConsole *console) {
     console->file = kv->OpenFile(path, "wb");
     if (!console->file)
         return false;
+    console->file_bytes = 0;
+    console->file_full = 0;
+    console->file_limit =
+        kv_state.logging_limit_mb > 0 ? (int64_t)kv_state.logging_limit_mb * 1024 * 1024 : 0;
     char header[128];
     FormatInto(header, sizeof(header), "Pravel KV (API %.4d + core %.4d)\n", KV_API_VERSION,
                KV_CORE_VERSION);
@@ -441,6 +466,13 @@ void KVI_WriteLogSummary(KvConsole *console) {
     KV_Print("%d files left open..\n", open_files);
 }
 
+void KVI_ClearLogHistory(KvConsole *console) {
+    KVI_LockLog();
+    FreeHistory(console);
+    console->scroll = 0;
+    KVI_UnlockLog();
+}
+
 void KVI_CloseLog(KvConsole *console) {
     // Popup texts are kept whether or not the log is on; a closed run shows no more of them.
     KVI_LockLog();
@@ -463,6 +495,9 @@ void KVI_ResetLogState() {
     KvConsole *console = &kv_console;
     // A run closes its file at shutdown; the reset of a new run only forgets an old handle.
     console->file = nullptr;
+    console->file_bytes = 0;
+    console->file_limit = 0;
+    console->file_full = 0;
     FreeHistory(console);
     FreeTextList(&console->input_history);
     FreeTextList(&console->commands);

@@ -50,8 +50,13 @@ struct KvConsole {
     DynArray<KvLogLine> history; // oldest first
 
     // The log file stays open for the whole run; every line is flushed, so the file is complete
-    // after each one.
+    // after each one. A run that logs in a loop would fill the disk: once the next line would take
+    // the file past file_limit bytes (0: no limit), one line says so and the file is closed; the
+    // history and the console go on.
     KvFileHandle *file = nullptr;
+    int64_t file_bytes = 0;
+    int64_t file_limit = 0;
+    uint8_t file_full = 0; // the next line written is the one saying the limit was reached
     // Ctrl+V pastes once per hold of CONTROL.
     uint8_t paste_armed = 1;
 
@@ -102,6 +107,11 @@ bool KVI_OpenLog(KvConsole *console);
 // Shutdown, in this order.
 void KVI_WriteLogSummary(KvConsole *console);
 void KVI_CloseLog(KvConsole *console);
+
+// Empties the history the console shows; the file, the counters and the settings stay. Any
+// thread. For a process that runs many short runs on one core (the fuzz targets), so that each
+// leaves the history as it found it.
+void KVI_ClearLogHistory(KvConsole *console);
 
 // Frame end, on the frame thread: shows the popups other threads queued, oldest first.
 void KVI_DrainPopups();

@@ -158,6 +158,25 @@ TEST_F(ConfigTest, BooleansAreTrueOnlyForALeadingOneOrLowerCaseT) {
     }
 }
 
+TEST_F(ConfigTest, TheLogLimitIsWholeMegabytesAndKeepsItsDefaultOtherwise) {
+    struct Case {
+        const char *value; // null: absent
+        int megabytes;
+    };
+    const Case cases[] = {{nullptr, 4}, {"16", 16}, {"0", 0},    {"1", 1},
+                          {"-3", 4},    {"2.5", 4}, {"lots", 4}, {"", 4}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(absent)");
+        CoreBoot run;
+        CoreBoot::Config cfg;
+        cfg.developer = "console=\"1\" logging=\"1\"";
+        if (c.value)
+            cfg.developer += std::string(" logging_limit_mb=\"") + c.value + "\"";
+        ASSERT_TRUE(run.PreInitWith(cfg));
+        EXPECT_EQ(c.megabytes, kv_state.logging_limit_mb);
+    }
+}
+
 TEST_F(ConfigTest, VerboseLevelTakesTheFirstWordFoundInOrder) {
     struct Case {
         const char *words;

@@ -545,6 +545,39 @@ TEST_F(LogFileTest, ALogFileThatCannotBeCreatedLeavesTheLogInMemory) {
     EXPECT_EQ("in the way", ReadFile(logs));
 }
 
+TEST_F(LogFileTest, TheFileStopsAtItsLimitWithOneLineSayingSo) {
+    kv_state.logging_limit_mb = 1;
+    Open(true, 0, true);
+    const std::string filler(900, 'x');
+    // About 1.9 MB of lines.
+    for (int i = 0; i < 2000; i++)
+        kv->Print("%s %d", filler.c_str(), i);
+    kv->Print("after the limit");
+
+    std::string contents = ReadFile(LogFile(1));
+    EXPECT_LE(contents.size(), 1024u * 1024u);
+    EXPECT_GT(contents.size(), 1024u * 1024u - 2 * 1024u);
+    const std::string note =
+        "KVI_LogText: the log file reached its limit of 1 MB; later lines stay in memory only.\n";
+    ASSERT_GE(contents.size(), note.size());
+    EXPECT_EQ(note, contents.substr(contents.size() - note.size()));
+    EXPECT_EQ(contents.find("reached its limit"), contents.rfind("reached its limit"));
+    // The file was closed; the history goes on.
+    EXPECT_EQ(nullptr, kv_console.file);
+    EXPECT_EQ(0, KVFS_GetNumFilesOpen());
+    EXPECT_EQ("after the limit", Texts().back());
+}
+
+TEST_F(LogFileTest, ALimitOfZeroLetsTheFileGrow) {
+    kv_state.logging_limit_mb = 0;
+    Open(true, 0, true);
+    const std::string filler(1000, 'y');
+    for (int i = 0; i < 1100; i++)
+        kv->Print("%s", filler.c_str());
+    EXPECT_GT(ReadFile(LogFile(1)).size(), 1024u * 1024u);
+    EXPECT_NE(nullptr, kv_console.file);
+}
+
 TEST_F(LogFileTest, AFailingWriteGivesUpTheFileAndSaysSo) {
     Open(true, 0, true);
     size_t size = ReadFile(LogFile(1)).size();

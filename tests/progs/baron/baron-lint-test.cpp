@@ -133,7 +133,8 @@ std::vector<Family> Families(std::vector<Wanted> *out) {
         {"ui/level-set-%s.lua",
          [add](std::vector<Wanted> *) {
              for (const char *set : {"bomb", "monocle", "big-rock", "one-rock"})
-                 add(Kind::FILE, std::string("ui/level-set-") + set + ".lua", "ui/level-set-%s.lua");
+                 add(Kind::FILE, std::string("ui/level-set-") + set + ".lua",
+                     "ui/level-set-%s.lua");
          }},
         {"level-sets/%s/level-%03d.xml",
          [add](std::vector<Wanted> *) {
@@ -436,7 +437,8 @@ INSTANTIATE_TEST_SUITE_P(
     OneFileRemoved, BaronLintWithoutTest,
     ::testing::Values(Removal{"game/3x.png", "game/3x.png", "ComboPicture"},
                       Removal{"sfx/pendulum.wav", "sfx/pendulum", "Sound"},
-                      Removal{"ui/terrain-white.lua", "ui/terrain-white.lua", "ScreenScript"}),
+                      Removal{"ui/terrain-white.lua", "ui/terrain-white.lua", "ScreenScript"},
+                      Removal{"actors/gfx/wood-2x2.bms", "actors/gfx/wood-2x2.bms", "Sequence"}),
     [](const ::testing::TestParamInfo<Removal> &info) { return std::string(info.param.label); });
 
 } // namespace

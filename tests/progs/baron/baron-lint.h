@@ -160,11 +160,13 @@ inline bool StartsWith(const std::string &text, const std::string &start) {
     return text.compare(0, start.size(), start) == 0;
 }
 
-// A name of a resource file, or a sound asked for without its extension.
+// A name of a resource file, or a sound asked for without its extension. A bitmap sequence
+// (".bms") counts only as its own file: one the tree lacks would be built from its frame files at
+// run time, and a player's installation has nowhere to keep it.
 inline bool IsFileName(const std::string &text) {
     if (text.empty() || text.find_first_of(" \t<>") != std::string::npos)
         return false;
-    for (const char *extension : {".png", ".jpg", ".mft", ".lua", ".xml", ".wav", ".ogg"})
+    for (const char *extension : {".png", ".jpg", ".bms", ".mft", ".lua", ".xml", ".wav", ".ogg"})
         if (EndsWith(text, extension))
             return true;
     return false;

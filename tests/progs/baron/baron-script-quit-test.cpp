@@ -1,7 +1,8 @@
 // The game as baron runs it, in its window on a real display, stuck in a script: ui/autoexec.lua
 // loops for good on the frame thread during the late start-up, under a time limit far longer
-// than the test. SIGTERM then ends the script through the quit-signal watcher, and the run
-// through the orderly shutdown with the signal's exit code. Skips when no display can be opened.
+// than the test. SIGTERM, or SIGHUP (the terminal closed, the session ended), then ends the script
+// through the quit-signal watcher, and the run through the orderly shutdown with the signal's exit
+// code. Skips when no display can be opened.
 // test-labels: threads
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ int ScriptLooping(lua_State *) {
     return 0;
 }
 
-class BaronScriptQuitTest : public ::testing::Test {
+class BaronScriptQuitTest : public ::testing::TestWithParam<int> {
   protected:
     BaronScriptQuitTest() : platform(CreateRendImpOpenGL, CreateSoundImpNull, NoUrls) {}
 
@@ -77,7 +78,9 @@ class BaronScriptQuitTest : public ::testing::Test {
     std::unique_ptr<AppShell> shell;
 };
 
-TEST_F(BaronScriptQuitTest, SigtermWhileAScriptLoopsEndsTheRunInOrder) {
+TEST_P(BaronScriptQuitTest, ASignalWhileAScriptLoopsEndsTheRunInOrder) {
+    int signal_number = GetParam();
+    looping = false;
     shell.reset(new AppShell());
     ASSERT_TRUE(shell->Start());
     kvtest::KeepLoadedLibrariesMapped();
@@ -87,15 +90,16 @@ TEST_F(BaronScriptQuitTest, SigtermWhileAScriptLoopsEndsTheRunInOrder) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(looping);
 
-    ASSERT_EQ(0, kill(getpid(), SIGTERM));
+    ASSERT_EQ(0, kill(getpid(), signal_number));
     auto signalled = std::chrono::steady_clock::now();
-    ASSERT_TRUE(PumpShellUntil(*shell, [this] { return !shell->Running(); }, 60));
+    ASSERT_TRUE(PumpShellUntil(
+        *shell, [this] { return !shell->Running(); }, 60));
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - signalled);
 
     // Well within the main thread's wait for a shutdown, which a stuck frame would outlast.
     EXPECT_LT(took.count(), LINUX_SHUTDOWN_WAIT_MS / 2);
-    EXPECT_EQ(128 + SIGTERM, shell->ExitCode());
+    EXPECT_EQ(128 + signal_number, shell->ExitCode());
     EXPECT_TRUE(LinuxGetPlatformState()->shutdown_complete);
     std::string log = tree.LogFileText();
     // The log numbers each line of the popup.
@@ -105,5 +109,10 @@ TEST_F(BaronScriptQuitTest, SigtermWhileAScriptLoopsEndsTheRunInOrder) {
         EXPECT_NE(std::string::npos, log.find(line)) << line << " in:\n" << log;
     EXPECT_NE(std::string::npos, log.find("KORVA Shutdown."));
 }
+
+INSTANTIATE_TEST_SUITE_P(QuitSignals, BaronScriptQuitTest, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::string(info.param == SIGHUP ? "Sighup" : "Sigterm");
+                         });
 
 } // namespace

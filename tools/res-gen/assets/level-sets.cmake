@@ -1,7 +1,8 @@
 # The level sets, the hall of diamonds, the talk screen and the postcard: diamonds and their
 # slots, level buttons (one face per terrain of the hall), the selection frame, the secrets'
-# coin, the crate with the frames of its breaking (the engine builds "wood-2x2.bms" from them),
-# the postcard's picture and the crate's crunch.
+# coin, the crate with the frames of its breaking and those frames as the sequence the breaking
+# is drawn from ("wood-2x2.bms", shipped so that the game never builds it), the postcard's
+# picture and the crate's crunch.
 foreach(kind diamond diamond-slot diamond-slot-locked button-level button-level-locked)
   kv_res_generate(ui/gfx/${kind}.png level-sets ${kind})
 endforeach()
@@ -20,4 +21,5 @@ endforeach()
 foreach(frame RANGE 1 6)
   kv_res_generate(actors/gfx/wood-2x2-000${frame}.png wood-crate ${frame})
 endforeach()
+kv_res_generate(actors/gfx/wood-2x2.bms wood-crate)
 kv_res_generate(sfx/dirt-destroyed-01.wav dirt-destroyed)

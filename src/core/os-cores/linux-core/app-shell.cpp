@@ -194,6 +194,10 @@ bool AppShell::Begin() {
         return false;
     }
     LinuxStartupMark("core pre-initialised");
+    // The window shows a game of any size scaled into the desktop's usable area (FitWindow), so
+    // every windowed size can be shown here: the start opens a window at the listed size even
+    // where the desktop has less room, and leaving full screen asks for that same size again.
+    KVI_SetAllowAllResolutions(true);
     // A quit signal during the loads of the pre-initialisation: the window never opens.
     if (LinuxQuitSignal()) {
         LinuxShutdown();
@@ -416,7 +420,6 @@ InputContext AppShell::CurrentInputContext() const {
     context.program_loaded = kv && state->program_loaded && !state->shutdown_done;
     context.game_width = state->game_width;
     context.game_height = state->game_height;
-    context.keep_aspect = !in_fullscreen_;
     context.developer_mode = kv_state.developer_mode;
     context.console_character = ConsoleKeyCharacter(kv_state.console, kv_state.console_toggle_key);
     if (window_.Window())
@@ -449,7 +452,7 @@ void AppShell::Reshape() {
     const KvVideoParams *size = KVI_GetCurrentParams();
     if (KvProgram *program = KVI_GetProgram()) {
         // A plain move or resize on the same display changes nothing: the backbuffer keeps the
-        // game's size and is stretched over the window.
+        // game's size and is scaled into the window.
         if (!ScreenChanged())
             return;
         KVI_SelectOptimalResolution(program->parms.windowed, false);
@@ -492,10 +495,20 @@ void AppShell::ResizeBackbuffer() {
 
 void AppShell::GoFullscreenMode(bool record_mode) {
     Print("Switching to full screen mode.");
+    SDL_Window *shown = window_.Window();
+    if (!in_fullscreen_ && shown && (SDL_GetWindowFlags(shown) & SDL_WINDOW_SHOWN)) {
+        // The window the player had, given back when full screen ends.
+        PlayerWindow &kept = player_window_;
+        SDL_GetWindowPosition(shown, &kept.place.x, &kept.place.y);
+        SDL_GetWindowSize(shown, &kept.place.w, &kept.place.h);
+        if (SDL_GetWindowBordersSize(shown, &kept.borders.top, &kept.borders.left,
+                                     &kept.borders.bottom, &kept.borders.right) != 0)
+            kept.borders = WindowBorders();
+        kept.display = SDL_GetWindowDisplayIndex(shown);
+        kept.valid = kept.place.w > 0 && kept.place.h > 0;
+    }
     in_fullscreen_ = true;
     LinuxGetPlatformState()->was_fullscreen = true;
-    // Full screen stretches the game over the whole screen.
-    window_.SetKeepAspect(false);
     if (SDL_Window *window = window_.Window()) {
         if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0 && kv)
             kv->Log(KV_LOG_WARNING, "AppShell::GoFullscreenMode %s", SDL_GetError());
@@ -512,7 +525,6 @@ void AppShell::GoFullscreenMode(bool record_mode) {
 void AppShell::GoWindowedMode(bool record_mode) {
     Print("Switching to windowed mode.");
     in_fullscreen_ = false;
-    window_.SetKeepAspect(true);
     if (window_.Window())
         ShowWindowed();
     // Last: recording the mode waits for a running frame to end.
@@ -524,11 +536,17 @@ void AppShell::ShowWindowed() {
     SDL_Window *window = window_.Window();
     LinuxPlatformState *state = LinuxGetPlatformState();
     SDL_SetWindowFullscreen(window, 0);
-    // Centred the first time it shows and after full screen; elsewhere it keeps its place.
-    bool centre = state->was_fullscreen;
-    state->was_fullscreen = false;
-    fitted_borders_ = FitWindow(centre);
-    refit_centres_ = centre;
+    kept_player_window_ = RestorePlayerWindow();
+    if (kept_player_window_) {
+        state->was_fullscreen = false;
+    } else {
+        // Centred the first time it shows and after a full screen it started in; elsewhere it
+        // keeps its place.
+        bool centre = state->was_fullscreen;
+        state->was_fullscreen = false;
+        fitted_borders_ = FitWindow(centre);
+        refit_centres_ = centre;
+    }
     // The title set at window creation stays through mode changes.
     SDL_SetWindowBordered(window, SDL_TRUE);
     SDL_ShowWindow(window);
@@ -536,6 +554,33 @@ void AppShell::ShowWindowed() {
     window_.FillBlack();
     LinuxStartupMark("window shown");
     RefitWhenFramed();
+}
+
+bool AppShell::RestorePlayerWindow() {
+    PlayerWindow kept = player_window_;
+    player_window_ = PlayerWindow();
+    SDL_Window *window = window_.Window();
+    if (!kept.valid || !window || SDL_GetWindowDisplayIndex(window) != kept.display)
+        return false;
+    SDL_Rect bounds;
+    if (SDL_GetDisplayUsableBounds(kept.display, &bounds) != 0)
+        return false;
+    WindowRect usable;
+    usable.x = bounds.x;
+    usable.y = bounds.y;
+    usable.w = bounds.w;
+    usable.h = bounds.h;
+    // A size the desktop no longer has room for is fitted anew.
+    if (kept.place.w + kept.borders.left + kept.borders.right > usable.w ||
+        kept.place.h + kept.borders.top + kept.borders.bottom > usable.h)
+        return false;
+    WindowRect place = KeepFrameInside(kept.place, usable, kept.borders);
+    SDL_SetWindowSize(window, place.w, place.h);
+    SDL_SetWindowPosition(window, place.x, place.y);
+    // Framed again as before, the window is not fitted again.
+    fitted_borders_ = kept.borders;
+    refit_centres_ = false;
+    return true;
 }
 
 void AppShell::RefitWhenFramed() {
@@ -549,6 +594,20 @@ void AppShell::RefitWhenFramed() {
     if (framed.top == fitted_borders_.top && framed.left == fitted_borders_.left &&
         framed.bottom == fitted_borders_.bottom && framed.right == fitted_borders_.right)
         return;
+    if (kept_player_window_) {
+        // The player's own size stays; the frame is only kept on the display.
+        fitted_borders_ = framed;
+        SDL_Rect bounds;
+        if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &bounds) != 0)
+            return;
+        WindowRect content, usable{bounds.x, bounds.y, bounds.w, bounds.h};
+        SDL_GetWindowPosition(window, &content.x, &content.y);
+        SDL_GetWindowSize(window, &content.w, &content.h);
+        WindowRect kept = KeepFrameInside(content, usable, framed);
+        if (kept.x != content.x || kept.y != content.y)
+            SDL_SetWindowPosition(window, kept.x, kept.y);
+        return;
+    }
     fitted_borders_ = FitWindow(refit_centres_);
     // Later frames keep the window where the player put it.
     refit_centres_ = false;

@@ -1,9 +1,9 @@
 // The application: SDL, the core's pre-initialisation and initialisation, the game window and
-// its modes (F11 toggles full screen, Ctrl+Q, the close button, SIGINT and SIGTERM quit), the
-// event loop that feeds input to the core and runs the main-thread work queue, and the orderly
+// its modes (F11 toggles full screen, Ctrl+Q, the close button, SIGINT, SIGTERM and SIGHUP quit),
+// the event loop that feeds input to the core and runs the main-thread work queue, and the orderly
 // end of the run: the core shuts down on the frame thread while the main thread waits for it
 // (10 s at most). The windowed window fits the desktop's usable area and may be resized; the
-// game keeps its own size and is shown in it with its aspect kept.
+// game keeps its own size and is shown in it, and in full screen, with its aspect kept.
 // Main thread only, except Terminate.
 #pragma once
 
@@ -70,8 +70,8 @@ class AppShell : public LinuxWindowController {
     void Finish();
 
     // 0 after a clean run; 1 when start-up or the core's initialisation failed or the shutdown
-    // did not finish; 128 + the signal's number after a run ended by SIGINT or SIGTERM (as a
-    // shell reports a process the signal ended).
+    // did not finish; 128 + the signal's number after a run ended by SIGINT, SIGTERM or SIGHUP (as
+    // a shell reports a process the signal ended).
     int ExitCode() const;
     bool Running() const { return running_; }
     SDL_Window *Window() const { return window_.Window(); }
@@ -103,6 +103,9 @@ class AppShell : public LinuxWindowController {
     void RequestMode(bool windowed);
     // The window leaves full screen, takes its windowed size and place and shows.
     void ShowWindowed();
+    // The size and place the window had before full screen, when it still fits its display's
+    // usable area; false (and nothing done) otherwise.
+    bool RestorePlayerWindow();
     // Sizes the windowed window to fit its display's usable area, and centres it there when
     // asked (else keeps it where it is, moved only as far as its frame must to lie inside the
     // area); returns the window manager's borders it allowed for.
@@ -129,6 +132,16 @@ class AppShell : public LinuxWindowController {
     // What the last fit of the windowed window allowed for, and whether the next refit centres.
     WindowBorders fitted_borders_;
     bool refit_centres_ = false;
+    // The windowed window as full screen found it.
+    struct PlayerWindow {
+        bool valid = false;
+        WindowRect place; // the content, in screen coordinates
+        WindowBorders borders;
+        int display = -1;
+    };
+    PlayerWindow player_window_;
+    // The window took the player's size back: a new frame does not fit it again.
+    bool kept_player_window_ = false;
     int exit_code_ = 0;
     std::atomic<bool> terminate_requested_{false};
     // Events read while the gate was awaited, in the order they came.

@@ -533,8 +533,8 @@ void GLWindow::BlitToWindow() {
 
     int drawable_width = 0, drawable_height = 0;
     GetDrawableSize(&drawable_width, &drawable_height);
-    WindowRect shown = PresentRect(backbuffer_width_, backbuffer_height_, drawable_width,
-                                   drawable_height, keep_aspect_);
+    WindowRect shown =
+        PresentRect(backbuffer_width_, backbuffer_height_, drawable_width, drawable_height);
     bool same_size = shown.w == backbuffer_width_ && shown.h == backbuffer_height_;
     gl_->BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
     gl_->BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -739,12 +739,22 @@ void GLWindow::Present() {
 
 void LinuxPrepareGL(bool warm_up_draws) {
     const char *name = getenv("DISPLAY");
-    if (preparer.joinable() || prepared.display || !name || !name[0])
+    if (preparer.joinable() || !name || !name[0])
         return;
+    // A connection kept from a window on another display is no use for this one: it is closed
+    // once the new one is open (so the driver stays loaded).
+    PreparedGL other;
+    if (prepared.display) {
+        if (strcmp(DisplayString(prepared.display), name) == 0)
+            return;
+        other = prepared;
+        prepared = PreparedGL();
+    }
     // Xlib is used from two threads from now on; this must come before any other Xlib call.
     XInitThreads();
     // Opened here, so that the window's visual is known from the start.
     Display *display = XOpenDisplay(nullptr);
+    Release(other);
     if (!display)
         return;
     window_visual = XVisualIDFromVisual(DefaultVisual(display, DefaultScreen(display)));

@@ -2,8 +2,7 @@
 // shows the game at its own size (the usual windowed case) the game draws straight into the
 // window. While the window scales the game (full screen, a resized window) the game draws into
 // the offscreen backbuffer, a framebuffer object at the game's own size, which is shown in the
-// window when presented: stretched over all of it, or with its aspect kept and black bars beside
-// it. Screen coordinates, scissor and read-back therefore keep the game's size whatever the
+// window when presented, with its aspect kept and black bars beside it (in full screen too). Screen coordinates, scissor and read-back therefore keep the game's size whatever the
 // window's. Each tick decides anew; the renderer treats the chosen framebuffer as its default.
 // On X11 the context talks to the server over a connection of its own: the frame thread's
 // traffic (every swap) then never wakes the main thread, which waits on SDL's connection for
@@ -25,7 +24,7 @@
 // the start-up goes on (the driver is the slowest part of opening the window). The window is
 // given that visual and takes them. LinuxFinishPreparingGL waits for that thread and drops a
 // context no window took. The connection stays open for the process, and a closed window leaves
-// its connection for the next. With warm_up_draws the thread also draws the renderer's everyday
+// its connection for the next window on the same display. With warm_up_draws the thread also draws the renderer's everyday
 // draws once in the new context (RendImpOpenGLWarmUp), off the first frame's path.
 void LinuxPrepareGL(bool warm_up_draws);
 void LinuxFinishPreparingGL();
@@ -65,8 +64,6 @@ class GLWindow : public FrameSurface {
     bool ResizeBackbuffer(int width, int height);
     // Copies the backbuffer into the window's drawable (no swap), where PresentRect puts it.
     void BlitToWindow();
-    // Any thread: whether the backbuffer keeps its aspect in the window (from the next present).
-    void SetKeepAspect(bool keep) { keep_aspect_ = keep; }
     // Under the context lock: how many display refreshes a swap waits for (0: none).
     void SetSwapInterval(int interval);
     // The window's drawable size in pixels. Under the context lock.
@@ -139,7 +136,6 @@ class GLWindow : public FrameSurface {
     uint32_t kept_texture_ = 0;
     int kept_width_ = 0;
     int kept_height_ = 0;
-    std::atomic<bool> keep_aspect_{false};
     char last_error_[256] = "";
     GLContextLock lock_;
 };

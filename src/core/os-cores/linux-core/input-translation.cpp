@@ -142,7 +142,7 @@ bool ConvertMousePosition(const InputContext &context, float *x, float *y) {
     if (!CanConvert(context))
         return false;
     WindowRect shown = PresentRect(context.game_width, context.game_height, context.window_width,
-                                   context.window_height, context.keep_aspect);
+                                   context.window_height);
     *x = (*x - (float)shown.x) * (float)context.game_width / (float)shown.w;
     *y = (*y - (float)shown.y) * (float)context.game_height / (float)shown.h;
     return *x >= 0.0f && *x < (float)context.game_width && *y >= 0.0f &&
@@ -277,6 +277,14 @@ void InputTranslator::TranslateKey(const SDL_KeyboardEvent &key, InputSink *sink
         if (!key.repeat)
             sink->Character(console_character_);
         swallow_text_ = true;
+        return;
+    }
+    if (key.repeat) {
+        // A held key goes on typing (its text event follows, or its control character here) but
+        // is pressed once: a held Space throws one rock, not every rock that reaches the swing.
+        char control = ControlCharacter(key.keysym.sym);
+        if (control)
+            sink->Character(control);
         return;
     }
     if (IsPrintableKey(key.keysym.sym)) {

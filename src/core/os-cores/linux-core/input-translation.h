@@ -48,9 +48,6 @@ struct InputContext {
     int32_t game_height = 0;
     int32_t window_width = 0; // the window in SDL's mouse coordinates
     int32_t window_height = 0;
-    // The backbuffer keeps its aspect in the window, with bars (windowed); else it is stretched
-    // over the whole window (full screen).
-    bool keep_aspect = false;
     // Developer mode: the keys the developer tools use are posted too (see MapDeveloperKey).
     bool developer_mode = false;
     // The mouse in window coordinates when the event came; SDL's drop event carries no point.
@@ -89,7 +86,7 @@ class InputTranslator {
                          InputSink *sink);
     void FocusChanged(bool gained, InputSink *sink);
     // Posts the press of a key with the code it gets now, releasing first a different code the
-    // same key still holds (a repeat after Shift was let go).
+    // same key still holds (a second press whose release never came).
     void PressKey(SDL_Scancode scancode, int code, InputSink *sink);
     void TranslateDrop(const SDL_DropEvent &drop, const InputContext &context, InputSink *sink);
     // The key's code, with the developer keys while developer mode is on.

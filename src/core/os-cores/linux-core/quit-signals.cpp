@@ -20,7 +20,8 @@
 
 namespace {
 
-const int QUIT_SIGNALS[] = {SIGINT, SIGTERM};
+// SIGHUP: the terminal the game runs in was closed, or the session ended.
+const int QUIT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 const int SIGNAL_COUNT = (int)(sizeof(QUIT_SIGNALS) / sizeof(QUIT_SIGNALS[0]));
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch lock-free words");
@@ -37,6 +38,17 @@ void (*wake_main_loop)() = nullptr;
 // When the quit deadlines started (monotonic milliseconds, 0: not running) and for what.
 std::atomic<int64_t> deadline_start_ms{0};
 std::atomic<const char *> deadline_reason{nullptr};
+
+const char *SignalName(int signal_number) {
+    switch (signal_number) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "SIGTERM";
+    }
+}
 
 void WakeWatcher() {
     char byte = 1;
@@ -118,7 +130,7 @@ void Watch() {
         if (stopping)
             return;
         if (int signal_number = noted_signal.load()) {
-            BeginDeadline(signal_number == SIGINT ? "SIGINT" : "SIGTERM");
+            BeginDeadline(SignalName(signal_number));
             // The program's record too: a script running in the frame watches its quit byte.
             KVI_RequestShutdown();
             if (wake_main_loop)

@@ -1,5 +1,5 @@
-// SIGINT and SIGTERM end the run through the engine's orderly shutdown instead of killing the
-// process. The handler only notes the signal; a small thread of its own then raises the core's
+// SIGINT, SIGTERM and SIGHUP end the run through the engine's orderly shutdown instead of killing
+// the process. The handler only notes the signal; a small thread of its own then raises the core's
 // quit flag and the program record's quit byte (which a load checks between files and a running
 // script watches, so either stops early) and calls the wake function, which lets a waiting main
 // loop notice the quit at once.
@@ -30,7 +30,7 @@ bool LinuxStartQuitSignals(void (*wake)());
 // deadline set meanwhile no longer applies.
 void LinuxStopQuitSignals();
 
-// The first SIGINT or SIGTERM received since the start, 0 for none.
+// The first SIGINT, SIGTERM or SIGHUP received since the start, 0 for none.
 int LinuxQuitSignal();
 // Forgets a noted signal and a quit deadline (a new run in the same process, as in tests).
 void LinuxClearQuitSignal();

@@ -50,11 +50,11 @@ WindowRect KeepFrameInside(const WindowRect &content, const WindowRect &usable,
     return rect;
 }
 
-WindowRect PresentRect(int game_w, int game_h, int target_w, int target_h, bool keep_aspect) {
+WindowRect PresentRect(int game_w, int game_h, int target_w, int target_h) {
     WindowRect rect;
     if (target_w <= 0 || target_h <= 0)
         return rect;
-    if (!keep_aspect || game_w <= 0 || game_h <= 0) {
+    if (game_w <= 0 || game_h <= 0) {
         rect.w = target_w;
         rect.h = target_h;
         return rect;

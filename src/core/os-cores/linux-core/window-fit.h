@@ -23,7 +23,8 @@ WindowRect FitWindowToDesktop(int game_w, int game_h, const WindowRect &usable,
 WindowRect KeepFrameInside(const WindowRect &content, const WindowRect &usable,
                            const WindowBorders &borders);
 
-// The part of a target_w x target_h drawable the game is shown in: all of it when stretched,
-// else the largest centred rectangle with the game's aspect (bars fill the rest). An empty
-// rectangle when either size is not positive.
-WindowRect PresentRect(int game_w, int game_h, int target_w, int target_h, bool keep_aspect);
+// The part of a target_w x target_h drawable the game is shown in, in a window of any size and in
+// full screen alike: the largest centred rectangle with the game's aspect (black bars fill the
+// rest), so that nothing drawn round comes out oval. All of it when the game's size is unknown; an
+// empty rectangle when either target size is not positive.
+WindowRect PresentRect(int game_w, int game_h, int target_w, int target_h);

@@ -144,17 +144,7 @@ class AppShellTest : public ::testing::Test {
     void Push(SDL_Event event) { ASSERT_EQ(1, SDL_PushEvent(&event)); }
 
     void PushKey(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
-        SDL_Event event;
-        SDL_zero(event);
-        event.type = SDL_KEYDOWN;
-        event.key.windowID = SDL_GetWindowID(shell->Window());
-        event.key.state = SDL_PRESSED;
-        event.key.keysym.sym = key;
-        event.key.keysym.mod = mod;
-        Push(event);
-        event.type = SDL_KEYUP;
-        event.key.state = SDL_RELEASED;
-        Push(event);
+        ASSERT_TRUE(PushKeyPress(shell->Window(), key, mod));
     }
 
     std::string LogText() const { return tree.LogFileText(); }

@@ -279,9 +279,8 @@ TEST_F(GLWindowTest, TheContextMovesToWhicheverThreadLocksIt) {
     EXPECT_FALSE(HasCurrentContext());
 }
 
-TEST_F(GLWindowTest, WithItsAspectKeptTheGameIsShownBetweenBlackBars) {
+TEST_F(GLWindowTest, TheGameIsShownWithItsAspectBetweenBlackBars) {
     ASSERT_TRUE(Create("bars", 128, 64));
-    window.SetKeepAspect(true);
     window.LockContext();
     ASSERT_TRUE(window.ResizeBackbuffer(64, 64));
     // The game's clear colour must survive the bars.

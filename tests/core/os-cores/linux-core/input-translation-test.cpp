@@ -193,9 +193,9 @@ TEST(InputTranslationTest, TypedTextPostsPrintableAsciiCharacters) {
         {"A key with shift",
          {SdlKey(SDL_KEYDOWN, SDLK_a, KMOD_LSHIFT), SdlText("A")},
          {"key 8 65", "char 65"}},
-        {"held key repeats",
+        {"held key types again without a press",
          {SdlKey(SDL_KEYDOWN, SDLK_b, KMOD_NONE, 1), SdlText("b")},
-         {"key 8 66", "char 98"}},
+         {"char 98"}},
         {"non-ASCII text posts nothing", {SdlText("\xC3\xA4")}, {}},
         {"ASCII around a multi-byte character",
          {SdlText("x\xE2\x82\xACy")},
@@ -242,7 +242,8 @@ TEST(InputTranslationTest, WheelStepsAreOneHundredTwentyPerNotchTruncatedTowardZ
     }
 }
 
-TEST(InputTranslationTest, PositionsAreStretchedToTheGameAndOutsideOnesAreDropped) {
+TEST(InputTranslationTest, PositionsAreScaledIntoTheGameAndOutsideOnesAreDropped) {
+    // Full screen on a 16:10 display: the 4:3 picture is 1200 x 900, 120-pixel bars beside it.
     InputContext fullscreen = Windowed();
     fullscreen.window_width = 1440;
     fullscreen.window_height = 900;
@@ -254,8 +255,10 @@ TEST(InputTranslationTest, PositionsAreStretchedToTheGameAndOutsideOnesAreDroppe
     };
     const Case cases[] = {
         {"full-screen centre", fullscreen, 720, 450, {"button 6 510 512,384"}},
-        {"full-screen top-left", fullscreen, 0, 0, {"button 6 510 0,0"}},
-        {"full-screen last pixel", fullscreen, 1439, 899, {"button 6 510 1023,767"}},
+        {"full-screen picture's top-left", fullscreen, 120, 0, {"button 6 510 0,0"}},
+        {"full-screen picture's last pixel", fullscreen, 1319, 899, {"button 6 510 1023,767"}},
+        {"full-screen left bar", fullscreen, 60, 450, {}},
+        {"full-screen right bar", fullscreen, 1320, 450, {}},
         {"windowed keeps window pixels", Windowed(), 300, 200, {"button 6 510 300,200"}},
         {"left of the window", Windowed(), -1, 100, {}},
         {"right of the window", Windowed(), 1024, 100, {}},
@@ -343,11 +346,41 @@ TEST(InputTranslationTest, PrintableKeysPostTheCodeOfTheCharacterTheyProduce) {
         {"repeat after Shift let go",
          {SdlKey(SDL_KEYDOWN, SDLK_8, KMOD_LSHIFT), SdlText("*"),
           SdlKey(SDL_KEYDOWN, SDLK_8, KMOD_NONE, 1), SdlText("8"), SdlKey(SDL_KEYUP, SDLK_8)},
-         {"key 8 106", "char 42", "key 9 106", "key 8 56", "char 56", "key 9 56"}},
+         {"key 8 106", "char 42", "char 56", "key 9 106"}},
         {"keys without a character keep their code",
          {SdlKey(SDL_KEYDOWN, SDLK_UP, KMOD_LSHIFT), SdlKey(SDL_KEYDOWN, SDLK_KP_MULTIPLY),
           SdlText("*")},
          {"key 8 38", "key 8 106", "char 42"}},
+    };
+    ExpectTranslations(cases);
+}
+
+TEST(InputTranslationTest, AHeldKeyIsPressedOnceAndGoesOnTyping) {
+    const EventCase cases[] = {
+        // Space throws on a press: its repeats must not throw the rocks that follow.
+        {"held space",
+         {SdlKey(SDL_KEYDOWN, SDLK_SPACE), SdlText(" "),
+          SdlKey(SDL_KEYDOWN, SDLK_SPACE, KMOD_NONE, 1), SdlText(" "),
+          SdlKey(SDL_KEYDOWN, SDLK_SPACE, KMOD_NONE, 1), SdlText(" "),
+          SdlKey(SDL_KEYUP, SDLK_SPACE)},
+         {"key 8 32", "char 32", "char 32", "char 32", "key 9 32"}},
+        {"held return",
+         {SdlKey(SDL_KEYDOWN, SDLK_RETURN), SdlKey(SDL_KEYDOWN, SDLK_RETURN, KMOD_NONE, 1),
+          SdlKey(SDL_KEYUP, SDLK_RETURN)},
+         {"key 8 13", "char 13", "char 13", "key 9 13"}},
+        // A text field still deletes while Backspace is held.
+        {"held backspace",
+         {SdlKey(SDL_KEYDOWN, SDLK_BACKSPACE), SdlKey(SDL_KEYDOWN, SDLK_BACKSPACE, KMOD_NONE, 1),
+          SdlKey(SDL_KEYDOWN, SDLK_BACKSPACE, KMOD_NONE, 1), SdlKey(SDL_KEYUP, SDLK_BACKSPACE)},
+         {"key 8 8", "char 127", "char 127", "char 127", "key 9 8"}},
+        {"held arrow",
+         {SdlKey(SDL_KEYDOWN, SDLK_LEFT), SdlKey(SDL_KEYDOWN, SDLK_LEFT, KMOD_NONE, 1),
+          SdlKey(SDL_KEYUP, SDLK_LEFT)},
+         {"key 8 37", "key 9 37"}},
+        {"a new press after the release counts again",
+         {SdlKey(SDL_KEYDOWN, SDLK_SPACE), SdlKey(SDL_KEYDOWN, SDLK_SPACE, KMOD_NONE, 1),
+          SdlKey(SDL_KEYUP, SDLK_SPACE), SdlKey(SDL_KEYDOWN, SDLK_SPACE)},
+         {"key 8 32", "key 9 32", "key 8 32"}},
     };
     ExpectTranslations(cases);
 }
@@ -381,14 +414,13 @@ TEST(InputTranslationTest, AReleaseOutsideTheWindowIsClampedAndAFocusLossRelease
 TEST(InputTranslationTest, AWindowOfAnotherAspectShowsTheGameBetweenBarsAndMapsThroughThem) {
     // A 1024 x 768 game in a 1280 x 768 window: 128-pixel bars left and right.
     InputContext wide = Windowed();
-    wide.keep_aspect = true;
     wide.window_width = 1280;
     InputContext tall = Windowed();
-    tall.keep_aspect = true;
     tall.window_width = 512;
     tall.window_height = 584; // 384 high, 100-pixel bars above and below
-    InputContext stretched = wide;
-    stretched.keep_aspect = false;
+    // Full screen on a 1366 x 768 display: 171-pixel bars.
+    InputContext full = Windowed();
+    full.window_width = 1366;
     struct Case {
         const char *name;
         InputContext context;
@@ -411,10 +443,11 @@ TEST(InputTranslationTest, AWindowOfAnotherAspectShowsTheGameBetweenBarsAndMapsT
          {"button 5 510 1023,10"}},
         {"below the picture", tall, Motion(256, 500), {}},
         {"top of the picture", tall, Motion(256, 100), {"move 512,0"}},
-        {"full screen stretches",
-         stretched,
-         Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 640, 0),
-         {"button 6 510 512,0"}},
+        {"full screen keeps the aspect",
+         full,
+         Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 171 + 512, 384),
+         {"button 6 510 512,384"}},
+        {"full screen's bar", full, Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 170, 384), {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -511,7 +544,6 @@ TEST(InputTranslationTest, TheKeyLeftOfOneTogglesTheConsoleUnlessAKeyIsConfigure
 TEST(InputTranslationTest, ADroppedFileArrivesAtTheMousePointMappedIntoTheGame) {
     char path[] = "/home/dev/data/ui/logo.png";
     InputContext wide = Windowed(); // a 1024 x 768 game in a 1280 x 768 window, with bars
-    wide.keep_aspect = true;
     wide.window_width = 1280;
     struct Case {
         const char *name;

@@ -1,6 +1,5 @@
-// SIGINT and SIGTERM sent to this process while the quit signals are watched: noted, the core's
-// quit flag raised and the main loop woken, and the process goes on.
-// test-labels: threads
+// SIGINT, SIGTERM and SIGHUP sent to this process while the quit signals are watched: noted, the
+// core's quit flag raised and the main loop woken, and the process goes on. test-labels: threads
 #include "quit-signals.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +31,7 @@ bool WaitForWakes(int count) {
 }
 
 TEST(QuitSignalsTest, ASignalBecomesAQuitRequestAndTheFirstOneIsKept) {
-    for (int signal_number : {SIGTERM, SIGINT}) {
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal_number);
         struct sigaction before;
         ASSERT_EQ(0, sigaction(signal_number, nullptr, &before));

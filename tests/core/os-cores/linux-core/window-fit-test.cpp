@@ -89,24 +89,24 @@ TEST(WindowFitTest, AWindowKeptWhereItIsMovesOnlyAsFarAsItsFrameMustToLieOnTheAr
     }
 }
 
-TEST(WindowFitTest, TheGameIsShownStretchedOrWithItsAspectBetweenBars) {
+TEST(WindowFitTest, TheGameIsShownWithItsAspectBetweenBars) {
     struct Case {
         const char *name;
         int target_w, target_h;
-        bool keep_aspect;
         WindowRect expected;
     };
     const Case cases[] = {
-        {"stretched over all of it", 1440, 900, false, Rect(0, 0, 1440, 900)},
-        {"same aspect, twice the size", 2048, 1536, true, Rect(0, 0, 2048, 1536)},
-        {"wider: bars left and right", 1280, 768, true, Rect(128, 0, 1024, 768)},
-        {"taller: bars above and below", 512, 584, true, Rect(0, 100, 512, 384)},
-        {"odd leftover", 1025, 768, true, Rect(0, 0, 1024, 768)},
-        {"nothing to show in", 0, 768, true, Rect(0, 0, 0, 0)},
+        {"16:10 full screen: bars left and right", 1440, 900, Rect(120, 0, 1200, 900)},
+        {"16:9 full screen", 1366, 768, Rect(171, 0, 1024, 768)},
+        {"same aspect, twice the size", 2048, 1536, Rect(0, 0, 2048, 1536)},
+        {"wider: bars left and right", 1280, 768, Rect(128, 0, 1024, 768)},
+        {"taller: bars above and below", 512, 584, Rect(0, 100, 512, 384)},
+        {"odd leftover", 1025, 768, Rect(0, 0, 1024, 768)},
+        {"nothing to show in", 0, 768, Rect(0, 0, 0, 0)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ExpectRect(c.expected, PresentRect(1024, 768, c.target_w, c.target_h, c.keep_aspect));
+        ExpectRect(c.expected, PresentRect(1024, 768, c.target_w, c.target_h));
     }
 }
 

@@ -1,7 +1,9 @@
-// The windowed window on a desktop whose window manager frames it: a 1366 x 768 screen of its own
-// (Xvfb) with openbox, which adds a title bar and no panel. The window, its title bar and its
-// frame must lie on the screen once the window manager has framed it. Skips, saying why, when
-// Xvfb or a window manager cannot run here.
+// The game window on a desktop whose window manager frames it: a screen of its own (Xvfb, 1366 x
+// 768 or 1024 x 768) with openbox, which adds a title bar and no panel. The windowed window, its
+// title bar and its frame must lie on the screen once the window manager has framed it; F11 goes
+// to full screen and back to the window the player had; the picture, read back from the X server,
+// keeps the game's 4:3 shape in a window of another shape and in full screen, and a click lands
+// where the picture shows it. Skips, saying why, when Xvfb or a window manager cannot run here.
 // test-labels: threads
 #include "app-shell.h"
 #include "window-test.h"
@@ -14,17 +16,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <map>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core-boot.h"
+#include "core-state.h"
+#include "display.h"
 #include "engine-database.h"
 #include "library-pin.h"
 #include "linux-platform.h"
+#include "platform-state.h"
 #include "rend-imp-opengl.h"
 #include "sound-imp.h"
 #include "temp-tree.h"
@@ -34,11 +42,13 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
-const int kScreenWidth = 1366;
-const int kScreenHeight = 768;
+struct ScreenSize {
+    int width, height;
+};
 
 // The program's full path when it is on PATH; "" otherwise.
 std::string FindProgram(const char *name) {
@@ -92,6 +102,9 @@ void Stop(pid_t pid) {
 // A display of its own with a window manager on it, for the length of one test.
 class FramedDisplay {
   public:
+    explicit FramedDisplay(ScreenSize size) : size_(size) {}
+    // What Start answered.
+    std::string why;
     ~FramedDisplay() {
         if (probe_)
             XCloseDisplay(probe_);
@@ -111,7 +124,7 @@ class FramedDisplay {
         if (pipe(pipe_fds) != 0)
             return "no pipe";
         std::string screen =
-            std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+            std::to_string(size_.width) + "x" + std::to_string(size_.height) + "x24";
         server_ = Spawn({xvfb, "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", screen,
                          "-nolisten", "tcp"},
                         "", pipe_fds[1]);
@@ -132,6 +145,7 @@ class FramedDisplay {
 
     const std::string &Name() const { return name_; }
     Display *Probe() const { return probe_; }
+    ScreenSize Size() const { return size_; }
 
   private:
     static std::string ReadLine(int fd, int timeout_ms) {
@@ -177,6 +191,7 @@ class FramedDisplay {
         return false;
     }
 
+    ScreenSize size_;
     pid_t server_ = 0;
     pid_t manager_ = 0;
     std::string name_;
@@ -219,17 +234,79 @@ Placement Measure(Display *display, Window window) {
     return p;
 }
 
-bool FrameOnScreen(const Placement &p) {
+bool FrameOnScreen(const Placement &p, ScreenSize screen) {
     return p.top > 0 && p.x - p.left >= 0 && p.y - p.top >= 0 &&
-           p.x + p.w + p.right <= kScreenWidth && p.y + p.h + p.bottom <= kScreenHeight;
+           p.x + p.w + p.right <= screen.width && p.y + p.h + p.bottom <= screen.height;
 }
 
-class WindowManagerFitTest : public ::testing::Test {
+// The part of a window (or of the whole screen) in the game's clear colour, pure blue, as the X
+// server shows it: its width along the middle row and its height along the middle column, and
+// where it starts. Everything else must be the black of the bars.
+struct Picture {
+    int x = -1, y = -1, w = 0, h = 0;
+    bool only_black_beside = true;
+};
+
+Picture ReadPicture(Display *display, Window window) {
+    Picture picture;
+    XSync(display, False);
+    XWindowAttributes attributes, screen;
+    Window root = DefaultRootWindow(display), child;
+    int left = 0, top = 0;
+    if (!XGetWindowAttributes(display, window, &attributes) ||
+        !XGetWindowAttributes(display, root, &screen) ||
+        !XTranslateCoordinates(display, window, root, 0, 0, &left, &top, &child))
+        return picture;
+    // Read from the screen, where the window's rectangle always can be (a window of its own may
+    // be between states, and asking it would end the test with an X error).
+    if (left < 0 || top < 0 || left + attributes.width > screen.width ||
+        top + attributes.height > screen.height || attributes.width < 1 || attributes.height < 1)
+        return picture;
+    XImage *image = XGetImage(display, root, left, top, (unsigned)attributes.width,
+                              (unsigned)attributes.height, AllPlanes, ZPixmap);
+    if (!image)
+        return picture;
+    // Along the middle row (across) or the middle column: where the blue starts and how long.
+    auto scan = [&](bool across, int *start, int *length) {
+        int count = across ? attributes.width : attributes.height;
+        for (int i = 0; i < count; ++i) {
+            unsigned long pixel = across ? XGetPixel(image, i, attributes.height / 2)
+                                         : XGetPixel(image, attributes.width / 2, i);
+            if (pixel == 0x0000FFul) {
+                if (*start < 0)
+                    *start = i;
+                ++*length;
+            } else if (pixel != 0ul) {
+                picture.only_black_beside = false;
+            }
+        }
+    };
+    scan(true, &picture.x, &picture.w);
+    scan(false, &picture.y, &picture.h);
+    XDestroyImage(image);
+    return picture;
+}
+
+class FramedWindowTest : public ::testing::Test {
   protected:
-    WindowManagerFitTest() : platform(CreateRendImpOpenGL, CreateSoundImpNull, NoUrls) {}
+    explicit FramedWindowTest(ScreenSize screen)
+        : display(Shared(screen)), platform(CreateRendImpOpenGL, CreateSoundImpNull, NoUrls) {}
+
+    // One display for each screen size, started by the first test on it and ended with the
+    // process: the game keeps its GL connection open for the next window on the same display,
+    // which a display that ended under it would break. "" when it is running, else why not.
+    static FramedDisplay &Shared(ScreenSize screen) {
+        static std::map<std::pair<int, int>, std::unique_ptr<FramedDisplay>> displays;
+        std::unique_ptr<FramedDisplay> &display = displays[{screen.width, screen.height}];
+        if (!display) {
+            display.reset(new FramedDisplay(screen));
+            display->why = display->Start();
+        }
+        return *display;
+    }
 
     void SetUp() override {
-        std::string why = display.Start();
+        std::string why = display.why;
         if (!why.empty())
             GTEST_SKIP() << why;
         const char *old = getenv("DISPLAY");
@@ -261,7 +338,16 @@ class WindowManagerFitTest : public ::testing::Test {
         }
     }
 
-    FramedDisplay display;
+    // The game's window as the X server knows it.
+    Window XWindow() {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(shell->Window(), &info) || info.subsystem != SDL_SYSWM_X11)
+            return 0;
+        return info.info.x11.window;
+    }
+
+    FramedDisplay &display;
     std::string old_display;
     bool had_display = false;
     bool switched = false;
@@ -272,15 +358,18 @@ class WindowManagerFitTest : public ::testing::Test {
     std::unique_ptr<AppShell> shell;
 };
 
+class WindowManagerFitTest : public FramedWindowTest {
+  protected:
+    WindowManagerFitTest() : FramedWindowTest({1366, 768}) {}
+};
+
 TEST_F(WindowManagerFitTest, TheWindowAndItsTitleBarFitAScreenWithoutAPanel) {
     shell.reset(new AppShell());
     ASSERT_TRUE(shell->Start());
     kvtest::KeepLoadedLibrariesMapped();
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    ASSERT_TRUE(SDL_GetWindowWMInfo(shell->Window(), &info));
-    ASSERT_EQ(SDL_SYSWM_X11, info.subsystem);
-    Window window = info.info.x11.window;
+    Window window = XWindow();
+    ASSERT_NE(0u, window);
+    ScreenSize screen = display.Size();
 
     // The window manager frames the window some time after it is shown; the game goes on
     // pumping its events meanwhile, as it does in a run.
@@ -291,7 +380,7 @@ TEST_F(WindowManagerFitTest, TheWindowAndItsTitleBarFitAScreenWithoutAPanel) {
             if (!(SDL_GetWindowFlags(shell->Window()) & SDL_WINDOW_SHOWN))
                 return false;
             placed = Measure(display.Probe(), window);
-            return FrameOnScreen(placed);
+            return FrameOnScreen(placed, screen);
         },
         5);
     placed = Measure(display.Probe(), window);
@@ -300,8 +389,141 @@ TEST_F(WindowManagerFitTest, TheWindowAndItsTitleBarFitAScreenWithoutAPanel) {
                       << " top " << placed.top << " bottom " << placed.bottom;
     ASSERT_GT(placed.top, 0) << "the window manager gave the window a title bar";
     // As large as the screen allows, with the game's shape: the frame fills the height.
-    EXPECT_EQ(kScreenHeight, placed.h + placed.top + placed.bottom);
+    EXPECT_EQ(screen.height, placed.h + placed.top + placed.bottom);
     EXPECT_LE(std::abs(placed.w * 768 - placed.h * 1024), 1024) << placed.w << "x" << placed.h;
 }
+
+// F11 on screens as high as the game (1024 x 768: the window's frame leaves less room than the
+// game needs) and wider than the game's shape (1366 x 768).
+class FullScreenToggleTest : public FramedWindowTest,
+                             public ::testing::WithParamInterface<ScreenSize> {
+  protected:
+    FullScreenToggleTest() : FramedWindowTest(GetParam()) {}
+
+    // The mode carried out here and applied by the frames, as F11 left it.
+    bool Settled(bool fullscreen) {
+        FrameGateLock gate;
+        bool sdl_full = SDL_GetWindowFlags(shell->Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        return shell->IsInFullscreenMode() == fullscreen && sdl_full == fullscreen &&
+               program.record.parms.windowed == !fullscreen &&
+               KVI_GetCurrentParams()->windowed == !fullscreen && !kv_state.reinit_requested;
+    }
+
+    // Pumps until the window shows a picture that has stayed the same over a few rounds.
+    Picture SteadyPicture(Window window) {
+        Picture last, now;
+        int same = 0;
+        PumpShellUntil(
+            *shell,
+            [&] {
+                now = ReadPicture(display.Probe(), window);
+                same = now.w > 0 && now.x == last.x && now.y == last.y && now.w == last.w &&
+                               now.h == last.h
+                           ? same + 1
+                           : 0;
+                last = now;
+                return same >= 5;
+            },
+            10);
+        return now;
+    }
+};
+
+TEST_P(FullScreenToggleTest, F11GoesToFullScreenAndBackAndThePictureKeepsItsShape) {
+    std::atomic<int> click_x{-1}, click_y{-1};
+    program.event_hook = [&](const KvEvent &event) {
+        if (event.type == KV_EVENT_BUTTON_DOWN) {
+            click_x = event.pointer.x;
+            click_y = event.pointer.y;
+        }
+    };
+    ScreenSize screen = display.Size();
+    shell.reset(new AppShell());
+    ASSERT_TRUE(shell->Start());
+    kvtest::KeepLoadedLibrariesMapped();
+    SDL_Window *sdl_window = shell->Window();
+    Window window = XWindow();
+    ASSERT_NE(0u, window);
+    ASSERT_TRUE(PumpShellUntil(*shell, [&] { return Settled(false); }, 10));
+    // Framed by the window manager (and fitted to the room left), as the player first sees it.
+    ASSERT_TRUE(PumpShellUntil(
+        *shell, [&] { return FrameOnScreen(Measure(display.Probe(), window), screen); }, 10));
+    SteadyPicture(window);
+
+    // The player makes the window wide and low and puts it elsewhere.
+    SDL_SetWindowSize(sdl_window, 900, 500);
+    SDL_SetWindowPosition(sdl_window, 40, 60);
+    int width = 0, height = 0, x = 0, y = 0;
+    ASSERT_TRUE(PumpShellUntil(
+        *shell,
+        [&] {
+            SDL_GetWindowSize(sdl_window, &width, &height);
+            return width == 900 && height == 500;
+        },
+        10))
+        << width << "x" << height;
+    Picture windowed = SteadyPicture(window);
+    // 500 high, 667 wide, between bars.
+    EXPECT_TRUE(windowed.only_black_beside);
+    EXPECT_EQ(500, windowed.h);
+    EXPECT_NEAR(667, windowed.w, 1);
+    EXPECT_NEAR((900 - 667) / 2, windowed.x, 1);
+    SDL_GetWindowPosition(sdl_window, &x, &y);
+
+    ASSERT_TRUE(PushKeyPress(sdl_window, SDLK_F11));
+    ASSERT_TRUE(PumpShellUntil(
+        *shell, [&] { return Settled(true); }, 10));
+    Picture full = SteadyPicture(DefaultRootWindow(display.Probe()));
+    EXPECT_TRUE(full.only_black_beside);
+    EXPECT_EQ(screen.height, full.h);
+    EXPECT_NEAR(screen.height * 4 / 3, full.w, 1);
+    EXPECT_NEAR((screen.width - full.w) / 2, full.x, 1);
+
+    // A click on the picture lands where the picture shows it.
+    SDL_Event click;
+    SDL_zero(click);
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.windowID = SDL_GetWindowID(sdl_window);
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.state = SDL_PRESSED;
+    click.button.x = full.x + full.w / 4;
+    click.button.y = full.y + full.h / 2;
+    ASSERT_EQ(1, SDL_PushEvent(&click));
+    ASSERT_TRUE(PumpShellUntil(
+        *shell, [&] { return click_x >= 0; }, 10));
+    EXPECT_NEAR(256, click_x.load(), 2);
+    EXPECT_NEAR(384, click_y.load(), 2);
+
+    ASSERT_TRUE(PushKeyPress(sdl_window, SDLK_F11));
+    ASSERT_TRUE(PumpShellUntil(
+        *shell, [&] { return Settled(false); }, 10))
+        << tree.LogFileText();
+    // The window the player had, where it was.
+    int back_width = 0, back_height = 0, back_x = 0, back_y = 0;
+    PumpShellUntil(
+        *shell,
+        [&] {
+            SDL_GetWindowSize(sdl_window, &back_width, &back_height);
+            SDL_GetWindowPosition(sdl_window, &back_x, &back_y);
+            return back_width == width && back_height == height && back_x == x && back_y == y;
+        },
+        10);
+    EXPECT_EQ(width, back_width);
+    EXPECT_EQ(height, back_height);
+    EXPECT_EQ(x, back_x);
+    EXPECT_EQ(y, back_y);
+    Picture again = SteadyPicture(window);
+    EXPECT_EQ(windowed.w, again.w);
+    EXPECT_EQ(windowed.h, again.h);
+    std::string log = tree.LogFileText();
+    EXPECT_EQ(std::string::npos, log.find("not available")) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FullScreenToggleTest,
+                         ::testing::Values(ScreenSize{1366, 768}, ScreenSize{1024, 768}),
+                         [](const ::testing::TestParamInfo<ScreenSize> &info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
 
 } // namespace
