@@ -58,6 +58,7 @@ struct Outcome {
     int throws = 0;
     int ammo = 0;      // what the level gives to throw
     bool boss = false; // the boss fight
+    std::string left;  // the targets left standing, where they are
     int targets_left = 0;
     bool mirrored = false;
     int frames = 0;      // the frame the level ended on
@@ -120,6 +121,13 @@ class BaronLevelsTest : public BaronLevelFixture {
         outcome.ammo = game.Ammo().Total();
         outcome.boss = game.world.GetWorldTags().Contains("BOSS_FIGHT");
         outcome.targets_left = game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET);
+        DynArray<Actor *> left = game.world.GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
+        for (int i = 0; i < left.Count(); i++) {
+            char at[160];
+            snprintf(at, sizeof at, " %s at %.1f,%.1f", left[i]->shape->name,
+                     (double)left[i]->GetPosition().x, (double)left[i]->GetPosition().y);
+            outcome.left += at;
+        }
         const bool cleared = outcome.targets_left == 0;
         if (game.levelRunning)
             outcome.end = "(undecided)";
@@ -151,7 +159,7 @@ class BaronLevelsTest : public BaronLevelFixture {
             } else {
                 EXPECT_EQ("LevelFailed", outcome.end);
             }
-            ends += "\n  seed " + std::to_string(seed) + ": " + outcome.Describe();
+            ends += "\n  seed " + std::to_string(seed) + ": " + outcome.Describe() + outcome.left;
             outcomes.push_back(outcome);
         }
         if (no_win) {
@@ -216,12 +224,7 @@ TEST_F(BaronLevelsTest, EveryLevelLoadsInDeveloperModeWithoutAWarning) {
 }
 
 // Map levels made before a spare throw was asked for, each to be mended and taken off.
-const std::set<std::string> kKnownTight = {
-    "map-1/cell-0-3.xml",
-    "map-1/cell-5-4.xml",
-    "map-1/cell-6-1.xml",
-    "map-1/cell-6-3.xml",
-};
+const std::set<std::string> kKnownTight = {};
 
 // Every level is won in most seeds, and not in every seed by its first throw; the level without a
 // win is lost in every seed; the best win of every map level but the boss fight leaves a throw
