@@ -312,18 +312,16 @@ TEST_F(BaronContentTest, TheLevelsUseEveryBehaviourFlagAndMaterialEachInItsOwnPl
     ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
     std::vector<std::string> levels = ShippedLevels();
     ASSERT_GE(levels.size(), 50u);
-    std::vector<std::string> faults, mended(kKnownToFail.begin(), kKnownToFail.end());
+    std::vector<std::string> failing;
+    std::string report;
     for (const std::string &fault : LevelFaults(levels)) {
+        // A fault of one level names it first; one of the levels together names none.
         std::string level = fault.substr(0, fault.find(':'));
-        mended.erase(std::remove(mended.begin(), mended.end(), level), mended.end());
+        failing.push_back(level);
         if (!kKnownToFail.count(level))
-            faults.push_back(fault);
+            report += "\n  " + fault;
     }
-    std::string listed;
-    for (const std::string &fault : faults)
-        listed += "\n  " + fault;
-    EXPECT_TRUE(faults.empty()) << listed;
-    EXPECT_EQ(std::vector<std::string>(), mended) << "mended: take them off the known list";
+    ExpectOnlyKnownToFail(failing, kKnownToFail, report);
 }
 
 // The check itself, over three small levels of its own: a wooden tower with a man on it and a

@@ -139,7 +139,8 @@ void FindUncoveredGround(const PhysicsManager &world, std::vector<std::string> *
     const DynArray<Actor *> &actors = world.GetActors();
     for (int i = 0; i < actors.Count(); i++) {
         const Actor *actor = actors[i];
-        if (!IsGround(actor) || actor->body == nullptr)
+        // A piece the world is removing (one placed outside its bounds) covers nothing.
+        if (!IsGround(actor) || actor->body == nullptr || actor->dying)
             continue;
         Span span = {1e9f, -1e9f, 1e9f, -1e9f};
         for (b2Fixture *f = actor->body->GetFixtureList(); f != nullptr; f = f->GetNext())
@@ -242,6 +243,7 @@ class BaronLayoutTest : public BaronLevelFixture {
         GameBaronTumble &game = g_GameBaronTumble;
         FindOverlaps(game.world, &faults);
         FindUncoveredGround(game.world, &faults);
+        const size_t faults_at_start = faults.size();
 
         struct Start {
             Vector2 position;
@@ -290,6 +292,13 @@ class BaronLayoutTest : public BaronLevelFixture {
                                             std::fabs(actor->GetAngle() - start.angle) * 57.29578f);
             }
         }
+        // Ground that went since: the same columns are not named twice.
+        std::vector<std::string> ground_after;
+        FindUncoveredGround(game.world, &ground_after);
+        for (const std::string &fault : ground_after)
+            if (std::find(faults.begin(), faults.begin() + faults_at_start, fault) ==
+                faults.begin() + faults_at_start)
+                faults.push_back(fault);
         for (const auto &[actor, start] : starts) {
             // Described where it was placed: it may be gone by now.
             std::string what = Format("%s placed at %.2f,%.2f", actor->shape->name,
@@ -355,22 +364,15 @@ TEST_F(BaronLayoutTest, EveryLevelStartsClearCoversItsViewAndStandsStillUntilThe
     ASSERT_GE(levels.size(), 50u);
     std::vector<std::string> failing;
     std::string report = Report(levels, &failing);
-    std::vector<std::string> newly_failing, mended;
-    for (const std::string &file : failing)
-        if (!kKnownToFail.count(file))
-            newly_failing.push_back(file);
-    for (const std::string &file : kKnownToFail)
-        if (std::find(failing.begin(), failing.end(), file) == failing.end())
-            mended.push_back(file);
-    EXPECT_EQ(std::vector<std::string>(), newly_failing) << report;
-    EXPECT_EQ(std::vector<std::string>(), mended) << "mended: take them off the known list";
+    ExpectOnlyKnownToFail(failing, kKnownToFail, report);
     printf("Levels with faults:%s\n", report.c_str());
 }
 
 // The check itself, over small levels of its own, each showing one fault: a man placed in the
-// air, a box placed into a post, ground that stops short of the view's right edge and ground
-// whose picture stops above its bottom edge, a column standing on its corner. A tank riding a
-// patrolling floor, a copter and a sound tower pass.
+// air, a box placed into a post, ground that stops short of the view's right edge (the piece that
+// would cover the rest lies outside the bounds, where the world removes it), ground whose picture
+// stops above its bottom edge, a column standing on its corner. A man on a plank and a copter
+// pass.
 TEST_F(BaronLayoutTest, TheLayoutCheckFindsWhatMovesOverlapsOrLeavesTheViewUncovered) {
     ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
     ASSERT_NE(nullptr, g_ActiveProfile);
@@ -413,10 +415,11 @@ TEST_F(BaronLayoutTest, TheLayoutCheckFindsWhatMovesOverlapsOrLeavesTheViewUncov
          {"overlaps", "moves"}},
         {"short-ground",
          level(R"(  <node actor="actors/terrain-white-ground.xml" x="-8" y="11" />
+  <node actor="actors/terrain-white-ground.xml" x="40" y="11" />
 )",
                R"(  <node actor="actors/enemy-human.xml" x="0" y="9.2" />
 )"),
-         {"the ground leaves the view uncovered from x "}},
+         {"the ground leaves the view uncovered from x 18.25 to 30.00"}},
         {"ground-high",
          level(R"(  <node actor="actors/terrain-white-ground.xml" x="10" y="4" />
 )",

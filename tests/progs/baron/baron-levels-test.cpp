@@ -250,15 +250,7 @@ TEST_F(BaronLevelsTest, EveryLevelIsWonInMostSeedsButNotAtTheFirstThrowAndNoWinI
             tight.push_back(level.file);
     }
     printf("%s", figures.c_str());
-    std::vector<std::string> newly_tight, mended;
-    for (const std::string &file : tight)
-        if (!kKnownTight.count(file))
-            newly_tight.push_back(file);
-    for (const std::string &file : kKnownTight)
-        if (std::find(tight.begin(), tight.end(), file) == tight.end())
-            mended.push_back(file);
-    EXPECT_EQ(std::vector<std::string>(), newly_tight) << "no throw spare:\n" << figures;
-    EXPECT_EQ(std::vector<std::string>(), mended) << "mended: take them off the known list";
+    ExpectOnlyKnownToFail(tight, kKnownTight, "no throw spare:\n" + figures);
     for (auto play = first_plays.rbegin(); play != first_plays.rend(); ++play) {
         SCOPED_TRACE(play->first.file + " played again");
         EXPECT_EQ(play->second.Describe(), Play(play->first, kSeeds[0]).Describe());
