@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -223,6 +224,23 @@ inline int Count(const std::string &text, const std::string &piece) {
 }
 
 // Fails the test for every word of a missing file or a failure that the log holds.
+// A check over the levels that keeps a list of those known to fail it, a list that only
+// shrinks: a failing level off the list fails the check (the report says why), and so does a
+// listed level that passes (to be taken off).
+inline void ExpectOnlyKnownToFail(const std::vector<std::string> &failing,
+                                  const std::set<std::string> &known, const std::string &report) {
+    std::vector<std::string> newly_failing, mended;
+    for (const std::string &level : failing)
+        if (!known.count(level) &&
+            std::find(newly_failing.begin(), newly_failing.end(), level) == newly_failing.end())
+            newly_failing.push_back(level);
+    for (const std::string &level : known)
+        if (std::find(failing.begin(), failing.end(), level) == failing.end())
+            mended.push_back(level);
+    EXPECT_EQ(std::vector<std::string>(), newly_failing) << report;
+    EXPECT_EQ(std::vector<std::string>(), mended) << "mended: take them off the known list";
+}
+
 inline void ExpectNoFaultLogged(const std::string &log) {
     ASSERT_FALSE(log.empty());
     // The level-failed screen's own names are no failure.
