@@ -25,6 +25,9 @@ TEST(BaronFirstStart, AnActorReadBeforeTheFirstLevelKeepsItsBehaviour) {
         {"actors/enemy-tank.xml", "TANK"},     {"actors/enemy-copter.xml", "COPTER"},
         {"actors/bumper.xml", "BUMPER"},       {"actors/enemy-human.xml", "HUMAN"},
     };
+    // A shape that names no behaviour keeps the plain one, first in the registry.
+    ASSERT_NE(nullptr, ActorBehavior::GetDefault());
+    EXPECT_STREQ("DEFAULT", ActorBehavior::GetDefault()->name.Get());
     for (const auto &c : cases) {
         ActorShape *shape = g_ShapeCache.GetShape(c.file);
         ASSERT_NE(nullptr, shape) << c.file;

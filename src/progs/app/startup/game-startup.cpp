@@ -61,8 +61,9 @@ namespace {
 // level set's preview, the map's) would find no behaviour by its name and keep the default for
 // good, so that a thrown bomb broke without going off in the first level of a start.
 void InitializePhysics() {
-    CreateGameBehaviors();
+    // "DEFAULT" first: the physics start-up makes it, and it must come before the game's own.
     PhysicsManager::Initialize(&g_ShapeCache);
+    CreateGameBehaviors();
 }
 
 void DumpShapes() { g_ShapeCache.DumpShapes(); }
