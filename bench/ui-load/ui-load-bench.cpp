@@ -1,4 +1,5 @@
-// ui-load: UI files of 1,000, 5,000 and 20,000 components loaded into a UI set
+// ui-load: UI files of 500, 1,000 and 4,000 components (a script may make at most
+// LUA_MOST_COMPS_PER_SCREEN on one screen) loaded into a UI set
 // (ScreenManager::GetUISetForScreen), each component but the first parented by name to one made
 // before it (component i to component (i - 1) / 2, so the chains stay short), and the set's
 // look-up by name (UISet::GetComp) of every component of such a set. Both are to grow in
@@ -17,7 +18,7 @@
 
 namespace {
 
-const int kSizes[] = {1000, 5000, 20000};
+const int kSizes[] = {500, 1000, 4000};
 
 std::string FileName(int size) { return "ui/bench-" + std::to_string(size) + ".lua"; }
 
