@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -105,6 +106,19 @@ inline bool OnTop(const char *name) {
 inline bool StepUntil(const std::function<void()> &step, const std::function<bool()> &done,
                       int most_frames) {
     for (int frame = 0; frame < most_frames; frame++) {
+        step();
+        if (done())
+            return true;
+    }
+    return false;
+}
+
+// Steps until done holds after one, for at most the given real time: the wait for work on other
+// threads (screens loading on their own), which a count of frames does not bound.
+inline bool StepUntilWithin(const std::function<void()> &step, const std::function<bool()> &done,
+                            std::chrono::seconds most) {
+    auto deadline = std::chrono::steady_clock::now() + most;
+    while (std::chrono::steady_clock::now() < deadline) {
         step();
         if (done())
             return true;
