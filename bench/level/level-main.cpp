@@ -37,8 +37,6 @@
 
 #include <unistd.h>
 
-#include "baron-core.h"
-#include "baron-play.h"
 #include "bench-arguments.h"
 #include "core-state.h"
 #include "draw-batcher.h"
@@ -48,6 +46,7 @@
 #include "level-window.h"
 #include "managers/game-manager.h"
 #include "particles/particle-pool.h"
+#include "program-driver.h"
 #include "physics/actor-material.h"
 #include "physics/actor.h"
 #include "physics/shape-cache.h"
@@ -210,7 +209,7 @@ void ShutDown(CoreBoot &core, LevelWindow *window) {
     g_GameBaronTumble.Unload();
     g_ShapeCache.DeleteAll();
     ActorMaterial::DeleteAll();
-    ShutdownBaron(core);
+    core.Shutdown();
     if (window) {
         window->Unlock();
         window->Close();
@@ -384,7 +383,7 @@ int main(int argc, char **argv) {
         }
         window->Lock();
     }
-    bool booted = BootBaron(core);
+    bool booted = BootProgram(core, KV_BARON_RES_DIR);
     if (booted) {
         // The framework's late start-up: the screen manager with its virtual screen.
         core.Frame(16.0);

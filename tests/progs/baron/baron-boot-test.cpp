@@ -35,13 +35,8 @@ class BaronBootTest : public ::testing::Test {
     // Runs frames until the condition holds. The screens load on threads of their own: the wait
     // is bounded in real time.
     bool RunUntil(const std::function<bool()> &done, int seconds = 30) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            core.Frame(16.0);
-            if (done())
-                return true;
-        }
-        return false;
+        return StepUntilWithin([this] { core.Frame(kStepMs); }, done,
+                               std::chrono::seconds(seconds));
     }
 
     // The named screen on top with nothing above it leaving or covering.
@@ -57,7 +52,7 @@ class BaronBootTest : public ::testing::Test {
     }
 
     void ClickAt(Vector2 at) {
-        PostClickAt(at, [this] { core.Frame(16.0); });
+        PostClickAt(at, [this] { core.Frame(kStepMs); });
     }
 
     void Click(const char *comp_name) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core-boot.h"
+#include "program-driver.h"
 #include "file-system.h"
 #include "input.h"
 #include "korva-math.h"
@@ -27,10 +28,6 @@
 #include "screens/screen.h"
 #include "startup/game-startup.h"
 #include "temp-tree.h"
-
-// The level sets the game ships, each a folder of levels.
-const char *const kLevelSetFolders[] = {"level-sets/bomb", "level-sets/monocle",
-                                        "level-sets/big-rock", "level-sets/one-rock"};
 
 // Links every entry of from into to but the paths in left_out (relative to from,
 // "ui/autoexec.lua"): the folders on the way to one are made anew, of links to their other
@@ -88,13 +85,7 @@ inline bool MakeTreeFromAssembled(const std::string &dir, const std::set<std::st
 // finds what this run saved).
 inline bool BootBaron(CoreBoot &core, const char *res_dir = KV_BARON_RES_DIR,
                       const char *data_home = nullptr) {
-    KVFS_SetBaseFoldersForTesting(res_dir,
-                                  data_home != nullptr ? data_home : core.tree.DataHome().c_str());
-    KVFS_Init();
-    KVFS_CreateUserFolders();
-    InstallGameHooks();
-    core.UseProgramSource(GetKvProgram);
-    return core.Boot();
+    return BootProgram(core, res_dir, data_home);
 }
 
 // A developer.xml for a run of the game in a test: the log kept, developer mode off unless asked
@@ -131,75 +122,6 @@ inline bool LinkAssembledTree(const std::string &dir, const std::string &develop
 // The physics start-up's "DEFAULT" behaviour stays for the run, as in the program: a later boot in
 // the same process finds it first in the registry, before the game's behaviours.
 inline void ShutdownBaron(CoreBoot &core) { core.Shutdown(); }
-
-// A stand-in for a screen another part of the game registers: a test that only needs the screen
-// to exist (in the stack, as a timeline target) makes one when the game has none of that name.
-class BareScreen : public Screen {
-  public:
-    explicit BareScreen(const char *name) { SetName(name); }
-};
-
-inline Screen *FindOrMakeScreen(const char *name) {
-    Screen *screen = Screen::FindScreen(name);
-    return screen != nullptr ? screen : new BareScreen(name);
-}
-
-// Takes every screen off the stack at once and runs a frame; false when some stayed.
-inline bool EmptyScreenStack(CoreBoot &core) {
-    std::vector<Screen *> stacked;
-    for (int depth = 0; depth < g_ScreenManager.GetNumScreensInStack(); depth++)
-        stacked.push_back(g_ScreenManager.PeekScreen(depth));
-    for (Screen *screen : stacked)
-        g_ScreenManager.PopScreen(screen, false);
-    core.Frame(16.0);
-    return g_ScreenManager.GetNumScreensInStack() == 0;
-}
-
-// A left click at virtual-screen coordinates as the input posts one: the move, the press and the
-// release, each followed by step (a frame of the core, or a pump of the window's loop).
-inline void PostClickAt(Vector2 at, const std::function<void()> &step) {
-    KVI_PostMoveEvent(0, at.x, at.y, 0);
-    step();
-    KVI_PostButtonEvent(KV_EVENT_BUTTON_DOWN, 0, 510, at.x, at.y, 0);
-    step();
-    KVI_PostButtonEvent(KV_EVENT_BUTTON_UP, 0, 510, at.x, at.y, 0);
-    step();
-}
-
-// The name of the screen on top of the stack, for messages.
-inline std::string TopName() {
-    Screen *top = g_ScreenManager.PeekScreen(0);
-    return top != nullptr ? top->GetName() : "(empty stack)";
-}
-
-// The screen is on top, in, and no transition covers it.
-inline bool OnTop(const char *name) {
-    Screen *top = g_ScreenManager.PeekScreen(0);
-    return top != nullptr && KV_StrEqual(top->GetName(), name) && top->fully_entered &&
-           !g_ScreenManager.IsScreenInStack("TimelineTransition");
-}
-
-// A start as the player makes it, from the loading screen the first frame pushed: frames (each
-// through step) until its prompt shows, a click on it, and frames until the first screen of the
-// player's timeline is on top and in. False when either did not come within most_frames.
-inline bool PassTheTitle(const std::function<void()> &step, int most_frames) {
-    auto run_until = [&step, most_frames](const std::function<bool()> &done) {
-        for (int frame = 0; frame < most_frames; frame++) {
-            step();
-            if (done())
-                return true;
-        }
-        return false;
-    };
-    if (!run_until([] { return g_ScreenLoading.intro_time > 0.6f; }))
-        return false;
-    PostClickAt(Vector2(512.0f, 384.0f), step);
-    return run_until([] {
-        Screen *top = g_ScreenManager.PeekScreen(0);
-        return top != nullptr && !KV_StrEqual(top->GetName(), "Loading") && top->fully_entered &&
-               !g_ScreenManager.IsScreenInStack("TimelineTransition");
-    });
-}
 
 // The translation table's texts: those looked up and missing from it (recorded since the start),
 // or those it held and that were never looked up.

@@ -71,13 +71,13 @@ TEST_F(BaronGameplayTest, TheFirstWorldIsPlayedAndWonWithEveryFileFound) {
 
     const float dt = 1.0f / 60.0f;
     int throws = 0;
-    for (int frame = 0; frame < 60 * 60 && game.levelRunning; frame++) {
-        PlayFrame(dt);
-        if (game.CanRelease() && AimedAtATarget()) {
-            ReleaseTheRock();
-            throws++;
-        }
-    }
+    PlayLevel([dt] { PlayFrame(dt); },
+              [&throws](int) {
+                  bool aimed = AimedAtATarget();
+                  throws += aimed ? 1 : 0;
+                  return aimed;
+              },
+              [&game] { return !game.levelRunning; }, 60 * 60);
     EXPECT_FALSE(game.levelRunning);
     EXPECT_TRUE(g_ScreenManager.IsScreenInStack("LevelCompleted"));
     EXPECT_FALSE(g_ScreenManager.IsScreenInStack("LevelFailed"));

@@ -100,11 +100,9 @@ class BaronLevelMemoryTest : public ::testing::Test {
         Screen *terrain = Screen::FindScreen(game.world.GetBackgroundName().CStr());
         ASSERT_NE(nullptr, terrain) << level << ": " << game.world.GetBackgroundName().CStr();
         g_ScreenManager.PushScreen(terrain, 1);
-        for (int frame = 0; frame < kFramesPerLevel; frame++) {
-            if (game.levelRunning && game.CanRelease() && AimedAtATarget())
-                ReleaseTheRock();
-            core.Frame(16.0);
-        }
+        PlayLevel([this] { core.Frame(kStepMs); },
+                  [&game](int) { return game.levelRunning && AimedAtATarget(); },
+                  [] { return false; }, kFramesPerLevel);
         ASSERT_TRUE(EmptyScreenStack(core)) << TopName();
     }
 

@@ -44,17 +44,11 @@
 
 namespace {
 
-const double kStepMs = 16.0;
 // Two minutes of game time: a screen comes up or a level ends well within it.
 const int kMostFrames = (int)(2 * 60 * 1000 / kStepMs);
 
 bool RunUntil(CoreBoot &core, const std::function<bool()> &done, int frames = kMostFrames) {
-    for (int frame = 0; frame < frames; frame++) {
-        core.Frame(kStepMs);
-        if (done())
-            return true;
-    }
-    return false;
+    return StepUntil([&core] { core.Frame(kStepMs); }, done, frames);
 }
 
 std::string Cell(int x, int y) { return std::to_string(x) + "-" + std::to_string(y); }
@@ -152,12 +146,10 @@ class BaronRun {
     std::string PlayLevel(bool to_win) {
         // Hits spin and damage at random: a level goes the same way whatever ran before it.
         srand(1);
-        GameBaronTumble &game = g_GameBaronTumble;
-        bool ended = RunUntil(core, [&game, to_win] {
-            if (game.CanRelease() && AimedAtATarget() == to_win)
-                ReleaseTheRock();
-            return OnTop("LevelCompleted") || OnTop("LevelFailed");
-        });
+        bool ended = ::PlayLevel(
+            [this] { core.Frame(kStepMs); },
+            [to_win](int) { return AimedAtATarget() == to_win; },
+            [] { return OnTop("LevelCompleted") || OnTop("LevelFailed"); }, kMostFrames);
         return ended ? g_ScreenManager.PeekScreen(0)->GetName() : "";
     }
 

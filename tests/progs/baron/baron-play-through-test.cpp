@@ -37,7 +37,6 @@
 namespace {
 
 const unsigned kSeed = 57;
-const double kStepMs = 16.0;
 // Five minutes of game time for the first level, from start-up.
 const int kFirstLevelFrames = (int)(5 * 60 * 1000 / kStepMs);
 // The level without a win runs out of ammunition well within two minutes.
@@ -175,7 +174,7 @@ class BaronPlayThroughTest : public ::testing::Test {
     // Runs frames until the condition holds or the frames are spent, noting each new top screen.
     static bool RunUntil(CoreBoot &core, PlayRun &run, int frames,
                          const std::function<bool()> &done) {
-        for (int frame = 0; frame < frames; frame++) {
+        auto step = [&core, &run] {
             core.Frame(kStepMs);
             run.frames++;
             std::string top = TopName();
@@ -183,10 +182,8 @@ class BaronPlayThroughTest : public ::testing::Test {
                 run.top = top;
                 run.trace.push_back(std::to_string(run.frames) + " " + top);
             }
-            if (done())
-                return true;
-        }
-        return false;
+        };
+        return StepUntil(step, done, frames);
     }
 
     // A line typed into the developer's console as the developer does: the toggle key opens it,

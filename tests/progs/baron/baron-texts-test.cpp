@@ -86,11 +86,9 @@ class BaronTextsTest : public ::testing::Test {
         if (!g_GameManager.InitGameLevel(level.c_str()))
             return "";
         srand(1);
-        for (int frame = 0; frame < 120 * 60 && g_GameBaronTumble.levelRunning; frame++) {
-            PlayFrame(1.0f / 60.0f);
-            if (g_GameBaronTumble.CanRelease() && AimedAtATarget())
-                ReleaseTheRock();
-        }
+        if (g_GameBaronTumble.levelRunning)
+            PlayLevel([] { PlayFrame(1.0f / 60.0f); }, ThrowWhenAimed,
+                      [] { return !g_GameBaronTumble.levelRunning; }, 120 * 60);
         for (const char *end : {"LevelCompleted", "LevelFailed"})
             if (g_ScreenManager.IsScreenInStack(end))
                 return end;

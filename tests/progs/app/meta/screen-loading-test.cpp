@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "managers/filter-noise.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
+#include "program-driver.h"
 #include "meta/screen-logo-splash.h"
 #include "screens/timeline-transition.h"
 
@@ -78,13 +80,8 @@ class LoadingTest : public FrontEndTest {
     }
 
     // Frames of 16 ms until the condition holds; false after ten thousand.
-    template <class Condition> bool RunUntil(Condition done) {
-        for (int i = 0; i < 10000; i++) {
-            if (done())
-                return true;
-            boot.Frame(16.0);
-        }
-        return false;
+    bool RunUntil(const std::function<bool()> &done) {
+        return done() || StepUntil([this] { boot.Frame(kStepMs); }, done, 10000);
     }
 
     // Every screen preloaded, any head swap done and the intro under way, without waiting for
