@@ -140,7 +140,8 @@ TEST_F(BaronContentTest, EveryAchievementTheCodeAwardsIsListedWithItsMedal) {
     }
 }
 
-// The world files the player meets: the maps' cells, the level sets and the previews' worlds.
+// The world files the player meets: the maps' cells, the level sets and the previews' worlds;
+// and the level editor's templates, one per terrain, that new levels start from.
 std::vector<std::string> ShippedLevels() {
     std::vector<std::string> levels;
     std::vector<std::string> folders = {"map-1", "map-2"};
@@ -150,13 +151,25 @@ std::vector<std::string> ShippedLevels() {
         for (const std::string &file : SourceFiles(folder))
             if (file.find("/cell-") != std::string::npos || file.find("map-") != 0)
                 levels.push_back(file);
+    DIR *dir = opendir((std::string(KV_SOURCE_DIR) + "/res/data/terrains").c_str());
+    std::vector<std::string> templates;
+    for (dirent *entry; dir != nullptr && (entry = readdir(dir)) != nullptr;)
+        for (const std::string &file : SourceFiles(std::string("terrains/") + entry->d_name))
+            if (file.find("/level-template.xml") != std::string::npos)
+                templates.push_back(file);
+    if (dir != nullptr)
+        closedir(dir);
+    std::sort(templates.begin(), templates.end());
+    levels.insert(levels.end(), templates.begin(), templates.end());
     return levels;
 }
 
 // What the levels must hold between them, as the faults found (none when they do): each loads;
 // every behaviour, every flag that changes play and every building material is used by one of
-// them; no two place the same actors at the same places; and each keeps whatever stands on its
-// terrain inside its bounds. Needs the game's behaviours registered (the game loaded).
+// them; no two place the same actors at the same places; each keeps whatever stands on its
+// terrain inside its bounds, places no test figure, and sets ground of one terrain under that
+// terrain's sky, the terrain its map cell shows. Needs the game's behaviours registered (the game
+// loaded).
 std::vector<std::string> LevelFaults(const std::vector<std::string> &levels) {
     std::vector<std::string> faults;
     std::set<std::string> behaviours, materials;
@@ -170,6 +183,20 @@ std::vector<std::string> LevelFaults(const std::vector<std::string> &levels) {
         }
         const WorldRect &bounds = world.GetWorldBounds();
         std::string layout;
+        // The ground belongs to the terrain of the sky above it, and a map's cell shows it too.
+        const std::string terrain = world.GetTerrainWord().CStr();
+        std::set<std::string> grounds;
+        if (file.rfind("map-", 0) == 0) {
+            size_t slash = file.find('/'), cell = file.find("/cell-");
+            std::string id = file.substr(cell + 6, file.size() - 4 - (cell + 6));
+            DataManDatabase *cells =
+                g_DataMan.GetDatabase((file.substr(0, slash) + "/terrain.xml").c_str());
+            const char *type =
+                cells != nullptr ? cells->GetValue("terrain", id.c_str(), "type") : nullptr;
+            if (type == nullptr || terrain != type)
+                faults.push_back(file + ": its cell's terrain is " + (type ? type : "(none)") +
+                                 " under the " + terrain + " sky");
+        }
         const DynArray<Actor *> &actors = world.GetActors();
         for (int i = 0; i < actors.Count(); i++) {
             const Actor *actor = actors[i];
@@ -179,6 +206,15 @@ std::vector<std::string> LevelFaults(const std::vector<std::string> &levels) {
             if (shape->material != nullptr)
                 materials.insert(shape->material->name.CStr());
             flags |= actor->flags;
+            if (shape->behavior != nullptr && shape->behavior->name.Equals("TROOPER"))
+                faults.push_back(file + ": places the test figure " + shape->name);
+            const char *piece = strstr(shape->name, "terrain-");
+            if (piece != nullptr && (shape->kind == 3 || shape->category.Equals("TERRAIN"))) {
+                std::string word = piece + 8;
+                word = word.substr(0, word.find('-'));
+                if (word != terrain && grounds.insert(word).second)
+                    faults.push_back(file + ": " + word + " ground under the " + terrain + " sky");
+            }
             Vector2 p = actor->GetPosition();
             char place[256];
             snprintf(place, sizeof place, "%s@%.1f,%.1f;", shape->name, (double)p.x, (double)p.y);
@@ -207,8 +243,9 @@ std::vector<std::string> LevelFaults(const std::vector<std::string> &levels) {
         if (!fresh)
             faults.push_back(file + ": the same actors at the same places as " + at->second);
     }
-    for (const char *behaviour : {"SWING", "BOMB_CRATE", "GRENADE", "COLLECTIBLE", "COPTER", "TANK",
-                                  "BUMPER", "HUMAN", "TROOPER"})
+    // TROOPER is the test figure steered from the keyboard: the editors and tests place it.
+    for (const char *behaviour :
+         {"SWING", "BOMB_CRATE", "GRENADE", "COLLECTIBLE", "COPTER", "TANK", "BUMPER", "HUMAN"})
         if (!behaviours.count(behaviour))
             faults.push_back(std::string("no level uses the behaviour ") + behaviour);
     for (const char *material : {"wood", "steel", "brick"})
@@ -232,22 +269,80 @@ std::vector<std::string> LevelFaults(const std::vector<std::string> &levels) {
     return faults;
 }
 
+// Levels made before the test figure and the terrains were checked, each to be mended and taken
+// off.
+const std::set<std::string> kKnownToFail = {
+    "level-sets/big-rock/level-002.xml",
+    "level-sets/bomb/level-001.xml",
+    "level-sets/bomb/level-002.xml",
+    "level-sets/bomb/level-003.xml",
+    "level-sets/bomb/level-004.xml",
+    "level-sets/bomb/level-005.xml",
+    "level-sets/bomb/level-006.xml",
+    "level-sets/bomb/level-007.xml",
+    "level-sets/bomb/level-008.xml",
+    "level-sets/bomb/level-009.xml",
+    "level-sets/bomb/level-010.xml",
+    "level-sets/bomb/level-011.xml",
+    "level-sets/bomb/level-012.xml",
+    "level-sets/monocle/level-002.xml",
+    "level-sets/one-rock/level-003.xml",
+    "map-1/cell-3-4.xml",
+    "map-1/cell-4-1.xml",
+    "map-1/cell-6-3.xml",
+    "map-1/cell-7-0.xml",
+    "map-1/cell-8-1.xml",
+    "map-1/cell-8-3.xml",
+    "map-1/cell-9-2.xml",
+    "map-1/cell-9-3.xml",
+    "map-2/cell-1-0.xml",
+    "map-2/cell-1-1.xml",
+    "map-2/cell-2-2.xml",
+    "map-2/cell-4-1.xml",
+    "map-2/cell-5-0.xml",
+    "map-2/cell-5-2.xml",
+    "terrains/autumn/level-template.xml",
+    "terrains/blue/level-template.xml",
+    "terrains/brass/level-template.xml",
+    "terrains/green/level-template.xml",
+    "terrains/marsh/level-template.xml",
+    "terrains/snow/level-template.xml",
+    "terrains/white/level-template.xml",
+    "worlds/copter-patrol.xml",
+    "worlds/no-win.xml",
+    "worlds/snowfield.xml",
+    "worlds/watchtower.xml",
+};
+
 TEST_F(BaronContentTest, TheLevelsUseEveryBehaviourFlagAndMaterialEachInItsOwnPlaceAndBounds) {
     // The game's behaviours are registered as the game loads.
     ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
     std::vector<std::string> levels = ShippedLevels();
     ASSERT_GE(levels.size(), 50u);
-    EXPECT_EQ(std::vector<std::string>(), LevelFaults(levels));
+    std::vector<std::string> faults, mended(kKnownToFail.begin(), kKnownToFail.end());
+    for (const std::string &fault : LevelFaults(levels)) {
+        std::string level = fault.substr(0, fault.find(':'));
+        mended.erase(std::remove(mended.begin(), mended.end(), level), mended.end());
+        if (!kKnownToFail.count(level))
+            faults.push_back(fault);
+    }
+    std::string listed;
+    for (const std::string &fault : faults)
+        listed += "\n  " + fault;
+    EXPECT_TRUE(faults.empty()) << listed;
+    EXPECT_EQ(std::vector<std::string>(), mended) << "mended: take them off the known list";
 }
 
-// The check itself, over three small levels of its own: a wooden tower with a man on it, the
-// same level again under another name, and a steel one whose tank stands past its bounds' right
-// edge. Between them they miss most behaviours, brick and most flags.
+// The check itself, over three small levels of its own: a wooden tower with a man on it and a
+// test figure beside it, the same level again under another name, and a steel one on white
+// ground under the snow sky whose tank stands past its bounds' right edge. Between them they miss
+// most behaviours, brick and most flags.
 TEST_F(BaronContentTest, TheLevelCheckFindsARepeatedLevelAnActorOutOfBoundsAndWhatNoLevelUses) {
     ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
     const char tower[] = R"(<?xml version="1.0" encoding="iso-8859-1"?>
 <root>
  <array id="info">
+  <node id="background" value="Terrain_white" />
   <node id="ammos" value="ROCK,ROCK" />
   <node id="world_bounds" x1="-10" y1="-20" x2="30" y2="12" />
  </array>
@@ -256,12 +351,14 @@ TEST_F(BaronContentTest, TheLevelCheckFindsARepeatedLevelAnActorOutOfBoundsAndWh
   <node actor="actors/game-swing.xml" x="-4" y="-5" />
   <node actor="actors/wood-plank.xml" x="15" y="6.733" />
   <node actor="actors/enemy-human.xml" x="15" y="5.667" />
+  <node actor="actors/enemy-trooper.xml" x="5" y="9.3" />
  </array>
 </root>
 )";
     const char steel[] = R"(<?xml version="1.0" encoding="iso-8859-1"?>
 <root>
  <array id="info">
+  <node id="background" value="Terrain_snow" />
   <node id="ammos" value="ROCK" />
   <node id="world_bounds" x1="-10" y1="-20" x2="20" y2="12" />
  </array>
@@ -277,12 +374,14 @@ TEST_F(BaronContentTest, TheLevelCheckFindsARepeatedLevelAnActorOutOfBoundsAndWh
     ASSERT_TRUE(core.tree.WriteUser("levels/tower-again.xml", tower));
     ASSERT_TRUE(core.tree.WriteUser("levels/steel.xml", steel));
     std::vector<std::string> expected = {
+        "user://levels/tower.xml: places the test figure actors/enemy-trooper.xml",
+        "user://levels/tower-again.xml: places the test figure actors/enemy-trooper.xml",
         "user://levels/tower-again.xml: the same actors at the same places as "
         "user://levels/tower.xml",
+        "user://levels/steel.xml: white ground under the snow sky",
         "user://levels/steel.xml: actors/enemy-tank.xml at 24,9.467 lies outside its bounds",
     };
-    for (const char *behaviour :
-         {"BOMB_CRATE", "GRENADE", "COLLECTIBLE", "COPTER", "BUMPER", "TROOPER"})
+    for (const char *behaviour : {"BOMB_CRATE", "GRENADE", "COLLECTIBLE", "COPTER", "BUMPER"})
         expected.push_back(std::string("no level uses the behaviour ") + behaviour);
     expected.push_back("no level uses the material brick");
     for (const char *flag : {"BONUS_TARGET", "DOUBLE_FORCEFIELD", "MOVE_LEFT_RIGHT", "MOVE_UP_DOWN",

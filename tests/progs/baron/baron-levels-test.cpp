@@ -14,10 +14,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "baron-core.h"
+#include "baron-levels.h"
 #include "baron-play.h"
 #include "bitmap.h"
 #include "components/ui-comp-checkbox.h"
@@ -50,18 +52,12 @@
 
 namespace {
 
-// A level and the modifiers it is played with.
-struct Level {
-    std::string file;
-    std::string effects;
-    bool playable;   // the editor's template has nothing to win
-    std::string map; // the map it lies on, empty for the sets and the previews
-};
-
 // How one play of a level ended.
 struct Outcome {
     std::string end;
     int throws = 0;
+    int ammo = 0;      // what the level gives to throw
+    bool boss = false; // the boss fight
     int targets_left = 0;
     bool mirrored = false;
     int frames = 0;      // the frame the level ended on
@@ -76,87 +72,16 @@ struct Outcome {
     }
 };
 
-class BaronLevelsTest : public ::testing::Test {
+class BaronLevelsTest : public BaronLevelFixture {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(BootBaron(core, ResDir().c_str()));
-        core.Frame(16.0);
-        game_screen = FindOrMakeScreen("GameBaronTumble");
-        FindOrMakeScreen("LevelCompleted");
-        FindOrMakeScreen("LevelFailed");
-        game_screen->Preload();
-        // The loading screen's load measures the head's mouth on the wardrobe: the tongue starts
-        // there.
-        Screen *wardrobe = Screen::FindScreen("Wardrobe");
-        ASSERT_NE(nullptr, wardrobe);
-        g_ScreenManager.PreloadScreen(wardrobe);
-        ASSERT_GT(g_Wardrobe.mouth_offset.y, 0.0f);
-    }
-    void TearDown() override {
-        ProgramRecord()->parms.developer_mode = false;
-        g_GameBaronTumble.Unload();
-        g_WorldMap.FreeCells();
-        g_ShapeCache.DeleteAll();
-        ActorMaterial::DeleteAll();
-        ShutdownBaron(core);
-    }
-
-    static std::vector<std::string> Find(const char *folder, const char *wildcard) {
-        std::vector<std::string> names;
-        KvFileList list = {};
-        if (kv->FindFiles(&list, folder, wildcard, false)) {
-            for (int i = 0; i < list.count; i++)
-                names.push_back(list.names[i]);
-            kv->FreeFileList(&list);
-        }
-        return names;
-    }
-
-    // Every level of the demo: the maps' cells with their district's modifiers, the level sets,
-    // the previews' worlds and the editor's template.
-    std::vector<Level> Levels() {
-        std::vector<Level> levels;
-        for (const char *map : {"map-1", "map-2"}) {
-            EXPECT_TRUE(g_WorldMap.LoadMap(map)) << map;
-            for (int y = 0; g_WorldMap.GetCell(0, y) != nullptr; y++)
-                for (int x = 0; g_WorldMap.GetCell(x, y) != nullptr; x++) {
-                    const MapCell *cell = g_WorldMap.GetCell(x, y);
-                    if (!cell->has_level)
-                        continue;
-                    const char *effects = g_WorldMap.GetDistrictEffects(cell->district);
-                    levels.push_back({g_WorldMap.GetCellLevelFile(x, y).CStr(),
-                                      effects != nullptr ? effects : "", true, map});
-                }
-        }
-        for (const char *set : kLevelSetFolders)
-            for (const std::string &file : Find(set, "*.xml"))
-                levels.push_back({file, "", true, ""});
-        for (const std::string &file : Find("worlds/", "*.xml"))
-            levels.push_back({file, "", true, ""});
-        levels.push_back({"terrains/white/level-template.xml", "", false, ""});
-        return levels;
-    }
-
     // Plays the level to its end, at most two minutes, with the random numbers seeded at its
     // start.
     Outcome Play(const Level &level, unsigned seed) {
         GameBaronTumble &game = g_GameBaronTumble;
         Outcome outcome;
-        // The last level's end screen goes first: the stack holds the game screen alone.
-        if (!EmptyScreenStack(core)) {
-            outcome.end = "(stack not emptied)";
+        outcome.end = StartLevel(level);
+        if (!outcome.end.empty())
             return outcome;
-        }
-        g_ScreenManager.PushScreen(game_screen, 0);
-        // The map the level lies on is the player's current one: the second map is mirrored.
-        g_ActiveProfile->SetValue("worldmap", "current_map", "value",
-                                  level.map.empty() ? "map-1" : level.map.c_str());
-        game.SetCurrentLevel(level.file.c_str(), level.map.empty() ? "Extra" : "Main", "",
-                             level.effects.c_str());
-        if (!g_GameManager.InitGameLevel(level.file.c_str())) {
-            outcome.end = "(not set up)";
-            return outcome;
-        }
         outcome.mirrored = game.mirrored;
         // Hits spin and damage at random: each level the same way, whatever ran before it. The
         // test's clock stands still, so a shape's last hit sound (the pause before the next)
@@ -192,6 +117,8 @@ class BaronLevelsTest : public ::testing::Test {
         outcome.frames = frame;
         outcome.random_next = rand();
         outcome.throws = game.Ammo().Throws();
+        outcome.ammo = game.Ammo().Total();
+        outcome.boss = game.world.GetWorldTags().Contains("BOSS_FIGHT");
         outcome.targets_left = game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET);
         const bool cleared = outcome.targets_left == 0;
         if (game.levelRunning)
@@ -237,28 +164,30 @@ class BaronLevelsTest : public ::testing::Test {
         return outcomes;
     }
 
-    // A level's figures: the throws of its best win and the seeds it is won in.
-    static std::string Figures(const Level &level, const std::vector<Outcome> &outcomes) {
-        int won = 0, best = 0;
+    // The throws of the level's best win, 0 when it is never won.
+    static int BestWin(const std::vector<Outcome> &outcomes) {
+        int best = 0;
         for (const Outcome &outcome : outcomes)
-            if (outcome.end == "LevelCompleted") {
-                won++;
+            if (outcome.end == "LevelCompleted")
                 best = best == 0 ? outcome.throws : std::min(best, outcome.throws);
-            }
+        return best;
+    }
+
+    // A level's figures: the throws of its best win out of those it gives, and the seeds it is
+    // won in.
+    static std::string Figures(const Level &level, const std::vector<Outcome> &outcomes) {
+        int won = 0, best = BestWin(outcomes);
+        for (const Outcome &outcome : outcomes)
+            won += outcome.end == "LevelCompleted";
         char line[256];
-        snprintf(line, sizeof line, "%-36s best win %s throws, won in %d of %d seeds\n",
-                 level.file.c_str(), best > 0 ? std::to_string(best).c_str() : "-", won,
-                 (int)outcomes.size());
+        snprintf(line, sizeof line, "%-36s best win %s of %d throws, won in %d of %d seeds\n",
+                 level.file.c_str(), best > 0 ? std::to_string(best).c_str() : "-",
+                 outcomes[0].ammo, won, (int)outcomes.size());
         return line;
     }
 
-    // The tree baron runs on: the assembled one.
-    virtual std::string ResDir() { return KV_BARON_RES_DIR; }
-
     // A few seeds: hits spin and damage a little differently in each.
     static constexpr unsigned kSeeds[] = {1, 2, 3};
-    CoreBoot core;
-    Screen *game_screen = nullptr;
 };
 
 TEST_F(BaronLevelsTest, EveryLevelLoadsInDeveloperModeWithoutAWarning) {
@@ -286,8 +215,17 @@ TEST_F(BaronLevelsTest, EveryLevelLoadsInDeveloperModeWithoutAWarning) {
     }
 }
 
+// Map levels made before a spare throw was asked for, each to be mended and taken off.
+const std::set<std::string> kKnownTight = {
+    "map-1/cell-0-3.xml",
+    "map-1/cell-5-4.xml",
+    "map-1/cell-6-1.xml",
+    "map-1/cell-6-3.xml",
+};
+
 // Every level is won in most seeds, and not in every seed by its first throw; the level without a
-// win is lost in every seed. Each level's figures are printed: the throws of its best win and
+// win is lost in every seed; the best win of every map level but the boss fight leaves a throw
+// spare. Each level's figures are printed: the throws of its best win and
 // the seeds it is won in. A play depends on its level and seed alone: played again after all the
 // others, in the reverse order, each level's first seed ends on the same frame the same way.
 TEST_F(BaronLevelsTest, EveryLevelIsWonInMostSeedsButNotAtTheFirstThrowAndNoWinIsLost) {
@@ -295,6 +233,7 @@ TEST_F(BaronLevelsTest, EveryLevelIsWonInMostSeedsButNotAtTheFirstThrowAndNoWinI
     ASSERT_NE(nullptr, g_ActiveProfile);
     std::string figures;
     std::vector<std::pair<Level, Outcome>> first_plays;
+    std::vector<std::string> tight;
     for (const Level &level : Levels()) {
         if (!level.playable)
             continue;
@@ -302,8 +241,21 @@ TEST_F(BaronLevelsTest, EveryLevelIsWonInMostSeedsButNotAtTheFirstThrowAndNoWinI
         std::vector<Outcome> outcomes = PlaySeeds(level);
         first_plays.push_back({level, outcomes[0]});
         figures += Figures(level, outcomes);
+        // A map level leaves its best player a throw spare; the boss fight may take them all.
+        const int best = BestWin(outcomes);
+        if (!level.map.empty() && !outcomes[0].boss && best >= outcomes[0].ammo)
+            tight.push_back(level.file);
     }
     printf("%s", figures.c_str());
+    std::vector<std::string> newly_tight, mended;
+    for (const std::string &file : tight)
+        if (!kKnownTight.count(file))
+            newly_tight.push_back(file);
+    for (const std::string &file : kKnownTight)
+        if (std::find(tight.begin(), tight.end(), file) == tight.end())
+            mended.push_back(file);
+    EXPECT_EQ(std::vector<std::string>(), newly_tight) << "no throw spare:\n" << figures;
+    EXPECT_EQ(std::vector<std::string>(), mended) << "mended: take them off the known list";
     for (auto play = first_plays.rbegin(); play != first_plays.rend(); ++play) {
         SCOPED_TRACE(play->first.file + " played again");
         EXPECT_EQ(play->second.Describe(), Play(play->first, kSeeds[0]).Describe());
