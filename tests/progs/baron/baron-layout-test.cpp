@@ -333,9 +333,6 @@ const std::set<std::string> kKnownToFail = {
     "map-1/cell-8-3.xml",
     "map-1/cell-9-2.xml",
     "map-1/cell-9-3.xml",
-    "map-2/cell-1-0.xml",
-    "map-2/cell-4-1.xml",
-    "map-2/cell-5-0.xml",
 };
 
 TEST_F(BaronLayoutTest, EveryLevelStartsClearCoversItsViewAndStandsStillUntilTheFirstThrow) {
