@@ -329,33 +329,7 @@ class BaronLevelLayoutTest : public BaronLevelFixture {
 };
 
 // Levels laid out before the check was kept, each to be mended and taken off.
-const std::set<std::string> kKnownToFail = {
-    "level-sets/big-rock/level-003.xml",
-    "level-sets/bomb/level-001.xml",
-    "level-sets/bomb/level-002.xml",
-    "level-sets/bomb/level-003.xml",
-    "level-sets/bomb/level-004.xml",
-    "level-sets/bomb/level-005.xml",
-    "level-sets/bomb/level-006.xml",
-    "level-sets/bomb/level-007.xml",
-    "level-sets/bomb/level-008.xml",
-    "level-sets/bomb/level-009.xml",
-    "level-sets/bomb/level-010.xml",
-    "level-sets/bomb/level-011.xml",
-    "level-sets/bomb/level-012.xml",
-    "level-sets/monocle/level-003.xml",
-    "level-sets/one-rock/level-002.xml",
-    "level-sets/one-rock/level-003.xml",
-    "map-2/cell-1-0.xml",
-    "map-2/cell-4-1.xml",
-    "map-2/cell-5-0.xml",
-    "terrains/white/level-template.xml",
-    "worlds/copter-patrol.xml",
-    "worlds/first.xml",
-    "worlds/no-win.xml",
-    "worlds/snowfield.xml",
-    "worlds/watchtower.xml",
-};
+const std::set<std::string> kKnownToFail = {};
 
 TEST_F(BaronLevelLayoutTest, EveryLevelStartsClearCoversItsViewAndStandsStillUntilTheFirstThrow) {
     ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
