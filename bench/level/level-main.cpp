@@ -12,10 +12,11 @@
 // Drawing goes to the null renderer, or with --gl to the OpenGL renderer in a window (a display
 // is needed: Xvfb will do); its time then runs to glFinish, the GPU's last pixel of the frame,
 // and the buffer swap that shows the frame is timed on its own line ("present").
-// The level file is a name in the game's data; by default the heaviest level the game ships,
-// "level-sets/bomb/level-012.xml": 15 actors (a two-storey structure of six posts and three
-// planks over the ground, four targets) and three bombs among its five throws. Exit codes: 0
-// done, 1 the game or the level did not start, 2 bad arguments, 77 no display for --gl.
+// The level file is a name in the game's data; by default the heaviest level the game ships by
+// frame time drawn with OpenGL, "map-1/cell-8-3.xml" (Pit Fort: its pit's ground and the
+// structure over it cost about two and a half times the bomb set's Grand Finale per frame on
+// software GL). Exit codes: 0 done, 1 the game or the level did not start, 2 bad arguments,
+// 77 no display for --gl.
 //
 // level --all [--gl] [frames [rounds [seed]]]: every level the game ships (the maps' cells and
 // the level sets, by name), played in turn as the player meets them, rounds times over (2 by
@@ -60,7 +61,7 @@ namespace {
 
 typedef std::chrono::steady_clock Clock;
 
-const char *const kDefaultLevel = "level-sets/bomb/level-012.xml";
+const char *const kDefaultLevel = "map-1/cell-8-3.xml";
 const float kFrameSeconds = 1.0f / 60.0f;
 const int kFirstThrow = 60;
 const int kThrowEvery = 150;

@@ -1,4 +1,4 @@
-# cmake -DLEVEL=<level executable> -P level-repeat.cmake: plays the heaviest level twice with the
+# cmake -DLEVEL=<level executable> -P level-repeat.cmake: plays the bomb set's Grand Finale twice with the
 # same seed and fails unless both runs throw and print the same counts (throw frames, contacts,
 # destroyed actors, targets left, peak particles).
 foreach(run 1 2)

@@ -3,7 +3,7 @@
 //   res-gen actor <out.png> <name>
 // ammo-rock (40)  ammo-rock-small (26)  ammo-rock-extra (40)  ammo-bowling-ball (44)
 // ammo-candy (32)  ammo-double-rock (40)  ammo-bomb (36)  ammo-diamond (38 x 42)
-// ammo-pause-button (48)  game-swing (28)  enemy-tank (60 x 36)
+// ammo-pause-button (48)  game-swing (28)  enemy-tank (60 x 36)  enemy-tank-boss (88 x 68)
 // enemy-copter (54 x 30)  enemy-copter-rotor (70 x 12)  enemy-human (24 x 48)
 // bumper (48)  enemy-trooper (24 x 44)
 // The blocks (block-art.cpp) and the ground (terrain-piece-art.cpp) are drawn elsewhere.
@@ -136,6 +136,37 @@ Image Tank() {
     return p.ToImage();
 }
 
+// The boss: a heavy tank of dark steel, larger than the others (its actor file's outline runs
+// from x -42 to 42 and y -28 to 16, the picture centred on the origin), with twin guns, a
+// spiked turret and glowing eyes.
+Image BossTank() {
+    const Colour hull_light{0.46f, 0.44f, 0.48f, 1}, hull_dark{0.2f, 0.19f, 0.22f, 1};
+    const Colour glow{1.0f, 0.25f, 0.15f, 1};
+    Painter p(88, 68, 1.0f);
+    // Twin guns behind the turret.
+    p.FillOutlined(Capsule(8, -20, 40, -27, 2.6f), hull_dark, kInk, 1.2f);
+    p.FillOutlined(Capsule(8, -14, 40, -17, 2.6f), hull_dark, kInk, 1.2f);
+    // The turret with its crown of spikes.
+    for (float x = -14.0f; x <= 10.0f; x += 6.0f)
+        p.FillOutlined(Polygon({x - 2.8f, -24, x, -32, x + 2.8f, -24}), kGold, kInk, 1.0f);
+    p.FillOutlined(RoundBox(-2, -17, 16, 8, 4), Shaded(hull_light, hull_dark, -25, -9), kInk,
+                   1.8f);
+    p.Fill(Polygon({-11, -21, -3, -18, -3, -15, -11, -17}), glow);
+    p.Fill(Polygon({7, -21, -1, -18, -1, -15, 7, -17}), glow);
+    p.Fill(Capsule(-13, -22, 9, -22, 1.3f), kInk);
+    // The hull, its armour seam and rivets.
+    Shape hull = Polygon({-41, 2, -30, -9, 30, -9, 41, 2, 41, 15, -41, 15});
+    p.FillOutlined(hull, Shaded(hull_light, hull_dark, -9, 15), kInk, 2.0f);
+    p.Fill(Capsule(-33, -1, 33, -1, 1.2f), Colour{0.1f, 0.1f, 0.12f, 0.7f});
+    for (float x = -27.0f; x <= 27.0f; x += 9.0f)
+        p.Fill(Circle(x, -5, 1.4f), Colour{0.75f, 0.75f, 0.8f, 1});
+    // Tracks.
+    p.FillOutlined(RoundBox(0, 9, 39, 6, 5), Colour{0.15f, 0.15f, 0.15f, 1}, kInk, 1.2f);
+    for (float x = -31.0f; x <= 31.0f; x += 10.3f)
+        p.FillOutlined(Circle(x, 9, 3.6f), Colour{0.55f, 0.55f, 0.58f, 1}, kInk, 0.8f);
+    return p.ToImage();
+}
+
 Image Copter() {
     Painter p(54, 30, 1.0f);
     p.FillOutlined(Capsule(6, 2, 24, -2, 2.5f), kOliveShade, kInk, 1.0f);
@@ -164,15 +195,23 @@ Image Human() {
     return p.ToImage();
 }
 
-// A round spring pad in red and white that gives way and throws back what lands on it.
+// A rubber bumper post seen from the side: a thick black rubber ring around a chrome cap on a
+// coiled spring, so it reads as something that pushes back, not as a target to hit.
 Image Bumper() {
     Painter p(48, 48, 1.0f);
-    p.FillOutlined(Circle(0, 0, 21.5f),
-                   Shaded(Colour{0.95f, 0.3f, 0.25f, 1}, Colour{0.6f, 0.1f, 0.1f, 1}, -22, 22, 0.4f),
+    const Colour rubber{0.16f, 0.16f, 0.19f, 1}, rubber_light{0.36f, 0.36f, 0.42f, 1};
+    const Colour chrome{0.88f, 0.9f, 0.94f, 1}, chrome_dark{0.45f, 0.48f, 0.55f, 1};
+    p.FillOutlined(Edge(Circle(0, 0, 17.5f), 4.5f), Shaded(rubber_light, rubber, -22, 22, 0.3f),
                    kInk, 2.0f);
-    p.Fill(Edge(Circle(0, 0, 14.0f), 4.0f), kWhite);
-    p.FillOutlined(Circle(0, 0, 6.0f), kGold, kInk, 1.0f);
-    p.Fill(Circle(-8, -9, 3.5f), Colour{1, 1, 1, 0.4f});
+    p.FillOutlined(Circle(0, 0, 13.0f), Shaded(chrome, chrome_dark, -13, 13, 0.5f), kInk, 1.5f);
+    // The spring's coils seen through the cap.
+    for (float y = -7.0f; y <= 7.0f; y += 3.5f)
+        p.Fill(Capsule(-7, y + 1.2f, 7, y - 1.2f, 1.0f), Colour{0.3f, 0.32f, 0.38f, 0.8f});
+    // Four bolts hold the ring to its base.
+    for (float a = 0.785f; a < 6.3f; a += 1.5708f)
+        p.FillOutlined(Circle(17.5f * std::cos(a), 17.5f * std::sin(a), 2.2f), kSteel, kInk, 0.8f);
+    p.Fill(Ellipse(-5, -7, 5.0f, 2.5f), Colour{1, 1, 1, 0.55f});
+    p.Fill(Intersect(Edge(Circle(0, 0, 20.0f), 1.2f), Above(-8.0f)), Colour{1, 1, 1, 0.25f});
     return p.ToImage();
 }
 
@@ -208,6 +247,7 @@ const ResGenCommand command(
             {"ammo-pause-button", PauseButton},
             {"game-swing", Swing},
             {"enemy-tank", Tank},
+            {"enemy-tank-boss", BossTank},
             {"enemy-copter", Copter},
             {"enemy-copter-rotor", CopterRotor},
             {"enemy-human", Human},

@@ -281,41 +281,7 @@ std::vector<std::string> LevelFaults(const std::vector<std::string> &levels) {
 
 // Levels made before the test figure and the terrains were checked, each to be mended and taken
 // off.
-const std::set<std::string> kKnownToFail = {
-    "level-sets/big-rock/level-002.xml",
-    "level-sets/bomb/level-001.xml",
-    "level-sets/bomb/level-002.xml",
-    "level-sets/bomb/level-003.xml",
-    "level-sets/bomb/level-004.xml",
-    "level-sets/bomb/level-005.xml",
-    "level-sets/bomb/level-006.xml",
-    "level-sets/bomb/level-007.xml",
-    "level-sets/bomb/level-008.xml",
-    "level-sets/bomb/level-009.xml",
-    "level-sets/bomb/level-010.xml",
-    "level-sets/bomb/level-011.xml",
-    "level-sets/bomb/level-012.xml",
-    "level-sets/monocle/level-002.xml",
-    "level-sets/one-rock/level-003.xml",
-    "map-1/cell-7-0.xml",
-    "map-2/cell-1-0.xml",
-    "map-2/cell-1-1.xml",
-    "map-2/cell-2-2.xml",
-    "map-2/cell-4-1.xml",
-    "map-2/cell-5-0.xml",
-    "map-2/cell-5-2.xml",
-    "terrains/autumn/level-template.xml",
-    "terrains/blue/level-template.xml",
-    "terrains/brass/level-template.xml",
-    "terrains/green/level-template.xml",
-    "terrains/marsh/level-template.xml",
-    "terrains/snow/level-template.xml",
-    "terrains/white/level-template.xml",
-    "worlds/copter-patrol.xml",
-    "worlds/no-win.xml",
-    "worlds/snowfield.xml",
-    "worlds/watchtower.xml",
-};
+const std::set<std::string> kKnownToFail = {};
 
 TEST_F(BaronContentTest, TheLevelsUseEveryBehaviourFlagAndMaterialEachInItsOwnPlaceAndBounds) {
     // The game's behaviours are registered as the game loads.

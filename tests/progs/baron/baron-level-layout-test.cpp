@@ -248,6 +248,7 @@ class BaronLevelLayoutTest : public BaronLevelFixture {
         struct Start {
             Vector2 position;
             float angle;
+            std::string name; // kept: the actor may be freed before the report
             float moved = 0.0f, turned = 0.0f;
             bool gone = false;
         };
@@ -255,7 +256,8 @@ class BaronLevelLayoutTest : public BaronLevelFixture {
         const DynArray<Actor *> &actors = game.world.GetActors();
         for (int i = 0; i < actors.Count(); i++)
             if (actors[i]->body != nullptr && actors[i]->body->GetType() != b2_staticBody)
-                starts[actors[i]] = {actors[i]->GetPosition(), actors[i]->GetAngle()};
+                starts[actors[i]] = {actors[i]->GetPosition(), actors[i]->GetAngle(),
+                                     actors[i]->shape->name};
         const float dt = 1.0f / 60.0f;
         std::map<const Actor *, const Actor *> carriers;
         for (int frame = 0; frame < kStillFrames; frame++) {
@@ -275,7 +277,7 @@ class BaronLevelLayoutTest : public BaronLevelFixture {
                 }
                 auto carrier = carriers.find(actor);
                 Vector2 carried(0.0f, 0.0f);
-                if (carrier != carriers.end()) {
+                if (carrier != carriers.end() && live.count(carrier->second)) {
                     if (FreedomOf(carrier->second).turn)
                         continue;
                     carried = carrier->second->GetPosition() - starts[carrier->second].position;
@@ -301,7 +303,7 @@ class BaronLevelLayoutTest : public BaronLevelFixture {
                 faults.push_back(fault);
         for (const auto &[actor, start] : starts) {
             // Described where it was placed: it may be gone by now.
-            std::string what = Format("%s placed at %.2f,%.2f", actor->shape->name,
+            std::string what = Format("%s placed at %.2f,%.2f", start.name.c_str(),
                                       (double)start.position.x, (double)start.position.y);
             if (start.gone)
                 faults.push_back(what + " is destroyed with no throw");
@@ -329,33 +331,7 @@ class BaronLevelLayoutTest : public BaronLevelFixture {
 };
 
 // Levels laid out before the check was kept, each to be mended and taken off.
-const std::set<std::string> kKnownToFail = {
-    "level-sets/big-rock/level-003.xml",
-    "level-sets/bomb/level-001.xml",
-    "level-sets/bomb/level-002.xml",
-    "level-sets/bomb/level-003.xml",
-    "level-sets/bomb/level-004.xml",
-    "level-sets/bomb/level-005.xml",
-    "level-sets/bomb/level-006.xml",
-    "level-sets/bomb/level-007.xml",
-    "level-sets/bomb/level-008.xml",
-    "level-sets/bomb/level-009.xml",
-    "level-sets/bomb/level-010.xml",
-    "level-sets/bomb/level-011.xml",
-    "level-sets/bomb/level-012.xml",
-    "level-sets/monocle/level-003.xml",
-    "level-sets/one-rock/level-002.xml",
-    "level-sets/one-rock/level-003.xml",
-    "map-2/cell-1-0.xml",
-    "map-2/cell-4-1.xml",
-    "map-2/cell-5-0.xml",
-    "terrains/white/level-template.xml",
-    "worlds/copter-patrol.xml",
-    "worlds/first.xml",
-    "worlds/no-win.xml",
-    "worlds/snowfield.xml",
-    "worlds/watchtower.xml",
-};
+const std::set<std::string> kKnownToFail = {};
 
 TEST_F(BaronLevelLayoutTest, EveryLevelStartsClearCoversItsViewAndStandsStillUntilTheFirstThrow) {
     ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));

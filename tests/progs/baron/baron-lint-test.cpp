@@ -43,17 +43,13 @@ const Excused kLeftOut[] = {
      "answered by the screen of the level set last played; the map's locations name those"},
 };
 
-// The terrain words: the map's terrains, the level sets' purple and pink and the editor's white
-// sheet.
+// The terrain words: every terrain of the maps, the level sets and the editor's templates.
 std::vector<std::string> TerrainWords() {
     std::vector<std::string> words;
     std::string file = std::string(KV_SOURCE_DIR) + "/res/data/terrains/terrain-types.xml";
     for (const auto &element : lint::XmlElements(lint::ReadText(file)))
         if (element.count("id") && element.count("r"))
             words.push_back(element.at("id"));
-    words.push_back("purple");
-    words.push_back("pink");
-    words.push_back("white");
     return words;
 }
 

@@ -45,7 +45,7 @@ class BaronMapDataTest : public ::testing::Test {
 TEST_F(BaronMapDataTest, TheCampaignMapReadsWholeFromThePackage) {
     int known_before = TerrainTypes::GetCount();
     ASSERT_TRUE(TerrainTypes::Load());
-    EXPECT_EQ(known_before + 6, TerrainTypes::GetCount());
+    EXPECT_EQ(known_before + 9, TerrainTypes::GetCount());
 
     EXPECT_STREQ("map-1", map.GetCurrentMapName().Get());
     ASSERT_TRUE(map.LoadMap("map-1"));

@@ -2,6 +2,7 @@
 # the death ray's streak, the in-game music and the sounds of impacts and breakage.
 foreach(actor ammo-rock ammo-rock-small ammo-rock-extra ammo-bowling-ball ammo-candy
               ammo-double-rock ammo-bomb ammo-diamond ammo-pause-button game-swing enemy-tank
+              enemy-tank-boss
               enemy-copter enemy-copter-rotor enemy-human enemy-trooper bumper)
   kv_res_generate(actors/gfx/${actor}.png actor ${actor})
 endforeach()

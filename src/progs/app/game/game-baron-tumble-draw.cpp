@@ -27,7 +27,9 @@ const float kMarkerScale = 0.75f;
 const float kBossBarWidth = 0.5f;   // of the virtual width
 const float kBossBarHeight = 8.0f;  // reference pixels
 const float kBossBarBorder = 2.0f;  // reference pixels
-const float kBossBarTop = 0.95f;    // of the virtual height
+// The bar sits in the band of ground at the foot of the view, its border this far above the
+// view's lower edge: higher up it would cut across the structures standing on the ground line.
+const float kBossBarBottom = 6.0f;  // reference pixels
 
 void ResetDrawState() {
     kv->SetBlend(KV_BLEND_NORMAL);
@@ -133,8 +135,8 @@ void GameBaronTumble::DrawHUD() {
         float w = g_ScreenManager.screen_width * kBossBarWidth;
         float h = kBossBarHeight * reference;
         float x = origin.x + g_ScreenManager.screen_width * 0.5f - w / 2.0f;
-        float y = origin.y + g_ScreenManager.screen_height * kBossBarTop;
         float b = kBossBarBorder * reference;
+        float y = origin.y + g_ScreenManager.screen_height - kBossBarBottom * reference - b - h;
         kv->SetAlpha(1.0f - boss->fadeOut);
         kv->SetColor(0.0f, 0.0f, 0.0f);
         kv->DrawRect(x - b, y - b, w + 2.0f * b, h + 2.0f * b);

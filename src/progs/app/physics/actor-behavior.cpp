@@ -25,8 +25,11 @@ bool ActorBehavior::OnDestroy(Actor *) { return true; }
 
 ActorBehavior *ActorBehavior::GetByName(const char *name) {
     DynArray<ActorBehavior *> &registry = Registry();
-    if (name == nullptr)
+    if (name == nullptr) {
+        if (ActorBehavior *fallback = GetByName("DEFAULT"))
+            return fallback;
         return registry.Count() > 0 ? registry[0] : nullptr;
+    }
     for (int i = 0; i < registry.Count(); i++) {
         if (registry[i]->name.Equals(name))
             return registry[i];

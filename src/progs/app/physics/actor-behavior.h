@@ -36,8 +36,9 @@ class ActorBehavior {
     // Asked before an actor dies: false keeps it alive, unchanged.
     virtual bool OnDestroy(Actor *actor);
 
-    // With a null name the first registered behaviour; otherwise the first one of exactly that
-    // name. Null when there is none.
+    // With a null name the default behaviour ("DEFAULT", else the first registered: the game's
+    // own are registered before it); otherwise the first one of exactly that name. Null when
+    // there is none.
     static ActorBehavior *GetByName(const char *name);
     static ActorBehavior *GetDefault() { return GetByName(nullptr); }
     static int GetCount();

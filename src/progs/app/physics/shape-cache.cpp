@@ -111,8 +111,8 @@ void ShapeCache::DeleteAll() {
 
 bool PhysicsManager::Initialize(ShapeCache *cache) {
     kv->Print("PhysicsManager Initializing.\n");
-    // Lives for the whole run, first in the behaviour registry: shapes that name no known
-    // behaviour use it.
+    // Lives for the whole run: shapes that name no known behaviour use it (the game's own may be
+    // registered before it).
     if (ActorBehavior::GetByName("DEFAULT") == nullptr)
         new ActorBehavior("DEFAULT");
     HitSoundTable::Load();
