@@ -14,8 +14,11 @@
 namespace {
 
 TEST(BaronFirstStart, AnActorReadBeforeTheFirstLevelKeepsItsBehaviour) {
+    // Over a tree of links to the built one: what the run writes stays in the test's own.
     CoreBoot core;
-    ASSERT_TRUE(BootBaron(core));
+    const std::string tree = core.tree.Root() + "/res";
+    ASSERT_TRUE(LinkAssembledTree(tree, BaronDeveloperXml("")));
+    ASSERT_TRUE(BootBaron(core, tree.c_str()));
     core.Frame(16.0);
     const struct {
         const char *file;
