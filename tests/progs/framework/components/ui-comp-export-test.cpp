@@ -17,12 +17,7 @@ namespace {
 
 class UICompExportTest : public ::testing::Test {
   protected:
-    static std::string Export(UIComp *comp) {
-        UIExportWriter out;
-        comp->Export(out);
-        EXPECT_FALSE(out.Failed());
-        return std::string(out.Text(), (size_t)out.Length());
-    }
+    static std::string Export(UIComp *comp) { return ExportedLines(comp); }
 
     std::string ExportSet() {
         UIExportWriter out;

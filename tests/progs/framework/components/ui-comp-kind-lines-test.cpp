@@ -14,12 +14,7 @@ namespace {
 
 class UICompKindLinesTest : public ::testing::Test {
   protected:
-    static std::string Export(UIComp *comp) {
-        UIExportWriter out;
-        comp->Export(out);
-        EXPECT_FALSE(out.Failed());
-        return std::string(out.Text(), (size_t)out.Length());
-    }
+    static std::string Export(UIComp *comp) { return ExportedLines(comp); }
 
     // The kind's lines, the clone's lines (its name put back) and the lines of the lines run
     // again in an empty set, which must all be `expected`.

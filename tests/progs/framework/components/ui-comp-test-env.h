@@ -21,6 +21,7 @@
 #include "components/ui-comp-host.h"
 #include "components/ui-comp-lua.h"
 #include "components/ui-comp.h"
+#include "components/ui-comp-export.h"
 #include "framework-stubs.h"
 #include "kv-recorder.h"
 #include "managers/feature-manager.h"
@@ -328,3 +329,11 @@ class UICompTestEnv {
     UICompHost *previous_host_ = nullptr;
     static inline UICompTestEnv *current_ = nullptr;
 };
+
+// The lines the component writes when exported; a failed write fails the test.
+inline std::string ExportedLines(UIComp *comp) {
+    UIExportWriter out;
+    comp->Export(out);
+    EXPECT_FALSE(out.Failed());
+    return std::string(out.Text(), (size_t)out.Length());
+}
