@@ -268,7 +268,10 @@ bool AppShell::Pump(int timeout_ms) {
             HandleEvent(event);
     }
     translator_.Flush(&sink_);
-    LinuxRunMainThreadQueue();
+    // The queued window work may wait for the frame gate, which a frame waiting in a prompt
+    // keeps: it runs once the prompt is answered.
+    if (!LinuxPromptOpen())
+        LinuxRunMainThreadQueue();
     HandleWaitingEvents();
     RefitWhenFramed();
     if (quit_wanted_ || terminate_requested_ || LinuxQuitSignal()) {
@@ -356,8 +359,10 @@ void AppShell::Finish() {
 }
 
 void AppShell::HandleEvent(const SDL_Event &event) {
-    if (LinuxPromptTakeEvent(event))
+    if (LinuxPromptOpen()) {
+        KeepWhilePromptOpen(event);
         return;
+    }
     InputContext context = CurrentInputContext();
     if (event.type == SDL_DROPFILE && window_.Window()) {
         // A drag from another application moves no pointer of ours: ask where the mouse is.
@@ -394,20 +399,23 @@ void AppShell::ServePromptWhileWaiting() {
     if (!shell || !LinuxPromptOpen())
         return;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (LinuxPromptTakeEvent(event))
-            continue;
-        if (const char *reason = QuitAsked(event)) {
-            // The quit ends the prompt; the main loop carries it out when it reads the event.
-            LinuxStartQuitDeadline(reason);
-            KVI_RequestShutdown();
-        }
-        shell->waiting_events_.push_back(event);
+    while (SDL_PollEvent(&event))
+        shell->KeepWhilePromptOpen(event);
+}
+
+void AppShell::KeepWhilePromptOpen(const SDL_Event &event) {
+    if (LinuxPromptTakeEvent(event))
+        return;
+    if (const char *reason = QuitAsked(event)) {
+        // The quit ends the prompt; the main loop carries it out when it reads the event.
+        LinuxStartQuitDeadline(reason);
+        KVI_RequestShutdown();
     }
+    waiting_events_.push_back(event);
 }
 
 void AppShell::HandleWaitingEvents() {
-    while (!waiting_events_.empty()) {
+    while (!waiting_events_.empty() && !LinuxPromptOpen()) {
         SDL_Event event = waiting_events_.front();
         waiting_events_.pop_front();
         HandleEvent(event);

@@ -78,7 +78,10 @@ class AppShell : public LinuxWindowController {
     GLWindow &GameWindow() { return window_; }
     const FrameThread &Frames() const { return frames_; }
 
-    // Acts on one SDL event. While a prompt is open over the game, the typing is the prompt's.
+    // Acts on one SDL event. While a prompt is open over the game, the typing is the prompt's and
+    // the other events wait for its answer: the window's work (a move, the focus, a mode, a
+    // dropped file) needs the frame gate, which the frame waiting in the prompt keeps, and the
+    // main loop must go on handing the prompt its typing meanwhile.
     void HandleEvent(const SDL_Event &event);
     // F11: carried out by the next frame once the core has its table and a program.
     void ToggleFullscreen();
@@ -113,6 +116,10 @@ class AppShell : public LinuxWindowController {
     // While this thread waits for the frame gate and a prompt is open: the typing goes to the
     // prompt, the other events wait for the next round (a quit also ends the prompt).
     static void ServePromptWhileWaiting();
+    // An event while a prompt is open: the prompt's typing goes to it, a quit also ends the
+    // prompt, and everything but the typing waits for the next round after the answer.
+    void KeepWhilePromptOpen(const SDL_Event &event);
+    // The events kept meanwhile, once no prompt is open.
     void HandleWaitingEvents();
     // The window manager frames a window some time after it shows, and may frame it anew later:
     // whenever its borders differ from those the last fit allowed for, the windowed window is
@@ -144,7 +151,7 @@ class AppShell : public LinuxWindowController {
     bool kept_player_window_ = false;
     int exit_code_ = 0;
     std::atomic<bool> terminate_requested_{false};
-    // Events read while the gate was awaited, in the order they came.
+    // Events kept while a prompt was open, in the order they came.
     std::deque<SDL_Event> waiting_events_;
 };
 

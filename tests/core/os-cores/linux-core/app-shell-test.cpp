@@ -569,9 +569,9 @@ TEST_F(AppShellTest, QueuedMainThreadWorkEndsTheWaitForEvents) {
     EXPECT_TRUE(shell->Running());
 }
 
-// A frame asks for a value and waits in the prompt over the game; the main loop hands it the
-// typing, also while the main thread itself waits for that frame's gate (here: to tell the core
-// of the window losing focus, which it does once the prompt is answered).
+// A frame asks for a value and waits in the prompt over the game, keeping the frame gate; the main
+// loop hands it the typing, also while the main thread itself waits for that gate, and keeps the
+// window's own work (which needs the gate) for after the answer.
 class AppShellPromptTest : public AppShellTest {
   protected:
     void SetUp() override {
@@ -617,11 +617,52 @@ TEST_F(AppShellPromptTest, TheMainLoopTypesIntoThePromptAlsoWhileItWaitsForTheFr
     PushKey(SDLK_BACKSPACE);
     PushText("Ann");
     PushKey(SDLK_RETURN);
+    {
+        // The main thread waits for the gate the prompt's frame keeps, typing into it meanwhile.
+        FrameGateLock gate;
+        EXPECT_TRUE(gate.Held());
+    }
     ASSERT_TRUE(PumpUntil([this] { return answered.load(); }));
     EXPECT_EQ("Ann", answer);
     ASSERT_TRUE(PumpUntil([this] { return activations.load() > 0; })) << "the focus loss";
     // The keys went to the prompt, not to the game.
     EXPECT_EQ(0, kv->GetKeyState(13));
+    EXPECT_TRUE(shell->Running());
+}
+
+// A window moved or losing focus while the prompt waits: the main loop does not wait for the
+// frame's gate then, which only the answer frees; it goes on, so that the typing still comes.
+TEST_F(AppShellPromptTest, TheWindowsWorkWaitsForThePromptsAnswerWhileTheMainLoopGoesOn) {
+    Start();
+    Ask();
+    const int activations_before = activations.load();
+    PushWindowEvent(SDL_WINDOWEVENT_MOVED);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    // A main loop that waits for the gate here would wait for ever: a guard answers the prompt
+    // after a while, so that the fault fails the test instead of hanging it.
+    std::atomic<bool> pumped{false};
+    SDL_Event enter = SdlKey(SDL_KEYDOWN, SDLK_RETURN);
+    enter.key.windowID = SDL_GetWindowID(shell->Window());
+    std::thread guard([&pumped, enter]() mutable {
+        for (int i = 0; i < 200 && !pumped; i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!pumped)
+            SDL_PushEvent(&enter);
+    });
+    for (int i = 0; i < 10; i++)
+        shell->Pump(5);
+    const bool still_open = LinuxPromptOpen();
+    pumped = true;
+    guard.join();
+    ASSERT_TRUE(still_open) << "the main loop waited for the prompt's answer";
+
+    PushKey(SDLK_BACKSPACE);
+    PushText("Ann");
+    PushKey(SDLK_RETURN);
+    ASSERT_TRUE(PumpUntil([this] { return answered.load(); }));
+    EXPECT_EQ("Ann", answer);
+    ASSERT_TRUE(PumpUntil([&] { return activations.load() > activations_before; }))
+        << "the focus loss, after the answer";
     EXPECT_TRUE(shell->Running());
 }
 

@@ -72,7 +72,7 @@ class NewsScreenTest : public NewsTest {
 };
 
 TEST_F(NewsScreenTest, TheImageSwingsInSettlesAndTheCloseButtonComesLast) {
-    Show("http://maker.example/x");
+    ASSERT_NO_FATAL_FAILURE(Show("http://maker.example/x"));
     // The screen holds the only reference to the image, at the size that fits the news area.
     EXPECT_EQ(nullptr, screen.GetItem().bitmap);
     ASSERT_NE(nullptr, image->bitmap);
@@ -103,7 +103,7 @@ TEST_F(NewsScreenTest, TheImageSwingsInSettlesAndTheCloseButtonComesLast) {
 }
 
 TEST_F(NewsScreenTest, TheCloseButtonStaysFadedOutUntilItsTime) {
-    Show("http://maker.example/x");
+    ASSERT_NO_FATAL_FAILURE(Show("http://maker.example/x"));
     struct Moment {
         float time;
         bool fading;
@@ -120,7 +120,7 @@ TEST_F(NewsScreenTest, TheCloseButtonStaysFadedOutUntilItsTime) {
 }
 
 TEST_F(NewsScreenTest, ClosingTwiceReportsOneSkip) {
-    Show("http://maker.example/x");
+    ASSERT_NO_FATAL_FAILURE(Show("http://maker.example/x"));
     Click(close);
     Click(close);
     EXPECT_TRUE(screen.leaving);
@@ -132,7 +132,7 @@ TEST_F(NewsScreenTest, ClosingTwiceReportsOneSkip) {
 }
 
 TEST_F(NewsScreenTest, AClickOnTheImageOpensTheLinkAndReportsNothing) {
-    Show("http://maker.example/x");
+    ASSERT_NO_FATAL_FAILURE(Show("http://maker.example/x"));
     Click(image);
     EXPECT_EQ(std::vector<std::string>{"http://maker.example/x"}, OpenedUrls());
     EXPECT_TRUE(screen.leaving);
@@ -143,7 +143,7 @@ TEST_F(NewsScreenTest, AClickOnTheImageOpensTheLinkAndReportsNothing) {
 }
 
 TEST_F(NewsScreenTest, AShortLinkMakesTheImageInert) {
-    Show("ab");
+    ASSERT_NO_FATAL_FAILURE(Show("ab"));
     Click(image);
     EXPECT_TRUE(OpenedUrls().empty());
     EXPECT_FALSE(screen.leaving);
@@ -168,7 +168,7 @@ TEST_F(NewsScreenTest, WithoutAReadyItemTheScreenShowsNoImageAndIgnoresClicksOnI
 }
 
 TEST_F(NewsScreenTest, AnItemShownBeforeLeavesNoImageForAnEntryWithoutOne) {
-    Show("http://maker.example/x");
+    ASSERT_NO_FATAL_FAILURE(Show("http://maker.example/x"));
     Click(close);
     for (int i = 0; i < 300 && screen.in_stack; i++)
         boot.Frame(16.0);
