@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -25,6 +26,9 @@
 #include "threads.h"
 
 namespace {
+
+// How often the main loop looks again at work kept for an open prompt's answer.
+const int kPromptRecheckMs = 20;
 
 // Wakes SDL_WaitEventTimeout when work is queued, the frame thread ends the run or a quit signal
 // comes. Other threads call it; SDL's queue takes events only between SDL_Init and SDL_Quit.
@@ -261,6 +265,9 @@ int AppShell::ExitCode() const {
 bool AppShell::Pump(int timeout_ms) {
     if (!running_)
         return false;
+    // Work kept for a prompt's answer is looked at again soon, as the answer frees it.
+    if (LinuxPromptOpen() && (LinuxMainThreadQueueLength() > 0 || !waiting_events_.empty()))
+        timeout_ms = std::min(timeout_ms, kPromptRecheckMs);
     SDL_Event event;
     if (!LinuxQuitSignal() && SDL_WaitEventTimeout(&event, timeout_ms)) {
         HandleEvent(event);
