@@ -8,6 +8,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp-text.h"
 #include "font.h"
@@ -31,6 +32,66 @@ const UIBitmapSlot<UICompEditbox> kBitmapSlots[] = {
 const UIBitmapSlots<UICompEditbox> kBitmaps(kBitmapSlots);
 
 int IntWidth(KvFont *font, const char *text) { return (int)kv->GetTextWidth(font, "%s", text); }
+
+using Prop = UIProp<UICompEditbox>;
+
+// In the order of the export; the properties that are only set last.
+const Prop kProps[] = {
+    Prop::Font(
+        "editbox.font", &UICompEditbox::font,
+        [](UICompEditbox &e, const UIPropArgs &args) { e.SetFont(kv->GetFont(args.Text(0))); },
+        UI_PROP_READABLE),
+    Prop::Number("editbox.padding", &UICompEditbox::padding, UIPropExport::TRUNCATED,
+                 UI_PROP_READABLE),
+    Prop::Whole("editbox.max_chars", &UICompEditbox::max_chars, UIPropExport::PLAIN,
+                UI_PROP_READABLE),
+    Prop::Pair("editbox.text_offset", &UICompEditbox::text_offset, UIPropExport::PLAIN),
+    // The colour is set and written without its alpha, which is copied all the same.
+    Prop::Color("editbox.text_color", &UICompEditbox::text_color, UIPropExport::PLAIN)
+        .Setting([](UICompEditbox &e, const UIPropArgs &args) {
+            e.text_color.r = args.Number(0);
+            e.text_color.g = args.Number(1);
+            e.text_color.b = args.Number(2);
+        })
+        .Writing([](UIExportWriter &out, const UICompEditbox &e, const UICompEditbox &t) {
+            const ColorRGBA &c = e.text_color, &was = t.text_color;
+            if (KV_Abs(c.r - was.r) >= 1e-6f || KV_Abs(c.g - was.g) >= 1e-6f ||
+                KV_Abs(c.b - was.b) >= 1e-6f)
+                out.Printf("SetProperty (\"editbox.text_color\", %g, %g, %g);\n", c.r, c.g, c.b);
+        }),
+    Prop::Number("editbox.text_scale", &UICompEditbox::text_scale, UIPropExport::PLAIN),
+    // A number that is not 0: a boolean reads as 0, so true leaves it off.
+    Prop::Flag("editbox.caps_only", &UICompEditbox::caps_only, UIPropExport::DIGIT)
+        .Setting(
+            [](UICompEditbox &e, const UIPropArgs &args) { e.caps_only = args.Number(0) != 0.0f; }),
+    Prop::Custom(
+        "editbox.text_offset.x",
+        [](UICompEditbox &e, const UIPropArgs &args) { e.text_offset.x = args.Number(0); }, nullptr,
+        nullptr, nullptr),
+    Prop::Custom(
+        "editbox.text_offset.y",
+        [](UICompEditbox &e, const UIPropArgs &args) { e.text_offset.y = args.Number(0); }, nullptr,
+        nullptr, nullptr),
+    // The text is the player's: read and copied, never written. A text too long for the field
+    // is refused, though the cursor still goes to the end.
+    Prop::Custom(
+        "editbox.text",
+        [](UICompEditbox &e, const UIPropArgs &args) {
+            const char *new_text = args.Text(0);
+            if (!new_text)
+                return;
+            if (strlen(new_text) < (size_t)UICompEditbox::MAX_TEXT)
+                snprintf(e.text, sizeof(e.text), "%s", new_text);
+            e.cursor_pos = (int32_t)strlen(e.text);
+        },
+        [](const UICompEditbox &e, UIPropAnswer &answer) { answer.Text(e.text); },
+        [](UICompEditbox &e, const UICompEditbox &t) {
+            memcpy(e.text, t.text, sizeof(e.text));
+            e.cursor_pos = t.cursor_pos;
+        },
+        nullptr),
+};
+const UIPropTable<UICompEditbox> kTable(kProps);
 
 } // namespace
 
@@ -296,15 +357,7 @@ bool UICompEditbox::CopyFrom(const UIComp *source) {
         return false;
     const UICompEditbox &t = *static_cast<const UICompEditbox *>(source);
     kBitmaps.Copy(*this, t);
-    padding = t.padding;
-    font = t.font;
-    max_chars = t.max_chars;
-    memcpy(text, t.text, sizeof(text));
-    cursor_pos = t.cursor_pos;
-    text_offset = t.text_offset;
-    caps_only = t.caps_only;
-    text_scale = t.text_scale;
-    text_color = t.text_color;
+    kTable.Copy(*this, t);
     spaces_allowed = t.spaces_allowed;
     UpdateSize();
     return true;
@@ -314,39 +367,9 @@ int UICompEditbox::SetProperty(const char *property, const UIPropArgs &args) {
     int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
-    if (kBitmaps.Set(*this, property, args))
+    if (kBitmaps.Set(*this, property, args) || kTable.Set(*this, property, args))
         return 0;
-    if (KV_StrEqual(property, "editbox.padding")) {
-        padding = args.Number(0);
-    } else if (KV_StrEqual(property, "editbox.text_offset")) {
-        text_offset = Vector2(args.Number(0), args.Number(1));
-    } else if (KV_StrEqual(property, "editbox.text_offset.x")) {
-        text_offset.x = args.Number(0);
-    } else if (KV_StrEqual(property, "editbox.text_offset.y")) {
-        text_offset.y = args.Number(0);
-    } else if (KV_StrEqual(property, "editbox.text_scale")) {
-        text_scale = args.Number(0);
-    } else if (KV_StrEqual(property, "editbox.text_color")) {
-        text_color.r = args.Number(0);
-        text_color.g = args.Number(1);
-        text_color.b = args.Number(2);
-    } else if (KV_StrEqual(property, "editbox.max_chars")) {
-        max_chars = args.Whole(0);
-    } else if (KV_StrEqual(property, "editbox.text")) {
-        const char *new_text = args.Text(0);
-        if (new_text) {
-            if (strlen(new_text) < (size_t)MAX_TEXT)
-                snprintf(text, sizeof(text), "%s", new_text);
-            cursor_pos = TextLength();
-        }
-    } else if (KV_StrEqual(property, "editbox.caps_only")) {
-        caps_only = args.Number(0) != 0.0f;
-    } else if (KV_StrEqual(property, "editbox.font")) {
-        SetFont(kv->GetFont(args.Text(0)));
-    } else {
-        return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-    }
-    return 0;
+    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
 }
 
 int UICompEditbox::GetProperty(const char *property, UIPropAnswer &answer) {
@@ -355,17 +378,8 @@ int UICompEditbox::GetProperty(const char *property, UIPropAnswer &answer) {
         return count;
     if (kBitmaps.Get(*this, property, answer))
         return 1;
-    if (KV_StrEqual(property, "editbox.padding"))
-        answer.Number(padding);
-    else if (KV_StrEqual(property, "editbox.max_chars"))
-        answer.Integer(max_chars);
-    else if (KV_StrEqual(property, "editbox.text"))
-        answer.Text(text);
-    else if (KV_StrEqual(property, "editbox.font"))
-        answer.Text(font && font->name ? font->name : "");
-    else
-        return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-    return 1;
+    count = kTable.Get(*this, property, answer);
+    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
 }
 
 void UICompEditbox::Export(UIExportWriter &out) {
@@ -373,22 +387,5 @@ void UICompEditbox::Export(UIExportWriter &out) {
     ExportBase(out, reference.Get());
     const UICompEditbox &t = reference.As<UICompEditbox>();
     kBitmaps.Export(out, *this, t);
-    if (font && font != t.font)
-        out.PropertyText("editbox.font", font->name);
-    if (padding != t.padding)
-        out.Printf("SetProperty (\"editbox.padding\", %d);\n", (int)padding);
-    if (max_chars != t.max_chars)
-        out.Printf("SetProperty (\"editbox.max_chars\", %d);\n", (int)max_chars);
-    if (text_offset.x != t.text_offset.x || text_offset.y != t.text_offset.y)
-        out.Printf("SetProperty (\"editbox.text_offset\", %g, %g);\n", text_offset.x,
-                   text_offset.y);
-    if (KV_Abs(text_color.r - t.text_color.r) >= 1e-6f ||
-        KV_Abs(text_color.g - t.text_color.g) >= 1e-6f ||
-        KV_Abs(text_color.b - t.text_color.b) >= 1e-6f)
-        out.Printf("SetProperty (\"editbox.text_color\", %g, %g, %g);\n", text_color.r,
-                   text_color.g, text_color.b);
-    if (text_scale != t.text_scale)
-        out.Printf("SetProperty (\"editbox.text_scale\", %g);\n", text_scale);
-    if (caps_only != t.caps_only)
-        out.Printf("SetProperty (\"editbox.caps_only\", %d);\n", caps_only ? 1 : 0);
+    kTable.Export(out, *this, t);
 }

@@ -6,6 +6,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp-text.h"
 #include "draw.h"
@@ -40,12 +41,99 @@ const char *AnimModeWordOf(int32_t mode) {
 
 bool Turned(float angle) { return KV_Abs(angle) >= 1e-6f; }
 
-// A property name without the kind's prefix is not the image's; messages then quote it whole.
+// The name an unknown property is reported by: without the kind's prefix, or whole when it has
+// none.
 const char *OwnName(const char *property) {
     return KV_StrStartsWith(property, kPrefix) ? property + kPrefixLength : nullptr;
 }
 
 const char *Text(const char *text) { return text ? text : ""; }
+
+// The bitmap of that name, found without a reference of its own: SetBitmap takes the one the
+// cache mode asks for. A failed lookup (a full bitmap table) must not cost the image the bitmap
+// it shows. The frame, when one is given, holds the image on it if the bitmap has it.
+void SetBitmapByName(UICompImage &image, const UIPropArgs &args, bool with_frame) {
+    const char *bitmap_name = args.Text(0);
+    KvBitmap *found = kv->LoadBitmap(bitmap_name, KV_CACHE_NOTHING);
+    if (!found)
+        return;
+    image.SetBitmap(found);
+    if (!with_frame || args.IsNone(1))
+        return;
+    int wanted = args.Whole(1);
+    if (wanted >= 0 && wanted < found->frame_count) {
+        image.frame = wanted;
+        image.anim_mode = IMAGE_ANIM_STATIC;
+    } else {
+        kv->Popup(KV_LOG_WARNING,
+                  "Trying to set image bitmap %s with non-existent frame %d for comp %s",
+                  Text(bitmap_name), wanted, Text(image.name));
+    }
+}
+
+void SetAnimMode(UICompImage &image, const UIPropArgs &args) {
+    const char *word = args.Text(0);
+    image.anim_mode = IMAGE_ANIM_LOOP_FOREVER;
+    for (const AnimModeWord &w : kAnimModes) {
+        if (KV_StrEqual(word, w.word)) {
+            image.anim_mode = w.mode;
+            return;
+        }
+    }
+    kv->Popup(KV_LOG_WARNING,
+              "Supported image anim modes are e.g. 'LOOP_FOREVER', 'LOOP_ONCE', "
+              "'PINGPONG', 'LOOP_FOREVER_NONLINEAR'. Value '%s' is not valid, using "
+              "'LOOP_FOREVER'.\n",
+              Text(word));
+}
+
+using Prop = UIProp<UICompImage>;
+
+// In the order of the export. A template gives only the bitmap: the animation stays the image's
+// own (a clone takes it, see Clone).
+const Prop kProps[] = {
+    // A static image is written with its frame.
+    Prop::Custom(
+        "image.bitmap",
+        [](UICompImage &image, const UIPropArgs &args) { SetBitmapByName(image, args, true); },
+        [](const UICompImage &image, UIPropAnswer &answer) {
+            answer.Text(image.bitmap ? Text(image.bitmap->name) : "");
+        },
+        [](UICompImage &image, const UICompImage &t) { image.bitmap = t.bitmap; },
+        [](UIExportWriter &out, const UICompImage &image, const UICompImage &t) {
+            if (!image.bitmap || image.bitmap == t.bitmap)
+                return;
+            OwnedString bitmap_name = UIComp::GetExportBitmapName(image.bitmap->name);
+            if (image.anim_mode == IMAGE_ANIM_STATIC)
+                out.Printf("SetProperty (\"image.bitmap\", \"%s\", %d);\n",
+                           EscapeStringForLua(bitmap_name.Get()).Get(), image.frame);
+            else
+                out.PropertyText("image.bitmap", bitmap_name.Get());
+        }),
+    Prop::Number("image.anim_loop_time", &UICompImage::anim_loop_time, UIPropExport::PLAIN,
+                 UI_PROP_READABLE | UI_PROP_NO_COPY),
+    Prop::Number("image.anim_pause_time", &UICompImage::anim_pause_time, UIPropExport::PLAIN,
+                 UI_PROP_READABLE | UI_PROP_NO_COPY),
+    Prop::Custom(
+        "image.anim_mode", SetAnimMode,
+        [](const UICompImage &image, UIPropAnswer &answer) {
+            answer.Text(AnimModeWordOf(image.anim_mode));
+        },
+        nullptr,
+        [](UIExportWriter &out, const UICompImage &image, const UICompImage &t) {
+            if (image.anim_mode != t.anim_mode)
+                out.PropertyText("image.anim_mode", AnimModeWordOf(image.anim_mode));
+        }),
+    // Another bitmap, the frame and the animation as they are.
+    Prop::Custom(
+        "image.bitmap_switch",
+        [](UICompImage &image, const UIPropArgs &args) { SetBitmapByName(image, args, false); },
+        nullptr, nullptr, nullptr),
+    // Where the animation's clock stands.
+    Prop::Number("image.anim_key", &UICompImage::loop_timer, UIPropExport::NONE,
+                 UI_PROP_READABLE | UI_PROP_NO_COPY),
+};
+const UIPropTable<UICompImage> kTable(kProps);
 
 } // namespace
 
@@ -79,7 +167,7 @@ UIComp *UICompImage::Clone(const char *new_name) const {
 bool UICompImage::CopyFrom(const UIComp *source) {
     if (!UIComp::CopyFrom(source))
         return false;
-    bitmap = static_cast<const UICompImage *>(source)->bitmap;
+    kTable.Copy(*this, *static_cast<const UICompImage *>(source));
     UpdateSize();
     return true;
 }
@@ -249,91 +337,25 @@ int UICompImage::SetProperty(const char *property, const UIPropArgs &args) {
     int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
+    if (kTable.Set(*this, property, args))
+        return 0;
     const char *own = OwnName(property);
-    if (KV_StrEqual(own, "bitmap") || KV_StrEqual(own, "bitmap_switch")) {
-        const char *bitmap_name = args.Text(0);
-        // Found without a reference of its own: SetBitmap takes the one the cache mode asks for.
-        // A failed lookup (a full bitmap table) must not cost the image the bitmap it shows.
-        KvBitmap *found = kv->LoadBitmap(bitmap_name, KV_CACHE_NOTHING);
-        if (!found)
-            return 0;
-        SetBitmap(found);
-        if (KV_StrEqual(own, "bitmap") && !args.IsNone(1)) {
-            int wanted = args.Whole(1);
-            if (wanted >= 0 && wanted < found->frame_count) {
-                frame = wanted;
-                anim_mode = IMAGE_ANIM_STATIC;
-            } else {
-                kv->Popup(KV_LOG_WARNING,
-                          "Trying to set image bitmap %s with non-existent frame %d for comp %s",
-                          Text(bitmap_name), wanted, Text(name));
-            }
-        }
-    } else if (KV_StrEqual(own, "anim_loop_time")) {
-        anim_loop_time = args.Number(0);
-    } else if (KV_StrEqual(own, "anim_pause_time")) {
-        anim_pause_time = args.Number(0);
-    } else if (KV_StrEqual(own, "anim_key")) {
-        loop_timer = args.Number(0);
-    } else if (KV_StrEqual(own, "anim_mode")) {
-        const char *word = args.Text(0);
-        anim_mode = IMAGE_ANIM_LOOP_FOREVER;
-        bool known = false;
-        for (const AnimModeWord &w : kAnimModes) {
-            if (KV_StrEqual(word, w.word)) {
-                anim_mode = w.mode;
-                known = true;
-                break;
-            }
-        }
-        if (!known)
-            kv->Popup(KV_LOG_WARNING,
-                      "Supported image anim modes are e.g. 'LOOP_FOREVER', 'LOOP_ONCE', "
-                      "'PINGPONG', 'LOOP_FOREVER_NONLINEAR'. Value '%s' is not valid, using "
-                      "'LOOP_FOREVER'.\n",
-                      Text(word));
-    } else {
-        return ReportUnknownSetProperty(CLASS_NAME, own ? own : property);
-    }
-    return 0;
+    return ReportUnknownSetProperty(CLASS_NAME, own ? own : property);
 }
 
 int UICompImage::GetProperty(const char *property, UIPropAnswer &answer) {
     int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
+    count = kTable.Get(*this, property, answer);
+    if (count > 0)
+        return count;
     const char *own = OwnName(property);
-    if (KV_StrEqual(own, "bitmap"))
-        answer.Text(bitmap ? Text(bitmap->name) : "");
-    else if (KV_StrEqual(own, "anim_loop_time"))
-        answer.Number(anim_loop_time);
-    else if (KV_StrEqual(own, "anim_pause_time"))
-        answer.Number(anim_pause_time);
-    else if (KV_StrEqual(own, "anim_key"))
-        answer.Number(loop_timer);
-    else if (KV_StrEqual(own, "anim_mode"))
-        answer.Text(AnimModeWordOf(anim_mode));
-    else
-        return ReportUnknownProperty(CLASS_NAME, "GetProperty", own ? own : property);
-    return 1;
+    return ReportUnknownProperty(CLASS_NAME, "GetProperty", own ? own : property);
 }
 
 void UICompImage::Export(UIExportWriter &out) {
     UIExportReference reference(this);
     ExportBase(out, reference.Get());
-    const UICompImage &t = reference.As<UICompImage>();
-    if (bitmap && bitmap != t.bitmap) {
-        OwnedString bitmap_name = GetExportBitmapName(bitmap->name);
-        if (anim_mode == IMAGE_ANIM_STATIC)
-            out.Printf("SetProperty (\"image.bitmap\", \"%s\", %d);\n",
-                       EscapeStringForLua(bitmap_name.Get()).Get(), frame);
-        else
-            out.PropertyText("image.bitmap", bitmap_name.Get());
-    }
-    if (anim_loop_time != t.anim_loop_time)
-        out.Printf("SetProperty (\"image.anim_loop_time\", %g);\n", anim_loop_time);
-    if (anim_pause_time != t.anim_pause_time)
-        out.Printf("SetProperty (\"image.anim_pause_time\", %g);\n", anim_pause_time);
-    if (anim_mode != t.anim_mode)
-        out.PropertyText("image.anim_mode", AnimModeWordOf(anim_mode));
+    kTable.Export(out, *this, reference.As<UICompImage>());
 }

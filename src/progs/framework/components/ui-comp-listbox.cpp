@@ -9,6 +9,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp-text.h"
 #include "font.h"
@@ -28,8 +29,8 @@ float Step(float g, float distance) {
     return g * Sign(distance) * KV_Clamp(KV_Abs(distance), 0.2f, 8.0f);
 }
 
-// The frame's setter also takes the content size from it (UICompListbox::SetProperty); the top
-// frame stays as its setter loaded it, whatever the screen does.
+// The frame is set through the property table, which takes the content size from it too; the
+// top frame stays as its setter loaded it, whatever the screen does.
 const UIBitmapSlot<UICompListbox> kBitmapSlots[] = {
     {"listbox.bm_frame", &UICompListbox::bm_frame, UI_SLOT_READABLE},
     {"listbox.bm_frame_top", &UICompListbox::bm_frame_top,
@@ -37,6 +38,91 @@ const UIBitmapSlot<UICompListbox> kBitmapSlots[] = {
     {"listbox.bm_selection", &UICompListbox::bm_selection, UI_SLOT_BY_NAME},
 };
 const UIBitmapSlots<UICompListbox> kBitmaps(kBitmapSlots);
+
+using Prop = UIProp<UICompListbox>;
+
+void SetTextColor(UICompListbox &l, const UIPropArgs &args) {
+    l.text_color.r = args.Number(0);
+    l.text_color.g = args.Number(1);
+    l.text_color.b = args.Number(2);
+}
+
+// In the order of the export, the content size between the frame and the other bitmaps; the
+// properties that are only set last. The table is asked before the bitmap slots.
+const Prop kProps[] = {
+    // Written only while no real frame gives the size.
+    Prop::Custom(
+        "listbox.content_size",
+        [](UICompListbox &l, const UIPropArgs &args) {
+            l.content_width = args.Whole(0);
+            l.content_height = args.Whole(1);
+        },
+        nullptr,
+        [](UICompListbox &l, const UICompListbox &t) {
+            l.content_width = t.content_width;
+            l.content_height = t.content_height;
+        },
+        [](UIExportWriter &out, const UICompListbox &l, const UICompListbox &t) {
+            const KvBitmap *frame = l.bm_frame;
+            bool placeholder = !frame || !frame->name || KV_StrStartsWith(frame->name, "!");
+            if (placeholder &&
+                (l.content_width != t.content_width || l.content_height != t.content_height))
+                out.Printf("SetProperty (\"listbox.content_size\", %d, %d);\n",
+                           (int)l.content_width, (int)l.content_height);
+        },
+        UI_PROP_RESIZES),
+    Prop::Font(
+        "listbox.font", &UICompListbox::font,
+        [](UICompListbox &l, const UIPropArgs &args) { l.SetFont(kv->GetFont(args.Text(0))); },
+        UI_PROP_READABLE),
+    Prop::Whole("listbox.padding_left", &UICompListbox::padding_left, UIPropExport::QUOTED),
+    Prop::Whole("listbox.padding_right", &UICompListbox::padding_right, UIPropExport::QUOTED),
+    Prop::Whole("listbox.padding_top", &UICompListbox::padding_top, UIPropExport::QUOTED),
+    Prop::Whole("listbox.padding_bottom", &UICompListbox::padding_bottom, UIPropExport::QUOTED),
+    // The selection is the player's: neither copied nor written.
+    Prop::Whole("listbox.selected", &UICompListbox::selected, UIPropExport::NONE,
+                UI_PROP_READABLE | UI_PROP_NO_COPY),
+    // Set without its alpha; copied whole.
+    Prop::Color("listbox.text_color", &UICompListbox::text_color, UIPropExport::NONE)
+        .Setting(SetTextColor),
+    // A frame that is found gives the content size; one that is not keeps the frame there. The
+    // slot reads, copies and writes it.
+    Prop::Custom(
+        "listbox.bm_frame",
+        [](UICompListbox &l, const UIPropArgs &args) {
+            if (KvBitmap *bitmap = l.LoadCompBitmap(args.Text(0), false)) {
+                l.bm_frame = bitmap;
+                l.width = (float)(l.content_width = bitmap->width);
+                l.height = (float)(l.content_height = bitmap->height);
+            }
+        },
+        nullptr, nullptr, nullptr, UI_PROP_RESIZES),
+};
+const UIPropTable<UICompListbox> kTable(kProps);
+const int kContentSizeProp = 0;
+
+const char kLinePrefix[] = "listbox.line[";
+
+// "listbox.line[<index>]" answers the line's text, and with ".text_right" or ".id" after it that
+// field; nil for a field the line has not got, "" for a line there is not.
+int AnswerLine(UICompListbox &list, const char *property, UIPropAnswer &answer) {
+    int index = atoi(property + strlen(kLinePrefix));
+    ListboxLine *line = list.GetLine(index);
+    if (!line) {
+        answer.Text("");
+        return 1;
+    }
+    const char *field = line->text;
+    if (strstr(property, ".text_right"))
+        field = line->text_right;
+    else if (!strstr(property, ".text") && strstr(property, ".id"))
+        field = line->id;
+    if (field)
+        answer.Text(field);
+    else
+        answer.Nil();
+    return 1;
+}
 
 } // namespace
 
@@ -407,15 +493,8 @@ bool UICompListbox::CopyFrom(const UIComp *source) {
         return false;
     const UICompListbox &t = *static_cast<const UICompListbox *>(source);
     kBitmaps.Copy(*this, t);
-    text_color = t.text_color;
-    font = t.font;
-    padding_left = t.padding_left;
-    padding_right = t.padding_right;
-    padding_top = t.padding_top;
-    padding_bottom = t.padding_bottom;
+    kTable.Copy(*this, t);
     line_height = t.line_height;
-    content_width = t.content_width;
-    content_height = t.content_height;
     UpdateSize();
     return true;
 }
@@ -424,80 +503,21 @@ int UICompListbox::SetProperty(const char *property, const UIPropArgs &args) {
     int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
-    const struct {
-        const char *name;
-        int32_t UICompListbox::*field;
-    } paddings[] = {
-        {"listbox.padding_left", &UICompListbox::padding_left},
-        {"listbox.padding_right", &UICompListbox::padding_right},
-        {"listbox.padding_top", &UICompListbox::padding_top},
-        {"listbox.padding_bottom", &UICompListbox::padding_bottom},
-    };
-    for (const auto &pad : paddings) {
-        if (KV_StrEqual(property, pad.name)) {
-            this->*pad.field = args.Whole(0);
-            return 0;
-        }
-    }
-    if (KV_StrEqual(property, "listbox.selected")) {
-        selected = args.Whole(0);
-    } else if (KV_StrEqual(property, "listbox.text_color")) {
-        text_color.r = args.Number(0);
-        text_color.g = args.Number(1);
-        text_color.b = args.Number(2);
-    } else if (KV_StrEqual(property, "listbox.bm_frame")) {
-        KvBitmap *bitmap = LoadCompBitmap(args.Text(0), false);
-        if (bitmap) {
-            bm_frame = bitmap;
-            width = (float)(content_width = bitmap->width);
-            height = (float)(content_height = bitmap->height);
-        }
-        UpdateSize();
-    } else if (kBitmaps.Set(*this, property, args)) {
+    if (kTable.Set(*this, property, args) || kBitmaps.Set(*this, property, args))
         return 0;
-    } else if (KV_StrEqual(property, "listbox.content_size")) {
-        content_width = args.Whole(0);
-        content_height = args.Whole(1);
-        UpdateSize();
-    } else if (KV_StrEqual(property, "listbox.font")) {
-        SetFont(kv->GetFont(args.Text(0)));
-    } else {
-        return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-    }
-    return 0;
+    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
 }
 
 int UICompListbox::GetProperty(const char *property, UIPropAnswer &answer) {
     int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
-    if (KV_StrStartsWith(property, "listbox.line[")) {
-        int index = atoi(property + strlen("listbox.line["));
-        ListboxLine *line = GetLine(index);
-        if (!line) {
-            answer.Text("");
-            return 1;
-        }
-        const char *field = line->text;
-        if (strstr(property, ".text_right"))
-            field = line->text_right;
-        else if (!strstr(property, ".text") && strstr(property, ".id"))
-            field = line->id;
-        if (field)
-            answer.Text(field);
-        else
-            answer.Nil();
-        return 1;
-    }
+    if (KV_StrStartsWith(property, kLinePrefix))
+        return AnswerLine(*this, property, answer);
     if (kBitmaps.Get(*this, property, answer))
         return 1;
-    if (KV_StrEqual(property, "listbox.selected"))
-        answer.Integer(selected);
-    else if (KV_StrEqual(property, "listbox.font"))
-        answer.Text(font && font->name ? font->name : "");
-    else
-        return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-    return 1;
+    count = kTable.Get(*this, property, answer);
+    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
 }
 
 void UICompListbox::Export(UIExportWriter &out) {
@@ -505,24 +525,7 @@ void UICompListbox::Export(UIExportWriter &out) {
     ExportBase(out, reference.Get());
     const UICompListbox &t = reference.As<UICompListbox>();
     kBitmaps.Export(out, *this, t, 0, 1);
-    bool placeholder_frame = !bm_frame || !bm_frame->name || KV_StrStartsWith(bm_frame->name, "!");
-    if (placeholder_frame &&
-        (content_width != t.content_width || content_height != t.content_height))
-        out.Printf("SetProperty (\"listbox.content_size\", %d, %d);\n", (int)content_width,
-                   (int)content_height);
+    kTable.Export(out, *this, t, kContentSizeProp, 1);
     kBitmaps.Export(out, *this, t, 1);
-    if (font && font != t.font)
-        out.PropertyText("listbox.font", font->name);
-    const struct {
-        const char *name;
-        int32_t UICompListbox::*field;
-    } paddings[] = {
-        {"listbox.padding_left", &UICompListbox::padding_left},
-        {"listbox.padding_right", &UICompListbox::padding_right},
-        {"listbox.padding_top", &UICompListbox::padding_top},
-        {"listbox.padding_bottom", &UICompListbox::padding_bottom},
-    };
-    for (const auto &pad : paddings)
-        if (this->*pad.field != t.*pad.field)
-            out.Printf("SetProperty (\"%s\", \"%d\");\n", pad.name, (int)(this->*pad.field));
+    kTable.Export(out, *this, t, kContentSizeProp + 1);
 }

@@ -37,6 +37,8 @@ enum class UIPropExport : uint8_t {
     DIGIT,  // a flag as 1 or 0
     NEAR,   // %g, when it differs by more than a millionth
     TIDY,   // as NEAR, a value within a millionth of 0 written as 0
+    // A number as %d, its fraction dropped.
+    TRUNCATED,
 };
 
 enum : uint8_t {
@@ -393,6 +395,8 @@ template <class Kind> class UIPropTable {
                 value = 0.0f;
             if (p.export_as == UIPropExport::FIXED)
                 out.Printf("SetProperty (\"%s\", %f);\n", name, value);
+            else if (p.export_as == UIPropExport::TRUNCATED)
+                out.Printf("SetProperty (\"%s\", %d);\n", name, (int)value);
             else
                 out.Printf(quoted ? "SetProperty (\"%s\", \"%g\");\n"
                                   : "SetProperty (\"%s\", %g);\n",

@@ -6,6 +6,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "lua/engine-lua.h"
 
@@ -48,25 +49,61 @@ bool RefuseNumber(const char *property, float value, const char *comp_name) {
     return true;
 }
 
-struct BitmapProperty {
-    const char *name;
-    KvBitmap *UICompRuler::*slot;
-};
-const BitmapProperty kBitmaps[] = {
-    {"ruler.endpoint_bitmap", &UICompRuler::endpoint_bitmap},
-    {"ruler.repeat_bitmap", &UICompRuler::repeat_bitmap},
-};
+using Prop = UIProp<UICompRuler>;
 
-struct NumberProperty {
-    const char *name;
-    float UICompRuler::*field;
-};
+// A bitmap found without a reference of its own: ReplaceBitmap takes the one the cache mode asks
+// for. No bitmap (a full table) leaves the one there. Read and written by its own name.
+template <KvBitmap *UICompRuler::*Slot, const char *Name> constexpr Prop BitmapProp() {
+    return Prop::Custom(
+        Name,
+        [](UICompRuler &r, const UIPropArgs &args) {
+            if (KvBitmap *found = kv->LoadBitmap(args.Text(0), KV_CACHE_NOTHING))
+                r.ReplaceBitmap(&(r.*Slot), found->name);
+        },
+        [](const UICompRuler &r, UIPropAnswer &answer) {
+            const KvBitmap *bitmap = r.*Slot;
+            answer.Text(bitmap && bitmap->name ? bitmap->name : "");
+        },
+        [](UICompRuler &r, const UICompRuler &t) { r.*Slot = t.*Slot; },
+        [](UIExportWriter &out, const UICompRuler &r, const UICompRuler &t) {
+            const KvBitmap *bitmap = r.*Slot;
+            if (bitmap && bitmap != t.*Slot)
+                out.PropertyText(Name, bitmap->name);
+        },
+        UI_PROP_RESIZES);
+}
+
+// A size of the ruler: a finite number (anything else is refused and changes nothing), read as
+// a whole one.
+template <float UICompRuler::*Field, const char *Name> constexpr Prop SizeProp() {
+    return Prop::Number(Name, Field, UIPropExport::FIXED)
+        .Setting([](UICompRuler &r, const UIPropArgs &args) {
+            float value = args.NumberAsGiven(0);
+            if (RefuseNumber(Name, value, r.name))
+                return;
+            r.*Field = value;
+            r.UpdateSize();
+        })
+        .Getting([](const UICompRuler &r, UIPropAnswer &answer) {
+            answer.Integer(KV_FloatToInt32(r.*Field));
+        });
+}
+
+constexpr char kEndpointBitmap[] = "ruler.endpoint_bitmap";
+constexpr char kRepeatBitmap[] = "ruler.repeat_bitmap";
+constexpr char kClientWidth[] = "ruler.client_width";
+constexpr char kClientHeight[] = "ruler.client_height";
+constexpr char kEndpointOffset[] = "ruler.endpoint_offset";
+
 // In the order of the export.
-const NumberProperty kNumbers[] = {
-    {"ruler.client_width", &UICompRuler::client_width},
-    {"ruler.client_height", &UICompRuler::client_height},
-    {"ruler.endpoint_offset", &UICompRuler::endpoint_offset},
+const Prop kProps[] = {
+    BitmapProp<&UICompRuler::endpoint_bitmap, kEndpointBitmap>(),
+    BitmapProp<&UICompRuler::repeat_bitmap, kRepeatBitmap>(),
+    SizeProp<&UICompRuler::client_width, kClientWidth>(),
+    SizeProp<&UICompRuler::client_height, kClientHeight>(),
+    SizeProp<&UICompRuler::endpoint_offset, kEndpointOffset>(),
 };
+const UIPropTable<UICompRuler> kTable(kProps);
 
 } // namespace
 
@@ -89,12 +126,7 @@ UIComp *UICompRuler::Clone(const char *new_name) const {
 bool UICompRuler::CopyFrom(const UIComp *source) {
     if (!UIComp::CopyFrom(source))
         return false;
-    const UICompRuler *t = static_cast<const UICompRuler *>(source);
-    endpoint_bitmap = t->endpoint_bitmap;
-    repeat_bitmap = t->repeat_bitmap;
-    client_width = t->client_width;
-    client_height = t->client_height;
-    endpoint_offset = t->endpoint_offset;
+    kTable.Copy(*this, *static_cast<const UICompRuler *>(source));
     UpdateSize();
     return true;
 }
@@ -197,27 +229,8 @@ int UICompRuler::SetProperty(const char *property, const UIPropArgs &args) {
     int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
-    for (const BitmapProperty &p : kBitmaps) {
-        if (KV_StrEqual(property, p.name)) {
-            // Found without a reference of its own: ReplaceBitmap takes the one the cache mode
-            // asks for. No bitmap (a full table) leaves the one there.
-            KvBitmap *found = kv->LoadBitmap(args.Text(0), KV_CACHE_NOTHING);
-            if (found)
-                ReplaceBitmap(&(this->*p.slot), found->name);
-            UpdateSize();
-            return 0;
-        }
-    }
-    for (const NumberProperty &p : kNumbers) {
-        if (KV_StrEqual(property, p.name)) {
-            float value = args.NumberAsGiven(0);
-            if (RefuseNumber(property, value, name))
-                return 0;
-            this->*p.field = value;
-            UpdateSize();
-            return 0;
-        }
-    }
+    if (kTable.Set(*this, property, args))
+        return 0;
     return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
 }
 
@@ -225,32 +238,12 @@ int UICompRuler::GetProperty(const char *property, UIPropAnswer &answer) {
     int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
-    for (const BitmapProperty &p : kBitmaps) {
-        if (KV_StrEqual(property, p.name)) {
-            KvBitmap *bitmap = this->*p.slot;
-            answer.Text(bitmap && bitmap->name ? bitmap->name : "");
-            return 1;
-        }
-    }
-    for (const NumberProperty &p : kNumbers) {
-        if (KV_StrEqual(property, p.name)) {
-            answer.Integer(KV_FloatToInt32(this->*p.field));
-            return 1;
-        }
-    }
-    return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
+    count = kTable.Get(*this, property, answer);
+    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
 }
 
 void UICompRuler::Export(UIExportWriter &out) {
     UIExportReference reference(this);
     ExportBase(out, reference.Get());
-    const UICompRuler &t = reference.As<UICompRuler>();
-    for (const BitmapProperty &p : kBitmaps) {
-        KvBitmap *bitmap = this->*p.slot;
-        if (bitmap && bitmap != t.*p.slot)
-            out.PropertyText(p.name, bitmap->name);
-    }
-    for (const NumberProperty &p : kNumbers)
-        if (this->*p.field != t.*p.field)
-            out.Printf("SetProperty (\"%s\", %f);\n", p.name, this->*p.field);
+    kTable.Export(out, *this, reference.As<UICompRuler>());
 }

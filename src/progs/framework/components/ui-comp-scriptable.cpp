@@ -5,6 +5,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp-text.h"
 #include "korva-names.h"
@@ -47,6 +48,29 @@ bool SameValue(const OwnedString &a, const OwnedString &b) {
     return KV_StrEqual(a.Get(), b.Get());
 }
 
+using Prop = UIProp<UICompScriptable>;
+
+// In the order of the export; the custom properties follow them.
+const Prop kProps[] = {
+    // No value names the file "": a state is made, and the file is not found. Every copy runs
+    // the template's script in a state of its own, so each has its own globals; a template
+    // without a script gives none, as there is no file to run.
+    Prop::Custom(
+        "scriptable.script",
+        [](UICompScriptable &s, const UIPropArgs &args) { s.SetScript(Text(args.Text(0))); },
+        [](const UICompScriptable &s, UIPropAnswer &answer) { answer.Text(Text(s.script)); },
+        [](UICompScriptable &s, const UICompScriptable &t) { s.SetScript(t.script); },
+        [](UIExportWriter &out, const UICompScriptable &s, const UICompScriptable &t) {
+            if (s.script && !KV_StrEqual(s.script, t.script))
+                out.PropertyText("scriptable.script", s.script);
+        }),
+    Prop::Number("scriptable.area_width", &UICompScriptable::area_width, UIPropExport::TRUNCATED,
+                 UI_PROP_RESIZES),
+    Prop::Number("scriptable.area_height", &UICompScriptable::area_height, UIPropExport::TRUNCATED,
+                 UI_PROP_RESIZES),
+};
+const UIPropTable<UICompScriptable> kTable(kProps);
+
 } // namespace
 
 UICompScriptable::UICompScriptable()
@@ -75,7 +99,7 @@ bool UICompScriptable::HasCallback(Callback callback) const {
 }
 
 void UICompScriptable::SetScript(const char *file) {
-    char *copy = KV_StrDup(file);
+    char *copy = file ? KV_StrDup(file) : nullptr;
     KV_Free(script);
     script = copy;
     SwitchScript();
@@ -159,17 +183,7 @@ bool UICompScriptable::CopyFrom(const UIComp *source) {
     const UICompScriptable *t = static_cast<const UICompScriptable *>(source);
     if (t == this)
         return true;
-    // Every copy runs the template's script in a state of its own, so each has its own globals.
-    // A template without a script gives none: there is no file to run.
-    if (t->script) {
-        SetScript(t->script);
-    } else {
-        KV_Free(script);
-        script = nullptr;
-        SwitchScript();
-    }
-    area_width = t->area_width;
-    area_height = t->area_height;
+    kTable.Copy(*this, *t);
     for (int i = 0; i < t->custom_properties.Count(); i++) {
         const StringMap<OwnedString>::Entry &entry = t->custom_properties.entries[i];
         custom_properties.Set(entry.name, entry.value);
@@ -259,30 +273,22 @@ int UICompScriptable::SetProperty(const char *property, const UIPropArgs &args) 
     int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
-    if (KV_StrEqual(property, "scriptable.script")) {
-        SetScript(args.Text(0));
-    } else if (KV_StrEqual(property, "scriptable.area_width")) {
-        area_width = args.Number(0);
-        UpdateSize();
-    } else if (KV_StrEqual(property, "scriptable.area_height")) {
-        area_height = args.Number(0);
-        UpdateSize();
-    } else if (KV_StrStartsWith(property, kCustomPrefix)) {
+    if (kTable.Set(*this, property, args))
+        return 0;
+    if (KV_StrStartsWith(property, kCustomPrefix)) {
         SetCustomProperty(property + kCustomPrefixLength, args.Text(0));
-    } else {
-        return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
+        return 0;
     }
-    return 0;
+    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
 }
 
 int UICompScriptable::GetProperty(const char *property, UIPropAnswer &answer) {
     int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
-    if (KV_StrEqual(property, "scriptable.script")) {
-        answer.Text(Text(script));
-        return 1;
-    }
+    count = kTable.Get(*this, property, answer);
+    if (count > 0)
+        return count;
     if (KV_StrStartsWith(property, kCustomPrefix)) {
         const OwnedString *value = FindCustom(custom_properties, property + kCustomPrefixLength);
         if (!value)
@@ -300,12 +306,7 @@ void UICompScriptable::Export(UIExportWriter &out) {
     UIExportReference reference(this);
     ExportBase(out, reference.Get());
     const UICompScriptable &t = reference.As<UICompScriptable>();
-    if (script && !KV_StrEqual(script, t.script))
-        out.PropertyText("scriptable.script", script);
-    if (area_width != t.area_width)
-        out.Printf("SetProperty (\"scriptable.area_width\", %d);\n", (int)area_width);
-    if (area_height != t.area_height)
-        out.Printf("SetProperty (\"scriptable.area_height\", %d);\n", (int)area_height);
+    kTable.Export(out, *this, t);
     for (int i = 0; i < custom_properties.Count(); i++) {
         const StringMap<OwnedString>::Entry &entry = custom_properties.entries[i];
         const OwnedString *theirs = FindCustom(t.custom_properties, entry.name);

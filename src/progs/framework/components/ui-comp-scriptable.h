@@ -33,7 +33,8 @@ class UICompScriptable : public UIComp {
     // Runs the file in a fresh state (the previous one is closed) that knows self_name, and
     // self_screen when the component has a screen; then notes which callbacks it defines. Asked
     // while one of the script's callbacks runs (the script replacing itself), the name changes at
-    // once and the state when the callback has returned.
+    // once and the state when the callback has returned. A null file closes the state and leaves
+    // the component without a script.
     void SetScript(const char *file);
     // Stores the value (null stays null) and tells the script through OnCustomPropertySet.
     void SetCustomProperty(const char *property, const char *value);

@@ -5,10 +5,77 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp-text.h"
 #include "font.h"
 #include "managers/localization-manager.h"
+
+namespace {
+
+using Prop = UIProp<UICompTextbox>;
+
+// In the order of the export; the properties that are only set last.
+const Prop kProps[] = {
+    Prop::Font(
+        "textbox.font", &UICompTextbox::font,
+        [](UICompTextbox &b, const UIPropArgs &args) { b.SetFont(kv->GetFont(args.Text(0))); },
+        UI_PROP_READABLE)
+        .Copying([](UICompTextbox &b, const UICompTextbox &t) { b.SetFont(t.font); }),
+    // A new width wraps the text again.
+    Prop::Whole("textbox.textbox_width", &UICompTextbox::textbox_width, UIPropExport::QUOTED)
+        .Setting([](UICompTextbox &b, const UIPropArgs &args) {
+            b.textbox_width = args.Whole(0);
+            if (b.text)
+                b.SetText("%s", b.text);
+        }),
+    Prop::Align("textbox.textbox_align", &UICompTextbox::text_align, UIPropExport::PLAIN),
+    Prop::Flag("textbox.fit_inside_textbox", &UICompTextbox::fit_inside_textbox,
+               UIPropExport::QUOTED, UI_PROP_RESIZES),
+    Prop::Flag("textbox.dynamic_text", &UICompTextbox::dynamic_text, UIPropExport::QUOTED),
+    // The id of a localised text: written for a dynamic text, never copied (a template gives its
+    // text, not its id). A value that is not a string empties the text and keeps the id.
+    Prop::Custom(
+        "textbox.mapped_text",
+        [](UICompTextbox &b, const UIPropArgs &args) {
+            if (!args.IsString(0)) {
+                b.SetText("%s", "");
+                return;
+            }
+            ReplaceHeapText(&b.mapped_text, args.Text(0));
+            b.dynamic_text = true;
+            // The localised texts file writes its escapes as the UI files do.
+            b.SetTextFromFile(g_LocalizationManager.GetLocalizedText(b.mapped_text));
+        },
+        [](const UICompTextbox &b, UIPropAnswer &answer) {
+            answer.Text(b.mapped_text ? b.mapped_text : "");
+        },
+        nullptr,
+        [](UIExportWriter &out, const UICompTextbox &b, const UICompTextbox &t) {
+            if (b.dynamic_text && b.mapped_text && !KV_StrEqual(b.mapped_text, t.mapped_text))
+                out.PropertyText("textbox.mapped_text", b.mapped_text);
+        }),
+    // Written for a text that is not dynamic, with its escapes.
+    Prop::Custom(
+        "textbox.text",
+        [](UICompTextbox &b, const UIPropArgs &args) { b.SetTextFromFile(args.Text(0)); },
+        [](const UICompTextbox &b, UIPropAnswer &answer) { answer.Text(b.text ? b.text : ""); },
+        [](UICompTextbox &b, const UICompTextbox &t) {
+            if (t.text)
+                b.SetText("%s", t.text);
+        },
+        [](UIExportWriter &out, const UICompTextbox &b, const UICompTextbox &t) {
+            if (!b.dynamic_text && b.text && !KV_StrEqual(b.text, t.text))
+                out.PropertyText("textbox.text", EscapeText(b.text).Get());
+        }),
+    Prop::Number("textbox.shadow_offset", &UICompTextbox::shadow_offset, UIPropExport::QUOTED),
+    // The other name of the text's align.
+    Prop::Align("textbox.text_align", &UICompTextbox::text_align, UIPropExport::NONE,
+                UI_PROP_NO_COPY),
+};
+const UIPropTable<UICompTextbox> kTable(kProps);
+
+} // namespace
 
 UICompTextbox::UICompTextbox()
     : font(nullptr), text(nullptr), display_text(nullptr), mapped_text(nullptr), textbox_width(0),
@@ -197,15 +264,7 @@ bool UICompTextbox::OnEditInput(KvEvent *event) {
 bool UICompTextbox::CopyFrom(const UIComp *source) {
     if (!UIComp::CopyFrom(source))
         return false;
-    const UICompTextbox &t = *static_cast<const UICompTextbox *>(source);
-    SetFont(t.font);
-    if (t.text)
-        SetText("%s", t.text);
-    textbox_width = t.textbox_width;
-    text_align = t.text_align;
-    shadow_offset = t.shadow_offset;
-    fit_inside_textbox = t.fit_inside_textbox;
-    dynamic_text = t.dynamic_text;
+    kTable.Copy(*this, *static_cast<const UICompTextbox *>(source));
     UpdateSize();
     return true;
 }
@@ -216,73 +275,21 @@ int UICompTextbox::SetProperty(const char *property, const UIPropArgs &args) {
     int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
-    if (KV_StrEqual(property, "textbox.text")) {
-        SetTextFromFile(args.Text(0));
-    } else if (KV_StrEqual(property, "textbox.mapped_text")) {
-        if (!args.IsString(0)) {
-            SetText("%s", "");
-        } else {
-            ReplaceHeapText(&mapped_text, args.Text(0));
-            dynamic_text = true;
-            // The localised texts file writes its escapes as the UI files do.
-            SetTextFromFile(g_LocalizationManager.GetLocalizedText(mapped_text));
-        }
-    } else if (KV_StrEqual(property, "textbox.textbox_width")) {
-        textbox_width = args.Whole(0);
-        if (text)
-            SetText("%s", text);
-    } else if (KV_StrEqual(property, "textbox.textbox_align") ||
-               KV_StrEqual(property, "textbox.text_align")) {
-        text_align = UIAlignFromWords(args.Text(0));
-    } else if (KV_StrEqual(property, "textbox.font")) {
-        SetFont(kv->GetFont(args.Text(0)));
-    } else if (KV_StrEqual(property, "textbox.shadow_offset")) {
-        shadow_offset = args.Number(0);
-    } else if (KV_StrEqual(property, "textbox.fit_inside_textbox")) {
-        fit_inside_textbox = args.Flag(0);
-        UpdateSize();
-    } else if (KV_StrEqual(property, "textbox.dynamic_text")) {
-        dynamic_text = args.Flag(0);
-    } else {
-        return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-    }
-    return 0;
+    if (kTable.Set(*this, property, args))
+        return 0;
+    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
 }
 
 int UICompTextbox::GetProperty(const char *property, UIPropAnswer &answer) {
     int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
-    if (KV_StrEqual(property, "textbox.text"))
-        answer.Text(text ? text : "");
-    else if (KV_StrEqual(property, "textbox.mapped_text"))
-        answer.Text(mapped_text ? mapped_text : "");
-    else if (KV_StrEqual(property, "textbox.font"))
-        answer.Text(font && font->name ? font->name : "");
-    else
-        return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-    return 1;
+    count = kTable.Get(*this, property, answer);
+    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
 }
 
 void UICompTextbox::Export(UIExportWriter &out) {
     UIExportReference reference(this);
     ExportBase(out, reference.Get());
-    const UICompTextbox &t = reference.As<UICompTextbox>();
-    if (font && font != t.font)
-        out.PropertyText("textbox.font", font->name);
-    if (textbox_width != t.textbox_width)
-        out.Printf("SetProperty (\"textbox.textbox_width\", \"%d\");\n", textbox_width);
-    if (text_align != t.text_align)
-        out.PropertyText("textbox.textbox_align", UIAlignToWords(text_align));
-    if (fit_inside_textbox != t.fit_inside_textbox)
-        out.Printf("SetProperty (\"textbox.fit_inside_textbox\", \"%d\");\n",
-                   fit_inside_textbox ? 1 : 0);
-    if (dynamic_text != t.dynamic_text)
-        out.Printf("SetProperty (\"textbox.dynamic_text\", \"%d\");\n", dynamic_text ? 1 : 0);
-    if (dynamic_text && mapped_text && !KV_StrEqual(mapped_text, t.mapped_text))
-        out.PropertyText("textbox.mapped_text", mapped_text);
-    if (!dynamic_text && text && !KV_StrEqual(text, t.text))
-        out.PropertyText("textbox.text", EscapeText(text).Get());
-    if (shadow_offset != t.shadow_offset)
-        out.Printf("SetProperty (\"textbox.shadow_offset\", \"%g\");\n", shadow_offset);
+    kTable.Export(out, *this, reference.As<UICompTextbox>());
 }

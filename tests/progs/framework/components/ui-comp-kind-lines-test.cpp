@@ -14,19 +14,8 @@ namespace {
 
 class UICompKindLinesTest : public ::testing::Test {
   protected:
-    static std::string Export(UIComp *comp) { return ExportedLines(comp); }
-
-    // The kind's lines, the clone's lines (its name put back) and the lines of the lines run
-    // again in an empty set, which must all be `expected`.
     void ExpectLines(UIComp *comp, const std::string &expected) {
-        EXPECT_EQ(expected, Export(comp));
-        std::unique_ptr<UIComp> clone(comp->Clone(comp->name));
-        EXPECT_EQ(expected, Export(clone.get()));
-        env.set.active = nullptr;
-        env.set.comps.clear();
-        ASSERT_TRUE(env.Run(expected));
-        ASSERT_EQ(1u, env.set.comps.size());
-        EXPECT_EQ(expected, Export(env.set.comps[0].get()));
+        ExpectLinesKept(env, comp, expected);
     }
 
     UICompTestEnv env;

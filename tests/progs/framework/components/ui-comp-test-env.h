@@ -337,3 +337,17 @@ inline std::string ExportedLines(UIComp *comp) {
     EXPECT_FALSE(out.Failed());
     return std::string(out.Text(), (size_t)out.Length());
 }
+
+// The lines the component writes, those a clone of it writes (its name put back, so copying
+// misses none) and those of the lines run again in the env's emptied set: each must be
+// `expected`.
+inline void ExpectLinesKept(UICompTestEnv &env, UIComp *comp, const std::string &expected) {
+    EXPECT_EQ(expected, ExportedLines(comp));
+    std::unique_ptr<UIComp> clone(comp->Clone(comp->name));
+    EXPECT_EQ(expected, ExportedLines(clone.get()));
+    env.set.active = nullptr;
+    env.set.comps.clear();
+    ASSERT_TRUE(env.Run(expected));
+    ASSERT_EQ(1u, env.set.comps.size());
+    EXPECT_EQ(expected, ExportedLines(env.set.comps[0].get()));
+}
