@@ -3,15 +3,86 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "managers/program-hooks.h"
 #include "particles/part-fx-manager.h"
 
 namespace {
 
-bool Differs(float a, float b) { return !(KV_Abs(a - b) < 1e-6f); }
-
 const char *Text(const char *text) { return text ? text : ""; }
+
+// A time, as a string, when it differs from the reference's by a millionth or more.
+void WriteTime(UIExportWriter &out, const char *property, float value, float was) {
+    if (!(KV_Abs(value - was) < 1e-6f))
+        out.Printf("SetProperty (\"%s\", \"%g\");\n", property, value);
+}
+
+// One axis of the pool's camera: set and read, neither copied nor written.
+template <float Vector2::*axis> void SetCamAxis(UICompEmitter &e, const UIPropArgs &args) {
+    e.pool.position.*axis = args.Number(0);
+}
+template <float Vector2::*axis> void GetCamAxis(const UICompEmitter &e, UIPropAnswer &answer) {
+    answer.Number(e.pool.position.*axis);
+}
+
+using Prop = UIProp<UICompEmitter>;
+
+// In the order of the export.
+const Prop kProps[] = {
+    // Copied as it is; setting it loads the effect and grows the pool.
+    Prop::Custom(
+        "emitter.fx",
+        [](UICompEmitter &e, const UIPropArgs &args) {
+            e.SetEffect(g_PartFXManager.LoadFX(args.Text(0), true, 0));
+        },
+        [](const UICompEmitter &e, UIPropAnswer &answer) {
+            answer.Text(e.fx != nullptr ? Text(e.fx->name) : "");
+        },
+        [](UICompEmitter &e, const UICompEmitter &t) { e.fx = t.fx; },
+        [](UIExportWriter &out, const UICompEmitter &e, const UICompEmitter &t) {
+            if (e.fx != nullptr && e.fx != t.fx)
+                out.PropertyText("emitter.fx", e.fx->name);
+        }),
+    Prop::Number("emitter.time_interval", &UICompEmitter::time_interval, UIPropExport::NONE,
+                 UI_PROP_READABLE)
+        .Setting([](UICompEmitter &e, const UIPropArgs &args) {
+            e.time_interval = args.Number(0);
+            e.RescaleParticlePool();
+        })
+        .Writing([](UIExportWriter &out, const UICompEmitter &e, const UICompEmitter &t) {
+            WriteTime(out, "emitter.time_interval", e.time_interval, t.time_interval);
+        }),
+    // Setting it runs the emitter that far ahead.
+    Prop::Number("emitter.initial_simulation_time", &UICompEmitter::initial_simulation_time,
+                 UIPropExport::NONE, UI_PROP_READABLE)
+        .Setting([](UICompEmitter &e, const UIPropArgs &args) {
+            e.initial_simulation_time = args.Number(0);
+            e.Simulate(e.initial_simulation_time);
+        })
+        .Writing([](UIExportWriter &out, const UICompEmitter &e, const UICompEmitter &t) {
+            WriteTime(out, "emitter.initial_simulation_time", e.initial_simulation_time,
+                      t.initial_simulation_time);
+        }),
+    // Not copied, and written whatever the reference holds.
+    Prop::Flag("emitter.emitting", &UICompEmitter::emitting, UIPropExport::NONE,
+               UI_PROP_READABLE | UI_PROP_NO_COPY)
+        .Writing([](UIExportWriter &out, const UICompEmitter &e, const UICompEmitter &) {
+            out.Printf("SetProperty (\"emitter.emitting\", \"%d\");\n", e.emitting ? 1 : 0);
+        }),
+    Prop::Custom("emitter.cam_x", SetCamAxis<&Vector2::x>, GetCamAxis<&Vector2::x>, nullptr,
+                 nullptr),
+    Prop::Custom("emitter.cam_y", SetCamAxis<&Vector2::y>, GetCamAxis<&Vector2::y>, nullptr,
+                 nullptr),
+    // Set only: reading it answers nothing, without a warning.
+    Prop::Custom(
+        "emitter.cam",
+        [](UICompEmitter &e, const UIPropArgs &args) {
+            e.pool.position = Vector2(args.Number(0), args.Number(1));
+        },
+        nullptr, nullptr, nullptr),
+};
+const UIPropTable<UICompEmitter> kTable(kProps);
 
 } // namespace
 
@@ -29,10 +100,7 @@ UIComp *UICompEmitter::Clone(const char *new_name) const {
 bool UICompEmitter::CopyFrom(const UIComp *source) {
     if (!UIComp::CopyFrom(source))
         return false;
-    const UICompEmitter *t = static_cast<const UICompEmitter *>(source);
-    fx = t->fx;
-    time_interval = t->time_interval;
-    initial_simulation_time = t->initial_simulation_time;
+    kTable.Copy(*this, *static_cast<const UICompEmitter *>(source));
     UpdateSize();
     return true;
 }
@@ -126,9 +194,8 @@ void UICompEmitter::Simulate(float seconds) {
         steps++;
     }
     if (steps == MAX_SIMULATION_STEPS && (float)steps * SIMULATION_STEP < seconds)
-        kv->Log(KV_LOG_WARNING,
-                "UICompEmitter: '%s' simulates %g s ahead; it stops after %g s.\n", Text(name),
-                (double)seconds, (double)(steps * SIMULATION_STEP));
+        kv->Log(KV_LOG_WARNING, "UICompEmitter: '%s' simulates %g s ahead; it stops after %g s.\n",
+                Text(name), (double)seconds, (double)(steps * SIMULATION_STEP));
     pool.play_sounds = true;
     simulating = false;
 }
@@ -176,61 +243,23 @@ int UICompEmitter::SetProperty(const char *property, const UIPropArgs &args) {
     int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
-    if (KV_StrEqual(property, "emitter.emitting")) {
-        emitting = args.Flag(0);
-    } else if (KV_StrEqual(property, "emitter.cam_x")) {
-        pool.position.x = args.Number(0);
-    } else if (KV_StrEqual(property, "emitter.cam_y")) {
-        pool.position.y = args.Number(0);
-    } else if (KV_StrEqual(property, "emitter.cam")) {
-        pool.position = Vector2(args.Number(0), args.Number(1));
-    } else if (KV_StrEqual(property, "emitter.time_interval")) {
-        time_interval = args.Number(0);
-        RescaleParticlePool();
-    } else if (KV_StrEqual(property, "emitter.fx")) {
-        SetEffect(g_PartFXManager.LoadFX(args.Text(0), true, 0));
-    } else if (KV_StrEqual(property, "emitter.initial_simulation_time")) {
-        initial_simulation_time = args.Number(0);
-        Simulate(initial_simulation_time);
-    } else {
-        return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-    }
-    return 0;
+    if (kTable.Set(*this, property, args))
+        return 0;
+    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
 }
 
 int UICompEmitter::GetProperty(const char *property, UIPropAnswer &answer) {
     int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
-    if (KV_StrEqual(property, "emitter.emitting"))
-        answer.Boolean(emitting);
-    else if (KV_StrEqual(property, "emitter.cam_x"))
-        answer.Number(pool.position.x);
-    else if (KV_StrEqual(property, "emitter.cam_y"))
-        answer.Number(pool.position.y);
-    else if (KV_StrEqual(property, "emitter.time_interval"))
-        answer.Number(time_interval);
-    else if (KV_StrEqual(property, "emitter.fx"))
-        answer.Text(fx != nullptr ? Text(fx->name) : "");
-    else if (KV_StrEqual(property, "emitter.initial_simulation_time"))
-        answer.Number(initial_simulation_time);
-    else if (KV_StrEqual(property, "emitter.cam"))
-        return 0; // set only
-    else
-        return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-    return 1;
+    count = kTable.Get(*this, property, answer);
+    if (count > 0 || kTable.Has(property))
+        return count;
+    return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
 }
 
 void UICompEmitter::Export(UIExportWriter &out) {
     UIExportReference reference(this);
     ExportBase(out, reference.Get());
-    const UICompEmitter &t = reference.As<UICompEmitter>();
-    if (fx != nullptr && fx != t.fx)
-        out.PropertyText("emitter.fx", fx->name);
-    if (Differs(time_interval, t.time_interval))
-        out.Printf("SetProperty (\"emitter.time_interval\", \"%g\");\n", time_interval);
-    if (Differs(initial_simulation_time, t.initial_simulation_time))
-        out.Printf("SetProperty (\"emitter.initial_simulation_time\", \"%g\");\n",
-                   initial_simulation_time);
-    out.Printf("SetProperty (\"emitter.emitting\", \"%d\");\n", emitting ? 1 : 0);
+    kTable.Export(out, *this, reference.As<UICompEmitter>());
 }

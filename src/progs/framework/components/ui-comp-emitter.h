@@ -42,6 +42,9 @@ class UICompEmitter : public UIComp {
     // Drops every particle and makes room for that many (at most MAX_POOL_SIZE, with a warning
     // naming the emitter).
     void SetParticlePoolSize(int count);
+    // Runs the emitter that many seconds ahead at once, without sounds, in steps of
+    // SIMULATION_STEP (at most MAX_SIMULATION_STEPS, with a warning).
+    void Simulate(float seconds);
 
     UIComp *Clone(const char *new_name) const override;
     void Update(float dt) override;
@@ -68,7 +71,6 @@ class UICompEmitter : public UIComp {
     void GrowPool(int count);
     // The screen point in pool units; false for an emitter without size.
     bool ToPool(const Vector2 &point, Vector2 *at) const;
-    void Simulate(float seconds);
 
     bool simulating; // no sounds while set
 };

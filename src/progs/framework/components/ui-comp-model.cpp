@@ -4,6 +4,7 @@
 
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "models/model-manager.h"
 
@@ -27,6 +28,31 @@ const char *OwnName(const char *property) {
 }
 
 bool HasPrefix(const char *property) { return KV_StrStartsWith(property, kPrefix); }
+
+using Prop = UIProp<UICompModel>;
+
+const Prop kProps[] = {
+    // A copy takes a reference of its own to the same model.
+    Prop::Custom(
+        "model.model", [](UICompModel &m, const UIPropArgs &args) { m.SetModel(args.Text(0)); },
+        [](const UICompModel &m, UIPropAnswer &answer) {
+            const char *shown = m.GetModelName();
+            answer.Text(shown ? shown : "");
+        },
+        [](UICompModel &m, const UICompModel &t) { m.HoldModel(t.model); },
+        [](UIExportWriter &out, const UICompModel &m, const UICompModel &t) {
+            if (m.model && m.model != t.model)
+                out.PropertyText("model.model", m.model->name.Get());
+        }),
+    // Set only; a clone takes the angles along, a copy from a template does not.
+    Prop::Axis("model.transform_angle.x", &UICompModel::transform_angle, &Vector3::x,
+               UIPropExport::NONE, UI_PROP_NO_COPY),
+    Prop::Axis("model.transform_angle.y", &UICompModel::transform_angle, &Vector3::y,
+               UIPropExport::NONE, UI_PROP_NO_COPY),
+    Prop::Axis("model.transform_angle.z", &UICompModel::transform_angle, &Vector3::z,
+               UIPropExport::NONE, UI_PROP_NO_COPY),
+};
+const UIPropTable<UICompModel> kTable(kProps);
 
 } // namespace
 
@@ -119,7 +145,7 @@ void UICompModel::Draw() {
 bool UICompModel::CopyFrom(const UIComp *source) {
     if (!UIComp::CopyFrom(source))
         return false;
-    HoldModel(static_cast<const UICompModel *>(source)->model);
+    kTable.Copy(*this, *static_cast<const UICompModel *>(source));
     UpdateSize();
     return true;
 }
@@ -128,22 +154,9 @@ int UICompModel::SetProperty(const char *property, const UIPropArgs &args) {
     int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
-    const char *own = OwnName(property);
-    if (HasPrefix(property)) {
-        if (KV_StrEqual(own, "model")) {
-            SetModel(args.Text(0));
-            return 0;
-        }
-        float *angle = KV_StrEqual(own, "transform_angle.x")   ? &transform_angle.x
-                       : KV_StrEqual(own, "transform_angle.y") ? &transform_angle.y
-                       : KV_StrEqual(own, "transform_angle.z") ? &transform_angle.z
-                                                               : nullptr;
-        if (angle) {
-            *angle = args.Number(0);
-            return 0;
-        }
-    }
-    return ReportUnknownSetProperty(CLASS_NAME, own);
+    if (kTable.Set(*this, property, args))
+        return 0;
+    return ReportUnknownSetProperty(CLASS_NAME, OwnName(property));
 }
 
 int UICompModel::GetProperty(const char *property, UIPropAnswer &answer) {
@@ -159,18 +172,12 @@ int UICompModel::GetProperty(const char *property, UIPropAnswer &answer) {
             ReportUnknownProperty(CLASS_NAME, "GetProperty", own);
         return 0;
     }
-    if (KV_StrEqual(own, "model")) {
-        const char *shown = GetModelName();
-        answer.Text(shown ? shown : "");
-        return 1;
-    }
-    return ReportUnknownProperty(CLASS_NAME, "GetProperty", own);
+    count = kTable.Get(*this, property, answer);
+    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", own);
 }
 
 void UICompModel::Export(UIExportWriter &out) {
     UIExportReference reference(this);
     ExportBase(out, reference.Get());
-    const UICompModel &t = reference.As<UICompModel>();
-    if (model && model != t.model)
-        out.PropertyText("model.model", model->name.Get());
+    kTable.Export(out, *this, reference.As<UICompModel>());
 }

@@ -23,6 +23,8 @@ class UICompModel : public UIComp {
     void SetModel(const char *new_model_name);
     // The shown model's name; null without a model.
     const char *GetModelName() const;
+    // Holds the other model instead of the current one (one reference each way).
+    void HoldModel(Model *other);
 
     UIComp *Clone(const char *new_name) const override;
     void Update(float dt) override;
@@ -38,8 +40,4 @@ class UICompModel : public UIComp {
 
     Vector3 transform_angle; // radians added to the component's angles when drawing
     Model *model;            // shared through the model manager; null shows none
-
-  private:
-    // Holds the other model instead of the current one (one reference each way).
-    void HoldModel(Model *other);
 };

@@ -6,6 +6,7 @@
 
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "draw.h"
 #include "korva-names.h"
@@ -33,6 +34,34 @@ Vector2 Normalized(const Vector2 &v) {
 }
 
 float Cross(const Vector2 &a, const Vector2 &b) { return a.x * b.y - a.y * b.x; }
+
+using Prop = UIProp<UICompPath>;
+
+const Prop kProps[] = {
+    // Each setting adds a point; the export writes every point, whatever the template holds: a
+    // path is its points.
+    Prop::Custom(
+        "path.point",
+        [](UICompPath &p, const UIPropArgs &args) {
+            p.AddPoint(Vector2(args.Number(0), args.Number(1)));
+        },
+        nullptr,
+        [](UICompPath &p, const UICompPath &t) {
+            if (&t != &p)
+                p.points.CopyFrom(t.points);
+        },
+        [](UIExportWriter &out, const UICompPath &p, const UICompPath &) {
+            for (int i = 0; i < p.points.num_items; i++)
+                out.Printf("SetProperty (\"path.point\", %g, %g);\n", p.points[i].position.x,
+                           p.points[i].position.y);
+        }),
+    // The count follows the points: setting it is accepted and changes nothing.
+    Prop::Custom(
+        "path.num_points", [](UICompPath &, const UIPropArgs &) {},
+        [](const UICompPath &p, UIPropAnswer &answer) { answer.Integer(p.points.num_items); },
+        nullptr, nullptr),
+};
+const UIPropTable<UICompPath> kTable(kProps);
 
 } // namespace
 
@@ -150,9 +179,7 @@ UIComp *UICompPath::Clone(const char *new_name) const {
 bool UICompPath::CopyFrom(const UIComp *source) {
     if (!UIComp::CopyFrom(source))
         return false;
-    const UICompPath *t = static_cast<const UICompPath *>(source);
-    if (t != this)
-        points.CopyFrom(t->points);
+    kTable.Copy(*this, *static_cast<const UICompPath *>(source));
     UpdateSize();
     return true;
 }
@@ -300,22 +327,18 @@ int UICompPath::SetProperty(const char *property, const UIPropArgs &args) {
     int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
-    if (KV_StrEqual(property, "path.point"))
-        AddPoint(Vector2(args.Number(0), args.Number(1)));
-    // The count follows the points: setting it is accepted and changes nothing.
-    else if (!KV_StrEqual(property, "path.num_points"))
-        return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-    return 0;
+    if (kTable.Set(*this, property, args))
+        return 0;
+    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
 }
 
 int UICompPath::GetProperty(const char *property, UIPropAnswer &answer) {
     int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
-    if (KV_StrEqual(property, "path.num_points")) {
-        answer.Integer(points.num_items);
-        return 1;
-    }
+    count = kTable.Get(*this, property, answer);
+    if (count > 0)
+        return count;
     const char *indexed = property ? strstr(property, kPointIndexed) : nullptr;
     if (indexed) {
         int index = atoi(indexed + kPointIndexedLength);
@@ -335,8 +358,5 @@ int UICompPath::GetProperty(const char *property, UIPropAnswer &answer) {
 void UICompPath::Export(UIExportWriter &out) {
     UIExportReference reference(this);
     ExportBase(out, reference.Get());
-    // Every point, whatever the template holds: a path is its points.
-    for (int i = 0; i < points.num_items; i++)
-        out.Printf("SetProperty (\"path.point\", %g, %g);\n", points[i].position.x,
-                   points[i].position.y);
+    kTable.Export(out, *this, reference.As<UICompPath>());
 }

@@ -218,6 +218,10 @@ template <class Kind> class UIPropTable {
         return counted.count;
     }
 
+    // Whether the name is one of the table's, readable or not: a kind whose set-only name reads
+    // as nothing, without the unknown-name warning, asks this.
+    bool Has(const char *name) const { return Find(name) != nullptr; }
+
     // CopyFrom: every field of the table, and what the custom entries copy, in table order.
     void Copy(Kind &comp, const Kind &from) const {
         for (int i = 0; i < count_; i++) {

@@ -5,6 +5,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "korva-names.h"
 #include "managers/program-hooks.h"
@@ -28,38 +29,153 @@ const float kWheelZoomStep = 0.1f;
 const float kWheelScrollStep = 8.0f;
 const int kCenterKey = 'G';
 
-// Flags the properties read as a Lua boolean or a non-zero number, in the export's order.
-struct FlagProperty {
-    const char *name;
-    bool UICompTouchField::*field;
-};
-const FlagProperty kExportedFlags[] = {
-    {"touchfield.automatic_content_width", &UICompTouchField::automatic_content_width},
-    {"touchfield.automatic_content_height", &UICompTouchField::automatic_content_height},
-    {"touchfield.clip_children", &UICompTouchField::clip_children},
-};
-
-struct AxisProperty {
-    ScrollAxis UICompTouchField::*axis;
-    const char *value_name;
-    const char *target_name;
-    const char *limits_name;
-    const char *enabled_name;
-    void (UICompTouchField::*set_value)(float);
-    void (UICompTouchField::*set_target)(float);
-};
-const AxisProperty kAxes[] = {
-    {&UICompTouchField::axis_x, "touchfield.value_x", "touchfield.target_value_x",
-     "touchfield.limits_x", "touchfield.axis_x_enabled", &UICompTouchField::SetValueX,
-     &UICompTouchField::SetTargetValueX},
-    {&UICompTouchField::axis_y, "touchfield.value_y", "touchfield.target_value_y",
-     "touchfield.limits_y", "touchfield.axis_y_enabled", &UICompTouchField::SetValueY,
-     &UICompTouchField::SetTargetValueY},
-};
+ScrollAxis UICompTouchField::*const kAxes[] = {&UICompTouchField::axis_x,
+                                               &UICompTouchField::axis_y};
 
 Vector2 EventPoint(const KvEvent *event) {
     return Vector2((float)event->pointer.x, (float)event->pointer.y);
 }
+
+using Field = UICompTouchField;
+using Prop = UIProp<UICompTouchField>;
+
+// One scroll axis's properties; CopyFrom copies the axes whole.
+template <ScrollAxis UICompTouchField::*axis> struct AxisProps {
+    // A Lua boolean reads as 0.
+    static void SetEnabled(Field &f, const UIPropArgs &args) {
+        (f.*axis).enabled = args.Whole(0) != 0;
+    }
+    static void SetLimits(Field &f, const UIPropArgs &args) {
+        (f.*axis).SetLimits(args.Number(0), args.Number(1));
+    }
+    static void GetLimits(const Field &f, UIPropAnswer &answer) {
+        answer.Number((f.*axis).min);
+        answer.Number((f.*axis).max);
+    }
+    static void GetValue(const Field &f, UIPropAnswer &answer) { answer.Number((f.*axis).value); }
+};
+using AxisX = AxisProps<&UICompTouchField::axis_x>;
+using AxisY = AxisProps<&UICompTouchField::axis_y>;
+
+void WriteEnabled(UIExportWriter &out, const char *property, const ScrollAxis &axis,
+                  const ScrollAxis &was) {
+    if (axis.enabled != was.enabled)
+        out.Printf("SetProperty (\"%s\", %d);\n", property, axis.enabled ? 1 : 0);
+}
+
+// The zoom limits are written when the field zooms at all, whatever the reference holds.
+void WriteZoomLimit(UIExportWriter &out, const char *property, const Field &f, float limit) {
+    if (f.IsZoomable())
+        out.Printf("SetProperty (\"%s\", %.6f);\n", property, limit);
+}
+
+// In the order of the export; the properties that are only set or only read last. The view as
+// set (base_area_*) is written, at any zoom: it reads back as the same view; the area shown at
+// the current zoom goes along in a copy, and is what is read.
+const Prop kProps[] = {
+    Prop::Flag("touchfield.allow_dragging_only_inside_view_area",
+               &Field::allow_dragging_only_inside_view_area, UIPropExport::PLAIN),
+    Prop::Number("touchfield.area_width", &Field::base_area_width, UIPropExport::PLAIN)
+        .Setting([](Field &f, const UIPropArgs &args) { f.SetAreaWidth(args.Number(0)); })
+        .Getting([](const Field &f, UIPropAnswer &answer) { answer.Number(f.area_width); })
+        .Copying([](Field &f, const Field &t) {
+            f.area_width = t.area_width;
+            f.base_area_width = t.base_area_width;
+        }),
+    Prop::Number("touchfield.area_height", &Field::base_area_height, UIPropExport::PLAIN)
+        .Setting([](Field &f, const UIPropArgs &args) { f.SetAreaHeight(args.Number(0)); })
+        .Getting([](const Field &f, UIPropAnswer &answer) { answer.Number(f.area_height); })
+        .Copying([](Field &f, const Field &t) {
+            f.area_height = t.area_height;
+            f.base_area_height = t.base_area_height;
+        }),
+    Prop::Number("touchfield.content_width", &Field::content_width, UIPropExport::PLAIN,
+                 UI_PROP_READABLE | UI_PROP_RESIZES),
+    Prop::Number("touchfield.content_height", &Field::content_height, UIPropExport::PLAIN,
+                 UI_PROP_READABLE | UI_PROP_RESIZES),
+    Prop::Custom("touchfield.axis_x_enabled", AxisX::SetEnabled, nullptr, nullptr,
+                 [](UIExportWriter &out, const Field &f, const Field &t) {
+                     WriteEnabled(out, "touchfield.axis_x_enabled", f.axis_x, t.axis_x);
+                 }),
+    Prop::Custom("touchfield.axis_y_enabled", AxisY::SetEnabled, nullptr, nullptr,
+                 [](UIExportWriter &out, const Field &f, const Field &t) {
+                     WriteEnabled(out, "touchfield.axis_y_enabled", f.axis_y, t.axis_y);
+                 }),
+    Prop::Flag("touchfield.automatic_content_width", &Field::automatic_content_width,
+               UIPropExport::DIGIT, UI_PROP_NO_COPY),
+    Prop::Flag("touchfield.automatic_content_height", &Field::automatic_content_height,
+               UIPropExport::DIGIT, UI_PROP_NO_COPY),
+    Prop::Flag("touchfield.clip_children", &Field::clip_children, UIPropExport::DIGIT),
+    // Both axes take it; the x axis's is written.
+    Prop::Custom(
+        "touchfield.limit_type",
+        [](Field &f, const UIPropArgs &args) {
+            f.axis_x.limit_type = f.axis_y.limit_type = ScrollLimitTypeFromWord(args.Text(0));
+        },
+        nullptr, nullptr,
+        [](UIExportWriter &out, const Field &f, const Field &t) {
+            if (f.axis_x.limit_type != t.axis_x.limit_type)
+                out.Printf("SetProperty (\"touchfield.limit_type\", \"%s\");\n",
+                           ScrollLimitTypeWord(f.axis_x.limit_type));
+        }),
+    Prop::Number("touchfield.min_zoom_factor", &Field::min_zoom_factor, UIPropExport::NONE)
+        .Setting([](Field &f, const UIPropArgs &args) {
+            f.SetZoomLimit(&f.min_zoom_factor, "touchfield.min_zoom_factor",
+                           args.NumberAsGiven(0));
+        })
+        .Writing([](UIExportWriter &out, const Field &f, const Field &) {
+            WriteZoomLimit(out, "touchfield.min_zoom_factor", f, f.min_zoom_factor);
+        }),
+    Prop::Number("touchfield.max_zoom_factor", &Field::max_zoom_factor, UIPropExport::NONE)
+        .Setting([](Field &f, const UIPropArgs &args) {
+            f.SetZoomLimit(&f.max_zoom_factor, "touchfield.max_zoom_factor",
+                           args.NumberAsGiven(0));
+        })
+        .Writing([](UIExportWriter &out, const Field &f, const Field &) {
+            WriteZoomLimit(out, "touchfield.max_zoom_factor", f, f.max_zoom_factor);
+        }),
+    Prop::Custom(
+        "touchfield.value_x", [](Field &f, const UIPropArgs &args) { f.SetValueX(args.Number(0)); },
+        AxisX::GetValue, nullptr, nullptr),
+    Prop::Custom(
+        "touchfield.value_y", [](Field &f, const UIPropArgs &args) { f.SetValueY(args.Number(0)); },
+        AxisY::GetValue, nullptr, nullptr),
+    Prop::Custom(
+        "touchfield.target_value_x",
+        [](Field &f, const UIPropArgs &args) { f.SetTargetValueX(args.Number(0)); }, nullptr,
+        nullptr, nullptr),
+    Prop::Custom(
+        "touchfield.target_value_y",
+        [](Field &f, const UIPropArgs &args) { f.SetTargetValueY(args.Number(0)); }, nullptr,
+        nullptr, nullptr),
+    Prop::Custom("touchfield.limits_x", AxisX::SetLimits, AxisX::GetLimits, nullptr, nullptr),
+    Prop::Custom("touchfield.limits_y", AxisY::SetLimits, AxisY::GetLimits, nullptr, nullptr),
+    // The zoom, within the limits; the target goes with it.
+    Prop::Number("touchfield.zoom_factor", &Field::zoom, UIPropExport::NONE,
+                 UI_PROP_READABLE | UI_PROP_NO_COPY | UI_PROP_RESIZES)
+        .Setting([](Field &f, const UIPropArgs &args) {
+            f.zoom = f.target_zoom = KV_Clamp(args.Number(0), f.min_zoom_factor,
+                                              f.max_zoom_factor);
+        }),
+    // Read only.
+    Prop::Custom("touchfield.values", nullptr,
+                 [](const Field &f, UIPropAnswer &answer) {
+                     answer.Number(f.axis_x.value);
+                     answer.Number(f.axis_y.value);
+                 },
+                 nullptr, nullptr),
+    Prop::Custom("touchfield.zoom_pos", nullptr,
+                 [](const Field &f, UIPropAnswer &answer) {
+                     answer.Number(f.zoom_pos.x);
+                     answer.Number(f.zoom_pos.y);
+                 },
+                 nullptr, nullptr),
+    Prop::Custom(
+        "touchfield.dragging", nullptr,
+        [](const Field &f, UIPropAnswer &answer) { answer.Boolean(f.pressed ? 1 : 0); }, nullptr,
+        nullptr),
+};
+const UIPropTable<UICompTouchField> kTable(kProps);
 
 } // namespace
 
@@ -256,15 +372,15 @@ void UICompTouchField::Update(float dt) {
         UpdateSize();
     }
     if (zoom != target_zoom) {
-        for (const AxisProperty &a : kAxes) {
-            ScrollAxis &axis = this->*a.axis;
+        for (ScrollAxis UICompTouchField::*a : kAxes) {
+            ScrollAxis &axis = this->*a;
             float reach = pinching ? kPinchReach : 0.0f;
             axis.value = KV_Clamp(axis.value, axis.min - reach, axis.max + reach);
         }
     }
 
-    for (const AxisProperty &a : kAxes) {
-        ScrollAxis &axis = this->*a.axis;
+    for (ScrollAxis UICompTouchField::*a : kAxes) {
+        ScrollAxis &axis = this->*a;
         if (axis.enabled)
             axis.Update(dt);
         else
@@ -359,8 +475,8 @@ bool UICompTouchField::OnButtonUp(int index, const Vector2 &point) {
     if (pinching) {
         pinching = false;
         press_point = drag_origin = touch_points[1 - index];
-        for (const AxisProperty &a : kAxes) {
-            ScrollAxis &axis = this->*a.axis;
+        for (ScrollAxis UICompTouchField::*a : kAxes) {
+            ScrollAxis &axis = this->*a;
             axis.start = axis.value;
             axis.fling_block_time = kPinchFlingBlock;
         }
@@ -500,19 +616,10 @@ bool UICompTouchField::CopyFrom(const UIComp *source) {
     if (!UIComp::CopyFrom(source))
         return false;
     const UICompTouchField &t = *static_cast<const UICompTouchField *>(source);
-    area_width = t.area_width;
-    area_height = t.area_height;
-    // The view as set goes along: the size update derives the area from it.
-    base_area_width = t.base_area_width;
-    base_area_height = t.base_area_height;
-    content_width = t.content_width;
-    content_height = t.content_height;
-    allow_dragging_only_inside_view_area = t.allow_dragging_only_inside_view_area;
-    clip_children = t.clip_children;
+    kTable.Copy(*this, t);
+    // The axes go along whole: their limits, limit type and scroll state.
     axis_x = t.axis_x;
     axis_y = t.axis_y;
-    max_zoom_factor = t.max_zoom_factor;
-    min_zoom_factor = t.min_zoom_factor;
     UpdateSize();
     return true;
 }
@@ -533,121 +640,21 @@ int UICompTouchField::SetProperty(const char *property, const UIPropArgs &args) 
     int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
-    for (const FlagProperty &f : kExportedFlags) {
-        if (KV_StrEqual(property, f.name)) {
-            this->*f.field = args.Flag(0);
-            return 0;
-        }
-    }
-    for (const AxisProperty &a : kAxes) {
-        ScrollAxis &axis = this->*a.axis;
-        if (KV_StrEqual(property, a.value_name))
-            (this->*a.set_value)(args.Number(0));
-        else if (KV_StrEqual(property, a.target_name))
-            (this->*a.set_target)(args.Number(0));
-        else if (KV_StrEqual(property, a.limits_name))
-            axis.SetLimits(args.Number(0), args.Number(1));
-        else if (KV_StrEqual(property, a.enabled_name))
-            axis.enabled = args.Whole(0) != 0; // a Lua boolean reads as 0
-        else
-            continue;
+    if (kTable.Set(*this, property, args))
         return 0;
-    }
-    if (KV_StrEqual(property, "touchfield.area_width"))
-        SetAreaWidth(args.Number(0));
-    else if (KV_StrEqual(property, "touchfield.area_height"))
-        SetAreaHeight(args.Number(0));
-    else if (KV_StrEqual(property, "touchfield.content_width"))
-        SetContentWidth(args.Number(0));
-    else if (KV_StrEqual(property, "touchfield.content_height"))
-        SetContentHeight(args.Number(0));
-    else if (KV_StrEqual(property, "touchfield.limit_type"))
-        axis_x.limit_type = axis_y.limit_type = ScrollLimitTypeFromWord(args.Text(0));
-    else if (KV_StrEqual(property, "touchfield.allow_dragging_only_inside_view_area"))
-        allow_dragging_only_inside_view_area = args.Flag(0);
-    else if (KV_StrEqual(property, "touchfield.min_zoom_factor"))
-        SetZoomLimit(&min_zoom_factor, property, args.NumberAsGiven(0));
-    else if (KV_StrEqual(property, "touchfield.max_zoom_factor"))
-        SetZoomLimit(&max_zoom_factor, property, args.NumberAsGiven(0));
-    else if (KV_StrEqual(property, "touchfield.zoom_factor")) {
-        zoom = target_zoom = KV_Clamp(args.Number(0), min_zoom_factor, max_zoom_factor);
-        UpdateSize();
-    } else
-        return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-    return 0;
+    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
 }
 
 int UICompTouchField::GetProperty(const char *property, UIPropAnswer &answer) {
     int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
-    for (const AxisProperty &a : kAxes) {
-        const ScrollAxis &axis = this->*a.axis;
-        if (KV_StrEqual(property, a.value_name)) {
-            answer.Number(axis.value);
-            return 1;
-        }
-        if (KV_StrEqual(property, a.limits_name)) {
-            answer.Number(axis.min);
-            answer.Number(axis.max);
-            return 2;
-        }
-    }
-    if (KV_StrEqual(property, "touchfield.values")) {
-        answer.Number(axis_x.value);
-        answer.Number(axis_y.value);
-        return 2;
-    }
-    if (KV_StrEqual(property, "touchfield.zoom_pos")) {
-        answer.Number(zoom_pos.x);
-        answer.Number(zoom_pos.y);
-        return 2;
-    }
-    if (KV_StrEqual(property, "touchfield.area_width"))
-        answer.Number(area_width);
-    else if (KV_StrEqual(property, "touchfield.area_height"))
-        answer.Number(area_height);
-    else if (KV_StrEqual(property, "touchfield.content_width"))
-        answer.Number(content_width);
-    else if (KV_StrEqual(property, "touchfield.content_height"))
-        answer.Number(content_height);
-    else if (KV_StrEqual(property, "touchfield.zoom_factor"))
-        answer.Number(zoom);
-    else if (KV_StrEqual(property, "touchfield.dragging"))
-        answer.Boolean(pressed ? 1 : 0);
-    else
-        return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-    return 1;
+    count = kTable.Get(*this, property, answer);
+    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
 }
 
 void UICompTouchField::Export(UIExportWriter &out) {
     UIExportReference reference(this);
     ExportBase(out, reference.Get());
-    const UICompTouchField &t = reference.As<UICompTouchField>();
-    if (allow_dragging_only_inside_view_area != t.allow_dragging_only_inside_view_area)
-        out.Printf("SetProperty (\"touchfield.allow_dragging_only_inside_view_area\", %s);\n",
-                   allow_dragging_only_inside_view_area ? "true" : "false");
-    // The view as set: written at any zoom, it reads back as the same view.
-    if (base_area_width != t.base_area_width)
-        out.Printf("SetProperty (\"touchfield.area_width\", %g);\n", base_area_width);
-    if (base_area_height != t.base_area_height)
-        out.Printf("SetProperty (\"touchfield.area_height\", %g);\n", base_area_height);
-    if (content_width != t.content_width)
-        out.Printf("SetProperty (\"touchfield.content_width\", %g);\n", content_width);
-    if (content_height != t.content_height)
-        out.Printf("SetProperty (\"touchfield.content_height\", %g);\n", content_height);
-    if (axis_x.enabled != t.axis_x.enabled)
-        out.Printf("SetProperty (\"touchfield.axis_x_enabled\", %d);\n", axis_x.enabled ? 1 : 0);
-    if (axis_y.enabled != t.axis_y.enabled)
-        out.Printf("SetProperty (\"touchfield.axis_y_enabled\", %d);\n", axis_y.enabled ? 1 : 0);
-    for (const FlagProperty &f : kExportedFlags)
-        if (this->*f.field != t.*f.field)
-            out.Printf("SetProperty (\"%s\", %d);\n", f.name, this->*f.field ? 1 : 0);
-    if (axis_x.limit_type != t.axis_x.limit_type)
-        out.Printf("SetProperty (\"touchfield.limit_type\", \"%s\");\n",
-                   ScrollLimitTypeWord(axis_x.limit_type));
-    if (IsZoomable()) {
-        out.Printf("SetProperty (\"touchfield.min_zoom_factor\", %.6f);\n", min_zoom_factor);
-        out.Printf("SetProperty (\"touchfield.max_zoom_factor\", %.6f);\n", max_zoom_factor);
-    }
+    kTable.Export(out, *this, reference.As<UICompTouchField>());
 }

@@ -51,6 +51,11 @@ class UICompTouchField : public UIComp {
     void CenterOn(const Vector2 &point);
     // Ends the press (the enabled axes are released).
     void ReleaseAll();
+    // Whether the zoom limits leave room to zoom.
+    bool IsZoomable() const;
+    // A zoom limit (min_zoom_factor or max_zoom_factor) must leave a view: finite and above 0,
+    // else it is refused with a warning naming the property.
+    void SetZoomLimit(float *limit, const char *property, float value);
     bool IsInsideView(const Vector2 &point) const;
     bool IsInsideContent(const Vector2 &point) const;
     // The scroll in screen pixels that the base takes off the children's positions.
@@ -76,7 +81,7 @@ class UICompTouchField : public UIComp {
     float target_zoom;
     // Equal limits turn zooming off; both stay finite and above 0, so there is always a view.
     float min_zoom_factor, max_zoom_factor;
-    Vector2 zoom_pos;                       // the screen point that zooming keeps in place
+    Vector2 zoom_pos; // the screen point that zooming keeps in place
     // Grows by 5 a second while target_zoom lies outside the limits: the zoom may overshoot the
     // maximum a little, briefly.
     float zoom_out_of_range_time;
@@ -91,14 +96,11 @@ class UICompTouchField : public UIComp {
     static bool touch_down[2];
 
   private:
-    bool IsZoomable() const;
     bool OnButtonDown(int index, const Vector2 &point);
     bool OnButtonUp(int index, const Vector2 &point);
     bool OnPointerMove(int index, const Vector2 &point);
     void OnWheel(const Vector2 &point, int delta);
     void PanWhilePinching(ScrollAxis &axis, float shift);
-    // A zoom limit must leave a view: finite and above 0, else it is refused with a warning.
-    void SetZoomLimit(float *limit, const char *property, float value);
     // The last component of the field's screen that contains the point.
     UIComp *GetCompAt(const Vector2 &point) const;
 };

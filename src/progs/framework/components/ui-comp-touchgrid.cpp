@@ -6,6 +6,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 
 namespace {
@@ -21,27 +22,112 @@ const int kWheelNotch = 120;
 
 int32_t ClampedSum(int64_t a, int64_t b) { return KV_ClampToInt32(a + b); }
 
-// The names of one axis's properties.
-struct AxisProperties {
-    TouchGridAxis UICompTouchGrid::*axis;
-    const char *selected_step;
-    const char *selected_step_instant;
-    const char *offset_selected_step;
-    const char *step_size;
-    const char *num_steps;
-    const char *enabled;
-    const char *current_offset;
+TouchGridAxis UICompTouchGrid::*const kAxes[] = {&UICompTouchGrid::axis_x,
+                                                 &UICompTouchGrid::axis_y};
+
+using Grid = UICompTouchGrid;
+using Prop = UIProp<UICompTouchGrid>;
+
+// One axis's properties; CopyFrom copies the axes whole.
+template <TouchGridAxis UICompTouchGrid::*axis> struct AxisProps {
+    static void SetStep(Grid &g, const UIPropArgs &args) { (g.*axis).SetStep(args.Whole(0)); }
+    static void GetStep(const Grid &g, UIPropAnswer &answer) {
+        answer.Integer((g.*axis).selected_step);
+    }
+    static void SetStepInstant(Grid &g, const UIPropArgs &args) {
+        (g.*axis).SetStepInstant(args.Whole(0));
+    }
+    static void OffsetStep(Grid &g, const UIPropArgs &args) {
+        (g.*axis).SetStep((int64_t)(g.*axis).selected_step + args.Whole(0));
+    }
+    // The target follows at the next change of step.
+    static void SetStepSize(Grid &g, const UIPropArgs &args) {
+        (g.*axis).step_size = args.Number(0);
+        g.UpdateSize();
+    }
+    static void GetStepSize(const Grid &g, UIPropAnswer &answer) {
+        answer.Number((g.*axis).step_size);
+    }
+    // The selection is clamped at the next change of step, not here.
+    static void SetNumSteps(Grid &g, const UIPropArgs &args) {
+        (g.*axis).num_steps = args.Whole(0);
+        g.UpdateSize();
+    }
+    static void GetNumSteps(const Grid &g, UIPropAnswer &answer) {
+        answer.Integer((g.*axis).num_steps);
+    }
+    // A Lua boolean reads as 0.
+    static void SetEnabled(Grid &g, const UIPropArgs &args) {
+        (g.*axis).enabled = args.Whole(0) != 0;
+    }
+    static void GetOffset(const Grid &g, UIPropAnswer &answer) {
+        answer.Integer(KV_FloatToInt32((g.*axis).offset));
+    }
+
+    static void WriteEnabled(UIExportWriter &out, const char *property, const Grid &g,
+                             const Grid &t) {
+        if ((g.*axis).enabled != (t.*axis).enabled)
+            out.Printf("SetProperty (\"%s\", %d);\n", property, (g.*axis).enabled ? 1 : 0);
+    }
+    static void WriteNumSteps(UIExportWriter &out, const char *property, const Grid &g,
+                              const Grid &t) {
+        if ((g.*axis).num_steps != (t.*axis).num_steps)
+            out.Printf("SetProperty (\"%s\", %d);\n", property, (g.*axis).num_steps);
+    }
+    // Written as a whole number, so compared as it is written: what reads back writes the same
+    // again.
+    static void WriteStepSize(UIExportWriter &out, const char *property, const Grid &g,
+                              const Grid &t) {
+        int32_t own = KV_FloatToInt32((g.*axis).step_size);
+        if (own != KV_FloatToInt32((t.*axis).step_size))
+            out.Printf("SetProperty (\"%s\", %d);\n", property, own);
+    }
 };
-const AxisProperties kAxes[] = {
-    {&UICompTouchGrid::axis_x, "touchgrid.selected_step_axis_x",
-     "touchgrid.selected_step_axis_x_instant", "touchgrid.offset_selected_step_axis_x",
-     "touchgrid.step_size_axis_x", "touchgrid.num_steps_axis_x", "touchgrid.axis_x_enabled",
-     "touchgrid.current_offset_x"},
-    {&UICompTouchGrid::axis_y, "touchgrid.selected_step_axis_y",
-     "touchgrid.selected_step_axis_y_instant", "touchgrid.offset_selected_step_axis_y",
-     "touchgrid.step_size_axis_y", "touchgrid.num_steps_axis_y", "touchgrid.axis_y_enabled",
-     "touchgrid.current_offset_y"},
+using AxisX = AxisProps<&UICompTouchGrid::axis_x>;
+using AxisY = AxisProps<&UICompTouchGrid::axis_y>;
+
+// In the order of the export; the properties that are only set or only read last.
+const Prop kProps[] = {
+    Prop::Custom("touchgrid.axis_x_enabled", AxisX::SetEnabled, nullptr, nullptr,
+                 [](UIExportWriter &out, const Grid &g, const Grid &t) {
+                     AxisX::WriteEnabled(out, "touchgrid.axis_x_enabled", g, t);
+                 }),
+    Prop::Custom("touchgrid.axis_y_enabled", AxisY::SetEnabled, nullptr, nullptr,
+                 [](UIExportWriter &out, const Grid &g, const Grid &t) {
+                     AxisY::WriteEnabled(out, "touchgrid.axis_y_enabled", g, t);
+                 }),
+    Prop::Custom("touchgrid.num_steps_axis_x", AxisX::SetNumSteps, AxisX::GetNumSteps, nullptr,
+                 [](UIExportWriter &out, const Grid &g, const Grid &t) {
+                     AxisX::WriteNumSteps(out, "touchgrid.num_steps_axis_x", g, t);
+                 }),
+    Prop::Custom("touchgrid.num_steps_axis_y", AxisY::SetNumSteps, AxisY::GetNumSteps, nullptr,
+                 [](UIExportWriter &out, const Grid &g, const Grid &t) {
+                     AxisY::WriteNumSteps(out, "touchgrid.num_steps_axis_y", g, t);
+                 }),
+    Prop::Custom("touchgrid.step_size_axis_x", AxisX::SetStepSize, AxisX::GetStepSize, nullptr,
+                 [](UIExportWriter &out, const Grid &g, const Grid &t) {
+                     AxisX::WriteStepSize(out, "touchgrid.step_size_axis_x", g, t);
+                 }),
+    Prop::Custom("touchgrid.step_size_axis_y", AxisY::SetStepSize, AxisY::GetStepSize, nullptr,
+                 [](UIExportWriter &out, const Grid &g, const Grid &t) {
+                     AxisY::WriteStepSize(out, "touchgrid.step_size_axis_y", g, t);
+                 }),
+    Prop::Custom("touchgrid.selected_step_axis_x", AxisX::SetStep, AxisX::GetStep, nullptr,
+                 nullptr),
+    Prop::Custom("touchgrid.selected_step_axis_y", AxisY::SetStep, AxisY::GetStep, nullptr,
+                 nullptr),
+    Prop::Custom("touchgrid.selected_step_axis_x_instant", AxisX::SetStepInstant, nullptr, nullptr,
+                 nullptr),
+    Prop::Custom("touchgrid.selected_step_axis_y_instant", AxisY::SetStepInstant, nullptr, nullptr,
+                 nullptr),
+    Prop::Custom("touchgrid.offset_selected_step_axis_x", AxisX::OffsetStep, nullptr, nullptr,
+                 nullptr),
+    Prop::Custom("touchgrid.offset_selected_step_axis_y", AxisY::OffsetStep, nullptr, nullptr,
+                 nullptr),
+    Prop::Custom("touchgrid.current_offset_x", nullptr, AxisX::GetOffset, nullptr, nullptr),
+    Prop::Custom("touchgrid.current_offset_y", nullptr, AxisY::GetOffset, nullptr, nullptr),
 };
+const UIPropTable<UICompTouchGrid> kTable(kProps);
 
 Vector2 EventPoint(const KvEvent *event) {
     return Vector2((float)event->pointer.x, (float)event->pointer.y);
@@ -147,8 +233,8 @@ void UICompTouchGrid::Update(float dt) {
         ClearPress();
     if (!active)
         return;
-    for (const AxisProperties &a : kAxes) {
-        TouchGridAxis &axis = this->*a.axis;
+    for (TouchGridAxis UICompTouchGrid::*a : kAxes) {
+        TouchGridAxis &axis = this->*a;
         if (!axis.enabled) {
             axis.offset = 0.0f;
             continue;
@@ -272,6 +358,9 @@ bool UICompTouchGrid::CopyFrom(const UIComp *source) {
     if (!UIComp::CopyFrom(source))
         return false;
     const UICompTouchGrid &t = *static_cast<const UICompTouchGrid *>(source);
+    kTable.Copy(*this, t);
+    // The axes go along whole, their selection and glide included, and the sizes derived from
+    // them.
     cell_width = t.cell_width;
     cell_height = t.cell_height;
     grid_width = t.grid_width;
@@ -286,29 +375,8 @@ int UICompTouchGrid::SetProperty(const char *property, const UIPropArgs &args) {
     int result = UIComp::SetProperty(property, args);
     if (result >= 0)
         return result;
-    for (const AxisProperties &a : kAxes) {
-        TouchGridAxis &axis = this->*a.axis;
-        if (KV_StrEqual(property, a.selected_step)) {
-            axis.SetStep(args.Whole(0));
-        } else if (KV_StrEqual(property, a.selected_step_instant)) {
-            axis.SetStepInstant(args.Whole(0));
-        } else if (KV_StrEqual(property, a.offset_selected_step)) {
-            axis.SetStep((int64_t)axis.selected_step + args.Whole(0));
-        } else if (KV_StrEqual(property, a.step_size)) {
-            // The target follows at the next change of step.
-            axis.step_size = args.Number(0);
-            UpdateSize();
-        } else if (KV_StrEqual(property, a.num_steps)) {
-            // The selection is clamped at the next change of step, not here.
-            axis.num_steps = args.Whole(0);
-            UpdateSize();
-        } else if (KV_StrEqual(property, a.enabled)) {
-            axis.enabled = args.Whole(0) != 0; // a Lua boolean reads as 0
-        } else {
-            continue;
-        }
+    if (kTable.Set(*this, property, args))
         return 0;
-    }
     return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
 }
 
@@ -316,38 +384,12 @@ int UICompTouchGrid::GetProperty(const char *property, UIPropAnswer &answer) {
     int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
-    for (const AxisProperties &a : kAxes) {
-        const TouchGridAxis &axis = this->*a.axis;
-        if (KV_StrEqual(property, a.selected_step))
-            answer.Integer(axis.selected_step);
-        else if (KV_StrEqual(property, a.step_size))
-            answer.Number(axis.step_size);
-        else if (KV_StrEqual(property, a.num_steps))
-            answer.Integer(axis.num_steps);
-        else if (KV_StrEqual(property, a.current_offset))
-            answer.Integer(KV_FloatToInt32(axis.offset));
-        else
-            continue;
-        return 1;
-    }
-    return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
+    count = kTable.Get(*this, property, answer);
+    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
 }
 
 void UICompTouchGrid::Export(UIExportWriter &out) {
     UIExportReference reference(this);
     ExportBase(out, reference.Get());
-    const UICompTouchGrid &t = reference.As<UICompTouchGrid>();
-    for (const AxisProperties &a : kAxes)
-        if ((this->*a.axis).enabled != (t.*a.axis).enabled)
-            out.Printf("SetProperty (\"%s\", %d);\n", a.enabled, (this->*a.axis).enabled ? 1 : 0);
-    for (const AxisProperties &a : kAxes)
-        if ((this->*a.axis).num_steps != (t.*a.axis).num_steps)
-            out.Printf("SetProperty (\"%s\", %d);\n", a.num_steps, (this->*a.axis).num_steps);
-    // Written as whole numbers, so compared as they are written: what reads back writes the
-    // same again.
-    for (const AxisProperties &a : kAxes) {
-        int32_t own = KV_FloatToInt32((this->*a.axis).step_size);
-        if (own != KV_FloatToInt32((t.*a.axis).step_size))
-            out.Printf("SetProperty (\"%s\", %d);\n", a.step_size, own);
-    }
+    kTable.Export(out, *this, reference.As<UICompTouchGrid>());
 }

@@ -8,6 +8,7 @@
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
 #include "components/ui-comp-image.h"
+#include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "korva-names.h"
 #include "managers/program-hooks.h"
@@ -31,6 +32,102 @@ uint32_t WithAlpha(uint32_t color, float alpha_byte) {
     uint32_t a = (uint32_t)KV_Clamp(alpha_byte, 0.0f, 255.0f);
     return (color & 0x00ffffffu) | (a << 24);
 }
+
+using Warp = UICompWarpGrid;
+using Prop = UIProp<UICompWarpGrid>;
+
+// The settings of the effect are written when they differ from the reference's by a millionth or
+// more.
+void WriteNumber(UIExportWriter &out, const char *property, float value, float was) {
+    if (Differs(value, was))
+        out.Printf("SetProperty (\"%s\", %g);\n", property, value);
+}
+void WritePoint(UIExportWriter &out, const char *property, const Vector2 &value,
+                const Vector2 &was) {
+    if (Differs(value.x, was.x) || Differs(value.y, was.y))
+        out.Printf("SetProperty (\"%s\", %g, %g);\n", property, value.x, value.y);
+}
+
+// In the order of the export. Only the bitmap is read; the other settings are written, not
+// read. The vertex grid goes along in CopyFrom.
+const Prop kProps[] = {
+    Prop::Custom(
+        "warpgrid.bitmap",
+        [](Warp &w, const UIPropArgs &args) {
+            // Found without a reference of its own: SetBitmap takes the one the cache mode asks
+            // for. A failed lookup (a full bitmap table) keeps the bitmap the grid shows.
+            KvBitmap *found = kv->LoadBitmap(args.Text(0), KV_CACHE_NOTHING);
+            if (!found)
+                return;
+            w.SetBitmap(found);
+            w.InitGridVertices();
+        },
+        [](const Warp &w, UIPropAnswer &answer) {
+            answer.Text(w.bitmap && w.bitmap->name ? w.bitmap->name : "");
+        },
+        [](Warp &w, const Warp &t) { w.bitmap = t.bitmap; },
+        [](UIExportWriter &out, const Warp &w, const Warp &t) {
+            if (w.bitmap && w.bitmap != t.bitmap)
+                out.PropertyText("warpgrid.bitmap",
+                                 UIComp::GetExportBitmapName(w.bitmap->name).Get());
+        }),
+    // Not copied.
+    Prop::Custom(
+        "warpgrid.warp_type",
+        [](Warp &w, const UIPropArgs &args) { w.warp_type = GetWarpTypeFromString(args.Text(0)); },
+        nullptr, nullptr,
+        [](UIExportWriter &out, const Warp &w, const Warp &t) {
+            if (w.warp_type != t.warp_type)
+                out.PropertyText("warpgrid.warp_type", GetWarpTypeAsString(w.warp_type));
+        }),
+    // The grid is laid anew only when its size changes.
+    Prop::Custom(
+        "warpgrid.grid_size",
+        [](Warp &w, const UIPropArgs &args) {
+            int width = args.Whole(0), height = args.Whole(1);
+            if (width != w.grid_width || height != w.grid_height) {
+                w.AllocateGridVertices(width, height);
+                w.InitGridVertices();
+            }
+        },
+        nullptr, nullptr,
+        [](UIExportWriter &out, const Warp &w, const Warp &t) {
+            if (w.grid_width != t.grid_width || w.grid_height != t.grid_height)
+                out.Printf("SetProperty (\"warpgrid.grid_size\", %d, %d);\n", w.grid_width,
+                           w.grid_height);
+        }),
+    Prop::Pair("warpgrid.warp_source_pos", &Warp::warp_source_pos, UIPropExport::NONE)
+        .Writing([](UIExportWriter &out, const Warp &w, const Warp &t) {
+            WritePoint(out, "warpgrid.warp_source_pos", w.warp_source_pos, t.warp_source_pos);
+        }),
+    Prop::Pair("warpgrid.warp_target_pos", &Warp::warp_target_pos, UIPropExport::NONE)
+        .Writing([](UIExportWriter &out, const Warp &w, const Warp &t) {
+            WritePoint(out, "warpgrid.warp_target_pos", w.warp_target_pos, t.warp_target_pos);
+        }),
+    Prop::Number("warpgrid.warp_angle", &Warp::warp_angle, UIPropExport::NONE)
+        .Writing([](UIExportWriter &out, const Warp &w, const Warp &t) {
+            WriteNumber(out, "warpgrid.warp_angle", w.warp_angle, t.warp_angle);
+        }),
+    Prop::Number("warpgrid.warp_power", &Warp::warp_power, UIPropExport::NONE)
+        .Writing([](UIExportWriter &out, const Warp &w, const Warp &t) {
+            WriteNumber(out, "warpgrid.warp_power", w.warp_power, t.warp_power);
+        }),
+    // A double: set as a number, compared and written at its own precision.
+    Prop::Custom(
+        "warpgrid.warp_time_multiplier",
+        [](Warp &w, const UIPropArgs &args) { w.warp_time_multiplier = args.Number(0); }, nullptr,
+        [](Warp &w, const Warp &t) { w.warp_time_multiplier = t.warp_time_multiplier; },
+        [](UIExportWriter &out, const Warp &w, const Warp &t) {
+            if (KV_Abs(w.warp_time_multiplier - t.warp_time_multiplier) >= 1e-6)
+                out.Printf("SetProperty (\"warpgrid.warp_time_multiplier\", %g);\n",
+                           w.warp_time_multiplier);
+        }),
+    // The effect clock, as the script gives it; neither copied nor written.
+    Prop::Custom(
+        "warpgrid.warp_akey", [](Warp &w, const UIPropArgs &args) { w.warp_akey = args.Raw(0); },
+        nullptr, nullptr, nullptr),
+};
+const UIPropTable<UICompWarpGrid> kTable(kProps);
 
 } // namespace
 
@@ -123,12 +220,8 @@ bool UICompWarpGrid::CopyFrom(const UIComp *source) {
     const UICompWarpGrid *t = static_cast<const UICompWarpGrid *>(source);
     if (t == this)
         return true;
-    bitmap = t->bitmap;
-    warp_source_pos = t->warp_source_pos;
-    warp_target_pos = t->warp_target_pos;
-    warp_angle = t->warp_angle;
-    warp_power = t->warp_power;
-    warp_time_multiplier = t->warp_time_multiplier;
+    kTable.Copy(*this, *t);
+    // The vertex grid: its size and the undisturbed vertices.
     FreeVertices();
     grid_width = t->grid_width;
     grid_height = t->grid_height;
@@ -291,77 +384,23 @@ int UICompWarpGrid::SetProperty(const char *property, const UIPropArgs &args) {
     const char *own = OwnName(property);
     if (!own)
         return ReportUnknownSetProperty(CLASS_NAME, property);
-    if (KV_StrEqual(own, "bitmap")) {
-        // Found without a reference of its own: SetBitmap takes the one the cache mode asks for.
-        // A failed lookup (a full bitmap table) keeps the bitmap the grid shows.
-        KvBitmap *found = kv->LoadBitmap(args.Text(0), KV_CACHE_NOTHING);
-        if (!found)
-            return 0;
-        SetBitmap(found);
-        InitGridVertices();
-    } else if (KV_StrEqual(own, "warp_type")) {
-        warp_type = GetWarpTypeFromString(args.Text(0));
-    } else if (KV_StrEqual(own, "grid_size")) {
-        int w = args.Whole(0), h = args.Whole(1);
-        if (w != grid_width || h != grid_height) {
-            AllocateGridVertices(w, h);
-            InitGridVertices();
-        }
-    } else if (KV_StrEqual(own, "warp_source_pos")) {
-        warp_source_pos = Vector2(args.Number(0), args.Number(1));
-    } else if (KV_StrEqual(own, "warp_target_pos")) {
-        warp_target_pos = Vector2(args.Number(0), args.Number(1));
-    } else if (KV_StrEqual(own, "warp_angle")) {
-        warp_angle = args.Number(0);
-    } else if (KV_StrEqual(own, "warp_power")) {
-        warp_power = args.Number(0);
-    } else if (KV_StrEqual(own, "warp_time_multiplier")) {
-        warp_time_multiplier = args.Number(0);
-    } else if (KV_StrEqual(own, "warp_akey")) {
-        warp_akey = args.Raw(0);
-    } else {
-        return ReportUnknownSetProperty(CLASS_NAME, own);
-    }
-    return 0;
+    if (kTable.Set(*this, property, args))
+        return 0;
+    return ReportUnknownSetProperty(CLASS_NAME, own);
 }
 
 int UICompWarpGrid::GetProperty(const char *property, UIPropAnswer &answer) {
     int count = UIComp::GetProperty(property, answer);
     if (count > 0)
         return count;
-    const char *own = OwnName(property);
-    if (!own)
+    if (!OwnName(property))
         return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-    if (KV_StrEqual(own, "bitmap")) {
-        answer.Text(bitmap && bitmap->name ? bitmap->name : "");
-        return 1;
-    }
-    // The other settings are written, not read.
-    return 0;
+    // A name of the kind that is not read answers nothing, without a warning.
+    return kTable.Get(*this, property, answer);
 }
 
 void UICompWarpGrid::Export(UIExportWriter &out) {
     UIExportReference reference(this);
     ExportBase(out, reference.Get());
-    const UICompWarpGrid &t = reference.As<UICompWarpGrid>();
-    if (bitmap && bitmap != t.bitmap)
-        out.PropertyText("warpgrid.bitmap", GetExportBitmapName(bitmap->name).Get());
-    if (warp_type != t.warp_type)
-        out.PropertyText("warpgrid.warp_type", GetWarpTypeAsString(warp_type));
-    if (grid_width != t.grid_width || grid_height != t.grid_height)
-        out.Printf("SetProperty (\"warpgrid.grid_size\", %d, %d);\n", grid_width, grid_height);
-    if (Differs(warp_source_pos.x, t.warp_source_pos.x) ||
-        Differs(warp_source_pos.y, t.warp_source_pos.y))
-        out.Printf("SetProperty (\"warpgrid.warp_source_pos\", %g, %g);\n", warp_source_pos.x,
-                   warp_source_pos.y);
-    if (Differs(warp_target_pos.x, t.warp_target_pos.x) ||
-        Differs(warp_target_pos.y, t.warp_target_pos.y))
-        out.Printf("SetProperty (\"warpgrid.warp_target_pos\", %g, %g);\n", warp_target_pos.x,
-                   warp_target_pos.y);
-    if (Differs(warp_angle, t.warp_angle))
-        out.Printf("SetProperty (\"warpgrid.warp_angle\", %g);\n", warp_angle);
-    if (Differs(warp_power, t.warp_power))
-        out.Printf("SetProperty (\"warpgrid.warp_power\", %g);\n", warp_power);
-    if (KV_Abs(warp_time_multiplier - t.warp_time_multiplier) >= 1e-6)
-        out.Printf("SetProperty (\"warpgrid.warp_time_multiplier\", %g);\n", warp_time_multiplier);
+    kTable.Export(out, *this, reference.As<UICompWarpGrid>());
 }
