@@ -173,19 +173,22 @@ void DrawFrame(Screen *game_screen, Screen *background = nullptr) {
 // which the Baron can throw and his release is aimed at a target, or after kMaxAimFrames anyway.
 class Thrower {
   public:
-    // Throws when this frame of the level is the one; call once a frame, before the update.
-    void AtFrame(int frame) {
-        GameBaronTumble &game = g_GameBaronTumble;
-        if (frame < next_throw_ || !game.levelRunning || !game.CanRelease())
-            return;
+    // Whether this frame of the level is the one to throw at: the driver's throw policy, asked
+    // before the update at each frame at which the Baron can throw.
+    bool ThrowsAt(int frame) {
+        if (frame < next_throw_ || !g_GameBaronTumble.levelRunning)
+            return false;
         bool on_target = AimedAtATarget();
         if (!on_target && ++aiming_frames_ <= kMaxAimFrames)
-            return;
+            return false;
         aimed += on_target ? 1 : 0;
-        ReleaseTheRock();
         frames += (throws++ ? "," : "") + std::to_string(frame);
         next_throw_ = frame + kThrowEvery;
         aiming_frames_ = 0;
+        return true;
+    }
+    ThrowPolicy Policy() {
+        return [this](int frame) { return ThrowsAt(frame); };
     }
     int throws = 0;
     int aimed = 0;
@@ -195,6 +198,20 @@ class Thrower {
     int next_throw_ = kFirstThrow;
     int aiming_frames_ = 0;
 };
+
+// The end of a frame in the window, if any: the frame shown (the milliseconds that took), and the
+// context given up and taken again for the next frame's throw and drawing. The frames of a level
+// are played inside a Lock, as the throw may reach the renderer.
+double NextFrame(LevelWindow *window) {
+    if (window == nullptr)
+        return 0.0;
+    Clock::time_point drawn = Clock::now();
+    window->Present();
+    double present = Ms(Clock::now() - drawn);
+    window->Unlock();
+    window->Lock();
+    return present;
+}
 
 void PrintPart(const char *name, const std::vector<double> &ms) {
     FrameTimeSummary summary = SummariseFrameTimes(ms);
@@ -284,19 +301,15 @@ int PlayAllLevels(const Options &options, Screen *game_screen, LevelWindow *wind
                 return 1;
             }
             Thrower thrower;
-            for (int frame = 0; frame < options.frames; frame++) {
-                if (window)
-                    window->Lock();
-                thrower.AtFrame(frame);
-                game.Update(kFrameSeconds);
-                DrawFrame(game_screen, background);
-                if (window) {
-                    window->Present();
-                    window->Unlock();
-                }
-            }
             if (window)
                 window->Lock();
+            PlayLevel(
+                [&] {
+                    game.Update(kFrameSeconds);
+                    DrawFrame(game_screen, background);
+                    NextFrame(window);
+                },
+                thrower.Policy(), [] { return false; }, options.frames);
             g_ScreenManager.PopScreen(game_screen, false);
             if (background)
                 g_ScreenManager.PopScreen(background, false);
@@ -447,30 +460,31 @@ int main(int argc, char **argv) {
     std::vector<double> update_ms, draw_ms, present_ms, physics_ms, particles_ms, plain_ms;
     Thrower thrower;
     step_ms = particle_ms = 0.0;
-    for (int frame = 0; frame < options.frames; frame++) {
-        if (window)
-            window->Lock();
-        thrower.AtFrame(frame);
-        double step_before = step_ms, particles_before = particle_ms, plain_before = plain_step_ms;
-        Clock::time_point start = Clock::now();
-        game.Update(kFrameSeconds);
-        Clock::time_point updated = Clock::now();
-        DrawFrame(game_screen);
-        if (window)
-            window->FinishDrawing();
-        Clock::time_point drawn = Clock::now();
-        double physics = step_ms - step_before, particles = particle_ms - particles_before;
-        physics_ms.push_back(physics);
-        particles_ms.push_back(particles);
-        update_ms.push_back(Ms(updated - start) - physics - particles);
-        draw_ms.push_back(Ms(drawn - updated));
-        if (window) {
-            window->Present();
-            present_ms.push_back(Ms(Clock::now() - drawn));
-            window->Unlock();
-        }
-        plain_ms.push_back(plain_step_ms - plain_before);
-    }
+    if (window)
+        window->Lock();
+    PlayLevel(
+        [&] {
+            double step_before = step_ms, particles_before = particle_ms,
+                   plain_before = plain_step_ms;
+            Clock::time_point start = Clock::now();
+            game.Update(kFrameSeconds);
+            Clock::time_point updated = Clock::now();
+            DrawFrame(game_screen);
+            if (window)
+                window->FinishDrawing();
+            Clock::time_point drawn = Clock::now();
+            double physics = step_ms - step_before, particles = particle_ms - particles_before;
+            physics_ms.push_back(physics);
+            particles_ms.push_back(particles);
+            update_ms.push_back(Ms(updated - start) - physics - particles);
+            draw_ms.push_back(Ms(drawn - updated));
+            if (window)
+                present_ms.push_back(NextFrame(window.get()));
+            plain_ms.push_back(plain_step_ms - plain_before);
+        },
+        thrower.Policy(), [] { return false; }, options.frames);
+    if (window)
+        window->Unlock();
 
     printf("level %s frames %d seed %d actors %d bodies %d fixtures %d joints %d (%s renderer)\n",
            options.level, options.frames, options.seed, actors, bodies, fixtures, joints,

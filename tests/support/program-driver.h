@@ -2,8 +2,9 @@
 // game's hooks, run frame by frame from the test thread as a player would (until a condition,
 // for a number of frames or of game seconds; clicks where a component is seen; keys; screens
 // pushed over one another), a level played with a throw policy, and a test's body run in a
-// process of its own. Header only: it stands on the game's library, which the support library
-// does not link. Test thread only.
+// process of its own (started again for the test, or forked with a reply). The steps, clicks and
+// stand-in screens that a screen's own tests share are screen-driver.h's. Header only: it stands on
+// the game's library, which the support library does not link. Test thread only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +17,9 @@
 #include <system_error>
 #include <vector>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core-boot.h"
@@ -28,6 +32,7 @@
 #include "physics/actor-material.h"
 #include "physics/actor.h"
 #include "physics/shape-cache.h"
+#include "screen-driver.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/timeline-transition.h"
@@ -54,18 +59,6 @@ inline bool BootProgram(CoreBoot &core, const char *res_dir, const char *data_ho
     return core.Boot();
 }
 
-// A stand-in for a screen another part of the game registers: a test that only needs the screen
-// to exist (in the stack, as a timeline target) makes one when the game has none of that name.
-class BareScreen : public Screen {
-  public:
-    explicit BareScreen(const char *name) { SetName(name); }
-};
-
-inline Screen *FindOrMakeScreen(const char *name) {
-    Screen *screen = Screen::FindScreen(name);
-    return screen != nullptr ? screen : new BareScreen(name);
-}
-
 // Takes every screen off the stack at once and runs a frame; false when some stayed.
 inline bool EmptyScreenStack(CoreBoot &core) {
     std::vector<Screen *> stacked;
@@ -75,55 +68,6 @@ inline bool EmptyScreenStack(CoreBoot &core) {
         g_ScreenManager.PopScreen(screen, false);
     core.Frame(kStepMs);
     return g_ScreenManager.GetNumScreensInStack() == 0;
-}
-
-// A left click at virtual-screen coordinates as the input posts one: the move, the press and the
-// release, each followed by step (a frame of the core, or a pump of the window's loop).
-inline void PostClickAt(Vector2 at, const std::function<void()> &step) {
-    KVI_PostMoveEvent(0, at.x, at.y, 0);
-    step();
-    KVI_PostButtonEvent(KV_EVENT_BUTTON_DOWN, 0, 510, at.x, at.y, 0);
-    step();
-    KVI_PostButtonEvent(KV_EVENT_BUTTON_UP, 0, 510, at.x, at.y, 0);
-    step();
-}
-
-// The name of the screen on top of the stack, for messages.
-inline std::string TopName() {
-    Screen *top = g_ScreenManager.PeekScreen(0);
-    return top != nullptr ? top->GetName() : "(empty stack)";
-}
-
-// The screen is on top, in, and no transition covers it.
-inline bool OnTop(const char *name) {
-    Screen *top = g_ScreenManager.PeekScreen(0);
-    return top != nullptr && KV_StrEqual(top->GetName(), name) && top->fully_entered &&
-           !g_ScreenManager.IsScreenInStack("TimelineTransition");
-}
-
-// Steps (each a frame of the core, or a pump of the window's loop) until done holds after one,
-// at most most_frames of them. False when it did not come.
-inline bool StepUntil(const std::function<void()> &step, const std::function<bool()> &done,
-                      int most_frames) {
-    for (int frame = 0; frame < most_frames; frame++) {
-        step();
-        if (done())
-            return true;
-    }
-    return false;
-}
-
-// Steps until done holds after one, for at most the given real time: the wait for work on other
-// threads (screens loading on their own), which a count of frames does not bound.
-inline bool StepUntilWithin(const std::function<void()> &step, const std::function<bool()> &done,
-                            std::chrono::seconds most) {
-    auto deadline = std::chrono::steady_clock::now() + most;
-    while (std::chrono::steady_clock::now() < deadline) {
-        step();
-        if (done())
-            return true;
-    }
-    return false;
 }
 
 // A start as the player makes it, from the loading screen the first frame pushed: frames (each
@@ -234,6 +178,19 @@ class ProgramDriver {
         return StepUntil([this] { Step(); }, done, frames);
     }
 
+    // frames frames, each followed by after (given the frame's number, from 0) where one is given.
+    void RunFrames(int frames, const std::function<void(int frame)> &after = nullptr) {
+        int frame = 0;
+        RunUntil(
+            [&] {
+                if (after)
+                    after(frame);
+                frame++;
+                return false;
+            },
+            frames);
+    }
+
     // Frames until done holds after one, at most the frames of game_seconds of play.
     bool RunUntilSeconds(const std::function<bool()> &done, double game_seconds) {
         return RunUntil(done, (int)(game_seconds * 1000.0 / kStepMs + 0.5));
@@ -245,12 +202,7 @@ class ProgramDriver {
 
     // A click on a component of the top screen where the player sees it.
     bool Click(const char *comp_name) {
-        Screen *top = g_ScreenManager.PeekScreen(0);
-        UIComp *comp = top != nullptr ? top->GetComp(comp_name) : nullptr;
-        if (comp == nullptr || !comp->IsVisible())
-            return false;
-        ClickAt(comp->GetStaticPosition());
-        return true;
+        return ClickShown(comp_name, [this] { Step(); });
     }
 
     void Key(int key_code) {
@@ -339,4 +291,62 @@ template <class Body> inline void InFreshProcess(Body body) {
             ReportFailuresAndExit();
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Runs body in a child forked from this process, whose globals are this one's as they are now
+// (fresh where the process has started no game yet), and gives back the text body returned,
+// through a pipe; the parent waits at most ten minutes for it. The child then exits by itself, or,
+// with killed_after, is killed (SIGKILL) as it stands: a player's game killed at that moment, with
+// no quit. A failure of the test when the child did not end so; the child's own checks stay in it.
+inline std::string InForkedProcess(const std::function<std::string()> &body,
+                                   bool killed_after = false) {
+    int reply[2];
+    if (pipe(reply) != 0) {
+        ADD_FAILURE() << "no pipe to the child";
+        return "";
+    }
+    pid_t child = fork();
+    EXPECT_NE(-1, child);
+    if (child == -1) {
+        close(reply[0]);
+        close(reply[1]);
+        return "";
+    }
+    if (child == 0) {
+        close(reply[0]);
+        std::string text = body();
+        bool written = true;
+        for (size_t at = 0; written && at < text.size();) {
+            ssize_t wrote = write(reply[1], text.data() + at, text.size() - at);
+            written = wrote > 0;
+            at += written ? (size_t)wrote : 0;
+        }
+        close(reply[1]);
+        if (!written)
+            _exit(2);
+        if (!killed_after)
+            _exit(0);
+        // Killed here.
+        for (;;)
+            pause();
+    }
+    close(reply[1]);
+    std::string text;
+    char buffer[4096];
+    pollfd wait_for = {reply[0], POLLIN, 0};
+    for (ssize_t got = 1; got > 0 && poll(&wait_for, 1, 10 * 60 * 1000) == 1;) {
+        got = read(reply[0], buffer, sizeof buffer);
+        if (got > 0)
+            text.append(buffer, (size_t)got);
+    }
+    close(reply[0]);
+    if (killed_after)
+        kill(child, SIGKILL);
+    int status = 0;
+    EXPECT_EQ(child, waitpid(child, &status, 0));
+    if (killed_after)
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    else
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return text;
 }

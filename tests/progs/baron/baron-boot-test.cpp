@@ -56,11 +56,8 @@ class BaronBootTest : public ::testing::Test {
     }
 
     void Click(const char *comp_name) {
-        Screen *top = g_ScreenManager.PeekScreen(0);
-        ASSERT_NE(nullptr, top);
-        UIComp *comp = top->GetComp(comp_name);
-        ASSERT_NE(nullptr, comp) << comp_name;
-        ClickAt(comp->GetStaticPosition());
+        ASSERT_TRUE(ClickShown(comp_name, [this] { core.Frame(kStepMs); }))
+            << comp_name << " on " << TopName();
     }
 
     void TearDown() override { ShutdownBaron(core); }

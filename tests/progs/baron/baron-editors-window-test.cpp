@@ -156,13 +156,7 @@ class BaronEditorsWindowTest : public ::testing::Test {
         Vector2 at;
         {
             FrameGateLock gate;
-            UISet *set = g_ScreenManager.PeekScreen(0)->ui_set;
-            UIComp *button = nullptr;
-            for (int i = 0; set && i < set->GetNumComps() && !button; i++) {
-                UIComp *comp = set->GetCompAt(i);
-                if (comp->type == UICOMP_BUTTON && KV_StrEqual(comp->name, button_name))
-                    button = comp;
-            }
+            UIComp *button = ShownOnTop(button_name, UICOMP_BUTTON);
             ASSERT_NE(nullptr, button) << button_name;
             at = button->GetStaticPosition();
         }

@@ -100,11 +100,11 @@ class BaronFlowTest : public ::testing::Test {
         return screen;
     }
 
+    // The screen manager's click of a component the screen shows.
     static void Click(Screen *screen, const char *name) {
-        UIComp *comp = screen->GetComp(name);
-        ASSERT_NE(nullptr, comp) << screen->GetName() << ":" << name;
-        EXPECT_TRUE(comp->visible) << screen->GetName() << ":" << name;
-        g_ScreenManager.ClickComponent(comp, screen->ui_set);
+        const UIComp *comp = screen->GetComp(name);
+        EXPECT_TRUE(comp == nullptr || comp->visible) << screen->GetName() << ":" << name;
+        ASSERT_TRUE(ClickThroughManager(screen, name)) << screen->GetName() << ":" << name;
     }
 
     static std::string Text(Screen *screen, const char *name = "Text") {

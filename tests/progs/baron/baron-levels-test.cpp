@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -102,10 +103,11 @@ class BaronLevelsTest : public BaronLevelFixture {
             outcome.end = "(no swing)";
             return outcome;
         }
-        const float dt = 1.0f / 60.0f;
+        // Each frame, the last one too, is followed by a throw where the rock would come down on
+        // a target.
         int frame = 0;
-        for (; frame < 120 * 60 && game.levelRunning; frame++) {
-            PlayFrame(dt);
+        auto frame_then_throw = [&] {
+            PlayFrame(1.0f / 60.0f);
             if (game.CanRelease() && AimedAtATarget()) {
                 // The throw leaves the tongue of the Baron on his swing, within the tongue's
                 // length and the head's size of it.
@@ -114,7 +116,10 @@ class BaronLevelsTest : public BaronLevelFixture {
                     << "frame " << frame;
                 ReleaseTheRock();
             }
-        }
+            frame++;
+        };
+        if (game.levelRunning)
+            StepUntil(frame_then_throw, [&game] { return !game.levelRunning; }, 120 * 60);
         outcome.frames = frame;
         outcome.random_next = rand();
         outcome.throws = game.Ammo().Throws();
@@ -486,9 +491,13 @@ class BaronEditorsTest : public BaronLevelsTest {
                    : nullptr;
     }
 
-    static bool Click(Screen *screen, const char *name) {
-        UIComp *comp = screen->GetComp(name);
-        return comp != nullptr && screen->OnCompClicked(comp, 0);
+    // The editor's own answer to a click of its component (code 0, as the screen manager gives).
+    static bool Click(Screen *screen, const char *name) { return ClickOnScreen(*screen, name, 0); }
+
+    // Frames of the core, a sixtieth of a second each, until done holds (none when it holds
+    // already), at most a second of them.
+    bool RunUntil(const std::function<bool()> &done) {
+        return done() || StepUntil([this] { core.Frame(1000.0 / 60.0); }, done, 60);
     }
 
     // The shape of that actor file chosen for placing; false when the file is not listed.
@@ -575,8 +584,7 @@ TEST_F(BaronEditorsTest, ATankPlacedInAShippedLevelLeavesEverythingElseInPlay) {
         // swing and every target of the level are still there, and the level goes on.
         EXPECT_EQ(shipped.GetActors().Count() + 1, game.world.GetActors().Count());
         // The editor fades out first; the game plays on the top screen only.
-        for (int frame = 0; frame < 60 && g_ScreenManager.IsScreenInStack("WorldLab"); frame++)
-            core.Frame(1000.0 / 60.0);
+        RunUntil([] { return !g_ScreenManager.IsScreenInStack("WorldLab"); });
         ASSERT_EQ(game_screen, g_ScreenManager.PeekScreen(0));
         for (int frame = 0; frame < 5 * 60; frame++)
             PlayFrame(1.0f / 60.0f);
@@ -715,8 +723,7 @@ TEST_F(BaronEditorsTest, AnActorSavedByTheObjectEditorIsPlacedByTheLevelEditorWi
     EXPECT_EQ(files_before + 1, g_ShapeCache.GetActorFileCount());
     EXPECT_FLOAT_EQ(width_before + palette.cellSize, palette.GetContentWidth());
     g_ScreenManager.PopScreen(&palette, true);
-    for (int frame = 0; frame < 60 && g_ScreenManager.PeekScreen(0) != editor; frame++)
-        core.Frame(1000.0 / 60.0);
+    RunUntil([editor] { return g_ScreenManager.PeekScreen(0) == editor; });
     ASSERT_EQ(editor, g_ScreenManager.PeekScreen(0));
     for (const char *name : {kNew, kChanged}) {
         SCOPED_TRACE(name);

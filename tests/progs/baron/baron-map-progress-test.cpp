@@ -10,11 +10,6 @@
 // test-labels: threads
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -193,14 +188,9 @@ class BaronRun {
                RunUntil(core, [set, screen] { return OnTop(screen) && set->revealed; });
     }
 
-    // A click on a component of the top screen, as the player's.
+    // The screen manager's click of a component of the top screen, as the player's press ends.
     static bool Click(const char *name) {
-        Screen *screen = g_ScreenManager.PeekScreen(0);
-        UIComp *comp = screen != nullptr ? screen->GetComp(name) : nullptr;
-        if (comp == nullptr)
-            return false;
-        g_ScreenManager.ClickComponent(comp, screen->ui_set);
-        return true;
+        return ClickThroughManager(g_ScreenManager.PeekScreen(0), name);
     }
 
     CoreBoot core;
@@ -227,35 +217,15 @@ class BaronMapProgressTest : public ::testing::Test {
 // own temporary folder goes with it.
 std::string RunThenKill(const std::string &tree, const std::string &data_home,
                         const std::function<std::string(BaronRun &)> &body) {
-    int report[2];
-    if (pipe(report) != 0)
-        return "";
-    pid_t child = fork();
-    if (child == -1)
-        return "";
-    if (child == 0) {
-        close(report[0]);
-        BaronRun run(tree, data_home);
-        std::string line = run.booted ? body(run) : "";
-        g_ProfileManager.WaitForSaving();
-        line += "\t" + run.core.tree.Root() + "\n";
-        if (write(report[1], line.c_str(), line.size()) != (ssize_t)line.size())
-            _exit(2);
-        // Killed here.
-        for (;;)
-            pause();
-    }
-    close(report[1]);
-    std::string line;
-    char c = 0;
-    pollfd wait_for = {report[0], POLLIN, 0};
-    while (poll(&wait_for, 1, 10 * 60 * 1000) == 1 && read(report[0], &c, 1) == 1 && c != '\n')
-        line += c;
-    close(report[0]);
-    kill(child, SIGKILL);
-    int status = 0;
-    EXPECT_EQ(child, waitpid(child, &status, 0));
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const std::string line = InForkedProcess(
+        [&] {
+            // Never quit: the game is killed as it stands.
+            BaronRun *run = new BaronRun(tree, data_home);
+            std::string said = run->booted ? body(*run) : "";
+            g_ProfileManager.WaitForSaving();
+            return said + "\t" + run->core.tree.Root();
+        },
+        true);
     size_t tab = line.find('\t');
     if (tab == std::string::npos)
         return "";

@@ -44,21 +44,13 @@
 
 namespace {
 
-class BaronMetaScreensTest : public ::testing::Test {
+class BaronMetaScreensTest : public BaronPlayerTreeTest {
   protected:
-    void SetUp() override {
-        tree = scratch.Root() + "/res-player";
-        ASSERT_TRUE(LinkAssembledTree(tree, BaronDeveloperXml(kOneOrderFeatures)));
-    }
-
     void InkFrame();
     void ButtonLayouts();
     void MapMenu();
     void EscapeOut();
     void TalkScreen();
-
-    TempTree scratch;
-    std::string tree;
 };
 
 // A fresh player chooses the halo in the wardrobe; the next start of the game and every level
@@ -127,8 +119,7 @@ void BaronMetaScreensTest::InkFrame() {
     // side gets its share, a quarter of them on a square button.
     const char *const sides[] = {"top", "bottom", "left", "right"};
     int ticks = 0, fullest = 0;
-    for (int frame = 0; frame < 190; frame++) {
-        run.core.Frame(kStepMs);
+    run.RunFrames(190, [&](int frame) {
         fullest = std::max(fullest, screen.particles.num_active);
         int born = 0, near[4] = {0, 0, 0, 0};
         for (Particle *p = screen.particles.active.next; p != &screen.particles.active;
@@ -142,11 +133,11 @@ void BaronMetaScreensTest::InkFrame() {
             born++;
         }
         if (born == 0)
-            continue;
+            return;
         ticks++;
         for (int side = 0; side < 4; side++)
             EXPECT_LE(born / 5, near[side]) << sides[side] << " at frame " << frame;
-    }
+    });
     EXPECT_LE(14, ticks);
     EXPECT_LT(fullest, screen.particles.capacity);
     run.End();

@@ -13,8 +13,6 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "baron-core.h"
@@ -280,20 +278,12 @@ class BaronPlayThroughTest : public ::testing::Test {
 
     // A run in a process of its own, forked before this one started the game: its globals are
     // fresh, as at start-up (the program registers its Lua functions and screens once a run),
-    // and it leaves what it did in a file beside the tree.
+    // and it tells what it did.
     static PlayRun PlayFresh(unsigned seed, const std::string &tree_dir, Walk walk) {
-        const std::string seen_file = tree_dir + ".run";
         PlayRun run;
-        pid_t child = fork();
-        EXPECT_NE(-1, child);
-        if (child == 0) {
-            bool written = TempTree::Write(seen_file, Encode(Play(seed, tree_dir, walk)));
-            _exit(written ? 0 : 1);
-        }
-        int status = 0;
-        EXPECT_EQ(child, waitpid(child, &status, 0));
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        EXPECT_TRUE(Decode(TempTree::Read(seen_file), &run));
+        EXPECT_TRUE(Decode(
+            InForkedProcess([seed, &tree_dir, walk] { return Encode(Play(seed, tree_dir, walk)); }),
+            &run));
         return run;
     }
 };

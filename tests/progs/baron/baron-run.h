@@ -1,12 +1,18 @@
 // The baron tests' helpers over the program driver (program-driver.h): the one-order features,
-// the item worn and the level's end screens. Test thread only.
+// the item worn, the level's end screens and the fixture of a player's runs over a linked tree.
+// Test thread only.
 #pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
 
 #include "baron-core.h"
 #include "meta/wardrobe.h"
 #include "program-driver.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
+#include "temp-tree.h"
 
 // The screens preloaded one a frame on the frame thread and the profiles saved on it: one run, one
 // order.
@@ -29,3 +35,16 @@ inline void MakeEndScreens() {
 
 // One run of baron over a linked tree, with the player's data in the run's own folder.
 using BaronRun = ProgramDriver;
+
+// The tests of a player's runs, each test over a tree of its own: the assembled one linked, with
+// the one-order features.
+class BaronPlayerTreeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        tree = scratch.Root() + "/res-player";
+        ASSERT_TRUE(LinkAssembledTree(tree, BaronDeveloperXml(kOneOrderFeatures)));
+    }
+
+    TempTree scratch;
+    std::string tree;
+};

@@ -33,20 +33,12 @@
 
 namespace {
 
-class BaronScreensTest : public ::testing::Test {
+class BaronScreensTest : public BaronPlayerTreeTest {
   protected:
-    void SetUp() override {
-        tree = scratch.Root() + "/res-player";
-        ASSERT_TRUE(LinkAssembledTree(tree, BaronDeveloperXml(kOneOrderFeatures)));
-    }
-
     void ButtonPictures();
     void TutorialHint();
     void InkFrame();
     void LevelNames();
-
-    TempTree scratch;
-    std::string tree;
 };
 
 // The pictures the shown buttons of a screen hold (their face in each state and their icon),
@@ -194,22 +186,25 @@ void BaronScreensTest::InkFrame() {
     // An ink drop's picture is 32 pixels square at its scale.
     const float kDropHalf = 16.0f;
     int blots = 0;
-    for (int frame = 0; frame < 190; frame++) {
-        run.core.Frame(kStepMs);
-        for (Particle *p = screen.particles.active.next; p != &screen.particles.active;
-             p = p->next) {
-            if (p->age < 0.0f)
-                continue;
-            blots++;
-            float reach = kDropHalf * p->scale;
-            EXPECT_FALSE(std::abs(p->position.x - centre.x) < half_w + reach &&
-                         std::abs(p->position.y - centre.y) < half_h + reach)
-                << "a blot at (" << p->position.x << ", " << p->position.y << "), "
-                << reach << " across, over the slot's middle at frame " << frame;
-        }
-        if (::testing::Test::HasFailure())
-            break;
-    }
+    // Frames until a blot comes over the middle, at most 190.
+    int frame = 0;
+    run.RunUntil(
+        [&] {
+            for (Particle *p = screen.particles.active.next; p != &screen.particles.active;
+                 p = p->next) {
+                if (p->age < 0.0f)
+                    continue;
+                blots++;
+                float reach = kDropHalf * p->scale;
+                EXPECT_FALSE(std::abs(p->position.x - centre.x) < half_w + reach &&
+                             std::abs(p->position.y - centre.y) < half_h + reach)
+                    << "a blot at (" << p->position.x << ", " << p->position.y << "), "
+                    << reach << " across, over the slot's middle at frame " << frame;
+            }
+            frame++;
+            return ::testing::Test::HasFailure();
+        },
+        190);
     EXPECT_LT(0, blots);
 }
 

@@ -39,6 +39,7 @@
 #include "physics/physics-manager.h"
 #include "physics/physics-services.h"
 #include "physics/shape-cache.h"
+#include "screen-driver.h"
 #include "screens/screen-manager.h"
 #include "screens/ui-set.h"
 #include "startup/physics-adapters.h"
@@ -285,9 +286,8 @@ class EditorsEnv : public ::testing::Test {
 
     // A click of the component as the screen hears it.
     bool Click(Screen &screen, const char *comp_name) {
-        UIComp *comp = screen.GetComp(comp_name);
-        EXPECT_NE(nullptr, comp) << comp_name;
-        return comp != nullptr && screen.OnCompClicked(comp, 0);
+        EXPECT_NE(nullptr, screen.GetComp(comp_name)) << comp_name;
+        return ClickOnScreen(screen, comp_name, 0);
     }
 
     // What the platform answers to an extension request.

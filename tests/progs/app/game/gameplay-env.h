@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
 #include "physics/shape-cache.h"
+#include "screen-driver.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
@@ -42,22 +44,6 @@
 #include "written-databases.h"
 
 namespace gameplay {
-
-// A screen that notes the messages it gets ("name=value") and the clicks it is given.
-class NoteScreen : public Screen {
-  public:
-    explicit NoteScreen(const char *screen_name) { SetName(screen_name); }
-    bool OnScreenMessage(Screen *, const char *message, const char *value) override {
-        messages.push_back(std::string(message ? message : "") + "=" + (value ? value : ""));
-        return true;
-    }
-    bool OnCompClicked(UIComp *comp, int code) override {
-        clicks.push_back(std::string(comp->name) + " " + std::to_string(code));
-        return true;
-    }
-    std::vector<std::string> messages;
-    std::vector<std::string> clicks;
-};
 
 // The game screen as the game sees it: its components and its forwarding of time and input.
 class GameScreen : public NoteScreen {
@@ -97,14 +83,8 @@ inline GameScreen &TheGameScreen() {
     static GameScreen *screen = new GameScreen();
     return *screen;
 }
-inline NoteScreen &Bare(const char *name) {
-    static std::vector<NoteScreen *> made;
-    for (NoteScreen *screen : made)
-        if (KV_StrEqual(screen->GetName(), name))
-            return *screen;
-    made.push_back(new NoteScreen(name));
-    return *made.back();
-}
+// The bare screens are the driver's noting stand-ins (screen-driver.h).
+inline NoteScreen &Bare(const char *name) { return StandIn(name); }
 inline const char *const kBareScreens[] = {"LevelCompleted", "LevelFailed", "GamePopMenu",
                                            "Wardrobe"};
 
@@ -294,12 +274,9 @@ class GameplayEnv {
     }
     // Runs until the state is reached (at most the given seconds); true when it was.
     bool RunUntilState(int32_t state, float most_seconds = 10.0f, float dt = 1.0f / 60.0f) {
-        for (float t = 0.0f; t < most_seconds; t += dt) {
-            if (g_GameBaronTumble.state == state)
-                return true;
-            g_GameBaronTumble.Update(dt);
-        }
-        return g_GameBaronTumble.state == state;
+        auto reached = [state] { return g_GameBaronTumble.state == state; };
+        return reached() || StepUntil([dt] { g_GameBaronTumble.Update(dt); }, reached,
+                                      (int)std::ceil(most_seconds / dt - 1e-3f));
     }
 
     // Event records as the core delivers them.

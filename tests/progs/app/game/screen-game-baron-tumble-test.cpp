@@ -21,6 +21,7 @@
 #include "managers/program-hooks.h"
 #include "map/world-map.h"
 #include "managers/profile.h"
+#include "screen-driver.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
 
@@ -97,9 +98,8 @@ class GameScreenEnv {
 
     UIComp *Comp(const char *name) { return g_ScreenGameBaronTumble.GetComp(name); }
     void Click(const char *name) {
-        UIComp *comp = Comp(name);
-        ASSERT_NE(nullptr, comp);
-        g_ScreenGameBaronTumble.OnCompClicked(comp, 510);
+        ASSERT_NE(nullptr, Comp(name));
+        ClickOnScreen(g_ScreenGameBaronTumble, name);
     }
 
     FrameworkBoot boot;

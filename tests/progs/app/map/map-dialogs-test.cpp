@@ -23,6 +23,7 @@
 #include "map/world-map.h"
 #include "meta/wardrobe.h"
 #include "physics/world-preview.h"
+#include "screen-driver.h"
 #include "screens/timeline-transition.h"
 #include "test-bitmap.h"
 
@@ -110,9 +111,8 @@ class MapDialogsTest : public FrontEndTest {
     }
 
     void Click(Screen *screen, const char *name) {
-        UIComp *comp = screen->GetComp(name);
-        ASSERT_NE(nullptr, comp) << name;
-        screen->OnCompClicked(comp, KV_KEY_MOUSE_BUTTON_LEFT);
+        ASSERT_NE(nullptr, screen->GetComp(name)) << name;
+        ClickOnScreen(*screen, name);
     }
 
     // The buttons shown, in the dialog's order.

@@ -15,6 +15,7 @@
 #include "game/character-head.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
+#include "screen-driver.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
 #include "sound-fixtures.h"
@@ -23,26 +24,9 @@
 
 namespace mapplay {
 
-// A screen that notes the messages it gets ("name=value").
-class NoteScreen : public Screen {
-  public:
-    explicit NoteScreen(const char *screen_name) { SetName(screen_name); }
-    bool OnScreenMessage(Screen *, const char *message, const char *value) override {
-        messages.push_back(std::string(message ? message : "") + "=" + (value ? value : ""));
-        return true;
-    }
-    std::vector<std::string> messages;
-};
-
-// The stand-ins live for the run, as every screen does.
-inline NoteScreen &Stand(const char *name) {
-    static std::vector<NoteScreen *> made;
-    for (NoteScreen *screen : made)
-        if (KV_StrEqual(screen->GetName(), name))
-            return *screen;
-    made.push_back(new NoteScreen(name));
-    return *made.back();
-}
+// The stand-ins are the driver's noting screens (screen-driver.h).
+using ::NoteScreen;
+inline NoteScreen &Stand(const char *name) { return StandIn(name); }
 
 inline const char *const kStandIns[] = {"Stage", "Shop", "Note", "ItemFound", "GamePopMenu",
                                         "ReplayLevel", "Review"};

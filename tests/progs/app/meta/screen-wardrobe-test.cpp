@@ -16,6 +16,7 @@
 #include "components/ui-comp-textbox.h"
 #include "framework-stubs.h"
 #include "front-end-env.h"
+#include "screen-driver.h"
 #include "test-bitmap.h"
 
 namespace {
@@ -85,9 +86,7 @@ class WardrobeScreenTest : public FrontEndTest {
         UICompTextbox *box = g_ScreenWardrobe.GetComp<UICompTextbox>(name);
         return box ? box->text : nullptr;
     }
-    void Click(const char *name) {
-        g_ScreenWardrobe.OnCompClicked(g_ScreenWardrobe.GetComp(name), 510);
-    }
+    void Click(const char *name) { ClickOnScreen(g_ScreenWardrobe, name); }
 
     // The component of each item: fading or not, and its fade key.
     std::string Fades() {
