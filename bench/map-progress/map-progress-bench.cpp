@@ -42,8 +42,10 @@ class BenchMap {
             return;
         }
         map.LoadProgress();
-        for (int i = 0; i < side_ * side_; i += 2)
-            map.cells[i].conquered = map.cells[i].revealed = true;
+        for (int i = 0; i < side_ * side_; i += 2) {
+            MapCell *cell = map.GetCell(i % map.Width(), i / map.Width());
+            cell->conquered = cell->revealed = true;
+        }
         map.SaveProgress();
     }
     ~BenchMap() {
@@ -75,9 +77,10 @@ void SaveProgress(benchmark::State &state) {
     WorldMap &map = bench.map;
     for (auto _ : state) {
         state.PauseTiming();
-        for (int i = 0; i < map.width * map.height; i++) {
-            map.cells[i].conquered = !map.cells[i].conquered;
-            map.cells[i].revealed = !map.cells[i].revealed;
+        for (int i = 0; i < map.Width() * map.Height(); i++) {
+            MapCell *cell = map.GetCell(i % map.Width(), i / map.Width());
+            cell->conquered = !cell->conquered;
+            cell->revealed = !cell->revealed;
         }
         state.ResumeTiming();
         map.SaveProgress();

@@ -15,6 +15,7 @@
 #include "map/terrain-types.h"
 #include "map/world-map.h"
 #include "startup/game-startup.h"
+#include "world-map-test-access.h"
 
 namespace {
 
@@ -49,15 +50,15 @@ TEST_F(BaronMapDataTest, TheCampaignMapReadsWholeFromThePackage) {
 
     EXPECT_STREQ("map-1", map.GetCurrentMapName().Get());
     ASSERT_TRUE(map.LoadMap("map-1"));
-    EXPECT_EQ(10, map.width);
-    EXPECT_EQ(5, map.height);
-    EXPECT_EQ(2, map.district_width);
-    EXPECT_EQ(5, map.district_height);
+    EXPECT_EQ(10, map.Width());
+    EXPECT_EQ(5, map.Height());
+    EXPECT_EQ(2, map.DistrictWidth());
+    EXPECT_EQ(5, map.DistrictHeight());
     ASSERT_EQ(5, map.GetDistrictCount());
 
     std::set<int> districts;
-    for (int i = 0; i < map.width * map.height; i++) {
-        const MapCell &cell = map.cells[i];
+    for (int i = 0; i < map.Width() * map.Height(); i++) {
+        const MapCell &cell = WorldMapTestAccess(map).cells[i];
         EXPECT_NE(nullptr, cell.terrain) << cell.x << "-" << cell.y;
         districts.insert(cell.district);
     }
@@ -72,12 +73,12 @@ TEST_F(BaronMapDataTest, TheCampaignMapReadsWholeFromThePackage) {
         ASSERT_NE(nullptr, map.GetCell(x, y));
         EXPECT_EQ(d, map.GetCell(x, y)->district) << "the entry lies in its own district";
     }
-    EXPECT_EQ(0, map.entry_x);
-    EXPECT_EQ(2, map.entry_y);
+    EXPECT_EQ(0, map.EntryX());
+    EXPECT_EQ(2, map.EntryY());
 
-    ASSERT_NE(nullptr, map.map_image);
-    EXPECT_EQ((map.width + 2) * 76, map.map_image->width);
-    EXPECT_EQ((map.height + 2) * 76, map.map_image->height);
+    ASSERT_NE(nullptr, map.MapImage());
+    EXPECT_EQ((map.Width() + 2) * 76, map.MapImage()->width);
+    EXPECT_EQ((map.Height() + 2) * 76, map.MapImage()->height);
     EXPECT_EQ(0, recorder->Count("Popup"));
     for (const KvRecorder::Call &call : recorder->Calls("Log"))
         EXPECT_LT(call.numbers[0], KV_LOG_WARNING) << call.text;

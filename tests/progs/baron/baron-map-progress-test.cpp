@@ -36,6 +36,7 @@
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/timeline.h"
+#include "world-map-test-access.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ class BaronRun {
         g_ScreenManager.SendScreenMessage(nullptr, Screen::FindScreen("MapSwitch"), "next_map_id",
                                           map);
         g_ScreenManager.SwitchScreens("MapSwitch");
-        return RunUntil(core, [map] { return g_WorldMap.name.Equals(map); }) && BackOnTheMap();
+        return RunUntil(core, [map] { return g_WorldMap.Name().Equals(map); }) && BackOnTheMap();
     }
 
     // Moves the avatar onto the cell and waits for its level to come up.
@@ -165,8 +166,8 @@ class BaronRun {
     // step failed.
     std::string WinAnOpenCell() {
         const WorldMap &map = g_WorldMap;
-        for (int y = 0; y < map.height; y++) {
-            for (int x = 0; x < map.width; x++) {
+        for (int y = 0; y < map.Height(); y++) {
+            for (int x = 0; x < map.Width(); x++) {
                 const MapCell *cell = map.GetCell(x, y);
                 if (!cell->has_level || cell->conquered || !map.IsCellEnterable(x, y))
                     continue;
@@ -256,7 +257,7 @@ TEST_F(BaronMapProgressTest, AWinKilledAtOnceIsAConqueredCellAtTheNextStart) {
     ASSERT_NE(nullptr, cell) << won;
     EXPECT_TRUE(cell->conquered) << won;
     EXPECT_FALSE(cell->enemy) << won;
-    EXPECT_EQ(won, Cell(g_WorldMap.avatar_x, g_WorldMap.avatar_y));
+    EXPECT_EQ(won, Cell(g_WorldMap.AvatarX(), g_WorldMap.AvatarY()));
 }
 
 // A campaign level won from the map, then what follows; the campaign level's cell, "" when
@@ -341,7 +342,7 @@ TEST_F(BaronMapProgressTest, AStartResumesWhereThePlayerWasNotInALevelLeft) {
         ASSERT_TRUE(next.booted);
         EXPECT_EQ(c.top, next.PassTheTitle());
         EXPECT_TRUE(g_ScreenManager.IsScreenInStack("WorldMap"));
-        EXPECT_STREQ(c.map, g_WorldMap.name.Get());
+        EXPECT_STREQ(c.map, g_WorldMap.Name().Get());
         int x = -1, y = -1;
         ASSERT_EQ(2, sscanf(cell.c_str(), "%d-%d", &x, &y)) << cell;
         const MapCell *played = g_WorldMap.GetCell(x, y);
@@ -349,8 +350,8 @@ TEST_F(BaronMapProgressTest, AStartResumesWhereThePlayerWasNotInALevelLeft) {
         if (played == nullptr)
             continue;
         EXPECT_EQ(c.won, played->conquered) << cell;
-        EXPECT_EQ(c.won, cell == Cell(g_WorldMap.avatar_x, g_WorldMap.avatar_y))
-            << cell << ", the Baron on " << Cell(g_WorldMap.avatar_x, g_WorldMap.avatar_y);
+        EXPECT_EQ(c.won, cell == Cell(g_WorldMap.AvatarX(), g_WorldMap.AvatarY()))
+            << cell << ", the Baron on " << Cell(g_WorldMap.AvatarX(), g_WorldMap.AvatarY());
     }
 }
 
@@ -363,12 +364,12 @@ TEST_F(BaronMapProgressTest, ALevelQuitWhileItRunsIsResumedAndWonForItsOwnCell) 
         BaronRun first(tree, data_home);
         ASSERT_TRUE(first.booted);
         ASSERT_TRUE(first.ShowMap());
-        ASSERT_EQ("0-2", Cell(g_WorldMap.avatar_x, g_WorldMap.avatar_y)) << "the first visit";
+        ASSERT_EQ("0-2", Cell(g_WorldMap.AvatarX(), g_WorldMap.AvatarY())) << "the first visit";
         ASSERT_TRUE(first.PlayCell(1, 2));
         ASSERT_EQ("LevelFailed", first.PlayLevel(false));
         ASSERT_TRUE(BaronRun::Click("Continue"));
         ASSERT_TRUE(first.BackOnTheMap());
-        EXPECT_EQ("0-2", Cell(g_WorldMap.avatar_x, g_WorldMap.avatar_y)) << "stepped back";
+        EXPECT_EQ("0-2", Cell(g_WorldMap.AvatarX(), g_WorldMap.AvatarY())) << "stepped back";
         ASSERT_TRUE(first.PlayCell(1, 2));
     }
     BaronRun next(tree, data_home, {true});
@@ -383,7 +384,7 @@ TEST_F(BaronMapProgressTest, ALevelQuitWhileItRunsIsResumedAndWonForItsOwnCell) 
     ASSERT_TRUE(next.BackOnTheMap());
     EXPECT_TRUE(g_WorldMap.GetCell(1, 2)->conquered);
     EXPECT_FALSE(g_WorldMap.GetCell(1, 2)->enemy);
-    EXPECT_EQ("1-2", Cell(g_WorldMap.avatar_x, g_WorldMap.avatar_y));
+    EXPECT_EQ("1-2", Cell(g_WorldMap.AvatarX(), g_WorldMap.AvatarY()));
     EXPECT_EQ(1, g_WorldMap.GetCellStat(1, 2, "WINS"));
     EXPECT_EQ(1, g_WorldMap.GetCellStat(1, 2, "LOSES"));
     EXPECT_EQ(0, g_WorldMap.GetCellStat(0, 2, "WINS"));
@@ -486,15 +487,15 @@ TEST_F(BaronMapProgressTest, ALevelOfASetResumedAtTheNextStartIsWonForItsSet) {
 std::vector<std::string> MapProgressShown() {
     std::vector<std::string> shown;
     const WorldMap &map = g_WorldMap;
-    for (int y = 0; y < map.height; y++) {
-        for (int x = 0; x < map.width; x++) {
+    for (int y = 0; y < map.Height(); y++) {
+        for (int x = 0; x < map.Width(); x++) {
             const MapCell *cell = map.GetCell(x, y);
             if (cell->revealed || cell->conquered)
                 shown.push_back(Cell(x, y) + (cell->revealed ? " revealed" : "") +
                                 (cell->conquered ? " conquered" : ""));
         }
     }
-    shown.push_back("the Baron on " + Cell(map.avatar_x, map.avatar_y));
+    shown.push_back("the Baron on " + Cell(map.AvatarX(), map.AvatarY()));
     return shown;
 }
 
@@ -617,8 +618,8 @@ TEST_F(BaronMapProgressTest, TheMapsPictureLiesUnderItsCellsAtEveryZoom) {
     ASSERT_TRUE(run.booted);
     ASSERT_TRUE(run.ShowMap());
     WorldMap &map = g_WorldMap;
-    ASSERT_NE(nullptr, map.map_image);
-    const std::string picture = map.map_image->name;
+    ASSERT_NE(nullptr, map.MapImage());
+    const std::string picture = map.MapImage()->name;
     const struct {
         const char *moment;
         float zoom_progress; // how far the zoom-out has run
@@ -628,7 +629,9 @@ TEST_F(BaronMapProgressTest, TheMapsPictureLiesUnderItsCellsAtEveryZoom) {
         if (m.zoom_progress > 0.0f) {
             map.ZoomOut();
             float until = m.zoom_progress;
-            ASSERT_TRUE(RunUntil(run.core, [&map, until] { return map.zoom_progress >= until; }));
+            ASSERT_TRUE(RunUntil(run.core, [&map, until] {
+                return WorldMapTestAccess(map).zoom_progress >= until;
+            }));
         }
         std::unique_ptr<KvRecorder> recorder(new KvRecorder());
         run.core.Frame(kStepMs);
@@ -641,17 +644,17 @@ TEST_F(BaronMapProgressTest, TheMapsPictureLiesUnderItsCellsAtEveryZoom) {
         // The grid's centre and its first cell's centre, where the same transform puts them.
         Vector2 first = DrawnPlaces::Apply(transform, map.GetCellCenter(0, 0));
         Vector2 last =
-            DrawnPlaces::Apply(transform, map.GetCellCenter(map.width - 1, map.height - 1));
+            DrawnPlaces::Apply(transform, map.GetCellCenter(map.Width() - 1, map.Height() - 1));
         Vector2 centre = (first + last) * 0.5f;
         EXPECT_NEAR(centre.x, at.x, 1.0f);
         EXPECT_NEAR(centre.y, at.y, 1.0f);
         // On screen the picture spans the grid and a cell on each side.
         float zoom_scale = transform.m[0];
-        float cell = (last.x - first.x) / (float)(map.width - 1);
-        EXPECT_NEAR((float)(map.width + 2) * cell, (float)map.map_image->width * scale * zoom_scale,
-                    1.0f);
-        EXPECT_NEAR((float)(map.height + 2) * cell,
-                    (float)map.map_image->height * scale * zoom_scale, 1.0f);
+        float cell = (last.x - first.x) / (float)(map.Width() - 1);
+        EXPECT_NEAR((float)(map.Width() + 2) * cell,
+                    (float)map.MapImage()->width * scale * zoom_scale, 1.0f);
+        EXPECT_NEAR((float)(map.Height() + 2) * cell,
+                    (float)map.MapImage()->height * scale * zoom_scale, 1.0f);
         // And the grid is on the screen.
         EXPECT_GT(centre.x, 0.0f);
         EXPECT_LT(centre.x, (float)g_ScreenManager.screen_width);

@@ -182,7 +182,7 @@ void BaronMetaScreensTest::ButtonLayouts() {
         for (const char *below : c.below)
             ASSERT_NE(nullptr, run.Show(below)) << below;
         if (c.cell_x >= 0)
-            g_WorldMap.hovered_cell = g_WorldMap.GetCell(c.cell_x, c.cell_y);
+            g_WorldMap.SetHoveredCell(g_WorldMap.GetCell(c.cell_x, c.cell_y));
         Screen *screen = run.Show(c.screen);
         EXPECT_NE(nullptr, screen);
         if (screen == nullptr)
@@ -191,7 +191,7 @@ void BaronMetaScreensTest::ButtonLayouts() {
         EXPECT_LE(c.shown, (int)ShownButtons(screen).size());
         EXPECT_EQ(std::vector<std::string>{}, Overlaps(screen));
     }
-    g_WorldMap.hovered_cell = nullptr;
+    g_WorldMap.SetHoveredCell(nullptr);
 }
 
 // After the first Play the game starts on the map; its menu leads back to the main menu (kept as

@@ -142,8 +142,8 @@ TEST_F(BaronTextsTest, EveryTextAPlayerMeetsIsInTheTranslationTableAndTheTableHo
     Show("GamePopMenu", "location", "2b3");
     // The map's notes, and every item of the wardrobe as a square of a map gives it.
     ASSERT_TRUE(g_WorldMap.LoadMap("map-1"));
-    Show("Note", "text", g_WorldMap.zoom_out_note.CStr());
-    Show("Note", "text", g_WorldMap.secret_note.CStr());
+    Show("Note", "text", g_WorldMap.ZoomOutNote().CStr());
+    Show("Note", "text", g_WorldMap.SecretNote().CStr());
     ASSERT_GT(g_Wardrobe.GetItemCount(), 1);
     for (int i = 0; i < g_Wardrobe.GetItemCount(); i++) {
         const WardrobeItem *item = g_Wardrobe.GetItemByIndex(i);

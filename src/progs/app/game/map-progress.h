@@ -1,6 +1,7 @@
 // What the game writes into the world map's progress when a level ends, and what it asks of it
-// when another profile becomes active: the statistics of the played cell, a won cell, the unlock
-// keys and the reloading of the map's progress. The world map installs itself here; until
+// when another profile becomes active or the game is paused: the statistics of the played cell, a
+// won cell, the unlock keys, the reloading of the map's progress and the avatar's place. The game
+// reaches the map through this interface only. The world map installs itself here; until
 // something is installed the game's calls go nowhere. Frame thread.
 #pragma once
 
@@ -22,6 +23,9 @@ class MapProgress {
     virtual void TriggerUnlock(const char *key) = 0;
     // Reads the current map's progress from the active profile.
     virtual void LoadProgress() = 0;
+    // Where the avatar stands on the map its progress belongs to: its district (0 when absent)
+    // and its saved cell (each -1 when absent), all read from that one map.
+    virtual void GetAvatarPlace(int *district, int *x, int *y) const = 0;
 };
 
 // The level set of the world map's own levels: their wins and statistics belong to their cells.

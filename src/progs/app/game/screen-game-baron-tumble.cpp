@@ -4,6 +4,7 @@
 #include "components/ui-comp-textbox.h"
 #include "game/game-baron-tumble.h"
 #include "game/game-keys.h"
+#include "game/map-progress.h"
 #include "managers/ai-player-manager.h"
 #include "managers/feature-manager.h"
 #include "managers/game-manager.h"
@@ -11,7 +12,6 @@
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "managers/program-hooks.h"
-#include "map/world-map.h"
 #include "physics/game-names.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
@@ -43,12 +43,6 @@ void SetFading(UIComp *comp, bool fading) {
 void SetOffsetX(UIComp *comp, float x) {
     if (comp != nullptr)
         comp->position_offset.x = x;
-}
-
-int AvatarValue(const char *map, const char *attribute) {
-    const char *text =
-        g_ActiveProfile != nullptr ? g_ActiveProfile->GetValue(map, "avatar", attribute) : nullptr;
-    return KV_StrToInt(text, 0);
 }
 
 } // namespace
@@ -167,11 +161,10 @@ bool ScreenGameBaronTumble::OnCompClicked(UIComp *comp, int code) {
         if (game.fromEditor) {
             g_ScreenManager.PopScreen(this, true);
         } else {
-            OwnedString map = g_WorldMap.GetCurrentMapName();
-            int x = 0, y = 0;
-            g_WorldMap.GetSavedAvatarCell(&x, &y);
-            OwnedString location =
-                LocationText(AvatarValue(map.Get(), "district"), x > 0 ? x : 0, y > 0 ? y : 0);
+            int district = 0, x = 0, y = 0;
+            if (const MapProgress *progress = GetMapProgress())
+                progress->GetAvatarPlace(&district, &x, &y);
+            OwnedString location = LocationText(district, x > 0 ? x : 0, y > 0 ? y : 0);
             if (Screen *menu = Screen::FindScreen("GamePopMenu"))
                 g_ScreenManager.SendScreenMessage(this, menu, "location", location.Get());
             g_ScreenManager.PushScreenByName("GamePopMenu", 0);

@@ -62,14 +62,14 @@ void ScreenReplayLevel::Draw(float dt) {
 
 void ScreenReplayLevel::OnDrawComp(UIComp *comp) {
     if (comp != nullptr)
-        DrawCellPreviewIn(comp, g_WorldMap.avatar_x, g_WorldMap.avatar_y);
+        DrawCellPreviewIn(comp, g_WorldMap.AvatarX(), g_WorldMap.AvatarY());
 }
 
 bool ScreenReplayLevel::OnCompClicked(UIComp *comp, int code) {
     (void)code;
     // The level starts through the timeline, which takes the dialog away with the map.
     if (Named(comp, "Play"))
-        g_WorldMap.PlayCell(g_WorldMap.avatar_x, g_WorldMap.avatar_y);
+        g_WorldMap.PlayCell(g_WorldMap.AvatarX(), g_WorldMap.AvatarY());
     else if (Named(comp, "Back"))
         g_ScreenManager.PopScreen(this, true);
     return true;
@@ -137,7 +137,7 @@ void ScreenEditCell::OnDrawComp(UIComp *comp) {
         DrawCellPreviewIn(comp, cell->x, cell->y);
 }
 
-MapCell *ScreenEditCell::Cell() { return g_WorldMap.hovered_cell; }
+MapCell *ScreenEditCell::Cell() { return g_WorldMap.HoveredCell(); }
 
 OwnedString ScreenEditCell::LevelFile() {
     MapCell *cell = Cell();
@@ -181,7 +181,7 @@ bool ScreenEditCell::OnCompClicked(UIComp *comp, int code) {
             return true;
         // The game's data is packed: the map's loose folder beside the package may not exist
         // yet.
-        kv->CreateDirectory(OwnedString::Format("res://data/%s", g_WorldMap.name.Get()).Get());
+        kv->CreateDirectory(OwnedString::Format("res://data/%s", g_WorldMap.Name().Get()).Get());
         // The template is read through the search paths: it is packed with the game's data.
         KV_CopyFile(OwnedString::Format("terrains/%s/level-template.xml",
                                         cell->terrain->id.Get())
@@ -191,7 +191,7 @@ bool ScreenEditCell::OnCompClicked(UIComp *comp, int code) {
         // Without a cell there is no file: the data folder itself is never named.
         if (file.Length() > 0)
             kv->DeleteFile(OwnedString::Format("res://data/%s", file.Get()).Get());
-        g_WorldMap.hovered_cell = nullptr;
+        g_WorldMap.SetHoveredCell(nullptr);
         // The map reads its cells again: the cell has no level any more.
         g_WorldMap.SaveProgress();
         g_ScreenWorldMap.ReloadMap();

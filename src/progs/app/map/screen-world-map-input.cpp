@@ -63,7 +63,7 @@ void ScreenWorldMap::PollDirectionKeys() {
     int dx = (held(RIGHT) ? 1 : 0) - (held(LEFT) ? 1 : 0);
     int dy = (held(DOWN) ? 1 : 0) - (held(UP) ? 1 : 0);
     if (dx != 0 || dy != 0)
-        MoveAvatarTo(g_WorldMap.avatar_x + dx, g_WorldMap.avatar_y + dy);
+        MoveAvatarTo(g_WorldMap.AvatarX() + dx, g_WorldMap.AvatarY() + dy);
 }
 
 bool ScreenWorldMap::HitTestButtons(float x, float y) {
@@ -83,11 +83,12 @@ void ScreenWorldMap::MoveAvatarTo(int x, int y) {
     if (!has_map_)
         return;
     bool can_move = map.CanMove();
-    if (x == map.avatar_x && y == map.avatar_y) {
+    if (x == map.AvatarX() && y == map.AvatarY()) {
         if (!can_move)
             return;
         // Replaying a won level needs its key on the campaign map.
-        bool free_replay = map.name.Equals(kHalloweenMapName) || map.name.Equals(kSecondMapName);
+        bool free_replay =
+            map.Name().Equals(kHalloweenMapName) || map.Name().Equals(kSecondMapName);
         if (!free_replay && !map.IsUnlocked("ReplayEnabler"))
             return;
         const MapCell *cell = map.GetCell(x, y);
@@ -98,10 +99,10 @@ void ScreenWorldMap::MoveAvatarTo(int x, int y) {
     if (!can_move)
         return;
     const MapCell *target = map.GetCell(x, y);
-    const MapCell *current = map.GetCell(map.avatar_x, map.avatar_y);
+    const MapCell *current = map.GetCell(map.AvatarX(), map.AvatarY());
     if (target == nullptr || current == nullptr)
         return;
-    if (target->district != current->district && !map.edit_mode && !map.IsDistrictConquered(9)) {
+    if (target->district != current->district && !map.IsEditMode() && !map.IsDistrictConquered(9)) {
         bool allowed = map.IsDistrictConquered(target->district) ||
                        (map.IsDistrictConquered(current->district) &&
                         map.CountRevealedInDistrict(target->district) > 0);
@@ -109,7 +110,7 @@ void ScreenWorldMap::MoveAvatarTo(int x, int y) {
             return;
     }
     if (map.IsCellEnterable(x, y)) {
-        map.first_visit = false;
+        map.EndFirstVisit();
         map.MoveAvatar(x, y, true, true);
     }
 }
@@ -120,10 +121,10 @@ bool ScreenWorldMap::OnInputEvent(KvEvent *event) {
         OnKeyDown(event->key_code);
         break;
     case KV_EVENT_POINTER_MOVE:
-        if (g_WorldMap.edit_mode && has_map_ &&
+        if (g_WorldMap.IsEditMode() && has_map_ &&
             !HitTestButtons((float)event->pointer.x, (float)event->pointer.y))
-            g_WorldMap.hovered_cell = g_WorldMap.GetCellAt(
-                Vector2((float)event->pointer.x, (float)event->pointer.y));
+            g_WorldMap.SetHoveredCell(
+                g_WorldMap.GetCellAt(Vector2((float)event->pointer.x, (float)event->pointer.y)));
         break;
     case KV_EVENT_BUTTON_DOWN:
         OnButtonDown(*event);
@@ -144,7 +145,7 @@ void ScreenWorldMap::OnKeyDown(int key) {
     int dy = (IsDirectionKey(key, DOWN) ? 1 : 0) - (IsDirectionKey(key, UP) ? 1 : 0);
     // A confirm key alone asks for the avatar's own cell: the replay dialog.
     if (dx != 0 || dy != 0 || IsConfirmKey(key))
-        MoveAvatarTo(map.avatar_x + dx, map.avatar_y + dy);
+        MoveAvatarTo(map.AvatarX() + dx, map.AvatarY() + dy);
     if (IsBackKey(key)) {
         if (UIComp *menu = GetComp("Menu"))
             OnCompClicked(menu, KV_KEY_MOUSE_BUTTON_LEFT);
@@ -155,13 +156,13 @@ void ScreenWorldMap::OnKeyDown(int key) {
         if (map.IsZoomedOut())
             map.EndZoomOut();
         else if (key == kKeyT)
-            map.ZoomToPoint(map.avatar_pos, 2.0f);
+            map.ZoomToPoint(map.AvatarPos(), 2.0f);
         else
             map.ZoomOut();
         return;
     }
-    MapCell *hovered = map.hovered_cell;
-    if (!map.edit_mode || hovered == nullptr)
+    MapCell *hovered = map.HoveredCell();
+    if (!map.IsEditMode() || hovered == nullptr)
         return;
     if (key >= kKey1 && key <= kKey9) {
         if (TerrainType *terrain = TerrainTypes::GetByIndex(key - kKey1))
@@ -185,7 +186,7 @@ void ScreenWorldMap::OnButtonDown(const KvEvent &event) {
     if (!has_map_)
         return;
     MapCell *cell = map.GetCellAt(point);
-    if (map.edit_mode) {
+    if (map.IsEditMode()) {
         if (event.pointer.button == KV_KEY_MOUSE_BUTTON_LEFT && cell != nullptr)
             MoveAvatarTo(cell->x, cell->y);
         else if (event.pointer.button == KV_KEY_MOUSE_BUTTON_RIGHT)

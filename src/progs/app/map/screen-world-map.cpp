@@ -92,7 +92,7 @@ void ScreenWorldMap::OnEnter() {
     auto_timer = 0.0f;
     UpdateWardrobeButton();
     g_AchievementGate.Refresh();
-    if (g_WorldMap.name.Equals(kHalloweenMapName)) {
+    if (g_WorldMap.Name().Equals(kHalloweenMapName)) {
         SetAllHeadBaseGraphics("head-base-pumpkin.png");
         g_Wardrobe.ForceItem("PUMPKIN_STEM");
         g_AudioManager.SwitchMusic(kv->GetSound("music/in-game-halloween"), 2.0f, 2.0f);
@@ -106,7 +106,7 @@ void ScreenWorldMap::OnEnter() {
 }
 
 void ScreenWorldMap::OnLeave() {
-    if (!g_WorldMap.edit_mode)
+    if (!g_WorldMap.IsEditMode())
         g_WorldMap.SaveProgress();
     g_WorldMap.ReleaseAssets();
     g_AchievementGate.Refresh();
@@ -127,7 +127,8 @@ void ScreenWorldMap::Draw(float) {
     AttachMapComponents();
     DrawComps();
     WorldMap &map = g_WorldMap;
-    if (has_map_ && map.edit_mode && map.hovered_cell != nullptr && map.hovered_cell->has_level) {
+    if (has_map_ && map.IsEditMode() && map.HoveredCell() != nullptr &&
+        map.HoveredCell()->has_level) {
         ScreenManager &manager = g_ScreenManager;
         Vector2 pointer = manager.mouse_position;
         float w = 0.2f * (float)manager.screen_width;
@@ -140,7 +141,7 @@ void ScreenWorldMap::Draw(float) {
         kv->DrawRect(cx - w * 0.5f + shadow, pointer.y - h * 0.5f + shadow, w, h);
         kv->SetColor(1.0f, 1.0f, 1.0f);
         kv->SetAlpha(1.0f);
-        map.DrawCellPreview(map.hovered_cell->x, map.hovered_cell->y, cx, pointer.y, w, h);
+        map.DrawCellPreview(map.HoveredCell()->x, map.HoveredCell()->y, cx, pointer.y, w, h);
     }
     kv->SetAlpha(1.0f);
     kv->SetColor(1.0f, 1.0f, 1.0f);
@@ -205,11 +206,11 @@ void ScreenWorldMap::UpdateDistricts(float dt) {
                 continue;
             // The map's last district: its outro, once.
             map.SetDistrictCleared(d);
-            LogDistrictEvent(map.name.Get(), d);
-            if (map.name.Equals(kCampaignMapName)) {
+            LogDistrictEvent(map.Name().Get(), d);
+            if (map.Name().Equals(kCampaignMapName)) {
                 g_Timeline.StartEvent("outro", false, TIMELINE_TRANSITION_DEFAULT, true);
                 map.SaveProgress();
-            } else if (map.name.Equals(kHalloweenMapName)) {
+            } else if (map.Name().Equals(kHalloweenMapName)) {
                 g_ScreenManager.SwitchScreens("OutroHalloween");
                 map.SaveProgress();
             }
@@ -224,19 +225,13 @@ void ScreenWorldMap::UpdateDistricts(float dt) {
                 if (MapCell *entry = map.GetCell(x, y))
                     entry->revealed = true;
                 map.MoveAvatar(x, y, true, true);
-                LogDistrictEvent(map.name.Get(), d);
+                LogDistrictEvent(map.Name().Get(), d);
             }
             return;
         }
         // The previous district's clearing is shown first.
-        map.clear_fade += kClearFadeRate * dt;
-        map.SetDistrictFade(d - 1, KV_Clamp01(map.clear_fade));
-        if (map.clear_fade >= 1.0f) {
-            g_AudioManager.PlaySound(map.snd_move_land, 1.0f, 0.0f, 1.0f);
-            map.SetDistrictCleared(d - 1);
-            map.clear_fade = 0.0f;
+        if (map.AdvanceDistrictClearing(d - 1, kClearFadeRate * dt))
             StartHalloweenIntro();
-        }
         return;
     }
 }
@@ -257,15 +252,13 @@ bool ScreenWorldMap::OnCompClicked(UIComp *comp, int) {
 
 void ScreenWorldMap::ToggleEditMode() {
     WorldMap &map = g_WorldMap;
-    map.edit_mode = !map.edit_mode;
-    g_AudioManager.PlaySound(map.snd_move_land, 1.0f, 0.0f, 1.0f);
-    if (map.edit_mode) {
+    if (map.ToggleEditMode()) {
         map.SaveProgress();
         map.GetSavedAvatarCell(&saved_avatar_x, &saved_avatar_y);
         return;
     }
     // The edits are dropped: the map comes back from its files and the avatar to its cell.
-    OwnedString name_copy(map.name);
+    OwnedString name_copy(map.Name());
     map.LoadMap(name_copy.Get());
     map.SetSavedAvatarCell(saved_avatar_x, saved_avatar_y);
     map.LoadProgress();

@@ -39,13 +39,30 @@ void StartTimelineEvent(const char *id) {
 } // namespace
 
 void WorldMap::PlayLandingSound() {
-    g_AudioManager.PlaySound(snd_move_land, KV_RandomFloat(0.9f, 1.0f), 0.0f,
+    g_AudioManager.PlaySound(snd_move_land_, KV_RandomFloat(0.9f, 1.0f), 0.0f,
                              KV_RandomFloat(0.9f, 1.1f));
+}
+
+bool WorldMap::ToggleEditMode() {
+    edit_mode_ = !edit_mode_;
+    g_AudioManager.PlaySound(snd_move_land_, 1.0f, 0.0f, 1.0f);
+    return edit_mode_;
+}
+
+bool WorldMap::AdvanceDistrictClearing(int district, float step) {
+    clear_fade_ += step;
+    SetDistrictFade(district, KV_Clamp01(clear_fade_));
+    if (clear_fade_ < 1.0f)
+        return false;
+    g_AudioManager.PlaySound(snd_move_land_, 1.0f, 0.0f, 1.0f);
+    SetDistrictCleared(district);
+    clear_fade_ = 0.0f;
+    return true;
 }
 
 void WorldMap::EnterCell(int x, int y) {
     MapCell *cell = GetCell(x, y);
-    if (cell == nullptr || edit_mode)
+    if (cell == nullptr || edit_mode_)
         return;
     const char *content = cell->content_id.Get();
     bool unlocked = IsUnlocked(cell->required_unlock.Get());
@@ -94,12 +111,12 @@ void WorldMap::EnterCell(int x, int y) {
         }
         if (has("ZOOM_OUT")) {
             ZoomOut();
-            SendMessage("Note", "text", zoom_out_note.Get());
+            SendMessage("Note", "text", zoom_out_note_.Get());
             PushScreen("Note");
         }
         if (has("NOTE")) {
             ZoomOut();
-            SendMessage("Note", "text", secret_note.Get());
+            SendMessage("Note", "text", secret_note_.Get());
             PushScreen("Note");
         }
         if (has("SWITCH_SCREEN")) {
@@ -136,7 +153,7 @@ void WorldMap::EnterCell(int x, int y) {
         ConquerCell(x, y);
         return;
     }
-    g_AudioManager.PlaySound(snd_attack, 1.0f, 0.0f, 1.0f);
+    g_AudioManager.PlaySound(snd_attack_, 1.0f, 0.0f, 1.0f);
     // Only a win of the level started now conquers the cell.
     SetWonFlag(ProgressMapName().Get(), false);
     PlayCell(x, y);
@@ -158,6 +175,6 @@ void WorldMap::PlayCell(int x, int y) {
     g_Timeline.SetActiveTimeline(kMapTimeline);
     g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
     if (g_ActiveProfile != nullptr)
-        g_ActiveProfile->SetValueFormatted(name.Get(), "avatar", "district", "%d", cell->district);
+        g_ActiveProfile->SetValueFormatted(name_.Get(), "avatar", "district", "%d", cell->district);
     SaveProgress();
 }

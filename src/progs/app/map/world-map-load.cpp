@@ -40,9 +40,9 @@ MapCell *NamedCell(const WorldMap &map, const DataManNode *node) {
     ReadCellId(node->id, &x, &y);
     if (x < 0 || y < 0)
         return nullptr;
-    if (x >= map.width || y >= map.height) {
+    if (x >= map.Width() || y >= map.Height()) {
         kv->Popup(KV_LOG_WARNING, "Invalid special cell index %d-%d (map is 0..%d-0..%d)", x, y,
-                  map.width - 1, map.height - 1);
+                  map.Width() - 1, map.Height() - 1);
         return nullptr;
     }
     return map.GetCell(x, y);
@@ -75,13 +75,13 @@ void WorldMap::CheckEntryPoints() const {
             kv->Popup(KV_LOG_WARNING,
                       "WorldMap::LoadMap map '%s': the entry point %d,%d of district %d is off the "
                       "map (0..%d-0..%d); the district's first cell is its entry instead.",
-                      name.Get(), x, y, district, width - 1, height - 1);
+                      name_.Get(), x, y, district, width_ - 1, height_ - 1);
     }
 }
 
 bool WorldMap::LoadMap(const char *map_name) {
-    zoom_out_note = g_LocalizationManager.Translate(kZoomOutNote);
-    secret_note = g_LocalizationManager.Translate(kSecretNote);
+    zoom_out_note_ = g_LocalizationManager.Translate(kZoomOutNote);
+    secret_note_ = g_LocalizationManager.Translate(kSecretNote);
 
     // The name comes from the profile; it must name a folder of the data and nothing else.
     if (!IsValidMapName(map_name)) {
@@ -113,32 +113,32 @@ bool WorldMap::LoadMap(const char *map_name) {
         return false;
     }
 
-    name = map_name;
-    info_path = new_info_path;
+    name_ = map_name;
+    info_path_ = new_info_path;
     FreeCells();
 
     std::vector<std::string> sizes = SplitMapList(info->GetValue("district_size", "value"), 'x');
-    district_width = SizeOr(sizes.size() > 0 ? sizes[0].c_str() : nullptr, kDefaultDistrictSize);
-    district_height = SizeOr(sizes.size() > 1 ? sizes[1].c_str() : nullptr, kDefaultDistrictSize);
+    district_width_ = SizeOr(sizes.size() > 0 ? sizes[0].c_str() : nullptr, kDefaultDistrictSize);
+    district_height_ = SizeOr(sizes.size() > 1 ? sizes[1].c_str() : nullptr, kDefaultDistrictSize);
 
     std::vector<int> district_order;
     for (const std::string &token : SplitMapList(info->GetValue("district_order", "value"), ','))
         district_order.push_back(MapIntOr(token.c_str(), 0));
 
     const char *image = info->GetValue("map_image", "value");
-    OwnedString image_name = image != nullptr ? OwnedString(image) : name + "/map.png";
+    OwnedString image_name = image != nullptr ? OwnedString(image) : name_ + "/map.png";
     SetSize(new_width, new_height, image_name.Get());
 
-    int blocks_per_row = width / district_width;
+    int blocks_per_row = width_ / district_width_;
     int blocks_without_entry = 0, last_block = -1;
-    for (int y = 0; y < height; y++) {
-        for (int x = 0; x < width; x++) {
+    for (int y = 0; y < height_; y++) {
+        for (int x = 0; x < width_; x++) {
             MapCell *cell = GetCell(x, y);
             cell->has_level = cell->enemy = KVFS_FileExists(GetCellLevelFile(x, y).Get());
             cell->conquered = cell->revealed = cell->enterable = false;
             // A map whose width is no multiple of the district width gives its last, narrower
             // blocks the numbers of the next block row's first blocks.
-            int block = x / district_width + (y / district_height) * blocks_per_row;
+            int block = x / district_width_ + (y / district_height_) * blocks_per_row;
             if (block < (int)district_order.size()) {
                 cell->district = district_order[block];
             } else {
@@ -154,8 +154,8 @@ bool WorldMap::LoadMap(const char *map_name) {
                   "blocks go up to %d; the cells of the blocks without an entry are in district 0.",
                   map_name, (int)district_order.size(), last_block);
     CheckEntryPoints();
-    entry_x = entry_y = 0;
-    GetDistrictEntryPoint(0, &entry_x, &entry_y);
+    entry_x_ = entry_y_ = 0;
+    GetDistrictEntryPoint(0, &entry_x_, &entry_y_);
 
     DataManArray *special = description->GetArray("special_cells");
     for (int i = 0; special != nullptr && i < special->GetNodeCount(); i++) {
@@ -172,14 +172,14 @@ bool WorldMap::LoadMap(const char *map_name) {
         cell->before_found_image = TextOrEmpty(node->GetAttribute("bm_before_found"));
         for (const OwnedString *image : {&cell->after_found_image, &cell->before_found_image})
             if (!image->IsEmpty())
-                assets.LoadBitmap(image->Get());
+                assets_.LoadBitmap(image->Get());
         // An open location, not a level: it is entered, never fought.
         if (cell->has_level && !cell->content_id.IsEmpty() && cell->required_unlock.IsEmpty())
             cell->has_level = cell->enemy = false;
     }
 
     // The terrain file is optional.
-    OwnedString terrain_path = name + "/terrain.xml";
+    OwnedString terrain_path = name_ + "/terrain.xml";
     if (!KVFS_FileExists(terrain_path.Get()))
         return true;
     DataManDatabase *terrain = g_DataMan.GetDatabase(terrain_path.Get());

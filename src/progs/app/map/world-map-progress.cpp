@@ -73,7 +73,7 @@ bool WorldMap::IsCellEnterable(int x, int y) const {
     const MapCell *cell = GetCell(x, y);
     if (cell == nullptr)
         return false;
-    if (edit_mode || cell->conquered || cell->revealed)
+    if (edit_mode_ || cell->conquered || cell->revealed)
         return true;
     const int steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     for (const auto &step : steps) {
@@ -106,15 +106,15 @@ bool WorldMap::IsEscapeCell(int x, int y) const {
 MapCell *WorldMap::FindEscapeCell() const {
     const int steps[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
     for (const auto &step : steps) {
-        if (IsEscapeCell(avatar_x + step[0], avatar_y + step[1]))
-            return GetCell(avatar_x + step[0], avatar_y + step[1]);
+        if (IsEscapeCell(avatar_x_ + step[0], avatar_y_ + step[1]))
+            return GetCell(avatar_x_ + step[0], avatar_y_ + step[1]);
     }
     return nullptr;
 }
 
 bool WorldMap::FindOpenCell(int *x, int *y) const {
-    for (int row = 0; row < height; row++) {
-        for (int column = 0; column < width; column++) {
+    for (int row = 0; row < height_; row++) {
+        for (int column = 0; column < width_; column++) {
             if (IsCellEnterable(column, row) && !GetCell(column, row)->conquered) {
                 if (x != nullptr)
                     *x = column;
@@ -129,8 +129,8 @@ bool WorldMap::FindOpenCell(int *x, int *y) const {
 
 int WorldMap::CountInDistrict(int district, bool MapCell::*flag) const {
     int count = 0;
-    for (int i = 0; cells != nullptr && i < width * height; i++)
-        count += cells[i].district == district && cells[i].*flag;
+    for (int i = 0; cells_ != nullptr && i < width_ * height_; i++)
+        count += cells_[i].district == district && cells_[i].*flag;
     return count;
 }
 
@@ -147,26 +147,26 @@ int WorldMap::CountConqueredInDistrict(int district) const {
 }
 
 bool WorldMap::IsDistrictConquered(int district) const {
-    for (int i = 0; cells != nullptr && i < width * height; i++) {
-        if (cells[i].district == district && !cells[i].conquered)
+    for (int i = 0; cells_ != nullptr && i < width_ * height_; i++) {
+        if (cells_[i].district == district && !cells_[i].conquered)
             return false;
     }
     return true;
 }
 
 bool WorldMap::DistrictHasCells(int district) const {
-    for (int i = 0; cells != nullptr && i < width * height; i++) {
-        if (cells[i].district == district)
+    for (int i = 0; cells_ != nullptr && i < width_ * height_; i++) {
+        if (cells_[i].district == district)
             return true;
     }
     return false;
 }
 
 void WorldMap::ConquerAll() {
-    for (int i = 0; cells != nullptr && i < width * height; i++) {
-        cells[i].revealed = cells[i].conquered = true;
-        if (cells[i].has_level)
-            cells[i].enemy = false;
+    for (int i = 0; cells_ != nullptr && i < width_ * height_; i++) {
+        cells_[i].revealed = cells_[i].conquered = true;
+        if (cells_[i].has_level)
+            cells_[i].enemy = false;
     }
 }
 
@@ -178,13 +178,13 @@ bool WorldMap::IsConsumedLocation(const MapCell *cell) const {
 }
 
 int WorldMap::GetCellStat(int x, int y, const char *statistic) const {
-    if (name.IsNull())
+    if (name_.IsNull())
         return 0;
-    return ProfileInt(name.Get(), CellKey(x, y).Get(), statistic, 0);
+    return ProfileInt(name_.Get(), CellKey(x, y).Get(), statistic, 0);
 }
 
 OwnedString WorldMap::ProgressMapName() const {
-    return cells != nullptr && !name.IsNull() ? name : GetCurrentMapName();
+    return cells_ != nullptr && !name_.IsNull() ? name_ : GetCurrentMapName();
 }
 
 bool WorldMap::ReadAvatarCell(const char *map, int *x, int *y) {
@@ -205,6 +205,12 @@ bool WorldMap::GetSavedAvatarCell(int *x, int *y) const {
         return false;
     ReadAvatarCell(ProgressMapName().Get(), x, y);
     return true;
+}
+
+void WorldMap::GetAvatarPlace(int *district, int *x, int *y) const {
+    OwnedString map = ProgressMapName();
+    *district = KV_StrToInt(ProfileValue(map.Get(), kAvatar, "district"), 0);
+    ReadAvatarCell(map.Get(), x, y);
 }
 
 void WorldMap::SetSavedAvatarCell(int x, int y) { WriteAvatarCell(ProgressMapName().Get(), x, y); }
@@ -242,66 +248,66 @@ void WorldMap::TriggerUnlock(const char *key) {
     // Its cells were revealed before.
     if (IsUnlockAcknowledged(key))
         return;
-    for (int i = 0; cells != nullptr && i < width * height; i++) {
-        if (cells[i].required_unlock.Equals(key)) {
-            cells[i].unlock_fade = 0.0f;
-            ZoomToPoint(cells[i].center, 1.33f);
+    for (int i = 0; cells_ != nullptr && i < width_ * height_; i++) {
+        if (cells_[i].required_unlock.Equals(key)) {
+            cells_[i].unlock_fade = 0.0f;
+            ZoomToPoint(cells_[i].center, 1.33f);
         }
     }
 }
 
 void WorldMap::CheckHalloweenUnlock() {
     const char kKey[] = "Halloween";
-    for (int i = 0; cells != nullptr && i < width * height; i++) {
-        const MapCell &cell = cells[i];
-        if (cell.required_unlock.Equals(kKey) && !IsUnlocked(kKey) && cell.x != avatar_x &&
-            cell.y != avatar_y && !cell.enemy && IsSeasonActive(kKey))
+    for (int i = 0; cells_ != nullptr && i < width_ * height_; i++) {
+        const MapCell &cell = cells_[i];
+        if (cell.required_unlock.Equals(kKey) && !IsUnlocked(kKey) && cell.x != avatar_x_ &&
+            cell.y != avatar_y_ && !cell.enemy && IsSeasonActive(kKey))
             TriggerUnlock(kKey);
     }
 }
 
 bool WorldMap::IsDistrictCleared(int district) const {
-    return g_ActiveProfile != nullptr && !name.IsNull() &&
-           g_ActiveProfile->IsValueAcknowledged(name.Get(), DistrictKey(district).Get());
+    return g_ActiveProfile != nullptr && !name_.IsNull() &&
+           g_ActiveProfile->IsValueAcknowledged(name_.Get(), DistrictKey(district).Get());
 }
 
 void WorldMap::SetDistrictCleared(int district) {
-    if (g_ActiveProfile != nullptr && !name.IsNull())
-        g_ActiveProfile->SetValueAcknowledged(name.Get(), DistrictKey(district).Get(), true);
+    if (g_ActiveProfile != nullptr && !name_.IsNull())
+        g_ActiveProfile->SetValueAcknowledged(name_.Get(), DistrictKey(district).Get(), true);
 }
 
 void WorldMap::SetDistrictFade(int district, float value) {
-    if (g_ActiveProfile != nullptr && !name.IsNull())
-        g_ActiveProfile->SetValueFormatted(name.Get(), DistrictKey(district).Get(), "akey", "%.2f",
+    if (g_ActiveProfile != nullptr && !name_.IsNull())
+        g_ActiveProfile->SetValueFormatted(name_.Get(), DistrictKey(district).Get(), "akey", "%.2f",
                                            (double)value);
 }
 
 float WorldMap::GetDistrictFade(int district) const {
     if (district < 0)
         return 1.0f;
-    if (name.IsNull())
+    if (name_.IsNull())
         return 0.0f;
-    const char *text = ProfileValue(name.Get(), DistrictKey(district).Get(), "akey");
+    const char *text = ProfileValue(name_.Get(), DistrictKey(district).Get(), "akey");
     return text != nullptr ? (float)atof(text) : 0.0f;
 }
 
 void WorldMap::FindEntryForLostAvatar(int *x, int *y) const {
-    int district = ProfileInt(name.Get(), kAvatar, "district", -1);
+    int district = ProfileInt(name_.Get(), kAvatar, "district", -1);
     if (district >= 0 && DistrictHasCells(district) && GetDistrictEntryPoint(district, x, y))
         return;
     // District 0's entry lies on the grid once a map is loaded.
-    *x = entry_x;
-    *y = entry_y;
+    *x = entry_x_;
+    *y = entry_y_;
 }
 
 void WorldMap::LoadProgress() {
-    if (cells == nullptr)
+    if (cells_ == nullptr)
         return;
-    SizeMarkers(width, height);
-    const char *map = name.Get();
-    MapCellValues values(map, width, height);
-    for (int y = 0; y < height; y++) {
-        for (int x = 0; x < width; x++) {
+    SizeMarkers(width_, height_);
+    const char *map = name_.Get();
+    MapCellValues values(map, width_, height_);
+    for (int y = 0; y < height_; y++) {
+        for (int x = 0; x < width_; x++) {
             MapCell *cell = GetCell(x, y);
             cell->conquered = MapIntOr(values.Get(x, y, "conquered"), 0) != 0;
             cell->revealed = MapIntOr(values.Get(x, y, "revealed"), 0) != 0;
@@ -318,21 +324,21 @@ void WorldMap::LoadProgress() {
         }
     }
     // Once every neighbour's flags are known.
-    for (int i = 0; i < width * height; i++) {
-        cells[i].enterable = IsCellEnterable(cells[i].x, cells[i].y);
-        if (cells[i].enterable)
-            cells[i].enterable_glow = 1.0f;
+    for (int i = 0; i < width_ * height_; i++) {
+        cells_[i].enterable = IsCellEnterable(cells_[i].x, cells_[i].y);
+        if (cells_[i].enterable)
+            cells_[i].enterable_glow = 1.0f;
     }
 
     int x, y;
-    hint_time = emotion_timer = 0.0f;
-    first_visit = false;
+    hint_time_ = emotion_timer_ = 0.0f;
+    first_visit_ = false;
     if (!ReadAvatarCell(map, &x, &y)) {
-        first_visit = true;
-        avatar_x = (int16_t)entry_x;
-        avatar_y = (int16_t)entry_y;
-        MoveAvatar(entry_x, entry_y, false, true);
-        ConquerCell(entry_x, entry_y);
+        first_visit_ = true;
+        avatar_x_ = (int16_t)entry_x_;
+        avatar_y_ = (int16_t)entry_y_;
+        MoveAvatar(entry_x_, entry_y_, false, true);
+        ConquerCell(entry_x_, entry_y_);
         SaveProgress();
     } else {
         if (!IsCellEnterable(x, y))
@@ -341,59 +347,59 @@ void WorldMap::LoadProgress() {
         // back: the avatar enters its district again.
         if (GetCell(x, y) == nullptr)
             FindEntryForLostAvatar(&x, &y);
-        avatar_x = (int16_t)x;
-        avatar_y = (int16_t)y;
+        avatar_x_ = (int16_t)x;
+        avatar_y_ = (int16_t)y;
         MoveAvatar(x, y, false, true);
     }
 
     // A won level waits to be applied.
     if (IsWonFlagSet(map)) {
-        MoveAvatar(avatar_x, avatar_y, false, false);
-        ConquerCell(avatar_x, avatar_y);
+        MoveAvatar(avatar_x_, avatar_y_, false, false);
+        ConquerCell(avatar_x_, avatar_y_);
         SetWonFlag(map, false);
         SaveProgress();
-        emotion = EMOTION_HAPPY;
+        emotion_ = EMOTION_HAPPY;
         return;
     }
-    if (IsCellConquered(avatar_x, avatar_y))
+    if (IsCellConquered(avatar_x_, avatar_y_))
         return;
     // The level of this cell was lost or left: step back to a cleared neighbour. The face is
     // set last: a move picks a face from the cells around, and the enemy's own cell would make
     // it angry.
-    MoveAvatar(avatar_x, avatar_y, false, false);
+    MoveAvatar(avatar_x_, avatar_y_, false, false);
     if (MapCell *escape = FindEscapeCell())
         MoveAvatar(escape->x, escape->y, true, true);
-    emotion = EMOTION_SAD;
+    emotion_ = EMOTION_SAD;
 }
 
 void WorldMap::SaveProgress() {
-    if (cells == nullptr || name.IsNull())
+    if (cells_ == nullptr || name_.IsNull())
         return;
-    const char *map = name.Get();
+    const char *map = name_.Get();
     SetCurrentMapName(g_ActiveProfile, map);
-    WriteAvatarCell(map, avatar_x, avatar_y);
-    MapCellValues values(map, width, height);
+    WriteAvatarCell(map, avatar_x_, avatar_y_);
+    MapCellValues values(map, width_, height_);
     int conquered = 0;
-    for (int x = 0; x < width; x++) {
-        for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width_; x++) {
+        for (int y = 0; y < height_; y++) {
             const MapCell *cell = GetCell(x, y);
             values.Set(x, y, "conquered", cell->conquered ? "1" : "0");
             values.Set(x, y, "revealed", cell->revealed ? "1" : "0");
             conquered += cell->conquered;
         }
     }
-    int count = width * height;
+    int count = width_ * height_;
     if (g_ActiveProfile != nullptr)
         g_ActiveProfile->SetStatisticsInt(OwnedString::Format("Progress_%s", map).Get(),
                                           conquered * 100 / count);
-    if (conquered == count && name.Equals(kSecondMapName))
+    if (conquered == count && name_.Equals(kSecondMapName))
         g_AchievementGate.Unlock(AchievementIds::kSecretWorld);
     g_ProfileManager.SaveProfiles();
 }
 
 void WorldMap::ConquerCell(int x, int y) {
     MapCell *cell = GetCell(x, y);
-    if (cell == nullptr || edit_mode)
+    if (cell == nullptr || edit_mode_)
         return;
     cell->revealed = true;
     cell->enemy = false;
@@ -412,9 +418,9 @@ void WorldMap::ConquerCell(int x, int y) {
 }
 
 void WorldMap::ReinfestCells() {
-    for (int i = 0; cells != nullptr && i < width * height; i++) {
+    for (int i = 0; cells_ != nullptr && i < width_ * height_; i++) {
         int roll = rand() % 100;
-        MapCell &cell = cells[i];
+        MapCell &cell = cells_[i];
         if (roll > 65 && cell.has_level && cell.content_id.IsEmpty()) {
             cell.revealed = true;
             cell.enemy = true;
@@ -425,8 +431,8 @@ void WorldMap::ReinfestCells() {
 }
 
 void WorldMap::ForgetProgress() {
-    if (!name.IsNull() && g_ActiveProfile != nullptr)
-        g_ActiveProfile->RemoveCategory(name.Get());
+    if (!name_.IsNull() && g_ActiveProfile != nullptr)
+        g_ActiveProfile->RemoveCategory(name_.Get());
 }
 
 void WorldMap::SetLastPlayedCellConquered() { SetWonFlag(ProgressMapName().Get(), true); }
@@ -441,9 +447,9 @@ bool WorldMap::SetLevelWon(const char *level_file) {
     WriteAvatarCell(map.Get(), x, y);
     SetWonFlag(map.Get(), true);
     // A save of the loaded map before it is loaded again writes the same cell.
-    if (name.Equals(map.Get()) && GetCell(x, y) != nullptr) {
-        avatar_x = (int16_t)x;
-        avatar_y = (int16_t)y;
+    if (name_.Equals(map.Get()) && GetCell(x, y) != nullptr) {
+        avatar_x_ = (int16_t)x;
+        avatar_y_ = (int16_t)y;
     }
     return true;
 }

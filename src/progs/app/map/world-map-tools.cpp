@@ -6,15 +6,15 @@
 #include "map/world-map.h"
 
 bool WorldMap::SaveTerrain() {
-    if (name.Length() < 3)
+    if (name_.Length() < 3)
         return false;
-    OwnedString file = name + "/terrain.xml";
+    OwnedString file = name_ + "/terrain.xml";
     DataManDatabase *database = g_DataMan.GetDatabase(file.Get());
     DataManArray *terrain = database->GetArray("terrain");
     if (terrain == nullptr)
         terrain = database->AddArray("terrain");
-    for (int y = 0; y < height; y++) {
-        for (int x = 0; x < width; x++) {
+    for (int y = 0; y < height_; y++) {
+        for (int x = 0; x < width_; x++) {
             const MapCell *cell = GetCell(x, y);
             if (cell->terrain == nullptr)
                 continue;
@@ -23,7 +23,7 @@ bool WorldMap::SaveTerrain() {
         }
     }
     // The game's data is packed; a loose file beside the package is read before it.
-    kv->CreateDirectory(OwnedString::Format("res://data/%s", name.Get()).Get());
+    kv->CreateDirectory(OwnedString::Format("res://data/%s", name_.Get()).Get());
     bool saved = database->Save(OwnedString::Format("res://data/%s", file.Get()).Get(), false);
     g_DataMan.FreeDatabase(database);
     return saved;

@@ -55,116 +55,116 @@ bool IsTopScreenNamed(const char *name) {
 } // namespace
 
 UIComp *WorldMap::ReferenceBox() const {
-    if (center_marker == nullptr || cells_marker == nullptr)
+    if (center_marker_ == nullptr || cells_marker_ == nullptr)
         return nullptr;
-    UIComp *reference = center_marker->parent;
+    UIComp *reference = center_marker_->parent;
     return reference != nullptr && reference->type == UICOMP_MARKER ? reference : nullptr;
 }
 
 bool WorldMap::HasLayout() const { return ReferenceBox() != nullptr; }
 
 void WorldMap::MoveAvatar(int x, int y, bool animate, bool transition) {
-    prev_x = avatar_x;
-    prev_y = avatar_y;
+    prev_x_ = avatar_x_;
+    prev_y_ = avatar_y_;
     MapCell *target = GetCell(x, y);
-    MapCell *current = GetCell(avatar_x, avatar_y);
+    MapCell *current = GetCell(avatar_x_, avatar_y_);
     if (target != nullptr && current != nullptr && target->district != current->district) {
         if (transition) {
-            district_from = (int16_t)current->district;
-            district_to = (int16_t)target->district;
-            district_blend = animate ? 0.0f : 1.0f;
+            district_from_ = (int16_t)current->district;
+            district_to_ = (int16_t)target->district;
+            district_blend_ = animate ? 0.0f : 1.0f;
         }
-        emotion = EMOTION_RAGE;
-    } else if (emotion == EMOTION_RAGE) {
-        emotion = EMOTION_IDLE;
+        emotion_ = EMOTION_RAGE;
+    } else if (emotion_ == EMOTION_RAGE) {
+        emotion_ = EMOTION_IDLE;
     }
     const int steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     for (const auto &step : steps) {
         const MapCell *next = GetCell(x + step[0], y + step[1]);
         if (next != nullptr && next->enemy)
-            emotion = rand() % 2 == 0 ? EMOTION_RAGE : EMOTION_IDLE;
+            emotion_ = rand() % 2 == 0 ? EMOTION_RAGE : EMOTION_IDLE;
     }
     for (const auto &step : steps) {
         const MapCell *next = GetCell(x + step[0], y + step[1]);
         if (next != nullptr && !next->content_id.IsEmpty())
-            emotion = EMOTION_CONFUSED;
+            emotion_ = EMOTION_CONFUSED;
     }
     if (animate) {
-        move_from = avatar_pos;
-        move_to = GetCellCenter(x, y);
-        move_progress = 0.0f;
+        move_from_ = avatar_pos_;
+        move_to_ = GetCellCenter(x, y);
+        move_progress_ = 0.0f;
         if (g_ScreenManager.IsScreenInStack("WorldMap"))
-            g_AudioManager.PlaySound(snd_move_start, KV_RandomFloat(0.9f, 1.0f), 0.0f,
+            g_AudioManager.PlaySound(snd_move_start_, KV_RandomFloat(0.9f, 1.0f), 0.0f,
                                      KV_RandomFloat(0.9f, 1.1f));
     } else {
-        move_to = avatar_pos = move_from = GetCellCenter(x, y);
-        move_progress = 1.0f;
+        move_to_ = avatar_pos_ = move_from_ = GetCellCenter(x, y);
+        move_progress_ = 1.0f;
         if (target != nullptr && transition) {
-            district_from = district_to = (int16_t)target->district;
-            district_blend = 1.0f;
+            district_from_ = district_to_ = (int16_t)target->district;
+            district_blend_ = 1.0f;
         }
     }
-    avatar_x = (int16_t)x;
-    avatar_y = (int16_t)y;
+    avatar_x_ = (int16_t)x;
+    avatar_y_ = (int16_t)y;
     if (target != nullptr && target->enemy)
-        emotion = EMOTION_RAGE;
+        emotion_ = EMOTION_RAGE;
 }
 
 bool WorldMap::CanMove() const {
-    if (edit_mode)
+    if (edit_mode_)
         return true;
-    if (district_blend < 1.0f || move_progress < 1.0f)
+    if (district_blend_ < 1.0f || move_progress_ < 1.0f)
         return false;
     Screen *top = g_ScreenManager.PeekScreen(0);
     if (top == nullptr || !KV_StrEqual(top->GetName(), "WorldMap") || !top->IsTransitionFinished())
         return false;
-    const MapCell *cell = GetCell(avatar_x, avatar_y);
+    const MapCell *cell = GetCell(avatar_x_, avatar_y_);
     return cell == nullptr || cell->IsSettled();
 }
 
 void WorldMap::ZoomToPoint(const Vector2 &point, float scale) {
     UIComp *reference = ReferenceBox();
-    if (zoom_active || reference == nullptr)
+    if (zoom_active_ || reference == nullptr)
         return;
-    zoom_active = true;
-    zoom_target = scale;
+    zoom_active_ = true;
+    zoom_target_ = scale;
     Vector2 v(reference->width * 0.5f, reference->height * kCameraHeight);
-    zoom_offset = v + (point - origin - v) * scale;
+    zoom_offset_ = v + (point - origin_ - v) * scale;
     g_AudioManager.PlaySound(kv->GetSound("sfx/pendulum"), 1.0f, 0.0f, 1.0f);
 }
 
 void WorldMap::ZoomOut() {
     UIComp *reference = ReferenceBox();
-    if (zoom_active || reference == nullptr)
+    if (zoom_active_ || reference == nullptr)
         return;
-    zoom_active = true;
-    zoom_target = kZoomOutScale;
-    zoom_offset = Vector2(reference->width * 0.5f, reference->height * kCameraHeight);
+    zoom_active_ = true;
+    zoom_target_ = kZoomOutScale;
+    zoom_offset_ = Vector2(reference->width * 0.5f, reference->height * kCameraHeight);
     g_AudioManager.PlaySound(kv->GetSound("sfx/pendulum"), 1.0f, 0.0f, 1.0f);
 }
 
 bool WorldMap::FitsOnScreen() const {
-    return area_width < (float)g_ScreenManager.screen_width &&
-           area_height < (float)g_ScreenManager.screen_height;
+    return area_width_ < (float)g_ScreenManager.screen_width &&
+           area_height_ < (float)g_ScreenManager.screen_height;
 }
 
 void WorldMap::LoadAssets() {
-    KvBitmap **images[] = {&bm_darkener,      &bm_avatar_shadow, &bm_enemy,
-                           &bm_enemy_halloween, &bm_district_edge, &bm_district_edge_6,
-                           &bm_cell_unknown};
+    KvBitmap **images[] = {&bm_darkener_,        &bm_avatar_shadow_, &bm_enemy_,
+                           &bm_enemy_halloween_, &bm_district_edge_, &bm_district_edge_6_,
+                           &bm_cell_unknown_};
     for (size_t i = 0; i < sizeof(kImages) / sizeof(kImages[0]); i++)
-        *images[i] = assets.LoadBitmap(kImages[i]);
-    KvSound **sounds[] = {&snd_move_start, &snd_move_land, &snd_attack};
+        *images[i] = assets_.LoadBitmap(kImages[i]);
+    KvSound **sounds[] = {&snd_move_start_, &snd_move_land_, &snd_attack_};
     for (size_t i = 0; i < sizeof(kSounds) / sizeof(kSounds[0]); i++)
         *sounds[i] = kv->LoadSound(kSounds[i]);
 }
 
-void WorldMap::ReleaseAssets() { assets.ReleaseAll(); }
+void WorldMap::ReleaseAssets() { assets_.ReleaseAll(); }
 
 KvBitmap *WorldMap::GetCellImage(const MapCell &cell, bool found) const {
     const OwnedString &image = found ? cell.after_found_image : cell.before_found_image;
-    for (int i = 0; !image.IsEmpty() && i < assets.bitmaps.Count(); i++) {
-        KvBitmap *bitmap = assets.bitmaps[i];
+    for (int i = 0; !image.IsEmpty() && i < assets_.bitmaps.Count(); i++) {
+        KvBitmap *bitmap = assets_.bitmaps[i];
         if (bitmap != nullptr && KV_StrEqual(bitmap->name, image.Get()))
             return bitmap;
     }
@@ -176,114 +176,114 @@ void WorldMap::DrawCellPreview(int x, int y, float cx, float cy, float w, float 
 }
 
 void WorldMap::DrawLevelPreview(const char *level_file, float cx, float cy, float w, float h) {
-    if (preview == nullptr || !preview->GetWorldFile().Equals(level_file)) {
+    if (preview_ == nullptr || !preview_->GetWorldFile().Equals(level_file)) {
         WorldPreview *loaded = nullptr;
         if (level_file != nullptr && KVFS_FileExists(level_file)) {
             loaded = new WorldPreview();
             loaded->Load(level_file);
         }
-        delete preview;
-        preview = loaded;
+        delete preview_;
+        preview_ = loaded;
     }
-    if (preview != nullptr)
-        preview->Draw(Vector2(cx, cy), w, h);
+    if (preview_ != nullptr)
+        preview_->Draw(Vector2(cx, cy), w, h);
 }
 
 void WorldMap::FreePreview() {
-    delete preview;
-    preview = nullptr;
+    delete preview_;
+    preview_ = nullptr;
 }
 
 void WorldMap::Update(float dt) {
-    if (clear_fade > 0.0f)
+    if (clear_fade_ > 0.0f)
         HeadMedium.Update(dt);
     HeadSmall.Update(dt);
     CheckRateApp();
 
-    zoom_progress = zoom_active ? std::min(1.0f, zoom_progress + 2.0f * dt)
-                                : std::max(0.0f, zoom_progress - 3.0f * dt);
-    float e = KV_EaseInOut(zoom_progress);
-    zoom_scale = (1.0f - e) + e * zoom_target;
+    zoom_progress_ = zoom_active_ ? std::min(1.0f, zoom_progress_ + 2.0f * dt)
+                                  : std::max(0.0f, zoom_progress_ - 3.0f * dt);
+    float e = KV_EaseInOut(zoom_progress_);
+    zoom_scale_ = (1.0f - e) + e * zoom_target_;
 
     if (IsTopScreenNamed("WorldMap"))
         UpdateFaces(dt);
     UpdateCamera();
-    if (move_progress >= 0.5f)
-        district_blend = FitsOnScreen() ? 1.0f : std::min(1.0f, district_blend + dt);
+    if (move_progress_ >= 0.5f)
+        district_blend_ = FitsOnScreen() ? 1.0f : std::min(1.0f, district_blend_ + dt);
     UpdateHop(dt);
     UpdateCells(dt);
     UpdateUnlockReveal(dt);
 }
 
 void WorldMap::UpdateFaces(float dt) {
-    if (HeadSmall.GetEmotion() != emotion) {
-        HeadSmall.SetEmotion(emotion);
-        HeadMedium.SetEmotion(emotion);
-        emotion_timer = 0.0f;
+    if (HeadSmall.GetEmotion() != emotion_) {
+        HeadSmall.SetEmotion(emotion_);
+        HeadMedium.SetEmotion(emotion_);
+        emotion_timer_ = 0.0f;
     }
-    emotion_timer += dt;
-    if (emotion_timer > kFaceSeconds) {
-        emotion_timer = -1.0f;
+    emotion_timer_ += dt;
+    if (emotion_timer_ > kFaceSeconds) {
+        emotion_timer_ = -1.0f;
         const int32_t faces[] = {EMOTION_IDLE, EMOTION_CONFUSED, EMOTION_HAPPY, EMOTION_ANGRY};
-        emotion = faces[rand() % 4];
+        emotion_ = faces[rand() % 4];
     }
-    if (clear_fade > 0.01f) {
-        if (clear_fade < 0.15f)
-            emotion = EMOTION_ANGRY;
-        else if (clear_fade > 0.2f)
-            emotion = EMOTION_RAGE;
+    if (clear_fade_ > 0.01f) {
+        if (clear_fade_ < 0.15f)
+            emotion_ = EMOTION_ANGRY;
+        else if (clear_fade_ > 0.2f)
+            emotion_ = EMOTION_RAGE;
     }
-    hint_time = first_visit ? hint_time + dt : std::max(0.0f, hint_time - 10.0f * dt);
+    hint_time_ = first_visit_ ? hint_time_ + dt : std::max(0.0f, hint_time_ - 10.0f * dt);
 }
 
 void WorldMap::UpdateCamera() {
     UIComp *reference = ReferenceBox();
     if (reference == nullptr)
         return;
-    AttachComponents(center_marker, cells_marker);
-    avatar_pos = GetCellCenter(avatar_x, avatar_y);
-    Vector2 a = GetDistrictCenter(district_from) - origin;
-    Vector2 b = GetDistrictCenter(district_to) - origin;
-    float u = KV_EaseInOut(district_blend);
+    AttachComponents(center_marker_, cells_marker_);
+    avatar_pos_ = GetCellCenter(avatar_x_, avatar_y_);
+    Vector2 a = GetDistrictCenter(district_from_) - origin_;
+    Vector2 b = GetDistrictCenter(district_to_) - origin_;
+    float u = KV_EaseInOut(district_blend_);
     Vector2 focus = a * (1.0f - u) + b * u;
     float ref_width = reference->width, ref_height = reference->height;
-    camera = Vector2(ref_width * 0.5f - (kCameraDistrictWeight * focus.x +
-                                         (1.0f - kCameraDistrictWeight) * cell_width *
-                                             (float)width * 0.5f),
-                     ref_height * kCameraHeight - focus.y);
+    camera_ = Vector2(ref_width * 0.5f -
+                          (kCameraDistrictWeight * focus.x +
+                           (1.0f - kCameraDistrictWeight) * cell_width_ * (float)width_ * 0.5f),
+                      ref_height * kCameraHeight - focus.y);
     if (FitsOnScreen())
-        camera = Vector2(0.0f, 0.0f);
-    if (zoom_progress > 0.0f) {
-        float e = KV_EaseInOut(zoom_progress);
-        Vector2 zoomed(ref_width * 0.5f - zoom_offset.x,
-                       ref_height * kCameraHeight - zoom_offset.y);
-        camera = zoomed * e + camera * (1.0f - e);
+        camera_ = Vector2(0.0f, 0.0f);
+    if (zoom_progress_ > 0.0f) {
+        float e = KV_EaseInOut(zoom_progress_);
+        Vector2 zoomed(ref_width * 0.5f - zoom_offset_.x,
+                       ref_height * kCameraHeight - zoom_offset_.y);
+        camera_ = zoomed * e + camera_ * (1.0f - e);
     }
 }
 
 void WorldMap::UpdateHop(float dt) {
-    if (move_progress >= 1.0f) {
-        avatar_pos = GetCellCenter(avatar_x, avatar_y);
+    if (move_progress_ >= 1.0f) {
+        avatar_pos_ = GetCellCenter(avatar_x_, avatar_y_);
         return;
     }
-    float distance = (move_from - move_to).Length() / zoom;
+    float distance = (move_from_ - move_to_).Length() / zoom_;
     float speed = std::isfinite(distance) && distance > 0.0f ? kHopReach / distance : kHopMaxSpeed;
     speed = std::min(kHopMaxSpeed, std::max(kHopMinSpeed, speed));
-    move_progress += speed * dt;
-    float p = KV_EaseInOut(KV_Clamp01(move_progress));
-    move_from = GetCellCenter(prev_x, prev_y);
-    move_to = GetCellCenter(avatar_x, avatar_y);
-    avatar_pos = move_from * (1.0f - p) + move_to * p;
-    if (move_progress >= 1.0f) {
-        move_progress = 1.0f;
-        EnterCell(avatar_x, avatar_y);
+    move_progress_ += speed * dt;
+    float p = KV_EaseInOut(KV_Clamp01(move_progress_));
+    move_from_ = GetCellCenter(prev_x_, prev_y_);
+    move_to_ = GetCellCenter(avatar_x_, avatar_y_);
+    avatar_pos_ = move_from_ * (1.0f - p) + move_to_ * p;
+    if (move_progress_ >= 1.0f) {
+        move_progress_ = 1.0f;
+        EnterCell(avatar_x_, avatar_y_);
     }
 }
 
 void WorldMap::UpdateCells(float dt) {
     float step = kFadeRate * dt;
-    for (int i = 0; cells != nullptr && i < width * height; i++) {
-        MapCell &cell = cells[i];
+    for (int i = 0; cells_ != nullptr && i < width_ * height_; i++) {
+        MapCell &cell = cells_[i];
         cell.center = GetCellCenter(cell.x, cell.y);
         cell.fog = MoveToward(cell.fog, !cell.revealed, step);
         cell.enterable = IsCellEnterable(cell.x, cell.y);
@@ -293,14 +293,14 @@ void WorldMap::UpdateCells(float dt) {
 }
 
 void WorldMap::UpdateUnlockReveal(float dt) {
-    for (int i = 0; cells != nullptr && i < width * height; i++) {
-        MapCell &cell = cells[i];
+    for (int i = 0; cells_ != nullptr && i < width_ * height_; i++) {
+        MapCell &cell = cells_[i];
         const char *key = cell.required_unlock.Get();
         if (cell.required_unlock.IsEmpty() || !IsUnlocked(key) || IsUnlockAcknowledged(key))
             continue;
         cell.unlock_fade += dt;
         // The location falls onto the avatar: it steps aside.
-        if (cell.x == avatar_x && cell.y == avatar_y && CanMove()) {
+        if (cell.x == avatar_x_ && cell.y == avatar_y_ && CanMove()) {
             if (MapCell *escape = FindEscapeCell())
                 MoveAvatar(escape->x, escape->y, true, true);
         }
@@ -314,7 +314,7 @@ void WorldMap::UpdateUnlockReveal(float dt) {
 }
 
 void WorldMap::CheckRateApp() {
-    const MapCell *cell = GetCell(avatar_x, avatar_y);
+    const MapCell *cell = GetCell(avatar_x_, avatar_y_);
     if (cell == nullptr || cell->district != 2 || CountEnemiesInDistrict(2) > 6)
         return;
     if (g_ActiveProfile == nullptr || g_ActiveProfile->GetValue("promo", "rated", "value") != nullptr)

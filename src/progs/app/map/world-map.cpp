@@ -20,22 +20,22 @@ const char kMapTimeline[] = "timeline.xml";
 const char kMapTimelineEvent[] = "WorldMap";
 
 WorldMap::WorldMap()
-    : emotion(0), emotion_timer(0.0f), bm_darkener(nullptr), bm_avatar_shadow(nullptr),
-      bm_enemy(nullptr), bm_enemy_halloween(nullptr), bm_district_edge(nullptr),
-      bm_district_edge_6(nullptr), bm_cell_unknown(nullptr), snd_move_start(nullptr),
-      snd_move_land(nullptr), snd_attack(nullptr), edit_mode(false), hovered_cell(nullptr),
-      cells(nullptr), width(0), height(0), district_width(kDefaultDistrictSize),
-      district_height(kDefaultDistrictSize), cell_width(0.0f), cell_height(0.0f), zoom(1.0f),
-      entry_x(0), entry_y(0), avatar_pos(0.0f, 0.0f), prev_x(-1), prev_y(-1),
-      move_from(0.0f, 0.0f), move_to(0.0f, 0.0f), move_progress(1.0f), avatar_x(-1),
-      avatar_y(-1), district_blend(1.0f), district_from(0), district_to(0), clear_fade(0.0f),
-      map_image(nullptr), origin(0.0f, 0.0f), center_pos(0.0f, 0.0f), cells_pos(0.0f, 0.0f),
-      camera(0.0f, 0.0f), area_width(0.0f), area_height(0.0f), center_marker(nullptr),
-      cells_marker(nullptr), first_visit(false), hint_time(0.0f), preview(nullptr),
-      zoom_active(false), zoom_progress(0.0f), zoom_scale(1.0f), zoom_target(1.0f),
-      zoom_offset(0.0f, 0.0f) {}
+    : emotion_(0), emotion_timer_(0.0f), bm_darkener_(nullptr), bm_avatar_shadow_(nullptr),
+      bm_enemy_(nullptr), bm_enemy_halloween_(nullptr), bm_district_edge_(nullptr),
+      bm_district_edge_6_(nullptr), bm_cell_unknown_(nullptr), snd_move_start_(nullptr),
+      snd_move_land_(nullptr), snd_attack_(nullptr), edit_mode_(false), hovered_cell_(nullptr),
+      cells_(nullptr), width_(0), height_(0), district_width_(kDefaultDistrictSize),
+      district_height_(kDefaultDistrictSize), cell_width_(0.0f), cell_height_(0.0f), zoom_(1.0f),
+      entry_x_(0), entry_y_(0), avatar_pos_(0.0f, 0.0f), prev_x_(-1), prev_y_(-1),
+      move_from_(0.0f, 0.0f), move_to_(0.0f, 0.0f), move_progress_(1.0f), avatar_x_(-1),
+      avatar_y_(-1), district_blend_(1.0f), district_from_(0), district_to_(0), clear_fade_(0.0f),
+      map_image_(nullptr), origin_(0.0f, 0.0f), center_pos_(0.0f, 0.0f), cells_pos_(0.0f, 0.0f),
+      camera_(0.0f, 0.0f), area_width_(0.0f), area_height_(0.0f), center_marker_(nullptr),
+      cells_marker_(nullptr), first_visit_(false), hint_time_(0.0f), preview_(nullptr),
+      zoom_active_(false), zoom_progress_(0.0f), zoom_scale_(1.0f), zoom_target_(1.0f),
+      zoom_offset_(0.0f, 0.0f) {}
 
-WorldMap::~WorldMap() { delete[] cells; }
+WorldMap::~WorldMap() { delete[] cells_; }
 
 bool WorldMap::IsValidMapName(const char *map_name) {
     if (map_name == nullptr || map_name[0] == 0)
@@ -55,34 +55,34 @@ void WorldMap::SetSize(int new_width, int new_height, const char *image_name) {
                 new_width, new_height, kMaxMapSide);
         return;
     }
-    if (cells != nullptr)
+    if (cells_ != nullptr)
         FreeCells();
-    zoom_active = false;
-    zoom_progress = 0.0f;
-    width = new_width;
-    height = new_height;
-    cells = new MapCell[width * height];
-    clear_fade = 0.0f;
-    district_blend = 0.0f;
-    for (int y = 0; y < height; y++) {
-        for (int x = 0; x < width; x++) {
-            cells[x + y * width].x = x;
-            cells[x + y * width].y = y;
+    zoom_active_ = false;
+    zoom_progress_ = 0.0f;
+    width_ = new_width;
+    height_ = new_height;
+    cells_ = new MapCell[width_ * height_];
+    clear_fade_ = 0.0f;
+    district_blend_ = 0.0f;
+    for (int y = 0; y < height_; y++) {
+        for (int x = 0; x < width_; x++) {
+            cells_[x + y * width_].x = x;
+            cells_[x + y * width_].y = y;
         }
     }
-    map_image = kv->LoadBitmap(image_name, KV_CACHE_HW_DATA);
-    zoom = 1.0f;
+    map_image_ = kv->LoadBitmap(image_name, KV_CACHE_HW_DATA);
+    zoom_ = 1.0f;
     UpdateGeometry();
 }
 
 void WorldMap::FreeCells() {
-    delete[] cells;
-    cells = nullptr;
-    hovered_cell = nullptr; // it pointed into the cells
-    width = height = 0;
-    if (map_image != nullptr)
-        kv->ReleaseBitmap(map_image);
-    map_image = nullptr;
+    delete[] cells_;
+    cells_ = nullptr;
+    hovered_cell_ = nullptr; // it pointed into the cells
+    width_ = height_ = 0;
+    if (map_image_ != nullptr)
+        kv->ReleaseBitmap(map_image_);
+    map_image_ = nullptr;
 }
 
 void WorldMap::AttachComponents(UIComp *center, UIComp *cell_area) {
@@ -90,23 +90,23 @@ void WorldMap::AttachComponents(UIComp *center, UIComp *cell_area) {
         return;
     center->position_offset.x = center->position_offset.y = 0.0f;
     cell_area->position_offset.x = cell_area->position_offset.y = 0.0f;
-    center_marker = center;
-    cells_marker = cell_area;
-    center_pos = g_ScreenManager.GetCompPosition(center);
-    cells_pos = g_ScreenManager.GetCompPosition(cell_area);
-    area_width = cell_area->width;
-    area_height = cell_area->height;
-    zoom = cell_area->GetDynamicScale();
+    center_marker_ = center;
+    cells_marker_ = cell_area;
+    center_pos_ = g_ScreenManager.GetCompPosition(center);
+    cells_pos_ = g_ScreenManager.GetCompPosition(cell_area);
+    area_width_ = cell_area->width;
+    area_height_ = cell_area->height;
+    zoom_ = cell_area->GetDynamicScale();
     UpdateGeometry();
 }
 
 void WorldMap::UpdateGeometry() {
-    cell_width = width > 0 ? area_width / (float)width : 0.0f;
-    cell_height = height > 0 ? area_height / (float)height : 0.0f;
-    origin = cells_pos - Vector2(area_width * 0.5f, area_height * 0.5f);
-    for (int y = 0; cells != nullptr && y < height; y++) {
-        for (int x = 0; x < width; x++)
-            cells[x + y * width].center = GetCellCenter(x, y);
+    cell_width_ = width_ > 0 ? area_width_ / (float)width_ : 0.0f;
+    cell_height_ = height_ > 0 ? area_height_ / (float)height_ : 0.0f;
+    origin_ = cells_pos_ - Vector2(area_width_ * 0.5f, area_height_ * 0.5f);
+    for (int y = 0; cells_ != nullptr && y < height_; y++) {
+        for (int x = 0; x < width_; x++)
+            cells_[x + y * width_].center = GetCellCenter(x, y);
     }
 }
 
@@ -141,28 +141,28 @@ bool WorldMap::LoadCurrentMap() {
 }
 
 MapCell *WorldMap::GetCell(int x, int y) const {
-    if (cells == nullptr || x < 0 || y < 0 || x >= width || y >= height)
+    if (cells_ == nullptr || x < 0 || y < 0 || x >= width_ || y >= height_)
         return nullptr;
-    return &cells[x + y * width];
+    return &cells_[x + y * width_];
 }
 
 Vector2 WorldMap::GetCellCenter(int x, int y) const {
-    return origin + Vector2(((float)x + 0.5f) * cell_width, ((float)y + 0.5f) * cell_height);
+    return origin_ + Vector2(((float)x + 0.5f) * cell_width_, ((float)y + 0.5f) * cell_height_);
 }
 
 MapCell *WorldMap::GetCellAt(const Vector2 &point) const {
-    if (cells == nullptr || !(cell_width > 0.0f) || !(cell_height > 0.0f))
+    if (cells_ == nullptr || !(cell_width_ > 0.0f) || !(cell_height_ > 0.0f))
         return nullptr;
-    float fx = (point.x - origin.x - camera.x) / cell_width;
-    float fy = (point.y - origin.y - camera.y) / cell_height;
+    float fx = (point.x - origin_.x - camera_.x) / cell_width_;
+    float fy = (point.y - origin_.y - camera_.y) / cell_height_;
     // Checked before the conversion, which truncates toward zero: (-1, 0) is column 0 too.
-    if (!(fx > -1.0f && fx < (float)width && fy > -1.0f && fy < (float)height))
+    if (!(fx > -1.0f && fx < (float)width_ && fy > -1.0f && fy < (float)height_))
         return nullptr;
     return GetCell((int)fx, (int)fy);
 }
 
 OwnedString WorldMap::GetCellLevelFile(int x, int y) const {
-    return OwnedString::Format("%s/cell-%d-%d.xml", name.IsNull() ? "" : name.Get(), x, y);
+    return OwnedString::Format("%s/cell-%d-%d.xml", name_.IsNull() ? "" : name_.Get(), x, y);
 }
 
 bool WorldMap::FindLevelCell(const char *level_file, OwnedString *map, int *x, int *y) {
@@ -200,17 +200,17 @@ DataManArray *Districts(const OwnedString &info_path) {
 } // namespace
 
 int WorldMap::GetDistrictCount() const {
-    DataManArray *districts = Districts(info_path);
+    DataManArray *districts = Districts(info_path_);
     return districts != nullptr ? districts->GetNodeCount() : 0;
 }
 
 const char *WorldMap::GetDistrictEffects(int district) const {
-    DataManArray *districts = Districts(info_path);
+    DataManArray *districts = Districts(info_path_);
     return districts != nullptr ? districts->GetValueByIndex(district, "effects") : nullptr;
 }
 
 bool WorldMap::ReadDistrictEntryPoint(int district, int *x, int *y) const {
-    DataManArray *districts = Districts(info_path);
+    DataManArray *districts = Districts(info_path_);
     if (districts == nullptr)
         return false;
     std::vector<std::string> point =
@@ -235,10 +235,10 @@ bool WorldMap::GetDistrictEntryPoint(int district, int *x, int *y) const {
 }
 
 bool WorldMap::FindFirstCellOfDistrict(int district, int *x, int *y) const {
-    for (int i = 0; cells != nullptr && i < width * height; i++) {
-        if (cells[i].district == district) {
-            *x = cells[i].x;
-            *y = cells[i].y;
+    for (int i = 0; cells_ != nullptr && i < width_ * height_; i++) {
+        if (cells_[i].district == district) {
+            *x = cells_[i].x;
+            *y = cells_[i].y;
             return true;
         }
     }
@@ -248,17 +248,17 @@ bool WorldMap::FindFirstCellOfDistrict(int district, int *x, int *y) const {
 Vector2 WorldMap::GetDistrictCenter(int district) const {
     Vector2 sum(0.0f, 0.0f);
     int count = 0;
-    for (int i = 0; cells != nullptr && i < width * height; i++) {
-        if (cells[i].district == district) {
-            sum += cells[i].center;
+    for (int i = 0; cells_ != nullptr && i < width_ * height_; i++) {
+        if (cells_[i].district == district) {
+            sum += cells_[i].center;
             count++;
         }
     }
-    return count > 0 ? sum / (float)count : cells_pos;
+    return count > 0 ? sum / (float)count : cells_pos_;
 }
 
 const char *WorldMap::GetDistrictName(int district) const {
-    DataManArray *districts = Districts(info_path);
+    DataManArray *districts = Districts(info_path_);
     const char *text = districts != nullptr ? districts->GetValueByIndex(district, "name") : nullptr;
     return text != nullptr ? text : "";
 }

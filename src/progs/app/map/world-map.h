@@ -2,9 +2,11 @@
 // player's place on it. A map is a folder of the data ("map-1" ...) holding "info.xml" (size,
 // districts, special cells), "terrain.xml", the cell levels "cell-<x>-<y>.xml" and the map image.
 // One global object, g_WorldMap, for the whole run; the map screen loads the current map into it
-// each time it is entered and lays it out on two marker components of its UI. It is also the game's
-// map progress (game/map-progress.h): the game hands it won cells and writes the statistics of the
-// played cell and the unlock keys through it. This file pair holds the record, the layout and the queries;
+// each time it is entered and lays it out on two marker components of its UI. It is also the
+// game's map progress (game/map-progress.h), the game's only way to the map: the game hands it
+// won cells, writes the statistics of the played cell and the unlock keys through it, and reads
+// the avatar's place from it. Its record is private; the screens and dialogs read it through the
+// accessors below. This file pair holds the record, the layout and the queries;
 // world-map-load.cpp reads a map's files, world-map-tools.cpp holds the developer's file writers,
 // world-map-progress.cpp the player's progress and unlock keys in the profile, world-map-cells.cpp
 // what entering a cell does, world-map-update.cpp the animation, zooms and previews,
@@ -149,6 +151,8 @@ class WorldMap : public MapProgress {
     bool GetSavedAvatarCell(int *x, int *y) const;
     // Writes the avatar's saved cell of that same map.
     void SetSavedAvatarCell(int x, int y);
+    // The avatar's district and saved cell, both of that same map.
+    void GetAvatarPlace(int *district, int *x, int *y) const override;
 
     // Unlock keys: free words in the profile's category "map_unlocks". An empty key is always
     // set and acknowledged.
@@ -232,10 +236,10 @@ class WorldMap : public MapProgress {
     void ZoomToPoint(const Vector2 &point, float scale);
     // Shrinks the whole map into view.
     void ZoomOut();
-    bool IsZoomedOut() const { return zoom_active; }
-    bool IsZoomOutComplete() const { return zoom_active && zoom_progress >= 1.0f; }
+    bool IsZoomedOut() const { return zoom_active_; }
+    bool IsZoomOutComplete() const { return zoom_active_ && zoom_progress_ >= 1.0f; }
     // The zoom then runs back.
-    void EndZoomOut() { zoom_active = false; }
+    void EndZoomOut() { zoom_active_ = false; }
     // The cell area is smaller than the virtual screen both ways.
     bool FitsOnScreen() const;
     // The map screen's images into `assets`, its sounds with one engine reference each.
@@ -256,47 +260,89 @@ class WorldMap : public MapProgress {
     // avatar and the first visit's hand, in the camera's and the zoom's transform. Needs cells.
     void Draw();
 
-    // The record. The animation, avatar and layout fields serve the progress, drawing and screen
-    // code of the map.
-    OwnedString name;      // the map folder; null before the first load
-    OwnedString info_path; // "<map>/info.xml"
-    AssetManager assets;   // the map screen's images and sounds
-    OwnedString zoom_out_note, secret_note;
-    int32_t emotion; // the avatar head's emotion
-    float emotion_timer;
-    KvBitmap *bm_darkener, *bm_avatar_shadow, *bm_enemy, *bm_enemy_halloween, *bm_district_edge,
-        *bm_district_edge_6, *bm_cell_unknown;
-    KvSound *snd_move_start, *snd_move_land, *snd_attack;
-    bool edit_mode;
-    MapCell *hovered_cell;
-    MapCell *cells; // width x height, row-major, owned
-    int32_t width, height;
-    int32_t district_width, district_height;
-    float cell_width, cell_height;
-    float zoom; // the dynamic scale of the cell area
-    int32_t entry_x, entry_y; // entry point of district 0
-    Vector2 avatar_pos;
-    int16_t prev_x, prev_y;
-    Vector2 move_from, move_to;
-    float move_progress; // 1 at rest
-    int16_t avatar_x, avatar_y;
-    float district_blend; // 1 done
-    int16_t district_from, district_to;
-    float clear_fade;
-    KvBitmap *map_image; // owned
-    Vector2 origin;      // top-left corner of the cell area
-    Vector2 center_pos, cells_pos;
-    Vector2 camera;
-    float area_width, area_height;
-    UIComp *center_marker, *cells_marker;
-    bool first_visit;
-    float hint_time;
-    WorldPreview *preview; // the last cell level previewed
-    bool zoom_active;
-    float zoom_progress, zoom_scale, zoom_target;
-    Vector2 zoom_offset;
+    // The record as the map's screens and dialogs read it.
+    // The map folder; null before the first load.
+    const OwnedString &Name() const { return name_; }
+    // "<map>/info.xml".
+    const OwnedString &InfoPath() const { return info_path_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    int DistrictWidth() const { return district_width_; }
+    int DistrictHeight() const { return district_height_; }
+    // The entry point of district 0.
+    int EntryX() const { return entry_x_; }
+    int EntryY() const { return entry_y_; }
+    // The map image; null without cells.
+    KvBitmap *MapImage() const { return map_image_; }
+    // The translated notes shown when the map zooms out and for the secret map.
+    const OwnedString &ZoomOutNote() const { return zoom_out_note_; }
+    const OwnedString &SecretNote() const { return secret_note_; }
+    // The avatar's cell (-1 before any) and its drawn place.
+    int AvatarX() const { return avatar_x_; }
+    int AvatarY() const { return avatar_y_; }
+    const Vector2 &AvatarPos() const { return avatar_pos_; }
+    // The hop's progress, 1 at rest.
+    float MoveProgress() const { return move_progress_; }
+    // The avatar head's emotion.
+    int32_t Emotion() const { return emotion_; }
+    // The first visit of the map shows the hand until the player's first move.
+    bool IsFirstVisit() const { return first_visit_; }
+    void EndFirstVisit() { first_visit_ = false; }
+    // The developer's edit mode: cells enter nothing, the hovered cell is shown and edited.
+    bool IsEditMode() const { return edit_mode_; }
+    void SetEditMode(bool on) { edit_mode_ = on; }
+    // Turns the edit mode over with the landing sound; the new mode.
+    bool ToggleEditMode();
+    // The cell under the pointer in edit mode; null for none.
+    MapCell *HoveredCell() const { return hovered_cell_; }
+    void SetHoveredCell(MapCell *cell) { hovered_cell_ = cell; }
+    // Shows the clearing of the district a step further. Once the fade is full the district is
+    // cleared, the landing sound plays, the fade starts over, and the call is true.
+    bool AdvanceDistrictClearing(int district, float step);
 
   private:
+    friend struct WorldMapTestAccess;
+
+    // The record. The animation, avatar and layout fields serve the progress, drawing and screen
+    // code of the map.
+    OwnedString name_;      // the map folder; null before the first load
+    OwnedString info_path_; // "<map>/info.xml"
+    AssetManager assets_;   // the map screen's images and sounds
+    OwnedString zoom_out_note_, secret_note_;
+    int32_t emotion_; // the avatar head's emotion
+    float emotion_timer_;
+    KvBitmap *bm_darkener_, *bm_avatar_shadow_, *bm_enemy_, *bm_enemy_halloween_,
+        *bm_district_edge_, *bm_district_edge_6_, *bm_cell_unknown_;
+    KvSound *snd_move_start_, *snd_move_land_, *snd_attack_;
+    bool edit_mode_;
+    MapCell *hovered_cell_;
+    MapCell *cells_; // width x height, row-major, owned
+    int32_t width_, height_;
+    int32_t district_width_, district_height_;
+    float cell_width_, cell_height_;
+    float zoom_;                // the dynamic scale of the cell area
+    int32_t entry_x_, entry_y_; // entry point of district 0
+    Vector2 avatar_pos_;
+    int16_t prev_x_, prev_y_;
+    Vector2 move_from_, move_to_;
+    float move_progress_; // 1 at rest
+    int16_t avatar_x_, avatar_y_;
+    float district_blend_; // 1 done
+    int16_t district_from_, district_to_;
+    float clear_fade_;
+    KvBitmap *map_image_; // owned
+    Vector2 origin_;      // top-left corner of the cell area
+    Vector2 center_pos_, cells_pos_;
+    Vector2 camera_;
+    float area_width_, area_height_;
+    UIComp *center_marker_, *cells_marker_;
+    bool first_visit_;
+    float hint_time_;
+    WorldPreview *preview_; // the last cell level previewed
+    bool zoom_active_;
+    float zoom_progress_, zoom_scale_, zoom_target_;
+    Vector2 zoom_offset_;
+
     // Parts of Update and Draw.
     void UpdateFaces(float dt);
     void UpdateCamera();

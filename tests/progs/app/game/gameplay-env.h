@@ -102,6 +102,10 @@ class RecordingMapProgress : public MapProgress {
     }
     void TriggerUnlock(const char *key) override { calls.push_back(std::string("Unlock ") + key); }
     void LoadProgress() override { calls.push_back("LoadProgress"); }
+    void GetAvatarPlace(int *district, int *x, int *y) const override {
+        *district = 0;
+        *x = *y = -1;
+    }
     std::vector<std::string> calls;
 };
 

@@ -26,6 +26,7 @@
 #include "screen-driver.h"
 #include "screens/timeline-transition.h"
 #include "test-bitmap.h"
+#include "world-map-test-access.h"
 
 namespace {
 
@@ -76,8 +77,8 @@ class MapDialogsTest : public FrontEndTest {
                R"(id="ISOLATED_LEVEL" screens="ReplayLevel")"});
         // A map of 3 x 2 cells whose cell (1, 0), in the second district, is on grass and holds
         // a location.
-        g_WorldMap.name = "map-t";
-        g_WorldMap.info_path = "map-t/info.xml";
+        WorldMapTestAccess(g_WorldMap).name = "map-t";
+        WorldMapTestAccess(g_WorldMap).info_path = "map-t/info.xml";
         g_WorldMap.SetSize(3, 2, nullptr);
         grass.id = "grass";
         sand.id = "sand";
@@ -87,18 +88,18 @@ class MapDialogsTest : public FrontEndTest {
         cell->tags = "CONSUMABLE";
         cell->action = "PUSH_SCREEN";
         cell->district = 1;
-        g_WorldMap.hovered_cell = cell;
+        g_WorldMap.SetHoveredCell(cell);
     }
 
     void TearDown() override {
         // The preview holds bitmaps of this test's core.
-        delete g_WorldMap.preview;
-        g_WorldMap.preview = nullptr;
-        g_WorldMap.hovered_cell = nullptr;
+        delete WorldMapTestAccess(g_WorldMap).preview;
+        WorldMapTestAccess(g_WorldMap).preview = nullptr;
+        g_WorldMap.SetHoveredCell(nullptr);
         g_WorldMap.FreeCells();
-        g_WorldMap.name = OwnedString();
-        g_WorldMap.info_path = OwnedString();
-        g_WorldMap.avatar_x = g_WorldMap.avatar_y = -1;
+        WorldMapTestAccess(g_WorldMap).name = OwnedString();
+        WorldMapTestAccess(g_WorldMap).info_path = OwnedString();
+        WorldMapTestAccess(g_WorldMap).avatar_x = WorldMapTestAccess(g_WorldMap).avatar_y = -1;
         g_DataMan.UnloadDatabase("map-t/info.xml");
         g_GameBaronTumble.openEditorOnEnter = false;
         g_Wardrobe.SetLevelEffects(nullptr);
@@ -162,7 +163,7 @@ TEST_F(MapDialogsTest, TheCellDialogCreatesTheLevelFromItsTerrainsTemplateAndFol
 
     Click(&g_ScreenEditCell, "Delete");
     EXPECT_FALSE(TempTree::Exists(Level()));
-    EXPECT_EQ(nullptr, g_WorldMap.hovered_cell);
+    EXPECT_EQ(nullptr, g_WorldMap.HoveredCell());
     EXPECT_TRUE(g_ScreenEditCell.leaving);
 }
 
@@ -174,8 +175,8 @@ TEST_F(MapDialogsTest, DeletingTheLevelSavesTheProgressAndReloadsTheMap) {
     cell->has_level = true;
     MapCell *won = g_WorldMap.GetCell(2, 1);
     won->has_level = won->conquered = won->revealed = true;
-    g_WorldMap.avatar_x = 2;
-    g_WorldMap.avatar_y = 1;
+    WorldMapTestAccess(g_WorldMap).avatar_x = 2;
+    WorldMapTestAccess(g_WorldMap).avatar_y = 1;
     EnterEditCell();
     Click(&g_ScreenEditCell, "Delete");
     EXPECT_FALSE(TempTree::Exists(Level()));
@@ -190,8 +191,8 @@ TEST_F(MapDialogsTest, DeletingTheLevelSavesTheProgressAndReloadsTheMap) {
     EXPECT_STREQ("", g_WorldMap.GetCell(1, 0)->content_id.Get()) << "the cells are read afresh";
     EXPECT_TRUE(g_WorldMap.GetCell(2, 1)->has_level);
     EXPECT_TRUE(g_WorldMap.GetCell(2, 1)->conquered) << "and the saved progress with them";
-    EXPECT_EQ(2, g_WorldMap.avatar_x);
-    EXPECT_EQ(1, g_WorldMap.avatar_y);
+    EXPECT_EQ(2, g_WorldMap.AvatarX());
+    EXPECT_EQ(1, g_WorldMap.AvatarY());
 }
 
 // Without a terrain there is nothing to copy; a terrain without a template is reported and
@@ -217,7 +218,7 @@ TEST_F(MapDialogsTest, WithoutATerrainOrItsTemplateNoLevelIsCreated) {
 
 // No cell under the pointer: no file, no texts, and a Delete names no file.
 TEST_F(MapDialogsTest, WithoutACellTheDialogOffersCreateAndDeletesNothing) {
-    g_WorldMap.hovered_cell = nullptr;
+    g_WorldMap.SetHoveredCell(nullptr);
     EnterEditCell();
     EXPECT_EQ("Create OK", Shown());
     EXPECT_EQ(nullptr, Text("Cell"));
@@ -271,8 +272,8 @@ TEST_F(MapDialogsTest, OKClosesTheCellDialog) {
 // effects; the timeline, not the dialog, takes the dialog away.
 TEST_F(MapDialogsTest, ReplayPlaysTheAvatarsCell) {
     ASSERT_TRUE(TempTree::Write(Level(), "<root/>\n"));
-    g_WorldMap.avatar_x = 1;
-    g_WorldMap.avatar_y = 0;
+    WorldMapTestAccess(g_WorldMap).avatar_x = 1;
+    WorldMapTestAccess(g_WorldMap).avatar_y = 0;
     Push(&g_ScreenReplayLevel);
     Click(&g_ScreenReplayLevel, "Play");
     EXPECT_EQ("map-t/cell-1-0.xml", Current("level"));
@@ -287,7 +288,7 @@ TEST_F(MapDialogsTest, ReplayPlaysTheAvatarsCell) {
 // The developer's "Reset" puts enemies back on part of the plain level cells (never on a location
 // or a cell without a level) and closes the dialog.
 TEST_F(MapDialogsTest, TheDevelopersResetPutsEnemiesBackOnPartOfTheLevelCellsAndCloses) {
-    g_WorldMap.hovered_cell = nullptr;
+    g_WorldMap.SetHoveredCell(nullptr);
     g_WorldMap.SetSize(10, 10, nullptr);
     for (int y = 0; y < 10; y++) {
         for (int x = 0; x < 10; x++) {
@@ -325,8 +326,8 @@ TEST_F(MapDialogsTest, TheCellDialogsShowTheCellsLevelInTheirBox) {
     ASSERT_TRUE(WriteImageFile(boot.core.tree.ResPath("data/" +
                                                       std::string(WorldPreview::kDefaultBackground)),
                                8, 4, Rgba{9, 9, 9, 255}));
-    g_WorldMap.avatar_x = 1;
-    g_WorldMap.avatar_y = 0;
+    WorldMapTestAccess(g_WorldMap).avatar_x = 1;
+    WorldMapTestAccess(g_WorldMap).avatar_y = 0;
     struct Case {
         const char *what;
         Screen *screen;
@@ -336,9 +337,9 @@ TEST_F(MapDialogsTest, TheCellDialogsShowTheCellsLevelInTheirBox) {
                  {"cell without a cell", &g_ScreenEditCell, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        g_WorldMap.hovered_cell = c.with_cell ? cell : nullptr;
-        delete g_WorldMap.preview;
-        g_WorldMap.preview = nullptr;
+        g_WorldMap.SetHoveredCell(c.with_cell ? cell : nullptr);
+        delete WorldMapTestAccess(g_WorldMap).preview;
+        WorldMapTestAccess(g_WorldMap).preview = nullptr;
         if (!c.screen->preloaded)
             Preload(c.screen);
         recorder->Clear();
@@ -349,11 +350,12 @@ TEST_F(MapDialogsTest, TheCellDialogsShowTheCellsLevelInTheirBox) {
                 quads.push_back(call);
         if (!c.with_cell) {
             EXPECT_TRUE(quads.empty());
-            EXPECT_EQ(nullptr, g_WorldMap.preview);
+            EXPECT_EQ(nullptr, WorldMapTestAccess(g_WorldMap).preview);
             continue;
         }
-        ASSERT_NE(nullptr, g_WorldMap.preview);
-        EXPECT_STREQ("map-t/cell-1-0.xml", g_WorldMap.preview->GetWorldFile().Get());
+        ASSERT_NE(nullptr, WorldMapTestAccess(g_WorldMap).preview);
+        EXPECT_STREQ("map-t/cell-1-0.xml",
+                     WorldMapTestAccess(g_WorldMap).preview->GetWorldFile().Get());
         ASSERT_EQ(1u, quads.size());
         const UIComp *box = c.screen->GetComp("Preview");
         Vector2 centre = box->GetStaticPosition();

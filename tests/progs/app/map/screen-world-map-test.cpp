@@ -13,6 +13,7 @@
 
 #include "managers/analyst.h"
 #include "map-play-env.h"
+#include "world-map-test-access.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ class ScreenWorldMapTest : public MapPlayEnv {
         event.pointer.button = 510;
         g_ScreenWorldMap.OnInputEvent(&event);
     }
-    std::string Avatar() const { return mapplay::Cell(g_WorldMap.avatar_x, g_WorldMap.avatar_y); }
+    std::string Avatar() const { return mapplay::Cell(g_WorldMap.AvatarX(), g_WorldMap.AvatarY()); }
     // The analytics events sent from now on ("name,key,value") go to `events`.
     void RecordAnalytics() {
         g_Analyst.Enable();
@@ -111,8 +112,8 @@ TEST_F(ScreenWorldMapTest, AFarRevealedCellOfTheDistrictIsOneHopAway) {
         << "the map is drawn";
     Click(1, 2);
     EXPECT_EQ("1-2", Avatar());
-    EXPECT_LT(g_WorldMap.move_progress, 1.0f) << "a hop";
-    EXPECT_FALSE(g_WorldMap.first_visit);
+    EXPECT_LT(g_WorldMap.MoveProgress(), 1.0f) << "a hop";
+    EXPECT_FALSE(g_WorldMap.IsFirstVisit());
 
     Settle();
     Click(3, 0); // neither revealed nor next to a cleared cell
@@ -152,7 +153,7 @@ TEST_F(ScreenWorldMapTest, AWonLevelOfACellIsConqueredWhenTheMapComesBack) {
     EXPECT_TRUE(g_WorldMap.GetCell(1, 1)->conquered);
     EXPECT_FALSE(g_WorldMap.GetCell(1, 1)->enemy);
     EXPECT_STREQ("1", Value("map-p", "1-1", "conquered"));
-    EXPECT_EQ(EMOTION_HAPPY, g_WorldMap.emotion);
+    EXPECT_EQ(EMOTION_HAPPY, g_WorldMap.Emotion());
 }
 
 // A profile naming a map that is gone, or a name that is no folder name, opens the campaign map
@@ -163,9 +164,9 @@ TEST_F(ScreenWorldMapTest, ACurrentMapThatIsGoneGivesWayToTheCampaignMap) {
         profile.SetValue("worldmap", "current_map", "value", gone);
         recorder->Clear();
         Show();
-        EXPECT_STREQ("map-1", g_WorldMap.name.Get());
+        EXPECT_STREQ("map-1", g_WorldMap.Name().Get());
         EXPECT_TRUE(g_ScreenWorldMap.HasMap());
-        EXPECT_NE(nullptr, g_WorldMap.GetCell(g_WorldMap.avatar_x, g_WorldMap.avatar_y));
+        EXPECT_NE(nullptr, g_WorldMap.GetCell(g_WorldMap.AvatarX(), g_WorldMap.AvatarY()));
         std::vector<std::string> popups = ScreenPopups();
         ASSERT_EQ(1u, popups.size()) << ::testing::PrintToString(popups);
         EXPECT_NE(std::string::npos, popups[0].find(std::string("'") + gone + "'")) << popups[0];
@@ -175,7 +176,7 @@ TEST_F(ScreenWorldMapTest, ACurrentMapThatIsGoneGivesWayToTheCampaignMap) {
         g_ScreenWorldMap.OnLeave();
         recorder->Clear();
         Show();
-        EXPECT_STREQ("map-1", g_WorldMap.name.Get());
+        EXPECT_STREQ("map-1", g_WorldMap.Name().Get());
         EXPECT_TRUE(ScreenPopups().empty());
         ClearStack();
         g_ScreenWorldMap.OnLeave();
@@ -270,7 +271,7 @@ TEST_F(ScreenWorldMapTest, WithTheZoomOutCompleteTheNextKeyOrClickOnlyEndsIt) {
     EXPECT_FALSE(g_WorldMap.IsZoomedOut());
     EXPECT_EQ("0-1", Avatar());
 
-    g_WorldMap.zoom_progress = 0.0f;
+    WorldMapTestAccess(g_WorldMap).zoom_progress = 0.0f;
     g_WorldMap.ZoomOut();
     for (int i = 0; i < 60; i++)
         boot.Frame();
@@ -303,7 +304,7 @@ TEST_F(ScreenWorldMapTest, AClearedDistrictFadesThenTheAvatarHopsIntoTheNext) {
     EXPECT_EQ(std::vector<std::string>{"sfx/map-move-land"}, Sounds());
     EXPECT_TRUE(g_WorldMap.IsDistrictCleared(0));
     EXPECT_STREQ("1.00", Value("map-p", "district-0", "akey"));
-    EXPECT_FLOAT_EQ(0.0f, g_WorldMap.clear_fade);
+    EXPECT_FLOAT_EQ(0.0f, WorldMapTestAccess(g_WorldMap).clear_fade);
 
     for (int i = 0; i < 5 && Avatar() != "2-1"; i++)
         boot.Frame(16.0);

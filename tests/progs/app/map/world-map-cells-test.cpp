@@ -110,10 +110,10 @@ TEST_F(WorldMapCellsTest, ConqueredCellsLandAndEmptyOnesAreClaimed) {
     EXPECT_TRUE(empty->revealed);
 
     recorder->Clear();
-    map.edit_mode = true;
+    map.SetEditMode(true);
     map.EnterCell(1, 1);
     map.EnterCell(9, 9);
-    map.edit_mode = false;
+    map.SetEditMode(false);
     EXPECT_TRUE(Sounds().empty());
     EXPECT_TRUE(EventsStarted().empty());
 }

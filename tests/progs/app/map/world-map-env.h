@@ -23,6 +23,7 @@
 #include "map/terrain-types.h"
 #include "map/world-map.h"
 #include "screens/screen-manager.h"
+#include "world-map-test-access.h"
 
 namespace mapenv {
 
@@ -122,7 +123,7 @@ class WorldMapEnv : public ::testing::Test {
 
     void TearDown() override {
         map.FreeCells();
-        map.assets.ReleaseAll();
+        WorldMapTestAccess(map).assets.ReleaseAll();
         recorder.reset();
         boottree::ForgetScreen(&mapenv::MarkerScreen());
         // What the test read goes, so that the next test reads its own tree.

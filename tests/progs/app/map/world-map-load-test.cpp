@@ -9,6 +9,7 @@
 #include "bitmap.h"
 #include "core-state.h"
 #include "world-map-env.h"
+#include "world-map-test-access.h"
 
 namespace {
 
@@ -35,12 +36,12 @@ class WorldMapLoadTest : public WorldMapEnv {
 
 TEST_F(WorldMapLoadTest, ADescriptionWithoutSizesIsTenByFiveInDistrictsOfFourByFour) {
     ASSERT_TRUE(map.LoadMap("map-b"));
-    EXPECT_STREQ("map-b", map.name.Get());
-    EXPECT_STREQ("map-b/info.xml", map.info_path.Get());
-    EXPECT_EQ(10, map.width);
-    EXPECT_EQ(5, map.height);
-    EXPECT_EQ(4, map.district_width);
-    EXPECT_EQ(4, map.district_height);
+    EXPECT_STREQ("map-b", map.Name().Get());
+    EXPECT_STREQ("map-b/info.xml", map.InfoPath().Get());
+    EXPECT_EQ(10, map.Width());
+    EXPECT_EQ(5, map.Height());
+    EXPECT_EQ(4, map.DistrictWidth());
+    EXPECT_EQ(4, map.DistrictHeight());
     EXPECT_EQ(1, recorder->Count("LoadBitmap", "map-b/map.png"));
     // Two whole blocks a row: the narrow third block of the first row shares block (0, 1)'s
     // number, and the one below it block (1, 1)'s.
@@ -52,14 +53,14 @@ TEST_F(WorldMapLoadTest, ADescriptionWithoutSizesIsTenByFiveInDistrictsOfFourByF
     EXPECT_EQ("4", District(9, 4));
     // No cell levels, no districts array, no terrain file.
     for (int i = 0; i < 50; i++) {
-        const MapCell &cell = map.cells[i];
+        const MapCell &cell = WorldMapTestAccess(map).cells[i];
         EXPECT_EQ(i % 10, cell.x);
         EXPECT_EQ(i / 10, cell.y);
         EXPECT_FALSE(cell.has_level || cell.enemy || cell.revealed || cell.conquered);
         EXPECT_EQ(nullptr, cell.terrain);
     }
-    EXPECT_EQ(0, map.entry_x);
-    EXPECT_EQ(0, map.entry_y);
+    EXPECT_EQ(0, map.EntryX());
+    EXPECT_EQ(0, map.EntryY());
     EXPECT_TRUE(Popups().empty()) << Popups()[0];
 }
 
@@ -87,28 +88,28 @@ TEST_F(WorldMapLoadTest, SizesBelowOneOrThatAreNoNumbersCountAsAbsent) {
                                                   Value("district_size", c.district_size),
                                                   Value("district_order", "0,1,2,3,4,5,6,7")}))));
         ASSERT_TRUE(map.LoadMap(map_name.c_str()));
-        EXPECT_EQ(c.expected[0], map.width);
-        EXPECT_EQ(c.expected[1], map.height);
-        EXPECT_EQ(c.expected[2], map.district_width);
-        EXPECT_EQ(c.expected[3], map.district_height);
-        ASSERT_NE(nullptr, map.GetCell(map.width - 1, map.height - 1));
-        EXPECT_EQ(std::to_string(c.expected[4]), District(map.width - 1, map.height - 1));
+        EXPECT_EQ(c.expected[0], map.Width());
+        EXPECT_EQ(c.expected[1], map.Height());
+        EXPECT_EQ(c.expected[2], map.DistrictWidth());
+        EXPECT_EQ(c.expected[3], map.DistrictHeight());
+        ASSERT_NE(nullptr, map.GetCell(map.Width() - 1, map.Height() - 1));
+        EXPECT_EQ(std::to_string(c.expected[4]), District(map.Width() - 1, map.Height() - 1));
     }
 }
 
 TEST_F(WorldMapLoadTest, CellsTakeTheirLevelsDistrictsLocationsAndTerrain) {
     ASSERT_TRUE(map.LoadMap("map-a"));
-    EXPECT_EQ(6, map.width);
-    EXPECT_EQ(4, map.height);
+    EXPECT_EQ(6, map.Width());
+    EXPECT_EQ(4, map.Height());
     EXPECT_EQ(1, recorder->Count("LoadBitmap", "map-a/picture.png"));
-    ASSERT_NE(nullptr, map.map_image);
-    EXPECT_STREQ("map-a/picture.png", map.map_image->name);
-    EXPECT_STREQ("Conquer all squares to move to the next area!", map.zoom_out_note.Get());
+    ASSERT_NE(nullptr, map.MapImage());
+    EXPECT_STREQ("map-a/picture.png", map.MapImage()->name);
+    EXPECT_STREQ("Conquer all squares to move to the next area!", map.ZoomOutNote().Get());
     EXPECT_STREQ("Well done indeed. But have you heard about the Secret World?",
-                 map.secret_note.Get());
+                 map.SecretNote().Get());
     // District 0's entry point.
-    EXPECT_EQ(1, map.entry_x);
-    EXPECT_EQ(1, map.entry_y);
+    EXPECT_EQ(1, map.EntryX());
+    EXPECT_EQ(1, map.EntryY());
 
     // Blocks (0, 0), (1, 0), (0, 1), (1, 1) are districts 0, 1, 3, 2.
     EXPECT_EQ("0", District(2, 1));
@@ -151,7 +152,7 @@ TEST_F(WorldMapLoadTest, CellsTakeTheirLevelsDistrictsLocationsAndTerrain) {
     ASSERT_NE(nullptr, gate);
     EXPECT_STREQ("map-a/gate.png", gate->name);
     // The two named images are the map's to give back.
-    EXPECT_EQ(2, map.assets.bitmaps.Count());
+    EXPECT_EQ(2, WorldMapTestAccess(map).assets.bitmaps.Count());
     EXPECT_EQ(nullptr, map.GetCellImage(*map.GetCell(0, 0), true));
     // Given back when the map's screen goes: the cells keep no way to them.
     map.ReleaseAssets();
@@ -182,10 +183,11 @@ TEST_F(WorldMapLoadTest, SpecialCellsOutsideTheGridOrWithUnmetRequirementsAreSki
                                         "Invalid special cell index 0-5 (map is 0..9-0..4)"}),
               Popups());
     std::vector<std::string> taken;
-    for (int i = 0; i < map.width * map.height; i++) {
-        if (!map.cells[i].content_id.IsEmpty())
-            taken.push_back(std::to_string(map.cells[i].x) + "-" +
-                            std::to_string(map.cells[i].y) + " " + map.cells[i].content_id.Get());
+    for (int i = 0; i < map.Width() * map.Height(); i++) {
+        if (!WorldMapTestAccess(map).cells[i].content_id.IsEmpty())
+            taken.push_back(std::to_string(WorldMapTestAccess(map).cells[i].x) + "-" +
+                            std::to_string(WorldMapTestAccess(map).cells[i].y) + " " +
+                            WorldMapTestAccess(map).cells[i].content_id.Get());
     }
     EXPECT_EQ((std::vector<std::string>{"2-1 not-feature", "3-1 social", "4-1 other",
                                         "9-4 corner"}),
@@ -251,8 +253,8 @@ TEST_F(WorldMapLoadTest, EntryPointsOffTheGridAreReportedAndNotUsed) {
         EXPECT_EQ(c.x, x);
         EXPECT_EQ(c.y, y);
     }
-    EXPECT_EQ(0, map.entry_x);
-    EXPECT_EQ(0, map.entry_y);
+    EXPECT_EQ(0, map.EntryX());
+    EXPECT_EQ(0, map.EntryY());
 }
 
 TEST_F(WorldMapLoadTest, AFailedLoadLeavesTheMapAsItWas) {
@@ -264,20 +266,20 @@ TEST_F(WorldMapLoadTest, AFailedLoadLeavesTheMapAsItWas) {
     // Folders that exist, with a description, under names that are no plain folder names.
     ASSERT_TRUE(Write("sub/map/info.xml", mapenv::MapAInfo()));
     ASSERT_TRUE(Write("dotted.map/info.xml", mapenv::MapAInfo()));
-    MapCell *cells = map.cells;
-    KvBitmap *image = map.map_image;
+    MapCell *cells = WorldMapTestAccess(map).cells;
+    KvBitmap *image = map.MapImage();
     const char *names[] = {"missing",  "no-info",     "huge",     "http://example.com/m",
                            "sub/map",  "dotted.map",  "../map-a", "map a",
                            "res://map-a", "",         nullptr};
     for (const char *name : names) {
         SCOPED_TRACE(name != nullptr ? name : "null");
         EXPECT_FALSE(map.LoadMap(name));
-        EXPECT_STREQ("map-a", map.name.Get());
-        EXPECT_STREQ("map-a/info.xml", map.info_path.Get());
-        EXPECT_EQ(cells, map.cells);
-        EXPECT_EQ(image, map.map_image);
-        EXPECT_EQ(6, map.width);
-        EXPECT_EQ(4, map.height);
+        EXPECT_STREQ("map-a", map.Name().Get());
+        EXPECT_STREQ("map-a/info.xml", map.InfoPath().Get());
+        EXPECT_EQ(cells, WorldMapTestAccess(map).cells);
+        EXPECT_EQ(image, map.MapImage());
+        EXPECT_EQ(6, map.Width());
+        EXPECT_EQ(4, map.Height());
         EXPECT_EQ(4, map.GetDistrictCount());
         EXPECT_STREQ("map-a/cell-1-2.xml", map.GetCellLevelFile(1, 2).Get());
     }

@@ -21,10 +21,10 @@ TEST_F(WorldMapProgressTest, AFirstVisitConquersTheEntryCellAndSavesIt) {
     LoadPlayMap(map);
     map.LoadProgress();
 
-    EXPECT_TRUE(map.first_visit);
-    EXPECT_EQ(0, map.avatar_x);
-    EXPECT_EQ(1, map.avatar_y);
-    EXPECT_FLOAT_EQ(1.0f, map.move_progress) << "put there, no hop";
+    EXPECT_TRUE(map.IsFirstVisit());
+    EXPECT_EQ(0, map.AvatarX());
+    EXPECT_EQ(1, map.AvatarY());
+    EXPECT_FLOAT_EQ(1.0f, map.MoveProgress()) << "put there, no hop";
     MapCell *entry = map.GetCell(0, 1);
     EXPECT_TRUE(entry->conquered);
     EXPECT_TRUE(entry->revealed);
@@ -36,8 +36,8 @@ TEST_F(WorldMapProgressTest, AFirstVisitConquersTheEntryCellAndSavesIt) {
 
     // The next load finds the saved cell: no first visit any more.
     map.LoadProgress();
-    EXPECT_FALSE(map.first_visit);
-    EXPECT_EQ(0, map.avatar_x);
+    EXPECT_FALSE(map.IsFirstVisit());
+    EXPECT_EQ(0, map.AvatarX());
 }
 
 TEST_F(WorldMapProgressTest, TheSavedPercentageCountsConqueredCellsOfTheWholeMap) {
@@ -57,14 +57,14 @@ TEST_F(WorldMapProgressTest, AWonLevelIsAppliedOnTheNextLoad) {
     profile.SetValue("map-p", "avatar", "conquered_cell", "1");
     map.LoadProgress();
 
-    EXPECT_EQ(1, map.avatar_x);
-    EXPECT_EQ(1, map.avatar_y);
+    EXPECT_EQ(1, map.AvatarX());
+    EXPECT_EQ(1, map.AvatarY());
     EXPECT_TRUE(map.GetCell(1, 1)->conquered);
     EXPECT_FALSE(map.GetCell(1, 1)->enemy);
     EXPECT_STREQ("0", Value("map-p", "avatar", "conquered_cell"));
     EXPECT_STREQ("1", Value("map-p", "1-1", "conquered")) << "saved";
-    EXPECT_EQ(EMOTION_HAPPY, map.emotion);
-    EXPECT_FLOAT_EQ(1.0f, map.move_progress);
+    EXPECT_EQ(EMOTION_HAPPY, map.Emotion());
+    EXPECT_FLOAT_EQ(1.0f, map.MoveProgress());
 }
 
 // The avatar stands on (1, 1), whose level was lost: it hops to the first escape cell of left
@@ -95,10 +95,10 @@ TEST_F(WorldMapProgressTest, ALostLevelStepsBackToTheFirstEscapeCell) {
         }
         recorder->Clear();
         map.LoadProgress();
-        EXPECT_EQ(c.expected, Cell(map.avatar_x, map.avatar_y));
+        EXPECT_EQ(c.expected, Cell(map.AvatarX(), map.AvatarY()));
         bool hops = std::string(c.expected) != "1-1";
-        EXPECT_EQ(hops, map.move_progress < 1.0f) << "an animated hop";
-        EXPECT_EQ(EMOTION_SAD, map.emotion);
+        EXPECT_EQ(hops, map.MoveProgress() < 1.0f) << "an animated hop";
+        EXPECT_EQ(EMOTION_SAD, map.Emotion());
         EXPECT_FALSE(map.GetCell(1, 1)->conquered);
         EXPECT_TRUE(map.GetCell(1, 1)->enemy);
         EXPECT_TRUE(recorder->Calls("Popup").empty());
@@ -112,8 +112,8 @@ TEST_F(WorldMapProgressTest, ASavedCellThatCannotBeEnteredIsReportedAndUsed) {
     map.LoadProgress();
     EXPECT_EQ(std::vector<std::string>{"Saved avatar cell position 3-2 is not playable!"},
               Popups());
-    EXPECT_EQ(3, map.avatar_x);
-    EXPECT_EQ(2, map.avatar_y);
+    EXPECT_EQ(3, map.AvatarX());
+    EXPECT_EQ(2, map.AvatarY());
 }
 
 // A saved cell off the grid (a damaged profile, a map made smaller) is reported and the avatar
@@ -143,8 +143,8 @@ TEST_F(WorldMapProgressTest, ASavedCellOffTheGridGivesWayToTheEntryOfTheAvatarsD
         EXPECT_EQ(std::vector<std::string>{"Saved avatar cell position " + Cell(c.x, c.y) +
                                            " is not playable!"},
                   Popups());
-        EXPECT_EQ(c.expected, Cell(map.avatar_x, map.avatar_y));
-        EXPECT_FALSE(map.first_visit);
+        EXPECT_EQ(c.expected, Cell(map.AvatarX(), map.AvatarY()));
+        EXPECT_FALSE(map.IsFirstVisit());
         map.SaveProgress();
         EXPECT_EQ(c.expected, std::string(Value("map-p", "avatar", "x")) + "-" +
                                   Value("map-p", "avatar", "y"));
@@ -232,10 +232,10 @@ TEST_F(WorldMapProgressTest, ACellIsEnteredFromAClearedNeighbourOfItsOwnDistrict
     // Next to a revealed cell that is not conquered: not enterable.
     set(1, 1, false, false);
     EXPECT_FALSE(map.IsCellEnterable(1, 0));
-    map.edit_mode = true;
+    map.SetEditMode(true);
     EXPECT_TRUE(map.IsCellEnterable(2, 1)) << "edit mode enters anything on the map";
     EXPECT_FALSE(map.IsCellEnterable(4, 1));
-    map.edit_mode = false;
+    map.SetEditMode(false);
 }
 
 TEST_F(WorldMapProgressTest, AnUnlockRevealsItsCellsOnlyUntilItIsAcknowledged) {
@@ -270,20 +270,20 @@ TEST_F(WorldMapProgressTest, AWonLevelConquersItsOwnCellWhereverTheAvatarStands)
     SaveAvatar("map-p", 0, 1);
     map.LoadProgress();
     ASSERT_TRUE(map.SetLevelWon("map-p/cell-1-1.xml"));
-    EXPECT_EQ("1-1", Cell(map.avatar_x, map.avatar_y)) << "a save before the next load keeps it";
+    EXPECT_EQ("1-1", Cell(map.AvatarX(), map.AvatarY())) << "a save before the next load keeps it";
     map.SaveProgress();
     map.LoadProgress();
     EXPECT_TRUE(map.GetCell(1, 1)->conquered);
     EXPECT_FALSE(map.GetCell(1, 1)->enemy);
-    EXPECT_EQ("1-1", Cell(map.avatar_x, map.avatar_y));
-    EXPECT_EQ(EMOTION_HAPPY, map.emotion);
+    EXPECT_EQ("1-1", Cell(map.AvatarX(), map.AvatarY()));
+    EXPECT_EQ(EMOTION_HAPPY, map.Emotion());
     EXPECT_STREQ("0", Value("map-p", "avatar", "conquered_cell"));
 
     // A level of another map waits in that map's values; other files are no cell's level.
     EXPECT_TRUE(map.SetLevelWon("map-1/cell-12-0.xml"));
     EXPECT_STREQ("1", Value("map-1", "avatar", "conquered_cell"));
     EXPECT_STREQ("12", Value("map-1", "avatar", "x"));
-    EXPECT_EQ("1-1", Cell(map.avatar_x, map.avatar_y));
+    EXPECT_EQ("1-1", Cell(map.AvatarX(), map.AvatarY()));
     const char *const others[] = {"worlds/first.xml",     "map-p/cell-1.xml",
                                   "map-p/cell-01-1.xml",  "map-p/cell--1-1.xml",
                                   "map-p/cell-1-1.xml.xml", "cell-1-1.xml",

@@ -13,6 +13,7 @@
 #include "screens/timeline-transition.h"
 #include "screens/timeline.h"
 #include "world-map-env.h"
+#include "world-map-test-access.h"
 
 namespace {
 
@@ -38,16 +39,16 @@ TEST_F(WorldMapTest, TheMapIsLaidOutOnTheCellAreaMarker) {
     map.AttachComponents(center, cell_area);
     EXPECT_FLOAT_EQ(0.0f, cell_area->position_offset.x);
     EXPECT_FLOAT_EQ(0.0f, cell_area->position_offset.y);
-    EXPECT_EQ(center, map.center_marker);
-    EXPECT_EQ(cell_area, map.cells_marker);
-    ExpectPoint(512.0f, 384.0f, map.center_pos);
-    ExpectPoint(512.0f, 384.0f, map.cells_pos);
-    EXPECT_FLOAT_EQ(228.0f, map.area_width);
-    EXPECT_FLOAT_EQ(152.0f, map.area_height);
-    EXPECT_FLOAT_EQ(0.5f, map.zoom);
-    EXPECT_FLOAT_EQ(38.0f, map.cell_width);
-    EXPECT_FLOAT_EQ(38.0f, map.cell_height);
-    ExpectPoint(398.0f, 308.0f, map.origin);
+    EXPECT_EQ(center, WorldMapTestAccess(map).center_marker);
+    EXPECT_EQ(cell_area, WorldMapTestAccess(map).cells_marker);
+    ExpectPoint(512.0f, 384.0f, WorldMapTestAccess(map).center_pos);
+    ExpectPoint(512.0f, 384.0f, WorldMapTestAccess(map).cells_pos);
+    EXPECT_FLOAT_EQ(228.0f, WorldMapTestAccess(map).area_width);
+    EXPECT_FLOAT_EQ(152.0f, WorldMapTestAccess(map).area_height);
+    EXPECT_FLOAT_EQ(0.5f, WorldMapTestAccess(map).zoom);
+    EXPECT_FLOAT_EQ(38.0f, WorldMapTestAccess(map).cell_width);
+    EXPECT_FLOAT_EQ(38.0f, WorldMapTestAccess(map).cell_height);
+    ExpectPoint(398.0f, 308.0f, WorldMapTestAccess(map).origin);
     ExpectPoint(417.0f, 327.0f, map.GetCellCenter(0, 0));
     ExpectPoint(607.0f, 441.0f, map.GetCell(5, 3)->center);
 
@@ -69,7 +70,7 @@ TEST_F(WorldMapTest, TheMapIsLaidOutOnTheCellAreaMarker) {
     for (const Case &c : cases)
         EXPECT_EQ(c.cell, CellAt(c.x, c.y)) << c.x << ", " << c.y;
     // The camera moves the map under the pointer.
-    map.camera = Vector2(38.0f, 0.0f);
+    WorldMapTestAccess(map).camera = Vector2(38.0f, 0.0f);
     EXPECT_EQ("0-0", CellAt(437.0f, 327.0f));
     EXPECT_EQ("1-0", CellAt(475.0f, 327.0f));
 }
@@ -79,11 +80,11 @@ TEST_F(WorldMapTest, AMissingMarkerChangesNothing) {
     ASSERT_TRUE(map.LoadMap("map-a"));
     map.AttachComponents(nullptr, cell_area);
     map.AttachComponents(center, nullptr);
-    EXPECT_EQ(nullptr, map.center_marker);
-    EXPECT_EQ(nullptr, map.cells_marker);
-    EXPECT_FLOAT_EQ(0.0f, map.area_width);
-    EXPECT_FLOAT_EQ(1.0f, map.zoom);
-    EXPECT_FLOAT_EQ(0.0f, map.cell_width);
+    EXPECT_EQ(nullptr, WorldMapTestAccess(map).center_marker);
+    EXPECT_EQ(nullptr, WorldMapTestAccess(map).cells_marker);
+    EXPECT_FLOAT_EQ(0.0f, WorldMapTestAccess(map).area_width);
+    EXPECT_FLOAT_EQ(1.0f, WorldMapTestAccess(map).zoom);
+    EXPECT_FLOAT_EQ(0.0f, WorldMapTestAccess(map).cell_width);
     EXPECT_FLOAT_EQ(0.25f, cell_area->position_offset.x) << "not even the offset";
 }
 

@@ -8,6 +8,7 @@
 #include "boot-tree.h"
 #include "components/ui-comp-marker.h"
 #include "map-play-env.h"
+#include "world-map-test-access.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ class WorldMapUpdateTest : public MapPlayEnv {
     // The map laid out with cells of that many pixels (zoom 1).
     void LayOut(WorldMap &target, float cell) {
         UICompMarker *cells = static_cast<UICompMarker *>(LayoutScreen().GetComp("MapCells"));
-        cells->area_width = cell * (float)target.width;
-        cells->area_height = cell * (float)target.height;
+        cells->area_width = cell * (float)target.Width();
+        cells->area_height = cell * (float)target.Height();
         cells->UpdateSize();
         target.AttachComponents(LayoutScreen().GetComp("MapCenter"), cells);
         ASSERT_TRUE(target.HasLayout());
@@ -53,7 +54,7 @@ class WorldMapUpdateTest : public MapPlayEnv {
     // Seconds of frames of dt until the hop ends.
     float HopSeconds(float dt = 1.0f / 240.0f) {
         float t = 0.0f;
-        while (map.move_progress < 1.0f && t < 5.0f) {
+        while (map.MoveProgress() < 1.0f && t < 5.0f) {
             map.Update(dt);
             t += dt;
         }
@@ -80,9 +81,9 @@ TEST_F(WorldMapUpdateTest, AHopTakesLongerWithTheDistanceWithinItsLimits) {
         float seconds = HopSeconds();
         EXPECT_GE(seconds, c.low);
         EXPECT_LE(seconds, c.high);
-        EXPECT_EQ(c.x, map.avatar_x);
-        EXPECT_FLOAT_EQ(map.GetCellCenter(c.x, c.y).x, map.avatar_pos.x);
-        EXPECT_FLOAT_EQ(map.GetCellCenter(c.x, c.y).y, map.avatar_pos.y);
+        EXPECT_EQ(c.x, map.AvatarX());
+        EXPECT_FLOAT_EQ(map.GetCellCenter(c.x, c.y).x, map.AvatarPos().x);
+        EXPECT_FLOAT_EQ(map.GetCellCenter(c.x, c.y).y, map.AvatarPos().y);
     }
 }
 
@@ -91,35 +92,35 @@ TEST_F(WorldMapUpdateTest, TheCameraTurnsToTheNextDistrictFromHalfTheHopForASeco
     StartOnMapP(300.0f);
     ASSERT_FALSE(map.FitsOnScreen());
     map.MoveAvatar(2, 1, true, true);
-    EXPECT_EQ(0, map.district_from);
-    EXPECT_EQ(1, map.district_to);
+    EXPECT_EQ(0, WorldMapTestAccess(map).district_from);
+    EXPECT_EQ(1, WorldMapTestAccess(map).district_to);
     const float dt = 1.0f / 100.0f;
     float started = -1.0f, done = -1.0f;
     for (float t = dt; t < 3.0f && done < 0.0f; t += dt) {
-        float progress_before = map.move_progress;
+        float progress_before = map.MoveProgress();
         map.Update(dt);
-        if (started < 0.0f && map.district_blend > 0.0f) {
+        if (started < 0.0f && WorldMapTestAccess(map).district_blend > 0.0f) {
             started = t;
             EXPECT_GE(progress_before, 0.5f) << "not before half the hop";
         }
-        if (done < 0.0f && map.district_blend >= 1.0f)
+        if (done < 0.0f && WorldMapTestAccess(map).district_blend >= 1.0f)
             done = t;
     }
     // The hop of 300 pixels runs at its lowest speed, 1.2 a second.
     EXPECT_NEAR(0.5f / 1.2f, started, 0.03f);
     EXPECT_NEAR(1.0f, done - started, 0.03f);
-    EXPECT_NE(0.0f, map.camera.x);
+    EXPECT_NE(0.0f, WorldMapTestAccess(map).camera.x);
 
     // A map that fits on the screen turns at once and its camera stays at (0, 0).
     StartOnMapP(76.0f);
     ASSERT_TRUE(map.FitsOnScreen());
     map.MoveAvatar(2, 1, true, true);
-    while (map.move_progress < 0.5f)
+    while (map.MoveProgress() < 0.5f)
         map.Update(dt);
     map.Update(dt);
-    EXPECT_FLOAT_EQ(1.0f, map.district_blend);
-    EXPECT_FLOAT_EQ(0.0f, map.camera.x);
-    EXPECT_FLOAT_EQ(0.0f, map.camera.y);
+    EXPECT_FLOAT_EQ(1.0f, WorldMapTestAccess(map).district_blend);
+    EXPECT_FLOAT_EQ(0.0f, WorldMapTestAccess(map).camera.x);
+    EXPECT_FLOAT_EQ(0.0f, WorldMapTestAccess(map).camera.y);
 }
 
 TEST_F(WorldMapUpdateTest, TwoKeysUnlockedTogetherRevealTheirCellsOneAfterTheOther) {

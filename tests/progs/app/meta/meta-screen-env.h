@@ -15,6 +15,7 @@
 #include "managers/profile.h"
 #include "map/world-map.h"
 #include "physics/world-preview.h"
+#include "world-map-test-access.h"
 
 // A custom-drawn box for a screen's level preview, 200 x 100 around the screen's middle.
 inline const char kPreviewBoxUI[] = "CreateComp (\"Marker\", \"Preview\");\n"
@@ -28,11 +29,11 @@ class MetaScreenTest : public FrontEndTest {
   protected:
     void TearDown() override {
         // The map's preview holds bitmaps of this test's core.
-        delete g_WorldMap.preview;
-        g_WorldMap.preview = nullptr;
+        delete WorldMapTestAccess(g_WorldMap).preview;
+        WorldMapTestAccess(g_WorldMap).preview = nullptr;
         if (map_used_) {
             g_WorldMap.FreeCells();
-            g_WorldMap.name = OwnedString();
+            WorldMapTestAccess(g_WorldMap).name = OwnedString();
         }
         FrontEndTest::TearDown();
         if (booted_)
@@ -57,14 +58,15 @@ class MetaScreenTest : public FrontEndTest {
     // The world map holds a map of that name, 2 x 2 cells, none conquered.
     void UseWorldMap(const char *name) {
         map_used_ = true;
-        g_WorldMap.name = name;
+        WorldMapTestAccess(g_WorldMap).name = name;
         g_WorldMap.SetSize(2, 2, nullptr);
     }
     // The level file the world map's preview was last loaded from; "" without one.
     static std::string PreviewedFile() {
-        if (g_WorldMap.preview == nullptr || g_WorldMap.preview->GetWorldFile().IsNull())
+        if (WorldMapTestAccess(g_WorldMap).preview == nullptr ||
+            WorldMapTestAccess(g_WorldMap).preview->GetWorldFile().IsNull())
             return "";
-        return g_WorldMap.preview->GetWorldFile().Get();
+        return WorldMapTestAccess(g_WorldMap).preview->GetWorldFile().Get();
     }
 
     // Frames of the screen manager alone (no core frame), so fades and updates run.
