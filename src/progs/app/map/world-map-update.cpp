@@ -144,8 +144,7 @@ void WorldMap::ZoomOut() {
 }
 
 bool WorldMap::FitsOnScreen() const {
-    return area_width < (float)g_ScreenManager.screen_width &&
-           area_height < (float)g_ScreenManager.screen_height;
+    return area_width < (float)GetScreenSize().width && area_height < (float)GetScreenSize().height;
 }
 
 void WorldMap::LoadAssets() {
