@@ -196,6 +196,7 @@ bool IsUIFile(const std::string &text) {
 // ---------------------------------------------------------------------------------------------
 
 void ForgetSet(Screen *screen) {
+    g_ScreenManager.ForgetUISet(screen->ui_set);
     delete screen->ui_set;
     screen->ui_set = nullptr;
 }
@@ -251,7 +252,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     ForgetSet(first);
     ForgetSet(second);
-    g_ScreenManager.last_create_set = nullptr;
     RemoveExports();
     return 0;
 }

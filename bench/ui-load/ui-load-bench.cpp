@@ -35,8 +35,8 @@ UISet *LoadSet(int size) {
 }
 
 void FreeSet(UISet *set) {
+    g_ScreenManager.ForgetUISet(set);
     delete set;
-    g_ScreenManager.last_create_set = nullptr;
 }
 
 void LoadUIFile(benchmark::State &state) {

@@ -46,8 +46,8 @@ class BaronBootTest : public ::testing::Test {
 
     std::vector<std::string> StackNames() {
         std::vector<std::string> names;
-        for (int i = 0; i < g_ScreenManager.stack.Count(); i++)
-            names.push_back(g_ScreenManager.stack[i]->GetName());
+        for (int i = 0; i < g_ScreenManager.GetStack().Count(); i++)
+            names.push_back(g_ScreenManager.GetStack()[i]->GetName());
         return names;
     }
 

@@ -88,10 +88,10 @@ TEST_F(BaronBossBarTest, TheBarLiesBelowTheGroundLineTheBossStandsOn) {
             underside = std::max(underside, shape->vertices[i].y / 30.0f);
         const Vector2 ground =
             game.world.WorldToScreen(game.boss->GetPosition() + Vector2(0.0f, underside));
-        const Vector2 origin = g_ScreenManager.GetScreenOrigin();
+        const Vector2 origin = GetScreenSize().origin;
         EXPECT_GE(top, ground.y + height / 2.0f) << "the bar cuts the ground line at "
                                                  << ground.y;
-        EXPECT_LE(top + height, origin.y + g_ScreenManager.screen_height);
+        EXPECT_LE(top + height, origin.y + GetScreenSize().height);
     }
 }
 

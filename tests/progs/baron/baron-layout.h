@@ -10,7 +10,7 @@
 #include "components/ui-comp-rectangle.h"
 #include "components/ui-comp.h"
 #include "korva-math.h"
-#include "screens/screen-manager.h"
+#include "screens/screen-size.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
 
@@ -39,9 +39,8 @@ inline LayoutRect RectOf(const UIComp *comp) {
 
 // The virtual screen the program draws in, which the window shows whole.
 inline LayoutRect ScreenRect() {
-    Vector2 origin = g_ScreenManager.screen_origin;
-    return {origin, origin + Vector2((float)g_ScreenManager.screen_width,
-                                     (float)g_ScreenManager.screen_height)};
+    Vector2 origin = GetScreenSize().origin;
+    return {origin, origin + Vector2((float)GetScreenSize().width, (float)GetScreenSize().height)};
 }
 
 // Shown: visible, drawn with some strength, and drawn at all (a marker only when the screen

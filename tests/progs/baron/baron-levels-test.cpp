@@ -891,13 +891,13 @@ TEST_F(BaronEditorsTest, ThePanelsTagAndAmmunitionBoxesLookNothingUpInTheTransla
     };
     EXPECT_EQ(std::vector<std::string>{}, missed_shown());
     // As after the loading screen: a change of language re-localises every screen.
-    g_ScreenManager.all_screens_preloaded = true;
+    g_ScreenManager.SetAllScreensPreloaded(true);
     ASSERT_TRUE(g_LocalizationManager.SetLanguage(g_LocalizationManager.GetLanguage().CStr()));
     frames();
     EXPECT_EQ(std::vector<std::string>{}, missed_shown());
     ASSERT_TRUE(Click(actor_panel, "OK"));
     frames();
-    g_ScreenManager.all_screens_preloaded = false;
+    g_ScreenManager.SetAllScreensPreloaded(false);
 }
 
 } // namespace

@@ -657,9 +657,9 @@ TEST_F(BaronMapProgressTest, TheMapsPictureLiesUnderItsCellsAtEveryZoom) {
                     (float)map.MapImage()->height * scale * zoom_scale, 1.0f);
         // And the grid is on the screen.
         EXPECT_GT(centre.x, 0.0f);
-        EXPECT_LT(centre.x, (float)g_ScreenManager.screen_width);
+        EXPECT_LT(centre.x, (float)GetScreenSize().width);
         EXPECT_GT(centre.y, 0.0f);
-        EXPECT_LT(centre.y, (float)g_ScreenManager.screen_height);
+        EXPECT_LT(centre.y, (float)GetScreenSize().height);
     }
 }
 

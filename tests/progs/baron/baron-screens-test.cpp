@@ -284,8 +284,8 @@ void BaronScreensTest::LevelNames() {
         ASSERT_NE(nullptr, drawn) << "the name is drawn";
         EXPECT_FALSE(turned_over) << "'" << shown << "' drawn in the mirror";
         float w = 0.0f, h = 0.0f;
-        kv->GetTextSize(g_ScreenManager.default_font, &w, &h, "%s", drawn->text.c_str());
-        float s = g_ScreenManager.reference_scale;
+        kv->GetTextSize(g_ScreenManager.GetDefaultFont(), &w, &h, "%s", drawn->text.c_str());
+        float s = GetScreenSize().reference_scale;
         Vector2 centre((float)drawn->numbers[0], (float)drawn->numbers[1]);
         LayoutRect text{centre - Vector2(w, h) * (0.5f * s), centre + Vector2(w, h) * (0.5f * s)};
         const DynArray<Actor *> &actors = g_GameBaronTumble.world.GetActors();
@@ -294,7 +294,7 @@ void BaronScreensTest::LevelNames() {
             if (KV_StrContains(ActorShape::NameOf(actor->shape), "game-swing"))
                 continue;
             LayoutRect box = ActorBox(actor);
-            if (box.high.x - box.low.x > 0.8f * g_ScreenManager.screen_width)
+            if (box.high.x - box.low.x > 0.8f * GetScreenSize().width)
                 continue; // the ground
             EXPECT_FALSE(box.Overlaps(text))
                 << "'" << drawn->text << "' " << text.Text() << " across "

@@ -114,8 +114,8 @@ TEST_F(BaronWindowTest, TheLoadingScreenIsDrawnInTheWindowAndLeadsThroughTheMenu
 
     {
         FrameGateLock gate;
-        ASSERT_EQ(kWidth, g_ScreenManager.screen_width);
-        ASSERT_EQ(kHeight, g_ScreenManager.screen_height);
+        ASSERT_EQ(kWidth, GetScreenSize().width);
+        ASSERT_EQ(kHeight, GetScreenSize().height);
     }
     capture_wanted = true;
     ASSERT_TRUE(PumpUntil([] { return captured.load(); })) << "no frame was drawn";

@@ -6,6 +6,7 @@
 #include "managers/game-hooks.h"
 #include "managers/profile-change-listener.h"
 #include "managers/profile-manager.h"
+#include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/timeline.h"
@@ -45,18 +46,18 @@ std::vector<StubCall> &Log() {
 // procedure, so that the next test finds them as never pushed.
 void ResetScreenManager() {
     ScreenManager &m = g_ScreenManager;
-    for (int i = 0; i < m.stack.Count(); i++) {
-        Screen *screen = m.stack[i];
+    for (int i = 0; i < m.GetStack().Count(); i++) {
+        Screen *screen = m.GetStack()[i];
         screen->in_stack = screen->entered = screen->left = screen->fully_entered = false;
         screen->leaving = true;
         screen->trans = 0.0f;
     }
-    m.stack.Clear();
-    m.application_active = true;
-    m.ms_clock = m.previous_ms_clock = 0;
-    m.edit_mode = false;
-    m.skip_next_frame_time = false;
-    m.loading_count = 0;
+    ScreenManagerTestAccess(m).stack.Clear();
+    ScreenManagerTestAccess(m).application_active = true;
+    ScreenManagerTestAccess(m).ms_clock = ScreenManagerTestAccess(m).previous_ms_clock = 0;
+    ScreenManagerTestAccess(m).edit_mode = false;
+    ScreenManagerTestAccess(m).skip_next_frame_time = false;
+    ScreenManagerTestAccess(m).loading_count = 0;
 }
 
 // Filled from the stub files' static objects, so it must exist before the first of them.

@@ -26,7 +26,7 @@ void ScreenWorldLab::Draw(float dt) {
     // The level played over the editor shows alone, over its own terrain.
     if (IsGameOnTop())
         return;
-    Vector2 origin = g_ScreenManager.GetScreenOrigin();
+    Vector2 origin = GetScreenSize().origin;
     Matrix4 to_origin = Matrix4::Translation(origin.x, origin.y);
     kv->PushTransform(&to_origin);
     kv->SetColor(1.0f, 1.0f, 1.0f);
@@ -60,15 +60,15 @@ void ScreenWorldLab::DrawBackground() {
     OwnedString file =
         OwnedString::Format("terrains/%s/background.jpg", world.GetTerrainWord().CStr());
     KvBitmap *bitmap = kv->GetBitmap(file.CStr());
-    float x = (float)(g_ScreenManager.screen_width / 2);
-    float y = (float)(g_ScreenManager.screen_height / 2);
-    kv->DrawBitmapRS(bitmap, x, y, 0.0f, g_ScreenManager.reference_scale);
+    float x = (float)(GetScreenSize().width / 2);
+    float y = (float)(GetScreenSize().height / 2);
+    kv->DrawBitmapRS(bitmap, x, y, 0.0f, GetScreenSize().reference_scale);
 }
 
 void ScreenWorldLab::DrawCursorShape() {
     if (mode != ModeCreate || placingShape == nullptr || placingShape->bitmap == nullptr)
         return;
-    Vector2 mouse = g_ScreenManager.mouse_position;
+    Vector2 mouse = g_ScreenManager.GetMousePosition();
     UIComp *panel = GetComp("panel");
     if (panel != nullptr && panel->ContainsPoint(mouse))
         return;
@@ -114,7 +114,7 @@ void ScreenWorldLab::DrawActorOutline(Actor *actor, float u) {
     if (actor->HasFlag(ActorFlags::HARDCORE_DECORATION)) {
         kv->SetTextAlign(kTextCenter);
         kv->SetTextTransform(kMarkTextScale, kMarkTextScale, 0.0f);
-        kv->DrawText(g_ScreenManager.default_font, p.x, p.y, "HC");
+        kv->DrawText(g_ScreenManager.GetDefaultFont(), p.x, p.y, "HC");
         kv->SetTextTransform(1.0f, 1.0f, 0.0f);
         kv->SetTextAlign(0);
     }

@@ -36,10 +36,10 @@ bool AIPlayerBaronTumble::UpdateGame(float dt) {
     clickTimer -= dt;
     if (clickTimer > 0.0f)
         return true;
-    float width = (float)g_ScreenManager.screen_width;
-    float height = (float)g_ScreenManager.screen_height;
+    float width = (float)GetScreenSize().width;
+    float height = (float)GetScreenSize().height;
     Vector2 point(KV_RandomFloat(0.0f, width), KV_RandomFloat(0.2f * height, 0.8f * height));
-    ClickAt(point + g_ScreenManager.GetScreenOrigin(), false);
+    ClickAt(point + GetScreenSize().origin, false);
     clickTimer = KV_RandomFloat(kMinClickGap, kMaxClickGap);
     return true;
 }

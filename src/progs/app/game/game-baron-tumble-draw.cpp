@@ -70,8 +70,8 @@ void GameBaronTumble::Draw() {
     const OwnedString &name = world.GetWorldName();
     if (msInLevel < kLevelNameMs && name.Length() > 1) {
         Vector2 at = g_ScreenManager.ApplyReferenceScale(
-            Vector2(g_ScreenManager.screen_width * 0.5f, g_ScreenManager.screen_height * kLevelNameHeight));
-        float s = g_ScreenManager.reference_scale;
+            Vector2(GetScreenSize().width * 0.5f, GetScreenSize().height * kLevelNameHeight));
+        float s = GetScreenSize().reference_scale;
         kv->SetTextAlign(KV_ALIGN_CENTER);
         kv->SetTextTransform(s, s, 0.0f);
         // The world is drawn in the mirror on a mirrored level; the name reads as written.
@@ -80,7 +80,7 @@ void GameBaronTumble::Draw() {
             kv->PushTransform(&unmirror);
         // The level's name as the player's language has it.
         const char *shown = g_LocalizationManager.Translate(name.CStr());
-        kv->DrawText(g_ScreenManager.default_font, at.x, at.y, "%s",
+        kv->DrawText(g_ScreenManager.GetDefaultFont(), at.x, at.y, "%s",
                      shown != nullptr ? shown : name.CStr());
         if (mirrored)
             kv->PopTransform();
@@ -90,7 +90,7 @@ void GameBaronTumble::Draw() {
 
     ResetDrawState();
     KvBitmap *arrow = kv->GetBitmap("game/trajectory-arrow.png");
-    float reference = g_ScreenManager.reference_scale;
+    float reference = GetScreenSize().reference_scale;
     const DynArray<Actor *> &actors = world.GetActors();
     for (int i = 0; i < actors.Count(); i++) {
         Actor *actor = actors[i];
@@ -130,13 +130,13 @@ void GameBaronTumble::DrawHUD() {
     if (boss != nullptr)
         boss = FindActorOfShape(kBossShapeName);
     if (boss != nullptr) {
-        float reference = g_ScreenManager.reference_scale;
-        Vector2 origin = g_ScreenManager.GetScreenOrigin();
-        float w = g_ScreenManager.screen_width * kBossBarWidth;
+        float reference = GetScreenSize().reference_scale;
+        Vector2 origin = GetScreenSize().origin;
+        float w = GetScreenSize().width * kBossBarWidth;
         float h = kBossBarHeight * reference;
-        float x = origin.x + g_ScreenManager.screen_width * 0.5f - w / 2.0f;
+        float x = origin.x + GetScreenSize().width * 0.5f - w / 2.0f;
         float b = kBossBarBorder * reference;
-        float y = origin.y + g_ScreenManager.screen_height - kBossBarBottom * reference - b - h;
+        float y = origin.y + GetScreenSize().height - kBossBarBottom * reference - b - h;
         kv->SetAlpha(1.0f - boss->fadeOut);
         kv->SetColor(0.0f, 0.0f, 0.0f);
         kv->DrawRect(x - b, y - b, w + 2.0f * b, h + 2.0f * b);
@@ -146,7 +146,7 @@ void GameBaronTumble::DrawHUD() {
     }
 
     if (IsDeveloperMode() && IsKeyHeld(kDeveloperInfoKey))
-        kv->DrawText(g_ScreenManager.default_font, 200.0f, 10.0f,
+        kv->DrawText(g_ScreenManager.GetDefaultFont(), 200.0f, 10.0f,
                      "action %d timer %.2f. throwsleft %d dist %g", state, (double)stateProgress,
                      ammo.Left(), projectileDistance);
     if (timingSearch)
@@ -168,7 +168,7 @@ void GameBaronTumble::DrawBaronAndSwing(Actor *swing) {
     float units = world.GetUnitsPerPixel();
     auto top = [&](float extra) {
         return world.GetCameraCenter().y -
-               0.5f * (g_ScreenManager.screen_height * units / world.GetZoom() + extra);
+               0.5f * (GetScreenSize().height * units / world.GetZoom() + extra);
     };
     if (state == BARON_EXIT) {
         float e = KV_EaseInOut(p);

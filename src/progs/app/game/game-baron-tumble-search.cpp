@@ -113,7 +113,7 @@ void GameBaronTumble::DecideTimingSearchAttempt(float dt) {
 }
 
 void GameBaronTumble::DrawTimingSearch() {
-    KvFont *font = g_ScreenManager.default_font;
+    KvFont *font = g_ScreenManager.GetDefaultFont();
     int count = searchTimes.Count();
     for (int i = 0; i < count; i++)
         kv->DrawText(font, kLeft, kFirstLine + kLineHeight * (float)i, "throw #%d: %d", i + 1,

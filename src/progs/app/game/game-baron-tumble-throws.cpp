@@ -63,8 +63,8 @@ Vector2 EventPoint(const KvEvent *event) {
 } // namespace
 
 Vector2 GameBaronTumble::GetAmmoSlotPosition(int slot) const {
-    float reference = g_ScreenManager.reference_scale;
-    return Vector2(kSlotOrigin, kSlotOrigin) * reference + g_ScreenManager.GetScreenOrigin() +
+    float reference = GetScreenSize().reference_scale;
+    return Vector2(kSlotOrigin, kSlotOrigin) * reference + GetScreenSize().origin +
            Vector2((float)slot * world.GetZoom() * kSlotSpacing, 0.0f);
 }
 
@@ -91,7 +91,7 @@ AmmoQueueEntry *GameBaronTumble::PushAmmo(const char *name, float progress) {
     entry.progress = progress;
     entry.speed = kQueueSpeed;
     entry.startPosition = GetAmmoSlotPosition(ammo.Queued()) +
-                          Vector2(0.0f, -kDropHeight * g_ScreenManager.reference_scale);
+                          Vector2(0.0f, -kDropHeight * GetScreenSize().reference_scale);
     entry.arrivalSound = nullptr;
     return &ammo.Push(entry);
 }
@@ -119,7 +119,7 @@ void GameBaronTumble::AddFlyingAmmoNow(const char *name, const Vector2 &screen_p
     float distance = (screen_point - GetAmmoSlotPosition(ammo.Queued() - 1)).Length();
     float speed = kFlyingSpeedMax;
     if (distance > 0.0f)
-        speed = g_ScreenManager.reference_scale * kFlyingReach / distance;
+        speed = GetScreenSize().reference_scale * kFlyingReach / distance;
     entry->speed = KV_Clamp(speed, kFlyingSpeedMin, kFlyingSpeedMax);
 }
 
@@ -234,7 +234,7 @@ bool GameBaronTumble::ClickPauseButtonActor(const KvEvent *event) {
     if (piece == nullptr)
         return false;
     Vector2 at = AsDrawn(world.WorldToScreen(piece->GetPosition()));
-    if ((EventPoint(event) - at).Length() >= kPauseActorReach * g_ScreenManager.reference_scale)
+    if ((EventPoint(event) - at).Length() >= kPauseActorReach * GetScreenSize().reference_scale)
         return false;
     ClickGameButton("Pause");
     return true;
@@ -263,7 +263,7 @@ bool GameBaronTumble::OnInputEvent(KvEvent *event) {
                 for (int i = 0; i < targets.Count(); i++)
                     world.DestroyActor(targets[i]);
             } else if (key == KEY_A) {
-                AddFlyingAmmo("ROCK_EXTRA", AsDrawn(g_ScreenManager.mouse_position));
+                AddFlyingAmmo("ROCK_EXTRA", AsDrawn(g_ScreenManager.GetMousePosition()));
             } else if (key == KEY_Y) {
                 StartTimingSearch();
                 return true;

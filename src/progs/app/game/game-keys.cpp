@@ -19,7 +19,7 @@ enum {
 };
 
 bool IsPadKey(int key, int base) {
-    if (!g_ScreenManager.gamepad_interface)
+    if (!g_ScreenManager.HasGamepadInterface())
         return false;
     for (int pad = 1; pad <= 4; pad++) {
         if (key == base + PAD_STEP * pad)

@@ -35,7 +35,7 @@ const float kAxisDeadZone = 0.1f;
 bool ScreenWorldMap::IsDirectionKey(int key, int direction) {
     if (key == direction)
         return true;
-    if (!g_ScreenManager.gamepad_interface)
+    if (!g_ScreenManager.HasGamepadInterface())
         return false;
     for (int pad = 0; pad < kPadCount; pad++) {
         int offset = kPadStride * pad;

@@ -130,12 +130,12 @@ void ScreenWorldMap::Draw(float) {
     if (has_map_ && map.IsEditMode() && map.HoveredCell() != nullptr &&
         map.HoveredCell()->has_level) {
         ScreenManager &manager = g_ScreenManager;
-        Vector2 pointer = manager.mouse_position;
-        float w = 0.2f * (float)manager.screen_width;
-        float h = 0.2f * (float)manager.screen_height;
-        float middle = manager.GetScreenOrigin().x + (float)manager.screen_width * 0.5f;
+        Vector2 pointer = manager.GetMousePosition();
+        float w = 0.2f * (float)GetScreenSize().width;
+        float h = 0.2f * (float)GetScreenSize().height;
+        float middle = GetScreenSize().origin.x + (float)GetScreenSize().width * 0.5f;
         float cx = pointer.x < middle ? pointer.x + w : pointer.x - w;
-        float shadow = 16.0f * manager.reference_scale;
+        float shadow = 16.0f * GetScreenSize().reference_scale;
         kv->SetColor(0.0f, 0.0f, 0.0f);
         kv->SetAlpha(0.5f);
         kv->DrawRect(cx - w * 0.5f + shadow, pointer.y - h * 0.5f + shadow, w, h);

@@ -23,7 +23,7 @@ const int kFadedDistricts = 9;
 
 float Clamp(float value, float low, float high) { return std::min(high, std::max(low, value)); }
 
-float ClockSeconds() { return (float)g_ScreenManager.ms_clock / 1000.0f; }
+float ClockSeconds() { return (float)g_ScreenManager.GetClockMs() / 1000.0f; }
 
 void DrawSquare(const Vector2 &centre, float side) {
     kv->DrawRect(centre.x - side * 0.5f, centre.y - side * 0.5f, side, side);
@@ -61,7 +61,7 @@ void WorldMap::Draw() {
             kv->SetAlpha(1.0f);
             kv->SetTextAlign(KV_ALIGN_CENTER);
             kv->SetTextTransform(0.55f, 0.55f, kPi / 4.0f);
-            kv->DrawText(g_ScreenManager.default_font, entry.x, entry.y, "ENTRY");
+            kv->DrawText(g_ScreenManager.GetDefaultFont(), entry.x, entry.y, "ENTRY");
             kv->SetTextTransform(1.0f, 1.0f, 0.0f);
             kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
         }
@@ -105,8 +105,7 @@ void WorldMap::DrawCell(MapCell &cell, const float *district_fades) {
     // An unlock location whose key is set has done its work.
     if (cell.action.Equals("TRIGGER_UNLOCK") && IsUnlocked(cell.content_id.Get()))
         return;
-    float drop = -KV_EaseInOut(1.0f - cell.unlock_fade) * (float)g_ScreenManager.screen_height *
-                 1.2f;
+    float drop = -KV_EaseInOut(1.0f - cell.unlock_fade) * (float)GetScreenSize().height * 1.2f;
     float wobble =
         0.15f * cosf(0.1f + (float)(x + y + cell.district) + 2.0f * kPi * ClockSeconds());
     kv->SetAlpha(a);
@@ -123,7 +122,7 @@ void WorldMap::DrawCell(MapCell &cell, const float *district_fades) {
 void WorldMap::DrawEditOverlay(const MapCell &cell) {
     const Vector2 c = cell.center;
     const float l = c.x - cell_width_ * 0.5f, t = c.y - cell_height_ * 0.5f;
-    const float reference = g_ScreenManager.reference_scale;
+    const float reference = GetScreenSize().reference_scale;
     kv->SetAlpha(1.0f);
     kv->SetColor(0.0f, 1.0f, 0.0f);
     kv->DrawRect(l, t, 3.0f, 3.0f);
@@ -140,9 +139,9 @@ void WorldMap::DrawEditOverlay(const MapCell &cell) {
     kv->SetColor(1.0f, 1.0f, 1.0f);
     if (&cell == hovered_cell_) {
         kv->SetTextAlign(KV_ALIGN_RIGHT);
-        kv->DrawText(g_ScreenManager.default_font, l + cell_width_ - 4.0f, t, "%d", fails);
+        kv->DrawText(g_ScreenManager.GetDefaultFont(), l + cell_width_ - 4.0f, t, "%d", fails);
         kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
-        kv->DrawText(g_ScreenManager.default_font, l + 4.0f, t, "%d", wins);
+        kv->DrawText(g_ScreenManager.GetDefaultFont(), l + 4.0f, t, "%d", wins);
     }
     if (cell.has_level)
         kv->DrawBitmapRS(bm_enemy_, c.x, c.y, 0.0f, 0.6f * zoom_);

@@ -144,8 +144,8 @@ void WorldMap::ZoomOut() {
 }
 
 bool WorldMap::FitsOnScreen() const {
-    return area_width_ < (float)g_ScreenManager.screen_width &&
-           area_height_ < (float)g_ScreenManager.screen_height;
+    const ScreenSize &screen = GetScreenSize();
+    return area_width_ < (float)screen.width && area_height_ < (float)screen.height;
 }
 
 void WorldMap::LoadAssets() {

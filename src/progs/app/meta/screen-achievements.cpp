@@ -70,7 +70,8 @@ void ScreenAchievements::Draw(float dt) {
     UICompButton *button =
         GetComp<UICompButton>(OwnedString::Format("%s%d", kItemPrefix, selected).Get());
     if (button && selector) {
-        float breath = kFrameScale + kFrameBreath * cosf(2.0f * kPi * g_ScreenManager.blink_phase);
+        float breath =
+            kFrameScale + kFrameBreath * cosf(2.0f * kPi * g_ScreenManager.GetBlinkPhase());
         Vector2 at = button->GetStaticPosition();
         kv->SetAlpha(button->GetStaticAlpha());
         kv->DrawBitmapRS(selector, at.x, at.y, button->GetAngle(), button->dynamic_scale * breath);

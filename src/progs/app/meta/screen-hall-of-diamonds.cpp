@@ -327,14 +327,14 @@ bool ScreenHallOfDiamonds::SelectStartLevel() {
 }
 
 void ScreenHallOfDiamonds::Update(float dt) {
-    float c = g_ScreenManager.blink_phase;
+    float c = g_ScreenManager.GetBlinkPhase();
     UIComp *terrain_frame = GetComp("TerrainSelector");
     UIComp *frame = GetComp("Selector");
     if (terrain_frame != nullptr)
         terrain_frame->scale = 1.15f + 0.1f * cosf(kPi + 2.0f * kPi * c);
     if (frame != nullptr)
         frame->scale = 1.0f + 0.1f * cosf(2.0f * kPi * c);
-    flashes.SetScale(g_ScreenManager.reference_scale);
+    flashes.SetScale(GetScreenSize().reference_scale);
     if (IsTransitionFinished()) {
         if (!awardDone) {
             awardTimer += dt;

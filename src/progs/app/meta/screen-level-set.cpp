@@ -106,8 +106,8 @@ void ScreenLevelSetTemplate::SelectFirstLevelNotWon() {
 
 void ScreenLevelSetTemplate::Update(float dt) {
     if (UIComp *frame = GetComp("Selector"))
-        frame->scale = 1.0f + 0.1f * cosf(2.0f * kPi * g_ScreenManager.blink_phase);
-    particles.SetScale(g_ScreenManager.reference_scale);
+        frame->scale = 1.0f + 0.1f * cosf(2.0f * kPi * g_ScreenManager.GetBlinkPhase());
+    particles.SetScale(GetScreenSize().reference_scale);
     if (IsTransitionFinished() && !revealed) {
         revealed = true;
         Reveal();

@@ -159,7 +159,7 @@ void ScreenLoading::OnEnter() {
 }
 
 void ScreenLoading::Update(float dt) {
-    bool all_preloaded = g_ScreenManager.all_screens_preloaded;
+    bool all_preloaded = g_ScreenManager.AreAllScreensPreloaded();
     if (!all_preloaded)
         kv->Sleep(kFrameSleepMs);
 
@@ -320,9 +320,9 @@ void ScreenLoading::ConfirmStart() {
     kv->Print("prog.parms.reference_width = %d\n", parms.reference_width);
     kv->Print("prog.parms.height = %d\n", parms.height);
     kv->Print("prog.parms.width = %d\n", parms.width);
-    kv->Print("sman.reference_scale = %f\n", g_ScreenManager.reference_scale);
-    kv->Print("sman.reference_height = %d\n", g_ScreenManager.reference_height);
-    kv->Print("sman.reference_width = %d\n", g_ScreenManager.reference_width);
-    kv->Print("sman.screen_height = %d\n", g_ScreenManager.screen_height);
-    kv->Print("sman.screen_width = %d\n", g_ScreenManager.screen_width);
+    kv->Print("sman.reference_scale = %f\n", GetScreenSize().reference_scale);
+    kv->Print("sman.reference_height = %d\n", GetScreenSize().reference_height);
+    kv->Print("sman.reference_width = %d\n", GetScreenSize().reference_width);
+    kv->Print("sman.screen_height = %d\n", GetScreenSize().height);
+    kv->Print("sman.screen_width = %d\n", GetScreenSize().width);
 }

@@ -176,7 +176,7 @@ void ScreenWardrobe::FitPoolToFrame(const PartFX *fx, float w, float h, float st
 void ScreenWardrobe::DrawInkFrame(float x, float y, float w, float h) {
     if (!g_ScreenManager.IsIntervalElapsed(kInkInterval))
         return;
-    float step = kInkSpacing * g_ScreenManager.reference_scale;
+    float step = kInkSpacing * GetScreenSize().reference_scale;
     // A scale of 0 (or not a number) would never get round the frame.
     if (!(step > 0.0f))
         return;

@@ -95,7 +95,7 @@ void ScreenWorldPreviews::DrawPreviews() {
     kv->SetScissorRectangle((int)corner.x, (int)corner.y, (int)grid->width, (int)grid->height);
     kv->SetTextTransform(kLabelScale * s, kLabelScale * s, 0.0f);
 
-    Vector2 pointer = g_ScreenManager.mouse_position;
+    Vector2 pointer = g_ScreenManager.GetMousePosition();
     bool button_down = kv->GetKeyState(KV_KEY_MOUSE_BUTTON_LEFT) != 0;
     float grid_top = corner.y;
     float grid_bottom = corner.y + grid->height;
@@ -109,7 +109,7 @@ void ScreenWorldPreviews::DrawPreviews() {
             const char *name = previews[k]->GetWorldFile().CStr();
             if (KV_StrStartsWith(name, kWorldFolder))
                 name += sizeof(kWorldFolder) - 1;
-            kv->DrawText(g_ScreenManager.default_font, m.x,
+            kv->DrawText(g_ScreenManager.GetDefaultFont(), m.x,
                          m.y + 0.5f * kThumbHeight * s + kThumbRaise * s, "%s", name ? name : "");
         }
         Vector2 low = m - half_cell, high = m + half_cell;
@@ -123,7 +123,7 @@ void ScreenWorldPreviews::DrawPreviews() {
             press_pending = true;
             press_position = pointer;
         }
-        if (!g_ScreenManager.edit_mode && over && grid->axis_x.IsSettled() &&
+        if (!g_ScreenManager.IsEditModeActive() && over && grid->axis_x.IsSettled() &&
             grid->axis_y.IsSettled() && press_pending && !button_down &&
             g_ScreenManager.PeekScreen(0) == this) {
             press_pending = false;

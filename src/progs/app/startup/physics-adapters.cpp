@@ -26,16 +26,16 @@ class ScreenAdapter : public PhysicsScreen {
     bool IsIntervalElapsed(float seconds) override {
         return g_ScreenManager.IsIntervalElapsed(seconds);
     }
-    float GetScreenWidth() override { return (float)g_ScreenManager.screen_width; }
-    float GetScreenHeight() override { return (float)g_ScreenManager.screen_height; }
-    Vector2 GetScreenOrigin() override { return g_ScreenManager.GetScreenOrigin(); }
+    float GetScreenWidth() override { return (float)GetScreenSize().width; }
+    float GetScreenHeight() override { return (float)GetScreenSize().height; }
+    Vector2 GetScreenOrigin() override { return GetScreenSize().origin; }
     bool IsScreenResizing() override { return g_ScreenManager.IsResizeModeActive(); }
-    int32_t GetDrawCount() override { return g_ScreenManager.draw_count; }
-    float GetBlinkPhase() override { return g_ScreenManager.blink_phase; }
+    int32_t GetDrawCount() override { return g_ScreenManager.GetDrawCount(); }
+    float GetBlinkPhase() override { return g_ScreenManager.GetBlinkPhase(); }
     bool IsScreenInStack(const char *screen_name) override {
         return g_ScreenManager.IsScreenInStack(screen_name);
     }
-    KvFont *GetDefaultFont() override { return g_ScreenManager.default_font; }
+    KvFont *GetDefaultFont() override { return g_ScreenManager.GetDefaultFont(); }
     void ClickComponent(const char *screen_name, const char *component_name,
                         int button_code) override {
         Screen *screen = Screen::FindScreen(screen_name);

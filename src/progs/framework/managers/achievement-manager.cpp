@@ -251,7 +251,7 @@ void AchievementManager::Draw() {
     if (banners_.Count() == 0)
         return;
     const AchievementNotification *banner = banners_[0];
-    KvFont *font = g_ScreenManager.default_font;
+    KvFont *font = g_ScreenManager.GetDefaultFont();
     if (!banner->icon || !font)
         return;
     const float t = banner->elapsed;
@@ -264,16 +264,16 @@ void AchievementManager::Draw() {
         alpha = Clamp01(1.0f - (t - 2.15f) / 0.7f);
         offset = 1.0f - KV_EaseInOut(alpha);
     }
-    const float width = (float)g_ScreenManager.screen_width;
-    const float height = (float)g_ScreenManager.screen_height;
-    const float ox = g_ScreenManager.screen_origin.x;
-    const float oy = g_ScreenManager.screen_origin.y;
-    const float s = g_ScreenManager.reference_scale;
+    const float width = (float)GetScreenSize().width;
+    const float height = (float)GetScreenSize().height;
+    const float ox = GetScreenSize().origin.x;
+    const float oy = GetScreenSize().origin.y;
+    const float s = GetScreenSize().reference_scale;
     const int icon_width = banner->icon->width;
     const int icon_height = banner->icon->height;
 
     kv->SetBlend(0);
-    const float x = ox + (float)(g_ScreenManager.screen_width / 2) + offset * width;
+    const float x = ox + (float)(GetScreenSize().width / 2) + offset * width;
     const float y = oy + 0.9f * height;
     float bar = s * (float)icon_height * 0.8f;
     if (bar == 0.0f)

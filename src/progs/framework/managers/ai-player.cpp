@@ -22,9 +22,9 @@ const Vector2 kClickFractions[] = {Vector2(0.25f, 0.25f), Vector2(0.75f, 0.25f),
                                    Vector2(0.5f, 0.75f)};
 
 bool IsOnVirtualScreen(const Vector2 &point) {
-    const ScreenManager &m = g_ScreenManager;
-    return point.x > m.screen_origin.x && point.x < m.screen_origin.x + m.screen_width &&
-           point.y > m.screen_origin.y && point.y < m.screen_origin.y + m.screen_height;
+    const ScreenSize &m = GetScreenSize();
+    return point.x > m.origin.x && point.x < m.origin.x + m.width && point.y > m.origin.y &&
+           point.y < m.origin.y + m.height;
 }
 
 bool IsClickable(UIComp *comp) {
@@ -181,9 +181,9 @@ void AIPlayer::WanderPointer() {
 }
 
 bool AIPlayer::IsNearWanderTarget(const Vector2 &point) const {
-    const ScreenManager &m = g_ScreenManager;
-    return fabsf(point.x - wanderTarget.x) < kNearWanderFraction * m.screen_width &&
-           fabsf(point.y - wanderTarget.y) < kNearWanderFraction * m.screen_height;
+    const ScreenSize &m = GetScreenSize();
+    return fabsf(point.x - wanderTarget.x) < kNearWanderFraction * m.width &&
+           fabsf(point.y - wanderTarget.y) < kNearWanderFraction * m.height;
 }
 
 void AIPlayer::ClickComponent(Screen *screen, UIComp *comp) {

@@ -200,7 +200,7 @@ void AudioManager::Update(float dt) {
     for (const std::function<void()> &call : handed_over.Take())
         call();
 
-    float step = g_ScreenManager.application_active ? dt : -dt;
+    float step = g_ScreenManager.IsApplicationActive() ? dt : -dt;
     focus_fade_level = ClampVolume(focus_fade_level + step);
     kv->SetSoundVolume(focus_fade_level);
 

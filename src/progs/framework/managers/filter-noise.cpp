@@ -96,19 +96,19 @@ void FilterNoise::Update(float dt) {
 }
 
 void FilterNoise::Draw() {
-    if (g_ScreenManager.edit_mode)
+    if (g_ScreenManager.IsEditModeActive())
         return;
-    const ScreenManager &screens = g_ScreenManager;
+    const ScreenSize &screen = GetScreenSize();
     if (edge_bitmap && edge.current > kVisibleStrength) {
         kv->SetColor(0.0f, 0.0f, 0.0f);
         kv->SetAlpha(kEdgeLayerAlpha);
         // Packing wraps a component outside 0..1, so a script's strength above 1 is held at 1.
         uint32_t color =
             ColorRGBA(kEdgeShade, kEdgeShade, kEdgeShade, KV_Clamp01(edge.current)).ToARGB();
-        float x = screens.screen_origin.x;
-        float y = screens.screen_origin.y;
-        float width = (float)screens.screen_width;
-        float height = (float)screens.screen_height;
+        float x = screen.origin.x;
+        float y = screen.origin.y;
+        float width = (float)screen.width;
+        float height = (float)screen.height;
         KvVertex quad[4];
         KV_InitQuadVertices(quad);
         for (int i = 0; i < 4; i++) {
@@ -131,17 +131,16 @@ void FilterNoise::DrawFade(float alpha) {
     // A pattern of its own, not the frame's grain.
     if (grain_alpha > kVisibleStrength)
         DrawGrain(grain_alpha, (uint32_t)seed + 1u);
-    const ScreenManager &screens = g_ScreenManager;
+    const ScreenSize &screen = GetScreenSize();
     kv->SetColor(0.0f, 0.0f, 0.0f);
     kv->SetAlpha(alpha);
     kv->SetBlend(KV_BLEND_NORMAL);
-    kv->DrawRect(screens.screen_origin.x, screens.screen_origin.y, (float)screens.screen_width,
-                 (float)screens.screen_height);
+    kv->DrawRect(screen.origin.x, screen.origin.y, (float)screen.width, (float)screen.height);
 }
 
 void FilterNoise::DrawGrain(float alpha, uint32_t pattern_seed) {
-    const ScreenManager &screens = g_ScreenManager;
-    float scale = screens.cover_scale;
+    const ScreenSize &screen = GetScreenSize();
+    float scale = screen.cover_scale;
     float tile_width = noise_bitmap ? scale * (float)noise_bitmap->width : 0.0f;
     float tile_height = noise_bitmap ? scale * (float)noise_bitmap->height : 0.0f;
     // A missing image (0 x 0), no bitmap at all or a scale of 0 gives tiles without size: there
@@ -154,14 +153,14 @@ void FilterNoise::DrawGrain(float alpha, uint32_t pattern_seed) {
     float offset_x = tile_width * random.Float(-0.5f, 0.5f);
     float offset_y = tile_height * random.Float(-0.5f, 0.5f);
     // One row and one column more than the screen needs, so the shifted grid covers every edge.
-    int columns = (int)((float)screens.screen_width / tile_width + 1.0f);
-    int rows = (int)((float)screens.screen_height / tile_height + 1.0f);
+    int columns = (int)((float)screen.width / tile_width + 1.0f);
+    int rows = (int)((float)screen.height / tile_height + 1.0f);
     const float quarter_turns[4] = {0.0f, kPi / 2.0f, -kPi / 2.0f, kPi};
     for (int i = 0; i <= rows; i++) {
         for (int j = 0; j <= columns; j++) {
             float angle = quarter_turns[random.Next() % 4];
-            float x = (float)j * tile_width + offset_x + screens.screen_origin.x;
-            float y = (float)i * tile_height + offset_y + screens.screen_origin.y;
+            float x = (float)j * tile_width + offset_x + screen.origin.x;
+            float y = (float)i * tile_height + offset_y + screen.origin.y;
             kv->DrawBitmapRS(noise_bitmap, x, y, angle, scale);
         }
     }

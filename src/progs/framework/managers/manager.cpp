@@ -75,8 +75,8 @@ bool Manager::LateInitialize() {
     if (g_FeatureManager.FeatureExists("NEWS") &&
         !g_FeatureManager.FeatureExists("NO_EXTERNAL_LINKS")) {
         // The virtual screen size is the one the screen manager has just set up.
-        int width = (int)((float)g_ScreenManager.screen_width * kNewsAreaWidth);
-        int height = (int)((float)g_ScreenManager.screen_height * kNewsAreaHeight);
+        int width = (int)((float)GetScreenSize().width * kNewsAreaWidth);
+        int height = (int)((float)GetScreenSize().height * kNewsAreaHeight);
         g_NewsFetcher.Start(width, height);
     }
     g_Timeline.RegisterLuaFunctions();

@@ -476,8 +476,8 @@ void ProfileManager::SetReadyToLogInProfiles() {
 void ProfileManager::Update(float dt) {
     if (g_ActiveProfile && (!listener_ || login_ready_))
         g_ActiveProfile->AddActiveTime(dt);
-    if (IsDeveloperMode() && g_ScreenManager.all_screens_preloaded && listener_ && !login_ready_ &&
-        !g_ScreenManager.IsScreenInStack("Loading"))
+    if (IsDeveloperMode() && g_ScreenManager.AreAllScreensPreloaded() && listener_ &&
+        !login_ready_ && !g_ScreenManager.IsScreenInStack("Loading"))
         kv->Popup(KV_LOG_WARNING,
                   "Add call to ProfileManager::SetReadyToLogInProfiles() before leaving Loading "
                   "screen and after you've loaded and initialized all your stuff.");

@@ -55,11 +55,11 @@ void DrawCornerFrame() {
     KvBitmap *corner = kv->GetBitmap(PROGRAM_CORNER_BITMAP);
     if (!corner)
         return;
-    float s = g_ScreenManager.cover_scale;
-    float ox = g_ScreenManager.screen_origin.x;
-    float oy = g_ScreenManager.screen_origin.y;
-    float w = (float)g_ScreenManager.screen_width;
-    float h = (float)g_ScreenManager.screen_height;
+    float s = GetScreenSize().cover_scale;
+    float ox = GetScreenSize().origin.x;
+    float oy = GetScreenSize().origin.y;
+    float w = (float)GetScreenSize().width;
+    float h = (float)GetScreenSize().height;
     float hw = (float)(corner->width / 2) * s;
     float hh = (float)(corner->height / 2) * s;
     const float pi = kPi;
@@ -99,7 +99,7 @@ bool ProgramInit() {
     // Written only when it changes: a profile save started at start-up may be reading it.
     if (program_record.kv && kv != program_record.kv)
         kv = program_record.kv;
-    g_ScreenManager.center_screen = true;
+    g_ScreenManager.SetScreenCentered(true);
     const GameHooks &hooks = GetGameHooks();
     if (hooks.profile_listener)
         g_ProfileManager.SetProfileChangeListener(hooks.profile_listener);

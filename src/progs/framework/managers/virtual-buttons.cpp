@@ -2,7 +2,7 @@
 
 #include "draw.h"
 #include "managers/program-hooks.h"
-#include "screens/screen-manager.h"
+#include "screens/screen-size.h"
 
 VirtualButtons g_VirtualButtons;
 
@@ -22,20 +22,19 @@ VirtualButton::VirtualButton()
 bool VirtualButton::IsPressed() const { return pressed_by_pointer || pressed_by_key; }
 
 Vector2 VirtualButton::GetScreenPosition() const {
-    const ScreenManager &screens = g_ScreenManager;
-    return screens.screen_origin +
-           Vector2(x * screens.reference_scale_x, y * screens.reference_scale_y);
+    const ScreenSize &size = GetScreenSize();
+    return size.origin + Vector2(x * size.reference_scale_x, y * size.reference_scale_y);
 }
 
 bool VirtualButton::ContainsPoint(const Vector2 &point) const {
-    const ScreenManager &screens = g_ScreenManager;
+    const ScreenSize &size = GetScreenSize();
     Vector2 offset = point - GetScreenPosition();
     switch (kind) {
     case VIRTUAL_BUTTON_CIRCLE:
-        return offset.Length() < screens.reference_scale * radius;
+        return offset.Length() < size.reference_scale * radius;
     case VIRTUAL_BUTTON_RECTANGLE:
-        return KV_Abs(offset.x) < screens.reference_scale_x * half_width &&
-               KV_Abs(offset.y) < screens.reference_scale_y * half_height;
+        return KV_Abs(offset.x) < size.reference_scale_x * half_width &&
+               KV_Abs(offset.y) < size.reference_scale_y * half_height;
     default:
         return false;
     }
@@ -120,8 +119,8 @@ bool VirtualButtons::OnEvent(const KvEvent *event) {
 }
 
 void VirtualButtons::Draw() {
-    const ScreenManager &screens = g_ScreenManager;
-    float s = screens.reference_scale;
+    const ScreenSize &size = GetScreenSize();
+    float s = size.reference_scale;
     bool outlines = IsDeveloperMode();
     for (int i = 0; i < buttons.Count(); i++) {
         const VirtualButton &button = *buttons[i];
@@ -144,8 +143,8 @@ void VirtualButtons::Draw() {
         if (circle) {
             KV_DrawCircle(at.x, at.y, s * button.radius, 1.0f);
         } else {
-            float half_width = button.half_width * screens.reference_scale_x;
-            float half_height = button.half_height * screens.reference_scale_y;
+            float half_width = button.half_width * size.reference_scale_x;
+            float half_height = button.half_height * size.reference_scale_y;
             kv->DrawRect(at.x - half_width, at.y - half_height, 2.0f * half_width,
                          2.0f * half_height);
         }

@@ -121,13 +121,13 @@ bool ScreenScreenBrowser::OnInputEvent(KvEvent *event) {
 
 void ScreenScreenBrowser::Draw(float dt) {
     (void)dt;
-    const ScreenManager &m = g_ScreenManager;
+    const ScreenSize &size = GetScreenSize();
     kv->ClearScreen(1.0f, 1.0f, 1.0f);
     kv->SetAlpha(1.0f);
     kv->SetColor(0.8f, 0.8f, 0.8f);
-    Vector2 origin = m.GetScreenOrigin();
-    for (int y = 0; y < m.screen_height; y += kCell)
-        for (int x = 0; x < m.screen_width; x += kCell)
+    Vector2 origin = size.origin;
+    for (int y = 0; y < size.height; y += kCell)
+        for (int x = 0; x < size.width; x += kCell)
             if ((x / kCell + y / kCell) % 2 == 1)
                 kv->DrawRect(origin.x + x, origin.y + y, (float)kCell, (float)kCell);
 
@@ -143,7 +143,8 @@ void ScreenScreenBrowser::Draw(float dt) {
     if (!set)
         return;
 
-    KvFont *font = m.default_font ? m.default_font : kv->GetFont(kConsoleFont);
+    KvFont *default_font = g_ScreenManager.GetDefaultFont();
+    KvFont *font = default_font ? default_font : kv->GetFont(kConsoleFont);
     float alpha = KV_Clamp01(1.0f - 2.0f * (time - 1.0f));
     float width = (float)ProgramRecord()->parms.width;
     kv->SetBlend(KV_BLEND_NORMAL);

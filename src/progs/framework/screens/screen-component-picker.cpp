@@ -89,7 +89,7 @@ void ScreenComponentPicker::FillList() {
         if (!comp)
             return;
         list.SetTitle(OwnedString::Format("Pick Template to inherit for '%s'", NameOf(comp)).Get());
-        UISet *templates = g_ScreenManager.templates;
+        UISet *templates = g_ScreenManager.GetTemplates();
         for (int i = 0; templates && i < templates->comps.Count(); i++) {
             UIComp *candidate = templates->comps[i];
             if (candidate->type == comp->type)
@@ -115,7 +115,8 @@ void ScreenComponentPicker::FillList() {
         list.SetTitle("Select Active Component:");
         for (int i = 0; top && i < top->comps.Count(); i++) {
             UIComp *candidate = top->comps[i];
-            list.AddItem(NameOf(candidate), candidate, candidate == g_ScreenManager.selected_comp);
+            list.AddItem(NameOf(candidate), candidate,
+                         candidate == g_ScreenManager.GetSelectedComp());
         }
     } else {
         kv->Popup(KV_LOG_WARNING, "Picker has unknown 'for property' '%s'.", mode.Get() ? mode.Get() : "");
@@ -130,7 +131,7 @@ bool ScreenComponentPicker::OnInputEvent(KvEvent *event) {
     bool up = event->type == KV_EVENT_KEY_DOWN && event->key_code == KV_KEY_UP;
     bool down = event->type == KV_EVENT_KEY_DOWN && event->key_code == KV_KEY_DOWN;
     if (IsMode("select") && (up || down) && kv->GetKeyState(KV_KEY_CONTROL)) {
-        g_ScreenManager.ChangeComponentZOrder(g_ScreenManager.selected_comp, up ? -1 : 1);
+        g_ScreenManager.ChangeComponentZOrder(g_ScreenManager.GetSelectedComp(), up ? -1 : 1);
         FillList(); // the rows follow the new drawing order
         return true;
     }
@@ -169,12 +170,12 @@ void ScreenComponentPicker::Update(float dt) {
 void ScreenComponentPicker::Close() {
     g_ScreenManager.LeaveScreen(this);
     in_stack = false;
-    g_ScreenManager.overlay_screens.Clear();
+    g_ScreenManager.CloseOverlayScreens();
     list.ClearItems();
-    g_ScreenManager.highlighted_comp = nullptr;
+    g_ScreenManager.HighlightComp(nullptr);
 }
 
-void ScreenComponentPicker::OnLeave() { g_ScreenManager.highlighted_comp = nullptr; }
+void ScreenComponentPicker::OnLeave() { g_ScreenManager.HighlightComp(nullptr); }
 
 void ScreenComponentPicker::ForgetComp(UIComp *gone) {
     bool refers = gone && (comp == gone || current == gone);
@@ -182,7 +183,7 @@ void ScreenComponentPicker::ForgetComp(UIComp *gone) {
         refers = list.items[i].user == gone;
     if (!refers)
         return;
-    if (g_ScreenManager.overlay_screens.Contains(this))
+    if (g_ScreenManager.IsOverlayScreen(this))
         Close();
     list.ClearItems();
     comp = current = nullptr;
@@ -206,7 +207,7 @@ void ScreenComponentPicker::ApplyPick(const ValuePickerItem &item) {
             g_ScreenManager.ChangeComponentParent(comp, static_cast<UIComp *>(item.user));
     } else if (IsMode("select")) {
         // The cursor focus stays where it is.
-        g_ScreenManager.selected_comp = static_cast<UIComp *>(item.user);
+        g_ScreenManager.PickSelectedComp(static_cast<UIComp *>(item.user));
     }
 }
 
@@ -220,14 +221,14 @@ void ScreenComponentPicker::DrawComponentConnector() {
 }
 
 void ScreenComponentPicker::DrawAddConnector() {
-    DrawConnector(add_point + g_ScreenManager.GetScreenOrigin(), ListEnd());
+    DrawConnector(add_point + GetScreenSize().origin, ListEnd());
 }
 
 void ScreenComponentPicker::Draw(float dt) {
     (void)dt;
     list.Draw();
     if (list.state != ValuePicker::OPEN) {
-        g_ScreenManager.highlighted_comp = nullptr;
+        g_ScreenManager.HighlightComp(nullptr);
         return;
     }
     bool parent = IsMode("parent"), select = IsMode("select");
@@ -237,7 +238,7 @@ void ScreenComponentPicker::Draw(float dt) {
         ValuePickerItem *row = list.GetSelectedItem();
         UIComp *target = row ? static_cast<UIComp *>(row->user) : nullptr;
         // The mark follows the highlighted row; a row without a component marks none.
-        g_ScreenManager.highlighted_comp = target;
+        g_ScreenManager.HighlightComp(target);
         if (target) {
             Vector2 p = target->GetStaticPosition();
             float mid_y = row->position.y + list.line_height / 2.0f;

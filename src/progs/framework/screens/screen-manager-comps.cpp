@@ -105,8 +105,8 @@ void ScreenManager::ChangeComponentParent(UIComp *comp, UIComp *new_parent) {
         width = comp->parent->width;
         height = comp->parent->height;
     } else if (!comp->parent || comp->position_type == UICOMP_POSITION_RELATIVE_TO_SCREEN) {
-        width = (float)screen_width;
-        height = (float)screen_height;
+        width = (float)size_.width;
+        height = (float)size_.height;
     } else {
         kv->Popup(KV_LOG_WARNING, "ScreenManager::ChangeComponentParent unknown position_type.");
         return;
@@ -126,12 +126,12 @@ void ScreenManager::ForgetComp(UIComp *comp) {
     if (!comp)
         return;
     ReleaseCompFromCursors(comp);
-    if (isolated_comp == comp)
-        isolated_comp = nullptr;
-    if (selected_comp == comp)
-        selected_comp = nullptr;
-    if (highlighted_comp == comp)
-        highlighted_comp = nullptr;
+    if (isolated_comp_ == comp)
+        isolated_comp_ = nullptr;
+    if (selected_comp_ == comp)
+        selected_comp_ = nullptr;
+    if (highlighted_comp_ == comp)
+        highlighted_comp_ = nullptr;
     g_ScreenComponentPicker.ForgetComp(comp);
     // Any screen: a component's own screen pointer is only set once its set is on a screen.
     DynArray<Screen *> screens;

@@ -34,7 +34,7 @@ void PlayCompSound(KvSound *sound) {
 } // namespace
 
 void ScreenManager::ResetCursors() {
-    for (ScreenCursor &cursor : cursors) {
+    for (ScreenCursor &cursor : cursors_) {
         cursor.comp = nullptr;
         cursor.locked_comp = nullptr;
         cursor.focus_comp = nullptr;
@@ -47,7 +47,7 @@ void ScreenManager::ResetCursors() {
 void ScreenManager::ReleaseCompFromCursors(UIComp *comp) {
     if (!comp)
         return;
-    for (const ScreenCursor &cursor : cursors) {
+    for (const ScreenCursor &cursor : cursors_) {
         if (cursor.comp == comp || cursor.locked_comp == comp || cursor.focus_comp == comp) {
             ResetCursors();
             return;
@@ -57,12 +57,12 @@ void ScreenManager::ReleaseCompFromCursors(UIComp *comp) {
 
 void ScreenManager::LockCursorsToPlaceholder() {
     ResetCursors();
-    for (int i = 0; i < cursor_count; i++)
-        if (cursors[i].in_use)
-            cursors[i].locked_comp = &empty_comp;
+    for (int i = 0; i < cursor_count_; i++)
+        if (cursors_[i].in_use)
+            cursors_[i].locked_comp = &empty_comp_;
 }
 
-Vector2 ScreenManager::GetCursorPosition() const { return cursors[0].position; }
+Vector2 ScreenManager::GetCursorPosition() const { return cursors_[0].position; }
 
 void ScreenManager::MoveCursor(ScreenCursor *cursor, const Vector2 &new_position, float dt) {
     cursor->active_time += dt;
@@ -70,10 +70,10 @@ void ScreenManager::MoveCursor(ScreenCursor *cursor, const Vector2 &new_position
     if (cursor->button_held || KV_Abs(new_position.x - cursor->position.x) > 1e-6f ||
         KV_Abs(new_position.y - cursor->position.y) > 1e-6f)
         cursor->idle_time = 0.0f;
-    if (touch_interface && !cursor->button_held)
+    if (touch_interface_ && !cursor->button_held)
         cursor->idle_time = kResetIdleTime;
     cursor->position = new_position;
-    if (cursor->locked_comp && !edit_mode)
+    if (cursor->locked_comp && !edit_mode_)
         cursor->locked_comp->OnCursorDrag(cursor, new_position, dt);
 }
 
@@ -82,12 +82,12 @@ void ScreenManager::SetCursorComp(ScreenCursor *cursor, UIComp *comp) {
     if (comp && cursor->key_driven && comp->screen && comp->screen->default_comp != comp)
         comp->screen->default_comp = comp;
     if (comp && comp != cursor->comp && comp->snd_over && comp->IsInteractive()) {
-        if (hover_sound_timer > kHoverSoundGap) {
-            hover_sound_timer = 0.0f;
-            if (!touch_interface)
+        if (hover_sound_timer_ > kHoverSoundGap) {
+            hover_sound_timer_ = 0.0f;
+            if (!touch_interface_)
                 PlayCompSound(comp->snd_over);
         }
-        UISet *set = stack.Count() ? stack[stack.Count() - 1]->ui_set : nullptr;
+        UISet *set = stack_.Count() ? stack_[stack_.Count() - 1]->ui_set : nullptr;
         if (set && set->lua && set->HasFunction(UISET_ON_CURSOR_ENTER))
             g_LuaManager.CallLuaFunctionS(set->lua, "OnCursorEnter", comp->name);
     }
@@ -95,7 +95,7 @@ void ScreenManager::SetCursorComp(ScreenCursor *cursor, UIComp *comp) {
 }
 
 void ScreenManager::LockCursor(ScreenCursor *cursor, UIComp *comp) {
-    if (!edit_mode && comp && comp != cursor->locked_comp && comp->IsInteractive())
+    if (!edit_mode_ && comp && comp != cursor->locked_comp && comp->IsInteractive())
         PlayCompSound(comp->snd_press);
     cursor->locked_comp = comp;
     cursor->press_position = cursor->position;
@@ -116,12 +116,12 @@ void ScreenManager::LockCursor(ScreenCursor *cursor, UIComp *comp) {
 }
 
 void ScreenManager::ClickComponent(UIComp *comp, UISet *set) {
-    if (!comp || !set || !comp->IsActive() || !comp->screen || stack.Count() == 0)
+    if (!comp || !set || !comp->IsActive() || !comp->screen || stack_.Count() == 0)
         return;
     Screen *screen = comp->screen;
     if (screen->trans < kClickableTrans && !screen->leaving)
         return;
-    if (screen != stack[stack.Count() - 1])
+    if (screen != stack_[stack_.Count() - 1])
         return;
     set->active_comp = comp;
     kv->CallExtension(comp->type == UICOMP_EDITBOX ? "BeginKeyboardInput" : "EndKeyboardInput",
@@ -137,7 +137,7 @@ void ScreenManager::ClickComponent(UIComp *comp, UISet *set) {
 }
 
 void ScreenManager::SetFocusComp(UIComp *comp) {
-    ScreenCursor &cursor = cursors[0];
+    ScreenCursor &cursor = cursors_[0];
     cursor.idle_time = 0.0f;
     if (comp && comp != cursor.focus_comp)
         kv->CallExtension(comp->type == UICOMP_EDITBOX ? "BeginKeyboardInput" : "EndKeyboardInput",
@@ -146,22 +146,22 @@ void ScreenManager::SetFocusComp(UIComp *comp) {
 }
 
 bool ScreenManager::IsCursorOver(UIComp *comp) const {
-    for (int i = 0; i < cursor_count; i++)
-        if (cursors[i].in_use && IsPresent(cursors[i]) && cursors[i].comp == comp)
+    for (int i = 0; i < cursor_count_; i++)
+        if (cursors_[i].in_use && IsPresent(cursors_[i]) && cursors_[i].comp == comp)
             return true;
     return false;
 }
 
 bool ScreenManager::IsCursorFocusOver(UIComp *comp) const {
-    for (int i = 0; i < cursor_count; i++)
-        if (IsPresent(cursors[i]) && cursors[i].focus_comp == comp)
+    for (int i = 0; i < cursor_count_; i++)
+        if (IsPresent(cursors_[i]) && cursors_[i].focus_comp == comp)
             return true;
     return false;
 }
 
 bool ScreenManager::IsCursorLockedTo(const UIComp *comp) const {
-    for (int i = 0; i < cursor_count; i++)
-        if (IsPresent(cursors[i]) && cursors[i].locked_comp == comp)
+    for (int i = 0; i < cursor_count_; i++)
+        if (IsPresent(cursors_[i]) && cursors_[i].locked_comp == comp)
             return true;
     return false;
 }
@@ -169,9 +169,10 @@ bool ScreenManager::IsCursorLockedTo(const UIComp *comp) const {
 bool ScreenManager::IsCursorLockedWithin(const UIComp *ancestor) const {
     if (!ancestor)
         return false;
-    for (int i = 0; i < cursor_count; i++) {
-        const UIComp *locked = cursors[i].locked_comp;
-        if (cursors[i].in_use && locked && (locked == ancestor || locked->IsDescendantOf(ancestor)))
+    for (int i = 0; i < cursor_count_; i++) {
+        const UIComp *locked = cursors_[i].locked_comp;
+        if (cursors_[i].in_use && locked &&
+            (locked == ancestor || locked->IsDescendantOf(ancestor)))
             return true;
     }
     return false;
@@ -184,12 +185,12 @@ void ScreenManager::ClickComponent(UIComp *comp, UICompSet *set) {
 }
 
 UICompSet *ScreenManager::GetTopScreenUISet() const {
-    return stack.Count() ? stack[stack.Count() - 1]->ui_set : nullptr;
+    return stack_.Count() ? stack_[stack_.Count() - 1]->ui_set : nullptr;
 }
 
 bool ScreenManager::IsCompFocused(const UIComp *comp) const {
-    for (int i = 0; i < cursor_count; i++)
-        if (IsPresent(cursors[i]) && cursors[i].focus_comp == comp)
+    for (int i = 0; i < cursor_count_; i++)
+        if (IsPresent(cursors_[i]) && cursors_[i].focus_comp == comp)
             return true;
     return false;
 }
@@ -211,18 +212,18 @@ UIComp *ScreenManager::GetCompAtPosition(Screen *screen, const Vector2 &point) c
 
 void ScreenManager::UpdateCursors(float dt) {
     for (int i = 0; i < kPointerCursors; i++) {
-        ScreenCursor &cursor = cursors[i];
+        ScreenCursor &cursor = cursors_[i];
         cursor.key_driven = false;
         cursor.in_use = true;
         MoveCursor(&cursor, cursor.position, dt);
     }
-    cursor_count = kPointerCursors;
+    cursor_count_ = kPointerCursors;
 
-    Screen *top = stack.Count() ? stack[stack.Count() - 1] : nullptr;
+    Screen *top = stack_.Count() ? stack_[stack_.Count() - 1] : nullptr;
     // Navigation cursors: one for whoever plays a one-player screen, else one per player.
-    if (!edit_mode && HasNavigationInterface() && top) {
+    if (!edit_mode_ && HasNavigationInterface() && top) {
         if (top->GetNumPlayers() == 1) {
-            ScreenCursor &cursor = cursors[kFirstNavigationCursor];
+            ScreenCursor &cursor = cursors_[kFirstNavigationCursor];
             if (IsPlayerInputPresent(-1)) {
                 cursor.key_driven = true;
                 cursor.in_use = true;
@@ -232,10 +233,10 @@ void ScreenManager::UpdateCursors(float dt) {
                 cursor.in_use = false;
                 cursor.active_time = 0.0f;
             }
-            cursor_count = kFirstNavigationCursor + 1;
+            cursor_count_ = kFirstNavigationCursor + 1;
         } else {
             for (int player = 0; player < kPlayers; player++) {
-                ScreenCursor &cursor = cursors[kFirstNavigationCursor + player];
+                ScreenCursor &cursor = cursors_[kFirstNavigationCursor + player];
                 cursor.in_use = false;
                 if (top->HasCompForPlayer(player) && IsPlayerInputPresent(player)) {
                     cursor.in_use = true;
@@ -244,25 +245,25 @@ void ScreenManager::UpdateCursors(float dt) {
                     NavigateCursor(&cursor, dt);
                 }
             }
-            cursor_count = kFirstNavigationCursor + kPlayers;
+            cursor_count_ = kFirstNavigationCursor + kPlayers;
         }
     }
 
-    if (!top || top->trans < 1.0f || (edit_mode && isolated_comp))
+    if (!top || top->trans < 1.0f || (edit_mode_ && isolated_comp_))
         return;
 
     bool shift = Held(KV_KEY_SHIFT);
-    for (int i = 0; i < cursor_count; i++) {
-        ScreenCursor &cursor = cursors[i];
+    for (int i = 0; i < cursor_count_; i++) {
+        ScreenCursor &cursor = cursors_[i];
         if (cursor.locked_comp) {
             UIComp *pressed = cursor.locked_comp;
-            selected_comp = pressed;
+            selected_comp_ = pressed;
             if (!cursor.button_held) {
-                if (!edit_mode && pressed->IsActive() &&
+                if (!edit_mode_ && pressed->IsActive() &&
                     pressed->HitTest(cursor.position, kClickMargin) && pressed->screen)
                     ClickComponent(pressed, pressed->screen->ui_set);
                 LockCursor(&cursor, nullptr);
-            } else if (i == 0 && edit_mode) {
+            } else if (i == 0 && edit_mode_) {
                 DragComp(&cursor);
             }
             continue;
@@ -270,13 +271,13 @@ void ScreenManager::UpdateCursors(float dt) {
         cursor.drag_mode = 0;
         // Only the topmost screen with a UI set is searched, front to back.
         UISet *set = nullptr;
-        for (int s = stack.Count() - 1; s >= 0 && !set; s--)
-            set = stack[s]->ui_set;
+        for (int s = stack_.Count() - 1; s >= 0 && !set; s--)
+            set = stack_[s]->ui_set;
         UIComp *hit = nullptr;
         UIChainPass pass;
         for (int c = set ? set->comps.Count() - 1 : -1; c >= 0 && !hit; c--) {
             UIComp *comp = set->comps[c];
-            if (edit_mode) {
+            if (edit_mode_) {
                 if (comp->ContainsPoint(cursor.position) && (comp->IsVisible() || shift))
                     hit = comp;
             } else if (comp->active && comp->IsVisible() &&
@@ -286,31 +287,31 @@ void ScreenManager::UpdateCursors(float dt) {
                 hit = comp;
             }
         }
-        SetCursorComp(&cursor, hit ? hit : &empty_comp);
+        SetCursorComp(&cursor, hit ? hit : &empty_comp_);
 
         if (!cursor.comp || !cursor.button_held)
             continue;
         bool taken = false;
-        for (int j = 0; j < cursor_count; j++)
-            if (j != i && cursors[j].locked_comp == cursor.comp)
+        for (int j = 0; j < cursor_count_; j++)
+            if (j != i && cursors_[j].locked_comp == cursor.comp)
                 taken = true;
         if (taken)
             continue;
         bool alt = Held(KV_KEY_ALT);
-        if (edit_mode && alt)
-            cursor.comp = selected_comp;
+        if (edit_mode_ && alt)
+            cursor.comp = selected_comp_;
         // The corners of the selected component's frame scale, tilt or rotate it.
-        if (edit_mode && selected_comp) {
+        if (edit_mode_ && selected_comp_) {
             SelectionFrame frame;
-            frame.SetFromComp(selected_comp);
+            frame.SetFromComp(selected_comp_);
             if (frame.GetCornerAt(cursor.position.x, cursor.position.y) >= 0) {
-                cursor.comp = selected_comp;
+                cursor.comp = selected_comp_;
                 cursor.drag_mode = alt ? (shift ? 4 : 5) : 3;
             }
         }
         if (!cursor.comp)
             continue;
-        if (edit_mode && Held(KV_KEY_CONTROL))
+        if (edit_mode_ && Held(KV_KEY_CONTROL))
             cursor.drag_mode = 2;
         LockCursor(&cursor, cursor.comp);
         cursor.focus_comp = cursor.comp;
@@ -318,8 +319,8 @@ void ScreenManager::UpdateCursors(float dt) {
 }
 
 void ScreenManager::OnPointerEvent(KvEvent *event) {
-    for (int i = 0; i < cursor_count; i++) {
-        UIComp *focus = cursors[i].focus_comp;
+    for (int i = 0; i < cursor_count_; i++) {
+        UIComp *focus = cursors_[i].focus_comp;
         if (focus && focus->IsInteractive())
             focus->OnInputEvent(event);
     }
@@ -328,7 +329,7 @@ void ScreenManager::OnPointerEvent(KvEvent *event) {
         return;
     if (event->pointer.index != 0)
         return;
-    ScreenCursor &cursor = cursors[0];
+    ScreenCursor &cursor = cursors_[0];
     Vector2 at((float)event->pointer.x, (float)event->pointer.y);
     if (event->type == KV_EVENT_POINTER_MOVE) {
         MoveCursor(&cursor, at, 0.0f);
@@ -340,7 +341,7 @@ void ScreenManager::OnPointerEvent(KvEvent *event) {
         cursor.button_held = false;
         cursor.position = at;
         UpdateCursors(0.0f);
-        if (touch_interface)
+        if (touch_interface_)
             cursor.idle_time = kResetIdleTime;
     }
 }
@@ -349,7 +350,7 @@ void ScreenManager::OnPointerEvent(KvEvent *event) {
 // at the press; the right button or ESCAPE puts it back and drops the press.
 void ScreenManager::DragComp(ScreenCursor *cursor) {
     UIComp *comp = cursor->locked_comp;
-    if (!comp || comp == &empty_comp)
+    if (!comp || comp == &empty_comp_)
         return;
     if (Held(KV_KEY_MOUSE_BUTTON_RIGHT) || Held(KV_KEY_ESCAPE)) {
         comp->position.x = cursor->press_comp_position.x;
@@ -358,7 +359,7 @@ void ScreenManager::DragComp(ScreenCursor *cursor) {
         comp->angle.y = cursor->press_comp_angles[1];
         comp->angle.z = cursor->press_comp_angles[2];
         comp->scale = cursor->press_comp_scale;
-        LockCursor(cursor, &empty_comp);
+        LockCursor(cursor, &empty_comp_);
         return;
     }
     Vector2 pivot = comp->GetStaticPosition();
@@ -366,10 +367,10 @@ void ScreenManager::DragComp(ScreenCursor *cursor) {
     case 2: {
         Vector2 target = cursor->position - cursor->grab_offset;
         Vector2 position(comp->position.x, comp->position.y);
-        Vector2 screen_size((float)screen_width, (float)screen_height);
+        Vector2 screen_size((float)size_.width, (float)size_.height);
         Vector2 moved;
         if (comp->position_type == UICOMP_POSITION_RELATIVE_TO_PARENT && !comp->parent) {
-            moved = target - screen_origin;
+            moved = target - size_.origin;
             moved = Vector2(moved.x / screen_size.x, moved.y / screen_size.y);
         } else if (comp->position_type == UICOMP_POSITION_RELATIVE_TO_PARENT) {
             Vector2 shift = target - pivot;
@@ -383,8 +384,8 @@ void ScreenManager::DragComp(ScreenCursor *cursor) {
                                        parent_height != 0.0f ? shift.y / parent_height : 0.0f);
         } else if (comp->position_type == UICOMP_POSITION_RELATIVE_TO_SCREEN) {
             Vector2 own(position.x * screen_size.x, position.y * screen_size.y);
-            Vector2 parent_share = pivot - own - screen_origin;
-            moved = target - screen_origin - parent_share;
+            Vector2 parent_share = pivot - own - size_.origin;
+            moved = target - size_.origin - parent_share;
             moved = Vector2(moved.x / screen_size.x, moved.y / screen_size.y);
         } else {
             moved = target - (pivot - position);

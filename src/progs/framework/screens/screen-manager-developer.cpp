@@ -83,7 +83,7 @@ bool ChooseSize(int digit, int current_width, int current_height, int *width, in
 
 // One screenshot for each size developer.xml lists, without the developer components.
 void TakeListedScreenshots(ScreenManager &m) {
-    DynArray<Screen *> stacked = m.stack;
+    DynArray<Screen *> stacked = m.GetStack();
     for (int i = 0; i < stacked.Count(); i++)
         stacked[i]->SetDeveloperCompsHidden(true);
     // The file is optional: without it the help below is all there is to say.
@@ -109,47 +109,47 @@ void ScreenManager::HandleDeveloperKeys(KvEvent *event) {
     if (event->type == KV_EVENT_KEY_DOWN) {
         int key = event->key_code;
         bool control = Held(KV_KEY_CONTROL);
-        if (control && key == 'S' && !edit_mode) {
+        if (control && key == 'S' && !edit_mode_) {
             TakeListedScreenshots(*this);
         } else if (control && key == 'E') {
             ResetCursors();
-            edit_mode = !edit_mode;
-            display_changed = true;
-            isolated_comp = nullptr;
+            edit_mode_ = !edit_mode_;
+            display_changed_ = true;
+            isolated_comp_ = nullptr;
             KvVideoParams params = DesktopWindowParameters();
-            SetScreenSize(screen_width, screen_height);
+            SetScreenSize(size_.width, size_.height);
             Update(0.0f);
             Reinitialize(params);
             return;
         } else if (control && key == 'R') {
-            resolution_menu = !resolution_menu;
-            if (!resolution_menu)
+            resolution_menu_ = !resolution_menu_;
+            if (!resolution_menu_)
                 return;
             KvVideoParams params = DesktopWindowParameters();
-            display_changed = true;
-            SetScreenSize(screen_width, screen_height);
+            display_changed_ = true;
+            SetScreenSize(size_.width, size_.height);
             Reinitialize(params);
             return;
         } else if (control && key == 'T') {
             const KvVideoParams &requested = ProgramRecord()->parms;
-            if (!display_changed ||
-                (requested.width == screen_width && requested.height == screen_height))
+            if (!display_changed_ ||
+                (requested.width == size_.width && requested.height == size_.height))
                 return;
-            resolution_menu = false;
-            edit_mode = false;
+            resolution_menu_ = false;
+            edit_mode_ = false;
             KvVideoParams params = requested;
-            params.width = screen_width;
-            params.height = screen_height;
+            params.width = size_.width;
+            params.height = size_.height;
             params.windowed = true;
-            display_changed = true;
-            SetScreenSize(screen_width, screen_height);
+            display_changed_ = true;
+            SetScreenSize(size_.width, size_.height);
             Reinitialize(params);
             return;
-        } else if (resolution_menu && key >= '0' && key <= '9') {
+        } else if (resolution_menu_ && key >= '0' && key <= '9') {
             const KvVideoParams &program = ProgramRecord()->parms;
             bool portrait = program.reference_width < program.reference_height;
-            int current_width = portrait ? screen_height : screen_width;
-            int current_height = portrait ? screen_width : screen_height;
+            int current_width = portrait ? size_.height : size_.width;
+            int current_height = portrait ? size_.width : size_.height;
             int width = 0, height = 0;
             if (ChooseSize(key - '0', current_width, current_height, &width, &height)) {
                 if (portrait)
@@ -159,7 +159,7 @@ void ScreenManager::HandleDeveloperKeys(KvEvent *event) {
         }
     }
 
-    if (edit_mode) {
+    if (edit_mode_) {
         HandleEditModeEvent(event);
         return;
     }
@@ -171,12 +171,12 @@ void ScreenManager::HandleDeveloperKeys(KvEvent *event) {
 }
 
 void ScreenManager::AnimateScreenSize(int width, int height) {
-    if (width == size_tween_to_width && height == size_tween_to_height)
+    if (width == size_tween_to_width_ && height == size_tween_to_height_)
         return;
-    size_tween_from_width = screen_width;
-    size_tween_from_height = screen_height;
-    size_tween_to_width = width;
-    size_tween_to_height = height;
+    size_tween_from_width_ = size_.width;
+    size_tween_from_height_ = size_.height;
+    size_tween_to_width_ = width;
+    size_tween_to_height_ = height;
     // Above 0 marks it running; the update adds each step.
-    size_tween_time = 0.001f;
+    size_tween_time_ = 0.001f;
 }

@@ -186,7 +186,7 @@ UIComp *ScreenManager::CloneComponent(UIComp *comp) {
     clone->scale = comp->scale;
     int index = top->ui_set->comps.Find(comp);
     top->ui_set->InsertComp(index < 0 ? top->ui_set->comps.Count() : index + 1, clone);
-    selected_comp = clone;
+    selected_comp_ = clone;
     clone->ManageResources(UICOMP_RESOURCES_LOAD);
     return clone;
 }
@@ -198,13 +198,13 @@ void ScreenManager::ReloadScreenUI(Screen *screen) {
     // Screens and scripts may still hold components of the old set: it stays alive, detached.
     screen->ui_set = nullptr;
     old_set->screen = nullptr;
-    retired_ui_sets.Add(old_set);
-    if (old_set->comps.Contains(selected_comp))
-        selected_comp = nullptr;
-    if (old_set->comps.Contains(isolated_comp))
-        isolated_comp = nullptr;
-    if (old_set->comps.Contains(highlighted_comp))
-        highlighted_comp = nullptr;
+    retired_ui_sets_.Add(old_set);
+    if (old_set->comps.Contains(selected_comp_))
+        selected_comp_ = nullptr;
+    if (old_set->comps.Contains(isolated_comp_))
+        isolated_comp_ = nullptr;
+    if (old_set->comps.Contains(highlighted_comp_))
+        highlighted_comp_ = nullptr;
     // The new file names its own focus start, if any.
     if (old_set->comps.Contains(screen->selector_on_enter))
         screen->selector_on_enter = nullptr;
@@ -229,7 +229,7 @@ void ScreenManager::HandleDroppedFile(const char *path, const char *point) {
     }
     Screen *top = PeekScreen(0);
     OwnedString name = OwnedString::Format("dragged_%d", RandomInt(0, kMaxDraggedNumber));
-    Vector2 at = Vector2((float)x, (float)y) - GetScreenOrigin();
+    Vector2 at = Vector2((float)x, (float)y) - size_.origin;
     CreateByScript(top, "IMAGE", name.Get(), at);
     UICompImage *image = top->GetComp<UICompImage>(name.Get());
     if (!image) {

@@ -62,10 +62,10 @@ void ResetTransform(UIComp *comp) {
 } // namespace
 
 void ScreenManager::SelectEditedComp(UIComp *comp) {
-    selected_comp = comp;
+    selected_comp_ = comp;
     // Written directly: the edit mode wants neither the idle reset nor the keyboard request of
     // SetFocusComp.
-    cursors[0].focus_comp = comp;
+    cursors_[0].focus_comp = comp;
 }
 
 bool ScreenManager::HasEditableUISet(Screen *screen) const {
@@ -73,7 +73,7 @@ bool ScreenManager::HasEditableUISet(Screen *screen) const {
 }
 
 Vector3 ScreenManager::GetEditStepSizes(const UIComp *comp) const {
-    float width = (float)screen_width, height = (float)screen_height;
+    float width = (float)size_.width, height = (float)size_.height;
     if (comp->position_type == UICOMP_POSITION_RELATIVE_TO_PARENT) {
         // A parent without a size yet moves its children in screen steps.
         if (comp->parent && comp->parent->width > 0.0f && comp->parent->height > 0.0f) {
@@ -99,18 +99,18 @@ int ScreenManager::HandleEditModeEvent(KvEvent *event) {
         return 1;
     }
     if (key == kKeyD)
-        ShowSelectPicker(Vector2(5.0f, 5.0f), "select", selected_comp);
-    if (!selected_comp || !key_down)
+        ShowSelectPicker(Vector2(5.0f, 5.0f), "select", selected_comp_);
+    if (!selected_comp_ || !key_down)
         return 0;
 
-    Vector3 step = GetEditStepSizes(selected_comp);
+    Vector3 step = GetEditStepSizes(selected_comp_);
     if (key == kKeyW)
-        isolated_comp = isolated_comp ? nullptr : selected_comp;
+        isolated_comp_ = isolated_comp_ ? nullptr : selected_comp_;
     else if (key == KV_KEY_ESCAPE)
-        isolated_comp = nullptr;
+        isolated_comp_ = nullptr;
     if (Held(KV_KEY_SHIFT))
         step = step * kShiftStepFactor;
-    if (isolated_comp)
+    if (isolated_comp_)
         return 0;
     return EditSelectedComp(key, step);
 }
@@ -125,7 +125,7 @@ bool ScreenManager::HandleEditScreenKey(int key) {
     case kKeyO:
         PushScreenByName(kScreenBrowser, 0);
         ResetCursors();
-        edit_mode = false;
+        edit_mode_ = false;
         break;
     case kKeyS:
         if (HasEditableUISet(top))
@@ -133,15 +133,15 @@ bool ScreenManager::HandleEditScreenKey(int key) {
         ResetCursors();
         return true;
     case kKeyF:
-        center_screen = !center_screen;
-        SetScreenSize(screen_width, screen_height);
+        size_.centered = !size_.centered;
+        SetScreenSize(size_.width, size_.height);
         break;
     case KV_KEY_SPACE:
-        if (selected_comp)
-            ResetTransform(selected_comp);
+        if (selected_comp_)
+            ResetTransform(selected_comp_);
         break;
     case KV_KEY_TAB:
-        if (!selected_comp && top && top->ui_set)
+        if (!selected_comp_ && top && top->ui_set)
             SelectEditedComp(top->ui_set->GetCompAt(0));
         break;
     default:
@@ -151,11 +151,11 @@ bool ScreenManager::HandleEditScreenKey(int key) {
 }
 
 int ScreenManager::EditSelectedComp(int key, const Vector3 &step) {
-    UIComp *comp = selected_comp;
+    UIComp *comp = selected_comp_;
     Screen *top = PeekScreen(0);
     switch (key) {
     case kKeyA:
-        ShowAddPicker(mouse_position - GetScreenOrigin());
+        ShowAddPicker(mouse_position_ - size_.origin);
         return 1;
     case kKeyB:
         BrowseCompBitmap(comp);
@@ -230,9 +230,9 @@ int ScreenManager::EditSelectedComp(int key, const Vector3 &step) {
 }
 
 void ScreenManager::StepEditSelection(Screen *top) {
-    kv->Print("Component '%s'..\n", selected_comp->name);
+    kv->Print("Component '%s'..\n", selected_comp_->name);
     UISet *set = top ? top->ui_set : nullptr;
-    int index = set ? set->comps.Find(selected_comp) : -1;
+    int index = set ? set->comps.Find(selected_comp_) : -1;
     if (Held(KV_KEY_SHIFT)) {
         kv->Print("back.\n");
         if (index > 0)

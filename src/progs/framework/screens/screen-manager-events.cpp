@@ -102,21 +102,21 @@ void ScreenManager::HandleQueuedEvents() {
 }
 
 int ScreenManager::HandleEvent(KvEvent *event) {
-    if (!edit_mode) {
+    if (!edit_mode_) {
         g_AIPlayerManager.OnEvent(event); // the developer's toggle of the automatic player
         g_VirtualButtons.OnEvent(event);
     }
 
-    if (edit_mode) {
-        if (isolated_comp)
-            isolated_comp->OnEditInput(event);
+    if (edit_mode_) {
+        if (isolated_comp_)
+            isolated_comp_->OnEditInput(event);
         // An open picker takes what it uses before the cursors, the developer keys and the edit mode.
         else if (OfferToOverlayScreen(event))
             return 1;
-    } else if (all_screens_preloaded && stack.Count() > 0) {
+    } else if (all_screens_preloaded_ && stack_.Count() > 0) {
         // Screens may push and pop while they handle it: the social event goes to the screens
         // stacked now. The other walks below copy the stack for the same reason.
-        DynArray<Screen *> stacked = stack;
+        DynArray<Screen *> stacked = stack_;
         DispatchEvent(event, stacked[stacked.Count() - 1]);
         if (event->type == KV_EVENT_SOCIAL)
             for (int i = 0; i < stacked.Count() - 1; i++)
@@ -134,19 +134,19 @@ int ScreenManager::HandleEvent(KvEvent *event) {
         break;
     case KV_EVENT_REINIT:
         if (event->flag) {
-            int width = screen_width, height = screen_height;
-            if (!resolution_menu && !edit_mode) {
+            int width = size_.width, height = size_.height;
+            if (!resolution_menu_ && !edit_mode_) {
                 width = ProgramRecord()->parms.width;
                 height = ProgramRecord()->parms.height;
             }
             // Its own passes, with the screens hearing of the event before the resize.
             SetScreenGeometry(width, height);
             UpdateComponentSizes();
-            DynArray<Screen *> copy = stack;
+            DynArray<Screen *> copy = stack_;
             for (int i = 0; i < copy.Count(); i++)
                 if (copy[i]->preloaded && copy[i]->in_stack)
                     copy[i]->OnInputEvent(event);
-            NotifyResize(screen_width, screen_height);
+            NotifyResize(size_.width, size_.height);
         }
         break;
     case KV_EVENT_GC_PLAYER:
@@ -160,9 +160,9 @@ int ScreenManager::HandleEvent(KvEvent *event) {
         g_ProfileManager.OnSocialEvent(event);
         break;
     case KV_EVENT_ACTIVATION:
-        application_active = event->flag == 0;
+        application_active_ = event->flag == 0;
         // Back from the background: news may have come meanwhile.
-        if (application_active)
+        if (application_active_)
             g_NewsFetcher.FetchIfDue();
         break;
     default:
@@ -178,27 +178,27 @@ int ScreenManager::HandleEvent(KvEvent *event) {
     case KV_EVENT_EXIT:
         return HandleExitRequest();
     case KV_EVENT_KEY_DOWN:
-        if (edit_mode)
+        if (edit_mode_)
             return 0;
         HandleHotKeys(event->key_code);
         return 1;
     case KV_EVENT_WHEEL:
-        for (int i = 0; i < cursor_count; i++)
-            if (cursors[i].focus_comp)
-                cursors[i].focus_comp->OnMouseWheel((float)event->pointer.wheel);
+        for (int i = 0; i < cursor_count_; i++)
+            if (cursors_[i].focus_comp)
+                cursors_[i].focus_comp->OnMouseWheel((float)event->pointer.wheel);
         return 1;
     case KV_EVENT_CHAR:
-        for (int i = 0; i < cursor_count; i++) {
-            if (cursors[i].focus_comp && !cursors[i].key_driven) {
-                cursors[i].focus_comp->OnChar((char)event->character);
+        for (int i = 0; i < cursor_count_; i++) {
+            if (cursors_[i].focus_comp && !cursors_[i].key_driven) {
+                cursors_[i].focus_comp->OnChar((char)event->character);
                 break;
             }
         }
         return 1;
     case KV_EVENT_CONSOLE_COMMAND:
         if (IsDeveloperMode() && KV_StrEqualNoCase(event->command, "fastforward")) {
-            fast_forward = !fast_forward;
-            kv->Log(KV_LOG_WARNING, "Autoplayer toggled to %d\n", fast_forward ? 1 : 0);
+            fast_forward_ = !fast_forward_;
+            kv->Log(KV_LOG_WARNING, "Autoplayer toggled to %d\n", fast_forward_ ? 1 : 0);
             return 1;
         }
         return 0;
@@ -210,7 +210,7 @@ int ScreenManager::HandleEvent(KvEvent *event) {
 // The program shows its own confirmation when it has one ready and is not still loading;
 // otherwise the request is left to the core.
 int ScreenManager::HandleExitRequest() {
-    skip_next_frame_time = true;
+    skip_next_frame_time_ = true;
     Screen *confirmation = Screen::FindScreen(kExitConfirmation);
     if (!confirmation || !confirmation->preloaded || IsScreenInStack(kLoadingScreen))
         return 0;
@@ -234,9 +234,9 @@ void ScreenManager::HandleHotKeys(int key) {
             break;
         }
     }
-    for (int i = 0; i < cursor_count; i++)
-        if (cursors[i].focus_comp)
-            cursors[i].focus_comp->OnKeyDown(key);
+    for (int i = 0; i < cursor_count_; i++)
+        if (cursors_[i].focus_comp)
+            cursors_[i].focus_comp->OnKeyDown(key);
 }
 
 void ScreenManager::DispatchEvent(KvEvent *event, Screen *screen) {
@@ -256,11 +256,11 @@ void ScreenManager::DispatchEvent(KvEvent *event, Screen *screen) {
         int key = event->key_code;
         bool down = event->type == KV_EVENT_KEY_DOWN;
         // The first navigation key only wakes the selector.
-        if (down && !selector_allowed && HasNavigationInterface() && IsNavigationKey(key)) {
-            selector_allowed = true;
+        if (down && !selector_allowed_ && HasNavigationInterface() && IsNavigationKey(key)) {
+            selector_allowed_ = true;
             return;
         }
-        if (edit_mode || (IsDeveloperMode() && (key == KV_KEY_CONTROL || key == 'E')))
+        if (edit_mode_ || (IsDeveloperMode() && (key == KV_KEY_CONTROL || key == 'E')))
             return;
         if (set->HasFunction(down ? UISET_ON_KEY_DOWN : UISET_ON_KEY_UP))
             g_LuaManager.CallLuaFunctionS(L, down ? "OnKeyDown" : "OnKeyUp", KeyCodeToName(key));
@@ -295,7 +295,7 @@ void ScreenManager::DispatchEvent(KvEvent *event, Screen *screen) {
 }
 
 void ScreenManager::UpdateComponentSizes() {
-    DynArray<Screen *> copy = stack;
+    DynArray<Screen *> copy = stack_;
     for (int i = 0; i < copy.Count(); i++) {
         Screen *screen = copy[i];
         if (!screen->preloaded || !screen->in_stack || !screen->ui_set)
@@ -308,7 +308,7 @@ void ScreenManager::UpdateComponentSizes() {
 }
 
 void ScreenManager::NotifyResize(int width, int height) {
-    DynArray<Screen *> copy = stack;
+    DynArray<Screen *> copy = stack_;
     for (int i = 0; i < copy.Count(); i++)
         if (copy[i]->preloaded && copy[i]->in_stack)
             copy[i]->OnResize(width, height);

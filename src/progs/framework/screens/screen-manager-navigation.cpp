@@ -62,9 +62,9 @@ Vector2 CentreOf(const UIComp *comp) {
 
 void ScreenManager::NavigateCursor(ScreenCursor *cursor, float dt) {
     Screen *screen = nullptr;
-    for (int i = stack.Count() - 1; i >= 0 && !screen; i--)
-        if (!stack[i]->leaving)
-            screen = stack[i];
+    for (int i = stack_.Count() - 1; i >= 0 && !screen; i--)
+        if (!stack_[i]->leaving)
+            screen = stack_[i];
     if (!screen || screen->player_control_disabled) {
         cursor->comp = nullptr;
         cursor->active_time = 0.0f;
@@ -78,7 +78,7 @@ void ScreenManager::NavigateCursor(ScreenCursor *cursor, float dt) {
         if (screen->default_comp && screen->default_comp->IsInteractive()) {
             cursor->comp = screen->default_comp;
         } else if (set) {
-            hover_sound_timer = kSilentHover;
+            hover_sound_timer_ = kSilentHover;
             SetCursorComp(cursor, GetFirstCompForPlayer(cursor));
         }
     }
@@ -145,7 +145,7 @@ bool ScreenManager::IsPlayerInputPresent(int player) const {
         return ForAnyPlayer([this](int p) { return IsPlayerInputPresent(p); });
     if (player < 0 || player >= kPads)
         return false;
-    return Held(PadKey(player, kPadPresence)) || (player == 0 && keyboard_interface);
+    return Held(PadKey(player, kPadPresence)) || (player == 0 && keyboard_interface_);
 }
 
 bool ScreenManager::IsDirectionKeyDown(int player, int key) const {
@@ -157,7 +157,7 @@ bool ScreenManager::IsDirectionKeyDown(int player, int key) const {
         return false;
     if (key != KV_KEY_LEFT && key != KV_KEY_RIGHT && key != KV_KEY_UP && key != KV_KEY_DOWN)
         return false;
-    if (keyboard_interface && player == 0 && Held(key))
+    if (keyboard_interface_ && player == 0 && Held(key))
         return true;
     bool horizontal = key == KV_KEY_LEFT || key == KV_KEY_RIGHT;
     float left_stick = Axis(player, horizontal ? kPadLeftThumbX : kPadLeftThumbY);
@@ -180,7 +180,7 @@ bool ScreenManager::IsDirectionKeyDown(int player, int key) const {
 
 bool ScreenManager::IsConfirmDown(int player) const {
     if (player == -1)
-        return (keyboard_interface && Held(KV_KEY_RETURN)) ||
+        return (keyboard_interface_ && Held(KV_KEY_RETURN)) ||
                ForAnyPlayer([this](int p) { return IsConfirmDown(p); });
     if (player < 0 || player >= kPads)
         return false;
@@ -260,34 +260,34 @@ UIComp *ScreenManager::FindCompInDirection(UISet *set, UIComp *current, const Ve
 }
 
 void ScreenManager::UpdateControlInterfaces(float dt) {
-    touch_interface = g_FeatureManager.IsControlInterfaceSupported("TOUCH");
-    mouse_interface = g_FeatureManager.IsControlInterfaceSupported("MOUSE");
-    keyboard_interface = g_FeatureManager.IsControlInterfaceSupported("KEYBOARD");
-    gamepad_interface = g_FeatureManager.IsControlInterfaceSupported("GAMEPAD");
-    if (gamepad_interface) {
+    touch_interface_ = g_FeatureManager.IsControlInterfaceSupported("TOUCH");
+    mouse_interface_ = g_FeatureManager.IsControlInterfaceSupported("MOUSE");
+    keyboard_interface_ = g_FeatureManager.IsControlInterfaceSupported("KEYBOARD");
+    gamepad_interface_ = g_FeatureManager.IsControlInterfaceSupported("GAMEPAD");
+    if (gamepad_interface_) {
         bool connected = g_FeatureManager.IsGamepadConnected();
-        if (connected != gamepad_connected) {
-            gamepad_connected = connected;
+        if (connected != gamepad_connected_) {
+            gamepad_connected_ = connected;
             // A pad player touches no screen: the display must not sleep under them.
             kv->CallExtension(connected ? "DisableIdleTimer" : "EnableIdleTimer", nullptr);
         }
     }
-    selector_wanted = false;
-    if (selector_allowed) {
+    selector_wanted_ = false;
+    if (selector_allowed_) {
         if (IsDeveloperMode() && Held('H'))
-            selector_allowed = false;
-        else if (gamepad_connected || keyboard_interface)
-            selector_wanted = true;
+            selector_allowed_ = false;
+        else if (gamepad_connected_ || keyboard_interface_)
+            selector_wanted_ = true;
     }
-    float step = selector_wanted ? kSelectorFadeIn * dt : -kSelectorFadeOut * dt;
-    selector_alpha = KV_Clamp01(selector_alpha + step);
+    float step = selector_wanted_ ? kSelectorFadeIn * dt : -kSelectorFadeOut * dt;
+    selector_alpha_ = KV_Clamp01(selector_alpha_ + step);
 }
 
 bool ScreenManager::IsNavigationKey(int key) const {
-    if (keyboard_interface &&
+    if (keyboard_interface_ &&
         (key == KV_KEY_LEFT || key == KV_KEY_UP || key == KV_KEY_RIGHT || key == KV_KEY_DOWN))
         return true;
-    if (!gamepad_interface)
+    if (!gamepad_interface_)
         return false;
     static const int kControls[] = {kPadButtonA,  kPadButtonB,    kPadButtonX,     kPadButtonY,
                                     kPadDpadUp,   kPadDpadDown,   kPadDpadLeft,    kPadDpadRight,

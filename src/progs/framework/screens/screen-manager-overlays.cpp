@@ -124,19 +124,19 @@ const KvBitmap *ShownBitmap(const UIComp *comp) {
 
 void ScreenManager::UpdateMeasuring() {
     bool button = Held(KV_KEY_MOUSE_BUTTON_LEFT);
-    if (measuring) {
+    if (measuring_) {
         if (!button)
-            measuring = false;
+            measuring_ = false;
     } else if (button && Held(KV_KEY_SHIFT)) {
-        measuring = true;
-        measure_anchor = mouse_position;
+        measuring_ = true;
+        measure_anchor_ = mouse_position_;
     }
 }
 
 void ScreenManager::UpdateResizeMode() {
-    float mx = mouse_position.x, my = mouse_position.y;
-    float ox = screen_origin.x, oy = screen_origin.y;
-    float w = (float)screen_width, h = (float)screen_height;
+    float mx = mouse_position_.x, my = mouse_position_.y;
+    float ox = size_.origin.x, oy = size_.origin.y;
+    float w = (float)size_.width, h = (float)size_.height;
     int found = 0;
     if (oy - kResizeBand < my && my <= oy + h + kResizeBand) {
         if (ox - kResizeBand <= mx && mx < ox)
@@ -155,52 +155,52 @@ void ScreenManager::UpdateResizeMode() {
     // nothing.
     bool button = Held(KV_KEY_MOUSE_BUTTON_LEFT);
     if (!button) {
-        resize_edges = 0;
-    } else if (!resize_button_was_down) {
-        resize_edges = found;
-        resize_last_mouse = mouse_position;
-    } else if (resize_edges) {
-        Vector2 moved = mouse_position - resize_last_mouse;
-        resize_last_mouse = mouse_position;
-        if (center_screen)
+        resize_edges_ = 0;
+    } else if (!resize_button_was_down_) {
+        resize_edges_ = found;
+        resize_last_mouse_ = mouse_position_;
+    } else if (resize_edges_) {
+        Vector2 moved = mouse_position_ - resize_last_mouse_;
+        resize_last_mouse_ = mouse_position_;
+        if (size_.centered)
             moved *= 2.0f;
-        if (!(resize_edges & (EDGE_LEFT | EDGE_RIGHT)))
+        if (!(resize_edges_ & (EDGE_LEFT | EDGE_RIGHT)))
             moved.x = 0.0f;
-        if (!(resize_edges & (EDGE_TOP | EDGE_BOTTOM)))
+        if (!(resize_edges_ & (EDGE_TOP | EDGE_BOTTOM)))
             moved.y = 0.0f;
-        if (resize_edges & EDGE_LEFT)
+        if (resize_edges_ & EDGE_LEFT)
             moved.x = -moved.x;
-        if (resize_edges & EDGE_TOP)
+        if (resize_edges_ & EDGE_TOP)
             moved.y = -moved.y;
         if (moved.x != 0.0f || moved.y != 0.0f)
-            SetScreenSize(screen_width + (int)moved.x, screen_height + (int)moved.y);
+            SetScreenSize(size_.width + (int)moved.x, size_.height + (int)moved.y);
     }
-    resize_button_was_down = button;
+    resize_button_was_down_ = button;
 
-    const char *shape = CursorShapeOf(resize_edges ? resize_edges : found);
+    const char *shape = CursorShapeOf(resize_edges_ ? resize_edges_ : found);
     if (shape)
-        cursor_shape = shape;
+        cursor_shape_ = shape;
 }
 
 void ScreenManager::DrawDeveloperBackground() {
     static const float kColours[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
     const float *c = kColours[(kv->GetTime() / kBackgroundPhaseMs) % 3];
     const KvVideoParams &display = ProgramRecord()->parms;
-    if (display.width == screen_width && display.height == screen_height) {
+    if (display.width == size_.width && display.height == size_.height) {
         kv->ClearScreen(c[0], c[1], c[2]);
         return;
     }
     kv->SetAlpha(1.0f);
     kv->SetBlend(KV_BLEND_NORMAL);
     kv->SetColor(c[0], c[1], c[2]);
-    kv->DrawRect(screen_origin.x, screen_origin.y, (float)screen_width, (float)screen_height);
+    kv->DrawRect(size_.origin.x, size_.origin.y, (float)size_.width, (float)size_.height);
     kv->SetColor(1.0f, 1.0f, 1.0f);
 }
 
 void ScreenManager::DrawCompEditFrame(UIComp *comp, bool selected) {
     SelectionFrame frame;
     frame.SetFromComp(comp);
-    bool highlighted = comp == highlighted_comp;
+    bool highlighted = comp == highlighted_comp_;
     float r = 0.4f, g = 0.6f, b = 0.4f;
     if (highlighted)
         r = 1.0f, g = 0.65f, b = 0.0f;
@@ -212,12 +212,12 @@ void ScreenManager::DrawCompEditFrame(UIComp *comp, bool selected) {
     if (highlighted || selected) {
         kv->SetDepth(comp->GetDepth());
         frame.Draw(false);
-        kv->SetDepth(0.3f * screen_min_side);
+        kv->SetDepth(0.3f * size_.min_side);
     }
     frame.Draw(highlighted);
 
     if (selected) {
-        int under_mouse = frame.GetCornerAt(mouse_position.x, mouse_position.y);
+        int under_mouse = frame.GetCornerAt(mouse_position_.x, mouse_position_.y);
         for (int i = 0; i < 4; i++) {
             if (i == under_mouse)
                 kv->SetColor(0.5f, 0.9f, 0.5f);
@@ -237,7 +237,7 @@ void ScreenManager::DrawCompEditFrame(UIComp *comp, bool selected) {
     Vector2 place = comp->GetAlignedPosition();
     if (!comp->localize) {
         KvBitmap *icon = kv->GetBitmap(kNotLocalizedIcon);
-        kv->SetAlpha((draw_ms_clock / kNotLocalizedFlashMs) % 2 == 0 ? 0.15f : 1.0f);
+        kv->SetAlpha((draw_ms_clock_ / kNotLocalizedFlashMs) % 2 == 0 ? 0.15f : 1.0f);
         if (icon)
             kv->DrawBitmap(icon, place.x, place.y);
         kv->SetAlpha(1.0f);
@@ -259,8 +259,8 @@ void ScreenManager::DrawCompEditFrame(UIComp *comp, bool selected) {
 
 void ScreenManager::DrawVirtualScreenFrame() {
     const KvVideoParams &display = ProgramRecord()->parms;
-    float ox = screen_origin.x, oy = screen_origin.y;
-    float w = (float)screen_width, h = (float)screen_height;
+    float ox = size_.origin.x, oy = size_.origin.y;
+    float w = (float)size_.width, h = (float)size_.height;
     float f = (float)kFrameWidth;
     float dw = (float)display.width, dh = (float)display.height;
     kv->SetColor(1.0f, 1.0f, 1.0f);
@@ -270,7 +270,7 @@ void ScreenManager::DrawVirtualScreenFrame() {
     kv->DrawRect(ox + w, oy, f, h + f);
     kv->DrawRect(ox, oy + h, w, f);
     kv->SetColor(0.0f, 0.0f, 0.0f);
-    kv->SetAlpha(edit_mode ? 0.75f : 1.0f);
+    kv->SetAlpha(edit_mode_ ? 0.75f : 1.0f);
     kv->DrawRect(0.0f, 0.0f, dw, oy - f);
     kv->DrawRect(0.0f, oy - f, ox - f, dh);
     kv->DrawRect(ox + w + f, oy - f, dw, dh);
@@ -278,8 +278,8 @@ void ScreenManager::DrawVirtualScreenFrame() {
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetAlpha(1.0f);
     kv->SetTextAlign(0);
-    kv->DrawText(kv->GetFont(kConsoleFont), ox + 3.0f, oy + h + 10.0f, "%d x %d (%s)",
-                 screen_width, screen_height, SizeNameOf(screen_width, screen_height));
+    kv->DrawText(kv->GetFont(kConsoleFont), ox + 3.0f, oy + h + 10.0f, "%d x %d (%s)", size_.width,
+                 size_.height, SizeNameOf(size_.width, size_.height));
 }
 
 void ScreenManager::DrawLabel(int x, int y, const char *text, int flags) {
@@ -308,21 +308,21 @@ void ScreenManager::DrawLabel(int x, int y, const char *text, int flags) {
 
 void ScreenManager::DrawOverlaysUnderPointer() {
     const KvVideoParams &display = ProgramRecord()->parms;
-    if (edit_mode && stack.Count() > 0) {
+    if (edit_mode_ && stack_.Count() > 0) {
         UISet *set = PeekScreen(0)->ui_set;
         for (int i = 0; set && i < set->comps.Count(); i++)
-            DrawCompEditFrame(set->comps[i], set->comps[i] == selected_comp);
+            DrawCompEditFrame(set->comps[i], set->comps[i] == selected_comp_);
     }
     if (display.developer_mode &&
-        (display.width != screen_width || display.height != screen_height || resolution_menu))
+        (display.width != size_.width || display.height != size_.height || resolution_menu_))
         DrawVirtualScreenFrame();
 }
 
 void ScreenManager::DrawOverlaysOverPointer(float dt) {
     const KvVideoParams &display = ProgramRecord()->parms;
-    float ox = screen_origin.x, oy = screen_origin.y;
-    float w = (float)screen_width, h = (float)screen_height;
-    if (edit_mode) {
+    float ox = size_.origin.x, oy = size_.origin.y;
+    float w = (float)size_.width, h = (float)size_.height;
+    if (edit_mode_) {
         kv->SetColor(1.0f, 1.0f, 1.0f);
         kv->SetAlpha(0.5f);
         kv->DrawLine(ox + w / 2, oy, ox + w / 2, oy + h);
@@ -330,34 +330,34 @@ void ScreenManager::DrawOverlaysOverPointer(float dt) {
         kv->SetAlpha(1.0f);
     }
 
-    if (edit_mode && isolated_comp) {
+    if (edit_mode_ && isolated_comp_) {
         DrawIsolatedComp();
         return;
     }
-    if (edit_mode) {
+    if (edit_mode_) {
         // A screen may close itself in its update and leave the list: it is then not drawn.
-        DynArray<Screen *> shown = overlay_screens;
+        DynArray<Screen *> shown = overlay_screens_;
         for (int i = 0; i < shown.Count(); i++) {
             shown[i]->Update(dt);
-            if (overlay_screens.Contains(shown[i]))
+            if (overlay_screens_.Contains(shown[i]))
                 shown[i]->Draw(dt);
         }
     }
-    if (edit_mode && measuring) {
-        Vector2 span = mouse_position - measure_anchor;
+    if (edit_mode_ && measuring_) {
+        Vector2 span = mouse_position_ - measure_anchor_;
         int length = (int)sqrtf(span.x * span.x + span.y * span.y);
         char text[128];
-        snprintf(text, sizeof(text), "X:%d Y:%d W:%d H:%d Length:%d", (int)mouse_position.x,
-                 (int)mouse_position.y, (int)span.x, (int)span.y, length);
+        snprintf(text, sizeof(text), "X:%d Y:%d W:%d H:%d Length:%d", (int)mouse_position_.x,
+                 (int)mouse_position_.y, (int)span.x, (int)span.y, length);
         DrawLabel(10, 10, text, 0);
         kv->SetColor(1.0f, 1.0f, 1.0f);
-        kv->DrawLine(measure_anchor.x, measure_anchor.y, mouse_position.x, mouse_position.y);
+        kv->DrawLine(measure_anchor_.x, measure_anchor_.y, mouse_position_.x, mouse_position_.y);
     }
-    if (resolution_menu && blink_phase < 0.5f)
+    if (resolution_menu_ && blink_phase_ < 0.5f)
         DrawLabel(display.width - 94, 10, "Resize Mode", 0);
-    if (edit_mode && Held(kKeyF2) && selected_comp)
-        selected_comp->DrawDebugInfo(mouse_position.x, mouse_position.y);
-    if (edit_mode && Held(kKeyF1))
+    if (edit_mode_ && Held(kKeyF2) && selected_comp_)
+        selected_comp_->DrawDebugInfo(mouse_position_.x, mouse_position_.y);
+    if (edit_mode_ && Held(kKeyF1))
         DrawHelpPanel();
 }
 
@@ -383,7 +383,7 @@ void ScreenManager::DrawHelpPanel() {
 
 void ScreenManager::DrawIsolatedComp() {
     const KvVideoParams &display = ProgramRecord()->parms;
-    UIComp *comp = isolated_comp;
+    UIComp *comp = isolated_comp_;
     kv->SetColor(0.0f, 0.0f, 0.0f);
     kv->SetAlpha(0.75f);
     kv->DrawRect(0.0f, 0.0f, (float)display.width, (float)display.height);
@@ -408,6 +408,6 @@ void ScreenManager::DrawIsolatedComp() {
     KV_DrawRectOutline(place.x, place.y, comp->width, comp->height);
     char text[512];
     snprintf(text, sizeof(text), "Component '%s' Edit Isolated", comp->name ? comp->name : "");
-    DrawLabel((int)(screen_origin.x + screen_width / 2), (int)(screen_origin.y - 20), text,
+    DrawLabel((int)(size_.origin.x + size_.width / 2), (int)(size_.origin.y - 20), text,
               KV_ALIGN_BOTTOM | KV_ALIGN_HCENTER);
 }

@@ -12,26 +12,26 @@ const Vector2 kListOffset(20.0f, 50.0f);
 
 Vector2 WholePixels(const Vector2 &point) { return Vector2((float)(int)point.x, (float)(int)point.y); }
 
-void OpenPicker(ScreenManager *manager) {
+} // namespace
+
+void ScreenManager::OpenPicker() {
     ScreenComponentPicker *picker = &g_ScreenComponentPicker;
     picker->in_stack = true;
     picker->leaving = false;
-    manager->EnterScreen(picker);
-    manager->overlay_screens.Add(picker);
+    EnterScreen(picker);
+    overlay_screens_.Add(picker);
 }
 
-} // namespace
-
 void ScreenManager::ShowSelectPicker(const Vector2 &position, const char *mode, UIComp *comp) {
-    if (overlay_screens.Count() > 0)
+    if (overlay_screens_.Count() > 0)
         return;
     Vector2 at = WholePixels(position) + kListOffset;
     g_ScreenComponentPicker.Setup(at.x, at.y, nullptr, comp, mode);
-    OpenPicker(this);
+    OpenPicker();
 }
 
 void ScreenManager::ShowPropertyPicker(UIComp *comp, const char *mode, UIComp *current) {
-    if (overlay_screens.Count() > 0)
+    if (overlay_screens_.Count() > 0)
         return;
     if (!comp || !mode) {
         kv->Log(KV_LOG_WARNING, "ScreenManager::ShowPropertyPicker needs a component and a mode\n");
@@ -39,21 +39,21 @@ void ScreenManager::ShowPropertyPicker(UIComp *comp, const char *mode, UIComp *c
     }
     Vector2 at = WholePixels(comp->GetStaticPosition()) + kListOffset;
     g_ScreenComponentPicker.Setup(at.x, at.y, comp, current, mode);
-    OpenPicker(this);
+    OpenPicker();
 }
 
 void ScreenManager::ShowAddPicker(const Vector2 &point) {
-    if (overlay_screens.Count() > 0)
+    if (overlay_screens_.Count() > 0)
         return;
-    Vector2 at = WholePixels(point) + kListOffset + screen_origin;
+    Vector2 at = WholePixels(point) + kListOffset + size_.origin;
     g_ScreenComponentPicker.SetupAdd(at.x, at.y, point, "add");
-    OpenPicker(this);
+    OpenPicker();
 }
 
 bool ScreenManager::OfferToOverlayScreen(KvEvent *event) {
-    if (overlay_screens.Count() == 0)
+    if (overlay_screens_.Count() == 0)
         return false;
-    Screen *screen = overlay_screens[overlay_screens.Count() - 1];
+    Screen *screen = overlay_screens_[overlay_screens_.Count() - 1];
     if (!screen->in_stack || screen->leaving)
         return false;
     // A component may remove components while it handles the event.

@@ -62,16 +62,16 @@ void ScreenManager::TakeScreenshot(int width, int height) {
         return;
     }
 
-    int kept_width = screen_width, kept_height = screen_height;
-    bool kept_center = center_screen;
+    int kept_width = size_.width, kept_height = size_.height;
+    bool kept_center = size_.centered;
     // The target is the whole virtual screen: nothing may centre it in the window.
-    center_screen = false;
+    size_.centered = false;
     SetScreenSize(width, height);
     ApplyScreenProjection();
     kv->PushRenderTarget(target);
     UpdateStack(0.0f);
     Draw(0.0f);
-    center_screen = kept_center;
+    size_.centered = kept_center;
     SetScreenSize(kept_width, kept_height);
     ApplyScreenProjection();
     kv->PopRenderTarget();
@@ -91,12 +91,12 @@ void ScreenManager::RenderScreenToBitmap(Screen *screen, KvBitmap *bitmap) {
     if (!screen || !bitmap)
         return;
     kv->Print("RenderScreenToBitmap '%s' %dx%d.", screen->GetName(), bitmap->width, bitmap->height);
-    int kept_width = screen_width, kept_height = screen_height;
+    int kept_width = size_.width, kept_height = size_.height;
     SetScreenSize(bitmap->width, bitmap->height);
-    screen_origin = Vector2(0.0f, 0.0f);
+    size_.origin = Vector2(0.0f, 0.0f);
 
-    DynArray<Screen *> kept_stack = stack;
-    stack.Clear();
+    DynArray<Screen *> kept_stack = stack_;
+    stack_.Clear();
     PushScreen(screen, 0);
     screen->trans = 1.0f;
     UpdateComponentSizes();
@@ -113,7 +113,7 @@ void ScreenManager::RenderScreenToBitmap(Screen *screen, KvBitmap *bitmap) {
         PopScreen(screen, false);
 
     // The stack first, so that its screens hear of their size again.
-    stack = kept_stack;
+    stack_ = kept_stack;
     SetScreenSize(kept_width, kept_height);
     ApplyScreenProjection();
     kv->PopRenderTarget();

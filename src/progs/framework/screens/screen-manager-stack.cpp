@@ -19,7 +19,7 @@ void ScreenManager::PushScreenByName(const char *name, int at_depth) {
 }
 
 void ScreenManager::PushScreen(Screen *screen, int at_depth) {
-    int count = stack.Count();
+    int count = stack_.Count();
     if (at_depth < 0 || at_depth > count) {
         kv->Popup(KV_LOG_WARNING, "ScreenManager::PushScreen at_depth (%d) out of range (0..%d)",
                   at_depth, count);
@@ -48,7 +48,7 @@ void ScreenManager::PushScreen(Screen *screen, int at_depth) {
     int32_t start = kv->GetTime();
     ResetCursors();
     int index = count - at_depth;
-    stack.Insert(index > 0 ? index : 0, screen);
+    stack_.Insert(index > 0 ? index : 0, screen);
     kv->Print("PushScreen: '%s'\n", screen->GetName());
     screen->in_stack = true;
     screen->fully_entered = false;
@@ -86,7 +86,7 @@ void ScreenManager::EnterScreen(Screen *screen) {
         for (int i = 0; i < set->comps.Count(); i++)
             set->comps[i]->OnScreenEnter(screen);
         if (set->lua) {
-            if (trace_lua_enter_leave)
+            if (trace_lua_enter_leave_)
                 kv->Log(KV_LOG_INFO, "%s::OnEnter ()\n", UIFileName(set));
             if (set->HasFunction(UISET_ON_ENTER))
                 g_LuaManager.CallLuaFunction(set->lua, "OnEnter");
@@ -110,7 +110,7 @@ void ScreenManager::LeaveScreen(Screen *screen) {
     if (!set)
         return;
     if (set->lua && set->HasFunction(UISET_ON_LEAVE)) {
-        if (trace_lua_enter_leave)
+        if (trace_lua_enter_leave_)
             kv->Log(KV_LOG_INFO, "%s::OnLeave ()\n", UIFileName(set));
         g_LuaManager.CallLuaFunction(set->lua, "OnLeave");
     }
@@ -129,7 +129,7 @@ Screen *ScreenManager::PopScreen(Screen *screen, bool fade) {
     }
     // A cursor must not go on pressing a component of a screen that has left.
     if (screen->ui_set) {
-        for (const ScreenCursor &cursor : cursors) {
+        for (const ScreenCursor &cursor : cursors_) {
             if (cursor.locked_comp && cursor.locked_comp->screen == screen) {
                 ResetCursors();
                 break;
@@ -163,36 +163,36 @@ Screen *ScreenManager::PopScreenAtDepth(int depth) {
 
 void ScreenManager::PopAllScreens() {
     ResetCursors();
-    for (int i = stack.Count() - 1; i >= 0; i--)
-        PopScreen(stack[i], true);
+    for (int i = stack_.Count() - 1; i >= 0; i--)
+        PopScreen(stack_[i], true);
 }
 
 Screen *ScreenManager::PeekScreen(int depth) const {
-    int count = stack.Count();
+    int count = stack_.Count();
     // A negative depth would count past the top, where screens that have left once stood.
     if (count == 0 || depth < 0)
         return nullptr;
     int index = count - depth - 1;
-    return stack[index > 0 ? index : 0];
+    return stack_[index > 0 ? index : 0];
 }
 
-bool ScreenManager::IsInStack(Screen *screen) const { return screen && stack.Contains(screen); }
+bool ScreenManager::IsInStack(Screen *screen) const { return screen && stack_.Contains(screen); }
 
 bool ScreenManager::IsScreenInStack(const char *name) { return IsInStack(Screen::FindScreen(name)); }
 
-int ScreenManager::GetStackIndex(Screen *screen) const { return stack.Find(screen); }
+int ScreenManager::GetStackIndex(Screen *screen) const { return stack_.Find(screen); }
 
 Screen *ScreenManager::GetScreenForUISet(UISet *set) const {
-    for (int i = 0; i < stack.Count(); i++)
-        if (stack[i]->ui_set == set)
-            return stack[i];
+    for (int i = 0; i < stack_.Count(); i++)
+        if (stack_[i]->ui_set == set)
+            return stack_[i];
     return nullptr;
 }
 
 bool ScreenManager::PreloadScreen(Screen *screen) { return screen && screen->Preload(); }
 
 void ScreenManager::UpdateLocalizations() {
-    if (!all_screens_preloaded)
+    if (!all_screens_preloaded_)
         return;
     DynArray<Screen *> screens;
     Screen::GetAllScreens(&screens);
@@ -211,8 +211,8 @@ void ScreenManager::UpdateLocalizations() {
 
 void ScreenManager::Shutdown() {
     DynArray<Screen *> copy;
-    for (int i = 0; i < stack.Count(); i++)
-        copy.Add(stack[i]);
+    for (int i = 0; i < stack_.Count(); i++)
+        copy.Add(stack_[i]);
     for (int i = 0; i < copy.Count(); i++)
         PopScreen(copy[i], false);
 }
@@ -238,7 +238,7 @@ OwnedString ScreenManager::GetScreenMessage(Screen *screen, const char *message)
     return answer;
 }
 
-void ScreenManager::SkipNextFrameTime() { skip_next_frame_time = true; }
+void ScreenManager::SkipNextFrameTime() { skip_next_frame_time_ = true; }
 
 bool ScreenManager::IsIntervalElapsed(float seconds) { return IsIntervalElapsedWithOffset(seconds, 0); }
 
@@ -247,5 +247,5 @@ bool ScreenManager::IsIntervalElapsedWithOffset(float seconds, int offset_ms) {
     // A script may ask for 0: no interval ever elapses rather than a division by zero.
     if (ms < 1)
         return false;
-    return (previous_ms_clock - offset_ms) / ms != (ms_clock - offset_ms) / ms;
+    return (previous_ms_clock_ - offset_ms) / ms != (ms_clock_ - offset_ms) / ms;
 }

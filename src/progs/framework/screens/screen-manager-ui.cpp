@@ -58,8 +58,8 @@ UISet *ScreenManager::GetUISetForScreen(const char *file, Screen *screen) {
     }
     bool developer = IsDeveloperMode();
     int memory_before = developer ? MemoryEstimate() : 0;
-    if (!templates)
-        templates = set;
+    if (!templates_)
+        templates_ = set;
     else if (!screen)
         kv->Popup(KV_LOG_ERROR,
                   "ScreenManager::GetUISetForScreen called with null screen is not allowed.\n");
@@ -71,7 +71,7 @@ UISet *ScreenManager::GetUISetForScreen(const char *file, Screen *screen) {
     int entries = g_LocalizationManager.GetNumberOfEntries();
 
     g_LuaManager.ExecLuaFile(set->lua, file);
-    if (set != templates && set->event_script.IsEmpty())
+    if (set != templates_ && set->event_script.IsEmpty())
         set->SetEventScript(set->GetDefaultEventScriptFilename().Get());
     for (int i = 0; i < set->comps.Count(); i++) {
         UIComp *comp = set->comps[i];
@@ -88,6 +88,14 @@ UISet *ScreenManager::GetUISetForScreen(const char *file, Screen *screen) {
 
 UISet *ScreenManager::GetUISetFromLuaState(lua_State *state) const {
     return g_LuaManager.GetStateOwner(state);
+}
+
+UIComp *ScreenManager::CreateCompInSet(UISet *set, const char *comp_name, const char *type_name) {
+    UIComp *comp = CreateComp(comp_name, type_name);
+    set->AddComp(comp);
+    set->active_comp = comp;
+    last_create_set_ = set;
+    return comp;
 }
 
 UIComp *ScreenManager::CreateComp(const char *comp_name, const char *type_name) {
@@ -107,14 +115,14 @@ UIComp *ScreenManager::CreateComp(const char *comp_name, const char *type_name) 
 }
 
 UIComp *ScreenManager::GetTemplateComp(const char *template_name) const {
-    if (!templates || !template_name)
+    if (!templates_ || !template_name)
         return nullptr;
-    for (int i = 0; i < templates->comps.Count(); i++)
-        if (KV_StrEqualNoCase(templates->comps[i]->name, template_name))
-            return templates->comps[i];
+    for (int i = 0; i < templates_->comps.Count(); i++)
+        if (KV_StrEqualNoCase(templates_->comps[i]->name, template_name))
+            return templates_->comps[i];
     return nullptr;
 }
 
 UIComp *ScreenManager::GetTemplateCompExact(const char *template_name) const {
-    return templates ? templates->GetComp(template_name) : nullptr;
+    return templates_ ? templates_->GetComp(template_name) : nullptr;
 }

@@ -47,108 +47,108 @@ float Fade(float trans, float speed, float step, bool out) {
 void ScreenManager::Update(float dt) {
     HandleQueuedEvents();
     UpdateControlInterfaces(dt);
-    previous_ms_clock = ms_clock;
-    if (!edit_mode)
-        ms_clock += (int)(1000.0f * dt);
+    previous_ms_clock_ = ms_clock_;
+    if (!edit_mode_)
+        ms_clock_ += (int)(1000.0f * dt);
     g_ProfileManager.Update(dt);
-    if (edit_mode && isolated_comp)
-        isolated_comp->OnEditDrag(dt);
+    if (edit_mode_ && isolated_comp_)
+        isolated_comp_->OnEditDrag(dt);
     g_AudioManager.Update(dt);
     UpdateLoadingIndicator(dt);
 
     // News: play time counts, and may start a fetch, only once every screen is preloaded.
-    if (all_screens_preloaded)
+    if (all_screens_preloaded_)
         g_NewsFetcher.Update(dt);
 
     if (IsDeveloperMode() || g_FeatureManager.FeatureExists("FAST_FORWARD")) {
         bool shift = Held(KV_KEY_SHIFT);
         if (Held('P'))
             dt *= shift ? 0.02f : 0.2f;
-        if (size_tween_time > 0.0f) {
-            size_tween_time += dt;
-            int width = size_tween_to_width, height = size_tween_to_height;
-            if (size_tween_time >= 1.0f) {
-                size_tween_time = 0.0f;
+        if (size_tween_time_ > 0.0f) {
+            size_tween_time_ += dt;
+            int width = size_tween_to_width_, height = size_tween_to_height_;
+            if (size_tween_time_ >= 1.0f) {
+                size_tween_time_ = 0.0f;
             } else {
-                float e = KV_EaseInOut(size_tween_time);
-                width = (int)((1.0f - e) * size_tween_from_width + e * size_tween_to_width);
-                height = (int)((1.0f - e) * size_tween_from_height + e * size_tween_to_height);
+                float e = KV_EaseInOut(size_tween_time_);
+                width = (int)((1.0f - e) * size_tween_from_width_ + e * size_tween_to_width_);
+                height = (int)((1.0f - e) * size_tween_from_height_ + e * size_tween_to_height_);
             }
             SetScreenSize(width, height);
         }
         if (Pressed('Q') && Held(KV_KEY_CONTROL)) {
-            fast_forward = !fast_forward;
+            fast_forward_ = !fast_forward_;
         } else if (Held('Q')) {
             float step = shift ? kFineBurstStep : kBurstStep;
             for (int i = 0; i < kBurstSteps; i++) {
-                previous_ms_clock = ms_clock;
-                ms_clock += (int)(1000.0f * step);
+                previous_ms_clock_ = ms_clock_;
+                ms_clock_ += (int)(1000.0f * step);
                 UpdateStack(step);
             }
             return;
         }
-        if (fast_forward) {
-            float step = fast_forward_step * (shift ? 0.2f : 1.0f);
-            for (int i = 0; i < fast_forward_steps; i++) {
+        if (fast_forward_) {
+            float step = fast_forward_step_ * (shift ? 0.2f : 1.0f);
+            for (int i = 0; i < fast_forward_steps_; i++) {
                 float random_step = step * KV_RandomFloat(0.5f, 1.1f);
-                previous_ms_clock = ms_clock;
-                ms_clock += (int)(1000.0f * random_step);
+                previous_ms_clock_ = ms_clock_;
+                ms_clock_ += (int)(1000.0f * random_step);
                 UpdateStack(random_step);
             }
             return;
         }
     }
 
-    cursor_shape = "ARROW";
+    cursor_shape_ = "ARROW";
     UpdateStack(dt);
 
     // Developer overlays: the edit mode's measuring line and the resolution menu's resize drag.
-    if (edit_mode)
+    if (edit_mode_)
         UpdateMeasuring();
-    if (resolution_menu)
+    if (resolution_menu_)
         UpdateResizeMode();
 
-    if (cursors[0].comp && cursors[0].comp->IsInteractive())
-        cursor_shape = "FINGER_POINT";
+    if (cursors_[0].comp && cursors_[0].comp->IsInteractive())
+        cursor_shape_ = "FINGER_POINT";
     if (kv->SetCursor)
-        kv->SetCursor(cursor_shape);
+        kv->SetCursor(cursor_shape_);
 }
 
 void ScreenManager::UpdateStack(float dt) {
     if (dt > kMaxStep)
         dt = kMaxStep;
-    step_count++;
-    mouse_position = Vector2(kv->GetKeyStateFloat(KV_KEY_MOUSE_X),
-                             kv->GetKeyStateFloat(KV_KEY_MOUSE_Y));
+    step_count_++;
+    mouse_position_ =
+        Vector2(kv->GetKeyStateFloat(KV_KEY_MOUSE_X), kv->GetKeyStateFloat(KV_KEY_MOUSE_Y));
     if (IsDeveloperMode() && Held(KV_KEY_ALT) && Held('X'))
         kv->RequestShutdown();
     // A loader thread may set the flag again at any time: take it in one go.
-    if (skip_next_frame_time.exchange(false))
+    if (skip_next_frame_time_.exchange(false))
         dt = 0.0f;
     if (g_AchievementManager.IsReady())
         g_AchievementManager.Update(dt);
 
-    blink_phase += dt;
-    if (blink_phase > 1.0f)
-        blink_phase -= 1.0f;
-    hover_sound_timer += dt;
+    blink_phase_ += dt;
+    if (blink_phase_ > 1.0f)
+        blink_phase_ -= 1.0f;
+    hover_sound_timer_ += dt;
 
-    if (!edit_mode) {
+    if (!edit_mode_) {
         // Screens may push and pop while they update.
         DynArray<Screen *> copy;
-        for (int i = 0; i < stack.Count(); i++)
-            copy.Add(stack[i]);
+        for (int i = 0; i < stack_.Count(); i++)
+            copy.Add(stack_[i]);
         for (int i = 0; i < copy.Count(); i++)
             UpdateScreen(copy[i], dt);
     }
 
-    for (int i = 0; i < stack.Count();) {
-        if (stack[i]->in_stack) {
+    for (int i = 0; i < stack_.Count();) {
+        if (stack_[i]->in_stack) {
             i++;
             continue;
         }
-        kv->Print("Removing '%s' from Screen Stack\n", stack[i]->GetName());
-        stack.Remove(i);
+        kv->Print("Removing '%s' from Screen Stack\n", stack_[i]->GetName());
+        stack_.Remove(i);
     }
     UpdateCursors(dt);
 
@@ -220,18 +220,18 @@ void ScreenManager::UpdateScreen(Screen *screen, float dt) {
 }
 
 Vector2 ScreenManager::ApplyReferenceScale(Vector2 point) const {
-    return (point - screen_origin) * cover_scale + screen_origin;
+    return (point - size_.origin) * size_.cover_scale + size_.origin;
 }
 
 void ScreenManager::UpdateLoadingIndicator(float dt) {
     float step = 3.0f * dt;
-    loading_alpha = KV_Clamp01(loading_alpha + (loading_count > 0 ? step : -step));
+    loading_alpha_ = KV_Clamp01(loading_alpha_ + (loading_count_ > 0 ? step : -step));
 }
 
 // Some cursor of this frame presses the component and is still over it (with the click margin).
 bool ScreenManager::IsPressedWithin(UIComp *comp) const {
-    for (int i = 0; i < cursor_count; i++)
-        if (cursors[i].locked_comp == comp && comp->HitTest(cursors[i].position, kPressMargin))
+    for (int i = 0; i < cursor_count_; i++)
+        if (cursors_[i].locked_comp == comp && comp->HitTest(cursors_[i].position, kPressMargin))
             return true;
     return false;
 }

@@ -17,11 +17,12 @@
 #include <vector>
 
 #include "components/ui-comp-host.h"
+#include "components/ui-comp.h"
 #include "korva-interface.h"
 #include "korva-math.h"
 #include "korva-string.h"
 #include "korva-types.h"
-#include "components/ui-comp.h"
+#include "screens/screen-size.h"
 
 class Screen;
 class UIComp;
@@ -102,7 +103,7 @@ class ScreenManager : public UICompHost {
     // and for a negative depth.
     Screen *PeekScreen(int depth) const;
     bool IsInStack(Screen *screen) const;
-    int GetNumScreensInStack() const { return stack.Count(); }
+    int GetNumScreensInStack() const { return stack_.Count(); }
     // From the bottom; -1 when absent.
     int GetStackIndex(Screen *screen) const;
     Screen *GetScreenForUISet(UISet *set) const;
@@ -114,34 +115,51 @@ class ScreenManager : public UICompHost {
     void SendScreenMessage(Screen *sender, Screen *target, const char *message, const char *value);
     OwnedString GetScreenMessage(Screen *screen, const char *message);
     // The screen loader threads count themselves in and out; the indicator shows while any runs.
-    void IncLoadingCount() { loading_count++; }
-    void DecLoadingCount() { loading_count--; }
-    int GetLoadingCount() const { return loading_count; }
-    std::atomic<int> loading_count{0};
-    bool trace_lua_enter_leave = true; // log the Lua calls of the enter and leave procedures
+    void IncLoadingCount() { loading_count_++; }
+    void DecLoadingCount() { loading_count_--; }
+    int GetLoadingCount() const { return loading_count_; }
     // The same with both clock values shifted back by the offset.
     bool IsIntervalElapsedWithOffset(float seconds, int offset_ms);
+
+    // What the other parts read of the manager's state (the virtual screen's size is
+    // GetScreenSize(), screen-size.h).
+    // The stack, bottom first.
+    const DynArray<Screen *> &GetStack() const { return stack_; }
+    // Set once every registered screen is preloaded (Screen::PreloadAllScreens sets it).
+    bool AreAllScreensPreloaded() const { return all_screens_preloaded_; }
+    void SetAllScreensPreloaded(bool all) { all_screens_preloaded_ = all; }
+    // Cleared while the application is in the background.
+    bool IsApplicationActive() const { return application_active_; }
+    bool HasGamepadInterface() const { return gamepad_interface_; }
+    // The mouse in display pixels, refreshed every step.
+    Vector2 GetMousePosition() const { return mouse_position_; }
+    // Milliseconds of update time; it stands still in edit mode.
+    int GetClockMs() const { return ms_clock_; }
+    // 0..1 saw-tooth that the blinking and breathing of the screens follow.
+    float GetBlinkPhase() const { return blink_phase_; }
+    // Frames drawn so far.
+    int GetDrawCount() const { return draw_count_; }
+    // The font of the template DefaultTextbox; null before Init.
+    KvFont *GetDefaultFont() const { return default_font_; }
+    // ui/templates.lua's set: the components every new one copies; null before Init.
+    UISet *GetTemplates() const { return templates_; }
+    // The developer's display key: components are drawn even when they seem out of view.
+    bool IsDisplayChanged() const { return display_changed_; }
+    // Whether the virtual screen sits in the middle of the display; it moves there at the next
+    // change of size.
+    void SetScreenCentered(bool centered) { size_.centered = centered; }
+    // The pointer's shape by its name ("ARROW", ...), set by the screens' scripts.
+    void SetCursorShape(const char *shape) { cursor_shape_ = shape; }
 
     // The frame's update (screen-manager-update.cpp). One step over a copy of the stack: each
     // screen with its scaled time, its fade, timers and component clocks; then the screens
     // closed during the step are removed.
     void UpdateStack(float dt);
     void UpdateScreen(Screen *screen, float dt);
-    Vector2 GetScreenOrigin() const { return screen_origin; }
     // (point - origin) x cover_scale + origin.
     Vector2 ApplyReferenceScale(Vector2 point) const;
     // The indicator fades in while a loader thread runs and out after.
     void UpdateLoadingIndicator(float dt);
-    int step_count = 0;
-    int draw_count = 0;
-    int draw_ms_clock = 0;
-    float blink_phase = 0.0f;       // 0..1 saw-tooth
-    float hover_sound_timer = 0.0f; // seconds since the last hover sound
-    int size_tween_from_width = 0, size_tween_from_height = 0;
-    int size_tween_to_width = 0, size_tween_to_height = 0;
-    float loading_alpha = 0.0f;
-    const char *cursor_shape = "ARROW";
-    Vector2 mouse_position{0.0f, 0.0f}; // display pixels, refreshed every step
 
     // Drawing (screen-manager-draw.cpp): the stack from the highest screen that covers the whole
     // screen upwards, then the overlays of the other services and the loading indicator.
@@ -173,6 +191,15 @@ class ScreenManager : public UICompHost {
     // gives a plain component and, unless it contains "Unknown", a warning), named, copied from
     // the template "Default<type>". The caller adds it to a set.
     UIComp *CreateComp(const char *comp_name, const char *type_name);
+    // CreateComp's component added at the end of the set, which makes it its active component
+    // and becomes the set GetLastCreateCompUISet answers (the UI files' CreateComp).
+    UIComp *CreateCompInSet(UISet *set, const char *comp_name, const char *type_name);
+    // For a set deleted outside the screens' own paths (benchmarks, fuzzing): the manager no
+    // longer answers it as the set of the latest CreateComp.
+    void ForgetUISet(UISet *set) {
+        UISet *expected = set;
+        last_create_set_.compare_exchange_strong(expected, nullptr);
+    }
     // The first template whose name equals the given one without regard to case.
     UIComp *GetTemplateComp(const char *template_name) const override;
     // The UI Lua functions (ui-lua.cpp).
@@ -205,8 +232,8 @@ class ScreenManager : public UICompHost {
     UICompSet *GetLastCreateCompUISet() const override;
     UIComp *GetTemplateCompExact(const char *template_name) const override;
     Vector2 GetCursorPosition() const override;
-    bool IsEditModeActive() const override { return edit_mode; }
-    bool IsResizeModeActive() const override { return resolution_menu; }
+    bool IsEditModeActive() const override { return edit_mode_; }
+    bool IsResizeModeActive() const override { return resolution_menu_; }
 
     // UICompHost: clicks, focus and cursor buttons for the input components.
     void ClickComponent(UIComp *comp, UICompSet *set) override;
@@ -216,53 +243,6 @@ class ScreenManager : public UICompHost {
     bool IsCursorLockedTo(const UIComp *comp) const override;
     bool IsCursorLockedWithin(const UIComp *ancestor) const override;
     void LockCursorsToPlaceholder() override;
-
-    // The stack, bottom first.
-    DynArray<Screen *> stack;
-    // Set once every registered screen is preloaded (Screen::PreloadAllScreens).
-    std::atomic<bool> all_screens_preloaded;
-
-    // The virtual screen.
-    int screen_width; // pixels, at least 16
-    int screen_height;
-    float screen_min_side;
-    Vector2 screen_origin; // offset of the virtual screen inside the display, whole pixels
-    bool center_screen;    // centre the virtual screen in the display
-    int reference_width;   // the size the layout was made for
-    int reference_height;
-    float cover_scale; // the scale at which reference-size art covers the virtual screen
-    float reference_scale_x, reference_scale_y;
-    float reference_scale; // the smaller of the two
-    float size_tween_time; // the developer's eased change of the virtual size; 0 idle
-
-    // The next update step runs with a frame time of 0 (set by loading on a loader thread too).
-    std::atomic<bool> skip_next_frame_time;
-    int ms_clock = 0;          // milliseconds of update time after the last step
-    int previous_ms_clock = 0; // and before it
-    // Cleared while the application is in the background; the activation event may arrive on
-    // another thread than the frame thread.
-    std::atomic<bool> application_active{true};
-    bool fast_forward; // many short steps per frame
-    int fast_forward_steps;
-    float fast_forward_step;
-
-    // The focus selector may be shown.
-    bool selector_allowed;
-
-    // UI loading.
-    UISet *templates; // ui/templates.lua: the components every new one copies
-    KvFont *default_font; // the font of the template DefaultTextbox
-    int comp_cache_mode_full;    // cache modes the components load their bitmaps with
-    int comp_cache_mode_default;
-    // The set in which the latest CreateComp ran; written by the loader threads too.
-    std::atomic<UISet *> last_create_set;
-
-    // The developer's UI edit mode and display keys.
-    bool edit_mode;
-    bool resolution_menu;
-    bool display_changed; // components are drawn even when they seem out of view
-    UIComp *selected_comp;
-    UIComp *isolated_comp;
 
     // Cursors and input routing (screen-manager-cursors.cpp).
     static const int kMaxCursors = 16;
@@ -279,15 +259,6 @@ class ScreenManager : public UICompHost {
     bool IsCursorFocusOver(UIComp *comp) const;
     UIComp *GetCompAtPosition(Screen *screen, const Vector2 &point) const;
     void OnPointerEvent(KvEvent *event);
-
-    ScreenCursor cursors[kMaxCursors];
-    int cursor_count;
-    bool touch_interface, mouse_interface, keyboard_interface, gamepad_interface;
-    bool gamepad_connected;
-    bool selector_wanted;
-    float selector_alpha;
-    // Stands for an empty place under a pointer: not interactive, in no set, far off screen.
-    UIComp empty_comp;
 
     // Switching the whole set of screens (screen-manager-switch.cpp).
     // Replaces the stacked screens with the comma-separated list, the first lowest, through the
@@ -316,13 +287,6 @@ class ScreenManager : public UICompHost {
     void DrawHelpPanel();
     // Over a darkened display at half its alpha, framed and labelled.
     void DrawIsolatedComp();
-    DynArray<Screen *> overlay_screens; // the edit mode's own screens, over the stack
-    bool measuring = false;
-    Vector2 measure_anchor{0.0f, 0.0f};
-    UIComp *highlighted_comp = nullptr; // the component picker's choice
-    int resize_edges = 0;               // the edges being dragged; 0 while no drag runs
-    bool resize_button_was_down = false;
-    Vector2 resize_last_mouse{0.0f, 0.0f};
 
     // Engine events (screen-manager-events.cpp). OnEvent runs on the frame thread; an event
     // other than start-up that arrives on another thread (the platform's activation change) is
@@ -340,7 +304,7 @@ class ScreenManager : public UICompHost {
     // Keyboard and gamepad navigation (screen-manager-navigation.cpp). Players are 0 to 3, -1
     // any player.
     void NavigateCursor(ScreenCursor *cursor, float dt);
-    bool HasNavigationInterface() const { return keyboard_interface || gamepad_interface; }
+    bool HasNavigationInterface() const { return keyboard_interface_ || gamepad_interface_; }
     bool IsPlayerInputPresent(int player) const;
     // LEFT, RIGHT, UP or DOWN on the arrow keys (player 0, with the keyboard interface), a
     // thumb stick past 0.35 or the D-pad.
@@ -359,7 +323,6 @@ class ScreenManager : public UICompHost {
     // The focus selector (ui-comp-selector.cpp): the manager owns one and deletes the one it
     // replaces.
     void SetSelector(UICompSelector *new_selector);
-    UICompSelector *selector = nullptr;
 
     // The edit mode's drag of the component the first cursor presses (screen-manager-cursors.cpp).
     void DragComp(ScreenCursor *cursor);
@@ -393,6 +356,14 @@ class ScreenManager : public UICompHost {
     void ShowPropertyPicker(UIComp *comp, const char *mode, UIComp *current);
     // For a new component at the point (virtual-screen pixels).
     void ShowAddPicker(const Vector2 &point);
+    // What the open picker tells the edit mode: the component its highlighted row names (null
+    // for none), the selection picked from its list (the cursors' focus stays where it is), and
+    // its closing, which empties the overlay list.
+    void HighlightComp(UIComp *comp) { highlighted_comp_ = comp; }
+    void PickSelectedComp(UIComp *comp) { selected_comp_ = comp; }
+    void CloseOverlayScreens() { overlay_screens_.Clear(); }
+    bool IsOverlayScreen(Screen *screen) const { return overlay_screens_.Contains(screen); }
+    UIComp *GetSelectedComp() const { return selected_comp_; }
     // In edit mode the last overlay screen, while shown, sees each event before everyone else:
     // its components, then the screen. True when the screen used it.
     bool OfferToOverlayScreen(KvEvent *event);
@@ -415,8 +386,6 @@ class ScreenManager : public UICompHost {
     UIComp *CloneComponent(UIComp *comp);
     // The selection that the keys, a drop and new components make: the first cursor's focus too.
     void SelectEditedComp(UIComp *comp);
-    // Sets the L key replaced: screens and scripts may still point into them, so they stay alive.
-    DynArray<UISet *> retired_ui_sets;
     // The edit mode's parts. A screen the edit mode works on has a UI set loaded from a file.
     bool HasEditableUISet(Screen *screen) const;
     // What one press of an arrow or page key moves the component by, in its position units.
@@ -454,8 +423,83 @@ class ScreenManager : public UICompHost {
     int HandleExitRequest();
     void HandleHotKeys(int key);
     void QueueEvent(const KvEvent &event);
+    // Enters the component picker, set up by the caller, as the one overlay screen.
+    void OpenPicker();
     std::mutex queued_events_mutex_;
     std::vector<QueuedEvent> queued_events_;
+
+    friend const ScreenSize &GetScreenSize();
+    // Tests set up the state they start from through this one door (tests/support).
+    friend struct ScreenManagerTestAccess;
+
+    // The stack, bottom first.
+    DynArray<Screen *> stack_;
+    std::atomic<bool> all_screens_preloaded_;
+    // The screen loader threads running; the indicator shows while any runs.
+    std::atomic<int> loading_count_{0};
+    bool trace_lua_enter_leave_ = true; // log the Lua calls of the enter and leave procedures
+
+    // The virtual screen, and the developer's eased change of its size (0 idle).
+    ScreenSize size_;
+    float size_tween_time_;
+    int size_tween_from_width_ = 0, size_tween_from_height_ = 0;
+    int size_tween_to_width_ = 0, size_tween_to_height_ = 0;
+
+    // Clocks. The next update step runs with a frame time of 0 (set by loading on a loader
+    // thread too).
+    std::atomic<bool> skip_next_frame_time_;
+    int ms_clock_ = 0;          // milliseconds of update time after the last step
+    int previous_ms_clock_ = 0; // and before it
+    int step_count_ = 0;
+    int draw_count_ = 0;
+    int draw_ms_clock_ = 0;
+    float blink_phase_ = 0.0f;       // 0..1 saw-tooth
+    float hover_sound_timer_ = 0.0f; // seconds since the last hover sound
+    float loading_alpha_ = 0.0f;
+    // Cleared while the application is in the background; the activation event may arrive on
+    // another thread than the frame thread.
+    std::atomic<bool> application_active_{true};
+    bool fast_forward_; // many short steps per frame
+    int fast_forward_steps_;
+    float fast_forward_step_;
+
+    // UI loading.
+    UISet *templates_;
+    KvFont *default_font_;
+    int comp_cache_mode_full_; // cache modes the components load their bitmaps with
+    int comp_cache_mode_default_;
+    // The set in which the latest CreateComp ran; written by the loader threads too.
+    std::atomic<UISet *> last_create_set_;
+
+    // The developer's UI edit mode and display keys.
+    bool edit_mode_;
+    bool resolution_menu_;
+    bool display_changed_;
+    UIComp *selected_comp_;
+    UIComp *isolated_comp_;
+    DynArray<Screen *> overlay_screens_; // the edit mode's own screens, over the stack
+    bool measuring_ = false;
+    Vector2 measure_anchor_{0.0f, 0.0f};
+    UIComp *highlighted_comp_ = nullptr; // the component picker's choice
+    int resize_edges_ = 0;               // the edges being dragged; 0 while no drag runs
+    bool resize_button_was_down_ = false;
+    Vector2 resize_last_mouse_{0.0f, 0.0f};
+    // Sets the L key replaced: screens and scripts may still point into them, so they stay alive.
+    DynArray<UISet *> retired_ui_sets_;
+
+    // Cursors, input routing and the focus selector.
+    ScreenCursor cursors_[kMaxCursors];
+    int cursor_count_;
+    bool touch_interface_, mouse_interface_, keyboard_interface_, gamepad_interface_;
+    bool gamepad_connected_;
+    Vector2 mouse_position_{0.0f, 0.0f}; // display pixels, refreshed every step
+    const char *cursor_shape_ = "ARROW";
+    bool selector_allowed_; // the focus selector may be shown
+    bool selector_wanted_;
+    float selector_alpha_;
+    UICompSelector *selector_ = nullptr;
+    // Stands for an empty place under a pointer: not interactive, in no set, far off screen.
+    UIComp empty_comp_;
 };
 
 extern ScreenManager g_ScreenManager;

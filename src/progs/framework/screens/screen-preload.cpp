@@ -44,11 +44,11 @@ bool Screen::PreloadAllScreens(bool one_per_call) {
             continue;
         if (one_per_call) {
             bool last = i == screens.Count() - 1;
-            g_ScreenManager.all_screens_preloaded = last;
+            g_ScreenManager.SetAllScreensPreloaded(last);
             return last;
         }
     }
-    g_ScreenManager.all_screens_preloaded = true;
+    g_ScreenManager.SetAllScreensPreloaded(true);
     return true;
 }
 

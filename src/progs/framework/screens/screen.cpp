@@ -126,7 +126,8 @@ void Screen::DrawComps() {
                                          (int)(touch->area_height * scale));
                 clipped = true;
             }
-            if (g_ScreenManager.display_changed || comp->type == UICOMP_EMITTER || comp->IsInView())
+            if (g_ScreenManager.IsDisplayChanged() || comp->type == UICOMP_EMITTER ||
+                comp->IsInView())
                 comp->Draw();
             if (comp->custom_draw) {
                 OnDrawComp(comp);

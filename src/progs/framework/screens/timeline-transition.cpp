@@ -70,9 +70,8 @@ void TimelineTransition::Draw(float dt) {
     kv->SetBlend(KV_BLEND_NORMAL);
     kv->SetColor(0.0f, 0.0f, 0.0f);
     kv->SetAlpha(trans);
-    Vector2 origin = g_ScreenManager.screen_origin;
-    kv->DrawRect(origin.x, origin.y, (float)g_ScreenManager.screen_width,
-                 (float)g_ScreenManager.screen_height);
+    Vector2 origin = GetScreenSize().origin;
+    kv->DrawRect(origin.x, origin.y, (float)GetScreenSize().width, (float)GetScreenSize().height);
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetAlpha(1.0f);
 }
@@ -138,8 +137,8 @@ void TimelineTransition::Update(float dt) {
 
 void TimelineTransition::UpdatePhases() {
     if (phase == 2)
-        for (int i = 0; i < g_ScreenManager.stack.Count(); i++)
-            if (g_ScreenManager.stack[i]->leaving)
+        for (int i = 0; i < g_ScreenManager.GetStack().Count(); i++)
+            if (g_ScreenManager.GetStack()[i]->leaving)
                 return;
     if (g_FeatureManager.FeatureExists("NEWS")) {
         Screen *top = g_ScreenManager.PeekScreen(0);
@@ -183,9 +182,9 @@ void TimelineTransition::DoTransitionPhasePop() {
     kv->Print("DoTransitionPhasePop.\n");
     int top = g_ScreenManager.GetStackIndex(this);
     if (top < 0)
-        top = g_ScreenManager.stack.Count();
+        top = g_ScreenManager.GetStack().Count();
     for (int i = 0; i < top; i++) {
-        Screen *screen = g_ScreenManager.stack[i];
+        Screen *screen = g_ScreenManager.GetStack()[i];
         bool stays = false;
         for (int t = 0; t < targets.Count(); t++)
             if (targets[t].screen == screen && !targets[t].reenter)
@@ -230,7 +229,7 @@ void TimelineTransition::StartLoading() {
                 "TimelineTransition::StartLoading: no loader thread, loading on this one.\n");
     }
     LoadScreens(&loader, false);
-    g_ScreenManager.skip_next_frame_time = true;
+    g_ScreenManager.SkipNextFrameTime();
 }
 
 void TimelineTransition::DoTransitionPhasePush() {

@@ -49,10 +49,10 @@ void UICompSelector::Draw(UIComp *comp, ScreenCursor *cursor, float alpha) {
 }
 
 void ScreenManager::SetSelector(UICompSelector *new_selector) {
-    if (new_selector == selector)
+    if (new_selector == selector_)
         return;
-    delete selector;
-    selector = new_selector;
+    delete selector_;
+    selector_ = new_selector;
 }
 
 void SelectionFrame::SetFromComp(UIComp *from) {

@@ -109,7 +109,7 @@ int AutoMoveTouchfieldTo(lua_State *L) {
         return 0;
     bool vertical = KV_StrEqualNoCase(Text(L, 2), "y");
     float size =
-        (float)(vertical ? g_ScreenManager.reference_height : g_ScreenManager.reference_width);
+        (float)(vertical ? GetScreenSize().reference_height : GetScreenSize().reference_width);
     float target = (float)lua_tonumber(L, 3) - size * 0.5f / field->scale;
     field->MoveAxisTo(vertical, target, (float)lua_tonumber(L, 4), EaseFlag(L, 5), EaseFlag(L, 6));
     return 0;
@@ -199,7 +199,7 @@ int CompExists(lua_State *L) {
 int GetPathPointAt(lua_State *L) {
     UICompPath *path = CallingCompOfKind<UICompPath>(L, 1);
     int index =
-        path ? path->GetClosestPoint(PointArgument(L, 2), 50.0f * g_ScreenManager.reference_scale)
+        path ? path->GetClosestPoint(PointArgument(L, 2), 50.0f * GetScreenSize().reference_scale)
              : -1;
     lua_pushinteger(L, index);
     return 1;

@@ -128,33 +128,33 @@ int GetActiveScreenName(lua_State *L) {
     return PushTextOrNothing(L, screen ? screen->GetName() : nullptr);
 }
 
-int GetScreenPosX(lua_State *L) { return PushInteger(L, (int)g_ScreenManager.screen_origin.x); }
+int GetScreenPosX(lua_State *L) { return PushInteger(L, (int)GetScreenSize().origin.x); }
 
-int GetScreenPosY(lua_State *L) { return PushInteger(L, (int)g_ScreenManager.screen_origin.y); }
+int GetScreenPosY(lua_State *L) { return PushInteger(L, (int)GetScreenSize().origin.y); }
 
-int GetScreenWidth(lua_State *L) { return PushInteger(L, g_ScreenManager.screen_width); }
+int GetScreenWidth(lua_State *L) { return PushInteger(L, GetScreenSize().width); }
 
-int GetScreenHeight(lua_State *L) { return PushInteger(L, g_ScreenManager.screen_height); }
+int GetScreenHeight(lua_State *L) { return PushInteger(L, GetScreenSize().height); }
 
-int GetScreenReferenceScale(lua_State *L) { return PushNumber(L, g_ScreenManager.reference_scale); }
+int GetScreenReferenceScale(lua_State *L) { return PushNumber(L, GetScreenSize().reference_scale); }
 
 int GetScreenReferenceScaleBasedOnWidth(lua_State *L) {
-    return PushNumber(L, g_ScreenManager.reference_scale_x);
+    return PushNumber(L, GetScreenSize().reference_scale_x);
 }
 
 int GetScreenReferenceScaleBasedOnHeight(lua_State *L) {
-    return PushNumber(L, g_ScreenManager.reference_scale_y);
+    return PushNumber(L, GetScreenSize().reference_scale_y);
 }
 
 int GetScreenReferenceWidth(lua_State *L) {
-    return PushInteger(L, g_ScreenManager.reference_width);
+    return PushInteger(L, GetScreenSize().reference_width);
 }
 
 int GetScreenReferenceHeight(lua_State *L) {
-    return PushInteger(L, g_ScreenManager.reference_height);
+    return PushInteger(L, GetScreenSize().reference_height);
 }
 
-int IsEditModeActive(lua_State *L) { return PushBoolean(L, g_ScreenManager.edit_mode); }
+int IsEditModeActive(lua_State *L) { return PushBoolean(L, g_ScreenManager.IsEditModeActive()); }
 
 // KV_SetCursor (shape): the two shapes the screen manager draws with are kept by their own
 // names; every name goes on to the platform.
@@ -162,7 +162,7 @@ int SetCursor(lua_State *L) {
     const char *shape = Text(L, 1);
     for (const char *known : {"ARROW", "FINGER_POINT"})
         if (KV_StrEqualNoCase(shape, known))
-            g_ScreenManager.cursor_shape = known;
+            g_ScreenManager.SetCursorShape(known);
     kv->SetCursor(shape);
     return 0;
 }
@@ -209,8 +209,8 @@ int PopScreen(lua_State *L) {
 
 int PopAllScreens(lua_State *L) {
     (void)L;
-    for (int i = 0; i < g_ScreenManager.stack.Count(); i++)
-        g_ScreenManager.stack[i]->leaving = true;
+    for (int i = 0; i < g_ScreenManager.GetStack().Count(); i++)
+        g_ScreenManager.GetStack()[i]->leaving = true;
     return 0;
 }
 
@@ -239,8 +239,8 @@ int PrintAllScreens(lua_State *L) {
 
 int Screens(lua_State *L) {
     (void)L;
-    for (int i = 0; i < g_ScreenManager.stack.Count(); i++)
-        kv->Print("%d '%s'\n", i + 1, g_ScreenManager.stack[i]->GetName());
+    for (int i = 0; i < g_ScreenManager.GetStack().Count(); i++)
+        kv->Print("%d '%s'\n", i + 1, g_ScreenManager.GetStack()[i]->GetName());
     return 0;
 }
 

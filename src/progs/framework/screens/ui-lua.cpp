@@ -173,10 +173,7 @@ int LuaCreateComp(lua_State *L) {
     if (set->GetNumComps() >= LUA_MOST_COMPS_PER_SCREEN)
         return luaL_error(L, "CreateComp: a screen holds at most %d components",
                           LUA_MOST_COMPS_PER_SCREEN);
-    UIComp *comp = g_ScreenManager.CreateComp(Text(L, 2), Text(L, 1));
-    set->AddComp(comp);
-    set->active_comp = comp;
-    g_ScreenManager.last_create_set = set;
+    g_ScreenManager.CreateCompInSet(set, Text(L, 2), Text(L, 1));
     return 0;
 }
 

@@ -209,7 +209,7 @@ void UISet::ApplyCacheModeOnEnter() {
             continue;
         comps[i]->ManageResources(UICOMP_RESOURCES_LOAD);
         // The time spent loading must not reach the animations as one long frame.
-        g_ScreenManager.skip_next_frame_time = true;
+        g_ScreenManager.SkipNextFrameTime();
     }
     for (int i = 0; i < comps.Count(); i++)
         comps[i]->UpdateSize();

@@ -92,7 +92,7 @@ void ValuePicker::Update(float dt) {
     (void)dt;
     Layout();
     // The mouse itself: the cursors stand still while an open picker takes the events.
-    Vector2 mouse = g_ScreenManager.mouse_position;
+    Vector2 mouse = g_ScreenManager.GetMousePosition();
     hovered = IsInTitleBar(mouse.x, mouse.y);
 }
 

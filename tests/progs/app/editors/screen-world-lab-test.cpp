@@ -15,6 +15,7 @@
 #include "game/game-baron-tumble.h"
 #include "korva-names.h"
 #include "physics/box2d-compat.h"
+#include "screen-manager-test-access.h"
 
 namespace {
 
@@ -431,7 +432,7 @@ TEST_F(WorldLabTest, TheArrowsMoveTheViewAndPageUpStopsShortOfNoZoom) {
 }
 
 TEST_F(WorldLabTest, TheCursorShapeIsDrawnUnderTheWorldWhileShiftIsHeld) {
-    g_ScreenManager.mouse_position = Vector2(500.0f, 400.0f);
+    ScreenManagerTestAccess(g_ScreenManager).mouse_position = Vector2(500.0f, 400.0f);
     const std::string rock = "actors/gfx/ammo-rock.png", hill = "actors/gfx/terrain-hill.png";
     lab().Draw(0.016f);
     std::vector<std::string> drawn = DrawnBitmaps();
@@ -447,7 +448,7 @@ TEST_F(WorldLabTest, TheCursorShapeIsDrawnUnderTheWorldWhileShiftIsHeld) {
 
     // Over the tool bar, or in edit mode, there is no cursor shape.
     Release(KV_KEY_SHIFT);
-    g_ScreenManager.mouse_position = Vector2(500.0f, 10.0f);
+    ScreenManagerTestAccess(g_ScreenManager).mouse_position = Vector2(500.0f, 10.0f);
     recorder->Clear();
     lab().Draw(0.016f);
     EXPECT_EQ(-1, IndexOf(DrawnBitmaps(), rock));
@@ -497,9 +498,9 @@ TEST_F(WorldLabTest, TheTerrainsBackgroundIsDrawnFirstAndKeptByTheCore) {
     ASSERT_FALSE(drawn.empty());
     EXPECT_EQ(background, drawn[0].text);
     EXPECT_EQ(2, recorder->Count("DrawBitmapRS", background));
-    EXPECT_EQ((double)(g_ScreenManager.screen_width / 2), drawn[0].numbers[0]);
-    EXPECT_EQ((double)(g_ScreenManager.screen_height / 2), drawn[0].numbers[1]);
-    EXPECT_FLOAT_EQ(g_ScreenManager.reference_scale, (float)drawn[0].numbers[3]);
+    EXPECT_EQ((double)(GetScreenSize().width / 2), drawn[0].numbers[0]);
+    EXPECT_EQ((double)(GetScreenSize().height / 2), drawn[0].numbers[1]);
+    EXPECT_FLOAT_EQ(GetScreenSize().reference_scale, (float)drawn[0].numbers[3]);
 
     g_ScreenManager.PopScreen(&lab(), false);
     g_ScreenManager.UpdateStack(0.0f);
@@ -511,7 +512,7 @@ TEST_F(WorldLabTest, TheTerrainsBackgroundIsDrawnFirstAndKeptByTheCore) {
 }
 
 TEST_F(WorldLabTest, APanelOnTopLeavesTheToolsAndMarksToIt) {
-    g_ScreenManager.mouse_position = Vector2(500.0f, 400.0f);
+    ScreenManagerTestAccess(g_ScreenManager).mouse_position = Vector2(500.0f, 400.0f);
     Push(screens().worldParms);
     recorder->Clear();
     lab().Draw(0.016f);

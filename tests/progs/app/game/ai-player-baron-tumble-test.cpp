@@ -50,7 +50,7 @@ TEST_F(BaronTumbleAITest, RegisteredAndInTheGameOnlyWithTheGameScreenOnTop) {
 TEST_F(BaronTumbleAITest, ClicksAfterFourSecondsThenAtRandomGapsInTheMiddleBand) {
     env.SwingWith("ROCK,ROCK");
     // The screens take input once they are preloaded and the game screen has faded in.
-    g_ScreenManager.all_screens_preloaded = true;
+    g_ScreenManager.SetAllScreensPreloaded(true);
     Screen::FindScreen("GameBaronTumble")->trans = 1.0f;
     ParkPointer();
     // The timer runs only while UpdateGame is called: 3.95 s is not enough.
@@ -63,8 +63,7 @@ TEST_F(BaronTumbleAITest, ClicksAfterFourSecondsThenAtRandomGapsInTheMiddleBand)
     EXPECT_NE(-1.0f, Pointer().x);
     EXPECT_EQ(BARON_THROWN, g_GameBaronTumble.state);
 
-    const ScreenManager &m = g_ScreenManager;
-    Vector2 origin = m.GetScreenOrigin();
+    Vector2 origin = GetScreenSize().origin;
     std::vector<float> gaps;
     float since = 0.0f;
     const float dt = 0.01f;
@@ -79,9 +78,9 @@ TEST_F(BaronTumbleAITest, ClicksAfterFourSecondsThenAtRandomGapsInTheMiddleBand)
         since = 0.0f;
         last = now;
         EXPECT_GE(now.x, origin.x);
-        EXPECT_LE(now.x, origin.x + m.screen_width);
-        EXPECT_GE(now.y, origin.y + 0.2f * m.screen_height - 1.0f);
-        EXPECT_LE(now.y, origin.y + 0.8f * m.screen_height + 1.0f);
+        EXPECT_LE(now.x, origin.x + GetScreenSize().width);
+        EXPECT_GE(now.y, origin.y + 0.2f * GetScreenSize().height - 1.0f);
+        EXPECT_LE(now.y, origin.y + 0.8f * GetScreenSize().height + 1.0f);
     }
     ASSERT_GT(gaps.size(), 50u);
     float shortest = 10.0f, longest = 0.0f;

@@ -81,12 +81,12 @@ TEST_F(GameDrawTest, TargetsAboveTheViewGetAMarkerThatFadesInWithTheirHeight) {
         if (call.row == "DrawBitmapRS" && call.text == "game/trajectory-arrow.png") {
             alphas.push_back(alpha);
             EXPECT_FLOAT_EQ(-kPi / 2, (float)call.numbers[2]);
-            EXPECT_FLOAT_EQ(0.75f * g_ScreenManager.reference_scale, (float)call.numbers[3]);
+            EXPECT_FLOAT_EQ(0.75f * GetScreenSize().reference_scale, (float)call.numbers[3]);
         }
     }
     ASSERT_EQ(2u, alphas.size());
     EXPECT_FLOAT_EQ(1.0f, alphas[0]);
-    EXPECT_NEAR(6.0f / (60.0f * g_ScreenManager.reference_scale), alphas[1], 0.01f);
+    EXPECT_NEAR(6.0f / (60.0f * GetScreenSize().reference_scale), alphas[1], 0.01f);
 }
 
 TEST_F(GameDrawTest, TheRowShowsTheNextPieceRightmostSwellingAsItFliesIn) {
@@ -131,7 +131,7 @@ TEST_F(GameDrawTest, TheBossBarShowsTheBossesHealthUntilItIsGone) {
                  {0.0f, hit_points, 0.0f},
                  {-10.0f, hit_points, 0.0f},
                  {5.0f, 0.0f, 0.0f}};
-    float w = g_ScreenManager.screen_width * 0.5f;
+    float w = GetScreenSize().width * 0.5f;
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.health) + " of " + std::to_string(c.hit_points));
         game.boss->health = c.health;
@@ -140,7 +140,7 @@ TEST_F(GameDrawTest, TheBossBarShowsTheBossesHealthUntilItIsGone) {
         game.DrawHUD();
         std::vector<KvRecorder::Call> rects = env.recorder->Calls("DrawRect");
         ASSERT_EQ(2u, rects.size());
-        EXPECT_FLOAT_EQ(w + 4.0f * g_ScreenManager.reference_scale, (float)rects[0].numbers[2]);
+        EXPECT_FLOAT_EQ(w + 4.0f * GetScreenSize().reference_scale, (float)rects[0].numbers[2]);
         ASSERT_TRUE(std::isfinite(rects[1].numbers[2]));
         EXPECT_NEAR(c.share * w, rects[1].numbers[2], 1e-3);
     }

@@ -7,6 +7,7 @@
 
 #include "gameplay-env.h"
 #include "managers/program-hooks.h"
+#include "screen-manager-test-access.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ TEST_F(GameThrowTest, TheFifthExtraRockOfALevelUnlocksItsAchievement) {
     const AmmoQueueEntry &front = game.Ammo().Entry(0);
     Vector2 slot = game.GetAmmoSlotPosition(6); // the slot after the six already there
     EXPECT_FLOAT_EQ(slot.x, front.startPosition.x);
-    EXPECT_FLOAT_EQ(slot.y - 100.0f * g_ScreenManager.reference_scale, front.startPosition.y);
+    EXPECT_FLOAT_EQ(slot.y - 100.0f * GetScreenSize().reference_scale, front.startPosition.y);
     EXPECT_FLOAT_EQ(1.8f, front.speed);
 }
 
@@ -230,7 +231,7 @@ TEST_F(GameThrowTest, AnExtraRockBecomesADiamondInAnEmptyQueueOrCandy) {
 
 TEST_F(GameThrowTest, AFlyingPieceFliesFasterFromNearbyWithinItsLimits) {
     env.PlayLevel("", GameplayEnv::StillTargets(1), "", "REMOVE_ALL_AMMO");
-    float reference = g_ScreenManager.reference_scale;
+    float reference = GetScreenSize().reference_scale;
     Vector2 slot = game.GetAmmoSlotPosition(0);
     struct Case {
         float distance; // reference pixels
@@ -264,7 +265,7 @@ TEST_F(GameThrowTest, APressOnTheThrownPauseButtonWhereItIsDrawnPressesThePauseB
         Vector2 at = game.world.WorldToScreen(piece->GetPosition());
         float middle = (float)(ProgramRecord()->parms.width / 2);
         Vector2 drawn = mirrored ? Vector2(2.0f * middle - at.x, at.y) : at;
-        float reach = 40.0f * g_ScreenManager.reference_scale;
+        float reach = 40.0f * GetScreenSize().reference_scale;
         if (mirrored) {
             ASSERT_GT(fabsf(drawn.x - at.x), 2.0f * reach) << "the two places must lie apart";
         }
@@ -300,12 +301,12 @@ TEST_F(GameThrowTest, TheButtonsKeysClickTheirButtons) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
         TheGameScreen().clicks.clear();
-        g_ScreenManager.gamepad_interface = c.gamepad;
+        ScreenManagerTestAccess(g_ScreenManager).gamepad_interface = c.gamepad;
         Key(c.key);
         EXPECT_EQ(c.click[0] ? std::vector<std::string>{c.click} : std::vector<std::string>{},
                   TheGameScreen().clicks);
     }
-    g_ScreenManager.gamepad_interface = false;
+    ScreenManagerTestAccess(g_ScreenManager).gamepad_interface = false;
     Key(32); // a throw brings the restart button in
     TheGameScreen().clicks.clear();
     Key(82);
@@ -325,7 +326,7 @@ TEST(GameThrowDeveloperKeys, WorkOnlyInDeveloperMode) {
         EXPECT_EQ(developer ? 0 : 3, game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
         EXPECT_EQ(developer ? 3 : 0, game.comboCount);
         int queued = game.Ammo().Queued();
-        g_ScreenManager.mouse_position = Vector2(300.0f, 200.0f);
+        ScreenManagerTestAccess(g_ScreenManager).mouse_position = Vector2(300.0f, 200.0f);
         key = GameplayEnv::Key(65); // A: an extra rock from the pointer
         game.OnInputEvent(&key);
         ASSERT_EQ(queued + (developer ? 1 : 0), game.Ammo().Queued());

@@ -35,6 +35,7 @@
 #include "physics/actor.h"
 #include "physics/shape-cache.h"
 #include "screen-driver.h"
+#include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
@@ -70,8 +71,8 @@ class GameScreen : public NoteScreen {
         UIComp *button = new UIComp();
         button->SetName(name);
         button->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
-        button->position = Vector3(x / (float)g_ScreenManager.screen_width,
-                                   y / (float)g_ScreenManager.screen_height, 0.0f);
+        button->position =
+            Vector3(x / (float)GetScreenSize().width, y / (float)GetScreenSize().height, 0.0f);
         button->width = button->base_width = 100.0f;
         button->height = button->base_height = 40.0f;
         ui_set->AddComp(button);
@@ -268,7 +269,7 @@ class GameplayEnv {
     static void Pop(const char *name) {
         Screen *screen = Screen::FindScreen(name);
         g_ScreenManager.PopScreen(screen, false);
-        g_ScreenManager.stack.RemoveValue(screen);
+        ScreenManagerTestAccess(g_ScreenManager).stack.RemoveValue(screen);
     }
 
     // The game's frames of dt seconds each, called the way the game screen calls them.

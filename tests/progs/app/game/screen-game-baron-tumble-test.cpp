@@ -18,10 +18,11 @@
 #include "game/screen-level-end.h"
 #include "kv-recorder.h"
 #include "managers/profile-manager.h"
+#include "managers/profile.h"
 #include "managers/program-hooks.h"
 #include "map/world-map.h"
-#include "managers/profile.h"
 #include "screen-driver.h"
+#include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
 
@@ -82,10 +83,10 @@ class GameScreenEnv {
     ~GameScreenEnv() {
         recorder.reset();
         SetMapProgress(nullptr);
-        while (g_ScreenManager.stack.Count() > 0) {
-            Screen *top = g_ScreenManager.stack[g_ScreenManager.stack.Count() - 1];
+        while (g_ScreenManager.GetStack().Count() > 0) {
+            Screen *top = g_ScreenManager.GetStack()[g_ScreenManager.GetStack().Count() - 1];
             g_ScreenManager.PopScreen(top, false);
-            g_ScreenManager.stack.RemoveValue(top);
+            ScreenManagerTestAccess(g_ScreenManager).stack.RemoveValue(top);
         }
         g_GameBaronTumble.Unload();
         g_GameBaronTumble.mirrored = false;
@@ -179,7 +180,7 @@ TEST(ScreenGameBaronTumbleTest, TheButtonsFadeBehindOtherScreensAndMoveOnAMirror
         EXPECT_FLOAT_EQ(c.restart_offset, env.Comp("Restart")->position_offset.x);
         if (!c.on_top) {
             g_ScreenManager.PopScreen(&Menu(), false);
-            g_ScreenManager.stack.RemoveValue(&Menu());
+            ScreenManagerTestAccess(g_ScreenManager).stack.RemoveValue(&Menu());
         }
     }
 }

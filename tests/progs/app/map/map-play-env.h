@@ -16,6 +16,7 @@
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "screen-driver.h"
+#include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
 #include "sound-fixtures.h"
@@ -119,10 +120,10 @@ class MapPlayEnv : public WorldMapEnv {
 
     // Takes every screen out of the stack at once.
     static void ClearStack() {
-        while (g_ScreenManager.stack.Count() > 0) {
-            Screen *top = g_ScreenManager.stack[g_ScreenManager.stack.Count() - 1];
+        while (g_ScreenManager.GetStack().Count() > 0) {
+            Screen *top = g_ScreenManager.GetStack()[g_ScreenManager.GetStack().Count() - 1];
             g_ScreenManager.PopScreen(top, false);
-            g_ScreenManager.stack.RemoveValue(top);
+            ScreenManagerTestAccess(g_ScreenManager).stack.RemoveValue(top);
         }
     }
 

@@ -12,6 +12,7 @@
 #include "map/world-map-lua.h"
 #include "meta/screen-phone-the-baron.h"
 #include "meta/wardrobe.h"
+#include "screen-manager-test-access.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST_F(WorldMapCellsTest, AConsumableLocationWorksOnceAndALockedOneNever) {
     map.EnterCell(0, 2);
     EXPECT_TRUE(InStack("Shop"));
     g_ScreenManager.PopScreen(&mapplay::Stand("Shop"), false);
-    g_ScreenManager.stack.RemoveValue(&mapplay::Stand("Shop"));
+    ScreenManagerTestAccess(g_ScreenManager).stack.RemoveValue(&mapplay::Stand("Shop"));
     map.EnterCell(0, 2);
     EXPECT_FALSE(InStack("Shop")) << "consumed";
     EXPECT_TRUE(map.GetCell(0, 2)->conquered) << "it lands like any cell without an enemy";

@@ -49,7 +49,7 @@ class MetaScreenTest : public FrontEndTest {
         Boot(features, "MOUSE", developer, events);
         FirstFrame();
         booted_ = true;
-        g_ScreenManager.all_screens_preloaded = true;
+        g_ScreenManager.SetAllScreensPreloaded(true);
         saved_profile_ = g_ActiveProfile;
         profile.Create("63.xml");
         g_ActiveProfile = &profile;

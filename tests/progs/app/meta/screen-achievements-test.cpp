@@ -15,6 +15,7 @@
 #include "components/ui-comp-textbox.h"
 #include "framework-stubs.h"
 #include "front-end-env.h"
+#include "screen-manager-test-access.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST_F(AchievementsTest, TheFrameBreathesRoundTheSelectedButtonWhileTheScreenIsE
     } cases[] = {{0.0f, 1.19f}, {0.25f, 1.16f}, {0.5f, 1.13f}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.phase);
-        g_ScreenManager.blink_phase = c.phase;
+        ScreenManagerTestAccess(g_ScreenManager).blink_phase = c.phase;
         recorder->Clear();
         g_ScreenAchievements.Draw(0.016f);
         std::vector<KvRecorder::Call> frames;

@@ -195,7 +195,7 @@ TEST_F(LoadingTest, TheIntroWaitsForThePreloadingAndTwoSecondsAndTakesAClickAfte
     EXPECT_EQ((std::vector<std::string>{"music/main-theme"}), Texts("PlayMusic"));
 
     ASSERT_TRUE(RunUntil([] { return g_ScreenLoading.screen_time > 1.9f; }));
-    EXPECT_TRUE(g_ScreenManager.all_screens_preloaded);
+    EXPECT_TRUE(g_ScreenManager.AreAllScreensPreloaded());
     EXPECT_EQ(0, g_ScreenManager.GetLoadingCount());
     EXPECT_EQ(0.0f, g_ScreenLoading.intro_time);
     click();

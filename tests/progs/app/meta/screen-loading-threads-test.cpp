@@ -26,7 +26,7 @@ class GatedScreen : public Screen {
     bool Load() override {
         started = true;
         // Read on the loader's own thread, which is the one that sets the flag.
-        saw_all_preloaded = g_ScreenManager.all_screens_preloaded.load();
+        saw_all_preloaded = g_ScreenManager.AreAllScreensPreloaded();
         while (!gate)
             std::this_thread::yield();
         return true;
@@ -102,7 +102,7 @@ TEST_F(LoaderTest, StartsASecondAfterHalfTheFadeInPreloadsEveryScreenAndCountsIt
     for (int i = 0; i < 5; i++)
         boot.Frame(16.0);
     ASSERT_TRUE(WaitFor([] { return g_ScreenManager.GetLoadingCount() == 0; }));
-    EXPECT_TRUE(g_ScreenManager.all_screens_preloaded);
+    EXPECT_TRUE(g_ScreenManager.AreAllScreensPreloaded());
     EXPECT_TRUE(gated_a.preloaded && gated_b.preloaded);
     // Not before the last screen: while these loaded, the flag was still down. (Read after the
     // frame that started the thread, it could already be up: the thread's sleeps take no time on
@@ -152,7 +152,7 @@ TEST_F(LoaderTest, StopsAfterTheScreenItIsLoadingWhenTheProgramQuits) {
     ASSERT_TRUE(WaitFor([] { return g_ScreenManager.GetLoadingCount() == 0; }));
     EXPECT_NE(gated_a.preloaded, gated_b.preloaded) << "one screen per call";
     EXPECT_FALSE(gated_a.started && gated_b.started);
-    EXPECT_FALSE(g_ScreenManager.all_screens_preloaded);
+    EXPECT_FALSE(g_ScreenManager.AreAllScreensPreloaded());
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "framework-stubs.h"
 #include "front-end-env.h"
 #include "screen-driver.h"
+#include "screen-manager-test-access.h"
 #include "test-bitmap.h"
 
 namespace {
@@ -101,8 +102,8 @@ class WardrobeScreenTest : public FrontEndTest {
 
     // Lets the next draw's interval test see 0.2 s pass, or not.
     void IntervalElapses(bool elapses) {
-        g_ScreenManager.previous_ms_clock = elapses ? 190 : 210;
-        g_ScreenManager.ms_clock = elapses ? 210 : 230;
+        ScreenManagerTestAccess(g_ScreenManager).previous_ms_clock = elapses ? 190 : 210;
+        ScreenManagerTestAccess(g_ScreenManager).ms_clock = elapses ? 210 : 230;
     }
 
     // Where the frame's drops are, in whole pixels.
@@ -236,13 +237,13 @@ TEST_F(WardrobeScreenTest, TheInkFrameTracesTheChosenButtonFiveTimesASecond) {
 // A reference scale of 0 (or not a number) would step along the sides for ever.
 TEST_F(WardrobeScreenTest, WithoutAReferenceScaleTheInkFrameDrawsNothing) {
     Enter();
-    float scale = g_ScreenManager.reference_scale;
+    float scale = GetScreenSize().reference_scale;
     for (float bad : {0.0f, -1.0f, NAN}) {
-        g_ScreenManager.reference_scale = bad;
+        ScreenManagerTestAccess(g_ScreenManager).size.reference_scale = bad;
         IntervalElapses(true);
         g_ScreenWardrobe.Draw(0.016f);
     }
-    g_ScreenManager.reference_scale = scale;
+    ScreenManagerTestAccess(g_ScreenManager).size.reference_scale = scale;
     EXPECT_EQ(0, DropCount());
 }
 

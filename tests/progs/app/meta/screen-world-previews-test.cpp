@@ -13,6 +13,7 @@
 #include "korva-names.h"
 #include "meta-screen-env.h"
 #include "physics/world-preview.h"
+#include "screen-manager-test-access.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ class PreviewsTest : public MetaScreenTest {
     }
     // The pointer at the point with the left button as given, and one draw of the grid.
     void PointerAt(const Vector2 &point, bool down) {
-        g_ScreenManager.mouse_position = point;
+        ScreenManagerTestAccess(g_ScreenManager).mouse_position = point;
         kv->SetKeyState(KV_KEY_MOUSE_BUTTON_LEFT, down ? 1 : 0);
         screen.Draw(0.0f);
     }

@@ -19,6 +19,7 @@
 #include "managers/program-hooks.h"
 #include "meta/wardrobe.h"
 #include "physics/physics-services.h"
+#include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
@@ -108,7 +109,7 @@ TEST_F(InstalledServicesTest, TheScreenDeveloperAndAutomaticPlayerAnswersAreTheF
     g_ScreenManager.SetScreenSize(800, 600);
     EXPECT_EQ(800.0f, PhysicsServices::GetScreenWidth());
     EXPECT_EQ(600.0f, PhysicsServices::GetScreenHeight());
-    g_ScreenManager.draw_count = 42;
+    ScreenManagerTestAccess(g_ScreenManager).draw_count = 42;
     EXPECT_EQ(42, PhysicsServices::GetDrawCount());
     EXPECT_FALSE(PhysicsServices::IsScreenInStack("ClickedByPhysics"));
 

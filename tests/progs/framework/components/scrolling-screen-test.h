@@ -10,6 +10,7 @@
 
 #include "../screens/screen-test-env.h"
 #include "korva-names.h"
+#include "screen-manager-test-access.h"
 
 class ClickScreen : public TestScreen {
   public:
@@ -29,10 +30,10 @@ class ScrollingScreenTest : public ::testing::Test {
     void Show(const char *ui_text, const std::string &screen_prefix, const char *comp_name,
               int comp_type) {
         m.ResetCursors();
-        m.cursors[0].position = Vector2(0.0f, 0.0f);
-        m.touch_interface = false;
-        m.stack.Clear();
-        m.all_screens_preloaded = true;
+        ScreenManagerTestAccess(m).cursors[0].position = Vector2(0.0f, 0.0f);
+        ScreenManagerTestAccess(m).touch_interface = false;
+        ScreenManagerTestAccess(m).stack.Clear();
+        m.SetAllScreensPreloaded(true);
         ASSERT_TRUE(env.core.WriteImage("ui/button.png", 40, 40, Rgba{255, 255, 255, 255}));
         ASSERT_TRUE(env.Write("ui/scrolling.lua", ui_text));
         env.LoadTemplates("");
@@ -53,9 +54,9 @@ class ScrollingScreenTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        m.stack.Clear();
+        ScreenManagerTestAccess(m).stack.Clear();
         m.ResetCursors();
-        m.all_screens_preloaded = false;
+        m.SetAllScreensPreloaded(false);
     }
 
     // A left-button pointer event at (x, y), coming from (prev_x, prev_y).

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "../screens/screen-test-env.h"
 #include "components/ui-comp-export.h"
 #include "korva-names.h"
-#include "../screens/screen-test-env.h"
+#include "screen-manager-test-access.h"
 #include "ui-comp-test-env.h"
 
 namespace {
@@ -401,10 +402,10 @@ TEST(UICompPathLuaTest, GetPathPointAtPicksWithinFiftyReferenceUnits) {
     for (const Case &c : cases)
         EXPECT_EQ(c.shown, LuaResult(L, std::string("result = ") + c.call)) << c.call;
     // Half the reference size: the same layout picks within 25 pixels.
-    g_ScreenManager.reference_width = 2048;
-    g_ScreenManager.reference_height = 1536;
+    ScreenManagerTestAccess(g_ScreenManager).size.reference_width = 2048;
+    ScreenManagerTestAccess(g_ScreenManager).size.reference_height = 1536;
     g_ScreenManager.SetScreenSize(1024, 768);
-    ASSERT_FLOAT_EQ(0.5f, g_ScreenManager.reference_scale);
+    ASSERT_FLOAT_EQ(0.5f, GetScreenSize().reference_scale);
     UIComp *track = screen->ui_set->GetComp("Track");
     track->UpdateSize();
     Vector2 first = track->GetStaticPosition() + track->dynamic_scale * Vector2(100, 100);

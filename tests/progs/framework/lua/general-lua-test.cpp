@@ -30,6 +30,7 @@
 #include "managers/program-hooks.h"
 #include "particles/part-fx-manager.h"
 #include "recording-sound.h"
+#include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
 
 namespace {
@@ -238,11 +239,11 @@ TEST_F(GeneralLuaTest, SoundsPlayThroughTheAudioManagerWithTheirVolume) {
 TEST_F(GeneralLuaTest, MusicIsSwitchedStoppedAndNamedThroughTheAudioManager) {
     BootWith();
     EXPECT_EQ("", Eval("GetCurrentMusicAsString()"));
-    g_ScreenManager.skip_next_frame_time = false;
+    ScreenManagerTestAccess(g_ScreenManager).skip_next_frame_time = false;
     std::vector<KvRecorder::Call> calls = Run("SwitchMusic('music/theme', 2, 1)");
     EXPECT_EQ(1, recorder->Count("PlayMusic", "music/theme"));
     EXPECT_EQ(1, recorder->Count("Print", "Switching music to 'music/theme'...\n"));
-    EXPECT_TRUE(g_ScreenManager.skip_next_frame_time);
+    EXPECT_TRUE(ScreenManagerTestAccess(g_ScreenManager).skip_next_frame_time);
     EXPECT_EQ("string music/theme", Eval("GetCurrentMusicAsString()"));
     EXPECT_EQ((std::vector<Numbers>{{0.5}}), NumbersOf("StopMusic(0.5)", "StopMusic"));
     EXPECT_EQ((std::vector<Numbers>{{0.75f * 0.5f, 0.5}}),

@@ -19,6 +19,7 @@
 #include "managers/localization-manager.h"
 #include "managers/translation-table.h"
 #include "profile-test-env.h"
+#include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "test-font.h"
@@ -329,15 +330,15 @@ class AchievementBannerTest : public AchievementManagerTest {
         ASSERT_TRUE(boot.core.tree.WriteRes("fonts/mono.mft", testfont::MonospacedFont(6)));
         font = kv->GetFont("fonts/mono.mft");
         ASSERT_NE(nullptr, font);
-        saved_font = g_ScreenManager.default_font;
-        g_ScreenManager.default_font = font;
+        saved_font = g_ScreenManager.GetDefaultFont();
+        ScreenManagerTestAccess(g_ScreenManager).default_font = font;
         g_AchievementManager.ShowNotification("Hi", nullptr);
         g_AchievementManager.Update(t);
         recorder->Clear();
         g_AchievementManager.Draw();
     }
     void TearDown() override {
-        g_ScreenManager.default_font = saved_font;
+        ScreenManagerTestAccess(g_ScreenManager).default_font = saved_font;
         AchievementManagerTest::TearDown();
     }
     std::vector<double> Numbers(const char *row, size_t index = 0) const {
@@ -351,9 +352,9 @@ class AchievementBannerTest : public AchievementManagerTest {
 
 TEST_F(AchievementBannerTest, SlidesInFromOneScreenWidthLeftAtAlphaZero) {
     StartBanner(0.0f);
-    const float s = g_ScreenManager.reference_scale;
-    const float width = (float)g_ScreenManager.screen_width;
-    const float x = g_ScreenManager.screen_origin.x + (float)(g_ScreenManager.screen_width / 2) - width;
+    const float s = GetScreenSize().reference_scale;
+    const float width = (float)GetScreenSize().width;
+    const float x = GetScreenSize().origin.x + (float)(GetScreenSize().width / 2) - width;
     const float text = kv->GetTextWidth(font, "Hi");
     std::vector<double> icon = Numbers("DrawBitmapRS");
     ASSERT_GE(icon.size(), 2u);
@@ -364,9 +365,9 @@ TEST_F(AchievementBannerTest, SlidesInFromOneScreenWidthLeftAtAlphaZero) {
 
 TEST_F(AchievementBannerTest, IsCentredAndOpaqueAtOneSecondWithABandOfTwoTextHeights) {
     StartBanner(1.0f);
-    const float s = g_ScreenManager.reference_scale;
-    const float x = g_ScreenManager.screen_origin.x + (float)(g_ScreenManager.screen_width / 2);
-    const float y = g_ScreenManager.screen_origin.y + 0.9f * (float)g_ScreenManager.screen_height;
+    const float s = GetScreenSize().reference_scale;
+    const float x = GetScreenSize().origin.x + (float)(GetScreenSize().width / 2);
+    const float y = GetScreenSize().origin.y + 0.9f * (float)GetScreenSize().height;
     const float text = kv->GetTextWidth(font, "Hi");
     std::vector<double> icon = Numbers("DrawBitmapRS");
     ASSERT_GE(icon.size(), 2u);
@@ -379,9 +380,9 @@ TEST_F(AchievementBannerTest, IsCentredAndOpaqueAtOneSecondWithABandOfTwoTextHei
     ASSERT_GT(band, 0.0f);
     std::vector<double> rect = Numbers("DrawRect");
     ASSERT_EQ(4u, rect.size());
-    EXPECT_NEAR(g_ScreenManager.screen_origin.x, rect[0], 0.01);
+    EXPECT_NEAR(GetScreenSize().origin.x, rect[0], 0.01);
     EXPECT_NEAR(y - band / 2.0f, rect[1], 0.01);
-    EXPECT_NEAR(g_ScreenManager.screen_width, rect[2], 0.01);
+    EXPECT_NEAR(GetScreenSize().width, rect[2], 0.01);
     EXPECT_NEAR(band, rect[3], 0.01);
     EXPECT_EQ(1, recorder->Count("DrawText", "Hi"));
 }

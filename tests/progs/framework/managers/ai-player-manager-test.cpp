@@ -11,6 +11,7 @@
 #include "korva-names.h"
 #include "managers/ai-player-manager.h"
 #include "profile-test-env.h"
+#include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
@@ -201,10 +202,10 @@ TEST_F(AIPlayerManagerTest, TheDeveloperTogglesThePlayerWithControlAOrBackWithY)
     memset(&event, 0, sizeof(event));
     event.type = KV_EVENT_KEY_DOWN;
     event.key_code = 'A';
-    g_ScreenManager.edit_mode = true;
+    ScreenManagerTestAccess(g_ScreenManager).edit_mode = true;
     g_ScreenManager.OnEvent(&event);
     EXPECT_FALSE(g_AIPlayerManager.IsActive());
-    g_ScreenManager.edit_mode = false;
+    ScreenManagerTestAccess(g_ScreenManager).edit_mode = false;
     g_ScreenManager.OnEvent(&event);
     EXPECT_TRUE(g_AIPlayerManager.IsActive());
     kv->SetKeyState(KV_KEY_CONTROL, 0);

@@ -91,7 +91,7 @@ class AIPlayerTest : public ::testing::Test {
     void Start() {
         FrameworkStubs::Reset();
         sent.clear();
-        g_ScreenManager.all_screens_preloaded = true;
+        g_ScreenManager.SetAllScreensPreloaded(true);
         g_AIPlayerManager.enabled = true;
         g_AIPlayerManager.current = &player;
     }

@@ -14,6 +14,7 @@
 #include "managers/audio-manager.h"
 #include "recording-log.h"
 #include "recording-sound.h"
+#include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
 
 namespace {
@@ -146,16 +147,16 @@ TEST_F(AudioManagerTest, SwitchingToThePlayingPieceOnlySlidesItsVolume) {
     EXPECT_EQ((std::vector<Numbers>{{0.75f, 2}}), Rows("SlideMusicVolume"));
     EXPECT_TRUE(Rows("StopMusic").empty());
     EXPECT_TRUE(Rows("PlayMusic").empty());
-    EXPECT_TRUE(g_ScreenManager.skip_next_frame_time);
+    EXPECT_TRUE(ScreenManagerTestAccess(g_ScreenManager).skip_next_frame_time);
 
-    g_ScreenManager.skip_next_frame_time = false;
+    ScreenManagerTestAccess(g_ScreenManager).skip_next_frame_time = false;
     recorder->Clear();
     g_AudioManager.SwitchMusic(battle, 2.0f, 3.0f);
     EXPECT_EQ((std::vector<std::string>{"StopMusic", "PlayMusic"}), recorder->Rows());
     EXPECT_EQ((std::vector<Numbers>{{3}}), Rows("StopMusic"));
     EXPECT_EQ((std::vector<Numbers>{{0.75f, 2}}), Rows("PlayMusic"));
     EXPECT_EQ("music/battle", recorder->Calls("PlayMusic")[0].text);
-    EXPECT_TRUE(g_ScreenManager.skip_next_frame_time);
+    EXPECT_TRUE(ScreenManagerTestAccess(g_ScreenManager).skip_next_frame_time);
 }
 
 TEST_F(AudioManagerTest, WithoutMusicAllowedTheMusicOperationsDoNothing) {
@@ -169,7 +170,7 @@ TEST_F(AudioManagerTest, WithoutMusicAllowedTheMusicOperationsDoNothing) {
     g_AudioManager.StopMusic(1.0f);
     g_AudioManager.SetMusicVolume(0.3f, 1.0f);
     EXPECT_TRUE(recorder->Rows().empty());
-    EXPECT_FALSE(g_ScreenManager.skip_next_frame_time);
+    EXPECT_FALSE(ScreenManagerTestAccess(g_ScreenManager).skip_next_frame_time);
     // The volume is still the player's.
     EXPECT_FLOAT_EQ(0.3f, g_AudioManager.GetMusicVolume());
     // Sounds still play.
@@ -200,10 +201,10 @@ TEST_F(AudioManagerTest, SuppressionLowersTheMusicAndBringsItBackWhenItsTimeIsUp
 
 TEST_F(AudioManagerTest, EffectsFadeOutOverASecondInTheBackgroundAndBackInWhenActive) {
     BootWith("NEWS");
-    g_ScreenManager.application_active = false;
+    ScreenManagerTestAccess(g_ScreenManager).application_active = false;
     for (int i = 0; i < 5; i++)
         g_AudioManager.Update(0.25f);
-    g_ScreenManager.application_active = true;
+    ScreenManagerTestAccess(g_ScreenManager).application_active = true;
     for (int i = 0; i < 5; i++)
         g_AudioManager.Update(0.25f);
     std::vector<Numbers> expected = {{0.75}, {0.5}, {0.25}, {0}, {0},

@@ -14,6 +14,7 @@
 #include "kv-recorder.h"
 #include "lua/lua-manager.h"
 #include "managers/filter-noise.h"
+#include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
 #include "test-bitmap.h"
 
@@ -31,19 +32,19 @@ class FilterNoiseTest : public ::testing::Test {
         ASSERT_TRUE(WriteImageFile(boot.core.tree.ResPath(FILTER_EDGES_BITMAP), 64, 64,
                                    Rgba{0, 0, 0, 255}));
         ASSERT_TRUE(boot.BootAndStart());
-        g_ScreenManager.screen_width = 1024;
-        g_ScreenManager.screen_height = 768;
-        g_ScreenManager.screen_origin = Vector2(0.0f, 0.0f);
-        g_ScreenManager.cover_scale = 1.0f;
-        g_ScreenManager.edit_mode = false;
+        ScreenManagerTestAccess(g_ScreenManager).size.width = 1024;
+        ScreenManagerTestAccess(g_ScreenManager).size.height = 768;
+        ScreenManagerTestAccess(g_ScreenManager).size.origin = Vector2(0.0f, 0.0f);
+        ScreenManagerTestAccess(g_ScreenManager).size.cover_scale = 1.0f;
+        ScreenManagerTestAccess(g_ScreenManager).edit_mode = false;
         ASSERT_TRUE(g_FilterNoise.Load());
     }
-    void TearDown() override { g_ScreenManager.edit_mode = false; }
+    void TearDown() override { ScreenManagerTestAccess(g_ScreenManager).edit_mode = false; }
 
     // One update step that moves the screen manager's clock from one millisecond to another.
     static void Step(int from_ms, int to_ms) {
-        g_ScreenManager.previous_ms_clock = from_ms;
-        g_ScreenManager.ms_clock = to_ms;
+        ScreenManagerTestAccess(g_ScreenManager).previous_ms_clock = from_ms;
+        ScreenManagerTestAccess(g_ScreenManager).ms_clock = to_ms;
         g_FilterNoise.Update((float)(to_ms - from_ms) / 1000.0f);
     }
     // The grain tiles of one Draw: x, y, angle and scale each.
@@ -129,7 +130,7 @@ TEST_F(FilterNoiseTest, ALayerShowsOnlyAboveOneHundredthOfStrength) {
 }
 
 TEST_F(FilterNoiseTest, TheGrainCoversTheScreenWithQuarterTurnedTilesOnAShiftedGrid) {
-    g_ScreenManager.screen_origin = Vector2(30.0f, 40.0f);
+    ScreenManagerTestAccess(g_ScreenManager).size.origin = Vector2(30.0f, 40.0f);
     KvRecorder recorder;
     g_FilterNoise.Draw();
     // The grain's alpha and normal blending come before its tiles.
@@ -159,7 +160,7 @@ TEST_F(FilterNoiseTest, TheGrainCoversTheScreenWithQuarterTurnedTilesOnAShiftedG
     }
     EXPECT_GT(angles.size(), 1u); // turned at random, not all alike
     // At another cover scale the tiles grow with it and fewer are needed.
-    g_ScreenManager.cover_scale = 2.0f;
+    ScreenManagerTestAccess(g_ScreenManager).size.cover_scale = 2.0f;
     std::vector<Numbers> large = DrawnTiles();
     ASSERT_EQ(4u * 3u, large.size()); // 1024 / 512 + 1 = 3 columns, 768 / 512 + 1 = 2 rows
     EXPECT_EQ(2.0, large[0][3]);
@@ -191,7 +192,7 @@ TEST_F(FilterNoiseTest, TheEdgesAreOneQuadUnderAFifthOfAlphaWithTheStrengthInIts
         {0.5f, 0x7F191919u},
         {1.5f, 0xFF191919u}, // a script's value above 1 is held at 1, not wrapped
     };
-    g_ScreenManager.screen_origin = Vector2(12.0f, 8.0f);
+    ScreenManagerTestAccess(g_ScreenManager).size.origin = Vector2(12.0f, 8.0f);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.strength);
         g_FilterNoise.SetNoiseAlpha(0.0f, false);
@@ -222,14 +223,14 @@ TEST_F(FilterNoiseTest, TheEdgesAreOneQuadUnderAFifthOfAlphaWithTheStrengthInIts
 
 TEST_F(FilterNoiseTest, TheUIEditModeDrawsNothing) {
     g_FilterNoise.SetEdgeAlpha(0.5f, false);
-    g_ScreenManager.edit_mode = true;
+    ScreenManagerTestAccess(g_ScreenManager).edit_mode = true;
     KvRecorder recorder;
     g_FilterNoise.Draw();
     EXPECT_TRUE(recorder.Rows().empty());
 }
 
 TEST_F(FilterNoiseTest, TheTransitionVeilIsGrainUnderBlackAtTheGivenAlpha) {
-    g_ScreenManager.screen_origin = Vector2(5.0f, 6.0f);
+    ScreenManagerTestAccess(g_ScreenManager).size.origin = Vector2(5.0f, 6.0f);
     struct Case {
         const char *call;
         float grain; // 0: no grain
@@ -285,7 +286,7 @@ TEST_F(FilterNoiseTest, GrainTilesWithoutSizeDrawNoTilesButTheRestIsDrawn) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         g_FilterNoise.noise_bitmap = c.bitmap;
-        g_ScreenManager.cover_scale = c.cover_scale;
+        ScreenManagerTestAccess(g_ScreenManager).size.cover_scale = c.cover_scale;
         KvRecorder recorder;
         g_FilterNoise.Draw();
         g_FilterNoise.DrawFade(0.6f);
@@ -294,7 +295,7 @@ TEST_F(FilterNoiseTest, GrainTilesWithoutSizeDrawNoTilesButTheRestIsDrawn) {
         EXPECT_EQ(1, recorder.Count("DrawRect"));
     }
     g_FilterNoise.noise_bitmap = noise;
-    g_ScreenManager.cover_scale = 1.0f;
+    ScreenManagerTestAccess(g_ScreenManager).size.cover_scale = 1.0f;
 }
 
 } // namespace

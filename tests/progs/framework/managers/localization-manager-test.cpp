@@ -23,6 +23,7 @@
 #include "managers/program-hooks.h"
 #include "managers/translation-table.h"
 #include "recording-log.h"
+#include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
 #include "temp-tree.h"
 
@@ -318,16 +319,16 @@ TEST_F(LocalizationTest, ChangingTheLanguageMountsItsFolderAndReadsItsFile) {
     EXPECT_STREQ("Play!", g_LocalizationManager.Translate("Play"));
     // Once the screens are preloaded a change of language re-localises them, which keeps the
     // time it took from the next step.
-    g_ScreenManager.all_screens_preloaded = true;
-    g_ScreenManager.skip_next_frame_time = false;
+    g_ScreenManager.SetAllScreensPreloaded(true);
+    ScreenManagerTestAccess(g_ScreenManager).skip_next_frame_time = false;
 
     ASSERT_TRUE(g_LocalizationManager.SetLanguage("de"));
     EXPECT_STREQ("Spielen", g_LocalizationManager.Translate("Play"));
     EXPECT_STREQ("1.000", g_LocalizationManager.FormatNumber(1000));
     EXPECT_STREQ("de", g_LocalizationManager.GetLanguage().CStr());
     EXPECT_STREQ("res://language-new-strings-de.xml", g_LocalizationManager.GetNewStringsFile().CStr());
-    EXPECT_TRUE(g_ScreenManager.skip_next_frame_time);
-    g_ScreenManager.skip_next_frame_time = false;
+    EXPECT_TRUE(ScreenManagerTestAccess(g_ScreenManager).skip_next_frame_time);
+    ScreenManagerTestAccess(g_ScreenManager).skip_next_frame_time = false;
     std::vector<std::string> paths;
     for (int i = 0; i < kv->GetNumSearchPaths(); i++)
         paths.push_back(kv->GetSearchPath(i));
@@ -341,8 +342,8 @@ TEST_F(LocalizationTest, ChangingTheLanguageMountsItsFolderAndReadsItsFile) {
     EXPECT_STREQ("de", g_LocalizationManager.GetLanguage().CStr());
     EXPECT_STREQ("Spielen", g_LocalizationManager.Translate("Play"));
     EXPECT_EQ("res://data-de/", std::string(kv->GetSearchPath(0)));
-    EXPECT_FALSE(g_ScreenManager.skip_next_frame_time);
-    g_ScreenManager.all_screens_preloaded = false;
+    EXPECT_FALSE(ScreenManagerTestAccess(g_ScreenManager).skip_next_frame_time);
+    g_ScreenManager.SetAllScreensPreloaded(false);
     EXPECT_FALSE(g_LocalizationManager.SetLanguage(nullptr));
 }
 

@@ -264,12 +264,12 @@ TEST(ManagerLateStartUp, RunsItsStepsInOrderWithTheVirtualScreenForTheNews) {
     among.erase(among.begin(),
                 std::find(among.begin(), among.end(), "kv->OpenFile localized-texts.xml"));
     EXPECT_EQ(steps, among);
-    EXPECT_EQ(1000, g_ScreenManager.reference_width);
-    EXPECT_EQ(750, g_ScreenManager.reference_height);
+    EXPECT_EQ(1000, GetScreenSize().reference_width);
+    EXPECT_EQ(750, GetScreenSize().reference_height);
     // The virtual screen is the display the core chose; the news take their share of it.
     const KvVideoParams &video = ProgramRecord()->parms;
-    ASSERT_EQ(video.width, g_ScreenManager.screen_width);
-    ASSERT_EQ(video.height, g_ScreenManager.screen_height);
+    ASSERT_EQ(video.width, GetScreenSize().width);
+    ASSERT_EQ(video.height, GetScreenSize().height);
     EXPECT_EQ((int)((float)video.width * 0.96f), g_NewsFetcher.GetAreaWidth());
     EXPECT_EQ((int)((float)video.height * 0.8f), g_NewsFetcher.GetAreaHeight());
     EXPECT_TRUE(g_Analyst.IsEnabled());

@@ -206,7 +206,7 @@ TEST_F(NewsTest, ComingBackFromTheBackgroundFetchesWhenAFetchIsDue) {
         event.type = KV_EVENT_ACTIVATION;
         event.flag = s.background;
         g_ScreenManager.OnEvent(&event);
-        EXPECT_EQ(s.background == 0, g_ScreenManager.application_active);
+        EXPECT_EQ(s.background == 0, g_ScreenManager.IsApplicationActive());
         WaitForFetch();
         if (s.fetches)
             fetches++;
@@ -218,11 +218,11 @@ TEST_F(NewsTest, InDeveloperModeEveryMinuteOfPlayFetchesButNeverTwoAtOnceOrOverA
     Boot("NEWS", true);
     ASSERT_EQ(1u, FetchLines().size());
     // Play time counts only once every screen is preloaded.
-    g_ScreenManager.all_screens_preloaded = false;
+    g_ScreenManager.SetAllScreensPreloaded(false);
     g_ScreenManager.Update(60.0f);
     WaitForFetch();
     EXPECT_EQ(1u, FetchLines().size());
-    g_ScreenManager.all_screens_preloaded = true;
+    g_ScreenManager.SetAllScreensPreloaded(true);
     g_ScreenManager.Update(60.0f);
     WaitForFetch();
     EXPECT_EQ(2u, FetchLines().size());

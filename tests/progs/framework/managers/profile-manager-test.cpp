@@ -521,7 +521,7 @@ TEST_F(ProfileTest, ADeveloperIsToldToSignalTheLogInOnceTheLoadingScreenIsGone) 
         g_ProfileManager.SetProfileChangeListener(nullptr);
         Restart();
         ProgramRecord()->parms.developer_mode = c.developer;
-        g_ScreenManager.all_screens_preloaded = c.preloaded;
+        g_ScreenManager.SetAllScreensPreloaded(c.preloaded);
         g_ProfileManager.SetProfileChangeListener(c.listener ? GetGameHooks().profile_listener
                                                              : nullptr);
         if (c.ready)

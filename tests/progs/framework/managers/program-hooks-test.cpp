@@ -10,24 +10,25 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
 #include "core-state.h"
 #include "framework-boot.h"
 #include "framework-stubs.h"
-#include "kv-recorder.h"
-#include "console.h"
 #include "input.h"
+#include "kv-recorder.h"
 #include "log.h"
-#include "sound-record.h"
 #include "managers/filter-noise.h"
 #include "managers/game-hooks.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "managers/program-hooks.h"
 #include "particles/part-fx-manager.h"
+#include "recording-log.h"
+#include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/timeline.h"
-#include "recording-log.h"
+#include "sound-record.h"
 #include "test-bitmap.h"
 
 namespace {
@@ -135,7 +136,7 @@ class ProgramInitTest : public ::testing::Test {
 };
 
 TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsInOrder) {
-    g_ScreenManager.center_screen = false;
+    g_ScreenManager.SetScreenCentered(false);
     boot.Frame();
     Names expected{"kv->OpenFile localized-texts.xml",
                    // the analytics functions
@@ -160,7 +161,7 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
     // commands.
     expected.insert(expected.begin() + 4, 64, "Console_AddCommand");
     EXPECT_EQ(expected, NamesSinceBoot());
-    EXPECT_TRUE(g_ScreenManager.center_screen);
+    EXPECT_TRUE(GetScreenSize().centered);
     // The noise filter was loaded, then given the player's grain strength (0.18 without a
     // profile) over the 0.16 it loads with.
     ASSERT_NE(nullptr, g_FilterNoise.noise_bitmap);
@@ -274,7 +275,7 @@ TEST(ProgramUpdate, FastForwardRunsAHundredShortStepsWhateverTheFrameTime) {
     boot.Configure("FAST_FORWARD");
     ASSERT_TRUE(boot.BootAndStart());
     // The screen manager's own fast-forward would run steps of its own inside each of them.
-    g_ScreenManager.fast_forward = false;
+    ScreenManagerTestAccess(g_ScreenManager).fast_forward = false;
     static StepScreen screen;
     screen.preloaded = true;
     for (double frame_ms : {9.0, 150.0, 400.0}) {
@@ -282,7 +283,7 @@ TEST(ProgramUpdate, FastForwardRunsAHundredShortStepsWhateverTheFrameTime) {
         FrameworkStubs::Reset(); // empties the stack
         g_ScreenManager.PushScreen(&screen, 0);
         StartGrainFade();
-        g_ScreenManager.skip_next_frame_time = false;
+        ScreenManagerTestAccess(g_ScreenManager).skip_next_frame_time = false;
         screen.steps.clear();
         boot.Frame(frame_ms);
         // Every update of the screen manager is one step of the screens, given its time.
@@ -324,12 +325,12 @@ TEST(ProgramUpdate, NothingAdvancesForTheCaptureSplashOrTheConsoleButDrawingGoes
         StartGrainFade();
         g_FilterNoise.SetEdgeAlpha(0.5f, false);
         KvRecorder recorder;
-        int draws = g_ScreenManager.draw_count;
-        int steps = g_ScreenManager.step_count;
+        int draws = g_ScreenManager.GetDrawCount();
+        int steps = ScreenManagerTestAccess(g_ScreenManager).step_count;
         boot.Frame();
-        EXPECT_EQ(c.updates, g_ScreenManager.step_count - steps);
+        EXPECT_EQ(c.updates, ScreenManagerTestAccess(g_ScreenManager).step_count - steps);
         EXPECT_NEAR(c.updates * 0.016, g_FilterNoise.noise.progress, 1e-4);
-        EXPECT_EQ(draws + 1, g_ScreenManager.draw_count);
+        EXPECT_EQ(draws + 1, g_ScreenManager.GetDrawCount());
         EXPECT_EQ(1, recorder.Count("DrawQuad", FILTER_EDGES_BITMAP)); // the filter's edges
     }
 }
@@ -343,10 +344,10 @@ class CornerFrameTest : public ::testing::Test {
         boot.Configure(features);
         ASSERT_TRUE(boot.BootAndStart());
         FrameworkStubs::Reset();
-        g_ScreenManager.screen_origin = Vector2(10.0f, 20.0f);
-        g_ScreenManager.screen_width = 1000;
-        g_ScreenManager.screen_height = 750;
-        g_ScreenManager.cover_scale = 1.5f;
+        ScreenManagerTestAccess(g_ScreenManager).size.origin = Vector2(10.0f, 20.0f);
+        ScreenManagerTestAccess(g_ScreenManager).size.width = 1000;
+        ScreenManagerTestAccess(g_ScreenManager).size.height = 750;
+        ScreenManagerTestAccess(g_ScreenManager).size.cover_scale = 1.5f;
     }
     FrameworkBoot boot;
 };
@@ -430,7 +431,7 @@ InputScreen *StackInputScreen() {
     if (!g_ScreenManager.IsInStack(&screen))
         g_ScreenManager.PushScreen(&screen, 0);
     screen.trans = 1.0f;
-    g_ScreenManager.all_screens_preloaded = true;
+    g_ScreenManager.SetAllScreensPreloaded(true);
     screen.heard.clear();
     return &screen;
 }
@@ -483,7 +484,7 @@ TEST(ProgramOnEvent, TheDeveloperKeysActOnlyInDeveloperModeAndTheScreensStillGet
         EXPECT_EQ(std::vector<std::string>{std::to_string(c.type) + " " + std::to_string(c.key)},
                   screen->heard);
     }
-    g_ScreenManager.all_screens_preloaded = false;
+    g_ScreenManager.SetAllScreensPreloaded(false);
 }
 
 TEST(ProgramOnEvent, TheShapeKeyWithoutAGameHookOnlyReachesTheScreens) {
@@ -501,7 +502,7 @@ TEST(ProgramOnEvent, TheShapeKeyWithoutAGameHookOnlyReachesTheScreens) {
     ProgramOnEvent(event);
     EXPECT_EQ(Names{}, FrameworkStubs::Names());
     EXPECT_EQ(std::vector<std::string>{"8 82"}, screen->heard);
-    g_ScreenManager.all_screens_preloaded = false;
+    g_ScreenManager.SetAllScreensPreloaded(false);
 }
 
 TEST(ProgramOnEvent, QueuedKeysOfTheCoreReachTheProgram) {

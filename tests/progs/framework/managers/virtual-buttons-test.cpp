@@ -10,6 +10,7 @@
 #include "kv-recorder.h"
 #include "managers/program-hooks.h"
 #include "managers/virtual-buttons.h"
+#include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
 
 namespace {
@@ -38,10 +39,11 @@ KvEvent KeyEvent(int type, int key) {
 bool Send(VirtualButtons *buttons, KvEvent event) { return buttons->OnEvent(&event); }
 
 void PlaceScreen(float origin_x, float origin_y, float scale_x, float scale_y) {
-    g_ScreenManager.screen_origin = Vector2(origin_x, origin_y);
-    g_ScreenManager.reference_scale_x = scale_x;
-    g_ScreenManager.reference_scale_y = scale_y;
-    g_ScreenManager.reference_scale = scale_x < scale_y ? scale_x : scale_y;
+    ScreenManagerTestAccess(g_ScreenManager).size.origin = Vector2(origin_x, origin_y);
+    ScreenManagerTestAccess(g_ScreenManager).size.reference_scale_x = scale_x;
+    ScreenManagerTestAccess(g_ScreenManager).size.reference_scale_y = scale_y;
+    ScreenManagerTestAccess(g_ScreenManager).size.reference_scale =
+        scale_x < scale_y ? scale_x : scale_y;
 }
 
 // A fresh set of buttons on a screen placed at (10, 20).

@@ -118,7 +118,7 @@ class ScreenBrowserTest : public ::testing::Test {
         ASSERT_TRUE(g_ScreenManager.PreloadScreen(&browser));
         // Input reaches the screens once the loading screen is done; the browser preloads the
         // others as it shows them.
-        g_ScreenManager.all_screens_preloaded = true;
+        g_ScreenManager.SetAllScreensPreloaded(true);
         g_ProfileManager.WaitForSaving(); // the recorder rewrites the table the saves read
         recorder = std::make_unique<KvRecorder>();
         FrameworkStubs::Reset();
@@ -373,7 +373,7 @@ TEST_F(ScreenBrowserTest, AShownScreenIsDrawnAtRestUnderACaptionThatFadesOut) {
     browser.ShowScreen(0);
     UIComp *go = head_screen.GetComp("Go");
     ASSERT_NE(nullptr, go);
-    KvFont *font = g_ScreenManager.default_font;
+    KvFont *font = g_ScreenManager.GetDefaultFont();
     ASSERT_NE(nullptr, font);
     g_ScreenManager.Update(0.0f); // loading on enter costs the next step its time
     struct Case {

@@ -10,6 +10,7 @@
 
 #include "components/ui-comp-factory.h"
 #include "korva-names.h"
+#include "screen-manager-test-access.h"
 #include "screen-test-env.h"
 #include "screen-test-input.h"
 #include "screens/screen-component-picker.h"
@@ -30,8 +31,8 @@ class ComponentPickerTest : public ::testing::Test {
         ASSERT_TRUE(env.core.tree.WriteRes("core/console.mft", testfont::MonospacedFont(8)));
         ASSERT_NE(nullptr, kv->GetFont("core/console.mft"));
         kv->SetKeyState(KV_KEY_CONTROL, 0);
-        m.overlay_screens.Clear();
-        m.highlighted_comp = nullptr;
+        ScreenManagerTestAccess(m).overlay_screens.Clear();
+        ScreenManagerTestAccess(m).highlighted_comp = nullptr;
         screen = env.MakeScreen("PickerScreen" + std::to_string(made++));
         UISet *set = new UISet("ui/picker.lua");
         set->screen = screen;
@@ -41,19 +42,20 @@ class ComponentPickerTest : public ::testing::Test {
         back = AddComp(set, "Back", 300.0f);
         screen->preloaded = true;
         m.PushScreen(screen, 0);
-        m.edit_mode = true;
-        m.selected_comp = options;
+        ScreenManagerTestAccess(m).edit_mode = true;
+        ScreenManagerTestAccess(m).selected_comp = options;
     }
 
     void TearDown() override {
         m.LeaveScreen(&picker);
         picker.in_stack = false;
         picker.list.ClearItems();
-        m.overlay_screens.Clear();
-        m.edit_mode = false;
-        m.selected_comp = m.highlighted_comp = nullptr;
+        ScreenManagerTestAccess(m).overlay_screens.Clear();
+        ScreenManagerTestAccess(m).edit_mode = false;
+        ScreenManagerTestAccess(m).selected_comp = ScreenManagerTestAccess(m).highlighted_comp =
+            nullptr;
         screen->in_stack = false;
-        m.stack.Clear();
+        ScreenManagerTestAccess(m).stack.Clear();
     }
 
     static UIComp *AddComp(UISet *set, const char *name, float y) {
@@ -81,7 +83,7 @@ class ComponentPickerTest : public ::testing::Test {
 
     // The cursor the picker reads, put over a point, and an event there.
     bool SendPointer(int type, const Vector2 &at, int button = KV_KEY_MOUSE_BUTTON_LEFT) {
-        m.cursors[0].position = at;
+        ScreenManagerTestAccess(m).cursors[0].position = at;
         KvEvent event = Pointer(type, at, button);
         return picker.OnInputEvent(&event);
     }
@@ -91,7 +93,8 @@ class ComponentPickerTest : public ::testing::Test {
     }
 
     bool IsOpen() const {
-        return m.overlay_screens.Count() == 1 && m.overlay_screens[0] == &picker && picker.in_stack &&
+        return ScreenManagerTestAccess(m).overlay_screens.Count() == 1 &&
+               ScreenManagerTestAccess(m).overlay_screens[0] == &picker && picker.in_stack &&
                picker.entered && !picker.leaving;
     }
 
@@ -137,7 +140,7 @@ TEST_F(ComponentPickerTest, EachOpenerPlacesTheListForItsModeAndOpensThePicker) 
         KvEvent escape = Key(KV_KEY_ESCAPE);
         picker.OnInputEvent(&escape);
         picker.Update(0.0f);
-        EXPECT_EQ(0, m.overlay_screens.Count()) << c.what;
+        EXPECT_EQ(0, ScreenManagerTestAccess(m).overlay_screens.Count()) << c.what;
     }
     EXPECT_FLOAT_EQ(30.5f, picker.add_point.x);
     EXPECT_FLOAT_EQ(40.7f, picker.add_point.y);
@@ -158,7 +161,7 @@ TEST_F(ComponentPickerTest, NoOpenerActsWhileAPickerIsOpen) {
     SendKey(KV_KEY_ESCAPE);
     picker.Update(0.0f);
     m.ShowPropertyPicker(nullptr, "parent", nullptr);
-    EXPECT_EQ(0, m.overlay_screens.Count());
+    EXPECT_EQ(0, ScreenManagerTestAccess(m).overlay_screens.Count());
     EXPECT_FALSE(picker.entered);
 }
 
@@ -171,7 +174,7 @@ TEST_F(ComponentPickerTest, EachModeListsItsChoicesAndMarksTheCurrentOne) {
         t->SetName(names[i]);
         templates.AddComp(t);
     }
-    m.templates = &templates;
+    ScreenManagerTestAccess(m).templates = &templates;
     UIComp *button = CreateUICompOfType(UICOMP_BUTTON);
     button->SetName("Fancy");
     button->template_comp = templates.comps[2];
@@ -208,7 +211,7 @@ TEST_F(ComponentPickerTest, EachModeListsItsChoicesAndMarksTheCurrentOne) {
     picker.FillList();
     EXPECT_EQ(back, picker.list.items[2].user);
 
-    m.templates = nullptr;
+    ScreenManagerTestAccess(m).templates = nullptr;
     options->parent = nullptr;
     delete button;
 }
@@ -240,7 +243,7 @@ TEST_F(ComponentPickerTest, WithoutATopScreenOrItsUISetTheListHasNoComponents) {
         const char *what;
         std::function<void()> arrange;
     } cases[] = {
-        {"no top screen", [&] { m.stack.Clear(); }},
+        {"no top screen", [&] { ScreenManagerTestAccess(m).stack.Clear(); }},
         {"a top screen without a set", [&] { screen->ui_set = nullptr; }},
     };
     for (const Case &c : cases) {
@@ -255,8 +258,8 @@ TEST_F(ComponentPickerTest, WithoutATopScreenOrItsUISetTheListHasNoComponents) {
         picker.FillList();
         EXPECT_EQ(std::vector<std::string>{"<NO PARENT>"}, Texts()) << c.what;
         screen->ui_set = set;
-        m.stack.Clear();
-        m.stack.Add(screen);
+        ScreenManagerTestAccess(m).stack.Clear();
+        ScreenManagerTestAccess(m).stack.Add(screen);
     }
 }
 
@@ -268,7 +271,7 @@ TEST_F(ComponentPickerTest, InSelectModeHoveringAComponentMarksItAndClickingItSe
 
     env.recorder.Clear();
     picker.Draw(0.0f);
-    EXPECT_EQ(back, m.highlighted_comp);
+    EXPECT_EQ(back, ScreenManagerTestAccess(m).highlighted_comp);
     const ValuePickerItem &row = picker.list.items[2];
     bool hinted = false;
     for (const KvRecorder::Call &line : env.recorder.Calls("DrawLine"))
@@ -292,9 +295,9 @@ TEST_F(ComponentPickerTest, InSelectModeHoveringAComponentMarksItAndClickingItSe
     m.Draw(0.0f); // which the screen manager's drawing runs in edit mode
     // Closed in its update, the picker is not drawn in that frame.
     EXPECT_EQ(0, env.recorder.Count("DrawText", "Select Active Component:"));
-    EXPECT_EQ(back, m.selected_comp);
-    EXPECT_EQ(0, m.overlay_screens.Count());
-    EXPECT_EQ(nullptr, m.highlighted_comp);
+    EXPECT_EQ(back, m.GetSelectedComp());
+    EXPECT_EQ(0, ScreenManagerTestAccess(m).overlay_screens.Count());
+    EXPECT_EQ(nullptr, ScreenManagerTestAccess(m).highlighted_comp);
     EXPECT_FALSE(picker.entered);
     EXPECT_EQ(ValuePicker::OPEN, picker.list.state);
 }
@@ -306,9 +309,12 @@ TEST_F(ComponentPickerTest, ChoicesOnTheListAreApplied) {
         std::vector<int> keys;
         std::function<void()> check;
     } cases[] = {
-        {"select the first", [&] { m.ShowSelectPicker(Vector2(5.0f, 5.0f), "select", options); },
-         {KV_KEY_DOWN, KV_KEY_RETURN}, [&] { EXPECT_EQ(play, m.selected_comp); }},
-        {"parent Back to Play", [&] { m.ShowPropertyPicker(back, "parent", nullptr); },
+        {"select the first",
+         [&] { m.ShowSelectPicker(Vector2(5.0f, 5.0f), "select", options); },
+         {KV_KEY_DOWN, KV_KEY_RETURN},
+         [&] { EXPECT_EQ(play, m.GetSelectedComp()); }},
+        {"parent Back to Play",
+         [&] { m.ShowPropertyPicker(back, "parent", nullptr); },
          {KV_KEY_DOWN, KV_KEY_DOWN, KV_KEY_RETURN},
          [&] {
              EXPECT_EQ(play, back->parent);
@@ -321,7 +327,8 @@ TEST_F(ComponentPickerTest, ChoicesOnTheListAreApplied) {
              back->parent = play;
              m.ShowPropertyPicker(back, "parent", play);
          },
-         {KV_KEY_DOWN, KV_KEY_RETURN}, [&] { EXPECT_EQ(nullptr, back->parent); }},
+         {KV_KEY_DOWN, KV_KEY_RETURN},
+         [&] { EXPECT_EQ(nullptr, back->parent); }},
     };
     for (Case &c : cases) {
         c.open();
@@ -330,7 +337,7 @@ TEST_F(ComponentPickerTest, ChoicesOnTheListAreApplied) {
             EXPECT_TRUE(SendKey(key)) << c.what;
         picker.Update(0.0f);
         c.check();
-        EXPECT_EQ(0, m.overlay_screens.Count()) << c.what;
+        EXPECT_EQ(0, ScreenManagerTestAccess(m).overlay_screens.Count()) << c.what;
     }
 }
 
@@ -360,8 +367,8 @@ TEST_F(ComponentPickerTest, ClosingWithoutAChoiceChangesNothing) {
         ASSERT_TRUE(IsOpen()) << c.what;
         c.act();
         picker.Update(0.0f);
-        EXPECT_EQ(0, m.overlay_screens.Count()) << c.what;
-        EXPECT_EQ(options, m.selected_comp) << c.what;
+        EXPECT_EQ(0, ScreenManagerTestAccess(m).overlay_screens.Count()) << c.what;
+        EXPECT_EQ(options, m.GetSelectedComp()) << c.what;
         EXPECT_EQ(nullptr, back->parent) << c.what;
         EXPECT_EQ(3, screen->ui_set->comps.Count()) << c.what;
     }
@@ -397,19 +404,21 @@ TEST_F(ComponentPickerTest, TheScreenManagerHandsTheOpenPickerItsEventsFirst) {
     EXPECT_EQ(0, picker.list.selected);
 
     // The cursors stay where they were meanwhile: the click's own point picks the component.
-    m.cursors[0].position = Vector2(0.0f, 0.0f);
+    ScreenManagerTestAccess(m).cursors[0].position = Vector2(0.0f, 0.0f);
     KvEvent press = Pointer(KV_EVENT_BUTTON_DOWN, on_back);
     EXPECT_EQ(1, m.OnEvent(&press));
-    EXPECT_EQ(Vector2(0.0f, 0.0f).x, m.cursors[0].position.x);
+    EXPECT_EQ(Vector2(0.0f, 0.0f).x, ScreenManagerTestAccess(m).cursors[0].position.x);
     picker.Update(0.0f);
-    EXPECT_EQ(back, m.selected_comp);
+    EXPECT_EQ(back, m.GetSelectedComp());
 
     struct Case {
         const char *what;
         std::function<void()> arrange, undo;
     } cases[] = {
-        {"an isolated component", [&] { m.isolated_comp = play; }, [&] { m.isolated_comp = nullptr; }},
-        {"edit mode off", [&] { m.edit_mode = false; }, [&] { m.edit_mode = true; }},
+        {"an isolated component", [&] { ScreenManagerTestAccess(m).isolated_comp = play; },
+         [&] { ScreenManagerTestAccess(m).isolated_comp = nullptr; }},
+        {"edit mode off", [&] { ScreenManagerTestAccess(m).edit_mode = false; },
+         [&] { ScreenManagerTestAccess(m).edit_mode = true; }},
         {"a picker leaving", [&] { picker.leaving = true; }, [&] { picker.leaving = false; }},
     };
     for (Case &c : cases) {
@@ -470,7 +479,7 @@ TEST_F(ComponentPickerTest, ControlUpAndDownInSelectModeMoveTheSelectionInDrawin
     EXPECT_TRUE(SendKey(KV_KEY_DOWN));
     EXPECT_EQ((std::vector<std::string>{"Play", "Back", "Options"}), Texts());
     EXPECT_TRUE(IsOpen());
-    EXPECT_EQ(options, m.selected_comp);
+    EXPECT_EQ(options, m.GetSelectedComp());
 
     // Elsewhere CONTROL changes nothing: the keys move the row.
     SendKey(KV_KEY_ESCAPE);
@@ -490,7 +499,7 @@ TEST_F(ComponentPickerTest, ATemplateChoiceGivesTheComponentThatTemplateAndKeeps
         t->align = 12;
         templates->AddComp(t);
     }
-    m.templates = templates; // the test environment deletes it
+    ScreenManagerTestAccess(m).templates = templates; // the test environment deletes it
     UIComp *button = CreateUICompOfType(UICOMP_BUTTON);
     button->SetName("Fancy");
     button->template_comp = templates->comps[0];
@@ -527,11 +536,11 @@ TEST_F(ComponentPickerTest, AKindChosenInAddModeMakesANewSelectedComponentAtTheP
     UIComp *made = screen->ui_set->comps[3];
     EXPECT_STREQ("untitled_1", made->name);
     EXPECT_EQ(UICOMP_RECTANGLE, made->type);
-    EXPECT_EQ(made, m.selected_comp);
+    EXPECT_EQ(made, m.GetSelectedComp());
     Vector2 at = made->GetStaticPosition();
     EXPECT_NEAR(400.0f, at.x, 0.01f);
     EXPECT_NEAR(500.0f, at.y, 0.01f);
-    EXPECT_EQ(0, m.overlay_screens.Count());
+    EXPECT_EQ(0, ScreenManagerTestAccess(m).overlay_screens.Count());
 }
 
 } // namespace

@@ -77,8 +77,8 @@ class ScreenFlowTest : public ::testing::Test {
 
     std::vector<Screen *> Stack() const {
         std::vector<Screen *> screens;
-        for (int i = 0; i < g_ScreenManager.stack.Count(); i++)
-            screens.push_back(g_ScreenManager.stack[i]);
+        for (int i = 0; i < g_ScreenManager.GetStack().Count(); i++)
+            screens.push_back(g_ScreenManager.GetStack()[i]);
         return screens;
     }
 

@@ -10,6 +10,7 @@
 
 #include "components/ui-comp.h"
 #include "korva-names.h"
+#include "screen-manager-test-access.h"
 #include "screen-test-env.h"
 
 namespace {
@@ -51,9 +52,9 @@ class ScreenManagerCursorsTest : public ::testing::Test {
     void SetUp() override {
         ScreenManager &m = g_ScreenManager;
         m.ResetCursors();
-        m.cursors[0].position = Vector2(0.0f, 0.0f);
-        m.touch_interface = false;
-        m.stack.Clear();
+        ScreenManagerTestAccess(m).cursors[0].position = Vector2(0.0f, 0.0f);
+        ScreenManagerTestAccess(m).touch_interface = false;
+        ScreenManagerTestAccess(m).stack.Clear();
         extension_calls.clear();
         saved_extension_ = kv->CallExtension;
         kv->CallExtension = RecordExtension;
@@ -70,11 +71,11 @@ class ScreenManagerCursorsTest : public ::testing::Test {
         screen->in_stack = true;
         play = AddButton("Play", 100.0f);
         quit = AddButton("Quit", 300.0f);
-        m.stack.Add(screen);
+        ScreenManagerTestAccess(m).stack.Add(screen);
     }
 
     void TearDown() override {
-        g_ScreenManager.stack.Clear();
+        ScreenManagerTestAccess(g_ScreenManager).stack.Clear();
         g_ScreenManager.ResetCursors();
         kv->CallExtension = saved_extension_;
         delete screen->ui_set;
@@ -147,12 +148,12 @@ TEST_F(ScreenManagerCursorsTest, AReleaseClicksOnlyWithinTheMarginOfThePressedBu
         play->clicks = 0;
         Vector2 centre = At(play);
         Press(play);
-        EXPECT_EQ(play, g_ScreenManager.cursors[0].locked_comp);
+        EXPECT_EQ(play, ScreenManagerTestAccess(g_ScreenManager).cursors[0].locked_comp);
         for (float dx : c.slide_x)
             Move(centre.x + dx, centre.y);
         Release(centre.x + c.release_x, centre.y);
         EXPECT_EQ(c.clicks, play->clicks);
-        EXPECT_EQ(nullptr, g_ScreenManager.cursors[0].locked_comp);
+        EXPECT_EQ(nullptr, ScreenManagerTestAccess(g_ScreenManager).cursors[0].locked_comp);
         EXPECT_EQ(0, quit->clicks);
     }
 }
@@ -194,11 +195,11 @@ TEST_F(ScreenManagerCursorsTest, ScreensStillFadingInOrNotOnTopTakeNoClicks) {
         screen->trans = c.trans;
         screen->leaving = c.leaving;
         if (!c.on_top)
-            g_ScreenManager.stack.Add(cover);
+            ScreenManagerTestAccess(g_ScreenManager).stack.Add(cover);
         g_ScreenManager.ClickComponent(play, screen->ui_set);
         EXPECT_EQ(c.clicks, play->clicks);
         if (!c.on_top)
-            g_ScreenManager.stack.RemoveLast();
+            ScreenManagerTestAccess(g_ScreenManager).stack.RemoveLast();
     }
     screen->trans = 1.0f;
     screen->leaving = false;
@@ -214,22 +215,22 @@ TEST_F(ScreenManagerCursorsTest, HoverFindsTheFrontmostButtonOrTheEmptyPlace) {
     ScreenManager &m = g_ScreenManager;
     Move(At(quit).x, At(quit).y);
     m.UpdateCursors(0.1f);
-    EXPECT_EQ(quit, m.cursors[0].comp);
+    EXPECT_EQ(quit, ScreenManagerTestAccess(m).cursors[0].comp);
     EXPECT_TRUE(m.IsCursorOver(quit));
     EXPECT_FALSE(m.IsCursorOver(play));
 
     // A second button on top of the first wins.
     ClickComp *front = AddButton("Front", 300.0f);
     m.UpdateCursors(0.1f);
-    EXPECT_EQ(front, m.cursors[0].comp);
+    EXPECT_EQ(front, ScreenManagerTestAccess(m).cursors[0].comp);
     front->visible = false;
     m.UpdateCursors(0.1f);
-    EXPECT_EQ(quit, m.cursors[0].comp);
+    EXPECT_EQ(quit, ScreenManagerTestAccess(m).cursors[0].comp);
 
     Move(900.0f, 700.0f);
     m.UpdateCursors(0.1f);
-    EXPECT_EQ(&m.empty_comp, m.cursors[0].comp);
-    EXPECT_FALSE(m.empty_comp.IsInteractive());
+    EXPECT_EQ(&ScreenManagerTestAccess(m).empty_comp, ScreenManagerTestAccess(m).cursors[0].comp);
+    EXPECT_FALSE(ScreenManagerTestAccess(m).empty_comp.IsInteractive());
     EXPECT_EQ(nullptr, m.GetCompAtPosition(screen, Vector2(900.0f, 700.0f)));
     EXPECT_EQ(front, m.GetCompAtPosition(screen, At(quit))); // the last that contains it
 
@@ -246,12 +247,14 @@ TEST_F(ScreenManagerCursorsTest, PressingAnEmptyPlaceTakesTheFocusAndClicksNothi
     quit->type = UICOMP_EDITBOX;
     Press(quit);
     Release(At(quit).x, At(quit).y);
-    EXPECT_EQ(quit, m.cursors[0].focus_comp);
+    EXPECT_EQ(quit, ScreenManagerTestAccess(m).cursors[0].focus_comp);
     EXPECT_TRUE(m.IsCursorFocusOver(quit));
 
     Pointer(KV_EVENT_BUTTON_DOWN, 900.0f, 700.0f);
-    EXPECT_EQ(&m.empty_comp, m.cursors[0].locked_comp);
-    EXPECT_EQ(&m.empty_comp, m.cursors[0].focus_comp);
+    EXPECT_EQ(&ScreenManagerTestAccess(m).empty_comp,
+              ScreenManagerTestAccess(m).cursors[0].locked_comp);
+    EXPECT_EQ(&ScreenManagerTestAccess(m).empty_comp,
+              ScreenManagerTestAccess(m).cursors[0].focus_comp);
     EXPECT_FALSE(m.IsCursorFocusOver(quit));
     Release(900.0f, 700.0f);
     EXPECT_EQ(1, quit->clicks);
@@ -260,7 +263,7 @@ TEST_F(ScreenManagerCursorsTest, PressingAnEmptyPlaceTakesTheFocusAndClicksNothi
 
 TEST_F(ScreenManagerCursorsTest, LiftingATouchLeavesNoCursorOver) {
     ScreenManager &m = g_ScreenManager;
-    m.touch_interface = true;
+    ScreenManagerTestAccess(m).touch_interface = true;
     Press(play);
     EXPECT_TRUE(m.IsCursorOver(play));
     Release(At(play).x, At(play).y);
@@ -268,7 +271,7 @@ TEST_F(ScreenManagerCursorsTest, LiftingATouchLeavesNoCursorOver) {
     EXPECT_FALSE(m.IsCursorOver(play));
     m.UpdateCursors(0.0f);
     EXPECT_FALSE(m.IsCursorOver(play));
-    EXPECT_FALSE(m.IsCursorOver(&m.empty_comp));
+    EXPECT_FALSE(m.IsCursorOver(&ScreenManagerTestAccess(m).empty_comp));
 }
 
 TEST_F(ScreenManagerCursorsTest, AnotherPointerOrADeletedComponentLeavesNothingBehind) {
@@ -279,15 +282,15 @@ TEST_F(ScreenManagerCursorsTest, AnotherPointerOrADeletedComponentLeavesNothingB
     event.pointer.x = (int32_t)At(play).x;
     event.pointer.y = (int32_t)At(play).y;
     m.OnPointerEvent(&event);
-    EXPECT_EQ(nullptr, m.cursors[0].locked_comp);
-    EXPECT_FALSE(m.cursors[1].button_held);
+    EXPECT_EQ(nullptr, ScreenManagerTestAccess(m).cursors[0].locked_comp);
+    EXPECT_FALSE(ScreenManagerTestAccess(m).cursors[1].button_held);
 
     Press(play);
-    ASSERT_EQ(play, m.cursors[0].locked_comp);
+    ASSERT_EQ(play, ScreenManagerTestAccess(m).cursors[0].locked_comp);
     screen->ui_set->RemoveComp(play);
-    EXPECT_EQ(nullptr, m.cursors[0].locked_comp);
-    EXPECT_EQ(nullptr, m.cursors[0].comp);
-    EXPECT_EQ(nullptr, m.cursors[0].focus_comp);
+    EXPECT_EQ(nullptr, ScreenManagerTestAccess(m).cursors[0].locked_comp);
+    EXPECT_EQ(nullptr, ScreenManagerTestAccess(m).cursors[0].comp);
+    EXPECT_EQ(nullptr, ScreenManagerTestAccess(m).cursors[0].focus_comp);
     Release(100.0f, 200.0f); // nothing pressed: no click, no stale pointer
     EXPECT_EQ(0, quit->clicks);
 }
@@ -295,29 +298,29 @@ TEST_F(ScreenManagerCursorsTest, AnotherPointerOrADeletedComponentLeavesNothingB
 TEST_F(ScreenManagerCursorsTest, ButtonsWithoutAHoverSoundEnterSilently) {
     Move(At(play).x, At(play).y);
     g_ScreenManager.UpdateCursors(1.0f);
-    EXPECT_EQ(play, g_ScreenManager.cursors[0].comp);
+    EXPECT_EQ(play, ScreenManagerTestAccess(g_ScreenManager).cursors[0].comp);
     EXPECT_EQ("", Steps());
 }
 
 TEST_F(ScreenManagerCursorsTest, TheFocusAsksForTheKeyboardOnlyWhenItChanges) {
     ScreenManager &m = g_ScreenManager;
     quit->type = UICOMP_EDITBOX;
-    m.cursors[0].idle_time = 6.0f;
+    ScreenManagerTestAccess(m).cursors[0].idle_time = 6.0f;
     m.SetFocusComp(quit);
     m.SetFocusComp(quit);
-    EXPECT_EQ(0.0f, m.cursors[0].idle_time);
+    EXPECT_EQ(0.0f, ScreenManagerTestAccess(m).cursors[0].idle_time);
     m.SetFocusComp(play);
     m.SetFocusComp(nullptr);
     EXPECT_EQ((std::vector<std::string>{"BeginKeyboardInput", "EndKeyboardInput"}),
               extension_calls);
-    EXPECT_EQ(nullptr, m.cursors[0].focus_comp);
+    EXPECT_EQ(nullptr, ScreenManagerTestAccess(m).cursors[0].focus_comp);
 }
 
 // The edit mode's drags, with the edit-mode flag set directly: CONTROL moves the pressed
 // component, the corners of the selected one's frame scale it, or with ALT rotate it.
 TEST_F(ScreenManagerCursorsTest, EditModeDragsMoveScaleAndRotateFromThePress) {
     ScreenManager &m = g_ScreenManager;
-    m.edit_mode = true;
+    ScreenManagerTestAccess(m).edit_mode = true;
     struct Case {
         const char *what;
         int key;         // held during the press
@@ -339,12 +342,12 @@ TEST_F(ScreenManagerCursorsTest, EditModeDragsMoveScaleAndRotateFromThePress) {
         SCOPED_TRACE(c.what);
         Vector3 start = play->position;
         Vector2 pivot = play->GetStaticPosition();
-        m.selected_comp = c.selected ? play : nullptr;
+        ScreenManagerTestAccess(m).selected_comp = c.selected ? play : nullptr;
         if (c.key)
             kv->SetKeyState(c.key, 2);
         Pointer(KV_EVENT_BUTTON_DOWN, pivot.x + c.press.x, pivot.y + c.press.y);
-        EXPECT_EQ(play, m.cursors[0].locked_comp);
-        EXPECT_EQ(c.drag_mode, m.cursors[0].drag_mode);
+        EXPECT_EQ(play, ScreenManagerTestAccess(m).cursors[0].locked_comp);
+        EXPECT_EQ(c.drag_mode, ScreenManagerTestAccess(m).cursors[0].drag_mode);
         Move(pivot.x + c.release.x, pivot.y + c.release.y);
         m.UpdateCursors(0.0f);
         Release(pivot.x + c.release.x, pivot.y + c.release.y);
@@ -360,12 +363,12 @@ TEST_F(ScreenManagerCursorsTest, EditModeDragsMoveScaleAndRotateFromThePress) {
         play->scale = 1.0f;
         play->angle.z = 0.0f;
     }
-    m.edit_mode = false;
+    ScreenManagerTestAccess(m).edit_mode = false;
 }
 
 TEST_F(ScreenManagerCursorsTest, TheRightButtonDuringADragPutsTheComponentBack) {
     ScreenManager &m = g_ScreenManager;
-    m.edit_mode = true;
+    ScreenManagerTestAccess(m).edit_mode = true;
     Vector3 start = play->position;
     Vector2 pivot = play->GetStaticPosition();
     kv->SetKeyState(KV_KEY_CONTROL, 2);
@@ -377,16 +380,17 @@ TEST_F(ScreenManagerCursorsTest, TheRightButtonDuringADragPutsTheComponentBack) 
     m.UpdateCursors(0.0f);
     EXPECT_EQ(start.x, play->position.x);
     EXPECT_EQ(start.y, play->position.y);
-    EXPECT_EQ(&m.empty_comp, m.cursors[0].locked_comp);
+    EXPECT_EQ(&ScreenManagerTestAccess(m).empty_comp,
+              ScreenManagerTestAccess(m).cursors[0].locked_comp);
     m.UpdateCursors(0.0f);
-    EXPECT_EQ(&m.empty_comp, m.selected_comp);
+    EXPECT_EQ(&ScreenManagerTestAccess(m).empty_comp, m.GetSelectedComp());
     EXPECT_EQ(start.x, play->position.x); // the drag does not come back
     kv->SetKeyState(KV_KEY_MOUSE_BUTTON_RIGHT, 0);
     kv->SetKeyState(KV_KEY_CONTROL, 0);
     Release(At(play).x + 60.0f, At(play).y);
     EXPECT_EQ(0, play->clicks);
-    EXPECT_EQ(nullptr, m.cursors[0].locked_comp);
-    m.edit_mode = false;
+    EXPECT_EQ(nullptr, ScreenManagerTestAccess(m).cursors[0].locked_comp);
+    ScreenManagerTestAccess(m).edit_mode = false;
 }
 
 // The frame's part of the cursors: a push resets them, and the update's hover and press clocks
@@ -414,9 +418,9 @@ TEST_F(ScreenManagerCursorsTest, APushResetsTheCursorsAndTheClocksFollowThem) {
     TestScreen *dialog = env.MakeScreen("Dialog" + std::to_string(serial));
     dialog->preloaded = true;
     m.PushScreen(dialog, 0);
-    EXPECT_EQ(nullptr, m.cursors[0].locked_comp);
-    EXPECT_EQ(nullptr, m.cursors[0].comp);
-    EXPECT_EQ(6.0f, m.cursors[0].idle_time);
+    EXPECT_EQ(nullptr, ScreenManagerTestAccess(m).cursors[0].locked_comp);
+    EXPECT_EQ(nullptr, ScreenManagerTestAccess(m).cursors[0].comp);
+    EXPECT_EQ(6.0f, ScreenManagerTestAccess(m).cursors[0].idle_time);
 }
 
 } // namespace

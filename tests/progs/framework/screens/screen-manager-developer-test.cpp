@@ -18,6 +18,7 @@
 #include "lua/lua-manager.h"
 #include "managers/program-hooks.h"
 #include "screen-flow-env.h"
+#include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 
@@ -47,15 +48,17 @@ class DeveloperKeysTest : public ::testing::Test {
         core_reinitialize = kv->ReinitializeWithParameters;
         kv->ReinitializeWithParameters = NoteReinitialize;
         recorder.reset(new KvRecorder());
-        m.edit_mode = m.resolution_menu = m.display_changed = false;
-        m.size_tween_time = 0.0f;
-        m.size_tween_to_width = m.size_tween_to_height = 0;
+        ScreenManagerTestAccess(m).edit_mode = ScreenManagerTestAccess(m).resolution_menu =
+            ScreenManagerTestAccess(m).display_changed = false;
+        ScreenManagerTestAccess(m).size_tween_time = 0.0f;
+        ScreenManagerTestAccess(m).size_tween_to_width =
+            ScreenManagerTestAccess(m).size_tween_to_height = 0;
         kv->SetKeyState(KV_KEY_CONTROL, 0);
         trail.clear();
     }
     void TearDown() override {
         recorder.reset();
-        m.edit_mode = m.resolution_menu = false;
+        ScreenManagerTestAccess(m).edit_mode = ScreenManagerTestAccess(m).resolution_menu = false;
     }
 
     void Press(int key, bool control = false) {
@@ -83,7 +86,7 @@ class DeveloperKeysTest : public ::testing::Test {
         boot.core.platform.extension_answers = {{key, text}};
     }
     std::string Size() const {
-        return std::to_string(m.screen_width) + "x" + std::to_string(m.screen_height);
+        return std::to_string(GetScreenSize().width) + "x" + std::to_string(GetScreenSize().height);
     }
     void SetDesktop(int width, int height) {
         KVI_GetScreenInfo()->desktop_width = width;
@@ -117,30 +120,30 @@ TEST_F(DeveloperKeysTest, EditModeAndMenuAskForAWindowOfTheDesktopLessItsBars) {
         SetDesktop(c.desktop_width, c.desktop_height);
         trail.clear();
         Press('E', true);
-        EXPECT_TRUE(m.edit_mode);
+        EXPECT_TRUE(m.IsEditModeActive());
         EXPECT_EQ((std::vector<std::string>{"Hacks AllowAllResolutions", c.window}), trail);
         Press('E', true);
-        EXPECT_FALSE(m.edit_mode);
+        EXPECT_FALSE(m.IsEditModeActive());
         trail.clear();
         Press('R', true);
-        EXPECT_TRUE(m.resolution_menu);
+        EXPECT_TRUE(m.IsResizeModeActive());
         EXPECT_EQ((std::vector<std::string>{"Hacks AllowAllResolutions", c.window}), trail);
         Press('R', true);
-        EXPECT_FALSE(m.resolution_menu);
+        EXPECT_FALSE(m.IsResizeModeActive());
         EXPECT_EQ(2u, trail.size()) << "closing the menu leaves the window alone";
         EXPECT_EQ("1024x768", Size()) << "the virtual screen keeps its size";
-        EXPECT_TRUE(m.display_changed);
+        EXPECT_TRUE(m.IsDisplayChanged());
     }
 }
 
 TEST_F(DeveloperKeysTest, TheKeysActOnlyWithControlAndInDeveloperMode) {
     Press('R');
     Press('E');
-    EXPECT_FALSE(m.resolution_menu);
-    EXPECT_FALSE(m.edit_mode);
+    EXPECT_FALSE(m.IsResizeModeActive());
+    EXPECT_FALSE(m.IsEditModeActive());
     ProgramRecord()->parms.developer_mode = false;
     Press('R', true);
-    EXPECT_FALSE(m.resolution_menu);
+    EXPECT_FALSE(m.IsResizeModeActive());
     ProgramRecord()->parms.developer_mode = true;
     // Digits pick sizes only while the menu is open.
     Press('2');
@@ -170,7 +173,8 @@ TEST_F(DeveloperKeysTest, TheMenusDigitKeysPickSizesInTheProgramsOrientation) {
         ProgramRecord()->parms.reference_width = c.portrait ? 768 : 1024;
         ProgramRecord()->parms.reference_height = c.portrait ? 1024 : 768;
         m.SetScreenSize(c.from_width, c.from_height);
-        m.size_tween_to_width = m.size_tween_to_height = 0;
+        ScreenManagerTestAccess(m).size_tween_to_width =
+            ScreenManagerTestAccess(m).size_tween_to_height = 0;
         Press(c.key);
         Settle();
         EXPECT_EQ(c.size, Size());
@@ -184,14 +188,14 @@ TEST_F(DeveloperKeysTest, KeyZeroAsksForACustomSizeAndEasesToItOverOneSecond) {
     Press('0');
     EXPECT_EQ((std::vector<std::string>{"EditValue: Enter custom resolution 1980x1080"}), trail);
     m.Update(0.5f);
-    EXPECT_EQ(1024, m.screen_width);
-    EXPECT_GT(m.screen_height, 600);
-    EXPECT_LT(m.screen_height, 768);
+    EXPECT_EQ(1024, GetScreenSize().width);
+    EXPECT_GT(GetScreenSize().height, 600);
+    EXPECT_LT(GetScreenSize().height, 768);
     m.Update(0.3f);
     EXPECT_NE("1024x600", Size());
     m.Update(0.2f);
     EXPECT_EQ("1024x600", Size());
-    EXPECT_EQ(0.0f, m.size_tween_time);
+    EXPECT_EQ(0.0f, ScreenManagerTestAccess(m).size_tween_time);
 
     struct Case {
         const char *answer; // null: unanswered
@@ -208,7 +212,7 @@ TEST_F(DeveloperKeysTest, KeyZeroAsksForACustomSizeAndEasesToItOverOneSecond) {
         if (c.answer)
             Answer("EditValue: Enter custom resolution", c.answer);
         Press('0');
-        EXPECT_EQ(c.starts, m.size_tween_time > 0.0f);
+        EXPECT_EQ(c.starts, ScreenManagerTestAccess(m).size_tween_time > 0.0f);
         Settle();
         EXPECT_EQ(c.size, Size());
     }
@@ -220,9 +224,9 @@ TEST_F(DeveloperKeysTest, APresetPressedAgainDuringItsChangeDoesNotRestartIt) {
     Settle();
     Press('2');
     m.Update(0.3f);
-    float progress = m.size_tween_time;
+    float progress = ScreenManagerTestAccess(m).size_tween_time;
     Press('2');
-    EXPECT_EQ(progress, m.size_tween_time);
+    EXPECT_EQ(progress, ScreenManagerTestAccess(m).size_tween_time);
     m.Update(0.7f);
     EXPECT_EQ("480x320", Size());
     // Once there, the same key picks its second size.
@@ -237,13 +241,13 @@ TEST_F(DeveloperKeysTest, ControlTPutsTheWindowAtTheVirtualSizeAndLeavesMenuAndE
     Press('2');
     Settle();
     Press('E', true);
-    ASSERT_TRUE(m.edit_mode);
+    ASSERT_TRUE(m.IsEditModeActive());
     trail.clear();
     Press('T', true);
     EXPECT_EQ((std::vector<std::string>{"Hacks AllowAllResolutions", "Reinit 480x320 windowed"}),
               trail);
-    EXPECT_FALSE(m.resolution_menu);
-    EXPECT_FALSE(m.edit_mode);
+    EXPECT_FALSE(m.IsResizeModeActive());
+    EXPECT_FALSE(m.IsEditModeActive());
     EXPECT_EQ("480x320", Size());
     boot.Frame();
     EXPECT_EQ(480, ProgramRecord()->parms.width);
@@ -260,11 +264,11 @@ TEST_F(DeveloperKeysTest, ACommandIsLoggedAsTextAndRunsInTheMainLuaState) {
     EXPECT_EQ(42, g_LuaManager.GetLuaGlobalInteger(g_LuaManager.GetMainState(), "developer_value"));
     // The fast-forward command is the event handler's own, not Lua.
     recorder->Clear();
-    bool fast_forward = m.fast_forward;
+    bool fast_forward = ScreenManagerTestAccess(m).fast_forward;
     Command("fastforward");
-    EXPECT_NE(fast_forward, m.fast_forward);
+    EXPECT_NE(fast_forward, ScreenManagerTestAccess(m).fast_forward);
     EXPECT_EQ(0, recorder->Count("Popup"));
-    m.fast_forward = fast_forward;
+    ScreenManagerTestAccess(m).fast_forward = fast_forward;
 }
 
 // A stacked screen that notes when its developer components are hidden and shown; global, as
@@ -288,7 +292,7 @@ class ScreenshotKeyTest : public DeveloperKeysTest {
         trail.clear();
     }
     void TearDown() override {
-        m.stack.Clear();
+        ScreenManagerTestAccess(m).stack.Clear();
         comps_screen.in_stack = false;
         g_DataMan.UnloadDatabase("res://developer.xml");
         DeveloperKeysTest::TearDown();
@@ -348,7 +352,7 @@ TEST_F(ScreenshotKeyTest, WithEditModeOnOtherEventsGoToIt) {
     comps_screen.ui_set = set;
     WriteSizes("<node width=\"64\" height=\"48\" />\n");
     Press('E', true);
-    ASSERT_TRUE(m.edit_mode);
+    ASSERT_TRUE(m.IsEditModeActive());
     recorder->Clear();
     trail.clear();
     Press('S', true);
@@ -360,7 +364,7 @@ TEST_F(ScreenshotKeyTest, WithEditModeOnOtherEventsGoToIt) {
     EXPECT_NE(7, g_LuaManager.GetLuaGlobalInteger(g_LuaManager.GetMainState(), "developer_value"));
     // The edit mode's own switch still works from inside it.
     Press('E', true);
-    EXPECT_FALSE(m.edit_mode);
+    EXPECT_FALSE(m.IsEditModeActive());
     Press('S', true);
     EXPECT_EQ((std::vector<std::string>{"Saving screenshot 64x48."}), ScreenshotPrints());
     comps_screen.ui_set = nullptr;
@@ -382,7 +386,7 @@ TEST_F(ScreenshotKeyTest, AScreenshotThatCannotBeMadeWarnsAndLeavesTheScreenAlon
     for (const Case &c : cases) {
         SCOPED_TRACE(c.warning);
         recorder->Clear();
-        m.center_screen = true;
+        m.SetScreenCentered(true);
         m.TakeScreenshot(c.width, c.height);
         std::vector<KvRecorder::Call> warnings = Warnings();
         ASSERT_FALSE(warnings.empty());
@@ -392,7 +396,7 @@ TEST_F(ScreenshotKeyTest, AScreenshotThatCannotBeMadeWarnsAndLeavesTheScreenAlon
             EXPECT_NE(nullptr, call.pointer);
         EXPECT_EQ(0, recorder->Count("SaveBitmap"));
         EXPECT_EQ("1024x768", Size());
-        EXPECT_TRUE(m.center_screen);
+        EXPECT_TRUE(GetScreenSize().centered);
     }
 }
 
@@ -423,7 +427,7 @@ class ScreenSizeTest : public ScreenFlowTest {
         screen->preloaded = preloaded;
         return screen;
     }
-    void TearDown() override { m.stack.Clear(); }
+    void TearDown() override { ScreenManagerTestAccess(m).stack.Clear(); }
 };
 
 TEST_F(ScreenSizeTest, ANewSizeReachesThePreloadedStackedScreensBetweenTwoSizePasses) {
@@ -433,7 +437,7 @@ TEST_F(ScreenSizeTest, ANewSizeReachesThePreloadedStackedScreensBetweenTwoSizePa
     SizeScreen *unloaded = Sized("Unloaded", false);
     m.PushScreen(lower, 0);
     m.PushScreen(upper, 0);
-    m.stack.Add(unloaded);
+    ScreenManagerTestAccess(m).stack.Add(unloaded);
     unloaded->in_stack = true;
     (void)outside;
     calls.clear();

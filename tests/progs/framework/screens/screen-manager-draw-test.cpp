@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "screen-flow-env.h"
+#include "screen-manager-test-access.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ TEST_F(ScreenDrawTest, ClosedScreensAndTheirScriptsAreNotDrawn) {
 
 TEST_F(ScreenDrawTest, TheLoadingIndicatorFadesInAndTurns) {
     ASSERT_TRUE(env.core.WriteImage("loader/windmill.png", 40, 20, Rgba{255, 255, 255, 255}));
-    m.loading_alpha = 0.0f;
+    ScreenManagerTestAccess(m).loading_alpha = 0.0f;
     env.recorder.Clear();
     m.Draw(0.0f);
     EXPECT_EQ(0, env.recorder.Count("DrawBitmapRS"));
@@ -95,7 +96,7 @@ TEST_F(ScreenDrawTest, TheLoadingIndicatorFadesInAndTurns) {
     ASSERT_FALSE(alphas.empty());
     EXPECT_FLOAT_EQ(1.0f, (float)alphas.front().numbers[0]);
     m.DecLoadingCount();
-    m.loading_alpha = 0.0f;
+    ScreenManagerTestAccess(m).loading_alpha = 0.0f;
 }
 
 } // namespace

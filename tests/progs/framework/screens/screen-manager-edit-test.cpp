@@ -18,6 +18,7 @@
 #include "headless-platform.h"
 #include "korva-names.h"
 #include "particles/part-fx-manager.h"
+#include "screen-manager-test-access.h"
 #include "screen-test-env.h"
 #include "screens/screen-component-picker.h"
 #include "temp-tree.h"
@@ -50,11 +51,11 @@ class EditModeTest : public ::testing::Test {
         screen = env.MakeScreen("EditMenu", "ui/menu.lua");
         ASSERT_TRUE(screen->LoadUI("ui/menu.lua"));
         screen->preloaded = true;
-        m.stack.Clear();
-        m.stack.Add(screen);
+        ScreenManagerTestAccess(m).stack.Clear();
+        ScreenManagerTestAccess(m).stack.Add(screen);
         screen->in_stack = true;
         m.ResetCursors();
-        m.edit_mode = true;
+        ScreenManagerTestAccess(m).edit_mode = true;
         for (int key : {(int)KV_KEY_SHIFT, (int)KV_KEY_CONTROL})
             kv->SetKeyState(key, 0);
         env.core.log->Clear();
@@ -63,16 +64,17 @@ class EditModeTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        m.stack.Clear();
+        ScreenManagerTestAccess(m).stack.Clear();
         m.ResetCursors();
-        m.edit_mode = false;
-        m.selected_comp = m.isolated_comp = m.highlighted_comp = nullptr;
-        for (int i = 0; i < m.retired_ui_sets.Count(); i++)
-            delete m.retired_ui_sets[i];
-        m.retired_ui_sets.Clear();
+        ScreenManagerTestAccess(m).edit_mode = false;
+        ScreenManagerTestAccess(m).selected_comp = ScreenManagerTestAccess(m).isolated_comp =
+            ScreenManagerTestAccess(m).highlighted_comp = nullptr;
+        for (int i = 0; i < ScreenManagerTestAccess(m).retired_ui_sets.Count(); i++)
+            delete ScreenManagerTestAccess(m).retired_ui_sets[i];
+        ScreenManagerTestAccess(m).retired_ui_sets.Clear();
         for (int key : {(int)KV_KEY_SHIFT, (int)KV_KEY_CONTROL})
             kv->SetKeyState(key, 0);
-        m.center_screen = true;
+        m.SetScreenCentered(true);
         m.SetScreenSize(1024, 768);
     }
 
@@ -106,8 +108,8 @@ class EditModeTest : public ::testing::Test {
         return names;
     }
     void Select(const char *name) {
-        m.selected_comp = name ? Comp(name) : nullptr;
-        ASSERT_TRUE(!name || m.selected_comp) << name;
+        ScreenManagerTestAccess(m).selected_comp = name ? Comp(name) : nullptr;
+        ASSERT_TRUE(!name || m.GetSelectedComp()) << name;
     }
     void Answer(const std::string &key, const std::string &value) {
         platform.extension_answers = {{key, value}};
@@ -137,17 +139,17 @@ TEST_F(EditModeTest, TabStepsThroughTheTopScreensListAndTheFirstPressStartsAtThe
     };
     for (const Case &c : cases) {
         Select(c.from);
-        m.cursors[0].focus_comp = nullptr;
+        ScreenManagerTestAccess(m).cursors[0].focus_comp = nullptr;
         env.core.log->Clear();
         EXPECT_EQ(0, Key(KV_KEY_TAB, c.shift ? (int)KV_KEY_SHIFT : 0));
-        ASSERT_NE(nullptr, m.selected_comp);
-        EXPECT_STREQ(c.selected, m.selected_comp->name) << (c.from ? c.from : "nothing");
+        ASSERT_NE(nullptr, m.GetSelectedComp());
+        EXPECT_STREQ(c.selected, m.GetSelectedComp()->name) << (c.from ? c.from : "nothing");
         EXPECT_EQ(1, Printed(c.printed));
         const char *stepped_from = c.from ? c.from : "Panel";
         EXPECT_EQ(1, Printed(std::string("Component '") + stepped_from + "'..\n"));
         // A step that moves the selection moves the first cursor's focus with it.
         if (std::string(c.selected) != stepped_from) {
-            EXPECT_EQ(m.selected_comp, m.cursors[0].focus_comp);
+            EXPECT_EQ(m.GetSelectedComp(), ScreenManagerTestAccess(m).cursors[0].focus_comp);
         }
     }
 }
@@ -246,35 +248,35 @@ TEST_F(EditModeTest, WIsolatesTheSelectionUntilWOrEscapeAndSSavesMeanwhile) {
     UIComp *play = Comp("Play");
     Vector3 start = play->position;
     EXPECT_EQ(0, Key(kKeyW));
-    EXPECT_EQ(play, m.isolated_comp);
+    EXPECT_EQ(play, ScreenManagerTestAccess(m).isolated_comp);
     EXPECT_EQ(0, Key(KV_KEY_RIGHT));
     EXPECT_EQ(start.x, play->position.x);
 
     EXPECT_EQ(1, Key(kKeyS));
     std::string saved = TempTree::Read(env.core.tree.ResPath("ui/menu.lua"));
     EXPECT_NE(std::string::npos, saved.find("\"Options\"")) << saved;
-    EXPECT_EQ(play, m.isolated_comp);
+    EXPECT_EQ(play, ScreenManagerTestAccess(m).isolated_comp);
 
     Key(KV_KEY_ESCAPE);
-    EXPECT_EQ(nullptr, m.isolated_comp);
+    EXPECT_EQ(nullptr, ScreenManagerTestAccess(m).isolated_comp);
     Key(kKeyW);
-    EXPECT_EQ(play, m.isolated_comp);
+    EXPECT_EQ(play, ScreenManagerTestAccess(m).isolated_comp);
     Key(kKeyW);
-    EXPECT_EQ(nullptr, m.isolated_comp);
+    EXPECT_EQ(nullptr, ScreenManagerTestAccess(m).isolated_comp);
     EXPECT_EQ(1, Key(KV_KEY_RIGHT));
     EXPECT_FLOAT_EQ(start.x + 1.0f / 1024, play->position.x);
 }
 
 TEST_F(EditModeTest, WithoutASelectionOnlyTheScreenKeysActAndFOnlyTogglesCentring) {
-    m.center_screen = true;
+    m.SetScreenCentered(true);
     EXPECT_EQ(0, Key(kKeyF));
-    EXPECT_FALSE(m.center_screen);
+    EXPECT_FALSE(GetScreenSize().centered);
     EXPECT_TRUE(platform.extension_keys.empty());
     EXPECT_EQ(0, Printed("Browsing for component font or fx..\n"));
     for (int key : {kKeyC, kKeyE, kKeyZ, (int)KV_KEY_DELETE, (int)KV_KEY_RIGHT, kKeyW})
         EXPECT_EQ(0, Key(key)) << key;
     EXPECT_EQ(5, Set()->GetNumComps());
-    EXPECT_EQ(nullptr, m.isolated_comp);
+    EXPECT_EQ(nullptr, ScreenManagerTestAccess(m).isolated_comp);
     KvEvent move = {};
     move.type = KV_EVENT_POINTER_MOVE;
     Select("Play");
@@ -294,7 +296,7 @@ TEST_F(EditModeTest, SpaceResetsTheTransformToTheTemplatesOrToNone) {
     panel->template_comp = m.GetTemplateCompExact("WideImage");
     ASSERT_NE(nullptr, panel->template_comp);
     for (UIComp *comp : {panel, play}) {
-        m.selected_comp = comp;
+        ScreenManagerTestAccess(m).selected_comp = comp;
         Key(KV_KEY_SPACE);
     }
     EXPECT_EQ(2.0f, panel->scale);
@@ -323,7 +325,7 @@ TEST_F(EditModeTest, DeleteRemovesTheComponentAndItsChildrenStayWhereTheyAre) {
     EXPECT_EQ(1, Key(KV_KEY_DELETE));
     EXPECT_EQ(1, Printed("Deleting component 'Panel'..\n"));
     EXPECT_EQ(nullptr, Comp("Panel"));
-    EXPECT_EQ(nullptr, m.selected_comp);
+    EXPECT_EQ(nullptr, m.GetSelectedComp());
     EXPECT_EQ(nullptr, screen->default_comp);
     EXPECT_EQ(nullptr, play->parent);
     EXPECT_FLOAT_EQ(before.x, play->GetStaticPosition().x);
@@ -475,9 +477,9 @@ TEST_F(EditModeTest, TheFontDialogSetsFontsOfTextKindsAndEffectsOfEmitters) {
 
 TEST_F(EditModeTest, ADroppedFileUnderDataBecomesAnImageAtTheDropPointSelectedAndFocused) {
     ASSERT_TRUE(env.core.WriteImage("ui/logo.png", 4, 4, Rgba{0, 255, 0, 255}));
-    m.center_screen = true;
+    m.SetScreenCentered(true);
     m.SetScreenSize(800, 600);
-    Vector2 origin = m.GetScreenOrigin();
+    Vector2 origin = GetScreenSize().origin;
     ASSERT_GT(origin.x, 0.0f);
     ASSERT_GT(origin.y, 0.0f);
     EXPECT_EQ(1, Drop("/home/dev/game/data/ui/logo.png", "300,200"));
@@ -489,8 +491,8 @@ TEST_F(EditModeTest, ADroppedFileUnderDataBecomesAnImageAtTheDropPointSelectedAn
     Vector2 units = dropped->ToPositionUnits(300.0f - origin.x, 200.0f - origin.y);
     EXPECT_FLOAT_EQ(units.x, dropped->position.x);
     EXPECT_FLOAT_EQ(units.y, dropped->position.y);
-    EXPECT_EQ(dropped, m.selected_comp);
-    EXPECT_EQ(dropped, m.cursors[0].focus_comp);
+    EXPECT_EQ(dropped, m.GetSelectedComp());
+    EXPECT_EQ(dropped, ScreenManagerTestAccess(m).cursors[0].focus_comp);
 
     // Outside a data folder: reported, no component. No path or no point: ignored.
     struct Case {
@@ -530,10 +532,10 @@ TEST_F(EditModeTest, ClonesTakeTheNextFreeNumberAndGoRightAfterTheSource) {
         play->position = Vector3(0.25f, 0.5f, 0.0f);
         play->angle = Vector3(0, 0, 1.5f);
         play->scale = 2.0f;
-        m.selected_comp = play;
-        m.cursors[0].focus_comp = Comp("Panel");
+        ScreenManagerTestAccess(m).selected_comp = play;
+        ScreenManagerTestAccess(m).cursors[0].focus_comp = Comp("Panel");
         EXPECT_EQ(1, Key(kKeyC));
-        UIComp *clone = m.selected_comp;
+        UIComp *clone = m.GetSelectedComp();
         ASSERT_NE(play, clone);
         EXPECT_STREQ(c.clone, clone->name);
         EXPECT_EQ(Set()->comps.Find(play) + 1, Set()->comps.Find(clone));
@@ -542,7 +544,8 @@ TEST_F(EditModeTest, ClonesTakeTheNextFreeNumberAndGoRightAfterTheSource) {
         EXPECT_EQ(1.5f, clone->angle.z);
         EXPECT_EQ(2.0f, clone->scale);
         EXPECT_EQ(screen, clone->screen);
-        EXPECT_EQ(Comp("Panel"), m.cursors[0].focus_comp) << "cloning leaves the focus";
+        EXPECT_EQ(Comp("Panel"), ScreenManagerTestAccess(m).cursors[0].focus_comp)
+            << "cloning leaves the focus";
         Set()->RemoveComp(clone);
     }
 }
@@ -556,8 +559,8 @@ TEST_F(EditModeTest, NewComponentsAreUntitledSelectedAndRefusedWhenNoNameIsLeft)
     EXPECT_STREQ("untitled_2", second->name);
     EXPECT_FLOAT_EQ(0.5f, first->position.x);
     EXPECT_FLOAT_EQ(0.5f, first->position.y);
-    EXPECT_EQ(second, m.selected_comp);
-    EXPECT_EQ(second, m.cursors[0].focus_comp);
+    EXPECT_EQ(second, m.GetSelectedComp());
+    EXPECT_EQ(second, ScreenManagerTestAccess(m).cursors[0].focus_comp);
 
     EXPECT_EQ(nullptr, m.CreateComponentAtPosition("Gadget", Vector2(0, 0)));
     EXPECT_EQ(1, Popped("ScreenManager::CreateComponentAtPosition: Unknown component type "
@@ -570,7 +573,7 @@ TEST_F(EditModeTest, NewComponentsAreUntitledSelectedAndRefusedWhenNoNameIsLeft)
     EXPECT_EQ(nullptr, m.CreateComponentAtPosition("Image", Vector2(0, 0)));
     EXPECT_EQ(count, Set()->GetNumComps());
     EXPECT_EQ(1u, env.Popups().size());
-    EXPECT_EQ(second, m.selected_comp);
+    EXPECT_EQ(second, m.GetSelectedComp());
 }
 
 TEST_F(EditModeTest, ReparentingRefusesADescendantAndAParentWithoutASizeKeepsThePosition) {
@@ -629,7 +632,7 @@ TEST_F(EditModeTest, ANewTemplateKeepsPlaceAlignmentAndLocalisation) {
 TEST_F(EditModeTest, ReloadKeepsTheOldSetAliveAndForgetsASelectionInIt) {
     UISet *old_set = Set();
     UIComp *old_play = Comp("Play");
-    m.selected_comp = m.isolated_comp = old_play;
+    ScreenManagerTestAccess(m).selected_comp = ScreenManagerTestAccess(m).isolated_comp = old_play;
     screen->default_comp = old_play;
     ASSERT_TRUE(env.Write("ui/menu.lua", std::string(kMenu) + "CreateComp (\"Button\", \"Quit\");\n"));
     EXPECT_EQ(0, Key(kKeyL));
@@ -637,20 +640,20 @@ TEST_F(EditModeTest, ReloadKeepsTheOldSetAliveAndForgetsASelectionInIt) {
     EXPECT_STREQ("ui/menu.lua", Set()->name);
     EXPECT_EQ(screen, Set()->screen);
     EXPECT_NE(nullptr, Comp("Quit"));
-    EXPECT_EQ(nullptr, m.selected_comp);
-    EXPECT_EQ(nullptr, m.isolated_comp);
+    EXPECT_EQ(nullptr, m.GetSelectedComp());
+    EXPECT_EQ(nullptr, ScreenManagerTestAccess(m).isolated_comp);
     EXPECT_EQ(nullptr, screen->default_comp);
     EXPECT_EQ(1.0f, screen->trans);
     EXPECT_TRUE(screen->entered);
     // Whoever kept a pointer into the old set may still use it.
-    ASSERT_TRUE(m.retired_ui_sets.Contains(old_set));
+    ASSERT_TRUE(ScreenManagerTestAccess(m).retired_ui_sets.Contains(old_set));
     EXPECT_EQ(nullptr, old_set->screen);
     EXPECT_STREQ("Play", old_set->GetComp("Play")->name);
 
     // The same for a selection made in the new set before the next reload.
-    m.selected_comp = Comp("Quit");
+    ScreenManagerTestAccess(m).selected_comp = Comp("Quit");
     Key(kKeyL);
-    EXPECT_EQ(nullptr, m.selected_comp);
+    EXPECT_EQ(nullptr, m.GetSelectedComp());
 }
 
 TEST_F(EditModeTest, OOpensTheScreenBrowserAndLeavesEditMode) {
@@ -661,11 +664,11 @@ TEST_F(EditModeTest, OOpensTheScreenBrowserAndLeavesEditMode) {
         browser->preloaded = true;
     }
     Key(kKeyO);
-    EXPECT_FALSE(m.edit_mode);
+    EXPECT_FALSE(m.IsEditModeActive());
     ASSERT_EQ(2, m.GetNumScreensInStack());
     EXPECT_STREQ("ScreenBrowser", m.PeekScreen(0)->GetName());
     // The browser's own UI is not reloaded by L.
-    m.edit_mode = true;
+    ScreenManagerTestAccess(m).edit_mode = true;
     UISet *set = m.PeekScreen(0)->ui_set;
     Key(kKeyL);
     EXPECT_EQ(set, m.PeekScreen(0)->ui_set);
@@ -679,8 +682,8 @@ TEST_F(EditModeTest, DAIAndPOpenThePickerInTheirModeAndNotWhileOneIsOpen) {
     play->template_comp = m.GetTemplateCompExact("RoundButton");
     play->position = Vector3(0.5f, 0.25f, 0.0f);
     m.SetScreenSize(800, 600);
-    m.mouse_position = Vector2(412, 284);
-    Vector2 origin = m.GetScreenOrigin();
+    ScreenManagerTestAccess(m).mouse_position = Vector2(412, 284);
+    Vector2 origin = GetScreenSize().origin;
     Vector2 play_at = play->GetStaticPosition();
     struct Case {
         const char *what;
@@ -703,8 +706,8 @@ TEST_F(EditModeTest, DAIAndPOpenThePickerInTheirModeAndNotWhileOneIsOpen) {
         SCOPED_TRACE(c.what);
         Select(c.selected);
         Key(c.key);
-        ASSERT_EQ(1, m.overlay_screens.Count());
-        EXPECT_EQ(&picker, m.overlay_screens[0]);
+        ASSERT_EQ(1, ScreenManagerTestAccess(m).overlay_screens.Count());
+        EXPECT_EQ(&picker, ScreenManagerTestAccess(m).overlay_screens[0]);
         EXPECT_STREQ(c.mode, picker.mode.Get());
         EXPECT_EQ(c.current, picker.current);
         EXPECT_FLOAT_EQ(c.at.x, picker.list.position.x);
@@ -714,12 +717,12 @@ TEST_F(EditModeTest, DAIAndPOpenThePickerInTheirModeAndNotWhileOneIsOpen) {
         }
         // Another opener key while it is open changes nothing.
         Key(c.key == kKeyD ? kKeyI : kKeyD);
-        EXPECT_EQ(1, m.overlay_screens.Count());
+        EXPECT_EQ(1, ScreenManagerTestAccess(m).overlay_screens.Count());
         EXPECT_STREQ(c.mode, picker.mode.Get());
         m.LeaveScreen(&picker);
         picker.in_stack = false;
         picker.list.ClearItems();
-        m.overlay_screens.Clear();
+        ScreenManagerTestAccess(m).overlay_screens.Clear();
     }
 }
 

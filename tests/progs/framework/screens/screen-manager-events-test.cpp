@@ -15,6 +15,7 @@
 #include "managers/virtual-buttons.h"
 #include "recording-log.h"
 #include "screen-flow-env.h"
+#include "screen-manager-test-access.h"
 
 namespace {
 
@@ -64,18 +65,19 @@ class ScreenEventsTest : public ScreenFlowTest {
   protected:
     void SetUp() override {
         ScreenFlowTest::SetUp();
-        m.stack.Clear();
+        ScreenManagerTestAccess(m).stack.Clear();
         m.ResetCursors();
-        m.cursor_count = 3;
-        m.all_screens_preloaded = true;
-        m.selector_allowed = true;
-        m.keyboard_interface = m.gamepad_interface = false;
-        m.fast_forward = false;
+        ScreenManagerTestAccess(m).cursor_count = 3;
+        m.SetAllScreensPreloaded(true);
+        ScreenManagerTestAccess(m).selector_allowed = true;
+        ScreenManagerTestAccess(m).keyboard_interface =
+            ScreenManagerTestAccess(m).gamepad_interface = false;
+        ScreenManagerTestAccess(m).fast_forward = false;
     }
     void TearDown() override {
-        m.stack.Clear();
+        ScreenManagerTestAccess(m).stack.Clear();
         m.ResetCursors();
-        m.all_screens_preloaded = false;
+        m.SetAllScreensPreloaded(false);
         ProgramRecord()->parms.developer_mode = false;
     }
 
@@ -130,9 +132,9 @@ TEST_F(ScreenEventsTest, TheAnswerSaysWhetherTheEventWasTaken) {
         EXPECT_EQ(c.result, Send(c.event));
     }
     // In edit mode a key goes to no hot key and is not taken.
-    m.edit_mode = true;
+    ScreenManagerTestAccess(m).edit_mode = true;
     EXPECT_EQ(0, Send(Key(KV_EVENT_KEY_DOWN, 'A')));
-    m.edit_mode = false;
+    ScreenManagerTestAccess(m).edit_mode = false;
 }
 
 TEST_F(ScreenEventsTest, AnExitRequestShowsTheConfirmationOnceItIsReadyAndNothingIsLoading) {
@@ -140,7 +142,7 @@ TEST_F(ScreenEventsTest, AnExitRequestShowsTheConfirmationOnceItIsReadyAndNothin
     m.PushScreen(menu, 0);
     // Without a confirmation screen the request is left to the core.
     EXPECT_EQ(0, Send(Event(KV_EVENT_EXIT)));
-    EXPECT_TRUE(m.skip_next_frame_time);
+    EXPECT_TRUE(ScreenManagerTestAccess(m).skip_next_frame_time);
 
     FlowScreen *confirmation = Make("ExitConfirmation");
     // The game's loading screen.
@@ -163,15 +165,17 @@ TEST_F(ScreenEventsTest, AnExitRequestShowsTheConfirmationOnceItIsReadyAndNothin
         confirmation->preloaded = c.preloaded;
         if (c.loading_stacked)
             m.PushScreen(loading, 0);
-        m.skip_next_frame_time = false;
+        ScreenManagerTestAccess(m).skip_next_frame_time = false;
         int before = m.GetNumScreensInStack();
         EXPECT_EQ(c.result, Send(Event(KV_EVENT_EXIT)));
-        EXPECT_TRUE(m.skip_next_frame_time); // the next step runs with no time, whatever happened
+        EXPECT_TRUE(
+            ScreenManagerTestAccess(m)
+                .skip_next_frame_time); // the next step runs with no time, whatever happened
         EXPECT_EQ(c.result == 2, m.IsInStack(confirmation));
         EXPECT_EQ(before + c.pushed, m.GetNumScreensInStack());
         if (c.loading_stacked) {
             m.PopScreen(loading, false);
-            m.stack.Remove(m.GetStackIndex(loading));
+            ScreenManagerTestAccess(m).stack.Remove(m.GetStackIndex(loading));
         }
     }
 }
@@ -181,7 +185,7 @@ TEST_F(ScreenEventsTest, AHotKeyClicksTheFirstComponentOnlyAndFocusComponentsGet
     InputComp *first = AddComp(screen, "First", 'K');
     InputComp *second = AddComp(screen, "Second", 'K');
     InputComp *field = AddComp(screen, "Field");
-    m.cursors[0].focus_comp = field;
+    ScreenManagerTestAccess(m).cursors[0].focus_comp = field;
     calls.clear();
     Send(Key(KV_EVENT_KEY_DOWN, 'K'));
     EXPECT_EQ((std::vector<std::string>{"Lua KeyDown K", "First click", "Field key 75"}), calls);
@@ -207,10 +211,10 @@ TEST_F(ScreenEventsTest, CharactersGoToThePointerFocusAndTheWheelToEveryFocus) {
     FlowScreen *screen = Stacked("Typing");
     InputComp *pointer_focus = AddComp(screen, "Edit");
     InputComp *pad_focus = AddComp(screen, "List");
-    m.cursor_count = 4;
-    m.cursors[3].key_driven = true;
-    m.cursors[3].focus_comp = pad_focus;
-    m.cursors[0].focus_comp = pointer_focus;
+    ScreenManagerTestAccess(m).cursor_count = 4;
+    ScreenManagerTestAccess(m).cursors[3].key_driven = true;
+    ScreenManagerTestAccess(m).cursors[3].focus_comp = pad_focus;
+    ScreenManagerTestAccess(m).cursors[0].focus_comp = pointer_focus;
     calls.clear();
     KvEvent character = Event(KV_EVENT_CHAR);
     character.character = 'x';
@@ -252,7 +256,7 @@ TEST_F(ScreenEventsTest, TheTopScreenAndItsLuaHearKeysAndButtonsOnceItHasFadedIn
         SCOPED_TRACE(c.what);
         top->trans = c.trans;
         top->leaving = c.leaving;
-        m.all_screens_preloaded = c.preloaded_all;
+        m.SetAllScreensPreloaded(c.preloaded_all);
         calls.clear();
         Send(Key(KV_EVENT_KEY_DOWN, 'A'));
         EXPECT_EQ(c.heard ? std::vector<std::string>{"Lua KeyDown A"} : std::vector<std::string>{}, calls);
@@ -261,20 +265,20 @@ TEST_F(ScreenEventsTest, TheTopScreenAndItsLuaHearKeysAndButtonsOnceItHasFadedIn
 
 TEST_F(ScreenEventsTest, TheFirstNavigationKeyOnlyWakesTheSelector) {
     Stacked("Menu");
-    m.keyboard_interface = true;
-    m.selector_allowed = false;
+    ScreenManagerTestAccess(m).keyboard_interface = true;
+    ScreenManagerTestAccess(m).selector_allowed = false;
     Send(Key(KV_EVENT_KEY_DOWN, KV_KEY_RIGHT));
-    EXPECT_TRUE(m.selector_allowed);
+    EXPECT_TRUE(ScreenManagerTestAccess(m).selector_allowed);
     EXPECT_EQ(std::vector<std::string>{}, calls);
     Send(Key(KV_EVENT_KEY_DOWN, KV_KEY_RIGHT));
     EXPECT_EQ(std::vector<std::string>{std::string("Lua KeyDown ") + KeyCodeToName(KV_KEY_RIGHT)}, calls);
 
     // A key that is not for navigation reaches Lua even while the selector sleeps.
-    m.selector_allowed = false;
+    ScreenManagerTestAccess(m).selector_allowed = false;
     calls.clear();
     Send(Key(KV_EVENT_KEY_DOWN, 'A'));
     EXPECT_EQ(std::vector<std::string>{"Lua KeyDown A"}, calls);
-    EXPECT_FALSE(m.selector_allowed);
+    EXPECT_FALSE(ScreenManagerTestAccess(m).selector_allowed);
 
     // The developer's own keys stay out of the scripts.
     ProgramRecord()->parms.developer_mode = true;
@@ -313,14 +317,14 @@ TEST_F(ScreenEventsTest, TheFastForwardCommandTogglesInDeveloperModeWhateverItsC
     KvEvent command = Event(KV_EVENT_CONSOLE_COMMAND);
     command.command = "FastForward";
     EXPECT_EQ(0, Send(command));
-    EXPECT_FALSE(m.fast_forward);
+    EXPECT_FALSE(ScreenManagerTestAccess(m).fast_forward);
 
     ProgramRecord()->parms.developer_mode = true;
     EXPECT_EQ(1, Send(command));
-    EXPECT_TRUE(m.fast_forward);
+    EXPECT_TRUE(ScreenManagerTestAccess(m).fast_forward);
     command.command = "fastforward";
     EXPECT_EQ(1, Send(command));
-    EXPECT_FALSE(m.fast_forward);
+    EXPECT_FALSE(ScreenManagerTestAccess(m).fast_forward);
     EXPECT_EQ(1, log->Count(RecordingLog::LOG, "Autoplayer toggled to 1\n"));
     EXPECT_EQ(1, log->Count(RecordingLog::LOG, "Autoplayer toggled to 0\n"));
     command.command = "fastforwards";
@@ -337,20 +341,20 @@ TEST_F(ScreenEventsTest, ADisplayChangeTakesTheProgramsSizeAndTellsTheScreens) {
     calls.clear();
     KvEvent before = Event(KV_EVENT_REINIT);
     Send(before); // the announcement before the change does nothing here
-    EXPECT_EQ(1024, m.screen_width);
+    EXPECT_EQ(1024, GetScreenSize().width);
     KvEvent after = Event(KV_EVENT_REINIT);
     after.flag = 1;
     Send(after);
-    EXPECT_EQ(1280, m.screen_width);
-    EXPECT_EQ(720, m.screen_height);
+    EXPECT_EQ(1280, GetScreenSize().width);
+    EXPECT_EQ(720, GetScreenSize().height);
     EXPECT_EQ((std::vector<std::string>{"Input 11", "Resize 1280x720"}), calls);
 
     // While the resolution menu is open the virtual size stays.
-    m.resolution_menu = true;
+    ScreenManagerTestAccess(m).resolution_menu = true;
     ProgramRecord()->parms.width = 800;
     Send(after);
-    EXPECT_EQ(1280, m.screen_width);
-    m.resolution_menu = false;
+    EXPECT_EQ(1280, GetScreenSize().width);
+    ScreenManagerTestAccess(m).resolution_menu = false;
     ProgramRecord()->parms.width = 1024;
     ProgramRecord()->parms.height = 768;
 }
@@ -359,17 +363,17 @@ TEST_F(ScreenEventsTest, TheVirtualButtonsHearEveryEventOutsideTheEditMode) {
     g_VirtualButtons.AddButton(0, "Fire", 100.0f, 100.0f, 20.0f, 0.0f, 0.0f, 'F', nullptr);
     Send(Key(KV_EVENT_KEY_DOWN, 'F'));
     EXPECT_TRUE(g_VirtualButtons.IsButtonPressed("Fire"));
-    m.edit_mode = true;
+    ScreenManagerTestAccess(m).edit_mode = true;
     Send(Key(KV_EVENT_KEY_UP, 'F'));
     EXPECT_TRUE(g_VirtualButtons.IsButtonPressed("Fire"));
-    m.edit_mode = false;
+    ScreenManagerTestAccess(m).edit_mode = false;
     Send(Key(KV_EVENT_KEY_UP, 'F'));
     EXPECT_FALSE(g_VirtualButtons.IsButtonPressed("Fire"));
 }
 
 TEST_F(ScreenEventsTest, EventsFromAnotherThreadWaitForTheNextUpdate) {
     Stacked("Social");
-    m.application_active = true;
+    ScreenManagerTestAccess(m).application_active = true;
     std::thread platform([this] {
         KvEvent inactive = Event(KV_EVENT_ACTIVATION);
         inactive.flag = 1;
@@ -385,11 +389,11 @@ TEST_F(ScreenEventsTest, EventsFromAnotherThreadWaitForTheNextUpdate) {
             text = "gone";
     });
     platform.join();
-    EXPECT_TRUE(m.application_active);
+    EXPECT_TRUE(m.IsApplicationActive());
     EXPECT_EQ(std::vector<std::string>{}, calls);
 
     m.Update(0.0f);
-    EXPECT_FALSE(m.application_active);
+    EXPECT_FALSE(m.IsApplicationActive());
     EXPECT_EQ("Lua Social Social xyz3", calls.at(0));
     calls.clear();
     m.Update(0.0f); // handled once
@@ -398,7 +402,7 @@ TEST_F(ScreenEventsTest, EventsFromAnotherThreadWaitForTheNextUpdate) {
     // On the frame thread the event is handled at once.
     KvEvent active = Event(KV_EVENT_ACTIVATION);
     Send(active);
-    EXPECT_TRUE(m.application_active);
+    EXPECT_TRUE(m.IsApplicationActive());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "framework-stubs.h"
 #include "kv-recorder.h"
 #include "managers/program-hooks.h"
+#include "screen-manager-test-access.h"
 #include "screens/ui-set.h"
 #include "test-font.h"
 
@@ -50,9 +51,9 @@ class ScreenManagerInitTest : public ::testing::Test {
 
     void TearDown() override {
         recorder.reset();
-        delete g_ScreenManager.templates;
-        g_ScreenManager.templates = nullptr;
-        g_ScreenManager.default_font = nullptr;
+        delete g_ScreenManager.GetTemplates();
+        ScreenManagerTestAccess(g_ScreenManager).templates = nullptr;
+        ScreenManagerTestAccess(g_ScreenManager).default_font = nullptr;
     }
 
     std::unique_ptr<FrameworkBoot> boot{new FrameworkBoot()};
@@ -66,7 +67,7 @@ TEST_F(ScreenManagerInitTest, EveryKindGetsATemplateAfterTheFileAndTheAutoexecSc
     ASSERT_TRUE(WriteRes("ui/autoexec.lua", "CreateComp (\"Image\", \"DefaultImage\");\n"
                                             "SetProperty (\"alpha\", 0.25);\n"));
     Start();
-    UISet *templates = g_ScreenManager.templates;
+    UISet *templates = g_ScreenManager.GetTemplates();
     ASSERT_NE(nullptr, templates);
     EXPECT_STREQ("ui/templates.lua", templates->name);
     EXPECT_EQ(nullptr, templates->screen);
@@ -93,9 +94,9 @@ TEST_F(ScreenManagerInitTest, EveryKindGetsATemplateAfterTheFileAndTheAutoexecSc
 
     // The virtual screen is the display at start-up, measured against the reference size.
     const KvVideoParams &video = ProgramRecord()->parms;
-    EXPECT_EQ(video.width, g_ScreenManager.screen_width);
-    EXPECT_EQ(video.height, g_ScreenManager.screen_height);
-    EXPECT_EQ(video.reference_width, g_ScreenManager.reference_width);
+    EXPECT_EQ(video.width, GetScreenSize().width);
+    EXPECT_EQ(video.height, GetScreenSize().height);
+    EXPECT_EQ(video.reference_width, GetScreenSize().reference_width);
     EXPECT_EQ(GetUICompHost(), (UICompHost *)&g_ScreenManager);
 }
 
@@ -105,8 +106,8 @@ TEST_F(ScreenManagerInitTest, TheTextboxTemplatesFontIsTheDefaultFont) {
                                              "SetProperty (\"textbox.font\", "
                                              "\"fonts/mono8.mft\");\n"));
     Start();
-    ASSERT_NE(nullptr, g_ScreenManager.default_font);
-    EXPECT_EQ(g_ScreenManager.default_font, kv->GetFont("fonts/mono8.mft"));
+    ASSERT_NE(nullptr, g_ScreenManager.GetDefaultFont());
+    EXPECT_EQ(g_ScreenManager.GetDefaultFont(), kv->GetFont("fonts/mono8.mft"));
 }
 
 TEST_F(ScreenManagerInitTest, TheFeaturesWarnOfOldNamesAndChooseFastForward) {
@@ -130,19 +131,21 @@ TEST_F(ScreenManagerInitTest, TheFeaturesWarnOfOldNamesAndChooseFastForward) {
         SCOPED_TRACE(c.features);
         ASSERT_TRUE(WriteRes("ui/templates.lua", "\n"));
         ASSERT_TRUE(WriteRes("ui/autoexec.lua", "\n"));
-        g_ScreenManager.fast_forward = false;
-        g_ScreenManager.fast_forward_steps = 64;
-        g_ScreenManager.fast_forward_step = 1.0f / 30.0f;
+        ScreenManagerTestAccess(g_ScreenManager).fast_forward = false;
+        ScreenManagerTestAccess(g_ScreenManager).fast_forward_steps = 64;
+        ScreenManagerTestAccess(g_ScreenManager).fast_forward_step = 1.0f / 30.0f;
         Start(c.features);
         std::vector<std::string> warnings;
         for (const std::string &popup : Popups())
             if (popup.find("Deprecated") == 0)
                 warnings.push_back(popup);
         EXPECT_EQ(c.warnings, warnings);
-        EXPECT_EQ(c.fast_forward, g_ScreenManager.fast_forward);
-        EXPECT_EQ(c.fast_forward ? 32 : 64, g_ScreenManager.fast_forward_steps);
-        EXPECT_EQ(c.fast_forward ? 0.05f : 1.0f / 30.0f, g_ScreenManager.fast_forward_step);
-        EXPECT_EQ(c.selector_allowed, g_ScreenManager.selector_allowed);
+        EXPECT_EQ(c.fast_forward, ScreenManagerTestAccess(g_ScreenManager).fast_forward);
+        EXPECT_EQ(c.fast_forward ? 32 : 64,
+                  ScreenManagerTestAccess(g_ScreenManager).fast_forward_steps);
+        EXPECT_EQ(c.fast_forward ? 0.05f : 1.0f / 30.0f,
+                  ScreenManagerTestAccess(g_ScreenManager).fast_forward_step);
+        EXPECT_EQ(c.selector_allowed, ScreenManagerTestAccess(g_ScreenManager).selector_allowed);
         Restart();
     }
 }

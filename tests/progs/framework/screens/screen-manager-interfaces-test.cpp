@@ -10,6 +10,7 @@
 #include "korva-names.h"
 #include "kv-recorder.h"
 #include "managers/program-hooks.h"
+#include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
 
 namespace {
@@ -28,8 +29,8 @@ TEST(ControlInterfaces, APadSwitchesTheIdleTimerAndTheSelectorFadesWithIt) {
     boot.Configure("", "MOUSE,GAMEPAD");
     ASSERT_TRUE(boot.BootAndStart());
     ScreenManager &m = g_ScreenManager;
-    m.selector_allowed = true;
-    m.selector_alpha = 0.0f;
+    ScreenManagerTestAccess(m).selector_allowed = true;
+    ScreenManagerTestAccess(m).selector_alpha = 0.0f;
     KvRecorder recorder;
     struct Step {
         bool pad;
@@ -49,12 +50,12 @@ TEST(ControlInterfaces, APadSwitchesTheIdleTimerAndTheSelectorFadesWithIt) {
         kv->SetKeyState(kPad0Presence, step.pad ? 1 : 0);
         recorder.Clear();
         m.UpdateControlInterfaces(0.1f);
-        EXPECT_TRUE(m.gamepad_interface);
-        EXPECT_TRUE(m.mouse_interface);
-        EXPECT_FALSE(m.keyboard_interface);
-        EXPECT_EQ(step.pad, m.gamepad_connected);
-        EXPECT_EQ(step.pad, m.selector_wanted);
-        EXPECT_NEAR(step.alpha, m.selector_alpha, 1e-5f);
+        EXPECT_TRUE(m.HasGamepadInterface());
+        EXPECT_TRUE(ScreenManagerTestAccess(m).mouse_interface);
+        EXPECT_FALSE(ScreenManagerTestAccess(m).keyboard_interface);
+        EXPECT_EQ(step.pad, ScreenManagerTestAccess(m).gamepad_connected);
+        EXPECT_EQ(step.pad, ScreenManagerTestAccess(m).selector_wanted);
+        EXPECT_NEAR(step.alpha, ScreenManagerTestAccess(m).selector_alpha, 1e-5f);
         EXPECT_EQ(step.extensions, Extensions(recorder));
     }
 }
@@ -64,19 +65,19 @@ TEST(ControlInterfaces, TheKeyboardWantsTheSelectorUntilTheDeveloperHidesIt) {
     boot.Configure("", "KEYBOARD", true);
     ASSERT_TRUE(boot.BootAndStart());
     ScreenManager &m = g_ScreenManager;
-    m.selector_allowed = true;
+    ScreenManagerTestAccess(m).selector_allowed = true;
     m.UpdateControlInterfaces(0.0f);
-    EXPECT_TRUE(m.keyboard_interface);
-    EXPECT_FALSE(m.gamepad_interface);
-    EXPECT_TRUE(m.selector_wanted);
+    EXPECT_TRUE(ScreenManagerTestAccess(m).keyboard_interface);
+    EXPECT_FALSE(m.HasGamepadInterface());
+    EXPECT_TRUE(ScreenManagerTestAccess(m).selector_wanted);
     // H hides it until the next navigation key.
     kv->SetKeyState('H', 2);
     m.UpdateControlInterfaces(0.0f);
     kv->SetKeyState('H', 0);
-    EXPECT_FALSE(m.selector_allowed);
-    EXPECT_FALSE(m.selector_wanted);
+    EXPECT_FALSE(ScreenManagerTestAccess(m).selector_allowed);
+    EXPECT_FALSE(ScreenManagerTestAccess(m).selector_wanted);
     m.UpdateControlInterfaces(0.0f);
-    EXPECT_FALSE(m.selector_wanted);
+    EXPECT_FALSE(ScreenManagerTestAccess(m).selector_wanted);
 }
 
 } // namespace

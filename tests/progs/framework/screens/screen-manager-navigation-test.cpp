@@ -10,6 +10,7 @@
 
 #include "components/ui-comp.h"
 #include "korva-names.h"
+#include "screen-manager-test-access.h"
 #include "screen-test-env.h"
 #include "screens/ui-comp-selector.h"
 
@@ -32,11 +33,11 @@ class NavComp : public UIComp {
 class ScreenNavigationTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        m.stack.Clear();
+        ScreenManagerTestAccess(m).stack.Clear();
         m.ResetCursors();
-        m.keyboard_interface = true;
-        m.gamepad_interface = false;
-        m.touch_interface = false;
+        ScreenManagerTestAccess(m).keyboard_interface = true;
+        ScreenManagerTestAccess(m).gamepad_interface = false;
+        ScreenManagerTestAccess(m).touch_interface = false;
         env.LoadTemplates("");
         ASSERT_TRUE(env.Write("ui/row.lua", "\n"));
         screen = env.MakeScreen("Row" + std::to_string(serial++));
@@ -50,9 +51,9 @@ class ScreenNavigationTest : public ::testing::Test {
             kv->SetKeyState(key, 0);
         for (int axis : axes_)
             kv->SetKeyStateFloat(axis, 0.0f);
-        m.stack.Clear();
+        ScreenManagerTestAccess(m).stack.Clear();
         m.ResetCursors();
-        m.keyboard_interface = false;
+        ScreenManagerTestAccess(m).keyboard_interface = false;
         delete screen->ui_set;
         screen->ui_set = nullptr;
     }
@@ -78,7 +79,7 @@ class ScreenNavigationTest : public ::testing::Test {
         kv->SetKeyStateFloat(axis, value);
         axes_.push_back(axis);
     }
-    ScreenCursor &Nav() { return m.cursors[3]; }
+    ScreenCursor &Nav() { return ScreenManagerTestAccess(m).cursors[3]; }
     // One cursor step; the component the navigation cursor rests on afterwards.
     UIComp *Step(float dt) {
         m.UpdateCursors(dt);
@@ -103,11 +104,11 @@ TEST_F(ScreenNavigationTest, AHeldKeyMovesAtOnceThenEveryQuarterSecond) {
     NavComp *c = Add("C", 300.0f, 100.0f);
     NavComp *d = Add("D", 450.0f, 100.0f);
     EXPECT_EQ(a, Step(0.0f)); // the first component of the player
-    EXPECT_EQ(3 + 1, m.cursor_count);
+    EXPECT_EQ(3 + 1, ScreenManagerTestAccess(m).cursor_count);
     EXPECT_TRUE(Nav().key_driven);
     EXPECT_EQ(a, screen->default_comp);
 
-    m.cursors[3].repeat_delay = 0.0f;
+    ScreenManagerTestAccess(m).cursors[3].repeat_delay = 0.0f;
     Hold(KV_KEY_RIGHT);
     EXPECT_EQ(b, Step(0.01f));
     EXPECT_EQ(b, Step(0.2f));
@@ -185,7 +186,7 @@ TEST_F(ScreenNavigationTest, KeysAndSticksPickTheDirection) {
             Axis(c.axis, 0.0f);
     }
     // Without the keyboard interface the arrows are not the player's; the pad still is.
-    m.keyboard_interface = false;
+    ScreenManagerTestAccess(m).keyboard_interface = false;
     EXPECT_FALSE(m.IsDirectionKeyDown(0, KV_KEY_RIGHT));
     Hold(KV_KEY_RIGHT);
     EXPECT_FALSE(m.IsDirectionKeyDown(0, KV_KEY_RIGHT));
@@ -248,7 +249,7 @@ TEST_F(ScreenNavigationTest, TheDirectionSearchTakesTheNearestInLine) {
 
 TEST_F(ScreenNavigationTest, TheSelectorIsDrawnOnTheNavigationCursorsComponent) {
     NavComp *a = Add("A", 100.0f, 100.0f);
-    m.selector_alpha = 1.0f;
+    ScreenManagerTestAccess(m).selector_alpha = 1.0f;
     Step(0.0f);
     ASSERT_EQ(a, Nav().comp);
     Nav().active_time = 0.1f;
@@ -264,7 +265,7 @@ TEST_F(ScreenNavigationTest, TheSelectorIsDrawnOnTheNavigationCursorsComponent) 
 
     // Without a navigation interface nothing marks the component; with it the corner art is
     // missing in this tree, so the mark is the outline's four lines.
-    m.keyboard_interface = false;
+    ScreenManagerTestAccess(m).keyboard_interface = false;
     recorder.Clear();
     m.Draw(0.0f);
     EXPECT_EQ(lines - 4, recorder.Count("DrawLine"));
@@ -284,8 +285,8 @@ TEST_F(ScreenNavigationTest, NavigationKeysAreThoseOfTheInterfacesInUse) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
-        m.keyboard_interface = c.keyboard;
-        m.gamepad_interface = c.gamepad;
+        ScreenManagerTestAccess(m).keyboard_interface = c.keyboard;
+        ScreenManagerTestAccess(m).gamepad_interface = c.gamepad;
         EXPECT_EQ(c.navigation, m.IsNavigationKey(c.key));
     }
 }

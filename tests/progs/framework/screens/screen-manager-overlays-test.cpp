@@ -10,6 +10,7 @@
 #include "components/ui-comp-marker.h"
 #include "font.h"
 #include "korva-names.h"
+#include "screen-manager-test-access.h"
 #include "screen-test-env.h"
 #include "screen-test-input.h"
 #include "test-font.h"
@@ -29,16 +30,16 @@ class OverlayTest : public ::testing::Test {
         ASSERT_NE(nullptr, font);
         for (int key : {kF1, kF2, (int)KV_KEY_SHIFT, (int)KV_KEY_MOUSE_BUTTON_LEFT})
             kv->SetKeyState(key, 0);
-        m.resize_edges = 0;
-        m.resize_button_was_down = false;
-        m.measuring = false;
-        m.blink_phase = 0.0f;
-        m.overlay_screens.Clear();
+        ScreenManagerTestAccess(m).resize_edges = 0;
+        ScreenManagerTestAccess(m).resize_button_was_down = false;
+        ScreenManagerTestAccess(m).measuring = false;
+        ScreenManagerTestAccess(m).blink_phase = 0.0f;
+        ScreenManagerTestAccess(m).overlay_screens.Clear();
     }
     void TearDown() override {
-        m.center_screen = true;
-        m.overlay_screens.Clear();
-        m.measuring = false;
+        m.SetScreenCentered(true);
+        ScreenManagerTestAccess(m).overlay_screens.Clear();
+        ScreenManagerTestAccess(m).measuring = false;
     }
 
     // The drawing calls of one frame, each with the colour and alpha it was made in.
@@ -129,9 +130,9 @@ TEST_F(OverlayTest, ASmallerVirtualScreenIsFramedAndNamedWithTheLongerSideFirst)
     ASSERT_TRUE(vga);
     EXPECT_EQ((std::vector<double>{195, 634}), vga->numbers);
     // The edit mode lets the screens show through the black.
-    m.edit_mode = true;
+    ScreenManagerTestAccess(m).edit_mode = true;
     EXPECT_TRUE(HasRect(DrawFrame(), {0, 0, 1024, 137}, {0, 0, 0, 0.75}));
-    m.edit_mode = false;
+    ScreenManagerTestAccess(m).edit_mode = false;
 }
 
 TEST_F(OverlayTest, TheFrameIsDrawnOnlyInDeveloperModeForASmallerScreenOrTheResolutionMenu) {
@@ -150,7 +151,7 @@ TEST_F(OverlayTest, TheFrameIsDrawnOnlyInDeveloperModeForASmallerScreenOrTheReso
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.developer << " " << c.width << " " << c.menu);
         ProgramRecord()->parms.developer_mode = c.developer;
-        m.resolution_menu = c.menu;
+        ScreenManagerTestAccess(m).resolution_menu = c.menu;
         m.SetScreenSize(c.width, c.width * 3 / 4);
         std::vector<Drawn> drawn = DrawFrame();
         std::string label = std::to_string(c.width) + " x " + std::to_string(c.width * 3 / 4);
@@ -159,7 +160,7 @@ TEST_F(OverlayTest, TheFrameIsDrawnOnlyInDeveloperModeForASmallerScreenOrTheReso
             framed = framed || d.text.rfind(label, 0) == 0;
         EXPECT_EQ(c.framed, framed);
     }
-    m.resolution_menu = false;
+    ScreenManagerTestAccess(m).resolution_menu = false;
 }
 
 TEST_F(OverlayTest, TheBackgroundTurnsRedGreenBlueEvery750Milliseconds) {
@@ -223,9 +224,9 @@ TEST_F(OverlayTest, PressingOnABandDragsThoseEdgesAndTheCursorShowsThem) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        m.center_screen = c.centred;
+        m.SetScreenCentered(c.centred);
         m.SetScreenSize(640, 480);
-        m.resolution_menu = true;
+        ScreenManagerTestAccess(m).resolution_menu = true;
         kv->SetKeyState(KV_KEY_MOUSE_BUTTON_LEFT, 0);
         SetMouse(500, 400);
         m.Update(0.0f);
@@ -237,28 +238,28 @@ TEST_F(OverlayTest, PressingOnABandDragsThoseEdgesAndTheCursorShowsThem) {
         SetMouse(c.press.x, c.press.y);
         kv->SetKeyState(KV_KEY_MOUSE_BUTTON_LEFT, 2);
         m.Update(0.0f);
-        EXPECT_STREQ(c.shape, m.cursor_shape);
+        EXPECT_STREQ(c.shape, ScreenManagerTestAccess(m).cursor_shape);
         SetMouse(c.release.x, c.release.y);
         m.Update(0.0f);
         kv->SetKeyState(KV_KEY_MOUSE_BUTTON_LEFT, 0);
         m.Update(0.0f);
-        EXPECT_EQ(c.width, m.screen_width);
-        EXPECT_EQ(c.height, m.screen_height);
+        EXPECT_EQ(c.width, GetScreenSize().width);
+        EXPECT_EQ(c.height, GetScreenSize().height);
     }
-    m.resolution_menu = false;
+    ScreenManagerTestAccess(m).resolution_menu = false;
 }
 
 TEST_F(OverlayTest, ResizeModeBlinksInTheTopRightCorner) {
-    m.resolution_menu = true;
+    ScreenManagerTestAccess(m).resolution_menu = true;
     for (float phase : {0.0f, 0.49f, 0.5f, 0.9f}) {
-        m.blink_phase = phase;
+        ScreenManagerTestAccess(m).blink_phase = phase;
         std::optional<Drawn> label = Text(DrawFrame(), "Resize Mode");
         EXPECT_EQ(phase < 0.5f, label.has_value()) << phase;
         if (label) { // the label's text sits one pixel in and three down
             EXPECT_EQ((std::vector<double>{1024 - 94 + 1, 13}), label->numbers);
         }
     }
-    m.resolution_menu = false;
+    ScreenManagerTestAccess(m).resolution_menu = false;
 }
 
 TEST_F(OverlayTest, ALabelIsABoxedTextPlacedByItsAlignFlags) {
@@ -290,12 +291,12 @@ TEST_F(OverlayTest, ALabelIsABoxedTextPlacedByItsAlignFlags) {
 }
 
 TEST_F(OverlayTest, F1ShowsTheEditModesHelpPanel) {
-    m.edit_mode = true;
+    ScreenManagerTestAccess(m).edit_mode = true;
     EXPECT_FALSE(Text(DrawFrame(), "Ctrl+LMB"));
     kv->SetKeyState(kF1, 2);
     std::vector<Drawn> drawn = DrawFrame();
     kv->SetKeyState(kF1, 0);
-    m.edit_mode = false;
+    ScreenManagerTestAccess(m).edit_mode = false;
     EXPECT_TRUE(HasRect(drawn, {40, 40, 760, 500}, {0, 0, 0, 0.85f}));
     std::optional<Drawn> title =
         Text(drawn, "Commands:   (LMB is left mouse button, RMB is the right one)");
@@ -325,17 +326,17 @@ TEST_F(OverlayTest, F1ShowsTheEditModesHelpPanel) {
 }
 
 TEST_F(OverlayTest, ShiftWithTheLeftButtonMeasuresFromWhereItWasPressed) {
-    m.edit_mode = true;
+    ScreenManagerTestAccess(m).edit_mode = true;
     SetMouse(100, 100);
     kv->SetKeyState(KV_KEY_MOUSE_BUTTON_LEFT, 2);
     m.Update(0.0f);
-    EXPECT_FALSE(m.measuring); // the button alone
+    EXPECT_FALSE(ScreenManagerTestAccess(m).measuring); // the button alone
     kv->SetKeyState(KV_KEY_MOUSE_BUTTON_LEFT, 0);
     m.Update(0.0f);
     kv->SetKeyState(KV_KEY_SHIFT, 2);
     kv->SetKeyState(KV_KEY_MOUSE_BUTTON_LEFT, 2);
     m.Update(0.0f);
-    EXPECT_TRUE(m.measuring);
+    EXPECT_TRUE(ScreenManagerTestAccess(m).measuring);
     kv->SetKeyState(KV_KEY_SHIFT, 0);
     SetMouse(130, 140);
     m.Update(0.0f);
@@ -348,9 +349,9 @@ TEST_F(OverlayTest, ShiftWithTheLeftButtonMeasuresFromWhereItWasPressed) {
 
     kv->SetKeyState(KV_KEY_MOUSE_BUTTON_LEFT, 0);
     m.Update(0.0f);
-    EXPECT_FALSE(m.measuring);
+    EXPECT_FALSE(ScreenManagerTestAccess(m).measuring);
     EXPECT_FALSE(Text(DrawFrame(), "X:130 Y:140 W:30 H:40 Length:50"));
-    m.edit_mode = false;
+    ScreenManagerTestAccess(m).edit_mode = false;
 }
 
 // The edit mode's own screens show over the stack, unless a component is isolated: then only
@@ -372,20 +373,20 @@ class OverlayScreen : public TestScreen {
 TEST_F(OverlayTest, AnIsolatedComponentIsShownAloneAtHalfItsAlpha) {
     OverlayScreen *picker = new OverlayScreen("OverlayPicker");
     env.Adopt(picker);
-    m.overlay_screens.Add(picker);
+    ScreenManagerTestAccess(m).overlay_screens.Add(picker);
     IsolatedComp comp;
     comp.SetName("Logo");
     comp.alpha = 0.8f;
     comp.position = Vector3(100.0f / 1024.0f, 0.25f, 0.0f);
     comp.width = 50.0f;
     comp.height = 30.0f;
-    m.edit_mode = true;
+    ScreenManagerTestAccess(m).edit_mode = true;
 
     DrawFrame();
     EXPECT_EQ((std::vector<std::string>{"Update", "Draw"}), picker->calls);
     EXPECT_TRUE(comp.drawn_alpha.empty());
 
-    m.isolated_comp = &comp;
+    ScreenManagerTestAccess(m).isolated_comp = &comp;
     std::vector<Drawn> drawn = DrawFrame();
     EXPECT_EQ((std::vector<std::string>{"Update", "Draw"}), picker->calls);
     EXPECT_EQ(std::vector<float>{0.5f}, comp.drawn_alpha);
@@ -407,18 +408,18 @@ TEST_F(OverlayTest, AnIsolatedComponentIsShownAloneAtHalfItsAlpha) {
     UICompMarker marker;
     marker.SetName("Clip");
     marker.enables_scissor_rectangle = true;
-    m.isolated_comp = &marker;
+    ScreenManagerTestAccess(m).isolated_comp = &marker;
     DrawFrame();
     EXPECT_EQ(env.recorder.Count("PushScissorRectangle"), env.recorder.Count("PopScissorRectangle"));
     EXPECT_EQ(1, env.recorder.Count("PopScissorRectangle"));
-    m.isolated_comp = nullptr;
-    m.edit_mode = false;
+    ScreenManagerTestAccess(m).isolated_comp = nullptr;
+    ScreenManagerTestAccess(m).edit_mode = false;
 }
 
 TEST_F(OverlayTest, TheEditModeCrossesTheMiddleOfTheVirtualScreen) {
     m.SetScreenSize(640, 480);
     for (bool edit : {false, true}) {
-        m.edit_mode = edit;
+        ScreenManagerTestAccess(m).edit_mode = edit;
         int crossing = 0;
         for (const Drawn &line : Only(DrawFrame(), "DrawLine"))
             crossing += (line.numbers == std::vector<double>{512, 144, 512, 624} ||
@@ -426,7 +427,7 @@ TEST_F(OverlayTest, TheEditModeCrossesTheMiddleOfTheVirtualScreen) {
                         line.colour == std::vector<double>{1, 1, 1, 0.5};
         EXPECT_EQ(edit ? 2 : 0, crossing);
     }
-    m.edit_mode = false;
+    ScreenManagerTestAccess(m).edit_mode = false;
 }
 
 // The edit mode frames every component of the top screen: the plain ones dim, the selected one
@@ -449,11 +450,12 @@ class EditFrameTest : public OverlayTest {
         set->AddComp(comp);
         screen->preloaded = true;
         m.PushScreen(screen, 0);
-        m.edit_mode = true;
+        ScreenManagerTestAccess(m).edit_mode = true;
     }
     void TearDown() override {
-        m.edit_mode = false;
-        m.selected_comp = m.highlighted_comp = nullptr;
+        ScreenManagerTestAccess(m).edit_mode = false;
+        ScreenManagerTestAccess(m).selected_comp = ScreenManagerTestAccess(m).highlighted_comp =
+            nullptr;
         OverlayTest::TearDown();
     }
     // The lines drawn in that colour.
@@ -489,8 +491,8 @@ TEST_F(EditFrameTest, TheFrameShowsWhetherAComponentIsPlainSelectedOrHighlighted
     m.Update(0.0f);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        m.selected_comp = c.selected ? comp : nullptr;
-        m.highlighted_comp = c.highlighted ? comp : nullptr;
+        ScreenManagerTestAccess(m).selected_comp = c.selected ? comp : nullptr;
+        ScreenManagerTestAccess(m).highlighted_comp = c.highlighted ? comp : nullptr;
         std::vector<Drawn> drawn = DrawFrame();
         EXPECT_EQ(c.frame_lines, LinesIn(drawn, c.colour));
         EXPECT_EQ(c.handle_lines, LinesIn(drawn, handle));
@@ -515,7 +517,7 @@ TEST_F(EditFrameTest, ANotLocalisedComponentFlashesItsIconEvery400Milliseconds) 
         double alpha;
     } cases[] = {{0, 0.15f}, {399, 0.15f}, {400, 1}, {800, 0.15f}, {1250, 1}};
     for (const Case &c : cases) {
-        m.draw_ms_clock = c.ms;
+        ScreenManagerTestAccess(m).draw_ms_clock = c.ms;
         env.recorder.Clear();
         m.Draw(0.0f);
         std::vector<double> alpha{1};

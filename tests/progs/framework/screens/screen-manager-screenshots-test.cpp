@@ -22,6 +22,7 @@
 #include "library-pin.h"
 #include "platform-state.h"
 #include "rend-imp-opengl.h"
+#include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "test-bitmap.h"
@@ -37,15 +38,15 @@ class PaintedScreen : public Screen {
   public:
     PaintedScreen() { SetName("Painted"); }
     void Draw(float) override {
-        ScreenManager &m = g_ScreenManager;
-        Vector2 o = m.GetScreenOrigin();
-        float half = (float)(m.screen_width / 2);
+        const ScreenSize &size = GetScreenSize();
+        Vector2 o = size.origin;
+        float half = (float)(size.width / 2);
         kv->SetBlend(KV_BLEND_REPLACE);
         kv->SetColor(1.0f, 0.0f, 0.0f);
         kv->SetAlpha(1.0f);
-        kv->DrawRect(o.x, o.y, half, (float)m.screen_height);
+        kv->DrawRect(o.x, o.y, half, (float)size.height);
         kv->SetAlpha(0.5f);
-        kv->DrawRect(o.x + half, o.y, (float)m.screen_width - half, (float)m.screen_height);
+        kv->DrawRect(o.x + half, o.y, (float)size.width - half, (float)size.height);
         kv->SetAlpha(1.0f);
         kv->SetColor(0.0f, 1.0f, 0.0f);
         kv->DrawRect(o.x, o.y, (float)kMark, (float)kMark);
@@ -96,12 +97,12 @@ class ScreenshotTest : public ::testing::Test {
         ASSERT_TRUE(boot.BootAndStart());
         painted.preloaded = true;
         m.PushScreen(&painted, 0);
-        m.skip_next_frame_time = false;
+        ScreenManagerTestAccess(m).skip_next_frame_time = false;
         recorder.reset(new KvRecorder());
     }
     void TearDown() override {
         recorder.reset();
-        m.stack.Clear();
+        ScreenManagerTestAccess(m).stack.Clear();
         painted.in_stack = false;
         boot.core.Shutdown();
         if (locked)
@@ -155,9 +156,9 @@ TEST_F(ScreenshotTest, ShotsAreNumberedJpegsThatSkipTakenNumbersAndNeverOverwrit
     EXPECT_TRUE(Near(0, mark.r) && Near(255, mark.g)) << ToString(mark);
     EXPECT_TRUE(Near(255, red.r) && Near(0, red.g)) << ToString(red);
     // The next step of the screens does not count the time the shots took.
-    EXPECT_TRUE(m.skip_next_frame_time);
-    EXPECT_EQ(kDisplayWidth, m.screen_width);
-    EXPECT_EQ(kDisplayHeight, m.screen_height);
+    EXPECT_TRUE(ScreenManagerTestAccess(m).skip_next_frame_time);
+    EXPECT_EQ(kDisplayWidth, GetScreenSize().width);
+    EXPECT_EQ(kDisplayHeight, GetScreenSize().height);
 }
 
 TEST_F(ScreenshotTest, ShotsNotSavedSaySoWithTheirSize) {
@@ -187,7 +188,7 @@ TEST_F(ScreenshotTest, ShotsNotSavedSaySoWithTheirSize) {
 }
 
 TEST_F(ScreenshotTest, AScreenRendersAloneIntoABitmapAndTheStackIsPutBack) {
-    m.stack.Clear();
+    ScreenManagerTestAccess(m).stack.Clear();
     painted.in_stack = false;
     backdrop.preloaded = true;
     m.PushScreen(&backdrop, 0);
@@ -204,14 +205,14 @@ TEST_F(ScreenshotTest, AScreenRendersAloneIntoABitmapAndTheStackIsPutBack) {
     EXPECT_EQ(255, red[0]);
     EXPECT_EQ(0, red[1]);
 
-    ASSERT_EQ(1, m.stack.Count());
-    EXPECT_EQ(&backdrop, m.stack[0]);
+    ASSERT_EQ(1, m.GetStack().Count());
+    EXPECT_EQ(&backdrop, m.GetStack()[0]);
     EXPECT_FALSE(painted.in_stack);
-    EXPECT_EQ(kDisplayWidth, m.screen_width);
+    EXPECT_EQ(kDisplayWidth, GetScreenSize().width);
     EXPECT_EQ((std::pair<int, int>{kDisplayWidth, kDisplayHeight}), backdrop.last_size);
-    EXPECT_TRUE(m.skip_next_frame_time);
+    EXPECT_TRUE(ScreenManagerTestAccess(m).skip_next_frame_time);
     kv->ReleaseBitmap(target);
-    m.stack.Clear();
+    ScreenManagerTestAccess(m).stack.Clear();
     backdrop.in_stack = false;
 }
 
@@ -238,9 +239,9 @@ TEST_F(SplashScreenshotTest, SplashShotsArePngsWithEveryPixelOpaque) {
 // Drawn at the screenshot's own size from its top left corner, pixel for pixel: the mark ends
 // at 8, the red reaches every edge.
 TEST_F(SplashScreenshotTest, AVirtualScreenCentredInTheWindowIsShotWhole) {
-    m.center_screen = true;
+    m.SetScreenCentered(true);
     m.SetScreenSize(640, 480);
-    ASSERT_EQ(192.0f, m.GetScreenOrigin().x);
+    ASSERT_EQ(192.0f, GetScreenSize().origin.x);
     m.TakeScreenshot(640, 480);
     std::unique_ptr<TestBitmap> shot = Load("screenshot-001-640x480.png");
     ASSERT_EQ(640, (*shot)->width);
@@ -257,8 +258,8 @@ TEST_F(SplashScreenshotTest, AVirtualScreenCentredInTheWindowIsShotWhole) {
         Rgba p = shot->At(c.x, c.y);
         EXPECT_EQ(c.colour, p) << c.x << "," << c.y << " " << ToString(p);
     }
-    EXPECT_TRUE(m.center_screen);
-    EXPECT_EQ(192.0f, m.GetScreenOrigin().x) << "the window's layout is back";
+    EXPECT_TRUE(GetScreenSize().centered);
+    EXPECT_EQ(192.0f, GetScreenSize().origin.x) << "the window's layout is back";
 }
 
 } // namespace

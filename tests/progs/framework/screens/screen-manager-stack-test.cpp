@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "screen-flow-env.h"
+#include "screen-manager-test-access.h"
 
 namespace {
 
@@ -201,11 +202,11 @@ TEST_F(ScreenStackTest, LocalisationWaitsForEveryScreenToBePreloaded) {
     FlowScreen *screen = Make("L10nScreen");
     m.UpdateLocalizations();
     EXPECT_EQ(0, screen->localizations);
-    EXPECT_FALSE(m.skip_next_frame_time);
-    m.all_screens_preloaded = true;
+    EXPECT_FALSE(ScreenManagerTestAccess(m).skip_next_frame_time);
+    m.SetAllScreensPreloaded(true);
     m.UpdateLocalizations();
     EXPECT_EQ(1, screen->localizations);
-    EXPECT_TRUE(m.skip_next_frame_time);
+    EXPECT_TRUE(ScreenManagerTestAccess(m).skip_next_frame_time);
 }
 
 TEST_F(ScreenStackTest, MessagesReachTheScreenAndItsScriptWithoutAFlag) {

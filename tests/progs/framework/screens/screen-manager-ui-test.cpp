@@ -40,7 +40,7 @@ TEST_F(ScreenManagerUITest, TheFirstSetWithoutAScreenIsTheTemplatesSetAndLaterOn
     ASSERT_TRUE(env.Write("ui/loose.lua", "CreateComp (\"Image\", \"Logo\");\n"));
     ASSERT_TRUE(env.Write("ui/loose-events.lua", "\n"));
     UISet *templates = g_ScreenManager.GetUISetForScreen("ui/templates.lua", nullptr);
-    EXPECT_EQ(templates, g_ScreenManager.templates);
+    EXPECT_EQ(templates, g_ScreenManager.GetTemplates());
     EXPECT_EQ(1, templates->GetNumComps());
     EXPECT_TRUE(env.Popups().empty()) << env.Popups().at(0); // no event script is looked for
     EXPECT_TRUE(templates->event_script.IsEmpty());
@@ -49,7 +49,7 @@ TEST_F(ScreenManagerUITest, TheFirstSetWithoutAScreenIsTheTemplatesSetAndLaterOn
     EXPECT_EQ(std::vector<int>{KV_LOG_ERROR},
               PopupLevels("ScreenManager::GetUISetForScreen called with null screen is not "
                           "allowed.\n"));
-    EXPECT_EQ(templates, g_ScreenManager.templates);
+    EXPECT_EQ(templates, g_ScreenManager.GetTemplates());
     ASSERT_EQ(1, loose->GetNumComps()); // loaded all the same
     EXPECT_TRUE(loose->GetCompAt(0)->loaded);
     EXPECT_STREQ("ui/loose-events.lua", loose->event_script.Get());

@@ -11,6 +11,7 @@
 #include "core-state.h"
 #include "korva-names.h"
 #include "screen-flow-env.h"
+#include "screen-manager-test-access.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ class ScreenUpdateTest : public ScreenFlowTest {
         for (int key : {(int)KV_KEY_SHIFT, (int)KV_KEY_CONTROL, (int)KV_KEY_ALT, (int)'P', (int)'Q', (int)'X'})
             kv->SetKeyState(key, 0);
         ProgramRecord()->parms.developer_mode = false;
-        m.fast_forward = false;
+        ScreenManagerTestAccess(m).fast_forward = false;
     }
 
     // A screen pushed and fully faded in, its calls forgotten.
@@ -31,7 +32,7 @@ class ScreenUpdateTest : public ScreenFlowTest {
         FlowScreen *screen = Make(name, script);
         m.PushScreen(screen, 0);
         screen->trans = 1.0f;
-        m.skip_next_frame_time = false; // entering loaded its resources
+        ScreenManagerTestAccess(m).skip_next_frame_time = false; // entering loaded its resources
         calls.clear();
         return screen;
     }
@@ -54,7 +55,7 @@ TEST_F(ScreenUpdateTest, AStepIsCutAt200SecondsAndSkippedOnRequest) {
     m.UpdateStack(0.5f);
     EXPECT_EQ((std::vector<std::string>{"200000", "0", "500"}), Updates());
     EXPECT_DOUBLE_EQ(200.5, screen->timer);
-    EXPECT_FALSE(m.skip_next_frame_time);
+    EXPECT_FALSE(ScreenManagerTestAccess(m).skip_next_frame_time);
 }
 
 TEST_F(ScreenUpdateTest, AScreenBelowTheTopCanBeHeldStillWhileItsClocksRun) {
@@ -141,8 +142,8 @@ TEST_F(ScreenUpdateTest, IntervalsElapseWhenTheClockPassesAMultiple) {
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.from) + ".." + std::to_string(c.to) + " every " +
                      std::to_string(c.seconds) + " offset " + std::to_string(c.offset));
-        m.previous_ms_clock = c.from;
-        m.ms_clock = c.to;
+        ScreenManagerTestAccess(m).previous_ms_clock = c.from;
+        ScreenManagerTestAccess(m).ms_clock = c.to;
         EXPECT_EQ(c.elapsed, c.offset ? m.IsIntervalElapsedWithOffset(c.seconds, c.offset)
                                       : m.IsIntervalElapsed(c.seconds));
     }
@@ -166,11 +167,11 @@ TEST_F(ScreenUpdateTest, TheDeveloperKeysSlowDownBurstAndFastForward) {
         for (int key : c.keys)
             kv->SetKeyState(key, 2);
         calls.clear();
-        int clock = m.ms_clock;
+        int clock = m.GetClockMs();
         m.Update(0.1f);
         EXPECT_EQ(c.updates, Updates());
         if (c.keys[0] == 'Q') {
-            EXPECT_EQ(clock + 100 + 64 * std::stoi(c.updates[0]), m.ms_clock);
+            EXPECT_EQ(clock + 100 + 64 * std::stoi(c.updates[0]), m.GetClockMs());
         }
         for (int key : c.keys)
             kv->SetKeyState(key, 0);
@@ -181,17 +182,17 @@ TEST_F(ScreenUpdateTest, TheDeveloperKeysSlowDownBurstAndFastForward) {
     kv->SetKeyState('Q', 3);
     calls.clear();
     m.Update(0.1f);
-    EXPECT_TRUE(m.fast_forward);
+    EXPECT_TRUE(ScreenManagerTestAccess(m).fast_forward);
     EXPECT_EQ(64u, Updates().size());
     kv->SetKeyState('Q', 0);
     kv->SetKeyState(KV_KEY_CONTROL, 0);
     m.Update(0.1f);
-    EXPECT_TRUE(m.fast_forward);
+    EXPECT_TRUE(ScreenManagerTestAccess(m).fast_forward);
     kv->SetKeyState(KV_KEY_CONTROL, 2);
     kv->SetKeyState('Q', 3);
     calls.clear();
     m.Update(0.1f);
-    EXPECT_FALSE(m.fast_forward);
+    EXPECT_FALSE(ScreenManagerTestAccess(m).fast_forward);
     EXPECT_EQ(std::vector<std::string>{"100"}, Updates());
 }
 
@@ -210,35 +211,35 @@ TEST_F(ScreenUpdateTest, OutsideDeveloperModeTheKeysDoNothing) {
 }
 
 TEST_F(ScreenUpdateTest, TheLoadingIndicatorFadesWithTheLoaders) {
-    m.loading_alpha = 0.0f;
+    ScreenManagerTestAccess(m).loading_alpha = 0.0f;
     m.IncLoadingCount();
     m.UpdateLoadingIndicator(1.0f / 6.0f);
-    EXPECT_FLOAT_EQ(0.5f, m.loading_alpha);
+    EXPECT_FLOAT_EQ(0.5f, ScreenManagerTestAccess(m).loading_alpha);
     m.UpdateLoadingIndicator(1.0f);
-    EXPECT_FLOAT_EQ(1.0f, m.loading_alpha);
+    EXPECT_FLOAT_EQ(1.0f, ScreenManagerTestAccess(m).loading_alpha);
     m.DecLoadingCount();
     m.UpdateLoadingIndicator(0.25f);
-    EXPECT_FLOAT_EQ(0.25f, m.loading_alpha);
+    EXPECT_FLOAT_EQ(0.25f, ScreenManagerTestAccess(m).loading_alpha);
     m.UpdateLoadingIndicator(1.0f);
-    EXPECT_FLOAT_EQ(0.0f, m.loading_alpha);
+    EXPECT_FLOAT_EQ(0.0f, ScreenManagerTestAccess(m).loading_alpha);
 }
 
 TEST_F(ScreenUpdateTest, TheVirtualScreenKeepsItsMinimumAndScales) {
     ProgramRecord()->parms.width = 1024;
     m.SetScreenSize(10, 5);
-    EXPECT_EQ(16, m.screen_width);
-    EXPECT_EQ(16, m.screen_height);
+    EXPECT_EQ(16, GetScreenSize().width);
+    EXPECT_EQ(16, GetScreenSize().height);
     m.SetScreenSize(1024, 768); // the reference size
-    EXPECT_EQ(1.0f, m.cover_scale);
-    EXPECT_EQ(1.0f, m.reference_scale);
+    EXPECT_EQ(1.0f, GetScreenSize().cover_scale);
+    EXPECT_EQ(1.0f, GetScreenSize().reference_scale);
     m.SetScreenSize(1025, 768);
-    EXPECT_FLOAT_EQ(1027.0f / 1024.0f, m.cover_scale);
+    EXPECT_FLOAT_EQ(1027.0f / 1024.0f, GetScreenSize().cover_scale);
     m.SetScreenSize(1024, 768);
-    m.cover_scale = 2.0f;
+    ScreenManagerTestAccess(m).size.cover_scale = 2.0f;
     Vector2 scaled = m.ApplyReferenceScale(Vector2(10.0f, 20.0f));
     EXPECT_FLOAT_EQ(20.0f, scaled.x);
     EXPECT_FLOAT_EQ(40.0f, scaled.y);
-    m.cover_scale = 1.0f;
+    ScreenManagerTestAccess(m).size.cover_scale = 1.0f;
 }
 
 } // namespace

@@ -114,7 +114,7 @@ TEST_F(ScreenPreloadThreadsTest, TheLoaderPreloadsWhileTheFrameThreadDrawsAndLoo
         EXPECT_TRUE(lua_toboolean(screen->ui_set->lua, -1));
         lua_pop(screen->ui_set->lua, 1);
     }
-    EXPECT_TRUE(g_ScreenManager.all_screens_preloaded);
+    EXPECT_TRUE(g_ScreenManager.AreAllScreensPreloaded());
     EXPECT_EQ(2 * frames, (int)drawn.size());
 }
 

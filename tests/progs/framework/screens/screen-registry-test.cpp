@@ -27,7 +27,7 @@ class ScreenRegistryTest : public ::testing::Test {
             screens[i]->preloaded = true;
             before.push_back(screens[i]->GetName());
         }
-        g_ScreenManager.all_screens_preloaded = false;
+        g_ScreenManager.SetAllScreensPreloaded(false);
     }
 
     // The walk once these screens (in the order made) join the registry: the head (the first
@@ -173,7 +173,7 @@ TEST_F(ScreenRegistryTest, PreloadingOnePerCallAnswersWhetherTheWalkHasEnded) {
     for (size_t call = 0; call <= order.size(); call++) {
         bool ended = call >= order.size() || order[call] == walk_end;
         EXPECT_EQ(ended, Screen::PreloadAllScreens(true)) << call;
-        EXPECT_EQ(ended, (bool)g_ScreenManager.all_screens_preloaded);
+        EXPECT_EQ(ended, (bool)g_ScreenManager.AreAllScreensPreloaded());
         for (TestScreen *screen : screens) {
             size_t place = std::find(order.begin(), order.end(), screen->GetName()) - order.begin();
             EXPECT_EQ(place <= call ? 1 : 0, (int)screen->load_calls) << screen->GetName();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "screen-manager-test-access.h"
 #include "screen-test-env.h"
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 class ScreenTemplateTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        g_ScreenManager.stack.Clear();
+        ScreenManagerTestAccess(g_ScreenManager).stack.Clear();
         env.LoadTemplates("");
         ASSERT_TRUE(env.Write("ui/dialog.lua", "CreateComp (\"Button\", \"Ok\")\n"
                                                "SetProperty (\"custom_draw\", true)\n"));
@@ -27,7 +28,7 @@ class ScreenTemplateTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        g_ScreenManager.stack.Clear();
+        ScreenManagerTestAccess(g_ScreenManager).stack.Clear();
         // The screens stay registered for the run; their sets go with the test's core.
         for (Screen *screen : made) {
             delete screen->ui_set;
@@ -64,7 +65,7 @@ TEST_F(ScreenTemplateTest, ScriptsMakeRegisteredScreensThatWaitForPreloading) {
     EXPECT_FALSE(g_ScreenManager.IsInStack(dialog));
 
     // From Lua, with no UI file: an empty name.
-    env.Run(g_ScreenManager.templates, "CreateScreen (\"TplBare\")");
+    env.Run(g_ScreenManager.GetTemplates(), "CreateScreen (\"TplBare\")");
     auto *bare = static_cast<ScreenTemplate *>(Screen::FindScreen("TplBare"));
     ASSERT_NE(nullptr, bare);
     made.push_back(bare);
@@ -77,7 +78,7 @@ TEST_F(ScreenTemplateTest, ATakenNameMakesNothing) {
     int registered = RegistrySize();
     for (const char *name : {"TplTakenByProgram", "TplTakenByScript"}) {
         env.core.log->Clear();
-        env.Run(g_ScreenManager.templates,
+        env.Run(g_ScreenManager.GetTemplates(),
                 std::string("CreateScreen (\"") + name + "\", \"ui/other.lua\")");
         EXPECT_EQ(1, env.core.log->Count(RecordingLog::LOG, std::string("Screen with name '") +
                                                                 name + "' already exists.\n"))
@@ -120,8 +121,8 @@ TEST_F(ScreenTemplateTest, PreloadingLoadsTheUIFileWhenThereIsOne) {
 }
 
 TEST_F(ScreenTemplateTest, AutoexecScreensArePreloadedByTheWalkAndPushedFromLua) {
-    delete g_ScreenManager.templates;
-    g_ScreenManager.templates = nullptr;
+    delete g_ScreenManager.GetTemplates();
+    ScreenManagerTestAccess(g_ScreenManager).templates = nullptr;
     ASSERT_TRUE(env.Write("ui/templates.lua", "\n"));
     ASSERT_TRUE(
         env.Write("ui/autoexec.lua", "CreateScreen (\"TplAutoDialog\", \"ui/dialog.lua\")\n"));

@@ -25,6 +25,7 @@
 #include "lua/lua-manager.h"
 #include "managers/localization-manager.h"
 #include "managers/program-hooks.h"
+#include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen-template.h"
 #include "screens/screen.h"
@@ -94,16 +95,18 @@ class ScreenTestEnv {
             registered = true;
         }
         ScreenManager &m = g_ScreenManager;
-        m.center_screen = true;
-        m.reference_width = 1024;
-        m.reference_height = 768;
+        m.SetScreenCentered(true);
+        ScreenManagerTestAccess(m).size.reference_width = 1024;
+        ScreenManagerTestAccess(m).size.reference_height = 768;
         m.SetScreenSize(1024, 768);
-        m.templates = nullptr;
-        m.last_create_set = nullptr;
-        m.all_screens_preloaded = false;
-        m.skip_next_frame_time = false;
-        m.edit_mode = m.resolution_menu = m.display_changed = false;
-        m.selected_comp = m.isolated_comp = m.highlighted_comp = nullptr;
+        ScreenManagerTestAccess(m).templates = nullptr;
+        ScreenManagerTestAccess(m).last_create_set = nullptr;
+        m.SetAllScreensPreloaded(false);
+        ScreenManagerTestAccess(m).skip_next_frame_time = false;
+        ScreenManagerTestAccess(m).edit_mode = ScreenManagerTestAccess(m).resolution_menu =
+            ScreenManagerTestAccess(m).display_changed = false;
+        ScreenManagerTestAccess(m).selected_comp = ScreenManagerTestAccess(m).isolated_comp =
+            ScreenManagerTestAccess(m).highlighted_comp = nullptr;
         ClearStack();
         Screen::GetAllScreens(&registered_before_);
     }
@@ -129,9 +132,9 @@ class ScreenTestEnv {
         }
         for (UISet *set : sets_)
             delete set;
-        delete g_ScreenManager.templates;
-        g_ScreenManager.templates = nullptr;
-        g_ScreenManager.last_create_set = nullptr;
+        delete g_ScreenManager.GetTemplates();
+        ScreenManagerTestAccess(g_ScreenManager).templates = nullptr;
+        ScreenManagerTestAccess(g_ScreenManager).last_create_set = nullptr;
         // The screens leave the registry as they go.
         for (TestScreen *screen : screens_)
             delete screen;
@@ -161,7 +164,7 @@ class ScreenTestEnv {
     // set), deleted with the test.
     UISet *LoadFreeSet(const std::string &file) {
         UISet *set = g_ScreenManager.GetUISetForScreen(file.c_str(), nullptr);
-        if (set != g_ScreenManager.templates)
+        if (set != g_ScreenManager.GetTemplates())
             sets_.push_back(set);
         return set;
     }
@@ -193,8 +196,8 @@ class ScreenTestEnv {
     // No screen stays stacked, nor any cursor on a component of one, from one test to the next.
     static void ClearStack() {
         ScreenManager &m = g_ScreenManager;
-        m.stack.Clear();
-        m.overlay_screens.Clear();
+        ScreenManagerTestAccess(m).stack.Clear();
+        ScreenManagerTestAccess(m).overlay_screens.Clear();
         m.ResetCursors();
     }
 

@@ -13,6 +13,7 @@
 #include "components/ui-comp-factory.h"
 #include "components/ui-comp-image.h"
 #include "components/ui-comp-touchfield.h"
+#include "screen-manager-test-access.h"
 #include "screen-test-env.h"
 
 namespace {
@@ -221,7 +222,7 @@ TEST_F(DrawCompsTest, ChildrenOfAClippingFieldArePoppedEvenWhenCulled) {
 }
 
 TEST_F(DrawCompsTest, AChangedDisplayDrawsEvenWhatSeemsOutOfView) {
-    g_ScreenManager.display_changed = true;
+    ScreenManagerTestAccess(g_ScreenManager).display_changed = true;
     screen->DrawComps();
     EXPECT_EQ((std::vector<std::string>{"Draw Inside", "Draw Outside"}), calls);
 }

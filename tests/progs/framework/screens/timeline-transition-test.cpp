@@ -99,8 +99,8 @@ class TimelineTransitionTest : public ::testing::Test {
 
     static std::vector<Screen *> Stack() {
         std::vector<Screen *> screens;
-        for (int i = 0; i < g_ScreenManager.stack.Count(); i++)
-            screens.push_back(g_ScreenManager.stack[i]);
+        for (int i = 0; i < g_ScreenManager.GetStack().Count(); i++)
+            screens.push_back(g_ScreenManager.GetStack()[i]);
         return screens;
     }
 
@@ -239,11 +239,10 @@ TEST_F(TimelineTransitionTest, OnlyTheBlackCoverIsDrawn) {
         if (!c.rects)
             continue;
         // Over the whole virtual screen at the fade's alpha; white and opaque after.
-        EXPECT_EQ((std::vector<double>{g_ScreenManager.screen_origin.x,
-                                       g_ScreenManager.screen_origin.y,
-                                       (double)g_ScreenManager.screen_width,
-                                       (double)g_ScreenManager.screen_height}),
-                  rects[0].numbers);
+        EXPECT_EQ(
+            (std::vector<double>{GetScreenSize().origin.x, GetScreenSize().origin.y,
+                                 (double)GetScreenSize().width, (double)GetScreenSize().height}),
+            rects[0].numbers);
         std::vector<KvRecorder::Call> alphas = recorder->Calls("SetAlpha");
         ASSERT_EQ(2u, alphas.size());
         EXPECT_EQ(c.trans, (float)alphas[0].numbers.at(0));

@@ -11,8 +11,9 @@
 
 #include "components/ui-comp.h"
 #include "draw.h"
-#include "upload-queue.h"
+#include "screen-manager-test-access.h"
 #include "screen-test-env.h"
+#include "upload-queue.h"
 
 namespace {
 
@@ -145,10 +146,10 @@ TEST_F(SelectorTest, TheCornersSettleOnTheComponentAsTheHoverClockGrows) {
 
 TEST_F(SelectorTest, TheManagerOwnsOneSelectorAndReplacesIt) {
     ScreenManager &m = g_ScreenManager;
-    ASSERT_NE(nullptr, m.selector);
-    EXPECT_STREQ("Default", m.selector->name.Get());
+    ASSERT_NE(nullptr, ScreenManagerTestAccess(m).selector);
+    EXPECT_STREQ("Default", ScreenManagerTestAccess(m).selector->name.Get());
     m.SetSelector(new UICompSelector("Other"));
-    EXPECT_STREQ("Other", m.selector->name.Get());
+    EXPECT_STREQ("Other", ScreenManagerTestAccess(m).selector->name.Get());
     m.SetSelector(new UICompSelector("Default"));
 }
 

@@ -11,6 +11,7 @@
 #include "boot-tree.h"
 #include "managers/manager.h"
 #include "screen-flow-env.h"
+#include "screen-manager-test-access.h"
 #include "screens/timeline-transition.h"
 #include "screens/timeline.h"
 
@@ -34,7 +35,7 @@ class UILuaScreensTest : public ScreenFlowTest {
   protected:
     void SetUp() override {
         ScreenFlowTest::SetUp();
-        m.stack.Clear();
+        ScreenManagerTestAccess(m).stack.Clear();
         m.ResetCursors();
         env.LoadTemplates("");
         lower = Make("LuaLower" + std::to_string(serial), "\n");
@@ -54,9 +55,9 @@ class UILuaScreensTest : public ScreenFlowTest {
         kv->SetCursor = saved_cursor_;
         kv->ReinitializeWithParameters = saved_reinit_;
         g_LuaManager.CloseLuaState(ownerless);
-        m.stack.Clear();
+        ScreenManagerTestAccess(m).stack.Clear();
         m.ResetCursors();
-        m.cursor_count = 0;
+        ScreenManagerTestAccess(m).cursor_count = 0;
     }
 
     // The global `result` after the code, as Lua's tostring shows it.
@@ -122,7 +123,7 @@ TEST_F(UILuaScreensTest, SwitchGoesThroughTheTransitionWithABlackFadeOfHalfASeco
     EXPECT_EQ(2.0f, g_TimelineTransition.enter_speed);
     EXPECT_EQ(2.0f, g_TimelineTransition.leave_speed);
     EXPECT_EQ(Stack(), (std::vector<Screen *>{lower, &g_TimelineTransition}));
-    m.stack.Clear();
+    ScreenManagerTestAccess(m).stack.Clear();
     boottree::ForgetScreen(&g_TimelineTransition);
 }
 
@@ -145,11 +146,11 @@ TEST_F(UILuaScreensTest, PopFadesOutTheNamedTheCallersOrTheTopScreen) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        m.stack.Clear();
+        ScreenManagerTestAccess(m).stack.Clear();
         for (FlowScreen *screen : {lower, upper, third})
             screen->leaving = false;
-        m.stack.Add(lower);
-        m.stack.Add(upper);
+        ScreenManagerTestAccess(m).stack.Add(lower);
+        ScreenManagerTestAccess(m).stack.Add(upper);
         Run(c.caller ? Lua(c.caller) : ownerless, c.code);
         EXPECT_EQ(c.leaving, (std::vector<bool>{lower->leaving, upper->leaving, third->leaving}));
         EXPECT_EQ(2, m.GetNumScreensInStack()); // they leave when their fades end
@@ -213,15 +214,15 @@ TEST_F(UILuaScreensTest, MessagesGoFromTheCallingScreen) {
 }
 
 TEST_F(UILuaScreensTest, MetricsAreTheVirtualScreens) {
-    m.screen_origin = Vector2(12.75f, -3.5f);
-    m.screen_width = 800;
-    m.screen_height = 600;
-    m.reference_width = 1024;
-    m.reference_height = 768;
-    m.reference_scale_x = 0.75f;
-    m.reference_scale_y = 0.5f;
-    m.reference_scale = 0.5f;
-    m.edit_mode = true;
+    ScreenManagerTestAccess(m).size.origin = Vector2(12.75f, -3.5f);
+    ScreenManagerTestAccess(m).size.width = 800;
+    ScreenManagerTestAccess(m).size.height = 600;
+    ScreenManagerTestAccess(m).size.reference_width = 1024;
+    ScreenManagerTestAccess(m).size.reference_height = 768;
+    ScreenManagerTestAccess(m).size.reference_scale_x = 0.75f;
+    ScreenManagerTestAccess(m).size.reference_scale_y = 0.5f;
+    ScreenManagerTestAccess(m).size.reference_scale = 0.5f;
+    ScreenManagerTestAccess(m).edit_mode = true;
     struct Case {
         const char *expression;
         const char *shown;
@@ -239,17 +240,17 @@ TEST_F(UILuaScreensTest, MetricsAreTheVirtualScreens) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.shown, Run(ownerless, std::string("result = ") + c.expression)) << c.expression;
-    m.edit_mode = false;
+    ScreenManagerTestAccess(m).edit_mode = false;
     m.SetScreenSize(1024, 768);
 }
 
 TEST_F(UILuaScreensTest, CursorQueriesLookAtTheTopScreenWhoeverAsks) {
-    m.stack.Add(lower);
-    m.stack.Add(upper);
+    ScreenManagerTestAccess(m).stack.Add(lower);
+    ScreenManagerTestAccess(m).stack.Add(upper);
     UIComp *top_logo = upper->ui_set->GetComp("Logo");
     UIComp *lower_logo = lower->ui_set->GetComp("Logo");
-    m.cursor_count = 1;
-    ScreenCursor &cursor = m.cursors[0];
+    ScreenManagerTestAccess(m).cursor_count = 1;
+    ScreenCursor &cursor = ScreenManagerTestAccess(m).cursors[0];
     cursor.in_use = true;
     cursor.idle_time = 0.0f;
     cursor.comp = top_logo;
@@ -271,7 +272,7 @@ TEST_F(UILuaScreensTest, CursorQueriesLookAtTheTopScreenWhoeverAsks) {
     EXPECT_EQ(top_logo, cursor.focus_comp);
     EXPECT_EQ("true", Run(Lua(lower), "result = IsCursorFocusOver (\"Logo\")"));
 
-    m.stack.Clear();
+    ScreenManagerTestAccess(m).stack.Clear();
     EXPECT_EQ("nil", Run(ownerless, "result = IsCursorOver (\"Logo\")"));
 }
 
@@ -285,14 +286,14 @@ TEST_F(UILuaScreensTest, CursorShapesKnownInAnyCaseAndEveryNameGoesToThePlatform
         {"FINGER_POINT", "FINGER_POINT"},
         {"IBEAM", "FINGER_POINT"}, // unknown: the shape stays
     };
-    m.cursor_shape = "ARROW";
+    ScreenManagerTestAccess(m).cursor_shape = "ARROW";
     for (const Case &c : cases) {
         Run(ownerless, std::string("KV_SetCursor (\"") + c.name + "\")");
-        EXPECT_STREQ(c.shape, m.cursor_shape) << c.name;
+        EXPECT_STREQ(c.shape, ScreenManagerTestAccess(m).cursor_shape) << c.name;
     }
     EXPECT_EQ(cursor_requests,
               (std::vector<std::string>{"finger_point", "Arrow", "FINGER_POINT", "IBEAM"}));
-    m.cursor_shape = "ARROW";
+    ScreenManagerTestAccess(m).cursor_shape = "ARROW";
 }
 
 TEST_F(UILuaScreensTest, ReInitAsksForTheRequestedVideoParameters) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "screen-manager-test-access.h"
 #include "screen-test-env.h"
 #include "temp-tree.h"
 
@@ -182,9 +183,10 @@ TEST_F(UISetTest, RemovingAParentKeepsItsChildrenWhereTheyAre) {
     UIComp *right = add("Right", panel, 0.6f, 0.2f);
     Vector2 left_at = left->GetStaticPosition();
     Vector2 right_at = right->GetStaticPosition();
-    g_ScreenManager.selected_comp = panel;
-    g_ScreenManager.isolated_comp = panel;
-    g_ScreenManager.cursors[0].locked_comp = panel; // pressed: no cursor may keep it
+    ScreenManagerTestAccess(g_ScreenManager).selected_comp = panel;
+    ScreenManagerTestAccess(g_ScreenManager).isolated_comp = panel;
+    ScreenManagerTestAccess(g_ScreenManager).cursors[0].locked_comp =
+        panel; // pressed: no cursor may keep it
 
     set->RemoveComp(panel);
     EXPECT_EQ(3, set->GetNumComps());
@@ -195,9 +197,9 @@ TEST_F(UISetTest, RemovingAParentKeepsItsChildrenWhereTheyAre) {
     EXPECT_NEAR(left_at.x, left->GetStaticPosition().x, 1e-3f);
     EXPECT_NEAR(left_at.y, left->GetStaticPosition().y, 1e-3f);
     EXPECT_NEAR(right_at.x, right->GetStaticPosition().x, 1e-3f);
-    EXPECT_EQ(nullptr, g_ScreenManager.selected_comp);
-    EXPECT_EQ(nullptr, g_ScreenManager.isolated_comp);
-    EXPECT_EQ(nullptr, g_ScreenManager.cursors[0].locked_comp);
+    EXPECT_EQ(nullptr, g_ScreenManager.GetSelectedComp());
+    EXPECT_EQ(nullptr, ScreenManagerTestAccess(g_ScreenManager).isolated_comp);
+    EXPECT_EQ(nullptr, ScreenManagerTestAccess(g_ScreenManager).cursors[0].locked_comp);
 
     // Without a grandparent the children become parentless, measured on the screen.
     set->RemoveComp(root);
@@ -225,9 +227,9 @@ TEST_F(UISetTest, ARemovedComponentIsForgottenByItsScreenTheCursorsAndTheEditMod
     ScreenManager &m = g_ScreenManager;
     m.EnterScreen(screen);
     ASSERT_EQ(play, screen->default_comp);
-    m.highlighted_comp = play;
-    m.cursors[1].focus_comp = play;
-    m.cursors[2].comp = play;
+    ScreenManagerTestAccess(m).highlighted_comp = play;
+    ScreenManagerTestAccess(m).cursors[1].focus_comp = play;
+    ScreenManagerTestAccess(m).cursors[2].comp = play;
     set->active_comp = play; // the last one clicked
 
     set->RemoveComp(play);
@@ -237,9 +239,9 @@ TEST_F(UISetTest, ARemovedComponentIsForgottenByItsScreenTheCursorsAndTheEditMod
     } references[] = {
         {"selector_on_enter", screen->selector_on_enter},
         {"default_comp", screen->default_comp},
-        {"highlighted_comp", m.highlighted_comp},
-        {"focus of cursor 1", m.cursors[1].focus_comp},
-        {"component under cursor 2", m.cursors[2].comp},
+        {"highlighted_comp", ScreenManagerTestAccess(m).highlighted_comp},
+        {"focus of cursor 1", ScreenManagerTestAccess(m).cursors[1].focus_comp},
+        {"component under cursor 2", ScreenManagerTestAccess(m).cursors[2].comp},
         {"active_comp", set->active_comp},
     };
     for (const Reference &r : references)
@@ -313,7 +315,7 @@ TEST_F(UISetTest, ResourcesLoadOncePerEnterAndGoOnLeaveByCacheMode) {
     }
     // The timeline's loader, then the enter procedure: one load.
     set->ApplyCacheModeOnEnter();
-    EXPECT_TRUE(g_ScreenManager.skip_next_frame_time);
+    EXPECT_TRUE(ScreenManagerTestAccess(g_ScreenManager).skip_next_frame_time);
     EXPECT_TRUE(set->AreResourcesLoaded());
     set->ApplyCacheModeOnEnter();
     EXPECT_EQ((std::vector<std::string>{"Load Kept", "Load Released"}), calls);
@@ -325,12 +327,12 @@ TEST_F(UISetTest, ResourcesLoadOncePerEnterAndGoOnLeaveByCacheMode) {
     EXPECT_FALSE(set->AreResourcesLoaded());
 
     // A set with nothing to load leaves the frame time alone.
-    g_ScreenManager.skip_next_frame_time = false;
+    ScreenManagerTestAccess(g_ScreenManager).skip_next_frame_time = false;
     UISet *quiet = env.LoadFreeSet("ui/quiet.lua");
     quiet->AddComp(new RecordingComp("Still", &calls));
     quiet->comps[0]->cache_mode = UICOMP_CACHE_PRELOAD;
     quiet->ApplyCacheModeOnEnter();
-    EXPECT_FALSE(g_ScreenManager.skip_next_frame_time);
+    EXPECT_FALSE(ScreenManagerTestAccess(g_ScreenManager).skip_next_frame_time);
 }
 
 TEST_F(UISetTest, LocalisingAsksTheScriptAndTheLocalisedComponents) {

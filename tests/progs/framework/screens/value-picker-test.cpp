@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "korva-names.h"
+#include "screen-manager-test-access.h"
 #include "screen-test-env.h"
 #include "screen-test-input.h"
 #include "screens/value-picker.h"
@@ -180,7 +181,8 @@ TEST_F(ValuePickerTest, TheTitleBarDragsTheListUntilAButtonIsReleased) {
     FillThree();
     // The mouse over the title bar lights it up.
     for (bool over : {true, false}) {
-        g_ScreenManager.mouse_position = over ? Vector2(110.0f, 105.0f) : Vector2(110.0f, 125.0f);
+        ScreenManagerTestAccess(g_ScreenManager).mouse_position =
+            over ? Vector2(110.0f, 105.0f) : Vector2(110.0f, 125.0f);
         list.Update(0.0f);
         EXPECT_EQ(over, list.hovered);
     }
