@@ -69,10 +69,10 @@ void Check(bool condition) {
 }
 
 void AskEverything(WorldMap &map) {
-    for (int y = -1; y <= map.height; y++) {
-        for (int x = -1; x <= map.width; x++) {
+    for (int y = -1; y <= map.Height(); y++) {
+        for (int x = -1; x <= map.Width(); x++) {
             MapCell *cell = map.GetCell(x, y);
-            bool inside = x >= 0 && y >= 0 && x < map.width && y < map.height;
+            bool inside = x >= 0 && y >= 0 && x < map.Width() && y < map.Height();
             Check((cell != nullptr) == inside);
             Check(cell == nullptr || (cell->x == x && cell->y == y));
             Vector2 centre = map.GetCellCenter(x, y);
@@ -94,8 +94,11 @@ void AskEverything(WorldMap &map) {
         Check(!std::isnan(centre.x) && !std::isnan(centre.y));
     }
     // The districts the cells name, whatever their numbers (a few: each asks every cell).
-    for (int i = 0; i < map.width * map.height && i < 16; i++)
-        map.GetDistrictCenter(map.cells[i * 7 % (map.width * map.height)].district);
+    const int cells = map.Width() * map.Height();
+    for (int i = 0; i < cells && i < 16; i++) {
+        const int at = i * 7 % cells;
+        map.GetDistrictCenter(map.GetCell(at % map.Width(), at / map.Width())->district);
+    }
 }
 
 } // namespace
@@ -126,20 +129,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     {
         WorldMap map;
         Check(map.LoadMap("base"));
-        MapCell *base_cells = map.cells;
+        MapCell *base_cells = map.GetCell(0, 0);
         if (map.LoadMap("fuzz-map")) {
-            Check(map.name.Equals("fuzz-map"));
-            Check(map.width >= 1 && map.width <= WorldMap::kMaxMapSide);
-            Check(map.height >= 1 && map.height <= WorldMap::kMaxMapSide);
-            Check(map.district_width >= 1 && map.district_height >= 1);
+            Check(map.Name().Equals("fuzz-map"));
+            Check(map.Width() >= 1 && map.Width() <= WorldMap::kMaxMapSide);
+            Check(map.Height() >= 1 && map.Height() <= WorldMap::kMaxMapSide);
+            Check(map.DistrictWidth() >= 1 && map.DistrictHeight() >= 1);
         } else {
-            Check(map.name.Equals("base") && map.cells == base_cells && map.width == 3 &&
-                  map.height == 2);
+            Check(map.Name().Equals("base") && map.GetCell(0, 0) == base_cells && map.Width() == 3 &&
+                  map.Height() == 2);
         }
         map.AttachComponents(&center, &cell_area);
         AskEverything(map);
         map.SaveTerrain();
-        map.assets.ReleaseAll();
+        map.ReleaseAssets();
     }
     return 0;
 }
