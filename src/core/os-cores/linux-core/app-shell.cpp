@@ -266,7 +266,8 @@ bool AppShell::Pump(int timeout_ms) {
     if (!running_)
         return false;
     // Work kept for a prompt's answer is looked at again soon, as the answer frees it.
-    if (LinuxPromptOpen() && (LinuxMainThreadQueueLength() > 0 || !waiting_events_.empty()))
+    if (LinuxPromptOpen() && (LinuxMainThreadQueueLength() > 0 || !waiting_events_.empty() ||
+                              reshape_kept_ || kept_mode_ != KeptMode::NONE || sink_.HasKeptWork()))
         timeout_ms = std::min(timeout_ms, kPromptRecheckMs);
     SDL_Event event;
     if (!LinuxQuitSignal() && SDL_WaitEventTimeout(&event, timeout_ms)) {
@@ -280,6 +281,7 @@ bool AppShell::Pump(int timeout_ms) {
     if (!LinuxPromptOpen())
         LinuxRunMainThreadQueue();
     HandleWaitingEvents();
+    DoKeptWindowWork();
     RefitWhenFramed();
     if (quit_wanted_ || terminate_requested_ || LinuxQuitSignal()) {
         Quit();
@@ -421,6 +423,21 @@ void AppShell::KeepWhilePromptOpen(const SDL_Event &event) {
     waiting_events_.push_back(event);
 }
 
+void AppShell::DoKeptWindowWork() {
+    if (LinuxPromptOpen())
+        return;
+    sink_.DoKeptWork();
+    if (reshape_kept_) {
+        reshape_kept_ = false;
+        Reshape();
+    }
+    if (kept_mode_ != KeptMode::NONE) {
+        const bool windowed = kept_mode_ == KeptMode::WINDOWED;
+        kept_mode_ = KeptMode::NONE;
+        RequestMode(windowed);
+    }
+}
+
 void AppShell::HandleWaitingEvents() {
     while (!waiting_events_.empty() && !LinuxPromptOpen()) {
         SDL_Event event = waiting_events_.front();
@@ -461,9 +478,11 @@ void AppShell::Reshape() {
     LinuxPlatformState *state = LinuxGetPlatformState();
     if (!state->frame_mutex || !kv)
         return;
-    FrameGateLock gate;
-    if (!gate.Held() || state->shutdown_done)
+    FrameGateLock gate(true);
+    if (!gate.Held() || state->shutdown_done) {
+        reshape_kept_ = !gate.Held() && LinuxPromptOpen();
         return;
+    }
     const KvVideoParams *size = KVI_GetCurrentParams();
     if (KvProgram *program = KVI_GetProgram()) {
         // A plain move or resize on the same display changes nothing: the backbuffer keeps the
@@ -479,7 +498,11 @@ void AppShell::Reshape() {
 }
 
 void AppShell::RequestMode(bool windowed) {
-    FrameGateLock gate;
+    FrameGateLock gate(true);
+    if (!gate.Held() && LinuxPromptOpen()) {
+        kept_mode_ = windowed ? KeptMode::WINDOWED : KeptMode::FULLSCREEN;
+        return;
+    }
     if (!gate.Held() || !kv || LinuxGetPlatformState()->shutdown_done)
         return;
     KvProgram *program = KVI_GetProgram();

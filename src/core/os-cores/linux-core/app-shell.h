@@ -121,6 +121,9 @@ class AppShell : public LinuxWindowController {
     void KeepWhilePromptOpen(const SDL_Event &event);
     // The events kept meanwhile, once no prompt is open.
     void HandleWaitingEvents();
+    // The window work that gave way to a prompt (a reshape, a mode, the focus), once no prompt is
+    // open.
+    void DoKeptWindowWork();
     // The window manager frames a window some time after it shows, and may frame it anew later:
     // whenever its borders differ from those the last fit allowed for, the windowed window is
     // fitted again (centred the first time when its showing centred it). Called after every
@@ -153,6 +156,10 @@ class AppShell : public LinuxWindowController {
     std::atomic<bool> terminate_requested_{false};
     // Events kept while a prompt was open, in the order they came.
     std::deque<SDL_Event> waiting_events_;
+    // Window work that gave way to a prompt opened while it waited for the frame gate.
+    bool reshape_kept_ = false;
+    enum class KeptMode : uint8_t { NONE, WINDOWED, FULLSCREEN };
+    KeptMode kept_mode_ = KeptMode::NONE;
 };
 
 // Whether the run ends as soon as the core has shut down, leaving the window, the GL driver and

@@ -6,6 +6,7 @@
 #include "input.h"
 #include "korva-names.h"
 #include "platform-state.h"
+#include "text-prompt.h"
 #include "window-fit.h"
 
 namespace {
@@ -399,10 +400,20 @@ void CoreInputSink::Character(char character) {
 }
 
 void CoreInputSink::SetActive(bool active) {
-    FrameGateLock gate;
+    FrameGateLock gate(true);
+    if (!gate.Held() && LinuxPromptOpen()) {
+        kept_active_ = active ? 1 : 0;
+        return;
+    }
+    kept_active_ = -1;
     CoreCallScope scope;
     if (gate.Held() && scope.Allowed())
         KVI_SetApplicationActive(active);
+}
+
+void CoreInputSink::DoKeptWork() {
+    if (kept_active_ >= 0)
+        SetActive(kept_active_ == 1);
 }
 
 void CoreInputSink::FileDropped(const char *path, float x, float y) {

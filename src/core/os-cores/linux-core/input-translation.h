@@ -35,11 +35,18 @@ class CoreInputSink : public InputSink {
     void Wheel(int delta, float x, float y) override;
     void Key(int32_t type, int key_code) override;
     void Character(char character) override;
-    // Inside the frame gate: the activation event reaches the program at once, on this thread.
+    // Inside the frame gate: the activation event reaches the program at once, on this thread;
+    // kept instead when a prompt opens meanwhile (DoKeptWork hands it over after the answer).
     void SetActive(bool active) override;
+    bool HasKeptWork() const { return kept_active_ >= 0; }
+    void DoKeptWork();
     // The custom event "FILE_DRAGGED" with the path and the point as "x,y", also handed over at
     // once inside the frame gate: its texts live only as long as the call.
     void FileDropped(const char *path, float x, float y) override;
+
+  private:
+    // The last activation that gave way to a prompt: 1 active, 0 not, -1 none.
+    int kept_active_ = -1;
 };
 
 struct InputContext {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "quit-signals.h"
+#include "text-prompt.h"
 #include "threads.h"
 
 namespace {
@@ -64,16 +65,21 @@ void LinuxSetQuitProbe(bool (*probe)()) {
     quit_probe = probe;
 }
 
-FrameGateLock::FrameGateLock() : mutex_(platform_state.frame_mutex), held_(mutex_ == nullptr) {
+FrameGateLock::FrameGateLock(bool give_way_to_prompt)
+    : mutex_(platform_state.frame_mutex), held_(mutex_ == nullptr) {
     if (!mutex_)
         return;
     // In short waits, between which the run's end is looked for. (The wall clock times them:
     // a jump of it changes one wait's length only.)
     for (;;) {
+        if (give_way_to_prompt && LinuxPromptOpen())
+            return;
         if (KVI_MutexLockWithin(mutex_, kGateWaitMs)) {
             held_ = true;
             return;
         }
+        if (give_way_to_prompt && LinuxPromptOpen())
+            return;
         // A prompt over the game holds the frame until the main thread hands it the typing.
         void (*hook)() = gate_wait_hook.load();
         if (hook && gate_wait_thread.load() == std::this_thread::get_id())

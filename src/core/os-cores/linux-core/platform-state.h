@@ -94,9 +94,12 @@ void LinuxResetPlatformState();
 // is ending (LinuxQuitPending), and the caller then leaves the core alone (Held is false).
 // A frame also keeps the gate while a prompt over the game waits for typing, which only the main
 // thread can read: on the thread that set a wait hook, the hook runs between the waits.
+// The main thread's own window work waits giving way to a prompt (give_way_to_prompt): once a
+// prompt is open it stops waiting, not held, and the caller keeps its work for after the answer;
+// the typing the prompt waits for may not have come yet, and the main loop must go on to hand it.
 class FrameGateLock {
   public:
-    FrameGateLock();
+    explicit FrameGateLock(bool give_way_to_prompt = false);
     ~FrameGateLock();
     FrameGateLock(const FrameGateLock &) = delete;
     FrameGateLock &operator=(const FrameGateLock &) = delete;

@@ -583,6 +583,9 @@ class AppShellPromptTest : public AppShellTest {
             ++updates;
             if (!ask.exchange(false))
                 return;
+            about_to_ask = true;
+            if (ask_delay_ms > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(ask_delay_ms));
             const char *given = kv->CallExtension("EditValue: Name", "x");
             answer = given ? given : "(none)";
             answered = true;
@@ -604,7 +607,30 @@ class AppShellPromptTest : public AppShellTest {
         Push(event);
     }
 
+    // Ten rounds of the main loop while the prompt waits, with no typing; whether it still waits
+    // after them. A main loop that waited for the gate there would wait for ever: a guard answers
+    // the prompt after a while, so that such a fault fails the test instead of hanging it.
+    bool PromptStillWaitsAfterTenRounds() {
+        std::atomic<bool> pumped{false};
+        SDL_Event enter = SdlKey(SDL_KEYDOWN, SDLK_RETURN);
+        enter.key.windowID = SDL_GetWindowID(shell->Window());
+        std::thread guard([&pumped, enter]() mutable {
+            for (int i = 0; i < 200 && !pumped; i++)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!pumped)
+                SDL_PushEvent(&enter);
+        });
+        for (int i = 0; i < 10; i++)
+            shell->Pump(5);
+        const bool still_open = LinuxPromptOpen();
+        pumped = true;
+        guard.join();
+        return still_open;
+    }
+
     std::atomic<bool> ask{false};
+    std::atomic<bool> about_to_ask{false}; // the frame took the request, the gate held
+    std::atomic<int> ask_delay_ms{0};      // how long it keeps the gate before it asks
     std::atomic<bool> answered{false};
     std::string answer; // written by the frame before `answered`
     std::atomic<int> activations{0};
@@ -638,29 +664,35 @@ TEST_F(AppShellPromptTest, TheWindowsWorkWaitsForThePromptsAnswerWhileTheMainLoo
     const int activations_before = activations.load();
     PushWindowEvent(SDL_WINDOWEVENT_MOVED);
     PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-    // A main loop that waits for the gate here would wait for ever: a guard answers the prompt
-    // after a while, so that the fault fails the test instead of hanging it.
-    std::atomic<bool> pumped{false};
-    SDL_Event enter = SdlKey(SDL_KEYDOWN, SDLK_RETURN);
-    enter.key.windowID = SDL_GetWindowID(shell->Window());
-    std::thread guard([&pumped, enter]() mutable {
-        for (int i = 0; i < 200 && !pumped; i++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!pumped)
-            SDL_PushEvent(&enter);
-    });
-    for (int i = 0; i < 10; i++)
-        shell->Pump(5);
-    const bool still_open = LinuxPromptOpen();
-    pumped = true;
-    guard.join();
-    ASSERT_TRUE(still_open) << "the main loop waited for the prompt's answer";
+    ASSERT_TRUE(PromptStillWaitsAfterTenRounds()) << "the main loop waited for the prompt's answer";
 
     PushKey(SDLK_BACKSPACE);
     PushText("Ann");
     PushKey(SDLK_RETURN);
     ASSERT_TRUE(PumpUntil([this] { return answered.load(); }));
     EXPECT_EQ("Ann", answer);
+    ASSERT_TRUE(PumpUntil([&] { return activations.load() > activations_before; }))
+        << "the focus loss, after the answer";
+    EXPECT_TRUE(shell->Running());
+}
+
+// The same work already waiting for the gate when the frame that keeps it opens the prompt: it
+// gives way then, and is done after the answer.
+TEST_F(AppShellPromptTest, WindowWorkWaitingForTheGateGivesWayToAPromptOpenedMeanwhile) {
+    Start();
+    ask_delay_ms = 300;
+    ask = true;
+    ASSERT_TRUE(PumpUntil([this] { return about_to_ask.load(); }));
+    const int activations_before = activations.load();
+    PushWindowEvent(SDL_WINDOWEVENT_MOVED);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    ASSERT_TRUE(PromptStillWaitsAfterTenRounds()) << "the main loop waited for the prompt's answer";
+
+    PushKey(SDLK_BACKSPACE);
+    PushText("Bo");
+    PushKey(SDLK_RETURN);
+    ASSERT_TRUE(PumpUntil([this] { return answered.load(); }));
+    EXPECT_EQ("Bo", answer);
     ASSERT_TRUE(PumpUntil([&] { return activations.load() > activations_before; }))
         << "the focus loss, after the answer";
     EXPECT_TRUE(shell->Running());
