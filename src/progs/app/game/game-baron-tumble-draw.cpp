@@ -149,7 +149,7 @@ void GameBaronTumble::DrawHUD() {
         kv->DrawText(g_ScreenManager.GetDefaultFont(), 200.0f, 10.0f,
                      "action %d timer %.2f. throwsleft %d dist %g", state, (double)stateProgress,
                      ammo.Left(), projectileDistance);
-    if (timingSearch)
+    if (search_.on)
         DrawTimingSearch();
 }
 

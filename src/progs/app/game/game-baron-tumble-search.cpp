@@ -18,7 +18,7 @@ const float kRestDelay = 0.25f;
 } // namespace
 
 void GameBaronTumble::StartTimingSearch() {
-    timingSearch = true;
+    search_.on = true;
     RestartTimingSearch();
 }
 
@@ -27,47 +27,47 @@ void GameBaronTumble::ReplayBestTimingSearch() {
     NextTimingSearchAttempt();
     // The last winning combination is replayed only when it fits this level's pieces: none
     // before a win, and another count after a change of level.
-    if (searchBestTimes.Count() == searchTimes.Count())
-        searchTimes = searchBestTimes;
+    if (search_.best_times.Count() == search_.times.Count())
+        search_.times = search_.best_times;
 }
 
 void GameBaronTumble::RestartTimingSearch() {
-    searchStepMs = 20;
-    searchLimitMs = 3141;
-    searchThrowIndex = 0;
-    searchWins = 0;
-    searchLosses = 0;
+    search_.step_ms = 20;
+    search_.limit_ms = 3141;
+    search_.throw_index = 0;
+    search_.wins = 0;
+    search_.losses = 0;
     char file[kLevelFileSize];
     strcpy(file, levelFile);
     InitLevel(file);
     // One programmed time per piece of the level as it is set up now (extra rocks won in the
     // level played before do not count).
-    searchTimes.Clear();
+    search_.times.Clear();
     for (int i = 0; i < ammo.Total(); i++)
-        searchTimes.Add(0);
+        search_.times.Add(0);
 }
 
 bool GameBaronTumble::IsTimingSearchExhausted() const {
-    for (int i = 0; i < searchTimes.Count(); i++) {
-        if (searchTimes[i] < searchLimitMs)
+    for (int i = 0; i < search_.times.Count(); i++) {
+        if (search_.times[i] < search_.limit_ms)
             return false;
     }
     return true;
 }
 
 void GameBaronTumble::NextTimingSearchAttempt() {
-    searchThrowIndex = 0;
+    search_.throw_index = 0;
     if (IsTimingSearchExhausted()) {
-        kv->Print("Iteration complete. AI won %d, lost %d\n", searchWins, searchLosses);
+        kv->Print("Iteration complete. AI won %d, lost %d\n", search_.wins, search_.losses);
         RestartTimingSearch();
         return;
     }
     // An odometer whose first entry is the lowest digit.
-    for (int i = 0; i < searchTimes.Count(); i++) {
-        searchTimes[i] += searchStepMs;
-        if (searchTimes[i] <= searchLimitMs + searchStepMs)
+    for (int i = 0; i < search_.times.Count(); i++) {
+        search_.times[i] += search_.step_ms;
+        if (search_.times[i] <= search_.limit_ms + search_.step_ms)
             break;
-        searchTimes[i] = 0;
+        search_.times[i] = 0;
     }
     char file[kLevelFileSize];
     strcpy(file, levelFile);
@@ -78,10 +78,10 @@ void GameBaronTumble::ThrowAtProgrammedTime() {
     if (state != BARON_SWING || ammo.Left() <= 0)
         return;
     // A throw past the programmed ones (the level gained a piece) goes at 0 ms.
-    swingTimeMs = searchThrowIndex >= 0 && searchThrowIndex < searchTimes.Count()
-                      ? searchTimes[searchThrowIndex]
+    swingTimeMs = search_.throw_index >= 0 && search_.throw_index < search_.times.Count()
+                      ? search_.times[search_.throw_index]
                       : 0;
-    previousSwingAngle = SwingAngleAt(swingSpeed, swingTimeMs - searchStepMs);
+    previousSwingAngle = SwingAngleAt(swingSpeed, swingTimeMs - search_.step_ms);
     swingAngle = SwingAngleAt(swingSpeed, swingTimeMs);
     swingDirection = KV_Sign(swingAngle - previousSwingAngle);
     UpdateTongueTip();
@@ -89,7 +89,7 @@ void GameBaronTumble::ThrowAtProgrammedTime() {
     Throw();
     // A throw held back (the tutorial's quiet start) keeps its programmed time for later.
     if (ammo.Throws() != throws_before)
-        searchThrowIndex += 1;
+        search_.throw_index += 1;
 }
 
 void GameBaronTumble::DecideTimingSearchAttempt(float dt) {
@@ -104,23 +104,23 @@ void GameBaronTumble::DecideTimingSearchAttempt(float dt) {
     if (endTimer < kRestDelay)
         return;
     if (cleared) {
-        searchWins += 1;
-        searchBestTimes = searchTimes;
+        search_.wins += 1;
+        search_.best_times = search_.times;
     } else {
-        searchLosses += 1;
+        search_.losses += 1;
     }
     NextTimingSearchAttempt();
 }
 
 void GameBaronTumble::DrawTimingSearch() {
     KvFont *font = g_ScreenManager.GetDefaultFont();
-    int count = searchTimes.Count();
+    int count = search_.times.Count();
     for (int i = 0; i < count; i++)
         kv->DrawText(font, kLeft, kFirstLine + kLineHeight * (float)i, "throw #%d: %d", i + 1,
-                     searchTimes[i]);
+                     search_.times[i]);
     kv->DrawText(font, kLeft, kFirstLine + kLineHeight * (float)count, "throw index: %d",
-                 searchThrowIndex);
-    int ratio = searchLosses < 1 ? 0 : searchWins * 100 / searchLosses;
+                 search_.throw_index);
+    int ratio = search_.losses < 1 ? 0 : search_.wins * 100 / search_.losses;
     kv->DrawText(font, kLeft, kFirstLine + kLineHeight * (float)(count + 1),
-                 "won: %d   lost: %d  (ratio %d)", searchWins, searchLosses, ratio);
+                 "won: %d   lost: %d  (ratio %d)", search_.wins, search_.losses, ratio);
 }

@@ -73,7 +73,7 @@ void GameBaronTumble::AddAmmo(const char *name, float progress) { PushAmmo(name,
 AmmoQueueEntry *GameBaronTumble::PushAmmo(const char *name, float progress) {
     // The timing search replays a level with the same number of throws every time: only the
     // level's own pieces are added.
-    if (timingSearch && !buildingAmmoQueue)
+    if (search_.on && !buildingAmmoQueue)
         return nullptr;
     if (KV_StrEqual(name, "ROCK_EXTRA")) {
         if (++extraRocksThisLevel == kExtraRocksForAchievement)

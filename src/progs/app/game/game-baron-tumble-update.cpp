@@ -129,7 +129,7 @@ void GameBaronTumble::Update(float dt) {
     }
     if (ammo.Left() == 0 && endTimer > 0.1f && IsBombPending())
         endTimer = 0.0f;
-    if (timingSearch)
+    if (search_.on)
         DecideTimingSearchAttempt(dt);
     else if (levelRunning && IsTop(kGameScreenName))
         DecideLevelEnd(dt);
@@ -163,7 +163,7 @@ void GameBaronTumble::AdvanceAmmoRow(float dt) {
 }
 
 void GameBaronTumble::AdvanceSwingClock(int32_t ms) {
-    if (timingSearch) {
+    if (search_.on) {
         ThrowAtProgrammedTime();
         return;
     }
@@ -329,7 +329,7 @@ bool GameBaronTumble::ShouldTakePauseButton() {
     if (WorldTagExists("BOSS_FIGHT") || g_AIPlayerManager.IsActive() ||
         levelTags.Contains("EXTRA_LEVEL_SET"))
         chance = 0;
-    if (timingSearch || ammo.Left() != 1 || chance <= 0 || rand() % chance != 0)
+    if (search_.on || ammo.Left() != 1 || chance <= 0 || rand() % chance != 0)
         return false;
     UIComp *pause = GetScreenComp("Pause");
     if (pause == nullptr || !pause->IsVisible() ||

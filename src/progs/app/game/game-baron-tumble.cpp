@@ -49,8 +49,7 @@ OwnedString PickPhrase(const DynArray<OwnedString> &table) {
 } // namespace
 
 GameBaronTumble::GameBaronTumble()
-    : killsPerExtraRock(3), searchStepMs(20), searchLimitMs(3141), searchThrowIndex(0),
-      searchWins(0), searchLosses(0), timingSearch(false), levelWonChannel(0),
+    : killsPerExtraRock(3), levelWonChannel(0),
       restPosition(0.0f, 0.0f), deathRayActive(false), deathRayTime(0.0f), mirrored(false),
       musicPlaying(false), hudHidden(false), music(nullptr), levelRunning(false), msInLevel(0),
       msPendingStats(0), screen(nullptr), projectile(nullptr), projectileDistance(0.0),
@@ -89,7 +88,7 @@ void GameBaronTumble::Load() {
     hudHidden = false;
     boss = nullptr;
     screen = Screen::GetScreen(kGameScreenName);
-    timingSearch = false;
+    search_.on = false;
     openEditorOnEnter = false;
     levelWonChannel = 0;
     current = this;

@@ -154,6 +154,10 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     // it and replays the last winning combination, when it fits the level's pieces.
     void StartTimingSearch();
     void ReplayBestTimingSearch();
+    // The search is on: the game throws at the programmed times and counts the attempts.
+    bool IsTimingSearchOn() const { return search_.on; }
+    // Turns the search off; the level goes on as the player plays it.
+    void StopTimingSearch() { search_.on = false; }
 
     // The world and the HUD of a mirrored level are drawn mirrored about the display's middle
     // line, at this x; the screen's components are not. A screen point of the world as the
@@ -167,14 +171,7 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     static bool IsDeveloperMode();
     static bool IsKeyHeld(int key_code);
 
-    // --- The timing search's state
     int32_t killsPerExtraRock;
-    int32_t searchStepMs;
-    int32_t searchLimitMs;
-    int32_t searchThrowIndex;
-    int32_t searchWins;
-    int32_t searchLosses;
-    bool timingSearch;
     int levelWonChannel; // the engine's channel of the level-won jingle; 0 when none
     Vector2 restPosition;
     bool deathRayActive;
@@ -182,8 +179,6 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     bool mirrored;
     bool musicPlaying;
     bool hudHidden;
-    DynArray<int32_t> searchTimes;
-    DynArray<int32_t> searchBestTimes;
     KvSound *music;
 
     // --- Per level: cleared by InitLevel
@@ -299,7 +294,23 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     // The world's first actor made from the actor file of that name; null when none.
     Actor *FindActorOfShape(const char *shape_name) const;
 
+    // The timing search (-search.cpp): one programmed release time per piece of the level,
+    // stepped like an odometer, and the attempts it has won and lost.
+    struct TimingSearch {
+        bool on = false;
+        int32_t step_ms = 20;
+        int32_t limit_ms = 3141;
+        // The programmed time the next throw takes.
+        int32_t throw_index = 0;
+        int32_t wins = 0;
+        int32_t losses = 0;
+        DynArray<int32_t> times;
+        // The combination of the latest win.
+        DynArray<int32_t> best_times;
+    };
+
     DynArray<PendingAmmo> pendingAmmo;
+    TimingSearch search_;
     AmmoSupply ammo;
     int32_t extraRocksThisLevel;
     // Set while InitLevel builds the level's own pieces, which the timing search keeps; other
@@ -315,6 +326,7 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     static GameBaronTumble *current;
 
     friend class BaronTumblePhysicsEventListener;
+    friend struct GameBaronTumbleTestAccess;
 };
 
 extern GameBaronTumble g_GameBaronTumble;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game-baron-tumble-test-access.h"
 #include "gameplay-env.h"
 
 namespace {
@@ -30,8 +31,8 @@ class TimingSearchTest : public ::testing::Test {
 
     std::vector<int> Times() const {
         std::vector<int> times;
-        for (int i = 0; i < game.searchTimes.Count(); i++)
-            times.push_back(game.searchTimes[i]);
+        for (int i = 0; i < access.search.times.Count(); i++)
+            times.push_back(access.search.times[i]);
         return times;
     }
     static std::vector<int> Of(const DynArray<int32_t> &array) {
@@ -49,6 +50,7 @@ class TimingSearchTest : public ::testing::Test {
     }
 
     GameBaronTumble &game = g_GameBaronTumble;
+    GameBaronTumbleTestAccess access{game};
     GameplayEnv env{GameplayEnv::Developer(true)};
 };
 
@@ -56,34 +58,34 @@ TEST_F(TimingSearchTest, YStartsTheSearchOnTheLevelsOwnPiecesAndRefusesExtraRock
     env.PlayLevel("ROCK,BOMB", GameplayEnv::StillTargets(1), "", "EXTRA_BOMB");
     game.AddAmmo("ROCK_EXTRA", 1.0f); // won in the level before: not part of the search
     ASSERT_EQ(4, game.Ammo().Total());
-    game.searchWins = 7;
+    access.search.wins = 7;
     PressKey(kKeyY);
-    EXPECT_TRUE(game.timingSearch);
+    EXPECT_TRUE(game.IsTimingSearchOn());
     // The level is set up again: its two pieces and the district's extra bomb, one time each.
     EXPECT_EQ(3, game.Ammo().Left());
     EXPECT_EQ(std::vector<int>({0, 0, 0}), Times());
-    EXPECT_EQ(0, game.searchWins);
-    EXPECT_EQ(0, game.searchThrowIndex);
+    EXPECT_EQ(0, access.search.wins);
+    EXPECT_EQ(0, access.search.throw_index);
 
     game.AddAmmo("ROCK_EXTRA", 0.0f);
     game.AddFlyingAmmo("ROCK_EXTRA", Vector2(10.0f, 10.0f));
     EXPECT_EQ(3, game.Ammo().Left());
 
     // Without developer mode the key is a plain key.
-    game.timingSearch = false;
+    game.StopTimingSearch();
     env.developer.developer_mode = false;
     PressKey(kKeyY);
-    EXPECT_FALSE(game.timingSearch);
+    EXPECT_FALSE(game.IsTimingSearchOn());
 }
 
 TEST_F(TimingSearchTest, EachThrowGoesAtItsProgrammedTimeWithoutTheSwingClock) {
     env.PlayLevel("ROCK,ROCK", GameplayEnv::StillTargets(1));
     PressKey(kKeyY);
-    game.searchTimes[0] = 785; // the bottom of the swing
-    game.searchTimes[1] = 393;
+    access.search.times[0] = 785; // the bottom of the swing
+    access.search.times[1] = 393;
     ASSERT_TRUE(env.RunUntilState(BARON_THROWN));
     EXPECT_EQ(785, game.swingTimeMs);
-    EXPECT_EQ(1, game.searchThrowIndex);
+    EXPECT_EQ(1, access.search.throw_index);
     // Released at the bottom, swinging back up to the right: straight to the right at full
     // speed, the direction taken from 20 ms before.
     EXPECT_NEAR(17.34f, game.releaseVelocity.x, 0.05f);
@@ -100,40 +102,40 @@ TEST_F(TimingSearchTest, EachThrowGoesAtItsProgrammedTimeWithoutTheSwingClock) {
     game.Update(1.0f / 60.0f);
     EXPECT_EQ(BARON_THROWN, game.state);
     EXPECT_EQ(393, game.swingTimeMs);
-    EXPECT_EQ(2, game.searchThrowIndex);
+    EXPECT_EQ(2, access.search.throw_index);
     EXPECT_NEAR(12.26f, game.releaseVelocity.Length(), 0.05f);
 
     // A throw past the programmed ones goes at 0 ms.
     env.PlayLevel("ROCK", GameplayEnv::StillTargets(1));
-    game.searchTimes.Clear();
-    game.searchThrowIndex = 0;
+    access.search.times.Clear();
+    access.search.throw_index = 0;
     game.swingTimeMs = 500;
     env.recorder->Clear();
     ASSERT_TRUE(env.RunUntilState(BARON_THROWN));
     EXPECT_EQ(0, game.swingTimeMs);
     // Released at a turning point it starts at rest: the attempt waits until it has fallen.
     env.Run(0.1f);
-    EXPECT_EQ(0, game.searchLosses);
+    EXPECT_EQ(0, access.search.losses);
 }
 
 TEST_F(TimingSearchTest, TheOdometerRunsThroughEveryTimeAndThenPrintsItsSummary) {
     env.PlayLevel("ROCK", GameplayEnv::StillTargets(1));
     PressKey(kKeyY);
     // One throw: 0, 20, ..., 3160 ms, the summary at the end of the 159th attempt.
-    std::vector<int> tried = {game.searchTimes[0]};
+    std::vector<int> tried = {access.search.times[0]};
     for (int attempt = 1; attempt < 159; attempt++) {
         game.NextTimingSearchAttempt();
-        tried.push_back(game.searchTimes[0]);
+        tried.push_back(access.search.times[0]);
     }
     EXPECT_EQ(0, Summaries());
     for (int i = 0; i < 159; i++)
         ASSERT_EQ(20 * i, tried[i]);
-    game.searchLosses = 158;
-    game.searchWins = 1;
+    access.search.losses = 158;
+    access.search.wins = 1;
     game.NextTimingSearchAttempt();
     EXPECT_EQ(1, env.recorder->Count("Print", "Iteration complete. AI won 1, lost 158\n"));
     EXPECT_EQ(std::vector<int>({0}), Times());
-    EXPECT_EQ(0, game.searchLosses);
+    EXPECT_EQ(0, access.search.losses);
     EXPECT_EQ(1, game.Ammo().Left()); // the level set up again
 
     // Two throws: the first is the lowest digit.
@@ -143,14 +145,14 @@ TEST_F(TimingSearchTest, TheOdometerRunsThroughEveryTimeAndThenPrintsItsSummary)
     env.PlayLevel("ROCK,ROCK", GameplayEnv::StillTargets(1));
     PressKey(kKeyY);
     for (const Case &c : cases) {
-        game.searchTimes[0] = c.before[0];
-        game.searchTimes[1] = c.before[1];
-        game.searchThrowIndex = 2;
+        access.search.times[0] = c.before[0];
+        access.search.times[1] = c.before[1];
+        access.search.throw_index = 2;
         game.NextTimingSearchAttempt();
         EXPECT_EQ(c.after, Times());
-        EXPECT_EQ(0, game.searchThrowIndex);
+        EXPECT_EQ(0, access.search.throw_index);
     }
-    game.searchTimes[0] = game.searchTimes[1] = 3160;
+    access.search.times[0] = access.search.times[1] = 3160;
     game.NextTimingSearchAttempt();
     EXPECT_EQ(2, Summaries());
     EXPECT_EQ(std::vector<int>({0, 0}), Times());
@@ -171,28 +173,28 @@ TEST_F(TimingSearchTest, AnAttemptAtRestCountsAWinOrALossAndTheNextOneFollows) {
     // Undecided: targets stand and pieces are left.
     EXPECT_EQ(std::vector<int>({0, 0}), Times());
 
-    game.searchTimes[0] = 40;
+    access.search.times[0] = 40;
     DynArray<Actor *> targets = game.world.GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
     for (int i = 0; i < targets.Count(); i++)
         game.world.DestroyActor(targets[i]);
     env.Run(0.2f);
-    EXPECT_EQ(0, game.searchWins) << "decided only after a moment at rest";
+    EXPECT_EQ(0, access.search.wins) << "decided only after a moment at rest";
     env.Run(0.1f);
-    EXPECT_EQ(1, game.searchWins);
-    EXPECT_EQ(std::vector<int>({40, 0}), Of(game.searchBestTimes));
+    EXPECT_EQ(1, access.search.wins);
+    EXPECT_EQ(std::vector<int>({40, 0}), Of(access.search.best_times));
     EXPECT_EQ(std::vector<int>({60, 0}), Times());
     // Never the level's end screens.
     EXPECT_FALSE(g_ScreenManager.IsScreenInStack("LevelCompleted"));
 
     // Both pieces thrown, and taken away as they go so that they decide nothing: the target
     // still stands.
-    for (int i = 0; i < 20 * 60 && game.searchLosses == 0; i++) {
+    for (int i = 0; i < 20 * 60 && access.search.losses == 0; i++) {
         game.Update(1.0f / 60.0f);
         DynArray<Actor *> thrown = game.world.GetActorsWithFlags(ActorFlags::AMMO);
         for (int k = 0; k < thrown.Count(); k++)
             game.world.DestroyActor(thrown[k]);
     }
-    EXPECT_EQ(1, game.searchLosses);
+    EXPECT_EQ(1, access.search.losses);
     EXPECT_EQ(std::vector<int>({80, 0}), Times());
     EXPECT_FALSE(g_ScreenManager.IsScreenInStack("LevelFailed"));
     EXPECT_EQ(0u, env.progress.calls.size()) << "the search writes no statistic";
@@ -252,10 +254,10 @@ TEST_F(TimingSearchTest, UReplaysTheBestTimesOnlyWhenTheyFitTheLevel) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         env.PlayLevel(c.ammos, GameplayEnv::StillTargets(1));
-        game.timingSearch = true;
-        game.searchBestTimes.Clear();
+        access.search.on = true;
+        access.search.best_times.Clear();
         for (int t : c.best)
-            game.searchBestTimes.Add(t);
+            access.search.best_times.Add(t);
         PressKey(kKeyU);
         EXPECT_EQ(c.expected, Times());
         ASSERT_TRUE(env.RunUntilState(BARON_THROWN));
@@ -270,15 +272,15 @@ TEST_F(TimingSearchTest, TheHudListsTheTimesTheIndexAndTheRatio) {
     EXPECT_EQ(0, env.recorder->Count("DrawText")) << "nothing while the search is off";
 
     PressKey(kKeyY);
-    game.searchTimes[1] = 260;
-    game.searchThrowIndex = 1;
+    access.search.times[1] = 260;
+    access.search.throw_index = 1;
     struct Case {
         int wins, losses;
         const char *line;
     } cases[] = {{3, 6, "won: 3   lost: 6  (ratio 50)"}, {4, 0, "won: 4   lost: 0  (ratio 0)"}};
     for (const Case &c : cases) {
-        game.searchWins = c.wins;
-        game.searchLosses = c.losses;
+        access.search.wins = c.wins;
+        access.search.losses = c.losses;
         env.recorder->Clear();
         game.DrawHUD();
         std::vector<KvRecorder::Call> texts = env.recorder->Calls("DrawText");

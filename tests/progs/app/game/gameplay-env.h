@@ -190,7 +190,7 @@ class GameplayEnv {
     ~GameplayEnv() {
         g_GameBaronTumble.Unload();
         g_GameBaronTumble.SetCurrentLevel(nullptr, nullptr, nullptr, nullptr);
-        g_GameBaronTumble.timingSearch = false;
+        g_GameBaronTumble.StopTimingSearch();
         g_GameBaronTumble.fromEditor = false;
         recorder.reset();
         g_AchievementManager.Shutdown();
