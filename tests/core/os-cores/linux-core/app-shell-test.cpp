@@ -628,6 +628,24 @@ class AppShellPromptTest : public AppShellTest {
         return still_open;
     }
 
+    // The window moved and losing focus, then ten rounds of the main loop: the prompt still
+    // waits; typed into, it answers, and the focus loss reaches the program after it.
+    void ExpectWindowWorkAfterTheAnswer(const char *typed) {
+        const int activations_before = activations.load();
+        PushWindowEvent(SDL_WINDOWEVENT_MOVED);
+        PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+        ASSERT_TRUE(PromptStillWaitsAfterTenRounds())
+            << "the main loop waited for the prompt's answer";
+        PushKey(SDLK_BACKSPACE);
+        PushText(typed);
+        PushKey(SDLK_RETURN);
+        ASSERT_TRUE(PumpUntil([this] { return answered.load(); }));
+        EXPECT_EQ(typed, answer);
+        ASSERT_TRUE(PumpUntil([&] { return activations.load() > activations_before; }))
+            << "the focus loss, after the answer";
+        EXPECT_TRUE(shell->Running());
+    }
+
     std::atomic<bool> ask{false};
     std::atomic<bool> about_to_ask{false}; // the frame took the request, the gate held
     std::atomic<int> ask_delay_ms{0};      // how long it keeps the gate before it asks
@@ -657,23 +675,12 @@ TEST_F(AppShellPromptTest, TheMainLoopTypesIntoThePromptAlsoWhileItWaitsForTheFr
 }
 
 // A window moved or losing focus while the prompt waits: the main loop does not wait for the
-// frame's gate then, which only the answer frees; it goes on, so that the typing still comes.
+// frame's gate then, which only the answer frees; it goes on, so that the typing still comes, and
+// the window's work is done after the answer.
 TEST_F(AppShellPromptTest, TheWindowsWorkWaitsForThePromptsAnswerWhileTheMainLoopGoesOn) {
     Start();
     Ask();
-    const int activations_before = activations.load();
-    PushWindowEvent(SDL_WINDOWEVENT_MOVED);
-    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-    ASSERT_TRUE(PromptStillWaitsAfterTenRounds()) << "the main loop waited for the prompt's answer";
-
-    PushKey(SDLK_BACKSPACE);
-    PushText("Ann");
-    PushKey(SDLK_RETURN);
-    ASSERT_TRUE(PumpUntil([this] { return answered.load(); }));
-    EXPECT_EQ("Ann", answer);
-    ASSERT_TRUE(PumpUntil([&] { return activations.load() > activations_before; }))
-        << "the focus loss, after the answer";
-    EXPECT_TRUE(shell->Running());
+    ExpectWindowWorkAfterTheAnswer("Ann");
 }
 
 // The same work already waiting for the gate when the frame that keeps it opens the prompt: it
@@ -683,19 +690,7 @@ TEST_F(AppShellPromptTest, WindowWorkWaitingForTheGateGivesWayToAPromptOpenedMea
     ask_delay_ms = 300;
     ask = true;
     ASSERT_TRUE(PumpUntil([this] { return about_to_ask.load(); }));
-    const int activations_before = activations.load();
-    PushWindowEvent(SDL_WINDOWEVENT_MOVED);
-    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-    ASSERT_TRUE(PromptStillWaitsAfterTenRounds()) << "the main loop waited for the prompt's answer";
-
-    PushKey(SDLK_BACKSPACE);
-    PushText("Bo");
-    PushKey(SDLK_RETURN);
-    ASSERT_TRUE(PumpUntil([this] { return answered.load(); }));
-    EXPECT_EQ("Bo", answer);
-    ASSERT_TRUE(PumpUntil([&] { return activations.load() > activations_before; }))
-        << "the focus loss, after the answer";
-    EXPECT_TRUE(shell->Running());
+    ExpectWindowWorkAfterTheAnswer("Bo");
 }
 
 TEST_F(AppShellPromptTest, ClosingTheWindowCancelsAWaitingPromptAndEndsTheRun) {
