@@ -87,7 +87,7 @@ bool StartLevel(CoreBoot &core, Screen *game_screen, const char *level, const ch
     g_ActiveProfile->SetValue("worldmap", "current_map", "value", map);
     game.SetCurrentLevel(level, strcmp(map, "map-1") == 0 && effects[0] == 0 ? "Extra" : "Main",
                          "", effects);
-    return g_GameManager.InitGameLevel(level) && game.world.GetActors().Count() > 0;
+    return g_GameManager.InitGameLevel(level) && game.World().GetActors().Count() > 0;
 }
 
 } // namespace
@@ -144,7 +144,7 @@ int main(int argc, char **argv) {
     } else {
         srand(1);
         std::vector<Placed> placed;
-        const DynArray<Actor *> &actors = game.world.GetActors();
+        const DynArray<Actor *> &actors = game.World().GetActors();
         for (int i = 0; i < actors.Count(); i++)
             placed.push_back({actors[i], actors[i]->shape->name, actors[i]->GetPosition(),
                               actors[i]->GetAngle()});
@@ -152,12 +152,12 @@ int main(int argc, char **argv) {
         DrawFrame(game_screen);
         window.FinishDrawing();
         SavePicture(std::string(prefix) + "-start.ppm");
-        for (int frame = 1; frame < kStillFrames && game.levelRunning; frame++)
+        for (int frame = 1; frame < kStillFrames && game.IsLevelRunning(); frame++)
             game.Update(kFrameSeconds);
         DrawFrame(game_screen);
         window.FinishDrawing();
         SavePicture(std::string(prefix) + "-10s.ppm");
-        const WorldRect &b = game.world.GetWorldBounds();
+        const WorldRect &b = game.World().GetWorldBounds();
         printf("%s: bounds %g %g %g %g, %d actors\n", level, (double)b.x1, (double)b.y1,
                (double)b.x2, (double)b.y2, (int)placed.size());
         int moved = 0;
@@ -184,7 +184,7 @@ int main(int argc, char **argv) {
             StartLevel(core, game_screen, level, map, effects);
             srand((unsigned)play_seed);
             int frame = 0;
-            for (; frame < kMaxPlayFrames && game.levelRunning; frame++) {
+            for (; frame < kMaxPlayFrames && game.IsLevelRunning(); frame++) {
                 game.Update(kFrameSeconds);
                 DrawFrame(game_screen);
                 if (game.CanRelease() && AimedAtATarget())
@@ -194,7 +194,7 @@ int main(int argc, char **argv) {
                    play_seed,
                    g_ScreenManager.IsScreenInStack("LevelCompleted") ? "WON" : "LOST",
                    game.Ammo().Throws(), game.Ammo().Total(),
-                   game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET), frame);
+                   game.World().CountActorsWithFlags(ActorFlags::REQUIRED_TARGET), frame);
         }
     }
     game.Unload();

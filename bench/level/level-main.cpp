@@ -176,7 +176,7 @@ class Thrower {
     // Whether this frame of the level is the one to throw at: the driver's throw policy, asked
     // before the update at each frame at which the Baron can throw.
     bool ThrowsAt(int frame) {
-        if (frame < next_throw_ || !g_GameBaronTumble.levelRunning)
+        if (frame < next_throw_ || !g_GameBaronTumble.IsLevelRunning())
             return false;
         bool on_target = AimedAtATarget();
         if (!on_target && ++aiming_frames_ <= kMaxAimFrames)
@@ -291,7 +291,7 @@ int PlayAllLevels(const Options &options, Screen *game_screen, LevelWindow *wind
             game.SetCurrentLevel(level.c_str(), "Main", "", "");
             bool started = g_GameManager.InitGameLevel(level.c_str());
             Screen *background =
-                started ? Screen::FindScreen(game.world.GetBackgroundName().CStr()) : nullptr;
+                started ? Screen::FindScreen(game.World().GetBackgroundName().CStr()) : nullptr;
             if (background)
                 g_ScreenManager.PushScreen(background, 1);
             if (window)
@@ -433,26 +433,26 @@ int main(int argc, char **argv) {
     if (started) {
         g_ScreenManager.PushScreen(game_screen, 0);
         game.SetCurrentLevel(options.level, "Main", "", "");
-        started = g_GameManager.InitGameLevel(options.level) && game.world.GetWorld() != nullptr;
+        started = g_GameManager.InitGameLevel(options.level) && game.World().GetWorld() != nullptr;
     }
     if (window)
         window->Unlock();
     // The game shows a level file it could not read as an empty world.
-    if (!started || game.world.GetActors().Count() == 0) {
+    if (!started || game.World().GetActors().Count() == 0) {
         fprintf(stderr, "level: the level '%s' did not start (is it in the game's data?).\n",
                 options.level);
         ShutDown(core, window.get());
         return 1;
     }
-    b2World *world = game.world.GetWorld();
+    b2World *world = game.World().GetWorld();
     int bodies = world->GetBodyCount(), joints = world->GetJointCount();
     int fixtures = 0;
     for (b2Body *body = world->GetBodyList(); body; body = body->GetNext())
         for (b2Fixture *fixture = body->GetFixtureList(); fixture; fixture = fixture->GetNext())
             fixtures++;
-    int actors = game.world.GetActors().Count();
-    EventCounter events(game.world.GetEventListener());
-    game.world.SetEventListener(&events);
+    int actors = game.World().GetActors().Count();
+    EventCounter events(game.World().GetEventListener());
+    game.GetWorld()->SetEventListener(&events);
 
     LevelMirror plain_world;
     plain_world.Follow(world);
@@ -493,7 +493,7 @@ int main(int argc, char **argv) {
            "joints_not_copied %d plain_corrections %d\n",
            thrower.throws, thrower.aimed, thrower.frames.empty() ? "-" : thrower.frames.c_str(),
            events.contacts, events.destroyed,
-           game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET), peak_particles,
+           game.World().CountActorsWithFlags(ActorFlags::REQUIRED_TARGET), peak_particles,
            plain_world.SkippedJoints(), plain_world.Corrections());
     printf("part              mean ms    p95 ms\n");
     PrintPart("physics", physics_ms);
@@ -508,7 +508,7 @@ int main(int argc, char **argv) {
     printf("frame_ms %.4f physics_to_plain %.3f peak_rss_mib %.1f\n", frame_ms,
            plain > 0.0 ? Mean(physics_ms) / plain : 0.0, PeakResidentMiB());
 
-    game.world.SetEventListener(events.Game());
+    game.GetWorld()->SetEventListener(events.Game());
     mirror = nullptr;
     plain_world.Clear();
     ShutDown(core, window.get());

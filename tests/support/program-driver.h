@@ -102,10 +102,10 @@ inline void PlayFrame(float dt) {
 // then at the speed it has now (copters patrol).
 inline bool AimedAtATarget() {
     const GameBaronTumble &game = g_GameBaronTumble;
-    Vector2 p = game.tongueTip, v = game.GetReleaseVelocity(0.0f);
-    Vector2 g = game.world.GetGravity();
-    DynArray<Actor *> targets = game.world.GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
-    const WorldRect &bounds = game.world.GetWorldBounds();
+    Vector2 p = game.GetTongueTip(), v = game.GetReleaseVelocity(0.0f);
+    Vector2 g = game.World().GetGravity();
+    DynArray<Actor *> targets = game.World().GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
+    const WorldRect &bounds = game.World().GetWorldBounds();
     for (int step = 0; step < 360 && p.y < bounds.y2 && p.x > bounds.x1 && p.x < bounds.x2;
          step++) {
         // Where each target will be by then, at the speed it has now (copters patrol).
@@ -234,7 +234,7 @@ class ProgramDriver {
         g_Timeline.SetActiveTimeline("timeline.xml");
         g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
         return RunUntil([level_file] {
-            return OnTop("GameBaronTumble") && KV_StrEqual(g_GameBaronTumble.levelFile, level_file);
+            return OnTop("GameBaronTumble") && KV_StrEqual(g_GameBaronTumble.GetLevelFile(), level_file);
         });
     }
 

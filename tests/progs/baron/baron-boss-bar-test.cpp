@@ -72,7 +72,7 @@ TEST_F(BaronBossBarTest, TheBarLiesBelowTheGroundLineTheBossStandsOn) {
         g_ActiveProfile->SetValue("worldmap", "current_map", "value", map);
         game.SetCurrentLevel(level.c_str(), "Main", "", "");
         ASSERT_TRUE(g_GameManager.InitGameLevel(level.c_str()));
-        ASSERT_NE(nullptr, game.boss);
+        ASSERT_NE(nullptr, game.GetBoss());
 
         KvRecorder recorder;
         game_screen->Draw(1.0f / 60.0f);
@@ -82,12 +82,12 @@ TEST_F(BaronBossBarTest, TheBarLiesBelowTheGroundLineTheBossStandsOn) {
         const KvRecorder::Call &border = rects[rects.size() - 2];
         const float top = (float)border.numbers[1], height = (float)border.numbers[3];
         // The boss's underside rests on the ground line.
-        const ActorShape *shape = game.boss->shape;
+        const ActorShape *shape = game.GetBoss()->shape;
         float underside = 0.0f;
         for (int i = 0; i < shape->vertexCount; i++)
             underside = std::max(underside, shape->vertices[i].y / 30.0f);
         const Vector2 ground =
-            game.world.WorldToScreen(game.boss->GetPosition() + Vector2(0.0f, underside));
+            game.World().WorldToScreen(game.GetBoss()->GetPosition() + Vector2(0.0f, underside));
         const Vector2 origin = GetScreenSize().origin;
         EXPECT_GE(top, ground.y + height / 2.0f) << "the bar cuts the ground line at "
                                                  << ground.y;

@@ -15,6 +15,7 @@
 #include "bitmap.h"
 #include "components/ui-comp-image.h"
 #include "components/ui-comp-textbox.h"
+#include "game-baron-tumble-test-access.h"
 #include "game/game-baron-tumble.h"
 #include "log.h"
 #include "lua/lua-manager.h"
@@ -238,7 +239,7 @@ TEST_F(BaronFlowTest, TheEndScreensLeadBackToWhereTheLevelWasStarted) {
         // A level with its targets standing, ended: the game neither wins it late nor plays on.
         g_GameBaronTumble.SetCurrentLevel(c.level, c.set, "", "");
         ASSERT_TRUE(g_GameManager.InitGameLevel("!ISOLATED_LEVEL"));
-        g_GameBaronTumble.levelRunning = false;
+        GameBaronTumbleTestAccess(g_GameBaronTumble).level.running = false;
         Screen *end = Show(c.end_screen);
         ASSERT_NE(nullptr, end);
         // The outcome is kept before any button is pressed; Continue only leads on.
@@ -270,7 +271,7 @@ TEST_F(BaronFlowTest, RetryPlaysTheSameLevelAgain) {
         g_GameBaronTumble.SetCurrentLevel("map-1/cell-0-1.xml", "Main", "", "");
         Show("GameBaronTumble");
         ASSERT_TRUE(g_GameManager.InitGameLevel("!ISOLATED_LEVEL"));
-        g_GameBaronTumble.levelRunning = false; // as when the level ended
+        GameBaronTumbleTestAccess(g_GameBaronTumble).level.running = false; // as when the level ended
         // Each set-up of the level warns while the game has no wardrobe screen.
         if (Screen::FindScreen("Wardrobe") == nullptr)
             allowed_warnings += 2;
@@ -278,8 +279,8 @@ TEST_F(BaronFlowTest, RetryPlaysTheSameLevelAgain) {
         Screen *end = Show(end_screen);
         Click(end, "Retry");
         EXPECT_TRUE(Leaving(end));
-        EXPECT_TRUE(g_GameBaronTumble.levelRunning);
-        EXPECT_STREQ("map-1/cell-0-1.xml", g_GameBaronTumble.levelFile);
+        EXPECT_TRUE(g_GameBaronTumble.IsLevelRunning());
+        EXPECT_STREQ("map-1/cell-0-1.xml", g_GameBaronTumble.GetLevelFile());
         // A win stays won when the level is played once more.
         EXPECT_STREQ(KV_StrEqual(end_screen, "LevelCompleted") ? "1" : "0",
                      g_ActiveProfile->GetValue(CurrentMap().c_str(), "avatar", "conquered_cell"));

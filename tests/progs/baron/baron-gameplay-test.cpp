@@ -65,10 +65,10 @@ class BaronGameplayTest : public ::testing::Test {
 TEST_F(BaronGameplayTest, TheFirstWorldIsPlayedAndWonWithEveryFileFound) {
     GameBaronTumble &game = g_GameBaronTumble;
     ASSERT_NO_FATAL_FAILURE(StartFirstWorld(""));
-    EXPECT_STREQ("First Swing", game.world.GetWorldName().CStr());
+    EXPECT_STREQ("First Swing", game.World().GetWorldName().CStr());
     EXPECT_EQ(3, game.Ammo().Left());
-    EXPECT_EQ(2, game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
-    EXPECT_TRUE(game.levelRunning);
+    EXPECT_EQ(2, game.World().CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
+    EXPECT_TRUE(game.IsLevelRunning());
 
     const float dt = 1.0f / 60.0f;
     int throws = 0;
@@ -78,11 +78,11 @@ TEST_F(BaronGameplayTest, TheFirstWorldIsPlayedAndWonWithEveryFileFound) {
                   throws += aimed ? 1 : 0;
                   return aimed;
               },
-              [&game] { return !game.levelRunning; }, 60 * 60);
-    EXPECT_FALSE(game.levelRunning);
+              [&game] { return !game.IsLevelRunning(); }, 60 * 60);
+    EXPECT_FALSE(game.IsLevelRunning());
     EXPECT_TRUE(g_ScreenManager.IsScreenInStack("LevelCompleted"));
     EXPECT_FALSE(g_ScreenManager.IsScreenInStack("LevelFailed"));
-    EXPECT_EQ(0, game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
+    EXPECT_EQ(0, game.World().CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
     EXPECT_GE(throws, 1);
     EXPECT_LE(throws, 3);
     EXPECT_EQ(throws, game.Ammo().Throws());
@@ -114,14 +114,14 @@ TEST_F(BaronGameplayTest, RestartStaysAfterTheFirstThrowOfATwoPieceLevel) {
     EXPECT_TRUE(restart->fading) << "nothing to restart before the first throw";
     ReleaseTheRock();
     ASSERT_EQ(1, game.Ammo().Throws());
-    for (int i = 0; i < 600 && game.state != BARON_FETCH; i++)
+    for (int i = 0; i < 600 && game.GetState() != BARON_FETCH; i++)
         frame();
-    ASSERT_EQ(BARON_FETCH, game.state);
+    ASSERT_EQ(BARON_FETCH, game.GetState());
     // The pause trick's turn came up: the tongue takes the pause button instead.
     game.SetState(BARON_FETCH_PAUSE_BUTTON, 1.5f);
     for (int i = 0; i < 600 && !game.CanRelease(); i++) {
         frame();
-        ASSERT_FALSE(restart->fading) << "frame " << i << ", state " << game.state;
+        ASSERT_FALSE(restart->fading) << "frame " << i << ", state " << game.GetState();
     }
     ASSERT_TRUE(game.CanRelease());
     EXPECT_STREQ("actors/ammo-pause-button.xml", ActorShape::NameOf(game.Ammo().Held()));

@@ -127,7 +127,7 @@ void BaronLayoutTest::Check() {
         if (c.level != nullptr) {
             ASSERT_TRUE(run.StartLevel(c.level, c.effects)) << "on top: " << TopName();
             // The Pause button slides in as the Baron comes down.
-            ASSERT_TRUE(run.RunUntil([] { return g_GameBaronTumble.state != 0; }, 1000));
+            ASSERT_TRUE(run.RunUntil([] { return g_GameBaronTumble.GetState() != 0; }, 1000));
             below = g_ScreenManager.PeekScreen(0);
         }
         if (c.below != nullptr && c.level == nullptr) {

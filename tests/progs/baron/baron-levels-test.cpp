@@ -28,6 +28,7 @@
 #include "components/ui-comp-listbox.h"
 #include "components/ui-comp-textbox.h"
 #include "editors/editor-screens.h"
+#include "game-baron-tumble-test-access.h"
 #include "game/game-baron-tumble.h"
 #include "korva-names.h"
 #include "kv-recorder.h"
@@ -80,22 +81,23 @@ class BaronLevelsTest : public BaronLevelFixture {
     // start.
     Outcome Play(const Level &level, unsigned seed) {
         GameBaronTumble &game = g_GameBaronTumble;
+        GameBaronTumbleTestAccess access{game};
         Outcome outcome;
         outcome.end = StartLevel(level);
         if (!outcome.end.empty())
             return outcome;
-        outcome.mirrored = game.mirrored;
+        outcome.mirrored = game.IsMirrored();
         // Hits spin and damage at random: each level the same way, whatever ran before it. The
         // test's clock stands still, so a shape's last hit sound (the pause before the next)
         // would carry over from the levels played before.
         for (int i = 0; i < g_ShapeCache.GetShapeCount(); i++)
             g_ShapeCache.GetShapeByIndex(i)->lastHitSoundTime = -1000;
         // The head blinks and rings at random, on timers that ran on through the last level.
-        game.head.blink_timer = game.head.ring_timer = game.head.emotion_time = 0.0f;
-        game.head.particles.Clear();
+        access.head.blink_timer = access.head.ring_timer = access.head.emotion_time = 0.0f;
+        access.head.particles.Clear();
         srand(seed);
         const Actor *swing = nullptr;
-        const DynArray<Actor *> &actors = game.world.GetActors();
+        const DynArray<Actor *> &actors = game.World().GetActors();
         for (int i = 0; i < actors.Count(); i++)
             if (actors[i]->shape == g_ShapeCache.GetShape("actors/game-swing.xml"))
                 swing = actors[i];
@@ -111,22 +113,22 @@ class BaronLevelsTest : public BaronLevelFixture {
             if (game.CanRelease() && AimedAtATarget()) {
                 // The throw leaves the tongue of the Baron on his swing, within the tongue's
                 // length and the head's size of it.
-                EXPECT_LT((game.tongueTip - swing->GetPosition()).Length(),
-                          game.tongueLength + 1.0f)
+                EXPECT_LT((game.GetTongueTip() - swing->GetPosition()).Length(),
+                          game.GetTongueLength() + 1.0f)
                     << "frame " << frame;
                 ReleaseTheRock();
             }
             frame++;
         };
-        if (game.levelRunning)
-            StepUntil(frame_then_throw, [&game] { return !game.levelRunning; }, 120 * 60);
+        if (game.IsLevelRunning())
+            StepUntil(frame_then_throw, [&game] { return !game.IsLevelRunning(); }, 120 * 60);
         outcome.frames = frame;
         outcome.random_next = rand();
         outcome.throws = game.Ammo().Throws();
         outcome.ammo = game.Ammo().Total();
-        outcome.boss = game.world.GetWorldTags().Contains("BOSS_FIGHT");
-        outcome.targets_left = game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET);
-        DynArray<Actor *> left = game.world.GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
+        outcome.boss = game.World().GetWorldTags().Contains("BOSS_FIGHT");
+        outcome.targets_left = game.World().CountActorsWithFlags(ActorFlags::REQUIRED_TARGET);
+        DynArray<Actor *> left = game.World().GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
         for (int i = 0; i < left.Count(); i++) {
             char at[160];
             snprintf(at, sizeof at, " %s at %.1f,%.1f", left[i]->shape->name,
@@ -134,7 +136,7 @@ class BaronLevelsTest : public BaronLevelFixture {
             outcome.left += at;
         }
         const bool cleared = outcome.targets_left == 0;
-        if (game.levelRunning)
+        if (game.IsLevelRunning())
             outcome.end = "(undecided)";
         else if (g_ScreenManager.IsScreenInStack("LevelCompleted") && cleared)
             outcome.end = "LevelCompleted";
@@ -562,6 +564,7 @@ TEST_F(BaronEditorsTest, EveryLevelSavedUnchangedByTheLevelEditorLoadsAndPlaysAs
 TEST_F(BaronEditorsTest, ATankPlacedInAShippedLevelLeavesEverythingElseInPlay) {
     ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
     GameBaronTumble &game = g_GameBaronTumble;
+    GameBaronTumbleTestAccess access{game};
     ActorShape *tank = g_ShapeCache.GetShape("actors/enemy-tank.xml");
     for (const Level &level : Levels()) {
         if (!level.playable)
@@ -582,13 +585,13 @@ TEST_F(BaronEditorsTest, ATankPlacedInAShippedLevelLeavesEverythingElseInPlay) {
 
         // Set up from the saved file, and five seconds without a throw later: the terrain, the
         // swing and every target of the level are still there, and the level goes on.
-        EXPECT_EQ(shipped.GetActors().Count() + 1, game.world.GetActors().Count());
+        EXPECT_EQ(shipped.GetActors().Count() + 1, game.World().GetActors().Count());
         // The editor fades out first; the game plays on the top screen only.
         RunUntil([] { return !g_ScreenManager.IsScreenInStack("WorldLab"); });
         ASSERT_EQ(game_screen, g_ScreenManager.PeekScreen(0));
         for (int frame = 0; frame < 5 * 60; frame++)
             PlayFrame(1.0f / 60.0f);
-        EXPECT_TRUE(game.levelRunning);
+        EXPECT_TRUE(game.IsLevelRunning());
         auto live = [](const PhysicsManager &world, const ActorShape *shape) {
             int count = 0;
             for (int i = 0; i < world.GetActors().Count(); i++)
@@ -599,7 +602,7 @@ TEST_F(BaronEditorsTest, ATankPlacedInAShippedLevelLeavesEverythingElseInPlay) {
         for (int i = 0; i < placed.Count(); i++) {
             const ActorShape *shape = placed[i]->shape;
             if (shape->bodyType == BODY_STATIC || (shape->flags & ActorFlags::REQUIRED_TARGET)) {
-                EXPECT_LE(live(shipped, shape), live(game.world, shape)) << shape->name;
+                EXPECT_LE(live(shipped, shape), live(game.World(), shape)) << shape->name;
             }
         }
     }

@@ -375,7 +375,7 @@ TEST_F(BaronMapProgressTest, ALevelQuitWhileItRunsIsResumedAndWonForItsOwnCell) 
     BaronRun next(tree, data_home, {true});
     ASSERT_TRUE(next.booted);
     ASSERT_EQ("GameBaronTumble", next.PassTheTitle());
-    ASSERT_STREQ("map-1/cell-1-2.xml", g_GameBaronTumble.levelFile);
+    ASSERT_STREQ("map-1/cell-1-2.xml", g_GameBaronTumble.GetLevelFile());
     EXPECT_TRUE(g_Wardrobe.HasEffect("SHOW_AIM")) << "the effect of the cell's district, the meadow";
     ASSERT_TRUE(next.WinLevel());
     const int throws_left = g_GameBaronTumble.Ammo().Left();
@@ -458,14 +458,14 @@ TEST_F(BaronMapProgressTest, ALevelOfASetResumedAtTheNextStartIsWonForItsSet) {
         ASSERT_TRUE(first.ShowLevelSet("LevelSetMonocle"));
         ASSERT_TRUE(BaronRun::Click("Play"));
         ASSERT_TRUE(RunUntil(first.core, [] { return OnTop("GameBaronTumble"); }));
-        ASSERT_STREQ(file, g_GameBaronTumble.levelFile);
+        ASSERT_STREQ(file, g_GameBaronTumble.GetLevelFile());
     }
     BaronRun next(tree, data_home);
     ASSERT_TRUE(next.booted);
     g_Timeline.ResumeSavedEvent();
     ASSERT_TRUE(RunUntil(next.core, [] { return OnTop("GameBaronTumble"); }))
         << "on top: " << g_ScreenManager.PeekScreen(0)->GetName();
-    ASSERT_STREQ(file, g_GameBaronTumble.levelFile);
+    ASSERT_STREQ(file, g_GameBaronTumble.GetLevelFile());
     ASSERT_TRUE(next.WinLevel());
     const int throws_left = g_GameBaronTumble.Ammo().Left();
     ASSERT_GT(throws_left, 0) << "a win with throws to spare shows where they went";

@@ -84,7 +84,7 @@ TEST_F(BaronMetaScreensTest, TheChosenItemIsWornAfterARestartAndInTheNextLevels)
             SCOPED_TRACE(level);
             ASSERT_TRUE(second.StartLevel(level)) << "on top: " << TopName();
             EXPECT_STREQ("HALO", Worn());
-            EXPECT_TRUE(g_GameBaronTumble.showAim) << "the halo's aim line";
+            EXPECT_TRUE(g_GameBaronTumble.GetAim().shown) << "the halo's aim line";
         }
         second.End();
         ExpectNoFaultLogged(second.log);

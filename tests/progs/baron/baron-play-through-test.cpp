@@ -261,7 +261,7 @@ class BaronPlayThroughTest : public ::testing::Test {
             if (run.reached_game && walk == Walk::TO_THE_EDITORS)
                 OpenTheEditors(core, run);
         }
-        run.level_file = g_GameBaronTumble.levelFile;
+        run.level_file = g_GameBaronTumble.GetLevelFile();
         EmptyScreenStack(core);
         g_GameBaronTumble.Unload();
         // The editors' world and the previews' thumbnails go before the shapes do.

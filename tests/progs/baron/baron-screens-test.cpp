@@ -144,15 +144,15 @@ void BaronScreensTest::TutorialHint() {
     ASSERT_TRUE(run.StartLevel("map-1/cell-0-1.xml")) << "on top: " << TopName();
     float alpha = 0.0f;
     bool seen_before_swing = false;
-    while (g_GameBaronTumble.state != BARON_SWING && g_GameBaronTumble.msInLevel < 20000)
+    while (g_GameBaronTumble.GetState() != BARON_SWING && g_GameBaronTumble.GetLevelTime() < 20000)
         seen_before_swing =
-            (drawn(&alpha) && g_GameBaronTumble.state != BARON_SWING) || seen_before_swing;
+            (drawn(&alpha) && g_GameBaronTumble.GetState() != BARON_SWING) || seen_before_swing;
     EXPECT_FALSE(seen_before_swing) << "before the Baron swings";
-    ASSERT_EQ(BARON_SWING, g_GameBaronTumble.state);
+    ASSERT_EQ(BARON_SWING, g_GameBaronTumble.GetState());
     ASSERT_TRUE(run.RunUntil([&] { return drawn(&alpha) && alpha >= 1.0f; }, 120))
         << "strength " << alpha;
     // The throw (the first level keeps the rock for its first seconds).
-    ASSERT_TRUE(run.RunUntil([] { return g_GameBaronTumble.msInLevel > 6000; }, 600));
+    ASSERT_TRUE(run.RunUntil([] { return g_GameBaronTumble.GetLevelTime() > 6000; }, 600));
     run.ClickAt(Vector2(512.0f, 500.0f));
     EXPECT_TRUE(run.RunUntil([&] { return !drawn(&alpha); }, 120)) << "strength " << alpha;
 
@@ -210,7 +210,7 @@ void BaronScreensTest::InkFrame() {
 
 // Where an actor stands on the screen: the box around its fixtures.
 LayoutRect ActorBox(const Actor *actor) {
-    const PhysicsManager &world = g_GameBaronTumble.world;
+    const PhysicsManager &world = g_GameBaronTumble.World();
     LayoutRect box{Vector2(1e9f, 1e9f), Vector2(-1e9f, -1e9f)};
     const b2Transform &transform = actor->body->GetTransform();
     for (const b2Fixture *fixture = actor->body->GetFixtureList(); fixture != nullptr;
@@ -256,7 +256,7 @@ void BaronScreensTest::LevelNames() {
         const char *effects = level.rfind("map-2/", 0) == 0 ? "MIRRORED" : "";
         SCOPED_TRACE(level + " " + effects);
         ASSERT_TRUE(run.StartLevel(level.c_str(), effects)) << "on top: " << TopName();
-        const char *name = g_GameBaronTumble.world.GetWorldName().CStr();
+        const char *name = g_GameBaronTumble.World().GetWorldName().CStr();
         if (name == nullptr || strlen(name) < 2)
             continue;
         KvRecorder recorder;
@@ -288,7 +288,7 @@ void BaronScreensTest::LevelNames() {
         float s = GetScreenSize().reference_scale;
         Vector2 centre((float)drawn->numbers[0], (float)drawn->numbers[1]);
         LayoutRect text{centre - Vector2(w, h) * (0.5f * s), centre + Vector2(w, h) * (0.5f * s)};
-        const DynArray<Actor *> &actors = g_GameBaronTumble.world.GetActors();
+        const DynArray<Actor *> &actors = g_GameBaronTumble.World().GetActors();
         for (int i = 0; i < actors.Count(); i++) {
             const Actor *actor = actors[i];
             if (KV_StrContains(ActorShape::NameOf(actor->shape), "game-swing"))

@@ -86,9 +86,9 @@ class BaronTextsTest : public ::testing::Test {
         if (!g_GameManager.InitGameLevel(level.c_str()))
             return "";
         srand(1);
-        if (g_GameBaronTumble.levelRunning)
+        if (g_GameBaronTumble.IsLevelRunning())
             PlayLevel([] { PlayFrame(1.0f / 60.0f); }, ThrowWhenAimed,
-                      [] { return !g_GameBaronTumble.levelRunning; }, 120 * 60);
+                      [] { return !g_GameBaronTumble.IsLevelRunning(); }, 120 * 60);
         for (const char *end : {"LevelCompleted", "LevelFailed"})
             if (g_ScreenManager.IsScreenInStack(end))
                 return end;

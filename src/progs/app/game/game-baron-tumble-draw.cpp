@@ -52,7 +52,7 @@ Matrix4 GameBaronTumble::GetMirrorTransform() {
 }
 
 Vector2 GameBaronTumble::AsDrawn(const Vector2 &screen_point) const {
-    if (!mirrored)
+    if (!level_.mirrored)
         return screen_point;
     return Vector2(2.0f * GetMirrorAxisX() - screen_point.x, screen_point.y);
 }
@@ -63,12 +63,12 @@ bool GameBaronTumble::IsKeyHeld(int key_code) { return PhysicsServices::IsKeyDow
 
 void GameBaronTumble::Draw() {
     ResetDrawState();
-    if (world.GetWorld() == nullptr)
+    if (world_.GetWorld() == nullptr)
         return;
-    world.Draw();
+    world_.Draw();
 
-    const OwnedString &name = world.GetWorldName();
-    if (msInLevel < kLevelNameMs && name.Length() > 1) {
+    const OwnedString &name = world_.GetWorldName();
+    if (level_.ms_in_level < kLevelNameMs && name.Length() > 1) {
         Vector2 at = g_ScreenManager.ApplyReferenceScale(
             Vector2(GetScreenSize().width * 0.5f, GetScreenSize().height * kLevelNameHeight));
         float s = GetScreenSize().reference_scale;
@@ -76,13 +76,13 @@ void GameBaronTumble::Draw() {
         kv->SetTextTransform(s, s, 0.0f);
         // The world is drawn in the mirror on a mirrored level; the name reads as written.
         Matrix4 unmirror = GetMirrorTransform();
-        if (mirrored)
+        if (level_.mirrored)
             kv->PushTransform(&unmirror);
         // The level's name as the player's language has it.
         const char *shown = g_LocalizationManager.Translate(name.CStr());
         kv->DrawText(g_ScreenManager.GetDefaultFont(), at.x, at.y, "%s",
                      shown != nullptr ? shown : name.CStr());
-        if (mirrored)
+        if (level_.mirrored)
             kv->PopTransform();
         kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
         kv->SetTextTransform(1.0f, 1.0f, 0.0f);
@@ -91,17 +91,17 @@ void GameBaronTumble::Draw() {
     ResetDrawState();
     KvBitmap *arrow = kv->GetBitmap("game/trajectory-arrow.png");
     float reference = GetScreenSize().reference_scale;
-    const DynArray<Actor *> &actors = world.GetActors();
+    const DynArray<Actor *> &actors = world_.GetActors();
     for (int i = 0; i < actors.Count(); i++) {
         Actor *actor = actors[i];
         if (actor->shape->bodyType != BODY_DYNAMIC ||
             !actor->HasFlag(ActorFlags::REQUIRED_TARGET | ActorFlags::AMMO))
             continue;
         Vector2 position = actor->GetPosition();
-        if (!world.IsAboveView(position, 0.0f))
+        if (!world_.IsAboveView(position, 0.0f))
             continue;
-        Vector2 marker = world.WorldToScreen(world.ClampToView(position, 1.0f, 1.0f));
-        float above = -world.WorldToScreen(position).y;
+        Vector2 marker = world_.WorldToScreen(world_.ClampToView(position, 1.0f, 1.0f));
+        float above = -world_.WorldToScreen(position).y;
         kv->SetAlpha((1.0f - actor->fadeOut) * KV_Clamp01(above / (kMarkerFadeHeight * reference)));
         kv->DrawBitmapRS(arrow, marker.x, marker.y, -kHalfPi, kMarkerScale * reference);
     }
@@ -110,15 +110,15 @@ void GameBaronTumble::Draw() {
 
 void GameBaronTumble::DrawHUD() {
     ResetDrawState();
-    if (!hudHidden) {
-        int count = ammo.Queued();
+    if (!hud_hidden_) {
+        int count = ammo_.Queued();
         for (int i = count - 1; i >= 0; i--) {
-            const AmmoQueueEntry &entry = ammo.Entry(i);
+            const AmmoQueueEntry &entry = ammo_.Entry(i);
             float e = KV_EaseInOut(KV_Clamp01((entry.progress - 0.2f) * 1.25f));
             Vector2 at = Lerp2(entry.startPosition, GetAmmoSlotPosition(count - i - 1), e);
             kv->SetAlpha(KV_Clamp01(15.0f * entry.progress));
             kv->DrawBitmapRS(entry.shape->bitmap, at.x, at.y, 0.0f,
-                             world.GetZoom() * (1.0f + 0.4f * sinf(e * kPi)));
+                             world_.GetZoom() * (1.0f + 0.4f * sinf(e * kPi)));
         }
     } else {
         for (const char *name : {"Pause", "Restart", "EditLevel"})
@@ -127,9 +127,9 @@ void GameBaronTumble::DrawHUD() {
     kv->SetAlpha(1.0f);
     kv->SetBlend(KV_BLEND_NORMAL);
 
-    if (boss != nullptr)
-        boss = FindActorOfShape(kBossShapeName);
-    if (boss != nullptr) {
+    if (level_.boss != nullptr)
+        level_.boss = FindActorOfShape(kBossShapeName);
+    if (level_.boss != nullptr) {
         float reference = GetScreenSize().reference_scale;
         Vector2 origin = GetScreenSize().origin;
         float w = GetScreenSize().width * kBossBarWidth;
@@ -137,18 +137,18 @@ void GameBaronTumble::DrawHUD() {
         float x = origin.x + GetScreenSize().width * 0.5f - w / 2.0f;
         float b = kBossBarBorder * reference;
         float y = origin.y + GetScreenSize().height - kBossBarBottom * reference - b - h;
-        kv->SetAlpha(1.0f - boss->fadeOut);
+        kv->SetAlpha(1.0f - level_.boss->fadeOut);
         kv->SetColor(0.0f, 0.0f, 0.0f);
         kv->DrawRect(x - b, y - b, w + 2.0f * b, h + 2.0f * b);
         kv->SetColor(0.9f, 0.0f, 0.0f);
-        kv->DrawRect(x, y, HealthShare(boss, 1.0f) * w, h);
+        kv->DrawRect(x, y, HealthShare(level_.boss, 1.0f) * w, h);
         kv->SetColor(1.0f, 1.0f, 1.0f);
     }
 
     if (IsDeveloperMode() && IsKeyHeld(kDeveloperInfoKey))
         kv->DrawText(g_ScreenManager.GetDefaultFont(), 200.0f, 10.0f,
-                     "action %d timer %.2f. throwsleft %d dist %g", state, (double)stateProgress,
-                     ammo.Left(), projectileDistance);
+                     "action %d timer %.2f. throwsleft %d dist %g", swing_.state, (double)swing_.state_progress,
+                     ammo_.Left(), projectile_.distance);
     if (search_.on)
         DrawTimingSearch();
 }
@@ -158,103 +158,103 @@ void GameBaronTumble::DrawBaronAndSwing(Actor *swing) {
         swing = FindActorOfShape(kSwingShapeName);
     if (swing == nullptr)
         return;
-    float a = swingAngle;
-    float p = stateProgress;
-    head.SetEmotion(cleared ? EMOTION_RAGE : (ammo.Left() > 0 ? EMOTION_IDLE : EMOTION_SAD));
+    float a = swing_.angle;
+    float p = swing_.state_progress;
+    head_.SetEmotion(level_.cleared ? EMOTION_RAGE : (ammo_.Left() > 0 ? EMOTION_IDLE : EMOTION_SAD));
 
-    tongueExtension = 1.0f;
+    swing_.tongue_extension = 1.0f;
     float k = 1.0f;
-    Vector2 place = restPosition;
-    float units = world.GetUnitsPerPixel();
+    Vector2 place = swing_.rest_position;
+    float units = world_.GetUnitsPerPixel();
     auto top = [&](float extra) {
-        return world.GetCameraCenter().y -
-               0.5f * (GetScreenSize().height * units / world.GetZoom() + extra);
+        return world_.GetCameraCenter().y -
+               0.5f * (GetScreenSize().height * units / world_.GetZoom() + extra);
     };
-    if (state == BARON_EXIT) {
+    if (swing_.state == BARON_EXIT) {
         float e = KV_EaseInOut(p);
-        place.y = (1.0f - e) * restPosition.y + e * top(7.0f);
-    } else if (state == BARON_ENTER) {
-        head.SetEmotion(EMOTION_RAGE);
-        tongueExtension = 0.0f;
+        place.y = (1.0f - e) * swing_.rest_position.y + e * top(7.0f);
+    } else if (swing_.state == BARON_ENTER) {
+        head_.SetEmotion(EMOTION_RAGE);
+        swing_.tongue_extension = 0.0f;
         float g = KV_EaseInOut(1.0f - KV_Clamp01(p));
-        place.y = (1.0f - g) * restPosition.y + g * top(5.0f);
+        place.y = (1.0f - g) * swing_.rest_position.y + g * top(5.0f);
     }
     // A level tried out from the editor keeps the swing where the editor placed it.
-    if (fromEditor && (state == BARON_EXIT || state == BARON_ENTER))
+    if (editor_.from_editor && (swing_.state == BARON_EXIT || swing_.state == BARON_ENTER))
         place = swing->GetPosition();
-    else if (state != BARON_EXIT && state != BARON_ENTER)
-        place = restPosition;
+    else if (swing_.state != BARON_EXIT && swing_.state != BARON_ENTER)
+        place = swing_.rest_position;
 
-    switch (state) {
+    switch (swing_.state) {
     case BARON_FOLLOW_THROUGH:
-        tongueExtension = KV_Clamp01(1.0f - 2.0f * KV_Clamp01(p));
+        swing_.tongue_extension = KV_Clamp01(1.0f - 2.0f * KV_Clamp01(p));
         k = KV_Clamp01(1.0f - 4.0f * KV_Clamp01(p));
         break;
     case BARON_FETCH:
-        tongueExtension = KV_Clamp01(2.0f * p);
+        swing_.tongue_extension = KV_Clamp01(2.0f * p);
         break;
     case BARON_WAITING:
     case BARON_OUT_OF_AMMO:
     case BARON_EXIT:
-        tongueExtension = 0.0f;
+        swing_.tongue_extension = 0.0f;
         break;
     case BARON_CLEARED:
-        tongueExtension = KV_Clamp01(1.0f - 2.0f * p);
+        swing_.tongue_extension = KV_Clamp01(1.0f - 2.0f * p);
         break;
     default:
         break;
     }
 
-    float tilt = k * tongueExtension * swingDirection * sinf(a) * 0.92f;
+    float tilt = k * swing_.tongue_extension * swing_.direction * sinf(a) * 0.92f;
     if (swing->body != nullptr && !swing->body->GetWorld()->IsLocked() &&
         std::isfinite(place.x) && std::isfinite(place.y) && std::isfinite(a + tilt))
         swing->body->SetTransform(b2Vec2(place.x, place.y), a + tilt);
 
-    head.SetPosition(swing->GetPosition());
-    head.SetAngle(a + tilt);
-    head.SetScale(units);
-    head.SetSize(PhysicsHead::SIZE_SMALL);
-    Vector2 mouth = head.GetMouthPosition();
-    tongue.SetStart(mouth.x, mouth.y, a);
-    tongueTip = mouth + Direction(a) * (tongueLength * tongueExtension);
-    if (tongueExtension > 0.01f)
-        head.SetEmotion(EMOTION_IDLE);
-    head.Draw();
+    head_.SetPosition(swing->GetPosition());
+    head_.SetAngle(a + tilt);
+    head_.SetScale(units);
+    head_.SetSize(PhysicsHead::SIZE_SMALL);
+    Vector2 mouth = head_.GetMouthPosition();
+    tongue_.SetStart(mouth.x, mouth.y, a);
+    swing_.tongue_tip = mouth + Direction(a) * (swing_.tongue_length * swing_.tongue_extension);
+    if (swing_.tongue_extension > 0.01f)
+        head_.SetEmotion(EMOTION_IDLE);
+    head_.Draw();
 
-    float bend = -swingDirection * 0.6f * sinf(a);
-    float start_length = tongueExtension * 20.0f;
+    float bend = -swing_.direction * 0.6f * sinf(a);
+    float start_length = swing_.tongue_extension * 20.0f;
     float end_angle = a + kPi + bend;
-    tongue.SetControlScale(KV_Clamp01(tongueLength * tongueExtension * 0.1f));
-    if (state == BARON_FETCH || state == BARON_FETCH_PAUSE_BUTTON) {
-        float reach = tongueLength * KV_Clamp01(2.0f * p);
-        if (state == BARON_FETCH) {
-            fetchTarget = world.ScreenToWorld(GetAmmoSlotPosition(ammo.Queued() - 1));
-            fetchFromQueue = 1.0f;
+    tongue_.SetControlScale(KV_Clamp01(swing_.tongue_length * swing_.tongue_extension * 0.1f));
+    if (swing_.state == BARON_FETCH || swing_.state == BARON_FETCH_PAUSE_BUTTON) {
+        float reach = swing_.tongue_length * KV_Clamp01(2.0f * p);
+        if (swing_.state == BARON_FETCH) {
+            swing_.fetch_target = world_.ScreenToWorld(GetAmmoSlotPosition(ammo_.Queued() - 1));
+            swing_.fetch_from_queue = 1.0f;
         } else {
             // The button is drawn unmirrored, the tongue with the world.
-            fetchTarget = world.ScreenToWorld(
+            swing_.fetch_target = world_.ScreenToWorld(
                 AsDrawn(g_ScreenManager.GetCompPosition(GetScreenComp("Pause"))));
-            fetchFromQueue = 0.0f;
+            swing_.fetch_from_queue = 0.0f;
         }
         start_length += sinf(p * kPi) * 20.0f;
-        tongueTip = Lerp2(mouth + Direction(a) * reach, fetchTarget, p);
+        swing_.tongue_tip = Lerp2(mouth + Direction(a) * reach, swing_.fetch_target, p);
         end_angle = (1.0f - p) * kPi + p * a + bend;
-    } else if (state == BARON_BRING_UP) {
-        tongueTip = Lerp2(fetchTarget, mouth + Direction(a) * tongueLength, p);
-        if (fetchFromQueue != 0.0f)
+    } else if (swing_.state == BARON_BRING_UP) {
+        swing_.tongue_tip = Lerp2(swing_.fetch_target, mouth + Direction(a) * swing_.tongue_length, p);
+        if (swing_.fetch_from_queue != 0.0f)
             end_angle = (1.0f - p) * kPi + p * (a + kPi) + bend;
         else
             end_angle = (1.0f - p) * a + p * (a + kPi) + bend;
     }
-    tongue.SetEnd(tongueTip.x, tongueTip.y, end_angle);
-    tongue.SetStartLength(start_length);
-    tongue.SetEndLength(tongueExtension * 30.0f);
+    tongue_.SetEnd(swing_.tongue_tip.x, swing_.tongue_tip.y, end_angle);
+    tongue_.SetStartLength(start_length);
+    tongue_.SetEndLength(swing_.tongue_extension * 30.0f);
 
-    heldAmmoAngle = a - kHalfPi;
-    if (state == BARON_BRING_UP)
-        heldAmmoAngle *= p;
-    if (state == BARON_SWING) {
-        aimStart = tongueTip;
-        aimVelocity = GetReleaseVelocity(0.0f);
+    swing_.held_ammo_angle = a - kHalfPi;
+    if (swing_.state == BARON_BRING_UP)
+        swing_.held_ammo_angle *= p;
+    if (swing_.state == BARON_SWING) {
+        projectile_.aim_start = swing_.tongue_tip;
+        projectile_.aim_velocity = GetReleaseVelocity(0.0f);
     }
 }

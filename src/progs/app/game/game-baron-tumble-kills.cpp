@@ -32,17 +32,17 @@ void BaronTumblePhysicsEventListener::OnActorDestroyed(Actor *actor) {
     GameBaronTumble *game = GameBaronTumble::GetCurrent();
     if (game == nullptr)
         return;
-    if (actor == game->projectile)
-        game->projectile = nullptr;
+    if (actor == game->projectile_.actor)
+        game->projectile_.actor = nullptr;
     if (!actor->HasFlag(ActorFlags::REQUIRED_TARGET))
         return;
     if (g_ActiveProfile != nullptr &&
         g_ActiveProfile->ChangeStatisticsInt("ENEMIES_DESTROYED", 1) >= kKillsForAchievement)
         g_AchievementGate.Unlock(AchievementIds::kDestroyed1000);
 
-    int previous = game->comboCount;
-    int combo = ++game->comboCount;
-    game->projectileDistance = 0.0;
+    int previous = game->level_.combo_count;
+    int combo = ++game->level_.combo_count;
+    game->projectile_.distance = 0.0;
     // Each further kill of the same throw sounds higher.
     if (combo > 1)
         g_AudioManager.PlaySound(kv->GetSound("sfx/combo"), 1.0f, 0.0f, 1.0f + 0.1f * previous);
@@ -53,8 +53,8 @@ void BaronTumblePhysicsEventListener::OnActorDestroyed(Actor *actor) {
     else if (combo == 6)
         g_AchievementGate.Unlock(AchievementIds::kCombo6x);
 
-    PhysicsManager &world = game->world;
-    if (combo % game->killsPerExtraRock == 0 && !game->WorldTagExists("NO_EXTRA_ROCKS"))
+    PhysicsManager &world = game->world_;
+    if (combo % game->level_.kills_per_extra_rock == 0 && !game->WorldTagExists("NO_EXTRA_ROCKS"))
         game->AddFlyingAmmoNow("ROCK_EXTRA", world.WorldToScreen(actor->GetPosition()),
                                kv->GetSound("sfx/extra-rock"));
 
@@ -78,12 +78,12 @@ void BaronTumblePhysicsEventListener::OnActorDestroyed(Actor *actor) {
 
 void BaronTumblePhysicsEventListener::OnActorsContact(Actor *actor_a, Actor *actor_b) {
     GameBaronTumble *game = GameBaronTumble::GetCurrent();
-    if (game == nullptr || game->projectile == nullptr)
+    if (game == nullptr || game->projectile_.actor == nullptr)
         return;
-    Actor *projectile = game->projectile;
+    Actor *projectile = game->projectile_.actor;
     if ((actor_a == projectile && !actor_b->HasFlag(ActorFlags::REQUIRED_TARGET)) ||
         (actor_b == projectile && !actor_a->HasFlag(ActorFlags::REQUIRED_TARGET)))
-        game->projectileDistance = 0.0;
+        game->projectile_.distance = 0.0;
 }
 
 void BaronTumblePhysicsGameHooks::DrawOverlay() {
@@ -94,8 +94,9 @@ void BaronTumblePhysicsGameHooks::DrawOverlay() {
     if (game == nullptr || !GameBaronTumble::IsDeveloperMode() ||
         !GameBaronTumble::IsKeyHeld(kDeveloperInfoKey))
         return;
-    if (game->releaseVelocity.x != 0.0f || game->releaseVelocity.y != 0.0f)
-        game->DrawAimTrajectory(game->releasePosition, game->releaseVelocity, 100);
+    const GameBaronTumble::Projectile &thrown = game->projectile_;
+    if (thrown.release_velocity.x != 0.0f || thrown.release_velocity.y != 0.0f)
+        game->DrawAimTrajectory(thrown.release_position, thrown.release_velocity, 100);
 }
 
 void GameBaronTumble::DrawAimTrajectory(const Vector2 &start, const Vector2 &velocity,
@@ -103,8 +104,8 @@ void GameBaronTumble::DrawAimTrajectory(const Vector2 &start, const Vector2 &vel
     if (steps < 2)
         return;
     const float h = kTrajectoryStep;
-    Vector2 g = world.GetGravity();
-    float units = world.GetUnitsPerPixel();
+    Vector2 g = world_.GetGravity();
+    float units = world_.GetUnitsPerPixel();
     KvBitmap *dot = kv->GetBitmap("game/trajectory-dot.png");
     KvBitmap *arrow = kv->GetBitmap("game/trajectory-arrow.png");
     auto point = [&](int n) {

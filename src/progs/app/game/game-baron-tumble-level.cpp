@@ -54,7 +54,7 @@ template <class Visit> void ForEachAmmoWord(const char *list, Visit visit) {
 } // namespace
 
 void GameBaronTumble::ApplyWardrobeAndHead() {
-    g_Wardrobe.SetLevelEffects(levelEffects.Get());
+    g_Wardrobe.SetLevelEffects(level_.effects.Get());
     const OwnedString current_map = GetCurrentMapName(g_ActiveProfile);
     const char *map = current_map.Get();
     // The secret map plays every level mirrored, whatever its district says.
@@ -64,7 +64,7 @@ void GameBaronTumble::ApplyWardrobeAndHead() {
     // unless this level puts one on in turn, for itself only.
     g_Wardrobe.WearChoice();
     if (HasEffect("MIRRORED")) {
-        mirrored = true;
+        level_.mirrored = true;
         g_Wardrobe.ForceItem("MUSTACHE");
     } else if (KV_StrEqual(map, kHalloweenMapName)) {
         SetAllHeadBaseGraphics("head-base-pumpkin.png");
@@ -78,7 +78,7 @@ void GameBaronTumble::ApplyWardrobeAndHead() {
 const char *GameBaronTumble::ResolveLevelFile(const char *level_file) {
     if (KV_StrEqual(level_file, kIsolatedLevel)) {
         level_file = GetCurrentLevelValue("level");
-        levelName = level_file;
+        level_.name = level_file;
         if (level_file == nullptr) {
             kv->Popup(KV_LOG_WARNING,
                       "No isolated level named for !ISOLATED_LEVEL in Game::InitLevel.");
@@ -97,93 +97,93 @@ const char *GameBaronTumble::ResolveLevelFile(const char *level_file) {
 
 int GameBaronTumble::InitLevel(const char *level_file) {
     kv->CallExtension("VideoRecorder", "Start");
-    levelFile[0] = 0;
-    cleared = false;
-    levelRunning = false;
-    msInLevel = 0;
-    msPendingStats = 0;
-    aimAlpha = 0.0f;
-    mirrored = false;
-    pendingAmmo.Clear();
+    level_.file[0] = 0;
+    level_.cleared = false;
+    level_.running = false;
+    level_.ms_in_level = 0;
+    level_.ms_pending_stats = 0;
+    projectile_.aim_alpha = 0.0f;
+    level_.mirrored = false;
+    pending_ammo_.Clear();
 
     // An isolated level is the one the profile names, with its set and effects: also when it is
     // the saved event resumed at a new start, before anything of this run has set a level up.
     if (KV_StrEqual(level_file, kIsolatedLevel) && g_ActiveProfile != nullptr) {
-        levelSet = GetCurrentLevelValue("set");
-        levelEffects = GetCurrentLevelValue("effects");
+        level_.set = GetCurrentLevelValue("set");
+        level_.effects = GetCurrentLevelValue("effects");
     }
     ApplyWardrobeAndHead();
-    head.SetEmotion(EMOTION_IDLE);
-    if (levelWonChannel != 0) {
-        kv->FadeOutChannel(levelWonChannel, 0.5f);
-        levelWonChannel = 0;
+    head_.SetEmotion(EMOTION_IDLE);
+    if (music_.level_won_channel != 0) {
+        kv->FadeOutChannel(music_.level_won_channel, 0.5f);
+        music_.level_won_channel = 0;
     }
-    ammo.Reset();
-    extraRocksThisLevel = 0;
-    headShotsThisLevel = 0;
-    collectedItems = 0;
+    ammo_.Reset();
+    level_.extra_rocks = 0;
+    level_.head_shots = 0;
+    level_.collected_items = 0;
 
     const char *file = ResolveLevelFile(level_file);
     if (file != nullptr)
-        strcpy(levelFile, file);
+        strcpy(level_.file, file);
     UIComp *pause = GetScreenComp("Pause");
     UIComp *restart = GetScreenComp("Restart");
     UIComp *tutorial = GetScreenComp("Tutorial");
     g_ScreenManager.SetCompVisible(pause, true);
     g_ScreenManager.SetCompFading(restart, true, true);
 
-    releasePosition = Vector2(0.0f, 0.0f);
-    releaseVelocity = Vector2(0.0f, 0.0f);
-    swingSpeed = 2.0f;
-    swingTimeMs = 0;
+    projectile_.release_position = Vector2(0.0f, 0.0f);
+    projectile_.release_velocity = Vector2(0.0f, 0.0f);
+    swing_.speed = 2.0f;
+    swing_.time_ms = 0;
 
-    world.SetGameHooks(&g_GameHooks);
-    world.SetEventListener(&g_EventListener);
-    world.LoadWorld(file);
+    world_.SetGameHooks(&g_GameHooks);
+    world_.SetEventListener(&g_EventListener);
+    world_.LoadWorld(file);
 
-    const OwnedString &background = world.GetBackgroundName();
+    const OwnedString &background = world_.GetBackgroundName();
     if (background.Length() > 1 && g_ActiveProfile != nullptr)
         g_ActiveProfile->SetValue("world_map", "background", "value", background.CStr());
 
-    buildingAmmoQueue = true;
+    building_ammo_queue_ = true;
     bool has_ammo = ApplyWorldModifiers();
-    buildingAmmoQueue = false;
+    building_ammo_queue_ = false;
     CheckPlayable(file, has_ammo);
 
-    ammo.MarkStart();
-    projectile = nullptr;
-    comboCount = 0;
-    current = this;
+    ammo_.MarkStart();
+    projectile_.actor = nullptr;
+    level_.combo_count = 0;
+    current_ = this;
     SetState(BARON_ENTER, 1.0f);
 
-    bool tutorial_world = world.GetWorldTags().Contains("TUTORIAL");
+    bool tutorial_world = world_.GetWorldTags().Contains("TUTORIAL");
     if (tutorial_world) {
-        stateProgress = kTutorialStartProgress;
-        stateRate = kTutorialStartRate;
-        timeFactor = kTutorialTimeFactor;
+        swing_.state_progress = kTutorialStartProgress;
+        swing_.state_rate = kTutorialStartRate;
+        level_.time_factor = kTutorialTimeFactor;
     }
     if (pause != nullptr)
         pause->position_offset.y = tutorial_world ? -1.0f : 0.0f;
 
-    tongueLength = kDefaultTongueLength * (HasEffect("SHORT_TONGUE") ? kShortTongueFactor : 1.0f);
-    levelRunning = true;
-    endTimer = 0.0f;
-    restWaitTimer = 0.0f;
-    showAim = tutorial_world || HasEffect("SHOW_AIM");
+    swing_.tongue_length = kDefaultTongueLength * (HasEffect("SHORT_TONGUE") ? kShortTongueFactor : 1.0f);
+    level_.running = true;
+    level_.end_timer = 0.0f;
+    level_.rest_wait_timer = 0.0f;
+    projectile_.show_aim = tutorial_world || HasEffect("SHOW_AIM");
     g_ScreenManager.SetCompFading(tutorial, true, true);
-    levelTags = GetCurrentLevelValue("tags");
+    level_.tags = GetCurrentLevelValue("tags");
 
     StartLevelMusic();
 
     if (Actor *swing = FindActorOfShape(kSwingShapeName))
-        restPosition = swing->GetPosition();
+        swing_.rest_position = swing->GetPosition();
 
-    deathRayActive = false;
+    level_.death_ray_active = false;
     ApplyActorModifiers();
-    boss = FindActorOfShape(kBossShapeName);
+    level_.boss = FindActorOfShape(kBossShapeName);
 
-    if (world.GetWorldTags().Contains("DESTROY_EVERYTHING")) {
-        const DynArray<Actor *> &actors = world.GetActors();
+    if (world_.GetWorldTags().Contains("DESTROY_EVERYTHING")) {
+        const DynArray<Actor *> &actors = world_.GetActors();
         for (int i = 0; i < actors.Count(); i++) {
             Actor *actor = actors[i];
             const ActorShape *shape = actor->shape;
@@ -200,10 +200,10 @@ int GameBaronTumble::InitLevel(const char *level_file) {
 // refused has been named already), and the level ends as lost.
 void GameBaronTumble::CheckPlayable(const char *file, bool has_ammo) {
     bool has_swing = FindActorOfShape(kSwingShapeName) != nullptr;
-    unplayable = !has_swing || !has_ammo;
-    if (!unplayable || file == nullptr)
+    level_.unplayable = !has_swing || !has_ammo;
+    if (!level_.unplayable || file == nullptr)
         return;
-    const char *ammos = world.GetAmmos() != nullptr ? world.GetAmmos() : "";
+    const char *ammos = world_.GetAmmos() != nullptr ? world_.GetAmmos() : "";
     OwnedString nothing = OwnedString::Format("nothing that can be thrown (ammos \"%s\")", ammos);
     kv->Popup(KV_LOG_WARNING,
               "GameBaronTumble::InitLevel: the level '%s' has %s%s%s; it cannot be played and "
@@ -219,19 +219,19 @@ bool GameBaronTumble::ApplyWorldModifiers() {
     } gravities[] = {{"NO_GRAVITY", 0.0f}, {"LOW_GRAVITY", 0.5f}, {"HIGH_GRAVITY", 20.0f}};
     for (const auto &gravity : gravities) {
         if (HasEffect(gravity.effect))
-            world.SetGravity(0.0f, gravity.y);
+            world_.SetGravity(0.0f, gravity.y);
     }
-    killsPerExtraRock = HasEffect("COMBO_2X_BONUS") ? 2 : 3;
-    timeFactor = 1.0f;
+    level_.kills_per_extra_rock = HasEffect("COMBO_2X_BONUS") ? 2 : 3;
+    level_.time_factor = 1.0f;
     if (HasEffect("SLOW_DOWN_TIME"))
-        timeFactor = 0.75f;
+        level_.time_factor = 0.75f;
     if (HasEffect("SPEED_UP_TIME"))
-        timeFactor = 1.4f;
+        level_.time_factor = 1.4f;
 
     bool has_ammo = BuildAmmoQueue();
     int removals = (HasEffect("REMOVE_ONE_AMMO") ? 1 : 0) + (HasEffect("REMOVE_TWO_AMMOS") ? 2 : 0);
     for (int i = 0; i < removals; i++) {
-        if (ammo.Queued() > 1)
+        if (ammo_.Queued() > 1)
             RemoveAmmo();
     }
     const struct {
@@ -249,13 +249,13 @@ bool GameBaronTumble::ApplyWorldModifiers() {
         ActorShape *rock = g_ShapeCache.GetAmmoShape("ROCK");
         ActorShape *candy = g_ShapeCache.GetAmmoShape("CANDY");
         if (candy != nullptr)
-            ammo.ReplaceShape(rock, candy);
+            ammo_.ReplaceShape(rock, candy);
     }
     return has_ammo;
 }
 
 bool GameBaronTumble::BuildAmmoQueue() {
-    ammo.Reset();
+    ammo_.Reset();
     // The district takes the level's pieces away: the level itself is sound.
     if (HasEffect("REMOVE_ALL_AMMO"))
         return true;
@@ -264,7 +264,7 @@ bool GameBaronTumble::BuildAmmoQueue() {
     bool one_to_small = HasEffect("ONE_ROCK_TO_SMALL");
     bool to_bowling = HasEffect("ROCKS_TO_BOWLING_BALLS");
     bool last_is_diamond = HasEffect("LAST_ROCK_IS_DIAMOND");
-    ForEachAmmoWord(world.GetAmmos(), [&](int i, int count, const char *word) {
+    ForEachAmmoWord(world_.GetAmmos(), [&](int i, int count, const char *word) {
         const char *piece = word;
         if (strcmp(word, "ROCK") == 0) {
             if (to_small || (one_to_small && i == count - 1))
@@ -274,23 +274,23 @@ bool GameBaronTumble::BuildAmmoQueue() {
             if (last_is_diamond && i == 0)
                 piece = "DIAMOND";
         }
-        int before = ammo.Queued();
+        int before = ammo_.Queued();
         AddAmmo(piece, 0.0f);
         throwable =
-            throwable || (ammo.Queued() > before && GetThrownPiece(ammo.Entry(0).shape) != nullptr);
+            throwable || (ammo_.Queued() > before && GetThrownPiece(ammo_.Entry(0).shape) != nullptr);
     });
     return throwable;
 }
 
 void GameBaronTumble::ApplyActorModifiers() {
     if (HasEffect("REMOVE_ONE_ENEMY")) {
-        deathRayActive = true;
-        deathRayTime = 0.0f;
+        level_.death_ray_active = true;
+        level_.death_ray_time = 0.0f;
     }
-    const DynArray<Actor *> &actors = world.GetActors();
+    const DynArray<Actor *> &actors = world_.GetActors();
     if (HasEffect("REDUCE_HIT_POINTS")) {
         for (int i = 0; i < actors.Count(); i++)
-            world.DamageActor(actors[i], KV_RandomFloat(0.5f, 0.8f) * actors[i]->health, nullptr);
+            world_.DamageActor(actors[i], KV_RandomFloat(0.5f, 0.8f) * actors[i]->health, nullptr);
     }
     if (HasEffect("SHRINK_ENEMIES")) {
         for (int i = 0; i < actors.Count(); i++) {
@@ -303,16 +303,16 @@ void GameBaronTumble::ApplyActorModifiers() {
 void GameBaronTumble::StartLevelMusic() {
     const OwnedString current_map = GetCurrentMapName(g_ActiveProfile);
     const char *map = current_map.Get();
-    const char *tags = levelTags.CStr();
+    const char *tags = level_.tags.CStr();
     const char *name = "music/in-game-basic";
     if (KV_StrEqual(map, kHalloweenMapName))
         name = "music/in-game-halloween";
-    else if (KV_StrHasWord(tags, "BOSS_FIGHT") || world.GetWorldTags().Contains("BOSS_FIGHT"))
+    else if (KV_StrHasWord(tags, "BOSS_FIGHT") || world_.GetWorldTags().Contains("BOSS_FIGHT"))
         name = "music/in-game-boss";
     else if (KV_StrHasWord(tags, "LAST_LEVEL_OF_DISTRICT") ||
              KV_StrHasWord(tags, "EXTRA_LEVEL_SET"))
         name = "music/in-game-basic-piano";
-    music = kv->GetSound(name);
-    g_AudioManager.PlayMusic(music, 1.0f);
-    musicPlaying = true;
+    music_.track = kv->GetSound(name);
+    g_AudioManager.PlayMusic(music_.track, 1.0f);
+    music_.playing = true;
 }

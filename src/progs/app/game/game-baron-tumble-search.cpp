@@ -38,12 +38,12 @@ void GameBaronTumble::RestartTimingSearch() {
     search_.wins = 0;
     search_.losses = 0;
     char file[kLevelFileSize];
-    strcpy(file, levelFile);
+    strcpy(file, level_.file);
     InitLevel(file);
     // One programmed time per piece of the level as it is set up now (extra rocks won in the
     // level played before do not count).
     search_.times.Clear();
-    for (int i = 0; i < ammo.Total(); i++)
+    for (int i = 0; i < ammo_.Total(); i++)
         search_.times.Add(0);
 }
 
@@ -70,40 +70,40 @@ void GameBaronTumble::NextTimingSearchAttempt() {
         search_.times[i] = 0;
     }
     char file[kLevelFileSize];
-    strcpy(file, levelFile);
+    strcpy(file, level_.file);
     InitLevel(file);
 }
 
 void GameBaronTumble::ThrowAtProgrammedTime() {
-    if (state != BARON_SWING || ammo.Left() <= 0)
+    if (swing_.state != BARON_SWING || ammo_.Left() <= 0)
         return;
     // A throw past the programmed ones (the level gained a piece) goes at 0 ms.
-    swingTimeMs = search_.throw_index >= 0 && search_.throw_index < search_.times.Count()
+    swing_.time_ms = search_.throw_index >= 0 && search_.throw_index < search_.times.Count()
                       ? search_.times[search_.throw_index]
                       : 0;
-    previousSwingAngle = SwingAngleAt(swingSpeed, swingTimeMs - search_.step_ms);
-    swingAngle = SwingAngleAt(swingSpeed, swingTimeMs);
-    swingDirection = KV_Sign(swingAngle - previousSwingAngle);
+    swing_.previous_angle = SwingAngleAt(swing_.speed, swing_.time_ms - search_.step_ms);
+    swing_.angle = SwingAngleAt(swing_.speed, swing_.time_ms);
+    swing_.direction = KV_Sign(swing_.angle - swing_.previous_angle);
     UpdateTongueTip();
-    int throws_before = ammo.Throws();
+    int throws_before = ammo_.Throws();
     Throw();
     // A throw held back (the tutorial's quiet start) keeps its programmed time for later.
-    if (ammo.Throws() != throws_before)
+    if (ammo_.Throws() != throws_before)
         search_.throw_index += 1;
 }
 
 void GameBaronTumble::DecideTimingSearchAttempt(float dt) {
     // A level that cannot be played has nothing to search.
-    if (!levelRunning || unplayable || world.GetWorld() == nullptr)
+    if (!level_.running || level_.unplayable || world_.GetWorld() == nullptr)
         return;
-    if ((!cleared && ammo.Left() != 0) || !IsLevelAtRest()) {
-        endTimer = 0.0f;
+    if ((!level_.cleared && ammo_.Left() != 0) || !IsLevelAtRest()) {
+        level_.end_timer = 0.0f;
         return;
     }
-    endTimer += dt;
-    if (endTimer < kRestDelay)
+    level_.end_timer += dt;
+    if (level_.end_timer < kRestDelay)
         return;
-    if (cleared) {
+    if (level_.cleared) {
         search_.wins += 1;
         search_.best_times = search_.times;
     } else {

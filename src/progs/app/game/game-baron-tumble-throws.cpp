@@ -65,7 +65,7 @@ Vector2 EventPoint(const KvEvent *event) {
 Vector2 GameBaronTumble::GetAmmoSlotPosition(int slot) const {
     float reference = GetScreenSize().reference_scale;
     return Vector2(kSlotOrigin, kSlotOrigin) * reference + GetScreenSize().origin +
-           Vector2((float)slot * world.GetZoom() * kSlotSpacing, 0.0f);
+           Vector2((float)slot * world_.GetZoom() * kSlotSpacing, 0.0f);
 }
 
 void GameBaronTumble::AddAmmo(const char *name, float progress) { PushAmmo(name, progress); }
@@ -73,12 +73,12 @@ void GameBaronTumble::AddAmmo(const char *name, float progress) { PushAmmo(name,
 AmmoQueueEntry *GameBaronTumble::PushAmmo(const char *name, float progress) {
     // The timing search replays a level with the same number of throws every time: only the
     // level's own pieces are added.
-    if (search_.on && !buildingAmmoQueue)
+    if (search_.on && !building_ammo_queue_)
         return nullptr;
     if (KV_StrEqual(name, "ROCK_EXTRA")) {
-        if (++extraRocksThisLevel == kExtraRocksForAchievement)
+        if (++level_.extra_rocks == kExtraRocksForAchievement)
             g_AchievementGate.Unlock(AchievementIds::kFiveExtraRocks);
-        if (ammo.Queued() == 0 && g_Wardrobe.HasEffect("LAST_ROCK_IS_DIAMOND"))
+        if (ammo_.Queued() == 0 && g_Wardrobe.HasEffect("LAST_ROCK_IS_DIAMOND"))
             name = "DIAMOND";
         else if (g_Wardrobe.HasEffect("CANDY_INSTEAD_ROCKS"))
             name = "CANDY";
@@ -90,10 +90,10 @@ AmmoQueueEntry *GameBaronTumble::PushAmmo(const char *name, float progress) {
     entry.shape = shape;
     entry.progress = progress;
     entry.speed = kQueueSpeed;
-    entry.startPosition = GetAmmoSlotPosition(ammo.Queued()) +
+    entry.startPosition = GetAmmoSlotPosition(ammo_.Queued()) +
                           Vector2(0.0f, -kDropHeight * GetScreenSize().reference_scale);
     entry.arrivalSound = nullptr;
-    return &ammo.Push(entry);
+    return &ammo_.Push(entry);
 }
 
 void GameBaronTumble::AddFlyingAmmo(const char *ammo_id, const Vector2 &screen_point) {
@@ -103,12 +103,12 @@ void GameBaronTumble::AddFlyingAmmo(const char *ammo_id, const Vector2 &screen_p
 void GameBaronTumble::AddFlyingAmmoNow(const char *name, const Vector2 &screen_point,
                                        KvSound *arrival_sound) {
     // Box2D is stepping: the piece joins the row once the step is over.
-    if (world.GetWorld() != nullptr && world.GetWorld()->IsLocked()) {
+    if (world_.GetWorld() != nullptr && world_.GetWorld()->IsLocked()) {
         PendingAmmo pending;
         pending.name = name;
-        pending.screenPoint = screen_point;
-        pending.arrivalSound = arrival_sound;
-        pendingAmmo.Add(pending);
+        pending.screen_point = screen_point;
+        pending.arrival_sound = arrival_sound;
+        pending_ammo_.Add(pending);
         return;
     }
     AmmoQueueEntry *entry = PushAmmo(name, 0.0f);
@@ -116,7 +116,7 @@ void GameBaronTumble::AddFlyingAmmoNow(const char *name, const Vector2 &screen_p
         return;
     entry->startPosition = screen_point;
     entry->arrivalSound = arrival_sound;
-    float distance = (screen_point - GetAmmoSlotPosition(ammo.Queued() - 1)).Length();
+    float distance = (screen_point - GetAmmoSlotPosition(ammo_.Queued() - 1)).Length();
     float speed = kFlyingSpeedMax;
     if (distance > 0.0f)
         speed = GetScreenSize().reference_scale * kFlyingReach / distance;
@@ -124,22 +124,22 @@ void GameBaronTumble::AddFlyingAmmoNow(const char *name, const Vector2 &screen_p
 }
 
 void GameBaronTumble::AddPendingAmmo() {
-    DynArray<PendingAmmo> pending = pendingAmmo;
-    pendingAmmo.Clear();
+    DynArray<PendingAmmo> pending = pending_ammo_;
+    pending_ammo_.Clear();
     for (int i = 0; i < pending.Count(); i++)
-        AddFlyingAmmoNow(pending[i].name.CStr(), pending[i].screenPoint, pending[i].arrivalSound);
+        AddFlyingAmmoNow(pending[i].name.CStr(), pending[i].screen_point, pending[i].arrival_sound);
 }
 
-void GameBaronTumble::RemoveAmmo() { ammo.RemoveLast(); }
+void GameBaronTumble::RemoveAmmo() { ammo_.RemoveLast(); }
 
 float GameBaronTumble::GetThrowDirection(float offset) const {
-    return swingAngle + swingDirection * kHalfPi + offset;
+    return swing_.angle + swing_.direction * kHalfPi + offset;
 }
 
 Vector2 GameBaronTumble::GetReleaseVelocity(float offset) const {
     float t = GetThrowDirection(offset);
-    float speed = swingSpeed / 2.0f * fabsf(sinf(swingSpeed * (float)swingTimeMs * 0.001f)) *
-                  tongueLength * kReleaseFactor;
+    float speed = swing_.speed / 2.0f * fabsf(sinf(swing_.speed * (float)swing_.time_ms * 0.001f)) *
+                  swing_.tongue_length * kReleaseFactor;
     return Vector2(cosf(t), sinf(t)) * speed;
 }
 
@@ -154,12 +154,12 @@ ActorShape *GameBaronTumble::GetThrownPiece(ActorShape *held, int *count) const 
 }
 
 void GameBaronTumble::Throw() {
-    if (ammo.Held() == nullptr)
+    if (ammo_.Held() == nullptr)
         return;
-    if (world.GetWorldTags().Contains("TUTORIAL") && msInLevel < kTutorialQuietMs)
+    if (world_.GetWorldTags().Contains("TUTORIAL") && level_.ms_in_level < kTutorialQuietMs)
         return;
     int pieces = 1;
-    ActorShape *piece = GetThrownPiece(ammo.Held(), &pieces);
+    ActorShape *piece = GetThrownPiece(ammo_.Held(), &pieces);
     if (piece == nullptr)
         return;
     // The two halves of a double rock fly a little apart.
@@ -169,34 +169,34 @@ void GameBaronTumble::Throw() {
     g_ScreenManager.SetCompFading(GetScreenComp("Restart"), false, false);
 
     Actor *thrown = nullptr;
-    float swing_share = fabsf(sinf(swingSpeed * (float)swingTimeMs * 0.001f));
+    float swing_share = fabsf(sinf(swing_.speed * (float)swing_.time_ms * 0.001f));
     for (int i = 0; i < pieces; i++) {
         Actor *actor =
-            world.CreateActor(piece, tongueTip, heldAmmoAngle, 1.0f, LAYER_FOREGROUND);
+            world_.CreateActor(piece, swing_.tongue_tip, swing_.held_ammo_angle, 1.0f, LAYER_FOREGROUND);
         if (actor == nullptr)
             continue;
-        releasePosition = actor->GetPosition();
-        releaseVelocity = GetReleaseVelocity(offsets[i]);
-        actor->SetLinearVelocity(releaseVelocity);
+        projectile_.release_position = actor->GetPosition();
+        projectile_.release_velocity = GetReleaseVelocity(offsets[i]);
+        actor->SetLinearVelocity(projectile_.release_velocity);
         if (actor->body != nullptr && actor->body->GetType() == b2_dynamicBody)
             actor->body->ApplyAngularImpulse(
-                actor->body->GetMass() * kSpinImpulse * swingDirection * swing_share, true);
+                actor->body->GetMass() * kSpinImpulse * swing_.direction * swing_share, true);
         thrown = actor;
     }
     if (thrown == nullptr)
         return;
-    projectile = thrown;
-    projectileLastPosition = thrown->GetPosition();
+    projectile_.actor = thrown;
+    projectile_.last_position = thrown->GetPosition();
     SetState(BARON_THROWN, 3.5f);
-    ammo.Thrown();
-    comboCount = 0;
+    ammo_.Thrown();
+    level_.combo_count = 0;
     if (g_ActiveProfile != nullptr &&
         g_ActiveProfile->ChangeStatisticsInt("TOTAL_THROWS", 1) >= kThrowsForAchievement)
         g_AchievementGate.Unlock(AchievementIds::kThrown1000);
 }
 
 bool GameBaronTumble::TryRelease(KvEvent *event) {
-    if (FindActorOfShape(kSwingShapeName) == nullptr || ammo.Left() <= 0)
+    if (FindActorOfShape(kSwingShapeName) == nullptr || ammo_.Left() <= 0)
         return false;
     bool press = event->type == KV_EVENT_BUTTON_DOWN ||
                  (event->type == KV_EVENT_KEY_DOWN && IsConfirmKey(event->key_code));
@@ -220,20 +220,20 @@ bool GameBaronTumble::TryRelease(KvEvent *event) {
 void GameBaronTumble::ClickGameButton(const char *name) {
     UIComp *button = GetScreenComp(name);
     if (button != nullptr)
-        screen->OnCompClicked(button, KV_KEY_MOUSE_BUTTON_LEFT);
+        screen_->OnCompClicked(button, KV_KEY_MOUSE_BUTTON_LEFT);
 }
 
 // The pause button taken as ammunition is pressed by a press on the piece, wherever it lies (and
 // is drawn: mirrored with the world on a mirrored level).
 bool GameBaronTumble::ClickPauseButtonActor(const KvEvent *event) {
     UIComp *pause = GetScreenComp("Pause");
-    if (pause == nullptr || pause->IsVisible() || world.GetWorld() == nullptr)
+    if (pause == nullptr || pause->IsVisible() || world_.GetWorld() == nullptr)
         return false;
     ActorShape *button_shape = g_ShapeCache.GetAmmoShape("PAUSE_BUTTON");
-    Actor *piece = button_shape != nullptr ? world.FindActorByShape(button_shape) : nullptr;
+    Actor *piece = button_shape != nullptr ? world_.FindActorByShape(button_shape) : nullptr;
     if (piece == nullptr)
         return false;
-    Vector2 at = AsDrawn(world.WorldToScreen(piece->GetPosition()));
+    Vector2 at = AsDrawn(world_.WorldToScreen(piece->GetPosition()));
     if ((EventPoint(event) - at).Length() >= kPauseActorReach * GetScreenSize().reference_scale)
         return false;
     ClickGameButton("Pause");
@@ -256,12 +256,12 @@ bool GameBaronTumble::OnInputEvent(KvEvent *event) {
             if (key == KEY_F) {
                 SetState(BARON_BRING_UP, 1.0f);
             } else if (key == KEY_Z) {
-                hudHidden = !hudHidden;
-            } else if (key == KEY_C && world.GetWorld() != nullptr) {
+                hud_hidden_ = !hud_hidden_;
+            } else if (key == KEY_C && world_.GetWorld() != nullptr) {
                 DynArray<Actor *> targets =
-                    world.GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
+                    world_.GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
                 for (int i = 0; i < targets.Count(); i++)
-                    world.DestroyActor(targets[i]);
+                    world_.DestroyActor(targets[i]);
             } else if (key == KEY_A) {
                 AddFlyingAmmo("ROCK_EXTRA", AsDrawn(g_ScreenManager.GetMousePosition()));
             } else if (key == KEY_Y) {

@@ -64,83 +64,83 @@ float GameBaronTumble::SwingAngleAt(float swing_speed, double ms) {
 }
 
 void GameBaronTumble::SetState(int32_t new_state, float rate) {
-    state = new_state;
-    stateProgress = 0.0f;
-    stateRate = rate;
+    swing_.state = new_state;
+    swing_.state_progress = 0.0f;
+    swing_.state_rate = rate;
 }
 
 void GameBaronTumble::Update(float dt) {
     if (!IsTop(kGameScreenName) && !IsTop("LevelCompleted") && !IsTop("LevelFailed") &&
         !IsTop("TimelineTransition"))
         return;
-    dt *= timeFactor;
+    dt *= level_.time_factor;
     int32_t ms = (int32_t)(1000.0f * dt);
     if (!g_ScreenManager.IsScreenInStack("LevelFailed") &&
         !g_ScreenManager.IsScreenInStack("LevelCompleted") &&
         !g_ScreenManager.IsScreenInStack("GamePopMenu"))
-        msPendingStats += ms;
-    msInLevel += ms;
+        level_.ms_pending_stats += ms;
+    level_.ms_in_level += ms;
 
-    head.Update(dt);
+    head_.Update(dt);
     UpdateDeathRay(dt);
-    int32_t targets = world.GetWorld() != nullptr
-                          ? world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET)
+    int32_t targets = world_.GetWorld() != nullptr
+                          ? world_.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET)
                           : 0;
-    if (state != BARON_ENTER || stateProgress > 0.8f)
+    if (swing_.state != BARON_ENTER || swing_.state_progress > 0.8f)
         AdvanceAmmoRow(dt);
-    if (projectile != nullptr) {
-        Vector2 p = projectile->GetPosition();
-        projectileDistance += (p - projectileLastPosition).Length();
-        projectileLastPosition = p;
+    if (projectile_.actor != nullptr) {
+        Vector2 p = projectile_.actor->GetPosition();
+        projectile_.distance += (p - projectile_.last_position).Length();
+        projectile_.last_position = p;
     }
     AdvanceSwingClock(ms);
     ApplyStatePose();
-    if (state == BARON_WAITING && ammo.Left() > 0 && targets > 0)
-        stateProgress = 1.0f;
+    if (swing_.state == BARON_WAITING && ammo_.Left() > 0 && targets > 0)
+        swing_.state_progress = 1.0f;
     AdvanceState(dt, targets);
 
-    bool swinging = state == BARON_SWING && targets > 0;
-    aimAlpha = KV_Clamp01(aimAlpha + (swinging && ammo.Held() != nullptr ? 3.0f : -2.0f) * dt);
+    bool swinging = swing_.state == BARON_SWING && targets > 0;
+    projectile_.aim_alpha = KV_Clamp01(projectile_.aim_alpha + (swinging && ammo_.Held() != nullptr ? 3.0f : -2.0f) * dt);
 
-    if (world.GetWorldTags().Contains("TUTORIAL")) {
+    if (world_.GetWorldTags().Contains("TUTORIAL")) {
         g_ScreenManager.SetCompFading(GetScreenComp("Tutorial"), !swinging, false);
         if (UIComp *pause = GetScreenComp("Pause")) {
             pause->position_offset.y =
-                state == BARON_ENTER
-                    ? -0.35f * KV_Clamp01(1.0f - 4.0f * (stateProgress - 0.75f))
+                swing_.state == BARON_ENTER
+                    ? -0.35f * KV_Clamp01(1.0f - 4.0f * (swing_.state_progress - 0.75f))
                     : 0.0f;
         }
     }
 
-    if (world.GetWorld() != nullptr) {
-        world.Update(dt);
+    if (world_.GetWorld() != nullptr) {
+        world_.Update(dt);
         AddPendingAmmo();
     }
-    cleared = targets == 0;
+    level_.cleared = targets == 0;
     // A target that died after the level was lost wins it after all, whatever the kill brought
     // (the third kill of a combo, or a target landing on the swing, brings a rock first).
-    if (cleared && !unplayable && g_ScreenManager.IsScreenInStack("LevelFailed")) {
-        levelRunning = true;
+    if (level_.cleared && !level_.unplayable && g_ScreenManager.IsScreenInStack("LevelFailed")) {
+        level_.running = true;
         g_ScreenManager.PopScreenByName("LevelFailed");
     }
-    if (ammo.Left() > 0 && !musicPlaying && !cleared) {
-        musicPlaying = true;
-        g_AudioManager.PlayMusic(music, 1.0f);
+    if (ammo_.Left() > 0 && !music_.playing && !level_.cleared) {
+        music_.playing = true;
+        g_AudioManager.PlayMusic(music_.track, 1.0f);
     }
-    if (ammo.Left() == 0 && endTimer > 0.1f && IsBombPending())
-        endTimer = 0.0f;
+    if (ammo_.Left() == 0 && level_.end_timer > 0.1f && IsBombPending())
+        level_.end_timer = 0.0f;
     if (search_.on)
         DecideTimingSearchAttempt(dt);
-    else if (levelRunning && IsTop(kGameScreenName))
+    else if (level_.running && IsTop(kGameScreenName))
         DecideLevelEnd(dt);
 }
 
-bool GameBaronTumble::IsLevelAtRest() const { return world.IsWorldAtRest(kPatrolFlags); }
+bool GameBaronTumble::IsLevelAtRest() const { return world_.IsWorldAtRest(kPatrolFlags); }
 
 // A bomb that moves may still hit something, and a lit one goes off whatever happens to it now;
 // one that lies still and unlit never will.
 bool GameBaronTumble::IsBombPending() const {
-    const DynArray<Actor *> &actors = world.GetActors();
+    const DynArray<Actor *> &actors = world_.GetActors();
     for (int i = 0; i < actors.Count(); i++) {
         const Actor *actor = actors[i];
         if (KV_StrEqual(ActorShape::NameOf(actor->shape), kBombShape) &&
@@ -152,12 +152,12 @@ bool GameBaronTumble::IsBombPending() const {
 
 void GameBaronTumble::StopLevelMusic(float fade_seconds) {
     g_AudioManager.StopMusic(fade_seconds);
-    musicPlaying = false;
+    music_.playing = false;
 }
 
 void GameBaronTumble::AdvanceAmmoRow(float dt) {
     DynArray<KvSound *> arrived;
-    ammo.Advance(dt, &arrived);
+    ammo_.Advance(dt, &arrived);
     for (int i = 0; i < arrived.Count(); i++)
         g_AudioManager.PlaySound(arrived[i], 1.0f, 0.0f, 1.0f);
 }
@@ -167,41 +167,41 @@ void GameBaronTumble::AdvanceSwingClock(int32_t ms) {
         ThrowAtProgrammedTime();
         return;
     }
-    swingTimeMs += ms;
-    if (swingTimeMs > kSwingPeriodMs)
-        swingTimeMs = 0;
+    swing_.time_ms += ms;
+    if (swing_.time_ms > kSwingPeriodMs)
+        swing_.time_ms = 0;
     if (ms > 0)
-        previousSwingAngle = swingAngle;
-    swingAngle = SwingAngleAt(swingSpeed, swingTimeMs);
-    if (state == BARON_SWING || state == BARON_THROWN)
-        swingDirection = KV_Sign(swingAngle - previousSwingAngle);
+        swing_.previous_angle = swing_.angle;
+    swing_.angle = SwingAngleAt(swing_.speed, swing_.time_ms);
+    if (swing_.state == BARON_SWING || swing_.state == BARON_THROWN)
+        swing_.direction = KV_Sign(swing_.angle - swing_.previous_angle);
     UpdateTongueTip();
 }
 
 void GameBaronTumble::ApplyStatePose() {
-    float p = stateProgress;
-    switch (state) {
+    float p = swing_.state_progress;
+    switch (swing_.state) {
     case BARON_ENTER:
     case BARON_EXIT:
     case BARON_WAITING:
     case BARON_OUT_OF_AMMO:
-        swingAngle = kHalfPi;
+        swing_.angle = kHalfPi;
         break;
     case BARON_CLEARED:
     case BARON_FOLLOW_THROUGH:
-        swingAngle = p * kHalfPi + (1.0f - p) * swingAngle;
+        swing_.angle = p * kHalfPi + (1.0f - p) * swing_.angle;
         break;
     case BARON_FETCH:
-        swingAngle = kHalfPi + kHalfPi * KV_EaseInOut(p);
+        swing_.angle = kHalfPi + kHalfPi * KV_EaseInOut(p);
         break;
     case BARON_FETCH_PAUSE_BUTTON:
-        swingAngle = kHalfPi - kHalfPi * KV_EaseInOut(p);
+        swing_.angle = kHalfPi - kHalfPi * KV_EaseInOut(p);
         break;
     case BARON_BRING_UP:
-        if (fetchFromQueue != 0.0f)
-            swingAngle = 0.75f * kPi + 0.25f * kPi * KV_EaseOutQuad(1.0f - p);
+        if (swing_.fetch_from_queue != 0.0f)
+            swing_.angle = 0.75f * kPi + 0.25f * kPi * KV_EaseOutQuad(1.0f - p);
         else
-            swingAngle = 0.25f * kPi - 0.25f * kPi * KV_EaseOutQuad(1.0f - p);
+            swing_.angle = 0.25f * kPi - 0.25f * kPi * KV_EaseOutQuad(1.0f - p);
         break;
     default:
         break;
@@ -209,24 +209,24 @@ void GameBaronTumble::ApplyStatePose() {
 }
 
 void GameBaronTumble::AdvanceState(float dt, int32_t targets) {
-    bool fetching = state == BARON_FETCH || state == BARON_FETCH_PAUSE_BUTTON;
-    if (fetching && cleared) {
+    bool fetching = swing_.state == BARON_FETCH || swing_.state == BARON_FETCH_PAUSE_BUTTON;
+    if (fetching && level_.cleared) {
         // The level was cleared while the tongue reached out: it comes back, and he leaves.
-        stateProgress -= 2.0f * stateRate * dt;
-        if (stateProgress <= 0.0f)
+        swing_.state_progress -= 2.0f * swing_.state_rate * dt;
+        if (swing_.state_progress <= 0.0f)
             SetState(BARON_EXIT, 0.75f);
         return;
     }
-    stateProgress += stateRate * dt;
-    if (stateProgress < 1.0f)
+    swing_.state_progress += swing_.state_rate * dt;
+    if (swing_.state_progress < 1.0f)
         return;
-    stateProgress = 1.0f;
-    switch (state) {
+    swing_.state_progress = 1.0f;
+    switch (swing_.state) {
     case BARON_ENTER:
         SetState(BARON_FETCH, 1.5f);
         break;
     case BARON_SWING:
-        if (cleared) {
+        if (level_.cleared) {
             SetState(BARON_CLEARED, 1.0f);
             StopLevelMusic(1.0f);
         } else {
@@ -242,23 +242,23 @@ void GameBaronTumble::AdvanceState(float dt, int32_t targets) {
     case BARON_FETCH:
         if (!HasAmmoArrived())
             break;
-        if (ammo.TakeFront() != nullptr) {
+        if (ammo_.TakeFront() != nullptr) {
             PlayGameSound("sfx/pick-ammo");
         } else {
             kv->Popup(KV_LOG_WARNING, "Should have more ammo in ACTION switch-case");
         }
         SetState(BARON_BRING_UP, 1.0f);
-        swingDirection = -1.0f;
+        swing_.direction = -1.0f;
         break;
     case BARON_BRING_UP: {
         SetState(BARON_SWING, 1.0f);
         // The swing goes on from where the bring-up left the tongue.
-        float a = acosf(0.5f) - (fetchFromQueue != 0.0f ? 0.0f : kPi);
-        swingTimeMs = (int32_t)(1000.0f * a / swingSpeed);
+        float a = acosf(0.5f) - (swing_.fetch_from_queue != 0.0f ? 0.0f : kPi);
+        swing_.time_ms = (int32_t)(1000.0f * a / swing_.speed);
         break;
     }
     case BARON_OUT_OF_AMMO:
-        if (cleared)
+        if (level_.cleared)
             SetState(BARON_EXIT, 0.75f);
         else
             SetState(BARON_WAITING, 1.0f);
@@ -268,27 +268,27 @@ void GameBaronTumble::AdvanceState(float dt, int32_t targets) {
         break;
     case BARON_EXIT:
         SetState(BARON_EXIT, 1.0f);
-        stateProgress = 1.0f;
+        swing_.state_progress = 1.0f;
         break;
     case BARON_WAITING:
-        if (cleared) {
+        if (level_.cleared) {
             SetState(BARON_EXIT, 1.0f);
-        } else if (ammo.Left() > 0) {
+        } else if (ammo_.Left() > 0) {
             if (targets > 0)
                 SetState(BARON_FETCH, 1.5f);
         } else {
             SetState(BARON_WAITING, 1.0f);
-            stateProgress = 1.0f;
-            if (musicPlaying)
+            swing_.state_progress = 1.0f;
+            if (music_.playing)
                 StopLevelMusic(1.0f);
         }
         break;
     case BARON_FETCH_PAUSE_BUTTON:
         PlayGameSound("sfx/pick-ammo");
-        ammo.HoldExtra(g_ShapeCache.GetAmmoShape("PAUSE_BUTTON"));
+        ammo_.HoldExtra(g_ShapeCache.GetAmmoShape("PAUSE_BUTTON"));
         g_ScreenManager.SetCompVisible(GetScreenComp("Pause"), false);
         SetState(BARON_BRING_UP, 1.0f);
-        swingDirection = 1.0f;
+        swing_.direction = 1.0f;
         break;
     default:
         break;
@@ -297,7 +297,7 @@ void GameBaronTumble::AdvanceState(float dt, int32_t targets) {
 
 void GameBaronTumble::LeaveFollowThrough(int32_t targets) {
     if (targets > 0) {
-        if (ammo.Left() <= 0) {
+        if (ammo_.Left() <= 0) {
             SetState(BARON_OUT_OF_AMMO, 1.0f);
         } else if (ShouldTakePauseButton()) {
             if (g_ActiveProfile != nullptr)
@@ -306,9 +306,9 @@ void GameBaronTumble::LeaveFollowThrough(int32_t targets) {
         } else {
             SetState(BARON_FETCH, 1.5f);
         }
-    } else if (cleared) {
+    } else if (level_.cleared) {
         SetState(BARON_EXIT, 1.0f);
-        if (musicPlaying)
+        if (music_.playing)
             StopLevelMusic(1.0f);
     }
 }
@@ -327,9 +327,9 @@ bool GameBaronTumble::ShouldTakePauseButton() {
     if (picks > 2)
         chance *= 2;
     if (WorldTagExists("BOSS_FIGHT") || g_AIPlayerManager.IsActive() ||
-        levelTags.Contains("EXTRA_LEVEL_SET"))
+        level_.tags.Contains("EXTRA_LEVEL_SET"))
         chance = 0;
-    if (search_.on || ammo.Left() != 1 || chance <= 0 || rand() % chance != 0)
+    if (search_.on || ammo_.Left() != 1 || chance <= 0 || rand() % chance != 0)
         return false;
     UIComp *pause = GetScreenComp("Pause");
     if (pause == nullptr || !pause->IsVisible() ||
@@ -340,36 +340,36 @@ bool GameBaronTumble::ShouldTakePauseButton() {
 
 void GameBaronTumble::DecideLevelEnd(float dt) {
     // A level that cannot be played is lost once the usual second has passed.
-    bool won = cleared && !unplayable;
-    bool lost = !won && (unplayable || ammo.Left() < 1);
-    if (unplayable) {
-        endTimer += dt;
-        if (endTimer > kMusicEndDelay)
+    bool won = level_.cleared && !level_.unplayable;
+    bool lost = !won && (level_.unplayable || ammo_.Left() < 1);
+    if (level_.unplayable) {
+        level_.end_timer += dt;
+        if (level_.end_timer > kMusicEndDelay)
             StopLevelMusic(1.5f);
-    } else if (cleared || ammo.Left() == 0) {
-        if (cleared || IsLevelAtRest()) {
-            if (cleared)
+    } else if (level_.cleared || ammo_.Left() == 0) {
+        if (level_.cleared || IsLevelAtRest()) {
+            if (level_.cleared)
                 StopLevelMusic(1.5f);
-            endTimer += dt;
+            level_.end_timer += dt;
         } else {
-            endTimer = 0.0f;
-            restWaitTimer += dt;
+            level_.end_timer = 0.0f;
+            level_.rest_wait_timer += dt;
         }
-        if (ammo.Left() == 0 && (endTimer > kMusicEndDelay || restWaitTimer > kMusicEndDelay))
+        if (ammo_.Left() == 0 && (level_.end_timer > kMusicEndDelay || level_.rest_wait_timer > kMusicEndDelay))
             StopLevelMusic(1.5f);
     }
-    if (endTimer <= kEndDelay)
+    if (level_.end_timer <= kEndDelay)
         return;
-    if (fromEditor) {
+    if (editor_.from_editor) {
         // A level tried out from the editor goes back to it instead of showing the end.
         if (won || lost) {
-            levelRunning = false;
+            level_.running = false;
             g_ScreenManager.PopScreen(Screen::FindScreen(kGameScreenName), true);
         }
         return;
     }
     if (won) {
-        if (state == BARON_EXIT || (state == BARON_CLEARED && stateProgress > 0.3f))
+        if (swing_.state == BARON_EXIT || (swing_.state == BARON_CLEARED && swing_.state_progress > 0.3f))
             WinLevel();
     } else if (lost) {
         LoseLevel();
@@ -377,23 +377,23 @@ void GameBaronTumble::DecideLevelEnd(float dt) {
 }
 
 void GameBaronTumble::WinLevel() {
-    levelRunning = false;
-    if (ammo.Throws() == 1)
+    level_.running = false;
+    if (ammo_.Throws() == 1)
         g_AchievementGate.Unlock(AchievementIds::kOneThrowWin);
-    if (ammo.Left() > ammo.Initial())
+    if (ammo_.Left() > ammo_.Initial())
         g_AchievementGate.Unlock(AchievementIds::kMoreThrowsLeft);
     HeadMedium.SetEmotionTime(-2.0f);
     AddStatistic("WINS", 1);
 
-    if (levelSet.Equals(kMapLevelSet)) {
+    if (level_.set.Equals(kMapLevelSet)) {
         if (MapProgress *progress = GetMapProgress())
-            progress->SetAvatarCellStat("THROWS_LEFT", ammo.Left());
-    } else if (g_ActiveProfile != nullptr && !levelSet.IsEmpty()) {
-        const char *best = g_ActiveProfile->GetValue(levelSet.CStr(), levelName.CStr(),
+            progress->SetAvatarCellStat("THROWS_LEFT", ammo_.Left());
+    } else if (g_ActiveProfile != nullptr && !level_.set.IsEmpty()) {
+        const char *best = g_ActiveProfile->GetValue(level_.set.CStr(), level_.name.CStr(),
                                                      "THROWS_LEFT");
-        if (KV_StrToInt(best, 0) < ammo.Left())
-            g_ActiveProfile->SetValueFormatted(levelSet.CStr(), levelName.CStr(), "THROWS_LEFT",
-                                               "%d", ammo.Left());
+        if (KV_StrToInt(best, 0) < ammo_.Left())
+            g_ActiveProfile->SetValueFormatted(level_.set.CStr(), level_.name.CStr(), "THROWS_LEFT",
+                                               "%d", ammo_.Left());
     }
 
     Screen *completed = Screen::GetScreen("LevelCompleted");
@@ -424,14 +424,14 @@ void GameBaronTumble::WinLevel() {
 
     if (completed != nullptr)
         g_ScreenManager.SendScreenMessage(nullptr, completed, "level_tags",
-                                          world.GetWorldTags().CStr());
+                                          world_.GetWorldTags().CStr());
     g_ScreenManager.PushScreenByName("LevelCompleted", 0);
-    levelWonChannel = g_AudioManager.PlaySoundWithMusicVolume(
+    music_.level_won_channel = g_AudioManager.PlaySoundWithMusicVolume(
         kv->GetSound("sfx/short-level-won"), 1.0f, 0.0f, 1.0f);
 }
 
 void GameBaronTumble::LoseLevel() {
-    levelRunning = false;
+    level_.running = false;
     AddStatistic("LOSES", 1);
     g_ScreenManager.PushScreenByName("LevelFailed", 0);
     if (Screen *failed = Screen::GetScreen("LevelFailed"))
@@ -440,22 +440,22 @@ void GameBaronTumble::LoseLevel() {
 }
 
 void GameBaronTumble::UpdateTongueTip() {
-    tongueTip = head.GetMouthPosition() +
-                Vector2(cosf(swingAngle), sinf(swingAngle)) * tongueLength;
+    swing_.tongue_tip = head_.GetMouthPosition() +
+                Vector2(cosf(swing_.angle), sinf(swing_.angle)) * swing_.tongue_length;
 }
 
 void GameBaronTumble::UpdateDeathRay(float dt) {
-    if (!deathRayActive || world.GetWorld() == nullptr)
+    if (!level_.death_ray_active || world_.GetWorld() == nullptr)
         return;
-    deathRayTime += dt;
+    level_.death_ray_time += dt;
     // The ray takes the first target still alive, and spares the last one.
-    DynArray<Actor *> targets = world.GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
-    float units = world.GetUnitsPerPixel();
-    if (deathRayTime > kDeathRayStart && g_ScreenManager.IsIntervalElapsed(0.1f) &&
+    DynArray<Actor *> targets = world_.GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
+    float units = world_.GetUnitsPerPixel();
+    if (level_.death_ray_time > kDeathRayStart && g_ScreenManager.IsIntervalElapsed(0.1f) &&
         targets.Count() > 1) {
-        PhysicsParticleLayer *layer = world.GetFrontLayer();
+        PhysicsParticleLayer *layer = world_.GetFrontLayer();
         if (ParticlePool *pool = layer != nullptr ? layer->GetPool() : nullptr) {
-            Vector2 from = head.GetMouthPosition() + Vector2(15.0f, -20.0f) * units;
+            Vector2 from = head_.GetMouthPosition() + Vector2(15.0f, -20.0f) * units;
             Particle *ray =
                 pool->SpawnBitmapParticle(from, kv->GetBitmap("fxs/death-ray.png"), 1.0f);
             ray->draw = DrawStreakParticle;
@@ -469,9 +469,9 @@ void GameBaronTumble::UpdateDeathRay(float dt) {
             ray->scale = 0.8f * units;
         }
     }
-    if (deathRayTime > kDeathRayEnd) {
-        deathRayActive = false;
+    if (level_.death_ray_time > kDeathRayEnd) {
+        level_.death_ray_active = false;
         if (targets.Count() > 1)
-            world.DestroyActor(targets[0]);
+            world_.DestroyActor(targets[0]);
     }
 }

@@ -17,7 +17,7 @@
 #include "screens/ui-set.h"
 
 GameBaronTumble g_GameBaronTumble;
-GameBaronTumble *GameBaronTumble::current = nullptr;
+GameBaronTumble *GameBaronTumble::current_ = nullptr;
 
 namespace {
 
@@ -48,54 +48,40 @@ OwnedString PickPhrase(const DynArray<OwnedString> &table) {
 
 } // namespace
 
-GameBaronTumble::GameBaronTumble()
-    : killsPerExtraRock(3), levelWonChannel(0),
-      restPosition(0.0f, 0.0f), deathRayActive(false), deathRayTime(0.0f), mirrored(false),
-      musicPlaying(false), hudHidden(false), music(nullptr), levelRunning(false), msInLevel(0),
-      msPendingStats(0), screen(nullptr), projectile(nullptr), projectileDistance(0.0),
-      projectileLastPosition(0.0f, 0.0f), headShotsThisLevel(0), collectedItems(0), boss(nullptr),
-      comboCount(0), timeFactor(1.0f), state(BARON_ENTER), stateProgress(0.0f), stateRate(1.0f),
-      releasePosition(0.0f, 0.0f), releaseVelocity(0.0f, 0.0f), swingTimeMs(0),
-      previousSwingAngle(0.0f), swingAngle(0.0f), swingSpeed(2.0f), swingDirection(1.0f),
-      tongueTip(0.0f, 0.0f), tongueLength(6.0f), tongueExtension(0.0f), heldAmmoAngle(0.0f),
-      fetchTarget(0.0f, 0.0f), fetchFromQueue(1.0f), showAim(false), aimStart(0.0f, 0.0f),
-      aimVelocity(0.0f, 0.0f), aimAlpha(0.0f), fromEditor(false), openEditorOnEnter(false),
-      extraRocksThisLevel(0), buildingAmmoQueue(false), cleared(false), endTimer(0.0f),
-      restWaitTimer(0.0f), unplayable(false), behaviorsCreated(false) {
-    levelFile[0] = 0;
+GameBaronTumble::GameBaronTumble() {
     GameManager::RegisterGame(this);
 }
 
 GameBaronTumble::~GameBaronTumble() {
-    if (current == this)
-        current = nullptr;
+    if (current_ == this)
+        current_ = nullptr;
 }
 
-GameBaronTumble *GameBaronTumble::GetCurrent() { return current; }
+GameBaronTumble *GameBaronTumble::GetCurrent() { return current_; }
 
 void GameBaronTumble::FillPhrases() {
-    if (winPhrasesBest.Count() > 0)
+    if (phrases_.win_best.Count() > 0)
         return;
-    FillTable(&winPhrasesBest, kWinPhrasesBest);
-    FillTable(&winPhrasesGood, kWinPhrasesGood);
-    FillTable(&winPhrasesPlain, kWinPhrasesPlain);
-    extraSetWinPhrase = g_LocalizationManager.Translate(kExtraSetWinPhrase);
-    FillTable(&losePhrases, kLosePhrases);
+    FillTable(&phrases_.win_best, kWinPhrasesBest);
+    FillTable(&phrases_.win_good, kWinPhrasesGood);
+    FillTable(&phrases_.win_plain, kWinPhrasesPlain);
+    phrases_.extra_set_win = g_LocalizationManager.Translate(kExtraSetWinPhrase);
+    FillTable(&phrases_.lose, kLosePhrases);
 }
 
 void GameBaronTumble::Load() {
     FillPhrases();
-    hudHidden = false;
-    boss = nullptr;
-    screen = Screen::GetScreen(kGameScreenName);
+    hud_hidden_ = false;
+    level_.boss = nullptr;
+    screen_ = Screen::GetScreen(kGameScreenName);
     search_.on = false;
-    openEditorOnEnter = false;
-    levelWonChannel = 0;
-    current = this;
+    editor_.open_on_enter = false;
+    music_.level_won_channel = 0;
+    current_ = this;
     PhysicsServices::SetGame(this);
 
-    if (!behaviorsCreated) {
-        behaviorsCreated = true;
+    if (!behaviors_created_) {
+        behaviors_created_ = true;
         CreateGameBehaviors();
         kv->LockMainLoop();
         RegisterGameLuaFunctions();
@@ -103,8 +89,8 @@ void GameBaronTumble::Load() {
     }
 
     LoadGameResources();
-    head.Load();
-    tongue.Load();
+    head_.Load();
+    tongue_.Load();
 
     g_ShapeCache.PreloadAmmoShapes();
     for (const char *enemy : kPreloadedEnemies)
@@ -113,17 +99,23 @@ void GameBaronTumble::Load() {
 
 void GameBaronTumble::Unload() {
     g_GameAssets.ReleaseAll();
-    head.Unload();
-    tongue.Unload();
-    if (world.GetWorld() != nullptr && !world.GetWorld()->IsLocked())
-        world.DestroyWorld();
-    projectile = nullptr;
-    boss = nullptr;
+    head_.Unload();
+    tongue_.Unload();
+    if (world_.GetWorld() != nullptr && !world_.GetWorld()->IsLocked())
+        world_.DestroyWorld();
+    projectile_.actor = nullptr;
+    level_.boss = nullptr;
     // The row and the tongue name shapes of the cache, which may go after the game.
-    ammo.Reset();
+    ammo_.Reset();
 }
 
 bool GameBaronTumble::OnCompClicked(UIComp *, int) { return true; }
+
+bool GameBaronTumble::TakeEditorRequest() {
+    bool requested = editor_.open_on_enter;
+    editor_.open_on_enter = false;
+    return requested;
+}
 
 void GameBaronTumble::SetCurrentLevel(const char *level, const char *set, const char *tags,
                                       const char *effects) {
@@ -139,23 +131,23 @@ void GameBaronTumble::SetCurrentLevel(const char *level, const char *set, const 
                 profile->RemoveAttribute("current_level", v.node, "value");
         }
     }
-    levelTags = tags;
-    levelName = level;
-    levelSet = set;
-    levelEffects = effects;
+    level_.tags = tags;
+    level_.name = level;
+    level_.set = set;
+    level_.effects = effects;
 }
 
 OwnedString GameBaronTumble::GetWinPhrase() {
-    if (levelTags.Contains("EXTRA_LEVEL_SET"))
-        return extraSetWinPhrase;
-    if (ammo.Left() == 0)
-        return PickPhrase(winPhrasesPlain);
-    if (ammo.Left() == 1)
-        return PickPhrase(winPhrasesGood);
-    return PickPhrase(winPhrasesBest);
+    if (level_.tags.Contains("EXTRA_LEVEL_SET"))
+        return phrases_.extra_set_win;
+    if (ammo_.Left() == 0)
+        return PickPhrase(phrases_.win_plain);
+    if (ammo_.Left() == 1)
+        return PickPhrase(phrases_.win_good);
+    return PickPhrase(phrases_.win_best);
 }
 
-OwnedString GameBaronTumble::GetLosePhrase() { return PickPhrase(losePhrases); }
+OwnedString GameBaronTumble::GetLosePhrase() { return PickPhrase(phrases_.lose); }
 
 void GameBaronTumble::AddStatistic(const char *name, int delta) {
     auto add = [](const char *statistic, int amount) {
@@ -165,39 +157,39 @@ void GameBaronTumble::AddStatistic(const char *name, int delta) {
             g_ActiveProfile->ChangeStatisticsInt(statistic, amount);
     };
     add(name, delta);
-    if (msPendingStats != 0) {
-        int32_t played = msPendingStats;
-        msPendingStats = 0;
+    if (level_.ms_pending_stats != 0) {
+        int32_t played = level_.ms_pending_stats;
+        level_.ms_pending_stats = 0;
         add("MSECS_PLAYED", played);
     }
 }
 
 PhysicsManager *GameBaronTumble::GetWorld() {
-    return world.GetWorld() != nullptr ? &world : nullptr;
+    return world_.GetWorld() != nullptr ? &world_ : nullptr;
 }
 
-PhysicsParticleLayer *GameBaronTumble::GetParticleLayer() { return world.GetFrontLayer(); }
+PhysicsParticleLayer *GameBaronTumble::GetParticleLayer() { return world_.GetFrontLayer(); }
 
 bool GameBaronTumble::WorldTagExists(const char *tag) {
-    return KV_StrHasWord(world.GetWorldTags().CStr(), tag);
+    return KV_StrHasWord(world_.GetWorldTags().CStr(), tag);
 }
 
 PhysicsHeldAmmo GameBaronTumble::GetHeldAmmo() {
-    PhysicsHeldAmmo held = {ammo.Held(), tongueTip, heldAmmoAngle};
+    PhysicsHeldAmmo held = {ammo_.Held(), swing_.tongue_tip, swing_.held_ammo_angle};
     return held;
 }
 
 PhysicsAim GameBaronTumble::GetAim() {
-    PhysicsAim aim = {showAim, aimStart, aimVelocity, aimAlpha};
+    PhysicsAim aim = {projectile_.show_aim, projectile_.aim_start, projectile_.aim_velocity, projectile_.aim_alpha};
     return aim;
 }
 
 UIComp *GameBaronTumble::GetScreenComp(const char *name) const {
-    return screen != nullptr ? screen->GetComp(name) : nullptr;
+    return screen_ != nullptr ? screen_->GetComp(name) : nullptr;
 }
 
 Actor *GameBaronTumble::FindActorOfShape(const char *shape_name) const {
-    const DynArray<Actor *> &actors = world.GetActors();
+    const DynArray<Actor *> &actors = world_.GetActors();
     for (int i = 0; i < actors.Count(); i++) {
         if (strcmp(ActorShape::NameOf(actors[i]->shape), shape_name) == 0)
             return actors[i];
@@ -208,7 +200,7 @@ Actor *GameBaronTumble::FindActorOfShape(const char *shape_name) const {
 void SetAllHeadBaseGraphics(const char *file_name) {
     HeadSmall.SetHeadBase(file_name);
     HeadMedium.SetHeadBase(file_name);
-    g_GameBaronTumble.head.SetHeadBase(file_name);
+    g_GameBaronTumble.head_.SetHeadBase(file_name);
 }
 
 void ApplySeasonalHeadGraphics() {

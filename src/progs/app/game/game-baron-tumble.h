@@ -28,7 +28,7 @@ class ActorShape;
 class Screen;
 class UIComp;
 
-// The title character's state (`GameBaronTumble::state`); 10 is not used.
+// The title character's state (GameBaronTumble::GetState); 10 is not used.
 enum BaronState : int32_t {
     BARON_ENTER = 0,
     BARON_SWING = 1,
@@ -83,7 +83,7 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     // Always 1. A level that cannot be played (no file, no swing, nothing to throw) is set up as
     // it is, said, and ends as lost.
     int InitLevel(const char *level_file) override;
-    bool HasStateToSave() override { return levelRunning; }
+    bool HasStateToSave() override { return level_.running; }
     bool SupportsSaveState() override { return false; }
     void Update(float dt) override;
     void Draw() override;
@@ -97,17 +97,17 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     bool WorldTagExists(const char *tag) override;
     // Inside the world step only queued; added once the step is over.
     void AddFlyingAmmo(const char *ammo_id, const Vector2 &screen_point) override;
-    void AddCollectedItem() override { collectedItems++; }
-    int AddHeadShot() override { return ++headShotsThisLevel; }
-    int32_t GetLevelTime() override { return msInLevel; }
+    void AddCollectedItem() override { level_.collected_items++; }
+    int AddHeadShot() override { return ++level_.head_shots; }
+    int32_t GetLevelTime() override { return level_.ms_in_level; }
     void DrawBaronAndSwing(Actor *swing) override;
-    float GetTongueLength() override { return tongueLength; }
-    float GetTongueExtension() override { return tongueExtension; }
-    void DrawTongue() override { tongue.Draw(); }
+    float GetTongueLength() override { return swing_.tongue_length; }
+    float GetTongueExtension() override { return swing_.tongue_extension; }
+    void DrawTongue() override { tongue_.Draw(); }
     PhysicsHeldAmmo GetHeldAmmo() override;
     PhysicsAim GetAim() override;
     void DrawAimTrajectory(const Vector2 &start, const Vector2 &velocity, int steps) override;
-    PhysicsHead *GetSwingHead() override { return &head; }
+    PhysicsHead *GetSwingHead() override { return &head_; }
 
     // --- The current level (game-baron-tumble.cpp)
     // Writes the four values to the active profile's "current_level" (a null value removes its
@@ -126,16 +126,16 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
 
     // --- The ammunition queue, throws and input (-throws.cpp)
     // The level's ammunition: the row, the held piece and their counts.
-    const AmmoSupply &Ammo() const { return ammo; }
+    const AmmoSupply &Ammo() const { return ammo_; }
     // A throw has been made in this level.
-    bool HasThrown() const { return ammo.Throws() > 0; }
+    bool HasThrown() const { return ammo_.Throws() > 0; }
     void AddAmmo(const char *name, float progress);
     void RemoveAmmo();
-    bool HasAmmoArrived() const { return ammo.HasArrived(); }
-    bool CanRelease() const { return ammo.Held() != nullptr && state == BARON_SWING; }
+    bool HasAmmoArrived() const { return ammo_.HasArrived(); }
+    bool CanRelease() const { return ammo_.Held() != nullptr && swing_.state == BARON_SWING; }
     float GetThrowDirection(float offset) const;
     Vector2 GetReleaseVelocity(float offset) const;
-    float GetHeldAmmoAngle() const { return heldAmmoAngle; }
+    float GetHeldAmmoAngle() const { return swing_.held_ammo_angle; }
     // The screen point of slot k of the ammunition row.
     Vector2 GetAmmoSlotPosition(int slot) const;
     void Throw();
@@ -171,79 +171,52 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     static bool IsDeveloperMode();
     static bool IsKeyHeld(int key_code);
 
-    int32_t killsPerExtraRock;
-    int levelWonChannel; // the engine's channel of the level-won jingle; 0 when none
-    Vector2 restPosition;
-    bool deathRayActive;
-    float deathRayTime;
-    bool mirrored;
-    bool musicPlaying;
-    bool hudHidden;
-    KvSound *music;
+    // --- What the game screen, the map, the editors and the start-up read and hand over
+    // The level file set up by the latest InitLevel ("" when none could be loaded).
+    const char *GetLevelFile() const { return level_.file; }
+    // The level is being played: set up, and neither won nor lost yet.
+    bool IsLevelRunning() const { return level_.running; }
+    // The current level's values as SetCurrentLevel (or the stored isolated level) gave them.
+    const OwnedString &GetLevelName() const { return level_.name; }
+    const OwnedString &GetLevelSet() const { return level_.set; }
+    const OwnedString &GetLevelEffects() const { return level_.effects; }
+    // The level is played mirrored: the world and the HUD are drawn in the mirror.
+    bool IsMirrored() const { return level_.mirrored; }
+    // The level's boss while it lives; null on a level without one.
+    const Actor *GetBoss() const { return level_.boss; }
+    // The title character's state (a BaronState).
+    int32_t GetState() const { return swing_.state; }
+    // Where the tongue reaches, in world units.
+    Vector2 GetTongueTip() const { return swing_.tongue_tip; }
+    // The level's world, empty before a level is set up; GetWorld() gives it for changes once
+    // one is.
+    const PhysicsManager &World() const { return world_; }
+    // The developer's key Z hides the game's buttons and the ammunition row.
+    bool IsHudHidden() const { return hud_hidden_; }
 
-    // --- Per level: cleared by InitLevel
-    char levelFile[kLevelFileSize];
-    bool levelRunning;
-    int32_t msInLevel;
-    int32_t msPendingStats;
-
-    TongueCurve tongue;
-    CharacterHead head;
-    Screen *screen;
-    Actor *projectile;
-    double projectileDistance;
-    Vector2 projectileLastPosition;
-    int32_t headShotsThisLevel;
-    int32_t collectedItems;
-    PhysicsManager world;
-    Actor *boss;
-    int32_t comboCount;
-    float timeFactor;
-    int32_t state;
-    float stateProgress;
-    float stateRate;
-    Vector2 releasePosition;
-    Vector2 releaseVelocity;
-    int32_t swingTimeMs;
-    float previousSwingAngle;
-    float swingAngle;
-    float swingSpeed;
-    float swingDirection;
-    Vector2 tongueTip;
-    float tongueLength;
-    float tongueExtension;
-    float heldAmmoAngle;
-    Vector2 fetchTarget;
-    float fetchFromQueue;
-    bool showAim;
-    Vector2 aimStart;
-    Vector2 aimVelocity;
-    float aimAlpha;
-    bool fromEditor;
-    bool openEditorOnEnter;
-    DynArray<OwnedString> winPhrasesBest;
-    DynArray<OwnedString> winPhrasesGood;
-    DynArray<OwnedString> winPhrasesPlain;
-    OwnedString extraSetWinPhrase;
-    DynArray<OwnedString> losePhrases;
-    OwnedString levelName;
-    OwnedString levelTags;
-    OwnedString levelSet;
-    OwnedString levelEffects;
+    // The editor hand-off. The game screen says on entering whether it was opened over the level
+    // editor: a level tried out from the editor goes back to it instead of ending, and keeps the
+    // swing where the editor placed it.
+    void SetPlayingFromEditor(bool from_editor) { editor_.from_editor = from_editor; }
+    bool IsPlayingFromEditor() const { return editor_.from_editor; }
+    // The map's "Edit" asks for the editor to open over the level once the game screen enters;
+    // the screen takes the request (true once, then false).
+    void RequestEditorOnEnter() { editor_.open_on_enter = true; }
+    bool TakeEditorRequest();
 
     // No required target is left (as counted at the start of the latest frame).
-    bool IsCleared() const { return cleared; }
+    bool IsCleared() const { return level_.cleared; }
     // Seconds the level has been decided and at rest.
-    float GetEndTimer() const { return endTimer; }
+    float GetEndTimer() const { return level_.end_timer; }
     // Extra rocks earned in this level.
-    int32_t GetExtraRocks() const { return extraRocksThisLevel; }
+    int32_t GetExtraRocks() const { return level_.extra_rocks; }
 
   private:
     // An extra rock asked for while the world stepped, added once the step is over.
     struct PendingAmmo {
         OwnedString name;
-        Vector2 screenPoint;
-        KvSound *arrivalSound;
+        Vector2 screen_point;
+        KvSound *arrival_sound;
     };
 
     void FillPhrases();
@@ -309,24 +282,125 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
         DynArray<int32_t> best_times;
     };
 
-    DynArray<PendingAmmo> pendingAmmo;
+    // The title character on his swing: his state and its progress, the swing's clock and
+    // angles, and where the tongue reaches or fetches from.
+    struct Swing {
+        int32_t state = BARON_ENTER;
+        float state_progress = 0.0f;
+        float state_rate = 1.0f;
+        // The swing clock, wrapped at kSwingPeriodMs.
+        int32_t time_ms = 0;
+        float previous_angle = 0.0f;
+        float angle = 0.0f;
+        float speed = 2.0f;
+        float direction = 1.0f;
+        // Where the level placed the swing (world units).
+        Vector2 rest_position{0.0f, 0.0f};
+        Vector2 tongue_tip{0.0f, 0.0f};
+        float tongue_length = 6.0f;
+        // How far out the tongue is, 0 to 1.
+        float tongue_extension = 0.0f;
+        float held_ammo_angle = 0.0f;
+        // Where the tongue fetches from (world units): the row's last slot or the pause button;
+        // fetch_from_queue is 1 for the row, 0 for the button.
+        Vector2 fetch_target{0.0f, 0.0f};
+        float fetch_from_queue = 1.0f;
+    };
+
+    // The latest throw: the piece in flight, how far it has flown since it last hit something,
+    // where and how fast it left the tongue; and the aim line shown while swinging.
+    struct Projectile {
+        Actor *actor = nullptr;
+        double distance = 0.0;
+        Vector2 last_position{0.0f, 0.0f};
+        Vector2 release_position{0.0f, 0.0f};
+        Vector2 release_velocity{0.0f, 0.0f};
+        bool show_aim = false;
+        Vector2 aim_start{0.0f, 0.0f};
+        Vector2 aim_velocity{0.0f, 0.0f};
+        float aim_alpha = 0.0f;
+    };
+
+    // The level being played, set up by InitLevel: its file and current-level values, its
+    // clocks, what its district's effects made of it, and how it is ending.
+    struct LevelRecord {
+        char file[kLevelFileSize] = {};
+        bool running = false;
+        int32_t ms_in_level = 0;
+        // Played time not yet added to the statistics.
+        int32_t ms_pending_stats = 0;
+        OwnedString name;
+        OwnedString tags;
+        OwnedString set;
+        OwnedString effects;
+        int32_t head_shots = 0;
+        int32_t collected_items = 0;
+        // Kills of the latest throw; every kills_per_extra_rock-th brings an extra rock.
+        int32_t combo_count = 0;
+        int32_t kills_per_extra_rock = 3;
+        int32_t extra_rocks = 0;
+        float time_factor = 1.0f;
+        bool mirrored = false;
+        Actor *boss = nullptr;
+        bool death_ray_active = false;
+        float death_ray_time = 0.0f;
+        // No required target is left (as counted at the start of the latest frame).
+        bool cleared = false;
+        // Seconds the level has been decided and at rest.
+        float end_timer = 0.0f;
+        // Seconds spent waiting for the world to come to rest with nothing left to throw.
+        float rest_wait_timer = 0.0f;
+        // The level has no swing or nothing to throw: it ends as lost.
+        bool unplayable = false;
+    };
+
+    // The level's music and the jingle of a won level.
+    struct Music {
+        KvSound *track = nullptr;
+        bool playing = false;
+        // The engine's channel of the level-won jingle; 0 when none.
+        int level_won_channel = 0;
+    };
+
+    // The end screens' phrases, translated once.
+    struct Phrases {
+        DynArray<OwnedString> win_best;
+        DynArray<OwnedString> win_good;
+        DynArray<OwnedString> win_plain;
+        OwnedString extra_set_win;
+        DynArray<OwnedString> lose;
+    };
+
+    // The level editor's hand-off to the game screen.
+    struct EditorHandOff {
+        bool from_editor = false;
+        bool open_on_enter = false;
+    };
+
+    TongueCurve tongue_;
+    CharacterHead head_;
+    PhysicsManager world_;
+    Screen *screen_ = nullptr;
+    Swing swing_;
+    Projectile projectile_;
+    LevelRecord level_;
+    Music music_;
+    Phrases phrases_;
+    EditorHandOff editor_;
+    bool hud_hidden_ = false;
+    DynArray<PendingAmmo> pending_ammo_;
     TimingSearch search_;
-    AmmoSupply ammo;
-    int32_t extraRocksThisLevel;
+    AmmoSupply ammo_;
     // Set while InitLevel builds the level's own pieces, which the timing search keeps; other
     // pieces (extra rocks) are refused while it runs.
-    bool buildingAmmoQueue;
-    bool cleared;
-    float endTimer;
-    // Seconds spent waiting for the world to come to rest with nothing left to throw.
-    float restWaitTimer;
-    // The level has no swing or nothing to throw: it ends as lost.
-    bool unplayable;
-    bool behaviorsCreated;
-    static GameBaronTumble *current;
+    bool building_ammo_queue_ = false;
+    bool behaviors_created_ = false;
+    static GameBaronTumble *current_;
 
     friend class BaronTumblePhysicsEventListener;
+    friend class BaronTumblePhysicsGameHooks;
     friend struct GameBaronTumbleTestAccess;
+    friend void SetAllHeadBaseGraphics(const char *file_name);
 };
 
 extern GameBaronTumble g_GameBaronTumble;

@@ -91,17 +91,16 @@ void ScreenGameBaronTumble::OnEnter() {
         }
     }
     Screen *editor = Screen::FindScreen(kEditor);
-    g_GameBaronTumble.fromEditor = editor != nullptr && g_ScreenManager.IsInStack(editor);
-    if (g_GameBaronTumble.openEditorOnEnter) {
-        g_GameBaronTumble.openEditorOnEnter = false;
+    g_GameBaronTumble.SetPlayingFromEditor(editor != nullptr && g_ScreenManager.IsInStack(editor));
+    if (g_GameBaronTumble.TakeEditorRequest())
         OpenEditor();
-    }
 }
 
 void ScreenGameBaronTumble::OpenEditor() {
     g_ScreenManager.PushScreenByName(kEditor, 0);
     if (Screen *editor = Screen::FindScreen(kEditor))
-        g_ScreenManager.SendScreenMessage(this, editor, "LoadWorld", g_GameBaronTumble.levelFile);
+        g_ScreenManager.SendScreenMessage(this, editor, "LoadWorld",
+                                          g_GameBaronTumble.GetLevelFile());
 }
 
 void ScreenGameBaronTumble::Update(float dt) {
@@ -110,26 +109,26 @@ void ScreenGameBaronTumble::Update(float dt) {
     SetFading(pauseButton, !on_top);
     // Nothing to restart before the first throw.
     SetFading(restartButton, !on_top || !game.HasThrown());
-    SetOffsetX(pauseButton, game.mirrored ? MirroredOffsetX(pauseButton) : 0.0f);
-    SetOffsetX(restartButton, game.mirrored ? MirroredOffsetX(restartButton) : 0.0f);
+    SetOffsetX(pauseButton, game.IsMirrored() ? MirroredOffsetX(pauseButton) : 0.0f);
+    SetOffsetX(restartButton, game.IsMirrored() ? MirroredOffsetX(restartButton) : 0.0f);
     game.Update(dt);
 }
 
 void ScreenGameBaronTumble::Draw(float) {
     GameBaronTumble &game = g_GameBaronTumble;
-    if (game.world.GetWorld() != nullptr)
-        game.world.FitViewToBounds();
+    if (PhysicsManager *world = game.GetWorld())
+        world->FitViewToBounds();
     Matrix4 mirror = GameBaronTumble::GetMirrorTransform();
-    if (game.mirrored)
+    if (game.IsMirrored())
         kv->PushTransform(&mirror);
     game.Draw();
-    if (game.mirrored)
+    if (game.IsMirrored())
         kv->PopTransform();
     DrawComps();
-    if (game.mirrored)
+    if (game.IsMirrored())
         kv->PushTransform(&mirror);
     game.DrawHUD();
-    if (game.mirrored)
+    if (game.IsMirrored())
         kv->PopTransform();
     kv->SetAlpha(1.0f);
     kv->SetColor(1.0f, 1.0f, 1.0f);
@@ -138,8 +137,8 @@ void ScreenGameBaronTumble::Draw(float) {
 
 void ScreenGameBaronTumble::OnLeave() {
     GameBaronTumble &game = g_GameBaronTumble;
-    const OwnedString &background = game.world.GetBackgroundName();
-    if (game.fromEditor && !background.IsEmpty() &&
+    const OwnedString &background = game.World().GetBackgroundName();
+    if (game.IsPlayingFromEditor() && !background.IsEmpty() &&
         g_ScreenManager.IsScreenInStack(background.Get()))
         g_ScreenManager.PopScreenByName(background.Get());
 }
@@ -158,7 +157,7 @@ bool ScreenGameBaronTumble::OnCompClicked(UIComp *comp, int code) {
     GameBaronTumble &game = g_GameBaronTumble;
     const char *name = comp != nullptr ? comp->name : nullptr;
     if (KV_StrEqual(name, "Pause")) {
-        if (game.fromEditor) {
+        if (game.IsPlayingFromEditor()) {
             g_ScreenManager.PopScreen(this, true);
         } else {
             int district = 0, x = 0, y = 0;
@@ -172,11 +171,11 @@ bool ScreenGameBaronTumble::OnCompClicked(UIComp *comp, int code) {
     } else if (KV_StrEqual(name, "EditLevel")) {
         if (g_AIPlayerManager.IsActive())
             return true;
-        if (game.fromEditor)
+        if (game.IsPlayingFromEditor())
             g_ScreenManager.PopScreen(this, true);
         else
             OpenEditor();
-    } else if (KV_StrEqual(name, "Restart") && !game.fromEditor) {
+    } else if (KV_StrEqual(name, "Restart") && !game.IsPlayingFromEditor()) {
         game.AddStatistic("RESTARTS", 1);
         g_Timeline.RestartEvent();
     }

@@ -174,7 +174,7 @@ bool ScreenEditCell::OnCompClicked(UIComp *comp, int code) {
         // on this level when it enters.
         if (cell) {
             PlayForEditing(cell, file.Get());
-            g_GameBaronTumble.openEditorOnEnter = true;
+            g_GameBaronTumble.RequestEditorOnEnter();
         }
     } else if (Named(comp, "Create")) {
         if (exists || !cell || !cell->terrain)

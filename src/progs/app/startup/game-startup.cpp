@@ -71,7 +71,7 @@ void DumpShapes() { g_ShapeCache.DumpShapes(); }
 void InitializeWardrobe() { g_Wardrobe.Initialize(); }
 
 // The developer's key Z hides the game's buttons and row, and with them the corner frame.
-bool BordersHidden() { return g_GameBaronTumble.hudHidden; }
+bool BordersHidden() { return g_GameBaronTumble.IsHudHidden(); }
 
 } // namespace
 

@@ -355,8 +355,8 @@ TEST_F(WorldLabTest, PlayHandsTheEditToTheGame) {
     Vector2 placed = world().GetActors().Last()->GetPosition();
     ASSERT_TRUE(Click(lab(), "Play"));
 
-    EXPECT_STREQ("user://temp-level.xml", g_GameBaronTumble.levelFile);
-    const DynArray<Actor *> &played = g_GameBaronTumble.world.GetActors();
+    EXPECT_STREQ("user://temp-level.xml", g_GameBaronTumble.GetLevelFile());
+    const DynArray<Actor *> &played = g_GameBaronTumble.World().GetActors();
     int tanks = 0;
     for (int i = 0; i < played.Count(); i++) {
         if (!KV_StrEqual(played[i]->shape->name, "actors/enemy-tank.xml"))

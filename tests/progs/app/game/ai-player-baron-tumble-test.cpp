@@ -57,11 +57,11 @@ TEST_F(BaronTumbleAITest, ClicksAfterFourSecondsThenAtRandomGapsInTheMiddleBand)
     for (int i = 0; i < 79; i++)
         EXPECT_TRUE(ai.UpdateGame(0.05f));
     EXPECT_FLOAT_EQ(-1.0f, Pointer().x);
-    EXPECT_EQ(BARON_SWING, g_GameBaronTumble.state);
+    EXPECT_EQ(BARON_SWING, g_GameBaronTumble.GetState());
     ai.UpdateGame(0.06f);
     // The click went through the screens to the game, which threw.
     EXPECT_NE(-1.0f, Pointer().x);
-    EXPECT_EQ(BARON_THROWN, g_GameBaronTumble.state);
+    EXPECT_EQ(BARON_THROWN, g_GameBaronTumble.GetState());
 
     Vector2 origin = GetScreenSize().origin;
     std::vector<float> gaps;

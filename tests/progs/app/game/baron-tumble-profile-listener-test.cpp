@@ -35,7 +35,7 @@ TEST_F(ProfileListenerTest, ANewProfileStartsOnTheFirstMapWithTheSeasonsItem) {
         g_BaronTumbleProfileListener.OnProfileCreated(&env.profile);
         for (const char *node : {"level", "set", "tags", "effects"})
             EXPECT_EQ(nullptr, env.profile.GetValue("current_level", node, "value")) << node;
-        EXPECT_TRUE(g_GameBaronTumble.levelName.IsNull());
+        EXPECT_TRUE(g_GameBaronTumble.GetLevelName().IsNull());
         EXPECT_STREQ("map-1", env.profile.GetValue("worldmap", "current_map", "value"));
         EXPECT_STREQ("Terrain_green", env.profile.GetValue("world_map", "background", "value"));
         EXPECT_EQ(nullptr, g_Wardrobe.GetChosenItemId());

@@ -34,6 +34,8 @@ class GameDrawTest : public ::testing::Test {
     }
 
     GameBaronTumble &game = g_GameBaronTumble;
+
+    GameBaronTumbleTestAccess access{game};
     GameplayEnv env;
 };
 
@@ -49,7 +51,7 @@ TEST_F(GameDrawTest, TheLevelsNameShowsForItsFirstSecondAndAHalf) {
         ASSERT_TRUE(env.WriteWorld("worlds/named.xml", "ROCK", "",
                                    env.StandardActors(GameplayEnv::StillTargets(1)), c.name));
         game.InitLevel("worlds/named.xml");
-        game.msInLevel = c.ms;
+        access.level.ms_in_level = c.ms;
         env.recorder->Clear();
         game.Draw();
         EXPECT_EQ(c.shown ? std::vector<std::string>{c.name} : std::vector<std::string>{},
@@ -60,14 +62,14 @@ TEST_F(GameDrawTest, TheLevelsNameShowsForItsFirstSecondAndAHalf) {
 TEST_F(GameDrawTest, TargetsAboveTheViewGetAMarkerThatFadesInWithTheirHeight) {
     env.PlayLevel("ROCK", GameplayEnv::StillTargets(1));
     // Targets and ammunition of dynamic bodies only; the still target stays in view.
-    game.world.CreateActor(g_ShapeCache.GetShape("actors/target.xml"), Vector2(0.0f, -200.0f), 0,
+    access.world.CreateActor(g_ShapeCache.GetShape("actors/target.xml"), Vector2(0.0f, -200.0f), 0,
                            1, LAYER_FOREGROUND);
-    Actor *low = game.world.CreateActor(g_ShapeCache.GetShape("actors/target.xml"),
+    Actor *low = access.world.CreateActor(g_ShapeCache.GetShape("actors/target.xml"),
                                         Vector2(5.0f, 0.0f), 0, 1, LAYER_FOREGROUND);
-    game.world.CreateActor(g_ShapeCache.GetShape("actors/crate.xml"), Vector2(-5.0f, -200.0f), 0, 1,
+    access.world.CreateActor(g_ShapeCache.GetShape("actors/crate.xml"), Vector2(-5.0f, -200.0f), 0, 1,
                            LAYER_FOREGROUND);
     // Just above the top edge: 6 pixels above it.
-    Vector2 edge = game.world.ScreenToWorld(Vector2(500.0f, -6.0f));
+    Vector2 edge = game.World().ScreenToWorld(Vector2(500.0f, -6.0f));
     low->body->SetTransform(b2Vec2(edge.x, edge.y), 0.0f);
 
     env.recorder->Clear();
@@ -112,7 +114,7 @@ TEST_F(GameDrawTest, TheRowShowsTheNextPieceRightmostSwellingAsItFliesIn) {
         EXPECT_NEAR(at.x, draws[slot].numbers[0], 1e-3);
         EXPECT_NEAR(at.y, draws[slot].numbers[1], 1e-3);
         float swell = slot == 1 ? 1.0f + 0.4f * sinf(e * kPi) : 1.0f;
-        EXPECT_NEAR(game.world.GetZoom() * swell, draws[slot].numbers[3], 1e-4);
+        EXPECT_NEAR(game.World().GetZoom() * swell, draws[slot].numbers[3], 1e-4);
     }
 }
 
@@ -120,8 +122,8 @@ TEST_F(GameDrawTest, TheRowShowsTheNextPieceRightmostSwellingAsItFliesIn) {
 // without hit points, shows an empty bar, never a width that is not a number.
 TEST_F(GameDrawTest, TheBossBarShowsTheBossesHealthUntilItIsGone) {
     env.PlayLevel("ROCK", GameplayEnv::StillTargets(1) + Placed("actors/enemy-tank-boss.xml", -3, 0));
-    ASSERT_NE(nullptr, game.boss);
-    float hit_points = game.boss->shape->hit_points;
+    ASSERT_NE(nullptr, game.GetBoss());
+    float hit_points = game.GetBoss()->shape->hit_points;
     struct Case {
         float health;
         float hit_points;
@@ -134,8 +136,8 @@ TEST_F(GameDrawTest, TheBossBarShowsTheBossesHealthUntilItIsGone) {
     float w = GetScreenSize().width * 0.5f;
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.health) + " of " + std::to_string(c.hit_points));
-        game.boss->health = c.health;
-        game.boss->shape->hit_points = c.hit_points;
+        access.level.boss->health = c.health;
+        access.level.boss->shape->hit_points = c.hit_points;
         env.recorder->Clear();
         game.DrawHUD();
         std::vector<KvRecorder::Call> rects = env.recorder->Calls("DrawRect");
@@ -144,11 +146,11 @@ TEST_F(GameDrawTest, TheBossBarShowsTheBossesHealthUntilItIsGone) {
         ASSERT_TRUE(std::isfinite(rects[1].numbers[2]));
         EXPECT_NEAR(c.share * w, rects[1].numbers[2], 1e-3);
     }
-    game.boss->shape->hit_points = hit_points;
-    game.world.FreeActor(game.boss);
+    access.level.boss->shape->hit_points = hit_points;
+    access.world.FreeActor(access.level.boss);
     env.recorder->Clear();
     game.DrawHUD();
-    EXPECT_EQ(nullptr, game.boss);
+    EXPECT_EQ(nullptr, game.GetBoss());
     EXPECT_EQ(0, env.recorder->Count("DrawRect"));
 }
 
@@ -162,8 +164,9 @@ TEST(GameDrawDeveloper, KeyIShowsTheStateAndKeyZHidesTheButtonsAndTheCornerFrame
         InstallGameHooks();
         PhysicsServices::SetDeveloper(&env.developer);
         GameBaronTumble &game = g_GameBaronTumble;
+        GameBaronTumbleTestAccess access{game};
         env.PlayLevel("ROCK,ROCK", GameplayEnv::StillTargets(1));
-        game.projectileDistance = 2.5;
+        access.projectile.distance = 2.5;
         env.developer.keys_held = {73};
         env.recorder->Clear();
         game.DrawHUD();
@@ -185,7 +188,7 @@ TEST(GameDrawDeveloper, KeyIShowsTheStateAndKeyZHidesTheButtonsAndTheCornerFrame
         EXPECT_EQ(developer ? 0 : 2, env.recorder->Count("DrawBitmapRS"));
         for (const char *name : {"Pause", "Restart", "EditLevel"})
             EXPECT_EQ(!developer, TheGameScreen().GetComp(name)->visible) << name;
-        game.hudHidden = false;
+        access.hud_hidden = false;
     }
 }
 
@@ -197,10 +200,10 @@ TEST_F(GameDrawTest, TheTongueFetchesThePauseButtonFromWhereItIsDrawn) {
         env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), "", mirrored ? "MIRRORED" : "");
         ASSERT_TRUE(env.RunUntilState(BARON_SWING));
         game.SetState(BARON_FETCH_PAUSE_BUTTON, 1.5f);
-        game.stateProgress = 0.5f;
+        access.swing.state_progress = 0.5f;
         game.DrawBaronAndSwing(nullptr);
-        EXPECT_FLOAT_EQ(0.0f, game.fetchFromQueue);
-        Vector2 target = game.world.WorldToScreen(game.fetchTarget);
+        EXPECT_FLOAT_EQ(0.0f, access.swing.fetch_from_queue);
+        Vector2 target = game.World().WorldToScreen(access.swing.fetch_target);
         if (mirrored)
             target.x = 2.0f * (float)(ProgramRecord()->parms.width / 2) - target.x;
         Vector2 button = g_ScreenManager.GetCompPosition(TheGameScreen().GetComp("Pause"));
@@ -211,44 +214,44 @@ TEST_F(GameDrawTest, TheTongueFetchesThePauseButtonFromWhereItIsDrawn) {
 
 TEST_F(GameDrawTest, TheSwingIsPosedForTheStateAndTheTongueReachesOutOnlyWhenItShould) {
     env.PlayLevel("ROCK", GameplayEnv::StillTargets(1));
-    Actor *swing = game.world.FindActorByShape(g_ShapeCache.GetShape("actors/game-swing.xml"));
+    Actor *swing = game.World().FindActorByShape(g_ShapeCache.GetShape("actors/game-swing.xml"));
     ASSERT_NE(nullptr, swing);
-    EXPECT_FLOAT_EQ(-10.0f, game.restPosition.x);
-    EXPECT_FLOAT_EQ(-5.0f, game.restPosition.y);
+    EXPECT_FLOAT_EQ(-10.0f, access.swing.rest_position.x);
+    EXPECT_FLOAT_EQ(-5.0f, access.swing.rest_position.y);
 
     // At the start he comes down from above the view, tongue in.
     game.DrawBaronAndSwing(nullptr);
-    EXPECT_FLOAT_EQ(0.0f, game.tongueExtension);
-    EXPECT_LT(swing->GetPosition().y, game.restPosition.y - 5.0f);
+    EXPECT_FLOAT_EQ(0.0f, game.GetTongueExtension());
+    EXPECT_LT(swing->GetPosition().y, access.swing.rest_position.y - 5.0f);
     EXPECT_FLOAT_EQ(-10.0f, swing->GetPosition().x);
 
     ASSERT_TRUE(env.RunUntilState(BARON_SWING));
     game.DrawBaronAndSwing(swing);
-    EXPECT_FLOAT_EQ(1.0f, game.tongueExtension);
+    EXPECT_FLOAT_EQ(1.0f, game.GetTongueExtension());
     EXPECT_FLOAT_EQ(-5.0f, swing->GetPosition().y);
-    Vector2 mouth = game.head.GetMouthPosition();
-    float a = game.swingAngle;
-    EXPECT_NEAR(mouth.x + game.tongueLength * cosf(a), game.tongueTip.x, 1e-4);
-    EXPECT_NEAR(mouth.y + game.tongueLength * sinf(a), game.tongueTip.y, 1e-4);
-    EXPECT_NEAR(a - kPi / 2, game.heldAmmoAngle, 1e-5);
-    EXPECT_NEAR(game.GetReleaseVelocity(0.0f).x, game.aimVelocity.x, 1e-4);
-    EXPECT_EQ(game.tongueTip.x, game.aimStart.x);
+    Vector2 mouth = access.head.GetMouthPosition();
+    float a = access.swing.angle;
+    EXPECT_NEAR(mouth.x + game.GetTongueLength() * cosf(a), game.GetTongueTip().x, 1e-4);
+    EXPECT_NEAR(mouth.y + game.GetTongueLength() * sinf(a), game.GetTongueTip().y, 1e-4);
+    EXPECT_NEAR(a - kPi / 2, game.GetHeldAmmoAngle(), 1e-5);
+    EXPECT_NEAR(game.GetReleaseVelocity(0.0f).x, access.projectile.aim_velocity.x, 1e-4);
+    EXPECT_EQ(game.GetTongueTip().x, access.projectile.aim_start.x);
 
     // Out of ammunition and waiting, the tongue stays in and the head is sad.
     game.Throw();
     ASSERT_EQ(0, game.Ammo().Left());
     game.SetState(BARON_WAITING, 1.0f);
     game.DrawBaronAndSwing(swing);
-    EXPECT_FLOAT_EQ(0.0f, game.tongueExtension);
-    EXPECT_EQ(EMOTION_SAD, game.head.GetEmotion());
+    EXPECT_FLOAT_EQ(0.0f, game.GetTongueExtension());
+    EXPECT_EQ(EMOTION_SAD, access.head.GetEmotion());
 
     // Tried out from the editor, he neither comes down nor leaves: the swing stays put.
-    game.fromEditor = true;
+    access.editor.from_editor = true;
     game.SetState(BARON_EXIT, 1.0f);
-    game.stateProgress = 0.9f;
+    access.swing.state_progress = 0.9f;
     game.DrawBaronAndSwing(swing);
     EXPECT_FLOAT_EQ(-5.0f, swing->GetPosition().y);
-    game.fromEditor = false;
+    access.editor.from_editor = false;
     game.DrawBaronAndSwing(swing);
     EXPECT_LT(swing->GetPosition().y, -10.0f);
 }

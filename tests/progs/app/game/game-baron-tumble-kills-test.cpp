@@ -23,9 +23,9 @@ class GameKillTest : public ::testing::Test {
     // Kills the still targets one by one, noting the queue's length after each.
     std::vector<int> KillOneByOne() {
         std::vector<int> queue;
-        DynArray<Actor *> targets = game.world.GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
+        DynArray<Actor *> targets = game.World().GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
         for (int i = 0; i < targets.Count(); i++) {
-            game.world.DestroyActor(targets[i]);
+            access.world.DestroyActor(targets[i]);
             queue.push_back(game.Ammo().Queued());
         }
         return queue;
@@ -42,6 +42,8 @@ class GameKillTest : public ::testing::Test {
     }
 
     GameBaronTumble &game = g_GameBaronTumble;
+
+    GameBaronTumbleTestAccess access{game};
     GameplayEnv env;
 };
 
@@ -59,12 +61,12 @@ TEST_F(GameKillTest, EveryThirdKillOfAThrowFliesARockIntoTheRow) {
         SCOPED_TRACE(std::string(c.effects) + c.tags);
         env.PlayLevel("ROCK", GameplayEnv::StillTargets(7), c.tags, c.effects);
         EXPECT_EQ(c.queue, KillOneByOne());
-        EXPECT_EQ(7, game.comboCount);
+        EXPECT_EQ(7, access.level.combo_count);
     }
     // The rock flies in from the third dead target's place on the screen, landing with a sound.
     env.PlayLevel("ROCK", GameplayEnv::StillTargets(3));
-    DynArray<Actor *> targets = game.world.GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
-    Vector2 third = game.world.WorldToScreen(targets[2]->GetPosition());
+    DynArray<Actor *> targets = game.World().GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
+    Vector2 third = game.World().WorldToScreen(targets[2]->GetPosition());
     KillOneByOne();
     const AmmoQueueEntry &rock = game.Ammo().Entry(0);
     EXPECT_STREQ("actors/ammo-rock-extra.xml", ActorShape::NameOf(rock.shape));
@@ -100,7 +102,7 @@ TEST_F(GameKillTest, EachFurtherKillSoundsHigherAndTwoToSixKillsShowTheirPopUp) 
         EXPECT_EQ(&graph_fade_in_out, p->alpha_graph);
         EXPECT_FLOAT_EQ(-0.1f, p->start_angle);
         EXPECT_FLOAT_EQ(0.1f, p->end_angle);
-        EXPECT_FLOAT_EQ(game.world.GetUnitsPerPixel(), p->scale);
+        EXPECT_FLOAT_EQ(game.World().GetUnitsPerPixel(), p->scale);
     }
     EXPECT_EQ(7, env.profile.GetStatisticsInt("ENEMIES_DESTROYED"));
     for (int combo = 1; combo <= 7; combo++)
@@ -109,7 +111,7 @@ TEST_F(GameKillTest, EachFurtherKillSoundsHigherAndTwoToSixKillsShowTheirPopUp) 
     EXPECT_TRUE(g_AchievementManager.IsAchievementUnlocked("COMBO6X"));
 
     // The next throw starts the count again.
-    game.comboCount = 0;
+    access.level.combo_count = 0;
     env.profile.SetStatisticsInt("ENEMIES_DESTROYED", 999);
     env.PlayLevel("ROCK", GameplayEnv::StillTargets(1));
     KillOneByOne();
@@ -119,24 +121,24 @@ TEST_F(GameKillTest, EachFurtherKillSoundsHigherAndTwoToSixKillsShowTheirPopUp) 
 
 TEST_F(GameKillTest, AKillOfAnythingButATargetOnlyForgetsTheProjectile) {
     env.PlayLevel("ROCK", GameplayEnv::StillTargets(1) + Placed("actors/crate.xml", 0, 7));
-    Actor *crate = game.world.FindActorByShape(g_ShapeCache.GetShape("actors/crate.xml"));
-    game.projectile = crate;
-    game.comboCount = 2;
-    game.world.DestroyActor(crate);
-    EXPECT_EQ(nullptr, game.projectile);
-    EXPECT_EQ(2, game.comboCount);
+    Actor *crate = game.World().FindActorByShape(g_ShapeCache.GetShape("actors/crate.xml"));
+    access.projectile.actor = crate;
+    access.level.combo_count = 2;
+    access.world.DestroyActor(crate);
+    EXPECT_EQ(nullptr, access.projectile.actor);
+    EXPECT_EQ(2, access.level.combo_count);
     EXPECT_EQ(0, env.profile.GetStatisticsInt("ENEMIES_DESTROYED"));
     EXPECT_EQ(1, game.Ammo().Queued());
 }
 
 TEST_F(GameKillTest, OnlyContactsWithWhatIsNoTargetRestartTheProjectilesDistance) {
     env.PlayLevel("ROCK", GameplayEnv::StillTargets(1) + Placed("actors/crate.xml", 0, 7));
-    Actor *crate = game.world.FindActorByShape(g_ShapeCache.GetShape("actors/crate.xml"));
-    Actor *target = game.world.FindActorWithFlags(ActorFlags::REQUIRED_TARGET);
-    Actor *rock = game.world.CreateActor(g_ShapeCache.GetAmmoShape("ROCK"), Vector2(0, -3), 0, 1,
+    Actor *crate = game.World().FindActorByShape(g_ShapeCache.GetShape("actors/crate.xml"));
+    Actor *target = access.world.FindActorWithFlags(ActorFlags::REQUIRED_TARGET);
+    Actor *rock = access.world.CreateActor(g_ShapeCache.GetAmmoShape("ROCK"), Vector2(0, -3), 0, 1,
                                          LAYER_FOREGROUND);
-    game.projectile = rock;
-    PhysicsEventListener *listener = game.world.GetEventListener();
+    access.projectile.actor = rock;
+    PhysicsEventListener *listener = game.World().GetEventListener();
     ASSERT_NE(nullptr, listener);
     struct Case {
         Actor *a, *b;
@@ -144,9 +146,9 @@ TEST_F(GameKillTest, OnlyContactsWithWhatIsNoTargetRestartTheProjectilesDistance
     } cases[] = {{rock, target, false}, {target, rock, false}, {rock, crate, true},
                  {crate, rock, true},   {crate, target, false}};
     for (const Case &c : cases) {
-        game.projectileDistance = 5.0;
+        access.projectile.distance = 5.0;
         listener->OnActorsContact(c.a, c.b);
-        EXPECT_EQ(c.restarts ? 0.0 : 5.0, game.projectileDistance);
+        EXPECT_EQ(c.restarts ? 0.0 : 5.0, access.projectile.distance);
     }
 }
 
@@ -156,7 +158,7 @@ TEST_F(GameKillTest, ARockEarnedInsideTheWorldsStepJoinsTheRowAfterIt) {
     env.PlayLevel("ROCK", GameplayEnv::StillTargets(1) + Placed("actors/target.xml", -10, -7));
     int queued = game.Ammo().Queued();
     env.Run(1.5f);
-    EXPECT_EQ(1, game.headShotsThisLevel);
+    EXPECT_EQ(1, access.level.head_shots);
     EXPECT_EQ(queued + 1, game.Ammo().Queued());
     EXPECT_EQ(queued + 1, game.Ammo().Left());
     EXPECT_EQ(1, game.GetExtraRocks());
@@ -194,7 +196,7 @@ TEST_F(GameKillTest, TheTrajectoryIsDotsAndAnArrowAlongTheBallisticPath) {
         EXPECT_NEAR(end.x, arrow.numbers[0], 1e-4);
         EXPECT_NEAR(end.y, arrow.numbers[1], 1e-4);
         EXPECT_NEAR(atan2f(end.y - before.y, end.x - before.x), arrow.numbers[2], 1e-4);
-        EXPECT_FLOAT_EQ(game.world.GetUnitsPerPixel(), (float)arrow.numbers[3]);
+        EXPECT_FLOAT_EQ(game.World().GetUnitsPerPixel(), (float)arrow.numbers[3]);
     }
 }
 
@@ -204,8 +206,9 @@ TEST(GameKillOverlay, TheDevelopersViewOfTheLastThrowNeedsKeyIInDeveloperMode) {
         GameplayEnv env(GameplayEnv::Developer(developer));
         ASSERT_TRUE(env.booted);
         GameBaronTumble &game = g_GameBaronTumble;
+        GameBaronTumbleTestAccess access{game};
         env.PlayLevel("ROCK", GameplayEnv::StillTargets(1));
-        PhysicsGameHooks *hooks = game.world.GetGameHooks();
+        PhysicsGameHooks *hooks = access.world.GetGameHooks();
         ASSERT_NE(nullptr, hooks);
         auto drawn = [&] {
             env.recorder->Clear();
@@ -215,8 +218,8 @@ TEST(GameKillOverlay, TheDevelopersViewOfTheLastThrowNeedsKeyIInDeveloperMode) {
         EXPECT_EQ(0, drawn());
         env.developer.keys_held = {73};
         EXPECT_EQ(0, drawn()); // nothing thrown yet
-        game.releasePosition = Vector2(0.0f, 0.0f);
-        game.releaseVelocity = Vector2(10.0f, -5.0f);
+        access.projectile.release_position = Vector2(0.0f, 0.0f);
+        access.projectile.release_velocity = Vector2(10.0f, -5.0f);
         EXPECT_EQ(developer ? 100 - 1 : 0, drawn());
         env.developer.keys_held.clear();
         EXPECT_EQ(0, drawn());

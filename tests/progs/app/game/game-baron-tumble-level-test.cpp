@@ -20,6 +20,7 @@ class GameLevelTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(env.booted); }
     GameBaronTumble &game = g_GameBaronTumble;
+    GameBaronTumbleTestAccess access{game};
     GameplayEnv env;
 };
 
@@ -95,20 +96,20 @@ TEST_F(GameLevelTest, GravityTimeAndComboModifiersWithTheTutorialsOwnPace) {
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.effects) + " / " + c.tags);
         env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), c.tags, c.effects);
-        EXPECT_FLOAT_EQ(0.0f, game.world.GetGravity().x);
-        EXPECT_FLOAT_EQ(c.gravity_y, game.world.GetGravity().y);
-        EXPECT_FLOAT_EQ(c.time_factor, game.timeFactor);
-        EXPECT_EQ(c.kills_per_rock, game.killsPerExtraRock);
+        EXPECT_FLOAT_EQ(0.0f, game.World().GetGravity().x);
+        EXPECT_FLOAT_EQ(c.gravity_y, game.World().GetGravity().y);
+        EXPECT_FLOAT_EQ(c.time_factor, access.level.time_factor);
+        EXPECT_EQ(c.kills_per_rock, access.level.kills_per_extra_rock);
         bool tutorial = c.tags[0] != 0;
-        EXPECT_FLOAT_EQ(tutorial ? -0.4f : 0.0f, game.stateProgress);
-        EXPECT_FLOAT_EQ(tutorial ? 0.5f : 1.0f, game.stateRate);
-        EXPECT_EQ(tutorial, game.showAim);
-        EXPECT_EQ(BARON_ENTER, game.state);
-        EXPECT_TRUE(game.levelRunning);
+        EXPECT_FLOAT_EQ(tutorial ? -0.4f : 0.0f, access.swing.state_progress);
+        EXPECT_FLOAT_EQ(tutorial ? 0.5f : 1.0f, access.swing.state_rate);
+        EXPECT_EQ(tutorial, game.GetAim().shown);
+        EXPECT_EQ(BARON_ENTER, game.GetState());
+        EXPECT_TRUE(game.IsLevelRunning());
     }
     env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), "", "SHORT_TONGUE,SHOW_AIM");
-    EXPECT_FLOAT_EQ(4.2f, game.tongueLength);
-    EXPECT_TRUE(game.showAim);
+    EXPECT_FLOAT_EQ(4.2f, game.GetTongueLength());
+    EXPECT_TRUE(game.GetAim().shown);
 }
 
 TEST_F(GameLevelTest, TheMapDecidesTheMirrorTheWornItemAndTheHead) {
@@ -139,11 +140,11 @@ TEST_F(GameLevelTest, TheMapDecidesTheMirrorTheWornItemAndTheHead) {
             g_Wardrobe.SetActiveItem(c.chosen);
         env.profile.SetValue("worldmap", "current_map", "value", c.map);
         env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), "", c.effects);
-        EXPECT_EQ(c.mirrored, game.mirrored);
+        EXPECT_EQ(c.mirrored, game.IsMirrored());
         EXPECT_STREQ(c.item, g_Wardrobe.GetActiveItemId());
         // A player without a choice keeps none: the default item is worked out each time.
         EXPECT_STREQ(c.chosen, g_Wardrobe.GetChosenItemId());
-        EXPECT_FLOAT_EQ(c.gravity_y, game.world.GetGravity().y);
+        EXPECT_FLOAT_EQ(c.gravity_y, game.World().GetGravity().y);
     }
 }
 
@@ -152,21 +153,21 @@ TEST_F(GameLevelTest, TheIsolatedLevelComesFromTheProfileOrIsMissing) {
                                env.StandardActors(GameplayEnv::StillTargets(1)), "Alone"));
     env.profile.SetValue("current_level", "level", "value", "worlds/alone.xml");
     game.InitLevel("!ISOLATED_LEVEL");
-    EXPECT_STREQ("worlds/alone.xml", game.levelFile);
-    EXPECT_STREQ("worlds/alone.xml", game.levelName.CStr());
-    EXPECT_STREQ("Alone", game.world.GetWorldName().CStr());
+    EXPECT_STREQ("worlds/alone.xml", game.GetLevelFile());
+    EXPECT_STREQ("worlds/alone.xml", game.GetLevelName().CStr());
+    EXPECT_STREQ("Alone", game.World().GetWorldName().CStr());
     EXPECT_EQ(2, game.Ammo().Left());
-    EXPECT_TRUE(game.levelRunning);
+    EXPECT_TRUE(game.IsLevelRunning());
 
     env.profile.RemoveAttribute("current_level", "level", "value");
     game.InitLevel("!ISOLATED_LEVEL");
     EXPECT_EQ(1, env.PopupCount("No isolated level named for !ISOLATED_LEVEL in Game::InitLevel."));
-    EXPECT_STREQ("", game.levelFile);
-    EXPECT_EQ(0, game.world.GetActors().Count());
+    EXPECT_STREQ("", game.GetLevelFile());
+    EXPECT_EQ(0, game.World().GetActors().Count());
     // Nothing to play: it ends as lost.
     env.ShowGameScreen();
     env.Run(1.5f);
-    EXPECT_FALSE(game.levelRunning);
+    EXPECT_FALSE(game.IsLevelRunning());
     EXPECT_TRUE(g_ScreenManager.IsScreenInStack("LevelFailed"));
 }
 
@@ -205,7 +206,7 @@ TEST_F(GameLevelTest, ALevelThatCannotBePlayedSaysSoAndIsLost) {
         env.recorder->Clear();
         game.SetCurrentLevel(c.file.c_str(), "Main", "", nullptr);
         game.InitLevel(c.file.c_str());
-        EXPECT_STREQ(c.kept, game.levelFile);
+        EXPECT_STREQ(c.kept, game.GetLevelFile());
         std::vector<std::string> said;
         for (const std::string &popup : env.Texts("Popup", KV_LOG_WARNING))
             if (popup.find("cannot be played") != std::string::npos)
@@ -223,7 +224,7 @@ TEST_F(GameLevelTest, ALevelThatCannotBePlayedSaysSoAndIsLost) {
         }
 
         env.Run(3.0f);
-        EXPECT_FALSE(game.levelRunning);
+        EXPECT_FALSE(game.IsLevelRunning());
         EXPECT_TRUE(g_ScreenManager.IsScreenInStack("LevelFailed"));
         EXPECT_FALSE(g_ScreenManager.IsScreenInStack("LevelCompleted"));
         EXPECT_EQ(1, env.profile.GetStatisticsInt("LOSES"));
@@ -239,8 +240,8 @@ TEST_F(GameLevelTest, ALevelThatCannotBePlayedSaysSoAndIsLost) {
     ASSERT_TRUE(env.WriteWorld(fits, "ROCK", "", env.StandardActors(targets)));
     env.recorder->Clear();
     game.InitLevel(fits.c_str());
-    EXPECT_EQ(fits, game.levelFile);
-    EXPECT_TRUE(game.levelRunning);
+    EXPECT_EQ(fits, game.GetLevelFile());
+    EXPECT_TRUE(game.IsLevelRunning());
     EXPECT_TRUE(env.Texts("Popup", KV_LOG_WARNING).empty());
     // A district that takes every piece away leaves a playable level, lost the usual way.
     env.PlayLevel("ROCK", targets, "", "REMOVE_ALL_AMMO");
@@ -275,7 +276,7 @@ TEST_F(GameLevelTest, TheMusicFollowsTheMapAndTheTags) {
         std::vector<KvRecorder::Call> plays = env.recorder->Calls("PlayMusic");
         ASSERT_EQ(1u, plays.size());
         EXPECT_EQ(c.music, plays[0].text);
-        EXPECT_TRUE(game.musicPlaying);
+        EXPECT_TRUE(access.music.playing);
     }
 }
 
@@ -283,7 +284,7 @@ TEST_F(GameLevelTest, ActorModifiersShrinkWeakenAndMarkTheirActors) {
     const std::string actors = GameplayEnv::StillTargets(2) + Placed("actors/crate.xml", 0, 7) +
                                Placed("actors/enemy-tank-boss.xml", -5, 0);
     env.PlayLevel("ROCK", actors, "", "SHRINK_ENEMIES,REDUCE_HIT_POINTS");
-    const DynArray<Actor *> &list = game.world.GetActors();
+    const DynArray<Actor *> &list = game.World().GetActors();
     for (int i = 0; i < list.Count(); i++) {
         Actor *actor = list[i];
         SCOPED_TRACE(ActorShape::NameOf(actor->shape));
@@ -296,17 +297,17 @@ TEST_F(GameLevelTest, ActorModifiersShrinkWeakenAndMarkTheirActors) {
         EXPECT_GE(share, 0.2f - 1e-5f);
         EXPECT_LE(share, 0.5f + 1e-5f);
     }
-    ASSERT_NE(nullptr, game.boss);
-    EXPECT_STREQ("actors/enemy-tank-boss.xml", game.boss->shape->name);
-    EXPECT_EQ(3, game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
+    ASSERT_NE(nullptr, game.GetBoss());
+    EXPECT_STREQ("actors/enemy-tank-boss.xml", game.GetBoss()->shape->name);
+    EXPECT_EQ(3, game.World().CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
 
     // In a world to destroy whole, every loose dynamic actor is a target, ammunition and the
     // swing excepted.
     env.PlayLevel("ROCK", actors + Placed("actors/ammo-rock.xml", 3, 7), "DESTROY_EVERYTHING");
-    EXPECT_EQ(4, game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
-    EXPECT_FALSE(game.world.FindActorByShape(g_ShapeCache.GetShape("actors/ammo-rock.xml"))
+    EXPECT_EQ(4, game.World().CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
+    EXPECT_FALSE(game.World().FindActorByShape(g_ShapeCache.GetShape("actors/ammo-rock.xml"))
                      ->HasFlag(ActorFlags::REQUIRED_TARGET));
-    EXPECT_TRUE(game.world.FindActorByShape(g_ShapeCache.GetShape("actors/crate.xml"))
+    EXPECT_TRUE(game.World().FindActorByShape(g_ShapeCache.GetShape("actors/crate.xml"))
                     ->HasFlag(ActorFlags::REQUIRED_TARGET));
 }
 
@@ -316,13 +317,13 @@ TEST_F(GameLevelTest, TheCurrentLevelIsKeptInTheProfileAndNullsRemoveIt) {
     EXPECT_STREQ("Extra", env.profile.GetValue("current_level", "set", "value"));
     EXPECT_STREQ("BOSS_FIGHT", env.profile.GetValue("current_level", "tags", "value"));
     EXPECT_STREQ("NO_GRAVITY", env.profile.GetValue("current_level", "effects", "value"));
-    EXPECT_STREQ("Extra", game.levelSet.CStr());
+    EXPECT_STREQ("Extra", game.GetLevelSet().CStr());
 
     game.SetCurrentLevel("worlds/b.xml", nullptr, nullptr, nullptr);
     EXPECT_STREQ("worlds/b.xml", env.profile.GetValue("current_level", "level", "value"));
     for (const char *node : {"set", "tags", "effects"})
         EXPECT_EQ(nullptr, env.profile.GetValue("current_level", node, "value")) << node;
-    EXPECT_TRUE(game.levelEffects.IsNull());
+    EXPECT_TRUE(game.GetLevelEffects().IsNull());
 
     // The background of the world played is the map's background from then on.
     env.PlayLevel("ROCK", GameplayEnv::StillTargets(1));
@@ -338,10 +339,10 @@ TEST_F(GameLevelTest, ASecondLoadRegistersNothingTwiceAndKeepsThePhrases) {
     };
     int after_first_load = registrations();
     game.Load();
-    EXPECT_EQ(3, game.winPhrasesBest.Count());
-    EXPECT_EQ(5, game.winPhrasesGood.Count());
-    EXPECT_EQ(6, game.winPhrasesPlain.Count());
-    EXPECT_EQ(7, game.losePhrases.Count());
+    EXPECT_EQ(3, access.phrases.win_best.Count());
+    EXPECT_EQ(5, access.phrases.win_good.Count());
+    EXPECT_EQ(6, access.phrases.win_plain.Count());
+    EXPECT_EQ(7, access.phrases.lose.Count());
     EXPECT_EQ(after_first_load, registrations());
     EXPECT_LE(after_first_load, 1);
     EXPECT_NE(nullptr, ActorBehavior::GetByName("TROOPER"));
@@ -371,21 +372,21 @@ namespace {
 TEST_F(GameLevelTest, WithoutTheGameScreenNothingStops) {
     gameplay::TheGameScreen().SetName("GameBaronTumbleElsewhere");
     game.Load();
-    EXPECT_EQ(nullptr, game.screen);
+    EXPECT_EQ(nullptr, access.screen);
     env.PlayLevel("ROCK,ROCK", GameplayEnv::StillTargets(1), "TUTORIAL");
-    EXPECT_TRUE(game.levelRunning);
+    EXPECT_TRUE(game.IsLevelRunning());
     for (int key : {27, 82, 32}) {
         KvEvent event = GameplayEnv::Key(key);
         EXPECT_TRUE(game.OnInputEvent(&event));
     }
     KvEvent press = GameplayEnv::Press(950, 40);
     EXPECT_TRUE(game.OnInputEvent(&press));
-    game.hudHidden = true;
+    access.hud_hidden = true;
     game.DrawHUD();
     game.DrawBaronAndSwing(nullptr);
     game.SetState(BARON_FETCH_PAUSE_BUTTON, 1.5f);
     game.DrawBaronAndSwing(nullptr);
-    game.hudHidden = false;
+    access.hud_hidden = false;
     gameplay::TheGameScreen().SetName("GameBaronTumble");
 }
 

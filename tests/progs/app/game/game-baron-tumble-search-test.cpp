@@ -84,35 +84,35 @@ TEST_F(TimingSearchTest, EachThrowGoesAtItsProgrammedTimeWithoutTheSwingClock) {
     access.search.times[0] = 785; // the bottom of the swing
     access.search.times[1] = 393;
     ASSERT_TRUE(env.RunUntilState(BARON_THROWN));
-    EXPECT_EQ(785, game.swingTimeMs);
+    EXPECT_EQ(785, access.swing.time_ms);
     EXPECT_EQ(1, access.search.throw_index);
     // Released at the bottom, swinging back up to the right: straight to the right at full
     // speed, the direction taken from 20 ms before.
-    EXPECT_NEAR(17.34f, game.releaseVelocity.x, 0.05f);
-    EXPECT_NEAR(0.0f, game.releaseVelocity.y, 0.05f);
+    EXPECT_NEAR(17.34f, access.projectile.release_velocity.x, 0.05f);
+    EXPECT_NEAR(0.0f, access.projectile.release_velocity.y, 0.05f);
     // The rock is taken away so that it decides nothing.
-    game.world.DestroyActor(game.projectile);
-    game.projectile = nullptr;
+    access.world.DestroyActor(access.projectile.actor);
+    access.projectile.actor = nullptr;
 
     // The clock stands still between throws.
     game.Update(0.25f);
-    EXPECT_EQ(785, game.swingTimeMs);
+    EXPECT_EQ(785, access.swing.time_ms);
 
     ASSERT_TRUE(env.RunUntilState(BARON_SWING));
     game.Update(1.0f / 60.0f);
-    EXPECT_EQ(BARON_THROWN, game.state);
-    EXPECT_EQ(393, game.swingTimeMs);
+    EXPECT_EQ(BARON_THROWN, game.GetState());
+    EXPECT_EQ(393, access.swing.time_ms);
     EXPECT_EQ(2, access.search.throw_index);
-    EXPECT_NEAR(12.26f, game.releaseVelocity.Length(), 0.05f);
+    EXPECT_NEAR(12.26f, access.projectile.release_velocity.Length(), 0.05f);
 
     // A throw past the programmed ones goes at 0 ms.
     env.PlayLevel("ROCK", GameplayEnv::StillTargets(1));
     access.search.times.Clear();
     access.search.throw_index = 0;
-    game.swingTimeMs = 500;
+    access.swing.time_ms = 500;
     env.recorder->Clear();
     ASSERT_TRUE(env.RunUntilState(BARON_THROWN));
-    EXPECT_EQ(0, game.swingTimeMs);
+    EXPECT_EQ(0, access.swing.time_ms);
     // Released at a turning point it starts at rest: the attempt waits until it has fallen.
     env.Run(0.1f);
     EXPECT_EQ(0, access.search.losses);
@@ -174,9 +174,9 @@ TEST_F(TimingSearchTest, AnAttemptAtRestCountsAWinOrALossAndTheNextOneFollows) {
     EXPECT_EQ(std::vector<int>({0, 0}), Times());
 
     access.search.times[0] = 40;
-    DynArray<Actor *> targets = game.world.GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
+    DynArray<Actor *> targets = game.World().GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
     for (int i = 0; i < targets.Count(); i++)
-        game.world.DestroyActor(targets[i]);
+        access.world.DestroyActor(targets[i]);
     env.Run(0.2f);
     EXPECT_EQ(0, access.search.wins) << "decided only after a moment at rest";
     env.Run(0.1f);
@@ -190,9 +190,9 @@ TEST_F(TimingSearchTest, AnAttemptAtRestCountsAWinOrALossAndTheNextOneFollows) {
     // still stands.
     for (int i = 0; i < 20 * 60 && access.search.losses == 0; i++) {
         game.Update(1.0f / 60.0f);
-        DynArray<Actor *> thrown = game.world.GetActorsWithFlags(ActorFlags::AMMO);
+        DynArray<Actor *> thrown = game.World().GetActorsWithFlags(ActorFlags::AMMO);
         for (int k = 0; k < thrown.Count(); k++)
-            game.world.DestroyActor(thrown[k]);
+            access.world.DestroyActor(thrown[k]);
     }
     EXPECT_EQ(1, access.search.losses);
     EXPECT_EQ(std::vector<int>({80, 0}), Times());
@@ -229,9 +229,9 @@ TEST_F(TimingSearchTest, AnAttemptIsDecidedDespiteAPatrolButNotWhileABombBurns) 
         ASSERT_EQ(0, game.Ammo().Left());
         if (c.light_the_bomb) {
             Actor *bomb =
-                game.world.FindActorByShape(g_ShapeCache.GetShape("actors/ammo-bomb.xml"));
+                game.World().FindActorByShape(g_ShapeCache.GetShape("actors/ammo-bomb.xml"));
             ASSERT_NE(nullptr, bomb);
-            game.world.DestroyActor(bomb);
+            access.world.DestroyActor(bomb);
         }
         env.Run(c.undecided_for);
         EXPECT_EQ(0, Losses());
@@ -261,7 +261,7 @@ TEST_F(TimingSearchTest, UReplaysTheBestTimesOnlyWhenTheyFitTheLevel) {
         PressKey(kKeyU);
         EXPECT_EQ(c.expected, Times());
         ASSERT_TRUE(env.RunUntilState(BARON_THROWN));
-        EXPECT_EQ(c.expected[0], game.swingTimeMs);
+        EXPECT_EQ(c.expected[0], access.swing.time_ms);
     }
 }
 

@@ -35,7 +35,7 @@ class GameThrowTest : public ::testing::Test {
     // The ammunition actors in the world.
     std::vector<Actor *> Thrown() const {
         std::vector<Actor *> thrown;
-        const DynArray<Actor *> &actors = game.world.GetActors();
+        const DynArray<Actor *> &actors = game.World().GetActors();
         for (int i = 0; i < actors.Count(); i++)
             if (actors[i]->HasFlag(ActorFlags::AMMO))
                 thrown.push_back(actors[i]);
@@ -43,24 +43,26 @@ class GameThrowTest : public ::testing::Test {
     }
 
     GameBaronTumble &game = g_GameBaronTumble;
+
+    GameBaronTumbleTestAccess access{game};
     GameplayEnv env;
 };
 
 TEST_F(GameThrowTest, APressWhileSwingingThrowsTheHeldPieceAlongTheSwing) {
     env.SwingWith("ROCK,ROCK");
     EXPECT_TRUE(game.CanRelease());
-    Vector2 tip = game.tongueTip;
+    Vector2 tip = game.GetTongueTip();
     Vector2 expected = game.GetReleaseVelocity(0.0f);
     EXPECT_TRUE(Press(500, 400));
     std::vector<Actor *> thrown = Thrown();
     ASSERT_EQ(1u, thrown.size());
-    EXPECT_EQ(thrown[0], game.projectile);
+    EXPECT_EQ(thrown[0], access.projectile.actor);
     EXPECT_NEAR(tip.x, thrown[0]->GetPosition().x, 1e-4);
     EXPECT_NEAR(tip.y, thrown[0]->GetPosition().y, 1e-4);
     EXPECT_NEAR(expected.x, thrown[0]->GetLinearVelocity().x, 1e-4);
     EXPECT_NEAR(expected.y, thrown[0]->GetLinearVelocity().y, 1e-4);
-    EXPECT_EQ(BARON_THROWN, game.state);
-    EXPECT_FLOAT_EQ(3.5f, game.stateRate);
+    EXPECT_EQ(BARON_THROWN, game.GetState());
+    EXPECT_FLOAT_EQ(3.5f, access.swing.state_rate);
     EXPECT_EQ(nullptr, game.Ammo().Held());
     EXPECT_EQ(1, game.Ammo().Left());
     EXPECT_EQ(1, game.Ammo().Throws());
@@ -76,14 +78,14 @@ TEST_F(GameThrowTest, APressWhileSwingingThrowsTheHeldPieceAlongTheSwing) {
 
 TEST_F(GameThrowTest, ATutorialWorldThrowsNothingInItsFirstFiveSeconds) {
     env.SwingWith("ROCK", "TUTORIAL");
-    ASSERT_LT(game.msInLevel, 5000);
+    ASSERT_LT(game.GetLevelTime(), 5000);
     Press(500, 400);
     EXPECT_TRUE(Thrown().empty());
-    EXPECT_EQ(BARON_SWING, game.state);
+    EXPECT_EQ(BARON_SWING, game.GetState());
     EXPECT_NE(nullptr, game.Ammo().Held());
-    while (game.msInLevel < 5000)
+    while (game.GetLevelTime() < 5000)
         game.Update(1.0f / 60.0f);
-    ASSERT_EQ(BARON_SWING, game.state);
+    ASSERT_EQ(BARON_SWING, game.GetState());
     Press(500, 400);
     EXPECT_EQ(1u, Thrown().size());
 }
@@ -156,7 +158,7 @@ TEST_F(GameThrowTest, ADoubleRockIsTwoSmallRocksSpreadAlittleAndOneThrow) {
         EXPECT_NEAR(direction - 0.05f, angles[0], 1e-3);
         EXPECT_NEAR(direction + 0.05f, angles[1], 1e-3);
     }
-    EXPECT_EQ(thrown[1], game.projectile);
+    EXPECT_EQ(thrown[1], access.projectile.actor);
     EXPECT_EQ(1, game.Ammo().Throws());
     EXPECT_EQ(0, game.Ammo().Left());
 }
@@ -168,6 +170,7 @@ TEST(GameThrowWithoutSmallRocks, ADoubleRockThrowsNothingAndIsKept) {
     GameplayEnv env(GameplayEnv::WithoutAmmo("SMALL_ROCK"));
     ASSERT_TRUE(env.booted);
     GameBaronTumble &game = g_GameBaronTumble;
+    GameBaronTumbleTestAccess access{game};
     auto said = [&env] {
         int n = 0;
         for (const std::string &popup : env.Texts("Popup", KV_LOG_WARNING))
@@ -178,8 +181,8 @@ TEST(GameThrowWithoutSmallRocks, ADoubleRockThrowsNothingAndIsKept) {
     EXPECT_EQ(0, said());
     KvEvent press = GameplayEnv::Press(500, 400);
     game.OnInputEvent(&press);
-    EXPECT_EQ(3, game.world.GetActors().Count()); // ground, swing and the target only
-    EXPECT_EQ(BARON_SWING, game.state);
+    EXPECT_EQ(3, game.World().GetActors().Count()); // ground, swing and the target only
+    EXPECT_EQ(BARON_SWING, game.GetState());
     EXPECT_STREQ("actors/ammo-double-rock.xml", ActorShape::NameOf(game.Ammo().Held()));
     EXPECT_EQ(2, game.Ammo().Left());
     EXPECT_EQ(0, game.Ammo().Throws());
@@ -257,12 +260,12 @@ TEST_F(GameThrowTest, APressOnTheThrownPauseButtonWhereItIsDrawnPressesThePauseB
         SCOPED_TRACE(mirrored ? "mirrored" : "plain");
         TheGameScreen().clicks.clear();
         env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), "", mirrored ? "MIRRORED" : "");
-        ASSERT_EQ(mirrored, game.mirrored);
+        ASSERT_EQ(mirrored, game.IsMirrored());
         ActorShape *button = g_ShapeCache.GetAmmoShape("PAUSE_BUTTON");
         Actor *piece =
-            game.world.CreateActor(button, Vector2(-8.0f, -5.0f), 0.0f, 1.0f, LAYER_FOREGROUND);
+            access.world.CreateActor(button, Vector2(-8.0f, -5.0f), 0.0f, 1.0f, LAYER_FOREGROUND);
         ASSERT_NE(nullptr, piece);
-        Vector2 at = game.world.WorldToScreen(piece->GetPosition());
+        Vector2 at = game.World().WorldToScreen(piece->GetPosition());
         float middle = (float)(ProgramRecord()->parms.width / 2);
         Vector2 drawn = mirrored ? Vector2(2.0f * middle - at.x, at.y) : at;
         float reach = 40.0f * GetScreenSize().reference_scale;
@@ -320,11 +323,12 @@ TEST(GameThrowDeveloperKeys, WorkOnlyInDeveloperMode) {
         ASSERT_TRUE(env.booted);
         env.ShowGameScreen();
         GameBaronTumble &game = g_GameBaronTumble;
+        GameBaronTumbleTestAccess access{game};
         env.PlayLevel("ROCK", GameplayEnv::StillTargets(3));
         KvEvent key = GameplayEnv::Key(67); // C: every target destroyed, one combo
         game.OnInputEvent(&key);
-        EXPECT_EQ(developer ? 0 : 3, game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
-        EXPECT_EQ(developer ? 3 : 0, game.comboCount);
+        EXPECT_EQ(developer ? 0 : 3, game.World().CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
+        EXPECT_EQ(developer ? 3 : 0, access.level.combo_count);
         int queued = game.Ammo().Queued();
         ScreenManagerTestAccess(g_ScreenManager).mouse_position = Vector2(300.0f, 200.0f);
         key = GameplayEnv::Key(65); // A: an extra rock from the pointer
@@ -336,11 +340,11 @@ TEST(GameThrowDeveloperKeys, WorkOnlyInDeveloperMode) {
         }
         key = GameplayEnv::Key(90); // Z: the HUD hidden
         game.OnInputEvent(&key);
-        EXPECT_EQ(developer, game.hudHidden);
+        EXPECT_EQ(developer, game.IsHudHidden());
         key = GameplayEnv::Key(70); // F: straight to the bring-up
         game.OnInputEvent(&key);
-        EXPECT_EQ(developer ? BARON_BRING_UP : BARON_ENTER, game.state);
-        game.hudHidden = false;
+        EXPECT_EQ(developer ? BARON_BRING_UP : BARON_ENTER, game.GetState());
+        access.hud_hidden = false;
     }
 }
 

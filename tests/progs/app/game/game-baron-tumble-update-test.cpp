@@ -31,26 +31,28 @@ class GameUpdateTest : public ::testing::Test {
     // Destroys the level's targets the way a kill does; only those that stand still (static
     // bodies) when asked.
     void KillTargets(uint32_t flags = ActorFlags::REQUIRED_TARGET, bool still_only = false) {
-        DynArray<Actor *> targets = game.world.GetActorsWithFlags(flags);
+        DynArray<Actor *> targets = game.World().GetActorsWithFlags(flags);
         for (int i = 0; i < targets.Count(); i++)
             if (!still_only || targets[i]->shape->bodyType != BODY_DYNAMIC)
-                game.world.DestroyActor(targets[i]);
+                access.world.DestroyActor(targets[i]);
     }
 
     GameBaronTumble &game = g_GameBaronTumble;
+
+    GameBaronTumbleTestAccess access{game};
     GameplayEnv env;
 };
 
 TEST_F(GameUpdateTest, TheSwingClockWrapsWithoutAJumpAndTheReleaseSpeedFollowsTheSwing) {
     env.PlayLevel("ROCK,ROCK", GameplayEnv::StillTargets(1));
     ASSERT_TRUE(env.RunUntilState(BARON_SWING));
-    game.swingTimeMs = 6270;
+    access.swing.time_ms = 6270;
     game.Update(0.005f);
-    EXPECT_EQ(6275, game.swingTimeMs);
+    EXPECT_EQ(6275, access.swing.time_ms);
     game.Update(0.010f);
-    EXPECT_EQ(0, game.swingTimeMs);
-    EXPECT_NEAR(kPi, game.swingAngle, 1e-4);
-    EXPECT_NEAR(game.previousSwingAngle, game.swingAngle, 1e-3);
+    EXPECT_EQ(0, access.swing.time_ms);
+    EXPECT_NEAR(kPi, access.swing.angle, 1e-4);
+    EXPECT_NEAR(access.swing.previous_angle, access.swing.angle, 1e-3);
 
     // |sin| of twice the clock in seconds: 0 at the turning points, 1 at the bottom.
     struct Case {
@@ -58,13 +60,13 @@ TEST_F(GameUpdateTest, TheSwingClockWrapsWithoutAJumpAndTheReleaseSpeedFollowsTh
         float speed;
     } cases[] = {{0, 0.0f}, {785, 17.3416f}, {1571, 0.0f}, {2356, 17.3416f}, {393, 12.262f}};
     for (const Case &c : cases) {
-        game.swingTimeMs = c.ms;
+        access.swing.time_ms = c.ms;
         EXPECT_NEAR(c.speed, game.GetReleaseVelocity(0.0f).Length(), 0.01f) << c.ms;
     }
     // At the bottom, swinging to the right, the throw goes straight to the right.
-    game.swingTimeMs = 785;
-    game.swingAngle = 0.5f * kPi;
-    game.swingDirection = -1.0f;
+    access.swing.time_ms = 785;
+    access.swing.angle = 0.5f * kPi;
+    access.swing.direction = -1.0f;
     Vector2 v = game.GetReleaseVelocity(0.0f);
     EXPECT_NEAR(17.34f, v.x, 0.01f);
     EXPECT_NEAR(0.0f, v.y, 0.01f);
@@ -76,18 +78,18 @@ TEST_F(GameUpdateTest, TheFetchTakesTheFrontPieceAndTheBringUpSetsTheSwingClock)
     EXPECT_STREQ("actors/ammo-bomb.xml", ActorShape::NameOf(game.Ammo().Held()));
     EXPECT_EQ(1, game.Ammo().Queued());
     EXPECT_EQ(2, game.Ammo().Left()); // the held piece counts until it is thrown
-    EXPECT_FLOAT_EQ(-1.0f, game.swingDirection);
+    EXPECT_FLOAT_EQ(-1.0f, access.swing.direction);
     ASSERT_TRUE(env.RunUntilState(BARON_SWING));
-    EXPECT_EQ(523, game.swingTimeMs);
+    EXPECT_EQ(523, access.swing.time_ms);
     EXPECT_EQ(1, env.recorder->Count("PlaySound", "sfx/pick-ammo"));
 
     // From the pause button the swing goes on from the other side.
-    game.fetchFromQueue = 0.0f;
+    access.swing.fetch_from_queue = 0.0f;
     game.SetState(BARON_BRING_UP, 1.0f);
-    game.stateProgress = 0.999f;
+    access.swing.state_progress = 0.999f;
     game.Update(0.01f);
-    EXPECT_EQ(BARON_SWING, game.state);
-    EXPECT_EQ(-1047, game.swingTimeMs);
+    EXPECT_EQ(BARON_SWING, game.GetState());
+    EXPECT_EQ(-1047, access.swing.time_ms);
 
     // An empty queue at the end of a fetch is a fault of the data: said, and nothing is held.
     env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), "", "REMOVE_ALL_AMMO");
@@ -125,13 +127,13 @@ TEST_F(GameUpdateTest, ThePauseTricksOddsFollowThePlayersTimeAndHistory) {
         for (int i = 0; i < c.trials; i++) {
             env.profile.SetStatisticsInt("TIMES_PICKED_PAUSE", c.picks_before);
             game.SetState(BARON_FOLLOW_THROUGH, 1.0f);
-            game.stateProgress = 0.9999f;
+            access.swing.state_progress = 0.9999f;
             game.Update(0.001f);
-            if (game.state == BARON_FETCH_PAUSE_BUTTON) {
+            if (game.GetState() == BARON_FETCH_PAUSE_BUTTON) {
                 taken++;
                 EXPECT_EQ(c.picks_before + 1, env.profile.GetStatisticsInt("TIMES_PICKED_PAUSE"));
             } else {
-                ASSERT_EQ(BARON_FETCH, game.state);
+                ASSERT_EQ(BARON_FETCH, game.GetState());
             }
         }
         EXPECT_GE(taken, c.min_taken);
@@ -146,15 +148,15 @@ TEST_F(GameUpdateTest, TakingThePauseButtonHoldsItAndHidesTheButton) {
     game.Throw();
     ASSERT_EQ(1, game.Ammo().Left());
     game.SetState(BARON_FETCH_PAUSE_BUTTON, 1.5f);
-    game.stateProgress = 0.999f;
+    access.swing.state_progress = 0.999f;
     game.Update(0.01f);
-    EXPECT_EQ(BARON_BRING_UP, game.state);
+    EXPECT_EQ(BARON_BRING_UP, game.GetState());
     EXPECT_STREQ("actors/ammo-pause-button.xml", ActorShape::NameOf(game.Ammo().Held()));
     EXPECT_EQ(2, game.Ammo().Left());
     EXPECT_EQ(2, game.Ammo().Total());
     EXPECT_EQ(1, game.Ammo().Throws());
     EXPECT_FALSE(gameplay::TheGameScreen().GetComp("Pause")->visible);
-    EXPECT_FLOAT_EQ(1.0f, game.swingDirection);
+    EXPECT_FLOAT_EQ(1.0f, access.swing.direction);
 }
 
 // Without a pause button in the catalogue there is nothing to hold: the trick is never taken
@@ -163,13 +165,14 @@ TEST(GameUpdateWithoutPauseButton, ThePauseTrickIsNeverTaken) {
     GameplayEnv env(GameplayEnv::WithoutAmmo("PAUSE_BUTTON"));
     ASSERT_TRUE(env.booted);
     GameBaronTumble &game = g_GameBaronTumble;
+    GameBaronTumbleTestAccess access{game};
     env.SwingWith("ROCK");
     env.profile.AddActiveTime(300.0f);
     for (int i = 0; i < 2000; i++) {
         game.SetState(BARON_FOLLOW_THROUGH, 1.0f);
-        game.stateProgress = 0.9999f;
+        access.swing.state_progress = 0.9999f;
         game.Update(0.001f);
-        ASSERT_EQ(BARON_FETCH, game.state) << "trial " << i;
+        ASSERT_EQ(BARON_FETCH, game.GetState()) << "trial " << i;
     }
 }
 
@@ -186,21 +189,21 @@ TEST_F(GameUpdateTest, AClearedLevelIsWonOnceTheBaronHasLeftAndTheEndTimerPassed
     game.Update(1.0f / 60.0f);
     EXPECT_TRUE(game.IsCleared());
     float decided_after = 0.0f;
-    while (game.levelRunning && decided_after < 5.0f) {
+    while (game.IsLevelRunning() && decided_after < 5.0f) {
         game.Update(1.0f / 60.0f);
         decided_after += 1.0f / 60.0f;
-        if (game.levelRunning) {
+        if (game.IsLevelRunning()) {
             EXPECT_FALSE(g_ScreenManager.IsScreenInStack("LevelCompleted"));
         }
     }
-    ASSERT_FALSE(game.levelRunning);
+    ASSERT_FALSE(game.IsLevelRunning());
     EXPECT_GT(game.GetEndTimer(), 1.0f);
-    EXPECT_TRUE(game.state == BARON_EXIT ||
-                (game.state == BARON_CLEARED && game.stateProgress > 0.3f));
+    EXPECT_TRUE(game.GetState() == BARON_EXIT ||
+                (game.GetState() == BARON_CLEARED && access.swing.state_progress > 0.3f));
     EXPECT_TRUE(g_ScreenManager.IsScreenInStack("LevelCompleted"));
     EXPECT_EQ(1, env.profile.GetStatisticsInt("WINS"));
     EXPECT_GT(env.profile.GetStatisticsInt("MSECS_PLAYED"), 0);
-    EXPECT_EQ(0, game.msPendingStats);
+    EXPECT_EQ(0, access.level.ms_pending_stats);
     EXPECT_TRUE(g_AchievementManager.IsAchievementUnlocked("ONE_THROW_WIN"));
     EXPECT_TRUE(g_AchievementManager.IsAchievementUnlocked("MORE_THROWS_LEFT"));
     EXPECT_EQ(1, env.recorder->Count("PlaySound", "sfx/short-level-won"));
@@ -217,8 +220,8 @@ TEST_F(GameUpdateTest, AClearedLevelIsWonOnceTheBaronHasLeftAndTheEndTimerPassed
     std::string phrase = messages[0].substr(strlen("win_phrase="));
     EXPECT_EQ(0u, messages[0].find("win_phrase="));
     bool best = false;
-    for (int i = 0; i < game.winPhrasesBest.Count(); i++)
-        best = best || phrase == game.winPhrasesBest[i].CStr();
+    for (int i = 0; i < access.phrases.win_best.Count(); i++)
+        best = best || phrase == access.phrases.win_best[i].CStr();
     EXPECT_TRUE(best) << phrase;
     EXPECT_EQ("level_tags=BONUS", messages[1]);
 }
@@ -228,10 +231,10 @@ TEST_F(GameUpdateTest, TheWinPhraseFollowsTheThrowsLeft) {
         int left;
         const char *tags;
         const DynArray<OwnedString> *table;
-    } cases[] = {{0, "", &game.winPhrasesPlain},
-                 {1, "", &game.winPhrasesGood},
-                 {2, "", &game.winPhrasesBest},
-                 {7, "", &game.winPhrasesBest}};
+    } cases[] = {{0, "", &access.phrases.win_plain},
+                 {1, "", &access.phrases.win_good},
+                 {2, "", &access.phrases.win_best},
+                 {7, "", &access.phrases.win_best}};
     for (const Case &c : cases) {
         env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), "", "REMOVE_ALL_AMMO");
         for (int i = 0; i < c.left; i++)
@@ -272,7 +275,7 @@ TEST_F(GameUpdateTest, ThrowsLeftOutsideTheMainMapOnlyEverRise) {
         ASSERT_EQ(c.left, game.Ammo().Left());
         KillTargets();
         env.Run(3.0f);
-        ASSERT_FALSE(game.levelRunning);
+        ASSERT_FALSE(game.IsLevelRunning());
         EXPECT_EQ(c.kept, KV_StrToInt(env.profile.GetValue("Forest", "level-007", "THROWS_LEFT"), -1));
         GameplayEnv::Pop("LevelCompleted");
     }
@@ -294,7 +297,7 @@ TEST_F(GameUpdateTest, WinningTheBossFightEndsTheGameOfItsMap) {
         ASSERT_TRUE(env.RunUntilState(BARON_SWING));
         KillTargets();
         env.Run(3.0f);
-        ASSERT_FALSE(game.levelRunning);
+        ASSERT_FALSE(game.IsLevelRunning());
         EXPECT_TRUE(g_AchievementManager.IsAchievementUnlocked(c.achievement));
         std::vector<std::string> unlocks;
         for (const std::string &call : env.progress.calls)
@@ -310,14 +313,14 @@ TEST_F(GameUpdateTest, ALevelOutOfAmmunitionAndAtRestIsLost) {
     env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), "", "REMOVE_ALL_AMMO");
     Frames(3.0f);
     ASSERT_TRUE(g_ScreenManager.IsScreenInStack("LevelFailed"));
-    EXPECT_FALSE(game.levelRunning);
+    EXPECT_FALSE(game.IsLevelRunning());
     EXPECT_EQ(1, env.profile.GetStatisticsInt("LOSES"));
     ASSERT_EQ(1u, Bare("LevelFailed").messages.size());
     std::string phrase = Bare("LevelFailed").messages[0];
     ASSERT_EQ(0u, phrase.find("lose_phrase="));
     bool known = false;
-    for (int i = 0; i < game.losePhrases.Count(); i++)
-        known = known || phrase == std::string("lose_phrase=") + game.losePhrases[i].CStr();
+    for (int i = 0; i < access.phrases.lose.Count(); i++)
+        known = known || phrase == std::string("lose_phrase=") + access.phrases.lose[i].CStr();
     EXPECT_TRUE(known) << phrase;
 }
 
@@ -345,7 +348,7 @@ TEST_F(GameUpdateTest, ALateKillWinsALostLevelWhateverItBrings) {
         if (c.onto_the_swing) {
             // Just above the swing at (-10, -5): it lands on it within a second.
             ASSERT_NE(nullptr,
-                      game.world.CreateActor(g_ShapeCache.GetShape("actors/target.xml"),
+                      access.world.CreateActor(g_ShapeCache.GetShape("actors/target.xml"),
                                              Vector2(-10.0f, -7.0f), 0.0f, 1.0f, LAYER_FOREGROUND));
         }
         KillTargets(ActorFlags::REQUIRED_TARGET, /*still_only=*/true);
@@ -379,23 +382,23 @@ TEST_F(GameUpdateTest, ABombKeepsTheLevelOpenOnlyWhileItCanStillGoOff) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         env.PlayLevel("ROCK", GameplayEnv::StillTargets(1) + bomb, "", c.effects);
-        Actor *placed = game.world.FindActorByShape(bomb_shape);
+        Actor *placed = game.World().FindActorByShape(bomb_shape);
         ASSERT_NE(nullptr, placed);
         if (c.lit) {
             Frames(0.5f);
-            game.world.DestroyActor(placed); // the first blow lights the fuse
-            ASSERT_EQ(placed, game.world.FindActorByShape(bomb_shape));
+            access.world.DestroyActor(placed); // the first blow lights the fuse
+            ASSERT_EQ(placed, game.World().FindActorByShape(bomb_shape));
         }
         if (c.open_for > 0.0f) {
             Frames(c.open_for * 0.5f);
-            EXPECT_TRUE(game.levelRunning);
+            EXPECT_TRUE(game.IsLevelRunning());
             EXPECT_LE(game.GetEndTimer(), 1.0f);
         }
         Frames(c.open_for + 3.0f);
         if (c.lit) {
-            EXPECT_EQ(nullptr, game.world.FindActorByShape(bomb_shape)) << "it has gone off";
+            EXPECT_EQ(nullptr, game.World().FindActorByShape(bomb_shape)) << "it has gone off";
         }
-        EXPECT_FALSE(game.levelRunning);
+        EXPECT_FALSE(game.IsLevelRunning());
         EXPECT_TRUE(g_ScreenManager.IsScreenInStack("LevelFailed"));
         GameplayEnv::Pop("LevelFailed");
     }
@@ -404,39 +407,39 @@ TEST_F(GameUpdateTest, ABombKeepsTheLevelOpenOnlyWhileItCanStillGoOff) {
     // the level, with nothing more to throw, is lost.
     env.PlayLevel("BOMB", GameplayEnv::StillTargets(1), "", "NO_GRAVITY");
     ASSERT_TRUE(env.RunUntilState(BARON_SWING));
-    game.swingTimeMs = 0;
+    access.swing.time_ms = 0;
     game.Throw();
     ASSERT_EQ(0, game.Ammo().Left());
-    Actor *thrown = game.world.FindActorByShape(bomb_shape);
+    Actor *thrown = game.World().FindActorByShape(bomb_shape);
     ASSERT_NE(nullptr, thrown);
     EXPECT_NEAR(0.0f, thrown->GetLinearVelocity().Length(), 1e-4);
     Frames(5.0f);
-    EXPECT_FALSE(game.levelRunning);
+    EXPECT_FALSE(game.IsLevelRunning());
     EXPECT_TRUE(g_ScreenManager.IsScreenInStack("LevelFailed"));
 }
 
 TEST_F(GameUpdateTest, PlayedTimeCountsOnlyWhileTheGameIsPlayedAndGoesWithTheNextResult) {
     env.PlayLevel("ROCK,ROCK", GameplayEnv::StillTargets(1));
     env.Run(0.5f, 0.1f);
-    EXPECT_EQ(500, game.msPendingStats);
-    EXPECT_EQ(500, game.msInLevel);
+    EXPECT_EQ(500, access.level.ms_pending_stats);
+    EXPECT_EQ(500, game.GetLevelTime());
     for (const char *over : {"LevelFailed", "LevelCompleted"}) {
         env.PushBare(over);
         env.Run(0.5f, 0.1f);
-        EXPECT_EQ(500, game.msPendingStats) << over;
+        EXPECT_EQ(500, access.level.ms_pending_stats) << over;
         GameplayEnv::Pop(over);
     }
-    EXPECT_EQ(1500, game.msInLevel);
+    EXPECT_EQ(1500, game.GetLevelTime());
     // Under the pause menu the game does not run at all.
     env.PushBare("GamePopMenu");
     env.Run(0.5f, 0.1f);
-    EXPECT_EQ(1500, game.msInLevel);
+    EXPECT_EQ(1500, game.GetLevelTime());
     GameplayEnv::Pop("GamePopMenu");
 
     game.AddStatistic("RESTARTS", 1);
     EXPECT_EQ(500, env.profile.GetStatisticsInt("MSECS_PLAYED"));
     EXPECT_EQ(1, env.profile.GetStatisticsInt("RESTARTS"));
-    EXPECT_EQ(0, game.msPendingStats);
+    EXPECT_EQ(0, access.level.ms_pending_stats);
     EXPECT_EQ((std::vector<std::string>{"Add RESTARTS 1", "Add MSECS_PLAYED 500"}),
               env.progress.calls);
 }
@@ -449,12 +452,12 @@ TEST_F(GameUpdateTest, TheDeathRayKillsTheFirstOfSeveralTargetsAfterASecond) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.targets);
         env.PlayLevel("ROCK", GameplayEnv::StillTargets(c.targets), "", "REMOVE_ONE_ENEMY");
-        DynArray<Actor *> before = game.world.GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
+        DynArray<Actor *> before = game.World().GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
         Frames(0.9f);
-        EXPECT_EQ(c.targets, game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
+        EXPECT_EQ(c.targets, game.World().CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
         Frames(0.2f);
-        EXPECT_FALSE(game.deathRayActive);
-        EXPECT_EQ(c.left, game.world.CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
+        EXPECT_FALSE(access.level.death_ray_active);
+        EXPECT_EQ(c.left, game.World().CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
         if (c.targets > 1) {
             EXPECT_TRUE(before[0]->dying);
             // Its streaks ran from the mouth to the target.

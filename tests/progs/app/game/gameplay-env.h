@@ -35,6 +35,7 @@
 #include "physics/actor.h"
 #include "physics/shape-cache.h"
 #include "screen-driver.h"
+#include "game-baron-tumble-test-access.h"
 #include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
@@ -191,7 +192,7 @@ class GameplayEnv {
         g_GameBaronTumble.Unload();
         g_GameBaronTumble.SetCurrentLevel(nullptr, nullptr, nullptr, nullptr);
         g_GameBaronTumble.StopTimingSearch();
-        g_GameBaronTumble.fromEditor = false;
+        g_GameBaronTumble.SetPlayingFromEditor(false);
         recorder.reset();
         g_AchievementManager.Shutdown();
         g_ScreenManager.Shutdown();
@@ -279,7 +280,7 @@ class GameplayEnv {
     }
     // Runs until the state is reached (at most the given seconds); true when it was.
     bool RunUntilState(int32_t state, float most_seconds = 10.0f, float dt = 1.0f / 60.0f) {
-        auto reached = [state] { return g_GameBaronTumble.state == state; };
+        auto reached = [state] { return g_GameBaronTumble.GetState() == state; };
         return reached() || StepUntil([dt] { g_GameBaronTumble.Update(dt); }, reached,
                                       (int)std::ceil(most_seconds / dt - 1e-3f));
     }
@@ -341,7 +342,7 @@ class GameplayEnv {
 
     // The pool of the world's foreground particle layer; null without one.
     ParticlePool *FrontPool() const {
-        PhysicsParticleLayer *layer = g_GameBaronTumble.world.GetFrontLayer();
+        PhysicsParticleLayer *layer = g_GameBaronTumble.World().GetFrontLayer();
         return layer != nullptr ? layer->GetPool() : nullptr;
     }
 

@@ -13,6 +13,7 @@
 #include "boot-tree.h"
 #include "components/ui-comp-textbox.h"
 #include "framework-boot.h"
+#include "game-baron-tumble-test-access.h"
 #include "game/game-baron-tumble.h"
 #include "game/map-progress.h"
 #include "game/screen-level-end.h"
@@ -89,7 +90,7 @@ class GameScreenEnv {
             ScreenManagerTestAccess(g_ScreenManager).stack.RemoveValue(top);
         }
         g_GameBaronTumble.Unload();
-        g_GameBaronTumble.mirrored = false;
+        GameBaronTumbleTestAccess(g_GameBaronTumble).level.mirrored = false;
         for (Screen *screen : {(Screen *)&g_ScreenGameBaronTumble, (Screen *)&g_ScreenLevelCompleted,
                                (Screen *)&g_ScreenLevelFailed, (Screen *)&Menu()})
             boottree::ForgetScreen(screen);
@@ -156,6 +157,7 @@ TEST(ScreenGameBaronTumbleTest, OnAGamepadOnlyDeviceTheButtonsAreInvisibleAndBot
 TEST(ScreenGameBaronTumbleTest, TheButtonsFadeBehindOtherScreensAndMoveOnAMirroredLevel) {
     GameScreenEnv env("MOUSE");
     GameBaronTumble &game = g_GameBaronTumble;
+    GameBaronTumbleTestAccess access{game};
     ASSERT_FALSE(game.HasThrown());
     g_ScreenManager.PushScreen(&g_ScreenGameBaronTumble, 0);
     struct Case {
@@ -170,7 +172,7 @@ TEST(ScreenGameBaronTumbleTest, TheButtonsFadeBehindOtherScreensAndMoveOnAMirror
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.on_top << c.mirrored);
-        game.mirrored = c.mirrored;
+        access.level.mirrored = c.mirrored;
         if (!c.on_top)
             g_ScreenManager.PushScreen(&Menu(), 0);
         g_ScreenGameBaronTumble.Update(0.0f);
@@ -191,7 +193,7 @@ TEST(ScreenGameBaronTumbleTest, AMirroredLevelMirrorsTheWorldAndTheHudButNotTheC
     GameScreenEnv env("MOUSE");
     for (bool mirrored : {false, true}) {
         SCOPED_TRACE(mirrored);
-        g_GameBaronTumble.mirrored = mirrored;
+        GameBaronTumbleTestAccess(g_GameBaronTumble).level.mirrored = mirrored;
         env.recorder->Clear();
         g_ScreenGameBaronTumble.Draw(0.016f);
         std::vector<std::string> order;
@@ -236,7 +238,7 @@ TEST(ScreenGameBaronTumbleTest, AUIWithoutItsButtonsAndHintStillRuns) {
     EXPECT_EQ(nullptr, g_ScreenGameBaronTumble.tutorialText);
     g_ScreenManager.PushScreen(&g_ScreenGameBaronTumble, 0);
     g_ScreenGameBaronTumble.OnEnter();
-    g_GameBaronTumble.mirrored = true;
+    GameBaronTumbleTestAccess(g_GameBaronTumble).level.mirrored = true;
     g_ScreenGameBaronTumble.Update(0.0f);
     g_ScreenGameBaronTumble.Draw(0.016f);
     env.Click("Other");

@@ -14,6 +14,7 @@
 #include "../meta/front-end-env.h"
 #include "components/ui-comp-textbox.h"
 #include "data-man.h"
+#include "game-baron-tumble-test-access.h"
 #include "game/game-baron-tumble.h"
 #include "korva-names.h"
 #include "managers/profile-manager.h"
@@ -101,7 +102,7 @@ class MapDialogsTest : public FrontEndTest {
         WorldMapTestAccess(g_WorldMap).info_path = OwnedString();
         WorldMapTestAccess(g_WorldMap).avatar_x = WorldMapTestAccess(g_WorldMap).avatar_y = -1;
         g_DataMan.UnloadDatabase("map-t/info.xml");
-        g_GameBaronTumble.openEditorOnEnter = false;
+        GameBaronTumbleTestAccess(g_GameBaronTumble).editor.open_on_enter = false;
         g_Wardrobe.SetLevelEffects(nullptr);
         FrontEndTest::TearDown();
     }
@@ -245,7 +246,7 @@ TEST_P(MapDialogsPlayTest, PlayAndEditStartTheCellsLevelWithItsDistrictsEffects)
     EXPECT_STREQ("LOW_GRAVITY,EXTRA_BOMB", g_Wardrobe.GetLevelEffects());
     ASSERT_TRUE(g_ScreenManager.IsInStack(&g_TimelineTransition));
     EXPECT_STREQ("ISOLATED_LEVEL", g_TimelineTransition.GetEventId());
-    EXPECT_EQ(edit, g_GameBaronTumble.openEditorOnEnter);
+    EXPECT_EQ(edit, GameBaronTumbleTestAccess(g_GameBaronTumble).editor.open_on_enter);
     EXPECT_FALSE(g_ScreenEditCell.leaving) << "the timeline takes the dialog away";
 }
 
