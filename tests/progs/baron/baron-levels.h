@@ -11,12 +11,12 @@
 
 #include "baron-core.h"
 #include "game/game-baron-tumble.h"
+#include "game/wardrobe.h"
 #include "managers/game-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "map/map-cell.h"
 #include "map/world-map.h"
-#include "meta/wardrobe.h"
 #include "physics/actor-material.h"
 #include "physics/shape-cache.h"
 #include "screens/screen-manager.h"

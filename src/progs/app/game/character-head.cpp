@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "bitmap.h"
+#include "game/wardrobe.h"
 #include "korva-interface.h"
 #include "korva-string.h"
-#include "meta/wardrobe.h"
 #include "physics/angles.h"
 #include "physics/physics-manager.h"
 

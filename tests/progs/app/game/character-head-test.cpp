@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "game-test-env.h"
+#include "game/wardrobe.h"
 #include "korva-interface.h"
-#include "meta/wardrobe.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // active profile, an item put on in place of the choice, the effects it answers for, its Lua
 // functions, and the attach points measured on a screen whose head component carries the item
 // markers.
-#include "meta/wardrobe.h"
+#include "game/wardrobe.h"
 
 #include <gtest/gtest.h>
 #include <lauxlib.h>

@@ -1,4 +1,4 @@
-#include "meta/achievement-gate.h"
+#include "game/achievement-gate.h"
 
 #include "korva-string.h"
 #include "managers/achievement-manager.h"

@@ -1,4 +1,4 @@
-#include "meta/wardrobe.h"
+#include "game/wardrobe.h"
 
 #include <cmath>
 #include <cstring>
@@ -6,12 +6,12 @@
 #include "components/ui-comp.h"
 #include "data-man.h"
 #include "game/game-resources.h"
+#include "game/map-progress.h"
+#include "game/wardrobe-lua.h"
 #include "korva-interface.h"
 #include "lua/lua-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "map/world-map.h"
-#include "meta/wardrobe-lua.h"
 #include "physics/game-names.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
@@ -148,7 +148,7 @@ const char *Wardrobe::GetChosenItemId() const {
 
 const char *Wardrobe::GetDefaultItemId() const {
     bool halloween =
-        g_WorldMap.GetCurrentMapName().Equals(kHalloweenMapName) || IsSeasonActive("Halloween");
+        GetCurrentMapName(g_ActiveProfile).Equals(kHalloweenMapName) || IsSeasonActive("Halloween");
     return halloween ? kSeasonItem : kDefaultItem;
 }
 
