@@ -44,7 +44,7 @@ class BaronLevelFixture : public ::testing::Test {
         Screen *wardrobe = Screen::FindScreen("Wardrobe");
         ASSERT_NE(nullptr, wardrobe);
         g_ScreenManager.PreloadScreen(wardrobe);
-        ASSERT_GT(g_Wardrobe.mouth_offset.y, 0.0f);
+        ASSERT_GT(g_Wardrobe.GetMouthOffset().y, 0.0f);
     }
     void TearDown() override {
         ProgramRecord()->parms.developer_mode = false;
