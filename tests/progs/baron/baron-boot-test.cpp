@@ -15,12 +15,12 @@
 #include "baron-core.h"
 #include "bitmap.h"
 #include "components/ui-comp-textbox.h"
+#include "game/wardrobe.h"
 #include "input.h"
 #include "kv-recorder.h"
 #include "lua/lua-manager.h"
 #include "managers/profile-manager.h"
 #include "meta/screen-loading.h"
-#include "meta/wardrobe.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
@@ -87,8 +87,8 @@ TEST_F(BaronBootTest, StartsAtTheLoadingScreenAndAClickLeadsToTheMainMenuFinding
         const char *what;
         Vector2 measured, expected;
     } attach[] = {
-        {"eyes", g_Wardrobe.eyes_offset, Vector2(0.0f, -22.0f)},
-        {"mouth", g_Wardrobe.mouth_offset, Vector2(0.0f, 42.0f)},
+        {"eyes", g_Wardrobe.GetEyesOffset(), Vector2(0.0f, -22.0f)},
+        {"mouth", g_Wardrobe.GetMouthOffset(), Vector2(0.0f, 42.0f)},
         {"NONE", g_Wardrobe.GetItem("NONE")->attach_offset, Vector2(0.0f, 0.0f)},
         {"CROWN", g_Wardrobe.GetItem("CROWN")->attach_offset, Vector2(0.0f, -104.0f)},
         {"PUMPKIN_STEM", g_Wardrobe.GetItem("PUMPKIN_STEM")->attach_offset, Vector2(0.0f, -104.0f)},

@@ -11,12 +11,12 @@
 
 #include "baron-core.h"
 #include "game/game-baron-tumble.h"
+#include "game/wardrobe.h"
 #include "managers/game-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "map/map-cell.h"
 #include "map/world-map.h"
-#include "meta/wardrobe.h"
 #include "physics/actor-material.h"
 #include "physics/shape-cache.h"
 #include "screens/screen-manager.h"
@@ -44,7 +44,7 @@ class BaronLevelFixture : public ::testing::Test {
         Screen *wardrobe = Screen::FindScreen("Wardrobe");
         ASSERT_NE(nullptr, wardrobe);
         g_ScreenManager.PreloadScreen(wardrobe);
-        ASSERT_GT(g_Wardrobe.mouth_offset.y, 0.0f);
+        ASSERT_GT(g_Wardrobe.GetMouthOffset().y, 0.0f);
     }
     void TearDown() override {
         ProgramRecord()->parms.developer_mode = false;

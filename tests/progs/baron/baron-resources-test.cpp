@@ -9,7 +9,7 @@
 #include "bitmap.h"
 #include "game/character-head.h"
 #include "game/game-resources.h"
-#include "meta/wardrobe.h"
+#include "game/wardrobe.h"
 #include "sound-record.h"
 
 namespace {

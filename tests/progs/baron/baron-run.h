@@ -8,7 +8,7 @@
 #include <string>
 
 #include "baron-core.h"
-#include "meta/wardrobe.h"
+#include "game/wardrobe.h"
 #include "program-driver.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"

@@ -1,10 +1,10 @@
 #include "game/baron-tumble-profile-listener.h"
 
+#include "game/achievement-gate.h"
 #include "game/game-baron-tumble.h"
 #include "game/map-progress.h"
+#include "game/wardrobe.h"
 #include "managers/profile.h"
-#include "meta/achievement-gate.h"
-#include "meta/wardrobe.h"
 #include "physics/game-names.h"
 
 BaronTumbleProfileChangeListener g_BaronTumbleProfileListener;

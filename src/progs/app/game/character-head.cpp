@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "bitmap.h"
+#include "game/wardrobe.h"
 #include "korva-interface.h"
 #include "korva-string.h"
-#include "meta/wardrobe.h"
 #include "physics/angles.h"
 #include "physics/physics-manager.h"
 
@@ -181,7 +181,7 @@ void CharacterHead::Draw() {
 
     if (blink_timer < kBlinkSeconds) {
         kv->SetAlpha(powf(sinf(2.0f * kPi * blink_timer / kBlinkSeconds), 4.0f));
-        Vector2 eyes = g_Wardrobe.eyes_offset * set.scale;
+        Vector2 eyes = g_Wardrobe.GetEyesOffset() * set.scale;
         kv->DrawBitmapRS(set.eyes_closed, eyes.x, eyes.y, 0.0f, 1.0f);
     }
     kv->SetAlpha(alpha);
@@ -231,11 +231,11 @@ void CharacterHead::DrawMouth(const HeadPartSet &set) {
     default:
         break;
     }
-    Vector2 at = (g_Wardrobe.mouth_offset + Vector2((float)dx, (float)dy)) * set.scale;
+    Vector2 at = (g_Wardrobe.GetMouthOffset() + Vector2((float)dx, (float)dy)) * set.scale;
     kv->DrawBitmapRS(set.mouths[emotion], at.x, at.y, (float)rotation, (float)mouth_scale);
 }
 
 Vector2 CharacterHead::GetMouthPosition() {
-    float d = UnitsPerPixel() * current->scale * (g_Wardrobe.mouth_offset.y - kMouthToTongue);
+    float d = UnitsPerPixel() * current->scale * (g_Wardrobe.GetMouthOffset().y - kMouthToTongue);
     return position + Vector2(cosf(angle), sinf(angle)) * d;
 }

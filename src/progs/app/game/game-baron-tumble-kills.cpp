@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "bitmap.h"
+#include "game/achievement-gate.h"
 #include "game/game-baron-tumble.h"
 #include "managers/audio-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "meta/achievement-gate.h"
 #include "particles/particle-graph.h"
 #include "particles/particle-pool.h"
 #include "physics/achievement-ids.h"

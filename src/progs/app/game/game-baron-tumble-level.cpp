@@ -4,10 +4,10 @@
 
 #include "game/game-baron-tumble.h"
 #include "game/map-progress.h"
+#include "game/wardrobe.h"
 #include "managers/audio-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "meta/wardrobe.h"
 #include "physics/actor-behavior.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"

@@ -4,14 +4,14 @@
 
 #include <cmath>
 
+#include "game/achievement-gate.h"
 #include "game/game-baron-tumble.h"
 #include "game/game-keys.h"
+#include "game/wardrobe.h"
 #include "korva-names.h"
 #include "managers/audio-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "meta/achievement-gate.h"
-#include "meta/wardrobe.h"
 #include "physics/achievement-ids.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"

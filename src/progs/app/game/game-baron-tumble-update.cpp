@@ -2,6 +2,7 @@
 // the physics world, the death ray, and the end of the level with what it writes.
 #include <cmath>
 
+#include "game/achievement-gate.h"
 #include "game/game-baron-tumble.h"
 #include "game/map-progress.h"
 #include "managers/ai-player-manager.h"
@@ -10,7 +11,6 @@
 #include "managers/feature-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "meta/achievement-gate.h"
 #include "particles/particle-draw.h"
 #include "particles/particle-pool.h"
 #include "physics/achievement-ids.h"

@@ -3,6 +3,7 @@
 #include "components/ui-comp.h"
 #include "file-system.h"
 #include "game/game-baron-tumble.h"
+#include "game/wardrobe.h"
 #include "korva-interface.h"
 #include "korva-names.h"
 #include "managers/program-hooks.h"
@@ -11,7 +12,6 @@
 #include "map/screen-world-map.h"
 #include "map/terrain-types.h"
 #include "map/world-map.h"
-#include "meta/wardrobe.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
 

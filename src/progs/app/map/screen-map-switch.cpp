@@ -2,8 +2,8 @@
 
 #include "game/game-baron-tumble.h"
 #include "game/game-resources.h"
+#include "game/wardrobe.h"
 #include "map/world-map.h"
-#include "meta/wardrobe.h"
 #include "physics/game-names.h"
 #include "screens/screen-manager.h"
 

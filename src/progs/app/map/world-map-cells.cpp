@@ -1,22 +1,22 @@
 // What the map does when the avatar's hop ends on a cell: a location runs its actions, a
 // conquered cell only lands, an empty cell is claimed and an enemy's cell starts its level.
+#include "game/achievement-gate.h"
 #include "game/game-baron-tumble.h"
+#include "game/wardrobe.h"
 #include "korva-interface.h"
 #include "managers/analyst.h"
 #include "managers/audio-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "managers/program-hooks.h"
+#include "map/terrain-types.h"
 #include "map/world-map.h"
-#include "meta/achievement-gate.h"
 #include "meta/screen-loading.h"
 #include "meta/screen-phone-the-baron.h"
-#include "meta/wardrobe.h"
 #include "physics/game-names.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/timeline.h"
-#include "map/terrain-types.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <lua.h>
 
 #include "game/game-baron-tumble.h"
+#include "game/wardrobe.h"
 #include "lua/lua-manager.h"
 #include "map/world-map.h"
-#include "meta/wardrobe.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 #include <cstdlib>
 
 #include "components/ui-comp-marker.h"
+#include "game/achievement-gate.h"
 #include "game/character-head.h"
 #include "game/game-resources.h"
+#include "game/wardrobe.h"
 #include "korva-interface.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "map/map-cell-values.h"
 #include "map/map-values.h"
 #include "map/world-map.h"
-#include "meta/achievement-gate.h"
-#include "meta/wardrobe.h"
 #include "physics/achievement-ids.h"
 #include "physics/game-names.h"
 #include "screens/screen-manager.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "components/ui-comp-button.h"
+#include "game/achievement-gate.h"
 #include "game/game-baron-tumble.h"
 #include "korva-interface.h"
 #include "korva-math.h"
@@ -11,7 +12,6 @@
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "map/world-map.h"
-#include "meta/achievement-gate.h"
 #include "particles/part-fx-manager.h"
 #include "particles/particle.h"
 #include "physics/angles.h"

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "components/ui-comp-button.h"
+#include "game/wardrobe.h"
 #include "korva-interface.h"
 #include "korva-string.h"
 #include "managers/localization-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/program-hooks.h"
-#include "meta/wardrobe.h"
 #include "particles/part-fx-manager.h"
 #include "physics/angles.h"
 #include "screens/screen-manager.h"

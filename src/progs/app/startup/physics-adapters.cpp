@@ -1,5 +1,6 @@
 #include "startup/physics-adapters.h"
 
+#include "game/achievement-gate.h"
 #include "game/character-head.h"
 #include "korva-interface.h"
 #include "korva-string.h"
@@ -7,7 +8,6 @@
 #include "managers/ai-player-manager.h"
 #include "managers/audio-manager.h"
 #include "managers/program-hooks.h"
-#include "meta/achievement-gate.h"
 #include "physics/physics-services.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"

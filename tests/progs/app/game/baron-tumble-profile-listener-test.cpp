@@ -4,8 +4,8 @@
 // again.
 #include "game/baron-tumble-profile-listener.h"
 
+#include "game/achievement-gate.h"
 #include "gameplay-env.h"
-#include "meta/achievement-gate.h"
 
 namespace {
 

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "game-test-env.h"
+#include "game/wardrobe.h"
 #include "korva-interface.h"
-#include "meta/wardrobe.h"
+#include "wardrobe-test-access.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ TEST_F(CharacterHeadTest, AHappyMouthBobsForAboutASecondAndAChangeOfEmotionResta
     CharacterHead head;
     head.Load();
     head.SetSize(1);
-    g_Wardrobe.mouth_offset = Vector2(3.0f, 40.0f);
+    WardrobeTestAccess(g_Wardrobe).mouth_offset = Vector2(3.0f, 40.0f);
     // The time of the last frame on which the mouth was off its resting place.
     auto last_bob = [&](float seconds) {
         float last = -1.0f;
@@ -274,7 +275,8 @@ TEST_F(CharacterHeadTest, EmotionNamesAreExactAndAnUnknownOneIsIdleWithAWarning)
 TEST_F(CharacterHeadTest, TheTongueLeavesTheMouthAlongTheHeadsAngle) {
     CharacterHead head;
     head.Load();
-    g_Wardrobe.mouth_offset = Vector2(25.0f, 40.0f); // the x does not move the tongue
+    // The x does not move the tongue.
+    WardrobeTestAccess(g_Wardrobe).mouth_offset = Vector2(25.0f, 40.0f);
     head.SetPosition(5.0f, 6.0f);
     struct Case {
         int size;

@@ -13,10 +13,10 @@
 
 #include "data-man.h"
 #include "framework-boot.h"
+#include "game/wardrobe.h"
 #include "kv-recorder.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "meta/wardrobe.h"
 #include "test-bitmap.h"
 #include "written-databases.h"
 

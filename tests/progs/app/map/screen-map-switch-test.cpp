@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "boot-tree.h"
+#include "game/wardrobe.h"
 #include "managers/profile.h"
 #include "map-play-env.h"
-#include "meta/wardrobe.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "game/game-baron-tumble.h"
+#include "game/wardrobe.h"
 #include "lua/lua-manager.h"
 #include "map-play-env.h"
 #include "map/world-map-lua.h"
 #include "meta/screen-phone-the-baron.h"
-#include "meta/wardrobe.h"
 #include "screen-manager-test-access.h"
 
 namespace {

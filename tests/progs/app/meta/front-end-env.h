@@ -17,10 +17,10 @@
 #include "data-man.h"
 #include "framework-boot.h"
 #include "game/character-head.h"
+#include "game/wardrobe.h"
 #include "kv-recorder.h"
 #include "managers/achievement-manager.h"
 #include "managers/program-hooks.h"
-#include "meta/wardrobe.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 

@@ -15,6 +15,7 @@
 #include "front-end-env.h"
 #include "lua/lua-manager.h"
 #include "screens/ui-set.h"
+#include "wardrobe-test-access.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ class MainMenuTest : public FrontEndTest {
         ASSERT_TRUE(Write("ui/fw/main-menu.lua", kMenuUI));
         Start("NO_MULTITHREADED_SAVING");
         // Where the wardrobe measured the mouth on the medium head.
-        g_Wardrobe.mouth_offset = Vector2(0.0f, 42.0f);
+        WardrobeTestAccess(g_Wardrobe).mouth_offset = Vector2(0.0f, 42.0f);
     }
 
     void TearDown() override {

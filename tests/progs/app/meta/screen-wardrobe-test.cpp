@@ -138,8 +138,8 @@ TEST_F(WardrobeScreenTest, OnlyTheItemsButtonsShowAndOnlyTheFoundOnesTakeClicksW
         }
     }
     // The load measured the attach points on the head's markers.
-    EXPECT_NEAR(-20.0f, g_Wardrobe.eyes_offset.y, 1e-3);
-    EXPECT_NEAR(40.0f, g_Wardrobe.mouth_offset.y, 1e-3);
+    EXPECT_NEAR(-20.0f, g_Wardrobe.GetEyesOffset().y, 1e-3);
+    EXPECT_NEAR(40.0f, g_Wardrobe.GetMouthOffset().y, 1e-3);
     EXPECT_NEAR(-120.0f, g_Wardrobe.GetItem("HALO")->attach_offset.y, 1e-3);
 }
 

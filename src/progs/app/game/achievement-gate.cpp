@@ -1,4 +1,4 @@
-#include "meta/achievement-gate.h"
+#include "game/achievement-gate.h"
 
 #include "korva-string.h"
 #include "managers/achievement-manager.h"
@@ -11,11 +11,11 @@ void AchievementGate::Refresh() {
     const char *discovered =
         g_ActiveProfile ? g_ActiveProfile->GetValue("LOCATIONS", "Achievements", "discovered")
                         : nullptr;
-    open = KV_StrEqual(discovered, "1");
+    open_ = KV_StrEqual(discovered, "1");
 }
 
 void AchievementGate::Unlock(const char *achievement_id) {
     Refresh();
-    if (open)
+    if (open_)
         g_AchievementManager.UnlockAchievement(achievement_id);
 }

@@ -39,9 +39,9 @@ class Wardrobe {
     // Forgets the items, the offsets and the level effects, so that Initialize reads the file
     // again: for a core started again in the same process.
     void Clear();
-    bool IsInitialized() const { return initialised; }
+    bool IsInitialized() const { return initialised_; }
 
-    int GetItemCount() const { return items.Count(); }
+    int GetItemCount() const { return items_.Count(); }
     // Null outside 0..count-1.
     WardrobeItem *GetItemByIndex(int index) const;
     // The first item of exactly that id; null for a null id or none.
@@ -66,15 +66,15 @@ class Wardrobe {
     void SetActiveItem(const char *id);
     // Puts the item on in place of the choice, which stays stored; null takes it off again.
     void ForceItem(const char *id);
-    const char *GetForcedItemId() const { return forced_item.Get(); }
+    const char *GetForcedItemId() const { return forced_item_.Get(); }
     // Takes off a forced item: the choice, or the default for a profile without one, is worn.
     void WearChoice() { ForceItem(nullptr); }
     // The worn item's effect list as the items file has it now; null without one.
     const char *GetActiveItemEffect() const;
     // Whether the name is one of the worn item's effects, or else of the level's.
     bool HasEffect(const char *name) const;
-    void SetLevelEffects(const char *list) { level_effects = list; }
-    const char *GetLevelEffects() const { return level_effects.Get(); }
+    void SetLevelEffects(const char *list) { level_effects_ = list; }
+    const char *GetLevelEffects() const { return level_effects_.Get(); }
 
     bool IsItemFound(const char *id) const;
     // What the wardrobe offers: an item found, or the one worn by default.
@@ -89,13 +89,19 @@ class Wardrobe {
     // Measures every item, "HEAD_EYES" and "HEAD_MOUTH" on the screen; a null screen changes
     // nothing.
     void UpdateAttachOffsets(Screen *screen);
+    // The eyelids and the mouth on the medium head, pixels, as last measured; (0, 0) before.
+    const Vector2 &GetEyesOffset() const { return eyes_offset_; }
+    const Vector2 &GetMouthOffset() const { return mouth_offset_; }
 
-    Vector2 eyes_offset;  // the eyelids on the medium head, pixels
-    Vector2 mouth_offset; // the mouth on the medium head, pixels
-    bool initialised;
-    DynArray<WardrobeItem *> items; // file order: the wardrobe screen's slots
-    OwnedString level_effects;
-    OwnedString forced_item; // null while the choice is worn
+  private:
+    friend struct WardrobeTestAccess;
+
+    Vector2 eyes_offset_;
+    Vector2 mouth_offset_;
+    bool initialised_;
+    DynArray<WardrobeItem *> items_; // file order: the wardrobe screen's slots
+    OwnedString level_effects_;
+    OwnedString forced_item_; // null while the choice is worn
 };
 
 extern Wardrobe g_Wardrobe;

@@ -6,17 +6,17 @@
 
 class AchievementGate {
   public:
-    constexpr AchievementGate() : open(false) {}
+    constexpr AchievementGate() : open_(false) {}
 
     // Open when the active profile's LOCATIONS/Achievements/discovered is exactly "1".
     void Refresh();
     // Refreshes, then unlocks the achievement when the gate is open; otherwise nothing, and
     // nothing is kept for later.
     void Unlock(const char *achievement_id);
-    bool IsOpen() const { return open; }
+    bool IsOpen() const { return open_; }
 
   private:
-    bool open;
+    bool open_;
 };
 
 extern AchievementGate g_AchievementGate;

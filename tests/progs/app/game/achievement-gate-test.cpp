@@ -1,6 +1,6 @@
 // The achievement gate over the real achievement manager and a profile of the test's own: it
 // opens only on LOCATIONS/Achievements/discovered = "1" exactly, and drops what it refuses.
-#include "meta/achievement-gate.h"
+#include "game/achievement-gate.h"
 
 #include <gtest/gtest.h>
 

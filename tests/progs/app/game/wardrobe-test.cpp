@@ -2,7 +2,7 @@
 // active profile, an item put on in place of the choice, the effects it answers for, its Lua
 // functions, and the attach points measured on a screen whose head component carries the item
 // markers.
-#include "meta/wardrobe.h"
+#include "game/wardrobe.h"
 
 #include <gtest/gtest.h>
 #include <lauxlib.h>
@@ -406,8 +406,8 @@ TEST_F(WardrobeTest, AttachPointsAreMeasuredInTheUnscaledPixelsOfTheHead) {
     }
     EXPECT_EQ(0.0f, crown->position_offset.x) << "the offset of the moment is not measured";
     EXPECT_EQ(0.0f, crown->position_offset.y);
-    EXPECT_NEAR(-10.0f, g_Wardrobe.eyes_offset.y, 1e-4f);
-    EXPECT_NEAR(20.0f, g_Wardrobe.mouth_offset.y, 1e-4f);
+    EXPECT_NEAR(-10.0f, g_Wardrobe.GetEyesOffset().y, 1e-4f);
+    EXPECT_NEAR(20.0f, g_Wardrobe.GetMouthOffset().y, 1e-4f);
     std::vector<std::string> warnings;
     for (const char *id : {"NONE", "BARE", "", "HALO"})
         warnings.push_back(std::string("Unable to find attach offset for '") + id +
@@ -418,7 +418,7 @@ TEST_F(WardrobeTest, AttachPointsAreMeasuredInTheUnscaledPixelsOfTheHead) {
     env.recorder->Clear();
     g_Wardrobe.UpdateAttachOffsets(nullptr);
     EXPECT_NEAR(50.0f, g_Wardrobe.GetItem("CROWN")->attach_offset.x, 1e-4f);
-    EXPECT_NEAR(20.0f, g_Wardrobe.mouth_offset.y, 1e-4f);
+    EXPECT_NEAR(20.0f, g_Wardrobe.GetMouthOffset().y, 1e-4f);
     EXPECT_EQ((std::vector<std::string>{"Wardrobe::UpdateAttachOffsets no screen"}),
               env.Logs(KV_LOG_WARNING));
 }

@@ -1,4 +1,4 @@
-#include "meta/wardrobe.h"
+#include "game/wardrobe.h"
 
 #include <cmath>
 #include <cstring>
@@ -6,12 +6,12 @@
 #include "components/ui-comp.h"
 #include "data-man.h"
 #include "game/game-resources.h"
+#include "game/map-progress.h"
+#include "game/wardrobe-lua.h"
 #include "korva-interface.h"
 #include "lua/lua-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "map/world-map.h"
-#include "meta/wardrobe-lua.h"
 #include "physics/game-names.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
@@ -60,15 +60,15 @@ KvBitmap *LoadItemBitmap(const char *folder, const char *file) {
 
 } // namespace
 
-Wardrobe::Wardrobe() : eyes_offset(0.0f, 0.0f), mouth_offset(0.0f, 0.0f), initialised(false) {}
+Wardrobe::Wardrobe() : eyes_offset_(0.0f, 0.0f), mouth_offset_(0.0f, 0.0f), initialised_(false) {}
 
 Wardrobe::~Wardrobe() {
-    for (int i = 0; i < items.Count(); i++)
-        delete items[i];
+    for (int i = 0; i < items_.Count(); i++)
+        delete items_[i];
 }
 
 bool Wardrobe::Initialize() {
-    if (initialised)
+    if (initialised_)
         return false;
     DataManDatabase *database = g_DataMan.GetDatabase(kItemsFile);
     DataManArray *array = database != nullptr ? database->GetArray(kItemsArray) : nullptr;
@@ -91,9 +91,9 @@ bool Wardrobe::Initialize() {
         item->small_bitmap = LoadItemBitmap("items/small", bitmap);
         item->medium_bitmap = LoadItemBitmap("items/medium", bitmap);
         item->attach_offset = Vector2(0.0f, 0.0f);
-        items.Add(item);
+        items_.Add(item);
     }
-    initialised = true;
+    initialised_ = true;
     kv->LockMainLoop();
     g_LuaManager.AddLuaFunction("Wardrobe_IsActiveItem", Wardrobe_IsActiveItem);
     g_LuaManager.AddLuaFunction("Wardrobe_SetActiveItem", Wardrobe_SetActiveItem);
@@ -104,36 +104,36 @@ bool Wardrobe::Initialize() {
 }
 
 void Wardrobe::Clear() {
-    for (int i = 0; i < items.Count(); i++)
-        delete items[i];
-    items.Clear();
-    eyes_offset = mouth_offset = Vector2(0.0f, 0.0f);
-    level_effects = OwnedString();
-    forced_item.Set(nullptr);
-    initialised = false;
+    for (int i = 0; i < items_.Count(); i++)
+        delete items_[i];
+    items_.Clear();
+    eyes_offset_ = mouth_offset_ = Vector2(0.0f, 0.0f);
+    level_effects_ = OwnedString();
+    forced_item_.Set(nullptr);
+    initialised_ = false;
 }
 
 WardrobeItem *Wardrobe::GetItemByIndex(int index) const {
-    return index >= 0 && index < items.Count() ? items[index] : nullptr;
+    return index >= 0 && index < items_.Count() ? items_[index] : nullptr;
 }
 
 WardrobeItem *Wardrobe::GetItem(const char *id) const {
     int index = GetItemIndex(id);
-    return index >= 0 ? items[index] : nullptr;
+    return index >= 0 ? items_[index] : nullptr;
 }
 
 int Wardrobe::GetItemIndex(const char *id) const {
     if (id == nullptr)
         return -1;
-    for (int i = 0; i < items.Count(); i++)
-        if (KV_StrEqual(items[i]->id.Get(), id))
+    for (int i = 0; i < items_.Count(); i++)
+        if (KV_StrEqual(items_[i]->id.Get(), id))
             return i;
     return -1;
 }
 
 const char *Wardrobe::GetActiveItemId() const {
-    if (!forced_item.IsNull())
-        return forced_item.Get();
+    if (!forced_item_.IsNull())
+        return forced_item_.Get();
     const char *chosen = GetChosenItemId();
     return chosen != nullptr ? chosen : GetDefaultItemId();
 }
@@ -148,7 +148,7 @@ const char *Wardrobe::GetChosenItemId() const {
 
 const char *Wardrobe::GetDefaultItemId() const {
     bool halloween =
-        g_WorldMap.GetCurrentMapName().Equals(kHalloweenMapName) || IsSeasonActive("Halloween");
+        GetCurrentMapName(g_ActiveProfile).Equals(kHalloweenMapName) || IsSeasonActive("Halloween");
     return halloween ? kSeasonItem : kDefaultItem;
 }
 
@@ -169,7 +169,7 @@ void Wardrobe::SetActiveItem(const char *id) {
     g_ActiveProfile->SetValue(kChoiceCategory, kChoiceValue, "value", id);
 }
 
-void Wardrobe::ForceItem(const char *id) { forced_item.Set(id); }
+void Wardrobe::ForceItem(const char *id) { forced_item_.Set(id); }
 
 const char *Wardrobe::GetActiveItemEffect() const {
     const char *id = GetActiveItemId();
@@ -177,7 +177,7 @@ const char *Wardrobe::GetActiveItemEffect() const {
 }
 
 bool Wardrobe::HasEffect(const char *name) const {
-    return ListHasWord(GetActiveItemEffect(), name) || ListHasWord(level_effects.Get(), name);
+    return ListHasWord(GetActiveItemEffect(), name) || ListHasWord(level_effects_.Get(), name);
 }
 
 bool Wardrobe::IsItemFound(const char *id) const {
@@ -220,8 +220,8 @@ void Wardrobe::UpdateAttachOffsets(Screen *screen) {
     }
     if (screen->ui_set != nullptr)
         screen->ui_set->UpdateCompSizes();
-    for (int i = 0; i < items.Count(); i++)
-        items[i]->attach_offset = GetAttachOffset(screen, items[i]->id.Get());
-    eyes_offset = GetAttachOffset(screen, "HEAD_EYES");
-    mouth_offset = GetAttachOffset(screen, "HEAD_MOUTH");
+    for (int i = 0; i < items_.Count(); i++)
+        items_[i]->attach_offset = GetAttachOffset(screen, items_[i]->id.Get());
+    eyes_offset_ = GetAttachOffset(screen, "HEAD_EYES");
+    mouth_offset_ = GetAttachOffset(screen, "HEAD_MOUTH");
 }

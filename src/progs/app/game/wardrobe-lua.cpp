@@ -1,9 +1,9 @@
-#include "meta/wardrobe-lua.h"
+#include "game/wardrobe-lua.h"
 
 #include <lua.h>
 
 #include "bitmap.h"
-#include "meta/wardrobe.h"
+#include "game/wardrobe.h"
 
 namespace {
 
