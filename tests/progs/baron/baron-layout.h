@@ -48,7 +48,7 @@ inline LayoutRect ScreenRect() {
 inline bool IsShown(const UIComp *comp) {
     if (!comp->IsVisible() || comp->GetStaticAlpha() < 0.01f)
         return false;
-    return comp->type != UICOMP_MARKER || comp->custom_draw;
+    return comp->type != UICOMP_MARKER || comp->HasCustomDraw();
 }
 
 inline std::vector<UIComp *> ShownComps(Screen *screen) {

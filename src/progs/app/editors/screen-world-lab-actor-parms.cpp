@@ -75,7 +75,7 @@ void ScreenWorldLabActorParms::ToggleFlag(const char *flag_name) {
 }
 
 void ScreenWorldLabActorParms::OnDrawComp(UIComp *comp) {
-    if (actor == nullptr || actor->shape == nullptr || comp == nullptr || !comp->custom_draw)
+    if (actor == nullptr || actor->shape == nullptr || comp == nullptr || !comp->HasCustomDraw())
         return;
     // At the component's scale, smaller where the picture would leave its box.
     DrawBitmapInComp(actor->shape->bitmap, comp, comp->GetDynamicScale());

@@ -431,9 +431,9 @@ Matrix4 Placement3D(const UIComp &comp, const UIScreenFrame &frame) {
     Vector3 v = comp.position + comp.position_offset;
     if (comp.parent) {
         const UIComp &p = *comp.parent;
-        v = Vector3(v.x * p.base_width * p.scale_type_factor,
-                    v.y * p.base_height * p.scale_type_factor,
-                    v.z * p.base_height * p.scale_type_factor);
+        v = Vector3(v.x * p.GetBaseWidth() * p.GetScaleTypeFactor(),
+                    v.y * p.GetBaseHeight() * p.GetScaleTypeFactor(),
+                    v.z * p.GetBaseHeight() * p.GetScaleTypeFactor());
     } else {
         v = Vector3(v.x * frame.width, v.y * frame.height, v.z * frame.depth_unit);
     }

@@ -1,5 +1,6 @@
 #include "components/ui-comp-host.h"
 
+#include "components/ui-comp.h"
 #include "managers/program-hooks.h"
 
 namespace {
@@ -52,3 +53,6 @@ UICompHost *GetUICompHost() {
     UICompHost *host = InstalledHost();
     return host ? host : &null_host;
 }
+
+UICompSetLink &UICompSet::LinkOf(UIComp &comp) { return comp.set_link; }
+const UICompSetLink &UICompSet::LinkOf(const UIComp &comp) { return comp.set_link; }

@@ -60,6 +60,15 @@ class UICompSet {
         (void)comp;
         (void)old_name;
     }
+
+  protected:
+    // The link a component keeps for the set that holds it: only the set writes it.
+    static UICompSetLink &LinkOf(UIComp &comp);
+    static const UICompSetLink &LinkOf(const UIComp &comp);
+    // Whether the first component comes before the second in the set's list order.
+    static bool ComesBefore(const UIComp *x, const UIComp *y) {
+        return LinkOf(*x).order < LinkOf(*y).order;
+    }
 };
 
 class UICompHost {

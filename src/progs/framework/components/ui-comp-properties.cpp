@@ -187,132 +187,134 @@ const char *UIPositionTypeWord(int position_type) {
                                                                : "RELATIVE_TO_PARENT";
 }
 
-namespace {
+// The base's entries and the functions they use; a friend of the component, as the entries set
+// and read its private settings.
+struct UICompBaseProps {
 
-using Prop = UIProp<UIComp>;
+    using Prop = UIProp<UIComp>;
 
-bool NonEmpty(const char *text) { return text && text[0]; }
+    static bool NonEmpty(const char *text) { return text && text[0]; }
 
-void SetDrawMode(UIComp &c, const UIPropArgs &args) {
-    bool known;
-    c.draw_mode = (int16_t)FromWord(kDrawModes, KV_COUNT(kDrawModes), args.Text(0),
-                                    UICOMP_DRAW_NORMAL, &known);
-    if (!known)
-        kv->Popup(KV_LOG_WARNING,
-                  "Draw mode '%s' is not supported. Supported modes are NORMAL, "
-                  "MIRRORED_HORIZONTAL and MIRRORED_VERTICAL.",
-                  Text(args.Text(0)));
-}
-
-void SetScaleType(UIComp &c, const UIPropArgs &args) {
-    const char *word = args.Text(0);
-    bool known;
-    c.scale_type =
-        FromWord(kScaleTypes, KV_COUNT(kScaleTypes), word, UICOMP_SCALE_RELATIVE_TO_PARENT, &known);
-    if (!known)
-        kv->Popup(KV_LOG_WARNING,
-                  "In '%s' unknown scale type '%s' for '%s'.\nPossible values are: %s",
-                  args.CallingSetName(), Text(word), Text(c.name), kScaleTypeList);
-    else if (c.scale_type == UICOMP_SCALE_ACTUAL_SIZE && IsDeveloperMode())
-        kv->Popup(KV_LOG_WARNING,
-                  "Using deprecating scale type '%s' for UI component '%s' in '%s'.\n", Text(word),
-                  Text(c.name), args.CallingSetName());
-}
-
-void SetPositionType(UIComp &c, const UIPropArgs &args) {
-    const char *word = args.Text(0);
-    bool known;
-    c.position_type = FromWord(kPositionTypes, KV_COUNT(kPositionTypes), word,
-                               UICOMP_POSITION_RELATIVE_TO_PARENT, &known);
-    if (!known)
-        kv->Popup(KV_LOG_WARNING,
-                  "GetPositionTypeFromString::Unknown position type '%s'. Defaulting to "
-                  "RELATIVE_TO_PARENT.",
-                  Text(word));
-}
-
-void SetCacheMode(UIComp &c, const UIPropArgs &args) {
-    const char *word = args.Text(0);
-    bool known;
-    c.cache_mode = (int16_t)FromWord(kCacheModes, KV_COUNT(kCacheModes), word,
-                                     UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE, &known);
-    if (!known)
-        kv->Popup(KV_LOG_WARNING,
-                  "Cache mode '%s' is not supported. Supported modes are e.g. 'PRELOAD' and "
-                  "'LOAD_ON_ENTER_RELEASE_ON_LEAVE'.",
-                  Text(word));
-}
-
-void SetParentByName(UIComp &c, const UIPropArgs &args) {
-    const char *parent_name = args.Text(0);
-    UICompSet *set = args.CallingSet();
-    UIComp *found = set ? set->FindComp(parent_name) : nullptr;
-    UICompSet *last = GetUICompHost()->GetLastCreateCompUISet();
-    const char *last_name = last ? last->GetUISetName() : "";
-    if (found == &c) {
-        c.parent = nullptr;
-        kv->Popup(KV_LOG_WARNING,
-                  "Component %s/%s is trying to parent itself. Setting null parent instead.\n",
-                  Text(last_name), Text(c.name));
-        return;
+    static void SetDrawMode(UIComp &c, const UIPropArgs &args) {
+        bool known;
+        c.draw_mode = (int16_t)FromWord(kDrawModes, KV_COUNT(kDrawModes), args.Text(0),
+                                        UICOMP_DRAW_NORMAL, &known);
+        if (!known)
+            kv->Popup(KV_LOG_WARNING,
+                      "Draw mode '%s' is not supported. Supported modes are NORMAL, "
+                      "MIRRORED_HORIZONTAL and MIRRORED_VERTICAL.",
+                      Text(args.Text(0)));
     }
-    if (!found) {
-        c.parent = nullptr;
-        kv->Popup(KV_LOG_WARNING, "Missing parent '%s' for %s/%s.\n", Text(parent_name),
-                  Text(last_name), Text(c.name));
-        return;
+
+    static void SetScaleType(UIComp &c, const UIPropArgs &args) {
+        const char *word = args.Text(0);
+        bool known;
+        c.scale_type = FromWord(kScaleTypes, KV_COUNT(kScaleTypes), word,
+                                UICOMP_SCALE_RELATIVE_TO_PARENT, &known);
+        if (!known)
+            kv->Popup(KV_LOG_WARNING,
+                      "In '%s' unknown scale type '%s' for '%s'.\nPossible values are: %s",
+                      args.CallingSetName(), Text(word), Text(c.name), kScaleTypeList);
+        else if (c.scale_type == UICOMP_SCALE_ACTUAL_SIZE && IsDeveloperMode())
+            kv->Popup(KV_LOG_WARNING,
+                      "Using deprecating scale type '%s' for UI component '%s' in '%s'.\n",
+                      Text(word), Text(c.name), args.CallingSetName());
     }
-    UIParentChange change = c.SetParent(found);
-    if (change == UIParentChange::CYCLE)
-        kv->Popup(KV_LOG_WARNING,
-                  "Component %s/%s is trying to parent its own descendant '%s'. Setting "
-                  "null parent instead.\n",
-                  Text(last_name), Text(c.name), Text(parent_name));
-    // One warning a file: a file that nests without end would otherwise raise one for each
-    // component past the limit.
-    if (change == UIParentChange::TOO_DEEP && set->FirstDeepChainRefusal())
-        kv->Popup(KV_LOG_WARNING,
-                  "Component %s/%s would hang more than %d parents deep under '%s'; "
-                  "such chains are refused (here and further on in the file) and the "
-                  "component has no parent.\n",
-                  Text(set->GetUISetName()), Text(c.name), UICOMP_MAX_PARENT_DEPTH,
-                  Text(parent_name));
-}
 
-void SetHotkey(UIComp &c, const UIPropArgs &args) {
-    const char *key = args.Text(0);
-    c.hotkey = KeyNameToCode(key);
-    if (c.hotkey == 0)
-        kv->Popup(KV_LOG_WARNING, "Unknown hotkey '%s' for UI component '%s' in '%s'.\n", Text(key),
-                  Text(c.name), args.CallingSetName());
-}
+    static void SetPositionType(UIComp &c, const UIPropArgs &args) {
+        const char *word = args.Text(0);
+        bool known;
+        c.position_type = FromWord(kPositionTypes, KV_COUNT(kPositionTypes), word,
+                                   UICOMP_POSITION_RELATIVE_TO_PARENT, &known);
+        if (!known)
+            kv->Popup(KV_LOG_WARNING,
+                      "GetPositionTypeFromString::Unknown position type '%s'. Defaulting to "
+                      "RELATIVE_TO_PARENT.",
+                      Text(word));
+    }
 
-// A size change of the scale settles the size and the dynamic scale again.
-void Rescale(UIComp &c) {
-    c.UpdateSize();
-    c.UpdateDynamicScale();
-}
+    static void SetCacheMode(UIComp &c, const UIPropArgs &args) {
+        const char *word = args.Text(0);
+        bool known;
+        c.cache_mode = (int16_t)FromWord(kCacheModes, KV_COUNT(kCacheModes), word,
+                                         UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE, &known);
+        if (!known)
+            kv->Popup(KV_LOG_WARNING,
+                      "Cache mode '%s' is not supported. Supported modes are e.g. 'PRELOAD' and "
+                      "'LOAD_ON_ENTER_RELEASE_ON_LEAVE'.",
+                      Text(word));
+    }
 
-void AnswerPosition(const UIComp &c, UIPropAnswer &answer) {
-    answer.Number(c.position.x);
-    answer.Number(c.position.y);
-}
+    static void SetParentByName(UIComp &c, const UIPropArgs &args) {
+        const char *parent_name = args.Text(0);
+        UICompSet *set = args.CallingSet();
+        UIComp *found = set ? set->FindComp(parent_name) : nullptr;
+        UICompSet *last = GetUICompHost()->GetLastCreateCompUISet();
+        const char *last_name = last ? last->GetUISetName() : "";
+        if (found == &c) {
+            c.parent = nullptr;
+            kv->Popup(KV_LOG_WARNING,
+                      "Component %s/%s is trying to parent itself. Setting null parent instead.\n",
+                      Text(last_name), Text(c.name));
+            return;
+        }
+        if (!found) {
+            c.parent = nullptr;
+            kv->Popup(KV_LOG_WARNING, "Missing parent '%s' for %s/%s.\n", Text(parent_name),
+                      Text(last_name), Text(c.name));
+            return;
+        }
+        UIParentChange change = c.SetParent(found);
+        if (change == UIParentChange::CYCLE)
+            kv->Popup(KV_LOG_WARNING,
+                      "Component %s/%s is trying to parent its own descendant '%s'. Setting "
+                      "null parent instead.\n",
+                      Text(last_name), Text(c.name), Text(parent_name));
+        // One warning a file: a file that nests without end would otherwise raise one for each
+        // component past the limit.
+        if (change == UIParentChange::TOO_DEEP && set->FirstDeepChainRefusal())
+            kv->Popup(KV_LOG_WARNING,
+                      "Component %s/%s would hang more than %d parents deep under '%s'; "
+                      "such chains are refused (here and further on in the file) and the "
+                      "component has no parent.\n",
+                      Text(set->GetUISetName()), Text(c.name), UICOMP_MAX_PARENT_DEPTH,
+                      Text(parent_name));
+    }
 
-template <UICompHandler H> void SetHandlerOf(UIComp &c, const UIPropArgs &args) {
-    c.SetHandler(UICOMP_HANDLER_NAMES[H], args.Text(0));
-}
-template <UICompHandler H> void CopyHandlerOf(UIComp &c, const UIComp &from) {
-    ReplaceHeapText(&c.handlers[H], from.handlers[H]);
-}
-template <UICompHandler H>
-void WriteHandlerOf(UIExportWriter &out, const UIComp &c, const UIComp &) {
-    if (NonEmpty(c.handlers[H]))
-        out.PropertyText(UICOMP_HANDLER_NAMES[H], c.handlers[H]);
-}
-template <UICompHandler H> Prop Handler() {
-    return Prop::Custom(UICOMP_HANDLER_NAMES[H], SetHandlerOf<H>, nullptr, CopyHandlerOf<H>,
-                        WriteHandlerOf<H>);
-}
+    static void SetHotkey(UIComp &c, const UIPropArgs &args) {
+        const char *key = args.Text(0);
+        c.hotkey = KeyNameToCode(key);
+        if (c.hotkey == 0)
+            kv->Popup(KV_LOG_WARNING, "Unknown hotkey '%s' for UI component '%s' in '%s'.\n",
+                      Text(key), Text(c.name), args.CallingSetName());
+    }
+
+    // A size change of the scale settles the size and the dynamic scale again.
+    static void Rescale(UIComp &c) {
+        c.UpdateSize();
+        c.UpdateDynamicScale();
+    }
+
+    static void AnswerPosition(const UIComp &c, UIPropAnswer &answer) {
+        answer.Number(c.position.x);
+        answer.Number(c.position.y);
+    }
+
+    template <UICompHandler H> static void SetHandlerOf(UIComp &c, const UIPropArgs &args) {
+        c.SetHandler(UICOMP_HANDLER_NAMES[H], args.Text(0));
+    }
+    template <UICompHandler H> static void CopyHandlerOf(UIComp &c, const UIComp &from) {
+        ReplaceHeapText(&c.handlers[H], from.handlers[H]);
+    }
+    template <UICompHandler H>
+    static void WriteHandlerOf(UIExportWriter &out, const UIComp &c, const UIComp &) {
+        if (NonEmpty(c.handlers[H]))
+            out.PropertyText(UICOMP_HANDLER_NAMES[H], c.handlers[H]);
+    }
+    template <UICompHandler H> static Prop Handler() {
+        return Prop::Custom(UICOMP_HANDLER_NAMES[H], SetHandlerOf<H>, nullptr, CopyHandlerOf<H>,
+                            WriteHandlerOf<H>);
+    }
 
 // A line of words for a setting that is not the reference's.
 #define UI_WORDS_LINE(property, field, words)                                                      \
@@ -321,10 +323,10 @@ template <UICompHandler H> Prop Handler() {
             out.PropertyText(property, words(c.field));                                            \
     }
 
-// Every property of every component. In the order of the export (the lines the UI files have
-// always had); the properties that are never written follow. What CopyFrom takes from a template
-// is all but the entries marked UI_PROP_NO_COPY.
-const Prop kProps[] = {
+    // Every property of every component. In the order of the export (the lines the UI files have
+    // always had); the properties that are never written follow. What CopyFrom takes from a
+    // template is all but the entries marked UI_PROP_NO_COPY.
+    static inline const Prop kProps[] = {
     Prop::Custom(
         "inherit", [](UIComp &c, const UIPropArgs &args) { c.ApplyTemplate(args.Text(0)); },
         nullptr, nullptr,
@@ -620,13 +622,12 @@ const Prop kProps[] = {
                  },
                  nullptr, nullptr),
 };
+};
 
 #undef UI_WORDS_LINE
 
-} // namespace
-
 const UIPropTable<UIComp> &UICompBaseProperties() {
-    static const UIPropTable<UIComp> table(kProps);
+    static const UIPropTable<UIComp> table(UICompBaseProps::kProps);
     return table;
 }
 

@@ -55,25 +55,7 @@ bool UICompDebugOverlayShown() {
            (GetUICompHost()->IsEditModeActive() || kv->GetKeyState(KV_KEY_SHIFT) != 0);
 }
 
-UIComp::UIComp()
-    : type(UICOMP_UNKNOWN), name(nullptr), loaded(false), tags(nullptr), required_features(nullptr),
-      features_present(true), screen(nullptr), template_comp(nullptr), parent(nullptr),
-      parent_anchor(0), screen_origin(0), inherit_scale(true), inherit_angle(true),
-      snap_position_to_pixels(false), interactive(true), hotkey(0), custom_draw(false),
-      control_mask(-1), cache_mode(UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE),
-      draw_mode(UICOMP_DRAW_NORMAL), alpha(1.0f), width(16.0f), height(16.0f), base_width(0.0f),
-      base_height(0.0f), align(0), scale(1.0f), scale_multiplier(1.0f), angle(0.0f, 0.0f, 0.0f),
-      angle_offset(0.0f, 0.0f, 0.0f), fading(false), fading_akey(1.0f),
-      fading_time_multiplier(3.0f), loop_timer(0.0f), time_cursor_over(0.0f),
-      time_cursor_locked(0.0f), expanded_hit_area(0.0f), active(true), visible(true),
-      position_type(UICOMP_POSITION_RELATIVE_TO_PARENT), position(0.0f, 0.0f, 0.0f),
-      position_offset(0.0f, 0.0f, 0.0f), color(1.0f, 1.0f, 1.0f, 1.0f),
-      scale_type(UICOMP_SCALE_RELATIVE_TO_SCREEN_SIZE), localize(true), blend_mode(KV_BLEND_NORMAL),
-      pixel_filter(KV_FILTER_LINEAR), snd_over(nullptr), snd_press(nullptr), snd_release(nullptr),
-      bm_selector(nullptr), dynamic_scale(1.0f), scale_type_factor(1.0f), descendant_depth(0) {
-    for (char *&handler : handlers)
-        handler = nullptr;
-}
+UIComp::UIComp() {}
 
 UIComp::~UIComp() {
     KV_Free(name);
@@ -316,4 +298,20 @@ void UIComp::WarnDynamicText(const char *text) const {
         kv->Popup(KV_LOG_WARNING, "Setting dynamic text '%s' for localizable component '%s/%s'\n",
                   text ? text : "", screen && screen->GetName() ? screen->GetName() : "",
                   name ? name : "");
+}
+
+void UIComp::FinishLoading() {
+    OnLoaded();
+    loaded = true;
+}
+
+void UIComp::ResetTransformToTemplate() {
+    const UIComp *t = template_comp;
+    scale = t ? t->scale : 1.0f;
+    angle.x = t ? t->angle.x : 0.0f;
+    angle.y = t ? t->angle.y : 0.0f;
+    angle.z = t ? t->angle.z : 0.0f;
+    position.z = 0.0f;
+    angle_offset = Vector3(0.0f, 0.0f, 0.0f);
+    scale_multiplier = 1.0f;
 }

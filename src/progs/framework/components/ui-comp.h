@@ -322,62 +322,97 @@ class UIComp {
     // Stores a copy under the handler of that name ("OnClick" ...); false for another name.
     bool SetHandler(const char *handler_name, const char *value);
 
+    // The component's own settings, as callers outside the kinds read them.
+    bool IsLoaded() const { return loaded; }
+    const char *GetRequiredFeatures() const { return required_features; }
+    bool AreFeaturesPresent() const { return features_present; }
+    int16_t GetCacheMode() const { return cache_mode; }
+    int16_t GetControlMask() const { return control_mask; }
+    int32_t GetHotkey() const { return hotkey; }
+    bool HasCustomDraw() const { return custom_draw; }
+    bool InheritsAngle() const { return inherit_angle; }
+    float GetExpandedHitArea() const { return expanded_hit_area; }
+    KvBitmap *GetSelectorBitmap() const { return bm_selector; }
+    KvSound *GetOverSound() const { return snd_over; }
+    KvSound *GetPressSound() const { return snd_press; }
+    KvSound *GetReleaseSound() const { return snd_release; }
+    // The content size before the dynamic scale, and how much the scale type scales it.
+    float GetBaseWidth() const { return base_width; }
+    float GetBaseHeight() const { return base_height; }
+    float GetScaleTypeFactor() const { return scale_type_factor; }
+
+    // OnLoaded, then the component counts as loaded (once its UI file has run).
+    void FinishLoading();
+    void SetInteractive(bool on) { interactive = on; }
+    // Back to the transform it had before the UI edit mode turned, scaled or lifted it: its
+    // template's scale and angle, or none; no depth, angle offset or scale multiplier.
+    void ResetTransformToTemplate();
+
     // Base record.
-    int32_t type;
-    char *name; // change it through SetName, so that the set's index follows
-    bool loaded;
-    char *tags;
-    char *required_features;
-    bool features_present;
-    Screen *screen;
-    UIComp *template_comp;
-    UIComp *parent;
+    int32_t type = UICOMP_UNKNOWN;
+    char *name = nullptr; // change it through SetName, so that the set's index follows
+    Screen *screen = nullptr;
+    UIComp *template_comp = nullptr;
+    UIComp *parent = nullptr;
+    float alpha = 1.0f;
+    float width = 16.0f, height = 16.0f;
+    int32_t align = 0;
+    float scale = 1.0f;
+    Vector3 angle = Vector3(0.0f, 0.0f, 0.0f);
+    bool fading = false;
+    float fading_akey = 1.0f;
+    float fading_time_multiplier = 3.0f;
+    float time_cursor_over = 0.0f;
+    float time_cursor_locked = 0.0f;
+    bool active = true;
+    bool visible = true;
+    int32_t position_type = UICOMP_POSITION_RELATIVE_TO_PARENT;
+    Vector3 position = Vector3(0.0f, 0.0f, 0.0f);
+    Vector3 position_offset = Vector3(0.0f, 0.0f, 0.0f);
+    ColorRGBA color = ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
+    int32_t scale_type = UICOMP_SCALE_RELATIVE_TO_SCREEN_SIZE;
+    bool localize = true;
+    float dynamic_scale = 1.0f;
+    float base_width = 0.0f, base_height = 0.0f;
+    float scale_multiplier = 1.0f;
+    float loop_timer = 0.0f;
+    float scale_type_factor = 1.0f;
+
+  protected:
+    // The settings the kinds use themselves.
+    bool inherit_scale = true;
+    bool inherit_angle = true;
+    bool snap_position_to_pixels = false;
+    bool interactive = true;
+    int16_t control_mask = -1;
+    int16_t draw_mode = UICOMP_DRAW_NORMAL;
+    int32_t blend_mode = KV_BLEND_NORMAL;
+    int32_t pixel_filter = KV_FILTER_LINEAR;
+
+  private:
+    friend class UICompSet;
+    friend struct UICompBaseProps;
+    friend struct UICompTestAccess;
+
+    bool loaded = false;
+    char *tags = nullptr;
+    char *required_features = nullptr;
+    bool features_present = true;
     UICompSetLink set_link; // kept by the set that holds the component; never copied
-    int16_t parent_anchor;
-    int16_t screen_origin;
-    bool inherit_scale;
-    bool inherit_angle;
-    bool snap_position_to_pixels;
-    bool interactive;
-    int32_t hotkey;
-    bool custom_draw;
-    int16_t control_mask;
-    int16_t cache_mode;
-    int16_t draw_mode;
-    float alpha;
-    float width, height;
-    float base_width, base_height;
-    int32_t align;
-    float scale;
-    float scale_multiplier;
-    Vector3 angle;
-    Vector3 angle_offset;
-    bool fading;
-    float fading_akey;
-    float fading_time_multiplier;
-    float loop_timer;
-    float time_cursor_over;
-    float time_cursor_locked;
-    float expanded_hit_area;
-    bool active;
-    bool visible;
-    int32_t position_type;
-    Vector3 position;
-    Vector3 position_offset;
-    ColorRGBA color;
-    int32_t scale_type;
-    bool localize;
-    int32_t blend_mode;
-    int32_t pixel_filter;
+    int16_t parent_anchor = 0;
+    int16_t screen_origin = 0;
+    int32_t hotkey = 0;
+    bool custom_draw = false;
+    int16_t cache_mode = UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE;
+    Vector3 angle_offset = Vector3(0.0f, 0.0f, 0.0f);
+    float expanded_hit_area = 0.0f;
     OwnedString user_string;
-    KvSound *snd_over, *snd_press, *snd_release;
-    KvBitmap *bm_selector;
-    char *handlers[UICOMP_HANDLER_COUNT];
-    float dynamic_scale;
-    float scale_type_factor;
+    KvSound *snd_over = nullptr, *snd_press = nullptr, *snd_release = nullptr;
+    KvBitmap *bm_selector = nullptr;
+    char *handlers[UICOMP_HANDLER_COUNT] = {};
     // How many generations have hung below this component at most (0 for none ever); it does
     // not shrink when they are taken away, so chain depths are judged on the safe side.
-    int32_t descendant_depth;
+    int32_t descendant_depth = 0;
     mutable UIChainMemo chain_memo;
 
   protected:

@@ -81,11 +81,11 @@ void ScreenManager::SetCursorComp(ScreenCursor *cursor, UIComp *comp) {
     // A navigation cursor's place is remembered per screen.
     if (comp && cursor->key_driven && comp->screen && comp->screen->default_comp != comp)
         comp->screen->default_comp = comp;
-    if (comp && comp != cursor->comp && comp->snd_over && comp->IsInteractive()) {
+    if (comp && comp != cursor->comp && comp->GetOverSound() && comp->IsInteractive()) {
         if (hover_sound_timer_ > kHoverSoundGap) {
             hover_sound_timer_ = 0.0f;
             if (!touch_interface_)
-                PlayCompSound(comp->snd_over);
+                PlayCompSound(comp->GetOverSound());
         }
         UISet *set = stack_.Count() ? stack_[stack_.Count() - 1]->ui_set : nullptr;
         if (set && set->lua && set->HasFunction(UISET_ON_CURSOR_ENTER))
@@ -96,7 +96,7 @@ void ScreenManager::SetCursorComp(ScreenCursor *cursor, UIComp *comp) {
 
 void ScreenManager::LockCursor(ScreenCursor *cursor, UIComp *comp) {
     if (!edit_mode_ && comp && comp != cursor->locked_comp && comp->IsInteractive())
-        PlayCompSound(comp->snd_press);
+        PlayCompSound(comp->GetPressSound());
     cursor->locked_comp = comp;
     cursor->press_position = cursor->position;
     if (comp) {
@@ -126,7 +126,7 @@ void ScreenManager::ClickComponent(UIComp *comp, UISet *set) {
     set->active_comp = comp;
     kv->CallExtension(comp->type == UICOMP_EDITBOX ? "BeginKeyboardInput" : "EndKeyboardInput",
                       nullptr);
-    PlayCompSound(comp->snd_release);
+    PlayCompSound(comp->GetReleaseSound());
     comp->OnClick();
     if (set->lua && set->HasFunction(UISET_ON_CLICK))
         g_LuaManager.CallLuaFunctionS(set->lua, "OnClick", comp->name);
@@ -281,8 +281,8 @@ void ScreenManager::UpdateCursors(float dt) {
                 if (comp->ContainsPoint(cursor.position) && (comp->IsVisible() || shift))
                     hit = comp;
             } else if (comp->active && comp->IsVisible() &&
-                       ((comp->expanded_hit_area > 0.0f &&
-                         comp->HitTest(cursor.position, comp->expanded_hit_area)) ||
+                       ((comp->GetExpandedHitArea() > 0.0f &&
+                         comp->HitTest(cursor.position, comp->GetExpandedHitArea())) ||
                         comp->ContainsPoint(cursor.position))) {
                 hit = comp;
             }
@@ -374,7 +374,7 @@ void ScreenManager::DragComp(ScreenCursor *cursor) {
             moved = Vector2(moved.x / screen_size.x, moved.y / screen_size.y);
         } else if (comp->position_type == UICOMP_POSITION_RELATIVE_TO_PARENT) {
             Vector2 shift = target - pivot;
-            if (comp->inherit_angle) {
+            if (comp->InheritsAngle()) {
                 float a = -comp->parent->GetAngle();
                 shift = Vector2(shift.x * cosf(a) - shift.y * sinf(a),
                                 shift.x * sinf(a) + shift.y * cosf(a));

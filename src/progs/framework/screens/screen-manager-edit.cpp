@@ -47,18 +47,6 @@ const char *AskValue(const char *prompt, const char *offered) {
     return answer;
 }
 
-// The transform the component had before it was edited: its template's, or none.
-void ResetTransform(UIComp *comp) {
-    const UIComp *t = comp->template_comp;
-    comp->scale = t ? t->scale : 1.0f;
-    comp->angle.x = t ? t->angle.x : 0.0f;
-    comp->angle.y = t ? t->angle.y : 0.0f;
-    comp->angle.z = t ? t->angle.z : 0.0f;
-    comp->position.z = 0.0f;
-    comp->angle_offset = Vector3(0.0f, 0.0f, 0.0f);
-    comp->scale_multiplier = 1.0f;
-}
-
 } // namespace
 
 void ScreenManager::SelectEditedComp(UIComp *comp) {
@@ -138,7 +126,7 @@ bool ScreenManager::HandleEditScreenKey(int key) {
         break;
     case KV_KEY_SPACE:
         if (selected_comp_)
-            ResetTransform(selected_comp_);
+            selected_comp_->ResetTransformToTemplate();
         break;
     case KV_KEY_TAB:
         if (!selected_comp_ && top && top->ui_set)

@@ -225,7 +225,7 @@ void ScreenManager::HandleHotKeys(int key) {
         UISet *set = top->ui_set;
         for (int i = 0; i < set->comps.Count(); i++) {
             UIComp *comp = set->comps[i];
-            if (comp->hotkey != key || !comp->features_present)
+            if (comp->GetHotkey() != key || !comp->AreFeaturesPresent())
                 continue;
             // Full highlight at once, as if the pointer had pressed it.
             comp->time_cursor_over = 1.0f;

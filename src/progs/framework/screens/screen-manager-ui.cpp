@@ -75,8 +75,7 @@ UISet *ScreenManager::GetUISetForScreen(const char *file, Screen *screen) {
         set->SetEventScript(set->GetDefaultEventScriptFilename().Get());
     for (int i = 0; i < set->comps.Count(); i++) {
         UIComp *comp = set->comps[i];
-        comp->OnLoaded();
-        comp->loaded = true;
+        comp->FinishLoading();
         comp->UpdateSize();
     }
 
@@ -105,7 +104,6 @@ UIComp *ScreenManager::CreateComp(const char *comp_name, const char *type_name) 
                   type_name ? type_name : "", "", comp_name ? comp_name : "");
     UIComp *comp = CreateUICompOfType(kind);
     comp->SetName(comp_name);
-    comp->loaded = false;
     comp->type = kind;
     OwnedString template_name("Default");
     template_name.Append(type_name ? type_name : "");

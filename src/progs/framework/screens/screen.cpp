@@ -47,7 +47,7 @@ int Screen::GetNumPlayers() {
         return 0;
     int highest = -1;
     for (int i = 0; i < ui_set->comps.Count(); i++) {
-        int mask = ui_set->comps[i]->control_mask;
+        int mask = ui_set->comps[i]->GetControlMask();
         if (mask < 0)
             mask = 0;
         if (mask > highest)
@@ -61,7 +61,7 @@ void Screen::SetDeveloperCompsHidden(bool hidden) {
         return;
     for (int i = 0; i < ui_set->comps.Count(); i++) {
         UIComp *comp = ui_set->comps[i];
-        if (KV_StrContains(comp->required_features, "DEVELOPER_MODE"))
+        if (KV_StrContains(comp->GetRequiredFeatures(), "DEVELOPER_MODE"))
             comp->visible = !hidden;
     }
 }
@@ -129,7 +129,7 @@ void Screen::DrawComps() {
             if (g_ScreenManager.IsDisplayChanged() || comp->type == UICOMP_EMITTER ||
                 comp->IsInView())
                 comp->Draw();
-            if (comp->custom_draw) {
+            if (comp->HasCustomDraw()) {
                 OnDrawComp(comp);
                 // The screen's own drawing may move components.
                 UIChainPass::Invalidate();

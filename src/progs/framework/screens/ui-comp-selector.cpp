@@ -28,8 +28,8 @@ void UICompSelector::Draw(UIComp *comp, ScreenCursor *cursor, float alpha) {
     kv->PushTransform(&transform);
     KV_ResetDrawState();
     kv->SetAlpha(alpha * comp->GetStaticAlpha());
-    if (comp->bm_selector) {
-        kv->DrawBitmapRS(comp->bm_selector, 0.0f, 0.0f, 0.0f, 1.0f);
+    if (comp->GetSelectorBitmap()) {
+        kv->DrawBitmapRS(comp->GetSelectorBitmap(), 0.0f, 0.0f, 0.0f, 1.0f);
     } else {
         KvBitmap *corner = kv->GetBitmap(SELECTOR_CORNER_BITMAP);
         float hw = comp->GetUnscaledWidth() * 0.5f;

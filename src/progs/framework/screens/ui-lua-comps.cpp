@@ -207,7 +207,7 @@ int GetPathPointAt(lua_State *L) {
 
 int IsPointOverExpandedArea(lua_State *L) {
     UIComp *comp = CallingComp(L, Text(L, 1));
-    return PushBoolean(L, comp && comp->HitTest(PointArgument(L, 2), comp->expanded_hit_area));
+    return PushBoolean(L, comp && comp->HitTest(PointArgument(L, 2), comp->GetExpandedHitArea()));
 }
 
 int GetActiveCompName(lua_State *L) {

@@ -11,9 +11,13 @@
 #include "screens/screen-manager.h"
 
 const char *const UISET_FUNCTION_NAMES[UISET_FUNCTION_COUNT] = {
-    "OnMouseDown", "OnMouseUp", "OnKeyDown",   "OnKeyUp",       "OnCursorEnter",
-    "OnDrawComp",  "OnEnter",   "OnLeave",     "OnUpdate",      "OnDraw",
-    "OnClick",     "OnCustomEvent", "OnSocialEvent", "OnUpdateLocalizations",
+    "OnMouseDown",   "OnMouseUp",
+    "OnKeyDown",     "OnKeyUp",
+    "OnCursorEnter", "OnDrawComp",
+    "OnEnter",       "OnLeave",
+    "OnUpdate",      "OnDraw",
+    "OnClick",       "OnCustomEvent",
+    "OnSocialEvent", "OnUpdateLocalizations",
 };
 
 namespace {
@@ -25,18 +29,14 @@ const int kMaxNestedUIFiles = 16;
 thread_local std::vector<std::string> files_being_run;
 
 bool LoadsOnEnter(const UIComp *comp) {
-    return comp->features_present && (comp->cache_mode == UICOMP_CACHE_LOAD_ON_ENTER ||
-                                       comp->cache_mode == UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE);
+    return comp->AreFeaturesPresent() &&
+           (comp->GetCacheMode() == UICOMP_CACHE_LOAD_ON_ENTER ||
+            comp->GetCacheMode() == UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE);
 }
 
 bool ReleasesOnLeave(const UIComp *comp) {
-    return comp->features_present &&
-           comp->cache_mode == UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE;
-}
-
-// The order of two components of the set in its list, as the index by name keeps them.
-bool EarlierInSet(const UIComp *x, const UIComp *y) {
-    return x->set_link.order < y->set_link.order;
+    return comp->AreFeaturesPresent() &&
+           comp->GetCacheMode() == UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE;
 }
 
 } // namespace
@@ -81,7 +81,7 @@ UISet::~UISet() {
     // every component for each one), and no chain leads to one already gone.
     for (int i = 0; i < comps.Count(); i++) {
         comps[i]->parent = nullptr;
-        comps[i]->set_link.set = nullptr;
+        LinkOf(*comps[i]).set = nullptr;
     }
     comps_by_name.clear();
     active_comp = nullptr;
@@ -115,9 +115,9 @@ void UISet::InsertComp(int index, UIComp *comp) {
         index = comps.Count();
     comps.Insert(index, comp);
     comp->screen = screen;
-    comp->set_link.set = this;
+    LinkOf(*comp).set = this;
     if (index == comps.Count() - 1)
-        comp->set_link.order = next_order++;
+        LinkOf(*comp).order = next_order++;
     else
         RenumberComps();
     IndexComp(comp);
@@ -130,11 +130,11 @@ void UISet::SwapComps(int index_a, int index_b) {
     UIComp *b = comps[index_b];
     comps[index_a] = b;
     comps[index_b] = a;
-    std::swap(a->set_link.order, b->set_link.order);
+    std::swap(LinkOf(*a).order, LinkOf(*b).order);
     // Only two of one name change places within that name's entry.
     if (a->name && KV_StrEqual(a->name, b->name)) {
         std::vector<UIComp *> &holders = comps_by_name[a->name];
-        std::sort(holders.begin(), holders.end(), EarlierInSet);
+        std::sort(holders.begin(), holders.end(), ComesBefore);
     }
 }
 
@@ -147,7 +147,7 @@ void UISet::IndexComp(UIComp *comp) {
     if (!comp->name)
         return;
     std::vector<UIComp *> &holders = comps_by_name[comp->name];
-    auto place = std::upper_bound(holders.begin(), holders.end(), comp, EarlierInSet);
+    auto place = std::upper_bound(holders.begin(), holders.end(), comp, ComesBefore);
     holders.insert(place, comp);
 }
 
@@ -167,7 +167,7 @@ void UISet::UnindexComp(UIComp *comp, const char *comp_name) {
 
 void UISet::RenumberComps() {
     for (int i = 0; i < comps.Count(); i++)
-        comps[i]->set_link.order = (uint64_t)i;
+        LinkOf(*comps[i]).order = (uint64_t)i;
     next_order = (uint64_t)comps.Count();
 }
 
@@ -190,7 +190,7 @@ void UISet::RemoveComp(UIComp *comp) {
         return;
     comps.Remove(index);
     UnindexComp(comp, comp->name);
-    comp->set_link.set = nullptr;
+    LinkOf(*comp).set = nullptr;
     delete comp;
 }
 

@@ -8,6 +8,7 @@
 #include "gameplay-env.h"
 #include "managers/program-hooks.h"
 #include "screen-manager-test-access.h"
+#include "ui-comp-test-access.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ TEST_F(GameThrowTest, APressWhereAHiddenButtonSitsThrows) {
     } cases[] = {
         {"restart before the first throw", "Restart", 830, 40, [](UIComp *) {}, true},
         {"the editor's button without developer mode", "EditLevel", 710, 40,
-         [](UIComp *c) { c->features_present = false; }, true},
+         [](UIComp *c) { UICompTestAccess(c).features_present = false; }, true},
         {"pause held as ammunition", "Pause", 950, 40,
          [](UIComp *c) { g_ScreenManager.SetCompVisible(c, false); }, true},
         {"pause on the screen", "Pause", 950, 40, [](UIComp *) {}, false},
@@ -138,7 +139,7 @@ TEST_F(GameThrowTest, APressWhereAHiddenButtonSitsThrows) {
         c.hide(button);
         EXPECT_TRUE(Press(c.x, c.y));
         EXPECT_EQ(c.throws ? 1u : 0u, Thrown().size());
-        button->features_present = true;
+        UICompTestAccess(button).features_present = true;
     }
 }
 

@@ -43,6 +43,7 @@
 #include "startup/physics-adapters.h"
 #include "startup/physics-effects.h"
 #include "test-bitmap.h"
+#include "ui-comp-test-access.h"
 #include "written-databases.h"
 
 namespace gameplay {
@@ -74,8 +75,8 @@ class GameScreen : public NoteScreen {
         button->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
         button->position =
             Vector3(x / (float)GetScreenSize().width, y / (float)GetScreenSize().height, 0.0f);
-        button->width = button->base_width = 100.0f;
-        button->height = button->base_height = 40.0f;
+        button->width = UICompTestAccess(button).base_width = 100.0f;
+        button->height = UICompTestAccess(button).base_height = 40.0f;
         ui_set->AddComp(button);
     }
 };

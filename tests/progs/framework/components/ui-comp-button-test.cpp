@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bitmap.h"
+#include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
 namespace {
@@ -52,8 +53,8 @@ class UICompButtonTest : public ::testing::Test {
 TEST_F(UICompButtonTest, TheIdleBitmapSetsTheSizeAndTheScaleMultipliesIt) {
     WithBitmaps();
     ASSERT_TRUE(env.Run("SetProperty ('scale', 2)"));
-    EXPECT_FLOAT_EQ(200.0f, button->base_width);
-    EXPECT_FLOAT_EQ(80.0f, button->base_height);
+    EXPECT_FLOAT_EQ(200.0f, button->GetBaseWidth());
+    EXPECT_FLOAT_EQ(80.0f, button->GetBaseHeight());
     EXPECT_FLOAT_EQ(400.0f, button->width);
     EXPECT_FLOAT_EQ(160.0f, button->height);
     // A taller icon stretches the box; a placeholder bitmap gives no size.
@@ -243,7 +244,7 @@ TEST_F(UICompButtonTest, LateTextsOfLocalizedButtonsWarnTheDeveloper) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.loaded << c.developer << c.localize << c.edit_mode);
-        button->loaded = c.loaded;
+        UICompTestAccess(button).loaded = c.loaded;
         ProgramRecord()->parms.developer_mode = c.developer;
         button->localize = c.localize;
         env.host.edit_mode = c.edit_mode;
@@ -301,7 +302,7 @@ TEST_F(UICompButtonTest, ATemplateGivesItsLookWithoutNewReferences) {
     look->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
     look->bm_idle = kv->LoadBitmap("ui/idle.png", KV_CACHE_HW_DATA);
     look->font = font;
-    look->control_mask = 3;
+    UICompTestAccess(look).control_mask = 3;
     look->SetText("Start");
     look->text_color_over = ColorRGBA(0, 1, 0, 1);
     int references = look->bm_idle->ref_count;
@@ -310,7 +311,7 @@ TEST_F(UICompButtonTest, ATemplateGivesItsLookWithoutNewReferences) {
     EXPECT_EQ(references, button->bm_idle->ref_count);
     EXPECT_STREQ("Start", button->text);
     EXPECT_NE(look->text, button->text);
-    EXPECT_EQ(3, button->control_mask);
+    EXPECT_EQ(3, button->GetControlMask());
     EXPECT_FLOAT_EQ(1.0f, button->text_color_over.g);
     EXPECT_FLOAT_EQ(200.0f, button->width);
 

@@ -102,7 +102,7 @@ TEST_F(UICompCheckboxTest, TheSizeIsTheBoxThenTheGapAndTheText) {
     EXPECT_FLOAT_EQ(32.0f, box->height);
     ASSERT_TRUE(env.Run("SetProperty ('scale', 2)"));
     EXPECT_FLOAT_EQ(288.0f, box->width);
-    EXPECT_FLOAT_EQ(144.0f, box->base_width);
+    EXPECT_FLOAT_EQ(144.0f, box->GetBaseWidth());
 }
 
 TEST_F(UICompCheckboxTest, ANullFormatKeepsTheTextAndNilGivesTheEmptyOne) {

@@ -11,6 +11,7 @@
 
 #include "components/ui-comp-export.h"
 #include "font.h"
+#include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
 namespace {
@@ -324,7 +325,7 @@ TEST_F(UICompEditboxTest, TheCursorBlinksOnlyWithTheFocusAndShowsRightAfterAKey)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.focused << " " << c.timer);
         env.host.focused = c.focused ? field : nullptr;
-        field->loop_timer = c.timer;
+        UICompTestAccess(field).loop_timer = c.timer;
         auto calls = Draw();
         int caret = FindCall(calls, "DrawBitmapRS", "ui/caret.png");
         EXPECT_EQ(c.shown, caret >= 0);
@@ -334,7 +335,7 @@ TEST_F(UICompEditboxTest, TheCursorBlinksOnlyWithTheFocusAndShowsRightAfterAKey)
         }
     }
     env.host.focused = field;
-    field->loop_timer = 0.9f;
+    UICompTestAccess(field).loop_timer = 0.9f;
     field->OnKeyDown(39);
     EXPECT_GE(FindCall(Draw(), "DrawBitmapRS", "ui/caret.png"), 0);
 }

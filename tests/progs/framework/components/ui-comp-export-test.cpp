@@ -11,6 +11,7 @@
 #include "components/ui-comp-checkbox.h"
 #include "components/ui-comp-textbox.h"
 #include "components/ui-comp.h"
+#include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
 namespace {
@@ -123,7 +124,7 @@ TEST_F(UICompExportTest, EveryBaseLineComesInItsPlaceAndForm) {
 TEST_F(UICompExportTest, AFreshComponentWritesOnlyWhatIsNeverCompared) {
     UIComp *round = env.AddTemplate("IMAGE", "Round");
     UIComp *defaults = env.AddTemplate("IMAGE", "DefaultImage");
-    defaults->tags = KV_StrDup("menu");
+    UICompTestAccess(defaults).tags = KV_StrDup("menu");
     defaults->SetHandler("OnClick", "ui/logo.lua");
     defaults->position_type = UICOMP_POSITION_RELATIVE_TO_SCREEN;
     defaults->alpha = 0.5f;
@@ -158,7 +159,7 @@ TEST_F(UICompExportTest, WithoutATemplateOnlyWhatDiffersFromTheKindsDefaultsIsWr
         EXPECT_EQ(c.expected, Export(comp));
     }
     UIComp *label = env.Create("TEXTBOX", "label");
-    label->interactive = true;
+    UICompTestAccess(label).interactive = true;
     EXPECT_EQ("CreateComp (\"Textbox\", \"label\");\nSetProperty (\"interactive\", 1);\n",
               Export(label));
 }
@@ -186,8 +187,8 @@ TEST_F(UICompExportTest, QuotedTextsAreEscapedSoTheyCannotBreakOutOfTheirString)
     const std::string sneaky = "x\"); SetProperty (\"visible\", false); --";
     UIComp *parent = env.Create("IMAGE", std::string("pa\"rent\\").c_str());
     UIComp *comp = env.Create("IMAGE", "c\"1");
-    comp->tags = KV_StrDup(sneaky.c_str());
-    comp->required_features = KV_StrDup("A\nB");
+    UICompTestAccess(comp).tags = KV_StrDup(sneaky.c_str());
+    UICompTestAccess(comp).required_features = KV_StrDup("A\nB");
     comp->SetHandler("OnClick", "ui/\"click\".lua");
     comp->parent = parent;
     std::string lines = ExportSet();
@@ -199,9 +200,9 @@ TEST_F(UICompExportTest, QuotedTextsAreEscapedSoTheyCannotBreakOutOfTheirString)
     ASSERT_EQ(2u, env.set.comps.size());
     UIComp *again = env.set.comps[1].get();
     EXPECT_STREQ("c\"1", again->name);
-    EXPECT_EQ(sneaky, again->tags);
+    EXPECT_EQ(sneaky, UICompTestAccess(again).tags);
     EXPECT_TRUE(again->visible);
-    EXPECT_STREQ("A\nB", again->required_features);
+    EXPECT_STREQ("A\nB", again->GetRequiredFeatures());
     EXPECT_STREQ("ui/\"click\".lua", again->GetHandler(UICOMP_HANDLER_ON_CLICK));
     EXPECT_EQ(env.set.comps[0].get(), again->parent);
 }
@@ -267,12 +268,12 @@ TEST_F(UICompExportTest, LongTextsAreWrittenWhole) {
     std::string long_tags(3000, 't');
     long_tags += "END";
     UIComp *comp = env.Create("IMAGE", "c");
-    comp->tags = KV_StrDup(long_tags.c_str());
+    UICompTestAccess(comp).tags = KV_StrDup(long_tags.c_str());
     std::string lines = Export(comp);
     EXPECT_NE(std::string::npos, lines.find("SetProperty (\"tags\", \"" + long_tags + "\");\n"));
     Reload(lines);
     ASSERT_EQ(1u, env.set.comps.size());
-    EXPECT_EQ(long_tags, env.set.comps[0]->tags);
+    EXPECT_EQ(long_tags, UICompTestAccess(*env.set.comps[0]).tags);
 
     UIExportWriter out;
     std::string piece(5000, 'x');
@@ -287,7 +288,7 @@ TEST_F(UICompExportTest, ARunExportedFileExportsToTheSameBytes) {
     ASSERT_TRUE(env.core.tree.WriteRes("fonts/ui.mft", testfont::MonospacedFont(10)));
     FrameworkStubs::SetLocalizedText("HELLO", "Hello there");
     UIComp *defaults = env.AddTemplate("BUTTON", "DefaultButton");
-    defaults->tags = KV_StrDup("ui");
+    UICompTestAccess(defaults).tags = KV_StrDup("ui");
     env.AddTemplate("TEXTBOX", "DefaultTextbox");
     env.AddTemplate("TEXTBOX", "Caption")->alpha = 0.5f;
     ASSERT_TRUE(env.Run(R"(

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "components/ui-comp.h"
+#include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
 namespace {
@@ -78,8 +79,8 @@ TEST_F(UICompGeometryTest, AParentlessComponentIsPlacedOnTheVirtualScreenOrTheDi
         SCOPED_TRACE(c.name);
         env.host.metrics.width = c.virtual_width;
         UIComp comp;
-        comp.screen_origin = c.screen_origin;
-        comp.parent_anchor = c.parent_anchor;
+        UICompTestAccess(comp).screen_origin = c.screen_origin;
+        UICompTestAccess(comp).parent_anchor = c.parent_anchor;
         Place(&comp, c.x, c.y, 100, 50);
         EXPECT_VEC(c.expected.x, c.expected.y, comp.GetStaticPosition());
     }
@@ -135,7 +136,7 @@ TEST_F(UICompGeometryTest, ChildrenArePlacedFromTheirParentsAnchor) {
         SCOPED_TRACE(c.name);
         UIComp child;
         child.parent = &parent;
-        child.parent_anchor = c.anchor;
+        UICompTestAccess(child).parent_anchor = c.anchor;
         child.position_type = c.position_type;
         child.position = Vector3(c.x, c.y, 0.0f);
         EXPECT_VEC(c.expected.x, c.expected.y, child.GetStaticPosition());
@@ -149,9 +150,9 @@ TEST_F(UICompGeometryTest, SnappingRoundsThePositionButNotTheOffset) {
     child.parent = &parent;
     child.position = Vector3(0.3333f, 0.6667f, 0.0f);
     child.position_offset = Vector3(0.0004f, 0.0f, 0.0f);
-    child.snap_position_to_pixels = true;
+    UICompTestAccess(child).snap_position_to_pixels = true;
     EXPECT_VEC(333.4f, 667.0f, child.GetStaticPosition());
-    child.snap_position_to_pixels = false;
+    UICompTestAccess(child).snap_position_to_pixels = false;
     EXPECT_VEC(333.7f, 666.7f, child.GetStaticPosition());
 }
 
@@ -166,7 +167,7 @@ TEST_F(UICompGeometryTest, ChildrenTurnWithTheirParentAboutItsPosition) {
     EXPECT_VEC(100, 200, child.GetStaticPosition());
     EXPECT_NEAR(kPi / 2 + 0.25f, child.GetAngle(), 1e-5);
     EXPECT_VEC(100, 0, child.ToParentLocal(Vector2(0, 0)));
-    child.inherit_angle = false;
+    UICompTestAccess(child).inherit_angle = false;
     EXPECT_VEC(200, 100, child.GetStaticPosition());
     EXPECT_NEAR(0.25f, child.GetAngle(), 1e-6);
 }
@@ -232,20 +233,20 @@ TEST_F(UICompGeometryTest, TheDynamicScaleFollowsTheScaleType) {
         UIComp comp;
         Place(&comp, 0, 0, 200, 100);
         comp.scale = 0.5f;
-        comp.scale_multiplier = 3.0f;
+        UICompTestAccess(comp).scale_multiplier = 3.0f;
         comp.scale_type = c.scale_type;
         comp.UpdateDynamicScale();
-        EXPECT_FLOAT_EQ(c.factor, comp.scale_type_factor);
+        EXPECT_FLOAT_EQ(c.factor, comp.GetScaleTypeFactor());
         EXPECT_FLOAT_EQ(c.factor * 1.5f, comp.dynamic_scale);
     }
     UIComp parent, child;
-    parent.scale_type_factor = 7.0f;
+    UICompTestAccess(parent).scale_type_factor = 7.0f;
     parent.scale = 2.0f;
     child.parent = &parent;
     child.scale_type = UICOMP_SCALE_RELATIVE_TO_PARENT;
     child.UpdateDynamicScale();
     EXPECT_FLOAT_EQ(14.0f, child.dynamic_scale);
-    child.inherit_scale = false;
+    UICompTestAccess(child).inherit_scale = false;
     child.UpdateDynamicScale();
     EXPECT_FLOAT_EQ(7.0f, child.dynamic_scale);
     // A fit without a size yet keeps the component's own scale instead of an endless one.
@@ -323,8 +324,8 @@ TEST_F(UICompGeometryTest, TheDrawingFramesCentreOnTheBox) {
     Matrix4 turn = RotationAboutPoint(kPi / 2, 10, 10);
     EXPECT_VEC(10, 20, turn.TransformPoint(Vector2(20, 10)));
 
-    comp.base_width = 100;
-    comp.base_height = 50;
+    UICompTestAccess(comp).base_width = 100;
+    UICompTestAccess(comp).base_height = 50;
     comp.align = KV_ALIGN_CENTER;
     Matrix4 frame = comp.GetTransform3D();
     EXPECT_NEAR(512 - 50, frame.m[3], 1e-3);

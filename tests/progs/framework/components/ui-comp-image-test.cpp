@@ -14,6 +14,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "korva-names.h"
+#include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
 namespace {
@@ -43,7 +44,7 @@ class UICompImageTest : public ::testing::Test {
 
     // The frame shown after the clock ran from 0 for t seconds in one step.
     int FrameAfter(float t) {
-        image->loop_timer = 0.0f;
+        UICompTestAccess(image).loop_timer = 0.0f;
         image->Update(t);
         return image->frame;
     }
@@ -70,7 +71,7 @@ TEST_F(UICompImageTest, TheBitmapSizesTheImageAndAnImageWithoutOneIsSixteenSquar
     EXPECT_FLOAT_EQ(16.0f, image->height);
     ASSERT_TRUE(env.Run("SetProperty ('cache_mode', 'PRELOAD') SetProperty ('scale', 2)"
                         "SetProperty ('image.bitmap', 'ui/pic.png')"));
-    EXPECT_FLOAT_EQ(30.0f, image->base_width);
+    EXPECT_FLOAT_EQ(30.0f, image->GetBaseWidth());
     EXPECT_FLOAT_EQ(60.0f, image->width);
     EXPECT_FLOAT_EQ(40.0f, image->height);
     // A missing file gives a bitmap of no size.
@@ -111,7 +112,8 @@ TEST_F(UICompImageTest, ASinglePassStopsOnTheLastFrameUntilTheKeyIsSetBack) {
     for (int i = 0; i < 30; i++)
         image->Update(0.1f);
     EXPECT_EQ(3, image->frame);
-    EXPECT_FLOAT_EQ(1.0f, image->loop_timer) << "the clock stops at the end of the pass";
+    EXPECT_FLOAT_EQ(1.0f, UICompTestAccess(image).loop_timer)
+        << "the clock stops at the end of the pass";
     ASSERT_TRUE(env.Run("SetProperty ('image.anim_key', 0)"));
     image->Update(0.3f);
     EXPECT_EQ(1, image->frame);
@@ -291,7 +293,7 @@ TEST_F(UICompImageTest, MirroredModesExchangeOnePairOfTextureEdgesForTheDraw) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
-        image->draw_mode = c.mode;
+        UICompTestAccess(image).draw_mode = c.mode;
         EdgeProbe::seen.clear();
         EdgeProbe::next = kv->DrawBitmapRS;
         kv->DrawBitmapRS = EdgeProbe::Draw;
@@ -318,7 +320,7 @@ TEST_F(UICompImageTest, AStretchedImageCoversTheScreenAsOneQuad) {
     ASSERT_EQ(1u, quads.size());
     EXPECT_FLOAT_EQ(1024.0f, image->width);
     EXPECT_FLOAT_EQ(768.0f, image->height);
-    EXPECT_FLOAT_EQ(1024.0f, image->base_width);
+    EXPECT_FLOAT_EQ(1024.0f, image->GetBaseWidth());
 }
 
 TEST_F(UICompImageTest, ATurnedImageDrawsUnturnedInsideARotationAboutItsPosition) {

@@ -100,7 +100,7 @@ TEST_F(UICompModelTest, TheModelIsDrawnCentredAtTheComponentsPlaceDepthAndScale)
                         "SetProperty ('model.model', 'models/box.xml')"
                         "SetProperty ('model.transform_angle.x', 0.25)"
                         "SetProperty ('model.transform_angle.z', 1)"));
-    EXPECT_EQ(40.0f, comp->base_width);
+    EXPECT_EQ(40.0f, comp->GetBaseWidth());
     EXPECT_EQ(80.0f, comp->width) << "the box, times the dynamic scale";
     EXPECT_EQ(40.0f, comp->height);
 

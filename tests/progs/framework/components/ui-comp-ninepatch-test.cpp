@@ -9,6 +9,7 @@
 
 #include "bitmap.h"
 #include "components/ui-comp-export.h"
+#include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
 namespace {
@@ -129,7 +130,7 @@ TEST_F(UICompNinePatchTest, RelativeToParentTakesTheParentsWholeScaleThenItsOwn)
     UIComp *panel = env.Create("IMAGE", "panel");
     panel->dynamic_scale = 1.5f;
     patch->SetParent(panel);
-    patch->inherit_scale = false;
+    UICompTestAccess(patch).inherit_scale = false;
     patch->scale = 2.0f;
     patch->scale_type = UICOMP_SCALE_RELATIVE_TO_PARENT;
     patch->UpdateSize();

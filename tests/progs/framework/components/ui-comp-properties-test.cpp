@@ -10,6 +10,7 @@
 #include "bitmap.h"
 #include "components/ui-comp-slider.h"
 #include "components/ui-comp.h"
+#include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
 namespace {
@@ -27,35 +28,42 @@ TEST_F(UICompPropertiesTest, ValuesAreReadByTheirConventions) {
     } cases[] = {
         {"SetProperty('width', 10.7)", [](const UIComp &c) { return c.width; }, 10},
         {"SetProperty('height', -3.9)", [](const UIComp &c) { return c.height; }, -3},
-        {"SetProperty('inherit_scale', 0)", [](const UIComp &c) { return c.inherit_scale; }, 1},
-        {"SetProperty('inherit_scale', false)", [](const UIComp &c) { return c.inherit_scale; }, 0},
-        {"SetProperty('inherit_angle')", [](const UIComp &c) { return c.inherit_angle; }, 0},
+        {"SetProperty('inherit_scale', 0)",
+         [](const UIComp &c) { return UICompTestAccess(c).inherit_scale; }, 1},
+        {"SetProperty('inherit_scale', false)",
+         [](const UIComp &c) { return UICompTestAccess(c).inherit_scale; }, 0},
+        {"SetProperty('inherit_angle')", [](const UIComp &c) { return c.InheritsAngle(); }, 0},
         {"SetProperty('visible', 0)", [](const UIComp &c) { return c.visible; }, 0},
-        {"SetProperty('custom_draw', 0)", [](const UIComp &c) { return c.custom_draw; }, 0},
-        {"SetProperty('custom_draw', true)", [](const UIComp &c) { return c.custom_draw; }, 1},
-        {"SetProperty('interactive', 0.5)", [](const UIComp &c) { return c.interactive; }, 1},
+        {"SetProperty('custom_draw', 0)", [](const UIComp &c) { return c.HasCustomDraw(); }, 0},
+        {"SetProperty('custom_draw', true)", [](const UIComp &c) { return c.HasCustomDraw(); }, 1},
+        {"SetProperty('interactive', 0.5)",
+         [](const UIComp &c) { return UICompTestAccess(c).interactive; }, 1},
         {"SetProperty('localize', true)", [](const UIComp &c) { return c.localize; }, 0},
         {"SetProperty('localize', 2)", [](const UIComp &c) { return c.localize; }, 1},
-        {"SetProperty('blend_mode', 'normal')", [](const UIComp &c) { return c.blend_mode; }, 0},
-        {"SetProperty('blend_mode', 'ADDITIVE')", [](const UIComp &c) { return c.blend_mode; }, 1},
-        {"SetProperty('blend_mode', 'REPLACE')", [](const UIComp &c) { return c.blend_mode; }, 2},
-        {"SetProperty('pixel_filter', 'point')", [](const UIComp &c) { return c.pixel_filter; },
-         KV_FILTER_LINEAR},
-        {"SetProperty('pixel_filter', 'POINT')", [](const UIComp &c) { return c.pixel_filter; },
-         KV_FILTER_POINT},
-        {"SetProperty('control_mask', 'PLAYER_3')", [](const UIComp &c) { return c.control_mask; },
-         2},
+        {"SetProperty('blend_mode', 'normal')",
+         [](const UIComp &c) { return UICompTestAccess(c).blend_mode; }, 0},
+        {"SetProperty('blend_mode', 'ADDITIVE')",
+         [](const UIComp &c) { return UICompTestAccess(c).blend_mode; }, 1},
+        {"SetProperty('blend_mode', 'REPLACE')",
+         [](const UIComp &c) { return UICompTestAccess(c).blend_mode; }, 2},
+        {"SetProperty('pixel_filter', 'point')",
+         [](const UIComp &c) { return UICompTestAccess(c).pixel_filter; }, KV_FILTER_LINEAR},
+        {"SetProperty('pixel_filter', 'POINT')",
+         [](const UIComp &c) { return UICompTestAccess(c).pixel_filter; }, KV_FILTER_POINT},
+        {"SetProperty('control_mask', 'PLAYER_3')",
+         [](const UIComp &c) { return c.GetControlMask(); }, 2},
         {"SetProperty('control_mask', 'PLAYER_ANY')",
-         [](const UIComp &c) { return c.control_mask; }, -1},
-        {"SetProperty('screen_origin', 'VIRTUAL')", [](const UIComp &c) { return c.screen_origin; },
-         0},
-        {"SetProperty('screen_origin', 'virtual')", [](const UIComp &c) { return c.screen_origin; },
-         1},
-        {"SetProperty('cache_mode', 'DEFAULT')", [](const UIComp &c) { return c.cache_mode; }, 2},
+         [](const UIComp &c) { return c.GetControlMask(); }, -1},
+        {"SetProperty('screen_origin', 'VIRTUAL')",
+         [](const UIComp &c) { return UICompTestAccess(c).screen_origin; }, 0},
+        {"SetProperty('screen_origin', 'virtual')",
+         [](const UIComp &c) { return UICompTestAccess(c).screen_origin; }, 1},
+        {"SetProperty('cache_mode', 'DEFAULT')", [](const UIComp &c) { return c.GetCacheMode(); },
+         2},
         {"SetProperty('cache_mode', 'IGNORE_LOADING')",
-         [](const UIComp &c) { return c.cache_mode; }, 3},
+         [](const UIComp &c) { return c.GetCacheMode(); }, 3},
         {"SetProperty('draw_mode', 'MIRRORED_HORIZONTAL')",
-         [](const UIComp &c) { return c.draw_mode; }, 2},
+         [](const UIComp &c) { return UICompTestAccess(c).draw_mode; }, 2},
         {"SetProperty('position_type', 'RELATIVE')",
          [](const UIComp &c) { return c.position_type; }, 0},
         {"SetProperty('position_type', 'RELATIVE_TO_SCREEN')",
@@ -63,16 +71,16 @@ TEST_F(UICompPropertiesTest, ValuesAreReadByTheirConventions) {
         {"SetProperty('scale_type', 'FIT_TO_SCREEN_HEIGHT')",
          [](const UIComp &c) { return c.scale_type; }, 3},
         {"SetProperty('parent_anchor', 'HCENTERBOTTOM')",
-         [](const UIComp &c) { return c.parent_anchor; }, 10},
-        {"SetProperty('hotkey', 'LEFT')", [](const UIComp &c) { return c.hotkey; }, 37},
+         [](const UIComp &c) { return UICompTestAccess(c).parent_anchor; }, 10},
+        {"SetProperty('hotkey', 'LEFT')", [](const UIComp &c) { return c.GetHotkey(); }, 37},
         {"SetProperty('color', 1, 0, 0)", [](const UIComp &c) { return c.color.a; }, 0.5},
         {"SetProperty('color', 1, 0, 0, 0.25)", [](const UIComp &c) { return c.color.a; }, 0.25},
         {"SetProperty('color', 0.5, 0, 0)", [](const UIComp &c) { return c.color.r; }, 0.5},
         {"SetProperty('position', 0.25, 0.75)", [](const UIComp &c) { return c.position.y; }, 0.75},
         {"SetProperty('position.z', 0.5)", [](const UIComp &c) { return c.position.z; }, 0.5},
         {"SetProperty('angle', 0.5)", [](const UIComp &c) { return c.angle.z; }, 0.5},
-        {"SetProperty('angle_offset.x', 0.5)", [](const UIComp &c) { return c.angle_offset.x; },
-         0.5},
+        {"SetProperty('angle_offset.x', 0.5)",
+         [](const UIComp &c) { return UICompTestAccess(c).angle_offset.x; }, 0.5},
         {"SetProperty('scale', 2)", [](const UIComp &c) { return c.dynamic_scale; }, 2},
         {"SetProperty('fading_time_multiplier', 6)",
          [](const UIComp &c) { return c.fading_time_multiplier; }, 6},
@@ -93,7 +101,7 @@ TEST_F(UICompPropertiesTest, ScriptsReadValuesBack) {
     comp->width = 10.7f;
     comp->alpha = 0.5f;
     comp->position = Vector3(0.25f, 0.5f, 0.0f);
-    comp->user_string.Set("note");
+    UICompTestAccess(comp).user_string.Set("note");
     struct Case {
         const char *setup; // Lua run first, may be empty
         const char *property;
@@ -168,22 +176,24 @@ TEST_F(UICompPropertiesTest, UnknownWordsFallBackWithAWarning) {
          [](const UIComp &c) { return c.position_type; }, 0,
          "GetPositionTypeFromString::Unknown position type 'ABSOLUTE'. Defaulting to "
          "RELATIVE_TO_PARENT."},
-        {"SetProperty('cache_mode', 'preload')", [](const UIComp &c) { return c.cache_mode; }, 2,
+        {"SetProperty('cache_mode', 'preload')", [](const UIComp &c) { return c.GetCacheMode(); },
+         2,
          "Cache mode 'preload' is not supported. Supported modes are e.g. 'PRELOAD' and "
          "'LOAD_ON_ENTER_RELEASE_ON_LEAVE'."},
-        {"SetProperty('draw_mode', 'FLIPPED')", [](const UIComp &c) { return c.draw_mode; }, 0,
+        {"SetProperty('draw_mode', 'FLIPPED')",
+         [](const UIComp &c) { return UICompTestAccess(c).draw_mode; }, 0,
          "Draw mode 'FLIPPED' is not supported. Supported modes are NORMAL, MIRRORED_HORIZONTAL "
          "and MIRRORED_VERTICAL."},
-        {"SetProperty('hotkey', 'NOT_A_KEY')", [](const UIComp &c) { return c.hotkey; }, 0,
+        {"SetProperty('hotkey', 'NOT_A_KEY')", [](const UIComp &c) { return c.GetHotkey(); }, 0,
          "Unknown hotkey 'NOT_A_KEY' for UI component 'c' in 'ui/test.lua'.\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lua);
         UIComp *comp = env.Create("IMAGE", "c");
         comp->position_type = 1;
-        comp->draw_mode = 1;
-        comp->cache_mode = 0;
-        comp->hotkey = 13;
+        UICompTestAccess(comp).draw_mode = 1;
+        UICompTestAccess(comp).cache_mode = 0;
+        UICompTestAccess(comp).hotkey = 13;
         env.recorder.Clear();
         ASSERT_TRUE(env.Run(c.lua));
         EXPECT_EQ(c.stored, c.field(*comp));
@@ -275,13 +285,13 @@ TEST_F(UICompPropertiesTest, RequiredFeaturesDecideWhetherTheComponentIsThere) {
     env.Features("SOUND,MOUSE");
     UIComp *comp = env.Create("IMAGE", "c");
     ASSERT_TRUE(env.Run("SetProperty('required_features', 'SOUND,!GAMEPAD')"));
-    EXPECT_TRUE(comp->features_present);
-    EXPECT_STREQ("SOUND,!GAMEPAD", comp->required_features);
+    EXPECT_TRUE(comp->AreFeaturesPresent());
+    EXPECT_STREQ("SOUND,!GAMEPAD", comp->GetRequiredFeatures());
     ASSERT_TRUE(env.Run("SetProperty('required_features', 'GAMEPAD')"));
-    EXPECT_FALSE(comp->features_present);
+    EXPECT_FALSE(comp->AreFeaturesPresent());
     EXPECT_FALSE(comp->IsVisible());
     // Bitmaps of an absent component are only named, even when it preloads.
-    comp->cache_mode = UICOMP_CACHE_PRELOAD;
+    UICompTestAccess(comp).cache_mode = UICOMP_CACHE_PRELOAD;
     ASSERT_TRUE(env.WriteBitmap("a.png", 2, 2));
     EXPECT_EQ(0, comp->LoadCompBitmap("a.png", false)->ref_count);
 }
@@ -308,8 +318,8 @@ TEST_F(UICompPropertiesTest, HandlersSoundsAndTheSelectorAreTakenByName) {
     EXPECT_STREQ("ui/click.lua", comp->GetHandler(UICOMP_HANDLER_ON_CLICK));
     EXPECT_STREQ("x", comp->GetHandler(UICOMP_HANDLER_ON_DRAW));
     EXPECT_EQ(nullptr, comp->GetHandler(UICOMP_HANDLER_ON_LOAD));
-    ASSERT_NE(nullptr, comp->bm_selector);
-    EXPECT_EQ(1, comp->bm_selector->ref_count);
+    ASSERT_NE(nullptr, comp->GetSelectorBitmap());
+    EXPECT_EQ(1, comp->GetSelectorBitmap()->ref_count);
     EXPECT_EQ(1, env.recorder.Count("GetSound", "sounds/press.wav"));
     EXPECT_STREQ("", comp->name);
 }

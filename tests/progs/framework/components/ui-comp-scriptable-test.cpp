@@ -11,6 +11,7 @@
 #include "components/ui-comp-export.h"
 #include "korva-names.h"
 #include "lua/lua-manager.h"
+#include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
 namespace {
@@ -119,7 +120,7 @@ TEST_F(UICompScriptableTest, LifeEventsReachTheScriptFunctions) {
     comp->OnUpdateLocalizations();
     comp->ManageResources(UICOMP_RESOURCES_RELEASE);
     EXPECT_EQ("enter;update 0.25;localize;leave;", Global("calls"));
-    EXPECT_FLOAT_EQ(0.25f, comp->loop_timer) << "the base update runs too";
+    EXPECT_FLOAT_EQ(0.25f, UICompTestAccess(comp).loop_timer) << "the base update runs too";
 }
 
 TEST_F(UICompScriptableTest, ClicksAndKeysRunWithTheComponentActive) {
@@ -277,7 +278,7 @@ TEST_F(UICompScriptableTest, TheAreaSizesTheComponentThroughItsScale) {
     comp->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
     comp->scale = 1.5f;
     comp->UpdateSize();
-    EXPECT_FLOAT_EQ(40.5f, comp->base_width);
+    EXPECT_FLOAT_EQ(40.5f, comp->GetBaseWidth());
     EXPECT_FLOAT_EQ(60.75f, comp->width);
     EXPECT_FLOAT_EQ(30.0f, comp->height);
     // A fit computes its factor from the scaled area: 2 x 32 fits 768 / 64 times.
@@ -286,7 +287,7 @@ TEST_F(UICompScriptableTest, TheAreaSizesTheComponentThroughItsScale) {
     comp->scale = 2.0f;
     comp->scale_type = UICOMP_SCALE_FIT_INSIDE_SCREEN;
     comp->UpdateSize();
-    EXPECT_FLOAT_EQ(12.0f, comp->scale_type_factor);
+    EXPECT_FLOAT_EQ(12.0f, comp->GetScaleTypeFactor());
     EXPECT_FLOAT_EQ(32.0f * comp->dynamic_scale, comp->width);
     // The area is written, not read.
     EXPECT_EQ(0, env.Get(comp, "scriptable.area_width"));

@@ -17,17 +17,18 @@
 #include <vector>
 
 #include "bitmap-test-env.h"
+#include "components/ui-comp-export.h"
 #include "components/ui-comp-factory.h"
 #include "components/ui-comp-host.h"
 #include "components/ui-comp-lua.h"
 #include "components/ui-comp.h"
-#include "components/ui-comp-export.h"
 #include "framework-stubs.h"
 #include "kv-recorder.h"
 #include "managers/feature-manager.h"
 #include "managers/program-hooks.h"
 #include "screens/screen.h"
 #include "test-font.h"
+#include "ui-comp-test-access.h"
 
 // Reading recorded calls: the index of the first call of a row (and text, when given) at or
 // after `from`, -1 when none; and the numbers of the last call of a row before an index.
@@ -188,7 +189,7 @@ class UICompTestEnv {
         into = into ? into : &set;
         UIComp *comp = CreateUICompOfType(UIComp::GetTypeFromString(type_word));
         comp->SetName(name);
-        comp->loaded = false;
+        UICompTestAccess(comp).loaded = false;
         std::string template_name = std::string("Default") + type_word;
         if (UIComp *found = host.GetTemplateComp(template_name.c_str()))
             comp->CopyFrom(found);

@@ -15,6 +15,7 @@
 #include "components/ui-comp-textbox.h"
 #include "components/ui-comp-touchfield.h"
 #include "screens/screen.h"
+#include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
 namespace {
@@ -60,27 +61,28 @@ TEST_F(UICompTest, FactoryWordsInAnyCaseGiveTheirKindsAndAnythingElseIsUnknown) 
 TEST_F(UICompTest, ANewComponentHasTheDefaultsItsKindSets) {
     UIComp plain;
     EXPECT_EQ(UICOMP_SCALE_RELATIVE_TO_SCREEN_SIZE, plain.scale_type);
-    EXPECT_EQ(UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE, plain.cache_mode);
+    EXPECT_EQ(UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE, plain.GetCacheMode());
     EXPECT_FLOAT_EQ(3.0f, plain.fading_time_multiplier);
     EXPECT_FLOAT_EQ(16.0f, plain.width);
     EXPECT_FLOAT_EQ(16.0f, plain.height);
-    EXPECT_EQ(-1, plain.control_mask);
-    EXPECT_EQ(KV_FILTER_LINEAR, plain.pixel_filter);
-    EXPECT_TRUE(plain.inherit_scale && plain.inherit_angle && plain.localize);
+    EXPECT_EQ(-1, plain.GetControlMask());
+    EXPECT_EQ(KV_FILTER_LINEAR, UICompTestAccess(plain).pixel_filter);
+    EXPECT_TRUE(UICompTestAccess(plain).inherit_scale && plain.InheritsAngle() && plain.localize);
     EXPECT_TRUE(plain.IsInteractive());
-    EXPECT_FALSE(plain.snap_position_to_pixels || plain.fading || plain.loaded);
+    EXPECT_FALSE(UICompTestAccess(plain).snap_position_to_pixels || plain.fading ||
+                 plain.IsLoaded());
 
     // Text boxes and touch fields take no pointer input of their own.
     UICompTextbox textbox;
-    EXPECT_FALSE(textbox.interactive);
+    EXPECT_FALSE(UICompTestAccess(textbox).interactive);
     UICompTouchField field;
-    EXPECT_FALSE(field.interactive);
+    EXPECT_FALSE(UICompTestAccess(field).interactive);
     EXPECT_FALSE(field.clip_children);
     EXPECT_FLOAT_EQ(100.0f, field.area_width);
     EXPECT_FLOAT_EQ(100.0f, field.area_height);
     UICompButton button;
     EXPECT_EQ(KV_ALIGN_CENTER, button.text_align);
-    EXPECT_TRUE(button.interactive);
+    EXPECT_TRUE(UICompTestAccess(button).interactive);
 }
 
 TEST_F(UICompTest, CopyFromTakesTheSettingsOfATemplateOfItsOwnKindOnly) {
@@ -97,17 +99,17 @@ TEST_F(UICompTest, CopyFromTakesTheSettingsOfATemplateOfItsOwnKindOnly) {
     source->position = Vector3(0.1f, 0.2f, 0.3f);
     source->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
     source->SetHandler("OnClick", "ui/shiny-click.lua");
-    source->tags = KV_StrDup("");
+    UICompTestAccess(source).tags = KV_StrDup("");
     // Settings that stay with the component.
     source->angle = Vector3(1.0f, 2.0f, 3.0f);
     source->position_offset = Vector3(5.0f, 5.0f, 5.0f);
-    source->scale_multiplier = 4.0f;
-    source->control_mask = 2;
+    UICompTestAccess(source).scale_multiplier = 4.0f;
+    UICompTestAccess(source).control_mask = 2;
     source->fading_time_multiplier = 9.0f;
-    source->user_string.Set("source's");
+    UICompTestAccess(source).user_string.Set("source's");
 
-    image->tags = KV_StrDup("old");
-    image->required_features = KV_StrDup("MINE");
+    UICompTestAccess(image).tags = KV_StrDup("old");
+    UICompTestAccess(image).required_features = KV_StrDup("MINE");
     ASSERT_TRUE(image->CopyFrom(source));
     EXPECT_EQ(source, image->template_comp);
     EXPECT_FLOAT_EQ(0.25f, image->alpha);
@@ -116,15 +118,15 @@ TEST_F(UICompTest, CopyFromTakesTheSettingsOfATemplateOfItsOwnKindOnly) {
     EXPECT_STREQ("ui/shiny-click.lua", image->GetHandler(UICOMP_HANDLER_ON_CLICK));
     EXPECT_NE(source->GetHandler(UICOMP_HANDLER_ON_CLICK),
               image->GetHandler(UICOMP_HANDLER_ON_CLICK)); // a copy of its own
-    EXPECT_EQ(nullptr, image->tags) << "empty template tags leave none";
-    EXPECT_STREQ("MINE", image->required_features) << "a template without a list keeps it";
+    EXPECT_EQ(nullptr, UICompTestAccess(image).tags) << "empty template tags leave none";
+    EXPECT_STREQ("MINE", image->GetRequiredFeatures()) << "a template without a list keeps it";
     EXPECT_STREQ("i", image->name);
     EXPECT_FLOAT_EQ(0.0f, image->angle.z);
     EXPECT_FLOAT_EQ(0.0f, image->position_offset.x);
-    EXPECT_FLOAT_EQ(1.0f, image->scale_multiplier);
-    EXPECT_EQ(-1, image->control_mask);
+    EXPECT_FLOAT_EQ(1.0f, UICompTestAccess(image).scale_multiplier);
+    EXPECT_EQ(-1, image->GetControlMask());
     EXPECT_FLOAT_EQ(3.0f, image->fading_time_multiplier);
-    EXPECT_TRUE(image->user_string.IsNull());
+    EXPECT_TRUE(UICompTestAccess(image).user_string.IsNull());
 }
 
 TEST_F(UICompTest, ACloneHasItsSourcesTemplateAndParent) {
@@ -194,7 +196,7 @@ TEST_F(UICompTest, ParentsPassOnActivityVisibilityAndAlpha) {
     parent.active = false;
     EXPECT_FALSE(child.IsActive());
     parent.active = true;
-    parent.features_present = false;
+    UICompTestAccess(parent).features_present = false;
     EXPECT_FALSE(child.IsVisible());
     EXPECT_EQ(&parent, child.GetParentOfType(UICOMP_UNKNOWN));
     EXPECT_EQ(nullptr, child.GetParentOfType(UICOMP_TOUCHFIELD));
@@ -333,7 +335,7 @@ TEST_F(UICompTest, ControlMaskAcceptsItsPlayerAndAnyPlayerRequest) {
     UIComp comp;
     for (int player : {-1, 0, 1, 2, 3})
         EXPECT_TRUE(comp.IsControlledBy(player)) << player;
-    comp.control_mask = 2;
+    UICompTestAccess(comp).control_mask = 2;
     for (int player : {-1, 0, 1, 2, 3})
         EXPECT_EQ(player == 2 || player == -1, comp.IsControlledBy(player)) << player;
 }
@@ -374,7 +376,7 @@ TEST_F(UICompTest, HoverAndPressRampsRiseAndFallAtTheirRatesWithinZeroToOne) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         UIComp comp;
-        comp.interactive = c.interactive;
+        UICompTestAccess(comp).interactive = c.interactive;
         comp.time_cursor_over = c.start_over;
         comp.time_cursor_locked = c.start_locked;
         comp.UpdateRamps(0.1f, c.over, c.locked_hit);
@@ -387,7 +389,7 @@ TEST_F(UICompTest, LoopTimerWrapsAtOne) {
     UIComp comp;
     comp.Update(0.75f);
     comp.Update(0.5f);
-    EXPECT_NEAR(0.25f, comp.loop_timer, 1e-6);
+    EXPECT_NEAR(0.25f, UICompTestAccess(comp).loop_timer, 1e-6);
 }
 
 class UICompBitmapTest : public UICompTest {
@@ -413,12 +415,12 @@ TEST_F(UICompBitmapTest, ANotEnteredScreenReleasesNothingAndHoldsNoReference) {
     EXPECT_EQ(KV_CACHE_NOTHING, env.recorder.Calls("LoadBitmap")[0].numbers[0]);
 
     // A PRELOAD component loads at once.
-    comp.cache_mode = UICOMP_CACHE_PRELOAD;
+    UICompTestAccess(comp).cache_mode = UICOMP_CACHE_PRELOAD;
     comp.ReplaceBitmap(&slot, "a.png");
     EXPECT_EQ(2, slot->ref_count);
     EXPECT_EQ(0, env.recorder.Count("ReleaseBitmap"));
     // Unless its features are absent.
-    comp.features_present = false;
+    UICompTestAccess(comp).features_present = false;
     KvBitmap *other = nullptr;
     comp.ReplaceBitmap(&other, "b.png");
     EXPECT_EQ(0, other->ref_count);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/ui-comp-export.h"
+#include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
 namespace {
@@ -50,7 +51,7 @@ TEST_F(UICompTextboxTest, TheSizeComesFromTheTextOrIs16Square) {
     EXPECT_FLOAT_EQ(14.0f, box->height);
     box->scale = 2.0f;
     box->UpdateSize();
-    EXPECT_FLOAT_EQ(50.0f, box->base_width);
+    EXPECT_FLOAT_EQ(50.0f, box->GetBaseWidth());
     EXPECT_FLOAT_EQ(100.0f, box->width);
     box->scale = 1.0f;
 
@@ -307,15 +308,15 @@ TEST_F(UICompTextboxTest, TheResizeModeMeasuresAgainWhenDrawing) {
 }
 
 TEST_F(UICompTextboxTest, UpdateFollowsTheScaleOnlyWhileTheAngleIsInherited) {
-    box->loop_timer = 0.25f;
+    UICompTestAccess(box).loop_timer = 0.25f;
     box->scale = 3.0f;
-    box->inherit_angle = false;
+    UICompTestAccess(box).inherit_angle = false;
     box->Update(0.5f);
     EXPECT_FLOAT_EQ(1.0f, box->dynamic_scale);
-    box->inherit_angle = true;
+    UICompTestAccess(box).inherit_angle = true;
     box->Update(0.5f);
     EXPECT_FLOAT_EQ(3.0f, box->dynamic_scale);
-    EXPECT_FLOAT_EQ(0.25f, box->loop_timer);
+    EXPECT_FLOAT_EQ(0.25f, UICompTestAccess(box).loop_timer);
 }
 
 TEST_F(UICompTextboxTest, ATemplateGivesFontTextAndLayoutButNotTheMappedId) {

@@ -13,6 +13,7 @@
 
 #include "components/ui-comp-export.h"
 #include "korva-names.h"
+#include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
 namespace {
@@ -60,7 +61,7 @@ class UICompTouchFieldTest : public ::testing::Test {
         UIComp *comp = env.set.Add(new UIComp());
         comp->SetName(comp_name);
         comp->screen = field->screen;
-        comp->interactive = interactive;
+        UICompTestAccess(comp).interactive = interactive;
         comp->width = w;
         comp->height = h;
         if (child)
@@ -238,7 +239,7 @@ TEST_F(UICompTouchFieldTest, DraggingScrollsTheContentAndTheReleaseFlings) {
     EXPECT_EQ(taken, env.host.cursors_taken) << "released: the cursors are left alone";
     EXPECT_FLOAT_EQ(256 - 105 + 100, child->GetStaticPosition().x) << "children move along";
 
-    field->snap_position_to_pixels = true;
+    UICompTestAccess(field).snap_position_to_pixels = true;
     field->axis_x.value = 10.75f;
     EXPECT_EQ(10.0f, field->GetScrollOffsetX()) << "whole pixels when snapping";
 }

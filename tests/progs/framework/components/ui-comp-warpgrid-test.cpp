@@ -11,6 +11,7 @@
 
 #include "components/ui-comp-export.h"
 #include "korva-names.h"
+#include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
 namespace {
@@ -251,7 +252,7 @@ TEST_F(UICompWarpGridTest, GridSizesOutsideTheLimitsAreRefusedAndLinesDrawNothin
 }
 
 TEST_F(UICompWarpGridTest, WithoutABitmapNothingIsDrawnUntilOneIsLoaded) {
-    grid->cache_mode = UICOMP_CACHE_LOAD_ON_ENTER;
+    UICompTestAccess(grid).cache_mode = UICOMP_CACHE_LOAD_ON_ENTER;
     ASSERT_TRUE(env.Run("SetProperty ('warpgrid.grid_size', 2, 2)"));
     EXPECT_TRUE(Quads().empty());
     EXPECT_FLOAT_EQ(16.0f, grid->width);

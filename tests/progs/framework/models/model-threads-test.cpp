@@ -67,7 +67,7 @@ TEST(ModelThreads, ALoaderSetsModelsWhileTheFrameThreadDrawsAndReleasesThem) {
             continue;
         ASSERT_NE(nullptr, comp->model);
         EXPECT_EQ(2, comp->model->surfaces.Count()) << "read whole";
-        EXPECT_EQ(30.0f, comp->base_width);
+        EXPECT_EQ(30.0f, comp->GetBaseWidth());
     }
     // Every reference is one component's.
     for (const char *name : names) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "screen-test-env.h"
+#include "ui-comp-test-access.h"
 
 // Everything the recording screens, their components and their event scripts were asked, in order.
 
@@ -67,7 +68,7 @@ class ScreenFlowTest : public ::testing::Test {
             screen->ui_set = set;
             lua_register(set->lua, "Note", LuaNote);
             FlowComp *comp = new FlowComp("Logo");
-            comp->cache_mode = UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE;
+            UICompTestAccess(comp).cache_mode = UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE;
             set->AddComp(comp);
             set->SetEventScript(file.c_str());
         }

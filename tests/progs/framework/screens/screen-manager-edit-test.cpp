@@ -23,6 +23,7 @@
 #include "screens/screen-component-picker.h"
 #include "temp-tree.h"
 #include "test-font.h"
+#include "ui-comp-test-access.h"
 
 namespace {
 
@@ -290,8 +291,8 @@ TEST_F(EditModeTest, SpaceResetsTheTransformToTheTemplatesOrToNone) {
         comp->scale = 3.0f;
         comp->angle = Vector3(0.1f, 0.2f, 0.3f);
         comp->position.z = 0.4f;
-        comp->angle_offset = Vector3(1, 2, 3);
-        comp->scale_multiplier = 5.0f;
+        UICompTestAccess(comp).angle_offset = Vector3(1, 2, 3);
+        UICompTestAccess(comp).scale_multiplier = 5.0f;
     }
     panel->template_comp = m.GetTemplateCompExact("WideImage");
     ASSERT_NE(nullptr, panel->template_comp);
@@ -306,8 +307,8 @@ TEST_F(EditModeTest, SpaceResetsTheTransformToTheTemplatesOrToNone) {
     for (UIComp *comp : {panel, play}) {
         EXPECT_EQ(0.0f, comp->angle.x);
         EXPECT_EQ(0.0f, comp->position.z);
-        EXPECT_EQ(0.0f, comp->angle_offset.y);
-        EXPECT_EQ(1.0f, comp->scale_multiplier);
+        EXPECT_EQ(0.0f, UICompTestAccess(comp).angle_offset.y);
+        EXPECT_EQ(1.0f, UICompTestAccess(comp).scale_multiplier);
     }
 }
 

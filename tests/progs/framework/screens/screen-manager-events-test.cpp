@@ -16,6 +16,7 @@
 #include "recording-log.h"
 #include "screen-flow-env.h"
 #include "screen-manager-test-access.h"
+#include "ui-comp-test-access.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ class ScreenEventsTest : public ScreenFlowTest {
 
     InputComp *AddComp(Screen *screen, const std::string &comp_name, int hotkey = 0) {
         InputComp *comp = new InputComp(comp_name);
-        comp->hotkey = hotkey;
+        UICompTestAccess(comp).hotkey = hotkey;
         comp->screen = screen;
         screen->ui_set->AddComp(comp);
         return comp;
@@ -201,7 +202,7 @@ TEST_F(ScreenEventsTest, AHotKeyClicksTheFirstComponentOnlyAndFocusComponentsGet
 
     // A hot key whose required features are missing is passed over.
     screen->trans = 1.0f;
-    first->features_present = false;
+    UICompTestAccess(first).features_present = false;
     calls.clear();
     Send(Key(KV_EVENT_KEY_DOWN, 'K'));
     EXPECT_EQ((std::vector<std::string>{"Lua KeyDown K", "Second click", "Field key 75"}), calls);

@@ -13,6 +13,7 @@
 #include "screen-manager-test-access.h"
 #include "screen-test-env.h"
 #include "screens/ui-comp-selector.h"
+#include "ui-comp-test-access.h"
 
 namespace {
 
@@ -243,7 +244,7 @@ TEST_F(ScreenNavigationTest, TheDirectionSearchTakesTheNearestInLine) {
     EXPECT_EQ(near_one, m.FindCompInDirection(set, from, Vector2(1.0f, 0.0f), -1));
     EXPECT_EQ(off_line, m.FindCompInDirection(set, from, Vector2(0.0f, 1.0f), -1));
     // A component of another player is no candidate.
-    near_one->control_mask = 2;
+    UICompTestAccess(near_one).control_mask = 2;
     EXPECT_EQ(far_one, m.FindCompInDirection(set, from, Vector2(1.0f, 0.0f), 1));
 }
 

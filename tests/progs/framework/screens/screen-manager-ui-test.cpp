@@ -51,7 +51,7 @@ TEST_F(ScreenManagerUITest, TheFirstSetWithoutAScreenIsTheTemplatesSetAndLaterOn
                           "allowed.\n"));
     EXPECT_EQ(templates, g_ScreenManager.GetTemplates());
     ASSERT_EQ(1, loose->GetNumComps()); // loaded all the same
-    EXPECT_TRUE(loose->GetCompAt(0)->loaded);
+    EXPECT_TRUE(loose->GetCompAt(0)->IsLoaded());
     EXPECT_STREQ("ui/loose-events.lua", loose->event_script.Get());
     EXPECT_EQ(1, env.PrintCount("Loading UI 'ui/loose.lua'..\n"));
 }
@@ -255,7 +255,7 @@ TEST_F(ScreenManagerUITest, TheFactoryMakesTheKindOfTheTypeNameCopiedFromItsTemp
         std::unique_ptr<UIComp> comp(g_ScreenManager.CreateComp("x", c.type_name));
         EXPECT_EQ(c.type, comp->type);
         EXPECT_STREQ("x", comp->name);
-        EXPECT_FALSE(comp->loaded);
+        EXPECT_FALSE(comp->IsLoaded());
         EXPECT_EQ(c.template_comp, comp->template_comp);
         EXPECT_EQ(c.alpha, comp->alpha);
         std::vector<std::string> popups = env.Popups();

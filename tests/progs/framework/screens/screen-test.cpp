@@ -15,6 +15,7 @@
 #include "components/ui-comp-touchfield.h"
 #include "screen-manager-test-access.h"
 #include "screen-test-env.h"
+#include "ui-comp-test-access.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST_F(ScreenTest, PlayersComeFromTheComponentsControlMasks) {
         TestScreen *screen = ScreenWithSet("Players" + std::to_string(n++));
         for (int mask : c.masks) {
             UIComp *comp = new UIComp();
-            comp->control_mask = (int16_t)mask;
+            UICompTestAccess(comp).control_mask = (int16_t)mask;
             screen->ui_set->AddComp(comp);
         }
         screen->player_control_disabled = c.disabled;
@@ -175,11 +176,11 @@ class DrawCompsTest : public ScreenTest {
         outside->SetParent(field);
         outside->position_type = UICOMP_POSITION_RELATIVE_TO_SCREEN;
         outside->position = Vector3(2.0f, 2.0f, 0.0f);
-        outside->custom_draw = true;
+        UICompTestAccess(outside).custom_draw = true;
         set->AddComp(outside);
         RecordingComp *hidden = new RecordingComp("Hidden", &calls);
         hidden->visible = false;
-        hidden->custom_draw = true;
+        UICompTestAccess(hidden).custom_draw = true;
         set->AddComp(hidden);
         ASSERT_TRUE(env.Write("ui/Map-events.lua",
                               "drawn = ''\nfunction OnDrawComp (name) drawn = drawn .. name end\n"));
@@ -242,7 +243,7 @@ TEST_F(DrawCompsTest, WithoutAClippingFieldNothingIsClipped) {
 TEST_F(ScreenTest, DeveloperComponentsAreHiddenOnlyInDeveloperMode) {
     TestScreen *screen = ScreenWithSet("Debug");
     UIComp *tool = new UIComp();
-    tool->required_features = KV_StrDup("DEVELOPER_MODE,!IPAD");
+    UICompTestAccess(tool).required_features = KV_StrDup("DEVELOPER_MODE,!IPAD");
     screen->ui_set->AddComp(tool);
     UIComp *plain = new UIComp();
     screen->ui_set->AddComp(plain);

@@ -13,6 +13,7 @@
 #include "draw.h"
 #include "screen-manager-test-access.h"
 #include "screen-test-env.h"
+#include "ui-comp-test-access.h"
 #include "upload-queue.h"
 
 namespace {
@@ -99,7 +100,7 @@ TEST_F(SelectorTest, WithoutTheCornerArtTheSelectorOutlinesTheComponentOrShowsIt
     }
     // The component's own selector replaces the corners, unturned and unscaled at its centre.
     ASSERT_TRUE(env.core.WriteImage("ui/own-selector.png", 8, 8, Rgba{255, 0, 0, 255}));
-    comp.bm_selector = kv->GetBitmap("ui/own-selector.png");
+    UICompTestAccess(comp).bm_selector = kv->GetBitmap("ui/own-selector.png");
     ResourceQueue();
     {
         KvRecorder recorder;
@@ -110,8 +111,8 @@ TEST_F(SelectorTest, WithoutTheCornerArtTheSelectorOutlinesTheComponentOrShowsIt
         EXPECT_EQ((std::vector<double>{0, 0, 0, 1}), drawn[0].numbers);
         EXPECT_EQ(0, recorder.Count("DrawLine"));
     }
-    kv->ReleaseBitmap(comp.bm_selector);
-    comp.bm_selector = nullptr;
+    kv->ReleaseBitmap(comp.GetSelectorBitmap());
+    UICompTestAccess(comp).bm_selector = nullptr;
 }
 
 TEST_F(SelectorTest, TheCornersSettleOnTheComponentAsTheHoverClockGrows) {

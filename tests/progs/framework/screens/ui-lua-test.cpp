@@ -12,6 +12,7 @@
 #include "components/ui-comp-listbox.h"
 #include "components/ui-comp-touchfield.h"
 #include "screen-test-env.h"
+#include "ui-comp-test-access.h"
 
 namespace {
 
@@ -463,9 +464,9 @@ TEST_F(UILuaTest, ExpandedAreaCountsForThePointQuery) {
     std::string x = std::to_string(centre.x + 55.0f), y = std::to_string(centre.y);
     std::string query = "result = IsPointOverExpandedArea (\"Back\", " + x + ", " + y + ")";
     lua_State *lua = options->ui_set->lua;
-    back->expanded_hit_area = 0.0f;
+    UICompTestAccess(back).expanded_hit_area = 0.0f;
     EXPECT_EQ("false", Run(lua, query));
-    back->expanded_hit_area = 10.0f;
+    UICompTestAccess(back).expanded_hit_area = 10.0f;
     EXPECT_EQ("true", Run(lua, query));
     EXPECT_EQ("false", Run(main_screen->ui_set->lua, query)); // no Back in that set
 }

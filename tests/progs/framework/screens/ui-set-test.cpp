@@ -11,6 +11,7 @@
 #include "screen-manager-test-access.h"
 #include "screen-test-env.h"
 #include "temp-tree.h"
+#include "ui-comp-test-access.h"
 
 namespace {
 
@@ -309,8 +310,8 @@ TEST_F(UISetTest, ResourcesLoadOncePerEnterAndGoOnLeaveByCacheMode) {
     };
     for (const Comp &c : comps) {
         UIComp *comp = new RecordingComp(c.name, &calls);
-        comp->cache_mode = c.cache_mode;
-        comp->features_present = c.features_present;
+        UICompTestAccess(comp).cache_mode = c.cache_mode;
+        UICompTestAccess(comp).features_present = c.features_present;
         set->AddComp(comp);
     }
     // The timeline's loader, then the enter procedure: one load.
@@ -330,7 +331,7 @@ TEST_F(UISetTest, ResourcesLoadOncePerEnterAndGoOnLeaveByCacheMode) {
     ScreenManagerTestAccess(g_ScreenManager).skip_next_frame_time = false;
     UISet *quiet = env.LoadFreeSet("ui/quiet.lua");
     quiet->AddComp(new RecordingComp("Still", &calls));
-    quiet->comps[0]->cache_mode = UICOMP_CACHE_PRELOAD;
+    UICompTestAccess(quiet->comps[0]).cache_mode = UICOMP_CACHE_PRELOAD;
     quiet->ApplyCacheModeOnEnter();
     EXPECT_FALSE(ScreenManagerTestAccess(g_ScreenManager).skip_next_frame_time);
 }

@@ -1,0 +1,45 @@
+// The one way tests reach a component's record that no operation answers or sets: they set up the
+// state a case starts from (a setting written by hand, a ramp half run) and look at what the
+// component keeps. Made over a component, it names that component's fields as the component
+// itself does. Program code never includes this. Frame thread, as the components.
+#pragma once
+
+#include "components/ui-comp.h"
+
+struct UICompTestAccess {
+    explicit UICompTestAccess(UIComp &c)
+        : tags(c.tags), set_link(c.set_link), parent_anchor(c.parent_anchor),
+          screen_origin(c.screen_origin), inherit_scale(c.inherit_scale),
+          inherit_angle(c.inherit_angle), snap_position_to_pixels(c.snap_position_to_pixels),
+          interactive(c.interactive), hotkey(c.hotkey), custom_draw(c.custom_draw),
+          control_mask(c.control_mask), cache_mode(c.cache_mode), draw_mode(c.draw_mode),
+          base_width(c.base_width), base_height(c.base_height),
+          scale_multiplier(c.scale_multiplier), angle_offset(c.angle_offset),
+          loop_timer(c.loop_timer), expanded_hit_area(c.expanded_hit_area),
+          blend_mode(c.blend_mode), pixel_filter(c.pixel_filter), user_string(c.user_string),
+          bm_selector(c.bm_selector), required_features(c.required_features),
+          features_present(c.features_present), loaded(c.loaded),
+          scale_type_factor(c.scale_type_factor), descendant_depth(c.descendant_depth) {}
+    explicit UICompTestAccess(UIComp *c) : UICompTestAccess(*c) {}
+    // For a test that holds the component as const: what it reads through here stays read.
+    explicit UICompTestAccess(const UIComp &c) : UICompTestAccess(const_cast<UIComp &>(c)) {}
+    explicit UICompTestAccess(const UIComp *c) : UICompTestAccess(const_cast<UIComp &>(*c)) {}
+
+    char *&tags;
+    UICompSetLink &set_link;
+    int16_t &parent_anchor, &screen_origin;
+    bool &inherit_scale, &inherit_angle, &snap_position_to_pixels, &interactive;
+    int32_t &hotkey;
+    bool &custom_draw;
+    int16_t &control_mask, &cache_mode, &draw_mode;
+    float &base_width, &base_height, &scale_multiplier;
+    Vector3 &angle_offset;
+    float &loop_timer, &expanded_hit_area;
+    int32_t &blend_mode, &pixel_filter;
+    OwnedString &user_string;
+    KvBitmap *&bm_selector;
+    char *&required_features;
+    bool &features_present, &loaded;
+    float &scale_type_factor;
+    int32_t &descendant_depth;
+};
