@@ -178,8 +178,8 @@ void Boot() {
 // each input ends, so that an input frees what it allocated (libFuzzer looks for leaks in any
 // input that does not, which slows the run many times over).
 void ForgetEffects() {
-    if (g_PartFXManager.lua != nullptr)
-        g_LuaManager.CloseLuaState(g_PartFXManager.lua);
+    if (g_PartFXManager.GetLuaState() != nullptr)
+        g_LuaManager.CloseLuaState(g_PartFXManager.GetLuaState());
     g_PartFXManager.~PartFXManager();
     new (&g_PartFXManager) PartFXManager();
 }

@@ -70,8 +70,8 @@ void Boot() {
 
 // The databases a script made by name go, unless a manager holds them.
 void DropDatabases() {
-    for (int i = g_DataMan.databases.Count() - 1; i >= 0; i--)
-        g_DataMan.FreeDatabase(g_DataMan.databases[i]);
+    for (int i = g_DataMan.GetDatabaseCount() - 1; i >= 0; i--)
+        g_DataMan.FreeDatabase(g_DataMan.GetDatabaseByIndex(i));
 }
 
 } // namespace

@@ -290,7 +290,7 @@ bool DataManTextBuffer::SaveToFile(const char *path) const {
 // ---------------------------------------------------------------------------------------------
 // DataManDatabase
 
-DataManDatabase::DataManDatabase() : file_name(nullptr), holders(0) {}
+DataManDatabase::DataManDatabase() : file_name(nullptr), holders_(0) {}
 
 DataManDatabase::~DataManDatabase() { KV_Free(file_name); }
 
@@ -587,47 +587,47 @@ DataMan::DataMan() {
     pthread_mutexattr_t attributes;
     pthread_mutexattr_init(&attributes);
     pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(&lock, &attributes);
+    pthread_mutex_init(&lock_, &attributes);
     pthread_mutexattr_destroy(&attributes);
 }
 
 DataMan::~DataMan() {
-    for (int i = 0; i < databases.Count(); i++) {
-        databases[i]->Clear();
-        delete databases[i];
+    for (int i = 0; i < databases_.Count(); i++) {
+        databases_[i]->Clear();
+        delete databases_[i];
     }
-    databases.Clear();
-    pthread_mutex_destroy(&lock);
+    databases_.Clear();
+    pthread_mutex_destroy(&lock_);
 }
 
 int DataMan::Find(const char *file_name) const {
-    return KV_FindDatabase(databases, file_name, false);
+    return KV_FindDatabase(databases_, file_name, false);
 }
 
 // The lock is held through a first load, so that two threads asking for one file get one record
 // and neither sees it before it is complete.
 DataManDatabase *DataMan::GetDatabase(const char *file_name) {
-    RegistryLock held(&lock);
-    return KV_GetDatabase(databases, file_name, false, true);
+    RegistryLock held(&lock_);
+    return KV_GetDatabase(databases_, file_name, false, true);
 }
 
 DataManDatabase *DataMan::GetOrCreateDatabase(const char *file_name) {
-    RegistryLock held(&lock);
-    return KV_GetDatabase(databases, file_name, false, false);
+    RegistryLock held(&lock_);
+    return KV_GetDatabase(databases_, file_name, false, false);
 }
 
 DataManDatabase *DataMan::LoadDatabase(const char *file_name) {
-    RegistryLock held(&lock);
+    RegistryLock held(&lock_);
     int index = Find(file_name);
     if (index >= 0)
-        return databases[index];
+        return databases_[index];
     DataManDatabase *database = new DataManDatabase();
     if (!database->Load(file_name)) {
         database->Clear();
         delete database;
         return nullptr;
     }
-    databases.Add(database);
+    databases_.Add(database);
     return database;
 }
 
@@ -635,15 +635,15 @@ DataManDatabase *DataMan::LoadPlayerDatabase(const char *caller, const char *fil
                                              bool *damaged) {
     *damaged = false;
     {
-        RegistryLock locked(&lock);
+        RegistryLock locked(&lock_);
         int index = Find(file_name);
         if (index >= 0)
-            return databases[index];
+            return databases_[index];
         if (!KVFS_FileExists(file_name))
             return nullptr;
         DataManDatabase *database = new DataManDatabase();
         if (database->Load(file_name) && database->GetArrayCount() > 0) {
-            databases.Add(database);
+            databases_.Add(database);
             return database;
         }
         database->Clear();
@@ -664,35 +664,45 @@ DataManDatabase *DataMan::LoadPlayerDatabase(const char *caller, const char *fil
 }
 
 void DataMan::HoldDatabase(DataManDatabase *database) {
-    RegistryLock locked(&lock);
-    if (databases.Find(database) >= 0)
-        database->holders++;
+    RegistryLock locked(&lock_);
+    if (databases_.Find(database) >= 0)
+        database->holders_++;
 }
 
 void DataMan::ReleaseDatabase(DataManDatabase *database) {
-    RegistryLock locked(&lock);
-    int index = databases.Find(database);
-    if (index < 0 || database->holders <= 0)
+    RegistryLock locked(&lock_);
+    int index = databases_.Find(database);
+    if (index < 0 || database->holders_ <= 0)
         return;
-    if (--database->holders == 0)
-        KV_FreeDatabaseAt(databases, index);
+    if (--database->holders_ == 0)
+        KV_FreeDatabaseAt(databases_, index);
 }
 
 bool DataMan::UnloadDatabase(const char *file_name) {
-    RegistryLock locked(&lock);
+    RegistryLock locked(&lock_);
     int index = Find(file_name);
-    if (index < 0 || databases[index]->holders > 0)
+    if (index < 0 || databases_[index]->holders_ > 0)
         return false;
-    KV_FreeDatabaseAt(databases, index);
+    KV_FreeDatabaseAt(databases_, index);
     return true;
 }
 
+int DataMan::GetDatabaseCount() const {
+    RegistryLock held(&lock_);
+    return databases_.Count();
+}
+
+DataManDatabase *DataMan::GetDatabaseByIndex(int index) const {
+    RegistryLock held(&lock_);
+    return index >= 0 && index < databases_.Count() ? databases_[index] : nullptr;
+}
+
 bool DataMan::FreeDatabase(DataManDatabase *database) {
-    RegistryLock held(&lock);
-    int index = databases.Find(database);
-    if (index < 0 || databases[index]->holders > 0)
+    RegistryLock held(&lock_);
+    int index = databases_.Find(database);
+    if (index < 0 || databases_[index]->holders_ > 0)
         return false;
-    KV_FreeDatabaseAt(databases, index);
+    KV_FreeDatabaseAt(databases_, index);
     return true;
 }
 

@@ -120,8 +120,6 @@ class DataManDatabase {
   public:
     char *file_name;
     DynArray<DataManArray *> arrays;
-    // How many managers keep a pointer to this database (DataMan::HoldDatabase).
-    int holders;
 
     DataManDatabase();
     ~DataManDatabase(); // frees the name and the list; deleters call Clear first
@@ -152,6 +150,12 @@ class DataManDatabase {
     const char *GetValue(const char *array_id, const char *node_id, const char *attribute) const;
     void SetValue(const char *array_id, const char *node_id, const char *attribute,
                   const char *value);
+
+  private:
+    friend class DataMan;
+    // How many managers keep a pointer to this database (DataMan::HoldDatabase); the registry's
+    // count, changed under its lock.
+    int holders_;
 };
 
 // File names compare exactly. GetDatabase never gives null: a file that failed to load stays
@@ -166,8 +170,6 @@ class DataManDatabase {
 // registered and untouched, so no holder's pointer goes stale.
 class DataMan {
   public:
-    DynArray<DataManDatabase *> databases;
-
     DataMan();
     ~DataMan(); // deletes the databases it still holds
     DataMan(const DataMan &) = delete;
@@ -197,6 +199,11 @@ class DataMan {
     // Frees the database unless a manager holds it; true when it was freed. Null or an
     // unregistered one does nothing.
     bool FreeDatabase(DataManDatabase *database);
+    // The registered databases, in the order they came: how many, and one (null outside
+    // 0 .. count - 1). For tools and tests that look over the registry; a database another
+    // thread frees meanwhile is gone.
+    int GetDatabaseCount() const;
+    DataManDatabase *GetDatabaseByIndex(int index) const;
 
     const char *GetValueByIndex(const char *file_name, const char *array_id, int node_index,
                                 const char *attribute);
@@ -208,7 +215,9 @@ class DataMan {
   private:
     int Find(const char *file_name) const;
 
-    pthread_mutex_t lock; // recursive, in case a log hook asks for a database during a load
+    DynArray<DataManDatabase *> databases_;
+    mutable pthread_mutex_t
+        lock_; // recursive, in case a log hook asks for a database during a load
 };
 
 // The program's registry. It is never destroyed, so databases stay valid through the static

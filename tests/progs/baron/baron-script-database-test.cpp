@@ -18,11 +18,11 @@ TEST(BaronScriptDatabaseTest, AScriptSavingTheProfileIndexLeavesTheProfileManage
     core.Frame(16.0);
     ProgramRecord()->parms.developer_mode = true; // DM_SaveDatabase writes only then
     g_ProfileManager.SetGlobalValue("REVIEW_KEY", "kept");
-    int databases = g_DataMan.databases.Count();
+    int databases = g_DataMan.GetDatabaseCount();
     EXPECT_TRUE(g_LuaManager.ExecLuaString(nullptr,
                                            "DM_SaveDatabase('user://profiles/index.xml')"));
     core.Frame(16.0);
-    EXPECT_EQ(databases, g_DataMan.databases.Count());
+    EXPECT_EQ(databases, g_DataMan.GetDatabaseCount());
     EXPECT_STREQ("kept", g_ProfileManager.GetGlobalValue("REVIEW_KEY"));
     ProgramRecord()->parms.developer_mode = false;
     ShutdownBaron(core);

@@ -19,6 +19,13 @@ namespace {
 
 const char *const kDeclaration = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n";
 
+bool IsRegistered(const DataMan &registry, const DataManDatabase *db) {
+    for (int i = 0; i < registry.GetDatabaseCount(); i++)
+        if (registry.GetDatabaseByIndex(i) == db)
+            return true;
+    return false;
+}
+
 std::string TextOf(const DataManDatabase &db) {
     std::unique_ptr<DataManTextBuffer> text(db.ToXmlText());
     return text != nullptr ? std::string(text->GetData(), (size_t)text->GetLength()) : "(null)";
@@ -204,9 +211,9 @@ TEST_F(DataManFiles, AHeldDatabaseOutlivesBeingDroppedByOthers) {
     EXPECT_STREQ("1", db->GetValue("a", "n", "v"));
     // The last holder's release frees it; the next look-up reads the file again.
     registry.ReleaseDatabase(db);
-    EXPECT_GE(registry.databases.Find(db), 0);
+    EXPECT_TRUE(IsRegistered(registry, db));
     registry.ReleaseDatabase(db);
-    EXPECT_EQ(registry.databases.Find(db), -1);
+    EXPECT_FALSE(IsRegistered(registry, db));
     DataManDatabase *again = registry.GetDatabase("user://held.xml");
     EXPECT_TRUE(registry.FreeDatabase(again));
     EXPECT_FALSE(registry.FreeDatabase(nullptr));
@@ -230,7 +237,7 @@ TEST_F(DataManFiles, RegistryLoadsEachNameOnceAndCompareNamesExactly) {
     EXPECT_STREQ(registry.GetValueByIndex("user://r.xml", "a", 0, "v"), "1");
     EXPECT_NE(registry.GetArray("user://r.xml", "a"), nullptr);
     registry.FreeDatabase(db);
-    EXPECT_EQ(registry.databases.Find(db), -1);
+    EXPECT_FALSE(IsRegistered(registry, db));
 
     DataManDatabase *created = registry.GetOrCreateDatabase("user://made.xml");
     EXPECT_EQ(created->GetArrayCount(), 0);
@@ -258,7 +265,7 @@ TEST_F(DataManFiles, ThreadsAskingAtOnceShareOneCompleteRecordPerFile) {
         kvtest::LookupRecords records = kvtest::LookUpTogether(
             6, kFiles, [&](int f) { return (const void *)shared.GetDatabase(names[f].c_str()); },
             [](const void *db) { return ((const DataManDatabase *)db)->GetArrayCount() == 20; });
-        EXPECT_EQ(shared.databases.Count(), kFiles) << "round " << round;
+        EXPECT_EQ(shared.GetDatabaseCount(), kFiles) << "round " << round;
         EXPECT_EQ(kvtest::DifferencesBetweenThreads(records), "") << "round " << round;
         if (HasFailure())
             break;
@@ -488,7 +495,7 @@ TEST_F(DataManFiles, LoadDatabaseRegistersOnlyWhatLoadedWhole) {
                                   "DataManDatabase::LoadXml 'user://cut.xml' is not whole: "),
               1);
     EXPECT_EQ(registry.LoadDatabase("user://missing.xml"), nullptr);
-    EXPECT_EQ(registry.databases.Count(), 1);
+    EXPECT_EQ(registry.GetDatabaseCount(), 1);
     // Nothing of the failed loads stays behind under their names.
     EXPECT_EQ(registry.GetOrCreateDatabase("user://cut.xml")->GetArrayCount(), 0);
     // GetDatabase keeps what it could read, as before.

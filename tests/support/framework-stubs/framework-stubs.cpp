@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "ai-player-manager-test-access.h"
 #include "managers/ai-player-manager.h"
 #include "managers/game-hooks.h"
 #include "managers/profile-change-listener.h"
@@ -86,7 +87,7 @@ GamePlayer game_player;
 
 // A test's automatic player stops with it.
 void ResetAIPlayerManager() {
-    AIPlayerManager &m = g_AIPlayerManager;
+    AIPlayerManagerTestAccess m(g_AIPlayerManager);
     m.enabled = false;
     m.navigation = m.forward = nullptr;
     m.current = nullptr;

@@ -12,7 +12,7 @@
 #include "korva-math.h"
 
 class Screen;
-class ScreenCursor;
+struct ScreenCursor;
 class UIComp;
 class UICompSet;
 struct lua_State;

@@ -15,7 +15,7 @@
 #include "korva-string.h"
 
 class Screen;
-class ScreenCursor;
+struct ScreenCursor;
 class UICompSet;
 class UIExportWriter;
 class UIPropAnswer;

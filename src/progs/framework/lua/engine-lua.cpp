@@ -543,7 +543,7 @@ int LuaSetSoundParm(lua_State *state) {
 }
 
 int LuaAllowMusic(lua_State *state) {
-    g_AudioManager.enabled = FlagArgument(state, 1);
+    g_AudioManager.AllowMusic(FlagArgument(state, 1));
     return 0;
 }
 

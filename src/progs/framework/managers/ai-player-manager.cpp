@@ -34,16 +34,16 @@ int Probability(const DataManNode *node) {
 AIPlayerManager g_AIPlayerManager;
 
 AIPlayerManager::AIPlayerManager()
-    : enabled(false), navigation(nullptr), forward(nullptr), current(nullptr),
-      random_int(RandomInt) {}
+    : enabled_(false), navigation_(nullptr), forward_(nullptr), current_(nullptr),
+      random_int_(RandomInt) {}
 
 void AIPlayerManager::Initialize() {
-    enabled = g_FeatureManager.FeatureExists("AUTO_TESTING_MODE");
+    enabled_ = g_FeatureManager.FeatureExists("AUTO_TESTING_MODE");
     if (!KVFS_FileExists(kNavigationFile))
         return;
     DataManDatabase *database = g_DataMan.GetDatabase(kNavigationFile);
-    navigation = database->GetArray("navigation");
-    forward = database->GetArray("forward");
+    navigation_ = database->GetArray("navigation");
+    forward_ = database->GetArray("forward");
 }
 
 void AIPlayerManager::Register(AIPlayer *player) {
@@ -80,25 +80,25 @@ void AIPlayerManager::Start() {
         else if (own)
             g_ProfileManager.SetActiveProfile(own);
     }
-    if (!current)
-        current = GetByIndex(0);
-    if (current)
-        current->Start();
+    if (!current_)
+        current_ = GetByIndex(0);
+    if (current_)
+        current_->Start();
     g_ProfileManager.SaveProfiles();
 }
 
 void AIPlayerManager::Update(float dt) {
-    if (!enabled)
+    if (!enabled_)
         return;
-    if (!current)
-        current = GetByIndex(0);
-    if (current)
-        current->Update(dt);
+    if (!current_)
+        current_ = GetByIndex(0);
+    if (current_)
+        current_->Update(dt);
 }
 
 void AIPlayerManager::Draw() {
-    if (current)
-        current->Draw();
+    if (current_)
+        current_->Draw();
 }
 
 bool AIPlayerManager::OnEvent(KvEvent *event) {
@@ -108,28 +108,28 @@ bool AIPlayerManager::OnEvent(KvEvent *event) {
                   (event->key_code == kPadBack && kv->GetKeyState(kPadY) != 0);
     if (!toggle)
         return false;
-    enabled = !enabled;
-    kv->Print("AI Player is now %s\n", enabled ? "ENABLED" : "DISABLED");
+    enabled_ = !enabled_;
+    kv->Print("AI Player is now %s\n", enabled_ ? "ENABLED" : "DISABLED");
     return true;
 }
 
 const char *AIPlayerManager::ChooseComponent(Screen *screen, const char *direction) {
     if (!screen)
         return nullptr;
-    if (navigation) {
-        for (int i = 0; i < navigation->GetNodeCount(); i++) {
-            DataManNode *node = navigation->GetNodeByIndex(i);
+    if (navigation_) {
+        for (int i = 0; i < navigation_->GetNodeCount(); i++) {
+            DataManNode *node = navigation_->GetNodeByIndex(i);
             if (!node->id || !KV_StrEqual(node->id, screen->GetName()))
                 continue;
             const char *target = node->GetAttribute(direction);
-            if (target && random_int(0, 100) < Probability(node))
+            if (target && random_int_(0, 100) < Probability(node))
                 return target;
         }
     }
-    if (forward) {
-        for (int i = 0; i < forward->GetNodeCount(); i++) {
-            DataManNode *node = forward->GetNodeByIndex(i);
-            if (node->id && screen->GetComp(node->id) && random_int(0, 100) < Probability(node))
+    if (forward_) {
+        for (int i = 0; i < forward_->GetNodeCount(); i++) {
+            DataManNode *node = forward_->GetNodeByIndex(i);
+            if (node->id && screen->GetComp(node->id) && random_int_(0, 100) < Probability(node))
                 return node->id;
         }
     }

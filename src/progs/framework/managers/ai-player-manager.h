@@ -27,7 +27,7 @@ class AIPlayerManager {
     int GetCount() const;
     // The first registered player of exactly that name.
     AIPlayer *FindByName(const char *name) const;
-    bool IsActive() const { return enabled; }
+    bool IsActive() const { return enabled_; }
     // Puts the run on the profile "dev_AIPlayer" (reused, or created once), starts the current
     // player and saves the profiles.
     void Start();
@@ -40,14 +40,19 @@ class AIPlayerManager {
     // own entries of the navigation table first, then the general list, each taken with its
     // probability in percent. Null when nothing is chosen.
     const char *ChooseComponent(Screen *screen, const char *direction);
+    // The player that runs; null until the first update while enabled.
+    AIPlayer *GetCurrent() const { return current_; }
 
-    bool enabled;
-    DataManArray *navigation; // per screen: the component to click and its probability
-    DataManArray *forward;    // components to click on any screen that has them
-    AIPlayer *current;
+  private:
+    friend struct AIPlayerManagerTestAccess;
+
+    bool enabled_;
+    DataManArray *navigation_; // per screen: the component to click and its probability
+    DataManArray *forward_;    // components to click on any screen that has them
+    AIPlayer *current_;
 
     // The roll the probabilities are compared with: an integer in low..high, both included.
-    int (*random_int)(int low, int high);
+    int (*random_int_)(int low, int high);
 };
 
 extern AIPlayerManager g_AIPlayerManager;

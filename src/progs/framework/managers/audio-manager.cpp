@@ -18,8 +18,8 @@ const float kUnsuppressSlideSeconds = 2.0f;
 } // namespace
 
 AudioManager::AudioManager()
-    : enabled(true), focus_fade_level(1.0f), suppression_active(false), suppression_time_left(0.0f),
-      music_suppression_level(1.0f) {}
+    : enabled_(true), focus_fade_level_(1.0f), suppression_active_(false),
+      suppression_time_left_(0.0f), music_suppression_level_(1.0f) {}
 
 AudioManager::Volumes::Volumes(const Volumes &other) {
     std::lock_guard<std::mutex> guard(other.lock_);
@@ -91,8 +91,8 @@ bool AudioManager::Initialize() {
     float volume = kStartVolume;
     if (g_FeatureManager.FeatureExists("LOW_INITIAL_VOLUME"))
         volume *= 0.5f;
-    volumes.SetSound(volume);
-    volumes.SetMusic(volume);
+    volumes_.SetSound(volume);
+    volumes_.SetMusic(volume);
     return true;
 }
 
@@ -100,7 +100,7 @@ void AudioManager::Shutdown() { kv->Log(KV_LOG_SYSTEM, "AudioManager::Shutdown.\
 
 int AudioManager::PlaySound(KvSound *sound, float volume, float pan, float pitch) {
     if (!IsFrameThread()) {
-        handed_over.Add([=] { PlaySound(sound, volume, pan, pitch); });
+        handed_over_.Add([=] { PlaySound(sound, volume, pan, pitch); });
         return 0;
     }
     return kv->PlaySound(sound, ClampVolume(volume) * GetSoundVolume(), pan, pitch);
@@ -108,7 +108,7 @@ int AudioManager::PlaySound(KvSound *sound, float volume, float pan, float pitch
 
 int AudioManager::PlaySoundWithMusicVolume(KvSound *sound, float volume, float pan, float pitch) {
     if (!IsFrameThread()) {
-        handed_over.Add([=] { PlaySoundWithMusicVolume(sound, volume, pan, pitch); });
+        handed_over_.Add([=] { PlaySoundWithMusicVolume(sound, volume, pan, pitch); });
         return 0;
     }
     return kv->PlaySound(sound, ClampVolume(volume) * GetMusicVolume(), pan, pitch);
@@ -117,7 +117,7 @@ int AudioManager::PlaySoundWithMusicVolume(KvSound *sound, float volume, float p
 void AudioManager::PlaySoundDelayed(KvSound *sound, float delay, float volume, float pan,
                                     float pitch, bool use_music_volume) {
     if (!IsFrameThread()) {
-        handed_over.Add(
+        handed_over_.Add(
             [=] { PlaySoundDelayed(sound, delay, volume, pan, pitch, use_music_volume); });
         return;
     }
@@ -136,25 +136,25 @@ void AudioManager::PlaySoundDelayed(KvSound *sound, float delay, float volume, f
     delayed.pitch = pitch;
     delayed.volume = ClampVolume(volume) * (use_music_volume ? GetMusicVolume() : GetSoundVolume());
     delayed.pan = pan;
-    delayed_sounds.Add(delayed);
+    delayed_sounds_.Add(delayed);
 }
 
 void AudioManager::PlayMusic(KvSound *music, float volume) {
     if (!IsFrameThread()) {
-        handed_over.Add([=] { PlayMusic(music, volume); });
+        handed_over_.Add([=] { PlayMusic(music, volume); });
         return;
     }
-    if (!enabled)
+    if (!enabled_)
         return;
-    kv->PlayMusic(music, music_suppression_level * ClampVolume(volume) * GetMusicVolume(), 0.0f);
+    kv->PlayMusic(music, music_suppression_level_ * ClampVolume(volume) * GetMusicVolume(), 0.0f);
 }
 
 void AudioManager::SwitchMusic(KvSound *music, float fade_in_seconds, float fade_out_seconds) {
     if (!IsFrameThread()) {
-        handed_over.Add([=] { SwitchMusic(music, fade_in_seconds, fade_out_seconds); });
+        handed_over_.Add([=] { SwitchMusic(music, fade_in_seconds, fade_out_seconds); });
         return;
     }
-    if (!enabled)
+    if (!enabled_)
         return;
     g_ScreenManager.SkipNextFrameTime();
     if (music == kv->GetCurrentMusic()) {
@@ -162,64 +162,64 @@ void AudioManager::SwitchMusic(KvSound *music, float fade_in_seconds, float fade
         return;
     }
     kv->StopMusic(fade_out_seconds);
-    kv->PlayMusic(music, music_suppression_level * GetMusicVolume(), fade_in_seconds);
+    kv->PlayMusic(music, music_suppression_level_ * GetMusicVolume(), fade_in_seconds);
 }
 
 void AudioManager::SetMusicVolume(float volume, float slide_seconds) {
     if (!IsFrameThread()) {
-        handed_over.Add([=] { SetMusicVolume(volume, slide_seconds); });
+        handed_over_.Add([=] { SetMusicVolume(volume, slide_seconds); });
         return;
     }
     float clamped = ClampVolume(volume);
-    volumes.SetMusic(clamped);
-    if (enabled)
-        kv->SlideMusicVolume(clamped * music_suppression_level, slide_seconds);
+    volumes_.SetMusic(clamped);
+    if (enabled_)
+        kv->SlideMusicVolume(clamped * music_suppression_level_, slide_seconds);
 }
 
 void AudioManager::StopMusic(float fade_seconds) {
     if (!IsFrameThread()) {
-        handed_over.Add([=] { StopMusic(fade_seconds); });
+        handed_over_.Add([=] { StopMusic(fade_seconds); });
         return;
     }
-    if (enabled)
+    if (enabled_)
         kv->StopMusic(fade_seconds);
 }
 
 void AudioManager::SuppressMusicForDuration(float seconds, float level) {
     if (!IsFrameThread()) {
-        handed_over.Add([=] { SuppressMusicForDuration(seconds, level); });
+        handed_over_.Add([=] { SuppressMusicForDuration(seconds, level); });
         return;
     }
-    suppression_active = true;
-    suppression_time_left = seconds;
-    music_suppression_level = level;
+    suppression_active_ = true;
+    suppression_time_left_ = seconds;
+    music_suppression_level_ = level;
     kv->SlideMusicVolume(GetMusicVolume() * level, kSuppressSlideSeconds);
 }
 
 void AudioManager::Update(float dt) {
-    for (const std::function<void()> &call : handed_over.Take())
+    for (const std::function<void()> &call : handed_over_.Take())
         call();
 
     float step = g_ScreenManager.IsApplicationActive() ? dt : -dt;
-    focus_fade_level = ClampVolume(focus_fade_level + step);
-    kv->SetSoundVolume(focus_fade_level);
+    focus_fade_level_ = ClampVolume(focus_fade_level_ + step);
+    kv->SetSoundVolume(focus_fade_level_);
 
-    if (suppression_active) {
-        suppression_time_left -= dt;
-        if (suppression_time_left <= 0.0f) {
+    if (suppression_active_) {
+        suppression_time_left_ -= dt;
+        if (suppression_time_left_ <= 0.0f) {
             kv->SlideMusicVolume(GetMusicVolume(), kUnsuppressSlideSeconds);
-            suppression_active = false;
-            music_suppression_level = 1.0f;
+            suppression_active_ = false;
+            music_suppression_level_ = 1.0f;
         }
     }
 
     // From the last, so that removing a played sound leaves the ones still to visit in place.
-    for (int i = delayed_sounds.Count() - 1; i >= 0; i--) {
-        DelayedSound &delayed = delayed_sounds[i];
+    for (int i = delayed_sounds_.Count() - 1; i >= 0; i--) {
+        DelayedSound &delayed = delayed_sounds_[i];
         delayed.delay -= dt;
         if (delayed.delay <= 0.0f) {
             kv->PlaySound(delayed.sound, delayed.volume, delayed.pan, delayed.pitch);
-            delayed_sounds.Remove(i);
+            delayed_sounds_.Remove(i);
         }
     }
 }

@@ -62,10 +62,10 @@ class AudioManager {
     // The player's volumes, 0..1; any thread. Setting clamps (a value that is not a number is
     // silence). The music volume set here leaves the music playing at its level: what the saved
     // settings give before any music plays; SetMusicVolume is the one that slides the music.
-    float GetSoundVolume() const { return volumes.Sound(); }
-    float GetMusicVolume() const { return volumes.Music(); }
-    void SetSoundVolume(float volume) { volumes.SetSound(ClampVolume(volume)); }
-    void SetMusicVolumeValue(float volume) { volumes.SetMusic(ClampVolume(volume)); }
+    float GetSoundVolume() const { return volumes_.Sound(); }
+    float GetMusicVolume() const { return volumes_.Music(); }
+    void SetSoundVolume(float volume) { volumes_.SetSound(ClampVolume(volume)); }
+    void SetMusicVolumeValue(float volume) { volumes_.SetMusic(ClampVolume(volume)); }
     void StopMusic(float fade_seconds);
     // The music slides to the level times the music volume over half a second and back over two
     // seconds once the time has passed.
@@ -75,17 +75,24 @@ class AudioManager {
     // fade, the end of a suppression and the delayed sounds.
     void Update(float dt);
 
-    int GetNumDelayedSounds() const { return delayed_sounds.Count(); }
+    int GetNumDelayedSounds() const { return delayed_sounds_.Count(); }
 
-    bool enabled; // when false the music operations do nothing (sounds still play)
-    // The engine's master effect volume: towards 1 while the application is active, towards 0
-    // while it is in the background.
-    float focus_fade_level;
-    bool suppression_active;
-    float suppression_time_left;   // seconds
-    float music_suppression_level; // factor on the music volume while suppressed
+    // While music is not allowed the music operations do nothing (sounds still play).
+    void AllowMusic(bool allowed) { enabled_ = allowed; }
+    bool IsMusicAllowed() const { return enabled_; }
+    // Whether a suppression runs, and the factor on the music volume (1 when none runs).
+    bool IsMusicSuppressed() const { return suppression_active_; }
+    float GetMusicSuppressionLevel() const { return music_suppression_level_; }
 
   private:
+    bool enabled_;
+    // The engine's master effect volume: towards 1 while the application is active, towards 0
+    // while it is in the background.
+    float focus_fade_level_;
+    bool suppression_active_;
+    float suppression_time_left_;   // seconds
+    float music_suppression_level_; // factor on the music volume while suppressed
+
     // The sound volume (scales every sound) and the music volume (scales the music), each read
     // and written under the lock. A manager assigned afresh (a reset) takes the other's values.
     class Volumes {
@@ -121,9 +128,9 @@ class AudioManager {
         std::atomic<bool> waiting_{false};
     };
 
-    Volumes volumes;
-    DynArray<DelayedSound> delayed_sounds;
-    HandedOver handed_over;
+    Volumes volumes_;
+    DynArray<DelayedSound> delayed_sounds_;
+    HandedOver handed_over_;
 };
 
 extern AudioManager g_AudioManager;

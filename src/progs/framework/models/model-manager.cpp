@@ -62,11 +62,11 @@ Model *ModelManager::LoadModel(const char *name) {
         name = "";
     std::lock_guard<std::mutex> held(lock_);
     if (Model *model = FindLocked(name)) {
-        model->ref_count++;
+        model->ref_count_++;
         return model;
     }
     Model *model = new Model(name);
-    model->ref_count = 1;
+    model->ref_count_ = 1;
     model->Load(name);
     models_.Add(model);
     return model;
@@ -76,19 +76,26 @@ void ModelManager::ReleaseModel(Model *model) {
     if (!model)
         return;
     std::lock_guard<std::mutex> held(lock_);
-    if (model->ref_count <= 0) {
+    if (model->ref_count_ <= 0) {
         kv->Popup(KV_LOG_WARNING,
                   "ModelManager::ReleaseModel '%s' trying to release model with reference count "
                   "%d.",
-                  model->name.Get() ? model->name.Get() : "", model->ref_count);
+                  model->name.Get() ? model->name.Get() : "", model->ref_count_);
         return;
     }
-    if (--model->ref_count > 0)
+    if (--model->ref_count_ > 0)
         return;
     int index = models_.Find(model);
     if (index >= 0)
         models_.Remove(index);
     delete model;
+}
+
+int ModelManager::GetReferenceCount(const Model *model) const {
+    if (!model)
+        return 0;
+    std::lock_guard<std::mutex> held(lock_);
+    return model->ref_count_;
 }
 
 int ModelManager::GetModelCount() const {

@@ -30,6 +30,8 @@ class ModelManager {
     // Gives back one reference; the last frees the model. Null does nothing; a model without
     // references left only raises a warning.
     void ReleaseModel(Model *model);
+    // The references held on the model (0 for null); the pointer must still be valid.
+    int GetReferenceCount(const Model *model) const;
     // How many models are listed.
     int GetModelCount() const;
 

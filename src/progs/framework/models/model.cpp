@@ -263,8 +263,9 @@ void ModelSurface::FillVertices() {
 // Model
 
 Model::Model(const char *model_name)
-    : name(model_name), ref_count(0), bounds_min(kNoBounds, kNoBounds, kNoBounds),
-      bounds_max(-kNoBounds, -kNoBounds, -kNoBounds), center(0.0f, 0.0f, 0.0f), radius(0.0f) {}
+    : name(model_name), bounds_min(kNoBounds, kNoBounds, kNoBounds),
+      bounds_max(-kNoBounds, -kNoBounds, -kNoBounds), center(0.0f, 0.0f, 0.0f), radius(0.0f),
+      ref_count_(0) {}
 
 Model::~Model() { Clear(); }
 

@@ -87,10 +87,14 @@ class Model {
     void ComputeBounds();
 
     OwnedString name;                    // the file it was loaded from; the manager's key
-    int ref_count;                       // changed by ModelManager only, under its lock
     DynArray<ModelMaterial *> materials; // owned, in file order
     DynArray<ModelSurface *> surfaces;   // owned, in file order
     Vector3 bounds_min, bounds_max;
     Vector3 center;
     float radius;
+
+  private:
+    // The references users hold, kept by the manager that shares the model, under its lock.
+    friend class ModelManager;
+    int ref_count_;
 };

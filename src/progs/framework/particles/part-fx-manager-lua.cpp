@@ -124,14 +124,14 @@ const Parameter kParameters[] = {
     {"mass", 2, [](PartFX &fx, lua_State *L, PartFXManager &) { fx.mass = Range(L); }},
     {"bitmap", 0, [](PartFX &fx, lua_State *L, PartFXManager &manager) {
         const char *name = Text(L, 1);
-        KvBitmap *bitmap = name ? kv->LoadBitmap(name, (KvCacheMode)manager.load_cache_mode) : nullptr;
+        KvBitmap *bitmap = name ? kv->LoadBitmap(name, manager.GetLoadCacheMode()) : nullptr;
         if (bitmap != nullptr)
             fx.bitmaps.Add(bitmap);
     }},
     {"bitmap_trail", 0, [](PartFX &fx, lua_State *L, PartFXManager &manager) {
         const char *name = Text(L, 1);
         if (name != nullptr)
-            fx.bitmap_trail = kv->LoadBitmap(name, (KvCacheMode)manager.load_cache_mode);
+            fx.bitmap_trail = kv->LoadBitmap(name, manager.GetLoadCacheMode());
     }},
     {"font", 0, [](PartFX &fx, lua_State *L, PartFXManager &) {
         const char *name = Text(L, 1);
@@ -156,12 +156,11 @@ const Parameter kParameters[] = {
     }},
     {"death_func", 0, [](PartFX &fx, lua_State *L, PartFXManager &manager) {
         const char *name = Text(L, 1);
-        fx.death_func = name && manager.death_funcs.Has(name) ? *manager.death_funcs.Get(name) : nullptr;
+        fx.death_func = manager.FindDeathFunc(name);
     }},
     {"pos_offset_func", 0, [](PartFX &fx, lua_State *L, PartFXManager &manager) {
         const char *name = Text(L, 1);
-        fx.pos_offset_func =
-            name && manager.motion_funcs.Has(name) ? *manager.motion_funcs.Get(name) : nullptr;
+        fx.pos_offset_func = manager.FindMotionFunc(name);
     }},
     {"pos_offset_func_amplitude", 1, [](PartFX &fx, lua_State *L, PartFXManager &) {
         fx.pos_offset_func_amplitude = KV_StrToFloat(Text(L, 1), 1.0f);

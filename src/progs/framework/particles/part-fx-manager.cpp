@@ -39,7 +39,7 @@ class PartFXLoadLock {
     ~PartFXLoadLock() {
         if (--load_lock_depth > 0)
             return;
-        manager_->num_ready.store(manager_->num_slots, std::memory_order_release);
+        manager_->num_ready_.store(manager_->num_slots_, std::memory_order_release);
         kv->UnlockMutex(mutex_);
     }
     PartFXLoadLock(const PartFXLoadLock &) = delete;
@@ -120,48 +120,60 @@ void PartFX::Reset() {
     next = nullptr;
 }
 
-PartFXManager::PartFXManager() : lua(nullptr), num_slots(0), load_cache_mode(0), num_ready(0) {}
+PartFXManager::PartFXManager() : lua_(nullptr), num_slots_(0), load_cache_mode_(0), num_ready_(0) {}
 
 PartFXManager::~PartFXManager() {}
 
 void PartFXManager::PrepareLuaState() {
-    if (lua == nullptr) {
-        lua = g_LuaManager.CreateLuaState();
-        if (lua == nullptr) {
+    if (lua_ == nullptr) {
+        lua_ = g_LuaManager.CreateLuaState();
+        if (lua_ == nullptr) {
             kv->Log(KV_LOG_ERROR,
                     "PartFXManager: no Lua state for the effect files; effects stay empty.\n");
             return;
         }
     }
-    RegisterPartFXCommands(lua);
+    RegisterPartFXCommands(lua_);
 }
 
 void PartFXManager::RegisterCommands() {
     PartFXLoadLock lock(this);
     PrepareLuaState();
-    motion_funcs.Set("Waves", Waves);
-    motion_funcs.Set("WavesBackward", WavesBackward);
-    motion_funcs.Set("WavesConstantAmplitude", WavesConstantAmplitude);
-    motion_funcs.Set("SpiralConstantAmplitude", SpiralConstantAmplitude);
-    motion_funcs.Set("Spiral", Spiral);
-    motion_funcs.Set("SpiralBackward", SpiralBackward);
+    motion_funcs_.Set("Waves", Waves);
+    motion_funcs_.Set("WavesBackward", WavesBackward);
+    motion_funcs_.Set("WavesConstantAmplitude", WavesConstantAmplitude);
+    motion_funcs_.Set("SpiralConstantAmplitude", SpiralConstantAmplitude);
+    motion_funcs_.Set("Spiral", Spiral);
+    motion_funcs_.Set("SpiralBackward", SpiralBackward);
+}
+
+ParticleFunc PartFXManager::FindDeathFunc(const char *name) {
+    return name != nullptr && death_funcs_.Has(name) ? *death_funcs_.Get(name) : nullptr;
+}
+
+ParticleMotionFunc PartFXManager::FindMotionFunc(const char *name) {
+    return name != nullptr && motion_funcs_.Has(name) ? *motion_funcs_.Get(name) : nullptr;
+}
+
+const PartFX *PartFXManager::GetSlot(int index) const {
+    return index >= 0 && index < num_slots_ ? &slots_[index] : nullptr;
 }
 
 PartFX *PartFXManager::Find(const char *name, int count) {
     for (int i = 0; i < count; i++)
-        if (KV_StrEqual(slots[i].name, name))
-            return &slots[i];
+        if (KV_StrEqual(slots_[i].name, name))
+            return &slots_[i];
     return nullptr;
 }
 
 PartFX *PartFXManager::TakeSlot(const char *file_name) {
-    if (num_slots >= MAX_SLOTS) {
+    if (num_slots_ >= MAX_SLOTS) {
         kv->Popup(KV_LOG_WARNING,
                   "PartFXManager: all %d effect slots are taken; '%s' is left empty.\n", MAX_SLOTS,
                   file_name ? file_name : "");
         return nullptr;
     }
-    PartFX *fx = &slots[num_slots++];
+    PartFX *fx = &slots_[num_slots_++];
     fx->Reset();
     return fx;
 }
@@ -183,12 +195,12 @@ PartFX *PartFXManager::LoadFX(const char *name, bool refreshBitmaps, int cacheMo
     // Without the lock only published (complete) definitions are seen; inside a load of this
     // thread every slot is, so an effect naming itself finds its own.
     PartFX *fx = PartFXLoadLock::HeldByThisThread()
-                     ? Find(name, num_slots)
-                     : Find(name, num_ready.load(std::memory_order_acquire));
+                     ? Find(name, num_slots_)
+                     : Find(name, num_ready_.load(std::memory_order_acquire));
     if (fx == nullptr) {
         PartFXLoadLock lock(this);
         // Another thread may have loaded it while this one waited.
-        fx = Find(name, num_slots);
+        fx = Find(name, num_slots_);
         if (fx == nullptr)
             return LoadNew(name, cacheMode);
     }
@@ -200,21 +212,21 @@ PartFX *PartFXManager::LoadFX(const char *name, bool refreshBitmaps, int cacheMo
 PartFX *PartFXManager::LoadNew(const char *name, int cacheMode) {
     PartFX *fx = TakeSlot(name);
     if (fx == nullptr)
-        return &empty_fx;
-    int outer_cache_mode = load_cache_mode;
-    load_cache_mode = cacheMode;
+        return &empty_fx_;
+    int outer_cache_mode = load_cache_mode_;
+    load_cache_mode_ = cacheMode;
     kv->Print("..caching particle burst '%s'\n", name);
     fx->name = KV_StrDup(name);
     if (!PartFX::IsEmptyName(name)) {
         PrepareLuaState();
-        if (lua != nullptr) {
+        if (lua_ != nullptr) {
             PartFXCommandTarget outer = SetPartFXCommandTarget(PartFXCommandTarget{this, fx, name});
-            g_LuaManager.ExecLuaFile(lua, name);
+            g_LuaManager.ExecLuaFile(lua_, name);
             SetPartFXCommandTarget(outer);
         }
         ResolveChain(fx);
     }
-    load_cache_mode = outer_cache_mode;
+    load_cache_mode_ = outer_cache_mode;
     return fx;
 }
 
@@ -277,14 +289,14 @@ bool PartFXManager::ReloadAll() {
     }
     PartFXLoadLock lock(this);
     // From here lookups without the lock find nothing and wait for the lock instead.
-    num_ready.store(0, std::memory_order_release);
+    num_ready_.store(0, std::memory_order_release);
     std::vector<char *> names;
-    for (int i = 0; i < num_slots; i++) {
-        names.push_back(slots[i].name);
-        slots[i].name = nullptr;
-        slots[i].Reset();
+    for (int i = 0; i < num_slots_; i++) {
+        names.push_back(slots_[i].name);
+        slots_[i].name = nullptr;
+        slots_[i].Reset();
     }
-    num_slots = 0;
+    num_slots_ = 0;
     // Heads come before their chained definitions, so a chained "&" finds the first chained
     // definition already loaded and loads nothing.
     for (char *name : names) {

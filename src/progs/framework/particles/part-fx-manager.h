@@ -152,12 +152,19 @@ class PartFXManager {
     // and named "&". Null (with a warning naming the file) when no slot is left.
     PartFX *AddChainedFX(PartFX *current, const char *file_name);
 
-    StringMap<ParticleFunc> death_funcs;
-    StringMap<ParticleMotionFunc> motion_funcs;
-    lua_State *lua;
-    PartFX slots[MAX_SLOTS];
-    int num_slots;       // slots taken; written only under the load lock
-    int load_cache_mode; // KvCacheMode of the bitmaps the running file loads
+    // What the effect files' commands look up while a file runs: the bitmaps' cache mode of the
+    // running load and the callbacks a definition names (null for null or an unknown name).
+    KvCacheMode GetLoadCacheMode() const { return (KvCacheMode)load_cache_mode_; }
+    ParticleFunc FindDeathFunc(const char *name);
+    ParticleMotionFunc FindMotionFunc(const char *name);
+
+    // The effect files' Lua state; null before RegisterCommands. The Lua manager closes it.
+    lua_State *GetLuaState() const { return lua_; }
+    // The slots taken so far, and one of them (null outside 0 .. NumSlots() - 1), in load order:
+    // an effect's head, then the definitions chained to it. For the developer's tools and tests;
+    // another thread's load may be adding slots meanwhile.
+    int NumSlots() const { return num_slots_; }
+    const PartFX *GetSlot(int index) const;
 
   private:
     friend class PartFXLoadLock;
@@ -172,11 +179,17 @@ class PartFXManager {
     // A fresh slot after the last one; null (and a warning naming the file) when all are taken.
     PartFX *TakeSlot(const char *file_name);
 
+    StringMap<ParticleFunc> death_funcs_;
+    StringMap<ParticleMotionFunc> motion_funcs_;
+    lua_State *lua_;
+    PartFX slots_[MAX_SLOTS];
+    int num_slots_;       // slots taken; written only under the load lock
+    int load_cache_mode_; // KvCacheMode of the bitmaps the running file loads
     // Slots below it are complete and never written again; lookups without the lock read only
     // those.
-    std::atomic<int> num_ready;
+    std::atomic<int> num_ready_;
     // Answered when no slot is left: never listed, fires nothing.
-    PartFX empty_fx;
+    PartFX empty_fx_;
 };
 
 extern PartFXManager g_PartFXManager;

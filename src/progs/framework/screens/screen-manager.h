@@ -32,8 +32,10 @@ struct lua_State;
 
 // A cursor: a pointer (mouse or touch) or a navigation cursor moved between components by keys
 // and pads. It has the component under it, the one it presses and the one that gets keys.
-class ScreenCursor {
-  public:
+// A plain record of the screen manager's: only the manager reads and writes its fields (its
+// cursor, navigation, drawing and edit files); components get a cursor only to hand it back to
+// the manager's operations.
+struct ScreenCursor {
     bool in_use = false;
     int drag_mode = 0; // edit-mode drag of the pressed component: 0 none, 2 move, 3 scale, 4 tilt, 5 rotate
     Vector2 position = Vector2(0.0f, 0.0f); // display pixels

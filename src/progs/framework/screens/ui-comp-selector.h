@@ -6,7 +6,7 @@
 #include "korva-math.h"
 #include "korva-string.h"
 
-class ScreenCursor;
+struct ScreenCursor;
 class UIComp;
 
 class UICompSelector {

@@ -173,8 +173,8 @@ class EditorsEnv : public ::testing::Test {
         saved_profile_ = g_ActiveProfile;
         profile.Create("63.xml");
         g_ActiveProfile = &profile;
-        for (int i = 0; i < g_DataMan.databases.Count(); i++)
-            databases_before_.push_back(g_DataMan.databases[i]);
+        for (int i = 0; i < g_DataMan.GetDatabaseCount(); i++)
+            databases_before_.push_back(g_DataMan.GetDatabaseByIndex(i));
         PhysicsManager::Initialize(&g_ShapeCache);
         if (opened != nullptr)
             Push(*opened);
@@ -202,8 +202,8 @@ class EditorsEnv : public ::testing::Test {
         g_ActiveProfile = saved_profile_;
         g_Wardrobe.Clear();
         // What the test read goes, so that the next test reads its own tree.
-        for (int i = g_DataMan.databases.Count() - 1; i >= 0; i--) {
-            DataManDatabase *database = g_DataMan.databases[i];
+        for (int i = g_DataMan.GetDatabaseCount() - 1; i >= 0; i--) {
+            DataManDatabase *database = g_DataMan.GetDatabaseByIndex(i);
             bool kept = false;
             for (DataManDatabase *old : databases_before_)
                 kept = kept || old == database;

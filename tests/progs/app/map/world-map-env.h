@@ -112,8 +112,8 @@ class WorldMapEnv : public ::testing::Test {
         ASSERT_TRUE(Write("ui/map-markers.lua", mapenv::kMarkersUI));
         ASSERT_TRUE(boot.BootAndStart());
         before_.clear();
-        for (int i = 0; i < g_DataMan.databases.Count(); i++)
-            before_.push_back(g_DataMan.databases[i]);
+        for (int i = 0; i < g_DataMan.GetDatabaseCount(); i++)
+            before_.push_back(g_DataMan.GetDatabaseByIndex(i));
         // One list of types for the whole run: a cell's type lives as long as the program.
         static bool types_loaded = TerrainTypes::Load();
         ASSERT_TRUE(types_loaded);
@@ -127,8 +127,8 @@ class WorldMapEnv : public ::testing::Test {
         recorder.reset();
         boottree::ForgetScreen(&mapenv::MarkerScreen());
         // What the test read goes, so that the next test reads its own tree.
-        for (int i = g_DataMan.databases.Count() - 1; i >= 0; i--) {
-            DataManDatabase *database = g_DataMan.databases[i];
+        for (int i = g_DataMan.GetDatabaseCount() - 1; i >= 0; i--) {
+            DataManDatabase *database = g_DataMan.GetDatabaseByIndex(i);
             bool kept = false;
             for (DataManDatabase *old : before_)
                 kept = kept || old == database;

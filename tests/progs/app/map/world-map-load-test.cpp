@@ -284,8 +284,8 @@ TEST_F(WorldMapLoadTest, AFailedLoadLeavesTheMapAsItWas) {
         EXPECT_STREQ("map-a/cell-1-2.xml", map.GetCellLevelFile(1, 2).Get());
     }
     // Nothing was looked for under the names that are refused.
-    for (int i = 0; i < g_DataMan.databases.Count(); i++) {
-        std::string file = g_DataMan.databases[i]->file_name;
+    for (int i = 0; i < g_DataMan.GetDatabaseCount(); i++) {
+        std::string file = g_DataMan.GetDatabaseByIndex(i)->file_name;
         EXPECT_EQ(std::string::npos, file.find("http")) << file;
         EXPECT_EQ(std::string::npos, file.find("sub/map")) << file;
     }

@@ -43,8 +43,8 @@ TEST_F(WorldMapToolsTest, SaveTerrainWritesThePaintedCellsAndKeepsTheOtherNodes)
                                         "3-2 type=sand", "2-2 type=rock"}),
               Nodes("data/map-a/terrain.xml", "terrain", "type"));
     // The file read for the save is not kept: the next load reads the file again.
-    for (int i = 0; i < g_DataMan.databases.Count(); i++)
-        EXPECT_STRNE("map-a/terrain.xml", g_DataMan.databases[i]->file_name);
+    for (int i = 0; i < g_DataMan.GetDatabaseCount(); i++)
+        EXPECT_STRNE("map-a/terrain.xml", g_DataMan.GetDatabaseByIndex(i)->file_name);
 }
 
 TEST_F(WorldMapToolsTest, SaveTerrainWritesNothingForANameOfTwoCharacters) {

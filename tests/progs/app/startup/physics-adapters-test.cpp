@@ -11,6 +11,7 @@
 
 #include "../game/game-test-env.h"
 #include "../physics/game-behavior-env.h"
+#include "ai-player-manager-test-access.h"
 #include "game/wardrobe.h"
 #include "input.h"
 #include "managers/achievement-manager.h"
@@ -67,7 +68,7 @@ class InstalledServicesTest : public ::testing::Test {
         PhysicsServices::SetAchievements(nullptr);
         PhysicsServices::SetPreviewHead(nullptr);
         ProgramRecord()->parms.developer_mode = false;
-        g_AIPlayerManager.enabled = false;
+        AIPlayerManagerTestAccess().enabled = false;
         KV_SetKeyState(65, 0);
     }
 
@@ -120,7 +121,7 @@ TEST_F(InstalledServicesTest, TheScreenDeveloperAndAutomaticPlayerAnswersAreTheF
     KV_SetKeyState(65, 1);
     EXPECT_TRUE(PhysicsServices::IsKeyDown(65));
     EXPECT_FALSE(PhysicsServices::IsAutoPlayerActive());
-    g_AIPlayerManager.enabled = true;
+    AIPlayerManagerTestAccess().enabled = true;
     EXPECT_TRUE(PhysicsServices::IsAutoPlayerActive());
     EXPECT_NE(nullptr, PhysicsServices::GetPreviewHead());
 

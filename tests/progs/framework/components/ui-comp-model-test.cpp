@@ -51,7 +51,7 @@ class UICompModelTest : public ::testing::Test {
     }
     int References(const char *model_name) {
         Model *model = g_ModelManager.FindModel(model_name);
-        return model ? model->ref_count : 0;
+        return g_ModelManager.GetReferenceCount(model);
     }
     std::vector<std::string> DepthCalls() {
         std::vector<std::string> calls;

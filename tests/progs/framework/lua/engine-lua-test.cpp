@@ -413,14 +413,14 @@ TEST_F(EngineLuaTest, PlaySoundFillsOnlyTheArgumentsThatAreMissing) {
 
 TEST_F(EngineLuaTest, MusicFollowsTheAudioManager) {
     g_AudioManager.SetMusicVolumeValue(0.5f);
-    g_AudioManager.enabled = true;
+    g_AudioManager.AllowMusic(true);
     std::vector<KvRecorder::Call> calls =
         CallsOf("KV_SlideMusicVolume(0.8, 2) KV_AllowMusic(false)", "SlideMusicVolume");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].numbers, (std::vector<double>{0.4f, 2}));
-    EXPECT_FALSE(g_AudioManager.enabled);
+    EXPECT_FALSE(g_AudioManager.IsMusicAllowed());
     Run("KV_AllowMusic(true)");
-    EXPECT_TRUE(g_AudioManager.enabled);
+    EXPECT_TRUE(g_AudioManager.IsMusicAllowed());
     g_AudioManager.SetMusicVolumeValue(1.0f);
 }
 

@@ -327,9 +327,9 @@ TEST_F(GeneralLuaTest, CacheFXLoadsAnEffectAheadAndReloadFxsReadsEveryEffectAgai
     ASSERT_TRUE(boot.core.tree.WriteRes(
         "fx/boom.lua", "PartFXParm ('num_parts', 3) PartFXParm ('bitmap', 'fx/boom.png')"));
     BootWith();
-    int slots = g_PartFXManager.num_slots;
+    int slots = g_PartFXManager.NumSlots();
     Run("CacheFX('fx/boom.lua') CacheFX()");
-    EXPECT_EQ(slots + 1, g_PartFXManager.num_slots);
+    EXPECT_EQ(slots + 1, g_PartFXManager.NumSlots());
     PartFX *boom = g_PartFXManager.LoadFX("fx/boom.lua", false, 0);
     EXPECT_EQ(3, boom->num_parts);
     // Its bitmaps are loaded ahead of use: by the file, then once more as it is handed out.
@@ -351,14 +351,14 @@ TEST_F(GeneralLuaTest, ReloadFxsIsRefusedOffTheFrameThreadAndFromAnEffectFileWhi
     BootWith();
     Run("CacheFX('fx/kept.lua')");
     PartFX *kept = g_PartFXManager.LoadFX("fx/kept.lua", false, 0);
-    int slots = g_PartFXManager.num_slots;
+    int slots = g_PartFXManager.NumSlots();
 
     Run("CacheFX('fx/reloader.lua')");
     EXPECT_EQ(1, recorder->Count("Popup", "PartFXManager::ReloadAll: an effect file cannot reload "
                                           "the effects while it loads; refused.\n"));
     PartFX *reloader = g_PartFXManager.LoadFX("fx/reloader.lua", false, 0);
-    EXPECT_EQ(slots + 1, g_PartFXManager.num_slots);
-    EXPECT_EQ(&g_PartFXManager.slots[slots], reloader);
+    EXPECT_EQ(slots + 1, g_PartFXManager.NumSlots());
+    EXPECT_EQ(g_PartFXManager.GetSlot(slots), reloader);
     EXPECT_EQ(2, reloader->num_parts);
     EXPECT_FLOAT_EQ(3.0f, reloader->age_to_die.high);
     EXPECT_EQ(kept, g_PartFXManager.LoadFX("fx/kept.lua", false, 0));
@@ -373,7 +373,7 @@ TEST_F(GeneralLuaTest, ReloadFxsIsRefusedOffTheFrameThreadAndFromAnEffectFileWhi
     EXPECT_EQ(1, recorder->Count("Popup", "PartFXManager::ReloadAll: effects are reloaded on the "
                                           "frame thread only; refused.\n"));
     EXPECT_EQ(4, kept->num_parts);
-    EXPECT_EQ(slots + 1, g_PartFXManager.num_slots);
+    EXPECT_EQ(slots + 1, g_PartFXManager.NumSlots());
     // On the frame thread it reloads.
     Run("ReloadFxs()");
     EXPECT_EQ(9, kept->num_parts);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ai-player-manager-test-access.h"
 #include "components/ui-comp.h"
 #include "korva-names.h"
 #include "managers/ai-player-manager.h"
@@ -78,10 +79,10 @@ TEST_F(AIPlayerManagerTest, TheRegistryKeepsFivePlayersInOrder) {
 
     // The first update picks player 0 when none runs, and only while enabled.
     g_AIPlayerManager.Update(0.1f);
-    EXPECT_EQ(nullptr, g_AIPlayerManager.current);
-    g_AIPlayerManager.enabled = true;
+    EXPECT_EQ(nullptr, g_AIPlayerManager.GetCurrent());
+    AIPlayerManagerTestAccess().enabled = true;
     g_AIPlayerManager.Update(0.1f);
-    EXPECT_EQ(g_AIPlayerManager.GetByIndex(0), g_AIPlayerManager.current);
+    EXPECT_EQ(g_AIPlayerManager.GetByIndex(0), g_AIPlayerManager.GetCurrent());
 }
 
 // A screen's own entries come first, each taken when its roll is below its probability; then
@@ -103,14 +104,14 @@ TEST_F(AIPlayerManagerTest, TheNavigationTableChoosesByScreenThenByComponentWith
         "</array>\n"
         "</root>\n"));
     g_AIPlayerManager.Initialize();
-    ASSERT_NE(nullptr, g_AIPlayerManager.navigation);
-    ASSERT_NE(nullptr, g_AIPlayerManager.forward);
+    ASSERT_NE(nullptr, AIPlayerManagerTestAccess().navigation);
+    ASSERT_NE(nullptr, AIPlayerManagerTestAccess().forward);
     Screen *title = MenuWith("Title", {});
     Screen *options = MenuWith("Options", {"Skip", "Ok"});
     Screen *plain = MenuWith("Plain", {"Ok"});
 
     static int roll;
-    g_AIPlayerManager.random_int = [](int low, int high) {
+    AIPlayerManagerTestAccess().random_int = [](int low, int high) {
         EXPECT_EQ(0, low);
         EXPECT_EQ(100, high);
         return roll;
@@ -148,8 +149,8 @@ TEST(AIPlayerManagerStart, WithoutItsFileThereIsNoNavigationAndTheFeatureEnables
         ASSERT_TRUE(boot.Boot());
         g_AIPlayerManager.Initialize();
         EXPECT_EQ(feature, g_AIPlayerManager.IsActive());
-        EXPECT_EQ(nullptr, g_AIPlayerManager.navigation);
-        EXPECT_EQ(nullptr, g_AIPlayerManager.forward);
+        EXPECT_EQ(nullptr, AIPlayerManagerTestAccess().navigation);
+        EXPECT_EQ(nullptr, AIPlayerManagerTestAccess().forward);
     }
 }
 
@@ -245,7 +246,7 @@ TEST_F(AIPlayerManagerTest, StartRunsOnTheProfileDevAIPlayerMadeOnlyWhenMissing)
         EXPECT_EQ(std::to_string(g_ProfileManager.GetProfileIndex(g_ActiveProfile)),
                   DiskValue("index.xml", "!STATE", "ACTIVE_PROFILE", "index"));
         // The first registered player runs.
-        EXPECT_EQ(g_AIPlayerManager.GetByIndex(0), g_AIPlayerManager.current);
+        EXPECT_EQ(g_AIPlayerManager.GetByIndex(0), g_AIPlayerManager.GetCurrent());
         EXPECT_EQ(1, FrameworkStubs::Count("AIPlayer::Start"));
     }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../screens/screen-test-env.h"
+#include "ai-player-manager-test-access.h"
 #include "data-man.h"
 #include "korva-names.h"
 #include "managers/ai-player-manager.h"
@@ -92,12 +93,12 @@ class AIPlayerTest : public ::testing::Test {
         FrameworkStubs::Reset();
         sent.clear();
         g_ScreenManager.SetAllScreensPreloaded(true);
-        g_AIPlayerManager.enabled = true;
-        g_AIPlayerManager.current = &player;
+        AIPlayerManagerTestAccess().enabled = true;
+        AIPlayerManagerTestAccess().current = &player;
     }
     void TearDown() override {
-        g_AIPlayerManager.enabled = false;
-        g_AIPlayerManager.current = nullptr;
+        AIPlayerManagerTestAccess().enabled = false;
+        AIPlayerManagerTestAccess().current = nullptr;
     }
 
     // A stacked screen with one component of that size at that place.
@@ -177,7 +178,7 @@ TEST_F(AIPlayerTest, NothingIsClickedWhileTheScreenFadesOrThePlayerIsOff) {
     Run(5.0f);
     EXPECT_TRUE(menu->clicked.empty());
     menu->enter_speed = 100.0f;
-    g_AIPlayerManager.enabled = false;
+    AIPlayerManagerTestAccess().enabled = false;
     Run(5.0f);
     EXPECT_TRUE(menu->clicked.empty());
     EXPECT_EQ(0, env.PrintCount("AI clicked Ok\n"));
@@ -217,11 +218,11 @@ TEST_F(AIPlayerTest, AMenuComponentMustBeVisibleAndOnTheVirtualScreen) {
         menu->ui_set->AddComp(other);
         DataManDatabase navigation;
         navigation.SetValue("forward", "Next", "probability", "100");
-        g_AIPlayerManager.forward = navigation.GetArray("forward");
-        g_AIPlayerManager.random_int = [](int, int) { return 0; };
+        AIPlayerManagerTestAccess().forward = navigation.GetArray("forward");
+        AIPlayerManagerTestAccess().random_int = [](int, int) { return 0; };
         comp->visible = !c.hidden;
         Run(4.0f);
-        g_AIPlayerManager.forward = nullptr;
+        AIPlayerManagerTestAccess().forward = nullptr;
         navigation.Clear();
         EXPECT_EQ(c.clicked ? std::vector<std::string>{"Ok"} : std::vector<std::string>{},
                   menu->clicked);
@@ -233,10 +234,10 @@ TEST_F(AIPlayerTest, WithoutThePreferredComponentTheNavigationChooses) {
     ClickedScreen *menu = Menu("AINavigated", "Next", Vector2(300.0f, 201.0f));
     DataManDatabase navigation;
     navigation.SetValue("navigation", "AINavigated", "forward", "Next");
-    g_AIPlayerManager.navigation = navigation.GetArray("navigation");
-    g_AIPlayerManager.random_int = [](int, int) { return 99; };
+    AIPlayerManagerTestAccess().navigation = navigation.GetArray("navigation");
+    AIPlayerManagerTestAccess().random_int = [](int, int) { return 99; };
     Run(4.0f);
-    g_AIPlayerManager.navigation = nullptr;
+    AIPlayerManagerTestAccess().navigation = nullptr;
     navigation.Clear();
     EXPECT_EQ(std::vector<std::string>{"Next"}, menu->clicked);
     EXPECT_EQ(1, env.PrintCount("AI clicked Next\n"));
@@ -352,7 +353,7 @@ TEST_F(AIPlayerTest, TheVirtualPointerIsAMagentaCrossOverTheScreens) {
     kv->SetKeyStateFloat(KV_KEY_MOUSE_X, 200.0f);
     kv->SetKeyStateFloat(KV_KEY_MOUSE_Y, 100.0f);
     for (bool active : {false, true}) {
-        g_AIPlayerManager.enabled = active;
+        AIPlayerManagerTestAccess().enabled = active;
         env.recorder.Clear();
         g_ScreenManager.Draw(0.016f);
         std::vector<std::vector<double>> rects;

@@ -162,7 +162,7 @@ TEST_F(AudioManagerTest, SwitchingToThePlayingPieceOnlySlidesItsVolume) {
 TEST_F(AudioManagerTest, WithoutMusicAllowedTheMusicOperationsDoNothing) {
     BootWith("NEWS");
     KvSound *theme = Sound("music/theme");
-    g_AudioManager.enabled = false;
+    g_AudioManager.AllowMusic(false);
     recorder->Clear();
     FrameworkStubs::Reset();
     g_AudioManager.PlayMusic(theme, 1.0f);
@@ -193,8 +193,8 @@ TEST_F(AudioManagerTest, SuppressionLowersTheMusicAndBringsItBackWhenItsTimeIsUp
     EXPECT_TRUE(Rows("SlideMusicVolume").empty());
     g_AudioManager.Update(0.5f);
     EXPECT_EQ((std::vector<Numbers>{{0.75f, 2}}), Rows("SlideMusicVolume"));
-    EXPECT_FALSE(g_AudioManager.suppression_active);
-    EXPECT_FLOAT_EQ(1.0f, g_AudioManager.music_suppression_level);
+    EXPECT_FALSE(g_AudioManager.IsMusicSuppressed());
+    EXPECT_FLOAT_EQ(1.0f, g_AudioManager.GetMusicSuppressionLevel());
     g_AudioManager.Update(1.0f);
     EXPECT_EQ(1u, Rows("SlideMusicVolume").size());
 }

@@ -68,7 +68,7 @@ TEST(ManagerStartUp, TheStartUpEventStartsTheFirstServicesInOrder) {
     EXPECT_EQ(expected, FrameworkStubs::Names());
     for (const char *command : {"PartFXParm", "PartBurstParm", "FXParm", "PartFXAddNew",
                                 "FXAddNew", "AddFX"}) {
-        EXPECT_TRUE(g_LuaManager.IsLuaFunction(g_PartFXManager.lua, command)) << command;
+        EXPECT_TRUE(g_LuaManager.IsLuaFunction(g_PartFXManager.GetLuaState(), command)) << command;
         EXPECT_FALSE(g_LuaManager.IsLuaFunction(g_LuaManager.GetMainState(), command)) << command;
     }
     Names functions;

@@ -43,7 +43,7 @@ TEST_F(ModelManagerTest, AModelIsReadOnceSharedAndFreedWithItsLastReference) {
     Model *second = g_ModelManager.LoadModel("models/a.xml");
     ASSERT_NE(nullptr, first);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(2, first->ref_count);
+    EXPECT_EQ(2, g_ModelManager.GetReferenceCount(first));
     EXPECT_EQ(1, Reads("models/a.xml"));
     EXPECT_EQ(first, g_ModelManager.FindModel("models/a.xml"));
     EXPECT_EQ(nullptr, g_ModelManager.FindModel("models/A.xml")) << "names match exactly";
@@ -80,7 +80,7 @@ TEST_F(ModelManagerTest, AModelThatDidNotReadIsListedAndAReleaseTooManyIsRefused
     g_ModelManager.ReleaseModel(&unshared);
     EXPECT_EQ(1, recorder.Count("Popup", "ModelManager::ReleaseModel 'models/stray.xml' trying to "
                                          "release model with reference count 0."));
-    EXPECT_EQ(0, unshared.ref_count);
+    EXPECT_EQ(0, g_ModelManager.GetReferenceCount(&unshared));
 }
 
 TEST_F(ModelManagerTest, DrawingCullsBackFacesAndDrawsEachSurfaceInItsTransform) {

@@ -77,7 +77,7 @@ TEST(ModelThreads, ALoaderSetsModelsWhileTheFrameThreadDrawsAndReleasesThem) {
         for (const UICompModel &comp : shown)
             holders += comp.model && comp.model->name.Equals(name);
         Model *model = g_ModelManager.FindModel(name);
-        EXPECT_EQ(holders, model ? model->ref_count : 0) << name;
+        EXPECT_EQ(holders, g_ModelManager.GetReferenceCount(model)) << name;
     }
     for (std::unique_ptr<UICompModel> &comp : preloaded)
         comp.reset();

@@ -50,9 +50,9 @@ class PartFXManagerTest : public ::testing::Test {
     void SetUp() override {
         manager.reset(new PartFXManager());
         manager->RegisterCommands();
-        ASSERT_NE(nullptr, manager->lua);
+        ASSERT_NE(nullptr, manager->GetLuaState());
     }
-    void TearDown() override { g_LuaManager.CloseLuaState(manager->lua); }
+    void TearDown() override { g_LuaManager.CloseLuaState(manager->GetLuaState()); }
 
     bool Write(const std::string &file, const std::string &script) {
         return core.tree.WriteRes(file, script);
@@ -294,20 +294,20 @@ TEST_F(PartFXManagerTest, GraphsLeftEmptyGetTheirDefaultsAndGivenPointsStay) {
 }
 
 TEST_F(PartFXManagerTest, AddNewChainsDefinitionsInTheSlotsThatFollow) {
-    int before = manager->num_slots;
+    int before = manager->NumSlots();
     PartFX *head = Load("fxs/three.lua", "PartFXParm ('num_parts', 1)"
                                          "PartFXAddNew ()"
                                          "PartFXParm ('num_parts', 2)"
                                          "FXAddNew ()"
                                          "FXParm ('num_parts', 3)");
-    EXPECT_EQ(before + 3, manager->num_slots);
-    ASSERT_EQ(&manager->slots[before], head);
+    EXPECT_EQ(before + 3, manager->NumSlots());
+    ASSERT_EQ(manager->GetSlot(before), head);
     const char *names[] = {"fxs/three.lua", "&", "&"};
     for (int i = 0; i < 3; i++) {
-        const PartFX &d = manager->slots[before + i];
+        const PartFX &d = *manager->GetSlot(before + i);
         EXPECT_STREQ(names[i], d.name);
         EXPECT_EQ(i + 1, d.num_parts);
-        EXPECT_EQ(i < 2 ? &manager->slots[before + i + 1] : nullptr, d.next);
+        EXPECT_EQ(i < 2 ? manager->GetSlot(before + i + 1) : nullptr, d.next);
         // Chained definitions get their default graphs too.
         EXPECT_EQ(2, d.alpha_graph.count);
     }
@@ -342,11 +342,11 @@ TEST_F(PartFXManagerTest, AFileIsReadOnceAndItsBitmapsPreloadedOnlyTheFirstTimeI
 
 TEST_F(PartFXManagerTest, ABangNameIsAnEmptyDefinitionThatReadsNoFile) {
     OpenedFiles opened;
-    int before = manager->num_slots;
+    int before = manager->NumSlots();
     PartFX *fx = manager->GetFX("!nothing");
     ASSERT_NE(nullptr, fx);
     EXPECT_TRUE(opened.names.empty());
-    EXPECT_EQ(before + 1, manager->num_slots);
+    EXPECT_EQ(before + 1, manager->NumSlots());
     EXPECT_EQ(0, fx->num_parts);
     EXPECT_EQ(0, fx->alpha_graph.count); // not even the default graphs
     ParticlePool pool(4);
@@ -370,10 +370,11 @@ TEST_F(PartFXManagerTest, AMissingOrBrokenFileKeepsWhatWasSetAndIsNotReadAgain) 
 }
 
 TEST_F(PartFXManagerTest, CommandsOutsideALoadDoNothing) {
-    int before = manager->num_slots;
+    int before = manager->NumSlots();
     ASSERT_TRUE(g_LuaManager.ExecLuaString(
-        manager->lua, "PartFXParm ('num_parts', 3) PartFXAddNew () PartFXParm ('bogus', 1)"));
-    EXPECT_EQ(before, manager->num_slots);
+        manager->GetLuaState(),
+        "PartFXParm ('num_parts', 3) PartFXAddNew () PartFXParm ('bogus', 1)"));
+    EXPECT_EQ(before, manager->NumSlots());
     EXPECT_TRUE(recorder.Calls("Popup").empty());
 }
 
@@ -394,16 +395,16 @@ TEST_F(PartFXManagerTest, CarriedEffectsResolveAfterTheFileRanItselfAndLoopsIncl
 }
 
 TEST_F(PartFXManagerTest, WithEveryBurstSlotTakenLoadsAndChainsAreRefusedAndSaidSo) {
-    for (int i = 0; manager->num_slots < PartFXManager::MAX_SLOTS - 1; i++)
+    for (int i = 0; manager->NumSlots() < PartFXManager::MAX_SLOTS - 1; i++)
         manager->GetFX(("!filler-" + std::to_string(i)).c_str());
     // The last slot takes the head; the file's chained definition finds none, and the rest of
     // the file sets nothing.
     PartFX *last = Load("fxs/last.lua", "PartFXParm ('num_parts', 3) PartFXAddNew ()"
                                         "PartFXParm ('num_parts', 5)");
-    EXPECT_EQ(&manager->slots[PartFXManager::MAX_SLOTS - 1], last);
+    EXPECT_EQ(manager->GetSlot(PartFXManager::MAX_SLOTS - 1), last);
     EXPECT_EQ(3, last->num_parts);
     EXPECT_EQ(nullptr, last->next);
-    EXPECT_EQ(PartFXManager::MAX_SLOTS, manager->num_slots);
+    EXPECT_EQ(PartFXManager::MAX_SLOTS, manager->NumSlots());
     EXPECT_EQ(1, Popped("PartFXManager: all 256 effect slots are taken; 'fxs/last.lua' is left "
                         "empty.\n"));
 
@@ -416,7 +417,7 @@ TEST_F(PartFXManagerTest, WithEveryBurstSlotTakenLoadsAndChainsAreRefusedAndSaid
     EXPECT_EQ(1, Popped("PartFXManager: all 256 effect slots are taken; 'fxs/over.lua' is left "
                         "empty.\n"));
     EXPECT_EQ(over, manager->GetFX("!another"));
-    EXPECT_EQ(PartFXManager::MAX_SLOTS, manager->num_slots);
+    EXPECT_EQ(PartFXManager::MAX_SLOTS, manager->NumSlots());
     ParticlePool pool(4);
     manager->SpawnFX(&pool, over, Vector2(0.0f, 0.0f), 0.0f, 0.0f, true);
     EXPECT_EQ(0, pool.num_active);
@@ -426,12 +427,12 @@ TEST_F(PartFXManagerTest, ReloadAllReadsTheFilesAgainIntoTheSameSlots) {
     PartFX *chain = Load("fxs/chain.lua", "PartFXParm ('num_parts', 1) PartFXAddNew ()"
                                           "PartFXParm ('num_parts', 2)");
     PartFX *single = Load("fxs/single.lua", "PartFXParm ('num_parts', 7)");
-    int slots = manager->num_slots;
+    int slots = manager->NumSlots();
     ASSERT_TRUE(Write("fxs/chain.lua", "PartFXParm ('num_parts', 10) PartFXAddNew ()"
                                        "PartFXParm ('num_parts', 20)"));
     ASSERT_TRUE(Write("fxs/single.lua", "PartFXParm ('num_parts', 70)"));
     manager->ReloadAll();
-    EXPECT_EQ(slots, manager->num_slots);
+    EXPECT_EQ(slots, manager->NumSlots());
     EXPECT_EQ(chain, manager->GetFX("fxs/chain.lua"));
     EXPECT_EQ(single, manager->GetFX("fxs/single.lua"));
     EXPECT_EQ(10, chain->num_parts);
