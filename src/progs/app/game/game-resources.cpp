@@ -2,6 +2,9 @@
 
 #include "korva-interface.h"
 #include "korva-string.h"
+#include "managers/profile-manager.h"
+#include "managers/profile.h"
+#include "screens/timeline.h"
 
 AssetManager g_GameAssets;
 
@@ -48,4 +51,16 @@ bool IsSeasonActive(const char *name) {
     if (now.year == 2013 && now.month == october && now.day >= 9)
         return true;
     return (now.month == october && now.day >= 24) || (now.month == november && now.day <= 4);
+}
+
+bool StartHalloweenIntro() {
+    if (!IsSeasonActive("Halloween") || !g_ActiveProfile)
+        return false;
+    if (g_ActiveProfile->IsValueAcknowledged("season_intro", "Halloween"))
+        return false;
+    if (!KV_StrEqual(g_ActiveProfile->GetValue("tutorials", "intro_tutorial", "completed"), "1"))
+        return false;
+    // A timeline without the event leaves the player to the saved event instead of on the
+    // loading screen.
+    return g_Timeline.StartEvent("TrickOrTreat", false, TIMELINE_TRANSITION_FADE_BLACK, true);
 }

@@ -2,6 +2,7 @@
 // conquered cell only lands, an empty cell is claimed and an enemy's cell starts its level.
 #include "game/achievement-gate.h"
 #include "game/game-baron-tumble.h"
+#include "game/game-resources.h"
 #include "game/wardrobe.h"
 #include "korva-interface.h"
 #include "managers/analyst.h"
@@ -11,8 +12,6 @@
 #include "managers/program-hooks.h"
 #include "map/terrain-types.h"
 #include "map/world-map.h"
-#include "meta/screen-loading.h"
-#include "meta/screen-phone-the-baron.h"
 #include "physics/game-names.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
@@ -89,7 +88,7 @@ void WorldMap::EnterCell(int x, int y) {
         }
         if (has("PHONE")) {
             // The greeting's query runs while the note or the timeline brings the talk screen.
-            g_ScreenPhoneTheBaron.StartGreeting();
+            SendMessage(kPhoneScreenName, kPhoneGreetMessage, "");
             if (first_time) {
                 PushScreen("NotePhone");
             } else {

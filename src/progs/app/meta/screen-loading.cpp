@@ -91,18 +91,6 @@ void ScreenLoadingThread(void *argument) {
     g_ScreenManager.DecLoadingCount();
 }
 
-bool StartHalloweenIntro() {
-    if (!IsSeasonActive("Halloween") || !g_ActiveProfile)
-        return false;
-    if (g_ActiveProfile->IsValueAcknowledged("season_intro", "Halloween"))
-        return false;
-    if (!KV_StrEqual(g_ActiveProfile->GetValue("tutorials", "intro_tutorial", "completed"), "1"))
-        return false;
-    // A timeline without the event leaves the player to the saved event instead of on the
-    // loading screen.
-    return g_Timeline.StartEvent("TrickOrTreat", false, TIMELINE_TRANSITION_FADE_BLACK, true);
-}
-
 ScreenLoading::ScreenLoading()
     : loader_started(false), intro_time(0.0f), started(false), start_time(0.0f), cover_alpha(0.0f),
       screen_time(0.0f), music_started(false), halloween_intro(false), halloween_time(0.0f),

@@ -55,10 +55,6 @@ class ScreenLoading : public Screen {
 
 extern ScreenLoading g_ScreenLoading;
 
-// The Halloween intro instead of the saved event: in the season, for a player who finished the
-// intro tutorial and has not seen this intro. True when its timeline event started.
-bool StartHalloweenIntro();
-
 // The "Loader" thread's body (no argument): preloads one screen per call until every screen is
 // preloaded or the program quits, then lowers the loading count.
 void ScreenLoadingThread(void *argument);

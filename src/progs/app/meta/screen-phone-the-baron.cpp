@@ -19,6 +19,7 @@
 #include "managers/program-hooks.h"
 #include "managers/web-query.h"
 #include "map/world-map.h"
+#include "physics/game-names.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
 
@@ -152,7 +153,7 @@ void SpeechQueryThread(void *argument) {
 
 ScreenPhoneTheBaron::ScreenPhoneTheBaron()
     : texts(nullptr), ready(true), message(nullptr), greeted(false) {
-    SetName("PhoneTheBaron");
+    SetName(kPhoneScreenName);
 }
 
 ScreenPhoneTheBaron::~ScreenPhoneTheBaron() { KV_Free(message); }
@@ -219,6 +220,12 @@ void ScreenPhoneTheBaron::OnEnter() {
 void ScreenPhoneTheBaron::OnLeave() {
     if (!ready && !query.done.load(std::memory_order_acquire))
         query.cancel.store(1);
+}
+
+bool ScreenPhoneTheBaron::OnScreenMessage(Screen *, const char *message, const char *) {
+    if (KV_StrEqual(message, kPhoneGreetMessage))
+        StartGreeting();
+    return true;
 }
 
 void ScreenPhoneTheBaron::StartGreeting() {

@@ -74,6 +74,8 @@ class ScreenPhoneTheBaron : public Screen {
     // "Speak" or "YourSpeech" (Return in the field) sends the typed line.
     bool OnCompClicked(UIComp *comp, int code) override;
     bool OnInputEvent(KvEvent *event) override { return (void)event, false; }
+    // kPhoneGreetMessage starts the greeting.
+    bool OnScreenMessage(Screen *sender, const char *message, const char *value) override;
 
     // Sends "!HELLO" (once a run, from the world map's phone location) and shows "...".
     void StartGreeting();

@@ -11,6 +11,11 @@ const char *const kBossShapeName = "actors/enemy-tank-boss.xml";
 // Held by a developer: the last throw's path, the game's state and Box2D's own drawing.
 const int kDeveloperInfoKey = 'I';
 
+// The talk screen, and the screen message that has it start its greeting (the map sends it as it
+// brings the screen).
+const char *const kPhoneScreenName = "PhoneTheBaron";
+const char *const kPhoneGreetMessage = "greet";
+
 // The world maps: the campaign's, the one its last district opens, and the Halloween season's.
 const char *const kCampaignMapName = "map-1";
 const char *const kSecondMapName = "map-2";

@@ -1,0 +1,103 @@
+// The build's check that the game's folders include each other only downward, run over small
+// trees of its own: it passes a tree whose includes go down or stay in their folder, and fails,
+// naming the file and the include, on one that reaches up or has a folder out of the order.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CheckRun {
+    int status;
+    std::string output;
+};
+
+class FolderOrderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/folder-order-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        root_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    void Write(const std::string &relative, const std::string &text) {
+        fs::path path = fs::path(root_) / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << text;
+    }
+    // The tree every case starts from: low < mid < top, each including downward.
+    void WriteDownwardTree() {
+        Write("low/a.h", "#pragma once\n#include \"korva-types.h\"\n");
+        Write("low/a.cpp", "#include \"low/a.h\"\n#include <vector>\n");
+        Write("mid/b.h", "#pragma once\n#include \"low/a.h\"\n#include \"screens/screen.h\"\n");
+        Write("mid/b.cpp", "#include \"mid/b.h\"\n");
+        Write("top/c.cpp", "#include \"mid/b.h\"\n  #  include \"low/a.h\"\n");
+    }
+    CheckRun Check(const char *order) {
+        std::string command = std::string("'") + KV_CMAKE_COMMAND + "' -DKV_FOLDER_ROOT='" + root_ +
+                              "' -DKV_FOLDER_ORDER=" + order + " -P '" + KV_FOLDER_ORDER_SCRIPT +
+                              "' 2>&1";
+        CheckRun run{-1, ""};
+        FILE *pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr)
+            return run;
+        char buffer[512];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            run.output.append(buffer, got);
+        int status = pclose(pipe);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
+    }
+
+    std::string root_;
+};
+
+TEST_F(FolderOrderTest, PassesIncludesThatGoDownOrStayInTheirFolder) {
+    WriteDownwardTree();
+    CheckRun run = Check("low,mid,top");
+    EXPECT_EQ(0, run.status) << run.output;
+}
+
+TEST_F(FolderOrderTest, FailsOnAnIncludeThatReachesUpAndNamesIt) {
+    struct Case {
+        const char *what;
+        const char *file; // written over the downward tree; null for none
+        const char *text;
+        const char *order;
+        const char *expected; // a line the report must hold
+    };
+    const Case cases[] = {
+        {"a header including a folder above", "low/a.h", "#include \"mid/b.h\"\n", "low,mid,top",
+         "low/a.h: #include \"mid/b.h\" reaches up from low/ to mid/"},
+        {"a source two folders up, spaced", "low/a.cpp", "# include \"top/c.h\"\n", "low,mid,top",
+         "low/a.cpp: # include \"top/c.h\" reaches up from low/ to top/"},
+        {"the downward tree in another order", nullptr, nullptr, "mid,low,top",
+         "mid/b.h: #include \"low/a.h\" reaches up from mid/ to low/"},
+        {"a folder with no place in the order", "extra/d.cpp", "#include \"low/a.h\"\n",
+         "low,mid,top", "extra/ has no place in the folders' order"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root_);
+        WriteDownwardTree();
+        if (c.file != nullptr)
+            Write(c.file, c.text);
+        CheckRun run = Check(c.order);
+        EXPECT_NE(0, run.status) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find(c.expected)) << run.output;
+    }
+}
+
+} // namespace
