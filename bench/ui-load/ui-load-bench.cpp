@@ -45,7 +45,7 @@ void LoadUIFile(benchmark::State &state) {
         UISet *set = LoadSet(size);
         state.PauseTiming();
         bool whole = set && set->GetNumComps() == size &&
-                     set->GetCompAt(size - 1)->parent == set->GetCompAt((size - 2) / 2);
+                     set->GetCompAt(size - 1)->GetParent() == set->GetCompAt((size - 2) / 2);
         FreeSet(set);
         state.ResumeTiming();
         if (!whole) {

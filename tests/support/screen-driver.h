@@ -82,7 +82,7 @@ inline UIComp *ShownOnTop(const char *name, int kind = -1) {
                     comp == nullptr;
          i++) {
         UIComp *candidate = top->ui_set->GetCompAt(i);
-        if (candidate->type == kind && KV_StrEqual(candidate->name, name))
+        if (candidate->GetType() == kind && KV_StrEqual(candidate->GetName(), name))
             comp = candidate;
     }
     return comp != nullptr && comp->IsVisible() ? comp : nullptr;
@@ -139,7 +139,7 @@ class NoteScreen : public Screen {
         return true;
     }
     bool OnCompClicked(UIComp *comp, int code) override {
-        clicks.push_back(std::string(comp->name) + " " + std::to_string(code));
+        clicks.push_back(std::string(comp->GetName()) + " " + std::to_string(code));
         return true;
     }
     std::vector<std::string> messages;

@@ -8,7 +8,8 @@
 
 struct UICompTestAccess {
     explicit UICompTestAccess(UIComp &c)
-        : tags(c.tags), set_link(c.set_link), parent_anchor(c.parent_anchor),
+        : type(c.type), name(c.name), screen(c.screen), template_comp(c.template_comp),
+          parent(c.parent), tags(c.tags), set_link(c.set_link), parent_anchor(c.parent_anchor),
           screen_origin(c.screen_origin), inherit_scale(c.inherit_scale),
           inherit_angle(c.inherit_angle), snap_position_to_pixels(c.snap_position_to_pixels),
           interactive(c.interactive), hotkey(c.hotkey), custom_draw(c.custom_draw),
@@ -25,6 +26,10 @@ struct UICompTestAccess {
     explicit UICompTestAccess(const UIComp &c) : UICompTestAccess(const_cast<UIComp &>(c)) {}
     explicit UICompTestAccess(const UIComp *c) : UICompTestAccess(const_cast<UIComp &>(*c)) {}
 
+    int32_t &type;
+    char *&name;
+    Screen *&screen;
+    UIComp *&template_comp, *&parent;
     char *&tags;
     UICompSetLink &set_link;
     int16_t &parent_anchor, &screen_origin;

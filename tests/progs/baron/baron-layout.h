@@ -48,7 +48,7 @@ inline LayoutRect ScreenRect() {
 inline bool IsShown(const UIComp *comp) {
     if (!comp->IsVisible() || comp->GetStaticAlpha() < 0.01f)
         return false;
-    return comp->type != UICOMP_MARKER || comp->HasCustomDraw();
+    return comp->GetType() != UICOMP_MARKER || comp->HasCustomDraw();
 }
 
 inline std::vector<UIComp *> ShownComps(Screen *screen) {
@@ -69,9 +69,9 @@ struct ShownButton {
 inline std::vector<ShownButton> ShownButtons(Screen *screen) {
     std::vector<ShownButton> shown;
     for (UIComp *comp : ShownComps(screen))
-        if (comp->type == UICOMP_BUTTON) {
+        if (comp->GetType() == UICOMP_BUTTON) {
             LayoutRect r = RectOf(comp);
-            shown.push_back({comp->name, r.low, r.high});
+            shown.push_back({comp->GetName(), r.low, r.high});
         }
     return shown;
 }
@@ -92,7 +92,7 @@ inline bool CoversScreen(const UIComp *comp) { return ScreenRect().Inside(RectOf
 
 // A veil that dims what lies beneath: a dark rectangle over the whole screen, of some strength.
 inline bool DimsBeneath(const UIComp *comp) {
-    if (comp->type != UICOMP_RECTANGLE || !CoversScreen(comp))
+    if (comp->GetType() != UICOMP_RECTANGLE || !CoversScreen(comp))
         return false;
     const ColorRGBA &c = comp->color;
     return c.r + c.g + c.b < 0.6f && c.a * comp->GetStaticAlpha() >= 0.4f;
@@ -123,12 +123,12 @@ inline std::vector<std::string> LayoutFaults(Screen *top, Screen *beneath) {
     const UIComp *panel = nullptr;
     bool veiled = false, backdrop = false;
     for (UIComp *comp : shown) {
-        if (panel == nullptr && KV_StrEqual(comp->name, "Panel"))
+        if (panel == nullptr && KV_StrEqual(comp->GetName(), "Panel"))
             panel = comp;
         // Only a veil drawn before the panel dims what shows through it.
         if (panel == nullptr && DimsBeneath(comp))
             veiled = true;
-        backdrop = backdrop || (comp->type == UICOMP_IMAGE && CoversScreen(comp));
+        backdrop = backdrop || (comp->GetType() == UICOMP_IMAGE && CoversScreen(comp));
     }
     // A screen with a backdrop of its own is the whole screen: its panels are parts of it, and
     // nothing beneath shows.
@@ -146,11 +146,11 @@ inline std::vector<std::string> LayoutFaults(Screen *top, Screen *beneath) {
             continue;
         LayoutRect r = RectOf(comp);
         if (!r.Inside(room))
-            faults.push_back(std::string(comp->type == UICOMP_TEXTBOX ? "text " : "component ") +
-                             comp->name + " " + r.Text() + " outside " + where + room.Text());
-        if (comp->type == UICOMP_BUTTON && comp->IsInteractive() &&
+            faults.push_back(std::string(comp->GetType() == UICOMP_TEXTBOX ? "text " : "component ") +
+                             comp->GetName() + " " + r.Text() + " outside " + where + room.Text());
+        if (comp->GetType() == UICOMP_BUTTON && comp->IsInteractive() &&
             !BracketRect(comp).Inside(ScreenRect()))
-            faults.push_back(std::string("focus brackets of ") + comp->name + " " +
+            faults.push_back(std::string("focus brackets of ") + comp->GetName() + " " +
                              BracketRect(comp).Text() + " cut by the screen's edge");
     }
     // The screen beneath draws more than its components (the map, the level): all of it shows.

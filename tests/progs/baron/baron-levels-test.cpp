@@ -779,7 +779,7 @@ TEST_F(BaronEditorsTest, ThePreviewsShowAShippedTerrainInsideTheirBox) {
                         std::fabs(terrain->height * scale - box->height) < 0.01)
                 << "as large as fits: " << scale;
         }
-        EXPECT_EQ(1, found) << box->name;
+        EXPECT_EQ(1, found) << box->GetName();
         EXPECT_LT(box->width, 1000.0f) << "a box of the panel, not the screen";
     };
 
@@ -869,12 +869,12 @@ TEST_F(BaronEditorsTest, ThePanelsTagAndAmmunitionBoxesLookNothingUpInTheTransla
     std::vector<std::string> shown;
     auto show = [&shown](UIComp *comp) {
         ASSERT_NE(nullptr, comp);
-        const char *text = comp->type == UICOMP_TEXTBOX   ? static_cast<UICompTextbox *>(comp)->text
-                           : comp->type == UICOMP_EDITBOX ? static_cast<UICompEditbox *>(comp)->text
-                           : comp->type == UICOMP_CHECKBOX
+        const char *text = comp->GetType() == UICOMP_TEXTBOX   ? static_cast<UICompTextbox *>(comp)->text
+                           : comp->GetType() == UICOMP_EDITBOX ? static_cast<UICompEditbox *>(comp)->text
+                           : comp->GetType() == UICOMP_CHECKBOX
                                ? static_cast<UICompCheckbox *>(comp)->text
                                : nullptr;
-        ASSERT_NE(nullptr, text) << comp->name;
+        ASSERT_NE(nullptr, text) << comp->GetName();
         shown.push_back(text);
     };
     show(world_panel->GetComp("Ammos"));

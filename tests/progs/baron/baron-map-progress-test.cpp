@@ -560,7 +560,7 @@ TEST_F(BaronMapProgressTest, TheSeasonsItemIsWornInItsSeasonOnlyAndTheDefaultSta
         UIComp *slot = WardrobeSlot(chosen);
         ASSERT_NE(nullptr, slot);
         EXPECT_TRUE(slot->IsActive()) << "a slot the player can choose";
-        ASSERT_TRUE(BaronRun::Click(slot->name));
+        ASSERT_TRUE(BaronRun::Click(slot->GetName()));
         EXPECT_STREQ(chosen, Worn());
         ASSERT_TRUE(BaronRun::Click("Back"));
         ASSERT_TRUE(RunUntil(next.core, [] { return OnTop("MainMenu"); }));

@@ -47,7 +47,7 @@ std::map<KvBitmap *, int> PicturesHeld(Screen *screen) {
     std::map<KvBitmap *, int> held;
     for (int i = 0; screen->ui_set != nullptr && i < screen->ui_set->comps.Count(); i++) {
         UIComp *comp = screen->ui_set->comps[i];
-        if (comp->type != UICOMP_BUTTON || !comp->IsVisible())
+        if (comp->GetType() != UICOMP_BUTTON || !comp->IsVisible())
             continue;
         auto *button = static_cast<UICompButton *>(comp);
         for (KvBitmap *bitmap :

@@ -192,7 +192,7 @@ bool ScreenObjectLab::OnCompClicked(UIComp *comp, int code) {
     (void)code;
     if (comp == nullptr)
         return true;
-    const char *name = comp->name;
+    const char *name = comp->GetName();
     if (KV_StrEqual(name, "Objects")) {
         UICompListbox *objects = GetComp<UICompListbox>("Objects");
         ListboxLine *line = objects != nullptr ? objects->GetSelectedLine() : nullptr;
@@ -203,7 +203,7 @@ bool ScreenObjectLab::OnCompClicked(UIComp *comp, int code) {
     if (shape == nullptr)
         return true;
     for (const ValueSlider &s : kSliders) {
-        if (KV_StrEqual(name, s.slider) && comp->type == UICOMP_SLIDER) {
+        if (KV_StrEqual(name, s.slider) && comp->GetType() == UICOMP_SLIDER) {
             shape->*s.value = static_cast<UICompSlider *>(comp)->value * s.scale;
             ShowValues();
             return true;

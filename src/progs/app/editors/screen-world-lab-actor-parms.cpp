@@ -48,13 +48,13 @@ void ScreenWorldLabActorParms::BuildFlagCheckboxes() {
         OwnedString flag = names.GetToken(i, ",");
         OwnedString comp_name = OwnedString::Format("%s%s", kFlagPrefix, flag.CStr());
         UIComp *comp = GetComp(comp_name.CStr());
-        if ((comp == nullptr || comp->type != UICOMP_CHECKBOX) && ui_set != nullptr) {
+        if ((comp == nullptr || comp->GetType() != UICOMP_CHECKBOX) && ui_set != nullptr) {
             kv->Print("Missing checkbox for flag %s", flag.CStr());
             OwnedString script = OwnedString::Format(kCreateCheckbox, "CHECKBOX", comp_name.CStr());
             g_LuaManager.ExecLuaString(ui_set->lua, script.CStr());
             comp = GetComp(comp_name.CStr());
         }
-        if (comp == nullptr || comp->type != UICOMP_CHECKBOX)
+        if (comp == nullptr || comp->GetType() != UICOMP_CHECKBOX)
             continue;
         UICompCheckbox *checkbox = static_cast<UICompCheckbox *>(comp);
         checkbox->SetText("%s", flag.CStr());
@@ -83,7 +83,7 @@ void ScreenWorldLabActorParms::OnDrawComp(UIComp *comp) {
 
 bool ScreenWorldLabActorParms::OnCompClicked(UIComp *comp, int code) {
     (void)code;
-    const char *name = comp != nullptr ? comp->name : nullptr;
+    const char *name = comp != nullptr ? comp->GetName() : nullptr;
     if (KV_StrEqual(name, "CalculateBounds")) {
         RecalculateBounds();
     } else if (KV_StrEqual(name, "OK")) {
@@ -95,7 +95,7 @@ bool ScreenWorldLabActorParms::OnCompClicked(UIComp *comp, int code) {
             UpdateForcefield();
         }
         g_ScreenManager.PopScreen(this, true);
-    } else if (KV_StrStartsWith(name, kFlagPrefix) && comp->type == UICOMP_CHECKBOX &&
+    } else if (KV_StrStartsWith(name, kFlagPrefix) && comp->GetType() == UICOMP_CHECKBOX &&
                actor != nullptr) {
         const char *flag = name + sizeof(kFlagPrefix) - 1;
         ToggleFlag(flag);

@@ -44,8 +44,8 @@ void ScreenWorldLabObjectSelector::Draw(float dt) {
 
 bool ScreenWorldLabObjectSelector::OnCompClicked(UIComp *comp, int code) {
     (void)code;
-    if (comp != nullptr && KV_StrStartsWith(comp->name, kFilterPrefix) &&
-        comp->type == UICOMP_CHECKBOX) {
+    if (comp != nullptr && KV_StrStartsWith(comp->GetName(), kFilterPrefix) &&
+        comp->GetType() == UICOMP_CHECKBOX) {
         UICompCheckbox *filter = static_cast<UICompCheckbox *>(comp);
         filter->value = filter->value == 0 ? 1 : 0;
     }
@@ -59,7 +59,7 @@ bool ScreenWorldLabObjectSelector::PassesFilter(const ActorShape *shape) {
         return true;
     OwnedString name = OwnedString::Format("%s%s", kFilterPrefix, shape->category.CStr());
     UIComp *filter = GetComp(name.CStr());
-    return filter == nullptr || filter->type != UICOMP_CHECKBOX ||
+    return filter == nullptr || filter->GetType() != UICOMP_CHECKBOX ||
            static_cast<UICompCheckbox *>(filter)->value != 0;
 }
 

@@ -51,7 +51,7 @@ void ScreenWorldLabParms::OnEnter() {
         const DataManNode *node = ammos->GetNodeByIndex(i);
         // An entry without id could not be played: its button goes.
         comp->visible = node->id != nullptr && node->id[0] != 0;
-        if (!comp->visible || comp->type != UICOMP_BUTTON)
+        if (!comp->visible || comp->GetType() != UICOMP_BUTTON)
             continue;
         ActorShape *shape = g_ShapeCache.GetShape(node->GetAttribute("actor"));
         static_cast<UICompButton *>(comp)->SetIcon(shape != nullptr ? shape->bitmap : nullptr);
@@ -94,7 +94,7 @@ void ScreenWorldLabParms::ShowAmmos() {
 
 bool ScreenWorldLabParms::OnCompClicked(UIComp *comp, int code) {
     (void)code;
-    const char *name = comp != nullptr ? comp->name : nullptr;
+    const char *name = comp != nullptr ? comp->GetName() : nullptr;
     if (int number = AmmoButtonNumber(name)) {
         AddAmmo(GetAmmoId(number - 1));
     } else if (KV_StrEqual(name, "RemoveAmmo")) {

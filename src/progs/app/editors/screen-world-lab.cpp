@@ -138,7 +138,7 @@ void ScreenWorldLab::SelectShape(int index) {
 
 bool ScreenWorldLab::OnCompClicked(UIComp *comp, int code) {
     (void)code;
-    const char *name = comp != nullptr ? comp->name : nullptr;
+    const char *name = comp != nullptr ? comp->GetName() : nullptr;
     if (KV_StrEqual(name, "Reset")) {
         ClearSelection();
         world.LoadWorld(kLevelTemplate);
@@ -268,7 +268,7 @@ void ScreenWorldLab::SetStatus(const char *text, bool fades) {
     ShowEditorStatus(status, text, fades);
     // One line on the tool bar: a message about a very long name ends at the bar's edge.
     UIComp *panel = GetComp("panel");
-    if (panel != nullptr && status != nullptr && status->type == UICOMP_TEXTBOX)
+    if (panel != nullptr && status != nullptr && status->GetType() == UICOMP_TEXTBOX)
         SetTextEndingBefore(static_cast<UICompTextbox *>(status), text,
                             panel->GetAlignedPosition().x + panel->width - kStatusMargin);
 }

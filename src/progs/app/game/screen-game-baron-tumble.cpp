@@ -155,7 +155,7 @@ bool ScreenGameBaronTumble::OnInputEvent(KvEvent *event) {
 
 bool ScreenGameBaronTumble::OnCompClicked(UIComp *comp, int code) {
     GameBaronTumble &game = g_GameBaronTumble;
-    const char *name = comp != nullptr ? comp->name : nullptr;
+    const char *name = comp != nullptr ? comp->GetName() : nullptr;
     if (KV_StrEqual(name, "Pause")) {
         if (game.IsPlayingFromEditor()) {
             g_ScreenManager.PopScreen(this, true);

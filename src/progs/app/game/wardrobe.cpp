@@ -200,7 +200,7 @@ void Wardrobe::ClearItemFound(const char *id) {
 
 Vector2 Wardrobe::GetAttachOffset(Screen *screen, const char *comp_name) {
     UIComp *comp = screen != nullptr ? screen->GetComp(comp_name) : nullptr;
-    UIComp *head = comp != nullptr ? comp->parent : nullptr;
+    UIComp *head = comp != nullptr ? comp->GetParent() : nullptr;
     // The offset is measured in the head's unscaled pixels: without a head, or one that has no
     // scale, there is nothing to measure in.
     if (head == nullptr || head->dynamic_scale == 0.0f || !std::isfinite(head->dynamic_scale)) {

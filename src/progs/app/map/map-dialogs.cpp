@@ -21,7 +21,7 @@ ScreenEditCell g_ScreenEditCell;
 
 namespace {
 
-bool Named(const UIComp *comp, const char *name) { return comp && KV_StrEqual(comp->name, name); }
+bool Named(const UIComp *comp, const char *name) { return comp && KV_StrEqual(comp->GetName(), name); }
 
 void DrawDialog(Screen *screen) {
     screen->DrawComps();

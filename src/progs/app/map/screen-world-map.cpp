@@ -71,8 +71,8 @@ void ScreenWorldMap::ReloadMap() {
 void ScreenWorldMap::CheckLayout() {
     UIComp *center = GetComp("MapCenter");
     UIComp *cells = GetComp("MapCells");
-    has_map_ = center != nullptr && cells != nullptr && center->parent != nullptr &&
-               center->parent->type == UICOMP_MARKER;
+    has_map_ = center != nullptr && cells != nullptr && center->GetParent() != nullptr &&
+               center->GetParent()->GetType() == UICOMP_MARKER;
     if (has_map_)
         return;
     const char *missing = center == nullptr && cells == nullptr ? "the markers MapCenter and MapCells"
@@ -237,7 +237,7 @@ void ScreenWorldMap::UpdateDistricts(float dt) {
 }
 
 bool ScreenWorldMap::OnCompClicked(UIComp *comp, int) {
-    const char *name = comp != nullptr ? comp->name : nullptr;
+    const char *name = comp != nullptr ? comp->GetName() : nullptr;
     if (KV_StrEqual(name, "Menu")) {
         g_WorldMap.SaveProgress();
         g_ScreenManager.PushScreenByName("GamePopMenu", 0);

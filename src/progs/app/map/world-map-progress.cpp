@@ -56,7 +56,7 @@ void SizeMarkers(int width, int height) {
     if (cells == nullptr || center == nullptr)
         return;
     for (UIComp *comp : {cells, center}) {
-        if (comp->type != UICOMP_MARKER)
+        if (comp->GetType() != UICOMP_MARKER)
             continue;
         UICompMarker *marker = static_cast<UICompMarker *>(comp);
         marker->area_width = (float)width * kCellLayoutSize;

@@ -57,8 +57,8 @@ bool IsTopScreenNamed(const char *name) {
 UIComp *WorldMap::ReferenceBox() const {
     if (center_marker_ == nullptr || cells_marker_ == nullptr)
         return nullptr;
-    UIComp *reference = center_marker_->parent;
-    return reference != nullptr && reference->type == UICOMP_MARKER ? reference : nullptr;
+    UIComp *reference = center_marker_->GetParent();
+    return reference != nullptr && reference->GetType() == UICOMP_MARKER ? reference : nullptr;
 }
 
 bool WorldMap::HasLayout() const { return ReferenceBox() != nullptr; }

@@ -83,8 +83,8 @@ void ScreenAchievements::Draw(float dt) {
 
 bool ScreenAchievements::OnCompClicked(UIComp *comp, int code) {
     (void)code;
-    if (comp && KV_StrStartsWith(comp->name, kItemPrefix))
-        SelectItem(KV_StrToInt(comp->name + KV_StrLength(kItemPrefix), 0));
+    if (comp && KV_StrStartsWith(comp->GetName(), kItemPrefix))
+        SelectItem(KV_StrToInt(comp->GetName() + KV_StrLength(kItemPrefix), 0));
     return true;
 }
 

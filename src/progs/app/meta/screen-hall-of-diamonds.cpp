@@ -386,7 +386,7 @@ void ScreenHallOfDiamonds::AwardDiamonds() {
 }
 
 bool ScreenHallOfDiamonds::OnCompClicked(UIComp *comp, int) {
-    const char *name = comp != nullptr ? comp->name : nullptr;
+    const char *name = comp != nullptr ? comp->GetName() : nullptr;
     if (KV_StrStartsWith(name, "Level_")) {
         int n = KV_StrToInt(OwnedString(name).GetToken(1, "_").CStr(), 0);
         if (n == selectedLevel)

@@ -185,9 +185,9 @@ void ScreenPhoneTheBaron::Draw(float) {
 void ScreenPhoneTheBaron::OnDrawComp(UIComp *comp) {
     if (comp == nullptr)
         return;
-    if (KV_StrEqual(comp->name, "Secrets"))
+    if (KV_StrEqual(comp->GetName(), "Secrets"))
         DrawSecretsCounter(comp);
-    else if (KV_StrEqual(comp->name, "HeadActual"))
+    else if (KV_StrEqual(comp->GetName(), "HeadActual"))
         DrawHead(comp);
 }
 
@@ -277,7 +277,7 @@ void ScreenPhoneTheBaron::ShowConfused() {
 }
 
 bool ScreenPhoneTheBaron::OnCompClicked(UIComp *comp, int) {
-    if (comp != nullptr && (KV_StrEqual(comp->name, "Speak") || KV_StrEqual(comp->name, "YourSpeech")))
+    if (comp != nullptr && (KV_StrEqual(comp->GetName(), "Speak") || KV_StrEqual(comp->GetName(), "YourSpeech")))
         SendTypedLine();
     return true;
 }

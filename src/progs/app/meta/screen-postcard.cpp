@@ -18,7 +18,7 @@ const char kPostcardPicture[] = "data/ui/gfx/postcard.png";
 const char kWebAddressSetting[] = "web_url";
 
 bool IsNamed(const UIComp *comp, const char *name) {
-    return comp != nullptr && KV_StrEqual(comp->name, name);
+    return comp != nullptr && KV_StrEqual(comp->GetName(), name);
 }
 
 void DrawAndReset(Screen *screen) {

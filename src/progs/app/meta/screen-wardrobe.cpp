@@ -97,9 +97,9 @@ bool ScreenWardrobe::OnCompClicked(UIComp *comp, int code) {
     (void)code;
     if (!comp)
         return true;
-    if (KV_StrStartsWith(comp->name, kItemPrefix)) {
-        ChooseItem(KV_StrToInt(comp->name + KV_StrLength(kItemPrefix), 0));
-    } else if (KV_StrEqual(comp->name, "Cheat") && IsDeveloperMode()) {
+    if (KV_StrStartsWith(comp->GetName(), kItemPrefix)) {
+        ChooseItem(KV_StrToInt(comp->GetName() + KV_StrLength(kItemPrefix), 0));
+    } else if (KV_StrEqual(comp->GetName(), "Cheat") && IsDeveloperMode()) {
         for (int i = 0; i < g_Wardrobe.GetItemCount(); i++)
             g_Wardrobe.SetItemFound(g_Wardrobe.GetItemByIndex(i)->id.Get());
         RefreshItems();

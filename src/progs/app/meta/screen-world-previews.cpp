@@ -142,7 +142,7 @@ void ScreenWorldPreviews::DrawPreviews() {
 }
 
 bool ScreenWorldPreviews::OnCompClicked(UIComp *comp, int) {
-    const char *name = comp != nullptr ? comp->name : nullptr;
+    const char *name = comp != nullptr ? comp->GetName() : nullptr;
     bool has_selected = selected >= 0 && selected < previews.Count();
     if (KV_StrEqual(name, "Play") && has_selected) {
         g_GameBaronTumble.SetCurrentLevel(previews[selected]->GetWorldFile().CStr(), "Previews",

@@ -48,7 +48,7 @@ void UICompAligner::CollectChildren() {
     int count = set->GetNumComps();
     for (int i = 0; i < count; i++) {
         UIComp *comp = set->GetCompAt(i);
-        if (comp && comp->parent == this && comp->IsVisible())
+        if (comp && comp->GetParent() == this && comp->IsVisible())
             children.Add(comp);
     }
 }

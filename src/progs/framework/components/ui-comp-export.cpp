@@ -61,25 +61,25 @@ int UIExportWriter::IndexOf(const UIComp *comp) const {
 }
 
 bool UIExportWriter::CanBeAddressed(const UIComp *comp) const {
-    const char *name = comp->name;
+    const char *name = comp->GetName();
     // Property paths are at most 255 characters; "/" starts a screen's path, ":" ends the name.
     if (!name || !name[0] || name[0] == '/' || strchr(name, ':') ||
         strlen(name) + strlen(":parent") > 255)
         return false;
     for (int i = 0; i < comp_count_; i++)
-        if (KV_StrEqual(comps_[i]->name, name))
+        if (KV_StrEqual(comps_[i]->GetName(), name))
             return comps_[i] == comp;
     return false;
 }
 
 bool UIExportWriter::DefersParentLine(const UIComp *comp) {
-    if (!comps_ || !comp->parent || IndexOf(comp->parent) <= current_)
+    if (!comps_ || !comp->GetParent() || IndexOf(comp->GetParent()) <= current_)
         return false;
     if (!CanBeAddressed(comp)) {
         kv->Popup(KV_LOG_WARNING,
                   "UIExportWriter::WriteComps: '%s' comes before its parent '%s' and no property "
                   "path can name it; the link is written in its place, before the parent.\n",
-                  comp->name ? comp->name : "", comp->parent->name ? comp->parent->name : "");
+                  comp->GetName() ? comp->GetName() : "", comp->GetParent()->GetName() ? comp->GetParent()->GetName() : "");
         return false;
     }
     waiting_.push_back(comp);
@@ -90,14 +90,14 @@ void UIExportWriter::WriteParentLinks(int written) {
     bool wrote = false;
     for (size_t i = 0; i < waiting_.size();) {
         const UIComp *child = waiting_[i];
-        int parent_index = IndexOf(child->parent);
+        int parent_index = IndexOf(child->GetParent());
         if (parent_index >= 0 && parent_index > written) {
             i++;
             continue;
         }
-        OwnedString path = OwnedString::Format("%s:parent", child->name);
+        OwnedString path = OwnedString::Format("%s:parent", child->GetName());
         Printf("SetProperty (\"%s\", \"%s\");\n", EscapeStringForLua(path.Get()).Get(),
-               EscapeStringForLua(child->parent->name ? child->parent->name : "").Get());
+               EscapeStringForLua(child->GetParent()->GetName() ? child->GetParent()->GetName() : "").Get());
         waiting_.erase(waiting_.begin() + (std::ptrdiff_t)i);
         wrote = true;
     }
@@ -106,10 +106,10 @@ void UIExportWriter::WriteParentLinks(int written) {
 }
 
 UIExportReference::UIExportReference(const UIComp *comp) : reference_(nullptr), own_(nullptr) {
-    if (comp->template_comp && comp->template_comp->type == comp->type) {
-        reference_ = comp->template_comp;
+    if (comp->GetTemplate() && comp->GetTemplate()->GetType() == comp->GetType()) {
+        reference_ = comp->GetTemplate();
     } else {
-        own_ = CreateUICompOfType(comp->type);
+        own_ = CreateUICompOfType(comp->GetType());
         reference_ = own_;
     }
 }

@@ -115,7 +115,7 @@ float UIContentScaleFactor(const UIComp &comp, float w, float h, bool cover_take
     case UICOMP_SCALE_RELATIVE_TO_SCREEN_SIZE:
         return frame.size_factor;
     case UICOMP_SCALE_RELATIVE_TO_PARENT:
-        return comp.parent ? comp.parent->dynamic_scale : frame.height_factor;
+        return comp.GetParent() ? comp.GetParent()->dynamic_scale : frame.height_factor;
     default:
         return 1.0f;
     }
@@ -429,8 +429,8 @@ namespace {
 // in the screen without a parent.
 Matrix4 Placement3D(const UIComp &comp, const UIScreenFrame &frame) {
     Vector3 v = comp.position + comp.position_offset;
-    if (comp.parent) {
-        const UIComp &p = *comp.parent;
+    if (comp.GetParent()) {
+        const UIComp &p = *comp.GetParent();
         v = Vector3(v.x * p.GetBaseWidth() * p.GetScaleTypeFactor(),
                     v.y * p.GetBaseHeight() * p.GetScaleTypeFactor(),
                     v.z * p.GetBaseHeight() * p.GetScaleTypeFactor());

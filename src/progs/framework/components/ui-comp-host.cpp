@@ -56,3 +56,7 @@ UICompHost *GetUICompHost() {
 
 UICompSetLink &UICompSet::LinkOf(UIComp &comp) { return comp.set_link; }
 const UICompSetLink &UICompSet::LinkOf(const UIComp &comp) { return comp.set_link; }
+void UICompSet::ReleaseFromSet(UIComp &comp) {
+    comp.parent = nullptr;
+    comp.set_link.set = nullptr;
+}

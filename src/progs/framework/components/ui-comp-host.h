@@ -65,6 +65,8 @@ class UICompSet {
     // The link a component keeps for the set that holds it: only the set writes it.
     static UICompSetLink &LinkOf(UIComp &comp);
     static const UICompSetLink &LinkOf(const UIComp &comp);
+    // The component leaves the set as the set goes whole: no parent, no set.
+    static void ReleaseFromSet(UIComp &comp);
     // Whether the first component comes before the second in the set's list order.
     static bool ComesBefore(const UIComp *x, const UIComp *y) {
         return LinkOf(*x).order < LinkOf(*y).order;

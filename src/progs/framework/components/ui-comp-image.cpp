@@ -67,7 +67,7 @@ void SetBitmapByName(UICompImage &image, const UIPropArgs &args, bool with_frame
     } else {
         kv->Popup(KV_LOG_WARNING,
                   "Trying to set image bitmap %s with non-existent frame %d for comp %s",
-                  Text(bitmap_name), wanted, Text(image.name));
+                  Text(bitmap_name), wanted, Text(image.GetName()));
     }
 }
 

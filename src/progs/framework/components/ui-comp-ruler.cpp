@@ -79,7 +79,7 @@ template <float UICompRuler::*Field, const char *Name> constexpr Prop SizeProp()
     return Prop::Number(Name, Field, UIPropExport::FIXED)
         .Setting([](UICompRuler &r, const UIPropArgs &args) {
             float value = args.NumberAsGiven(0);
-            if (RefuseNumber(Name, value, r.name))
+            if (RefuseNumber(Name, value, r.GetName()))
                 return;
             r.*Field = value;
             r.UpdateSize();

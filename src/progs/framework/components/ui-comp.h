@@ -322,6 +322,17 @@ class UIComp {
     // Stores a copy under the handler of that name ("OnClick" ...); false for another name.
     bool SetHandler(const char *handler_name, const char *value);
 
+    // Identity and tree, as callers outside the kinds read them.
+    int32_t GetType() const { return type; }
+    const char *GetName() const { return name; }
+    Screen *GetScreen() const { return screen; }
+    UIComp *GetTemplate() const { return template_comp; }
+    UIComp *GetParent() const { return parent; }
+    // The screen whose UI set holds the component (the set and the screen manager keep it).
+    void SetScreen(Screen *new_screen) { screen = new_screen; }
+    // The kind the factory word named, stamped when the component is created.
+    void SetType(int32_t kind) { type = kind; }
+
     // The component's own settings, as callers outside the kinds read them.
     bool IsLoaded() const { return loaded; }
     const char *GetRequiredFeatures() const { return required_features; }
@@ -349,11 +360,6 @@ class UIComp {
     void ResetTransformToTemplate();
 
     // Base record.
-    int32_t type = UICOMP_UNKNOWN;
-    char *name = nullptr; // change it through SetName, so that the set's index follows
-    Screen *screen = nullptr;
-    UIComp *template_comp = nullptr;
-    UIComp *parent = nullptr;
     float alpha = 1.0f;
     float width = 16.0f, height = 16.0f;
     int32_t align = 0;
@@ -379,6 +385,12 @@ class UIComp {
     float scale_type_factor = 1.0f;
 
   protected:
+    // Identity and tree.
+    int32_t type = UICOMP_UNKNOWN;
+    char *name = nullptr; // change it through SetName, so that the set's index follows
+    Screen *screen = nullptr;
+    UIComp *template_comp = nullptr;
+    UIComp *parent = nullptr;
     // The settings the kinds use themselves.
     bool inherit_scale = true;
     bool inherit_angle = true;

@@ -98,7 +98,7 @@ void AIPlayer::UpdateMenu() {
     if (!comp || !IsClickable(comp))
         return;
     ClickComponent(screen, comp);
-    kv->Print("AI clicked %s\n", comp->name);
+    kv->Print("AI clicked %s\n", comp->GetName());
     timer = 0.0f;
 }
 

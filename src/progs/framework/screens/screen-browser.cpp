@@ -95,7 +95,7 @@ void ScreenScreenBrowser::FillScreenList() {
 
 bool ScreenScreenBrowser::OnCompClicked(UIComp *comp, int code) {
     (void)code;
-    if (!comp || !KV_StrEqual(comp->name, kEditButton))
+    if (!comp || !KV_StrEqual(comp->GetName(), kEditButton))
         return true;
     UICompListbox *list = GetComp<UICompListbox>(kScreenList);
     if (list)

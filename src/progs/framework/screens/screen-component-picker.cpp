@@ -13,7 +13,7 @@ namespace {
 
 const float kSquare = 7.0f; // the end marks of a connector
 
-const char *NameOf(const UIComp *comp) { return comp && comp->name ? comp->name : ""; }
+const char *NameOf(const UIComp *comp) { return comp && comp->GetName() ? comp->GetName() : ""; }
 
 // The top screen's set, or null when there is no top screen or it has no set.
 UISet *TopSet() {
@@ -92,8 +92,8 @@ void ScreenComponentPicker::FillList() {
         UISet *templates = g_ScreenManager.GetTemplates();
         for (int i = 0; templates && i < templates->comps.Count(); i++) {
             UIComp *candidate = templates->comps[i];
-            if (candidate->type == comp->type)
-                list.AddItem(NameOf(candidate), candidate, candidate == comp->template_comp);
+            if (candidate->GetType() == comp->GetType())
+                list.AddItem(NameOf(candidate), candidate, candidate == comp->GetTemplate());
         }
     } else if (IsMode("add")) {
         list.SetTitle("Add new component of type:");
@@ -103,13 +103,13 @@ void ScreenComponentPicker::FillList() {
         if (!comp)
             return;
         list.SetTitle(OwnedString::Format("Pick new parent for '%s'", NameOf(comp)).Get());
-        list.AddItem("<NO PARENT>", nullptr, comp->parent == nullptr);
+        list.AddItem("<NO PARENT>", nullptr, comp->GetParent() == nullptr);
         // Only components before it: one after it drawn as its parent would be drawn first.
         for (int i = 0; top && i < top->comps.Count(); i++) {
             UIComp *candidate = top->comps[i];
             if (candidate == comp)
                 break;
-            list.AddItem(NameOf(candidate), candidate, candidate == comp->parent);
+            list.AddItem(NameOf(candidate), candidate, candidate == comp->GetParent());
         }
     } else if (IsMode("select")) {
         list.SetTitle("Select Active Component:");

@@ -53,7 +53,7 @@ bool ScreenManager::SetCompText(UIComp *comp, const char *format, ...) {
     vsnprintf(text, sizeof(text), format, args);
     va_end(args);
     text[CompTextCutLength(text, kMaxCompText)] = 0; // never half a character
-    switch (comp->type) {
+    switch (comp->GetType()) {
     case UICOMP_BUTTON:
         static_cast<UICompButton *>(comp)->SetText("%s", text);
         return true;
@@ -76,7 +76,7 @@ Vector2 ScreenManager::GetCompPosition(UIComp *comp) {
 }
 
 void ScreenManager::ChangeComponentParent(UIComp *comp, UIComp *new_parent) {
-    if (!comp || comp->parent == new_parent)
+    if (!comp || comp->GetParent() == new_parent)
         return;
     if (comp == new_parent) {
         kv->Popup(KV_LOG_WARNING, "ScreenManager::ChangeComponentParent trying to set component "
@@ -87,24 +87,24 @@ void ScreenManager::ChangeComponentParent(UIComp *comp, UIComp *new_parent) {
     if (new_parent && new_parent->IsDescendantOf(comp)) {
         kv->Popup(KV_LOG_WARNING, "ScreenManager::ChangeComponentParent trying to set '%s', a "
                                   "descendant of '%s', as its parent.",
-                  new_parent->name, comp->name);
+                  new_parent->GetName(), comp->GetName());
         return;
     }
     if (comp->CheckParent(new_parent) == UIParentChange::TOO_DEEP) {
         kv->Popup(KV_LOG_WARNING,
                   "ScreenManager::ChangeComponentParent '%s' under '%s' would hang more than %d "
                   "parents deep.",
-                  comp->name, new_parent ? new_parent->name : "", UICOMP_MAX_PARENT_DEPTH);
+                  comp->GetName(), new_parent ? new_parent->GetName() : "", UICOMP_MAX_PARENT_DEPTH);
         return;
     }
     Vector2 before = comp->GetStaticPosition();
     comp->SetParent(new_parent);
     Vector2 moved = before - comp->GetStaticPosition();
     float width, height;
-    if (comp->parent && comp->position_type == UICOMP_POSITION_RELATIVE_TO_PARENT) {
-        width = comp->parent->width;
-        height = comp->parent->height;
-    } else if (!comp->parent || comp->position_type == UICOMP_POSITION_RELATIVE_TO_SCREEN) {
+    if (comp->GetParent() && comp->position_type == UICOMP_POSITION_RELATIVE_TO_PARENT) {
+        width = comp->GetParent()->width;
+        height = comp->GetParent()->height;
+    } else if (!comp->GetParent() || comp->position_type == UICOMP_POSITION_RELATIVE_TO_SCREEN) {
         width = (float)size_.width;
         height = (float)size_.height;
     } else {
@@ -115,7 +115,7 @@ void ScreenManager::ChangeComponentParent(UIComp *comp, UIComp *new_parent) {
     if (width <= 0.0f || height <= 0.0f) {
         kv->Popup(KV_LOG_WARNING, "ScreenManager::ChangeComponentParent '%s' has no size yet; the "
                                   "position of '%s' is kept.",
-                  comp->parent ? comp->parent->name : "screen", comp->name);
+                  comp->GetParent() ? comp->GetParent()->GetName() : "screen", comp->GetName());
         return;
     }
     comp->position.x += moved.x / width;

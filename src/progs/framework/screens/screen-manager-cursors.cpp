@@ -79,8 +79,8 @@ void ScreenManager::MoveCursor(ScreenCursor *cursor, const Vector2 &new_position
 
 void ScreenManager::SetCursorComp(ScreenCursor *cursor, UIComp *comp) {
     // A navigation cursor's place is remembered per screen.
-    if (comp && cursor->key_driven && comp->screen && comp->screen->default_comp != comp)
-        comp->screen->default_comp = comp;
+    if (comp && cursor->key_driven && comp->GetScreen() && comp->GetScreen()->default_comp != comp)
+        comp->GetScreen()->default_comp = comp;
     if (comp && comp != cursor->comp && comp->GetOverSound() && comp->IsInteractive()) {
         if (hover_sound_timer_ > kHoverSoundGap) {
             hover_sound_timer_ = 0.0f;
@@ -89,7 +89,7 @@ void ScreenManager::SetCursorComp(ScreenCursor *cursor, UIComp *comp) {
         }
         UISet *set = stack_.Count() ? stack_[stack_.Count() - 1]->ui_set : nullptr;
         if (set && set->lua && set->HasFunction(UISET_ON_CURSOR_ENTER))
-            g_LuaManager.CallLuaFunctionS(set->lua, "OnCursorEnter", comp->name);
+            g_LuaManager.CallLuaFunctionS(set->lua, "OnCursorEnter", comp->GetName());
     }
     cursor->comp = comp;
 }
@@ -116,20 +116,20 @@ void ScreenManager::LockCursor(ScreenCursor *cursor, UIComp *comp) {
 }
 
 void ScreenManager::ClickComponent(UIComp *comp, UISet *set) {
-    if (!comp || !set || !comp->IsActive() || !comp->screen || stack_.Count() == 0)
+    if (!comp || !set || !comp->IsActive() || !comp->GetScreen() || stack_.Count() == 0)
         return;
-    Screen *screen = comp->screen;
+    Screen *screen = comp->GetScreen();
     if (screen->trans < kClickableTrans && !screen->leaving)
         return;
     if (screen != stack_[stack_.Count() - 1])
         return;
     set->active_comp = comp;
-    kv->CallExtension(comp->type == UICOMP_EDITBOX ? "BeginKeyboardInput" : "EndKeyboardInput",
+    kv->CallExtension(comp->GetType() == UICOMP_EDITBOX ? "BeginKeyboardInput" : "EndKeyboardInput",
                       nullptr);
     PlayCompSound(comp->GetReleaseSound());
     comp->OnClick();
     if (set->lua && set->HasFunction(UISET_ON_CLICK))
-        g_LuaManager.CallLuaFunctionS(set->lua, "OnClick", comp->name);
+        g_LuaManager.CallLuaFunctionS(set->lua, "OnClick", comp->GetName());
     const char *click_file = comp->GetHandler(UICOMP_HANDLER_ON_CLICK);
     if (click_file && *click_file && set->lua)
         g_LuaManager.ExecLuaFile(set->lua, click_file);
@@ -140,7 +140,7 @@ void ScreenManager::SetFocusComp(UIComp *comp) {
     ScreenCursor &cursor = cursors_[0];
     cursor.idle_time = 0.0f;
     if (comp && comp != cursor.focus_comp)
-        kv->CallExtension(comp->type == UICOMP_EDITBOX ? "BeginKeyboardInput" : "EndKeyboardInput",
+        kv->CallExtension(comp->GetType() == UICOMP_EDITBOX ? "BeginKeyboardInput" : "EndKeyboardInput",
                           nullptr);
     cursor.focus_comp = comp;
 }
@@ -260,8 +260,8 @@ void ScreenManager::UpdateCursors(float dt) {
             selected_comp_ = pressed;
             if (!cursor.button_held) {
                 if (!edit_mode_ && pressed->IsActive() &&
-                    pressed->HitTest(cursor.position, kClickMargin) && pressed->screen)
-                    ClickComponent(pressed, pressed->screen->ui_set);
+                    pressed->HitTest(cursor.position, kClickMargin) && pressed->GetScreen())
+                    ClickComponent(pressed, pressed->GetScreen()->ui_set);
                 LockCursor(&cursor, nullptr);
             } else if (i == 0 && edit_mode_) {
                 DragComp(&cursor);
@@ -369,17 +369,17 @@ void ScreenManager::DragComp(ScreenCursor *cursor) {
         Vector2 position(comp->position.x, comp->position.y);
         Vector2 screen_size((float)size_.width, (float)size_.height);
         Vector2 moved;
-        if (comp->position_type == UICOMP_POSITION_RELATIVE_TO_PARENT && !comp->parent) {
+        if (comp->position_type == UICOMP_POSITION_RELATIVE_TO_PARENT && !comp->GetParent()) {
             moved = target - size_.origin;
             moved = Vector2(moved.x / screen_size.x, moved.y / screen_size.y);
         } else if (comp->position_type == UICOMP_POSITION_RELATIVE_TO_PARENT) {
             Vector2 shift = target - pivot;
             if (comp->InheritsAngle()) {
-                float a = -comp->parent->GetAngle();
+                float a = -comp->GetParent()->GetAngle();
                 shift = Vector2(shift.x * cosf(a) - shift.y * sinf(a),
                                 shift.x * sinf(a) + shift.y * cosf(a));
             }
-            float parent_width = comp->parent->width, parent_height = comp->parent->height;
+            float parent_width = comp->GetParent()->width, parent_height = comp->GetParent()->height;
             moved = position + Vector2(parent_width != 0.0f ? shift.x / parent_width : 0.0f,
                                        parent_height != 0.0f ? shift.y / parent_height : 0.0f);
         } else if (comp->position_type == UICOMP_POSITION_RELATIVE_TO_SCREEN) {

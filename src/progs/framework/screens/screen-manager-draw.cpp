@@ -107,7 +107,7 @@ void ScreenManager::DrawSelectors(Screen *screen) {
     for (int i = 0; i < cursor_count_; i++) {
         ScreenCursor &cursor = cursors_[i];
         UIComp *comp = cursor.comp;
-        if (!cursor.in_use || !cursor.key_driven || !comp || comp->screen != screen ||
+        if (!cursor.in_use || !cursor.key_driven || !comp || comp->GetScreen() != screen ||
             !comp->IsInteractive() || !screen->HasCompForPlayer(cursor.player))
             continue;
         selector_->Draw(comp, &cursor, selector_alpha_ * KV_Clamp01(3.0f * cursor.active_time));

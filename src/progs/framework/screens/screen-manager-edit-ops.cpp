@@ -69,7 +69,7 @@ bool NameTaken(Screen *screen, const char *name) { return screen && screen->GetC
 
 // button -> button2, button7 -> button8 (button9 when button8 is taken), item0 -> item1.
 OwnedString CloneName(const UIComp *comp, Screen *screen) {
-    const char *name = comp->name ? comp->name : "";
+    const char *name = comp->GetName() ? comp->GetName() : "";
     size_t base_length = strlen(name);
     while (base_length > 0 && name[base_length - 1] >= '0' && name[base_length - 1] <= '9')
         base_length--;
@@ -100,8 +100,8 @@ UIComp *CreateByScript(Screen *screen, const char *type_name, const char *name, 
 void ScreenManager::ChangeComponentZOrder(UIComp *comp, int delta) {
     if (!comp || delta == 0)
         return;
-    kv->Print("Changing component '%s' Z order by %d..\n", comp->name, delta);
-    UISet *set = comp->screen ? comp->screen->ui_set : nullptr;
+    kv->Print("Changing component '%s' Z order by %d..\n", comp->GetName(), delta);
+    UISet *set = comp->GetScreen() ? comp->GetScreen()->ui_set : nullptr;
     int index = set ? set->comps.Find(comp) : -1;
     if (index < 0)
         return;
@@ -119,7 +119,7 @@ void ScreenManager::ChangeComponentInheritTemplate(UIComp *comp, UIComp *templat
                   "ScreenManager::ChangeComponentInheritTemplate trying to inherit null template.");
         return;
     }
-    if (comp->template_comp == template_comp)
+    if (comp->GetTemplate() == template_comp)
         return;
     Vector3 position = comp->position;
     int32_t position_type = comp->position_type, scale_type = comp->scale_type;
@@ -178,9 +178,9 @@ UIComp *ScreenManager::CloneComponent(UIComp *comp) {
     Screen *top = PeekScreen(0);
     if (!comp || !HasEditableUISet(top))
         return nullptr;
-    OwnedString name = CloneName(comp, comp->screen ? comp->screen : top);
+    OwnedString name = CloneName(comp, comp->GetScreen() ? comp->GetScreen() : top);
     UIComp *clone = comp->Clone(name.Get());
-    clone->screen = top;
+    clone->SetScreen(top);
     clone->position = comp->position + Vector3(kCloneOffset, kCloneOffset, 0.0f);
     clone->angle = comp->angle;
     clone->scale = comp->scale;
@@ -245,18 +245,18 @@ void ScreenManager::HandleDroppedFile(const char *path, const char *point) {
 }
 
 void ScreenManager::BrowseCompBitmap(UIComp *comp) {
-    if (comp->type == UICOMP_IMAGE)
+    if (comp->GetType() == UICOMP_IMAGE)
         kv->Print("Browsing for component image..\n");
-    else if (comp->type == UICOMP_MODEL)
+    else if (comp->GetType() == UICOMP_MODEL)
         kv->Print("Browsing for component model..\n");
-    else if (comp->type == UICOMP_BUTTON)
+    else if (comp->GetType() == UICOMP_BUTTON)
         kv->Print("Browsing for button component image..\n");
     else
         return;
     OwnedString path;
     if (!BrowseFile(&path))
         return;
-    if (comp->type == UICOMP_BUTTON) {
+    if (comp->GetType() == UICOMP_BUTTON) {
         if (const char *name = NameUnderData(path.Get()))
             static_cast<UICompButton *>(comp)->SetIdleBitmap(kv->GetBitmap(name));
         else
@@ -266,14 +266,14 @@ void ScreenManager::BrowseCompBitmap(UIComp *comp) {
     const char *name = NameUnderDataFolder(path.Get());
     if (!name)
         kv->Popup(KV_LOG_WARNING, kUnderDataStar, path.Get());
-    else if (comp->type == UICOMP_IMAGE)
+    else if (comp->GetType() == UICOMP_IMAGE)
         static_cast<UICompImage *>(comp)->SetBitmap(kv->LoadBitmap(name, KV_CACHE_HW_DATA));
     else
         static_cast<UICompModel *>(comp)->SetModel(name);
 }
 
 void ScreenManager::BrowseCompFont(UIComp *comp) {
-    switch (comp->type) {
+    switch (comp->GetType()) {
     case UICOMP_TEXTBOX:
     case UICOMP_BUTTON:
     case UICOMP_CHECKBOX:
@@ -293,18 +293,18 @@ void ScreenManager::BrowseCompFont(UIComp *comp) {
         kv->Popup(KV_LOG_WARNING, kUnderDataSlash, path.Get());
         return;
     }
-    if (comp->type == UICOMP_EMITTER) {
+    if (comp->GetType() == UICOMP_EMITTER) {
         static_cast<UICompEmitter *>(comp)->SetEffect(g_PartFXManager.GetFX(name));
         return;
     }
     KvFont *font = kv->GetFont(name);
-    if (comp->type == UICOMP_TEXTBOX)
+    if (comp->GetType() == UICOMP_TEXTBOX)
         static_cast<UICompTextbox *>(comp)->SetFont(font);
-    else if (comp->type == UICOMP_BUTTON)
+    else if (comp->GetType() == UICOMP_BUTTON)
         static_cast<UICompButton *>(comp)->SetFont(font);
-    else if (comp->type == UICOMP_CHECKBOX)
+    else if (comp->GetType() == UICOMP_CHECKBOX)
         static_cast<UICompCheckbox *>(comp)->SetFont(font);
-    else if (comp->type == UICOMP_EDITBOX)
+    else if (comp->GetType() == UICOMP_EDITBOX)
         static_cast<UICompEditbox *>(comp)->SetFont(font);
     else
         static_cast<UICompListbox *>(comp)->SetFont(font);

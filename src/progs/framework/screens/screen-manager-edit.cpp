@@ -27,7 +27,7 @@ const char kScreenBrowser[] = "ScreenBrowser";
 
 // The text edit offers: buttons, check boxes and text boxes have one.
 const char *CompText(const UIComp *comp) {
-    switch (comp->type) {
+    switch (comp->GetType()) {
     case UICOMP_BUTTON:
         return static_cast<const UICompButton *>(comp)->text;
     case UICOMP_CHECKBOX:
@@ -64,9 +64,9 @@ Vector3 ScreenManager::GetEditStepSizes(const UIComp *comp) const {
     float width = (float)size_.width, height = (float)size_.height;
     if (comp->position_type == UICOMP_POSITION_RELATIVE_TO_PARENT) {
         // A parent without a size yet moves its children in screen steps.
-        if (comp->parent && comp->parent->width > 0.0f && comp->parent->height > 0.0f) {
-            width = comp->parent->width;
-            height = comp->parent->height;
+        if (comp->GetParent() && comp->GetParent()->width > 0.0f && comp->GetParent()->height > 0.0f) {
+            width = comp->GetParent()->width;
+            height = comp->GetParent()->height;
         }
     } else if (comp->position_type != UICOMP_POSITION_RELATIVE_TO_SCREEN) {
         return Vector3(1.0f, 1.0f, 1.0f);
@@ -159,17 +159,17 @@ int ScreenManager::EditSelectedComp(int key, const Vector3 &step) {
         BrowseCompFont(comp);
         return 1;
     case kKeyI:
-        ShowPropertyPicker(comp, "inherit", comp->template_comp);
+        ShowPropertyPicker(comp, "inherit", comp->GetTemplate());
         return 1;
     case kKeyK:
         comp->localize = !comp->localize;
         return 1;
     case kKeyN:
-        if (const char *answer = AskValue("EditValue: Component Name", comp->name))
+        if (const char *answer = AskValue("EditValue: Component Name", comp->GetName()))
             comp->SetName(answer);
         return 1;
     case kKeyP:
-        ShowPropertyPicker(comp, "parent", comp->parent);
+        ShowPropertyPicker(comp, "parent", comp->GetParent());
         return 1;
     case KV_KEY_LEFT:
         comp->position.x -= step.x;
@@ -190,7 +190,7 @@ int ScreenManager::EditSelectedComp(int key, const Vector3 &step) {
         comp->position.z -= step.z;
         return 1;
     case KV_KEY_DELETE:
-        kv->Print("Deleting component '%s'..\n", comp->name);
+        kv->Print("Deleting component '%s'..\n", comp->GetName());
         if (HasEditableUISet(top))
             top->ui_set->RemoveComp(comp);
         ResetCursors();
@@ -210,7 +210,7 @@ int ScreenManager::EditSelectedComp(int key, const Vector3 &step) {
         int align = kKeypadAlign[key - kKeypad1];
         if (!Held(KV_KEY_CONTROL))
             comp->align = align;
-        else if (comp->type == UICOMP_TEXTBOX)
+        else if (comp->GetType() == UICOMP_TEXTBOX)
             static_cast<UICompTextbox *>(comp)->text_align = align;
         return 1;
     }
@@ -218,7 +218,7 @@ int ScreenManager::EditSelectedComp(int key, const Vector3 &step) {
 }
 
 void ScreenManager::StepEditSelection(Screen *top) {
-    kv->Print("Component '%s'..\n", selected_comp_->name);
+    kv->Print("Component '%s'..\n", selected_comp_->GetName());
     UISet *set = top ? top->ui_set : nullptr;
     int index = set ? set->comps.Find(selected_comp_) : -1;
     if (Held(KV_KEY_SHIFT)) {

@@ -74,7 +74,7 @@ void ScreenManager::NavigateCursor(ScreenCursor *cursor, float dt) {
     if (cursor->comp && !cursor->comp->IsInteractive())
         SetCursorComp(cursor, nullptr);
     UISet *set = screen->ui_set;
-    if (!cursor->comp || cursor->comp->screen != screen) {
+    if (!cursor->comp || cursor->comp->GetScreen() != screen) {
         if (screen->default_comp && screen->default_comp->IsInteractive()) {
             cursor->comp = screen->default_comp;
         } else if (set) {
@@ -135,7 +135,7 @@ void ScreenManager::NavigateCursor(ScreenCursor *cursor, float dt) {
 
     if (!cursor->comp)
         return;
-    if (cursor->comp->screen == screen && cursor->player == -1)
+    if (cursor->comp->GetScreen() == screen && cursor->player == -1)
         screen->default_comp = cursor->comp;
     cursor->position = cursor->comp->GetAlignedCenter();
 }

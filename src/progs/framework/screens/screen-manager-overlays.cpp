@@ -113,9 +113,9 @@ int LineSpacing(const KvFont *font) { return font ? font->line_spacing : 0; }
 
 // The bitmap a component shows, for the F3 label; null for kinds without one.
 const KvBitmap *ShownBitmap(const UIComp *comp) {
-    if (comp->type == UICOMP_BUTTON)
+    if (comp->GetType() == UICOMP_BUTTON)
         return static_cast<const UICompButton *>(comp)->bm_idle;
-    if (comp->type == UICOMP_IMAGE)
+    if (comp->GetType() == UICOMP_IMAGE)
         return static_cast<const UICompImage *>(comp)->bitmap;
     return nullptr;
 }
@@ -243,12 +243,12 @@ void ScreenManager::DrawCompEditFrame(UIComp *comp, bool selected) {
         kv->SetAlpha(1.0f);
     }
     if (Held(kKeyF2))
-        DrawLabel((int)place.x, (int)place.y, comp->name ? comp->name : "", 0);
+        DrawLabel((int)place.x, (int)place.y, comp->GetName() ? comp->GetName() : "", 0);
     const KvBitmap *shown = ShownBitmap(comp);
     if (Held(kKeyF3) && shown && shown->name)
         DrawLabel((int)place.x, (int)place.y, shown->name, 0);
-    if (Held(kKeyF4) && comp->parent) {
-        Vector2 to = comp->parent->GetStaticPosition();
+    if (Held(kKeyF4) && comp->GetParent()) {
+        Vector2 to = comp->GetParent()->GetStaticPosition();
         kv->SetColor(0.0f, 1.0f, 0.0f);
         kv->SetAlpha(0.25f);
         kv->DrawLine(pivot.x, pivot.y, to.x, to.y);
@@ -395,7 +395,7 @@ void ScreenManager::DrawIsolatedComp() {
     comp->alpha = alpha;
     // A marker opens its scissor rectangle (and transform) for the components that follow it;
     // drawn alone it must close them again.
-    if (comp->type == UICOMP_MARKER) {
+    if (comp->GetType() == UICOMP_MARKER) {
         UICompMarker *marker = static_cast<UICompMarker *>(comp);
         if (marker->enables_scissor_rectangle)
             kv->PopScissorRectangle();
@@ -407,7 +407,7 @@ void ScreenManager::DrawIsolatedComp() {
     Vector2 place = comp->GetAlignedPosition();
     KV_DrawRectOutline(place.x, place.y, comp->width, comp->height);
     char text[512];
-    snprintf(text, sizeof(text), "Component '%s' Edit Isolated", comp->name ? comp->name : "");
+    snprintf(text, sizeof(text), "Component '%s' Edit Isolated", comp->GetName() ? comp->GetName() : "");
     DrawLabel((int)(size_.origin.x + size_.width / 2), (int)(size_.origin.y - 20), text,
               KV_ALIGN_BOTTOM | KV_ALIGN_HCENTER);
 }

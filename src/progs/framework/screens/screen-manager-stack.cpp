@@ -130,7 +130,7 @@ Screen *ScreenManager::PopScreen(Screen *screen, bool fade) {
     // A cursor must not go on pressing a component of a screen that has left.
     if (screen->ui_set) {
         for (const ScreenCursor &cursor : cursors_) {
-            if (cursor.locked_comp && cursor.locked_comp->screen == screen) {
+            if (cursor.locked_comp && cursor.locked_comp->GetScreen() == screen) {
                 ResetCursors();
                 break;
             }

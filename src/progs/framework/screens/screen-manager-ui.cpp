@@ -104,7 +104,7 @@ UIComp *ScreenManager::CreateComp(const char *comp_name, const char *type_name) 
                   type_name ? type_name : "", "", comp_name ? comp_name : "");
     UIComp *comp = CreateUICompOfType(kind);
     comp->SetName(comp_name);
-    comp->type = kind;
+    comp->SetType(kind);
     OwnedString template_name("Default");
     template_name.Append(type_name ? type_name : "");
     if (UIComp *found = GetTemplateComp(template_name.Get()))
@@ -116,7 +116,7 @@ UIComp *ScreenManager::GetTemplateComp(const char *template_name) const {
     if (!templates_ || !template_name)
         return nullptr;
     for (int i = 0; i < templates_->comps.Count(); i++)
-        if (KV_StrEqualNoCase(templates_->comps[i]->name, template_name))
+        if (KV_StrEqualNoCase(templates_->comps[i]->GetName(), template_name))
             return templates_->comps[i];
     return nullptr;
 }

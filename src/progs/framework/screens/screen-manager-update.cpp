@@ -196,10 +196,10 @@ void ScreenManager::UpdateScreen(Screen *screen, float dt) {
     UIChainPass pass(false);
     for (int i = 0; i < set->comps.Count(); i++) {
         UIComp *comp = set->comps[i];
-        comp->screen = screen;
+        comp->SetScreen(screen);
         const bool shown = comp->IsVisibleItself();
         const bool usable = comp->IsActiveItself();
-        const UIComp *parent = comp->parent;
+        const UIComp *parent = comp->GetParent();
         // The hover and press clocks follow the cursors in plain time.
         if (comp->IsInteractive() && IsCursorOver(comp)) {
             comp->time_cursor_over += kHoverRate * dt;
@@ -214,7 +214,7 @@ void ScreenManager::UpdateScreen(Screen *screen, float dt) {
         comp->fading_akey = KV_Clamp01(comp->fading_akey + (comp->fading ? -step : step));
         comp->Update(scaled);
         if (shown != comp->IsVisibleItself() || usable != comp->IsActiveItself() ||
-            parent != comp->parent)
+            parent != comp->GetParent())
             UIChainPass::Invalidate();
     }
 }

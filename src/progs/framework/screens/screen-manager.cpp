@@ -88,7 +88,7 @@ void ScreenManager::Init(int new_reference_width, int new_reference_height) {
         g_LuaManager.ExecLuaString(templates_->lua, command.Get());
     }
     UIComp *textbox = GetTemplateComp("DefaultTextbox");
-    if (textbox && textbox->type == UICOMP_TEXTBOX)
+    if (textbox && textbox->GetType() == UICOMP_TEXTBOX)
         default_font_ = static_cast<UICompTextbox *>(textbox)->font;
 
     if ((g_FeatureManager.FeatureExists("AUTO_TESTING_MODE") ||

@@ -113,13 +113,13 @@ bool ScreenPravelNews::OnCompClicked(UIComp *comp, int code) {
     (void)code;
     if (!comp)
         return true;
-    if (KV_StrEqual(comp->name, kImage)) {
+    if (KV_StrEqual(comp->GetName(), kImage)) {
         if (item_.ready && item_.link.Length() > 2) {
             kv->CallExtension("OpenURL", item_.link.Get());
             reported_ = true;
             g_ScreenManager.PopScreen(this, true);
         }
-    } else if (KV_StrEqual(comp->name, kClose)) {
+    } else if (KV_StrEqual(comp->GetName(), kClose)) {
         if (!reported_) {
             g_NewsFetcher.ReportEvent("skipped");
             reported_ = true;

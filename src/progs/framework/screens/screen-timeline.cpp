@@ -73,7 +73,7 @@ void ScreenTimeline::Update(float dt) {
 
 bool ScreenTimeline::OnCompClicked(UIComp *comp, int code) {
     (void)code;
-    if (!comp || !comp->name || !strstr(comp->name, "Play"))
+    if (!comp || !comp->GetName() || !strstr(comp->GetName(), "Play"))
         return true;
     UICompListbox *list = GetComp<UICompListbox>(kEventList);
     ListboxLine *line = list ? list->GetSelectedLine() : nullptr;

@@ -126,7 +126,7 @@ void Screen::DrawComps() {
                                          (int)(touch->area_height * scale));
                 clipped = true;
             }
-            if (g_ScreenManager.IsDisplayChanged() || comp->type == UICOMP_EMITTER ||
+            if (g_ScreenManager.IsDisplayChanged() || comp->GetType() == UICOMP_EMITTER ||
                 comp->IsInView())
                 comp->Draw();
             if (comp->HasCustomDraw()) {
@@ -134,7 +134,7 @@ void Screen::DrawComps() {
                 // The screen's own drawing may move components.
                 UIChainPass::Invalidate();
                 if (ui_set->HasFunction(UISET_ON_DRAW_COMP))
-                    g_LuaManager.CallLuaFunctionS(ui_set->lua, "OnDrawComp", comp->name);
+                    g_LuaManager.CallLuaFunctionS(ui_set->lua, "OnDrawComp", comp->GetName());
             }
             if (clipped)
                 kv->PopScissorRectangle();
@@ -151,7 +151,7 @@ UIComp *Screen::GetComp(const char *comp_name) {
 
 UIComp *Screen::GetCompOfType(const char *comp_name, int type, const char *class_name) {
     UIComp *comp = GetComp(comp_name);
-    if (comp && comp->type != type) {
+    if (comp && comp->GetType() != type) {
         kv->Popup(KV_LOG_WARNING, "Screen::GetComp %s : component '%s' type is not '%s'\n",
                   class_name, comp_name, UIComp::GetTypeAsString(type));
         return nullptr;

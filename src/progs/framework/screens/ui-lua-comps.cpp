@@ -26,7 +26,7 @@ namespace {
 // The calling set's component of that name when it is of Kind; null otherwise.
 template <class Kind> Kind *CallingCompOfKind(lua_State *L, int name_index) {
     UIComp *comp = CallingComp(L, Text(L, name_index));
-    return comp && comp->type == Kind::TYPE ? static_cast<Kind *>(comp) : nullptr;
+    return comp && comp->GetType() == Kind::TYPE ? static_cast<Kind *>(comp) : nullptr;
 }
 
 Vector2 PointArgument(lua_State *L, int index) {
@@ -174,14 +174,14 @@ int GetComps(lua_State *L) {
         return 0;
     }
     for (int i = 0; i < count; i++)
-        lua_pushstring(L, set->GetCompAt(i)->name);
+        lua_pushstring(L, set->GetCompAt(i)->GetName());
     return count;
 }
 
 int GetCompNameByIndex(lua_State *L) {
     UISet *set = CallingSet(L);
     UIComp *comp = set ? set->GetCompAt(LuaToInt(L, 1)) : nullptr;
-    return comp ? PushTextOrNothing(L, comp->name) : 0;
+    return comp ? PushTextOrNothing(L, comp->GetName()) : 0;
 }
 
 int GetNumberOfComps(lua_State *L) {
@@ -213,7 +213,7 @@ int IsPointOverExpandedArea(lua_State *L) {
 int GetActiveCompName(lua_State *L) {
     UISet *set = CallingSet(L);
     UIComp *active = set ? set->active_comp : nullptr;
-    lua_pushstring(L, active && active->name ? active->name : "");
+    lua_pushstring(L, active && active->GetName() ? active->GetName() : "");
     return 1;
 }
 

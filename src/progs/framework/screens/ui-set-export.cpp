@@ -111,11 +111,11 @@ bool UISet::Export(const char *file) {
     out.WriteComps(comps.items, comps.Count());
     // Only a component of this set can be named back as the focus start.
     const UIComp *focus_start = screen ? screen->selector_on_enter : nullptr;
-    if (focus_start && comps.Contains(screen->selector_on_enter) && focus_start->name &&
-        focus_start->name[0]) {
+    if (focus_start && comps.Contains(screen->selector_on_enter) && focus_start->GetName() &&
+        focus_start->GetName()[0]) {
         out.Printf("\n-- Screen Properties\n\n");
         out.Printf("SetActiveScreenProperty (\"selector_on_enter\", \"%s\");\n\n",
-                   EscapeStringForLua(focus_start->name).Get());
+                   EscapeStringForLua(focus_start->GetName()).Get());
     }
     bool saved =
         !out.Failed() && KV_WriteFileAtomically(native, out.Text(), (size_t)out.Length());

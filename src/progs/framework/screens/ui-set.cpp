@@ -79,10 +79,8 @@ UISet::UISet(const char *set_name)
 UISet::~UISet() {
     // The set goes whole: no child is handed on to a grandparent (which would cost a look at
     // every component for each one), and no chain leads to one already gone.
-    for (int i = 0; i < comps.Count(); i++) {
-        comps[i]->parent = nullptr;
-        LinkOf(*comps[i]).set = nullptr;
-    }
+    for (int i = 0; i < comps.Count(); i++)
+        ReleaseFromSet(*comps[i]);
     comps_by_name.clear();
     active_comp = nullptr;
     while (comps.Count() > 0) {
@@ -114,7 +112,7 @@ void UISet::InsertComp(int index, UIComp *comp) {
     if (index < 0 || index > comps.Count())
         index = comps.Count();
     comps.Insert(index, comp);
-    comp->screen = screen;
+    comp->SetScreen(screen);
     LinkOf(*comp).set = this;
     if (index == comps.Count() - 1)
         LinkOf(*comp).order = next_order++;
@@ -132,8 +130,8 @@ void UISet::SwapComps(int index_a, int index_b) {
     comps[index_b] = a;
     std::swap(LinkOf(*a).order, LinkOf(*b).order);
     // Only two of one name change places within that name's entry.
-    if (a->name && KV_StrEqual(a->name, b->name)) {
-        std::vector<UIComp *> &holders = comps_by_name[a->name];
+    if (a->GetName() && KV_StrEqual(a->GetName(), b->GetName())) {
+        std::vector<UIComp *> &holders = comps_by_name[a->GetName()];
         std::sort(holders.begin(), holders.end(), ComesBefore);
     }
 }
@@ -144,9 +142,9 @@ void UISet::OnCompRenamed(UIComp *comp, const char *old_name) {
 }
 
 void UISet::IndexComp(UIComp *comp) {
-    if (!comp->name)
+    if (!comp->GetName())
         return;
-    std::vector<UIComp *> &holders = comps_by_name[comp->name];
+    std::vector<UIComp *> &holders = comps_by_name[comp->GetName()];
     auto place = std::upper_bound(holders.begin(), holders.end(), comp, ComesBefore);
     holders.insert(place, comp);
 }
@@ -175,11 +173,11 @@ void UISet::RemoveComp(UIComp *comp) {
     if (!comp)
         return;
     for (int i = 0; i < comps.Count(); i++) {
-        if (comps[i]->parent != comp)
+        if (comps[i]->GetParent() != comp)
             continue;
-        g_ScreenManager.ChangeComponentParent(comps[i], comp->parent);
+        g_ScreenManager.ChangeComponentParent(comps[i], comp->GetParent());
         // The parent is going: a child it could not be handed on from keeps none.
-        if (comps[i]->parent == comp)
+        if (comps[i]->GetParent() == comp)
             comps[i]->SetParent(nullptr);
     }
     g_ScreenManager.ForgetComp(comp);
@@ -189,7 +187,7 @@ void UISet::RemoveComp(UIComp *comp) {
     if (index < 0)
         return;
     comps.Remove(index);
-    UnindexComp(comp, comp->name);
+    UnindexComp(comp, comp->GetName());
     LinkOf(*comp).set = nullptr;
     delete comp;
 }

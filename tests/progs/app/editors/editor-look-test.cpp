@@ -37,10 +37,10 @@ TEST_F(EditorLookTest, EveryToolOfAPanelLiesInsideItsBox) {
                 continue;
             comp->UpdateSize();
             Box box = BoxOf(comp);
-            EXPECT_GE(box.left, inside.left) << comp->name;
-            EXPECT_GE(box.top, inside.top) << comp->name;
-            EXPECT_LE(box.right, inside.right) << comp->name;
-            EXPECT_LE(box.bottom, inside.bottom) << comp->name;
+            EXPECT_GE(box.left, inside.left) << comp->GetName();
+            EXPECT_GE(box.top, inside.top) << comp->GetName();
+            EXPECT_LE(box.right, inside.right) << comp->GetName();
+            EXPECT_LE(box.bottom, inside.bottom) << comp->GetName();
         }
         g_ScreenManager.PopScreen(panel, false);
         g_ScreenManager.UpdateStack(0.0f);

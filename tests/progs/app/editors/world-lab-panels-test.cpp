@@ -196,9 +196,9 @@ TEST_F(PanelsTest, AFlagWithoutItsCheckboxGetsOneInTheAligner) {
     EXPECT_EQ(1, Count("Print", "Missing checkbox for flag AMMO"));
     UICompCheckbox *box = Checkbox(panel, "FLAG_AMMO");
     ASSERT_NE(nullptr, box);
-    ASSERT_NE(nullptr, box->parent);
-    EXPECT_STREQ("aligner", box->parent->name);
-    EXPECT_STREQ("EditorCheckbox", box->template_comp->name);
+    ASSERT_NE(nullptr, box->GetParent());
+    EXPECT_STREQ("aligner", box->GetParent()->GetName());
+    EXPECT_STREQ("EditorCheckbox", box->GetTemplate()->GetName());
     EXPECT_FALSE(box->localize);
     EXPECT_EQ(1, box->value);
     EXPECT_STREQ("AMMO", box->text);

@@ -122,7 +122,7 @@ TEST_F(LevelSetTest, AClickOnTheSelectedLevelPlaysItThroughTheSetsTimeline) {
     Enter();
     screen->OnCompClicked(screen->GetComp("Level_7"), 510);
     EXPECT_EQ(7, screen->selected);
-    EXPECT_EQ(screen->GetComp("Level_7"), screen->GetComp("Selector")->parent);
+    EXPECT_EQ(screen->GetComp("Level_7"), screen->GetComp("Selector")->GetParent());
     EXPECT_FALSE(g_ScreenManager.IsScreenInStack("TimelineTransition"));
     screen->OnCompClicked(screen->GetComp("Level_7"), 510);
     EXPECT_STREQ("level-sets/bomb/level-007.xml",

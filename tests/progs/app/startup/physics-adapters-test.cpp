@@ -100,7 +100,7 @@ class ClickedScreen : public Screen {
   public:
     ClickedScreen() { SetName("ClickedByPhysics"); }
     bool OnCompClicked(UIComp *comp, int code) override {
-        clicks.push_back(std::string(comp->name) + " " + std::to_string(code));
+        clicks.push_back(std::string(comp->GetName()) + " " + std::to_string(code));
         return true;
     }
     std::vector<std::string> clicks;

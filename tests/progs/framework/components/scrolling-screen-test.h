@@ -17,7 +17,7 @@ class ClickScreen : public TestScreen {
     using TestScreen::TestScreen;
     bool OnCompClicked(UIComp *comp, int code) override {
         (void)code;
-        clicked.push_back(comp->name);
+        clicked.push_back(comp->GetName());
         return true;
     }
     std::vector<std::string> clicked;
@@ -47,9 +47,9 @@ class ScrollingScreenTest : public ::testing::Test {
         comp = screen->GetComp(comp_name);
         play = screen->GetComp("Play");
         ASSERT_NE(nullptr, comp);
-        ASSERT_EQ(comp_type, comp->type);
+        ASSERT_EQ(comp_type, comp->GetType());
         ASSERT_NE(nullptr, play);
-        ASSERT_EQ(play->parent, comp);
+        ASSERT_EQ(play->GetParent(), comp);
         Frame();
     }
 

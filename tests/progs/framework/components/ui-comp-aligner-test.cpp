@@ -25,7 +25,7 @@ class UICompAlignerTest : public ::testing::Test {
     void Children(int n, float w = 40.0f, float h = 40.0f) {
         for (int i = 0; i < n; i++) {
             UIComp *child = env.Create("RECTANGLE", ("c" + std::to_string(i)).c_str());
-            child->screen = aligner->screen;
+            child->SetScreen(aligner->GetScreen());
             child->SetParent(aligner);
             child->width = w;
             child->height = h;

@@ -316,9 +316,9 @@ TEST_F(UICompButtonTest, ATemplateGivesItsLookWithoutNewReferences) {
     EXPECT_FLOAT_EQ(200.0f, button->width);
 
     std::unique_ptr<UIComp> copy(button->Clone("b2"));
-    ASSERT_EQ(UICOMP_BUTTON, copy->type);
+    ASSERT_EQ(UICOMP_BUTTON, copy->GetType());
     EXPECT_STREQ("Start", static_cast<UICompButton *>(copy.get())->text);
-    EXPECT_EQ(look, copy->template_comp);
+    EXPECT_EQ(look, copy->GetTemplate());
 }
 
 TEST_F(UICompButtonTest, ResourcesAreLoadedAndReleasedTogether) {

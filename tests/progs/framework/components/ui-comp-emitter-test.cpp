@@ -324,15 +324,15 @@ TEST_F(UICompEmitterTest, CopiesTakeTheEffectAndTimesButNotTheSwitchOrTheParticl
     UIComp *parent = env.Create("IMAGE", "frame");
     emitter->SetParent(parent);
     std::unique_ptr<UIComp> clone(emitter->Clone("copy"));
-    ASSERT_EQ(UICOMP_EMITTER, clone->type);
+    ASSERT_EQ(UICOMP_EMITTER, clone->GetType());
     UICompEmitter *copy = static_cast<UICompEmitter *>(clone.get());
-    EXPECT_STREQ("copy", copy->name);
+    EXPECT_STREQ("copy", copy->GetName());
     EXPECT_EQ(emitter->GetEffect(), copy->GetEffect());
     EXPECT_FLOAT_EQ(0.5f, copy->time_interval);
     EXPECT_FLOAT_EQ(0.5f, copy->initial_simulation_time);
     EXPECT_FALSE(copy->emitting);
     EXPECT_EQ(0, copy->pool.num_active);
-    EXPECT_EQ(parent, copy->parent);
+    EXPECT_EQ(parent, copy->GetParent());
     // A template of another kind copies nothing.
     EXPECT_FALSE(copy->CopyFrom(parent));
 }

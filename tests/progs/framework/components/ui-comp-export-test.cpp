@@ -155,7 +155,7 @@ TEST_F(UICompExportTest, WithoutATemplateOnlyWhatDiffersFromTheKindsDefaultsIsWr
     for (const Case &c : cases) {
         SCOPED_TRACE(c.word);
         UIComp *comp = env.Create(c.word, "c");
-        ASSERT_EQ(nullptr, comp->template_comp);
+        ASSERT_EQ(nullptr, comp->GetTemplate());
         EXPECT_EQ(c.expected, Export(comp));
     }
     UIComp *label = env.Create("TEXTBOX", "label");
@@ -190,7 +190,7 @@ TEST_F(UICompExportTest, QuotedTextsAreEscapedSoTheyCannotBreakOutOfTheirString)
     UICompTestAccess(comp).tags = KV_StrDup(sneaky.c_str());
     UICompTestAccess(comp).required_features = KV_StrDup("A\nB");
     comp->SetHandler("OnClick", "ui/\"click\".lua");
-    comp->parent = parent;
+    UICompTestAccess(comp).parent = parent;
     std::string lines = ExportSet();
     EXPECT_NE(std::string::npos, lines.find("SetProperty (\"tags\", \"x\\\"); SetProperty "
                                             "(\\\"visible\\\", false); --\");\n"));
@@ -199,12 +199,12 @@ TEST_F(UICompExportTest, QuotedTextsAreEscapedSoTheyCannotBreakOutOfTheirString)
     Reload(lines);
     ASSERT_EQ(2u, env.set.comps.size());
     UIComp *again = env.set.comps[1].get();
-    EXPECT_STREQ("c\"1", again->name);
+    EXPECT_STREQ("c\"1", again->GetName());
     EXPECT_EQ(sneaky, UICompTestAccess(again).tags);
     EXPECT_TRUE(again->visible);
     EXPECT_STREQ("A\nB", again->GetRequiredFeatures());
     EXPECT_STREQ("ui/\"click\".lua", again->GetHandler(UICOMP_HANDLER_ON_CLICK));
-    EXPECT_EQ(env.set.comps[0].get(), again->parent);
+    EXPECT_EQ(env.set.comps[0].get(), again->GetParent());
 }
 
 // The text of each kind that has one, as the component holds it.

@@ -135,7 +135,7 @@ TEST_F(UICompGeometryTest, ChildrenArePlacedFromTheirParentsAnchor) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         UIComp child;
-        child.parent = &parent;
+        UICompTestAccess(child).parent = &parent;
         UICompTestAccess(child).parent_anchor = c.anchor;
         child.position_type = c.position_type;
         child.position = Vector3(c.x, c.y, 0.0f);
@@ -147,7 +147,7 @@ TEST_F(UICompGeometryTest, SnappingRoundsThePositionButNotTheOffset) {
     UIComp parent;
     Place(&parent, 0, 0, 1000, 1000);
     UIComp child;
-    child.parent = &parent;
+    UICompTestAccess(child).parent = &parent;
     child.position = Vector3(0.3333f, 0.6667f, 0.0f);
     child.position_offset = Vector3(0.0004f, 0.0f, 0.0f);
     UICompTestAccess(child).snap_position_to_pixels = true;
@@ -161,7 +161,7 @@ TEST_F(UICompGeometryTest, ChildrenTurnWithTheirParentAboutItsPosition) {
     Place(&parent, 100.0f / 1024, 100.0f / 768, 200, 100);
     parent.angle.z = kPi / 2;
     UIComp child;
-    child.parent = &parent;
+    UICompTestAccess(child).parent = &parent;
     child.position = Vector3(0.5f, 0.0f, 0.0f); // 100 pixels to the parent's right
     child.angle.z = 0.25f;
     EXPECT_VEC(100, 200, child.GetStaticPosition());
@@ -242,7 +242,7 @@ TEST_F(UICompGeometryTest, TheDynamicScaleFollowsTheScaleType) {
     UIComp parent, child;
     UICompTestAccess(parent).scale_type_factor = 7.0f;
     parent.scale = 2.0f;
-    child.parent = &parent;
+    UICompTestAccess(child).parent = &parent;
     child.scale_type = UICOMP_SCALE_RELATIVE_TO_PARENT;
     child.UpdateDynamicScale();
     EXPECT_FLOAT_EQ(14.0f, child.dynamic_scale);
@@ -260,7 +260,7 @@ TEST_F(UICompGeometryTest, TheDynamicScaleFollowsTheScaleType) {
 TEST_F(UICompGeometryTest, DepthAddsUpTheChainInScreenUnits) {
     UIComp parent, child;
     parent.position.z = 0.1f;
-    child.parent = &parent;
+    UICompTestAccess(child).parent = &parent;
     child.position.z = 0.05f;
     child.position_offset.z = 0.05f;
     EXPECT_NEAR(768 * 0.4f, parent.GetDepth(), 1e-3);
@@ -292,7 +292,7 @@ TEST_F(UICompGeometryTest, OnlyFlatComponentsOffTheScreenAreOutOfView) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         UIComp comp;
-        comp.type = c.type;
+        UICompTestAccess(comp).type = c.type;
         Place(&comp, c.x, c.y, 100, 50, c.align);
         comp.position.z = c.z;
         comp.angle.z = c.turn;
@@ -304,7 +304,7 @@ TEST_F(UICompGeometryTest, ChangingThePositionTypeKeepsThePlace) {
     UIComp parent;
     Place(&parent, 0, 0, 200, 100);
     UIComp child;
-    child.parent = &parent;
+    UICompTestAccess(child).parent = &parent;
     child.position = Vector3(0.5f, 0.5f, 0.0f);
     Vector2 before = child.GetStaticPosition();
     child.SetPositionType(UICOMP_POSITION_RELATIVE_TO_SCREEN);
@@ -337,7 +337,7 @@ TEST_F(UICompGeometryTest, DebugInfoNamesTheComponentAndItsParent) {
     UIComp parent, comp;
     parent.SetName("panel");
     comp.SetName("ok");
-    comp.parent = &parent;
+    UICompTestAccess(comp).parent = &parent;
     comp.position = Vector3(0.5f, 0.25f, 0.0f);
     env.recorder.Clear();
     comp.DrawDebugInfo(100, 50);

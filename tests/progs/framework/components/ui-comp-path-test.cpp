@@ -214,7 +214,7 @@ TEST_F(UICompPathTest, CopiesAndClonesCarryThePointsWithTheirDerivedFields) {
     Corner();
     UIComp *clone = path->Clone("track2");
     UICompPath *copy = static_cast<UICompPath *>(clone);
-    ASSERT_EQ(UICOMP_PATH, copy->type);
+    ASSERT_EQ(UICOMP_PATH, copy->GetType());
     ASSERT_EQ(3, copy->points.num_items);
     EXPECT_FLOAT_EQ(200.0f, copy->GetLength());
     ExpectPoint(-50, 50, copy->points[1].corner, "copied corner");

@@ -217,15 +217,15 @@ TEST_F(UICompPropertiesTest, AParentIsFoundByExactNameInTheScriptsUISet) {
     UIComp *panel = env.Create("IMAGE", "Panel");
     UIComp *child = env.Create("IMAGE", "child");
     ASSERT_TRUE(env.Run("SetProperty('parent', 'Panel')"));
-    EXPECT_EQ(panel, child->parent);
+    EXPECT_EQ(panel, child->GetParent());
     ASSERT_TRUE(env.Run("assert(GetProperty('parent') == 'Panel')"));
 
     ASSERT_TRUE(env.Run("SetProperty('parent', 'panel')"));
-    EXPECT_EQ(nullptr, child->parent);
+    EXPECT_EQ(nullptr, child->GetParent());
     EXPECT_EQ(1, env.PopupCount("Missing parent 'panel' for ui/test.lua/child.\n"));
 
     ASSERT_TRUE(env.Run("SetProperty('parent', 'child')"));
-    EXPECT_EQ(nullptr, child->parent);
+    EXPECT_EQ(nullptr, child->GetParent());
     EXPECT_EQ(1, env.PopupCount("Component ui/test.lua/child is trying to parent itself. Setting "
                                 "null parent instead.\n"));
 }
@@ -235,7 +235,7 @@ TEST_F(UICompPropertiesTest, AParentThatWouldCloseACycleIsRefused) {
     UIComp *b = env.Create("IMAGE", "b");
     UIComp *c = env.Create("IMAGE", "c");
     ASSERT_TRUE(env.Run("SetProperty('b:parent', 'a') SetProperty('c:parent', 'b')"));
-    ASSERT_EQ(b, c->parent);
+    ASSERT_EQ(b, c->GetParent());
     struct Case {
         const char *lua;
         UIComp *comp;
@@ -252,7 +252,7 @@ TEST_F(UICompPropertiesTest, AParentThatWouldCloseACycleIsRefused) {
         SCOPED_TRACE(k.lua);
         env.recorder.Clear();
         ASSERT_TRUE(env.Run(k.lua));
-        EXPECT_EQ(nullptr, k.comp->parent);
+        EXPECT_EQ(nullptr, k.comp->GetParent());
         EXPECT_EQ(std::vector<std::string>{k.popup}, env.Popups());
     }
     // Every chain still ends: these walk it to the top.
@@ -277,7 +277,7 @@ TEST_F(UICompPropertiesTest, AParentChainDeeperThanTheLimitIsRefusedWithOneWarni
     for (int i = 0; i < 600; i++) {
         const UIComp *comp = env.set.comps[i].get();
         bool starts = i == 0 || i % first_refused == 0;
-        EXPECT_EQ(starts, comp->parent == nullptr) << i;
+        EXPECT_EQ(starts, comp->GetParent() == nullptr) << i;
     }
 }
 
@@ -305,7 +305,7 @@ TEST_F(UICompPropertiesTest, InheritCopiesATemplateOfThatExactName) {
                                 "'templates.lua'.\n"));
     EXPECT_FLOAT_EQ(1.0f, comp->alpha);
     ASSERT_TRUE(env.Run("SetProperty('inherit', 'RoundImage')"));
-    EXPECT_EQ(round, comp->template_comp);
+    EXPECT_EQ(round, comp->GetTemplate());
     EXPECT_FLOAT_EQ(0.5f, comp->alpha);
 }
 
@@ -321,7 +321,7 @@ TEST_F(UICompPropertiesTest, HandlersSoundsAndTheSelectorAreTakenByName) {
     ASSERT_NE(nullptr, comp->GetSelectorBitmap());
     EXPECT_EQ(1, comp->GetSelectorBitmap()->ref_count);
     EXPECT_EQ(1, env.recorder.Count("GetSound", "sounds/press.wav"));
-    EXPECT_STREQ("", comp->name);
+    EXPECT_STREQ("", comp->GetName());
 }
 
 TEST_F(UICompPropertiesTest, KindsWarnAboutNamesNeitherTheyNorTheBaseKnow) {

@@ -52,7 +52,7 @@ class UICompScriptableTest : public ::testing::Test {
     // The set's active component's name while a callback runs, "none" without one.
     static int ActiveName(lua_State *L) {
         UIComp *active = current ? current->env.set.active : nullptr;
-        lua_pushstring(L, active && active->name ? active->name : "none");
+        lua_pushstring(L, active && active->GetName() ? active->GetName() : "none");
         return 1;
     }
 
@@ -341,7 +341,7 @@ TEST_F(UICompScriptableTest, ExportWritesWhatDiffersFromTheTemplate) {
     env.Set(defaults, "scriptable.custom.speed", "3");
     env.Set(defaults, "scriptable.custom.mode", "calm");
     UICompScriptable *mine = env.Create<UICompScriptable>("SCRIPTABLE", "mine");
-    mine->template_comp = defaults;
+    UICompTestAccess(mine).template_comp = defaults;
     EXPECT_EQ(std::string::npos, Export(mine).find("scriptable.")) << Export(mine);
     env.Set(mine, "scriptable.script", "ui/widgets/draw-only.lua");
     env.Set(mine, "scriptable.area_width", 40.9);

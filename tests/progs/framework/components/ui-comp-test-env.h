@@ -54,7 +54,7 @@ class FakeUISet : public UICompSet {
     const char *GetUISetName() const override { return name.c_str(); }
     UIComp *FindComp(const char *comp_name) const override {
         for (const auto &comp : comps)
-            if (KV_StrEqual(comp->name, comp_name))
+            if (KV_StrEqual(comp->GetName(), comp_name))
                 return comp.get();
         return nullptr;
     }
@@ -105,7 +105,7 @@ class FakeUIHost : public UICompHost {
     UICompSet *GetLastCreateCompUISet() const override { return last_create; }
     UIComp *GetTemplateComp(const char *name) const override {
         for (const auto &comp : templates.comps)
-            if (KV_StrEqualNoCase(comp->name, name))
+            if (KV_StrEqualNoCase(comp->GetName(), name))
                 return comp.get();
         return nullptr;
     }
@@ -117,7 +117,7 @@ class FakeUIHost : public UICompHost {
     bool IsResizeModeActive() const override { return resize_mode; }
     // Clicks are recorded as "<component> in <set>".
     void ClickComponent(UIComp *comp, UICompSet *set) override {
-        clicks.push_back(std::string(comp && comp->name ? comp->name : "") + " in " +
+        clicks.push_back(std::string(comp && comp->GetName() ? comp->GetName() : "") + " in " +
                          (set ? set->GetUISetName() : "(none)"));
     }
     UICompSet *GetTopScreenUISet() const override { return top_set; }
@@ -272,7 +272,7 @@ class UICompTestEnv {
     // Puts the component on the set's screen; the set's resources are loaded or not.
     void OnScreen(UIComp *comp, bool resources_loaded) {
         host.sets_of_screens[SetScreen()] = &set;
-        comp->screen = SetScreen();
+        comp->SetScreen(SetScreen());
         set.resources_loaded = resources_loaded;
     }
 
@@ -344,7 +344,7 @@ inline std::string ExportedLines(UIComp *comp) {
 // `expected`.
 inline void ExpectLinesKept(UICompTestEnv &env, UIComp *comp, const std::string &expected) {
     EXPECT_EQ(expected, ExportedLines(comp));
-    std::unique_ptr<UIComp> clone(comp->Clone(comp->name));
+    std::unique_ptr<UIComp> clone(comp->Clone(comp->GetName()));
     EXPECT_EQ(expected, ExportedLines(clone.get()));
     env.set.active = nullptr;
     env.set.comps.clear();

@@ -47,7 +47,7 @@ TEST_F(UICompTest, FactoryWordsInAnyCaseGiveTheirKindsAndAnythingElseIsUnknown) 
             c = (char)toupper((unsigned char)c);
         EXPECT_EQ(kind, UIComp::GetTypeFromString(word.c_str()));
         std::unique_ptr<UIComp> made(CreateUICompOfType(kind));
-        EXPECT_EQ(kind, made->type);
+        EXPECT_EQ(kind, made->GetType());
     }
     for (const char *word : {"Unknown", "BUTTONS", "BUT", "", "TOUCH FIELD", "TextBox2"})
         EXPECT_EQ(UICOMP_UNKNOWN, UIComp::GetTypeFromString(word)) << word;
@@ -55,7 +55,7 @@ TEST_F(UICompTest, FactoryWordsInAnyCaseGiveTheirKindsAndAnythingElseIsUnknown) 
     for (int outside : {0, -1, 20, 1000})
         EXPECT_STREQ("Unknown", UIComp::GetTypeAsString(outside)) << outside;
     std::unique_ptr<UIComp> plain(CreateUICompOfType(42));
-    EXPECT_EQ(UICOMP_UNKNOWN, plain->type);
+    EXPECT_EQ(UICOMP_UNKNOWN, plain->GetType());
 }
 
 TEST_F(UICompTest, ANewComponentHasTheDefaultsItsKindSets) {
@@ -91,7 +91,7 @@ TEST_F(UICompTest, CopyFromTakesTheSettingsOfATemplateOfItsOwnKindOnly) {
     UIComp *button = env.Create("BUTTON", "b");
     EXPECT_FALSE(button->CopyFrom(picture));
     EXPECT_FLOAT_EQ(1.0f, button->alpha);
-    EXPECT_EQ(nullptr, button->template_comp);
+    EXPECT_EQ(nullptr, button->GetTemplate());
 
     UIComp *image = env.Create("IMAGE", "i");
     UIComp *source = env.AddTemplate("IMAGE", "Shiny");
@@ -111,7 +111,7 @@ TEST_F(UICompTest, CopyFromTakesTheSettingsOfATemplateOfItsOwnKindOnly) {
     UICompTestAccess(image).tags = KV_StrDup("old");
     UICompTestAccess(image).required_features = KV_StrDup("MINE");
     ASSERT_TRUE(image->CopyFrom(source));
-    EXPECT_EQ(source, image->template_comp);
+    EXPECT_EQ(source, image->GetTemplate());
     EXPECT_FLOAT_EQ(0.25f, image->alpha);
     EXPECT_FLOAT_EQ(0.3f, image->position.z);
     EXPECT_EQ(UICOMP_SCALE_ACTUAL_SIZE, image->scale_type);
@@ -120,7 +120,7 @@ TEST_F(UICompTest, CopyFromTakesTheSettingsOfATemplateOfItsOwnKindOnly) {
               image->GetHandler(UICOMP_HANDLER_ON_CLICK)); // a copy of its own
     EXPECT_EQ(nullptr, UICompTestAccess(image).tags) << "empty template tags leave none";
     EXPECT_STREQ("MINE", image->GetRequiredFeatures()) << "a template without a list keeps it";
-    EXPECT_STREQ("i", image->name);
+    EXPECT_STREQ("i", image->GetName());
     EXPECT_FLOAT_EQ(0.0f, image->angle.z);
     EXPECT_FLOAT_EQ(0.0f, image->position_offset.x);
     EXPECT_FLOAT_EQ(1.0f, UICompTestAccess(image).scale_multiplier);
@@ -133,24 +133,24 @@ TEST_F(UICompTest, ACloneHasItsSourcesTemplateAndParent) {
     UIComp *shared = env.AddTemplate("TEXTBOX", "DefaultTextbox");
     UIComp *holder = env.Create("IMAGE", "holder");
     UIComp *source = env.Create("TEXTBOX", "label");
-    source->parent = holder;
+    UICompTestAccess(source).parent = holder;
     source->alpha = 0.5f;
-    ASSERT_EQ(shared, source->template_comp);
+    ASSERT_EQ(shared, source->GetTemplate());
 
     std::unique_ptr<UIComp> clone(source->Clone("label2"));
-    EXPECT_EQ(UICOMP_TEXTBOX, clone->type);
-    EXPECT_STREQ("label2", clone->name);
-    EXPECT_EQ(shared, clone->template_comp) << "not its source";
-    EXPECT_EQ(holder, clone->parent);
+    EXPECT_EQ(UICOMP_TEXTBOX, clone->GetType());
+    EXPECT_STREQ("label2", clone->GetName());
+    EXPECT_EQ(shared, clone->GetTemplate()) << "not its source";
+    EXPECT_EQ(holder, clone->GetParent());
     EXPECT_FLOAT_EQ(0.5f, clone->alpha);
     EXPECT_TRUE(env.Popups().empty());
 
     UIComp plain;
-    plain.parent = holder;
+    UICompTestAccess(plain).parent = holder;
     std::unique_ptr<UIComp> plain_clone(plain.Clone("copy"));
     EXPECT_EQ(1, env.PopupCount("Trying to clone 'copy' as UIComp base class. It makes no sense."));
-    EXPECT_EQ(UICOMP_UNKNOWN, plain_clone->type);
-    EXPECT_EQ(holder, plain_clone->parent);
+    EXPECT_EQ(UICOMP_UNKNOWN, plain_clone->GetType());
+    EXPECT_EQ(holder, plain_clone->GetParent());
 }
 
 TEST_F(UICompTest, AMissingTemplateIsReportedWithTheUIFileOfTheScreen) {
@@ -162,7 +162,7 @@ TEST_F(UICompTest, AMissingTemplateIsReportedWithTheUIFileOfTheScreen) {
     comp->ApplyTemplate("Nowhere");
     EXPECT_EQ(1, env.PopupCount("Component template 'Nowhere' for 'b' not found in "
                                 "'ui/test.lua'.\n"));
-    EXPECT_EQ(nullptr, comp->template_comp);
+    EXPECT_EQ(nullptr, comp->GetTemplate());
 }
 
 TEST_F(UICompTest, ATemplateAppliedOnAnEnteredScreenSwapsTheLoadedBitmaps) {
@@ -176,7 +176,7 @@ TEST_F(UICompTest, ATemplateAppliedOnAnEnteredScreenSwapsTheLoadedBitmaps) {
     env.recorder.Clear();
 
     button->ApplyTemplate("Fancy");
-    EXPECT_EQ(fancy, button->template_comp);
+    EXPECT_EQ(fancy, button->GetTemplate());
     EXPECT_EQ(1, env.recorder.Count("ReleaseBitmap", "old.png"));
     EXPECT_EQ(1, env.recorder.Count("LoadBitmap", "new.png"));
     EXPECT_EQ(1, fancy->bm_idle->ref_count);
@@ -184,7 +184,7 @@ TEST_F(UICompTest, ATemplateAppliedOnAnEnteredScreenSwapsTheLoadedBitmaps) {
 
 TEST_F(UICompTest, ParentsPassOnActivityVisibilityAndAlpha) {
     UIComp parent, child;
-    child.parent = &parent;
+    UICompTestAccess(child).parent = &parent;
     child.alpha = 0.5f;
     parent.alpha = 0.5f;
     EXPECT_FLOAT_EQ(0.25f, child.GetStaticAlpha());
@@ -209,9 +209,9 @@ TEST_F(UICompTest, SetParentRefusesTheComponentItselfAndItsDescendants) {
     ASSERT_EQ(UIParentChange::TAKEN, b.SetParent(&a));
     ASSERT_EQ(UIParentChange::TAKEN, c.SetParent(&b));
     EXPECT_EQ(UIParentChange::CYCLE, a.SetParent(&c));
-    EXPECT_EQ(nullptr, a.parent);
+    EXPECT_EQ(nullptr, a.GetParent());
     EXPECT_EQ(UIParentChange::CYCLE, a.SetParent(&a));
-    EXPECT_EQ(nullptr, a.parent);
+    EXPECT_EQ(nullptr, a.GetParent());
     // The chains still end.
     EXPECT_TRUE(c.IsVisible());
     EXPECT_EQ(UIParentChange::TAKEN, c.SetParent(nullptr));
@@ -231,7 +231,7 @@ std::vector<std::unique_ptr<UIComp>> Line(int length) {
 
 int ParentsAbove(const UIComp &comp) {
     int count = 0;
-    for (const UIComp *p = comp.parent; p; p = p->parent)
+    for (const UIComp *p = comp.GetParent(); p; p = p->GetParent())
         count++;
     return count;
 }
@@ -242,7 +242,7 @@ TEST_F(UICompTest, AChainDeeperThanTheLimitIsRefusedHoweverItIsBuilt) {
     std::vector<std::unique_ptr<UIComp>> one_by_one = Line(UICOMP_MAX_PARENT_DEPTH + 1);
     UIComp extra;
     EXPECT_EQ(UIParentChange::TOO_DEEP, extra.SetParent(one_by_one.back().get()));
-    EXPECT_EQ(nullptr, extra.parent);
+    EXPECT_EQ(nullptr, extra.GetParent());
     EXPECT_EQ(UICOMP_MAX_PARENT_DEPTH, ParentsAbove(*one_by_one.back()));
 
     std::vector<std::unique_ptr<UIComp>> upper = Line(200), lower = Line(100);
@@ -259,7 +259,7 @@ TEST_F(UICompTest, AChainDeeperThanTheLimitIsRefusedHoweverItIsBuilt) {
         SCOPED_TRACE(c.under);
         EXPECT_EQ(c.change, lower[0]->SetParent(upper[c.under].get()));
         EXPECT_EQ(c.change == UIParentChange::TAKEN ? upper[c.under].get() : nullptr,
-                  lower[0]->parent);
+                  lower[0]->GetParent());
         EXPECT_LE(ParentsAbove(*lower.back()), UICOMP_MAX_PARENT_DEPTH);
     }
     // Hanging the upper line's root under the lower line's end would make it far too deep too.

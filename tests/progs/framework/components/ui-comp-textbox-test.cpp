@@ -343,8 +343,8 @@ TEST_F(UICompTextboxTest, ATemplateGivesFontTextAndLayoutButNotTheMappedId) {
     EXPECT_FALSE(box->CopyFrom(image));
 
     std::unique_ptr<UIComp> copy(box->Clone("t2"));
-    EXPECT_EQ(UICOMP_TEXTBOX, copy->type);
-    EXPECT_EQ(caption, copy->template_comp);
+    EXPECT_EQ(UICOMP_TEXTBOX, copy->GetType());
+    EXPECT_EQ(caption, copy->GetTemplate());
     EXPECT_STREQ("Caption", static_cast<UICompTextbox *>(copy.get())->text);
 }
 

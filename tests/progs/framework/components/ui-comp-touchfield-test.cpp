@@ -60,7 +60,7 @@ class UICompTouchFieldTest : public ::testing::Test {
                     bool child = true) {
         UIComp *comp = env.set.Add(new UIComp());
         comp->SetName(comp_name);
-        comp->screen = field->screen;
+        comp->SetScreen(field->GetScreen());
         UICompTestAccess(comp).interactive = interactive;
         comp->width = w;
         comp->height = h;
@@ -199,9 +199,9 @@ TEST_F(UICompTouchFieldTest, ATemplateGivesItsViewAxesAndZoomLimits) {
 
     UIComp *copy = made->Clone("Copy");
     auto *clone = static_cast<UICompTouchField *>(env.set.Add(copy));
-    EXPECT_EQ(UICOMP_TOUCHFIELD, clone->type);
+    EXPECT_EQ(UICOMP_TOUCHFIELD, clone->GetType());
     EXPECT_EQ(300.0f, clone->area_width);
-    EXPECT_EQ(made->template_comp, clone->template_comp);
+    EXPECT_EQ(made->GetTemplate(), clone->GetTemplate());
     UIExportWriter out;
     made->Export(out);
     EXPECT_EQ(std::string::npos, std::string(out.Text()).find("area_width"))

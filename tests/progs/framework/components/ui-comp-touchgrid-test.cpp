@@ -405,9 +405,9 @@ TEST_F(UICompTouchGridTest, TemplatesClonesAndTheEditDragCarryTheAxes) {
 
     made->axis_x.selected_step = 2;
     auto *clone = static_cast<UICompTouchGrid *>(env.set.Add(made->Clone("Copy")));
-    EXPECT_EQ(UICOMP_TOUCHGRID, clone->type);
+    EXPECT_EQ(UICOMP_TOUCHGRID, clone->GetType());
     EXPECT_EQ(2, clone->axis_x.selected_step) << "the axes are copied whole";
-    EXPECT_EQ(base, clone->template_comp);
+    EXPECT_EQ(base, clone->GetTemplate());
 
     // Dragged in the edit mode, the cells span to the cursor (doubled about a centre).
     grid->align = KV_ALIGN_HCENTER;

@@ -349,7 +349,7 @@ TEST_F(UICompWarpGridTest, ExportWritesWhatDiffersFromTheTemplateInOrder) {
     env.Set(defaults, "warpgrid.warp_power", 4);
     env.Set(defaults, "warpgrid.warp_source_pos", 1, 2);
     grid = env.Create<UICompWarpGrid>("WARPGRID", "copy");
-    grid->template_comp = defaults;
+    UICompTestAccess(grid).template_comp = defaults;
     EXPECT_FLOAT_EQ(4.0f, grid->warp_power);
     EXPECT_EQ(std::string::npos, Export().find("warpgrid.")) << Export();
     WithBitmap("SetProperty ('warpgrid.warp_type', 'HEAT_HAZE') SetProperty ('warpgrid.warp_source_pos', 1, 2.5)"
@@ -373,7 +373,7 @@ TEST_F(UICompWarpGridTest, CopiesTakeTheGridAndSettingsButNotTheEffectOrClock) {
                "SetProperty ('warpgrid.warp_power', 7)");
     UIComp *clone = grid->Clone("flag2");
     UICompWarpGrid *copy = static_cast<UICompWarpGrid *>(clone);
-    EXPECT_EQ(UICOMP_WARPGRID, copy->type);
+    EXPECT_EQ(UICOMP_WARPGRID, copy->GetType());
     EXPECT_EQ(grid->bitmap, copy->bitmap);
     EXPECT_EQ(3, copy->grid_width);
     EXPECT_EQ(9, copy->num_vertices);

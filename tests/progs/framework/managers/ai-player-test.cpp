@@ -57,7 +57,7 @@ class ClickedScreen : public TestScreen {
   public:
     using TestScreen::TestScreen;
     bool OnCompClicked(UIComp *comp, int) override {
-        clicked.push_back(comp->name);
+        clicked.push_back(comp->GetName());
         return true;
     }
     bool OnInputEvent(KvEvent *event) override {

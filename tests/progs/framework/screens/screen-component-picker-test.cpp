@@ -15,6 +15,7 @@
 #include "screen-test-input.h"
 #include "screens/screen-component-picker.h"
 #include "test-font.h"
+#include "ui-comp-test-access.h"
 
 namespace {
 
@@ -177,8 +178,8 @@ TEST_F(ComponentPickerTest, EachModeListsItsChoicesAndMarksTheCurrentOne) {
     ScreenManagerTestAccess(m).templates = &templates;
     UIComp *button = CreateUICompOfType(UICOMP_BUTTON);
     button->SetName("Fancy");
-    button->template_comp = templates.comps[2];
-    options->parent = play;
+    UICompTestAccess(button).template_comp = templates.comps[2];
+    UICompTestAccess(options).parent = play;
 
     struct Case {
         const char *mode;
@@ -212,7 +213,7 @@ TEST_F(ComponentPickerTest, EachModeListsItsChoicesAndMarksTheCurrentOne) {
     EXPECT_EQ(back, picker.list.items[2].user);
 
     ScreenManagerTestAccess(m).templates = nullptr;
-    options->parent = nullptr;
+    UICompTestAccess(options).parent = nullptr;
     delete button;
 }
 
@@ -317,18 +318,18 @@ TEST_F(ComponentPickerTest, ChoicesOnTheListAreApplied) {
          [&] { m.ShowPropertyPicker(back, "parent", nullptr); },
          {KV_KEY_DOWN, KV_KEY_DOWN, KV_KEY_RETURN},
          [&] {
-             EXPECT_EQ(play, back->parent);
+             EXPECT_EQ(play, back->GetParent());
              Vector2 at = back->GetStaticPosition();
              EXPECT_NEAR(100.0f, at.x, 0.01f); // it stays where it was
              EXPECT_NEAR(300.0f, at.y, 0.01f);
          }},
         {"no parent for Back",
          [&] {
-             back->parent = play;
+             UICompTestAccess(back).parent = play;
              m.ShowPropertyPicker(back, "parent", play);
          },
          {KV_KEY_DOWN, KV_KEY_RETURN},
-         [&] { EXPECT_EQ(nullptr, back->parent); }},
+         [&] { EXPECT_EQ(nullptr, back->GetParent()); }},
     };
     for (Case &c : cases) {
         c.open();
@@ -369,7 +370,7 @@ TEST_F(ComponentPickerTest, ClosingWithoutAChoiceChangesNothing) {
         picker.Update(0.0f);
         EXPECT_EQ(0, ScreenManagerTestAccess(m).overlay_screens.Count()) << c.what;
         EXPECT_EQ(options, m.GetSelectedComp()) << c.what;
-        EXPECT_EQ(nullptr, back->parent) << c.what;
+        EXPECT_EQ(nullptr, back->GetParent()) << c.what;
         EXPECT_EQ(3, screen->ui_set->comps.Count()) << c.what;
     }
 }
@@ -502,29 +503,29 @@ TEST_F(ComponentPickerTest, ATemplateChoiceGivesTheComponentThatTemplateAndKeeps
     ScreenManagerTestAccess(m).templates = templates; // the test environment deletes it
     UIComp *button = CreateUICompOfType(UICOMP_BUTTON);
     button->SetName("Fancy");
-    button->template_comp = templates->comps[0];
+    UICompTestAccess(button).template_comp = templates->comps[0];
     button->position = Vector3(0.5f, 0.25f, 0.0f);
     screen->ui_set->AddComp(button);
 
-    m.ShowPropertyPicker(button, "inherit", button->template_comp);
+    m.ShowPropertyPicker(button, "inherit", button->GetTemplate());
     ASSERT_EQ((std::vector<std::string>{"DefaultButton", "FancyButton"}), Texts());
     SendKey(KV_KEY_DOWN);
     SendKey(KV_KEY_DOWN);
     SendKey(KV_KEY_RETURN);
     picker.Update(0.0f);
-    EXPECT_EQ(templates->comps[1], button->template_comp);
+    EXPECT_EQ(templates->comps[1], button->GetTemplate());
     EXPECT_FLOAT_EQ(0.5f, button->position.x);
     EXPECT_FLOAT_EQ(0.25f, button->position.y);
     EXPECT_EQ(0, button->align);
 
     // A template gone since the list was filled is reported and changes nothing.
-    m.ShowPropertyPicker(button, "inherit", button->template_comp);
+    m.ShowPropertyPicker(button, "inherit", button->GetTemplate());
     templates->comps[0]->SetName("PlainButton");
     SendKey(KV_KEY_DOWN);
     SendKey(KV_KEY_RETURN);
     picker.Update(0.0f);
     EXPECT_EQ(1, env.PopupCount("ValuePicker template 'DefaultButton' not found."));
-    EXPECT_EQ(templates->comps[1], button->template_comp);
+    EXPECT_EQ(templates->comps[1], button->GetTemplate());
 }
 
 TEST_F(ComponentPickerTest, AKindChosenInAddModeMakesANewSelectedComponentAtThePoint) {
@@ -534,8 +535,8 @@ TEST_F(ComponentPickerTest, AKindChosenInAddModeMakesANewSelectedComponentAtTheP
     picker.Update(0.0f);
     ASSERT_EQ(4, screen->ui_set->comps.Count());
     UIComp *made = screen->ui_set->comps[3];
-    EXPECT_STREQ("untitled_1", made->name);
-    EXPECT_EQ(UICOMP_RECTANGLE, made->type);
+    EXPECT_STREQ("untitled_1", made->GetName());
+    EXPECT_EQ(UICOMP_RECTANGLE, made->GetType());
     EXPECT_EQ(made, m.GetSelectedComp());
     Vector2 at = made->GetStaticPosition();
     EXPECT_NEAR(400.0f, at.x, 0.01f);

@@ -12,6 +12,7 @@
 #include "korva-names.h"
 #include "screen-manager-test-access.h"
 #include "screen-test-env.h"
+#include "ui-comp-test-access.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ class ClickScreen : public TestScreen {
     bool OnCompClicked(UIComp *comp, int code) override {
         (void)code;
         g_LuaManager.ExecLuaString(ui_set->lua, "steps = steps .. 'Screen;'");
-        clicked.push_back(comp->name);
+        clicked.push_back(comp->GetName());
         return true;
     }
     std::vector<std::string> clicked;
@@ -169,7 +170,7 @@ TEST_F(ScreenManagerCursorsTest, AClickRunsItsStepsInOrder) {
 
     // An edit box asks for the keyboard.
     extension_calls.clear();
-    quit->type = UICOMP_EDITBOX;
+    UICompTestAccess(quit).type = UICOMP_EDITBOX;
     Press(quit);
     Release(At(quit).x, At(quit).y);
     EXPECT_EQ(std::vector<std::string>{"BeginKeyboardInput"}, extension_calls);
@@ -244,7 +245,7 @@ TEST_F(ScreenManagerCursorsTest, HoverFindsTheFrontmostButtonOrTheEmptyPlace) {
 
 TEST_F(ScreenManagerCursorsTest, PressingAnEmptyPlaceTakesTheFocusAndClicksNothing) {
     ScreenManager &m = g_ScreenManager;
-    quit->type = UICOMP_EDITBOX;
+    UICompTestAccess(quit).type = UICOMP_EDITBOX;
     Press(quit);
     Release(At(quit).x, At(quit).y);
     EXPECT_EQ(quit, ScreenManagerTestAccess(m).cursors[0].focus_comp);
@@ -304,7 +305,7 @@ TEST_F(ScreenManagerCursorsTest, ButtonsWithoutAHoverSoundEnterSilently) {
 
 TEST_F(ScreenManagerCursorsTest, TheFocusAsksForTheKeyboardOnlyWhenItChanges) {
     ScreenManager &m = g_ScreenManager;
-    quit->type = UICOMP_EDITBOX;
+    UICompTestAccess(quit).type = UICOMP_EDITBOX;
     ScreenManagerTestAccess(m).cursors[0].idle_time = 6.0f;
     m.SetFocusComp(quit);
     m.SetFocusComp(quit);

@@ -105,7 +105,7 @@ class EditModeTest : public ::testing::Test {
     std::vector<std::string> Names() {
         std::vector<std::string> names;
         for (int i = 0; i < Set()->comps.Count(); i++)
-            names.push_back(Set()->comps[i]->name);
+            names.push_back(Set()->comps[i]->GetName());
         return names;
     }
     void Select(const char *name) {
@@ -144,7 +144,7 @@ TEST_F(EditModeTest, TabStepsThroughTheTopScreensListAndTheFirstPressStartsAtThe
         env.core.log->Clear();
         EXPECT_EQ(0, Key(KV_KEY_TAB, c.shift ? (int)KV_KEY_SHIFT : 0));
         ASSERT_NE(nullptr, m.GetSelectedComp());
-        EXPECT_STREQ(c.selected, m.GetSelectedComp()->name) << (c.from ? c.from : "nothing");
+        EXPECT_STREQ(c.selected, m.GetSelectedComp()->GetName()) << (c.from ? c.from : "nothing");
         EXPECT_EQ(1, Printed(c.printed));
         const char *stepped_from = c.from ? c.from : "Panel";
         EXPECT_EQ(1, Printed(std::string("Component '") + stepped_from + "'..\n"));
@@ -214,7 +214,7 @@ TEST_F(EditModeTest, ArrowAndPageKeysStepByOnePixelOfTheScreenOrParentAndTenWith
     for (const Case &c : cases) {
         play->position = Vector3(0.5f, 0.5f, 0.0f);
         play->position_type = c.position_type;
-        play->parent = c.parent_width < 0 ? nullptr : panel;
+        UICompTestAccess(play).parent = c.parent_width < 0 ? nullptr : panel;
         panel->width = c.parent_width;
         panel->height = c.parent_height;
         EXPECT_EQ(1, Key(c.key, c.shift ? (int)KV_KEY_SHIFT : 0));
@@ -294,8 +294,8 @@ TEST_F(EditModeTest, SpaceResetsTheTransformToTheTemplatesOrToNone) {
         UICompTestAccess(comp).angle_offset = Vector3(1, 2, 3);
         UICompTestAccess(comp).scale_multiplier = 5.0f;
     }
-    panel->template_comp = m.GetTemplateCompExact("WideImage");
-    ASSERT_NE(nullptr, panel->template_comp);
+    UICompTestAccess(panel).template_comp = m.GetTemplateCompExact("WideImage");
+    ASSERT_NE(nullptr, panel->GetTemplate());
     for (UIComp *comp : {panel, play}) {
         ScreenManagerTestAccess(m).selected_comp = comp;
         Key(KV_KEY_SPACE);
@@ -319,7 +319,7 @@ TEST_F(EditModeTest, DeleteRemovesTheComponentAndItsChildrenStayWhereTheyAre) {
     panel->height = 100.0f;
     panel->position = Vector3(0.25f, 0.25f, 0.0f);
     play->position = Vector3(0.5f, 0.5f, 0.0f);
-    play->parent = panel;
+    UICompTestAccess(play).parent = panel;
     Vector2 before = play->GetStaticPosition();
     screen->default_comp = play;
     Select("Panel");
@@ -328,7 +328,7 @@ TEST_F(EditModeTest, DeleteRemovesTheComponentAndItsChildrenStayWhereTheyAre) {
     EXPECT_EQ(nullptr, Comp("Panel"));
     EXPECT_EQ(nullptr, m.GetSelectedComp());
     EXPECT_EQ(nullptr, screen->default_comp);
-    EXPECT_EQ(nullptr, play->parent);
+    EXPECT_EQ(nullptr, play->GetParent());
     EXPECT_FLOAT_EQ(before.x, play->GetStaticPosition().x);
     EXPECT_FLOAT_EQ(before.y, play->GetStaticPosition().y);
 }
@@ -357,7 +357,7 @@ TEST_F(EditModeTest, TextAndNameEntryTakeTheAnswerAsItIsAndACancelChangesNothing
     Key(kKeyE);
     Key(kKeyN);
     EXPECT_STREQ("100% sure %s", play->text);
-    EXPECT_STREQ("Play", play->name);
+    EXPECT_STREQ("Play", play->GetName());
 
     // The dialog offers the current text, and nothing for kinds without one.
     std::vector<std::string> offered;
@@ -366,7 +366,7 @@ TEST_F(EditModeTest, TextAndNameEntryTakeTheAnswerAsItIsAndACancelChangesNothing
     };
     Answer("EditValue: Component Name", "Start");
     Key(kKeyN);
-    EXPECT_STREQ("Start", play->name);
+    EXPECT_STREQ("Start", play->GetName());
     Select("Panel");
     Answer("EditValue: Component Text", "ignored");
     Key(kKeyE);
@@ -467,7 +467,7 @@ TEST_F(EditModeTest, TheFontDialogSetsFontsOfTextKindsAndEffectsOfEmitters) {
     ASSERT_TRUE(env.Write("fx/sparks.lua", "PartFXParm ('num_parts', 6)"));
     UIComp *created = m.CreateComponentAtPosition("Emitter", Vector2(0, 0));
     ASSERT_NE(nullptr, created);
-    ASSERT_EQ(UICOMP_EMITTER, created->type);
+    ASSERT_EQ(UICOMP_EMITTER, created->GetType());
     Answer("OpenFileDialog", "D:\\data\\fx\\sparks.lua");
     Key(kKeyF);
     PartFX *effect = static_cast<UICompEmitter *>(created)->GetEffect();
@@ -486,8 +486,8 @@ TEST_F(EditModeTest, ADroppedFileUnderDataBecomesAnImageAtTheDropPointSelectedAn
     EXPECT_EQ(1, Drop("/home/dev/game/data/ui/logo.png", "300,200"));
     ASSERT_EQ(6, Set()->GetNumComps());
     UIComp *dropped = Set()->GetCompAt(5);
-    ASSERT_EQ(UICOMP_IMAGE, dropped->type);
-    EXPECT_EQ(0, std::string(dropped->name).rfind("dragged_", 0));
+    ASSERT_EQ(UICOMP_IMAGE, dropped->GetType());
+    EXPECT_EQ(0, std::string(dropped->GetName()).rfind("dragged_", 0));
     EXPECT_STREQ("ui/logo.png", static_cast<UICompImage *>(dropped)->bitmap->name);
     Vector2 units = dropped->ToPositionUnits(300.0f - origin.x, 200.0f - origin.y);
     EXPECT_FLOAT_EQ(units.x, dropped->position.x);
@@ -538,13 +538,13 @@ TEST_F(EditModeTest, ClonesTakeTheNextFreeNumberAndGoRightAfterTheSource) {
         EXPECT_EQ(1, Key(kKeyC));
         UIComp *clone = m.GetSelectedComp();
         ASSERT_NE(play, clone);
-        EXPECT_STREQ(c.clone, clone->name);
+        EXPECT_STREQ(c.clone, clone->GetName());
         EXPECT_EQ(Set()->comps.Find(play) + 1, Set()->comps.Find(clone));
         EXPECT_FLOAT_EQ(0.30f, clone->position.x);
         EXPECT_FLOAT_EQ(0.55f, clone->position.y);
         EXPECT_EQ(1.5f, clone->angle.z);
         EXPECT_EQ(2.0f, clone->scale);
-        EXPECT_EQ(screen, clone->screen);
+        EXPECT_EQ(screen, clone->GetScreen());
         EXPECT_EQ(Comp("Panel"), ScreenManagerTestAccess(m).cursors[0].focus_comp)
             << "cloning leaves the focus";
         Set()->RemoveComp(clone);
@@ -556,8 +556,8 @@ TEST_F(EditModeTest, NewComponentsAreUntitledSelectedAndRefusedWhenNoNameIsLeft)
     UIComp *second = m.CreateComponentAtPosition("Image", Vector2(0, 0));
     ASSERT_NE(nullptr, first);
     ASSERT_NE(nullptr, second);
-    EXPECT_STREQ("untitled_1", first->name);
-    EXPECT_STREQ("untitled_2", second->name);
+    EXPECT_STREQ("untitled_1", first->GetName());
+    EXPECT_STREQ("untitled_2", second->GetName());
     EXPECT_FLOAT_EQ(0.5f, first->position.x);
     EXPECT_FLOAT_EQ(0.5f, first->position.y);
     EXPECT_EQ(second, m.GetSelectedComp());
@@ -583,11 +583,11 @@ TEST_F(EditModeTest, ReparentingRefusesADescendantAndAParentWithoutASizeKeepsThe
     UIComp *options = Comp("Options");
     panel->width = panel->height = 100.0f;
     play->width = play->height = 50.0f;
-    play->parent = panel;
-    options->parent = play;
+    UICompTestAccess(play).parent = panel;
+    UICompTestAccess(options).parent = play;
     m.ChangeComponentParent(panel, options);
-    EXPECT_EQ(nullptr, panel->parent);
-    EXPECT_EQ(play, options->parent);
+    EXPECT_EQ(nullptr, panel->GetParent());
+    EXPECT_EQ(play, options->GetParent());
     EXPECT_EQ(1u, env.Popups().size());
 
     // Without a parent the position is measured on the screen and the place stays.
@@ -601,7 +601,7 @@ TEST_F(EditModeTest, ReparentingRefusesADescendantAndAParentWithoutASizeKeepsThe
     Vector3 kept = options->position;
     play->height = 0.0f;
     m.ChangeComponentParent(options, play);
-    EXPECT_EQ(play, options->parent);
+    EXPECT_EQ(play, options->GetParent());
     EXPECT_EQ(kept.x, options->position.x);
     EXPECT_EQ(kept.y, options->position.y);
     EXPECT_EQ(1u, env.Popups().size());
@@ -614,7 +614,7 @@ TEST_F(EditModeTest, ANewTemplateKeepsPlaceAlignmentAndLocalisation) {
     panel->localize = false;
     panel->scale = 1.0f;
     m.ChangeComponentInheritTemplate(panel, m.GetTemplateCompExact("WideImage"));
-    EXPECT_EQ(m.GetTemplateCompExact("WideImage"), panel->template_comp);
+    EXPECT_EQ(m.GetTemplateCompExact("WideImage"), panel->GetTemplate());
     EXPECT_EQ(2.0f, panel->scale);
     EXPECT_EQ(0.1f, panel->position.x);
     EXPECT_EQ(0.2f, panel->position.y);
@@ -622,7 +622,7 @@ TEST_F(EditModeTest, ANewTemplateKeepsPlaceAlignmentAndLocalisation) {
     EXPECT_FALSE(panel->localize);
 
     m.ChangeComponentInheritTemplate(panel, m.GetTemplateCompExact("RoundButton"));
-    EXPECT_EQ(m.GetTemplateCompExact("WideImage"), panel->template_comp);
+    EXPECT_EQ(m.GetTemplateCompExact("WideImage"), panel->GetTemplate());
     m.ChangeComponentInheritTemplate(nullptr, panel);
     m.ChangeComponentInheritTemplate(panel, nullptr);
     EXPECT_EQ(1, Popped("ScreenManager::ChangeComponentInheritTemplate trying edit null component."));
@@ -649,7 +649,7 @@ TEST_F(EditModeTest, ReloadKeepsTheOldSetAliveAndForgetsASelectionInIt) {
     // Whoever kept a pointer into the old set may still use it.
     ASSERT_TRUE(ScreenManagerTestAccess(m).retired_ui_sets.Contains(old_set));
     EXPECT_EQ(nullptr, old_set->screen);
-    EXPECT_STREQ("Play", old_set->GetComp("Play")->name);
+    EXPECT_STREQ("Play", old_set->GetComp("Play")->GetName());
 
     // The same for a selection made in the new set before the next reload.
     ScreenManagerTestAccess(m).selected_comp = Comp("Quit");
@@ -679,8 +679,8 @@ TEST_F(EditModeTest, DAIAndPOpenThePickerInTheirModeAndNotWhileOneIsOpen) {
     ScreenComponentPicker &picker = g_ScreenComponentPicker;
     UIComp *play = Comp("Play");
     UIComp *panel = Comp("Panel");
-    play->parent = panel;
-    play->template_comp = m.GetTemplateCompExact("RoundButton");
+    UICompTestAccess(play).parent = panel;
+    UICompTestAccess(play).template_comp = m.GetTemplateCompExact("RoundButton");
     play->position = Vector3(0.5f, 0.25f, 0.0f);
     m.SetScreenSize(800, 600);
     ScreenManagerTestAccess(m).mouse_position = Vector2(412, 284);
@@ -696,7 +696,7 @@ TEST_F(EditModeTest, DAIAndPOpenThePickerInTheirModeAndNotWhileOneIsOpen) {
     } cases[] = {
         {"select, nothing selected", kKeyD, nullptr, "select", nullptr, Vector2(25, 55)},
         {"select", kKeyD, "Play", "select", play, Vector2(25, 55)},
-        {"inherit", kKeyI, "Play", "inherit", play->template_comp,
+        {"inherit", kKeyI, "Play", "inherit", play->GetTemplate(),
          Vector2((float)(int)play_at.x + 20, (float)(int)play_at.y + 50)},
         {"parent", kKeyP, "Play", "parent", panel,
          Vector2((float)(int)play_at.x + 20, (float)(int)play_at.y + 50)},

@@ -94,7 +94,7 @@ class ScreenEventsTest : public ScreenFlowTest {
     InputComp *AddComp(Screen *screen, const std::string &comp_name, int hotkey = 0) {
         InputComp *comp = new InputComp(comp_name);
         UICompTestAccess(comp).hotkey = hotkey;
-        comp->screen = screen;
+        comp->SetScreen(screen);
         screen->ui_set->AddComp(comp);
         return comp;
     }

@@ -78,13 +78,13 @@ TEST_F(ScreenManagerInitTest, EveryKindGetsATemplateAfterTheFileAndTheAutoexecSc
             expected.push_back(std::string("Default") + UIComp::GetTypeAsString(kind));
     std::vector<std::string> names;
     for (int i = 0; i < templates->GetNumComps(); i++)
-        names.push_back(templates->GetCompAt(i)->name);
+        names.push_back(templates->GetCompAt(i)->GetName());
     EXPECT_EQ(expected, names);
     for (int kind = 0; kind < UICOMP_TYPE_COUNT; kind++) {
         std::string name = std::string("Default") + UIComp::GetTypeAsString(kind);
         UIComp *found = g_ScreenManager.GetTemplateComp(name.c_str());
         ASSERT_NE(nullptr, found) << name;
-        EXPECT_EQ(kind, found->type) << name;
+        EXPECT_EQ(kind, found->GetType()) << name;
     }
     EXPECT_EQ("DefaultUnknown", names.at(2)); // the plain kind, made without a popup
     EXPECT_EQ(0.5f, g_ScreenManager.GetTemplateComp("DefaultButton")->alpha);

@@ -68,7 +68,7 @@ class ScreenNavigationTest : public ::testing::Test {
         comp->align = 0;
         comp->position_type = UICOMP_POSITION_RELATIVE_TO_SCREEN;
         comp->position = Vector3(x / 1024.0f, y / 768.0f, 0.0f);
-        comp->screen = screen;
+        comp->SetScreen(screen);
         screen->ui_set->AddComp(comp);
         return comp;
     }

@@ -130,7 +130,7 @@ TEST_F(ScreenManagerUITest, AUIFileBeingLoadedIsRefusedInsideItselfDirectlyOrInA
         EXPECT_EQ(c.refusals, refused) << c.file;
         std::string names;
         for (int i = 0; i < screen->ui_set->GetNumComps(); i++)
-            names += std::string(names.empty() ? "" : " ") + screen->ui_set->GetCompAt(i)->name;
+            names += std::string(names.empty() ? "" : " ") + screen->ui_set->GetCompAt(i)->GetName();
         EXPECT_EQ(c.loaded, names) << c.file;
         EXPECT_EQ(c.on_enter, screen->ui_set->HasFunction(UISET_ON_ENTER)) << c.file;
         // Once loaded, the file loads again.
@@ -253,10 +253,10 @@ TEST_F(ScreenManagerUITest, TheFactoryMakesTheKindOfTheTypeNameCopiedFromItsTemp
         SCOPED_TRACE(c.type_name);
         env.core.log->Clear();
         std::unique_ptr<UIComp> comp(g_ScreenManager.CreateComp("x", c.type_name));
-        EXPECT_EQ(c.type, comp->type);
-        EXPECT_STREQ("x", comp->name);
+        EXPECT_EQ(c.type, comp->GetType());
+        EXPECT_STREQ("x", comp->GetName());
         EXPECT_FALSE(comp->IsLoaded());
-        EXPECT_EQ(c.template_comp, comp->template_comp);
+        EXPECT_EQ(c.template_comp, comp->GetTemplate());
         EXPECT_EQ(c.alpha, comp->alpha);
         std::vector<std::string> popups = env.Popups();
         EXPECT_EQ(c.popup ? std::vector<std::string>{c.popup} : std::vector<std::string>{},
@@ -358,13 +358,13 @@ TEST_F(ScreenManagerUITest, ReparentingRefusesTheComponentItselfAndUnknownPositi
     env.core.log->Clear();
 
     g_ScreenManager.ChangeComponentParent(icon, icon);
-    EXPECT_EQ(nullptr, icon->parent);
+    EXPECT_EQ(nullptr, icon->GetParent());
     EXPECT_EQ(1, env.PopupCount("ScreenManager::ChangeComponentParent trying to set component "
                                 "itself as its parent. That's crazy."));
 
     // Relative to the panel: (256, 192) lies 256 and 192 pixels before the panel's corner.
     g_ScreenManager.ChangeComponentParent(icon, panel);
-    EXPECT_EQ(panel, icon->parent);
+    EXPECT_EQ(panel, icon->GetParent());
     EXPECT_FLOAT_EQ(-256.0f / 200.0f, icon->position.x);
     EXPECT_FLOAT_EQ(-192.0f / 100.0f, icon->position.y);
     EXPECT_FLOAT_EQ(256.0f, icon->GetStaticPosition().x);
@@ -373,13 +373,13 @@ TEST_F(ScreenManagerUITest, ReparentingRefusesTheComponentItselfAndUnknownPositi
     // one.
     icon->position_type = 7;
     g_ScreenManager.ChangeComponentParent(icon, nullptr);
-    EXPECT_EQ(nullptr, icon->parent);
+    EXPECT_EQ(nullptr, icon->GetParent());
     EXPECT_FLOAT_EQ(0.25f, icon->position.x);
     EXPECT_EQ(0, env.PopupCount("ScreenManager::ChangeComponentParent unknown position_type."));
     Vector3 kept = icon->position;
     g_ScreenManager.ChangeComponentParent(icon, panel);
     EXPECT_EQ(1, env.PopupCount("ScreenManager::ChangeComponentParent unknown position_type."));
-    EXPECT_EQ(panel, icon->parent);
+    EXPECT_EQ(panel, icon->GetParent());
     EXPECT_EQ(kept.x, icon->position.x);
     EXPECT_EQ(kept.y, icon->position.y);
 }

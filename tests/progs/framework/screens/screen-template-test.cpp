@@ -137,7 +137,7 @@ TEST_F(ScreenTemplateTest, AutoexecScreensArePreloadedByTheWalkAndPushedFromLua)
     ASSERT_NE(nullptr, dialog->ui_set);
     UIComp *ok = dialog->ui_set->GetComp("Ok");
     ASSERT_NE(nullptr, ok);
-    EXPECT_EQ(dialog, ok->screen);
+    EXPECT_EQ(dialog, ok->GetScreen());
 
     lua_State *lua = g_LuaManager.CreateLuaState();
     g_LuaManager.ExecLuaString(lua, "PushScreen (\"TplAutoDialog\")");

@@ -47,7 +47,7 @@ class TestScreen : public Screen {
         return load_result;
     }
     void Unload() override { unload_calls++; }
-    void OnDrawComp(UIComp *comp) override { custom_drawn.push_back(comp->name); }
+    void OnDrawComp(UIComp *comp) override { custom_drawn.push_back(comp->GetName()); }
     void OnUpdateLocalizations() override { localizations++; }
 
     std::string ui_file;

@@ -145,8 +145,8 @@ TEST_F(UILuaTest, AUIFileBuildsItsComponentsAndItsScriptsReachThemByName) {
     UISet *set = main_screen->ui_set;
     UIComp *play = Comp(main_screen, "Play");
     ASSERT_NE(nullptr, play);
-    EXPECT_EQ(UICOMP_BUTTON, play->type);
-    EXPECT_EQ(main_screen, play->screen);
+    EXPECT_EQ(UICOMP_BUTTON, play->GetType());
+    EXPECT_EQ(main_screen, play->GetScreen());
     EXPECT_EQ(play, set->active_comp);
     EXPECT_EQ(options->ui_set, g_ScreenManager.GetLastCreateCompUISet()); // loaded last
     EXPECT_FALSE(play->visible);
@@ -300,7 +300,7 @@ class UILuaListboxTest : public UILuaTest {
 
     UICompListbox *List(TestScreen *screen) {
         UIComp *comp = Comp(screen, "List");
-        return comp && comp->type == UICOMP_LISTBOX ? static_cast<UICompListbox *>(comp) : nullptr;
+        return comp && comp->GetType() == UICOMP_LISTBOX ? static_cast<UICompListbox *>(comp) : nullptr;
     }
     std::string LineText(TestScreen *screen, int index, bool right = false) {
         ListboxLine *line = List(screen)->GetLine(index);
@@ -367,7 +367,7 @@ TEST_F(UILuaTest, TouchFieldZoomStaysWithinItsLimits) {
     UISet *set = options->ui_set;
     env.Run(set, "CreateComp (\"TouchField\", \"Map\")");
     auto *field = static_cast<UICompTouchField *>(Comp(options, "Map"));
-    ASSERT_EQ(UICOMP_TOUCHFIELD, field->type);
+    ASSERT_EQ(UICOMP_TOUCHFIELD, field->GetType());
     field->min_zoom_factor = 0.5f;
     field->max_zoom_factor = 2.0f;
     struct Case {
@@ -392,7 +392,7 @@ TEST_F(UILuaTest, EmitterFunctionsSpawnResetAndSizeTheNamedEmittersPool) {
     UISet *set = options->ui_set;
     env.Run(set, "CreateComp (\"Emitter\", \"Pops\")");
     auto *emitter = static_cast<UICompEmitter *>(Comp(options, "Pops"));
-    ASSERT_EQ(UICOMP_EMITTER, emitter->type);
+    ASSERT_EQ(UICOMP_EMITTER, emitter->GetType());
     env.Run(set, "SpawnEmitterFX (\"Pops\", \"fxs/ui-lua-pop.lua\", 10, 20, 0, 0)\n"
                  "SpawnEmitterFX (\"Back\", \"fxs/ui-lua-pop.lua\", 10, 20, 0, 0)");
     EXPECT_EQ(UICompEmitter::SCRIPT_POOL_SIZE, emitter->pool.capacity);

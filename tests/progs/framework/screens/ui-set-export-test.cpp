@@ -14,6 +14,7 @@
 #include "components/ui-comp-textbox.h"
 #include "screen-test-env.h"
 #include "temp-tree.h"
+#include "ui-comp-test-access.h"
 
 #ifndef KV_TEST_DATA_DIR
 #define KV_TEST_DATA_DIR "tests/data"
@@ -68,12 +69,12 @@ TEST_F(UISetExportTest, TheExportEqualsTheGoldenFileAndRebuildsTheSameSet) {
     UISet *set = again->ui_set;
     ASSERT_EQ(3, set->GetNumComps());
     for (int i = 0; i < 3; i++) {
-        EXPECT_STREQ(menu->ui_set->GetCompAt(i)->name, set->GetCompAt(i)->name);
-        EXPECT_EQ(menu->ui_set->GetCompAt(i)->type, set->GetCompAt(i)->type);
+        EXPECT_STREQ(menu->ui_set->GetCompAt(i)->GetName(), set->GetCompAt(i)->GetName());
+        EXPECT_EQ(menu->ui_set->GetCompAt(i)->GetType(), set->GetCompAt(i)->GetType());
     }
     EXPECT_STREQ("ui/shared-events.lua", set->event_script.Get());
     EXPECT_EQ(set->GetComp("Play"), again->selector_on_enter);
-    EXPECT_EQ(set->GetComp("Play"), set->GetComp("Caption")->parent);
+    EXPECT_EQ(set->GetComp("Play"), set->GetComp("Caption")->GetParent());
     EXPECT_FALSE(set->GetComp("Play")->visible);
 }
 
@@ -146,10 +147,10 @@ TEST_F(UISetExportTest, AFileOfEveryKindWithLateParentsComesBackToTheSameBytes) 
     UISet *set = second->ui_set;
     ASSERT_EQ(first->ui_set->GetNumComps(), set->GetNumComps());
     for (int i = 0; i < set->GetNumComps(); i++)
-        EXPECT_STREQ(first->ui_set->GetCompAt(i)->name, set->GetCompAt(i)->name) << "same order";
-    EXPECT_EQ(set->GetComp("Panel"), set->GetComp("Label")->parent);
-    EXPECT_EQ(set->GetComp("Label"), set->GetComp("Note")->parent);
-    EXPECT_EQ(set->GetComp("Map"), set->GetComp("Thing")->parent);
+        EXPECT_STREQ(first->ui_set->GetCompAt(i)->GetName(), set->GetCompAt(i)->GetName()) << "same order";
+    EXPECT_EQ(set->GetComp("Panel"), set->GetComp("Label")->GetParent());
+    EXPECT_EQ(set->GetComp("Label"), set->GetComp("Note")->GetParent());
+    EXPECT_EQ(set->GetComp("Map"), set->GetComp("Thing")->GetParent());
     EXPECT_STREQ("C:\\baron\\new caf\xc3\xa9",
                  static_cast<UICompTextbox *>(set->GetComp("Label"))->text);
     EXPECT_STREQ("50\\50", static_cast<UICompTextbox *>(set->GetComp("Note"))->text);
@@ -166,7 +167,7 @@ TEST_F(UISetExportTest, ALateParentOfAChildNoPathCanNameIsWrittenInPlaceWithAWar
     ASSERT_TRUE(env.Write("ui/odd.lua", "CreateComp (\"Image\", \"a:b\")\n"
                                         "CreateComp (\"Image\", \"Panel\")\n"));
     TestScreen *odd = LoadMenu("Odd", "ui/odd.lua");
-    odd->ui_set->GetComp("a:b")->parent = odd->ui_set->GetComp("Panel");
+    UICompTestAccess(odd->ui_set->GetComp("a:b")).parent = odd->ui_set->GetComp("Panel");
     ASSERT_TRUE(odd->ui_set->Export("ui/odd.lua"));
     EXPECT_NE(std::string::npos, Res("ui/odd.lua")
                                      .find("CreateComp (\"Image\", \"a:b\");\n"

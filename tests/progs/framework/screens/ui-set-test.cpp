@@ -75,8 +75,8 @@ TEST_F(UISetTest, LookupsAreExactAndBounded) {
     set->AddComp(play);
     UIComp *unnamed = new UIComp();
     set->AddComp(unnamed);
-    KV_Free(unnamed->name);
-    unnamed->name = nullptr;
+    KV_Free(UICompTestAccess(unnamed).name);
+    UICompTestAccess(unnamed).name = nullptr;
     EXPECT_EQ(play, set->GetComp("Play"));
     EXPECT_EQ(nullptr, set->GetComp("play"));
     EXPECT_EQ(nullptr, set->GetComp(nullptr));
@@ -89,7 +89,7 @@ TEST_F(UISetTest, LookupsAreExactAndBounded) {
 // What a look-up by name must answer: the first component in list order with that exact name.
 UIComp *FirstInListNamed(const UISet *set, const char *name) {
     for (int i = 0; i < set->GetNumComps(); i++)
-        if (set->GetCompAt(i)->name && KV_StrEqual(set->GetCompAt(i)->name, name))
+        if (set->GetCompAt(i)->GetName() && KV_StrEqual(set->GetCompAt(i)->GetName(), name))
             return set->GetCompAt(i);
     return nullptr;
 }
@@ -107,7 +107,7 @@ TEST_F(UISetTest, LookupsByNameFollowAddsRenamesMovesAndRemovals) {
     UIComp *first = set->GetCompAt(0);
     UIComp *second = set->GetCompAt(1);
     UIComp *child = set->GetCompAt(2);
-    EXPECT_EQ(first, child->parent);
+    EXPECT_EQ(first, child->GetParent());
     EXPECT_EQ(first, set->GetComp("Twin"));
     EXPECT_EQ(first, screen->GetComp("Twin"));
 
@@ -193,8 +193,8 @@ TEST_F(UISetTest, RemovingAParentKeepsItsChildrenWhereTheyAre) {
     EXPECT_EQ(3, set->GetNumComps());
     EXPECT_EQ((std::vector<UIComp *>{root, left, right}),
               (std::vector<UIComp *>{set->GetCompAt(0), set->GetCompAt(1), set->GetCompAt(2)}));
-    EXPECT_EQ(root, left->parent);
-    EXPECT_EQ(root, right->parent);
+    EXPECT_EQ(root, left->GetParent());
+    EXPECT_EQ(root, right->GetParent());
     EXPECT_NEAR(left_at.x, left->GetStaticPosition().x, 1e-3f);
     EXPECT_NEAR(left_at.y, left->GetStaticPosition().y, 1e-3f);
     EXPECT_NEAR(right_at.x, right->GetStaticPosition().x, 1e-3f);
@@ -204,7 +204,7 @@ TEST_F(UISetTest, RemovingAParentKeepsItsChildrenWhereTheyAre) {
 
     // Without a grandparent the children become parentless, measured on the screen.
     set->RemoveComp(root);
-    EXPECT_EQ(nullptr, left->parent);
+    EXPECT_EQ(nullptr, left->GetParent());
     EXPECT_NEAR(left_at.x, left->GetStaticPosition().x, 1e-3f);
     EXPECT_NEAR(left_at.y, left->GetStaticPosition().y, 1e-3f);
     EXPECT_EQ(2, set->GetNumComps());
@@ -284,7 +284,7 @@ TEST_F(UISetTest, AUIFileNestingWithoutEndIsCutAtTheLimitWithOneWarning) {
     int deepest = 0;
     for (int i = 0; i < set->comps.Count(); i++) {
         int above = 0;
-        for (const UIComp *p = set->comps[i]->parent; p; p = p->parent)
+        for (const UIComp *p = set->comps[i]->GetParent(); p; p = p->GetParent())
             above++;
         deepest = above > deepest ? above : deepest;
     }
