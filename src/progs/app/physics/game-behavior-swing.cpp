@@ -34,8 +34,10 @@ void ActorBehaviorSwing::Draw(Actor *actor) {
         return;
     Vector2 p = actor->GetPosition();
     float units_per_pixel = GetGameUnitsPerPixel();
-    if (PhysicsServices::IsScreenInStack(kGameScreenName) &&
-        !PhysicsServices::IsScreenInStack(kLevelEditorScreen)) {
+    // The game's pose while the game screen lies above the level editor (a level played from
+    // the editor too); under the editor, and in the editors' own worlds, it stands still.
+    int game_at = PhysicsServices::GetStackIndex(kGameScreenName);
+    if (game_at >= 0 && game_at > PhysicsServices::GetStackIndex(kLevelEditorScreen)) {
         game->DrawBaronAndSwing(actor);
         if (game->GetTongueExtension() > kTongueOut)
             game->DrawTongue();

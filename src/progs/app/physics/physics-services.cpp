@@ -86,7 +86,11 @@ float PhysicsServices::GetBlinkPhase() {
 }
 
 bool PhysicsServices::IsScreenInStack(const char *screen_name) {
-    return g_screen != nullptr && screen_name != nullptr && g_screen->IsScreenInStack(screen_name);
+    return GetStackIndex(screen_name) >= 0;
+}
+
+int PhysicsServices::GetStackIndex(const char *screen_name) {
+    return g_screen != nullptr && screen_name != nullptr ? g_screen->GetStackIndex(screen_name) : -1;
 }
 
 KvFont *PhysicsServices::GetDefaultFont() {

@@ -75,8 +75,9 @@ class PhysicsScreen {
     virtual int32_t GetDrawCount() = 0;
     // Where the screen manager's blinking stands in its cycle, 0 to 1.
     virtual float GetBlinkPhase() = 0;
-    // Whether a screen of that name is in the screen stack.
-    virtual bool IsScreenInStack(const char *screen_name) = 0;
+    // Where a screen of that name sits in the screen stack, counted from the bottom; -1 when it
+    // is not in it.
+    virtual int GetStackIndex(const char *screen_name) = 0;
     // The font of the layouts' default text box; null when there is none.
     virtual KvFont *GetDefaultFont() = 0;
     // A click on the named component of the named screen, as its OnCompClicked receives it.
@@ -213,6 +214,7 @@ class PhysicsServices {
     static int32_t GetDrawCount();
     static float GetBlinkPhase();
     static bool IsScreenInStack(const char *screen_name);
+    static int GetStackIndex(const char *screen_name);
     static KvFont *GetDefaultFont();
     static void ClickComponent(const char *screen_name, const char *component_name,
                                int button_code);

@@ -32,8 +32,9 @@ class ScreenAdapter : public PhysicsScreen {
     bool IsScreenResizing() override { return g_ScreenManager.IsResizeModeActive(); }
     int32_t GetDrawCount() override { return g_ScreenManager.GetDrawCount(); }
     float GetBlinkPhase() override { return g_ScreenManager.GetBlinkPhase(); }
-    bool IsScreenInStack(const char *screen_name) override {
-        return g_ScreenManager.IsScreenInStack(screen_name);
+    int GetStackIndex(const char *screen_name) override {
+        Screen *screen = Screen::FindScreen(screen_name);
+        return screen != nullptr ? g_ScreenManager.GetStackIndex(screen) : -1;
     }
     KvFont *GetDefaultFont() override { return g_ScreenManager.GetDefaultFont(); }
     void ClickComponent(const char *screen_name, const char *component_name,

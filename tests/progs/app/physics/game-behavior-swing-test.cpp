@@ -121,21 +121,27 @@ TEST_F(SwingTest, InALevelTheSwingDrawsTheBaronTongueHeldAmmunitionAndAim) {
     WriteBitmap("actors/gfx/rock.png", 20, 20);
     ActorShape *rock = Shape("rock", InfoNode("bitmap", "actors/gfx/rock.png"));
     Actor *held = Place(rock, 50.0f, 50.0f); // keeps the rock's bitmap loaded
-    physics.screen.stack = {"WorldMap", "GameBaronTumble"};
     physics.game.tongue_extension = 0.5f;
     physics.game.held = {rock, Vector2(1.0f, 2.0f), 0.3f};
     physics.game.aim = {true, Vector2(0.0f, 0.0f), Vector2(1.0f, -1.0f), 0.4f};
-    physics.journal.clear();
-    physics.recorder.Clear();
-    swing_actor->behavior->Draw(swing_actor);
-    EXPECT_EQ(Journal({"game.Baron", "game.Tongue", "game.Aim 6"}), physics.journal);
-    std::vector<KvRecorder::Call> drawn = Calls("DrawBitmapRS");
-    ASSERT_EQ(1u, drawn.size());
-    EXPECT_EQ("actors/gfx/rock.png", drawn[0].text);
-    EXPECT_FLOAT_EQ(0.3f, (float)drawn[0].numbers[2]);
-    EXPECT_NEAR(1.0 / 30.0, drawn[0].numbers[3], 1e-7);
-    ASSERT_EQ(1u, Calls("SetAlpha").size());
-    EXPECT_FLOAT_EQ(0.4f, (float)Calls("SetAlpha")[0].numbers[0]);
+    // Over the map, and over the level editor that a level is played from.
+    for (const std::vector<std::string> &stack :
+         {std::vector<std::string>{"WorldMap", "GameBaronTumble"},
+          std::vector<std::string>{"WorldLab", "Terrain_white", "GameBaronTumble"}}) {
+        SCOPED_TRACE(stack[0]);
+        physics.screen.stack = stack;
+        physics.journal.clear();
+        physics.recorder.Clear();
+        swing_actor->behavior->Draw(swing_actor);
+        EXPECT_EQ(Journal({"game.Baron", "game.Tongue", "game.Aim 6"}), physics.journal);
+        std::vector<KvRecorder::Call> drawn = Calls("DrawBitmapRS");
+        ASSERT_EQ(1u, drawn.size());
+        EXPECT_EQ("actors/gfx/rock.png", drawn[0].text);
+        EXPECT_FLOAT_EQ(0.3f, (float)drawn[0].numbers[2]);
+        EXPECT_NEAR(1.0 / 30.0, drawn[0].numbers[3], 1e-7);
+        ASSERT_EQ(1u, Calls("SetAlpha").size());
+        EXPECT_FLOAT_EQ(0.4f, (float)Calls("SetAlpha")[0].numbers[0]);
+    }
 
     physics.game.tongue_extension = 0.0f;
     physics.game.held.shape = nullptr;
@@ -148,6 +154,7 @@ TEST_F(SwingTest, InALevelTheSwingDrawsTheBaronTongueHeldAmmunitionAndAim) {
     manager.FreeActor(held);
 }
 
+// In the editors' worlds, and in the game's while the level editor lies over it.
 TEST_F(SwingTest, OutsideALevelTheSwingStandsStillWithTheReachOfItsTongue) {
     RecordingHead head(&physics.journal);
     head.mouth = Vector2(3.0f, 4.0f); // 5 from the swing

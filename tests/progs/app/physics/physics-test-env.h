@@ -157,12 +157,12 @@ class RecordingScreen : public PhysicsScreen {
     bool IsScreenResizing() override { return resizing; }
     int32_t GetDrawCount() override { return draw_count; }
     float GetBlinkPhase() override { return blink_phase; }
-    bool IsScreenInStack(const char *name) override {
-        for (const std::string &screen : stack) {
-            if (screen == name)
-                return true;
+    int GetStackIndex(const char *name) override {
+        for (size_t i = 0; i < stack.size(); i++) {
+            if (stack[i] == name)
+                return (int)i;
         }
-        return false;
+        return -1;
     }
     KvFont *GetDefaultFont() override { return font; }
     void ClickComponent(const char *screen, const char *component, int button) override {
