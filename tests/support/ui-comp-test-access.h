@@ -20,7 +20,14 @@ struct UICompTestAccess {
           blend_mode(c.blend_mode), pixel_filter(c.pixel_filter), user_string(c.user_string),
           bm_selector(c.bm_selector), required_features(c.required_features),
           features_present(c.features_present), loaded(c.loaded),
-          scale_type_factor(c.scale_type_factor), descendant_depth(c.descendant_depth) {}
+          scale_type_factor(c.scale_type_factor), descendant_depth(c.descendant_depth),
+          alpha(c.alpha), width(c.width), height(c.height), align(c.align), scale(c.scale),
+          angle(c.angle), fading(c.fading), fading_akey(c.fading_akey),
+          fading_time_multiplier(c.fading_time_multiplier), time_cursor_over(c.time_cursor_over),
+          time_cursor_locked(c.time_cursor_locked), active(c.active), visible(c.visible),
+          position_type(c.position_type), position(c.position), position_offset(c.position_offset),
+          color(c.color), scale_type(c.scale_type), localize(c.localize),
+          dynamic_scale(c.dynamic_scale) {}
     explicit UICompTestAccess(UIComp *c) : UICompTestAccess(*c) {}
     // For a test that holds the component as const: what it reads through here stays read.
     explicit UICompTestAccess(const UIComp &c) : UICompTestAccess(const_cast<UIComp &>(c)) {}
@@ -47,4 +54,17 @@ struct UICompTestAccess {
     bool &features_present, &loaded;
     float &scale_type_factor;
     int32_t &descendant_depth;
+    float &alpha, &width, &height;
+    int32_t &align;
+    float &scale;
+    Vector3 &angle;
+    bool &fading;
+    float &fading_akey, &fading_time_multiplier, &time_cursor_over, &time_cursor_locked;
+    bool &active, &visible;
+    int32_t &position_type;
+    Vector3 &position, &position_offset;
+    ColorRGBA &color;
+    int32_t &scale_type;
+    bool &localize;
+    float &dynamic_scale;
 };

@@ -104,7 +104,7 @@ class BaronFlowTest : public ::testing::Test {
     // The screen manager's click of a component the screen shows.
     static void Click(Screen *screen, const char *name) {
         const UIComp *comp = screen->GetComp(name);
-        EXPECT_TRUE(comp == nullptr || comp->visible) << screen->GetName() << ":" << name;
+        EXPECT_TRUE(comp == nullptr || !comp->IsHidden()) << screen->GetName() << ":" << name;
         ASSERT_TRUE(ClickThroughManager(screen, name)) << screen->GetName() << ":" << name;
     }
 
@@ -173,7 +173,7 @@ TEST_F(BaronFlowTest, ThePauseMenuRestartsALevelAndLeadsFromTheMapToTheMainMenu)
     g_ScreenManager.SendScreenMessage(nullptr, menu, "location", "2b3");
     Show("GamePopMenu");
     EXPECT_EQ("Square 2b3", Text(menu));
-    EXPECT_TRUE(menu->GetComp("Restart")->visible);
+    EXPECT_FALSE(menu->GetComp("Restart")->IsHidden());
     Click(menu, "Resume");
     EXPECT_TRUE(Leaving(menu));
     EXPECT_FALSE(Leaving(Screen::FindScreen("GameBaronTumble")));
@@ -185,7 +185,7 @@ TEST_F(BaronFlowTest, ThePauseMenuRestartsALevelAndLeadsFromTheMapToTheMainMenu)
     Show("GamePopMenu");
     EXPECT_EQ("", Text(menu));
     for (const char *name : {"Restart", "Map"})
-        EXPECT_FALSE(menu->GetComp(name)->visible) << name;
+        EXPECT_TRUE(menu->GetComp(name)->IsHidden()) << name;
     Click(menu, "ResetProgress");
     EXPECT_TRUE(Leaving(menu));
     EXPECT_FALSE(Leaving(map));

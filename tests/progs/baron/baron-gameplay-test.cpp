@@ -111,7 +111,7 @@ TEST_F(BaronGameplayTest, RestartStaysAfterTheFirstThrowOfATwoPieceLevel) {
         frame();
     ASSERT_TRUE(game.CanRelease());
     frame();
-    EXPECT_TRUE(restart->fading) << "nothing to restart before the first throw";
+    EXPECT_TRUE(restart->IsFading()) << "nothing to restart before the first throw";
     ReleaseTheRock();
     ASSERT_EQ(1, game.Ammo().Throws());
     for (int i = 0; i < 600 && game.GetState() != BARON_FETCH; i++)
@@ -121,12 +121,12 @@ TEST_F(BaronGameplayTest, RestartStaysAfterTheFirstThrowOfATwoPieceLevel) {
     game.SetState(BARON_FETCH_PAUSE_BUTTON, 1.5f);
     for (int i = 0; i < 600 && !game.CanRelease(); i++) {
         frame();
-        ASSERT_FALSE(restart->fading) << "frame " << i << ", state " << game.GetState();
+        ASSERT_FALSE(restart->IsFading()) << "frame " << i << ", state " << game.GetState();
     }
     ASSERT_TRUE(game.CanRelease());
     EXPECT_STREQ("actors/ammo-pause-button.xml", ActorShape::NameOf(game.Ammo().Held()));
     frame();
-    EXPECT_FALSE(restart->fading);
+    EXPECT_FALSE(restart->IsFading());
     core.Shutdown();
     ExpectNoFaultLogged(Log());
 }

@@ -34,7 +34,7 @@ struct LayoutRect {
 // Where the player sees the component: its rectangle as laid out.
 inline LayoutRect RectOf(const UIComp *comp) {
     Vector2 low = comp->GetAlignedPosition();
-    return {low, low + Vector2(comp->width, comp->height)};
+    return {low, low + Vector2(comp->GetWidth(), comp->GetHeight())};
 }
 
 // The virtual screen the program draws in, which the window shows whole.
@@ -94,7 +94,7 @@ inline bool CoversScreen(const UIComp *comp) { return ScreenRect().Inside(RectOf
 inline bool DimsBeneath(const UIComp *comp) {
     if (comp->GetType() != UICOMP_RECTANGLE || !CoversScreen(comp))
         return false;
-    const ColorRGBA &c = comp->color;
+    const ColorRGBA &c = comp->GetColor();
     return c.r + c.g + c.b < 0.6f && c.a * comp->GetStaticAlpha() >= 0.4f;
 }
 
@@ -104,8 +104,9 @@ inline LayoutRect BracketRect(const UIComp *comp) {
     const float kCornerStart = 1.1f, kCornerHalf = 16.0f;
     LayoutRect r = RectOf(comp);
     Vector2 centre = (r.low + r.high) * 0.5f;
-    Vector2 reach((comp->width * 0.5f + kCornerHalf * comp->dynamic_scale) * kCornerStart,
-                  (comp->height * 0.5f + kCornerHalf * comp->dynamic_scale) * kCornerStart);
+    Vector2 reach((comp->GetWidth() * 0.5f + kCornerHalf * comp->GetDynamicScale()) * kCornerStart,
+                  (comp->GetHeight() * 0.5f + kCornerHalf * comp->GetDynamicScale()) *
+                      kCornerStart);
     return {centre - reach, centre + reach};
 }
 

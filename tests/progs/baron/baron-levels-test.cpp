@@ -773,14 +773,14 @@ TEST_F(BaronEditorsTest, ThePreviewsShowAShippedTerrainInsideTheirBox) {
             found++;
             double scale = call.numbers[3];
             EXPECT_LE(scale, max_scale + 1e-6);
-            EXPECT_LE(terrain->width * scale, box->width + 0.01);
-            EXPECT_LE(terrain->height * scale, box->height + 0.01);
-            EXPECT_TRUE(std::fabs(terrain->width * scale - box->width) < 0.01 ||
-                        std::fabs(terrain->height * scale - box->height) < 0.01)
+            EXPECT_LE(terrain->width * scale, box->GetWidth() + 0.01);
+            EXPECT_LE(terrain->height * scale, box->GetHeight() + 0.01);
+            EXPECT_TRUE(std::fabs(terrain->width * scale - box->GetWidth()) < 0.01 ||
+                        std::fabs(terrain->height * scale - box->GetHeight()) < 0.01)
                 << "as large as fits: " << scale;
         }
         EXPECT_EQ(1, found) << box->GetName();
-        EXPECT_LT(box->width, 1000.0f) << "a box of the panel, not the screen";
+        EXPECT_LT(box->GetWidth(), 1000.0f) << "a box of the panel, not the screen";
     };
 
     editor->SelectShape(widest);

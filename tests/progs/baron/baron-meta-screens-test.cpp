@@ -111,8 +111,10 @@ void BaronMetaScreensTest::InkFrame() {
     ASSERT_NE(nullptr, button);
     ASSERT_STREQ("CROWN", Worn());
     const Vector2 centre = button->GetCenter();
-    const float left = centre.x - button->width / 2.0f, right = centre.x + button->width / 2.0f;
-    const float top = centre.y - button->height / 2.0f, bottom = centre.y + button->height / 2.0f;
+    const float left = centre.x - button->GetWidth() / 2.0f,
+                right = centre.x + button->GetWidth() / 2.0f;
+    const float top = centre.y - button->GetHeight() / 2.0f,
+                bottom = centre.y + button->GetHeight() / 2.0f;
 
     // Three seconds, fifteen ticks: the blots of the first ticks die and are replaced several
     // times. At each tick the blots born in that frame stand where their bursts were fired; each
@@ -358,9 +360,9 @@ void BaronMetaScreensTest::TalkScreen() {
     Vector2 s_low = speech->GetAlignedPosition(), b_low = bubble->GetAlignedPosition();
     EXPECT_LE(b_low.x, s_low.x);
     EXPECT_LE(b_low.y, s_low.y);
-    EXPECT_GE(b_low.x + bubble->width, s_low.x + speech->width);
-    EXPECT_GE(b_low.y + bubble->height, s_low.y + speech->height);
-    EXPECT_GT(speech->height, 0.0f);
+    EXPECT_GE(b_low.x + bubble->GetWidth(), s_low.x + speech->GetWidth());
+    EXPECT_GE(b_low.y + bubble->GetHeight(), s_low.y + speech->GetHeight());
+    EXPECT_GT(speech->GetHeight(), 0.0f);
 }
 
 } // namespace

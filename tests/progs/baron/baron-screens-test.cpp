@@ -182,7 +182,7 @@ void BaronScreensTest::InkFrame() {
     ASSERT_NE(nullptr, button->bm_icon) << "the chosen item's picture";
     // The middle of the slot: its inner half, where the picture stands.
     const Vector2 centre = button->GetCenter();
-    const float half_w = button->width * 0.25f, half_h = button->height * 0.25f;
+    const float half_w = button->GetWidth() * 0.25f, half_h = button->GetHeight() * 0.25f;
     // An ink drop's picture is 32 pixels square at its scale.
     const float kDropHalf = 16.0f;
     int blots = 0;

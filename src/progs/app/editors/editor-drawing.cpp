@@ -19,8 +19,8 @@ void ResetEditorDrawing() {
 float FitScaleInComp(const KvBitmap *bitmap, const UIComp *frame, float max_scale) {
     if (bitmap == nullptr || frame == nullptr || bitmap->width <= 0 || bitmap->height <= 0)
         return 0.0f;
-    float scale = std::min(
-        {max_scale, frame->width / (float)bitmap->width, frame->height / (float)bitmap->height});
+    float scale = std::min({max_scale, frame->GetWidth() / (float)bitmap->width,
+                            frame->GetHeight() / (float)bitmap->height});
     return scale > 0.0f ? scale : 0.0f;
 }
 
@@ -38,9 +38,10 @@ void DrawBitmapInComp(KvBitmap *bitmap, UIComp *frame, float max_scale) {
 void ShowEditorStatus(UIComp *status, const char *text, bool fades) {
     if (status == nullptr)
         return;
-    status->visible = true;
-    status->fading = fades;
-    status->fading_akey = 1.0f;
+    status->SetVisible(true);
+    // Shown in full at once, then fading out when asked.
+    status->SetFading(false, true);
+    status->SetFading(fades);
     g_ScreenManager.SetCompText(status, "%s", text != nullptr ? text : "");
 }
 
@@ -60,7 +61,7 @@ OwnedString TextThatFits(KvFont *font, const char *text, float width) {
 void SetTextEndingBefore(UICompTextbox *box, const char *text, float right_x) {
     if (box == nullptr)
         return;
-    float scale = box->dynamic_scale;
+    float scale = box->GetDynamicScale();
     float width = scale > 0.0f ? (right_x - box->GetAlignedPosition().x) / scale : 0.0f;
     g_ScreenManager.SetCompText(box, "%s", TextThatFits(box->font, text, width).CStr());
 }
@@ -69,11 +70,12 @@ void FitListLines(UICompListbox *list) {
     if (list == nullptr || list->font == nullptr)
         return;
     list->UpdateSize();
-    float scale = list->dynamic_scale;
+    float scale = list->GetDynamicScale();
     if (scale <= 0.0f)
         return;
     // The text column as the list lays it out: after the icons, inside the paddings.
-    float column = list->width / scale - (float)list->padding_left - (float)list->padding_right;
+    float column =
+        list->GetWidth() / scale - (float)list->padding_left - (float)list->padding_right;
     for (int i = 0; i < list->GetNumLines(); i++) {
         ListboxLine *line = list->GetLine(i);
         float width = column - (line->bitmap != nullptr ? (float)list->icon_column + 2.0f : 0.0f);

@@ -121,8 +121,9 @@ void ScreenObjectLab::DrawShape() {
     UIComp *area = GetComp("EditArea");
     float bitmap_width = (float)shape->bitmap->width + kFitMargin;
     float bitmap_height = (float)shape->bitmap->height + kFitMargin;
-    zoom =
-        area != nullptr ? std::min(area->width / bitmap_width, area->height / bitmap_height) : 0.0f;
+    zoom = area != nullptr
+               ? std::min(area->GetWidth() / bitmap_width, area->GetHeight() / bitmap_height)
+               : 0.0f;
     if (!(zoom > 0.0f) || !std::isfinite(zoom)) {
         zoom = 0.0f;
         return;

@@ -140,7 +140,7 @@ void ScreenWorldLabObjectSelector::DrawPalette() {
     Vector2 corner = strip->GetAlignedPosition();
     kv->SetColor(0.0f, 0.0f, 0.0f);
     kv->SetAlpha(kBandAlpha * strip_alpha);
-    kv->DrawRect(corner.x, corner.y, (float)GetScreenSize().width, strip->height);
+    kv->DrawRect(corner.x, corner.y, (float)GetScreenSize().width, strip->GetHeight());
 
     kv->SetAlpha(strip_alpha);
     kv->SetColor(1.0f, 1.0f, 1.0f);

@@ -50,8 +50,8 @@ void ScreenWorldLabParms::OnEnter() {
             continue;
         const DataManNode *node = ammos->GetNodeByIndex(i);
         // An entry without id could not be played: its button goes.
-        comp->visible = node->id != nullptr && node->id[0] != 0;
-        if (!comp->visible || comp->GetType() != UICOMP_BUTTON)
+        comp->SetVisible(node->id != nullptr && node->id[0] != 0);
+        if (comp->IsHidden() || comp->GetType() != UICOMP_BUTTON)
             continue;
         ActorShape *shape = g_ShapeCache.GetShape(node->GetAttribute("actor"));
         static_cast<UICompButton *>(comp)->SetIcon(shape != nullptr ? shape->bitmap : nullptr);

@@ -270,7 +270,7 @@ void ScreenWorldLab::SetStatus(const char *text, bool fades) {
     UIComp *panel = GetComp("panel");
     if (panel != nullptr && status != nullptr && status->GetType() == UICOMP_TEXTBOX)
         SetTextEndingBefore(static_cast<UICompTextbox *>(status), text,
-                            panel->GetAlignedPosition().x + panel->width - kStatusMargin);
+                            panel->GetAlignedPosition().x + panel->GetWidth() - kStatusMargin);
 }
 
 bool ScreenWorldLab::IsGameOnTop() const {

@@ -163,7 +163,7 @@ int GameBaronTumble::InitLevel(const char *level_file) {
         level_.time_factor = kTutorialTimeFactor;
     }
     if (pause != nullptr)
-        pause->position_offset.y = tutorial_world ? -1.0f : 0.0f;
+        pause->SetOffset(pause->GetOffset().x, tutorial_world ? -1.0f : 0.0f);
 
     swing_.tongue_length = kDefaultTongueLength * (HasEffect("SHORT_TONGUE") ? kShortTongueFactor : 1.0f);
     level_.running = true;

@@ -105,10 +105,10 @@ void GameBaronTumble::Update(float dt) {
     if (world_.GetWorldTags().Contains("TUTORIAL")) {
         g_ScreenManager.SetCompFading(GetScreenComp("Tutorial"), !swinging, false);
         if (UIComp *pause = GetScreenComp("Pause")) {
-            pause->position_offset.y =
-                swing_.state == BARON_ENTER
-                    ? -0.35f * KV_Clamp01(1.0f - 4.0f * (swing_.state_progress - 0.75f))
-                    : 0.0f;
+            float drop = swing_.state == BARON_ENTER
+                             ? -0.35f * KV_Clamp01(1.0f - 4.0f * (swing_.state_progress - 0.75f))
+                             : 0.0f;
+            pause->SetOffset(pause->GetOffset().x, drop);
         }
     }
 

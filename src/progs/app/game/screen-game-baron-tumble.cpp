@@ -26,23 +26,23 @@ const int kKeyT = 84;
 
 void SetColorAlpha(UIComp *comp, float alpha) {
     if (comp != nullptr)
-        comp->color.a = alpha;
+        comp->SetOpacity(alpha);
 }
 
 // Mirrored levels move a button to its mirror place on the other side of the screen: its
 // position, a fraction of the screen's width, mirrored about the middle.
 float MirroredOffsetX(const UIComp *comp) {
-    return comp != nullptr ? 1.0f - 2.0f * comp->position.x : 0.0f;
+    return comp != nullptr ? 1.0f - 2.0f * comp->GetPosition().x : 0.0f;
 }
 
 void SetFading(UIComp *comp, bool fading) {
     if (comp != nullptr)
-        comp->fading = fading;
+        comp->SetFading(fading);
 }
 
 void SetOffsetX(UIComp *comp, float x) {
     if (comp != nullptr)
-        comp->position_offset.x = x;
+        comp->SetOffset(x, comp->GetOffset().y);
 }
 
 } // namespace
@@ -86,8 +86,9 @@ void ScreenGameBaronTumble::OnEnter() {
     g_ScreenManager.SetCompVisible(pauseButton, true);
     for (UIComp *button : {pauseButton, restartButton}) {
         if (button != nullptr) {
-            button->fading_akey = 0.0f;
-            button->fading = false;
+            // From nothing, fading in.
+            button->SetFading(true, true);
+            button->SetFading(false);
         }
     }
     Screen *editor = Screen::FindScreen(kEditor);

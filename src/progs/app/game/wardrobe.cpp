@@ -203,14 +203,14 @@ Vector2 Wardrobe::GetAttachOffset(Screen *screen, const char *comp_name) {
     UIComp *head = comp != nullptr ? comp->GetParent() : nullptr;
     // The offset is measured in the head's unscaled pixels: without a head, or one that has no
     // scale, there is nothing to measure in.
-    if (head == nullptr || head->dynamic_scale == 0.0f || !std::isfinite(head->dynamic_scale)) {
+    if (head == nullptr || head->GetDynamicScale() == 0.0f ||
+        !std::isfinite(head->GetDynamicScale())) {
         kv->Log(KV_LOG_WARNING, "Unable to find attach offset for '%s' in screen '%s'",
                 comp_name ? comp_name : "", screen ? screen->GetName() : "");
         return Vector2(0.0f, 0.0f);
     }
-    comp->position_offset.x = 0.0f;
-    comp->position_offset.y = 0.0f;
-    return (comp->GetStaticPosition() - head->GetStaticPosition()) / head->dynamic_scale;
+    comp->SetOffset(0.0f, 0.0f);
+    return (comp->GetStaticPosition() - head->GetStaticPosition()) / head->GetDynamicScale();
 }
 
 void Wardrobe::UpdateAttachOffsets(Screen *screen) {

@@ -43,7 +43,7 @@ void PlayForEditing(const MapCell *cell, const char *level_file) {
 // The level of the map's cell in the component's box.
 void DrawCellPreviewIn(UIComp *comp, int x, int y) {
     Vector2 at = g_ScreenManager.GetCompPosition(comp);
-    g_WorldMap.DrawCellPreview(x, y, at.x, at.y, comp->width, comp->height);
+    g_WorldMap.DrawCellPreview(x, y, at.x, at.y, comp->GetWidth(), comp->GetHeight());
 }
 
 } // namespace

@@ -102,7 +102,7 @@ void ScreenWorldMap::OnEnter() {
         g_AudioManager.SwitchMusic(kv->GetSound("music/map"), 0.0f, 2.0f);
     }
     if (UIComp *menu = GetComp("Menu"))
-        menu->color.a = IsGamepadOnlyDevice() ? 0.0f : 1.0f;
+        menu->SetOpacity(IsGamepadOnlyDevice() ? 0.0f : 1.0f);
 }
 
 void ScreenWorldMap::OnLeave() {

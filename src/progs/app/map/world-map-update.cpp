@@ -128,7 +128,7 @@ void WorldMap::ZoomToPoint(const Vector2 &point, float scale) {
         return;
     zoom_active_ = true;
     zoom_target_ = scale;
-    Vector2 v(reference->width * 0.5f, reference->height * kCameraHeight);
+    Vector2 v(reference->GetWidth() * 0.5f, reference->GetHeight() * kCameraHeight);
     zoom_offset_ = v + (point - origin_ - v) * scale;
     g_AudioManager.PlaySound(kv->GetSound("sfx/pendulum"), 1.0f, 0.0f, 1.0f);
 }
@@ -139,7 +139,7 @@ void WorldMap::ZoomOut() {
         return;
     zoom_active_ = true;
     zoom_target_ = kZoomOutScale;
-    zoom_offset_ = Vector2(reference->width * 0.5f, reference->height * kCameraHeight);
+    zoom_offset_ = Vector2(reference->GetWidth() * 0.5f, reference->GetHeight() * kCameraHeight);
     g_AudioManager.PlaySound(kv->GetSound("sfx/pendulum"), 1.0f, 0.0f, 1.0f);
 }
 
@@ -246,7 +246,7 @@ void WorldMap::UpdateCamera() {
     Vector2 b = GetDistrictCenter(district_to_) - origin_;
     float u = KV_EaseInOut(district_blend_);
     Vector2 focus = a * (1.0f - u) + b * u;
-    float ref_width = reference->width, ref_height = reference->height;
+    float ref_width = reference->GetWidth(), ref_height = reference->GetHeight();
     camera_ = Vector2(ref_width * 0.5f -
                           (kCameraDistrictWeight * focus.x +
                            (1.0f - kCameraDistrictWeight) * cell_width_ * (float)width_ * 0.5f),

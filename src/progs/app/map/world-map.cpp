@@ -88,14 +88,14 @@ void WorldMap::FreeCells() {
 void WorldMap::AttachComponents(UIComp *center, UIComp *cell_area) {
     if (center == nullptr || cell_area == nullptr)
         return;
-    center->position_offset.x = center->position_offset.y = 0.0f;
-    cell_area->position_offset.x = cell_area->position_offset.y = 0.0f;
+    center->SetOffset(0.0f, 0.0f);
+    cell_area->SetOffset(0.0f, 0.0f);
     center_marker_ = center;
     cells_marker_ = cell_area;
     center_pos_ = g_ScreenManager.GetCompPosition(center);
     cells_pos_ = g_ScreenManager.GetCompPosition(cell_area);
-    area_width_ = cell_area->width;
-    area_height_ = cell_area->height;
+    area_width_ = cell_area->GetWidth();
+    area_height_ = cell_area->GetHeight();
     zoom_ = cell_area->GetDynamicScale();
     UpdateGeometry();
 }

@@ -74,7 +74,8 @@ void ScreenAchievements::Draw(float dt) {
             kFrameScale + kFrameBreath * cosf(2.0f * kPi * g_ScreenManager.GetBlinkPhase());
         Vector2 at = button->GetStaticPosition();
         kv->SetAlpha(button->GetStaticAlpha());
-        kv->DrawBitmapRS(selector, at.x, at.y, button->GetAngle(), button->dynamic_scale * breath);
+        kv->DrawBitmapRS(selector, at.x, at.y, button->GetAngle(),
+                         button->GetDynamicScale() * breath);
     }
     kv->SetAlpha(1.0f);
     kv->SetColor(1.0f, 1.0f, 1.0f);

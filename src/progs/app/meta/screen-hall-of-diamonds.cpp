@@ -281,7 +281,7 @@ void ScreenHallOfDiamonds::UpdateLevelButtons() {
             SetTextColours(button, 1.0f);
         }
         button->text_offset.y = -15.0f;
-        button->color = ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
+        button->SetColor(ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f));
     }
 }
 
@@ -331,9 +331,9 @@ void ScreenHallOfDiamonds::Update(float dt) {
     UIComp *terrain_frame = GetComp("TerrainSelector");
     UIComp *frame = GetComp("Selector");
     if (terrain_frame != nullptr)
-        terrain_frame->scale = 1.15f + 0.1f * cosf(kPi + 2.0f * kPi * c);
+        terrain_frame->SetOwnScale(1.15f + 0.1f * cosf(kPi + 2.0f * kPi * c));
     if (frame != nullptr)
-        frame->scale = 1.0f + 0.1f * cosf(2.0f * kPi * c);
+        frame->SetOwnScale(1.0f + 0.1f * cosf(2.0f * kPi * c));
     flashes.SetScale(GetScreenSize().reference_scale);
     if (IsTransitionFinished()) {
         if (!awardDone) {
@@ -344,9 +344,9 @@ void ScreenHallOfDiamonds::Update(float dt) {
             }
         }
         if (frame != nullptr)
-            frame->alpha = awardDone ? 1.0f : KV_Clamp01(awardTimer / kAwardDelay);
+            frame->SetAlpha(awardDone ? 1.0f : KV_Clamp01(awardTimer / kAwardDelay));
     } else if (frame != nullptr) {
-        frame->alpha = 0.0f;
+        frame->SetAlpha(0.0f);
     }
     flashes.Update(dt);
 }
@@ -447,5 +447,6 @@ void ScreenHallOfDiamonds::OnDrawComp(UIComp *comp) {
     if (comp == nullptr || selectedLevelFile.IsEmpty())
         return;
     Vector2 at = comp->GetStaticPosition();
-    g_WorldMap.DrawLevelPreview(selectedLevelFile.CStr(), at.x, at.y, comp->width, comp->height);
+    g_WorldMap.DrawLevelPreview(selectedLevelFile.CStr(), at.x, at.y, comp->GetWidth(),
+                                comp->GetHeight());
 }

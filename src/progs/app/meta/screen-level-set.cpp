@@ -106,7 +106,7 @@ void ScreenLevelSetTemplate::SelectFirstLevelNotWon() {
 
 void ScreenLevelSetTemplate::Update(float dt) {
     if (UIComp *frame = GetComp("Selector"))
-        frame->scale = 1.0f + 0.1f * cosf(2.0f * kPi * g_ScreenManager.GetBlinkPhase());
+        frame->SetOwnScale(1.0f + 0.1f * cosf(2.0f * kPi * g_ScreenManager.GetBlinkPhase()));
     particles.SetScale(GetScreenSize().reference_scale);
     if (IsTransitionFinished() && !revealed) {
         revealed = true;
@@ -124,8 +124,8 @@ void ScreenLevelSetTemplate::BreakCrate(UIComp *button) {
     particles.ApplyScale(crate);
     const PartFX *splinters = g_PartFXManager.GetFX("fxs/wood-destroyed.lua");
     for (int i = 0; i < kSplinterBursts; i++) {
-        Vector2 spread(KV_RandomFloat(-button->width, button->width),
-                       KV_RandomFloat(-button->height, button->height));
+        Vector2 spread(KV_RandomFloat(-button->GetWidth(), button->GetWidth()),
+                       KV_RandomFloat(-button->GetHeight(), button->GetHeight()));
         g_PartFXManager.SpawnFX(&particles, splinters, at + spread * 0.25f, 0.0f, 0.0f, true);
     }
     g_AudioManager.PlaySound(kv->GetSound("sfx/dirt-destroyed-01"), 1.0f, 0.0f, 1.0f);
@@ -181,7 +181,8 @@ void ScreenLevelSetTemplate::OnDrawComp(UIComp *comp) {
     if (comp == nullptr)
         return;
     Vector2 at = comp->GetStaticPosition();
-    g_WorldMap.DrawLevelPreview(selected_file.CStr(), at.x, at.y, comp->width, comp->height);
+    g_WorldMap.DrawLevelPreview(selected_file.CStr(), at.x, at.y, comp->GetWidth(),
+                                comp->GetHeight());
 }
 
 bool ScreenLevelSetTemplate::OnCompClicked(UIComp *comp, int) {

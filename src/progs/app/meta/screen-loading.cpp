@@ -156,24 +156,23 @@ void ScreenLoading::Update(float dt) {
         float s = start_time - 0.15f;
         float rise = std::max(0.0f, 0.5f * s);
         float away = std::max(0.0f, s);
-        head->position_offset.y = 2.0f * C(rise * rise);
-        head->position_offset.x = 2.0f * C(away * away);
-        head->scale = 0.772f * (1.0f + 0.75f * E(C(sinf(kPi / 2.0f * C(s)))));
+        head->SetOffset(2.0f * C(away * away), 2.0f * C(rise * rise));
+        head->SetOwnScale(0.772f * (1.0f + 0.75f * E(C(sinf(kPi / 2.0f * C(s))))));
     }
     if (UIComp *logo = GetComp("Logo"))
-        logo->position_offset.y = -0.23f * E(C(2.0f * intro_time));
+        logo->SetOffset(logo->GetOffset().x, -0.23f * E(C(2.0f * intro_time)));
     if (UIComp *subtitle = GetComp("Subtitle")) {
         float alpha = C(C(2.0f * intro_time) - C(3.0f * (start_time - 0.4f)));
         if (intro_time > 0.7f)
             alpha *= C(0.7f + 0.3f * (0.2f + cosf(2.0f * kPi * (intro_time - 0.7f))));
-        subtitle->alpha = alpha;
+        subtitle->SetAlpha(alpha);
     }
 
     if (halloween_intro) {
         if (halloween_time < 0.5f) {
             halloween_time += 2.0f * dt;
             if (head)
-                head->alpha = 1.0f - 2.0f * halloween_time;
+                head->SetAlpha(1.0f - 2.0f * halloween_time);
             if (halloween_time >= 0.5f)
                 ApplySeasonalHeadBase();
             return;
@@ -181,11 +180,11 @@ void ScreenLoading::Update(float dt) {
         if (halloween_time < 1.0f) {
             halloween_time += 2.0f * dt;
             if (head)
-                head->alpha = 2.0f * (halloween_time - 0.5f);
+                head->SetAlpha(2.0f * (halloween_time - 0.5f));
             return;
         }
     } else if (head) {
-        head->alpha = 1.0f;
+        head->SetAlpha(1.0f);
     }
 
     bool on_top = g_ScreenManager.PeekScreen(0) == this;

@@ -39,7 +39,7 @@ void ScreenLogoSplash::OnEnter() {
 
 void ScreenLogoSplash::Update(float dt) {
     if (UIComp *logo = GetComp("Logo"))
-        logo->alpha = trans;
+        logo->SetAlpha(trans);
     if (g_ScreenManager.PeekScreen(0) != this)
         return;
     if (trans > 0.5f || leaving)

@@ -22,7 +22,7 @@ void ScreenMainMenu::Draw(float dt) {
 // The head's alpha stays as its last user left it.
 void ScreenMainMenu::OnDrawComp(UIComp *comp) {
     HeadMedium.SetPosition(comp->GetStaticPosition());
-    HeadMedium.SetScale(comp->dynamic_scale);
+    HeadMedium.SetScale(comp->GetDynamicScale());
     HeadMedium.SetSize(1);
     HeadMedium.SetEmotion(EMOTION_IDLE);
     HeadMedium.SetAngle(CharacterHead::kUpright);

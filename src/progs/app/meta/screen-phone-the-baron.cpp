@@ -248,15 +248,16 @@ void ScreenPhoneTheBaron::FitSpeechInBubble() {
     UIComp *bubble = GetComp("SpeechBubble");
     if (speech == nullptr || bubble == nullptr)
         return;
-    speech->scale = 1.0f;
+    speech->SetOwnScale(1.0f);
     speech->UpdateSize();
     float margin = 2.0f * kBubbleMargin * bubble->GetDynamicScale();
-    float room_w = bubble->width - margin, room_h = bubble->height - margin;
-    if (!(room_w > 0.0f && room_h > 0.0f && speech->width > 0.0f && speech->height > 0.0f))
+    float room_w = bubble->GetWidth() - margin, room_h = bubble->GetHeight() - margin;
+    if (!(room_w > 0.0f && room_h > 0.0f && speech->GetWidth() > 0.0f &&
+          speech->GetHeight() > 0.0f))
         return;
-    float fit = KV_Min(1.0f, KV_Min(room_w / speech->width, room_h / speech->height));
+    float fit = KV_Min(1.0f, KV_Min(room_w / speech->GetWidth(), room_h / speech->GetHeight()));
     if (fit < 1.0f) {
-        speech->scale = fit;
+        speech->SetOwnScale(fit);
         speech->UpdateSize();
     }
 }
@@ -452,7 +453,7 @@ const char *ScreenPhoneTheBaron::GetGreetingText() {
 }
 
 void ScreenPhoneTheBaron::DrawSecretsCounter(UIComp *comp) {
-    kv->SetAlpha(comp->alpha);
+    kv->SetAlpha(comp->GetAlpha());
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetBlend(KV_BLEND_NORMAL);
     KvBitmap *coin = kv->GetBitmap(kCoinBitmap);
@@ -468,11 +469,11 @@ void ScreenPhoneTheBaron::DrawSecretsCounter(UIComp *comp) {
     float scale = comp->GetDynamicScale();
     if (coin == nullptr || coin->width <= 0 || count < 1 || scale <= 0.0f)
         return;
-    scale *= KV_Clamp01(comp->width / (scale * (float)coin->width * (float)count));
+    scale *= KV_Clamp01(comp->GetWidth() / (scale * (float)coin->width * (float)count));
     float left = comp->GetAlignedPosition().x;
     float y = comp->GetStaticPosition().y;
     // One coin stands at the left edge.
-    float spacing = count > 1 ? comp->width / (float)(count - 1) : 0.0f;
+    float spacing = count > 1 ? comp->GetWidth() / (float)(count - 1) : 0.0f;
     for (int i = 0; i < count; i++) {
         float shade = i < found ? 1.0f : 0.0f;
         kv->SetColor(shade, shade, shade);

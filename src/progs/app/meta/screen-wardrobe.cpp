@@ -72,9 +72,8 @@ void ScreenWardrobe::Update(float dt) {
     if (UIComp *halo = GetComp("HALO")) {
         // c runs from 0 to 4 in twenty seconds: a loop every five, a sway every ten.
         float c = (float)((kv->GetTime() / 5) % 4000) * 0.001f;
-        halo->position_offset.x = 0.025f * cosf(2.0f * kPi * c);
-        halo->position_offset.y = 0.035f * sinf(2.0f * kPi * c);
-        halo->angle.z = 0.1f * cosf(4.0f + kPi * c);
+        halo->SetOffset(0.025f * cosf(2.0f * kPi * c), 0.035f * sinf(2.0f * kPi * c));
+        halo->SetOwnAngle(0.1f * cosf(4.0f + kPi * c));
     }
 }
 
@@ -83,9 +82,9 @@ void ScreenWardrobe::Draw(float dt) {
     DrawComps();
     UICompButton *button = GetComp<UICompButton>(ItemButtonName(selected).Get());
     if (g_Wardrobe.GetItem(g_Wardrobe.GetActiveItemId()) && button) {
-        particles.SetScale(button->dynamic_scale);
+        particles.SetScale(button->GetDynamicScale());
         Vector2 center = button->GetCenter();
-        DrawInkFrame(center.x, center.y, button->width, button->height);
+        DrawInkFrame(center.x, center.y, button->GetWidth(), button->GetHeight());
     }
     particles.Draw();
     kv->SetAlpha(1.0f);

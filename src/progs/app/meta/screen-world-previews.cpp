@@ -90,15 +90,16 @@ void ScreenWorldPreviews::DrawPreviews() {
     if (grid == nullptr)
         return;
     UIComp *frame = GetComp("Previews");
-    float s = frame != nullptr ? frame->dynamic_scale : 1.0f;
+    float s = frame != nullptr ? frame->GetDynamicScale() : 1.0f;
     Vector2 corner = grid->GetAlignedPosition();
-    kv->SetScissorRectangle((int)corner.x, (int)corner.y, (int)grid->width, (int)grid->height);
+    kv->SetScissorRectangle((int)corner.x, (int)corner.y, (int)grid->GetWidth(),
+                            (int)grid->GetHeight());
     kv->SetTextTransform(kLabelScale * s, kLabelScale * s, 0.0f);
 
     Vector2 pointer = g_ScreenManager.GetMousePosition();
     bool button_down = kv->GetKeyState(KV_KEY_MOUSE_BUTTON_LEFT) != 0;
     float grid_top = corner.y;
-    float grid_bottom = corner.y + grid->height;
+    float grid_bottom = corner.y + grid->GetHeight();
     Vector2 half_cell(0.5f * kCellWidth * s, 0.5f * kCellHeight * s);
     int column = 0, row = 0;
     for (int k = 0; k < previews.Count(); k++) {

@@ -56,8 +56,8 @@ void UICompAligner::CollectChildren() {
 Vector2 UICompAligner::GetMaxChildSize() const {
     Vector2 size(1.0f, 1.0f);
     for (int i = 0; i < children.Count(); i++) {
-        size.x = KV_Max(size.x, children[i]->width);
-        size.y = KV_Max(size.y, children[i]->height);
+        size.x = KV_Max(size.x, children[i]->GetWidth());
+        size.y = KV_Max(size.y, children[i]->GetHeight());
     }
     return size;
 }
@@ -101,7 +101,7 @@ void UICompAligner::UpdateSize() {
     UpdateDynamicScale();
     width *= dynamic_scale;
     height *= dynamic_scale;
-    UIStretchToScreen(*this);
+    StretchToScreen();
 }
 
 void UICompAligner::Update(float dt) {
@@ -151,9 +151,8 @@ void UICompAligner::Update(float dt) {
             if (align & KV_ALIGN_BOTTOM)
                 y -= 1.0f;
         }
-        if (children[i]->position.x != x || children[i]->position.y != y) {
-            children[i]->position.x = x;
-            children[i]->position.y = y;
+        if (children[i]->GetPosition().x != x || children[i]->GetPosition().y != y) {
+            children[i]->MoveTo(x, y);
             // The aligner lays its children out while its screen is drawn.
             UIChainPass::Invalidate();
         }

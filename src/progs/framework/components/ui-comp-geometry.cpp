@@ -103,7 +103,7 @@ Vector2 UIAlignOffset(int flags, float w, float h) {
 
 float UIContentScaleFactor(const UIComp &comp, float w, float h, bool cover_takes_larger) {
     UIScreenFrame frame = UIScreenFrame::Current();
-    switch (comp.scale_type) {
+    switch (comp.GetScaleType()) {
     case UICOMP_SCALE_FIT_INSIDE_SCREEN:
         return UIFitFactor(frame.width, frame.height, w, h, false);
     case UICOMP_SCALE_FIT_TO_COVER_SCREEN:
@@ -115,7 +115,7 @@ float UIContentScaleFactor(const UIComp &comp, float w, float h, bool cover_take
     case UICOMP_SCALE_RELATIVE_TO_SCREEN_SIZE:
         return frame.size_factor;
     case UICOMP_SCALE_RELATIVE_TO_PARENT:
-        return comp.GetParent() ? comp.GetParent()->dynamic_scale : frame.height_factor;
+        return comp.GetParent() ? comp.GetParent()->GetDynamicScale() : frame.height_factor;
     default:
         return 1.0f;
     }
@@ -124,29 +124,29 @@ float UIContentScaleFactor(const UIComp &comp, float w, float h, bool cover_take
 Vector2 UIDragSpan(const UIComp &comp) {
     Vector2 d = GetUICompHost()->GetCursorPosition() - comp.GetStaticPosition();
     Vector2 span(KV_Abs(d.x), KV_Abs(d.y));
-    if (comp.align & KV_ALIGN_HCENTER)
+    if (comp.GetAlign() & KV_ALIGN_HCENTER)
         span.x *= 2.0f;
-    if (comp.align & KV_ALIGN_VCENTER)
+    if (comp.GetAlign() & KV_ALIGN_VCENTER)
         span.y *= 2.0f;
     return span;
 }
 
 bool UIDragArea(const UIComp &comp, float *w, float *h) {
     // A component of no scale has no unscaled size to give.
-    if (comp.dynamic_scale == 0.0f)
+    if (comp.GetDynamicScale() == 0.0f)
         return false;
     Vector2 span = UIDragSpan(comp);
-    *w = span.x / comp.dynamic_scale;
-    *h = span.y / comp.dynamic_scale;
+    *w = span.x / comp.GetDynamicScale();
+    *h = span.y / comp.GetDynamicScale();
     return true;
 }
 
-bool UIStretchToScreen(UIComp &comp) {
-    if (comp.scale_type != UICOMP_SCALE_STRETCH_TO_COVER_SCREEN)
+bool UIComp::StretchToScreen() {
+    if (scale_type != UICOMP_SCALE_STRETCH_TO_COVER_SCREEN)
         return false;
     UIScreenFrame frame = UIScreenFrame::Current();
-    comp.width = frame.width;
-    comp.height = frame.height;
+    width = frame.width;
+    height = frame.height;
     return true;
 }
 
@@ -428,7 +428,7 @@ namespace {
 // A component's place in its parent's 3-D frame: its position in the parent's content size, or
 // in the screen without a parent.
 Matrix4 Placement3D(const UIComp &comp, const UIScreenFrame &frame) {
-    Vector3 v = comp.position + comp.position_offset;
+    Vector3 v = comp.GetPosition() + comp.GetOffset();
     if (comp.GetParent()) {
         const UIComp &p = *comp.GetParent();
         v = Vector3(v.x * p.GetBaseWidth() * p.GetScaleTypeFactor(),

@@ -46,10 +46,6 @@ Vector2 UIDragSpan(const UIComp &comp);
 // and nothing written, for a component of no scale.
 bool UIDragArea(const UIComp &comp, float *w, float *h);
 
-// A component scaled STRETCH_TO_COVER_SCREEN takes the virtual screen's size as its width and
-// height: true when it did.
-bool UIStretchToScreen(UIComp &comp);
-
 // How far the align flags step into a box of w x h from its top-left corner: half or all of the
 // width for HCENTER and RIGHT, of the height for VCENTER and BOTTOM (each flag on its own).
 Vector2 UIAlignOffset(int flags, float w, float h);

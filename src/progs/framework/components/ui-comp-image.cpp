@@ -130,8 +130,11 @@ const Prop kProps[] = {
         [](UICompImage &image, const UIPropArgs &args) { SetBitmapByName(image, args, false); },
         nullptr, nullptr, nullptr),
     // Where the animation's clock stands.
-    Prop::Number("image.anim_key", &UICompImage::loop_timer, UIPropExport::NONE,
-                 UI_PROP_READABLE | UI_PROP_NO_COPY),
+    Prop::Custom(
+        "image.anim_key",
+        [](UICompImage &image, const UIPropArgs &args) { image.SetLoopTimer(args.Number(0)); },
+        [](const UICompImage &image, UIPropAnswer &answer) { answer.Number(image.GetLoopTimer()); },
+        nullptr, nullptr),
 };
 const UIPropTable<UICompImage> kTable(kProps);
 
@@ -178,23 +181,7 @@ void UICompImage::ManageResources(int action) {
         UpdateSize();
 }
 
-void UISizeToBitmap(UIComp &comp, const KvBitmap *bitmap) {
-    float w = bitmap && bitmap->width > 0 ? (float)bitmap->width : 16.0f;
-    float h = bitmap && bitmap->height > 0 ? (float)bitmap->height : 16.0f;
-    comp.width = comp.base_width = w;
-    comp.height = comp.base_height = h;
-    comp.UpdateDynamicScale();
-    comp.width *= comp.dynamic_scale;
-    comp.height *= comp.dynamic_scale;
-    if (UIStretchToScreen(comp)) {
-        // The content size that would cover the screen at the component's own scale.
-        float own = comp.scale_type_factor * comp.scale * comp.scale_multiplier;
-        comp.base_width = own != 0.0f ? comp.width / own : comp.width;
-        comp.base_height = own != 0.0f ? comp.height / own : comp.height;
-    }
-}
-
-void UICompImage::UpdateSize() { UISizeToBitmap(*this, bitmap); }
+void UICompImage::UpdateSize() { SizeToBitmap(bitmap); }
 
 int UICompImage::FrameAt(float c) const {
     int n = bitmap->frame_count;

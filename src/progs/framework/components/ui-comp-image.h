@@ -50,8 +50,3 @@ class UICompImage : public UIComp {
     int FrameAt(float c) const;
     void UpdateAlongTimeline(float dt);
 };
-
-// The image's size rule, shared by the kinds that show one bitmap whole: the bitmap's size (16
-// for a side of 0, 16 x 16 without a bitmap) as the content size, times the dynamic scale; the
-// stretching scale type takes the virtual screen's size.
-void UISizeToBitmap(UIComp &comp, const KvBitmap *bitmap);

@@ -92,8 +92,9 @@ const Prop kProps[] = {
         [](UICompListbox &l, const UIPropArgs &args) {
             if (KvBitmap *bitmap = l.LoadCompBitmap(args.Text(0), false)) {
                 l.bm_frame = bitmap;
-                l.width = (float)(l.content_width = bitmap->width);
-                l.height = (float)(l.content_height = bitmap->height);
+                l.content_width = bitmap->width;
+                l.content_height = bitmap->height;
+                l.SetSize((float)l.content_width, (float)l.content_height);
             }
         },
         nullptr, nullptr, nullptr, UI_PROP_RESIZES),

@@ -85,7 +85,7 @@ void UICompMarker::UpdateSize() {
     base_height = height;
     width *= dynamic_scale;
     height *= dynamic_scale;
-    UIStretchToScreen(*this);
+    StretchToScreen();
 }
 
 void UICompMarker::Draw() {

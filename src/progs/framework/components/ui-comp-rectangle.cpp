@@ -49,7 +49,7 @@ void UICompRectangle::UpdateSize() {
     UpdateDynamicScale();
     width *= dynamic_scale;
     height *= dynamic_scale;
-    UIStretchToScreen(*this);
+    StretchToScreen();
 }
 
 void UICompRectangle::Draw() {

@@ -225,7 +225,7 @@ void UICompTouchField::UpdateSize() {
             if (!comp->IsDescendantOf(this))
                 continue;
             Vector2 reach =
-                comp->GetAlignedPosition() - origin + Vector2(comp->width, comp->height);
+                comp->GetAlignedPosition() - origin + Vector2(comp->GetWidth(), comp->GetHeight());
             extent.x = KV_Max(extent.x, reach.x);
             extent.y = KV_Max(extent.y, reach.y);
         }

@@ -243,7 +243,7 @@ void UICompWarpGrid::ManageResources(int action) {
     }
 }
 
-void UICompWarpGrid::UpdateSize() { UISizeToBitmap(*this, bitmap); }
+void UICompWarpGrid::UpdateSize() { SizeToBitmap(bitmap); }
 
 void UICompWarpGrid::Update(float dt) { warp_akey += (double)dt * warp_time_multiplier; }
 

@@ -15,6 +15,12 @@ const char *const UICOMP_HANDLER_NAMES[UICOMP_HANDLER_COUNT] = {
 
 namespace {
 
+// Per second: a component's hover ramp grows and falls, its press ramp grows and falls.
+const float kHoverRate = 3.0f;
+const float kHoverFadeRate = 2.0f;
+const float kPressRate = 9.0f;
+const float kReleaseRate = 5.0f;
+
 struct KindName {
     UICompType type;
     const char *word; // the factory word
@@ -208,14 +214,78 @@ float UIComp::GetStaticAlpha() const {
 
 void UIComp::UpdateRamps(float dt, bool cursor_over, bool locked_hit) {
     if (IsInteractive() && cursor_over) {
-        time_cursor_over += 3.0f * dt;
-        time_cursor_locked += locked_hit ? 9.0f * dt : -5.0f * dt;
+        time_cursor_over += kHoverRate * dt;
+        time_cursor_locked += (locked_hit ? kPressRate : -kReleaseRate) * dt;
     } else {
-        time_cursor_over -= 2.0f * dt;
-        time_cursor_locked -= 5.0f * dt;
+        time_cursor_over -= kHoverFadeRate * dt;
+        time_cursor_locked -= kReleaseRate * dt;
     }
     time_cursor_over = KV_Clamp01(time_cursor_over);
     time_cursor_locked = KV_Clamp01(time_cursor_locked);
+}
+
+void UIComp::HighlightFully() {
+    time_cursor_over = 1.0f;
+    time_cursor_locked = 1.0f;
+}
+
+void UIComp::SetFading(bool out, bool at_once) {
+    fading = out;
+    if (at_once)
+        fading_akey = out ? 0.0f : 1.0f;
+}
+
+void UIComp::MoveTo(float x, float y) {
+    position.x = x;
+    position.y = y;
+}
+
+void UIComp::SetOffset(float x, float y) {
+    position_offset.x = x;
+    position_offset.y = y;
+}
+
+void UIComp::SetSize(float new_width, float new_height) {
+    width = new_width;
+    height = new_height;
+}
+
+void UIComp::SetContentSize(float content_width, float content_height) {
+    width = base_width = content_width;
+    height = base_height = content_height;
+    UpdateDynamicScale();
+    width *= dynamic_scale;
+    height *= dynamic_scale;
+}
+
+void UIComp::SizeToBitmap(const KvBitmap *bitmap) {
+    SetContentSize(bitmap && bitmap->width > 0 ? (float)bitmap->width : 16.0f,
+                   bitmap && bitmap->height > 0 ? (float)bitmap->height : 16.0f);
+    if (StretchToScreen()) {
+        // The content size that would cover the screen at the component's own scale.
+        float own = scale_type_factor * scale * scale_multiplier;
+        base_width = own != 0.0f ? width / own : width;
+        base_height = own != 0.0f ? height / own : height;
+    }
+}
+
+void UIComp::ChangeTemplateInPlace(UIComp *new_template) {
+    Vector3 kept_position = position;
+    int32_t kept_position_type = position_type, kept_scale_type = scale_type;
+    int32_t kept_align = align;
+    bool kept_localize = localize;
+    bool resources_loaded = AreScreenResourcesLoaded();
+    if (resources_loaded)
+        ManageResources(UICOMP_RESOURCES_RELEASE);
+    CopyFrom(new_template);
+    position.x = kept_position.x;
+    position.y = kept_position.y;
+    position_type = kept_position_type;
+    scale_type = kept_scale_type;
+    align = kept_align;
+    localize = kept_localize;
+    if (resources_loaded)
+        ManageResources(UICOMP_RESOURCES_LOAD);
 }
 
 void UIComp::UpdateFade(float dt) {

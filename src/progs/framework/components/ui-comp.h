@@ -290,6 +290,11 @@ class UIComp {
     // component; locked_hit: a cursor that pressed it still hits it), and the fade key.
     void UpdateRamps(float dt, bool cursor_over, bool locked_hit);
     void UpdateFade(float dt);
+    // How far the hover and press ramps stand (0 to 1).
+    float GetHoverRamp() const { return time_cursor_over; }
+    float GetPressRamp() const { return time_cursor_locked; }
+    // Both ramps at once at full, as if a pointer had pressed the component (its hotkey).
+    void HighlightFully();
 
     // Placement helpers (ui-comp-geometry.cpp).
     // The static position worked out from the chain (GetStaticPosition without a pass).
@@ -359,7 +364,71 @@ class UIComp {
     // template's scale and angle, or none; no depth, angle offset or scale multiplier.
     void ResetTransformToTemplate();
 
-    // Base record.
+    // The component's own placement and look, before its parent chain adds to them. Position and
+    // offset are in the units of the position type; the angles in radians (z turns it in the
+    // plane); the size in screen pixels, the dynamic scale applied. Nothing here converts units.
+    const Vector3 &GetPosition() const { return position; }
+    void MoveTo(const Vector3 &to) { position = to; }
+    // To x and y, at the depth it has.
+    void MoveTo(float x, float y);
+    void MoveBy(const Vector3 &step) { position = position + step; }
+    const Vector3 &GetOffset() const { return position_offset; }
+    void SetOffset(const Vector3 &offset) { position_offset = offset; }
+    // The offset in x and y, its depth kept.
+    void SetOffset(float x, float y);
+    const Vector3 &GetOwnAngle() const { return angle; }
+    void SetOwnAngle(const Vector3 &to) { angle = to; }
+    // The turn in the plane (z), the tilts kept.
+    void SetOwnAngle(float z) { angle.z = z; }
+    float GetOwnScale() const { return scale; }
+    void SetOwnScale(float to) { scale = to; }
+    float GetAlpha() const { return alpha; }
+    void SetAlpha(float to) { alpha = to; }
+    const ColorRGBA &GetColor() const { return color; }
+    void SetColor(const ColorRGBA &to) { color = to; }
+    // The colour's own opacity (its a), apart from `alpha`.
+    void SetOpacity(float a) { color.a = a; }
+    float GetWidth() const { return width; }
+    float GetHeight() const { return height; }
+    void SetSize(float new_width, float new_height);
+    int32_t GetAlign() const { return align; }
+    void SetAlign(int32_t flags) { align = flags; }
+    int32_t GetPositionType() const { return position_type; }
+    int32_t GetScaleType() const { return scale_type; }
+    bool IsLocalized() const { return localize; }
+    void SetLocalized(bool on) { localize = on; }
+    // The component's own switches (IsVisible and IsActive add the chain and the fade).
+    bool IsHidden() const { return !visible; }
+    void SetVisible(bool on) { visible = on; }
+    bool IsDisabled() const { return !active; }
+    void SetActive(bool on) { active = on; }
+    // Fading out (or back in) over time at the fade rate; at once moves the fade key to its end.
+    bool IsFading() const { return fading; }
+    float GetFadeKey() const { return fading_akey; }
+    void SetFading(bool out, bool at_once = false);
+    float GetFadeRate() const { return fading_time_multiplier; }
+    void SetFadeRate(float per_second) { fading_time_multiplier = per_second; }
+    // Copies the template as CopyFrom does while it keeps where it stands: x and y, the position
+    // and scale types, the alignment and whether it is localised (the UI edit mode's change of
+    // template). The kind's resources are released and loaded again around it while loaded.
+    void ChangeTemplateInPlace(UIComp *new_template);
+    // How far an image's animation has run through its loop (0 to 1).
+    float GetLoopTimer() const { return loop_timer; }
+    void SetLoopTimer(float key) { loop_timer = key; }
+
+  protected:
+    // Kinds with a content size of their own: base_width/base_height and width/height take it,
+    // then UpdateDynamicScale runs and width and height are multiplied by the dynamic scale.
+    void SetContentSize(float content_width, float content_height);
+    // The content size of a bitmap (16 by 16 without one or for an empty one), and for a kind
+    // stretched to the screen the content size that covers it at its own scale.
+    void SizeToBitmap(const KvBitmap *bitmap);
+    // A component scaled STRETCH_TO_COVER_SCREEN takes the virtual screen's size as its width and
+    // height: true when it did.
+    bool StretchToScreen();
+
+    // The base record the kinds read and write themselves; callers outside go through the
+    // operations above.
     float alpha = 1.0f;
     float width = 16.0f, height = 16.0f;
     int32_t align = 0;
@@ -383,8 +452,6 @@ class UIComp {
     float scale_multiplier = 1.0f;
     float loop_timer = 0.0f;
     float scale_type_factor = 1.0f;
-
-  protected:
     // Identity and tree.
     int32_t type = UICOMP_UNKNOWN;
     char *name = nullptr; // change it through SetName, so that the set's index follows

@@ -32,7 +32,8 @@ bool IsClickable(UIComp *comp) {
         return false;
     Vector2 corner = comp->GetAlignedPosition();
     for (const Vector2 &fraction : kClickFractions)
-        if (IsOnVirtualScreen(corner + Vector2(fraction.x * comp->width, fraction.y * comp->height)))
+        if (IsOnVirtualScreen(
+                corner + Vector2(fraction.x * comp->GetWidth(), fraction.y * comp->GetHeight())))
             return true;
     return false;
 }
@@ -188,6 +189,7 @@ bool AIPlayer::IsNearWanderTarget(const Vector2 &point) const {
 
 void AIPlayer::ClickComponent(Screen *screen, UIComp *comp) {
     g_ScreenManager.ClickComponent(comp, screen->ui_set);
-    MovePointerTo(comp->GetAlignedPosition() + Vector2(comp->width * 0.5f, comp->height * 0.5f));
+    MovePointerTo(comp->GetAlignedPosition() +
+                  Vector2(comp->GetWidth() * 0.5f, comp->GetHeight() * 0.5f));
     timer = 0.0f;
 }

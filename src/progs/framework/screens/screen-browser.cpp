@@ -135,8 +135,8 @@ void ScreenScreenBrowser::Draw(float dt) {
     // The shown screen's components at rest and fully visible, whatever its own fades left.
     if (set) {
         for (int i = 0; i < set->comps.Count(); i++) {
-            set->comps[i]->alpha = 1.0f;
-            set->comps[i]->position_offset.x = set->comps[i]->position_offset.y = 0.0f;
+            set->comps[i]->SetAlpha(1.0f);
+            set->comps[i]->SetOffset(0.0f, 0.0f);
         }
     }
     (shown ? shown : this)->DrawComps();

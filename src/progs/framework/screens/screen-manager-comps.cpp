@@ -24,23 +24,21 @@ const int kMaxCompText = 2047;
 bool ScreenManager::SetCompVisible(UIComp *comp, bool visible) {
     if (!comp)
         return false;
-    comp->visible = visible;
+    comp->SetVisible(visible);
     return true;
 }
 
 bool ScreenManager::SetCompActive(UIComp *comp, bool active) {
     if (!comp)
         return false;
-    comp->active = active;
+    comp->SetActive(active);
     return true;
 }
 
 bool ScreenManager::SetCompFading(UIComp *comp, bool fading, bool instant) {
     if (!comp)
         return false;
-    comp->fading = fading;
-    if (instant)
-        comp->fading_akey = fading ? 0.0f : 1.0f;
+    comp->SetFading(fading, instant);
     return true;
 }
 
@@ -101,10 +99,11 @@ void ScreenManager::ChangeComponentParent(UIComp *comp, UIComp *new_parent) {
     comp->SetParent(new_parent);
     Vector2 moved = before - comp->GetStaticPosition();
     float width, height;
-    if (comp->GetParent() && comp->position_type == UICOMP_POSITION_RELATIVE_TO_PARENT) {
-        width = comp->GetParent()->width;
-        height = comp->GetParent()->height;
-    } else if (!comp->GetParent() || comp->position_type == UICOMP_POSITION_RELATIVE_TO_SCREEN) {
+    if (comp->GetParent() && comp->GetPositionType() == UICOMP_POSITION_RELATIVE_TO_PARENT) {
+        width = comp->GetParent()->GetWidth();
+        height = comp->GetParent()->GetHeight();
+    } else if (!comp->GetParent() ||
+               comp->GetPositionType() == UICOMP_POSITION_RELATIVE_TO_SCREEN) {
         width = (float)size_.width;
         height = (float)size_.height;
     } else {
@@ -118,8 +117,7 @@ void ScreenManager::ChangeComponentParent(UIComp *comp, UIComp *new_parent) {
                   comp->GetParent() ? comp->GetParent()->GetName() : "screen", comp->GetName());
         return;
     }
-    comp->position.x += moved.x / width;
-    comp->position.y += moved.y / height;
+    comp->MoveBy(Vector3(moved.x / width, moved.y / height, 0.0f));
 }
 
 void ScreenManager::ForgetComp(UIComp *comp) {

@@ -101,11 +101,11 @@ void ScreenManager::LockCursor(ScreenCursor *cursor, UIComp *comp) {
     cursor->press_position = cursor->position;
     if (comp) {
         cursor->grab_offset = cursor->position - comp->GetStaticPosition();
-        cursor->press_comp_position = Vector2(comp->position.x, comp->position.y);
-        cursor->press_comp_scale = comp->scale;
-        cursor->press_comp_angles[0] = comp->angle.x;
-        cursor->press_comp_angles[1] = comp->angle.y;
-        cursor->press_comp_angles[2] = comp->angle.z;
+        cursor->press_comp_position = Vector2(comp->GetPosition().x, comp->GetPosition().y);
+        cursor->press_comp_scale = comp->GetOwnScale();
+        cursor->press_comp_angles[0] = comp->GetOwnAngle().x;
+        cursor->press_comp_angles[1] = comp->GetOwnAngle().y;
+        cursor->press_comp_angles[2] = comp->GetOwnAngle().z;
     } else {
         cursor->grab_offset = Vector2(0.0f, 0.0f);
         cursor->press_comp_position = Vector2(0.0f, 0.0f);
@@ -280,7 +280,7 @@ void ScreenManager::UpdateCursors(float dt) {
             if (edit_mode_) {
                 if (comp->ContainsPoint(cursor.position) && (comp->IsVisible() || shift))
                     hit = comp;
-            } else if (comp->active && comp->IsVisible() &&
+            } else if (!comp->IsDisabled() && comp->IsVisible() &&
                        ((comp->GetExpandedHitArea() > 0.0f &&
                          comp->HitTest(cursor.position, comp->GetExpandedHitArea())) ||
                         comp->ContainsPoint(cursor.position))) {
@@ -353,12 +353,10 @@ void ScreenManager::DragComp(ScreenCursor *cursor) {
     if (!comp || comp == &empty_comp_)
         return;
     if (Held(KV_KEY_MOUSE_BUTTON_RIGHT) || Held(KV_KEY_ESCAPE)) {
-        comp->position.x = cursor->press_comp_position.x;
-        comp->position.y = cursor->press_comp_position.y;
-        comp->angle.x = cursor->press_comp_angles[0];
-        comp->angle.y = cursor->press_comp_angles[1];
-        comp->angle.z = cursor->press_comp_angles[2];
-        comp->scale = cursor->press_comp_scale;
+        comp->MoveTo(cursor->press_comp_position.x, cursor->press_comp_position.y);
+        comp->SetOwnAngle(Vector3(cursor->press_comp_angles[0], cursor->press_comp_angles[1],
+                                  cursor->press_comp_angles[2]));
+        comp->SetOwnScale(cursor->press_comp_scale);
         LockCursor(cursor, &empty_comp_);
         return;
     }
@@ -366,23 +364,24 @@ void ScreenManager::DragComp(ScreenCursor *cursor) {
     switch (cursor->drag_mode) {
     case 2: {
         Vector2 target = cursor->position - cursor->grab_offset;
-        Vector2 position(comp->position.x, comp->position.y);
+        Vector2 position(comp->GetPosition().x, comp->GetPosition().y);
         Vector2 screen_size((float)size_.width, (float)size_.height);
         Vector2 moved;
-        if (comp->position_type == UICOMP_POSITION_RELATIVE_TO_PARENT && !comp->GetParent()) {
+        if (comp->GetPositionType() == UICOMP_POSITION_RELATIVE_TO_PARENT && !comp->GetParent()) {
             moved = target - size_.origin;
             moved = Vector2(moved.x / screen_size.x, moved.y / screen_size.y);
-        } else if (comp->position_type == UICOMP_POSITION_RELATIVE_TO_PARENT) {
+        } else if (comp->GetPositionType() == UICOMP_POSITION_RELATIVE_TO_PARENT) {
             Vector2 shift = target - pivot;
             if (comp->InheritsAngle()) {
                 float a = -comp->GetParent()->GetAngle();
                 shift = Vector2(shift.x * cosf(a) - shift.y * sinf(a),
                                 shift.x * sinf(a) + shift.y * cosf(a));
             }
-            float parent_width = comp->GetParent()->width, parent_height = comp->GetParent()->height;
+            float parent_width = comp->GetParent()->GetWidth(),
+                  parent_height = comp->GetParent()->GetHeight();
             moved = position + Vector2(parent_width != 0.0f ? shift.x / parent_width : 0.0f,
                                        parent_height != 0.0f ? shift.y / parent_height : 0.0f);
-        } else if (comp->position_type == UICOMP_POSITION_RELATIVE_TO_SCREEN) {
+        } else if (comp->GetPositionType() == UICOMP_POSITION_RELATIVE_TO_SCREEN) {
             Vector2 own(position.x * screen_size.x, position.y * screen_size.y);
             Vector2 parent_share = pivot - own - size_.origin;
             moved = target - size_.origin - parent_share;
@@ -390,32 +389,33 @@ void ScreenManager::DragComp(ScreenCursor *cursor) {
         } else {
             moved = target - (pivot - position);
         }
-        comp->position.x = moved.x;
-        comp->position.y = moved.y;
+        comp->MoveTo(moved.x, moved.y);
         break;
     }
     case 3: {
         float now = (cursor->position - pivot).Length();
         float then = (cursor->press_position - pivot).Length();
         if (now > kMinDragReach && then > kMinDragReach)
-            comp->scale = cursor->press_comp_scale * now / then;
+            comp->SetOwnScale(cursor->press_comp_scale * now / then);
         break;
     }
     case 4: {
         const KvVideoParams &display = ProgramRecord()->parms;
         Vector2 d = cursor->position - cursor->press_position;
         float turn = 4.0f * kPi;
+        Vector3 angle = comp->GetOwnAngle();
         if (display.height > 0)
-            comp->angle.x = cursor->press_comp_angles[0] + turn * d.y / (float)display.height;
+            angle.x = cursor->press_comp_angles[0] + turn * d.y / (float)display.height;
         if (display.width > 0)
-            comp->angle.y = cursor->press_comp_angles[1] + turn * d.x / (float)display.width;
+            angle.y = cursor->press_comp_angles[1] + turn * d.x / (float)display.width;
+        comp->SetOwnAngle(angle);
         break;
     }
     case 5: {
         Vector2 from = cursor->press_position - pivot;
         Vector2 to = cursor->position - pivot;
-        comp->angle.z = cursor->press_comp_angles[2] +
-                        atan2f(from.x * to.y - from.y * to.x, from.x * to.x + from.y * to.y);
+        comp->SetOwnAngle(cursor->press_comp_angles[2] +
+                          atan2f(from.x * to.y - from.y * to.x, from.x * to.x + from.y * to.y));
         break;
     }
     default:

@@ -121,22 +121,7 @@ void ScreenManager::ChangeComponentInheritTemplate(UIComp *comp, UIComp *templat
     }
     if (comp->GetTemplate() == template_comp)
         return;
-    Vector3 position = comp->position;
-    int32_t position_type = comp->position_type, scale_type = comp->scale_type;
-    int32_t align = comp->align;
-    bool localize = comp->localize;
-    bool loaded = comp->AreScreenResourcesLoaded();
-    if (loaded)
-        comp->ManageResources(UICOMP_RESOURCES_RELEASE);
-    comp->CopyFrom(template_comp);
-    comp->position.x = position.x;
-    comp->position.y = position.y;
-    comp->position_type = position_type;
-    comp->scale_type = scale_type;
-    comp->align = align;
-    comp->localize = localize;
-    if (loaded)
-        comp->ManageResources(UICOMP_RESOURCES_LOAD);
+    comp->ChangeTemplateInPlace(template_comp);
 }
 
 UIComp *ScreenManager::CreateComponentAtPosition(const char *type_name, const Vector2 &point) {
@@ -167,8 +152,7 @@ UIComp *ScreenManager::CreateComponentAtPosition(const char *type_name, const Ve
         return nullptr;
     }
     Vector2 units = comp->ToPositionUnits(point.x, point.y);
-    comp->position.x = units.x;
-    comp->position.y = units.y;
+    comp->MoveTo(units.x, units.y);
     comp->ManageResources(UICOMP_RESOURCES_LOAD);
     SelectEditedComp(comp);
     return comp;
@@ -181,9 +165,9 @@ UIComp *ScreenManager::CloneComponent(UIComp *comp) {
     OwnedString name = CloneName(comp, comp->GetScreen() ? comp->GetScreen() : top);
     UIComp *clone = comp->Clone(name.Get());
     clone->SetScreen(top);
-    clone->position = comp->position + Vector3(kCloneOffset, kCloneOffset, 0.0f);
-    clone->angle = comp->angle;
-    clone->scale = comp->scale;
+    clone->MoveTo(comp->GetPosition() + Vector3(kCloneOffset, kCloneOffset, 0.0f));
+    clone->SetOwnAngle(comp->GetOwnAngle());
+    clone->SetOwnScale(comp->GetOwnScale());
     int index = top->ui_set->comps.Find(comp);
     top->ui_set->InsertComp(index < 0 ? top->ui_set->comps.Count() : index + 1, clone);
     selected_comp_ = clone;
@@ -238,8 +222,7 @@ void ScreenManager::HandleDroppedFile(const char *path, const char *point) {
     }
     image->SetBitmap(kv->LoadBitmap(resource, (KvCacheMode)0));
     Vector2 units = image->ToPositionUnits(at.x, at.y);
-    image->position.x = units.x;
-    image->position.y = units.y;
+    image->MoveTo(units.x, units.y);
     image->ManageResources(UICOMP_RESOURCES_LOAD);
     SelectEditedComp(image);
 }

@@ -62,13 +62,14 @@ bool ScreenManager::HasEditableUISet(Screen *screen) const {
 
 Vector3 ScreenManager::GetEditStepSizes(const UIComp *comp) const {
     float width = (float)size_.width, height = (float)size_.height;
-    if (comp->position_type == UICOMP_POSITION_RELATIVE_TO_PARENT) {
+    if (comp->GetPositionType() == UICOMP_POSITION_RELATIVE_TO_PARENT) {
         // A parent without a size yet moves its children in screen steps.
-        if (comp->GetParent() && comp->GetParent()->width > 0.0f && comp->GetParent()->height > 0.0f) {
-            width = comp->GetParent()->width;
-            height = comp->GetParent()->height;
+        if (comp->GetParent() && comp->GetParent()->GetWidth() > 0.0f &&
+            comp->GetParent()->GetHeight() > 0.0f) {
+            width = comp->GetParent()->GetWidth();
+            height = comp->GetParent()->GetHeight();
         }
-    } else if (comp->position_type != UICOMP_POSITION_RELATIVE_TO_SCREEN) {
+    } else if (comp->GetPositionType() != UICOMP_POSITION_RELATIVE_TO_SCREEN) {
         return Vector3(1.0f, 1.0f, 1.0f);
     }
     return Vector3(1.0f / width, 1.0f / height, 1.0f / height);
@@ -162,7 +163,7 @@ int ScreenManager::EditSelectedComp(int key, const Vector3 &step) {
         ShowPropertyPicker(comp, "inherit", comp->GetTemplate());
         return 1;
     case kKeyK:
-        comp->localize = !comp->localize;
+        comp->SetLocalized(!comp->IsLocalized());
         return 1;
     case kKeyN:
         if (const char *answer = AskValue("EditValue: Component Name", comp->GetName()))
@@ -172,22 +173,22 @@ int ScreenManager::EditSelectedComp(int key, const Vector3 &step) {
         ShowPropertyPicker(comp, "parent", comp->GetParent());
         return 1;
     case KV_KEY_LEFT:
-        comp->position.x -= step.x;
+        comp->MoveBy(Vector3(-step.x, 0.0f, 0.0f));
         return 1;
     case KV_KEY_RIGHT:
-        comp->position.x += step.x;
+        comp->MoveBy(Vector3(step.x, 0.0f, 0.0f));
         return 1;
     case KV_KEY_UP:
-        comp->position.y -= step.y;
+        comp->MoveBy(Vector3(0.0f, -step.y, 0.0f));
         return 1;
     case KV_KEY_DOWN:
-        comp->position.y += step.y;
+        comp->MoveBy(Vector3(0.0f, step.y, 0.0f));
         return 1;
     case KV_KEY_PAGEUP:
-        comp->position.z += step.z;
+        comp->MoveBy(Vector3(0.0f, 0.0f, step.z));
         return 1;
     case KV_KEY_PAGEDOWN:
-        comp->position.z -= step.z;
+        comp->MoveBy(Vector3(0.0f, 0.0f, -step.z));
         return 1;
     case KV_KEY_DELETE:
         kv->Print("Deleting component '%s'..\n", comp->GetName());
@@ -209,7 +210,7 @@ int ScreenManager::EditSelectedComp(int key, const Vector3 &step) {
     if (key >= kKeypad1 && key <= kKeypad9) {
         int align = kKeypadAlign[key - kKeypad1];
         if (!Held(KV_KEY_CONTROL))
-            comp->align = align;
+            comp->SetAlign(align);
         else if (comp->GetType() == UICOMP_TEXTBOX)
             static_cast<UICompTextbox *>(comp)->text_align = align;
         return 1;

@@ -228,8 +228,7 @@ void ScreenManager::HandleHotKeys(int key) {
             if (comp->GetHotkey() != key || !comp->AreFeaturesPresent())
                 continue;
             // Full highlight at once, as if the pointer had pressed it.
-            comp->time_cursor_over = 1.0f;
-            comp->time_cursor_locked = 1.0f;
+            comp->HighlightFully();
             ClickComponent(comp, set);
             break;
         }

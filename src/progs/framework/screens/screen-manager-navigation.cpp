@@ -55,7 +55,7 @@ template <class Test> bool ForAnyPlayer(Test test) {
 }
 
 Vector2 CentreOf(const UIComp *comp) {
-    return comp->GetAlignedPosition() + Vector2(comp->width * 0.5f, comp->height * 0.5f);
+    return comp->GetAlignedPosition() + Vector2(comp->GetWidth() * 0.5f, comp->GetHeight() * 0.5f);
 }
 
 } // namespace
@@ -227,8 +227,8 @@ UIComp *ScreenManager::FindCompInDirection(UISet *set, UIComp *current, const Ve
             if (set->comps[i]->IsInteractive())
                 current = set->comps[i];
     }
-    float current_width = current ? current->width : 0.0f;
-    float current_height = current ? current->height : 0.0f;
+    float current_width = current ? current->GetWidth() : 0.0f;
+    float current_height = current ? current->GetHeight() : 0.0f;
     float best_score = kNoScore;
     UIComp *best = nullptr;
     for (int i = 0; i < set->comps.Count(); i++) {
@@ -236,8 +236,8 @@ UIComp *ScreenManager::FindCompInDirection(UISet *set, UIComp *current, const Ve
         if (comp == current || !comp->IsInteractive() || !comp->IsControlledBy(player))
             continue;
         Vector2 d = CentreOf(comp) - centre;
-        float w = comp->width + current_width;
-        float h = comp->height + current_height;
+        float w = comp->GetWidth() + current_width;
+        float h = comp->GetHeight() + current_height;
         float ax = KV_Abs(d.x), ay = KV_Abs(d.y);
         if (direction.x != 0.0f && (direction.x > 0.0f) == (d.x >= 0.0f) && ay < kSideways * h &&
             ax > kAhead * w) {

@@ -235,7 +235,7 @@ void ScreenManager::DrawCompEditFrame(UIComp *comp, bool selected) {
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetAlpha(1.0f);
     Vector2 place = comp->GetAlignedPosition();
-    if (!comp->localize) {
+    if (!comp->IsLocalized()) {
         KvBitmap *icon = kv->GetBitmap(kNotLocalizedIcon);
         kv->SetAlpha((draw_ms_clock_ / kNotLocalizedFlashMs) % 2 == 0 ? 0.15f : 1.0f);
         if (icon)
@@ -389,10 +389,10 @@ void ScreenManager::DrawIsolatedComp() {
     kv->DrawRect(0.0f, 0.0f, (float)display.width, (float)display.height);
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetAlpha(1.0f);
-    float alpha = comp->alpha;
-    comp->alpha = 0.5f;
+    float alpha = comp->GetAlpha();
+    comp->SetAlpha(0.5f);
     comp->Draw();
-    comp->alpha = alpha;
+    comp->SetAlpha(alpha);
     // A marker opens its scissor rectangle (and transform) for the components that follow it;
     // drawn alone it must close them again.
     if (comp->GetType() == UICOMP_MARKER) {
@@ -405,7 +405,7 @@ void ScreenManager::DrawIsolatedComp() {
     kv->SetColor(0.4f, 0.6f, 0.4f);
     kv->SetAlpha(1.0f);
     Vector2 place = comp->GetAlignedPosition();
-    KV_DrawRectOutline(place.x, place.y, comp->width, comp->height);
+    KV_DrawRectOutline(place.x, place.y, comp->GetWidth(), comp->GetHeight());
     char text[512];
     snprintf(text, sizeof(text), "Component '%s' Edit Isolated", comp->GetName() ? comp->GetName() : "");
     DrawLabel((int)(size_.origin.x + size_.width / 2), (int)(size_.origin.y - 20), text,

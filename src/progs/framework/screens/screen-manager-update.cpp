@@ -22,11 +22,6 @@ const int kBurstSteps = 64;
 const float kBurstStep = 0.04f;
 const float kFineBurstStep = 0.01f;
 const double kTimerWrap = 86400.0;
-// Per second: a component's hover clock grows and falls, its press clock grows and falls.
-const float kHoverRate = 3.0f;
-const float kHoverFadeRate = 2.0f;
-const float kPressRate = 9.0f;
-const float kReleaseRate = 5.0f;
 const float kPressMargin = 16.0f;
 
 bool Pressed(int key) { return (kv->GetKeyState(key) & 1) != 0; }
@@ -201,17 +196,9 @@ void ScreenManager::UpdateScreen(Screen *screen, float dt) {
         const bool usable = comp->IsActiveItself();
         const UIComp *parent = comp->GetParent();
         // The hover and press clocks follow the cursors in plain time.
-        if (comp->IsInteractive() && IsCursorOver(comp)) {
-            comp->time_cursor_over += kHoverRate * dt;
-            comp->time_cursor_locked += (IsPressedWithin(comp) ? kPressRate : -kReleaseRate) * dt;
-        } else {
-            comp->time_cursor_over -= kHoverFadeRate * dt;
-            comp->time_cursor_locked -= kReleaseRate * dt;
-        }
-        comp->time_cursor_over = KV_Clamp01(comp->time_cursor_over);
-        comp->time_cursor_locked = KV_Clamp01(comp->time_cursor_locked);
-        float step = comp->fading_time_multiplier * dt;
-        comp->fading_akey = KV_Clamp01(comp->fading_akey + (comp->fading ? -step : step));
+        const bool over = IsCursorOver(comp);
+        comp->UpdateRamps(dt, over, over && IsPressedWithin(comp));
+        comp->UpdateFade(dt);
         comp->Update(scaled);
         if (shown != comp->IsVisibleItself() || usable != comp->IsActiveItself() ||
             parent != comp->GetParent())

@@ -38,7 +38,7 @@ ScreenManager::ScreenManager()
       selector_allowed_(true), selector_wanted_(true), selector_alpha_(0.0f) {
     SetUICompHost(this);
     empty_comp_.SetInteractive(false);
-    empty_comp_.position = Vector3(-1000.0f, -10000.0f, 0.0f);
+    empty_comp_.MoveTo(Vector3(-1000.0f, -10000.0f, 0.0f));
     selector_ = new UICompSelector("Default");
 }
 

@@ -54,12 +54,14 @@ void ScreenPravelNews::OnEnter() {
         UICompImage *image = GetComp<UICompImage>(kImage);
         if (image) {
             image->SetBitmap(item_.bitmap);
-            image->scale = 1.0f;
+            image->SetOwnScale(1.0f);
             image->UpdateSize();
-            float fit_x =
-                image->width > 0.0f ? (float)g_NewsFetcher.GetAreaWidth() / image->width : 1.0f;
-            float fit_y =
-                image->height > 0.0f ? (float)g_NewsFetcher.GetAreaHeight() / image->height : 1.0f;
+            float fit_x = image->GetWidth() > 0.0f
+                              ? (float)g_NewsFetcher.GetAreaWidth() / image->GetWidth()
+                              : 1.0f;
+            float fit_y = image->GetHeight() > 0.0f
+                              ? (float)g_NewsFetcher.GetAreaHeight() / image->GetHeight()
+                              : 1.0f;
             image_scale_ = fit_x < fit_y ? fit_x : fit_y;
         }
         UIComp *close = GetComp(kClose);
@@ -88,24 +90,20 @@ void ScreenPravelNews::Animate(float dt) {
         float t = time_;
         if (t < kSwingEnd) {
             float away = 1.0f - KV_EaseInOut(Clamp01(t));
-            image->position_offset.x = away;
-            image->position_offset.y = 0.1f - 0.8f * away;
-            image->angle.z = KV_EaseInOut(1.0f - Clamp01(t)) * kPi * kSwingAngle;
-            image->scale = image_scale_ * (1.0f + KV_EaseInOut(Clamp01(1.0f - t)));
+            image->SetOffset(away, 0.1f - 0.8f * away);
+            image->SetOwnAngle(KV_EaseInOut(1.0f - Clamp01(t)) * kPi * kSwingAngle);
+            image->SetOwnScale(image_scale_ * (1.0f + KV_EaseInOut(Clamp01(1.0f - t))));
         } else {
             float settle = Clamp01(2.0f * (t - kSettleStart));
-            image->position_offset.x = 0.0f;
-            image->position_offset.y = 0.1f * KV_EaseInOut(1.0f - settle);
-            image->angle.z = 0.0f;
-            image->scale = image_scale_ * (1.0f - 0.1f * KV_EaseInOut(settle));
+            image->SetOffset(0.0f, 0.1f * KV_EaseInOut(1.0f - settle));
+            image->SetOwnAngle(0.0f);
+            image->SetOwnScale(image_scale_ * (1.0f - 0.1f * KV_EaseInOut(settle)));
         }
-        image->alpha = trans;
+        image->SetAlpha(trans);
     }
     UIComp *close = GetComp(kClose);
     if (close) {
-        close->fading = time_ < kCloseShownAt;
-        if (time_ < kCloseHeldUntil)
-            close->fading_akey = 0.0f;
+        close->SetFading(time_ < kCloseShownAt, time_ < kCloseHeldUntil);
     }
 }
 

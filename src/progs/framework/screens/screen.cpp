@@ -62,7 +62,7 @@ void Screen::SetDeveloperCompsHidden(bool hidden) {
     for (int i = 0; i < ui_set->comps.Count(); i++) {
         UIComp *comp = ui_set->comps[i];
         if (KV_StrContains(comp->GetRequiredFeatures(), "DEVELOPER_MODE"))
-            comp->visible = !hidden;
+            comp->SetVisible(!hidden);
     }
 }
 
@@ -110,10 +110,12 @@ void Screen::DrawComps() {
             UIComp *comp = ui_set->comps[i];
             if (!comp->IsVisible())
                 continue;
-            float width = comp->width, height = comp->height, scale = comp->dynamic_scale;
+            float width = comp->GetWidth(), height = comp->GetHeight(),
+                  scale = comp->GetDynamicScale();
             comp->UpdateSize();
             // What hangs on it is placed by its size.
-            if (comp->width != width || comp->height != height || comp->dynamic_scale != scale)
+            if (comp->GetWidth() != width || comp->GetHeight() != height ||
+                comp->GetDynamicScale() != scale)
                 UIChainPass::Invalidate();
             bool clipped = false;
             UIComp *field = comp->GetParentOfType(UICOMP_TOUCHFIELD);

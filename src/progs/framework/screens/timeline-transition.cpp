@@ -115,7 +115,7 @@ void TimelineTransition::SetTransitionType(int type) {
     transition_type = type;
     UIComp *fader = ui_set ? ui_set->GetComp("fader") : nullptr;
     if (fader)
-        fader->color.a = type == 0 ? 1.0f : 0.0f;
+        fader->SetOpacity(type == 0 ? 1.0f : 0.0f);
 }
 
 void TimelineTransition::SetTransitionDuration(float seconds) {

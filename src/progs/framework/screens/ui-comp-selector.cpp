@@ -34,7 +34,7 @@ void UICompSelector::Draw(UIComp *comp, ScreenCursor *cursor, float alpha) {
         KvBitmap *corner = kv->GetBitmap(SELECTOR_CORNER_BITMAP);
         float hw = comp->GetUnscaledWidth() * 0.5f;
         float hh = comp->GetUnscaledHeight() * 0.5f;
-        float s = kCornerStart - kCornerSettle * comp->time_cursor_over;
+        float s = kCornerStart - kCornerSettle * comp->GetHoverRamp();
         if (KVI_IsBitmapDrawable(corner)) {
             const float pi = kPi;
             kv->DrawBitmapRS(corner, -s * hw, -s * hh, 0.0f, s);
@@ -59,8 +59,8 @@ void SelectionFrame::SetFromComp(UIComp *from) {
     comp = from;
     if (!from)
         return;
-    width = (int)from->width;
-    height = (int)from->height;
+    width = (int)from->GetWidth();
+    height = (int)from->GetHeight();
     angle = from->GetAngle();
     position = from->GetStaticPosition();
     center = from->GetAlignedPosition() + Vector2(width * 0.5f, height * 0.5f);

@@ -110,7 +110,7 @@ int AutoMoveTouchfieldTo(lua_State *L) {
     bool vertical = KV_StrEqualNoCase(Text(L, 2), "y");
     float size =
         (float)(vertical ? GetScreenSize().reference_height : GetScreenSize().reference_width);
-    float target = (float)lua_tonumber(L, 3) - size * 0.5f / field->scale;
+    float target = (float)lua_tonumber(L, 3) - size * 0.5f / field->GetOwnScale();
     field->MoveAxisTo(vertical, target, (float)lua_tonumber(L, 4), EaseFlag(L, 5), EaseFlag(L, 6));
     return 0;
 }

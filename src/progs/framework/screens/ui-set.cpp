@@ -250,6 +250,6 @@ void UISet::UpdateLocalizations() {
     if (has_function[UISET_ON_UPDATE_LOCALIZATIONS])
         g_LuaManager.CallLuaFunction(lua, "OnUpdateLocalizations");
     for (int i = 0; i < comps.Count(); i++)
-        if (comps[i]->localize)
+        if (comps[i]->IsLocalized())
             comps[i]->OnUpdateLocalizations();
 }

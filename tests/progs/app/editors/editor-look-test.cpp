@@ -18,7 +18,7 @@ struct Box {
 
 Box BoxOf(const UIComp *comp) {
     Vector2 p = comp->GetAlignedPosition();
-    return Box{p.x, p.y, p.x + comp->width, p.y + comp->height};
+    return Box{p.x, p.y, p.x + comp->GetWidth(), p.y + comp->GetHeight()};
 }
 
 class EditorLookTest : public WorldLabEnv {};
@@ -33,7 +33,7 @@ TEST_F(EditorLookTest, EveryToolOfAPanelLiesInsideItsBox) {
         Box inside = BoxOf(backdrop);
         for (int i = 0; i < panel->ui_set->GetNumComps(); i++) {
             UIComp *comp = panel->ui_set->GetCompAt(i);
-            if (comp == backdrop || !comp->visible)
+            if (comp == backdrop || comp->IsHidden())
                 continue;
             comp->UpdateSize();
             Box box = BoxOf(comp);
@@ -117,7 +117,7 @@ TEST_F(ObjectLabLookTest, ALongNameEndsInsideTheObjectList) {
     EXPECT_EQ("...", text.substr(text.size() - 3));
     EXPECT_EQ(0u, name.find("actors/" + text.substr(0, text.size() - 3)));
     // Where the list writes it, at its scale.
-    float s = list->dynamic_scale;
+    float s = list->GetDynamicScale();
     Box frame = BoxOf(list);
     float start = frame.left + s * (float)(list->padding_left + list->icon_column + 2);
     float end = start + s * kv->GetTextWidth(list->font, "%s", text.c_str());

@@ -176,8 +176,8 @@ TEST_F(ObjectLabTest, SaveWritesTheActorFileThatIsReadInsteadOfThePackedOne) {
     ASSERT_TRUE(Click(lab(), "Save"));
     EXPECT_EQ("Save OK", Text("Status"));
     UIComp *status = lab().GetComp("Status");
-    EXPECT_TRUE(status->visible && status->fading);
-    EXPECT_EQ(1.0f, status->fading_akey);
+    EXPECT_TRUE(!status->IsHidden() && status->IsFading());
+    EXPECT_EQ(1.0f, status->GetFadeKey());
 
     ShapeCache fresh;
     ActorShape *read = fresh.GetShape("actors/enemy-tank.xml");

@@ -70,7 +70,7 @@ TEST_F(PanelsTest, TheWorldPanelShowsTheTagsAndOneButtonPerAmmunition) {
     for (const auto &b : buttons) {
         UICompButton *button = panel.GetComp<UICompButton>(b.button);
         ASSERT_NE(nullptr, button);
-        EXPECT_EQ(b.visible, button->visible) << b.button;
+        EXPECT_EQ(b.visible, !button->IsHidden()) << b.button;
         if (b.icon != nullptr) {
             ASSERT_NE(nullptr, button->bm_icon) << b.button;
             EXPECT_STREQ(b.icon, button->bm_icon->name);
@@ -150,7 +150,7 @@ TEST_F(PanelsTest, TheWorldPanelLeavesItsButtonsWithoutTheAmmunitionArray) {
     g_DataMan.UnloadDatabase("ammos.xml");
     ScreenWorldLabParms &panel = screens().worldParms;
     Push(panel);
-    EXPECT_FALSE(panel.GetComp("Ammo1")->visible);
+    EXPECT_TRUE(panel.GetComp("Ammo1")->IsHidden());
     EXPECT_EQ(nullptr, panel.GetComp<UICompButton>("Ammo1")->bm_icon);
     ASSERT_TRUE(Click(panel, "Ammo1"));
     EXPECT_STREQ("ROCK", world().GetAmmos());
@@ -199,7 +199,7 @@ TEST_F(PanelsTest, AFlagWithoutItsCheckboxGetsOneInTheAligner) {
     ASSERT_NE(nullptr, box->GetParent());
     EXPECT_STREQ("aligner", box->GetParent()->GetName());
     EXPECT_STREQ("EditorCheckbox", box->GetTemplate()->GetName());
-    EXPECT_FALSE(box->localize);
+    EXPECT_FALSE(box->IsLocalized());
     EXPECT_EQ(1, box->value);
     EXPECT_STREQ("AMMO", box->text);
 }
@@ -430,7 +430,7 @@ TEST_F(PaletteTest, ThePreviewFitsItsBoxAndIsNeverEnlarged) {
     ASSERT_EQ(rock, lab().placingShape->bitmap);
     UIComp *box = palette().GetComp("Preview");
     ASSERT_NE(nullptr, box);
-    const float w = box->width, h = box->height;
+    const float w = box->GetWidth(), h = box->GetHeight();
     ASSERT_GT(w, 64.0f);
     const int width = rock->width, height = rock->height;
     const struct {

@@ -35,7 +35,7 @@ class WorldLabSaveTest : public WorldLabEnv {
     }
     bool StatusStays() {
         UIComp *status = lab().GetComp("Status");
-        return status != nullptr && status->visible && !status->fading;
+        return status != nullptr && !status->IsHidden() && !status->IsFading();
     }
 
     // Save, answered with the name (and the replace question with the reply, when asked).

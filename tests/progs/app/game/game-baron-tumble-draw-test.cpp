@@ -187,7 +187,7 @@ TEST(GameDrawDeveloper, KeyIShowsTheStateAndKeyZHidesTheButtonsAndTheCornerFrame
         game.DrawHUD();
         EXPECT_EQ(developer ? 0 : 2, env.recorder->Count("DrawBitmapRS"));
         for (const char *name : {"Pause", "Restart", "EditLevel"})
-            EXPECT_EQ(!developer, TheGameScreen().GetComp(name)->visible) << name;
+            EXPECT_EQ(developer, TheGameScreen().GetComp(name)->IsHidden()) << name;
         access.hud_hidden = false;
     }
 }

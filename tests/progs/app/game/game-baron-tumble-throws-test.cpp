@@ -70,7 +70,7 @@ TEST_F(GameThrowTest, APressWhileSwingingThrowsTheHeldPieceAlongTheSwing) {
     EXPECT_EQ(1, env.profile.GetStatisticsInt("TOTAL_THROWS"));
     EXPECT_EQ(1, env.recorder->Count("PlaySound", "sfx/pendulum"));
     // The restart button fades in with the first throw.
-    EXPECT_FALSE(TheGameScreen().GetComp("Restart")->fading);
+    EXPECT_FALSE(TheGameScreen().GetComp("Restart")->IsFading());
 
     // Nothing is held now: a second press throws nothing.
     EXPECT_TRUE(Press(500, 400));

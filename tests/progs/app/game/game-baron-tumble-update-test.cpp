@@ -155,7 +155,7 @@ TEST_F(GameUpdateTest, TakingThePauseButtonHoldsItAndHidesTheButton) {
     EXPECT_EQ(2, game.Ammo().Left());
     EXPECT_EQ(2, game.Ammo().Total());
     EXPECT_EQ(1, game.Ammo().Throws());
-    EXPECT_FALSE(gameplay::TheGameScreen().GetComp("Pause")->visible);
+    EXPECT_TRUE(gameplay::TheGameScreen().GetComp("Pause")->IsHidden());
     EXPECT_FLOAT_EQ(1.0f, access.swing.direction);
 }
 

@@ -60,7 +60,7 @@ class GameScreen : public NoteScreen {
         AddButton("EditLevel", 660.0f, 20.0f);
         UICompTextbox *tutorial = new UICompTextbox();
         tutorial->SetName("Tutorial");
-        tutorial->position = Vector3(300.0f, 600.0f, 0.0f);
+        tutorial->MoveTo(Vector3(300.0f, 600.0f, 0.0f));
         ui_set->AddComp(tutorial);
         return true;
     }
@@ -72,11 +72,11 @@ class GameScreen : public NoteScreen {
     void AddButton(const char *name, float x, float y) {
         UIComp *button = new UIComp();
         button->SetName(name);
-        button->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
-        button->position =
-            Vector3(x / (float)GetScreenSize().width, y / (float)GetScreenSize().height, 0.0f);
-        button->width = UICompTestAccess(button).base_width = 100.0f;
-        button->height = UICompTestAccess(button).base_height = 40.0f;
+        UICompTestAccess(button).scale_type = UICOMP_SCALE_ACTUAL_SIZE;
+        button->MoveTo(
+            Vector3(x / (float)GetScreenSize().width, y / (float)GetScreenSize().height, 0.0f));
+        button->SetSize(UICompTestAccess(button).base_width = 100.0f,
+                        UICompTestAccess(button).base_height = 40.0f);
         ui_set->AddComp(button);
     }
 };

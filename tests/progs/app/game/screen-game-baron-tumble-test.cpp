@@ -26,6 +26,7 @@
 #include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
+#include "ui-comp-test-access.h"
 
 namespace {
 
@@ -138,17 +139,17 @@ TEST(ScreenGameBaronTumbleTest, OnAGamepadOnlyDeviceTheButtonsAreInvisibleAndBot
         GameScreenEnv env(interfaces);
         bool gamepad_only = std::string(interfaces) == "GAMEPAD";
         for (const char *name : {"Pause", "Restart"}) {
-            env.Comp(name)->fading_akey = 1.0f;
-            env.Comp(name)->fading = true;
+            UICompTestAccess(env.Comp(name)).fading_akey = 1.0f;
+            env.Comp(name)->SetFading(true);
         }
         g_ScreenGameBaronTumble.OnEnter();
         for (const char *name : {"Pause", "Restart"}) {
             SCOPED_TRACE(name);
-            EXPECT_FLOAT_EQ(gamepad_only ? 0.0f : 1.0f, env.Comp(name)->color.a);
-            EXPECT_FLOAT_EQ(0.0f, env.Comp(name)->fading_akey);
-            EXPECT_FALSE(env.Comp(name)->fading);
+            EXPECT_FLOAT_EQ(gamepad_only ? 0.0f : 1.0f, env.Comp(name)->GetColor().a);
+            EXPECT_FLOAT_EQ(0.0f, env.Comp(name)->GetFadeKey());
+            EXPECT_FALSE(env.Comp(name)->IsFading());
         }
-        EXPECT_FLOAT_EQ(1.0f, env.Comp("EditLevel")->color.a);
+        EXPECT_FLOAT_EQ(1.0f, env.Comp("EditLevel")->GetColor().a);
     }
 }
 
@@ -176,10 +177,10 @@ TEST(ScreenGameBaronTumbleTest, TheButtonsFadeBehindOtherScreensAndMoveOnAMirror
         if (!c.on_top)
             g_ScreenManager.PushScreen(&Menu(), 0);
         g_ScreenGameBaronTumble.Update(0.0f);
-        EXPECT_EQ(c.pause_fading, env.Comp("Pause")->fading);
-        EXPECT_TRUE(env.Comp("Restart")->fading);
-        EXPECT_FLOAT_EQ(c.pause_offset, env.Comp("Pause")->position_offset.x);
-        EXPECT_FLOAT_EQ(c.restart_offset, env.Comp("Restart")->position_offset.x);
+        EXPECT_EQ(c.pause_fading, env.Comp("Pause")->IsFading());
+        EXPECT_TRUE(env.Comp("Restart")->IsFading());
+        EXPECT_FLOAT_EQ(c.pause_offset, env.Comp("Pause")->GetOffset().x);
+        EXPECT_FLOAT_EQ(c.restart_offset, env.Comp("Restart")->GetOffset().x);
         if (!c.on_top) {
             g_ScreenManager.PopScreen(&Menu(), false);
             ScreenManagerTestAccess(g_ScreenManager).stack.RemoveValue(&Menu());

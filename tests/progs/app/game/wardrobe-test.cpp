@@ -18,6 +18,7 @@
 #include "lua/lua-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
+#include "ui-comp-test-access.h"
 
 namespace {
 
@@ -85,9 +86,9 @@ class WardrobeTest : public ::testing::Test {
         }
         UIComp *comp = new UIComp();
         comp->SetName(name);
-        comp->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
+        UICompTestAccess(comp).scale_type = UICOMP_SCALE_ACTUAL_SIZE;
         comp->SetParent(parent);
-        comp->position = Vector3(x, y, 0.0f);
+        comp->MoveTo(Vector3(x, y, 0.0f));
         screen->ui_set->AddComp(comp);
         return comp;
     }
@@ -377,15 +378,15 @@ TEST_F(WardrobeTest, AttachPointsAreMeasuredInTheUnscaledPixelsOfTheHead) {
     ASSERT_TRUE(g_Wardrobe.Initialize());
     // A head 400 pixels wide at scale 2: 200 of its own pixels, a quarter of it is 50.
     UIComp *head = AddComp("HEAD", nullptr, 0.5f, 0.5f);
-    head->scale = 2.0f;
-    head->width = head->height = 400.0f;
+    head->SetOwnScale(2.0f);
+    UICompTestAccess(head).width = UICompTestAccess(head).height = 400.0f;
     UIComp *crown = AddComp("CROWN", head, 0.25f, -0.125f);
-    crown->position_offset = Vector3(0.1f, 0.2f, 0.0f);
+    crown->SetOffset(Vector3(0.1f, 0.2f, 0.0f));
     AddComp("HEAD_EYES", head, 0.0f, -0.05f);
     AddComp("HEAD_MOUTH", head, 0.0f, 0.1f);
     AddComp("NONE", nullptr, 0.1f, 0.1f); // no parent
     UIComp *flat = AddComp("FLAT", nullptr, 0.5f, 0.5f);
-    flat->scale = 0.0f;
+    flat->SetOwnScale(0.0f);
     AddComp("HALO", flat, 0.0f, -0.3f); // a parent without scale
 
     env.recorder->Clear();
@@ -404,8 +405,8 @@ TEST_F(WardrobeTest, AttachPointsAreMeasuredInTheUnscaledPixelsOfTheHead) {
         EXPECT_NEAR(cases[i].offset.x, item->attach_offset.x, 1e-4f);
         EXPECT_NEAR(cases[i].offset.y, item->attach_offset.y, 1e-4f);
     }
-    EXPECT_EQ(0.0f, crown->position_offset.x) << "the offset of the moment is not measured";
-    EXPECT_EQ(0.0f, crown->position_offset.y);
+    EXPECT_EQ(0.0f, crown->GetOffset().x) << "the offset of the moment is not measured";
+    EXPECT_EQ(0.0f, crown->GetOffset().y);
     EXPECT_NEAR(-10.0f, g_Wardrobe.GetEyesOffset().y, 1e-4f);
     EXPECT_NEAR(20.0f, g_Wardrobe.GetMouthOffset().y, 1e-4f);
     std::vector<std::string> warnings;

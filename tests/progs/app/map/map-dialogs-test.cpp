@@ -121,7 +121,7 @@ class MapDialogsTest : public FrontEndTest {
     std::string Shown() {
         std::string shown;
         for (const char *name : {"Create", "Play", "Edit", "Delete", "OK"})
-            if (g_ScreenEditCell.GetComp(name)->visible)
+            if (!g_ScreenEditCell.GetComp(name)->IsHidden())
                 shown += std::string(shown.empty() ? "" : " ") + name;
         return shown;
     }
@@ -361,9 +361,9 @@ TEST_F(MapDialogsTest, TheCellDialogsShowTheCellsLevelInTheirBox) {
         const UIComp *box = c.screen->GetComp("Preview");
         Vector2 centre = box->GetStaticPosition();
         // The quad's first corner is the box's top left.
-        EXPECT_FLOAT_EQ(centre.x - box->width * 0.5f, (float)quads[0].numbers.at(0));
-        EXPECT_FLOAT_EQ(centre.y - box->height * 0.5f, (float)quads[0].numbers.at(1));
-        EXPECT_FLOAT_EQ(box->width, (float)(quads[0].numbers.at(6) - quads[0].numbers.at(0)));
+        EXPECT_FLOAT_EQ(centre.x - box->GetWidth() * 0.5f, (float)quads[0].numbers.at(0));
+        EXPECT_FLOAT_EQ(centre.y - box->GetHeight() * 0.5f, (float)quads[0].numbers.at(1));
+        EXPECT_FLOAT_EQ(box->GetWidth(), (float)(quads[0].numbers.at(6) - quads[0].numbers.at(0)));
     }
 }
 

@@ -37,8 +37,8 @@ TEST_F(WorldMapTest, TheMapIsLaidOutOnTheCellAreaMarker) {
     EXPECT_EQ(nullptr, map.GetCellAt(Vector2(400.0f, 310.0f))) << "no layout yet";
 
     map.AttachComponents(center, cell_area);
-    EXPECT_FLOAT_EQ(0.0f, cell_area->position_offset.x);
-    EXPECT_FLOAT_EQ(0.0f, cell_area->position_offset.y);
+    EXPECT_FLOAT_EQ(0.0f, cell_area->GetOffset().x);
+    EXPECT_FLOAT_EQ(0.0f, cell_area->GetOffset().y);
     EXPECT_EQ(center, WorldMapTestAccess(map).center_marker);
     EXPECT_EQ(cell_area, WorldMapTestAccess(map).cells_marker);
     ExpectPoint(512.0f, 384.0f, WorldMapTestAccess(map).center_pos);
@@ -85,7 +85,7 @@ TEST_F(WorldMapTest, AMissingMarkerChangesNothing) {
     EXPECT_FLOAT_EQ(0.0f, WorldMapTestAccess(map).area_width);
     EXPECT_FLOAT_EQ(1.0f, WorldMapTestAccess(map).zoom);
     EXPECT_FLOAT_EQ(0.0f, WorldMapTestAccess(map).cell_width);
-    EXPECT_FLOAT_EQ(0.25f, cell_area->position_offset.x) << "not even the offset";
+    EXPECT_FLOAT_EQ(0.25f, cell_area->GetOffset().x) << "not even the offset";
 }
 
 TEST_F(WorldMapTest, DistrictsAnswerFromTheDescription) {

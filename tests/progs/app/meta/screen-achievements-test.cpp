@@ -72,7 +72,7 @@ TEST_F(AchievementsTest, TheGridShowsEachAchievementsMedalDarkWhileLockedAndHide
         SCOPED_TRACE(i);
         UICompButton *button = Button(i);
         ASSERT_NE(nullptr, button);
-        EXPECT_EQ(i < 10, button->visible);
+        EXPECT_EQ(i < 10, !button->IsHidden());
         if (i >= 10)
             continue;
         ASSERT_NE(nullptr, button->bm_icon);
@@ -132,7 +132,7 @@ TEST_F(AchievementsTest, TheFrameBreathesRoundTheSelectedButtonWhileTheScreenIsE
     Enter();
     Click(1);
     UICompButton *button = Button(1);
-    button->alpha = 0.5f;
+    button->SetAlpha(0.5f);
     struct Case {
         float phase, scale;
     } cases[] = {{0.0f, 1.19f}, {0.25f, 1.16f}, {0.5f, 1.13f}};
@@ -149,7 +149,7 @@ TEST_F(AchievementsTest, TheFrameBreathesRoundTheSelectedButtonWhileTheScreenIsE
         Vector2 at = button->GetStaticPosition();
         EXPECT_FLOAT_EQ(at.x, (float)frames[0].numbers.at(0));
         EXPECT_FLOAT_EQ(at.y, (float)frames[0].numbers.at(1));
-        EXPECT_NEAR(button->dynamic_scale * c.scale, frames[0].numbers.at(3), 1e-5);
+        EXPECT_NEAR(button->GetDynamicScale() * c.scale, frames[0].numbers.at(3), 1e-5);
         std::vector<KvRecorder::Call> alphas = recorder->Calls("SetAlpha");
         ASSERT_GE(alphas.size(), 2u);
         EXPECT_NEAR(0.5, alphas[alphas.size() - 2].numbers.at(0), 1e-6) << "the button's alpha";

@@ -317,7 +317,7 @@ TEST_F(LoadingTest, TheHeadWaitsThenSmilesThenRagesWhereItsComponentIs) {
     StartLoading();
     UIComp *head = g_ScreenLoading.GetComp("TheHead");
     ASSERT_NE(nullptr, head);
-    head->alpha = 0.5f;
+    head->SetAlpha(0.5f);
     struct Case {
         float intro, start;
         Emotion emotion;
@@ -348,19 +348,19 @@ TEST_F(LoadingTest, TheHeadFliesOffAndThePromptFadesOutAfterTheStart) {
     ASSERT_NE(nullptr, head);
     SkipToIntro(0.2f);
     g_ScreenLoading.Update(0.0f);
-    EXPECT_FLOAT_EQ(0.772f, head->scale);
-    EXPECT_FLOAT_EQ(0.0f, head->position_offset.x);
-    EXPECT_NEAR(0.4f, Subtitle()->alpha, 1e-5);
+    EXPECT_FLOAT_EQ(0.772f, head->GetOwnScale());
+    EXPECT_FLOAT_EQ(0.0f, head->GetOffset().x);
+    EXPECT_NEAR(0.4f, Subtitle()->GetAlpha(), 1e-5);
     g_ScreenLoading.intro_time = 0.6f;
     g_ScreenLoading.ConfirmStart();
     // The components follow the start's clock as the update found it: 1 s, s = 0.85.
     g_ScreenLoading.Update(1.0f);
     g_ScreenLoading.Update(0.0f);
-    EXPECT_NEAR(0.772f * (1.0f + 0.75f * KV_EaseInOut(sinf(1.5707964f * 0.85f))), head->scale,
-                1e-5);
-    EXPECT_NEAR(2.0f * 0.85f * 0.85f, head->position_offset.x, 1e-5);
-    EXPECT_NEAR(2.0f * 0.425f * 0.425f, head->position_offset.y, 1e-5);
-    EXPECT_FLOAT_EQ(0.0f, Subtitle()->alpha);
+    EXPECT_NEAR(0.772f * (1.0f + 0.75f * KV_EaseInOut(sinf(1.5707964f * 0.85f))),
+                head->GetOwnScale(), 1e-5);
+    EXPECT_NEAR(2.0f * 0.85f * 0.85f, head->GetOffset().x, 1e-5);
+    EXPECT_NEAR(2.0f * 0.425f * 0.425f, head->GetOffset().y, 1e-5);
+    EXPECT_FLOAT_EQ(0.0f, Subtitle()->GetAlpha());
 }
 
 // The title shows the bare head; leaving it brings back the player's choice, or the default item
@@ -398,15 +398,15 @@ TEST_F(LoadingTest, InTheHalloweenSeasonTheFirstEntrySwapsTheHeadForAPumpkin) {
     UIComp *stem = g_ScreenLoading.GetComp("Stem");
     ASSERT_NE(nullptr, head);
     ASSERT_NE(nullptr, stem);
-    EXPECT_TRUE(stem->visible);
-    EXPECT_FALSE(stem->fading) << "fading in";
+    EXPECT_FALSE(stem->IsHidden());
+    EXPECT_FALSE(stem->IsFading()) << "fading in";
 
     g_ScreenLoading.halloween_time = 0.0f;
     float alphas[4];
     const char *bases[4];
     for (int i = 0; i < 4; i++) {
         g_ScreenLoading.Update(0.125f);
-        alphas[i] = head->alpha;
+        alphas[i] = head->GetAlpha();
         bases[i] = HeadMedium.medium.head_base->name;
     }
     EXPECT_FLOAT_EQ(0.5f, alphas[0]);
@@ -421,7 +421,7 @@ TEST_F(LoadingTest, InTheHalloweenSeasonTheFirstEntrySwapsTheHeadForAPumpkin) {
     g_ScreenManager.PushScreen(&g_ScreenLoading, 0);
     g_ScreenLoading.Update(0.125f);
     EXPECT_FLOAT_EQ(1.0f, g_ScreenLoading.halloween_time);
-    EXPECT_FLOAT_EQ(1.0f, head->alpha);
+    EXPECT_FLOAT_EQ(1.0f, head->GetAlpha());
     EXPECT_STREQ("head/medium/head-base-pumpkin.png", HeadMedium.medium.head_base->name);
 }
 

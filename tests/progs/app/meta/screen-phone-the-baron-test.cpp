@@ -375,7 +375,7 @@ TEST_F(PhoneTest, TheCoinRowShowsTheSecretsFound) {
         EXPECT_EQ(c.white, white);
         if (coins > 1) {
             EXPECT_FLOAT_EQ(row->GetAlignedPosition().x, xs.front());
-            EXPECT_NEAR(row->GetAlignedPosition().x + row->width, xs.back(), 0.01f);
+            EXPECT_NEAR(row->GetAlignedPosition().x + row->GetWidth(), xs.back(), 0.01f);
         } else if (coins == 1) {
             EXPECT_FLOAT_EQ(row->GetAlignedPosition().x, xs.front());
         }

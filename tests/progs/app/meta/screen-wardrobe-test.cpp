@@ -94,8 +94,8 @@ class WardrobeScreenTest : public FrontEndTest {
         std::string fades;
         for (const char *id : kIds) {
             UIComp *comp = g_ScreenWardrobe.GetComp(id);
-            fades += std::string(id) + (comp->fading ? " out " : " in ") +
-                     std::to_string((int)comp->fading_akey) + "; ";
+            fades += std::string(id) + (comp->IsFading() ? " out " : " in ") +
+                     std::to_string((int)comp->GetFadeKey()) + "; ";
         }
         return fades;
     }
@@ -124,12 +124,12 @@ TEST_F(WardrobeScreenTest, OnlyTheItemsButtonsShowAndOnlyTheFoundOnesTakeClicksW
         SCOPED_TRACE(i);
         UICompButton *button = Button(i);
         ASSERT_NE(nullptr, button);
-        EXPECT_EQ(i < 5, button->visible);
+        EXPECT_EQ(i < 5, !button->IsHidden());
         if (i >= 5)
             continue;
         // The crown (3), chosen and the default item, is the player's too.
         bool found = i == 0 || i == 2 || i == 3;
-        EXPECT_EQ(found, button->active);
+        EXPECT_EQ(found, !button->IsDisabled());
         if (found) {
             ASSERT_NE(nullptr, button->bm_icon);
             EXPECT_STREQ(g_Wardrobe.GetItemByIndex(i)->small_bitmap->name, button->bm_icon->name);
@@ -205,8 +205,8 @@ TEST_F(WardrobeScreenTest, AWornItemThatIsNoItemChoosesNothingAndDrawsNoFrame) {
 TEST_F(WardrobeScreenTest, TheInkFrameTracesTheChosenButtonFiveTimesASecond) {
     Enter();
     UICompButton *button = Button(3);
-    ASSERT_FLOAT_EQ(40.0f, button->width);
-    ASSERT_FLOAT_EQ(30.0f, button->height);
+    ASSERT_FLOAT_EQ(40.0f, button->GetWidth());
+    ASSERT_FLOAT_EQ(30.0f, button->GetHeight());
     Vector2 centre = button->GetCenter();
     int left = (int)std::lround(centre.x - 20.0f), top = (int)std::lround(centre.y - 15.0f);
 
@@ -266,9 +266,9 @@ TEST_F(WardrobeScreenTest, TheHaloWobblesOnTheEngineClock) {
         boot.core.clock.AdvanceMs(c.ms - kv->GetTime());
         ASSERT_EQ(c.ms, kv->GetTime());
         g_ScreenWardrobe.Update(0.016f);
-        EXPECT_NEAR(c.x, halo->position_offset.x, 1e-5);
-        EXPECT_NEAR(c.y, halo->position_offset.y, 1e-5);
-        EXPECT_NEAR(c.angle, halo->angle.z, 1e-5);
+        EXPECT_NEAR(c.x, halo->GetOffset().x, 1e-5);
+        EXPECT_NEAR(c.y, halo->GetOffset().y, 1e-5);
+        EXPECT_NEAR(c.angle, halo->GetOwnAngle().z, 1e-5);
     }
 }
 
@@ -276,13 +276,13 @@ TEST_F(WardrobeScreenTest, TheCheatFindsEveryItemInDeveloperModeOnly) {
     Enter();
     Click("Cheat");
     EXPECT_FALSE(g_Wardrobe.IsItemFound("HAT"));
-    EXPECT_FALSE(Button(1)->active);
+    EXPECT_TRUE(Button(1)->IsDisabled());
 
     ProgramRecord()->parms.developer_mode = true;
     Click("Cheat");
     for (int i = 0; i < 5; i++) {
         EXPECT_TRUE(g_Wardrobe.IsItemFound(kIds[i])) << kIds[i];
-        EXPECT_TRUE(Button(i)->active) << i;
+        EXPECT_FALSE(Button(i)->IsDisabled()) << i;
     }
 }
 

@@ -63,7 +63,7 @@ class PreviewsTest : public MetaScreenTest {
 
     // The centre of cell k as the grid draws it.
     Vector2 Centre(int k) {
-        float s = screen.GetComp("Previews")->dynamic_scale;
+        float s = screen.GetComp("Previews")->GetDynamicScale();
         return screen.origin + Vector2(180.0f * s * (float)(k % 5), 130.0f * s * (float)(k / 5));
     }
     // The pointer at the point with the left button as given, and one draw of the grid.
@@ -98,7 +98,7 @@ TEST_F(PreviewsTest, TwelveWorldsMakeRowsOfFiveFiveAndTwoLabelledWithTheirNames)
     screen.Draw(0.0f);
     std::vector<KvRecorder::Call> labels = recorder->Calls("DrawText");
     ASSERT_EQ(12u, labels.size());
-    float s = screen.GetComp("Previews")->dynamic_scale;
+    float s = screen.GetComp("Previews")->GetDynamicScale();
     for (int k = 0; k < 12; k++) {
         SCOPED_TRACE(k);
         char name[16];

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/ui-comp-export.h"
+#include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
 namespace {
@@ -17,7 +18,7 @@ class UICompAlignerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         aligner = env.Create<UICompAligner>("ALIGNER", "grid");
-        aligner->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
+        UICompTestAccess(aligner).scale_type = UICOMP_SCALE_ACTUAL_SIZE;
         env.OnScreen(aligner, false);
     }
 
@@ -27,8 +28,7 @@ class UICompAlignerTest : public ::testing::Test {
             UIComp *child = env.Create("RECTANGLE", ("c" + std::to_string(i)).c_str());
             child->SetScreen(aligner->GetScreen());
             child->SetParent(aligner);
-            child->width = w;
-            child->height = h;
+            child->SetSize(w, h);
             children.push_back(child);
         }
     }
@@ -58,15 +58,15 @@ TEST_F(UICompAlignerTest, FiveChildrenFillFourColumnsAndCentreTheLastRow) {
         {-0.375f, -0.25f}, {-0.125f, -0.25f}, {0.125f, -0.25f}, {0.375f, -0.25f}, {0.0f, 0.25f}};
     for (int i = 0; i < 5; i++) {
         SCOPED_TRACE(i);
-        EXPECT_NEAR(expected[i][0], children[i]->position.x, 1e-6);
-        EXPECT_NEAR(expected[i][1], children[i]->position.y, 1e-6);
+        EXPECT_NEAR(expected[i][0], children[i]->GetPosition().x, 1e-6);
+        EXPECT_NEAR(expected[i][1], children[i]->GetPosition().y, 1e-6);
     }
     // Measured from the top-left corner when the aligner is placed by it.
-    aligner->align = KV_ALIGN_TOP_LEFT;
+    aligner->SetAlign(KV_ALIGN_TOP_LEFT);
     aligner->Update(0.0f);
-    EXPECT_NEAR(0.125f, children[0]->position.x, 1e-6);
-    EXPECT_NEAR(0.25f, children[0]->position.y, 1e-6);
-    EXPECT_NEAR(0.5f, children[4]->position.x, 1e-6);
+    EXPECT_NEAR(0.125f, children[0]->GetPosition().x, 1e-6);
+    EXPECT_NEAR(0.25f, children[0]->GetPosition().y, 1e-6);
+    EXPECT_NEAR(0.5f, children[4]->GetPosition().x, 1e-6);
 }
 
 TEST_F(UICompAlignerTest, TheGridFollowsTheChildrenTheBoxAndTheFixedCounts) {
@@ -96,27 +96,27 @@ TEST_F(UICompAlignerTest, TheGridFollowsTheChildrenTheBoxAndTheFixedCounts) {
         aligner->fixed_num_rows = c.fixed_rows;
         Area(c.area_w, c.area_h);
         aligner->Update(0.0f);
-        EXPECT_NEAR(c.x_last, children.back()->position.x, 1e-5);
-        EXPECT_NEAR(c.y_last, children.back()->position.y, 1e-5);
+        EXPECT_NEAR(c.x_last, children.back()->GetPosition().x, 1e-5);
+        EXPECT_NEAR(c.y_last, children.back()->GetPosition().y, 1e-5);
     }
 }
 
 TEST_F(UICompAlignerTest, HiddenChildrenKeepTheirPlaceAndABoxOfNoSizeMovesNobody) {
     Children(3);
-    children[1]->visible = false;
-    children[1]->position = Vector3(0.7f, 0.7f, 0.0f);
+    children[1]->SetVisible(false);
+    children[1]->MoveTo(Vector3(0.7f, 0.7f, 0.0f));
     Area(200, 100);
     aligner->Update(0.0f);
-    EXPECT_FLOAT_EQ(0.7f, children[1]->position.x);
-    EXPECT_NEAR(-0.25f, children[0]->position.x, 1e-6) << "two children share the row";
-    EXPECT_NEAR(0.25f, children[2]->position.x, 1e-6);
+    EXPECT_FLOAT_EQ(0.7f, children[1]->GetPosition().x);
+    EXPECT_NEAR(-0.25f, children[0]->GetPosition().x, 1e-6) << "two children share the row";
+    EXPECT_NEAR(0.25f, children[2]->GetPosition().x, 1e-6);
 
     for (float w : {0.0f, 200.0f}) {
-        children[0]->position = Vector3(0.1f, 0.2f, 0.0f);
+        children[0]->MoveTo(Vector3(0.1f, 0.2f, 0.0f));
         Area(w, 200.0f - w);
         aligner->Update(0.0f);
-        EXPECT_FLOAT_EQ(0.1f, children[0]->position.x) << w;
-        EXPECT_FALSE(std::isnan(children[2]->position.y)) << w;
+        EXPECT_FLOAT_EQ(0.1f, children[0]->GetPosition().x) << w;
+        EXPECT_FALSE(std::isnan(children[2]->GetPosition().y)) << w;
     }
 }
 
@@ -132,7 +132,7 @@ TEST_F(UICompAlignerTest, AnAutomaticWidthLeavesRoomForOneMoreColumn) {
     EXPECT_FLOAT_EQ(2 * 48.0f, aligner->area_height);
 
     // Without a scale the area stays as it is.
-    aligner->dynamic_scale = 0.0f;
+    UICompTestAccess(aligner).dynamic_scale = 0.0f;
     aligner->fixed_num_rows = 3;
     aligner->UpdateSize();
     EXPECT_FLOAT_EQ(4 * 48.0f, aligner->area_width);
@@ -145,7 +145,7 @@ TEST_F(UICompAlignerTest, TheEditDragSizesTheUnscaledBoxAndNothingWithoutAScale)
     aligner->OnEditDrag(0.016f);
     EXPECT_FLOAT_EQ(50.0f, aligner->area_width) << "centred: twice the span, at half scale";
     EXPECT_FLOAT_EQ(20.0f, aligner->area_height);
-    aligner->dynamic_scale = 0.0f;
+    UICompTestAccess(aligner).dynamic_scale = 0.0f;
     aligner->OnEditDrag(0.016f);
     EXPECT_FLOAT_EQ(50.0f, aligner->area_width);
 }

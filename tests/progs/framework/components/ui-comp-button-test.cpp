@@ -26,7 +26,7 @@ class UICompButtonTest : public ::testing::Test {
         font = env.Font(10);
         ASSERT_NE(nullptr, font);
         button = env.Create<UICompButton>("BUTTON", "b");
-        button->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
+        UICompTestAccess(button).scale_type = UICOMP_SCALE_ACTUAL_SIZE;
     }
 
     // The button's bitmaps as a UI file sets them, loaded as on entering its screen.
@@ -55,27 +55,27 @@ TEST_F(UICompButtonTest, TheIdleBitmapSetsTheSizeAndTheScaleMultipliesIt) {
     ASSERT_TRUE(env.Run("SetProperty ('scale', 2)"));
     EXPECT_FLOAT_EQ(200.0f, button->GetBaseWidth());
     EXPECT_FLOAT_EQ(80.0f, button->GetBaseHeight());
-    EXPECT_FLOAT_EQ(400.0f, button->width);
-    EXPECT_FLOAT_EQ(160.0f, button->height);
+    EXPECT_FLOAT_EQ(400.0f, button->GetWidth());
+    EXPECT_FLOAT_EQ(160.0f, button->GetHeight());
     // A taller icon stretches the box; a placeholder bitmap gives no size.
     ASSERT_TRUE(env.Run("SetProperty ('button.bm_icon', 'ui/icon.png') SetProperty ('scale', 1)"));
     button->ManageResources(UICOMP_RESOURCES_LOAD);
-    EXPECT_FLOAT_EQ(200.0f, button->width);
-    EXPECT_FLOAT_EQ(100.0f, button->height);
+    EXPECT_FLOAT_EQ(200.0f, button->GetWidth());
+    EXPECT_FLOAT_EQ(100.0f, button->GetHeight());
     button->SetIdleBitmap(nullptr);
     EXPECT_STREQ("!NONE", button->bm_idle->name);
-    EXPECT_FLOAT_EQ(30.0f, button->width);
+    EXPECT_FLOAT_EQ(30.0f, button->GetWidth());
 }
 
 TEST_F(UICompButtonTest, ATextOnlyButtonIsAsBigAsItsTextAtTheIdleTextScale) {
     button->SetFont(font);
     ASSERT_TRUE(
         env.Run("SetProperty ('button.text_scale_idle', 2) SetProperty ('button.text', 'ABCD')"));
-    EXPECT_FLOAT_EQ(80.0f, button->width);
-    EXPECT_FLOAT_EQ(28.0f, button->height);
+    EXPECT_FLOAT_EQ(80.0f, button->GetWidth());
+    EXPECT_FLOAT_EQ(28.0f, button->GetHeight());
     // With a bitmap the text no longer sizes the button.
     WithBitmaps();
-    EXPECT_FLOAT_EQ(200.0f, button->width);
+    EXPECT_FLOAT_EQ(200.0f, button->GetWidth());
 }
 
 TEST_F(UICompButtonTest, TheDynamicTextScaleFitsTheTextToItsBoxWithinTheLimits) {
@@ -129,7 +129,7 @@ TEST_F(UICompButtonTest, HoveringHalfwayBlendsTheOverLook) {
     ASSERT_TRUE(env.Run("SetProperty ('button.text_color_idle', 1, 1, 1, 1)"
                         "SetProperty ('button.text_color_over', 0, 0, 1, 0.5)"
                         "SetProperty ('button.scale_over', 2)"));
-    button->time_cursor_over = 0.5f;
+    UICompTestAccess(button).time_cursor_over = 0.5f;
     auto calls = Draw();
     int idle = FindCall(calls, "DrawBitmapRS", "ui/idle.png");
     int over = FindCall(calls, "DrawBitmapRS", "ui/over.png");
@@ -145,7 +145,7 @@ TEST_F(UICompButtonTest, HoveringHalfwayBlendsTheOverLook) {
     EXPECT_EQ((std::vector<double>{0.75}), LastCallBefore(calls, "SetAlpha", text));
 
     // Pressing on top of it blends on towards the pressed look.
-    button->time_cursor_locked = 1.0f;
+    UICompTestAccess(button).time_cursor_locked = 1.0f;
     calls = Draw();
     int pressed = FindCall(calls, "DrawBitmapRS", "ui/pressed.png");
     ASSERT_GE(pressed, 0);
@@ -165,7 +165,7 @@ TEST_F(UICompButtonTest, AnInactiveButtonDrawsItsDisabledLook) {
     button->ManageResources(UICOMP_RESOURCES_LOAD);
     button->SetFont(font);
     button->SetText("Off");
-    button->active = false;
+    button->SetActive(false);
     auto calls = Draw();
     EXPECT_EQ(-1, FindCall(calls, "DrawBitmapRS", "ui/idle.png"));
     int disabled = FindCall(calls, "DrawBitmapRS", "ui/disabled.png");
@@ -190,8 +190,8 @@ TEST_F(UICompButtonTest, ThreeNumbersForTheTextColourMakeTheTextInvisible) {
 
 TEST_F(UICompButtonTest, ATurnedButtonTurnsAboutItsPosition) {
     WithBitmaps();
-    button->position = Vector3(0.25f, 0.5f, 0.0f);
-    button->angle.z = 0.5f;
+    button->MoveTo(Vector3(0.25f, 0.5f, 0.0f));
+    button->SetOwnAngle(0.5f);
     auto calls = Draw();
     int push = FindCall(calls, "PushTransform");
     ASSERT_GE(push, 0);
@@ -211,7 +211,7 @@ TEST_F(UICompButtonTest, TextsAreUnescapedTranslatedAndReadBack) {
     EXPECT_STREQ("Play", button->text);
     EXPECT_STREQ("Spielen", button->display_text);
     ASSERT_TRUE(env.Run("assert (GetProperty ('button.text') == 'Play')"));
-    button->localize = false;
+    button->SetLocalized(false);
     ASSERT_TRUE(env.Run("SetProperty ('button.text', 'a\\\\nb\\\\\\\\c')"));
     EXPECT_STREQ("a\nb\\c", button->text);
     EXPECT_STREQ(button->text, button->display_text);
@@ -222,7 +222,7 @@ TEST_F(UICompButtonTest, TextsAreUnescapedTranslatedAndReadBack) {
     EXPECT_EQ(nullptr, button->display_text);
 
     // A new language comes in through the localisation update; a marker text is not drawn.
-    button->localize = true;
+    button->SetLocalized(true);
     button->SetText("Play");
     FrameworkStubs::SetTranslation("Play", "Jouer");
     button->OnUpdateLocalizations();
@@ -246,7 +246,7 @@ TEST_F(UICompButtonTest, LateTextsOfLocalizedButtonsWarnTheDeveloper) {
         SCOPED_TRACE(testing::Message() << c.loaded << c.developer << c.localize << c.edit_mode);
         UICompTestAccess(button).loaded = c.loaded;
         ProgramRecord()->parms.developer_mode = c.developer;
-        button->localize = c.localize;
+        button->SetLocalized(c.localize);
         env.host.edit_mode = c.edit_mode;
         env.recorder.Clear();
         button->SetText("Score %d", 7);
@@ -256,7 +256,7 @@ TEST_F(UICompButtonTest, LateTextsOfLocalizedButtonsWarnTheDeveloper) {
     UICompTestEnv::SetScreen()->SetName("Results");
     env.host.edit_mode = false;
     ProgramRecord()->parms.developer_mode = true;
-    button->localize = true;
+    button->SetLocalized(true);
     button->SetText("Score %d", 7);
     EXPECT_EQ(1, env.PopupCount("Setting dynamic text 'Score 7' for localizable component "
                                 "'Results/b'\n"));
@@ -299,7 +299,7 @@ TEST_F(UICompButtonTest, PropertiesAreSetAndUnknownOnesReported) {
 
 TEST_F(UICompButtonTest, ATemplateGivesItsLookWithoutNewReferences) {
     UICompButton *look = static_cast<UICompButton *>(env.AddTemplate("BUTTON", "Look"));
-    look->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
+    UICompTestAccess(look).scale_type = UICOMP_SCALE_ACTUAL_SIZE;
     look->bm_idle = kv->LoadBitmap("ui/idle.png", KV_CACHE_HW_DATA);
     look->font = font;
     UICompTestAccess(look).control_mask = 3;
@@ -313,7 +313,7 @@ TEST_F(UICompButtonTest, ATemplateGivesItsLookWithoutNewReferences) {
     EXPECT_NE(look->text, button->text);
     EXPECT_EQ(3, button->GetControlMask());
     EXPECT_FLOAT_EQ(1.0f, button->text_color_over.g);
-    EXPECT_FLOAT_EQ(200.0f, button->width);
+    EXPECT_FLOAT_EQ(200.0f, button->GetWidth());
 
     std::unique_ptr<UIComp> copy(button->Clone("b2"));
     ASSERT_EQ(UICOMP_BUTTON, copy->GetType());
@@ -324,12 +324,12 @@ TEST_F(UICompButtonTest, ATemplateGivesItsLookWithoutNewReferences) {
 TEST_F(UICompButtonTest, ResourcesAreLoadedAndReleasedTogether) {
     ASSERT_TRUE(env.Run("SetProperty ('button.bm_idle', 'ui/idle.png')"
                         "SetProperty ('button.bm_icon', 'ui/icon.png')"));
-    EXPECT_FLOAT_EQ(0.0f, button->width) << "not loaded before the screen is entered";
+    EXPECT_FLOAT_EQ(0.0f, button->GetWidth()) << "not loaded before the screen is entered";
     env.recorder.Clear();
     button->ManageResources(UICOMP_RESOURCES_LOAD);
     EXPECT_EQ(1, button->bm_idle->ref_count);
     EXPECT_EQ(1, button->bm_icon->ref_count);
-    EXPECT_FLOAT_EQ(200.0f, button->width);
+    EXPECT_FLOAT_EQ(200.0f, button->GetWidth());
     button->ManageResources(UICOMP_RESOURCES_RELEASE);
     EXPECT_EQ(0, button->bm_idle->ref_count);
     EXPECT_EQ(2, env.recorder.Count("ReleaseBitmap"));

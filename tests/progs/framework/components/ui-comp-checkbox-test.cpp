@@ -10,6 +10,7 @@
 #include "bitmap.h"
 #include "components/ui-comp-export.h"
 #include "font.h"
+#include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
 namespace {
@@ -22,7 +23,7 @@ class UICompCheckboxTest : public ::testing::Test {
         ASSERT_TRUE(env.WriteBitmap("ui/mark.png", 32, 32));
         ASSERT_TRUE(env.WriteBitmap("ui/q\"uote.png", 32, 32));
         box = env.Create<UICompCheckbox>("CHECKBOX", "cb");
-        box->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
+        UICompTestAccess(box).scale_type = UICOMP_SCALE_ACTUAL_SIZE;
     }
 
     void WithBitmaps() {
@@ -92,16 +93,16 @@ TEST_F(UICompCheckboxTest, TheSizeIsTheBoxThenTheGapAndTheText) {
     KvFont *font = env.Font(25); // "ABCD" is 100 wide, 20 high
     ASSERT_NE(nullptr, font);
     box->UpdateSize();
-    EXPECT_FLOAT_EQ(1.0f, box->width) << "without a box it counts as one pixel";
-    EXPECT_FLOAT_EQ(1.0f, box->height);
+    EXPECT_FLOAT_EQ(1.0f, box->GetWidth()) << "without a box it counts as one pixel";
+    EXPECT_FLOAT_EQ(1.0f, box->GetHeight());
     WithBitmaps();
-    EXPECT_FLOAT_EQ(32.0f, box->width);
+    EXPECT_FLOAT_EQ(32.0f, box->GetWidth());
     box->SetFont(font);
     box->SetText("ABCD");
-    EXPECT_FLOAT_EQ(144.0f, box->width);
-    EXPECT_FLOAT_EQ(32.0f, box->height);
+    EXPECT_FLOAT_EQ(144.0f, box->GetWidth());
+    EXPECT_FLOAT_EQ(32.0f, box->GetHeight());
     ASSERT_TRUE(env.Run("SetProperty ('scale', 2)"));
-    EXPECT_FLOAT_EQ(288.0f, box->width);
+    EXPECT_FLOAT_EQ(288.0f, box->GetWidth());
     EXPECT_FLOAT_EQ(144.0f, box->GetBaseWidth());
 }
 
@@ -125,7 +126,7 @@ TEST_F(UICompCheckboxTest, DrawsTheBoxOfItsStateThenTheMarkWhileCheckedAndTheTex
     EXPECT_EQ((std::vector<std::string>{"ui/box.png"}), DrawnBitmaps());
     box->value = 5;
     EXPECT_EQ((std::vector<std::string>{"ui/box.png", "ui/mark.png"}), DrawnBitmaps());
-    box->active = false;
+    box->SetActive(false);
     EXPECT_EQ((std::vector<std::string>{"ui/box-off.png", "ui/mark.png"}), DrawnBitmaps());
 
     auto calls = Draw();
@@ -148,10 +149,10 @@ TEST_F(UICompCheckboxTest, HoverAndPressFadeInWithTheirRamps) {
     ASSERT_TRUE(env.Run("SetProperty ('checkbox.bm_over', 'ui/over.png')"
                         "SetProperty ('checkbox.bm_pressed', 'ui/pressed.png')"));
     box->ManageResources(UICOMP_RESOURCES_LOAD);
-    box->time_cursor_locked = 1.0f;
+    UICompTestAccess(box).time_cursor_locked = 1.0f;
     EXPECT_EQ((std::vector<std::string>{"ui/box.png"}), DrawnBitmaps()) << "press needs hover";
-    box->time_cursor_over = 0.5f;
-    box->time_cursor_locked = 0.25f;
+    UICompTestAccess(box).time_cursor_over = 0.5f;
+    UICompTestAccess(box).time_cursor_locked = 0.25f;
     auto calls = Draw();
     int over = FindCall(calls, "DrawBitmapRS", "ui/over.png");
     int pressed = FindCall(calls, "DrawBitmapRS", "ui/pressed.png");

@@ -54,7 +54,7 @@ class UICompEditboxTest : public ::testing::Test {
         ASSERT_TRUE(env.WriteBitmap("ui/caret.png", 2, 20));
         ASSERT_TRUE(env.WriteBitmap("ui/ca\"ret.png", 2, 20));
         field = env.Create<UICompEditbox>("EDITBOX", "name");
-        field->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
+        UICompTestAccess(field).scale_type = UICOMP_SCALE_ACTUAL_SIZE;
         field->SetFont(font);
     }
 

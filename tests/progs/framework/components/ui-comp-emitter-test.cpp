@@ -91,7 +91,7 @@ TEST_F(UICompEmitterTest, AnInactiveEmitterMovesItsParticlesButFiresOnlyWhileEmi
     emitter->Update(0.1f);
     ASSERT_EQ(1, emitter->pool.num_active);
     Particle *first = Active(emitter->pool).front();
-    emitter->active = false;
+    emitter->SetActive(false);
     for (int i = 0; i < 5; i++)
         emitter->Update(0.1f);
     EXPECT_EQ(1, emitter->pool.num_active);
@@ -185,7 +185,7 @@ TEST_F(UICompEmitterTest, AskingForAGiantPoolGetsTheMostAnEmitterHasAndAWarning)
 
 TEST_F(UICompEmitterTest, ScriptBurstsLandWhereTheScreenPointIsInThePool) {
     ASSERT_TRUE(Use(kOneParticle));
-    emitter->scale = 2.0f;
+    emitter->SetOwnScale(2.0f);
     emitter->Draw(); // the dynamic scale is taken when drawing
     ASSERT_FLOAT_EQ(2.0f, emitter->GetDynamicScale());
     emitter->SpawnFX(emitter->GetEffect(), Vector2(300.0f, 374.0f), 0.25f, 0.0f, true);
@@ -199,8 +199,8 @@ TEST_F(UICompEmitterTest, ScriptBurstsLandWhereTheScreenPointIsInThePool) {
 }
 
 TEST_F(UICompEmitterTest, APoolIsDrawnAtTheComponentScaledFadedAndTurnedWithIt) {
-    emitter->scale = 2.0f;
-    emitter->alpha = 0.5f;
+    emitter->SetOwnScale(2.0f);
+    emitter->SetAlpha(0.5f);
     emitter->Draw();
     emitter->SpawnBitmapParticle(nullptr, Vector2(276.0f, 384.0f), 10.0f); // pool point (10, 0)
     env.recorder.Clear();
@@ -236,7 +236,7 @@ TEST_F(UICompEmitterTest, APoolIsDrawnAtTheComponentScaledFadedAndTurnedWithIt) 
 TEST_F(UICompEmitterTest, WithoutSizeItDrawsAndScriptSpawnsNothing) {
     ASSERT_TRUE(Use(kOneParticle));
     emitter->SpawnBitmapParticle(nullptr, Vector2(256.0f, 384.0f), 10.0f);
-    emitter->scale = 0.0f;
+    emitter->SetOwnScale(0.0f);
     env.recorder.Clear();
     emitter->Draw();
     EXPECT_EQ(0, env.recorder.Count("DrawBitmapRS"));

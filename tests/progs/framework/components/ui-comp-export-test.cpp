@@ -126,8 +126,8 @@ TEST_F(UICompExportTest, AFreshComponentWritesOnlyWhatIsNeverCompared) {
     UIComp *defaults = env.AddTemplate("IMAGE", "DefaultImage");
     UICompTestAccess(defaults).tags = KV_StrDup("menu");
     defaults->SetHandler("OnClick", "ui/logo.lua");
-    defaults->position_type = UICOMP_POSITION_RELATIVE_TO_SCREEN;
-    defaults->alpha = 0.5f;
+    UICompTestAccess(defaults).position_type = UICOMP_POSITION_RELATIVE_TO_SCREEN;
+    defaults->SetAlpha(0.5f);
     UIComp *logo = env.Create("IMAGE", "logo");
     EXPECT_EQ("CreateComp (\"Image\", \"logo\");\n"
               "SetProperty (\"tags\", \"menu\");\n"
@@ -176,9 +176,9 @@ TEST_F(UICompExportTest, AnglesBelowTheToleranceAreNeitherWrittenNorWrittenSmall
     UIComp *base = env.AddTemplate("IMAGE", "DefaultImage");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.angle);
-        base->angle.z = c.template_angle;
+        base->SetOwnAngle(c.template_angle);
         UIComp *comp = env.Create("IMAGE", "a");
-        comp->angle.z = c.angle;
+        comp->SetOwnAngle(c.angle);
         EXPECT_EQ(std::string("CreateComp (\"Image\", \"a\");\n") + c.line, Export(comp));
     }
 }
@@ -201,7 +201,7 @@ TEST_F(UICompExportTest, QuotedTextsAreEscapedSoTheyCannotBreakOutOfTheirString)
     UIComp *again = env.set.comps[1].get();
     EXPECT_STREQ("c\"1", again->GetName());
     EXPECT_EQ(sneaky, UICompTestAccess(again).tags);
-    EXPECT_TRUE(again->visible);
+    EXPECT_FALSE(again->IsHidden());
     EXPECT_STREQ("A\nB", again->GetRequiredFeatures());
     EXPECT_STREQ("ui/\"click\".lua", again->GetHandler(UICOMP_HANDLER_ON_CLICK));
     EXPECT_EQ(env.set.comps[0].get(), again->GetParent());
@@ -290,7 +290,7 @@ TEST_F(UICompExportTest, ARunExportedFileExportsToTheSameBytes) {
     UIComp *defaults = env.AddTemplate("BUTTON", "DefaultButton");
     UICompTestAccess(defaults).tags = KV_StrDup("ui");
     env.AddTemplate("TEXTBOX", "DefaultTextbox");
-    env.AddTemplate("TEXTBOX", "Caption")->alpha = 0.5f;
+    env.AddTemplate("TEXTBOX", "Caption")->SetAlpha(0.5f);
     ASSERT_TRUE(env.Run(R"(
         CreateComp ("IMAGE", "Panel")
         SetProperty ("position", 0.5, 0.5)

@@ -17,10 +17,9 @@ class UICompGeometryTest : public ::testing::Test {
   protected:
     // A parentless component of w x h at a position of the virtual screen.
     static void Place(UIComp *comp, float x, float y, float w, float h, int align = 0) {
-        comp->position = Vector3(x, y, 0.0f);
-        comp->width = w;
-        comp->height = h;
-        comp->align = align;
+        comp->MoveTo(Vector3(x, y, 0.0f));
+        comp->SetSize(w, h);
+        comp->SetAlign(align);
     }
 
     UICompTestEnv env;
@@ -91,7 +90,7 @@ TEST_F(UICompGeometryTest, AlignNamesWhichPointOfTheBoxThePositionIs) {
     Place(&comp, 0.5f, 0.5f, 100, 50, KV_ALIGN_CENTER);
     EXPECT_VEC(512, 384, comp.GetCenter());
     EXPECT_VEC(462, 359, comp.GetAlignedPosition());
-    comp.align = KV_ALIGN_BOTTOM | KV_ALIGN_RIGHT;
+    comp.SetAlign(KV_ALIGN_BOTTOM | KV_ALIGN_RIGHT);
     EXPECT_VEC(412, 334, comp.GetAlignedPosition());
     EXPECT_VEC(462, 359, comp.GetAlignedCenter());
     EXPECT_VEC(-1.0f, -0.5f, UIComp::GetAlignFraction(KV_ALIGN_RIGHT | KV_ALIGN_VCENTER));
@@ -137,8 +136,8 @@ TEST_F(UICompGeometryTest, ChildrenArePlacedFromTheirParentsAnchor) {
         UIComp child;
         UICompTestAccess(child).parent = &parent;
         UICompTestAccess(child).parent_anchor = c.anchor;
-        child.position_type = c.position_type;
-        child.position = Vector3(c.x, c.y, 0.0f);
+        UICompTestAccess(child).position_type = c.position_type;
+        child.MoveTo(Vector3(c.x, c.y, 0.0f));
         EXPECT_VEC(c.expected.x, c.expected.y, child.GetStaticPosition());
     }
 }
@@ -148,8 +147,8 @@ TEST_F(UICompGeometryTest, SnappingRoundsThePositionButNotTheOffset) {
     Place(&parent, 0, 0, 1000, 1000);
     UIComp child;
     UICompTestAccess(child).parent = &parent;
-    child.position = Vector3(0.3333f, 0.6667f, 0.0f);
-    child.position_offset = Vector3(0.0004f, 0.0f, 0.0f);
+    child.MoveTo(Vector3(0.3333f, 0.6667f, 0.0f));
+    child.SetOffset(Vector3(0.0004f, 0.0f, 0.0f));
     UICompTestAccess(child).snap_position_to_pixels = true;
     EXPECT_VEC(333.4f, 667.0f, child.GetStaticPosition());
     UICompTestAccess(child).snap_position_to_pixels = false;
@@ -159,11 +158,11 @@ TEST_F(UICompGeometryTest, SnappingRoundsThePositionButNotTheOffset) {
 TEST_F(UICompGeometryTest, ChildrenTurnWithTheirParentAboutItsPosition) {
     UIComp parent;
     Place(&parent, 100.0f / 1024, 100.0f / 768, 200, 100);
-    parent.angle.z = kPi / 2;
+    parent.SetOwnAngle(kPi / 2);
     UIComp child;
     UICompTestAccess(child).parent = &parent;
-    child.position = Vector3(0.5f, 0.0f, 0.0f); // 100 pixels to the parent's right
-    child.angle.z = 0.25f;
+    child.MoveTo(Vector3(0.5f, 0.0f, 0.0f)); // 100 pixels to the parent's right
+    child.SetOwnAngle(0.25f);
     EXPECT_VEC(100, 200, child.GetStaticPosition());
     EXPECT_NEAR(kPi / 2 + 0.25f, child.GetAngle(), 1e-5);
     EXPECT_VEC(100, 0, child.ToParentLocal(Vector2(0, 0)));
@@ -175,7 +174,7 @@ TEST_F(UICompGeometryTest, ChildrenTurnWithTheirParentAboutItsPosition) {
 TEST_F(UICompGeometryTest, HitTestMarginsGrowWithTheDynamicScale) {
     UIComp comp;
     Place(&comp, 0, 0, 100, 50);
-    comp.dynamic_scale = 2.0f;
+    UICompTestAccess(comp).dynamic_scale = 2.0f;
     struct Case {
         Vector2 point;
         bool contained, hit_with_margin_4;
@@ -195,7 +194,7 @@ TEST_F(UICompGeometryTest, HitTestMarginsGrowWithTheDynamicScale) {
 TEST_F(UICompGeometryTest, AQuarterTurnedBoxCoversTheTurnedArea) {
     UIComp comp;
     Place(&comp, 200.0f / 1024, 100.0f / 768, 100, 50);
-    comp.angle.z = kPi / 2;
+    comp.SetOwnAngle(kPi / 2);
     EXPECT_TRUE(comp.ContainsPoint(Vector2(151, 199)));
     EXPECT_TRUE(comp.ContainsPoint(Vector2(199, 101)));
     EXPECT_FALSE(comp.ContainsPoint(Vector2(201, 150)));
@@ -203,7 +202,7 @@ TEST_F(UICompGeometryTest, AQuarterTurnedBoxCoversTheTurnedArea) {
     EXPECT_FALSE(comp.ContainsPoint(Vector2(175, 201)));
     EXPECT_VEC(50, 100, comp.GetRotatedExtent());
     EXPECT_VEC(175, 150, comp.GetCenter());
-    comp.align = KV_ALIGN_CENTER;
+    comp.SetAlign(KV_ALIGN_CENTER);
     EXPECT_VEC(200, 100, comp.GetCenter());
     EXPECT_TRUE(comp.ContainsPoint(Vector2(176, 149)));
     EXPECT_FALSE(comp.ContainsPoint(Vector2(176, 151 + 50)));
@@ -232,37 +231,37 @@ TEST_F(UICompGeometryTest, TheDynamicScaleFollowsTheScaleType) {
         SCOPED_TRACE(c.scale_type);
         UIComp comp;
         Place(&comp, 0, 0, 200, 100);
-        comp.scale = 0.5f;
+        comp.SetOwnScale(0.5f);
         UICompTestAccess(comp).scale_multiplier = 3.0f;
-        comp.scale_type = c.scale_type;
+        UICompTestAccess(comp).scale_type = c.scale_type;
         comp.UpdateDynamicScale();
         EXPECT_FLOAT_EQ(c.factor, comp.GetScaleTypeFactor());
-        EXPECT_FLOAT_EQ(c.factor * 1.5f, comp.dynamic_scale);
+        EXPECT_FLOAT_EQ(c.factor * 1.5f, comp.GetDynamicScale());
     }
     UIComp parent, child;
     UICompTestAccess(parent).scale_type_factor = 7.0f;
-    parent.scale = 2.0f;
+    parent.SetOwnScale(2.0f);
     UICompTestAccess(child).parent = &parent;
-    child.scale_type = UICOMP_SCALE_RELATIVE_TO_PARENT;
+    UICompTestAccess(child).scale_type = UICOMP_SCALE_RELATIVE_TO_PARENT;
     child.UpdateDynamicScale();
-    EXPECT_FLOAT_EQ(14.0f, child.dynamic_scale);
+    EXPECT_FLOAT_EQ(14.0f, child.GetDynamicScale());
     UICompTestAccess(child).inherit_scale = false;
     child.UpdateDynamicScale();
-    EXPECT_FLOAT_EQ(7.0f, child.dynamic_scale);
+    EXPECT_FLOAT_EQ(7.0f, child.GetDynamicScale());
     // A fit without a size yet keeps the component's own scale instead of an endless one.
     UIComp empty;
     Place(&empty, 0, 0, 0, 0);
-    empty.scale_type = UICOMP_SCALE_FIT_INSIDE_SCREEN;
+    UICompTestAccess(empty).scale_type = UICOMP_SCALE_FIT_INSIDE_SCREEN;
     empty.UpdateDynamicScale();
-    EXPECT_FLOAT_EQ(1.0f, empty.dynamic_scale);
+    EXPECT_FLOAT_EQ(1.0f, empty.GetDynamicScale());
 }
 
 TEST_F(UICompGeometryTest, DepthAddsUpTheChainInScreenUnits) {
     UIComp parent, child;
-    parent.position.z = 0.1f;
+    UICompTestAccess(parent).position.z = 0.1f;
     UICompTestAccess(child).parent = &parent;
-    child.position.z = 0.05f;
-    child.position_offset.z = 0.05f;
+    UICompTestAccess(child).position.z = 0.05f;
+    UICompTestAccess(child).position_offset.z = 0.05f;
     EXPECT_NEAR(768 * 0.4f, parent.GetDepth(), 1e-3);
     EXPECT_NEAR(768 * 0.5f, child.GetDepth(), 1e-3);
     EXPECT_NEAR(768 * 0.3f, UIBaseDepth(), 1e-3);
@@ -294,8 +293,8 @@ TEST_F(UICompGeometryTest, OnlyFlatComponentsOffTheScreenAreOutOfView) {
         UIComp comp;
         UICompTestAccess(comp).type = c.type;
         Place(&comp, c.x, c.y, 100, 50, c.align);
-        comp.position.z = c.z;
-        comp.angle.z = c.turn;
+        UICompTestAccess(comp).position.z = c.z;
+        comp.SetOwnAngle(c.turn);
         EXPECT_EQ(c.in_view, comp.IsInView());
     }
 }
@@ -305,20 +304,20 @@ TEST_F(UICompGeometryTest, ChangingThePositionTypeKeepsThePlace) {
     Place(&parent, 0, 0, 200, 100);
     UIComp child;
     UICompTestAccess(child).parent = &parent;
-    child.position = Vector3(0.5f, 0.5f, 0.0f);
+    child.MoveTo(Vector3(0.5f, 0.5f, 0.0f));
     Vector2 before = child.GetStaticPosition();
     child.SetPositionType(UICOMP_POSITION_RELATIVE_TO_SCREEN);
     EXPECT_VEC(before.x, before.y, child.GetStaticPosition());
     EXPECT_VEC(100.0f / 1024, 50.0f / 768, child.ToPositionUnits(100, 50));
     child.SetPositionType(UICOMP_POSITION_RELATIVE_TO_PARENT);
-    EXPECT_VEC(0.5f, 0.5f, Vector2(child.position.x, child.position.y));
+    EXPECT_VEC(0.5f, 0.5f, Vector2(child.GetPosition().x, child.GetPosition().y));
     EXPECT_VEC(0.5f, 0.5f, child.ToPositionUnits(100, 50));
 }
 
 TEST_F(UICompGeometryTest, TheDrawingFramesCentreOnTheBox) {
     UIComp comp;
     Place(&comp, 0.5f, 0.5f, 200, 100);
-    comp.dynamic_scale = 2.0f;
+    UICompTestAccess(comp).dynamic_scale = 2.0f;
     EXPECT_VEC(612, 434, comp.GetTransform().TransformPoint(Vector2(0, 0)));
     EXPECT_VEC(612 + 20, 434, comp.GetTransform().TransformPoint(Vector2(10, 0)));
     Matrix4 turn = RotationAboutPoint(kPi / 2, 10, 10);
@@ -326,7 +325,7 @@ TEST_F(UICompGeometryTest, TheDrawingFramesCentreOnTheBox) {
 
     UICompTestAccess(comp).base_width = 100;
     UICompTestAccess(comp).base_height = 50;
-    comp.align = KV_ALIGN_CENTER;
+    comp.SetAlign(KV_ALIGN_CENTER);
     Matrix4 frame = comp.GetTransform3D();
     EXPECT_NEAR(512 - 50, frame.m[3], 1e-3);
     EXPECT_NEAR(384 - 25, frame.m[7], 1e-3);
@@ -338,7 +337,7 @@ TEST_F(UICompGeometryTest, DebugInfoNamesTheComponentAndItsParent) {
     parent.SetName("panel");
     comp.SetName("ok");
     UICompTestAccess(comp).parent = &parent;
-    comp.position = Vector3(0.5f, 0.25f, 0.0f);
+    comp.MoveTo(Vector3(0.5f, 0.25f, 0.0f));
     env.recorder.Clear();
     comp.DrawDebugInfo(100, 50);
     auto rects = env.recorder.Calls("DrawRect");

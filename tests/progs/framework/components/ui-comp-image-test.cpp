@@ -39,7 +39,7 @@ class UICompImageTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(env.WriteBitmap("ui/pic.png", 30, 20));
         image = env.Create<UICompImage>("IMAGE", "pic");
-        image->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
+        UICompTestAccess(image).scale_type = UICOMP_SCALE_ACTUAL_SIZE;
     }
 
     // The frame shown after the clock ran from 0 for t seconds in one step.
@@ -67,19 +67,19 @@ class UICompImageTest : public ::testing::Test {
 
 TEST_F(UICompImageTest, TheBitmapSizesTheImageAndAnImageWithoutOneIsSixteenSquare) {
     image->UpdateSize();
-    EXPECT_FLOAT_EQ(16.0f, image->width);
-    EXPECT_FLOAT_EQ(16.0f, image->height);
+    EXPECT_FLOAT_EQ(16.0f, image->GetWidth());
+    EXPECT_FLOAT_EQ(16.0f, image->GetHeight());
     ASSERT_TRUE(env.Run("SetProperty ('cache_mode', 'PRELOAD') SetProperty ('scale', 2)"
                         "SetProperty ('image.bitmap', 'ui/pic.png')"));
     EXPECT_FLOAT_EQ(30.0f, image->GetBaseWidth());
-    EXPECT_FLOAT_EQ(60.0f, image->width);
-    EXPECT_FLOAT_EQ(40.0f, image->height);
+    EXPECT_FLOAT_EQ(60.0f, image->GetWidth());
+    EXPECT_FLOAT_EQ(40.0f, image->GetHeight());
     // A missing file gives a bitmap of no size.
     ASSERT_TRUE(env.Run("SetProperty ('scale', 1) SetProperty ('image.bitmap', 'ui/missing.png')"));
     ASSERT_NE(nullptr, image->bitmap);
     EXPECT_EQ(0, image->bitmap->width);
-    EXPECT_FLOAT_EQ(16.0f, image->width);
-    EXPECT_FLOAT_EQ(16.0f, image->height);
+    EXPECT_FLOAT_EQ(16.0f, image->GetWidth());
+    EXPECT_FLOAT_EQ(16.0f, image->GetHeight());
 }
 
 TEST_F(UICompImageTest, LoopsAndPingPongsStepThroughTheFramesWithARestOnTheLast) {
@@ -213,7 +213,7 @@ TEST_F(UICompImageTest, AFailedLookupKeepsTheShownBitmapAndANullOneClearsIt) {
     ASSERT_TRUE(env.Run("SetProperty ('image.bitmap', 'ui/pic.png')"));
     KvBitmap *shown = image->bitmap;
     ASSERT_NE(nullptr, shown);
-    EXPECT_FLOAT_EQ(30.0f, image->width);
+    EXPECT_FLOAT_EQ(30.0f, image->GetWidth());
 
     // A full bitmap table answers no bitmap at all.
     auto load = kv->LoadBitmap;
@@ -229,7 +229,7 @@ TEST_F(UICompImageTest, AFailedLookupKeepsTheShownBitmapAndANullOneClearsIt) {
     image->SetBitmap(nullptr);
     EXPECT_EQ(nullptr, image->bitmap);
     EXPECT_EQ(1, env.recorder.Count("ReleaseBitmap", "ui/pic.png"));
-    EXPECT_FLOAT_EQ(16.0f, image->width);
+    EXPECT_FLOAT_EQ(16.0f, image->GetWidth());
     EXPECT_EQ(-1, FindCall(Draw(), "DrawBitmapRS"));
     EXPECT_EQ(std::string::npos, Export().find("image.bitmap"));
 }
@@ -254,13 +254,13 @@ TEST_F(UICompImageTest, DrawsCentredAtItsScaleAndPutsTheDepthBack) {
     EXPECT_NEAR(0.3 * unit, last_depth[0], 1e-3);
 
     // Faded out: nothing drawn, and the depth is left alone.
-    image->alpha = 0.0f;
+    image->SetAlpha(0.0f);
     calls = Draw();
     EXPECT_EQ(-1, FindCall(calls, "DrawBitmapRS"));
     EXPECT_EQ(-1, FindCall(calls, "SetDepth"));
 
     // Without a bitmap: no draw either.
-    image->alpha = 1.0f;
+    image->SetAlpha(1.0f);
     image->bitmap = nullptr;
     EXPECT_EQ(-1, FindCall(Draw(), "DrawBitmapRS"));
 }
@@ -318,8 +318,8 @@ TEST_F(UICompImageTest, AStretchedImageCoversTheScreenAsOneQuad) {
         if (call.row == "DrawQuad" || call.row == "DrawBitmapQuad")
             quads.push_back(call);
     ASSERT_EQ(1u, quads.size());
-    EXPECT_FLOAT_EQ(1024.0f, image->width);
-    EXPECT_FLOAT_EQ(768.0f, image->height);
+    EXPECT_FLOAT_EQ(1024.0f, image->GetWidth());
+    EXPECT_FLOAT_EQ(768.0f, image->GetHeight());
     EXPECT_FLOAT_EQ(1024.0f, image->GetBaseWidth());
 }
 
@@ -347,21 +347,21 @@ TEST_F(UICompImageTest, TheEditDragScalesAndTurnsTowardsTheCursorAndShiftSnaps) 
     // Half sizes 15 and 10; the cursor 33 right and 11 down of the position.
     env.host.cursor = Vector2(512.0f + 33.0f, 384.0f + 11.0f);
     image->OnEditDrag(0.016f);
-    EXPECT_FLOAT_EQ(2.2f, image->scale);
-    EXPECT_NEAR(atan2(11.0, 33.0), image->angle.z, 1e-6);
+    EXPECT_FLOAT_EQ(2.2f, image->GetOwnScale());
+    EXPECT_NEAR(atan2(11.0, 33.0), image->GetOwnAngle().z, 1e-6);
 
     kv->SetKeyState(KV_KEY_SHIFT, 1);
     image->OnEditDrag(0.016f);
     kv->SetKeyState(KV_KEY_SHIFT, 0);
-    EXPECT_NEAR(2.2f, image->scale, 1e-5);
-    EXPECT_FLOAT_EQ(0.0f, image->angle.z) << "18 degrees snaps to the nearest eighth turn";
+    EXPECT_NEAR(2.2f, image->GetOwnScale(), 1e-5);
+    EXPECT_FLOAT_EQ(0.0f, image->GetOwnAngle().z) << "18 degrees snaps to the nearest eighth turn";
 
     // A bitmap one pixel high has no half height: only the width scales.
     ASSERT_TRUE(env.WriteBitmap("ui/line.png", 40, 1));
     ASSERT_TRUE(env.Run("SetProperty ('image.bitmap', 'ui/line.png')"));
     env.host.cursor = Vector2(512.0f + 40.0f, 384.0f + 300.0f);
     image->OnEditDrag(0.016f);
-    EXPECT_FLOAT_EQ(2.0f, image->scale);
+    EXPECT_FLOAT_EQ(2.0f, image->GetOwnScale());
 }
 
 TEST_F(UICompImageTest, NamesWithoutThePrefixAreUnknownAndQuotedWhole) {

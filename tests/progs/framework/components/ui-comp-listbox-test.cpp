@@ -9,6 +9,7 @@
 
 #include "components/ui-comp-export.h"
 #include "font.h"
+#include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
 namespace {
@@ -19,7 +20,7 @@ class UICompListboxTest : public ::testing::Test {
         ASSERT_TRUE(env.WriteBitmap("ui/frame.png", 200, 140));
         ASSERT_TRUE(env.WriteBitmap("ui/icon.png", 64, 64));
         list = env.Create<UICompListbox>("LISTBOX", "objects");
-        list->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
+        UICompTestAccess(list).scale_type = UICOMP_SCALE_ACTUAL_SIZE;
         font = env.Font(10); // line spacing 14
         ASSERT_NE(nullptr, font);
     }

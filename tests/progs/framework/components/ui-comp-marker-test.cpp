@@ -9,6 +9,7 @@
 
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
+#include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
 namespace {
@@ -17,7 +18,7 @@ class UICompMarkerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         marker = env.Create<UICompMarker>("MARKER", "mark");
-        marker->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
+        UICompTestAccess(marker).scale_type = UICOMP_SCALE_ACTUAL_SIZE;
     }
 
     std::vector<std::string> DrawRows() {
@@ -87,8 +88,8 @@ TEST_F(UICompMarkerTest, TheScissorCoversTheBoxAndTheTransformScalesAboutThePosi
                         "SetProperty ('marker.transform_scale.x', 2)"
                         "SetProperty ('marker.transform_scale.y', 2)"));
     marker->UpdateSize();
-    EXPECT_FLOAT_EQ(100.0f, marker->width);
-    EXPECT_FLOAT_EQ(128.0f, marker->height);
+    EXPECT_FLOAT_EQ(100.0f, marker->GetWidth());
+    EXPECT_FLOAT_EQ(128.0f, marker->GetHeight());
     env.recorder.Clear();
     marker->Draw();
     auto scissor = env.recorder.Calls("PushScissorRectangle");
@@ -172,13 +173,13 @@ TEST_F(UICompMarkerTest, AFitTypeLeavesOutASideOfNoSize) {
         float w, h;
         float scale;
     } cases[] = {{0, 0, 1}, {0, 48, 16}, {256, 0, 4}, {256, 48, 4}};
-    marker->scale_type = UICOMP_SCALE_FIT_INSIDE_SCREEN;
+    UICompTestAccess(marker).scale_type = UICOMP_SCALE_FIT_INSIDE_SCREEN;
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
         marker->area_width = c.w;
         marker->area_height = c.h;
         marker->UpdateSize();
-        EXPECT_FLOAT_EQ(c.scale, marker->dynamic_scale);
+        EXPECT_FLOAT_EQ(c.scale, marker->GetDynamicScale());
     }
 }
 

@@ -67,15 +67,15 @@ class UICompModelTest : public ::testing::Test {
 
 TEST_F(UICompModelTest, WithoutAModelItIsSixteenSquareDrawsNothingAndIsInView) {
     comp->UpdateSize();
-    EXPECT_EQ(16.0f, comp->width);
-    EXPECT_EQ(16.0f, comp->height);
-    comp->position = Vector3(-5.0f, -5.0f, 0.0f); // far off the screen
+    EXPECT_EQ(16.0f, comp->GetWidth());
+    EXPECT_EQ(16.0f, comp->GetHeight());
+    comp->MoveTo(Vector3(-5.0f, -5.0f, 0.0f)); // far off the screen
     EXPECT_TRUE(comp->IsInView());
-    comp->align = KV_ALIGN_RIGHT;
+    comp->SetAlign(KV_ALIGN_RIGHT);
     env.recorder.Clear();
     env.core.renderer.Clear();
     comp->Draw();
-    EXPECT_EQ(KV_ALIGN_CENTER, comp->align) << "always drawn centred";
+    EXPECT_EQ(KV_ALIGN_CENTER, comp->GetAlign()) << "always drawn centred";
     EXPECT_EQ(0, env.recorder.Count("DrawVertices"));
     EXPECT_EQ(0, env.recorder.Count("PushTransform"));
     EXPECT_TRUE(DepthCalls().empty());
@@ -85,8 +85,8 @@ TEST_F(UICompModelTest, WithoutAModelItIsSixteenSquareDrawsNothingAndIsInView) {
     // A file that does not read gives an inside-out box: the size is still 16, not -2000000.
     ASSERT_TRUE(env.Run("SetProperty ('model.model', 'models/none.xml')"));
     ASSERT_NE(nullptr, comp->model);
-    EXPECT_EQ(16.0f, comp->width);
-    EXPECT_EQ(16.0f, comp->height);
+    EXPECT_EQ(16.0f, comp->GetWidth());
+    EXPECT_EQ(16.0f, comp->GetHeight());
     EXPECT_EQ(1, env.PopupCount("Model 'models/none.xml' is missing SURFACES array."));
     env.recorder.Clear();
     comp->Draw();
@@ -101,8 +101,8 @@ TEST_F(UICompModelTest, TheModelIsDrawnCentredAtTheComponentsPlaceDepthAndScale)
                         "SetProperty ('model.transform_angle.x', 0.25)"
                         "SetProperty ('model.transform_angle.z', 1)"));
     EXPECT_EQ(40.0f, comp->GetBaseWidth());
-    EXPECT_EQ(80.0f, comp->width) << "the box, times the dynamic scale";
-    EXPECT_EQ(40.0f, comp->height);
+    EXPECT_EQ(80.0f, comp->GetWidth()) << "the box, times the dynamic scale";
+    EXPECT_EQ(40.0f, comp->GetHeight());
 
     env.recorder.Clear();
     env.core.renderer.Clear();
@@ -127,7 +127,7 @@ TEST_F(UICompModelTest, TheModelIsDrawnCentredAtTheComponentsPlaceDepthAndScale)
     EXPECT_EQ("models/iron.png", draws[1].text);
 
     // Faded out, nothing is drawn.
-    comp->alpha = 0.0f;
+    comp->SetAlpha(0.0f);
     env.recorder.Clear();
     comp->Draw();
     EXPECT_TRUE(env.recorder.Calls().empty());
@@ -144,7 +144,7 @@ TEST_F(UICompModelTest, EachComponentCopyAndCloneHoldsOneReference) {
     EXPECT_EQ(2, References("models/box.xml"));
     other->SetModel("models/flat.xml");
     EXPECT_EQ(1, References("models/box.xml"));
-    EXPECT_EQ(8.0f, other->width);
+    EXPECT_EQ(8.0f, other->GetWidth());
     ASSERT_NE(nullptr, comp->model->surfaces[0]) << "the first component's model is intact";
 
     comp->transform_angle = Vector3(0.1f, 0.2f, 0.3f);

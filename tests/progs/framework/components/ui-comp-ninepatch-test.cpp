@@ -19,7 +19,7 @@ class UICompNinePatchTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(env.WriteBitmap("ui/frame.png", 100, 100));
         patch = env.Create<UICompNinePatch>("NINEPATCH", "frame");
-        patch->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
+        UICompTestAccess(patch).scale_type = UICOMP_SCALE_ACTUAL_SIZE;
     }
 
     void WithBitmap() {
@@ -57,8 +57,8 @@ Vertex At(const std::vector<double> &quad, int v) {
 
 TEST_F(UICompNinePatchTest, TheDefaultFrameSqueezesTheMiddleIntoTheClientArea) {
     WithBitmap();
-    EXPECT_FLOAT_EQ(70.0f, patch->width);
-    EXPECT_FLOAT_EQ(70.0f, patch->height);
+    EXPECT_FLOAT_EQ(70.0f, patch->GetWidth());
+    EXPECT_FLOAT_EQ(70.0f, patch->GetHeight());
     auto quads = Quads();
     ASSERT_EQ(9u, quads.size());
     // Row by row, top-left corner first: (x0, y0)-(x1, y1) drawn, u and v of the corners.
@@ -95,7 +95,7 @@ TEST_F(UICompNinePatchTest,
     ASSERT_TRUE(env.Run("SetProperty ('ninepatch.client_size', 80.9, 80) SetProperty ('scale', 2)"
                         "SetProperty ('position', 0.25, 0.5)"));
     EXPECT_EQ(80, patch->client_width);
-    EXPECT_FLOAT_EQ(200.0f, patch->width);
+    EXPECT_FLOAT_EQ(200.0f, patch->GetWidth());
     auto quads = Quads();
     ASSERT_EQ(9u, quads.size());
     Vertex last = At(quads[8], 3);
@@ -107,41 +107,41 @@ TEST_F(UICompNinePatchTest,
 
 TEST_F(UICompNinePatchTest, WithoutAFrameBitmapItIsOnePixelAndDrawsNothing) {
     patch->UpdateSize();
-    EXPECT_FLOAT_EQ(1.0f, patch->width);
+    EXPECT_FLOAT_EQ(1.0f, patch->GetWidth());
     EXPECT_TRUE(Quads().empty());
     // A missing file is a bitmap of no size: the same, not a negative size.
     ASSERT_TRUE(env.Run("SetProperty ('ninepatch.bitmap', 'ui/missing.png')"));
     ASSERT_NE(nullptr, patch->bitmap);
-    EXPECT_FLOAT_EQ(1.0f, patch->width);
-    EXPECT_FLOAT_EQ(1.0f, patch->height);
+    EXPECT_FLOAT_EQ(1.0f, patch->GetWidth());
+    EXPECT_FLOAT_EQ(1.0f, patch->GetHeight());
     EXPECT_TRUE(Quads().empty());
 }
 
 TEST_F(UICompNinePatchTest, CutLinesTakeEffectAtTheNextSizeUpdate) {
     WithBitmap();
     ASSERT_TRUE(env.Run("SetProperty ('ninepatch.bitmap_client_rect', 20, 20, 80, 80)"));
-    EXPECT_FLOAT_EQ(70.0f, patch->width);
+    EXPECT_FLOAT_EQ(70.0f, patch->GetWidth());
     patch->UpdateSize();
-    EXPECT_FLOAT_EQ(90.0f, patch->width);
+    EXPECT_FLOAT_EQ(90.0f, patch->GetWidth());
 }
 
 TEST_F(UICompNinePatchTest, RelativeToParentTakesTheParentsWholeScaleThenItsOwn) {
     WithBitmap();
     UIComp *panel = env.Create("IMAGE", "panel");
-    panel->dynamic_scale = 1.5f;
+    UICompTestAccess(panel).dynamic_scale = 1.5f;
     patch->SetParent(panel);
     UICompTestAccess(patch).inherit_scale = false;
-    patch->scale = 2.0f;
-    patch->scale_type = UICOMP_SCALE_RELATIVE_TO_PARENT;
+    patch->SetOwnScale(2.0f);
+    UICompTestAccess(patch).scale_type = UICOMP_SCALE_RELATIVE_TO_PARENT;
     patch->UpdateSize();
-    EXPECT_FLOAT_EQ(3.0f, patch->dynamic_scale);
-    EXPECT_FLOAT_EQ(210.0f, patch->width);
+    EXPECT_FLOAT_EQ(3.0f, patch->GetDynamicScale());
+    EXPECT_FLOAT_EQ(210.0f, patch->GetWidth());
     // The fit types fit the whole frame, cover by the larger ratio.
     patch->SetParent(nullptr);
-    patch->scale = 1.0f;
-    patch->scale_type = UICOMP_SCALE_FIT_TO_COVER_SCREEN;
+    patch->SetOwnScale(1.0f);
+    UICompTestAccess(patch).scale_type = UICOMP_SCALE_FIT_TO_COVER_SCREEN;
     env.Set(patch, "ninepatch.client_size", 180, 10);
-    EXPECT_FLOAT_EQ(768.0f / 30.0f, patch->dynamic_scale);
+    EXPECT_FLOAT_EQ(768.0f / 30.0f, patch->GetDynamicScale());
 }
 
 TEST_F(UICompNinePatchTest, TheEditDragSizesTheClientAreaToReachTheCursor) {

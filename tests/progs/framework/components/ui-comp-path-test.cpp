@@ -38,9 +38,9 @@ class UICompPathTest : public ::testing::Test {
     }
 
     void Scale(float s) {
-        path->scale = s;
+        path->SetOwnScale(s);
         path->UpdateSize();
-        ASSERT_FLOAT_EQ(s, path->dynamic_scale);
+        ASSERT_FLOAT_EQ(s, path->GetDynamicScale());
     }
 
     std::string Export() {
@@ -408,7 +408,7 @@ TEST(UICompPathLuaTest, GetPathPointAtPicksWithinFiftyReferenceUnits) {
     ASSERT_FLOAT_EQ(0.5f, GetScreenSize().reference_scale);
     UIComp *track = screen->ui_set->GetComp("Track");
     track->UpdateSize();
-    Vector2 first = track->GetStaticPosition() + track->dynamic_scale * Vector2(100, 100);
+    Vector2 first = track->GetStaticPosition() + track->GetDynamicScale() * Vector2(100, 100);
     char call[128];
     snprintf(call, sizeof(call), "result = GetPathPointAt (\"Track\", %g, %g)", first.x,
              first.y + 24);

@@ -26,20 +26,20 @@ TEST_F(UICompPropertiesTest, ValuesAreReadByTheirConventions) {
         std::function<double(const UIComp &)> field;
         double expected;
     } cases[] = {
-        {"SetProperty('width', 10.7)", [](const UIComp &c) { return c.width; }, 10},
-        {"SetProperty('height', -3.9)", [](const UIComp &c) { return c.height; }, -3},
+        {"SetProperty('width', 10.7)", [](const UIComp &c) { return c.GetWidth(); }, 10},
+        {"SetProperty('height', -3.9)", [](const UIComp &c) { return c.GetHeight(); }, -3},
         {"SetProperty('inherit_scale', 0)",
          [](const UIComp &c) { return UICompTestAccess(c).inherit_scale; }, 1},
         {"SetProperty('inherit_scale', false)",
          [](const UIComp &c) { return UICompTestAccess(c).inherit_scale; }, 0},
         {"SetProperty('inherit_angle')", [](const UIComp &c) { return c.InheritsAngle(); }, 0},
-        {"SetProperty('visible', 0)", [](const UIComp &c) { return c.visible; }, 0},
+        {"SetProperty('visible', 0)", [](const UIComp &c) { return !c.IsHidden(); }, 0},
         {"SetProperty('custom_draw', 0)", [](const UIComp &c) { return c.HasCustomDraw(); }, 0},
         {"SetProperty('custom_draw', true)", [](const UIComp &c) { return c.HasCustomDraw(); }, 1},
         {"SetProperty('interactive', 0.5)",
          [](const UIComp &c) { return UICompTestAccess(c).interactive; }, 1},
-        {"SetProperty('localize', true)", [](const UIComp &c) { return c.localize; }, 0},
-        {"SetProperty('localize', 2)", [](const UIComp &c) { return c.localize; }, 1},
+        {"SetProperty('localize', true)", [](const UIComp &c) { return c.IsLocalized(); }, 0},
+        {"SetProperty('localize', 2)", [](const UIComp &c) { return c.IsLocalized(); }, 1},
         {"SetProperty('blend_mode', 'normal')",
          [](const UIComp &c) { return UICompTestAccess(c).blend_mode; }, 0},
         {"SetProperty('blend_mode', 'ADDITIVE')",
@@ -65,31 +65,33 @@ TEST_F(UICompPropertiesTest, ValuesAreReadByTheirConventions) {
         {"SetProperty('draw_mode', 'MIRRORED_HORIZONTAL')",
          [](const UIComp &c) { return UICompTestAccess(c).draw_mode; }, 2},
         {"SetProperty('position_type', 'RELATIVE')",
-         [](const UIComp &c) { return c.position_type; }, 0},
+         [](const UIComp &c) { return c.GetPositionType(); }, 0},
         {"SetProperty('position_type', 'RELATIVE_TO_SCREEN')",
-         [](const UIComp &c) { return c.position_type; }, 1},
+         [](const UIComp &c) { return c.GetPositionType(); }, 1},
         {"SetProperty('scale_type', 'FIT_TO_SCREEN_HEIGHT')",
-         [](const UIComp &c) { return c.scale_type; }, 3},
+         [](const UIComp &c) { return c.GetScaleType(); }, 3},
         {"SetProperty('parent_anchor', 'HCENTERBOTTOM')",
          [](const UIComp &c) { return UICompTestAccess(c).parent_anchor; }, 10},
         {"SetProperty('hotkey', 'LEFT')", [](const UIComp &c) { return c.GetHotkey(); }, 37},
-        {"SetProperty('color', 1, 0, 0)", [](const UIComp &c) { return c.color.a; }, 0.5},
-        {"SetProperty('color', 1, 0, 0, 0.25)", [](const UIComp &c) { return c.color.a; }, 0.25},
-        {"SetProperty('color', 0.5, 0, 0)", [](const UIComp &c) { return c.color.r; }, 0.5},
-        {"SetProperty('position', 0.25, 0.75)", [](const UIComp &c) { return c.position.y; }, 0.75},
-        {"SetProperty('position.z', 0.5)", [](const UIComp &c) { return c.position.z; }, 0.5},
-        {"SetProperty('angle', 0.5)", [](const UIComp &c) { return c.angle.z; }, 0.5},
+        {"SetProperty('color', 1, 0, 0)", [](const UIComp &c) { return c.GetColor().a; }, 0.5},
+        {"SetProperty('color', 1, 0, 0, 0.25)", [](const UIComp &c) { return c.GetColor().a; },
+         0.25},
+        {"SetProperty('color', 0.5, 0, 0)", [](const UIComp &c) { return c.GetColor().r; }, 0.5},
+        {"SetProperty('position', 0.25, 0.75)", [](const UIComp &c) { return c.GetPosition().y; },
+         0.75},
+        {"SetProperty('position.z', 0.5)", [](const UIComp &c) { return c.GetPosition().z; }, 0.5},
+        {"SetProperty('angle', 0.5)", [](const UIComp &c) { return c.GetOwnAngle().z; }, 0.5},
         {"SetProperty('angle_offset.x', 0.5)",
          [](const UIComp &c) { return UICompTestAccess(c).angle_offset.x; }, 0.5},
-        {"SetProperty('scale', 2)", [](const UIComp &c) { return c.dynamic_scale; }, 2},
+        {"SetProperty('scale', 2)", [](const UIComp &c) { return c.GetDynamicScale(); }, 2},
         {"SetProperty('fading_time_multiplier', 6)",
-         [](const UIComp &c) { return c.fading_time_multiplier; }, 6},
+         [](const UIComp &c) { return c.GetFadeRate(); }, 6},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lua);
         UIComp *comp = env.Create("IMAGE", "c");
-        comp->color.a = 0.5f;
-        comp->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
+        comp->SetOpacity(0.5f);
+        UICompTestAccess(comp).scale_type = UICOMP_SCALE_ACTUAL_SIZE;
         ASSERT_TRUE(env.Run(c.lua));
         EXPECT_NEAR(c.expected, c.field(*comp), 1e-6);
     }
@@ -98,9 +100,9 @@ TEST_F(UICompPropertiesTest, ValuesAreReadByTheirConventions) {
 
 TEST_F(UICompPropertiesTest, ScriptsReadValuesBack) {
     UIComp *comp = env.Create("IMAGE", "c");
-    comp->width = 10.7f;
-    comp->alpha = 0.5f;
-    comp->position = Vector3(0.25f, 0.5f, 0.0f);
+    UICompTestAccess(comp).width = 10.7f;
+    comp->SetAlpha(0.5f);
+    comp->MoveTo(Vector3(0.25f, 0.5f, 0.0f));
     UICompTestAccess(comp).user_string.Set("note");
     struct Case {
         const char *setup; // Lua run first, may be empty
@@ -167,13 +169,13 @@ TEST_F(UICompPropertiesTest, UnknownWordsFallBackWithAWarning) {
         double stored;
         std::string popup;
     } cases[] = {
-        {"SetProperty('scale_type', 'BIGGER')", [](const UIComp &c) { return c.scale_type; },
+        {"SetProperty('scale_type', 'BIGGER')", [](const UIComp &c) { return c.GetScaleType(); },
          UICOMP_SCALE_RELATIVE_TO_PARENT,
          "In 'ui/test.lua' unknown scale type 'BIGGER' for 'c'.\nPossible values are: "
          "FIT_INSIDE_SCREEN,FIT_TO_COVER_SCREEN,STRETCH_TO_COVER_SCREEN,RELATIVE_TO_SCREEN_WIDTH,"
          "RELATIVE_TO_SCREEN_HEIGHT,RELATIVE_TO_SCREEN_SIZE,RELATIVE_TO_PARENT"},
         {"SetProperty('position_type', 'ABSOLUTE')",
-         [](const UIComp &c) { return c.position_type; }, 0,
+         [](const UIComp &c) { return c.GetPositionType(); }, 0,
          "GetPositionTypeFromString::Unknown position type 'ABSOLUTE'. Defaulting to "
          "RELATIVE_TO_PARENT."},
         {"SetProperty('cache_mode', 'preload')", [](const UIComp &c) { return c.GetCacheMode(); },
@@ -190,7 +192,7 @@ TEST_F(UICompPropertiesTest, UnknownWordsFallBackWithAWarning) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lua);
         UIComp *comp = env.Create("IMAGE", "c");
-        comp->position_type = 1;
+        UICompTestAccess(comp).position_type = 1;
         UICompTestAccess(comp).draw_mode = 1;
         UICompTestAccess(comp).cache_mode = 0;
         UICompTestAccess(comp).hotkey = 13;
@@ -210,7 +212,7 @@ TEST_F(UICompPropertiesTest, ActualSizeWarnsAsDeprecatedInDeveloperModeOnly) {
     ProgramRecord()->parms.developer_mode = true;
     ASSERT_TRUE(env.Run("SetProperty('scale_type', 'ACTUAL_SIZE')"));
     EXPECT_EQ(1, env.PopupCount(warning));
-    EXPECT_EQ(UICOMP_SCALE_ACTUAL_SIZE, env.set.active->scale_type);
+    EXPECT_EQ(UICOMP_SCALE_ACTUAL_SIZE, env.set.active->GetScaleType());
 }
 
 TEST_F(UICompPropertiesTest, AParentIsFoundByExactNameInTheScriptsUISet) {
@@ -298,15 +300,15 @@ TEST_F(UICompPropertiesTest, RequiredFeaturesDecideWhetherTheComponentIsThere) {
 
 TEST_F(UICompPropertiesTest, InheritCopiesATemplateOfThatExactName) {
     UIComp *round = env.AddTemplate("IMAGE", "RoundImage");
-    round->alpha = 0.5f;
+    round->SetAlpha(0.5f);
     UIComp *comp = env.Create("IMAGE", "c");
     ASSERT_TRUE(env.Run("SetProperty('inherit', 'roundimage')"));
     EXPECT_EQ(1, env.PopupCount("Component template 'roundimage' for 'c' not found in "
                                 "'templates.lua'.\n"));
-    EXPECT_FLOAT_EQ(1.0f, comp->alpha);
+    EXPECT_FLOAT_EQ(1.0f, comp->GetAlpha());
     ASSERT_TRUE(env.Run("SetProperty('inherit', 'RoundImage')"));
     EXPECT_EQ(round, comp->GetTemplate());
-    EXPECT_FLOAT_EQ(0.5f, comp->alpha);
+    EXPECT_FLOAT_EQ(0.5f, comp->GetAlpha());
 }
 
 TEST_F(UICompPropertiesTest, HandlersSoundsAndTheSelectorAreTakenByName) {
@@ -331,7 +333,7 @@ TEST_F(UICompPropertiesTest, KindsWarnAboutNamesNeitherTheyNorTheBaseKnow) {
     EXPECT_EQ(0, env.Get(slider, "slider.nothing"));
     EXPECT_EQ(1, env.PopupCount("UICompSlider::GetProperty: Unknown Property 'slider.nothing'\n"));
     EXPECT_EQ(0, env.Set(slider, "alpha", 0.5));
-    EXPECT_FLOAT_EQ(0.5f, slider->alpha);
+    EXPECT_FLOAT_EQ(0.5f, slider->GetAlpha());
     EXPECT_EQ(2u, env.Popups().size());
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "components/ui-comp-export.h"
+#include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
 namespace {
@@ -16,7 +17,7 @@ class UICompRectangleTest : public ::testing::Test {
   protected:
     void SetUp() override {
         rect = env.Create<UICompRectangle>("RECTANGLE", "box");
-        rect->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
+        UICompTestAccess(rect).scale_type = UICOMP_SCALE_ACTUAL_SIZE;
     }
 
     std::vector<KvRecorder::Call> Draw() {
@@ -37,8 +38,8 @@ class UICompRectangleTest : public ::testing::Test {
 
 TEST_F(UICompRectangleTest, TheScaleCountsTwiceAndAnEmptySideIsSixteenButFillsNothing) {
     ASSERT_TRUE(env.Run("SetProperty ('scale', 2) SetProperty ('rectangle.rect_width', 10)"));
-    EXPECT_FLOAT_EQ(40.0f, rect->width);
-    EXPECT_FLOAT_EQ(32.0f, rect->height) << "16 for the empty side, then the dynamic scale";
+    EXPECT_FLOAT_EQ(40.0f, rect->GetWidth());
+    EXPECT_FLOAT_EQ(32.0f, rect->GetHeight()) << "16 for the empty side, then the dynamic scale";
     EXPECT_EQ(-1, FindCall(Draw(), "DrawRect"));
 
     ASSERT_TRUE(env.Run("SetProperty ('scale', 1) SetProperty ('rectangle.rect_height', 5)"
@@ -51,7 +52,7 @@ TEST_F(UICompRectangleTest, TheScaleCountsTwiceAndAnEmptySideIsSixteenButFillsNo
     EXPECT_EQ((std::vector<double>{0.5}), LastCallBefore(calls, "SetAlpha", fill));
     EXPECT_EQ(-1, FindCall(calls, "PushTransform"));
 
-    rect->alpha = 0.0f;
+    rect->SetAlpha(0.0f);
     EXPECT_TRUE(Draw().empty());
 }
 
@@ -73,7 +74,7 @@ TEST_F(UICompRectangleTest, TheEditDragSpansFromThePositionToTheCursor) {
     rect->OnEditDrag(0.016f);
     EXPECT_FLOAT_EQ(30.0f, rect->rect_width);
     EXPECT_FLOAT_EQ(20.0f, rect->rect_height);
-    EXPECT_FLOAT_EQ(30.0f, rect->width);
+    EXPECT_FLOAT_EQ(30.0f, rect->GetWidth());
 }
 
 TEST_F(UICompRectangleTest, PropertiesExportAndReadBackTheSame) {

@@ -9,6 +9,7 @@
 
 #include "bitmap.h"
 #include "components/ui-comp-export.h"
+#include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
 namespace {
@@ -19,7 +20,7 @@ class UICompRulerTest : public ::testing::Test {
         ASSERT_TRUE(env.WriteBitmap("ui/cap.png", 16, 20));
         ASSERT_TRUE(env.WriteBitmap("ui/seg.png", 10, 12));
         ruler = env.Create<UICompRuler>("RULER", "bar");
-        ruler->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
+        UICompTestAccess(ruler).scale_type = UICOMP_SCALE_ACTUAL_SIZE;
     }
 
     void WithBitmaps() {
@@ -56,8 +57,8 @@ TEST_F(UICompRulerTest, AcrossTheCapsSitAtBothEndsAndTheSegmentsRunBetween) {
     ASSERT_TRUE(
         env.Run("SetProperty ('ruler.client_width', 200) SetProperty ('ruler.client_height', 20)"
                 "SetProperty ('position', 0.25, 0.5)"));
-    EXPECT_FLOAT_EQ(200.0f, ruler->width);
-    EXPECT_FLOAT_EQ(20.0f, ruler->height) << "the thicker bitmap's height";
+    EXPECT_FLOAT_EQ(200.0f, ruler->GetWidth());
+    EXPECT_FLOAT_EQ(20.0f, ruler->GetHeight()) << "the thicker bitmap's height";
     Drawn drawn = Draw();
     ASSERT_EQ(19u, drawn.segments.size());
     EXPECT_EQ((std::vector<double>{256 + 13, 394, 0, 1}), drawn.segments[0]);
@@ -102,8 +103,8 @@ TEST_F(UICompRulerTest, SizesFollowTheAlignAndTheScale) {
         SCOPED_TRACE(c.setup);
         ASSERT_TRUE(env.Run(c.setup));
         ruler->UpdateSize();
-        EXPECT_FLOAT_EQ(c.width, ruler->width);
-        EXPECT_FLOAT_EQ(c.height, ruler->height);
+        EXPECT_FLOAT_EQ(c.width, ruler->GetWidth());
+        EXPECT_FLOAT_EQ(c.height, ruler->GetHeight());
     }
 }
 
@@ -115,7 +116,7 @@ TEST_F(UICompRulerTest, AMissingBitmapOrAScaleOfZeroDrawsNoSegments) {
     Drawn drawn = Draw();
     EXPECT_TRUE(drawn.segments.empty());
     EXPECT_TRUE(drawn.caps.empty());
-    EXPECT_FLOAT_EQ(25.0f, ruler->height) << "no thickness from the bitmaps";
+    EXPECT_FLOAT_EQ(25.0f, ruler->GetHeight()) << "no thickness from the bitmaps";
 
     ASSERT_TRUE(
         env.Run("SetProperty ('ruler.repeat_bitmap', 'ui/seg.png') SetProperty ('scale', 0)"));
@@ -165,7 +166,7 @@ TEST_F(UICompRulerTest, SizesThatAreNoNumbersAreRefused) {
     EXPECT_FLOAT_EQ(25.0f, ruler->client_height);
     EXPECT_FLOAT_EQ(0.0f, ruler->endpoint_offset);
     ruler->UpdateSize();
-    EXPECT_FLOAT_EQ(50.0f, ruler->width);
+    EXPECT_FLOAT_EQ(50.0f, ruler->GetWidth());
 }
 
 TEST_F(UICompRulerTest, TheEditDragSpansTheClientAreaToTheCursor) {

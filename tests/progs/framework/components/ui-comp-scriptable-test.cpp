@@ -272,23 +272,23 @@ TEST_F(UICompScriptableTest, CustomPropertiesAreStoredAndForwarded) {
 }
 
 TEST_F(UICompScriptableTest, TheAreaSizesTheComponentThroughItsScale) {
-    EXPECT_EQ(12, comp->align);
+    EXPECT_EQ(12, comp->GetAlign());
     env.Set(comp, "scriptable.area_width", 40.5);
     env.Set(comp, "scriptable.area_height", 20);
-    comp->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
-    comp->scale = 1.5f;
+    UICompTestAccess(comp).scale_type = UICOMP_SCALE_ACTUAL_SIZE;
+    comp->SetOwnScale(1.5f);
     comp->UpdateSize();
     EXPECT_FLOAT_EQ(40.5f, comp->GetBaseWidth());
-    EXPECT_FLOAT_EQ(60.75f, comp->width);
-    EXPECT_FLOAT_EQ(30.0f, comp->height);
+    EXPECT_FLOAT_EQ(60.75f, comp->GetWidth());
+    EXPECT_FLOAT_EQ(30.0f, comp->GetHeight());
     // A fit computes its factor from the scaled area: 2 x 32 fits 768 / 64 times.
     env.Set(comp, "scriptable.area_width", 32);
     env.Set(comp, "scriptable.area_height", 32);
-    comp->scale = 2.0f;
-    comp->scale_type = UICOMP_SCALE_FIT_INSIDE_SCREEN;
+    comp->SetOwnScale(2.0f);
+    UICompTestAccess(comp).scale_type = UICOMP_SCALE_FIT_INSIDE_SCREEN;
     comp->UpdateSize();
     EXPECT_FLOAT_EQ(12.0f, comp->GetScaleTypeFactor());
-    EXPECT_FLOAT_EQ(32.0f * comp->dynamic_scale, comp->width);
+    EXPECT_FLOAT_EQ(32.0f * comp->GetDynamicScale(), comp->GetWidth());
     // The area is written, not read.
     EXPECT_EQ(0, env.Get(comp, "scriptable.area_width"));
     EXPECT_EQ(1, env.PopupCount(
@@ -299,8 +299,8 @@ TEST_F(UICompScriptableTest, TheAreaSizesTheComponentThroughItsScale) {
 }
 
 TEST_F(UICompScriptableTest, TheEditDragSpansTheAreaToTheCursor) {
-    comp->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
-    comp->scale = 2.0f;
+    UICompTestAccess(comp).scale_type = UICOMP_SCALE_ACTUAL_SIZE;
+    comp->SetOwnScale(2.0f);
     ASSERT_TRUE(env.Run("SetProperty ('position', 0.5, 0.5)"));
     comp->UpdateSize();
     Vector2 s = comp->GetStaticPosition();
@@ -309,7 +309,7 @@ TEST_F(UICompScriptableTest, TheEditDragSpansTheAreaToTheCursor) {
     // Centred both ways: doubled, in screen units.
     EXPECT_FLOAT_EQ(60.0f, comp->area_width);
     EXPECT_FLOAT_EQ(40.0f, comp->area_height);
-    EXPECT_FLOAT_EQ(120.0f, comp->width);
+    EXPECT_FLOAT_EQ(120.0f, comp->GetWidth());
 }
 
 TEST_F(UICompScriptableTest, CopiesRunTheScriptAgainInAStateOfTheirOwn) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "components/ui-comp-export.h"
+#include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
 namespace {
@@ -24,7 +25,7 @@ class UICompSliderTest : public ::testing::Test {
         ASSERT_TRUE(env.WriteBitmap("ui/knob.png", 8, 30));
         ASSERT_TRUE(env.WriteBitmap("ui/pa'nel.png", 120, 20));
         slider = env.Create<UICompSlider>("SLIDER", "volume");
-        slider->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
+        UICompTestAccess(slider).scale_type = UICOMP_SCALE_ACTUAL_SIZE;
         env.OnScreen(slider, true);
     }
 
@@ -54,7 +55,7 @@ class UICompSliderTest : public ::testing::Test {
             return {};
         const std::vector<double> &n = calls[quad].numbers; // x, y, z, colour, u, v per vertex
         Vector2 p = slider->GetAlignedPosition();
-        double ox = p.x + slider->width / 2 - 50;
+        double ox = p.x + slider->GetWidth() / 2 - 50;
         return {n[0] - ox, n[6] - ox};
     }
 
@@ -73,8 +74,8 @@ class UICompSliderTest : public ::testing::Test {
 TEST_F(UICompSliderTest, TheShapeOfThePanelDecidesTheDirectionAndTheMarkerTheMinimumSize) {
     Bitmaps("ui/panel.png", "ui/full.png", "ui/knob.png");
     EXPECT_TRUE(slider->IsHorizontal());
-    EXPECT_FLOAT_EQ(120.0f, slider->width);
-    EXPECT_FLOAT_EQ(30.0f, slider->height) << "the marker is taller than the panel";
+    EXPECT_FLOAT_EQ(120.0f, slider->GetWidth());
+    EXPECT_FLOAT_EQ(30.0f, slider->GetHeight()) << "the marker is taller than the panel";
     Bitmaps("ui/square.png", nullptr);
     EXPECT_FALSE(slider->IsHorizontal());
 }
@@ -103,7 +104,7 @@ TEST_F(UICompSliderTest, AVerticalTrackFillsFromTheBottomAndCarriesTheMarker) {
     int quad = FindCall(calls, "DrawQuad");
     ASSERT_GE(quad, 0);
     Vector2 p = slider->GetAlignedPosition();
-    double oy = p.y + slider->height / 2 - 50;
+    double oy = p.y + slider->GetHeight() / 2 - 50;
     EXPECT_NEAR(oy + 75, calls[quad].numbers[1], 1e-3);
     EXPECT_NEAR(0.75, calls[quad].numbers[5], 1e-5) << "the texture starts at the same place";
     int marker = FindCall(calls, "DrawBitmapRS", "ui/knob.png");
@@ -144,10 +145,10 @@ TEST_F(UICompSliderTest, DraggingSetsTheValueUnderThePointer) {
     EXPECT_EQ(2u, env.host.clicks.size()) << "already at the end: no click";
 
     // Turned, the point is taken back into the slider's own frame.
-    slider->angle.z = 1.0f;
+    slider->SetOwnAngle(1.0f);
     float r = slider->GetAngle();
     ASSERT_GT(KV_Abs(r), 0.1f);
-    Vector2 c(p.x + slider->width / 2, p.y + slider->height / 2);
+    Vector2 c(p.x + slider->GetWidth() / 2, p.y + slider->GetHeight() / 2);
     float dx = 10 + 70 * 0.25f - 60; // from the centre along the track, to the value 0.25
     EXPECT_TRUE(Drag(c.x + dx * cosf(r), c.y + dx * sinf(r)));
     EXPECT_NEAR(0.25f, slider->value, 1e-4);

@@ -60,16 +60,17 @@ TEST_F(UICompTest, FactoryWordsInAnyCaseGiveTheirKindsAndAnythingElseIsUnknown) 
 
 TEST_F(UICompTest, ANewComponentHasTheDefaultsItsKindSets) {
     UIComp plain;
-    EXPECT_EQ(UICOMP_SCALE_RELATIVE_TO_SCREEN_SIZE, plain.scale_type);
+    EXPECT_EQ(UICOMP_SCALE_RELATIVE_TO_SCREEN_SIZE, plain.GetScaleType());
     EXPECT_EQ(UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE, plain.GetCacheMode());
-    EXPECT_FLOAT_EQ(3.0f, plain.fading_time_multiplier);
-    EXPECT_FLOAT_EQ(16.0f, plain.width);
-    EXPECT_FLOAT_EQ(16.0f, plain.height);
+    EXPECT_FLOAT_EQ(3.0f, plain.GetFadeRate());
+    EXPECT_FLOAT_EQ(16.0f, plain.GetWidth());
+    EXPECT_FLOAT_EQ(16.0f, plain.GetHeight());
     EXPECT_EQ(-1, plain.GetControlMask());
     EXPECT_EQ(KV_FILTER_LINEAR, UICompTestAccess(plain).pixel_filter);
-    EXPECT_TRUE(UICompTestAccess(plain).inherit_scale && plain.InheritsAngle() && plain.localize);
+    EXPECT_TRUE(UICompTestAccess(plain).inherit_scale && plain.InheritsAngle() &&
+                plain.IsLocalized());
     EXPECT_TRUE(plain.IsInteractive());
-    EXPECT_FALSE(UICompTestAccess(plain).snap_position_to_pixels || plain.fading ||
+    EXPECT_FALSE(UICompTestAccess(plain).snap_position_to_pixels || plain.IsFading() ||
                  plain.IsLoaded());
 
     // Text boxes and touch fields take no pointer input of their own.
@@ -87,45 +88,45 @@ TEST_F(UICompTest, ANewComponentHasTheDefaultsItsKindSets) {
 
 TEST_F(UICompTest, CopyFromTakesTheSettingsOfATemplateOfItsOwnKindOnly) {
     UIComp *picture = env.AddTemplate("IMAGE", "Picture");
-    picture->alpha = 0.5f;
+    picture->SetAlpha(0.5f);
     UIComp *button = env.Create("BUTTON", "b");
     EXPECT_FALSE(button->CopyFrom(picture));
-    EXPECT_FLOAT_EQ(1.0f, button->alpha);
+    EXPECT_FLOAT_EQ(1.0f, button->GetAlpha());
     EXPECT_EQ(nullptr, button->GetTemplate());
 
     UIComp *image = env.Create("IMAGE", "i");
     UIComp *source = env.AddTemplate("IMAGE", "Shiny");
-    source->alpha = 0.25f;
-    source->position = Vector3(0.1f, 0.2f, 0.3f);
-    source->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
+    source->SetAlpha(0.25f);
+    source->MoveTo(Vector3(0.1f, 0.2f, 0.3f));
+    UICompTestAccess(source).scale_type = UICOMP_SCALE_ACTUAL_SIZE;
     source->SetHandler("OnClick", "ui/shiny-click.lua");
     UICompTestAccess(source).tags = KV_StrDup("");
     // Settings that stay with the component.
-    source->angle = Vector3(1.0f, 2.0f, 3.0f);
-    source->position_offset = Vector3(5.0f, 5.0f, 5.0f);
+    source->SetOwnAngle(Vector3(1.0f, 2.0f, 3.0f));
+    source->SetOffset(Vector3(5.0f, 5.0f, 5.0f));
     UICompTestAccess(source).scale_multiplier = 4.0f;
     UICompTestAccess(source).control_mask = 2;
-    source->fading_time_multiplier = 9.0f;
+    source->SetFadeRate(9.0f);
     UICompTestAccess(source).user_string.Set("source's");
 
     UICompTestAccess(image).tags = KV_StrDup("old");
     UICompTestAccess(image).required_features = KV_StrDup("MINE");
     ASSERT_TRUE(image->CopyFrom(source));
     EXPECT_EQ(source, image->GetTemplate());
-    EXPECT_FLOAT_EQ(0.25f, image->alpha);
-    EXPECT_FLOAT_EQ(0.3f, image->position.z);
-    EXPECT_EQ(UICOMP_SCALE_ACTUAL_SIZE, image->scale_type);
+    EXPECT_FLOAT_EQ(0.25f, image->GetAlpha());
+    EXPECT_FLOAT_EQ(0.3f, image->GetPosition().z);
+    EXPECT_EQ(UICOMP_SCALE_ACTUAL_SIZE, image->GetScaleType());
     EXPECT_STREQ("ui/shiny-click.lua", image->GetHandler(UICOMP_HANDLER_ON_CLICK));
     EXPECT_NE(source->GetHandler(UICOMP_HANDLER_ON_CLICK),
               image->GetHandler(UICOMP_HANDLER_ON_CLICK)); // a copy of its own
     EXPECT_EQ(nullptr, UICompTestAccess(image).tags) << "empty template tags leave none";
     EXPECT_STREQ("MINE", image->GetRequiredFeatures()) << "a template without a list keeps it";
     EXPECT_STREQ("i", image->GetName());
-    EXPECT_FLOAT_EQ(0.0f, image->angle.z);
-    EXPECT_FLOAT_EQ(0.0f, image->position_offset.x);
+    EXPECT_FLOAT_EQ(0.0f, image->GetOwnAngle().z);
+    EXPECT_FLOAT_EQ(0.0f, image->GetOffset().x);
     EXPECT_FLOAT_EQ(1.0f, UICompTestAccess(image).scale_multiplier);
     EXPECT_EQ(-1, image->GetControlMask());
-    EXPECT_FLOAT_EQ(3.0f, image->fading_time_multiplier);
+    EXPECT_FLOAT_EQ(3.0f, image->GetFadeRate());
     EXPECT_TRUE(UICompTestAccess(image).user_string.IsNull());
 }
 
@@ -134,7 +135,7 @@ TEST_F(UICompTest, ACloneHasItsSourcesTemplateAndParent) {
     UIComp *holder = env.Create("IMAGE", "holder");
     UIComp *source = env.Create("TEXTBOX", "label");
     UICompTestAccess(source).parent = holder;
-    source->alpha = 0.5f;
+    source->SetAlpha(0.5f);
     ASSERT_EQ(shared, source->GetTemplate());
 
     std::unique_ptr<UIComp> clone(source->Clone("label2"));
@@ -142,7 +143,7 @@ TEST_F(UICompTest, ACloneHasItsSourcesTemplateAndParent) {
     EXPECT_STREQ("label2", clone->GetName());
     EXPECT_EQ(shared, clone->GetTemplate()) << "not its source";
     EXPECT_EQ(holder, clone->GetParent());
-    EXPECT_FLOAT_EQ(0.5f, clone->alpha);
+    EXPECT_FLOAT_EQ(0.5f, clone->GetAlpha());
     EXPECT_TRUE(env.Popups().empty());
 
     UIComp plain;
@@ -185,17 +186,17 @@ TEST_F(UICompTest, ATemplateAppliedOnAnEnteredScreenSwapsTheLoadedBitmaps) {
 TEST_F(UICompTest, ParentsPassOnActivityVisibilityAndAlpha) {
     UIComp parent, child;
     UICompTestAccess(child).parent = &parent;
-    child.alpha = 0.5f;
-    parent.alpha = 0.5f;
+    child.SetAlpha(0.5f);
+    parent.SetAlpha(0.5f);
     EXPECT_FLOAT_EQ(0.25f, child.GetStaticAlpha());
     EXPECT_TRUE(child.IsVisible() && child.IsActive());
-    parent.visible = false;
+    parent.SetVisible(false);
     EXPECT_FALSE(child.IsVisible());
     EXPECT_FALSE(child.IsInteractive());
-    parent.visible = true;
-    parent.active = false;
+    parent.SetVisible(true);
+    parent.SetActive(false);
     EXPECT_FALSE(child.IsActive());
-    parent.active = true;
+    parent.SetActive(true);
     UICompTestAccess(parent).features_present = false;
     EXPECT_FALSE(child.IsVisible());
     EXPECT_EQ(&parent, child.GetParentOfType(UICOMP_UNKNOWN));
@@ -276,10 +277,10 @@ TEST_F(UICompTest, AChainPassWorksEachAnswerOutOnceAndFollowsChanges) {
     std::vector<std::unique_ptr<UIComp>> line = Line(kLength);
     for (int i = 0; i < kLength; i++) {
         UIComp &comp = *line[i];
-        comp.position = Vector3(0.001f, 0.002f, 0.0f);
-        comp.angle.z = 0.01f;
-        comp.alpha = 0.999f;
-        comp.scale = 1.001f;
+        comp.MoveTo(Vector3(0.001f, 0.002f, 0.0f));
+        comp.SetOwnAngle(0.01f);
+        comp.SetAlpha(0.999f);
+        comp.SetOwnScale(1.001f);
     }
     std::vector<Vector2> placed;
     std::vector<float> alphas;
@@ -310,24 +311,24 @@ TEST_F(UICompTest, AChainPassWorksEachAnswerOutOnceAndFollowsChanges) {
         env.Set(line[0].get(), "position", 0.5, 0.5);
         Vector2 moved = line.back()->GetStaticPosition();
         EXPECT_NE(placed[0].x, moved.x);
-        line[10]->visible = false;
+        line[10]->SetVisible(false);
         UIChainPass::Invalidate();
         EXPECT_FALSE(line.back()->IsVisible());
         EXPECT_TRUE(line[9]->IsVisible());
-        line[10]->visible = true;
+        line[10]->SetVisible(true);
     }
     // Outside a pass every answer is the chain's of the moment.
-    line[0]->position = Vector3(0.001f, 0.002f, 0.0f);
+    line[0]->MoveTo(Vector3(0.001f, 0.002f, 0.0f));
     EXPECT_EQ(placed[0].x, line.back()->GetStaticPosition().x);
-    line[10]->fading = true;
-    line[10]->fading_akey = 0.0f;
+    line[10]->SetFading(true);
+    UICompTestAccess(*line[10]).fading_akey = 0.0f;
     EXPECT_FALSE(line.back()->IsVisible());
     EXPECT_FALSE(line.back()->IsActive());
 
     // A pass for visibility only works placement out afresh each time.
     UIChainPass visibility(false);
     EXPECT_FALSE(line.back()->IsVisible());
-    line[0]->position.x = 0.25f;
+    UICompTestAccess(*line[0]).position.x = 0.25f;
     EXPECT_NE(placed[0].x, line.back()->GetStaticPosition().x);
 }
 
@@ -342,20 +343,20 @@ TEST_F(UICompTest, ControlMaskAcceptsItsPlayerAndAnyPlayerRequest) {
 
 TEST_F(UICompTest, AFadingComponentIsInactiveAtOnceAndInvisibleAfterAThirdOfASecond) {
     UIComp comp;
-    comp.fading = true;
+    comp.SetFading(true);
     EXPECT_FALSE(comp.IsActive());
     EXPECT_TRUE(comp.IsVisible());
     comp.UpdateFade(0.2f);
     comp.UpdateFade(0.1f);
-    EXPECT_NEAR(0.1f, comp.fading_akey, 1e-5);
+    EXPECT_NEAR(0.1f, comp.GetFadeKey(), 1e-5);
     EXPECT_TRUE(comp.IsVisible());
     EXPECT_NEAR(0.1f, comp.GetStaticAlpha(), 1e-5);
     comp.UpdateFade(1.0f / 30.0f + 1e-4f);
-    EXPECT_FLOAT_EQ(0.0f, comp.fading_akey);
+    EXPECT_FLOAT_EQ(0.0f, comp.GetFadeKey());
     EXPECT_FALSE(comp.IsVisible());
-    comp.fading = false;
+    comp.SetFading(false);
     comp.UpdateFade(1.0f);
-    EXPECT_FLOAT_EQ(1.0f, comp.fading_akey);
+    EXPECT_FLOAT_EQ(1.0f, comp.GetFadeKey());
     EXPECT_TRUE(comp.IsVisible() && comp.IsActive());
 }
 
@@ -377,11 +378,11 @@ TEST_F(UICompTest, HoverAndPressRampsRiseAndFallAtTheirRatesWithinZeroToOne) {
         SCOPED_TRACE(c.name);
         UIComp comp;
         UICompTestAccess(comp).interactive = c.interactive;
-        comp.time_cursor_over = c.start_over;
-        comp.time_cursor_locked = c.start_locked;
+        UICompTestAccess(comp).time_cursor_over = c.start_over;
+        UICompTestAccess(comp).time_cursor_locked = c.start_locked;
         comp.UpdateRamps(0.1f, c.over, c.locked_hit);
-        EXPECT_NEAR(c.over_after, comp.time_cursor_over, 1e-5);
-        EXPECT_NEAR(c.locked_after, comp.time_cursor_locked, 1e-5);
+        EXPECT_NEAR(c.over_after, comp.GetHoverRamp(), 1e-5);
+        EXPECT_NEAR(c.locked_after, comp.GetPressRamp(), 1e-5);
     }
 }
 

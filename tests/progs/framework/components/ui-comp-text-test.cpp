@@ -167,7 +167,7 @@ TEST(UICompTextTest, ShownTranslationsOutliveAChangeOfLanguage) {
         SCOPED_TRACE(kind.word);
         UIComp *comp = env.Create(kind.word, kind.word);
         env.Set(comp, kind.font_property, "fonts/mono10.mft");
-        comp->localize = true;
+        comp->SetLocalized(true);
         kind.set(comp, "Play");
         EXPECT_STREQ("Spielen", kind.shown(comp));
     }

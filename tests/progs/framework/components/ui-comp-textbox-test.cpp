@@ -20,8 +20,8 @@ class UICompTextboxTest : public ::testing::Test {
         font = env.Font(10);
         ASSERT_NE(nullptr, font);
         box = env.Create<UICompTextbox>("TEXTBOX", "t");
-        box->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
-        box->localize = false;
+        UICompTestAccess(box).scale_type = UICOMP_SCALE_ACTUAL_SIZE;
+        box->SetLocalized(false);
     }
 
     std::vector<KvRecorder::Call> Draw() {
@@ -41,19 +41,19 @@ class UICompTextboxTest : public ::testing::Test {
 };
 
 TEST_F(UICompTextboxTest, TheSizeComesFromTheTextOrIs16Square) {
-    EXPECT_FLOAT_EQ(16.0f, box->width);
+    EXPECT_FLOAT_EQ(16.0f, box->GetWidth());
     box->UpdateSize();
-    EXPECT_FLOAT_EQ(16.0f, box->width);
-    EXPECT_FLOAT_EQ(16.0f, box->height);
+    EXPECT_FLOAT_EQ(16.0f, box->GetWidth());
+    EXPECT_FLOAT_EQ(16.0f, box->GetHeight());
     box->SetFont(font);
     box->SetText("Hello");
-    EXPECT_FLOAT_EQ(50.0f, box->width);
-    EXPECT_FLOAT_EQ(14.0f, box->height);
-    box->scale = 2.0f;
+    EXPECT_FLOAT_EQ(50.0f, box->GetWidth());
+    EXPECT_FLOAT_EQ(14.0f, box->GetHeight());
+    box->SetOwnScale(2.0f);
     box->UpdateSize();
     EXPECT_FLOAT_EQ(50.0f, box->GetBaseWidth());
-    EXPECT_FLOAT_EQ(100.0f, box->width);
-    box->scale = 1.0f;
+    EXPECT_FLOAT_EQ(100.0f, box->GetWidth());
+    box->SetOwnScale(1.0f);
 
     struct Case {
         int wrap_width;
@@ -71,8 +71,8 @@ TEST_F(UICompTextboxTest, TheSizeComesFromTheTextOrIs16Square) {
         box->textbox_width = c.wrap_width;
         box->fit_inside_textbox = c.fit;
         box->UpdateSize();
-        EXPECT_FLOAT_EQ(c.width, box->width);
-        EXPECT_FLOAT_EQ(c.height, box->height);
+        EXPECT_FLOAT_EQ(c.width, box->GetWidth());
+        EXPECT_FLOAT_EQ(c.height, box->GetHeight());
     }
     // Measuring leaves the text state neutral.
     auto transforms = env.recorder.Calls("SetTextTransform");
@@ -86,12 +86,12 @@ TEST_F(UICompTextboxTest, SetTextKeepsAtMost2047CharactersAndANullFormatChangesN
     box->SetText("%s", std::string(3000, 'x').c_str());
     EXPECT_EQ(2047, (int)strlen(box->text));
     box->SetText("Hi");
-    float width = box->width;
+    float width = box->GetWidth();
     const char *display = box->display_text;
     box->SetText(nullptr);
     EXPECT_STREQ("Hi", box->text);
     EXPECT_EQ(display, box->display_text);
-    EXPECT_FLOAT_EQ(width, box->width);
+    EXPECT_FLOAT_EQ(width, box->GetWidth());
     // The program's texts are taken as they are; only a UI file's text has its escapes read.
     box->SetText("Tab\\there");
     EXPECT_STREQ("Tab\\there", box->text);
@@ -102,15 +102,15 @@ TEST_F(UICompTextboxTest, SetTextKeepsAtMost2047CharactersAndANullFormatChangesN
 TEST_F(UICompTextboxTest, APlaceholderFontMeasuresNothing) {
     box->SetFont(kv->GetFont("!NONE"));
     box->SetText("Hello");
-    EXPECT_FLOAT_EQ(16.0f, box->width);
+    EXPECT_FLOAT_EQ(16.0f, box->GetWidth());
     box->SetFont(font);
-    EXPECT_FLOAT_EQ(50.0f, box->width);
+    EXPECT_FLOAT_EQ(50.0f, box->GetWidth());
 }
 
 TEST_F(UICompTextboxTest, TheDisplayTextIsTheTranslationUnlessTheTextIsMapped) {
     FrameworkStubs::SetTranslation("Play", "Spielen");
     FrameworkStubs::SetLocalizedText("PLAY_ID", "Los");
-    box->localize = true;
+    box->SetLocalized(true);
     box->SetText("Play");
     EXPECT_STREQ("Spielen", box->display_text);
     FrameworkStubs::SetTranslation("Play", "Jouer");
@@ -157,7 +157,7 @@ TEST_F(UICompTextboxTest, AMappedTextExportsItsIdAndNoText) {
 TEST_F(UICompTextboxTest, AnEditDragSetsTheWrappingWidth) {
     box->SetFont(font);
     box->SetText("Hello there");
-    box->position = Vector3(0.5f, 0.5f, 0.0f); // at x 512
+    box->MoveTo(Vector3(0.5f, 0.5f, 0.0f)); // at x 512
     struct Case {
         float cursor_x;
         int align;
@@ -171,8 +171,8 @@ TEST_F(UICompTextboxTest, AnEditDragSetsTheWrappingWidth) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.cursor_x);
         env.host.cursor = Vector2(c.cursor_x, 0);
-        box->align = c.align;
-        box->scale = c.dynamic_scale;
+        box->SetAlign(c.align);
+        box->SetOwnScale(c.dynamic_scale);
         box->UpdateSize();
         box->OnEditDrag(0.016f);
         EXPECT_EQ(c.width, box->textbox_width);
@@ -205,11 +205,11 @@ TEST_F(UICompTextboxTest, TheFitKeyTogglesFittingInEditMode) {
 TEST_F(UICompTextboxTest, AnUnwrappedTextIsDrawnScaledFromItsAlignedCornerWithItsShadow) {
     box->SetFont(font);
     box->SetText("Hello");
-    box->position = Vector3(0.5f, 0.5f, 0.0f);
-    box->scale = 2.0f;
+    box->MoveTo(Vector3(0.5f, 0.5f, 0.0f));
+    box->SetOwnScale(2.0f);
     box->text_align = KV_ALIGN_RIGHT;
     box->shadow_offset = 3.0f;
-    box->color = ColorRGBA(1.0f, 0.5f, 0.25f, 0.5f);
+    box->SetColor(ColorRGBA(1.0f, 0.5f, 0.25f, 0.5f));
     box->UpdateSize(); // 100 x 28 at 512, 384
     auto calls = Draw();
     auto texts = env.recorder.Calls("DrawText");
@@ -260,11 +260,11 @@ TEST_F(UICompTextboxTest, AFittedTextIsShrunkButNeverEnlarged) {
 TEST_F(UICompTextboxTest, AWrappedTextIsDrawnInTheComponentsOwnFrame) {
     box->SetFont(font);
     box->SetText("Hello there");
-    box->position = Vector3(0.5f, 0.5f, 0.0f);
+    box->MoveTo(Vector3(0.5f, 0.5f, 0.0f));
     box->textbox_width = 60;
     box->text_align = KV_ALIGN_HCENTER;
-    box->align = KV_ALIGN_CENTER;
-    box->scale = 2.0f;
+    box->SetAlign(KV_ALIGN_CENTER);
+    box->SetOwnScale(2.0f);
     box->UpdateSize(); // 120 x 56
     auto calls = Draw();
     int push = FindCall(calls, "PushTransform");
@@ -290,38 +290,38 @@ TEST_F(UICompTextboxTest, NothingIsDrawnWithoutFontTextOrAlpha) {
     box->SetFont(font);
     EXPECT_EQ(-1, FindCall(Draw(), "DrawText"));
     box->SetText("Hi");
-    box->alpha = 0.0f;
+    box->SetAlpha(0.0f);
     EXPECT_EQ(-1, FindCall(Draw(), "DrawText"));
-    box->alpha = 1.0f;
+    box->SetAlpha(1.0f);
     EXPECT_GE(FindCall(Draw(), "DrawText"), 0);
 }
 
 TEST_F(UICompTextboxTest, TheResizeModeMeasuresAgainWhenDrawing) {
     box->SetFont(font);
     box->SetText("Hi");
-    box->width = 999.0f;
+    UICompTestAccess(box).width = 999.0f;
     Draw();
-    EXPECT_FLOAT_EQ(999.0f, box->width);
+    EXPECT_FLOAT_EQ(999.0f, box->GetWidth());
     env.host.resize_mode = true;
     Draw();
-    EXPECT_FLOAT_EQ(20.0f, box->width);
+    EXPECT_FLOAT_EQ(20.0f, box->GetWidth());
 }
 
 TEST_F(UICompTextboxTest, UpdateFollowsTheScaleOnlyWhileTheAngleIsInherited) {
     UICompTestAccess(box).loop_timer = 0.25f;
-    box->scale = 3.0f;
+    box->SetOwnScale(3.0f);
     UICompTestAccess(box).inherit_angle = false;
     box->Update(0.5f);
-    EXPECT_FLOAT_EQ(1.0f, box->dynamic_scale);
+    EXPECT_FLOAT_EQ(1.0f, box->GetDynamicScale());
     UICompTestAccess(box).inherit_angle = true;
     box->Update(0.5f);
-    EXPECT_FLOAT_EQ(3.0f, box->dynamic_scale);
+    EXPECT_FLOAT_EQ(3.0f, box->GetDynamicScale());
     EXPECT_FLOAT_EQ(0.25f, UICompTestAccess(box).loop_timer);
 }
 
 TEST_F(UICompTextboxTest, ATemplateGivesFontTextAndLayoutButNotTheMappedId) {
     UICompTextbox *caption = static_cast<UICompTextbox *>(env.AddTemplate("TEXTBOX", "Caption"));
-    caption->localize = false;
+    caption->SetLocalized(false);
     caption->SetFont(font);
     caption->SetText("Caption");
     caption->textbox_width = 300;
@@ -338,7 +338,7 @@ TEST_F(UICompTextboxTest, ATemplateGivesFontTextAndLayoutButNotTheMappedId) {
     EXPECT_FLOAT_EQ(2.0f, box->shadow_offset);
     EXPECT_TRUE(box->fit_inside_textbox && box->dynamic_text);
     EXPECT_EQ(nullptr, box->mapped_text);
-    EXPECT_FLOAT_EQ(300.0f, box->width);
+    EXPECT_FLOAT_EQ(300.0f, box->GetWidth());
     UIComp *image = env.Create("IMAGE", "i");
     EXPECT_FALSE(box->CopyFrom(image));
 
@@ -362,7 +362,7 @@ TEST_F(UICompTextboxTest, PropertiesAreSetAndUnknownOnesReported) {
     EXPECT_EQ(font, box->font);
     EXPECT_STREQ("42", box->text);
     EXPECT_EQ(150, box->textbox_width);
-    EXPECT_FLOAT_EQ(150.0f, box->width);
+    EXPECT_FLOAT_EQ(150.0f, box->GetWidth());
     EXPECT_EQ(KV_ALIGN_BOTTOM | KV_ALIGN_RIGHT, box->text_align);
     EXPECT_FLOAT_EQ(1.5f, box->shadow_offset);
     EXPECT_TRUE(box->fit_inside_textbox);

@@ -120,7 +120,7 @@ TEST_F(TouchFieldScreenTest, ScriptsMoveAndZoomTheField) {
     for (const KvRecorder::Call &call : env.recorder.Calls("PushScissorRectangle"))
         scissors.push_back(call.numbers);
     EXPECT_EQ((std::vector<std::vector<double>>{{256, 192, 200, 100}}), scissors);
-    EXPECT_EQ(80.0f, play->width);
+    EXPECT_EQ(80.0f, play->GetWidth());
 }
 
 } // namespace

@@ -35,8 +35,8 @@ class UICompTouchFieldTest : public ::testing::Test {
         field = env.Create<UICompTouchField>("TOUCHFIELD", "Map");
         env.OnScreen(field, true);
         // A 200 x 100 view at (256, 192) onto 1000 x 1000 units of content.
-        field->position_type = UICOMP_POSITION_RELATIVE_TO_SCREEN;
-        field->position = Vector3(0.25f, 0.25f, 0.0f);
+        UICompTestAccess(field).position_type = UICOMP_POSITION_RELATIVE_TO_SCREEN;
+        field->MoveTo(Vector3(0.25f, 0.25f, 0.0f));
         field->SetAreaWidth(200);
         field->SetAreaHeight(100);
         field->SetContentWidth(1000);
@@ -62,13 +62,12 @@ class UICompTouchFieldTest : public ::testing::Test {
         comp->SetName(comp_name);
         comp->SetScreen(field->GetScreen());
         UICompTestAccess(comp).interactive = interactive;
-        comp->width = w;
-        comp->height = h;
+        comp->SetSize(w, h);
         if (child)
             comp->SetParent(field);
         else
-            comp->position_type = UICOMP_POSITION_RELATIVE_TO_SCREEN;
-        comp->position = Vector3(x, y, 0.0f);
+            UICompTestAccess(comp).position_type = UICOMP_POSITION_RELATIVE_TO_SCREEN;
+        comp->MoveTo(Vector3(x, y, 0.0f));
         return comp;
     }
 
@@ -132,7 +131,7 @@ TEST_F(UICompTouchFieldTest, PropertiesSetAndReadTheFieldAndItsAxes) {
     EXPECT_EQ(2.0f, field->target_zoom);
     ASSERT_EQ(1, env.Get(field, "touchfield.area_width"));
     EXPECT_EQ("100", env.Value());
-    EXPECT_EQ(2.0f, field->scale) << "the zoom is the field's scale";
+    EXPECT_EQ(2.0f, field->GetOwnScale()) << "the zoom is the field's scale";
 
     EXPECT_EQ(0, env.Set(field, "touchfield.nope", 1));
     EXPECT_EQ(0, env.Get(field, "touchfield.dragged"));
@@ -249,8 +248,8 @@ TEST_F(UICompTouchFieldTest, AScaledFieldScrollsInContentUnits) {
     env.host.metrics.height = 1536;
     field->UpdateSize();
     field->UpdateSize(); // the zoom reaches the dynamic scale at the next update
-    ASSERT_EQ(2.0f, field->dynamic_scale);
-    EXPECT_EQ(400.0f, field->width);
+    ASSERT_EQ(2.0f, field->GetDynamicScale());
+    EXPECT_EQ(400.0f, field->GetWidth());
     Vector2 p = field->GetAlignedPosition();
     EXPECT_TRUE(field->IsInsideView(p + Vector2(399, 199)));
     EXPECT_FALSE(field->IsInsideView(p + Vector2(400, 10)));
@@ -285,9 +284,9 @@ TEST_F(UICompTouchFieldTest, ThePressMustHitTheFieldAndNoInteractiveComponentOut
         UICompTouchField::touch_down[0] = false;
     }
 
-    field->active = false;
+    field->SetActive(false);
     EXPECT_FALSE(Send(KV_EVENT_BUTTON_DOWN, 300, 220));
-    field->active = true;
+    field->SetActive(true);
 
     // A scripted move shuts presses out: the press is swallowed and its release only ends it.
     field->MoveAxisTo(false, 400, 1.0f, true, true);
@@ -517,7 +516,7 @@ TEST_F(UICompTouchFieldTest, DeveloperKeysAndTheEditDragWorkInContentUnits) {
     field->OnInputEvent(&g);
     EXPECT_EQ(800.0f, field->axis_x.value) << "within the content";
 
-    field->align = KV_ALIGN_HCENTER;
+    field->SetAlign(KV_ALIGN_HCENTER);
     env.host.cursor = Vector2(256 + 150, 192 + 80);
     field->OnEditDrag(0.02f);
     EXPECT_EQ(300.0f, field->area_width) << "doubled about a centred position";

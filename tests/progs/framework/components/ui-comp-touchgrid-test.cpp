@@ -11,6 +11,7 @@
 
 #include "components/ui-comp-export.h"
 #include "korva-names.h"
+#include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
 namespace {
@@ -21,8 +22,8 @@ class UICompTouchGridTest : public ::testing::Test {
         grid = env.Create<UICompTouchGrid>("TOUCHGRID", "Pages");
         env.OnScreen(grid, true);
         // Cells of 64 at (256, 192): eight across, three down.
-        grid->position_type = UICOMP_POSITION_RELATIVE_TO_SCREEN;
-        grid->position = Vector3(0.25f, 0.25f, 0.0f);
+        UICompTestAccess(grid).position_type = UICOMP_POSITION_RELATIVE_TO_SCREEN;
+        grid->MoveTo(Vector3(0.25f, 0.25f, 0.0f));
         env.Set(grid, "touchgrid.num_steps_axis_x", 8);
         env.Set(grid, "touchgrid.num_steps_axis_y", 3);
     }
@@ -176,7 +177,7 @@ TEST_F(UICompTouchGridTest, TheOffsetGlidesToTheSelectedCellAndLandsOnIt) {
     grid->Update(0.1f);
     ASSERT_EQ(1, env.Get(grid, "touchgrid.current_offset_y"));
     EXPECT_EQ("0", env.Value());
-    grid->active = false;
+    grid->SetActive(false);
     env.Set(grid, "touchgrid.selected_step_axis_x", 0);
     grid->Update(0.1f);
     EXPECT_EQ(128.0f, grid->axis_x.offset);
@@ -220,7 +221,7 @@ TEST_F(UICompTouchGridTest, CellsOrScalesOfNoSizeNeverStepOrGlideAway) {
     env.Set(grid, "touchgrid.step_size_axis_x", 64);
     env.Set(grid, "touchgrid.selected_step_axis_x_instant", 0);
     grid->axis_x.offset = 0.0f;
-    grid->dynamic_scale = 0.0f;
+    UICompTestAccess(grid).dynamic_scale = 0.0f;
     grid->axis_x.ResetDrag();
     grid->pressed = true;
     last = Vector2(300, 220);
@@ -232,10 +233,10 @@ TEST_F(UICompTouchGridTest, CellsOrScalesOfNoSizeNeverStepOrGlideAway) {
 
 TEST_F(UICompTouchGridTest, ChildrenMoveByWholeUnitsOfTheOffsetAtTheGridsScale) {
     env.Set(grid, "scale", 2);
-    ASSERT_EQ(2.0f, grid->dynamic_scale);
+    ASSERT_EQ(2.0f, grid->GetDynamicScale());
     UIComp *child = env.set.Add(new UIComp());
     child->SetParent(grid);
-    child->position = Vector3(10.0f / 128.0f, 0.0f, 0.0f); // 10 pixels into the 128-pixel cell
+    child->MoveTo(Vector3(10.0f / 128.0f, 0.0f, 0.0f)); // 10 pixels into the 128-pixel cell
     Vector2 at_rest = child->GetStaticPosition();
     EXPECT_EQ(256.0f + 10.0f, at_rest.x);
     grid->axis_x.offset = 64.7f;
@@ -337,7 +338,7 @@ TEST_F(UICompTouchGridTest, PropertiesSetAndReadTheAxes) {
         EXPECT_EQ(c.value, env.Value()) << c.property;
     }
     EXPECT_EQ(65.0f, grid->axis_y.target);
-    EXPECT_EQ(32.5f, grid->height) << "the component is one cell";
+    EXPECT_EQ(32.5f, grid->GetHeight()) << "the component is one cell";
     EXPECT_EQ(97.5f, grid->grid_height);
     EXPECT_EQ(512.0f, grid->grid_width);
 
@@ -398,7 +399,7 @@ TEST_F(UICompTouchGridTest, TemplatesClonesAndTheEditDragCarryTheAxes) {
     EXPECT_EQ(4, made->axis_x.num_steps);
     EXPECT_FALSE(made->axis_y.enabled);
     EXPECT_EQ(400.0f, made->grid_width);
-    EXPECT_EQ(100.0f, made->width);
+    EXPECT_EQ(100.0f, made->GetWidth());
     UIExportWriter out;
     made->Export(out);
     EXPECT_EQ("CreateComp (\"TouchGrid\", \"Made\");\n", std::string(out.Text()));
@@ -410,7 +411,7 @@ TEST_F(UICompTouchGridTest, TemplatesClonesAndTheEditDragCarryTheAxes) {
     EXPECT_EQ(base, clone->GetTemplate());
 
     // Dragged in the edit mode, the cells span to the cursor (doubled about a centre).
-    grid->align = KV_ALIGN_HCENTER;
+    grid->SetAlign(KV_ALIGN_HCENTER);
     env.host.cursor = grid->GetStaticPosition() + Vector2(50, 30);
     grid->OnEditDrag(0.02f);
     EXPECT_EQ(100.0f, grid->axis_x.step_size);

@@ -27,7 +27,7 @@ class UICompWarpGridTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(env.WriteBitmap("ui/flag.png", 100, 100));
         grid = env.Create<UICompWarpGrid>("WARPGRID", "flag");
-        grid->scale_type = UICOMP_SCALE_ACTUAL_SIZE;
+        UICompTestAccess(grid).scale_type = UICOMP_SCALE_ACTUAL_SIZE;
     }
 
     // A 3 x 3 grid over the 100 x 100 bitmap: vertices 50 pixels apart.
@@ -94,8 +94,8 @@ TEST_F(UICompWarpGridTest, TheGridSpreadsOverTheBitmapWithItsTextureCoordinates)
         EXPECT_FLOAT_EQ(expected[i].v, v.v) << i;
         EXPECT_EQ(0xffffffffu, v.color) << i;
     }
-    EXPECT_FLOAT_EQ(70.0f, grid->width);
-    EXPECT_FLOAT_EQ(30.0f, grid->height);
+    EXPECT_FLOAT_EQ(70.0f, grid->GetWidth());
+    EXPECT_FLOAT_EQ(30.0f, grid->GetHeight());
 }
 
 TEST_F(UICompWarpGridTest, DrawsOneQuadPerCellInsideTheComponentsTransform) {
@@ -255,14 +255,14 @@ TEST_F(UICompWarpGridTest, WithoutABitmapNothingIsDrawnUntilOneIsLoaded) {
     UICompTestAccess(grid).cache_mode = UICOMP_CACHE_LOAD_ON_ENTER;
     ASSERT_TRUE(env.Run("SetProperty ('warpgrid.grid_size', 2, 2)"));
     EXPECT_TRUE(Quads().empty());
-    EXPECT_FLOAT_EQ(16.0f, grid->width);
+    EXPECT_FLOAT_EQ(16.0f, grid->GetWidth());
     ASSERT_TRUE(env.Run("SetProperty ('warpgrid.bitmap', 'ui/flag.png')"));
     // Bitmaps of an unentered screen load on entry; the grid is laid then.
     memset(grid->base_vertices, 0, sizeof(KvVertex) * 4);
     grid->ManageResources(UICOMP_RESOURCES_LOAD);
     EXPECT_EQ(1, grid->bitmap->ref_count);
     EXPECT_FLOAT_EQ(100.0f, grid->base_vertices[3].x);
-    EXPECT_FLOAT_EQ(100.0f, grid->width);
+    EXPECT_FLOAT_EQ(100.0f, grid->GetWidth());
     EXPECT_EQ(1u, Quads().size());
     grid->ManageResources(UICOMP_RESOURCES_RELEASE);
     EXPECT_EQ(0, grid->bitmap->ref_count);

@@ -11,6 +11,7 @@
 #include "korva-names.h"
 #include "managers/ai-player-manager.h"
 #include "managers/ai-player.h"
+#include "ui-comp-test-access.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ class ClickedScreen : public TestScreen {
 // Positions are fractions of the 1024 x 768 virtual screen: pixels at multiples of 3 come out
 // exact.
 void Place(UIComp *comp, Vector2 pixels) {
-    comp->position = Vector3(pixels.x / 1024.0f, pixels.y / 768.0f, 0.0f);
+    comp->MoveTo(Vector3(pixels.x / 1024.0f, pixels.y / 768.0f, 0.0f));
 }
 
 class AIPlayerTest : public ::testing::Test {
@@ -112,8 +113,7 @@ class AIPlayerTest : public ::testing::Test {
         comp = new UIComp();
         comp->SetName(comp_name);
         Place(comp, position);
-        comp->width = size.x;
-        comp->height = size.y;
+        comp->SetSize(size.x, size.y);
         set->AddComp(comp);
         screen->preloaded = true;
         g_ScreenManager.PushScreen(screen, 0);
@@ -214,13 +214,13 @@ TEST_F(AIPlayerTest, AMenuComponentMustBeVisibleAndOnTheVirtualScreen) {
         UIComp *other = new UIComp();
         other->SetName("Next");
         Place(other, Vector2(400.0f, 402.0f));
-        other->width = other->height = 50.0f;
+        UICompTestAccess(other).width = UICompTestAccess(other).height = 50.0f;
         menu->ui_set->AddComp(other);
         DataManDatabase navigation;
         navigation.SetValue("forward", "Next", "probability", "100");
         AIPlayerManagerTestAccess().forward = navigation.GetArray("forward");
         AIPlayerManagerTestAccess().random_int = [](int, int) { return 0; };
-        comp->visible = !c.hidden;
+        comp->SetVisible(!c.hidden);
         Run(4.0f);
         AIPlayerManagerTestAccess().forward = nullptr;
         navigation.Clear();

@@ -385,12 +385,12 @@ TEST_F(ScreenBrowserTest, AShownScreenIsDrawnAtRestUnderACaptionThatFadesOut) {
         SCOPED_TRACE(c.seconds);
         for (; now < c.seconds - 0.01f; now += 0.05f)
             g_ScreenManager.Update(0.05f);
-        go->alpha = 0.25f;
-        go->position_offset = Vector3(30.0f, 40.0f, 0.0f);
+        go->SetAlpha(0.25f);
+        go->SetOffset(Vector3(30.0f, 40.0f, 0.0f));
         std::vector<Drawn> drawn = DrawFrame();
-        EXPECT_EQ(1.0f, go->alpha);
-        EXPECT_EQ(0.0f, go->position_offset.x);
-        EXPECT_EQ(0.0f, go->position_offset.y);
+        EXPECT_EQ(1.0f, go->GetAlpha());
+        EXPECT_EQ(0.0f, go->GetOffset().x);
+        EXPECT_EQ(0.0f, go->GetOffset().y);
         std::vector<Drawn> captions = Captions(drawn);
         ASSERT_EQ(1u, captions.size());
         EXPECT_EQ("0/20: BrowseHead (ui/browse-head.lua)", captions[0].text);

@@ -62,9 +62,8 @@ class ComponentPickerTest : public ::testing::Test {
     static UIComp *AddComp(UISet *set, const char *name, float y) {
         UIComp *comp = new UIComp();
         comp->SetName(name);
-        comp->position = Vector3(100.0f / 1024.0f, y / 768.0f, 0.0f);
-        comp->width = 80.0f;
-        comp->height = 30.0f;
+        comp->MoveTo(Vector3(100.0f / 1024.0f, y / 768.0f, 0.0f));
+        comp->SetSize(80.0f, 30.0f);
         set->AddComp(comp);
         return comp;
     }
@@ -497,14 +496,14 @@ TEST_F(ComponentPickerTest, ATemplateChoiceGivesTheComponentThatTemplateAndKeeps
     for (const char *name : {"DefaultButton", "FancyButton"}) {
         UIComp *t = CreateUICompOfType(UICOMP_BUTTON);
         t->SetName(name);
-        t->align = 12;
+        t->SetAlign(12);
         templates->AddComp(t);
     }
     ScreenManagerTestAccess(m).templates = templates; // the test environment deletes it
     UIComp *button = CreateUICompOfType(UICOMP_BUTTON);
     button->SetName("Fancy");
     UICompTestAccess(button).template_comp = templates->comps[0];
-    button->position = Vector3(0.5f, 0.25f, 0.0f);
+    button->MoveTo(Vector3(0.5f, 0.25f, 0.0f));
     screen->ui_set->AddComp(button);
 
     m.ShowPropertyPicker(button, "inherit", button->GetTemplate());
@@ -514,9 +513,9 @@ TEST_F(ComponentPickerTest, ATemplateChoiceGivesTheComponentThatTemplateAndKeeps
     SendKey(KV_KEY_RETURN);
     picker.Update(0.0f);
     EXPECT_EQ(templates->comps[1], button->GetTemplate());
-    EXPECT_FLOAT_EQ(0.5f, button->position.x);
-    EXPECT_FLOAT_EQ(0.25f, button->position.y);
-    EXPECT_EQ(0, button->align);
+    EXPECT_FLOAT_EQ(0.5f, button->GetPosition().x);
+    EXPECT_FLOAT_EQ(0.25f, button->GetPosition().y);
+    EXPECT_EQ(0, button->GetAlign());
 
     // A template gone since the list was filled is reported and changes nothing.
     m.ShowPropertyPicker(button, "inherit", button->GetTemplate());

@@ -88,11 +88,11 @@ class ScreenManagerCursorsTest : public ::testing::Test {
     ClickComp *AddButton(const char *comp_name, float x) {
         ClickComp *comp = new ClickComp();
         comp->SetName(comp_name);
-        comp->width = comp->height = 100.0f;
-        comp->dynamic_scale = 1.0f; // the click margin is in unscaled pixels
-        comp->align = 0;
-        comp->position_type = UICOMP_POSITION_RELATIVE_TO_SCREEN;
-        comp->position = Vector3(x / 1024.0f, 200.0f / 768.0f, 0.0f);
+        UICompTestAccess(comp).width = UICompTestAccess(comp).height = 100.0f;
+        UICompTestAccess(comp).dynamic_scale = 1.0f; // the click margin is in unscaled pixels
+        comp->SetAlign(0);
+        UICompTestAccess(comp).position_type = UICOMP_POSITION_RELATIVE_TO_SCREEN;
+        comp->MoveTo(Vector3(x / 1024.0f, 200.0f / 768.0f, 0.0f));
         screen->ui_set->AddComp(comp);
         return comp;
     }
@@ -207,7 +207,7 @@ TEST_F(ScreenManagerCursorsTest, ScreensStillFadingInOrNotOnTopTakeNoClicks) {
     // Null and inactive components are no clicks either.
     g_ScreenManager.ClickComponent(nullptr, screen->ui_set);
     g_ScreenManager.ClickComponent(play, static_cast<UISet *>(nullptr));
-    play->active = false;
+    play->SetActive(false);
     g_ScreenManager.ClickComponent(play, screen->ui_set);
     EXPECT_EQ(0, play->clicks);
 }
@@ -224,7 +224,7 @@ TEST_F(ScreenManagerCursorsTest, HoverFindsTheFrontmostButtonOrTheEmptyPlace) {
     ClickComp *front = AddButton("Front", 300.0f);
     m.UpdateCursors(0.1f);
     EXPECT_EQ(front, ScreenManagerTestAccess(m).cursors[0].comp);
-    front->visible = false;
+    front->SetVisible(false);
     m.UpdateCursors(0.1f);
     EXPECT_EQ(quit, ScreenManagerTestAccess(m).cursors[0].comp);
 
@@ -341,7 +341,7 @@ TEST_F(ScreenManagerCursorsTest, EditModeDragsMoveScaleAndRotateFromThePress) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Vector3 start = play->position;
+        Vector3 start = play->GetPosition();
         Vector2 pivot = play->GetStaticPosition();
         ScreenManagerTestAccess(m).selected_comp = c.selected ? play : nullptr;
         if (c.key)
@@ -357,12 +357,12 @@ TEST_F(ScreenManagerCursorsTest, EditModeDragsMoveScaleAndRotateFromThePress) {
         Vector2 moved = play->GetStaticPosition() - pivot;
         EXPECT_NEAR(c.moved.x, moved.x, 0.01f);
         EXPECT_NEAR(c.moved.y, moved.y, 0.01f);
-        EXPECT_NEAR(c.scale, play->scale, 1e-4f);
-        EXPECT_NEAR(c.angle, play->angle.z, 1e-4f);
+        EXPECT_NEAR(c.scale, play->GetOwnScale(), 1e-4f);
+        EXPECT_NEAR(c.angle, play->GetOwnAngle().z, 1e-4f);
         EXPECT_EQ(0, play->clicks); // the edit mode clicks nothing
-        play->position = start;
-        play->scale = 1.0f;
-        play->angle.z = 0.0f;
+        play->MoveTo(start);
+        play->SetOwnScale(1.0f);
+        play->SetOwnAngle(0.0f);
     }
     ScreenManagerTestAccess(m).edit_mode = false;
 }
@@ -370,7 +370,7 @@ TEST_F(ScreenManagerCursorsTest, EditModeDragsMoveScaleAndRotateFromThePress) {
 TEST_F(ScreenManagerCursorsTest, TheRightButtonDuringADragPutsTheComponentBack) {
     ScreenManager &m = g_ScreenManager;
     ScreenManagerTestAccess(m).edit_mode = true;
-    Vector3 start = play->position;
+    Vector3 start = play->GetPosition();
     Vector2 pivot = play->GetStaticPosition();
     kv->SetKeyState(KV_KEY_CONTROL, 2);
     Press(play);
@@ -379,13 +379,13 @@ TEST_F(ScreenManagerCursorsTest, TheRightButtonDuringADragPutsTheComponentBack) 
     EXPECT_NEAR(pivot.x + 60.0f, play->GetStaticPosition().x, 0.01f);
     kv->SetKeyState(KV_KEY_MOUSE_BUTTON_RIGHT, 2);
     m.UpdateCursors(0.0f);
-    EXPECT_EQ(start.x, play->position.x);
-    EXPECT_EQ(start.y, play->position.y);
+    EXPECT_EQ(start.x, play->GetPosition().x);
+    EXPECT_EQ(start.y, play->GetPosition().y);
     EXPECT_EQ(&ScreenManagerTestAccess(m).empty_comp,
               ScreenManagerTestAccess(m).cursors[0].locked_comp);
     m.UpdateCursors(0.0f);
     EXPECT_EQ(&ScreenManagerTestAccess(m).empty_comp, m.GetSelectedComp());
-    EXPECT_EQ(start.x, play->position.x); // the drag does not come back
+    EXPECT_EQ(start.x, play->GetPosition().x); // the drag does not come back
     kv->SetKeyState(KV_KEY_MOUSE_BUTTON_RIGHT, 0);
     kv->SetKeyState(KV_KEY_CONTROL, 0);
     Release(At(play).x + 60.0f, At(play).y);
@@ -403,18 +403,18 @@ TEST_F(ScreenManagerCursorsTest, APushResetsTheCursorsAndTheClocksFollowThem) {
     Move(At(play).x, At(play).y);
     m.UpdateCursors(0.0f);
     m.UpdateScreen(screen, 0.1f);
-    EXPECT_NEAR(0.3f, play->time_cursor_over, 1e-5f);
-    EXPECT_EQ(0.0f, play->time_cursor_locked);
+    EXPECT_NEAR(0.3f, play->GetHoverRamp(), 1e-5f);
+    EXPECT_EQ(0.0f, play->GetPressRamp());
     Press(play);
     m.UpdateScreen(screen, 0.1f);
-    EXPECT_NEAR(0.6f, play->time_cursor_over, 1e-5f);
-    EXPECT_NEAR(0.9f, play->time_cursor_locked, 1e-5f);
+    EXPECT_NEAR(0.6f, play->GetHoverRamp(), 1e-5f);
+    EXPECT_NEAR(0.9f, play->GetPressRamp(), 1e-5f);
     // Pressed but slid off: the cursor keeps its component, but the press clock falls.
     Move(900.0f, 700.0f);
     m.UpdateCursors(0.0f);
     m.UpdateScreen(screen, 0.1f);
-    EXPECT_NEAR(0.9f, play->time_cursor_over, 1e-5f);
-    EXPECT_NEAR(0.4f, play->time_cursor_locked, 1e-5f);
+    EXPECT_NEAR(0.9f, play->GetHoverRamp(), 1e-5f);
+    EXPECT_NEAR(0.4f, play->GetPressRamp(), 1e-5f);
 
     TestScreen *dialog = env.MakeScreen("Dialog" + std::to_string(serial));
     dialog->preloaded = true;

@@ -212,15 +212,14 @@ TEST_F(EditModeTest, ArrowAndPageKeysStepByOnePixelOfTheScreenOrParentAndTenWith
     };
     Select("Play");
     for (const Case &c : cases) {
-        play->position = Vector3(0.5f, 0.5f, 0.0f);
-        play->position_type = c.position_type;
+        play->MoveTo(Vector3(0.5f, 0.5f, 0.0f));
+        UICompTestAccess(play).position_type = c.position_type;
         UICompTestAccess(play).parent = c.parent_width < 0 ? nullptr : panel;
-        panel->width = c.parent_width;
-        panel->height = c.parent_height;
+        panel->SetSize(c.parent_width, c.parent_height);
         EXPECT_EQ(1, Key(c.key, c.shift ? (int)KV_KEY_SHIFT : 0));
-        EXPECT_FLOAT_EQ(0.5f + c.moved.x, play->position.x) << c.what;
-        EXPECT_FLOAT_EQ(0.5f + c.moved.y, play->position.y) << c.what;
-        EXPECT_FLOAT_EQ(c.moved.z, play->position.z) << c.what;
+        EXPECT_FLOAT_EQ(0.5f + c.moved.x, play->GetPosition().x) << c.what;
+        EXPECT_FLOAT_EQ(0.5f + c.moved.y, play->GetPosition().y) << c.what;
+        EXPECT_FLOAT_EQ(c.moved.z, play->GetPosition().z) << c.what;
     }
 }
 
@@ -230,28 +229,28 @@ TEST_F(EditModeTest, KeypadDigitsAlignTheComponentAndWithControlOnlyATextboxsTex
     UICompTextbox *title = static_cast<UICompTextbox *>(Comp("Title"));
     for (int digit = 1; digit <= 9; digit++) {
         Select("Play");
-        play->align = 99;
+        play->SetAlign(99);
         EXPECT_EQ(1, Key(kKeypad1 + digit - 1));
-        EXPECT_EQ(aligns[digit - 1], play->align) << digit;
+        EXPECT_EQ(aligns[digit - 1], play->GetAlign()) << digit;
         Key(kKeypad1 + digit - 1, KV_KEY_CONTROL);
-        EXPECT_EQ(aligns[digit - 1], play->align) << "CONTROL leaves a button alone";
+        EXPECT_EQ(aligns[digit - 1], play->GetAlign()) << "CONTROL leaves a button alone";
 
         Select("Title");
-        title->align = title->text_align = 99;
+        UICompTestAccess(title).align = title->text_align = 99;
         Key(kKeypad1 + digit - 1, KV_KEY_CONTROL);
         EXPECT_EQ(aligns[digit - 1], title->text_align) << digit;
-        EXPECT_EQ(99, title->align);
+        EXPECT_EQ(99, title->GetAlign());
     }
 }
 
 TEST_F(EditModeTest, WIsolatesTheSelectionUntilWOrEscapeAndSSavesMeanwhile) {
     Select("Play");
     UIComp *play = Comp("Play");
-    Vector3 start = play->position;
+    Vector3 start = play->GetPosition();
     EXPECT_EQ(0, Key(kKeyW));
     EXPECT_EQ(play, ScreenManagerTestAccess(m).isolated_comp);
     EXPECT_EQ(0, Key(KV_KEY_RIGHT));
-    EXPECT_EQ(start.x, play->position.x);
+    EXPECT_EQ(start.x, play->GetPosition().x);
 
     EXPECT_EQ(1, Key(kKeyS));
     std::string saved = TempTree::Read(env.core.tree.ResPath("ui/menu.lua"));
@@ -265,7 +264,7 @@ TEST_F(EditModeTest, WIsolatesTheSelectionUntilWOrEscapeAndSSavesMeanwhile) {
     Key(kKeyW);
     EXPECT_EQ(nullptr, ScreenManagerTestAccess(m).isolated_comp);
     EXPECT_EQ(1, Key(KV_KEY_RIGHT));
-    EXPECT_FLOAT_EQ(start.x + 1.0f / 1024, play->position.x);
+    EXPECT_FLOAT_EQ(start.x + 1.0f / 1024, play->GetPosition().x);
 }
 
 TEST_F(EditModeTest, WithoutASelectionOnlyTheScreenKeysActAndFOnlyTogglesCentring) {
@@ -288,9 +287,9 @@ TEST_F(EditModeTest, SpaceResetsTheTransformToTheTemplatesOrToNone) {
     UIComp *panel = Comp("Panel");
     UIComp *play = Comp("Play");
     for (UIComp *comp : {panel, play}) {
-        comp->scale = 3.0f;
-        comp->angle = Vector3(0.1f, 0.2f, 0.3f);
-        comp->position.z = 0.4f;
+        comp->SetOwnScale(3.0f);
+        comp->SetOwnAngle(Vector3(0.1f, 0.2f, 0.3f));
+        UICompTestAccess(comp).position.z = 0.4f;
         UICompTestAccess(comp).angle_offset = Vector3(1, 2, 3);
         UICompTestAccess(comp).scale_multiplier = 5.0f;
     }
@@ -300,13 +299,13 @@ TEST_F(EditModeTest, SpaceResetsTheTransformToTheTemplatesOrToNone) {
         ScreenManagerTestAccess(m).selected_comp = comp;
         Key(KV_KEY_SPACE);
     }
-    EXPECT_EQ(2.0f, panel->scale);
-    EXPECT_EQ(0.5f, panel->angle.z);
-    EXPECT_EQ(1.0f, play->scale);
-    EXPECT_EQ(0.0f, play->angle.z);
+    EXPECT_EQ(2.0f, panel->GetOwnScale());
+    EXPECT_EQ(0.5f, panel->GetOwnAngle().z);
+    EXPECT_EQ(1.0f, play->GetOwnScale());
+    EXPECT_EQ(0.0f, play->GetOwnAngle().z);
     for (UIComp *comp : {panel, play}) {
-        EXPECT_EQ(0.0f, comp->angle.x);
-        EXPECT_EQ(0.0f, comp->position.z);
+        EXPECT_EQ(0.0f, comp->GetOwnAngle().x);
+        EXPECT_EQ(0.0f, comp->GetPosition().z);
         EXPECT_EQ(0.0f, UICompTestAccess(comp).angle_offset.y);
         EXPECT_EQ(1.0f, UICompTestAccess(comp).scale_multiplier);
     }
@@ -315,10 +314,9 @@ TEST_F(EditModeTest, SpaceResetsTheTransformToTheTemplatesOrToNone) {
 TEST_F(EditModeTest, DeleteRemovesTheComponentAndItsChildrenStayWhereTheyAre) {
     UIComp *panel = Comp("Panel");
     UIComp *play = Comp("Play");
-    panel->width = 200.0f;
-    panel->height = 100.0f;
-    panel->position = Vector3(0.25f, 0.25f, 0.0f);
-    play->position = Vector3(0.5f, 0.5f, 0.0f);
+    panel->SetSize(200.0f, 100.0f);
+    panel->MoveTo(Vector3(0.25f, 0.25f, 0.0f));
+    play->MoveTo(Vector3(0.5f, 0.5f, 0.0f));
     UICompTestAccess(play).parent = panel;
     Vector2 before = play->GetStaticPosition();
     screen->default_comp = play;
@@ -382,9 +380,9 @@ TEST_F(EditModeTest, TextAndNameEntryTakeTheAnswerAsItIsAndACancelChangesNothing
     EXPECT_STREQ("Sound on", static_cast<UICompCheckbox *>(box)->text);
 
     Select("Panel");
-    bool localize = Comp("Panel")->localize;
+    bool localize = Comp("Panel")->IsLocalized();
     Key(kKeyK);
-    EXPECT_EQ(!localize, Comp("Panel")->localize);
+    EXPECT_EQ(!localize, Comp("Panel")->IsLocalized());
 }
 
 TEST_F(EditModeTest, TheBitmapDialogTakesNamesUnderADataFolder) {
@@ -490,8 +488,8 @@ TEST_F(EditModeTest, ADroppedFileUnderDataBecomesAnImageAtTheDropPointSelectedAn
     EXPECT_EQ(0, std::string(dropped->GetName()).rfind("dragged_", 0));
     EXPECT_STREQ("ui/logo.png", static_cast<UICompImage *>(dropped)->bitmap->name);
     Vector2 units = dropped->ToPositionUnits(300.0f - origin.x, 200.0f - origin.y);
-    EXPECT_FLOAT_EQ(units.x, dropped->position.x);
-    EXPECT_FLOAT_EQ(units.y, dropped->position.y);
+    EXPECT_FLOAT_EQ(units.x, dropped->GetPosition().x);
+    EXPECT_FLOAT_EQ(units.y, dropped->GetPosition().y);
     EXPECT_EQ(dropped, m.GetSelectedComp());
     EXPECT_EQ(dropped, ScreenManagerTestAccess(m).cursors[0].focus_comp);
 
@@ -530,9 +528,9 @@ TEST_F(EditModeTest, ClonesTakeTheNextFreeNumberAndGoRightAfterTheSource) {
     for (const Case &c : cases) {
         play->SetName(c.source);
         back->SetName(c.taken ? c.taken : "Back");
-        play->position = Vector3(0.25f, 0.5f, 0.0f);
-        play->angle = Vector3(0, 0, 1.5f);
-        play->scale = 2.0f;
+        play->MoveTo(Vector3(0.25f, 0.5f, 0.0f));
+        play->SetOwnAngle(Vector3(0, 0, 1.5f));
+        play->SetOwnScale(2.0f);
         ScreenManagerTestAccess(m).selected_comp = play;
         ScreenManagerTestAccess(m).cursors[0].focus_comp = Comp("Panel");
         EXPECT_EQ(1, Key(kKeyC));
@@ -540,10 +538,10 @@ TEST_F(EditModeTest, ClonesTakeTheNextFreeNumberAndGoRightAfterTheSource) {
         ASSERT_NE(play, clone);
         EXPECT_STREQ(c.clone, clone->GetName());
         EXPECT_EQ(Set()->comps.Find(play) + 1, Set()->comps.Find(clone));
-        EXPECT_FLOAT_EQ(0.30f, clone->position.x);
-        EXPECT_FLOAT_EQ(0.55f, clone->position.y);
-        EXPECT_EQ(1.5f, clone->angle.z);
-        EXPECT_EQ(2.0f, clone->scale);
+        EXPECT_FLOAT_EQ(0.30f, clone->GetPosition().x);
+        EXPECT_FLOAT_EQ(0.55f, clone->GetPosition().y);
+        EXPECT_EQ(1.5f, clone->GetOwnAngle().z);
+        EXPECT_EQ(2.0f, clone->GetOwnScale());
         EXPECT_EQ(screen, clone->GetScreen());
         EXPECT_EQ(Comp("Panel"), ScreenManagerTestAccess(m).cursors[0].focus_comp)
             << "cloning leaves the focus";
@@ -558,8 +556,8 @@ TEST_F(EditModeTest, NewComponentsAreUntitledSelectedAndRefusedWhenNoNameIsLeft)
     ASSERT_NE(nullptr, second);
     EXPECT_STREQ("untitled_1", first->GetName());
     EXPECT_STREQ("untitled_2", second->GetName());
-    EXPECT_FLOAT_EQ(0.5f, first->position.x);
-    EXPECT_FLOAT_EQ(0.5f, first->position.y);
+    EXPECT_FLOAT_EQ(0.5f, first->GetPosition().x);
+    EXPECT_FLOAT_EQ(0.5f, first->GetPosition().y);
     EXPECT_EQ(second, m.GetSelectedComp());
     EXPECT_EQ(second, ScreenManagerTestAccess(m).cursors[0].focus_comp);
 
@@ -581,8 +579,8 @@ TEST_F(EditModeTest, ReparentingRefusesADescendantAndAParentWithoutASizeKeepsThe
     UIComp *panel = Comp("Panel");
     UIComp *play = Comp("Play");
     UIComp *options = Comp("Options");
-    panel->width = panel->height = 100.0f;
-    play->width = play->height = 50.0f;
+    UICompTestAccess(panel).width = UICompTestAccess(panel).height = 100.0f;
+    UICompTestAccess(play).width = UICompTestAccess(play).height = 50.0f;
     UICompTestAccess(play).parent = panel;
     UICompTestAccess(options).parent = play;
     m.ChangeComponentParent(panel, options);
@@ -591,35 +589,35 @@ TEST_F(EditModeTest, ReparentingRefusesADescendantAndAParentWithoutASizeKeepsThe
     EXPECT_EQ(1u, env.Popups().size());
 
     // Without a parent the position is measured on the screen and the place stays.
-    options->position = Vector3(0.5f, 0.5f, 0.0f);
+    options->MoveTo(Vector3(0.5f, 0.5f, 0.0f));
     Vector2 before = options->GetStaticPosition();
     m.ChangeComponentParent(options, nullptr);
     EXPECT_FLOAT_EQ(before.x, options->GetStaticPosition().x);
     EXPECT_FLOAT_EQ(before.y, options->GetStaticPosition().y);
 
     env.core.log->Clear();
-    Vector3 kept = options->position;
-    play->height = 0.0f;
+    Vector3 kept = options->GetPosition();
+    UICompTestAccess(play).height = 0.0f;
     m.ChangeComponentParent(options, play);
     EXPECT_EQ(play, options->GetParent());
-    EXPECT_EQ(kept.x, options->position.x);
-    EXPECT_EQ(kept.y, options->position.y);
+    EXPECT_EQ(kept.x, options->GetPosition().x);
+    EXPECT_EQ(kept.y, options->GetPosition().y);
     EXPECT_EQ(1u, env.Popups().size());
 }
 
 TEST_F(EditModeTest, ANewTemplateKeepsPlaceAlignmentAndLocalisation) {
     UIComp *panel = Comp("Panel");
-    panel->position = Vector3(0.1f, 0.2f, 0.0f);
-    panel->align = 12;
-    panel->localize = false;
-    panel->scale = 1.0f;
+    panel->MoveTo(Vector3(0.1f, 0.2f, 0.0f));
+    panel->SetAlign(12);
+    panel->SetLocalized(false);
+    panel->SetOwnScale(1.0f);
     m.ChangeComponentInheritTemplate(panel, m.GetTemplateCompExact("WideImage"));
     EXPECT_EQ(m.GetTemplateCompExact("WideImage"), panel->GetTemplate());
-    EXPECT_EQ(2.0f, panel->scale);
-    EXPECT_EQ(0.1f, panel->position.x);
-    EXPECT_EQ(0.2f, panel->position.y);
-    EXPECT_EQ(12, panel->align);
-    EXPECT_FALSE(panel->localize);
+    EXPECT_EQ(2.0f, panel->GetOwnScale());
+    EXPECT_EQ(0.1f, panel->GetPosition().x);
+    EXPECT_EQ(0.2f, panel->GetPosition().y);
+    EXPECT_EQ(12, panel->GetAlign());
+    EXPECT_FALSE(panel->IsLocalized());
 
     m.ChangeComponentInheritTemplate(panel, m.GetTemplateCompExact("RoundButton"));
     EXPECT_EQ(m.GetTemplateCompExact("WideImage"), panel->GetTemplate());
@@ -681,7 +679,7 @@ TEST_F(EditModeTest, DAIAndPOpenThePickerInTheirModeAndNotWhileOneIsOpen) {
     UIComp *panel = Comp("Panel");
     UICompTestAccess(play).parent = panel;
     UICompTestAccess(play).template_comp = m.GetTemplateCompExact("RoundButton");
-    play->position = Vector3(0.5f, 0.25f, 0.0f);
+    play->MoveTo(Vector3(0.5f, 0.25f, 0.0f));
     m.SetScreenSize(800, 600);
     ScreenManagerTestAccess(m).mouse_position = Vector2(412, 284);
     Vector2 origin = GetScreenSize().origin;

@@ -190,9 +190,9 @@ TEST_F(ScreenEventsTest, AHotKeyClicksTheFirstComponentOnlyAndFocusComponentsGet
     calls.clear();
     Send(Key(KV_EVENT_KEY_DOWN, 'K'));
     EXPECT_EQ((std::vector<std::string>{"Lua KeyDown K", "First click", "Field key 75"}), calls);
-    EXPECT_EQ(1.0f, first->time_cursor_over);
-    EXPECT_EQ(1.0f, first->time_cursor_locked);
-    EXPECT_EQ(0.0f, second->time_cursor_over);
+    EXPECT_EQ(1.0f, first->GetHoverRamp());
+    EXPECT_EQ(1.0f, first->GetPressRamp());
+    EXPECT_EQ(0.0f, second->GetHoverRamp());
 
     // While the screen fades in neither the screen nor the hot key act; the focus still hears.
     screen->trans = 0.5f;

@@ -87,8 +87,8 @@ TEST_F(ScreenManagerInitTest, EveryKindGetsATemplateAfterTheFileAndTheAutoexecSc
         EXPECT_EQ(kind, found->GetType()) << name;
     }
     EXPECT_EQ("DefaultUnknown", names.at(2)); // the plain kind, made without a popup
-    EXPECT_EQ(0.5f, g_ScreenManager.GetTemplateComp("DefaultButton")->alpha);
-    EXPECT_EQ(0.25f, g_ScreenManager.GetTemplateComp("DefaultImage")->alpha);
+    EXPECT_EQ(0.5f, g_ScreenManager.GetTemplateComp("DefaultButton")->GetAlpha());
+    EXPECT_EQ(0.25f, g_ScreenManager.GetTemplateComp("DefaultImage")->GetAlpha());
     EXPECT_TRUE(Popups().empty()) << Popups().at(0);
     EXPECT_EQ(1, recorder->Count("Print", "Loading UI 'ui/templates.lua'..\n"));
 

@@ -63,11 +63,10 @@ class ScreenNavigationTest : public ::testing::Test {
     NavComp *Add(const char *comp_name, float x, float y) {
         NavComp *comp = new NavComp();
         comp->SetName(comp_name);
-        comp->width = 100.0f;
-        comp->height = 50.0f;
-        comp->align = 0;
-        comp->position_type = UICOMP_POSITION_RELATIVE_TO_SCREEN;
-        comp->position = Vector3(x / 1024.0f, y / 768.0f, 0.0f);
+        comp->SetSize(100.0f, 50.0f);
+        comp->SetAlign(0);
+        UICompTestAccess(comp).position_type = UICOMP_POSITION_RELATIVE_TO_SCREEN;
+        comp->MoveTo(Vector3(x / 1024.0f, y / 768.0f, 0.0f));
         comp->SetScreen(screen);
         screen->ui_set->AddComp(comp);
         return comp;
@@ -218,7 +217,7 @@ TEST_F(ScreenNavigationTest, TheConfirmInputPressesAndClicksTheComponent) {
 TEST_F(ScreenNavigationTest, TheListOrderSkipsWhatCannotBeUsedAndStopsAtTheEnds) {
     NavComp *a = Add("A", 0.0f, 0.0f);
     NavComp *hidden = Add("Hidden", 0.0f, 0.0f);
-    hidden->visible = false;
+    hidden->SetVisible(false);
     NavComp *b = Add("B", 0.0f, 0.0f);
     UISet *set = screen->ui_set;
     EXPECT_EQ(b, m.GetNextComp(set, a, 1));
@@ -240,7 +239,7 @@ TEST_F(ScreenNavigationTest, TheDirectionSearchTakesTheNearestInLine) {
     EXPECT_EQ(nullptr, m.FindCompInDirection(set, from, Vector2(-1.0f, 0.0f), -1));
     EXPECT_EQ(from, m.FindCompInDirection(set, from, Vector2(0.0f, 0.0f), -1));
     // Just inside the line the near offset one wins over the far one.
-    off_line->position.y = (100.0f + 160.0f) / 768.0f;
+    UICompTestAccess(off_line).position.y = (100.0f + 160.0f) / 768.0f;
     EXPECT_EQ(near_one, m.FindCompInDirection(set, from, Vector2(1.0f, 0.0f), -1));
     EXPECT_EQ(off_line, m.FindCompInDirection(set, from, Vector2(0.0f, 1.0f), -1));
     // A component of another player is no candidate.

@@ -14,6 +14,7 @@
 #include "screen-test-env.h"
 #include "screen-test-input.h"
 #include "test-font.h"
+#include "ui-comp-test-access.h"
 
 namespace {
 
@@ -376,10 +377,9 @@ TEST_F(OverlayTest, AnIsolatedComponentIsShownAloneAtHalfItsAlpha) {
     ScreenManagerTestAccess(m).overlay_screens.Add(picker);
     IsolatedComp comp;
     comp.SetName("Logo");
-    comp.alpha = 0.8f;
-    comp.position = Vector3(100.0f / 1024.0f, 0.25f, 0.0f);
-    comp.width = 50.0f;
-    comp.height = 30.0f;
+    comp.SetAlpha(0.8f);
+    comp.MoveTo(Vector3(100.0f / 1024.0f, 0.25f, 0.0f));
+    comp.SetSize(50.0f, 30.0f);
     ScreenManagerTestAccess(m).edit_mode = true;
 
     DrawFrame();
@@ -390,7 +390,7 @@ TEST_F(OverlayTest, AnIsolatedComponentIsShownAloneAtHalfItsAlpha) {
     std::vector<Drawn> drawn = DrawFrame();
     EXPECT_EQ((std::vector<std::string>{"Update", "Draw"}), picker->calls);
     EXPECT_EQ(std::vector<float>{0.5f}, comp.drawn_alpha);
-    EXPECT_FLOAT_EQ(0.8f, comp.alpha);
+    EXPECT_FLOAT_EQ(0.8f, comp.GetAlpha());
     EXPECT_TRUE(HasRect(drawn, {0, 0, 1024, 768}, {0, 0, 0, 0.75}));
     std::vector<Drawn> lines = Only(drawn, "DrawLine");
     bool outlined = false;
@@ -444,9 +444,8 @@ class EditFrameTest : public OverlayTest {
         // 96 x 48 at (96, 48): corners (96, 48), (192, 48), (192, 96), (96, 96).
         comp = new UIComp();
         comp->SetName("Box");
-        comp->position = Vector3(96.0f / 1024.0f, 48.0f / 768.0f, 0.0f);
-        comp->width = 96.0f;
-        comp->height = 48.0f;
+        comp->MoveTo(Vector3(96.0f / 1024.0f, 48.0f / 768.0f, 0.0f));
+        comp->SetSize(96.0f, 48.0f);
         set->AddComp(comp);
         screen->preloaded = true;
         m.PushScreen(screen, 0);
@@ -511,7 +510,7 @@ TEST_F(EditFrameTest, ANotLocalisedComponentFlashesItsIconEvery400Milliseconds) 
     ASSERT_TRUE(env.core.WriteImage("core/icon-not-localized.png", 16, 16,
                                     Rgba{255, 255, 255, 255}));
     EXPECT_EQ(0, Count(DrawFrame(), "DrawBitmap"));
-    comp->localize = false;
+    comp->SetLocalized(false);
     struct Case {
         int ms;
         double alpha;
@@ -538,7 +537,7 @@ TEST_F(EditFrameTest, ANotLocalisedComponentFlashesItsIconEvery400Milliseconds) 
 TEST_F(EditFrameTest, FunctionKeysLabelTheNameAndShowTheParent) {
     UIComp *child = new UIComp();
     child->SetName("Child");
-    child->position = Vector3(0.5f, 0.5f, 0.0f);
+    child->MoveTo(Vector3(0.5f, 0.5f, 0.0f));
     child->SetParent(comp);
     screen->ui_set->AddComp(child);
     EXPECT_FALSE(Text(DrawFrame(), "Box"));

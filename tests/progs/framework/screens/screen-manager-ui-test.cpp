@@ -14,6 +14,7 @@
 #include "managers/localization-manager.h"
 #include "screen-test-env.h"
 #include "temp-tree.h"
+#include "ui-comp-test-access.h"
 
 #ifndef KV_TEST_DATA_DIR
 #define KV_TEST_DATA_DIR "tests/data"
@@ -257,7 +258,7 @@ TEST_F(ScreenManagerUITest, TheFactoryMakesTheKindOfTheTypeNameCopiedFromItsTemp
         EXPECT_STREQ("x", comp->GetName());
         EXPECT_FALSE(comp->IsLoaded());
         EXPECT_EQ(c.template_comp, comp->GetTemplate());
-        EXPECT_EQ(c.alpha, comp->alpha);
+        EXPECT_EQ(c.alpha, comp->GetAlpha());
         std::vector<std::string> popups = env.Popups();
         EXPECT_EQ(c.popup ? std::vector<std::string>{c.popup} : std::vector<std::string>{},
                   popups);
@@ -288,7 +289,7 @@ TEST_F(ScreenManagerUITest, ComponentOperationsRefuseNullAndTheWrongKind) {
     Vector2 nowhere = m.GetCompPosition(nullptr);
     EXPECT_EQ(10.0f, nowhere.x);
     EXPECT_EQ(10.0f, nowhere.y);
-    image->position = Vector3(0.5f, 0.25f, 0.0f);
+    image->MoveTo(Vector3(0.5f, 0.25f, 0.0f));
     EXPECT_EQ(512.0f, m.GetCompPosition(image).x);
     EXPECT_EQ(192.0f, m.GetCompPosition(image).y);
 
@@ -324,9 +325,9 @@ TEST_F(ScreenManagerUITest, ComponentOperationsRefuseNullAndTheWrongKind) {
     EXPECT_FALSE(m.SetCompActive(nullptr, true));
     EXPECT_FALSE(m.SetCompFading(nullptr, true, true));
     EXPECT_TRUE(m.SetCompVisible(image, false));
-    EXPECT_FALSE(image->visible);
+    EXPECT_TRUE(image->IsHidden());
     EXPECT_TRUE(m.SetCompActive(image, false));
-    EXPECT_FALSE(image->active);
+    EXPECT_TRUE(image->IsDisabled());
     struct Fade {
         bool fading, instant;
         float akey_before, akey_after;
@@ -337,10 +338,10 @@ TEST_F(ScreenManagerUITest, ComponentOperationsRefuseNullAndTheWrongKind) {
         {false, false, 0.0f, 0.0f},
     };
     for (const Fade &f : fades) {
-        image->fading_akey = f.akey_before;
+        UICompTestAccess(image).fading_akey = f.akey_before;
         EXPECT_TRUE(m.SetCompFading(image, f.fading, f.instant));
-        EXPECT_EQ(f.fading, image->fading);
-        EXPECT_EQ(f.akey_after, image->fading_akey) << f.fading << f.instant;
+        EXPECT_EQ(f.fading, image->IsFading());
+        EXPECT_EQ(f.akey_after, image->GetFadeKey()) << f.fading << f.instant;
     }
 }
 
@@ -351,10 +352,9 @@ TEST_F(ScreenManagerUITest, ReparentingRefusesTheComponentItselfAndUnknownPositi
     UIComp *icon = g_ScreenManager.CreateComp("Icon", "Image");
     set->AddComp(panel);
     set->AddComp(icon);
-    panel->width = 200.0f;
-    panel->height = 100.0f;
-    panel->position = Vector3(0.5f, 0.5f, 0.0f);
-    icon->position = Vector3(0.25f, 0.25f, 0.0f);
+    panel->SetSize(200.0f, 100.0f);
+    panel->MoveTo(Vector3(0.5f, 0.5f, 0.0f));
+    icon->MoveTo(Vector3(0.25f, 0.25f, 0.0f));
     env.core.log->Clear();
 
     g_ScreenManager.ChangeComponentParent(icon, icon);
@@ -365,23 +365,23 @@ TEST_F(ScreenManagerUITest, ReparentingRefusesTheComponentItselfAndUnknownPositi
     // Relative to the panel: (256, 192) lies 256 and 192 pixels before the panel's corner.
     g_ScreenManager.ChangeComponentParent(icon, panel);
     EXPECT_EQ(panel, icon->GetParent());
-    EXPECT_FLOAT_EQ(-256.0f / 200.0f, icon->position.x);
-    EXPECT_FLOAT_EQ(-192.0f / 100.0f, icon->position.y);
+    EXPECT_FLOAT_EQ(-256.0f / 200.0f, icon->GetPosition().x);
+    EXPECT_FLOAT_EQ(-192.0f / 100.0f, icon->GetPosition().y);
     EXPECT_FLOAT_EQ(256.0f, icon->GetStaticPosition().x);
 
     // Unknown position types are measured on the screen without a parent and left alone with
     // one.
-    icon->position_type = 7;
+    UICompTestAccess(icon).position_type = 7;
     g_ScreenManager.ChangeComponentParent(icon, nullptr);
     EXPECT_EQ(nullptr, icon->GetParent());
-    EXPECT_FLOAT_EQ(0.25f, icon->position.x);
+    EXPECT_FLOAT_EQ(0.25f, icon->GetPosition().x);
     EXPECT_EQ(0, env.PopupCount("ScreenManager::ChangeComponentParent unknown position_type."));
-    Vector3 kept = icon->position;
+    Vector3 kept = icon->GetPosition();
     g_ScreenManager.ChangeComponentParent(icon, panel);
     EXPECT_EQ(1, env.PopupCount("ScreenManager::ChangeComponentParent unknown position_type."));
     EXPECT_EQ(panel, icon->GetParent());
-    EXPECT_EQ(kept.x, icon->position.x);
-    EXPECT_EQ(kept.y, icon->position.y);
+    EXPECT_EQ(kept.x, icon->GetPosition().x);
+    EXPECT_EQ(kept.y, icon->GetPosition().y);
 }
 
 } // namespace

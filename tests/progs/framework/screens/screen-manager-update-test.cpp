@@ -12,6 +12,7 @@
 #include "korva-names.h"
 #include "screen-flow-env.h"
 #include "screen-manager-test-access.h"
+#include "ui-comp-test-access.h"
 
 namespace {
 
@@ -63,9 +64,9 @@ TEST_F(ScreenUpdateTest, AScreenBelowTheTopCanBeHeldStillWhileItsClocksRun) {
     below->only_update_when_top_screen = true;
     below->trans = 0.5f;
     UIComp *logo = below->ui_set->comps[0];
-    logo->fading = false;
-    logo->fading_akey = 0.0f;
-    logo->fading_time_multiplier = 1.0f;
+    logo->SetFading(false);
+    UICompTestAccess(logo).fading_akey = 0.0f;
+    logo->SetFadeRate(1.0f);
     Pushed("HeldTop");
     m.UpdateStack(0.25f);
     EXPECT_EQ((std::vector<std::string>{"Lua OnUpdate 0", "Update 0", "Comp update 0",
@@ -74,7 +75,7 @@ TEST_F(ScreenUpdateTest, AScreenBelowTheTopCanBeHeldStillWhileItsClocksRun) {
     EXPECT_FLOAT_EQ(0.5f, below->trans); // the fade waits
     EXPECT_DOUBLE_EQ(0.25, below->timer);
     EXPECT_FLOAT_EQ(0.25f, below->anim_key);
-    EXPECT_FLOAT_EQ(0.25f, logo->fading_akey);
+    EXPECT_FLOAT_EQ(0.25f, logo->GetFadeKey());
 
     // On top it runs with the step, scaled by its own time scale.
     m.PopScreen(m.PeekScreen(0), false);

@@ -16,6 +16,7 @@
 #include "components/ui-comp-image.h"
 #include "components/ui-comp.h"
 #include "screens/screen.h"
+#include "ui-comp-test-access.h"
 
 namespace {
 
@@ -94,11 +95,11 @@ TEST_F(NewsScreenTest, TheImageSwingsInSettlesAndTheCloseButtonComesLast) {
     for (const Moment &m : moments) {
         SCOPED_TRACE(m.time);
         screen.Animate(m.time - screen.GetTime());
-        EXPECT_NEAR(m.x, image->position_offset.x, 1e-5f);
-        EXPECT_NEAR(m.y, image->position_offset.y, 1e-5f);
-        EXPECT_NEAR(m.angle, image->angle.z, 1e-5f);
-        EXPECT_NEAR(m.scale, image->scale, 1e-4f);
-        EXPECT_FLOAT_EQ(screen.trans, image->alpha);
+        EXPECT_NEAR(m.x, image->GetOffset().x, 1e-5f);
+        EXPECT_NEAR(m.y, image->GetOffset().y, 1e-5f);
+        EXPECT_NEAR(m.angle, image->GetOwnAngle().z, 1e-5f);
+        EXPECT_NEAR(m.scale, image->GetOwnScale(), 1e-4f);
+        EXPECT_FLOAT_EQ(screen.trans, image->GetAlpha());
     }
 }
 
@@ -112,10 +113,10 @@ TEST_F(NewsScreenTest, TheCloseButtonStaysFadedOutUntilItsTime) {
         {0.5f, true, true}, {1.5f, true, false}, {1.94f, true, false}, {1.96f, false, false}};
     for (const Moment &m : moments) {
         SCOPED_TRACE(m.time);
-        close->fading_akey = 0.5f;
+        UICompTestAccess(close).fading_akey = 0.5f;
         screen.Animate(m.time - screen.GetTime());
-        EXPECT_EQ(m.fading, close->fading);
-        EXPECT_FLOAT_EQ(m.held ? 0.0f : 0.5f, close->fading_akey);
+        EXPECT_EQ(m.fading, close->IsFading());
+        EXPECT_FLOAT_EQ(m.held ? 0.0f : 0.5f, close->GetFadeKey());
     }
 }
 

@@ -164,7 +164,7 @@ class DrawCompsTest : public ScreenTest {
         field = new UICompTouchField();
         field->SetName("Field");
         // Flat: only flat components can be out of view.
-        field->position = Vector3(0.25f, 0.5f, -0.3f);
+        field->MoveTo(Vector3(0.25f, 0.5f, -0.3f));
         field->clip_children = true;
         field->SetAreaWidth(200.0f);
         field->SetAreaHeight(100.0f);
@@ -174,12 +174,12 @@ class DrawCompsTest : public ScreenTest {
         set->AddComp(inside);
         RecordingComp *outside = new RecordingComp("Outside", &calls);
         outside->SetParent(field);
-        outside->position_type = UICOMP_POSITION_RELATIVE_TO_SCREEN;
-        outside->position = Vector3(2.0f, 2.0f, 0.0f);
+        UICompTestAccess(outside).position_type = UICOMP_POSITION_RELATIVE_TO_SCREEN;
+        outside->MoveTo(Vector3(2.0f, 2.0f, 0.0f));
         UICompTestAccess(outside).custom_draw = true;
         set->AddComp(outside);
         RecordingComp *hidden = new RecordingComp("Hidden", &calls);
-        hidden->visible = false;
+        hidden->SetVisible(false);
         UICompTestAccess(hidden).custom_draw = true;
         set->AddComp(hidden);
         ASSERT_TRUE(env.Write("ui/Map-events.lua",
@@ -249,13 +249,13 @@ TEST_F(ScreenTest, DeveloperComponentsAreHiddenOnlyInDeveloperMode) {
     screen->ui_set->AddComp(plain);
 
     screen->SetDeveloperCompsHidden(true);
-    EXPECT_TRUE(tool->visible);
+    EXPECT_FALSE(tool->IsHidden());
     ProgramRecord()->parms.developer_mode = true;
     screen->SetDeveloperCompsHidden(true);
-    EXPECT_FALSE(tool->visible);
-    EXPECT_TRUE(plain->visible);
+    EXPECT_TRUE(tool->IsHidden());
+    EXPECT_FALSE(plain->IsHidden());
     screen->SetDeveloperCompsHidden(false);
-    EXPECT_TRUE(tool->visible);
+    EXPECT_FALSE(tool->IsHidden());
 }
 
 } // namespace

@@ -88,7 +88,7 @@ TEST_F(ScreenTimelineTest, TheUIFileGivesTheListTheTextsUnlocalisedAndPlay) {
     for (const char *name : {"QuestName", "QuestDesc"}) {
         UICompTextbox *box = g_ScreenTimeline.GetComp<UICompTextbox>(name);
         ASSERT_NE(nullptr, box) << name;
-        EXPECT_FALSE(box->localize) << name;
+        EXPECT_FALSE(box->IsLocalized()) << name;
     }
     EXPECT_NE(nullptr, g_ScreenTimeline.GetComp<UICompButton>("Play"));
     EXPECT_EQ(nullptr, g_ScreenTimeline.events);

@@ -235,7 +235,7 @@ TEST_F(TimelineTransitionTest, OnlyTheBlackCoverIsDrawn) {
         ASSERT_EQ(c.rects, (int)rects.size()) << c.type;
         UIComp *fader = g_TimelineTransition.ui_set->GetComp("fader");
         ASSERT_NE(nullptr, fader);
-        EXPECT_EQ(c.type == 0 ? 1.0f : 0.0f, fader->color.a);
+        EXPECT_EQ(c.type == 0 ? 1.0f : 0.0f, fader->GetColor().a);
         if (!c.rects)
             continue;
         // Over the whole virtual screen at the fade's alpha; white and opaque after.

@@ -22,11 +22,10 @@ class SelectorTest : public ::testing::Test {
   protected:
     void SetUp() override {
         comp.SetName("Box");
-        comp.width = 100.0f;
-        comp.height = 40.0f;
-        comp.align = 0;
-        comp.position_type = UICOMP_POSITION_RELATIVE_TO_SCREEN;
-        comp.position = Vector3(200.0f / 1024.0f, 300.0f / 768.0f, 0.0f);
+        comp.SetSize(100.0f, 40.0f);
+        comp.SetAlign(0);
+        UICompTestAccess(comp).position_type = UICOMP_POSITION_RELATIVE_TO_SCREEN;
+        comp.MoveTo(Vector3(200.0f / 1024.0f, 300.0f / 768.0f, 0.0f));
     }
 
     ScreenTestEnv env;
@@ -54,7 +53,7 @@ TEST_F(SelectorTest, TheFrameFindsACornerWithinFivePixelsOnBothAxes) {
 }
 
 TEST_F(SelectorTest, ATurnedComponentsCornersTurnAboutItsStaticPosition) {
-    comp.angle.z = kPi / 2.0f;
+    comp.SetOwnAngle(kPi / 2.0f);
     SelectionFrame frame;
     frame.SetFromComp(&comp);
     Vector2 pivot = comp.GetStaticPosition();
@@ -86,7 +85,7 @@ TEST_F(SelectorTest, ThickEdgesAddFourOnePixelCopies) {
 }
 
 TEST_F(SelectorTest, WithoutTheCornerArtTheSelectorOutlinesTheComponentOrShowsItsOwnBitmap) {
-    comp.alpha = 0.5f;
+    comp.SetAlpha(0.5f);
     {
         KvRecorder recorder;
         selector.Draw(&comp, nullptr, 0.8f);
@@ -122,7 +121,7 @@ TEST_F(SelectorTest, TheCornersSettleOnTheComponentAsTheHoverClockGrows) {
     ASSERT_TRUE(KVI_IsBitmapDrawable(corner));
     for (float hover : {0.0f, 0.5f, 1.0f}) {
         SCOPED_TRACE(hover);
-        comp.time_cursor_over = hover;
+        UICompTestAccess(comp).time_cursor_over = hover;
         KvRecorder recorder;
         selector.Draw(&comp, nullptr, 1.0f);
         std::vector<KvRecorder::Call> corners = recorder.Calls("DrawBitmapRS");

@@ -149,11 +149,11 @@ TEST_F(UILuaTest, AUIFileBuildsItsComponentsAndItsScriptsReachThemByName) {
     EXPECT_EQ(main_screen, play->GetScreen());
     EXPECT_EQ(play, set->active_comp);
     EXPECT_EQ(options->ui_set, g_ScreenManager.GetLastCreateCompUISet()); // loaded last
-    EXPECT_FALSE(play->visible);
+    EXPECT_TRUE(play->IsHidden());
 
     EXPECT_EQ("false", Run(set->lua, "result = GetProperty (\"Play:visible\")"));
     Run(set->lua, "SetProperty (\"Play:visible\", true)");
-    EXPECT_TRUE(play->visible);
+    EXPECT_FALSE(play->IsHidden());
     EXPECT_EQ("true", Run(set->lua, "result = GetProperty (\"visible\")"));
 
     // A state that no set owns creates nothing.
@@ -174,17 +174,23 @@ TEST_F(UILuaTest, PathsReachComponentsAndScreensOfAnySet) {
         std::function<void()> check;
         std::vector<std::string> popups;
     } cases[] = {
-        {"a screen property from the ownerless state", ownerless,
+        {"a screen property from the ownerless state",
+         ownerless,
          "SetProperty (\"/Options:covers_screen\", true)",
          [&] { EXPECT_TRUE(options->covers_screen); },
          {}},
-        {"a component of another screen", ownerless, "SetProperty (\"/Options/Back:active\", false)",
-         [&] { EXPECT_FALSE(Comp(options, "Back")->active); },
+        {"a component of another screen",
+         ownerless,
+         "SetProperty (\"/Options/Back:active\", false)",
+         [&] { EXPECT_TRUE(Comp(options, "Back")->IsDisabled()); },
          {}},
-        {"the calling screen", main_lua, "SetProperty (\"/:trans\", 0)",
+        {"the calling screen",
+         main_lua,
+         "SetProperty (\"/:trans\", 0)",
          [&] { EXPECT_EQ(0.0f, main_screen->trans); },
          {}},
-        {"durations become speeds", main_lua,
+        {"durations become speeds",
+         main_lua,
          "SetProperty (\"/Options:enter_trans_duration\", 0.5)\n"
          "SetProperty (\"/Options:leave_trans_duration\", 0.25)",
          [&] {
@@ -192,31 +198,43 @@ TEST_F(UILuaTest, PathsReachComponentsAndScreensOfAnySet) {
              EXPECT_EQ(4.0f, options->leave_speed);
          },
          {}},
-        {"the focus start by name", main_lua, "SetProperty (\"/Options:default_comp\", \"Back\")",
+        {"the focus start by name",
+         main_lua,
+         "SetProperty (\"/Options:default_comp\", \"Back\")",
          [&] { EXPECT_EQ(Comp(options, "Back"), options->default_comp); },
          {}},
-        {"screen property names are exact when set", main_lua,
-         "SetProperty (\"/Options:Trans\", 0.75)", [&] { EXPECT_EQ(0.5f, options->trans); },
+        {"screen property names are exact when set",
+         main_lua,
+         "SetProperty (\"/Options:Trans\", 0.75)",
+         [&] { EXPECT_EQ(0.5f, options->trans); },
          {}},
-        {"a missing screen is reported twice and changes nothing", main_lua,
+        {"a missing screen is reported twice and changes nothing",
+         main_lua,
          "SetProperty (\"/Missing:trans\", 1)",
          [&] { EXPECT_EQ(0.5f, main_screen->trans); },
          {missing_screen, "ResolveCompProperty '/Missing:trans' Screen 'Missing' not found.\n"}},
-        {"a path without a separator after the screen", main_lua,
-         "SetProperty (\"/Options\", true)", [] {},
+        {"a path without a separator after the screen",
+         main_lua,
+         "SetProperty (\"/Options\", true)",
+         [] {},
          {"ResolveCompProperty '/Options' formatting is bad.\n"}},
-        {"no active component, nothing reported", empty_lua, "SetProperty (\"visible\", false)",
+        {"no active component, nothing reported",
+         empty_lua,
+         "SetProperty (\"visible\", false)",
          [] {},
          {}},
-        {"the screen part only selects the set", main_lua,
+        {"the screen part only selects the set",
+         main_lua,
          "SetProperty (\"/Options/visible\", false)",
          [&] {
-             EXPECT_FALSE(Comp(main_screen, "Play")->visible);
-             EXPECT_TRUE(Comp(options, "Back")->visible);
+             EXPECT_TRUE(Comp(main_screen, "Play")->IsHidden());
+             EXPECT_FALSE(Comp(options, "Back")->IsHidden());
          },
          {}},
-        {"a path longer than its buffer", main_lua,
-         "SetProperty (\"" + std::string(256, 'p') + "\", 1)", [] {},
+        {"a path longer than its buffer",
+         main_lua,
+         "SetProperty (\"" + std::string(256, 'p') + "\", 1)",
+         [] {},
          {"ResolveCompProperty '" + std::string(64, 'p') +
           "...' is longer than 255 characters.\n"}},
     };
@@ -224,7 +242,7 @@ TEST_F(UILuaTest, PathsReachComponentsAndScreensOfAnySet) {
         SCOPED_TRACE(c.what);
         main_screen->trans = 0.5f;
         options->trans = 0.5f;
-        Comp(main_screen, "Play")->visible = true;
+        Comp(main_screen, "Play")->SetVisible(true);
         env.core.log->Clear();
         Run(c.state, c.code);
         c.check();
@@ -454,11 +472,11 @@ TEST_F(UILuaTest, GetCompsGivesEveryNameOfALargeSet) {
 
 TEST_F(UILuaTest, ExpandedAreaCountsForThePointQuery) {
     UIComp *back = Comp(options, "Back");
-    back->width = back->height = 100.0f;
-    back->dynamic_scale = 1.0f;
-    back->align = 0;
-    back->position_type = UICOMP_POSITION_RELATIVE_TO_SCREEN;
-    back->position = Vector3(200.0f / 1024.0f, 200.0f / 768.0f, 0.0f);
+    UICompTestAccess(back).width = UICompTestAccess(back).height = 100.0f;
+    UICompTestAccess(back).dynamic_scale = 1.0f;
+    back->SetAlign(0);
+    UICompTestAccess(back).position_type = UICOMP_POSITION_RELATIVE_TO_SCREEN;
+    back->MoveTo(Vector3(200.0f / 1024.0f, 200.0f / 768.0f, 0.0f));
     Vector2 centre = back->GetCenter();
     // Just outside the right edge: inside only with the margin.
     std::string x = std::to_string(centre.x + 55.0f), y = std::to_string(centre.y);

@@ -75,7 +75,7 @@ TEST_F(UISetExportTest, TheExportEqualsTheGoldenFileAndRebuildsTheSameSet) {
     EXPECT_STREQ("ui/shared-events.lua", set->event_script.Get());
     EXPECT_EQ(set->GetComp("Play"), again->selector_on_enter);
     EXPECT_EQ(set->GetComp("Play"), set->GetComp("Caption")->GetParent());
-    EXPECT_FALSE(set->GetComp("Play")->visible);
+    EXPECT_TRUE(set->GetComp("Play")->IsHidden());
 }
 
 // One component of every kind, texts with backslashes and UTF-8, and parents declared after

@@ -171,9 +171,8 @@ TEST_F(UISetTest, RemovingAParentKeepsItsChildrenWhereTheyAre) {
     std::vector<std::string> calls;
     auto add = [&](const char *name, UIComp *parent, float x, float y) {
         UIComp *comp = new RecordingComp(name, &calls);
-        comp->width = 100.0f;
-        comp->height = 50.0f;
-        comp->position = Vector3(x, y, 0.0f);
+        comp->SetSize(100.0f, 50.0f);
+        comp->MoveTo(Vector3(x, y, 0.0f));
         comp->SetParent(parent);
         set->AddComp(comp);
         return comp;
@@ -344,7 +343,7 @@ TEST_F(UISetTest, LocalisingAsksTheScriptAndTheLocalisedComponents) {
     std::vector<std::string> calls;
     set->AddComp(new RecordingComp("Title", &calls));
     UIComp *fixed = new RecordingComp("Score", &calls);
-    fixed->localize = false;
+    fixed->SetLocalized(false);
     set->AddComp(fixed);
     set->UpdateLocalizations();
     EXPECT_EQ(std::vector<std::string>{"Localize Title"}, calls);
