@@ -1,7 +1,8 @@
 // The one way tests reach a component's record that no operation answers or sets: they set up the
 // state a case starts from (a setting written by hand, a ramp half run) and look at what the
 // component keeps. Made over a component, it names that component's fields as the component
-// itself does. Program code never includes this. Frame thread, as the components.
+// itself does, without the trailing underscore of its private ones. Program code never includes
+// this. Frame thread, as the components.
 #pragma once
 
 #include "components/ui-comp.h"
@@ -9,18 +10,18 @@
 struct UICompTestAccess {
     explicit UICompTestAccess(UIComp &c)
         : type(c.type), name(c.name), screen(c.screen), template_comp(c.template_comp),
-          parent(c.parent), tags(c.tags), set_link(c.set_link), parent_anchor(c.parent_anchor),
-          screen_origin(c.screen_origin), inherit_scale(c.inherit_scale),
+          parent(c.parent), tags(c.tags_), set_link(c.set_link_), parent_anchor(c.parent_anchor_),
+          screen_origin(c.screen_origin_), inherit_scale(c.inherit_scale),
           inherit_angle(c.inherit_angle), snap_position_to_pixels(c.snap_position_to_pixels),
-          interactive(c.interactive), hotkey(c.hotkey), custom_draw(c.custom_draw),
-          control_mask(c.control_mask), cache_mode(c.cache_mode), draw_mode(c.draw_mode),
+          interactive(c.interactive), hotkey(c.hotkey_), custom_draw(c.custom_draw_),
+          control_mask(c.control_mask), cache_mode(c.cache_mode_), draw_mode(c.draw_mode),
           base_width(c.base_width), base_height(c.base_height),
-          scale_multiplier(c.scale_multiplier), angle_offset(c.angle_offset),
-          loop_timer(c.loop_timer), expanded_hit_area(c.expanded_hit_area),
-          blend_mode(c.blend_mode), pixel_filter(c.pixel_filter), user_string(c.user_string),
-          bm_selector(c.bm_selector), required_features(c.required_features),
-          features_present(c.features_present), loaded(c.loaded),
-          scale_type_factor(c.scale_type_factor), descendant_depth(c.descendant_depth),
+          scale_multiplier(c.scale_multiplier), angle_offset(c.angle_offset_),
+          loop_timer(c.loop_timer), expanded_hit_area(c.expanded_hit_area_),
+          blend_mode(c.blend_mode), pixel_filter(c.pixel_filter), user_string(c.user_string_),
+          bm_selector(c.bm_selector_), required_features(c.required_features_),
+          features_present(c.features_present_), loaded(c.loaded_),
+          scale_type_factor(c.scale_type_factor), descendant_depth(c.descendant_depth_),
           alpha(c.alpha), width(c.width), height(c.height), align(c.align), scale(c.scale),
           angle(c.angle), fading(c.fading), fading_akey(c.fading_akey),
           fading_time_multiplier(c.fading_time_multiplier), time_cursor_over(c.time_cursor_over),

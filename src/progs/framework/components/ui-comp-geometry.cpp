@@ -180,7 +180,7 @@ uint32_t UIChainPass::Stamp(bool placement) {
 }
 
 Vector2 UIComp::GetStaticPosition() const {
-    return UIChainMemo::Remember(true, chain_memo.position_stamp, chain_memo.position,
+    return UIChainMemo::Remember(true, chain_memo_.position_stamp, chain_memo_.position,
                                  [this] { return PlaceInChain(); });
 }
 
@@ -188,19 +188,20 @@ Vector2 UIComp::PlaceInChain() const {
     UIScreenFrame frame = UIScreenFrame::Current();
     bool snap = snap_position_to_pixels;
     if (!parent) {
-        Vector2 s = screen_origin == UICOMP_ORIGIN_VIRTUAL ? frame.origin : Vector2(0.0f, 0.0f);
+        Vector2 s = screen_origin_ == UICOMP_ORIGIN_VIRTUAL ? frame.origin : Vector2(0.0f, 0.0f);
         s.x += Place(frame.width, position.x, position_offset.x, snap);
         s.y += Place(frame.height, position.y, position_offset.y, snap);
         // Anchors at the middle of a side sit on whole pixels: an odd side loses the half.
-        int w = (int)(screen_origin == UICOMP_ORIGIN_VIRTUAL ? frame.width : frame.display_width);
-        int h = (int)(screen_origin == UICOMP_ORIGIN_VIRTUAL ? frame.height : frame.display_height);
-        if (parent_anchor & KV_ALIGN_HCENTER)
+        int w = (int)(screen_origin_ == UICOMP_ORIGIN_VIRTUAL ? frame.width : frame.display_width);
+        int h =
+            (int)(screen_origin_ == UICOMP_ORIGIN_VIRTUAL ? frame.height : frame.display_height);
+        if (parent_anchor_ & KV_ALIGN_HCENTER)
             s.x += (float)(w / 2);
-        if (parent_anchor & KV_ALIGN_RIGHT)
+        if (parent_anchor_ & KV_ALIGN_RIGHT)
             s.x += (float)w;
-        if (parent_anchor & KV_ALIGN_VCENTER)
+        if (parent_anchor_ & KV_ALIGN_VCENTER)
             s.y += (float)(h / 2);
-        if (parent_anchor & KV_ALIGN_BOTTOM)
+        if (parent_anchor_ & KV_ALIGN_BOTTOM)
             s.y += (float)h;
         return s;
     }
@@ -218,8 +219,8 @@ Vector2 UIComp::PlaceInChain() const {
     }
     // A non-zero anchor is measured from the parent's top-left corner; 0 keeps the point the
     // parent's own align names.
-    if (parent_anchor != 0) {
-        s += UIAlignOffset(parent_anchor, parent->width, parent->height);
+    if (parent_anchor_ != 0) {
+        s += UIAlignOffset(parent_anchor_, parent->width, parent->height);
         s -= UIAlignOffset(parent->align, parent->width, parent->height);
     }
     bool on_screen = position_type == UICOMP_POSITION_RELATIVE_TO_SCREEN;
@@ -280,24 +281,24 @@ Vector2 UIComp::GetRotatedExtent() const {
 }
 
 float UIComp::GetAngle() const {
-    return UIChainMemo::Remember(true, chain_memo.angle_stamp, chain_memo.angle, [this] {
-        float own = angle.z + angle_offset.z;
+    return UIChainMemo::Remember(true, chain_memo_.angle_stamp, chain_memo_.angle, [this] {
+        float own = angle.z + angle_offset_.z;
         return parent && inherit_angle ? own + parent->GetAngle() : own;
     });
 }
 
 float UIComp::GetAngleX() const {
-    float own = angle.x + angle_offset.x;
+    float own = angle.x + angle_offset_.x;
     return parent && inherit_angle ? own + parent->GetAngleX() : own;
 }
 
 float UIComp::GetAngleY() const {
-    float own = angle.y + angle_offset.y;
+    float own = angle.y + angle_offset_.y;
     return parent && inherit_angle ? own + parent->GetAngleY() : own;
 }
 
 float UIComp::GetScale() const {
-    return UIChainMemo::Remember(true, chain_memo.scale_stamp, chain_memo.scale, [this] {
+    return UIChainMemo::Remember(true, chain_memo_.scale_stamp, chain_memo_.scale, [this] {
         float own = scale * scale_multiplier;
         return parent && inherit_scale ? own * parent->GetScale() : own;
     });
@@ -334,7 +335,7 @@ void UIComp::UpdateDynamicScale() {
 }
 
 float UIComp::GetDepth() const {
-    return UIChainMemo::Remember(true, chain_memo.depth_stamp, chain_memo.depth, [this] {
+    return UIChainMemo::Remember(true, chain_memo_.depth_stamp, chain_memo_.depth, [this] {
         float z = position.z + position_offset.z;
         float unit = UIScreenFrame::Current().depth_unit;
         return parent ? parent->GetDepth() + unit * z : unit * (0.3f + z);

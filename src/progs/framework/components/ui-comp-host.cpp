@@ -54,9 +54,9 @@ UICompHost *GetUICompHost() {
     return host ? host : &null_host;
 }
 
-UICompSetLink &UICompSet::LinkOf(UIComp &comp) { return comp.set_link; }
-const UICompSetLink &UICompSet::LinkOf(const UIComp &comp) { return comp.set_link; }
+UICompSetLink &UICompSet::LinkOf(UIComp &comp) { return comp.set_link_; }
+const UICompSetLink &UICompSet::LinkOf(const UIComp &comp) { return comp.set_link_; }
 void UICompSet::ReleaseFromSet(UIComp &comp) {
     comp.parent = nullptr;
-    comp.set_link.set = nullptr;
+    comp.set_link_.set = nullptr;
 }

@@ -236,8 +236,8 @@ struct UICompBaseProps {
     static void SetCacheMode(UIComp &c, const UIPropArgs &args) {
         const char *word = args.Text(0);
         bool known;
-        c.cache_mode = (int16_t)FromWord(kCacheModes, KV_COUNT(kCacheModes), word,
-                                         UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE, &known);
+        c.cache_mode_ = (int16_t)FromWord(kCacheModes, KV_COUNT(kCacheModes), word,
+                                          UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE, &known);
         if (!known)
             kv->Popup(KV_LOG_WARNING,
                       "Cache mode '%s' is not supported. Supported modes are e.g. 'PRELOAD' and "
@@ -283,8 +283,8 @@ struct UICompBaseProps {
 
     static void SetHotkey(UIComp &c, const UIPropArgs &args) {
         const char *key = args.Text(0);
-        c.hotkey = KeyNameToCode(key);
-        if (c.hotkey == 0)
+        c.hotkey_ = KeyNameToCode(key);
+        if (c.hotkey_ == 0)
             kv->Popup(KV_LOG_WARNING, "Unknown hotkey '%s' for UI component '%s' in '%s'.\n",
                       Text(key), Text(c.name), args.CallingSetName());
     }
@@ -304,12 +304,12 @@ struct UICompBaseProps {
         c.SetHandler(UICOMP_HANDLER_NAMES[H], args.Text(0));
     }
     template <UICompHandler H> static void CopyHandlerOf(UIComp &c, const UIComp &from) {
-        ReplaceHeapText(&c.handlers[H], from.handlers[H]);
+        ReplaceHeapText(&c.handlers_[H], from.handlers_[H]);
     }
     template <UICompHandler H>
     static void WriteHandlerOf(UIExportWriter &out, const UIComp &c, const UIComp &) {
-        if (NonEmpty(c.handlers[H]))
-            out.PropertyText(UICOMP_HANDLER_NAMES[H], c.handlers[H]);
+        if (NonEmpty(c.handlers_[H]))
+            out.PropertyText(UICOMP_HANDLER_NAMES[H], c.handlers_[H]);
     }
     template <UICompHandler H> static Prop Handler() {
         return Prop::Custom(UICOMP_HANDLER_NAMES[H], SetHandlerOf<H>, nullptr, CopyHandlerOf<H>,
@@ -341,36 +341,36 @@ struct UICompBaseProps {
     Prop::Custom(
         "required_features",
         [](UIComp &c, const UIPropArgs &args) {
-            ReplaceHeapText(&c.required_features, args.Text(0));
-            c.features_present = g_FeatureManager.CheckFeatureList(c.required_features);
+            ReplaceHeapText(&c.required_features_, args.Text(0));
+            c.features_present_ = g_FeatureManager.CheckFeatureList(c.required_features_);
         },
         nullptr,
         // A template without a list leaves the component's own.
         [](UIComp &c, const UIComp &from) {
-            if (from.required_features) {
-                ReplaceHeapText(&c.required_features, from.required_features);
-                c.features_present = from.features_present;
+            if (from.required_features_) {
+                ReplaceHeapText(&c.required_features_, from.required_features_);
+                c.features_present_ = from.features_present_;
             }
         },
         [](UIExportWriter &out, const UIComp &c, const UIComp &t) {
-            if (c.required_features && !KV_StrEqual(c.required_features, t.required_features))
-                out.PropertyText("required_features", c.required_features);
+            if (c.required_features_ && !KV_StrEqual(c.required_features_, t.required_features_))
+                out.PropertyText("required_features", c.required_features_);
         }),
     Prop::Flag("localize", &UIComp::localize, UIPropExport::DIGIT)
         .Setting([](UIComp &c, const UIPropArgs &args) { c.localize = args.Whole(0) != 0; }),
     Prop::Custom("cache_mode", SetCacheMode,
                  [](const UIComp &c, UIPropAnswer &answer) {
-                     answer.Text(UICacheModeWord(c.cache_mode));
+                     answer.Text(UICacheModeWord(c.cache_mode_));
                  },
-                 [](UIComp &c, const UIComp &from) { c.cache_mode = from.cache_mode; },
-                 UI_WORDS_LINE("cache_mode", cache_mode, UICacheModeWord)),
+                 [](UIComp &c, const UIComp &from) { c.cache_mode_ = from.cache_mode_; },
+                 UI_WORDS_LINE("cache_mode", cache_mode_, UICacheModeWord)),
     Prop::Flag("visible", &UIComp::visible, UIPropExport::DIGIT, UI_PROP_READABLE),
     Prop::Flag("active", &UIComp::active, UIPropExport::DIGIT, UI_PROP_READABLE),
-    Prop::Whole("hotkey", &UIComp::hotkey, UIPropExport::PLAIN)
+    Prop::Whole("hotkey", &UIComp::hotkey_, UIPropExport::PLAIN)
         .Setting(SetHotkey)
-        .Writing(UI_WORDS_LINE("hotkey", hotkey, KeyCodeToName)),
+        .Writing(UI_WORDS_LINE("hotkey", hotkey_, KeyCodeToName)),
     Prop::Flag("interactive", &UIComp::interactive, UIPropExport::DIGIT),
-    Prop::Number("expanded_hit_area", &UIComp::expanded_hit_area, UIPropExport::NEAR),
+    Prop::Number("expanded_hit_area", &UIComp::expanded_hit_area_, UIPropExport::NEAR),
     Prop::Whole("scale_type", &UIComp::scale_type, UIPropExport::PLAIN)
         .Setting(SetScaleType)
         .Getting([](const UIComp &c, UIPropAnswer &answer) {
@@ -391,7 +391,7 @@ struct UICompBaseProps {
     Prop::Custom("draw_mode", SetDrawMode, nullptr,
                  [](UIComp &c, const UIComp &from) { c.draw_mode = from.draw_mode; },
                  UI_WORDS_LINE("draw_mode", draw_mode, UIDrawModeWord)),
-    Prop::Flag("custom_draw", &UIComp::custom_draw, UIPropExport::DIGIT),
+    Prop::Flag("custom_draw", &UIComp::custom_draw_, UIPropExport::DIGIT),
     // The kinds that are played by one player take it from their templates themselves.
     Prop::Custom(
         "control_mask",
@@ -402,14 +402,14 @@ struct UICompBaseProps {
         nullptr, nullptr, UI_WORDS_LINE("control_mask", control_mask, UIControlMaskWord)),
     // Tags are written whenever either side has some, without comparing them.
     Prop::Custom(
-        "tags", [](UIComp &c, const UIPropArgs &args) { ReplaceHeapText(&c.tags, args.Text(0)); },
-        [](const UIComp &c, UIPropAnswer &answer) { answer.Text(Text(c.tags)); },
+        "tags", [](UIComp &c, const UIPropArgs &args) { ReplaceHeapText(&c.tags_, args.Text(0)); },
+        [](const UIComp &c, UIPropAnswer &answer) { answer.Text(Text(c.tags_)); },
         [](UIComp &c, const UIComp &from) {
-            ReplaceHeapText(&c.tags, NonEmpty(from.tags) ? from.tags : nullptr);
+            ReplaceHeapText(&c.tags_, NonEmpty(from.tags_) ? from.tags_ : nullptr);
         },
         [](UIExportWriter &out, const UIComp &c, const UIComp &t) {
-            if (c.tags && (NonEmpty(c.tags) || NonEmpty(t.tags)))
-                out.PropertyText("tags", c.tags);
+            if (c.tags_ && (NonEmpty(c.tags_) || NonEmpty(t.tags_)))
+                out.PropertyText("tags", c.tags_);
         }),
     Prop::Custom(
         "parent", SetParentByName,
@@ -424,17 +424,17 @@ struct UICompBaseProps {
     Prop::Custom(
         "screen_origin",
         [](UIComp &c, const UIPropArgs &args) {
-            c.screen_origin = KV_StrEqual(args.Text(0), "VIRTUAL") ? UICOMP_ORIGIN_VIRTUAL
+            c.screen_origin_ = KV_StrEqual(args.Text(0), "VIRTUAL") ? UICOMP_ORIGIN_VIRTUAL
                                                                    : UICOMP_ORIGIN_ACTUAL;
         },
-        nullptr, [](UIComp &c, const UIComp &from) { c.screen_origin = from.screen_origin; },
-        UI_WORDS_LINE("screen_origin", screen_origin, UIScreenOriginWord)),
+        nullptr, [](UIComp &c, const UIComp &from) { c.screen_origin_ = from.screen_origin_; },
+        UI_WORDS_LINE("screen_origin", screen_origin_, UIScreenOriginWord)),
     Prop::Custom(
         "parent_anchor",
         [](UIComp &c, const UIPropArgs &args) {
-            c.parent_anchor = (int16_t)UIAlignFromWords(args.Text(0));
+            c.parent_anchor_ = (int16_t)UIAlignFromWords(args.Text(0));
         },
-        nullptr, nullptr, UI_WORDS_LINE("parent_anchor", parent_anchor, UIAlignToWords)),
+        nullptr, nullptr, UI_WORDS_LINE("parent_anchor", parent_anchor_, UIAlignToWords)),
     Prop::Whole("position_type", &UIComp::position_type, UIPropExport::PLAIN)
         .Setting(SetPositionType)
         .Getting([](const UIComp &c, UIPropAnswer &answer) {
@@ -481,13 +481,13 @@ struct UICompBaseProps {
     Prop::Custom(
         "bm_selector",
         [](UIComp &c, const UIPropArgs &args) {
-            c.bm_selector = kv->LoadBitmap(args.Text(0), KV_CACHE_HW_DATA);
+            c.bm_selector_ = kv->LoadBitmap(args.Text(0), KV_CACHE_HW_DATA);
         },
-        nullptr, [](UIComp &c, const UIComp &from) { c.bm_selector = from.bm_selector; },
+        nullptr, [](UIComp &c, const UIComp &from) { c.bm_selector_ = from.bm_selector_; },
         [](UIExportWriter &out, const UIComp &c, const UIComp &t) {
-            if (c.bm_selector && c.bm_selector != t.bm_selector)
+            if (c.bm_selector_ && c.bm_selector_ != t.bm_selector_)
                 out.PropertyText("bm_selector",
-                                 UIComp::GetExportBitmapName(c.bm_selector->name).Get());
+                                 UIComp::GetExportBitmapName(c.bm_selector_->name).Get());
         }),
 
     // Never written.
@@ -518,13 +518,13 @@ struct UICompBaseProps {
     Prop::Axis("position_offset.z", &UIComp::position_offset, &Vector3::z, UIPropExport::NONE,
                UI_PROP_NO_COPY),
     Prop::Axis("angle.z", &UIComp::angle, &Vector3::z, UIPropExport::NONE, UI_PROP_NO_COPY),
-    Prop::Axis("angle_offset", &UIComp::angle_offset, &Vector3::z, UIPropExport::NONE,
+    Prop::Axis("angle_offset", &UIComp::angle_offset_, &Vector3::z, UIPropExport::NONE,
                UI_PROP_READABLE | UI_PROP_NO_COPY),
-    Prop::Axis("angle_offset.z", &UIComp::angle_offset, &Vector3::z, UIPropExport::NONE,
+    Prop::Axis("angle_offset.z", &UIComp::angle_offset_, &Vector3::z, UIPropExport::NONE,
                UI_PROP_READABLE | UI_PROP_NO_COPY),
-    Prop::Axis("angle_offset.x", &UIComp::angle_offset, &Vector3::x, UIPropExport::NONE,
+    Prop::Axis("angle_offset.x", &UIComp::angle_offset_, &Vector3::x, UIPropExport::NONE,
                UI_PROP_READABLE | UI_PROP_NO_COPY),
-    Prop::Axis("angle_offset.y", &UIComp::angle_offset, &Vector3::y, UIPropExport::NONE,
+    Prop::Axis("angle_offset.y", &UIComp::angle_offset_, &Vector3::y, UIPropExport::NONE,
                UI_PROP_READABLE | UI_PROP_NO_COPY),
     // The fourth number is optional: without it the opacity stays.
     Prop::Custom(
@@ -559,20 +559,20 @@ struct UICompBaseProps {
     Prop::Truth("inherit_angle", &UIComp::inherit_angle, UIPropExport::NONE),
     Prop::Truth("snap_position_to_pixels", &UIComp::snap_position_to_pixels, UIPropExport::NONE),
     Prop::Custom(
-        "snd_over", [](UIComp &c, const UIPropArgs &args) { c.snd_over = kv->GetSound(args.Text(0)); },
-        nullptr, [](UIComp &c, const UIComp &from) { c.snd_over = from.snd_over; }, nullptr),
+        "snd_over", [](UIComp &c, const UIPropArgs &args) { c.snd_over_ = kv->GetSound(args.Text(0)); },
+        nullptr, [](UIComp &c, const UIComp &from) { c.snd_over_ = from.snd_over_; }, nullptr),
     Prop::Custom(
         "snd_press",
-        [](UIComp &c, const UIPropArgs &args) { c.snd_press = kv->GetSound(args.Text(0)); },
-        nullptr, [](UIComp &c, const UIComp &from) { c.snd_press = from.snd_press; }, nullptr),
+        [](UIComp &c, const UIPropArgs &args) { c.snd_press_ = kv->GetSound(args.Text(0)); },
+        nullptr, [](UIComp &c, const UIComp &from) { c.snd_press_ = from.snd_press_; }, nullptr),
     Prop::Custom(
         "snd_release",
-        [](UIComp &c, const UIPropArgs &args) { c.snd_release = kv->GetSound(args.Text(0)); },
-        nullptr, [](UIComp &c, const UIComp &from) { c.snd_release = from.snd_release; },
+        [](UIComp &c, const UIPropArgs &args) { c.snd_release_ = kv->GetSound(args.Text(0)); },
+        nullptr, [](UIComp &c, const UIComp &from) { c.snd_release_ = from.snd_release_; },
         nullptr),
     Prop::Custom(
-        "user_string", [](UIComp &c, const UIPropArgs &args) { c.user_string.Set(args.Text(0)); },
-        [](const UIComp &c, UIPropAnswer &answer) { answer.Text(Text(c.user_string.Get())); },
+        "user_string", [](UIComp &c, const UIPropArgs &args) { c.user_string_.Set(args.Text(0)); },
+        [](const UIComp &c, UIPropAnswer &answer) { answer.Text(Text(c.user_string_.Get())); },
         nullptr, nullptr),
 
     // Only read: what the component's place and state come to.

@@ -65,9 +65,9 @@ UIComp::UIComp() {}
 
 UIComp::~UIComp() {
     KV_Free(name);
-    KV_Free(tags);
-    KV_Free(required_features);
-    for (char *handler : handlers)
+    KV_Free(tags_);
+    KV_Free(required_features_);
+    for (char *handler : handlers_)
         KV_Free(handler);
 }
 
@@ -88,8 +88,8 @@ const char *UIComp::GetTypeAsString(int kind_type) {
 void UIComp::SetName(const char *new_name) {
     char *old_name = name;
     name = KV_StrDup(new_name);
-    if (set_link.set)
-        set_link.set->OnCompRenamed(this, old_name);
+    if (set_link_.set)
+        set_link_.set->OnCompRenamed(this, old_name);
     KV_Free(old_name);
 }
 
@@ -161,7 +161,7 @@ UIParentChange UIComp::CheckParent(const UIComp *new_parent) const {
             return UIParentChange::CYCLE;
         above++;
     }
-    if (above + descendant_depth > UICOMP_MAX_PARENT_DEPTH)
+    if (above + descendant_depth_ > UICOMP_MAX_PARENT_DEPTH)
         return UIParentChange::TOO_DEEP;
     return UIParentChange::TAKEN;
 }
@@ -170,9 +170,9 @@ UIParentChange UIComp::SetParent(UIComp *new_parent) {
     UIParentChange change = CheckParent(new_parent);
     parent = change == UIParentChange::TAKEN ? new_parent : nullptr;
     // What hangs on the new parent now reaches this far below each of its ancestors.
-    int32_t below = descendant_depth + 1;
-    for (UIComp *p = parent; p && p->descendant_depth < below; p = p->parent, below++)
-        p->descendant_depth = below;
+    int32_t below = descendant_depth_ + 1;
+    for (UIComp *p = parent; p && p->descendant_depth_ < below; p = p->parent, below++)
+        p->descendant_depth_ = below;
     UIChainPass::Invalidate();
     return change;
 }
@@ -185,13 +185,13 @@ UIComp *UIComp::GetParentOfType(int kind) const {
 }
 
 bool UIComp::IsActive() const {
-    return UIChainMemo::Remember(false, chain_memo.active_stamp, chain_memo.active, [this] {
+    return UIChainMemo::Remember(false, chain_memo_.active_stamp, chain_memo_.active, [this] {
         return IsActiveItself() && (!parent || parent->IsActive());
     });
 }
 
 bool UIComp::IsVisible() const {
-    return UIChainMemo::Remember(false, chain_memo.visible_stamp, chain_memo.visible, [this] {
+    return UIChainMemo::Remember(false, chain_memo_.visible_stamp, chain_memo_.visible, [this] {
         return IsVisibleItself() && (!parent || parent->IsVisible());
     });
 }
@@ -206,7 +206,7 @@ void UIComp::ApplyDrawState(float alpha) const {
 }
 
 float UIComp::GetStaticAlpha() const {
-    return UIChainMemo::Remember(false, chain_memo.alpha_stamp, chain_memo.alpha, [this] {
+    return UIChainMemo::Remember(false, chain_memo_.alpha_stamp, chain_memo_.alpha, [this] {
         float own = alpha * fading_akey;
         return parent ? own * parent->GetStaticAlpha() : own;
     });
@@ -296,7 +296,7 @@ void UIComp::UpdateFade(float dt) {
 bool UIComp::SetHandler(const char *handler_name, const char *value) {
     for (int i = 0; i < UICOMP_HANDLER_COUNT; i++) {
         if (KV_StrEqual(handler_name, UICOMP_HANDLER_NAMES[i])) {
-            ReplaceHeapText(&handlers[i], value);
+            ReplaceHeapText(&handlers_[i], value);
             return true;
         }
     }
@@ -313,7 +313,7 @@ bool UIComp::AreScreenResourcesLoaded() const {
 }
 
 KvBitmap *UIComp::LoadCompBitmap(const char *bitmap_name, bool keep_pixels) {
-    if (features_present && cache_mode == UICOMP_CACHE_PRELOAD)
+    if (features_present_ && cache_mode_ == UICOMP_CACHE_PRELOAD)
         return kv->LoadBitmap(bitmap_name, keep_pixels ? KV_CACHE_FULL_DATA : KV_CACHE_HW_DATA);
     return kv->LoadBitmap(bitmap_name, KV_CACHE_NOTHING);
 }
@@ -321,18 +321,18 @@ KvBitmap *UIComp::LoadCompBitmap(const char *bitmap_name, bool keep_pixels) {
 void UIComp::ReplaceBitmap(KvBitmap **slot, const char *bitmap_name) {
     KvBitmap *bitmap = LoadCompBitmap(bitmap_name, false);
     // Outside an entered screen the slot only names its bitmap; the UI set loads it on entry.
-    if (!AreScreenResourcesLoaded() || !features_present) {
+    if (!AreScreenResourcesLoaded() || !features_present_) {
         *slot = bitmap;
         return;
     }
     if (*slot)
         kv->ReleaseBitmap(*slot);
-    *slot =
-        cache_mode == UICOMP_CACHE_PRELOAD ? bitmap : kv->LoadBitmap(bitmap_name, KV_CACHE_HW_DATA);
+    *slot = cache_mode_ == UICOMP_CACHE_PRELOAD ? bitmap
+                                                : kv->LoadBitmap(bitmap_name, KV_CACHE_HW_DATA);
 }
 
 void UIComp::ReleaseBitmap(KvBitmap *bitmap) {
-    if (bitmap && AreScreenResourcesLoaded() && features_present)
+    if (bitmap && AreScreenResourcesLoaded() && features_present_)
         kv->ReleaseBitmap(bitmap);
 }
 
@@ -364,7 +364,7 @@ OwnedString UIComp::GetExportBitmapName(const char *bitmap_name) {
 }
 
 void UIComp::WarnDynamicText(const char *text) const {
-    if (loaded && localize && IsDeveloperMode() && !GetUICompHost()->IsEditModeActive())
+    if (loaded_ && localize && IsDeveloperMode() && !GetUICompHost()->IsEditModeActive())
         kv->Popup(KV_LOG_WARNING, "Setting dynamic text '%s' for localizable component '%s/%s'\n",
                   text ? text : "", screen && screen->GetName() ? screen->GetName() : "",
                   name ? name : "");
@@ -372,7 +372,7 @@ void UIComp::WarnDynamicText(const char *text) const {
 
 void UIComp::FinishLoading() {
     OnLoaded();
-    loaded = true;
+    loaded_ = true;
 }
 
 void UIComp::ResetTransformToTemplate() {
@@ -382,6 +382,6 @@ void UIComp::ResetTransformToTemplate() {
     angle.y = t ? t->angle.y : 0.0f;
     angle.z = t ? t->angle.z : 0.0f;
     position.z = 0.0f;
-    angle_offset = Vector3(0.0f, 0.0f, 0.0f);
+    angle_offset_ = Vector3(0.0f, 0.0f, 0.0f);
     scale_multiplier = 1.0f;
 }

@@ -231,7 +231,7 @@ class UIComp {
     // Its own part of IsActive and IsVisible, without the parent chain.
     bool IsActiveItself() const { return active && !fading; }
     bool IsVisibleItself() const {
-        return visible && (!fading || fading_akey > 0.0f) && features_present;
+        return visible && (!fading || fading_akey > 0.0f) && features_present_;
     }
     virtual bool IsInView() const;
     // False, and nothing changes, for a template of another kind.
@@ -323,7 +323,7 @@ class UIComp {
     UICompSet *GetScreenUISet() const;
     bool AreScreenResourcesLoaded() const;
 
-    const char *GetHandler(UICompHandler handler) const { return handlers[handler]; }
+    const char *GetHandler(UICompHandler handler) const { return handlers_[handler]; }
     // Stores a copy under the handler of that name ("OnClick" ...); false for another name.
     bool SetHandler(const char *handler_name, const char *value);
 
@@ -339,19 +339,19 @@ class UIComp {
     void SetType(int32_t kind) { type = kind; }
 
     // The component's own settings, as callers outside the kinds read them.
-    bool IsLoaded() const { return loaded; }
-    const char *GetRequiredFeatures() const { return required_features; }
-    bool AreFeaturesPresent() const { return features_present; }
-    int16_t GetCacheMode() const { return cache_mode; }
+    bool IsLoaded() const { return loaded_; }
+    const char *GetRequiredFeatures() const { return required_features_; }
+    bool AreFeaturesPresent() const { return features_present_; }
+    int16_t GetCacheMode() const { return cache_mode_; }
     int16_t GetControlMask() const { return control_mask; }
-    int32_t GetHotkey() const { return hotkey; }
-    bool HasCustomDraw() const { return custom_draw; }
+    int32_t GetHotkey() const { return hotkey_; }
+    bool HasCustomDraw() const { return custom_draw_; }
     bool InheritsAngle() const { return inherit_angle; }
-    float GetExpandedHitArea() const { return expanded_hit_area; }
-    KvBitmap *GetSelectorBitmap() const { return bm_selector; }
-    KvSound *GetOverSound() const { return snd_over; }
-    KvSound *GetPressSound() const { return snd_press; }
-    KvSound *GetReleaseSound() const { return snd_release; }
+    float GetExpandedHitArea() const { return expanded_hit_area_; }
+    KvBitmap *GetSelectorBitmap() const { return bm_selector_; }
+    KvSound *GetOverSound() const { return snd_over_; }
+    KvSound *GetPressSound() const { return snd_press_; }
+    KvSound *GetReleaseSound() const { return snd_release_; }
     // The content size before the dynamic scale, and how much the scale type scales it.
     float GetBaseWidth() const { return base_width; }
     float GetBaseHeight() const { return base_height; }
@@ -473,26 +473,26 @@ class UIComp {
     friend struct UICompBaseProps;
     friend struct UICompTestAccess;
 
-    bool loaded = false;
-    char *tags = nullptr;
-    char *required_features = nullptr;
-    bool features_present = true;
-    UICompSetLink set_link; // kept by the set that holds the component; never copied
-    int16_t parent_anchor = 0;
-    int16_t screen_origin = 0;
-    int32_t hotkey = 0;
-    bool custom_draw = false;
-    int16_t cache_mode = UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE;
-    Vector3 angle_offset = Vector3(0.0f, 0.0f, 0.0f);
-    float expanded_hit_area = 0.0f;
-    OwnedString user_string;
-    KvSound *snd_over = nullptr, *snd_press = nullptr, *snd_release = nullptr;
-    KvBitmap *bm_selector = nullptr;
-    char *handlers[UICOMP_HANDLER_COUNT] = {};
+    bool loaded_ = false;
+    char *tags_ = nullptr;
+    char *required_features_ = nullptr;
+    bool features_present_ = true;
+    UICompSetLink set_link_; // kept by the set that holds the component; never copied
+    int16_t parent_anchor_ = 0;
+    int16_t screen_origin_ = 0;
+    int32_t hotkey_ = 0;
+    bool custom_draw_ = false;
+    int16_t cache_mode_ = UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE;
+    Vector3 angle_offset_ = Vector3(0.0f, 0.0f, 0.0f);
+    float expanded_hit_area_ = 0.0f;
+    OwnedString user_string_;
+    KvSound *snd_over_ = nullptr, *snd_press_ = nullptr, *snd_release_ = nullptr;
+    KvBitmap *bm_selector_ = nullptr;
+    char *handlers_[UICOMP_HANDLER_COUNT] = {};
     // How many generations have hung below this component at most (0 for none ever); it does
     // not shrink when they are taken away, so chain depths are judged on the safe side.
-    int32_t descendant_depth = 0;
-    mutable UIChainMemo chain_memo;
+    int32_t descendant_depth_ = 0;
+    mutable UIChainMemo chain_memo_;
 
   protected:
     // Clone for the kinds: names the fresh component, copies this one into it and gives it this
