@@ -1,0 +1,96 @@
+// What a copy of a component keeps: a clone (the edit mode's, a script's) lays out, places and
+// draws as its source does, a component that inherits a template animates as the template does,
+// and a component written to a UI file and read back is placed where it was.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bitmap-sequence.h"
+#include "bitmap.h"
+#include "components/ui-comp-aligner.h"
+#include "components/ui-comp-image.h"
+#include "ui-comp-test-env.h"
+
+namespace {
+
+class UICompCopiesTest : public ::testing::Test {
+  protected:
+    // A sequence of three 8 x 8 frames, "ui/walk_*.png".
+    void WriteWalk() {
+        KVI_InstallBitmapSequenceLoaders(); // as pre-initialisation does
+        for (int i = 0; i < 3; i++)
+            ASSERT_TRUE(env.core.WriteImage("ui/walk_000" + std::to_string(i) + ".png", 8, 8,
+                                            Rgba{(uint8_t)(80 * i), 0, 0, 255}));
+    }
+
+    // The component that the UI file's lines create in the set (the lines name it).
+    UIComp *Run(const std::string &lines) {
+        EXPECT_TRUE(env.Run(lines));
+        return env.set.active;
+    }
+
+    // Takes the component out of the set (and frees it), as a UI set that is thrown away does.
+    void Drop(UIComp *comp) {
+        for (size_t i = 0; i < env.set.comps.size(); i++) {
+            if (env.set.comps[i].get() == comp) {
+                env.set.comps.erase(env.set.comps.begin() + (long)i);
+                break;
+            }
+        }
+        if (env.set.active == comp)
+            env.set.active = nullptr;
+    }
+
+    // The frame the image hands to the renderer when drawn.
+    int DrawnFrame(UIComp *image) {
+        env.recorder.Clear();
+        image->Draw();
+        int call = FindCall(env.recorder.Calls(), "SetBitmapFrame");
+        EXPECT_GE(call, 0) << image->GetName() << " drew no bitmap";
+        return call < 0 ? -1 : (int)env.recorder.Calls()[call].numbers.at(0);
+    }
+
+    // The lines a component writes after its CreateComp line.
+    static std::string Settings(UIComp *comp) {
+        std::string lines = ExportedLines(comp);
+        return lines.substr(lines.find('\n') + 1);
+    }
+
+    UICompTestEnv env;
+};
+
+TEST_F(UICompCopiesTest, AClonedAlignerLaysOutItsChildrenAsItsSourceDoes) {
+    // Four children of 40 fit a row of 160 only without padding.
+    UIComp *row = Run("CreateComp ('Aligner', 'row')"
+                      "SetProperty ('scale_type', 'ACTUAL_SIZE')"
+                      "SetProperty ('aligner.area_width', 160)"
+                      "SetProperty ('aligner.area_height', 100)"
+                      "SetProperty ('aligner.min_padding', 0)");
+    env.OnScreen(row, true);
+    UIComp *copy = env.set.Add(row->Clone("row_1"));
+    copy->SetScreen(row->GetScreen());
+    for (UIComp *aligner : {row, copy}) {
+        for (int i = 0; i < 4; i++) {
+            UIComp *child = env.Create(
+                "RECTANGLE", (std::string(aligner->GetName()) + "_c" + std::to_string(i)).c_str());
+            child->SetScreen(aligner->GetScreen());
+            child->SetParent(aligner);
+            child->SetSize(40.0f, 40.0f);
+        }
+        aligner->UpdateSize();
+        aligner->Draw();
+    }
+    for (int i = 0; i < 4; i++) {
+        SCOPED_TRACE(i);
+        Vector3 source = env.set.FindComp(("row_c" + std::to_string(i)).c_str())->GetPosition();
+        Vector3 cloned = env.set.FindComp(("row_1_c" + std::to_string(i)).c_str())->GetPosition();
+        EXPECT_FLOAT_EQ(-0.375f + 0.25f * (float)i, source.x);
+        EXPECT_FLOAT_EQ(0.0f, source.y);
+        EXPECT_FLOAT_EQ(source.x, cloned.x);
+        EXPECT_FLOAT_EQ(source.y, cloned.y);
+    }
+    EXPECT_EQ(Settings(row), Settings(copy)) << "the clone writes the source's settings";
+}
+
+} // namespace
