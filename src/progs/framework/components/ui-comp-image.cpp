@@ -164,6 +164,7 @@ UIComp *UICompImage::Clone(const char *new_name) const {
     copy->anim_loop_time = anim_loop_time;
     copy->anim_pause_time = anim_pause_time;
     copy->anim_mode = anim_mode;
+    copy->frame = frame; // a static image holds it
     return copy;
 }
 

@@ -93,4 +93,20 @@ TEST_F(UICompCopiesTest, AClonedAlignerLaysOutItsChildrenAsItsSourceDoes) {
     EXPECT_EQ(Settings(row), Settings(copy)) << "the clone writes the source's settings";
 }
 
+TEST_F(UICompCopiesTest, AClonedImageHoldsTheSameFrame) {
+    WriteWalk();
+    UIComp *walk = Run("CreateComp ('Image', 'walk')"
+                       "SetProperty ('cache_mode', 'PRELOAD')"
+                       "SetProperty ('image.bitmap', 'ui/walk_*.png', 2)");
+    UIComp *copy = env.set.Add(walk->Clone("walk_1"));
+    for (UIComp *image : {walk, copy}) {
+        SCOPED_TRACE(image->GetName());
+        image->Update(0.25f);
+        EXPECT_EQ(2, DrawnFrame(image));
+    }
+    EXPECT_EQ(Settings(walk), Settings(copy));
+    EXPECT_NE(std::string::npos,
+              Settings(copy).find("SetProperty (\"image.bitmap\", \"ui/walk_*.png\", 2);\n"));
+}
+
 } // namespace
