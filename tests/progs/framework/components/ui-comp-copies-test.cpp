@@ -109,4 +109,65 @@ TEST_F(UICompCopiesTest, AClonedImageHoldsTheSameFrame) {
               Settings(copy).find("SetProperty (\"image.bitmap\", \"ui/walk_*.png\", 2);\n"));
 }
 
+TEST_F(UICompCopiesTest, AnImageThatInheritsATemplateAnimatesAsTheTemplateAndIsSavedSo) {
+    WriteWalk();
+    struct Case {
+        const char *template_lines; // set on the template "Spin" of the walk
+        const char *own_lines;      // set on the image after it inherits
+    };
+    const Case cases[] = {
+        {"SetProperty ('image.anim_mode', 'PINGPONG')"
+         "SetProperty ('image.anim_loop_time', 0.5)"
+         "SetProperty ('image.anim_pause_time', 0.25)",
+         ""},
+        {"SetProperty ('image.anim_loop_time', 0.3)", ""},
+        {"SetProperty ('image.bitmap', 'ui/walk_*.png', 2)", ""},
+        // Held on another frame of the template's bitmap.
+        {"SetProperty ('image.bitmap', 'ui/walk_*.png', 2)",
+         "SetProperty ('image.bitmap', 'ui/walk_*.png', 1)"},
+        {"SetProperty ('image.anim_loop_time', 0.3)",
+         "SetProperty ('image.bitmap', 'ui/walk_*.png', 1)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.template_lines) + " / " + c.own_lines);
+        env.set.comps.clear();
+        env.set.active = nullptr;
+        env.host.templates.comps.clear();
+        // The template is made as the templates file makes it, then moved there.
+        UIComp *spin = Run("CreateComp ('Image', 'Spin')"
+                           "SetProperty ('cache_mode', 'PRELOAD')"
+                           "SetProperty ('image.bitmap', 'ui/walk_*.png')" +
+                           std::string(c.template_lines));
+        ASSERT_EQ(spin, env.set.comps.back().get());
+        env.host.templates.comps.push_back(std::move(env.set.comps.back()));
+        env.set.comps.pop_back();
+
+        UIComp *image = Run("CreateComp ('Image', 'walker')"
+                            "SetProperty ('inherit', 'Spin')" +
+                            std::string(c.own_lines));
+        // The frames it shows, step by step, and those of the template itself.
+        std::vector<int> shown, spun;
+        for (int step = 0; step < 12; step++) {
+            spin->Update(0.07f);
+            image->Update(0.07f);
+            spun.push_back(DrawnFrame(spin));
+            shown.push_back(DrawnFrame(image));
+        }
+        if (!c.own_lines[0]) {
+            EXPECT_EQ(spun, shown);
+        }
+
+        // Saved and read back, it shows the same frames.
+        std::string lines = ExportedLines(image);
+        Drop(image);
+        UIComp *again = Run(lines);
+        std::vector<int> shown_again;
+        for (int step = 0; step < 12; step++) {
+            again->Update(0.07f);
+            shown_again.push_back(DrawnFrame(again));
+        }
+        EXPECT_EQ(shown, shown_again) << lines;
+    }
+}
+
 } // namespace
