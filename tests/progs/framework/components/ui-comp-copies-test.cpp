@@ -170,4 +170,30 @@ TEST_F(UICompCopiesTest, AnImageThatInheritsATemplateAnimatesAsTheTemplateAndIsS
     }
 }
 
+TEST_F(UICompCopiesTest, AScreenPlacedComponentWithoutAParentIsSavedAndReadBackScreenPlaced) {
+    // As the level screens do: the selector has no parent in the file and is hung on the chosen
+    // level at run time, offset in screen units.
+    Run("CreateComp ('Image', 'Level_1')"
+        "SetProperty ('position', 0.5, 0.5)");
+    UIComp *level = env.set.FindComp("Level_1");
+    UIComp *selector = Run("CreateComp ('Image', 'Selector')"
+                           "SetProperty ('position_type', 'RELATIVE_TO_SCREEN')"
+                           "SetProperty ('position', 0.01, 0.02)");
+    Vector2 parentless = selector->GetStaticPosition();
+    std::string lines = ExportedLines(selector);
+    EXPECT_EQ(UICOMP_POSITION_RELATIVE_TO_SCREEN, selector->GetPositionType())
+        << "saving leaves the component as it is";
+
+    Drop(selector);
+    UIComp *again = Run(lines);
+    EXPECT_EQ(UICOMP_POSITION_RELATIVE_TO_SCREEN, again->GetPositionType()) << lines;
+    Vector2 read_back = again->GetStaticPosition();
+    EXPECT_FLOAT_EQ(parentless.x, read_back.x);
+    EXPECT_FLOAT_EQ(parentless.y, read_back.y);
+    again->SetParent(level);
+    Vector2 hung = again->GetStaticPosition(), at = level->GetStaticPosition();
+    EXPECT_FLOAT_EQ(at.x + 0.01f * 1024.0f, hung.x);
+    EXPECT_FLOAT_EQ(at.y + 0.02f * 768.0f, hung.y);
+}
+
 } // namespace
