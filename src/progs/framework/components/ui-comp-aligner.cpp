@@ -63,13 +63,13 @@ Vector2 UICompAligner::GetMaxChildSize() const {
 UIComp *UICompAligner::Clone(const char *new_name) const {
     UICompAligner *copy = new UICompAligner();
     CloneInto(copy, new_name);
-    kTable.Copy(*copy, *this);
     return copy;
 }
 
 bool UICompAligner::CopyFrom(const UIComp *source) {
     if (!UIComp::CopyFrom(source))
         return false;
+    kTable.Copy(*this, *static_cast<const UICompAligner *>(source));
     UpdateSize();
     return true;
 }

@@ -30,6 +30,27 @@ class UICompCopiesTest : public ::testing::Test {
         return env.set.active;
     }
 
+    // A template, made by the lines as the templates file makes it, then moved there.
+    UIComp *Template(const std::string &lines) {
+        UIComp *made = Run(lines);
+        EXPECT_EQ(made, env.set.comps.back().get());
+        env.host.templates.comps.push_back(std::move(env.set.comps.back()));
+        env.set.comps.pop_back();
+        env.set.active = nullptr;
+        return made;
+    }
+
+    // n children of 40 x 40 under the aligner, named "<aligner>_c<i>".
+    void Children(UIComp *aligner, int n) {
+        for (int i = 0; i < n; i++) {
+            UIComp *child = env.Create(
+                "RECTANGLE", (std::string(aligner->GetName()) + "_c" + std::to_string(i)).c_str());
+            child->SetScreen(aligner->GetScreen());
+            child->SetParent(aligner);
+            child->SetSize(40.0f, 40.0f);
+        }
+    }
+
     // Takes the component out of the set (and frees it), as a UI set that is thrown away does.
     void Drop(UIComp *comp) {
         for (size_t i = 0; i < env.set.comps.size(); i++) {
@@ -71,13 +92,7 @@ TEST_F(UICompCopiesTest, AClonedAlignerLaysOutItsChildrenAsItsSourceDoes) {
     UIComp *copy = env.set.Add(row->Clone("row_1"));
     copy->SetScreen(row->GetScreen());
     for (UIComp *aligner : {row, copy}) {
-        for (int i = 0; i < 4; i++) {
-            UIComp *child = env.Create(
-                "RECTANGLE", (std::string(aligner->GetName()) + "_c" + std::to_string(i)).c_str());
-            child->SetScreen(aligner->GetScreen());
-            child->SetParent(aligner);
-            child->SetSize(40.0f, 40.0f);
-        }
+        Children(aligner, 4);
         aligner->UpdateSize();
         aligner->Draw();
     }
@@ -91,6 +106,31 @@ TEST_F(UICompCopiesTest, AClonedAlignerLaysOutItsChildrenAsItsSourceDoes) {
         EXPECT_FLOAT_EQ(source.y, cloned.y);
     }
     EXPECT_EQ(Settings(row), Settings(copy)) << "the clone writes the source's settings";
+}
+
+TEST_F(UICompCopiesTest, AnAlignerThatInheritsATemplateLaysOutAsTheTemplateSays) {
+    Template("CreateComp ('Aligner', 'Row')"
+             "SetProperty ('scale_type', 'ACTUAL_SIZE')"
+             "SetProperty ('aligner.area_width', 160)"
+             "SetProperty ('aligner.area_height', 100)"
+             "SetProperty ('aligner.min_padding', 0)"
+             "SetProperty ('aligner.fixed_num_rows', 1)");
+    UIComp *row = Run("CreateComp ('Aligner', 'row')"
+                      "SetProperty ('inherit', 'Row')");
+    EXPECT_EQ("CreateComp (\"Aligner\", \"row\");\n"
+              "SetProperty (\"inherit\", \"Row\");\n",
+              ExportedLines(row))
+        << "all it has is the template's";
+    env.OnScreen(row, true);
+    Children(row, 4);
+    row->UpdateSize();
+    row->Draw();
+    for (int i = 0; i < 4; i++) {
+        SCOPED_TRACE(i);
+        Vector3 at = env.set.FindComp(("row_c" + std::to_string(i)).c_str())->GetPosition();
+        EXPECT_FLOAT_EQ(-0.375f + 0.25f * (float)i, at.x);
+        EXPECT_FLOAT_EQ(0.0f, at.y);
+    }
 }
 
 TEST_F(UICompCopiesTest, AClonedImageHoldsTheSameFrame) {
@@ -133,14 +173,10 @@ TEST_F(UICompCopiesTest, AnImageThatInheritsATemplateAnimatesAsTheTemplateAndIsS
         env.set.comps.clear();
         env.set.active = nullptr;
         env.host.templates.comps.clear();
-        // The template is made as the templates file makes it, then moved there.
-        UIComp *spin = Run("CreateComp ('Image', 'Spin')"
-                           "SetProperty ('cache_mode', 'PRELOAD')"
-                           "SetProperty ('image.bitmap', 'ui/walk_*.png')" +
-                           std::string(c.template_lines));
-        ASSERT_EQ(spin, env.set.comps.back().get());
-        env.host.templates.comps.push_back(std::move(env.set.comps.back()));
-        env.set.comps.pop_back();
+        UIComp *spin = Template("CreateComp ('Image', 'Spin')"
+                                "SetProperty ('cache_mode', 'PRELOAD')"
+                                "SetProperty ('image.bitmap', 'ui/walk_*.png')" +
+                                std::string(c.template_lines));
 
         UIComp *image = Run("CreateComp ('Image', 'walker')"
                             "SetProperty ('inherit', 'Spin')" +
