@@ -51,6 +51,21 @@ class UICompCopiesTest : public ::testing::Test {
         }
     }
 
+    // Four children of 40 laid out by the aligner, which has room for them in one row of 160 only
+    // when it adds no padding: they stand a quarter of its width apart.
+    void ExpectFourInOneRow(UIComp *aligner) {
+        SCOPED_TRACE(aligner->GetName());
+        Children(aligner, 4);
+        aligner->UpdateSize();
+        aligner->Draw();
+        for (int i = 0; i < 4; i++) {
+            std::string child = std::string(aligner->GetName()) + "_c" + std::to_string(i);
+            Vector3 at = env.set.FindComp(child.c_str())->GetPosition();
+            EXPECT_FLOAT_EQ(-0.375f + 0.25f * (float)i, at.x) << child;
+            EXPECT_FLOAT_EQ(0.0f, at.y) << child;
+        }
+    }
+
     // Takes the component out of the set (and frees it), as a UI set that is thrown away does.
     void Drop(UIComp *comp) {
         for (size_t i = 0; i < env.set.comps.size(); i++) {
@@ -91,20 +106,8 @@ TEST_F(UICompCopiesTest, AClonedAlignerLaysOutItsChildrenAsItsSourceDoes) {
     env.OnScreen(row, true);
     UIComp *copy = env.set.Add(row->Clone("row_1"));
     copy->SetScreen(row->GetScreen());
-    for (UIComp *aligner : {row, copy}) {
-        Children(aligner, 4);
-        aligner->UpdateSize();
-        aligner->Draw();
-    }
-    for (int i = 0; i < 4; i++) {
-        SCOPED_TRACE(i);
-        Vector3 source = env.set.FindComp(("row_c" + std::to_string(i)).c_str())->GetPosition();
-        Vector3 cloned = env.set.FindComp(("row_1_c" + std::to_string(i)).c_str())->GetPosition();
-        EXPECT_FLOAT_EQ(-0.375f + 0.25f * (float)i, source.x);
-        EXPECT_FLOAT_EQ(0.0f, source.y);
-        EXPECT_FLOAT_EQ(source.x, cloned.x);
-        EXPECT_FLOAT_EQ(source.y, cloned.y);
-    }
+    for (UIComp *aligner : {row, copy})
+        ExpectFourInOneRow(aligner);
     EXPECT_EQ(Settings(row), Settings(copy)) << "the clone writes the source's settings";
 }
 
@@ -122,15 +125,7 @@ TEST_F(UICompCopiesTest, AnAlignerThatInheritsATemplateLaysOutAsTheTemplateSays)
               ExportedLines(row))
         << "all it has is the template's";
     env.OnScreen(row, true);
-    Children(row, 4);
-    row->UpdateSize();
-    row->Draw();
-    for (int i = 0; i < 4; i++) {
-        SCOPED_TRACE(i);
-        Vector3 at = env.set.FindComp(("row_c" + std::to_string(i)).c_str())->GetPosition();
-        EXPECT_FLOAT_EQ(-0.375f + 0.25f * (float)i, at.x);
-        EXPECT_FLOAT_EQ(0.0f, at.y);
-    }
+    ExpectFourInOneRow(row);
 }
 
 TEST_F(UICompCopiesTest, AClonedImageHoldsTheSameFrame) {
