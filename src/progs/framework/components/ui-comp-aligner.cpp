@@ -17,9 +17,7 @@ const Prop kProps[] = {
                  UI_PROP_READABLE),
     Prop::Number("aligner.area_height", &UICompAligner::area_height, UIPropExport::PLAIN,
                  UI_PROP_READABLE),
-    // A clone keeps the padding it was made with.
-    Prop::Number("aligner.min_padding", &UICompAligner::min_padding, UIPropExport::PLAIN,
-                 UI_PROP_NO_COPY),
+    Prop::Number("aligner.min_padding", &UICompAligner::min_padding, UIPropExport::PLAIN),
     Prop::Whole("aligner.fixed_num_rows", &UICompAligner::fixed_num_rows, UIPropExport::PLAIN),
     Prop::Whole("aligner.fixed_num_columns", &UICompAligner::fixed_num_columns,
                 UIPropExport::PLAIN),
@@ -65,13 +63,13 @@ Vector2 UICompAligner::GetMaxChildSize() const {
 UIComp *UICompAligner::Clone(const char *new_name) const {
     UICompAligner *copy = new UICompAligner();
     CloneInto(copy, new_name);
-    kTable.Copy(*copy, *this);
     return copy;
 }
 
 bool UICompAligner::CopyFrom(const UIComp *source) {
     if (!UIComp::CopyFrom(source))
         return false;
+    kTable.Copy(*this, *static_cast<const UICompAligner *>(source));
     UpdateSize();
     return true;
 }

@@ -26,7 +26,6 @@ class UICompAligner : public UIComp {
     void Export(UIExportWriter &out) override;
     int GetProperty(const char *property, UIPropAnswer &answer) override;
     int SetProperty(const char *property, const UIPropArgs &args) override;
-    // Copies none of the aligner's own fields (a clone copies all but min_padding).
     bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;
 

@@ -124,8 +124,7 @@ void UIComp::Export(UIExportWriter &out) {
 void UIComp::ExportBase(UIExportWriter &out, const UIComp &t) {
     out.Printf("CreateComp (\"%s\", \"%s\");\n", GetTypeAsString(type),
                EscapeStringForLua(name ? name : "").Get());
-    // Without a parent both position types place alike; the file keeps the plain one.
-    if (!parent && position_type == UICOMP_POSITION_RELATIVE_TO_SCREEN)
-        position_type = UICOMP_POSITION_RELATIVE_TO_PARENT;
+    // The position type is written as it is, parent or not: a component hung on a parent at run
+    // time (a selector on the chosen button) is placed by it.
     UICompBaseProperties().Export(out, *this, t);
 }

@@ -89,8 +89,8 @@ void SetAnimMode(UICompImage &image, const UIPropArgs &args) {
 
 using Prop = UIProp<UICompImage>;
 
-// In the order of the export. A template gives only the bitmap: the animation stays the image's
-// own (a clone takes it, see Clone).
+// In the order of the export. A template gives its bitmap with the frame and its animation, and
+// the export writes what differs from them.
 const Prop kProps[] = {
     // A static image is written with its frame.
     Prop::Custom(
@@ -99,9 +99,16 @@ const Prop kProps[] = {
         [](const UICompImage &image, UIPropAnswer &answer) {
             answer.Text(image.bitmap ? Text(image.bitmap->name) : "");
         },
-        [](UICompImage &image, const UICompImage &t) { image.bitmap = t.bitmap; },
+        [](UICompImage &image, const UICompImage &t) {
+            image.bitmap = t.bitmap;
+            image.frame = t.frame;
+        },
         [](UIExportWriter &out, const UICompImage &image, const UICompImage &t) {
-            if (!image.bitmap || image.bitmap == t.bitmap)
+            // A frame held on the template's bitmap is written with it: it is the held frame
+            // that differs.
+            bool held = image.anim_mode == IMAGE_ANIM_STATIC &&
+                        (t.anim_mode != IMAGE_ANIM_STATIC || t.frame != image.frame);
+            if (!image.bitmap || (image.bitmap == t.bitmap && !held))
                 return;
             OwnedString bitmap_name = UIComp::GetExportBitmapName(image.bitmap->name);
             if (image.anim_mode == IMAGE_ANIM_STATIC)
@@ -111,15 +118,15 @@ const Prop kProps[] = {
                 out.PropertyText("image.bitmap", bitmap_name.Get());
         }),
     Prop::Number("image.anim_loop_time", &UICompImage::anim_loop_time, UIPropExport::PLAIN,
-                 UI_PROP_READABLE | UI_PROP_NO_COPY),
+                 UI_PROP_READABLE),
     Prop::Number("image.anim_pause_time", &UICompImage::anim_pause_time, UIPropExport::PLAIN,
-                 UI_PROP_READABLE | UI_PROP_NO_COPY),
+                 UI_PROP_READABLE),
     Prop::Custom(
         "image.anim_mode", SetAnimMode,
         [](const UICompImage &image, UIPropAnswer &answer) {
             answer.Text(AnimModeWordOf(image.anim_mode));
         },
-        nullptr,
+        [](UICompImage &image, const UICompImage &t) { image.anim_mode = t.anim_mode; },
         [](UIExportWriter &out, const UICompImage &image, const UICompImage &t) {
             if (image.anim_mode != t.anim_mode)
                 out.PropertyText("image.anim_mode", AnimModeWordOf(image.anim_mode));
@@ -161,9 +168,6 @@ void UICompImage::SetBitmap(KvBitmap *new_bitmap) {
 UIComp *UICompImage::Clone(const char *new_name) const {
     UICompImage *copy = new UICompImage();
     CloneInto(copy, new_name);
-    copy->anim_loop_time = anim_loop_time;
-    copy->anim_pause_time = anim_pause_time;
-    copy->anim_mode = anim_mode;
     return copy;
 }
 

@@ -150,7 +150,7 @@ TEST_F(UICompAlignerTest, TheEditDragSizesTheUnscaledBoxAndNothingWithoutAScale)
     EXPECT_FLOAT_EQ(50.0f, aligner->area_width);
 }
 
-TEST_F(UICompAlignerTest, ExportWritesFlagsAsBooleansAndACloneKeepsTheDefaultPadding) {
+TEST_F(UICompAlignerTest, ExportWritesFlagsAsBooleansAndACloneKeepsThePadding) {
     ASSERT_TRUE(env.Run("SetProperty ('aligner.area_width', 120)"
                         "SetProperty ('aligner.min_padding', 0.5)"
                         "SetProperty ('aligner.fixed_num_columns', 3.7)"
@@ -167,7 +167,7 @@ TEST_F(UICompAlignerTest, ExportWritesFlagsAsBooleansAndACloneKeepsTheDefaultPad
               "SetProperty (\"aligner.automatic_area_height\", true);\n",
               first);
     UICompAligner *copy = static_cast<UICompAligner *>(aligner->Clone("copy"));
-    EXPECT_FLOAT_EQ(0.2f, copy->min_padding);
+    EXPECT_FLOAT_EQ(0.5f, copy->min_padding);
     EXPECT_EQ(3, copy->fixed_num_columns);
     EXPECT_TRUE(copy->automatic_area_height);
     delete copy;

@@ -131,7 +131,6 @@ TEST_F(UICompExportTest, AFreshComponentWritesOnlyWhatIsNeverCompared) {
     UIComp *logo = env.Create("IMAGE", "logo");
     EXPECT_EQ("CreateComp (\"Image\", \"logo\");\n"
               "SetProperty (\"tags\", \"menu\");\n"
-              "SetProperty (\"position_type\", \"RELATIVE_TO_PARENT\");\n"
               "SetProperty (\"OnClick\", \"ui/logo.lua\");\n",
               Export(logo));
 
