@@ -114,7 +114,7 @@ void TongueCurve::SetEnd(float x, float y, float angle) {
 }
 
 void TongueCurve::Draw() {
-    PhysicsManager *world = PhysicsManager::current;
+    PhysicsManager *world = PhysicsManager::GetCurrent();
     float units_per_pixel =
         world != nullptr ? world->GetUnitsPerPixel() : 1.0f / PhysicsManager::kPixelsPerUnit;
     DrawTongueStrip(start, startAngle, startLength, end, endAngle, endLength, controlScale,
