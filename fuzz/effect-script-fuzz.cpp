@@ -185,20 +185,20 @@ void ForgetEffects() {
 }
 
 void CheckPool(const ParticlePool &pool) {
-    if (pool.num_active < 0 || pool.num_active > pool.capacity)
+    if (pool.NumActive() < 0 || pool.NumActive() > pool.Capacity())
         abort();
     int listed = 0;
-    for (const Particle *p = pool.active.next; p != &pool.active; p = p->next) {
+    for (const Particle *p = pool.ActiveBegin(); p != pool.ActiveEnd(); p = p->next) {
         if (!p->IsFinite()) {
             fprintf(stderr, "A particle is not finite: at (%g, %g), speed (%g, %g), age %g of %g\n",
                     (double)p->position.x, (double)p->position.y, (double)p->velocity.x,
                     (double)p->velocity.y, (double)p->age, (double)p->age_to_die);
             abort();
         }
-        if (++listed > pool.capacity)
+        if (++listed > pool.Capacity())
             abort();
     }
-    if (listed != pool.num_active)
+    if (listed != pool.NumActive())
         abort();
 }
 

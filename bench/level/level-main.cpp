@@ -360,7 +360,7 @@ void __wrap__ZN12ParticlePool6UpdateEf(ParticlePool *pool, float dt) {
     Clock::time_point start = Clock::now();
     __real__ZN12ParticlePool6UpdateEf(pool, dt);
     particle_ms += Ms(Clock::now() - start);
-    peak_particles = std::max(peak_particles, pool->num_active);
+    peak_particles = std::max(peak_particles, pool->NumActive());
 }
 }
 

@@ -229,7 +229,7 @@ double Megabytes(int32_t bytes) { return (double)bytes / (double)kMegabyte; }
 // ---------------------------------------------------------------------------
 
 MemoryUsageOverlay::MemoryUsageOverlay()
-    : total_peak(0), gpu_peak(0), gpu_image_peak(0), font(nullptr), font_fetched(false) {}
+    : total_peak_(0), gpu_peak_(0), gpu_image_peak_(0), font_(nullptr), font_fetched_(false) {}
 
 void MemoryUsageOverlay::Update() {
     state.memory_frames++;
@@ -240,20 +240,20 @@ void MemoryUsageOverlay::Update() {
     int32_t gpu = kv->GetKeyState(KV_KEY_MEM_GPU);
     int32_t gpu_image = kv->GetKeyState(KV_KEY_MEM_GPU_IMAGE);
 
-    int n = total_history.Count();
+    int n = total_history_.Count();
     if (n > 3) {
         bool steady = true;
         for (int i = n - 4; i < n && steady; i++)
-            steady = total_history[i] == total;
+            steady = total_history_[i] == total;
         if (steady)
             return;
     }
-    total_history.Add(total);
-    gpu_history.Add(gpu);
-    gpu_image_history.Add(gpu_image);
-    total_peak = std::max(total_peak, total);
-    gpu_peak = std::max(gpu_peak, gpu);
-    gpu_image_peak = std::max(gpu_image_peak, gpu_image);
+    total_history_.Add(total);
+    gpu_history_.Add(gpu);
+    gpu_image_history_.Add(gpu_image);
+    total_peak_ = std::max(total_peak_, total);
+    gpu_peak_ = std::max(gpu_peak_, gpu);
+    gpu_image_peak_ = std::max(gpu_image_peak_, gpu_image);
 }
 
 void MemoryUsageOverlay::SetGpuColor(int32_t value, bool image_size) {
@@ -284,9 +284,9 @@ void MemoryUsageOverlay::Draw() {
         return;
     const float w = (float)program->parms.width;
     const float h = (float)program->parms.height;
-    if (!font_fetched) {
-        font = KVFS_FileExists(kConsoleFont) ? kv->GetFont(kConsoleFont) : FirstFont();
-        font_fetched = true;
+    if (!font_fetched_) {
+        font_ = KVFS_FileExists(kConsoleFont) ? kv->GetFont(kConsoleFont) : FirstFont();
+        font_fetched_ = true;
     }
 
     kv->SetBlend(KV_BLEND_NORMAL);
@@ -307,20 +307,20 @@ void MemoryUsageOverlay::Draw() {
         kv->DrawRect(0.0f, y, w, 1.0f);
         SetGrey(0.7f);
         if (v > 0.0)
-            kv->DrawText(font, 5.0f, y, "%d MB", (int)(v / kMegabyte));
+            kv->DrawText(font_, 5.0f, y, "%d MB", (int)(v / kMegabyte));
     }
     kv->SetTextTransform(1.0f, 1.0f, 0.0f);
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetTextTransform(0.7f, 0.7f, 0.0f);
 
-    float label_room = kv->GetTextWidth(font, "GPU 100.1 MB (peak 100.1 MB)");
-    if (2.0f * (float)total_history.Count() > w - 88.0f - label_room) {
-        if (total_history.Count() > 0)
-            total_history.Remove(0);
-        if (gpu_history.Count() > 0)
-            gpu_history.Remove(0);
-        if (gpu_image_history.Count() > 0)
-            gpu_image_history.Remove(0);
+    float label_room = kv->GetTextWidth(font_, "GPU 100.1 MB (peak 100.1 MB)");
+    if (2.0f * (float)total_history_.Count() > w - 88.0f - label_room) {
+        if (total_history_.Count() > 0)
+            total_history_.Remove(0);
+        if (gpu_history_.Count() > 0)
+            gpu_history_.Remove(0);
+        if (gpu_image_history_.Count() > 0)
+            gpu_image_history_.Remove(0);
     }
 
     struct Graph {
@@ -330,9 +330,9 @@ void MemoryUsageOverlay::Draw() {
         int kind; // 0 GPU, 1 GPU at image size, 2 total
     };
     const Graph graphs[3] = {
-        {&gpu_history, gpu_peak, "GPU %.1f MB (peak %.1f MB)", 0},
-        {&gpu_image_history, gpu_image_peak, "GPU NPOT %.1f MB (peak %.1f MB)", 1},
-        {&total_history, total_peak, "Total mem %.1f MB (peak %.1f MB)", 2},
+        {&gpu_history_, gpu_peak_, "GPU %.1f MB (peak %.1f MB)", 0},
+        {&gpu_image_history_, gpu_image_peak_, "GPU NPOT %.1f MB (peak %.1f MB)", 1},
+        {&total_history_, total_peak_, "Total mem %.1f MB (peak %.1f MB)", 2},
     };
     for (const Graph &graph : graphs) {
         DynArray<int32_t> &samples = *graph.history;
@@ -358,7 +358,7 @@ void MemoryUsageOverlay::Draw() {
         kv->SetTextAlign(KV_ALIGN_VCENTER);
         kv->SetTextTransform(0.7f, 0.7f, 0.0f);
         kv->DrawRect(x - 1.0f, y - 1.0f, 3.0f, 3.0f);
-        kv->DrawText(font, x + 5.0f, y, graph.label, Megabytes(samples[n - 1]),
+        kv->DrawText(font_, x + 5.0f, y, graph.label, Megabytes(samples[n - 1]),
                      Megabytes(graph.peak));
         kv->SetTextTransform(1.0f, 1.0f, 0.0f);
         kv->SetTextAlign(KV_ALIGN_TOP_LEFT);

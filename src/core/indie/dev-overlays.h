@@ -46,14 +46,22 @@ class MemoryUsageOverlay {
     static void SetGpuColor(int32_t value, bool image_size);
     static void SetTotalColor(int32_t value);
 
-    DynArray<int32_t> total_history;
-    DynArray<int32_t> gpu_history;
-    DynArray<int32_t> gpu_image_history;
-    int32_t total_peak;
-    int32_t gpu_peak;
-    int32_t gpu_image_peak;
-    KvFont *font;
-    bool font_fetched;
+    // The samples kept, oldest first (the graph drops the oldest once they fill its width), and
+    // the largest ever sampled, in bytes.
+    const DynArray<int32_t> &GetTotalHistory() const { return total_history_; }
+    const DynArray<int32_t> &GetGpuHistory() const { return gpu_history_; }
+    int32_t GetTotalPeak() const { return total_peak_; }
+    int32_t GetGpuPeak() const { return gpu_peak_; }
+
+  private:
+    DynArray<int32_t> total_history_;
+    DynArray<int32_t> gpu_history_;
+    DynArray<int32_t> gpu_image_history_;
+    int32_t total_peak_;
+    int32_t gpu_peak_;
+    int32_t gpu_image_peak_;
+    KvFont *font_;
+    bool font_fetched_;
 };
 
 // Called by the frame function once per drawn eye, after the program's Draw (seconds).

@@ -49,125 +49,134 @@ bool Playable(KvSound *sound) { return sound && sound->name && sound->name[0] !=
 // Music fader
 
 MusicFader::MusicFader()
-    : last_update_time(0), queued(nullptr), queued_fade_in(0.0f), queued_volume(0.0f),
-      playing(nullptr), sliding(false), slide_target(1.0f), slide_start(1.0f), slide_time(1.0f),
-      slide_elapsed(0.0f), current_volume(1.0f), stop_at_end(false), paused(false) {}
+    : queued_(nullptr), queued_fade_in_(0.0f), queued_volume_(0.0f), playing_(nullptr),
+      sliding_(false), slide_target_(1.0f), slide_start_(1.0f), slide_time_(1.0f),
+      slide_elapsed_(0.0f), current_volume_(1.0f), stop_at_end_(false), paused_(false) {}
 
 void MusicFader::Stop(float fade_out) {
-    queued = nullptr;
-    if (!playing || (sliding && stop_at_end))
+    queued_ = nullptr;
+    if (!playing_ || (sliding_ && stop_at_end_))
         return;
-    sliding = true;
-    stop_at_end = true;
-    slide_target = kMusicStopTarget;
-    slide_start = current_volume;
-    slide_time = fade_out;
-    slide_elapsed = 0.0f;
+    sliding_ = true;
+    stop_at_end_ = true;
+    slide_target_ = kMusicStopTarget;
+    slide_start_ = current_volume_;
+    slide_time_ = fade_out;
+    slide_elapsed_ = 0.0f;
 }
 
 void MusicFader::Play(KvSound *sound, float volume, float fade_in) {
     Stop(1.0f);
-    queued = sound;
-    queued_fade_in = fade_in;
-    queued_volume = KV_Clamp01(volume);
-    paused = false;
+    queued_ = sound;
+    queued_fade_in_ = fade_in;
+    queued_volume_ = KV_Clamp01(volume);
+    paused_ = false;
 }
 
 void MusicFader::SlideVolume(float target, float time) {
-    if (queued) {
-        queued_volume = target;
+    if (queued_) {
+        queued_volume_ = target;
         return;
     }
-    if (std::fabs(current_volume - target) < kMusicSlideEpsilon && current_volume > 0.0f &&
+    if (std::fabs(current_volume_ - target) < kMusicSlideEpsilon && current_volume_ > 0.0f &&
         target > 0.0f)
         return;
-    // stop_at_end stays: a slide during a fade-out still ends the track.
-    sliding = true;
-    slide_target = target;
-    slide_start = current_volume;
-    slide_time = time;
-    slide_elapsed = 0.0f;
+    // stop_at_end_ stays: a slide during a fade-out still ends the track.
+    sliding_ = true;
+    slide_target_ = target;
+    slide_start_ = current_volume_;
+    slide_time_ = time;
+    slide_elapsed_ = 0.0f;
 }
 
 void MusicFader::SetPaused(SoundImp *imp, bool flag) {
-    paused = flag;
+    paused_ = flag;
     if (imp)
         imp->PauseMusic(flag);
 }
 
 bool MusicFader::Forget(SoundImp *imp, KvSound *sound) {
     bool found = false;
-    if (sound && queued == sound) {
-        queued = nullptr;
+    if (sound && queued_ == sound) {
+        queued_ = nullptr;
         found = true;
     }
-    if (sound && playing == sound) {
+    if (sound && playing_ == sound) {
         if (imp)
             imp->StopMusic();
-        playing = nullptr;
-        sliding = false;
-        stop_at_end = false;
+        playing_ = nullptr;
+        sliding_ = false;
+        stop_at_end_ = false;
         found = true;
     }
     return found;
 }
 
+void MusicFader::Resume(SoundImp *imp) const {
+    if (!imp || !playing_)
+        return;
+    imp->PlayMusic(playing_, current_volume_);
+    if (paused_)
+        imp->PauseMusic(true);
+}
+
 KvSound *MusicFader::GetCurrent() const {
-    if (queued)
-        return queued;
-    if (playing && !stop_at_end)
-        return playing;
+    if (queued_)
+        return queued_;
+    if (playing_ && !stop_at_end_)
+        return playing_;
     return nullptr;
 }
 
 void MusicFader::Update(SoundImp *imp, float dt) {
     // Paused music holds its slide and its queue; the paused time is not made up later.
-    if (paused)
+    if (paused_)
         return;
 
-    if (sliding) {
-        slide_elapsed += dt;
-        float t = SlideFraction(slide_elapsed, slide_time);
-        current_volume = KV_Clamp01((1.0f - t) * slide_start + t * slide_target);
-        if (slide_elapsed >= slide_time) {
-            sliding = false;
-            if (stop_at_end && playing) {
+    if (sliding_) {
+        slide_elapsed_ += dt;
+        float t = SlideFraction(slide_elapsed_, slide_time_);
+        current_volume_ = KV_Clamp01((1.0f - t) * slide_start_ + t * slide_target_);
+        if (slide_elapsed_ >= slide_time_) {
+            sliding_ = false;
+            if (stop_at_end_ && playing_) {
                 if (imp)
                     imp->StopMusic();
-                playing = nullptr;
+                playing_ = nullptr;
             }
         }
     }
 
-    if (!playing && queued) {
-        if (queued_fade_in > 0.0f) {
-            sliding = true;
-            slide_start = 0.0f;
-            slide_target = queued_volume;
-            slide_time = queued_fade_in;
-            slide_elapsed = 0.0f;
-            current_volume = 0.0f;
+    if (!playing_ && queued_) {
+        if (queued_fade_in_ > 0.0f) {
+            sliding_ = true;
+            slide_start_ = 0.0f;
+            slide_target_ = queued_volume_;
+            slide_time_ = queued_fade_in_;
+            slide_elapsed_ = 0.0f;
+            current_volume_ = 0.0f;
         } else {
             // A slide left over from before would otherwise carry the new track away from the
             // volume it was asked to start at.
-            sliding = false;
-            current_volume = queued_volume;
+            sliding_ = false;
+            current_volume_ = queued_volume_;
         }
-        stop_at_end = false;
-        playing = queued;
-        queued = nullptr;
+        stop_at_end_ = false;
+        playing_ = queued_;
+        queued_ = nullptr;
         if (imp)
-            imp->PlayMusic(playing, current_volume);
+            imp->PlayMusic(playing_, current_volume_);
     }
 
-    if (playing && imp)
-        imp->SetMusicVolume(current_volume);
+    if (playing_ && imp)
+        imp->SetMusicVolume(current_volume_);
 }
 
 // ---------------------------------------------------------------------------
 // Channel table
 
-SoundChannelTable::SoundChannelTable() : music_requested(false), imp_(nullptr), count_(0) {
+SoundChannelTable::SoundChannelTable()
+    : music_requested(false), last_update_time_(0), imp_(nullptr), count_(0) {
     std::memset(channels_, 0, sizeof(channels_));
 }
 
@@ -352,12 +361,19 @@ void SoundChannelTable::UpdateSlides(float dt) {
     }
 }
 
+void SoundChannelTable::ResetMusic() {
+    TableGuard guard(lock);
+    music_ = MusicFader();
+    music_requested = false;
+    last_update_time_ = 0;
+}
+
 void SoundChannelTable::Update() {
     TableGuard guard(lock);
     int32_t now = KV_GetTime();
     // The millisecond count wraps after about 24.8 days; the difference stays exact.
-    float dt = 0.001f * (float)(int32_t)((uint32_t)now - (uint32_t)music_.last_update_time);
-    music_.last_update_time = now;
+    float dt = 0.001f * (float)(int32_t)((uint32_t)now - (uint32_t)last_update_time_);
+    last_update_time_ = now;
     if (dt < 0.0f)
         dt = 0.0f;
     if (dt > 0.0f)
@@ -485,13 +501,7 @@ void KVI_ForgetMusic(KvSound *sound) {
 
 void KVI_ResumeMusic() {
     TableGuard guard(kv_sound_channels.lock);
-    MusicFader &music = kv_sound_channels.Music();
-    SoundImp *imp = kv_sound_channels.GetImp();
-    if (!imp || !music.playing)
-        return;
-    imp->PlayMusic(music.playing, music.current_volume);
-    if (music.paused)
-        imp->PauseMusic(true);
+    kv_sound_channels.Music().Resume(kv_sound_channels.GetImp());
 }
 
 void KVI_FillSoundChannelsInterface(KvInterface *table) {
@@ -518,6 +528,5 @@ void KVI_FillSoundChannelsInterface(KvInterface *table) {
 void KVI_ResetSoundChannelsState() {
     TableGuard guard(kv_sound_channels.lock);
     kv_sound_channels.Init(nullptr);
-    kv_sound_channels.Music() = MusicFader();
-    kv_sound_channels.music_requested = false;
+    kv_sound_channels.ResetMusic();
 }

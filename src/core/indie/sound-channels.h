@@ -45,22 +45,25 @@ class MusicFader {
     // Drops a track whose samples are about to go, stopping it when it plays; true when it was
     // playing or waiting.
     bool Forget(SoundImp *imp, KvSound *sound);
+    // Starts the track it plays again, at its volume and paused as it was, on an implementation
+    // that has just replaced the old one. Nothing when no track plays.
+    void Resume(SoundImp *imp) const;
     // The music part of the per-frame update; dt in seconds.
     void Update(SoundImp *imp, float dt);
 
-    int32_t last_update_time;
-    KvSound *queued;
-    float queued_fade_in;
-    float queued_volume;
-    KvSound *playing;
-    bool sliding;
-    float slide_target;
-    float slide_start;
-    float slide_time;
-    float slide_elapsed;
-    float current_volume; // within 0..1 while music plays
-    bool stop_at_end;
-    bool paused;
+  private:
+    KvSound *queued_;
+    float queued_fade_in_;
+    float queued_volume_;
+    KvSound *playing_;
+    bool sliding_;
+    float slide_target_;
+    float slide_start_;
+    float slide_time_;
+    float slide_elapsed_;
+    float current_volume_; // within 0..1 while music plays
+    bool stop_at_end_;
+    bool paused_;
 };
 
 class SoundChannelTable {
@@ -90,6 +93,8 @@ class SoundChannelTable {
     int GetChannelCount() const { return count_; }
     const SoundChannel &GetChannel(int index) const { return channels_[index]; }
     MusicFader &Music() { return music_; }
+    // The fader as constructed, no music asked for, and the update's clock back at 0.
+    void ResetMusic();
     // Set by kv->PlayMusic, cleared by kv->StopMusic.
     bool music_requested;
 
@@ -98,6 +103,7 @@ class SoundChannelTable {
 
   private:
     MusicFader music_;
+    int32_t last_update_time_; // kv->GetTime at the last Update
     SoundImp *imp_;
     SoundChannel channels_[KV_MAX_SOUND_CHANNELS];
     int count_;

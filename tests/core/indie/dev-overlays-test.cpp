@@ -253,13 +253,13 @@ TEST_F(DevOverlaysTest, TheMemoryGraphSamplesEveryThirtiethFrameAndStopsOnAStead
     ASSERT_NE(nullptr, memory);
     // The sixth total equals the four before it and is dropped; the seventh differs.
     std::vector<int32_t> totals;
-    for (int i = 0; i < memory->total_history.Count(); i++)
-        totals.push_back(memory->total_history[i]);
+    for (int i = 0; i < memory->GetTotalHistory().Count(); i++)
+        totals.push_back(memory->GetTotalHistory()[i]);
     EXPECT_EQ((std::vector<int32_t>{8 * mb, 9 * mb, 9 * mb, 9 * mb, 9 * mb, 4 * mb}), totals);
-    EXPECT_EQ(6, memory->gpu_history.Count());
-    EXPECT_EQ(9 * mb, memory->total_peak);
-    EXPECT_EQ(3 * mb, memory->gpu_peak);
-    EXPECT_EQ(2 * mb, memory->gpu_history[5]);
+    EXPECT_EQ(6, memory->GetGpuHistory().Count());
+    EXPECT_EQ(9 * mb, memory->GetTotalPeak());
+    EXPECT_EQ(3 * mb, memory->GetGpuPeak());
+    EXPECT_EQ(2 * mb, memory->GetGpuHistory()[5]);
 }
 
 TEST_F(DevOverlaysTest, TheMemoryGraphLabelsItsLinesAndGrowsItsRange) {

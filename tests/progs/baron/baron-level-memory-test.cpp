@@ -48,7 +48,7 @@ struct Counts {
 
 int Particles(PhysicsParticleLayer *layer) {
     ParticlePool *pool = layer != nullptr ? layer->GetPool() : nullptr;
-    return pool != nullptr ? pool->num_active + pool->capacity : 0;
+    return pool != nullptr ? pool->NumActive() + pool->Capacity() : 0;
 }
 
 Counts Count() {

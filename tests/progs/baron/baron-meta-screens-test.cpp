@@ -122,9 +122,9 @@ void BaronMetaScreensTest::InkFrame() {
     const char *const sides[] = {"top", "bottom", "left", "right"};
     int ticks = 0, fullest = 0;
     run.RunFrames(190, [&](int frame) {
-        fullest = std::max(fullest, screen.particles.num_active);
+        fullest = std::max(fullest, screen.particles.NumActive());
         int born = 0, near[4] = {0, 0, 0, 0};
-        for (Particle *p = screen.particles.active.next; p != &screen.particles.active;
+        for (Particle *p = screen.particles.ActiveBegin(); p != screen.particles.ActiveEnd();
              p = p->next) {
             if (p->age > 0.0f)
                 continue;
@@ -141,7 +141,7 @@ void BaronMetaScreensTest::InkFrame() {
             EXPECT_LE(born / 5, near[side]) << sides[side] << " at frame " << frame;
     });
     EXPECT_LE(14, ticks);
-    EXPECT_LT(fullest, screen.particles.capacity);
+    EXPECT_LT(fullest, screen.particles.Capacity());
     run.End();
     EXPECT_EQ(0, Count(run.log, "Out of free particles")) << run.log;
 }

@@ -33,12 +33,12 @@ class BaronResourcesTest : public ::testing::Test {
 
 TEST_F(BaronResourcesTest, TheGameHeadAndWardrobeFindEveryFileTheyAskFor) {
     LoadGameResources();
-    ASSERT_EQ(12, g_GameAssets.bitmaps.Count());
-    for (int i = 0; i < g_GameAssets.bitmaps.Count(); i++)
-        ExpectDrawn(g_GameAssets.bitmaps[i]);
-    ASSERT_EQ(6, g_GameAssets.sounds.Count());
-    for (int i = 0; i < g_GameAssets.sounds.Count(); i++) {
-        const KvSound *sound = g_GameAssets.sounds[i];
+    ASSERT_EQ(12, g_GameAssets.GetBitmaps().Count());
+    for (int i = 0; i < g_GameAssets.GetBitmaps().Count(); i++)
+        ExpectDrawn(g_GameAssets.GetBitmaps()[i]);
+    ASSERT_EQ(6, g_GameAssets.GetSounds().Count());
+    for (int i = 0; i < g_GameAssets.GetSounds().Count(); i++) {
+        const KvSound *sound = g_GameAssets.GetSounds()[i];
         ASSERT_NE(nullptr, sound);
         EXPECT_NE(nullptr, sound->file_name) << sound->name;
     }
@@ -47,9 +47,9 @@ TEST_F(BaronResourcesTest, TheGameHeadAndWardrobeFindEveryFileTheyAskFor) {
     CharacterHead head;
     head.Load();
     head.SetHeadBase("head-base-pumpkin.png");
-    ASSERT_EQ(22, head.assets.bitmaps.Count());
-    for (int i = 0; i < head.assets.bitmaps.Count(); i++)
-        ExpectDrawn(head.assets.bitmaps[i]);
+    ASSERT_EQ(22, head.assets.GetBitmaps().Count());
+    for (int i = 0; i < head.assets.GetBitmaps().Count(); i++)
+        ExpectDrawn(head.assets.GetBitmaps()[i]);
     ExpectDrawn(kv->LoadBitmap("game/tongue.png", KV_CACHE_HW_DATA));
     head.Unload();
 

@@ -190,7 +190,7 @@ void BaronScreensTest::InkFrame() {
     int frame = 0;
     run.RunUntil(
         [&] {
-            for (Particle *p = screen.particles.active.next; p != &screen.particles.active;
+            for (Particle *p = screen.particles.ActiveBegin(); p != screen.particles.ActiveEnd();
                  p = p->next) {
                 if (p->age < 0.0f)
                     continue;

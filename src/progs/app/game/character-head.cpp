@@ -41,7 +41,7 @@ float E(double t) { return KV_EaseInOut((float)t); }
 double C(double t) { return t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t); }
 
 float UnitsPerPixel() {
-    PhysicsManager *world = PhysicsManager::current;
+    PhysicsManager *world = PhysicsManager::GetCurrent();
     return world != nullptr ? world->GetUnitsPerPixel() : 1.0f / PhysicsManager::kPixelsPerUnit;
 }
 

@@ -93,30 +93,30 @@ void DrawTongueStrip(const Vector2 &start, float startAngle, float startLength, 
 }
 
 void TongueCurve::Load() {
-    bitmap = kv->LoadBitmap(kTongueBitmap, KV_CACHE_HW_DATA);
-    controlScale = 1.0f;
+    bitmap_ = kv->LoadBitmap(kTongueBitmap, KV_CACHE_HW_DATA);
+    control_scale_ = 1.0f;
 }
 
 void TongueCurve::Unload() {
-    if (bitmap != nullptr)
-        kv->ReleaseBitmap(bitmap);
-    bitmap = nullptr;
+    if (bitmap_ != nullptr)
+        kv->ReleaseBitmap(bitmap_);
+    bitmap_ = nullptr;
 }
 
 void TongueCurve::SetStart(float x, float y, float angle) {
-    start = Vector2(x, y);
-    startAngle = angle;
+    start_ = Vector2(x, y);
+    start_angle_ = angle;
 }
 
 void TongueCurve::SetEnd(float x, float y, float angle) {
-    end = Vector2(x, y);
-    endAngle = angle;
+    end_ = Vector2(x, y);
+    end_angle_ = angle;
 }
 
 void TongueCurve::Draw() {
-    PhysicsManager *world = PhysicsManager::current;
+    PhysicsManager *world = PhysicsManager::GetCurrent();
     float units_per_pixel =
         world != nullptr ? world->GetUnitsPerPixel() : 1.0f / PhysicsManager::kPixelsPerUnit;
-    DrawTongueStrip(start, startAngle, startLength, end, endAngle, endLength, controlScale,
-                    units_per_pixel);
+    DrawTongueStrip(start_, start_angle_, start_length_, end_, end_angle_, end_length_,
+                    control_scale_, units_per_pixel);
 }

@@ -39,19 +39,21 @@ class TongueCurve {
 
     void SetStart(float x, float y, float angle);
     void SetEnd(float x, float y, float angle);
-    void SetStartLength(float length) { startLength = length; }
-    void SetEndLength(float length) { endLength = length; }
-    void SetControlScale(float scale) { controlScale = scale; }
+    void SetStartLength(float length) { start_length_ = length; }
+    void SetEndLength(float length) { end_length_ = length; }
+    void SetControlScale(float scale) { control_scale_ = scale; }
+    float GetControlScale() const { return control_scale_; }
 
     // In the current physics world's units (1/30 per pixel without one).
     void Draw();
 
-    Vector2 start = Vector2(0.0f, 0.0f); // the mouth
-    float startAngle = 0.0f;
-    float startLength = 0.0f;
-    Vector2 end = Vector2(0.0f, 0.0f); // the held ammunition
-    float endAngle = 0.0f;
-    float endLength = 0.0f;
-    float controlScale = 1.0f;
-    KvBitmap *bitmap = nullptr;
+  private:
+    Vector2 start_ = Vector2(0.0f, 0.0f); // the mouth
+    float start_angle_ = 0.0f;
+    float start_length_ = 0.0f;
+    Vector2 end_ = Vector2(0.0f, 0.0f); // the held ammunition
+    float end_angle_ = 0.0f;
+    float end_length_ = 0.0f;
+    float control_scale_ = 1.0f;
+    KvBitmap *bitmap_ = nullptr;
 };

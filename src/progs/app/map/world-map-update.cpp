@@ -163,8 +163,8 @@ void WorldMap::ReleaseAssets() { assets_.ReleaseAll(); }
 
 KvBitmap *WorldMap::GetCellImage(const MapCell &cell, bool found) const {
     const OwnedString &image = found ? cell.after_found_image : cell.before_found_image;
-    for (int i = 0; !image.IsEmpty() && i < assets_.bitmaps.Count(); i++) {
-        KvBitmap *bitmap = assets_.bitmaps[i];
+    for (int i = 0; !image.IsEmpty() && i < assets_.GetBitmaps().Count(); i++) {
+        KvBitmap *bitmap = assets_.GetBitmaps()[i];
         if (bitmap != nullptr && KV_StrEqual(bitmap->name, image.Get()))
             return bitmap;
     }

@@ -168,7 +168,7 @@ void ScreenWardrobe::FitPoolToFrame(const PartFX *fx, float w, float h, float st
     double needed = (double)CountInkBursts(w, h, step) *
                     (double)g_PartFXManager.EstimateParticleCount(fx, kInkInterval);
     int capacity = needed < (double)kMaxInkParticles ? (int)needed : kMaxInkParticles;
-    if (particles.capacity < capacity)
+    if (particles.Capacity() < capacity)
         particles.Init(capacity);
 }
 

@@ -10,7 +10,7 @@
 #include "particles/particle-pool.h"
 #include "screens/screen.h"
 
-class PartFX;
+struct PartFX;
 struct WardrobeItem;
 
 class ScreenWardrobe : public Screen {

@@ -19,9 +19,9 @@ ActorPose ActorPose::Of(const Actor *actor) {
     ActorPose pose;
     pose.position = actor->GetPosition();
     pose.angle = actor->GetAngle();
-    float units_per_pixel = PhysicsManager::current != nullptr
-                                ? PhysicsManager::current->GetUnitsPerPixel()
-                                : 1.0f / PhysicsManager::kPixelsPerUnit;
+    const PhysicsManager *world = PhysicsManager::GetCurrent();
+    float units_per_pixel =
+        world != nullptr ? world->GetUnitsPerPixel() : 1.0f / PhysicsManager::kPixelsPerUnit;
     pose.scale = actor->scale * units_per_pixel;
     pose.alpha = 1.0f - actor->fadeOut;
     int32_t ms = kv->GetTime() % kWavePeriodMs;

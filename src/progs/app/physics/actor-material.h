@@ -8,7 +8,7 @@
 #include "korva-types.h"
 
 struct KvSound;
-class PartFX;
+struct PartFX;
 class Vector2;
 
 class ActorMaterial;

@@ -11,7 +11,7 @@
 #include "korva-string.h"
 
 struct KvBitmap;
-class PartFX;
+struct PartFX;
 class Actor;
 class ActorBehavior;
 class ActorMaterial;

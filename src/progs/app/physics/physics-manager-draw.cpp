@@ -46,7 +46,7 @@ void PhysicsManager::DrawActors(bool prerendered) {
 void PhysicsManager::Draw() {
     if (PhysicsServices::IsScreenResizing())
         FitViewToBounds();
-    current = this;
+    current_ = this;
     kv->SetColor(1.0f, 1.0f, 1.0f);
     Vector2 origin = PhysicsServices::GetScreenOrigin();
     Matrix4 to_origin = Matrix4::Translation(origin.x, origin.y);
@@ -84,7 +84,7 @@ bool PhysicsManager::IsPrerenderable(const Actor *actor) {
 
 void PhysicsManager::PrerenderStatic() {
     FitViewToBounds();
-    current = this;
+    current_ = this;
     kv->PushTransform(&viewTransform);
     ResetColour();
     for (int i = 0; i < decorationList.Count(); i++)

@@ -12,7 +12,7 @@
 #include "physics/physics-services.h"
 #include "physics/shape-cache.h"
 
-PhysicsManager *PhysicsManager::current = nullptr;
+PhysicsManager *PhysicsManager::current_ = nullptr;
 
 const float PhysicsManager::kPixelsPerUnit = 30.0f;
 const float PhysicsManager::kSubStep = 0.02f;
@@ -45,8 +45,8 @@ PhysicsManager::~PhysicsManager() {
     delete frontLayer;
     KV_Free(ammos);
     // Every world preview deletes its manager right after loading through it.
-    if (current == this)
-        current = nullptr;
+    if (current_ == this)
+        current_ = nullptr;
 }
 
 void PhysicsManager::CreateWorld() {
@@ -142,7 +142,7 @@ void PhysicsManager::RemoveNonFiniteBodies() {
 }
 
 void PhysicsManager::Update(float dt) {
-    current = this;
+    current_ = this;
     lastUpdateTime = kv->GetTime();
     if (!std::isfinite(dt)) {
         kv->Log(KV_LOG_ERROR, "PhysicsManager::Update: the time step is not finite.\n");

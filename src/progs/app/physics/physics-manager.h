@@ -16,7 +16,7 @@
 
 class Actor;
 class ActorShape;
-class PartFX;
+struct PartFX;
 class PhysicsParticleLayer;
 class ShapeCache;
 class b2Body;
@@ -51,10 +51,26 @@ struct WorldRect {
 
 class PhysicsManager {
   public:
-    // The manager that most recently started Update, Draw, PrerenderStatic or a point query.
-    // Null once that manager is gone. The contact listener and the queries do not rely on it:
-    // each acts on the manager whose world it runs in.
-    static PhysicsManager *current;
+    // The manager that most recently started Update, Draw, PrerenderStatic, a world load or a
+    // point query. Null once that manager is gone. The contact listener and the queries do not
+    // rely on it: each acts on the manager whose world it runs in.
+    static PhysicsManager *GetCurrent() { return current_; }
+
+    // Puts back, when it ends, the manager that was current when it began; given a manager (or
+    // null), makes that one current meanwhile. For a temporary manager, such as a world
+    // preview's, that must leave the current one as it found it. The manager it puts back must
+    // outlive it.
+    class CurrentScope {
+      public:
+        CurrentScope() : previous_(current_) {}
+        explicit CurrentScope(PhysicsManager *manager) : previous_(current_) { current_ = manager; }
+        ~CurrentScope() { current_ = previous_; }
+        CurrentScope(const CurrentScope &) = delete;
+        CurrentScope &operator=(const CurrentScope &) = delete;
+
+      private:
+        PhysicsManager *previous_;
+    };
 
     // Pixels per world unit at zoom 1, and Box2D's iteration counts for a sub-step.
     static const float kPixelsPerUnit;
@@ -284,6 +300,8 @@ class PhysicsManager {
     void RemoveNonFiniteBodies();
     // Decorations, actors, then the actors' foreground parts, of those marked as given.
     void DrawActors(bool prerendered);
+
+    static PhysicsManager *current_;
 
     Vector2 cameraCenter;
     Vector2 viewOffset;

@@ -52,7 +52,7 @@ static DynArray<Actor *> QueryWorld(b2World *world, const Vector2 &centre, float
 }
 
 Actor *PhysicsManager::GetActorAt(const Vector2 &point) {
-    current = this;
+    current_ = this;
     float half = 1.0f / kPixelsPerUnit; // one pixel at zoom 1
     DynArray<Actor *> found = QueryWorld(world, point, half, half, "GetActorAt");
     return found.Count() > 0 ? found[0] : nullptr;

@@ -19,7 +19,7 @@ struct KvFont;
 struct KvSound;
 class Actor;
 class ActorShape;
-class PartFX;
+struct PartFX;
 class ParticlePool;
 class PhysicsManager;
 

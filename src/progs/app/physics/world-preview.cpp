@@ -44,7 +44,7 @@ bool WorldPreview::Load(const char *world_file) {
 
     // The temporary manager becomes current while it loads; the one before it is still alive
     // (a manager that goes clears the pointer) and is current again afterwards.
-    PhysicsManager *previous = PhysicsManager::current;
+    PhysicsManager::CurrentScope keep_current;
     PhysicsManager *manager = new PhysicsManager();
     manager->LoadWorld(world_file);
 
@@ -77,7 +77,6 @@ bool WorldPreview::Load(const char *world_file) {
     manager->DestroyWorld();
     g_ShapeCache.ReleaseHeldBitmaps();
     delete manager;
-    PhysicsManager::current = previous;
     return true;
 }
 

@@ -20,10 +20,12 @@ void WriteTime(UIExportWriter &out, const char *property, float value, float was
 
 // One axis of the pool's camera: set and read, neither copied nor written.
 template <float Vector2::*axis> void SetCamAxis(UICompEmitter &e, const UIPropArgs &args) {
-    e.pool.position.*axis = args.Number(0);
+    Vector2 position = e.pool.GetPosition();
+    position.*axis = args.Number(0);
+    e.pool.SetPosition(position);
 }
 template <float Vector2::*axis> void GetCamAxis(const UICompEmitter &e, UIPropAnswer &answer) {
-    answer.Number(e.pool.position.*axis);
+    answer.Number(e.pool.GetPosition().*axis);
 }
 
 using Prop = UIProp<UICompEmitter>;
@@ -78,7 +80,7 @@ const Prop kProps[] = {
     Prop::Custom(
         "emitter.cam",
         [](UICompEmitter &e, const UIPropArgs &args) {
-            e.pool.position = Vector2(args.Number(0), args.Number(1));
+            e.pool.SetPosition(Vector2(args.Number(0), args.Number(1)));
         },
         nullptr, nullptr, nullptr),
 };
@@ -127,7 +129,7 @@ int UICompEmitter::CapPoolSize(int count) const {
 
 void UICompEmitter::GrowPool(int count) {
     count = CapPoolSize(count);
-    if (pool.capacity < count)
+    if (pool.Capacity() < count)
         pool.Init(count);
 }
 
@@ -135,9 +137,9 @@ void UICompEmitter::RescaleParticlePool() {
     if (fx == nullptr)
         return;
     int n = CapPoolSize(g_PartFXManager.EstimateParticleCount(fx, time_interval));
-    if (pool.capacity >= n)
+    if (pool.Capacity() >= n)
         return;
-    kv->Print("Rescaling Emitter '%s' Particle pool %d -> %d\n", Text(name), pool.capacity, n);
+    kv->Print("Rescaling Emitter '%s' Particle pool %d -> %d\n", Text(name), pool.Capacity(), n);
     pool.Init(n);
 }
 
@@ -187,7 +189,7 @@ void UICompEmitter::Update(float dt) {
 // the UI file, where nothing may play a sound.
 void UICompEmitter::Simulate(float seconds) {
     simulating = true;
-    pool.play_sounds = false;
+    pool.SetPlaySounds(false);
     int steps = 0;
     for (float t = 0.0f; t < seconds && steps < MAX_SIMULATION_STEPS; t += SIMULATION_STEP) {
         Update(SIMULATION_STEP);
@@ -196,7 +198,7 @@ void UICompEmitter::Simulate(float seconds) {
     if (steps == MAX_SIMULATION_STEPS && (float)steps * SIMULATION_STEP < seconds)
         kv->Log(KV_LOG_WARNING, "UICompEmitter: '%s' simulates %g s ahead; it stops after %g s.\n",
                 Text(name), (double)seconds, (double)(steps * SIMULATION_STEP));
-    pool.play_sounds = true;
+    pool.SetPlaySounds(true);
     simulating = false;
 }
 
@@ -206,9 +208,9 @@ void UICompEmitter::Draw() {
     if (dynamic_scale == 0.0f)
         return;
     Vector2 at = GetStaticPosition();
-    pool.alpha = GetStaticAlpha();
-    pool.scale = dynamic_scale;
-    pool.position = -(at / dynamic_scale);
+    pool.SetAlpha(GetStaticAlpha());
+    pool.SetDrawScale(dynamic_scale);
+    pool.SetPosition(-(at / dynamic_scale));
     kv->SetDepth(GetDepth());
     float turn = GetAngle();
     bool turned = KV_Abs(turn) >= 1e-6f;

@@ -8,7 +8,7 @@
 #include "components/ui-comp.h"
 #include "particles/particle-pool.h"
 
-class PartFX;
+struct PartFX;
 
 class UICompEmitter : public UIComp {
   public:

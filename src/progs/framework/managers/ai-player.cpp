@@ -41,47 +41,47 @@ bool IsClickable(UIComp *comp) {
 } // namespace
 
 AIPlayer::AIPlayer()
-    : timer(0.0f), moveProgress(0.0f), gameClickInterval(0.55f), menuClickInterval(3.0f),
-      totalTime(0.0f), wanderTarget(kWanderCentre), hoverOnly(false), moving(false),
-      moveRate(1.0f), moveFrom(0.0f, 0.0f), moveTo(0.0f, 0.0f) {}
+    : timer_(0.0f), move_progress_(0.0f), game_click_interval_(0.55f), menu_click_interval_(3.0f),
+      total_time_(0.0f), wander_target_(kWanderCentre), hover_only_(false), moving_(false),
+      move_rate_(1.0f), move_from_(0.0f, 0.0f), move_to_(0.0f, 0.0f) {}
 
 void AIPlayer::Update(float dt) {
     OnUpdate(dt);
 
-    if (moving) {
-        float old = moveProgress;
-        moveProgress += dt * moveRate;
-        if (moveProgress > 1.0f)
-            moveProgress = 1.0f;
-        Vector2 span = moveTo - moveFrom;
-        DragTo(moveFrom + span * old, moveFrom + span * moveProgress);
-        if (moveProgress >= 1.0f) {
-            moving = false;
-            moveProgress = 0.0f;
-            timer = 0.0f;
-            if (!hoverOnly)
-                ReleaseAt(moveTo);
+    if (moving_) {
+        float old = move_progress_;
+        move_progress_ += dt * move_rate_;
+        if (move_progress_ > 1.0f)
+            move_progress_ = 1.0f;
+        Vector2 span = move_to_ - move_from_;
+        DragTo(move_from_ + span * old, move_from_ + span * move_progress_);
+        if (move_progress_ >= 1.0f) {
+            moving_ = false;
+            move_progress_ = 0.0f;
+            timer_ = 0.0f;
+            if (!hover_only_)
+                ReleaseAt(move_to_);
         }
         return;
     }
 
-    timer += dt;
+    timer_ += dt;
     if (IsInGame()) {
         if (UpdateGame(dt))
-            timer = 0.0f;
-        totalTime += dt;
-        if (gameClickInterval < timer * GetSpeedFactor()) {
+            timer_ = 0.0f;
+        total_time_ += dt;
+        if (game_click_interval_ < timer_ * GetSpeedFactor()) {
             WanderPointer();
-            timer = 0.0f;
+            timer_ = 0.0f;
             bool valid = true;
             Vector2 point = GetGameClickPoint(valid);
             if (valid)
                 ClickAt(point, false);
         }
     } else if (IsOnCustomScreen()) {
-        totalTime = 0.0f;
+        total_time_ = 0.0f;
         UpdateCustomScreen(dt, g_ScreenManager.PeekScreen(0));
-    } else if (timer > menuClickInterval) {
+    } else if (timer_ > menu_click_interval_) {
         UpdateMenu();
     }
 }
@@ -89,7 +89,7 @@ void AIPlayer::Update(float dt) {
 // Only the preferred component, or else the one the navigation table chooses, is tried: when it
 // cannot be clicked nothing is, and the timer keeps running so the next update tries again.
 void AIPlayer::UpdateMenu() {
-    totalTime = 0.0f;
+    total_time_ = 0.0f;
     Screen *screen = g_ScreenManager.PeekScreen(0);
     if (!screen || !screen->IsTransitionFinished())
         return;
@@ -100,7 +100,7 @@ void AIPlayer::UpdateMenu() {
         return;
     ClickComponent(screen, comp);
     kv->Print("AI clicked %s\n", comp->GetName());
-    timer = 0.0f;
+    timer_ = 0.0f;
 }
 
 void AIPlayer::Draw() {
@@ -136,7 +136,7 @@ void AIPlayer::ClickAt(const Vector2 &position, bool secondary) {
     SetMousePosition(position);
     SendPointerEvent(KV_EVENT_BUTTON_DOWN, position, position, button);
     SendPointerEvent(KV_EVENT_BUTTON_UP, position, position, button);
-    timer = 0.0f;
+    timer_ = 0.0f;
 }
 
 void AIPlayer::PressAt(const Vector2 &position) {
@@ -163,33 +163,33 @@ void AIPlayer::ReleaseAt(const Vector2 &position) {
 }
 
 void AIPlayer::StartMove(const Vector2 &from, const Vector2 &to, float seconds, bool hover_only) {
-    moveFrom = from;
-    moveTo = to;
-    moveRate = seconds > 0.0f ? 1.0f / seconds : 1.0f;
+    move_from_ = from;
+    move_to_ = to;
+    move_rate_ = seconds > 0.0f ? 1.0f / seconds : 1.0f;
     if (hover_only) {
-        hoverOnly = true;
+        hover_only_ = true;
     } else {
         PressAt(from);
-        hoverOnly = false;
+        hover_only_ = false;
     }
-    moving = true;
+    moving_ = true;
 }
 
 void AIPlayer::WanderPointer() {
-    float u = 0.001f * truncf(totalTime * 2.0f * GetSpeedFactor());
-    wanderTarget = Vector2(kWanderCentre.x + kWanderRadius.x * sinf(u),
-                           kWanderCentre.y + kWanderRadius.y * cosf(u));
+    float u = 0.001f * truncf(total_time_ * 2.0f * GetSpeedFactor());
+    wander_target_ = Vector2(kWanderCentre.x + kWanderRadius.x * sinf(u),
+                             kWanderCentre.y + kWanderRadius.y * cosf(u));
 }
 
 bool AIPlayer::IsNearWanderTarget(const Vector2 &point) const {
     const ScreenSize &m = GetScreenSize();
-    return fabsf(point.x - wanderTarget.x) < kNearWanderFraction * m.width &&
-           fabsf(point.y - wanderTarget.y) < kNearWanderFraction * m.height;
+    return fabsf(point.x - wander_target_.x) < kNearWanderFraction * m.width &&
+           fabsf(point.y - wander_target_.y) < kNearWanderFraction * m.height;
 }
 
 void AIPlayer::ClickComponent(Screen *screen, UIComp *comp) {
     g_ScreenManager.ClickComponent(comp, screen->ui_set);
     MovePointerTo(comp->GetAlignedPosition() +
                   Vector2(comp->GetWidth() * 0.5f, comp->GetHeight() * 0.5f));
-    timer = 0.0f;
+    timer_ = 0.0f;
 }

@@ -66,19 +66,21 @@ class AIPlayer {
     // Clicks a component of the screen and leaves the pointer at its centre.
     void ClickComponent(Screen *screen, UIComp *comp);
 
-    float timer;             // seconds since the last click
-    float moveProgress;      // 0..1 of a smooth move
-    float gameClickInterval; // seconds between game clicks, divided by the speed factor
-    float menuClickInterval; // seconds between menu clicks
-    float totalTime;         // seconds in the game since the last menu or custom screen
-    Vector2 wanderTarget;
-    bool hoverOnly; // the running move does not press the button
-    bool moving;
-    float moveRate; // move progress per second
-    Vector2 moveFrom, moveTo;
-
   private:
+    friend struct AIPlayerTestAccess;
+
     void UpdateMenu();
     void SendPointerEvent(int type, const Vector2 &position, const Vector2 &previous, int button);
     void SetMousePosition(const Vector2 &position);
+
+    float timer_;               // seconds since the last click
+    float move_progress_;       // 0..1 of a smooth move
+    float game_click_interval_; // seconds between game clicks, divided by the speed factor
+    float menu_click_interval_; // seconds between menu clicks
+    float total_time_;          // seconds in the game since the last menu or custom screen
+    Vector2 wander_target_;
+    bool hover_only_; // the running move does not press the button
+    bool moving_;
+    float move_rate_; // move progress per second
+    Vector2 move_from_, move_to_;
 };

@@ -61,46 +61,46 @@ KvBitmap *AssetManager::LoadBitmap(const char *name) {
     if (!name)
         return kv->GetBitmap("!NONE");
     KvBitmap *bitmap = kv->LoadBitmap(name, KV_CACHE_HW_DATA);
-    bitmaps.Add(bitmap);
+    bitmaps_.Add(bitmap);
     return bitmap;
 }
 
 KvSound *AssetManager::LoadSound(const char *name) {
     KvSound *sound = kv->LoadSound(name);
-    sounds.Add(sound);
+    sounds_.Add(sound);
     return sound;
 }
 
 KvFont *AssetManager::LoadFont(const char *name) {
     KvFont *font = kv->LoadFont(name);
-    fonts.Add(font);
+    fonts_.Add(font);
     return font;
 }
 
 void AssetManager::ReleaseBitmap(KvBitmap *bitmap) {
-    if (Unlist(&bitmaps, bitmap))
+    if (Unlist(&bitmaps_, bitmap))
         kv->ReleaseBitmap(bitmap);
 }
 
 void AssetManager::ReleaseSound(KvSound *sound) {
-    if (Unlist(&sounds, sound))
+    if (Unlist(&sounds_, sound))
         kv->ReleaseSound(sound);
 }
 
 void AssetManager::ReleaseFont(KvFont *font) {
-    if (Unlist(&fonts, font))
+    if (Unlist(&fonts_, font))
         kv->ReleaseFont(font);
 }
 
 void AssetManager::ReleaseAll() {
-    for (int i = 0; i < bitmaps.Count(); i++)
-        if (bitmaps[i])
-            kv->ReleaseBitmap(bitmaps[i]);
-    bitmaps.Clear();
-    for (int i = 0; i < sounds.Count(); i++)
-        if (sounds[i])
-            kv->ReleaseSound(sounds[i]);
-    sounds.Clear();
+    for (int i = 0; i < bitmaps_.Count(); i++)
+        if (bitmaps_[i])
+            kv->ReleaseBitmap(bitmaps_[i]);
+    bitmaps_.Clear();
+    for (int i = 0; i < sounds_.Count(); i++)
+        if (sounds_[i])
+            kv->ReleaseSound(sounds_[i]);
+    sounds_.Clear();
 }
 
 KvBitmap *AssetManager::PreloadBitmap(const char *name) {

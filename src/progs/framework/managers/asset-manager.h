@@ -41,7 +41,13 @@ class AssetManager {
     // core that is started again in the same process. No loading thread may be running.
     static void ResetPreloadQueue();
 
-    DynArray<KvBitmap *> bitmaps; // in load order, one entry per load
-    DynArray<KvSound *> sounds;
-    DynArray<KvFont *> fonts;
+    // What it holds, in load order, one entry per load (null where the engine's table was full).
+    const DynArray<KvBitmap *> &GetBitmaps() const { return bitmaps_; }
+    const DynArray<KvSound *> &GetSounds() const { return sounds_; }
+    const DynArray<KvFont *> &GetFonts() const { return fonts_; }
+
+  private:
+    DynArray<KvBitmap *> bitmaps_;
+    DynArray<KvSound *> sounds_;
+    DynArray<KvFont *> fonts_;
 };

@@ -65,16 +65,16 @@ void FilterNoise::Strength::Advance(float dt) {
 }
 
 FilterNoise::FilterNoise()
-    : noise_bitmap(nullptr), edge_bitmap(nullptr), seed(0),
-      noise{FILTER_NOISE_DEFAULT_STRENGTH, FILTER_NOISE_DEFAULT_STRENGTH,
-            FILTER_NOISE_DEFAULT_STRENGTH, 1.0f},
-      edge{FILTER_EDGES_DEFAULT_STRENGTH, FILTER_EDGES_DEFAULT_STRENGTH,
-           FILTER_EDGES_DEFAULT_STRENGTH, 1.0f} {}
+    : noise_bitmap_(nullptr), edge_bitmap_(nullptr),
+      seed_(0), noise_{FILTER_NOISE_DEFAULT_STRENGTH, FILTER_NOISE_DEFAULT_STRENGTH,
+                       FILTER_NOISE_DEFAULT_STRENGTH, 1.0f},
+      edge_{FILTER_EDGES_DEFAULT_STRENGTH, FILTER_EDGES_DEFAULT_STRENGTH,
+            FILTER_EDGES_DEFAULT_STRENGTH, 1.0f} {}
 
 bool FilterNoise::Load() {
-    noise_bitmap = kv->LoadBitmap(FILTER_NOISE_BITMAP, KV_CACHE_HW_DATA);
-    edge_bitmap = kv->LoadBitmap(FILTER_EDGES_BITMAP, KV_CACHE_HW_DATA);
-    seed = rand();
+    noise_bitmap_ = kv->LoadBitmap(FILTER_NOISE_BITMAP, KV_CACHE_HW_DATA);
+    edge_bitmap_ = kv->LoadBitmap(FILTER_EDGES_BITMAP, KV_CACHE_HW_DATA);
+    seed_ = rand();
     SetDefaults(false);
     return true;
 }
@@ -84,27 +84,27 @@ void FilterNoise::SetDefaults(bool fade) {
     SetEdgeAlpha(FILTER_EDGES_DEFAULT_STRENGTH, fade);
 }
 
-void FilterNoise::SetNoiseAlpha(float strength, bool fade) { noise.Set(strength, fade); }
+void FilterNoise::SetNoiseAlpha(float strength, bool fade) { noise_.Set(strength, fade); }
 
-void FilterNoise::SetEdgeAlpha(float strength, bool fade) { edge.Set(strength, fade); }
+void FilterNoise::SetEdgeAlpha(float strength, bool fade) { edge_.Set(strength, fade); }
 
 void FilterNoise::Update(float dt) {
     if (g_ScreenManager.IsIntervalElapsed(kPatternInterval))
-        seed = rand();
-    noise.Advance(dt);
-    edge.Advance(dt);
+        seed_ = rand();
+    noise_.Advance(dt);
+    edge_.Advance(dt);
 }
 
 void FilterNoise::Draw() {
     if (g_ScreenManager.IsEditModeActive())
         return;
     const ScreenSize &screen = GetScreenSize();
-    if (edge_bitmap && edge.current > kVisibleStrength) {
+    if (edge_bitmap_ && edge_.current > kVisibleStrength) {
         kv->SetColor(0.0f, 0.0f, 0.0f);
         kv->SetAlpha(kEdgeLayerAlpha);
         // Packing wraps a component outside 0..1, so a script's strength above 1 is held at 1.
         uint32_t color =
-            ColorRGBA(kEdgeShade, kEdgeShade, kEdgeShade, KV_Clamp01(edge.current)).ToARGB();
+            ColorRGBA(kEdgeShade, kEdgeShade, kEdgeShade, KV_Clamp01(edge_.current)).ToARGB();
         float x = screen.origin.x;
         float y = screen.origin.y;
         float width = (float)screen.width;
@@ -116,11 +116,11 @@ void FilterNoise::Draw() {
             quad[i].y = y + ((i >> 1) ? height : 0.0f);
             quad[i].color = color;
         }
-        kv->DrawQuad(edge_bitmap, quad);
+        kv->DrawQuad(edge_bitmap_, quad);
     }
     kv->SetColor(0.0f, 0.0f, 0.0f);
-    if (noise.current > kVisibleStrength)
-        DrawGrain(noise.current, (uint32_t)seed);
+    if (noise_.current > kVisibleStrength)
+        DrawGrain(noise_.current, (uint32_t)seed_);
 }
 
 void FilterNoise::DrawFade(float alpha) {
@@ -130,7 +130,7 @@ void FilterNoise::DrawFade(float alpha) {
         grain_alpha = 1.0f;
     // A pattern of its own, not the frame's grain.
     if (grain_alpha > kVisibleStrength)
-        DrawGrain(grain_alpha, (uint32_t)seed + 1u);
+        DrawGrain(grain_alpha, (uint32_t)seed_ + 1u);
     const ScreenSize &screen = GetScreenSize();
     kv->SetColor(0.0f, 0.0f, 0.0f);
     kv->SetAlpha(alpha);
@@ -141,8 +141,8 @@ void FilterNoise::DrawFade(float alpha) {
 void FilterNoise::DrawGrain(float alpha, uint32_t pattern_seed) {
     const ScreenSize &screen = GetScreenSize();
     float scale = screen.cover_scale;
-    float tile_width = noise_bitmap ? scale * (float)noise_bitmap->width : 0.0f;
-    float tile_height = noise_bitmap ? scale * (float)noise_bitmap->height : 0.0f;
+    float tile_width = noise_bitmap_ ? scale * (float)noise_bitmap_->width : 0.0f;
+    float tile_height = noise_bitmap_ ? scale * (float)noise_bitmap_->height : 0.0f;
     // A missing image (0 x 0), no bitmap at all or a scale of 0 gives tiles without size: there
     // is nothing to tile with, and the screen would take endless (or undefined) rows of them.
     if (!(tile_width >= 1.0f && tile_height >= 1.0f))
@@ -161,7 +161,7 @@ void FilterNoise::DrawGrain(float alpha, uint32_t pattern_seed) {
             float angle = quarter_turns[random.Next() % 4];
             float x = (float)j * tile_width + offset_x + screen.origin.x;
             float y = (float)i * tile_height + offset_y + screen.origin.y;
-            kv->DrawBitmapRS(noise_bitmap, x, y, angle, scale);
+            kv->DrawBitmapRS(noise_bitmap_, x, y, angle, scale);
         }
     }
 }

@@ -44,16 +44,18 @@ class FilterNoise {
     // The veil of transitions: grain at min(1, 1.95 alpha) under black at alpha.
     void DrawFade(float alpha);
 
-    KvBitmap *noise_bitmap;
-    KvBitmap *edge_bitmap;
-    int seed; // the grain pattern of the current 100 ms tick
-    Strength noise;
-    Strength edge;
-
   private:
+    friend struct FilterNoiseTestAccess;
+
     // Tiles of the noise bitmap over the virtual screen, each turned by a random quarter turn,
     // the grid shifted by a random offset; the pattern follows from the pattern seed alone.
     void DrawGrain(float alpha, uint32_t pattern_seed);
+
+    KvBitmap *noise_bitmap_;
+    KvBitmap *edge_bitmap_;
+    int seed_; // the grain pattern of the current 100 ms tick
+    Strength noise_;
+    Strength edge_;
 };
 
 extern FilterNoise g_FilterNoise;

@@ -41,13 +41,13 @@ bool VirtualButton::ContainsPoint(const Vector2 &point) const {
 }
 
 VirtualButtons::VirtualButtons() {
-    for (PointerSlot &slot : pointers) {
+    for (PointerSlot &slot : pointers_) {
         slot.down = false;
         slot.position = Vector2(0.0f, 0.0f);
     }
 }
 
-VirtualButtons::~VirtualButtons() { buttons.DeleteAll(); }
+VirtualButtons::~VirtualButtons() { buttons_.DeleteAll(); }
 
 VirtualButton *VirtualButtons::AddButton(int32_t kind, const char *name, float x, float y,
                                          float radius, float half_width, float half_height,
@@ -62,16 +62,16 @@ VirtualButton *VirtualButtons::AddButton(int32_t kind, const char *name, float x
     button->half_height = half_height;
     button->key_code = key_code;
     button->bitmap = bitmap;
-    buttons.Add(button);
+    buttons_.Add(button);
     return button;
 }
 
 VirtualButton *VirtualButtons::FindButton(const char *name) const {
     if (!name)
         return nullptr;
-    for (int i = 0; i < buttons.Count(); i++)
-        if (KV_StrEqual(buttons[i]->name.CStr(), name))
-            return buttons[i];
+    for (int i = 0; i < buttons_.Count(); i++)
+        if (KV_StrEqual(buttons_[i]->name.CStr(), name))
+            return buttons_[i];
     return nullptr;
 }
 
@@ -81,11 +81,11 @@ bool VirtualButtons::IsButtonPressed(const char *name) const {
 }
 
 void VirtualButtons::Reset() {
-    for (int i = 0; i < buttons.Count(); i++) {
-        buttons[i]->pressed_by_pointer = false;
-        buttons[i]->pressed_by_key = false;
+    for (int i = 0; i < buttons_.Count(); i++) {
+        buttons_[i]->pressed_by_pointer = false;
+        buttons_[i]->pressed_by_key = false;
     }
-    for (PointerSlot &slot : pointers)
+    for (PointerSlot &slot : pointers_)
         slot.down = false;
 }
 
@@ -94,9 +94,9 @@ bool VirtualButtons::OnEvent(const KvEvent *event) {
         return false;
     if (event->type == KV_EVENT_KEY_DOWN || event->type == KV_EVENT_KEY_UP) {
         bool down = event->type == KV_EVENT_KEY_DOWN;
-        for (int i = 0; i < buttons.Count(); i++)
-            if (buttons[i]->key_code == event->key_code)
-                buttons[i]->pressed_by_key = down;
+        for (int i = 0; i < buttons_.Count(); i++)
+            if (buttons_[i]->key_code == event->key_code)
+                buttons_[i]->pressed_by_key = down;
         return false;
     }
     if (!IsPointerEvent(event->type))
@@ -104,7 +104,7 @@ bool VirtualButtons::OnEvent(const KvEvent *event) {
     int index = event->pointer.index;
     if (index < 0 || index >= POINTER_SLOTS)
         return true;
-    PointerSlot &slot = pointers[index];
+    PointerSlot &slot = pointers_[index];
     slot.position = Vector2((float)event->pointer.x, (float)event->pointer.y);
     if (event->type == KV_EVENT_BUTTON_DOWN)
         slot.down = true;
@@ -113,8 +113,9 @@ bool VirtualButtons::OnEvent(const KvEvent *event) {
     // Each pointer event decides every button from its own pointer alone: a second finger moving
     // off its button releases the first finger's button too.
     bool up = event->type == KV_EVENT_BUTTON_UP;
-    for (int i = 0; i < buttons.Count(); i++)
-        buttons[i]->pressed_by_pointer = !up && slot.down && buttons[i]->ContainsPoint(slot.position);
+    for (int i = 0; i < buttons_.Count(); i++)
+        buttons_[i]->pressed_by_pointer =
+            !up && slot.down && buttons_[i]->ContainsPoint(slot.position);
     return true;
 }
 
@@ -122,8 +123,8 @@ void VirtualButtons::Draw() {
     const ScreenSize &size = GetScreenSize();
     float s = size.reference_scale;
     bool outlines = IsDeveloperMode();
-    for (int i = 0; i < buttons.Count(); i++) {
-        const VirtualButton &button = *buttons[i];
+    for (int i = 0; i < buttons_.Count(); i++) {
+        const VirtualButton &button = *buttons_[i];
         Vector2 at = button.GetScreenPosition();
         KV_ResetDrawState();
         if (button.bitmap)

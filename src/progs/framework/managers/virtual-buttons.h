@@ -71,8 +71,12 @@ class VirtualButtons {
     // Every button in list order: its bitmap, and in developer mode its outline.
     void Draw();
 
-    PointerSlot pointers[POINTER_SLOTS];
-    DynArray<VirtualButton *> buttons;
+    // The state of one pointer as the events left it; index within 0 .. POINTER_SLOTS - 1.
+    const PointerSlot &GetPointer(int index) const { return pointers_[index]; }
+
+  private:
+    PointerSlot pointers_[POINTER_SLOTS];
+    DynArray<VirtualButton *> buttons_;
 };
 
 extern VirtualButtons g_VirtualButtons;

@@ -5,7 +5,7 @@
 // effect manager's load lock.
 #pragma once
 
-class PartFX;
+struct PartFX;
 class PartFXManager;
 struct lua_State;
 

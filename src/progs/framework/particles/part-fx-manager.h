@@ -27,10 +27,13 @@ struct PartFXRange {
     float high;
 };
 
-// One definition. The head of an effect is named after its file; each definition chained to it
-// by PartFXAddNew is named "&" and linked by `next`. Angles are in radians.
-class PartFX {
-  public:
+// One definition: the settings an effect file's commands set while it loads, read by the bursts
+// and the particles afterwards. A plain record, not a guarded object: the loader fills it under
+// the load lock and publishes it whole, and from then on nobody writes it (the preloaded-bitmaps
+// flag aside, which GetFX sets once). The head of an effect is named after its file; each
+// definition chained to it by PartFXAddNew is named "&" and linked by `next`. Angles are in
+// radians.
+struct PartFX {
     // The most particles a definition fires a burst: no pool holds more (an emitter's pool stops
     // there too), and everything past a pool's room is work that shows nothing.
     static constexpr int MAX_NUM_PARTS = 65536;

@@ -99,7 +99,7 @@ void SpawnParticle(ParticlePool *pool, const PartFX &d, const Vector2 &at, float
     p->color_graph = d.color_graph.count > 0 ? &d.color_graph : nullptr;
     p->alpha_graph = &d.alpha_graph;
     p->scale_graph = &d.scale_graph;
-    float s = pool->particle_scale;
+    float s = pool->GetScale();
     if (s != 1.0f) {
         p->position = at + (p->position - at) * s;
         p->velocity *= s;

@@ -54,86 +54,86 @@ void LayTrail(Particle *p) {
 
 // The block comes with the first particle asked for: most owners are made at start-up (screens,
 // heads) and many never spawn a particle in a run.
-ParticlePool::ParticlePool() : active(Particle()), free(Particle()), dummy(Particle()) {
-    MakeEmptyList(&active);
-    MakeEmptyList(&free);
-    MakeEmptyList(&dummy);
+ParticlePool::ParticlePool() : active_(Particle()), free_(Particle()), dummy_(Particle()) {
+    MakeEmptyList(&active_);
+    MakeEmptyList(&free_);
+    MakeEmptyList(&dummy_);
     ResetSharedParticleGraphs();
 }
 
-ParticlePool::ParticlePool(int capacity_) : ParticlePool() { Init(capacity_); }
+ParticlePool::ParticlePool(int capacity) : ParticlePool() { Init(capacity); }
 
 ParticlePool::~ParticlePool() {
     ReleaseStorage();
-    dummy.ReleaseOwned();
+    dummy_.ReleaseOwned();
 }
 
 void ParticlePool::ReleaseStorage() {
-    for (int i = 0; i < capacity && storage != nullptr; i++)
-        storage[i].ReleaseOwned();
-    delete[] storage;
-    storage = nullptr;
-    num_active = 0;
-    MakeEmptyList(&active);
-    MakeEmptyList(&free);
+    for (int i = 0; i < capacity_ && storage_ != nullptr; i++)
+        storage_[i].ReleaseOwned();
+    delete[] storage_;
+    storage_ = nullptr;
+    num_active_ = 0;
+    MakeEmptyList(&active_);
+    MakeEmptyList(&free_);
 }
 
-void ParticlePool::Init(int capacity_) {
+void ParticlePool::Init(int requested) {
     ResetSharedParticleGraphs();
-    gravity = Vector2(0.0f, 9.81f);
+    gravity_ = Vector2(0.0f, 9.81f);
     ReleaseStorage();
-    if (capacity_ < 0) {
+    if (requested < 0) {
         if (kv != nullptr)
             kv->Log(KV_LOG_WARNING,
-                    "ParticlePool::Init capacity (%d) below 0; the pool stays empty", capacity_);
-        capacity_ = 0;
+                    "ParticlePool::Init capacity (%d) below 0; the pool stays empty", requested);
+        requested = 0;
     }
-    capacity = capacity_;
+    capacity_ = requested;
     AllocateStorage();
 }
 
 void ParticlePool::AllocateStorage() {
-    storage = capacity > 0 ? new Particle[capacity]() : nullptr;
-    MakeEmptyList(&active);
-    MakeEmptyList(&free);
-    for (int i = 0; i < capacity; i++)
-        InsertAfter(free.prev, &storage[i]);
-    num_active = 0;
+    storage_ = capacity_ > 0 ? new Particle[capacity_]() : nullptr;
+    MakeEmptyList(&active_);
+    MakeEmptyList(&free_);
+    for (int i = 0; i < capacity_; i++)
+        InsertAfter(free_.prev, &storage_[i]);
+    num_active_ = 0;
 }
 
-void ParticlePool::SetCapacity(int capacity_) { Init(capacity_); }
+void ParticlePool::SetCapacity(int capacity) { Init(capacity); }
 
 void ParticlePool::Clear() {
-    MakeEmptyList(&active);
-    MakeEmptyList(&free);
-    for (int i = 0; i < capacity && storage != nullptr; i++) {
-        storage[i].ReleaseOwned();
-        storage[i] = Particle();
-        InsertAfter(free.prev, &storage[i]);
+    MakeEmptyList(&active_);
+    MakeEmptyList(&free_);
+    for (int i = 0; i < capacity_ && storage_ != nullptr; i++) {
+        storage_[i].ReleaseOwned();
+        storage_[i] = Particle();
+        InsertAfter(free_.prev, &storage_[i]);
     }
-    num_active = 0;
-    reported_full = false;
+    num_active_ = 0;
+    reported_full_ = false;
 }
 
 Particle *ParticlePool::AllocateParticle() {
-    if (storage == nullptr && capacity > 0)
+    if (storage_ == nullptr && capacity_ > 0)
         AllocateStorage();
-    if (free.next == &free) {
+    if (free_.next == &free_) {
         // Once while the pool stays full, not once for every particle a burst asks for.
-        if (IsDeveloperMode() && kv != nullptr && !reported_full)
+        if (IsDeveloperMode() && kv != nullptr && !reported_full_)
             kv->Popup(KV_LOG_WARNING, "Out of free particles in pool %x. Maximum is %d.",
-                      (unsigned int)(uintptr_t)this, capacity);
-        reported_full = true;
+                      (unsigned int)(uintptr_t)this, capacity_);
+        reported_full_ = true;
         // Never on a list, so never updated or drawn; what the last caller gave it goes now.
-        dummy.ReleaseOwned();
-        MakeEmptyList(&dummy);
-        dummy.emitter = nullptr;
-        return &dummy;
+        dummy_.ReleaseOwned();
+        MakeEmptyList(&dummy_);
+        dummy_.emitter = nullptr;
+        return &dummy_;
     }
-    Particle *p = free.next;
+    Particle *p = free_.next;
     Unlink(p);
-    InsertAfter(active.prev, p);
-    num_active++;
+    InsertAfter(active_.prev, p);
+    num_active_++;
     p->emitter = nullptr;
     return p;
 }
@@ -146,9 +146,9 @@ void ParticlePool::FreeParticle(Particle *particle) {
     if (IsDummy(particle))
         return;
     Unlink(particle);
-    InsertAfter(&free, particle);
-    num_active--;
-    reported_full = false;
+    InsertAfter(&free_, particle);
+    num_active_--;
+    reported_full_ = false;
 }
 
 Particle *ParticlePool::SpawnDefaults(const Vector2 &at, float ageToDie) {
@@ -213,15 +213,15 @@ Particle *ParticlePool::SpawnTrailParticle(const Vector2 &at, KvBitmap *trailBit
 }
 
 void ParticlePool::ApplyScale(Particle *particle) const {
-    if (particle_scale == 1.0f)
+    if (particle_scale_ == 1.0f)
         return;
-    particle->velocity *= particle_scale;
-    particle->scale *= particle_scale;
-    particle->mass *= particle_scale;
+    particle->velocity *= particle_scale_;
+    particle->scale *= particle_scale_;
+    particle->mass *= particle_scale_;
 }
 
 void ParticlePool::UpdateParticle(Particle *p, float dt) {
-    p->velocity += gravity * (dt * p->mass);
+    p->velocity += gravity_ * (dt * p->mass);
     p->velocity *= powf(p->dampening, dt);
     Vector2 old_position = p->position;
     p->position += p->velocity * dt;
@@ -234,7 +234,7 @@ void ParticlePool::UpdateParticle(Particle *p, float dt) {
         if (p->emit_countdown <= 0.0f) {
             p->emit_countdown += p->emit_interval;
             g_PartFXManager.SpawnFX(this, p->emitter, p->DrawnPosition(),
-                                    atan2f(p->velocity.y, p->velocity.x), 0.0f, play_sounds);
+                                    atan2f(p->velocity.y, p->velocity.x), 0.0f, play_sounds_);
         }
     }
     if (p->trail != nullptr && p->age >= 0.0f)
@@ -244,8 +244,8 @@ void ParticlePool::UpdateParticle(Particle *p, float dt) {
 void ParticlePool::Update(float dt) {
     // Particles spawned on the way (by a firing or a death callback) join the end of the list
     // and are aged in this same update.
-    Particle *p = active.next;
-    while (p != &active) {
+    Particle *p = active_.next;
+    while (p != &active_) {
         p->age += dt;
         if (p->age < 0.0f && !p->simulate_before_birth) {
             p = p->next;
@@ -270,12 +270,12 @@ void ParticlePool::Update(float dt) {
 
 void ParticlePool::Draw() {
     Matrix4 transform;
-    Matrix4::SetTransform2D(transform, -(position * particle_scale), 0.0f, scale);
+    Matrix4::SetTransform2D(transform, -(position_ * particle_scale_), 0.0f, scale_);
     kv->PushTransform(&transform);
-    particle_draw_alpha = alpha;
+    particle_draw_alpha = alpha_;
     kv->SetBlend(KV_BLEND_NORMAL);
     kv->SetColor(1.0f, 1.0f, 1.0f);
-    for (Particle *p = active.next; p != &active; p = p->next) {
+    for (Particle *p = active_.next; p != &active_; p = p->next) {
         // Every spawner sets a callback; one cleared by hand just draws nothing.
         if (p->age >= 0.0f && p->draw != nullptr)
             p->draw(p);

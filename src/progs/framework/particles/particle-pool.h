@@ -26,7 +26,8 @@ class ParticlePool {
     // Drops every particle without calling its death callback.
     void Clear();
     // The scale of spawned effects, also applied to `position` when drawing.
-    void SetScale(float particleScale) { particle_scale = particleScale; }
+    void SetScale(float particleScale) { particle_scale_ = particleScale; }
+    float GetScale() const { return particle_scale_; }
 
     void Update(float dt);
     void Draw();
@@ -47,33 +48,51 @@ class ParticlePool {
     void ApplyScale(Particle *particle) const;
 
     // How many more particles it takes before it is full.
-    int Room() const { return capacity - num_active; }
+    int Room() const { return capacity_ - num_active_; }
+    int NumActive() const { return num_active_; }
+    int Capacity() const { return capacity_; }
     // The pool's stand-in for a particle when it is full.
-    bool IsDummy(const Particle *particle) const { return particle == &dummy; }
+    bool IsDummy(const Particle *particle) const { return particle == &dummy_; }
+    // The living particles, oldest first: from ActiveBegin along `next` up to ActiveEnd, the
+    // list's sentinel, which is no particle.
+    Particle *ActiveBegin() const { return active_.next; }
+    const Particle *ActiveEnd() const { return &active_; }
 
-    int num_active = 0;
-    int capacity = DEFAULT_CAPACITY;
-    Vector2 gravity = Vector2(0.0f, 9.81f);
-    // The pool point drawn at the origin of the drawing frame, in particle-scaled units.
-    Vector2 position = Vector2(0.0f, 0.0f);
-    float scale = 1.0f;
-    float alpha = 1.0f;
-    float particle_scale = 1.0f;
+    // Pulls every particle by its mass each second; (0, 9.81) until changed, and again after
+    // Init.
+    void SetGravity(const Vector2 &gravity) { gravity_ = gravity; }
+    // Where and how the pool is drawn: the pool point drawn at the origin of the drawing frame
+    // (in particle-scaled units), the frame's scale and the alpha of every particle.
+    void SetPosition(const Vector2 &position) { position_ = position; }
+    const Vector2 &GetPosition() const { return position_; }
+    void SetDrawScale(float scale) { scale_ = scale; }
+    void SetAlpha(float alpha) { alpha_ = alpha; }
     // Whether the effects particles carry may play their sounds when they fire (off while an
     // owner simulates ahead, possibly on a loading thread).
-    bool play_sounds = true;
-    Particle *storage = nullptr; // capacity particles, owned (none yet in a new default pool)
-    Particle active;             // sentinel of the active list
-    Particle free;               // sentinel of the free list
-    // Each pool has its own, so pools filled on different threads never write the same one.
-    Particle dummy;
-    // The pool ran full and said so; it says so again once a particle was freed.
-    bool reported_full = false;
+    void SetPlaySounds(bool play) { play_sounds_ = play; }
 
   private:
+    friend struct ParticlePoolTestAccess;
+
     void ReleaseStorage();
     // A new block of capacity particles, all on the free list.
     void AllocateStorage();
     Particle *SpawnDefaults(const Vector2 &position, float ageToDie);
     void UpdateParticle(Particle *p, float dt);
+
+    int num_active_ = 0;
+    int capacity_ = DEFAULT_CAPACITY;
+    Vector2 gravity_ = Vector2(0.0f, 9.81f);
+    Vector2 position_ = Vector2(0.0f, 0.0f);
+    float scale_ = 1.0f;
+    float alpha_ = 1.0f;
+    float particle_scale_ = 1.0f;
+    bool play_sounds_ = true;
+    Particle *storage_ = nullptr; // capacity particles, owned (none yet in a new default pool)
+    Particle active_;             // sentinel of the active list
+    Particle free_;               // sentinel of the free list
+    // Each pool has its own, so pools filled on different threads never write the same one.
+    Particle dummy_;
+    // The pool ran full and said so; it says so again once a particle was freed.
+    bool reported_full_ = false;
 };

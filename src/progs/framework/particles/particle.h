@@ -9,7 +9,7 @@
 #include "korva-math.h"
 #include "korva-types.h"
 
-class PartFX;
+struct PartFX;
 class ParticleGraph;
 class ParticleColorGraph;
 struct Particle;

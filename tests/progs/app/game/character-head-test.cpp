@@ -112,8 +112,9 @@ TEST_F(CharacterHeadTest, EachSizeSpawnsItsRingOfInkRoundTheFace) {
         head.Load();
         head.SetSize(c.size);
         head.Update(0.05f);
-        ASSERT_EQ(20, head.particles.num_active);
-        for (Particle *p = head.particles.active.next; p != &head.particles.active; p = p->next) {
+        ASSERT_EQ(20, head.particles.NumActive());
+        for (Particle *p = head.particles.ActiveBegin(); p != head.particles.ActiveEnd();
+             p = p->next) {
             EXPECT_NEAR(c.radius, p->position.Length(), 1e-3f);
             EXPECT_FLOAT_EQ(c.particle_scale, p->scale);
             EXPECT_STREQ("fxs/ink-small.png", p->bitmap->name);
@@ -151,7 +152,7 @@ TEST_F(CharacterHeadTest, AnUpdateSpawnsAtMostOneRingHoweverLongItIs) {
     };
     for (const Step &s : steps) {
         head.Update(s.dt);
-        EXPECT_EQ(s.particles, head.particles.num_active) << "after " << s.dt;
+        EXPECT_EQ(s.particles, head.particles.NumActive()) << "after " << s.dt;
     }
 }
 

@@ -35,7 +35,7 @@ class GameKillTest : public ::testing::Test {
     std::vector<std::string> Popups() const {
         std::vector<std::string> names;
         ParticlePool *pool = env.FrontPool();
-        for (Particle *p = pool->active.next; p != &pool->active; p = p->next)
+        for (Particle *p = pool->ActiveBegin(); p != pool->ActiveEnd(); p = p->next)
             if (p->bitmap != nullptr && p->scale_graph == &graph_pop)
                 names.push_back(p->bitmap->name);
         return names;
@@ -97,7 +97,7 @@ TEST_F(GameKillTest, EachFurtherKillSoundsHigherAndTwoToSixKillsShowTheirPopUp) 
                                         "game/5x.png", "game/6x.png"}),
               Popups());
     ParticlePool *pool = env.FrontPool();
-    for (Particle *p = pool->active.next; p != &pool->active; p = p->next) {
+    for (Particle *p = pool->ActiveBegin(); p != pool->ActiveEnd(); p = p->next) {
         EXPECT_FLOAT_EQ(0.75f, p->age_to_die);
         EXPECT_EQ(&graph_fade_in_out, p->alpha_graph);
         EXPECT_FLOAT_EQ(-0.1f, p->start_angle);

@@ -464,7 +464,7 @@ TEST_F(GameUpdateTest, TheDeathRayKillsTheFirstOfSeveralTargetsAfterASecond) {
             ParticlePool *pool = env.FrontPool();
             ASSERT_NE(nullptr, pool);
             int streaks = 0;
-            for (Particle *p = pool->active.next; p != &pool->active; p = p->next)
+            for (Particle *p = pool->ActiveBegin(); p != pool->ActiveEnd(); p = p->next)
                 streaks += p->draw == DrawStreakParticle &&
                            (p->end - before[0]->GetPosition()).Length() < 0.3f;
             EXPECT_GE(streaks, 4);

@@ -43,11 +43,11 @@ TEST(GameResourcesTest, EveryLoadListsTwelveBitmapsForTheGpuAndSixSoundsAgain) {
         for (const KvRecorder::Call &call : env.Calls("LoadSound"))
             played.push_back(call.text);
         EXPECT_EQ(sounds, played);
-        EXPECT_EQ(12 * load, g_GameAssets.bitmaps.Count());
-        EXPECT_EQ(6 * load, g_GameAssets.sounds.Count());
+        EXPECT_EQ(12 * load, g_GameAssets.GetBitmaps().Count());
+        EXPECT_EQ(6 * load, g_GameAssets.GetSounds().Count());
     }
     g_GameAssets.ReleaseAll();
-    EXPECT_EQ(0, g_GameAssets.bitmaps.Count());
+    EXPECT_EQ(0, g_GameAssets.GetBitmaps().Count());
 }
 
 TEST(GameResourcesTest, HalloweenRunsFromTheNinthOfOctoberInItsFirstYearThenFromThe24th) {

@@ -61,7 +61,7 @@ TEST_F(TongueCurveTest, NineteenQuadsRunFromTheMouthToThePieceWithTheTextureOnce
     TongueCurve tongue;
     tongue.SetControlScale(0.2f);
     tongue.Load();
-    EXPECT_EQ(1.0f, tongue.controlScale);
+    EXPECT_EQ(1.0f, tongue.GetControlScale());
     tongue.SetStart(1.0f, 2.0f, -kPi / 2.0f);
     tongue.SetEnd(7.0f, 2.0f, kPi / 2.0f + 0.4f);
     tongue.SetStartLength(2.0f);

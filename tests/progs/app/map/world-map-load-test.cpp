@@ -152,7 +152,7 @@ TEST_F(WorldMapLoadTest, CellsTakeTheirLevelsDistrictsLocationsAndTerrain) {
     ASSERT_NE(nullptr, gate);
     EXPECT_STREQ("map-a/gate.png", gate->name);
     // The two named images are the map's to give back.
-    EXPECT_EQ(2, WorldMapTestAccess(map).assets.bitmaps.Count());
+    EXPECT_EQ(2, WorldMapTestAccess(map).assets.GetBitmaps().Count());
     EXPECT_EQ(nullptr, map.GetCellImage(*map.GetCell(0, 0), true));
     // Given back when the map's screen goes: the cells keep no way to them.
     map.ReleaseAssets();

@@ -158,7 +158,7 @@ TEST_F(HallTest, NewDiamondsFlashAndSoundTogetherOnceAfterTheFadeIn) {
             frames_with_sound++;
             sounds += now;
             EXPECT_NEAR(0.3f, shown_for, 0.05f);
-            EXPECT_EQ(2, hall.flashes.num_active);
+            EXPECT_EQ(2, hall.flashes.NumActive());
         }
     }
     EXPECT_EQ(1, frames_with_sound);

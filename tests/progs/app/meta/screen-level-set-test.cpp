@@ -93,8 +93,8 @@ TEST_F(LevelSetTest, CratesOfNewlyWonLevelsBreakOnceAndTheProgressCountsTheButto
         EXPECT_EQ(n != 1 && n != 2 && n != 5, HasCrate(n)) << n;
     // One turning crate per broken level, and seven bursts of splinters each.
     int crates = 0, splinters = 0;
-    for (Particle *p = screen->particles.active.next; p != nullptr && p != &screen->particles.active;
-         p = p->next) {
+    for (Particle *p = screen->particles.ActiveBegin();
+         p != nullptr && p != screen->particles.ActiveEnd(); p = p->next) {
         if (p->age_to_die == 0.6f) {
             crates++;
             EXPECT_FLOAT_EQ(0.0f, p->start_angle);

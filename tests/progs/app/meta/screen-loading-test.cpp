@@ -15,6 +15,7 @@
 #include "../../framework/screens/screen-test-input.h"
 #include "bitmap.h"
 #include "components/ui-comp-textbox.h"
+#include "filter-noise-test-access.h"
 #include "framework-stubs.h"
 #include "front-end-env.h"
 #include "input.h"
@@ -432,7 +433,7 @@ TEST_F(LoadingTest, UnderALogoSplashTheScreenStaysBlackAndFadesInWhenTheLogoHasG
     StartLoading("NO_MULTITHREADED_LOADING,LOGO_SPLASH");
     ASSERT_EQ(&g_ScreenLogoSplash, g_ScreenManager.PeekScreen(0));
     EXPECT_EQ(1.0f, g_ScreenLoading.cover_alpha);
-    EXPECT_EQ(0.0f, g_FilterNoise.noise.current);
+    EXPECT_EQ(0.0f, FilterNoiseTestAccess().noise.current);
     EXPECT_EQ(1.5f, g_ScreenLogoSplash.enter_speed);
 
     // The loading screen draws only its black cover.
@@ -451,8 +452,8 @@ TEST_F(LoadingTest, UnderALogoSplashTheScreenStaysBlackAndFadesInWhenTheLogoHasG
     EXPECT_FALSE(g_ScreenLogoSplash.noise_restored);
     ASSERT_TRUE(RunUntil([] { return g_ScreenLogoSplash.noise_restored; }));
     EXPECT_GT(g_ScreenLogoSplash.splash_timer, 0.75f);
-    EXPECT_LT(g_FilterNoise.noise.progress, 1.0f) << "faded back";
-    EXPECT_FLOAT_EQ(FILTER_NOISE_DEFAULT_STRENGTH, g_FilterNoise.noise.target);
+    EXPECT_LT(FilterNoiseTestAccess().noise.progress, 1.0f) << "faded back";
+    EXPECT_FLOAT_EQ(FILTER_NOISE_DEFAULT_STRENGTH, FilterNoiseTestAccess().noise.target);
 
     ASSERT_TRUE(RunUntil([] { return g_ScreenLogoSplash.leaving; }));
     EXPECT_GT(g_ScreenLogoSplash.splash_timer, 2.0f);

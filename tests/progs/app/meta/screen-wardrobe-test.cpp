@@ -110,11 +110,11 @@ class WardrobeScreenTest : public FrontEndTest {
     std::set<std::pair<int, int>> Drops() {
         std::set<std::pair<int, int>> at;
         ParticlePool &pool = g_ScreenWardrobe.particles;
-        for (Particle *p = pool.active.next; p != &pool.active; p = p->next)
+        for (Particle *p = pool.ActiveBegin(); p != pool.ActiveEnd(); p = p->next)
             at.insert({(int)std::lround(p->position.x), (int)std::lround(p->position.y)});
         return at;
     }
-    int DropCount() { return g_ScreenWardrobe.particles.num_active; }
+    int DropCount() { return g_ScreenWardrobe.particles.NumActive(); }
 };
 
 TEST_F(WardrobeScreenTest, OnlyTheItemsButtonsShowAndOnlyTheFoundOnesTakeClicksWithTheirIcon) {

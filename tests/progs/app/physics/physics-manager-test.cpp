@@ -80,7 +80,7 @@ TEST_F(PhysicsManagerTest, AZeroTimeStepBringsLayersAndViewUpToDateAndMovesNothi
 
     manager.Update(0.0f);
 
-    EXPECT_EQ(&manager, PhysicsManager::current);
+    EXPECT_EQ(&manager, PhysicsManager::GetCurrent());
     EXPECT_EQ(kv->GetTime(), manager.GetLastUpdateTime());
     for (PhysicsParticleLayer *layer : {manager.GetFrontLayer(), manager.GetBackLayer()}) {
         EXPECT_EQ(std::vector<float>{0.0f}, Layer(layer)->updates);
@@ -587,12 +587,12 @@ TEST_F(PhysicsManagerTest, ADeletedManagerIsNoLongerCurrent) {
         PhysicsManager preview;
         preview.CreateWorld();
         preview.Update(0.0f);
-        EXPECT_EQ(&preview, PhysicsManager::current);
+        EXPECT_EQ(&preview, PhysicsManager::GetCurrent());
     }
-    EXPECT_EQ(nullptr, PhysicsManager::current);
+    EXPECT_EQ(nullptr, PhysicsManager::GetCurrent());
     manager.Draw();
     { PhysicsManager other; }
-    EXPECT_EQ(&manager, PhysicsManager::current) << "another manager's end leaves it alone";
+    EXPECT_EQ(&manager, PhysicsManager::GetCurrent()) << "another manager's end leaves it alone";
 }
 
 TEST_F(PhysicsManagerTest, TheDamagedEffectShowsOnTheTickBelowHalfHealth) {
@@ -654,7 +654,7 @@ TEST_F(PhysicsManagerTest, DrawingPutsDecorationsThenActorsThenForegroundsBetwee
         EXPECT_FLOAT_EQ(manager.GetViewTransform().m[i], (float)pushes[1].numbers[i]);
     EXPECT_EQ(2, physics.recorder.Count("PopTransform"));
     EXPECT_EQ(0, physics.recorder.Count("DrawLine")) << "the cross is the editor's";
-    EXPECT_EQ(&manager, PhysicsManager::current);
+    EXPECT_EQ(&manager, PhysicsManager::GetCurrent());
 
     // The editor marks the camera centre with a red cross.
     manager.SetEditorMode(true);

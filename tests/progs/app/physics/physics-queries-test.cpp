@@ -35,9 +35,9 @@ TEST_F(QueryTest, APointFindsTheActorUnderItAndNothingInEmptySpace) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
-        PhysicsManager::current = nullptr;
+        PhysicsManager::CurrentScope none_current(nullptr);
         EXPECT_EQ(c.found ? actor : nullptr, manager.GetActorAt(Vector2(c.x, c.y)));
-        EXPECT_EQ(&manager, PhysicsManager::current);
+        EXPECT_EQ(&manager, PhysicsManager::GetCurrent());
     }
 
     // The editor's decorations have fixtures, so it finds them.
@@ -83,14 +83,14 @@ TEST_F(QueryTest, AQueryAnswersTheManagerThatAskedWhicheverIsCurrent) {
         Actor *theirs = preview.CreateActor(Shape("other", ""), Vector2(0.0f, 0.0f), 0.0f, 1.0f,
                                             LAYER_FOREGROUND);
         preview.Update(0.0f);
-        ASSERT_EQ(&preview, PhysicsManager::current);
+        ASSERT_EQ(&preview, PhysicsManager::GetCurrent());
         EXPECT_EQ(std::vector<Actor *>{mine},
                   Items(manager.QueryBox(Vector2(0.0f, 0.0f), 1.0f, 1.0f)));
         EXPECT_EQ(std::vector<Actor *>{theirs},
                   Items(preview.QueryBox(Vector2(0.0f, 0.0f), 1.0f, 1.0f)));
-        EXPECT_EQ(&preview, PhysicsManager::current) << "a box query leaves current alone";
+        EXPECT_EQ(&preview, PhysicsManager::GetCurrent()) << "a box query leaves current alone";
     }
-    ASSERT_EQ(nullptr, PhysicsManager::current) << "the preview is gone";
+    ASSERT_EQ(nullptr, PhysicsManager::GetCurrent()) << "the preview is gone";
     EXPECT_EQ(std::vector<Actor *>{mine}, Items(manager.QueryBox(Vector2(0.0f, 0.0f), 1.0f, 1.0f)));
 
     // An explosion of this world while no manager is current still finds its actors.

@@ -272,7 +272,7 @@ TEST_F(WorldFileTest, ALoadEndsWithAZeroStepAndUnloadsOnlyTheBitmapsTheNewWorldD
     ASSERT_TRUE(WriteWorld("levels/a.xml", nullptr, a.c_str()));
     ASSERT_TRUE(WriteWorld("levels/b.xml", nullptr, b.c_str()));
     ASSERT_TRUE(manager.LoadWorld("levels/a.xml"));
-    PhysicsManager::current = nullptr;
+    PhysicsManager::CurrentScope none_current(nullptr);
     physics.recorder.Clear();
 
     ASSERT_TRUE(manager.LoadWorld("levels/b.xml"));
@@ -288,7 +288,7 @@ TEST_F(WorldFileTest, ALoadEndsWithAZeroStepAndUnloadsOnlyTheBitmapsTheNewWorldD
     EXPECT_EQ(1, only_b->bitmapRefCount);
     EXPECT_EQ(0, only_b->heldCount);
 
-    EXPECT_EQ(&manager, PhysicsManager::current);
+    EXPECT_EQ(&manager, PhysicsManager::GetCurrent());
     EXPECT_EQ(0.0f, Layer(manager.GetFrontLayer())->updates.back());
 }
 

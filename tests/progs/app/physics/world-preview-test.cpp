@@ -54,7 +54,7 @@ class WorldPreviewTest : public ::testing::Test, public WorldFileEnv {
 TEST_F(WorldPreviewTest, AnUnreadableWorldGivesTheDefaultPreviewAndLeavesCurrentAlone) {
     for (PhysicsManager *before : {&manager, (PhysicsManager *)nullptr}) {
         SCOPED_TRACE(before != nullptr ? "a manager was current" : "none was");
-        PhysicsManager::current = before;
+        PhysicsManager::CurrentScope current_before(before);
         physics.recorder.Clear();
         WorldPreview preview;
 
@@ -71,7 +71,7 @@ TEST_F(WorldPreviewTest, AnUnreadableWorldGivesTheDefaultPreviewAndLeavesCurrent
         EXPECT_EQ(kBlue, loads.back().text);
         EXPECT_EQ(KV_CACHE_HW_DATA, loads.back().numbers[0]);
         // The temporary manager is gone; the one before it is current again.
-        EXPECT_EQ(before, PhysicsManager::current);
+        EXPECT_EQ(before, PhysicsManager::GetCurrent());
     }
 }
 

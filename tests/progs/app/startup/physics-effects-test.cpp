@@ -38,20 +38,20 @@ TEST(PhysicsEffects, AWorldsEffectLandsInItsLayerScaledToTheWorld) {
     std::unique_ptr<PhysicsParticleLayer> layer(PhysicsServices::CreateParticleLayer());
     ASSERT_NE(nullptr, layer);
     layer->Init(8);
-    EXPECT_EQ(8, layer->GetPool()->capacity);
+    EXPECT_EQ(8, layer->GetPool()->Capacity());
     // Sizes are given in pixels; the world draws 50 pixels to the unit.
     layer->SetScale(0.02f);
     PhysicsServices::SpawnFX(layer->GetPool(), chips, Vector2(3.0f, 4.0f), 0.0f, 0.0f, true);
     ParticlePool *pool = layer->GetPool();
-    ASSERT_EQ(2, pool->num_active);
-    EXPECT_FLOAT_EQ(3.4f, pool->active.next->position.x);
+    ASSERT_EQ(2, pool->NumActive());
+    EXPECT_FLOAT_EQ(3.4f, pool->ActiveBegin()->position.x);
 
     KvRecorder recorder;
     layer->Update(0.5f);
     layer->Draw();
     EXPECT_EQ(2, recorder.Count("DrawBitmapRS", "fxs/chip.png"));
     layer->Update(0.6f);
-    EXPECT_EQ(0, pool->num_active);
+    EXPECT_EQ(0, pool->NumActive());
     PhysicsServices::SetEffects(nullptr);
 }
 

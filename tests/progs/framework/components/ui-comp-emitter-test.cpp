@@ -21,7 +21,7 @@ namespace {
 
 std::vector<Particle *> Active(ParticlePool &pool) {
     std::vector<Particle *> list;
-    for (Particle *p = pool.active.next; p != &pool.active; p = p->next)
+    for (Particle *p = pool.ActiveBegin(); p != pool.ActiveEnd(); p = p->next)
         list.push_back(p);
     return list;
 }
@@ -69,9 +69,9 @@ TEST_F(UICompEmitterTest, TimedBurstsKeepTheirRhythmWhateverTheFrameTime) {
     std::vector<int> fired_at;
     std::vector<float> born_ago;
     for (int update = 1; update <= 4; update++) {
-        int before = emitter->pool.num_active;
+        int before = emitter->pool.NumActive();
         emitter->Update(0.3f);
-        if (emitter->pool.num_active > before) {
+        if (emitter->pool.NumActive() > before) {
             fired_at.push_back(update);
             born_ago.push_back(Active(emitter->pool).back()->age);
         }
@@ -89,12 +89,12 @@ TEST_F(UICompEmitterTest, AnInactiveEmitterMovesItsParticlesButFiresOnlyWhileEmi
     ASSERT_TRUE(Use(kOneParticle));
     ASSERT_TRUE(env.Run("SetProperty ('emitter.time_interval', 0.1)"));
     emitter->Update(0.1f);
-    ASSERT_EQ(1, emitter->pool.num_active);
+    ASSERT_EQ(1, emitter->pool.NumActive());
     Particle *first = Active(emitter->pool).front();
     emitter->SetActive(false);
     for (int i = 0; i < 5; i++)
         emitter->Update(0.1f);
-    EXPECT_EQ(1, emitter->pool.num_active);
+    EXPECT_EQ(1, emitter->pool.NumActive());
     EXPECT_NEAR(0.5f, first->age, 1e-5f);
     env.recorder.Clear();
     emitter->Draw();
@@ -102,11 +102,11 @@ TEST_F(UICompEmitterTest, AnInactiveEmitterMovesItsParticlesButFiresOnlyWhileEmi
 
     ASSERT_TRUE(env.Run("SetProperty ('emitter.emitting', true)"));
     emitter->Update(0.1f);
-    EXPECT_EQ(2, emitter->pool.num_active);
+    EXPECT_EQ(2, emitter->pool.NumActive());
     // Without an interval nothing is timed.
     ASSERT_TRUE(env.Run("SetProperty ('emitter.time_interval', 0)"));
     emitter->Update(1.0f);
-    EXPECT_EQ(2, emitter->pool.num_active);
+    EXPECT_EQ(2, emitter->pool.NumActive());
 }
 
 TEST_F(UICompEmitterTest, TheInitialSimulationRunsStepsOfAFiftiethAndPlaysNoSound) {
@@ -145,42 +145,42 @@ TEST_F(UICompEmitterTest, TheInitialSimulationRunsStepsOfAFiftiethAndPlaysNoSoun
 }
 
 TEST_F(UICompEmitterTest, ThePoolGrowsToTheEffectsEstimateAndToScriptSpawnsButNeverShrinks) {
-    EXPECT_EQ(UICompEmitter::INITIAL_POOL_SIZE, emitter->pool.capacity);
+    EXPECT_EQ(UICompEmitter::INITIAL_POOL_SIZE, emitter->pool.Capacity());
     // Four particles a burst living two seconds.
     ASSERT_TRUE(Use("PartFXParm ('num_parts', 3) PartFXParm ('age_to_die', 2, 2)"));
     ASSERT_TRUE(env.Run("SetProperty ('emitter.time_interval', 0.0625)"));
     // (32 + 1) bursts x 4 particles.
-    EXPECT_EQ(132, emitter->pool.capacity);
+    EXPECT_EQ(132, emitter->pool.Capacity());
     EXPECT_EQ(1, env.recorder.Count("Print", "Rescaling Emitter 'sparks' Particle pool 128 -> 132\n"));
     ASSERT_TRUE(env.Run("SetProperty ('emitter.time_interval', 1)"));
-    EXPECT_EQ(132, emitter->pool.capacity);
+    EXPECT_EQ(132, emitter->pool.Capacity());
 
     PartFX *fx = emitter->GetEffect();
     emitter->SpawnFX(fx, Vector2(300.0f, 384.0f), 0.0f, 0.0f, true);
-    EXPECT_EQ(UICompEmitter::SCRIPT_POOL_SIZE, emitter->pool.capacity);
-    EXPECT_EQ(3, emitter->pool.num_active);
+    EXPECT_EQ(UICompEmitter::SCRIPT_POOL_SIZE, emitter->pool.Capacity());
+    EXPECT_EQ(3, emitter->pool.NumActive());
     emitter->SpawnBitmapParticle(nullptr, Vector2(256.0f, 384.0f), 1.0f);
-    EXPECT_EQ(UICompEmitter::SCRIPT_POOL_SIZE, emitter->pool.capacity);
-    EXPECT_EQ(4, emitter->pool.num_active);
+    EXPECT_EQ(UICompEmitter::SCRIPT_POOL_SIZE, emitter->pool.Capacity());
+    EXPECT_EQ(4, emitter->pool.NumActive());
     emitter->ResetParticles();
-    EXPECT_EQ(0, emitter->pool.num_active);
+    EXPECT_EQ(0, emitter->pool.NumActive());
 }
 
 TEST_F(UICompEmitterTest, AskingForAGiantPoolGetsTheMostAnEmitterHasAndAWarning) {
     const std::string warning = "UICompEmitter: 'sparks' asks for a pool of 2147483647 particles; "
                                 "it gets 65536, the most an emitter has.\n";
     emitter->SetParticlePoolSize(INT_MAX);
-    EXPECT_EQ(UICompEmitter::MAX_POOL_SIZE, emitter->pool.capacity);
+    EXPECT_EQ(UICompEmitter::MAX_POOL_SIZE, emitter->pool.Capacity());
     EXPECT_EQ(1, env.PopupCount(warning));
     emitter->SetParticlePoolSize(300);
-    EXPECT_EQ(300, emitter->pool.capacity);
+    EXPECT_EQ(300, emitter->pool.Capacity());
     // An estimate that large is capped too: fifty long-lived definitions of 1536 particles.
     ASSERT_TRUE(Use("PartFXParm ('num_parts', 1000) PartFXParm ('age_to_die', 1e9, 1e9)\n"
                     "for i = 1, 49 do\n"
                     "  PartFXAddNew () PartFXParm ('num_parts', 1000) PartFXParm ('age_to_die', 1e9)\n"
                     "end\n"));
     ASSERT_TRUE(env.Run("SetProperty ('emitter.time_interval', 0.001)"));
-    EXPECT_EQ(UICompEmitter::MAX_POOL_SIZE, emitter->pool.capacity);
+    EXPECT_EQ(UICompEmitter::MAX_POOL_SIZE, emitter->pool.Capacity());
 }
 
 TEST_F(UICompEmitterTest, ScriptBurstsLandWhereTheScreenPointIsInThePool) {
@@ -228,9 +228,9 @@ TEST_F(UICompEmitterTest, APoolIsDrawnAtTheComponentScaledFadedAndTurnedWithIt) 
 
     // A "cam" position set by a script is taken over by the placement on every frame.
     ASSERT_TRUE(env.Run("SetProperty ('emitter.cam', 5, 6)"));
-    EXPECT_FLOAT_EQ(6.0f, emitter->pool.position.y);
+    EXPECT_FLOAT_EQ(6.0f, emitter->pool.GetPosition().y);
     emitter->Draw();
-    EXPECT_FLOAT_EQ(-128.0f, emitter->pool.position.x);
+    EXPECT_FLOAT_EQ(-128.0f, emitter->pool.GetPosition().x);
 }
 
 TEST_F(UICompEmitterTest, WithoutSizeItDrawsAndScriptSpawnsNothing) {
@@ -242,11 +242,11 @@ TEST_F(UICompEmitterTest, WithoutSizeItDrawsAndScriptSpawnsNothing) {
     EXPECT_EQ(0, env.recorder.Count("DrawBitmapRS"));
     EXPECT_EQ(0, env.recorder.Count("PushTransform"));
     emitter->SpawnFX(emitter->GetEffect(), Vector2(300.0f, 384.0f), 0.0f, 0.0f, true);
-    EXPECT_EQ(1, emitter->pool.num_active);
+    EXPECT_EQ(1, emitter->pool.NumActive());
     // A single particle goes to the origin: every number stays finite.
     Particle *p = emitter->SpawnBitmapParticle(nullptr, Vector2(300.0f, 384.0f), 1.0f);
     EXPECT_FLOAT_EQ(0.0f, p->position.x);
-    EXPECT_TRUE(std::isfinite(emitter->pool.position.x));
+    EXPECT_TRUE(std::isfinite(emitter->pool.GetPosition().x));
 }
 
 TEST_F(UICompEmitterTest, TheEffectsBitmapsFollowTheScreensResources) {
@@ -320,7 +320,7 @@ TEST_F(UICompEmitterTest, CopiesTakeTheEffectAndTimesButNotTheSwitchOrTheParticl
     ASSERT_TRUE(env.Run("SetProperty ('emitter.time_interval', 0.5)"
                         "SetProperty ('emitter.emitting', 1)"
                         "SetProperty ('emitter.initial_simulation_time', 0.5)"));
-    ASSERT_GT(emitter->pool.num_active, 0);
+    ASSERT_GT(emitter->pool.NumActive(), 0);
     UIComp *parent = env.Create("IMAGE", "frame");
     emitter->SetParent(parent);
     std::unique_ptr<UIComp> clone(emitter->Clone("copy"));
@@ -331,7 +331,7 @@ TEST_F(UICompEmitterTest, CopiesTakeTheEffectAndTimesButNotTheSwitchOrTheParticl
     EXPECT_FLOAT_EQ(0.5f, copy->time_interval);
     EXPECT_FLOAT_EQ(0.5f, copy->initial_simulation_time);
     EXPECT_FALSE(copy->emitting);
-    EXPECT_EQ(0, copy->pool.num_active);
+    EXPECT_EQ(0, copy->pool.NumActive());
     EXPECT_EQ(parent, copy->GetParent());
     // A template of another kind copies nothing.
     EXPECT_FALSE(copy->CopyFrom(parent));

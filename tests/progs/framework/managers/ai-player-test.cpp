@@ -7,6 +7,7 @@
 
 #include "../screens/screen-test-env.h"
 #include "ai-player-manager-test-access.h"
+#include "ai-player-test-access.h"
 #include "data-man.h"
 #include "korva-names.h"
 #include "managers/ai-player-manager.h"
@@ -208,7 +209,7 @@ TEST_F(AIPlayerTest, AMenuComponentMustBeVisibleAndOnTheVirtualScreen) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Start();
-        player.timer = 0.0f;
+        AIPlayerTestAccess(player).timer = 0.0f;
         ClickedScreen *menu = Menu("AIPlace" + std::to_string(made++), "Ok", c.position);
         // A second button the navigation would choose: never tried in place of the first.
         UIComp *other = new UIComp();
@@ -274,7 +275,7 @@ TEST_F(AIPlayerTest, InTheGameTheBaseClicksEveryIntervalUnlessTheSubclassActs) {
             expected.push_back(Sent{KV_EVENT_BUTTON_UP, 510, 123, 45, 123, 45});
         }
         EXPECT_EQ(expected, SentEvents());
-        EXPECT_FLOAT_EQ(1.12f, game.totalTime);
+        EXPECT_FLOAT_EQ(1.12f, AIPlayerTestAccess(game).total_time);
         if (c.clicks) {
             EXPECT_FLOAT_EQ(123.7f, kv->GetKeyStateFloat(KV_KEY_MOUSE_X));
             EXPECT_FLOAT_EQ(45.2f, kv->GetKeyStateFloat(KV_KEY_MOUSE_Y));
@@ -298,15 +299,15 @@ TEST_F(AIPlayerTest, ASmoothMoveDragsAndReleasesTheButtonAtItsEnd) {
         kv->SetKeyState(KV_KEY_MOUSE_BUTTON_LEFT, 0);
         TestPlayer mover;
         mover.in_game = true; // no game clicks during the move
-        mover.timer = 0.5f;
+        AIPlayerTestAccess(mover).timer = 0.5f;
         mover.StartMove(Vector2(0.0f, 0.0f), Vector2(100.0f, 40.0f), 2.0f, hover);
         mover.Update(1.0f);
         EXPECT_EQ(1, kv->GetKeyState(KV_KEY_MOUSE_BUTTON_LEFT));
-        EXPECT_TRUE(mover.moving);
+        EXPECT_TRUE(AIPlayerTestAccess(mover).moving);
         mover.Update(1.5f);
-        EXPECT_FALSE(mover.moving);
-        EXPECT_EQ(0.0f, mover.moveProgress);
-        EXPECT_EQ(0.0f, mover.timer);
+        EXPECT_FALSE(AIPlayerTestAccess(mover).moving);
+        EXPECT_EQ(0.0f, AIPlayerTestAccess(mover).move_progress);
+        EXPECT_EQ(0.0f, AIPlayerTestAccess(mover).timer);
         EXPECT_EQ(hover ? 1 : 0, kv->GetKeyState(KV_KEY_MOUSE_BUTTON_LEFT));
 
         std::vector<Sent> expected;
@@ -336,14 +337,14 @@ TEST_F(AIPlayerTest, ThePointerWandersRoundTheMiddleOfTheScreen) {
         float speed = 1.0f;
     } wanderer;
     for (const Case &c : cases) {
-        wanderer.totalTime = c.total_time;
+        AIPlayerTestAccess(wanderer).total_time = c.total_time;
         wanderer.speed = c.speed_factor;
         wanderer.WanderPointer();
-        EXPECT_NEAR(c.target.x, wanderer.wanderTarget.x, 0.2f) << c.total_time;
-        EXPECT_NEAR(c.target.y, wanderer.wanderTarget.y, 0.2f) << c.total_time;
+        EXPECT_NEAR(c.target.x, AIPlayerTestAccess(wanderer).wander_target.x, 0.2f) << c.total_time;
+        EXPECT_NEAR(c.target.y, AIPlayerTestAccess(wanderer).wander_target.y, 0.2f) << c.total_time;
     }
     // Near: strictly within 0.4 of the screen's width (409.6) and height (307.2).
-    wanderer.wanderTarget = Vector2(400.0f, 300.0f);
+    AIPlayerTestAccess(wanderer).wander_target = Vector2(400.0f, 300.0f);
     EXPECT_TRUE(wanderer.IsNearWanderTarget(Vector2(809.0f, 607.0f)));
     EXPECT_FALSE(wanderer.IsNearWanderTarget(Vector2(810.0f, 300.0f)));
     EXPECT_FALSE(wanderer.IsNearWanderTarget(Vector2(400.0f, -8.0f)));

@@ -75,7 +75,7 @@ TEST_F(AssetManagerTest, EveryLoadIsListedWithItsOwnReferenceAndReleasedOneAtATi
     KvBitmap *second = assets.LoadBitmap("art/a.png");
     ASSERT_NE(nullptr, first);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(2, assets.bitmaps.Count());
+    EXPECT_EQ(2, assets.GetBitmaps().Count());
     EXPECT_EQ(2, first->ref_count);
     EXPECT_EQ(KV_CACHE_HW_DATA, first->cache_mode & KV_CACHE_HW_DATA);
 
@@ -89,8 +89,8 @@ TEST_F(AssetManagerTest, EveryLoadIsListedWithItsOwnReferenceAndReleasedOneAtATi
         EXPECT_EQ(1, recorder.Count("ReleaseBitmap"));
     }
     EXPECT_EQ(1, other->ref_count);
-    EXPECT_EQ(1, assets.bitmaps.Count());
-    EXPECT_EQ(first, assets.bitmaps[0]);
+    EXPECT_EQ(1, assets.GetBitmaps().Count());
+    EXPECT_EQ(first, assets.GetBitmaps()[0]);
     EXPECT_EQ(1, first->ref_count);
     assets.ReleaseAll();
 }
@@ -100,7 +100,7 @@ TEST_F(AssetManagerTest, ANullNameGivesTheUnlistedEmptyBitmap) {
     KvBitmap *none = assets.LoadBitmap(nullptr);
     ASSERT_NE(nullptr, none);
     EXPECT_EQ(kv->GetBitmap("!NONE"), none);
-    EXPECT_EQ(0, assets.bitmaps.Count());
+    EXPECT_EQ(0, assets.GetBitmaps().Count());
     KvRecorder recorder;
     assets.ReleaseAll();
     EXPECT_EQ(0, recorder.Count("ReleaseBitmap"));
@@ -114,21 +114,21 @@ TEST_F(AssetManagerTest, ReleaseAllGivesBackBitmapsInListOrderThenSoundsAndKeeps
     KvFont *font = assets.LoadFont("fonts/mono.mft");
     assets.LoadBitmap("art/a.png");
     ASSERT_NE(nullptr, font);
-    ASSERT_NE(nullptr, assets.sounds[0]);
+    ASSERT_NE(nullptr, assets.GetSounds()[0]);
     KvRecorder recorder;
     assets.ReleaseAll();
     EXPECT_EQ((Names{"ReleaseBitmap art/a.png", "ReleaseBitmap art/b.png",
                      "ReleaseBitmap art/a.png", "ReleaseSound sfx/beep.wav"}),
               Released(recorder));
-    EXPECT_EQ(0, assets.bitmaps.Count());
-    EXPECT_EQ(0, assets.sounds.Count());
+    EXPECT_EQ(0, assets.GetBitmaps().Count());
+    EXPECT_EQ(0, assets.GetSounds().Count());
     EXPECT_EQ(0, a->ref_count);
     EXPECT_EQ(0, b->ref_count);
-    ASSERT_EQ(1, assets.fonts.Count());
-    EXPECT_EQ(font, assets.fonts[0]);
+    ASSERT_EQ(1, assets.GetFonts().Count());
+    EXPECT_EQ(font, assets.GetFonts()[0]);
     EXPECT_EQ(1, font->ref_count);
     assets.ReleaseFont(font);
-    EXPECT_EQ(0, assets.fonts.Count());
+    EXPECT_EQ(0, assets.GetFonts().Count());
 }
 
 KvBitmap *TableFullBitmap(const char *, KvCacheMode) { return nullptr; }
@@ -149,14 +149,14 @@ TEST_F(AssetManagerTest, ANullEntryFromAFullTableIsUnlistedWithoutAnEngineCall) 
     EXPECT_EQ(nullptr, assets.LoadSound("sfx/beep.wav"));
     EXPECT_EQ(nullptr, assets.LoadFont("fonts/mono.mft"));
     *kv = saved;
-    EXPECT_EQ(2, assets.bitmaps.Count());
+    EXPECT_EQ(2, assets.GetBitmaps().Count());
     assets.ReleaseBitmap(nullptr);
-    EXPECT_EQ(1, assets.bitmaps.Count());
+    EXPECT_EQ(1, assets.GetBitmaps().Count());
     assets.ReleaseFont(nullptr);
-    EXPECT_EQ(0, assets.fonts.Count());
+    EXPECT_EQ(0, assets.GetFonts().Count());
     assets.ReleaseAll();
-    EXPECT_EQ(0, assets.bitmaps.Count());
-    EXPECT_EQ(0, assets.sounds.Count());
+    EXPECT_EQ(0, assets.GetBitmaps().Count());
+    EXPECT_EQ(0, assets.GetSounds().Count());
     EXPECT_EQ(Names{}, Released(recorder));
 }
 

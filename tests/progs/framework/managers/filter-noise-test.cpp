@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bitmap.h"
+#include "filter-noise-test-access.h"
 #include "framework-boot.h"
 #include "kv-recorder.h"
 #include "lua/lua-manager.h"
@@ -67,14 +68,14 @@ class FilterNoiseTest : public ::testing::Test {
 };
 
 TEST_F(FilterNoiseTest, LoadsBothImagesAndStartsFromTheDefaults) {
-    ASSERT_NE(nullptr, g_FilterNoise.noise_bitmap);
-    ASSERT_NE(nullptr, g_FilterNoise.edge_bitmap);
-    EXPECT_STREQ(FILTER_NOISE_BITMAP, g_FilterNoise.noise_bitmap->name);
-    EXPECT_STREQ(FILTER_EDGES_BITMAP, g_FilterNoise.edge_bitmap->name);
-    EXPECT_EQ(256, g_FilterNoise.noise_bitmap->width);
-    EXPECT_FLOAT_EQ(0.16f, g_FilterNoise.noise.current);
-    EXPECT_FLOAT_EQ(0.0f, g_FilterNoise.edge.current);
-    EXPECT_EQ(1.0f, g_FilterNoise.noise.progress);
+    ASSERT_NE(nullptr, FilterNoiseTestAccess().noise_bitmap);
+    ASSERT_NE(nullptr, FilterNoiseTestAccess().edge_bitmap);
+    EXPECT_STREQ(FILTER_NOISE_BITMAP, FilterNoiseTestAccess().noise_bitmap->name);
+    EXPECT_STREQ(FILTER_EDGES_BITMAP, FilterNoiseTestAccess().edge_bitmap->name);
+    EXPECT_EQ(256, FilterNoiseTestAccess().noise_bitmap->width);
+    EXPECT_FLOAT_EQ(0.16f, FilterNoiseTestAccess().noise.current);
+    EXPECT_FLOAT_EQ(0.0f, FilterNoiseTestAccess().edge.current);
+    EXPECT_EQ(1.0f, FilterNoiseTestAccess().noise.progress);
 }
 
 TEST_F(FilterNoiseTest, ScriptsFadeBothStrengthsLinearlyOverOneSecond) {
@@ -92,20 +93,20 @@ TEST_F(FilterNoiseTest, ScriptsFadeBothStrengthsLinearlyOverOneSecond) {
         if (stop.to_ms > at)
             Step(at, stop.to_ms);
         at = stop.to_ms;
-        EXPECT_NEAR(stop.noise, g_FilterNoise.noise.current, 1e-5);
-        EXPECT_NEAR(stop.edge, g_FilterNoise.edge.current, 1e-5);
+        EXPECT_NEAR(stop.noise, FilterNoiseTestAccess().noise.current, 1e-5);
+        EXPECT_NEAR(stop.edge, FilterNoiseTestAccess().edge.current, 1e-5);
     }
     // Back to the defaults, faded from where it stands.
     RunLua("SetFilterNoiseDefaults()");
-    EXPECT_FLOAT_EQ(0.5f, g_FilterNoise.noise.current);
+    EXPECT_FLOAT_EQ(0.5f, FilterNoiseTestAccess().noise.current);
     Step(at, at + 500);
-    EXPECT_NEAR(0.33f, g_FilterNoise.noise.current, 1e-5);
-    EXPECT_NEAR(0.15f, g_FilterNoise.edge.current, 1e-5);
+    EXPECT_NEAR(0.33f, FilterNoiseTestAccess().noise.current, 1e-5);
+    EXPECT_NEAR(0.15f, FilterNoiseTestAccess().edge.current, 1e-5);
     // Set at once, without a fade.
     g_FilterNoise.SetNoiseAlpha(0.7f, false);
-    EXPECT_FLOAT_EQ(0.7f, g_FilterNoise.noise.current);
+    EXPECT_FLOAT_EQ(0.7f, FilterNoiseTestAccess().noise.current);
     Step(at + 500, at + 600);
-    EXPECT_FLOAT_EQ(0.7f, g_FilterNoise.noise.current);
+    EXPECT_FLOAT_EQ(0.7f, FilterNoiseTestAccess().noise.current);
 }
 
 TEST_F(FilterNoiseTest, ALayerShowsOnlyAboveOneHundredthOfStrength) {
@@ -204,7 +205,7 @@ TEST_F(FilterNoiseTest, TheEdgesAreOneQuadUnderAFifthOfAlphaWithTheStrengthInIts
         EXPECT_EQ((Numbers{0, 0, 0}), recorder.Calls("SetColor").at(0).numbers);
         EXPECT_FLOAT_EQ(0.2f, (float)recorder.Calls("SetAlpha").at(0).numbers.at(0));
         KvRecorder::Call quad = recorder.Calls("DrawQuad").at(0);
-        EXPECT_EQ(g_FilterNoise.edge_bitmap, quad.pointer);
+        EXPECT_EQ(FilterNoiseTestAccess().edge_bitmap, quad.pointer);
         ASSERT_EQ(24u, quad.numbers.size());
         const double corners[4][4] = {
             {12, 8, 0, 0}, {12 + 1024, 8, 1, 0}, {12, 8 + 768, 0, 1}, {12 + 1024, 8 + 768, 1, 1}};
@@ -268,7 +269,7 @@ TEST_F(FilterNoiseTest, TheTransitionVeilIsGrainUnderBlackAtTheGivenAlpha) {
 // Tiles without size cannot cover anything; the screen would need endless rows of them. The
 // edges and the transition veil are drawn all the same.
 TEST_F(FilterNoiseTest, GrainTilesWithoutSizeDrawNoTilesButTheRestIsDrawn) {
-    KvBitmap *noise = g_FilterNoise.noise_bitmap;
+    KvBitmap *noise = FilterNoiseTestAccess().noise_bitmap;
     KvBitmap *missing = kv->LoadBitmap("filters/not-there.png", KV_CACHE_HW_DATA);
     ASSERT_NE(nullptr, missing);
     ASSERT_EQ(0, missing->width);
@@ -285,7 +286,7 @@ TEST_F(FilterNoiseTest, GrainTilesWithoutSizeDrawNoTilesButTheRestIsDrawn) {
     g_FilterNoise.SetEdgeAlpha(0.5f, false);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        g_FilterNoise.noise_bitmap = c.bitmap;
+        FilterNoiseTestAccess().noise_bitmap = c.bitmap;
         ScreenManagerTestAccess(g_ScreenManager).size.cover_scale = c.cover_scale;
         KvRecorder recorder;
         g_FilterNoise.Draw();
@@ -294,7 +295,7 @@ TEST_F(FilterNoiseTest, GrainTilesWithoutSizeDrawNoTilesButTheRestIsDrawn) {
         EXPECT_EQ(1, recorder.Count("DrawQuad"));
         EXPECT_EQ(1, recorder.Count("DrawRect"));
     }
-    g_FilterNoise.noise_bitmap = noise;
+    FilterNoiseTestAccess().noise_bitmap = noise;
     ScreenManagerTestAccess(g_ScreenManager).size.cover_scale = 1.0f;
 }
 

@@ -3,6 +3,7 @@
 // registers what it needs when the registry is still empty.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -158,13 +159,20 @@ TEST_F(GameManagerTest, StartingTheGameManagerReleasesEveryVirtualButton) {
                                                     0.1f, 0.0f, 0.0f, 32, nullptr);
     VirtualButton *touch = g_VirtualButtons.AddButton(VIRTUAL_BUTTON_RECTANGLE, "fire", 0.2f,
                                                       0.2f, 0.0f, 0.1f, 0.1f, 0, nullptr);
+    // A fourth finger held down somewhere; the presses are set after it, as its event decides
+    // every button's pointer press.
+    KvEvent finger;
+    memset(&finger, 0, sizeof(finger));
+    finger.type = KV_EVENT_BUTTON_DOWN;
+    finger.pointer.index = 3;
+    g_VirtualButtons.OnEvent(&finger);
+    ASSERT_TRUE(g_VirtualButtons.GetPointer(3).down);
     key->pressed_by_key = true;
     touch->pressed_by_pointer = true;
-    g_VirtualButtons.pointers[3].down = true;
     g_GameManager.Initialize();
     EXPECT_FALSE(key->IsPressed());
     EXPECT_FALSE(touch->IsPressed());
-    EXPECT_FALSE(g_VirtualButtons.pointers[3].down);
+    EXPECT_FALSE(g_VirtualButtons.GetPointer(3).down);
     // The buttons themselves stay.
     EXPECT_EQ(key, g_VirtualButtons.FindButton("jump"));
 }

@@ -12,6 +12,7 @@
 
 #include "console.h"
 #include "core-state.h"
+#include "filter-noise-test-access.h"
 #include "framework-boot.h"
 #include "framework-stubs.h"
 #include "input.h"
@@ -164,9 +165,9 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
     EXPECT_TRUE(GetScreenSize().centered);
     // The noise filter was loaded, then given the player's grain strength (0.18 without a
     // profile) over the 0.16 it loads with.
-    ASSERT_NE(nullptr, g_FilterNoise.noise_bitmap);
-    EXPECT_STREQ(FILTER_NOISE_BITMAP, g_FilterNoise.noise_bitmap->name);
-    EXPECT_FLOAT_EQ(0.18f, g_FilterNoise.noise.current);
+    ASSERT_NE(nullptr, FilterNoiseTestAccess().noise_bitmap);
+    EXPECT_STREQ(FILTER_NOISE_BITMAP, FilterNoiseTestAccess().noise_bitmap->name);
+    EXPECT_FLOAT_EQ(0.18f, FilterNoiseTestAccess().noise.current);
 
     // At full volume under the player's music volume, at once.
     StubCall music = FrameworkStubs::Calls("kv->PlayMusic").at(0);
@@ -215,8 +216,8 @@ TEST_F(ProgramInitTest, TheGrainStrengthComesFromTheActiveProfile) {
         g_ActiveProfile = c.profile ? player : nullptr;
         g_FilterNoise.SetNoiseAlpha(0.9f, false);
         EXPECT_TRUE(ProgramInit());
-        EXPECT_FLOAT_EQ(c.strength, g_FilterNoise.noise.current);
-        EXPECT_EQ(1.0f, g_FilterNoise.noise.progress); // set at once, not faded
+        EXPECT_FLOAT_EQ(c.strength, FilterNoiseTestAccess().noise.current);
+        EXPECT_EQ(1.0f, FilterNoiseTestAccess().noise.progress); // set at once, not faded
         g_ActiveProfile = player;
     }
 }
@@ -240,7 +241,7 @@ TEST_F(ProgramInitTest, GoesOnWithoutALoadingScreenOrGameHooks) {
     EXPECT_EQ(0, g_ScreenManager.GetNumScreensInStack());
     EXPECT_EQ(0, FrameworkStubs::Count("ProfileManager::SetProfileChangeListener"));
     EXPECT_EQ(0, FrameworkStubs::Count("PhysicsManager::Initialize"));
-    EXPECT_FLOAT_EQ(0.18f, g_FilterNoise.noise.current); // the rest still ran
+    EXPECT_FLOAT_EQ(0.18f, FilterNoiseTestAccess().noise.current); // the rest still ran
     EXPECT_EQ(1, log.CountContaining(RecordingLog::LOG, "ProgramInit: there is no screen 'Loading'"));
 }
 
@@ -299,7 +300,7 @@ TEST(ProgramUpdate, FastForwardRunsAHundredShortStepsWhateverTheFrameTime) {
         EXPECT_LT(shortest, longest); // drawn anew for each step
         // The noise filter still runs once, with the frame's own time.
         double expected_dt = frame_ms > 200.0 ? 0.030 : frame_ms / 1000.0;
-        EXPECT_NEAR(expected_dt, g_FilterNoise.noise.progress, 1e-4);
+        EXPECT_NEAR(expected_dt, FilterNoiseTestAccess().noise.progress, 1e-4);
     }
 }
 
@@ -329,7 +330,7 @@ TEST(ProgramUpdate, NothingAdvancesForTheCaptureSplashOrTheConsoleButDrawingGoes
         int steps = ScreenManagerTestAccess(g_ScreenManager).step_count;
         boot.Frame();
         EXPECT_EQ(c.updates, ScreenManagerTestAccess(g_ScreenManager).step_count - steps);
-        EXPECT_NEAR(c.updates * 0.016, g_FilterNoise.noise.progress, 1e-4);
+        EXPECT_NEAR(c.updates * 0.016, FilterNoiseTestAccess().noise.progress, 1e-4);
         EXPECT_EQ(draws + 1, g_ScreenManager.GetDrawCount());
         EXPECT_EQ(1, recorder.Count("DrawQuad", FILTER_EDGES_BITMAP)); // the filter's edges
     }

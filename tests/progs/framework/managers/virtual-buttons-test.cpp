@@ -123,8 +123,8 @@ TEST_F(VirtualButtonsTest, PointersPressAndEachPointerEventDecidesEveryButton) {
     Send(&buttons, PointerEvent(KV_EVENT_BUTTON_DOWN, 1, 210, 70));
     EXPECT_FALSE(left->IsPressed());
     EXPECT_TRUE(right->IsPressed());
-    EXPECT_TRUE(buttons.pointers[0].down);
-    EXPECT_TRUE(buttons.pointers[1].down);
+    EXPECT_TRUE(buttons.GetPointer(0).down);
+    EXPECT_TRUE(buttons.GetPointer(1).down);
     // The first finger moves a little: its button is pressed again, the other released.
     Send(&buttons, PointerEvent(KV_EVENT_POINTER_MOVE, 0, 112, 70));
     EXPECT_TRUE(left->IsPressed());
@@ -134,14 +134,14 @@ TEST_F(VirtualButtonsTest, PointersPressAndEachPointerEventDecidesEveryButton) {
     Send(&buttons, PointerEvent(KV_EVENT_POINTER_MOVE, 1, 400, 300));
     EXPECT_FALSE(left->IsPressed());
     EXPECT_FALSE(right->IsPressed());
-    EXPECT_EQ(400.0f, buttons.pointers[1].position.x);
+    EXPECT_EQ(400.0f, buttons.GetPointer(1).position.x);
 
     // Lifting a finger over a button releases everything.
     Send(&buttons, PointerEvent(KV_EVENT_BUTTON_DOWN, 0, 110, 70));
     ASSERT_TRUE(left->IsPressed());
     Send(&buttons, PointerEvent(KV_EVENT_BUTTON_UP, 0, 110, 70));
     EXPECT_FALSE(left->IsPressed());
-    EXPECT_FALSE(buttons.pointers[0].down);
+    EXPECT_FALSE(buttons.GetPointer(0).down);
 }
 
 TEST_F(VirtualButtonsTest, PointersOutsideTheEightSlotsAnswerTrueAndChangeNothing) {
@@ -155,7 +155,7 @@ TEST_F(VirtualButtonsTest, PointersOutsideTheEightSlotsAnswerTrueAndChangeNothin
             KvEvent event = PointerEvent(type, index, 500, 500);
             EXPECT_TRUE(buttons.OnEvent(&event));
             EXPECT_TRUE(left->IsPressed());
-            EXPECT_EQ(110.0f, buttons.pointers[7].position.x);
+            EXPECT_EQ(110.0f, buttons.GetPointer(7).position.x);
         }
     }
 }
@@ -196,7 +196,7 @@ TEST_F(VirtualButtonsTest, ResetReleasesEveryButtonBothWaysAndLiftsThePointers) 
     buttons.Reset();
     EXPECT_FALSE(a->IsPressed());
     EXPECT_FALSE(b->IsPressed());
-    EXPECT_FALSE(buttons.pointers[3].down);
+    EXPECT_FALSE(buttons.GetPointer(3).down);
     // The lifted pointer no longer presses by moving.
     Send(&buttons, PointerEvent(KV_EVENT_POINTER_MOVE, 3, 110, 70));
     EXPECT_FALSE(a->IsPressed());

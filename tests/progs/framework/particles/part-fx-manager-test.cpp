@@ -239,9 +239,9 @@ TEST_F(PartFXManagerTest, NumbersThatAreNotFiniteAreRefusedAndTheParameterKeepsI
                                             "PartFXParm ('age_to_die', 0/0, 0/0)");
     ParticlePool pool(8);
     manager->SpawnFX(&pool, fx, Vector2(0.0f, 0.0f), 0.0f, 0.0f, false);
-    EXPECT_EQ(3, pool.num_active);
+    EXPECT_EQ(3, pool.NumActive());
     pool.Update(0.1f);
-    EXPECT_EQ(0, pool.num_active);
+    EXPECT_EQ(0, pool.NumActive());
 }
 
 TEST_F(PartFXManagerTest, AHugeNumberOfPartsIsCappedAtTheLargestPoolAndSaidSo) {
@@ -351,7 +351,7 @@ TEST_F(PartFXManagerTest, ABangNameIsAnEmptyDefinitionThatReadsNoFile) {
     EXPECT_EQ(0, fx->alpha_graph.count); // not even the default graphs
     ParticlePool pool(4);
     manager->SpawnFX(&pool, fx, Vector2(0.0f, 0.0f), 0.0f, 0.0f, true);
-    EXPECT_EQ(0, pool.num_active);
+    EXPECT_EQ(0, pool.NumActive());
 }
 
 TEST_F(PartFXManagerTest, AMissingOrBrokenFileKeepsWhatWasSetAndIsNotReadAgain) {
@@ -420,7 +420,7 @@ TEST_F(PartFXManagerTest, WithEveryBurstSlotTakenLoadsAndChainsAreRefusedAndSaid
     EXPECT_EQ(PartFXManager::MAX_SLOTS, manager->NumSlots());
     ParticlePool pool(4);
     manager->SpawnFX(&pool, over, Vector2(0.0f, 0.0f), 0.0f, 0.0f, true);
-    EXPECT_EQ(0, pool.num_active);
+    EXPECT_EQ(0, pool.NumActive());
 }
 
 TEST_F(PartFXManagerTest, ReloadAllReadsTheFilesAgainIntoTheSameSlots) {

@@ -22,7 +22,7 @@ namespace {
 
 std::vector<Particle *> Active(ParticlePool &pool) {
     std::vector<Particle *> list;
-    for (Particle *p = pool.active.next; p != &pool.active; p = p->next)
+    for (Particle *p = pool.ActiveBegin(); p != pool.ActiveEnd(); p = p->next)
         list.push_back(p);
     return list;
 }
@@ -43,7 +43,7 @@ class PartFXSpawnTest : public ::testing::Test {
   protected:
     void SetUp() override {
         srand(7);
-        pool.gravity = Vector2(0.0f, 0.0f);
+        pool.SetGravity(Vector2(0.0f, 0.0f));
         sound.name = const_cast<char *>("sfx/burst.wav");
     }
     void TearDown() override {
@@ -53,9 +53,9 @@ class PartFXSpawnTest : public ::testing::Test {
 
     Particle *SpawnOne(const PartFX &fx, const Vector2 &at = Vector2(0.0f, 0.0f), float angle = 0.0f,
                        float delay = 0.0f) {
-        int before = pool.num_active;
+        int before = pool.NumActive();
         g_PartFXManager.SpawnFX(&pool, &fx, at, angle, delay, true);
-        EXPECT_EQ(before + 1, pool.num_active);
+        EXPECT_EQ(before + 1, pool.NumActive());
         return Active(pool).back();
     }
 
@@ -295,7 +295,7 @@ TEST_F(PartFXSpawnTest, AChainFiresEveryDefinitionAndAnEmptyOneStillSounds) {
     // Nothing for a null pool or effect.
     g_PartFXManager.SpawnFX(nullptr, &head, Vector2(0.0f, 0.0f), 0.0f, 0.0f, true);
     g_PartFXManager.SpawnFX(&pool, nullptr, Vector2(0.0f, 0.0f), 0.0f, 0.0f, true);
-    EXPECT_EQ(3, pool.num_active);
+    EXPECT_EQ(3, pool.NumActive());
     EXPECT_EQ(1, Played());
 }
 
@@ -334,7 +334,7 @@ TEST_F(PartFXSpawnTest, ABurstFiresNoMoreThanThePoolHasRoomForAndAFullPoolSaysSo
         if (c.chained_parts >= 0)
             fx.next = &chained;
         g_PartFXManager.SpawnFX(&small, &fx, Vector2(0.0f, 0.0f), 0.0f, 0.0f, true);
-        EXPECT_EQ(c.active, small.num_active);
+        EXPECT_EQ(c.active, small.NumActive());
         EXPECT_EQ(c.sounds, Played());
         int popups = 0;
         for (const KvRecorder::Call &call : recorder.Calls("Popup"))
@@ -370,7 +370,7 @@ TEST_F(PartFXSpawnTest, ALineStopsOnceThePoolIsFullAndFiresNoMoreBurstsThanItHad
         // A hundred thousand spacings.
         g_PartFXManager.SpawnFXAlongLine(&line, &fx, Vector2(0.0f, 0.0f), Vector2(1e5f, 0.0f), 0.0f,
                                          1.0f, 0.0f);
-        EXPECT_EQ(c.active, line.num_active);
+        EXPECT_EQ(c.active, line.NumActive());
         EXPECT_EQ(c.sounds, Played());
     }
 }
@@ -407,8 +407,8 @@ TEST_F(PartFXSpawnTest, ALineFiresEverySpacingAlongItWithGrowingDelays) {
     ParticlePool turned(4);
     g_PartFXManager.SpawnFXAlongLine(&turned, &fx, Vector2(0.0f, 0.0f), Vector2(0.0f, -10.0f),
                                      0.0f, 30.0f, 0.0f);
-    ASSERT_EQ(1, turned.num_active);
-    EXPECT_FLOAT_EQ(-kPi / 2.0f, turned.active.next->start_angle);
+    ASSERT_EQ(1, turned.NumActive());
+    EXPECT_FLOAT_EQ(-kPi / 2.0f, turned.ActiveBegin()->start_angle);
     g_PartFXManager.SpawnFXAlongLine(nullptr, &fx, Vector2(0.0f, 0.0f), Vector2(1.0f, 0.0f), 0.0f,
                                      0.0f, 0.0f);
 }

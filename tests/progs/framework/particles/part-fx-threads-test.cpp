@@ -101,7 +101,7 @@ TEST_F(PartFXThreadsTest, ALoaderThreadLoadsAndSimulatesWhileTheFrameThreadSpawn
             LuaSetCompProperty(emitter.get(), setting.property, L);
         }
         lua_close(L);
-        for (Particle *p = emitter->pool.active.next; p != &emitter->pool.active; p = p->next)
+        for (Particle *p = emitter->pool.ActiveBegin(); p != emitter->pool.ActiveEnd(); p = p->next)
             simulated_bursts += p->emitter == sim->emitter;
         loader_done = true;
     });
@@ -201,7 +201,7 @@ TEST(PartFXLoaderSoundsTest, BurstsOfAScreenPreloadingOnTheLoaderSoundOnTheFrame
     EXPECT_EQ(0, g_AudioManager.GetNumDelayedSounds());
     auto *emitter = screen->ui_set->GetComp("Sparks");
     ASSERT_NE(nullptr, emitter);
-    EXPECT_EQ(2 * 2 * kBursts, static_cast<UICompEmitter *>(emitter)->pool.num_active);
+    EXPECT_EQ(2 * 2 * kBursts, static_cast<UICompEmitter *>(emitter)->pool.NumActive());
     g_AudioManager = AudioManager();
 }
 

@@ -39,7 +39,7 @@ class ParticleDrawTest : public ::testing::Test {
         ASSERT_TRUE(env.WriteImage("fx/ribbon.png", 8, 8, Rgba{255, 255, 255, 255}));
         dot = kv->GetBitmap("fx/dot.png");
         ribbon = kv->GetBitmap("fx/ribbon.png");
-        pool.gravity = Vector2(0.0f, 0.0f);
+        pool.SetGravity(Vector2(0.0f, 0.0f));
     }
 
     Calls Draw() {
@@ -64,10 +64,10 @@ class ParticleDrawTest : public ::testing::Test {
 };
 
 TEST_F(ParticleDrawTest, APoolDrawsItsBornParticlesOldestFirstInsideItsTransform) {
-    pool.position = Vector2(10.0f, 20.0f);
+    pool.SetPosition(Vector2(10.0f, 20.0f));
     pool.SetScale(2.0f);
-    pool.scale = 0.5f;
-    pool.alpha = 0.5f;
+    pool.SetDrawScale(0.5f);
+    pool.SetAlpha(0.5f);
     Particle *first = pool.SpawnBitmapParticle(Vector2(1.0f, 1.0f), dot, 1.0f);
     Particle *unborn = pool.SpawnBitmapParticle(Vector2(2.0f, 2.0f), dot, 1.0f);
     unborn->age = -0.1f;

@@ -16,6 +16,7 @@
 #include "framework-stubs.h"
 #include "kv-recorder.h"
 #include "managers/program-hooks.h"
+#include "particle-pool-test-access.h"
 #include "particles/part-fx-manager.h"
 #include "particles/particle-draw.h"
 #include "particles/particle-graph.h"
@@ -39,21 +40,22 @@ struct CarriedEffect {
 
 std::vector<Particle *> ActiveList(const ParticlePool &pool) {
     std::vector<Particle *> list;
-    for (Particle *p = pool.active.next; p != &pool.active; p = p->next)
+    for (Particle *p = pool.ActiveBegin(); p != pool.ActiveEnd(); p = p->next)
         list.push_back(p);
     return list;
 }
 
 std::vector<Particle *> FreeList(const ParticlePool &pool) {
     std::vector<Particle *> list;
-    for (Particle *p = pool.free.next; p != &pool.free; p = p->next)
+    const Particle &free = ParticlePoolTestAccess(pool).free;
+    for (Particle *p = free.next; p != &free; p = p->next)
         list.push_back(p);
     return list;
 }
 
 // The list links agree both ways round.
 void ExpectListsLinked(const ParticlePool &pool) {
-    for (const Particle *sentinel : {&pool.active, &pool.free})
+    for (const Particle *sentinel : {pool.ActiveEnd(), &ParticlePoolTestAccess(pool).free})
         for (const Particle *p = sentinel->next; p != sentinel; p = p->next)
             ASSERT_EQ(p, p->next->prev);
 }
@@ -62,7 +64,7 @@ class ParticlePoolTest : public ::testing::Test {
   protected:
     void SetUp() override {
         FrameworkStubs::Reset();
-        pool.gravity = Vector2(0.0f, 0.0f);
+        pool.SetGravity(Vector2(0.0f, 0.0f));
     }
     void TearDown() override { ProgramRecord()->parms.developer_mode = false; }
 
@@ -78,25 +80,26 @@ class ParticlePoolTest : public ::testing::Test {
 };
 
 TEST_F(ParticlePoolTest, ParticlesComeInStorageOrderAndFreedOnesComeBackFirst) {
-    EXPECT_EQ(8, pool.capacity);
+    EXPECT_EQ(8, pool.Capacity());
     Particle *a = pool.AllocateParticle();
     Particle *b = pool.AllocateParticle();
     Particle *c = pool.AllocateParticle();
-    EXPECT_EQ(&pool.storage[0], a);
-    EXPECT_EQ(&pool.storage[1], b);
-    EXPECT_EQ(&pool.storage[2], c);
+    Particle *storage = ParticlePoolTestAccess(pool).storage;
+    EXPECT_EQ(&storage[0], a);
+    EXPECT_EQ(&storage[1], b);
+    EXPECT_EQ(&storage[2], c);
     EXPECT_EQ((std::vector<Particle *>{a, b, c}), ActiveList(pool));
-    EXPECT_EQ(3, pool.num_active);
+    EXPECT_EQ(3, pool.NumActive());
 
     pool.FreeParticle(a);
     pool.FreeParticle(c);
     EXPECT_EQ((std::vector<Particle *>{b}), ActiveList(pool));
-    EXPECT_EQ(1, pool.num_active);
+    EXPECT_EQ(1, pool.NumActive());
     // The last one freed is the first one taken; a reused particle goes to the end of the list.
     EXPECT_EQ(c, pool.AllocateParticle());
     EXPECT_EQ(a, pool.AllocateParticle());
-    EXPECT_EQ(&pool.storage[3], pool.AllocateParticle());
-    EXPECT_EQ((std::vector<Particle *>{b, c, a, &pool.storage[3]}), ActiveList(pool));
+    EXPECT_EQ(&storage[3], pool.AllocateParticle());
+    EXPECT_EQ((std::vector<Particle *>{b, c, a, &storage[3]}), ActiveList(pool));
     EXPECT_EQ(4, (int)FreeList(pool).size());
     ExpectListsLinked(pool);
 }
@@ -106,16 +109,16 @@ TEST_F(ParticlePoolTest, AFullPoolHandsOutADummyThatIsNeverUpdatedAndSaysSoInDev
         KvRecorder recorder;
         ProgramRecord()->parms.developer_mode = developer;
         ParticlePool full(3);
-        full.gravity = Vector2(0.0f, 10.0f);
+        full.SetGravity(Vector2(0.0f, 10.0f));
         for (int i = 0; i < 3; i++)
-            EXPECT_EQ(&full.storage[i],
+            EXPECT_EQ(&ParticlePoolTestAccess(full).storage[i],
                       full.SpawnBitmapParticle(Vector2(0.0f, 0.0f), nullptr, 100.0f));
         Particle *dummy = full.SpawnBitmapParticle(Vector2(1.0f, 2.0f), nullptr, 5.0f);
         EXPECT_TRUE(full.IsDummy(dummy));
         EXPECT_EQ(dummy, dummy->next);
         EXPECT_EQ(dummy, dummy->prev);
         EXPECT_EQ(nullptr, dummy->emitter);
-        EXPECT_EQ(3, full.num_active);
+        EXPECT_EQ(3, full.NumActive());
         dummy->mass = 1.0f;
         full.Update(0.5f);
         EXPECT_FLOAT_EQ(0.0f, dummy->age);
@@ -136,7 +139,7 @@ TEST_F(ParticlePoolTest, AFullPoolHandsOutADummyThatIsNeverUpdatedAndSaysSoInDev
 
         // Giving the dummy back leaves the pool as it was.
         full.FreeParticle(dummy);
-        EXPECT_EQ(3, full.num_active);
+        EXPECT_EQ(3, full.NumActive());
         EXPECT_TRUE(FreeList(full).empty());
         EXPECT_TRUE(full.IsDummy(full.AllocateParticle()));
     }
@@ -188,19 +191,19 @@ TEST_F(ParticlePoolTest, EveryFullPoolHasADummyOfItsOwn) {
 
 TEST_F(ParticlePoolTest, ADefaultPoolTakesItsBlockWithItsFirstParticle) {
     ParticlePool lazy;
-    EXPECT_EQ(ParticlePool::DEFAULT_CAPACITY, lazy.capacity);
-    EXPECT_EQ(nullptr, lazy.storage);
+    EXPECT_EQ(ParticlePool::DEFAULT_CAPACITY, lazy.Capacity());
+    EXPECT_EQ(nullptr, ParticlePoolTestAccess(lazy).storage);
     // What a pool does before its first particle works without the block.
     lazy.Update(1.0f);
     lazy.Clear();
     EXPECT_TRUE(ActiveList(lazy).empty());
-    EXPECT_EQ(nullptr, lazy.storage);
+    EXPECT_EQ(nullptr, ParticlePoolTestAccess(lazy).storage);
 
     Particle *first = lazy.SpawnBitmapParticle(Vector2(1.0f, 2.0f), nullptr, 1.0f);
-    ASSERT_NE(nullptr, lazy.storage);
-    EXPECT_EQ(&lazy.storage[0], first);
+    ASSERT_NE(nullptr, ParticlePoolTestAccess(lazy).storage);
+    EXPECT_EQ(&ParticlePoolTestAccess(lazy).storage[0], first);
     EXPECT_FALSE(lazy.IsDummy(first));
-    EXPECT_EQ(1, lazy.num_active);
+    EXPECT_EQ(1, lazy.NumActive());
     EXPECT_EQ(ParticlePool::DEFAULT_CAPACITY - 1, (int)FreeList(lazy).size());
     ExpectListsLinked(lazy);
 
@@ -215,10 +218,10 @@ TEST_F(ParticlePoolTest, ADefaultPoolTakesItsBlockWithItsFirstParticle) {
 TEST_F(ParticlePoolTest, ANegativeCapacityMakesAnEmptyPoolAndSaysSo) {
     KvRecorder recorder;
     ParticlePool none(-5);
-    EXPECT_EQ(0, none.capacity);
-    EXPECT_EQ(nullptr, none.storage);
+    EXPECT_EQ(0, none.Capacity());
+    EXPECT_EQ(nullptr, ParticlePoolTestAccess(none).storage);
     EXPECT_TRUE(none.IsDummy(none.AllocateParticle()));
-    EXPECT_EQ(0, none.num_active);
+    EXPECT_EQ(0, none.NumActive());
     EXPECT_EQ(
         1, recorder.Count("Log", "ParticlePool::Init capacity (-5) below 0; the pool stays empty"));
     none.Update(1.0f);
@@ -238,15 +241,16 @@ TEST_F(ParticlePoolTest, ClearDropsEveryParticleWithoutDeathCallbacks) {
     };
     pool.Clear();
     EXPECT_EQ(0, deaths);
-    EXPECT_EQ(0, pool.num_active);
+    EXPECT_EQ(0, pool.NumActive());
     EXPECT_TRUE(ActiveList(pool).empty());
     std::vector<Particle *> free_list = FreeList(pool);
     ASSERT_EQ(8u, free_list.size());
+    Particle *storage = ParticlePoolTestAccess(pool).storage;
     for (int i = 0; i < 8; i++) {
-        EXPECT_EQ(&pool.storage[i], free_list[i]);
-        EXPECT_EQ(nullptr, pool.storage[i].text);
-        EXPECT_EQ(nullptr, pool.storage[i].trail);
-        EXPECT_EQ(nullptr, pool.storage[i].death);
+        EXPECT_EQ(&storage[i], free_list[i]);
+        EXPECT_EQ(nullptr, storage[i].text);
+        EXPECT_EQ(nullptr, storage[i].trail);
+        EXPECT_EQ(nullptr, storage[i].death);
     }
     // SetCapacity drops them the same way and makes the new room.
     pool.SpawnTextParticle(Vector2(0.0f, 0.0f), nullptr, 1.0f, "x")->death = [](Particle *) {
@@ -254,9 +258,9 @@ TEST_F(ParticlePoolTest, ClearDropsEveryParticleWithoutDeathCallbacks) {
     };
     pool.SetCapacity(2);
     EXPECT_EQ(0, deaths);
-    EXPECT_EQ(2, pool.capacity);
+    EXPECT_EQ(2, pool.Capacity());
     EXPECT_EQ(2u, FreeList(pool).size());
-    EXPECT_FLOAT_EQ(9.81f, pool.gravity.y);
+    EXPECT_FLOAT_EQ(9.81f, ParticlePoolTestAccess(pool).gravity.y);
 }
 
 TEST_F(ParticlePoolTest, SpawnersSetEveryFieldTheyName) {
@@ -357,12 +361,12 @@ TEST_F(ParticlePoolTest, AParticleLivesThroughItsLastSecondAndDiesOnceAfterIt) {
     pool.Update(0.5f);
     pool.Update(0.5f);
     EXPECT_FLOAT_EQ(1.0f, p->age); // exactly its age to die: still alive
-    EXPECT_EQ(2, pool.num_active);
+    EXPECT_EQ(2, pool.NumActive());
     EXPECT_TRUE(deaths.empty());
     pool.Update(0.25f);
     ASSERT_EQ(1u, deaths.size());
     EXPECT_FLOAT_EQ(1.25f, deaths[0]);
-    EXPECT_EQ(1, pool.num_active);
+    EXPECT_EQ(1, pool.NumActive());
     EXPECT_EQ((std::vector<Particle *>{other}), ActiveList(pool));
     EXPECT_EQ(p, FreeList(pool).front());
     EXPECT_FLOAT_EQ(1.25f, other->age);
@@ -420,7 +424,7 @@ TEST_F(ParticlePoolTest, ADeathCallbackMaySpawnAndTheNewParticleAgesInTheSameUpd
 }
 
 TEST_F(ParticlePoolTest, AnUnbornParticleWaitsInPlaceUnlessItIsSimulatedBeforeBirth) {
-    pool.gravity = Vector2(0.0f, 8.0f);
+    pool.SetGravity(Vector2(0.0f, 8.0f));
     for (bool simulated : {false, true}) {
         pool.Clear();
         Particle *p = pool.SpawnBitmapParticle(Vector2(0.0f, 0.0f), nullptr, 1.0f);
@@ -436,7 +440,7 @@ TEST_F(ParticlePoolTest, AnUnbornParticleWaitsInPlaceUnlessItIsSimulatedBeforeBi
 }
 
 TEST_F(ParticlePoolTest, GravityScalesWithMassAndDampeningWithTheTimeStep) {
-    pool.gravity = Vector2(0.0f, 9.81f);
+    pool.SetGravity(Vector2(0.0f, 9.81f));
     Particle *p = pool.SpawnBitmapParticle(Vector2(1.0f, 1.0f), nullptr, 10.0f);
     p->velocity = Vector2(10.0f, 0.0f);
     p->mass = 2.0f;
@@ -481,7 +485,7 @@ TEST_F(ParticlePoolTest, ACarriedEffectFiresByTimeFromTheDrawnPositionAlongTheFl
 
     // An interval shorter than the frame fires once per update; a pool told to keep quiet (an
     // owner simulating ahead) fires without sounds.
-    pool.play_sounds = false;
+    pool.SetPlaySounds(false);
     p->emit_interval = 0.1f;
     p->emit_countdown = 0.0f;
     for (int update = 0; update < 3; update++)
@@ -570,7 +574,7 @@ TEST_F(ParticlePoolTest, ATrailKeepsItsNewestPointsUpToItsLimitAndLaysNoneBefore
 
 TEST_F(ParticlePoolTest, SpawningUpdatingAndFreeingAllocateNothing) {
     ParticlePool big(256);
-    big.gravity = Vector2(0.0f, 9.81f);
+    big.SetGravity(Vector2(0.0f, 9.81f));
     AllocationCounter::Start();
     for (int i = 0; i < 300; i++) {
         Particle *p = big.SpawnBitmapParticle(Vector2((float)i, 0.0f), nullptr, 0.05f * (i % 7));
@@ -580,7 +584,7 @@ TEST_F(ParticlePoolTest, SpawningUpdatingAndFreeingAllocateNothing) {
     }
     for (int frame = 0; frame < 10; frame++)
         big.Update(0.016f);
-    big.FreeParticle(big.active.next);
+    big.FreeParticle(big.ActiveBegin());
     big.Clear();
     EXPECT_EQ(0, AllocationCounter::Stop());
 }

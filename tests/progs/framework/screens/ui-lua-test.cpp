@@ -413,10 +413,10 @@ TEST_F(UILuaTest, EmitterFunctionsSpawnResetAndSizeTheNamedEmittersPool) {
     ASSERT_EQ(UICOMP_EMITTER, emitter->GetType());
     env.Run(set, "SpawnEmitterFX (\"Pops\", \"fxs/ui-lua-pop.lua\", 10, 20, 0, 0)\n"
                  "SpawnEmitterFX (\"Back\", \"fxs/ui-lua-pop.lua\", 10, 20, 0, 0)");
-    EXPECT_EQ(UICompEmitter::SCRIPT_POOL_SIZE, emitter->pool.capacity);
-    EXPECT_EQ(3, emitter->pool.num_active);
+    EXPECT_EQ(UICompEmitter::SCRIPT_POOL_SIZE, emitter->pool.Capacity());
+    EXPECT_EQ(3, emitter->pool.NumActive());
     env.Run(set, "ResetEmitter (\"Pops\")");
-    EXPECT_EQ(0, emitter->pool.num_active);
+    EXPECT_EQ(0, emitter->pool.NumActive());
     // A count beyond any pool reaches the emitter whole and gets the most it has, not a wrapped
     // or negative size.
     struct Case {
@@ -425,7 +425,7 @@ TEST_F(UILuaTest, EmitterFunctionsSpawnResetAndSizeTheNamedEmittersPool) {
     } cases[] = {{"300", 300}, {"1e12", UICompEmitter::MAX_POOL_SIZE}, {"-4", 0}};
     for (const Case &c : cases) {
         env.Run(set, std::string("SetEmitterParticlePoolSize (\"Pops\", ") + c.count + ")");
-        EXPECT_EQ(c.capacity, emitter->pool.capacity) << c.count;
+        EXPECT_EQ(c.capacity, emitter->pool.Capacity()) << c.count;
     }
 }
 
