@@ -88,7 +88,7 @@ void BaronLayoutTest::Check() {
 
     // The states a player meets: a level (mirrored too) with its menu and end screens, the map
     // with its dialogs, notes and menus, the wardrobe with every item found, the level sets and
-    // the hall of diamonds.
+    // the hall of diamonds; and the level editor's tool bar.
     const struct {
         const char *level; // started first, with these effects, when set
         const char *effects;
@@ -116,6 +116,7 @@ void BaronLayoutTest::Check() {
         {nullptr, "", "WorldMap", "HallOfDiamonds"},
         {nullptr, "", "WorldMap", "PhoneTheBaron"},
         {nullptr, "", "MainMenu", "Achievements"},
+        {nullptr, "", nullptr, "WorldLab"},
     };
     for (int i = 0; i < g_Wardrobe.GetItemCount(); i++)
         g_Wardrobe.SetItemFound(g_Wardrobe.GetItemByIndex(i)->id.CStr());
