@@ -16,19 +16,19 @@ SetProperty ("rectangle.rect_width", 1024);
 SetProperty ("rectangle.rect_height", 70);
 SetProperty ("color", 0.08, 0.09, 0.11, 0.85);
 
--- The tools stand far enough from the window's edges that the focus brackets around the first
--- and the last show whole.
-LabButton ("Reset", "Reset", 0.06, 0.03, 0.6);
-LabButton ("Load", "Load", 0.155, 0.03, 0.6);
-LabButton ("Save", "Save", 0.25, 0.03, 0.6);
-LabButton ("Play", "Play", 0.345, 0.03, 0.6);
+-- The tools stand far enough from the window's edges and its frame's corners that the focus
+-- brackets around the first and the last show whole.
+LabButton ("Reset", "Reset", 0.065, 0.04, 0.6);
+LabButton ("Load", "Load", 0.159, 0.04, 0.6);
+LabButton ("Save", "Save", 0.253, 0.04, 0.6);
+LabButton ("Play", "Play", 0.347, 0.04, 0.6);
 SetProperty ("localize", 0);
-LabButton ("ModeCreate", "Create", 0.44, 0.03, 0.6);
-LabButton ("ModeEdit", "Edit", 0.535, 0.03, 0.6);
-LabButton ("SelectObject", "Shapes", 0.63, 0.03, 0.6);
-LabButton ("WorldParms", "World", 0.725, 0.03, 0.6);
-LabButton ("UpdateStep", "Settle", 0.82, 0.03, 0.6);
-LabButton ("Exit", "Exit", 0.94, 0.03, 0.6);
+LabButton ("ModeCreate", "Create", 0.441, 0.04, 0.6);
+LabButton ("ModeEdit", "Edit", 0.535, 0.04, 0.6);
+LabButton ("SelectObject", "Shapes", 0.629, 0.04, 0.6);
+LabButton ("WorldParms", "World", 0.723, 0.04, 0.6);
+LabButton ("UpdateStep", "Settle", 0.817, 0.04, 0.6);
+LabButton ("Exit", "Exit", 0.935, 0.04, 0.6);
 
 -- What Save did, or why it saved nothing, on the bar under the tools: readable over any terrain.
 LabText ("Status", 0.01, 0.075);

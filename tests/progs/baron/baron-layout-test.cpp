@@ -52,6 +52,9 @@ const struct Fixture {
      "component OK"},
     {"BracketsOffTheScreen", std::string(kButton) + "SetProperty (\"position\", 0.99, 0.5);\n",
      "focus brackets of OK"},
+    {"BracketsUnderTheFrame",
+     std::string(kButton) + "SetProperty (\"position\", 0.11, 0.06);\n",
+     "under the frame's corner"},
     {"NoVeil", std::string(kPanel) + kButton + "SetProperty (\"position\", 0.5, 0.5);\n",
      "not dimmed"},
 };
