@@ -91,7 +91,7 @@ void BaronLayoutTest::Check() {
 
     // The states a player meets: a level (mirrored too) with its menu and end screens, the map
     // with its dialogs, notes and menus, the wardrobe with every item found, the level sets and
-    // the hall of diamonds; and the level editor's tool bar.
+    // the hall of diamonds; and the editors with their panels.
     const struct {
         const char *level; // started first, with these effects, when set
         const char *effects;
@@ -120,6 +120,9 @@ void BaronLayoutTest::Check() {
         {nullptr, "", "WorldMap", "PhoneTheBaron"},
         {nullptr, "", "MainMenu", "Achievements"},
         {nullptr, "", nullptr, "WorldLab"},
+        {nullptr, "", "WorldLab", "WorldLabParms"},
+        {nullptr, "", "WorldLab", "WorldLabObjectSelector"},
+        {nullptr, "", nullptr, "ObjectLab"},
     };
     for (int i = 0; i < g_Wardrobe.GetItemCount(); i++)
         g_Wardrobe.SetItemFound(g_Wardrobe.GetItemByIndex(i)->id.CStr());
