@@ -16,17 +16,19 @@ SetProperty ("rectangle.rect_width", 1024);
 SetProperty ("rectangle.rect_height", 70);
 SetProperty ("color", 0.08, 0.09, 0.11, 0.85);
 
-LabButton ("Reset", "Reset", 0.05, 0.03, 0.65);
-LabButton ("Load", "Load", 0.147, 0.03, 0.65);
-LabButton ("Save", "Save", 0.244, 0.03, 0.65);
-LabButton ("Play", "Play", 0.341, 0.03, 0.65);
+-- The tools stand far enough from the window's edges and its frame's corners that the focus
+-- brackets around the first and the last show whole.
+LabButton ("Reset", "Reset", 0.065, 0.04, 0.6);
+LabButton ("Load", "Load", 0.159, 0.04, 0.6);
+LabButton ("Save", "Save", 0.253, 0.04, 0.6);
+LabButton ("Play", "Play", 0.347, 0.04, 0.6);
 SetProperty ("localize", 0);
-LabButton ("ModeCreate", "Create", 0.438, 0.03, 0.65);
-LabButton ("ModeEdit", "Edit", 0.535, 0.03, 0.65);
-LabButton ("SelectObject", "Shapes", 0.632, 0.03, 0.65);
-LabButton ("WorldParms", "World", 0.729, 0.03, 0.65);
-LabButton ("UpdateStep", "Settle", 0.826, 0.03, 0.65);
-LabButton ("Exit", "Exit", 0.943, 0.03, 0.65);
+LabButton ("ModeCreate", "Create", 0.441, 0.04, 0.6);
+LabButton ("ModeEdit", "Edit", 0.535, 0.04, 0.6);
+LabButton ("SelectObject", "Shapes", 0.629, 0.04, 0.6);
+LabButton ("WorldParms", "World", 0.723, 0.04, 0.6);
+LabButton ("UpdateStep", "Settle", 0.817, 0.04, 0.6);
+LabButton ("Exit", "Exit", 0.935, 0.04, 0.6);
 
 -- What Save did, or why it saved nothing, on the bar under the tools: readable over any terrain.
 LabText ("Status", 0.01, 0.075);

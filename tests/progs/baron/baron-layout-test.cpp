@@ -52,6 +52,9 @@ const struct Fixture {
      "component OK"},
     {"BracketsOffTheScreen", std::string(kButton) + "SetProperty (\"position\", 0.99, 0.5);\n",
      "focus brackets of OK"},
+    {"BracketsUnderTheFrame",
+     std::string(kButton) + "SetProperty (\"position\", 0.11, 0.06);\n",
+     "under the frame's corner"},
     {"NoVeil", std::string(kPanel) + kButton + "SetProperty (\"position\", 0.5, 0.5);\n",
      "not dimmed"},
 };
@@ -88,7 +91,7 @@ void BaronLayoutTest::Check() {
 
     // The states a player meets: a level (mirrored too) with its menu and end screens, the map
     // with its dialogs, notes and menus, the wardrobe with every item found, the level sets and
-    // the hall of diamonds.
+    // the hall of diamonds; and the editors with their panels.
     const struct {
         const char *level; // started first, with these effects, when set
         const char *effects;
@@ -116,6 +119,10 @@ void BaronLayoutTest::Check() {
         {nullptr, "", "WorldMap", "HallOfDiamonds"},
         {nullptr, "", "WorldMap", "PhoneTheBaron"},
         {nullptr, "", "MainMenu", "Achievements"},
+        {nullptr, "", nullptr, "WorldLab"},
+        {nullptr, "", "WorldLab", "WorldLabParms"},
+        {nullptr, "", "WorldLab", "WorldLabObjectSelector"},
+        {nullptr, "", nullptr, "ObjectLab"},
     };
     for (int i = 0; i < g_Wardrobe.GetItemCount(); i++)
         g_Wardrobe.SetItemFound(g_Wardrobe.GetItemByIndex(i)->id.CStr());

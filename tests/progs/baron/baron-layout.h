@@ -110,13 +110,40 @@ inline LayoutRect BracketRect(const UIComp *comp) {
     return {centre - reach, centre + reach};
 }
 
+// The window's frame: its corner art, an L of 32 reference pixels along each side of every corner
+// of the screen, covers a band 5 pixels deep there (it stands one pixel outside). What is drawn
+// under it is hidden.
+inline std::vector<LayoutRect> CornerFrameBands() {
+    const float s = GetScreenSize().cover_scale, length = 31.0f * s, depth = 5.0f * s;
+    const LayoutRect screen = ScreenRect();
+    std::vector<LayoutRect> bands;
+    for (float x : {screen.low.x, screen.high.x - length})
+        for (float y : {screen.low.y, screen.high.y - depth})
+            bands.push_back({{x, y}, {x + length, y + depth}}); // along the top and the bottom
+    for (float x : {screen.low.x, screen.high.x - depth})
+        for (float y : {screen.low.y, screen.high.y - length})
+            bands.push_back({{x, y}, {x + depth, y + length}}); // along the left and the right
+    return bands;
+}
+
+// Where the four corner pictures of the focus brackets stand (16 pixels square at the
+// component's scale, at the corners of BracketRect).
+inline std::vector<LayoutRect> BracketCorners(const UIComp *comp) {
+    const LayoutRect r = BracketRect(comp);
+    const float side = 16.0f * comp->GetDynamicScale();
+    return {{r.low, r.low + Vector2(side, side)},
+            {{r.high.x - side, r.low.y}, {r.high.x, r.low.y + side}},
+            {{r.low.x, r.high.y - side}, {r.low.x + side, r.high.y}},
+            {r.high - Vector2(side, side), r.high}};
+}
+
 // The faults of the layout of the screen on top, shown over the one beneath (null for none), one
 // line each:
 // - a shown text or component outside the panel of its screen (the shown image "Panel", less its
 //   border), or
 //   outside the screen when it has no panel or a backdrop of its own; components covering the
 //   whole screen are backdrops and veils and belong to no panel;
-// - a button's focus brackets cut by the screen's edge;
+// - a button's focus brackets cut by the screen's edge, or hidden under the frame's corners;
 // - a screen beneath a panel while the top screen puts no veil over it.
 inline std::vector<std::string> LayoutFaults(Screen *top, Screen *beneath) {
     std::vector<std::string> faults;
@@ -153,6 +180,15 @@ inline std::vector<std::string> LayoutFaults(Screen *top, Screen *beneath) {
             !BracketRect(comp).Inside(ScreenRect()))
             faults.push_back(std::string("focus brackets of ") + comp->GetName() + " " +
                              BracketRect(comp).Text() + " cut by the screen's edge");
+        else if (comp->GetType() == UICOMP_BUTTON && comp->IsInteractive()) {
+            bool hidden = false;
+            for (const LayoutRect &corner : BracketCorners(comp))
+                for (const LayoutRect &band : CornerFrameBands())
+                    hidden = hidden || corner.Overlaps(band);
+            if (hidden)
+                faults.push_back(std::string("focus brackets of ") + comp->GetName() + " " +
+                                 BracketRect(comp).Text() + " under the frame's corner");
+        }
     }
     // The screen beneath draws more than its components (the map, the level): all of it shows.
     if (panel != nullptr && !veiled && beneath != nullptr)

@@ -579,6 +579,9 @@ bool RendImpOpenGL14::LoadBitmap(KvBitmap *bitmap) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     record->filter = KV_FILTER_LINEAR;
+    const GLint wrap = TilesAcrossEdges(bitmap) ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
 
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     bool failed = false;

@@ -63,6 +63,10 @@ void ClearBorderAlpha(BitmapTexturePacker *packer, int32_t w, int32_t h) {
 
 } // namespace
 
+bool TilesAcrossEdges(const KvBitmap *bitmap) {
+    return bitmap->name != nullptr && KV_StrContains(bitmap->name, "textures/");
+}
+
 bool BeginPacking(BitmapTexturePacker *packer, KvBitmap *bitmap) {
     packer->bitmap = nullptr;
     if (!bitmap) {
@@ -91,7 +95,7 @@ bool BeginPacking(BitmapTexturePacker *packer, KvBitmap *bitmap) {
     }
 
     // Tiling textures must not be bordered: their edges wrap onto each other.
-    if (KV_StrContains(bitmap->name, "textures/")) {
+    if (TilesAcrossEdges(bitmap)) {
         bitmap->pack_mode = KV_PACK_NO_PADDING;
     } else if (IsPowerOfTwo(w) && IsPowerOfTwo(h)) {
         bitmap->pack_mode = KV_PACK_NO_PADDING;

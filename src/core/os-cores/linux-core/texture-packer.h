@@ -20,6 +20,11 @@ struct BitmapTexturePacker {
     KvBitmap *bitmap = nullptr; // null after a refused BeginPacking: the other steps do nothing
 };
 
+// A tiling texture (one under "textures/"): drawn repeated across its edges, so it gets no border
+// and its texture wraps. Every other bitmap is a picture of its own: its texture clamps at the
+// edges, so that linear filtering at a drawn edge never blends in the opposite side's pixels.
+bool TilesAcrossEdges(const KvBitmap *bitmap);
+
 // Decides the texture size and the borders; may set the bitmap's image size (from its logical
 // size when it has none) and its pack mode. False, with a popup or log line, for a bitmap that
 // cannot be packed (none, no pixels, an empty or negative size).

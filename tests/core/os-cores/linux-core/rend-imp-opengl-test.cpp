@@ -548,6 +548,41 @@ TEST_P(RendererTest, PixelFilterReachesTheTextureAtItsNextBind) {
     renderer.FreeBitmap(&b->hw);
 }
 
+// A picture drawn with linear filtering shows its own edge pixels at its drawn edges; only a
+// tiling texture wraps round to its opposite side.
+TEST_P(RendererTest, LinearFilteringWrapsOnlyTilingTexturesAtTheirEdges) {
+    const struct {
+        const char *name;
+        float u1;   // the quad shows the texture this many times across
+        int x;      // the pixel read, on the row through the middle
+        Pixel seen; // red: the left column; blue: the rest
+    } cases[] = {
+        // The last pixel of a picture drawn 25 times its size: its right column alone.
+        {"ui/gfx/corner.png", 1.0f, 99, {0, 0, 255, 255}},
+        // A tiling texture shown twice: the second copy starts with the left column again.
+        {"textures/tiles.png", 2.0f, 112, {255, 0, 0, 255}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestBitmap bitmap(4, 4, true, c.name);
+        for (int y = 0; y < 4; y++)
+            for (int x = 0; x < 4; x++)
+                bitmap.Set(x, y, x == 0 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255});
+        ASSERT_TRUE(renderer.LoadBitmap(bitmap.get()));
+        renderer.BeginFrame(0);
+        renderer.ClearScreen(0.0f, 0.0f, 0.0f);
+        renderer.SetPixelFilter(KV_FILTER_LINEAR);
+        renderer.SetTexture(0, bitmap->hw.texture);
+        const KvBitmapHardwareData &hw = bitmap->hw;
+        DrawQuad(renderer, 0, 0, 100.0f * c.u1, 100, kWhite, hw.u0, hw.v0,
+                 hw.u0 + c.u1 * (hw.u1 - hw.u0), hw.v1);
+        EXPECT_TRUE(Near(c.seen, window.At(c.x, 50)));
+        renderer.SetTexture(0, nullptr);
+        renderer.FreeBitmap(&bitmap->hw);
+    }
+    EXPECT_EQ(0, ErrorLines());
+}
+
 // Bitmap records are copied by value (sub-bitmaps, frames, the program's own copies), so a copy
 // can still name a texture record after the bitmap's texture was freed. Binding it must neither
 // read nor write the freed record: the draw goes untextured.
