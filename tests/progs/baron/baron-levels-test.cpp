@@ -23,6 +23,7 @@
 #include "baron-levels.h"
 #include "baron-play.h"
 #include "bitmap.h"
+#include "character-head-test-access.h"
 #include "components/ui-comp-checkbox.h"
 #include "components/ui-comp-editbox.h"
 #include "components/ui-comp-listbox.h"
@@ -93,8 +94,9 @@ class BaronLevelsTest : public BaronLevelFixture {
         for (int i = 0; i < g_ShapeCache.GetShapeCount(); i++)
             g_ShapeCache.GetShapeByIndex(i)->lastHitSoundTime = -1000;
         // The head blinks and rings at random, on timers that ran on through the last level.
-        access.head.blink_timer = access.head.ring_timer = access.head.emotion_time = 0.0f;
-        access.head.particles.Clear();
+        CharacterHeadTestAccess head(access.head);
+        head.blink_timer = head.ring_timer = head.emotion_time = 0.0f;
+        head.particles.Clear();
         srand(seed);
         const Actor *swing = nullptr;
         const DynArray<Actor *> &actors = game.World().GetActors();

@@ -7,6 +7,7 @@
 
 #include "baron-core.h"
 #include "bitmap.h"
+#include "character-head-test-access.h"
 #include "game/character-head.h"
 #include "game/game-resources.h"
 #include "game/wardrobe.h"
@@ -47,9 +48,9 @@ TEST_F(BaronResourcesTest, TheGameHeadAndWardrobeFindEveryFileTheyAskFor) {
     CharacterHead head;
     head.Load();
     head.SetHeadBase("head-base-pumpkin.png");
-    ASSERT_EQ(22, head.assets.GetBitmaps().Count());
-    for (int i = 0; i < head.assets.GetBitmaps().Count(); i++)
-        ExpectDrawn(head.assets.GetBitmaps()[i]);
+    ASSERT_EQ(22, CharacterHeadTestAccess(head).assets.GetBitmaps().Count());
+    for (int i = 0; i < CharacterHeadTestAccess(head).assets.GetBitmaps().Count(); i++)
+        ExpectDrawn(CharacterHeadTestAccess(head).assets.GetBitmaps()[i]);
     ExpectDrawn(kv->LoadBitmap("game/tongue.png", KV_CACHE_HW_DATA));
     head.Unload();
 

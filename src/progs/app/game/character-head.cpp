@@ -60,24 +60,24 @@ Emotion GetEmotionFromString(const char *name) {
 // Inside the class, PhysicsHead's own EMOTION_IDLE hides the enumeration's names: they are
 // written with "::" there.
 CharacterHead::CharacterHead()
-    : emotion(::EMOTION_IDLE), emotion_time(0.0f), position(0.0f, 0.0f), angle(kUpright),
-      scale(1.0f), alpha(1.0f), blink_timer(0.0f), ring_timer(0.0f), loaded(false), small(),
-      medium(), current(&small), size(0) {}
+    : emotion_(::EMOTION_IDLE), emotion_time_(0.0f), position_(0.0f, 0.0f), angle_(kUpright),
+      scale_(1.0f), alpha_(1.0f), blink_timer_(0.0f), ring_timer_(0.0f), loaded_(false), small_(),
+      medium_(), current_(&small_), size_(0) {}
 
 void CharacterHead::Load() {
-    if (loaded)
+    if (loaded_)
         return;
-    LoadPartSet(&small, "head/small");
-    small.scale = kSmallScale;
-    LoadPartSet(&medium, "head/medium");
-    medium.scale = kMediumScale;
+    LoadPartSet(&small_, "head/small");
+    small_.scale = kSmallScale;
+    LoadPartSet(&medium_, "head/medium");
+    medium_.scale = kMediumScale;
     SetSize(0);
-    loaded = true;
+    loaded_ = true;
 }
 
 void CharacterHead::LoadPartSet(HeadPartSet *set, const char *folder) {
     auto part = [&](const char *file) {
-        return assets.LoadBitmap(OwnedString::Format("%s/%s.png", folder, file).Get());
+        return assets_.LoadBitmap(OwnedString::Format("%s/%s.png", folder, file).Get());
     };
     set->head_base = part("head-base");
     for (int i = 0; i < ::EMOTION_COUNT; i++)
@@ -87,78 +87,78 @@ void CharacterHead::LoadPartSet(HeadPartSet *set, const char *folder) {
     set->eyes_big = part("eyes-big");
     set->eyes_star = part("eyes-star");
 
-    ring_scale_graph = ParticleGraph();
-    ring_scale_graph.AddPoint(0.0f, 0.2f);
-    ring_scale_graph.AddPoint(0.3f, 1.0f);
-    ring_scale_graph.AddPoint(1.0f, 0.2f);
-    ring_alpha_graph = ParticleGraph();
-    ring_alpha_graph.AddPoint(0.0f, 0.0f);
-    ring_alpha_graph.AddPoint(0.1f, 1.0f);
-    ring_alpha_graph.AddPoint(0.9f, 1.0f);
-    ring_alpha_graph.AddPoint(1.0f, 0.0f);
+    ring_scale_graph_ = ParticleGraph();
+    ring_scale_graph_.AddPoint(0.0f, 0.2f);
+    ring_scale_graph_.AddPoint(0.3f, 1.0f);
+    ring_scale_graph_.AddPoint(1.0f, 0.2f);
+    ring_alpha_graph_ = ParticleGraph();
+    ring_alpha_graph_.AddPoint(0.0f, 0.0f);
+    ring_alpha_graph_.AddPoint(0.1f, 1.0f);
+    ring_alpha_graph_.AddPoint(0.9f, 1.0f);
+    ring_alpha_graph_.AddPoint(1.0f, 0.0f);
 }
 
 void CharacterHead::Unload() {
-    assets.ReleaseAll();
-    loaded = false;
+    assets_.ReleaseAll();
+    loaded_ = false;
 }
 
 void CharacterHead::SetHeadBase(const char *file_name) {
-    if (!loaded || file_name == nullptr)
+    if (!loaded_ || file_name == nullptr)
         return;
     struct {
         HeadPartSet *set;
         const char *folder;
-    } sizes[] = {{&small, "head/small"}, {&medium, "head/medium"}};
+    } sizes[] = {{&small_, "head/small"}, {&medium_, "head/medium"}};
     for (const auto &s : sizes) {
         OwnedString name = OwnedString::Format("%s/%s", s.folder, file_name);
         if (s.set->head_base != nullptr && KV_StrEqual(s.set->head_base->name, name.Get()))
             continue;
-        assets.ReleaseBitmap(s.set->head_base);
-        s.set->head_base = assets.LoadBitmap(name.Get());
+        assets_.ReleaseBitmap(s.set->head_base);
+        s.set->head_base = assets_.LoadBitmap(name.Get());
     }
 }
 
 void CharacterHead::SetSize(int new_size) {
-    size = new_size;
-    current = new_size != 0 ? &medium : &small;
+    size_ = new_size;
+    current_ = new_size != 0 ? &medium_ : &small_;
 }
 
 void CharacterHead::SetEmotion(int new_emotion) {
     Emotion e =
         new_emotion >= 0 && new_emotion < ::EMOTION_COUNT ? (Emotion)new_emotion : ::EMOTION_IDLE;
-    if (e != emotion)
-        emotion_time = 0.0f;
-    emotion = e;
+    if (e != emotion_)
+        emotion_time_ = 0.0f;
+    emotion_ = e;
 }
 
 void CharacterHead::Update(float dt) {
-    blink_timer -= dt;
-    if (blink_timer < 0.0f)
-        blink_timer = KV_RandomFloat(kBlinkCycleMin, kBlinkCycleMax);
-    emotion_time += dt;
-    particles.Update(dt);
-    ring_timer += dt;
-    if (ring_timer > kRingInterval) {
-        ring_timer -= kRingInterval;
+    blink_timer_ -= dt;
+    if (blink_timer_ < 0.0f)
+        blink_timer_ = KV_RandomFloat(kBlinkCycleMin, kBlinkCycleMax);
+    emotion_time_ += dt;
+    particles_.Update(dt);
+    ring_timer_ += dt;
+    if (ring_timer_ > kRingInterval) {
+        ring_timer_ -= kRingInterval;
         SpawnRing();
     }
 }
 
 void CharacterHead::SpawnRing() {
-    particles.SetScale(1.0f);
+    particles_.SetScale(1.0f);
     KvBitmap *ink = kv->GetBitmap(kInkBitmap);
-    float set_scale = current->scale;
+    float set_scale = current_->scale;
     float r = kRingRadius * set_scale;
-    float k = size == 0 || !(set_scale > 0.0f) ? 1.0f : 3.0f / set_scale;
+    float k = size_ == 0 || !(set_scale > 0.0f) ? 1.0f : 3.0f / set_scale;
     for (int i = 0; i < kRingParticles; i++) {
         float a = 2.0f * kPi * (float)i / (float)kRingParticles + KV_RandomFloat(-0.1f, 0.1f);
-        Particle *p = particles.SpawnBitmapParticle(Vector2(r * cosf(a), r * sinf(a)), ink,
-                                                    KV_RandomFloat(0.3f, 1.2f));
+        Particle *p = particles_.SpawnBitmapParticle(Vector2(r * cosf(a), r * sinf(a)), ink,
+                                                     KV_RandomFloat(0.3f, 1.2f));
         p->age = KV_RandomFloat(-0.3f, 0.0f);
         p->scale = kRingParticleScale * k;
-        p->scale_graph = &ring_scale_graph;
-        p->alpha_graph = &ring_alpha_graph;
+        p->scale_graph = &ring_scale_graph_;
+        p->alpha_graph = &ring_alpha_graph_;
         p->start_angle = KV_RandomFloat(0.0f, 2.0f * kPi);
         p->end_angle = p->start_angle + KV_RandomFloat(0.0f, 0.2f * kPi);
         float b = a + KV_RandomFloat(-0.2f, 0.2f);
@@ -168,23 +168,23 @@ void CharacterHead::SpawnRing() {
 }
 
 void CharacterHead::Draw() {
-    const HeadPartSet &set = *current;
-    Matrix4 m = Matrix4::Translation(position.x, position.y) * Matrix4::UniformScale(scale);
+    const HeadPartSet &set = *current_;
+    Matrix4 m = Matrix4::Translation(position_.x, position_.y) * Matrix4::UniformScale(scale_);
     kv->PushTransform(&m);
-    particles.Draw();
+    particles_.Draw();
     kv->PopTransform();
 
-    m *= Matrix4::RotationZ(angle - kUpright);
+    m *= Matrix4::RotationZ(angle_ - kUpright);
     kv->PushTransform(&m);
-    kv->SetAlpha(alpha);
+    kv->SetAlpha(alpha_);
     kv->DrawBitmapRS(set.head_base, 0.0f, 0.0f, 0.0f, 1.0f);
 
-    if (blink_timer < kBlinkSeconds) {
-        kv->SetAlpha(powf(sinf(2.0f * kPi * blink_timer / kBlinkSeconds), 4.0f));
+    if (blink_timer_ < kBlinkSeconds) {
+        kv->SetAlpha(powf(sinf(2.0f * kPi * blink_timer_ / kBlinkSeconds), 4.0f));
         Vector2 eyes = g_Wardrobe.GetEyesOffset() * set.scale;
         kv->DrawBitmapRS(set.eyes_closed, eyes.x, eyes.y, 0.0f, 1.0f);
     }
-    kv->SetAlpha(alpha);
+    kv->SetAlpha(alpha_);
     DrawMouth(set);
 
     const WardrobeItem *item = g_Wardrobe.GetItem(g_Wardrobe.GetActiveItemId());
@@ -197,12 +197,12 @@ void CharacterHead::Draw() {
 }
 
 void CharacterHead::DrawMouth(const HeadPartSet &set) {
-    double t = emotion_time, f = 7.0 * t;
+    double t = emotion_time_, f = 7.0 * t;
     // Rises over the first third of a second, holds until 0.8 s and is gone at about 1.13 s.
     double m = C(3.0 * t) * C(1.0 - 3.0 * (t - 0.8));
     double settle = E(C(2.75 * (t - 0.2)));
     double dx = 0.0, dy = 0.0, rotation = 0.0, mouth_scale = 1.0;
-    switch (emotion) {
+    switch (emotion_) {
     case ::EMOTION_IDLE:
         rotation = 0.1 * cos(t);
         break;
@@ -232,10 +232,10 @@ void CharacterHead::DrawMouth(const HeadPartSet &set) {
         break;
     }
     Vector2 at = (g_Wardrobe.GetMouthOffset() + Vector2((float)dx, (float)dy)) * set.scale;
-    kv->DrawBitmapRS(set.mouths[emotion], at.x, at.y, (float)rotation, (float)mouth_scale);
+    kv->DrawBitmapRS(set.mouths[emotion_], at.x, at.y, (float)rotation, (float)mouth_scale);
 }
 
 Vector2 CharacterHead::GetMouthPosition() {
-    float d = UnitsPerPixel() * current->scale * (g_Wardrobe.GetMouthOffset().y - kMouthToTongue);
-    return position + Vector2(cosf(angle), sinf(angle)) * d;
+    float d = UnitsPerPixel() * current_->scale * (g_Wardrobe.GetMouthOffset().y - kMouthToTongue);
+    return position_ + Vector2(cosf(angle_), sinf(angle_)) * d;
 }

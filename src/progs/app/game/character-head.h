@@ -60,7 +60,7 @@ class CharacterHead : public PhysicsHead {
     void LoadPartSet(HeadPartSet *set, const char *folder);
     // Gives back every bitmap of the head.
     void Unload();
-    bool IsLoaded() const { return loaded; }
+    bool IsLoaded() const { return loaded_; }
     // Swaps both head bases for that file of "head/small" and "head/medium"; nothing before Load.
     void SetHeadBase(const char *file_name);
 
@@ -69,14 +69,14 @@ class CharacterHead : public PhysicsHead {
     // The animation restarts only when the emotion changes. An emotion outside IDLE..CONFUSED
     // counts as IDLE.
     void SetEmotion(int emotion) override;
-    Emotion GetEmotion() const { return emotion; }
-    void SetEmotionTime(float seconds) { emotion_time = seconds; }
-    void SetPosition(float x, float y) { position = Vector2(x, y); }
-    void SetPosition(const Vector2 &p) override { position = p; }
+    Emotion GetEmotion() const { return emotion_; }
+    void SetEmotionTime(float seconds) { emotion_time_ = seconds; }
+    void SetPosition(float x, float y) { position_ = Vector2(x, y); }
+    void SetPosition(const Vector2 &p) override { position_ = p; }
     // Upright at pi/2.
-    void SetAngle(float radians) override { angle = radians; }
-    void SetScale(float s) override { scale = s; }
-    void SetAlpha(float a) { alpha = a; }
+    void SetAngle(float radians) override { angle_ = radians; }
+    void SetScale(float s) override { scale_ = s; }
+    void SetAlpha(float a) { alpha_ = a; }
 
     // Blinks, runs the mouth's clock and the ink particles, and spawns at most one ring.
     void Update(float dt);
@@ -85,25 +85,27 @@ class CharacterHead : public PhysicsHead {
     // mouth's height in the current physics world's units.
     Vector2 GetMouthPosition() override;
 
-    Emotion emotion;
-    float emotion_time; // seconds since the emotion changed
-    Vector2 position;
-    float angle;
-    float scale;
-    float alpha;
-    float blink_timer; // the eyelids show while it is below 1.3 s
-    float ring_timer;
-    bool loaded;
-    AssetManager assets;
-    HeadPartSet small;
-    HeadPartSet medium;
-    HeadPartSet *current;
-    int size; // 0 small, 1 medium
-    ParticlePool particles;
-    ParticleGraph ring_scale_graph;
-    ParticleGraph ring_alpha_graph;
-
   private:
+    friend struct CharacterHeadTestAccess;
+
+    Emotion emotion_;
+    float emotion_time_; // seconds since the emotion changed
+    Vector2 position_;
+    float angle_;
+    float scale_;
+    float alpha_;
+    float blink_timer_; // the eyelids show while it is below 1.3 s
+    float ring_timer_;
+    bool loaded_;
+    AssetManager assets_;
+    HeadPartSet small_;
+    HeadPartSet medium_;
+    HeadPartSet *current_;
+    int size_; // 0 small, 1 medium
+    ParticlePool particles_;
+    ParticleGraph ring_scale_graph_;
+    ParticleGraph ring_alpha_graph_;
+
     void SpawnRing();
     void DrawMouth(const HeadPartSet &set);
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "character-head-test-access.h"
 #include "game-test-env.h"
 #include "game/wardrobe.h"
 #include "korva-interface.h"
@@ -69,10 +70,10 @@ TEST_F(CharacterHeadTest, LoadingTakesBothSetsOnceAndUnloadingGivesEveryPartBack
               "mouth-waiting", "mouth-confused", "eyes-closed", "eyes-big", "eyes-star"})
             expected.push_back(std::string(folder) + "/" + part + ".png");
     EXPECT_EQ(expected, loaded);
-    EXPECT_FLOAT_EQ(0.36f, head.small.scale);
-    EXPECT_FLOAT_EQ(1.0f, head.medium.scale);
-    EXPECT_EQ(&head.small, head.current);
-    EXPECT_STREQ("!NONE", head.small.mouths[7]->name);
+    EXPECT_FLOAT_EQ(0.36f, CharacterHeadTestAccess(head).small.scale);
+    EXPECT_FLOAT_EQ(1.0f, CharacterHeadTestAccess(head).medium.scale);
+    EXPECT_EQ(&CharacterHeadTestAccess(head).small, CharacterHeadTestAccess(head).current);
+    EXPECT_STREQ("!NONE", CharacterHeadTestAccess(head).small.mouths[7]->name);
 
     env.recorder->Clear();
     head.Unload();
@@ -112,9 +113,9 @@ TEST_F(CharacterHeadTest, EachSizeSpawnsItsRingOfInkRoundTheFace) {
         head.Load();
         head.SetSize(c.size);
         head.Update(0.05f);
-        ASSERT_EQ(20, head.particles.NumActive());
-        for (Particle *p = head.particles.ActiveBegin(); p != head.particles.ActiveEnd();
-             p = p->next) {
+        ASSERT_EQ(20, CharacterHeadTestAccess(head).particles.NumActive());
+        for (Particle *p = CharacterHeadTestAccess(head).particles.ActiveBegin();
+             p != CharacterHeadTestAccess(head).particles.ActiveEnd(); p = p->next) {
             EXPECT_NEAR(c.radius, p->position.Length(), 1e-3f);
             EXPECT_FLOAT_EQ(c.particle_scale, p->scale);
             EXPECT_STREQ("fxs/ink-small.png", p->bitmap->name);
@@ -127,13 +128,13 @@ TEST_F(CharacterHeadTest, EachSizeSpawnsItsRingOfInkRoundTheFace) {
             EXPECT_LE(speed, 0.3f * c.radius + 1e-3f);
             // Outwards, give or take the spread of the direction.
             EXPECT_GT(p->velocity.x * p->position.x + p->velocity.y * p->position.y, 0.0f);
-            EXPECT_EQ(&head.ring_scale_graph, p->scale_graph);
-            EXPECT_EQ(&head.ring_alpha_graph, p->alpha_graph);
+            EXPECT_EQ(&CharacterHeadTestAccess(head).ring_scale_graph, p->scale_graph);
+            EXPECT_EQ(&CharacterHeadTestAccess(head).ring_alpha_graph, p->alpha_graph);
         }
-        EXPECT_FLOAT_EQ(0.2f, head.ring_scale_graph.Evaluate(0.0f));
-        EXPECT_FLOAT_EQ(1.0f, head.ring_scale_graph.Evaluate(0.3f));
-        EXPECT_FLOAT_EQ(1.0f, head.ring_alpha_graph.Evaluate(0.5f));
-        EXPECT_FLOAT_EQ(0.0f, head.ring_alpha_graph.Evaluate(1.0f));
+        EXPECT_FLOAT_EQ(0.2f, CharacterHeadTestAccess(head).ring_scale_graph.Evaluate(0.0f));
+        EXPECT_FLOAT_EQ(1.0f, CharacterHeadTestAccess(head).ring_scale_graph.Evaluate(0.3f));
+        EXPECT_FLOAT_EQ(1.0f, CharacterHeadTestAccess(head).ring_alpha_graph.Evaluate(0.5f));
+        EXPECT_FLOAT_EQ(0.0f, CharacterHeadTestAccess(head).ring_alpha_graph.Evaluate(1.0f));
         head.Unload();
     }
 }
@@ -152,7 +153,8 @@ TEST_F(CharacterHeadTest, AnUpdateSpawnsAtMostOneRingHoweverLongItIs) {
     };
     for (const Step &s : steps) {
         head.Update(s.dt);
-        EXPECT_EQ(s.particles, head.particles.NumActive()) << "after " << s.dt;
+        EXPECT_EQ(s.particles, CharacterHeadTestAccess(head).particles.NumActive())
+            << "after " << s.dt;
     }
 }
 
@@ -171,7 +173,7 @@ TEST_F(CharacterHeadTest, TheEyelidsCloseTwiceInTheLastSecondsOfTheBlinkCycle) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.blink_timer);
-        head.blink_timer = c.blink_timer;
+        CharacterHeadTestAccess(head).blink_timer = c.blink_timer;
         std::vector<KvRecorder::Call> calls = DrawCalls(head);
         float alpha = -1.0f;
         bool lids = !Drawn(calls, "head/small/eyes-closed.png", &alpha).row.empty();
@@ -184,10 +186,10 @@ TEST_F(CharacterHeadTest, TheEyelidsCloseTwiceInTheLastSecondsOfTheBlinkCycle) {
         EXPECT_FLOAT_EQ(0.8f, mouth_alpha);
     }
     // An update past the end of a cycle starts one of 3 to 6 seconds.
-    head.blink_timer = 0.01f;
+    CharacterHeadTestAccess(head).blink_timer = 0.01f;
     head.Update(0.02f);
-    EXPECT_GE(head.blink_timer, 3.0f);
-    EXPECT_LE(head.blink_timer, 6.0f);
+    EXPECT_GE(CharacterHeadTestAccess(head).blink_timer, 3.0f);
+    EXPECT_LE(CharacterHeadTestAccess(head).blink_timer, 6.0f);
 }
 
 TEST_F(CharacterHeadTest, AHappyMouthBobsForAboutASecondAndAChangeOfEmotionRestartsIt) {

@@ -14,6 +14,7 @@
 
 #include "../../framework/screens/screen-test-input.h"
 #include "bitmap.h"
+#include "character-head-test-access.h"
 #include "components/ui-comp-textbox.h"
 #include "filter-noise-test-access.h"
 #include "framework-stubs.h"
@@ -23,8 +24,8 @@
 #include "managers/filter-noise.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "program-driver.h"
 #include "meta/screen-logo-splash.h"
+#include "program-driver.h"
 #include "screens/timeline-transition.h"
 
 namespace {
@@ -330,15 +331,16 @@ TEST_F(LoadingTest, TheHeadWaitsThenSmilesThenRagesWhereItsComponentIs) {
         g_ScreenLoading.intro_time = c.intro;
         g_ScreenLoading.start_time = c.start;
         g_ScreenLoading.OnDrawComp(head);
-        EXPECT_EQ(c.emotion, HeadMedium.emotion) << c.intro << ", " << c.start;
+        EXPECT_EQ(c.emotion, CharacterHeadTestAccess(HeadMedium).emotion)
+            << c.intro << ", " << c.start;
     }
     Vector2 at = head->GetStaticPosition();
-    EXPECT_FLOAT_EQ(at.x, HeadMedium.position.x);
-    EXPECT_FLOAT_EQ(at.y, HeadMedium.position.y);
-    EXPECT_FLOAT_EQ(head->GetDynamicScale(), HeadMedium.scale);
-    EXPECT_FLOAT_EQ(0.5f, HeadMedium.alpha);
-    EXPECT_EQ(1, HeadMedium.size);
-    EXPECT_FLOAT_EQ(CharacterHead::kUpright, HeadMedium.angle);
+    EXPECT_FLOAT_EQ(at.x, CharacterHeadTestAccess(HeadMedium).position.x);
+    EXPECT_FLOAT_EQ(at.y, CharacterHeadTestAccess(HeadMedium).position.y);
+    EXPECT_FLOAT_EQ(head->GetDynamicScale(), CharacterHeadTestAccess(HeadMedium).scale);
+    EXPECT_FLOAT_EQ(0.5f, CharacterHeadTestAccess(HeadMedium).alpha);
+    EXPECT_EQ(1, CharacterHeadTestAccess(HeadMedium).size);
+    EXPECT_FLOAT_EQ(CharacterHead::kUpright, CharacterHeadTestAccess(HeadMedium).angle);
 }
 
 // The start makes the head grow and fly off; the prompt fades in with the intro and out after
@@ -384,7 +386,8 @@ TEST_F(LoadingTest, TheEntryWearsNoItemAndTheLeaveThePlayersChoice) {
         g_ScreenManager.PopScreen(&g_ScreenLoading, false);
         EXPECT_STREQ(c.worn, g_Wardrobe.GetActiveItemId());
         EXPECT_STREQ(c.chosen, g_ActiveProfile->GetValue("WARDROBE", "active_item", "value"));
-        EXPECT_STREQ("head/medium/head-base.png", HeadMedium.medium.head_base->name);
+        EXPECT_STREQ("head/medium/head-base.png",
+                     CharacterHeadTestAccess(HeadMedium).medium.head_base->name);
         boot.Frame(16.0);
     }
 }
@@ -408,7 +411,7 @@ TEST_F(LoadingTest, InTheHalloweenSeasonTheFirstEntrySwapsTheHeadForAPumpkin) {
     for (int i = 0; i < 4; i++) {
         g_ScreenLoading.Update(0.125f);
         alphas[i] = head->GetAlpha();
-        bases[i] = HeadMedium.medium.head_base->name;
+        bases[i] = CharacterHeadTestAccess(HeadMedium).medium.head_base->name;
     }
     EXPECT_FLOAT_EQ(0.5f, alphas[0]);
     EXPECT_FLOAT_EQ(0.0f, alphas[1]);
@@ -423,7 +426,8 @@ TEST_F(LoadingTest, InTheHalloweenSeasonTheFirstEntrySwapsTheHeadForAPumpkin) {
     g_ScreenLoading.Update(0.125f);
     EXPECT_FLOAT_EQ(1.0f, g_ScreenLoading.halloween_time);
     EXPECT_FLOAT_EQ(1.0f, head->GetAlpha());
-    EXPECT_STREQ("head/medium/head-base-pumpkin.png", HeadMedium.medium.head_base->name);
+    EXPECT_STREQ("head/medium/head-base-pumpkin.png",
+                 CharacterHeadTestAccess(HeadMedium).medium.head_base->name);
 }
 
 // With a logo splash the loading screen stays black under it; the logo leaves after two seconds

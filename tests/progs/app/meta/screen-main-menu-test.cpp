@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "character-head-test-access.h"
 #include "framework-stubs.h"
 #include "front-end-env.h"
 #include "lua/lua-manager.h"
@@ -108,9 +109,9 @@ TEST_F(MainMenuTest, DrawHeadSmallDrawsTheSmallFaceCentredThereUpright) {
     HeadSmall.SetAngle(0.3f);
     recorder->Clear();
     ASSERT_EQ("", Lua("BT_DrawHeadSmall (100, 50, 1, 'HAPPY')"));
-    EXPECT_EQ(EMOTION_HAPPY, HeadSmall.emotion);
-    EXPECT_EQ(0, HeadSmall.size);
-    EXPECT_FLOAT_EQ(CharacterHead::kUpright, HeadSmall.angle);
+    EXPECT_EQ(EMOTION_HAPPY, CharacterHeadTestAccess(HeadSmall).emotion);
+    EXPECT_EQ(0, CharacterHeadTestAccess(HeadSmall).size);
+    EXPECT_FLOAT_EQ(CharacterHead::kUpright, CharacterHeadTestAccess(HeadSmall).angle);
     // The head's frame for its ink ring (the ring's pool pushes one of its own inside it), then
     // for the face.
     std::vector<KvRecorder::Call> pushes = recorder->Calls("PushTransform");
@@ -147,16 +148,16 @@ TEST_F(MainMenuTest, TheEmotionIsNamedExactlyAndAMissingOneIsIdleWithoutAWarning
         HeadMedium.SetEmotion(EMOTION_SAD);
         recorder->Clear();
         ASSERT_EQ("", Lua(std::string("BT_DrawHeadMedium (10, 20, 1, ") + c.argument + ")"));
-        EXPECT_EQ(c.emotion, HeadMedium.emotion);
+        EXPECT_EQ(c.emotion, CharacterHeadTestAccess(HeadMedium).emotion);
         std::vector<std::string> warnings = Logs(KV_LOG_WARNING);
         EXPECT_EQ(c.warning[0] ? std::vector<std::string>{c.warning} : std::vector<std::string>{},
                   warnings);
     }
     // Numbers that are missing read as 0.
     ASSERT_EQ("", Lua("BT_DrawHeadMedium ()"));
-    EXPECT_FLOAT_EQ(0.0f, HeadMedium.position.x);
-    EXPECT_FLOAT_EQ(0.0f, HeadMedium.scale);
-    EXPECT_EQ(1, HeadMedium.size);
+    EXPECT_FLOAT_EQ(0.0f, CharacterHeadTestAccess(HeadMedium).position.x);
+    EXPECT_FLOAT_EQ(0.0f, CharacterHeadTestAccess(HeadMedium).scale);
+    EXPECT_EQ(1, CharacterHeadTestAccess(HeadMedium).size);
 }
 
 // Drawing ANGRY and then SAD in one frame starts each from its beginning: the angry mouth 8
@@ -167,9 +168,9 @@ TEST_F(MainMenuTest, TwoEmotionsDrawnInOneFrameEachStartOver) {
     HeadMedium.SetEmotionTime(3.0f);
     recorder->Clear();
     ASSERT_EQ("", Lua("BT_DrawHeadMedium (0, 0, 1, 'ANGRY')"));
-    EXPECT_FLOAT_EQ(0.0f, HeadMedium.emotion_time);
+    EXPECT_FLOAT_EQ(0.0f, CharacterHeadTestAccess(HeadMedium).emotion_time);
     ASSERT_EQ("", Lua("BT_DrawHeadMedium (0, 0, 1, 'SAD')"));
-    EXPECT_FLOAT_EQ(0.0f, HeadMedium.emotion_time);
+    EXPECT_FLOAT_EQ(0.0f, CharacterHeadTestAccess(HeadMedium).emotion_time);
     std::vector<std::string> mouths;
     for (const std::string &drawn : Drawn())
         if (drawn.find("mouth") != std::string::npos)
@@ -181,11 +182,11 @@ TEST_F(MainMenuTest, TwoEmotionsDrawnInOneFrameEachStartOver) {
     // The same emotion again lets its motion run on; a reset starts it over on both heads.
     ASSERT_EQ("", Lua("BT_UpdateHeadMedium (0.5); BT_UpdateHeadSmall (0.25)"));
     ASSERT_EQ("", Lua("BT_DrawHeadMedium (0, 0, 1, 'SAD')"));
-    EXPECT_FLOAT_EQ(0.5f, HeadMedium.emotion_time);
-    EXPECT_FLOAT_EQ(0.25f, HeadSmall.emotion_time);
+    EXPECT_FLOAT_EQ(0.5f, CharacterHeadTestAccess(HeadMedium).emotion_time);
+    EXPECT_FLOAT_EQ(0.25f, CharacterHeadTestAccess(HeadSmall).emotion_time);
     ASSERT_EQ("", Lua("BT_ResetHeadEmotionAnimation ()"));
-    EXPECT_FLOAT_EQ(0.0f, HeadMedium.emotion_time);
-    EXPECT_FLOAT_EQ(0.0f, HeadSmall.emotion_time);
+    EXPECT_FLOAT_EQ(0.0f, CharacterHeadTestAccess(HeadMedium).emotion_time);
+    EXPECT_FLOAT_EQ(0.0f, CharacterHeadTestAccess(HeadSmall).emotion_time);
 }
 
 // The menu's head: idle and upright on the custom-drawn component at its dynamic scale, with the
@@ -199,13 +200,13 @@ TEST_F(MainMenuTest, TheMenuDrawsTheIdleHeadOnItsComponentAndAnimatesIt) {
     HeadMedium.SetAlpha(0.3f);
     recorder->Clear();
     g_ScreenMainMenu.Draw(0.016f);
-    EXPECT_EQ(EMOTION_IDLE, HeadMedium.emotion);
-    EXPECT_EQ(1, HeadMedium.size);
-    EXPECT_FLOAT_EQ(CharacterHead::kUpright, HeadMedium.angle);
-    EXPECT_FLOAT_EQ(0.5f, HeadMedium.scale);
+    EXPECT_EQ(EMOTION_IDLE, CharacterHeadTestAccess(HeadMedium).emotion);
+    EXPECT_EQ(1, CharacterHeadTestAccess(HeadMedium).size);
+    EXPECT_FLOAT_EQ(CharacterHead::kUpright, CharacterHeadTestAccess(HeadMedium).angle);
+    EXPECT_FLOAT_EQ(0.5f, CharacterHeadTestAccess(HeadMedium).scale);
     Vector2 at = head->GetStaticPosition();
-    EXPECT_FLOAT_EQ(at.x, HeadMedium.position.x);
-    EXPECT_FLOAT_EQ(at.y, HeadMedium.position.y);
+    EXPECT_FLOAT_EQ(at.x, CharacterHeadTestAccess(HeadMedium).position.x);
+    EXPECT_FLOAT_EQ(at.y, CharacterHeadTestAccess(HeadMedium).position.y);
     EXPECT_EQ(1, recorder->Count("DrawBitmapRS", "head/medium/head-base.png"));
     std::vector<KvRecorder::Call> alphas = recorder->Calls("SetAlpha");
     bool kept = false;
@@ -213,9 +214,9 @@ TEST_F(MainMenuTest, TheMenuDrawsTheIdleHeadOnItsComponentAndAnimatesIt) {
         kept = kept || std::abs(call.numbers.at(0) - 0.3) < 1e-6;
     EXPECT_TRUE(kept) << "the head keeps its alpha";
 
-    float time = HeadMedium.emotion_time;
+    float time = CharacterHeadTestAccess(HeadMedium).emotion_time;
     g_ScreenMainMenu.Update(0.2f);
-    EXPECT_FLOAT_EQ(time + 0.2f, HeadMedium.emotion_time);
+    EXPECT_FLOAT_EQ(time + 0.2f, CharacterHeadTestAccess(HeadMedium).emotion_time);
 }
 
 } // namespace
