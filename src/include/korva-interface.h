@@ -29,9 +29,9 @@ struct KvShader;
 struct KvMutex;
 struct KvFileHandle;
 struct RendImpTexture;
-class Matrix4;
-class Vector2;
-class ColorRGBA;
+struct Matrix4;
+struct Vector2;
+struct ColorRGBA;
 
 struct KvInterface;
 

@@ -217,8 +217,7 @@ inline float KV_SwapFloat(float v) {
 // Vectors
 // ---------------------------------------------------------------------------
 
-class Vector2 {
-  public:
+struct Vector2 {
     float x, y;
 
     Vector2() {}
@@ -272,8 +271,7 @@ inline Vector2 operator*(int n, const Vector2 &v) {
     return Vector2((float)n * v.x, (float)n * v.y);
 }
 
-class Vector3 {
-  public:
+struct Vector3 {
     float x, y, z;
 
     Vector3() {}
@@ -308,8 +306,7 @@ class Vector3 {
 inline Vector3 operator*(float f, const Vector3 &v) { return Vector3(f * v.x, f * v.y, f * v.z); }
 
 // Axis-aligned box; the model code keeps its extents in one.
-class Box3 {
-  public:
+struct Box3 {
     Vector3 min;
     Vector3 max;
 };
@@ -318,8 +315,7 @@ class Box3 {
 // Matrices (row-major, acting on column vectors)
 // ---------------------------------------------------------------------------
 
-class Matrix2 {
-  public:
+struct Matrix2 {
     float m0, m1, m2, m3;
 
     void SetRotation(float a) {
@@ -341,8 +337,7 @@ class Matrix2 {
 // Sixteen floats, row r in m[4r] .. m[4r+3]; translation in m[3], m[7], m[11].
 // In a product A * B the matrix B acts first. Every consumer (the transform and
 // projection stacks, the renderers) receives the elements in this order.
-class Matrix4 {
-  public:
+struct Matrix4 {
     float m[16];
 
     Matrix4() { SetIdentity(); }
@@ -557,8 +552,7 @@ class Matrix4 {
 // Colour
 // ---------------------------------------------------------------------------
 
-class ColorRGBA {
-  public:
+struct ColorRGBA {
     float r, g, b, a;
 
     ColorRGBA() {}

@@ -9,7 +9,7 @@
 
 struct KvSound;
 struct PartFX;
-class Vector2;
+struct Vector2;
 
 class ActorMaterial;
 

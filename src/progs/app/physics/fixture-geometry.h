@@ -5,7 +5,7 @@
 
 #include "physics/box2d-compat.h"
 
-class Vector2;
+struct Vector2;
 
 enum FixtureGeometryResult {
     GEOMETRY_OK = 0,
