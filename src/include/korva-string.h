@@ -121,17 +121,34 @@ int KV_FilePrintf(KvFileHandle *file, const char *fmt, ...) KV_PRINTF_FORMAT(2, 
 // doubles. Not copyable: it owns its block.
 class ByteBuffer {
   public:
-    int length;
-    int capacity;
-    char *data;
-
     ByteBuffer();
     ~ByteBuffer();
     ByteBuffer(const ByteBuffer &) = delete;
     ByteBuffer &operator=(const ByteBuffer &) = delete;
 
+    int Length() const { return length_; }
+    int Capacity() const { return capacity_; }
+    // The stored bytes and their terminator; null only after Release or when the first block
+    // could not be had.
+    const char *Data() const { return data_; }
+
     // False (and nothing stored) when the block cannot grow.
     bool Append(const void *bytes, int n);
+    // Stores n more bytes that the caller writes at the returned address (room for n bytes and
+    // the terminator that follows them, already set); null, and nothing stored, when the block
+    // cannot grow.
+    char *Extend(int n);
     // Never cuts the stored bytes: a size below length + 1 is raised to it.
     bool Reserve(int size);
+    // Hands the block (malloc'ed, terminated, Length() bytes before the terminator) to the
+    // caller, who frees it; the buffer is left empty and without a block.
+    char *Release();
+
+  private:
+    // Doubles the block until more bytes and a terminator fit.
+    bool GrowFor(int more);
+
+    int length_;
+    int capacity_;
+    char *data_;
 };

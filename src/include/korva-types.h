@@ -49,39 +49,35 @@ template <typename T> inline void SwapValues(T &a, T &b) {
 // SetCapacity or assignment. Clear and DeleteAll keep the block for reuse.
 template <typename T> class DynArray {
   public:
-    T *items;
-    int num_items;
-    int capacity;
-    bool auto_shrink;
+    DynArray() : items_(nullptr), num_items_(0), capacity_(0), auto_shrink_(true) {}
 
-    DynArray() : items(nullptr), num_items(0), capacity(0), auto_shrink(true) {}
-
-    DynArray(const DynArray &other) : items(nullptr), num_items(0), capacity(0), auto_shrink(true) {
+    DynArray(const DynArray &other)
+        : items_(nullptr), num_items_(0), capacity_(0), auto_shrink_(true) {
         CopyFrom(other);
     }
 
     ~DynArray() { ReleaseBlock(); }
 
-    // The target keeps its own auto_shrink.
+    // The target keeps its own auto-shrink setting.
     DynArray &operator=(const DynArray &other) {
         if (this != &other)
             CopyFrom(other);
         return *this;
     }
 
-    // Deep at the block level: the copy gets a block of the source's capacity and element copies
+    // Deep at the block level: the copy gets a block of the source's capacity_ and element copies
     // made by assignment (pointers are copied, not the objects behind them).
     void CopyFrom(const DynArray &other) {
         if (this == &other)
             return;
         ReleaseBlock();
-        num_items = other.num_items;
-        capacity = other.capacity;
-        items = nullptr;
-        if (other.capacity > 0) {
-            items = new T[other.capacity];
-            for (int i = 0; i < other.num_items; i++)
-                items[i] = other.items[i];
+        num_items_ = other.num_items_;
+        capacity_ = other.capacity_;
+        items_ = nullptr;
+        if (other.capacity_ > 0) {
+            items_ = new T[other.capacity_];
+            for (int i = 0; i < other.num_items_; i++)
+                items_[i] = other.items_[i];
         }
     }
 
@@ -91,61 +87,69 @@ template <typename T> class DynArray {
         return result;
     }
 
-    int Count() const { return num_items; }
+    int Count() const { return num_items_; }
+    // Slots in the block, used ones included.
+    int Capacity() const { return capacity_; }
+    bool AutoShrinks() const { return auto_shrink_; }
+
+    // The block itself (null before the first element), for code that takes a plain array and
+    // a count; valid under the same terms as a reference to an element.
+    T *Data() { return items_; }
+    const T *Data() const { return items_; }
 
     KV_ARRAY_CHECKED_FN T &operator[](int n) {
-        KV_ARRAY_CHECK("operator[]", n >= 0 && n < num_items);
-        return items[n];
+        KV_ARRAY_CHECK("operator[]", n >= 0 && n < num_items_);
+        return items_[n];
     }
 
     KV_ARRAY_CHECKED_FN const T &operator[](int n) const {
-        KV_ARRAY_CHECK("operator[]", n >= 0 && n < num_items);
-        return items[n];
+        KV_ARRAY_CHECK("operator[]", n >= 0 && n < num_items_);
+        return items_[n];
     }
 
     // The array must not be empty.
-    T &Last() { return items[num_items - 1]; }
-    const T &Last() const { return items[num_items - 1]; }
+    T &Last() { return items_[num_items_ - 1]; }
+    const T &Last() const { return items_[num_items_ - 1]; }
 
     // The item is taken by value so that adding one of the array's own elements survives the
     // block moving underneath it.
     void Add(T item) {
-        if (num_items + 1 >= capacity)
+        if (num_items_ + 1 >= capacity_)
             Grow();
-        items[num_items] = item;
-        num_items++;
+        items_[num_items_] = item;
+        num_items_++;
     }
 
-    // Requires 0 <= index <= num_items; index == num_items appends. Any other index is
+    // Requires 0 <= index <= Count(); index == Count() appends. Any other index is
     // ignored: scripts reach the framework's arrays with numbers of their own.
     void Insert(int index, T item) {
-        if (index < 0 || index > num_items)
+        if (index < 0 || index > num_items_)
             return;
-        if (num_items + 1 >= capacity)
+        if (num_items_ + 1 >= capacity_)
             Grow();
-        for (int i = num_items; i > index; i--)
-            items[i] = items[i - 1];
-        items[index] = item;
-        num_items++;
+        for (int i = num_items_; i > index; i--)
+            items_[i] = items_[i - 1];
+        items_[index] = item;
+        num_items_++;
     }
 
     KV_ARRAY_CHECKED_FN void Remove(int index) {
-        KV_ARRAY_CHECK("Remove", index >= 0 && index < num_items);
+        KV_ARRAY_CHECK("Remove", index >= 0 && index < num_items_);
         // Without the check an index out of range would shift the block over the slot before
         // it, or drop the last item in its place.
-        if (index < 0 || index >= num_items)
+        if (index < 0 || index >= num_items_)
             return;
-        for (int i = index; i < num_items - 1; i++)
-            items[i] = items[i + 1];
-        num_items--;
+        for (int i = index; i < num_items_ - 1; i++)
+            items_[i] = items_[i + 1];
+        num_items_--;
         Shrink();
     }
 
-    KV_ARRAY_CHECKED_FN void RemoveLast() { Remove(num_items - 1); }
+    KV_ARRAY_CHECKED_FN void RemoveLast() { Remove(num_items_ - 1); }
 
     int Find(const T &item) const {
-        for (int i = 0; i < num_items; i++) {
-            if (items[i] == item)
+        for (int i = 0; i < num_items_; i++) {
+            if (items_[i] == item)
                 return i;
         }
         return -1;
@@ -161,58 +165,63 @@ template <typename T> class DynArray {
     }
 
     void Clear() {
-        num_items = 0;
+        num_items_ = 0;
         Shrink();
     }
 
     // For arrays of pointers: deletes the objects pointed to; the slots keep the stale pointers.
     void DeleteAll() {
-        for (int i = 0; i < num_items; i++) {
-            if (items[i] != nullptr)
-                delete items[i];
+        for (int i = 0; i < num_items_; i++) {
+            if (items_[i] != nullptr)
+                delete items_[i];
         }
-        num_items = 0;
+        num_items_ = 0;
         Shrink();
     }
 
-    // Never drops elements: a request below num_items is raised to num_items. To add n elements
+    // Never drops elements: a request below Count() is raised to Count(). To add n elements
     // without any reallocation, reserve n + 1 slots.
     void SetCapacity(int n) {
-        if (n == capacity)
+        if (n == capacity_)
             return;
-        if (n < num_items)
-            n = num_items;
-        capacity = n;
+        if (n < num_items_)
+            n = num_items_;
+        capacity_ = n;
         T *block = new T[n];
-        if (items != nullptr) {
-            for (int i = 0; i < num_items; i++)
-                block[i] = items[i];
-            delete[] items;
+        if (items_ != nullptr) {
+            for (int i = 0; i < num_items_; i++)
+                block[i] = items_[i];
+            delete[] items_;
         }
-        items = block;
+        items_ = block;
     }
 
     void Grow() {
-        if (items == nullptr) {
+        if (items_ == nullptr) {
             SetCapacity(32);
         } else {
-            int doubled = 2 * capacity;
-            SetCapacity(num_items + 1 > doubled ? num_items + 1 : doubled);
+            int doubled = 2 * capacity_;
+            SetCapacity(num_items_ + 1 > doubled ? num_items_ + 1 : doubled);
         }
     }
 
     // At most one halving per call; an emptied array keeps its block.
     void Shrink() {
-        if (auto_shrink && capacity / 4 >= num_items && items != nullptr && num_items > 0)
-            SetCapacity(capacity / 2);
+        if (auto_shrink_ && capacity_ / 4 >= num_items_ && items_ != nullptr && num_items_ > 0)
+            SetCapacity(capacity_ / 2);
     }
 
-    void DisableAutoShrink() { auto_shrink = false; }
+    void DisableAutoShrink() { auto_shrink_ = false; }
 
   private:
+    T *items_;
+    int num_items_;
+    int capacity_;
+    bool auto_shrink_;
+
     void ReleaseBlock() {
-        delete[] items;
-        items = nullptr;
+        delete[] items_;
+        items_ = nullptr;
     }
 };
 
@@ -225,8 +234,6 @@ template <typename T> class StringMap {
         char *name = nullptr;
         T value{};
     };
-
-    DynArray<Entry> entries;
 
     StringMap() {}
 
@@ -242,7 +249,7 @@ template <typename T> class StringMap {
         return *this;
     }
 
-    int Count() const { return entries.Count(); }
+    int Count() const { return entries_.Count(); }
 
     bool Has(const char *name) const { return IndexOf(name) >= 0; }
 
@@ -250,52 +257,66 @@ template <typename T> class StringMap {
     T *Get(const char *name) {
         int index = IndexOf(name);
         if (index >= 0)
-            return &entries.items[index].value;
+            return &entries_.Data()[index].value;
         Entry entry;
         entry.name = KV_StrDup(name);
-        entries.Add(entry);
-        return &entries.items[entries.num_items - 1].value;
+        entries_.Add(entry);
+        return &entries_.Data()[entries_.Count() - 1].value;
     }
 
     void Set(const char *name, const T &value) {
         int index = IndexOf(name);
         if (index >= 0) {
-            entries.items[index].value = value;
+            entries_.Data()[index].value = value;
             return;
         }
         Entry entry;
         entry.name = KV_StrDup(name);
         entry.value = value;
-        entries.Add(entry);
+        entries_.Add(entry);
     }
 
-    KV_ARRAY_CHECKED_FN T *ValueAt(int index) { return &entries[index].value; }
+    // Null when the name is missing; unlike Get it never adds an entry.
+    T *Find(const char *name) {
+        int index = IndexOf(name);
+        return index >= 0 ? &entries_.Data()[index].value : nullptr;
+    }
+    const T *Find(const char *name) const {
+        int index = IndexOf(name);
+        return index >= 0 ? &entries_.Data()[index].value : nullptr;
+    }
+
+    KV_ARRAY_CHECKED_FN T *ValueAt(int index) { return &entries_[index].value; }
+    // Name and value, in insertion order; the name stays owned by the map.
+    KV_ARRAY_CHECKED_FN const Entry &EntryAt(int index) const { return entries_[index]; }
 
     // Values are dropped, not deleted: a map of pointers leaves the objects to the caller.
     void Clear() {
         FreeNames();
-        entries.Clear();
+        entries_.Clear();
     }
 
   private:
+    DynArray<Entry> entries_;
+
     int IndexOf(const char *name) const {
-        for (int i = 0; i < entries.num_items; i++) {
-            if (KV_StrEqual(entries.items[i].name, name))
+        for (int i = 0; i < entries_.Count(); i++) {
+            if (KV_StrEqual(entries_.Data()[i].name, name))
                 return i;
         }
         return -1;
     }
 
     void FreeNames() {
-        for (int i = 0; i < entries.num_items; i++) {
-            KV_Free(entries.items[i].name);
-            entries.items[i].name = nullptr;
+        for (int i = 0; i < entries_.Count(); i++) {
+            KV_Free(entries_.Data()[i].name);
+            entries_.Data()[i].name = nullptr;
         }
     }
 
     void CopyEntries(const StringMap &other) {
-        entries = other.entries;
-        for (int i = 0; i < entries.num_items; i++)
-            entries.items[i].name = KV_StrDup(other.entries.items[i].name);
+        entries_ = other.entries_;
+        for (int i = 0; i < entries_.Count(); i++)
+            entries_.Data()[i].name = KV_StrDup(other.entries_.Data()[i].name);
     }
 };

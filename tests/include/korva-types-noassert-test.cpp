@@ -11,13 +11,13 @@ TEST(DynArrayWithoutChecks, RemovingFromAnEmptyArrayDoesNothing) {
     a.RemoveLast();
     a.Remove(0);
     EXPECT_EQ(a.Count(), 0);
-    EXPECT_EQ(a.items, nullptr);
+    EXPECT_EQ(a.Data(), nullptr);
 
     a.Add(7);
     a.RemoveLast();
     a.RemoveLast();
     EXPECT_EQ(a.Count(), 0);
-    EXPECT_EQ(a.capacity, 32);
+    EXPECT_EQ(a.Capacity(), 32);
 }
 
 TEST(DynArrayWithoutChecks, OutOfRangeRemovesAndInsertsLeaveTheArrayAlone) {
@@ -39,7 +39,7 @@ TEST(DynArrayWithoutChecks, OutOfRangeRemovesAndInsertsLeaveTheArrayAlone) {
         a.SetCapacity(8);
         for (int i = 0; i < 3; i++)
             a.Add(10 + i);
-        a.items[3] = -7;
+        a.Data()[3] = -7;
         if (c.insert)
             a.Insert(c.index, 99);
         else
@@ -48,7 +48,7 @@ TEST(DynArrayWithoutChecks, OutOfRangeRemovesAndInsertsLeaveTheArrayAlone) {
         EXPECT_EQ(a[0], 10);
         EXPECT_EQ(a[1], 11);
         EXPECT_EQ(a[2], 12);
-        EXPECT_EQ(a.items[3], -7);
+        EXPECT_EQ(a.Data()[3], -7);
     }
 }
 

@@ -34,9 +34,9 @@ DynArray<int> MakeInts(int n) {
 TEST(DynArray, NewArrayHasNoBlock) {
     DynArray<int> a;
     EXPECT_EQ(a.Count(), 0);
-    EXPECT_EQ(a.capacity, 0);
-    EXPECT_EQ(a.items, nullptr);
-    EXPECT_TRUE(a.auto_shrink);
+    EXPECT_EQ(a.Capacity(), 0);
+    EXPECT_EQ(a.Data(), nullptr);
+    EXPECT_TRUE(a.AutoShrinks());
 }
 
 TEST(DynArray, GrowsTo32ThenDoublesWhenTheLastFreeSlotWouldBeTaken) {
@@ -46,7 +46,7 @@ TEST(DynArray, GrowsTo32ThenDoublesWhenTheLastFreeSlotWouldBeTaken) {
     } cases[] = {{1, 32}, {31, 32}, {32, 64}, {63, 64}, {64, 128}, {127, 128}, {128, 256}};
     for (const Case &c : cases) {
         DynArray<int> a = MakeInts(c.adds);
-        EXPECT_EQ(a.capacity, c.capacity) << c.adds << " adds";
+        EXPECT_EQ(a.Capacity(), c.capacity) << c.adds << " adds";
         ASSERT_EQ(a.Count(), c.adds);
         for (int i = 0; i < c.adds; i++)
             ASSERT_EQ(a[i], i);
@@ -66,9 +66,9 @@ TEST(DynArray, AddingOwnElementWhileGrowingAppendsAnIntactCopy) {
     a.Add("first element");
     for (int i = 1; i < 31; i++)
         a.Add("filler");
-    ASSERT_EQ(a.capacity, 32);
+    ASSERT_EQ(a.Capacity(), 32);
     a.Add(a[0]); // this Add must grow the block the argument lives in
-    EXPECT_EQ(a.capacity, 64);
+    EXPECT_EQ(a.Capacity(), 64);
     ASSERT_EQ(a.Count(), 32);
     EXPECT_STREQ(a[31].Get(), "first element");
     EXPECT_STREQ(a[0].Get(), "first element");
@@ -78,7 +78,7 @@ TEST(DynArray, AddingOwnElementWhileGrowingAppendsAnIntactCopy) {
     for (int i = 0; i < 31; i++)
         b.Add(OwnedString::FromInt(i));
     b.Insert(0, b[30]);
-    EXPECT_EQ(b.capacity, 64);
+    EXPECT_EQ(b.Capacity(), 64);
     EXPECT_STREQ(b[0].Get(), "30");
     EXPECT_STREQ(b[1].Get(), "0");
     EXPECT_STREQ(b[31].Get(), "30");
@@ -130,9 +130,9 @@ TEST(DynArray, RemovalHalvesOnceWhenAQuarterOrLessIsUsed) {
     a.SetCapacity(64);
     for (int i = 0; i < 17; i++)
         a.Add(i);
-    ASSERT_EQ(a.capacity, 64);
+    ASSERT_EQ(a.Capacity(), 64);
     a.Remove(0);
-    EXPECT_EQ(a.capacity, 32);
+    EXPECT_EQ(a.Capacity(), 32);
     EXPECT_EQ(a.Count(), 16);
     for (int i = 0; i < 16; i++)
         ASSERT_EQ(a[i], i + 1);
@@ -145,54 +145,54 @@ TEST(DynArray, RemovalHalvesOnceWhenAQuarterOrLessIsUsed) {
     for (const Step &s : steps) {
         while (a.Count() > s.count)
             a.RemoveLast();
-        EXPECT_EQ(a.capacity, s.capacity) << "at " << s.count << " elements";
+        EXPECT_EQ(a.Capacity(), s.capacity) << "at " << s.count << " elements";
     }
-    EXPECT_NE(a.items, nullptr);
+    EXPECT_NE(a.Data(), nullptr);
 }
 
 TEST(DynArray, ClearAndDisabledShrinkKeepTheBlock) {
     DynArray<int> a = MakeInts(1000);
-    EXPECT_EQ(a.capacity, 1024);
-    int *block = a.items;
+    EXPECT_EQ(a.Capacity(), 1024);
+    int *block = a.Data();
     a.Clear();
     EXPECT_EQ(a.Count(), 0);
-    EXPECT_EQ(a.capacity, 1024);
-    EXPECT_EQ(a.items, block);
+    EXPECT_EQ(a.Capacity(), 1024);
+    EXPECT_EQ(a.Data(), block);
     a.Add(1);
-    EXPECT_EQ(a.items, block);
+    EXPECT_EQ(a.Data(), block);
 
     DynArray<int> b = MakeInts(100);
     b.DisableAutoShrink();
     while (b.Count() > 0)
         b.RemoveLast();
-    EXPECT_EQ(b.capacity, 128);
+    EXPECT_EQ(b.Capacity(), 128);
 }
 
 TEST(DynArray, SetCapacityReservesAndNeverDropsElements) {
     DynArray<int> a = MakeInts(10);
-    int *block = a.items;
+    int *block = a.Data();
     a.SetCapacity(32);
-    EXPECT_EQ(a.items, block) << "same capacity must not reallocate";
+    EXPECT_EQ(a.Data(), block) << "same capacity must not reallocate";
     a.SetCapacity(3);
-    EXPECT_EQ(a.capacity, 10);
+    EXPECT_EQ(a.Capacity(), 10);
     for (int i = 0; i < 10; i++)
         ASSERT_EQ(a[i], i);
 
     DynArray<int> reserved;
     reserved.SetCapacity(101);
-    block = reserved.items;
+    block = reserved.Data();
     for (int i = 0; i < 100; i++)
         reserved.Add(i);
-    EXPECT_EQ(reserved.items, block);
-    EXPECT_EQ(reserved.capacity, 101);
+    EXPECT_EQ(reserved.Data(), block);
+    EXPECT_EQ(reserved.Capacity(), 101);
 
     DynArray<int> tight;
     tight.SetCapacity(100);
     for (int i = 0; i < 99; i++)
         tight.Add(i);
-    EXPECT_EQ(tight.capacity, 100);
+    EXPECT_EQ(tight.Capacity(), 100);
     tight.Add(99);
-    EXPECT_EQ(tight.capacity, 200);
+    EXPECT_EQ(tight.Capacity(), 200);
 
     DynArray<int> empty;
     empty.SetCapacity(0);
@@ -210,21 +210,21 @@ TEST(DynArray, CopiesAreDeepAtTheBlockLevel) {
     a.Add("three");
 
     DynArray<OwnedString> copy(a);
-    EXPECT_EQ(copy.capacity, 64);
+    EXPECT_EQ(copy.Capacity(), 64);
     ASSERT_EQ(copy.Count(), 3);
     copy[1].Set("changed");
     EXPECT_STREQ(a[1].Get(), "two");
     EXPECT_NE(copy[0].Get(), a[0].Get());
 
     DynArray<OwnedString> viaCopy = a.Copy();
-    EXPECT_EQ(viaCopy.capacity, 64);
+    EXPECT_EQ(viaCopy.Capacity(), 64);
     EXPECT_STREQ(viaCopy[2].Get(), "three");
 
     DynArray<int> never;
     DynArray<int> fromNever(never);
-    EXPECT_EQ(fromNever.items, nullptr);
+    EXPECT_EQ(fromNever.Data(), nullptr);
     fromNever.Add(1);
-    EXPECT_EQ(fromNever.capacity, 32);
+    EXPECT_EQ(fromNever.Capacity(), 32);
 
     DynArray<OwnedString> target;
     target.Add("old");
@@ -242,14 +242,14 @@ TEST(DynArray, AssignmentKeepsTargetAutoShrinkWhileCopiesStartWithIt) {
     DynArray<int> target;
     target.DisableAutoShrink();
     target = MakeInts(1);
-    EXPECT_FALSE(target.auto_shrink);
+    EXPECT_FALSE(target.AutoShrinks());
     DynArray<int> target2;
     target2 = source;
-    EXPECT_TRUE(target2.auto_shrink);
+    EXPECT_TRUE(target2.AutoShrinks());
 
     DynArray<int> constructed(source);
-    EXPECT_TRUE(constructed.auto_shrink);
-    EXPECT_TRUE(source.Copy().auto_shrink);
+    EXPECT_TRUE(constructed.AutoShrinks());
+    EXPECT_TRUE(source.Copy().AutoShrinks());
 }
 
 TEST(DynArray, EverySlotIsDestroyedWithItsBlock) {
@@ -263,7 +263,7 @@ TEST(DynArray, EverySlotIsDestroyedWithItsBlock) {
         DynArray<Tracked> copy = a.Copy();
         copy.Clear();
         EXPECT_EQ(a[0].value, 90);
-        EXPECT_EQ(Tracked::live, a.capacity + copy.capacity);
+        EXPECT_EQ(Tracked::live, a.Capacity() + copy.Capacity());
     }
     EXPECT_EQ(Tracked::live, 0);
 }
@@ -284,7 +284,7 @@ TEST(DynArray, DeleteAllDeletesPointedObjectsAndKeepsBlock) {
     a.DeleteAll();
     EXPECT_EQ(Deletable::deleted, 2);
     EXPECT_EQ(a.Count(), 0);
-    EXPECT_EQ(a.capacity, 32);
+    EXPECT_EQ(a.Capacity(), 32);
     delete kept;
 }
 
@@ -354,6 +354,21 @@ TEST(StringMap, GetAppendsMissingNameOnceWithEmptyValue) {
     EXPECT_STREQ(m.ValueAt(0)->Get(), "red");
 }
 
+TEST(StringMap, FindNeverAddsAnEntry) {
+    StringMap<int> m;
+    m.Set("a", 1);
+    EXPECT_EQ(m.Find("b"), nullptr);
+    EXPECT_EQ(m.Find(nullptr), nullptr);
+    EXPECT_EQ(m.Count(), 1);
+    ASSERT_NE(m.Find("a"), nullptr);
+    *m.Find("a") = 5;
+    const StringMap<int> &same = m;
+    ASSERT_NE(same.Find("a"), nullptr);
+    EXPECT_EQ(*same.Find("a"), 5);
+    EXPECT_STREQ(same.EntryAt(0).name, "a");
+    EXPECT_EQ(same.EntryAt(0).value, 5);
+}
+
 TEST(StringMap, SetOverwritesInPlaceAndKeepsInsertionOrder) {
     StringMap<int> m;
     m.Set("b", 1);
@@ -364,7 +379,7 @@ TEST(StringMap, SetOverwritesInPlaceAndKeepsInsertionOrder) {
     const char *names[] = {"b", "a", "c"};
     int values[] = {1, 20, 3};
     for (int i = 0; i < 3; i++) {
-        EXPECT_STREQ(m.entries[i].name, names[i]);
+        EXPECT_STREQ(m.EntryAt(i).name, names[i]);
         EXPECT_EQ(*m.ValueAt(i), values[i]);
     }
 }
@@ -375,8 +390,8 @@ TEST(StringMap, NullNameNeverMatches) {
     m.Set(nullptr, 1);
     m.Set(nullptr, 2);
     ASSERT_EQ(m.Count(), 2);
-    EXPECT_STREQ(m.entries[0].name, "");
-    EXPECT_STREQ(m.entries[1].name, "");
+    EXPECT_STREQ(m.EntryAt(0).name, "");
+    EXPECT_STREQ(m.EntryAt(1).name, "");
     EXPECT_EQ(*m.ValueAt(0), 1);
     EXPECT_FALSE(m.Has(nullptr));
     EXPECT_TRUE(m.Has(""));

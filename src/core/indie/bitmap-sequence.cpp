@@ -530,7 +530,7 @@ bool KVI_SaveBitmapSequence(KvBitmap *bitmap, const char *native_path, int max_w
     FreeAtlasRecord(bitmap->atlas);
     bitmap->atlas = (KvBitmap *)calloc(1, sizeof(KvBitmap));
     if (!bitmap->atlas ||
-        !KVI_PackBitmaps(bitmap->atlas, distinct.items, distinct.Count(), max_width, max_height)) {
+        !KVI_PackBitmaps(bitmap->atlas, distinct.Data(), distinct.Count(), max_width, max_height)) {
         FreeAtlasRecord(bitmap->atlas);
         bitmap->atlas = nullptr;
         KVI_ReportPopup(
@@ -591,7 +591,7 @@ bool KVI_SaveBitmapSequence(KvBitmap *bitmap, const char *native_path, int max_w
         PutBytes(&out, png, (int)png_size, &ok);
     free(png);
 
-    if (!ok || !KV_WriteFileAtomically(native_path, out.data, (size_t)out.length)) {
+    if (!ok || !KV_WriteFileAtomically(native_path, out.Data(), (size_t)out.Length())) {
         KVI_ReportPopup(KV_LOG_WARNING, "Unable to save bitmap sequence '%s' to file '%s'",
                         NameOf(bitmap), path);
         return false;

@@ -1,6 +1,5 @@
 #include "engine-database.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -270,25 +269,17 @@ static bool AppendText(ByteBuffer &out, const char *text) {
     return out.Append(text, (int)strlen(text));
 }
 
-// Room for more bytes and the terminator, doubling like ByteBuffer::Append: reserving the exact
-// size for every value copied the whole text once per value, quadratic in the file's size.
-static bool MakeRoom(ByteBuffer &out, int more) {
-    int needed = out.length + more + 1;
-    if (needed <= out.capacity)
-        return true;
-    int grown = out.capacity > 0 ? out.capacity : 512;
-    while (grown < needed)
-        grown = grown > INT_MAX / 2 ? needed : grown * 2;
-    return out.Reserve(grown);
-}
-
+// The buffer grows by doubling: reserving the exact size for every value copied the whole text
+// once per value, quadratic in the file's size.
 static bool AppendEscaped(ByteBuffer &out, const char *value) {
     size_t n = KV_XMLEscapeValue(value, false, nullptr);
-    if (n > 0x3fffffff || (size_t)out.length + n > 0x3fffffff || !MakeRoom(out, (int)n))
+    if (n > 0x3fffffff || (size_t)out.Length() + n > 0x3fffffff)
         return false;
-    KV_XMLEscapeValue(value, false, out.data + out.length);
-    out.length += (int)n;
-    out.data[out.length] = 0;
+    char *tail = out.Extend((int)n);
+    if (tail == nullptr)
+        return false;
+    KV_XMLEscapeValue(value, false, tail);
+    tail[n] = 0;
     return true;
 }
 
@@ -324,13 +315,9 @@ char *KV_DataMan::ToXmlText(int *length) const {
         ok = AppendText(out, "</root>\n");
     if (!ok)
         return nullptr;
-    char *text = (char *)malloc((size_t)out.length + 1);
-    if (text == nullptr)
-        return nullptr;
-    memcpy(text, out.data, (size_t)out.length + 1);
     if (length != nullptr)
-        *length = out.length;
-    return text;
+        *length = out.Length();
+    return out.Release();
 }
 
 bool KV_DataMan::SaveXml(const char *path) {

@@ -440,8 +440,8 @@ void KVI_ListResourceUsage() {
                   KB(bitmap_total + sound_total + font_total));
     KVI_ReportLog(KV_LOG_SYSTEM, "KORVA state size is %.1fKB.", KB((int64_t)sizeof(KvState)));
 
-    KVI_SortResourceUsage(usage.items, usage.num_items);
-    int shown = usage.num_items < KV_RESOURCE_TOP_LINES ? usage.num_items : KV_RESOURCE_TOP_LINES;
+    KVI_SortResourceUsage(usage.Data(), usage.Count());
+    int shown = usage.Count() < KV_RESOURCE_TOP_LINES ? usage.Count() : KV_RESOURCE_TOP_LINES;
     KVI_ReportPrint("TOP%d Memory Hogs", shown);
     for (int i = 0; i < shown; i++) {
         const KvResourceUsage &line = usage[i];

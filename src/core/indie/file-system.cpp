@@ -262,7 +262,7 @@ void CollectMember(const char *member, void *user) {
 }
 
 bool IsListed(const FindContext *context, const char *name) {
-    for (int i = 0; i < context->names->num_items; i++) {
+    for (int i = 0; i < context->names->Count(); i++) {
         if (strcmp((*context->names)[i], name) == 0)
             return true;
     }
@@ -591,7 +591,7 @@ void KVFS_CopySearchPaths(DynArray<OwnedString> *out) {
         return;
     out->Clear();
     std::lock_guard<std::mutex> guard(g_search_lock);
-    for (int i = 0; i < g_search_paths.num_items; i++)
+    for (int i = 0; i < g_search_paths.Count(); i++)
         out->Add(OwnedString(g_search_paths[i]));
 }
 
@@ -614,7 +614,7 @@ void KV_AddSearchPath(const char *path, bool add_first) {
     std::vector<std::string> listing;
     {
         std::lock_guard<std::mutex> guard(g_search_lock);
-        for (int i = 0; i < g_search_paths.num_items; i++) {
+        for (int i = 0; i < g_search_paths.Count(); i++) {
             if (strcmp(g_search_paths[i], work) == 0) {
                 g_retired_search_paths.Add(g_search_paths[i]);
                 g_search_paths.Remove(i);
@@ -627,7 +627,7 @@ void KV_AddSearchPath(const char *path, bool add_first) {
             g_search_paths.Insert(0, copy);
         else
             g_search_paths.Add(copy);
-        for (int i = 0; i < g_search_paths.num_items; i++)
+        for (int i = 0; i < g_search_paths.Count(); i++)
             listing.push_back(g_search_paths[i]);
     }
     if (duplicate)
@@ -644,7 +644,7 @@ void KV_RemoveSearchPath(const char *path) {
     if (!NormaliseSearchPath(path, work, (int)sizeof(work)))
         return;
     std::lock_guard<std::mutex> guard(g_search_lock);
-    for (int i = 0; i < g_search_paths.num_items; i++) {
+    for (int i = 0; i < g_search_paths.Count(); i++) {
         if (strcmp(g_search_paths[i], work) == 0) {
             g_retired_search_paths.Add(g_search_paths[i]);
             g_search_paths.Remove(i);
@@ -655,14 +655,14 @@ void KV_RemoveSearchPath(const char *path) {
 
 const char *KV_GetSearchPath(int index) {
     std::lock_guard<std::mutex> guard(g_search_lock);
-    if (index < 0 || index >= g_search_paths.num_items)
+    if (index < 0 || index >= g_search_paths.Count())
         return nullptr;
     return g_search_paths[index];
 }
 
 int KV_GetNumSearchPaths() {
     std::lock_guard<std::mutex> guard(g_search_lock);
-    return g_search_paths.num_items;
+    return g_search_paths.Count();
 }
 
 char *KVFS_FindSearchPathFor(const char *name, bool existing_only) {
@@ -672,7 +672,7 @@ char *KVFS_FindSearchPathFor(const char *name, bool existing_only) {
     KVFS_CopySearchPaths(&paths);
     char found[kFolderSize];
     found[0] = 0;
-    for (int p = 0; p < paths.num_items && found[0] == 0; p++) {
+    for (int p = 0; p < paths.Count() && found[0] == 0; p++) {
         char candidate[kFolderSize];
         int length = snprintf(candidate, sizeof(candidate), "%s%s", paths[p].Get(), name);
         if (length < 0 || length >= kFolderSize) {
@@ -1024,7 +1024,7 @@ bool KVFS_FindFiles(KvFileList *list, const char *folder, const char *wildcard, 
     if (packages != nullptr) {
         DynArray<OwnedString> paths;
         KVFS_CopySearchPaths(&paths);
-        for (int p = 0; p < paths.num_items; p++) {
+        for (int p = 0; p < paths.Count(); p++) {
             char package_path[512];
             if (!KVFS_GetPakPath(paths[p].Get(), package_path, (int)sizeof(package_path)))
                 continue;
@@ -1036,7 +1036,7 @@ bool KVFS_FindFiles(KvFileList *list, const char *folder, const char *wildcard, 
     if (kv_state.developer_mode && KVFS_IsValidFileName(context.folder)) {
         DynArray<OwnedString> paths;
         KVFS_CopySearchPaths(&paths);
-        for (int p = 0; p < paths.num_items; p++) {
+        for (int p = 0; p < paths.Count(); p++) {
             char package_path[512];
             char native[KVFS_MAX_PATH + 1];
             std::string folder = std::string(paths[p].Get()) + context.folder;
@@ -1045,12 +1045,12 @@ bool KVFS_FindFiles(KvFileList *list, const char *folder, const char *wildcard, 
                 CollectHostFolder(native, context.folder, &context);
         }
     }
-    if (names.num_items == 0)
+    if (names.Count() == 0)
         return false;
-    list->names = new char *[names.num_items];
-    for (int i = 0; i < names.num_items; i++)
+    list->names = new char *[names.Count()];
+    for (int i = 0; i < names.Count(); i++)
         list->names[i] = names[i];
-    list->count = names.num_items;
+    list->count = names.Count();
     return true;
 }
 
@@ -1139,10 +1139,10 @@ bool KVFS_CreateUserFolders() {
 void KVFS_ResetState() {
     {
         std::lock_guard<std::mutex> guard(g_search_lock);
-        for (int i = 0; i < g_search_paths.num_items; i++)
+        for (int i = 0; i < g_search_paths.Count(); i++)
             KV_Free(g_search_paths[i]);
         g_search_paths.Clear();
-        for (int i = 0; i < g_retired_search_paths.num_items; i++)
+        for (int i = 0; i < g_retired_search_paths.Count(); i++)
             KV_Free(g_retired_search_paths[i]);
         g_retired_search_paths.Clear();
     }

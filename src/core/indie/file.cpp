@@ -176,8 +176,8 @@ void KVFS_CreateOpeners() {
 void KVFS_AddOpener(kvFileOpener *opener, int index) {
     if (opener == nullptr)
         return;
-    if (index < 0 || index > g_openers.num_items)
-        index = g_openers.num_items;
+    if (index < 0 || index > g_openers.Count())
+        index = g_openers.Count();
     g_openers.Insert(index, opener);
 }
 
@@ -185,21 +185,21 @@ void KVFS_SetPackageOpener(kvFileOpener *opener) { g_package_opener = opener; }
 
 kvFileOpener *KVFS_GetPackageOpener() { return g_package_opener; }
 
-int KVFS_GetNumOpeners() { return g_openers.num_items; }
+int KVFS_GetNumOpeners() { return g_openers.Count(); }
 
 kvFileOpener *KVFS_GetOpener(int index) {
-    if (index < 0 || index >= g_openers.num_items)
+    if (index < 0 || index >= g_openers.Count())
         return nullptr;
     return g_openers[index];
 }
 
 void KVFS_ShutdownOpeners() {
-    for (int i = 0; i < g_openers.num_items; i++)
+    for (int i = 0; i < g_openers.Count(); i++)
         g_openers[i]->Shutdown();
 }
 
 void KVFS_DestroyOpeners() {
-    for (int i = 0; i < g_openers.num_items; i++)
+    for (int i = 0; i < g_openers.Count(); i++)
         delete g_openers[i];
     g_openers.Clear();
     g_package_opener = nullptr;
@@ -209,7 +209,7 @@ kvFile *KVFS_OpenWithOpeners(const char *name, const char *mode) {
     if (name == nullptr || mode == nullptr)
         return nullptr;
     if (KVFS_HasPrefix(name)) {
-        for (int i = 0; i < g_openers.num_items; i++) {
+        for (int i = 0; i < g_openers.Count(); i++) {
             if (kvFile *file = g_openers[i]->Open(name, mode))
                 return file;
         }
@@ -221,7 +221,7 @@ kvFile *KVFS_OpenWithOpeners(const char *name, const char *mode) {
     DynArray<OwnedString> paths;
     KVFS_CopySearchPaths(&paths);
     char candidate[KVFS_MAX_PATH + 1];
-    for (int p = 0; p < paths.num_items; p++) {
+    for (int p = 0; p < paths.Count(); p++) {
         int length = snprintf(candidate, sizeof(candidate), "%s%s", paths[p].Get(), name);
         if (length < 0 || length > KVFS_MAX_PATH) {
             KVI_ReportLog(
@@ -231,7 +231,7 @@ kvFile *KVFS_OpenWithOpeners(const char *name, const char *mode) {
                 name, paths[p].Get(), KVFS_MAX_PATH);
             continue;
         }
-        for (int i = 0; i < g_openers.num_items; i++) {
+        for (int i = 0; i < g_openers.Count(); i++) {
             if (!g_openers[i]->UsesSearchPaths())
                 continue;
             if (kvFile *file = g_openers[i]->Open(candidate, mode))

@@ -724,12 +724,9 @@ uint8_t *KVI_EncodeFontFile(const KvFont *font, int32_t *length) {
     free(row);
     if (!out.ok)
         return nullptr;
-    uint8_t *data = (uint8_t *)out.buffer.data;
     if (length)
-        *length = out.buffer.length;
-    out.buffer.data = nullptr;
-    out.buffer.length = out.buffer.capacity = 0;
-    return data;
+        *length = out.buffer.Length();
+    return (uint8_t *)out.buffer.Release();
 }
 
 bool KVI_WriteFontFile(KvFont *font, const char *path) {

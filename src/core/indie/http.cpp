@@ -74,12 +74,9 @@ void ClearBuffer(KvBuffer *buffer) {
 
 // Hands the buffer's block to the reply record; the ByteBuffer is left without one.
 void TakeOver(KvBuffer *reply, ByteBuffer *bytes, int expected_length) {
-    reply->data = bytes->data;
-    reply->length = bytes->length;
+    reply->length = bytes->Length();
     reply->expected_length = expected_length;
-    bytes->data = nullptr;
-    bytes->length = 0;
-    bytes->capacity = 0;
+    reply->data = bytes->Release();
 }
 
 // Waits until the socket is ready for events, in slices so the cancel word is seen while waiting.
@@ -544,7 +541,7 @@ int ReadReply(int fd, int type, const char *url, KvBuffer *header_reply, KvBuffe
     ByteBuffer header;
     int line_characters = 0;
     for (;;) {
-        if (header.length >= KV_HTTP_HEADER_LIMIT) {
+        if (header.Length() >= KV_HTTP_HEADER_LIMIT) {
             KVI_ReportLog(KV_LOG_WARNING,
                           "KVI_HttpRequestRaw: the reply header from '%s' goes on past %d bytes; "
                           "refused.\n",
@@ -580,21 +577,21 @@ int ReadReply(int fd, int type, const char *url, KvBuffer *header_reply, KvBuffe
     if (!header.Append(&terminator, 1))
         return KV_HTTP_BAD_REPLY;
 
-    KVI_ParseHttpHeader(header.data, header.length, info);
+    KVI_ParseHttpHeader(header.Data(), header.Length(), info);
     bool success = info->status == KV_HTTP_STATUS_OK;
     if (!success)
-        KVI_ReportLog(KV_LOG_WARNING, "Unexpected HTTP header received: '%s'\n", header.data);
+        KVI_ReportLog(KV_LOG_WARNING, "Unexpected HTTP header received: '%s'\n", header.Data());
     if (header_reply != nullptr) {
-        header_reply->data = (char *)malloc((size_t)header.length + 1);
+        header_reply->data = (char *)malloc((size_t)header.Length() + 1);
         if (header_reply->data != nullptr) {
-            memcpy(header_reply->data, header.data, (size_t)header.length + 1);
-            header_reply->length = header.length;
-            header_reply->expected_length = header.length;
+            memcpy(header_reply->data, header.Data(), (size_t)header.Length() + 1);
+            header_reply->length = header.Length();
+            header_reply->expected_length = header.Length();
         }
     }
     if (!success) {
         if (body_reply != nullptr)
-            TakeOver(body_reply, &header, header.length);
+            TakeOver(body_reply, &header, header.Length());
         return KV_HTTP_BAD_REPLY;
     }
     if (body_reply == nullptr)
@@ -619,7 +616,7 @@ int ReadReply(int fd, int type, const char *url, KvBuffer *header_reply, KvBuffe
         if (info->content_length >= 0) {
             // A body that holds every announced byte is whole: a server that then keeps the
             // connection open without a word owes nothing more.
-            int missing = info->content_length - body.length;
+            int missing = info->content_length - body.Length();
             if (missing <= 0)
                 break;
             if (missing < wanted)
@@ -642,16 +639,16 @@ int ReadReply(int fd, int type, const char *url, KvBuffer *header_reply, KvBuffe
         // must not pass for a whole one (the web-file opener would cache it for good). A body
         // that already holds every announced byte is whole whatever follows.
         if (received == kNetError &&
-            (info->content_length < 0 || body.length < info->content_length)) {
+            (info->content_length < 0 || body.Length() < info->content_length)) {
             KVI_ReportLog(KV_LOG_WARNING,
                           "KVI_HttpRequestRaw: the connection to '%s' failed after %d bytes of the "
                           "body: %s.\n",
-                          url, body.length, strerror(errno));
+                          url, body.Length(), strerror(errno));
             return KV_HTTP_BAD_REPLY;
         }
         if (received <= 0)
             break;
-        if (received > limit - body.length) {
+        if (received > limit - body.Length()) {
             KVI_ReportLog(
                 KV_LOG_WARNING,
                 "KVI_HttpRequestRaw: the body from '%s' goes on past the %d bytes accepted.\n", url,
@@ -664,7 +661,7 @@ int ReadReply(int fd, int type, const char *url, KvBuffer *header_reply, KvBuffe
             return KV_HTTP_BAD_REPLY;
         }
     }
-    int received_total = body.length;
+    int received_total = body.Length();
     int expected = info->content_length >= 0 ? info->content_length : received_total;
     TakeOver(body_reply, &body, expected);
     if (info->content_length >= 0 && info->content_length != received_total)

@@ -461,45 +461,67 @@ OwnedString operator+(const OwnedString &a, const OwnedString &b) {
 // ---------------------------------------------------------------------------------------------
 // ByteBuffer
 
-ByteBuffer::ByteBuffer() : length(0), capacity(512), data((char *)malloc(512)) {
-    if (data != nullptr)
-        data[0] = 0;
+ByteBuffer::ByteBuffer() : length_(0), capacity_(512), data_((char *)malloc(512)) {
+    if (data_ != nullptr)
+        data_[0] = 0;
     else
-        capacity = 0;
+        capacity_ = 0;
 }
 
-ByteBuffer::~ByteBuffer() { free(data); }
+ByteBuffer::~ByteBuffer() { free(data_); }
+
+bool ByteBuffer::GrowFor(int more) {
+    int newCapacity = capacity_ > 0 ? capacity_ : 1;
+    while (length_ + more + 1 >= newCapacity)
+        newCapacity *= 2;
+    if (newCapacity != capacity_ || data_ == nullptr) {
+        char *grown = (char *)realloc(data_, (size_t)newCapacity);
+        if (grown == nullptr)
+            return false;
+        data_ = grown;
+        capacity_ = newCapacity;
+    }
+    return true;
+}
+
+char *ByteBuffer::Extend(int n) {
+    if (n < 0 || n > INT_MAX / 2 - length_ - 1 || !GrowFor(n))
+        return nullptr;
+    char *tail = data_ + length_;
+    length_ += n;
+    data_[length_] = 0;
+    return tail;
+}
 
 bool ByteBuffer::Append(const void *bytes, int n) {
     if (n <= 0)
         return n == 0;
-    if (bytes == nullptr || n > INT_MAX / 2 - length - 1)
+    if (bytes == nullptr)
         return false;
-    int newCapacity = capacity > 0 ? capacity : 1;
-    while (length + n + 1 >= newCapacity)
-        newCapacity *= 2;
-    if (newCapacity != capacity || data == nullptr) {
-        char *grown = (char *)realloc(data, (size_t)newCapacity);
-        if (grown == nullptr)
-            return false;
-        data = grown;
-        capacity = newCapacity;
-    }
-    memcpy(data + length, bytes, (size_t)n);
-    length += n;
-    data[length] = 0;
+    char *tail = Extend(n);
+    if (tail == nullptr)
+        return false;
+    memcpy(tail, bytes, (size_t)n);
     return true;
 }
 
 bool ByteBuffer::Reserve(int size) {
-    if (size < length + 1)
-        size = length + 1;
-    char *block = (char *)realloc(data, (size_t)size);
+    if (size < length_ + 1)
+        size = length_ + 1;
+    char *block = (char *)realloc(data_, (size_t)size);
     if (block == nullptr)
         return false;
-    if (data == nullptr)
+    if (data_ == nullptr)
         block[0] = 0;
-    data = block;
-    capacity = size;
+    data_ = block;
+    capacity_ = size;
     return true;
+}
+
+char *ByteBuffer::Release() {
+    char *block = data_;
+    data_ = nullptr;
+    length_ = 0;
+    capacity_ = 0;
+    return block;
 }

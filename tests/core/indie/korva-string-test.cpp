@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -516,40 +517,73 @@ TEST(OwnedStringTest, GetToken) {
 
 TEST(ByteBufferTest, GrowsByDoublingAndStaysTerminated) {
     ByteBuffer buffer;
-    EXPECT_EQ(buffer.length, 0);
-    EXPECT_EQ(buffer.capacity, 512);
-    EXPECT_STREQ(buffer.data, "");
+    EXPECT_EQ(buffer.Length(), 0);
+    EXPECT_EQ(buffer.Capacity(), 512);
+    EXPECT_STREQ(buffer.Data(), "");
 
     std::string chunk(511, 'b');
     ASSERT_TRUE(buffer.Append(chunk.data(), 511));
-    EXPECT_EQ(buffer.capacity, 1024);
-    EXPECT_EQ(buffer.length, 511);
-    EXPECT_EQ(buffer.data[511], 0);
+    EXPECT_EQ(buffer.Capacity(), 1024);
+    EXPECT_EQ(buffer.Length(), 511);
+    EXPECT_EQ(buffer.Data()[511], 0);
 
     std::string more(3000, 'c');
     ASSERT_TRUE(buffer.Append(more.data(), 3000));
-    EXPECT_EQ(buffer.capacity, 4096);
-    EXPECT_EQ(buffer.length, 3511);
-    EXPECT_EQ(std::string(buffer.data), chunk + more);
+    EXPECT_EQ(buffer.Capacity(), 4096);
+    EXPECT_EQ(buffer.Length(), 3511);
+    EXPECT_EQ(std::string(buffer.Data()), chunk + more);
 
     EXPECT_TRUE(buffer.Append("x", 0));
     EXPECT_FALSE(buffer.Append(nullptr, 5));
-    EXPECT_EQ(buffer.length, 3511);
+    EXPECT_EQ(buffer.Length(), 3511);
 }
 
 TEST(ByteBufferTest, ReserveNeverCutsStoredBytes) {
     ByteBuffer buffer;
     buffer.Append("hello", 5);
     ASSERT_TRUE(buffer.Reserve(2));
-    EXPECT_EQ(buffer.capacity, 6);
-    EXPECT_STREQ(buffer.data, "hello");
+    EXPECT_EQ(buffer.Capacity(), 6);
+    EXPECT_STREQ(buffer.Data(), "hello");
     ASSERT_TRUE(buffer.Append(" world", 6));
-    EXPECT_STREQ(buffer.data, "hello world");
-    EXPECT_GT(buffer.capacity, buffer.length);
+    EXPECT_STREQ(buffer.Data(), "hello world");
+    EXPECT_GT(buffer.Capacity(), buffer.Length());
 
     ASSERT_TRUE(buffer.Reserve(10000));
-    EXPECT_EQ(buffer.capacity, 10000);
-    EXPECT_STREQ(buffer.data, "hello world");
+    EXPECT_EQ(buffer.Capacity(), 10000);
+    EXPECT_STREQ(buffer.Data(), "hello world");
+}
+
+TEST(ByteBufferTest, ExtendLeavesRoomBeforeTheTerminatorAndReleaseHandsOverTheBlock) {
+    ByteBuffer buffer;
+    ASSERT_TRUE(buffer.Append("ab", 2));
+    char *tail = buffer.Extend(3);
+    ASSERT_NE(tail, nullptr);
+    EXPECT_EQ(tail, buffer.Data() + 2);
+    EXPECT_EQ(tail[3], 0);
+    memcpy(tail, "cde", 3);
+    EXPECT_EQ(buffer.Length(), 5);
+    EXPECT_STREQ(buffer.Data(), "abcde");
+
+    EXPECT_EQ(buffer.Extend(-1), nullptr);
+    EXPECT_EQ(buffer.Extend(INT_MAX), nullptr);
+    EXPECT_EQ(buffer.Length(), 5);
+
+    std::string big(3000, 'z');
+    tail = buffer.Extend(3000);
+    ASSERT_NE(tail, nullptr);
+    memcpy(tail, big.data(), big.size());
+    EXPECT_EQ(buffer.Capacity(), 4096);
+    EXPECT_EQ(std::string(buffer.Data()), "abcde" + big);
+
+    char *block = buffer.Release();
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(std::string(block), "abcde" + big);
+    free(block);
+    EXPECT_EQ(buffer.Data(), nullptr);
+    EXPECT_EQ(buffer.Length(), 0);
+    EXPECT_EQ(buffer.Capacity(), 0);
+    ASSERT_TRUE(buffer.Append("x", 1));
+    EXPECT_STREQ(buffer.Data(), "x");
 }
 
 } // namespace

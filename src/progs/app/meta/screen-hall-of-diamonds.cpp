@@ -78,7 +78,7 @@ ScreenHallOfDiamonds::ScreenHallOfDiamonds()
 
 bool ScreenHallOfDiamonds::Load() {
     setName = "REPLAY";
-    levels.auto_shrink = false;
+    levels.DisableAutoShrink();
     LoadUI("ui/hall-of-diamonds.lua");
     buttonLimit = 32;
     terrainChosen = false;

@@ -23,12 +23,11 @@ void UIExportWriter::Printf(const char *format, ...) {
     va_copy(measure, args);
     int length = vsnprintf(nullptr, 0, format, measure);
     va_end(measure);
-    if (length < 0 || !buffer_.Reserve(buffer_.length + length + 1)) {
+    char *tail = length >= 0 ? buffer_.Extend(length) : nullptr;
+    if (tail == nullptr)
         failed_ = true;
-    } else {
-        vsnprintf(buffer_.data + buffer_.length, (size_t)length + 1, format, args);
-        buffer_.length += length;
-    }
+    else
+        vsnprintf(tail, (size_t)length + 1, format, args);
     va_end(args);
 }
 

@@ -31,8 +31,8 @@ class UIExportWriter {
 
     // Set once any line could not be stored; the text is then incomplete and must not be saved.
     bool Failed() const { return failed_; }
-    const char *Text() const { return buffer_.data; }
-    int Length() const { return buffer_.length; }
+    const char *Text() const { return buffer_.Data(); }
+    int Length() const { return buffer_.Length(); }
 
   private:
     int IndexOf(const UIComp *comp) const;

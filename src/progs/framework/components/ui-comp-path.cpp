@@ -51,14 +51,14 @@ const Prop kProps[] = {
                 p.points.CopyFrom(t.points);
         },
         [](UIExportWriter &out, const UICompPath &p, const UICompPath &) {
-            for (int i = 0; i < p.points.num_items; i++)
+            for (int i = 0; i < p.points.Count(); i++)
                 out.Printf("SetProperty (\"path.point\", %g, %g);\n", p.points[i].position.x,
                            p.points[i].position.y);
         }),
     // The count follows the points: setting it is accepted and changes nothing.
     Prop::Custom(
         "path.num_points", [](UICompPath &, const UIPropArgs &) {},
-        [](const UICompPath &p, UIPropAnswer &answer) { answer.Integer(p.points.num_items); },
+        [](const UICompPath &p, UIPropAnswer &answer) { answer.Integer(p.points.Count()); },
         nullptr, nullptr),
 };
 const UIPropTable<UICompPath> kTable(kProps);
@@ -83,7 +83,7 @@ UICompPath::UICompPath() : selected_point(-1) {
     interactive = false;
 }
 
-void UICompPath::AddPoint(const Vector2 &position) { InsertPoint(points.num_items, position); }
+void UICompPath::AddPoint(const Vector2 &position) { InsertPoint(points.Count(), position); }
 
 void UICompPath::InsertPoint(int index, const Vector2 &position) {
     PathPoint point;
@@ -91,17 +91,17 @@ void UICompPath::InsertPoint(int index, const Vector2 &position) {
     point.direction = Vector2(0.0f, 0.0f);
     point.corner = Vector2(0.0f, 0.0f);
     point.distance = 0.0f;
-    if (index < 0 || index > points.num_items)
-        index = points.num_items;
+    if (index < 0 || index > points.Count())
+        index = points.Count();
     points.Insert(index, point);
 }
 
 float UICompPath::GetLength() const {
-    return points.num_items > 0 ? points[points.num_items - 1].distance : 0.0f;
+    return points.Count() > 0 ? points[points.Count() - 1].distance : 0.0f;
 }
 
 void UICompPath::OnLoaded() {
-    int n = points.num_items;
+    int n = points.Count();
     double distance = 0.0;
     for (int i = 0; i < n; i++) {
         PathPoint &point = points[i];
@@ -118,7 +118,7 @@ void UICompPath::OnLoaded() {
 }
 
 Vector2 UICompPath::GetPointAtDistance(bool smooth, float d) const {
-    int n = points.num_items;
+    int n = points.Count();
     float s = dynamic_scale;
     if (n == 0)
         return Vector2(0.0f, 0.0f);
@@ -153,12 +153,12 @@ float UICompPath::GetAngleAtDistance(bool smooth, float d) const {
 }
 
 int UICompPath::GetClosestPoint(const Vector2 &point, float max_distance) const {
-    if (points.num_items == 0)
+    if (points.Count() == 0)
         return -1;
     Vector2 q = point - GetStaticPosition();
     int nearest = 0;
     float nearest_distance = 0.0f;
-    for (int i = 0; i < points.num_items; i++) {
+    for (int i = 0; i < points.Count(); i++) {
         float distance = (dynamic_scale * points[i].position - q).Length();
         if (i == 0 || distance < nearest_distance) {
             nearest = i;
@@ -169,7 +169,7 @@ int UICompPath::GetClosestPoint(const Vector2 &point, float max_distance) const 
 }
 
 int UICompPath::ValidSelection() const {
-    return selected_point >= 0 && selected_point < points.num_items ? selected_point : -1;
+    return selected_point >= 0 && selected_point < points.Count() ? selected_point : -1;
 }
 
 UIComp *UICompPath::Clone(const char *new_name) const {
@@ -199,7 +199,7 @@ void UICompPath::Draw() {
     ApplyDrawState(GetStaticAlpha());
 
     kv->SetColor(1.0f, 1.0f, 1.0f);
-    for (int i = 0; i + 1 < points.num_items; i++) {
+    for (int i = 0; i + 1 < points.Count(); i++) {
         Vector2 a = sp + s * points[i].position, b = sp + s * points[i + 1].position;
         kv->DrawLine(a.x, a.y, b.x, b.y);
     }
@@ -230,7 +230,7 @@ void UICompPath::Draw() {
     }
 
     int selected = ValidSelection();
-    for (int i = 0; i < points.num_items; i++) {
+    for (int i = 0; i < points.Count(); i++) {
         Vector2 q = sp + s * points[i].position;
         kv->SetAlpha(i == selected ? 1.0f : 0.5f);
         KV_DrawRectOutline(q.x - 3.0f, q.y - 3.0f, 7.0f, 7.0f);
@@ -242,8 +242,8 @@ void UICompPath::Draw() {
 
 void UICompPath::OnEditKey(int key) {
     if (key == KV_KEY_BACKSPACE) {
-        if (points.num_items > 0)
-            points.Remove(points.num_items - 1);
+        if (points.Count() > 0)
+            points.Remove(points.Count() - 1);
         OnLoaded();
     }
     int selected = ValidSelection();
@@ -271,13 +271,13 @@ void UICompPath::OnEditKey(int key) {
         }
         OnLoaded();
         if (selected_point >= 0) {
-            if (key == kKeyKeypadAdd && selected_point + 1 < points.num_items)
+            if (key == kKeyKeypadAdd && selected_point + 1 < points.Count())
                 selected_point++;
             else if (key == kKeyKeypadSubtract && selected_point > 0)
                 selected_point--;
         }
     }
-    if (key >= '0' && key <= '9' && key - '0' < points.num_items)
+    if (key >= '0' && key <= '9' && key - '0' < points.Count())
         selected_point = key - '0';
 }
 
@@ -300,7 +300,7 @@ bool UICompPath::OnEditInput(KvEvent *event) {
         selected_point = GetClosestPoint(at, kPickDistance);
         if (selected_point < 0) {
             int segment = -1;
-            for (int i = 0; i + 1 < points.num_items && segment < 0; i++)
+            for (int i = 0; i + 1 < points.Count() && segment < 0; i++)
                 if (DistanceToSegment(points[i].position, points[i + 1].position, local) <
                     kSegmentDistance / s)
                     segment = i;
@@ -342,10 +342,10 @@ int UICompPath::GetProperty(const char *property, UIPropAnswer &answer) {
     const char *indexed = property ? strstr(property, kPointIndexed) : nullptr;
     if (indexed) {
         int index = atoi(indexed + kPointIndexedLength);
-        if (index < 0 || index >= points.num_items) {
+        if (index < 0 || index >= points.Count()) {
             kv->Popup(KV_LOG_WARNING,
                       "UICompPath::GetProperty: point index %d of '%s' out of range (0..%d)\n",
-                      index, name ? name : "", points.num_items - 1);
+                      index, name ? name : "", points.Count() - 1);
             return 0;
         }
         answer.Number(points[index].position.x);

@@ -35,10 +35,7 @@ const int kMaxScriptChain = 8;
 const char *Text(const char *text) { return text ? text : ""; }
 
 const OwnedString *FindCustom(const StringMap<OwnedString> &map, const char *property) {
-    for (int i = 0; i < map.entries.num_items; i++)
-        if (KV_StrEqual(map.entries.items[i].name, property))
-            return &map.entries.items[i].value;
-    return nullptr;
+    return map.Find(property);
 }
 
 // Null (never given a value) and "" differ.
@@ -185,7 +182,7 @@ bool UICompScriptable::CopyFrom(const UIComp *source) {
         return true;
     kTable.Copy(*this, *t);
     for (int i = 0; i < t->custom_properties.Count(); i++) {
-        const StringMap<OwnedString>::Entry &entry = t->custom_properties.entries[i];
+        const StringMap<OwnedString>::Entry &entry = t->custom_properties.EntryAt(i);
         custom_properties.Set(entry.name, entry.value);
     }
     UpdateSize();
@@ -308,7 +305,7 @@ void UICompScriptable::Export(UIExportWriter &out) {
     const UICompScriptable &t = reference.As<UICompScriptable>();
     kTable.Export(out, *this, t);
     for (int i = 0; i < custom_properties.Count(); i++) {
-        const StringMap<OwnedString>::Entry &entry = custom_properties.entries[i];
+        const StringMap<OwnedString>::Entry &entry = custom_properties.EntryAt(i);
         const OwnedString *theirs = FindCustom(t.custom_properties, entry.name);
         if (theirs && SameValue(*theirs, entry.value))
             continue;

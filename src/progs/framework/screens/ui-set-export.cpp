@@ -108,7 +108,7 @@ bool UISet::Export(const char *file) {
         else
             out.Printf("UIEvents (\"%s\");\n\n", EscapeStringForLua(event_script.Get()).Get());
     }
-    out.WriteComps(comps.items, comps.Count());
+    out.WriteComps(comps.Data(), comps.Count());
     // Only a component of this set can be named back as the focus start.
     const UIComp *focus_start = screen ? screen->selector_on_enter : nullptr;
     if (focus_start && comps.Contains(screen->selector_on_enter) && focus_start->GetName() &&

@@ -79,9 +79,9 @@ TEST_F(HallTest, TheCellsGoDistrictByDistrictColumnByColumn) {
     Open({});
     ASSERT_EQ(144, hall.cellOrder.Count());
     EXPECT_EQ(std::vector<int>({96, 108, 120, 132, 97}),
-              std::vector<int>(hall.cellOrder.items, hall.cellOrder.items + 5));
+              std::vector<int>(hall.cellOrder.Data(), hall.cellOrder.Data() + 5));
     EXPECT_EQ(91, hall.cellOrder[143]);
-    EXPECT_EQ(144u, std::set<int>(hall.cellOrder.items, hall.cellOrder.items + 144).size());
+    EXPECT_EQ(144u, std::set<int>(hall.cellOrder.Data(), hall.cellOrder.Data() + 144).size());
 
     // No level at all: nothing to collect, so no watermark either.
     g_ScreenManager.PushScreen(&hall, 0);

@@ -67,7 +67,7 @@ class UICompPathTest : public ::testing::Test {
 
     std::vector<Vector2> Positions() const {
         std::vector<Vector2> shown;
-        for (int i = 0; i < path->points.num_items; i++)
+        for (int i = 0; i < path->points.Count(); i++)
             shown.push_back(path->points[i].position);
         return shown;
     }
@@ -83,8 +83,8 @@ void ExpectPoint(float x, float y, const Vector2 &p, const std::string &what) {
 
 TEST_F(UICompPathTest, LoadingDerivesDirectionsDistancesAndCorners) {
     Corner();
-    ASSERT_EQ(3, path->points.num_items);
-    const PathPoint *p = path->points.items;
+    ASSERT_EQ(3, path->points.Count());
+    const PathPoint *p = path->points.Data();
     EXPECT_FLOAT_EQ(0.0f, p[0].distance);
     EXPECT_FLOAT_EQ(100.0f, p[1].distance);
     EXPECT_FLOAT_EQ(200.0f, p[2].distance);
@@ -178,7 +178,7 @@ TEST_F(UICompPathTest, PropertiesAddAndReadPointsAndTheirCount) {
     ASSERT_TRUE(env.Run("count = GetProperty ('path.num_points')"
                         "x, y = GetProperty ('path.point[2]')"
                         "SetProperty ('path.num_points', 7)"));
-    EXPECT_EQ(3, path->points.num_items);
+    EXPECT_EQ(3, path->points.Count());
     ASSERT_TRUE(env.Run("assert (count == 3, count) assert (x == 100 and y == 100, x .. ' ' .. y)"));
     // Outside the points: nothing read, a warning; the other names are unknown.
     EXPECT_EQ(0, env.Get(path, "path.point[3]"));
@@ -197,7 +197,7 @@ TEST_F(UICompPathTest, ExportWritesEveryPointEvenWhenTheTemplateHasThem) {
     UIComp *defaults = env.AddTemplate("PATH", "DefaultPath");
     env.Set(defaults, "path.point", 1.5, 2);
     UICompPath *copy = env.Create<UICompPath>("PATH", "copy");
-    ASSERT_EQ(1, copy->points.num_items);
+    ASSERT_EQ(1, copy->points.Count());
     env.Set(copy, "path.point", -3, 40.25);
     UIExportWriter out;
     copy->Export(out);
@@ -215,7 +215,7 @@ TEST_F(UICompPathTest, CopiesAndClonesCarryThePointsWithTheirDerivedFields) {
     UIComp *clone = path->Clone("track2");
     UICompPath *copy = static_cast<UICompPath *>(clone);
     ASSERT_EQ(UICOMP_PATH, copy->GetType());
-    ASSERT_EQ(3, copy->points.num_items);
+    ASSERT_EQ(3, copy->points.Count());
     EXPECT_FLOAT_EQ(200.0f, copy->GetLength());
     ExpectPoint(-50, 50, copy->points[1].corner, "copied corner");
     // The copy is its own: editing it leaves the original alone.
@@ -288,19 +288,19 @@ TEST_F(UICompPathTest, ClicksSelectNearPointsInsertIntoNearSegmentsOrAppend) {
     // 4 from the second point: selected, nothing added.
     EXPECT_TRUE(Pointer(KV_EVENT_BUTTON_DOWN, 256 + 100 - 4, 384));
     EXPECT_EQ(1, path->selected_point);
-    EXPECT_EQ(3, path->points.num_items);
+    EXPECT_EQ(3, path->points.Count());
     // 3 below the first segment: a point there, after its start.
     Pointer(KV_EVENT_BUTTON_DOWN, 256 + 40, 384 + 3);
-    ASSERT_EQ(4, path->points.num_items);
+    ASSERT_EQ(4, path->points.Count());
     ExpectPoint(40, 3, path->points[1].position, "inserted");
     EXPECT_EQ(1, path->selected_point);
     EXPECT_FLOAT_EQ(sqrtf(40.0f * 40.0f + 3.0f * 3.0f), path->points[1].distance)
         << "derived again";
     // Far from everything: appended and selected. Other pointers are ignored.
     Pointer(KV_EVENT_BUTTON_DOWN, 256 + 300, 384 + 300, 1);
-    EXPECT_EQ(4, path->points.num_items);
+    EXPECT_EQ(4, path->points.Count());
     Pointer(KV_EVENT_BUTTON_DOWN, 256 + 300, 384 + 300);
-    ASSERT_EQ(5, path->points.num_items);
+    ASSERT_EQ(5, path->points.Count());
     EXPECT_EQ(4, path->selected_point);
 }
 
@@ -309,12 +309,12 @@ TEST_F(UICompPathTest, AtScaleTheNewPointIsInsertedInLocalUnitsAndSelected) {
     Scale(2.0f);
     // 1.5 local units (3 screen pixels) from the first segment at x 30, within 4 / 2.
     Pointer(KV_EVENT_BUTTON_DOWN, 256 + 60, 384 + 3);
-    ASSERT_EQ(4, path->points.num_items);
+    ASSERT_EQ(4, path->points.Count());
     ExpectPoint(30, 1.5f, path->points[1].position, "inserted");
     EXPECT_EQ(1, path->selected_point);
     // 5 local units is too far from the segment at scale 2: appended instead.
     Pointer(KV_EVENT_BUTTON_DOWN, 256 + 120, 384 + 10);
-    ASSERT_EQ(5, path->points.num_items);
+    ASSERT_EQ(5, path->points.Count());
     ExpectPoint(60, 5, path->points[4].position, "appended");
     EXPECT_EQ(4, path->selected_point);
 }
@@ -338,23 +338,23 @@ TEST_F(UICompPathTest, KeysNudgeDeleteAndStepTheSelection) {
     EXPECT_EQ(1, path->selected_point);
     Key(KV_KEY_DELETE);
     EXPECT_EQ(-1, path->selected_point);
-    ASSERT_EQ(2, path->points.num_items);
+    ASSERT_EQ(2, path->points.Count());
     EXPECT_FLOAT_EQ(100.0f * sqrtf(2.0f), path->GetLength());
     Key(KV_KEY_BACKSPACE);
     Key(KV_KEY_BACKSPACE);
     Key(KV_KEY_BACKSPACE); // on an empty path: nothing
-    EXPECT_EQ(0, path->points.num_items);
+    EXPECT_EQ(0, path->points.Count());
 }
 
 TEST_F(UICompPathTest, BackspacingTheSelectedPointAwayLeavesNoStaleSelection) {
     Corner();
     Key('2');
     Key(KV_KEY_BACKSPACE);
-    ASSERT_EQ(2, path->points.num_items);
+    ASSERT_EQ(2, path->points.Count());
     // The selection named the removed point: arrows and deletes must not reach past the points.
     Key(KV_KEY_RIGHT);
     Key(KV_KEY_DELETE);
-    EXPECT_EQ(2, path->points.num_items);
+    EXPECT_EQ(2, path->points.Count());
     ExpectPoint(100, 0, path->points[1].position, "untouched");
 }
 

@@ -268,7 +268,7 @@ TEST_F(UICompScriptableTest, CustomPropertiesAreStoredAndForwarded) {
     ASSERT_EQ(1, env.Get(comp, "scriptable.custom.nothing"));
     EXPECT_TRUE(lua_isnil(env.L, 2));
     EXPECT_TRUE(env.Popups().empty());
-    EXPECT_STREQ("colour", comp->custom_properties.entries[0].name);
+    EXPECT_STREQ("colour", comp->custom_properties.EntryAt(0).name);
 }
 
 TEST_F(UICompScriptableTest, TheAreaSizesTheComponentThroughItsScale) {

@@ -329,8 +329,8 @@ TEST_F(ParticlePoolTest, SpawnersSetEveryFieldTheyName) {
     EXPECT_EQ(&graph_constant, trail->trail->graph_alpha);
     EXPECT_EQ(&graph_constant, trail->trail->graph_thickness);
     EXPECT_EQ(0, trail->trail->points.Count());
-    EXPECT_EQ(32, trail->trail->points.capacity);
-    EXPECT_FALSE(trail->trail->points.auto_shrink);
+    EXPECT_EQ(32, trail->trail->points.Capacity());
+    EXPECT_FALSE(trail->trail->points.AutoShrinks());
     EXPECT_FLOAT_EQ(4.0f, trail->thickness);
     EXPECT_EQ(0, trail->max_trail_points);
     EXPECT_EQ(&DrawTrailParticle, trail->draw);
