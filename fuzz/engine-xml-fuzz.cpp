@@ -28,10 +28,10 @@ static bool RoundTrips(const KV_DataMan &db) {
         EngineDataArray *array = db.GetArrayByIndex(a);
         for (int n = 0; n < array->GetNodeCount(); n++) {
             EngineDataNode *node = array->GetNodeByIndex(n);
-            if (node->num_attributes > KV_XML_MAX_ATTRIBUTES)
+            if (node->GetAttributeCount() > KV_XML_MAX_ATTRIBUTES)
                 return false;
-            for (int i = 0; i < node->num_attributes; i++) {
-                if (!IsPlainName(node->attributes[i].name))
+            for (int i = 0; i < node->GetAttributeCount(); i++) {
+                if (!IsPlainName(node->GetAttributeAt(i)->GetName()))
                     return false;
             }
         }
@@ -44,16 +44,17 @@ static void CheckSame(const KV_DataMan &a, const KV_DataMan &b) {
     for (int i = 0; same && i < a.GetArrayCount(); i++) {
         EngineDataArray *x = a.GetArrayByIndex(i);
         EngineDataArray *y = b.GetArrayByIndex(i);
-        same = (x->id == nullptr) == (y->id == nullptr) &&
-               (x->id == nullptr || strcmp(x->id, y->id) == 0) &&
+        same = (x->GetId() == nullptr) == (y->GetId() == nullptr) &&
+               (x->GetId() == nullptr || strcmp(x->GetId(), y->GetId()) == 0) &&
                x->GetNodeCount() == y->GetNodeCount();
         for (int n = 0; same && n < x->GetNodeCount(); n++) {
             EngineDataNode *p = x->GetNodeByIndex(n);
             EngineDataNode *q = y->GetNodeByIndex(n);
-            same = p->num_attributes == q->num_attributes;
-            for (int k = 0; same && k < p->num_attributes; k++)
-                same = strcmp(p->attributes[k].name, q->attributes[k].name) == 0 &&
-                       strcmp(p->attributes[k].value, q->attributes[k].value) == 0;
+            same = p->GetAttributeCount() == q->GetAttributeCount();
+            for (int k = 0; same && k < p->GetAttributeCount(); k++)
+                same =
+                    strcmp(p->GetAttributeAt(k)->GetName(), q->GetAttributeAt(k)->GetName()) == 0 &&
+                    strcmp(p->GetAttributeAt(k)->GetValue(), q->GetAttributeAt(k)->GetValue()) == 0;
         }
     }
     if (!same) {

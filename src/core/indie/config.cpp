@@ -219,7 +219,7 @@ const EngineDataNode *FindDeveloperNode(KV_DataMan *prog) {
 void CheckDeprecatedVariants(EngineDataArray *variants) {
     for (int i = 0; i < variants->GetNodeCount(); ++i) {
         const EngineDataNode *node = variants->GetNodeByIndex(i);
-        if (KV_StrEqual(node->id, "METRO"))
+        if (KV_StrEqual(node->GetId(), "METRO"))
             KVI_PlatformMessageBox(KV_LOG_WARNING,
                                    "Deprecated variant id METRO found in prog.xml. Replace it "
                                    "with WINDOWS_RT.");
@@ -266,7 +266,7 @@ void ReadAudioPackage(const char *variant, const char *value, const char *key, c
 }
 
 void ReadVariant(KvProgram *program, const EngineDataNode *node) {
-    const char *variant = node->id;
+    const char *variant = node->GetId();
     const char *value;
     static const char *const identity[] = {"name", "developer", "version"};
     for (const char *key : identity)
@@ -404,15 +404,15 @@ const char *TextOrNull(const OwnedString &text) { return text.IsNull() ? nullptr
 // file), so a prog.xml that cannot be read is explained on the platform's message box, with the
 // line where reading broke off, as a missing build variant is.
 bool CheckProgXmlWasRead(const KV_DataMan *prog) {
-    const char *problem = prog->load_problem;
+    const char *problem = prog->GetLoadProblem();
     if (problem == nullptr && prog->GetArrayCount() > 0)
         return true;
     OwnedString text;
     if (problem == nullptr)
         text = OwnedString::Format("Cannot read %s: it holds no arrays.", kProgXml);
-    else if (prog->load_problem_line > 0)
+    else if (prog->GetLoadProblemLine() > 0)
         text = OwnedString::Format("Cannot read %s: %s on line %d.", kProgXml, problem,
-                                   prog->load_problem_line);
+                                   prog->GetLoadProblemLine());
     else
         text = OwnedString::Format("Cannot read %s: %s.", kProgXml, problem);
     if (kv && kv->Popup)
@@ -538,7 +538,7 @@ bool KVI_ReadProgramConfig() {
             KVI_PlatformMessageBox(KV_LOG_ERROR, text);
             exit(-1);
         }
-        config.build_variant_name = node->id;
+        config.build_variant_name = node->GetId();
         ReadVariant(program, node);
     }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <pthread.h>
+#include <utility>
 
 #include "atomic-file.h"
 #include "korva-interface.h"
@@ -20,34 +21,49 @@
             kv->Popup(1, __VA_ARGS__);                                                             \
     } while (0)
 
-static void AppendPair(EngineDataNode *node, const char *name, const char *value);
-
 static void ReplaceText(char **slot, const char *text) { KV_ReplaceOwnedText(slot, text); }
 
 // ---------------------------------------------------------------------------------------------
 // EngineDataPair
 
-EngineDataPair::EngineDataPair() : name(nullptr), value(nullptr) {}
+EngineDataPair::EngineDataPair() : name_(nullptr), value_(nullptr) {}
 
 EngineDataPair::EngineDataPair(const EngineDataPair &other)
-    : name(KV_StrDup(other.name)), value(KV_StrDup(other.value)) {}
+    : name_(KV_StrDup(other.name_)), value_(KV_StrDup(other.value_)) {}
 
 EngineDataPair &EngineDataPair::operator=(const EngineDataPair &other) {
     if (this != &other) {
-        ReplaceText(&name, other.name);
-        ReplaceText(&value, other.value);
+        ReplaceText(&name_, other.name_);
+        ReplaceText(&value_, other.value_);
+    }
+    return *this;
+}
+
+EngineDataPair &EngineDataPair::operator=(EngineDataPair &&other) {
+    if (this != &other) {
+        KV_Free(name_);
+        KV_Free(value_);
+        name_ = other.name_;
+        value_ = other.value_;
+        other.name_ = nullptr;
+        other.value_ = nullptr;
     }
     return *this;
 }
 
 EngineDataPair::~EngineDataPair() {
-    KV_Free(name);
-    KV_Free(value);
+    KV_Free(name_);
+    KV_Free(value_);
+}
+
+void EngineDataPair::Set(const char *name, const char *value) {
+    ReplaceText(&name_, name);
+    ReplaceText(&value_, value);
 }
 
 void EngineDataPair::SetValue(const char *text) {
     if (text != nullptr)
-        ReplaceText(&value, text);
+        ReplaceText(&value_, text);
 }
 
 void EngineDataPair::SetInt(int n) {
@@ -57,7 +73,7 @@ void EngineDataPair::SetInt(int n) {
 }
 
 // Numbers beyond the int range stop at its ends rather than wrap.
-int EngineDataPair::GetInt() const { return KV_StrToInt(value, 0); }
+int EngineDataPair::GetInt() const { return KV_StrToInt(value_, 0); }
 
 void EngineDataPair::SetFloat(float x) {
     char buffer[64];
@@ -65,57 +81,77 @@ void EngineDataPair::SetFloat(float x) {
     SetValue(buffer);
 }
 
-float EngineDataPair::GetFloat() const { return value != nullptr ? (float)atof(value) : 0.0f; }
+float EngineDataPair::GetFloat() const { return value_ != nullptr ? (float)atof(value_) : 0.0f; }
 
 // ---------------------------------------------------------------------------------------------
 // EngineDataNode
 
-EngineDataNode::EngineDataNode() : id(nullptr), attributes(nullptr), num_attributes(0) {}
+EngineDataNode::EngineDataNode() : id_(nullptr), attributes_(nullptr), num_attributes_(0) {}
+
+EngineDataNode::EngineDataNode(const char *id, const char *const *names, const char *const *values,
+                               int count)
+    : id_(id != nullptr ? KV_StrDup(id) : nullptr), attributes_(nullptr), num_attributes_(0) {
+    attributes_ = count > 0 ? new EngineDataPair[count] : nullptr;
+    for (int i = 0; i < count; i++)
+        attributes_[i].Set(names[i], values[i]);
+    num_attributes_ = count > 0 ? count : 0;
+}
 
 EngineDataNode::~EngineDataNode() {
-    KV_Free(id);
-    delete[] attributes;
+    KV_Free(id_);
+    delete[] attributes_;
 }
 
 const char *EngineDataNode::GetAttribute(const char *name) const {
     if (name == nullptr)
         return nullptr;
-    for (int i = 0; i < num_attributes; i++) {
-        if (KV_StrEqual(attributes[i].name, name))
-            return attributes[i].value;
+    for (int i = 0; i < num_attributes_; i++) {
+        if (KV_StrEqual(attributes_[i].GetName(), name))
+            return attributes_[i].GetValue();
     }
     return nullptr;
+}
+
+const EngineDataPair *EngineDataNode::GetAttributeAt(int index) const {
+    return index >= 0 && index < num_attributes_ ? &attributes_[index] : nullptr;
 }
 
 void EngineDataNode::SetAttribute(const char *name, const char *value) {
     if (name == nullptr)
         return;
     if (strcmp(name, "id") == 0)
-        ReplaceText(&id, value);
-    for (int i = 0; i < num_attributes; i++) {
-        if (KV_StrEqual(attributes[i].name, name)) {
-            attributes[i].SetValue(value);
+        ReplaceText(&id_, value);
+    for (int i = 0; i < num_attributes_; i++) {
+        if (KV_StrEqual(attributes_[i].GetName(), name)) {
+            attributes_[i].SetValue(value);
             return;
         }
     }
-    AppendPair(this, name, value);
+    AppendAttribute(name, value);
+}
+
+void EngineDataNode::AppendAttribute(const char *name, const char *value) {
+    EngineDataPair *grown = new (std::nothrow) EngineDataPair[num_attributes_ + 1];
+    if (grown == nullptr)
+        return;
+    for (int i = 0; i < num_attributes_; i++)
+        grown[i] = std::move(attributes_[i]);
+    grown[num_attributes_].Set(name, value);
+    delete[] attributes_;
+    attributes_ = grown;
+    num_attributes_++;
 }
 
 bool EngineDataNode::RemoveAttribute(const char *name) {
     if (name == nullptr)
         return false;
-    for (int i = 0; i < num_attributes; i++) {
-        if (!KV_StrEqual(attributes[i].name, name))
+    for (int i = 0; i < num_attributes_; i++) {
+        if (!KV_StrEqual(attributes_[i].GetName(), name))
             continue;
-        KV_Free(attributes[i].name);
-        KV_Free(attributes[i].value);
-        for (int j = i; j < num_attributes - 1; j++) {
-            attributes[j].name = attributes[j + 1].name;
-            attributes[j].value = attributes[j + 1].value;
-        }
-        attributes[num_attributes - 1].name = nullptr;
-        attributes[num_attributes - 1].value = nullptr;
-        num_attributes--;
+        for (int j = i; j < num_attributes_ - 1; j++)
+            attributes_[j] = std::move(attributes_[j + 1]);
+        attributes_[num_attributes_ - 1] = EngineDataPair();
+        num_attributes_--;
         return true;
     }
     return false;
@@ -124,24 +160,28 @@ bool EngineDataNode::RemoveAttribute(const char *name) {
 // ---------------------------------------------------------------------------------------------
 // EngineDataArray
 
-EngineDataArray::EngineDataArray() : id(nullptr) {}
+EngineDataArray::EngineDataArray() : id_(nullptr) {}
+
+EngineDataArray::EngineDataArray(const char *id) : id_(id != nullptr ? KV_StrDup(id) : nullptr) {}
 
 EngineDataArray::~EngineDataArray() {
-    KV_Free(id);
-    nodes.DeleteAll();
+    KV_Free(id_);
+    nodes_.DeleteAll();
 }
 
 EngineDataNode *EngineDataArray::GetNode(const char *node_id) const {
-    return KV_DataItemAt(nodes, KV_FindDataById(nodes, node_id));
+    return KV_DataItemAt(nodes_, KV_FindDataById(nodes_, node_id));
 }
 
 EngineDataNode *EngineDataArray::GetNodeByIndex(int index) const {
-    return KV_DataItemAt(nodes, index);
+    return KV_DataItemAt(nodes_, index);
 }
 
 EngineDataNode *EngineDataArray::AddNode(const char *node_id) {
-    return KV_AddDataNode(nodes, node_id);
+    return KV_AddDataNode(nodes_, node_id);
 }
+
+void EngineDataArray::AppendNode(EngineDataNode *node) { nodes_.Add(node); }
 
 void EngineDataArray::SetValue(const char *node_id, const char *attribute, const char *value) {
     if (node_id == nullptr)
@@ -150,54 +190,37 @@ void EngineDataArray::SetValue(const char *node_id, const char *attribute, const
 }
 
 bool EngineDataArray::RemoveNode(const char *node_id) {
-    return KV_DeleteDataItem(nodes, KV_FindDataById(nodes, node_id));
+    return KV_DeleteDataItem(nodes_, KV_FindDataById(nodes_, node_id));
 }
 
 // ---------------------------------------------------------------------------------------------
 // KV_DataMan
 
-KV_DataMan::KV_DataMan() : file_name(nullptr), load_problem(nullptr), load_problem_line(0) {}
+KV_DataMan::KV_DataMan() : file_name_(nullptr), load_problem_(nullptr), load_problem_line_(0) {}
 
 KV_DataMan::~KV_DataMan() {
-    KV_Free(file_name);
-    KV_Free(load_problem);
+    KV_Free(file_name_);
+    KV_Free(load_problem_);
 }
 
-static void KeepLoadProblem(KV_DataMan *db, const char *problem, int line) {
-    KV_Free(db->load_problem);
-    db->load_problem = problem != nullptr ? KV_StrDup(problem) : nullptr;
-    db->load_problem_line = problem != nullptr ? line : 0;
+void KV_DataMan::SetFileName(const char *file_name) { ReplaceText(&file_name_, file_name); }
+
+void KV_DataMan::KeepLoadProblem(const char *problem, int line) {
+    KV_Free(load_problem_);
+    load_problem_ = problem != nullptr ? KV_StrDup(problem) : nullptr;
+    load_problem_line_ = problem != nullptr ? line : 0;
 }
 
 static bool HasXmlEnding(const char *path) { return KV_HasFileEnding(path, ".xml"); }
 
 bool KV_DataMan::Load(const char *path) {
-    ReplaceText(&file_name, path);
+    SetFileName(path);
     if (path == nullptr || strlen(path) <= 3)
         return false;
     if (HasXmlEnding(path))
         return LoadXml(path);
     KV_DB_POPUP("Unknown database file type '%s'.\nSupported formats are: .xml", path);
     return false;
-}
-
-// One more pair at the end, also when a pair of that name exists (a loaded node keeps every
-// attribute of its tag, and its text after them).
-static void AppendPair(EngineDataNode *node, const char *name, const char *value) {
-    EngineDataPair *grown = new (std::nothrow) EngineDataPair[node->num_attributes + 1];
-    if (grown == nullptr)
-        return;
-    for (int i = 0; i < node->num_attributes; i++) {
-        grown[i].name = node->attributes[i].name;
-        grown[i].value = node->attributes[i].value;
-        node->attributes[i].name = nullptr;
-        node->attributes[i].value = nullptr;
-    }
-    grown[node->num_attributes].name = KV_StrDup(name);
-    grown[node->num_attributes].value = KV_StrDup(value);
-    delete[] node->attributes;
-    node->attributes = grown;
-    node->num_attributes++;
 }
 
 namespace {
@@ -208,30 +231,20 @@ struct EngineLoadBuilder {
     KV_DataMan *database;
 
     EngineDataArray *AddLoadedArray(const char *id) {
-        EngineDataArray *array = new EngineDataArray();
-        if (id != nullptr)
-            array->id = KV_StrDup(id);
-        database->arrays.Add(array);
+        EngineDataArray *array = new EngineDataArray(id);
+        database->AppendArray(array);
         return array;
     }
     void SetLoadedArrayAttribute(EngineDataArray *, const char *, const char *) {}
     EngineDataNode *AddLoadedNode(EngineDataArray *array, const char *id,
                                   const KV_XMLElement *element) {
-        EngineDataNode *node = new EngineDataNode();
-        if (id != nullptr)
-            node->id = KV_StrDup(id);
-        int count = element->num_attributes;
-        node->attributes = count > 0 ? new EngineDataPair[count] : nullptr;
-        for (int i = 0; i < count; i++) {
-            node->attributes[i].name = KV_StrDup(element->attribute_names[i]);
-            node->attributes[i].value = KV_StrDup(element->attribute_values[i]);
-        }
-        node->num_attributes = count;
-        array->nodes.Add(node);
+        EngineDataNode *node = new EngineDataNode(
+            id, element->attribute_names, element->attribute_values, element->num_attributes);
+        array->AppendNode(node);
         return node;
     }
     void AddLoadedNodeText(EngineDataNode *node, const char *text) {
-        AppendPair(node, "DATA", text);
+        node->AppendAttribute("DATA", text);
     }
 };
 
@@ -242,15 +255,15 @@ const KV_XMLDatabaseRules kEngineLoadRules = {true, true, ""};
 bool KV_DataMan::LoadXml(const char *path) {
     KV_XMLReader reader;
     if (!reader.Open(path, kv == nullptr)) {
-        KeepLoadProblem(this, reader.GetProblem(), reader.GetProblemLine());
-        KV_DB_POPUP("KV_XML Array File '%s' not found!", file_name != nullptr ? file_name : path);
+        KeepLoadProblem(reader.GetProblem(), reader.GetProblemLine());
+        KV_DB_POPUP("KV_XML Array File '%s' not found!", file_name_ != nullptr ? file_name_ : path);
         return false;
     }
     int array_count = 0;
     int node_count = 0;
     EngineLoadBuilder builder = {this};
     KV_ReadXMLDatabase(reader, builder, kEngineLoadRules, path, &array_count, &node_count);
-    KeepLoadProblem(this, reader.GetProblem(), reader.GetProblemLine());
+    KeepLoadProblem(reader.GetProblem(), reader.GetProblemLine());
     if (kv != nullptr && kv->Print != nullptr)
         kv->Print("%d Arrays loaded with total %d nodes.", array_count, node_count);
     return true;
@@ -286,22 +299,23 @@ static bool AppendEscaped(ByteBuffer &out, const char *value) {
 char *KV_DataMan::ToXmlText(int *length) const {
     ByteBuffer out;
     bool ok = AppendText(out, "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n");
-    for (int a = 0; ok && a < arrays.Count(); a++) {
-        const EngineDataArray *array = arrays[a];
+    for (int a = 0; ok && a < arrays_.Count(); a++) {
+        const EngineDataArray *array = arrays_[a];
         // An array without id is written without the attribute, so it loads back without one.
-        if (array->id != nullptr) {
-            ok = AppendText(out, "\n\t<array id=\"") && AppendEscaped(out, array->id) &&
+        if (array->GetId() != nullptr) {
+            ok = AppendText(out, "\n\t<array id=\"") && AppendEscaped(out, array->GetId()) &&
                  AppendText(out, "\">\n");
         } else {
             ok = AppendText(out, "\n\t<array>\n");
         }
-        for (int n = 0; ok && n < array->nodes.Count(); n++) {
-            const EngineDataNode *node = array->nodes[n];
-            bool long_node = node->num_attributes > 3;
+        for (int n = 0; ok && n < array->GetNodeCount(); n++) {
+            const EngineDataNode *node = array->GetNodeByIndex(n);
+            bool long_node = node->GetAttributeCount() > 3;
             ok = AppendText(out, "\t\t<node ");
-            for (int i = 0; ok && i < node->num_attributes; i++) {
-                ok = AppendText(out, node->attributes[i].name) && AppendText(out, "=\"") &&
-                     AppendEscaped(out, node->attributes[i].value) && AppendText(out, "\" ");
+            for (int i = 0; ok && i < node->GetAttributeCount(); i++) {
+                const EngineDataPair *pair = node->GetAttributeAt(i);
+                ok = AppendText(out, pair->GetName()) && AppendText(out, "=\"") &&
+                     AppendEscaped(out, pair->GetValue()) && AppendText(out, "\" ");
                 if (ok && long_node)
                     ok = AppendText(out, "\n\t\t ");
             }
@@ -331,26 +345,30 @@ bool KV_DataMan::SaveXml(const char *path) {
 }
 
 void KV_DataMan::Clear() {
-    arrays.DeleteAll();
-    KV_Free(file_name);
-    file_name = nullptr;
-    KeepLoadProblem(this, nullptr, 0);
+    arrays_.DeleteAll();
+    KV_Free(file_name_);
+    file_name_ = nullptr;
+    KeepLoadProblem(nullptr, 0);
 }
 
 EngineDataArray *KV_DataMan::GetArray(const char *array_id) const {
-    return KV_DataItemAt(arrays, KV_FindDataArray(arrays, array_id));
+    return KV_DataItemAt(arrays_, KV_FindDataArray(arrays_, array_id));
 }
 
 EngineDataArray *KV_DataMan::GetArrayByIndex(int index) const {
-    return KV_DataItemAt(arrays, index);
+    return KV_DataItemAt(arrays_, index);
 }
 
 EngineDataArray *KV_DataMan::AddArray(const char *array_id) {
-    return KV_AddDataArray(arrays, array_id);
+    EngineDataArray *array = new EngineDataArray(array_id != nullptr ? array_id : "");
+    arrays_.Add(array);
+    return array;
 }
 
+void KV_DataMan::AppendArray(EngineDataArray *array) { arrays_.Add(array); }
+
 bool KV_DataMan::RemoveArray(const char *array_id) {
-    return KV_DeleteDataItem(arrays, KV_FindDataById(arrays, array_id));
+    return KV_DeleteDataItem(arrays_, KV_FindDataById(arrays_, array_id));
 }
 
 int KV_DataMan::GetArraySize(const char *array_id) const {

@@ -592,7 +592,7 @@ const char *KVI_ChooseFontInput(const EngineDataArray *settings, float scale) {
     float kept_scale = 0.0f;
     for (int i = 0; i < settings->GetNodeCount(); i++) {
         const EngineDataNode *node = settings->GetNodeByIndex(i);
-        const char *id = node ? node->id : nullptr;
+        const char *id = node ? node->GetId() : nullptr;
         if (!KV_StrStartsWith(id, "INPUT"))
             continue;
         float input_scale = KVI_ParseInputScale(id);

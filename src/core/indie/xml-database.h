@@ -23,12 +23,23 @@ bool KV_DataNameEquals(const char *a, const char *b, bool ignore_case);
 // --- Lists of arrays, nodes and databases
 // ---------------------------------------------------------
 
+// The helpers below reach an item's id and a database's file name through these. The defaults
+// use public fields; a type that keeps its own private declares overloads beside itself
+// (engine-database.h), which are preferred.
+template <class T> const char *KV_DataIdOf(const T *item) { return item->id; }
+template <class Database> const char *KV_DataFileNameOf(const Database *database) {
+    return database->file_name;
+}
+template <class Database> void KV_NameDatabase(Database *database, const char *file_name) {
+    database->file_name = KV_StrDup(file_name);
+}
+
 // Index of the first item whose id equals id exactly; -1 for a null id or none.
 template <class T> int KV_FindDataById(const DynArray<T *> &list, const char *id) {
     if (id == nullptr)
         return -1;
     for (int i = 0; i < list.Count(); i++) {
-        if (KV_StrEqual(list[i]->id, id))
+        if (KV_StrEqual(KV_DataIdOf(list[i]), id))
             return i;
     }
     return -1;
@@ -40,7 +51,7 @@ template <class T> int KV_FindDataArray(const DynArray<T *> &list, const char *i
     if (id != nullptr)
         return KV_FindDataById(list, id);
     for (int i = 0; i < list.Count(); i++) {
-        if (list[i]->id == nullptr)
+        if (KV_DataIdOf(list[i]) == nullptr)
             return i;
     }
     return -1;
@@ -125,7 +136,7 @@ void KV_SetDataValue(Database &db, const char *array_id, const char *node_id, co
 template <class Database>
 int KV_FindDatabase(const DynArray<Database *> &list, const char *file_name, bool ignore_case) {
     for (int i = 0; i < list.Count(); i++) {
-        if (KV_DataNameEquals(list[i]->file_name, file_name, ignore_case))
+        if (KV_DataNameEquals(KV_DataFileNameOf(list[i]), file_name, ignore_case))
             return i;
     }
     return -1;
@@ -145,7 +156,7 @@ Database *KV_GetDatabase(DynArray<Database *> &list, const char *file_name, bool
     if (load)
         database->Load(file_name);
     else
-        database->file_name = KV_StrDup(file_name);
+        KV_NameDatabase(database, file_name);
     list.Add(database);
     return database;
 }
@@ -260,7 +271,8 @@ void KV_ReadXMLDatabase(Reader &reader, Builder &builder, const KV_XMLDatabaseRu
             if (ahead == nullptr) {
                 if (kv != nullptr && kv->Popup != nullptr)
                     kv->Popup(1, "Dataman error parsing file '%s' after node #%d with id '%s'.%s",
-                              path, *node_count, node->id != nullptr ? node->id : "",
+                              path, *node_count,
+                              KV_DataIdOf(node) != nullptr ? KV_DataIdOf(node) : "",
                               rules.message_end);
                 break;
             }
@@ -277,7 +289,7 @@ void KV_ReadXMLDatabase(Reader &reader, Builder &builder, const KV_XMLDatabaseRu
         if (!closed && reader.IsAtEnd()) {
             char reason[128];
             snprintf(reason, sizeof(reason), "the text ends inside the array '%.64s'",
-                     array->id != nullptr ? array->id : "");
+                     KV_DataIdOf(array) != nullptr ? KV_DataIdOf(array) : "");
             reader.NoteProblem(reason, reader.CurrentLine());
         }
     }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -153,9 +155,9 @@ TEST_F(EngineDatabaseFiles, LoaderBuildsArraysNodesAndElementTexts) {
     ASSERT_EQ(one->GetNodeCount(), 4);
     EXPECT_STREQ(db->GetValue("one", "t", "DATA"), "some text");
     EXPECT_STREQ(db->GetValue("one", "t", "k"), "v");
-    EXPECT_EQ(one->GetNode("e")->num_attributes, 1);
+    EXPECT_EQ(one->GetNode("e")->GetAttributeCount(), 1);
     EngineDataNode *both = one->GetNodeByIndex(2);
-    EXPECT_STREQ(both->id, "second");
+    EXPECT_STREQ(both->GetId(), "second");
     EXPECT_STREQ(both->GetAttribute("ID"), "first");
     EXPECT_STREQ(both->GetAttribute("id"), "second");
     EXPECT_NE(one->GetNode("after"), nullptr);
@@ -172,7 +174,7 @@ TEST_F(EngineDatabaseFiles, ArrayTagTakesItsFirstIdInAnyCaseAndNothingElse) {
                                              "  <node id=\"n\"/>\n"
                                              "</array>\n</root>\n");
     ASSERT_EQ(db->GetArrayCount(), 1);
-    EXPECT_STREQ(db->GetArrayByIndex(0)->id, "first");
+    EXPECT_STREQ(db->GetArrayByIndex(0)->GetId(), "first");
     EXPECT_EQ(db->GetArraySize("first"), 1);
     EXPECT_EQ(db->GetArray("second"), nullptr);
 }
@@ -190,7 +192,7 @@ TEST_F(EngineDatabaseFiles, MissingOrRefusedFileLeavesAnEmptyDatabaseAndSaysSo) 
     loaded.push_back(db);
     EXPECT_FALSE(db->Load("user://missing.xml"));
     EXPECT_EQ(db->GetArrayCount(), 0);
-    EXPECT_STREQ(db->file_name, "user://missing.xml");
+    EXPECT_STREQ(db->GetFileName(), "user://missing.xml");
     EXPECT_EQ(log.Count(RecordingLog::POPUP, "KV_XML Array File 'user://missing.xml' not found!"),
               1);
 
@@ -256,15 +258,15 @@ std::string Dump(const KV_DataMan &db) {
     std::string out;
     for (int a = 0; a < db.GetArrayCount(); a++) {
         const EngineDataArray *array = db.GetArrayByIndex(a);
-        out += std::string(array->id != nullptr ? array->id : "(no id)") + ":";
+        out += std::string(array->GetId() != nullptr ? array->GetId() : "(no id)") + ":";
         for (int n = 0; n < array->GetNodeCount(); n++) {
             const EngineDataNode *node = array->GetNodeByIndex(n);
             out += n > 0 ? " | " : " ";
-            if (node->num_attributes == 0)
+            if (node->GetAttributeCount() == 0)
                 out += "(empty)";
-            for (int i = 0; i < node->num_attributes; i++)
-                out += std::string(i > 0 ? "," : "") + node->attributes[i].name + "=" +
-                       node->attributes[i].value;
+            for (int i = 0; i < node->GetAttributeCount(); i++)
+                out += std::string(i > 0 ? "," : "") + node->GetAttributeAt(i)->GetName() + "=" +
+                       node->GetAttributeAt(i)->GetValue();
         }
         out += "\n";
     }
@@ -366,6 +368,37 @@ TEST(EngineDatabaseRegistry, ThreadsAskingAtOnceShareOneCompleteRecordPerFile) {
     kv = saved_kv;
 }
 
+// A node keeps its pairs in one block and moves their texts when one goes: the rest must keep
+// their order and values, and nothing may be freed twice.
+TEST(EngineDatabaseNodes, RemovingAnAttributeKeepsTheOthersInOrder) {
+    const char *names[] = {"a", "ID", "b", "a"};
+    const char *values[] = {"1", "x", "2", "3"};
+    struct Case {
+        const char *remove;
+        const char *left;
+    } cases[] = {
+        {"a", "ID=x,b=2,a=3"}, // the first of two equal names only
+        {"ID", "a=1,b=2,a=3"},
+        {"b", "a=1,ID=x,a=3"},
+        {"c", "a=1,ID=x,b=2,a=3"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.remove);
+        EngineDataNode node("x", names, values, 4);
+        EXPECT_STREQ(node.GetId(), "x");
+        EXPECT_EQ(node.RemoveAttribute(c.remove), strcmp(c.remove, "c") != 0);
+        std::string left;
+        for (int i = 0; i < node.GetAttributeCount(); i++)
+            left += std::string(i > 0 ? "," : "") + node.GetAttributeAt(i)->GetName() + "=" +
+                    node.GetAttributeAt(i)->GetValue();
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(node.GetAttributeAt(node.GetAttributeCount()), nullptr);
+        EXPECT_EQ(node.GetAttributeAt(-1), nullptr);
+        node.AppendAttribute("DATA", "text");
+        EXPECT_STREQ(node.GetAttributeAt(node.GetAttributeCount() - 1)->GetValue(), "text");
+    }
+}
+
 TEST(EngineDatabaseNodes, AttributeAndNodeOperations) {
     EngineDataArray array;
     EngineDataNode *node = array.AddNode("old");
@@ -383,12 +416,12 @@ TEST(EngineDatabaseNodes, AttributeAndNodeOperations) {
     node->SetAttribute("b", "2");
     EXPECT_TRUE(node->RemoveAttribute("a"));
     EXPECT_FALSE(node->RemoveAttribute("a"));
-    ASSERT_EQ(node->num_attributes, 2);
-    EXPECT_STREQ(node->attributes[1].name, "b");
+    ASSERT_EQ(node->GetAttributeCount(), 2);
+    EXPECT_STREQ(node->GetAttributeAt(1)->GetName(), "b");
 
     EngineDataNode *anonymous = array.AddNode(nullptr);
     EXPECT_NE(array.AddNode(nullptr), anonymous);
-    EXPECT_EQ(anonymous->num_attributes, 0);
+    EXPECT_EQ(anonymous->GetAttributeCount(), 0);
     EXPECT_EQ(array.GetNode(nullptr), nullptr);
     EXPECT_TRUE(array.RemoveNode("new"));
     EXPECT_FALSE(array.RemoveNode(nullptr));
