@@ -176,12 +176,12 @@ void MusicFader::Update(SoundImp *imp, float dt) {
 // Channel table
 
 SoundChannelTable::SoundChannelTable()
-    : music_requested(false), last_update_time_(0), imp_(nullptr), count_(0) {
+    : music_requested_(false), last_update_time_(0), imp_(nullptr), count_(0) {
     std::memset(channels_, 0, sizeof(channels_));
 }
 
 void SoundChannelTable::Init(SoundImp *imp) {
-    TableGuard guard(lock);
+    TableGuard guard(lock_);
     imp_ = imp;
     std::memset(channels_, 0, sizeof(channels_));
     count_ = 0;
@@ -236,7 +236,7 @@ int SoundChannelTable::AllocateChannel() {
 }
 
 int32_t SoundChannelTable::Play(KvSound *sound, float volume, float pan, float pitch) {
-    TableGuard guard(lock);
+    TableGuard guard(lock_);
     int index = AllocateChannel();
     if (index < 0)
         return 0;
@@ -267,7 +267,7 @@ int32_t SoundChannelTable::Play(KvSound *sound, float volume, float pan, float p
 }
 
 void SoundChannelTable::Stop(int32_t handle) {
-    TableGuard guard(lock);
+    TableGuard guard(lock_);
     int index = FindChannel(handle);
     if (index < 0)
         return;
@@ -277,7 +277,7 @@ void SoundChannelTable::Stop(int32_t handle) {
 }
 
 bool SoundChannelTable::IsPlaying(int32_t handle) {
-    TableGuard guard(lock);
+    TableGuard guard(lock_);
     int index = FindChannel(handle);
     if (index < 0)
         return false;
@@ -288,7 +288,7 @@ bool SoundChannelTable::IsPlaying(int32_t handle) {
 }
 
 KvSound *SoundChannelTable::GetSound(int32_t handle) {
-    TableGuard guard(lock);
+    TableGuard guard(lock_);
     int index = FindChannel(handle);
     if (index < 0)
         return nullptr;
@@ -297,7 +297,7 @@ KvSound *SoundChannelTable::GetSound(int32_t handle) {
 }
 
 void SoundChannelTable::SlideVolume(int32_t handle, float target, float time) {
-    TableGuard guard(lock);
+    TableGuard guard(lock_);
     int index = FindChannel(handle);
     if (index < 0)
         return;
@@ -313,7 +313,7 @@ void SoundChannelTable::SlideVolume(int32_t handle, float target, float time) {
 }
 
 void SoundChannelTable::FadeOut(int32_t handle, float time) {
-    TableGuard guard(lock);
+    TableGuard guard(lock_);
     int index = FindChannel(handle);
     if (index < 0)
         return;
@@ -329,7 +329,7 @@ void SoundChannelTable::FadeOut(int32_t handle, float time) {
 }
 
 void SoundChannelTable::UpdateSlides(float dt) {
-    TableGuard guard(lock);
+    TableGuard guard(lock_);
     int i = 0;
     while (i < count_) {
         SoundChannel &channel = channels_[i];
@@ -362,14 +362,14 @@ void SoundChannelTable::UpdateSlides(float dt) {
 }
 
 void SoundChannelTable::ResetMusic() {
-    TableGuard guard(lock);
+    TableGuard guard(lock_);
     music_ = MusicFader();
-    music_requested = false;
+    music_requested_ = false;
     last_update_time_ = 0;
 }
 
 void SoundChannelTable::Update() {
-    TableGuard guard(lock);
+    TableGuard guard(lock_);
     int32_t now = KV_GetTime();
     // The millisecond count wraps after about 24.8 days; the difference stays exact.
     float dt = 0.001f * (float)(int32_t)((uint32_t)now - (uint32_t)last_update_time_);
@@ -381,15 +381,71 @@ void SoundChannelTable::Update() {
     music_.Update(imp_, dt);
 }
 
+void SoundChannelTable::Reset() {
+    TableGuard guard(lock_);
+    Init(nullptr);
+    ResetMusic();
+}
+
+void SoundChannelTable::PlayMusic(KvSound *sound, float volume, float fade_in) {
+    TableGuard guard(lock_);
+    KvSound *current = music_.GetCurrent();
+    if (music_requested_ && current == sound) {
+        music_.SlideVolume(volume, 1.0f);
+        return;
+    }
+    if (current)
+        StopMusic(1.0f);
+    if (sound->name && sound->name[0] == '!')
+        return;
+    music_.Play(sound, volume, fade_in);
+    music_requested_ = true;
+}
+
+bool SoundChannelTable::StopMusic(float fade_out) {
+    TableGuard guard(lock_);
+    if (!music_requested_)
+        return false;
+    music_requested_ = false;
+    music_.Stop(fade_out);
+    return true;
+}
+
+void SoundChannelTable::PauseMusic(bool paused) {
+    TableGuard guard(lock_);
+    music_.SetPaused(imp_, paused);
+}
+
+KvSound *SoundChannelTable::GetCurrentMusic() {
+    TableGuard guard(lock_);
+    return music_.GetCurrent();
+}
+
+void SoundChannelTable::SlideMusicVolume(float target, float time) {
+    TableGuard guard(lock_);
+    music_.SlideVolume(target, time);
+}
+
+void SoundChannelTable::ForgetMusic(KvSound *sound) {
+    TableGuard guard(lock_);
+    bool current = music_.GetCurrent() == sound;
+    if (music_.Forget(imp_, sound) && current)
+        music_requested_ = false;
+}
+
+void SoundChannelTable::ResumeMusic() {
+    TableGuard guard(lock_);
+    music_.Resume(imp_);
+}
+
+void SoundChannelTable::SetMasterVolume(float volume) {
+    WithImp([volume](SoundImp *imp) { imp->SetMasterVolume(volume); });
+}
+
 // ---------------------------------------------------------------------------
 // Interface-table rows
 
-void KV_SetSoundVolume(float volume) {
-    TableGuard guard(kv_sound_channels.lock);
-    SoundImp *imp = kv_sound_channels.GetImp();
-    if (imp)
-        imp->SetMasterVolume(volume);
-}
+void KV_SetSoundVolume(float volume) { kv_sound_channels.SetMasterVolume(volume); }
 
 int KV_PlaySound(KvSound *sound, float volume, float pan, float pitch) {
     if (!Playable(sound))
@@ -404,10 +460,7 @@ void KV_StopChannel(int channel) { kv_sound_channels.Stop(channel); }
     do {                                                                                           \
         if (channel == 0)                                                                          \
             return;                                                                                \
-        TableGuard guard(kv_sound_channels.lock);                                                  \
-        SoundImp *imp = kv_sound_channels.GetImp();                                                \
-        if (imp)                                                                                   \
-            imp->call;                                                                             \
+        kv_sound_channels.WithImp([&](SoundImp *imp) { imp->call; });                              \
     } while (0)
 
 void KV_SetChannelPan(int channel, float pan) { PASS_TO_IMP(SetPan(channel, pan)); }
@@ -439,47 +492,23 @@ void KV_PlayMusic(KvSound *sound, float volume, float fade_in_seconds) {
     if (volume < 0.0f || volume > 1.0f)
         DeveloperPopup("KV_PlayMusic: Volume parameter out of range 0..1 (%g)", volume);
 
-    TableGuard guard(kv_sound_channels.lock);
     float v = KV_Clamp01(volume);
-    KvSound *current = KV_GetCurrentMusic();
-    if (kv_sound_channels.music_requested && current == sound) {
-        KV_SlideMusicVolume(v, 1.0f);
-        return;
-    }
-    if (current)
-        KV_StopMusic(1.0f);
-    if (sound->name && sound->name[0] == '!')
-        return;
-
-    float fade_in = v < kSilentVolume ? 0.0f : fade_in_seconds;
-    kv_sound_channels.Music().Play(sound, v, fade_in);
-    kv_sound_channels.music_requested = true;
+    kv_sound_channels.PlayMusic(sound, v, v < kSilentVolume ? 0.0f : fade_in_seconds);
 }
 
 void KV_StopMusic(float fade_out_seconds) {
-    TableGuard guard(kv_sound_channels.lock);
-    if (!kv_sound_channels.music_requested)
-        return;
-    kv_sound_channels.music_requested = false;
-    if (fade_out_seconds > kSuspiciousFadeOut)
+    if (kv_sound_channels.StopMusic(fade_out_seconds) && fade_out_seconds > kSuspiciousFadeOut)
         DeveloperPopup("Fade out time in KV_StopMusic suspiciously high (%g)", fade_out_seconds);
-    kv_sound_channels.Music().Stop(fade_out_seconds);
 }
 
-void KV_PauseMusic(bool paused) {
-    TableGuard guard(kv_sound_channels.lock);
-    kv_sound_channels.Music().SetPaused(kv_sound_channels.GetImp(), paused);
-}
+void KV_PauseMusic(bool paused) { kv_sound_channels.PauseMusic(paused); }
 
 void KV_SetMusicLooping(bool) {
     if (kv && kv->Popup)
         kv->Popup(KV_LOG_WARNING, "SetMusicLooping is deprecated: music is always looping.");
 }
 
-KvSound *KV_GetCurrentMusic() {
-    TableGuard guard(kv_sound_channels.lock);
-    return kv_sound_channels.Music().GetCurrent();
-}
+KvSound *KV_GetCurrentMusic() { return kv_sound_channels.GetCurrentMusic(); }
 
 void KV_SlideMusicVolume(float target_volume, float seconds) {
     if (seconds > kSuspiciousSlide)
@@ -487,22 +516,12 @@ void KV_SlideMusicVolume(float target_volume, float seconds) {
     if (target_volume < 0.0f || target_volume > 1.0f)
         DeveloperPopup("KV_SlideMusicVolume: target_volume parameter out of range 0..1 (%g)",
                        target_volume);
-    TableGuard guard(kv_sound_channels.lock);
-    kv_sound_channels.Music().SlideVolume(KV_Clamp01(target_volume), seconds);
+    kv_sound_channels.SlideMusicVolume(KV_Clamp01(target_volume), seconds);
 }
 
-void KVI_ForgetMusic(KvSound *sound) {
-    TableGuard guard(kv_sound_channels.lock);
-    MusicFader &music = kv_sound_channels.Music();
-    bool current = music.GetCurrent() == sound;
-    if (music.Forget(kv_sound_channels.GetImp(), sound) && current)
-        kv_sound_channels.music_requested = false;
-}
+void KVI_ForgetMusic(KvSound *sound) { kv_sound_channels.ForgetMusic(sound); }
 
-void KVI_ResumeMusic() {
-    TableGuard guard(kv_sound_channels.lock);
-    kv_sound_channels.Music().Resume(kv_sound_channels.GetImp());
-}
+void KVI_ResumeMusic() { kv_sound_channels.ResumeMusic(); }
 
 void KVI_FillSoundChannelsInterface(KvInterface *table) {
     table->SetSoundVolume = KV_SetSoundVolume;
@@ -525,8 +544,4 @@ void KVI_FillSoundChannelsInterface(KvInterface *table) {
     table->SlideMusicVolume = KV_SlideMusicVolume;
 }
 
-void KVI_ResetSoundChannelsState() {
-    TableGuard guard(kv_sound_channels.lock);
-    kv_sound_channels.Init(nullptr);
-    kv_sound_channels.ResetMusic();
-}
+void KVI_ResetSoundChannelsState() { kv_sound_channels.Reset(); }

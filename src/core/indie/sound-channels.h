@@ -95,13 +95,36 @@ class SoundChannelTable {
     MusicFader &Music() { return music_; }
     // The fader as constructed, no music asked for, and the update's clock back at 0.
     void ResetMusic();
-    // Set by kv->PlayMusic, cleared by kv->StopMusic.
-    bool music_requested;
+    // No implementation, every entry free, the fader as constructed; one step under the lock.
+    void Reset();
 
-    // Guards every field; taken by the operations above and by the kv rows.
-    std::recursive_mutex lock;
+    // The music rows. A track asked for again while it is the one asked for only slides to the
+    // new volume; any other track first fades the playing one out. A sound whose name starts
+    // with '!' stops the music and starts nothing.
+    void PlayMusic(KvSound *sound, float volume, float fade_in);
+    // False, and nothing done, when no music was asked for since the last stop.
+    bool StopMusic(float fade_out);
+    void PauseMusic(bool paused);
+    KvSound *GetCurrentMusic();
+    void SlideMusicVolume(float target, float time);
+    // The sound's samples are about to go: its track is dropped, and when it was the one
+    // playing, music counts as not asked for.
+    void ForgetMusic(KvSound *sound);
+    void ResumeMusic();
+
+    void SetMasterVolume(float volume);
+    // Runs call(imp) under the lock; nothing when no implementation is attached.
+    template <class Call> void WithImp(const Call &call) {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        if (imp_)
+            call(imp_);
+    }
 
   private:
+    // Guards every field; taken by every operation above.
+    std::recursive_mutex lock_;
+    // Set by PlayMusic, cleared by StopMusic.
+    bool music_requested_;
     MusicFader music_;
     int32_t last_update_time_; // kv->GetTime at the last Update
     SoundImp *imp_;
