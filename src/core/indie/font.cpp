@@ -147,14 +147,19 @@ class FontFileReader {
         ok_ = false;
         return false;
     }
-    // The failure has had its own log line.
-    bool reported = false;
+    // For a failure that has had its own log line, so the caller adds no second one.
+    bool FailReported() {
+        reported_ = true;
+        return Fail();
+    }
+    bool Reported() const { return reported_; }
 
   private:
     const uint8_t *data_;
     int32_t length_;
     int32_t position_ = 0;
     bool ok_ = true;
+    bool reported_ = false;
 };
 
 // Pixels of one glyph: width x height x 4 bytes, converted from the file's order to memory's.
@@ -223,8 +228,7 @@ bool ReadBodyV6(FontFileReader *reader, KvGlyph **out_glyphs, int32_t *out_count
                       "most %d.\n",
                       origin, count, reader->Remaining(),
                       reader->Remaining() / kMinGlyphRecordBytes);
-        reader->reported = true;
-        return reader->Fail();
+        return reader->FailReported();
     }
     KvGlyph *glyphs = count > 0 ? (KvGlyph *)calloc((size_t)count, sizeof(KvGlyph)) : nullptr;
     if (count > 0 && !glyphs)
@@ -625,7 +629,7 @@ bool KVI_DecodeFontFile(KvFont *font, const uint8_t *data, int32_t length, const
     }
     if (!ok) {
         FreeGlyphs(glyphs, count);
-        if (!reader.reported)
+        if (!reader.Reported())
             KVI_ReportLog(
                 KV_LOG_ERROR,
                 "KVI_ReadFontFile: font '%s' (version %d) is damaged or cut short at byte %d "
