@@ -116,7 +116,7 @@ const KvBitmap *ShownBitmap(const UIComp *comp) {
     if (comp->GetType() == UICOMP_BUTTON)
         return static_cast<const UICompButton *>(comp)->bm_idle;
     if (comp->GetType() == UICOMP_IMAGE)
-        return static_cast<const UICompImage *>(comp)->bitmap;
+        return static_cast<const UICompImage *>(comp)->GetBitmap();
     return nullptr;
 }
 

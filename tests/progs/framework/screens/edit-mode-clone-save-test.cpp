@@ -9,6 +9,7 @@
 #include "components/ui-comp-image.h"
 #include "screen-manager-test-access.h"
 #include "screen-test-env.h"
+#include "ui-comp-image-test-access.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ TEST(EditModeCloneSaveTest, ClonesAreSavedAndReadBackAsTheirSources) {
     auto *row = again->GetComp<UICompAligner>("Row2");
     ASSERT_NE(nullptr, walk);
     ASSERT_NE(nullptr, row);
-    EXPECT_EQ(IMAGE_ANIM_STATIC, walk->anim_mode);
-    EXPECT_EQ(2, walk->frame);
+    EXPECT_EQ(IMAGE_ANIM_STATIC, UICompImageTestAccess(*walk).anim_mode);
+    EXPECT_EQ(2, UICompImageTestAccess(*walk).frame);
     EXPECT_FLOAT_EQ(0.0f, row->min_padding);
 }
 
