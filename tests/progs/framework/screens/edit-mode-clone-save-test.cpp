@@ -9,6 +9,7 @@
 #include "components/ui-comp-image.h"
 #include "screen-manager-test-access.h"
 #include "screen-test-env.h"
+#include "ui-comp-aligner-test-access.h"
 #include "ui-comp-image-test-access.h"
 
 namespace {
@@ -49,7 +50,7 @@ TEST(EditModeCloneSaveTest, ClonesAreSavedAndReadBackAsTheirSources) {
     ASSERT_NE(nullptr, row);
     EXPECT_EQ(IMAGE_ANIM_STATIC, UICompImageTestAccess(*walk).anim_mode);
     EXPECT_EQ(2, UICompImageTestAccess(*walk).frame);
-    EXPECT_FLOAT_EQ(0.0f, row->min_padding);
+    EXPECT_FLOAT_EQ(0.0f, UICompAlignerTestAccess(*row).min_padding);
 }
 
 } // namespace
