@@ -99,8 +99,6 @@ constexpr char kEndpointOffset[] = "ruler.endpoint_offset";
 
 // The ruler's entries; a friend of the kind, as they name its fields.
 struct UICompRulerProps {
-    using Prop = UIProp<UICompRuler>;
-
     // In the order of the export.
     static inline const Prop kProps[] = {
         BitmapProp<&UICompRuler::endpoint_bitmap_, kEndpointBitmap>(),

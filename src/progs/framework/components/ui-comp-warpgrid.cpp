@@ -34,7 +34,6 @@ uint32_t WithAlpha(uint32_t color, float alpha_byte) {
 }
 
 using Warp = UICompWarpGrid;
-using Prop = UIProp<UICompWarpGrid>;
 
 // The settings of the effect are written when they differ from the reference's by a millionth or
 // more.
