@@ -298,9 +298,9 @@ TEST_F(BaronFlowTest, EachTerrainScreenShowsItsBackground) {
         ASSERT_NE(nullptr, screen);
         auto *image = screen->GetComp<UICompImage>("Background");
         ASSERT_NE(nullptr, image);
-        ASSERT_NE(nullptr, image->bitmap);
+        ASSERT_NE(nullptr, image->GetBitmap());
         EXPECT_EQ("terrains/" + std::string(word) + "/background.jpg",
-                  std::string(image->bitmap->name));
+                  std::string(image->GetBitmap()->name));
         ClearStack();
     }
 }

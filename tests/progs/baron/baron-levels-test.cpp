@@ -871,11 +871,11 @@ TEST_F(BaronEditorsTest, ThePanelsTagAndAmmunitionBoxesLookNothingUpInTheTransla
     std::vector<std::string> shown;
     auto show = [&shown](UIComp *comp) {
         ASSERT_NE(nullptr, comp);
-        const char *text = comp->GetType() == UICOMP_TEXTBOX   ? static_cast<UICompTextbox *>(comp)->text
-                           : comp->GetType() == UICOMP_EDITBOX ? static_cast<UICompEditbox *>(comp)->text
-                           : comp->GetType() == UICOMP_CHECKBOX
-                               ? static_cast<UICompCheckbox *>(comp)->text
-                               : nullptr;
+        const char *text =
+            comp->GetType() == UICOMP_TEXTBOX    ? static_cast<UICompTextbox *>(comp)->text
+            : comp->GetType() == UICOMP_EDITBOX  ? static_cast<UICompEditbox *>(comp)->GetText()
+            : comp->GetType() == UICOMP_CHECKBOX ? static_cast<UICompCheckbox *>(comp)->text
+                                                 : nullptr;
         ASSERT_NE(nullptr, text) << comp->GetName();
         shown.push_back(text);
     };

@@ -41,6 +41,7 @@
 #include "screens/timeline-transition.h"
 #include "screens/timeline.h"
 #include "screens/ui-set.h"
+#include "ui-comp-editbox-test-access.h"
 
 namespace {
 
@@ -297,7 +298,7 @@ void BaronMetaScreensTest::TalkScreen() {
     ASSERT_NE(nullptr, screen);
     auto *field = screen->GetComp<UICompEditbox>("YourSpeech");
     ASSERT_NE(nullptr, field);
-    ASSERT_NE(nullptr, field->bm_panel);
+    ASSERT_NE(nullptr, UICompEditboxTestAccess(*field).bm_panel);
     auto type = [&run](const std::string &line) {
         for (char c : line) {
             KVI_PostCharEvent(c);
@@ -307,22 +308,23 @@ void BaronMetaScreensTest::TalkScreen() {
 
     const std::string line = "Hello Baron, how's the weather? Mine is fine: sunny and warm!";
     type(line);
-    EXPECT_EQ(line, std::string(field->text));
+    EXPECT_EQ(line, std::string(field->GetText()));
     {
         KvRecorder recorder;
         run.core.Frame(kStepMs);
         // The field shows the line's end (all of it when it fits), inside its panel.
         std::vector<std::string> drawn;
         for (const KvRecorder::Call &call : recorder.Calls("DrawText"))
-            if (call.pointer == field->font && !call.text.empty() &&
+            if (call.pointer == UICompEditboxTestAccess(*field).font && !call.text.empty() &&
                 line.compare(line.size() - call.text.size(), call.text.size(), call.text) == 0)
                 drawn.push_back(call.text);
         EXPECT_FALSE(drawn.empty());
-        EXPECT_LE(kv->GetTextWidth(field->font, "%s", drawn.empty() ? "" : drawn[0].c_str()),
-                  (float)field->bm_panel->width);
+        EXPECT_LE(kv->GetTextWidth(UICompEditboxTestAccess(*field).font, "%s",
+                                   drawn.empty() ? "" : drawn[0].c_str()),
+                  (float)UICompEditboxTestAccess(*field).bm_panel->width);
     }
     run.Key(13);
-    EXPECT_STREQ("", field->text) << "sent";
+    EXPECT_STREQ("", field->GetText()) << "sent";
     // No service answers here: the Baron says one of his lines for a line that did not get
     // through.
     const std::string said = screen->GetComp<UICompTextbox>("BaronSpeech")->text;
@@ -336,9 +338,9 @@ void BaronMetaScreensTest::TalkScreen() {
         long_line += "abcdefghij klmnopqrstuvwxyz. ";
     long_line.resize(255);
     type(long_line + "xyz");
-    EXPECT_EQ(long_line, std::string(field->text));
+    EXPECT_EQ(long_line, std::string(field->GetText()));
     run.Key(13);
-    EXPECT_STREQ("", field->text);
+    EXPECT_STREQ("", field->GetText());
 
     type("Crumb!");
     run.Key(13);

@@ -153,7 +153,7 @@ void ScreenObjectLab::ShowValues() {
         return;
     for (const ValueSlider &s : kSliders) {
         if (UICompSlider *slider = GetComp<UICompSlider>(s.slider))
-            slider->value = shape->*s.value / s.scale;
+            slider->SetValue(shape->*s.value / s.scale);
         g_ScreenManager.SetCompText(GetComp(s.text), s.format, (double)(shape->*s.value));
     }
 }
@@ -204,7 +204,7 @@ bool ScreenObjectLab::OnCompClicked(UIComp *comp, int code) {
         return true;
     for (const ValueSlider &s : kSliders) {
         if (KV_StrEqual(name, s.slider) && comp->GetType() == UICOMP_SLIDER) {
-            shape->*s.value = static_cast<UICompSlider *>(comp)->value * s.scale;
+            shape->*s.value = static_cast<UICompSlider *>(comp)->GetValue() * s.scale;
             ShowValues();
             return true;
         }

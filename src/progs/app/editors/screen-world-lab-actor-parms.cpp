@@ -91,7 +91,7 @@ bool ScreenWorldLabActorParms::OnCompClicked(UIComp *comp, int code) {
         UICompEditbox *tags = GetComp<UICompEditbox>("Tags");
         if (actor != nullptr && tags != nullptr) {
             uint32_t kept = actor->flags & ActorFlags::HARDCORE_DECORATION;
-            actor->flags = Actor::GetFlagsFromString(tags->text) | kept;
+            actor->flags = Actor::GetFlagsFromString(tags->GetText()) | kept;
             UpdateForcefield();
         }
         g_ScreenManager.PopScreen(this, true);

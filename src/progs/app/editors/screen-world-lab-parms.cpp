@@ -103,7 +103,7 @@ bool ScreenWorldLabParms::OnCompClicked(UIComp *comp, int code) {
         RecalculateBounds();
     } else if (KV_StrEqual(name, "OK")) {
         if (UICompEditbox *tags = GetComp<UICompEditbox>("Tags"))
-            editor_->world.SetWorldTags(tags->text);
+            editor_->world.SetWorldTags(tags->GetText());
         g_ScreenManager.PopScreen(this, true);
     }
     return true;

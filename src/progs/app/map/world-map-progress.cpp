@@ -58,10 +58,8 @@ void SizeMarkers(int width, int height) {
     for (UIComp *comp : {cells, center}) {
         if (comp->GetType() != UICOMP_MARKER)
             continue;
-        UICompMarker *marker = static_cast<UICompMarker *>(comp);
-        marker->area_width = (float)width * kCellLayoutSize;
-        marker->area_height = (float)height * kCellLayoutSize;
-        marker->UpdateSize();
+        static_cast<UICompMarker *>(comp)->SetArea((float)width * kCellLayoutSize,
+                                                   (float)height * kCellLayoutSize);
     }
 }
 

@@ -168,10 +168,8 @@ bool ScreenPhoneTheBaron::Load() {
     ready = true;
     KV_Free(message);
     message = nullptr;
-    if (UICompEditbox *field = GetComp<UICompEditbox>("YourSpeech")) {
-        field->caps_only = false;
-        field->spaces_allowed = true;
-    }
+    if (UICompEditbox *field = GetComp<UICompEditbox>("YourSpeech"))
+        field->AcceptFreeText();
     return true;
 }
 
@@ -289,7 +287,7 @@ void ScreenPhoneTheBaron::SendTypedLine() {
         ShowConfused();
         return;
     }
-    OwnedString cleaned = GetCleanedSpeech(field->text);
+    OwnedString cleaned = GetCleanedSpeech(field->GetText());
     if (cleaned.Length() > 2 && !HandleLocalWord(cleaned.CStr()))
         SendQuery(cleaned.CStr());
     field->SetText("%s", "");

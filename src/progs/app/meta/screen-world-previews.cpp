@@ -124,9 +124,8 @@ void ScreenWorldPreviews::DrawPreviews() {
             press_pending = true;
             press_position = pointer;
         }
-        if (!g_ScreenManager.IsEditModeActive() && over && grid->axis_x.IsSettled() &&
-            grid->axis_y.IsSettled() && press_pending && !button_down &&
-            g_ScreenManager.PeekScreen(0) == this) {
+        if (!g_ScreenManager.IsEditModeActive() && over && grid->IsSettled() && press_pending &&
+            !button_down && g_ScreenManager.PeekScreen(0) == this) {
             press_pending = false;
             if ((pointer - press_position).Length() < kTapReach)
                 SelectPreview(k);
@@ -137,7 +136,7 @@ void ScreenWorldPreviews::DrawPreviews() {
         }
     }
     // Pages of three rows; a full last row counts as one more.
-    grid->axis_y.num_steps = row / kRowsPerPage + 1;
+    grid->SetVerticalPages(row / kRowsPerPage + 1);
     kv->SetTextTransform(1.0f, 1.0f, 0.0f);
     kv->ClearScissorRectangle();
 }

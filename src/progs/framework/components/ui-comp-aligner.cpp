@@ -6,40 +6,44 @@
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 
+// The aligner's entries; a friend of the kind, as they reach its layout settings.
+struct UICompAlignerProps {
+    using Prop = UIProp<UICompAligner>;
+
+    // In the order of the export. The switches are written as Lua booleans: the setter reads Lua
+    // truth, to which a 0 is true.
+    static inline const Prop kProps[] = {
+        Prop::Number("aligner.area_width", &UICompAligner::area_width_, UIPropExport::PLAIN,
+                     UI_PROP_READABLE),
+        Prop::Number("aligner.area_height", &UICompAligner::area_height_, UIPropExport::PLAIN,
+                     UI_PROP_READABLE),
+        Prop::Number("aligner.min_padding", &UICompAligner::min_padding_, UIPropExport::PLAIN),
+        Prop::Whole("aligner.fixed_num_rows", &UICompAligner::fixed_num_rows_, UIPropExport::PLAIN),
+        Prop::Whole("aligner.fixed_num_columns", &UICompAligner::fixed_num_columns_,
+                    UIPropExport::PLAIN),
+        Prop::Truth("aligner.automatic_area_width", &UICompAligner::automatic_area_width_,
+                    UIPropExport::PLAIN),
+        Prop::Truth("aligner.automatic_area_height", &UICompAligner::automatic_area_height_,
+                    UIPropExport::PLAIN),
+    };
+};
+
 namespace {
 
-using Prop = UIProp<UICompAligner>;
-
-// In the order of the export. The switches are written as Lua booleans: the setter reads Lua
-// truth, to which a 0 is true.
-const Prop kProps[] = {
-    Prop::Number("aligner.area_width", &UICompAligner::area_width, UIPropExport::PLAIN,
-                 UI_PROP_READABLE),
-    Prop::Number("aligner.area_height", &UICompAligner::area_height, UIPropExport::PLAIN,
-                 UI_PROP_READABLE),
-    Prop::Number("aligner.min_padding", &UICompAligner::min_padding, UIPropExport::PLAIN),
-    Prop::Whole("aligner.fixed_num_rows", &UICompAligner::fixed_num_rows, UIPropExport::PLAIN),
-    Prop::Whole("aligner.fixed_num_columns", &UICompAligner::fixed_num_columns,
-                UIPropExport::PLAIN),
-    Prop::Truth("aligner.automatic_area_width", &UICompAligner::automatic_area_width,
-                UIPropExport::PLAIN),
-    Prop::Truth("aligner.automatic_area_height", &UICompAligner::automatic_area_height,
-                UIPropExport::PLAIN),
-};
-const UIPropTable<UICompAligner> kTable(kProps);
+const UIPropTable<UICompAligner> kTable(UICompAlignerProps::kProps);
 
 } // namespace
 
 UICompAligner::UICompAligner()
-    : area_width(64.0f), area_height(64.0f), automatic_area_width(false),
-      automatic_area_height(false), min_padding(0.2f), fixed_num_rows(0), fixed_num_columns(0) {
+    : area_width_(64.0f), area_height_(64.0f), automatic_area_width_(false),
+      automatic_area_height_(false), min_padding_(0.2f), fixed_num_rows_(0), fixed_num_columns_(0) {
     type = TYPE;
     interactive = false;
     align = KV_ALIGN_CENTER;
 }
 
 void UICompAligner::CollectChildren() {
-    children.Clear();
+    children_.Clear();
     UICompSet *set = GetScreenUISet();
     if (!set)
         return;
@@ -47,15 +51,15 @@ void UICompAligner::CollectChildren() {
     for (int i = 0; i < count; i++) {
         UIComp *comp = set->GetCompAt(i);
         if (comp && comp->GetParent() == this && comp->IsVisible())
-            children.Add(comp);
+            children_.Add(comp);
     }
 }
 
 Vector2 UICompAligner::GetMaxChildSize() const {
     Vector2 size(1.0f, 1.0f);
-    for (int i = 0; i < children.Count(); i++) {
-        size.x = KV_Max(size.x, children[i]->GetWidth());
-        size.y = KV_Max(size.y, children[i]->GetHeight());
+    for (int i = 0; i < children_.Count(); i++) {
+        size.x = KV_Max(size.x, children_[i]->GetWidth());
+        size.y = KV_Max(size.y, children_[i]->GetHeight());
     }
     return size;
 }
@@ -77,25 +81,25 @@ bool UICompAligner::CopyFrom(const UIComp *source) {
 void UICompAligner::UpdateSize() {
     CollectChildren();
     Vector2 most = GetMaxChildSize();
-    int n = children.Count();
-    float p = 1.0f + min_padding;
+    int n = children_.Count();
+    float p = 1.0f + min_padding_;
     float s = dynamic_scale;
     // The area is kept in unscaled units: without a scale there is nothing to divide by, and the
     // area stays as it is.
     if (s != 0.0f) {
-        if (automatic_area_width && fixed_num_rows > 0) {
-            if (automatic_area_height)
-                area_height = (float)fixed_num_rows * most.y * p / s;
-            area_width = most.x * p * (float)(n / fixed_num_rows + 1) / s;
+        if (automatic_area_width_ && fixed_num_rows_ > 0) {
+            if (automatic_area_height_)
+                area_height_ = (float)fixed_num_rows_ * most.y * p / s;
+            area_width_ = most.x * p * (float)(n / fixed_num_rows_ + 1) / s;
         }
-        if (automatic_area_height && fixed_num_columns > 0) {
-            if (automatic_area_width)
-                area_width = (float)fixed_num_columns * most.x * p / s;
-            area_height = most.y * p * (float)(n / fixed_num_columns + 1) / s;
+        if (automatic_area_height_ && fixed_num_columns_ > 0) {
+            if (automatic_area_width_)
+                area_width_ = (float)fixed_num_columns_ * most.x * p / s;
+            area_height_ = most.y * p * (float)(n / fixed_num_columns_ + 1) / s;
         }
     }
-    width = base_width = area_width;
-    height = base_height = area_height;
+    width = base_width = area_width_;
+    height = base_height = area_height_;
     UpdateDynamicScale();
     width *= dynamic_scale;
     height *= dynamic_scale;
@@ -105,13 +109,13 @@ void UICompAligner::UpdateSize() {
 void UICompAligner::Update(float dt) {
     (void)dt;
     CollectChildren();
-    int n = children.Count();
+    int n = children_.Count();
     // Positions are fractions of the aligner's size: a box of no size leaves its children where
     // they are.
     if (n == 0 || !(width > 0.0f) || !(height > 0.0f))
         return;
     Vector2 most = GetMaxChildSize();
-    float cw = most.x * (1.0f + min_padding), ch = most.y * (1.0f + min_padding);
+    float cw = most.x * (1.0f + min_padding_), ch = most.y * (1.0f + min_padding_);
     int k;
     if (ch > height)
         k = n;
@@ -119,12 +123,12 @@ void UICompAligner::Update(float dt) {
         k = 1;
     else
         k = KV_FloatToInt32(width / cw);
-    if (fixed_num_columns > 0)
-        k = fixed_num_columns;
+    if (fixed_num_columns_ > 0)
+        k = fixed_num_columns_;
     k = KV_Clamp(k, 1, n);
     int r = KV_FloatToInt32((float)n / (float)k + 0.999f);
-    if (fixed_num_rows > 0)
-        r = fixed_num_rows;
+    if (fixed_num_rows_ > 0)
+        r = fixed_num_rows_;
     r = KV_Clamp(r, 1, n);
 
     float cell_w = width / (float)k, cell_h = height / (float)r;
@@ -149,8 +153,8 @@ void UICompAligner::Update(float dt) {
             if (align & KV_ALIGN_BOTTOM)
                 y -= 1.0f;
         }
-        if (children[i]->GetPosition().x != x || children[i]->GetPosition().y != y) {
-            children[i]->MoveTo(x, y);
+        if (children_[i]->GetPosition().x != x || children_[i]->GetPosition().y != y) {
+            children_[i]->MoveTo(x, y);
             // The aligner lays its children out while its screen is drawn.
             UIChainPass::Invalidate();
         }
@@ -165,7 +169,7 @@ void UICompAligner::Draw() {
 
 void UICompAligner::OnEditDrag(float dt) {
     (void)dt;
-    if (UIDragArea(*this, &area_width, &area_height))
+    if (UIDragArea(*this, &area_width_, &area_height_))
         UpdateSize();
 }
 

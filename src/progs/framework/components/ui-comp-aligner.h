@@ -29,10 +29,14 @@ class UICompAligner : public UIComp {
     bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;
 
-    float area_width, area_height; // unscaled
-    bool automatic_area_width, automatic_area_height;
-    float min_padding;           // around each child, a fraction of the largest child's size
-    int32_t fixed_num_rows;      // 0: chosen by the layout
-    int32_t fixed_num_columns;   // 0: chosen by the layout
-    DynArray<UIComp *> children; // not owned; rebuilt by every layout and size update
+  private:
+    friend struct UICompAlignerProps;
+    friend struct UICompAlignerTestAccess;
+
+    float area_width_, area_height_; // unscaled
+    bool automatic_area_width_, automatic_area_height_;
+    float min_padding_;           // around each child, a fraction of the largest child's size
+    int32_t fixed_num_rows_;      // 0: chosen by the layout
+    int32_t fixed_num_columns_;   // 0: chosen by the layout
+    DynArray<UIComp *> children_; // not owned; rebuilt by every layout and size update
 };

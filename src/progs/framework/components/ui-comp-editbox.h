@@ -17,6 +17,10 @@ class UICompEditbox : public UIComp {
     // Formats the text; a result longer than MAX_TEXT bytes keeps as many whole characters as
     // fit. The cursor goes to the end. A null format does nothing.
     void SetText(const char *format, ...) KV_PRINTF_FORMAT(2, 3);
+    // What is typed, in the font's encoding.
+    const char *GetText() const { return text_; }
+    // Takes lower case and spaces alike: free text rather than a code.
+    void AcceptFreeText();
     // The font only; the size stays.
     virtual void SetFont(KvFont *new_font);
     // Whether the character (its low byte, a LATIN-1 code) may be typed: the font must be able to
@@ -37,21 +41,24 @@ class UICompEditbox : public UIComp {
     bool OnChar(char character) override;
     bool OnKeyDown(int key) override;
 
-    KvBitmap *bm_panel; // its size is the field's, its width bounds the visible text
-    KvBitmap *bm_panel_over;
-    KvBitmap *bm_cursor;
-    KvFont *font; // not released
-    bool caps_only;
-    bool spaces_allowed; // a space is accepted without a glyph
-    int32_t max_chars;   // typing stops once this many characters stand before the cursor
-    int32_t cursor_pos;  // byte offset 0 .. text length, always between two characters
-    float padding;       // left margin of the text, unscaled
-    Vector2 text_offset;
-    float text_scale;
-    ColorRGBA text_color;
-    char text[MAX_TEXT + 1]; // in the font's encoding: UTF-8, unless the font is LATIN-1
-
   private:
+    friend struct UICompEditboxProps;
+    friend struct UICompEditboxTestAccess;
+
+    KvBitmap *bm_panel_; // its size is the field's, its width bounds the visible text
+    KvBitmap *bm_panel_over_;
+    KvBitmap *bm_cursor_;
+    KvFont *font_; // not released
+    bool caps_only_;
+    bool spaces_allowed_; // a space is accepted without a glyph
+    int32_t max_chars_;   // typing stops once this many characters stand before the cursor
+    int32_t cursor_pos_;  // byte offset 0 .. text length, always between two characters
+    float padding_;       // left margin of the text, unscaled
+    Vector2 text_offset_;
+    float text_scale_;
+    ColorRGBA text_color_;
+    char text_[MAX_TEXT + 1]; // in the font's encoding: UTF-8, unless the font is LATIN-1
+
     // UTF-8 unless the font is a LATIN-1 one, whose characters are single bytes.
     bool IsUtf8() const;
     // The character boundary after and before a boundary of the text.

@@ -18,79 +18,90 @@ void WriteTime(UIExportWriter &out, const char *property, float value, float was
         out.Printf("SetProperty (\"%s\", \"%g\");\n", property, value);
 }
 
-// One axis of the pool's camera: set and read, neither copied nor written.
-template <float Vector2::*axis> void SetCamAxis(UICompEmitter &e, const UIPropArgs &args) {
-    Vector2 position = e.pool.GetPosition();
-    position.*axis = args.Number(0);
-    e.pool.SetPosition(position);
-}
-template <float Vector2::*axis> void GetCamAxis(const UICompEmitter &e, UIPropAnswer &answer) {
-    answer.Number(e.pool.GetPosition().*axis);
-}
+} // namespace
 
-using Prop = UIProp<UICompEmitter>;
+// The emitter's entries and the camera functions they use; a friend of the kind, as they reach its
+// effect, pool and clocks.
+struct UICompEmitterProps {
+    // One axis of the pool's camera: set and read, neither copied nor written.
+    template <float Vector2::*axis>
+    static void SetCamAxis(UICompEmitter &e, const UIPropArgs &args) {
+        Vector2 position = e.pool_.GetPosition();
+        position.*axis = args.Number(0);
+        e.pool_.SetPosition(position);
+    }
+    template <float Vector2::*axis>
+    static void GetCamAxis(const UICompEmitter &e, UIPropAnswer &answer) {
+        answer.Number(e.pool_.GetPosition().*axis);
+    }
 
-// In the order of the export.
-const Prop kProps[] = {
-    // Copied as it is; setting it loads the effect and grows the pool.
-    Prop::Custom(
-        "emitter.fx",
-        [](UICompEmitter &e, const UIPropArgs &args) {
-            e.SetEffect(g_PartFXManager.LoadFX(args.Text(0), true, 0));
-        },
-        [](const UICompEmitter &e, UIPropAnswer &answer) {
-            answer.Text(e.fx != nullptr ? Text(e.fx->name) : "");
-        },
-        [](UICompEmitter &e, const UICompEmitter &t) { e.fx = t.fx; },
-        [](UIExportWriter &out, const UICompEmitter &e, const UICompEmitter &t) {
-            if (e.fx != nullptr && e.fx != t.fx)
-                out.PropertyText("emitter.fx", e.fx->name);
-        }),
-    Prop::Number("emitter.time_interval", &UICompEmitter::time_interval, UIPropExport::NONE,
-                 UI_PROP_READABLE)
-        .Setting([](UICompEmitter &e, const UIPropArgs &args) {
-            e.time_interval = args.Number(0);
-            e.RescaleParticlePool();
-        })
-        .Writing([](UIExportWriter &out, const UICompEmitter &e, const UICompEmitter &t) {
-            WriteTime(out, "emitter.time_interval", e.time_interval, t.time_interval);
-        }),
-    // Setting it runs the emitter that far ahead.
-    Prop::Number("emitter.initial_simulation_time", &UICompEmitter::initial_simulation_time,
-                 UIPropExport::NONE, UI_PROP_READABLE)
-        .Setting([](UICompEmitter &e, const UIPropArgs &args) {
-            e.initial_simulation_time = args.Number(0);
-            e.Simulate(e.initial_simulation_time);
-        })
-        .Writing([](UIExportWriter &out, const UICompEmitter &e, const UICompEmitter &t) {
-            WriteTime(out, "emitter.initial_simulation_time", e.initial_simulation_time,
-                      t.initial_simulation_time);
-        }),
-    // Not copied, and written whatever the reference holds.
-    Prop::Flag("emitter.emitting", &UICompEmitter::emitting, UIPropExport::NONE,
-               UI_PROP_READABLE | UI_PROP_NO_COPY)
-        .Writing([](UIExportWriter &out, const UICompEmitter &e, const UICompEmitter &) {
-            out.Printf("SetProperty (\"emitter.emitting\", \"%d\");\n", e.emitting ? 1 : 0);
-        }),
-    Prop::Custom("emitter.cam_x", SetCamAxis<&Vector2::x>, GetCamAxis<&Vector2::x>, nullptr,
-                 nullptr),
-    Prop::Custom("emitter.cam_y", SetCamAxis<&Vector2::y>, GetCamAxis<&Vector2::y>, nullptr,
-                 nullptr),
-    // Set only: reading it answers nothing, without a warning.
-    Prop::Custom(
-        "emitter.cam",
-        [](UICompEmitter &e, const UIPropArgs &args) {
-            e.pool.SetPosition(Vector2(args.Number(0), args.Number(1)));
-        },
-        nullptr, nullptr, nullptr),
+    using Prop = UIProp<UICompEmitter>;
+
+    // In the order of the export.
+    static inline const Prop kProps[] = {
+        // Copied as it is; setting it loads the effect and grows the pool.
+        Prop::Custom(
+            "emitter.fx",
+            [](UICompEmitter &e, const UIPropArgs &args) {
+                e.SetEffect(g_PartFXManager.LoadFX(args.Text(0), true, 0));
+            },
+            [](const UICompEmitter &e, UIPropAnswer &answer) {
+                answer.Text(e.fx_ != nullptr ? Text(e.fx_->name) : "");
+            },
+            [](UICompEmitter &e, const UICompEmitter &t) { e.fx_ = t.fx_; },
+            [](UIExportWriter &out, const UICompEmitter &e, const UICompEmitter &t) {
+                if (e.fx_ != nullptr && e.fx_ != t.fx_)
+                    out.PropertyText("emitter.fx", e.fx_->name);
+            }),
+        Prop::Number("emitter.time_interval", &UICompEmitter::time_interval_, UIPropExport::NONE,
+                     UI_PROP_READABLE)
+            .Setting([](UICompEmitter &e, const UIPropArgs &args) {
+                e.time_interval_ = args.Number(0);
+                e.RescaleParticlePool();
+            })
+            .Writing([](UIExportWriter &out, const UICompEmitter &e, const UICompEmitter &t) {
+                WriteTime(out, "emitter.time_interval", e.time_interval_, t.time_interval_);
+            }),
+        // Setting it runs the emitter that far ahead.
+        Prop::Number("emitter.initial_simulation_time", &UICompEmitter::initial_simulation_time_,
+                     UIPropExport::NONE, UI_PROP_READABLE)
+            .Setting([](UICompEmitter &e, const UIPropArgs &args) {
+                e.initial_simulation_time_ = args.Number(0);
+                e.Simulate(e.initial_simulation_time_);
+            })
+            .Writing([](UIExportWriter &out, const UICompEmitter &e, const UICompEmitter &t) {
+                WriteTime(out, "emitter.initial_simulation_time", e.initial_simulation_time_,
+                          t.initial_simulation_time_);
+            }),
+        // Not copied, and written whatever the reference holds.
+        Prop::Flag("emitter.emitting", &UICompEmitter::emitting_, UIPropExport::NONE,
+                   UI_PROP_READABLE | UI_PROP_NO_COPY)
+            .Writing([](UIExportWriter &out, const UICompEmitter &e, const UICompEmitter &) {
+                out.Printf("SetProperty (\"emitter.emitting\", \"%d\");\n", e.emitting_ ? 1 : 0);
+            }),
+        Prop::Custom("emitter.cam_x", SetCamAxis<&Vector2::x>, GetCamAxis<&Vector2::x>, nullptr,
+                     nullptr),
+        Prop::Custom("emitter.cam_y", SetCamAxis<&Vector2::y>, GetCamAxis<&Vector2::y>, nullptr,
+                     nullptr),
+        // Set only: reading it answers nothing, without a warning.
+        Prop::Custom(
+            "emitter.cam",
+            [](UICompEmitter &e, const UIPropArgs &args) {
+                e.pool_.SetPosition(Vector2(args.Number(0), args.Number(1)));
+            },
+            nullptr, nullptr, nullptr),
+    };
 };
-const UIPropTable<UICompEmitter> kTable(kProps);
+
+namespace {
+
+const UIPropTable<UICompEmitter> kTable(UICompEmitterProps::kProps);
 
 } // namespace
 
 UICompEmitter::UICompEmitter()
-    : fx(nullptr), pool(INITIAL_POOL_SIZE), emitting(false), time_interval(0.0f), timer(0.0f),
-      initial_simulation_time(0.0f), simulating(false) {
+    : fx_(nullptr), pool_(INITIAL_POOL_SIZE), emitting_(false), time_interval_(0.0f), timer_(0.0f),
+      initial_simulation_time_(0.0f), simulating_(false) {
     type = TYPE;
     interactive = false;
 }
@@ -109,11 +120,11 @@ bool UICompEmitter::CopyFrom(const UIComp *source) {
 
 void UICompEmitter::SetEffect(PartFX *effect) {
     bool loaded_now = AreScreenResourcesLoaded();
-    if (loaded_now && fx != nullptr)
-        g_PartFXManager.ReleaseBitmaps(fx);
-    fx = effect;
-    if (loaded_now && fx != nullptr)
-        g_PartFXManager.PreloadBitmaps(fx);
+    if (loaded_now && fx_ != nullptr)
+        g_PartFXManager.ReleaseBitmaps(fx_);
+    fx_ = effect;
+    if (loaded_now && fx_ != nullptr)
+        g_PartFXManager.PreloadBitmaps(fx_);
     RescaleParticlePool();
 }
 
@@ -129,18 +140,18 @@ int UICompEmitter::CapPoolSize(int count) const {
 
 void UICompEmitter::GrowPool(int count) {
     count = CapPoolSize(count);
-    if (pool.Capacity() < count)
-        pool.Init(count);
+    if (pool_.Capacity() < count)
+        pool_.Init(count);
 }
 
 void UICompEmitter::RescaleParticlePool() {
-    if (fx == nullptr)
+    if (fx_ == nullptr)
         return;
-    int n = CapPoolSize(g_PartFXManager.EstimateParticleCount(fx, time_interval));
-    if (pool.Capacity() >= n)
+    int n = CapPoolSize(g_PartFXManager.EstimateParticleCount(fx_, time_interval_));
+    if (pool_.Capacity() >= n)
         return;
-    kv->Print("Rescaling Emitter '%s' Particle pool %d -> %d\n", Text(name), pool.Capacity(), n);
-    pool.Init(n);
+    kv->Print("Rescaling Emitter '%s' Particle pool %d -> %d\n", Text(name), pool_.Capacity(), n);
+    pool_.Init(n);
 }
 
 bool UICompEmitter::ToPool(const Vector2 &point, Vector2 *at) const {
@@ -156,7 +167,7 @@ void UICompEmitter::SpawnFX(PartFX *effect, const Vector2 &point, float angle, f
     GrowPool(SCRIPT_POOL_SIZE);
     Vector2 at;
     if (ToPool(point, &at))
-        g_PartFXManager.SpawnFX(&pool, effect, at, angle, delay, play_sound);
+        g_PartFXManager.SpawnFX(&pool_, effect, at, angle, delay, play_sound);
 }
 
 Particle *UICompEmitter::SpawnBitmapParticle(KvBitmap *bitmap, const Vector2 &point,
@@ -164,22 +175,23 @@ Particle *UICompEmitter::SpawnBitmapParticle(KvBitmap *bitmap, const Vector2 &po
     GrowPool(SCRIPT_POOL_SIZE);
     Vector2 at(0.0f, 0.0f);
     ToPool(point, &at);
-    return pool.SpawnBitmapParticle(at, bitmap, age_to_die);
+    return pool_.SpawnBitmapParticle(at, bitmap, age_to_die);
 }
 
-void UICompEmitter::ResetParticles() { pool.Clear(); }
+void UICompEmitter::ResetParticles() { pool_.Clear(); }
 
-void UICompEmitter::SetParticlePoolSize(int count) { pool.SetCapacity(CapPoolSize(count)); }
+void UICompEmitter::SetParticlePoolSize(int count) { pool_.SetCapacity(CapPoolSize(count)); }
 
 void UICompEmitter::Update(float dt) {
-    pool.Update(dt);
-    if (time_interval > 0.0f && (active || emitting)) {
-        timer += dt;
-        if (timer >= time_interval) {
-            timer -= time_interval;
+    pool_.Update(dt);
+    if (time_interval_ > 0.0f && (active || emitting_)) {
+        timer_ += dt;
+        if (timer_ >= time_interval_) {
+            timer_ -= time_interval_;
             // Born the overshoot earlier, so the rhythm stays steady whatever the frame time.
-            if (fx != nullptr)
-                g_PartFXManager.SpawnFX(&pool, fx, Vector2(0.0f, 0.0f), 0.0f, -timer, !simulating);
+            if (fx_ != nullptr)
+                g_PartFXManager.SpawnFX(&pool_, fx_, Vector2(0.0f, 0.0f), 0.0f, -timer_,
+                                        !simulating_);
         }
     }
     UIComp::Update(dt);
@@ -188,8 +200,8 @@ void UICompEmitter::Update(float dt) {
 // The emitter starts with its particles already in flight. It may run on the thread that loads
 // the UI file, where nothing may play a sound.
 void UICompEmitter::Simulate(float seconds) {
-    simulating = true;
-    pool.SetPlaySounds(false);
+    simulating_ = true;
+    pool_.SetPlaySounds(false);
     int steps = 0;
     for (float t = 0.0f; t < seconds && steps < MAX_SIMULATION_STEPS; t += SIMULATION_STEP) {
         Update(SIMULATION_STEP);
@@ -198,8 +210,8 @@ void UICompEmitter::Simulate(float seconds) {
     if (steps == MAX_SIMULATION_STEPS && (float)steps * SIMULATION_STEP < seconds)
         kv->Log(KV_LOG_WARNING, "UICompEmitter: '%s' simulates %g s ahead; it stops after %g s.\n",
                 Text(name), (double)seconds, (double)(steps * SIMULATION_STEP));
-    pool.SetPlaySounds(true);
-    simulating = false;
+    pool_.SetPlaySounds(true);
+    simulating_ = false;
 }
 
 void UICompEmitter::Draw() {
@@ -208,9 +220,9 @@ void UICompEmitter::Draw() {
     if (dynamic_scale == 0.0f)
         return;
     Vector2 at = GetStaticPosition();
-    pool.SetAlpha(GetStaticAlpha());
-    pool.SetDrawScale(dynamic_scale);
-    pool.SetPosition(-(at / dynamic_scale));
+    pool_.SetAlpha(GetStaticAlpha());
+    pool_.SetDrawScale(dynamic_scale);
+    pool_.SetPosition(-(at / dynamic_scale));
     kv->SetDepth(GetDepth());
     float turn = GetAngle();
     bool turned = KV_Abs(turn) >= 1e-6f;
@@ -218,19 +230,19 @@ void UICompEmitter::Draw() {
         Matrix4 rotation = RotationAboutPoint(turn, at.x, at.y);
         kv->PushTransform(&rotation);
     }
-    pool.Draw();
+    pool_.Draw();
     if (turned)
         kv->PopTransform();
     kv->SetDepth(UIBaseDepth());
 }
 
 void UICompEmitter::ManageResources(int action) {
-    if (fx == nullptr)
+    if (fx_ == nullptr)
         return;
     if (action == UICOMP_RESOURCES_LOAD)
-        g_PartFXManager.PreloadBitmaps(fx);
+        g_PartFXManager.PreloadBitmaps(fx_);
     else if (action == UICOMP_RESOURCES_RELEASE)
-        g_PartFXManager.ReleaseBitmaps(fx);
+        g_PartFXManager.ReleaseBitmaps(fx_);
 }
 
 void UICompEmitter::OnEditDrag(float dt) {
@@ -238,7 +250,7 @@ void UICompEmitter::OnEditDrag(float dt) {
     int width = ProgramRecord()->parms.width;
     if (width <= 0)
         return;
-    time_interval = 2.0f * GetUICompHost()->GetCursorPosition().x / (float)width;
+    time_interval_ = 2.0f * GetUICompHost()->GetCursorPosition().x / (float)width;
 }
 
 int UICompEmitter::SetProperty(const char *property, const UIPropArgs &args) {

@@ -31,7 +31,7 @@ class UICompEmitter : public UIComp {
     // Grows the pool (dropping the particles alive) when it holds fewer than the effect needs at
     // the current interval; it never shrinks here.
     virtual void RescaleParticlePool();
-    PartFX *GetEffect() const { return fx; }
+    PartFX *GetEffect() const { return fx_; }
 
     // A burst or a single particle at a screen point (scripts, screens). The pool first grows to
     // SCRIPT_POOL_SIZE. An emitter without size (dynamic scale 0) spawns no burst, and places a
@@ -57,14 +57,17 @@ class UICompEmitter : public UIComp {
     int SetProperty(const char *property, const UIPropArgs &args) override;
     bool CopyFrom(const UIComp *source) override;
 
-    PartFX *fx; // owned by the effect manager
-    ParticlePool pool;
-    bool emitting; // keeps the timer running while `active` is off
-    float time_interval;
-    float timer;
-    float initial_simulation_time;
-
   private:
+    friend struct UICompEmitterProps;
+    friend struct UICompEmitterTestAccess;
+
+    PartFX *fx_; // owned by the effect manager
+    ParticlePool pool_;
+    bool emitting_; // keeps the timer running while `active` is off
+    float time_interval_;
+    float timer_;
+    float initial_simulation_time_;
+
     // At most MAX_POOL_SIZE, with a warning naming the emitter when it asked for more.
     int CapPoolSize(int count) const;
     // Grows the pool to at least `count` particles, capped.
@@ -72,5 +75,5 @@ class UICompEmitter : public UIComp {
     // The screen point in pool units; false for an emitter without size.
     bool ToPool(const Vector2 &point, Vector2 *at) const;
 
-    bool simulating; // no sounds while set
+    bool simulating_; // no sounds while set
 };

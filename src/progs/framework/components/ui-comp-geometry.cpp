@@ -211,8 +211,7 @@ Vector2 UIComp::PlaceInChain() const {
     // whole units of its offset.
     if (parent->type == UICOMP_TOUCHGRID) {
         const UICompTouchGrid *grid = static_cast<const UICompTouchGrid *>(parent);
-        Vector2 whole(truncf(grid->axis_x.offset), truncf(grid->axis_y.offset));
-        s -= whole * grid->dynamic_scale;
+        s -= grid->GetWholeOffset() * grid->dynamic_scale;
     } else if (parent->type == UICOMP_TOUCHFIELD) {
         const UICompTouchField *field = static_cast<const UICompTouchField *>(parent);
         s -= Vector2(field->GetScrollOffsetX(), field->GetScrollOffsetY());

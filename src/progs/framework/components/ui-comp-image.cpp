@@ -49,118 +49,129 @@ const char *OwnName(const char *property) {
 
 const char *Text(const char *text) { return text ? text : ""; }
 
-// The bitmap of that name, found without a reference of its own: SetBitmap takes the one the
-// cache mode asks for. A failed lookup (a full bitmap table) must not cost the image the bitmap
-// it shows. The frame, when one is given, holds the image on it if the bitmap has it.
-void SetBitmapByName(UICompImage &image, const UIPropArgs &args, bool with_frame) {
-    const char *bitmap_name = args.Text(0);
-    KvBitmap *found = kv->LoadBitmap(bitmap_name, KV_CACHE_NOTHING);
-    if (!found)
-        return;
-    image.SetBitmap(found);
-    if (!with_frame || args.IsNone(1))
-        return;
-    int wanted = args.Whole(1);
-    if (wanted >= 0 && wanted < found->frame_count) {
-        image.frame = wanted;
-        image.anim_mode = IMAGE_ANIM_STATIC;
-    } else {
-        kv->Popup(KV_LOG_WARNING,
-                  "Trying to set image bitmap %s with non-existent frame %d for comp %s",
-                  Text(bitmap_name), wanted, Text(image.GetName()));
-    }
-}
+} // namespace
 
-void SetAnimMode(UICompImage &image, const UIPropArgs &args) {
-    const char *word = args.Text(0);
-    image.anim_mode = IMAGE_ANIM_LOOP_FOREVER;
-    for (const AnimModeWord &w : kAnimModes) {
-        if (KV_StrEqual(word, w.word)) {
-            image.anim_mode = w.mode;
+// The image's entries and the setters they use; a friend of the kind, as they reach its bitmap,
+// frame and animation.
+struct UICompImageProps {
+    // The bitmap of that name, found without a reference of its own: SetBitmap takes the one the
+    // cache mode asks for. A failed lookup (a full bitmap table) must not cost the image the bitmap
+    // it shows. The frame, when one is given, holds the image on it if the bitmap has it.
+    static void SetBitmapByName(UICompImage &image, const UIPropArgs &args, bool with_frame) {
+        const char *bitmap_name = args.Text(0);
+        KvBitmap *found = kv->LoadBitmap(bitmap_name, KV_CACHE_NOTHING);
+        if (!found)
             return;
+        image.SetBitmap(found);
+        if (!with_frame || args.IsNone(1))
+            return;
+        int wanted = args.Whole(1);
+        if (wanted >= 0 && wanted < found->frame_count) {
+            image.frame_ = wanted;
+            image.anim_mode_ = IMAGE_ANIM_STATIC;
+        } else {
+            kv->Popup(KV_LOG_WARNING,
+                      "Trying to set image bitmap %s with non-existent frame %d for comp %s",
+                      Text(bitmap_name), wanted, Text(image.GetName()));
         }
     }
-    kv->Popup(KV_LOG_WARNING,
-              "Supported image anim modes are e.g. 'LOOP_FOREVER', 'LOOP_ONCE', "
-              "'PINGPONG', 'LOOP_FOREVER_NONLINEAR'. Value '%s' is not valid, using "
-              "'LOOP_FOREVER'.\n",
-              Text(word));
-}
 
-using Prop = UIProp<UICompImage>;
-
-// In the order of the export. A template gives its bitmap with the frame and its animation, and
-// the export writes what differs from them.
-const Prop kProps[] = {
-    // A static image is written with its frame.
-    Prop::Custom(
-        "image.bitmap",
-        [](UICompImage &image, const UIPropArgs &args) { SetBitmapByName(image, args, true); },
-        [](const UICompImage &image, UIPropAnswer &answer) {
-            answer.Text(image.bitmap ? Text(image.bitmap->name) : "");
-        },
-        [](UICompImage &image, const UICompImage &t) {
-            image.bitmap = t.bitmap;
-            image.frame = t.frame;
-        },
-        [](UIExportWriter &out, const UICompImage &image, const UICompImage &t) {
-            // A frame held on the template's bitmap is written with it: it is the held frame
-            // that differs.
-            bool held = image.anim_mode == IMAGE_ANIM_STATIC &&
-                        (t.anim_mode != IMAGE_ANIM_STATIC || t.frame != image.frame);
-            if (!image.bitmap || (image.bitmap == t.bitmap && !held))
+    static void SetAnimMode(UICompImage &image, const UIPropArgs &args) {
+        const char *word = args.Text(0);
+        image.anim_mode_ = IMAGE_ANIM_LOOP_FOREVER;
+        for (const AnimModeWord &w : kAnimModes) {
+            if (KV_StrEqual(word, w.word)) {
+                image.anim_mode_ = w.mode;
                 return;
-            OwnedString bitmap_name = UIComp::GetExportBitmapName(image.bitmap->name);
-            if (image.anim_mode == IMAGE_ANIM_STATIC)
-                out.Printf("SetProperty (\"image.bitmap\", \"%s\", %d);\n",
-                           EscapeStringForLua(bitmap_name.Get()).Get(), image.frame);
-            else
-                out.PropertyText("image.bitmap", bitmap_name.Get());
-        }),
-    Prop::Number("image.anim_loop_time", &UICompImage::anim_loop_time, UIPropExport::PLAIN,
-                 UI_PROP_READABLE),
-    Prop::Number("image.anim_pause_time", &UICompImage::anim_pause_time, UIPropExport::PLAIN,
-                 UI_PROP_READABLE),
-    Prop::Custom(
-        "image.anim_mode", SetAnimMode,
-        [](const UICompImage &image, UIPropAnswer &answer) {
-            answer.Text(AnimModeWordOf(image.anim_mode));
-        },
-        [](UICompImage &image, const UICompImage &t) { image.anim_mode = t.anim_mode; },
-        [](UIExportWriter &out, const UICompImage &image, const UICompImage &t) {
-            if (image.anim_mode != t.anim_mode)
-                out.PropertyText("image.anim_mode", AnimModeWordOf(image.anim_mode));
-        }),
-    // Another bitmap, the frame and the animation as they are.
-    Prop::Custom(
-        "image.bitmap_switch",
-        [](UICompImage &image, const UIPropArgs &args) { SetBitmapByName(image, args, false); },
-        nullptr, nullptr, nullptr),
-    // Where the animation's clock stands.
-    Prop::Custom(
-        "image.anim_key",
-        [](UICompImage &image, const UIPropArgs &args) { image.SetLoopTimer(args.Number(0)); },
-        [](const UICompImage &image, UIPropAnswer &answer) { answer.Number(image.GetLoopTimer()); },
-        nullptr, nullptr),
+            }
+        }
+        kv->Popup(KV_LOG_WARNING,
+                  "Supported image anim modes are e.g. 'LOOP_FOREVER', 'LOOP_ONCE', "
+                  "'PINGPONG', 'LOOP_FOREVER_NONLINEAR'. Value '%s' is not valid, using "
+                  "'LOOP_FOREVER'.\n",
+                  Text(word));
+    }
+
+    using Prop = UIProp<UICompImage>;
+
+    // In the order of the export. A template gives its bitmap with the frame and its animation, and
+    // the export writes what differs from them.
+    static inline const Prop kProps[] = {
+        // A static image is written with its frame.
+        Prop::Custom(
+            "image.bitmap",
+            [](UICompImage &image, const UIPropArgs &args) { SetBitmapByName(image, args, true); },
+            [](const UICompImage &image, UIPropAnswer &answer) {
+                answer.Text(image.bitmap_ ? Text(image.bitmap_->name) : "");
+            },
+            [](UICompImage &image, const UICompImage &t) {
+                image.bitmap_ = t.bitmap_;
+                image.frame_ = t.frame_;
+            },
+            [](UIExportWriter &out, const UICompImage &image, const UICompImage &t) {
+                // A frame held on the template's bitmap is written with it: it is the held frame
+                // that differs.
+                bool held = image.anim_mode_ == IMAGE_ANIM_STATIC &&
+                            (t.anim_mode_ != IMAGE_ANIM_STATIC || t.frame_ != image.frame_);
+                if (!image.bitmap_ || (image.bitmap_ == t.bitmap_ && !held))
+                    return;
+                OwnedString bitmap_name = UIComp::GetExportBitmapName(image.bitmap_->name);
+                if (image.anim_mode_ == IMAGE_ANIM_STATIC)
+                    out.Printf("SetProperty (\"image.bitmap\", \"%s\", %d);\n",
+                               EscapeStringForLua(bitmap_name.Get()).Get(), image.frame_);
+                else
+                    out.PropertyText("image.bitmap", bitmap_name.Get());
+            }),
+        Prop::Number("image.anim_loop_time", &UICompImage::anim_loop_time_, UIPropExport::PLAIN,
+                     UI_PROP_READABLE),
+        Prop::Number("image.anim_pause_time", &UICompImage::anim_pause_time_, UIPropExport::PLAIN,
+                     UI_PROP_READABLE),
+        Prop::Custom(
+            "image.anim_mode", SetAnimMode,
+            [](const UICompImage &image, UIPropAnswer &answer) {
+                answer.Text(AnimModeWordOf(image.anim_mode_));
+            },
+            [](UICompImage &image, const UICompImage &t) { image.anim_mode_ = t.anim_mode_; },
+            [](UIExportWriter &out, const UICompImage &image, const UICompImage &t) {
+                if (image.anim_mode_ != t.anim_mode_)
+                    out.PropertyText("image.anim_mode", AnimModeWordOf(image.anim_mode_));
+            }),
+        // Another bitmap, the frame and the animation as they are.
+        Prop::Custom(
+            "image.bitmap_switch",
+            [](UICompImage &image, const UIPropArgs &args) { SetBitmapByName(image, args, false); },
+            nullptr, nullptr, nullptr),
+        // Where the animation's clock stands.
+        Prop::Custom(
+            "image.anim_key",
+            [](UICompImage &image, const UIPropArgs &args) { image.SetLoopTimer(args.Number(0)); },
+            [](const UICompImage &image, UIPropAnswer &answer) {
+                answer.Number(image.GetLoopTimer());
+            },
+            nullptr, nullptr),
+    };
 };
-const UIPropTable<UICompImage> kTable(kProps);
+
+namespace {
+
+const UIPropTable<UICompImage> kTable(UICompImageProps::kProps);
 
 } // namespace
 
 UICompImage::UICompImage()
-    : bitmap(nullptr), anim_mode(IMAGE_ANIM_LOOP_FOREVER), anim_loop_time(1.0f),
-      anim_pause_time(0.0f), frame(0) {
+    : bitmap_(nullptr), anim_mode_(IMAGE_ANIM_LOOP_FOREVER), anim_loop_time_(1.0f),
+      anim_pause_time_(0.0f), frame_(0) {
     type = TYPE;
     interactive = false;
 }
 
 void UICompImage::SetBitmap(KvBitmap *new_bitmap) {
     if (new_bitmap) {
-        ReplaceBitmap(&bitmap, new_bitmap->name);
+        ReplaceBitmap(&bitmap_, new_bitmap->name);
     } else {
         // No bitmap: the image shows none (a failed lookup never gets here, see SetProperty).
-        ReleaseBitmap(bitmap);
-        bitmap = nullptr;
+        ReleaseBitmap(bitmap_);
+        bitmap_ = nullptr;
     }
     UpdateSize();
 }
@@ -180,15 +191,15 @@ bool UICompImage::CopyFrom(const UIComp *source) {
 }
 
 void UICompImage::ManageResources(int action) {
-    ManageBitmap(bitmap, action);
+    ManageBitmap(bitmap_, action);
     if (action == UICOMP_RESOURCES_LOAD)
         UpdateSize();
 }
 
-void UICompImage::UpdateSize() { SizeToBitmap(bitmap); }
+void UICompImage::UpdateSize() { SizeToBitmap(bitmap_); }
 
 int UICompImage::FrameAt(float c) const {
-    int n = bitmap->frame_count;
+    int n = bitmap_->frame_count;
     if (n <= 1)
         return 0;
     if (c >= 1.0f)
@@ -197,30 +208,30 @@ int UICompImage::FrameAt(float c) const {
 }
 
 void UICompImage::Update(float dt) {
-    if (anim_mode == IMAGE_ANIM_STATIC)
+    if (anim_mode_ == IMAGE_ANIM_STATIC)
         return;
-    frame = 0;
-    if (!bitmap || anim_loop_time <= 0.0f)
+    frame_ = 0;
+    if (!bitmap_ || anim_loop_time_ <= 0.0f)
         return;
-    float cycle = anim_loop_time + anim_pause_time;
-    switch (anim_mode) {
+    float cycle = anim_loop_time_ + anim_pause_time_;
+    switch (anim_mode_) {
     case IMAGE_ANIM_LOOP_FOREVER:
     case IMAGE_ANIM_PINGPONG: {
         loop_timer += dt;
         if (loop_timer > cycle)
             loop_timer -= cycle;
-        float c = loop_timer / anim_loop_time;
-        if (anim_mode == IMAGE_ANIM_PINGPONG && c < 1.0f)
+        float c = loop_timer / anim_loop_time_;
+        if (anim_mode_ == IMAGE_ANIM_PINGPONG && c < 1.0f)
             c = c < 0.5f ? 2.0f * c : 1.0f - 2.0f * (c - 0.5f);
-        frame = FrameAt(c);
+        frame_ = FrameAt(c);
         break;
     }
     case IMAGE_ANIM_LOOP_ONCE:
         // One pass without rest or wrap: the clock stops at the end and the last frame stays.
         loop_timer += dt;
-        if (loop_timer > anim_loop_time)
-            loop_timer = anim_loop_time;
-        frame = FrameAt(loop_timer / anim_loop_time);
+        if (loop_timer > anim_loop_time_)
+            loop_timer = anim_loop_time_;
+        frame_ = FrameAt(loop_timer / anim_loop_time_);
         break;
     case IMAGE_ANIM_LOOP_FOREVER_NONLINEAR:
         UpdateAlongTimeline(dt);
@@ -233,24 +244,24 @@ void UICompImage::Update(float dt) {
 // The frames of a sequence carry the numbers of the files they came from, so a sequence with
 // gaps holds each frame until the next one's time comes.
 void UICompImage::UpdateAlongTimeline(float dt) {
-    int n = bitmap->frame_count;
+    int n = bitmap_->frame_count;
     // A single image (or one not loaded yet) has no timeline, nor has a sequence without a rate.
-    if (n <= 0 || !bitmap->frames || !(bitmap->fps > 0.0f))
+    if (n <= 0 || !bitmap_->frames || !(bitmap_->fps > 0.0f))
         return;
-    const KvBitmap *frames = bitmap->frames;
+    const KvBitmap *frames = bitmap_->frames;
     int first = frames[0].frame;
-    anim_loop_time = n > 1 ? (float)(frames[n - 1].frame - first + 1) / bitmap->fps : 0.0f;
-    if (anim_loop_time <= 0.0f)
+    anim_loop_time_ = n > 1 ? (float)(frames[n - 1].frame - first + 1) / bitmap_->fps : 0.0f;
+    if (anim_loop_time_ <= 0.0f)
         return;
     loop_timer += dt;
-    float cycle = anim_loop_time + anim_pause_time;
+    float cycle = anim_loop_time_ + anim_pause_time_;
     if (loop_timer > cycle)
         loop_timer -= cycle;
-    int s = KV_FloatToInt32(loop_timer * bitmap->fps + (float)first);
-    frame = n - 1;
+    int s = KV_FloatToInt32(loop_timer * bitmap_->fps + (float)first);
+    frame_ = n - 1;
     for (int i = 0; i + 1 < n; i++) {
         if (frames[i].frame < s && frames[i + 1].frame >= s) {
-            frame = i;
+            frame_ = i;
             break;
         }
     }
@@ -276,18 +287,18 @@ void UICompImage::Draw() {
         kv->PushTransform(&m);
         turn = 0.0f;
     }
-    if (bitmap) {
-        kv->SetBitmapFrame(bitmap, frame);
+    if (bitmap_) {
+        kv->SetBitmapFrame(bitmap_, frame_);
         UpdateSize(); // frames may differ in size
         Vector2 c = p + Vector2(width * 0.5f, height * 0.5f);
         if (draw_mode == UICOMP_DRAW_MIRRORED_HORIZONTAL)
-            DrawBitmapMirroredRS(bitmap, c.x, c.y, turn, dynamic_scale);
+            DrawBitmapMirroredRS(bitmap_, c.x, c.y, turn, dynamic_scale);
         else if (draw_mode == UICOMP_DRAW_MIRRORED_VERTICAL)
-            DrawBitmapMirroredVerticalRS(bitmap, c.x, c.y, turn, dynamic_scale);
+            DrawBitmapMirroredVerticalRS(bitmap_, c.x, c.y, turn, dynamic_scale);
         else if (scale_type == UICOMP_SCALE_STRETCH_TO_COVER_SCREEN)
-            DrawBitmapQuad(bitmap, p.x, p.y, width, height, a * color.a);
+            DrawBitmapQuad(bitmap_, p.x, p.y, width, height, a * color.a);
         else
-            kv->DrawBitmapRS(bitmap, c.x, c.y, turn, dynamic_scale);
+            kv->DrawBitmapRS(bitmap_, c.x, c.y, turn, dynamic_scale);
     }
     if (transformed)
         kv->PopTransform();
@@ -296,13 +307,13 @@ void UICompImage::Draw() {
 
 void UICompImage::OnEditDrag(float dt) {
     (void)dt;
-    if (!bitmap)
+    if (!bitmap_)
         return;
     Vector2 s = GetStaticPosition();
     Vector2 c = GetUICompHost()->GetCursorPosition();
     float dx = c.x - s.x, dy = c.y - s.y;
     // Halves of whole pixels; an axis without a half (a bitmap 1 pixel across) says nothing.
-    int half_w = bitmap->width / 2, half_h = bitmap->height / 2;
+    int half_w = bitmap_->width / 2, half_h = bitmap_->height / 2;
     bool sized = false;
     float new_scale = 0.0f;
     if (half_w > 0) {

@@ -26,6 +26,8 @@ class UICompImage : public UIComp {
 
     // Shows the bitmap of that name, held by the component's cache mode; null shows none.
     void SetBitmap(KvBitmap *new_bitmap);
+    // The bitmap shown; null for none.
+    const KvBitmap *GetBitmap() const { return bitmap_; }
 
     UIComp *Clone(const char *new_name) const override;
     void Update(float dt) override;
@@ -39,13 +41,16 @@ class UICompImage : public UIComp {
     bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;
 
-    KvBitmap *bitmap;
-    int32_t anim_mode;     // ImageAnimMode
-    float anim_loop_time;  // seconds for one pass over the frames
-    float anim_pause_time; // seconds of rest on the last frame after each pass
-    int32_t frame;         // shown by the next draw
-
   private:
+    friend struct UICompImageProps;
+    friend struct UICompImageTestAccess;
+
+    KvBitmap *bitmap_;
+    int32_t anim_mode_;     // ImageAnimMode
+    float anim_loop_time_;  // seconds for one pass over the frames
+    float anim_pause_time_; // seconds of rest on the last frame after each pass
+    int32_t frame_;         // shown by the next draw
+
     // The frame at c passes through the frames (the last one from 1 on).
     int FrameAt(float c) const;
     void UpdateAlongTimeline(float dt);

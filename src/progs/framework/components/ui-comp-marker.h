@@ -26,12 +26,22 @@ class UICompMarker : public UIComp {
     bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;
 
-    float area_width, area_height; // unscaled
+    // Gives the marked area that unscaled size, and the box with it.
+    void SetArea(float area_width, float area_height);
+    // Closes what its draw opened for the components that follow it (the scissor rectangle, the
+    // transform): a marker drawn alone.
+    void CloseWhatDrawOpened() const;
+
+  private:
+    friend struct UICompMarkerProps;
+    friend struct UICompMarkerTestAccess;
+
+    float area_width_, area_height_; // unscaled
     // Opening and closing are exclusive: setting one clears the other.
-    bool enables_scissor_rectangle;
-    bool disables_scissor_rectangle;
-    bool push_transform;
-    bool pop_transform;
-    Vector3 transform_angle; // radians
-    Vector3 transform_scale;
+    bool enables_scissor_rectangle_;
+    bool disables_scissor_rectangle_;
+    bool push_transform_;
+    bool pop_transform_;
+    Vector3 transform_angle_; // radians
+    Vector3 transform_scale_;
 };

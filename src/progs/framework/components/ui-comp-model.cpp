@@ -29,46 +29,54 @@ const char *OwnName(const char *property) {
 
 bool HasPrefix(const char *property) { return KV_StrStartsWith(property, kPrefix); }
 
-using Prop = UIProp<UICompModel>;
+} // namespace
 
-const Prop kProps[] = {
-    // A copy takes a reference of its own to the same model.
-    Prop::Custom(
-        "model.model", [](UICompModel &m, const UIPropArgs &args) { m.SetModel(args.Text(0)); },
-        [](const UICompModel &m, UIPropAnswer &answer) {
-            const char *shown = m.GetModelName();
-            answer.Text(shown ? shown : "");
-        },
-        [](UICompModel &m, const UICompModel &t) { m.HoldModel(t.model); },
-        [](UIExportWriter &out, const UICompModel &m, const UICompModel &t) {
-            if (m.model && m.model != t.model)
-                out.PropertyText("model.model", m.model->name.Get());
-        }),
-    // Set only; a clone takes the angles along, a copy from a template does not.
-    Prop::Axis("model.transform_angle.x", &UICompModel::transform_angle, &Vector3::x,
-               UIPropExport::NONE, UI_PROP_NO_COPY),
-    Prop::Axis("model.transform_angle.y", &UICompModel::transform_angle, &Vector3::y,
-               UIPropExport::NONE, UI_PROP_NO_COPY),
-    Prop::Axis("model.transform_angle.z", &UICompModel::transform_angle, &Vector3::z,
-               UIPropExport::NONE, UI_PROP_NO_COPY),
+// The model's entries; a friend of the kind, as they reach its model and angles.
+struct UICompModelProps {
+    using Prop = UIProp<UICompModel>;
+
+    static inline const Prop kProps[] = {
+        // A copy takes a reference of its own to the same model.
+        Prop::Custom(
+            "model.model", [](UICompModel &m, const UIPropArgs &args) { m.SetModel(args.Text(0)); },
+            [](const UICompModel &m, UIPropAnswer &answer) {
+                const char *shown = m.GetModelName();
+                answer.Text(shown ? shown : "");
+            },
+            [](UICompModel &m, const UICompModel &t) { m.HoldModel(t.model_); },
+            [](UIExportWriter &out, const UICompModel &m, const UICompModel &t) {
+                if (m.model_ && m.model_ != t.model_)
+                    out.PropertyText("model.model", m.model_->name.Get());
+            }),
+        // Set only; a clone takes the angles along, a copy from a template does not.
+        Prop::Axis("model.transform_angle.x", &UICompModel::transform_angle_, &Vector3::x,
+                   UIPropExport::NONE, UI_PROP_NO_COPY),
+        Prop::Axis("model.transform_angle.y", &UICompModel::transform_angle_, &Vector3::y,
+                   UIPropExport::NONE, UI_PROP_NO_COPY),
+        Prop::Axis("model.transform_angle.z", &UICompModel::transform_angle_, &Vector3::z,
+                   UIPropExport::NONE, UI_PROP_NO_COPY),
+    };
 };
-const UIPropTable<UICompModel> kTable(kProps);
+
+namespace {
+
+const UIPropTable<UICompModel> kTable(UICompModelProps::kProps);
 
 } // namespace
 
-UICompModel::UICompModel() : transform_angle(0.0f, 0.0f, 0.0f), model(nullptr) {
+UICompModel::UICompModel() : transform_angle_(0.0f, 0.0f, 0.0f), model_(nullptr) {
     type = TYPE;
     interactive = false;
 }
 
-UICompModel::~UICompModel() { g_ModelManager.ReleaseModel(model); }
+UICompModel::~UICompModel() { g_ModelManager.ReleaseModel(model_); }
 
 void UICompModel::HoldModel(Model *other) {
-    if (other == model)
+    if (other == model_)
         return;
     Model *taken = other ? g_ModelManager.LoadModel(other->name.Get()) : nullptr;
-    g_ModelManager.ReleaseModel(model);
-    model = taken;
+    g_ModelManager.ReleaseModel(model_);
+    model_ = taken;
 }
 
 void UICompModel::SetModel(const char *new_model_name) {
@@ -77,20 +85,20 @@ void UICompModel::SetModel(const char *new_model_name) {
     bool entered = AreScreenResourcesLoaded();
     if (entered)
         ManageResources(UICOMP_RESOURCES_RELEASE);
-    g_ModelManager.ReleaseModel(model);
-    model = nullptr;
+    g_ModelManager.ReleaseModel(model_);
+    model_ = nullptr;
     if (new_model_name && *new_model_name)
-        model = g_ModelManager.LoadModel(new_model_name);
+        model_ = g_ModelManager.LoadModel(new_model_name);
     if (entered)
         ManageResources(UICOMP_RESOURCES_LOAD);
     UpdateSize();
 }
 
-const char *UICompModel::GetModelName() const { return model ? model->name.Get() : nullptr; }
+const char *UICompModel::GetModelName() const { return model_ ? model_->name.Get() : nullptr; }
 
 UIComp *UICompModel::Clone(const char *new_name) const {
     UICompModel *copy = new UICompModel();
-    copy->transform_angle = transform_angle;
+    copy->transform_angle_ = transform_angle_;
     return CloneInto(copy, new_name);
 }
 
@@ -99,15 +107,15 @@ void UICompModel::Update(float dt) { (void)dt; }
 void UICompModel::OnEditDrag(float dt) { (void)dt; }
 
 void UICompModel::ManageResources(int action) {
-    if (!model)
+    if (!model_)
         return;
-    for (int i = 0; i < model->materials.Count(); i++)
-        ManageBitmap(model->materials[i]->texture, action);
+    for (int i = 0; i < model_->materials.Count(); i++)
+        ManageBitmap(model_->materials[i]->texture, action);
 }
 
 void UICompModel::UpdateSize() {
-    width = model ? model->bounds_max.x - model->bounds_min.x : 0.0f;
-    height = model ? model->bounds_max.y - model->bounds_min.y : 0.0f;
+    width = model_ ? model_->bounds_max.x - model_->bounds_min.x : 0.0f;
+    height = model_ ? model_->bounds_max.y - model_->bounds_min.y : 0.0f;
     base_width = width;
     base_height = height;
     // No model, a flat one, or one whose file did not read (its box is inside out).
@@ -130,14 +138,14 @@ void UICompModel::Draw() {
     float ax = GetAngleX(), ay = GetAngleY(), az = GetAngle();
     // The model is centred on the static position whatever the align was.
     align = KV_ALIGN_CENTER;
-    if (!model)
+    if (!model_)
         return;
     Vector2 s = GetStaticPosition();
     kv->SetRenderStateb(kRenderStateDepthTest, true);
     kv->SetRenderStateb(kRenderStateDepthWrite, true);
-    g_ModelManager.DrawModel(model, Vector3(s.x, s.y, GetDepth()), dynamic_scale,
-                             transform_angle.x + ax, transform_angle.y + ay,
-                             transform_angle.z + az);
+    g_ModelManager.DrawModel(model_, Vector3(s.x, s.y, GetDepth()), dynamic_scale,
+                             transform_angle_.x + ax, transform_angle_.y + ay,
+                             transform_angle_.z + az);
     kv->SetRenderStateb(kRenderStateDepthTest, false);
     kv->SetRenderStateb(kRenderStateDepthWrite, false);
 }

@@ -25,6 +25,8 @@ class UICompModel : public UIComp {
     const char *GetModelName() const;
     // Holds the other model instead of the current one (one reference each way).
     void HoldModel(Model *other);
+    // The shown model; null without one.
+    const Model *GetModel() const { return model_; }
 
     UIComp *Clone(const char *new_name) const override;
     void Update(float dt) override;
@@ -38,6 +40,10 @@ class UICompModel : public UIComp {
     bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;
 
-    Vector3 transform_angle; // radians added to the component's angles when drawing
-    Model *model;            // shared through the model manager; null shows none
+  private:
+    friend struct UICompModelProps;
+    friend struct UICompModelTestAccess;
+
+    Vector3 transform_angle_; // radians added to the component's angles when drawing
+    Model *model_;            // shared through the model manager; null shows none
 };

@@ -11,94 +11,107 @@ namespace {
 
 bool Turned(float angle) { return KV_Abs(angle) >= 1e-6f; }
 
-using Prop = UIProp<UICompNinePatch>;
+} // namespace
 
-bool SameRect(const UICompNinePatch &a, const UICompNinePatch &b) {
-    for (int i = 0; i < 4; i++)
-        if (a.client_rect[i] != b.client_rect[i])
-            return false;
-    return true;
-}
+// The nine-patch's entries; a friend of the kind, as they reach its bitmap and cut lines.
+struct UICompNinePatchProps {
+    using Prop = UIProp<UICompNinePatch>;
 
-// In the order of the export.
-const Prop kProps[] = {
-    Prop::Custom(
-        "ninepatch.bitmap",
-        // Found without a reference of its own: SetBitmap takes the one the cache mode asks for.
-        [](UICompNinePatch &n, const UIPropArgs &args) {
-            n.SetBitmap(kv->LoadBitmap(args.Text(0), KV_CACHE_NOTHING));
-        },
-        [](const UICompNinePatch &n, UIPropAnswer &answer) {
-            answer.Text(n.bitmap && n.bitmap->name ? n.bitmap->name : "");
-        },
-        [](UICompNinePatch &n, const UICompNinePatch &t) { n.bitmap = t.bitmap; },
-        [](UIExportWriter &out, const UICompNinePatch &n, const UICompNinePatch &t) {
-            if (n.bitmap && n.bitmap != t.bitmap)
-                out.PropertyText("ninepatch.bitmap", n.bitmap->name);
-        }),
-    Prop::Custom(
-        "ninepatch.bitmap_client_rect",
-        [](UICompNinePatch &n, const UIPropArgs &args) {
-            for (int i = 0; i < 4; i++)
-                n.client_rect[i] = args.Number(i);
-        },
-        nullptr,
-        [](UICompNinePatch &n, const UICompNinePatch &t) {
-            for (int i = 0; i < 4; i++)
-                n.client_rect[i] = t.client_rect[i];
-        },
-        [](UIExportWriter &out, const UICompNinePatch &n, const UICompNinePatch &t) {
-            if (!SameRect(n, t))
-                out.Printf("SetProperty (\"ninepatch.bitmap_client_rect\", %g, %g, %g, %g);\n",
-                           n.client_rect[UICompNinePatch::RECT_LEFT],
-                           n.client_rect[UICompNinePatch::RECT_TOP],
-                           n.client_rect[UICompNinePatch::RECT_RIGHT],
-                           n.client_rect[UICompNinePatch::RECT_BOTTOM]);
-        }),
-    Prop::Custom(
-        "ninepatch.client_size",
-        [](UICompNinePatch &n, const UIPropArgs &args) {
-            n.client_width = args.Whole(0);
-            n.client_height = args.Whole(1);
-        },
-        nullptr,
-        [](UICompNinePatch &n, const UICompNinePatch &t) {
-            n.client_width = t.client_width;
-            n.client_height = t.client_height;
-        },
-        [](UIExportWriter &out, const UICompNinePatch &n, const UICompNinePatch &t) {
-            if (n.client_width != t.client_width || n.client_height != t.client_height)
-                out.Printf("SetProperty (\"ninepatch.client_size\", %d, %d);\n", n.client_width,
-                           n.client_height);
-        },
-        UI_PROP_RESIZES),
-    // The client size is read one side at a time.
-    Prop::Custom(
-        "ninepatch.client_width", nullptr,
-        [](const UICompNinePatch &n, UIPropAnswer &answer) { answer.Integer(n.client_width); },
-        nullptr, nullptr),
-    Prop::Custom(
-        "ninepatch.client_height", nullptr,
-        [](const UICompNinePatch &n, UIPropAnswer &answer) { answer.Integer(n.client_height); },
-        nullptr, nullptr),
+    static bool SameRect(const UICompNinePatch &a, const UICompNinePatch &b) {
+        for (int i = 0; i < 4; i++)
+            if (a.client_rect_[i] != b.client_rect_[i])
+                return false;
+        return true;
+    }
+
+    // In the order of the export.
+    static inline const Prop kProps[] = {
+        Prop::Custom(
+            "ninepatch.bitmap",
+            // Found without a reference of its own: SetBitmap takes the one the cache mode asks
+            // for.
+            [](UICompNinePatch &n, const UIPropArgs &args) {
+                n.SetBitmap(kv->LoadBitmap(args.Text(0), KV_CACHE_NOTHING));
+            },
+            [](const UICompNinePatch &n, UIPropAnswer &answer) {
+                answer.Text(n.bitmap_ && n.bitmap_->name ? n.bitmap_->name : "");
+            },
+            [](UICompNinePatch &n, const UICompNinePatch &t) { n.bitmap_ = t.bitmap_; },
+            [](UIExportWriter &out, const UICompNinePatch &n, const UICompNinePatch &t) {
+                if (n.bitmap_ && n.bitmap_ != t.bitmap_)
+                    out.PropertyText("ninepatch.bitmap", n.bitmap_->name);
+            }),
+        Prop::Custom(
+            "ninepatch.bitmap_client_rect",
+            [](UICompNinePatch &n, const UIPropArgs &args) {
+                for (int i = 0; i < 4; i++)
+                    n.client_rect_[i] = args.Number(i);
+            },
+            nullptr,
+            [](UICompNinePatch &n, const UICompNinePatch &t) {
+                for (int i = 0; i < 4; i++)
+                    n.client_rect_[i] = t.client_rect_[i];
+            },
+            [](UIExportWriter &out, const UICompNinePatch &n, const UICompNinePatch &t) {
+                if (!SameRect(n, t))
+                    out.Printf("SetProperty (\"ninepatch.bitmap_client_rect\", %g, %g, %g, %g);\n",
+                               n.client_rect_[UICompNinePatch::RECT_LEFT],
+                               n.client_rect_[UICompNinePatch::RECT_TOP],
+                               n.client_rect_[UICompNinePatch::RECT_RIGHT],
+                               n.client_rect_[UICompNinePatch::RECT_BOTTOM]);
+            }),
+        Prop::Custom(
+            "ninepatch.client_size",
+            [](UICompNinePatch &n, const UIPropArgs &args) {
+                n.client_width_ = args.Whole(0);
+                n.client_height_ = args.Whole(1);
+            },
+            nullptr,
+            [](UICompNinePatch &n, const UICompNinePatch &t) {
+                n.client_width_ = t.client_width_;
+                n.client_height_ = t.client_height_;
+            },
+            [](UIExportWriter &out, const UICompNinePatch &n, const UICompNinePatch &t) {
+                if (n.client_width_ != t.client_width_ || n.client_height_ != t.client_height_)
+                    out.Printf("SetProperty (\"ninepatch.client_size\", %d, %d);\n",
+                               n.client_width_, n.client_height_);
+            },
+            UI_PROP_RESIZES),
+        // The client size is read one side at a time.
+        Prop::Custom(
+            "ninepatch.client_width", nullptr,
+            [](const UICompNinePatch &n, UIPropAnswer &answer) { answer.Integer(n.client_width_); },
+            nullptr, nullptr),
+        Prop::Custom(
+            "ninepatch.client_height", nullptr,
+            [](const UICompNinePatch &n, UIPropAnswer &answer) {
+                answer.Integer(n.client_height_);
+            },
+            nullptr, nullptr),
+    };
 };
-const UIPropTable<UICompNinePatch> kTable(kProps);
+
+namespace {
+
+const UIPropTable<UICompNinePatch> kTable(UICompNinePatchProps::kProps);
 
 } // namespace
 
 UICompNinePatch::UICompNinePatch()
-    : bitmap(nullptr), client_rect{10.0f, 10.0f, 90.0f, 90.0f}, client_width(50),
-      client_height(50) {
+    : bitmap_(nullptr), client_rect_{10.0f, 10.0f, 90.0f, 90.0f}, client_width_(50),
+      client_height_(50) {
     type = TYPE;
     interactive = false;
 }
 
-bool UICompNinePatch::HasFrame() const { return bitmap && bitmap->width > 0 && bitmap->height > 0; }
+bool UICompNinePatch::HasFrame() const {
+    return bitmap_ && bitmap_->width > 0 && bitmap_->height > 0;
+}
 
 void UICompNinePatch::SetBitmap(KvBitmap *new_bitmap) {
     if (!new_bitmap)
         return;
-    ReplaceBitmap(&bitmap, new_bitmap->name);
+    ReplaceBitmap(&bitmap_, new_bitmap->name);
     UpdateSize();
 }
 
@@ -115,7 +128,7 @@ bool UICompNinePatch::CopyFrom(const UIComp *source) {
 }
 
 void UICompNinePatch::ManageResources(int action) {
-    ManageBitmap(bitmap, action);
+    ManageBitmap(bitmap_, action);
     if (action == UICOMP_RESOURCES_LOAD)
         UpdateSize();
 }
@@ -123,10 +136,10 @@ void UICompNinePatch::ManageResources(int action) {
 void UICompNinePatch::UpdateSize() {
     float w = 1.0f, h = 1.0f;
     if (HasFrame()) {
-        w = (float)client_width + client_rect[RECT_LEFT] +
-            ((float)bitmap->width - client_rect[RECT_RIGHT]);
-        h = (float)client_height + client_rect[RECT_TOP] +
-            ((float)bitmap->height - client_rect[RECT_BOTTOM]);
+        w = (float)client_width_ + client_rect_[RECT_LEFT] +
+            ((float)bitmap_->width - client_rect_[RECT_RIGHT]);
+        h = (float)client_height_ + client_rect_[RECT_TOP] +
+            ((float)bitmap_->height - client_rect_[RECT_BOTTOM]);
     }
     base_width = w;
     base_height = h;
@@ -153,13 +166,13 @@ void UICompNinePatch::Draw() {
     ApplyDrawState(a);
     float z = kv->GetDepth();
     if (HasFrame()) {
-        float bw = (float)bitmap->width, bh = (float)bitmap->height;
+        float bw = (float)bitmap_->width, bh = (float)bitmap_->height;
         // The cut lines across and down, and how far the parts beyond the middle move so that the
         // middle gets the client size.
-        const float xs[4] = {0.0f, client_rect[RECT_LEFT], client_rect[RECT_RIGHT], bw};
-        const float ys[4] = {0.0f, client_rect[RECT_TOP], client_rect[RECT_BOTTOM], bh};
-        float mx = (float)client_width - (client_rect[RECT_RIGHT] - client_rect[RECT_LEFT]);
-        float my = (float)client_height - (client_rect[RECT_BOTTOM] - client_rect[RECT_TOP]);
+        const float xs[4] = {0.0f, client_rect_[RECT_LEFT], client_rect_[RECT_RIGHT], bw};
+        const float ys[4] = {0.0f, client_rect_[RECT_TOP], client_rect_[RECT_BOTTOM], bh};
+        float mx = (float)client_width_ - (client_rect_[RECT_RIGHT] - client_rect_[RECT_LEFT]);
+        float my = (float)client_height_ - (client_rect_[RECT_BOTTOM] - client_rect_[RECT_TOP]);
         ColorRGBA shade(color.r, color.g, color.b, a * color.a);
         uint32_t packed = shade.ToARGB();
         bool scaled = KV_Abs(dynamic_scale - 1.0f) >= 1e-6f;
@@ -180,7 +193,7 @@ void UICompNinePatch::Draw() {
                     v.z = z;
                     v.color = packed;
                 }
-                kv->DrawQuad(bitmap, quad);
+                kv->DrawQuad(bitmap_, quad);
             }
         }
     }
@@ -193,10 +206,10 @@ void UICompNinePatch::OnEditDrag(float dt) {
     if (!HasFrame())
         return;
     Vector2 box = UIDragSpan(*this);
-    float fixed_w = client_rect[RECT_LEFT] + ((float)bitmap->width - client_rect[RECT_RIGHT]);
-    float fixed_h = client_rect[RECT_TOP] + ((float)bitmap->height - client_rect[RECT_BOTTOM]);
-    client_width = KV_FloatToInt32(box.x - fixed_w);
-    client_height = KV_FloatToInt32(box.y - fixed_h);
+    float fixed_w = client_rect_[RECT_LEFT] + ((float)bitmap_->width - client_rect_[RECT_RIGHT]);
+    float fixed_h = client_rect_[RECT_TOP] + ((float)bitmap_->height - client_rect_[RECT_BOTTOM]);
+    client_width_ = KV_FloatToInt32(box.x - fixed_w);
+    client_height_ = KV_FloatToInt32(box.y - fixed_h);
     UpdateSize();
 }
 

@@ -29,14 +29,17 @@ class UICompNinePatch : public UIComp {
     bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;
 
-    KvBitmap *bitmap;
+  private:
+    friend struct UICompNinePatchProps;
+    friend struct UICompNinePatchTestAccess;
+
+    KvBitmap *bitmap_;
     // The cut lines in bitmap pixels: left and top are the widths of the left column and the top
     // row; right and bottom are where the right column and the bottom row begin.
     enum { RECT_LEFT, RECT_TOP, RECT_RIGHT, RECT_BOTTOM };
-    float client_rect[4];
-    int32_t client_width, client_height; // the middle part as drawn, unscaled pixels
+    float client_rect_[4];
+    int32_t client_width_, client_height_; // the middle part as drawn, unscaled pixels
 
-  private:
     // A bitmap with no area (not loaded, or a missing file) frames nothing.
     bool HasFrame() const;
 };

@@ -35,33 +35,41 @@ Vector2 Normalized(const Vector2 &v) {
 
 float Cross(const Vector2 &a, const Vector2 &b) { return a.x * b.y - a.y * b.x; }
 
-using Prop = UIProp<UICompPath>;
+} // namespace
 
-const Prop kProps[] = {
-    // Each setting adds a point; the export writes every point, whatever the template holds: a
-    // path is its points.
-    Prop::Custom(
-        "path.point",
-        [](UICompPath &p, const UIPropArgs &args) {
-            p.AddPoint(Vector2(args.Number(0), args.Number(1)));
-        },
-        nullptr,
-        [](UICompPath &p, const UICompPath &t) {
-            if (&t != &p)
-                p.points.CopyFrom(t.points);
-        },
-        [](UIExportWriter &out, const UICompPath &p, const UICompPath &) {
-            for (int i = 0; i < p.points.Count(); i++)
-                out.Printf("SetProperty (\"path.point\", %g, %g);\n", p.points[i].position.x,
-                           p.points[i].position.y);
-        }),
-    // The count follows the points: setting it is accepted and changes nothing.
-    Prop::Custom(
-        "path.num_points", [](UICompPath &, const UIPropArgs &) {},
-        [](const UICompPath &p, UIPropAnswer &answer) { answer.Integer(p.points.Count()); },
-        nullptr, nullptr),
+// The path's entries; a friend of the kind, as they reach its points.
+struct UICompPathProps {
+    using Prop = UIProp<UICompPath>;
+
+    static inline const Prop kProps[] = {
+        // Each setting adds a point; the export writes every point, whatever the template holds: a
+        // path is its points.
+        Prop::Custom(
+            "path.point",
+            [](UICompPath &p, const UIPropArgs &args) {
+                p.AddPoint(Vector2(args.Number(0), args.Number(1)));
+            },
+            nullptr,
+            [](UICompPath &p, const UICompPath &t) {
+                if (&t != &p)
+                    p.points_.CopyFrom(t.points_);
+            },
+            [](UIExportWriter &out, const UICompPath &p, const UICompPath &) {
+                for (int i = 0; i < p.points_.Count(); i++)
+                    out.Printf("SetProperty (\"path.point\", %g, %g);\n", p.points_[i].position.x,
+                               p.points_[i].position.y);
+            }),
+        // The count follows the points: setting it is accepted and changes nothing.
+        Prop::Custom(
+            "path.num_points", [](UICompPath &, const UIPropArgs &) {},
+            [](const UICompPath &p, UIPropAnswer &answer) { answer.Integer(p.points_.Count()); },
+            nullptr, nullptr),
+    };
 };
-const UIPropTable<UICompPath> kTable(kProps);
+
+namespace {
+
+const UIPropTable<UICompPath> kTable(UICompPathProps::kProps);
 
 } // namespace
 
@@ -78,12 +86,12 @@ float DistanceToSegment(const Vector2 &a, const Vector2 &b, const Vector2 &p) {
     return KV_Abs(Cross(ab, p - a)) / length;
 }
 
-UICompPath::UICompPath() : selected_point(-1) {
+UICompPath::UICompPath() : selected_point_(-1) {
     type = TYPE;
     interactive = false;
 }
 
-void UICompPath::AddPoint(const Vector2 &position) { InsertPoint(points.Count(), position); }
+void UICompPath::AddPoint(const Vector2 &position) { InsertPoint(points_.Count(), position); }
 
 void UICompPath::InsertPoint(int index, const Vector2 &position) {
     PathPoint point;
@@ -91,52 +99,52 @@ void UICompPath::InsertPoint(int index, const Vector2 &position) {
     point.direction = Vector2(0.0f, 0.0f);
     point.corner = Vector2(0.0f, 0.0f);
     point.distance = 0.0f;
-    if (index < 0 || index > points.Count())
-        index = points.Count();
-    points.Insert(index, point);
+    if (index < 0 || index > points_.Count())
+        index = points_.Count();
+    points_.Insert(index, point);
 }
 
 float UICompPath::GetLength() const {
-    return points.Count() > 0 ? points[points.Count() - 1].distance : 0.0f;
+    return points_.Count() > 0 ? points_[points_.Count() - 1].distance : 0.0f;
 }
 
 void UICompPath::OnLoaded() {
-    int n = points.Count();
+    int n = points_.Count();
     double distance = 0.0;
     for (int i = 0; i < n; i++) {
-        PathPoint &point = points[i];
+        PathPoint &point = points_[i];
         if (i > 0)
-            distance += (double)(points[i - 1].position - point.position).Length();
+            distance += (double)(points_[i - 1].position - point.position).Length();
         point.distance = (float)distance;
         point.direction =
-            i + 1 < n ? Normalized(points[i + 1].position - point.position) : Vector2(0.0f, 0.0f);
+            i + 1 < n ? Normalized(points_[i + 1].position - point.position) : Vector2(0.0f, 0.0f);
         point.corner =
             i > 0 && i + 1 < n
-                ? 0.5f * (points[i - 1].position + points[i + 1].position) - point.position
+                ? 0.5f * (points_[i - 1].position + points_[i + 1].position) - point.position
                 : Vector2(0.0f, 0.0f);
     }
 }
 
 Vector2 UICompPath::GetPointAtDistance(bool smooth, float d) const {
-    int n = points.Count();
+    int n = points_.Count();
     float s = dynamic_scale;
     if (n == 0)
         return Vector2(0.0f, 0.0f);
     if (d <= 0.0f)
-        return s * (points[0].position + d * points[0].direction);
+        return s * (points_[0].position + d * points_[0].direction);
     for (int i = 1; i < n; i++) {
-        if (points[i].distance < d)
+        if (points_[i].distance < d)
             continue;
-        const PathPoint &from = points[i - 1];
+        const PathPoint &from = points_[i - 1];
         float a = d - from.distance;
         Vector2 p = from.position + a * from.direction;
         if (smooth) {
-            float span = points[i].distance - from.distance;
+            float span = points_[i].distance - from.distance;
             float t = span > 0.0f ? a / span : 0.0f;
             // Pulled by up to 0.16 of the corner vector, continuously through the midpoints.
             if (t > 0.5f) {
                 float k = (t - 0.5f) * 0.8f;
-                p += (k * k) * points[i].corner;
+                p += (k * k) * points_[i].corner;
             } else {
                 float k = (1.0f - 2.0f * t) * 0.4f;
                 p += (k * k) * from.corner;
@@ -144,7 +152,7 @@ Vector2 UICompPath::GetPointAtDistance(bool smooth, float d) const {
         }
         return s * p;
     }
-    return s * points[n - 1].position;
+    return s * points_[n - 1].position;
 }
 
 float UICompPath::GetAngleAtDistance(bool smooth, float d) const {
@@ -153,13 +161,13 @@ float UICompPath::GetAngleAtDistance(bool smooth, float d) const {
 }
 
 int UICompPath::GetClosestPoint(const Vector2 &point, float max_distance) const {
-    if (points.Count() == 0)
+    if (points_.Count() == 0)
         return -1;
     Vector2 q = point - GetStaticPosition();
     int nearest = 0;
     float nearest_distance = 0.0f;
-    for (int i = 0; i < points.Count(); i++) {
-        float distance = (dynamic_scale * points[i].position - q).Length();
+    for (int i = 0; i < points_.Count(); i++) {
+        float distance = (dynamic_scale * points_[i].position - q).Length();
         if (i == 0 || distance < nearest_distance) {
             nearest = i;
             nearest_distance = distance;
@@ -169,7 +177,7 @@ int UICompPath::GetClosestPoint(const Vector2 &point, float max_distance) const 
 }
 
 int UICompPath::ValidSelection() const {
-    return selected_point >= 0 && selected_point < points.Count() ? selected_point : -1;
+    return selected_point_ >= 0 && selected_point_ < points_.Count() ? selected_point_ : -1;
 }
 
 UIComp *UICompPath::Clone(const char *new_name) const {
@@ -199,8 +207,8 @@ void UICompPath::Draw() {
     ApplyDrawState(GetStaticAlpha());
 
     kv->SetColor(1.0f, 1.0f, 1.0f);
-    for (int i = 0; i + 1 < points.Count(); i++) {
-        Vector2 a = sp + s * points[i].position, b = sp + s * points[i + 1].position;
+    for (int i = 0; i + 1 < points_.Count(); i++) {
+        Vector2 a = sp + s * points_[i].position, b = sp + s * points_[i + 1].position;
         kv->DrawLine(a.x, a.y, b.x, b.y);
     }
 
@@ -230,8 +238,8 @@ void UICompPath::Draw() {
     }
 
     int selected = ValidSelection();
-    for (int i = 0; i < points.Count(); i++) {
-        Vector2 q = sp + s * points[i].position;
+    for (int i = 0; i < points_.Count(); i++) {
+        Vector2 q = sp + s * points_[i].position;
         kv->SetAlpha(i == selected ? 1.0f : 0.5f);
         KV_DrawRectOutline(q.x - 3.0f, q.y - 3.0f, 7.0f, 7.0f);
         if (i == selected)
@@ -242,13 +250,13 @@ void UICompPath::Draw() {
 
 void UICompPath::OnEditKey(int key) {
     if (key == KV_KEY_BACKSPACE) {
-        if (points.Count() > 0)
-            points.Remove(points.Count() - 1);
+        if (points_.Count() > 0)
+            points_.Remove(points_.Count() - 1);
         OnLoaded();
     }
     int selected = ValidSelection();
     if (selected >= 0) {
-        Vector2 &position = points[selected].position;
+        Vector2 &position = points_[selected].position;
         switch (key) {
         case KV_KEY_UP:
             position.y -= 1.0f;
@@ -263,22 +271,22 @@ void UICompPath::OnEditKey(int key) {
             position.x += 1.0f;
             break;
         case KV_KEY_DELETE:
-            points.Remove(selected);
-            selected_point = -1;
+            points_.Remove(selected);
+            selected_point_ = -1;
             break;
         default:
             break;
         }
         OnLoaded();
-        if (selected_point >= 0) {
-            if (key == kKeyKeypadAdd && selected_point + 1 < points.Count())
-                selected_point++;
-            else if (key == kKeyKeypadSubtract && selected_point > 0)
-                selected_point--;
+        if (selected_point_ >= 0) {
+            if (key == kKeyKeypadAdd && selected_point_ + 1 < points_.Count())
+                selected_point_++;
+            else if (key == kKeyKeypadSubtract && selected_point_ > 0)
+                selected_point_--;
         }
     }
-    if (key >= '0' && key <= '9' && key - '0' < points.Count())
-        selected_point = key - '0';
+    if (key >= '0' && key <= '9' && key - '0' < points_.Count())
+        selected_point_ = key - '0';
 }
 
 bool UICompPath::OnEditInput(KvEvent *event) {
@@ -297,11 +305,11 @@ bool UICompPath::OnEditInput(KvEvent *event) {
     Vector2 at((float)event->pointer.x, (float)event->pointer.y);
     Vector2 local = (at - sp) / s;
     if (event->type == KV_EVENT_BUTTON_DOWN) {
-        selected_point = GetClosestPoint(at, kPickDistance);
-        if (selected_point < 0) {
+        selected_point_ = GetClosestPoint(at, kPickDistance);
+        if (selected_point_ < 0) {
             int segment = -1;
-            for (int i = 0; i + 1 < points.Count() && segment < 0; i++)
-                if (DistanceToSegment(points[i].position, points[i + 1].position, local) <
+            for (int i = 0; i + 1 < points_.Count() && segment < 0; i++)
+                if (DistanceToSegment(points_[i].position, points_[i + 1].position, local) <
                     kSegmentDistance / s)
                     segment = i;
             if (segment >= 0)
@@ -309,7 +317,7 @@ bool UICompPath::OnEditInput(KvEvent *event) {
             else
                 AddPoint(local);
             // The new point, where it shows on the screen.
-            selected_point = GetClosestPoint(sp + s * local, kPickDistance);
+            selected_point_ = GetClosestPoint(sp + s * local, kPickDistance);
         }
         OnLoaded();
         return true;
@@ -317,7 +325,7 @@ bool UICompPath::OnEditInput(KvEvent *event) {
     int selected = ValidSelection();
     if (selected >= 0 &&
         (kv->GetKeyState(KV_KEY_MOUSE_BUTTON_LEFT) != 0 || kv->GetKeyState(KV_KEY_CONTROL) != 0)) {
-        points[selected].position = local;
+        points_[selected].position = local;
         OnLoaded();
     }
     return true;
@@ -342,14 +350,14 @@ int UICompPath::GetProperty(const char *property, UIPropAnswer &answer) {
     const char *indexed = property ? strstr(property, kPointIndexed) : nullptr;
     if (indexed) {
         int index = atoi(indexed + kPointIndexedLength);
-        if (index < 0 || index >= points.Count()) {
+        if (index < 0 || index >= points_.Count()) {
             kv->Popup(KV_LOG_WARNING,
                       "UICompPath::GetProperty: point index %d of '%s' out of range (0..%d)\n",
-                      index, name ? name : "", points.Count() - 1);
+                      index, name ? name : "", points_.Count() - 1);
             return 0;
         }
-        answer.Number(points[index].position.x);
-        answer.Number(points[index].position.y);
+        answer.Number(points_[index].position.x);
+        answer.Number(points_[index].position.y);
         return 2;
     }
     return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);

@@ -50,10 +50,13 @@ class UICompPath : public UIComp {
     bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;
 
-    int32_t selected_point; // in the edit mode; -1 for none
-    DynArray<PathPoint> points;
-
   private:
+    friend struct UICompPathProps;
+    friend struct UICompPathTestAccess;
+
+    int32_t selected_point_; // in the edit mode; -1 for none
+    DynArray<PathPoint> points_;
+
     void OnEditKey(int key);
     // The selection, or -1 when it no longer names a point.
     int ValidSelection() const;

@@ -6,21 +6,25 @@
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 
+// The rectangle's entries; a friend of the kind, as they reach its private fields.
+struct UICompRectangleProps {
+    using Prop = UIProp<UICompRectangle>;
+
+    static inline const Prop kProps[] = {
+        Prop::Number("rectangle.rect_width", &UICompRectangle::rect_width_, UIPropExport::PLAIN,
+                     UI_PROP_READABLE | UI_PROP_RESIZES),
+        Prop::Number("rectangle.rect_height", &UICompRectangle::rect_height_, UIPropExport::PLAIN,
+                     UI_PROP_READABLE | UI_PROP_RESIZES),
+    };
+};
+
 namespace {
 
-using Prop = UIProp<UICompRectangle>;
-
-const Prop kProps[] = {
-    Prop::Number("rectangle.rect_width", &UICompRectangle::rect_width, UIPropExport::PLAIN,
-                 UI_PROP_READABLE | UI_PROP_RESIZES),
-    Prop::Number("rectangle.rect_height", &UICompRectangle::rect_height, UIPropExport::PLAIN,
-                 UI_PROP_READABLE | UI_PROP_RESIZES),
-};
-const UIPropTable<UICompRectangle> kTable(kProps);
+const UIPropTable<UICompRectangle> kTable(UICompRectangleProps::kProps);
 
 } // namespace
 
-UICompRectangle::UICompRectangle() : rect_width(0.0f), rect_height(0.0f) {
+UICompRectangle::UICompRectangle() : rect_width_(0.0f), rect_height_(0.0f) {
     type = TYPE;
     interactive = false;
 }
@@ -38,10 +42,10 @@ bool UICompRectangle::CopyFrom(const UIComp *source) {
 }
 
 void UICompRectangle::UpdateSize() {
-    base_width = rect_width;
-    base_height = rect_height;
-    width = scale * rect_width;
-    height = scale * rect_height;
+    base_width = rect_width_;
+    base_height = rect_height_;
+    width = scale * rect_width_;
+    height = scale * rect_height_;
     if (width == 0.0f)
         width = 16.0f;
     if (height == 0.0f)
@@ -67,7 +71,7 @@ void UICompRectangle::Draw() {
         kv->PushTransform(&m);
     }
     ApplyDrawState(a);
-    if (rect_width > 0.0f && rect_height > 0.0f)
+    if (rect_width_ > 0.0f && rect_height_ > 0.0f)
         kv->DrawRect(p.x, p.y, width, height);
     if (turned)
         kv->PopTransform();
@@ -76,8 +80,8 @@ void UICompRectangle::Draw() {
 void UICompRectangle::OnEditDrag(float dt) {
     (void)dt;
     Vector2 span = UIDragSpan(*this);
-    rect_width = width = span.x;
-    rect_height = height = span.y;
+    rect_width_ = width = span.x;
+    rect_height_ = height = span.y;
     UpdateSize();
 }
 

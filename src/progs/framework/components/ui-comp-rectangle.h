@@ -22,6 +22,10 @@ class UICompRectangle : public UIComp {
     // The scale counts twice in the shown size: once here and once in the dynamic scale.
     void UpdateSize() override;
 
+  private:
+    friend struct UICompRectangleProps;
+    friend struct UICompRectangleTestAccess;
+
     // Unscaled size of the filled box; a side of 0 fills nothing and still gives a 16-unit box.
-    float rect_width, rect_height;
+    float rect_width_, rect_height_;
 };

@@ -95,28 +95,36 @@ constexpr char kClientWidth[] = "ruler.client_width";
 constexpr char kClientHeight[] = "ruler.client_height";
 constexpr char kEndpointOffset[] = "ruler.endpoint_offset";
 
-// In the order of the export.
-const Prop kProps[] = {
-    BitmapProp<&UICompRuler::endpoint_bitmap, kEndpointBitmap>(),
-    BitmapProp<&UICompRuler::repeat_bitmap, kRepeatBitmap>(),
-    SizeProp<&UICompRuler::client_width, kClientWidth>(),
-    SizeProp<&UICompRuler::client_height, kClientHeight>(),
-    SizeProp<&UICompRuler::endpoint_offset, kEndpointOffset>(),
+} // namespace
+
+// The ruler's entries; a friend of the kind, as they name its fields.
+struct UICompRulerProps {
+    // In the order of the export.
+    static inline const Prop kProps[] = {
+        BitmapProp<&UICompRuler::endpoint_bitmap_, kEndpointBitmap>(),
+        BitmapProp<&UICompRuler::repeat_bitmap_, kRepeatBitmap>(),
+        SizeProp<&UICompRuler::client_width_, kClientWidth>(),
+        SizeProp<&UICompRuler::client_height_, kClientHeight>(),
+        SizeProp<&UICompRuler::endpoint_offset_, kEndpointOffset>(),
+    };
 };
-const UIPropTable<UICompRuler> kTable(kProps);
+
+namespace {
+
+const UIPropTable<UICompRuler> kTable(UICompRulerProps::kProps);
 
 } // namespace
 
 UICompRuler::UICompRuler()
-    : endpoint_bitmap(nullptr), repeat_bitmap(nullptr), client_width(50.0f), client_height(25.0f),
-      endpoint_offset(0.0f) {
+    : endpoint_bitmap_(nullptr), repeat_bitmap_(nullptr), client_width_(50.0f),
+      client_height_(25.0f), endpoint_offset_(0.0f) {
     type = TYPE;
     interactive = false;
 }
 
 bool UICompRuler::HasBitmaps() const {
-    return endpoint_bitmap && repeat_bitmap && endpoint_bitmap->width > 0 &&
-           repeat_bitmap->width > 0;
+    return endpoint_bitmap_ && repeat_bitmap_ && endpoint_bitmap_->width > 0 &&
+           repeat_bitmap_->width > 0;
 }
 
 UIComp *UICompRuler::Clone(const char *new_name) const {
@@ -132,14 +140,14 @@ bool UICompRuler::CopyFrom(const UIComp *source) {
 }
 
 void UICompRuler::ManageResources(int action) {
-    ManageBitmap(endpoint_bitmap, action);
-    ManageBitmap(repeat_bitmap, action);
+    ManageBitmap(endpoint_bitmap_, action);
+    ManageBitmap(repeat_bitmap_, action);
     if (action == UICOMP_RESOURCES_LOAD)
         UpdateSize();
 }
 
 void UICompRuler::UpdateSize() {
-    float w = client_width, h = client_height;
+    float w = client_width_, h = client_height_;
     base_width = w;
     base_height = h;
     // Both fit types fit inside the screen.
@@ -150,7 +158,7 @@ void UICompRuler::UpdateSize() {
     height = truncf(dynamic_scale * h * e);
     if (HasBitmaps()) {
         // The thickness is the bitmaps'.
-        float m = (float)KV_Max(endpoint_bitmap->height, repeat_bitmap->height) * dynamic_scale;
+        float m = (float)KV_Max(endpoint_bitmap_->height, repeat_bitmap_->height) * dynamic_scale;
         if (width > height)
             height = m;
         else if (width < height)
@@ -175,10 +183,10 @@ void UICompRuler::Draw() {
     if (HasBitmaps()) {
         float k = dynamic_scale;
         Vector2 box = s - UIAlignOffset(align, width, height);
-        int c = endpoint_bitmap->width / 2, r = repeat_bitmap->width / 2;
-        float step = (float)repeat_bitmap->width * k;
-        float offset = endpoint_offset * k;
-        bool across = client_width > client_height;
+        int c = endpoint_bitmap_->width / 2, r = repeat_bitmap_->width / 2;
+        float step = (float)repeat_bitmap_->width * k;
+        float offset = endpoint_offset_ * k;
+        bool across = client_width_ > client_height_;
         // Along the bar: where it starts and ends, and the middle of the other axis.
         float start = across ? box.x : box.y;
         float length = across ? width : height;
@@ -202,14 +210,14 @@ void UICompRuler::Draw() {
             for (int n = 0; n < segments; n++) {
                 float i = (float)(begin + n);
                 Vector2 q = at(a + (float)r * k + i * step);
-                kv->DrawBitmapRS(repeat_bitmap, q.x, q.y, bitmap_angle, k);
+                kv->DrawBitmapRS(repeat_bitmap_, q.x, q.y, bitmap_angle, k);
             }
         }
         Vector2 near_cap = at(a - offset), far_cap = at(b + offset);
         if (IsFinite(near_cap))
-            kv->DrawBitmapRS(endpoint_bitmap, near_cap.x, near_cap.y, bitmap_angle, k);
+            kv->DrawBitmapRS(endpoint_bitmap_, near_cap.x, near_cap.y, bitmap_angle, k);
         if (IsFinite(far_cap))
-            DrawBitmapMirroredRS(endpoint_bitmap, far_cap.x, far_cap.y, bitmap_angle, k);
+            DrawBitmapMirroredRS(endpoint_bitmap_, far_cap.x, far_cap.y, bitmap_angle, k);
     }
     if (turned)
         kv->PopTransform();
@@ -220,8 +228,8 @@ void UICompRuler::OnEditDrag(float dt) {
     if (dynamic_scale == 0.0f)
         return;
     Vector2 d = GetUICompHost()->GetCursorPosition() - GetStaticPosition();
-    client_width = KV_Abs(d.x) / dynamic_scale;
-    client_height = KV_Abs(d.y) / dynamic_scale;
+    client_width_ = KV_Abs(d.x) / dynamic_scale;
+    client_height_ = KV_Abs(d.y) / dynamic_scale;
     UpdateSize();
 }
 

@@ -26,12 +26,15 @@ class UICompRuler : public UIComp {
     bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;
 
-    KvBitmap *endpoint_bitmap;
-    KvBitmap *repeat_bitmap;
-    float client_width, client_height; // unscaled length and thickness (or the other way round)
-    float endpoint_offset;             // moves both caps outwards, unscaled
-
   private:
+    friend struct UICompRulerProps;
+    friend struct UICompRulerTestAccess;
+
+    KvBitmap *endpoint_bitmap_;
+    KvBitmap *repeat_bitmap_;
+    float client_width_, client_height_; // unscaled length and thickness (or the other way round)
+    float endpoint_offset_;              // moves both caps outwards, unscaled
+
     // Both bitmaps there and of some width: a bitmap not loaded (a missing file) counts as none.
     bool HasBitmaps() const;
 };

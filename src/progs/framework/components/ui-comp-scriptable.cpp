@@ -45,33 +45,41 @@ bool SameValue(const OwnedString &a, const OwnedString &b) {
     return KV_StrEqual(a.Get(), b.Get());
 }
 
-using Prop = UIProp<UICompScriptable>;
+} // namespace
 
-// In the order of the export; the custom properties follow them.
-const Prop kProps[] = {
-    // No value names the file "": a state is made, and the file is not found. Every copy runs
-    // the template's script in a state of its own, so each has its own globals; a template
-    // without a script gives none, as there is no file to run.
-    Prop::Custom(
-        "scriptable.script",
-        [](UICompScriptable &s, const UIPropArgs &args) { s.SetScript(Text(args.Text(0))); },
-        [](const UICompScriptable &s, UIPropAnswer &answer) { answer.Text(Text(s.script)); },
-        [](UICompScriptable &s, const UICompScriptable &t) { s.SetScript(t.script); },
-        [](UIExportWriter &out, const UICompScriptable &s, const UICompScriptable &t) {
-            if (s.script && !KV_StrEqual(s.script, t.script))
-                out.PropertyText("scriptable.script", s.script);
-        }),
-    Prop::Number("scriptable.area_width", &UICompScriptable::area_width, UIPropExport::TRUNCATED,
-                 UI_PROP_RESIZES),
-    Prop::Number("scriptable.area_height", &UICompScriptable::area_height, UIPropExport::TRUNCATED,
-                 UI_PROP_RESIZES),
+// The scriptable's entries; a friend of the kind, as they reach its script and area.
+struct UICompScriptableProps {
+    using Prop = UIProp<UICompScriptable>;
+
+    // In the order of the export; the custom properties follow them.
+    static inline const Prop kProps[] = {
+        // No value names the file "": a state is made, and the file is not found. Every copy runs
+        // the template's script in a state of its own, so each has its own globals; a template
+        // without a script gives none, as there is no file to run.
+        Prop::Custom(
+            "scriptable.script",
+            [](UICompScriptable &s, const UIPropArgs &args) { s.SetScript(Text(args.Text(0))); },
+            [](const UICompScriptable &s, UIPropAnswer &answer) { answer.Text(Text(s.script_)); },
+            [](UICompScriptable &s, const UICompScriptable &t) { s.SetScript(t.script_); },
+            [](UIExportWriter &out, const UICompScriptable &s, const UICompScriptable &t) {
+                if (s.script_ && !KV_StrEqual(s.script_, t.script_))
+                    out.PropertyText("scriptable.script", s.script_);
+            }),
+        Prop::Number("scriptable.area_width", &UICompScriptable::area_width_,
+                     UIPropExport::TRUNCATED, UI_PROP_RESIZES),
+        Prop::Number("scriptable.area_height", &UICompScriptable::area_height_,
+                     UIPropExport::TRUNCATED, UI_PROP_RESIZES),
+    };
 };
-const UIPropTable<UICompScriptable> kTable(kProps);
+
+namespace {
+
+const UIPropTable<UICompScriptable> kTable(UICompScriptableProps::kProps);
 
 } // namespace
 
 UICompScriptable::UICompScriptable()
-    : callbacks{}, script(nullptr), area_width(32.0f), area_height(32.0f), lua(nullptr),
+    : callbacks_{}, script_(nullptr), area_width_(32.0f), area_height_(32.0f), lua_(nullptr),
       calls_running_(0), script_pending_(false) {
     type = TYPE;
     align = 12; // CENTER
@@ -80,25 +88,25 @@ UICompScriptable::UICompScriptable()
 
 UICompScriptable::~UICompScriptable() {
     CloseState();
-    KV_Free(script);
+    KV_Free(script_);
 }
 
 void UICompScriptable::CloseState() {
-    if (lua)
-        g_LuaManager.CloseLuaState(lua);
-    lua = nullptr;
-    for (bool &flag : callbacks)
+    if (lua_)
+        g_LuaManager.CloseLuaState(lua_);
+    lua_ = nullptr;
+    for (bool &flag : callbacks_)
         flag = false;
 }
 
 bool UICompScriptable::HasCallback(Callback callback) const {
-    return lua && callback > CALLBACK_NONE && callback < CALLBACK_COUNT && callbacks[callback];
+    return lua_ && callback > CALLBACK_NONE && callback < CALLBACK_COUNT && callbacks_[callback];
 }
 
 void UICompScriptable::SetScript(const char *file) {
     char *copy = file ? KV_StrDup(file) : nullptr;
-    KV_Free(script);
-    script = copy;
+    KV_Free(script_);
+    script_ = copy;
     SwitchScript();
 }
 
@@ -127,12 +135,12 @@ void UICompScriptable::StartScript() {
     for (int chain = 0; chain < kMaxScriptChain; chain++) {
         script_pending_ = false;
         CloseState();
-        if (!script)
+        if (!script_)
             return; // no script: an inert area
-        lua = g_LuaManager.CreateLuaState();
-        if (!lua) {
+        lua_ = g_LuaManager.CreateLuaState();
+        if (!lua_) {
             kv->Popup(KV_LOG_WARNING,
-                      "UICompScriptable::SetScript: no Lua state for '%s' of '%s'\n", Text(script),
+                      "UICompScriptable::SetScript: no Lua state for '%s' of '%s'\n", Text(script_),
                       Text(name));
             return;
         }
@@ -140,16 +148,16 @@ void UICompScriptable::StartScript() {
         // Names are quoted as Lua strings: a quote in a name cannot end the string and run code.
         OwnedString self =
             OwnedString::Format("self_name = \"%s\";\n", EscapeStringForLua(Text(name)).Get());
-        g_LuaManager.ExecLuaString(lua, self.Get());
+        g_LuaManager.ExecLuaString(lua_, self.Get());
         if (screen) {
             OwnedString where = OwnedString::Format(
                 "self_screen = \"%s\";\n", EscapeStringForLua(Text(screen->GetName())).Get());
-            g_LuaManager.ExecLuaString(lua, where.Get());
+            g_LuaManager.ExecLuaString(lua_, where.Get());
         }
-        g_LuaManager.ExecLuaFile(lua, script);
+        g_LuaManager.ExecLuaFile(lua_, script_);
         calls_running_--;
         for (int i = CALLBACK_NONE + 1; i < CALLBACK_COUNT; i++)
-            callbacks[i] = g_LuaManager.IsLuaFunction(lua, kCallbackNames[i]);
+            callbacks_[i] = g_LuaManager.IsLuaFunction(lua_, kCallbackNames[i]);
         if (!script_pending_)
             return;
     }
@@ -157,17 +165,17 @@ void UICompScriptable::StartScript() {
     kv->Popup(KV_LOG_WARNING,
               "UICompScriptable::SetScript: the scripts of '%s' keep naming others while they "
               "load; '%s' is not started.\n",
-              Text(name), Text(script));
+              Text(name), Text(script_));
 }
 
 void UICompScriptable::SetCustomProperty(const char *property, const char *value) {
-    OwnedString *stored = custom_properties.Get(property);
+    OwnedString *stored = custom_properties_.Get(property);
     *stored = OwnedString();
     if (value)
         stored->Set(value);
     if (HasCallback(CALLBACK_ON_CUSTOM_PROPERTY_SET))
         RunCallback(
-            [&] { g_LuaManager.CallLuaFunctionSS(lua, "OnCustomPropertySet", property, value); });
+            [&] { g_LuaManager.CallLuaFunctionSS(lua_, "OnCustomPropertySet", property, value); });
 }
 
 UIComp *UICompScriptable::Clone(const char *new_name) const {
@@ -181,9 +189,9 @@ bool UICompScriptable::CopyFrom(const UIComp *source) {
     if (t == this)
         return true;
     kTable.Copy(*this, *t);
-    for (int i = 0; i < t->custom_properties.Count(); i++) {
-        const StringMap<OwnedString>::Entry &entry = t->custom_properties.EntryAt(i);
-        custom_properties.Set(entry.name, entry.value);
+    for (int i = 0; i < t->custom_properties_.Count(); i++) {
+        const StringMap<OwnedString>::Entry &entry = t->custom_properties_.EntryAt(i);
+        custom_properties_.Set(entry.name, entry.value);
     }
     UpdateSize();
     return true;
@@ -192,7 +200,7 @@ bool UICompScriptable::CopyFrom(const UIComp *source) {
 void UICompScriptable::Update(float dt) {
     UIComp::Update(dt);
     if (HasCallback(CALLBACK_ON_UPDATE))
-        RunCallback([&] { g_LuaManager.CallLuaFunctionN(lua, "OnUpdate", dt); });
+        RunCallback([&] { g_LuaManager.CallLuaFunctionN(lua_, "OnUpdate", dt); });
 }
 
 void UICompScriptable::Draw() {
@@ -204,23 +212,23 @@ void UICompScriptable::Draw() {
     Matrix4 m = Matrix4::Translation(s.x, s.y) * Matrix4::UniformScale(dynamic_scale) *
                 Matrix4::RotationZ(GetAngle());
     kv->PushTransform(&m);
-    RunCallback([&] { g_LuaManager.CallLuaFunctionN(lua, "OnDraw", a); });
+    RunCallback([&] { g_LuaManager.CallLuaFunctionN(lua_, "OnDraw", a); });
     kv->SetDepth(UIBaseDepth());
     kv->PopTransform();
 }
 
 void UICompScriptable::ManageResources(int action) {
     if (action == UICOMP_RESOURCES_LOAD && HasCallback(CALLBACK_ON_ENTER))
-        RunCallback([&] { g_LuaManager.CallLuaFunction(lua, "OnEnter"); });
+        RunCallback([&] { g_LuaManager.CallLuaFunction(lua_, "OnEnter"); });
     else if (action == UICOMP_RESOURCES_RELEASE && HasCallback(CALLBACK_ON_LEAVE))
-        RunCallback([&] { g_LuaManager.CallLuaFunction(lua, "OnLeave"); });
+        RunCallback([&] { g_LuaManager.CallLuaFunction(lua_, "OnLeave"); });
 }
 
 void UICompScriptable::OnEditDrag(float dt) {
     (void)dt;
     Vector2 span = UIDragSpan(*this);
-    area_width = width = span.x;
-    area_height = height = span.y;
+    area_width_ = width = span.x;
+    area_height_ = height = span.y;
     UpdateSize();
 }
 
@@ -230,9 +238,9 @@ void UICompScriptable::CallAsActive(const char *function, const char *argument) 
         set->SetActiveComp(this);
     RunCallback([&] {
         if (argument)
-            g_LuaManager.CallLuaFunctionS(lua, function, argument);
+            g_LuaManager.CallLuaFunctionS(lua_, function, argument);
         else
-            g_LuaManager.CallLuaFunction(lua, function);
+            g_LuaManager.CallLuaFunction(lua_, function);
     });
     if (set)
         set->SetActiveComp(nullptr);
@@ -252,18 +260,18 @@ bool UICompScriptable::OnKeyDown(int key) {
 }
 
 void UICompScriptable::UpdateSize() {
-    base_width = area_width;
-    base_height = area_height;
-    width = area_width * scale;
-    height = area_height * scale;
+    base_width = area_width_;
+    base_height = area_height_;
+    width = area_width_ * scale;
+    height = area_height_ * scale;
     UpdateDynamicScale();
-    width = area_width * dynamic_scale;
-    height = area_height * dynamic_scale;
+    width = area_width_ * dynamic_scale;
+    height = area_height_ * dynamic_scale;
 }
 
 void UICompScriptable::OnUpdateLocalizations() {
     if (HasCallback(CALLBACK_ON_UPDATE_LOCALIZATIONS))
-        RunCallback([&] { g_LuaManager.CallLuaFunction(lua, "OnUpdateLocalizations"); });
+        RunCallback([&] { g_LuaManager.CallLuaFunction(lua_, "OnUpdateLocalizations"); });
 }
 
 int UICompScriptable::SetProperty(const char *property, const UIPropArgs &args) {
@@ -287,7 +295,7 @@ int UICompScriptable::GetProperty(const char *property, UIPropAnswer &answer) {
     if (count > 0)
         return count;
     if (KV_StrStartsWith(property, kCustomPrefix)) {
-        const OwnedString *value = FindCustom(custom_properties, property + kCustomPrefixLength);
+        const OwnedString *value = FindCustom(custom_properties_, property + kCustomPrefixLength);
         if (!value)
             return 0;
         if (value->IsNull())
@@ -304,9 +312,9 @@ void UICompScriptable::Export(UIExportWriter &out) {
     ExportBase(out, reference.Get());
     const UICompScriptable &t = reference.As<UICompScriptable>();
     kTable.Export(out, *this, t);
-    for (int i = 0; i < custom_properties.Count(); i++) {
-        const StringMap<OwnedString>::Entry &entry = custom_properties.EntryAt(i);
-        const OwnedString *theirs = FindCustom(t.custom_properties, entry.name);
+    for (int i = 0; i < custom_properties_.Count(); i++) {
+        const StringMap<OwnedString>::Entry &entry = custom_properties_.EntryAt(i);
+        const OwnedString *theirs = FindCustom(t.custom_properties_, entry.name);
         if (theirs && SameValue(*theirs, entry.value))
             continue;
         out.Printf("SetProperty (\"scriptable.custom.%s\", \"%s\");\n",

@@ -40,7 +40,7 @@ class UICompScriptable : public UIComp {
     void SetCustomProperty(const char *property, const char *value);
     // Whether the script defines the function of that flag; false without a state.
     bool HasCallback(Callback callback) const;
-    lua_State *GetLuaState() const { return lua; }
+    lua_State *GetLuaState() const { return lua_; }
 
     UIComp *Clone(const char *new_name) const override;
     void Update(float dt) override;
@@ -57,12 +57,15 @@ class UICompScriptable : public UIComp {
     void UpdateSize() override;
     void OnUpdateLocalizations() override;
 
-    bool callbacks[CALLBACK_COUNT];
-    char *script; // file name, null before any
-    float area_width, area_height; // unscaled
-    StringMap<OwnedString> custom_properties; // in order of first setting
-
   private:
+    friend struct UICompScriptableProps;
+    friend struct UICompScriptableTestAccess;
+
+    bool callbacks_[CALLBACK_COUNT];
+    char *script_;                             // file name, null before any
+    float area_width_, area_height_;           // unscaled
+    StringMap<OwnedString> custom_properties_; // in order of first setting
+
     // Starts the script now, or once the callbacks under way have returned.
     void SwitchScript();
     // Closes the state and, with a script, runs it in a new one.
@@ -73,7 +76,7 @@ class UICompScriptable : public UIComp {
     // The click and key callbacks run with this component as the UI set's active component.
     void CallAsActive(const char *function, const char *argument);
 
-    lua_State *lua;
+    lua_State *lua_;
     int calls_running_;   // callbacks of the state under way, nested ones counted
     bool script_pending_; // a new script starts when the last of them returns
 };

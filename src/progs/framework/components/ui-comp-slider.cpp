@@ -15,23 +15,31 @@ namespace {
 
 const float kKeyStep = 0.1f;
 
-const UIBitmapSlot<UICompSlider> kBitmapSlots[] = {
-    {"slider.bm_panel", &UICompSlider::bm_panel, UI_SLOT_RESIZES | UI_SLOT_READABLE},
-    {"slider.bm_panel_over", &UICompSlider::bm_panel_over, UI_SLOT_RESIZES | UI_SLOT_READABLE},
-    {"slider.bm_full", &UICompSlider::bm_full, UI_SLOT_RESIZES | UI_SLOT_READABLE},
-    {"slider.bm_marker", &UICompSlider::bm_marker, UI_SLOT_READABLE},
-};
-const UIBitmapSlots<UICompSlider> kBitmaps(kBitmapSlots);
+} // namespace
 
-using Prop = UIProp<UICompSlider>;
+// The slider's entries; a friend of the kind, as they reach its bitmaps, padding and value.
+struct UICompSliderProps {
+    static inline const UIBitmapSlot<UICompSlider> kBitmapSlots[] = {
+        {"slider.bm_panel", &UICompSlider::bm_panel_, UI_SLOT_RESIZES | UI_SLOT_READABLE},
+        {"slider.bm_panel_over", &UICompSlider::bm_panel_over_, UI_SLOT_RESIZES | UI_SLOT_READABLE},
+        {"slider.bm_full", &UICompSlider::bm_full_, UI_SLOT_RESIZES | UI_SLOT_READABLE},
+        {"slider.bm_marker", &UICompSlider::bm_marker_, UI_SLOT_READABLE},
+    };
 
-const Prop kProps[] = {
-    Prop::Pair("slider.padding", &UICompSlider::padding, UIPropExport::QUOTED),
-    // The value is the player's, not the look's: neither copied nor written.
-    Prop::Number("slider.value", &UICompSlider::value, UIPropExport::NONE,
-                 UI_PROP_READABLE | UI_PROP_NO_COPY),
+    using Prop = UIProp<UICompSlider>;
+
+    static inline const Prop kProps[] = {
+        Prop::Pair("slider.padding", &UICompSlider::padding_, UIPropExport::QUOTED),
+        // The value is the player's, not the look's: neither copied nor written.
+        Prop::Number("slider.value", &UICompSlider::value_, UIPropExport::NONE,
+                     UI_PROP_READABLE | UI_PROP_NO_COPY),
+    };
 };
-const UIPropTable<UICompSlider> kTable(kProps);
+
+namespace {
+
+const UIBitmapSlots<UICompSlider> kBitmaps(UICompSliderProps::kBitmapSlots);
+const UIPropTable<UICompSlider> kTable(UICompSliderProps::kProps);
 
 } // namespace
 
@@ -58,8 +66,8 @@ void DrawBitmapPartScaled(KvBitmap *bitmap, float x, float y, float x0, float y0
 }
 
 UICompSlider::UICompSlider()
-    : value(0.5f), bm_panel(nullptr), bm_panel_over(nullptr), bm_full(nullptr), bm_marker(nullptr),
-      padding(0.0f, 0.0f) {
+    : value_(0.5f), bm_panel_(nullptr), bm_panel_over_(nullptr), bm_full_(nullptr),
+      bm_marker_(nullptr), padding_(0.0f, 0.0f) {
     type = TYPE;
 }
 
@@ -67,26 +75,28 @@ UIComp *UICompSlider::Clone(const char *new_name) const {
     return CloneInto(new UICompSlider(), new_name);
 }
 
-bool UICompSlider::IsHorizontal() const { return bm_panel && bm_panel->width > bm_panel->height; }
+bool UICompSlider::IsHorizontal() const {
+    return bm_panel_ && bm_panel_->width > bm_panel_->height;
+}
 
 Vector2 UICompSlider::TrackSize() const {
-    float fw = bm_full && bm_full->width > 0 ? (float)bm_full->width
-                                             : (bm_panel ? (float)bm_panel->width : 0.0f);
-    float fh = bm_full && bm_full->height > 0 ? (float)bm_full->height
-                                              : (bm_panel ? (float)bm_panel->height : 0.0f);
+    float fw = bm_full_ && bm_full_->width > 0 ? (float)bm_full_->width
+                                               : (bm_panel_ ? (float)bm_panel_->width : 0.0f);
+    float fh = bm_full_ && bm_full_->height > 0 ? (float)bm_full_->height
+                                                : (bm_panel_ ? (float)bm_panel_->height : 0.0f);
     return Vector2(fw, fh);
 }
 
 void UICompSlider::UpdateSize() {
     float w = 16.0f, h = 16.0f;
-    KvBitmap *sizing = bm_panel ? bm_panel : bm_panel_over ? bm_panel_over : bm_full;
+    KvBitmap *sizing = bm_panel_ ? bm_panel_ : bm_panel_over_ ? bm_panel_over_ : bm_full_;
     if (sizing) {
         w = (float)sizing->width;
         h = (float)sizing->height;
     }
-    if (bm_marker) {
-        w = KV_Max(w, (float)bm_marker->width);
-        h = KV_Max(h, (float)bm_marker->height);
+    if (bm_marker_) {
+        w = KV_Max(w, (float)bm_marker_->width);
+        h = KV_Max(h, (float)bm_marker_->height);
     }
     width = base_width = w;
     height = base_height = h;
@@ -110,33 +120,33 @@ void UICompSlider::Draw() {
         kv->PushTransform(&rotation);
     }
     float cx = p.x + width / 2.0f, cy = p.y + height / 2.0f;
-    if (bm_panel)
-        DrawBitmapScaled(bm_panel, cx - s * bm_panel->width / 2.0f,
-                         cy - s * bm_panel->height / 2.0f, s);
-    if (bm_panel_over && time_cursor_over > 0.0f) {
+    if (bm_panel_)
+        DrawBitmapScaled(bm_panel_, cx - s * bm_panel_->width / 2.0f,
+                         cy - s * bm_panel_->height / 2.0f, s);
+    if (bm_panel_over_ && time_cursor_over > 0.0f) {
         kv->SetAlpha(a * time_cursor_over * color.a);
-        DrawBitmapScaled(bm_panel_over, cx - s * bm_panel_over->width / 2.0f,
-                         cy - s * bm_panel_over->height / 2.0f, s);
+        DrawBitmapScaled(bm_panel_over_, cx - s * bm_panel_over_->width / 2.0f,
+                         cy - s * bm_panel_over_->height / 2.0f, s);
         kv->SetAlpha(a * color.a);
     }
-    if (bm_full) {
+    if (bm_full_) {
         Vector2 f = TrackSize();
         float ox = cx - s * f.x / 2.0f, oy = cy - s * f.y / 2.0f;
-        float full_w = (float)bm_full->width, full_h = (float)bm_full->height;
+        float full_w = (float)bm_full_->width, full_h = (float)bm_full_->height;
         if (IsHorizontal()) {
-            float e = padding.x + value * (f.x - padding.x - padding.y);
-            DrawBitmapPartScaled(bm_full, ox, oy, 0.0f, 0.0f, e, full_h, s, a * color.a);
-            if (bm_marker)
-                kv->DrawBitmapRS(bm_marker, ox + s * e, oy + s * full_h / 2.0f, 0.0f, s);
+            float e = padding_.x + value_ * (f.x - padding_.x - padding_.y);
+            DrawBitmapPartScaled(bm_full_, ox, oy, 0.0f, 0.0f, e, full_h, s, a * color.a);
+            if (bm_marker_)
+                kv->DrawBitmapRS(bm_marker_, ox + s * e, oy + s * full_h / 2.0f, 0.0f, s);
         } else {
-            float t = padding.y + (1.0f - value) * (f.y - padding.x - padding.y);
+            float t = padding_.y + (1.0f - value_) * (f.y - padding_.x - padding_.y);
             if (full_w > 0.0f)
-                DrawBitmapPartScaled(bm_full, ox, oy + s * t, 0.0f, t, full_w, full_h, s,
+                DrawBitmapPartScaled(bm_full_, ox, oy + s * t, 0.0f, t, full_w, full_h, s,
                                      a * color.a);
             // Without a panel the marker centres on the track.
-            float across = bm_panel ? (float)bm_panel->width : f.x;
-            if (bm_marker)
-                kv->DrawBitmapRS(bm_marker, ox + s * across / 2.0f, oy + s * t, 0.0f, s);
+            float across = bm_panel_ ? (float)bm_panel_->width : f.x;
+            if (bm_marker_)
+                kv->DrawBitmapRS(bm_marker_, ox + s * across / 2.0f, oy + s * t, 0.0f, s);
         }
     }
     if (turned)
@@ -144,9 +154,9 @@ void UICompSlider::Draw() {
 }
 
 void UICompSlider::ChangeValue(float new_value) {
-    float old = value;
-    value = KV_Min(KV_Max(new_value, 0.0f), 1.0f);
-    if (value != old) {
+    float old = value_;
+    value_ = KV_Min(KV_Max(new_value, 0.0f), 1.0f);
+    if (value_ != old) {
         UICompHost *host = GetUICompHost();
         host->ClickComponent(this, host->GetUISetOfScreen(screen));
     }
@@ -156,9 +166,9 @@ bool UICompSlider::OnCursorDrag(ScreenCursor *cursor, const Vector2 &position, f
     (void)dt;
     if (!GetUICompHost()->IsCursorButtonHeld(cursor))
         return true;
-    if (!bm_panel)
+    if (!bm_panel_)
         return false;
-    if (!bm_full)
+    if (!bm_full_)
         return true;
     Vector2 p = GetAlignedPosition();
     float s = dynamic_scale;
@@ -170,20 +180,20 @@ bool UICompSlider::OnCursorDrag(ScreenCursor *cursor, const Vector2 &position, f
         float ox = p.x + width / 2.0f - s * f.x / 2.0f;
         float oy = p.y + height / 2.0f - s * f.y / 2.0f;
         along = horizontal ? position.x - ox : position.y - oy;
-        length = (horizontal ? f.x : f.y) - padding.x - padding.y;
+        length = (horizontal ? f.x : f.y) - padding_.x - padding_.y;
     } else {
         Vector2 d(position.x - (p.x + width / 2.0f), position.y - (p.y + height / 2.0f));
         float c = cosf(-turn), sn = sinf(-turn);
         float lx = d.x * c - d.y * sn + width / 2.0f;
         float ly = d.x * sn + d.y * c + height / 2.0f;
         along = horizontal ? lx : ly;
-        length =
-            (horizontal ? (float)bm_full->width : (float)bm_full->height) - padding.x - padding.y;
+        length = (horizontal ? (float)bm_full_->width : (float)bm_full_->height) - padding_.x -
+                 padding_.y;
     }
     // Paddings that fill the whole bitmap leave no track to point at.
     if (length <= 0.0f || s <= 0.0f)
         return true;
-    start = horizontal ? padding.x : padding.y;
+    start = horizontal ? padding_.x : padding_.y;
     float fraction = (along - s * start) / (s * length);
     ChangeValue(horizontal ? fraction : 1.0f - fraction);
     return true;
@@ -191,14 +201,14 @@ bool UICompSlider::OnCursorDrag(ScreenCursor *cursor, const Vector2 &position, f
 
 bool UICompSlider::OnNavigationKey(ScreenCursor *cursor, int key, float dt) {
     (void)cursor, (void)dt;
-    if (!bm_panel)
+    if (!bm_panel_)
         return false;
     int lower = IsHorizontal() ? 37 : 38;
     int raise = IsHorizontal() ? 39 : 40;
     if (key == lower)
-        ChangeValue(value - kKeyStep);
+        ChangeValue(value_ - kKeyStep);
     else if (key == raise)
-        ChangeValue(value + kKeyStep);
+        ChangeValue(value_ + kKeyStep);
     else
         return false;
     return true;

@@ -25,15 +25,22 @@ class UICompSlider : public UIComp {
     bool OnCursorDrag(ScreenCursor *cursor, const Vector2 &position, float dt) override;
 
     bool IsHorizontal() const;
-
-    float value;        // clamped by input only
-    KvBitmap *bm_panel; // gives the orientation and the size
-    KvBitmap *bm_panel_over;
-    KvBitmap *bm_full; // the track, drawn up to the value
-    KvBitmap *bm_marker;
-    Vector2 padding; // unscaled: at the value-0 end, at the value-1 end
+    float GetValue() const { return value_; }
+    // Puts the slider at the value as it is, neither clamped nor clicked: a screen showing a
+    // setting it holds. The pointer and the keys clamp and click.
+    void SetValue(float new_value) { value_ = new_value; }
 
   private:
+    friend struct UICompSliderProps;
+    friend struct UICompSliderTestAccess;
+
+    float value_;        // clamped by input only
+    KvBitmap *bm_panel_; // gives the orientation and the size
+    KvBitmap *bm_panel_over_;
+    KvBitmap *bm_full_; // the track, drawn up to the value
+    KvBitmap *bm_marker_;
+    Vector2 padding_; // unscaled: at the value-0 end, at the value-1 end
+
     Vector2 TrackSize() const;
     void ChangeValue(float new_value);
 };

@@ -22,9 +22,6 @@ const int kWheelNotch = 120;
 
 int32_t ClampedSum(int64_t a, int64_t b) { return KV_ClampToInt32(a + b); }
 
-TouchGridAxis UICompTouchGrid::*const kAxes[] = {&UICompTouchGrid::axis_x,
-                                                 &UICompTouchGrid::axis_y};
-
 using Grid = UICompTouchGrid;
 using Prop = UIProp<UICompTouchGrid>;
 
@@ -83,51 +80,59 @@ template <TouchGridAxis UICompTouchGrid::*axis> struct AxisProps {
             out.Printf("SetProperty (\"%s\", %d);\n", property, own);
     }
 };
-using AxisX = AxisProps<&UICompTouchGrid::axis_x>;
-using AxisY = AxisProps<&UICompTouchGrid::axis_y>;
+} // namespace
 
-// In the order of the export; the properties that are only set or only read last.
-const Prop kProps[] = {
-    Prop::Custom("touchgrid.axis_x_enabled", AxisX::SetEnabled, nullptr, nullptr,
-                 [](UIExportWriter &out, const Grid &g, const Grid &t) {
-                     AxisX::WriteEnabled(out, "touchgrid.axis_x_enabled", g, t);
-                 }),
-    Prop::Custom("touchgrid.axis_y_enabled", AxisY::SetEnabled, nullptr, nullptr,
-                 [](UIExportWriter &out, const Grid &g, const Grid &t) {
-                     AxisY::WriteEnabled(out, "touchgrid.axis_y_enabled", g, t);
-                 }),
-    Prop::Custom("touchgrid.num_steps_axis_x", AxisX::SetNumSteps, AxisX::GetNumSteps, nullptr,
-                 [](UIExportWriter &out, const Grid &g, const Grid &t) {
-                     AxisX::WriteNumSteps(out, "touchgrid.num_steps_axis_x", g, t);
-                 }),
-    Prop::Custom("touchgrid.num_steps_axis_y", AxisY::SetNumSteps, AxisY::GetNumSteps, nullptr,
-                 [](UIExportWriter &out, const Grid &g, const Grid &t) {
-                     AxisY::WriteNumSteps(out, "touchgrid.num_steps_axis_y", g, t);
-                 }),
-    Prop::Custom("touchgrid.step_size_axis_x", AxisX::SetStepSize, AxisX::GetStepSize, nullptr,
-                 [](UIExportWriter &out, const Grid &g, const Grid &t) {
-                     AxisX::WriteStepSize(out, "touchgrid.step_size_axis_x", g, t);
-                 }),
-    Prop::Custom("touchgrid.step_size_axis_y", AxisY::SetStepSize, AxisY::GetStepSize, nullptr,
-                 [](UIExportWriter &out, const Grid &g, const Grid &t) {
-                     AxisY::WriteStepSize(out, "touchgrid.step_size_axis_y", g, t);
-                 }),
-    Prop::Custom("touchgrid.selected_step_axis_x", AxisX::SetStep, AxisX::GetStep, nullptr,
-                 nullptr),
-    Prop::Custom("touchgrid.selected_step_axis_y", AxisY::SetStep, AxisY::GetStep, nullptr,
-                 nullptr),
-    Prop::Custom("touchgrid.selected_step_axis_x_instant", AxisX::SetStepInstant, nullptr, nullptr,
-                 nullptr),
-    Prop::Custom("touchgrid.selected_step_axis_y_instant", AxisY::SetStepInstant, nullptr, nullptr,
-                 nullptr),
-    Prop::Custom("touchgrid.offset_selected_step_axis_x", AxisX::OffsetStep, nullptr, nullptr,
-                 nullptr),
-    Prop::Custom("touchgrid.offset_selected_step_axis_y", AxisY::OffsetStep, nullptr, nullptr,
-                 nullptr),
-    Prop::Custom("touchgrid.current_offset_x", nullptr, AxisX::GetOffset, nullptr, nullptr),
-    Prop::Custom("touchgrid.current_offset_y", nullptr, AxisY::GetOffset, nullptr, nullptr),
+// The grid's entries; a friend of the kind, as they name its axes.
+struct UICompTouchGridProps {
+    using AxisX = AxisProps<&UICompTouchGrid::axis_x_>;
+    using AxisY = AxisProps<&UICompTouchGrid::axis_y_>;
+
+    // In the order of the export; the properties that are only set or only read last.
+    static inline const Prop kProps[] = {
+        Prop::Custom("touchgrid.axis_x_enabled", AxisX::SetEnabled, nullptr, nullptr,
+                     [](UIExportWriter &out, const Grid &g, const Grid &t) {
+                         AxisX::WriteEnabled(out, "touchgrid.axis_x_enabled", g, t);
+                     }),
+        Prop::Custom("touchgrid.axis_y_enabled", AxisY::SetEnabled, nullptr, nullptr,
+                     [](UIExportWriter &out, const Grid &g, const Grid &t) {
+                         AxisY::WriteEnabled(out, "touchgrid.axis_y_enabled", g, t);
+                     }),
+        Prop::Custom("touchgrid.num_steps_axis_x", AxisX::SetNumSteps, AxisX::GetNumSteps, nullptr,
+                     [](UIExportWriter &out, const Grid &g, const Grid &t) {
+                         AxisX::WriteNumSteps(out, "touchgrid.num_steps_axis_x", g, t);
+                     }),
+        Prop::Custom("touchgrid.num_steps_axis_y", AxisY::SetNumSteps, AxisY::GetNumSteps, nullptr,
+                     [](UIExportWriter &out, const Grid &g, const Grid &t) {
+                         AxisY::WriteNumSteps(out, "touchgrid.num_steps_axis_y", g, t);
+                     }),
+        Prop::Custom("touchgrid.step_size_axis_x", AxisX::SetStepSize, AxisX::GetStepSize, nullptr,
+                     [](UIExportWriter &out, const Grid &g, const Grid &t) {
+                         AxisX::WriteStepSize(out, "touchgrid.step_size_axis_x", g, t);
+                     }),
+        Prop::Custom("touchgrid.step_size_axis_y", AxisY::SetStepSize, AxisY::GetStepSize, nullptr,
+                     [](UIExportWriter &out, const Grid &g, const Grid &t) {
+                         AxisY::WriteStepSize(out, "touchgrid.step_size_axis_y", g, t);
+                     }),
+        Prop::Custom("touchgrid.selected_step_axis_x", AxisX::SetStep, AxisX::GetStep, nullptr,
+                     nullptr),
+        Prop::Custom("touchgrid.selected_step_axis_y", AxisY::SetStep, AxisY::GetStep, nullptr,
+                     nullptr),
+        Prop::Custom("touchgrid.selected_step_axis_x_instant", AxisX::SetStepInstant, nullptr,
+                     nullptr, nullptr),
+        Prop::Custom("touchgrid.selected_step_axis_y_instant", AxisY::SetStepInstant, nullptr,
+                     nullptr, nullptr),
+        Prop::Custom("touchgrid.offset_selected_step_axis_x", AxisX::OffsetStep, nullptr, nullptr,
+                     nullptr),
+        Prop::Custom("touchgrid.offset_selected_step_axis_y", AxisY::OffsetStep, nullptr, nullptr,
+                     nullptr),
+        Prop::Custom("touchgrid.current_offset_x", nullptr, AxisX::GetOffset, nullptr, nullptr),
+        Prop::Custom("touchgrid.current_offset_y", nullptr, AxisY::GetOffset, nullptr, nullptr),
+    };
 };
-const UIPropTable<UICompTouchGrid> kTable(kProps);
+
+namespace {
+
+const UIPropTable<UICompTouchGrid> kTable(UICompTouchGridProps::kProps);
 
 Vector2 EventPoint(const KvEvent *event) {
     return Vector2((float)event->pointer.x, (float)event->pointer.y);
@@ -196,8 +201,8 @@ bool TouchGridAxis::IsSettled() const { return KV_Abs(offset - target) < 1.0f; }
 // UICompTouchGrid
 
 UICompTouchGrid::UICompTouchGrid()
-    : cell_width(0.0f), cell_height(0.0f), grid_width(0.0f), grid_height(0.0f), pressed(false),
-      press_point(0.0f, 0.0f), current_point(0.0f, 0.0f) {
+    : cell_width_(0.0f), cell_height_(0.0f), grid_width_(0.0f), grid_height_(0.0f), pressed_(false),
+      press_point_(0.0f, 0.0f), current_point_(0.0f, 0.0f) {
     type = TYPE;
     interactive = false;
     UpdateSize();
@@ -208,12 +213,12 @@ UIComp *UICompTouchGrid::Clone(const char *new_name) const {
 }
 
 void UICompTouchGrid::UpdateSize() {
-    cell_width = axis_x.step_size;
-    cell_height = axis_y.step_size;
-    grid_width = (float)axis_x.num_steps * cell_width;
-    grid_height = (float)axis_y.num_steps * cell_height;
-    width = base_width = cell_width;
-    height = base_height = cell_height;
+    cell_width_ = axis_x_.step_size;
+    cell_height_ = axis_y_.step_size;
+    grid_width_ = (float)axis_x_.num_steps * cell_width_;
+    grid_height_ = (float)axis_y_.num_steps * cell_height_;
+    width = base_width = cell_width_;
+    height = base_height = cell_height_;
     UpdateDynamicScale();
     width *= dynamic_scale;
     height *= dynamic_scale;
@@ -221,20 +226,28 @@ void UICompTouchGrid::UpdateSize() {
 
 bool UICompTouchGrid::IsInsideGrid(const Vector2 &point) const {
     float s = dynamic_scale;
-    Vector2 corner = GetAlignedPosition() - Vector2(axis_x.offset, axis_y.offset) * s;
-    return corner.x <= point.x && point.x < corner.x + s * grid_width && corner.y <= point.y &&
-           point.y < corner.y + s * grid_height;
+    Vector2 corner = GetAlignedPosition() - Vector2(axis_x_.offset, axis_y_.offset) * s;
+    return corner.x <= point.x && point.x < corner.x + s * grid_width_ && corner.y <= point.y &&
+           point.y < corner.y + s * grid_height_;
+}
+
+bool UICompTouchGrid::IsSettled() const { return axis_x_.IsSettled() && axis_y_.IsSettled(); }
+
+void UICompTouchGrid::SetVerticalPages(int32_t num_pages) { axis_y_.num_steps = num_pages; }
+
+Vector2 UICompTouchGrid::GetWholeOffset() const {
+    return Vector2(truncf(axis_x_.offset), truncf(axis_y_.offset));
 }
 
 void UICompTouchGrid::Update(float dt) {
     UIComp::Update(dt);
     UICompHost *host = GetUICompHost();
-    if (pressed && host->GetUISetOfScreen(screen) != host->GetTopScreenUISet())
+    if (pressed_ && host->GetUISetOfScreen(screen) != host->GetTopScreenUISet())
         ClearPress();
     if (!active)
         return;
-    for (TouchGridAxis UICompTouchGrid::*a : kAxes) {
-        TouchGridAxis &axis = this->*a;
+    for (TouchGridAxis *a : {&axis_x_, &axis_y_}) {
+        TouchGridAxis &axis = *a;
         if (!axis.enabled) {
             axis.offset = 0.0f;
             continue;
@@ -249,16 +262,16 @@ void UICompTouchGrid::Update(float dt) {
 // Input.
 
 void UICompTouchGrid::DragStep(const KvEvent *event) {
-    current_point = EventPoint(event);
+    current_point_ = EventPoint(event);
     // A grid of no scale has no content units to measure the movement in.
     if (dynamic_scale == 0.0f)
         return;
     float dx = (float)event->pointer.x - (float)event->pointer.prev_x;
     float dy = (float)event->pointer.y - (float)event->pointer.prev_y;
-    if (axis_x.Drag(dx / dynamic_scale))
-        press_point.x = current_point.x;
-    if (axis_y.Drag(dy / dynamic_scale))
-        press_point.y = current_point.y;
+    if (axis_x_.Drag(dx / dynamic_scale))
+        press_point_.x = current_point_.x;
+    if (axis_y_.Drag(dy / dynamic_scale))
+        press_point_.y = current_point_.y;
 }
 
 bool UICompTouchGrid::OnInputEvent(KvEvent *event) {
@@ -271,31 +284,31 @@ bool UICompTouchGrid::OnInputEvent(KvEvent *event) {
             return true;
         if (!IsInsideGrid(EventPoint(event)))
             return false;
-        pressed = true;
-        press_point = current_point = EventPoint(event);
-        axis_x.ResetDrag();
-        axis_y.ResetDrag();
+        pressed_ = true;
+        press_point_ = current_point_ = EventPoint(event);
+        axis_x_.ResetDrag();
+        axis_y_.ResetDrag();
         return true;
     case KV_EVENT_POINTER_MOVE:
         if (index != 0)
             return true;
-        if (!pressed)
+        if (!pressed_)
             return false;
         DragStep(event);
         return true;
     case KV_EVENT_BUTTON_UP:
-        if (!pressed)
+        if (!pressed_)
             return false;
         if (index == 0) {
             DragStep(event);
-            pressed = false;
+            pressed_ = false;
         }
         return true;
     case KV_EVENT_WHEEL:
         if (index != 0)
             return false;
         // One notch up selects the previous cell; half a notch does nothing.
-        axis_y.SetStep((int64_t)axis_y.selected_step - event->pointer.wheel / kWheelNotch);
+        axis_y_.SetStep((int64_t)axis_y_.selected_step - event->pointer.wheel / kWheelNotch);
         return true;
     default:
         return false;
@@ -315,8 +328,8 @@ void UICompTouchGrid::OnScreenLeave(Screen *left) {
 void UICompTouchGrid::OnEditDrag(float dt) {
     (void)dt;
     Vector2 span = UIDragSpan(*this);
-    axis_x.step_size = span.x;
-    axis_y.step_size = span.y;
+    axis_x_.step_size = span.x;
+    axis_y_.step_size = span.y;
     UpdateSize();
 }
 
@@ -334,21 +347,21 @@ void UICompTouchGrid::Draw() {
     kv->DrawRect(p.x, p.y, width, height);
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetAlpha(0.75f);
-    Vector2 corner = p - Vector2(axis_x.offset, axis_y.offset) * s;
-    float w = s * grid_width, h = s * grid_height;
+    Vector2 corner = p - Vector2(axis_x_.offset, axis_y_.offset) * s;
+    float w = s * grid_width_, h = s * grid_height_;
     kv->DrawRect(corner.x, corner.y, w, h);
-    for (int i = 1; i < axis_x.num_steps; i++) {
-        float x = corner.x + (float)i * w / (float)axis_x.num_steps;
+    for (int i = 1; i < axis_x_.num_steps; i++) {
+        float x = corner.x + (float)i * w / (float)axis_x_.num_steps;
         kv->DrawLine(x, corner.y, x, corner.y + h);
     }
-    for (int i = 1; i < axis_y.num_steps; i++) {
-        float y = corner.y + (float)i * h / (float)axis_y.num_steps;
+    for (int i = 1; i < axis_y_.num_steps; i++) {
+        float y = corner.y + (float)i * h / (float)axis_y_.num_steps;
         kv->DrawLine(corner.x, y, corner.x + w, y);
     }
-    if (pressed)
-        kv->DrawLine(press_point.x, press_point.y, current_point.x, current_point.y);
+    if (pressed_)
+        kv->DrawLine(press_point_.x, press_point_.y, current_point_.x, current_point_.y);
     kv->DrawText(kv->GetFont("core/console.mft"), p.x, p.y, "acc %.2f %.2f",
-                 axis_x.drag_accumulator, axis_y.drag_accumulator);
+                 axis_x_.drag_accumulator, axis_y_.drag_accumulator);
     kv->SetColor(1.0f, 1.0f, 1.0f);
 }
 
@@ -361,12 +374,12 @@ bool UICompTouchGrid::CopyFrom(const UIComp *source) {
     kTable.Copy(*this, t);
     // The axes go along whole, their selection and glide included, and the sizes derived from
     // them.
-    cell_width = t.cell_width;
-    cell_height = t.cell_height;
-    grid_width = t.grid_width;
-    grid_height = t.grid_height;
-    axis_x = t.axis_x;
-    axis_y = t.axis_y;
+    cell_width_ = t.cell_width_;
+    cell_height_ = t.cell_height_;
+    grid_width_ = t.grid_width_;
+    grid_height_ = t.grid_height_;
+    axis_x_ = t.axis_x_;
+    axis_y_ = t.axis_y_;
     UpdateSize();
     return true;
 }

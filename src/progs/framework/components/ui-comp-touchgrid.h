@@ -58,18 +58,29 @@ class UICompTouchGrid : public UIComp {
     // The component's own box is one cell.
     void UpdateSize() override;
 
-    void ClearPress() { pressed = false; }
+    void ClearPress() { pressed_ = false; }
     // Whether a screen point lies on the grid of cells (corner in, far edges out).
     bool IsInsideGrid(const Vector2 &point) const;
-
-    TouchGridAxis axis_x, axis_y;
-    float cell_width, cell_height; // the axes' step sizes
-    float grid_width, grid_height; // num_steps x step_size per axis
-    bool pressed;
-    Vector2 press_point;   // where the last step was taken (or the press)
-    Vector2 current_point; // latest pointer position
+    // Whether neither axis's page is moving.
+    bool IsSettled() const;
+    // How many pages the vertical axis steps through; the selection is clamped at its next
+    // change of step.
+    void SetVerticalPages(int32_t num_pages);
+    // The view's scroll in whole content units per axis: what the children move by, before the
+    // dynamic scale.
+    Vector2 GetWholeOffset() const;
 
   private:
+    friend struct UICompTouchGridProps;
+    friend struct UICompTouchGridTestAccess;
+
+    TouchGridAxis axis_x_, axis_y_;
+    float cell_width_, cell_height_; // the axes' step sizes
+    float grid_width_, grid_height_; // num_steps x step_size per axis
+    bool pressed_;
+    Vector2 press_point_;   // where the last step was taken (or the press)
+    Vector2 current_point_; // latest pointer position
+
     // The pointer moved to the event's point: both axes take the movement since the event's
     // previous point.
     void DragStep(const KvEvent *event);

@@ -34,7 +34,6 @@ uint32_t WithAlpha(uint32_t color, float alpha_byte) {
 }
 
 using Warp = UICompWarpGrid;
-using Prop = UIProp<UICompWarpGrid>;
 
 // The settings of the effect are written when they differ from the reference's by a millionth or
 // more.
@@ -48,86 +47,100 @@ void WritePoint(UIExportWriter &out, const char *property, const Vector2 &value,
         out.Printf("SetProperty (\"%s\", %g, %g);\n", property, value.x, value.y);
 }
 
-// In the order of the export. Only the bitmap is read; the other settings are written, not
-// read. The vertex grid goes along in CopyFrom.
-const Prop kProps[] = {
-    Prop::Custom(
-        "warpgrid.bitmap",
-        [](Warp &w, const UIPropArgs &args) {
-            // Found without a reference of its own: SetBitmap takes the one the cache mode asks
-            // for. A failed lookup (a full bitmap table) keeps the bitmap the grid shows.
-            KvBitmap *found = kv->LoadBitmap(args.Text(0), KV_CACHE_NOTHING);
-            if (!found)
-                return;
-            w.SetBitmap(found);
-            w.InitGridVertices();
-        },
-        [](const Warp &w, UIPropAnswer &answer) {
-            answer.Text(w.bitmap && w.bitmap->name ? w.bitmap->name : "");
-        },
-        [](Warp &w, const Warp &t) { w.bitmap = t.bitmap; },
-        [](UIExportWriter &out, const Warp &w, const Warp &t) {
-            if (w.bitmap && w.bitmap != t.bitmap)
-                out.PropertyText("warpgrid.bitmap",
-                                 UIComp::GetExportBitmapName(w.bitmap->name).Get());
-        }),
-    // Not copied.
-    Prop::Custom(
-        "warpgrid.warp_type",
-        [](Warp &w, const UIPropArgs &args) { w.warp_type = GetWarpTypeFromString(args.Text(0)); },
-        nullptr, nullptr,
-        [](UIExportWriter &out, const Warp &w, const Warp &t) {
-            if (w.warp_type != t.warp_type)
-                out.PropertyText("warpgrid.warp_type", GetWarpTypeAsString(w.warp_type));
-        }),
-    // The grid is laid anew only when its size changes.
-    Prop::Custom(
-        "warpgrid.grid_size",
-        [](Warp &w, const UIPropArgs &args) {
-            int width = args.Whole(0), height = args.Whole(1);
-            if (width != w.grid_width || height != w.grid_height) {
-                w.AllocateGridVertices(width, height);
+} // namespace
+
+// The warp grid's entries; a friend of the kind, as they reach its bitmap and effect settings.
+struct UICompWarpGridProps {
+    using Prop = UIProp<UICompWarpGrid>;
+
+    // In the order of the export. Only the bitmap is read; the other settings are written, not
+    // read. The vertex grid goes along in CopyFrom.
+    static inline const Prop kProps[] = {
+        Prop::Custom(
+            "warpgrid.bitmap",
+            [](Warp &w, const UIPropArgs &args) {
+                // Found without a reference of its own: SetBitmap takes the one the cache mode asks
+                // for. A failed lookup (a full bitmap table) keeps the bitmap the grid shows.
+                KvBitmap *found = kv->LoadBitmap(args.Text(0), KV_CACHE_NOTHING);
+                if (!found)
+                    return;
+                w.SetBitmap(found);
                 w.InitGridVertices();
-            }
-        },
-        nullptr, nullptr,
-        [](UIExportWriter &out, const Warp &w, const Warp &t) {
-            if (w.grid_width != t.grid_width || w.grid_height != t.grid_height)
-                out.Printf("SetProperty (\"warpgrid.grid_size\", %d, %d);\n", w.grid_width,
-                           w.grid_height);
-        }),
-    Prop::Pair("warpgrid.warp_source_pos", &Warp::warp_source_pos, UIPropExport::NONE)
-        .Writing([](UIExportWriter &out, const Warp &w, const Warp &t) {
-            WritePoint(out, "warpgrid.warp_source_pos", w.warp_source_pos, t.warp_source_pos);
-        }),
-    Prop::Pair("warpgrid.warp_target_pos", &Warp::warp_target_pos, UIPropExport::NONE)
-        .Writing([](UIExportWriter &out, const Warp &w, const Warp &t) {
-            WritePoint(out, "warpgrid.warp_target_pos", w.warp_target_pos, t.warp_target_pos);
-        }),
-    Prop::Number("warpgrid.warp_angle", &Warp::warp_angle, UIPropExport::NONE)
-        .Writing([](UIExportWriter &out, const Warp &w, const Warp &t) {
-            WriteNumber(out, "warpgrid.warp_angle", w.warp_angle, t.warp_angle);
-        }),
-    Prop::Number("warpgrid.warp_power", &Warp::warp_power, UIPropExport::NONE)
-        .Writing([](UIExportWriter &out, const Warp &w, const Warp &t) {
-            WriteNumber(out, "warpgrid.warp_power", w.warp_power, t.warp_power);
-        }),
-    // A double: set as a number, compared and written at its own precision.
-    Prop::Custom(
-        "warpgrid.warp_time_multiplier",
-        [](Warp &w, const UIPropArgs &args) { w.warp_time_multiplier = args.Number(0); }, nullptr,
-        [](Warp &w, const Warp &t) { w.warp_time_multiplier = t.warp_time_multiplier; },
-        [](UIExportWriter &out, const Warp &w, const Warp &t) {
-            if (KV_Abs(w.warp_time_multiplier - t.warp_time_multiplier) >= 1e-6)
-                out.Printf("SetProperty (\"warpgrid.warp_time_multiplier\", %g);\n",
-                           w.warp_time_multiplier);
-        }),
-    // The effect clock, as the script gives it; neither copied nor written.
-    Prop::Custom(
-        "warpgrid.warp_akey", [](Warp &w, const UIPropArgs &args) { w.warp_akey = args.Raw(0); },
-        nullptr, nullptr, nullptr),
+            },
+            [](const Warp &w, UIPropAnswer &answer) {
+                answer.Text(w.bitmap_ && w.bitmap_->name ? w.bitmap_->name : "");
+            },
+            [](Warp &w, const Warp &t) { w.bitmap_ = t.bitmap_; },
+            [](UIExportWriter &out, const Warp &w, const Warp &t) {
+                if (w.bitmap_ && w.bitmap_ != t.bitmap_)
+                    out.PropertyText("warpgrid.bitmap",
+                                     UIComp::GetExportBitmapName(w.bitmap_->name).Get());
+            }),
+        // Not copied.
+        Prop::Custom(
+            "warpgrid.warp_type",
+            [](Warp &w, const UIPropArgs &args) {
+                w.warp_type_ = GetWarpTypeFromString(args.Text(0));
+            },
+            nullptr, nullptr,
+            [](UIExportWriter &out, const Warp &w, const Warp &t) {
+                if (w.warp_type_ != t.warp_type_)
+                    out.PropertyText("warpgrid.warp_type", GetWarpTypeAsString(w.warp_type_));
+            }),
+        // The grid is laid anew only when its size changes.
+        Prop::Custom(
+            "warpgrid.grid_size",
+            [](Warp &w, const UIPropArgs &args) {
+                int width = args.Whole(0), height = args.Whole(1);
+                if (width != w.grid_width_ || height != w.grid_height_) {
+                    w.AllocateGridVertices(width, height);
+                    w.InitGridVertices();
+                }
+            },
+            nullptr, nullptr,
+            [](UIExportWriter &out, const Warp &w, const Warp &t) {
+                if (w.grid_width_ != t.grid_width_ || w.grid_height_ != t.grid_height_)
+                    out.Printf("SetProperty (\"warpgrid.grid_size\", %d, %d);\n", w.grid_width_,
+                               w.grid_height_);
+            }),
+        Prop::Pair("warpgrid.warp_source_pos", &Warp::warp_source_pos_, UIPropExport::NONE)
+            .Writing([](UIExportWriter &out, const Warp &w, const Warp &t) {
+                WritePoint(out, "warpgrid.warp_source_pos", w.warp_source_pos_, t.warp_source_pos_);
+            }),
+        Prop::Pair("warpgrid.warp_target_pos", &Warp::warp_target_pos_, UIPropExport::NONE)
+            .Writing([](UIExportWriter &out, const Warp &w, const Warp &t) {
+                WritePoint(out, "warpgrid.warp_target_pos", w.warp_target_pos_, t.warp_target_pos_);
+            }),
+        Prop::Number("warpgrid.warp_angle", &Warp::warp_angle_, UIPropExport::NONE)
+            .Writing([](UIExportWriter &out, const Warp &w, const Warp &t) {
+                WriteNumber(out, "warpgrid.warp_angle", w.warp_angle_, t.warp_angle_);
+            }),
+        Prop::Number("warpgrid.warp_power", &Warp::warp_power_, UIPropExport::NONE)
+            .Writing([](UIExportWriter &out, const Warp &w, const Warp &t) {
+                WriteNumber(out, "warpgrid.warp_power", w.warp_power_, t.warp_power_);
+            }),
+        // A double: set as a number, compared and written at its own precision.
+        Prop::Custom(
+            "warpgrid.warp_time_multiplier",
+            [](Warp &w, const UIPropArgs &args) { w.warp_time_multiplier_ = args.Number(0); },
+            nullptr,
+            [](Warp &w, const Warp &t) { w.warp_time_multiplier_ = t.warp_time_multiplier_; },
+            [](UIExportWriter &out, const Warp &w, const Warp &t) {
+                if (KV_Abs(w.warp_time_multiplier_ - t.warp_time_multiplier_) >= 1e-6)
+                    out.Printf("SetProperty (\"warpgrid.warp_time_multiplier\", %g);\n",
+                               w.warp_time_multiplier_);
+            }),
+        // The effect clock, as the script gives it; neither copied nor written.
+        Prop::Custom(
+            "warpgrid.warp_akey",
+            [](Warp &w, const UIPropArgs &args) { w.warp_akey_ = args.Raw(0); }, nullptr, nullptr,
+            nullptr),
+    };
 };
-const UIPropTable<UICompWarpGrid> kTable(kProps);
+
+namespace {
+
+const UIPropTable<UICompWarpGrid> kTable(UICompWarpGridProps::kProps);
 
 } // namespace
 
@@ -148,9 +161,10 @@ WarpType GetWarpTypeFromString(const char *word) {
 }
 
 UICompWarpGrid::UICompWarpGrid()
-    : warp_akey(0.0), warp_time_multiplier(1.0), warp_type(WARP_WIND), warp_source_pos(0.0f, 0.0f),
-      warp_target_pos(0.0f, 64.0f), warp_angle(0.0f), warp_power(10.0f), base_vertices(nullptr),
-      warped_vertices(nullptr), num_vertices(0), grid_width(0), grid_height(0), bitmap(nullptr) {
+    : warp_akey_(0.0), warp_time_multiplier_(1.0), warp_type_(WARP_WIND),
+      warp_source_pos_(0.0f, 0.0f), warp_target_pos_(0.0f, 64.0f), warp_angle_(0.0f),
+      warp_power_(10.0f), base_vertices_(nullptr), warped_vertices_(nullptr), num_vertices_(0),
+      grid_width_(0), grid_height_(0), bitmap_(nullptr) {
     type = TYPE;
     interactive = false;
     AllocateGridVertices(8, 8);
@@ -159,9 +173,9 @@ UICompWarpGrid::UICompWarpGrid()
 UICompWarpGrid::~UICompWarpGrid() { FreeVertices(); }
 
 void UICompWarpGrid::FreeVertices() {
-    delete[] base_vertices;
-    delete[] warped_vertices;
-    base_vertices = warped_vertices = nullptr;
+    delete[] base_vertices_;
+    delete[] warped_vertices_;
+    base_vertices_ = warped_vertices_ = nullptr;
 }
 
 void UICompWarpGrid::AllocateGridVertices(int new_width, int new_height) {
@@ -173,26 +187,26 @@ void UICompWarpGrid::AllocateGridVertices(int new_width, int new_height) {
         return;
     }
     FreeVertices();
-    grid_width = new_width;
-    grid_height = new_height;
-    num_vertices = new_width * new_height;
-    if (num_vertices > 0) {
-        base_vertices = new KvVertex[num_vertices];
-        warped_vertices = new KvVertex[num_vertices];
+    grid_width_ = new_width;
+    grid_height_ = new_height;
+    num_vertices_ = new_width * new_height;
+    if (num_vertices_ > 0) {
+        base_vertices_ = new KvVertex[num_vertices_];
+        warped_vertices_ = new KvVertex[num_vertices_];
     }
 }
 
 void UICompWarpGrid::InitGridVertices() {
-    if (!bitmap || num_vertices <= 0)
+    if (!bitmap_ || num_vertices_ <= 0)
         return;
-    float bw = (float)bitmap->width, bh = (float)bitmap->height;
+    float bw = (float)bitmap_->width, bh = (float)bitmap_->height;
     float z = kv->GetDepth();
     // A single row or column has no spacing; it lies along the bitmap's top or left edge.
-    float across = grid_width > 1 ? (float)(grid_width - 1) : 1.0f;
-    float down = grid_height > 1 ? (float)(grid_height - 1) : 1.0f;
-    for (int j = 0; j < grid_height; j++) {
-        for (int k = 0; k < grid_width; k++) {
-            KvVertex &v = base_vertices[j * grid_width + k];
+    float across = grid_width_ > 1 ? (float)(grid_width_ - 1) : 1.0f;
+    float down = grid_height_ > 1 ? (float)(grid_height_ - 1) : 1.0f;
+    for (int j = 0; j < grid_height_; j++) {
+        for (int k = 0; k < grid_width_; k++) {
+            KvVertex &v = base_vertices_[j * grid_width_ + k];
             v.x = bw / across * (float)k;
             v.y = bh / down * (float)j;
             v.z = z;
@@ -206,7 +220,7 @@ void UICompWarpGrid::InitGridVertices() {
 void UICompWarpGrid::SetBitmap(KvBitmap *new_bitmap) {
     if (!new_bitmap)
         return;
-    ReplaceBitmap(&bitmap, new_bitmap->name);
+    ReplaceBitmap(&bitmap_, new_bitmap->name);
     UpdateSize();
 }
 
@@ -223,29 +237,29 @@ bool UICompWarpGrid::CopyFrom(const UIComp *source) {
     kTable.Copy(*this, *t);
     // The vertex grid: its size and the undisturbed vertices.
     FreeVertices();
-    grid_width = t->grid_width;
-    grid_height = t->grid_height;
-    num_vertices = t->num_vertices;
-    if (num_vertices > 0) {
-        base_vertices = new KvVertex[num_vertices];
-        warped_vertices = new KvVertex[num_vertices];
-        memcpy(base_vertices, t->base_vertices, sizeof(KvVertex) * (size_t)num_vertices);
+    grid_width_ = t->grid_width_;
+    grid_height_ = t->grid_height_;
+    num_vertices_ = t->num_vertices_;
+    if (num_vertices_ > 0) {
+        base_vertices_ = new KvVertex[num_vertices_];
+        warped_vertices_ = new KvVertex[num_vertices_];
+        memcpy(base_vertices_, t->base_vertices_, sizeof(KvVertex) * (size_t)num_vertices_);
     }
     UpdateSize();
     return true;
 }
 
 void UICompWarpGrid::ManageResources(int action) {
-    ManageBitmap(bitmap, action);
+    ManageBitmap(bitmap_, action);
     if (action == UICOMP_RESOURCES_LOAD) {
         UpdateSize();
         InitGridVertices();
     }
 }
 
-void UICompWarpGrid::UpdateSize() { SizeToBitmap(bitmap); }
+void UICompWarpGrid::UpdateSize() { SizeToBitmap(bitmap_); }
 
-void UICompWarpGrid::Update(float dt) { warp_akey += (double)dt * warp_time_multiplier; }
+void UICompWarpGrid::Update(float dt) { warp_akey_ += (double)dt * warp_time_multiplier_; }
 
 void UICompWarpGrid::Draw() {
     if (GetUICompHost()->IsResizeModeActive())
@@ -262,7 +276,7 @@ void UICompWarpGrid::Draw() {
     Matrix4 m = RotationAboutPoint(GetAngle(), s.x, s.y) * Matrix4::Translation(p.x, p.y) *
                 Matrix4::Scale(d, d);
     kv->PushTransform(&m);
-    if (bitmap) {
+    if (bitmap_) {
         UpdateSize();
         DrawGrid(a);
     }
@@ -270,15 +284,15 @@ void UICompWarpGrid::Draw() {
 }
 
 void UICompWarpGrid::DrawGrid(float alpha) {
-    if (color.a * alpha < 1e-6f || num_vertices <= 0)
+    if (color.a * alpha < 1e-6f || num_vertices_ <= 0)
         return;
     ApplyWarp(alpha);
-    for (int j = 0; j + 1 < grid_height; j++) {
-        for (int k = 0; k + 1 < grid_width; k++) {
-            const KvVertex *row = warped_vertices + j * grid_width;
-            const KvVertex *next = row + grid_width;
+    for (int j = 0; j + 1 < grid_height_; j++) {
+        for (int k = 0; k + 1 < grid_width_; k++) {
+            const KvVertex *row = warped_vertices_ + j * grid_width_;
+            const KvVertex *next = row + grid_width_;
             KvVertex quad[4] = {row[k], row[k + 1], next[k], next[k + 1]};
-            kv->DrawQuad(bitmap, quad);
+            kv->DrawQuad(bitmap_, quad);
         }
     }
     bool shift_view = IsDeveloperMode() && kv->GetKeyState(KV_KEY_SHIFT) != 0;
@@ -287,27 +301,27 @@ void UICompWarpGrid::DrawGrid(float alpha) {
 }
 
 void UICompWarpGrid::ApplyWarp(float alpha) {
-    memcpy(warped_vertices, base_vertices, sizeof(KvVertex) * (size_t)num_vertices);
-    float t = (float)warp_akey;
+    memcpy(warped_vertices_, base_vertices_, sizeof(KvVertex) * (size_t)num_vertices_);
+    float t = (float)warp_akey_;
     float z = kv->GetDepth();
-    Vector2 dir = Vector2::FromAngle(warp_angle);
-    Vector2 side(-sinf(warp_angle), cosf(warp_angle));
-    Vector2 delta = warp_target_pos - warp_source_pos;
+    Vector2 dir = Vector2::FromAngle(warp_angle_);
+    Vector2 side(-sinf(warp_angle_), cosf(warp_angle_));
+    Vector2 delta = warp_target_pos_ - warp_source_pos_;
     float span = delta.Length();
     Vector2 normal = span > 0.0f ? Vector2(-delta.y, delta.x) / span : Vector2(0.0f, 0.0f);
-    float h = (float)grid_height;
-    for (int i = 0; i < grid_height; i++) {
-        for (int k = 0; k < grid_width; k++) {
-            KvVertex &v = warped_vertices[i * grid_width + k];
+    float h = (float)grid_height_;
+    for (int i = 0; i < grid_height_; i++) {
+        for (int k = 0; k < grid_width_; k++) {
+            KvVertex &v = warped_vertices_[i * grid_width_ + k];
             v.z = z;
-            switch (warp_type) {
+            switch (warp_type_) {
             case WARP_WIND: {
-                Vector2 from_source = Vector2(v.x, v.y) - warp_source_pos;
+                Vector2 from_source = Vector2(v.x, v.y) - warp_source_pos_;
                 // Near a point the wind sways with the distance from it; else with the signed
                 // distance from the line through source and target.
                 float d = span < 2.0f ? from_source.Length() : from_source.Dot(normal);
                 float f = 0.01f * d;
-                Vector2 move = (f * warp_power * cosf(3.0f * v.u + t)) * side +
+                Vector2 move = (f * warp_power_ * cosf(3.0f * v.u + t)) * side +
                                (f * sinf(2.0f * v.v + t)) * dir;
                 v.x += move.x;
                 v.y += move.y;
@@ -316,8 +330,8 @@ void UICompWarpGrid::ApplyWarp(float alpha) {
             case WARP_HEAT_HAZE: {
                 float r = (float)i / h;
                 float s = ((i & 1) != (k & 1)) ? 1.0f : -1.0f;
-                v.x += s * r * warp_power * sinf(((float)i + h) * 2.5f * t / h);
-                v.y += s * r * sinf(3.0f * t) * warp_power / 2.5f;
+                v.x += s * r * warp_power_ * sinf(((float)i + h) * 2.5f * t / h);
+                v.y += s * r * sinf(3.0f * t) * warp_power_ / 2.5f;
                 break;
             }
             case WARP_ALPHA_RIPPLE:
@@ -325,7 +339,7 @@ void UICompWarpGrid::ApplyWarp(float alpha) {
                 // phase: it keeps its alpha.
                 if (v.y != 0.0f) {
                     float off = KV_Abs(scale * v.x - width / 2.0f);
-                    float wave = (sinf(warp_power * t * off / v.y) + 1.0f) / 2.0f;
+                    float wave = (sinf(warp_power_ * t * off / v.y) + 1.0f) / 2.0f;
                     v.color = WithAlpha(v.color, (float)AlphaOf(v.color) * wave);
                 }
                 break;
@@ -339,42 +353,42 @@ void UICompWarpGrid::ApplyWarp(float alpha) {
 
 void UICompWarpGrid::DrawDebugOverlay() const {
     kv->SetColor(1.0f, 1.0f, 1.0f);
-    for (int j = 0; j + 1 < grid_height; j++) {
-        for (int k = 0; k + 1 < grid_width; k++) {
-            const KvVertex *corner = warped_vertices + j * grid_width + k;
+    for (int j = 0; j + 1 < grid_height_; j++) {
+        for (int k = 0; k + 1 < grid_width_; k++) {
+            const KvVertex *corner = warped_vertices_ + j * grid_width_ + k;
             KvVertex top[2] = {corner[0], corner[1]};
-            KvVertex left[2] = {corner[0], corner[grid_width]};
+            KvVertex left[2] = {corner[0], corner[grid_width_]};
             kv->DrawLineVertices(top);
             kv->DrawLineVertices(left);
         }
     }
     kv->SetAlpha(1.0f);
-    kv->DrawLine(warp_source_pos.x, warp_source_pos.y, warp_target_pos.x, warp_target_pos.y);
-    Vector2 mid = 0.5f * (warp_source_pos + warp_target_pos);
-    Vector2 tip = mid + (10.0f * warp_power) * Vector2::FromAngle(warp_angle);
+    kv->DrawLine(warp_source_pos_.x, warp_source_pos_.y, warp_target_pos_.x, warp_target_pos_.y);
+    Vector2 mid = 0.5f * (warp_source_pos_ + warp_target_pos_);
+    Vector2 tip = mid + (10.0f * warp_power_) * Vector2::FromAngle(warp_angle_);
     kv->SetColor(0.0f, 1.0f, 0.0f);
     kv->DrawLine(mid.x, mid.y, tip.x, tip.y);
-    kv->DrawRect(warp_source_pos.x - 1.0f, warp_source_pos.y - 1.0f, 3.0f, 3.0f);
+    kv->DrawRect(warp_source_pos_.x - 1.0f, warp_source_pos_.y - 1.0f, 3.0f, 3.0f);
     kv->SetColor(1.0f, 1.0f, 0.0f);
-    kv->DrawRect(warp_target_pos.x - 1.0f, warp_target_pos.y - 1.0f, 3.0f, 3.0f);
+    kv->DrawRect(warp_target_pos_.x - 1.0f, warp_target_pos_.y - 1.0f, 3.0f, 3.0f);
     kv->SetColor(1.0f, 1.0f, 1.0f);
 }
 
 void UICompWarpGrid::OnEditDrag(float dt) {
     (void)dt;
-    if (!bitmap)
+    if (!bitmap_)
         return;
     Vector2 s = GetStaticPosition();
     Vector2 c = GetUICompHost()->GetCursorPosition();
     if (kv->GetKeyState(KV_KEY_MOUSE_BUTTON_LEFT) != 0) {
         if (kv->GetKeyState(KV_KEY_SHIFT) != 0)
-            warp_source_pos = c - s;
+            warp_source_pos_ = c - s;
         else
-            warp_target_pos = c - s;
+            warp_target_pos_ = c - s;
     }
-    Vector2 o = c - (s + 0.5f * (warp_source_pos + warp_target_pos));
-    warp_angle = atan2f(o.y, o.x);
-    warp_power = o.Length() / 10.0f;
+    Vector2 o = c - (s + 0.5f * (warp_source_pos_ + warp_target_pos_));
+    warp_angle_ = atan2f(o.y, o.x);
+    warp_power_ = o.Length() / 10.0f;
 }
 
 int UICompWarpGrid::SetProperty(const char *property, const UIPropArgs &args) {

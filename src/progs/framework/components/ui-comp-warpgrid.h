@@ -51,20 +51,23 @@ class UICompWarpGrid : public UIComp {
     bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;
 
-    double warp_akey;            // effect clock, seconds
-    double warp_time_multiplier; // speed of the clock
-    int32_t warp_type;           // WarpType
-    Vector2 warp_source_pos;     // bitmap pixels
-    Vector2 warp_target_pos;     // with the source, the line the wind sways about
-    float warp_angle;            // direction of the wind, radians
-    float warp_power;
-    KvVertex *base_vertices;   // the undisturbed grid, row by row
-    KvVertex *warped_vertices; // this frame's grid
-    int32_t num_vertices;
-    int32_t grid_width, grid_height; // vertices per row and per column
-    KvBitmap *bitmap;
-
   private:
+    friend struct UICompWarpGridProps;
+    friend struct UICompWarpGridTestAccess;
+
+    double warp_akey_;            // effect clock, seconds
+    double warp_time_multiplier_; // speed of the clock
+    int32_t warp_type_;           // WarpType
+    Vector2 warp_source_pos_;     // bitmap pixels
+    Vector2 warp_target_pos_;     // with the source, the line the wind sways about
+    float warp_angle_;            // direction of the wind, radians
+    float warp_power_;
+    KvVertex *base_vertices_;   // the undisturbed grid, row by row
+    KvVertex *warped_vertices_; // this frame's grid
+    int32_t num_vertices_;
+    int32_t grid_width_, grid_height_; // vertices per row and per column
+    KvBitmap *bitmap_;
+
     void FreeVertices();
     void DrawGrid(float alpha);
     void ApplyWarp(float alpha);

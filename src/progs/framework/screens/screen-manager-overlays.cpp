@@ -116,7 +116,7 @@ const KvBitmap *ShownBitmap(const UIComp *comp) {
     if (comp->GetType() == UICOMP_BUTTON)
         return static_cast<const UICompButton *>(comp)->bm_idle;
     if (comp->GetType() == UICOMP_IMAGE)
-        return static_cast<const UICompImage *>(comp)->bitmap;
+        return static_cast<const UICompImage *>(comp)->GetBitmap();
     return nullptr;
 }
 
@@ -395,13 +395,8 @@ void ScreenManager::DrawIsolatedComp() {
     comp->SetAlpha(alpha);
     // A marker opens its scissor rectangle (and transform) for the components that follow it;
     // drawn alone it must close them again.
-    if (comp->GetType() == UICOMP_MARKER) {
-        UICompMarker *marker = static_cast<UICompMarker *>(comp);
-        if (marker->enables_scissor_rectangle)
-            kv->PopScissorRectangle();
-        if (marker->push_transform)
-            kv->PopTransform();
-    }
+    if (comp->GetType() == UICOMP_MARKER)
+        static_cast<UICompMarker *>(comp)->CloseWhatDrawOpened();
     kv->SetColor(0.4f, 0.6f, 0.4f);
     kv->SetAlpha(1.0f);
     Vector2 place = comp->GetAlignedPosition();

@@ -18,7 +18,7 @@ const float kCornerSettle = 0.1f;   // and move in by this much as the hover clo
 
 } // namespace
 
-UICompSelector::UICompSelector(const char *selector_name) : name(selector_name) {}
+UICompSelector::UICompSelector(const char *selector_name) : name_(selector_name) {}
 
 void UICompSelector::Draw(UIComp *comp, ScreenCursor *cursor, float alpha) {
     (void)cursor;

@@ -22,7 +22,10 @@ class UICompSelector {
     // outline while the art has no GPU data.
     virtual void Draw(UIComp *comp, ScreenCursor *cursor, float alpha);
 
-    OwnedString name;
+    const char *GetName() const { return name_.Get(); }
+
+  private:
+    OwnedString name_;
 };
 
 // The corner art of the default selector: the top-left corner, turned for the other three.

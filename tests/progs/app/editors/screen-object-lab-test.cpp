@@ -86,15 +86,16 @@ TEST_F(ObjectLabTest, SelectingAnObjectShowsItsValuesWithHitPointsAndDamageInHun
                 {"Friction", "TextFriction", 0.83f, "Friction: 0.83"},
                 {"Restitution", "TextRestitution", 0.2f, "Restitution: 0.2"}};
     for (const auto &row : rows) {
-        EXPECT_FLOAT_EQ(row.value, lab().GetComp<UICompSlider>(row.slider)->value) << row.slider;
+        EXPECT_FLOAT_EQ(row.value, lab().GetComp<UICompSlider>(row.slider)->GetValue())
+            << row.slider;
         EXPECT_EQ(row.shown, Text(row.text));
     }
     EXPECT_EQ("REQUIRED_TARGET", Text("Tags"));
 
     // A slider moved and clicked is the shape's value.
-    lab().GetComp<UICompSlider>("HitPoints")->value = 3.0f;
+    lab().GetComp<UICompSlider>("HitPoints")->SetValue(3.0f);
     ASSERT_TRUE(Click(lab(), "HitPoints"));
-    lab().GetComp<UICompSlider>("Friction")->value = 0.25f;
+    lab().GetComp<UICompSlider>("Friction")->SetValue(0.25f);
     ASSERT_TRUE(Click(lab(), "Friction"));
     EXPECT_FLOAT_EQ(300.0f, lab().shape->hit_points);
     EXPECT_FLOAT_EQ(0.25f, lab().shape->friction);

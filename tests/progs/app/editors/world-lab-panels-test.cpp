@@ -57,7 +57,7 @@ TEST_F(PanelsTest, TheWorldPanelShowsTheTagsAndOneButtonPerAmmunition) {
     Push(panel);
     EXPECT_EQ(5.0f, panel.enter_speed);
     EXPECT_EQ(5.0f, panel.leave_speed);
-    EXPECT_STREQ("BOSS_FIGHT", panel.GetComp<UICompEditbox>("Tags")->text);
+    EXPECT_STREQ("BOSS_FIGHT", panel.GetComp<UICompEditbox>("Tags")->GetText());
     EXPECT_EQ("Ammos: ROCK", Ammos());
     const struct {
         const char *button;
@@ -162,7 +162,7 @@ TEST_F(PanelsTest, TheActorPanelShowsThePickedActorsFlags) {
     ScreenWorldLabActorParms &panel = screens().actorParms;
     Push(panel);
     EXPECT_EQ(tank, panel.actor);
-    EXPECT_STREQ("REQUIRED_TARGET,IMMORTAL", panel.GetComp<UICompEditbox>("Tags")->text);
+    EXPECT_STREQ("REQUIRED_TARGET,IMMORTAL", panel.GetComp<UICompEditbox>("Tags")->GetText());
     for (const char *flag : {"SENSOR", "IMMORTAL", "REQUIRED_TARGET", "AMMO"}) {
         UICompCheckbox *box = Checkbox(panel, std::string("FLAG_") + flag);
         ASSERT_NE(nullptr, box) << flag;
@@ -228,7 +228,7 @@ TEST_F(PanelsTest, FlagsToggleAndTheForcefieldFollowsThem) {
         EXPECT_EQ(tank->HasFlag(Actor::GetFlagFromString(c.box + 5)) ? 1 : 0,
                   Checkbox(panel, c.box)->value);
         EXPECT_STREQ(Actor::GetStringFromFlags(tank->flags).CStr(),
-                     panel.GetComp<UICompEditbox>("Tags")->text);
+                     panel.GetComp<UICompEditbox>("Tags")->GetText());
     }
 
     // OK takes the words typed in, keeping the HARDCORE mark, which has no word.
@@ -256,12 +256,12 @@ TEST_F(PanelsTest, TheTagBoxesTakeEveryTagListTheGameKnows) {
     Push(actor_panel);
     UICompEditbox *tags = actor_panel.GetComp<UICompEditbox>("Tags");
     ASSERT_NE(nullptr, tags);
-    EXPECT_STREQ("REQUIRED_TARGET", tags->text);
+    EXPECT_STREQ("REQUIRED_TARGET", tags->GetText());
     type(tags, ",IMMORTAL");
-    EXPECT_STREQ("REQUIRED_TARGET,IMMORTAL", tags->text);
+    EXPECT_STREQ("REQUIRED_TARGET,IMMORTAL", tags->GetText());
     tags->SetText("%s", "");
     type(tags, every_flag);
-    EXPECT_EQ(every_flag, tags->text);
+    EXPECT_EQ(every_flag, tags->GetText());
     ASSERT_TRUE(Click(actor_panel, "OK"));
     EXPECT_EQ(every_flag, Actor::GetStringFromFlags(tank->flags).CStr());
     g_ScreenManager.PopScreen(&actor_panel, false);

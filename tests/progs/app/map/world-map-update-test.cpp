@@ -34,9 +34,7 @@ class WorldMapUpdateTest : public MapPlayEnv {
     // The map laid out with cells of that many pixels (zoom 1).
     void LayOut(WorldMap &target, float cell) {
         UICompMarker *cells = static_cast<UICompMarker *>(LayoutScreen().GetComp("MapCells"));
-        cells->area_width = cell * (float)target.Width();
-        cells->area_height = cell * (float)target.Height();
-        cells->UpdateSize();
+        cells->SetArea(cell * (float)target.Width(), cell * (float)target.Height());
         target.AttachComponents(LayoutScreen().GetComp("MapCenter"), cells);
         ASSERT_TRUE(target.HasLayout());
     }

@@ -99,9 +99,9 @@ TEST_F(AchievementsTest, AClickSelectsThatAchievementAndShowsItsTextsAndMedal) {
     EXPECT_STREQ("Pre 3", Text("ItemDesc")) << "locked, no language set";
     UICompImage *icon = g_ScreenAchievements.GetComp<UICompImage>("Icon");
     ASSERT_NE(nullptr, icon);
-    ASSERT_NE(nullptr, icon->bitmap);
-    EXPECT_STREQ("medals/3.png", icon->bitmap->name);
-    EXPECT_EQ(2, icon->bitmap->ref_count) << "the button's and the icon's";
+    ASSERT_NE(nullptr, icon->GetBitmap());
+    EXPECT_STREQ("medals/3.png", icon->GetBitmap()->name);
+    EXPECT_EQ(2, icon->GetBitmap()->ref_count) << "the button's and the icon's";
 
     Click(2);
     EXPECT_STREQ("Post 2", Text("ItemDesc")) << "unlocked";

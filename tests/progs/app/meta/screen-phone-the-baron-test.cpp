@@ -114,7 +114,7 @@ TEST_F(PhoneTest, TheLineIsCleanedEncodedAndSentOnlyWhenLongEnough) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
         Type(c.typed);
-        EXPECT_STREQ("", screen.GetComp<UICompEditbox>("YourSpeech")->text);
+        EXPECT_STREQ("", screen.GetComp<UICompEditbox>("YourSpeech")->GetText());
         if (c.request == nullptr) {
             EXPECT_TRUE(screen.ready);
             continue;

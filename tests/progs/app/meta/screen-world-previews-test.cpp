@@ -14,6 +14,7 @@
 #include "meta-screen-env.h"
 #include "physics/world-preview.h"
 #include "screen-manager-test-access.h"
+#include "ui-comp-touchgrid-test-access.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST_F(PreviewsTest, TwelveWorldsMakeRowsOfFiveFiveAndTwoLabelledWithTheirNames)
         EXPECT_NEAR(Centre(k).y + 48.0f * s, labels[k].numbers[1], 0.01f);
     }
     UICompTouchGrid *grid = screen.GetComp<UICompTouchGrid>("TG_Previews");
-    EXPECT_EQ(1, grid->axis_y.num_steps);
+    EXPECT_EQ(1, UICompTouchGridTestAccess(*grid).axis_y.num_steps);
 
     // Entering again builds the thumbnails afresh, not on top of the old ones.
     g_ScreenManager.PopScreen(&screen, false);
@@ -128,7 +129,9 @@ TEST_F(PreviewsTest, TheVerticalPagesFollowTheCount) {
         screen.OnEnter();
         ASSERT_EQ(c.worlds, screen.previews.Count());
         screen.Draw(0.0f);
-        EXPECT_EQ(c.steps, screen.GetComp<UICompTouchGrid>("TG_Previews")->axis_y.num_steps);
+        EXPECT_EQ(c.steps,
+                  UICompTouchGridTestAccess(*screen.GetComp<UICompTouchGrid>("TG_Previews"))
+                      .axis_y.num_steps);
     }
 }
 

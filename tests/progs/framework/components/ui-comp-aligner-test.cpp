@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/ui-comp-export.h"
+#include "ui-comp-aligner-test-access.h"
 #include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
@@ -34,8 +35,8 @@ class UICompAlignerTest : public ::testing::Test {
     }
 
     void Area(float w, float h) {
-        aligner->area_width = w;
-        aligner->area_height = h;
+        UICompAlignerTestAccess(*aligner).area_width = w;
+        UICompAlignerTestAccess(*aligner).area_height = h;
         aligner->UpdateSize();
     }
 
@@ -92,8 +93,8 @@ TEST_F(UICompAlignerTest, TheGridFollowsTheChildrenTheBoxAndTheFixedCounts) {
         env.set.comps.resize(1);
         children.clear();
         Children(c.n, c.child, c.child);
-        aligner->fixed_num_columns = c.fixed_columns;
-        aligner->fixed_num_rows = c.fixed_rows;
+        UICompAlignerTestAccess(*aligner).fixed_num_columns = c.fixed_columns;
+        UICompAlignerTestAccess(*aligner).fixed_num_rows = c.fixed_rows;
         Area(c.area_w, c.area_h);
         aligner->Update(0.0f);
         EXPECT_NEAR(c.x_last, children.back()->GetPosition().x, 1e-5);
@@ -122,20 +123,20 @@ TEST_F(UICompAlignerTest, HiddenChildrenKeepTheirPlaceAndABoxOfNoSizeMovesNobody
 
 TEST_F(UICompAlignerTest, AnAutomaticWidthLeavesRoomForOneMoreColumn) {
     Children(6);
-    aligner->automatic_area_width = true;
-    aligner->fixed_num_rows = 2;
+    UICompAlignerTestAccess(*aligner).automatic_area_width = true;
+    UICompAlignerTestAccess(*aligner).fixed_num_rows = 2;
     aligner->UpdateSize();
-    EXPECT_FLOAT_EQ(4 * 48.0f, aligner->area_width);
-    EXPECT_FLOAT_EQ(64.0f, aligner->area_height);
-    aligner->automatic_area_height = true;
+    EXPECT_FLOAT_EQ(4 * 48.0f, UICompAlignerTestAccess(*aligner).area_width);
+    EXPECT_FLOAT_EQ(64.0f, UICompAlignerTestAccess(*aligner).area_height);
+    UICompAlignerTestAccess(*aligner).automatic_area_height = true;
     aligner->UpdateSize();
-    EXPECT_FLOAT_EQ(2 * 48.0f, aligner->area_height);
+    EXPECT_FLOAT_EQ(2 * 48.0f, UICompAlignerTestAccess(*aligner).area_height);
 
     // Without a scale the area stays as it is.
     UICompTestAccess(aligner).dynamic_scale = 0.0f;
-    aligner->fixed_num_rows = 3;
+    UICompAlignerTestAccess(*aligner).fixed_num_rows = 3;
     aligner->UpdateSize();
-    EXPECT_FLOAT_EQ(4 * 48.0f, aligner->area_width);
+    EXPECT_FLOAT_EQ(4 * 48.0f, UICompAlignerTestAccess(*aligner).area_width);
 }
 
 TEST_F(UICompAlignerTest, TheEditDragSizesTheUnscaledBoxAndNothingWithoutAScale) {
@@ -143,11 +144,12 @@ TEST_F(UICompAlignerTest, TheEditDragSizesTheUnscaledBoxAndNothingWithoutAScale)
     aligner->UpdateSize();
     env.host.cursor = Vector2(512.0f + 50.0f, 384.0f - 20.0f);
     aligner->OnEditDrag(0.016f);
-    EXPECT_FLOAT_EQ(50.0f, aligner->area_width) << "centred: twice the span, at half scale";
-    EXPECT_FLOAT_EQ(20.0f, aligner->area_height);
+    EXPECT_FLOAT_EQ(50.0f, UICompAlignerTestAccess(*aligner).area_width)
+        << "centred: twice the span, at half scale";
+    EXPECT_FLOAT_EQ(20.0f, UICompAlignerTestAccess(*aligner).area_height);
     UICompTestAccess(aligner).dynamic_scale = 0.0f;
     aligner->OnEditDrag(0.016f);
-    EXPECT_FLOAT_EQ(50.0f, aligner->area_width);
+    EXPECT_FLOAT_EQ(50.0f, UICompAlignerTestAccess(*aligner).area_width);
 }
 
 TEST_F(UICompAlignerTest, ExportWritesFlagsAsBooleansAndACloneKeepsThePadding) {
@@ -155,7 +157,7 @@ TEST_F(UICompAlignerTest, ExportWritesFlagsAsBooleansAndACloneKeepsThePadding) {
                         "SetProperty ('aligner.min_padding', 0.5)"
                         "SetProperty ('aligner.fixed_num_columns', 3.7)"
                         "SetProperty ('aligner.automatic_area_height', 0)"));
-    EXPECT_TRUE(aligner->automatic_area_height) << "Lua truth: 0 is true";
+    EXPECT_TRUE(UICompAlignerTestAccess(*aligner).automatic_area_height) << "Lua truth: 0 is true";
     ASSERT_EQ(1, env.Get(aligner, "aligner.area_width"));
     EXPECT_EQ("120", env.Value());
     std::string first = Export();
@@ -167,9 +169,9 @@ TEST_F(UICompAlignerTest, ExportWritesFlagsAsBooleansAndACloneKeepsThePadding) {
               "SetProperty (\"aligner.automatic_area_height\", true);\n",
               first);
     UICompAligner *copy = static_cast<UICompAligner *>(aligner->Clone("copy"));
-    EXPECT_FLOAT_EQ(0.5f, copy->min_padding);
-    EXPECT_EQ(3, copy->fixed_num_columns);
-    EXPECT_TRUE(copy->automatic_area_height);
+    EXPECT_FLOAT_EQ(0.5f, UICompAlignerTestAccess(*copy).min_padding);
+    EXPECT_EQ(3, UICompAlignerTestAccess(*copy).fixed_num_columns);
+    EXPECT_TRUE(UICompAlignerTestAccess(*copy).automatic_area_height);
     delete copy;
 
     ASSERT_TRUE(env.Run(first));

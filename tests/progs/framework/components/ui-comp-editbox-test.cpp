@@ -11,6 +11,7 @@
 
 #include "components/ui-comp-export.h"
 #include "font.h"
+#include "ui-comp-editbox-test-access.h"
 #include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
@@ -84,10 +85,10 @@ class UICompEditboxTest : public ::testing::Test {
         for (const KeyCase &c : cases) {
             SCOPED_TRACE(testing::Message() << c.text << " at " << c.cursor << " key " << c.key);
             field->SetText("%s", c.text);
-            field->cursor_pos = c.cursor;
+            UICompEditboxTestAccess(*field).cursor_pos = c.cursor;
             EXPECT_TRUE(field->OnKeyDown(c.key));
-            EXPECT_STREQ(c.after, field->text);
-            EXPECT_EQ(c.cursor_after, field->cursor_pos);
+            EXPECT_STREQ(c.after, field->GetText());
+            EXPECT_EQ(c.cursor_after, UICompEditboxTestAccess(*field).cursor_pos);
         }
     }
 
@@ -127,7 +128,7 @@ TEST_F(UICompEditboxTest, TakesOnlyCharactersItsFontDrawsAndTheUIFilesDoNotReser
         SCOPED_TRACE(c.character);
         EXPECT_EQ(c.allowed, field->IsCharAllowed((char)c.character));
     }
-    field->spaces_allowed = false;
+    UICompEditboxTestAccess(*field).spaces_allowed = false;
     EXPECT_FALSE(field->IsCharAllowed(' ')) << "without a glyph the blank needs the spaces flag";
     field->SetFont(nullptr);
     EXPECT_FALSE(field->IsCharAllowed('A'));
@@ -136,17 +137,17 @@ TEST_F(UICompEditboxTest, TakesOnlyCharactersItsFontDrawsAndTheUIFilesDoNotReser
 
 TEST_F(UICompEditboxTest, TypingStopsAtTheMaximumButInsertsBeforeTheEnd) {
     EXPECT_EQ(8, Type("ABCDEFGHI"));
-    EXPECT_STREQ("ABCDEFGH", field->text);
+    EXPECT_STREQ("ABCDEFGH", field->GetText());
     EXPECT_FALSE(field->OnChar('X'));
     EXPECT_TRUE(field->OnKeyDown(37));
     EXPECT_TRUE(field->OnChar('X'));
-    EXPECT_STREQ("ABCDEFGXH", field->text);
-    EXPECT_EQ(8, field->cursor_pos);
+    EXPECT_STREQ("ABCDEFGXH", field->GetText());
+    EXPECT_EQ(8, UICompEditboxTestAccess(*field).cursor_pos);
 
-    field->caps_only = true;
+    UICompEditboxTestAccess(*field).caps_only = true;
     field->SetText("%s", "");
     EXPECT_EQ(2, Type("q\xe9"));
-    EXPECT_STREQ("Q\xe9", field->text) << "a to z only are raised";
+    EXPECT_STREQ("Q\xe9", field->GetText()) << "a to z only are raised";
 }
 
 TEST_F(UICompEditboxTest, EditingKeysChangeTheTextAndEveryKeyIsTaken) {
@@ -170,10 +171,10 @@ TEST_F(UICompEditboxTest, AUtf8FieldStoresTypedCharactersAsUtf8AndEditsWholeChar
     ASSERT_NE(nullptr, utf8);
     ASSERT_TRUE(utf8->utf8);
     field->SetFont(utf8);
-    field->max_chars = 4;
+    UICompEditboxTestAccess(*field).max_chars = 4;
     EXPECT_EQ(4, Type("caf\xe9!"));
-    EXPECT_STREQ("caf\xc3\xa9", field->text) << "233 typed is the two bytes of U+00E9";
-    EXPECT_EQ(5, field->cursor_pos);
+    EXPECT_STREQ("caf\xc3\xa9", field->GetText()) << "233 typed is the two bytes of U+00E9";
+    EXPECT_EQ(5, UICompEditboxTestAccess(*field).cursor_pos);
 
     // "\xc3\xa9" is é: keys step over it and take it away whole.
     ExpectKeys({
@@ -190,23 +191,23 @@ TEST_F(UICompEditboxTest, AUtf8FieldStoresTypedCharactersAsUtf8AndEditsWholeChar
     field->SetText("\xc3\xa9\xc3\xa9\xc3\xa9");
     EXPECT_TRUE(field->OnChar('x'));
     EXPECT_FALSE(field->OnChar('y')) << "four characters stand before the cursor";
-    field->max_chars = 1000;
+    UICompEditboxTestAccess(*field).max_chars = 1000;
     field->SetText("%s", std::string(254, 'a').c_str());
     EXPECT_FALSE(field->OnChar((char)233)) << "its two bytes do not fit";
     EXPECT_TRUE(field->OnChar('b'));
-    EXPECT_EQ(255u, strlen(field->text));
+    EXPECT_EQ(255u, strlen(field->GetText()));
 
     // A cut keeps whole characters; so does the pointer, which places the cursor between them.
     std::string accents;
     for (int i = 0; i < 200; i++)
         accents += "\xc3\xa9";
     field->SetText("%s", accents.c_str());
-    EXPECT_EQ(254u, strlen(field->text));
+    EXPECT_EQ(254u, strlen(field->GetText()));
     field->SetText("\xc3\xa9\xc3\xa9");
     env.host.button_held = true;
     float x0 = field->GetAlignedPosition().x;
     EXPECT_TRUE(field->OnCursorDrag(nullptr, Vector2(x0 + 5, 0), 0.016f));
-    EXPECT_EQ(2, field->cursor_pos);
+    EXPECT_EQ(2, UICompEditboxTestAccess(*field).cursor_pos);
 }
 
 TEST_F(UICompEditboxTest, AUtf8FieldShowsWholeCharactersOfALongText) {
@@ -221,26 +222,26 @@ TEST_F(UICompEditboxTest, AUtf8FieldShowsWholeCharactersOfALongText) {
     for (int i = 0; i < 10; i++)
         shown += "\xc3\xa9";
     EXPECT_EQ(shown, DrawnText());
-    field->cursor_pos = 0;
+    UICompEditboxTestAccess(*field).cursor_pos = 0;
     EXPECT_EQ(shown, DrawnText());
 }
 
 TEST_F(UICompEditboxTest, OneReturnPressClicksOnceThoughTheCharacterFollowsTheKey) {
     field->SetText("Bob");
-    field->cursor_pos = 0;
+    UICompEditboxTestAccess(*field).cursor_pos = 0;
     EXPECT_TRUE(field->OnKeyDown(13));
     EXPECT_TRUE(field->OnChar(13));
     EXPECT_EQ((std::vector<std::string>{"name in ui/test.lua"}), env.host.clicks);
     EXPECT_EQ(1, env.recorder.Count("CallExtension", "EndKeyboardInput"));
     EXPECT_EQ(0, env.recorder.Count("CallExtension", "IPHONE_EndKeyboardInput"));
-    EXPECT_EQ(3, field->cursor_pos);
+    EXPECT_EQ(3, UICompEditboxTestAccess(*field).cursor_pos);
 
     // A character 13 of its own (a platform that sends no key) still clicks.
-    field->cursor_pos = 1;
+    UICompEditboxTestAccess(*field).cursor_pos = 1;
     EXPECT_TRUE(field->OnChar(13));
     EXPECT_EQ(2u, env.host.clicks.size());
     EXPECT_EQ(1, env.recorder.Count("CallExtension", "IPHONE_EndKeyboardInput"));
-    EXPECT_EQ(3, field->cursor_pos);
+    EXPECT_EQ(3, UICompEditboxTestAccess(*field).cursor_pos);
     // So does a second press.
     EXPECT_TRUE(field->OnKeyDown(13));
     EXPECT_TRUE(field->OnChar(13));
@@ -252,32 +253,32 @@ TEST_F(UICompEditboxTest, BackspaceTypesNothingWhenTheFontHasAGlyphForDelete) {
     // The platform posts the key and then the character 127 for one Backspace.
     EXPECT_TRUE(field->OnKeyDown(8));
     EXPECT_FALSE(field->OnChar(127));
-    EXPECT_STREQ("AB", field->text);
+    EXPECT_STREQ("AB", field->GetText());
 }
 
 TEST_F(UICompEditboxTest, LongTextsAreCutOrRefused) {
     field->SetText("%s", std::string(300, 'A').c_str());
-    EXPECT_EQ(255u, strlen(field->text));
-    EXPECT_EQ(255, field->cursor_pos);
+    EXPECT_EQ(255u, strlen(field->GetText()));
+    EXPECT_EQ(255, UICompEditboxTestAccess(*field).cursor_pos);
     EXPECT_FALSE(field->OnChar('B')) << "full";
     // The field's font is LATIN-1: every byte is a character of its own, and the cut takes 255.
     field->SetText("%s\xc3\xa9", std::string(254, 'A').c_str());
-    EXPECT_EQ(std::string(254, 'A') + "\xc3", field->text);
+    EXPECT_EQ(std::string(254, 'A') + "\xc3", field->GetText());
 
     field->SetText("old");
-    field->cursor_pos = 0;
+    UICompEditboxTestAccess(*field).cursor_pos = 0;
     EXPECT_EQ(0, env.Set(field, "editbox.text", std::string(255, 'B').c_str()));
-    EXPECT_STREQ("old", field->text);
-    EXPECT_EQ(3, field->cursor_pos);
+    EXPECT_STREQ("old", field->GetText());
+    EXPECT_EQ(3, UICompEditboxTestAccess(*field).cursor_pos);
     env.Set(field, "editbox.text", std::string(254, 'B').c_str());
-    EXPECT_EQ(254u, strlen(field->text));
-    EXPECT_EQ(254, field->cursor_pos);
+    EXPECT_EQ(254u, strlen(field->GetText()));
+    EXPECT_EQ(254, UICompEditboxTestAccess(*field).cursor_pos);
     env.Set(field, "editbox.text", 42);
-    EXPECT_STREQ("42", field->text);
+    EXPECT_STREQ("42", field->GetText());
     env.Set(field, "editbox.text", nullptr);
-    EXPECT_STREQ("42", field->text);
+    EXPECT_STREQ("42", field->GetText());
     field->SetText(nullptr);
-    EXPECT_STREQ("42", field->text);
+    EXPECT_STREQ("42", field->GetText());
 }
 
 TEST_F(UICompEditboxTest, TheCursorPlacedByThePointerGoesToTheNearestGap) {
@@ -291,30 +292,31 @@ TEST_F(UICompEditboxTest, TheCursorPlacedByThePointerGoesToTheNearestGap) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.x);
         EXPECT_TRUE(field->OnCursorDrag(nullptr, Vector2(x0 + c.x, 0), 0.016f));
-        EXPECT_EQ(c.cursor, field->cursor_pos);
+        EXPECT_EQ(c.cursor, UICompEditboxTestAccess(*field).cursor_pos);
     }
     env.host.button_held = false;
     EXPECT_TRUE(field->OnCursorDrag(nullptr, Vector2(x0, 0), 0.016f));
-    EXPECT_EQ(4, field->cursor_pos) << "moves only while the button is held";
+    EXPECT_EQ(4, UICompEditboxTestAccess(*field).cursor_pos)
+        << "moves only while the button is held";
 }
 
 TEST_F(UICompEditboxTest, ALongTextShowsItsTailAndScrollsBackToTheCursor) {
     WithPanel(); // room for 10 characters
     field->SetText("ABCDEFGHIJKLMNO");
     EXPECT_EQ("FGHIJKLMNO", DrawnText());
-    field->cursor_pos = 0;
+    UICompEditboxTestAccess(*field).cursor_pos = 0;
     EXPECT_EQ("ABCDEFGHIJ", DrawnText());
-    field->cursor_pos = 7;
+    UICompEditboxTestAccess(*field).cursor_pos = 7;
     EXPECT_EQ("FGHIJKLMNO", DrawnText());
-    field->padding = 10; // room for 8
-    field->cursor_pos = 15;
+    UICompEditboxTestAccess(*field).padding = 10; // room for 8
+    UICompEditboxTestAccess(*field).cursor_pos = 15;
     EXPECT_EQ("HIJKLMNO", DrawnText());
 }
 
 TEST_F(UICompEditboxTest, TheCursorBlinksOnlyWithTheFocusAndShowsRightAfterAKey) {
     WithPanel();
     field->SetText("ABC");
-    field->cursor_pos = 1;
+    UICompEditboxTestAccess(*field).cursor_pos = 1;
     Vector2 p = field->GetAlignedPosition();
     struct Case {
         bool focused;
@@ -357,10 +359,10 @@ TEST_F(UICompEditboxTest, PropertiesReadBackAndUnknownOnesAreReported) {
                         "SetProperty ('editbox.caps_only', true)"
                         "SetProperty ('editbox.text_color', 0.5, 0.25, 1)"
                         "SetProperty ('editbox.text_offset.y', 3)"));
-    EXPECT_EQ(12, field->max_chars);
-    EXPECT_FALSE(field->caps_only) << "a boolean reads as 0";
-    EXPECT_FLOAT_EQ(0.25f, field->text_color.g);
-    EXPECT_FLOAT_EQ(3.0f, field->text_offset.y);
+    EXPECT_EQ(12, UICompEditboxTestAccess(*field).max_chars);
+    EXPECT_FALSE(UICompEditboxTestAccess(*field).caps_only) << "a boolean reads as 0";
+    EXPECT_FLOAT_EQ(0.25f, UICompEditboxTestAccess(*field).text_color.g);
+    EXPECT_FLOAT_EQ(3.0f, UICompEditboxTestAccess(*field).text_offset.y);
     env.Get(field, "editbox.padding");
     EXPECT_EQ("4.5", env.Value());
     env.Get(field, "editbox.font");
@@ -377,8 +379,8 @@ TEST_F(UICompEditboxTest, ExportWritesWhatDiffersButNotTheTextAndReadsBack) {
     env.Set(t, "editbox.bm_cursor", "ui/caret.png");
     env.Set(t, "editbox.text", "Hi");
     field = env.Create<UICompEditbox>("EDITBOX", "name2");
-    EXPECT_STREQ("Hi", field->text) << "a template gives the starting text";
-    EXPECT_EQ(2, field->cursor_pos);
+    EXPECT_STREQ("Hi", field->GetText()) << "a template gives the starting text";
+    EXPECT_EQ(2, UICompEditboxTestAccess(*field).cursor_pos);
     EXPECT_EQ("CreateComp (\"Editbox\", \"name2\");\n", Export());
 
     ASSERT_TRUE(env.Run("SetProperty ('editbox.bm_cursor', 'ui/ca\"ret.png')"
@@ -397,7 +399,7 @@ TEST_F(UICompEditboxTest, ExportWritesWhatDiffersButNotTheTextAndReadsBack) {
               first);
     ASSERT_TRUE(env.Run(first));
     field = static_cast<UICompEditbox *>(env.set.active);
-    EXPECT_STREQ("ui/ca\"ret.png", field->bm_cursor->name);
+    EXPECT_STREQ("ui/ca\"ret.png", UICompEditboxTestAccess(*field).bm_cursor->name);
     EXPECT_EQ(first, Export());
 }
 

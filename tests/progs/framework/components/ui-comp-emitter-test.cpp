@@ -15,6 +15,7 @@
 #include "managers/audio-manager.h"
 #include "particles/part-fx-manager.h"
 #include "sound-record.h"
+#include "ui-comp-emitter-test-access.h"
 #include "ui-comp-test-env.h"
 
 namespace {
@@ -69,11 +70,11 @@ TEST_F(UICompEmitterTest, TimedBurstsKeepTheirRhythmWhateverTheFrameTime) {
     std::vector<int> fired_at;
     std::vector<float> born_ago;
     for (int update = 1; update <= 4; update++) {
-        int before = emitter->pool.NumActive();
+        int before = UICompEmitterTestAccess(*emitter).pool.NumActive();
         emitter->Update(0.3f);
-        if (emitter->pool.NumActive() > before) {
+        if (UICompEmitterTestAccess(*emitter).pool.NumActive() > before) {
             fired_at.push_back(update);
-            born_ago.push_back(Active(emitter->pool).back()->age);
+            born_ago.push_back(Active(UICompEmitterTestAccess(*emitter).pool).back()->age);
         }
     }
     // Timer 0.6 fires with 0.1 over, 0.4, then 0.7 with 0.2 over: each born the overshoot ago.
@@ -82,19 +83,19 @@ TEST_F(UICompEmitterTest, TimedBurstsKeepTheirRhythmWhateverTheFrameTime) {
     EXPECT_NEAR(0.1f, born_ago[0], 1e-5f);
     EXPECT_NEAR(0.2f, born_ago[1], 1e-5f);
     // At the pool's origin, which is drawn at the component's position.
-    EXPECT_FLOAT_EQ(0.0f, Active(emitter->pool).back()->position.x);
+    EXPECT_FLOAT_EQ(0.0f, Active(UICompEmitterTestAccess(*emitter).pool).back()->position.x);
 }
 
 TEST_F(UICompEmitterTest, AnInactiveEmitterMovesItsParticlesButFiresOnlyWhileEmitting) {
     ASSERT_TRUE(Use(kOneParticle));
     ASSERT_TRUE(env.Run("SetProperty ('emitter.time_interval', 0.1)"));
     emitter->Update(0.1f);
-    ASSERT_EQ(1, emitter->pool.NumActive());
-    Particle *first = Active(emitter->pool).front();
+    ASSERT_EQ(1, UICompEmitterTestAccess(*emitter).pool.NumActive());
+    Particle *first = Active(UICompEmitterTestAccess(*emitter).pool).front();
     emitter->SetActive(false);
     for (int i = 0; i < 5; i++)
         emitter->Update(0.1f);
-    EXPECT_EQ(1, emitter->pool.NumActive());
+    EXPECT_EQ(1, UICompEmitterTestAccess(*emitter).pool.NumActive());
     EXPECT_NEAR(0.5f, first->age, 1e-5f);
     env.recorder.Clear();
     emitter->Draw();
@@ -102,11 +103,11 @@ TEST_F(UICompEmitterTest, AnInactiveEmitterMovesItsParticlesButFiresOnlyWhileEmi
 
     ASSERT_TRUE(env.Run("SetProperty ('emitter.emitting', true)"));
     emitter->Update(0.1f);
-    EXPECT_EQ(2, emitter->pool.NumActive());
+    EXPECT_EQ(2, UICompEmitterTestAccess(*emitter).pool.NumActive());
     // Without an interval nothing is timed.
     ASSERT_TRUE(env.Run("SetProperty ('emitter.time_interval', 0)"));
     emitter->Update(1.0f);
-    EXPECT_EQ(2, emitter->pool.NumActive());
+    EXPECT_EQ(2, UICompEmitterTestAccess(*emitter).pool.NumActive());
 }
 
 TEST_F(UICompEmitterTest, TheInitialSimulationRunsStepsOfAFiftiethAndPlaysNoSound) {
@@ -124,10 +125,10 @@ TEST_F(UICompEmitterTest, TheInitialSimulationRunsStepsOfAFiftiethAndPlaysNoSoun
     ASSERT_TRUE(env.Run("SetProperty ('emitter.initial_simulation_time', 1.0)"));
     // Steps at 0, 0.05 ... 0.95: twenty bursts, one per step.
     int bursts = 0;
-    for (Particle *p : Active(emitter->pool))
+    for (Particle *p : Active(UICompEmitterTestAccess(*emitter).pool))
         bursts += p->emitter == fx->emitter;
     EXPECT_EQ(20, bursts);
-    EXPECT_FLOAT_EQ(1.0f, emitter->initial_simulation_time);
+    EXPECT_FLOAT_EQ(1.0f, UICompEmitterTestAccess(*emitter).initial_simulation_time);
     EXPECT_EQ(0, env.recorder.Count("PlaySound"));
     EXPECT_EQ(0, g_AudioManager.GetNumDelayedSounds());
     // Afterwards the emitter and the particles it carries sound again.
@@ -145,42 +146,42 @@ TEST_F(UICompEmitterTest, TheInitialSimulationRunsStepsOfAFiftiethAndPlaysNoSoun
 }
 
 TEST_F(UICompEmitterTest, ThePoolGrowsToTheEffectsEstimateAndToScriptSpawnsButNeverShrinks) {
-    EXPECT_EQ(UICompEmitter::INITIAL_POOL_SIZE, emitter->pool.Capacity());
+    EXPECT_EQ(UICompEmitter::INITIAL_POOL_SIZE, UICompEmitterTestAccess(*emitter).pool.Capacity());
     // Four particles a burst living two seconds.
     ASSERT_TRUE(Use("PartFXParm ('num_parts', 3) PartFXParm ('age_to_die', 2, 2)"));
     ASSERT_TRUE(env.Run("SetProperty ('emitter.time_interval', 0.0625)"));
     // (32 + 1) bursts x 4 particles.
-    EXPECT_EQ(132, emitter->pool.Capacity());
+    EXPECT_EQ(132, UICompEmitterTestAccess(*emitter).pool.Capacity());
     EXPECT_EQ(1, env.recorder.Count("Print", "Rescaling Emitter 'sparks' Particle pool 128 -> 132\n"));
     ASSERT_TRUE(env.Run("SetProperty ('emitter.time_interval', 1)"));
-    EXPECT_EQ(132, emitter->pool.Capacity());
+    EXPECT_EQ(132, UICompEmitterTestAccess(*emitter).pool.Capacity());
 
     PartFX *fx = emitter->GetEffect();
     emitter->SpawnFX(fx, Vector2(300.0f, 384.0f), 0.0f, 0.0f, true);
-    EXPECT_EQ(UICompEmitter::SCRIPT_POOL_SIZE, emitter->pool.Capacity());
-    EXPECT_EQ(3, emitter->pool.NumActive());
+    EXPECT_EQ(UICompEmitter::SCRIPT_POOL_SIZE, UICompEmitterTestAccess(*emitter).pool.Capacity());
+    EXPECT_EQ(3, UICompEmitterTestAccess(*emitter).pool.NumActive());
     emitter->SpawnBitmapParticle(nullptr, Vector2(256.0f, 384.0f), 1.0f);
-    EXPECT_EQ(UICompEmitter::SCRIPT_POOL_SIZE, emitter->pool.Capacity());
-    EXPECT_EQ(4, emitter->pool.NumActive());
+    EXPECT_EQ(UICompEmitter::SCRIPT_POOL_SIZE, UICompEmitterTestAccess(*emitter).pool.Capacity());
+    EXPECT_EQ(4, UICompEmitterTestAccess(*emitter).pool.NumActive());
     emitter->ResetParticles();
-    EXPECT_EQ(0, emitter->pool.NumActive());
+    EXPECT_EQ(0, UICompEmitterTestAccess(*emitter).pool.NumActive());
 }
 
 TEST_F(UICompEmitterTest, AskingForAGiantPoolGetsTheMostAnEmitterHasAndAWarning) {
     const std::string warning = "UICompEmitter: 'sparks' asks for a pool of 2147483647 particles; "
                                 "it gets 65536, the most an emitter has.\n";
     emitter->SetParticlePoolSize(INT_MAX);
-    EXPECT_EQ(UICompEmitter::MAX_POOL_SIZE, emitter->pool.Capacity());
+    EXPECT_EQ(UICompEmitter::MAX_POOL_SIZE, UICompEmitterTestAccess(*emitter).pool.Capacity());
     EXPECT_EQ(1, env.PopupCount(warning));
     emitter->SetParticlePoolSize(300);
-    EXPECT_EQ(300, emitter->pool.Capacity());
+    EXPECT_EQ(300, UICompEmitterTestAccess(*emitter).pool.Capacity());
     // An estimate that large is capped too: fifty long-lived definitions of 1536 particles.
     ASSERT_TRUE(Use("PartFXParm ('num_parts', 1000) PartFXParm ('age_to_die', 1e9, 1e9)\n"
                     "for i = 1, 49 do\n"
                     "  PartFXAddNew () PartFXParm ('num_parts', 1000) PartFXParm ('age_to_die', 1e9)\n"
                     "end\n"));
     ASSERT_TRUE(env.Run("SetProperty ('emitter.time_interval', 0.001)"));
-    EXPECT_EQ(UICompEmitter::MAX_POOL_SIZE, emitter->pool.Capacity());
+    EXPECT_EQ(UICompEmitter::MAX_POOL_SIZE, UICompEmitterTestAccess(*emitter).pool.Capacity());
 }
 
 TEST_F(UICompEmitterTest, ScriptBurstsLandWhereTheScreenPointIsInThePool) {
@@ -189,7 +190,7 @@ TEST_F(UICompEmitterTest, ScriptBurstsLandWhereTheScreenPointIsInThePool) {
     emitter->Draw(); // the dynamic scale is taken when drawing
     ASSERT_FLOAT_EQ(2.0f, emitter->GetDynamicScale());
     emitter->SpawnFX(emitter->GetEffect(), Vector2(300.0f, 374.0f), 0.25f, 0.0f, true);
-    Particle *p = Active(emitter->pool).back();
+    Particle *p = Active(UICompEmitterTestAccess(*emitter).pool).back();
     EXPECT_FLOAT_EQ(22.0f, p->position.x);
     EXPECT_FLOAT_EQ(-5.0f, p->position.y);
     EXPECT_FLOAT_EQ(0.25f, p->start_angle);
@@ -228,9 +229,9 @@ TEST_F(UICompEmitterTest, APoolIsDrawnAtTheComponentScaledFadedAndTurnedWithIt) 
 
     // A "cam" position set by a script is taken over by the placement on every frame.
     ASSERT_TRUE(env.Run("SetProperty ('emitter.cam', 5, 6)"));
-    EXPECT_FLOAT_EQ(6.0f, emitter->pool.GetPosition().y);
+    EXPECT_FLOAT_EQ(6.0f, UICompEmitterTestAccess(*emitter).pool.GetPosition().y);
     emitter->Draw();
-    EXPECT_FLOAT_EQ(-128.0f, emitter->pool.GetPosition().x);
+    EXPECT_FLOAT_EQ(-128.0f, UICompEmitterTestAccess(*emitter).pool.GetPosition().x);
 }
 
 TEST_F(UICompEmitterTest, WithoutSizeItDrawsAndScriptSpawnsNothing) {
@@ -242,11 +243,11 @@ TEST_F(UICompEmitterTest, WithoutSizeItDrawsAndScriptSpawnsNothing) {
     EXPECT_EQ(0, env.recorder.Count("DrawBitmapRS"));
     EXPECT_EQ(0, env.recorder.Count("PushTransform"));
     emitter->SpawnFX(emitter->GetEffect(), Vector2(300.0f, 384.0f), 0.0f, 0.0f, true);
-    EXPECT_EQ(1, emitter->pool.NumActive());
+    EXPECT_EQ(1, UICompEmitterTestAccess(*emitter).pool.NumActive());
     // A single particle goes to the origin: every number stays finite.
     Particle *p = emitter->SpawnBitmapParticle(nullptr, Vector2(300.0f, 384.0f), 1.0f);
     EXPECT_FLOAT_EQ(0.0f, p->position.x);
-    EXPECT_TRUE(std::isfinite(emitter->pool.GetPosition().x));
+    EXPECT_TRUE(std::isfinite(UICompEmitterTestAccess(*emitter).pool.GetPosition().x));
 }
 
 TEST_F(UICompEmitterTest, TheEffectsBitmapsFollowTheScreensResources) {
@@ -279,7 +280,7 @@ TEST_F(UICompEmitterTest, DraggingInTheEditModeSetsTheIntervalAcrossTheDisplay) 
     for (float x : {0.0f, 512.0f, 1024.0f}) {
         env.host.cursor = Vector2(x, 100.0f);
         emitter->OnEditDrag(0.016f);
-        EXPECT_FLOAT_EQ(2.0f * x / 1024.0f, emitter->time_interval) << x;
+        EXPECT_FLOAT_EQ(2.0f * x / 1024.0f, UICompEmitterTestAccess(*emitter).time_interval) << x;
     }
     ProgramRecord()->parms.width = width;
 }
@@ -304,7 +305,7 @@ TEST_F(UICompEmitterTest, ItsPropertiesReadBackAndStrangeNamesAreReported) {
     }
     EXPECT_EQ(0, env.Get(emitter, "emitter.cam"));
     ASSERT_TRUE(env.Run("SetProperty ('emitter.emitting', 0)"));
-    EXPECT_FALSE(emitter->emitting);
+    EXPECT_FALSE(UICompEmitterTestAccess(*emitter).emitting);
 
     UICompEmitter *bare = env.Create<UICompEmitter>("EMITTER", "bare");
     EXPECT_EQ(1, env.Get(bare, "emitter.fx"));
@@ -320,7 +321,7 @@ TEST_F(UICompEmitterTest, CopiesTakeTheEffectAndTimesButNotTheSwitchOrTheParticl
     ASSERT_TRUE(env.Run("SetProperty ('emitter.time_interval', 0.5)"
                         "SetProperty ('emitter.emitting', 1)"
                         "SetProperty ('emitter.initial_simulation_time', 0.5)"));
-    ASSERT_GT(emitter->pool.NumActive(), 0);
+    ASSERT_GT(UICompEmitterTestAccess(*emitter).pool.NumActive(), 0);
     UIComp *parent = env.Create("IMAGE", "frame");
     emitter->SetParent(parent);
     std::unique_ptr<UIComp> clone(emitter->Clone("copy"));
@@ -328,10 +329,10 @@ TEST_F(UICompEmitterTest, CopiesTakeTheEffectAndTimesButNotTheSwitchOrTheParticl
     UICompEmitter *copy = static_cast<UICompEmitter *>(clone.get());
     EXPECT_STREQ("copy", copy->GetName());
     EXPECT_EQ(emitter->GetEffect(), copy->GetEffect());
-    EXPECT_FLOAT_EQ(0.5f, copy->time_interval);
-    EXPECT_FLOAT_EQ(0.5f, copy->initial_simulation_time);
-    EXPECT_FALSE(copy->emitting);
-    EXPECT_EQ(0, copy->pool.NumActive());
+    EXPECT_FLOAT_EQ(0.5f, UICompEmitterTestAccess(*copy).time_interval);
+    EXPECT_FLOAT_EQ(0.5f, UICompEmitterTestAccess(*copy).initial_simulation_time);
+    EXPECT_FALSE(UICompEmitterTestAccess(*copy).emitting);
+    EXPECT_EQ(0, UICompEmitterTestAccess(*copy).pool.NumActive());
     EXPECT_EQ(parent, copy->GetParent());
     // A template of another kind copies nothing.
     EXPECT_FALSE(copy->CopyFrom(parent));
@@ -370,14 +371,14 @@ TEST_F(UICompEmitterTest, AnExportedEmitterLoadsBackAsItWasAndExportsTheSameByte
     EXPECT_EQ(first, second);
     UICompEmitter *back = static_cast<UICompEmitter *>(env.set.FindComp("plain"));
     ASSERT_NE(nullptr, back);
-    EXPECT_FALSE(back->emitting);
+    EXPECT_FALSE(UICompEmitterTestAccess(*back).emitting);
     UICompEmitter *full_back = static_cast<UICompEmitter *>(env.set.FindComp("full"));
-    EXPECT_TRUE(full_back->emitting);
+    EXPECT_TRUE(UICompEmitterTestAccess(*full_back).emitting);
     EXPECT_STREQ(fx.c_str(), full_back->GetEffect()->name);
 
     // A template's effect is not written again.
     UIComp *model = env.AddTemplate("EMITTER", "Glow");
-    static_cast<UICompEmitter *>(model)->fx = full_back->fx;
+    UICompEmitterTestAccess(*static_cast<UICompEmitter *>(model)).fx = full_back->GetEffect();
     UIComp *derived = env.Create("EMITTER", "derived");
     ASSERT_TRUE(derived->CopyFrom(model));
     EXPECT_EQ(std::string::npos, Export(derived).find("emitter.fx"));

@@ -14,6 +14,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "korva-names.h"
+#include "ui-comp-image-test-access.h"
 #include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
@@ -46,7 +47,7 @@ class UICompImageTest : public ::testing::Test {
     int FrameAfter(float t) {
         UICompTestAccess(image).loop_timer = 0.0f;
         image->Update(t);
-        return image->frame;
+        return UICompImageTestAccess(*image).frame;
     }
 
     std::vector<KvRecorder::Call> Draw() {
@@ -76,15 +77,15 @@ TEST_F(UICompImageTest, TheBitmapSizesTheImageAndAnImageWithoutOneIsSixteenSquar
     EXPECT_FLOAT_EQ(40.0f, image->GetHeight());
     // A missing file gives a bitmap of no size.
     ASSERT_TRUE(env.Run("SetProperty ('scale', 1) SetProperty ('image.bitmap', 'ui/missing.png')"));
-    ASSERT_NE(nullptr, image->bitmap);
-    EXPECT_EQ(0, image->bitmap->width);
+    ASSERT_NE(nullptr, UICompImageTestAccess(*image).bitmap);
+    EXPECT_EQ(0, UICompImageTestAccess(*image).bitmap->width);
     EXPECT_FLOAT_EQ(16.0f, image->GetWidth());
     EXPECT_FLOAT_EQ(16.0f, image->GetHeight());
 }
 
 TEST_F(UICompImageTest, LoopsAndPingPongsStepThroughTheFramesWithARestOnTheLast) {
     SequenceRecord seq({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 30.0f);
-    image->bitmap = &seq.bitmap;
+    UICompImageTestAccess(*image).bitmap = &seq.bitmap;
     struct Case {
         int32_t mode;
         float pause;
@@ -99,30 +100,30 @@ TEST_F(UICompImageTest, LoopsAndPingPongsStepThroughTheFramesWithARestOnTheLast)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " at " << c.t);
-        image->anim_mode = c.mode;
-        image->anim_pause_time = c.pause;
+        UICompImageTestAccess(*image).anim_mode = c.mode;
+        UICompImageTestAccess(*image).anim_pause_time = c.pause;
         EXPECT_EQ(c.frame, FrameAfter(c.t));
     }
 }
 
 TEST_F(UICompImageTest, ASinglePassStopsOnTheLastFrameUntilTheKeyIsSetBack) {
     SequenceRecord seq({0, 1, 2, 3}, 30.0f);
-    image->bitmap = &seq.bitmap;
+    UICompImageTestAccess(*image).bitmap = &seq.bitmap;
     ASSERT_TRUE(env.Run("SetProperty ('image.anim_mode', 'LOOP_ONCE')"));
     for (int i = 0; i < 30; i++)
         image->Update(0.1f);
-    EXPECT_EQ(3, image->frame);
+    EXPECT_EQ(3, UICompImageTestAccess(*image).frame);
     EXPECT_FLOAT_EQ(1.0f, UICompTestAccess(image).loop_timer)
         << "the clock stops at the end of the pass";
     ASSERT_TRUE(env.Run("SetProperty ('image.anim_key', 0)"));
     image->Update(0.3f);
-    EXPECT_EQ(1, image->frame);
+    EXPECT_EQ(1, UICompImageTestAccess(*image).frame);
 }
 
 TEST_F(UICompImageTest, TheNonlinearModeShowsEachFrameAtTheTimeOfItsSourceNumber) {
     SequenceRecord seq({0, 15, 44}, 30.0f);
-    image->bitmap = &seq.bitmap;
-    image->anim_mode = IMAGE_ANIM_LOOP_FOREVER_NONLINEAR;
+    UICompImageTestAccess(*image).bitmap = &seq.bitmap;
+    UICompImageTestAccess(*image).anim_mode = IMAGE_ANIM_LOOP_FOREVER_NONLINEAR;
     struct Case {
         float t;
         int frame;
@@ -130,7 +131,7 @@ TEST_F(UICompImageTest, TheNonlinearModeShowsEachFrameAtTheTimeOfItsSourceNumber
     for (const Case &c : cases) {
         SCOPED_TRACE(c.t);
         EXPECT_EQ(c.frame, FrameAfter(c.t));
-        EXPECT_FLOAT_EQ(1.5f, image->anim_loop_time);
+        EXPECT_FLOAT_EQ(1.5f, UICompImageTestAccess(*image).anim_loop_time);
     }
 }
 
@@ -151,10 +152,10 @@ TEST_F(UICompImageTest, WithoutFramesOrLoopTimeTheImageStaysOnTheFirstFrame) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        image->bitmap = c.bitmap;
-        image->anim_mode = c.mode;
-        image->anim_loop_time = c.loop_time;
-        image->frame = 3;
+        UICompImageTestAccess(*image).bitmap = c.bitmap;
+        UICompImageTestAccess(*image).anim_mode = c.mode;
+        UICompImageTestAccess(*image).anim_loop_time = c.loop_time;
+        UICompImageTestAccess(*image).frame = 3;
         EXPECT_EQ(0, FrameAfter(0.5f));
     }
 }
@@ -173,7 +174,7 @@ TEST_F(UICompImageTest, AnimModeWordsReadBackInTheirOwnFormAndAnUnknownOneWarns)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.word);
-        image->anim_mode = IMAGE_ANIM_PINGPONG;
+        UICompImageTestAccess(*image).anim_mode = IMAGE_ANIM_PINGPONG;
         env.recorder.Clear();
         env.Set(image, "image.anim_mode", c.word);
         ASSERT_EQ(1, env.Get(image, "image.anim_mode"));
@@ -192,18 +193,18 @@ TEST_F(UICompImageTest, AFrameNumberHoldsTheImageOnAnExistingFrameOnly) {
                                         Rgba{(uint8_t)(80 * i), 0, 0, 255}));
     ASSERT_TRUE(env.Run("SetProperty ('cache_mode', 'PRELOAD')"
                         "SetProperty ('image.bitmap', 'ui/walk_*.png', 3)"));
-    ASSERT_NE(nullptr, image->bitmap);
-    ASSERT_EQ(3, image->bitmap->frame_count);
-    EXPECT_EQ(IMAGE_ANIM_LOOP_FOREVER, image->anim_mode);
+    ASSERT_NE(nullptr, UICompImageTestAccess(*image).bitmap);
+    ASSERT_EQ(3, UICompImageTestAccess(*image).bitmap->frame_count);
+    EXPECT_EQ(IMAGE_ANIM_LOOP_FOREVER, UICompImageTestAccess(*image).anim_mode);
     EXPECT_EQ(std::vector<std::string>{"Trying to set image bitmap ui/walk_*.png with "
                                        "non-existent frame 3 for comp pic"},
               env.Popups());
 
     ASSERT_TRUE(env.Run("SetProperty ('image.bitmap', 'ui/walk_*.png', 2)"));
-    EXPECT_EQ(IMAGE_ANIM_STATIC, image->anim_mode);
-    EXPECT_EQ(2, image->frame);
+    EXPECT_EQ(IMAGE_ANIM_STATIC, UICompImageTestAccess(*image).anim_mode);
+    EXPECT_EQ(2, UICompImageTestAccess(*image).frame);
     image->Update(0.4f);
-    EXPECT_EQ(2, image->frame) << "a static image does not animate";
+    EXPECT_EQ(2, UICompImageTestAccess(*image).frame) << "a static image does not animate";
     EXPECT_NE(std::string::npos,
               Export().find("SetProperty (\"image.bitmap\", \"ui/walk_*.png\", 2);\n"));
 }
@@ -211,7 +212,7 @@ TEST_F(UICompImageTest, AFrameNumberHoldsTheImageOnAnExistingFrameOnly) {
 TEST_F(UICompImageTest, AFailedLookupKeepsTheShownBitmapAndANullOneClearsIt) {
     env.OnScreen(image, true);
     ASSERT_TRUE(env.Run("SetProperty ('image.bitmap', 'ui/pic.png')"));
-    KvBitmap *shown = image->bitmap;
+    KvBitmap *shown = UICompImageTestAccess(*image).bitmap;
     ASSERT_NE(nullptr, shown);
     EXPECT_FLOAT_EQ(30.0f, image->GetWidth());
 
@@ -221,13 +222,13 @@ TEST_F(UICompImageTest, AFailedLookupKeepsTheShownBitmapAndANullOneClearsIt) {
     env.Set(image, "image.bitmap", "ui/other.png");
     env.Set(image, "image.bitmap_switch", "ui/other.png");
     kv->LoadBitmap = load;
-    EXPECT_EQ(shown, image->bitmap);
+    EXPECT_EQ(shown, UICompImageTestAccess(*image).bitmap);
     EXPECT_TRUE(env.Popups().empty());
 
     // A screen that hands no bitmap shows none: the reference goes, nothing is drawn or saved.
     env.recorder.Clear();
     image->SetBitmap(nullptr);
-    EXPECT_EQ(nullptr, image->bitmap);
+    EXPECT_EQ(nullptr, UICompImageTestAccess(*image).bitmap);
     EXPECT_EQ(1, env.recorder.Count("ReleaseBitmap", "ui/pic.png"));
     EXPECT_FLOAT_EQ(16.0f, image->GetWidth());
     EXPECT_EQ(-1, FindCall(Draw(), "DrawBitmapRS"));
@@ -261,7 +262,7 @@ TEST_F(UICompImageTest, DrawsCentredAtItsScaleAndPutsTheDepthBack) {
 
     // Without a bitmap: no draw either.
     image->SetAlpha(1.0f);
-    image->bitmap = nullptr;
+    UICompImageTestAccess(*image).bitmap = nullptr;
     EXPECT_EQ(-1, FindCall(Draw(), "DrawBitmapRS"));
 }
 
@@ -278,7 +279,7 @@ struct EdgeProbe {
 TEST_F(UICompImageTest, MirroredModesExchangeOnePairOfTextureEdgesForTheDraw) {
     ASSERT_TRUE(env.Run("SetProperty ('cache_mode', 'PRELOAD')"
                         "SetProperty ('image.bitmap', 'ui/pic.png')"));
-    KvBitmap *bitmap = image->bitmap;
+    KvBitmap *bitmap = UICompImageTestAccess(*image).bitmap;
     bitmap->hw.u0 = 0.1f;
     bitmap->hw.u1 = 0.9f;
     bitmap->hw.v0 = 0.2f;
@@ -373,12 +374,12 @@ TEST_F(UICompImageTest, NamesWithoutThePrefixAreUnknownAndQuotedWhole) {
                   "UICompImage::SetProperty: Unknown Property 'frames' for UIComp 'pic'\n",
                   "UICompImage::GetProperty: Unknown Property 'img'\n"}),
               env.Popups());
-    EXPECT_EQ(nullptr, image->bitmap);
+    EXPECT_EQ(nullptr, UICompImageTestAccess(*image).bitmap);
 }
 
 TEST_F(UICompImageTest, ExportWritesWhatDiffersFromTheTemplateAndReadsBackTheSame) {
     UICompImage *t = static_cast<UICompImage *>(env.AddTemplate("IMAGE", "DefaultIMAGE"));
-    t->anim_loop_time = 2.0f;
+    UICompImageTestAccess(*t).anim_loop_time = 2.0f;
     image = env.Create<UICompImage>("IMAGE", "pic2");
     ASSERT_TRUE(env.Run("SetProperty ('image.bitmap', 'ui/pic.png')"
                         "SetProperty ('image.anim_loop_time', 0.25)"
@@ -392,8 +393,9 @@ TEST_F(UICompImageTest, ExportWritesWhatDiffersFromTheTemplateAndReadsBackTheSam
               "SetProperty (\"image.anim_mode\", \"PINGPONG\");\n",
               first);
     UIComp *copy = image->Clone("pic3");
-    EXPECT_EQ(IMAGE_ANIM_PINGPONG, static_cast<UICompImage *>(copy)->anim_mode);
-    EXPECT_EQ(image->bitmap, static_cast<UICompImage *>(copy)->bitmap);
+    EXPECT_EQ(IMAGE_ANIM_PINGPONG,
+              UICompImageTestAccess(*static_cast<UICompImage *>(copy)).anim_mode);
+    EXPECT_EQ(UICompImageTestAccess(*image).bitmap, static_cast<UICompImage *>(copy)->GetBitmap());
     delete copy;
 
     ASSERT_TRUE(env.Run(first));

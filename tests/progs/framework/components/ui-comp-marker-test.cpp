@@ -9,6 +9,7 @@
 
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
+#include "ui-comp-marker-test-access.h"
 #include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
@@ -72,12 +73,12 @@ TEST_F(UICompMarkerTest, OpeningAndClosingTheScissorAreExclusive) {
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.property << " " << c.value);
         env.Set(marker, c.property, c.value);
-        EXPECT_EQ(c.enables, marker->enables_scissor_rectangle);
-        EXPECT_EQ(c.disables, marker->disables_scissor_rectangle);
+        EXPECT_EQ(c.enables, UICompMarkerTestAccess(*marker).enables_scissor_rectangle);
+        EXPECT_EQ(c.disables, UICompMarkerTestAccess(*marker).disables_scissor_rectangle);
     }
     // Lua truth: a 0 is true.
     env.Set(marker, "marker.push_transform", 0);
-    EXPECT_TRUE(marker->push_transform);
+    EXPECT_TRUE(UICompMarkerTestAccess(*marker).push_transform);
 }
 
 TEST_F(UICompMarkerTest, TheScissorCoversTheBoxAndTheTransformScalesAboutThePosition) {
@@ -118,21 +119,22 @@ TEST_F(UICompMarkerTest, TheEditDragGivesTheUnscaledBoxAndNothingWithoutAScale) 
     marker->UpdateSize();
     env.host.cursor = Vector2(512.0f + 30.0f, 384.0f + 50.0f);
     marker->OnEditDrag(0.016f);
-    EXPECT_FLOAT_EQ(30.0f, marker->area_width);
-    EXPECT_FLOAT_EQ(25.0f, marker->area_height);
+    EXPECT_FLOAT_EQ(30.0f, UICompMarkerTestAccess(*marker).area_width);
+    EXPECT_FLOAT_EQ(25.0f, UICompMarkerTestAccess(*marker).area_height);
     env.Set(marker, "scale", 0);
     marker->UpdateSize();
     marker->OnEditDrag(0.016f);
-    EXPECT_FLOAT_EQ(30.0f, marker->area_width);
-    EXPECT_FLOAT_EQ(25.0f, marker->area_height);
+    EXPECT_FLOAT_EQ(30.0f, UICompMarkerTestAccess(*marker).area_width);
+    EXPECT_FLOAT_EQ(25.0f, UICompMarkerTestAccess(*marker).area_height);
 }
 
 TEST_F(UICompMarkerTest, ExportWritesFlagsAsBooleansAndTidiesTinyTransformValues) {
     UICompMarker *t = static_cast<UICompMarker *>(env.AddTemplate("MARKER", "DefaultMARKER"));
-    t->enables_scissor_rectangle = true;
-    t->transform_angle.z = 0.5f;
+    UICompMarkerTestAccess(*t).enables_scissor_rectangle = true;
+    UICompMarkerTestAccess(*t).transform_angle.z = 0.5f;
     marker = env.Create<UICompMarker>("MARKER", "mark2");
-    EXPECT_FALSE(marker->enables_scissor_rectangle) << "a template's flags are not copied";
+    EXPECT_FALSE(UICompMarkerTestAccess(*marker).enables_scissor_rectangle)
+        << "a template's flags are not copied";
     ASSERT_TRUE(env.Run("SetProperty ('marker.area_height', 10)"
                         "SetProperty ('marker.pop_transform', true)"
                         "SetProperty ('marker.transform_angle.z', 1e-7)"
@@ -147,12 +149,13 @@ TEST_F(UICompMarkerTest, ExportWritesFlagsAsBooleansAndTidiesTinyTransformValues
               first);
     ASSERT_TRUE(env.Run(first));
     marker = static_cast<UICompMarker *>(env.set.active);
-    EXPECT_FALSE(marker->enables_scissor_rectangle);
+    EXPECT_FALSE(UICompMarkerTestAccess(*marker).enables_scissor_rectangle);
     EXPECT_EQ(first, Export());
 
     UIComp *copy = marker->Clone("copy");
-    EXPECT_TRUE(static_cast<UICompMarker *>(copy)->pop_transform);
-    EXPECT_FLOAT_EQ(3.0f, static_cast<UICompMarker *>(copy)->transform_scale.y);
+    EXPECT_TRUE(UICompMarkerTestAccess(*static_cast<UICompMarker *>(copy)).pop_transform);
+    EXPECT_FLOAT_EQ(3.0f,
+                    UICompMarkerTestAccess(*static_cast<UICompMarker *>(copy)).transform_scale.y);
     delete copy;
 
     env.recorder.Clear();
@@ -176,8 +179,8 @@ TEST_F(UICompMarkerTest, AFitTypeLeavesOutASideOfNoSize) {
     UICompTestAccess(marker).scale_type = UICOMP_SCALE_FIT_INSIDE_SCREEN;
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
-        marker->area_width = c.w;
-        marker->area_height = c.h;
+        UICompMarkerTestAccess(*marker).area_width = c.w;
+        UICompMarkerTestAccess(*marker).area_height = c.h;
         marker->UpdateSize();
         EXPECT_FLOAT_EQ(c.scale, marker->GetDynamicScale());
     }

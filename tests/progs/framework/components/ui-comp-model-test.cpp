@@ -14,6 +14,7 @@
 #include "bitmap.h"
 #include "components/ui-comp-export.h"
 #include "models/model-manager.h"
+#include "ui-comp-model-test-access.h"
 #include "ui-comp-test-env.h"
 
 namespace {
@@ -84,7 +85,7 @@ TEST_F(UICompModelTest, WithoutAModelItIsSixteenSquareDrawsNothingAndIsInView) {
 
     // A file that does not read gives an inside-out box: the size is still 16, not -2000000.
     ASSERT_TRUE(env.Run("SetProperty ('model.model', 'models/none.xml')"));
-    ASSERT_NE(nullptr, comp->model);
+    ASSERT_NE(nullptr, comp->GetModel());
     EXPECT_EQ(16.0f, comp->GetWidth());
     EXPECT_EQ(16.0f, comp->GetHeight());
     EXPECT_EQ(1, env.PopupCount("Model 'models/none.xml' is missing SURFACES array."));
@@ -140,24 +141,24 @@ TEST_F(UICompModelTest, EachComponentCopyAndCloneHoldsOneReference) {
 
     auto *other = env.Create<UICompModel>("MODEL", "other");
     other->SetModel("models/box.xml");
-    EXPECT_EQ(comp->model, other->model) << "one model shared";
+    EXPECT_EQ(comp->GetModel(), other->GetModel()) << "one model shared";
     EXPECT_EQ(2, References("models/box.xml"));
     other->SetModel("models/flat.xml");
     EXPECT_EQ(1, References("models/box.xml"));
     EXPECT_EQ(8.0f, other->GetWidth());
-    ASSERT_NE(nullptr, comp->model->surfaces[0]) << "the first component's model is intact";
+    ASSERT_NE(nullptr, comp->GetModel()->surfaces[0]) << "the first component's model is intact";
 
-    comp->transform_angle = Vector3(0.1f, 0.2f, 0.3f);
+    UICompModelTestAccess(*comp).transform_angle = Vector3(0.1f, 0.2f, 0.3f);
     UIComp *clone = env.set.Add(comp->Clone("copy"));
-    EXPECT_EQ(comp->model, static_cast<UICompModel *>(clone)->model);
-    EXPECT_EQ(0.3f, static_cast<UICompModel *>(clone)->transform_angle.z);
+    EXPECT_EQ(comp->GetModel(), static_cast<UICompModel *>(clone)->GetModel());
+    EXPECT_EQ(0.3f, UICompModelTestAccess(*static_cast<UICompModel *>(clone)).transform_angle.z);
     EXPECT_EQ(2, References("models/box.xml"));
 
     // A template's model goes to the components made from it, each with its own reference.
     auto *base = static_cast<UICompModel *>(env.AddTemplate("MODEL", "DefaultModel"));
     base->SetModel("models/flat.xml");
     auto *made = env.Create<UICompModel>("MODEL", "made");
-    EXPECT_EQ(base->model, made->model);
+    EXPECT_EQ(base->GetModel(), made->GetModel());
     EXPECT_EQ(3, References("models/flat.xml"));
     EXPECT_EQ(std::string::npos, Export(made).find("model.model")) << "the template's own model";
     made->CopyFrom(comp);
@@ -172,7 +173,7 @@ TEST_F(UICompModelTest, EachComponentCopyAndCloneHoldsOneReference) {
 
 TEST_F(UICompModelTest, TheTexturesFollowTheScreenAndAModelChangedOnAnEnteredScreen) {
     comp->SetModel("models/box.xml");
-    KvBitmap *wood = comp->model->materials[0]->texture;
+    KvBitmap *wood = comp->GetModel()->materials[0]->texture;
     ASSERT_NE(nullptr, wood);
     int held = wood->ref_count; // the model's own reference
     env.OnScreen(comp, false);
@@ -184,7 +185,7 @@ TEST_F(UICompModelTest, TheTexturesFollowTheScreenAndAModelChangedOnAnEnteredScr
     comp->SetModel("models/flat.xml");
     EXPECT_EQ(nullptr, g_ModelManager.FindModel("models/box.xml"));
     comp->SetModel("models/box.xml");
-    wood = comp->model->materials[0]->texture;
+    wood = comp->GetModel()->materials[0]->texture;
     EXPECT_EQ(held + 1, wood->ref_count);
     comp->ManageResources(UICOMP_RESOURCES_RELEASE);
     env.set.resources_loaded = false;
@@ -221,7 +222,7 @@ TEST_F(UICompModelTest, UnknownNamesWarnWithTheNamePastThePrefixOrWhole) {
         EXPECT_EQ(0, env.Get(comp, c.property));
         EXPECT_EQ(c.get_popups, env.Popups()) << c.property;
     }
-    EXPECT_EQ(0.5f, comp->transform_angle.x);
+    EXPECT_EQ(0.5f, UICompModelTestAccess(*comp).transform_angle.x);
     ASSERT_EQ(1, env.Get(comp, "model.model"));
     EXPECT_EQ("models/box.xml", env.Value());
 }
@@ -243,7 +244,7 @@ TEST_F(UICompModelTest, AUIFileExportsRunsAndExportsToTheSameBytes) {
     ASSERT_TRUE(env.Run(first));
     auto *again = static_cast<UICompModel *>(env.set.active);
     ASSERT_NE(comp, again);
-    EXPECT_EQ(comp->model, again->model);
+    EXPECT_EQ(comp->GetModel(), again->GetModel());
     EXPECT_EQ(first, Export(again));
 }
 

@@ -9,6 +9,7 @@
 
 #include "bitmap.h"
 #include "components/ui-comp-export.h"
+#include "ui-comp-ninepatch-test-access.h"
 #include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
@@ -94,7 +95,7 @@ TEST_F(UICompNinePatchTest,
     WithBitmap();
     ASSERT_TRUE(env.Run("SetProperty ('ninepatch.client_size', 80.9, 80) SetProperty ('scale', 2)"
                         "SetProperty ('position', 0.25, 0.5)"));
-    EXPECT_EQ(80, patch->client_width);
+    EXPECT_EQ(80, UICompNinePatchTestAccess(*patch).client_width);
     EXPECT_FLOAT_EQ(200.0f, patch->GetWidth());
     auto quads = Quads();
     ASSERT_EQ(9u, quads.size());
@@ -111,7 +112,7 @@ TEST_F(UICompNinePatchTest, WithoutAFrameBitmapItIsOnePixelAndDrawsNothing) {
     EXPECT_TRUE(Quads().empty());
     // A missing file is a bitmap of no size: the same, not a negative size.
     ASSERT_TRUE(env.Run("SetProperty ('ninepatch.bitmap', 'ui/missing.png')"));
-    ASSERT_NE(nullptr, patch->bitmap);
+    ASSERT_NE(nullptr, UICompNinePatchTestAccess(*patch).bitmap);
     EXPECT_FLOAT_EQ(1.0f, patch->GetWidth());
     EXPECT_FLOAT_EQ(1.0f, patch->GetHeight());
     EXPECT_TRUE(Quads().empty());
@@ -149,8 +150,8 @@ TEST_F(UICompNinePatchTest, TheEditDragSizesTheClientAreaToReachTheCursor) {
     ASSERT_TRUE(env.Run("SetProperty ('position', 0.5, 0.5) SetProperty ('align', 'HCENTER')"));
     env.host.cursor = Vector2(512.0f + 60.0f, 384.0f - 45.5f);
     patch->OnEditDrag(0.016f);
-    EXPECT_EQ(100, patch->client_width);
-    EXPECT_EQ(25, patch->client_height);
+    EXPECT_EQ(100, UICompNinePatchTestAccess(*patch).client_width);
+    EXPECT_EQ(25, UICompNinePatchTestAccess(*patch).client_height);
 }
 
 TEST_F(UICompNinePatchTest, PropertiesExportInTheirOrderAndReadBackTheSame) {
@@ -174,8 +175,9 @@ TEST_F(UICompNinePatchTest, PropertiesExportInTheirOrderAndReadBackTheSame) {
     EXPECT_EQ(first, Export());
 
     UIComp *copy = patch->Clone("copy");
-    EXPECT_EQ(30, static_cast<UICompNinePatch *>(copy)->client_width);
-    EXPECT_FLOAT_EQ(94.5f, static_cast<UICompNinePatch *>(copy)->client_rect[3]);
+    EXPECT_EQ(30, UICompNinePatchTestAccess(*static_cast<UICompNinePatch *>(copy)).client_width);
+    EXPECT_FLOAT_EQ(
+        94.5f, UICompNinePatchTestAccess(*static_cast<UICompNinePatch *>(copy)).client_rect[3]);
     delete copy;
 
     env.recorder.Clear();

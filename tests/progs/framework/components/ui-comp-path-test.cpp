@@ -15,6 +15,7 @@
 #include "components/ui-comp-export.h"
 #include "korva-names.h"
 #include "screen-manager-test-access.h"
+#include "ui-comp-path-test-access.h"
 #include "ui-comp-test-env.h"
 
 namespace {
@@ -67,8 +68,8 @@ class UICompPathTest : public ::testing::Test {
 
     std::vector<Vector2> Positions() const {
         std::vector<Vector2> shown;
-        for (int i = 0; i < path->points.Count(); i++)
-            shown.push_back(path->points[i].position);
+        for (int i = 0; i < UICompPathTestAccess(*path).points.Count(); i++)
+            shown.push_back(UICompPathTestAccess(*path).points[i].position);
         return shown;
     }
 
@@ -83,8 +84,8 @@ void ExpectPoint(float x, float y, const Vector2 &p, const std::string &what) {
 
 TEST_F(UICompPathTest, LoadingDerivesDirectionsDistancesAndCorners) {
     Corner();
-    ASSERT_EQ(3, path->points.Count());
-    const PathPoint *p = path->points.Data();
+    ASSERT_EQ(3, UICompPathTestAccess(*path).points.Count());
+    const PathPoint *p = UICompPathTestAccess(*path).points.Data();
     EXPECT_FLOAT_EQ(0.0f, p[0].distance);
     EXPECT_FLOAT_EQ(100.0f, p[1].distance);
     EXPECT_FLOAT_EQ(200.0f, p[2].distance);
@@ -178,7 +179,7 @@ TEST_F(UICompPathTest, PropertiesAddAndReadPointsAndTheirCount) {
     ASSERT_TRUE(env.Run("count = GetProperty ('path.num_points')"
                         "x, y = GetProperty ('path.point[2]')"
                         "SetProperty ('path.num_points', 7)"));
-    EXPECT_EQ(3, path->points.Count());
+    EXPECT_EQ(3, UICompPathTestAccess(*path).points.Count());
     ASSERT_TRUE(env.Run("assert (count == 3, count) assert (x == 100 and y == 100, x .. ' ' .. y)"));
     // Outside the points: nothing read, a warning; the other names are unknown.
     EXPECT_EQ(0, env.Get(path, "path.point[3]"));
@@ -197,7 +198,7 @@ TEST_F(UICompPathTest, ExportWritesEveryPointEvenWhenTheTemplateHasThem) {
     UIComp *defaults = env.AddTemplate("PATH", "DefaultPath");
     env.Set(defaults, "path.point", 1.5, 2);
     UICompPath *copy = env.Create<UICompPath>("PATH", "copy");
-    ASSERT_EQ(1, copy->points.Count());
+    ASSERT_EQ(1, UICompPathTestAccess(*copy).points.Count());
     env.Set(copy, "path.point", -3, 40.25);
     UIExportWriter out;
     copy->Export(out);
@@ -215,12 +216,12 @@ TEST_F(UICompPathTest, CopiesAndClonesCarryThePointsWithTheirDerivedFields) {
     UIComp *clone = path->Clone("track2");
     UICompPath *copy = static_cast<UICompPath *>(clone);
     ASSERT_EQ(UICOMP_PATH, copy->GetType());
-    ASSERT_EQ(3, copy->points.Count());
+    ASSERT_EQ(3, UICompPathTestAccess(*copy).points.Count());
     EXPECT_FLOAT_EQ(200.0f, copy->GetLength());
-    ExpectPoint(-50, 50, copy->points[1].corner, "copied corner");
+    ExpectPoint(-50, 50, UICompPathTestAccess(*copy).points[1].corner, "copied corner");
     // The copy is its own: editing it leaves the original alone.
-    copy->points[0].position = Vector2(5, 5);
-    ExpectPoint(0, 0, path->points[0].position, "original");
+    UICompPathTestAccess(*copy).points[0].position = Vector2(5, 5);
+    ExpectPoint(0, 0, UICompPathTestAccess(*path).points[0].position, "original");
     delete clone;
 }
 
@@ -232,7 +233,7 @@ TEST_F(UICompPathTest, DrawsOnlyInTheEditModeWithSegmentsProbeCurveAndPoints) {
 
     env.host.edit_mode = true;
     env.host.cursor = Vector2(2 * (150 + 40), 0); // the probe at distance 150
-    path->selected_point = 1;
+    UICompPathTestAccess(*path).selected_point = 1;
     env.recorder.Clear();
     path->Draw();
     auto lines = env.recorder.Calls("DrawLine");
@@ -266,7 +267,7 @@ TEST_F(UICompPathTest, AVeryLongPathIsDrawnInABoundedNumberOfPieces) {
     env.host.edit_mode = true;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.length);
-        path->points.Clear();
+        UICompPathTestAccess(*path).points.Clear();
         path->AddPoint(Vector2(0, 0));
         path->AddPoint(Vector2(c.length, 0));
         path->OnLoaded();
@@ -287,21 +288,22 @@ TEST_F(UICompPathTest, ClicksSelectNearPointsInsertIntoNearSegmentsOrAppend) {
     Corner();
     // 4 from the second point: selected, nothing added.
     EXPECT_TRUE(Pointer(KV_EVENT_BUTTON_DOWN, 256 + 100 - 4, 384));
-    EXPECT_EQ(1, path->selected_point);
-    EXPECT_EQ(3, path->points.Count());
+    EXPECT_EQ(1, UICompPathTestAccess(*path).selected_point);
+    EXPECT_EQ(3, UICompPathTestAccess(*path).points.Count());
     // 3 below the first segment: a point there, after its start.
     Pointer(KV_EVENT_BUTTON_DOWN, 256 + 40, 384 + 3);
-    ASSERT_EQ(4, path->points.Count());
-    ExpectPoint(40, 3, path->points[1].position, "inserted");
-    EXPECT_EQ(1, path->selected_point);
-    EXPECT_FLOAT_EQ(sqrtf(40.0f * 40.0f + 3.0f * 3.0f), path->points[1].distance)
+    ASSERT_EQ(4, UICompPathTestAccess(*path).points.Count());
+    ExpectPoint(40, 3, UICompPathTestAccess(*path).points[1].position, "inserted");
+    EXPECT_EQ(1, UICompPathTestAccess(*path).selected_point);
+    EXPECT_FLOAT_EQ(sqrtf(40.0f * 40.0f + 3.0f * 3.0f),
+                    UICompPathTestAccess(*path).points[1].distance)
         << "derived again";
     // Far from everything: appended and selected. Other pointers are ignored.
     Pointer(KV_EVENT_BUTTON_DOWN, 256 + 300, 384 + 300, 1);
-    EXPECT_EQ(4, path->points.Count());
+    EXPECT_EQ(4, UICompPathTestAccess(*path).points.Count());
     Pointer(KV_EVENT_BUTTON_DOWN, 256 + 300, 384 + 300);
-    ASSERT_EQ(5, path->points.Count());
-    EXPECT_EQ(4, path->selected_point);
+    ASSERT_EQ(5, UICompPathTestAccess(*path).points.Count());
+    EXPECT_EQ(4, UICompPathTestAccess(*path).selected_point);
 }
 
 TEST_F(UICompPathTest, AtScaleTheNewPointIsInsertedInLocalUnitsAndSelected) {
@@ -309,67 +311,69 @@ TEST_F(UICompPathTest, AtScaleTheNewPointIsInsertedInLocalUnitsAndSelected) {
     Scale(2.0f);
     // 1.5 local units (3 screen pixels) from the first segment at x 30, within 4 / 2.
     Pointer(KV_EVENT_BUTTON_DOWN, 256 + 60, 384 + 3);
-    ASSERT_EQ(4, path->points.Count());
-    ExpectPoint(30, 1.5f, path->points[1].position, "inserted");
-    EXPECT_EQ(1, path->selected_point);
+    ASSERT_EQ(4, UICompPathTestAccess(*path).points.Count());
+    ExpectPoint(30, 1.5f, UICompPathTestAccess(*path).points[1].position, "inserted");
+    EXPECT_EQ(1, UICompPathTestAccess(*path).selected_point);
     // 5 local units is too far from the segment at scale 2: appended instead.
     Pointer(KV_EVENT_BUTTON_DOWN, 256 + 120, 384 + 10);
-    ASSERT_EQ(5, path->points.Count());
-    ExpectPoint(60, 5, path->points[4].position, "appended");
-    EXPECT_EQ(4, path->selected_point);
+    ASSERT_EQ(5, UICompPathTestAccess(*path).points.Count());
+    ExpectPoint(60, 5, UICompPathTestAccess(*path).points[4].position, "appended");
+    EXPECT_EQ(4, UICompPathTestAccess(*path).selected_point);
 }
 
 TEST_F(UICompPathTest, KeysNudgeDeleteAndStepTheSelection) {
     Corner();
     EXPECT_TRUE(Key('1'));
-    EXPECT_EQ(1, path->selected_point);
+    EXPECT_EQ(1, UICompPathTestAccess(*path).selected_point);
     Key(KV_KEY_LEFT);
     Key(KV_KEY_UP);
     Key(KV_KEY_UP);
-    ExpectPoint(99, -2, path->points[1].position, "nudged");
-    EXPECT_FLOAT_EQ(sqrtf(99 * 99 + 4), path->points[1].distance);
+    ExpectPoint(99, -2, UICompPathTestAccess(*path).points[1].position, "nudged");
+    EXPECT_FLOAT_EQ(sqrtf(99 * 99 + 4), UICompPathTestAccess(*path).points[1].distance);
     Key(107);
-    EXPECT_EQ(2, path->selected_point);
+    EXPECT_EQ(2, UICompPathTestAccess(*path).selected_point);
     Key(107); // no point after the last
-    EXPECT_EQ(2, path->selected_point);
+    EXPECT_EQ(2, UICompPathTestAccess(*path).selected_point);
     Key(109);
-    EXPECT_EQ(1, path->selected_point);
+    EXPECT_EQ(1, UICompPathTestAccess(*path).selected_point);
     Key('7'); // no such point
-    EXPECT_EQ(1, path->selected_point);
+    EXPECT_EQ(1, UICompPathTestAccess(*path).selected_point);
     Key(KV_KEY_DELETE);
-    EXPECT_EQ(-1, path->selected_point);
-    ASSERT_EQ(2, path->points.Count());
+    EXPECT_EQ(-1, UICompPathTestAccess(*path).selected_point);
+    ASSERT_EQ(2, UICompPathTestAccess(*path).points.Count());
     EXPECT_FLOAT_EQ(100.0f * sqrtf(2.0f), path->GetLength());
     Key(KV_KEY_BACKSPACE);
     Key(KV_KEY_BACKSPACE);
     Key(KV_KEY_BACKSPACE); // on an empty path: nothing
-    EXPECT_EQ(0, path->points.Count());
+    EXPECT_EQ(0, UICompPathTestAccess(*path).points.Count());
 }
 
 TEST_F(UICompPathTest, BackspacingTheSelectedPointAwayLeavesNoStaleSelection) {
     Corner();
     Key('2');
     Key(KV_KEY_BACKSPACE);
-    ASSERT_EQ(2, path->points.Count());
+    ASSERT_EQ(2, UICompPathTestAccess(*path).points.Count());
     // The selection named the removed point: arrows and deletes must not reach past the points.
     Key(KV_KEY_RIGHT);
     Key(KV_KEY_DELETE);
-    EXPECT_EQ(2, path->points.Count());
-    ExpectPoint(100, 0, path->points[1].position, "untouched");
+    EXPECT_EQ(2, UICompPathTestAccess(*path).points.Count());
+    ExpectPoint(100, 0, UICompPathTestAccess(*path).points[1].position, "untouched");
 }
 
 TEST_F(UICompPathTest, DraggingMovesTheSelectedPointWhileTheButtonOrControlIsHeld) {
     Corner();
     Key('0');
     Pointer(KV_EVENT_POINTER_MOVE, 256 + 10, 384 + 20);
-    ExpectPoint(0, 0, path->points[0].position, "no button held");
+    ExpectPoint(0, 0, UICompPathTestAccess(*path).points[0].position, "no button held");
     for (int key : {KV_KEY_MOUSE_BUTTON_LEFT, KV_KEY_CONTROL}) {
         kv->SetKeyState(key, 1);
         Pointer(KV_EVENT_POINTER_MOVE, 256 + key / 100, 384 + 20);
         kv->SetKeyState(key, 0);
-        ExpectPoint(key / 100, 20, path->points[0].position, std::to_string(key));
+        ExpectPoint(key / 100, 20, UICompPathTestAccess(*path).points[0].position,
+                    std::to_string(key));
     }
-    EXPECT_FLOAT_EQ(sqrtf(100.0f * 100.0f + 20.0f * 20.0f), path->points[1].distance);
+    EXPECT_FLOAT_EQ(sqrtf(100.0f * 100.0f + 20.0f * 20.0f),
+                    UICompPathTestAccess(*path).points[1].distance);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "components/ui-comp-export.h"
+#include "ui-comp-rectangle-test-access.h"
 #include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
@@ -72,8 +73,8 @@ TEST_F(UICompRectangleTest, TheEditDragSpansFromThePositionToTheCursor) {
     ASSERT_TRUE(env.Run("SetProperty ('position', 0.5, 0.5) SetProperty ('align', 'VCENTER')"));
     env.host.cursor = Vector2(512.0f - 30.0f, 384.0f + 10.0f);
     rect->OnEditDrag(0.016f);
-    EXPECT_FLOAT_EQ(30.0f, rect->rect_width);
-    EXPECT_FLOAT_EQ(20.0f, rect->rect_height);
+    EXPECT_FLOAT_EQ(30.0f, UICompRectangleTestAccess(*rect).rect_width);
+    EXPECT_FLOAT_EQ(20.0f, UICompRectangleTestAccess(*rect).rect_height);
     EXPECT_FLOAT_EQ(30.0f, rect->GetWidth());
 }
 
@@ -92,7 +93,8 @@ TEST_F(UICompRectangleTest, PropertiesExportAndReadBackTheSame) {
     rect = static_cast<UICompRectangle *>(env.set.active);
     EXPECT_EQ(first, Export());
     UIComp *copy = rect->Clone("copy");
-    EXPECT_FLOAT_EQ(12.5f, static_cast<UICompRectangle *>(copy)->rect_width);
+    EXPECT_FLOAT_EQ(12.5f,
+                    UICompRectangleTestAccess(*static_cast<UICompRectangle *>(copy)).rect_width);
     delete copy;
 
     env.recorder.Clear();

@@ -9,6 +9,7 @@
 
 #include "bitmap.h"
 #include "components/ui-comp-export.h"
+#include "ui-comp-ruler-test-access.h"
 #include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
@@ -112,7 +113,7 @@ TEST_F(UICompRulerTest, AMissingBitmapOrAScaleOfZeroDrawsNoSegments) {
     ASSERT_TRUE(env.Run("SetProperty ('cache_mode', 'PRELOAD')"
                         "SetProperty ('ruler.endpoint_bitmap', 'ui/cap.png')"
                         "SetProperty ('ruler.repeat_bitmap', 'ui/missing.png')"));
-    ASSERT_NE(nullptr, ruler->repeat_bitmap);
+    ASSERT_NE(nullptr, UICompRulerTestAccess(*ruler).repeat_bitmap);
     Drawn drawn = Draw();
     EXPECT_TRUE(drawn.segments.empty());
     EXPECT_TRUE(drawn.caps.empty());
@@ -162,9 +163,9 @@ TEST_F(UICompRulerTest, SizesThatAreNoNumbersAreRefused) {
                                         "' of 'bar' must be a finite number; it is unchanged.\n"));
         }
     }
-    EXPECT_FLOAT_EQ(50.0f, ruler->client_width);
-    EXPECT_FLOAT_EQ(25.0f, ruler->client_height);
-    EXPECT_FLOAT_EQ(0.0f, ruler->endpoint_offset);
+    EXPECT_FLOAT_EQ(50.0f, UICompRulerTestAccess(*ruler).client_width);
+    EXPECT_FLOAT_EQ(25.0f, UICompRulerTestAccess(*ruler).client_height);
+    EXPECT_FLOAT_EQ(0.0f, UICompRulerTestAccess(*ruler).endpoint_offset);
     ruler->UpdateSize();
     EXPECT_FLOAT_EQ(50.0f, ruler->GetWidth());
 }
@@ -173,11 +174,11 @@ TEST_F(UICompRulerTest, TheEditDragSpansTheClientAreaToTheCursor) {
     ASSERT_TRUE(env.Run("SetProperty ('position', 0.5, 0.5) SetProperty ('scale', 2)"));
     env.host.cursor = Vector2(512.0f - 100.0f, 384.0f + 30.0f);
     ruler->OnEditDrag(0.016f);
-    EXPECT_FLOAT_EQ(50.0f, ruler->client_width);
-    EXPECT_FLOAT_EQ(15.0f, ruler->client_height);
+    EXPECT_FLOAT_EQ(50.0f, UICompRulerTestAccess(*ruler).client_width);
+    EXPECT_FLOAT_EQ(15.0f, UICompRulerTestAccess(*ruler).client_height);
     ASSERT_TRUE(env.Run("SetProperty ('scale', 0)"));
     ruler->OnEditDrag(0.016f);
-    EXPECT_FLOAT_EQ(50.0f, ruler->client_width);
+    EXPECT_FLOAT_EQ(50.0f, UICompRulerTestAccess(*ruler).client_width);
 }
 
 TEST_F(UICompRulerTest, PropertiesReadBackWholeAndExportInTheirOrder) {
@@ -202,8 +203,9 @@ TEST_F(UICompRulerTest, PropertiesReadBackWholeAndExportInTheirOrder) {
     EXPECT_EQ(first, Export());
 
     UIComp *copy = ruler->Clone("copy");
-    EXPECT_EQ(ruler->repeat_bitmap, static_cast<UICompRuler *>(copy)->repeat_bitmap);
-    EXPECT_FLOAT_EQ(2.5f, static_cast<UICompRuler *>(copy)->endpoint_offset);
+    EXPECT_EQ(UICompRulerTestAccess(*ruler).repeat_bitmap,
+              UICompRulerTestAccess(*static_cast<UICompRuler *>(copy)).repeat_bitmap);
+    EXPECT_FLOAT_EQ(2.5f, UICompRulerTestAccess(*static_cast<UICompRuler *>(copy)).endpoint_offset);
     delete copy;
 
     env.recorder.Clear();

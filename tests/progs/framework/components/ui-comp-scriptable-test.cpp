@@ -11,6 +11,7 @@
 #include "components/ui-comp-export.h"
 #include "korva-names.h"
 #include "lua/lua-manager.h"
+#include "ui-comp-scriptable-test-access.h"
 #include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
@@ -193,7 +194,7 @@ TEST_F(UICompScriptableTest, AScriptThatReplacesItselfIsSwitchedWhenItsCallbackR
         env.Set(comp, "scriptable.script", "ui/widgets/switch.lua");
         ASSERT_EQ("true", Global("switching"));
         c.trigger(comp);
-        EXPECT_STREQ("ui/widgets/recorder.lua", comp->script);
+        EXPECT_STREQ("ui/widgets/recorder.lua", UICompScriptableTestAccess(*comp).script);
         EXPECT_EQ("nil", Global("switching")) << "a state of its own";
         EXPECT_EQ("1", Global("loads")) << "the new script runs once";
         EXPECT_TRUE(comp->HasCallback(UICompScriptable::CALLBACK_ON_LEAVE));
@@ -207,7 +208,7 @@ TEST_F(UICompScriptableTest, AScriptThatReplacesItselfIsSwitchedWhenItsCallbackR
     ASSERT_TRUE(env.core.tree.WriteRes("ui/widgets/forward.lua",
                                        "SetOwnScript ('ui/widgets/recorder.lua')\n"));
     env.Set(comp, "scriptable.script", "ui/widgets/forward.lua");
-    EXPECT_STREQ("ui/widgets/recorder.lua", comp->script);
+    EXPECT_STREQ("ui/widgets/recorder.lua", UICompScriptableTestAccess(*comp).script);
     EXPECT_EQ("1", Global("loads"));
     env.recorder.Clear();
     env.Set(comp, "scriptable.script", "ui/widgets/ping.lua");
@@ -268,7 +269,7 @@ TEST_F(UICompScriptableTest, CustomPropertiesAreStoredAndForwarded) {
     ASSERT_EQ(1, env.Get(comp, "scriptable.custom.nothing"));
     EXPECT_TRUE(lua_isnil(env.L, 2));
     EXPECT_TRUE(env.Popups().empty());
-    EXPECT_STREQ("colour", comp->custom_properties.EntryAt(0).name);
+    EXPECT_STREQ("colour", UICompScriptableTestAccess(*comp).custom_properties.EntryAt(0).name);
 }
 
 TEST_F(UICompScriptableTest, TheAreaSizesTheComponentThroughItsScale) {
@@ -307,8 +308,8 @@ TEST_F(UICompScriptableTest, TheEditDragSpansTheAreaToTheCursor) {
     env.host.cursor = s + Vector2(30, -20);
     comp->OnEditDrag(0.016f);
     // Centred both ways: doubled, in screen units.
-    EXPECT_FLOAT_EQ(60.0f, comp->area_width);
-    EXPECT_FLOAT_EQ(40.0f, comp->area_height);
+    EXPECT_FLOAT_EQ(60.0f, UICompScriptableTestAccess(*comp).area_width);
+    EXPECT_FLOAT_EQ(40.0f, UICompScriptableTestAccess(*comp).area_height);
     EXPECT_FLOAT_EQ(120.0f, comp->GetWidth());
 }
 
@@ -323,8 +324,8 @@ TEST_F(UICompScriptableTest, CopiesRunTheScriptAgainInAStateOfTheirOwn) {
     EXPECT_NE(defaults->GetLuaState(), copy->GetLuaState());
     EXPECT_EQ("1", Global("loads", copy));
     EXPECT_EQ("copy", Global("self_name", copy));
-    EXPECT_FLOAT_EQ(50.0f, copy->area_width);
-    ASSERT_EQ(1, copy->custom_properties.Count());
+    EXPECT_FLOAT_EQ(50.0f, UICompScriptableTestAccess(*copy).area_width);
+    ASSERT_EQ(1, UICompScriptableTestAccess(*copy).custom_properties.Count());
     lua_pushinteger(copy->GetLuaState(), 7);
     lua_setglobal(copy->GetLuaState(), "mine");
     EXPECT_EQ("nil", Global("mine", defaults));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "components/ui-comp-export.h"
+#include "ui-comp-slider-test-access.h"
 #include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
@@ -99,7 +100,7 @@ TEST_F(UICompSliderTest, TheTrackIsDrawnFromTheFirstPaddingToTheValue) {
 
 TEST_F(UICompSliderTest, AVerticalTrackFillsFromTheBottomAndCarriesTheMarker) {
     Bitmaps("ui/square.png", "ui/column.png", "ui/knob.png");
-    slider->value = 0.25f;
+    slider->SetValue(0.25f);
     auto calls = Draw();
     int quad = FindCall(calls, "DrawQuad");
     ASSERT_GE(quad, 0);
@@ -116,16 +117,16 @@ TEST_F(UICompSliderTest, KeysStepTheValueAndClickOnlyWhenItChanges) {
     Bitmaps("ui/panel.png", "ui/full.png");
     for (int i = 0; i < 10; i++)
         EXPECT_TRUE(slider->OnNavigationKey(nullptr, 39, 0.016f));
-    EXPECT_FLOAT_EQ(1.0f, slider->value);
+    EXPECT_FLOAT_EQ(1.0f, slider->GetValue());
     EXPECT_EQ(5u, env.host.clicks.size());
     EXPECT_EQ("volume in ui/test.lua", env.host.clicks[0]);
     EXPECT_FALSE(slider->OnNavigationKey(nullptr, 38, 0.016f)) << "up means nothing across";
 
     // Upright, up lowers the value.
     Bitmaps("ui/square.png", "ui/column.png");
-    slider->value = 0.5f;
+    slider->SetValue(0.5f);
     EXPECT_TRUE(slider->OnNavigationKey(nullptr, 38, 0.016f));
-    EXPECT_FLOAT_EQ(0.4f, slider->value);
+    EXPECT_FLOAT_EQ(0.4f, slider->GetValue());
     EXPECT_FALSE(slider->OnNavigationKey(nullptr, 37, 0.016f));
 }
 
@@ -135,11 +136,11 @@ TEST_F(UICompSliderTest, DraggingSetsTheValueUnderThePointer) {
     Vector2 p = slider->GetAlignedPosition();
     float ox = p.x + 10, y = p.y + 10; // the track's left edge
     env.host.button_held = true;
-    slider->value = 0.0f;
+    slider->SetValue(0.0f);
     EXPECT_TRUE(Drag(ox + 10 + 35, y));
-    EXPECT_FLOAT_EQ(0.5f, slider->value);
+    EXPECT_FLOAT_EQ(0.5f, slider->GetValue());
     EXPECT_TRUE(Drag(ox + 500, y));
-    EXPECT_FLOAT_EQ(1.0f, slider->value);
+    EXPECT_FLOAT_EQ(1.0f, slider->GetValue());
     EXPECT_EQ(2u, env.host.clicks.size());
     EXPECT_TRUE(Drag(ox + 600, y));
     EXPECT_EQ(2u, env.host.clicks.size()) << "already at the end: no click";
@@ -151,12 +152,12 @@ TEST_F(UICompSliderTest, DraggingSetsTheValueUnderThePointer) {
     Vector2 c(p.x + slider->GetWidth() / 2, p.y + slider->GetHeight() / 2);
     float dx = 10 + 70 * 0.25f - 60; // from the centre along the track, to the value 0.25
     EXPECT_TRUE(Drag(c.x + dx * cosf(r), c.y + dx * sinf(r)));
-    EXPECT_NEAR(0.25f, slider->value, 1e-4);
+    EXPECT_NEAR(0.25f, slider->GetValue(), 1e-4);
 
     env.host.button_held = false;
-    slider->value = 0.5f;
+    slider->SetValue(0.5f);
     EXPECT_TRUE(Drag(ox, y));
-    EXPECT_FLOAT_EQ(0.5f, slider->value) << "only while the button is held";
+    EXPECT_FLOAT_EQ(0.5f, slider->GetValue()) << "only while the button is held";
 }
 
 TEST_F(UICompSliderTest, ATrackWithoutLengthKeepsTheValue) {
@@ -165,10 +166,10 @@ TEST_F(UICompSliderTest, ATrackWithoutLengthKeepsTheValue) {
     for (const char *paddings : {"50, 50", "60, 60"}) {
         SCOPED_TRACE(paddings);
         ASSERT_TRUE(env.Run(std::string("SetProperty ('slider.padding', ") + paddings + ")"));
-        slider->value = 0.3f;
+        slider->SetValue(0.3f);
         Vector2 p = slider->GetAlignedPosition();
         EXPECT_TRUE(Drag(p.x + 90, p.y + 10));
-        EXPECT_FLOAT_EQ(0.3f, slider->value);
+        EXPECT_FLOAT_EQ(0.3f, slider->GetValue());
     }
     EXPECT_TRUE(env.host.clicks.empty());
 }
@@ -178,7 +179,7 @@ TEST_F(UICompSliderTest, WithoutAPanelInputIsLeftAloneButTheTrackDraws) {
     env.host.button_held = true;
     EXPECT_FALSE(Drag(0, 0));
     EXPECT_FALSE(slider->OnNavigationKey(nullptr, 39, 0.016f));
-    EXPECT_FLOAT_EQ(0.5f, slider->value);
+    EXPECT_FLOAT_EQ(0.5f, slider->GetValue());
     EXPECT_GE(FindCall(Draw(), "DrawQuad"), 0);
 }
 
@@ -187,8 +188,8 @@ TEST_F(UICompSliderTest, PropertiesAndExportReadBack) {
     env.Set(t, "slider.bm_full", "ui/full.png");
     env.Set(t, "slider.value", 0.9);
     slider = env.Create<UICompSlider>("SLIDER", "volume2");
-    EXPECT_EQ(t->bm_full, slider->bm_full);
-    EXPECT_FLOAT_EQ(0.5f, slider->value) << "a template's value is not copied";
+    EXPECT_EQ(UICompSliderTestAccess(*t).bm_full, UICompSliderTestAccess(*slider).bm_full);
+    EXPECT_FLOAT_EQ(0.5f, slider->GetValue()) << "a template's value is not copied";
     ASSERT_TRUE(env.Run("SetProperty ('slider.bm_panel', \"ui/pa'nel.png\")"
                         "SetProperty ('slider.padding', 2.5, 3)"
                         "SetProperty ('slider.value', 0.75)"));

@@ -9,6 +9,7 @@
 
 #include "components/ui-comp-touchgrid.h"
 #include "scrolling-screen-test.h"
+#include "ui-comp-touchgrid-test-access.h"
 
 namespace {
 
@@ -48,14 +49,14 @@ TEST_F(TouchGridScreenTest, ATapOnAButtonInTheGridClicksItAndTurnsNoPage) {
     EXPECT_EQ(192.0f + 10, corner.y);
     last = corner + Vector2(20, 20);
     Pointer(KV_EVENT_BUTTON_DOWN, corner.x + 20, corner.y + 20);
-    EXPECT_TRUE(grid->pressed);
+    EXPECT_TRUE(UICompTouchGridTestAccess(*grid).pressed);
     Frame();
     Pointer(KV_EVENT_POINTER_MOVE, corner.x + 14, corner.y + 20);
     Frame();
     Pointer(KV_EVENT_BUTTON_UP, corner.x + 14, corner.y + 20);
     Frame();
     EXPECT_EQ(std::vector<std::string>{"Play"}, screen->clicked);
-    EXPECT_EQ(0, grid->axis_x.selected_step);
+    EXPECT_EQ(0, UICompTouchGridTestAccess(*grid).axis_x.selected_step);
 }
 
 TEST_F(TouchGridScreenTest, ADragThatStartsOnTheButtonTurnsThePageAndClicksNothing) {
@@ -65,7 +66,8 @@ TEST_F(TouchGridScreenTest, ADragThatStartsOnTheButtonTurnsThePageAndClicksNothi
     Frame();
     EXPECT_TRUE(m.IsCursorLockedTo(play)) << "the finger presses the button";
     Pointer(KV_EVENT_POINTER_MOVE, corner.x + 9, corner.y + 20);
-    EXPECT_EQ(1, grid->axis_x.selected_step) << "21 units flick the page";
+    EXPECT_EQ(1, UICompTouchGridTestAccess(*grid).axis_x.selected_step)
+        << "21 units flick the page";
     Frame();
     EXPECT_FALSE(m.IsCursorLockedTo(play)) << "let go while the page moves";
     // The finger comes back over the button and lifts.
@@ -79,10 +81,10 @@ TEST_F(TouchGridScreenTest, ADragThatStartsOnTheButtonTurnsThePageAndClicksNothi
     // Once the page rests, the button (now a page to the left) takes taps again.
     for (int i = 0; i < 200; i++)
         Frame(0.05f);
-    ASSERT_TRUE(grid->axis_x.IsSettled());
+    ASSERT_TRUE(UICompTouchGridTestAccess(*grid).axis_x.IsSettled());
     Vector2 moved = play->GetAlignedPosition();
     EXPECT_EQ(corner.x - 200.0f, moved.x);
-    grid->axis_x.SetStepInstant(0);
+    UICompTouchGridTestAccess(*grid).axis_x.SetStepInstant(0);
     moved = play->GetAlignedPosition();
     last = moved + Vector2(20, 20);
     Pointer(KV_EVENT_BUTTON_DOWN, moved.x + 20, moved.y + 20);

@@ -13,6 +13,7 @@
 #include "korva-names.h"
 #include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
+#include "ui-comp-touchgrid-test-access.h"
 
 namespace {
 
@@ -93,13 +94,15 @@ TEST_F(UICompTouchGridTest, DragsSelectCellsOneFlickAndThenOneCellAtATime) {
         env.Set(grid, "touchgrid.num_steps_axis_x", c.num_steps);
         env.Set(grid, "touchgrid.selected_step_axis_x_instant", 0);
         Drag(c.moves);
-        EXPECT_TRUE(grid->pressed) << c.what;
-        EXPECT_EQ(c.selected, grid->axis_x.selected_step) << c.what;
-        EXPECT_EQ(c.steps_dragged, grid->axis_x.steps_dragged) << c.what;
-        EXPECT_FLOAT_EQ((float)(c.selected * c.step_size), grid->axis_x.target) << c.what;
-        EXPECT_EQ(0, grid->axis_y.selected_step) << c.what;
+        EXPECT_TRUE(UICompTouchGridTestAccess(*grid).pressed) << c.what;
+        EXPECT_EQ(c.selected, UICompTouchGridTestAccess(*grid).axis_x.selected_step) << c.what;
+        EXPECT_EQ(c.steps_dragged, UICompTouchGridTestAccess(*grid).axis_x.steps_dragged) << c.what;
+        EXPECT_FLOAT_EQ((float)(c.selected * c.step_size),
+                        UICompTouchGridTestAccess(*grid).axis_x.target)
+            << c.what;
+        EXPECT_EQ(0, UICompTouchGridTestAccess(*grid).axis_y.selected_step) << c.what;
         Send(KV_EVENT_BUTTON_UP, last.x, last.y);
-        EXPECT_FALSE(grid->pressed) << c.what;
+        EXPECT_FALSE(UICompTouchGridTestAccess(*grid).pressed) << c.what;
     }
 
     // The release is a last move; the press point follows each step.
@@ -107,12 +110,12 @@ TEST_F(UICompTouchGridTest, DragsSelectCellsOneFlickAndThenOneCellAtATime) {
     env.Set(grid, "touchgrid.num_steps_axis_x", 8);
     env.Set(grid, "touchgrid.selected_step_axis_x_instant", 0);
     Drag({-5});
-    EXPECT_EQ(300.0f, grid->press_point.x);
+    EXPECT_EQ(300.0f, UICompTouchGridTestAccess(*grid).press_point.x);
     EXPECT_TRUE(Send(KV_EVENT_BUTTON_UP, 270, 230));
-    EXPECT_EQ(1, grid->axis_x.selected_step);
-    EXPECT_EQ(270.0f, grid->press_point.x);
-    EXPECT_EQ(220.0f, grid->press_point.y) << "no step down";
-    EXPECT_EQ(Vector2(270, 230).x, grid->current_point.x);
+    EXPECT_EQ(1, UICompTouchGridTestAccess(*grid).axis_x.selected_step);
+    EXPECT_EQ(270.0f, UICompTouchGridTestAccess(*grid).press_point.x);
+    EXPECT_EQ(220.0f, UICompTouchGridTestAccess(*grid).press_point.y) << "no step down";
+    EXPECT_EQ(Vector2(270, 230).x, UICompTouchGridTestAccess(*grid).current_point.x);
     EXPECT_FALSE(Send(KV_EVENT_BUTTON_UP, 270, 230)) << "nothing pressed";
     EXPECT_FALSE(Send(KV_EVENT_POINTER_MOVE, 200, 230));
 }
@@ -125,9 +128,9 @@ TEST_F(UICompTouchGridTest, TheWheelPagesTheVerticalAxisByWholeNotches) {
     for (const Case &c : cases) {
         env.Set(grid, "touchgrid.selected_step_axis_y", 1);
         EXPECT_TRUE(Wheel(c.delta));
-        EXPECT_EQ(c.selected, grid->axis_y.selected_step) << c.delta;
+        EXPECT_EQ(c.selected, UICompTouchGridTestAccess(*grid).axis_y.selected_step) << c.delta;
     }
-    EXPECT_EQ(0, grid->axis_x.selected_step);
+    EXPECT_EQ(0, UICompTouchGridTestAccess(*grid).axis_x.selected_step);
 }
 
 TEST_F(UICompTouchGridTest, TheOffsetGlidesToTheSelectedCellAndLandsOnIt) {
@@ -143,36 +146,40 @@ TEST_F(UICompTouchGridTest, TheOffsetGlidesToTheSelectedCellAndLandsOnIt) {
         {64, 63.9f, 64, 1.0f, 0.1f}, // never past the target
     };
     for (const Case &c : cases) {
-        grid->axis_x.step_size = c.step;
-        grid->axis_x.offset = c.offset;
-        grid->axis_x.target = c.target;
+        UICompTouchGridTestAccess(*grid).axis_x.step_size = c.step;
+        UICompTouchGridTestAccess(*grid).axis_x.offset = c.offset;
+        UICompTouchGridTestAccess(*grid).axis_x.target = c.target;
         grid->Update(c.dt);
-        EXPECT_NEAR(c.offset + c.moved, grid->axis_x.offset, 1e-4) << c.step << " " << c.target;
+        EXPECT_NEAR(c.offset + c.moved, UICompTouchGridTestAccess(*grid).axis_x.offset, 1e-4)
+            << c.step << " " << c.target;
     }
 
-    grid->axis_x.step_size = 64;
-    grid->axis_x.offset = 0;
+    UICompTouchGridTestAccess(*grid).axis_x.step_size = 64;
+    UICompTouchGridTestAccess(*grid).axis_x.offset = 0;
     env.Set(grid, "touchgrid.selected_step_axis_x", 2);
-    EXPECT_FALSE(grid->axis_x.IsSettled());
+    EXPECT_FALSE(UICompTouchGridTestAccess(*grid).axis_x.IsSettled());
     for (int i = 0; i < 3; i++)
         grid->Update(0.1f);
     ASSERT_EQ(1, env.Get(grid, "touchgrid.current_offset_x"));
-    EXPECT_EQ(std::to_string((int)grid->axis_x.offset), env.Value()) << "whole units mid-glide";
-    EXPECT_NE(grid->axis_x.offset, (float)(int)grid->axis_x.offset);
+    EXPECT_EQ(std::to_string((int)UICompTouchGridTestAccess(*grid).axis_x.offset), env.Value())
+        << "whole units mid-glide";
+    EXPECT_NE(UICompTouchGridTestAccess(*grid).axis_x.offset,
+              (float)(int)UICompTouchGridTestAccess(*grid).axis_x.offset);
     int updates = 0;
-    while (!grid->axis_x.IsSettled() && updates < 1000) {
+    while (!UICompTouchGridTestAccess(*grid).axis_x.IsSettled() && updates < 1000) {
         grid->Update(0.1f);
         updates++;
     }
-    EXPECT_NEAR(128.0f, grid->axis_x.offset, 1.0f);
-    EXPECT_GT(128.0f, grid->axis_x.offset) << "settled within a unit, still gliding";
+    EXPECT_NEAR(128.0f, UICompTouchGridTestAccess(*grid).axis_x.offset, 1.0f);
+    EXPECT_GT(128.0f, UICompTouchGridTestAccess(*grid).axis_x.offset)
+        << "settled within a unit, still gliding";
     for (int i = 0; i < 100; i++)
         grid->Update(0.1f);
-    EXPECT_EQ(128.0f, grid->axis_x.offset) << "lands on it";
+    EXPECT_EQ(128.0f, UICompTouchGridTestAccess(*grid).axis_x.offset) << "lands on it";
 
     // The instant selection jumps; a disabled axis shows offset 0; an inactive grid is still.
     env.Set(grid, "touchgrid.selected_step_axis_y_instant", 2);
-    EXPECT_EQ(128.0f, grid->axis_y.offset);
+    EXPECT_EQ(128.0f, UICompTouchGridTestAccess(*grid).axis_y.offset);
     env.Set(grid, "touchgrid.axis_y_enabled", 0);
     grid->Update(0.1f);
     ASSERT_EQ(1, env.Get(grid, "touchgrid.current_offset_y"));
@@ -180,20 +187,20 @@ TEST_F(UICompTouchGridTest, TheOffsetGlidesToTheSelectedCellAndLandsOnIt) {
     grid->SetActive(false);
     env.Set(grid, "touchgrid.selected_step_axis_x", 0);
     grid->Update(0.1f);
-    EXPECT_EQ(128.0f, grid->axis_x.offset);
+    EXPECT_EQ(128.0f, UICompTouchGridTestAccess(*grid).axis_x.offset);
     EXPECT_TRUE(Send(KV_EVENT_BUTTON_DOWN, 300, 220));
-    EXPECT_FALSE(grid->pressed) << "an inactive grid takes no press";
+    EXPECT_FALSE(UICompTouchGridTestAccess(*grid).pressed) << "an inactive grid takes no press";
 }
 
 TEST_F(UICompTouchGridTest, CellsOrScalesOfNoSizeNeverStepOrGlideAway) {
     // Without cells the selection stays on the first, so the children do not move by a cell.
     env.Set(grid, "touchgrid.num_steps_axis_x", 0);
     env.Set(grid, "touchgrid.selected_step_axis_x", 3);
-    EXPECT_EQ(0, grid->axis_x.selected_step);
-    EXPECT_EQ(0.0f, grid->axis_x.target);
+    EXPECT_EQ(0, UICompTouchGridTestAccess(*grid).axis_x.selected_step);
+    EXPECT_EQ(0.0f, UICompTouchGridTestAccess(*grid).axis_x.target);
     env.Set(grid, "touchgrid.num_steps_axis_x", -5);
     env.Set(grid, "touchgrid.offset_selected_step_axis_x", -1);
-    EXPECT_EQ(0, grid->axis_x.selected_step);
+    EXPECT_EQ(0, UICompTouchGridTestAccess(*grid).axis_x.selected_step);
 
     // Cells of no size (a Lua true reads as 0) or of a negative size: no step, no glide. (Such
     // a grid has no box to press, so the press is made by hand.)
@@ -204,31 +211,31 @@ TEST_F(UICompTouchGridTest, CellsOrScalesOfNoSizeNeverStepOrGlideAway) {
         else
             env.Set(grid, "touchgrid.step_size_axis_x", size);
         EXPECT_FALSE(Send(KV_EVENT_BUTTON_DOWN, 300, 220)) << size;
-        grid->pressed = true;
-        grid->axis_x.ResetDrag();
+        UICompTouchGridTestAccess(*grid).pressed = true;
+        UICompTouchGridTestAccess(*grid).axis_x.ResetDrag();
         for (float x : {270.0f, -30.0f, 250.0f})
             Send(KV_EVENT_POINTER_MOVE, x, 220);
-        EXPECT_EQ(0, grid->axis_x.selected_step) << size;
-        EXPECT_EQ(0, grid->axis_x.steps_dragged) << size;
+        EXPECT_EQ(0, UICompTouchGridTestAccess(*grid).axis_x.selected_step) << size;
+        EXPECT_EQ(0, UICompTouchGridTestAccess(*grid).axis_x.steps_dragged) << size;
         Send(KV_EVENT_BUTTON_UP, last.x, last.y);
-        grid->axis_x.offset = 10.0f;
-        grid->axis_x.target = 0.0f;
+        UICompTouchGridTestAccess(*grid).axis_x.offset = 10.0f;
+        UICompTouchGridTestAccess(*grid).axis_x.target = 0.0f;
         grid->Update(0.5f);
-        EXPECT_EQ(10.0f, grid->axis_x.offset) << size;
+        EXPECT_EQ(10.0f, UICompTouchGridTestAccess(*grid).axis_x.offset) << size;
     }
 
     // A grid of no scale takes no drag step (and divides nothing by it).
     env.Set(grid, "touchgrid.step_size_axis_x", 64);
     env.Set(grid, "touchgrid.selected_step_axis_x_instant", 0);
-    grid->axis_x.offset = 0.0f;
+    UICompTouchGridTestAccess(*grid).axis_x.offset = 0.0f;
     UICompTestAccess(grid).dynamic_scale = 0.0f;
-    grid->axis_x.ResetDrag();
-    grid->pressed = true;
+    UICompTouchGridTestAccess(*grid).axis_x.ResetDrag();
+    UICompTouchGridTestAccess(*grid).pressed = true;
     last = Vector2(300, 220);
     EXPECT_TRUE(Send(KV_EVENT_POINTER_MOVE, 200, 220));
-    EXPECT_EQ(0, grid->axis_x.selected_step);
-    EXPECT_EQ(0.0f, grid->axis_x.drag_accumulator);
-    EXPECT_EQ(200.0f, grid->current_point.x);
+    EXPECT_EQ(0, UICompTouchGridTestAccess(*grid).axis_x.selected_step);
+    EXPECT_EQ(0.0f, UICompTouchGridTestAccess(*grid).axis_x.drag_accumulator);
+    EXPECT_EQ(200.0f, UICompTouchGridTestAccess(*grid).current_point.x);
 }
 
 TEST_F(UICompTouchGridTest, ChildrenMoveByWholeUnitsOfTheOffsetAtTheGridsScale) {
@@ -239,8 +246,8 @@ TEST_F(UICompTouchGridTest, ChildrenMoveByWholeUnitsOfTheOffsetAtTheGridsScale) 
     child->MoveTo(Vector3(10.0f / 128.0f, 0.0f, 0.0f)); // 10 pixels into the 128-pixel cell
     Vector2 at_rest = child->GetStaticPosition();
     EXPECT_EQ(256.0f + 10.0f, at_rest.x);
-    grid->axis_x.offset = 64.7f;
-    grid->axis_y.offset = 0.9f;
+    UICompTouchGridTestAccess(*grid).axis_x.offset = 64.7f;
+    UICompTouchGridTestAccess(*grid).axis_y.offset = 0.9f;
     Vector2 moved = child->GetStaticPosition();
     EXPECT_EQ(at_rest.x - 128.0f, moved.x) << "64 whole units at scale 2";
     EXPECT_EQ(at_rest.y, moved.y) << "less than a unit moves nothing";
@@ -248,7 +255,7 @@ TEST_F(UICompTouchGridTest, ChildrenMoveByWholeUnitsOfTheOffsetAtTheGridsScale) 
 
 TEST_F(UICompTouchGridTest, APressMustHitTheGridAndEndsWhenTheScreenChanges) {
     // The grid box: 8 x 3 cells of 64 from (256, 192), moved by the offset.
-    grid->axis_x.offset = 64.0f;
+    UICompTouchGridTestAccess(*grid).axis_x.offset = 64.0f;
     struct Case {
         float x, y;
         bool inside;
@@ -261,31 +268,31 @@ TEST_F(UICompTouchGridTest, APressMustHitTheGridAndEndsWhenTheScreenChanges) {
     for (const Case &c : cases) {
         grid->ClearPress();
         EXPECT_EQ(c.inside, Send(KV_EVENT_BUTTON_DOWN, c.x, c.y)) << c.x << ", " << c.y;
-        EXPECT_EQ(c.inside, grid->pressed) << c.x << ", " << c.y;
+        EXPECT_EQ(c.inside, UICompTouchGridTestAccess(*grid).pressed) << c.x << ", " << c.y;
     }
     grid->ClearPress();
     EXPECT_TRUE(Send(KV_EVENT_BUTTON_DOWN, 300, 220, 1)) << "another finger is passed over";
-    EXPECT_FALSE(grid->pressed);
+    EXPECT_FALSE(UICompTouchGridTestAccess(*grid).pressed);
     EXPECT_FALSE(Send(KV_EVENT_BUTTON_UP, 300, 220, 1));
 
     Send(KV_EVENT_BUTTON_DOWN, 300, 220);
     EXPECT_TRUE(Send(KV_EVENT_POINTER_MOVE, 100, 220, 1)) << "another finger is passed over";
     EXPECT_TRUE(Send(KV_EVENT_BUTTON_UP, 100, 220, 1));
-    EXPECT_TRUE(grid->pressed) << "only pointer 0 ends the press";
-    EXPECT_EQ(0, grid->axis_x.steps_dragged);
+    EXPECT_TRUE(UICompTouchGridTestAccess(*grid).pressed) << "only pointer 0 ends the press";
+    EXPECT_EQ(0, UICompTouchGridTestAccess(*grid).axis_x.steps_dragged);
 
     // The screen losing the top of the stack ends it, and so do entering and leaving.
     FakeUISet other("ui/other.lua");
     env.host.top_set = &other;
     grid->Update(0.02f);
-    EXPECT_FALSE(grid->pressed);
+    EXPECT_FALSE(UICompTouchGridTestAccess(*grid).pressed);
     env.host.top_set = &env.set;
     Send(KV_EVENT_BUTTON_DOWN, 300, 220);
     grid->OnScreenLeave(nullptr);
-    EXPECT_FALSE(grid->pressed);
+    EXPECT_FALSE(UICompTouchGridTestAccess(*grid).pressed);
     Send(KV_EVENT_BUTTON_DOWN, 300, 220);
     grid->OnScreenEnter(nullptr);
-    EXPECT_FALSE(grid->pressed);
+    EXPECT_FALSE(UICompTouchGridTestAccess(*grid).pressed);
 }
 
 TEST_F(UICompTouchGridTest, WhileAPageMovesTheCursorsLetGoOfWhatIsInTheGrid) {
@@ -337,29 +344,30 @@ TEST_F(UICompTouchGridTest, PropertiesSetAndReadTheAxes) {
         ASSERT_EQ(1, env.Get(grid, c.property)) << c.property;
         EXPECT_EQ(c.value, env.Value()) << c.property;
     }
-    EXPECT_EQ(65.0f, grid->axis_y.target);
+    EXPECT_EQ(65.0f, UICompTouchGridTestAccess(*grid).axis_y.target);
     EXPECT_EQ(32.5f, grid->GetHeight()) << "the component is one cell";
-    EXPECT_EQ(97.5f, grid->grid_height);
-    EXPECT_EQ(512.0f, grid->grid_width);
+    EXPECT_EQ(97.5f, UICompTouchGridTestAccess(*grid).grid_height);
+    EXPECT_EQ(512.0f, UICompTouchGridTestAccess(*grid).grid_width);
 
     // A new cell size waits for the next step to move the target.
     env.Set(grid, "touchgrid.step_size_axis_y", 10);
-    EXPECT_EQ(65.0f, grid->axis_y.target);
+    EXPECT_EQ(65.0f, UICompTouchGridTestAccess(*grid).axis_y.target);
     // Fewer cells leave the selection beyond them until the next step.
     env.Set(grid, "touchgrid.num_steps_axis_x", 3);
-    EXPECT_EQ(5, grid->axis_x.selected_step);
+    EXPECT_EQ(5, UICompTouchGridTestAccess(*grid).axis_x.selected_step);
     env.Set(grid, "touchgrid.offset_selected_step_axis_x", 0);
-    EXPECT_EQ(2, grid->axis_x.selected_step);
+    EXPECT_EQ(2, UICompTouchGridTestAccess(*grid).axis_x.selected_step);
     env.Set(grid, "touchgrid.offset_selected_step_axis_x", 2147483647);
-    EXPECT_EQ(2, grid->axis_x.selected_step) << "no overflow past the end";
+    EXPECT_EQ(2, UICompTouchGridTestAccess(*grid).axis_x.selected_step)
+        << "no overflow past the end";
 
     // The enabled flags read numbers only: a Lua true is 0.
     env.Set(grid, "touchgrid.axis_x_enabled", true);
-    EXPECT_FALSE(grid->axis_x.enabled);
+    EXPECT_FALSE(UICompTouchGridTestAccess(*grid).axis_x.enabled);
     env.Set(grid, "touchgrid.axis_x_enabled", 1);
-    EXPECT_TRUE(grid->axis_x.enabled);
+    EXPECT_TRUE(UICompTouchGridTestAccess(*grid).axis_x.enabled);
     env.Set(grid, "touchgrid.num_steps_axis_y", 2.9);
-    EXPECT_EQ(2, grid->axis_y.num_steps);
+    EXPECT_EQ(2, UICompTouchGridTestAccess(*grid).axis_y.num_steps);
 
     EXPECT_EQ(0, env.Set(grid, "touchgrid.current_offset_x", 3));
     EXPECT_EQ(0, env.Get(grid, "touchgrid.axis_x_enabled"));
@@ -384,8 +392,9 @@ TEST_F(UICompTouchGridTest, ExportWritesWholeNumbersAndReadsBackToTheSameBytes) 
     ASSERT_TRUE(env.Run(first));
     auto *again = static_cast<UICompTouchGrid *>(env.set.active);
     ASSERT_NE(grid, again);
-    EXPECT_EQ(300.0f, again->axis_x.step_size);
-    EXPECT_EQ(0, again->axis_x.selected_step) << "the selection is not written";
+    EXPECT_EQ(300.0f, UICompTouchGridTestAccess(*again).axis_x.step_size);
+    EXPECT_EQ(0, UICompTouchGridTestAccess(*again).axis_x.selected_step)
+        << "the selection is not written";
     grid = again;
     EXPECT_EQ(first, Export());
 }
@@ -396,27 +405,28 @@ TEST_F(UICompTouchGridTest, TemplatesClonesAndTheEditDragCarryTheAxes) {
     env.Set(base, "touchgrid.step_size_axis_x", 100);
     env.Set(base, "touchgrid.axis_y_enabled", 0);
     auto *made = env.Create<UICompTouchGrid>("TOUCHGRID", "Made");
-    EXPECT_EQ(4, made->axis_x.num_steps);
-    EXPECT_FALSE(made->axis_y.enabled);
-    EXPECT_EQ(400.0f, made->grid_width);
+    EXPECT_EQ(4, UICompTouchGridTestAccess(*made).axis_x.num_steps);
+    EXPECT_FALSE(UICompTouchGridTestAccess(*made).axis_y.enabled);
+    EXPECT_EQ(400.0f, UICompTouchGridTestAccess(*made).grid_width);
     EXPECT_EQ(100.0f, made->GetWidth());
     UIExportWriter out;
     made->Export(out);
     EXPECT_EQ("CreateComp (\"TouchGrid\", \"Made\");\n", std::string(out.Text()));
 
-    made->axis_x.selected_step = 2;
+    UICompTouchGridTestAccess(*made).axis_x.selected_step = 2;
     auto *clone = static_cast<UICompTouchGrid *>(env.set.Add(made->Clone("Copy")));
     EXPECT_EQ(UICOMP_TOUCHGRID, clone->GetType());
-    EXPECT_EQ(2, clone->axis_x.selected_step) << "the axes are copied whole";
+    EXPECT_EQ(2, UICompTouchGridTestAccess(*clone).axis_x.selected_step)
+        << "the axes are copied whole";
     EXPECT_EQ(base, clone->GetTemplate());
 
     // Dragged in the edit mode, the cells span to the cursor (doubled about a centre).
     grid->SetAlign(KV_ALIGN_HCENTER);
     env.host.cursor = grid->GetStaticPosition() + Vector2(50, 30);
     grid->OnEditDrag(0.02f);
-    EXPECT_EQ(100.0f, grid->axis_x.step_size);
-    EXPECT_EQ(30.0f, grid->axis_y.step_size);
-    EXPECT_EQ(800.0f, grid->grid_width);
+    EXPECT_EQ(100.0f, UICompTouchGridTestAccess(*grid).axis_x.step_size);
+    EXPECT_EQ(30.0f, UICompTouchGridTestAccess(*grid).axis_y.step_size);
+    EXPECT_EQ(800.0f, UICompTouchGridTestAccess(*grid).grid_width);
 }
 
 TEST_F(UICompTouchGridTest, TheOverlayShowsOnlyToTheDeveloperWhoAsks) {
@@ -429,7 +439,7 @@ TEST_F(UICompTouchGridTest, TheOverlayShowsOnlyToTheDeveloperWhoAsks) {
     ProgramRecord()->parms.developer_mode = true;
     EXPECT_TRUE(draw().empty()) << "neither edit mode nor SHIFT";
     env.host.edit_mode = true;
-    grid->axis_x.offset = 10.0f;
+    UICompTouchGridTestAccess(*grid).axis_x.offset = 10.0f;
     Drag({-5});
     auto calls = draw();
     int box = FindCall(calls, "DrawRect");

@@ -13,6 +13,7 @@
 #include "korva-names.h"
 #include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
+#include "ui-comp-warpgrid-test-access.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ class UICompWarpGridTest : public ::testing::Test {
                                         "SetProperty ('warpgrid.grid_size', 3, 3)"
                                         "SetProperty ('warpgrid.bitmap', 'ui/flag.png')") +
                             more));
-        ASSERT_NE(nullptr, grid->bitmap);
+        ASSERT_NE(nullptr, UICompWarpGridTestAccess(*grid).bitmap);
     }
 
     // The quads of one draw, four vertices each.
@@ -57,9 +58,9 @@ class UICompWarpGridTest : public ::testing::Test {
 
     // The warped vertex of row j and column k, as the last draw showed it.
     Vertex Warped(const std::vector<std::vector<Vertex>> &quads, int j, int k) {
-        int cells = grid->grid_width - 1;
-        int row = j < grid->grid_height - 1 ? j : j - 1;
-        int column = k < grid->grid_width - 1 ? k : k - 1;
+        int cells = UICompWarpGridTestAccess(*grid).grid_width - 1;
+        int row = j < UICompWarpGridTestAccess(*grid).grid_height - 1 ? j : j - 1;
+        int column = k < UICompWarpGridTestAccess(*grid).grid_width - 1 ? k : k - 1;
         int corner = (j - row) * 2 + (k - column);
         return quads[row * cells + column][corner];
     }
@@ -75,19 +76,19 @@ class UICompWarpGridTest : public ::testing::Test {
 };
 
 TEST_F(UICompWarpGridTest, TheGridSpreadsOverTheBitmapWithItsTextureCoordinates) {
-    EXPECT_EQ(8, grid->grid_width);
-    EXPECT_EQ(64, grid->num_vertices);
+    EXPECT_EQ(8, UICompWarpGridTestAccess(*grid).grid_width);
+    EXPECT_EQ(64, UICompWarpGridTestAccess(*grid).num_vertices);
     ASSERT_TRUE(env.WriteBitmap("ui/wide.png", 70, 30));
     ASSERT_TRUE(env.Run("SetProperty ('cache_mode', 'PRELOAD')"
                         "SetProperty ('warpgrid.grid_size', 3, 2)"
                         "SetProperty ('warpgrid.bitmap', 'ui/wide.png')"));
-    ASSERT_EQ(6, grid->num_vertices);
+    ASSERT_EQ(6, UICompWarpGridTestAccess(*grid).num_vertices);
     struct Expected {
         float x, y, u, v;
     } expected[] = {{0, 0, 0, 0},   {35, 0, 0.5f, 0},   {70, 0, 1, 0},
                     {0, 30, 0, 1},  {35, 30, 0.5f, 1},  {70, 30, 1, 1}};
     for (int i = 0; i < 6; i++) {
-        const KvVertex &v = grid->base_vertices[i];
+        const KvVertex &v = UICompWarpGridTestAccess(*grid).base_vertices[i];
         EXPECT_FLOAT_EQ(expected[i].x, v.x) << i;
         EXPECT_FLOAT_EQ(expected[i].y, v.y) << i;
         EXPECT_FLOAT_EQ(expected[i].u, v.u) << i;
@@ -126,7 +127,7 @@ TEST_F(UICompWarpGridTest, DrawsOneQuadPerCellInsideTheComponentsTransform) {
     EXPECT_NEAR(p.y, m[7], 1e-4);
     EXPECT_EQ(1, env.recorder.Count("PopTransform"));
     // The base grid is left as it was.
-    EXPECT_EQ(0xffffffffu, grid->base_vertices[3].color);
+    EXPECT_EQ(0xffffffffu, UICompWarpGridTestAccess(*grid).base_vertices[3].color);
 }
 
 TEST_F(UICompWarpGridTest, TurnedGridsTurnAboutTheStaticPosition) {
@@ -169,7 +170,7 @@ TEST_F(UICompWarpGridTest, WindSwaysWithTheDistanceFromTheSourceLine) {
     // Later on the clock, which runs at its multiplier: t = 2 x 0.5 = 1.
     env.Set(grid, "warpgrid.warp_time_multiplier", 2.0);
     grid->Update(0.5f);
-    EXPECT_DOUBLE_EQ(1.0, grid->warp_akey);
+    EXPECT_DOUBLE_EQ(1.0, UICompWarpGridTestAccess(*grid).warp_akey);
     quads = Quads();
     left = Warped(quads, 1, 0);
     EXPECT_NEAR(0.5 * sin(2.0), left.x, 1e-4);
@@ -241,14 +242,14 @@ TEST_F(UICompWarpGridTest, GridSizesOutsideTheLimitsAreRefusedAndLinesDrawNothin
         std::string warning = "UICompWarpGrid::AllocateGridVertices bad parameters (width=" +
                               std::to_string(c.w) + " height=" + std::to_string(c.h) + ").";
         EXPECT_EQ(c.taken ? 0 : 1, env.PopupCount(warning));
-        EXPECT_EQ(c.taken ? c.w : 3, grid->grid_width);
-        EXPECT_EQ(c.taken ? c.w * c.h : 9, grid->num_vertices);
+        EXPECT_EQ(c.taken ? c.w : 3, UICompWarpGridTestAccess(*grid).grid_width);
+        EXPECT_EQ(c.taken ? c.w * c.h : 9, UICompWarpGridTestAccess(*grid).num_vertices);
         EXPECT_EQ(c.taken ? 0u : 4u, Quads().size());
     }
     // A single column lies along the bitmap's left edge, never at a position of no number.
     env.Set(grid, "warpgrid.grid_size", 1, 3);
-    EXPECT_FLOAT_EQ(0.0f, grid->base_vertices[2].x);
-    EXPECT_FLOAT_EQ(100.0f, grid->base_vertices[2].y);
+    EXPECT_FLOAT_EQ(0.0f, UICompWarpGridTestAccess(*grid).base_vertices[2].x);
+    EXPECT_FLOAT_EQ(100.0f, UICompWarpGridTestAccess(*grid).base_vertices[2].y);
 }
 
 TEST_F(UICompWarpGridTest, WithoutABitmapNothingIsDrawnUntilOneIsLoaded) {
@@ -258,14 +259,14 @@ TEST_F(UICompWarpGridTest, WithoutABitmapNothingIsDrawnUntilOneIsLoaded) {
     EXPECT_FLOAT_EQ(16.0f, grid->GetWidth());
     ASSERT_TRUE(env.Run("SetProperty ('warpgrid.bitmap', 'ui/flag.png')"));
     // Bitmaps of an unentered screen load on entry; the grid is laid then.
-    memset(grid->base_vertices, 0, sizeof(KvVertex) * 4);
+    memset(UICompWarpGridTestAccess(*grid).base_vertices, 0, sizeof(KvVertex) * 4);
     grid->ManageResources(UICOMP_RESOURCES_LOAD);
-    EXPECT_EQ(1, grid->bitmap->ref_count);
-    EXPECT_FLOAT_EQ(100.0f, grid->base_vertices[3].x);
+    EXPECT_EQ(1, UICompWarpGridTestAccess(*grid).bitmap->ref_count);
+    EXPECT_FLOAT_EQ(100.0f, UICompWarpGridTestAccess(*grid).base_vertices[3].x);
     EXPECT_FLOAT_EQ(100.0f, grid->GetWidth());
     EXPECT_EQ(1u, Quads().size());
     grid->ManageResources(UICOMP_RESOURCES_RELEASE);
-    EXPECT_EQ(0, grid->bitmap->ref_count);
+    EXPECT_EQ(0, UICompWarpGridTestAccess(*grid).bitmap->ref_count);
 }
 
 TEST_F(UICompWarpGridTest, TheEditModeShowsTheCellsAndTheEffectsLine) {
@@ -303,28 +304,28 @@ TEST_F(UICompWarpGridTest, TheEditDragPlacesTargetOrSourceAndAimsFromTheirMidpoi
     Vector2 s = grid->GetStaticPosition();
     env.host.cursor = s + Vector2(30, 40);
     grid->OnEditDrag(0.016f); // no button: only the aim
-    EXPECT_FLOAT_EQ(64.0f, grid->warp_target_pos.y);
-    EXPECT_FLOAT_EQ(atan2f(40 - 32, 30), grid->warp_angle);
+    EXPECT_FLOAT_EQ(64.0f, UICompWarpGridTestAccess(*grid).warp_target_pos.y);
+    EXPECT_FLOAT_EQ(atan2f(40 - 32, 30), UICompWarpGridTestAccess(*grid).warp_angle);
     kv->SetKeyState(KV_KEY_MOUSE_BUTTON_LEFT, 2); // held
     grid->OnEditDrag(0.016f);
-    EXPECT_FLOAT_EQ(30.0f, grid->warp_target_pos.x);
-    EXPECT_FLOAT_EQ(40.0f, grid->warp_target_pos.y);
+    EXPECT_FLOAT_EQ(30.0f, UICompWarpGridTestAccess(*grid).warp_target_pos.x);
+    EXPECT_FLOAT_EQ(40.0f, UICompWarpGridTestAccess(*grid).warp_target_pos.y);
     kv->SetKeyState(KV_KEY_SHIFT, 3);
     env.host.cursor = s + Vector2(10, 0);
     grid->OnEditDrag(0.016f);
     kv->SetKeyState(KV_KEY_SHIFT, 0);
     kv->SetKeyState(KV_KEY_MOUSE_BUTTON_LEFT, 0);
-    EXPECT_FLOAT_EQ(10.0f, grid->warp_source_pos.x);
-    EXPECT_FLOAT_EQ(0.0f, grid->warp_source_pos.y);
+    EXPECT_FLOAT_EQ(10.0f, UICompWarpGridTestAccess(*grid).warp_source_pos.x);
+    EXPECT_FLOAT_EQ(0.0f, UICompWarpGridTestAccess(*grid).warp_source_pos.y);
     // From the midpoint (20, 20) to the cursor (10, 0).
-    EXPECT_FLOAT_EQ(atan2f(-20, -10), grid->warp_angle);
-    EXPECT_FLOAT_EQ(sqrtf(500) / 10, grid->warp_power);
+    EXPECT_FLOAT_EQ(atan2f(-20, -10), UICompWarpGridTestAccess(*grid).warp_angle);
+    EXPECT_FLOAT_EQ(sqrtf(500) / 10, UICompWarpGridTestAccess(*grid).warp_power);
 }
 
 TEST_F(UICompWarpGridTest, PropertiesCarryThePrefixAndOnlyTheBitmapIsRead) {
     WithBitmap();
     // The preloaded bitmap is held once, by the grid.
-    EXPECT_EQ(1, grid->bitmap->ref_count);
+    EXPECT_EQ(1, UICompWarpGridTestAccess(*grid).bitmap->ref_count);
     EXPECT_EQ(1, env.Get(grid, "warpgrid.bitmap"));
     EXPECT_EQ("ui/flag.png", env.Value());
     EXPECT_EQ(0, env.Get(grid, "warpgrid.warp_power"));
@@ -338,7 +339,7 @@ TEST_F(UICompWarpGridTest, PropertiesCarryThePrefixAndOnlyTheBitmapIsRead) {
     EXPECT_EQ(1, env.PopupCount(
                      "UICompWarpGrid::SetProperty: Unknown Property 'warp_power' for UIComp 'flag'\n"));
     env.Set(grid, "warpgrid.warp_type", "TORNADO");
-    EXPECT_EQ(WARP_WIND, grid->warp_type);
+    EXPECT_EQ(WARP_WIND, UICompWarpGridTestAccess(*grid).warp_type);
     EXPECT_EQ(1, env.PopupCount("GetWarpTypeAsString: Unknown type 'TORNADO'. Using WIND instead."));
     EXPECT_STREQ("WIND", GetWarpTypeAsString(9));
     EXPECT_EQ(1, env.PopupCount("GetWarpTypeAsString: Unknown type 9. Using WIND instead."));
@@ -350,7 +351,7 @@ TEST_F(UICompWarpGridTest, ExportWritesWhatDiffersFromTheTemplateInOrder) {
     env.Set(defaults, "warpgrid.warp_source_pos", 1, 2);
     grid = env.Create<UICompWarpGrid>("WARPGRID", "copy");
     UICompTestAccess(grid).template_comp = defaults;
-    EXPECT_FLOAT_EQ(4.0f, grid->warp_power);
+    EXPECT_FLOAT_EQ(4.0f, UICompWarpGridTestAccess(*grid).warp_power);
     EXPECT_EQ(std::string::npos, Export().find("warpgrid.")) << Export();
     WithBitmap("SetProperty ('warpgrid.warp_type', 'HEAT_HAZE') SetProperty ('warpgrid.warp_source_pos', 1, 2.5)"
                "SetProperty ('warpgrid.warp_target_pos', 0, 64.0000001) SetProperty ('warpgrid.warp_angle', 0.25)"
@@ -374,15 +375,16 @@ TEST_F(UICompWarpGridTest, CopiesTakeTheGridAndSettingsButNotTheEffectOrClock) {
     UIComp *clone = grid->Clone("flag2");
     UICompWarpGrid *copy = static_cast<UICompWarpGrid *>(clone);
     EXPECT_EQ(UICOMP_WARPGRID, copy->GetType());
-    EXPECT_EQ(grid->bitmap, copy->bitmap);
-    EXPECT_EQ(3, copy->grid_width);
-    EXPECT_EQ(9, copy->num_vertices);
-    EXPECT_FLOAT_EQ(7.0f, copy->warp_power);
-    EXPECT_EQ(WARP_WIND, copy->warp_type);
-    EXPECT_DOUBLE_EQ(0.0, copy->warp_akey);
-    EXPECT_NE(grid->base_vertices, copy->base_vertices);
-    EXPECT_FLOAT_EQ(100.0f, copy->base_vertices[8].x);
-    EXPECT_FLOAT_EQ(1.0f, copy->base_vertices[8].u);
+    EXPECT_EQ(UICompWarpGridTestAccess(*grid).bitmap, UICompWarpGridTestAccess(*copy).bitmap);
+    EXPECT_EQ(3, UICompWarpGridTestAccess(*copy).grid_width);
+    EXPECT_EQ(9, UICompWarpGridTestAccess(*copy).num_vertices);
+    EXPECT_FLOAT_EQ(7.0f, UICompWarpGridTestAccess(*copy).warp_power);
+    EXPECT_EQ(WARP_WIND, UICompWarpGridTestAccess(*copy).warp_type);
+    EXPECT_DOUBLE_EQ(0.0, UICompWarpGridTestAccess(*copy).warp_akey);
+    EXPECT_NE(UICompWarpGridTestAccess(*grid).base_vertices,
+              UICompWarpGridTestAccess(*copy).base_vertices);
+    EXPECT_FLOAT_EQ(100.0f, UICompWarpGridTestAccess(*copy).base_vertices[8].x);
+    EXPECT_FLOAT_EQ(1.0f, UICompWarpGridTestAccess(*copy).base_vertices[8].u);
     delete clone;
 }
 

@@ -23,6 +23,7 @@
 #include "managers/audio-manager.h"
 #include "particles/particle-pool.h"
 #include "sound-record.h"
+#include "ui-comp-emitter-test-access.h"
 
 namespace {
 
@@ -101,7 +102,8 @@ TEST_F(PartFXThreadsTest, ALoaderThreadLoadsAndSimulatesWhileTheFrameThreadSpawn
             LuaSetCompProperty(emitter.get(), setting.property, L);
         }
         lua_close(L);
-        for (Particle *p = emitter->pool.ActiveBegin(); p != emitter->pool.ActiveEnd(); p = p->next)
+        for (Particle *p = UICompEmitterTestAccess(*emitter).pool.ActiveBegin();
+             p != UICompEmitterTestAccess(*emitter).pool.ActiveEnd(); p = p->next)
             simulated_bursts += p->emitter == sim->emitter;
         loader_done = true;
     });
@@ -201,7 +203,8 @@ TEST(PartFXLoaderSoundsTest, BurstsOfAScreenPreloadingOnTheLoaderSoundOnTheFrame
     EXPECT_EQ(0, g_AudioManager.GetNumDelayedSounds());
     auto *emitter = screen->ui_set->GetComp("Sparks");
     ASSERT_NE(nullptr, emitter);
-    EXPECT_EQ(2 * 2 * kBursts, static_cast<UICompEmitter *>(emitter)->pool.NumActive());
+    EXPECT_EQ(2 * 2 * kBursts,
+              UICompEmitterTestAccess(*static_cast<UICompEmitter *>(emitter)).pool.NumActive());
     g_AudioManager = AudioManager();
 }
 

@@ -9,6 +9,8 @@
 #include "components/ui-comp-image.h"
 #include "screen-manager-test-access.h"
 #include "screen-test-env.h"
+#include "ui-comp-aligner-test-access.h"
+#include "ui-comp-image-test-access.h"
 
 namespace {
 
@@ -46,9 +48,9 @@ TEST(EditModeCloneSaveTest, ClonesAreSavedAndReadBackAsTheirSources) {
     auto *row = again->GetComp<UICompAligner>("Row2");
     ASSERT_NE(nullptr, walk);
     ASSERT_NE(nullptr, row);
-    EXPECT_EQ(IMAGE_ANIM_STATIC, walk->anim_mode);
-    EXPECT_EQ(2, walk->frame);
-    EXPECT_FLOAT_EQ(0.0f, row->min_padding);
+    EXPECT_EQ(IMAGE_ANIM_STATIC, UICompImageTestAccess(*walk).anim_mode);
+    EXPECT_EQ(2, UICompImageTestAccess(*walk).frame);
+    EXPECT_FLOAT_EQ(0.0f, UICompAlignerTestAccess(*row).min_padding);
 }
 
 } // namespace

@@ -393,8 +393,8 @@ TEST_F(EditModeTest, TheBitmapDialogTakesNamesUnderADataFolder) {
     EXPECT_EQ(1, Key(kKeyB));
     EXPECT_EQ(1, Printed("Browsing for component image..\n"));
     EXPECT_EQ(1, Printed("Selected 'art\\data-src\\ui\\logo.png'\n"));
-    ASSERT_NE(nullptr, panel->bitmap);
-    EXPECT_STREQ("ui/logo.png", panel->bitmap->name);
+    ASSERT_NE(nullptr, panel->GetBitmap());
+    EXPECT_STREQ("ui/logo.png", panel->GetBitmap()->name);
     std::vector<KvRecorder::Call> loads = env.recorder.Calls("LoadBitmap");
     ASSERT_FALSE(loads.empty());
     EXPECT_EQ("ui/logo.png", loads[0].text);
@@ -409,7 +409,7 @@ TEST_F(EditModeTest, TheBitmapDialogTakesNamesUnderADataFolder) {
                                         "File you browsed was: '") +
                             path + "'\n"));
         EXPECT_EQ(0, env.recorder.Count("LoadBitmap")) << path;
-        EXPECT_STREQ("ui/logo.png", panel->bitmap->name);
+        EXPECT_STREQ("ui/logo.png", panel->GetBitmap()->name);
     }
 
     UIComp *model = m.CreateComponentAtPosition("Model", Vector2(10, 10));
@@ -486,7 +486,7 @@ TEST_F(EditModeTest, ADroppedFileUnderDataBecomesAnImageAtTheDropPointSelectedAn
     UIComp *dropped = Set()->GetCompAt(5);
     ASSERT_EQ(UICOMP_IMAGE, dropped->GetType());
     EXPECT_EQ(0, std::string(dropped->GetName()).rfind("dragged_", 0));
-    EXPECT_STREQ("ui/logo.png", static_cast<UICompImage *>(dropped)->bitmap->name);
+    EXPECT_STREQ("ui/logo.png", static_cast<UICompImage *>(dropped)->GetBitmap()->name);
     Vector2 units = dropped->ToPositionUnits(300.0f - origin.x, 200.0f - origin.y);
     EXPECT_FLOAT_EQ(units.x, dropped->GetPosition().x);
     EXPECT_FLOAT_EQ(units.y, dropped->GetPosition().y);

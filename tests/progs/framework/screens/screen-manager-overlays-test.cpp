@@ -14,6 +14,7 @@
 #include "screen-test-env.h"
 #include "screen-test-input.h"
 #include "test-font.h"
+#include "ui-comp-marker-test-access.h"
 #include "ui-comp-test-access.h"
 
 namespace {
@@ -407,7 +408,7 @@ TEST_F(OverlayTest, AnIsolatedComponentIsShownAloneAtHalfItsAlpha) {
     // A clipping marker drawn alone closes its scissor rectangle again.
     UICompMarker marker;
     marker.SetName("Clip");
-    marker.enables_scissor_rectangle = true;
+    UICompMarkerTestAccess(marker).enables_scissor_rectangle = true;
     ScreenManagerTestAccess(m).isolated_comp = &marker;
     DrawFrame();
     EXPECT_EQ(env.recorder.Count("PushScissorRectangle"), env.recorder.Count("PopScissorRectangle"));

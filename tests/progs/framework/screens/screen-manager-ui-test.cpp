@@ -302,9 +302,9 @@ TEST_F(ScreenManagerUITest, ComponentOperationsRefuseNullAndTheWrongKind) {
         static_cast<UICompEditbox *>(g_ScreenManager.CreateComp("Name", "Editbox"));
     set->AddComp(field);
     EXPECT_TRUE(m.SetCompText(field, "Player %d", 2));
-    EXPECT_STREQ("Player 2", field->text);
+    EXPECT_STREQ("Player 2", field->GetText());
     EXPECT_TRUE(m.SetCompText(field, "%s", std::string(400, 'y').c_str()));
-    EXPECT_EQ(UICompEditbox::MAX_TEXT, KV_StrLength(field->text));
+    EXPECT_EQ(UICompEditbox::MAX_TEXT, KV_StrLength(field->GetText()));
     // A percent sign in the result is text, not a format.
     EXPECT_TRUE(m.SetCompText(textbox, "%s", "100% done"));
     EXPECT_STREQ("100% done", textbox->text);
@@ -315,7 +315,7 @@ TEST_F(ScreenManagerUITest, ComponentOperationsRefuseNullAndTheWrongKind) {
         static_cast<UICompEditbox *>(g_ScreenManager.CreateComp("Name", "Editbox"));
     set->AddComp(editbox);
     EXPECT_TRUE(m.SetCompText(editbox, "Tags %s", "A,B"));
-    EXPECT_STREQ("Tags A,B", editbox->text);
+    EXPECT_STREQ("Tags A,B", editbox->GetText());
     // The cut falls between characters: "\xc3\xa9" is one.
     std::string accented = std::string(2046, 'x') + "\xc3\xa9";
     EXPECT_TRUE(m.SetCompText(textbox, "%s", accented.c_str()));

@@ -76,8 +76,8 @@ TEST_F(NewsScreenTest, TheImageSwingsInSettlesAndTheCloseButtonComesLast) {
     ASSERT_NO_FATAL_FAILURE(Show("http://maker.example/x"));
     // The screen holds the only reference to the image, at the size that fits the news area.
     EXPECT_EQ(nullptr, screen.GetItem().bitmap);
-    ASSERT_NE(nullptr, image->bitmap);
-    EXPECT_STREQ("news/small.png", image->bitmap->name);
+    ASSERT_NE(nullptr, image->GetBitmap());
+    EXPECT_STREQ("news/small.png", image->GetBitmap()->name);
     float fit = screen.GetImageScale();
     // 100 x 50 pixels in a 960 x 600 area.
     EXPECT_FLOAT_EQ(9.6f, fit);
@@ -161,7 +161,7 @@ TEST_F(NewsScreenTest, WithoutAReadyItemTheScreenShowsNoImageAndIgnoresClicksOnI
     ASSERT_TRUE(screen.in_stack);
     image = screen.GetComp<UICompImage>("NewsImage");
     ASSERT_NE(nullptr, image);
-    EXPECT_EQ(nullptr, image->bitmap);
+    EXPECT_EQ(nullptr, image->GetBitmap());
     EXPECT_FALSE(screen.GetItem().ready);
     Click(image);
     EXPECT_FALSE(screen.leaving);
@@ -177,7 +177,7 @@ TEST_F(NewsScreenTest, AnItemShownBeforeLeavesNoImageForAnEntryWithoutOne) {
     ASSERT_FALSE(g_NewsFetcher.GetItem().ready);
     g_ScreenManager.PushScreenByName("PravelNews", 0);
     ASSERT_TRUE(screen.in_stack);
-    EXPECT_EQ(nullptr, image->bitmap);
+    EXPECT_EQ(nullptr, image->GetBitmap());
     Click(image);
     EXPECT_FALSE(screen.leaving);
     EXPECT_TRUE(OpenedUrls().empty());

@@ -147,9 +147,9 @@ TEST_F(SelectorTest, TheCornersSettleOnTheComponentAsTheHoverClockGrows) {
 TEST_F(SelectorTest, TheManagerOwnsOneSelectorAndReplacesIt) {
     ScreenManager &m = g_ScreenManager;
     ASSERT_NE(nullptr, ScreenManagerTestAccess(m).selector);
-    EXPECT_STREQ("Default", ScreenManagerTestAccess(m).selector->name.Get());
+    EXPECT_STREQ("Default", ScreenManagerTestAccess(m).selector->GetName());
     m.SetSelector(new UICompSelector("Other"));
-    EXPECT_STREQ("Other", ScreenManagerTestAccess(m).selector->name.Get());
+    EXPECT_STREQ("Other", ScreenManagerTestAccess(m).selector->GetName());
     m.SetSelector(new UICompSelector("Default"));
 }
 

@@ -12,6 +12,7 @@
 #include "components/ui-comp-listbox.h"
 #include "components/ui-comp-touchfield.h"
 #include "screen-test-env.h"
+#include "ui-comp-emitter-test-access.h"
 #include "ui-comp-test-access.h"
 
 namespace {
@@ -413,10 +414,10 @@ TEST_F(UILuaTest, EmitterFunctionsSpawnResetAndSizeTheNamedEmittersPool) {
     ASSERT_EQ(UICOMP_EMITTER, emitter->GetType());
     env.Run(set, "SpawnEmitterFX (\"Pops\", \"fxs/ui-lua-pop.lua\", 10, 20, 0, 0)\n"
                  "SpawnEmitterFX (\"Back\", \"fxs/ui-lua-pop.lua\", 10, 20, 0, 0)");
-    EXPECT_EQ(UICompEmitter::SCRIPT_POOL_SIZE, emitter->pool.Capacity());
-    EXPECT_EQ(3, emitter->pool.NumActive());
+    EXPECT_EQ(UICompEmitter::SCRIPT_POOL_SIZE, UICompEmitterTestAccess(*emitter).pool.Capacity());
+    EXPECT_EQ(3, UICompEmitterTestAccess(*emitter).pool.NumActive());
     env.Run(set, "ResetEmitter (\"Pops\")");
-    EXPECT_EQ(0, emitter->pool.NumActive());
+    EXPECT_EQ(0, UICompEmitterTestAccess(*emitter).pool.NumActive());
     // A count beyond any pool reaches the emitter whole and gets the most it has, not a wrapped
     // or negative size.
     struct Case {
@@ -425,7 +426,7 @@ TEST_F(UILuaTest, EmitterFunctionsSpawnResetAndSizeTheNamedEmittersPool) {
     } cases[] = {{"300", 300}, {"1e12", UICompEmitter::MAX_POOL_SIZE}, {"-4", 0}};
     for (const Case &c : cases) {
         env.Run(set, std::string("SetEmitterParticlePoolSize (\"Pops\", ") + c.count + ")");
-        EXPECT_EQ(c.capacity, emitter->pool.Capacity()) << c.count;
+        EXPECT_EQ(c.capacity, UICompEmitterTestAccess(*emitter).pool.Capacity()) << c.count;
     }
 }
 

@@ -1,0 +1,14 @@
+// What tests of the rectangle look at beyond its properties: the unscaled size of the filled box.
+// Made over a rectangle, it names that rectangle's fields. Program code never includes this.
+// Frame thread, as the component.
+#pragma once
+
+#include "components/ui-comp-rectangle.h"
+
+struct UICompRectangleTestAccess {
+    explicit UICompRectangleTestAccess(UICompRectangle &r)
+        : rect_width(r.rect_width_), rect_height(r.rect_height_) {}
+
+    float &rect_width;
+    float &rect_height;
+};
