@@ -87,7 +87,7 @@ bool StartLevel(CoreBoot &core, Screen *game_screen, const char *level, const ch
     g_ActiveProfile->SetValue("worldmap", "current_map", "value", map);
     game.SetCurrentLevel(level, strcmp(map, "map-1") == 0 && effects[0] == 0 ? "Extra" : "Main",
                          "", effects);
-    return g_GameManager.InitGameLevel(level) && game.World().GetActors().Count() > 0;
+    return g_GameManager.InitGameLevel(level) && game.GetWorld()->GetActors().Count() > 0;
 }
 
 } // namespace
@@ -144,7 +144,7 @@ int main(int argc, char **argv) {
     } else {
         srand(1);
         std::vector<Placed> placed;
-        const DynArray<Actor *> &actors = game.World().GetActors();
+        const DynArray<Actor *> &actors = game.GetWorld()->GetActors();
         for (int i = 0; i < actors.Count(); i++)
             placed.push_back({actors[i], actors[i]->shape->name, actors[i]->GetPosition(),
                               actors[i]->GetAngle()});
@@ -157,7 +157,7 @@ int main(int argc, char **argv) {
         DrawFrame(game_screen);
         window.FinishDrawing();
         SavePicture(std::string(prefix) + "-10s.ppm");
-        const WorldRect &b = game.World().GetWorldBounds();
+        const WorldRect &b = game.GetWorld()->GetWorldBounds();
         printf("%s: bounds %g %g %g %g, %d actors\n", level, (double)b.x1, (double)b.y1,
                (double)b.x2, (double)b.y2, (int)placed.size());
         int moved = 0;
@@ -190,11 +190,10 @@ int main(int argc, char **argv) {
                 if (game.CanRelease() && AimedAtATarget())
                     ReleaseTheRock();
             }
-            printf("  play seed %d: %s, %d of %d throws, %d targets left, %d frames\n",
-                   play_seed,
+            printf("  play seed %d: %s, %d of %d throws, %d targets left, %d frames\n", play_seed,
                    g_ScreenManager.IsScreenInStack("LevelCompleted") ? "WON" : "LOST",
                    game.Ammo().Throws(), game.Ammo().Total(),
-                   game.World().CountActorsWithFlags(ActorFlags::REQUIRED_TARGET), frame);
+                   game.GetWorld()->CountActorsWithFlags(ActorFlags::REQUIRED_TARGET), frame);
         }
     }
     game.Unload();

@@ -291,7 +291,7 @@ int PlayAllLevels(const Options &options, Screen *game_screen, LevelWindow *wind
             game.SetCurrentLevel(level.c_str(), "Main", "", "");
             bool started = g_GameManager.InitGameLevel(level.c_str());
             Screen *background =
-                started ? Screen::FindScreen(game.World().GetBackgroundName().CStr()) : nullptr;
+                started ? Screen::FindScreen(game.GetWorld()->GetBackgroundName().CStr()) : nullptr;
             if (background)
                 g_ScreenManager.PushScreen(background, 1);
             if (window)
@@ -433,25 +433,25 @@ int main(int argc, char **argv) {
     if (started) {
         g_ScreenManager.PushScreen(game_screen, 0);
         game.SetCurrentLevel(options.level, "Main", "", "");
-        started = g_GameManager.InitGameLevel(options.level) && game.World().GetWorld() != nullptr;
+        started = g_GameManager.InitGameLevel(options.level) && game.GetWorld() != nullptr;
     }
     if (window)
         window->Unlock();
     // The game shows a level file it could not read as an empty world.
-    if (!started || game.World().GetActors().Count() == 0) {
+    if (!started || game.GetWorld()->GetActors().Count() == 0) {
         fprintf(stderr, "level: the level '%s' did not start (is it in the game's data?).\n",
                 options.level);
         ShutDown(core, window.get());
         return 1;
     }
-    b2World *world = game.World().GetWorld();
+    b2World *world = game.GetWorld()->GetWorld();
     int bodies = world->GetBodyCount(), joints = world->GetJointCount();
     int fixtures = 0;
     for (b2Body *body = world->GetBodyList(); body; body = body->GetNext())
         for (b2Fixture *fixture = body->GetFixtureList(); fixture; fixture = fixture->GetNext())
             fixtures++;
-    int actors = game.World().GetActors().Count();
-    EventCounter events(game.World().GetEventListener());
+    int actors = game.GetWorld()->GetActors().Count();
+    EventCounter events(game.GetWorld()->GetEventListener());
     game.GetWorld()->SetEventListener(&events);
 
     LevelMirror plain_world;
@@ -489,11 +489,12 @@ int main(int argc, char **argv) {
     printf("level %s frames %d seed %d actors %d bodies %d fixtures %d joints %d (%s renderer)\n",
            options.level, options.frames, options.seed, actors, bodies, fixtures, joints,
            options.gl ? "OpenGL" : "null");
-    printf("throws %d aimed %d at_frames %s contacts %d destroyed %d targets_left %d peak_particles %d "
+    printf("throws %d aimed %d at_frames %s contacts %d destroyed %d targets_left %d "
+           "peak_particles %d "
            "joints_not_copied %d plain_corrections %d\n",
            thrower.throws, thrower.aimed, thrower.frames.empty() ? "-" : thrower.frames.c_str(),
            events.contacts, events.destroyed,
-           game.World().CountActorsWithFlags(ActorFlags::REQUIRED_TARGET), peak_particles,
+           game.GetWorld()->CountActorsWithFlags(ActorFlags::REQUIRED_TARGET), peak_particles,
            plain_world.SkippedJoints(), plain_world.Corrections());
     printf("part              mean ms    p95 ms\n");
     PrintPart("physics", physics_ms);

@@ -33,6 +33,7 @@
 #include "physics/actor.h"
 #include "physics/shape-cache.h"
 #include "screen-driver.h"
+#include "screen-loading-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/timeline-transition.h"
@@ -74,7 +75,9 @@ inline bool EmptyScreenStack(CoreBoot &core) {
 // through step) until its prompt shows, a click on it, and frames until the first screen of the
 // player's timeline is on top and in. False when either did not come within most_frames.
 inline bool PassTheTitle(const std::function<void()> &step, int most_frames) {
-    if (!StepUntil(step, [] { return g_ScreenLoading.intro_time > 0.6f; }, most_frames))
+    if (!StepUntil(
+            step, [] { return ScreenLoadingTestAccess(g_ScreenLoading).intro_time > 0.6f; },
+            most_frames))
         return false;
     PostClickAt(Vector2(512.0f, 384.0f), step);
     return StepUntil(
@@ -103,9 +106,9 @@ inline void PlayFrame(float dt) {
 inline bool AimedAtATarget() {
     const GameBaronTumble &game = g_GameBaronTumble;
     Vector2 p = game.GetTongueTip(), v = game.GetReleaseVelocity(0.0f);
-    Vector2 g = game.World().GetGravity();
-    DynArray<Actor *> targets = game.World().GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
-    const WorldRect &bounds = game.World().GetWorldBounds();
+    Vector2 g = game.GetWorld()->GetGravity();
+    DynArray<Actor *> targets = game.GetWorld()->GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
+    const WorldRect &bounds = game.GetWorld()->GetWorldBounds();
     for (int step = 0; step < 360 && p.y < bounds.y2 && p.x > bounds.x1 && p.x < bounds.x2;
          step++) {
         // Where each target will be by then, at the speed it has now (copters patrol).

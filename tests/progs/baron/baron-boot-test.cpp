@@ -21,6 +21,7 @@
 #include "lua/lua-manager.h"
 #include "managers/profile-manager.h"
 #include "meta/screen-loading.h"
+#include "screen-loading-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
@@ -70,7 +71,7 @@ class BaronBootTest : public ::testing::Test {
 // closed from it; the log then names no missing file and no failure (every file the start-up and
 // the screens ask for is in the tree, the scripts run).
 TEST_F(BaronBootTest, StartsAtTheLoadingScreenAndAClickLeadsToTheMainMenuFindingEveryFile) {
-    ASSERT_TRUE(RunUntil([] { return g_ScreenLoading.intro_time > 0.6f; }))
+    ASSERT_TRUE(RunUntil([] { return ScreenLoadingTestAccess(g_ScreenLoading).intro_time > 0.6f; }))
         << "on top: " << TopName();
     EXPECT_EQ((std::vector<std::string>{"MenuBackground", "Loading"}), StackNames());
     UICompTextbox *prompt = g_ScreenLoading.GetComp<UICompTextbox>("Subtitle");
@@ -101,7 +102,7 @@ TEST_F(BaronBootTest, StartsAtTheLoadingScreenAndAClickLeadsToTheMainMenuFinding
     }
 
     ClickAt(Vector2(512.0f, 384.0f));
-    EXPECT_TRUE(g_ScreenLoading.started);
+    EXPECT_TRUE(ScreenLoadingTestAccess(g_ScreenLoading).started);
     ASSERT_TRUE(RunUntilOnTop("MainMenu")) << "on top: " << TopName();
     EXPECT_EQ((std::vector<std::string>{"MenuBackground", "MainMenu"}), StackNames());
     {

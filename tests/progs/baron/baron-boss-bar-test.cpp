@@ -86,8 +86,8 @@ TEST_F(BaronBossBarTest, TheBarLiesBelowTheGroundLineTheBossStandsOn) {
         float underside = 0.0f;
         for (int i = 0; i < shape->vertexCount; i++)
             underside = std::max(underside, shape->vertices[i].y / 30.0f);
-        const Vector2 ground =
-            game.World().WorldToScreen(game.GetBoss()->GetPosition() + Vector2(0.0f, underside));
+        const Vector2 ground = game.GetWorld()->WorldToScreen(game.GetBoss()->GetPosition() +
+                                                              Vector2(0.0f, underside));
         const Vector2 origin = GetScreenSize().origin;
         EXPECT_GE(top, ground.y + height / 2.0f) << "the bar cuts the ground line at "
                                                  << ground.y;

@@ -34,6 +34,8 @@
 #include "physics/actor-shape.h"
 #include "platform-state.h"
 #include "rend-imp-opengl.h"
+#include "screen-loading-test-access.h"
+#include "screen-object-lab-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
@@ -122,7 +124,7 @@ class BaronEditorsWindowTest : public ::testing::Test {
         // Every screen preloaded: the loading screen's intro runs.
         ASSERT_TRUE(PumpUntil([] {
             FrameGateLock gate;
-            return ::OnTop("Loading") && g_ScreenLoading.intro_time > 0.5f;
+            return ::OnTop("Loading") && ScreenLoadingTestAccess(g_ScreenLoading).intro_time > 0.5f;
         })) << "the game did not start";
     }
 
@@ -220,7 +222,7 @@ class BaronEditorsWindowTest : public ::testing::Test {
 TEST_F(BaronEditorsWindowTest, TheObjectEditorsOutlineShowsAndItsTypePromptTakesTyping) {
     ScaleTheWindow();
     Open("ObjectLab");
-    ScreenObjectLab &lab = GetEditorScreens().objectLab;
+    ScreenObjectLabTestAccess lab(GetEditorScreens().objectLab);
     // The shape is fitted at its first draw; the picture of a later one is read.
     ASSERT_TRUE(PumpUntil([&lab] {
         FrameGateLock gate;
@@ -234,9 +236,9 @@ TEST_F(BaronEditorsWindowTest, TheObjectEditorsOutlineShowsAndItsTypePromptTakes
         const ActorShape &shape = *lab.shape;
         std::vector<Vector2> points;
         for (int i = 0; i < shape.vertexCount; i++)
-            points.push_back(lab.gridCenter + shape.vertices[i] * lab.zoom);
+            points.push_back(lab.grid_center + shape.vertices[i] * lab.zoom);
         if (shape.kind == SHAPE_CIRCLE)
-            points.push_back(lab.gridCenter + shape.circleOffset * lab.zoom);
+            points.push_back(lab.grid_center + shape.circleOffset * lab.zoom);
         ASSERT_FALSE(points.empty());
         // Every point's 7 x 7 square has its top side drawn, and every edge its middle.
         for (size_t i = 0; i < points.size(); i++) {
@@ -289,13 +291,13 @@ TEST_F(BaronEditorsWindowTest, TheLevelEditorSavesAndLoadsThroughTheFilePrompts)
     int template_actors;
     {
         FrameGateLock gate;
-        template_actors = lab.world.GetActors().Count();
+        template_actors = lab.GetWorld().GetActors().Count();
     }
     // One more actor where the template has none, then saved under a new name.
     ClickAt(Vector2(500.0f, 300.0f));
     ASSERT_TRUE(PumpUntil([&] {
         FrameGateLock gate;
-        return lab.world.GetActors().Count() == template_actors + 1;
+        return lab.GetWorld().GetActors().Count() == template_actors + 1;
     }));
 
     // A name outside the data folder, or one the file system would refuse there, is refused:
@@ -326,13 +328,13 @@ TEST_F(BaronEditorsWindowTest, TheLevelEditorSavesAndLoadsThroughTheFilePrompts)
     Click("Reset");
     ASSERT_TRUE(PumpUntil([&] {
         FrameGateLock gate;
-        return lab.world.GetActors().Count() == template_actors;
+        return lab.GetWorld().GetActors().Count() == template_actors;
     }));
     ClickForPrompt("Load");
     Type("prompt-test", {SDLK_DOWN, SDLK_RETURN});
     ASSERT_TRUE(PromptAnswered());
     FrameGateLock gate;
-    EXPECT_EQ(template_actors + 1, lab.world.GetActors().Count()) << "the saved level";
+    EXPECT_EQ(template_actors + 1, lab.GetWorld().GetActors().Count()) << "the saved level";
 }
 
 } // namespace

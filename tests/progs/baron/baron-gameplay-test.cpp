@@ -65,9 +65,9 @@ class BaronGameplayTest : public ::testing::Test {
 TEST_F(BaronGameplayTest, TheFirstWorldIsPlayedAndWonWithEveryFileFound) {
     GameBaronTumble &game = g_GameBaronTumble;
     ASSERT_NO_FATAL_FAILURE(StartFirstWorld(""));
-    EXPECT_STREQ("First Swing", game.World().GetWorldName().CStr());
+    EXPECT_STREQ("First Swing", game.GetWorld()->GetWorldName().CStr());
     EXPECT_EQ(3, game.Ammo().Left());
-    EXPECT_EQ(2, game.World().CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
+    EXPECT_EQ(2, game.GetWorld()->CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
     EXPECT_TRUE(game.IsLevelRunning());
 
     const float dt = 1.0f / 60.0f;
@@ -82,7 +82,7 @@ TEST_F(BaronGameplayTest, TheFirstWorldIsPlayedAndWonWithEveryFileFound) {
     EXPECT_FALSE(game.IsLevelRunning());
     EXPECT_TRUE(g_ScreenManager.IsScreenInStack("LevelCompleted"));
     EXPECT_FALSE(g_ScreenManager.IsScreenInStack("LevelFailed"));
-    EXPECT_EQ(0, game.World().CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
+    EXPECT_EQ(0, game.GetWorld()->CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
     EXPECT_GE(throws, 1);
     EXPECT_LE(throws, 3);
     EXPECT_EQ(throws, game.Ammo().Throws());

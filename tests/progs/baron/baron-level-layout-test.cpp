@@ -241,8 +241,8 @@ class BaronLevelLayoutTest : public BaronLevelFixture {
         if (!failed.empty())
             return {failed};
         GameBaronTumble &game = g_GameBaronTumble;
-        FindOverlaps(game.World(), &faults);
-        FindUncoveredGround(game.World(), &faults);
+        FindOverlaps(*game.GetWorld(), &faults);
+        FindUncoveredGround(*game.GetWorld(), &faults);
         const size_t faults_at_start = faults.size();
 
         struct Start {
@@ -253,7 +253,7 @@ class BaronLevelLayoutTest : public BaronLevelFixture {
             bool gone = false;
         };
         std::map<const Actor *, Start> starts;
-        const DynArray<Actor *> &actors = game.World().GetActors();
+        const DynArray<Actor *> &actors = game.GetWorld()->GetActors();
         for (int i = 0; i < actors.Count(); i++)
             if (actors[i]->body != nullptr && actors[i]->body->GetType() != b2_staticBody)
                 starts[actors[i]] = {actors[i]->GetPosition(), actors[i]->GetAngle(),
@@ -263,7 +263,7 @@ class BaronLevelLayoutTest : public BaronLevelFixture {
         for (int frame = 0; frame < kStillFrames; frame++) {
             PlayFrame(dt);
             if (frame == 0)
-                carriers = FindCarriers(game.World());
+                carriers = FindCarriers(*game.GetWorld());
             std::set<const Actor *> live;
             for (int i = 0; i < actors.Count(); i++)
                 if (!actors[i]->dying)
@@ -296,7 +296,7 @@ class BaronLevelLayoutTest : public BaronLevelFixture {
         }
         // Ground that went since: the same columns are not named twice.
         std::vector<std::string> ground_after;
-        FindUncoveredGround(game.World(), &ground_after);
+        FindUncoveredGround(*game.GetWorld(), &ground_after);
         for (const std::string &fault : ground_after)
             if (std::find(faults.begin(), faults.begin() + faults_at_start, fault) ==
                 faults.begin() + faults_at_start)

@@ -65,7 +65,7 @@ Counts Count() {
         const KvSound *sound = KVI_GetSoundSlot(i);
         counts.sounds += sound != nullptr && sound->name != nullptr && sound->ref_count > 0;
     }
-    const PhysicsManager &world = g_GameBaronTumble.World();
+    const PhysicsManager &world = *g_GameBaronTumble.GetWorld();
     counts.particles = Particles(world.GetFrontLayer()) + Particles(world.GetBackLayer());
     counts.actors = world.GetActors().Count() + world.GetDecorations().Count();
     return counts;
@@ -97,8 +97,8 @@ class BaronLevelMemoryTest : public ::testing::Test {
         g_ScreenManager.PushScreen(game_screen, 0);
         game.SetCurrentLevel(level, "Main", "", "");
         ASSERT_TRUE(g_GameManager.InitGameLevel(level)) << level;
-        Screen *terrain = Screen::FindScreen(game.World().GetBackgroundName().CStr());
-        ASSERT_NE(nullptr, terrain) << level << ": " << game.World().GetBackgroundName().CStr();
+        Screen *terrain = Screen::FindScreen(game.GetWorld()->GetBackgroundName().CStr());
+        ASSERT_NE(nullptr, terrain) << level << ": " << game.GetWorld()->GetBackgroundName().CStr();
         g_ScreenManager.PushScreen(terrain, 1);
         PlayLevel([this] { core.Frame(kStepMs); },
                   [&game](int) { return game.IsLevelRunning() && AimedAtATarget(); },

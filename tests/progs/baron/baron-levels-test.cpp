@@ -50,6 +50,11 @@
 #include "physics/physics-manager.h"
 #include "physics/shape-cache.h"
 #include "physics/world-preview.h"
+#include "screen-object-lab-test-access.h"
+#include "screen-world-lab-actor-parms-test-access.h"
+#include "screen-world-lab-object-selector-test-access.h"
+#include "screen-world-lab-test-access.h"
+#include "screen-world-previews-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 
@@ -99,7 +104,7 @@ class BaronLevelsTest : public BaronLevelFixture {
         head.particles.Clear();
         srand(seed);
         const Actor *swing = nullptr;
-        const DynArray<Actor *> &actors = game.World().GetActors();
+        const DynArray<Actor *> &actors = game.GetWorld()->GetActors();
         for (int i = 0; i < actors.Count(); i++)
             if (actors[i]->shape == g_ShapeCache.GetShape("actors/game-swing.xml"))
                 swing = actors[i];
@@ -128,9 +133,9 @@ class BaronLevelsTest : public BaronLevelFixture {
         outcome.random_next = rand();
         outcome.throws = game.Ammo().Throws();
         outcome.ammo = game.Ammo().Total();
-        outcome.boss = game.World().GetWorldTags().Contains("BOSS_FIGHT");
-        outcome.targets_left = game.World().CountActorsWithFlags(ActorFlags::REQUIRED_TARGET);
-        DynArray<Actor *> left = game.World().GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
+        outcome.boss = game.GetWorld()->GetWorldTags().Contains("BOSS_FIGHT");
+        outcome.targets_left = game.GetWorld()->CountActorsWithFlags(ActorFlags::REQUIRED_TARGET);
+        DynArray<Actor *> left = game.GetWorld()->GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
         for (int i = 0; i < left.Count(); i++) {
             char at[160];
             snprintf(at, sizeof at, " %s at %.1f,%.1f", left[i]->shape->name,
@@ -449,7 +454,7 @@ class BaronEditorsTest : public BaronLevelsTest {
     // do.
     void TearDown() override {
         EmptyScreenStack(core);
-        GetEditorScreens().worldLab.world.DestroyWorld();
+        GetEditorScreens().worldLab.GetWorld().DestroyWorld();
         g_ScreenWorldPreviews.Unload();
         BaronLevelsTest::TearDown();
     }
@@ -578,16 +583,17 @@ TEST_F(BaronEditorsTest, ATankPlacedInAShippedLevelLeavesEverythingElseInPlay) {
         ScreenWorldLab *editor = OpenLevelEditor();
         ASSERT_NE(nullptr, editor);
         ASSERT_TRUE(ChooseShape(editor, tank->name));
-        ASSERT_EQ(tank, editor->placingShape);
+        ASSERT_EQ(tank, editor->GetPlacingShape());
         ClickWorld(editor, 100, 150);
-        ASSERT_EQ(shipped.CountActorsByShape(tank) + 1, editor->world.CountActorsByShape(tank));
-        const WorldRect &b = editor->world.GetWorldBounds();
+        ASSERT_EQ(shipped.CountActorsByShape(tank) + 1,
+                  editor->GetWorld().CountActorsByShape(tank));
+        const WorldRect &b = editor->GetWorld().GetWorldBounds();
         EXPECT_GT(b.x2 - b.x1, 1.0f) << "bounds of some size";
         ASSERT_TRUE(Click(editor, "Play"));
 
         // Set up from the saved file, and five seconds without a throw later: the terrain, the
         // swing and every target of the level are still there, and the level goes on.
-        EXPECT_EQ(shipped.GetActors().Count() + 1, game.World().GetActors().Count());
+        EXPECT_EQ(shipped.GetActors().Count() + 1, game.GetWorld()->GetActors().Count());
         // The editor fades out first; the game plays on the top screen only.
         RunUntil([] { return !g_ScreenManager.IsScreenInStack("WorldLab"); });
         ASSERT_EQ(game_screen, g_ScreenManager.PeekScreen(0));
@@ -604,7 +610,7 @@ TEST_F(BaronEditorsTest, ATankPlacedInAShippedLevelLeavesEverythingElseInPlay) {
         for (int i = 0; i < placed.Count(); i++) {
             const ActorShape *shape = placed[i]->shape;
             if (shape->bodyType == BODY_STATIC || (shape->flags & ActorFlags::REQUIRED_TARGET)) {
-                EXPECT_LE(live(shipped, shape), live(game.World(), shape)) << shape->name;
+                EXPECT_LE(live(shipped, shape), live(*game.GetWorld(), shape)) << shape->name;
             }
         }
     }
@@ -625,7 +631,7 @@ TEST_F(BaronEditorsTest, EveryActorSavedUnchangedByTheObjectEditorLoadsBackTheSa
         std::vector<std::string> before = DescribeActor(file);
         objects->selected = line;
         ASSERT_TRUE(Click(&editor, "Objects"));
-        ASSERT_STREQ(file.c_str(), editor.shape->name);
+        ASSERT_STREQ(file.c_str(), ScreenObjectLabTestAccess(editor).shape->name);
         ASSERT_TRUE(Click(&editor, "Save"));
         EXPECT_STREQ("Save OK", editor.GetComp<UICompTextbox>("Status")->text);
         ASSERT_TRUE(TempTree::Exists(res_dir + "/data/" + file)) << "saved beside data.pak";
@@ -645,8 +651,12 @@ TEST_F(BaronEditorsTest, WhatTheEditorsSaveIsListedWithTheShippedFiles) {
         EmptyScreenStack(core);
         g_ScreenManager.PushScreen(previews_screen, 0);
         std::vector<std::string> files;
-        for (int i = 0; i < g_ScreenWorldPreviews.previews.Count(); i++)
-            files.push_back(g_ScreenWorldPreviews.previews[i]->GetWorldFile().CStr());
+        for (int i = 0; i < ScreenWorldPreviewsTestAccess(g_ScreenWorldPreviews).previews.Count();
+             i++)
+            files.push_back(ScreenWorldPreviewsTestAccess(g_ScreenWorldPreviews)
+                                .previews[i]
+                                ->GetWorldFile()
+                                .CStr());
         return files;
     };
     std::vector<std::string> shipped = previews();
@@ -660,7 +670,7 @@ TEST_F(BaronEditorsTest, WhatTheEditorsSaveIsListedWithTheShippedFiles) {
     ASSERT_TRUE(Click(editor, "Save"));
     ASSERT_TRUE(TempTree::Exists(res_dir + "/data/worlds/my-level.xml"));
     // A shipped world saved over: still one entry.
-    ASSERT_TRUE(editor->world.SaveWorld(shipped[0].c_str()));
+    ASSERT_TRUE(editor->GetWorld().SaveWorld(shipped[0].c_str()));
 
     std::vector<std::string> expected = shipped;
     expected.push_back("worlds/my-level.xml");
@@ -716,8 +726,8 @@ TEST_F(BaronEditorsTest, AnActorSavedByTheObjectEditorIsPlacedByTheLevelEditorWi
     for (const char *name : {kNew, kChanged}) {
         SCOPED_TRACE(name);
         object_lab.SelectObject(name);
-        ASSERT_NE(nullptr, object_lab.shape);
-        object_lab.shape->density = 2.5f;
+        ASSERT_NE(nullptr, ScreenObjectLabTestAccess(object_lab).shape);
+        ScreenObjectLabTestAccess(object_lab).shape->density = 2.5f;
         ASSERT_TRUE(Click(&object_lab, "Save"));
         EXPECT_STREQ("Save OK", object_lab.GetComp<UICompTextbox>("Status")->text);
         ASSERT_TRUE(TempTree::Exists(res_dir + "/data/" + name));
@@ -726,19 +736,20 @@ TEST_F(BaronEditorsTest, AnActorSavedByTheObjectEditorIsPlacedByTheLevelEditorWi
     ScreenWorldLab *editor = open_palette();
     ASSERT_NE(nullptr, editor);
     EXPECT_EQ(files_before + 1, g_ShapeCache.GetActorFileCount());
-    EXPECT_FLOAT_EQ(width_before + palette.cellSize, palette.GetContentWidth());
+    EXPECT_FLOAT_EQ(width_before + ScreenWorldLabObjectSelectorTestAccess(palette).cell_size,
+                    palette.GetContentWidth());
     g_ScreenManager.PopScreen(&palette, true);
     RunUntil([editor] { return g_ScreenManager.PeekScreen(0) == editor; });
     ASSERT_EQ(editor, g_ScreenManager.PeekScreen(0));
     for (const char *name : {kNew, kChanged}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(ChooseShape(editor, name)) << "listed";
-        ASSERT_NE(nullptr, editor->placingShape);
-        ASSERT_STREQ(name, editor->placingShape->name);
-        int placed = editor->world.CountActorsByShape(editor->placingShape);
+        ASSERT_NE(nullptr, editor->GetPlacingShape());
+        ASSERT_STREQ(name, editor->GetPlacingShape()->name);
+        int placed = editor->GetWorld().CountActorsByShape(editor->GetPlacingShape());
         ClickWorld(editor, 300, 200);
-        EXPECT_EQ(placed + 1, editor->world.CountActorsByShape(editor->placingShape));
-        EXPECT_FLOAT_EQ(2.5f, editor->placingShape->density);
+        EXPECT_EQ(placed + 1, editor->GetWorld().CountActorsByShape(editor->GetPlacingShape()));
+        EXPECT_FLOAT_EQ(2.5f, editor->GetPlacingShape()->density);
     }
 }
 
@@ -794,12 +805,13 @@ TEST_F(BaronEditorsTest, ThePreviewsShowAShippedTerrainInsideTheirBox) {
         expect_fitted(recorder, palette.GetComp("Preview"), 1.0f);
     }
 
-    editor->selectedActor =
-        editor->world.CreateActor(editor->placingShape, Vector2(0.0f, 0.0f), 0.0f, 1.0f, 2);
-    ASSERT_NE(nullptr, editor->selectedActor);
+    ScreenWorldLabTestAccess inside(*editor);
+    inside.selected_actor =
+        editor->GetWorld().CreateActor(inside.placing_shape, Vector2(0.0f, 0.0f), 0.0f, 1.0f, 2);
+    ASSERT_NE(nullptr, editor->GetSelectedActor());
     ScreenWorldLabActorParms &panel = GetEditorScreens().actorParms;
     ASSERT_EQ(&panel, PushScreen("WorldLabActorParms"));
-    ASSERT_EQ(editor->selectedActor, panel.actor);
+    ASSERT_EQ(editor->GetSelectedActor(), ScreenWorldLabActorParmsTestAccess(panel).actor);
     {
         KvRecorder recorder;
         panel.Draw(0.016f);
@@ -822,13 +834,13 @@ TEST_F(BaronEditorsTest, SavingAnUnchangedLevelWritesTheSameBytesAsItsLastSave) 
     for (const Level &level : levels) {
         SCOPED_TRACE(level.file);
         ASSERT_TRUE(editor.OnScreenMessage(nullptr, "LoadWorld", level.file.c_str()));
-        ASSERT_TRUE(editor.world.SaveWorld(saved.c_str()));
+        ASSERT_TRUE(editor.GetWorld().SaveWorld(saved.c_str()));
         const std::string first = TempTree::Read(saved_file);
         ASSERT_FALSE(first.empty());
-        ASSERT_TRUE(editor.world.SaveWorld(saved.c_str()));
+        ASSERT_TRUE(editor.GetWorld().SaveWorld(saved.c_str()));
         EXPECT_EQ(first, TempTree::Read(saved_file)) << "saved twice";
         ASSERT_TRUE(editor.OnScreenMessage(nullptr, "LoadWorld", saved.c_str()));
-        ASSERT_TRUE(editor.world.SaveWorld(saved.c_str()));
+        ASSERT_TRUE(editor.GetWorld().SaveWorld(saved.c_str()));
         EXPECT_EQ(first, TempTree::Read(saved_file)) << "its save loaded and saved";
     }
 }
@@ -843,13 +855,13 @@ TEST_F(BaronEditorsTest, ThePanelsTagAndAmmunitionBoxesLookNothingUpInTheTransla
     ASSERT_TRUE(PlayingLevel(Levels()[0]));
     ScreenWorldLab *editor = OpenLevelEditor();
     ASSERT_NE(nullptr, editor);
-    ASSERT_GT(editor->world.GetActors().Count(), 0);
+    ASSERT_GT(editor->GetWorld().GetActors().Count(), 0);
     auto frames = [this] {
         for (int frame = 0; frame < 20; frame++)
             core.Frame(1000.0 / 60.0);
     };
 
-    editor->world.SetWorldTags("MY_TAG,ANOTHER_TAG");
+    editor->GetWorld().SetWorldTags("MY_TAG,ANOTHER_TAG");
     Screen *world_panel = PushScreen("WorldLabParms");
     ASSERT_NE(nullptr, world_panel);
     ASSERT_TRUE(Click(world_panel, "Ammo1"));
@@ -858,9 +870,9 @@ TEST_F(BaronEditorsTest, ThePanelsTagAndAmmunitionBoxesLookNothingUpInTheTransla
     frames();
     ASSERT_TRUE(Click(world_panel, "OK"));
     frames();
-    EXPECT_STREQ("TYPED_TAG", editor->world.GetWorldTags().CStr());
+    EXPECT_STREQ("TYPED_TAG", editor->GetWorld().GetWorldTags().CStr());
 
-    editor->selectedActor = editor->world.GetActors()[0];
+    ScreenWorldLabTestAccess(*editor).selected_actor = editor->GetWorld().GetActors()[0];
     Screen *actor_panel = PushScreen("WorldLabActorParms");
     ASSERT_NE(nullptr, actor_panel);
     ASSERT_TRUE(Click(actor_panel, "FLAG_IMMORTAL"));

@@ -33,6 +33,7 @@
 #include "meta/screen-level-set.h"
 #include "physics/actor-material.h"
 #include "physics/shape-cache.h"
+#include "screen-level-set-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/timeline.h"
@@ -185,8 +186,9 @@ class BaronRun {
         auto *set = static_cast<ScreenLevelSetTemplate *>(Screen::FindScreen(screen));
         return set != nullptr && Click("Play") &&
                RunUntil(core, [] { return OnTop("GameBaronTumble"); }) && WinLevel() &&
-               Click("Continue") &&
-               RunUntil(core, [set, screen] { return OnTop(screen) && set->revealed; });
+               Click("Continue") && RunUntil(core, [set, screen] {
+                   return OnTop(screen) && ScreenLevelSetTemplateTestAccess(*set).revealed;
+               });
     }
 
     // The screen manager's click of a component of the top screen, as the player's press ends.
@@ -399,7 +401,7 @@ TEST_F(BaronMapProgressTest, AWonLevelOfALevelSetBreaksItsCrateOnReturn) {
     ASSERT_TRUE(run.booted);
     ASSERT_TRUE(run.ShowLevelSet("LevelSetBomb"));
     auto *set = static_cast<ScreenLevelSetTemplate *>(Screen::FindScreen("LevelSetBomb"));
-    ASSERT_EQ(1, set->selected);
+    ASSERT_EQ(1, ScreenLevelSetTemplateTestAccess(*set).selected);
     auto *first = set->GetComp<UICompButton>("Level_1");
     ASSERT_NE(nullptr, first);
     ASSERT_NE(nullptr, first->bm_icon) << "a crate on a level not won";
@@ -408,13 +410,15 @@ TEST_F(BaronMapProgressTest, AWonLevelOfALevelSetBreaksItsCrateOnReturn) {
     ASSERT_TRUE(RunUntil(run.core, [] { return OnTop("GameBaronTumble"); }));
     ASSERT_TRUE(run.WinLevel());
     ASSERT_TRUE(BaronRun::Click("Continue"));
-    ASSERT_TRUE(RunUntil(run.core, [set] { return OnTop("LevelSetBomb") && set->revealed; }));
+    ASSERT_TRUE(RunUntil(run.core, [set] {
+        return OnTop("LevelSetBomb") && ScreenLevelSetTemplateTestAccess(*set).revealed;
+    }));
 
     const char *file = "level-sets/bomb/level-001.xml";
     EXPECT_STREQ("1", g_ActiveProfile->GetValue("bomb", file, "completed"));
     EXPECT_STREQ("1", g_ActiveProfile->GetValue("bomb", file, "ack")) << "the crate broke";
     EXPECT_EQ(nullptr, first->bm_icon);
-    EXPECT_EQ(2, set->selected);
+    EXPECT_EQ(2, ScreenLevelSetTemplateTestAccess(*set).selected);
     int levels = 0;
     while (set->GetComp(("Level_" + std::to_string(levels + 1)).c_str()) != nullptr)
         levels++;
@@ -477,9 +481,11 @@ TEST_F(BaronMapProgressTest, ALevelOfASetResumedAtTheNextStartIsWonForItsSet) {
 
     ASSERT_TRUE(BaronRun::Click("Continue"));
     auto *set = static_cast<ScreenLevelSetTemplate *>(Screen::FindScreen("LevelSetMonocle"));
-    ASSERT_TRUE(RunUntil(next.core, [set] { return OnTop("LevelSetMonocle") && set->revealed; }));
+    ASSERT_TRUE(RunUntil(next.core, [set] {
+        return OnTop("LevelSetMonocle") && ScreenLevelSetTemplateTestAccess(*set).revealed;
+    }));
     EXPECT_STREQ("1", g_ActiveProfile->GetValue("monocle", file, "ack")) << "the crate broke";
-    EXPECT_EQ(2, set->selected);
+    EXPECT_EQ(2, ScreenLevelSetTemplateTestAccess(*set).selected);
     EXPECT_GT(g_ActiveProfile->GetStatisticsInt("Progress_monocle"), 0);
 }
 

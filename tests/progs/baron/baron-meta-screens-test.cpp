@@ -36,6 +36,7 @@
 #include "meta/screen-wardrobe.h"
 #include "physics/actor-material.h"
 #include "physics/shape-cache.h"
+#include "screen-wardrobe-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/timeline-transition.h"
@@ -107,8 +108,8 @@ void BaronMetaScreensTest::InkFrame() {
     ASSERT_TRUE(run.Click("Wardrobe"));
     ASSERT_TRUE(run.RunUntil([] { return OnTop("Wardrobe"); })) << "on top: " << TopName();
     ScreenWardrobe &screen = g_ScreenWardrobe;
-    const UICompButton *button =
-        screen.GetComp<UICompButton>(("ITEM_" + std::to_string(screen.selected)).c_str());
+    const UICompButton *button = screen.GetComp<UICompButton>(
+        ("ITEM_" + std::to_string(ScreenWardrobeTestAccess(screen).selected)).c_str());
     ASSERT_NE(nullptr, button);
     ASSERT_STREQ("CROWN", Worn());
     const Vector2 centre = button->GetCenter();
@@ -123,10 +124,10 @@ void BaronMetaScreensTest::InkFrame() {
     const char *const sides[] = {"top", "bottom", "left", "right"};
     int ticks = 0, fullest = 0;
     run.RunFrames(190, [&](int frame) {
-        fullest = std::max(fullest, screen.particles.NumActive());
+        fullest = std::max(fullest, ScreenWardrobeTestAccess(screen).particles.NumActive());
         int born = 0, near[4] = {0, 0, 0, 0};
-        for (Particle *p = screen.particles.ActiveBegin(); p != screen.particles.ActiveEnd();
-             p = p->next) {
+        for (Particle *p = ScreenWardrobeTestAccess(screen).particles.ActiveBegin();
+             p != ScreenWardrobeTestAccess(screen).particles.ActiveEnd(); p = p->next) {
             if (p->age > 0.0f)
                 continue;
             const float distance[4] = {
@@ -142,7 +143,7 @@ void BaronMetaScreensTest::InkFrame() {
             EXPECT_LE(born / 5, near[side]) << sides[side] << " at frame " << frame;
     });
     EXPECT_LE(14, ticks);
-    EXPECT_LT(fullest, screen.particles.Capacity());
+    EXPECT_LT(fullest, ScreenWardrobeTestAccess(screen).particles.Capacity());
     run.End();
     EXPECT_EQ(0, Count(run.log, "Out of free particles")) << run.log;
 }

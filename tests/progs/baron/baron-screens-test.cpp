@@ -15,18 +15,19 @@
 #include "bitmap.h"
 #include "components/ui-comp-button.h"
 #include "components/ui-comp-textbox.h"
+#include "draw.h"
+#include "file-system.h"
 #include "game/game-baron-tumble.h"
 #include "game/wardrobe.h"
+#include "kv-recorder.h"
+#include "managers/localization-manager.h"
 #include "meta/screen-wardrobe.h"
 #include "particles/particle.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
 #include "physics/box2d-compat.h"
-#include "draw.h"
-#include "file-system.h"
-#include "kv-recorder.h"
-#include "managers/localization-manager.h"
 #include "popup-capture.h"
+#include "screen-wardrobe-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
@@ -176,8 +177,8 @@ void BaronScreensTest::InkFrame() {
     ASSERT_TRUE(run.PassTheTitle()) << "on top: " << TopName();
     ASSERT_NE(nullptr, run.Show("Wardrobe"));
     ScreenWardrobe &screen = g_ScreenWardrobe;
-    const UICompButton *button =
-        screen.GetComp<UICompButton>(("ITEM_" + std::to_string(screen.selected)).c_str());
+    const UICompButton *button = screen.GetComp<UICompButton>(
+        ("ITEM_" + std::to_string(ScreenWardrobeTestAccess(screen).selected)).c_str());
     ASSERT_NE(nullptr, button);
     ASSERT_NE(nullptr, button->bm_icon) << "the chosen item's picture";
     // The middle of the slot: its inner half, where the picture stands.
@@ -190,8 +191,8 @@ void BaronScreensTest::InkFrame() {
     int frame = 0;
     run.RunUntil(
         [&] {
-            for (Particle *p = screen.particles.ActiveBegin(); p != screen.particles.ActiveEnd();
-                 p = p->next) {
+            for (Particle *p = ScreenWardrobeTestAccess(screen).particles.ActiveBegin();
+                 p != ScreenWardrobeTestAccess(screen).particles.ActiveEnd(); p = p->next) {
                 if (p->age < 0.0f)
                     continue;
                 blots++;
@@ -210,7 +211,7 @@ void BaronScreensTest::InkFrame() {
 
 // Where an actor stands on the screen: the box around its fixtures.
 LayoutRect ActorBox(const Actor *actor) {
-    const PhysicsManager &world = g_GameBaronTumble.World();
+    const PhysicsManager &world = *g_GameBaronTumble.GetWorld();
     LayoutRect box{Vector2(1e9f, 1e9f), Vector2(-1e9f, -1e9f)};
     const b2Transform &transform = actor->body->GetTransform();
     for (const b2Fixture *fixture = actor->body->GetFixtureList(); fixture != nullptr;
@@ -256,7 +257,7 @@ void BaronScreensTest::LevelNames() {
         const char *effects = level.rfind("map-2/", 0) == 0 ? "MIRRORED" : "";
         SCOPED_TRACE(level + " " + effects);
         ASSERT_TRUE(run.StartLevel(level.c_str(), effects)) << "on top: " << TopName();
-        const char *name = g_GameBaronTumble.World().GetWorldName().CStr();
+        const char *name = g_GameBaronTumble.GetWorld()->GetWorldName().CStr();
         if (name == nullptr || strlen(name) < 2)
             continue;
         KvRecorder recorder;
@@ -288,7 +289,7 @@ void BaronScreensTest::LevelNames() {
         float s = GetScreenSize().reference_scale;
         Vector2 centre((float)drawn->numbers[0], (float)drawn->numbers[1]);
         LayoutRect text{centre - Vector2(w, h) * (0.5f * s), centre + Vector2(w, h) * (0.5f * s)};
-        const DynArray<Actor *> &actors = g_GameBaronTumble.World().GetActors();
+        const DynArray<Actor *> &actors = g_GameBaronTumble.GetWorld()->GetActors();
         for (int i = 0; i < actors.Count(); i++) {
             const Actor *actor = actors[i];
             if (KV_StrContains(ActorShape::NameOf(actor->shape), "game-swing"))

@@ -32,6 +32,7 @@
 #include "meta/screen-loading.h"
 #include "platform-state.h"
 #include "rend-imp-opengl.h"
+#include "screen-loading-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "sound-imp.h"
@@ -78,7 +79,8 @@ class BaronWindowTest : public ::testing::Test {
         FrameGateLock gate;
         Screen *top = g_ScreenManager.PeekScreen(0);
         if (top != &g_ScreenLoading || !top->fully_entered ||
-            g_ScreenManager.GetNumScreensInStack() != 2 || g_ScreenLoading.intro_time < 0.5f) {
+            g_ScreenManager.GetNumScreensInStack() != 2 ||
+            ScreenLoadingTestAccess(g_ScreenLoading).intro_time < 0.5f) {
             intro_frames = 0;
             return false;
         }

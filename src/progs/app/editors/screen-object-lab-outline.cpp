@@ -24,7 +24,7 @@ const int kLoadedRoom = 8;
 
 Vector2 ScreenObjectLab::ToShapePixels(const KvEvent *event) const {
     Vector2 point((float)event->pointer.x, (float)event->pointer.y);
-    return (point - gridCenter) / zoom;
+    return (point - grid_center_) / zoom_;
 }
 
 bool ScreenObjectLab::IsInEditArea(const KvEvent *event) {
@@ -38,37 +38,37 @@ bool ScreenObjectLab::OnInputEvent(KvEvent *event) {
         return true;
     // Points are measured in zoomed pixels: until a draw fitted the zoom (or with an edit area of
     // no size) nothing can be placed.
-    bool can_edit = shape != nullptr && zoom > 0.0f;
+    bool can_edit = shape_ != nullptr && zoom_ > 0.0f;
     switch (event->type) {
     case KV_EVENT_BUTTON_DOWN:
         if (event->pointer.index != 0)
             return true;
         if (!IsInEditArea(event))
             return false;
-        draggedPoint = nullptr;
+        dragged_point_ = nullptr;
         if (can_edit)
             OnButtonDown(ToShapePixels(event));
         return true;
     case KV_EVENT_POINTER_MOVE:
         if (!IsInEditArea(event) || !can_edit)
             return true;
-        if (draggedPoint != nullptr)
-            *draggedPoint = SnapToPixel(ToShapePixels(event));
-        else if (kv->GetKeyState(KV_KEY_MOUSE_BUTTON_LEFT) && shape->kind == SHAPE_CIRCLE)
-            shape->radius = (float)(int)ToShapePixels(event).Length();
+        if (dragged_point_ != nullptr)
+            *dragged_point_ = SnapToPixel(ToShapePixels(event));
+        else if (kv->GetKeyState(KV_KEY_MOUSE_BUTTON_LEFT) && shape_->kind == SHAPE_CIRCLE)
+            shape_->radius = (float)(int)ToShapePixels(event).Length();
         return true;
     case KV_EVENT_BUTTON_UP:
         if (!IsInEditArea(event))
             return true;
-        if (draggedPoint != nullptr && can_edit)
-            *draggedPoint = SnapToPixel(ToShapePixels(event));
-        draggedPoint = nullptr;
+        if (dragged_point_ != nullptr && can_edit)
+            *dragged_point_ = SnapToPixel(ToShapePixels(event));
+        dragged_point_ = nullptr;
         return true;
     case KV_EVENT_KEY_DOWN:
-        if (event->key_code == KV_KEY_BACKSPACE && shape != nullptr && shape->vertexCount > 0) {
-            shape->vertexCount--;
-            if (draggedPoint == shape->vertices + shape->vertexCount)
-                draggedPoint = nullptr;
+        if (event->key_code == KV_KEY_BACKSPACE && shape_ != nullptr && shape_->vertexCount > 0) {
+            shape_->vertexCount--;
+            if (dragged_point_ == shape_->vertices + shape_->vertexCount)
+                dragged_point_ = nullptr;
         }
         return true;
     default:
@@ -77,77 +77,77 @@ bool ScreenObjectLab::OnInputEvent(KvEvent *event) {
 }
 
 void ScreenObjectLab::OnButtonDown(const Vector2 &point) {
-    float reach = kHitPixels / zoom;
-    if (shape->kind == SHAPE_CIRCLE) {
-        if ((point - shape->circleOffset).Length() <= reach)
-            draggedPoint = &shape->circleOffset;
+    float reach = kHitPixels / zoom_;
+    if (shape_->kind == SHAPE_CIRCLE) {
+        if ((point - shape_->circleOffset).Length() <= reach)
+            dragged_point_ = &shape_->circleOffset;
         return;
     }
-    if (shape->kind != SHAPE_POLYGON && shape->kind != SHAPE_CHAIN)
+    if (shape_->kind != SHAPE_POLYGON && shape_->kind != SHAPE_CHAIN)
         return;
-    for (int i = 0; i < shape->vertexCount; i++) {
-        if ((point - shape->vertices[i]).Length() <= reach) {
-            draggedPoint = &shape->vertices[i];
+    for (int i = 0; i < shape_->vertexCount; i++) {
+        if ((point - shape_->vertices[i]).Length() <= reach) {
+            dragged_point_ = &shape_->vertices[i];
             return;
         }
     }
-    int most = shape->kind == SHAPE_POLYGON ? kMaxPolygonPoints : kMaxChainPoints;
-    if (shape->vertexCount < most)
+    int most = shape_->kind == SHAPE_POLYGON ? kMaxPolygonPoints : kMaxChainPoints;
+    if (shape_->vertexCount < most)
         AppendPoint(SnapToPixel(point));
 }
 
 void ScreenObjectLab::AppendPoint(const Vector2 &point) {
-    int count = shape->vertexCount;
+    int count = shape_->vertexCount;
     // The list was made for the points the file had (at least 8); a longer one is made before a
     // point goes past that.
-    if (shape->vertices == nullptr || count >= kLoadedRoom) {
+    if (shape_->vertices == nullptr || count >= kLoadedRoom) {
         Vector2 *grown = new Vector2[std::max(kLoadedRoom, count + 1)];
         for (int i = 0; i < count; i++)
-            grown[i] = shape->vertices[i];
-        delete[] shape->vertices;
-        shape->vertices = grown;
+            grown[i] = shape_->vertices[i];
+        delete[] shape_->vertices;
+        shape_->vertices = grown;
     }
-    shape->vertices[count] = point;
-    shape->vertexCount = count + 1;
-    draggedPoint = &shape->vertices[count];
+    shape_->vertices[count] = point;
+    shape_->vertexCount = count + 1;
+    dragged_point_ = &shape_->vertices[count];
 }
 
 void ScreenObjectLab::DrawShape() {
     UIComp *center = GetComp("GridCenter");
-    gridCenter = g_ScreenManager.GetCompPosition(center);
+    grid_center_ = g_ScreenManager.GetCompPosition(center);
     kv->SetAlpha(trans);
-    if (shape == nullptr || shape->bitmap == nullptr)
+    if (shape_ == nullptr || shape_->bitmap == nullptr)
         return;
     UIComp *area = GetComp("EditArea");
-    float bitmap_width = (float)shape->bitmap->width + kFitMargin;
-    float bitmap_height = (float)shape->bitmap->height + kFitMargin;
-    zoom = area != nullptr
-               ? std::min(area->GetWidth() / bitmap_width, area->GetHeight() / bitmap_height)
-               : 0.0f;
-    if (!(zoom > 0.0f) || !std::isfinite(zoom)) {
-        zoom = 0.0f;
+    float bitmap_width = (float)shape_->bitmap->width + kFitMargin;
+    float bitmap_height = (float)shape_->bitmap->height + kFitMargin;
+    zoom_ = area != nullptr
+                ? std::min(area->GetWidth() / bitmap_width, area->GetHeight() / bitmap_height)
+                : 0.0f;
+    if (!(zoom_ > 0.0f) || !std::isfinite(zoom_)) {
+        zoom_ = 0.0f;
         return;
     }
 
     kv->SetPixelFilter((KvPixelFilter)0);
-    kv->DrawBitmapRS(shape->bitmap, gridCenter.x, gridCenter.y, 0.0f, zoom);
+    kv->DrawBitmapRS(shape_->bitmap, grid_center_.x, grid_center_.y, 0.0f, zoom_);
     kv->SetPixelFilter((KvPixelFilter)1);
 
-    if (shape->kind == SHAPE_CIRCLE) {
-        Vector2 c = gridCenter + shape->circleOffset * zoom;
-        KV_DrawCircle(c.x, c.y, shape->radius * zoom, 1.0f);
+    if (shape_->kind == SHAPE_CIRCLE) {
+        Vector2 c = grid_center_ + shape_->circleOffset * zoom_;
+        KV_DrawCircle(c.x, c.y, shape_->radius * zoom_, 1.0f);
         KV_DrawRectOutline(c.x - 4.0f, c.y - 4.0f, 7.0f, 7.0f);
-    } else if (shape->kind == SHAPE_POLYGON || shape->kind == SHAPE_CHAIN) {
-        DrawOutlinePoints(shape->kind == SHAPE_POLYGON);
+    } else if (shape_->kind == SHAPE_POLYGON || shape_->kind == SHAPE_CHAIN) {
+        DrawOutlinePoints(shape_->kind == SHAPE_POLYGON);
     }
 }
 
 void ScreenObjectLab::DrawOutlinePoints(bool closed) {
-    int n = shape->vertexCount;
+    int n = shape_->vertexCount;
     int edges = closed ? n : n - 1;
     for (int i = 0; i < edges; i++) {
-        Vector2 a = gridCenter + shape->vertices[i] * zoom;
-        Vector2 b = gridCenter + shape->vertices[(i + 1) % n] * zoom;
+        Vector2 a = grid_center_ + shape_->vertices[i] * zoom_;
+        Vector2 b = grid_center_ + shape_->vertices[(i + 1) % n] * zoom_;
         kv->DrawLine(a.x, a.y, b.x, b.y);
         // Which side is outside; two points in one place have no side.
         Vector2 normal(-(b.y - a.y), b.x - a.x);

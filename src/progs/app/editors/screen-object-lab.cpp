@@ -48,7 +48,7 @@ const char *NameOr(const char *name) { return name != nullptr ? name : ""; }
 } // namespace
 
 ScreenObjectLab::ScreenObjectLab()
-    : shape(nullptr), zoom(0.0f), gridCenter(0.0f, 0.0f), draggedPoint(nullptr) {
+    : shape_(nullptr), zoom_(0.0f), grid_center_(0.0f, 0.0f), dragged_point_(nullptr) {
     SetName("ObjectLab");
 }
 
@@ -71,7 +71,7 @@ void ScreenObjectLab::OnEnter() {
     // Actor files saved or added since the last listing are listed too.
     g_ShapeCache.ListActorFiles();
     FillLists();
-    draggedPoint = nullptr;
+    dragged_point_ = nullptr;
     g_ShapeCache.PreloadAllShapes();
     SetStatus("");
 }
@@ -120,15 +120,15 @@ void ScreenObjectLab::FillMaterialList() {
 }
 
 void ScreenObjectLab::SelectObject(const char *file_name) {
-    shape = g_ShapeCache.GetShape(file_name);
+    shape_ = g_ShapeCache.GetShape(file_name);
     // The outline being dragged belonged to the shape shown before.
-    draggedPoint = nullptr;
-    if (shape == nullptr)
+    dragged_point_ = nullptr;
+    if (shape_ == nullptr)
         return;
-    if (shape->material == nullptr)
-        shape->material = ActorMaterial::GetByName(kReferenceMaterial);
-    if (shape->material != nullptr && !shape->material->name.IsEmpty()) {
-        SelectMaterialLine(shape->material->name.CStr());
+    if (shape_->material == nullptr)
+        shape_->material = ActorMaterial::GetByName(kReferenceMaterial);
+    if (shape_->material != nullptr && !shape_->material->name.IsEmpty()) {
+        SelectMaterialLine(shape_->material->name.CStr());
         ShowValues();
     }
     ShowInfo();
@@ -149,29 +149,29 @@ void ScreenObjectLab::SelectMaterialLine(const char *name) {
 }
 
 void ScreenObjectLab::ShowValues() {
-    if (shape == nullptr || GetComp("HitPoints") == nullptr)
+    if (shape_ == nullptr || GetComp("HitPoints") == nullptr)
         return;
     for (const ValueSlider &s : kSliders) {
         if (UICompSlider *slider = GetComp<UICompSlider>(s.slider))
-            slider->SetValue(shape->*s.value / s.scale);
-        g_ScreenManager.SetCompText(GetComp(s.text), s.format, (double)(shape->*s.value));
+            slider->SetValue(shape_->*s.value / s.scale);
+        g_ScreenManager.SetCompText(GetComp(s.text), s.format, (double)(shape_->*s.value));
     }
 }
 
 void ScreenObjectLab::ShowInfo() {
-    if (shape == nullptr)
+    if (shape_ == nullptr)
         return;
-    const char *tags = shape->tags.IsEmpty() ? "(none)" : shape->tags.CStr();
+    const char *tags = shape_->tags.IsEmpty() ? "(none)" : shape_->tags.CStr();
     const struct {
         const char *comp;
         const char *text;
     } lines[] = {
-        {"Filename", ActorShape::NameOf(shape)},
-        {"Type", ActorShape::GetBodyTypeName(shape->bodyType)},
+        {"Filename", ActorShape::NameOf(shape_)},
+        {"Type", ActorShape::GetBodyTypeName(shape_->bodyType)},
         {"Tags", tags},
-        {"Behavior", shape->behavior != nullptr ? shape->behavior->name.CStr() : ""},
-        {"Material", shape->material != nullptr ? shape->material->name.CStr() : ""},
-        {"Bitmap", shape->bitmap != nullptr ? shape->bitmap->name : ""},
+        {"Behavior", shape_->behavior != nullptr ? shape_->behavior->name.CStr() : ""},
+        {"Material", shape_->material != nullptr ? shape_->material->name.CStr() : ""},
+        {"Bitmap", shape_->bitmap != nullptr ? shape_->bitmap->name : ""},
     };
     // The texts end short of the buttons' column to their right ("Reset" is the one button of
     // it whose name no text shares).
@@ -200,52 +200,52 @@ bool ScreenObjectLab::OnCompClicked(UIComp *comp, int code) {
             SelectObject(line->id);
         return true;
     }
-    if (shape == nullptr)
+    if (shape_ == nullptr)
         return true;
     for (const ValueSlider &s : kSliders) {
         if (KV_StrEqual(name, s.slider) && comp->GetType() == UICOMP_SLIDER) {
-            shape->*s.value = static_cast<UICompSlider *>(comp)->GetValue() * s.scale;
+            shape_->*s.value = static_cast<UICompSlider *>(comp)->GetValue() * s.scale;
             ShowValues();
             return true;
         }
     }
     if (KV_StrEqual(name, "Type")) {
-        const char *answer = AskValue("Type", ActorShape::GetBodyTypeName(shape->bodyType));
+        const char *answer = AskValue("Type", ActorShape::GetBodyTypeName(shape_->bodyType));
         // A word that names no body type (reported by the conversion) leaves the type.
         int32_t type = answer != nullptr ? ActorShape::GetBodyTypeFromString(answer) : -1;
         if (type >= 0 && KV_StrEqual(ActorShape::GetBodyTypeName(type), answer))
-            shape->bodyType = type;
+            shape_->bodyType = type;
         ShowInfo();
     } else if (KV_StrEqual(name, "Tags")) {
-        if (const char *answer = AskValue("Tags", shape->tags.CStr())) {
-            shape->tags.Set(answer);
-            shape->flags = Actor::GetFlagsFromString(answer);
+        if (const char *answer = AskValue("Tags", shape_->tags.CStr())) {
+            shape_->tags.Set(answer);
+            shape_->flags = Actor::GetFlagsFromString(answer);
         }
         ShowInfo();
     } else if (KV_StrEqual(name, "Material")) {
-        const char *current = shape->material != nullptr ? shape->material->name.CStr() : "";
+        const char *current = shape_->material != nullptr ? shape_->material->name.CStr() : "";
         const char *answer = AskValue("Material", current);
         // Only a material of the file: the records are shared, and a name the file lacks would
         // make an empty one.
         if (answer != nullptr && g_DataMan.GetArray(kMaterials, answer) != nullptr) {
-            shape->material = ActorMaterial::GetByName(answer);
+            shape_->material = ActorMaterial::GetByName(answer);
             SelectMaterialLine(answer);
         }
         ShowInfo();
     } else if (KV_StrEqual(name, "Behavior")) {
-        const char *current = shape->behavior != nullptr ? shape->behavior->name.CStr() : "";
+        const char *current = shape_->behavior != nullptr ? shape_->behavior->name.CStr() : "";
         const char *answer = AskValue("Behavior", current);
         if (ActorBehavior *behavior =
                 answer != nullptr ? ActorBehavior::GetByName(answer) : nullptr)
-            shape->behavior = behavior;
+            shape_->behavior = behavior;
         ShowInfo();
     } else if (KV_StrEqual(name, "Reset")) {
-        shape->vertexCount = 0;
-        draggedPoint = nullptr;
+        shape_->vertexCount = 0;
+        dragged_point_ = nullptr;
         SetStatus("Reset OK");
     } else if (KV_StrEqual(name, "Save")) {
-        bool saved = EditorFiles::MakeFolderFor(EditorFiles::ActorFilePath(shape->name).CStr()) &&
-                     shape->Save(shape->name);
+        bool saved = EditorFiles::MakeFolderFor(EditorFiles::ActorFilePath(shape_->name).CStr()) &&
+                     shape_->Save(shape_->name);
         // A new file is listed at once, so that the level editor places it.
         if (saved)
             g_ShapeCache.ListActorFiles();

@@ -46,12 +46,9 @@ class ScreenObjectLab : public Screen {
     // Each coordinate becomes the integer part of its value + 0.5.
     static Vector2 SnapToPixel(const Vector2 &point);
 
-    ActorShape *shape;
-    float zoom;            // screen pixels per shape pixel; 0 until a draw fitted it
-    Vector2 gridCenter;    // screen position of the shape's origin
-    Vector2 *draggedPoint; // a vertex or the circle offset of the shape, or null
-
   private:
+    friend struct ScreenObjectLabTestAccess;
+
     // An event's point in shape pixels.
     Vector2 ToShapePixels(const KvEvent *event) const;
     bool IsInEditArea(const KvEvent *event);
@@ -61,4 +58,9 @@ class ScreenObjectLab : public Screen {
     // Asks the platform for a new value; null when nobody answers.
     const char *AskValue(const char *what, const char *current);
     void DrawOutlinePoints(bool closed);
+
+    ActorShape *shape_;
+    float zoom_;             // screen pixels per shape pixel; 0 until a draw fitted it
+    Vector2 grid_center_;    // screen position of the shape's origin
+    Vector2 *dragged_point_; // a vertex or the circle offset of the shape, or null
 };

@@ -26,18 +26,18 @@ const char kCreateCheckbox[] =
 } // namespace
 
 ScreenWorldLabActorParms::ScreenWorldLabActorParms(ScreenWorldLab *editor)
-    : ScreenWorldLabPanel(editor, "WorldLabActorParms", kUIFile), actor(nullptr) {}
+    : ScreenWorldLabPanel(editor, "WorldLabActorParms", kUIFile), actor_(nullptr) {}
 
 void ScreenWorldLabActorParms::OnEnter() {
-    actor = editor_->selectedActor;
-    if (actor != nullptr)
+    actor_ = editor_->GetSelectedActor();
+    if (actor_ != nullptr)
         BuildFlagCheckboxes();
 }
 
 void ScreenWorldLabActorParms::ShowTags() {
-    if (actor != nullptr)
+    if (actor_ != nullptr)
         g_ScreenManager.SetCompText(GetComp("Tags"), "%s",
-                                    Actor::GetStringFromFlags(actor->flags).CStr());
+                                    Actor::GetStringFromFlags(actor_->flags).CStr());
 }
 
 void ScreenWorldLabActorParms::BuildFlagCheckboxes() {
@@ -58,27 +58,28 @@ void ScreenWorldLabActorParms::BuildFlagCheckboxes() {
             continue;
         UICompCheckbox *checkbox = static_cast<UICompCheckbox *>(comp);
         checkbox->SetText("%s", flag.CStr());
-        checkbox->value = actor != nullptr && actor->HasFlag(Actor::GetFlagFromString(flag.CStr()));
+        checkbox->value =
+            actor_ != nullptr && actor_->HasFlag(Actor::GetFlagFromString(flag.CStr()));
     }
 }
 
 void ScreenWorldLabActorParms::UpdateForcefield() {
-    actor->forcefieldAlpha =
-        actor->HasFlag(ActorFlags::FORCEFIELD | ActorFlags::DOUBLE_FORCEFIELD) ? 1.0f : 0.0f;
+    actor_->forcefieldAlpha =
+        actor_->HasFlag(ActorFlags::FORCEFIELD | ActorFlags::DOUBLE_FORCEFIELD) ? 1.0f : 0.0f;
 }
 
 void ScreenWorldLabActorParms::ToggleFlag(const char *flag_name) {
-    if (actor == nullptr)
+    if (actor_ == nullptr)
         return;
-    actor->flags ^= Actor::GetFlagFromString(flag_name);
+    actor_->flags ^= Actor::GetFlagFromString(flag_name);
     UpdateForcefield();
 }
 
 void ScreenWorldLabActorParms::OnDrawComp(UIComp *comp) {
-    if (actor == nullptr || actor->shape == nullptr || comp == nullptr || !comp->HasCustomDraw())
+    if (actor_ == nullptr || actor_->shape == nullptr || comp == nullptr || !comp->HasCustomDraw())
         return;
     // At the component's scale, smaller where the picture would leave its box.
-    DrawBitmapInComp(actor->shape->bitmap, comp, comp->GetDynamicScale());
+    DrawBitmapInComp(actor_->shape->bitmap, comp, comp->GetDynamicScale());
 }
 
 bool ScreenWorldLabActorParms::OnCompClicked(UIComp *comp, int code) {
@@ -89,17 +90,18 @@ bool ScreenWorldLabActorParms::OnCompClicked(UIComp *comp, int code) {
     } else if (KV_StrEqual(name, "OK")) {
         // The words typed into "Tags" are the flags; the HARDCORE mark has no word and stays.
         UICompEditbox *tags = GetComp<UICompEditbox>("Tags");
-        if (actor != nullptr && tags != nullptr) {
-            uint32_t kept = actor->flags & ActorFlags::HARDCORE_DECORATION;
-            actor->flags = Actor::GetFlagsFromString(tags->GetText()) | kept;
+        if (actor_ != nullptr && tags != nullptr) {
+            uint32_t kept = actor_->flags & ActorFlags::HARDCORE_DECORATION;
+            actor_->flags = Actor::GetFlagsFromString(tags->GetText()) | kept;
             UpdateForcefield();
         }
         g_ScreenManager.PopScreen(this, true);
     } else if (KV_StrStartsWith(name, kFlagPrefix) && comp->GetType() == UICOMP_CHECKBOX &&
-               actor != nullptr) {
+               actor_ != nullptr) {
         const char *flag = name + sizeof(kFlagPrefix) - 1;
         ToggleFlag(flag);
-        static_cast<UICompCheckbox *>(comp)->value = actor->HasFlag(Actor::GetFlagFromString(flag));
+        static_cast<UICompCheckbox *>(comp)->value =
+            actor_->HasFlag(Actor::GetFlagFromString(flag));
         // "Tags" follows, so that OK keeps what the boxes show.
         ShowTags();
     }

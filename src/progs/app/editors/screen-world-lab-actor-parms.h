@@ -22,10 +22,12 @@ class ScreenWorldLabActorParms : public ScreenWorldLabPanel {
     // Inverts the flag of that name; the forcefield shows while the actor has one.
     void ToggleFlag(const char *flag_name);
 
-    Actor *actor; // the editor's selected actor, taken on enter
-
   private:
+    friend struct ScreenWorldLabActorParmsTestAccess;
+
     void ShowTags();
     // The forcefield's alpha follows the flags.
     void UpdateForcefield();
+
+    Actor *actor_; // the editor's selected actor, taken on enter
 };

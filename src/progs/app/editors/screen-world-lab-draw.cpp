@@ -36,7 +36,7 @@ void ScreenWorldLab::Draw(float dt) {
         DrawCursorShape();
     kv->PopTransform();
 
-    world.Draw();
+    world_.Draw();
     // A panel over the editor draws itself; the tools and marks under it would only show through.
     if (g_ScreenManager.PeekScreen(0) != this)
         return;
@@ -53,12 +53,12 @@ void ScreenWorldLab::Draw(float dt) {
 }
 
 void ScreenWorldLab::DrawBackground() {
-    const OwnedString &background = world.GetBackgroundName();
+    const OwnedString &background = world_.GetBackgroundName();
     if (background.Length() <= 1)
         return;
     // The core holds a picture asked for this way for the whole run: nothing to give back.
     OwnedString file =
-        OwnedString::Format("terrains/%s/background.jpg", world.GetTerrainWord().CStr());
+        OwnedString::Format("terrains/%s/background.jpg", world_.GetTerrainWord().CStr());
     KvBitmap *bitmap = kv->GetBitmap(file.CStr());
     float x = (float)(GetScreenSize().width / 2);
     float y = (float)(GetScreenSize().height / 2);
@@ -66,33 +66,33 @@ void ScreenWorldLab::DrawBackground() {
 }
 
 void ScreenWorldLab::DrawCursorShape() {
-    if (mode != ModeCreate || placingShape == nullptr || placingShape->bitmap == nullptr)
+    if (mode_ != ModeCreate || placing_shape_ == nullptr || placing_shape_->bitmap == nullptr)
         return;
     Vector2 mouse = g_ScreenManager.GetMousePosition();
     UIComp *panel = GetComp("panel");
     if (panel != nullptr && panel->ContainsPoint(mouse))
         return;
-    Vector2 w = world.ScreenToWorld(mouse);
-    kv->PushTransform(&world.GetViewTransform());
-    kv->DrawBitmapRS(placingShape->bitmap, w.x, w.y, placingAngle,
-                     placingScale * world.GetUnitsPerPixel());
+    Vector2 w = world_.ScreenToWorld(mouse);
+    kv->PushTransform(&world_.GetViewTransform());
+    kv->DrawBitmapRS(placing_shape_->bitmap, w.x, w.y, placing_angle_,
+                     placing_scale_ * world_.GetUnitsPerPixel());
     kv->PopTransform();
 }
 
 void ScreenWorldLab::DrawSelection() {
-    if (mode != ModeEdit || selectedActor == nullptr)
+    if (mode_ != ModeEdit || selected_actor_ == nullptr)
         return;
-    kv->PushTransform(&world.GetViewTransform());
-    float u = world.GetUnitsPerPixel();
-    Vector2 p = selectedActor->GetPosition();
+    kv->PushTransform(&world_.GetViewTransform());
+    float u = world_.GetUnitsPerPixel();
+    Vector2 p = selected_actor_->GetPosition();
     kv->SetColor(1.0f, 0.0f, 0.0f);
-    DrawActorOutline(selectedActor, u);
+    DrawActorOutline(selected_actor_, u);
     kv->SetColor(1.0f, 1.0f, 1.0f);
-    float r = selectedActor->behaviorConstFloat;
+    float r = selected_actor_->behaviorConstFloat;
     if (r > 0.0f) {
-        if (selectedActor->HasFlag(ActorFlags::MOVE_LEFT_RIGHT))
+        if (selected_actor_->HasFlag(ActorFlags::MOVE_LEFT_RIGHT))
             kv->DrawRect(p.x - r, p.y, 2.0f * r, 4.0f * u);
-        if (selectedActor->HasFlag(ActorFlags::MOVE_UP_DOWN))
+        if (selected_actor_->HasFlag(ActorFlags::MOVE_UP_DOWN))
             kv->DrawRect(p.x, p.y - r, 4.0f * u, 2.0f * r);
     }
     kv->DrawRect(p.x - 4.0f * u, p.y - 4.0f * u, 8.0f * u, 8.0f * u);
@@ -121,12 +121,12 @@ void ScreenWorldLab::DrawActorOutline(Actor *actor, float u) {
 }
 
 void ScreenWorldLab::DrawViewRects() {
-    kv->PushTransform(&world.GetViewTransform());
+    kv->PushTransform(&world_.GetViewTransform());
     kv->SetColor(1.0f, 1.0f, 1.0f);
-    DrawBoundsOutline(world.GetWorldBounds());
+    DrawBoundsOutline(world_.GetWorldBounds());
     kv->SetColor(0.0f, 0.7f, 0.0f);
-    DrawBoundsOutline(world.GetView4x3());
-    DrawBoundsOutline(world.GetView16x9());
+    DrawBoundsOutline(world_.GetView4x3());
+    DrawBoundsOutline(world_.GetView16x9());
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->PopTransform();
 }

@@ -55,86 +55,86 @@ void ScreenWorldLab::OnButtonDown(KvEvent *event) {
     UIComp *panel = GetComp("panel");
     if (panel != nullptr && panel->ContainsPoint(point))
         return;
-    Vector2 w = world.ScreenToWorld(point);
+    Vector2 w = world_.ScreenToWorld(point);
     if (event->pointer.button == KV_KEY_MOUSE_BUTTON_LEFT) {
-        if (mode == ModeCreate) {
+        if (mode_ == ModeCreate) {
             int32_t kind = Held(KV_KEY_SHIFT) ? LAYER_BACKGROUND : LAYER_FOREGROUND;
-            if (placingShape != nullptr)
-                world.CreateActor(placingShape, w, placingAngle, placingScale, kind);
-        } else if (mode == ModeEdit) {
-            selectedActor = world.GetActorAt(w);
+            if (placing_shape_ != nullptr)
+                world_.CreateActor(placing_shape_, w, placing_angle_, placing_scale_, kind);
+        } else if (mode_ == ModeEdit) {
+            selected_actor_ = world_.GetActorAt(w);
         }
-        world.CalculateBounds();
+        world_.CalculateBounds();
     } else if (event->pointer.button == KV_KEY_MOUSE_BUTTON_RIGHT) {
-        if (mode == ModeEdit) {
-            selectedActor = world.GetActorAt(w);
+        if (mode_ == ModeEdit) {
+            selected_actor_ = world_.GetActorAt(w);
             g_ScreenManager.PushScreenByName(kActorPanel, 0);
         }
-        world.CalculateBounds();
+        world_.CalculateBounds();
     }
 }
 
 void ScreenWorldLab::OnPointerMove(KvEvent *event) {
-    if (mode != ModeEdit || selectedActor == nullptr || selectedActor->body == nullptr ||
+    if (mode_ != ModeEdit || selected_actor_ == nullptr || selected_actor_->body == nullptr ||
         !Held(KV_KEY_MOUSE_BUTTON_LEFT))
         return;
-    Vector2 now = world.ScreenToWorld(Vector2((float)event->pointer.x, (float)event->pointer.y));
+    Vector2 now = world_.ScreenToWorld(Vector2((float)event->pointer.x, (float)event->pointer.y));
     Vector2 before =
-        world.ScreenToWorld(Vector2((float)event->pointer.prev_x, (float)event->pointer.prev_y));
-    Vector2 position = selectedActor->GetPosition() + (now - before);
+        world_.ScreenToWorld(Vector2((float)event->pointer.prev_x, (float)event->pointer.prev_y));
+    Vector2 position = selected_actor_->GetPosition() + (now - before);
     if (!std::isfinite(position.x) || !std::isfinite(position.y))
         return;
-    b2Body *body = selectedActor->body;
+    b2Body *body = selected_actor_->body;
     body->SetTransform(b2Vec2(position.x, position.y), body->GetAngle());
     body->SetAwake(true);
-    selectedActor->initialPosition = position;
+    selected_actor_->initialPosition = position;
 }
 
 void ScreenWorldLab::OnWheel(int delta) {
     bool fine = Held(KV_KEY_SHIFT);
     float steps = (float)delta / (float)kWheelStep;
     if (Held(KV_KEY_ALT))
-        placingScale += steps * (fine ? 0.01f : 0.1f);
+        placing_scale_ += steps * (fine ? 0.01f : 0.1f);
     else
-        placingAngle += steps * (fine ? kQuarterTurn / 10.0f : kQuarterTurn);
+        placing_angle_ += steps * (fine ? kQuarterTurn / 10.0f : kQuarterTurn);
 }
 
 void ScreenWorldLab::OnKeyDown(int key) {
     switch (key) {
     case KV_KEY_BACKSPACE: {
         const DynArray<Actor *> &list =
-            Held(KV_KEY_SHIFT) ? world.GetDecorations() : world.GetActors();
+            Held(KV_KEY_SHIFT) ? world_.GetDecorations() : world_.GetActors();
         if (list.Count() == 0)
             return;
         Actor *newest = list.Last();
-        if (selectedActor == newest)
+        if (selected_actor_ == newest)
             ClearSelection();
-        world.DestroyActor(newest);
+        world_.DestroyActor(newest);
         return;
     }
     case KV_KEY_DELETE:
-        if (mode == ModeEdit && selectedActor != nullptr) {
-            Actor *removed = selectedActor;
+        if (mode_ == ModeEdit && selected_actor_ != nullptr) {
+            Actor *removed = selected_actor_;
             ClearSelection();
-            world.DestroyActor(removed);
+            world_.DestroyActor(removed);
         }
         return;
     case kKeyH:
-        if (mode == ModeEdit && selectedActor != nullptr)
-            selectedActor->flags ^= ActorFlags::HARDCORE_DECORATION;
+        if (mode_ == ModeEdit && selected_actor_ != nullptr)
+            selected_actor_->flags ^= ActorFlags::HARDCORE_DECORATION;
         return;
     case KV_KEY_SPACE:
         g_ScreenManager.PushScreenByName(kObjectSelector, 0);
         return;
     case kKeyA:
-        SelectShape(shapeIndex + 1);
+        SelectShape(shape_index_ + 1);
         return;
     case kKeyZ:
-        SelectShape(shapeIndex - 1);
+        SelectShape(shape_index_ - 1);
         return;
     case kKeyR:
-        placingScale = 1.0f;
-        placingAngle = 0.0f;
+        placing_scale_ = 1.0f;
+        placing_angle_ = 0.0f;
         return;
     default:
         return;
@@ -143,12 +143,12 @@ void ScreenWorldLab::OnKeyDown(int key) {
 
 void ScreenWorldLab::Update(float dt) {
     UpdateCamera(dt);
-    world.Update(0.0f);
+    world_.Update(0.0f);
 }
 
 void ScreenWorldLab::UpdateCamera(float dt) {
-    Vector2 c = world.GetCameraCenter();
-    float zoom = world.GetZoom();
+    Vector2 c = world_.GetCameraCenter();
+    float zoom = world_.GetZoom();
     if (!Held(KV_KEY_CONTROL)) {
         float step = kCameraSpeed * dt / zoom;
         if (Held(KV_KEY_LEFT))
@@ -161,18 +161,18 @@ void ScreenWorldLab::UpdateCamera(float dt) {
             c.y += step;
         // Zooming out stops short of 0, where the view would have no scale left.
         if (Held(KV_KEY_PAGEUP) && zoom > kMinZoom)
-            world.SetZoom(fmaxf(kMinZoom, zoom - kZoomSpeed * dt));
+            world_.SetZoom(fmaxf(kMinZoom, zoom - kZoomSpeed * dt));
         if (Held(KV_KEY_PAGEDOWN))
-            world.SetZoom(world.GetZoom() + kZoomSpeed * dt);
-    } else if (selectedActor != nullptr) {
+            world_.SetZoom(world_.GetZoom() + kZoomSpeed * dt);
+    } else if (selected_actor_ != nullptr) {
         if (Held(KV_KEY_LEFT))
-            selectedActor->SetAngle(selectedActor->GetAngle() - dt);
+            selected_actor_->SetAngle(selected_actor_->GetAngle() - dt);
         if (Held(KV_KEY_RIGHT))
-            selectedActor->SetAngle(selectedActor->GetAngle() + dt);
+            selected_actor_->SetAngle(selected_actor_->GetAngle() + dt);
         if (Held(KV_KEY_UP))
-            selectedActor->behaviorConstFloat += dt;
+            selected_actor_->behaviorConstFloat += dt;
         if (Held(KV_KEY_DOWN))
-            selectedActor->behaviorConstFloat -= dt;
+            selected_actor_->behaviorConstFloat -= dt;
     }
-    world.SetCameraCenter(c);
+    world_.SetCameraCenter(c);
 }

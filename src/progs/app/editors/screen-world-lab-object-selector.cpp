@@ -27,13 +27,13 @@ const float kBandAlpha = 0.8f;
 } // namespace
 
 ScreenWorldLabObjectSelector::ScreenWorldLabObjectSelector(ScreenWorldLab *editor)
-    : ScreenWorldLabPanel(editor, "WorldLabObjectSelector", kUIFile), strip(nullptr),
-      downPoint(0.0f, 0.0f), cellSize(kCellSize) {}
+    : ScreenWorldLabPanel(editor, "WorldLabObjectSelector", kUIFile), strip_(nullptr),
+      down_point_(0.0f, 0.0f), cell_size_(kCellSize) {}
 
 void ScreenWorldLabObjectSelector::OnEnter() {
-    strip = GetComp<UICompTouchField>("TF");
-    cellSize = kCellSize;
-    editor_->mode = ScreenWorldLab::ModeCreate;
+    strip_ = GetComp<UICompTouchField>("TF");
+    cell_size_ = kCellSize;
+    editor_->SetMode(ScreenWorldLab::ModeCreate);
 }
 
 void ScreenWorldLabObjectSelector::Draw(float dt) {
@@ -76,9 +76,10 @@ template <class Visit> void ScreenWorldLabObjectSelector::ForEachPassingShape(Vi
 }
 
 Vector2 ScreenWorldLabObjectSelector::GetCellCenter(int k) {
-    if (strip == nullptr)
-        return Vector2((float)k * cellSize, 0.0f);
-    return Vector2((float)k * cellSize - strip->axis_x.value, 0.0f) + strip->GetStaticPosition();
+    if (strip_ == nullptr)
+        return Vector2((float)k * cell_size_, 0.0f);
+    return Vector2((float)k * cell_size_ - strip_->axis_x.value, 0.0f) +
+           strip_->GetStaticPosition();
 }
 
 float ScreenWorldLabObjectSelector::GetContentWidth() {
@@ -87,11 +88,11 @@ float ScreenWorldLabObjectSelector::GetContentWidth() {
         passing++;
         return true;
     });
-    return (float)passing * cellSize;
+    return (float)passing * cell_size_;
 }
 
 bool ScreenWorldLabObjectSelector::PickShapeAt(const Vector2 &point) {
-    float half = cellSize / 2.0f;
+    float half = cell_size_ / 2.0f;
     bool hit = false;
     ForEachPassingShape([&](ActorShape *, int k, int file_index) {
         Vector2 c = GetCellCenter(k);
@@ -111,13 +112,13 @@ bool ScreenWorldLabObjectSelector::OnInputEvent(KvEvent *event) {
     switch (event->type) {
     case KV_EVENT_BUTTON_DOWN:
         if (event->pointer.index == 0)
-            downPoint = point;
+            down_point_ = point;
         break;
     case KV_EVENT_POINTER_MOVE:
         PickShapeAt(point);
         break;
     case KV_EVENT_BUTTON_UP:
-        if ((point - downPoint).Length() < kTapDistance && PickShapeAt(point))
+        if ((point - down_point_).Length() < kTapDistance && PickShapeAt(point))
             g_ScreenManager.PopScreen(this, true);
         break;
     case KV_EVENT_KEY_DOWN:
@@ -131,24 +132,24 @@ bool ScreenWorldLabObjectSelector::OnInputEvent(KvEvent *event) {
 }
 
 void ScreenWorldLabObjectSelector::DrawPalette() {
-    if (strip == nullptr)
+    if (strip_ == nullptr)
         return;
-    strip->SetContentWidth(GetContentWidth());
-    strip->UpdateSize();
+    strip_->SetContentWidth(GetContentWidth());
+    strip_->UpdateSize();
 
-    float strip_alpha = strip->GetStaticAlpha();
-    Vector2 corner = strip->GetAlignedPosition();
+    float strip_alpha = strip_->GetStaticAlpha();
+    Vector2 corner = strip_->GetAlignedPosition();
     kv->SetColor(0.0f, 0.0f, 0.0f);
     kv->SetAlpha(kBandAlpha * strip_alpha);
-    kv->DrawRect(corner.x, corner.y, (float)GetScreenSize().width, strip->GetHeight());
+    kv->DrawRect(corner.x, corner.y, (float)GetScreenSize().width, strip_->GetHeight());
 
     kv->SetAlpha(strip_alpha);
     kv->SetColor(1.0f, 1.0f, 1.0f);
-    ActorShape *placing = editor_->placingShape;
+    const ActorShape *placing = editor_->GetPlacingShape();
     // At most its own size, and never past the box "Preview" marks out above the row.
     if (placing != nullptr && placing->bitmap != nullptr)
         DrawBitmapInComp(placing->bitmap, GetComp("Preview"), 1.0f);
-    float strip_scale = strip->GetScale();
+    float strip_scale = strip_->GetScale();
     ForEachPassingShape([&](ActorShape *shape, int k, int) {
         KvBitmap *bitmap = shape->bitmap;
         if (bitmap == nullptr)
@@ -159,7 +160,8 @@ void ScreenWorldLabObjectSelector::DrawPalette() {
         kv->SetBitmapFrame(bitmap, 0);
         kv->DrawBitmapRS(bitmap, c.x, c.y, 0.0f, fit * strip_scale);
         if (shape == placing)
-            KV_DrawRectOutline(c.x - cellSize / 2.0f, c.y - cellSize / 2.0f, cellSize, cellSize);
+            KV_DrawRectOutline(c.x - cell_size_ / 2.0f, c.y - cell_size_ / 2.0f, cell_size_,
+                               cell_size_);
         return true;
     });
 }

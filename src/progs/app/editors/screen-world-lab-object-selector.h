@@ -34,12 +34,14 @@ class ScreenWorldLabObjectSelector : public ScreenWorldLabPanel {
     bool PickShapeAt(const Vector2 &point);
     void DrawPalette();
 
-    UICompTouchField *strip;
-    Vector2 downPoint;
-    float cellSize;
-
   private:
+    friend struct ScreenWorldLabObjectSelectorTestAccess;
+
     // The passing shapes in the order of the actor files: visit (shape, k of the passing ones,
     // index of its actor file) until it answers false.
     template <class Visit> void ForEachPassingShape(Visit visit);
+
+    UICompTouchField *strip_;
+    Vector2 down_point_;
+    float cell_size_;
 };

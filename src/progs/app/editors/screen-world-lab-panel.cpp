@@ -32,8 +32,8 @@ void ScreenWorldLabPanel::Draw(float dt) {
 
 void ScreenWorldLabPanel::RecalculateBounds() {
     // A world without terrain keeps its bounds (the calculation says why).
-    if (!editor_->world.CalculateBounds())
+    if (!editor_->GetWorld().CalculateBounds())
         return;
-    editor_->world.FitViewToBounds();
+    editor_->GetWorld().FitViewToBounds();
     kv->Popup(KV_LOG_INFO, "New bounds calculated.");
 }

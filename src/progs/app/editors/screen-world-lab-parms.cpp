@@ -37,7 +37,7 @@ ScreenWorldLabParms::ScreenWorldLabParms(ScreenWorldLab *editor)
     : ScreenWorldLabPanel(editor, "WorldLabParms", kUIFile) {}
 
 void ScreenWorldLabParms::OnEnter() {
-    const OwnedString &tags = editor_->world.GetWorldTags();
+    const OwnedString &tags = editor_->GetWorld().GetWorldTags();
     g_ScreenManager.SetCompText(GetComp("Tags"), "%s", tags.IsNull() ? "" : tags.CStr());
     DataManArray *ammos = g_DataMan.GetArray(kAmmoCatalogue, kAmmoArray);
     if (ammos == nullptr)
@@ -68,27 +68,27 @@ const char *ScreenWorldLabParms::GetAmmoId(int index) const {
 void ScreenWorldLabParms::AddAmmo(const char *id) {
     if (id == nullptr)
         return;
-    const char *old = editor_->world.GetAmmos();
+    const char *old = editor_->GetWorld().GetAmmos();
     std::string list = old != nullptr ? old : "";
     if (!list.empty() && list.back() != ',')
         list += ',';
     list += id;
-    editor_->world.SetAmmos(list.c_str());
+    editor_->GetWorld().SetAmmos(list.c_str());
     ShowAmmos();
 }
 
 void ScreenWorldLabParms::RemoveLastAmmo() {
-    if (const char *old = editor_->world.GetAmmos()) {
+    if (const char *old = editor_->GetWorld().GetAmmos()) {
         std::string list = old;
         size_t comma = list.rfind(',');
         list.erase(comma == std::string::npos ? 0 : comma);
-        editor_->world.SetAmmos(list.c_str());
+        editor_->GetWorld().SetAmmos(list.c_str());
     }
     ShowAmmos();
 }
 
 void ScreenWorldLabParms::ShowAmmos() {
-    const char *list = editor_->world.GetAmmos();
+    const char *list = editor_->GetWorld().GetAmmos();
     g_ScreenManager.SetCompText(GetComp("Ammos"), "Ammos: %s", list != nullptr ? list : "");
 }
 
@@ -103,7 +103,7 @@ bool ScreenWorldLabParms::OnCompClicked(UIComp *comp, int code) {
         RecalculateBounds();
     } else if (KV_StrEqual(name, "OK")) {
         if (UICompEditbox *tags = GetComp<UICompEditbox>("Tags"))
-            editor_->world.SetWorldTags(tags->GetText());
+            editor_->GetWorld().SetWorldTags(tags->GetText());
         g_ScreenManager.PopScreen(this, true);
     }
     return true;

@@ -74,8 +74,8 @@ const char *const ScreenWorldLab::kLevelTemplate = "terrains/white/level-templat
 const char *const ScreenWorldLab::kTempLevel = "user://temp-level.xml";
 
 ScreenWorldLab::ScreenWorldLab()
-    : placingShape(nullptr), shapeIndex(0), placingAngle(0.0f), placingScale(1.0f),
-      selectedActor(nullptr), mode(ModeCreate) {
+    : placing_shape_(nullptr), shape_index_(0), placing_angle_(0.0f), placing_scale_(1.0f),
+      selected_actor_(nullptr), mode_(ModeCreate) {
     SetName("WorldLab");
 }
 
@@ -92,22 +92,22 @@ void ScreenWorldLab::OnEnter() {
     g_ShapeCache.PreloadAllShapes();
     g_ScreenManager.SetCompText(GetComp("Play"), "%s", IsGameInStack() ? "Save & Play" : "Play");
     g_Wardrobe.ForceItem("NONE");
-    mode = ModeCreate;
+    mode_ = ModeCreate;
     // Before the load: decorations get their fixtures (and can be picked) only in editor mode.
-    world.SetEditorMode(true);
-    world.LoadWorld(kLevelTemplate);
-    levelFile.Set(kLevelTemplate);
-    placingAngle = 0.0f;
-    placingScale = 1.0f;
-    shapeIndex = 0;
+    world_.SetEditorMode(true);
+    world_.LoadWorld(kLevelTemplate);
+    level_file_.Set(kLevelTemplate);
+    placing_angle_ = 0.0f;
+    placing_scale_ = 1.0f;
+    shape_index_ = 0;
     SelectShape(0);
     ClearSelection();
-    gameLevelFile.Set(nullptr);
+    game_level_file_.Set(nullptr);
 }
 
 void ScreenWorldLab::OnLeave() {
     ClearSelection();
-    world.DestroyWorld();
+    world_.DestroyWorld();
 }
 
 bool ScreenWorldLab::OnScreenMessage(Screen *sender, const char *message, const char *value) {
@@ -117,9 +117,9 @@ bool ScreenWorldLab::OnScreenMessage(Screen *sender, const char *message, const 
     // The message also reaches an editor that is already open: the world it had goes, with the
     // actor selected in it.
     ClearSelection();
-    world.LoadWorld(value);
-    gameLevelFile.Set(value);
-    levelFile.Set(value);
+    world_.LoadWorld(value);
+    game_level_file_.Set(value);
+    level_file_.Set(value);
     return true;
 }
 
@@ -128,12 +128,12 @@ void ScreenWorldLab::SelectShape(int index) {
     if (index < 0)
         index = 0;
     if (count <= 0) {
-        shapeIndex = 0;
-        placingShape = nullptr;
+        shape_index_ = 0;
+        placing_shape_ = nullptr;
         return;
     }
-    shapeIndex = index % count;
-    placingShape = g_ShapeCache.GetShape(g_ShapeCache.GetActorFileName(shapeIndex).CStr());
+    shape_index_ = index % count;
+    placing_shape_ = g_ShapeCache.GetShape(g_ShapeCache.GetActorFileName(shape_index_).CStr());
 }
 
 bool ScreenWorldLab::OnCompClicked(UIComp *comp, int code) {
@@ -141,8 +141,8 @@ bool ScreenWorldLab::OnCompClicked(UIComp *comp, int code) {
     const char *name = comp != nullptr ? comp->GetName() : nullptr;
     if (KV_StrEqual(name, "Reset")) {
         ClearSelection();
-        world.LoadWorld(kLevelTemplate);
-        levelFile.Set(kLevelTemplate);
+        world_.LoadWorld(kLevelTemplate);
+        level_file_.Set(kLevelTemplate);
     } else if (KV_StrEqual(name, "Exit")) {
         if (IsGameInStack())
             g_ScreenManager.PopScreen(this, true);
@@ -151,9 +151,9 @@ bool ScreenWorldLab::OnCompClicked(UIComp *comp, int code) {
     } else if (KV_StrEqual(name, "Play")) {
         Play();
     } else if (KV_StrEqual(name, "ModeCreate")) {
-        mode = ModeCreate;
+        mode_ = ModeCreate;
     } else if (KV_StrEqual(name, "ModeEdit")) {
-        mode = ModeEdit;
+        mode_ = ModeEdit;
     } else if (KV_StrEqual(name, "SelectObject")) {
         g_ScreenManager.PushScreenByName(kObjectSelector, 0);
     } else if (KV_StrEqual(name, "WorldParms")) {
@@ -172,9 +172,10 @@ void ScreenWorldLab::Play() {
     bool game_running = IsGameInStack();
     // The game plays the level it sent; a game that sent none, or none at all, plays the edit
     // from a file of its own.
-    const char *file = game_running && !gameLevelFile.IsEmpty() ? gameLevelFile.CStr() : kTempLevel;
+    const char *file =
+        game_running && !game_level_file_.IsEmpty() ? game_level_file_.CStr() : kTempLevel;
     bool saved = EditorFiles::MakeFolderFor(PhysicsManager::GetSavePath(file).CStr()) &&
-                 world.SaveWorld(file);
+                 world_.SaveWorld(file);
     if (!saved) {
         // Playing now would play what the file held before.
         OwnedString text = OwnedString::Format(
@@ -190,7 +191,7 @@ void ScreenWorldLab::Play() {
     }
     // As a map cell plays a level: its terrain's screen behind the game, which takes it away
     // again when it goes back to the editor.
-    const char *background = world.GetBackgroundName().CStr();
+    const char *background = world_.GetBackgroundName().CStr();
     if (Screen::FindScreen(background) != nullptr && !g_ScreenManager.IsScreenInStack(background))
         g_ScreenManager.PushScreenByName(background, 0);
     g_ScreenManager.PushScreenByName(kGameScreenName, 0);
@@ -205,8 +206,8 @@ void ScreenWorldLab::LoadFromDialog() {
     if (!CopyAnswer(answer, "", path))
         return;
     ClearSelection();
-    world.LoadWorld(path);
-    levelFile.Set(path);
+    world_.LoadWorld(path);
+    level_file_.Set(path);
 }
 
 void ScreenWorldLab::SaveFromDialog() {
@@ -223,7 +224,7 @@ void ScreenWorldLab::SaveFromDialog() {
     if (!MaySaveTo(path))
         return;
     bool saved = EditorFiles::MakeFolderFor(PhysicsManager::GetSavePath(path).CStr()) &&
-                 world.SaveWorld(path);
+                 world_.SaveWorld(path);
     if (!saved) {
         SetStatus(OwnedString::Format("Not saved: %s could not be written (a folder in the way, "
                                       "no right to write there, or no room).",
@@ -232,7 +233,7 @@ void ScreenWorldLab::SaveFromDialog() {
                   false);
         return;
     }
-    levelFile.Set(path);
+    level_file_.Set(path);
     SetStatus(OwnedString::Format("Saved %s", SaveTarget(path).CStr()).CStr(), true);
 }
 
@@ -242,7 +243,7 @@ bool ScreenWorldLab::MaySaveTo(const char *path) {
         SetStatus(OwnedString::Format("Not saved: %s", problem).CStr(), false);
         return false;
     }
-    if (KV_StrEqual(target.CStr(), SaveTarget(levelFile.CStr()).CStr()) ||
+    if (KV_StrEqual(target.CStr(), SaveTarget(level_file_.CStr()).CStr()) ||
         !KVFS_FileExists(target.CStr()))
         return true;
     if (!PhysicsManager::IsWorldFile(target.CStr())) {
@@ -285,7 +286,7 @@ bool ScreenWorldLab::IsGameOnTop() const {
 }
 
 void ScreenWorldLab::SettleStructure() {
-    const DynArray<Actor *> &decorations = world.GetDecorations();
+    const DynArray<Actor *> &decorations = world_.GetDecorations();
     auto set_decorations = [&decorations](bool on) {
         for (int i = 0; i < decorations.Count(); i++) {
             b2Body *body = decorations[i]->body;
@@ -297,6 +298,6 @@ void ScreenWorldLab::SettleStructure() {
     };
     set_decorations(false);
     for (int i = 0; i < kSettleSteps; i++)
-        world.Update(kSettleStep);
+        world_.Update(kSettleStep);
     set_decorations(true);
 }

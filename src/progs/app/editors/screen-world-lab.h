@@ -45,7 +45,16 @@ class ScreenWorldLab : public Screen {
     // The index is taken modulo the number of actor files (below 0 it is 0): its shape is the one
     // placed. Without actor files nothing is placed.
     void SelectShape(int index);
-    void ClearSelection() { selectedActor = nullptr; }
+    void ClearSelection() { selected_actor_ = nullptr; }
+    // The shape a click places; null without actor files.
+    const ActorShape *GetPlacingShape() const { return placing_shape_; }
+    // The selected actor; null for none.
+    Actor *GetSelectedActor() const { return selected_actor_; }
+    // Whether clicks place actors or select them.
+    void SetMode(Mode mode) { mode_ = mode; }
+    // The world being edited.
+    PhysicsManager &GetWorld() { return world_; }
+    const PhysicsManager &GetWorld() const { return world_; }
 
     void DrawCursorShape();
     // The outline of the actor's shape, u world units per pixel; "HC" on a HARDCORE actor.
@@ -61,20 +70,9 @@ class ScreenWorldLab : public Screen {
     // The status line under the tools: what Save did, or why it saved nothing.
     void SetStatus(const char *text, bool fades);
 
-    ActorShape *placingShape;
-    PhysicsManager world;
-    int32_t shapeIndex;
-    float placingAngle; // radians
-    float placingScale;
-    Actor *selectedActor;
-    int32_t mode;
-    // The level the game asked to edit ("LoadWorld"): where "Save & Play" saves.
-    OwnedString gameLevelFile;
-    // The file the world was read from or last saved to: Save replaces it without asking, any
-    // other existing file only once the designer agrees, and never a file that is no level.
-    OwnedString levelFile;
-
   private:
+    friend struct ScreenWorldLabTestAccess;
+
     void Play();
     void LoadFromDialog();
     void SaveFromDialog();
@@ -91,4 +89,17 @@ class ScreenWorldLab : public Screen {
     void UpdateCamera(float dt);
     void DrawBackground();
     void DrawSelection();
+
+    ActorShape *placing_shape_;
+    PhysicsManager world_;
+    int32_t shape_index_;
+    float placing_angle_; // radians
+    float placing_scale_;
+    Actor *selected_actor_;
+    int32_t mode_;
+    // The level the game asked to edit ("LoadWorld"): where "Save & Play" saves.
+    OwnedString game_level_file_;
+    // The file the world was read from or last saved to: Save replaces it without asking, any
+    // other existing file only once the designer agrees, and never a file that is no level.
+    OwnedString level_file_;
 };

@@ -165,6 +165,10 @@ void GameBaronTumble::AddStatistic(const char *name, int delta) {
 }
 
 PhysicsManager *GameBaronTumble::GetWorld() {
+    return const_cast<PhysicsManager *>(static_cast<const GameBaronTumble *>(this)->GetWorld());
+}
+
+const PhysicsManager *GameBaronTumble::GetWorld() const {
     return world_.GetWorld() != nullptr ? &world_ : nullptr;
 }
 

@@ -92,7 +92,10 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     bool OnCompClicked(UIComp *comp, int button) override;
 
     // --- PhysicsGame
+    // The level's world once a level is set up; null before.
     PhysicsManager *GetWorld() override;
+    // The same, read-only.
+    const PhysicsManager *GetWorld() const;
     PhysicsParticleLayer *GetParticleLayer() override;
     bool WorldTagExists(const char *tag) override;
     // Inside the world step only queued; added once the step is over.
@@ -188,9 +191,6 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     int32_t GetState() const { return swing_.state; }
     // Where the tongue reaches, in world units.
     Vector2 GetTongueTip() const { return swing_.tongue_tip; }
-    // The level's world, empty before a level is set up; GetWorld() gives it for changes once
-    // one is.
-    const PhysicsManager &World() const { return world_; }
     // The developer's key Z hides the game's buttons and the ammunition row.
     bool IsHudHidden() const { return hud_hidden_; }
 

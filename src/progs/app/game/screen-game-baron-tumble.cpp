@@ -48,8 +48,8 @@ void SetOffsetX(UIComp *comp, float x) {
 } // namespace
 
 ScreenGameBaronTumble::ScreenGameBaronTumble()
-    : pauseButton(nullptr), restartButton(nullptr), editLevelButton(nullptr),
-      tutorialText(nullptr) {
+    : pause_button_(nullptr), restart_button_(nullptr), edit_level_button_(nullptr),
+      tutorial_text_(nullptr) {
     SetName(kGameScreenName);
 }
 
@@ -68,23 +68,23 @@ OwnedString ScreenGameBaronTumble::LocationText(int district, int x, int y) {
 
 bool ScreenGameBaronTumble::Load() {
     bool loaded = LoadUI("ui/game-baron-tumble.lua");
-    tutorialText = GetComp<UICompTextbox>("Tutorial");
+    tutorial_text_ = GetComp<UICompTextbox>("Tutorial");
     const char *hint = g_LocalizationManager.Translate(
         TutorialHint(g_FeatureManager.GetPrimaryControlInterface()));
-    g_ScreenManager.SetCompText(tutorialText, "%s", hint != nullptr ? hint : "");
+    g_ScreenManager.SetCompText(tutorial_text_, "%s", hint != nullptr ? hint : "");
     g_GameManager.SetActiveGame(g_GameBaronTumble.GetName());
-    pauseButton = GetComp<UICompButton>("Pause");
-    restartButton = GetComp<UICompButton>("Restart");
-    editLevelButton = GetComp<UICompButton>("EditLevel");
+    pause_button_ = GetComp<UICompButton>("Pause");
+    restart_button_ = GetComp<UICompButton>("Restart");
+    edit_level_button_ = GetComp<UICompButton>("EditLevel");
     return loaded;
 }
 
 void ScreenGameBaronTumble::OnEnter() {
     float alpha = IsGamepadOnlyDevice() ? 0.0f : 1.0f;
-    SetColorAlpha(pauseButton, alpha);
-    SetColorAlpha(restartButton, alpha);
-    g_ScreenManager.SetCompVisible(pauseButton, true);
-    for (UIComp *button : {pauseButton, restartButton}) {
+    SetColorAlpha(pause_button_, alpha);
+    SetColorAlpha(restart_button_, alpha);
+    g_ScreenManager.SetCompVisible(pause_button_, true);
+    for (UIComp *button : {pause_button_, restart_button_}) {
         if (button != nullptr) {
             // From nothing, fading in.
             button->SetFading(true, true);
@@ -107,11 +107,11 @@ void ScreenGameBaronTumble::OpenEditor() {
 void ScreenGameBaronTumble::Update(float dt) {
     GameBaronTumble &game = g_GameBaronTumble;
     bool on_top = g_ScreenManager.PeekScreen(0) == this;
-    SetFading(pauseButton, !on_top);
+    SetFading(pause_button_, !on_top);
     // Nothing to restart before the first throw.
-    SetFading(restartButton, !on_top || !game.HasThrown());
-    SetOffsetX(pauseButton, game.IsMirrored() ? MirroredOffsetX(pauseButton) : 0.0f);
-    SetOffsetX(restartButton, game.IsMirrored() ? MirroredOffsetX(restartButton) : 0.0f);
+    SetFading(restart_button_, !on_top || !game.HasThrown());
+    SetOffsetX(pause_button_, game.IsMirrored() ? MirroredOffsetX(pause_button_) : 0.0f);
+    SetOffsetX(restart_button_, game.IsMirrored() ? MirroredOffsetX(restart_button_) : 0.0f);
     game.Update(dt);
 }
 
@@ -138,9 +138,11 @@ void ScreenGameBaronTumble::Draw(float) {
 
 void ScreenGameBaronTumble::OnLeave() {
     GameBaronTumble &game = g_GameBaronTumble;
-    const OwnedString &background = game.World().GetBackgroundName();
-    if (game.IsPlayingFromEditor() && !background.IsEmpty() &&
-        g_ScreenManager.IsScreenInStack(background.Get()))
+    const PhysicsManager *world = game.GetWorld();
+    if (world == nullptr || !game.IsPlayingFromEditor())
+        return;
+    const OwnedString &background = world->GetBackgroundName();
+    if (!background.IsEmpty() && g_ScreenManager.IsScreenInStack(background.Get()))
         g_ScreenManager.PopScreenByName(background.Get());
 }
 

@@ -38,14 +38,16 @@ class ScreenGameBaronTumble : public Screen {
     // and the row counted within their block of four ("1b3" for district 0, cell 5-2).
     static OwnedString LocationText(int district, int x, int y);
 
-    UIComp *pauseButton;
-    UIComp *restartButton;
-    UIComp *editLevelButton;
-    UIComp *tutorialText;
-
   private:
+    friend struct ScreenGameBaronTumbleTestAccess;
+
     // Pushes the level editor over the game and hands it the level file.
     void OpenEditor();
+
+    UIComp *pause_button_;
+    UIComp *restart_button_;
+    UIComp *edit_level_button_;
+    UIComp *tutorial_text_;
 };
 
 extern ScreenGameBaronTumble g_ScreenGameBaronTumble;

@@ -9,7 +9,7 @@
 
 ScreenMapSwitch g_ScreenMapSwitch;
 
-ScreenMapSwitch::ScreenMapSwitch() : switched(false), next_map_id("") { SetName("MapSwitch"); }
+ScreenMapSwitch::ScreenMapSwitch() : switched_(false), next_map_id_("") { SetName("MapSwitch"); }
 
 bool ScreenMapSwitch::Load() {
     LoadUI("ui/map-switch.lua");
@@ -18,26 +18,26 @@ bool ScreenMapSwitch::Load() {
 
 bool ScreenMapSwitch::OnScreenMessage(Screen *, const char *message, const char *value) {
     if (KV_StrEqual(message, "next_map_id"))
-        next_map_id = value != nullptr ? value : "";
+        next_map_id_ = value != nullptr ? value : "";
     return true;
 }
 
-void ScreenMapSwitch::OnEnter() { switched = false; }
+void ScreenMapSwitch::OnEnter() { switched_ = false; }
 
 void ScreenMapSwitch::Update(float) {
-    if (switched || g_ScreenManager.PeekScreen(0) != this || !entered || !IsTransitionFinished())
+    if (switched_ || g_ScreenManager.PeekScreen(0) != this || !entered || !IsTransitionFinished())
         return;
-    switched = true;
-    g_WorldMap.SetCurrentMap(next_map_id.Get());
+    switched_ = true;
+    g_WorldMap.SetCurrentMap(next_map_id_.Get());
 }
 
 void ScreenMapSwitch::OnLeave() {
-    if (next_map_id.Equals(kHalloweenMapName) || IsSeasonActive("Halloween"))
+    if (next_map_id_.Equals(kHalloweenMapName) || IsSeasonActive("Halloween"))
         SetAllHeadBaseGraphics("head-base-pumpkin.png");
     else
         SetAllHeadBaseGraphics("head-base.png");
     // The Halloween map dresses the Baron for itself; every other map shows the player's choice.
-    if (next_map_id.Equals(kHalloweenMapName))
+    if (next_map_id_.Equals(kHalloweenMapName))
         g_Wardrobe.ForceItem("PUMPKIN_STEM");
     else
         g_Wardrobe.WearChoice();

@@ -23,8 +23,11 @@ class ScreenMapSwitch : public Screen {
     // not switch again).
     bool OnScreenMessage(Screen *sender, const char *message, const char *value) override;
 
-    bool switched;
-    OwnedString next_map_id;
+  private:
+    friend struct ScreenMapSwitchTestAccess;
+
+    bool switched_;
+    OwnedString next_map_id_;
 };
 
 extern ScreenMapSwitch g_ScreenMapSwitch;

@@ -43,7 +43,7 @@ void LogDistrictEvent(const char *map, int district) {
 } // namespace
 
 ScreenWorldMap::ScreenWorldMap()
-    : auto_timer(0.0f), saved_avatar_x(0), saved_avatar_y(0), has_map_(false) {
+    : auto_timer_(0.0f), saved_avatar_x_(0), saved_avatar_y_(0), has_map_(false) {
     SetName("WorldMap");
 }
 
@@ -89,7 +89,7 @@ void ScreenWorldMap::OnEnter() {
     CheckLayout();
     g_WorldMap.LoadAssets();
     ReloadMap();
-    auto_timer = 0.0f;
+    auto_timer_ = 0.0f;
     UpdateWardrobeButton();
     g_AchievementGate.Refresh();
     if (g_WorldMap.Name().Equals(kHalloweenMapName)) {
@@ -187,9 +187,9 @@ void ScreenWorldMap::Update(float dt) {
         return;
     UpdateDistricts(dt);
     if (g_AIPlayerManager.IsActive()) {
-        auto_timer += dt;
-        if (auto_timer >= kAutoMoveAt) {
-            auto_timer = kAutoRestart;
+        auto_timer_ += dt;
+        if (auto_timer_ >= kAutoMoveAt) {
+            auto_timer_ = kAutoRestart;
             int x, y;
             if (g_WorldMap.FindOpenCell(&x, &y))
                 MoveAvatarTo(x, y);
@@ -254,13 +254,13 @@ void ScreenWorldMap::ToggleEditMode() {
     WorldMap &map = g_WorldMap;
     if (map.ToggleEditMode()) {
         map.SaveProgress();
-        map.GetSavedAvatarCell(&saved_avatar_x, &saved_avatar_y);
+        map.GetSavedAvatarCell(&saved_avatar_x_, &saved_avatar_y_);
         return;
     }
     // The edits are dropped: the map comes back from its files and the avatar to its cell.
     OwnedString name_copy(map.Name());
     map.LoadMap(name_copy.Get());
-    map.SetSavedAvatarCell(saved_avatar_x, saved_avatar_y);
+    map.SetSavedAvatarCell(saved_avatar_x_, saved_avatar_y_);
     map.LoadProgress();
 }
 

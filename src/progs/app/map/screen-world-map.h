@@ -62,9 +62,6 @@ class ScreenWorldMap : public Screen {
     // The markers are there and the anchor's parent is a marker: the map can be laid out.
     bool HasMap() const { return has_map_; }
 
-    float auto_timer;
-    int32_t saved_avatar_x, saved_avatar_y;
-
   private:
     // On top, or under screens that are all leaving (a level set's screen closed over it).
     bool IsUncovered() const;
@@ -80,6 +77,9 @@ class ScreenWorldMap : public Screen {
     void OnButtonDown(const KvEvent &event);
     void ToggleEditMode();
     bool has_map_;
+
+    float auto_timer_;
+    int32_t saved_avatar_x_, saved_avatar_y_;
 };
 
 extern ScreenWorldMap g_ScreenWorldMap;

@@ -43,7 +43,7 @@ const char *Translated(const char *text) {
 
 } // namespace
 
-ScreenAchievements::ScreenAchievements() : selected(0), selector(nullptr) {
+ScreenAchievements::ScreenAchievements() : selected_(0), selector_(nullptr) {
     SetName("Achievements");
 }
 
@@ -54,27 +54,27 @@ bool ScreenAchievements::Load() {
 
 void ScreenAchievements::OnEnter() {
     RefreshItems();
-    Release(selector);
-    selector = kv->LoadBitmap(kSelectorBitmap, KV_CACHE_HW_DATA);
+    Release(selector_);
+    selector_ = kv->LoadBitmap(kSelectorBitmap, KV_CACHE_HW_DATA);
     SelectItem(0);
 }
 
 void ScreenAchievements::OnLeave() {
-    Release(selector);
-    selector = nullptr;
+    Release(selector_);
+    selector_ = nullptr;
 }
 
 void ScreenAchievements::Draw(float dt) {
     (void)dt;
     DrawComps();
     UICompButton *button =
-        GetComp<UICompButton>(OwnedString::Format("%s%d", kItemPrefix, selected).Get());
-    if (button && selector) {
+        GetComp<UICompButton>(OwnedString::Format("%s%d", kItemPrefix, selected_).Get());
+    if (button && selector_) {
         float breath =
             kFrameScale + kFrameBreath * cosf(2.0f * kPi * g_ScreenManager.GetBlinkPhase());
         Vector2 at = button->GetStaticPosition();
         kv->SetAlpha(button->GetStaticAlpha());
-        kv->DrawBitmapRS(selector, at.x, at.y, button->GetAngle(),
+        kv->DrawBitmapRS(selector_, at.x, at.y, button->GetAngle(),
                          button->GetDynamicScale() * breath);
     }
     kv->SetAlpha(1.0f);
@@ -109,7 +109,7 @@ void ScreenAchievements::RefreshItems() {
 }
 
 void ScreenAchievements::SelectItem(int index) {
-    selected = index;
+    selected_ = index;
     const char *id = g_AchievementManager.GetAchievementIdByIndex(index);
     if (!id)
         return;

@@ -28,8 +28,11 @@ class ScreenAchievements : public Screen {
     // Moves the frame to the index and shows that achievement's texts and icon.
     void SelectItem(int index);
 
-    int selected;
-    KvBitmap *selector; // held while the screen is entered
+  private:
+    friend struct ScreenAchievementsTestAccess;
+
+    int selected_;
+    KvBitmap *selector_; // held while the screen is entered
 };
 
 extern ScreenAchievements g_ScreenAchievements;

@@ -71,28 +71,28 @@ void SetIconByName(UICompButton *button, const char *bitmap_name) {
 } // namespace
 
 ScreenHallOfDiamonds::ScreenHallOfDiamonds()
-    : selectedLevel(0), buttonLimit(32), diamondsTotal(0), diamondsWon(0), awardDone(false),
-      awardTimer(0.0f), terrainChosen(false) {
+    : selected_level_(0), button_limit_(32), diamonds_total_(0), diamonds_won_(0),
+      award_done_(false), award_timer_(0.0f), terrain_chosen_(false) {
     SetName("HallOfDiamonds");
 }
 
 bool ScreenHallOfDiamonds::Load() {
-    setName = "REPLAY";
-    levels.DisableAutoShrink();
+    set_name_ = "REPLAY";
+    levels_.DisableAutoShrink();
     LoadUI("ui/hall-of-diamonds.lua");
-    buttonLimit = 32;
-    terrainChosen = false;
+    button_limit_ = 32;
+    terrain_chosen_ = false;
     BuildCellOrder();
     return true;
 }
 
 void ScreenHallOfDiamonds::BuildCellOrder() {
-    cellOrder.Clear();
+    cell_order_.Clear();
     for (const auto &district : kDistrictOrder) {
         int column = district[0], row = district[1];
         for (int j = 0; j < kDistrictSide; j++)
             for (int k = 0; k < kDistrictSide; k++)
-                cellOrder.Add((kDistrictSide * row + k) * kMapSide + kDistrictSide * column + j);
+                cell_order_.Add((kDistrictSide * row + k) * kMapSide + kDistrictSide * column + j);
     }
 }
 
@@ -112,7 +112,7 @@ bool ScreenHallOfDiamonds::IsCellConquered(const char *cell_id) {
 const char *ScreenHallOfDiamonds::ProfileText(const char *level_file,
                                               const char *attribute) const {
     return g_ActiveProfile != nullptr
-               ? g_ActiveProfile->GetValue(setName.CStr(), level_file, attribute)
+               ? g_ActiveProfile->GetValue(set_name_.CStr(), level_file, attribute)
                : nullptr;
 }
 
@@ -123,7 +123,7 @@ bool ScreenHallOfDiamonds::HasDiamond(const char *level_file) const {
 }
 
 const char *ScreenHallOfDiamonds::GetLevelFile(int n) const {
-    return n >= 1 && n <= levels.Count() ? levels[n - 1].levelFile.CStr() : "";
+    return n >= 1 && n <= levels_.Count() ? levels_[n - 1].levelFile.CStr() : "";
 }
 
 OwnedString ScreenHallOfDiamonds::GetLevelTerrain(const char *level_file) {
@@ -137,16 +137,16 @@ OwnedString ScreenHallOfDiamonds::GetLevelTerrain(const char *level_file) {
 }
 
 void ScreenHallOfDiamonds::OnEnter() {
-    if (!terrainChosen) {
-        terrainChosen = true;
+    if (!terrain_chosen_) {
+        terrain_chosen_ = true;
         SelectTerrain("green");
     }
-    awardTimer = 0.0f;
-    flashes.Clear();
+    award_timer_ = 0.0f;
+    flashes_.Clear();
     RebuildLevelList();
     UpdateTerrainButtons();
     UpdateLevelButtons();
-    awardDone = false;
+    award_done_ = false;
     if (g_AIPlayerManager.IsActive()) {
         for (int i = 0; i < kTerrainButtons && i < TerrainTypes::GetCount(); i++) {
             SelectTerrain(TerrainTypes::GetByIndex(i)->id.CStr());
@@ -176,7 +176,7 @@ void ScreenHallOfDiamonds::SelectTerrain(const char *type) {
     CountTerrainLevels(type, &existing, &conquered);
     if (conquered == 0)
         return;
-    selectedTerrain = type;
+    selected_terrain_ = type;
     // Hidden until a terrain is chosen: without a button to frame it would stand in a corner.
     UIComp *frame = GetComp("TerrainSelector");
     if (frame != nullptr) {
@@ -189,16 +189,16 @@ void ScreenHallOfDiamonds::SelectTerrain(const char *type) {
 }
 
 void ScreenHallOfDiamonds::RebuildLevelList() {
-    levels.Clear();
-    if (selectedTerrain.IsEmpty())
+    levels_.Clear();
+    if (selected_terrain_.IsEmpty())
         return;
     DataManArray *terrain = GetTerrainArray();
     if (terrain == nullptr)
         return;
-    for (int i = 0; i < cellOrder.Count(); i++) {
+    for (int i = 0; i < cell_order_.Count(); i++) {
         // A map of fewer cells has no node for the later indices.
-        DataManNode *cell = terrain->GetNodeByIndex(cellOrder[i]);
-        if (cell == nullptr || !KV_StrEqual(cell->GetAttribute("type"), selectedTerrain.CStr()))
+        DataManNode *cell = terrain->GetNodeByIndex(cell_order_[i]);
+        if (cell == nullptr || !KV_StrEqual(cell->GetAttribute("type"), selected_terrain_.CStr()))
             continue;
         AddLevel(cell->id, IsCellConquered(cell->id));
     }
@@ -211,20 +211,20 @@ void ScreenHallOfDiamonds::AddLevel(const char *cell_id, bool conquered) {
     HallOfDiamondsLevel level;
     level.cellId = cell_id;
     level.levelFile = file;
-    level.terrain = selectedTerrain;
+    level.terrain = selected_terrain_;
     level.conquered = conquered;
     level.acknowledged = g_ActiveProfile != nullptr &&
-                         g_ActiveProfile->GetValue(setName.CStr(), file.CStr(), "ack") != nullptr;
-    levels.Add(level);
+                         g_ActiveProfile->GetValue(set_name_.CStr(), file.CStr(), "ack") != nullptr;
+    levels_.Add(level);
 }
 
 void ScreenHallOfDiamonds::UpdateTerrainButtons() {
-    diamondsTotal = 0;
+    diamonds_total_ = 0;
     for (int i = 0; i < kTerrainButtons && i < TerrainTypes::GetCount(); i++) {
         const char *type = TerrainTypes::GetByIndex(i)->id.CStr();
         int existing = 0, conquered = 0;
         CountTerrainLevels(type, &existing, &conquered);
-        diamondsTotal += existing;
+        diamonds_total_ += existing;
         UICompButton *button =
             GetComp<UICompButton>(OwnedString::Format("Terrain_%s", type).CStr());
         if (button == nullptr)
@@ -240,28 +240,28 @@ void ScreenHallOfDiamonds::UpdateTerrainButtons() {
         }
         g_ScreenManager.SetCompVisible(button, true);
     }
-    diamondsWon = 0;
+    diamonds_won_ = 0;
     int count = g_ActiveProfile != nullptr
-                    ? g_ActiveProfile->GetNumberOfValuesInCategory(setName.CStr())
+                    ? g_ActiveProfile->GetNumberOfValuesInCategory(set_name_.CStr())
                     : 0;
     for (int i = 0; i < count; i++) {
-        if (KV_StrEqual(g_ActiveProfile->GetValueByIndex(setName.CStr(), i, "ack"), "1"))
-            diamondsWon++;
+        if (KV_StrEqual(g_ActiveProfile->GetValueByIndex(set_name_.CStr(), i, "ack"), "1"))
+            diamonds_won_++;
     }
 }
 
 void ScreenHallOfDiamonds::UpdateLevelButtons() {
-    for (int n = 1; n <= buttonLimit; n++) {
+    for (int n = 1; n <= button_limit_; n++) {
         UICompButton *button = GetComp<UICompButton>(OwnedString::Format("Level_%d", n).CStr());
         if (button == nullptr)
             break;
-        if (n > levels.Count()) {
+        if (n > levels_.Count()) {
             g_ScreenManager.SetCompVisible(button, false);
             continue;
         }
         g_ScreenManager.SetCompVisible(button, true);
         button->SetText("%d", n);
-        const HallOfDiamondsLevel &level = levels[n - 1];
+        const HallOfDiamondsLevel &level = levels_[n - 1];
         bool diamond = HasDiamond(level.levelFile.CStr()) && level.acknowledged;
         bool completed = KV_StrEqual(ProfileText(level.levelFile.CStr(), "completed"), "1");
         if (level.conquered && diamond) {
@@ -286,29 +286,29 @@ void ScreenHallOfDiamonds::UpdateLevelButtons() {
 }
 
 bool ScreenHallOfDiamonds::SelectLevel(int n) {
-    if (n < 1 || n > levels.Count() || !levels[n - 1].conquered)
+    if (n < 1 || n > levels_.Count() || !levels_[n - 1].conquered)
         return false;
-    selectedLevel = n;
-    selectedLevelFile = levels[n - 1].levelFile;
+    selected_level_ = n;
+    selected_level_file_ = levels_[n - 1].levelFile;
     UIComp *frame = GetComp("Selector");
     if (frame != nullptr)
         frame->SetParent(GetComp(OwnedString::Format("Level_%d", n).CStr()));
-    selectedLevelTerrain = GetLevelTerrain(selectedLevelFile.CStr());
+    selected_level_terrain_ = GetLevelTerrain(selected_level_file_.CStr());
     return true;
 }
 
 bool ScreenHallOfDiamonds::HasPlayableSelection() const {
-    return selectedLevel >= 1 && selectedLevel <= levels.Count() &&
-           levels[selectedLevel - 1].conquered && !selectedLevelFile.IsEmpty() &&
-           levels[selectedLevel - 1].levelFile.Equals(selectedLevelFile.CStr());
+    return selected_level_ >= 1 && selected_level_ <= levels_.Count() &&
+           levels_[selected_level_ - 1].conquered && !selected_level_file_.IsEmpty() &&
+           levels_[selected_level_ - 1].levelFile.Equals(selected_level_file_.CStr());
 }
 
 bool ScreenHallOfDiamonds::SelectStartLevel() {
-    if (selectedLevel > 0 && !HasDiamond(GetLevelFile(selectedLevel)) &&
-        GetComp(OwnedString::Format("Level_%d", selectedLevel).CStr()) != nullptr &&
-        SelectLevel(selectedLevel))
+    if (selected_level_ > 0 && !HasDiamond(GetLevelFile(selected_level_)) &&
+        GetComp(OwnedString::Format("Level_%d", selected_level_).CStr()) != nullptr &&
+        SelectLevel(selected_level_))
         return true;
-    for (int n = 1; n <= buttonLimit; n++) {
+    for (int n = 1; n <= button_limit_; n++) {
         if (HasDiamond(GetLevelFile(n)))
             continue;
         if (GetComp(OwnedString::Format("Level_%d", n).CStr()) == nullptr)
@@ -316,8 +316,8 @@ bool ScreenHallOfDiamonds::SelectStartLevel() {
         if (SelectLevel(n))
             return true;
     }
-    for (int i = 0; i < levels.Count(); i++) {
-        if (levels[i].conquered) {
+    for (int i = 0; i < levels_.Count(); i++) {
+        if (levels_[i].conquered) {
             SelectLevel(i + 1);
             return false;
         }
@@ -334,27 +334,27 @@ void ScreenHallOfDiamonds::Update(float dt) {
         terrain_frame->SetOwnScale(1.15f + 0.1f * cosf(kPi + 2.0f * kPi * c));
     if (frame != nullptr)
         frame->SetOwnScale(1.0f + 0.1f * cosf(2.0f * kPi * c));
-    flashes.SetScale(GetScreenSize().reference_scale);
+    flashes_.SetScale(GetScreenSize().reference_scale);
     if (IsTransitionFinished()) {
-        if (!awardDone) {
-            awardTimer += dt;
-            if (awardTimer > kAwardDelay) {
-                awardDone = true;
+        if (!award_done_) {
+            award_timer_ += dt;
+            if (award_timer_ > kAwardDelay) {
+                award_done_ = true;
                 AwardDiamonds();
             }
         }
         if (frame != nullptr)
-            frame->SetAlpha(awardDone ? 1.0f : KV_Clamp01(awardTimer / kAwardDelay));
+            frame->SetAlpha(award_done_ ? 1.0f : KV_Clamp01(award_timer_ / kAwardDelay));
     } else if (frame != nullptr) {
         frame->SetAlpha(0.0f);
     }
-    flashes.Update(dt);
+    flashes_.Update(dt);
 }
 
 void ScreenHallOfDiamonds::AwardDiamonds() {
     int buttons = 0, won = 0;
     KvSound *sound = kv->GetSound("sfx/combo");
-    for (int n = 1; n <= buttonLimit; n++) {
+    for (int n = 1; n <= button_limit_; n++) {
         UIComp *button = GetComp(OwnedString::Format("Level_%d", n).CStr());
         if (button == nullptr)
             break;
@@ -362,34 +362,33 @@ void ScreenHallOfDiamonds::AwardDiamonds() {
         if (!HasDiamond(GetLevelFile(n)))
             continue;
         won++;
-        HallOfDiamondsLevel &level = levels[n - 1];
+        HallOfDiamondsLevel &level = levels_[n - 1];
         if (level.acknowledged)
             continue;
         level.acknowledged = true;
         if (g_ActiveProfile != nullptr)
-            g_ActiveProfile->SetValue(setName.CStr(), level.levelFile.CStr(), "ack", "1");
-        Particle *flash =
-            flashes.SpawnBitmapParticle(button->GetStaticPosition(), kv->GetBitmap(kDiamond),
-                                        kFlashLife);
+            g_ActiveProfile->SetValue(set_name_.CStr(), level.levelFile.CStr(), "ack", "1");
+        Particle *flash = flashes_.SpawnBitmapParticle(button->GetStaticPosition(),
+                                                       kv->GetBitmap(kDiamond), kFlashLife);
         flash->scale_graph = &kFlashGrowth;
         flash->start_angle = flash->end_angle = 0.0f;
         flash->blend = KV_BLEND_ADDITIVE;
-        flashes.ApplyScale(flash);
+        flashes_.ApplyScale(flash);
         g_AudioManager.PlaySound(sound, 1.0f, 0.0f, 1.0f);
-        diamondsWon++;
+        diamonds_won_++;
     }
     UpdateLevelButtons();
     // A hall without a first level button has nothing to measure.
     if (buttons > 0 && g_ActiveProfile != nullptr)
-        g_ActiveProfile->SetStatisticsInt(OwnedString::Format("Progress_%s", setName.CStr()).CStr(),
-                                          won * 100 / buttons);
+        g_ActiveProfile->SetStatisticsInt(
+            OwnedString::Format("Progress_%s", set_name_.CStr()).CStr(), won * 100 / buttons);
 }
 
 bool ScreenHallOfDiamonds::OnCompClicked(UIComp *comp, int) {
     const char *name = comp != nullptr ? comp->GetName() : nullptr;
     if (KV_StrStartsWith(name, "Level_")) {
         int n = KV_StrToInt(OwnedString(name).GetToken(1, "_").CStr(), 0);
-        if (n == selectedLevel)
+        if (n == selected_level_)
             g_ScreenManager.ClickComponent(GetComp("Play"), ui_set);
         else
             SelectLevel(n);
@@ -401,11 +400,11 @@ bool ScreenHallOfDiamonds::OnCompClicked(UIComp *comp, int) {
         if (!HasPlayableSelection())
             return true;
         g_Timeline.SetActiveTimeline("timeline-replay.xml");
-        g_GameBaronTumble.SetCurrentLevel(selectedLevelFile.CStr(), setName.CStr(),
+        g_GameBaronTumble.SetCurrentLevel(selected_level_file_.CStr(), set_name_.CStr(),
                                           "EXTRA_LEVEL_SET", "LAST_ROCK_IS_DIAMOND");
         if (g_ActiveProfile != nullptr)
             g_ActiveProfile->SetValueFormatted("world_map", "background", "value", "Terrain_%s",
-                                               selectedLevelTerrain.CStr());
+                                               selected_level_terrain_.CStr());
         g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
         g_WorldMap.SaveProgress();
     } else if (KV_StrEqual(name, "Exit")) {
@@ -422,9 +421,9 @@ bool ScreenHallOfDiamonds::OnInputEvent(KvEvent *event) {
 }
 
 void ScreenHallOfDiamonds::Draw(float) {
-    g_ScreenManager.SetCompText(GetComp("Diamonds"), "%d / %d", diamondsWon, diamondsTotal);
+    g_ScreenManager.SetCompText(GetComp("Diamonds"), "%d / %d", diamonds_won_, diamonds_total_);
     // With nothing to collect there is nothing completed either.
-    if (diamondsTotal > 0 && diamondsWon >= diamondsTotal) {
+    if (diamonds_total_ > 0 && diamonds_won_ >= diamonds_total_) {
         g_AchievementGate.Unlock(AchievementIds::kDiamonds);
         Profile *profile = g_ActiveProfile;
         int minutes = profile != nullptr ? profile->GetActiveTime() / 100000 : 0;
@@ -437,16 +436,16 @@ void ScreenHallOfDiamonds::Draw(float) {
         g_ScreenManager.SetCompText(GetComp("Watermark"), "%s", "");
     }
     DrawComps();
-    flashes.Draw();
+    flashes_.Draw();
     kv->SetAlpha(1.0f);
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetBlend(KV_BLEND_NORMAL);
 }
 
 void ScreenHallOfDiamonds::OnDrawComp(UIComp *comp) {
-    if (comp == nullptr || selectedLevelFile.IsEmpty())
+    if (comp == nullptr || selected_level_file_.IsEmpty())
         return;
     Vector2 at = comp->GetStaticPosition();
-    g_WorldMap.DrawLevelPreview(selectedLevelFile.CStr(), at.x, at.y, comp->GetWidth(),
+    g_WorldMap.DrawLevelPreview(selected_level_file_.CStr(), at.x, at.y, comp->GetWidth(),
                                 comp->GetHeight());
 }

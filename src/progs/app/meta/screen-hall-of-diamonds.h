@@ -65,22 +65,24 @@ class ScreenHallOfDiamonds : public Screen {
     // The terrain word of a level's background ("Terrain_<word>"); "" when none.
     static OwnedString GetLevelTerrain(const char *level_file);
 
-    OwnedString setName;
-    OwnedString selectedLevelFile;
-    int selectedLevel;
-    OwnedString selectedLevelTerrain;
-    int buttonLimit;
-    int diamondsTotal;
-    int diamondsWon;
-    ParticlePool flashes;
-    bool awardDone;
-    OwnedString selectedTerrain;
-    float awardTimer;
-    DynArray<HallOfDiamondsLevel> levels;
-    bool terrainChosen;
-    DynArray<int> cellOrder;
-
   private:
+    friend struct ScreenHallOfDiamondsTestAccess;
+
+    OwnedString set_name_; // "REPLAY"
+    OwnedString selected_level_file_;
+    int selected_level_; // 1-based button number; 0 for none
+    OwnedString selected_level_terrain_;
+    int button_limit_;
+    int diamonds_total_;
+    int diamonds_won_;
+    ParticlePool flashes_;
+    bool award_done_;
+    OwnedString selected_terrain_;
+    float award_timer_;
+    DynArray<HallOfDiamondsLevel> levels_;
+    bool terrain_chosen_;
+    DynArray<int> cell_order_;
+
     // The map's terrain array; null without the file.
     static DataManArray *GetTerrainArray();
     static bool IsCellConquered(const char *cell_id);

@@ -35,20 +35,20 @@ const int kSplinterBursts = 7;
 } // namespace
 
 ScreenLevelSetTemplate::ScreenLevelSetTemplate()
-    : set_name("unknown"), achievement(""), selected(1), colour("yellow"), revealed(false) {
+    : set_name_("unknown"), achievement_(""), selected_(1), colour_("yellow"), revealed_(false) {
     SetName("ScreenLevelSetTemplate");
 }
 
 void ScreenLevelSetTemplate::SetUp(const char *screen_name, const char *set,
                                    const char *set_colour, const char *set_achievement) {
     SetName(screen_name);
-    set_name = set;
-    colour = set_colour;
-    achievement = set_achievement;
+    set_name_ = set;
+    colour_ = set_colour;
+    achievement_ = set_achievement;
 }
 
 OwnedString ScreenLevelSetTemplate::GetLevelFile(int n) const {
-    return OwnedString::Format("level-sets/%s/level-%.3d.xml", set_name.CStr(), n);
+    return OwnedString::Format("level-sets/%s/level-%.3d.xml", set_name_.CStr(), n);
 }
 
 UIComp *ScreenLevelSetTemplate::GetLevelButton(int n) {
@@ -57,25 +57,26 @@ UIComp *ScreenLevelSetTemplate::GetLevelButton(int n) {
 
 bool ScreenLevelSetTemplate::IsLevelValue(int n, const char *attribute) const {
     return g_ActiveProfile != nullptr &&
-           g_ActiveProfile->GetValue(set_name.CStr(), GetLevelFile(n).CStr(), attribute) != nullptr;
+           g_ActiveProfile->GetValue(set_name_.CStr(), GetLevelFile(n).CStr(), attribute) !=
+               nullptr;
 }
 
 bool ScreenLevelSetTemplate::Load() {
-    LoadUI(OwnedString::Format("ui/level-set-%s.lua", set_name.CStr()).CStr());
+    LoadUI(OwnedString::Format("ui/level-set-%s.lua", set_name_.CStr()).CStr());
     SelectLevel(1);
     return true;
 }
 
 void ScreenLevelSetTemplate::OnEnter() {
-    particles.Clear();
+    particles_.Clear();
     RefreshCrates();
-    revealed = false;
+    revealed_ = false;
     SelectFirstLevelNotWon();
 }
 
 void ScreenLevelSetTemplate::SelectLevel(int n) {
-    selected = n;
-    selected_file = GetLevelFile(n);
+    selected_ = n;
+    selected_file_ = GetLevelFile(n);
     if (UIComp *frame = GetComp("Selector"))
         frame->SetParent(GetLevelButton(n));
 }
@@ -107,26 +108,26 @@ void ScreenLevelSetTemplate::SelectFirstLevelNotWon() {
 void ScreenLevelSetTemplate::Update(float dt) {
     if (UIComp *frame = GetComp("Selector"))
         frame->SetOwnScale(1.0f + 0.1f * cosf(2.0f * kPi * g_ScreenManager.GetBlinkPhase()));
-    particles.SetScale(GetScreenSize().reference_scale);
-    if (IsTransitionFinished() && !revealed) {
-        revealed = true;
+    particles_.SetScale(GetScreenSize().reference_scale);
+    if (IsTransitionFinished() && !revealed_) {
+        revealed_ = true;
         Reveal();
     }
-    particles.Update(dt);
+    particles_.Update(dt);
 }
 
 void ScreenLevelSetTemplate::BreakCrate(UIComp *button) {
     Vector2 at = button->GetStaticPosition();
     Particle *crate =
-        particles.SpawnBitmapParticle(at, kv->GetBitmap("actors/gfx/wood-2x2.bms"), kCrateLife);
+        particles_.SpawnBitmapParticle(at, kv->GetBitmap("actors/gfx/wood-2x2.bms"), kCrateLife);
     crate->start_angle = 0.0f;
     crate->end_angle = kCrateTurn;
-    particles.ApplyScale(crate);
+    particles_.ApplyScale(crate);
     const PartFX *splinters = g_PartFXManager.GetFX("fxs/wood-destroyed.lua");
     for (int i = 0; i < kSplinterBursts; i++) {
         Vector2 spread(KV_RandomFloat(-button->GetWidth(), button->GetWidth()),
                        KV_RandomFloat(-button->GetHeight(), button->GetHeight()));
-        g_PartFXManager.SpawnFX(&particles, splinters, at + spread * 0.25f, 0.0f, 0.0f, true);
+        g_PartFXManager.SpawnFX(&particles_, splinters, at + spread * 0.25f, 0.0f, 0.0f, true);
     }
     g_AudioManager.PlaySound(kv->GetSound("sfx/dirt-destroyed-01"), 1.0f, 0.0f, 1.0f);
 }
@@ -147,7 +148,7 @@ void ScreenLevelSetTemplate::Reveal() {
         if (IsLevelValue(n, "ack"))
             continue;
         if (g_ActiveProfile != nullptr)
-            g_ActiveProfile->SetValue(set_name.CStr(), GetLevelFile(n).CStr(), "ack", "1");
+            g_ActiveProfile->SetValue(set_name_.CStr(), GetLevelFile(n).CStr(), "ack", "1");
         BreakCrate(button);
         broken = true;
     }
@@ -155,15 +156,15 @@ void ScreenLevelSetTemplate::Reveal() {
     // A set without its first level button has nothing to measure and nothing to award.
     if (total == 0)
         return;
-    OwnedString progress = OwnedString::Format("Progress_%s", set_name.CStr());
+    OwnedString progress = OwnedString::Format("Progress_%s", set_name_.CStr());
     int percent = won * 100 / total;
     bool changed = broken;
     if (Profile *profile = g_ActiveProfile) {
         changed = changed || profile->GetStatisticsInt(progress.CStr()) != percent;
         profile->SetStatisticsInt(progress.CStr(), percent);
     }
-    if (all && achievement.Length() >= 2)
-        g_AchievementGate.Unlock(achievement.CStr());
+    if (all && achievement_.Length() >= 2)
+        g_AchievementGate.Unlock(achievement_.CStr());
     // Kept at once, as the map keeps its progress: a crate broken once stays broken.
     if (changed)
         g_ProfileManager.SaveProfiles();
@@ -171,7 +172,7 @@ void ScreenLevelSetTemplate::Reveal() {
 
 void ScreenLevelSetTemplate::Draw(float) {
     DrawComps();
-    particles.Draw();
+    particles_.Draw();
     kv->SetAlpha(1.0f);
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetBlend(KV_BLEND_NORMAL);
@@ -181,7 +182,7 @@ void ScreenLevelSetTemplate::OnDrawComp(UIComp *comp) {
     if (comp == nullptr)
         return;
     Vector2 at = comp->GetStaticPosition();
-    g_WorldMap.DrawLevelPreview(selected_file.CStr(), at.x, at.y, comp->GetWidth(),
+    g_WorldMap.DrawLevelPreview(selected_file_.CStr(), at.x, at.y, comp->GetWidth(),
                                 comp->GetHeight());
 }
 
@@ -189,7 +190,7 @@ bool ScreenLevelSetTemplate::OnCompClicked(UIComp *comp, int) {
     const char *name = comp != nullptr ? comp->GetName() : nullptr;
     if (KV_StrStartsWith(name, "Level_")) {
         int n = KV_StrToInt(OwnedString(name).GetToken(1, "_").CStr(), 0);
-        if (n == selected)
+        if (n == selected_)
             g_ScreenManager.ClickComponent(GetComp("Play"), ui_set);
         else
             SelectLevel(n);
@@ -197,11 +198,11 @@ bool ScreenLevelSetTemplate::OnCompClicked(UIComp *comp, int) {
         g_Timeline.SetActiveTimeline("timeline-level-set.xml");
         if (g_ActiveProfile != nullptr)
             g_ActiveProfile->SetValue("world_map", "level_set_screen", "value", GetName());
-        g_GameBaronTumble.SetCurrentLevel(selected_file.CStr(), set_name.CStr(), "EXTRA_LEVEL_SET",
-                                          nullptr);
+        g_GameBaronTumble.SetCurrentLevel(selected_file_.CStr(), set_name_.CStr(),
+                                          "EXTRA_LEVEL_SET", nullptr);
         if (g_ActiveProfile != nullptr)
             g_ActiveProfile->SetValueFormatted("world_map", "background", "value", "Terrain_%s",
-                                               colour);
+                                               colour_);
         g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
         g_WorldMap.SaveProgress();
     } else if (KV_StrEqual(name, "Exit")) {

@@ -41,23 +41,25 @@ class ScreenLevelSetTemplate : public Screen {
     // its achievement when every level is won.
     void Reveal();
 
-    OwnedString set_name;
-    OwnedString selected_file;
-    OwnedString achievement;
-    int selected;
-    const char *colour;
-    ParticlePool particles;
-    bool revealed;
-
   protected:
     // The subclasses' constants.
     void SetUp(const char *screen_name, const char *set, const char *set_colour,
                const char *set_achievement);
 
   private:
+    friend struct ScreenLevelSetTemplateTestAccess;
+
     UIComp *GetLevelButton(int n);
     bool IsLevelValue(int n, const char *attribute) const;
     void BreakCrate(UIComp *button);
+
+    OwnedString set_name_;
+    OwnedString selected_file_;
+    OwnedString achievement_;
+    int selected_;
+    const char *colour_;
+    ParticlePool particles_;
+    bool revealed_;
 };
 
 class ScreenLevelSetMonocle : public ScreenLevelSetTemplate {

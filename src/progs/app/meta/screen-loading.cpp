@@ -92,9 +92,9 @@ void ScreenLoadingThread(void *argument) {
 }
 
 ScreenLoading::ScreenLoading()
-    : loader_started(false), intro_time(0.0f), started(false), start_time(0.0f), cover_alpha(0.0f),
-      screen_time(0.0f), music_started(false), halloween_intro(false), halloween_time(0.0f),
-      frame_loading_done_(false) {
+    : loader_started_(false), intro_time_(0.0f), started_(false), start_time_(0.0f),
+      cover_alpha_(0.0f), screen_time_(0.0f), music_started_(false), halloween_intro_(false),
+      halloween_time_(0.0f), frame_loading_done_(false) {
     SetName("Loading");
 }
 
@@ -109,37 +109,37 @@ bool ScreenLoading::Load() {
                                 : KV_StrEqual(control, "GAMEPAD") ? prompt_gamepad_
                                                                   : prompt_tap_;
     g_ScreenManager.SetCompText(GetComp("Subtitle"), "%s", prompt.Get() ? prompt.Get() : "");
-    screen_time = 0.0f;
+    screen_time_ = 0.0f;
     kv->GetSound("music/main-theme");
     HeadSmall.Load();
     HeadMedium.Load();
-    halloween_intro = IsSeasonActive("Halloween");
-    halloween_time = 0.0f;
+    halloween_intro_ = IsSeasonActive("Halloween");
+    halloween_time_ = 0.0f;
     g_ScreenManager.PreloadScreen(Screen::FindScreen("Wardrobe"));
     return true;
 }
 
 void ScreenLoading::OnEnter() {
-    intro_time = 0.0f;
-    loader_started = false;
-    started = false;
-    start_time = 0.0f;
+    intro_time_ = 0.0f;
+    loader_started_ = false;
+    started_ = false;
+    start_time_ = 0.0f;
     frame_loading_done_ = false;
     PreloadAndPush("MenuBackground", 1);
-    music_started = false;
+    music_started_ = false;
     // The title shows the bare head; the player's choice comes back when the screen leaves.
     g_Wardrobe.ForceItem("NONE");
     g_ScreenManager.IncLoadingCount();
     if (g_FeatureManager.FeatureExists("REQUIRE_PERMISSION_FOR_MUSIC"))
         PreloadAndPush("MusicPermission", 0);
-    cover_alpha = 0.0f;
+    cover_alpha_ = 0.0f;
     if (g_FeatureManager.FeatureExists("LOGO_SPLASH")) {
-        cover_alpha = 1.0f;
+        cover_alpha_ = 1.0f;
         PreloadAndPush("LogoSplash", 0);
     }
     if (UIComp *stem = GetComp("Stem")) {
-        g_ScreenManager.SetCompVisible(stem, halloween_intro);
-        if (halloween_intro) {
+        g_ScreenManager.SetCompVisible(stem, halloween_intro_);
+        if (halloween_intro_) {
             g_ScreenManager.SetCompFading(stem, true, true);
             g_ScreenManager.SetCompFading(stem, false, false);
         }
@@ -153,34 +153,34 @@ void ScreenLoading::Update(float dt) {
 
     UIComp *head = GetComp("TheHead");
     if (head) {
-        float s = start_time - 0.15f;
+        float s = start_time_ - 0.15f;
         float rise = std::max(0.0f, 0.5f * s);
         float away = std::max(0.0f, s);
         head->SetOffset(2.0f * C(away * away), 2.0f * C(rise * rise));
         head->SetOwnScale(0.772f * (1.0f + 0.75f * E(C(sinf(kPi / 2.0f * C(s))))));
     }
     if (UIComp *logo = GetComp("Logo"))
-        logo->SetOffset(logo->GetOffset().x, -0.23f * E(C(2.0f * intro_time)));
+        logo->SetOffset(logo->GetOffset().x, -0.23f * E(C(2.0f * intro_time_)));
     if (UIComp *subtitle = GetComp("Subtitle")) {
-        float alpha = C(C(2.0f * intro_time) - C(3.0f * (start_time - 0.4f)));
-        if (intro_time > 0.7f)
-            alpha *= C(0.7f + 0.3f * (0.2f + cosf(2.0f * kPi * (intro_time - 0.7f))));
+        float alpha = C(C(2.0f * intro_time_) - C(3.0f * (start_time_ - 0.4f)));
+        if (intro_time_ > 0.7f)
+            alpha *= C(0.7f + 0.3f * (0.2f + cosf(2.0f * kPi * (intro_time_ - 0.7f))));
         subtitle->SetAlpha(alpha);
     }
 
-    if (halloween_intro) {
-        if (halloween_time < 0.5f) {
-            halloween_time += 2.0f * dt;
+    if (halloween_intro_) {
+        if (halloween_time_ < 0.5f) {
+            halloween_time_ += 2.0f * dt;
             if (head)
-                head->SetAlpha(1.0f - 2.0f * halloween_time);
-            if (halloween_time >= 0.5f)
+                head->SetAlpha(1.0f - 2.0f * halloween_time_);
+            if (halloween_time_ >= 0.5f)
                 ApplySeasonalHeadBase();
             return;
         }
-        if (halloween_time < 1.0f) {
-            halloween_time += 2.0f * dt;
+        if (halloween_time_ < 1.0f) {
+            halloween_time_ += 2.0f * dt;
             if (head)
-                head->SetAlpha(2.0f * (halloween_time - 0.5f));
+                head->SetAlpha(2.0f * (halloween_time_ - 0.5f));
             return;
         }
     } else if (head) {
@@ -188,14 +188,14 @@ void ScreenLoading::Update(float dt) {
     }
 
     bool on_top = g_ScreenManager.PeekScreen(0) == this;
-    if (screen_time > kIntroDelay && all_preloaded) {
+    if (screen_time_ > kIntroDelay && all_preloaded) {
         HeadMedium.Update(dt);
-        intro_time += dt;
-        if (g_AIPlayerManager.IsActive() && !started)
+        intro_time_ += dt;
+        if (g_AIPlayerManager.IsActive() && !started_)
             ConfirmStart();
-        if (started)
-            start_time += dt;
-        if (start_time > kHandOverDelay && on_top) {
+        if (started_)
+            start_time_ += dt;
+        if (start_time_ > kHandOverDelay && on_top) {
             g_ProfileManager.SetReadyToLogInProfiles();
             bool intro = g_ActiveProfile &&
                          g_ActiveProfile->IsValueAcknowledged(kCampaignMapName, "district-0") &&
@@ -207,13 +207,13 @@ void ScreenLoading::Update(float dt) {
     if (!on_top)
         return;
     if (trans > 0.5f || leaving)
-        screen_time += dt;
-    cover_alpha = C(cover_alpha - kCoverFadeRate * dt);
-    if (screen_time > kMusicDelay && !music_started) {
-        music_started = true;
+        screen_time_ += dt;
+    cover_alpha_ = C(cover_alpha_ - kCoverFadeRate * dt);
+    if (screen_time_ > kMusicDelay && !music_started_) {
+        music_started_ = true;
         g_AudioManager.PlayMusic(kv->GetSound("music/main-theme"), 1.0f);
     }
-    if (screen_time < kLoaderDelay)
+    if (screen_time_ < kLoaderDelay)
         return;
     if (g_FeatureManager.FeatureExists("NO_MULTITHREADED_LOADING")) {
         // The count raised at entry goes down once, when the last screen is preloaded.
@@ -221,21 +221,21 @@ void ScreenLoading::Update(float dt) {
             frame_loading_done_ = true;
             g_ScreenManager.DecLoadingCount();
         }
-    } else if (!loader_started) {
-        loader_started = true;
+    } else if (!loader_started_) {
+        loader_started_ = true;
         kv->CreateThread("Loader", ScreenLoadingThread, nullptr, 0);
     }
 }
 
 void ScreenLoading::Draw(float dt) {
     (void)dt;
-    if (cover_alpha < 1.0f)
+    if (cover_alpha_ < 1.0f)
         DrawComps();
-    if (cover_alpha > 0.01f) {
+    if (cover_alpha_ > 0.01f) {
         const KvVideoParams &parms = ProgramRecord()->parms;
         kv->SetBlend(KV_BLEND_NORMAL);
         kv->SetColor(0.0f, 0.0f, 0.0f);
-        kv->SetAlpha(cover_alpha);
+        kv->SetAlpha(cover_alpha_);
         kv->DrawRect(0.0f, 0.0f, (float)parms.width, (float)parms.height);
     }
     kv->SetColor(1.0f, 1.0f, 1.0f);
@@ -244,9 +244,9 @@ void ScreenLoading::Draw(float dt) {
 }
 
 void ScreenLoading::OnDrawComp(UIComp *comp) {
-    Emotion emotion = start_time > 0.01f   ? EMOTION_RAGE
-                      : intro_time > 0.01f ? EMOTION_HAPPY
-                                           : EMOTION_WAITING;
+    Emotion emotion = start_time_ > 0.01f   ? EMOTION_RAGE
+                      : intro_time_ > 0.01f ? EMOTION_HAPPY
+                                            : EMOTION_WAITING;
     HeadMedium.SetAlpha(comp->GetStaticAlpha());
     HeadMedium.SetPosition(comp->GetStaticPosition());
     HeadMedium.SetScale(comp->GetDynamicScale());
@@ -290,18 +290,18 @@ bool ScreenLoading::OnInputEvent(KvEvent *event) {
         kv->RequestShutdown();
         return true;
     }
-    if (IsStartKey(*event) && !started && intro_time > kStartKeyDelay)
+    if (IsStartKey(*event) && !started_ && intro_time_ > kStartKeyDelay)
         ConfirmStart();
     return true;
 }
 
 void ScreenLoading::ConfirmStart() {
-    if (started)
+    if (started_)
         return;
     g_AudioManager.StopMusic(kMusicFadeOut);
     g_AudioManager.PlaySound(kv->GetSound("sfx/pick-ammo"), 1.0f, 0.0f, 1.0f);
-    started = true;
-    start_time = 0.0f;
+    started_ = true;
+    start_time_ = 0.0f;
     const KvVideoParams &parms = ProgramRecord()->parms;
     kv->Print("prog.parms.reference_height = %d\n", parms.reference_height);
     kv->Print("prog.parms.reference_width = %d\n", parms.reference_width);

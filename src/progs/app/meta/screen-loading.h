@@ -37,20 +37,22 @@ class ScreenLoading : public Screen {
     // button of any of the four pads.
     static bool IsStartKey(const KvEvent &event);
 
-    bool loader_started; // the "Loader" thread was started for this entry
-    float intro_time;    // seconds of artwork animation once every screen is preloaded
-    bool started;        // the player pressed a start key
-    float start_time;    // seconds since then
-    float cover_alpha;   // black over the whole screen, 1 under a logo splash
-    float screen_time;   // seconds since the screen was more than half entered
-    bool music_started;
-    bool halloween_intro; // the Halloween season ran when the screen loaded
-    float halloween_time; // the head swap, 0 to 1 over half a second
-
   private:
+    friend struct ScreenLoadingTestAccess;
+
     // The frame thread's preloading (NO_MULTITHREADED_LOADING) has counted itself out.
     bool frame_loading_done_;
     OwnedString prompt_tap_, prompt_click_, prompt_gamepad_;
+
+    bool loader_started_; // the "Loader" thread was started for this entry
+    float intro_time_;    // seconds of artwork animation once every screen is preloaded
+    bool started_;        // the player pressed a start key
+    float start_time_;    // seconds since then
+    float cover_alpha_;   // black over the whole screen, 1 under a logo splash
+    float screen_time_;   // seconds since the screen was more than half entered
+    bool music_started_;
+    bool halloween_intro_; // the Halloween season ran when the screen loaded
+    float halloween_time_; // the head swap, 0 to 1 over half a second
 };
 
 extern ScreenLoading g_ScreenLoading;

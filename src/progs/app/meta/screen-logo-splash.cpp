@@ -20,7 +20,7 @@ const float kLongFrameStep = 0.005f;
 
 } // namespace
 
-ScreenLogoSplash::ScreenLogoSplash() : splash_timer(0.0f), noise_restored(false) {
+ScreenLogoSplash::ScreenLogoSplash() : splash_timer_(0.0f), noise_restored_(false) {
     SetName("LogoSplash");
 }
 
@@ -28,13 +28,13 @@ bool ScreenLogoSplash::Load() {
     LoadUI("ui/logo-splash.lua");
     enter_speed = kFadeSpeed;
     leave_speed = kFadeSpeed;
-    splash_timer = 0.0f;
+    splash_timer_ = 0.0f;
     return true;
 }
 
 void ScreenLogoSplash::OnEnter() {
     g_FilterNoise.SetNoiseAlpha(0.0f, false);
-    noise_restored = false;
+    noise_restored_ = false;
 }
 
 void ScreenLogoSplash::Update(float dt) {
@@ -43,10 +43,10 @@ void ScreenLogoSplash::Update(float dt) {
     if (g_ScreenManager.PeekScreen(0) != this)
         return;
     if (trans > 0.5f || leaving)
-        splash_timer += dt > kLongFrame ? kLongFrameStep : dt;
-    if (splash_timer > kShowSeconds && !leaving)
+        splash_timer_ += dt > kLongFrame ? kLongFrameStep : dt;
+    if (splash_timer_ > kShowSeconds && !leaving)
         leaving = true;
-    if (splash_timer > kNoiseBackAfter)
+    if (splash_timer_ > kNoiseBackAfter)
         RestoreNoise();
 }
 
@@ -78,8 +78,8 @@ bool ScreenLogoSplash::OnInputEvent(KvEvent *event) {
 }
 
 void ScreenLogoSplash::RestoreNoise() {
-    if (noise_restored)
+    if (noise_restored_)
         return;
-    noise_restored = true;
+    noise_restored_ = true;
     g_FilterNoise.SetDefaults(true);
 }

@@ -23,8 +23,11 @@ class ScreenLogoSplash : public Screen {
     // Once per entry: the grain comes back to its default strength over a second.
     void RestoreNoise();
 
-    float splash_timer; // seconds shown, counted from half faded in
-    bool noise_restored;
+  private:
+    friend struct ScreenLogoSplashTestAccess;
+
+    float splash_timer_; // seconds shown, counted from half faded in
+    bool noise_restored_;
 };
 
 extern ScreenLogoSplash g_ScreenLogoSplash;

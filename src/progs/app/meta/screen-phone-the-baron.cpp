@@ -152,22 +152,22 @@ void SpeechQueryThread(void *argument) {
 }
 
 ScreenPhoneTheBaron::ScreenPhoneTheBaron()
-    : texts(nullptr), ready(true), message(nullptr), greeted(false) {
+    : texts_(nullptr), ready_(true), message_(nullptr), greeted_(false) {
     SetName(kPhoneScreenName);
 }
 
-ScreenPhoneTheBaron::~ScreenPhoneTheBaron() { KV_Free(message); }
+ScreenPhoneTheBaron::~ScreenPhoneTheBaron() { KV_Free(message_); }
 
 bool ScreenPhoneTheBaron::Load() {
     LoadUI("ui/phone-the-baron.lua");
-    texts = g_DataMan.GetDatabase(kTextsFile);
-    KV_Free(query.url);
-    query.url = nullptr;
-    query.done.store(false, std::memory_order_relaxed);
-    query.success.store(false, std::memory_order_relaxed);
-    ready = true;
-    KV_Free(message);
-    message = nullptr;
+    texts_ = g_DataMan.GetDatabase(kTextsFile);
+    KV_Free(query_.url);
+    query_.url = nullptr;
+    query_.done.store(false, std::memory_order_relaxed);
+    query_.success.store(false, std::memory_order_relaxed);
+    ready_ = true;
+    KV_Free(message_);
+    message_ = nullptr;
     if (UICompEditbox *field = GetComp<UICompEditbox>("YourSpeech"))
         field->AcceptFreeText();
     return true;
@@ -190,7 +190,7 @@ void ScreenPhoneTheBaron::OnDrawComp(UIComp *comp) {
 }
 
 void ScreenPhoneTheBaron::Update(float) {
-    if (query.done.load(std::memory_order_acquire) && !leaving && trans > 0.99f &&
+    if (query_.done.load(std::memory_order_acquire) && !leaving && trans > 0.99f &&
         g_ScreenManager.PeekScreen(0) == this)
         ProcessReply();
 }
@@ -199,14 +199,14 @@ void ScreenPhoneTheBaron::OnEnter() {
     if (UICompEditbox *field = GetComp<UICompEditbox>("YourSpeech"))
         g_ScreenManager.SetFocusComp(field);
     Update(0.0f);
-    if (!greeted) {
-        greeted = true;
+    if (!greeted_) {
+        greeted_ = true;
         SendQuery(kGreetingQuery);
     }
     // The last reply's message is the service's own words, "..." no word at all; the other
     // greetings are the game's.
     const char *greeting = GetGreetingText();
-    if (greeting == message || KV_StrEqual(greeting, "..."))
+    if (greeting == message_ || KV_StrEqual(greeting, "..."))
         Say(greeting);
     else
         SayOwn(greeting);
@@ -216,8 +216,8 @@ void ScreenPhoneTheBaron::OnEnter() {
 }
 
 void ScreenPhoneTheBaron::OnLeave() {
-    if (!ready && !query.done.load(std::memory_order_acquire))
-        query.cancel.store(1);
+    if (!ready_ && !query_.done.load(std::memory_order_acquire))
+        query_.cancel.store(1);
 }
 
 bool ScreenPhoneTheBaron::OnScreenMessage(Screen *, const char *message, const char *) {
@@ -227,7 +227,7 @@ bool ScreenPhoneTheBaron::OnScreenMessage(Screen *, const char *message, const c
 }
 
 void ScreenPhoneTheBaron::StartGreeting() {
-    greeted = true;
+    greeted_ = true;
     SendQuery(kGreetingQuery);
     Say("...");
 }
@@ -329,7 +329,7 @@ const char *ScreenPhoneTheBaron::GetServiceUrl() {
 }
 
 void ScreenPhoneTheBaron::SendQuery(const char *text) {
-    if (!ready)
+    if (!ready_)
         return;
     const char *base = GetServiceUrl();
     if (base == nullptr) {
@@ -341,26 +341,26 @@ void ScreenPhoneTheBaron::SendQuery(const char *text) {
     kv->Print("Query: '%s'", text != nullptr ? text : "");
     ShowPending();
     std::string url = std::string(base) + "command=" + EncodeQueryText(text);
-    KV_Free(query.url);
-    query.url = KV_StrDup(url.c_str());
-    query.success.store(false, std::memory_order_relaxed);
-    query.done.store(false, std::memory_order_relaxed);
-    ready = false;
-    if (kv->CreateThread("PhoneTheBaron", SpeechQueryThread, &query, 0) == nullptr) {
+    KV_Free(query_.url);
+    query_.url = KV_StrDup(url.c_str());
+    query_.success.store(false, std::memory_order_relaxed);
+    query_.done.store(false, std::memory_order_relaxed);
+    ready_ = false;
+    if (kv->CreateThread("PhoneTheBaron", SpeechQueryThread, &query_, 0) == nullptr) {
         kv->Log(KV_LOG_WARNING, "ScreenPhoneTheBaron::SendQuery: the thread did not start.\n");
-        KV_Free(query.url);
-        query.url = nullptr;
-        FailQuery(&query);
+        KV_Free(query_.url);
+        query_.url = nullptr;
+        FailQuery(&query_);
     }
 }
 
 void ScreenPhoneTheBaron::ProcessReply() {
-    ready = true;
-    query.done.store(false, std::memory_order_relaxed);
+    ready_ = true;
+    query_.done.store(false, std::memory_order_relaxed);
     // The player left while it ran: nothing of it is shown or applied.
-    if (query.cancel.exchange(0) != 0)
+    if (query_.cancel.exchange(0) != 0)
         return;
-    if (!query.success.load(std::memory_order_relaxed)) {
+    if (!query_.success.load(std::memory_order_relaxed)) {
         ShowFailure();
         return;
     }
@@ -378,11 +378,11 @@ void ScreenPhoneTheBaron::ProcessReply() {
         }
         DataManNode *node = info->GetNode("message");
         if (node != nullptr && node->GetAttribute("value") != nullptr) {
-            KV_Free(message);
-            message = KV_StrDup(PlainReplyText(node->GetAttribute("value")).CStr());
+            KV_Free(message_);
+            message_ = KV_StrDup(PlainReplyText(node->GetAttribute("value")).CStr());
             UICompTextbox *speech = GetComp<UICompTextbox>("BaronSpeech");
             if (speech != nullptr && KV_StrEqual(speech->text, "..."))
-                Say(message);
+                Say(message_);
         }
     }
     DataManArray *actions = reply->GetArray("actions");
@@ -426,26 +426,26 @@ void ScreenPhoneTheBaron::ApplyLevelBackground(const char *level) {
 }
 
 const char *ScreenPhoneTheBaron::RandomText(const char *array_id) {
-    DataManArray *array = texts != nullptr ? texts->GetArray(array_id) : nullptr;
+    DataManArray *array = texts_ != nullptr ? texts_->GetArray(array_id) : nullptr;
     if (array == nullptr || array->GetNodeCount() == 0)
         return nullptr;
     return array->GetValueByIndex(rand() % array->GetNodeCount(), "text");
 }
 
 const char *ScreenPhoneTheBaron::GetInvalidEntryText() {
-    if (texts == nullptr)
+    if (texts_ == nullptr)
         return "Speak!";
     const char *text = RandomText("InvalidEntry");
     return text != nullptr ? text : "Yes?";
 }
 
 const char *ScreenPhoneTheBaron::GetGreetingText() {
-    if (!ready && !query.done.load(std::memory_order_acquire))
+    if (!ready_ && !query_.done.load(std::memory_order_acquire))
         return "...";
-    if (texts == nullptr)
+    if (texts_ == nullptr)
         return "Speak!";
-    if (query.success.load(std::memory_order_relaxed) && message != nullptr)
-        return message;
+    if (query_.success.load(std::memory_order_relaxed) && message_ != nullptr)
+        return message_;
     const char *text = RandomText("IntroSpeech");
     return text != nullptr ? text : "Yes?";
 }

@@ -107,18 +107,20 @@ class ScreenPhoneTheBaron : public Screen {
     // The margin kept inside the bubble, unscaled pixels on each side.
     static constexpr float kBubbleMargin = 12.0f;
 
-    DataManDatabase *texts;
-    SpeechQuery query;
-    bool ready;
-    char *message;
-    bool greeted;
-
   private:
+    friend struct ScreenPhoneTheBaronTestAccess;
+
     void SendTypedLine();
     // A random "text" of the array; null when the array is missing or empty.
     const char *RandomText(const char *array_id);
     void ApplyLevelBackground(const char *level);
     void PlayLevel(const char *level, const char *secret_id);
+
+    DataManDatabase *texts_;
+    SpeechQuery query_;
+    bool ready_;
+    char *message_;
+    bool greeted_;
 };
 
 extern ScreenPhoneTheBaron g_ScreenPhoneTheBaron;

@@ -49,7 +49,7 @@ void ForEachInkPoint(float left, float top, float w, float h, float step, Visit 
 
 } // namespace
 
-ScreenWardrobe::ScreenWardrobe() : selected(0) { SetName("Wardrobe"); }
+ScreenWardrobe::ScreenWardrobe() : selected_(0) { SetName("Wardrobe"); }
 
 bool ScreenWardrobe::Load() {
     LoadUI("ui/wardrobe.lua");
@@ -68,7 +68,7 @@ void ScreenWardrobe::OnEnter() {
 void ScreenWardrobe::OnLeave() { g_ProfileManager.SaveProfiles(); }
 
 void ScreenWardrobe::Update(float dt) {
-    particles.Update(dt);
+    particles_.Update(dt);
     if (UIComp *halo = GetComp("HALO")) {
         // c runs from 0 to 4 in twenty seconds: a loop every five, a sway every ten.
         float c = (float)((kv->GetTime() / 5) % 4000) * 0.001f;
@@ -80,13 +80,13 @@ void ScreenWardrobe::Update(float dt) {
 void ScreenWardrobe::Draw(float dt) {
     (void)dt;
     DrawComps();
-    UICompButton *button = GetComp<UICompButton>(ItemButtonName(selected).Get());
+    UICompButton *button = GetComp<UICompButton>(ItemButtonName(selected_).Get());
     if (g_Wardrobe.GetItem(g_Wardrobe.GetActiveItemId()) && button) {
-        particles.SetScale(button->GetDynamicScale());
+        particles_.SetScale(button->GetDynamicScale());
         Vector2 center = button->GetCenter();
         DrawInkFrame(center.x, center.y, button->GetWidth(), button->GetHeight());
     }
-    particles.Draw();
+    particles_.Draw();
     kv->SetAlpha(1.0f);
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetBlend(KV_BLEND_NORMAL);
@@ -109,7 +109,7 @@ bool ScreenWardrobe::OnCompClicked(UIComp *comp, int code) {
 WardrobeItem *ScreenWardrobe::ShowItem(int index) {
     WardrobeItem *item = g_Wardrobe.GetItemByIndex(index);
     if (item != nullptr) {
-        selected = index;
+        selected_ = index;
         // The items file's texts in the player's language; the table also gives the effect words
         // (the game's own, such as SHOW_AIM) the phrase a player reads.
         g_ScreenManager.SetCompText(GetComp("ItemName"), "%s", Translated(item->name).CStr());
@@ -168,8 +168,8 @@ void ScreenWardrobe::FitPoolToFrame(const PartFX *fx, float w, float h, float st
     double needed = (double)CountInkBursts(w, h, step) *
                     (double)g_PartFXManager.EstimateParticleCount(fx, kInkInterval);
     int capacity = needed < (double)kMaxInkParticles ? (int)needed : kMaxInkParticles;
-    if (particles.Capacity() < capacity)
-        particles.Init(capacity);
+    if (particles_.Capacity() < capacity)
+        particles_.Init(capacity);
 }
 
 void ScreenWardrobe::DrawInkFrame(float x, float y, float w, float h) {
@@ -183,6 +183,6 @@ void ScreenWardrobe::DrawInkFrame(float x, float y, float w, float h) {
     float left = x - w / 2.0f, top = y - h / 2.0f;
     FitPoolToFrame(fx, w, h, step);
     ForEachInkPoint(left, top, w, h, step, [this, fx](const Vector2 &at) {
-        g_PartFXManager.SpawnFX(&particles, fx, at, 0.0f, 0.0f, true);
+        g_PartFXManager.SpawnFX(&particles_, fx, at, 0.0f, 0.0f, true);
     });
 }

@@ -54,8 +54,11 @@ class ScreenWardrobe : public Screen {
     // The most particles the ink frame's pool grows to.
     static const int kMaxInkParticles = 65536;
 
-    ParticlePool particles; // the ink frame, as large as the frame needs
-    int selected;           // the chosen item's index and button
+  private:
+    friend struct ScreenWardrobeTestAccess;
+
+    ParticlePool particles_; // the ink frame, as large as the frame needs
+    int selected_;           // the chosen item's index and button
 };
 
 extern ScreenWardrobe g_ScreenWardrobe;

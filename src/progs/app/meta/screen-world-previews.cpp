@@ -31,8 +31,8 @@ const int kRowsPerPage = 3;
 } // namespace
 
 ScreenWorldPreviews::ScreenWorldPreviews()
-    : press_pending(false), press_position(0.0f, 0.0f), origin(0.0f, 0.0f), selected(0),
-      previous(0) {
+    : press_pending_(false), press_position_(0.0f, 0.0f), origin_(0.0f, 0.0f), selected_(0),
+      previous_(0) {
     SetName("WorldPreviews");
 }
 
@@ -44,15 +44,15 @@ void ScreenWorldPreviews::Unload() { ClearPreviews(); }
 
 bool ScreenWorldPreviews::Load() {
     LoadUI("ui/world-previews.lua");
-    origin = g_ScreenManager.GetCompPosition(GetComp("Previews"));
-    previous = selected = 0;
+    origin_ = g_ScreenManager.GetCompPosition(GetComp("Previews"));
+    previous_ = selected_ = 0;
     return true;
 }
 
 void ScreenWorldPreviews::ClearPreviews() {
-    for (int i = 0; i < previews.Count(); i++)
-        delete previews[i];
-    previews.Clear();
+    for (int i = 0; i < previews_.Count(); i++)
+        delete previews_[i];
+    previews_.Clear();
 }
 
 void ScreenWorldPreviews::OnEnter() {
@@ -62,15 +62,15 @@ void ScreenWorldPreviews::OnEnter() {
         for (int i = 0; i < files.count; i++) {
             WorldPreview *preview = new WorldPreview();
             preview->Load(files.names[i]);
-            previews.Add(preview);
+            previews_.Add(preview);
         }
         kv->FreeFileList(&files);
     }
-    press_pending = false;
+    press_pending_ = false;
 }
 
 void ScreenWorldPreviews::Draw(float) {
-    origin = g_ScreenManager.GetCompPosition(GetComp("Previews"));
+    origin_ = g_ScreenManager.GetCompPosition(GetComp("Previews"));
     DrawComps();
     kv->SetAlpha(1.0f);
     kv->SetColor(1.0f, 1.0f, 1.0f);
@@ -79,10 +79,10 @@ void ScreenWorldPreviews::Draw(float) {
 }
 
 void ScreenWorldPreviews::SelectPreview(int index) {
-    if (index == selected)
+    if (index == selected_)
         return;
-    previous = selected;
-    selected = index;
+    previous_ = selected_;
+    selected_ = index;
 }
 
 void ScreenWorldPreviews::DrawPreviews() {
@@ -102,12 +102,12 @@ void ScreenWorldPreviews::DrawPreviews() {
     float grid_bottom = corner.y + grid->GetHeight();
     Vector2 half_cell(0.5f * kCellWidth * s, 0.5f * kCellHeight * s);
     int column = 0, row = 0;
-    for (int k = 0; k < previews.Count(); k++) {
-        Vector2 m = origin + Vector2(kCellWidth * s * (float)column, kCellHeight * s * (float)row);
+    for (int k = 0; k < previews_.Count(); k++) {
+        Vector2 m = origin_ + Vector2(kCellWidth * s * (float)column, kCellHeight * s * (float)row);
         if (m.y + kThumbHeight * s > grid_top && grid_bottom > m.y - 0.5f * kThumbHeight * s) {
-            previews[k]->Draw(m + Vector2(0.0f, -kThumbRaise * s), kThumbWidth * s,
-                              kThumbHeight * s);
-            const char *name = previews[k]->GetWorldFile().CStr();
+            previews_[k]->Draw(m + Vector2(0.0f, -kThumbRaise * s), kThumbWidth * s,
+                               kThumbHeight * s);
+            const char *name = previews_[k]->GetWorldFile().CStr();
             if (KV_StrStartsWith(name, kWorldFolder))
                 name += sizeof(kWorldFolder) - 1;
             kv->DrawText(g_ScreenManager.GetDefaultFont(), m.x,
@@ -116,18 +116,18 @@ void ScreenWorldPreviews::DrawPreviews() {
         Vector2 low = m - half_cell, high = m + half_cell;
         bool over = pointer.x >= low.x && pointer.x <= high.x && pointer.y >= low.y &&
                     pointer.y <= high.y;
-        if (k == selected)
+        if (k == selected_)
             KV_DrawRectOutline(low.x + kFrameInset, low.y + kFrameInset,
                                kCellWidth * s - 2.0f * kFrameInset,
                                kCellHeight * s - 2.0f * kFrameInset);
-        if (button_down && !press_pending) {
-            press_pending = true;
-            press_position = pointer;
+        if (button_down && !press_pending_) {
+            press_pending_ = true;
+            press_position_ = pointer;
         }
-        if (!g_ScreenManager.IsEditModeActive() && over && grid->IsSettled() && press_pending &&
+        if (!g_ScreenManager.IsEditModeActive() && over && grid->IsSettled() && press_pending_ &&
             !button_down && g_ScreenManager.PeekScreen(0) == this) {
-            press_pending = false;
-            if ((pointer - press_position).Length() < kTapReach)
+            press_pending_ = false;
+            if ((pointer - press_position_).Length() < kTapReach)
                 SelectPreview(k);
         }
         if (++column == kColumns) {
@@ -143,22 +143,22 @@ void ScreenWorldPreviews::DrawPreviews() {
 
 bool ScreenWorldPreviews::OnCompClicked(UIComp *comp, int) {
     const char *name = comp != nullptr ? comp->GetName() : nullptr;
-    bool has_selected = selected >= 0 && selected < previews.Count();
+    bool has_selected = selected_ >= 0 && selected_ < previews_.Count();
     if (KV_StrEqual(name, "Play") && has_selected) {
-        g_GameBaronTumble.SetCurrentLevel(previews[selected]->GetWorldFile().CStr(), "Previews",
+        g_GameBaronTumble.SetCurrentLevel(previews_[selected_]->GetWorldFile().CStr(), "Previews",
                                           "EXTRA_LEVEL_SET", nullptr);
         g_Timeline.SetActiveTimeline("timeline-phone-the-baron.xml");
         g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
-    } else if (KV_StrEqual(name, "Swap") && has_selected && selected != previous &&
-               previous >= 0 && previous < previews.Count()) {
+    } else if (KV_StrEqual(name, "Swap") && has_selected && selected_ != previous_ &&
+               previous_ >= 0 && previous_ < previews_.Count()) {
         // The thumbnails change places; each place keeps the name shown there.
-        WorldPreview *a = previews[selected];
-        WorldPreview *b = previews[previous];
+        WorldPreview *a = previews_[selected_];
+        WorldPreview *b = previews_[previous_];
         OwnedString a_file = a->GetWorldFile();
         a->SetWorldFile(b->GetWorldFile().CStr());
         b->SetWorldFile(a_file.CStr());
-        previews[selected] = b;
-        previews[previous] = a;
+        previews_[selected_] = b;
+        previews_[previous_] = a;
     }
     return true;
 }

@@ -35,12 +35,15 @@ class ScreenWorldPreviews : public Screen {
     // Deletes every thumbnail.
     void ClearPreviews();
 
-    bool press_pending;
-    Vector2 press_position;
-    Vector2 origin;
-    int selected;
-    int previous;
-    DynArray<WorldPreview *> previews;
+  private:
+    friend struct ScreenWorldPreviewsTestAccess;
+
+    bool press_pending_;
+    Vector2 press_position_;
+    Vector2 origin_;
+    int selected_;
+    int previous_;
+    DynArray<WorldPreview *> previews_;
 };
 
 extern ScreenWorldPreviews g_ScreenWorldPreviews;

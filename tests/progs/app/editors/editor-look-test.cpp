@@ -24,7 +24,7 @@ Box BoxOf(const UIComp *comp) {
 class EditorLookTest : public WorldLabEnv {};
 
 TEST_F(EditorLookTest, EveryToolOfAPanelLiesInsideItsBox) {
-    lab().selectedActor = world().GetActors()[0];
+    ScreenWorldLabTestAccess(lab()).selected_actor = world().GetActors()[0];
     for (Screen *panel : std::vector<Screen *>{&screens().worldParms, &screens().actorParms}) {
         SCOPED_TRACE(panel->GetName());
         Push(*panel);
@@ -50,7 +50,7 @@ TEST_F(EditorLookTest, EveryToolOfAPanelLiesInsideItsBox) {
 TEST_F(EditorLookTest, TheActorPanelDrawsThePictureInItsOwnColours) {
     Actor *tank = world().CreateActor(g_ShapeCache.GetShape("actors/enemy-tank.xml"),
                                       Vector2(2.0f, -2.0f), 0.0f, 1.0f, LAYER_FOREGROUND);
-    lab().selectedActor = tank;
+    ScreenWorldLabTestAccess(lab()).selected_actor = tank;
     Push(screens().actorParms);
     recorder->Clear();
     screens().actorParms.Draw(0.016f);
@@ -80,7 +80,7 @@ TEST_F(ObjectLabLookTest, ALongValueEndsShortOfTheButtons) {
     std::string tags;
     while (tags.size() < 300)
         tags += "REQUIRED_TARGET,";
-    lab().shape->tags.Set(tags.c_str());
+    ScreenObjectLabTestAccess(lab()).shape->tags.Set(tags.c_str());
     lab().ShowInfo();
     UICompTextbox *shown = lab().GetComp<UICompTextbox>("Tags");
     ASSERT_NE(nullptr, shown);

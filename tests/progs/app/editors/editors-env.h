@@ -40,6 +40,10 @@
 #include "physics/physics-services.h"
 #include "physics/shape-cache.h"
 #include "screen-driver.h"
+#include "screen-object-lab-test-access.h"
+#include "screen-world-lab-actor-parms-test-access.h"
+#include "screen-world-lab-object-selector-test-access.h"
+#include "screen-world-lab-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/ui-set.h"
 #include "startup/physics-adapters.h"
@@ -186,14 +190,14 @@ class EditorsEnv : public ::testing::Test {
         EditorScreens &s = screens();
         // The stacked screens leave (the level editor's world goes with it) before the shapes do.
         g_ScreenManager.Shutdown();
-        s.worldLab.world.DestroyWorld();
+        s.worldLab.GetWorld().DestroyWorld();
         for (Screen *screen : std::vector<Screen *>{&s.objectLab, &s.worldLab, &s.worldParms,
                                                     &s.actorParms, &s.objectSelector})
             boottree::ForgetScreen(screen);
-        s.objectLab.shape = nullptr;
-        s.objectLab.zoom = 0.0f;
-        s.worldLab.placingShape = nullptr;
-        s.actorParms.actor = nullptr;
+        ScreenObjectLabTestAccess(s.objectLab).shape = nullptr;
+        ScreenObjectLabTestAccess(s.objectLab).zoom = 0.0f;
+        ScreenWorldLabTestAccess(s.worldLab).placing_shape = nullptr;
+        ScreenWorldLabActorParmsTestAccess(s.actorParms).actor = nullptr;
         boottree::ForgetScreen(&HomeScreen());
         boottree::ForgetScreen(&GameScreen());
         Game().levels.clear();
@@ -324,5 +328,5 @@ class WorldLabEnv : public EditorsEnv {
   protected:
     WorldLabEnv() { opened = &lab(); }
     static ScreenWorldLab &lab() { return screens().worldLab; }
-    static PhysicsManager &world() { return lab().world; }
+    static PhysicsManager &world() { return lab().GetWorld(); }
 };

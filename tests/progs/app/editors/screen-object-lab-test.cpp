@@ -30,13 +30,15 @@ class ObjectLabTest : public EditorsEnv {
     // points give exact shape points. The edit area reaches from (287, 23) to (747, 543).
     ActorShape *Editing(const char *file, float zoom = 10.0f) {
         lab().SelectObject(file);
-        lab().zoom = zoom;
-        lab().gridCenter = Vector2(500.0f, 300.0f);
-        return lab().shape;
+        ScreenObjectLabTestAccess(lab()).zoom = zoom;
+        ScreenObjectLabTestAccess(lab()).grid_center = Vector2(500.0f, 300.0f);
+        return ScreenObjectLabTestAccess(lab()).shape;
     }
     // At a point in shape pixels.
     bool Press(float x, float y, int type = KV_EVENT_BUTTON_DOWN, int index = 0) {
-        float zoom = lab().zoom > 0.0f ? lab().zoom : 10.0f;
+        float zoom = ScreenObjectLabTestAccess(lab()).zoom > 0.0f
+                         ? ScreenObjectLabTestAccess(lab()).zoom
+                         : 10.0f;
         KvEvent event = Pointer(type, 500.0f + zoom * x, 300.0f + zoom * y, 510, index);
         return lab().OnInputEvent(&event);
     }
@@ -60,7 +62,7 @@ TEST_F(ObjectLabTest, EnteringListsTheActorFilesAndMaterialsAndShowsTheFirstShap
     EXPECT_STREQ("wood", materials->GetLine(3)->text);
 
     // The first actor file is shown, its material's line selected from the first enter on.
-    EXPECT_STREQ("actors/ammo-rock.xml", lab().shape->name);
+    EXPECT_STREQ("actors/ammo-rock.xml", ScreenObjectLabTestAccess(lab()).shape->name);
     EXPECT_EQ(1, materials->GetSelected());
     EXPECT_EQ("actors/ammo-rock.xml", Text("Filename"));
     EXPECT_EQ("DYNAMIC", Text("Type"));
@@ -68,13 +70,14 @@ TEST_F(ObjectLabTest, EnteringListsTheActorFilesAndMaterialsAndShowsTheFirstShap
     EXPECT_EQ("rock", Text("Material"));
     EXPECT_EQ("DEFAULT", Text("Behavior"));
     EXPECT_EQ("actors/gfx/ammo-rock.png", Text("Bitmap"));
-    EXPECT_EQ(1, lab().shape->bitmapRefCount) << "every listed shape is loaded";
+    EXPECT_EQ(1, ScreenObjectLabTestAccess(lab()).shape->bitmapRefCount)
+        << "every listed shape is loaded";
 }
 
 TEST_F(ObjectLabTest, SelectingAnObjectShowsItsValuesWithHitPointsAndDamageInHundreds) {
     lab().GetComp<UICompListbox>("Objects")->selected = 1;
     ASSERT_TRUE(Click(lab(), "Objects"));
-    EXPECT_STREQ("actors/enemy-tank.xml", lab().shape->name);
+    EXPECT_STREQ("actors/enemy-tank.xml", ScreenObjectLabTestAccess(lab()).shape->name);
     EXPECT_EQ(2, lab().GetComp<UICompListbox>("Materials")->GetSelected());
     const struct {
         const char *slider, *text;
@@ -97,8 +100,8 @@ TEST_F(ObjectLabTest, SelectingAnObjectShowsItsValuesWithHitPointsAndDamageInHun
     ASSERT_TRUE(Click(lab(), "HitPoints"));
     lab().GetComp<UICompSlider>("Friction")->SetValue(0.25f);
     ASSERT_TRUE(Click(lab(), "Friction"));
-    EXPECT_FLOAT_EQ(300.0f, lab().shape->hit_points);
-    EXPECT_FLOAT_EQ(0.25f, lab().shape->friction);
+    EXPECT_FLOAT_EQ(300.0f, ScreenObjectLabTestAccess(lab()).shape->hit_points);
+    EXPECT_FLOAT_EQ(0.25f, ScreenObjectLabTestAccess(lab()).shape->friction);
     EXPECT_EQ("Hit Points: 300", Text("TextHitPoints"));
 }
 
@@ -196,14 +199,14 @@ TEST_F(ObjectLabTest, SaveReportsAFileThatCannotBeWritten) {
     EXPECT_EQ("Save failed", Text("Status"));
     ASSERT_TRUE(Click(lab(), "Reset"));
     EXPECT_EQ("Reset OK", Text("Status"));
-    EXPECT_EQ(0, lab().shape->vertexCount);
+    EXPECT_EQ(0, ScreenObjectLabTestAccess(lab()).shape->vertexCount);
 }
 
 TEST_F(ObjectLabTest, PointsSnapToWholePixelsWhileTheyAreDragged) {
     ActorShape *shape = Editing("actors/wood-eight.xml");
     // 5 screen pixels (half a shape pixel) from the first point (-10, -24): it is taken.
     ASSERT_TRUE(Press(-10.3f, -23.6f));
-    ASSERT_EQ(&shape->vertices[0], lab().draggedPoint);
+    ASSERT_EQ(&shape->vertices[0], ScreenObjectLabTestAccess(lab()).dragged_point);
     const struct {
         float x, y;
         Vector2 stored;
@@ -214,7 +217,7 @@ TEST_F(ObjectLabTest, PointsSnapToWholePixelsWhileTheyAreDragged) {
         EXPECT_EQ(m.stored.y, shape->vertices[0].y) << m.y;
     }
     ASSERT_TRUE(Press(1.6f, 1.6f, KV_EVENT_BUTTON_UP));
-    EXPECT_EQ(nullptr, lab().draggedPoint);
+    EXPECT_EQ(nullptr, ScreenObjectLabTestAccess(lab()).dragged_point);
     EXPECT_EQ(2.0f, shape->vertices[0].x);
     // No longer dragged: a move leaves it.
     ASSERT_TRUE(Press(7.0f, 7.0f, KV_EVENT_POINTER_MOVE));
@@ -229,13 +232,14 @@ TEST_F(ObjectLabTest, AChainTakesPointsUpToItsMostAndTheListGrowsForThem) {
     for (int i = 5; i < ScreenObjectLab::kMaxChainPoints; i++)
         ASSERT_TRUE(Press(10.0f + 3.0f * (float)i, 100.0f + 6.0f * (float)(i % 2)));
     ASSERT_EQ(ScreenObjectLab::kMaxChainPoints, shape->vertexCount);
-    EXPECT_EQ(&shape->vertices[63], lab().draggedPoint) << "the newest point is dragged";
+    EXPECT_EQ(&shape->vertices[63], ScreenObjectLabTestAccess(lab()).dragged_point)
+        << "the newest point is dragged";
     EXPECT_EQ(10.0f + 3.0f * 63.0f, shape->vertices[63].x);
     EXPECT_EQ(-200.0f, shape->vertices[0].x) << "the file's points are kept";
     // No 65th.
     ASSERT_TRUE(Press(220.0f, 0.0f));
     EXPECT_EQ(ScreenObjectLab::kMaxChainPoints, shape->vertexCount);
-    EXPECT_EQ(nullptr, lab().draggedPoint);
+    EXPECT_EQ(nullptr, ScreenObjectLabTestAccess(lab()).dragged_point);
 }
 
 TEST_F(ObjectLabTest, PressesThatEditNothing) {
@@ -244,15 +248,15 @@ TEST_F(ObjectLabTest, PressesThatEditNothing) {
     EXPECT_TRUE(Press(0, 0, KV_EVENT_BUTTON_DOWN, 1));
     KvEvent outside = Pointer(KV_EVENT_BUTTON_DOWN, 5.0f, 760.0f);
     EXPECT_FALSE(lab().OnInputEvent(&outside));
-    EXPECT_EQ(nullptr, lab().draggedPoint);
+    EXPECT_EQ(nullptr, ScreenObjectLabTestAccess(lab()).dragged_point);
 
     // Until a draw fitted the zoom, points cannot be measured: nothing is placed or moved.
     shape->vertexCount = 3;
-    lab().zoom = 0.0f;
+    ScreenObjectLabTestAccess(lab()).zoom = 0.0f;
     ASSERT_TRUE(Press(0, 0));
     ASSERT_TRUE(Press(0, 0, KV_EVENT_POINTER_MOVE));
     EXPECT_EQ(3, shape->vertexCount);
-    EXPECT_EQ(nullptr, lab().draggedPoint);
+    EXPECT_EQ(nullptr, ScreenObjectLabTestAccess(lab()).dragged_point);
 
     // BACKSPACE takes the last point away, never below none.
     for (int expected : {2, 1, 0, 0}) {
@@ -264,12 +268,12 @@ TEST_F(ObjectLabTest, PressesThatEditNothing) {
 TEST_F(ObjectLabTest, ACircleIsMovedByItsCentreAndSizedByDraggingElsewhere) {
     ActorShape *shape = Editing("actors/ammo-rock.xml");
     ASSERT_TRUE(Press(0.3f, 0.2f));
-    ASSERT_EQ(&shape->circleOffset, lab().draggedPoint);
+    ASSERT_EQ(&shape->circleOffset, ScreenObjectLabTestAccess(lab()).dragged_point);
     ASSERT_TRUE(Press(4.4f, 1.0f, KV_EVENT_BUTTON_UP));
     EXPECT_EQ(4.0f, shape->circleOffset.x);
 
     ASSERT_TRUE(Press(20.0f, 0.0f)); // away from the centre: nothing taken
-    EXPECT_EQ(nullptr, lab().draggedPoint);
+    EXPECT_EQ(nullptr, ScreenObjectLabTestAccess(lab()).dragged_point);
     ASSERT_TRUE(Press(13.0f, 9.0f, KV_EVENT_POINTER_MOVE));
     EXPECT_EQ(10.0f, shape->radius) << "only while the button is held";
     Hold(KV_KEY_MOUSE_BUTTON_LEFT);
@@ -292,9 +296,9 @@ TEST_F(ObjectLabTest, TheOutlineIsDrawnOverThePictureAtTheFittedZoom) {
     for (const auto &c : cases) {
         lab().SelectObject(c.file);
         for (size_t i = 0; i < c.points.size(); i++)
-            lab().shape->vertices[i] = c.points[i];
+            ScreenObjectLabTestAccess(lab()).shape->vertices[i] = c.points[i];
         if (!c.points.empty())
-            lab().shape->vertexCount = (int)c.points.size();
+            ScreenObjectLabTestAccess(lab()).shape->vertexCount = (int)c.points.size();
         recorder->Clear();
         lab().Draw(0.016f);
         // The shape comes last: its picture between the two filter switches, then its lines.
@@ -307,7 +311,8 @@ TEST_F(ObjectLabTest, TheOutlineIsDrawnOverThePictureAtTheFittedZoom) {
         ASSERT_LT(last_filter, calls.size());
         EXPECT_EQ(1.0, calls[last_filter].numbers[0]);
         EXPECT_EQ("DrawBitmapRS", calls[last_filter - 1].row);
-        EXPECT_EQ(lab().shape->bitmap->name, calls[last_filter - 1].text);
+        EXPECT_EQ(ScreenObjectLabTestAccess(lab()).shape->bitmap->name,
+                  calls[last_filter - 1].text);
         EXPECT_EQ("SetPixelFilter", calls[last_filter - 2].row);
         EXPECT_EQ(0.0, calls[last_filter - 2].numbers[0]);
         int lines = 0;
@@ -318,8 +323,9 @@ TEST_F(ObjectLabTest, TheOutlineIsDrawnOverThePictureAtTheFittedZoom) {
     // wood-eight is 48 pixels: 460 x 520 pixels of edit area hold it 460 / 53 times.
     lab().SelectObject("actors/wood-eight.xml");
     lab().Draw(0.016f);
-    EXPECT_FLOAT_EQ(460.0f / 53.0f, lab().zoom);
-    EXPECT_EQ(g_ScreenManager.GetCompPosition(lab().GetComp("GridCenter")).x, lab().gridCenter.x);
+    EXPECT_FLOAT_EQ(460.0f / 53.0f, ScreenObjectLabTestAccess(lab()).zoom);
+    EXPECT_EQ(g_ScreenManager.GetCompPosition(lab().GetComp("GridCenter")).x,
+              ScreenObjectLabTestAccess(lab()).grid_center.x);
 }
 
 } // namespace

@@ -50,12 +50,12 @@ TEST_F(WorldLabTest, EnteringStartsFromTheTemplateReadyToPlaceTheFirstShape) {
     world().SetEditorMode(false);
     Push(lab());
     EXPECT_STREQ("NONE", g_Wardrobe.GetActiveItemId());
-    EXPECT_EQ(ScreenWorldLab::ModeCreate, lab().mode);
-    EXPECT_EQ(0.0f, lab().placingAngle);
-    EXPECT_EQ(1.0f, lab().placingScale);
-    EXPECT_EQ(0, lab().shapeIndex);
-    EXPECT_STREQ("actors/ammo-rock.xml", lab().placingShape->name);
-    EXPECT_EQ(nullptr, lab().selectedActor);
+    EXPECT_EQ(ScreenWorldLab::ModeCreate, ScreenWorldLabTestAccess(lab()).mode);
+    EXPECT_EQ(0.0f, ScreenWorldLabTestAccess(lab()).placing_angle);
+    EXPECT_EQ(1.0f, ScreenWorldLabTestAccess(lab()).placing_scale);
+    EXPECT_EQ(0, ScreenWorldLabTestAccess(lab()).shape_index);
+    EXPECT_STREQ("actors/ammo-rock.xml", lab().GetPlacingShape()->name);
+    EXPECT_EQ(nullptr, lab().GetSelectedActor());
     EXPECT_TRUE(world().IsEditorMode());
     ASSERT_EQ(1, world().GetActors().Count());
     EXPECT_STREQ("actors/terrain-hill.xml", world().GetActors()[0]->shape->name);
@@ -84,20 +84,22 @@ TEST_F(WorldLabTest, ShapesAreSteppedThroughWithAAndZ) {
     for (const auto &s : steps) {
         lab().SelectShape(s.from);
         ASSERT_TRUE(Input(Key(s.key)));
-        EXPECT_EQ(s.expected, lab().shapeIndex) << s.from << " " << (char)s.key;
-        EXPECT_STREQ(g_ShapeCache.GetActorFileName(s.expected).CStr(), lab().placingShape->name);
+        EXPECT_EQ(s.expected, ScreenWorldLabTestAccess(lab()).shape_index)
+            << s.from << " " << (char)s.key;
+        EXPECT_STREQ(g_ShapeCache.GetActorFileName(s.expected).CStr(),
+                     lab().GetPlacingShape()->name);
     }
     lab().SelectShape(-3);
-    EXPECT_EQ(0, lab().shapeIndex);
+    EXPECT_EQ(0, ScreenWorldLabTestAccess(lab()).shape_index);
     lab().SelectShape(7);
-    EXPECT_EQ(2, lab().shapeIndex);
+    EXPECT_EQ(2, ScreenWorldLabTestAccess(lab()).shape_index);
 
     // Without actor files there is nothing to place, and a click places nothing.
     kv->RemoveSearchPath("res://data/");
     g_ShapeCache.ListActorFiles();
     lab().SelectShape(3);
-    EXPECT_EQ(0, lab().shapeIndex);
-    EXPECT_EQ(nullptr, lab().placingShape);
+    EXPECT_EQ(0, ScreenWorldLabTestAccess(lab()).shape_index);
+    EXPECT_EQ(nullptr, lab().GetPlacingShape());
     ClickAt(500.0f, 400.0f);
     EXPECT_EQ(1, world().GetActors().Count());
     kv->AddSearchPath("res://data/", true);
@@ -120,20 +122,22 @@ TEST_F(WorldLabTest, TheWheelTurnsOrWithAltScalesTheShapeAndRStraightensIt) {
         if (c.shift)
             Hold(KV_KEY_SHIFT);
         ASSERT_TRUE(Input(Wheel(c.delta)));
-        EXPECT_NEAR(c.angle, lab().placingAngle, 1e-5) << c.delta << c.alt << c.shift;
-        EXPECT_NEAR(c.scale, lab().placingScale, 1e-5) << c.delta << c.alt << c.shift;
+        EXPECT_NEAR(c.angle, ScreenWorldLabTestAccess(lab()).placing_angle, 1e-5)
+            << c.delta << c.alt << c.shift;
+        EXPECT_NEAR(c.scale, ScreenWorldLabTestAccess(lab()).placing_scale, 1e-5)
+            << c.delta << c.alt << c.shift;
         Release(KV_KEY_ALT);
         Release(KV_KEY_SHIFT);
     }
     ASSERT_TRUE(Input(Key('R')));
-    EXPECT_EQ(0.0f, lab().placingAngle);
-    EXPECT_EQ(1.0f, lab().placingScale);
+    EXPECT_EQ(0.0f, ScreenWorldLabTestAccess(lab()).placing_angle);
+    EXPECT_EQ(1.0f, ScreenWorldLabTestAccess(lab()).placing_scale);
 }
 
 TEST_F(WorldLabTest, ClicksPlaceActorsOrWithShiftDecorationsButNotOverTheToolBar) {
     lab().SelectShape(1); // the tank
-    lab().placingAngle = 0.5f;
-    lab().placingScale = 1.5f;
+    ScreenWorldLabTestAccess(lab()).placing_angle = 0.5f;
+    ScreenWorldLabTestAccess(lab()).placing_scale = 1.5f;
     world().SetWorldBounds(WorldRect(-1.0f, -1.0f, 1.0f, 1.0f));
 
     // The tool bar takes the click: nothing placed, the bounds not calculated.
@@ -171,12 +175,12 @@ TEST_F(WorldLabTest, BackspaceTakesTheNewestActorOrWithShiftTheNewestDecoration)
     ASSERT_EQ(3, world().GetActors().Count());
     Actor *newest = world().GetActors().Last();
     Actor *older = world().GetActors()[1];
-    lab().selectedActor = newest;
+    ScreenWorldLabTestAccess(lab()).selected_actor = newest;
 
     ASSERT_TRUE(Input(Key(KV_KEY_BACKSPACE)));
     ASSERT_EQ(2, world().GetActors().Count());
     EXPECT_EQ(older, world().GetActors().Last());
-    EXPECT_EQ(nullptr, lab().selectedActor) << "it was the selection";
+    EXPECT_EQ(nullptr, lab().GetSelectedActor()) << "it was the selection";
 
     Hold(KV_KEY_SHIFT);
     for (int expected : {0, 0}) {
@@ -199,7 +203,7 @@ TEST_F(WorldLabTest, InEditModeAClickPicksAnActorThatIsDraggedTurnedMarkedAndDel
     Vector2 start = tank->GetPosition();
 
     ClickAt(500.0f, 300.0f);
-    ASSERT_EQ(tank, lab().selectedActor);
+    ASSERT_EQ(tank, lab().GetSelectedActor());
     // Dragged by what the pointer moved in the world, only while the button is held.
     KvEvent move = Pointer(KV_EVENT_POINTER_MOVE, 530.0f, 290.0f);
     move.pointer.prev_x = 500;
@@ -233,11 +237,11 @@ TEST_F(WorldLabTest, InEditModeAClickPicksAnActorThatIsDraggedTurnedMarkedAndDel
     EXPECT_FALSE(tank->HasFlag(ActorFlags::HARDCORE_DECORATION));
 
     ASSERT_TRUE(Input(Key(KV_KEY_DELETE)));
-    EXPECT_EQ(nullptr, lab().selectedActor);
+    EXPECT_EQ(nullptr, lab().GetSelectedActor());
     EXPECT_EQ(1, world().GetActors().Count());
     // A click on nothing picks nothing; DELETE then has nothing to delete.
     ClickAt(900.0f, 150.0f);
-    EXPECT_EQ(nullptr, lab().selectedActor);
+    EXPECT_EQ(nullptr, lab().GetSelectedActor());
     ASSERT_TRUE(Input(Key(KV_KEY_DELETE)));
     EXPECT_EQ(1, world().GetActors().Count());
 }
@@ -248,7 +252,7 @@ TEST_F(WorldLabTest, ARightClickOpensTheActorPanelInEditMode) {
     ASSERT_TRUE(Click(lab(), "ModeEdit"));
     Vector2 hill = world().WorldToScreen(world().GetActors()[0]->GetPosition());
     ClickAt(hill.x, hill.y, KV_KEY_MOUSE_BUTTON_RIGHT);
-    EXPECT_EQ(world().GetActors()[0], lab().selectedActor);
+    EXPECT_EQ(world().GetActors()[0], lab().GetSelectedActor());
     EXPECT_EQ(&screens().actorParms, g_ScreenManager.PeekScreen(0));
     // The panel on top: the editor takes no input.
     ASSERT_TRUE(Input(Key(KV_KEY_DELETE)));
@@ -304,12 +308,12 @@ TEST_F(WorldLabTest, SaveAndLoadTakeTheDialogsAnswersAsFileNames) {
     EXPECT_EQ(1, world().GetActors().Count()) << "the world stays";
 
     // A loaded level replaces the world and the selection.
-    lab().selectedActor = world().GetActors()[0];
+    ScreenWorldLabTestAccess(lab()).selected_actor = world().GetActors()[0];
     boot.core.platform.extension_answers = {{"OpenFileDialog", "data\\levels\\a.xml"}};
     world().CreateActor(g_ShapeCache.GetShape("actors/enemy-tank.xml"), Vector2(0, 0), 0, 1,
                         LAYER_FOREGROUND);
     ASSERT_TRUE(Click(lab(), "Load"));
-    EXPECT_EQ(nullptr, lab().selectedActor);
+    EXPECT_EQ(nullptr, lab().GetSelectedActor());
     EXPECT_EQ(1, world().GetActors().Count()) << "as saved";
 }
 
@@ -356,7 +360,7 @@ TEST_F(WorldLabTest, PlayHandsTheEditToTheGame) {
     ASSERT_TRUE(Click(lab(), "Play"));
 
     EXPECT_STREQ("user://temp-level.xml", g_GameBaronTumble.GetLevelFile());
-    const DynArray<Actor *> &played = g_GameBaronTumble.World().GetActors();
+    const DynArray<Actor *> &played = g_GameBaronTumble.GetWorld()->GetActors();
     int tanks = 0;
     for (int i = 0; i < played.Count(); i++) {
         if (!KV_StrEqual(played[i]->shape->name, "actors/enemy-tank.xml"))
@@ -399,11 +403,11 @@ TEST_F(WorldLabTest, SaveAndPlayOverTheGameSavesItsLevelAndReturnsToIt) {
 // The game's T sends "LoadWorld" to an editor that may already be open (its push is refused):
 // the actor picked in the old world must not outlive it.
 TEST_F(WorldLabTest, LoadWorldReplacesTheWorldAndTheSelection) {
-    lab().selectedActor = world().GetDecorations()[0];
+    ScreenWorldLabTestAccess(lab()).selected_actor = world().GetDecorations()[0];
     g_ScreenManager.PushScreen(&lab(), 0);
     g_ScreenManager.SendScreenMessage(nullptr, &lab(), "LoadWorld",
                                       "terrains/white/level-template.xml");
-    EXPECT_EQ(nullptr, lab().selectedActor);
+    EXPECT_EQ(nullptr, lab().GetSelectedActor());
     EXPECT_EQ(1, world().GetDecorations().Count());
     EXPECT_FALSE(lab().OnScreenMessage(nullptr, "Other", "x"));
 }
@@ -457,7 +461,7 @@ TEST_F(WorldLabTest, TheCursorShapeIsDrawnUnderTheWorldWhileShiftIsHeld) {
 TEST_F(WorldLabTest, TheSelectionIsOutlinedInRedAndAHardcoreActorMarked) {
     ASSERT_TRUE(Click(lab(), "ModeEdit"));
     Actor *hill = world().GetActors()[0];
-    lab().selectedActor = hill;
+    ScreenWorldLabTestAccess(lab()).selected_actor = hill;
     hill->flags |= ActorFlags::HARDCORE_DECORATION;
     lab().Draw(0.016f);
     std::vector<KvRecorder::Call> calls = recorder->Calls();

@@ -16,6 +16,7 @@
 #include "components/ui-comp-touchfield.h"
 #include "editors-env.h"
 #include "korva-names.h"
+#include "screen-world-lab-actor-parms-test-access.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ class PanelsTest : public WorldLabEnv {
     Actor *PickedTank() {
         Actor *tank = world().CreateActor(g_ShapeCache.GetShape("actors/enemy-tank.xml"),
                                           Vector2(2.0f, -2.0f), 0.0f, 1.0f, LAYER_FOREGROUND);
-        lab().selectedActor = tank;
+        ScreenWorldLabTestAccess(lab()).selected_actor = tank;
         return tank;
     }
 };
@@ -161,7 +162,7 @@ TEST_F(PanelsTest, TheActorPanelShowsThePickedActorsFlags) {
     tank->flags |= ActorFlags::IMMORTAL;
     ScreenWorldLabActorParms &panel = screens().actorParms;
     Push(panel);
-    EXPECT_EQ(tank, panel.actor);
+    EXPECT_EQ(tank, ScreenWorldLabActorParmsTestAccess(panel).actor);
     EXPECT_STREQ("REQUIRED_TARGET,IMMORTAL", panel.GetComp<UICompEditbox>("Tags")->GetText());
     for (const char *flag : {"SENSOR", "IMMORTAL", "REQUIRED_TARGET", "AMMO"}) {
         UICompCheckbox *box = Checkbox(panel, std::string("FLAG_") + flag);
@@ -280,7 +281,7 @@ TEST_F(PanelsTest, TheTagBoxesTakeEveryTagListTheGameKnows) {
 TEST_F(PanelsTest, WithoutAPickedActorTheActorPanelChangesNothing) {
     ScreenWorldLabActorParms &panel = screens().actorParms;
     Push(panel);
-    EXPECT_EQ(nullptr, panel.actor);
+    EXPECT_EQ(nullptr, ScreenWorldLabActorParmsTestAccess(panel).actor);
     ASSERT_TRUE(Click(panel, "FLAG_IMMORTAL"));
     EXPECT_EQ(0, Checkbox(panel, "FLAG_IMMORTAL")->value);
     ASSERT_TRUE(Click(panel, "OK"));
@@ -293,7 +294,7 @@ class PaletteTest : public PanelsTest {
         PanelsTest::SetUp();
         if (HasFatalFailure())
             return;
-        lab().mode = ScreenWorldLab::ModeEdit;
+        ScreenWorldLabTestAccess(lab()).mode = ScreenWorldLab::ModeEdit;
         Push(palette());
         recorder->Clear();
     }
@@ -311,16 +312,16 @@ class PaletteTest : public PanelsTest {
 };
 
 TEST_F(PaletteTest, OpeningThePaletteShowsEveryShapeInARowForPlacing) {
-    EXPECT_EQ(ScreenWorldLab::ModeCreate, lab().mode);
-    ASSERT_NE(nullptr, palette().strip);
-    EXPECT_EQ(64.0f, palette().cellSize);
+    EXPECT_EQ(ScreenWorldLab::ModeCreate, ScreenWorldLabTestAccess(lab()).mode);
+    ASSERT_NE(nullptr, ScreenWorldLabObjectSelectorTestAccess(palette()).strip);
+    EXPECT_EQ(64.0f, ScreenWorldLabObjectSelectorTestAccess(palette()).cell_size);
     EXPECT_EQ(5.0f, palette().enter_speed);
     // The placing shape first (the preview), then the five cells.
     EXPECT_EQ((std::vector<std::string>{"actors/gfx/ammo-rock.png", "actors/gfx/ammo-rock.png",
                                         "actors/gfx/enemy-tank.png", "actors/gfx/terrain-hill.png",
                                         "actors/gfx/wood-eight.png", "actors/gfx/deco-cloud.png"}),
               RowBitmaps());
-    EXPECT_EQ(5.0f * 64.0f, palette().strip->content_width);
+    EXPECT_EQ(5.0f * 64.0f, ScreenWorldLabObjectSelectorTestAccess(palette()).strip->content_width);
     // The hill is shown at most 60 pixels wide; the rock as it is.
     std::vector<KvRecorder::Call> drawn = recorder->Calls("DrawBitmapRS");
     EXPECT_NEAR(60.0 / 400.0, drawn[3].numbers[3], 1e-6);
@@ -341,10 +342,10 @@ TEST_F(PaletteTest, AClearedFilterTakesItsShapesOutOfTheRow) {
                                         "actors/gfx/enemy-tank.png", "actors/gfx/wood-eight.png",
                                         "actors/gfx/deco-cloud.png"}),
               row);
-    EXPECT_EQ(4.0f * 64.0f, palette().strip->content_width);
+    EXPECT_EQ(4.0f * 64.0f, ScreenWorldLabObjectSelectorTestAccess(palette()).strip->content_width);
     // The wood is now the third cell, one cell further left.
     ASSERT_TRUE(Input(Pointer(KV_EVENT_POINTER_MOVE, wood_before.x - 64.0f, wood_before.y)));
-    EXPECT_STREQ("actors/wood-eight.xml", lab().placingShape->name);
+    EXPECT_STREQ("actors/wood-eight.xml", lab().GetPlacingShape()->name);
     ASSERT_TRUE(Click(palette(), "FILTER_TERRAIN"));
     EXPECT_EQ(5.0f * 64.0f, palette().GetContentWidth());
 }
@@ -353,7 +354,7 @@ TEST_F(PaletteTest, HoveringChoosesATapClosesADragDoesNot) {
     Vector2 tank = palette().GetCellCenter(1);
     // Cells are 64 wide: 31.9 off the centre is inside, 32 is not.
     ASSERT_TRUE(Input(Pointer(KV_EVENT_POINTER_MOVE, tank.x + 31.0f, tank.y - 31.0f)));
-    EXPECT_STREQ("actors/enemy-tank.xml", lab().placingShape->name);
+    EXPECT_STREQ("actors/enemy-tank.xml", lab().GetPlacingShape()->name);
     EXPECT_FALSE(palette().PickShapeAt(Vector2(tank.x, tank.y + 32.0f)));
 
     // A drag of the row by 4 pixels does not close it.
@@ -367,11 +368,11 @@ TEST_F(PaletteTest, HoveringChoosesATapClosesADragDoesNot) {
     EXPECT_FALSE(palette().leaving);
     ASSERT_TRUE(Input(Pointer(KV_EVENT_BUTTON_DOWN, wood.x, wood.y)));
     ASSERT_TRUE(Input(Pointer(KV_EVENT_BUTTON_UP, wood.x + 3.0f, wood.y)));
-    EXPECT_STREQ("actors/wood-eight.xml", lab().placingShape->name);
+    EXPECT_STREQ("actors/wood-eight.xml", lab().GetPlacingShape()->name);
     EXPECT_TRUE(palette().leaving);
     // While it leaves, nothing more is chosen.
     ASSERT_TRUE(Input(Pointer(KV_EVENT_POINTER_MOVE, tank.x, tank.y)));
-    EXPECT_STREQ("actors/wood-eight.xml", lab().placingShape->name);
+    EXPECT_STREQ("actors/wood-eight.xml", lab().GetPlacingShape()->name);
 }
 
 // The shape picked is the editor's shape index too, by its actor file (not its cell, which a
@@ -381,8 +382,9 @@ TEST_F(PaletteTest, AAndZStepOnFromTheShapePicked) {
     Vector2 wood = palette().GetCellCenter(2);
     ASSERT_TRUE(Input(Pointer(KV_EVENT_BUTTON_DOWN, wood.x, wood.y)));
     ASSERT_TRUE(Input(Pointer(KV_EVENT_BUTTON_UP, wood.x, wood.y)));
-    EXPECT_STREQ("actors/wood-eight.xml", lab().placingShape->name);
-    EXPECT_STREQ("actors/wood-eight.xml", g_ShapeCache.GetActorFileName(lab().shapeIndex).CStr());
+    EXPECT_STREQ("actors/wood-eight.xml", lab().GetPlacingShape()->name);
+    EXPECT_STREQ("actors/wood-eight.xml",
+                 g_ShapeCache.GetActorFileName(ScreenWorldLabTestAccess(lab()).shape_index).CStr());
     g_ScreenManager.PopScreen(&palette(), false);
     g_ScreenManager.UpdateStack(0.0f);
     ASSERT_EQ(&lab(), g_ScreenManager.PeekScreen(0));
@@ -395,7 +397,7 @@ TEST_F(PaletteTest, AAndZStepOnFromTheShapePicked) {
     for (const auto &step : steps) {
         KvEvent key = Key(step.key);
         ASSERT_TRUE(lab().OnInputEvent(&key));
-        EXPECT_STREQ(step.shape, lab().placingShape->name) << (char)step.key;
+        EXPECT_STREQ(step.shape, lab().GetPlacingShape()->name) << (char)step.key;
     }
 }
 
@@ -427,7 +429,7 @@ TEST_F(PaletteTest, PicturesStayInsideTheirCells) {
 TEST_F(PaletteTest, ThePreviewFitsItsBoxAndIsNeverEnlarged) {
     KvBitmap *rock = g_ShapeCache.GetShape("actors/ammo-rock.xml")->bitmap;
     ASSERT_NE(nullptr, rock);
-    ASSERT_EQ(rock, lab().placingShape->bitmap);
+    ASSERT_EQ(rock, lab().GetPlacingShape()->bitmap);
     UIComp *box = palette().GetComp("Preview");
     ASSERT_NE(nullptr, box);
     const float w = box->GetWidth(), h = box->GetHeight();
@@ -456,9 +458,11 @@ TEST_F(PaletteTest, ThePreviewFitsItsBoxAndIsNeverEnlarged) {
 }
 
 TEST_F(PaletteTest, SpaceClosesThePaletteAndTheRowScrolls) {
-    palette().strip->SetValueX(64.0f);
+    ScreenWorldLabObjectSelectorTestAccess(palette()).strip->SetValueX(64.0f);
     Vector2 first = palette().GetCellCenter(0);
-    EXPECT_EQ(palette().strip->GetStaticPosition().x - 64.0f, first.x);
+    EXPECT_EQ(ScreenWorldLabObjectSelectorTestAccess(palette()).strip->GetStaticPosition().x -
+                  64.0f,
+              first.x);
     ASSERT_TRUE(Input(Key(KV_KEY_SPACE)));
     EXPECT_TRUE(palette().leaving);
 }

@@ -69,7 +69,7 @@ TEST_F(GameDrawTest, TargetsAboveTheViewGetAMarkerThatFadesInWithTheirHeight) {
     access.world.CreateActor(g_ShapeCache.GetShape("actors/crate.xml"), Vector2(-5.0f, -200.0f), 0, 1,
                            LAYER_FOREGROUND);
     // Just above the top edge: 6 pixels above it.
-    Vector2 edge = game.World().ScreenToWorld(Vector2(500.0f, -6.0f));
+    Vector2 edge = game.GetWorld()->ScreenToWorld(Vector2(500.0f, -6.0f));
     low->body->SetTransform(b2Vec2(edge.x, edge.y), 0.0f);
 
     env.recorder->Clear();
@@ -114,7 +114,7 @@ TEST_F(GameDrawTest, TheRowShowsTheNextPieceRightmostSwellingAsItFliesIn) {
         EXPECT_NEAR(at.x, draws[slot].numbers[0], 1e-3);
         EXPECT_NEAR(at.y, draws[slot].numbers[1], 1e-3);
         float swell = slot == 1 ? 1.0f + 0.4f * sinf(e * kPi) : 1.0f;
-        EXPECT_NEAR(game.World().GetZoom() * swell, draws[slot].numbers[3], 1e-4);
+        EXPECT_NEAR(game.GetWorld()->GetZoom() * swell, draws[slot].numbers[3], 1e-4);
     }
 }
 
@@ -203,7 +203,7 @@ TEST_F(GameDrawTest, TheTongueFetchesThePauseButtonFromWhereItIsDrawn) {
         access.swing.state_progress = 0.5f;
         game.DrawBaronAndSwing(nullptr);
         EXPECT_FLOAT_EQ(0.0f, access.swing.fetch_from_queue);
-        Vector2 target = game.World().WorldToScreen(access.swing.fetch_target);
+        Vector2 target = game.GetWorld()->WorldToScreen(access.swing.fetch_target);
         if (mirrored)
             target.x = 2.0f * (float)(ProgramRecord()->parms.width / 2) - target.x;
         Vector2 button = g_ScreenManager.GetCompPosition(TheGameScreen().GetComp("Pause"));
@@ -214,7 +214,8 @@ TEST_F(GameDrawTest, TheTongueFetchesThePauseButtonFromWhereItIsDrawn) {
 
 TEST_F(GameDrawTest, TheSwingIsPosedForTheStateAndTheTongueReachesOutOnlyWhenItShould) {
     env.PlayLevel("ROCK", GameplayEnv::StillTargets(1));
-    Actor *swing = game.World().FindActorByShape(g_ShapeCache.GetShape("actors/game-swing.xml"));
+    Actor *swing =
+        game.GetWorld()->FindActorByShape(g_ShapeCache.GetShape("actors/game-swing.xml"));
     ASSERT_NE(nullptr, swing);
     EXPECT_FLOAT_EQ(-10.0f, access.swing.rest_position.x);
     EXPECT_FLOAT_EQ(-5.0f, access.swing.rest_position.y);

@@ -23,7 +23,8 @@ class GameKillTest : public ::testing::Test {
     // Kills the still targets one by one, noting the queue's length after each.
     std::vector<int> KillOneByOne() {
         std::vector<int> queue;
-        DynArray<Actor *> targets = game.World().GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
+        DynArray<Actor *> targets =
+            game.GetWorld()->GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
         for (int i = 0; i < targets.Count(); i++) {
             access.world.DestroyActor(targets[i]);
             queue.push_back(game.Ammo().Queued());
@@ -65,8 +66,8 @@ TEST_F(GameKillTest, EveryThirdKillOfAThrowFliesARockIntoTheRow) {
     }
     // The rock flies in from the third dead target's place on the screen, landing with a sound.
     env.PlayLevel("ROCK", GameplayEnv::StillTargets(3));
-    DynArray<Actor *> targets = game.World().GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
-    Vector2 third = game.World().WorldToScreen(targets[2]->GetPosition());
+    DynArray<Actor *> targets = game.GetWorld()->GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
+    Vector2 third = game.GetWorld()->WorldToScreen(targets[2]->GetPosition());
     KillOneByOne();
     const AmmoQueueEntry &rock = game.Ammo().Entry(0);
     EXPECT_STREQ("actors/ammo-rock-extra.xml", ActorShape::NameOf(rock.shape));
@@ -102,7 +103,7 @@ TEST_F(GameKillTest, EachFurtherKillSoundsHigherAndTwoToSixKillsShowTheirPopUp) 
         EXPECT_EQ(&graph_fade_in_out, p->alpha_graph);
         EXPECT_FLOAT_EQ(-0.1f, p->start_angle);
         EXPECT_FLOAT_EQ(0.1f, p->end_angle);
-        EXPECT_FLOAT_EQ(game.World().GetUnitsPerPixel(), p->scale);
+        EXPECT_FLOAT_EQ(game.GetWorld()->GetUnitsPerPixel(), p->scale);
     }
     EXPECT_EQ(7, env.profile.GetStatisticsInt("ENEMIES_DESTROYED"));
     for (int combo = 1; combo <= 7; combo++)
@@ -121,7 +122,7 @@ TEST_F(GameKillTest, EachFurtherKillSoundsHigherAndTwoToSixKillsShowTheirPopUp) 
 
 TEST_F(GameKillTest, AKillOfAnythingButATargetOnlyForgetsTheProjectile) {
     env.PlayLevel("ROCK", GameplayEnv::StillTargets(1) + Placed("actors/crate.xml", 0, 7));
-    Actor *crate = game.World().FindActorByShape(g_ShapeCache.GetShape("actors/crate.xml"));
+    Actor *crate = game.GetWorld()->FindActorByShape(g_ShapeCache.GetShape("actors/crate.xml"));
     access.projectile.actor = crate;
     access.level.combo_count = 2;
     access.world.DestroyActor(crate);
@@ -133,12 +134,12 @@ TEST_F(GameKillTest, AKillOfAnythingButATargetOnlyForgetsTheProjectile) {
 
 TEST_F(GameKillTest, OnlyContactsWithWhatIsNoTargetRestartTheProjectilesDistance) {
     env.PlayLevel("ROCK", GameplayEnv::StillTargets(1) + Placed("actors/crate.xml", 0, 7));
-    Actor *crate = game.World().FindActorByShape(g_ShapeCache.GetShape("actors/crate.xml"));
+    Actor *crate = game.GetWorld()->FindActorByShape(g_ShapeCache.GetShape("actors/crate.xml"));
     Actor *target = access.world.FindActorWithFlags(ActorFlags::REQUIRED_TARGET);
     Actor *rock = access.world.CreateActor(g_ShapeCache.GetAmmoShape("ROCK"), Vector2(0, -3), 0, 1,
                                          LAYER_FOREGROUND);
     access.projectile.actor = rock;
-    PhysicsEventListener *listener = game.World().GetEventListener();
+    PhysicsEventListener *listener = game.GetWorld()->GetEventListener();
     ASSERT_NE(nullptr, listener);
     struct Case {
         Actor *a, *b;
@@ -196,7 +197,7 @@ TEST_F(GameKillTest, TheTrajectoryIsDotsAndAnArrowAlongTheBallisticPath) {
         EXPECT_NEAR(end.x, arrow.numbers[0], 1e-4);
         EXPECT_NEAR(end.y, arrow.numbers[1], 1e-4);
         EXPECT_NEAR(atan2f(end.y - before.y, end.x - before.x), arrow.numbers[2], 1e-4);
-        EXPECT_FLOAT_EQ(game.World().GetUnitsPerPixel(), (float)arrow.numbers[3]);
+        EXPECT_FLOAT_EQ(game.GetWorld()->GetUnitsPerPixel(), (float)arrow.numbers[3]);
     }
 }
 

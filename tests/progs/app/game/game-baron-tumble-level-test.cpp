@@ -96,8 +96,8 @@ TEST_F(GameLevelTest, GravityTimeAndComboModifiersWithTheTutorialsOwnPace) {
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.effects) + " / " + c.tags);
         env.PlayLevel("ROCK", GameplayEnv::StillTargets(1), c.tags, c.effects);
-        EXPECT_FLOAT_EQ(0.0f, game.World().GetGravity().x);
-        EXPECT_FLOAT_EQ(c.gravity_y, game.World().GetGravity().y);
+        EXPECT_FLOAT_EQ(0.0f, game.GetWorld()->GetGravity().x);
+        EXPECT_FLOAT_EQ(c.gravity_y, game.GetWorld()->GetGravity().y);
         EXPECT_FLOAT_EQ(c.time_factor, access.level.time_factor);
         EXPECT_EQ(c.kills_per_rock, access.level.kills_per_extra_rock);
         bool tutorial = c.tags[0] != 0;
@@ -144,7 +144,7 @@ TEST_F(GameLevelTest, TheMapDecidesTheMirrorTheWornItemAndTheHead) {
         EXPECT_STREQ(c.item, g_Wardrobe.GetActiveItemId());
         // A player without a choice keeps none: the default item is worked out each time.
         EXPECT_STREQ(c.chosen, g_Wardrobe.GetChosenItemId());
-        EXPECT_FLOAT_EQ(c.gravity_y, game.World().GetGravity().y);
+        EXPECT_FLOAT_EQ(c.gravity_y, game.GetWorld()->GetGravity().y);
     }
 }
 
@@ -155,7 +155,7 @@ TEST_F(GameLevelTest, TheIsolatedLevelComesFromTheProfileOrIsMissing) {
     game.InitLevel("!ISOLATED_LEVEL");
     EXPECT_STREQ("worlds/alone.xml", game.GetLevelFile());
     EXPECT_STREQ("worlds/alone.xml", game.GetLevelName().CStr());
-    EXPECT_STREQ("Alone", game.World().GetWorldName().CStr());
+    EXPECT_STREQ("Alone", game.GetWorld()->GetWorldName().CStr());
     EXPECT_EQ(2, game.Ammo().Left());
     EXPECT_TRUE(game.IsLevelRunning());
 
@@ -163,7 +163,7 @@ TEST_F(GameLevelTest, TheIsolatedLevelComesFromTheProfileOrIsMissing) {
     game.InitLevel("!ISOLATED_LEVEL");
     EXPECT_EQ(1, env.PopupCount("No isolated level named for !ISOLATED_LEVEL in Game::InitLevel."));
     EXPECT_STREQ("", game.GetLevelFile());
-    EXPECT_EQ(0, game.World().GetActors().Count());
+    EXPECT_EQ(0, game.GetWorld()->GetActors().Count());
     // Nothing to play: it ends as lost.
     env.ShowGameScreen();
     env.Run(1.5f);
@@ -284,7 +284,7 @@ TEST_F(GameLevelTest, ActorModifiersShrinkWeakenAndMarkTheirActors) {
     const std::string actors = GameplayEnv::StillTargets(2) + Placed("actors/crate.xml", 0, 7) +
                                Placed("actors/enemy-tank-boss.xml", -5, 0);
     env.PlayLevel("ROCK", actors, "", "SHRINK_ENEMIES,REDUCE_HIT_POINTS");
-    const DynArray<Actor *> &list = game.World().GetActors();
+    const DynArray<Actor *> &list = game.GetWorld()->GetActors();
     for (int i = 0; i < list.Count(); i++) {
         Actor *actor = list[i];
         SCOPED_TRACE(ActorShape::NameOf(actor->shape));
@@ -299,15 +299,17 @@ TEST_F(GameLevelTest, ActorModifiersShrinkWeakenAndMarkTheirActors) {
     }
     ASSERT_NE(nullptr, game.GetBoss());
     EXPECT_STREQ("actors/enemy-tank-boss.xml", game.GetBoss()->shape->name);
-    EXPECT_EQ(3, game.World().CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
+    EXPECT_EQ(3, game.GetWorld()->CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
 
     // In a world to destroy whole, every loose dynamic actor is a target, ammunition and the
     // swing excepted.
     env.PlayLevel("ROCK", actors + Placed("actors/ammo-rock.xml", 3, 7), "DESTROY_EVERYTHING");
-    EXPECT_EQ(4, game.World().CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
-    EXPECT_FALSE(game.World().FindActorByShape(g_ShapeCache.GetShape("actors/ammo-rock.xml"))
+    EXPECT_EQ(4, game.GetWorld()->CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
+    EXPECT_FALSE(game.GetWorld()
+                     ->FindActorByShape(g_ShapeCache.GetShape("actors/ammo-rock.xml"))
                      ->HasFlag(ActorFlags::REQUIRED_TARGET));
-    EXPECT_TRUE(game.World().FindActorByShape(g_ShapeCache.GetShape("actors/crate.xml"))
+    EXPECT_TRUE(game.GetWorld()
+                    ->FindActorByShape(g_ShapeCache.GetShape("actors/crate.xml"))
                     ->HasFlag(ActorFlags::REQUIRED_TARGET));
 }
 

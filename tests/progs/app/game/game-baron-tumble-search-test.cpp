@@ -174,7 +174,7 @@ TEST_F(TimingSearchTest, AnAttemptAtRestCountsAWinOrALossAndTheNextOneFollows) {
     EXPECT_EQ(std::vector<int>({0, 0}), Times());
 
     access.search.times[0] = 40;
-    DynArray<Actor *> targets = game.World().GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
+    DynArray<Actor *> targets = game.GetWorld()->GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
     for (int i = 0; i < targets.Count(); i++)
         access.world.DestroyActor(targets[i]);
     env.Run(0.2f);
@@ -190,7 +190,7 @@ TEST_F(TimingSearchTest, AnAttemptAtRestCountsAWinOrALossAndTheNextOneFollows) {
     // still stands.
     for (int i = 0; i < 20 * 60 && access.search.losses == 0; i++) {
         game.Update(1.0f / 60.0f);
-        DynArray<Actor *> thrown = game.World().GetActorsWithFlags(ActorFlags::AMMO);
+        DynArray<Actor *> thrown = game.GetWorld()->GetActorsWithFlags(ActorFlags::AMMO);
         for (int k = 0; k < thrown.Count(); k++)
             access.world.DestroyActor(thrown[k]);
     }
@@ -229,7 +229,7 @@ TEST_F(TimingSearchTest, AnAttemptIsDecidedDespiteAPatrolButNotWhileABombBurns) 
         ASSERT_EQ(0, game.Ammo().Left());
         if (c.light_the_bomb) {
             Actor *bomb =
-                game.World().FindActorByShape(g_ShapeCache.GetShape("actors/ammo-bomb.xml"));
+                game.GetWorld()->FindActorByShape(g_ShapeCache.GetShape("actors/ammo-bomb.xml"));
             ASSERT_NE(nullptr, bomb);
             access.world.DestroyActor(bomb);
         }

@@ -36,7 +36,7 @@ class GameThrowTest : public ::testing::Test {
     // The ammunition actors in the world.
     std::vector<Actor *> Thrown() const {
         std::vector<Actor *> thrown;
-        const DynArray<Actor *> &actors = game.World().GetActors();
+        const DynArray<Actor *> &actors = game.GetWorld()->GetActors();
         for (int i = 0; i < actors.Count(); i++)
             if (actors[i]->HasFlag(ActorFlags::AMMO))
                 thrown.push_back(actors[i]);
@@ -182,7 +182,7 @@ TEST(GameThrowWithoutSmallRocks, ADoubleRockThrowsNothingAndIsKept) {
     EXPECT_EQ(0, said());
     KvEvent press = GameplayEnv::Press(500, 400);
     game.OnInputEvent(&press);
-    EXPECT_EQ(3, game.World().GetActors().Count()); // ground, swing and the target only
+    EXPECT_EQ(3, game.GetWorld()->GetActors().Count()); // ground, swing and the target only
     EXPECT_EQ(BARON_SWING, game.GetState());
     EXPECT_STREQ("actors/ammo-double-rock.xml", ActorShape::NameOf(game.Ammo().Held()));
     EXPECT_EQ(2, game.Ammo().Left());
@@ -266,7 +266,7 @@ TEST_F(GameThrowTest, APressOnTheThrownPauseButtonWhereItIsDrawnPressesThePauseB
         Actor *piece =
             access.world.CreateActor(button, Vector2(-8.0f, -5.0f), 0.0f, 1.0f, LAYER_FOREGROUND);
         ASSERT_NE(nullptr, piece);
-        Vector2 at = game.World().WorldToScreen(piece->GetPosition());
+        Vector2 at = game.GetWorld()->WorldToScreen(piece->GetPosition());
         float middle = (float)(ProgramRecord()->parms.width / 2);
         Vector2 drawn = mirrored ? Vector2(2.0f * middle - at.x, at.y) : at;
         float reach = 40.0f * GetScreenSize().reference_scale;
@@ -328,7 +328,8 @@ TEST(GameThrowDeveloperKeys, WorkOnlyInDeveloperMode) {
         env.PlayLevel("ROCK", GameplayEnv::StillTargets(3));
         KvEvent key = GameplayEnv::Key(67); // C: every target destroyed, one combo
         game.OnInputEvent(&key);
-        EXPECT_EQ(developer ? 0 : 3, game.World().CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
+        EXPECT_EQ(developer ? 0 : 3,
+                  game.GetWorld()->CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
         EXPECT_EQ(developer ? 3 : 0, access.level.combo_count);
         int queued = game.Ammo().Queued();
         ScreenManagerTestAccess(g_ScreenManager).mouse_position = Vector2(300.0f, 200.0f);

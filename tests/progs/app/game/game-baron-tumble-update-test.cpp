@@ -31,7 +31,7 @@ class GameUpdateTest : public ::testing::Test {
     // Destroys the level's targets the way a kill does; only those that stand still (static
     // bodies) when asked.
     void KillTargets(uint32_t flags = ActorFlags::REQUIRED_TARGET, bool still_only = false) {
-        DynArray<Actor *> targets = game.World().GetActorsWithFlags(flags);
+        DynArray<Actor *> targets = game.GetWorld()->GetActorsWithFlags(flags);
         for (int i = 0; i < targets.Count(); i++)
             if (!still_only || targets[i]->shape->bodyType != BODY_DYNAMIC)
                 access.world.DestroyActor(targets[i]);
@@ -382,12 +382,12 @@ TEST_F(GameUpdateTest, ABombKeepsTheLevelOpenOnlyWhileItCanStillGoOff) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         env.PlayLevel("ROCK", GameplayEnv::StillTargets(1) + bomb, "", c.effects);
-        Actor *placed = game.World().FindActorByShape(bomb_shape);
+        Actor *placed = game.GetWorld()->FindActorByShape(bomb_shape);
         ASSERT_NE(nullptr, placed);
         if (c.lit) {
             Frames(0.5f);
             access.world.DestroyActor(placed); // the first blow lights the fuse
-            ASSERT_EQ(placed, game.World().FindActorByShape(bomb_shape));
+            ASSERT_EQ(placed, game.GetWorld()->FindActorByShape(bomb_shape));
         }
         if (c.open_for > 0.0f) {
             Frames(c.open_for * 0.5f);
@@ -396,7 +396,7 @@ TEST_F(GameUpdateTest, ABombKeepsTheLevelOpenOnlyWhileItCanStillGoOff) {
         }
         Frames(c.open_for + 3.0f);
         if (c.lit) {
-            EXPECT_EQ(nullptr, game.World().FindActorByShape(bomb_shape)) << "it has gone off";
+            EXPECT_EQ(nullptr, game.GetWorld()->FindActorByShape(bomb_shape)) << "it has gone off";
         }
         EXPECT_FALSE(game.IsLevelRunning());
         EXPECT_TRUE(g_ScreenManager.IsScreenInStack("LevelFailed"));
@@ -410,7 +410,7 @@ TEST_F(GameUpdateTest, ABombKeepsTheLevelOpenOnlyWhileItCanStillGoOff) {
     access.swing.time_ms = 0;
     game.Throw();
     ASSERT_EQ(0, game.Ammo().Left());
-    Actor *thrown = game.World().FindActorByShape(bomb_shape);
+    Actor *thrown = game.GetWorld()->FindActorByShape(bomb_shape);
     ASSERT_NE(nullptr, thrown);
     EXPECT_NEAR(0.0f, thrown->GetLinearVelocity().Length(), 1e-4);
     Frames(5.0f);
@@ -452,12 +452,12 @@ TEST_F(GameUpdateTest, TheDeathRayKillsTheFirstOfSeveralTargetsAfterASecond) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.targets);
         env.PlayLevel("ROCK", GameplayEnv::StillTargets(c.targets), "", "REMOVE_ONE_ENEMY");
-        DynArray<Actor *> before = game.World().GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
+        DynArray<Actor *> before = game.GetWorld()->GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
         Frames(0.9f);
-        EXPECT_EQ(c.targets, game.World().CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
+        EXPECT_EQ(c.targets, game.GetWorld()->CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
         Frames(0.2f);
         EXPECT_FALSE(access.level.death_ray_active);
-        EXPECT_EQ(c.left, game.World().CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
+        EXPECT_EQ(c.left, game.GetWorld()->CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
         if (c.targets > 1) {
             EXPECT_TRUE(before[0]->dying);
             // Its streaks ran from the mouth to the target.

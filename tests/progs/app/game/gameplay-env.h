@@ -343,7 +343,7 @@ class GameplayEnv {
 
     // The pool of the world's foreground particle layer; null without one.
     ParticlePool *FrontPool() const {
-        PhysicsParticleLayer *layer = g_GameBaronTumble.World().GetFrontLayer();
+        PhysicsParticleLayer *layer = g_GameBaronTumble.GetParticleLayer();
         return layer != nullptr ? layer->GetPool() : nullptr;
     }
 

@@ -23,6 +23,7 @@
 #include "managers/program-hooks.h"
 #include "map/world-map.h"
 #include "screen-driver.h"
+#include "screen-game-baron-tumble-test-access.h"
 #include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
@@ -234,9 +235,10 @@ TEST(ScreenGameBaronTumbleTest, PauseSendsTheAvatarsLocationAndRestartCountsAndR
 
 TEST(ScreenGameBaronTumbleTest, AUIWithoutItsButtonsAndHintStillRuns) {
     GameScreenEnv env("GAMEPAD", "CreateComp (\"Button\", \"Other\");\n");
-    EXPECT_EQ(nullptr, g_ScreenGameBaronTumble.pauseButton);
-    EXPECT_EQ(nullptr, g_ScreenGameBaronTumble.restartButton);
-    EXPECT_EQ(nullptr, g_ScreenGameBaronTumble.tutorialText);
+    ScreenGameBaronTumbleTestAccess screen{g_ScreenGameBaronTumble};
+    EXPECT_EQ(nullptr, screen.pause_button);
+    EXPECT_EQ(nullptr, screen.restart_button);
+    EXPECT_EQ(nullptr, screen.tutorial_text);
     g_ScreenManager.PushScreen(&g_ScreenGameBaronTumble, 0);
     g_ScreenGameBaronTumble.OnEnter();
     GameBaronTumbleTestAccess(g_GameBaronTumble).level.mirrored = true;

@@ -11,6 +11,7 @@
 #include "game/wardrobe.h"
 #include "managers/profile.h"
 #include "map-play-env.h"
+#include "screen-map-switch-test-access.h"
 
 namespace {
 
@@ -42,11 +43,11 @@ TEST_F(ScreenMapSwitchTest, TheLastTargetBeforeTheSwitchCountsAndNothingAfterIt)
     Tell("map-halloween");
     Tell("map-1");
     g_ScreenManager.PushScreen(&g_ScreenMapSwitch, 0);
-    for (int i = 0; i < 200 && !g_ScreenMapSwitch.switched; i++) {
+    for (int i = 0; i < 200 && !ScreenMapSwitchTestAccess(g_ScreenMapSwitch).switched; i++) {
         EXPECT_STREQ("map-p", Value("worldmap", "current_map", "value")) << "not before shown";
         boot.Frame();
     }
-    ASSERT_TRUE(g_ScreenMapSwitch.switched);
+    ASSERT_TRUE(ScreenMapSwitchTestAccess(g_ScreenMapSwitch).switched);
     EXPECT_TRUE(g_ScreenMapSwitch.IsTransitionFinished());
     EXPECT_STREQ("map-1", Value("worldmap", "current_map", "value"));
     EXPECT_EQ(std::vector<std::string>{"WorldMap"}, EventsStarted());
@@ -59,7 +60,7 @@ TEST_F(ScreenMapSwitchTest, TheLastTargetBeforeTheSwitchCountsAndNothingAfterIt)
     // The next visit switches again.
     ClearStack();
     g_ScreenManager.PushScreen(&g_ScreenMapSwitch, 0);
-    EXPECT_FALSE(g_ScreenMapSwitch.switched);
+    EXPECT_FALSE(ScreenMapSwitchTestAccess(g_ScreenMapSwitch).switched);
     Frames(200);
     EXPECT_STREQ("map-p", Value("worldmap", "current_map", "value"));
 }

@@ -13,6 +13,7 @@
 #include "map/world-map-lua.h"
 #include "meta/screen-phone-the-baron.h"
 #include "screen-manager-test-access.h"
+#include "screen-phone-the-baron-test-access.h"
 
 namespace {
 
@@ -80,12 +81,12 @@ TEST_F(WorldMapCellsTest, APhoneLocationGreetsThroughTheTalkScreen) {
     Location(0, 2, "Phone", "PHONE");
     for (bool first : {true, false}) {
         SCOPED_TRACE(first ? "first visit" : "a later visit");
-        g_ScreenPhoneTheBaron.greeted = false;
+        ScreenPhoneTheBaronTestAccess(g_ScreenPhoneTheBaron).greeted = false;
         ClearStack();
         recorder->Clear();
         profile.SetValue("map-p", "avatar", "conquered_cell", "1");
         map.EnterCell(0, 2);
-        EXPECT_TRUE(g_ScreenPhoneTheBaron.greeted);
+        EXPECT_TRUE(ScreenPhoneTheBaronTestAccess(g_ScreenPhoneTheBaron).greeted);
         EXPECT_EQ(first, InStack("NotePhone"));
         if (first) {
             EXPECT_TRUE(EventsStarted().empty());
@@ -94,7 +95,7 @@ TEST_F(WorldMapCellsTest, APhoneLocationGreetsThroughTheTalkScreen) {
             EXPECT_STREQ("0", Value("map-p", "avatar", "conquered_cell"));
         }
     }
-    g_ScreenPhoneTheBaron.greeted = false;
+    ScreenPhoneTheBaronTestAccess(g_ScreenPhoneTheBaron).greeted = false;
 }
 
 TEST_F(WorldMapCellsTest, ConqueredCellsLandAndEmptyOnesAreClaimed) {

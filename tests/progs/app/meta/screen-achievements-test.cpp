@@ -15,6 +15,7 @@
 #include "components/ui-comp-textbox.h"
 #include "framework-stubs.h"
 #include "front-end-env.h"
+#include "screen-achievements-test-access.h"
 #include "screen-manager-test-access.h"
 
 namespace {
@@ -91,10 +92,10 @@ TEST_F(AchievementsTest, TheGridShowsEachAchievementsMedalDarkWhileLockedAndHide
 
 TEST_F(AchievementsTest, AClickSelectsThatAchievementAndShowsItsTextsAndMedal) {
     Enter();
-    EXPECT_EQ(0, g_ScreenAchievements.selected);
+    EXPECT_EQ(0, ScreenAchievementsTestAccess(g_ScreenAchievements).selected);
     EXPECT_STREQ("Name 0", Text("ItemName"));
     Click(3);
-    EXPECT_EQ(3, g_ScreenAchievements.selected);
+    EXPECT_EQ(3, ScreenAchievementsTestAccess(g_ScreenAchievements).selected);
     EXPECT_STREQ("Name 3", Text("ItemName"));
     EXPECT_STREQ("Pre 3", Text("ItemDesc")) << "locked, no language set";
     UICompImage *icon = g_ScreenAchievements.GetComp<UICompImage>("Icon");
@@ -108,7 +109,7 @@ TEST_F(AchievementsTest, AClickSelectsThatAchievementAndShowsItsTextsAndMedal) {
 
     // An index without an achievement moves the selection only.
     g_ScreenAchievements.SelectItem(12);
-    EXPECT_EQ(12, g_ScreenAchievements.selected);
+    EXPECT_EQ(12, ScreenAchievementsTestAccess(g_ScreenAchievements).selected);
     EXPECT_STREQ("Name 2", Text("ItemName"));
 }
 
@@ -155,11 +156,11 @@ TEST_F(AchievementsTest, TheFrameBreathesRoundTheSelectedButtonWhileTheScreenIsE
         EXPECT_NEAR(0.5, alphas[alphas.size() - 2].numbers.at(0), 1e-6) << "the button's alpha";
         EXPECT_EQ(1.0, alphas.back().numbers.at(0)) << "put back";
     }
-    KvBitmap *frame = g_ScreenAchievements.selector;
+    KvBitmap *frame = ScreenAchievementsTestAccess(g_ScreenAchievements).selector;
     ASSERT_NE(nullptr, frame);
     EXPECT_EQ(1, frame->ref_count);
     g_ScreenManager.PopScreen(&g_ScreenAchievements, false);
-    EXPECT_EQ(nullptr, g_ScreenAchievements.selector);
+    EXPECT_EQ(nullptr, ScreenAchievementsTestAccess(g_ScreenAchievements).selector);
     EXPECT_EQ(0, frame->ref_count);
 }
 

@@ -13,6 +13,7 @@
 #include "components/ui-comp-textbox.h"
 #include "map/terrain-types.h"
 #include "meta-screen-env.h"
+#include "screen-hall-of-diamonds-test-access.h"
 #include "screens/timeline.h"
 
 namespace {
@@ -72,16 +73,17 @@ class HallTest : public MetaScreenTest {
     const char *Text(const char *name) { return hall.GetComp<UICompTextbox>(name)->text; }
 
     ScreenHallOfDiamonds &hall = g_ScreenHallOfDiamonds;
+    ScreenHallOfDiamondsTestAccess access{g_ScreenHallOfDiamonds};
     Screen *played = nullptr;
 };
 
 TEST_F(HallTest, TheCellsGoDistrictByDistrictColumnByColumn) {
     Open({});
-    ASSERT_EQ(144, hall.cellOrder.Count());
+    ASSERT_EQ(144, access.cell_order.Count());
     EXPECT_EQ(std::vector<int>({96, 108, 120, 132, 97}),
-              std::vector<int>(hall.cellOrder.Data(), hall.cellOrder.Data() + 5));
-    EXPECT_EQ(91, hall.cellOrder[143]);
-    EXPECT_EQ(144u, std::set<int>(hall.cellOrder.Data(), hall.cellOrder.Data() + 144).size());
+              std::vector<int>(access.cell_order.Data(), access.cell_order.Data() + 5));
+    EXPECT_EQ(91, access.cell_order[143]);
+    EXPECT_EQ(144u, std::set<int>(access.cell_order.Data(), access.cell_order.Data() + 144).size());
 
     // No level at all: nothing to collect, so no watermark either.
     g_ScreenManager.PushScreen(&hall, 0);
@@ -94,8 +96,8 @@ TEST_F(HallTest, AFreshProfileHasNothingToReplay) {
     Open({0, 1, 20});
     g_ScreenManager.PushScreen(&hall, 0);
     Update(1.0f);
-    EXPECT_TRUE(hall.selectedTerrain.IsEmpty());
-    EXPECT_EQ(0, hall.levels.Count());
+    EXPECT_TRUE(access.selected_terrain.IsEmpty());
+    EXPECT_EQ(0, access.levels.Count());
     for (int n = 1; n <= 32; n++)
         EXPECT_FALSE(Shown(n)) << n;
     hall.Draw(0.0f);
@@ -119,7 +121,7 @@ TEST_F(HallTest, PlayWithoutAConqueredSelectionStartsNothing) {
         g_ScreenManager.PushScreen(&hall, 0);
         Update(1.0f);
         if (c.conquer_first) {
-            ASSERT_EQ(1, hall.selectedLevel);
+            ASSERT_EQ(1, access.selected_level);
             profile.RemoveCategory("map-1");
             hall.RebuildLevelList();
         }
@@ -140,9 +142,9 @@ TEST_F(HallTest, NewDiamondsFlashAndSoundTogetherOnceAfterTheFadeIn) {
     Replayed(2, 1);
     Replayed(0, 0); // won without throws left: no diamond, the faint icon
     g_ScreenManager.PushScreen(&hall, 0);
-    EXPECT_EQ("green", std::string(hall.selectedTerrain.CStr()));
-    ASSERT_EQ(4, hall.levels.Count());
-    EXPECT_EQ(1, hall.selectedLevel) << "the first level without a diamond";
+    EXPECT_EQ("green", std::string(access.selected_terrain.CStr()));
+    ASSERT_EQ(4, access.levels.Count());
+    EXPECT_EQ(1, access.selected_level) << "the first level without a diamond";
 
     int frames_with_sound = 0, sounds = 0;
     float shown_for = -1.0f;
@@ -158,12 +160,12 @@ TEST_F(HallTest, NewDiamondsFlashAndSoundTogetherOnceAfterTheFadeIn) {
             frames_with_sound++;
             sounds += now;
             EXPECT_NEAR(0.3f, shown_for, 0.05f);
-            EXPECT_EQ(2, hall.flashes.NumActive());
+            EXPECT_EQ(2, access.flashes.NumActive());
         }
     }
     EXPECT_EQ(1, frames_with_sound);
     EXPECT_EQ(2, sounds);
-    EXPECT_EQ(2, hall.diamondsWon);
+    EXPECT_EQ(2, access.diamonds_won);
     EXPECT_STREQ("1", profile.GetValue("REPLAY", "map-1/cell-c1.xml", "ack"));
     // Two diamonds over the 32 buttons of the hall.
     EXPECT_EQ(6, profile.GetStatisticsInt("Progress_REPLAY"));
@@ -204,15 +206,15 @@ TEST_F(HallTest, ClicksSelectConqueredLevelsAndPlayTheSelectedOne) {
     Conquer(2);
     g_ScreenManager.PushScreen(&hall, 0);
     Update(1.0f);
-    ASSERT_EQ(1, hall.selectedLevel);
+    ASSERT_EQ(1, access.selected_level);
     // The selection is drawn through the world map's level preview.
     hall.Draw(0.0f);
     EXPECT_EQ("map-1/cell-c0.xml", PreviewedFile());
     // Level 2 (cell 1) is not conquered: nothing changes.
     hall.OnCompClicked(hall.GetComp("Level_2"), 510);
-    EXPECT_EQ(1, hall.selectedLevel);
+    EXPECT_EQ(1, access.selected_level);
     hall.OnCompClicked(hall.GetComp("Level_3"), 510);
-    EXPECT_EQ(3, hall.selectedLevel);
+    EXPECT_EQ(3, access.selected_level);
     EXPECT_FALSE(g_ScreenManager.IsScreenInStack("TimelineTransition"));
     hall.OnCompClicked(hall.GetComp("Level_3"), 510);
     EXPECT_STREQ("timeline-replay.xml", g_Timeline.GetActiveTimeline());
@@ -231,7 +233,7 @@ TEST_F(HallTest, AMapOfFewerCellsListsWhatItHas) {
     Conquer(3);
     g_ScreenManager.PushScreen(&hall, 0);
     Update(1.0f);
-    EXPECT_EQ(2, hall.levels.Count());
+    EXPECT_EQ(2, access.levels.Count());
     EXPECT_TRUE(Shown(2));
     EXPECT_FALSE(Shown(3));
 }

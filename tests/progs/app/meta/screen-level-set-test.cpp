@@ -12,6 +12,7 @@
 #include "korva-names.h"
 #include "managers/achievement-manager.h"
 #include "meta-screen-env.h"
+#include "screen-level-set-test-access.h"
 #include "screens/timeline.h"
 #include "test-bitmap.h"
 
@@ -33,7 +34,9 @@ class LevelSetTest : public MetaScreenTest {
   protected:
     void Open(ScreenLevelSetTemplate *set, int buttons, int level_files = 30) {
         screen = set;
-        ASSERT_TRUE(Write("ui/level-set-" + std::string(set->set_name.CStr()) + ".lua",
+        ASSERT_TRUE(Write("ui/level-set-" +
+                              std::string(ScreenLevelSetTemplateTestAccess(*set).set_name.CStr()) +
+                              ".lua",
                           SetUI(buttons)));
         for (int n = 1; n <= level_files; n++)
             ASSERT_TRUE(Write(set->GetLevelFile(n).CStr(), "<?xml version=\"1.0\"?>\n<root/>\n"));
@@ -52,7 +55,10 @@ class LevelSetTest : public MetaScreenTest {
         played = new boottree::UIFileScreen("Played", "ui/none.lua");
         Preload(set);
     }
-    void Won(int n) { profile.SetValue(screen->set_name.CStr(), screen->GetLevelFile(n).CStr(), "completed", "1"); }
+    void Won(int n) {
+        profile.SetValue(ScreenLevelSetTemplateTestAccess(*screen).set_name.CStr(),
+                         screen->GetLevelFile(n).CStr(), "completed", "1");
+    }
     // Entered, and run until the fade-in is over and one more update has revealed.
     void Enter() {
         g_ScreenManager.PushScreen(screen, 0);
@@ -81,7 +87,7 @@ TEST_F(LevelSetTest, CratesOfNewlyWonLevelsBreakOnceAndTheProgressCountsTheButto
     g_ScreenManager.PushScreen(screen, 0);
     // Before the fade-in is over nothing breaks; every level wears its crate.
     EXPECT_TRUE(HasCrate(1));
-    EXPECT_EQ(3, screen->selected) << "the first level not won";
+    EXPECT_EQ(3, ScreenLevelSetTemplateTestAccess(*screen).selected) << "the first level not won";
     EXPECT_EQ(0, SoundsOf("sfx/dirt-destroyed-01"));
     // The frame of the reveal: every crate breaks at once.
     for (int frame = 0; frame < 120 && SoundsOf("sfx/dirt-destroyed-01") == 0; frame++)
@@ -93,8 +99,9 @@ TEST_F(LevelSetTest, CratesOfNewlyWonLevelsBreakOnceAndTheProgressCountsTheButto
         EXPECT_EQ(n != 1 && n != 2 && n != 5, HasCrate(n)) << n;
     // One turning crate per broken level, and seven bursts of splinters each.
     int crates = 0, splinters = 0;
-    for (Particle *p = screen->particles.ActiveBegin();
-         p != nullptr && p != screen->particles.ActiveEnd(); p = p->next) {
+    for (Particle *p = ScreenLevelSetTemplateTestAccess(*screen).particles.ActiveBegin();
+         p != nullptr && p != ScreenLevelSetTemplateTestAccess(*screen).particles.ActiveEnd();
+         p = p->next) {
         if (p->age_to_die == 0.6f) {
             crates++;
             EXPECT_FLOAT_EQ(0.0f, p->start_angle);
@@ -121,7 +128,7 @@ TEST_F(LevelSetTest, AClickOnTheSelectedLevelPlaysItThroughTheSetsTimeline) {
     UseWorldMap("map-1");
     Enter();
     screen->OnCompClicked(screen->GetComp("Level_7"), 510);
-    EXPECT_EQ(7, screen->selected);
+    EXPECT_EQ(7, ScreenLevelSetTemplateTestAccess(*screen).selected);
     EXPECT_EQ(screen->GetComp("Level_7"), screen->GetComp("Selector")->GetParent());
     EXPECT_FALSE(g_ScreenManager.IsScreenInStack("TimelineTransition"));
     screen->OnCompClicked(screen->GetComp("Level_7"), 510);

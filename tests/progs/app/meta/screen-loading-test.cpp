@@ -26,9 +26,14 @@
 #include "managers/profile.h"
 #include "meta/screen-logo-splash.h"
 #include "program-driver.h"
+#include "screen-loading-test-access.h"
+#include "screen-logo-splash-test-access.h"
 #include "screens/timeline-transition.h"
 
 namespace {
+
+// The loading screen's clocks and steps.
+ScreenLoadingTestAccess loading(g_ScreenLoading);
 
 // The screen the timeline's events lead to.
 boottree::UIFileScreen transit{"Transit", "ui/transit.lua"};
@@ -90,9 +95,9 @@ class LoadingTest : public FrontEndTest {
     // it.
     void SkipToIntro(float intro_time) {
         Screen::PreloadAllScreens(false);
-        g_ScreenLoading.halloween_time = 1.0f;
-        g_ScreenLoading.screen_time = 2.5f;
-        g_ScreenLoading.intro_time = intro_time;
+        loading.halloween_time = 1.0f;
+        loading.screen_time = 2.5f;
+        loading.intro_time = intro_time;
     }
 
     UICompTextbox *Subtitle() { return g_ScreenLoading.GetComp<UICompTextbox>("Subtitle"); }
@@ -169,15 +174,15 @@ TEST_F(LoadingTest, StartKeysArePressesSpaceReturnAndThePadsStartButtonsOnly) {
     };
     for (Case &c : cases) {
         SCOPED_TRACE(c.what);
-        g_ScreenLoading.started = false;
+        loading.started = false;
         EXPECT_TRUE(g_ScreenLoading.OnInputEvent(&c.event)) << "every event is used up";
-        EXPECT_EQ(c.starts, g_ScreenLoading.started);
+        EXPECT_EQ(c.starts, loading.started);
     }
     KvEvent key_up = KeyDownEvent(KV_KEY_SPACE);
     key_up.type = KV_EVENT_KEY_UP;
-    g_ScreenLoading.started = false;
+    loading.started = false;
     g_ScreenLoading.OnInputEvent(&key_up);
-    EXPECT_FALSE(g_ScreenLoading.started) << "a key's release";
+    EXPECT_FALSE(loading.started) << "a key's release";
 }
 
 // The intro runs once every screen is preloaded (on this thread from a second after the screen
@@ -192,25 +197,25 @@ TEST_F(LoadingTest, TheIntroWaitsForThePreloadingAndTwoSecondsAndTakesAClickAfte
     };
     // The music starts once the screen has been half in for 0.2 s.
     ASSERT_TRUE(RunUntil([this] { return recorder->Count("PlayMusic") > 0; }));
-    EXPECT_GT(g_ScreenLoading.screen_time, 0.2f);
-    EXPECT_LT(g_ScreenLoading.screen_time, 0.26f);
+    EXPECT_GT(loading.screen_time, 0.2f);
+    EXPECT_LT(loading.screen_time, 0.26f);
     EXPECT_EQ((std::vector<std::string>{"music/main-theme"}), Texts("PlayMusic"));
 
-    ASSERT_TRUE(RunUntil([] { return g_ScreenLoading.screen_time > 1.9f; }));
+    ASSERT_TRUE(RunUntil([] { return loading.screen_time > 1.9f; }));
     EXPECT_TRUE(g_ScreenManager.AreAllScreensPreloaded());
     EXPECT_EQ(0, g_ScreenManager.GetLoadingCount());
-    EXPECT_EQ(0.0f, g_ScreenLoading.intro_time);
+    EXPECT_EQ(0.0f, loading.intro_time);
     click();
-    EXPECT_FALSE(g_ScreenLoading.started) << "before the intro";
+    EXPECT_FALSE(loading.started) << "before the intro";
 
-    ASSERT_TRUE(RunUntil([] { return g_ScreenLoading.intro_time > 0.3f; }));
-    EXPECT_LT(g_ScreenLoading.screen_time - g_ScreenLoading.intro_time, 2.05f);
+    ASSERT_TRUE(RunUntil([] { return loading.intro_time > 0.3f; }));
+    EXPECT_LT(loading.screen_time - loading.intro_time, 2.05f);
     click();
-    EXPECT_FALSE(g_ScreenLoading.started) << "in the intro's first half second";
+    EXPECT_FALSE(loading.started) << "in the intro's first half second";
 
-    ASSERT_TRUE(RunUntil([] { return g_ScreenLoading.intro_time > 0.5f; }));
+    ASSERT_TRUE(RunUntil([] { return loading.intro_time > 0.5f; }));
     click();
-    EXPECT_TRUE(g_ScreenLoading.started);
+    EXPECT_TRUE(loading.started);
     EXPECT_EQ(0, g_ScreenManager.GetLoadingCount()) << "lowered once";
     EXPECT_EQ(1, recorder->Count("PlayMusic"));
 }
@@ -221,7 +226,7 @@ TEST_F(LoadingTest, TheStartStopsTheMusicPlaysThePickAndLogsTheDisplaySizesOnce)
     recorder->Clear();
     KvEvent space = KeyDownEvent(KV_KEY_SPACE);
     g_ScreenLoading.OnInputEvent(&space);
-    ASSERT_TRUE(g_ScreenLoading.started);
+    ASSERT_TRUE(loading.started);
     std::vector<KvRecorder::Call> stops = recorder->Calls("StopMusic");
     ASSERT_EQ(1u, stops.size());
     EXPECT_EQ(2.0, stops[0].numbers.at(0));
@@ -249,7 +254,7 @@ TEST_F(LoadingTest, EscapeAsksTheProgramToQuit) {
     KvEvent escape = KeyDownEvent(KV_KEY_ESCAPE);
     EXPECT_TRUE(g_ScreenLoading.OnInputEvent(&escape));
     EXPECT_TRUE(__atomic_load_n(&ProgramRecord()->parms.quit_requested, __ATOMIC_ACQUIRE));
-    EXPECT_FALSE(g_ScreenLoading.started);
+    EXPECT_FALSE(loading.started);
 }
 
 // 1.15 s after the start, on top: the profiles log in, then the saved event resumes (here the
@@ -328,8 +333,8 @@ TEST_F(LoadingTest, TheHeadWaitsThenSmilesThenRagesWhereItsComponentIs) {
                  {1.0f, 0.005f, EMOTION_HAPPY},
                  {1.0f, 0.02f, EMOTION_RAGE}};
     for (const Case &c : cases) {
-        g_ScreenLoading.intro_time = c.intro;
-        g_ScreenLoading.start_time = c.start;
+        loading.intro_time = c.intro;
+        loading.start_time = c.start;
         g_ScreenLoading.OnDrawComp(head);
         EXPECT_EQ(c.emotion, CharacterHeadTestAccess(HeadMedium).emotion)
             << c.intro << ", " << c.start;
@@ -354,7 +359,7 @@ TEST_F(LoadingTest, TheHeadFliesOffAndThePromptFadesOutAfterTheStart) {
     EXPECT_FLOAT_EQ(0.772f, head->GetOwnScale());
     EXPECT_FLOAT_EQ(0.0f, head->GetOffset().x);
     EXPECT_NEAR(0.4f, Subtitle()->GetAlpha(), 1e-5);
-    g_ScreenLoading.intro_time = 0.6f;
+    loading.intro_time = 0.6f;
     g_ScreenLoading.ConfirmStart();
     // The components follow the start's clock as the update found it: 1 s, s = 0.85.
     g_ScreenLoading.Update(1.0f);
@@ -397,7 +402,7 @@ TEST_F(LoadingTest, TheEntryWearsNoItemAndTheLeaveThePlayersChoice) {
 TEST_F(LoadingTest, InTheHalloweenSeasonTheFirstEntrySwapsTheHeadForAPumpkin) {
     boot.core.clock.SetLocalDate(2015, 10, 30, 12, 0, 0);
     StartLoading();
-    ASSERT_TRUE(g_ScreenLoading.halloween_intro);
+    ASSERT_TRUE(loading.halloween_intro);
     UIComp *head = g_ScreenLoading.GetComp("TheHead");
     UIComp *stem = g_ScreenLoading.GetComp("Stem");
     ASSERT_NE(nullptr, head);
@@ -405,7 +410,7 @@ TEST_F(LoadingTest, InTheHalloweenSeasonTheFirstEntrySwapsTheHeadForAPumpkin) {
     EXPECT_FALSE(stem->IsHidden());
     EXPECT_FALSE(stem->IsFading()) << "fading in";
 
-    g_ScreenLoading.halloween_time = 0.0f;
+    loading.halloween_time = 0.0f;
     float alphas[4];
     const char *bases[4];
     for (int i = 0; i < 4; i++) {
@@ -424,7 +429,7 @@ TEST_F(LoadingTest, InTheHalloweenSeasonTheFirstEntrySwapsTheHeadForAPumpkin) {
     g_ScreenManager.PopScreen(&g_ScreenLoading, false);
     g_ScreenManager.PushScreen(&g_ScreenLoading, 0);
     g_ScreenLoading.Update(0.125f);
-    EXPECT_FLOAT_EQ(1.0f, g_ScreenLoading.halloween_time);
+    EXPECT_FLOAT_EQ(1.0f, loading.halloween_time);
     EXPECT_FLOAT_EQ(1.0f, head->GetAlpha());
     EXPECT_STREQ("head/medium/head-base-pumpkin.png",
                  CharacterHeadTestAccess(HeadMedium).medium.head_base->name);
@@ -436,7 +441,7 @@ TEST_F(LoadingTest, InTheHalloweenSeasonTheFirstEntrySwapsTheHeadForAPumpkin) {
 TEST_F(LoadingTest, UnderALogoSplashTheScreenStaysBlackAndFadesInWhenTheLogoHasGone) {
     StartLoading("NO_MULTITHREADED_LOADING,LOGO_SPLASH");
     ASSERT_EQ(&g_ScreenLogoSplash, g_ScreenManager.PeekScreen(0));
-    EXPECT_EQ(1.0f, g_ScreenLoading.cover_alpha);
+    EXPECT_EQ(1.0f, loading.cover_alpha);
     EXPECT_EQ(0.0f, FilterNoiseTestAccess().noise.current);
     EXPECT_EQ(1.5f, g_ScreenLogoSplash.enter_speed);
 
@@ -450,26 +455,27 @@ TEST_F(LoadingTest, UnderALogoSplashTheScreenStaysBlackAndFadesInWhenTheLogoHasG
 
     // Half faded in, the logo's clock runs; a long frame adds 0.005 only.
     ASSERT_TRUE(RunUntil([] { return g_ScreenLogoSplash.trans > 0.5f; }));
-    float before = g_ScreenLogoSplash.splash_timer;
+    float before = ScreenLogoSplashTestAccess(g_ScreenLogoSplash).splash_timer;
     g_ScreenLogoSplash.Update(0.5f);
-    EXPECT_FLOAT_EQ(before + 0.005f, g_ScreenLogoSplash.splash_timer);
-    EXPECT_FALSE(g_ScreenLogoSplash.noise_restored);
-    ASSERT_TRUE(RunUntil([] { return g_ScreenLogoSplash.noise_restored; }));
-    EXPECT_GT(g_ScreenLogoSplash.splash_timer, 0.75f);
+    EXPECT_FLOAT_EQ(before + 0.005f, ScreenLogoSplashTestAccess(g_ScreenLogoSplash).splash_timer);
+    EXPECT_FALSE(ScreenLogoSplashTestAccess(g_ScreenLogoSplash).noise_restored);
+    ASSERT_TRUE(
+        RunUntil([] { return ScreenLogoSplashTestAccess(g_ScreenLogoSplash).noise_restored; }));
+    EXPECT_GT(ScreenLogoSplashTestAccess(g_ScreenLogoSplash).splash_timer, 0.75f);
     EXPECT_LT(FilterNoiseTestAccess().noise.progress, 1.0f) << "faded back";
     EXPECT_FLOAT_EQ(FILTER_NOISE_DEFAULT_STRENGTH, FilterNoiseTestAccess().noise.target);
 
     ASSERT_TRUE(RunUntil([] { return g_ScreenLogoSplash.leaving; }));
-    EXPECT_GT(g_ScreenLogoSplash.splash_timer, 2.0f);
-    EXPECT_LT(g_ScreenLogoSplash.splash_timer, 2.03f);
-    EXPECT_EQ(1.0f, g_ScreenLoading.cover_alpha) << "still under the logo";
-    EXPECT_EQ(0.0f, g_ScreenLoading.screen_time);
+    EXPECT_GT(ScreenLogoSplashTestAccess(g_ScreenLogoSplash).splash_timer, 2.0f);
+    EXPECT_LT(ScreenLogoSplashTestAccess(g_ScreenLogoSplash).splash_timer, 2.03f);
+    EXPECT_EQ(1.0f, loading.cover_alpha) << "still under the logo";
+    EXPECT_EQ(0.0f, loading.screen_time);
 
     ASSERT_TRUE(RunUntil([] { return !g_ScreenManager.IsInStack(&g_ScreenLogoSplash); }));
-    float cover = g_ScreenLoading.cover_alpha;
+    float cover = loading.cover_alpha;
     g_ScreenLoading.Update(0.1f);
-    EXPECT_NEAR(cover - 0.15f, g_ScreenLoading.cover_alpha, 1e-5);
-    ASSERT_TRUE(RunUntil([] { return g_ScreenLoading.cover_alpha == 0.0f; }));
+    EXPECT_NEAR(cover - 0.15f, loading.cover_alpha, 1e-5);
+    ASSERT_TRUE(RunUntil([] { return loading.cover_alpha == 0.0f; }));
 }
 
 // Clicks and keys are used up while the logo shows.
@@ -478,7 +484,7 @@ TEST_F(LoadingTest, TheLogoSplashUsesUpEveryEvent) {
     KvEvent space = KeyDownEvent(KV_KEY_SPACE);
     EXPECT_TRUE(g_ScreenLogoSplash.OnInputEvent(&space));
     EXPECT_TRUE(g_ScreenLogoSplash.OnCompClicked(nullptr, 510));
-    EXPECT_FALSE(g_ScreenLoading.started);
+    EXPECT_FALSE(loading.started);
 }
 
 } // namespace

@@ -16,8 +16,12 @@
 
 #include "framework-stubs.h"
 #include "front-end-env.h"
+#include "screen-loading-test-access.h"
 
 namespace {
+
+// The loading screen's clocks and steps.
+ScreenLoadingTestAccess loading(g_ScreenLoading);
 
 // A screen whose load says that it started and then waits until its gate opens.
 class GatedScreen : public Screen {
@@ -80,7 +84,7 @@ class LoaderTest : public FrontEndTest {
     // of that frame (the thread's own sleeps move the test clock as soon as it runs).
     int RunUntilLoaderStarts() {
         int entered = kv->GetTime(), before = entered;
-        for (int i = 0; i < 1000 && !g_ScreenLoading.loader_started; i++) {
+        for (int i = 0; i < 1000 && !loading.loader_started; i++) {
             before = kv->GetTime();
             boot.Frame(16.0);
         }
@@ -93,10 +97,10 @@ TEST_F(LoaderTest, StartsASecondAfterHalfTheFadeInPreloadsEveryScreenAndCountsIt
     EXPECT_EQ(1, g_ScreenManager.GetLoadingCount());
     // Half in after a sixth of a second (3 per second), then a second.
     int waited = RunUntilLoaderStarts();
-    ASSERT_TRUE(g_ScreenLoading.loader_started);
+    ASSERT_TRUE(loading.loader_started);
     EXPECT_GE(waited, 1130);
     EXPECT_LE(waited, 1200);
-    EXPECT_GE(g_ScreenLoading.screen_time, 1.0f);
+    EXPECT_GE(loading.screen_time, 1.0f);
 
     // The frames go on while it works.
     for (int i = 0; i < 5; i++)
@@ -122,12 +126,12 @@ TEST_F(LoaderTest, StartsASecondAfterHalfTheFadeInPreloadsEveryScreenAndCountsIt
     EXPECT_GE(std::count(sleeps.begin(), sleeps.end(), 1000), 1);
 
     // The intro starts once two seconds have passed.
-    EXPECT_EQ(0.0f, g_ScreenLoading.intro_time);
-    for (int i = 0; i < 100 && g_ScreenLoading.intro_time == 0.0f; i++)
+    EXPECT_EQ(0.0f, loading.intro_time);
+    for (int i = 0; i < 100 && loading.intro_time == 0.0f; i++)
         boot.Frame(16.0);
-    EXPECT_GT(g_ScreenLoading.intro_time, 0.0f);
-    EXPECT_GT(g_ScreenLoading.screen_time, 2.0f);
-    EXPECT_LT(g_ScreenLoading.screen_time, 2.1f);
+    EXPECT_GT(loading.intro_time, 0.0f);
+    EXPECT_GT(loading.screen_time, 2.0f);
+    EXPECT_LT(loading.screen_time, 2.1f);
 }
 
 // Quit while a screen loads: that screen ends, the next is never started, and the thread counts

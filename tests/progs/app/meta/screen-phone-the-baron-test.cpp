@@ -13,6 +13,7 @@
 #include "components/ui-comp-textbox.h"
 #include "game/game-baron-tumble.h"
 #include "meta-screen-env.h"
+#include "screen-phone-the-baron-test-access.h"
 #include "test-bitmap.h"
 #include "tiny-server.h"
 
@@ -54,16 +55,19 @@ class PhoneTest : public MetaScreenTest {
         for (const char *name : {"Crumb", "HallOfDiamonds", "Secret"})
             others.push_back(new boottree::UIFileScreen(name, "ui/none.lua"));
         // The greeting belongs to the run; each test starts before it.
-        screen.greeted = true;
+        ScreenPhoneTheBaronTestAccess(screen).greeted = true;
         Push(&screen);
         Update(1.0f);
     }
     void TearDown() override {
         // No query may outlive the test's tree.
-        WaitUntil([this] { return screen.ready || screen.query.done.load(); });
-        screen.ready = true;
-        screen.query.done = false;
-        screen.greeted = false;
+        WaitUntil([this] {
+            return ScreenPhoneTheBaronTestAccess(screen).ready ||
+                   ScreenPhoneTheBaronTestAccess(screen).query.done.load();
+        });
+        ScreenPhoneTheBaronTestAccess(screen).ready = true;
+        ScreenPhoneTheBaronTestAccess(screen).query.done = false;
+        ScreenPhoneTheBaronTestAccess(screen).greeted = false;
         MetaScreenTest::TearDown();
     }
 
@@ -75,7 +79,8 @@ class PhoneTest : public MetaScreenTest {
     }
     // Waits for the query thread, then lets the screen take its result.
     void Finish() {
-        ASSERT_TRUE(WaitUntil([this] { return screen.query.done.load(); }));
+        ASSERT_TRUE(
+            WaitUntil([this] { return ScreenPhoneTheBaronTestAccess(screen).query.done.load(); }));
         screen.Update(0.0f);
     }
     const char *Speech() { return screen.GetComp<UICompTextbox>("BaronSpeech")->text; }
@@ -116,7 +121,7 @@ TEST_F(PhoneTest, TheLineIsCleanedEncodedAndSentOnlyWhenLongEnough) {
         Type(c.typed);
         EXPECT_STREQ("", screen.GetComp<UICompEditbox>("YourSpeech")->GetText());
         if (c.request == nullptr) {
-            EXPECT_TRUE(screen.ready);
+            EXPECT_TRUE(ScreenPhoneTheBaronTestAccess(screen).ready);
             continue;
         }
         EXPECT_STREQ("Hmm...", Speech());
@@ -174,8 +179,8 @@ TEST_F(PhoneTest, RepliesOverTheLimitUnmarkedOrFailedMakeHimSad) {
         recorder->Clear();
         Type("hello");
         Finish();
-        EXPECT_EQ(c.success, screen.query.success.load());
-        EXPECT_TRUE(screen.ready);
+        EXPECT_EQ(c.success, ScreenPhoneTheBaronTestAccess(screen).query.success.load());
+        EXPECT_TRUE(ScreenPhoneTheBaronTestAccess(screen).ready);
         int rejected = 0;
         for (const std::string &line : Logs(KV_LOG_WARNING))
             rejected += line == "Returned data is too big, null or missing end marker.\n";
@@ -207,12 +212,12 @@ TEST_F(PhoneTest, ASuccessTakesHalfASecondAFailureEndsAtOnce) {
 TEST_F(PhoneTest, WithoutAServiceALineFailsAtOnceAndTheGreetingIsNotSent) {
     Open(false, false);
     Type("hello");
-    EXPECT_TRUE(screen.ready);
-    EXPECT_FALSE(screen.query.done.load()) << "no thread";
+    EXPECT_TRUE(ScreenPhoneTheBaronTestAccess(screen).ready);
+    EXPECT_FALSE(ScreenPhoneTheBaronTestAccess(screen).query.done.load()) << "no thread";
     EXPECT_STREQ("Pardon?", Speech());
     EXPECT_EQ(EMOTION_SAD, HeadMedium.GetEmotion());
     screen.StartGreeting();
-    EXPECT_TRUE(screen.ready);
+    EXPECT_TRUE(ScreenPhoneTheBaronTestAccess(screen).ready);
     EXPECT_EQ(0, server.Connections());
 }
 
@@ -242,7 +247,7 @@ TEST_F(PhoneTest, AReplyPlaysOnlyTheGamesOwnLevelsAndKeepsOnlyPlainSecretIds) {
                                              c.secret_id + "\" />\n")));
         Type("open sesame");
         Finish();
-        EXPECT_EQ(c.plays, screen.query.success.load());
+        EXPECT_EQ(c.plays, ScreenPhoneTheBaronTestAccess(screen).query.success.load());
         const char *current = profile.GetValue("current_level", "level", "value");
         EXPECT_EQ(c.plays, KV_StrEqual(current, c.level)) << (current ? current : "(none)");
         if (c.plays) {
@@ -269,11 +274,11 @@ TEST_F(PhoneTest, AGreetingsLevelStartsOnceNothingCoversTheScreen) {
     screen.StartGreeting();
     Finish();
     EXPECT_EQ(nullptr, profile.GetValue("current_level", "level", "value")) << "still covered";
-    EXPECT_TRUE(screen.query.done.load()) << "the reply waits";
+    EXPECT_TRUE(ScreenPhoneTheBaronTestAccess(screen).query.done.load()) << "the reply waits";
     g_ScreenManager.PopScreen(cover, false);
     Update(0.5f);
     EXPECT_STREQ("levels/secret-1.xml", profile.GetValue("current_level", "level", "value"));
-    EXPECT_TRUE(screen.ready);
+    EXPECT_TRUE(ScreenPhoneTheBaronTestAccess(screen).ready);
     boottree::WaitForTimelineLoader();
 }
 
@@ -286,17 +291,18 @@ TEST_F(PhoneTest, LeavingTheScreenEndsTheRunningQuery) {
     server.SetHandler([](int fd, const std::string &) { WaitForClientToClose(fd); });
     Type("hello there");
     ASSERT_TRUE(server.WaitForRequests(1));
-    EXPECT_FALSE(screen.ready);
+    EXPECT_FALSE(ScreenPhoneTheBaronTestAccess(screen).ready);
     EXPECT_STREQ("Hmm...", Speech());
     g_ScreenManager.PopScreen(&screen, false);
     Update(0.5f);
-    ASSERT_TRUE(WaitUntil([this] { return screen.query.done.load(); }));
-    EXPECT_FALSE(screen.query.success.load());
+    ASSERT_TRUE(
+        WaitUntil([this] { return ScreenPhoneTheBaronTestAccess(screen).query.done.load(); }));
+    EXPECT_FALSE(ScreenPhoneTheBaronTestAccess(screen).query.success.load());
 
     HeadMedium.SetEmotion(EMOTION_IDLE);
     g_ScreenManager.PushScreen(&screen, 0);
     Update(1.0f);
-    EXPECT_TRUE(screen.ready);
+    EXPECT_TRUE(ScreenPhoneTheBaronTestAccess(screen).ready);
     EXPECT_EQ(EMOTION_IDLE, HeadMedium.GetEmotion());
     EXPECT_STREQ("Hello there.", Speech());
     server.SetReply(HttpOk(Reply("", " <node action=\"Speak\" text=\"Indeed.\" />\n")));

@@ -18,6 +18,7 @@
 #include "front-end-env.h"
 #include "screen-driver.h"
 #include "screen-manager-test-access.h"
+#include "screen-wardrobe-test-access.h"
 #include "test-bitmap.h"
 
 namespace {
@@ -69,7 +70,7 @@ class WardrobeScreenTest : public FrontEndTest {
         // for the run: this one holds no bitmap or sound of the core it was read in.
         ASSERT_TRUE(Write("fxs/ink-blob-sharp.lua",
                           "PartFXParm ('num_parts', 1) PartFXParm ('age_to_die', 100, 100)"));
-        g_ScreenWardrobe.particles.Clear();
+        ScreenWardrobeTestAccess(g_ScreenWardrobe).particles.Clear();
         Start("NO_MULTITHREADED_SAVING");
         ASSERT_TRUE(WriteDatabase("items/items.xml", kItems));
         ASSERT_TRUE(g_Wardrobe.Initialize());
@@ -109,12 +110,12 @@ class WardrobeScreenTest : public FrontEndTest {
     // Where the frame's drops are, in whole pixels.
     std::set<std::pair<int, int>> Drops() {
         std::set<std::pair<int, int>> at;
-        ParticlePool &pool = g_ScreenWardrobe.particles;
+        ParticlePool &pool = ScreenWardrobeTestAccess(g_ScreenWardrobe).particles;
         for (Particle *p = pool.ActiveBegin(); p != pool.ActiveEnd(); p = p->next)
             at.insert({(int)std::lround(p->position.x), (int)std::lround(p->position.y)});
         return at;
     }
-    int DropCount() { return g_ScreenWardrobe.particles.NumActive(); }
+    int DropCount() { return ScreenWardrobeTestAccess(g_ScreenWardrobe).particles.NumActive(); }
 };
 
 TEST_F(WardrobeScreenTest, OnlyTheItemsButtonsShowAndOnlyTheFoundOnesTakeClicksWithTheirIcon) {
@@ -145,14 +146,14 @@ TEST_F(WardrobeScreenTest, OnlyTheItemsButtonsShowAndOnlyTheFoundOnesTakeClicksW
 
 TEST_F(WardrobeScreenTest, TheWornItemIsChosenOnEntryAndOnlyItsComponentShowsWithoutFading) {
     Enter();
-    EXPECT_EQ(3, g_ScreenWardrobe.selected);
+    EXPECT_EQ(3, ScreenWardrobeTestAccess(g_ScreenWardrobe).selected);
     EXPECT_STREQ("Crown", Text("ItemName"));
     EXPECT_STREQ("Gold", Text("ItemDesc"));
     EXPECT_EQ("NONE out 0; HAT out 0; SCARF out 0; CROWN in 1; HALO out 0; ", Fades());
 
     // A found item's button wears it at once; the components fade towards it.
     Click("ITEM_2");
-    EXPECT_EQ(2, g_ScreenWardrobe.selected);
+    EXPECT_EQ(2, ScreenWardrobeTestAccess(g_ScreenWardrobe).selected);
     EXPECT_STREQ("SCARF", g_Wardrobe.GetActiveItemId());
     EXPECT_STREQ("100% wool %s", Text("ItemName")) << "data texts are shown as they are";
     EXPECT_STREQ("Warm %d", Text("ItemDesc"));
@@ -170,7 +171,7 @@ TEST_F(WardrobeScreenTest, TheWornItemIsChosenOnEntryAndOnlyItsComponentShowsWit
 TEST_F(WardrobeScreenTest, AnItemPutOnByAMapIsShownButOnlyAClickChooses) {
     g_Wardrobe.ForceItem("HALO");
     Enter();
-    EXPECT_EQ(4, g_ScreenWardrobe.selected);
+    EXPECT_EQ(4, ScreenWardrobeTestAccess(g_ScreenWardrobe).selected);
     EXPECT_EQ("NONE out 0; HAT out 0; SCARF out 0; CROWN out 0; HALO in 1; ", Fades());
     EXPECT_STREQ("CROWN", g_Wardrobe.GetChosenItemId());
     Click("ITEM_2");

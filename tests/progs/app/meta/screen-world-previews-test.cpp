@@ -14,6 +14,7 @@
 #include "meta-screen-env.h"
 #include "physics/world-preview.h"
 #include "screen-manager-test-access.h"
+#include "screen-world-previews-test-access.h"
 #include "ui-comp-touchgrid-test-access.h"
 
 namespace {
@@ -65,7 +66,8 @@ class PreviewsTest : public MetaScreenTest {
     // The centre of cell k as the grid draws it.
     Vector2 Centre(int k) {
         float s = screen.GetComp("Previews")->GetDynamicScale();
-        return screen.origin + Vector2(180.0f * s * (float)(k % 5), 130.0f * s * (float)(k / 5));
+        return ScreenWorldPreviewsTestAccess(screen).origin +
+               Vector2(180.0f * s * (float)(k % 5), 130.0f * s * (float)(k / 5));
     }
     // The pointer at the point with the left button as given, and one draw of the grid.
     void PointerAt(const Vector2 &point, bool down) {
@@ -79,8 +81,9 @@ class PreviewsTest : public MetaScreenTest {
     }
     std::vector<std::string> Files() {
         std::vector<std::string> files;
-        for (int i = 0; i < screen.previews.Count(); i++)
-            files.push_back(screen.previews[i]->GetWorldFile().CStr());
+        for (int i = 0; i < ScreenWorldPreviewsTestAccess(screen).previews.Count(); i++)
+            files.push_back(
+                ScreenWorldPreviewsTestAccess(screen).previews[i]->GetWorldFile().CStr());
         return files;
     }
 
@@ -93,7 +96,7 @@ class PreviewsTest : public MetaScreenTest {
 
 TEST_F(PreviewsTest, TwelveWorldsMakeRowsOfFiveFiveAndTwoLabelledWithTheirNames) {
     Open(12);
-    ASSERT_EQ(12, screen.previews.Count());
+    ASSERT_EQ(12, ScreenWorldPreviewsTestAccess(screen).previews.Count());
     EXPECT_EQ(std::vector<std::string>({"worlds/ *.xml"}), FakeFolder::asked);
     recorder->Clear();
     screen.Draw(0.0f);
@@ -115,7 +118,7 @@ TEST_F(PreviewsTest, TwelveWorldsMakeRowsOfFiveFiveAndTwoLabelledWithTheirNames)
     g_ScreenManager.PopScreen(&screen, false);
     Update(0.5f);
     g_ScreenManager.PushScreen(&screen, 0);
-    EXPECT_EQ(12, screen.previews.Count());
+    EXPECT_EQ(12, ScreenWorldPreviewsTestAccess(screen).previews.Count());
 }
 
 TEST_F(PreviewsTest, TheVerticalPagesFollowTheCount) {
@@ -127,7 +130,7 @@ TEST_F(PreviewsTest, TheVerticalPagesFollowTheCount) {
         SCOPED_TRACE(c.worlds);
         SetWorlds(c.worlds);
         screen.OnEnter();
-        ASSERT_EQ(c.worlds, screen.previews.Count());
+        ASSERT_EQ(c.worlds, ScreenWorldPreviewsTestAccess(screen).previews.Count());
         screen.Draw(0.0f);
         EXPECT_EQ(c.steps,
                   UICompTouchGridTestAccess(*screen.GetComp<UICompTouchGrid>("TG_Previews"))
@@ -139,20 +142,20 @@ TEST_F(PreviewsTest, ATapSelectsAPressReleasedElsewhereDoesNotAndSwapExchangesTh
     Open(6);
     screen.Draw(0.0f);
     Tap(Centre(2), Centre(2) + Vector2(3.0f, 0.0f));
-    EXPECT_EQ(2, screen.selected);
-    EXPECT_EQ(0, screen.previous);
+    EXPECT_EQ(2, ScreenWorldPreviewsTestAccess(screen).selected);
+    EXPECT_EQ(0, ScreenWorldPreviewsTestAccess(screen).previous);
     Tap(Centre(3), Centre(4));
-    EXPECT_EQ(2, screen.selected) << "released on another thumbnail";
+    EXPECT_EQ(2, ScreenWorldPreviewsTestAccess(screen).selected) << "released on another thumbnail";
     Tap(Centre(4), Centre(4));
-    EXPECT_EQ(4, screen.selected);
-    EXPECT_EQ(2, screen.previous);
+    EXPECT_EQ(4, ScreenWorldPreviewsTestAccess(screen).selected);
+    EXPECT_EQ(2, ScreenWorldPreviewsTestAccess(screen).previous);
 
-    WorldPreview *at_2 = screen.previews[2];
-    WorldPreview *at_4 = screen.previews[4];
+    WorldPreview *at_2 = ScreenWorldPreviewsTestAccess(screen).previews[2];
+    WorldPreview *at_4 = ScreenWorldPreviewsTestAccess(screen).previews[4];
     std::vector<std::string> before = Files();
     screen.OnCompClicked(screen.GetComp("Swap"), 510);
-    EXPECT_EQ(at_4, screen.previews[2]);
-    EXPECT_EQ(at_2, screen.previews[4]);
+    EXPECT_EQ(at_4, ScreenWorldPreviewsTestAccess(screen).previews[2]);
+    EXPECT_EQ(at_2, ScreenWorldPreviewsTestAccess(screen).previews[4]);
     EXPECT_EQ(before, Files()) << "the labels stay";
 
     screen.OnCompClicked(screen.GetComp("Play"), 510);

@@ -1,0 +1,17 @@
+// The one way tests look into the object editor's state: the shape edited, how it is fitted on
+// the screen and the point being dragged. Made over the editor, it names its fields without their
+// trailing underscore. Program code never includes this. Frame thread, as the editor.
+#pragma once
+
+#include "editors/screen-object-lab.h"
+
+struct ScreenObjectLabTestAccess {
+    explicit ScreenObjectLabTestAccess(ScreenObjectLab &s)
+        : shape(s.shape_), zoom(s.zoom_), grid_center(s.grid_center_),
+          dragged_point(s.dragged_point_) {}
+
+    ActorShape *&shape;
+    float &zoom;
+    Vector2 &grid_center;
+    Vector2 *&dragged_point;
+};
