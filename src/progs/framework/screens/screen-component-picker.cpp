@@ -64,7 +64,7 @@ bool ScreenComponentPicker::IsMode(const char *name) const { return mode.Equals(
 
 void ScreenComponentPicker::Setup(float x, float y, UIComp *edited, UIComp *current_value,
                                   const char *picker_mode) {
-    list.position = Vector2(x, y);
+    list.MoveTo(Vector2(x, y));
     comp = edited;
     current = current_value;
     mode = OwnedString(picker_mode);
@@ -72,7 +72,7 @@ void ScreenComponentPicker::Setup(float x, float y, UIComp *edited, UIComp *curr
 }
 
 void ScreenComponentPicker::SetupAdd(float x, float y, const Vector2 &point, const char *picker_mode) {
-    list.position = Vector2(x, y);
+    list.MoveTo(Vector2(x, y));
     add_point = point;
     comp = nullptr;
     current = nullptr;
@@ -150,20 +150,20 @@ bool ScreenComponentPicker::OnInputEvent(KvEvent *event) {
         list.SelectItemByUser(under);
         // A click on a component picks it even where the list took the click for a cancel.
         if (press)
-            list.state = ValuePicker::CHOSEN;
+            list.Choose();
     }
     return true;
 }
 
 void ScreenComponentPicker::Update(float dt) {
     list.Update(dt);
-    if (list.state == ValuePicker::CHOSEN) {
+    if (list.GetState() == ValuePicker::CHOSEN) {
         if (ValuePickerItem *item = list.GetSelectedItem()) {
             ValuePickerItem chosen = *item; // the pick may refill the list
             ApplyPick(chosen);
         }
     }
-    if (list.state != ValuePicker::OPEN)
+    if (list.GetState() != ValuePicker::OPEN)
         Close();
 }
 
@@ -179,8 +179,8 @@ void ScreenComponentPicker::OnLeave() { g_ScreenManager.HighlightComp(nullptr); 
 
 void ScreenComponentPicker::ForgetComp(UIComp *gone) {
     bool refers = gone && (comp == gone || current == gone);
-    for (int i = 0; gone && !refers && i < list.items.Count(); i++)
-        refers = list.items[i].user == gone;
+    for (int i = 0; gone && !refers && i < list.GetItemCount(); i++)
+        refers = list.GetItem(i).user == gone;
     if (!refers)
         return;
     if (g_ScreenManager.IsOverlayScreen(this))
@@ -212,7 +212,7 @@ void ScreenComponentPicker::ApplyPick(const ValuePickerItem &item) {
 }
 
 Vector2 ScreenComponentPicker::ListEnd() const {
-    return list.position + Vector2(2.0f - list.margin, list.line_height / 2.0f);
+    return list.GetPosition() + Vector2(2.0f - list.GetMargin(), list.GetLineHeight() / 2.0f);
 }
 
 void ScreenComponentPicker::DrawComponentConnector() {
@@ -227,7 +227,7 @@ void ScreenComponentPicker::DrawAddConnector() {
 void ScreenComponentPicker::Draw(float dt) {
     (void)dt;
     list.Draw();
-    if (list.state != ValuePicker::OPEN) {
+    if (list.GetState() != ValuePicker::OPEN) {
         g_ScreenManager.HighlightComp(nullptr);
         return;
     }
@@ -241,8 +241,8 @@ void ScreenComponentPicker::Draw(float dt) {
         g_ScreenManager.HighlightComp(target);
         if (target) {
             Vector2 p = target->GetStaticPosition();
-            float mid_y = row->position.y + list.line_height / 2.0f;
-            float left = row->position.x - list.margin;
+            float mid_y = row->position.y + list.GetLineHeight() / 2.0f;
+            float left = row->position.x - list.GetMargin();
             kv->SetColor(1.0f, 1.0f, 1.0f);
             kv->SetAlpha(1.0f);
             kv->DrawLine(p.x, p.y, left - 2.0f, mid_y);

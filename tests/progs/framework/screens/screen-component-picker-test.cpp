@@ -70,14 +70,14 @@ class ComponentPickerTest : public ::testing::Test {
 
     std::vector<std::string> Texts() const {
         std::vector<std::string> texts;
-        for (int i = 0; i < picker.list.items.Count(); i++)
-            texts.push_back(picker.list.items[i].text.Get());
+        for (int i = 0; i < picker.list.GetItemCount(); i++)
+            texts.push_back(picker.list.GetItem(i).text.Get());
         return texts;
     }
     std::vector<bool> Currents() const {
         std::vector<bool> currents;
-        for (int i = 0; i < picker.list.items.Count(); i++)
-            currents.push_back(picker.list.items[i].current);
+        for (int i = 0; i < picker.list.GetItemCount(); i++)
+            currents.push_back(picker.list.GetItem(i).current);
         return currents;
     }
 
@@ -131,12 +131,12 @@ TEST_F(ComponentPickerTest, EachOpenerPlacesTheListForItsModeAndOpensThePicker) 
         m.SetScreenSize(std::string(c.mode) == "add" ? 640 : 1024, std::string(c.mode) == "add" ? 480 : 768);
         c.open();
         EXPECT_TRUE(IsOpen()) << c.what;
-        EXPECT_EQ(c.at.x, picker.list.position.x) << c.what;
-        EXPECT_EQ(c.at.y, picker.list.position.y) << c.what;
+        EXPECT_EQ(c.at.x, picker.list.GetPosition().x) << c.what;
+        EXPECT_EQ(c.at.y, picker.list.GetPosition().y) << c.what;
         EXPECT_STREQ(c.mode, picker.mode.Get()) << c.what;
         EXPECT_EQ(c.comp, picker.comp) << c.what;
         EXPECT_EQ(c.current, picker.current) << c.what;
-        EXPECT_EQ(c.rows, picker.list.items.Count()) << c.what; // filled on entering
+        EXPECT_EQ(c.rows, picker.list.GetItemCount()) << c.what; // filled on entering
         KvEvent escape = Key(KV_KEY_ESCAPE);
         picker.OnInputEvent(&escape);
         picker.Update(0.0f);
@@ -155,7 +155,7 @@ TEST_F(ComponentPickerTest, NoOpenerActsWhileAPickerIsOpen) {
     EXPECT_TRUE(IsOpen());
     EXPECT_STREQ("select", picker.mode.Get());
     EXPECT_EQ(options, picker.current);
-    EXPECT_EQ(25.0f, picker.list.position.x);
+    EXPECT_EQ(25.0f, picker.list.GetPosition().x);
 
     // A property picker needs a component.
     SendKey(KV_KEY_ESCAPE);
@@ -201,7 +201,7 @@ TEST_F(ComponentPickerTest, EachModeListsItsChoicesAndMarksTheCurrentOne) {
     for (const Case &c : cases) {
         picker.Setup(25.0f, 55.0f, c.comp, nullptr, c.mode);
         picker.FillList();
-        EXPECT_EQ(c.title, picker.list.title.Get()) << c.mode;
+        EXPECT_EQ(c.title, picker.list.GetTitle()) << c.mode;
         EXPECT_EQ(c.texts, Texts()) << c.mode;
         EXPECT_EQ(c.currents, Currents()) << c.mode;
     }
@@ -209,7 +209,7 @@ TEST_F(ComponentPickerTest, EachModeListsItsChoicesAndMarksTheCurrentOne) {
     // The rows stand for the components themselves.
     picker.Setup(25.0f, 55.0f, nullptr, nullptr, "select");
     picker.FillList();
-    EXPECT_EQ(back, picker.list.items[2].user);
+    EXPECT_EQ(back, picker.list.GetItem(2).user);
 
     ScreenManagerTestAccess(m).templates = nullptr;
     UICompTestAccess(options).parent = nullptr;
@@ -225,7 +225,7 @@ TEST_F(ComponentPickerTest, AComponentThatGoesClosesAListThatOffersItOrIsOpenFor
     EXPECT_TRUE(IsOpen());
     set->RemoveComp(play);
     EXPECT_FALSE(IsOpen());
-    EXPECT_EQ(0, picker.list.items.Count());
+    EXPECT_EQ(0, picker.list.GetItemCount());
     EXPECT_EQ(nullptr, picker.comp);
 
     m.ShowPropertyPicker(options, "inherit", nullptr);
@@ -250,10 +250,10 @@ TEST_F(ComponentPickerTest, WithoutATopScreenOrItsUISetTheListHasNoComponents) {
         c.arrange();
         picker.Setup(25.0f, 55.0f, nullptr, nullptr, "select");
         picker.FillList();
-        EXPECT_EQ(0, picker.list.items.Count()) << c.what;
+        EXPECT_EQ(0, picker.list.GetItemCount()) << c.what;
         KvEvent down = Key(KV_KEY_DOWN);
         EXPECT_TRUE(picker.OnInputEvent(&down)) << c.what;
-        EXPECT_EQ(-1, picker.list.selected) << c.what;
+        EXPECT_EQ(-1, picker.list.GetSelectedIndex()) << c.what;
         picker.Setup(25.0f, 55.0f, back, nullptr, "parent");
         picker.FillList();
         EXPECT_EQ(std::vector<std::string>{"<NO PARENT>"}, Texts()) << c.what;
@@ -267,12 +267,12 @@ TEST_F(ComponentPickerTest, InSelectModeHoveringAComponentMarksItAndClickingItSe
     m.ShowSelectPicker(Vector2(5.0f, 5.0f), "select", options);
     const Vector2 on_back(120.0f, 310.0f);
     EXPECT_TRUE(SendPointer(KV_EVENT_POINTER_MOVE, on_back));
-    EXPECT_EQ(2, picker.list.selected);
+    EXPECT_EQ(2, picker.list.GetSelectedIndex());
 
     env.recorder.Clear();
     picker.Draw(0.0f);
     EXPECT_EQ(back, ScreenManagerTestAccess(m).highlighted_comp);
-    const ValuePickerItem &row = picker.list.items[2];
+    const ValuePickerItem &row = picker.list.GetItem(2);
     bool hinted = false;
     for (const KvRecorder::Call &line : env.recorder.Calls("DrawLine"))
         hinted = hinted || line.numbers == std::vector<double>{100, 300, row.position.x - 5,
@@ -299,7 +299,7 @@ TEST_F(ComponentPickerTest, InSelectModeHoveringAComponentMarksItAndClickingItSe
     EXPECT_EQ(0, ScreenManagerTestAccess(m).overlay_screens.Count());
     EXPECT_EQ(nullptr, ScreenManagerTestAccess(m).highlighted_comp);
     EXPECT_FALSE(picker.entered);
-    EXPECT_EQ(ValuePicker::OPEN, picker.list.state);
+    EXPECT_EQ(ValuePicker::OPEN, picker.list.GetState());
 }
 
 TEST_F(ComponentPickerTest, ChoicesOnTheListAreApplied) {
@@ -401,7 +401,7 @@ TEST_F(ComponentPickerTest, TheScreenManagerHandsTheOpenPickerItsEventsFirst) {
     m.ShowSelectPicker(Vector2(5.0f, 5.0f), "select", options);
     KvEvent down = Key(KV_KEY_DOWN);
     EXPECT_EQ(1, m.OnEvent(&down));
-    EXPECT_EQ(0, picker.list.selected);
+    EXPECT_EQ(0, picker.list.GetSelectedIndex());
 
     // The cursors stay where they were meanwhile: the click's own point picks the component.
     ScreenManagerTestAccess(m).cursors[0].position = Vector2(0.0f, 0.0f);
@@ -426,7 +426,7 @@ TEST_F(ComponentPickerTest, TheScreenManagerHandsTheOpenPickerItsEventsFirst) {
         c.arrange();
         KvEvent escape = Key(KV_KEY_ESCAPE);
         m.OnEvent(&escape);
-        EXPECT_EQ(ValuePicker::OPEN, picker.list.state) << c.what;
+        EXPECT_EQ(ValuePicker::OPEN, picker.list.GetState()) << c.what;
         c.undo();
         SendKey(KV_KEY_ESCAPE);
         picker.Update(0.0f);
@@ -448,7 +448,7 @@ TEST_F(ComponentPickerTest, ConnectorsJoinTheListToTheEditedComponentOrTheAddPoi
         c.open();
         env.recorder.Clear();
         picker.Draw(0.0f);
-        Vector2 end = picker.list.position + Vector2(-1.0f, 7.0f);
+        Vector2 end = picker.list.GetPosition() + Vector2(-1.0f, 7.0f);
         std::vector<double> line{c.from.x, c.from.y, end.x, end.y};
         int found = 0;
         for (const KvRecorder::Call &call : env.recorder.Calls("DrawLine"))
@@ -487,7 +487,7 @@ TEST_F(ComponentPickerTest, ControlUpAndDownInSelectModeMoveTheSelectionInDrawin
     m.ShowPropertyPicker(options, "parent", nullptr);
     EXPECT_TRUE(SendKey(KV_KEY_UP));
     EXPECT_EQ(options, screen->ui_set->comps[2]);
-    EXPECT_EQ(1, picker.list.selected); // of <NO PARENT>, Play, Back
+    EXPECT_EQ(1, picker.list.GetSelectedIndex()); // of <NO PARENT>, Play, Back
     kv->SetKeyState(KV_KEY_CONTROL, 0);
 }
 
@@ -529,7 +529,7 @@ TEST_F(ComponentPickerTest, ATemplateChoiceGivesTheComponentThatTemplateAndKeeps
 
 TEST_F(ComponentPickerTest, AKindChosenInAddModeMakesANewSelectedComponentAtThePoint) {
     m.ShowAddPicker(Vector2(400.0f, 500.0f));
-    picker.list.selected = 11; // "Rectangle"
+    picker.list.SelectIndex(11); // "Rectangle"
     SendKey(KV_KEY_RETURN);
     picker.Update(0.0f);
     ASSERT_EQ(4, screen->ui_set->comps.Count());
