@@ -42,7 +42,7 @@ const Prop kProps[] = {
         [](UICompModel &m, const UICompModel &t) { m.HoldModel(t.model); },
         [](UIExportWriter &out, const UICompModel &m, const UICompModel &t) {
             if (m.model && m.model != t.model)
-                out.PropertyText("model.model", m.model->name.Get());
+                out.PropertyText("model.model", m.model->GetName());
         }),
     // Set only; a clone takes the angles along, a copy from a template does not.
     Prop::Axis("model.transform_angle.x", &UICompModel::transform_angle, &Vector3::x,
@@ -66,7 +66,7 @@ UICompModel::~UICompModel() { g_ModelManager.ReleaseModel(model); }
 void UICompModel::HoldModel(Model *other) {
     if (other == model)
         return;
-    Model *taken = other ? g_ModelManager.LoadModel(other->name.Get()) : nullptr;
+    Model *taken = other ? g_ModelManager.LoadModel(other->GetName()) : nullptr;
     g_ModelManager.ReleaseModel(model);
     model = taken;
 }
@@ -86,7 +86,7 @@ void UICompModel::SetModel(const char *new_model_name) {
     UpdateSize();
 }
 
-const char *UICompModel::GetModelName() const { return model ? model->name.Get() : nullptr; }
+const char *UICompModel::GetModelName() const { return model ? model->GetName() : nullptr; }
 
 UIComp *UICompModel::Clone(const char *new_name) const {
     UICompModel *copy = new UICompModel();
@@ -101,13 +101,13 @@ void UICompModel::OnEditDrag(float dt) { (void)dt; }
 void UICompModel::ManageResources(int action) {
     if (!model)
         return;
-    for (int i = 0; i < model->materials.Count(); i++)
-        ManageBitmap(model->materials[i]->texture, action);
+    for (int i = 0; i < model->GetMaterialCount(); i++)
+        ManageBitmap(model->GetMaterial(i)->texture, action);
 }
 
 void UICompModel::UpdateSize() {
-    width = model ? model->bounds_max.x - model->bounds_min.x : 0.0f;
-    height = model ? model->bounds_max.y - model->bounds_min.y : 0.0f;
+    width = model ? model->GetBoundsMax().x - model->GetBoundsMin().x : 0.0f;
+    height = model ? model->GetBoundsMax().y - model->GetBoundsMin().y : 0.0f;
     base_width = width;
     base_height = height;
     // No model, a flat one, or one whose file did not read (its box is inside out).

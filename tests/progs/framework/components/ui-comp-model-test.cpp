@@ -145,7 +145,7 @@ TEST_F(UICompModelTest, EachComponentCopyAndCloneHoldsOneReference) {
     other->SetModel("models/flat.xml");
     EXPECT_EQ(1, References("models/box.xml"));
     EXPECT_EQ(8.0f, other->GetWidth());
-    ASSERT_NE(nullptr, comp->model->surfaces[0]) << "the first component's model is intact";
+    ASSERT_NE(nullptr, comp->model->GetSurface(0)) << "the first component's model is intact";
 
     comp->transform_angle = Vector3(0.1f, 0.2f, 0.3f);
     UIComp *clone = env.set.Add(comp->Clone("copy"));
@@ -172,7 +172,7 @@ TEST_F(UICompModelTest, EachComponentCopyAndCloneHoldsOneReference) {
 
 TEST_F(UICompModelTest, TheTexturesFollowTheScreenAndAModelChangedOnAnEnteredScreen) {
     comp->SetModel("models/box.xml");
-    KvBitmap *wood = comp->model->materials[0]->texture;
+    KvBitmap *wood = comp->model->GetMaterial(0)->texture;
     ASSERT_NE(nullptr, wood);
     int held = wood->ref_count; // the model's own reference
     env.OnScreen(comp, false);
@@ -184,7 +184,7 @@ TEST_F(UICompModelTest, TheTexturesFollowTheScreenAndAModelChangedOnAnEnteredScr
     comp->SetModel("models/flat.xml");
     EXPECT_EQ(nullptr, g_ModelManager.FindModel("models/box.xml"));
     comp->SetModel("models/box.xml");
-    wood = comp->model->materials[0]->texture;
+    wood = comp->model->GetMaterial(0)->texture;
     EXPECT_EQ(held + 1, wood->ref_count);
     comp->ManageResources(UICOMP_RESOURCES_RELEASE);
     env.set.resources_loaded = false;
