@@ -424,6 +424,10 @@ void KV_UnlockMainLoop() {
     KVI_UnlockCoreMutex(KV_MUTEX_MAIN_LOOP);
 }
 
+bool KVI_HoldsMainLoopLock() {
+    return g_main_loop_owner.load(std::memory_order_relaxed) == KVI_GetThreadId();
+}
+
 // ---------------------------------------------------------------------------
 // Time
 // ---------------------------------------------------------------------------

@@ -141,6 +141,9 @@ bool KVI_IsMainThread();
 // KV_LockMainLoop may take it again; it is let go with the last unlock.
 void KV_LockMainLoop();
 void KV_UnlockMainLoop();
+// True on a thread that holds MAIN_LOOP through KV_LockMainLoop. The main thread's frame holds it
+// without that count, so there this is false: ask KVI_IsMainThread as well.
+bool KVI_HoldsMainLoopLock();
 
 // --- Time ------------------------------------------------------------------
 

@@ -16,9 +16,9 @@
 #include "korva-interface.h"
 #include "korva-types.h"
 
-// Stored by value in the attribute lists; the owner of the list frees the texts (FreeTexts).
-class DataManPair {
-  public:
+// One attribute: a name and its value, a record stored by value in the attribute lists; the owner
+// of the list frees the texts (FreeTexts).
+struct DataManPair {
     char *name;
     char *value;
 

@@ -375,6 +375,36 @@ TEST_F(ThreadsTest, AThreadHoldingTheMainLoopTakesItAgainAndLetsGoWithTheLastUnl
     loader.join();
 }
 
+// Only the thread that took the main loop through LockMainLoop holds it in this sense: not the
+// main thread (its frame holds it uncounted), not another thread meanwhile, and not the loader
+// once its last unlock let go.
+TEST_F(ThreadsTest, OnlyTheThreadThatTookTheMainLoopHoldsItsLock) {
+    EXPECT_FALSE(KVI_HoldsMainLoopLock()) << "main thread";
+    std::atomic<int> step{0};
+    bool held_inside = false, held_after_inner_unlock = false, held_after = true;
+    std::thread loader([&] {
+        kv->LockMainLoop();
+        kv->LockMainLoop();
+        held_inside = KVI_HoldsMainLoopLock();
+        kv->UnlockMainLoop();
+        held_after_inner_unlock = KVI_HoldsMainLoopLock();
+        step = 1;
+        WaitUntil([&] { return step.load() == 2; });
+        kv->UnlockMainLoop();
+        held_after = KVI_HoldsMainLoopLock();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return step.load() == 1; }));
+    EXPECT_FALSE(KVI_HoldsMainLoopLock()) << "main thread while the loader holds it";
+    bool other = true;
+    std::thread([&] { other = KVI_HoldsMainLoopLock(); }).join();
+    EXPECT_FALSE(other) << "a third thread while the loader holds it";
+    step = 2;
+    loader.join();
+    EXPECT_TRUE(held_inside);
+    EXPECT_TRUE(held_after_inner_unlock);
+    EXPECT_FALSE(held_after);
+}
+
 TEST_F(ThreadsTest, ClockNeverRunsBackwards) {
     EXPECT_EQ(KVI_GetClockMs(), 0);
     clock_->AdvanceMs(1500);

@@ -24,17 +24,17 @@ TEST(BaronModels, TheCrateLoadsWholeWithItsTexturesAndFacesOutwards) {
     {
         KvRecorder recorder;
         Model *crate = g_ModelManager.LoadModel("models/crate.xml");
-        ASSERT_EQ(2, crate->materials.Count());
+        ASSERT_EQ(2, crate->GetMaterialCount());
         for (int i = 0; i < 2; i++) {
-            const KvBitmap *texture = crate->materials[i]->texture;
+            const KvBitmap *texture = crate->GetMaterial(i)->texture;
             ASSERT_NE(nullptr, texture);
             EXPECT_EQ(64, texture->width) << texture->name;
         }
-        ASSERT_EQ(2, crate->surfaces.Count());
+        ASSERT_EQ(2, crate->GetSurfaceCount());
         int triangles = 0;
         for (int s = 0; s < 2; s++) {
-            ModelSurface &surface = *crate->surfaces[s];
-            EXPECT_EQ(crate->materials[s], surface.material);
+            ModelSurface &surface = *crate->GetSurface(s);
+            EXPECT_EQ(crate->GetMaterial(s), surface.material);
             triangles += surface.NumIndices() / 3;
             // The file's normals are the ones the winding gives.
             std::vector<Vector3> given = surface.normals;
@@ -48,8 +48,8 @@ TEST(BaronModels, TheCrateLoadsWholeWithItsTexturesAndFacesOutwards) {
             }
         }
         EXPECT_EQ(12, triangles);
-        EXPECT_FLOAT_EQ(-32.0f, crate->bounds_min.x);
-        EXPECT_FLOAT_EQ(32.0f, crate->bounds_max.z);
+        EXPECT_FLOAT_EQ(-32.0f, crate->GetBoundsMin().x);
+        EXPECT_FLOAT_EQ(32.0f, crate->GetBoundsMax().z);
         for (const char *row : {"Popup", "Log"})
             for (const KvRecorder::Call &call : recorder.Calls(row))
                 ADD_FAILURE() << row << ": " << call.text;

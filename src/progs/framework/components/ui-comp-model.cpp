@@ -46,7 +46,7 @@ struct UICompModelProps {
             [](UICompModel &m, const UICompModel &t) { m.HoldModel(t.model_); },
             [](UIExportWriter &out, const UICompModel &m, const UICompModel &t) {
                 if (m.model_ && m.model_ != t.model_)
-                    out.PropertyText("model.model", m.model_->name.Get());
+                    out.PropertyText("model.model", m.model_->GetName());
             }),
         // Set only; a clone takes the angles along, a copy from a template does not.
         Prop::Axis("model.transform_angle.x", &UICompModel::transform_angle_, &Vector3::x,
@@ -74,7 +74,7 @@ UICompModel::~UICompModel() { g_ModelManager.ReleaseModel(model_); }
 void UICompModel::HoldModel(Model *other) {
     if (other == model_)
         return;
-    Model *taken = other ? g_ModelManager.LoadModel(other->name.Get()) : nullptr;
+    Model *taken = other ? g_ModelManager.LoadModel(other->GetName()) : nullptr;
     g_ModelManager.ReleaseModel(model_);
     model_ = taken;
 }
@@ -94,7 +94,7 @@ void UICompModel::SetModel(const char *new_model_name) {
     UpdateSize();
 }
 
-const char *UICompModel::GetModelName() const { return model_ ? model_->name.Get() : nullptr; }
+const char *UICompModel::GetModelName() const { return model_ ? model_->GetName() : nullptr; }
 
 UIComp *UICompModel::Clone(const char *new_name) const {
     UICompModel *copy = new UICompModel();
@@ -109,13 +109,13 @@ void UICompModel::OnEditDrag(float dt) { (void)dt; }
 void UICompModel::ManageResources(int action) {
     if (!model_)
         return;
-    for (int i = 0; i < model_->materials.Count(); i++)
-        ManageBitmap(model_->materials[i]->texture, action);
+    for (int i = 0; i < model_->GetMaterialCount(); i++)
+        ManageBitmap(model_->GetMaterial(i)->texture, action);
 }
 
 void UICompModel::UpdateSize() {
-    width = model_ ? model_->bounds_max.x - model_->bounds_min.x : 0.0f;
-    height = model_ ? model_->bounds_max.y - model_->bounds_min.y : 0.0f;
+    width = model_ ? model_->GetBoundsMax().x - model_->GetBoundsMin().x : 0.0f;
+    height = model_ ? model_->GetBoundsMax().y - model_->GetBoundsMin().y : 0.0f;
     base_width = width;
     base_height = height;
     // No model, a flat one, or one whose file did not read (its box is inside out).

@@ -67,7 +67,7 @@ int LuaGetSoundVolume(lua_State *state) {
 
 // Takes effect only when a script asks the core to re-initialise the display.
 int LuaSetScreenWindowed(lua_State *state) {
-    g_Manager.requested_params.windowed = FlagArgument(state, 1);
+    g_Manager.RequestWindowed(FlagArgument(state, 1));
     return 0;
 }
 

@@ -20,6 +20,7 @@
 #include "lua/bounded-strings.h"
 #include "lua/lua-text.h"
 #include "lua/script-budget.h"
+#include "threads.h"
 #include "upload-queue.h"
 
 namespace {
@@ -404,7 +405,9 @@ void LuaManager::AddLuaFunction(const char *name, lua_CFunction function) {
         return;
     }
     kv->CallExtension("Console_AddCommand", name);
-    if (KVI_InDeveloperMode() && !kv->IsMainThread())
+    // Loader threads register their bindings while they hold the main loop, which keeps the
+    // frame (and every Lua state it runs) waiting: that is as safe as the main thread.
+    if (KVI_InDeveloperMode() && !kv->IsMainThread() && !KVI_HoldsMainLoopLock())
         kv->Log(KV_LOG_WARNING,
                 "Adding lua-function '%s' from non-main thread! Should not do this unless you're "
                 "doing this within kv->Synchronize block.\n",

@@ -35,7 +35,7 @@ bool DeveloperModeAtStartUp() {
 
 } // namespace
 
-Manager::Manager() { memset(&requested_params, 0, sizeof(requested_params)); }
+Manager::Manager() { memset(&requested_params_, 0, sizeof(requested_params_)); }
 
 bool Manager::Initialize() {
     // Unpacked development data is searched after everything else. The user folder is never a
@@ -58,7 +58,7 @@ bool Manager::Initialize() {
 }
 
 bool Manager::LateInitialize() {
-    requested_params = ProgramRecord()->parms;
+    requested_params_ = ProgramRecord()->parms;
     g_LocalizationManager.LoadLocalizedTexts();
     g_AIPlayerManager.Initialize();
     if (g_FeatureManager.FeatureExists("AUTO_TESTING_MODE"))
@@ -71,7 +71,7 @@ bool Manager::LateInitialize() {
     g_Analyst.RegisterLuaFunctions();
     if (g_FeatureManager.FeatureExists("ANALYST"))
         g_Analyst.Enable();
-    g_ScreenManager.Init(requested_params.reference_width, requested_params.reference_height);
+    g_ScreenManager.Init(requested_params_.reference_width, requested_params_.reference_height);
     if (g_FeatureManager.FeatureExists("NEWS") &&
         !g_FeatureManager.FeatureExists("NO_EXTERNAL_LINKS")) {
         // The virtual screen size is the one the screen manager has just set up.

@@ -18,7 +18,13 @@ class Manager {
 
     // The display settings scripts ask for: a copy of the program record's, taken at the late
     // start-up; they take effect only when a script asks the core to re-initialise.
-    KvVideoParams requested_params;
+    const KvVideoParams &GetRequestedParams() const { return requested_params_; }
+    void RequestWindowed(bool windowed) { requested_params_.windowed = windowed; }
+
+  private:
+    friend struct ManagerTestAccess;
+
+    KvVideoParams requested_params_;
 };
 
 extern Manager g_Manager;

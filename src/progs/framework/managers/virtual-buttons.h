@@ -15,28 +15,43 @@ enum : int32_t {
     VIRTUAL_BUTTON_RECTANGLE = 1,
 };
 
+// One button as a script placed it; pressed and released by the list that holds it.
 class VirtualButton {
   public:
-    VirtualButton();
+    // Released, placed in reference-screen units: a circle of that radius (scaled by the
+    // uniform reference scale) or a rectangle of those half sizes (scaled by the reference
+    // scales x and y); pressed also by the key of that code; drawn with the bitmap, or none.
+    VirtualButton(int32_t kind, const char *name, float x, float y, float radius, float half_width,
+                  float half_height, int32_t key_code, KvBitmap *bitmap);
 
     // Pressed by pointer or by key.
     bool IsPressed() const;
+    bool IsPressedByPointer() const { return pressed_by_pointer_; }
+    bool IsPressedByKey() const { return pressed_by_key_; }
     // Whether the point (screen pixels) lies strictly inside the button as placed on the virtual
     // screen by the screen manager's origin and reference scales.
     bool ContainsPoint(const Vector2 &point) const;
     // The button's centre on the screen.
     Vector2 GetScreenPosition() const;
+    int32_t GetKind() const { return kind_; }
+    const char *GetName() const { return name_.CStr(); }
+    int32_t GetKeyCode() const { return key_code_; }
 
-    int32_t kind;
-    OwnedString name;
-    bool pressed_by_pointer;
-    bool pressed_by_key;
-    float x, y;      // reference-screen units
-    float radius;    // circle; scaled by the uniform reference scale
-    float half_width; // rectangle; scaled by the reference scales x and y
-    float half_height;
-    int32_t key_code; // the key that presses it
-    KvBitmap *bitmap; // or null
+  private:
+    // The list presses and releases its buttons, and draws them.
+    friend class VirtualButtons;
+    friend struct VirtualButtonTestAccess;
+
+    int32_t kind_;
+    OwnedString name_;
+    bool pressed_by_pointer_;
+    bool pressed_by_key_;
+    float x_, y_;
+    float radius_;
+    float half_width_;
+    float half_height_;
+    int32_t key_code_;
+    KvBitmap *bitmap_; // or null
 };
 
 class VirtualButtons {

@@ -202,7 +202,7 @@ bool Model::Load(const char *file_name) {
             ModelMaterial *material = new ModelMaterial(node->id ? node->id : "");
             if (const char *texture = node->GetAttribute("texture"))
                 material->texture = kv->LoadBitmap(texture, KV_CACHE_HW_DATA);
-            materials.Add(material);
+            materials_.Add(material);
         }
     }
     DataManArray *list = database->GetArray("SURFACES");
@@ -213,7 +213,7 @@ bool Model::Load(const char *file_name) {
     for (int k = 0; ok && k < list->GetNodeCount(); k++) {
         const DataManNode *node = list->GetNodeByIndex(k);
         ModelSurface *surface = new ModelSurface(node->id ? node->id : "");
-        surfaces.Add(surface);
+        surfaces_.Add(surface);
         surface->material = FindMaterial(node->GetAttribute("material"));
         const char *format = node->GetAttribute("primitive_format");
         if (format && !KV_StrEqual(format, "TRIANGLES")) {
@@ -235,12 +235,12 @@ bool Model::Load(const char *file_name) {
         return false;
 
     if (IsDeveloperMode())
-        for (int s = 0; s < surfaces.Count(); s++)
-            surfaces[s]->Optimize();
+        for (int s = 0; s < surfaces_.Count(); s++)
+            surfaces_[s]->Optimize();
     ComputeBounds();
-    for (int s = 0; s < surfaces.Count(); s++)
-        surfaces[s]->FillVertices();
-    kv->Print("Loaded model '%s' with %d surfaces.", model_name, surfaces.Count());
+    for (int s = 0; s < surfaces_.Count(); s++)
+        surfaces_[s]->FillVertices();
+    kv->Print("Loaded model '%s' with %d surfaces.", model_name, surfaces_.Count());
     return true;
 }
 
@@ -248,24 +248,24 @@ bool Model::Save(const char *file_name) const {
     DataManDatabase database;
     AppendNode(database.AddArray("INFO"), "format")->SetAttribute("version", kFormatVersion);
     DataManArray *material_list = database.AddArray("MATERIALS");
-    for (int i = 0; i < materials.Count(); i++) {
-        const ModelMaterial *material = materials[i];
+    for (int i = 0; i < materials_.Count(); i++) {
+        const ModelMaterial *material = materials_[i];
         DataManNode *node =
             AppendNode(material_list, material->name.Get() ? material->name.Get() : "");
         if (material->texture && material->texture->name)
             node->SetAttribute("texture", material->texture->name);
     }
     DataManArray *surface_list = database.AddArray("SURFACES");
-    for (int k = 0; k < surfaces.Count(); k++) {
-        const ModelSurface *surface = surfaces[k];
+    for (int k = 0; k < surfaces_.Count(); k++) {
+        const ModelSurface *surface = surfaces_[k];
         DataManNode *node =
             AppendNode(surface_list, surface->name.Get() ? surface->name.Get() : "");
         node->SetAttribute("primitive_format", "TRIANGLES");
         if (surface->material)
             node->SetAttribute("material", surface->material->name.Get());
     }
-    for (int k = 0; k < surfaces.Count(); k++)
-        WriteSurface(&database, k, *surfaces[k]);
+    for (int k = 0; k < surfaces_.Count(); k++)
+        WriteSurface(&database, k, *surfaces_[k]);
     bool ok = database.Save(file_name, false);
     database.Clear();
     return ok;

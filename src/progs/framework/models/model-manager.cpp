@@ -47,7 +47,7 @@ ModelManager g_ModelManager;
 
 Model *ModelManager::FindLocked(const char *name) const {
     for (int i = 0; i < models_.Count(); i++)
-        if (models_[i]->name.Equals(name))
+        if (models_[i]->IsNamed(name))
             return models_[i];
     return nullptr;
 }
@@ -80,7 +80,7 @@ void ModelManager::ReleaseModel(Model *model) {
         kv->Popup(KV_LOG_WARNING,
                   "ModelManager::ReleaseModel '%s' trying to release model with reference count "
                   "%d.",
-                  model->name.Get() ? model->name.Get() : "", model->ref_count_);
+                  model->GetName() ? model->GetName() : "", model->ref_count_);
         return;
     }
     if (--model->ref_count_ > 0)
@@ -116,8 +116,8 @@ void ModelManager::DrawModel(const Model *model, const Vector3 &position, float 
     kv->PushTransform(&moved);
     kv->PushTransform(&scaled);
     kv->PushTransform(&turned);
-    for (int s = 0; s < model->surfaces.Count(); s++) {
-        const ModelSurface *surface = model->surfaces[s];
+    for (int s = 0; s < model->GetSurfaceCount(); s++) {
+        const ModelSurface *surface = model->GetSurface(s);
         if (surface->NumIndices() == 0)
             continue;
         kv->DrawVertices(surface->material ? surface->material->texture : nullptr,
@@ -126,7 +126,7 @@ void ModelManager::DrawModel(const Model *model, const Vector3 &position, float 
     }
     if (GetUICompHost()->IsEditModeActive()) {
         kv->SetRenderStatei(kRenderStateCullMode, kCullNone);
-        DrawBox(model->bounds_min, model->bounds_max);
+        DrawBox(model->GetBoundsMin(), model->GetBoundsMax());
     }
     kv->PopTransform();
     kv->PopTransform();

@@ -263,64 +263,64 @@ void ModelSurface::FillVertices() {
 // Model
 
 Model::Model(const char *model_name)
-    : name(model_name), bounds_min(kNoBounds, kNoBounds, kNoBounds),
-      bounds_max(-kNoBounds, -kNoBounds, -kNoBounds), center(0.0f, 0.0f, 0.0f), radius(0.0f),
+    : name_(model_name), bounds_min_(kNoBounds, kNoBounds, kNoBounds),
+      bounds_max_(-kNoBounds, -kNoBounds, -kNoBounds), center_(0.0f, 0.0f, 0.0f), radius_(0.0f),
       ref_count_(0) {}
 
 Model::~Model() { Clear(); }
 
 void Model::Clear() {
-    materials.DeleteAll();
-    materials.Clear();
-    surfaces.DeleteAll();
-    surfaces.Clear();
+    materials_.DeleteAll();
+    materials_.Clear();
+    surfaces_.DeleteAll();
+    surfaces_.Clear();
 }
 
 ModelMaterial *Model::FindMaterial(const char *material_name) const {
     if (!material_name)
         return nullptr;
-    for (int i = 0; i < materials.Count(); i++)
-        if (materials[i]->name.Equals(material_name))
-            return materials[i];
+    for (int i = 0; i < materials_.Count(); i++)
+        if (materials_[i]->name.Equals(material_name))
+            return materials_[i];
     return nullptr;
 }
 
 void Model::ComputeBounds() {
-    bounds_min = Vector3(kNoBounds, kNoBounds, kNoBounds);
-    bounds_max = Vector3(-kNoBounds, -kNoBounds, -kNoBounds);
-    center = Vector3(0.0f, 0.0f, 0.0f);
-    radius = 0.0f;
+    bounds_min_ = Vector3(kNoBounds, kNoBounds, kNoBounds);
+    bounds_max_ = Vector3(-kNoBounds, -kNoBounds, -kNoBounds);
+    center_ = Vector3(0.0f, 0.0f, 0.0f);
+    radius_ = 0.0f;
     bool first = true;
-    for (int s = 0; s < surfaces.Count(); s++) {
-        ModelSurface *surface = surfaces[s];
+    for (int s = 0; s < surfaces_.Count(); s++) {
+        ModelSurface *surface = surfaces_[s];
         surface->ComputeBounds();
         if (surface->NumVertices() == 0)
             continue;
-        bounds_min = Min(bounds_min, surface->bounds_min);
-        bounds_max = Max(bounds_max, surface->bounds_max);
+        bounds_min_ = Min(bounds_min_, surface->bounds_min);
+        bounds_max_ = Max(bounds_max_, surface->bounds_max);
         if (first) {
-            center = surface->center;
-            radius = surface->radius;
+            center_ = surface->center;
+            radius_ = surface->radius;
             first = false;
             continue;
         }
         // Grow the sphere just enough to hold the surface's: from the far side of the old one
         // to the far side of the new one, along the line through both centres.
-        Vector3 d = surface->center - center;
+        Vector3 d = surface->center - center_;
         float distance = d.Length();
         if (!(distance > 0.0f)) {
-            radius = KV_Max(radius, surface->radius);
+            radius_ = KV_Max(radius_, surface->radius);
             continue;
         }
-        if (radius >= distance + surface->radius)
+        if (radius_ >= distance + surface->radius)
             continue;
         Vector3 u = d * (1.0f / distance);
-        Vector3 a = center - u * radius;
+        Vector3 a = center_ - u * radius_;
         Vector3 b = surface->center + u * surface->radius;
         Vector3 n = (a + b) * 0.5f;
-        float new_radius = KV_Max((center - n).Length() + radius,
+        float new_radius = KV_Max((center_ - n).Length() + radius_,
                                   (surface->center - n).Length() + surface->radius);
-        center = n;
-        radius = new_radius;
+        center_ = n;
+        radius_ = new_radius;
     }
 }

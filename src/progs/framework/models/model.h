@@ -13,8 +13,8 @@
 #include "korva-string.h"
 #include "korva-types.h"
 
-class ModelMaterial {
-  public:
+// A material as the model file gives it: a record the model's loader fills and drawing reads.
+struct ModelMaterial {
     explicit ModelMaterial(const char *material_name);
     // Gives back the texture reference taken when the file was read.
     ~ModelMaterial();
@@ -26,8 +26,10 @@ class ModelMaterial {
     ColorRGBA color;   // white; neither read from the file nor drawn
 };
 
-class ModelSurface {
-  public:
+// A surface as the model file gives it, with the per-vertex arrays its loader fills and the
+// steps that make them ready for drawing; a record: the loader (or a tool) writes it, drawing reads
+// it once the model is loaded.
+struct ModelSurface {
     explicit ModelSurface(const char *surface_name);
     ModelSurface(const ModelSurface &) = delete;
     ModelSurface &operator=(const ModelSurface &) = delete;
@@ -86,14 +88,29 @@ class Model {
     // (-1e6, -1e6, -1e6)) and the sphere (0, 0, 0) with radius 0.
     void ComputeBounds();
 
-    OwnedString name;                    // the file it was loaded from; the manager's key
-    DynArray<ModelMaterial *> materials; // owned, in file order
-    DynArray<ModelSurface *> surfaces;   // owned, in file order
-    Vector3 bounds_min, bounds_max;
-    Vector3 center;
-    float radius;
+    // The file it was loaded from; the manager's key.
+    const char *GetName() const { return name_.Get(); }
+    bool IsNamed(const char *model_name) const { return name_.Equals(model_name); }
+    // In file order.
+    int GetMaterialCount() const { return materials_.Count(); }
+    ModelMaterial *GetMaterial(int index) const { return materials_[index]; }
+    int GetSurfaceCount() const { return surfaces_.Count(); }
+    ModelSurface *GetSurface(int index) const { return surfaces_[index]; }
+    // Takes the surface (owned from then on) after the model's others; ComputeBounds counts it.
+    void AddSurface(ModelSurface *surface) { surfaces_.Add(surface); }
+    // As ComputeBounds left them.
+    const Vector3 &GetBoundsMin() const { return bounds_min_; }
+    const Vector3 &GetBoundsMax() const { return bounds_max_; }
+    const Vector3 &GetCenter() const { return center_; }
+    float GetRadius() const { return radius_; }
 
   private:
+    OwnedString name_;
+    DynArray<ModelMaterial *> materials_; // owned
+    DynArray<ModelSurface *> surfaces_;   // owned
+    Vector3 bounds_min_, bounds_max_;
+    Vector3 center_;
+    float radius_;
     // The references users hold, kept by the manager that shares the model, under its lock.
     friend class ModelManager;
     int ref_count_;

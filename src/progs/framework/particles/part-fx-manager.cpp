@@ -240,9 +240,9 @@ void PartFXManager::ResolveChain(PartFX *head) {
         }
         for (ParticleGraph *graph : {&d->trail_graph_alpha, &d->trail_graph_thickness,
                                      &d->scale_graph})
-            if (graph->count == 0)
+            if (graph->GetCount() == 0)
                 *graph = graph_constant;
-        if (d->alpha_graph.count == 0)
+        if (d->alpha_graph.GetCount() == 0)
             d->alpha_graph = graph_fade_out;
     }
 }

@@ -96,7 +96,7 @@ void SpawnParticle(ParticlePool *pool, const PartFX &d, const Vector2 &at, float
     p->mass = Draw(d.mass);
     p->thickness = Draw(d.thickness);
     p->blend = d.blend_mode;
-    p->color_graph = d.color_graph.count > 0 ? &d.color_graph : nullptr;
+    p->color_graph = d.color_graph.GetCount() > 0 ? &d.color_graph : nullptr;
     p->alpha_graph = &d.alpha_graph;
     p->scale_graph = &d.scale_graph;
     float s = pool->GetScale();

@@ -47,10 +47,11 @@ ParticleGraph PopPoints() {
 }
 
 bool SamePoints(const ParticleGraph &a, const ParticleGraph &b) {
-    if (a.count != b.count)
+    if (a.GetCount() != b.GetCount())
         return false;
-    for (int i = 0; i < a.count; i++)
-        if (a.points[i].position != b.points[i].position || a.points[i].value != b.points[i].value)
+    for (int i = 0; i < a.GetCount(); i++)
+        if (a.GetPoint(i).position != b.GetPoint(i).position ||
+            a.GetPoint(i).value != b.GetPoint(i).value)
             return false;
     return true;
 }
@@ -65,27 +66,29 @@ ParticleGraph graph_fade_in_out = FadeInOutPoints();
 ParticleGraph graph_pop = PopPoints();
 
 // The points are zeroed so that a graph without points reads as 0, not as stale memory.
-ParticleGraph::ParticleGraph() : points(), count(0) {}
+ParticleGraph::ParticleGraph() : points_(), count_(0) {}
 
 void ParticleGraph::AddPoint(float position, float value) {
-    if (count < MAX_POINTS)
-        points[count++] = ParticleGraphPoint{position, value};
+    if (count_ < MAX_POINTS)
+        points_[count_++] = ParticleGraphPoint{position, value};
 }
 
-float ParticleGraph::Evaluate(float t) const { return EvaluatePoints(points, count, t, ScalarOf); }
+float ParticleGraph::Evaluate(float t) const {
+    return EvaluatePoints(points_, count_, t, ScalarOf);
+}
 
-ParticleColorGraph::ParticleColorGraph() : count(0) {
-    for (ParticleColorGraphPoint &point : points)
+ParticleColorGraph::ParticleColorGraph() : count_(0) {
+    for (ParticleColorGraphPoint &point : points_)
         point = ParticleColorGraphPoint{0.0f, Vector3(0.0f, 0.0f, 0.0f)};
 }
 
 void ParticleColorGraph::AddPoint(float position, const Vector3 &rgb) {
-    if (count < MAX_POINTS)
-        points[count++] = ParticleColorGraphPoint{position, rgb};
+    if (count_ < MAX_POINTS)
+        points_[count_++] = ParticleColorGraphPoint{position, rgb};
 }
 
 Vector3 ParticleColorGraph::Evaluate(float t) const {
-    return EvaluatePoints(points, count, t, ColorOf);
+    return EvaluatePoints(points_, count_, t, ColorOf);
 }
 
 // A pool may be initialised on the screen-preloading thread while the frame thread draws with

@@ -16,7 +16,8 @@ struct ParticleColorGraphPoint {
     Vector3 rgb;
 };
 
-// A plain value: definitions hold their graphs by value and particles point at them.
+// A value: definitions hold their graphs by value and particles point at them. Its points only
+// grow through AddPoint, which keeps them within the array.
 class ParticleGraph {
   public:
     static constexpr int MAX_POINTS = 16;
@@ -27,11 +28,16 @@ class ParticleGraph {
     // are expected in rising order.
     void AddPoint(float position, float value);
     float Evaluate(float t) const;
+    int GetCount() const { return count_; }
+    // 0..GetCount()-1.
+    const ParticleGraphPoint &GetPoint(int index) const { return points_[index]; }
 
-    ParticleGraphPoint points[MAX_POINTS];
-    int count;
+  private:
+    ParticleGraphPoint points_[MAX_POINTS];
+    int count_; // never above MAX_POINTS
 };
 
+// The same for colours.
 class ParticleColorGraph {
   public:
     static constexpr int MAX_POINTS = 16;
@@ -40,9 +46,13 @@ class ParticleColorGraph {
 
     void AddPoint(float position, const Vector3 &rgb);
     Vector3 Evaluate(float t) const;
+    int GetCount() const { return count_; }
+    // 0..GetCount()-1.
+    const ParticleColorGraphPoint &GetPoint(int index) const { return points_[index]; }
 
-    ParticleColorGraphPoint points[MAX_POINTS];
-    int count;
+  private:
+    ParticleColorGraphPoint points_[MAX_POINTS];
+    int count_; // never above MAX_POINTS
 };
 
 // Shared by every pool for the whole run; particles only point at them.

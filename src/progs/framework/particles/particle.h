@@ -25,8 +25,9 @@ struct ParticleTrailPoint {
     float distance; // from the point laid before this one
 };
 
-class ParticleTrail {
-  public:
+// A particle's ribbon: part of the particle's record, laid and trimmed by the pool that owns the
+// particle and read by its drawing.
+struct ParticleTrail {
     // Room for 32 points from the start and no shrinking, so a trail rarely reallocates.
     ParticleTrail(KvBitmap *trail_bitmap, const ParticleGraph *alpha,
                   const ParticleGraph *thickness);

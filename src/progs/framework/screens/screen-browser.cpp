@@ -25,35 +25,35 @@ const int kKeyPadPlus = 107, kKeyPadMinus = 109;
 ScreenScreenBrowser g_ScreenScreenBrowser;
 
 ScreenScreenBrowser::ScreenScreenBrowser()
-    : shown(nullptr), index(0), time(0.0f), own_uiset(nullptr), entered_shown_(false) {
+    : shown_(nullptr), index_(0), time_(0.0f), own_uiset_(nullptr), entered_shown_(false) {
     SetName("ScreenBrowser");
 }
 
 bool ScreenScreenBrowser::Load() {
     if (IsDeveloperMode() && KVFS_FileExists(kUIFile))
         LoadUI(kUIFile);
-    own_uiset = ui_set;
-    shown = nullptr;
-    index = 0;
+    own_uiset_ = ui_set;
+    shown_ = nullptr;
+    index_ = 0;
     return true;
 }
 
 void ScreenScreenBrowser::OnEnter() {
-    index = GetScreenIndex(GetName());
-    ShowScreen(index);
+    index_ = GetScreenIndex(GetName());
+    ShowScreen(index_);
     FillScreenList();
 }
 
 void ScreenScreenBrowser::OnLeave() { ShowOwnList(); }
 
 void ScreenScreenBrowser::ShowOwnList() {
-    Screen *previous = shown;
-    shown = nullptr;
+    Screen *previous = shown_;
+    shown_ = nullptr;
     if (previous && entered_shown_)
         g_ScreenManager.LeaveScreen(previous);
     entered_shown_ = false;
-    ui_set = own_uiset;
-    index = GetScreenIndex(GetName());
+    ui_set = own_uiset_;
+    index_ = GetScreenIndex(GetName());
 }
 
 void ScreenScreenBrowser::ShowScreen(int n) {
@@ -64,18 +64,18 @@ void ScreenScreenBrowser::ShowScreen(int n) {
         n = count - 1;
     n %= count;
     Screen *screen = GetScreenByIndex(n);
-    if (!screen || screen == shown || KV_StrEqual(screen->GetName(), GetName()))
+    if (!screen || screen == shown_ || KV_StrEqual(screen->GetName(), GetName()))
         return;
-    if (shown && entered_shown_)
-        g_ScreenManager.LeaveScreen(shown);
+    if (shown_ && entered_shown_)
+        g_ScreenManager.LeaveScreen(shown_);
     // As a push does: a screen entered before it was loaded would have no UI to show.
     if (!screen->preloaded)
         g_ScreenManager.PreloadScreen(screen);
-    shown = screen;
-    index = n;
+    shown_ = screen;
+    index_ = n;
     entered_shown_ = !screen->entered;
     g_ScreenManager.EnterScreen(screen);
-    time = 0.0f;
+    time_ = 0.0f;
     ui_set = screen->ui_set;
 }
 
@@ -112,10 +112,10 @@ bool ScreenScreenBrowser::OnInputEvent(KvEvent *event) {
     if (key == KV_KEY_ESCAPE)
         ShowOwnList();
     else if (key == kKeyA || key == kKeyPadPlus)
-        index++;
+        index_++;
     else if (key == kKeyZ || key == kKeyPadMinus)
-        index--;
-    ShowScreen(index);
+        index_--;
+    ShowScreen(index_);
     return true;
 }
 
@@ -131,7 +131,7 @@ void ScreenScreenBrowser::Draw(float dt) {
             if ((x / kCell + y / kCell) % 2 == 1)
                 kv->DrawRect(origin.x + x, origin.y + y, (float)kCell, (float)kCell);
 
-    UISet *set = shown ? shown->ui_set : nullptr;
+    UISet *set = shown_ ? shown_->ui_set : nullptr;
     // The shown screen's components at rest and fully visible, whatever its own fades left.
     if (set) {
         for (int i = 0; i < set->comps.Count(); i++) {
@@ -139,13 +139,13 @@ void ScreenScreenBrowser::Draw(float dt) {
             set->comps[i]->SetOffset(0.0f, 0.0f);
         }
     }
-    (shown ? shown : this)->DrawComps();
+    (shown_ ? shown_ : this)->DrawComps();
     if (!set)
         return;
 
     KvFont *default_font = g_ScreenManager.GetDefaultFont();
     KvFont *font = default_font ? default_font : kv->GetFont(kConsoleFont);
-    float alpha = KV_Clamp01(1.0f - 2.0f * (time - 1.0f));
+    float alpha = KV_Clamp01(1.0f - 2.0f * (time_ - 1.0f));
     float width = (float)ProgramRecord()->parms.width;
     kv->SetBlend(KV_BLEND_NORMAL);
     kv->SetAlpha(alpha);
@@ -153,7 +153,7 @@ void ScreenScreenBrowser::Draw(float dt) {
     kv->DrawRect(0.0f, 3.0f, width, (float)((font ? font->height : 0) + 2));
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetTextAlign(KV_ALIGN_HCENTER);
-    kv->DrawText(font, width / 2.0f, 4.0f, "%d/%d: %s (%s)", index, GetScreenCount(),
-                 shown->GetName(), set->name ? set->name : "");
+    kv->DrawText(font, width / 2.0f, 4.0f, "%d/%d: %s (%s)", index_, GetScreenCount(),
+                 shown_->GetName(), set->name ? set->name : "");
     kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
 }

@@ -17,7 +17,7 @@ class ScreenScreenBrowser : public Screen {
     // Its own UI file, in developer mode only.
     bool Load() override;
     void Draw(float dt) override;
-    void Update(float dt) override { time += dt; }
+    void Update(float dt) override { time_ += dt; }
     // Starts on its own list, filled afresh.
     void OnEnter() override;
     // Leaves the shown screen and takes its own UI set back, so that the set it borrowed is not
@@ -34,12 +34,20 @@ class ScreenScreenBrowser : public Screen {
     // Leaves the shown screen and takes back its own UI set and position.
     void ShowOwnList();
 
-    Screen *shown;     // null while the browser shows its own list
-    int index;         // registry position of the shown screen; may go below 0 (see OnInputEvent)
-    float time;        // seconds since the last switch: the caption fades out by it
-    UISet *own_uiset;  // from the UI file; null outside developer mode or without the file
+    // Null while the browser shows its own list.
+    Screen *GetShownScreen() const { return shown_; }
+    // Registry position of the shown screen; may go below 0 (see OnInputEvent).
+    int GetShownIndex() const { return index_; }
+    // From the UI file; null outside developer mode or without the file.
+    UISet *GetOwnUISet() const { return own_uiset_; }
 
   private:
+    friend struct ScreenScreenBrowserTestAccess;
+
+    Screen *shown_;
+    int index_;
+    float time_; // seconds since the last switch: the caption fades out by it
+    UISet *own_uiset_;
     // Whether showing the screen entered it: a screen entered before (one on the stack) is left
     // entered when the browser moves on.
     bool entered_shown_;

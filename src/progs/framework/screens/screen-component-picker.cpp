@@ -55,71 +55,74 @@ void DrawConnector(const Vector2 &from, const Vector2 &to) {
 ScreenComponentPicker::ScreenComponentPicker() { SetName("ComponentPicker"); }
 
 bool ScreenComponentPicker::Load() {
-    comp = nullptr;
-    current = nullptr;
+    comp_ = nullptr;
+    current_ = nullptr;
     return true;
 }
 
-bool ScreenComponentPicker::IsMode(const char *name) const { return mode.Equals(name); }
+bool ScreenComponentPicker::IsMode(const char *name) const { return mode_.Equals(name); }
 
 void ScreenComponentPicker::Setup(float x, float y, UIComp *edited, UIComp *current_value,
                                   const char *picker_mode) {
-    list.position = Vector2(x, y);
-    comp = edited;
-    current = current_value;
-    mode = OwnedString(picker_mode);
-    list.ClearItems();
+    list_.MoveTo(Vector2(x, y));
+    comp_ = edited;
+    current_ = current_value;
+    mode_ = OwnedString(picker_mode);
+    list_.ClearItems();
 }
 
 void ScreenComponentPicker::SetupAdd(float x, float y, const Vector2 &point, const char *picker_mode) {
-    list.position = Vector2(x, y);
-    add_point = point;
-    comp = nullptr;
-    current = nullptr;
-    mode = OwnedString(picker_mode);
-    list.ClearItems();
+    list_.MoveTo(Vector2(x, y));
+    add_point_ = point;
+    comp_ = nullptr;
+    current_ = nullptr;
+    mode_ = OwnedString(picker_mode);
+    list_.ClearItems();
 }
 
 void ScreenComponentPicker::FillList() {
-    list.ClearItems();
-    list.SetTitle(OwnedString::Format("Pick Component to '%s'", mode.Get() ? mode.Get() : "").Get());
+    list_.ClearItems();
+    list_.SetTitle(
+        OwnedString::Format("Pick Component to '%s'", mode_.Get() ? mode_.Get() : "").Get());
     UISet *top = TopSet();
 
     if (IsMode("inherit")) {
-        if (!comp)
+        if (!comp_)
             return;
-        list.SetTitle(OwnedString::Format("Pick Template to inherit for '%s'", NameOf(comp)).Get());
+        list_.SetTitle(
+            OwnedString::Format("Pick Template to inherit for '%s'", NameOf(comp_)).Get());
         UISet *templates = g_ScreenManager.GetTemplates();
         for (int i = 0; templates && i < templates->comps.Count(); i++) {
             UIComp *candidate = templates->comps[i];
-            if (candidate->GetType() == comp->GetType())
-                list.AddItem(NameOf(candidate), candidate, candidate == comp->GetTemplate());
+            if (candidate->GetType() == comp_->GetType())
+                list_.AddItem(NameOf(candidate), candidate, candidate == comp_->GetTemplate());
         }
     } else if (IsMode("add")) {
-        list.SetTitle("Add new component of type:");
+        list_.SetTitle("Add new component of type:");
         for (int type = UICOMP_ALIGNER; type < UICOMP_TYPE_COUNT; type++)
-            list.AddItem(UIComp::GetTypeAsString(type), nullptr, false);
+            list_.AddItem(UIComp::GetTypeAsString(type), nullptr, false);
     } else if (IsMode("parent")) {
-        if (!comp)
+        if (!comp_)
             return;
-        list.SetTitle(OwnedString::Format("Pick new parent for '%s'", NameOf(comp)).Get());
-        list.AddItem("<NO PARENT>", nullptr, comp->GetParent() == nullptr);
+        list_.SetTitle(OwnedString::Format("Pick new parent for '%s'", NameOf(comp_)).Get());
+        list_.AddItem("<NO PARENT>", nullptr, comp_->GetParent() == nullptr);
         // Only components before it: one after it drawn as its parent would be drawn first.
         for (int i = 0; top && i < top->comps.Count(); i++) {
             UIComp *candidate = top->comps[i];
-            if (candidate == comp)
+            if (candidate == comp_)
                 break;
-            list.AddItem(NameOf(candidate), candidate, candidate == comp->GetParent());
+            list_.AddItem(NameOf(candidate), candidate, candidate == comp_->GetParent());
         }
     } else if (IsMode("select")) {
-        list.SetTitle("Select Active Component:");
+        list_.SetTitle("Select Active Component:");
         for (int i = 0; top && i < top->comps.Count(); i++) {
             UIComp *candidate = top->comps[i];
-            list.AddItem(NameOf(candidate), candidate,
-                         candidate == g_ScreenManager.GetSelectedComp());
+            list_.AddItem(NameOf(candidate), candidate,
+                          candidate == g_ScreenManager.GetSelectedComp());
         }
     } else {
-        kv->Popup(KV_LOG_WARNING, "Picker has unknown 'for property' '%s'.", mode.Get() ? mode.Get() : "");
+        kv->Popup(KV_LOG_WARNING, "Picker has unknown 'for property' '%s'.",
+                  mode_.Get() ? mode_.Get() : "");
     }
 }
 
@@ -135,7 +138,7 @@ bool ScreenComponentPicker::OnInputEvent(KvEvent *event) {
         FillList(); // the rows follow the new drawing order
         return true;
     }
-    if (list.OnInputEvent(event))
+    if (list_.OnInputEvent(event))
         return true;
     bool move = event->type == KV_EVENT_POINTER_MOVE;
     bool press = event->type == KV_EVENT_BUTTON_DOWN;
@@ -147,23 +150,23 @@ bool ScreenComponentPicker::OnInputEvent(KvEvent *event) {
     Vector2 at((float)event->pointer.x, (float)event->pointer.y);
     UIComp *under = g_ScreenManager.GetCompAtPosition(g_ScreenManager.PeekScreen(0), at);
     if (under) {
-        list.SelectItemByUser(under);
+        list_.SelectItemByUser(under);
         // A click on a component picks it even where the list took the click for a cancel.
         if (press)
-            list.state = ValuePicker::CHOSEN;
+            list_.Choose();
     }
     return true;
 }
 
 void ScreenComponentPicker::Update(float dt) {
-    list.Update(dt);
-    if (list.state == ValuePicker::CHOSEN) {
-        if (ValuePickerItem *item = list.GetSelectedItem()) {
+    list_.Update(dt);
+    if (list_.GetState() == ValuePicker::CHOSEN) {
+        if (ValuePickerItem *item = list_.GetSelectedItem()) {
             ValuePickerItem chosen = *item; // the pick may refill the list
             ApplyPick(chosen);
         }
     }
-    if (list.state != ValuePicker::OPEN)
+    if (list_.GetState() != ValuePicker::OPEN)
         Close();
 }
 
@@ -171,22 +174,22 @@ void ScreenComponentPicker::Close() {
     g_ScreenManager.LeaveScreen(this);
     in_stack = false;
     g_ScreenManager.CloseOverlayScreens();
-    list.ClearItems();
+    list_.ClearItems();
     g_ScreenManager.HighlightComp(nullptr);
 }
 
 void ScreenComponentPicker::OnLeave() { g_ScreenManager.HighlightComp(nullptr); }
 
 void ScreenComponentPicker::ForgetComp(UIComp *gone) {
-    bool refers = gone && (comp == gone || current == gone);
-    for (int i = 0; gone && !refers && i < list.items.Count(); i++)
-        refers = list.items[i].user == gone;
+    bool refers = gone && (comp_ == gone || current_ == gone);
+    for (int i = 0; gone && !refers && i < list_.GetItemCount(); i++)
+        refers = list_.GetItem(i).user == gone;
     if (!refers)
         return;
     if (g_ScreenManager.IsOverlayScreen(this))
         Close();
-    list.ClearItems();
-    comp = current = nullptr;
+    list_.ClearItems();
+    comp_ = current_ = nullptr;
 }
 
 void ScreenComponentPicker::ApplyPick(const ValuePickerItem &item) {
@@ -197,14 +200,14 @@ void ScreenComponentPicker::ApplyPick(const ValuePickerItem &item) {
             return;
         UIComp *template_comp = g_ScreenManager.GetTemplateComp(text);
         if (template_comp)
-            g_ScreenManager.ChangeComponentInheritTemplate(comp, template_comp);
+            g_ScreenManager.ChangeComponentInheritTemplate(comp_, template_comp);
         else
             kv->Popup(KV_LOG_WARNING, "ValuePicker template '%s' not found.", text);
     } else if (IsMode("add")) {
-        g_ScreenManager.CreateComponentAtPosition(text, add_point);
+        g_ScreenManager.CreateComponentAtPosition(text, add_point_);
     } else if (IsMode("parent")) {
         if (TopHasUIFile())
-            g_ScreenManager.ChangeComponentParent(comp, static_cast<UIComp *>(item.user));
+            g_ScreenManager.ChangeComponentParent(comp_, static_cast<UIComp *>(item.user));
     } else if (IsMode("select")) {
         // The cursor focus stays where it is.
         g_ScreenManager.PickSelectedComp(static_cast<UIComp *>(item.user));
@@ -212,22 +215,22 @@ void ScreenComponentPicker::ApplyPick(const ValuePickerItem &item) {
 }
 
 Vector2 ScreenComponentPicker::ListEnd() const {
-    return list.position + Vector2(2.0f - list.margin, list.line_height / 2.0f);
+    return list_.GetPosition() + Vector2(2.0f - list_.GetMargin(), list_.GetLineHeight() / 2.0f);
 }
 
 void ScreenComponentPicker::DrawComponentConnector() {
-    if (comp)
-        DrawConnector(comp->GetStaticPosition(), ListEnd());
+    if (comp_)
+        DrawConnector(comp_->GetStaticPosition(), ListEnd());
 }
 
 void ScreenComponentPicker::DrawAddConnector() {
-    DrawConnector(add_point + GetScreenSize().origin, ListEnd());
+    DrawConnector(add_point_ + GetScreenSize().origin, ListEnd());
 }
 
 void ScreenComponentPicker::Draw(float dt) {
     (void)dt;
-    list.Draw();
-    if (list.state != ValuePicker::OPEN) {
+    list_.Draw();
+    if (list_.GetState() != ValuePicker::OPEN) {
         g_ScreenManager.HighlightComp(nullptr);
         return;
     }
@@ -235,14 +238,14 @@ void ScreenComponentPicker::Draw(float dt) {
     if (parent || IsMode("inherit"))
         DrawComponentConnector();
     if (parent || select) {
-        ValuePickerItem *row = list.GetSelectedItem();
+        ValuePickerItem *row = list_.GetSelectedItem();
         UIComp *target = row ? static_cast<UIComp *>(row->user) : nullptr;
         // The mark follows the highlighted row; a row without a component marks none.
         g_ScreenManager.HighlightComp(target);
         if (target) {
             Vector2 p = target->GetStaticPosition();
-            float mid_y = row->position.y + list.line_height / 2.0f;
-            float left = row->position.x - list.margin;
+            float mid_y = row->position.y + list_.GetLineHeight() / 2.0f;
+            float left = row->position.x - list_.GetMargin();
             kv->SetColor(1.0f, 1.0f, 1.0f);
             kv->SetAlpha(1.0f);
             kv->DrawLine(p.x, p.y, left - 2.0f, mid_y);

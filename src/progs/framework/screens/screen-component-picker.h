@@ -39,17 +39,29 @@ class ScreenComponentPicker : public Screen {
     void DrawComponentConnector();
     void DrawAddConnector();
 
-    UIComp *comp = nullptr;    // the edited component (inherit, parent)
-    UIComp *current = nullptr; // its template or parent, or the selected component (select)
-    OwnedString mode;
-    Vector2 add_point{0.0f, 0.0f};
-    ValuePicker list;
+    // The edited component (inherit, parent).
+    UIComp *GetEditedComp() const { return comp_; }
+    // Its template or parent, or the selected component (select).
+    UIComp *GetCurrentValue() const { return current_; }
+    // "inherit", "parent", "select" or "add"; null before the first Setup.
+    const char *GetMode() const { return mode_.Get(); }
+    // Where a new component goes (add), in virtual-screen pixels.
+    const Vector2 &GetAddPoint() const { return add_point_; }
+    const ValuePicker &GetList() const { return list_; }
 
   private:
+    friend struct ScreenComponentPickerTestAccess;
+
     bool IsMode(const char *name) const;
     // Where connectors meet the list: the left edge of the title row, half a line down.
     Vector2 ListEnd() const;
     void Close();
+
+    UIComp *comp_ = nullptr;
+    UIComp *current_ = nullptr;
+    OwnedString mode_;
+    Vector2 add_point_{0.0f, 0.0f};
+    ValuePicker list_;
 };
 
 extern ScreenComponentPicker g_ScreenComponentPicker;

@@ -4,13 +4,18 @@
 #include "korva-string.h"
 #include "screens/screen-manager.h"
 
-ScreenTemplate::ScreenTemplate() : ui_file(nullptr) {}
+ScreenTemplate::ScreenTemplate() : ui_file_(nullptr) {}
 
-ScreenTemplate::~ScreenTemplate() { KV_Free(ui_file); }
+ScreenTemplate::~ScreenTemplate() { KV_Free(ui_file_); }
+
+void ScreenTemplate::SetUIFile(const char *file) {
+    KV_Free(ui_file_);
+    ui_file_ = KV_StrDup(file);
+}
 
 bool ScreenTemplate::Load() {
-    if (ui_file && ui_file[0])
-        LoadUI(ui_file);
+    if (ui_file_ && ui_file_[0])
+        LoadUI(ui_file_);
     return true;
 }
 
@@ -35,6 +40,6 @@ Screen *ScreenManager::CreateScreen(const char *screen_name, const char *ui_file
     }
     ScreenTemplate *screen = new ScreenTemplate();
     screen->SetName(screen_name);
-    screen->ui_file = KV_StrDup(ui_file);
+    screen->SetUIFile(ui_file);
     return screen;
 }

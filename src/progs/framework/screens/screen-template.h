@@ -17,5 +17,10 @@ class ScreenTemplate : public Screen {
     void Draw(float dt) override;
     bool OnCompClicked(UIComp *comp, int code) override;
 
-    char *ui_file; // heap copy; null until set
+    // Null until set; a screen made by a script has it set once, before it is preloaded.
+    const char *GetUIFile() const { return ui_file_; }
+    void SetUIFile(const char *file);
+
+  private:
+    char *ui_file_; // heap copy
 };

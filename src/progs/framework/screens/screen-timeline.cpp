@@ -17,11 +17,11 @@ const char kEventList[] = "Events";
 
 ScreenTimeline g_ScreenTimeline;
 
-ScreenTimeline::ScreenTimeline() : events(nullptr) { SetName("Timeline"); }
+ScreenTimeline::ScreenTimeline() : events_(nullptr) { SetName("Timeline"); }
 
 bool ScreenTimeline::Load() {
     LoadUI(kUIFile);
-    events = nullptr;
+    events_ = nullptr;
     return true;
 }
 
@@ -38,13 +38,13 @@ void ScreenTimeline::OnEnter() {
     DataManArray *array = database ? database->GetArray("timeline") : nullptr;
     if (!array)
         return;
-    events = array;
+    events_ = array;
     UICompListbox *list = GetComp<UICompListbox>(kEventList);
     if (!list)
         return;
     list->Clear();
-    for (int i = 0; i < events->GetNodeCount(); i++) {
-        DataManNode *event = events->GetNodeByIndex(i);
+    for (int i = 0; i < events_->GetNodeCount(); i++) {
+        DataManNode *event = events_->GetNodeByIndex(i);
         const char *id = event->id ? event->id : "";
         const char *type = event->GetAttribute("type");
         int line = list->AddLine(kv->GetBitmap("!NONE"), "%s", id);

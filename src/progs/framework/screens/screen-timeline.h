@@ -23,7 +23,11 @@ class ScreenTimeline : public Screen {
     // Play starts the selected event afresh: the saved game goes first.
     bool OnCompClicked(UIComp *comp, int code) override;
 
-    DataManArray *events; // the active timeline's events, read at each enter
+    // The active timeline's events, read at each enter; null before one was read.
+    const DataManArray *GetEvents() const { return events_; }
+
+  private:
+    DataManArray *events_;
 };
 
 extern ScreenTimeline g_ScreenTimeline;

@@ -222,7 +222,7 @@ int SwitchScreen(lua_State *L) {
 
 int KorvaReInit(lua_State *L) {
     (void)L;
-    KvVideoParams params = g_Manager.requested_params;
+    KvVideoParams params = g_Manager.GetRequestedParams();
     kv->ReinitializeWithParameters(params);
     return 0;
 }

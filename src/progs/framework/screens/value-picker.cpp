@@ -20,19 +20,19 @@ bool IsLeftButton(const KvEvent *event) { return event->pointer.button == KV_KEY
 } // namespace
 
 ValuePicker::ValuePicker()
-    : background_colour(0.2f, 0.2f, 0.2f, 0.9f), title_bar_colour(0.17f, 0.17f, 0.17f, 0.9f),
-      title_text_colour(1.0f, 1.0f, 1.0f, 1.0f), item_text_colour(0.7f, 0.7f, 0.7f, 1.0f),
-      current_text_colour(1.0f, 0.7f, 0.1f, 1.0f) {}
+    : background_colour_(0.2f, 0.2f, 0.2f, 0.9f), title_bar_colour_(0.17f, 0.17f, 0.17f, 0.9f),
+      title_text_colour_(1.0f, 1.0f, 1.0f, 1.0f), item_text_colour_(0.7f, 0.7f, 0.7f, 1.0f),
+      current_text_colour_(1.0f, 0.7f, 0.1f, 1.0f) {}
 
 void ValuePicker::ClearItems() {
-    state = OPEN;
-    dragging = false;
-    items.Clear();
+    state_ = OPEN;
+    dragging_ = false;
+    items_.Clear();
 }
 
 void ValuePicker::SetTitle(const char *text) {
-    title = OwnedString(text);
-    selected = -1;
+    title_ = OwnedString(text);
+    selected_ = -1;
 }
 
 void ValuePicker::AddItem(const char *text, void *user, bool current) {
@@ -40,52 +40,53 @@ void ValuePicker::AddItem(const char *text, void *user, bool current) {
     item.text = OwnedString(text);
     item.user = user;
     item.current = current;
-    items.Add(item);
+    items_.Add(item);
 }
 
 void ValuePicker::SelectItemByUser(void *user) {
-    for (int i = 0; i < items.Count(); i++) {
-        if (items[i].user == user) {
-            selected = i;
+    for (int i = 0; i < items_.Count(); i++) {
+        if (items_[i].user == user) {
+            selected_ = i;
             return;
         }
     }
 }
 
 ValuePickerItem *ValuePicker::GetSelectedItem() {
-    if (selected < 0 || selected >= items.Count())
+    if (selected_ < 0 || selected_ >= items_.Count())
         return nullptr;
-    return &items[selected];
+    return &items_[selected_];
 }
 
 void ValuePicker::Layout() {
-    font = kv->GetFont(kConsoleFont);
-    line_height = font ? (float)font->line_spacing : 0.0f;
+    font_ = kv->GetFont(kConsoleFont);
+    line_height_ = font_ ? (float)font_->line_spacing : 0.0f;
 
-    width = kv->GetTextWidth(font, "%s", title.IsNull() ? "" : title.Get());
-    for (int i = 0; i < items.Count(); i++) {
-        float item_width = kv->GetTextWidth(font, "%s", items[i].text.IsNull() ? "" : items[i].text.Get());
-        if (item_width > width)
-            width = item_width;
+    width_ = kv->GetTextWidth(font_, "%s", title_.IsNull() ? "" : title_.Get());
+    for (int i = 0; i < items_.Count(); i++) {
+        float item_width =
+            kv->GetTextWidth(font_, "%s", items_[i].text.IsNull() ? "" : items_[i].text.Get());
+        if (item_width > width_)
+            width_ = item_width;
     }
-    height = (float)(items.Count() + 1) * line_height + gap;
+    height_ = (float)(items_.Count() + 1) * line_height_ + gap_;
 
     const KvVideoParams &display = ProgramRecord()->parms;
-    float room = (float)display.height - 4.0f * margin;
-    scale = height > room && height > 0.0f ? room / height : 1.0f;
-    width *= scale;
-    height *= scale;
-    line_height *= scale;
+    float room = (float)display.height - 4.0f * margin_;
+    scale_ = height_ > room && height_ > 0.0f ? room / height_ : 1.0f;
+    width_ *= scale_;
+    height_ *= scale_;
+    line_height_ *= scale_;
 
     // Pushed back onto the display; the right and bottom edges win on a display too small.
-    if (position.x < 2.0f * margin)
-        position.x = 2.0f * margin;
-    if (position.y < 2.0f * margin)
-        position.y = 2.0f * margin;
-    if (position.x + width + 2.0f * margin > (float)display.width)
-        position.x = (float)display.width - (width + 2.0f * margin);
-    if (position.y + height + 2.0f * margin > (float)display.height)
-        position.y = (float)display.height - (height + 2.0f * margin);
+    if (position_.x < 2.0f * margin_)
+        position_.x = 2.0f * margin_;
+    if (position_.y < 2.0f * margin_)
+        position_.y = 2.0f * margin_;
+    if (position_.x + width_ + 2.0f * margin_ > (float)display.width)
+        position_.x = (float)display.width - (width_ + 2.0f * margin_);
+    if (position_.y + height_ + 2.0f * margin_ > (float)display.height)
+        position_.y = (float)display.height - (height_ + 2.0f * margin_);
 }
 
 void ValuePicker::Update(float dt) {
@@ -93,39 +94,39 @@ void ValuePicker::Update(float dt) {
     Layout();
     // The mouse itself: the cursors stand still while an open picker takes the events.
     Vector2 mouse = g_ScreenManager.GetMousePosition();
-    hovered = IsInTitleBar(mouse.x, mouse.y);
+    hovered_ = IsInTitleBar(mouse.x, mouse.y);
 }
 
 void ValuePicker::Draw() {
     Layout();
-    const float m = margin, h = line_height;
-    const float x = position.x;
+    const float m = margin_, h = line_height_;
+    const float x = position_.x;
     kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
-    kv->SetTextTransform(scale, scale, 0.0f);
+    kv->SetTextTransform(scale_, scale_, 0.0f);
 
-    UseColour(background_colour, background_colour.a);
-    kv->DrawRect(x - m, position.y - m, width + 2.0f * m, height + 2.0f * m);
+    UseColour(background_colour_, background_colour_.a);
+    kv->DrawRect(x - m, position_.y - m, width_ + 2.0f * m, height_ + 2.0f * m);
 
-    UseColour(title_bar_colour, title_bar_colour.a);
-    kv->DrawRect(x - 2.0f * m, position.y - 2.0f * m, width + 4.0f * m, h + 2.0f * m);
-    if (hovered) {
+    UseColour(title_bar_colour_, title_bar_colour_.a);
+    kv->DrawRect(x - 2.0f * m, position_.y - 2.0f * m, width_ + 4.0f * m, h + 2.0f * m);
+    if (hovered_) {
         kv->SetAlpha(1.0f);
-        kv->DrawRect(x - 2.0f * m, position.y - 2.0f * m, width + 4.0f * m, h + 2.0f * m);
+        kv->DrawRect(x - 2.0f * m, position_.y - 2.0f * m, width_ + 4.0f * m, h + 2.0f * m);
     }
 
-    UseColour(title_text_colour, title_bar_colour.a);
-    kv->DrawText(font, x, position.y, "%s", title.IsNull() ? "" : title.Get());
-    float row_y = position.y + h + gap;
+    UseColour(title_text_colour_, title_bar_colour_.a);
+    kv->DrawText(font_, x, position_.y, "%s", title_.IsNull() ? "" : title_.Get());
+    float row_y = position_.y + h + gap_;
 
-    for (int i = 0; i < items.Count(); i++) {
-        ValuePickerItem &item = items[i];
-        if (i == selected) {
-            UseColour(item_text_colour, item_text_colour.a * 0.25f);
-            kv->DrawRect(x, row_y - 2.0f, width, h);
+    for (int i = 0; i < items_.Count(); i++) {
+        ValuePickerItem &item = items_[i];
+        if (i == selected_) {
+            UseColour(item_text_colour_, item_text_colour_.a * 0.25f);
+            kv->DrawRect(x, row_y - 2.0f, width_, h);
         }
-        const ColorRGBA &colour = item.current ? current_text_colour : item_text_colour;
+        const ColorRGBA &colour = item.current ? current_text_colour_ : item_text_colour_;
         UseColour(colour, colour.a);
-        kv->DrawText(font, x + 3.0f, row_y, "%s", item.text.IsNull() ? "" : item.text.Get());
+        kv->DrawText(font_, x + 3.0f, row_y, "%s", item.text.IsNull() ? "" : item.text.Get());
         item.position = Vector2(x, row_y);
         row_y += h;
     }
@@ -134,26 +135,26 @@ void ValuePicker::Draw() {
 }
 
 bool ValuePicker::HandleDrag(const KvEvent *event) {
-    if (state != OPEN)
+    if (state_ != OPEN)
         return false;
     const KvPointerEvent &pointer = event->pointer;
     switch (event->type) {
     case KV_EVENT_POINTER_MOVE:
-        if (dragging) {
-            position.x += (float)(pointer.x - pointer.prev_x);
-            position.y += (float)(pointer.y - pointer.prev_y);
+        if (dragging_) {
+            position_.x += (float)(pointer.x - pointer.prev_x);
+            position_.y += (float)(pointer.y - pointer.prev_y);
             return true;
         }
         return IsInTitleBar((float)pointer.x, (float)pointer.y);
     case KV_EVENT_BUTTON_UP:
-        dragging = false;
+        dragging_ = false;
         return false;
     case KV_EVENT_BUTTON_DOWN:
         // Only the left button drags: any other click cancels the list, wherever it lands.
         if (!IsLeftButton(event) || !IsInTitleBar((float)pointer.x, (float)pointer.y))
             return false;
-        dragging = true;
-        grab = Vector2((float)pointer.x, (float)pointer.y);
+        dragging_ = true;
+        grab_ = Vector2((float)pointer.x, (float)pointer.y);
         return true;
     default:
         return false;
@@ -161,7 +162,7 @@ bool ValuePicker::HandleDrag(const KvEvent *event) {
 }
 
 bool ValuePicker::OnInputEvent(const KvEvent *event) {
-    if (!event || state != OPEN)
+    if (!event || state_ != OPEN)
         return false;
     // Input may come before the first frame of a list just filled.
     Layout();
@@ -171,43 +172,43 @@ bool ValuePicker::OnInputEvent(const KvEvent *event) {
     bool move = event->type == KV_EVENT_POINTER_MOVE;
     bool press = event->type == KV_EVENT_BUTTON_DOWN;
     if (press && !IsLeftButton(event)) {
-        state = CANCELLED;
+        state_ = CANCELLED;
         return true;
     }
     if (move || press) {
         const KvPointerEvent &pointer = event->pointer;
         if (!IsInBox((float)pointer.x, (float)pointer.y)) {
             if (press)
-                state = CANCELLED;
-            selected = -1;
+                state_ = CANCELLED;
+            selected_ = -1;
             return false; // the owner may still use it
         }
         int row = GetRowAt(Vector2((float)pointer.x, (float)pointer.y));
         if (row >= 1)
-            selected = row - 1;
+            selected_ = row - 1;
         if (press)
-            state = row >= 1 ? CHOSEN : CANCELLED;
+            state_ = row >= 1 ? CHOSEN : CANCELLED;
         return true;
     }
     if (event->type != KV_EVENT_KEY_DOWN)
         return false;
 
-    int count = items.Count();
+    int count = items_.Count();
     switch (event->key_code) {
     case KV_KEY_ESCAPE:
-        state = CANCELLED;
+        state_ = CANCELLED;
         return true;
     case KV_KEY_UP:
         // An empty list has no row to wrap to.
         if (count > 0)
-            selected = (selected + count - 1) % count;
+            selected_ = (selected_ + count - 1) % count;
         return true;
     case KV_KEY_DOWN:
         if (count > 0)
-            selected = (selected + 1) % count;
+            selected_ = (selected_ + 1) % count;
         return true;
     case KV_KEY_RETURN:
-        state = CHOSEN;
+        state_ = CHOSEN;
         return true;
     default:
         return false;
@@ -216,23 +217,23 @@ bool ValuePicker::OnInputEvent(const KvEvent *event) {
 
 int ValuePicker::GetRowAt(const Vector2 &point) const {
     // No line height (no console font) leaves no rows to hit.
-    if (line_height <= 0.0f)
+    if (line_height_ <= 0.0f)
         return 0;
-    if (point.x < position.x - margin || point.x > position.x + width + margin)
+    if (point.x < position_.x - margin_ || point.x > position_.x + width_ + margin_)
         return 0;
-    float offset = (point.y - position.y - gap) / line_height;
+    float offset = (point.y - position_.y - gap_) / line_height_;
     if (offset < 1.0f)
         return 0;
     int row = (int)offset;
-    return row > items.Count() ? 0 : row;
+    return row > items_.Count() ? 0 : row;
 }
 
 bool ValuePicker::IsInTitleBar(float px, float py) const {
-    return px >= position.x - margin && px <= position.x + width + margin &&
-           py >= position.y - margin && py <= position.y + line_height + margin;
+    return px >= position_.x - margin_ && px <= position_.x + width_ + margin_ &&
+           py >= position_.y - margin_ && py <= position_.y + line_height_ + margin_;
 }
 
 bool ValuePicker::IsInBox(float px, float py) const {
-    return px >= position.x - margin && px <= position.x + width + margin &&
-           py >= position.y - margin && py <= position.y + height + margin;
+    return px >= position_.x - margin_ && px <= position_.x + width_ + margin_ &&
+           py >= position_.y - margin_ && py <= position_.y + height_ + margin_;
 }

@@ -46,20 +46,47 @@ class ValuePicker {
     bool IsInTitleBar(float px, float py) const;
     bool IsInBox(float px, float py) const;
 
-    OwnedString title;
-    DynArray<ValuePickerItem> items;
-    int selected = -1;
-    float width = 0.0f, height = 0.0f; // laid out, after scaling
-    float margin = 3.0f;
-    float gap = 4.0f; // between the title row and the first item
-    KvFont *font = nullptr;
-    float line_height = 0.0f; // after scaling
-    Vector2 position{5.0f, 5.0f}; // top-left of the title text, display pixels
-    float scale = 1.0f;
-    ColorRGBA background_colour, title_bar_colour, title_text_colour, item_text_colour,
-        current_text_colour;
-    bool hovered = false; // the mouse is over the title bar
-    Vector2 grab{0.0f, 0.0f};
-    bool dragging = false;
-    int state = OPEN;
+    const char *GetTitle() const { return title_.Get(); }
+    int GetItemCount() const { return items_.Count(); }
+    // 0..GetItemCount()-1.
+    const ValuePickerItem &GetItem(int index) const { return items_[index]; }
+    // -1 for none.
+    int GetSelectedIndex() const { return selected_; }
+    // Highlights the row at index (-1 for none), as the arrow keys do.
+    void SelectIndex(int index) { selected_ = index; }
+    // OPEN, CHOSEN or CANCELLED.
+    int GetState() const { return state_; }
+    // The selected row is the result, as a click on it would make it.
+    void Choose() { state_ = CHOSEN; }
+    // Top-left of the title text, display pixels; Layout keeps it on the display.
+    const Vector2 &GetPosition() const { return position_; }
+    void MoveTo(const Vector2 &at) { position_ = at; }
+    // Laid out, after scaling.
+    float GetWidth() const { return width_; }
+    float GetHeight() const { return height_; }
+    float GetLineHeight() const { return line_height_; }
+    float GetMargin() const { return margin_; }
+    float GetScale() const { return scale_; }
+    bool IsTitleBarHovered() const { return hovered_; }
+    bool IsDragging() const { return dragging_; }
+
+  private:
+    friend struct ValuePickerTestAccess;
+
+    OwnedString title_;
+    DynArray<ValuePickerItem> items_;
+    int selected_ = -1;
+    float width_ = 0.0f, height_ = 0.0f; // laid out, after scaling
+    float margin_ = 3.0f;
+    float gap_ = 4.0f; // between the title row and the first item
+    KvFont *font_ = nullptr;
+    float line_height_ = 0.0f;     // after scaling
+    Vector2 position_{5.0f, 5.0f}; // top-left of the title text, display pixels
+    float scale_ = 1.0f;
+    ColorRGBA background_colour_, title_bar_colour_, title_text_colour_, item_text_colour_,
+        current_text_colour_;
+    bool hovered_ = false; // the mouse is over the title bar
+    Vector2 grab_{0.0f, 0.0f};
+    bool dragging_ = false;
+    int state_ = OPEN;
 };

@@ -146,7 +146,7 @@ TEST_F(UICompModelTest, EachComponentCopyAndCloneHoldsOneReference) {
     other->SetModel("models/flat.xml");
     EXPECT_EQ(1, References("models/box.xml"));
     EXPECT_EQ(8.0f, other->GetWidth());
-    ASSERT_NE(nullptr, comp->GetModel()->surfaces[0]) << "the first component's model is intact";
+    ASSERT_NE(nullptr, comp->GetModel()->GetSurface(0)) << "the first component's model is intact";
 
     UICompModelTestAccess(*comp).transform_angle = Vector3(0.1f, 0.2f, 0.3f);
     UIComp *clone = env.set.Add(comp->Clone("copy"));
@@ -173,7 +173,7 @@ TEST_F(UICompModelTest, EachComponentCopyAndCloneHoldsOneReference) {
 
 TEST_F(UICompModelTest, TheTexturesFollowTheScreenAndAModelChangedOnAnEnteredScreen) {
     comp->SetModel("models/box.xml");
-    KvBitmap *wood = comp->GetModel()->materials[0]->texture;
+    KvBitmap *wood = comp->GetModel()->GetMaterial(0)->texture;
     ASSERT_NE(nullptr, wood);
     int held = wood->ref_count; // the model's own reference
     env.OnScreen(comp, false);
@@ -185,7 +185,7 @@ TEST_F(UICompModelTest, TheTexturesFollowTheScreenAndAModelChangedOnAnEnteredScr
     comp->SetModel("models/flat.xml");
     EXPECT_EQ(nullptr, g_ModelManager.FindModel("models/box.xml"));
     comp->SetModel("models/box.xml");
-    wood = comp->GetModel()->materials[0]->texture;
+    wood = comp->GetModel()->GetMaterial(0)->texture;
     EXPECT_EQ(held + 1, wood->ref_count);
     comp->ManageResources(UICOMP_RESOURCES_RELEASE);
     env.set.resources_loaded = false;

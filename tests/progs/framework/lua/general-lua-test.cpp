@@ -261,10 +261,10 @@ TEST_F(GeneralLuaTest, TheWindowedFlagTakesEffectOnlyAtTheNextReinitialisation) 
     ASSERT_TRUE(ProgramRecord()->parms.windowed);
     boot.Frame(); // the late start-up takes the requested settings
     Run("SetScreenWindowed(false)");
-    EXPECT_FALSE(g_Manager.requested_params.windowed);
+    EXPECT_FALSE(g_Manager.GetRequestedParams().windowed);
     EXPECT_EQ("boolean true", Eval("IsScreenWindowed()"));
     Run("SetScreenWindowed(true)");
-    EXPECT_TRUE(g_Manager.requested_params.windowed);
+    EXPECT_TRUE(g_Manager.GetRequestedParams().windowed);
 }
 
 TEST_F(GeneralLuaTest, StringGetTokenFindsTheTokenOfAnIndexOrNil) {

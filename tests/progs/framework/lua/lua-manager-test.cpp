@@ -24,6 +24,7 @@
 #include "script-clock.h"
 #include "temp-tree.h"
 #include "test-program.h"
+#include "threads.h"
 
 namespace {
 
@@ -159,6 +160,42 @@ TEST_F(LuaManagerTest, RegisteringOffTheMainThreadIsWarnedAboutInDeveloperModeOn
         EXPECT_EQ(log_->Count(RecordingLog::LOG, expected), c.warned ? 1 : 0) << name;
         EXPECT_EQ(Eval(NewState(), "result = " + name + "()"), "7") << name;
     }
+    KVI_ForgetProgram();
+    TestProgram::InstallNone();
+}
+
+// A loader thread that holds the main loop (as every screen loader does while it registers its
+// bindings) keeps the frame waiting, so it is as safe as the main thread: no warning. A thread
+// that registers without holding it is still warned about.
+TEST_F(LuaManagerTest, RegisteringUnderTheMainLoopLockOffTheMainThreadIsNotWarnedAbout) {
+    TestProgram program;
+    program.Install();
+    ASSERT_TRUE(KVI_LoadProgram());
+    program.record.parms.developer_mode = true;
+    main_thread = false;
+    struct Case {
+        const char *name;
+        bool hold_main_loop;
+        bool warned;
+    } cases[] = {{"UnderMainLoopLock", true, false}, {"WithoutMainLoopLock", false, true}};
+    for (const Case &c : cases) {
+        std::thread loader([&] {
+            if (c.hold_main_loop)
+                KV_LockMainLoop();
+            g_LuaManager.AddLuaFunction(c.name, ReturnSeven);
+            if (c.hold_main_loop)
+                KV_UnlockMainLoop();
+        });
+        loader.join();
+        EXPECT_EQ(log_->Count(RecordingLog::LOG, std::string("Adding lua-function '") + c.name +
+                                                     "' from non-main thread! Should not do this "
+                                                     "unless you're doing this within "
+                                                     "kv->Synchronize block.\n"),
+                  c.warned ? 1 : 0)
+            << c.name;
+        EXPECT_EQ(Eval(NewState(), std::string("result = ") + c.name + "()"), "7") << c.name;
+    }
+    main_thread = true;
     KVI_ForgetProgram();
     TestProgram::InstallNone();
 }

@@ -16,6 +16,7 @@
 #include "managers/virtual-buttons.h"
 #include "screens/timeline.h"
 #include "temp-tree.h"
+#include "virtual-button-test-access.h"
 
 namespace {
 
@@ -167,8 +168,8 @@ TEST_F(GameManagerTest, StartingTheGameManagerReleasesEveryVirtualButton) {
     finger.pointer.index = 3;
     g_VirtualButtons.OnEvent(&finger);
     ASSERT_TRUE(g_VirtualButtons.GetPointer(3).down);
-    key->pressed_by_key = true;
-    touch->pressed_by_pointer = true;
+    VirtualButtonTestAccess(*key).pressed_by_key = true;
+    VirtualButtonTestAccess(*touch).pressed_by_pointer = true;
     g_GameManager.Initialize();
     EXPECT_FALSE(key->IsPressed());
     EXPECT_FALSE(touch->IsPressed());

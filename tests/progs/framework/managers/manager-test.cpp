@@ -279,7 +279,7 @@ TEST(ManagerLateStartUp, RunsItsStepsInOrderWithTheVirtualScreenForTheNews) {
     ASSERT_GT(opened, 0);
     EXPECT_EQ("Console_AddCommand", names.at(opened - 1));
     EXPECT_EQ("EventExists", FrameworkStubs::Calls().at(opened - 1).text);
-    EXPECT_EQ(1000, g_Manager.requested_params.reference_width);
+    EXPECT_EQ(1000, g_Manager.GetRequestedParams().reference_width);
 }
 
 // Puts the framework's log lines into the stub log, so their order against the services shows.

@@ -78,13 +78,7 @@ TEST_F(VirtualButtonsTest, HitsAreStrictlyInsideTheScaledShape) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         PlaceScreen(10.0f, 20.0f, c.scale_x, c.scale_y);
-        VirtualButton button;
-        button.kind = c.kind;
-        button.x = 100.0f;
-        button.y = 50.0f;
-        button.radius = 20.0f;
-        button.half_width = 10.0f;
-        button.half_height = 5.0f;
+        VirtualButton button(c.kind, "button", 100.0f, 50.0f, 20.0f, 10.0f, 5.0f, 0, nullptr);
         Vector2 centre(10.0f + 100.0f * c.scale_x, 20.0f + 50.0f * c.scale_y);
         EXPECT_EQ(centre.x, button.GetScreenPosition().x);
         EXPECT_EQ(centre.y, button.GetScreenPosition().y);
@@ -167,7 +161,7 @@ TEST_F(VirtualButtonsTest, KeysPressEveryButtonWithTheirCodeAndOtherEventsAreNot
     VirtualButton *c = buttons.AddButton(VIRTUAL_BUTTON_CIRCLE, "c", 0, 0, 10, 0, 0, 65, nullptr);
     EXPECT_FALSE(Send(&buttons, KeyEvent(KV_EVENT_KEY_DOWN, 32)));
     EXPECT_TRUE(a->IsPressed());
-    EXPECT_TRUE(b->pressed_by_key);
+    EXPECT_TRUE(b->IsPressedByKey());
     EXPECT_FALSE(c->IsPressed());
     // A pointer lifted elsewhere does not release what a key holds.
     Send(&buttons, PointerEvent(KV_EVENT_BUTTON_UP, 0, 900, 900));

@@ -60,7 +60,7 @@ TEST_F(ModelManagerTest, AModelIsReadOnceSharedAndFreedWithItsLastReference) {
                                    File({Array("SURFACES", {Node("id='s'")}), QuadSurface(0, 8, 4)})));
     Model *again = g_ModelManager.LoadModel("models/a.xml");
     EXPECT_EQ(2, Reads("models/a.xml"));
-    EXPECT_FLOAT_EQ(8.0f, again->bounds_max.x);
+    EXPECT_FLOAT_EQ(8.0f, again->GetBoundsMax().x);
     g_ModelManager.ReleaseModel(again);
     g_ModelManager.ReleaseModel(nullptr);
 }
@@ -68,7 +68,7 @@ TEST_F(ModelManagerTest, AModelIsReadOnceSharedAndFreedWithItsLastReference) {
 TEST_F(ModelManagerTest, AModelThatDidNotReadIsListedAndAReleaseTooManyIsRefused) {
     Model *missing = g_ModelManager.LoadModel("models/none.xml");
     ASSERT_NE(nullptr, missing);
-    EXPECT_EQ(0, missing->surfaces.Count());
+    EXPECT_EQ(0, missing->GetSurfaceCount());
     EXPECT_EQ(1, recorder.Count("Popup", "Model 'models/none.xml' is missing SURFACES array."));
     EXPECT_EQ(missing, g_ModelManager.LoadModel("models/none.xml")) << "not tried again";
     EXPECT_EQ(1, recorder.Count("Popup", "Model 'models/none.xml' is missing SURFACES array."));

@@ -65,16 +65,16 @@ TEST_F(ModelTest, ReadsMaterialsAndSurfacesByTheirIndexWhateverTheirIds) {
 
     Model model("models/two.xml");
     ASSERT_TRUE(model.Load("models/two.xml"));
-    ASSERT_EQ(2, model.materials.Count());
-    EXPECT_STREQ("wood", model.materials[0]->name.Get());
-    ASSERT_NE(nullptr, model.materials[0]->texture);
-    EXPECT_STREQ("models/wood.png", model.materials[0]->texture->name);
-    EXPECT_EQ(nullptr, model.materials[1]->texture);
-    ASSERT_EQ(2, model.surfaces.Count());
+    ASSERT_EQ(2, model.GetMaterialCount());
+    EXPECT_STREQ("wood", model.GetMaterial(0)->name.Get());
+    ASSERT_NE(nullptr, model.GetMaterial(0)->texture);
+    EXPECT_STREQ("models/wood.png", model.GetMaterial(0)->texture->name);
+    EXPECT_EQ(nullptr, model.GetMaterial(1)->texture);
+    ASSERT_EQ(2, model.GetSurfaceCount());
 
-    const ModelSurface &lid = *model.surfaces[0];
+    const ModelSurface &lid = *model.GetSurface(0);
     EXPECT_STREQ("lid", lid.name.Get());
-    EXPECT_EQ(model.materials[1], lid.material);
+    EXPECT_EQ(model.GetMaterial(1), lid.material);
     ASSERT_EQ(3, lid.NumVertices());
     ExpectNear(Vector3(1, 6, 0), lid.positions[2], "a missing coordinate reads as 0");
     // Colours are 0xAARRGGBB; fractions are dropped and a missing component reads as 1.
@@ -91,16 +91,16 @@ TEST_F(ModelTest, ReadsMaterialsAndSurfacesByTheirIndexWhateverTheirIds) {
     EXPECT_EQ(1.0f, lid.vertices[1].u);
     EXPECT_EQ(0xFFFFFFFFu, lid.vertices[0].color);
 
-    const ModelSurface &box = *model.surfaces[1];
+    const ModelSurface &box = *model.GetSurface(1);
     EXPECT_STREQ("box", box.name.Get());
-    EXPECT_EQ(model.materials[0], box.material);
+    EXPECT_EQ(model.GetMaterial(0), box.material);
     EXPECT_EQ(4, box.NumVertices());
     EXPECT_EQ(6, box.NumIndices());
     EXPECT_EQ(0xFFFFFFFFu, box.colors[3]) << "colours the file does not give are white";
     ExpectNear(Vector3(0, 0, 1), box.normals[0], "normals made from the triangles");
 
-    ExpectNear(Vector3(0, 0, 0), model.bounds_min, "box of both surfaces");
-    ExpectNear(Vector3(10, 20, 3), model.bounds_max, "box of both surfaces");
+    ExpectNear(Vector3(0, 0, 0), model.GetBoundsMin(), "box of both surfaces");
+    ExpectNear(Vector3(10, 20, 3), model.GetBoundsMax(), "box of both surfaces");
     EXPECT_EQ(1, recorder.Count("Print", "Loaded model 'models/two.xml' with 2 surfaces."));
     EXPECT_TRUE(recorder.Calls("Popup").empty());
 }
@@ -142,13 +142,13 @@ TEST_F(ModelTest, AFileWithoutWhatAModelNeedsFailsWithItsWarning) {
         Model model("models/bad.xml");
         EXPECT_FALSE(model.Load("models/bad.xml")) << c.what;
         EXPECT_EQ(1, Popups(c.popup)) << c.what;
-        EXPECT_EQ(0, model.surfaces.Count()) << c.what;
-        EXPECT_EQ(c.materials_left, model.materials.Count()) << c.what;
+        EXPECT_EQ(0, model.GetSurfaceCount()) << c.what;
+        EXPECT_EQ(c.materials_left, model.GetMaterialCount()) << c.what;
         // A model that did not read has an inside-out box and an empty sphere.
-        ExpectNear(Vector3(1e6f, 1e6f, 1e6f), model.bounds_min, c.what);
-        ExpectNear(Vector3(-1e6f, -1e6f, -1e6f), model.bounds_max, c.what);
-        ExpectNear(Vector3(0, 0, 0), model.center, c.what);
-        EXPECT_EQ(0.0f, model.radius) << c.what;
+        ExpectNear(Vector3(1e6f, 1e6f, 1e6f), model.GetBoundsMin(), c.what);
+        ExpectNear(Vector3(-1e6f, -1e6f, -1e6f), model.GetBoundsMax(), c.what);
+        ExpectNear(Vector3(0, 0, 0), model.GetCenter(), c.what);
+        EXPECT_EQ(0.0f, model.GetRadius()) << c.what;
         EXPECT_EQ(0, recorder.Count("Print", "Loaded model 'models/bad.xml' with 0 surfaces."));
     }
 
@@ -175,7 +175,7 @@ TEST_F(ModelTest, OptionalArraysOfAnotherSizeAreLeftOutWithAWarning) {
                         "vertex count (1)."));
     EXPECT_EQ(1, Popups("Model 'models/sizes.xml' is SURFACE_0_TEXTURE_COORDINATES_0 array size "
                         "doesn't match vertex count (5)."));
-    const ModelSurface &s = *model.surfaces[0];
+    const ModelSurface &s = *model.GetSurface(0);
     for (int v = 0; v < 4; v++) {
         EXPECT_EQ(0xFFFFFFFFu, s.colors[v]);
         ExpectNear(Vector3(0, 0, 1), s.normals[v], "computed instead");
@@ -220,7 +220,7 @@ TEST_F(ModelTest, IndicesAreSixteenBitsAndATriangleWithABadOneIsDropped) {
         for (const KvRecorder::Call &call : recorder.Calls("Popup"))
             popups.push_back(call.text);
         EXPECT_EQ(c.popups, popups) << c.file_indices.size();
-        EXPECT_EQ(c.kept, model.surfaces[0]->indices) << c.file_indices.size();
+        EXPECT_EQ(c.kept, model.GetSurface(0)->indices) << c.file_indices.size();
     }
 }
 
@@ -257,12 +257,12 @@ TEST_F(ModelTest, DeveloperModeMergesEqualVerticesAndRenumbersTheIndices) {
     ASSERT_TRUE(Write("models/dup.xml", file));
     Model plain;
     ASSERT_TRUE(plain.Load("models/dup.xml"));
-    EXPECT_EQ(7, plain.surfaces[0]->NumVertices()) << "only developer mode merges";
+    EXPECT_EQ(7, plain.GetSurface(0)->NumVertices()) << "only developer mode merges";
 
     ProgramRecord()->parms.developer_mode = true;
     Model merged;
     ASSERT_TRUE(merged.Load("models/dup.xml"));
-    const ModelSurface &s = *merged.surfaces[0];
+    const ModelSurface &s = *merged.GetSurface(0);
     ASSERT_EQ(4, s.NumVertices());
     EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 3, 3, 1}), s.indices);
     ExpectNear(Vector3(0, 1, 0), s.positions[3], "the later vertices moved down");
@@ -278,7 +278,7 @@ TEST_F(ModelTest, DeveloperModeMergesEqualVerticesAndRenumbersTheIndices) {
                                                         Node("i='0'")})})));
     Model coloured;
     ASSERT_TRUE(coloured.Load("models/dup.xml"));
-    EXPECT_EQ(2, coloured.surfaces[0]->NumVertices());
+    EXPECT_EQ(2, coloured.GetSurface(0)->NumVertices());
 }
 
 // The merge as it first was, each vertex against every kept one: the reference that merging
@@ -405,11 +405,11 @@ TEST_F(ModelTest, ASurfacePastWhatSixteenBitIndicesReachIsReported) {
         recorder.Clear();
         Model model;
         ASSERT_TRUE(model.Load("models/big.xml"));
-        EXPECT_EQ(c.vertices, model.surfaces[0]->NumVertices());
+        EXPECT_EQ(c.vertices, model.GetSurface(0)->NumVertices());
         EXPECT_EQ(c.warned ? 1 : 0,
                   Popups("Model 'models/big.xml' surface #0 has 65537 vertices; its 16-bit "
                          "indices reach only the first 65536."));
-        EXPECT_EQ((std::vector<uint16_t>{0, 1, 65535}), model.surfaces[0]->indices);
+        EXPECT_EQ((std::vector<uint16_t>{0, 1, 65535}), model.GetSurface(0)->indices);
     }
 }
 
@@ -419,37 +419,37 @@ TEST_F(ModelTest, TheBoundsJoinTheSurfacesAndLeaveOutEmptyOnes) {
         ModelSurface *s = new ModelSurface("s");
         s->Allocate((int)positions.size(), 0);
         s->positions = positions;
-        model.surfaces.Add(s);
+        model.AddSurface(s);
     };
     add({Vector3(-1, 0, 0), Vector3(1, 0, 0)});          // sphere (0, 0, 0) radius 1
     add({});                                             // nothing to hold
     add({Vector3(4, -1, 0), Vector3(4, 1, 0)});          // sphere (4, 0, 0) radius 1
     add({Vector3(-0.5f, 0, 0), Vector3(0.5f, 0, 0)});    // inside already
     model.ComputeBounds();
-    ExpectNear(Vector3(-1, -1, 0), model.bounds_min, "union");
-    ExpectNear(Vector3(4, 1, 0), model.bounds_max, "union");
+    ExpectNear(Vector3(-1, -1, 0), model.GetBoundsMin(), "union");
+    ExpectNear(Vector3(4, 1, 0), model.GetBoundsMax(), "union");
     // From -1 to 5 along x.
-    ExpectNear(Vector3(2, 0, 0), model.center, "sphere");
-    EXPECT_NEAR(3.0f, model.radius, 1e-5);
-    EXPECT_EQ(0.0f, model.surfaces[1]->radius);
+    ExpectNear(Vector3(2, 0, 0), model.GetCenter(), "sphere");
+    EXPECT_NEAR(3.0f, model.GetRadius(), 1e-5);
+    EXPECT_EQ(0.0f, model.GetSurface(1)->radius);
 
     // Two spheres about one centre keep the larger.
     Model concentric;
-    concentric.surfaces.Add(new ModelSurface("a"));
-    concentric.surfaces[0]->Allocate(2, 0);
-    concentric.surfaces[0]->positions = {Vector3(-1, 0, 0), Vector3(1, 0, 0)};
-    concentric.surfaces.Add(new ModelSurface("b"));
-    concentric.surfaces[1]->Allocate(2, 0);
-    concentric.surfaces[1]->positions = {Vector3(0, -2, 0), Vector3(0, 2, 0)};
+    concentric.AddSurface(new ModelSurface("a"));
+    concentric.GetSurface(0)->Allocate(2, 0);
+    concentric.GetSurface(0)->positions = {Vector3(-1, 0, 0), Vector3(1, 0, 0)};
+    concentric.AddSurface(new ModelSurface("b"));
+    concentric.GetSurface(1)->Allocate(2, 0);
+    concentric.GetSurface(1)->positions = {Vector3(0, -2, 0), Vector3(0, 2, 0)};
     concentric.ComputeBounds();
-    ExpectNear(Vector3(0, 0, 0), concentric.center, "concentric");
-    EXPECT_FLOAT_EQ(2.0f, concentric.radius);
+    ExpectNear(Vector3(0, 0, 0), concentric.GetCenter(), "concentric");
+    EXPECT_FLOAT_EQ(2.0f, concentric.GetRadius());
 
     Model nothing;
-    nothing.surfaces.Add(new ModelSurface("empty"));
+    nothing.AddSurface(new ModelSurface("empty"));
     nothing.ComputeBounds();
-    ExpectNear(Vector3(1e6f, 1e6f, 1e6f), nothing.bounds_min, "no vertices at all");
-    EXPECT_EQ(0.0f, nothing.radius);
+    ExpectNear(Vector3(1e6f, 1e6f, 1e6f), nothing.GetBoundsMin(), "no vertices at all");
+    EXPECT_EQ(0.0f, nothing.GetRadius());
 }
 
 TEST_F(ModelTest, ASavedModelLoadsBackEqual) {
@@ -473,14 +473,14 @@ TEST_F(ModelTest, ASavedModelLoadsBackEqual) {
 
     Model copy;
     ASSERT_TRUE(copy.Load("user://saved-model.xml"));
-    ASSERT_EQ(source.materials.Count(), copy.materials.Count());
-    for (int i = 0; i < source.materials.Count(); i++) {
-        EXPECT_STREQ(source.materials[i]->name.Get(), copy.materials[i]->name.Get());
-        EXPECT_EQ(source.materials[i]->texture, copy.materials[i]->texture);
+    ASSERT_EQ(source.GetMaterialCount(), copy.GetMaterialCount());
+    for (int i = 0; i < source.GetMaterialCount(); i++) {
+        EXPECT_STREQ(source.GetMaterial(i)->name.Get(), copy.GetMaterial(i)->name.Get());
+        EXPECT_EQ(source.GetMaterial(i)->texture, copy.GetMaterial(i)->texture);
     }
-    ASSERT_EQ(3, copy.surfaces.Count());
+    ASSERT_EQ(3, copy.GetSurfaceCount());
     for (int k = 0; k < 3; k++) {
-        const ModelSurface &a = *source.surfaces[k], &b = *copy.surfaces[k];
+        const ModelSurface &a = *source.GetSurface(k), &b = *copy.GetSurface(k);
         EXPECT_STREQ(a.name.Get(), b.name.Get()) << "two surfaces of one name stay two";
         EXPECT_EQ(a.material ? a.material->name.Get() : "(none)",
                   std::string(b.material ? b.material->name.Get() : "(none)"));
@@ -497,8 +497,8 @@ TEST_F(ModelTest, ASavedModelLoadsBackEqual) {
         }
         EXPECT_EQ(a.indices, b.indices);
     }
-    EXPECT_EQ(source.bounds_max.x, copy.bounds_max.x);
-    EXPECT_EQ(source.radius, copy.radius);
+    EXPECT_EQ(source.GetBoundsMax().x, copy.GetBoundsMax().x);
+    EXPECT_EQ(source.GetRadius(), copy.GetRadius());
 
     // Writing where no file can go fails, and says so.
     recorder.Clear();

@@ -56,7 +56,7 @@ TEST(ModelThreads, ALoaderSetsModelsWhileTheFrameThreadDrawsAndReleasesThem) {
         for (int i = 0; i < 3; i++) {
             shown[i].SetModel(frames % 4 == i ? nullptr : names[(frames + i) % 3]);
             shown[i].Draw();
-            EXPECT_TRUE(!shown[i].GetModel() || shown[i].GetModel()->surfaces.Count() == 2);
+            EXPECT_TRUE(!shown[i].GetModel() || shown[i].GetModel()->GetSurfaceCount() == 2);
         }
         frames++;
     }
@@ -66,16 +66,16 @@ TEST(ModelThreads, ALoaderSetsModelsWhileTheFrameThreadDrawsAndReleasesThem) {
         if (!comp)
             continue;
         ASSERT_NE(nullptr, comp->GetModel());
-        EXPECT_EQ(2, comp->GetModel()->surfaces.Count()) << "read whole";
+        EXPECT_EQ(2, comp->GetModel()->GetSurfaceCount()) << "read whole";
         EXPECT_EQ(30.0f, comp->GetBaseWidth());
     }
     // Every reference is one component's.
     for (const char *name : names) {
         int holders = 0;
         for (const std::unique_ptr<UICompModel> &comp : preloaded)
-            holders += comp && comp->GetModel() && comp->GetModel()->name.Equals(name);
+            holders += comp && comp->GetModel() && comp->GetModel()->IsNamed(name);
         for (const UICompModel &comp : shown)
-            holders += comp.GetModel() && comp.GetModel()->name.Equals(name);
+            holders += comp.GetModel() && comp.GetModel()->IsNamed(name);
         Model *model = g_ModelManager.FindModel(name);
         EXPECT_EQ(holders, g_ModelManager.GetReferenceCount(model)) << name;
     }

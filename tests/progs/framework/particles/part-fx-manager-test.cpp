@@ -137,9 +137,9 @@ TEST_F(PartFXManagerTest, EachParameterCommandStoresWhatItSays) {
              EXPECT_FLOAT_EQ(0.2f, fx.color_min.g);
              EXPECT_FLOAT_EQ(0.4f, fx.color_max.g);
              EXPECT_FLOAT_EQ(1.0f, fx.color_min.r); // untouched channels stay white
-             ASSERT_EQ(1, fx.color_graph.count);
-             EXPECT_FLOAT_EQ(0.5f, fx.color_graph.points[0].position);
-             EXPECT_FLOAT_EQ(0.25f, fx.color_graph.points[0].rgb.z);
+             ASSERT_EQ(1, fx.color_graph.GetCount());
+             EXPECT_FLOAT_EQ(0.5f, fx.color_graph.GetPoint(0).position);
+             EXPECT_FLOAT_EQ(0.25f, fx.color_graph.GetPoint(0).rgb.z);
          }},
         {"PartFXParm ('pos_offset_func', 'Spiral') PartFXParm ('death_func', 'Spiral')",
          [](const PartFX &fx) {
@@ -210,7 +210,7 @@ TEST_F(PartFXManagerTest, NumbersThatAreNotFiniteAreRefusedAndTheParameterKeepsI
         {"PartFXParm ('alpha_graph', 0/0, 1)", "alpha_graph",
          [](const PartFX &fx) { EXPECT_FLOAT_EQ(0.5f, fx.alpha_graph.Evaluate(0.5f)); }},
         {"PartFXParm ('color_graph', 0.5, 1, 0/0, 1)", "color_graph",
-         [](const PartFX &fx) { EXPECT_EQ(0, fx.color_graph.count); }},
+         [](const PartFX &fx) { EXPECT_EQ(0, fx.color_graph.GetCount()); }},
         // Read as text and converted.
         {"PartFXParm ('pos_offset_func_amplitude', 'inf')", "pos_offset_func_amplitude",
          [](const PartFX &fx) { EXPECT_EQ(0.0f, fx.pos_offset_func_amplitude); }},
@@ -280,15 +280,15 @@ TEST_F(PartFXManagerTest, GraphsLeftEmptyGetTheirDefaultsAndGivenPointsStay) {
     EXPECT_FLOAT_EQ(0.0f, plain->alpha_graph.Evaluate(1.0f));
     for (const ParticleGraph *graph :
          {&plain->scale_graph, &plain->trail_graph_alpha, &plain->trail_graph_thickness}) {
-        EXPECT_EQ(1, graph->count);
+        EXPECT_EQ(1, graph->GetCount());
         EXPECT_FLOAT_EQ(1.0f, graph->Evaluate(0.7f));
     }
-    EXPECT_EQ(0, plain->color_graph.count);
+    EXPECT_EQ(0, plain->color_graph.GetCount());
 
     PartFX *given = Load("fxs/given.lua", "PartFXParm ('alpha_graph', 0.2, 0.5)"
                                           "PartFXParm ('alpha_graph', 0.4, 1)"
                                           "PartFXParm ('scale_graph', 0, 3)");
-    ASSERT_EQ(2, given->alpha_graph.count);
+    ASSERT_EQ(2, given->alpha_graph.GetCount());
     EXPECT_FLOAT_EQ(0.75f, given->alpha_graph.Evaluate(0.5f)); // two points run straight
     EXPECT_FLOAT_EQ(3.0f, given->scale_graph.Evaluate(0.9f));
 }
@@ -309,7 +309,7 @@ TEST_F(PartFXManagerTest, AddNewChainsDefinitionsInTheSlotsThatFollow) {
         EXPECT_EQ(i + 1, d.num_parts);
         EXPECT_EQ(i < 2 ? manager->GetSlot(before + i + 1) : nullptr, d.next);
         // Chained definitions get their default graphs too.
-        EXPECT_EQ(2, d.alpha_graph.count);
+        EXPECT_EQ(2, d.alpha_graph.GetCount());
     }
 }
 
@@ -348,7 +348,7 @@ TEST_F(PartFXManagerTest, ABangNameIsAnEmptyDefinitionThatReadsNoFile) {
     EXPECT_TRUE(opened.names.empty());
     EXPECT_EQ(before + 1, manager->NumSlots());
     EXPECT_EQ(0, fx->num_parts);
-    EXPECT_EQ(0, fx->alpha_graph.count); // not even the default graphs
+    EXPECT_EQ(0, fx->alpha_graph.GetCount()); // not even the default graphs
     ParticlePool pool(4);
     manager->SpawnFX(&pool, fx, Vector2(0.0f, 0.0f), 0.0f, 0.0f, true);
     EXPECT_EQ(0, pool.NumActive());
@@ -366,7 +366,7 @@ TEST_F(PartFXManagerTest, AMissingOrBrokenFileKeepsWhatWasSetAndIsNotReadAgain) 
     PartFX *broken = Load("fxs/broken.lua", "PartFXParm ('num_parts', 2)\nerror ('stop')\n"
                                             "PartFXParm ('num_parts', 9)");
     EXPECT_EQ(2, broken->num_parts);
-    EXPECT_EQ(2, broken->alpha_graph.count);
+    EXPECT_EQ(2, broken->alpha_graph.GetCount());
 }
 
 TEST_F(PartFXManagerTest, CommandsOutsideALoadDoNothing) {

@@ -118,7 +118,7 @@ TEST_F(PartFXThreadsTest, ALoaderThreadLoadsAndSimulatesWhileTheFrameThreadSpawn
     ASSERT_NE(nullptr, slow->next);
     EXPECT_EQ(2, slow->next->num_parts);
     EXPECT_EQ(slow, slow->next->emitter);
-    EXPECT_EQ(2, slow->alpha_graph.count);
+    EXPECT_EQ(2, slow->alpha_graph.GetCount());
 
     int frames = 0;
     while (!loader_done || frames < 10) {

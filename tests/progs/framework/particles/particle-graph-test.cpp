@@ -61,8 +61,8 @@ TEST(ParticleGraphTest, BothKindsKeepTheirFirstSixteenPoints) {
         scalar.AddPoint(i / 16.0f, (float)i);
         color.AddPoint(i / 16.0f, Vector3((float)i, 2.0f * i, 3.0f * i));
     }
-    EXPECT_EQ(16, scalar.count);
-    EXPECT_EQ(16, color.count);
+    EXPECT_EQ(16, scalar.GetCount());
+    EXPECT_EQ(16, color.GetCount());
     // The sixteenth point (value 15, at 15/16) is the last: nothing lies beyond t = 1.
     EXPECT_FLOAT_EQ(15.0f, scalar.Evaluate(1.0f));
     Vector3 last = color.Evaluate(1.0f);
@@ -121,7 +121,7 @@ TEST(ParticleGraphTest, APoolsInitPutsTheSharedGraphsBack) {
     };
     for (const Case &c : cases)
         EXPECT_NEAR(c.expected, c.graph.Evaluate(c.t), 1e-5f) << c.name << " at " << c.t;
-    EXPECT_EQ(5, graph_pop.count);
+    EXPECT_EQ(5, graph_pop.GetCount());
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "kv-recorder.h"
 #include "lua/lua-manager.h"
 #include "managers/profile-manager.h"
+#include "screen-browser-test-access.h"
 #include "screens/screen-browser.h"
 #include "screens/screen-manager.h"
 #include "screens/ui-set.h"
@@ -134,12 +135,13 @@ class ScreenBrowserTest : public ::testing::Test {
         FrameworkStubs::Reset();
         // Each set goes once, with its own screen, whatever a failed test left borrowed.
         for (ScreenScreenBrowser *which : {&browser, (ScreenScreenBrowser *)&last_browser}) {
-            which->ui_set = which->own_uiset;
+            which->ui_set = which->GetOwnUISet();
             screens.push_back(which);
         }
         for (Screen *screen : screens)
             boottree::ForgetScreen(screen);
-        browser.own_uiset = last_browser.own_uiset = nullptr;
+        ScreenScreenBrowserTestAccess(browser).own_uiset =
+            ScreenScreenBrowserTestAccess(last_browser).own_uiset = nullptr;
     }
 
     void Enter(ScreenScreenBrowser *which) {
@@ -198,12 +200,12 @@ class ScreenBrowserTest : public ::testing::Test {
 
 TEST_F(ScreenBrowserTest, EnteringShowsItsOwnListWithALinePerRegisteredScreen) {
     EXPECT_EQ(&browser, Screen::FindScreen("ScreenBrowser"));
-    ASSERT_NE(nullptr, browser.own_uiset);
+    ASSERT_NE(nullptr, browser.GetOwnUISet());
     ASSERT_NE(nullptr, List());
     Enter(&browser);
-    EXPECT_EQ(nullptr, browser.shown);
-    EXPECT_EQ(browser.own_uiset, browser.ui_set);
-    EXPECT_EQ(PositionOf(&browser), browser.index);
+    EXPECT_EQ(nullptr, browser.GetShownScreen());
+    EXPECT_EQ(browser.GetOwnUISet(), browser.ui_set);
+    EXPECT_EQ(PositionOf(&browser), browser.GetShownIndex());
     ASSERT_EQ(kRegistrySize, List()->GetNumLines());
     for (int i = 0; i < kRegistrySize; i++) {
         SCOPED_TRACE(i);
@@ -247,17 +249,17 @@ TEST_F(ScreenBrowserTest, KeysStepThroughTheRegistryAndGoRoundAtItsEnds) {
     for (const Step &step : steps) {
         SCOPED_TRACE(testing::Message() << "key " << step.key << " to " << step.index);
         Press(&browser, step.key);
-        EXPECT_EQ(step.index, browser.index);
+        EXPECT_EQ(step.index, browser.GetShownIndex());
         Screen *expected = step.shown < 0 ? nullptr : Screen::GetScreenByIndex(step.shown);
-        EXPECT_EQ(expected, browser.shown);
-        EXPECT_EQ(expected ? expected->ui_set : browser.own_uiset, browser.ui_set);
+        EXPECT_EQ(expected, browser.GetShownScreen());
+        EXPECT_EQ(expected ? expected->ui_set : browser.GetOwnUISet(), browser.ui_set);
     }
     // Key releases and other events do nothing.
     KvEvent up{};
     up.type = KV_EVENT_KEY_UP;
     up.key_code = 'A';
     EXPECT_TRUE(browser.OnInputEvent(&up));
-    EXPECT_EQ(last, browser.index);
+    EXPECT_EQ(last, browser.GetShownIndex());
 }
 
 // With the browser last in the registry, Z from the head finds only the browser: the index goes
@@ -275,8 +277,8 @@ TEST_F(ScreenBrowserTest, PastTheBrowserAtTheEndTheIndexGoesBelowZero) {
     for (const Step &step : steps) {
         SCOPED_TRACE(testing::Message() << (char)step.key << " to " << step.index);
         Press(&last_browser, step.key);
-        EXPECT_EQ(step.index, last_browser.index);
-        EXPECT_EQ(Screen::GetScreenByIndex(step.shown), last_browser.shown);
+        EXPECT_EQ(step.index, last_browser.GetShownIndex());
+        EXPECT_EQ(Screen::GetScreenByIndex(step.shown), last_browser.GetShownScreen());
     }
     // Only the two real switches ran procedures.
     std::string head = head_screen.GetName(), next = Screen::GetScreenByIndex(1)->GetName();
@@ -310,7 +312,7 @@ TEST_F(ScreenBrowserTest, AStackedScreenStaysEnteredWhenTheBrowserMovesOn) {
     Enter(&browser);
     notes.clear();
     browser.ShowScreen(0);
-    EXPECT_EQ(&head_screen, browser.shown);
+    EXPECT_EQ(&head_screen, browser.GetShownScreen());
     browser.ShowScreen(1);
     g_ScreenManager.PopScreen(&browser, false);
     EXPECT_TRUE(head_screen.entered);
@@ -332,13 +334,13 @@ TEST_F(ScreenBrowserTest, LeavingGivesTheShownScreensSetBackAndItsNextShowEnters
     g_ScreenManager.Update(0.0f);
     EXPECT_FALSE(shown->entered);
     EXPECT_FALSE(borrowed->resources_loaded);
-    EXPECT_EQ(browser.own_uiset, browser.ui_set);
-    EXPECT_EQ(nullptr, browser.shown);
-    EXPECT_FALSE(browser.own_uiset->resources_loaded);
+    EXPECT_EQ(browser.GetOwnUISet(), browser.ui_set);
+    EXPECT_EQ(nullptr, browser.GetShownScreen());
+    EXPECT_FALSE(browser.GetOwnUISet()->resources_loaded);
 
     Enter(&browser);
-    EXPECT_EQ(browser.own_uiset, browser.ui_set);
-    EXPECT_TRUE(browser.own_uiset->resources_loaded);
+    EXPECT_EQ(browser.GetOwnUISet(), browser.ui_set);
+    EXPECT_TRUE(browser.GetOwnUISet()->resources_loaded);
     browser.ShowScreen(1);
     EXPECT_TRUE(borrowed->resources_loaded);
     std::string name = shown->GetName();
@@ -363,8 +365,9 @@ TEST_F(ScreenBrowserTest, EditShowsTheScreenOfTheChosenLine) {
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.comp << " on line " << c.line);
         List()->selected = c.line;
-        g_ScreenManager.ClickComponent(browser.GetComp(c.comp), browser.own_uiset);
-        EXPECT_EQ(c.shown < 0 ? nullptr : Screen::GetScreenByIndex(c.shown), browser.shown);
+        g_ScreenManager.ClickComponent(browser.GetComp(c.comp), browser.GetOwnUISet());
+        EXPECT_EQ(c.shown < 0 ? nullptr : Screen::GetScreenByIndex(c.shown),
+                  browser.GetShownScreen());
     }
 }
 
@@ -423,7 +426,7 @@ TEST_F(ScreenBrowserTest, AScreenWithoutAUISetShowsTheCheckerboardAlone) {
     ASSERT_NE(nullptr, bare);
     Enter(&browser);
     browser.ShowScreen(PositionOf(bare));
-    ASSERT_EQ(bare, browser.shown);
+    ASSERT_EQ(bare, browser.GetShownScreen());
     EXPECT_EQ(nullptr, browser.ui_set);
     struct Case {
         int width, height;
@@ -451,7 +454,7 @@ class ScreenBrowserReleaseTest : public ScreenBrowserTest {
 };
 
 TEST_F(ScreenBrowserReleaseTest, OutsideDeveloperModeTheBrowserLoadsNoUI) {
-    EXPECT_EQ(nullptr, browser.own_uiset);
+    EXPECT_EQ(nullptr, browser.GetOwnUISet());
     Enter(&browser);
     EXPECT_EQ(nullptr, browser.ui_set);
     std::vector<Drawn> drawn = DrawFrame();

@@ -10,6 +10,7 @@
 
 #include "components/ui-comp-factory.h"
 #include "korva-names.h"
+#include "screen-component-picker-test-access.h"
 #include "screen-manager-test-access.h"
 #include "screen-test-env.h"
 #include "screen-test-input.h"
@@ -50,7 +51,7 @@ class ComponentPickerTest : public ::testing::Test {
     void TearDown() override {
         m.LeaveScreen(&picker);
         picker.in_stack = false;
-        picker.list.ClearItems();
+        ScreenComponentPickerTestAccess(picker).list.ClearItems();
         ScreenManagerTestAccess(m).overlay_screens.Clear();
         ScreenManagerTestAccess(m).edit_mode = false;
         ScreenManagerTestAccess(m).selected_comp = ScreenManagerTestAccess(m).highlighted_comp =
@@ -70,14 +71,14 @@ class ComponentPickerTest : public ::testing::Test {
 
     std::vector<std::string> Texts() const {
         std::vector<std::string> texts;
-        for (int i = 0; i < picker.list.items.Count(); i++)
-            texts.push_back(picker.list.items[i].text.Get());
+        for (int i = 0; i < picker.GetList().GetItemCount(); i++)
+            texts.push_back(picker.GetList().GetItem(i).text.Get());
         return texts;
     }
     std::vector<bool> Currents() const {
         std::vector<bool> currents;
-        for (int i = 0; i < picker.list.items.Count(); i++)
-            currents.push_back(picker.list.items[i].current);
+        for (int i = 0; i < picker.GetList().GetItemCount(); i++)
+            currents.push_back(picker.GetList().GetItem(i).current);
         return currents;
     }
 
@@ -131,19 +132,19 @@ TEST_F(ComponentPickerTest, EachOpenerPlacesTheListForItsModeAndOpensThePicker) 
         m.SetScreenSize(std::string(c.mode) == "add" ? 640 : 1024, std::string(c.mode) == "add" ? 480 : 768);
         c.open();
         EXPECT_TRUE(IsOpen()) << c.what;
-        EXPECT_EQ(c.at.x, picker.list.position.x) << c.what;
-        EXPECT_EQ(c.at.y, picker.list.position.y) << c.what;
-        EXPECT_STREQ(c.mode, picker.mode.Get()) << c.what;
-        EXPECT_EQ(c.comp, picker.comp) << c.what;
-        EXPECT_EQ(c.current, picker.current) << c.what;
-        EXPECT_EQ(c.rows, picker.list.items.Count()) << c.what; // filled on entering
+        EXPECT_EQ(c.at.x, picker.GetList().GetPosition().x) << c.what;
+        EXPECT_EQ(c.at.y, picker.GetList().GetPosition().y) << c.what;
+        EXPECT_STREQ(c.mode, picker.GetMode()) << c.what;
+        EXPECT_EQ(c.comp, picker.GetEditedComp()) << c.what;
+        EXPECT_EQ(c.current, picker.GetCurrentValue()) << c.what;
+        EXPECT_EQ(c.rows, picker.GetList().GetItemCount()) << c.what; // filled on entering
         KvEvent escape = Key(KV_KEY_ESCAPE);
         picker.OnInputEvent(&escape);
         picker.Update(0.0f);
         EXPECT_EQ(0, ScreenManagerTestAccess(m).overlay_screens.Count()) << c.what;
     }
-    EXPECT_FLOAT_EQ(30.5f, picker.add_point.x);
-    EXPECT_FLOAT_EQ(40.7f, picker.add_point.y);
+    EXPECT_FLOAT_EQ(30.5f, picker.GetAddPoint().x);
+    EXPECT_FLOAT_EQ(40.7f, picker.GetAddPoint().y);
 }
 
 TEST_F(ComponentPickerTest, NoOpenerActsWhileAPickerIsOpen) {
@@ -153,9 +154,9 @@ TEST_F(ComponentPickerTest, NoOpenerActsWhileAPickerIsOpen) {
     m.ShowPropertyPicker(back, "parent", nullptr);
     m.ShowSelectPicker(Vector2(400.0f, 400.0f), "select", back);
     EXPECT_TRUE(IsOpen());
-    EXPECT_STREQ("select", picker.mode.Get());
-    EXPECT_EQ(options, picker.current);
-    EXPECT_EQ(25.0f, picker.list.position.x);
+    EXPECT_STREQ("select", picker.GetMode());
+    EXPECT_EQ(options, picker.GetCurrentValue());
+    EXPECT_EQ(25.0f, picker.GetList().GetPosition().x);
 
     // A property picker needs a component.
     SendKey(KV_KEY_ESCAPE);
@@ -201,7 +202,7 @@ TEST_F(ComponentPickerTest, EachModeListsItsChoicesAndMarksTheCurrentOne) {
     for (const Case &c : cases) {
         picker.Setup(25.0f, 55.0f, c.comp, nullptr, c.mode);
         picker.FillList();
-        EXPECT_EQ(c.title, picker.list.title.Get()) << c.mode;
+        EXPECT_EQ(c.title, picker.GetList().GetTitle()) << c.mode;
         EXPECT_EQ(c.texts, Texts()) << c.mode;
         EXPECT_EQ(c.currents, Currents()) << c.mode;
     }
@@ -209,7 +210,7 @@ TEST_F(ComponentPickerTest, EachModeListsItsChoicesAndMarksTheCurrentOne) {
     // The rows stand for the components themselves.
     picker.Setup(25.0f, 55.0f, nullptr, nullptr, "select");
     picker.FillList();
-    EXPECT_EQ(back, picker.list.items[2].user);
+    EXPECT_EQ(back, picker.GetList().GetItem(2).user);
 
     ScreenManagerTestAccess(m).templates = nullptr;
     UICompTestAccess(options).parent = nullptr;
@@ -225,14 +226,14 @@ TEST_F(ComponentPickerTest, AComponentThatGoesClosesAListThatOffersItOrIsOpenFor
     EXPECT_TRUE(IsOpen());
     set->RemoveComp(play);
     EXPECT_FALSE(IsOpen());
-    EXPECT_EQ(0, picker.list.items.Count());
-    EXPECT_EQ(nullptr, picker.comp);
+    EXPECT_EQ(0, picker.GetList().GetItemCount());
+    EXPECT_EQ(nullptr, picker.GetEditedComp());
 
     m.ShowPropertyPicker(options, "inherit", nullptr);
     ASSERT_TRUE(IsOpen());
     set->RemoveComp(options);
     EXPECT_FALSE(IsOpen());
-    EXPECT_EQ(nullptr, picker.comp);
+    EXPECT_EQ(nullptr, picker.GetEditedComp());
     picker.Draw(0.0f); // nothing of the gone component is drawn
     EXPECT_EQ(0, set->GetNumComps());
 }
@@ -250,10 +251,10 @@ TEST_F(ComponentPickerTest, WithoutATopScreenOrItsUISetTheListHasNoComponents) {
         c.arrange();
         picker.Setup(25.0f, 55.0f, nullptr, nullptr, "select");
         picker.FillList();
-        EXPECT_EQ(0, picker.list.items.Count()) << c.what;
+        EXPECT_EQ(0, picker.GetList().GetItemCount()) << c.what;
         KvEvent down = Key(KV_KEY_DOWN);
         EXPECT_TRUE(picker.OnInputEvent(&down)) << c.what;
-        EXPECT_EQ(-1, picker.list.selected) << c.what;
+        EXPECT_EQ(-1, picker.GetList().GetSelectedIndex()) << c.what;
         picker.Setup(25.0f, 55.0f, back, nullptr, "parent");
         picker.FillList();
         EXPECT_EQ(std::vector<std::string>{"<NO PARENT>"}, Texts()) << c.what;
@@ -267,12 +268,12 @@ TEST_F(ComponentPickerTest, InSelectModeHoveringAComponentMarksItAndClickingItSe
     m.ShowSelectPicker(Vector2(5.0f, 5.0f), "select", options);
     const Vector2 on_back(120.0f, 310.0f);
     EXPECT_TRUE(SendPointer(KV_EVENT_POINTER_MOVE, on_back));
-    EXPECT_EQ(2, picker.list.selected);
+    EXPECT_EQ(2, picker.GetList().GetSelectedIndex());
 
     env.recorder.Clear();
     picker.Draw(0.0f);
     EXPECT_EQ(back, ScreenManagerTestAccess(m).highlighted_comp);
-    const ValuePickerItem &row = picker.list.items[2];
+    const ValuePickerItem &row = picker.GetList().GetItem(2);
     bool hinted = false;
     for (const KvRecorder::Call &line : env.recorder.Calls("DrawLine"))
         hinted = hinted || line.numbers == std::vector<double>{100, 300, row.position.x - 5,
@@ -299,7 +300,7 @@ TEST_F(ComponentPickerTest, InSelectModeHoveringAComponentMarksItAndClickingItSe
     EXPECT_EQ(0, ScreenManagerTestAccess(m).overlay_screens.Count());
     EXPECT_EQ(nullptr, ScreenManagerTestAccess(m).highlighted_comp);
     EXPECT_FALSE(picker.entered);
-    EXPECT_EQ(ValuePicker::OPEN, picker.list.state);
+    EXPECT_EQ(ValuePicker::OPEN, picker.GetList().GetState());
 }
 
 TEST_F(ComponentPickerTest, ChoicesOnTheListAreApplied) {
@@ -401,7 +402,7 @@ TEST_F(ComponentPickerTest, TheScreenManagerHandsTheOpenPickerItsEventsFirst) {
     m.ShowSelectPicker(Vector2(5.0f, 5.0f), "select", options);
     KvEvent down = Key(KV_KEY_DOWN);
     EXPECT_EQ(1, m.OnEvent(&down));
-    EXPECT_EQ(0, picker.list.selected);
+    EXPECT_EQ(0, picker.GetList().GetSelectedIndex());
 
     // The cursors stay where they were meanwhile: the click's own point picks the component.
     ScreenManagerTestAccess(m).cursors[0].position = Vector2(0.0f, 0.0f);
@@ -426,7 +427,7 @@ TEST_F(ComponentPickerTest, TheScreenManagerHandsTheOpenPickerItsEventsFirst) {
         c.arrange();
         KvEvent escape = Key(KV_KEY_ESCAPE);
         m.OnEvent(&escape);
-        EXPECT_EQ(ValuePicker::OPEN, picker.list.state) << c.what;
+        EXPECT_EQ(ValuePicker::OPEN, picker.GetList().GetState()) << c.what;
         c.undo();
         SendKey(KV_KEY_ESCAPE);
         picker.Update(0.0f);
@@ -448,7 +449,7 @@ TEST_F(ComponentPickerTest, ConnectorsJoinTheListToTheEditedComponentOrTheAddPoi
         c.open();
         env.recorder.Clear();
         picker.Draw(0.0f);
-        Vector2 end = picker.list.position + Vector2(-1.0f, 7.0f);
+        Vector2 end = picker.GetList().GetPosition() + Vector2(-1.0f, 7.0f);
         std::vector<double> line{c.from.x, c.from.y, end.x, end.y};
         int found = 0;
         for (const KvRecorder::Call &call : env.recorder.Calls("DrawLine"))
@@ -487,7 +488,7 @@ TEST_F(ComponentPickerTest, ControlUpAndDownInSelectModeMoveTheSelectionInDrawin
     m.ShowPropertyPicker(options, "parent", nullptr);
     EXPECT_TRUE(SendKey(KV_KEY_UP));
     EXPECT_EQ(options, screen->ui_set->comps[2]);
-    EXPECT_EQ(1, picker.list.selected); // of <NO PARENT>, Play, Back
+    EXPECT_EQ(1, picker.GetList().GetSelectedIndex()); // of <NO PARENT>, Play, Back
     kv->SetKeyState(KV_KEY_CONTROL, 0);
 }
 
@@ -529,7 +530,7 @@ TEST_F(ComponentPickerTest, ATemplateChoiceGivesTheComponentThatTemplateAndKeeps
 
 TEST_F(ComponentPickerTest, AKindChosenInAddModeMakesANewSelectedComponentAtThePoint) {
     m.ShowAddPicker(Vector2(400.0f, 500.0f));
-    picker.list.selected = 11; // "Rectangle"
+    ScreenComponentPickerTestAccess(picker).list.SelectIndex(11); // "Rectangle"
     SendKey(KV_KEY_RETURN);
     picker.Update(0.0f);
     ASSERT_EQ(4, screen->ui_set->comps.Count());

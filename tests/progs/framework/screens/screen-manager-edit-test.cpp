@@ -18,6 +18,7 @@
 #include "headless-platform.h"
 #include "korva-names.h"
 #include "particles/part-fx-manager.h"
+#include "screen-component-picker-test-access.h"
 #include "screen-manager-test-access.h"
 #include "screen-test-env.h"
 #include "screens/screen-component-picker.h"
@@ -707,20 +708,20 @@ TEST_F(EditModeTest, DAIAndPOpenThePickerInTheirModeAndNotWhileOneIsOpen) {
         Key(c.key);
         ASSERT_EQ(1, ScreenManagerTestAccess(m).overlay_screens.Count());
         EXPECT_EQ(&picker, ScreenManagerTestAccess(m).overlay_screens[0]);
-        EXPECT_STREQ(c.mode, picker.mode.Get());
-        EXPECT_EQ(c.current, picker.current);
-        EXPECT_FLOAT_EQ(c.at.x, picker.list.position.x);
-        EXPECT_FLOAT_EQ(c.at.y, picker.list.position.y);
+        EXPECT_STREQ(c.mode, picker.GetMode());
+        EXPECT_EQ(c.current, picker.GetCurrentValue());
+        EXPECT_FLOAT_EQ(c.at.x, picker.GetList().GetPosition().x);
+        EXPECT_FLOAT_EQ(c.at.y, picker.GetList().GetPosition().y);
         if (c.key == kKeyA) {
-            EXPECT_FLOAT_EQ(412 - origin.x, picker.add_point.x);
+            EXPECT_FLOAT_EQ(412 - origin.x, picker.GetAddPoint().x);
         }
         // Another opener key while it is open changes nothing.
         Key(c.key == kKeyD ? kKeyI : kKeyD);
         EXPECT_EQ(1, ScreenManagerTestAccess(m).overlay_screens.Count());
-        EXPECT_STREQ(c.mode, picker.mode.Get());
+        EXPECT_STREQ(c.mode, picker.GetMode());
         m.LeaveScreen(&picker);
         picker.in_stack = false;
-        picker.list.ClearItems();
+        ScreenComponentPickerTestAccess(picker).list.ClearItems();
         ScreenManagerTestAccess(m).overlay_screens.Clear();
     }
 }

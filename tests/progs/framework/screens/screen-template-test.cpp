@@ -59,7 +59,7 @@ TEST_F(ScreenTemplateTest, ScriptsMakeRegisteredScreensThatWaitForPreloading) {
     EXPECT_EQ(env.Texts(RecordingLog::PRINT),
               std::vector<std::string>{"Creating Screen 'TplDialog' ('ui/dialog.lua').\n"});
     EXPECT_EQ(dialog, Screen::FindScreen("TplDialog"));
-    EXPECT_STREQ("ui/dialog.lua", dialog->ui_file);
+    EXPECT_STREQ("ui/dialog.lua", dialog->GetUIFile());
     EXPECT_FALSE(dialog->preloaded);
     EXPECT_EQ(nullptr, dialog->ui_set);
     EXPECT_FALSE(g_ScreenManager.IsInStack(dialog));
@@ -69,7 +69,7 @@ TEST_F(ScreenTemplateTest, ScriptsMakeRegisteredScreensThatWaitForPreloading) {
     auto *bare = static_cast<ScreenTemplate *>(Screen::FindScreen("TplBare"));
     ASSERT_NE(nullptr, bare);
     made.push_back(bare);
-    EXPECT_STREQ("", bare->ui_file);
+    EXPECT_STREQ("", bare->GetUIFile());
 }
 
 TEST_F(ScreenTemplateTest, ATakenNameMakesNothing) {
@@ -85,8 +85,9 @@ TEST_F(ScreenTemplateTest, ATakenNameMakesNothing) {
             << name;
     }
     EXPECT_EQ(registered, RegistrySize());
-    EXPECT_STREQ("ui/dialog.lua",
-                 static_cast<ScreenTemplate *>(Screen::FindScreen("TplTakenByScript"))->ui_file);
+    EXPECT_STREQ(
+        "ui/dialog.lua",
+        static_cast<ScreenTemplate *>(Screen::FindScreen("TplTakenByScript"))->GetUIFile());
 }
 
 TEST_F(ScreenTemplateTest, PreloadingLoadsTheUIFileWhenThereIsOne) {

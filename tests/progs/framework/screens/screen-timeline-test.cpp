@@ -91,7 +91,7 @@ TEST_F(ScreenTimelineTest, TheUIFileGivesTheListTheTextsUnlocalisedAndPlay) {
         EXPECT_FALSE(box->IsLocalized()) << name;
     }
     EXPECT_NE(nullptr, g_ScreenTimeline.GetComp<UICompButton>("Play"));
-    EXPECT_EQ(nullptr, g_ScreenTimeline.events);
+    EXPECT_EQ(nullptr, g_ScreenTimeline.GetEvents());
 }
 
 // Ids, types and games are shown as written, whatever "%" they hold.
@@ -101,8 +101,8 @@ TEST_F(ScreenTimelineTest, EnteringListsTheEventsInFileOrderWithTheirTypes) {
     EXPECT_EQ((std::vector<std::string>{"title|title|", "level|level|GAME=map",
                                         "50%s|50%s|JUMP", "%n%n|%n%n|GAME=%s%n"}),
               Lines());
-    ASSERT_NE(nullptr, g_ScreenTimeline.events);
-    EXPECT_EQ(4, g_ScreenTimeline.events->GetNodeCount());
+    ASSERT_NE(nullptr, g_ScreenTimeline.GetEvents());
+    EXPECT_EQ(4, g_ScreenTimeline.GetEvents()->GetNodeCount());
 
     // Without an active timeline the next enter leaves the list as it was.
     g_ScreenManager.PopScreen(&g_ScreenTimeline, false);

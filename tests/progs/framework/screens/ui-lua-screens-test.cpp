@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "boot-tree.h"
+#include "manager-test-access.h"
 #include "managers/manager.h"
 #include "screen-flow-env.h"
 #include "screen-manager-test-access.h"
@@ -297,12 +298,13 @@ TEST_F(UILuaScreensTest, CursorShapesKnownInAnyCaseAndEveryNameGoesToThePlatform
 }
 
 TEST_F(UILuaScreensTest, ReInitAsksForTheRequestedVideoParameters) {
-    KvVideoParams saved = g_Manager.requested_params;
-    g_Manager.requested_params.width = 800;
-    g_Manager.requested_params.height = 600;
-    g_Manager.requested_params.windowed = true;
+    KvVideoParams &requested = ManagerTestAccess().requested_params;
+    KvVideoParams saved = requested;
+    requested.width = 800;
+    requested.height = 600;
+    requested.windowed = true;
     Run(Lua(lower), "KorvaReInit ()");
-    g_Manager.requested_params = saved;
+    requested = saved;
     ASSERT_EQ(1u, reinit_requests.size());
     EXPECT_EQ(800, reinit_requests[0].width);
     EXPECT_EQ(600, reinit_requests[0].height);

@@ -12,6 +12,7 @@
 #include "screen-test-input.h"
 #include "screens/value-picker.h"
 #include "test-font.h"
+#include "value-picker-test-access.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ class ValuePickerTest : public ::testing::Test {
         list.AddItem("alpha", &users[0], false);
         list.AddItem("beta", &users[1], true);
         list.AddItem("gamma-ray", &users[2], false);
-        list.position = Vector2(100.0f, 100.0f);
+        list.MoveTo(Vector2(100.0f, 100.0f));
         list.Layout();
     }
 
@@ -49,9 +50,9 @@ class ValuePickerTest : public ::testing::Test {
 
 TEST_F(ValuePickerTest, AShortListKeepsItsSizeAndATallOneShrinksTextRowsAndHitAreasByOneFactor) {
     FillThree();
-    EXPECT_FLOAT_EQ(1.0f, list.scale);
-    EXPECT_FLOAT_EQ(72.0f, list.width);
-    EXPECT_FLOAT_EQ(60.0f, list.height);
+    EXPECT_FLOAT_EQ(1.0f, list.GetScale());
+    EXPECT_FLOAT_EQ(72.0f, list.GetWidth());
+    EXPECT_FLOAT_EQ(60.0f, list.GetHeight());
     EXPECT_EQ(1, list.GetRowAt(Vector2(120.0f, 118.0f)));
     EXPECT_EQ(3, list.GetRowAt(Vector2(120.0f, 159.0f)));
 
@@ -60,17 +61,17 @@ TEST_F(ValuePickerTest, AShortListKeepsItsSizeAndATallOneShrinksTextRowsAndHitAr
     tall.SetTitle("Tall");
     for (int i = 0; i < 107; i++)
         tall.AddItem(("row" + std::to_string(i)).c_str(), nullptr, false);
-    tall.position = Vector2(10.0f, 10.0f);
+    tall.MoveTo(Vector2(10.0f, 10.0f));
     tall.Layout();
     const float scale = 756.0f / 1516.0f;
-    EXPECT_FLOAT_EQ(scale, tall.scale);
-    EXPECT_FLOAT_EQ(756.0f, tall.height);
-    EXPECT_FLOAT_EQ(48.0f * scale, tall.width); // "row100"
-    EXPECT_FLOAT_EQ(14.0f * scale, tall.line_height);
+    EXPECT_FLOAT_EQ(scale, tall.GetScale());
+    EXPECT_FLOAT_EQ(756.0f, tall.GetHeight());
+    EXPECT_FLOAT_EQ(48.0f * scale, tall.GetWidth()); // "row100"
+    EXPECT_FLOAT_EQ(14.0f * scale, tall.GetLineHeight());
     // Raised to fit: the box ends a margin above the display's bottom edge.
-    EXPECT_FLOAT_EQ(768.0f - 756.0f - 6.0f, tall.position.y);
+    EXPECT_FLOAT_EQ(768.0f - 756.0f - 6.0f, tall.GetPosition().y);
     // The last row is hit where it is drawn, near the bottom, not 1500 pixels down.
-    float last_row_y = tall.position.y + 4.0f + 107.0f * 14.0f * scale;
+    float last_row_y = tall.GetPosition().y + 4.0f + 107.0f * 14.0f * scale;
     EXPECT_EQ(107, tall.GetRowAt(Vector2(20.0f, last_row_y + 1.0f)));
     EXPECT_EQ(0, tall.GetRowAt(Vector2(20.0f, last_row_y + 14.0f * scale + 1.0f)));
 
@@ -79,7 +80,7 @@ TEST_F(ValuePickerTest, AShortListKeepsItsSizeAndATallOneShrinksTextRowsAndHitAr
     std::vector<KvRecorder::Call> transforms = env.recorder.Calls("SetTextTransform");
     ASSERT_FALSE(transforms.empty());
     EXPECT_EQ((std::vector<double>{scale, scale, 0}), transforms[0].numbers);
-    EXPECT_NEAR(last_row_y, tall.items[106].position.y, 0.01f);
+    EXPECT_NEAR(last_row_y, tall.GetItem(106).position.y, 0.01f);
 }
 
 TEST_F(ValuePickerTest, LayoutPushesTheListBackOntoTheDisplay) {
@@ -94,10 +95,10 @@ TEST_F(ValuePickerTest, LayoutPushesTheListBackOntoTheDisplay) {
     };
     for (const Case &c : cases) {
         FillThree();
-        list.position = c.from;
+        list.MoveTo(c.from);
         list.Layout();
-        EXPECT_FLOAT_EQ(c.to.x, list.position.x) << c.from.x << "," << c.from.y;
-        EXPECT_FLOAT_EQ(c.to.y, list.position.y) << c.from.x << "," << c.from.y;
+        EXPECT_FLOAT_EQ(c.to.x, list.GetPosition().x) << c.from.x << "," << c.from.y;
+        EXPECT_FLOAT_EQ(c.to.y, list.GetPosition().y) << c.from.x << "," << c.from.y;
         list.ClearItems();
     }
 }
@@ -124,11 +125,11 @@ TEST_F(ValuePickerTest, KeysMoveTheSelectionRoundTheListChooseOrCancel) {
         ValuePicker picker;
         for (int i = 0; i < c.items; i++)
             picker.AddItem("item", nullptr, false);
-        picker.selected = c.selected;
+        picker.SelectIndex(c.selected);
         KvEvent event = Key(c.key);
         EXPECT_EQ(c.consumed, picker.OnInputEvent(&event)) << c.what;
-        EXPECT_EQ(c.want_selected, picker.selected) << c.what;
-        EXPECT_EQ(c.want_state, picker.state) << c.what;
+        EXPECT_EQ(c.want_selected, picker.GetSelectedIndex()) << c.what;
+        EXPECT_EQ(c.want_state, picker.GetState()) << c.what;
     }
 }
 
@@ -137,14 +138,14 @@ TEST_F(ValuePickerTest, OnceChosenOrCancelledItTakesNothingUntilItIsCleared) {
     KvEvent escape = Key(KV_KEY_ESCAPE), down = Key(KV_KEY_DOWN);
     ASSERT_TRUE(list.OnInputEvent(&escape));
     EXPECT_FALSE(list.OnInputEvent(&down));
-    EXPECT_EQ(-1, list.selected);
+    EXPECT_EQ(-1, list.GetSelectedIndex());
 
-    list.selected = 2;
+    list.SelectIndex(2);
     list.ClearItems();
-    EXPECT_EQ(ValuePicker::OPEN, list.state);
-    EXPECT_EQ(0, list.items.Count());
-    EXPECT_EQ(2, list.selected);
-    EXPECT_STREQ("Pick", list.title.Get());
+    EXPECT_EQ(ValuePicker::OPEN, list.GetState());
+    EXPECT_EQ(0, list.GetItemCount());
+    EXPECT_EQ(2, list.GetSelectedIndex());
+    EXPECT_STREQ("Pick", list.GetTitle());
 }
 
 TEST_F(ValuePickerTest, TheMouseHighlightsChoosesAndCancels) {
@@ -169,10 +170,10 @@ TEST_F(ValuePickerTest, TheMouseHighlightsChoosesAndCancels) {
     };
     for (Case &c : cases) {
         FillThree();
-        list.selected = 0;
+        list.SelectIndex(0);
         EXPECT_EQ(c.consumed, list.OnInputEvent(&c.event)) << c.what;
-        EXPECT_EQ(c.want_selected, list.selected) << c.what;
-        EXPECT_EQ(c.want_state, list.state) << c.what;
+        EXPECT_EQ(c.want_selected, list.GetSelectedIndex()) << c.what;
+        EXPECT_EQ(c.want_state, list.GetState()) << c.what;
         list.ClearItems();
     }
 }
@@ -184,25 +185,25 @@ TEST_F(ValuePickerTest, TheTitleBarDragsTheListUntilAButtonIsReleased) {
         ScreenManagerTestAccess(g_ScreenManager).mouse_position =
             over ? Vector2(110.0f, 105.0f) : Vector2(110.0f, 125.0f);
         list.Update(0.0f);
-        EXPECT_EQ(over, list.hovered);
+        EXPECT_EQ(over, list.IsTitleBarHovered());
     }
     KvEvent press = Press(110, 105);
     ASSERT_TRUE(list.OnInputEvent(&press));
-    EXPECT_TRUE(list.dragging);
-    EXPECT_EQ(ValuePicker::OPEN, list.state);
+    EXPECT_TRUE(list.IsDragging());
+    EXPECT_EQ(ValuePicker::OPEN, list.GetState());
 
     KvEvent drag = Move(140, 125, 110, 105);
     EXPECT_TRUE(list.OnInputEvent(&drag));
-    EXPECT_FLOAT_EQ(130.0f, list.position.x);
-    EXPECT_FLOAT_EQ(120.0f, list.position.y);
+    EXPECT_FLOAT_EQ(130.0f, list.GetPosition().x);
+    EXPECT_FLOAT_EQ(120.0f, list.GetPosition().y);
 
     KvEvent release = MouseEvent(KV_EVENT_BUTTON_UP, 140, 125);
     EXPECT_FALSE(list.OnInputEvent(&release));
-    EXPECT_FALSE(list.dragging);
+    EXPECT_FALSE(list.IsDragging());
     // Now the move only hovers: the list stays, and the title bar still takes it.
     KvEvent hover = Move(150, 130, 140, 125);
     EXPECT_TRUE(list.OnInputEvent(&hover));
-    EXPECT_FLOAT_EQ(130.0f, list.position.x);
+    EXPECT_FLOAT_EQ(130.0f, list.GetPosition().x);
 }
 
 // A console font without line spacing (as one that did not load gives none): nothing divides by
@@ -215,21 +216,21 @@ TEST(ValuePickerFlatFontTest, ThereAreNoRowsToHit) {
     ASSERT_TRUE(env.core.tree.WriteRes("core/console.mft", testfont::BuildV6("LATIN-1", 10, 12, 0, glyphs)));
     ValuePicker picker;
     picker.AddItem("alpha", nullptr, false);
-    picker.position = Vector2(100.0f, 100.0f);
+    picker.MoveTo(Vector2(100.0f, 100.0f));
     picker.Layout();
-    ASSERT_NE(nullptr, picker.font);
-    ASSERT_FLOAT_EQ(0.0f, picker.line_height);
+    ASSERT_NE(nullptr, ValuePickerTestAccess(picker).font);
+    ASSERT_FLOAT_EQ(0.0f, picker.GetLineHeight());
     for (float y : {100.0f, 104.0f, 150.0f, 1000.0f})
         EXPECT_EQ(0, picker.GetRowAt(Vector2(100.0f, y))) << y;
     KvEvent click = Press(100, 104);
     picker.OnInputEvent(&click);
-    EXPECT_EQ(-1, picker.selected);
-    EXPECT_EQ(ValuePicker::CANCELLED, picker.state);
+    EXPECT_EQ(-1, picker.GetSelectedIndex());
+    EXPECT_EQ(ValuePicker::CANCELLED, picker.GetState());
 }
 
 TEST_F(ValuePickerTest, DrawingShowsTheRowsInTheirColoursAndMarksTheSelectedOne) {
     FillThree();
-    list.selected = 2;
+    list.SelectIndex(2);
     env.recorder.Clear();
     list.Draw();
 
@@ -257,11 +258,11 @@ TEST_F(ValuePickerTest, DrawingShowsTheRowsInTheirColoursAndMarksTheSelectedOne)
     EXPECT_EQ(item, texts[1].colour);
     EXPECT_EQ(highlight, texts[2].colour); // "beta" is the current value
     EXPECT_EQ(item, texts[3].colour);
-    EXPECT_FLOAT_EQ(146.0f, list.items[2].position.y);
+    EXPECT_FLOAT_EQ(146.0f, list.GetItem(2).position.y);
 
     // Hovering the title bar draws it again at full alpha.
     env.recorder.Clear();
-    list.hovered = true;
+    ValuePickerTestAccess(list).hovered = true;
     list.Draw();
     EXPECT_EQ(4, env.recorder.Count("DrawRect"));
 }
