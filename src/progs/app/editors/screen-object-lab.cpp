@@ -127,8 +127,8 @@ void ScreenObjectLab::SelectObject(const char *file_name) {
         return;
     if (shape->material == nullptr)
         shape->material = ActorMaterial::GetByName(kReferenceMaterial);
-    if (shape->material != nullptr && !shape->material->name.IsEmpty()) {
-        SelectMaterialLine(shape->material->name.CStr());
+    if (shape->material != nullptr && !shape->material->GetName().IsEmpty()) {
+        SelectMaterialLine(shape->material->GetName().CStr());
         ShowValues();
     }
     ShowInfo();
@@ -169,8 +169,8 @@ void ScreenObjectLab::ShowInfo() {
         {"Filename", ActorShape::NameOf(shape)},
         {"Type", ActorShape::GetBodyTypeName(shape->bodyType)},
         {"Tags", tags},
-        {"Behavior", shape->behavior != nullptr ? shape->behavior->name.CStr() : ""},
-        {"Material", shape->material != nullptr ? shape->material->name.CStr() : ""},
+        {"Behavior", shape->behavior != nullptr ? shape->behavior->GetName().CStr() : ""},
+        {"Material", shape->material != nullptr ? shape->material->GetName().CStr() : ""},
         {"Bitmap", shape->bitmap != nullptr ? shape->bitmap->name : ""},
     };
     // The texts end short of the buttons' column to their right ("Reset" is the one button of
@@ -223,7 +223,7 @@ bool ScreenObjectLab::OnCompClicked(UIComp *comp, int code) {
         }
         ShowInfo();
     } else if (KV_StrEqual(name, "Material")) {
-        const char *current = shape->material != nullptr ? shape->material->name.CStr() : "";
+        const char *current = shape->material != nullptr ? shape->material->GetName().CStr() : "";
         const char *answer = AskValue("Material", current);
         // Only a material of the file: the records are shared, and a name the file lacks would
         // make an empty one.
@@ -233,7 +233,7 @@ bool ScreenObjectLab::OnCompClicked(UIComp *comp, int code) {
         }
         ShowInfo();
     } else if (KV_StrEqual(name, "Behavior")) {
-        const char *current = shape->behavior != nullptr ? shape->behavior->name.CStr() : "";
+        const char *current = shape->behavior != nullptr ? shape->behavior->GetName().CStr() : "";
         const char *answer = AskValue("Behavior", current);
         if (ActorBehavior *behavior =
                 answer != nullptr ? ActorBehavior::GetByName(answer) : nullptr)

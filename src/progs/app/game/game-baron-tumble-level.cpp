@@ -187,7 +187,7 @@ int GameBaronTumble::InitLevel(const char *level_file) {
         for (int i = 0; i < actors.Count(); i++) {
             Actor *actor = actors[i];
             const ActorShape *shape = actor->shape;
-            bool swing = shape->behavior != nullptr && shape->behavior->name.Equals("SWING");
+            bool swing = shape->behavior != nullptr && shape->behavior->GetName().Equals("SWING");
             if (!actor->HasFlag(ActorFlags::AMMO) && shape->bodyType == BODY_DYNAMIC && !swing)
                 actor->flags |= ActorFlags::REQUIRED_TARGET;
         }

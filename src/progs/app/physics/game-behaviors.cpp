@@ -75,7 +75,7 @@ bool ActorBehaviorCollectible::OnDestroy(Actor *) {
 enum { GRENADE_IDLE = 0, GRENADE_ARMED = 1 };
 
 bool IsGrenadeLit(const Actor *actor) {
-    return actor->behavior != nullptr && actor->behavior->name.Equals("GRENADE") &&
+    return actor->behavior != nullptr && actor->behavior->GetName().Equals("GRENADE") &&
            actor->behaviorState == GRENADE_ARMED;
 }
 

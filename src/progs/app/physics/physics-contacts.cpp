@@ -152,13 +152,8 @@ void PhysicsManager::PlayDestroyEffects(Actor *actor) {
     if (shape->fx_destroyed != nullptr)
         SpawnFrontEffect(shape->fx_destroyed, position, angle);
 
-    ActorMaterial *material = shape->material;
-    if (material != nullptr && material->destroySounds.Count() > 0) {
-        KvSound *sound = material->destroySounds[rand() % material->destroySounds.Count()];
-        float volume = KV_RandomFloat(0.8f, 1.0f);
-        float pitch = KV_RandomFloat(0.9f, 1.1f);
-        PhysicsServices::PlaySound(sound, volume, 0.0f, pitch);
-    }
+    if (shape->material != nullptr)
+        shape->material->PlayDestroySound();
 
     // Debris over the outline as the file drew it: the actor's scale is not applied.
     int count = shape->vertexCount;
