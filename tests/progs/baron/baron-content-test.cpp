@@ -210,12 +210,12 @@ std::vector<std::string> LevelFaults(const std::vector<std::string> &levels) {
         const DynArray<Actor *> &actors = world.GetActors();
         for (int i = 0; i < actors.Count(); i++) {
             const Actor *actor = actors[i];
-            const ActorShape *shape = actor->shape;
+            const ActorShape *shape = actor->GetShape();
             if (shape->behavior != nullptr)
                 behaviours.insert(shape->behavior->GetName().CStr());
             if (shape->material != nullptr)
                 materials.insert(shape->material->GetName().CStr());
-            flags |= actor->flags;
+            flags |= actor->GetFlags();
             if (shape->behavior != nullptr && shape->behavior->GetName().Equals("TROOPER"))
                 faults.push_back(file + ": places the test figure " + shape->name);
             const char *piece = strstr(shape->name, "terrain-");

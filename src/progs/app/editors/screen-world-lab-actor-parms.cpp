@@ -37,7 +37,7 @@ void ScreenWorldLabActorParms::OnEnter() {
 void ScreenWorldLabActorParms::ShowTags() {
     if (actor != nullptr)
         g_ScreenManager.SetCompText(GetComp("Tags"), "%s",
-                                    Actor::GetStringFromFlags(actor->flags).CStr());
+                                    Actor::GetStringFromFlags(actor->GetFlags()).CStr());
 }
 
 void ScreenWorldLabActorParms::BuildFlagCheckboxes() {
@@ -62,23 +62,21 @@ void ScreenWorldLabActorParms::BuildFlagCheckboxes() {
     }
 }
 
-void ScreenWorldLabActorParms::UpdateForcefield() {
-    actor->forcefieldAlpha =
-        actor->HasFlag(ActorFlags::FORCEFIELD | ActorFlags::DOUBLE_FORCEFIELD) ? 1.0f : 0.0f;
-}
+void ScreenWorldLabActorParms::UpdateForcefield() { actor->ResetForcefieldFade(); }
 
 void ScreenWorldLabActorParms::ToggleFlag(const char *flag_name) {
     if (actor == nullptr)
         return;
-    actor->flags ^= Actor::GetFlagFromString(flag_name);
+    actor->ToggleFlags(Actor::GetFlagFromString(flag_name));
     UpdateForcefield();
 }
 
 void ScreenWorldLabActorParms::OnDrawComp(UIComp *comp) {
-    if (actor == nullptr || actor->shape == nullptr || comp == nullptr || !comp->HasCustomDraw())
+    if (actor == nullptr || actor->GetShape() == nullptr || comp == nullptr ||
+        !comp->HasCustomDraw())
         return;
     // At the component's scale, smaller where the picture would leave its box.
-    DrawBitmapInComp(actor->shape->bitmap, comp, comp->GetDynamicScale());
+    DrawBitmapInComp(actor->GetShape()->bitmap, comp, comp->GetDynamicScale());
 }
 
 bool ScreenWorldLabActorParms::OnCompClicked(UIComp *comp, int code) {
@@ -90,8 +88,8 @@ bool ScreenWorldLabActorParms::OnCompClicked(UIComp *comp, int code) {
         // The words typed into "Tags" are the flags; the HARDCORE mark has no word and stays.
         UICompEditbox *tags = GetComp<UICompEditbox>("Tags");
         if (actor != nullptr && tags != nullptr) {
-            uint32_t kept = actor->flags & ActorFlags::HARDCORE_DECORATION;
-            actor->flags = Actor::GetFlagsFromString(tags->text) | kept;
+            uint32_t kept = actor->GetFlags() & ActorFlags::HARDCORE_DECORATION;
+            actor->ReplaceFlags(Actor::GetFlagsFromString(tags->text) | kept);
             UpdateForcefield();
         }
         g_ScreenManager.PopScreen(this, true);

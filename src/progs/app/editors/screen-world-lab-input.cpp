@@ -75,7 +75,7 @@ void ScreenWorldLab::OnButtonDown(KvEvent *event) {
 }
 
 void ScreenWorldLab::OnPointerMove(KvEvent *event) {
-    if (mode != ModeEdit || selectedActor == nullptr || selectedActor->body == nullptr ||
+    if (mode != ModeEdit || selectedActor == nullptr || selectedActor->GetBody() == nullptr ||
         !Held(KV_KEY_MOUSE_BUTTON_LEFT))
         return;
     Vector2 now = world.ScreenToWorld(Vector2((float)event->pointer.x, (float)event->pointer.y));
@@ -84,10 +84,10 @@ void ScreenWorldLab::OnPointerMove(KvEvent *event) {
     Vector2 position = selectedActor->GetPosition() + (now - before);
     if (!std::isfinite(position.x) || !std::isfinite(position.y))
         return;
-    b2Body *body = selectedActor->body;
+    b2Body *body = selectedActor->GetBody();
     body->SetTransform(b2Vec2(position.x, position.y), body->GetAngle());
     body->SetAwake(true);
-    selectedActor->initialPosition = position;
+    selectedActor->SetInitialPosition(position);
 }
 
 void ScreenWorldLab::OnWheel(int delta) {
@@ -121,7 +121,7 @@ void ScreenWorldLab::OnKeyDown(int key) {
         return;
     case kKeyH:
         if (mode == ModeEdit && selectedActor != nullptr)
-            selectedActor->flags ^= ActorFlags::HARDCORE_DECORATION;
+            selectedActor->ToggleFlags(ActorFlags::HARDCORE_DECORATION);
         return;
     case KV_KEY_SPACE:
         g_ScreenManager.PushScreenByName(kObjectSelector, 0);
@@ -170,9 +170,9 @@ void ScreenWorldLab::UpdateCamera(float dt) {
         if (Held(KV_KEY_RIGHT))
             selectedActor->SetAngle(selectedActor->GetAngle() + dt);
         if (Held(KV_KEY_UP))
-            selectedActor->behaviorConstFloat += dt;
+            selectedActor->SetBehaviorConstFloat(selectedActor->GetBehaviorConstFloat() + dt);
         if (Held(KV_KEY_DOWN))
-            selectedActor->behaviorConstFloat -= dt;
+            selectedActor->SetBehaviorConstFloat(selectedActor->GetBehaviorConstFloat() - dt);
     }
     world.SetCameraCenter(c);
 }
