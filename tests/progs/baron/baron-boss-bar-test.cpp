@@ -82,7 +82,7 @@ TEST_F(BaronBossBarTest, TheBarLiesBelowTheGroundLineTheBossStandsOn) {
         const KvRecorder::Call &border = rects[rects.size() - 2];
         const float top = (float)border.numbers[1], height = (float)border.numbers[3];
         // The boss's underside rests on the ground line.
-        const ActorShape *shape = game.GetBoss()->shape;
+        const ActorShape *shape = game.GetBoss()->GetShape();
         float underside = 0.0f;
         for (int i = 0; i < shape->vertexCount; i++)
             underside = std::max(underside, shape->vertices[i].y / 30.0f);

@@ -210,13 +210,13 @@ std::vector<std::string> LevelFaults(const std::vector<std::string> &levels) {
         const DynArray<Actor *> &actors = world.GetActors();
         for (int i = 0; i < actors.Count(); i++) {
             const Actor *actor = actors[i];
-            const ActorShape *shape = actor->shape;
+            const ActorShape *shape = actor->GetShape();
             if (shape->behavior != nullptr)
-                behaviours.insert(shape->behavior->name.CStr());
+                behaviours.insert(shape->behavior->GetName().CStr());
             if (shape->material != nullptr)
-                materials.insert(shape->material->name.CStr());
-            flags |= actor->flags;
-            if (shape->behavior != nullptr && shape->behavior->name.Equals("TROOPER"))
+                materials.insert(shape->material->GetName().CStr());
+            flags |= actor->GetFlags();
+            if (shape->behavior != nullptr && shape->behavior->GetName().Equals("TROOPER"))
                 faults.push_back(file + ": places the test figure " + shape->name);
             const char *piece = strstr(shape->name, "terrain-");
             if (piece != nullptr && (shape->kind == 3 || shape->category.Equals("TERRAIN"))) {
@@ -247,7 +247,7 @@ std::vector<std::string> LevelFaults(const std::vector<std::string> &levels) {
             if (ammo == nullptr)
                 faults.push_back(file + ": throws unknown ammunition " + name);
             else if (ammo->behavior != nullptr)
-                behaviours.insert(ammo->behavior->name.CStr());
+                behaviours.insert(ammo->behavior->GetName().CStr());
         }
         auto [at, fresh] = layouts.emplace(layout, file);
         if (!fresh)

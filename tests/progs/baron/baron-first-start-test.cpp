@@ -30,12 +30,12 @@ TEST(BaronFirstStart, AnActorReadBeforeTheFirstLevelKeepsItsBehaviour) {
     };
     // A shape that names no behaviour keeps the plain one, first in the registry.
     ASSERT_NE(nullptr, ActorBehavior::GetDefault());
-    EXPECT_STREQ("DEFAULT", ActorBehavior::GetDefault()->name.Get());
+    EXPECT_STREQ("DEFAULT", ActorBehavior::GetDefault()->GetName().Get());
     for (const auto &c : cases) {
         ActorShape *shape = g_ShapeCache.GetShape(c.file);
         ASSERT_NE(nullptr, shape) << c.file;
         ASSERT_NE(nullptr, shape->behavior) << c.file;
-        EXPECT_STREQ(c.behaviour, shape->behavior->name.Get()) << c.file;
+        EXPECT_STREQ(c.behaviour, shape->behavior->GetName().Get()) << c.file;
     }
     g_ShapeCache.DeleteAll();
     ActorMaterial::DeleteAll();

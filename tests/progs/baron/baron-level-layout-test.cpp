@@ -193,7 +193,7 @@ struct Freedom {
 };
 Freedom FreedomOf(const Actor *actor) {
     Freedom freedom;
-    const char *behaviour = actor->behavior != nullptr ? actor->behavior->name.CStr() : "";
+    const char *behaviour = actor->behavior != nullptr ? actor->behavior->GetName().CStr() : "";
     if (KV_StrEqual(behaviour, "SWING") || KV_StrEqual(behaviour, "COPTER"))
         freedom.x = freedom.y = true;
     freedom.x = freedom.x || actor->HasFlag(ActorFlags::MOVE_LEFT_RIGHT);

@@ -412,8 +412,8 @@ std::vector<std::string> DescribeActor(const std::string &file) {
              "bitmaps %s %s %s",
              file.c_str(), shape.kind, Text(shape.category).c_str(), Text(shape.tags).c_str(),
              shape.flags, shape.layer, shape.bodyType,
-             shape.material != nullptr ? Text(shape.material->name).c_str() : "-",
-             shape.behavior != nullptr ? Text(shape.behavior->name).c_str() : "-",
+             shape.material != nullptr ? Text(shape.material->GetName()).c_str() : "-",
+             shape.behavior != nullptr ? Text(shape.behavior->GetName()).c_str() : "-",
              name(shape.bitmap), name(shape.bitmap2), name(shape.bitmap_fore));
     std::vector<std::string> lines = {line};
     snprintf(line, sizeof(line),

@@ -127,8 +127,8 @@ void ScreenObjectLab::SelectObject(const char *file_name) {
         return;
     if (shape_->material == nullptr)
         shape_->material = ActorMaterial::GetByName(kReferenceMaterial);
-    if (shape_->material != nullptr && !shape_->material->name.IsEmpty()) {
-        SelectMaterialLine(shape_->material->name.CStr());
+    if (shape_->material != nullptr && !shape_->material->GetName().IsEmpty()) {
+        SelectMaterialLine(shape_->material->GetName().CStr());
         ShowValues();
     }
     ShowInfo();
@@ -169,8 +169,8 @@ void ScreenObjectLab::ShowInfo() {
         {"Filename", ActorShape::NameOf(shape_)},
         {"Type", ActorShape::GetBodyTypeName(shape_->bodyType)},
         {"Tags", tags},
-        {"Behavior", shape_->behavior != nullptr ? shape_->behavior->name.CStr() : ""},
-        {"Material", shape_->material != nullptr ? shape_->material->name.CStr() : ""},
+        {"Behavior", shape_->behavior != nullptr ? shape_->behavior->GetName().CStr() : ""},
+        {"Material", shape_->material != nullptr ? shape_->material->GetName().CStr() : ""},
         {"Bitmap", shape_->bitmap != nullptr ? shape_->bitmap->name : ""},
     };
     // The texts end short of the buttons' column to their right ("Reset" is the one button of
@@ -223,7 +223,7 @@ bool ScreenObjectLab::OnCompClicked(UIComp *comp, int code) {
         }
         ShowInfo();
     } else if (KV_StrEqual(name, "Material")) {
-        const char *current = shape_->material != nullptr ? shape_->material->name.CStr() : "";
+        const char *current = shape_->material != nullptr ? shape_->material->GetName().CStr() : "";
         const char *answer = AskValue("Material", current);
         // Only a material of the file: the records are shared, and a name the file lacks would
         // make an empty one.
@@ -233,7 +233,7 @@ bool ScreenObjectLab::OnCompClicked(UIComp *comp, int code) {
         }
         ShowInfo();
     } else if (KV_StrEqual(name, "Behavior")) {
-        const char *current = shape_->behavior != nullptr ? shape_->behavior->name.CStr() : "";
+        const char *current = shape_->behavior != nullptr ? shape_->behavior->GetName().CStr() : "";
         const char *answer = AskValue("Behavior", current);
         if (ActorBehavior *behavior =
                 answer != nullptr ? ActorBehavior::GetByName(answer) : nullptr)

@@ -37,7 +37,7 @@ void ScreenWorldLabActorParms::OnEnter() {
 void ScreenWorldLabActorParms::ShowTags() {
     if (actor_ != nullptr)
         g_ScreenManager.SetCompText(GetComp("Tags"), "%s",
-                                    Actor::GetStringFromFlags(actor_->flags).CStr());
+                                    Actor::GetStringFromFlags(actor_->GetFlags()).CStr());
 }
 
 void ScreenWorldLabActorParms::BuildFlagCheckboxes() {
@@ -63,23 +63,21 @@ void ScreenWorldLabActorParms::BuildFlagCheckboxes() {
     }
 }
 
-void ScreenWorldLabActorParms::UpdateForcefield() {
-    actor_->forcefieldAlpha =
-        actor_->HasFlag(ActorFlags::FORCEFIELD | ActorFlags::DOUBLE_FORCEFIELD) ? 1.0f : 0.0f;
-}
+void ScreenWorldLabActorParms::UpdateForcefield() { actor_->ResetForcefieldFade(); }
 
 void ScreenWorldLabActorParms::ToggleFlag(const char *flag_name) {
     if (actor_ == nullptr)
         return;
-    actor_->flags ^= Actor::GetFlagFromString(flag_name);
+    actor_->ToggleFlags(Actor::GetFlagFromString(flag_name));
     UpdateForcefield();
 }
 
 void ScreenWorldLabActorParms::OnDrawComp(UIComp *comp) {
-    if (actor_ == nullptr || actor_->shape == nullptr || comp == nullptr || !comp->HasCustomDraw())
+    if (actor_ == nullptr || actor_->GetShape() == nullptr || comp == nullptr ||
+        !comp->HasCustomDraw())
         return;
     // At the component's scale, smaller where the picture would leave its box.
-    DrawBitmapInComp(actor_->shape->bitmap, comp, comp->GetDynamicScale());
+    DrawBitmapInComp(actor_->GetShape()->bitmap, comp, comp->GetDynamicScale());
 }
 
 bool ScreenWorldLabActorParms::OnCompClicked(UIComp *comp, int code) {
@@ -91,8 +89,8 @@ bool ScreenWorldLabActorParms::OnCompClicked(UIComp *comp, int code) {
         // The words typed into "Tags" are the flags; the HARDCORE mark has no word and stays.
         UICompEditbox *tags = GetComp<UICompEditbox>("Tags");
         if (actor_ != nullptr && tags != nullptr) {
-            uint32_t kept = actor_->flags & ActorFlags::HARDCORE_DECORATION;
-            actor_->flags = Actor::GetFlagsFromString(tags->GetText()) | kept;
+            uint32_t kept = actor_->GetFlags() & ActorFlags::HARDCORE_DECORATION;
+            actor_->ReplaceFlags(Actor::GetFlagsFromString(tags->GetText()) | kept);
             UpdateForcefield();
         }
         g_ScreenManager.PopScreen(this, true);

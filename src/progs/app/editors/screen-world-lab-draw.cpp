@@ -88,7 +88,7 @@ void ScreenWorldLab::DrawSelection() {
     kv->SetColor(1.0f, 0.0f, 0.0f);
     DrawActorOutline(selected_actor_, u);
     kv->SetColor(1.0f, 1.0f, 1.0f);
-    float r = selected_actor_->behaviorConstFloat;
+    float r = selected_actor_->GetBehaviorConstFloat();
     if (r > 0.0f) {
         if (selected_actor_->HasFlag(ActorFlags::MOVE_LEFT_RIGHT))
             kv->DrawRect(p.x - r, p.y, 2.0f * r, 4.0f * u);
@@ -100,7 +100,7 @@ void ScreenWorldLab::DrawSelection() {
 }
 
 void ScreenWorldLab::DrawActorOutline(Actor *actor, float u) {
-    const ActorShape *shape = actor != nullptr ? actor->shape : nullptr;
+    const ActorShape *shape = actor != nullptr ? actor->GetShape() : nullptr;
     if (shape == nullptr)
         return;
     Vector2 p = actor->GetPosition();

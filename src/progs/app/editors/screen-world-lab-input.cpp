@@ -75,7 +75,7 @@ void ScreenWorldLab::OnButtonDown(KvEvent *event) {
 }
 
 void ScreenWorldLab::OnPointerMove(KvEvent *event) {
-    if (mode_ != ModeEdit || selected_actor_ == nullptr || selected_actor_->body == nullptr ||
+    if (mode_ != ModeEdit || selected_actor_ == nullptr || selected_actor_->GetBody() == nullptr ||
         !Held(KV_KEY_MOUSE_BUTTON_LEFT))
         return;
     Vector2 now = world_.ScreenToWorld(Vector2((float)event->pointer.x, (float)event->pointer.y));
@@ -84,10 +84,10 @@ void ScreenWorldLab::OnPointerMove(KvEvent *event) {
     Vector2 position = selected_actor_->GetPosition() + (now - before);
     if (!std::isfinite(position.x) || !std::isfinite(position.y))
         return;
-    b2Body *body = selected_actor_->body;
+    b2Body *body = selected_actor_->GetBody();
     body->SetTransform(b2Vec2(position.x, position.y), body->GetAngle());
     body->SetAwake(true);
-    selected_actor_->initialPosition = position;
+    selected_actor_->SetInitialPosition(position);
 }
 
 void ScreenWorldLab::OnWheel(int delta) {
@@ -121,7 +121,7 @@ void ScreenWorldLab::OnKeyDown(int key) {
         return;
     case kKeyH:
         if (mode_ == ModeEdit && selected_actor_ != nullptr)
-            selected_actor_->flags ^= ActorFlags::HARDCORE_DECORATION;
+            selected_actor_->ToggleFlags(ActorFlags::HARDCORE_DECORATION);
         return;
     case KV_KEY_SPACE:
         g_ScreenManager.PushScreenByName(kObjectSelector, 0);
@@ -170,9 +170,9 @@ void ScreenWorldLab::UpdateCamera(float dt) {
         if (Held(KV_KEY_RIGHT))
             selected_actor_->SetAngle(selected_actor_->GetAngle() + dt);
         if (Held(KV_KEY_UP))
-            selected_actor_->behaviorConstFloat += dt;
+            selected_actor_->SetBehaviorConstFloat(selected_actor_->GetBehaviorConstFloat() + dt);
         if (Held(KV_KEY_DOWN))
-            selected_actor_->behaviorConstFloat -= dt;
+            selected_actor_->SetBehaviorConstFloat(selected_actor_->GetBehaviorConstFloat() - dt);
     }
     world_.SetCameraCenter(c);
 }

@@ -289,7 +289,7 @@ void ScreenWorldLab::SettleStructure() {
     const DynArray<Actor *> &decorations = world_.GetDecorations();
     auto set_decorations = [&decorations](bool on) {
         for (int i = 0; i < decorations.Count(); i++) {
-            b2Body *body = decorations[i]->body;
+            b2Body *body = decorations[i]->GetBody();
             if (body == nullptr)
                 continue;
             body->SetAwake(on);

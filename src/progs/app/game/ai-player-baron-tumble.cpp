@@ -17,7 +17,7 @@ bool IsTopScreen(const char *name) {
 
 AIPlayerBaronTumble g_AIPlayerBaronTumble;
 
-AIPlayerBaronTumble::AIPlayerBaronTumble() : clickTimer(kFirstClickDelay) {
+AIPlayerBaronTumble::AIPlayerBaronTumble() : click_timer_(kFirstClickDelay) {
     g_AIPlayerManager.Register(this);
 }
 
@@ -33,13 +33,13 @@ Vector2 AIPlayerBaronTumble::GetGameClickPoint(bool &valid) {
 }
 
 bool AIPlayerBaronTumble::UpdateGame(float dt) {
-    clickTimer -= dt;
-    if (clickTimer > 0.0f)
+    click_timer_ -= dt;
+    if (click_timer_ > 0.0f)
         return true;
     float width = (float)GetScreenSize().width;
     float height = (float)GetScreenSize().height;
     Vector2 point(KV_RandomFloat(0.0f, width), KV_RandomFloat(0.2f * height, 0.8f * height));
     ClickAt(point + GetScreenSize().origin, false);
-    clickTimer = KV_RandomFloat(kMinClickGap, kMaxClickGap);
+    click_timer_ = KV_RandomFloat(kMinClickGap, kMaxClickGap);
     return true;
 }

@@ -30,7 +30,10 @@ class AIPlayerBaronTumble : public AIPlayer {
     // Counts the click timer down and clicks when it runs out; true (the base's timer restarts).
     bool UpdateGame(float dt) override;
 
-    float clickTimer; // seconds until the next click; runs only while UpdateGame is called
+  private:
+    friend struct AIPlayerBaronTumbleTestAccess;
+
+    float click_timer_; // seconds until the next click; runs only while UpdateGame is called
 };
 
 extern AIPlayerBaronTumble g_AIPlayerBaronTumble;

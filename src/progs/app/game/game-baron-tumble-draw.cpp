@@ -94,7 +94,7 @@ void GameBaronTumble::Draw() {
     const DynArray<Actor *> &actors = world_.GetActors();
     for (int i = 0; i < actors.Count(); i++) {
         Actor *actor = actors[i];
-        if (actor->shape->bodyType != BODY_DYNAMIC ||
+        if (actor->GetShape()->bodyType != BODY_DYNAMIC ||
             !actor->HasFlag(ActorFlags::REQUIRED_TARGET | ActorFlags::AMMO))
             continue;
         Vector2 position = actor->GetPosition();
@@ -102,7 +102,8 @@ void GameBaronTumble::Draw() {
             continue;
         Vector2 marker = world_.WorldToScreen(world_.ClampToView(position, 1.0f, 1.0f));
         float above = -world_.WorldToScreen(position).y;
-        kv->SetAlpha((1.0f - actor->fadeOut) * KV_Clamp01(above / (kMarkerFadeHeight * reference)));
+        kv->SetAlpha((1.0f - actor->GetFadeOut()) *
+                     KV_Clamp01(above / (kMarkerFadeHeight * reference)));
         kv->DrawBitmapRS(arrow, marker.x, marker.y, -kHalfPi, kMarkerScale * reference);
     }
     ResetDrawState();
@@ -137,7 +138,7 @@ void GameBaronTumble::DrawHUD() {
         float x = origin.x + GetScreenSize().width * 0.5f - w / 2.0f;
         float b = kBossBarBorder * reference;
         float y = origin.y + GetScreenSize().height - kBossBarBottom * reference - b - h;
-        kv->SetAlpha(1.0f - level_.boss->fadeOut);
+        kv->SetAlpha(1.0f - level_.boss->GetFadeOut());
         kv->SetColor(0.0f, 0.0f, 0.0f);
         kv->DrawRect(x - b, y - b, w + 2.0f * b, h + 2.0f * b);
         kv->SetColor(0.9f, 0.0f, 0.0f);
@@ -206,9 +207,9 @@ void GameBaronTumble::DrawBaronAndSwing(Actor *swing) {
     }
 
     float tilt = k * swing_.tongue_extension * swing_.direction * sinf(a) * 0.92f;
-    if (swing->body != nullptr && !swing->body->GetWorld()->IsLocked() &&
+    if (swing->GetBody() != nullptr && !swing->GetBody()->GetWorld()->IsLocked() &&
         std::isfinite(place.x) && std::isfinite(place.y) && std::isfinite(a + tilt))
-        swing->body->SetTransform(b2Vec2(place.x, place.y), a + tilt);
+        swing->GetBody()->SetTransform(b2Vec2(place.x, place.y), a + tilt);
 
     head_.SetPosition(swing->GetPosition());
     head_.SetAngle(a + tilt);

@@ -186,10 +186,10 @@ int GameBaronTumble::InitLevel(const char *level_file) {
         const DynArray<Actor *> &actors = world_.GetActors();
         for (int i = 0; i < actors.Count(); i++) {
             Actor *actor = actors[i];
-            const ActorShape *shape = actor->shape;
-            bool swing = shape->behavior != nullptr && shape->behavior->name.Equals("SWING");
+            const ActorShape *shape = actor->GetShape();
+            bool swing = shape->behavior != nullptr && shape->behavior->GetName().Equals("SWING");
             if (!actor->HasFlag(ActorFlags::AMMO) && shape->bodyType == BODY_DYNAMIC && !swing)
-                actor->flags |= ActorFlags::REQUIRED_TARGET;
+                actor->AddFlags(ActorFlags::REQUIRED_TARGET);
         }
     }
     return 1;
@@ -290,7 +290,8 @@ void GameBaronTumble::ApplyActorModifiers() {
     const DynArray<Actor *> &actors = world_.GetActors();
     if (HasEffect("REDUCE_HIT_POINTS")) {
         for (int i = 0; i < actors.Count(); i++)
-            world_.DamageActor(actors[i], KV_RandomFloat(0.5f, 0.8f) * actors[i]->health, nullptr);
+            world_.DamageActor(actors[i], KV_RandomFloat(0.5f, 0.8f) * actors[i]->GetHealth(),
+                               nullptr);
     }
     if (HasEffect("SHRINK_ENEMIES")) {
         for (int i = 0; i < actors.Count(); i++) {

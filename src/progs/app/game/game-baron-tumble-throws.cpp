@@ -178,9 +178,9 @@ void GameBaronTumble::Throw() {
         projectile_.release_position = actor->GetPosition();
         projectile_.release_velocity = GetReleaseVelocity(offsets[i]);
         actor->SetLinearVelocity(projectile_.release_velocity);
-        if (actor->body != nullptr && actor->body->GetType() == b2_dynamicBody)
-            actor->body->ApplyAngularImpulse(
-                actor->body->GetMass() * kSpinImpulse * swing_.direction * swing_share, true);
+        if (actor->GetBody() != nullptr && actor->GetBody()->GetType() == b2_dynamicBody)
+            actor->GetBody()->ApplyAngularImpulse(
+                actor->GetBody()->GetMass() * kSpinImpulse * swing_.direction * swing_share, true);
         thrown = actor;
     }
     if (thrown == nullptr)

@@ -143,7 +143,7 @@ bool GameBaronTumble::IsBombPending() const {
     const DynArray<Actor *> &actors = world_.GetActors();
     for (int i = 0; i < actors.Count(); i++) {
         const Actor *actor = actors[i];
-        if (KV_StrEqual(ActorShape::NameOf(actor->shape), kBombShape) &&
+        if (KV_StrEqual(ActorShape::NameOf(actor->GetShape()), kBombShape) &&
             (IsGrenadeLit(actor) || !PhysicsManager::IsActorAtRest(actor)))
             return true;
     }

@@ -195,7 +195,7 @@ UIComp *GameBaronTumble::GetScreenComp(const char *name) const {
 Actor *GameBaronTumble::FindActorOfShape(const char *shape_name) const {
     const DynArray<Actor *> &actors = world_.GetActors();
     for (int i = 0; i < actors.Count(); i++) {
-        if (strcmp(ActorShape::NameOf(actors[i]->shape), shape_name) == 0)
+        if (strcmp(ActorShape::NameOf(actors[i]->GetShape()), shape_name) == 0)
             return actors[i];
     }
     return nullptr;

@@ -9,10 +9,13 @@
 #include "korva-math.h"
 #include "korva-string.h"
 
-class TerrainType;
+struct TerrainType;
 
-class MapCell {
-  public:
+// A plain record: one row of the map's grid, the values the map file and the saved progress give
+// it. The world map changes them by its rules, which span many cells (districts, unlocks, the
+// way out), and the developer's cell editor writes the location data; a cell alone guards
+// nothing.
+struct MapCell {
     // Texts empty, pointers null, position (0, 0), then Reset.
     MapCell();
 

@@ -8,7 +8,7 @@
 #include "korva-string.h"
 #include "screens/screen.h"
 
-class MapCell;
+struct MapCell;
 
 class ScreenReplayLevel : public Screen {
   public:

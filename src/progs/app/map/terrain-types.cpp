@@ -11,13 +11,16 @@ namespace {
 // Owns the types; they go only when the program ends.
 class TerrainTypeList {
   public:
-    ~TerrainTypeList() { types.DeleteAll(); }
-    DynArray<TerrainType *> types;
+    ~TerrainTypeList() { types_.DeleteAll(); }
+    DynArray<TerrainType *> &Types() { return types_; }
+
+  private:
+    DynArray<TerrainType *> types_;
 };
 
 DynArray<TerrainType *> &Types() {
     static TerrainTypeList list;
-    return list.types;
+    return list.Types();
 }
 
 float Channel(const DataManNode *node, const char *name) {

@@ -6,8 +6,8 @@
 
 #include "korva-string.h"
 
-class TerrainType {
-  public:
+// One entry of the types file as read: a plain record of its values.
+struct TerrainType {
     TerrainType();
 
     OwnedString id;

@@ -60,9 +60,9 @@ static void BuildRing(ForcefieldPolyline *ring, const ActorShape *shape, const V
 }
 
 void ActorBehavior::DrawForeground(Actor *actor) {
-    ActorShape *shape = actor->shape;
+    ActorShape *shape = actor->GetShape();
     KvBitmap *fore = shape != nullptr ? shape->bitmap_fore : nullptr;
-    if (fore == nullptr && !(actor->forcefieldAlpha > 0.0f))
+    if (fore == nullptr && !(actor->GetForcefieldAlpha() > 0.0f))
         return;
     ActorPose pose = BeginActorDrawing(actor);
     if (fore != nullptr) {
@@ -78,7 +78,7 @@ void ActorBehavior::DrawForeground(Actor *actor) {
         centre = pose.FloatingPosition();
         ring_angle = pose.FloatingAngle();
     }
-    if (!(actor->forcefieldAlpha > 0.0f))
+    if (!(actor->GetForcefieldAlpha() > 0.0f))
         return;
     int rings = (actor->HasFlag(ActorFlags::FORCEFIELD) ? 1 : 0) +
                 (actor->HasFlag(ActorFlags::DOUBLE_FORCEFIELD) ? 2 : 0);
@@ -86,7 +86,7 @@ void ActorBehavior::DrawForeground(Actor *actor) {
     if (shape == nullptr || shape->kind != SHAPE_POLYGON || shape->vertices == nullptr)
         return;
     // A fading forcefield drifts outwards as it goes.
-    float strength = actor->forcefieldAlpha;
+    float strength = actor->GetForcefieldAlpha();
     for (int i = 0; i < rings; i++) {
         ForcefieldPolyline ring;
         BuildRing(&ring, shape, centre, (kFirstRingSize + kRingStep * (float)i) * pose.scale,

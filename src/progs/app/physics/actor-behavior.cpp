@@ -11,7 +11,7 @@ static DynArray<ActorBehavior *> &Registry() {
     return *registry;
 }
 
-ActorBehavior::ActorBehavior(const char *name_) : name(name_) { Registry().Add(this); }
+ActorBehavior::ActorBehavior(const char *name) : name_(name) { Registry().Add(this); }
 
 ActorBehavior::~ActorBehavior() { Registry().RemoveValue(this); }
 
@@ -31,7 +31,7 @@ ActorBehavior *ActorBehavior::GetByName(const char *name) {
         return registry.Count() > 0 ? registry[0] : nullptr;
     }
     for (int i = 0; i < registry.Count(); i++) {
-        if (registry[i]->name.Equals(name))
+        if (registry[i]->name_.Equals(name))
             return registry[i];
     }
     return nullptr;

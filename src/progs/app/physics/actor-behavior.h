@@ -13,8 +13,6 @@ struct WorldPreviewSprite;
 
 class ActorBehavior {
   public:
-    OwnedString name;
-
     // Registers the object under a copy of the name, after every behaviour made before it.
     explicit ActorBehavior(const char *name);
     // Leaves the registry.
@@ -43,4 +41,10 @@ class ActorBehavior {
     static ActorBehavior *GetDefault() { return GetByName(nullptr); }
     static int GetCount();
     static ActorBehavior *GetByIndex(int index);
+
+    // The name it was registered under; it never changes.
+    const OwnedString &GetName() const { return name_; }
+
+  private:
+    OwnedString name_;
 };

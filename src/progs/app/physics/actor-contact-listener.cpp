@@ -30,8 +30,8 @@ static bool ContactActors(b2Contact *contact, Actor **a, Actor **b) {
 // The one of the two whose health is gone, when exactly one is dead and it does not insist on
 // colliding; otherwise null.
 static Actor *PassableDead(Actor *a, Actor *b) {
-    bool a_dead = a->health <= 0.0f;
-    bool b_dead = b->health <= 0.0f;
+    bool a_dead = a->GetHealth() <= 0.0f;
+    bool b_dead = b->GetHealth() <= 0.0f;
     if (a_dead == b_dead)
         return nullptr;
     Actor *dead = a_dead ? a : b;
@@ -56,8 +56,8 @@ void ActorContactListener::BeginContact(b2Contact *contact) {
     Actor *a, *b;
     if (!ContactActors(contact, &a, &b))
         return;
-    a->contactCount++;
-    b->contactCount++;
+    a->CountContact();
+    b->CountContact();
     if (PhysicsEventListener *listener = owner->GetEventListener())
         listener->OnActorsContact(a, b);
 
@@ -73,25 +73,25 @@ void ActorContactListener::BeginContact(b2Contact *contact) {
                 continue;
             Vector2 at(manifold.points[i].x, manifold.points[i].y);
             for (Actor *actor : {a, b}) {
-                if (actor->shape != nullptr && actor->shape->fx_hit != nullptr)
-                    owner->SpawnFrontEffect(actor->shape->fx_hit, at, actor->GetAngle());
+                if (actor->GetShape() != nullptr && actor->GetShape()->fx_hit != nullptr)
+                    owner->SpawnFrontEffect(actor->GetShape()->fx_hit, at, actor->GetAngle());
             }
         }
     }
 
-    if (a->behavior != nullptr)
-        a->behavior->OnContact(a, b, contact);
-    if (b->behavior != nullptr)
-        b->behavior->OnContact(b, a, contact);
+    if (a->GetBehavior() != nullptr)
+        a->GetBehavior()->OnContact(a, b, contact);
+    if (b->GetBehavior() != nullptr)
+        b->GetBehavior()->OnContact(b, a, contact);
 
     // A dead actor deals no more damage, though it still takes it.
     float base = kDamagePerSpeed * speed;
-    bool a_alive = a->health > 0.0f;
-    bool b_alive = b->health > 0.0f;
+    bool a_alive = a->GetHealth() > 0.0f;
+    bool b_alive = b->GetHealth() > 0.0f;
     if (b_alive)
-        owner->DamageActor(a, base * b->shape->damage, b);
+        owner->DamageActor(a, base * b->GetShape()->damage, b);
     if (a_alive)
-        owner->DamageActor(b, base * a->shape->damage, a);
+        owner->DamageActor(b, base * a->GetShape()->damage, a);
 
     Actor *dead = PassableDead(a, b);
     if (dead == nullptr)
@@ -99,11 +99,11 @@ void ActorContactListener::BeginContact(b2Contact *contact) {
     // Box2D enables every contact again at the next step.
     contact->SetEnabled(false);
     Actor *survivor = dead == a ? b : a;
-    float dead_mass = dead->body->GetMass();
+    float dead_mass = dead->GetBody()->GetMass();
     // A dead static body has no mass to compare with.
     float keep = kSlowDownMax;
     if (dead_mass > 0.0f) {
-        keep = kSlowDownPerMassRatio * survivor->body->GetMass() / dead_mass;
+        keep = kSlowDownPerMassRatio * survivor->GetBody()->GetMass() / dead_mass;
         keep = keep < kSlowDownMin ? kSlowDownMin : (keep > kSlowDownMax ? kSlowDownMax : keep);
     }
     survivor->SetLinearVelocity(survivor->GetLinearVelocity() * keep);

@@ -22,12 +22,12 @@ ActorPose ActorPose::Of(const Actor *actor) {
     const PhysicsManager *world = PhysicsManager::GetCurrent();
     float units_per_pixel =
         world != nullptr ? world->GetUnitsPerPixel() : 1.0f / PhysicsManager::kPixelsPerUnit;
-    pose.scale = actor->scale * units_per_pixel;
-    pose.alpha = 1.0f - actor->fadeOut;
+    pose.scale = actor->GetScale() * units_per_pixel;
+    pose.alpha = 1.0f - actor->GetFadeOut();
     int32_t ms = kv->GetTime() % kWavePeriodMs;
     if (ms < 0)
         ms += kWavePeriodMs;
-    pose.wave = actor->phase + kTwoPi * ((float)ms / (float)kWavePeriodMs);
+    pose.wave = actor->GetPhase() + kTwoPi * ((float)ms / (float)kWavePeriodMs);
     return pose;
 }
 
@@ -44,15 +44,15 @@ ActorPose BeginActorDrawing(const Actor *actor) {
 }
 
 KvBitmap *MainBitmap(const Actor *actor) {
-    return actor->shape != nullptr ? actor->shape->bitmap : nullptr;
+    return actor->GetShape() != nullptr ? actor->GetShape()->bitmap : nullptr;
 }
 
 float HealthShare(const Actor *actor, float factor) {
-    const ActorShape *shape = actor->shape;
+    const ActorShape *shape = actor->GetShape();
     // Without hit points there is nothing to take a share of.
     if (shape == nullptr || !(shape->hit_points > 0.0f))
         return 0.0f;
-    float share = factor * actor->health / shape->hit_points;
+    float share = factor * actor->GetHealth() / shape->hit_points;
     return std::isfinite(share) ? KV_Clamp01(share) : 0.0f;
 }
 

@@ -60,17 +60,18 @@ void ReadInfo(ActorShape *shape, const DataManArray *info, const char *file_name
     if (const char *material_name = value("material")) {
         ActorMaterial *m = ActorMaterial::GetByName(material_name);
         shape->material = m;
-        shape->density = m->density;
-        shape->friction = m->friction;
-        shape->restitution = m->restitution;
-        shape->hit_points = m->hit_points;
-        shape->damage = m->damage;
-        shape->damage_threshold = m->damage_threshold;
-        shape->linear_damping = m->linear_damping;
-        shape->angular_damping = m->angular_damping;
-        shape->fx_hit = m->fx_hit;
-        shape->fx_destroyed = m->fx_destroyed;
-        shape->fx_damaged = m->fx_damaged;
+        const MaterialValues &v = m->GetValues();
+        shape->density = v.density;
+        shape->friction = v.friction;
+        shape->restitution = v.restitution;
+        shape->hit_points = v.hit_points;
+        shape->damage = v.damage;
+        shape->damage_threshold = v.damage_threshold;
+        shape->linear_damping = v.linear_damping;
+        shape->angular_damping = v.angular_damping;
+        shape->fx_hit = v.fx_hit;
+        shape->fx_destroyed = v.fx_destroyed;
+        shape->fx_damaged = v.fx_damaged;
     } else {
         kv->Popup(KV_LOG_WARNING, "Actor '%s' doesn't have material.", file_name);
         shape->material = ActorMaterial::GetFirst();
@@ -86,13 +87,15 @@ void ReadInfo(ActorShape *shape, const DataManArray *info, const char *file_name
         float material_value;
     };
     const NumberField numbers[] = {
-        {"hit_points", &shape->hit_points, source ? source->hit_points : shape->hit_points},
-        {"damage", &shape->damage, source ? source->damage : shape->damage},
-        {"density", &shape->density, source ? source->density : shape->density},
-        {"friction", &shape->friction, source ? source->friction : shape->friction},
-        {"restitution", &shape->restitution, source ? source->restitution : shape->restitution},
+        {"hit_points", &shape->hit_points,
+         source ? source->GetValues().hit_points : shape->hit_points},
+        {"damage", &shape->damage, source ? source->GetValues().damage : shape->damage},
+        {"density", &shape->density, source ? source->GetValues().density : shape->density},
+        {"friction", &shape->friction, source ? source->GetValues().friction : shape->friction},
+        {"restitution", &shape->restitution,
+         source ? source->GetValues().restitution : shape->restitution},
         {"damage_threshold", &shape->damage_threshold,
-         source ? source->damage_threshold : shape->damage_threshold},
+         source ? source->GetValues().damage_threshold : shape->damage_threshold},
     };
     for (const NumberField &field : numbers)
         *field.slot = ReadFiniteFloat(value(field.id), field.material_value);
@@ -227,20 +230,20 @@ std::string ActorFile::BuildText(const ActorShape &shape) {
     if (!shape.tags.IsEmpty())
         InfoLine(&text, "tags", XmlValueText(shape.tags.CStr()));
     if (shape.behavior != nullptr && shape.behavior != ActorBehavior::GetDefault())
-        InfoLine(&text, "behavior", XmlValueText(shape.behavior->name.CStr()));
+        InfoLine(&text, "behavior", XmlValueText(shape.behavior->GetName().CStr()));
     if (const char *layer = ActorShape::GetLayerName(shape.layer))
         InfoLine(&text, "layer", layer);
     if (m != nullptr) {
-        InfoLine(&text, "material", XmlValueText(m->name.CStr()));
+        InfoLine(&text, "material", XmlValueText(m->GetName().CStr()));
         const struct {
             const char *id;
             float value;
             float material_value;
-        } numbers[] = {{"density", shape.density, m->density},
-                       {"friction", shape.friction, m->friction},
-                       {"restitution", shape.restitution, m->restitution},
-                       {"hit_points", shape.hit_points, m->hit_points},
-                       {"damage", shape.damage, m->damage}};
+        } numbers[] = {{"density", shape.density, m->GetValues().density},
+                       {"friction", shape.friction, m->GetValues().friction},
+                       {"restitution", shape.restitution, m->GetValues().restitution},
+                       {"hit_points", shape.hit_points, m->GetValues().hit_points},
+                       {"damage", shape.damage, m->GetValues().damage}};
         for (const auto &n : numbers) {
             if (Differs(n.value, n.material_value))
                 InfoLine(&text, n.id, NumberText(n.value));
@@ -249,7 +252,7 @@ std::string ActorFile::BuildText(const ActorShape &shape) {
         // that a load and a save keep them.
         if (shape.behavior_const_float != 0.0f)
             InfoLine(&text, "behavior_const_float", NumberText(shape.behavior_const_float));
-        if (Differs(shape.damage_threshold, m->damage_threshold))
+        if (Differs(shape.damage_threshold, m->GetValues().damage_threshold))
             InfoLine(&text, "damage_threshold", NumberText(shape.damage_threshold));
     }
     if (!shape.fx_hit_name.IsEmpty())

@@ -35,10 +35,10 @@ const FlagWord kFlagWords[] = {
 } // namespace
 
 Actor::Actor()
-    : flags(0), health(0.0f), shape(nullptr), body(nullptr), behavior(nullptr), scale(0.0f),
-      contactCount(0), prerendered(false), dying(false), fadeOut(0.0f), phase(0.0f),
-      behaviorState(0), moveDirection(0), timer(0.0f), behaviorConstFloat(0.0f),
-      initialPosition(0.0f, 0.0f), forcefieldAlpha(0.0f) {}
+    : flags_(0), health_(0.0f), shape_(nullptr), body_(nullptr), behavior_(nullptr), scale_(0.0f),
+      contact_count_(0), prerendered_(false), dying_(false), fade_out_(0.0f), phase_(0.0f),
+      behavior_state_(0), move_direction_(0), timer_(0.0f), behavior_const_float_(0.0f),
+      initial_position_(0.0f, 0.0f), forcefield_alpha_(0.0f) {}
 
 uint32_t Actor::GetFlagFromString(const char *word) {
     if (word == nullptr || word[0] == 0)

@@ -18,22 +18,17 @@ static DynArray<ActorMaterial *> &Materials() {
     return materials;
 }
 
-ActorMaterial::ActorMaterial()
-    : density(0.0f), friction(0.0f), restitution(0.0f), hit_points(0.0f), damage(0.0f),
-      linear_damping(0.0f), angular_damping(0.0f), damage_threshold(0.0f), fx_destroyed(nullptr),
-      fx_hit(nullptr), fx_damaged(nullptr) {}
-
 ActorMaterial *ActorMaterial::GetByName(const char *name) {
     if (name == nullptr)
         return nullptr;
     DynArray<ActorMaterial *> &materials = Materials();
     for (int i = 0; i < materials.Count(); i++) {
-        if (materials[i]->name.Equals(name))
+        if (materials[i]->name_.Equals(name))
             return materials[i];
     }
     // Listed before reading, so a name the file lacks is reported only once.
     ActorMaterial *material = new ActorMaterial();
-    material->name.Set(name);
+    material->name_.Set(name);
     materials.Add(material);
     material->ReadFrom(kMaterialsFile);
     return material;
@@ -54,9 +49,9 @@ ActorMaterial *ActorMaterial::GetByIndex(int index) {
 void ActorMaterial::DeleteAll() { Materials().DeleteAll(); }
 
 void ActorMaterial::ReadFrom(const char *database_name) {
-    DataManArray *array = g_DataMan.GetDatabase(database_name)->GetArray(name.CStr());
+    DataManArray *array = g_DataMan.GetDatabase(database_name)->GetArray(name_.CStr());
     if (array == nullptr) {
-        kv->Popup(KV_LOG_WARNING, "Unknown ActorMaterial '%s'", name.CStr());
+        kv->Popup(KV_LOG_WARNING, "Unknown ActorMaterial '%s'", name_.CStr());
         return;
     }
     struct NumberField {
@@ -65,21 +60,21 @@ void ActorMaterial::ReadFrom(const char *database_name) {
         float fallback;
     };
     const NumberField numbers[] = {
-        {"hit_points", &hit_points, 100.0f},
-        {"damage", &damage, 100.0f},
-        {"density", &density, 0.3f},
-        {"friction", &friction, 0.83f},
-        {"restitution", &restitution, 0.2f},
-        {"linear_damping", &linear_damping, 0.0f},
-        {"angular_damping", &angular_damping, 0.0f},
-        {"damage_threshold", &damage_threshold, 0.1f},
+        {"hit_points", &values_.hit_points, 100.0f},
+        {"damage", &values_.damage, 100.0f},
+        {"density", &values_.density, 0.3f},
+        {"friction", &values_.friction, 0.83f},
+        {"restitution", &values_.restitution, 0.2f},
+        {"linear_damping", &values_.linear_damping, 0.0f},
+        {"angular_damping", &values_.angular_damping, 0.0f},
+        {"damage_threshold", &values_.damage_threshold, 0.1f},
     };
     for (const NumberField &field : numbers)
         *field.slot = ReadFiniteFloat(array->GetValue(field.id, "value"), field.fallback);
 
-    fx_hit = PhysicsServices::GetFX(array->GetValue("fx_hit", "value"));
-    fx_destroyed = PhysicsServices::GetFX(array->GetValue("fx_destroyed", "value"));
-    fx_damaged = PhysicsServices::GetFX(array->GetValue("fx_damaged", "value"));
+    values_.fx_hit = PhysicsServices::GetFX(array->GetValue("fx_hit", "value"));
+    values_.fx_destroyed = PhysicsServices::GetFX(array->GetValue("fx_destroyed", "value"));
+    values_.fx_damaged = PhysicsServices::GetFX(array->GetValue("fx_damaged", "value"));
 
     for (const char *attribute : {"value", "value1", "value2"}) {
         const char *sound_name = array->GetValue("snd_destroyed", attribute);
@@ -87,26 +82,26 @@ void ActorMaterial::ReadFrom(const char *database_name) {
             continue;
         KvSound *sound = kv->LoadSound(sound_name);
         if (sound != nullptr)
-            destroySounds.Add(sound);
+            destroy_sounds_.Add(sound);
     }
 }
 
 void ActorMaterial::AddHitSound(ActorMaterial *other, KvSound *sound) {
-    for (int i = 0; i < hitSounds.Count(); i++) {
-        if (hitSounds[i].otherMaterial == other) {
-            hitSounds[i].sounds.Add(sound);
+    for (int i = 0; i < hit_sounds_.Count(); i++) {
+        if (hit_sounds_[i].otherMaterial == other) {
+            hit_sounds_[i].sounds.Add(sound);
             return;
         }
     }
     HitSoundEntry entry;
     entry.otherMaterial = other;
     entry.sounds.Add(sound);
-    hitSounds.Add(entry);
+    hit_sounds_.Add(entry);
 }
 
 void ActorMaterial::PlayHitSound(ActorMaterial *other, const Vector2 &, float volume, float pitch) {
-    for (int i = 0; i < hitSounds.Count(); i++) {
-        HitSoundEntry &entry = hitSounds[i];
+    for (int i = 0; i < hit_sounds_.Count(); i++) {
+        HitSoundEntry &entry = hit_sounds_[i];
         if (entry.otherMaterial != other)
             continue;
         if (entry.sounds.Count() > 0)
@@ -114,6 +109,15 @@ void ActorMaterial::PlayHitSound(ActorMaterial *other, const Vector2 &, float vo
                                        pitch);
         return;
     }
+}
+
+void ActorMaterial::PlayDestroySound() {
+    if (destroy_sounds_.Count() == 0)
+        return;
+    KvSound *sound = destroy_sounds_[rand() % destroy_sounds_.Count()];
+    float volume = KV_RandomFloat(0.8f, 1.0f);
+    float pitch = KV_RandomFloat(0.9f, 1.1f);
+    PhysicsServices::PlaySound(sound, volume, 0.0f, pitch);
 }
 
 void HitSoundTable::Load() {

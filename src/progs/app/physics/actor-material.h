@@ -22,25 +22,26 @@ struct HitSoundEntry {
     HitSoundEntry() : otherMaterial(nullptr) {}
 };
 
+// A material's numbers and effects as "materials.xml" gives them: a plain record, which every
+// shape made of the material copies when it loads.
+struct MaterialValues {
+    float density = 0.0f;
+    float friction = 0.0f;
+    float restitution = 0.0f;
+    float hit_points = 0.0f;
+    float damage = 0.0f;
+    float linear_damping = 0.0f;
+    float angular_damping = 0.0f;
+    float damage_threshold = 0.0f;
+    PartFX *fx_destroyed = nullptr;
+    PartFX *fx_hit = nullptr;
+    PartFX *fx_damaged = nullptr;
+};
+
 class ActorMaterial {
   public:
-    OwnedString name;
-    float density;
-    float friction;
-    float restitution;
-    float hit_points;
-    float damage;
-    float linear_damping;
-    float angular_damping;
-    float damage_threshold;
-    PartFX *fx_destroyed;
-    PartFX *fx_hit;
-    PartFX *fx_damaged;
-    DynArray<HitSoundEntry> hitSounds;
-    DynArray<KvSound *> destroySounds;
-
     // Every number 0, no effects, no sounds: what a name missing from "materials.xml" keeps.
-    ActorMaterial();
+    ActorMaterial() = default;
     ActorMaterial(const ActorMaterial &) = delete;
     ActorMaterial &operator=(const ActorMaterial &) = delete;
 
@@ -61,14 +62,30 @@ class ActorMaterial {
     // Plays one sound, at random, of this material's row for the other material, centred, through
     // the physics audio service; nothing without such a row. The position is not used.
     void PlayHitSound(ActorMaterial *other, const Vector2 &position, float volume, float pitch);
+    // Plays one of the material's destruction sounds, at random, centred, a little softer or
+    // louder and higher or lower each time; nothing for a material without any.
+    void PlayDestroySound();
+
+    // The name it was made under: the key it is found by, which never changes.
+    const OwnedString &GetName() const { return name_; }
+    const MaterialValues &GetValues() const { return values_; }
+    // Its rows of the hit-sound table, in the order they were made.
+    const DynArray<HitSoundEntry> &GetHitSounds() const { return hit_sounds_; }
+    // The destruction sounds, in the order the file names them.
+    const DynArray<KvSound *> &GetDestroySounds() const { return destroy_sounds_; }
 
   private:
+    OwnedString name_;
+    MaterialValues values_;
+    DynArray<HitSoundEntry> hit_sounds_;
+    DynArray<KvSound *> destroy_sounds_;
+
     void ReadFrom(const char *database_name);
 };
 
 class HitSoundTable {
   public:
-    // Reads the "HIT_SOUNDS" rows of "sounds.xml" into the materials' hitSounds lists: each row
+    // Reads the "HIT_SOUNDS" rows of "sounds.xml" into the materials' hit-sound rows: each row
     // sounds for its first material against its second only. Called once, when the physics
     // manager initialises.
     static void Load();

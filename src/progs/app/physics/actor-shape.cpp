@@ -97,7 +97,7 @@ static void WarnNoFixture(const char *what, const char *file, const char *reason
 }
 
 void ActorShape::CreateFixtures(Actor *actor, float scale) {
-    b2Body *body = actor != nullptr ? actor->body : nullptr;
+    b2Body *body = actor != nullptr ? actor->GetBody() : nullptr;
     if (body == nullptr)
         return;
     if (body->GetWorld()->IsLocked()) {

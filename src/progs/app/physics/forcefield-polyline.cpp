@@ -20,49 +20,49 @@ void ForcefieldPolyline::AddPoint(const Vector2 &position) {
     ForcefieldEdge edge;
     edge.position = position;
     edge.normal = Vector2(0.0f, 0.0f);
-    points.Add(edge);
+    points_.Add(edge);
 }
 
 void ForcefieldPolyline::Close() {
-    if (closed || points.Count() == 0)
+    if (closed_ || points_.Count() == 0)
         return;
-    ForcefieldEdge first = points[0];
-    points.Add(first);
-    closed = true;
+    ForcefieldEdge first = points_[0];
+    points_.Add(first);
+    closed_ = true;
 }
 
 void ForcefieldPolyline::ComputeNormals() {
-    int n = points.Count();
+    int n = points_.Count();
     if (n <= 1)
         return;
     auto normal_between = [&](int previous, int at, int next) {
-        Vector2 p = points[at].position;
-        Vector2 d1 = Unit(points[previous].position - p);
-        Vector2 d2 = Unit(points[next].position - p);
+        Vector2 p = points_[at].position;
+        Vector2 d1 = Unit(points_[previous].position - p);
+        Vector2 d2 = Unit(points_[next].position - p);
         return Unit((d1 - d2).Perpendicular());
     };
-    if (closed) {
+    if (closed_) {
         // The last point repeats the first, so the first one's previous is the one before last.
         for (int i = 0; i < n; i++) {
             int previous = i == 0 ? n - 2 : i - 1;
             int next = i == n - 1 ? 0 : i + 1;
-            points[i].normal = normal_between(previous, i, next);
+            points_[i].normal = normal_between(previous, i, next);
         }
-        points[n - 1].normal = points[0].normal;
+        points_[n - 1].normal = points_[0].normal;
         return;
     }
     for (int i = 1; i < n - 1; i++)
-        points[i].normal = normal_between(i - 1, i, i + 1);
-    points[0].normal = n > 2 ? points[1].normal : Vector2(0.0f, 0.0f);
-    points[n - 1].normal = n > 2 ? points[n - 2].normal : Vector2(0.0f, 0.0f);
+        points_[i].normal = normal_between(i - 1, i, i + 1);
+    points_[0].normal = n > 2 ? points_[1].normal : Vector2(0.0f, 0.0f);
+    points_[n - 1].normal = n > 2 ? points_[n - 2].normal : Vector2(0.0f, 0.0f);
 }
 
 void ForcefieldPolyline::Draw(KvBitmap *bitmap, float scale, float cycle, float strength,
                               float push) {
-    int n = points.Count();
+    int n = points_.Count();
     if (n < 2 || bitmap == nullptr)
         return;
-    int segments = closed ? n - 1 : n;
+    int segments = closed_ ? n - 1 : n;
     float half_width = (float)bitmap->width * 0.5f * scale;
     // Keeps the ends of the texture off its neighbouring rows.
     float inset = bitmap->hw.texture_height > 0 ? 1.0f / (float)bitmap->hw.texture_height : 0.0f;
@@ -76,8 +76,8 @@ void ForcefieldPolyline::Draw(KvBitmap *bitmap, float scale, float cycle, float 
         quad[i].u = (float)(i & 1); // 0 inside, 1 outside
     }
     for (int j = 0; j < n - 1; j++) {
-        const ForcefieldEdge &e0 = points[j];
-        const ForcefieldEdge &e1 = points[(j + 1) % n];
+        const ForcefieldEdge &e0 = points_[j];
+        const ForcefieldEdge &e1 = points_[(j + 1) % n];
         float w0 = half_width * (1.0f + kSwell * cosf(turn + kTwoPi * (float)j / (float)segments));
         float w1 =
             half_width * (1.0f + kSwell * cosf(turn + kTwoPi * (float)(j + 1) / (float)segments));

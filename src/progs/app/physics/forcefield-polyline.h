@@ -15,9 +15,6 @@ struct ForcefieldEdge {
 
 class ForcefieldPolyline {
   public:
-    bool closed = false;
-    DynArray<ForcefieldEdge> points;
-
     // Appends a point; its normal comes with ComputeNormals.
     void AddPoint(const Vector2 &position);
     // Appends a copy of the first point, once.
@@ -31,4 +28,8 @@ class ForcefieldPolyline {
     // the strength as alpha and moved outwards by push (world units). Texture u runs across the
     // band, v along the ring. Nothing for fewer than two points or without a bitmap.
     void Draw(KvBitmap *bitmap, float scale, float cycle, float strength, float push);
+
+  private:
+    bool closed_ = false;
+    DynArray<ForcefieldEdge> points_;
 };

@@ -31,8 +31,8 @@ bool ActorBehaviorBumper::OnContact(Actor *actor, Actor *other, b2Contact *) {
     if (PhysicsServices::GetGame() == nullptr)
         return true;
     // A touch during a squash lets it run on.
-    if (actor->behaviorState == BUMPER_AT_REST)
-        actor->behaviorState = BUMPER_SQUASHING;
+    if (actor->GetBehaviorState() == BUMPER_AT_REST)
+        actor->SetBehaviorState(BUMPER_SQUASHING);
     float volume = KV_RandomFloat(0.9f, 1.0f);
     float pitch = KV_RandomFloat(0.9f, 1.1f);
     PhysicsServices::PlaySound(kv->GetSound(kBounceSound), volume, 0.0f, pitch);
@@ -40,18 +40,18 @@ bool ActorBehaviorBumper::OnContact(Actor *actor, Actor *other, b2Contact *) {
 }
 
 void ActorBehaviorBumper::Update(Actor *actor, float h) {
-    if (actor->behaviorState != BUMPER_SQUASHING)
+    if (actor->GetBehaviorState() != BUMPER_SQUASHING)
         return;
-    actor->timer += kSquashRate * h;
-    if (actor->timer >= 1.0f) {
-        actor->behaviorState = BUMPER_AT_REST;
-        actor->timer = 0.0f;
+    actor->SetTimer(actor->GetTimer() + kSquashRate * h);
+    if (actor->GetTimer() >= 1.0f) {
+        actor->SetBehaviorState(BUMPER_AT_REST);
+        actor->SetTimer(0.0f);
     }
 }
 
 void ActorBehaviorBumper::Draw(Actor *actor) {
     ActorPose pose = BeginActorDrawing(actor);
-    float t = actor->timer;
+    float t = actor->GetTimer();
     // Two wobbles per squash, dying away.
     float q = kSquashDepth * sinf(4.0f * kPi * t) * (1.0f - t);
     DrawBitmapSquashed(MainBitmap(actor), pose.position.x, pose.position.y, pose.angle,

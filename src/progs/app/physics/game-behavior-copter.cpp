@@ -22,13 +22,13 @@ static const float kCrashRadius = 3.0f, kCrashForce = 30.0f;
 static const int kDrawsPerRotorFrame = 8;
 
 void ActorBehaviorCopter::Update(Actor *actor, float) {
-    if (actor->behaviorState == COPTER_FLYING)
+    if (actor->GetBehaviorState() == COPTER_FLYING)
         actor->SetAngle(0.0f);
 }
 
 void ActorBehaviorCopter::Draw(Actor *actor) {
     ActorPose pose = BeginActorDrawing(actor);
-    ActorShape *shape = actor->shape;
+    ActorShape *shape = actor->GetShape();
     KvBitmap *bitmap = MainBitmap(actor);
     if (bitmap == nullptr)
         return;
@@ -40,7 +40,7 @@ void ActorBehaviorCopter::Draw(Actor *actor) {
         return;
     KvBitmap *rotor = shape->bitmap2;
     int frame =
-        (int)(actor->phase * 100.0f) + PhysicsServices::GetDrawCount() / kDrawsPerRotorFrame;
+        (int)(actor->GetPhase() * 100.0f) + PhysicsServices::GetDrawCount() / kDrawsPerRotorFrame;
     kv->SetBitmapFrame(rotor, WrapFrame(rotor, frame));
     Vector2 at = pose.FloatingPosition();
     kv->DrawBitmapRS(rotor, at.x, at.y, pose.FloatingAngle(), pose.scale);
@@ -50,16 +50,16 @@ bool ActorBehaviorCopter::OnDestroy(Actor *actor) {
     PhysicsGame *game = PhysicsServices::GetGame();
     if (game == nullptr)
         return true;
-    if (actor->behaviorState != COPTER_FLYING) {
+    if (actor->GetBehaviorState() != COPTER_FLYING) {
         ExplodeInGameWorld(actor, kCrashRadius, kCrashForce);
         return true;
     }
     actor->ClearFlags(ActorFlags::MOVE_LEFT_RIGHT | ActorFlags::MOVE_UP_DOWN);
-    actor->health = kFallingHealth;
-    actor->behaviorState = COPTER_FALLING;
-    if (actor->body != nullptr) {
-        actor->body->SetGravityScale(kFallingGravityScale);
-        actor->body->SetLinearDamping(0.0f);
+    actor->SetHealth(kFallingHealth);
+    actor->SetBehaviorState(COPTER_FALLING);
+    if (actor->GetBody() != nullptr) {
+        actor->GetBody()->SetGravityScale(kFallingGravityScale);
+        actor->GetBody()->SetLinearDamping(0.0f);
     }
     PhysicsParticleLayer *layer = game->GetParticleLayer();
     PhysicsServices::SpawnFX(layer != nullptr ? layer->GetPool() : nullptr,

@@ -39,7 +39,7 @@ static const float kGroundNormalY = -0.46f;
 
 void ActorBehaviorHuman::Draw(Actor *actor) {
     ActorPose pose = BeginActorDrawing(actor);
-    ActorShape *shape = actor->shape;
+    ActorShape *shape = actor->GetShape();
     KvBitmap *bitmap = MainBitmap(actor);
     if (bitmap == nullptr)
         return;
@@ -54,11 +54,11 @@ void ActorBehaviorHuman::Draw(Actor *actor) {
         if (walks) {
             frame = (int)((float)(t % kStepCycleMs) / (float)kStepCycleMs * (float)frames);
         } else {
-            int32_t period = (int32_t)(actor->phase * kBlinkSpreadMs + kBlinkBaseMs);
+            int32_t period = (int32_t)(actor->GetPhase() * kBlinkSpreadMs + kBlinkBaseMs);
             if (period < 1)
                 period = 1;
             float f = (float)(t % period) / (float)period;
-            frame = cosf(kTwoPi * f + 3.0f * actor->phase) > kBlinkThreshold ? 1 : 0;
+            frame = cosf(kTwoPi * f + 3.0f * actor->GetPhase()) > kBlinkThreshold ? 1 : 0;
         }
         kv->SetBitmapFrame(bitmap, frame);
     }
@@ -69,7 +69,7 @@ void ActorBehaviorHuman::Draw(Actor *actor) {
         float angle = pose.FloatingAngle();
         kv->DrawBitmapRS(bitmap, at.x, at.y, angle, pose.scale);
         if (KvBitmap *overlay = shape->bitmap2) {
-            int frame = (int)(actor->phase * 100.0f) + PhysicsServices::GetDrawCount();
+            int frame = (int)(actor->GetPhase() * 100.0f) + PhysicsServices::GetDrawCount();
             kv->SetBitmapFrame(overlay, WrapFrame(overlay, frame));
             kv->DrawBitmapRS(overlay, at.x, at.y, angle, pose.scale);
         }
@@ -97,13 +97,13 @@ TrooperGround g_ground;
 
 void RememberTouched(const Actor *other) {
     snprintf(g_ground.touched, sizeof(g_ground.touched), "%s",
-             other != nullptr ? ActorShape::NameOf(other->shape) : "");
+             other != nullptr ? ActorShape::NameOf(other->GetShape()) : "");
 }
 
 } // namespace
 
 void ActorBehaviorTrooper::Update(Actor *actor, float h) {
-    b2Body *body = actor->body;
+    b2Body *body = actor->GetBody();
     if (body == nullptr)
         return;
     float move = 0.0f;

@@ -55,8 +55,8 @@ void ActorBehaviorSwing::Draw(Actor *actor) {
     }
 
     // Still, as the editors show it.
-    if (actor->shape != nullptr && actor->shape->bitmap != nullptr)
-        kv->DrawBitmapRS(actor->shape->bitmap, p.x, p.y, 0.0f, units_per_pixel);
+    if (actor->GetShape() != nullptr && actor->GetShape()->bitmap != nullptr)
+        kv->DrawBitmapRS(actor->GetShape()->bitmap, p.x, p.y, 0.0f, units_per_pixel);
     PhysicsManager *world = game->GetWorld();
     if (world != nullptr)
         world->SetPixelsPerUnit(PhysicsManager::kPixelsPerUnit);
@@ -89,7 +89,7 @@ void ActorBehaviorSwing::DrawPreview(WorldPreviewSprite *sprite) {
 bool ActorBehaviorSwing::OnContact(Actor *, Actor *other, b2Contact *) {
     PhysicsGame *game = PhysicsServices::GetGame();
     PhysicsManager *world = game != nullptr ? game->GetWorld() : nullptr;
-    if (world == nullptr || other->dying ||
+    if (world == nullptr || other->IsDying() ||
         !other->HasFlag(ActorFlags::REQUIRED_TARGET | ActorFlags::AMMO))
         return true;
     // Inside the world step: the destruction only marks it, and the game queues the rock.

@@ -75,31 +75,31 @@ bool ActorBehaviorCollectible::OnDestroy(Actor *) {
 enum { GRENADE_IDLE = 0, GRENADE_ARMED = 1 };
 
 bool IsGrenadeLit(const Actor *actor) {
-    return actor->behavior != nullptr && actor->behavior->name.Equals("GRENADE") &&
-           actor->behaviorState == GRENADE_ARMED;
+    return actor->GetBehavior() != nullptr && actor->GetBehavior()->GetName().Equals("GRENADE") &&
+           actor->GetBehaviorState() == GRENADE_ARMED;
 }
 
 bool ActorBehaviorGrenade::OnDestroy(Actor *actor) {
     if (PhysicsServices::GetGame() == nullptr)
         return true;
-    if (actor->behaviorState == GRENADE_IDLE) {
-        actor->health = kGrenadeLitHealth;
-        actor->behaviorState = GRENADE_ARMED;
+    if (actor->GetBehaviorState() == GRENADE_IDLE) {
+        actor->SetHealth(kGrenadeLitHealth);
+        actor->SetBehaviorState(GRENADE_ARMED);
         return false;
     }
-    if (actor->timer < kGrenadeFuseTime)
+    if (actor->GetTimer() < kGrenadeFuseTime)
         return false;
     ExplodeInGameWorld(actor, kGrenadeRadius, kGrenadeForce);
     return true;
 }
 
 void ActorBehaviorGrenade::Update(Actor *actor, float h) {
-    if (actor->behaviorState != GRENADE_ARMED)
+    if (actor->GetBehaviorState() != GRENADE_ARMED)
         return;
-    actor->timer += h;
+    actor->SetTimer(actor->GetTimer() + h);
     // The burning fuse wears it down every sub-step; each destruction it asks for is refused
     // until the fuse has run.
-    if (actor->timer >= kGrenadeBurnTime) {
+    if (actor->GetTimer() >= kGrenadeBurnTime) {
         if (PhysicsManager *world = GetGameWorld())
             world->DamageActor(actor, kGrenadeBurnDamage, nullptr);
     }
@@ -108,11 +108,11 @@ void ActorBehaviorGrenade::Update(Actor *actor, float h) {
 void ActorBehaviorGrenade::DrawForeground(Actor *actor) {
     if (!PhysicsServices::IsDeveloperMode())
         return;
-    float s = actor->scale * GetGameUnitsPerPixel();
+    float s = actor->GetScale() * GetGameUnitsPerPixel();
     Vector2 p = actor->GetPosition();
     kv->SetTextAlign(KV_ALIGN_CENTER);
     kv->SetTextTransform(s, s, 0.0f);
-    kv->DrawText(PhysicsServices::GetDefaultFont(), p.x, p.y, "%.2f", (double)actor->timer);
+    kv->DrawText(PhysicsServices::GetDefaultFont(), p.x, p.y, "%.2f", (double)actor->GetTimer());
     kv->SetTextTransform(1.0f, 1.0f, 0.0f);
     kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
 }

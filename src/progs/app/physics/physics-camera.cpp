@@ -102,10 +102,10 @@ void AddTerrainExtent(b2Body *body, const Actor *actor, float units_per_pixel, E
             extent->Add(box.upperBound.x - skin, box.upperBound.y - skin);
         }
     }
-    const KvBitmap *bitmap = actor->shape->bitmap;
+    const KvBitmap *bitmap = actor->GetShape()->bitmap;
     if (bitmap == nullptr || bitmap->width <= 0 || bitmap->height <= 0)
         return;
-    float s = units_per_pixel * actor->scale;
+    float s = units_per_pixel * actor->GetScale();
     float half_w = s * (float)bitmap->width * 0.5f;
     float half_h = s * (float)bitmap->height * 0.5f;
     for (float cx : {-half_w, half_w}) {
@@ -134,7 +134,7 @@ bool PhysicsManager::CalculateBounds() {
     for (b2Body *body = world != nullptr ? world->GetBodyList() : nullptr; body != nullptr;
          body = body->GetNext()) {
         const Actor *actor = b2compat::GetActor(body);
-        if (actor == nullptr || !IsTerrain(actor->shape))
+        if (actor == nullptr || !IsTerrain(actor->GetShape()))
             continue;
         AddTerrainExtent(body, actor, unitsPerPixel, &extent);
         found = true;

@@ -47,27 +47,26 @@ bool PhysicsManager::DamageActor(Actor *actor, float amount, Actor *attacker) {
         kv->Log(KV_LOG_ERROR, "PhysicsManager::DamageActor: the amount is not a finite number.\n");
         return false;
     }
-    if (actor->shape != nullptr && amount < actor->shape->damage_threshold)
+    if (actor->GetShape() != nullptr && amount < actor->GetShape()->damage_threshold)
         return false;
     if (actor->HasFlag(ActorFlags::IMMORTAL))
         return false;
     if (actor->HasFlag(ActorFlags::FORCEFIELD)) {
         if (amount > kForcefieldStrength) {
             BreakForcefield(actor, attacker);
-            actor->flags &= ~(uint32_t)ActorFlags::FORCEFIELD;
+            actor->ClearFlags(ActorFlags::FORCEFIELD);
         }
         return false;
     }
     if (actor->HasFlag(ActorFlags::DOUBLE_FORCEFIELD)) {
         if (amount > kForcefieldStrength) {
             BreakForcefield(actor, attacker);
-            actor->flags &= ~(uint32_t)ActorFlags::DOUBLE_FORCEFIELD;
-            actor->flags |= ActorFlags::FORCEFIELD;
+            actor->ClearFlags(ActorFlags::DOUBLE_FORCEFIELD);
+            actor->AddFlags(ActorFlags::FORCEFIELD);
         }
         return false;
     }
-    actor->health -= amount;
-    return actor->health <= 0.0f;
+    return actor->TakeDamage(amount);
 }
 
 // The push an explosion at the centre gives a body at the position: away from the centre,
@@ -85,7 +84,7 @@ static bool PushImpulse(const Vector2 &centre, float radius, float force, const 
 }
 
 void PhysicsManager::PushActorAway(const Vector2 &centre, float radius, float force, Actor *actor) {
-    if (actor == nullptr || actor->body == nullptr)
+    if (actor == nullptr || actor->GetBody() == nullptr)
         return;
     Vector2 impulse;
     if (!PushImpulse(centre, radius, force, actor->GetPosition(), &impulse))
@@ -112,9 +111,9 @@ void PhysicsManager::Explode(const Vector2 &centre, float radius, float force, A
 }
 
 void PhysicsManager::PlayHitSound(Actor *actor, Actor *other, float speed) {
-    if (actor == nullptr || actor->shape == nullptr)
+    if (actor == nullptr || actor->GetShape() == nullptr)
         return;
-    ActorShape *shape = actor->shape;
+    ActorShape *shape = actor->GetShape();
     float loudness = KV_Clamp01(kHitLoudnessBase + kHitLoudnessPerSpeed * speed);
     if (loudness < kHitLoudnessMin)
         return;
@@ -129,7 +128,7 @@ void PhysicsManager::PlayHitSound(Actor *actor, Actor *other, float speed) {
     if (shape->material == nullptr)
         return;
     ActorMaterial *other_material =
-        other != nullptr && other->shape != nullptr ? other->shape->material : nullptr;
+        other != nullptr && other->GetShape() != nullptr ? other->GetShape()->material : nullptr;
     shape->material->PlayHitSound(other_material, actor->GetPosition(), volume, pitch);
 }
 
@@ -144,21 +143,16 @@ static Vector2 RandomPointInTriangle(const Vector2 &c, const Vector2 &a, const V
 }
 
 void PhysicsManager::PlayDestroyEffects(Actor *actor) {
-    if (actor == nullptr || actor->shape == nullptr)
+    if (actor == nullptr || actor->GetShape() == nullptr)
         return;
-    ActorShape *shape = actor->shape;
+    ActorShape *shape = actor->GetShape();
     Vector2 position = actor->GetPosition();
     float angle = actor->GetAngle();
     if (shape->fx_destroyed != nullptr)
         SpawnFrontEffect(shape->fx_destroyed, position, angle);
 
-    ActorMaterial *material = shape->material;
-    if (material != nullptr && material->destroySounds.Count() > 0) {
-        KvSound *sound = material->destroySounds[rand() % material->destroySounds.Count()];
-        float volume = KV_RandomFloat(0.8f, 1.0f);
-        float pitch = KV_RandomFloat(0.9f, 1.1f);
-        PhysicsServices::PlaySound(sound, volume, 0.0f, pitch);
-    }
+    if (shape->material != nullptr)
+        shape->material->PlayDestroySound();
 
     // Debris over the outline as the file drew it: the actor's scale is not applied.
     int count = shape->vertexCount;

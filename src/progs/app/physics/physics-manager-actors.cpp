@@ -63,31 +63,22 @@ Actor *PhysicsManager::CreateActor(ActorShape *shape, const Vector2 &position, f
     def.position.Set(position.x, position.y);
     def.angle = angle;
     b2compat::SetActor(&def, actor);
-    actor->body = world->CreateBody(&def);
-    actor->initialPosition = position;
-    actor->shape = shape;
-    actor->behavior = shape->behavior != nullptr ? shape->behavior : ActorBehavior::GetDefault();
-    actor->scale = scale;
-    actor->phase = KV_RandomFloat(0.0f, 1.0f);
-    actor->health = shape->hit_points;
-    actor->behaviorConstFloat = shape->behavior_const_float;
-    actor->flags = shape->flags;
-    actor->forcefieldAlpha =
-        actor->HasFlag(ActorFlags::FORCEFIELD | ActorFlags::DOUBLE_FORCEFIELD) ? 1.0f : 0.0f;
+    b2Body *body = world->CreateBody(&def);
+    actor->Start(shape, body, position, scale, KV_RandomFloat(0.0f, 1.0f));
 
     int32_t effective_layer = shape->layer != LAYER_NONE ? shape->layer : layer;
     if (effective_layer != LAYER_BACKGROUND) {
         shape->CreateFixtures(actor, scale * unitsPerPixel);
         CreateJoints(actor);
-        actor->body->SetAwake(true);
-        b2compat::SetActive(actor->body, true);
+        actor->GetBody()->SetAwake(true);
+        b2compat::SetActive(actor->GetBody(), true);
         actorList.Add(actor);
     } else {
         // In play a decoration only draws: no fixtures, so no contacts and no queries.
         if (editorMode)
             shape->CreateFixtures(actor, scale * unitsPerPixel);
-        actor->body->SetAwake(false);
-        b2compat::SetActive(actor->body, editorMode);
+        actor->GetBody()->SetAwake(false);
+        b2compat::SetActive(actor->GetBody(), editorMode);
         decorationList.Add(actor);
     }
     shape->AcquireBitmaps();
@@ -95,7 +86,7 @@ Actor *PhysicsManager::CreateActor(ActorShape *shape, const Vector2 &position, f
 }
 
 void PhysicsManager::CreateJoints(Actor *actor) {
-    b2Body *body = actor->body;
+    b2Body *body = actor->GetBody();
     bool dynamic = body->GetType() == b2_dynamicBody;
     b2Vec2 anchor = body->GetWorldCenter();
     auto add_motor = [&](float speed, float max_torque) {
@@ -124,16 +115,15 @@ void PhysicsManager::CreateJoints(Actor *actor) {
 }
 
 void PhysicsManager::DestroyActor(Actor *actor) {
-    if (actor == nullptr || actor->dying)
+    if (actor == nullptr || actor->IsDying())
         return;
     if (editorMode) {
         FreeActor(actor);
         return;
     }
-    if (actor->behavior != nullptr && !actor->behavior->OnDestroy(actor))
+    if (actor->GetBehavior() != nullptr && !actor->GetBehavior()->OnDestroy(actor))
         return;
-    actor->dying = true;
-    actor->fadeOut = 0.0f;
+    actor->StartDying();
     PlayDestroyEffects(actor);
     if (eventListener != nullptr)
         eventListener->OnActorDestroyed(actor);
@@ -145,7 +135,7 @@ void PhysicsManager::FreeActor(Actor *actor) {
     if (world != nullptr && world->IsLocked()) {
         kv->Popup(KV_LOG_ERROR,
                   "PhysicsManager::FreeActor: '%s' cannot be freed while the world steps.",
-                  ActorShape::NameOf(actor->shape));
+                  ActorShape::NameOf(actor->GetShape()));
         return;
     }
     DynArray<Actor *> *list = &actorList;
@@ -157,15 +147,15 @@ void PhysicsManager::FreeActor(Actor *actor) {
     // Another manager's actor: its body belongs to another world.
     if (index < 0) {
         kv->Log(KV_LOG_ERROR, "PhysicsManager::FreeActor: '%s' is not an actor of this world.\n",
-                ActorShape::NameOf(actor->shape));
+                ActorShape::NameOf(actor->GetShape()));
         return;
     }
     // Once the world is deleted, so are the bodies.
-    if (world != nullptr && actor->body != nullptr)
-        world->DestroyBody(actor->body);
-    actor->body = nullptr;
-    if (actor->shape != nullptr)
-        actor->shape->ReleaseBitmaps();
+    if (world != nullptr && actor->GetBody() != nullptr)
+        world->DestroyBody(actor->GetBody());
+    actor->ForgetBody();
+    if (actor->GetShape() != nullptr)
+        actor->GetShape()->ReleaseBitmaps();
     list->Remove(index);
     delete actor;
 }

@@ -27,19 +27,19 @@ static void DrawLayer(PhysicsParticleLayer *layer, float scale) {
 void PhysicsManager::DrawActors(bool prerendered) {
     for (int i = 0; i < decorationList.Count(); i++) {
         Actor *actor = decorationList[i];
-        if (actor->prerendered == prerendered && actor->behavior != nullptr)
-            actor->behavior->Draw(actor);
+        if (actor->IsPrerendered() == prerendered && actor->GetBehavior() != nullptr)
+            actor->GetBehavior()->Draw(actor);
     }
     for (int i = 0; i < actorList.Count(); i++) {
         Actor *actor = actorList[i];
-        if (actor->prerendered == prerendered && actor->behavior != nullptr)
-            actor->behavior->Draw(actor);
+        if (actor->IsPrerendered() == prerendered && actor->GetBehavior() != nullptr)
+            actor->GetBehavior()->Draw(actor);
     }
     // Foreground parts of every actor lie above every body.
     for (int i = 0; i < actorList.Count(); i++) {
         Actor *actor = actorList[i];
-        if (actor->prerendered == prerendered && actor->behavior != nullptr)
-            actor->behavior->DrawForeground(actor);
+        if (actor->IsPrerendered() == prerendered && actor->GetBehavior() != nullptr)
+            actor->GetBehavior()->DrawForeground(actor);
     }
 }
 
@@ -78,8 +78,8 @@ void PhysicsManager::Draw() {
 }
 
 bool PhysicsManager::IsPrerenderable(const Actor *actor) {
-    return actor != nullptr && actor->shape != nullptr && actor->shape->bodyType == BODY_STATIC &&
-           actor->HasFlag(ActorFlags::IMMORTAL);
+    return actor != nullptr && actor->GetShape() != nullptr &&
+           actor->GetShape()->bodyType == BODY_STATIC && actor->HasFlag(ActorFlags::IMMORTAL);
 }
 
 void PhysicsManager::PrerenderStatic() {
@@ -88,9 +88,9 @@ void PhysicsManager::PrerenderStatic() {
     kv->PushTransform(&viewTransform);
     ResetColour();
     for (int i = 0; i < decorationList.Count(); i++)
-        decorationList[i]->prerendered = true;
+        decorationList[i]->SetPrerendered(true);
     for (int i = 0; i < actorList.Count(); i++)
-        actorList[i]->prerendered = IsPrerenderable(actorList[i]);
+        actorList[i]->SetPrerendered(IsPrerenderable(actorList[i]));
     DrawActors(true);
     ResetColour();
     kv->PopTransform();

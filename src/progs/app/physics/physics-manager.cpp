@@ -124,16 +124,16 @@ void PhysicsManager::RemoveNonFiniteBodies() {
     for (DynArray<Actor *> *list : {&actorList, &decorationList}) {
         for (int i = 0; i < list->Count(); i++) {
             Actor *actor = (*list)[i];
-            if (actor->body == nullptr || b2compat::HasFiniteMotion(actor->body))
+            if (actor->GetBody() == nullptr || b2compat::HasFiniteMotion(actor->GetBody()))
                 continue;
             // Nothing can draw, place or save it any more, and its contacts would pass the NaN
             // on to whatever it touches next.
             kv->Popup(KV_LOG_WARNING,
                       "PhysicsManager::Update: '%s' moved beyond finite numbers and was removed.",
-                      ActorShape::NameOf(actor->shape));
+                      ActorShape::NameOf(actor->GetShape()));
             // Whoever holds the actor drops it now; there is no fade and no effect at a place
             // that does not exist.
-            if (!editorMode && !actor->dying && eventListener != nullptr)
+            if (!editorMode && !actor->IsDying() && eventListener != nullptr)
                 eventListener->OnActorDestroyed(actor);
             FreeActor(actor);
             i--;
@@ -188,33 +188,28 @@ void PhysicsManager::Update(float dt) {
 }
 
 bool PhysicsManager::UpdateActor(Actor *actor, float h, float dt, bool damage_tick) {
-    if (actor->behavior != nullptr)
-        actor->behavior->Update(actor, h);
+    if (actor->GetBehavior() != nullptr)
+        actor->GetBehavior()->Update(actor, h);
     UpdatePatrolMovement(actor, h);
 
     // The fades follow the frame's time, once per sub-step.
-    if (actor->HasFlag(ActorFlags::FORCEFIELD | ActorFlags::DOUBLE_FORCEFIELD))
-        actor->forcefieldAlpha += 2.0f * dt;
-    else
-        actor->forcefieldAlpha -= 5.0f * dt;
-    actor->forcefieldAlpha = KV_Clamp01(actor->forcefieldAlpha);
+    actor->UpdateForcefieldFade(dt);
 
-    ActorShape *shape = actor->shape;
+    ActorShape *shape = actor->GetShape();
     if (damage_tick && shape != nullptr && shape->fx_damaged != nullptr &&
-        actor->health < 0.5f * shape->hit_points)
+        actor->GetHealth() < 0.5f * shape->hit_points)
         SpawnFrontEffect(shape->fx_damaged, actor->GetPosition(), actor->GetAngle());
 
     Vector2 position = actor->GetPosition();
     bool remove =
-        actor->health <= 0.0f || IsOutsideWorld(position.x, position.y, kOutsideWorldMargin);
-    if (remove && !actor->dying) {
+        actor->GetHealth() <= 0.0f || IsOutsideWorld(position.x, position.y, kOutsideWorldMargin);
+    if (remove && !actor->IsDying()) {
         // The behaviour may refuse; the same test then runs again on the next sub-step.
         DestroyActor(actor);
         return true;
     }
-    if (actor->dying) {
-        actor->fadeOut += 5.0f * dt;
-        if (actor->fadeOut >= 1.0f) {
+    if (actor->IsDying()) {
+        if (actor->FadeFurther(5.0f * dt)) {
             FreeActor(actor);
             return false;
         }
@@ -234,16 +229,16 @@ static bool TouchesSideways(b2Body *body) {
 // a touch once the pause is over, and answers the new speed along the axis.
 static float PatrolSpeed(Actor *actor, float offset_from_start, float speed, bool touching,
                          bool touch_stops_pushing, float h) {
-    if (actor->moveDirection == 0)
-        actor->moveDirection = 1;
-    if (fabsf(offset_from_start) > actor->behaviorConstFloat)
-        actor->moveDirection = offset_from_start < 0.0f ? -1 : 1;
-    float acceleration = (float)actor->moveDirection * kPatrolAcceleration * h;
-    actor->timer -= h;
+    if (actor->GetMoveDirection() == 0)
+        actor->SetMoveDirection(1);
+    if (fabsf(offset_from_start) > actor->GetBehaviorConstFloat())
+        actor->SetMoveDirection(offset_from_start < 0.0f ? -1 : 1);
+    float acceleration = (float)actor->GetMoveDirection() * kPatrolAcceleration * h;
+    actor->SetTimer(actor->GetTimer() - h);
     if (touching) {
-        if (actor->timer <= 0.0f) {
-            actor->timer = kPatrolTurnPause;
-            actor->moveDirection = -actor->moveDirection;
+        if (actor->GetTimer() <= 0.0f) {
+            actor->SetTimer(kPatrolTurnPause);
+            actor->SetMoveDirection(-actor->GetMoveDirection());
         }
         if (touch_stops_pushing)
             acceleration = 0.0f;
@@ -255,13 +250,13 @@ static float PatrolSpeed(Actor *actor, float offset_from_start, float speed, boo
 }
 
 void PhysicsManager::UpdatePatrolMovement(Actor *actor, float h) {
-    if (actor == nullptr || actor->dying || actor->body == nullptr)
+    if (actor == nullptr || actor->IsDying() || actor->GetBody() == nullptr)
         return;
-    b2Body *body = actor->body;
+    b2Body *body = actor->GetBody();
     if (actor->HasFlag(ActorFlags::MOVE_LEFT_RIGHT)) {
         actor->SetAngle(0.0f);
         bool sideways = TouchesSideways(body);
-        float dx = actor->initialPosition.x - body->GetPosition().x;
+        float dx = actor->GetInitialPosition().x - body->GetPosition().x;
         float vx = PatrolSpeed(actor, dx, body->GetLinearVelocity().x, sideways, true, h);
         // Against an obstacle the body keeps what the collision left it.
         if (!sideways)
@@ -270,15 +265,15 @@ void PhysicsManager::UpdatePatrolMovement(Actor *actor, float h) {
     if (actor->HasFlag(ActorFlags::MOVE_UP_DOWN)) {
         BodyTouch touch;
         bool touching = LastTouch(body, &touch);
-        float dy = actor->initialPosition.y - body->GetPosition().y;
+        float dy = actor->GetInitialPosition().y - body->GetPosition().y;
         float vy = PatrolSpeed(actor, dy, body->GetLinearVelocity().y, touching, false, h);
         body->SetLinearVelocity(b2Vec2(0.0f, vy));
     }
 }
 
 bool PhysicsManager::IsActorAtRest(const Actor *actor) {
-    return actor->body == nullptr || !actor->body->IsAwake() ||
-           actor->body->GetLinearVelocity().Length() <= kRestSpeed;
+    return actor->GetBody() == nullptr || !actor->GetBody()->IsAwake() ||
+           actor->GetBody()->GetLinearVelocity().Length() <= kRestSpeed;
 }
 
 bool PhysicsManager::IsWorldAtRest(uint32_t excluded_flags) const {

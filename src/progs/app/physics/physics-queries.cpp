@@ -65,7 +65,7 @@ DynArray<Actor *> PhysicsManager::QueryBox(const Vector2 &centre, float width, f
 DynArray<Actor *> PhysicsManager::GetActorsWithFlags(uint32_t bits) const {
     DynArray<Actor *> found;
     for (int i = 0; i < actorList.Count(); i++) {
-        if (actorList[i]->HasFlag(bits) && !actorList[i]->dying)
+        if (actorList[i]->HasFlag(bits) && !actorList[i]->IsDying())
             found.Add(actorList[i]);
     }
     return found;
@@ -74,13 +74,13 @@ DynArray<Actor *> PhysicsManager::GetActorsWithFlags(uint32_t bits) const {
 int32_t PhysicsManager::CountActorsWithFlags(uint32_t bits) const {
     int32_t n = 0;
     for (int i = 0; i < actorList.Count(); i++)
-        n += actorList[i]->HasFlag(bits) && !actorList[i]->dying;
+        n += actorList[i]->HasFlag(bits) && !actorList[i]->IsDying();
     return n;
 }
 
 Actor *PhysicsManager::FindActorWithFlags(uint32_t bits) const {
     for (int i = 0; i < actorList.Count(); i++) {
-        if ((actorList[i]->flags & bits) == bits)
+        if ((actorList[i]->GetFlags() & bits) == bits)
             return actorList[i];
     }
     return nullptr;
@@ -88,7 +88,7 @@ Actor *PhysicsManager::FindActorWithFlags(uint32_t bits) const {
 
 Actor *PhysicsManager::FindActorByShape(const ActorShape *shape) const {
     for (int i = 0; i < actorList.Count(); i++) {
-        if (actorList[i]->shape == shape)
+        if (actorList[i]->GetShape() == shape)
             return actorList[i];
     }
     return nullptr;
@@ -97,6 +97,6 @@ Actor *PhysicsManager::FindActorByShape(const ActorShape *shape) const {
 int32_t PhysicsManager::CountActorsByShape(const ActorShape *shape) const {
     int32_t n = 0;
     for (int i = 0; i < actorList.Count(); i++)
-        n += actorList[i]->shape == shape;
+        n += actorList[i]->GetShape() == shape;
     return n;
 }

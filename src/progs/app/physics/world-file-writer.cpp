@@ -28,7 +28,7 @@ bool ShapeOrdersBefore(const ActorShape *a, const ActorShape *b) {
 }
 
 bool IsStatic(const Actor *actor) {
-    return actor->shape != nullptr && actor->shape->bodyType == BODY_STATIC;
+    return actor->GetShape() != nullptr && actor->GetShape()->bodyType == BODY_STATIC;
 }
 
 void Attribute(std::string *text, const char *name, const std::string &value) {
@@ -59,25 +59,25 @@ void AppendActorLine(std::string *text, const Actor *actor, bool with_actor_valu
     if (!std::isfinite(position.x) || !std::isfinite(position.y)) {
         kv->Popup(KV_LOG_WARNING,
                   "PhysicsManager::SaveWorld: '%s' has no finite position and is left out.",
-                  ActorShape::NameOf(actor->shape));
+                  ActorShape::NameOf(actor->GetShape()));
         return;
     }
     std::string line = "  <node ";
-    Attribute(&line, "actor", XmlValueText(ActorShape::NameOf(actor->shape)));
+    Attribute(&line, "actor", XmlValueText(ActorShape::NameOf(actor->GetShape())));
     NumberAttribute(&line, "x", position.x);
     NumberAttribute(&line, "y", position.y);
     float angle = actor->GetAngle();
     if (std::isfinite(angle) && std::fabs(angle) > kDefaultTolerance)
         Attribute(&line, "angle", AngleText(angle));
-    if (std::fabs((double)actor->scale - 1.0) > kDefaultTolerance)
-        NumberAttribute(&line, "scale", actor->scale);
+    if (std::fabs((double)actor->GetScale() - 1.0) > kDefaultTolerance)
+        NumberAttribute(&line, "scale", actor->GetScale());
     if (!with_actor_values && actor->HasFlag(ActorFlags::HARDCORE_DECORATION))
         Attribute(&line, "tags", "HARDCORE");
     if (with_actor_values) {
-        if (std::fabs((double)actor->behaviorConstFloat) > kDefaultTolerance)
-            NumberAttribute(&line, "behavior_const_float", actor->behaviorConstFloat);
-        uint32_t flags = actor->flags & ~(uint32_t)ActorFlags::HARDCORE_DECORATION;
-        uint32_t shape_flags = actor->shape != nullptr ? actor->shape->flags : 0;
+        if (std::fabs((double)actor->GetBehaviorConstFloat()) > kDefaultTolerance)
+            NumberAttribute(&line, "behavior_const_float", actor->GetBehaviorConstFloat());
+        uint32_t flags = actor->GetFlags() & ~(uint32_t)ActorFlags::HARDCORE_DECORATION;
+        uint32_t shape_flags = actor->GetShape() != nullptr ? actor->GetShape()->flags : 0;
         if ((shape_flags & ~flags) != 0) {
             Attribute(&line, "tags", XmlValueText(Actor::GetStringFromFlags(flags).CStr()));
         } else if (flags != shape_flags) {
@@ -121,7 +121,7 @@ void PhysicsManager::SortActorsForSaving(DynArray<Actor *> *list) {
     std::stable_sort(sorted.begin(), sorted.end(), [](const Actor *a, const Actor *b) {
         if (IsStatic(a) != IsStatic(b))
             return IsStatic(a);
-        return ShapeOrdersBefore(a->shape, b->shape);
+        return ShapeOrdersBefore(a->GetShape(), b->GetShape());
     });
     for (int i = 0; i < actors.Count(); i++)
         actors[i] = sorted[(size_t)i];

@@ -189,14 +189,14 @@ bool PhysicsManager::LoadWorld(const char *file_name) {
         if (actor == nullptr)
             continue;
         if (p.behavior_const_float > 0.0f)
-            actor->behaviorConstFloat = p.behavior_const_float;
-        actor->body->SetAwake(true);
+            actor->SetBehaviorConstFloat(p.behavior_const_float);
+        actor->GetBody()->SetAwake(true);
     }
     for (size_t i = 0; i < file.decorations.size(); i++) {
         const Placement &p = file.decorations[i];
         Actor *actor = Place(this, p, (int)i, LAYER_BACKGROUND, shown);
         if (actor != nullptr && p.tags && KV_StrHasWord(p.tags->c_str(), "HARDCORE"))
-            actor->flags |= ActorFlags::HARDCORE_DECORATION;
+            actor->AddFlags(ActorFlags::HARDCORE_DECORATION);
     }
 
     if (PhysicsServices::IsDeveloperMode()) {
@@ -204,11 +204,11 @@ bool PhysicsManager::LoadWorld(const char *file_name) {
             for (int i = 0; i < list->Count(); i++) {
                 const Actor *actor = (*list)[i];
                 Vector2 p = actor->GetPosition();
-                if (actor->shape->bodyType == BODY_DYNAMIC &&
-                    IsOutsideWorld(p.x, p.y, actor->shape->boundRadius)) {
+                if (actor->GetShape()->bodyType == BODY_DYNAMIC &&
+                    IsOutsideWorld(p.x, p.y, actor->GetShape()->boundRadius)) {
                     kv->Log(KV_LOG_WARNING,
                             "LoadWorld '%s': Actor #%d (%s) is out of world bounds.\n", shown, i,
-                            ActorShape::NameOf(actor->shape));
+                            ActorShape::NameOf(actor->GetShape()));
                 }
             }
         }
@@ -244,13 +244,13 @@ void PhysicsManager::ReplaceTerrainActors(const char *new_word) {
     DynArray<Actor *> present = actorList;
     for (int i = 0; i < present.Count(); i++) {
         Actor *old = present[i];
-        if (actorList.Find(old) < 0 || old->dying ||
-            !KV_StrContains(ActorShape::NameOf(old->shape), word.CStr()))
+        if (actorList.Find(old) < 0 || old->IsDying() ||
+            !KV_StrContains(ActorShape::NameOf(old->GetShape()), word.CStr()))
             continue;
-        OwnedString name(ActorShape::NameOf(old->shape));
+        OwnedString name(ActorShape::NameOf(old->GetShape()));
         name.Replace(word.CStr(), new_word);
         Actor *replacement = CreateActor(g_ShapeCache.GetShape(name.CStr()), old->GetPosition(),
-                                         old->GetAngle(), old->scale, LAYER_FOREGROUND);
+                                         old->GetAngle(), old->GetScale(), LAYER_FOREGROUND);
         // Without its replacement the old actor stays: the terrain keeps its piece.
         if (replacement != nullptr)
             DestroyActor(old);

@@ -17,12 +17,12 @@ WorldPreviewSprite::WorldPreviewSprite()
     : position(0.0f, 0.0f), angle(0.0f), scale(1.0f), shape(nullptr), behavior(nullptr), flags(0) {}
 
 void WorldPreviewSprite::SetFromActor(const Actor *actor) {
-    shape = actor->shape;
-    behavior = actor->behavior;
+    shape = actor->GetShape();
+    behavior = actor->GetBehavior();
     position = actor->GetPosition();
-    scale = actor->scale;
+    scale = actor->GetScale();
     angle = actor->GetAngle();
-    flags = actor->flags;
+    flags = actor->GetFlags();
 }
 
 WorldPreview::WorldPreview() : background(nullptr), width(0.0f), height(0.0f) {}

@@ -149,7 +149,7 @@ TEST_F(ObjectLabTest, PromptsChangeOnlyWhatTheirAnswerNames) {
         ASSERT_TRUE(Click(lab(), button));
     EXPECT_EQ(BODY_DYNAMIC, shape->bodyType);
     EXPECT_EQ(enemy, shape->material);
-    EXPECT_STREQ("DEFAULT", shape->behavior->name.CStr());
+    EXPECT_STREQ("DEFAULT", shape->behavior->GetName().CStr());
     EXPECT_EQ(materials_before, ActorMaterial::GetCount());
 
     boot.core.platform.extension_answers.clear();
@@ -163,7 +163,7 @@ TEST_F(ObjectLabTest, PromptsChangeOnlyWhatTheirAnswerNames) {
     EXPECT_STREQ("IMMORTAL,BULLET", shape->tags.CStr());
     EXPECT_EQ(ActorFlags::IMMORTAL | ActorFlags::BULLET, shape->flags);
     EXPECT_EQ(ActorMaterial::GetByName("wood"), shape->material) << "the shared record";
-    EXPECT_STREQ("enemy", enemy->name.CStr()) << "no record is renamed";
+    EXPECT_STREQ("enemy", enemy->GetName().CStr()) << "no record is renamed";
     EXPECT_EQ(&tank, shape->behavior);
     EXPECT_EQ("STATIC", Text("Type"));
     EXPECT_EQ("wood", Text("Material"));

@@ -58,7 +58,7 @@ TEST_F(WorldLabTest, EnteringStartsFromTheTemplateReadyToPlaceTheFirstShape) {
     EXPECT_EQ(nullptr, lab().GetSelectedActor());
     EXPECT_TRUE(world().IsEditorMode());
     ASSERT_EQ(1, world().GetActors().Count());
-    EXPECT_STREQ("actors/terrain-hill.xml", world().GetActors()[0]->shape->name);
+    EXPECT_STREQ("actors/terrain-hill.xml", world().GetActors()[0]->GetShape()->name);
     EXPECT_STREQ("Play", lab().GetComp<UICompButton>("Play")->text);
     // Made in editor mode, the template's decoration can be picked from the first enter on.
     ASSERT_EQ(1, world().GetDecorations().Count());
@@ -149,18 +149,18 @@ TEST_F(WorldLabTest, ClicksPlaceActorsOrWithShiftDecorationsButNotOverTheToolBar
     ClickAt(500.0f, 400.0f);
     ASSERT_EQ(2, world().GetActors().Count());
     Actor *tank = world().GetActors().Last();
-    EXPECT_STREQ("actors/enemy-tank.xml", tank->shape->name);
+    EXPECT_STREQ("actors/enemy-tank.xml", tank->GetShape()->name);
     EXPECT_NEAR(w.x, tank->GetPosition().x, 1e-4);
     EXPECT_NEAR(w.y, tank->GetPosition().y, 1e-4);
     EXPECT_NEAR(0.5f, tank->GetAngle(), 1e-5);
-    EXPECT_EQ(1.5f, tank->scale);
+    EXPECT_EQ(1.5f, tank->GetScale());
     EXPECT_NE(1.0f, world().GetWorldBounds().x2) << "calculated from the terrain";
 
     Hold(KV_KEY_SHIFT);
     ClickAt(300.0f, 300.0f);
     EXPECT_EQ(2, world().GetActors().Count());
     ASSERT_EQ(2, world().GetDecorations().Count());
-    EXPECT_STREQ("actors/enemy-tank.xml", world().GetDecorations().Last()->shape->name);
+    EXPECT_STREQ("actors/enemy-tank.xml", world().GetDecorations().Last()->GetShape()->name);
 
     // A second pointer places nothing.
     Release(KV_KEY_SHIFT);
@@ -215,8 +215,8 @@ TEST_F(WorldLabTest, InEditModeAClickPicksAnActorThatIsDraggedTurnedMarkedAndDel
     Vector2 d = WorldAt(530.0f, 290.0f) - WorldAt(500.0f, 300.0f);
     EXPECT_NEAR(start.x + d.x, tank->GetPosition().x, 1e-4);
     EXPECT_NEAR(start.y + d.y, tank->GetPosition().y, 1e-4);
-    EXPECT_NEAR(tank->GetPosition().x, tank->initialPosition.x, 1e-6);
-    EXPECT_TRUE(tank->body->IsAwake());
+    EXPECT_NEAR(tank->GetPosition().x, tank->GetInitialPosition().x, 1e-6);
+    EXPECT_TRUE(tank->GetBody()->IsAwake());
     Release(KV_KEY_MOUSE_BUTTON_LEFT);
 
     // CONTROL turns it and sets its travel; without CONTROL the arrows move the view.
@@ -226,7 +226,7 @@ TEST_F(WorldLabTest, InEditModeAClickPicksAnActorThatIsDraggedTurnedMarkedAndDel
     Vector2 centre = world().GetCameraCenter();
     lab().Update(0.25f);
     EXPECT_NEAR(0.25f, tank->GetAngle(), 1e-5);
-    EXPECT_NEAR(0.25f, tank->behaviorConstFloat, 1e-6);
+    EXPECT_NEAR(0.25f, tank->GetBehaviorConstFloat(), 1e-6);
     EXPECT_EQ(centre.x, world().GetCameraCenter().x);
     Release(KV_KEY_CONTROL);
     Release(KV_KEY_UP);
@@ -273,8 +273,8 @@ TEST_F(WorldLabTest, TheWorldStandsStillButSettlesOnUpdateStep) {
     ASSERT_TRUE(Click(lab(), "UpdateStep"));
     EXPECT_GT(tank->GetPosition().y, tank_y + 0.5f) << "the tank fell for 30 steps of 1/60 s";
     EXPECT_EQ(cloud_y, cloud->GetPosition().y) << "the dynamic cloud was held";
-    EXPECT_TRUE(cloud->body->IsAwake());
-    EXPECT_TRUE(b2compat::IsActive(cloud->body));
+    EXPECT_TRUE(cloud->GetBody()->IsAwake());
+    EXPECT_TRUE(b2compat::IsActive(cloud->GetBody()));
 }
 
 TEST_F(WorldLabTest, SaveAndLoadTakeTheDialogsAnswersAsFileNames) {
@@ -326,7 +326,7 @@ TEST_F(WorldLabTest, ASavedLevelIsReadInsteadOfThePackedOne) {
     ASSERT_TRUE(Click(lab(), "Save"));
     ASSERT_TRUE(Click(lab(), "Reset"));
     ASSERT_EQ(2, world().GetActors().Count());
-    EXPECT_STREQ("actors/enemy-tank.xml", world().GetActors()[1]->shape->name);
+    EXPECT_STREQ("actors/enemy-tank.xml", world().GetActors()[1]->GetShape()->name);
 }
 
 TEST_F(WorldLabTest, PlayWithoutTheGameSavesATemporaryLevelAndPushesTheGame) {
@@ -363,7 +363,7 @@ TEST_F(WorldLabTest, PlayHandsTheEditToTheGame) {
     const DynArray<Actor *> &played = g_GameBaronTumble.GetWorld()->GetActors();
     int tanks = 0;
     for (int i = 0; i < played.Count(); i++) {
-        if (!KV_StrEqual(played[i]->shape->name, "actors/enemy-tank.xml"))
+        if (!KV_StrEqual(played[i]->GetShape()->name, "actors/enemy-tank.xml"))
             continue;
         tanks++;
         EXPECT_NEAR(placed.x, played[i]->GetPosition().x, 1e-3);
@@ -462,7 +462,7 @@ TEST_F(WorldLabTest, TheSelectionIsOutlinedInRedAndAHardcoreActorMarked) {
     ASSERT_TRUE(Click(lab(), "ModeEdit"));
     Actor *hill = world().GetActors()[0];
     ScreenWorldLabTestAccess(lab()).selected_actor = hill;
-    hill->flags |= ActorFlags::HARDCORE_DECORATION;
+    hill->AddFlags(ActorFlags::HARDCORE_DECORATION);
     lab().Draw(0.016f);
     std::vector<KvRecorder::Call> calls = recorder->Calls();
     // Red after the world (whose centre cross is red too), then the chain's four lines.

@@ -159,7 +159,7 @@ TEST_F(PanelsTest, TheWorldPanelLeavesItsButtonsWithoutTheAmmunitionArray) {
 
 TEST_F(PanelsTest, TheActorPanelShowsThePickedActorsFlags) {
     Actor *tank = PickedTank();
-    tank->flags |= ActorFlags::IMMORTAL;
+    tank->AddFlags(ActorFlags::IMMORTAL);
     ScreenWorldLabActorParms &panel = screens().actorParms;
     Push(panel);
     EXPECT_EQ(tank, ScreenWorldLabActorParmsTestAccess(panel).actor);
@@ -191,7 +191,7 @@ TEST_F(PanelsTest, AFlagWithoutItsCheckboxGetsOneInTheAligner) {
     ui.erase(at, 8);
     ASSERT_TRUE(boot.core.tree.WriteRes("ui/labs/world-lab-actor-parms.lua", ui));
     Actor *tank = PickedTank();
-    tank->flags |= ActorFlags::AMMO;
+    tank->AddFlags(ActorFlags::AMMO);
     ScreenWorldLabActorParms &panel = screens().actorParms;
     Push(panel);
     EXPECT_EQ(1, Count("Print", "Missing checkbox for flag AMMO"));
@@ -224,21 +224,21 @@ TEST_F(PanelsTest, FlagsToggleAndTheForcefieldFollowsThem) {
     };
     for (const auto &c : clicks) {
         ASSERT_TRUE(Click(panel, c.box));
-        EXPECT_EQ(c.flags, tank->flags) << c.box;
-        EXPECT_EQ(c.alpha, tank->forcefieldAlpha) << c.box;
+        EXPECT_EQ(c.flags, tank->GetFlags()) << c.box;
+        EXPECT_EQ(c.alpha, tank->GetForcefieldAlpha()) << c.box;
         EXPECT_EQ(tank->HasFlag(Actor::GetFlagFromString(c.box + 5)) ? 1 : 0,
                   Checkbox(panel, c.box)->value);
-        EXPECT_STREQ(Actor::GetStringFromFlags(tank->flags).CStr(),
+        EXPECT_STREQ(Actor::GetStringFromFlags(tank->GetFlags()).CStr(),
                      panel.GetComp<UICompEditbox>("Tags")->GetText());
     }
 
     // OK takes the words typed in, keeping the HARDCORE mark, which has no word.
-    tank->flags |= ActorFlags::HARDCORE_DECORATION;
+    tank->AddFlags(ActorFlags::HARDCORE_DECORATION);
     panel.GetComp<UICompEditbox>("Tags")->SetText("%s", "IMMORTAL,FORCEFIELD");
     ASSERT_TRUE(Click(panel, "OK"));
     EXPECT_EQ(ActorFlags::IMMORTAL | ActorFlags::FORCEFIELD | ActorFlags::HARDCORE_DECORATION,
-              tank->flags);
-    EXPECT_EQ(1.0f, tank->forcefieldAlpha);
+              tank->GetFlags());
+    EXPECT_EQ(1.0f, tank->GetForcefieldAlpha());
     EXPECT_TRUE(panel.leaving);
 }
 
@@ -264,7 +264,7 @@ TEST_F(PanelsTest, TheTagBoxesTakeEveryTagListTheGameKnows) {
     type(tags, every_flag);
     EXPECT_EQ(every_flag, tags->GetText());
     ASSERT_TRUE(Click(actor_panel, "OK"));
-    EXPECT_EQ(every_flag, Actor::GetStringFromFlags(tank->flags).CStr());
+    EXPECT_EQ(every_flag, Actor::GetStringFromFlags(tank->GetFlags()).CStr());
     g_ScreenManager.PopScreen(&actor_panel, false);
     g_ScreenManager.UpdateStack(0.0f);
 

@@ -4,6 +4,7 @@
 // swing throws.
 #include <vector>
 
+#include "ai-player-baron-tumble-test-access.h"
 #include "game/ai-player-baron-tumble.h"
 #include "gameplay-env.h"
 #include "korva-names.h"
@@ -17,7 +18,7 @@ class BaronTumbleAITest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(env.booted);
-        ai.clickTimer = AIPlayerBaronTumble::kFirstClickDelay;
+        AIPlayerBaronTumbleTestAccess(ai).click_timer = AIPlayerBaronTumble::kFirstClickDelay;
     }
 
     // The pointer as the last click left it.

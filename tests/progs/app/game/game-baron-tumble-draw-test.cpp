@@ -70,7 +70,7 @@ TEST_F(GameDrawTest, TargetsAboveTheViewGetAMarkerThatFadesInWithTheirHeight) {
                            LAYER_FOREGROUND);
     // Just above the top edge: 6 pixels above it.
     Vector2 edge = game.GetWorld()->ScreenToWorld(Vector2(500.0f, -6.0f));
-    low->body->SetTransform(b2Vec2(edge.x, edge.y), 0.0f);
+    low->GetBody()->SetTransform(b2Vec2(edge.x, edge.y), 0.0f);
 
     env.recorder->Clear();
     game.Draw();
@@ -123,7 +123,7 @@ TEST_F(GameDrawTest, TheRowShowsTheNextPieceRightmostSwellingAsItFliesIn) {
 TEST_F(GameDrawTest, TheBossBarShowsTheBossesHealthUntilItIsGone) {
     env.PlayLevel("ROCK", GameplayEnv::StillTargets(1) + Placed("actors/enemy-tank-boss.xml", -3, 0));
     ASSERT_NE(nullptr, game.GetBoss());
-    float hit_points = game.GetBoss()->shape->hit_points;
+    float hit_points = game.GetBoss()->GetShape()->hit_points;
     struct Case {
         float health;
         float hit_points;
@@ -136,8 +136,8 @@ TEST_F(GameDrawTest, TheBossBarShowsTheBossesHealthUntilItIsGone) {
     float w = GetScreenSize().width * 0.5f;
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.health) + " of " + std::to_string(c.hit_points));
-        access.level.boss->health = c.health;
-        access.level.boss->shape->hit_points = c.hit_points;
+        access.level.boss->SetHealth(c.health);
+        access.level.boss->GetShape()->hit_points = c.hit_points;
         env.recorder->Clear();
         game.DrawHUD();
         std::vector<KvRecorder::Call> rects = env.recorder->Calls("DrawRect");
@@ -146,7 +146,7 @@ TEST_F(GameDrawTest, TheBossBarShowsTheBossesHealthUntilItIsGone) {
         ASSERT_TRUE(std::isfinite(rects[1].numbers[2]));
         EXPECT_NEAR(c.share * w, rects[1].numbers[2], 1e-3);
     }
-    access.level.boss->shape->hit_points = hit_points;
+    access.level.boss->GetShape()->hit_points = hit_points;
     access.world.FreeActor(access.level.boss);
     env.recorder->Clear();
     game.DrawHUD();

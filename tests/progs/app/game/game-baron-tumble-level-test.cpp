@@ -287,18 +287,18 @@ TEST_F(GameLevelTest, ActorModifiersShrinkWeakenAndMarkTheirActors) {
     const DynArray<Actor *> &list = game.GetWorld()->GetActors();
     for (int i = 0; i < list.Count(); i++) {
         Actor *actor = list[i];
-        SCOPED_TRACE(ActorShape::NameOf(actor->shape));
+        SCOPED_TRACE(ActorShape::NameOf(actor->GetShape()));
         bool target = actor->HasFlag(ActorFlags::REQUIRED_TARGET);
         EXPECT_FLOAT_EQ(target ? 0.5f : 1.0f, actor->GetScale());
         if (actor->HasFlag(ActorFlags::IMMORTAL))
             continue;
         // Each keeps between a fifth and a half of what it had.
-        float share = actor->health / actor->shape->hit_points;
+        float share = actor->GetHealth() / actor->GetShape()->hit_points;
         EXPECT_GE(share, 0.2f - 1e-5f);
         EXPECT_LE(share, 0.5f + 1e-5f);
     }
     ASSERT_NE(nullptr, game.GetBoss());
-    EXPECT_STREQ("actors/enemy-tank-boss.xml", game.GetBoss()->shape->name);
+    EXPECT_STREQ("actors/enemy-tank-boss.xml", game.GetBoss()->GetShape()->name);
     EXPECT_EQ(3, game.GetWorld()->CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
 
     // In a world to destroy whole, every loose dynamic actor is a target, ammunition and the

@@ -33,7 +33,7 @@ class GameUpdateTest : public ::testing::Test {
     void KillTargets(uint32_t flags = ActorFlags::REQUIRED_TARGET, bool still_only = false) {
         DynArray<Actor *> targets = game.GetWorld()->GetActorsWithFlags(flags);
         for (int i = 0; i < targets.Count(); i++)
-            if (!still_only || targets[i]->shape->bodyType != BODY_DYNAMIC)
+            if (!still_only || targets[i]->GetShape()->bodyType != BODY_DYNAMIC)
                 access.world.DestroyActor(targets[i]);
     }
 
@@ -459,7 +459,7 @@ TEST_F(GameUpdateTest, TheDeathRayKillsTheFirstOfSeveralTargetsAfterASecond) {
         EXPECT_FALSE(access.level.death_ray_active);
         EXPECT_EQ(c.left, game.GetWorld()->CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
         if (c.targets > 1) {
-            EXPECT_TRUE(before[0]->dying);
+            EXPECT_TRUE(before[0]->IsDying());
             // Its streaks ran from the mouth to the target.
             ParticlePool *pool = env.FrontPool();
             ASSERT_NE(nullptr, pool);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "actor-test-access.h"
 #include "game-behavior-env.h"
 #include "physics/actor-drawing.h"
 #include "physics/world-preview.h"
@@ -88,8 +89,8 @@ TEST_F(DefaultDrawingTest, DamageFramesFollowHealthAndAShapeWithoutHitPointsShow
         SCOPED_TRACE(c.what);
         physics.recorder.Clear();
         shape->hit_points = c.hit_points;
-        actor->health = c.health;
-        actor->behavior->Draw(actor);
+        actor->SetHealth(c.health);
+        actor->GetBehavior()->Draw(actor);
         EXPECT_EQ(std::vector<double>({c.frame}), Frames("actors/gfx/crate*.png"));
         ASSERT_EQ(1u, BitmapsDrawn("actors/gfx/crate*.png").size());
     }
@@ -116,8 +117,8 @@ TEST_F(DefaultDrawingTest, TheForegroundBitmapShowsTheWearOfTheActor) {
         SCOPED_TRACE(c.what);
         physics.recorder.Clear();
         shape->hit_points = c.hit_points;
-        actor->health = c.health;
-        actor->behavior->DrawForeground(actor);
+        actor->SetHealth(c.health);
+        actor->GetBehavior()->DrawForeground(actor);
         EXPECT_EQ(std::vector<double>({c.frame}), Frames("actors/gfx/lid*.png"));
         std::vector<KvRecorder::Call> lid = BitmapsDrawn("actors/gfx/lid*.png");
         ASSERT_EQ(1u, lid.size());
@@ -156,8 +157,8 @@ TEST_F(DefaultDrawingTest,
             SCOPED_TRACE(c.what);
             physics.recorder.Clear();
             SetWaveTime(c.time_ms);
-            actor->phase = c.phase;
-            actor->behavior->Draw(actor);
+            ActorTestAccess(*actor).phase = c.phase;
+            actor->GetBehavior()->Draw(actor);
             EXPECT_EQ(0, physics.recorder.Count("DrawQuad"));
             std::vector<KvRecorder::Call> drawn = BitmapsDrawn("actors/gfx/plain.png");
             ASSERT_EQ(1u, drawn.size());
@@ -173,10 +174,10 @@ TEST_F(DefaultDrawingTest, SquishyActorsStretchOneWayWhileTheyShrinkTheOther) {
     ActorShape *shape = Drawn("jelly", InfoNode("bitmap", "actors/gfx/plain.png") +
                                            InfoNode("tags", "DRAW_SQUISHY"));
     Actor *actor = Place(shape, 2.0f, 3.0f);
-    actor->phase = 0.0f;
-    actor->fadeOut = 0.5f;
+    ActorTestAccess(*actor).phase = 0.0f;
+    ActorTestAccess(*actor).fade_out = 0.5f;
     SetWaveTime(500); // sin w = 1
-    actor->behavior->Draw(actor);
+    actor->GetBehavior()->Draw(actor);
     EXPECT_EQ(0, physics.recorder.Count("DrawBitmapRS"));
     std::vector<KvRecorder::Call> quads = Quads("actors/gfx/plain.png");
     ASSERT_EQ(1u, quads.size());
@@ -232,9 +233,9 @@ TEST_F(DefaultDrawingTest, PolygonForcefieldsDrawARingPerLayerAndLeaveTheColourG
             "shielded" + std::to_string(n++),
             InfoNode("bitmap", "actors/gfx/plain.png") + InfoNode("tags", c.tags), BoxArray(30.0f));
         Actor *actor = Place(shape, 5.0f, 5.0f);
-        ASSERT_FLOAT_EQ(1.0f, actor->forcefieldAlpha);
+        ASSERT_FLOAT_EQ(1.0f, actor->GetForcefieldAlpha());
         physics.recorder.Clear();
-        actor->behavior->DrawForeground(actor);
+        actor->GetBehavior()->DrawForeground(actor);
 
         // Square: 4 corners, 2 bulges, closed: 7 points, 6 pieces a ring.
         std::vector<KvRecorder::Call> quads = Quads(kEdge);
@@ -262,7 +263,7 @@ TEST_F(DefaultDrawingTest, ACircleForcefieldDrawsItsForegroundBitmapButNoRing) {
                   InfoNode("bitmap_fore", "actors/gfx/lid*.png") + InfoNode("tags", "FORCEFIELD"),
               CircleArray(15.0f));
     Actor *actor = Place(shape, 0.0f, 0.0f);
-    actor->behavior->DrawForeground(actor);
+    actor->GetBehavior()->DrawForeground(actor);
     EXPECT_EQ(1u, BitmapsDrawn("actors/gfx/lid*.png").size());
     EXPECT_EQ(0, physics.recorder.Count("DrawQuad"));
     for (const KvRecorder::Call &blend : Calls("SetBlend"))
@@ -282,8 +283,8 @@ TEST_F(DefaultDrawingTest, AFadingForcefieldMovesItsBandOutwardsAsItBecomesTrans
     for (const Case &c : cases) {
         SCOPED_TRACE(c.strength);
         physics.recorder.Clear();
-        actor->forcefieldAlpha = c.strength;
-        actor->behavior->DrawForeground(actor);
+        ActorTestAccess(*actor).forcefield_alpha = c.strength;
+        actor->GetBehavior()->DrawForeground(actor);
         std::vector<KvRecorder::Call> quads = Quads(kEdge);
         ASSERT_EQ(6u, quads.size());
         if (c.strength == 1.0f) {
@@ -296,9 +297,9 @@ TEST_F(DefaultDrawingTest, AFadingForcefieldMovesItsBandOutwardsAsItBecomesTrans
         EXPECT_LT(At(quads[0], 1).x, outer_at_full.x + 1e-6) << "out of the corner (-1, -1)";
         EXPECT_EQ(c.alpha_byte * 16777216.0 + 0xffffff, Colour(quads[0], 0));
     }
-    actor->forcefieldAlpha = 0.0f;
+    ActorTestAccess(*actor).forcefield_alpha = 0.0f;
     physics.recorder.Clear();
-    actor->behavior->DrawForeground(actor);
+    actor->GetBehavior()->DrawForeground(actor);
     EXPECT_TRUE(Rows().empty()) << "a gone forcefield without a foreground bitmap draws nothing";
 }
 
@@ -309,16 +310,16 @@ TEST_F(DefaultDrawingTest, WithoutAMainBitmapTheForegroundAndRingsStillDraw) {
                               BoxArray(30.0f));
     ASSERT_EQ(nullptr, shape->bitmap);
     Actor *actor = Place(shape, 0.0f, 0.0f);
-    actor->behavior->Draw(actor);
+    actor->GetBehavior()->Draw(actor);
     EXPECT_EQ(0, physics.recorder.Count("DrawBitmapRS") + physics.recorder.Count("DrawQuad"));
-    actor->behavior->DrawForeground(actor);
+    actor->GetBehavior()->DrawForeground(actor);
     EXPECT_EQ(1u, BitmapsDrawn("actors/gfx/lid*.png").size());
     EXPECT_EQ(6u, Quads(kEdge).size());
 
     physics.recorder.Clear();
     WorldPreviewSprite sprite;
     sprite.SetFromActor(actor);
-    actor->behavior->DrawPreview(&sprite);
+    actor->GetBehavior()->DrawPreview(&sprite);
     std::vector<std::string> drawn;
     for (const KvRecorder::Call &call : Calls("DrawBitmapRS"))
         drawn.push_back(call.text);
@@ -351,7 +352,7 @@ TEST_F(DefaultDrawingTest, PreviewsShowEveryBitmapUndamagedAndABubblePerForcefie
         sprite.angle = 0.25f;
         sprite.scale = 0.5f;
         physics.recorder.Clear();
-        actor->behavior->DrawPreview(&sprite);
+        actor->GetBehavior()->DrawPreview(&sprite);
 
         std::vector<std::string> order;
         for (const KvRecorder::Call &call : Calls("DrawBitmapRS")) {

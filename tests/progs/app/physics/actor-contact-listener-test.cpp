@@ -62,7 +62,8 @@ class ContactTest : public ::testing::Test, public PhysicsWorldEnv {
     b2Contact *ContactBetween(const Actor *a, const Actor *b) {
         for (b2Contact *c = manager.GetWorld()->GetContactList(); c; c = c->GetNext()) {
             b2Body *x = c->GetFixtureA()->GetBody(), *y = c->GetFixtureB()->GetBody();
-            if ((x == a->body && y == b->body) || (x == b->body && y == a->body))
+            if ((x == a->GetBody() && y == b->GetBody()) ||
+                (x == b->GetBody() && y == a->GetBody()))
                 return c;
         }
         return nullptr;
@@ -132,8 +133,8 @@ TEST_F(ContactTest, TheImpactSpeedDecidesTheSoundTheParticlesAndTheDamage) {
             EXPECT_NEAR(-spawns[0].position.y, spawns[1].position.y, 0.03f);
         }
 
-        EXPECT_NEAR(100.0f - 0.04f * c.speed * 25.0f, moving->health, 1e-4);
-        EXPECT_NEAR(100.0f - 0.04f * c.speed * 50.0f, still->health, 1e-4);
+        EXPECT_NEAR(100.0f - 0.04f * c.speed * 25.0f, moving->GetHealth(), 1e-4);
+        EXPECT_NEAR(100.0f - 0.04f * c.speed * 50.0f, still->GetHealth(), 1e-4);
     }
 }
 
@@ -165,10 +166,10 @@ TEST_F(ContactTest, ActorsOfOneShapeAreHeardAtMostOncePer200Milliseconds) {
 TEST_F(ContactTest, AnActorAlreadyDeadStillLosesHealthButDealsNoDamage) {
     Fresh();
     Throw(rock, block, 4.0f);
-    still->health = 0.0f;
+    still->SetHealth(0.0f);
     manager.Update(kFrame);
-    EXPECT_NEAR(-8.0f, still->health, 1e-4); // 0.04 x 4 x the rock's 50
-    EXPECT_FLOAT_EQ(100.0f, moving->health);
+    EXPECT_NEAR(-8.0f, still->GetHealth(), 1e-4); // 0.04 x 4 x the rock's 50
+    EXPECT_FLOAT_EQ(100.0f, moving->GetHealth());
 }
 
 TEST_F(ContactTest, TheSurvivorOfADeadlyImpactIsSlowedByTheMassRatio) {
@@ -196,7 +197,7 @@ TEST_F(ContactTest, TheSurvivorOfADeadlyImpactIsSlowedByTheMassRatio) {
         Throw(heavy, brittle, 4.0f);
         manager.Update(kFrame);
 
-        ASSERT_LE(still->health, 0.0f);
+        ASSERT_LE(still->GetHealth(), 0.0f);
         EXPECT_NEAR(4.0f * c.keep, moving->GetLinearVelocity().x, 1e-4);
         EXPECT_NEAR(0.0f, moving->GetLinearVelocity().y, 1e-5);
         EXPECT_TRUE(std::isfinite(moving->GetLinearVelocity().x));
@@ -226,7 +227,7 @@ TEST_F(ContactTest, AmmunitionFliesThroughWhatItKilledUnlessThatForcesCollisions
         Fresh();
         Throw(thrown, target, 4.0f);
         manager.Update(kFrame);
-        ASSERT_TRUE(still->dying);
+        ASSERT_TRUE(still->IsDying());
         b2Contact *contact = ContactBetween(moving, still);
         ASSERT_NE(nullptr, contact);
         EXPECT_EQ(!c.through_at_once, contact->IsEnabled());
@@ -263,13 +264,13 @@ TEST_F(ContactTest, ATouchWithASensorCountsButHasNoSpeedSoNoSoundParticlesOrDama
     Throw(sharp, sensor, 5.0f);
     manager.Update(kFrame);
 
-    EXPECT_EQ(1, moving->contactCount);
-    EXPECT_EQ(1, still->contactCount);
+    EXPECT_EQ(1, moving->GetContactCount());
+    EXPECT_EQ(1, still->GetContactCount());
     EXPECT_EQ(1u, listener.contacts.size());
     EXPECT_TRUE(physics.audio.plays.empty());
     EXPECT_TRUE(physics.effects.spawns.empty());
-    EXPECT_FLOAT_EQ(100.0f, moving->health);
-    EXPECT_FLOAT_EQ(100.0f, still->health);
+    EXPECT_FLOAT_EQ(100.0f, moving->GetHealth());
+    EXPECT_FLOAT_EQ(100.0f, still->GetHealth());
     EXPECT_NEAR(5.0f, moving->GetLinearVelocity().x, 1e-4) << "a sensor stops nothing";
 }
 
@@ -283,28 +284,28 @@ TEST_F(ContactTest, BothActorsCountANewContactAndTheGameAndBothBehavioursHearOfI
     EXPECT_EQ((std::set<Actor *>{moving, still}), (std::set<Actor *>{a, b}));
     using Pairs = std::vector<std::pair<Actor *, Actor *>>;
     EXPECT_EQ((Pairs{{a, b}, {b, a}}), recorder.contacts) << "each behaviour with the other";
-    EXPECT_EQ(1, moving->contactCount);
-    EXPECT_EQ(1, still->contactCount);
+    EXPECT_EQ(1, moving->GetContactCount());
+    EXPECT_EQ(1, still->GetContactCount());
 
     // The same contact going on begins nothing new.
     manager.Update(kFrame);
     EXPECT_EQ(1u, listener.contacts.size());
-    EXPECT_EQ(1, moving->contactCount);
+    EXPECT_EQ(1, moving->GetContactCount());
 }
 
 TEST_F(ContactTest, TheEditorsWorldTakesNoNoticeOfContacts) {
     manager.SetEditorMode(true);
     Fresh();
     Throw(rock, block, 4.0f);
-    still->health = 1.0f;
+    still->SetHealth(1.0f);
     manager.Update(kFrame);
     EXPECT_NE(nullptr, ContactBetween(moving, still)) << "the bodies did meet";
-    EXPECT_EQ(0, moving->contactCount);
+    EXPECT_EQ(0, moving->GetContactCount());
     EXPECT_TRUE(listener.contacts.empty());
     EXPECT_TRUE(recorder.contacts.empty());
     EXPECT_TRUE(physics.audio.plays.empty());
     EXPECT_TRUE(physics.effects.spawns.empty());
-    EXPECT_FLOAT_EQ(1.0f, still->health);
+    EXPECT_FLOAT_EQ(1.0f, still->GetHealth());
 }
 
 } // namespace

@@ -20,9 +20,9 @@ std::vector<std::string> SoundNames(const DynArray<KvSound *> &sounds) {
 
 // The names of the sounds this material plays against the other one; empty without a row.
 std::vector<std::string> RowSounds(const ActorMaterial *material, const ActorMaterial *other) {
-    for (int i = 0; i < material->hitSounds.Count(); i++) {
-        if (material->hitSounds[i].otherMaterial == other)
-            return SoundNames(material->hitSounds[i].sounds);
+    for (int i = 0; i < material->GetHitSounds().Count(); i++) {
+        if (material->GetHitSounds()[i].otherMaterial == other)
+            return SoundNames(material->GetHitSounds()[i].sounds);
     }
     return {};
 }
@@ -39,13 +39,15 @@ TEST_F(ActorMaterialTest, ANameTheFileLacksIsReportedOnceAndKeepsEveryNumberAtZe
     ASSERT_NE(nullptr, first);
     EXPECT_EQ(first, second);
     EXPECT_EQ(1, physics.Popups("Unknown ActorMaterial 'glass'"));
-    const float numbers[] = {first->density,         first->friction,        first->restitution,
-                             first->hit_points,      first->damage,          first->linear_damping,
-                             first->angular_damping, first->damage_threshold};
+    const float numbers[] = {
+        first->GetValues().density,         first->GetValues().friction,
+        first->GetValues().restitution,     first->GetValues().hit_points,
+        first->GetValues().damage,          first->GetValues().linear_damping,
+        first->GetValues().angular_damping, first->GetValues().damage_threshold};
     for (float n : numbers)
         EXPECT_EQ(0.0f, n);
-    EXPECT_EQ(nullptr, first->fx_hit);
-    EXPECT_EQ(0, first->destroySounds.Count());
+    EXPECT_EQ(nullptr, first->GetValues().fx_hit);
+    EXPECT_EQ(0, first->GetDestroySounds().Count());
     EXPECT_NE(first, ActorMaterial::GetByName("Glass")) << "names compare with their letter case";
 }
 
@@ -73,14 +75,14 @@ TEST_F(ActorMaterialTest, ValuesTheArrayLacksTakeTheDefaults) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.material);
         const ActorMaterial *m = ActorMaterial::GetByName(c.material);
-        EXPECT_FLOAT_EQ(c.density, m->density);
-        EXPECT_FLOAT_EQ(c.friction, m->friction);
-        EXPECT_FLOAT_EQ(c.restitution, m->restitution);
-        EXPECT_FLOAT_EQ(c.hit_points, m->hit_points);
-        EXPECT_FLOAT_EQ(c.damage, m->damage);
-        EXPECT_FLOAT_EQ(c.linear_damping, m->linear_damping);
-        EXPECT_FLOAT_EQ(c.angular_damping, m->angular_damping);
-        EXPECT_FLOAT_EQ(c.damage_threshold, m->damage_threshold);
+        EXPECT_FLOAT_EQ(c.density, m->GetValues().density);
+        EXPECT_FLOAT_EQ(c.friction, m->GetValues().friction);
+        EXPECT_FLOAT_EQ(c.restitution, m->GetValues().restitution);
+        EXPECT_FLOAT_EQ(c.hit_points, m->GetValues().hit_points);
+        EXPECT_FLOAT_EQ(c.damage, m->GetValues().damage);
+        EXPECT_FLOAT_EQ(c.linear_damping, m->GetValues().linear_damping);
+        EXPECT_FLOAT_EQ(c.angular_damping, m->GetValues().angular_damping);
+        EXPECT_FLOAT_EQ(c.damage_threshold, m->GetValues().damage_threshold);
     }
     EXPECT_EQ(0, physics.PopupsContaining("Unknown ActorMaterial"));
 }
@@ -93,10 +95,10 @@ TEST_F(ActorMaterialTest, EffectsResolveByNameAndDestructionSoundsLoadInOrder) {
                          " <node id=\"snd_destroyed\" value2=\"sfx/c\" value=\"sfx/a\" />\n"
                          "</array>\n"));
     const ActorMaterial *brick = ActorMaterial::GetByName("brick");
-    EXPECT_EQ("dust", physics.effects.NameOf(brick->fx_hit));
-    EXPECT_EQ("crumbs", physics.effects.NameOf(brick->fx_damaged));
-    EXPECT_EQ(nullptr, brick->fx_destroyed);
-    EXPECT_EQ((std::vector<std::string>{"sfx/a", "sfx/c"}), SoundNames(brick->destroySounds));
+    EXPECT_EQ("dust", physics.effects.NameOf(brick->GetValues().fx_hit));
+    EXPECT_EQ("crumbs", physics.effects.NameOf(brick->GetValues().fx_damaged));
+    EXPECT_EQ(nullptr, brick->GetValues().fx_destroyed);
+    EXPECT_EQ((std::vector<std::string>{"sfx/a", "sfx/c"}), SoundNames(brick->GetDestroySounds()));
 }
 
 TEST_F(ActorMaterialTest, MaterialsKeepTheirCreationOrderAndTheFirstIsTheFallback) {
@@ -108,7 +110,7 @@ TEST_F(ActorMaterialTest, MaterialsKeepTheirCreationOrderAndTheFirstIsTheFallbac
     ActorMaterial::GetByName("rock");
     EXPECT_EQ(rock, ActorMaterial::GetFirst());
     ASSERT_EQ(2, ActorMaterial::GetCount());
-    EXPECT_STREQ("wood", ActorMaterial::GetByIndex(1)->name.CStr());
+    EXPECT_STREQ("wood", ActorMaterial::GetByIndex(1)->GetName().CStr());
 }
 
 class HitSoundTableTest : public ActorMaterialTest {
@@ -154,15 +156,15 @@ TEST_F(HitSoundTableTest, RowsOfOnePairMergeInFileOrderAndOnlyPresentSoundsCount
          "<node material_a=\"wood\" sound_01=\"sfx/lost\" />\n");
     ActorMaterial *wood = ActorMaterial::GetByName("wood");
     ActorMaterial *steel = ActorMaterial::GetByName("steel");
-    ASSERT_EQ(1, wood->hitSounds.Count());
+    ASSERT_EQ(1, wood->GetHitSounds().Count());
     EXPECT_EQ((std::vector<std::string>{"sfx/a", "sfx/b", "sfx/c", "sfx/d"}),
               RowSounds(wood, steel));
     EXPECT_EQ((std::vector<std::string>{"sfx/clang"}), RowSounds(steel, wood));
 
     // A row without sounds still makes its materials (unknown to materials.xml: all zero).
     ActorMaterial *brick = ActorMaterial::GetByName("brick");
-    EXPECT_EQ(0, brick->hitSounds.Count());
-    EXPECT_EQ(0.0f, brick->density);
+    EXPECT_EQ(0, brick->GetHitSounds().Count());
+    EXPECT_EQ(0.0f, brick->GetValues().density);
     EXPECT_EQ(1, physics.Popups("Unknown ActorMaterial 'rock'"));
     EXPECT_EQ(4, ActorMaterial::GetCount()) << "wood, steel, brick, rock";
 }

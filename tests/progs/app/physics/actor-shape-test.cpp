@@ -1,3 +1,4 @@
+#include "actor-test-access.h"
 #include "physics/actor-shape.h"
 
 #include <gtest/gtest.h>
@@ -89,9 +90,9 @@ class ShapeFixtureTest : public ::testing::Test {
                  float scale = kPixelsToWorld) {
         actors.emplace_back(new Actor());
         Actor *actor = actors.back().get();
-        actor->shape = shape;
-        actor->flags = shape->flags;
-        actor->body = MakeBody(type, x, y);
+        ActorTestAccess(*actor).shape = shape;
+        actor->ReplaceFlags(shape->flags);
+        ActorTestAccess(*actor).body = MakeBody(type, x, y);
         shape->CreateFixtures(actor, scale);
         return actor;
     }
@@ -125,7 +126,7 @@ TEST_F(ShapeFixtureTest, APolygonOfTenPointsKeepsThemAllButItsFixtureUsesEightWi
     EXPECT_NEAR(30.0f, shape->boundRadius, 1e-4);
 
     Actor *actor = Place(shape, b2_dynamicBody, 0.0f, 0.0f);
-    std::vector<b2Fixture *> fixtures = FixturesOf(actor->body);
+    std::vector<b2Fixture *> fixtures = FixturesOf(actor->GetBody());
     ASSERT_EQ(1u, fixtures.size());
     const b2PolygonShape *polygon = static_cast<const b2PolygonShape *>(fixtures[0]->GetShape());
     ASSERT_EQ(8, polygon->m_count);
@@ -187,7 +188,7 @@ TEST_F(ShapeFixtureTest, GeometryBox2DCannotTakeIsMendedOrRefusedWithAWarning) {
         physics.recorder.Clear();
         ActorShape *shape = LoadShape("actors/mend.xml", c.geometry);
         Actor *actor = Place(shape, b2_dynamicBody, 0.0f, 0.0f, c.scale);
-        std::vector<b2Fixture *> fixtures = FixturesOf(actor->body);
+        std::vector<b2Fixture *> fixtures = FixturesOf(actor->GetBody());
         ASSERT_EQ((size_t)c.fixtures, fixtures.size());
         if (c.polygon_points > 0) {
             const b2PolygonShape *polygon =
@@ -224,11 +225,12 @@ TEST_F(ShapeFixtureTest, AMassBeyondFloatsRangeGetsNoFixture) {
     ActorShape *shape =
         LoadShape("actors/heavy.xml", Circle("300"), " <node id=\"density\" value=\"1e38\" />\n");
     Actor *heavy = Place(shape, b2_dynamicBody, 0.0f, 0.0f);
-    EXPECT_EQ(nullptr, heavy->body->GetFixtureList());
+    EXPECT_EQ(nullptr, heavy->GetBody()->GetFixtureList());
     EXPECT_EQ(1, physics.PopupsContaining("its mass is out of range"));
 
     Actor *wall = Place(shape, b2_staticBody, 5.0f, 0.0f);
-    EXPECT_NE(nullptr, wall->body->GetFixtureList()) << "a static body has no mass to overflow";
+    EXPECT_NE(nullptr, wall->GetBody()->GetFixtureList())
+        << "a static body has no mass to overflow";
 }
 
 TEST_F(ShapeFixtureTest, FixturesAndBodyTakeTheShapesValuesAndNegativesBecomeZero) {
@@ -247,13 +249,13 @@ TEST_F(ShapeFixtureTest, FixturesAndBodyTakeTheShapesValuesAndNegativesBecomeZer
             LoadShape("actors/values.xml", Circle("15"),
                       odd ? " <node id=\"density\" value=\"-1\" />\n" : "", c.material);
         Actor *actor = Place(shape, b2_dynamicBody, 0.0f, 0.0f);
-        b2Fixture *fixture = actor->body->GetFixtureList();
+        b2Fixture *fixture = actor->GetBody()->GetFixtureList();
         ASSERT_NE(nullptr, fixture);
         EXPECT_FLOAT_EQ(c.density, fixture->GetDensity());
         EXPECT_FLOAT_EQ(c.friction, fixture->GetFriction());
         EXPECT_FLOAT_EQ(c.restitution, fixture->GetRestitution());
-        EXPECT_FLOAT_EQ(c.linear_damping, actor->body->GetLinearDamping());
-        EXPECT_FLOAT_EQ(c.angular_damping, actor->body->GetAngularDamping());
+        EXPECT_FLOAT_EQ(c.linear_damping, actor->GetBody()->GetLinearDamping());
+        EXPECT_FLOAT_EQ(c.angular_damping, actor->GetBody()->GetAngularDamping());
         EXPECT_EQ(0u, fixture->GetUserData().pointer);
         const b2CircleShape *circle = static_cast<const b2CircleShape *>(fixture->GetShape());
         EXPECT_NEAR(0.5f, circle->m_radius, 1e-6f);
@@ -284,16 +286,16 @@ TEST_F(ShapeFixtureTest, OnlyCirclesBecomeSensorsAndAnOffsetCircleRestsAsIfCentr
             LoadShape("actors/drop.xml", c.geometry,
                       std::string(" <node id=\"tags\" value=\"") + c.tags + "\" />\n");
         Actor *actor = Place(shape, b2_dynamicBody, 0.0f, -3.0f);
-        EXPECT_EQ(c.sensor, actor->body->GetFixtureList()->IsSensor());
+        EXPECT_EQ(c.sensor, actor->GetBody()->GetFixtureList()->IsSensor());
         Run(180);
-        b2Vec2 p = actor->body->GetPosition();
+        b2Vec2 p = actor->GetBody()->GetPosition();
         if (c.rests) {
             EXPECT_NEAR(c.resting_y, p.y, 0.05f);
             EXPECT_NEAR(0.0f, p.x, 0.01f);
         } else {
             EXPECT_GT(p.y, 5.0f) << "fell through the floor";
         }
-        world.DestroyBody(actor->body);
+        world.DestroyBody(actor->GetBody());
     }
 }
 
@@ -316,8 +318,8 @@ TEST_F(ShapeFixtureTest, FixturesAskedForWhileTheWorldStepsAreRefused) {
     ActorShape *shape = LoadShape("actors/ball.xml", Circle("15"));
     Place(shape, b2_dynamicBody, 0.0f, -0.6f);
     Actor waiting;
-    waiting.shape = shape;
-    waiting.body = MakeBody(b2_dynamicBody, 10.0f, -5.0f);
+    ActorTestAccess(waiting).shape = shape;
+    ActorTestAccess(waiting).body = MakeBody(b2_dynamicBody, 10.0f, -5.0f);
     FixturesInsideStep listener;
     listener.shape = shape;
     listener.actor = &waiting;
@@ -325,7 +327,7 @@ TEST_F(ShapeFixtureTest, FixturesAskedForWhileTheWorldStepsAreRefused) {
     Run(30);
     world.SetContactListener(nullptr);
     ASSERT_GT(listener.calls, 0);
-    EXPECT_EQ(nullptr, waiting.body->GetFixtureList());
+    EXPECT_EQ(nullptr, waiting.GetBody()->GetFixtureList());
     EXPECT_EQ(listener.calls,
               physics.env.log->CountContaining(RecordingLog::LOG, "while the world steps"));
 }

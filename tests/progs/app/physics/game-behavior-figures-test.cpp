@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "actor-test-access.h"
 #include "game-behavior-env.h"
 
 namespace {
@@ -56,10 +57,10 @@ TEST_F(FigureTest, AHumanBlinksNowAndThenAndStepsThroughItsFramesWhileItPatrols)
         Actor *actor = Place(
             Behaving("HUMAN", InfoNode("bitmap", "actors/gfx/man*.png") + InfoNode("tags", c.tags)),
             0.0f, 0.0f);
-        actor->phase = 0.0f;
+        ActorTestAccess(*actor).phase = 0.0f;
         physics.game.level_time = c.level_ms;
         physics.recorder.Clear();
-        actor->behavior->Draw(actor);
+        actor->GetBehavior()->Draw(actor);
         EXPECT_EQ(std::vector<double>({c.frame}), MainFrames());
         EXPECT_EQ(1, physics.recorder.Count("DrawBitmapRS", "actors/gfx/man*.png"));
         manager.FreeActor(actor);
@@ -84,7 +85,7 @@ TEST_F(FigureTest, ASquishyHumanFacesTheWayItWalks) {
             0.0f, 0.0f);
         actor->SetLinearVelocity(Vector2(c.vx, 0.0f));
         physics.recorder.Clear();
-        actor->behavior->Draw(actor);
+        actor->GetBehavior()->Draw(actor);
         std::vector<KvRecorder::Call> quads = Calls("DrawQuad");
         ASSERT_EQ(1u, quads.size());
         // Vertex 0 is the bitmap's top-left texel: on the right when the bitmap is turned round.
@@ -132,11 +133,11 @@ TEST_F(TrooperTest, OnTheGroundTheTrooperWalksWithAAndDJumpsWithWAndKeepsToItsTo
         Actor *trooper = Trooper();
         Settle(c.keys);
         trooper->SetLinearVelocity(Vector2(c.vx, 0.0f));
-        trooper->behavior->Update(trooper, 0.02f);
+        trooper->GetBehavior()->Update(trooper, 0.02f);
         Vector2 v = trooper->GetLinearVelocity();
         EXPECT_NEAR(c.vx_after, v.x, 1e-4);
         EXPECT_NEAR(c.vy_after, v.y, 1e-4);
-        EXPECT_FLOAT_EQ(3.0f, trooper->body->GetGravityScale());
+        EXPECT_FLOAT_EQ(3.0f, trooper->GetBody()->GetGravityScale());
         for (int key : {65, 68, 87})
             KV_SetKeyState(key, 0);
         manager.FreeActor(trooper);
@@ -150,7 +151,7 @@ TEST_F(TrooperTest, AWallBlocksTheTrooperAndASensorNeitherCarriesNorBlocksIt) {
     Actor *trooper = Trooper();
     Settle({68, 87});
     trooper->SetLinearVelocity(Vector2(2.0f, 0.5f));
-    trooper->behavior->Update(trooper, 0.02f);
+    trooper->GetBehavior()->Update(trooper, 0.02f);
     EXPECT_FLOAT_EQ(2.0f, trooper->GetLinearVelocity().x);
     EXPECT_FLOAT_EQ(0.5f, trooper->GetLinearVelocity().y);
     manager.FreeActor(trooper);
@@ -162,12 +163,12 @@ TEST_F(TrooperTest, AWallBlocksTheTrooperAndASensorNeitherCarriesNorBlocksIt) {
           0.0f, 0.6f);
     trooper = Trooper();
     Settle({68, 87});
-    b2ContactEdge *edge = trooper->body->GetContactList();
+    b2ContactEdge *edge = trooper->GetBody()->GetContactList();
     ASSERT_NE(nullptr, edge);
     ASSERT_TRUE(edge->contact->IsTouching());
     ASSERT_EQ(0, edge->contact->GetManifold()->pointCount);
     trooper->SetLinearVelocity(Vector2(0.0f, 0.0f));
-    trooper->behavior->Update(trooper, 0.02f);
+    trooper->GetBehavior()->Update(trooper, 0.02f);
     EXPECT_NEAR(1.6f, trooper->GetLinearVelocity().x, 1e-4) << "not blocked";
     EXPECT_FLOAT_EQ(0.0f, trooper->GetLinearVelocity().y) << "no ground to jump from";
 }
@@ -176,10 +177,10 @@ TEST_F(TrooperTest, TheTrooperShowsItsSpeedGroundAndWhatItLastTouched) {
     Block(0.0f, 1.0f);
     Actor *trooper = Trooper();
     Settle({});
-    trooper->behavior->Update(trooper, 0.02f);
+    trooper->GetBehavior()->Update(trooper, 0.02f);
     trooper->SetLinearVelocity(Vector2(1.5f, -2.0f));
     physics.recorder.Clear();
-    trooper->behavior->Draw(trooper);
+    trooper->GetBehavior()->Draw(trooper);
     std::vector<KvRecorder::Call> text = Calls("DrawText");
     ASSERT_EQ(1u, text.size());
     EXPECT_EQ("v.x=1.50\nv.y=-2.00\nn.x 0.00 y -1.00 'actors/block.xml'", text[0].text);

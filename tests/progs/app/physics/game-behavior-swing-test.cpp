@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "actor-test-access.h"
 #include "game-behavior-env.h"
 #include "physics/world-preview.h"
 
@@ -51,11 +52,11 @@ TEST_F(SwingTest, AHeadShotDestroysRequiredTargetsAndAmmunitionAndEarnsARock) {
         PhysicsServices::SetGame(c.game ? &physics.game : nullptr);
         manager.SetCameraCenter(Vector2(10.0f, 5.0f));
         Actor *other = Place(Behaving("DEFAULT", InfoNode("tags", c.tags)), 2.0f, 1.0f);
-        other->dying = c.dying_already;
+        ActorTestAccess(*other).dying = c.dying_already;
 
-        EXPECT_TRUE(swing_actor->behavior->OnContact(swing_actor, other, nullptr));
+        EXPECT_TRUE(swing_actor->GetBehavior()->OnContact(swing_actor, other, nullptr));
 
-        EXPECT_EQ(c.shot || c.dying_already, other->dying);
+        EXPECT_EQ(c.shot || c.dying_already, other->IsDying());
         bool rock = c.shot && !c.no_extra_rocks;
         ASSERT_EQ(rock ? 1u : 0u, physics.game.flying.size());
         if (rock) {
@@ -81,7 +82,7 @@ TEST_F(SwingTest, AHeadShotDestroysRequiredTargetsAndAmmunitionAndEarnsARock) {
 TEST_F(SwingTest, TheThirdHeadShotOfALevelUnlocksItsAchievementOnce) {
     for (int i = 0; i < 4; i++) {
         Actor *target = Place(Behaving("DEFAULT", InfoNode("tags", "REQUIRED_TARGET")), 2.0f, 1.0f);
-        swing_actor->behavior->OnContact(swing_actor, target, nullptr);
+        swing_actor->GetBehavior()->OnContact(swing_actor, target, nullptr);
     }
     EXPECT_EQ(std::vector<std::string>(
                   {"HEAD_SHOT", "HEAD_SHOT", "HEAD_SHOT", "THREE_HEAD_SHOTS", "HEAD_SHOT"}),
@@ -92,9 +93,9 @@ TEST_F(SwingTest, TheThirdHeadShotOfALevelUnlocksItsAchievementOnce) {
 TEST_F(SwingTest, ATargetFallingOnTheSwingIsShotInsideTheStepAndItsRockOnlyQueued) {
     manager.SetGravity(0.0f, 10.0f);
     Actor *target = Place(Behaving("DEFAULT", InfoNode("tags", "REQUIRED_TARGET")), 0.0f, -1.2f);
-    for (int i = 0; i < 50 && !target->dying; i++)
+    for (int i = 0; i < 50 && !target->IsDying(); i++)
         manager.Update(0.02f);
-    ASSERT_TRUE(target->dying);
+    ASSERT_TRUE(target->IsDying());
     ASSERT_EQ(1u, physics.game.flying.size());
     EXPECT_TRUE(physics.game.flying[0].inside_step);
     EXPECT_EQ(1, physics.game.head_shots);
@@ -106,7 +107,7 @@ TEST_F(SwingTest, DestroyingTheSwingUnlocksSelfDestructAndRestartsAnAutomaticTes
         physics.auto_player.active = automatic;
         physics.achievements.unlocked.clear();
         physics.screen.clicks.clear();
-        EXPECT_TRUE(swing_actor->behavior->OnDestroy(swing_actor));
+        EXPECT_TRUE(swing_actor->GetBehavior()->OnDestroy(swing_actor));
         EXPECT_EQ(std::vector<std::string>({"SELF_DESTRUCT"}), physics.achievements.unlocked);
         ASSERT_EQ(automatic ? 1u : 0u, physics.screen.clicks.size());
         if (automatic) {
@@ -132,7 +133,7 @@ TEST_F(SwingTest, InALevelTheSwingDrawsTheBaronTongueHeldAmmunitionAndAim) {
         physics.screen.stack = stack;
         physics.journal.clear();
         physics.recorder.Clear();
-        swing_actor->behavior->Draw(swing_actor);
+        swing_actor->GetBehavior()->Draw(swing_actor);
         EXPECT_EQ(Journal({"game.Baron", "game.Tongue", "game.Aim 6"}), physics.journal);
         std::vector<KvRecorder::Call> drawn = Calls("DrawBitmapRS");
         ASSERT_EQ(1u, drawn.size());
@@ -148,7 +149,7 @@ TEST_F(SwingTest, InALevelTheSwingDrawsTheBaronTongueHeldAmmunitionAndAim) {
     physics.game.aim.shown = false;
     physics.journal.clear();
     physics.recorder.Clear();
-    swing_actor->behavior->Draw(swing_actor);
+    swing_actor->GetBehavior()->Draw(swing_actor);
     EXPECT_EQ(Journal({"game.Baron"}), physics.journal);
     EXPECT_EQ(0, physics.recorder.Count("DrawBitmapRS"));
     manager.FreeActor(held);
@@ -166,7 +167,7 @@ TEST_F(SwingTest, OutsideALevelTheSwingStandsStillWithTheReachOfItsTongue) {
         manager.SetPixelsPerUnit(60.0f);
         physics.journal.clear();
         physics.recorder.Clear();
-        swing_actor->behavior->Draw(swing_actor);
+        swing_actor->GetBehavior()->Draw(swing_actor);
         EXPECT_EQ(Journal({"head.Emotion 0", "head.Position 0,0", "head.Angle 0",
                            "head.Scale 0.0333333", "head.Size 0", "head.Draw"}),
                   physics.journal);
@@ -181,7 +182,7 @@ TEST_F(SwingTest, OutsideALevelTheSwingStandsStillWithTheReachOfItsTongue) {
     PhysicsServices::SetGame(nullptr);
     physics.journal.clear();
     physics.recorder.Clear();
-    swing_actor->behavior->Draw(swing_actor);
+    swing_actor->GetBehavior()->Draw(swing_actor);
     EXPECT_TRUE(physics.journal.empty());
     EXPECT_TRUE(Rows().empty()) << "nothing without a game";
 }
@@ -192,13 +193,13 @@ TEST_F(SwingTest, ASwingPreviewShowsOnlyTheFrontEndsSmallHead) {
     sprite.position = Vector2(7.0f, 8.0f);
     sprite.scale = 0.5f;
     physics.journal.clear();
-    swing_actor->behavior->DrawPreview(&sprite);
+    swing_actor->GetBehavior()->DrawPreview(&sprite);
     EXPECT_TRUE(physics.journal.empty()) << "no preview head, nothing";
 
     RecordingHead head(&physics.journal);
     PhysicsServices::SetPreviewHead(&head);
     physics.recorder.Clear();
-    swing_actor->behavior->DrawPreview(&sprite);
+    swing_actor->GetBehavior()->DrawPreview(&sprite);
     EXPECT_EQ(Journal({"head.Position 7,8", "head.Scale 0.5", "head.Size 0", "head.Emotion 0",
                        "head.Angle 1.5708", "head.Draw"}),
               physics.journal);

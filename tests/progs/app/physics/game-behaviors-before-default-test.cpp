@@ -12,7 +12,7 @@ TEST(GameBehaviorRegistry, TheDefaultIsTheDefaultWhenTheGameBehavioursAreMadeFir
     ActorBehavior made_after("DEFAULT");
     EXPECT_EQ(&made_after, ActorBehavior::GetDefault());
     EXPECT_EQ(&made_after, ActorBehavior::GetByName(nullptr));
-    EXPECT_STREQ("SWING", ActorBehavior::GetByIndex(0)->name.CStr());
+    EXPECT_STREQ("SWING", ActorBehavior::GetByIndex(0)->GetName().CStr());
 }
 
 } // namespace

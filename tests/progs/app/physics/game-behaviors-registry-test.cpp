@@ -14,7 +14,7 @@ TEST(GameBehaviorRegistry, TheNineBehavioursAreMadeOnceInOrderAfterTheDefault) {
     CreateGameBehaviors();
     std::vector<std::string> names;
     for (int i = 0; i < ActorBehavior::GetCount(); i++)
-        names.push_back(ActorBehavior::GetByIndex(i)->name.CStr());
+        names.push_back(ActorBehavior::GetByIndex(i)->GetName().CStr());
     EXPECT_EQ(std::vector<std::string>({"DEFAULT", "SWING", "BOMB_CRATE", "GRENADE", "COLLECTIBLE",
                                         "COPTER", "TANK", "BUMPER", "HUMAN", "TROOPER"}),
               names);

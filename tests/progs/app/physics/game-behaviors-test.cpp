@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "actor-test-access.h"
 #include "game-behavior-env.h"
 #include "physics/world-preview.h"
 
@@ -44,7 +45,7 @@ TEST_F(GameBehaviorTest, ExplosivesAndCollectiblesActOnTheirDestructionOnlyInAGa
         Actor *actor = Place(Behaving(c.behavior), 0.0f, 0.0f);
         Actor *probe = Probe();
         manager.DestroyActor(actor);
-        EXPECT_TRUE(actor->dying);
+        EXPECT_TRUE(actor->IsDying());
         EXPECT_NEAR(c.probe_speed, probe->GetLinearVelocity().x, 1e-3);
         EXPECT_FLOAT_EQ(0.0f, actor->GetLinearVelocity().x) << "the exploding one stays";
         EXPECT_EQ(c.collected, physics.game.collected);
@@ -58,20 +59,20 @@ TEST_F(GameBehaviorTest, AGrenadeSurvivesItsFirstDestructionAndGoesOffWhenItsFus
     Actor *grenade = Place(Behaving("GRENADE"), 0.0f, 0.0f);
     Actor *probe = Probe();
     manager.DestroyActor(grenade);
-    ASSERT_FALSE(grenade->dying);
-    EXPECT_FLOAT_EQ(2.001f, grenade->health);
-    EXPECT_EQ(1, grenade->behaviorState);
+    ASSERT_FALSE(grenade->IsDying());
+    EXPECT_FLOAT_EQ(2.001f, grenade->GetHealth());
+    EXPECT_EQ(1, grenade->GetBehaviorState());
 
     float exploded_at = -1.0f;
     for (int step = 0; step < 150 && exploded_at < 0.0f; step++) {
-        float before = grenade->timer;
+        float before = grenade->GetTimer();
         manager.Update(0.02f); // one sub-step
-        if (grenade->timer < 1.5f)
-            ASSERT_FLOAT_EQ(2.001f, grenade->health) << "the fuse burns from 1.5 s";
+        if (grenade->GetTimer() < 1.5f)
+            ASSERT_FLOAT_EQ(2.001f, grenade->GetHealth()) << "the fuse burns from 1.5 s";
         else
-            ASSERT_LT(grenade->health, 0.0f);
-        if (grenade->dying)
-            exploded_at = grenade->timer;
+            ASSERT_LT(grenade->GetHealth(), 0.0f);
+        if (grenade->IsDying())
+            exploded_at = grenade->GetTimer();
         else
             ASSERT_FLOAT_EQ(0.0f, probe->GetLinearVelocity().x) << "at " << before;
     }
@@ -83,13 +84,13 @@ TEST_F(GameBehaviorTest, AGrenadeSurvivesItsFirstDestructionAndGoesOffWhenItsFus
 TEST_F(GameBehaviorTest, AGrenadeShowsItsFuseTimeOnlyToADeveloper) {
     physics.StartGame(&manager);
     Actor *grenade = Place(Behaving("GRENADE", InfoNode("tags", "FORCEFIELD")), 2.0f, 3.0f);
-    grenade->timer = 1.234f;
+    grenade->SetTimer(1.234f);
     physics.recorder.Clear();
-    grenade->behavior->DrawForeground(grenade);
+    grenade->GetBehavior()->DrawForeground(grenade);
     EXPECT_TRUE(Rows().empty()) << "no foreground and no forcefield either";
 
     physics.developer.developer_mode = true;
-    grenade->behavior->DrawForeground(grenade);
+    grenade->GetBehavior()->DrawForeground(grenade);
     EXPECT_EQ(std::vector<std::string>({"SetTextAlign", "SetTextTransform", "DrawText",
                                         "SetTextTransform", "SetTextAlign"}),
               Rows());
@@ -108,8 +109,8 @@ TEST_F(GameBehaviorTest, WithoutAGameGrenadesAndCoptersDieAtOnce) {
         SCOPED_TRACE(behavior);
         Actor *actor = Place(Behaving(behavior), 0.0f, 0.0f);
         manager.DestroyActor(actor);
-        EXPECT_TRUE(actor->dying);
-        EXPECT_EQ(0, actor->behaviorState);
+        EXPECT_TRUE(actor->IsDying());
+        EXPECT_EQ(0, actor->GetBehaviorState());
     }
 }
 
@@ -120,16 +121,16 @@ TEST_F(GameBehaviorTest, ACopterHitOnceFallsWithASmallExplosionAndTheNextHitEnds
     Actor *copter =
         Place(Behaving("COPTER", InfoNode("tags", "MOVE_LEFT_RIGHT,MOVE_UP_DOWN,BULLET")), 0.0f,
               0.0f, 0, LAYER_FOREGROUND, 0.4f);
-    copter->body->SetLinearDamping(2.0f);
+    copter->GetBody()->SetLinearDamping(2.0f);
     Actor *probe = Probe();
 
     manager.DestroyActor(copter);
-    EXPECT_FALSE(copter->dying);
-    EXPECT_EQ(1, copter->behaviorState);
-    EXPECT_FLOAT_EQ(0.001f, copter->health);
-    EXPECT_EQ(ActorFlags::BULLET, copter->flags) << "its patrol is over";
-    EXPECT_FLOAT_EQ(0.8f, copter->body->GetGravityScale());
-    EXPECT_FLOAT_EQ(0.0f, copter->body->GetLinearDamping());
+    EXPECT_FALSE(copter->IsDying());
+    EXPECT_EQ(1, copter->GetBehaviorState());
+    EXPECT_FLOAT_EQ(0.001f, copter->GetHealth());
+    EXPECT_EQ(ActorFlags::BULLET, copter->GetFlags()) << "its patrol is over";
+    EXPECT_FLOAT_EQ(0.8f, copter->GetBody()->GetGravityScale());
+    EXPECT_FLOAT_EQ(0.0f, copter->GetBody()->GetLinearDamping());
     ASSERT_EQ(1u, physics.effects.spawns.size());
     const RecordingEffects::Spawn &spawn = physics.effects.spawns[0];
     EXPECT_EQ("fxs/explosion-tiny.lua", spawn.effect);
@@ -141,17 +142,17 @@ TEST_F(GameBehaviorTest, ACopterHitOnceFallsWithASmallExplosionAndTheNextHitEnds
     EXPECT_NEAR(after_hit, probe->GetLinearVelocity().x, 1e-3);
 
     manager.DestroyActor(copter);
-    EXPECT_TRUE(copter->dying);
+    EXPECT_TRUE(copter->IsDying());
     EXPECT_NEAR(after_hit + (1.0f - 1.5f / 3.0f) * 30.0f, probe->GetLinearVelocity().x, 1e-3);
 }
 
 TEST_F(GameBehaviorTest, ACopterStaysUprightOnlyWhileItFlies) {
     Actor *copter = Place(Behaving("COPTER"), 0.0f, 0.0f, 0, LAYER_FOREGROUND, 0.7f);
-    copter->behavior->Update(copter, 0.02f);
+    copter->GetBehavior()->Update(copter, 0.02f);
     EXPECT_FLOAT_EQ(0.0f, copter->GetAngle());
     copter->SetAngle(0.7f);
-    copter->behaviorState = 1;
-    copter->behavior->Update(copter, 0.02f);
+    copter->SetBehaviorState(1);
+    copter->GetBehavior()->Update(copter, 0.02f);
     EXPECT_FLOAT_EQ(0.7f, copter->GetAngle());
 }
 
@@ -181,10 +182,10 @@ TEST_F(GameBehaviorTest,
                                                       InfoNode("bitmap2", c.overlay) +
                                                       InfoNode("tags", "DRAW_FLOATING")),
                              1.0f, 1.0f);
-        actor->phase = c.phase;
+        ActorTestAccess(*actor).phase = c.phase;
         physics.screen.draw_count = c.draw_count;
         physics.recorder.Clear();
-        actor->behavior->Draw(actor);
+        actor->GetBehavior()->Draw(actor);
         std::vector<double> frames;
         for (const KvRecorder::Call &call : Calls("SetBitmapFrame")) {
             if (call.text == c.overlay)
@@ -215,9 +216,9 @@ TEST_F(GameBehaviorTest, CopterAndTrooperDamageFramesReachTheLastFrameAndSurvive
             SCOPED_TRACE(std::string(behavior) + " " + std::to_string(c.health) + "/" +
                          std::to_string(c.hit_points));
             shape->hit_points = c.hit_points;
-            actor->health = c.health;
+            actor->SetHealth(c.health);
             physics.recorder.Clear();
-            actor->behavior->Draw(actor);
+            actor->GetBehavior()->Draw(actor);
             std::vector<KvRecorder::Call> frames = Calls("SetBitmapFrame");
             ASSERT_EQ(1u, frames.size());
             EXPECT_EQ(c.frame, frames[0].numbers[0]);
@@ -229,11 +230,11 @@ TEST_F(GameBehaviorTest, ABumperThrowsWhatTouchesItAwayWithASoundAndOneSquashAtA
     physics.StartGame(&manager);
     Actor *bumper = Place(Behaving("BUMPER"), 0.0f, 0.0f);
     Actor *ball = Place(Shape("ball", ""), 3.0f, 4.0f);
-    bumper->behavior->OnContact(bumper, ball, nullptr);
+    bumper->GetBehavior()->OnContact(bumper, ball, nullptr);
     // 50 along (0.6, 0.8) on a mass of 1.
     EXPECT_NEAR(30.0f, ball->GetLinearVelocity().x, 1e-3);
     EXPECT_NEAR(40.0f, ball->GetLinearVelocity().y, 1e-3);
-    EXPECT_EQ(1, bumper->behaviorState);
+    EXPECT_EQ(1, bumper->GetBehaviorState());
     ASSERT_EQ(1u, physics.audio.plays.size());
     const RecordingAudio::Play &play = physics.audio.plays[0];
     EXPECT_EQ("sfx/bumper-bounce", play.sound);
@@ -243,44 +244,44 @@ TEST_F(GameBehaviorTest, ABumperThrowsWhatTouchesItAwayWithASoundAndOneSquashAtA
 
     // The squash runs 1 / 0.7 s; a touch halfway leaves it running.
     for (int i = 0; i < 7; i++)
-        bumper->behavior->Update(bumper, 0.1f);
-    float halfway = bumper->timer;
+        bumper->GetBehavior()->Update(bumper, 0.1f);
+    float halfway = bumper->GetTimer();
     EXPECT_NEAR(0.49f, halfway, 1e-5);
-    bumper->behavior->OnContact(bumper, ball, nullptr);
-    EXPECT_EQ(1, bumper->behaviorState);
-    EXPECT_FLOAT_EQ(halfway, bumper->timer);
+    bumper->GetBehavior()->OnContact(bumper, ball, nullptr);
+    EXPECT_EQ(1, bumper->GetBehaviorState());
+    EXPECT_FLOAT_EQ(halfway, bumper->GetTimer());
     EXPECT_EQ(2u, physics.audio.plays.size());
     for (int i = 0; i < 7; i++)
-        bumper->behavior->Update(bumper, 0.1f);
-    EXPECT_EQ(1, bumper->behaviorState) << "1.4 s";
-    bumper->behavior->Update(bumper, 0.1f);
-    EXPECT_EQ(0, bumper->behaviorState) << "1.5 s";
-    EXPECT_EQ(0.0f, bumper->timer);
+        bumper->GetBehavior()->Update(bumper, 0.1f);
+    EXPECT_EQ(1, bumper->GetBehaviorState()) << "1.4 s";
+    bumper->GetBehavior()->Update(bumper, 0.1f);
+    EXPECT_EQ(0, bumper->GetBehaviorState()) << "1.5 s";
+    EXPECT_EQ(0.0f, bumper->GetTimer());
 }
 
 TEST_F(GameBehaviorTest, ABumperGivesNoDirectionToWhatSitsOnItsCentreAndNoSquashWithoutAGame) {
     Actor *bumper = Place(Behaving("BUMPER"), 1.0f, 1.0f);
     Actor *ball = Place(Shape("ball", ""), 1.0f, 1.0f);
-    bumper->behavior->OnContact(bumper, ball, nullptr);
+    bumper->GetBehavior()->OnContact(bumper, ball, nullptr);
     Vector2 v = ball->GetLinearVelocity();
     EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
     EXPECT_EQ(0.0f, v.Length());
-    EXPECT_EQ(0, bumper->behaviorState);
+    EXPECT_EQ(0, bumper->GetBehaviorState());
     EXPECT_TRUE(physics.audio.plays.empty());
     manager.Update(0.02f);
     EXPECT_TRUE(std::isfinite(ball->GetPosition().x));
 
     Actor *aside = Place(Shape("ball", ""), 1.0f, 3.0f);
-    bumper->behavior->OnContact(bumper, aside, nullptr);
+    bumper->GetBehavior()->OnContact(bumper, aside, nullptr);
     EXPECT_NEAR(50.0f, aside->GetLinearVelocity().y, 1e-2) << "without a game it still bounces";
-    EXPECT_EQ(0, bumper->behaviorState);
+    EXPECT_EQ(0, bumper->GetBehaviorState());
 }
 
 TEST_F(GameBehaviorTest, ABumperSquashesBackAndForthAsItsSquashRuns) {
     WriteBitmap("actors/gfx/pad.png", 30, 30);
     Actor *bumper = Place(Behaving("BUMPER", InfoNode("bitmap", "actors/gfx/pad.png")), 0, 0);
-    bumper->timer = 0.125f; // q = 0.15 sin(pi / 2) (1 - 0.125)
-    bumper->behavior->Draw(bumper);
+    bumper->SetTimer(0.125f); // q = 0.15 sin(pi / 2) (1 - 0.125)
+    bumper->GetBehavior()->Draw(bumper);
     std::vector<KvRecorder::Call> quads = Calls("DrawQuad");
     ASSERT_EQ(1u, quads.size());
     float q = 0.15f * 0.875f;

@@ -60,9 +60,9 @@ TEST_F(HitTest, DamageCountsFromTheThresholdAndNeverReachesImmortalsOrTheEditor)
         ActorShape *shape = Shape("tough" + std::to_string(n++),
                                   InfoNode("damage_threshold", "2") + InfoNode("tags", c.tags));
         Actor *actor = Place(shape, 0.0f, 0.0f);
-        actor->health = c.health;
+        actor->SetHealth(c.health);
         EXPECT_EQ(c.dead, manager.DamageActor(actor, c.amount, nullptr));
-        EXPECT_FLOAT_EQ(c.health_after, actor->health);
+        EXPECT_FLOAT_EQ(c.health_after, actor->GetHealth());
         manager.FreeActor(actor);
     }
 }
@@ -94,12 +94,12 @@ TEST_F(HitTest, AForcefieldTakesHitsAboveOneInsteadOfTheActorAndThrowsTheAttacke
             SCOPED_TRACE(i);
             physics.effects.spawns.clear();
             Actor *attacker = Place(ram, 3.0f, 0.0f); // 1 x 1, mass 1
-            bool breaks = (guarded->flags & (single | twice)) != 0 && c.hits[i] > 1.0f;
+            bool breaks = (guarded->GetFlags() & (single | twice)) != 0 && c.hits[i] > 1.0f;
 
             EXPECT_FALSE(manager.DamageActor(guarded, c.hits[i], attacker));
 
-            EXPECT_EQ(c.shields_after[i], guarded->flags & (single | twice));
-            EXPECT_FLOAT_EQ(c.health_after[i], guarded->health);
+            EXPECT_EQ(c.shields_after[i], guarded->GetFlags() & (single | twice));
+            EXPECT_FLOAT_EQ(c.health_after[i], guarded->GetHealth());
             std::vector<RecordingEffects::Spawn> gone = SpawnsOf("fxs/forcefield-disappears.lua");
             ASSERT_EQ(breaks ? 1u : 0u, gone.size());
             // A breaking forcefield pushes the attacker away with radius 6 and force 55:
@@ -177,7 +177,7 @@ TEST_F(HitTest, AnExplosionPushesOutToItsRadiusAndDamagesTargetsWithinHalfOfIt) 
             expected = Vector2(c.x, c.y) * (c.push / kMass / distance);
         EXPECT_NEAR(expected.x, v.x, 1e-3);
         EXPECT_NEAR(expected.y, v.y, 1e-3);
-        EXPECT_NEAR(100.0f - c.damage, actors[i]->health, 1e-4);
+        EXPECT_NEAR(100.0f - c.damage, actors[i]->GetHealth(), 1e-4);
     }
 }
 

@@ -127,13 +127,13 @@ TEST_F(DebugDrawTest, ADeveloperHoldingISeesTheWorldsShapesOnly) {
     ASSERT_EQ(1u + 10u + 1u + 4u, calls.size());
     ExpectColour(calls[0], b2Color(0.5f, 0.9f, 0.5f)); // static
     ExpectCircle(std::vector<KvRecorder::Call>(calls.begin(), calls.begin() + 11), 1,
-                 ball->body->GetPosition(), 0.5f, 10);
+                 ball->GetBody()->GetPosition(), 0.5f, 10);
     ExpectColour(calls[11], b2Color(0.9f, 0.7f, 0.7f)); // awake, dynamic
     const b2PolygonShape *polygon =
-        static_cast<const b2PolygonShape *>(box->body->GetFixtureList()->GetShape());
+        static_cast<const b2PolygonShape *>(box->GetBody()->GetFixtureList()->GetShape());
     for (int i = 0; i < 4; i++) {
-        b2Vec2 a = b2Mul(box->body->GetTransform(), polygon->m_vertices[i]);
-        b2Vec2 b = b2Mul(box->body->GetTransform(), polygon->m_vertices[(i + 1) % 4]);
+        b2Vec2 a = b2Mul(box->GetBody()->GetTransform(), polygon->m_vertices[i]);
+        b2Vec2 b = b2Mul(box->GetBody()->GetTransform(), polygon->m_vertices[(i + 1) % 4]);
         EXPECT_EQ((Numbers{a.x, a.y, b.x, b.y}), calls[12 + i].numbers);
     }
     EXPECT_EQ(2, physics.recorder.Count("SetAlpha")) << "the world's own resets: outlines leave it";

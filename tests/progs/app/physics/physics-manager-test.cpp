@@ -1,3 +1,4 @@
+#include "actor-test-access.h"
 #include "physics/physics-manager.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +74,7 @@ TEST_F(PhysicsManagerTest, ANewWorldFallsDownwardsWithAGroundBodyAndTwoFullParti
 TEST_F(PhysicsManagerTest, AZeroTimeStepBringsLayersAndViewUpToDateAndMovesNothing) {
     Actor *falling = Place(Shape("box", ""), 0.0f, -5.0f);
     Actor *dead = Place(Shape("box", ""), 5.0f, -5.0f);
-    dead->health = 0.0f;
+    dead->SetHealth(0.0f);
     physics.env.clock.AdvanceMs(1234.0);
     manager.SetZoom(2.0f); // a view offset the transform must follow
     size_t start = physics.journal.size();
@@ -92,7 +93,7 @@ TEST_F(PhysicsManagerTest, AZeroTimeStepBringsLayersAndViewUpToDateAndMovesNothi
     EXPECT_FLOAT_EQ(-5.0f, falling->GetPosition().y);
     EXPECT_FLOAT_EQ(0.0f, falling->GetLinearVelocity().y);
     EXPECT_EQ(2, manager.GetActors().Count());
-    EXPECT_FALSE(dead->dying);
+    EXPECT_FALSE(dead->IsDying());
     EXPECT_TRUE(JournalFrom(start).empty()) << "no behaviour ran";
 }
 
@@ -117,8 +118,8 @@ TEST_F(PhysicsManagerTest, AStallRunsNoMoreThanTheCappedSubStepsAndTheWorldRunsS
     ActorShape *box = Shape("box", "");
     Actor *falling = Place(box, 0.0f, -20.0f, 1);
     Actor *shield = Place(Shape("shield", InfoNode("behavior", "DEFAULT")), 5.0f, -20.0f);
-    shield->flags |= ActorFlags::FORCEFIELD;
-    shield->forcefieldAlpha = 0.0f;
+    shield->AddFlags(ActorFlags::FORCEFIELD);
+    ActorTestAccess(*shield).forcefield_alpha = 0.0f;
     EXPECT_EQ(PhysicsManager::kMaxSubSteps, manager.GetMaxSubSteps());
 
     // Ten minutes without a frame: ten sub-steps of 20 ms, so the box has fallen for 0.2 s.
@@ -142,32 +143,32 @@ TEST_F(PhysicsManagerTest, AStallRunsNoMoreThanTheCappedSubStepsAndTheWorldRunsS
         manager.SetMaxSubSteps(c.cap);
         EXPECT_EQ(std::max(1, c.cap), manager.GetMaxSubSteps()) << "at least one";
         recorder.steps.clear();
-        shield->forcefieldAlpha = 0.0f;
+        ActorTestAccess(*shield).forcefield_alpha = 0.0f;
         manager.Update(c.dt);
         ASSERT_EQ(c.steps, recorder.steps.size());
         EXPECT_NEAR(c.h, recorder.steps[0], 1e-6);
         float simulated = std::min(c.dt, (float)c.steps * c.h);
-        EXPECT_NEAR(2.0f * simulated * (float)c.steps, shield->forcefieldAlpha, 1e-5);
+        EXPECT_NEAR(2.0f * simulated * (float)c.steps, shield->GetForcefieldAlpha(), 1e-5);
     }
 }
 
 TEST_F(PhysicsManagerTest, FadesFollowTheFrameTimeOncePerSubStep) {
     ActorShape *box = Shape("box", "");
     Actor *dying = Place(box, 0.0f, 0.0f);
-    dying->dying = true;
+    ActorTestAccess(*dying).dying = true;
     Actor *shield = Place(box, 2.0f, 0.0f);
-    shield->flags |= ActorFlags::FORCEFIELD;
+    shield->AddFlags(ActorFlags::FORCEFIELD);
     Actor *lost_shield = Place(box, 4.0f, 0.0f);
-    lost_shield->forcefieldAlpha = 1.0f;
+    ActorTestAccess(*lost_shield).forcefield_alpha = 1.0f;
 
     manager.Update(0.05f); // two sub-steps
 
-    EXPECT_NEAR(0.5f, dying->fadeOut, 1e-5);
-    EXPECT_NEAR(0.2f, shield->forcefieldAlpha, 1e-5);
-    EXPECT_NEAR(0.5f, lost_shield->forcefieldAlpha, 1e-5);
+    EXPECT_NEAR(0.5f, dying->GetFadeOut(), 1e-5);
+    EXPECT_NEAR(0.2f, shield->GetForcefieldAlpha(), 1e-5);
+    EXPECT_NEAR(0.5f, lost_shield->GetForcefieldAlpha(), 1e-5);
     manager.Update(0.05f);
-    EXPECT_NEAR(0.4f, shield->forcefieldAlpha, 1e-5);
-    EXPECT_FLOAT_EQ(0.0f, lost_shield->forcefieldAlpha) << "clamped at 0";
+    EXPECT_NEAR(0.4f, shield->GetForcefieldAlpha(), 1e-5);
+    EXPECT_FLOAT_EQ(0.0f, lost_shield->GetForcefieldAlpha()) << "clamped at 0";
     EXPECT_EQ(2, manager.GetActors().Count()) << "the dying actor is freed at 1";
     EXPECT_FALSE(manager.GetActors().Contains(dying));
 }
@@ -191,7 +192,7 @@ TEST_F(PhysicsManagerTest, AnActorOutsideTheWorldBoundsIsDestroyedExceptAboveThe
     manager.Update(0.016f);
     for (size_t i = 0; i < actors.size(); i++) {
         SCOPED_TRACE(cases[i].where);
-        EXPECT_EQ(cases[i].destroyed, actors[i]->dying);
+        EXPECT_EQ(cases[i].destroyed, actors[i]->IsDying());
         int heard = 0;
         for (Actor *a : listener.destroyed)
             heard += a == actors[i];
@@ -204,28 +205,28 @@ TEST_F(PhysicsManagerTest, FreeingADyingActorSkipsNoUpdateOfTheActorAfterIt) {
     Actor *first = Place(box, 0.0f, 0.0f, 1);
     Place(box, 2.0f, 0.0f, 2);
     Place(box, 4.0f, 0.0f, 3);
-    first->dying = true;
-    first->fadeOut = 0.95f;
+    ActorTestAccess(*first).dying = true;
+    ActorTestAccess(*first).fade_out = 0.95f;
     size_t start = physics.journal.size();
 
     manager.Update(0.016f);
 
     EXPECT_EQ((Journal{"Update#1", "Update#2", "Update#3"}), JournalFrom(start));
     ASSERT_EQ(2, manager.GetActors().Count());
-    EXPECT_EQ(2, manager.GetActors()[0]->behaviorState);
+    EXPECT_EQ(2, manager.GetActors()[0]->GetBehaviorState());
     EXPECT_EQ(2, box->bitmapRefCount) << "the freed actor gave its shape reference back";
 }
 
 TEST_F(PhysicsManagerTest, InEditorModeTheWorldStepsButNoActorIsUpdatedOrRemoved) {
     manager.SetEditorMode(true);
     Actor *dead = Place(Shape("box", ""), 0.0f, -5.0f, 1);
-    dead->health = 0.0f;
+    dead->SetHealth(0.0f);
     size_t start = physics.journal.size();
 
     manager.Update(0.05f);
 
     EXPECT_TRUE(JournalFrom(start).empty());
-    EXPECT_FALSE(dead->dying);
+    EXPECT_FALSE(dead->IsDying());
     EXPECT_EQ(1, manager.GetActors().Count());
     EXPECT_GT(dead->GetPosition().y, -5.0f) << "the world still steps";
     // Destruction in the editor is immediate and silent.
@@ -236,21 +237,21 @@ TEST_F(PhysicsManagerTest, InEditorModeTheWorldStepsButNoActorIsUpdatedOrRemoved
 
 TEST_F(PhysicsManagerTest, ABehaviourThatRefusesToDieIsAskedEverySubStepAndHeardOfOnce) {
     Actor *actor = Place(Shape("box", ""), 0.0f, 0.0f, 1);
-    actor->health = -5.0f;
+    actor->SetHealth(-5.0f);
     recorder.allow_destroy = false;
     size_t start = physics.journal.size();
 
     manager.Update(0.05f);
 
     EXPECT_EQ((Journal{"Update#1", "Destroy?#1", "Update#1", "Destroy?#1"}), JournalFrom(start));
-    EXPECT_FALSE(actor->dying);
-    EXPECT_FLOAT_EQ(-5.0f, actor->health);
+    EXPECT_FALSE(actor->IsDying());
+    EXPECT_FLOAT_EQ(-5.0f, actor->GetHealth());
     EXPECT_TRUE(listener.destroyed.empty());
 
     recorder.allow_destroy = true;
     manager.Update(0.016f);
     manager.Update(0.016f);
-    EXPECT_TRUE(actor->dying);
+    EXPECT_TRUE(actor->IsDying());
     EXPECT_EQ(std::vector<Actor *>{actor}, listener.destroyed);
     int asked = 0;
     for (const std::string &entry : JournalFrom(start))
@@ -280,11 +281,12 @@ TEST_F(PhysicsManagerTest, AttachmentsJoinDynamicBodiesToTheGroundAtTheirCentreO
                                   InfoNode("tags", c.tags) + InfoNode("type", c.type));
         Actor *actor = Place(shape, 3.0f, -2.0f);
         int revolute = 0, weld = 0;
-        for (b2JointEdge *edge = actor->body->GetJointList(); edge; edge = edge->next) {
+        for (b2JointEdge *edge = actor->GetBody()->GetJointList(); edge; edge = edge->next) {
             b2Joint *joint = edge->joint;
             EXPECT_EQ(manager.GetGroundBody(), joint->GetBodyA());
-            EXPECT_EQ(actor->body, joint->GetBodyB());
-            EXPECT_NEAR(0.0f, (joint->GetAnchorB() - actor->body->GetWorldCenter()).Length(), 1e-5);
+            EXPECT_EQ(actor->GetBody(), joint->GetBodyB());
+            EXPECT_NEAR(0.0f, (joint->GetAnchorB() - actor->GetBody()->GetWorldCenter()).Length(),
+                        1e-5);
             if (joint->GetType() == e_revoluteJoint) {
                 auto *r = static_cast<b2RevoluteJoint *>(joint);
                 EXPECT_TRUE(r->IsMotorEnabled());
@@ -309,10 +311,10 @@ TEST_F(PhysicsManagerTest, NoGravityAndBulletApplyToEveryBodyType) {
         Actor *both = Place(Shape(std::string("both") + type,
                                   InfoNode("type", type) + InfoNode("tags", "NO_GRAVITY,BULLET")),
                             0, 0);
-        EXPECT_FLOAT_EQ(1.0f, plain->body->GetGravityScale());
-        EXPECT_FALSE(plain->body->IsBullet());
-        EXPECT_FLOAT_EQ(0.0f, both->body->GetGravityScale());
-        EXPECT_TRUE(both->body->IsBullet());
+        EXPECT_FLOAT_EQ(1.0f, plain->GetBody()->GetGravityScale());
+        EXPECT_FALSE(plain->GetBody()->IsBullet());
+        EXPECT_FLOAT_EQ(0.0f, both->GetBody()->GetGravityScale());
+        EXPECT_TRUE(both->GetBody()->IsBullet());
     }
 }
 
@@ -342,9 +344,9 @@ TEST_F(PhysicsManagerTest, ADecorationHasNoFixturesInPlayAndCollidesOnlyInTheEdi
         EXPECT_EQ(c.decoration, manager.GetDecorations().Contains(actor));
         EXPECT_NE(c.decoration, manager.GetActors().Contains(actor));
         EXPECT_EQ(c.fixtures, FixtureCount(actor) > 0);
-        EXPECT_EQ(!c.decoration || c.editor, b2compat::IsActive(actor->body));
-        EXPECT_EQ(!c.decoration, actor->body->IsAwake());
-        EXPECT_EQ(actor, b2compat::GetActor(actor->body));
+        EXPECT_EQ(!c.decoration || c.editor, b2compat::IsActive(actor->GetBody()));
+        EXPECT_EQ(!c.decoration, actor->GetBody()->IsAwake());
+        EXPECT_EQ(actor, b2compat::GetActor(actor->GetBody()));
     }
 }
 
@@ -356,26 +358,26 @@ TEST_F(PhysicsManagerTest, ANewActorCopiesItsShapeAndHoldsItsBitmaps) {
                             InfoNode("bitmap", "actors/gfx/shield.png"));
     Actor *actor = manager.CreateActor(shape, Vector2(3.0f, -4.0f), 0.5f, 2.0f, LAYER_FOREGROUND);
     ASSERT_NE(nullptr, actor);
-    EXPECT_EQ(shape, actor->shape);
-    EXPECT_EQ(&recorder, actor->behavior);
-    EXPECT_EQ(shape->flags, actor->flags);
-    EXPECT_FLOAT_EQ(40.0f, actor->health);
-    EXPECT_FLOAT_EQ(2.5f, actor->behaviorConstFloat);
-    EXPECT_FLOAT_EQ(1.0f, actor->forcefieldAlpha) << "a forcefield starts fully visible";
+    EXPECT_EQ(shape, actor->GetShape());
+    EXPECT_EQ(&recorder, actor->GetBehavior());
+    EXPECT_EQ(shape->flags, actor->GetFlags());
+    EXPECT_FLOAT_EQ(40.0f, actor->GetHealth());
+    EXPECT_FLOAT_EQ(2.5f, actor->GetBehaviorConstFloat());
+    EXPECT_FLOAT_EQ(1.0f, actor->GetForcefieldAlpha()) << "a forcefield starts fully visible";
     EXPECT_FLOAT_EQ(2.0f, actor->GetScale());
-    EXPECT_FLOAT_EQ(3.0f, actor->initialPosition.x);
-    EXPECT_FLOAT_EQ(-4.0f, actor->initialPosition.y);
+    EXPECT_FLOAT_EQ(3.0f, actor->GetInitialPosition().x);
+    EXPECT_FLOAT_EQ(-4.0f, actor->GetInitialPosition().y);
     EXPECT_FLOAT_EQ(0.5f, actor->GetAngle());
-    EXPECT_GE(actor->phase, 0.0f);
-    EXPECT_LE(actor->phase, 1.0f);
-    EXPECT_EQ(0, actor->contactCount);
+    EXPECT_GE(actor->GetPhase(), 0.0f);
+    EXPECT_LE(actor->GetPhase(), 1.0f);
+    EXPECT_EQ(0, actor->GetContactCount());
     EXPECT_EQ(1, shape->bitmapRefCount);
     ASSERT_NE(nullptr, shape->bitmap);
     EXPECT_EQ(8, shape->bitmap->width) << "the first holder loaded the bitmap";
 
     // The fixtures were made at twice the size; a later scale changes only the drawing.
     const b2PolygonShape *polygon =
-        static_cast<const b2PolygonShape *>(actor->body->GetFixtureList()->GetShape());
+        static_cast<const b2PolygonShape *>(actor->GetBody()->GetFixtureList()->GetShape());
     EXPECT_NEAR(1.0f, fabsf(polygon->m_vertices[0].x), 1e-5);
     actor->SetScale(0.5f);
     EXPECT_FLOAT_EQ(0.5f, actor->GetScale());
@@ -398,16 +400,16 @@ TEST_F(PhysicsManagerTest, ActorsMoveTurnAndTakeImpulsesThroughTheirBodies) {
     EXPECT_NEAR(0.0f, turned.x, 1e-6);
     EXPECT_NEAR(1.0f, turned.y, 1e-6);
 
-    actor->body->SetAwake(false);
+    actor->GetBody()->SetAwake(false);
     actor->SetLinearVelocity(Vector2(1.0f, -2.0f));
-    EXPECT_TRUE(actor->body->IsAwake());
+    EXPECT_TRUE(actor->GetBody()->IsAwake());
     EXPECT_FLOAT_EQ(-2.0f, actor->GetLinearVelocity().y);
 
     // Off the centre the impulse also spins the body (mass 1 for a 1 x 1 box of density 1).
     actor->SetLinearVelocity(Vector2(0.0f, 0.0f));
     actor->ApplyImpulse(Vector2(0.0f, 1.0f), Vector2(0.5f, 0.0f));
     EXPECT_NEAR(1.0f, actor->GetLinearVelocity().y, 1e-5);
-    EXPECT_GT(actor->body->GetAngularVelocity(), 0.0f);
+    EXPECT_GT(actor->GetBody()->GetAngularVelocity(), 0.0f);
 
     // Numbers Box2D cannot integrate are refused.
     actor->SetLinearVelocity(Vector2(kNaN, 0.0f));
@@ -479,7 +481,7 @@ TEST_F(PhysicsManagerTest, PositionsAndAnglesMustBeFiniteAndScalesPositive) {
         ASSERT_NE(nullptr, actor);
         EXPECT_FLOAT_EQ(1.0f, actor->GetScale());
         const b2PolygonShape *polygon =
-            static_cast<const b2PolygonShape *>(actor->body->GetFixtureList()->GetShape());
+            static_cast<const b2PolygonShape *>(actor->GetBody()->GetFixtureList()->GetShape());
         EXPECT_NEAR(0.5f, fabsf(polygon->m_vertices[0].x), 1e-5);
     }
     EXPECT_EQ(4, Popups(KV_LOG_WARNING, "using 1"));
@@ -533,8 +535,9 @@ TEST_F(PhysicsManagerTest, ExtremeButFiniteDataNumbersNeverGiveANonFiniteBody) {
 
         ASSERT_EQ(3, manager.GetActors().Count()) << "nothing had to be removed";
         for (int i = 0; i < manager.GetActors().Count(); i++) {
-            b2Body *body = manager.GetActors()[i]->body;
-            EXPECT_TRUE(b2compat::HasFiniteMotion(body)) << manager.GetActors()[i]->shape->name;
+            b2Body *body = manager.GetActors()[i]->GetBody();
+            EXPECT_TRUE(b2compat::HasFiniteMotion(body))
+                << manager.GetActors()[i]->GetShape()->name;
         }
         EXPECT_NEAR(-0.5f, target->GetPosition().y, 0.05f) << "the box still stands";
         if (c.warning != nullptr) {
@@ -544,8 +547,8 @@ TEST_F(PhysicsManagerTest, ExtremeButFiniteDataNumbersNeverGiveANonFiniteBody) {
     }
     // The bouncing fixture is limited; the shape keeps its number for the actor file.
     Actor *ball = manager.GetActors().Last();
-    EXPECT_FLOAT_EQ(b2compat::kMaxRestitution, ball->body->GetFixtureList()->GetRestitution());
-    EXPECT_FLOAT_EQ(1e38f, ball->shape->restitution);
+    EXPECT_FLOAT_EQ(b2compat::kMaxRestitution, ball->GetBody()->GetFixtureList()->GetRestitution());
+    EXPECT_FLOAT_EQ(1e38f, ball->GetShape()->restitution);
 }
 
 TEST_F(PhysicsManagerTest, ABodyThatTurnsNonFiniteIsRemovedWithOneWarningAndHeardOfOnce) {
@@ -553,10 +556,10 @@ TEST_F(PhysicsManagerTest, ABodyThatTurnsNonFiniteIsRemovedWithOneWarningAndHear
     ActorShape *crate = Shape("crate", "");
     Actor *lost = Place(box, 0.0f, 0.0f, 1);
     Actor *fading = Place(crate, 3.0f, 0.0f, 2);
-    fading->dying = true;
+    ActorTestAccess(*fading).dying = true;
     Actor *kept = Place(box, 6.0f, 0.0f, 3);
-    lost->body->SetLinearVelocity(b2Vec2(kNaN, 0.0f));
-    fading->body->SetAngularVelocity(kInf);
+    lost->GetBody()->SetLinearVelocity(b2Vec2(kNaN, 0.0f));
+    fading->GetBody()->SetAngularVelocity(kInf);
     physics.recorder.Clear();
 
     manager.Update(0.05f); // two sub-steps: removed after the first
@@ -574,7 +577,7 @@ TEST_F(PhysicsManagerTest, ABodyThatTurnsNonFiniteIsRemovedWithOneWarningAndHear
     // In the editor a lost actor goes silently, as every destruction there does.
     manager.SetEditorMode(true);
     Actor *deco = Place(Shape("deco", ""), 9.0f, 0.0f, 4, LAYER_BACKGROUND);
-    deco->body->SetLinearVelocity(b2Vec2(0.0f, kInf));
+    deco->GetBody()->SetLinearVelocity(b2Vec2(0.0f, kInf));
     manager.Update(0.016f);
     EXPECT_EQ(0, manager.GetDecorations().Count());
     EXPECT_EQ(1, Popups(KV_LOG_WARNING, "'actors/deco.xml' moved beyond finite numbers"));
@@ -598,11 +601,11 @@ TEST_F(PhysicsManagerTest, ADeletedManagerIsNoLongerCurrent) {
 TEST_F(PhysicsManagerTest, TheDamagedEffectShowsOnTheTickBelowHalfHealth) {
     ActorShape *cracked = Shape("cracked", InfoNode("material", "cracked"));
     Actor *hurt = Place(cracked, 1.0f, 2.0f, 0, LAYER_FOREGROUND, 0.3f);
-    hurt->health = 49.0f;
+    hurt->SetHealth(49.0f);
     Actor *fine = Place(cracked, 5.0f, 2.0f);
-    fine->health = 50.0f;
+    fine->SetHealth(50.0f);
     ActorShape *plain = Shape("plain", "");
-    Place(plain, 9.0f, 2.0f)->health = 10.0f; // no effect to show
+    Place(plain, 9.0f, 2.0f)->SetHealth(10.0f); // no effect to show
 
     physics.screen.tick = false;
     manager.Update(0.016f);
@@ -633,7 +636,7 @@ TEST_F(PhysicsManagerTest, DrawingPutsDecorationsThenActorsThenForegroundsBetwee
     ActorShape *box = Shape("box", "");
     Place(box, 0.0f, 0.0f, 1, LAYER_BACKGROUND);
     Place(box, 2.0f, 0.0f, 2);
-    Place(box, 4.0f, 0.0f, 3)->prerendered = true;
+    Place(box, 4.0f, 0.0f, 3)->SetPrerendered(true);
     Place(box, 6.0f, 0.0f, 4);
     physics.screen.origin = Vector2(5.0f, 7.0f);
     manager.SetCameraCenter(Vector2(1.0f, 2.0f));
@@ -706,7 +709,7 @@ TEST_F(PhysicsManagerTest, PrerenderingDrawsTheStaticImmortalPartOnceAndDrawLeav
                         2.0f, 0.0f, 2);
     Actor *beam = Place(Shape("beam", InfoNode("type", "STATIC")), 4.0f, 0.0f, 3);
     Actor *idol = Place(Shape("idol", InfoNode("tags", "IMMORTAL")), 6.0f, 0.0f, 4);
-    beam->prerendered = true; // a stale mark goes
+    beam->SetPrerendered(true); // a stale mark goes
     manager.SetView4x3(WorldRect(-17.0f, -12.0f, 17.0f, 13.5f));
     physics.recorder.Clear();
     size_t start = physics.journal.size();
@@ -714,10 +717,10 @@ TEST_F(PhysicsManagerTest, PrerenderingDrawsTheStaticImmortalPartOnceAndDrawLeav
     manager.PrerenderStatic();
 
     EXPECT_EQ((Journal{"Draw#1", "Draw#2", "Fore#2"}), JournalFrom(start));
-    EXPECT_TRUE(rock->prerendered);
-    EXPECT_FALSE(beam->prerendered);
-    EXPECT_FALSE(idol->prerendered);
-    EXPECT_TRUE(manager.GetDecorations()[0]->prerendered);
+    EXPECT_TRUE(rock->IsPrerendered());
+    EXPECT_FALSE(beam->IsPrerendered());
+    EXPECT_FALSE(idol->IsPrerendered());
+    EXPECT_TRUE(manager.GetDecorations()[0]->IsPrerendered());
     std::vector<KvRecorder::Call> pushes = physics.recorder.Calls("PushTransform");
     ASSERT_EQ(1u, pushes.size()) << "no screen origin";
     EXPECT_NEAR(1024.0 / 34.0 / 30.0, manager.GetZoom(), 1e-5) << "fitted first";
@@ -762,25 +765,25 @@ TEST_F(PhysicsManagerTest, PatrolsAccelerateTowardsTheirRangeAndCoastWhenNotPush
                            "NO_GRAVITY," + std::string(Actor::GetStringFromFlags(c.flags).CStr())) +
                       InfoNode("behavior_const_float", "1"));
         Actor *actor = Place(shape, 0.0f, 0.0f, 0, LAYER_FOREGROUND, 0.4f);
-        actor->initialPosition = Vector2(-c.offset.x, -c.offset.y);
-        actor->moveDirection = c.direction;
+        actor->SetInitialPosition(Vector2(-c.offset.x, -c.offset.y));
+        actor->SetMoveDirection(c.direction);
         actor->SetLinearVelocity(c.velocity);
 
         manager.UpdatePatrolMovement(actor, c.h);
 
-        EXPECT_EQ(c.new_direction, actor->moveDirection);
+        EXPECT_EQ(c.new_direction, actor->GetMoveDirection());
         EXPECT_NEAR(c.new_velocity.x, actor->GetLinearVelocity().x, 1e-5);
         EXPECT_NEAR(c.new_velocity.y, actor->GetLinearVelocity().y, 1e-5);
         int axes = (c.flags & lr ? 1 : 0) + (c.flags & ud ? 1 : 0);
-        EXPECT_NEAR(-c.h * (float)axes, actor->timer, 1e-6);
+        EXPECT_NEAR(-c.h * (float)axes, actor->GetTimer(), 1e-6);
         EXPECT_NEAR((c.flags & lr) ? 0.0f : 0.4f, actor->GetAngle(), 1e-6) << "kept upright";
         manager.FreeActor(actor);
     }
 
     Actor *dying = Place(Shape("dying", InfoNode("tags", "NO_GRAVITY,MOVE_LEFT_RIGHT")), 0, 0);
-    dying->dying = true;
+    ActorTestAccess(*dying).dying = true;
     manager.UpdatePatrolMovement(dying, 0.02f);
-    EXPECT_EQ(0, dying->moveDirection);
+    EXPECT_EQ(0, dying->GetMoveDirection());
     EXPECT_FLOAT_EQ(0.0f, dying->GetLinearVelocity().x);
 }
 
@@ -819,15 +822,15 @@ TEST_F(PhysicsManagerTest, APatrolTurnsAtWhatTouchesItFromTheSideButWalksOnTheGr
                   CircleArray(15.0f));
         Actor *walker = Place(walker_shape, 0.0f, 0.0f);
         Actor *obstacle = Place(obstacle_shape, 0.98f * c.dx, 0.98f * c.dy);
-        walker->moveDirection = 1;
+        walker->SetMoveDirection(1);
         manager.GetWorld()->Step(1.0f / 60.0f, 6, 3);
         Vector2 before = walker->GetLinearVelocity();
 
         manager.UpdatePatrolMovement(walker, 0.02f);
 
         bool vertical = walker->HasFlag(ActorFlags::MOVE_UP_DOWN);
-        EXPECT_EQ(c.turns ? -1 : 1, walker->moveDirection);
-        EXPECT_NEAR(c.turns ? 0.2f : -0.02f, walker->timer, 1e-6);
+        EXPECT_EQ(c.turns ? -1 : 1, walker->GetMoveDirection());
+        EXPECT_NEAR(c.turns ? 0.2f : -0.02f, walker->GetTimer(), 1e-6);
         Vector2 after = walker->GetLinearVelocity();
         if (vertical) {
             // A vertical patrol keeps pushing the way it went before the turn.
@@ -844,8 +847,8 @@ TEST_F(PhysicsManagerTest, APatrolTurnsAtWhatTouchesItFromTheSideButWalksOnTheGr
         // Within the pause after a turn a second touch does not turn it back.
         if (c.turns) {
             manager.UpdatePatrolMovement(walker, 0.02f);
-            EXPECT_EQ(-1, walker->moveDirection);
-            EXPECT_NEAR(0.18f, walker->timer, 1e-6);
+            EXPECT_EQ(-1, walker->GetMoveDirection());
+            EXPECT_NEAR(0.18f, walker->GetTimer(), 1e-6);
         }
         manager.FreeActor(walker);
         manager.FreeActor(obstacle);
@@ -875,13 +878,13 @@ TEST_F(PhysicsManagerTest, TheWorldIsAtRestWhileNoAwakeActorMovesFasterThanTheLi
         Actor *actor = Place(c.shape, 0.0f, 0.0f);
         actor->SetLinearVelocity(Vector2(0.6f * c.speed, 0.8f * c.speed));
         if (c.asleep)
-            actor->body->SetAwake(false);
+            actor->GetBody()->SetAwake(false);
         EXPECT_EQ(c.at_rest, manager.IsWorldAtRest(c.excluded));
         manager.FreeActor(actor);
     }
     // A dying actor counts like the others.
     Actor *dying = Place(box, 0.0f, 0.0f);
-    dying->dying = true;
+    ActorTestAccess(*dying).dying = true;
     dying->SetLinearVelocity(Vector2(1.0f, 0.0f));
     EXPECT_FALSE(manager.IsWorldAtRest(0));
 }

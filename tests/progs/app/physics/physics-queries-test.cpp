@@ -119,7 +119,7 @@ TEST_F(QueryTest, FlagWalksCountTheLivingButFindTheDyingUntilFreed) {
     EXPECT_EQ(nullptr, manager.FindActorWithFlags(ActorFlags::AMMO));
 
     manager.DestroyActor(grunt);
-    ASSERT_TRUE(grunt->dying);
+    ASSERT_TRUE(grunt->IsDying());
     EXPECT_EQ(1, manager.CountActorsWithFlags(target));
     EXPECT_EQ((std::vector<Actor *>{chief}), Items(manager.GetActorsWithFlags(target)));
     EXPECT_EQ(grunt, manager.FindActorWithFlags(target));

@@ -46,7 +46,7 @@ class RecordingBehavior : public ActorBehavior {
 
   private:
     void Note(const char *what, const Actor *actor) {
-        journal->push_back(std::string(what) + "#" + std::to_string(actor->behaviorState));
+        journal->push_back(std::string(what) + "#" + std::to_string(actor->GetBehaviorState()));
     }
 };
 
@@ -132,13 +132,14 @@ class PhysicsWorldEnv {
                  float angle = 0.0f) {
         Actor *actor = manager.CreateActor(shape, Vector2(x, y), angle, 1.0f, layer);
         if (actor != nullptr)
-            actor->behaviorState = id;
+            actor->SetBehaviorState(id);
         return actor;
     }
 
     int FixtureCount(const Actor *actor) const {
         int n = 0;
-        for (const b2Fixture *f = actor->body->GetFixtureList(); f != nullptr; f = f->GetNext())
+        for (const b2Fixture *f = actor->GetBody()->GetFixtureList(); f != nullptr;
+             f = f->GetNext())
             n++;
         return n;
     }

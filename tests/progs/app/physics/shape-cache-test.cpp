@@ -187,15 +187,15 @@ TEST(PhysicsInitializeTest, StartUpMakesTheDefaultBehaviourReadsHitSoundsAndList
     ActorBehavior *made = ActorBehavior::GetByName("DEFAULT");
     ASSERT_NE(nullptr, made);
     ActorMaterial *wood = ActorMaterial::GetByName("wood");
-    ASSERT_EQ(1, wood->hitSounds.Count());
-    EXPECT_EQ(wood, wood->hitSounds[0].otherMaterial);
+    ASSERT_EQ(1, wood->GetHitSounds().Count());
+    EXPECT_EQ(wood, wood->GetHitSounds()[0].otherMaterial);
     EXPECT_EQ(1, cache.GetActorFileCount());
 
     // A second start-up makes no second default.
     PhysicsManager::Initialize(&cache);
     int defaults = 0;
     for (int i = 0; i < ActorBehavior::GetCount(); i++)
-        defaults += ActorBehavior::GetByIndex(i)->name.Equals("DEFAULT");
+        defaults += ActorBehavior::GetByIndex(i)->GetName().Equals("DEFAULT");
     EXPECT_EQ(1, defaults);
     delete made;
     kv->FindFiles = original_find;

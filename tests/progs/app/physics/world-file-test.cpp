@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "actor-test-access.h"
 #include "world-file-env.h"
 
 namespace {
@@ -30,7 +31,7 @@ class WorldFileTest : public ::testing::Test, public WorldFileEnv {
         int n = 0;
         for (int i = 0; i < manager.GetActors().Count(); i++) {
             const Actor *actor = manager.GetActors()[i];
-            n += shape_name == actor->shape->name && actor->dying == dying;
+            n += shape_name == actor->GetShape()->name && actor->IsDying() == dying;
         }
         return n;
     }
@@ -137,13 +138,13 @@ TEST_F(WorldFileTest, ActorsTakeTheirNodesValuesAndFlagsFromTheirFirstMoment) {
         EXPECT_FLOAT_EQ(c.x, actor->GetPosition().x);
         EXPECT_FLOAT_EQ(c.y, actor->GetPosition().y);
         EXPECT_NEAR(c.angle, actor->GetAngle(), 1e-6);
-        EXPECT_FLOAT_EQ(c.scale, actor->scale);
-        EXPECT_FLOAT_EQ(c.behavior_const_float, actor->behaviorConstFloat);
-        EXPECT_EQ(c.flags, actor->flags);
+        EXPECT_FLOAT_EQ(c.scale, actor->GetScale());
+        EXPECT_FLOAT_EQ(c.behavior_const_float, actor->GetBehaviorConstFloat());
+        EXPECT_EQ(c.flags, actor->GetFlags());
         // The body was made with the flags: bullets and gravity are set at creation only.
-        EXPECT_EQ((c.flags & B) != 0, actor->body->IsBullet());
-        EXPECT_FLOAT_EQ((c.flags & G) != 0 ? 0.0f : 1.0f, actor->body->GetGravityScale());
-        EXPECT_TRUE(actor->body->IsAwake());
+        EXPECT_EQ((c.flags & B) != 0, actor->GetBody()->IsBullet());
+        EXPECT_FLOAT_EQ((c.flags & G) != 0 ? 0.0f : 1.0f, actor->GetBody()->GetGravityScale());
+        EXPECT_TRUE(actor->GetBody()->IsAwake());
     }
     EXPECT_EQ(I, plain->flags) << "the shape has its own flags back";
 }
@@ -166,15 +167,15 @@ TEST_F(WorldFileTest, DecorationsTakeOnlyHardcoreAndTheShapesLayerWinsOverTheArr
     const DynArray<Actor *> &decos = manager.GetDecorations();
     ASSERT_EQ(2, list.Count());
     ASSERT_EQ(3, decos.Count());
-    EXPECT_EQ(rock, list[0]->shape);
-    EXPECT_EQ(sign, list[1]->shape) << "a FOREGROUND shape among the decorations is an actor";
-    EXPECT_EQ(cloud, decos[0]->shape) << "a BACKGROUND shape among the actors is a decoration";
+    EXPECT_EQ(rock, list[0]->GetShape());
+    EXPECT_EQ(sign, list[1]->GetShape()) << "a FOREGROUND shape among the decorations is an actor";
+    EXPECT_EQ(cloud, decos[0]->GetShape()) << "a BACKGROUND shape among the actors is a decoration";
 
     const uint32_t hardcore = ActorFlags::HARDCORE_DECORATION;
-    EXPECT_EQ(ActorFlags::IMMORTAL | hardcore, decos[1]->flags);
-    EXPECT_FLOAT_EQ(0.0f, decos[1]->behaviorConstFloat) << "decorations take no value";
-    EXPECT_EQ(ActorFlags::IMMORTAL, decos[2]->flags) << "neither a longer word nor other tags";
-    EXPECT_EQ(hardcore, list[1]->flags);
+    EXPECT_EQ(ActorFlags::IMMORTAL | hardcore, decos[1]->GetFlags());
+    EXPECT_FLOAT_EQ(0.0f, decos[1]->GetBehaviorConstFloat()) << "decorations take no value";
+    EXPECT_EQ(ActorFlags::IMMORTAL, decos[2]->GetFlags()) << "neither a longer word nor other tags";
+    EXPECT_EQ(hardcore, list[1]->GetFlags());
     EXPECT_EQ(0, FixtureCount(decos[1])) << "decorations in play only draw";
 }
 
@@ -320,7 +321,7 @@ TEST_F(WorldFileTest, TerrainReplacementReplacesEachMatchingActorOnceInAnyMode) 
                                actors.c_str()));
         manager.SetEditorMode(c.editor);
         ASSERT_TRUE(manager.LoadWorld("levels/w.xml"));
-        manager.GetActors()[3]->dying = true; // fading out: left alone
+        ActorTestAccess(*manager.GetActors()[3]).dying = true; // fading out: left alone
 
         // The new word holds the old one, so new actors match again.
         manager.ReplaceTerrainActors("blueish");
@@ -338,11 +339,11 @@ TEST_F(WorldFileTest, TerrainReplacementReplacesEachMatchingActorOnceInAnyMode) 
         EXPECT_EQ(c.editor ? 0 : 2, ActorsOf(hill, true));
         const DynArray<Actor *> &list = manager.GetActors();
         const Actor *first = list[list.Count() - 2];
-        EXPECT_EQ(new_hill, first->shape->name);
+        EXPECT_EQ(new_hill, first->GetShape()->name);
         EXPECT_FLOAT_EQ(1.0f, first->GetPosition().x);
         EXPECT_FLOAT_EQ(2.0f, first->GetPosition().y);
         EXPECT_NEAR(kPi / 2.0f, first->GetAngle(), 1e-6);
-        EXPECT_FLOAT_EQ(2.0f, first->scale);
+        EXPECT_FLOAT_EQ(2.0f, first->GetScale());
         EXPECT_FLOAT_EQ(5.0f, list.Last()->GetPosition().x);
     }
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "actor-test-access.h"
 #include "atomic-file.h"
 #include "physics/data-values.h"
 #include "world-file-env.h"
@@ -186,11 +187,13 @@ TEST_F(WorldFileWriterTest, NumbersThatAreNotFiniteAreNeverWritten) {
     ActorShape *lost = Shape("lost", "");
     manager.SetWorldBounds(WorldRect(-40.0f, std::nanf(""), 40.0f, INFINITY));
     Actor *turned = Place(box, 1.0f, 2.0f);
-    turned->body->SetTransform(b2Vec2(1.0f, 2.0f), std::nanf(""));
-    turned->scale = std::nanf("");
-    turned->behaviorConstFloat = INFINITY;
-    Place(lost, 3.0f, 2.0f)->body->SetTransform(b2Vec2(std::nanf(""), 2.0f), 0.0f);
-    Place(lost, 4.0f, 2.0f, 0, LAYER_BACKGROUND)->body->SetTransform(b2Vec2(4.0f, -INFINITY), 0.0f);
+    turned->GetBody()->SetTransform(b2Vec2(1.0f, 2.0f), std::nanf(""));
+    turned->SetScale(std::nanf(""));
+    turned->SetBehaviorConstFloat(INFINITY);
+    Place(lost, 3.0f, 2.0f)->GetBody()->SetTransform(b2Vec2(std::nanf(""), 2.0f), 0.0f);
+    Place(lost, 4.0f, 2.0f, 0, LAYER_BACKGROUND)
+        ->GetBody()
+        ->SetTransform(b2Vec2(4.0f, -INFINITY), 0.0f);
     physics.recorder.Clear();
 
     ASSERT_TRUE(manager.SaveWorld("levels/x.xml"));
@@ -299,18 +302,18 @@ TEST(SortActorsForSaving, StaticActorsComeFirstEachPartGroupedByShapeInAStableOr
         std::vector<Actor> actors(c.shapes.size());
         DynArray<Actor *> list;
         for (size_t i = 0; i < c.shapes.size(); i++) {
-            actors[i].shape = &shapes[c.shapes[i]];
+            ActorTestAccess(actors[i]).shape = &shapes[c.shapes[i]];
             list.Add(&actors[i]);
         }
         PhysicsManager::SortActorsForSaving(&list);
         std::string names;
         for (int i = 0; i < list.Count(); i++)
-            names += list[i]->shape->name;
+            names += list[i]->GetShape()->name;
         EXPECT_EQ(c.expected, names);
         ASSERT_EQ((int)c.shapes.size(), list.Count());
         // Within a shape, the actors in the order they had.
         for (int i = 1; i < list.Count(); i++) {
-            if (list[i]->shape == list[i - 1]->shape) {
+            if (list[i]->GetShape() == list[i - 1]->GetShape()) {
                 EXPECT_LT(list[i - 1], list[i]) << "at " << i;
             }
         }

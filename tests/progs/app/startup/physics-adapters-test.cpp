@@ -51,7 +51,7 @@ TEST_F(BouncingWorldTest, ABumperBounceInAGameIsPlayedByTheAudioManager) {
     EXPECT_GE(plays[0].numbers.at(0), 0.45 - 1e-6);
     EXPECT_LE(plays[0].numbers.at(0), 0.5 + 1e-6);
     EXPECT_TRUE(physics.audio.plays.empty()) << "the recording double was replaced";
-    EXPECT_EQ(1, bumper->behaviorState) << "it squashes";
+    EXPECT_EQ(1, bumper->GetBehaviorState()) << "it squashes";
 }
 
 class InstalledServicesTest : public ::testing::Test {
