@@ -623,7 +623,7 @@ TEST_F(BaronEditorsTest, EveryActorSavedUnchangedByTheObjectEditorLoadsBackTheSa
         std::string file = objects->GetLine(line)->id;
         SCOPED_TRACE(file);
         std::vector<std::string> before = DescribeActor(file);
-        objects->selected = line;
+        objects->Select(line);
         ASSERT_TRUE(Click(&editor, "Objects"));
         ASSERT_STREQ(file.c_str(), editor.shape->name);
         ASSERT_TRUE(Click(&editor, "Save"));

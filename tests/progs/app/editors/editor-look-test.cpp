@@ -9,6 +9,7 @@
 #include "components/ui-comp-textbox.h"
 #include "editors-env.h"
 #include "screens/ui-set.h"
+#include "ui-comp-listbox-test-access.h"
 
 namespace {
 
@@ -119,9 +120,10 @@ TEST_F(ObjectLabLookTest, ALongNameEndsInsideTheObjectList) {
     // Where the list writes it, at its scale.
     float s = list->GetDynamicScale();
     Box frame = BoxOf(list);
-    float start = frame.left + s * (float)(list->padding_left + list->icon_column + 2);
-    float end = start + s * kv->GetTextWidth(list->font, "%s", text.c_str());
-    EXPECT_LE(end, frame.right - s * (float)list->padding_right);
+    UICompListboxTestAccess layout(list);
+    float start = frame.left + s * (float)(layout.padding_left + list->IconColumn() + 2);
+    float end = start + s * kv->GetTextWidth(list->GetFont(), "%s", text.c_str());
+    EXPECT_LE(end, frame.right - s * (float)layout.padding_right);
     // The short names stay whole.
     EXPECT_STREQ("ammo-rock.xml", list->GetLine(0)->text);
 }

@@ -72,7 +72,7 @@ TEST_F(ObjectLabTest, EnteringListsTheActorFilesAndMaterialsAndShowsTheFirstShap
 }
 
 TEST_F(ObjectLabTest, SelectingAnObjectShowsItsValuesWithHitPointsAndDamageInHundreds) {
-    lab().GetComp<UICompListbox>("Objects")->selected = 1;
+    lab().GetComp<UICompListbox>("Objects")->Select(1);
     ASSERT_TRUE(Click(lab(), "Objects"));
     EXPECT_STREQ("actors/enemy-tank.xml", lab().shape->name);
     EXPECT_EQ(2, lab().GetComp<UICompListbox>("Materials")->GetSelected());
