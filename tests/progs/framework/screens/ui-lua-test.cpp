@@ -12,6 +12,7 @@
 #include "components/ui-comp-listbox.h"
 #include "components/ui-comp-touchfield.h"
 #include "screen-test-env.h"
+#include "ui-comp-listbox-test-access.h"
 #include "ui-comp-test-access.h"
 
 namespace {
@@ -310,9 +311,10 @@ class UILuaListboxTest : public UILuaTest {
             env.Run(screen->ui_set, "CreateComp (\"LISTBOX\", \"List\")");
             UICompListbox *list = List(screen);
             ASSERT_NE(nullptr, list);
-            list->line_height = 10;
-            list->padding_top = list->padding_bottom = 0;
-            list->content_height = 40; // four lines a page: a scroll moves two
+            UICompListboxTestAccess layout(list);
+            layout.line_height = 10;
+            layout.padding_top = layout.padding_bottom = 0;
+            layout.content_height = 40; // four lines a page: a scroll moves two
         }
     }
 
@@ -374,11 +376,11 @@ TEST_F(UILuaListboxTest, ScriptsScrollHalfAPage) {
     for (int i = 0; i < 12; i++)
         list->AddLine(nullptr, "line %d", i);
     env.Run(main_screen->ui_set, "ScrollListboxDown (\"List\")");
-    EXPECT_EQ(2.0f, list->pending_scroll);
+    EXPECT_EQ(2.0f, UICompListboxTestAccess(list).pending_scroll);
     env.Run(main_screen->ui_set, "ScrollListboxDown (\"List\")\nScrollListboxUp (\"List\")");
-    EXPECT_EQ(2.0f, list->pending_scroll);
+    EXPECT_EQ(2.0f, UICompListboxTestAccess(list).pending_scroll);
     env.Run(options->ui_set, "ScrollListboxDown (\"List\")");
-    EXPECT_EQ(2.0f, list->pending_scroll);
+    EXPECT_EQ(2.0f, UICompListboxTestAccess(list).pending_scroll);
 }
 
 TEST_F(UILuaTest, TouchFieldZoomStaysWithinItsLimits) {
