@@ -627,7 +627,7 @@ TEST_F(BaronEditorsTest, EveryActorSavedUnchangedByTheObjectEditorLoadsBackTheSa
         ASSERT_TRUE(Click(&editor, "Objects"));
         ASSERT_STREQ(file.c_str(), editor.shape->name);
         ASSERT_TRUE(Click(&editor, "Save"));
-        EXPECT_STREQ("Save OK", editor.GetComp<UICompTextbox>("Status")->text);
+        EXPECT_STREQ("Save OK", editor.GetComp<UICompTextbox>("Status")->GetText());
         ASSERT_TRUE(TempTree::Exists(res_dir + "/data/" + file)) << "saved beside data.pak";
         EXPECT_EQ(before, DescribeActor(file));
     }
@@ -719,7 +719,7 @@ TEST_F(BaronEditorsTest, AnActorSavedByTheObjectEditorIsPlacedByTheLevelEditorWi
         ASSERT_NE(nullptr, object_lab.shape);
         object_lab.shape->density = 2.5f;
         ASSERT_TRUE(Click(&object_lab, "Save"));
-        EXPECT_STREQ("Save OK", object_lab.GetComp<UICompTextbox>("Status")->text);
+        EXPECT_STREQ("Save OK", object_lab.GetComp<UICompTextbox>("Status")->GetText());
         ASSERT_TRUE(TempTree::Exists(res_dir + "/data/" + name));
     }
 
@@ -871,11 +871,11 @@ TEST_F(BaronEditorsTest, ThePanelsTagAndAmmunitionBoxesLookNothingUpInTheTransla
     std::vector<std::string> shown;
     auto show = [&shown](UIComp *comp) {
         ASSERT_NE(nullptr, comp);
-        const char *text = comp->GetType() == UICOMP_TEXTBOX   ? static_cast<UICompTextbox *>(comp)->text
-                           : comp->GetType() == UICOMP_EDITBOX ? static_cast<UICompEditbox *>(comp)->text
-                           : comp->GetType() == UICOMP_CHECKBOX
-                               ? static_cast<UICompCheckbox *>(comp)->text
-                               : nullptr;
+        const char *text =
+            comp->GetType() == UICOMP_TEXTBOX    ? static_cast<UICompTextbox *>(comp)->GetText()
+            : comp->GetType() == UICOMP_EDITBOX  ? static_cast<UICompEditbox *>(comp)->text
+            : comp->GetType() == UICOMP_CHECKBOX ? static_cast<UICompCheckbox *>(comp)->GetText()
+                                                 : nullptr;
         ASSERT_NE(nullptr, text) << comp->GetName();
         shown.push_back(text);
     };

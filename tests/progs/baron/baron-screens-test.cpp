@@ -15,21 +15,22 @@
 #include "bitmap.h"
 #include "components/ui-comp-button.h"
 #include "components/ui-comp-textbox.h"
+#include "draw.h"
+#include "file-system.h"
 #include "game/game-baron-tumble.h"
 #include "game/wardrobe.h"
+#include "kv-recorder.h"
+#include "managers/localization-manager.h"
 #include "meta/screen-wardrobe.h"
 #include "particles/particle.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
 #include "physics/box2d-compat.h"
-#include "draw.h"
-#include "file-system.h"
-#include "kv-recorder.h"
-#include "managers/localization-manager.h"
 #include "popup-capture.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
+#include "ui-comp-button-test-access.h"
 
 namespace {
 
@@ -50,8 +51,8 @@ std::map<KvBitmap *, int> PicturesHeld(Screen *screen) {
         if (comp->GetType() != UICOMP_BUTTON || !comp->IsVisible())
             continue;
         auto *button = static_cast<UICompButton *>(comp);
-        for (KvBitmap *bitmap :
-             {button->bm_idle, button->bm_pressed, button->bm_over, button->bm_icon})
+        for (KvBitmap *bitmap : {button->GetIdleBitmap(), UICompButtonTestAccess(button).bm_pressed,
+                                 UICompButtonTestAccess(button).bm_over, button->GetIcon()})
             if (bitmap != nullptr && bitmap->name != nullptr && bitmap->name[0] != '!')
                 held[bitmap]++;
     }
@@ -131,12 +132,12 @@ void BaronScreensTest::TutorialHint() {
         KvRecorder recorder;
         run.core.Frame(kStepMs);
         auto *text = g_ScreenManager.PeekScreen(0)->GetComp<UICompTextbox>("Tutorial");
-        if (text == nullptr || text->text == nullptr ||
-            std::string(text->text).find("the rock") == std::string::npos)
+        if (text == nullptr || text->GetText() == nullptr ||
+            std::string(text->GetText()).find("the rock") == std::string::npos)
             return false;
         bool found = false;
         for (const KvRecorder::Call &call : recorder.Calls("DrawText"))
-            found = found || call.text == text->text;
+            found = found || call.text == text->GetText();
         *alpha = text->IsVisible() ? text->GetStaticAlpha() : 0.0f;
         return found && *alpha > 0.0f;
     };
@@ -179,7 +180,7 @@ void BaronScreensTest::InkFrame() {
     const UICompButton *button =
         screen.GetComp<UICompButton>(("ITEM_" + std::to_string(screen.selected)).c_str());
     ASSERT_NE(nullptr, button);
-    ASSERT_NE(nullptr, button->bm_icon) << "the chosen item's picture";
+    ASSERT_NE(nullptr, button->GetIcon()) << "the chosen item's picture";
     // The middle of the slot: its inner half, where the picture stands.
     const Vector2 centre = button->GetCenter();
     const float half_w = button->GetWidth() * 0.25f, half_h = button->GetHeight() * 0.25f;

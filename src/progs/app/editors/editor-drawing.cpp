@@ -63,7 +63,7 @@ void SetTextEndingBefore(UICompTextbox *box, const char *text, float right_x) {
         return;
     float scale = box->GetDynamicScale();
     float width = scale > 0.0f ? (right_x - box->GetAlignedPosition().x) / scale : 0.0f;
-    g_ScreenManager.SetCompText(box, "%s", TextThatFits(box->font, text, width).CStr());
+    g_ScreenManager.SetCompText(box, "%s", TextThatFits(box->GetFont(), text, width).CStr());
 }
 
 void FitListLines(UICompListbox *list) {

@@ -58,7 +58,8 @@ void ScreenWorldLabActorParms::BuildFlagCheckboxes() {
             continue;
         UICompCheckbox *checkbox = static_cast<UICompCheckbox *>(comp);
         checkbox->SetText("%s", flag.CStr());
-        checkbox->value = actor != nullptr && actor->HasFlag(Actor::GetFlagFromString(flag.CStr()));
+        checkbox->SetValue(actor != nullptr &&
+                           actor->HasFlag(Actor::GetFlagFromString(flag.CStr())));
     }
 }
 
@@ -99,7 +100,8 @@ bool ScreenWorldLabActorParms::OnCompClicked(UIComp *comp, int code) {
                actor != nullptr) {
         const char *flag = name + sizeof(kFlagPrefix) - 1;
         ToggleFlag(flag);
-        static_cast<UICompCheckbox *>(comp)->value = actor->HasFlag(Actor::GetFlagFromString(flag));
+        static_cast<UICompCheckbox *>(comp)->SetValue(
+            actor->HasFlag(Actor::GetFlagFromString(flag)));
         // "Tags" follows, so that OK keeps what the boxes show.
         ShowTags();
     }

@@ -383,7 +383,7 @@ void ScreenPhoneTheBaron::ProcessReply() {
             KV_Free(message);
             message = KV_StrDup(PlainReplyText(node->GetAttribute("value")).CStr());
             UICompTextbox *speech = GetComp<UICompTextbox>("BaronSpeech");
-            if (speech != nullptr && KV_StrEqual(speech->text, "..."))
+            if (speech != nullptr && KV_StrEqual(speech->GetText(), "..."))
                 Say(message);
         }
     }

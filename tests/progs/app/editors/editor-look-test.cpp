@@ -86,14 +86,14 @@ TEST_F(ObjectLabLookTest, ALongValueEndsShortOfTheButtons) {
     UICompTextbox *shown = lab().GetComp<UICompTextbox>("Tags");
     ASSERT_NE(nullptr, shown);
     shown->UpdateSize();
-    std::string text = shown->text;
+    std::string text = shown->GetText();
     EXPECT_EQ(0u, tags.find(text.substr(0, text.size() - 3)));
     EXPECT_EQ("...", text.substr(text.size() - 3));
     // The buttons' column ("Type" to "Behavior" share their names with the texts).
     for (const char *button : {"Reset", "Save"})
         EXPECT_LT(BoxOf(shown).right, BoxOf(lab().GetComp(button)).left) << button;
     // A short value stays whole.
-    EXPECT_STREQ("actors/enemy-tank.xml", lab().GetComp<UICompTextbox>("Filename")->text);
+    EXPECT_STREQ("actors/enemy-tank.xml", lab().GetComp<UICompTextbox>("Filename")->GetText());
 }
 
 // A long actor file name ends in "..." inside the list's frame; its line still names the file.

@@ -23,7 +23,7 @@ class ObjectLabTest : public EditorsEnv {
 
     std::string Text(const char *comp_name) {
         UICompTextbox *text = lab().GetComp<UICompTextbox>(comp_name);
-        return text != nullptr && text->text != nullptr ? text->text : "<none>";
+        return text != nullptr && text->GetText() != nullptr ? text->GetText() : "<none>";
     }
 
     // The scale fixed at whole screen pixels a shape pixel around (500, 300), so that screen

@@ -78,7 +78,7 @@ class PhoneTest : public MetaScreenTest {
         ASSERT_TRUE(WaitUntil([this] { return screen.query.done.load(); }));
         screen.Update(0.0f);
     }
-    const char *Speech() { return screen.GetComp<UICompTextbox>("BaronSpeech")->text; }
+    const char *Speech() { return screen.GetComp<UICompTextbox>("BaronSpeech")->GetText(); }
     // Whatever a reply started goes; the talk screen alone is shown again.
     void BackOnTop() {
         std::vector<Screen *> stacked;
