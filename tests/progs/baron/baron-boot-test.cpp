@@ -76,7 +76,7 @@ TEST_F(BaronBootTest, StartsAtTheLoadingScreenAndAClickLeadsToTheMainMenuFinding
     EXPECT_EQ((std::vector<std::string>{"MenuBackground", "Loading"}), StackNames());
     UICompTextbox *prompt = g_ScreenLoading.GetComp<UICompTextbox>("Subtitle");
     ASSERT_NE(nullptr, prompt);
-    EXPECT_STREQ("Click to Start", prompt->text) << "the mouse is the first control interface";
+    EXPECT_STREQ("Click to Start", prompt->GetText()) << "the mouse is the first control interface";
     EXPECT_GT(prompt->GetAlpha(), 0.0f);
     ASSERT_NE(nullptr, g_ScreenLoading.GetComp("TheHead"));
     for (int i = 0; i < kGameScreenCount; i++)

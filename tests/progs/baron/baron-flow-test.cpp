@@ -110,7 +110,7 @@ class BaronFlowTest : public ::testing::Test {
 
     static std::string Text(Screen *screen, const char *name = "Text") {
         auto *box = screen->GetComp<UICompTextbox>(name);
-        return box != nullptr && box->text != nullptr ? box->text : "(no text box)";
+        return box != nullptr && box->GetText() != nullptr ? box->GetText() : "(no text box)";
     }
 
     // Whether the screen left the stack or is fading out of it.

@@ -629,11 +629,11 @@ TEST_F(BaronEditorsTest, EveryActorSavedUnchangedByTheObjectEditorLoadsBackTheSa
         std::string file = objects->GetLine(line)->id;
         SCOPED_TRACE(file);
         std::vector<std::string> before = DescribeActor(file);
-        objects->selected = line;
+        objects->Select(line);
         ASSERT_TRUE(Click(&editor, "Objects"));
         ASSERT_STREQ(file.c_str(), ScreenObjectLabTestAccess(editor).shape->name);
         ASSERT_TRUE(Click(&editor, "Save"));
-        EXPECT_STREQ("Save OK", editor.GetComp<UICompTextbox>("Status")->text);
+        EXPECT_STREQ("Save OK", editor.GetComp<UICompTextbox>("Status")->GetText());
         ASSERT_TRUE(TempTree::Exists(res_dir + "/data/" + file)) << "saved beside data.pak";
         EXPECT_EQ(before, DescribeActor(file));
     }
@@ -729,7 +729,7 @@ TEST_F(BaronEditorsTest, AnActorSavedByTheObjectEditorIsPlacedByTheLevelEditorWi
         ASSERT_NE(nullptr, ScreenObjectLabTestAccess(object_lab).shape);
         ScreenObjectLabTestAccess(object_lab).shape->density = 2.5f;
         ASSERT_TRUE(Click(&object_lab, "Save"));
-        EXPECT_STREQ("Save OK", object_lab.GetComp<UICompTextbox>("Status")->text);
+        EXPECT_STREQ("Save OK", object_lab.GetComp<UICompTextbox>("Status")->GetText());
         ASSERT_TRUE(TempTree::Exists(res_dir + "/data/" + name));
     }
 
@@ -884,9 +884,9 @@ TEST_F(BaronEditorsTest, ThePanelsTagAndAmmunitionBoxesLookNothingUpInTheTransla
     auto show = [&shown](UIComp *comp) {
         ASSERT_NE(nullptr, comp);
         const char *text =
-            comp->GetType() == UICOMP_TEXTBOX    ? static_cast<UICompTextbox *>(comp)->text
+            comp->GetType() == UICOMP_TEXTBOX    ? static_cast<UICompTextbox *>(comp)->GetText()
             : comp->GetType() == UICOMP_EDITBOX  ? static_cast<UICompEditbox *>(comp)->GetText()
-            : comp->GetType() == UICOMP_CHECKBOX ? static_cast<UICompCheckbox *>(comp)->text
+            : comp->GetType() == UICOMP_CHECKBOX ? static_cast<UICompCheckbox *>(comp)->GetText()
                                                  : nullptr;
         ASSERT_NE(nullptr, text) << comp->GetName();
         shown.push_back(text);

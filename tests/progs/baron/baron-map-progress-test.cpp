@@ -404,7 +404,7 @@ TEST_F(BaronMapProgressTest, AWonLevelOfALevelSetBreaksItsCrateOnReturn) {
     ASSERT_EQ(1, ScreenLevelSetTemplateTestAccess(*set).selected);
     auto *first = set->GetComp<UICompButton>("Level_1");
     ASSERT_NE(nullptr, first);
-    ASSERT_NE(nullptr, first->bm_icon) << "a crate on a level not won";
+    ASSERT_NE(nullptr, first->GetIcon()) << "a crate on a level not won";
 
     ASSERT_TRUE(BaronRun::Click("Play"));
     ASSERT_TRUE(RunUntil(run.core, [] { return OnTop("GameBaronTumble"); }));
@@ -417,7 +417,7 @@ TEST_F(BaronMapProgressTest, AWonLevelOfALevelSetBreaksItsCrateOnReturn) {
     const char *file = "level-sets/bomb/level-001.xml";
     EXPECT_STREQ("1", g_ActiveProfile->GetValue("bomb", file, "completed"));
     EXPECT_STREQ("1", g_ActiveProfile->GetValue("bomb", file, "ack")) << "the crate broke";
-    EXPECT_EQ(nullptr, first->bm_icon);
+    EXPECT_EQ(nullptr, first->GetIcon());
     EXPECT_EQ(2, ScreenLevelSetTemplateTestAccess(*set).selected);
     int levels = 0;
     while (set->GetComp(("Level_" + std::to_string(levels + 1)).c_str()) != nullptr)

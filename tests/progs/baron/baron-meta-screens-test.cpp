@@ -328,7 +328,7 @@ void BaronMetaScreensTest::TalkScreen() {
     EXPECT_STREQ("", field->GetText()) << "sent";
     // No service answers here: the Baron says one of his lines for a line that did not get
     // through.
-    const std::string said = screen->GetComp<UICompTextbox>("BaronSpeech")->text;
+    const std::string said = screen->GetComp<UICompTextbox>("BaronSpeech")->GetText();
     EXPECT_TRUE(said == "Pardon? The line is bad." || said == "I did not catch that." ||
                 said == "Hmm. Say that again?")
         << said;

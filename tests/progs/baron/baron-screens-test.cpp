@@ -31,6 +31,7 @@
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
+#include "ui-comp-button-test-access.h"
 
 namespace {
 
@@ -51,8 +52,8 @@ std::map<KvBitmap *, int> PicturesHeld(Screen *screen) {
         if (comp->GetType() != UICOMP_BUTTON || !comp->IsVisible())
             continue;
         auto *button = static_cast<UICompButton *>(comp);
-        for (KvBitmap *bitmap :
-             {button->bm_idle, button->bm_pressed, button->bm_over, button->bm_icon})
+        for (KvBitmap *bitmap : {button->GetIdleBitmap(), UICompButtonTestAccess(button).bm_pressed,
+                                 UICompButtonTestAccess(button).bm_over, button->GetIcon()})
             if (bitmap != nullptr && bitmap->name != nullptr && bitmap->name[0] != '!')
                 held[bitmap]++;
     }
@@ -132,12 +133,12 @@ void BaronScreensTest::TutorialHint() {
         KvRecorder recorder;
         run.core.Frame(kStepMs);
         auto *text = g_ScreenManager.PeekScreen(0)->GetComp<UICompTextbox>("Tutorial");
-        if (text == nullptr || text->text == nullptr ||
-            std::string(text->text).find("the rock") == std::string::npos)
+        if (text == nullptr || text->GetText() == nullptr ||
+            std::string(text->GetText()).find("the rock") == std::string::npos)
             return false;
         bool found = false;
         for (const KvRecorder::Call &call : recorder.Calls("DrawText"))
-            found = found || call.text == text->text;
+            found = found || call.text == text->GetText();
         *alpha = text->IsVisible() ? text->GetStaticAlpha() : 0.0f;
         return found && *alpha > 0.0f;
     };
@@ -180,7 +181,7 @@ void BaronScreensTest::InkFrame() {
     const UICompButton *button = screen.GetComp<UICompButton>(
         ("ITEM_" + std::to_string(ScreenWardrobeTestAccess(screen).selected)).c_str());
     ASSERT_NE(nullptr, button);
-    ASSERT_NE(nullptr, button->bm_icon) << "the chosen item's picture";
+    ASSERT_NE(nullptr, button->GetIcon()) << "the chosen item's picture";
     // The middle of the slot: its inner half, where the picture stands.
     const Vector2 centre = button->GetCenter();
     const float half_w = button->GetWidth() * 0.25f, half_h = button->GetHeight() * 0.25f;

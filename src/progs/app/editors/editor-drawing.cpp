@@ -63,23 +63,19 @@ void SetTextEndingBefore(UICompTextbox *box, const char *text, float right_x) {
         return;
     float scale = box->GetDynamicScale();
     float width = scale > 0.0f ? (right_x - box->GetAlignedPosition().x) / scale : 0.0f;
-    g_ScreenManager.SetCompText(box, "%s", TextThatFits(box->font, text, width).CStr());
+    g_ScreenManager.SetCompText(box, "%s", TextThatFits(box->GetFont(), text, width).CStr());
 }
 
 void FitListLines(UICompListbox *list) {
-    if (list == nullptr || list->font == nullptr)
+    if (list == nullptr || list->GetFont() == nullptr)
         return;
     list->UpdateSize();
-    float scale = list->GetDynamicScale();
-    if (scale <= 0.0f)
+    if (list->GetDynamicScale() <= 0.0f)
         return;
     // The text column as the list lays it out: after the icons, inside the paddings.
-    float column =
-        list->GetWidth() / scale - (float)list->padding_left - (float)list->padding_right;
     for (int i = 0; i < list->GetNumLines(); i++) {
         ListboxLine *line = list->GetLine(i);
-        float width = column - (line->bitmap != nullptr ? (float)list->icon_column + 2.0f : 0.0f);
-        OwnedString fitted = TextThatFits(list->font, line->text, width);
+        OwnedString fitted = TextThatFits(list->GetFont(), line->text, list->TextRoom(i));
         if (!KV_StrEqual(fitted.CStr(), line->text))
             list->SetLineText(i, "%s", fitted.CStr());
     }

@@ -144,7 +144,7 @@ void ScreenObjectLab::SelectMaterialLine(const char *name) {
         if (KV_StrEqual(materials->GetLine(i)->text, name))
             found = i;
     }
-    materials->selected = found;
+    materials->Select(found);
     kv->Print("Selected line %d\n", found);
 }
 

@@ -58,8 +58,8 @@ void ScreenWorldLabActorParms::BuildFlagCheckboxes() {
             continue;
         UICompCheckbox *checkbox = static_cast<UICompCheckbox *>(comp);
         checkbox->SetText("%s", flag.CStr());
-        checkbox->value =
-            actor_ != nullptr && actor_->HasFlag(Actor::GetFlagFromString(flag.CStr()));
+        checkbox->SetValue(actor_ != nullptr &&
+                           actor_->HasFlag(Actor::GetFlagFromString(flag.CStr())));
     }
 }
 
@@ -98,8 +98,8 @@ bool ScreenWorldLabActorParms::OnCompClicked(UIComp *comp, int code) {
                actor_ != nullptr) {
         const char *flag = name + sizeof(kFlagPrefix) - 1;
         ToggleFlag(flag);
-        static_cast<UICompCheckbox *>(comp)->value =
-            actor_->HasFlag(Actor::GetFlagFromString(flag));
+        static_cast<UICompCheckbox *>(comp)->SetValue(
+            actor_->HasFlag(Actor::GetFlagFromString(flag)));
         // "Tags" follows, so that OK keeps what the boxes show.
         ShowTags();
     }

@@ -47,7 +47,7 @@ bool ScreenWorldLabObjectSelector::OnCompClicked(UIComp *comp, int code) {
     if (comp != nullptr && KV_StrStartsWith(comp->GetName(), kFilterPrefix) &&
         comp->GetType() == UICOMP_CHECKBOX) {
         UICompCheckbox *filter = static_cast<UICompCheckbox *>(comp);
-        filter->value = filter->value == 0 ? 1 : 0;
+        filter->SetValue(filter->GetValue() == 0 ? 1 : 0);
     }
     return true;
 }
@@ -60,7 +60,7 @@ bool ScreenWorldLabObjectSelector::PassesFilter(const ActorShape *shape) {
     OwnedString name = OwnedString::Format("%s%s", kFilterPrefix, shape->category.CStr());
     UIComp *filter = GetComp(name.CStr());
     return filter == nullptr || filter->GetType() != UICOMP_CHECKBOX ||
-           static_cast<UICompCheckbox *>(filter)->value != 0;
+           static_cast<UICompCheckbox *>(filter)->GetValue() != 0;
 }
 
 template <class Visit> void ScreenWorldLabObjectSelector::ForEachPassingShape(Visit visit) {
@@ -78,8 +78,7 @@ template <class Visit> void ScreenWorldLabObjectSelector::ForEachPassingShape(Vi
 Vector2 ScreenWorldLabObjectSelector::GetCellCenter(int k) {
     if (strip_ == nullptr)
         return Vector2((float)k * cell_size_, 0.0f);
-    return Vector2((float)k * cell_size_ - strip_->axis_x.value, 0.0f) +
-           strip_->GetStaticPosition();
+    return Vector2((float)k * cell_size_ - strip_->GetValueX(), 0.0f) + strip_->GetStaticPosition();
 }
 
 float ScreenWorldLabObjectSelector::GetContentWidth() {

@@ -104,7 +104,7 @@ void ScreenAchievements::RefreshItems() {
         KvBitmap *icon = LoadIcon(id);
         button->SetIcon(icon);
         Release(icon);
-        button->icon_color = g_AchievementManager.IsAchievementUnlocked(id) ? kUnlocked : kLocked;
+        button->SetIconColor(g_AchievementManager.IsAchievementUnlocked(id) ? kUnlocked : kLocked);
     }
 }
 

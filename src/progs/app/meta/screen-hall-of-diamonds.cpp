@@ -59,9 +59,7 @@ void SetFace(UICompButton *button, const char *bitmap_name) {
 }
 
 void SetTextColours(UICompButton *button, float shade) {
-    ColorRGBA colour(shade, shade, shade, 1.0f);
-    button->text_color_idle = button->text_color_over = colour;
-    button->text_color_pressed = button->text_color_disabled = colour;
+    button->SetTextColor(ColorRGBA(shade, shade, shade, 1.0f));
 }
 
 void SetIconByName(UICompButton *button, const char *bitmap_name) {
@@ -234,9 +232,13 @@ void ScreenHallOfDiamonds::UpdateTerrainButtons() {
             SetFace(button, "ui/gfx/button-level-locked.png");
         } else {
             SetFace(button, OwnedString::Format("ui/gfx/button-level-%s.png", type).CStr());
-            button->text_offset.y = 0.0f;
-            button->text_color_idle = button->text_color_over = ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f);
-            button->text_scale_idle = button->text_scale_over = button->text_scale_pressed = 0.9f;
+            button->SetTextOffset(Vector2(button->GetTextOffset().x, 0.0f));
+            const ColorRGBA black(0.0f, 0.0f, 0.0f, 1.0f);
+            button->SetTextColor(UICompButton::State::IDLE, black);
+            button->SetTextColor(UICompButton::State::OVER, black);
+            for (UICompButton::State state : {UICompButton::State::IDLE, UICompButton::State::OVER,
+                                              UICompButton::State::PRESSED})
+                button->SetTextScale(state, 0.9f);
         }
         g_ScreenManager.SetCompVisible(button, true);
     }
@@ -272,15 +274,18 @@ void ScreenHallOfDiamonds::UpdateLevelButtons() {
             SetFace(button, "ui/gfx/diamond-slot.png");
             SetTextColours(button, 1.0f);
             SetIconByName(button, completed ? kDiamond : nullptr);
-            if (completed)
-                button->icon_color.a = 0.075f;
+            if (completed) {
+                ColorRGBA faint = button->GetIconColor();
+                faint.a = 0.075f;
+                button->SetIconColor(faint);
+            }
         } else {
             SetFace(button, "ui/gfx/diamond-slot-locked.png");
             SetIconByName(button, nullptr);
             button->SetText("%s", "");
             SetTextColours(button, 1.0f);
         }
-        button->text_offset.y = -15.0f;
+        button->SetTextOffset(Vector2(button->GetTextOffset().x, -15.0f));
         button->SetColor(ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f));
     }
 }

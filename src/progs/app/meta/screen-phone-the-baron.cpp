@@ -381,7 +381,7 @@ void ScreenPhoneTheBaron::ProcessReply() {
             KV_Free(message_);
             message_ = KV_StrDup(PlainReplyText(node->GetAttribute("value")).CStr());
             UICompTextbox *speech = GetComp<UICompTextbox>("BaronSpeech");
-            if (speech != nullptr && KV_StrEqual(speech->text, "..."))
+            if (speech != nullptr && KV_StrEqual(speech->GetText(), "..."))
                 Say(message_);
         }
     }

@@ -38,31 +38,51 @@ class UICompButton : public UIComp {
     void UpdateSize() override;
     void OnUpdateLocalizations() override;
 
-    KvBitmap *bm_idle;
-    KvBitmap *bm_over;
-    KvBitmap *bm_pressed;
-    KvBitmap *bm_disabled;
-    KvBitmap *bm_icon;
-    KvBitmap *bm_icon_disabled;
-    Vector2 icon_offset; // from the centre, in bitmap-scale units
-    KvFont *font;
-    char *text;         // owned; as set (a UI file's escapes already turned into characters)
-    char *display_text; // owned copy of the text, or of its translation; null when none
-    // The box the text should fit; a width of 2 or more turns on the dynamic text scale.
-    Vector2 textbox_size;
-    int32_t text_align;
-    Vector2 text_offset; // text anchor from the centre, in bitmap-scale units
-    bool dynamic_icon;   // set at run time by the screen, so never exported
-    float max_text_width_percentage;
-    ColorRGBA icon_color;
-    ColorRGBA text_color_idle, text_color_over, text_color_pressed, text_color_disabled;
-    float scale_idle, scale_over, scale_pressed, scale_disabled;
-    bool draw_content_first;
-    Vector2 dynamic_text_scale_limits; // min, max
-    float dynamic_text_scale;
-    float text_scale_idle, text_scale_over, text_scale_pressed, text_scale_disabled;
+    // The states a button draws, each with its own text colour and scale.
+    enum class State { IDLE, OVER, PRESSED, DISABLED };
+    // The text colour of one state, or of every state at once.
+    void SetTextColor(State state, const ColorRGBA &text_color);
+    void SetTextColor(const ColorRGBA &text_color);
+    void SetTextScale(State state, float text_scale);
+    // The text anchor from the centre, in bitmap-scale units.
+    const Vector2 &GetTextOffset() const { return text_offset_; }
+    void SetTextOffset(const Vector2 &offset) { text_offset_ = offset; }
+    // The colour the icon is tinted with, its alpha included.
+    const ColorRGBA &GetIconColor() const { return icon_color_; }
+    void SetIconColor(const ColorRGBA &new_color) { icon_color_ = new_color; }
+    // The text as set; null when none.
+    const char *GetText() const { return text_; }
+    KvBitmap *GetIdleBitmap() const { return bm_idle_; }
+    KvBitmap *GetIcon() const { return bm_icon_; }
 
   private:
+    friend struct UICompButtonProps;
+    friend struct UICompButtonTestAccess;
+
+    KvBitmap *bm_idle_;
+    KvBitmap *bm_over_;
+    KvBitmap *bm_pressed_;
+    KvBitmap *bm_disabled_;
+    KvBitmap *bm_icon_;
+    KvBitmap *bm_icon_disabled_;
+    Vector2 icon_offset_; // from the centre, in bitmap-scale units
+    KvFont *font_;
+    char *text_;         // owned; as set (a UI file's escapes already turned into characters)
+    char *display_text_; // owned copy of the text, or of its translation; null when none
+    // The box the text should fit; a width of 2 or more turns on the dynamic text scale.
+    Vector2 textbox_size_;
+    int32_t text_align_;
+    Vector2 text_offset_; // text anchor from the centre, in bitmap-scale units
+    bool dynamic_icon_;   // set at run time by the screen, so never exported
+    float max_text_width_percentage_;
+    ColorRGBA icon_color_;
+    ColorRGBA text_color_idle_, text_color_over_, text_color_pressed_, text_color_disabled_;
+    float scale_idle_, scale_over_, scale_pressed_, scale_disabled_;
+    bool draw_content_first_;
+    Vector2 dynamic_text_scale_limits_; // min, max
+    float dynamic_text_scale_;
+    float text_scale_idle_, text_scale_over_, text_scale_pressed_, text_scale_disabled_;
+
     void SetStateBitmap(KvBitmap **slot, KvBitmap *bitmap);
     void DrawContent(const Vector2 &corner, float bitmap_scale, float text_scale, float alpha,
                      const ColorRGBA &text_color, bool is_active);

@@ -12,64 +12,72 @@
 #include "font.h"
 #include "lua/engine-lua.h"
 
+// The check box's tables; a friend of the check box, as the entries set and read its private
+// settings.
+struct UICompCheckboxProps {
+    using Prop = UIProp<UICompCheckbox>;
+
+    static inline const UIBitmapSlot<UICompCheckbox> kBitmapSlots[] = {
+        {"checkbox.bm_idle", &UICompCheckbox::bm_idle_, UI_SLOT_RESIZES | UI_SLOT_READABLE},
+        {"checkbox.bm_over", &UICompCheckbox::bm_over_, 0},
+        {"checkbox.bm_pressed", &UICompCheckbox::bm_pressed_, 0},
+        {"checkbox.bm_disabled", &UICompCheckbox::bm_disabled_, 0},
+        {"checkbox.bm_marker", &UICompCheckbox::bm_marker_, 0},
+    };
+    // In the order of the export.
+    static inline const Prop kProps[] = {
+        Prop::Font(
+            "checkbox.font", &UICompCheckbox::font_,
+            [](UICompCheckbox &c, const UIPropArgs &args) { c.SetFont(kv->GetFont(args.Text(0))); },
+            UI_PROP_READABLE),
+        Prop::Custom(
+            "checkbox.text",
+            [](UICompCheckbox &c, const UIPropArgs &args) {
+                const char *new_text = args.Text(0);
+                c.SetText("%s", new_text ? new_text : "");
+            },
+            [](const UICompCheckbox &c, UIPropAnswer &answer) {
+                answer.Text(c.text_ ? c.text_ : "");
+            },
+            // A template without a text leaves the checkbox's own.
+            [](UICompCheckbox &c, const UICompCheckbox &t) {
+                if (t.text_)
+                    c.SetText("%s", t.text_);
+            },
+            [](UIExportWriter &out, const UICompCheckbox &c, const UICompCheckbox &t) {
+                if (c.text_ && (!t.text_ || !KV_StrEqual(c.text_, t.text_)))
+                    out.PropertyText("checkbox.text", c.text_);
+            }),
+        // A boolean counts as 1 or 0.
+        Prop::Whole("checkbox.value", &UICompCheckbox::value_, UIPropExport::QUOTED,
+                    UI_PROP_READABLE)
+            .Setting([](UICompCheckbox &c, const UIPropArgs &args) {
+                c.value_ = args.IsBoolean(0) ? (args.Truth(0) ? 1 : 0) : args.Whole(0);
+            }),
+        Prop::Flag("checkbox.toggle_value_on_click", &UICompCheckbox::toggle_value_on_click_,
+                   UIPropExport::QUOTED),
+        Prop::Color("checkbox.text_color", &UICompCheckbox::text_color_, UIPropExport::NONE),
+    };
+};
+
 namespace {
 
-const UIBitmapSlot<UICompCheckbox> kBitmapSlots[] = {
-    {"checkbox.bm_idle", &UICompCheckbox::bm_idle, UI_SLOT_RESIZES | UI_SLOT_READABLE},
-    {"checkbox.bm_over", &UICompCheckbox::bm_over, 0},
-    {"checkbox.bm_pressed", &UICompCheckbox::bm_pressed, 0},
-    {"checkbox.bm_disabled", &UICompCheckbox::bm_disabled, 0},
-    {"checkbox.bm_marker", &UICompCheckbox::bm_marker, 0},
-};
-const UIBitmapSlots<UICompCheckbox> kBitmaps(kBitmapSlots);
-
-using Prop = UIProp<UICompCheckbox>;
-
-// In the order of the export.
-const Prop kProps[] = {
-    Prop::Font(
-        "checkbox.font", &UICompCheckbox::font,
-        [](UICompCheckbox &c, const UIPropArgs &args) { c.SetFont(kv->GetFont(args.Text(0))); },
-        UI_PROP_READABLE),
-    Prop::Custom(
-        "checkbox.text",
-        [](UICompCheckbox &c, const UIPropArgs &args) {
-            const char *new_text = args.Text(0);
-            c.SetText("%s", new_text ? new_text : "");
-        },
-        [](const UICompCheckbox &c, UIPropAnswer &answer) { answer.Text(c.text ? c.text : ""); },
-        // A template without a text leaves the checkbox's own.
-        [](UICompCheckbox &c, const UICompCheckbox &t) {
-            if (t.text)
-                c.SetText("%s", t.text);
-        },
-        [](UIExportWriter &out, const UICompCheckbox &c, const UICompCheckbox &t) {
-            if (c.text && (!t.text || !KV_StrEqual(c.text, t.text)))
-                out.PropertyText("checkbox.text", c.text);
-        }),
-    // A boolean counts as 1 or 0.
-    Prop::Whole("checkbox.value", &UICompCheckbox::value, UIPropExport::QUOTED, UI_PROP_READABLE)
-        .Setting([](UICompCheckbox &c, const UIPropArgs &args) {
-            c.value = args.IsBoolean(0) ? (args.Truth(0) ? 1 : 0) : args.Whole(0);
-        }),
-    Prop::Flag("checkbox.toggle_value_on_click", &UICompCheckbox::toggle_value_on_click,
-               UIPropExport::QUOTED),
-    Prop::Color("checkbox.text_color", &UICompCheckbox::text_color, UIPropExport::NONE),
-};
-const UIPropTable<UICompCheckbox> kTable(kProps);
+const UIBitmapSlots<UICompCheckbox> kBitmaps(UICompCheckboxProps::kBitmapSlots);
+const UIPropTable<UICompCheckbox> kTable(UICompCheckboxProps::kProps);
 
 } // namespace
 
 UICompCheckbox::UICompCheckbox()
-    : bm_idle(nullptr), bm_over(nullptr), bm_pressed(nullptr), bm_disabled(nullptr),
-      bm_marker(nullptr), font(nullptr), text(nullptr), display_text(nullptr),
-      text_color(1.0f, 1.0f, 1.0f, 1.0f), text_gap(12.0f), toggle_value_on_click(false), value(0) {
+    : bm_idle_(nullptr), bm_over_(nullptr), bm_pressed_(nullptr), bm_disabled_(nullptr),
+      bm_marker_(nullptr), font_(nullptr), text_(nullptr), display_text_(nullptr),
+      text_color_(1.0f, 1.0f, 1.0f, 1.0f), text_gap_(12.0f), toggle_value_on_click_(false),
+      value_(0) {
     type = TYPE;
 }
 
 UICompCheckbox::~UICompCheckbox() {
-    KV_Free(text);
-    KV_Free(display_text);
+    KV_Free(text_);
+    KV_Free(display_text_);
 }
 
 UIComp *UICompCheckbox::Clone(const char *new_name) const {
@@ -83,38 +91,38 @@ void UICompCheckbox::SetText(const char *format, ...) {
     va_start(args, format);
     char *formatted = FormatCompText(UICOMP_TEXT_MAX_LENGTH, format, args);
     va_end(args);
-    KV_Free(text);
-    text = formatted;
-    ReplaceShownText(&display_text, text, localize);
+    KV_Free(text_);
+    text_ = formatted;
+    ReplaceShownText(&display_text_, text_, localize);
     UpdateSize();
-    WarnDynamicText(text);
+    WarnDynamicText(text_);
 }
 
 void UICompCheckbox::SetFont(KvFont *new_font) {
-    font = new_font;
+    font_ = new_font;
     UpdateSize();
 }
 
 bool UICompCheckbox::OnClick() {
-    if (!toggle_value_on_click)
+    if (!toggle_value_on_click_)
         return false;
-    value = value == 0 ? 1 : 0;
+    value_ = value_ == 0 ? 1 : 0;
     return true;
 }
 
-void UICompCheckbox::OnUpdateLocalizations() { ReplaceShownText(&display_text, text, true); }
+void UICompCheckbox::OnUpdateLocalizations() { ReplaceShownText(&display_text_, text_, true); }
 
 void UICompCheckbox::UpdateSize() {
     float w = 1.0f, h = 1.0f;
-    if (bm_idle) {
-        w = (float)bm_idle->width;
-        h = (float)bm_idle->height;
+    if (bm_idle_) {
+        w = (float)bm_idle_->width;
+        h = (float)bm_idle_->height;
     }
-    if (text && display_text) {
+    if (text_ && display_text_) {
         float text_w = 0.0f, text_h = 0.0f;
         kv->SetTextTransform(1.0f, 1.0f, 0.0f);
-        kv->GetTextSize(font, &text_w, &text_h, "%s", display_text);
-        w += text_gap + text_w;
+        kv->GetTextSize(font_, &text_w, &text_h, "%s", display_text_);
+        w += text_gap_ + text_w;
         h = KV_Max(h, text_h);
     }
     width = base_width = w;
@@ -138,30 +146,30 @@ void UICompCheckbox::Draw() {
         Matrix4 rotation = RotationAboutPoint(turn, pivot.x, pivot.y);
         kv->PushTransform(&rotation);
     }
-    KvBitmap *box = is_active ? bm_idle : bm_disabled;
+    KvBitmap *box = is_active ? bm_idle_ : bm_disabled_;
     if (box)
         DrawBitmapScaled(box, p.x, p.y, dynamic_scale);
-    if (time_cursor_over > 0.0f && bm_over) {
+    if (time_cursor_over > 0.0f && bm_over_) {
         kv->SetAlpha(alpha_now * color.a * time_cursor_over);
-        DrawBitmapScaled(bm_over, p.x, p.y, dynamic_scale);
+        DrawBitmapScaled(bm_over_, p.x, p.y, dynamic_scale);
     }
-    if (time_cursor_over > 0.0f && time_cursor_locked > 0.0f && bm_pressed) {
+    if (time_cursor_over > 0.0f && time_cursor_locked > 0.0f && bm_pressed_) {
         kv->SetAlpha(alpha_now * color.a * time_cursor_locked);
-        DrawBitmapScaled(bm_pressed, p.x, p.y, dynamic_scale);
+        DrawBitmapScaled(bm_pressed_, p.x, p.y, dynamic_scale);
     }
-    if (value != 0 && bm_marker) {
+    if (value_ != 0 && bm_marker_) {
         kv->SetAlpha(alpha_now * color.a);
-        DrawBitmapScaled(bm_marker, p.x, p.y, dynamic_scale);
+        DrawBitmapScaled(bm_marker_, p.x, p.y, dynamic_scale);
     }
-    if (font && display_text) {
-        float box_width = bm_idle ? (float)bm_idle->width : 1.0f;
-        kv->SetAlpha(alpha_now * color.a * text_color.a);
+    if (font_ && display_text_) {
+        float box_width = bm_idle_ ? (float)bm_idle_->width : 1.0f;
+        kv->SetAlpha(alpha_now * color.a * text_color_.a);
         kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
         kv->SetTextTransform(dynamic_scale, dynamic_scale, 0.0f);
-        kv->SetColor(text_color.r, text_color.g, text_color.b);
-        kv->DrawText(font, p.x + dynamic_scale * (box_width + text_gap),
-                     p.y + height * 0.5f - dynamic_scale * (float)(font->height / 2), "%s",
-                     display_text);
+        kv->SetColor(text_color_.r, text_color_.g, text_color_.b);
+        kv->DrawText(font_, p.x + dynamic_scale * (box_width + text_gap_),
+                     p.y + height * 0.5f - dynamic_scale * (float)(font_->height / 2), "%s",
+                     display_text_);
         kv->SetTextTransform(1.0f, 1.0f, 0.0f);
     }
     if (turned)

@@ -30,16 +30,26 @@ class UICompCheckbox : public UIComp {
     bool OnClick() override;
     void OnUpdateLocalizations() override;
 
-    KvBitmap *bm_idle; // the box; gives the size
-    KvBitmap *bm_over;
-    KvBitmap *bm_pressed;
-    KvBitmap *bm_disabled;
-    KvBitmap *bm_marker; // drawn while the value is not 0
-    KvFont *font;
-    char *text;         // owned
-    char *display_text; // owned copy of the text, or of its translation; null when none
-    ColorRGBA text_color;
-    float text_gap; // between box and text, unscaled pixels
-    bool toggle_value_on_click;
-    int32_t value;
+    // The text as set; null when none.
+    const char *GetText() const { return text_; }
+    // What the scripts read as checkbox.value: 0 unchecked, anything else checked.
+    int32_t GetValue() const { return value_; }
+    void SetValue(int32_t new_value) { value_ = new_value; }
+
+  private:
+    friend struct UICompCheckboxProps;
+    friend struct UICompCheckboxTestAccess;
+
+    KvBitmap *bm_idle_; // the box; gives the size
+    KvBitmap *bm_over_;
+    KvBitmap *bm_pressed_;
+    KvBitmap *bm_disabled_;
+    KvBitmap *bm_marker_; // drawn while the value is not 0
+    KvFont *font_;
+    char *text_;         // owned
+    char *display_text_; // owned copy of the text, or of its translation; null when none
+    ColorRGBA text_color_;
+    float text_gap_; // between box and text, unscaled pixels
+    bool toggle_value_on_click_;
+    int32_t value_;
 };

@@ -29,77 +29,86 @@ float Step(float g, float distance) {
     return g * Sign(distance) * KV_Clamp(KV_Abs(distance), 0.2f, 8.0f);
 }
 
-// The frame is set through the property table, which takes the content size from it too; the
-// top frame stays as its setter loaded it, whatever the screen does.
-const UIBitmapSlot<UICompListbox> kBitmapSlots[] = {
-    {"listbox.bm_frame", &UICompListbox::bm_frame, UI_SLOT_READABLE},
-    {"listbox.bm_frame_top", &UICompListbox::bm_frame_top,
-     UI_SLOT_READABLE | UI_SLOT_UNMANAGED | UI_SLOT_BY_NAME},
-    {"listbox.bm_selection", &UICompListbox::bm_selection, UI_SLOT_BY_NAME},
+} // namespace
+
+// The list box's tables and the functions they use; a friend of the list box, as the entries set
+// and read its private settings.
+struct UICompListboxProps {
+    using Prop = UIProp<UICompListbox>;
+
+    // The frame is set through the property table, which takes the content size from it too; the
+    // top frame stays as its setter loaded it, whatever the screen does.
+    static inline const UIBitmapSlot<UICompListbox> kBitmapSlots[] = {
+        {"listbox.bm_frame", &UICompListbox::bm_frame_, UI_SLOT_READABLE},
+        {"listbox.bm_frame_top", &UICompListbox::bm_frame_top_,
+         UI_SLOT_READABLE | UI_SLOT_UNMANAGED | UI_SLOT_BY_NAME},
+        {"listbox.bm_selection", &UICompListbox::bm_selection_, UI_SLOT_BY_NAME},
+    };
+    static void SetTextColor(UICompListbox &l, const UIPropArgs &args) {
+        l.text_color_.r = args.Number(0);
+        l.text_color_.g = args.Number(1);
+        l.text_color_.b = args.Number(2);
+    }
+
+    // In the order of the export, the content size between the frame and the other bitmaps; the
+    // properties that are only set last. The table is asked before the bitmap slots.
+    static inline const Prop kProps[] = {
+        // Written only while no real frame gives the size.
+        Prop::Custom(
+            "listbox.content_size",
+            [](UICompListbox &l, const UIPropArgs &args) {
+                l.content_width_ = args.Whole(0);
+                l.content_height_ = args.Whole(1);
+            },
+            nullptr,
+            [](UICompListbox &l, const UICompListbox &t) {
+                l.content_width_ = t.content_width_;
+                l.content_height_ = t.content_height_;
+            },
+            [](UIExportWriter &out, const UICompListbox &l, const UICompListbox &t) {
+                const KvBitmap *frame = l.bm_frame_;
+                bool placeholder = !frame || !frame->name || KV_StrStartsWith(frame->name, "!");
+                if (placeholder && (l.content_width_ != t.content_width_ ||
+                                    l.content_height_ != t.content_height_))
+                    out.Printf("SetProperty (\"listbox.content_size\", %d, %d);\n",
+                               (int)l.content_width_, (int)l.content_height_);
+            },
+            UI_PROP_RESIZES),
+        Prop::Font(
+            "listbox.font", &UICompListbox::font_,
+            [](UICompListbox &l, const UIPropArgs &args) { l.SetFont(kv->GetFont(args.Text(0))); },
+            UI_PROP_READABLE),
+        Prop::Whole("listbox.padding_left", &UICompListbox::padding_left_, UIPropExport::QUOTED),
+        Prop::Whole("listbox.padding_right", &UICompListbox::padding_right_, UIPropExport::QUOTED),
+        Prop::Whole("listbox.padding_top", &UICompListbox::padding_top_, UIPropExport::QUOTED),
+        Prop::Whole("listbox.padding_bottom", &UICompListbox::padding_bottom_,
+                    UIPropExport::QUOTED),
+        // The selection is the player's: neither copied nor written.
+        Prop::Whole("listbox.selected", &UICompListbox::selected_, UIPropExport::NONE,
+                    UI_PROP_READABLE | UI_PROP_NO_COPY),
+        // Set without its alpha; copied whole.
+        Prop::Color("listbox.text_color", &UICompListbox::text_color_, UIPropExport::NONE)
+            .Setting(SetTextColor),
+        // A frame that is found gives the content size; one that is not keeps the frame there. The
+        // slot reads, copies and writes it.
+        Prop::Custom(
+            "listbox.bm_frame",
+            [](UICompListbox &l, const UIPropArgs &args) {
+                if (KvBitmap *bitmap = l.LoadCompBitmap(args.Text(0), false)) {
+                    l.bm_frame_ = bitmap;
+                    l.content_width_ = bitmap->width;
+                    l.content_height_ = bitmap->height;
+                    l.SetSize((float)l.content_width_, (float)l.content_height_);
+                }
+            },
+            nullptr, nullptr, nullptr, UI_PROP_RESIZES),
+    };
 };
-const UIBitmapSlots<UICompListbox> kBitmaps(kBitmapSlots);
 
-using Prop = UIProp<UICompListbox>;
+namespace {
 
-void SetTextColor(UICompListbox &l, const UIPropArgs &args) {
-    l.text_color.r = args.Number(0);
-    l.text_color.g = args.Number(1);
-    l.text_color.b = args.Number(2);
-}
-
-// In the order of the export, the content size between the frame and the other bitmaps; the
-// properties that are only set last. The table is asked before the bitmap slots.
-const Prop kProps[] = {
-    // Written only while no real frame gives the size.
-    Prop::Custom(
-        "listbox.content_size",
-        [](UICompListbox &l, const UIPropArgs &args) {
-            l.content_width = args.Whole(0);
-            l.content_height = args.Whole(1);
-        },
-        nullptr,
-        [](UICompListbox &l, const UICompListbox &t) {
-            l.content_width = t.content_width;
-            l.content_height = t.content_height;
-        },
-        [](UIExportWriter &out, const UICompListbox &l, const UICompListbox &t) {
-            const KvBitmap *frame = l.bm_frame;
-            bool placeholder = !frame || !frame->name || KV_StrStartsWith(frame->name, "!");
-            if (placeholder &&
-                (l.content_width != t.content_width || l.content_height != t.content_height))
-                out.Printf("SetProperty (\"listbox.content_size\", %d, %d);\n",
-                           (int)l.content_width, (int)l.content_height);
-        },
-        UI_PROP_RESIZES),
-    Prop::Font(
-        "listbox.font", &UICompListbox::font,
-        [](UICompListbox &l, const UIPropArgs &args) { l.SetFont(kv->GetFont(args.Text(0))); },
-        UI_PROP_READABLE),
-    Prop::Whole("listbox.padding_left", &UICompListbox::padding_left, UIPropExport::QUOTED),
-    Prop::Whole("listbox.padding_right", &UICompListbox::padding_right, UIPropExport::QUOTED),
-    Prop::Whole("listbox.padding_top", &UICompListbox::padding_top, UIPropExport::QUOTED),
-    Prop::Whole("listbox.padding_bottom", &UICompListbox::padding_bottom, UIPropExport::QUOTED),
-    // The selection is the player's: neither copied nor written.
-    Prop::Whole("listbox.selected", &UICompListbox::selected, UIPropExport::NONE,
-                UI_PROP_READABLE | UI_PROP_NO_COPY),
-    // Set without its alpha; copied whole.
-    Prop::Color("listbox.text_color", &UICompListbox::text_color, UIPropExport::NONE)
-        .Setting(SetTextColor),
-    // A frame that is found gives the content size; one that is not keeps the frame there. The
-    // slot reads, copies and writes it.
-    Prop::Custom(
-        "listbox.bm_frame",
-        [](UICompListbox &l, const UIPropArgs &args) {
-            if (KvBitmap *bitmap = l.LoadCompBitmap(args.Text(0), false)) {
-                l.bm_frame = bitmap;
-                l.content_width = bitmap->width;
-                l.content_height = bitmap->height;
-                l.SetSize((float)l.content_width, (float)l.content_height);
-            }
-        },
-        nullptr, nullptr, nullptr, UI_PROP_RESIZES),
-};
-const UIPropTable<UICompListbox> kTable(kProps);
+const UIBitmapSlots<UICompListbox> kBitmaps(UICompListboxProps::kBitmapSlots);
+const UIPropTable<UICompListbox> kTable(UICompListboxProps::kProps);
 const int kContentSizeProp = 0;
 
 const char kLinePrefix[] = "listbox.line[";
@@ -128,12 +137,12 @@ int AnswerLine(UICompListbox &list, const char *property, UIPropAnswer &answer) 
 } // namespace
 
 UICompListbox::UICompListbox()
-    : bm_frame(nullptr), bm_frame_top(nullptr), bm_selection(nullptr), padding_left(20),
-      padding_right(20), padding_top(20), padding_bottom(20), content_width(200),
-      content_height(400), dragging(false), last_drag_time(0), drag_previous(0.0f, 0.0f),
-      drag_anchor(0.0f, 0.0f), drag_last(0.0f, 0.0f), text_color(1.0f, 1.0f, 1.0f, 1.0f),
-      font(nullptr), selected(0), position(0.0f), pending_scroll(0.0f), line_height(10),
-      icon_column(0) {
+    : bm_frame_(nullptr), bm_frame_top_(nullptr), bm_selection_(nullptr), padding_left_(20),
+      padding_right_(20), padding_top_(20), padding_bottom_(20), content_width_(200),
+      content_height_(400), dragging_(false), last_drag_time_(0), drag_previous_(0.0f, 0.0f),
+      drag_anchor_(0.0f, 0.0f), drag_last_(0.0f, 0.0f), text_color_(1.0f, 1.0f, 1.0f, 1.0f),
+      font_(nullptr), selected_(0), position_(0.0f), pending_scroll_(0.0f), line_height_(10),
+      icon_column_(0) {
     type = TYPE;
     interactive = false;
 }
@@ -152,9 +161,9 @@ void UICompListbox::FreeLine(ListboxLine &line) {
 }
 
 void UICompListbox::Clear() {
-    for (ListboxLine &line : lines)
+    for (ListboxLine &line : lines_)
         FreeLine(line);
-    lines.clear();
+    lines_.clear();
 }
 
 int UICompListbox::AddLine(KvBitmap *bitmap, const char *format, ...) {
@@ -168,28 +177,45 @@ int UICompListbox::AddLine(KvBitmap *bitmap, const char *format, ...) {
         text = KV_StrDup("");
     }
     ListboxLine line = {KV_StrDup(text), bitmap, text, nullptr};
-    lines.push_back(line);
-    if (bitmap && bitmap->height > 0) {
-        float f = IconScale(bitmap);
-        icon_column = KV_Max(icon_column, (int32_t)((float)bitmap->width * f + 2.0f));
-    }
-    return (int)lines.size() - 1;
+    lines_.push_back(line);
+    WidenIconColumn(bitmap);
+    return (int)lines_.size() - 1;
+}
+
+// A picture still loading has no size yet: it widens the column when it has one.
+void UICompListbox::WidenIconColumn(const KvBitmap *bitmap) const {
+    if (bitmap && bitmap->height > 0)
+        icon_column_ =
+            KV_Max(icon_column_, (int32_t)((float)bitmap->width * IconScale(bitmap) + 2.0f));
+}
+
+int32_t UICompListbox::IconColumn() const {
+    for (const ListboxLine &line : lines_)
+        WidenIconColumn(line.bitmap);
+    return icon_column_;
 }
 
 float UICompListbox::IconScale(const KvBitmap *bitmap) const {
-    float icon_height = (float)(line_height - 2);
-    float quarter = (float)(content_width - padding_left - padding_right) / 4.0f;
+    float icon_height = (float)(line_height_ - 2);
+    float quarter = (float)(content_width_ - padding_left_ - padding_right_) / 4.0f;
     return KV_FitScale((float)bitmap->width, (float)bitmap->height, KV_Max(quarter, icon_height),
                        icon_height);
 }
 
+float UICompListbox::TextRoom(int index) const {
+    if (index < 0 || index >= (int)lines_.size() || dynamic_scale <= 0.0f)
+        return 0.0f;
+    float room = width / dynamic_scale - (float)padding_left_ - (float)padding_right_;
+    return room - (lines_[index].bitmap != nullptr ? (float)IconColumn() + 2.0f : 0.0f);
+}
+
 int UICompListbox::AddEmptyLine() {
-    lines.push_back(ListboxLine{nullptr, nullptr, nullptr, nullptr});
-    return (int)lines.size() - 1;
+    lines_.push_back(ListboxLine{nullptr, nullptr, nullptr, nullptr});
+    return (int)lines_.size() - 1;
 }
 
 ListboxLine *UICompListbox::GetLine(int index) {
-    return index >= 0 && index < (int)lines.size() ? &lines[index] : nullptr;
+    return index >= 0 && index < (int)lines_.size() ? &lines_[index] : nullptr;
 }
 
 bool UICompListbox::SetLineBitmap(int index, KvBitmap *bitmap) {
@@ -237,26 +263,26 @@ bool UICompListbox::SetLineTextRight(int index, const char *format, ...) {
 }
 
 void UICompListbox::SetFont(KvFont *new_font) {
-    font = new_font;
-    if (font)
-        line_height = KV_Max(line_height, font->line_spacing);
+    font_ = new_font;
+    if (font_)
+        line_height_ = KV_Max(line_height_, font_->line_spacing);
 }
 
 int UICompListbox::LinesPerPage() const {
-    return line_height > 0 ? (content_height - padding_top - padding_bottom) / line_height : 0;
+    return line_height_ > 0 ? (content_height_ - padding_top_ - padding_bottom_) / line_height_ : 0;
 }
 
 void UICompListbox::ClampPending() {
-    int count = (int)lines.size();
-    if (position + pending_scroll < -(float)line_height)
-        pending_scroll = -position;
-    if (position + pending_scroll > (float)(count + line_height))
-        pending_scroll = (float)count - position;
+    int count = (int)lines_.size();
+    if (position_ + pending_scroll_ < -(float)line_height_)
+        pending_scroll_ = -position_;
+    if (position_ + pending_scroll_ > (float)(count + line_height_))
+        pending_scroll_ = (float)count - position_;
 }
 
 bool UICompListbox::Scroll(bool down) {
     int step = (int)(LinesPerPage() / 2.0);
-    pending_scroll += down ? (float)step : -(float)step;
+    pending_scroll_ += down ? (float)step : -(float)step;
     ClampPending();
     return true;
 }
@@ -264,58 +290,58 @@ bool UICompListbox::Scroll(bool down) {
 void UICompListbox::Update(float dt) {
     ClampPending();
     float g = dt * 10.0f;
-    if (pending_scroll != 0.0f) {
-        float l = Step(g, pending_scroll);
-        if (KV_Abs(l) >= KV_Abs(pending_scroll)) {
-            l = pending_scroll;
-            pending_scroll = 0.0f;
+    if (pending_scroll_ != 0.0f) {
+        float l = Step(g, pending_scroll_);
+        if (KV_Abs(l) >= KV_Abs(pending_scroll_)) {
+            l = pending_scroll_;
+            pending_scroll_ = 0.0f;
         } else {
-            pending_scroll -= l;
+            pending_scroll_ -= l;
         }
-        position += l;
+        position_ += l;
     }
-    if (dragging)
+    if (dragging_)
         return;
-    if (position < 0.0f)
-        position -= Step(g, position);
+    if (position_ < 0.0f)
+        position_ -= Step(g, position_);
     int per_page = LinesPerPage();
-    float last_top = (float)(KV_Max((int)lines.size(), per_page - 1) - per_page + 1);
-    if (position > last_top + 0.2f) {
-        float m = last_top + 0.2f - position;
-        position += Step(g, m);
+    float last_top = (float)(KV_Max((int)lines_.size(), per_page - 1) - per_page + 1);
+    if (position_ > last_top + 0.2f) {
+        float m = last_top + 0.2f - position_;
+        position_ += Step(g, m);
     }
 }
 
 bool UICompListbox::OnKeyDown(int key) {
-    int count = (int)lines.size();
+    int count = (int)lines_.size();
     int per_page = LinesPerPage();
     switch (key) {
     case 33:
-        selected -= per_page / 2;
+        selected_ -= per_page / 2;
         break;
     case 34:
-        selected += per_page / 2;
+        selected_ += per_page / 2;
         break;
     case 35:
-        selected = count - 1;
+        selected_ = count - 1;
         break;
     case 36:
-        selected = 0;
+        selected_ = 0;
         break;
     case 38:
-        selected -= 1;
+        selected_ -= 1;
         break;
     case 40:
-        selected += 1;
+        selected_ += 1;
         break;
     default:
         return false;
     }
-    selected = KV_Min(count - 1, KV_Max(0, selected));
-    if (position > (float)selected)
-        pending_scroll += (float)selected - position;
-    if ((float)selected >= position + (float)per_page - 1.0f)
-        pending_scroll += (float)selected - (position + (float)per_page - 2.0f);
+    selected_ = KV_Min(count - 1, KV_Max(0, selected_));
+    if (position_ > (float)selected_)
+        pending_scroll_ += (float)selected_ - position_;
+    if ((float)selected_ >= position_ + (float)per_page - 1.0f)
+        pending_scroll_ += (float)selected_ - (position_ + (float)per_page - 2.0f);
     ClampPending();
     return true;
 }
@@ -326,66 +352,67 @@ bool UICompListbox::OnNavigationKey(ScreenCursor *cursor, int key, float dt) {
 }
 
 bool UICompListbox::OnMouseWheel(float delta) {
-    pending_scroll += delta / 120.0f;
+    pending_scroll_ += delta / 120.0f;
     return true;
 }
 
 bool UICompListbox::OnCursorDrag(ScreenCursor *cursor, const Vector2 &point, float dt) {
     (void)dt;
-    if (!GetUICompHost()->IsCursorButtonHeld(cursor) || dragging)
+    if (!GetUICompHost()->IsCursorButtonHeld(cursor) || dragging_)
         return true;
-    if (!font || lines.empty() || dynamic_scale <= 0.0f)
+    if (!font_ || lines_.empty() || dynamic_scale <= 0.0f)
         return true;
     Vector2 p = GetAlignedPosition();
     float local_y = (point.y - p.y) / dynamic_scale;
-    int count = (int)lines.size();
-    int first = KV_Max(0, (int)position);
-    float y = (float)padding_top - (position - (float)first) * (float)line_height;
+    int count = (int)lines_.size();
+    int first = KV_Max(0, (int)position_);
+    float y = (float)padding_top_ - (position_ - (float)first) * (float)line_height_;
     int end = KV_Min(count, first + LinesPerPage() + 1);
     for (int i = first; i < end; i++) {
-        if (y <= local_y && local_y < y + (float)line_height) {
-            selected = i;
+        if (y <= local_y && local_y < y + (float)line_height_) {
+            selected_ = i;
             break;
         }
-        y += (float)line_height;
+        y += (float)line_height_;
     }
     return true;
 }
 
 bool UICompListbox::OnInputEvent(KvEvent *event) {
     if (!GetUICompHost()->IsCursorLockedTo(this)) {
-        dragging = false;
+        dragging_ = false;
         return true;
     }
     Vector2 p((float)event->pointer.x, (float)event->pointer.y);
     switch (event->type) {
     case KV_EVENT_BUTTON_DOWN:
-        drag_previous = drag_anchor = drag_last = p;
-        last_drag_time = (uint32_t)kv->GetTime();
-        dragging = false;
+        drag_previous_ = drag_anchor_ = drag_last_ = p;
+        last_drag_time_ = (uint32_t)kv->GetTime();
+        dragging_ = false;
         return true;
     case KV_EVENT_POINTER_MOVE:
         if (!kv->GetKeyState(KV_KEY_MOUSE_BUTTON_LEFT))
             return false;
-        if (KV_Abs(drag_previous.y - p.y) > kDragStart && !dragging) {
-            drag_previous = drag_anchor = drag_last = p;
-            last_drag_time = (uint32_t)kv->GetTime();
-            dragging = true;
+        if (KV_Abs(drag_previous_.y - p.y) > kDragStart && !dragging_) {
+            drag_previous_ = drag_anchor_ = drag_last_ = p;
+            last_drag_time_ = (uint32_t)kv->GetTime();
+            dragging_ = true;
         }
-        if (!dragging)
+        if (!dragging_)
             return false;
-        last_drag_time = (uint32_t)kv->GetTime();
-        drag_previous = drag_last;
-        drag_last = p;
-        if (line_height > 0 && dynamic_scale > 0.0f)
-            pending_scroll -= (drag_last.y - drag_anchor.y) / (float)line_height / dynamic_scale;
-        drag_anchor.y = drag_last.y;
+        last_drag_time_ = (uint32_t)kv->GetTime();
+        drag_previous_ = drag_last_;
+        drag_last_ = p;
+        if (line_height_ > 0 && dynamic_scale > 0.0f)
+            pending_scroll_ -=
+                (drag_last_.y - drag_anchor_.y) / (float)line_height_ / dynamic_scale;
+        drag_anchor_.y = drag_last_.y;
         return true;
     case KV_EVENT_BUTTON_UP:
-        if (dragging) {
-            drag_last = p;
-            dragging = false;
-            pending_scroll *= kGlide;
+        if (dragging_) {
+            drag_last_ = p;
+            dragging_ = false;
+            pending_scroll_ *= kGlide;
         }
         return true;
     default:
@@ -399,22 +426,22 @@ void UICompListbox::OnEditDrag(float dt) {
         return;
     Vector2 cursor = GetUICompHost()->GetCursorPosition();
     Vector2 at = GetStaticPosition();
-    content_width = (int32_t)(KV_Abs(cursor.x - at.x) / dynamic_scale);
-    content_height = (int32_t)(KV_Abs(cursor.y - at.y) / dynamic_scale);
+    content_width_ = (int32_t)(KV_Abs(cursor.x - at.x) / dynamic_scale);
+    content_height_ = (int32_t)(KV_Abs(cursor.y - at.y) / dynamic_scale);
     if (align & KV_ALIGN_HCENTER)
-        content_width *= 2;
+        content_width_ *= 2;
     if (align & KV_ALIGN_VCENTER)
-        content_height *= 2;
+        content_height_ *= 2;
     UpdateSize();
 }
 
 void UICompListbox::UpdateSize() {
-    if (bm_frame && bm_frame->width > 0) {
-        content_width = bm_frame->width;
-        content_height = bm_frame->height;
+    if (bm_frame_ && bm_frame_->width > 0) {
+        content_width_ = bm_frame_->width;
+        content_height_ = bm_frame_->height;
     }
-    width = base_width = content_width == 0 ? 16.0f : (float)content_width;
-    height = base_height = content_height == 0 ? 16.0f : (float)content_height;
+    width = base_width = content_width_ == 0 ? 16.0f : (float)content_width_;
+    height = base_height = content_height_ == 0 ? 16.0f : (float)content_height_;
     UpdateDynamicScale();
     width *= dynamic_scale;
     height *= dynamic_scale;
@@ -433,30 +460,32 @@ void UICompListbox::Draw() {
         Matrix4 rotation = RotationAboutPoint(turn, pivot.x, pivot.y);
         kv->PushTransform(&rotation);
     }
-    DrawBitmapScaled(bm_frame, p.x, p.y, s);
-    if (font && !lines.empty()) {
-        kv->PushScissorRectangle((int)(p.x - 10.0f * s), (int)(p.y + s * padding_top),
+    DrawBitmapScaled(bm_frame_, p.x, p.y, s);
+    if (font_ && !lines_.empty()) {
+        kv->PushScissorRectangle((int)(p.x - 10.0f * s), (int)(p.y + s * padding_top_),
                                  (int)(W + 20.0f * s),
-                                 (int)(H - s * padding_top - s * padding_bottom));
+                                 (int)(H - s * padding_top_ - s * padding_bottom_));
         kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
-        float tx = p.x + s * padding_left;
-        int first = (int)position;
-        float ly = p.y + s * ((float)padding_top - (position - (float)first) * (float)line_height);
+        float tx = p.x + s * padding_left_;
+        int first = (int)position_;
+        float ly =
+            p.y + s * ((float)padding_top_ - (position_ - (float)first) * (float)line_height_);
         kv->SetTextTransform(s, s, 0.0f);
-        kv->SetColor(text_color.r, text_color.g, text_color.b);
-        float bottom = p.y + H - s * padding_bottom;
-        for (int i = first; i < (int)lines.size(); i++) {
+        kv->SetColor(text_color_.r, text_color_.g, text_color_.b);
+        float icon_column = (float)IconColumn();
+        float bottom = p.y + H - s * padding_bottom_;
+        for (int i = first; i < (int)lines_.size(); i++) {
             if (i >= 0) {
-                const ListboxLine &line = lines[i];
-                if (i == selected) {
+                const ListboxLine &line = lines_[i];
+                if (i == selected_) {
                     kv->SetColor(color.r, color.g, color.b);
-                    if (bm_selection && bm_selection->width > 0)
+                    if (bm_selection_ && bm_selection_->width > 0)
                         DrawBitmapScaled(
-                            bm_selection, p.x,
-                            ly + s * line_height / 2.0f - s * bm_selection->height / 2.0f, s);
+                            bm_selection_, p.x,
+                            ly + s * line_height_ / 2.0f - s * bm_selection_->height / 2.0f, s);
                     else
-                        kv->DrawRect(p.x, ly, (float)(int)(W + 20.0f * s), s * line_height);
-                    kv->SetColor(text_color.r, text_color.g, text_color.b);
+                        kv->DrawRect(p.x, ly, (float)(int)(W + 20.0f * s), s * line_height_);
+                    kv->SetColor(text_color_.r, text_color_.g, text_color_.b);
                 }
                 const char *text = line.text ? line.text : "";
                 if (line.bitmap && line.bitmap->height > 0) {
@@ -464,25 +493,25 @@ void UICompListbox::Draw() {
                     kv->SetColor(color.r, color.g, color.b);
                     kv->DrawBitmapRS(line.bitmap, tx + s * icon_column / 2.0f,
                                      ly + (float)(line.bitmap->height / 2) * f, 0.0f, f);
-                    kv->SetColor(text_color.r, text_color.g, text_color.b);
-                    kv->DrawText(font, tx + s * (icon_column + 2), ly, "%s", text);
+                    kv->SetColor(text_color_.r, text_color_.g, text_color_.b);
+                    kv->DrawText(font_, tx + s * (icon_column + 2.0f), ly, "%s", text);
                 } else {
-                    kv->DrawText(font, tx, ly, "%s", text);
+                    kv->DrawText(font_, tx, ly, "%s", text);
                 }
                 if (line.text_right) {
                     kv->SetTextAlign(KV_ALIGN_RIGHT);
-                    kv->DrawText(font, p.x + W - s * padding_right, ly, "%s", line.text_right);
+                    kv->DrawText(font_, p.x + W - s * padding_right_, ly, "%s", line.text_right);
                     kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
                 }
             }
-            ly += s * line_height;
+            ly += s * line_height_;
             if (ly >= bottom)
                 break;
         }
         kv->PopScissorRectangle();
     }
     kv->SetTextTransform(1.0f, 1.0f, 0.0f);
-    DrawBitmapScaled(bm_frame_top, p.x, p.y, s);
+    DrawBitmapScaled(bm_frame_top_, p.x, p.y, s);
     if (turned)
         kv->PopTransform();
 }
@@ -495,7 +524,7 @@ bool UICompListbox::CopyFrom(const UIComp *source) {
     const UICompListbox &t = *static_cast<const UICompListbox *>(source);
     kBitmaps.Copy(*this, t);
     kTable.Copy(*this, t);
-    line_height = t.line_height;
+    line_height_ = t.line_height_;
     UpdateSize();
     return true;
 }

@@ -29,14 +29,18 @@ class UICompListbox : public UIComp {
     int AddLine(KvBitmap *bitmap, const char *format, ...) KV_PRINTF_FORMAT(3, 4);
     int AddEmptyLine();
     ListboxLine *GetLine(int index);
-    int GetNumLines() const { return (int)lines.size(); }
-    int GetSelected() const { return selected; }
-    ListboxLine *GetSelectedLine() { return GetLine(selected); }
+    int GetNumLines() const { return (int)lines_.size(); }
+    int GetSelected() const { return selected_; }
+    ListboxLine *GetSelectedLine() { return GetLine(selected_); }
+    // Marks the line selected, as a script does: no scroll, and -1 (or any index without a line)
+    // selects none.
+    void Select(int index) { selected_ = index; }
     bool SetLineBitmap(int index, KvBitmap *bitmap);
     bool SetLineId(int index, const char *id);
     bool SetLineText(int index, const char *format, ...) KV_PRINTF_FORMAT(3, 4);
     bool SetLineTextRight(int index, const char *format, ...) KV_PRINTF_FORMAT(3, 4);
     void SetFont(KvFont *new_font);
+    KvFont *GetFont() const { return font_; }
     // Half a page down or up.
     bool Scroll(bool down);
     int LinesPerPage() const;
@@ -57,30 +61,42 @@ class UICompListbox : public UIComp {
     bool OnMouseWheel(float delta) override;
     bool OnInputEvent(KvEvent *event) override;
 
-    KvBitmap *bm_frame; // when wider than 0 it fixes the content size
-    KvBitmap *bm_frame_top;
-    KvBitmap *bm_selection; // without it a rectangle marks the selected line
-    int32_t padding_left, padding_right, padding_top, padding_bottom;
-    int32_t content_width, content_height;
-    bool dragging;
-    uint32_t last_drag_time;
-    Vector2 drag_previous, drag_anchor, drag_last;
-    ColorRGBA text_color;
-    KvFont *font; // not released
-    std::vector<ListboxLine> lines;
-    int32_t selected;
-    float position;       // index of the line at the top, fractional while moving
-    float pending_scroll; // lines still to travel
-    int32_t line_height;
-    int32_t icon_column;
-
     // The scale (unscaled units) an icon is drawn at: it fits its line, and the quarter of the
     // text area's width (at least a square), so that a wide picture neither leaves the frame nor
     // pushes the texts out of it.
     float IconScale(const KvBitmap *bitmap) const;
+    // The width (unscaled units) of the column the icons take left of the texts: as wide as the
+    // widest icon the list has shown, counted once its picture has a size, so an icon still
+    // loading when its line was added widens it as soon as it has loaded. It never narrows.
+    int32_t IconColumn() const;
+    // The width (unscaled units) the line's text has in the list as it is laid out now: inside
+    // the paddings, and right of the icon column when the line has an icon. 0 for a line there is
+    // not, or while the list has no scale.
+    float TextRoom(int index) const;
 
   private:
+    friend struct UICompListboxProps;
+    friend struct UICompListboxTestAccess;
+
+    KvBitmap *bm_frame_; // when wider than 0 it fixes the content size
+    KvBitmap *bm_frame_top_;
+    KvBitmap *bm_selection_; // without it a rectangle marks the selected line
+    int32_t padding_left_, padding_right_, padding_top_, padding_bottom_;
+    int32_t content_width_, content_height_;
+    bool dragging_;
+    uint32_t last_drag_time_;
+    Vector2 drag_previous_, drag_anchor_, drag_last_;
+    ColorRGBA text_color_;
+    KvFont *font_; // not released
+    std::vector<ListboxLine> lines_;
+    int32_t selected_;
+    float position_;       // index of the line at the top, fractional while moving
+    float pending_scroll_; // lines still to travel
+    int32_t line_height_;
+    mutable int32_t icon_column_; // widened by IconColumn as the icons get their sizes
+
     void ClampPending();
+    void WidenIconColumn(const KvBitmap *bitmap) const;
     bool SetLineString(int index, char *ListboxLine::*field, const char *format, va_list args);
     static void FreeLine(ListboxLine &line);
 };

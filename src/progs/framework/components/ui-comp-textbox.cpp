@@ -11,88 +11,96 @@
 #include "font.h"
 #include "managers/localization-manager.h"
 
+// The text box's table; a friend of the text box, as the entries set and read its private
+// settings.
+struct UICompTextboxProps {
+    using Prop = UIProp<UICompTextbox>;
+
+    // In the order of the export; the properties that are only set last.
+    static inline const Prop kProps[] = {
+        Prop::Font(
+            "textbox.font", &UICompTextbox::font_,
+            [](UICompTextbox &b, const UIPropArgs &args) { b.SetFont(kv->GetFont(args.Text(0))); },
+            UI_PROP_READABLE)
+            .Copying([](UICompTextbox &b, const UICompTextbox &t) { b.SetFont(t.font_); }),
+        // A new width wraps the text again.
+        Prop::Whole("textbox.textbox_width", &UICompTextbox::textbox_width_, UIPropExport::QUOTED)
+            .Setting([](UICompTextbox &b, const UIPropArgs &args) {
+                b.textbox_width_ = args.Whole(0);
+                if (b.text_)
+                    b.SetText("%s", b.text_);
+            }),
+        Prop::Align("textbox.textbox_align", &UICompTextbox::text_align_, UIPropExport::PLAIN),
+        Prop::Flag("textbox.fit_inside_textbox", &UICompTextbox::fit_inside_textbox_,
+                   UIPropExport::QUOTED, UI_PROP_RESIZES),
+        Prop::Flag("textbox.dynamic_text", &UICompTextbox::dynamic_text_, UIPropExport::QUOTED),
+        // The id of a localised text: written for a dynamic text, never copied (a template gives
+        // its text, not its id). A value that is not a string empties the text and keeps the id.
+        Prop::Custom(
+            "textbox.mapped_text",
+            [](UICompTextbox &b, const UIPropArgs &args) {
+                if (!args.IsString(0)) {
+                    b.SetText("%s", "");
+                    return;
+                }
+                ReplaceHeapText(&b.mapped_text_, args.Text(0));
+                b.dynamic_text_ = true;
+                // The localised texts file writes its escapes as the UI files do.
+                b.SetTextFromFile(g_LocalizationManager.GetLocalizedText(b.mapped_text_));
+            },
+            [](const UICompTextbox &b, UIPropAnswer &answer) {
+                answer.Text(b.mapped_text_ ? b.mapped_text_ : "");
+            },
+            nullptr,
+            [](UIExportWriter &out, const UICompTextbox &b, const UICompTextbox &t) {
+                if (b.dynamic_text_ && b.mapped_text_ &&
+                    !KV_StrEqual(b.mapped_text_, t.mapped_text_))
+                    out.PropertyText("textbox.mapped_text", b.mapped_text_);
+            }),
+        // Written for a text that is not dynamic, with its escapes.
+        Prop::Custom(
+            "textbox.text",
+            [](UICompTextbox &b, const UIPropArgs &args) { b.SetTextFromFile(args.Text(0)); },
+            [](const UICompTextbox &b, UIPropAnswer &answer) {
+                answer.Text(b.text_ ? b.text_ : "");
+            },
+            [](UICompTextbox &b, const UICompTextbox &t) {
+                if (t.text_)
+                    b.SetText("%s", t.text_);
+            },
+            [](UIExportWriter &out, const UICompTextbox &b, const UICompTextbox &t) {
+                if (!b.dynamic_text_ && b.text_ && !KV_StrEqual(b.text_, t.text_))
+                    out.PropertyText("textbox.text", EscapeText(b.text_).Get());
+            }),
+        Prop::Number("textbox.shadow_offset", &UICompTextbox::shadow_offset_, UIPropExport::QUOTED),
+        // The other name of the text's align.
+        Prop::Align("textbox.text_align", &UICompTextbox::text_align_, UIPropExport::NONE,
+                    UI_PROP_NO_COPY),
+    };
+};
+
 namespace {
 
-using Prop = UIProp<UICompTextbox>;
-
-// In the order of the export; the properties that are only set last.
-const Prop kProps[] = {
-    Prop::Font(
-        "textbox.font", &UICompTextbox::font,
-        [](UICompTextbox &b, const UIPropArgs &args) { b.SetFont(kv->GetFont(args.Text(0))); },
-        UI_PROP_READABLE)
-        .Copying([](UICompTextbox &b, const UICompTextbox &t) { b.SetFont(t.font); }),
-    // A new width wraps the text again.
-    Prop::Whole("textbox.textbox_width", &UICompTextbox::textbox_width, UIPropExport::QUOTED)
-        .Setting([](UICompTextbox &b, const UIPropArgs &args) {
-            b.textbox_width = args.Whole(0);
-            if (b.text)
-                b.SetText("%s", b.text);
-        }),
-    Prop::Align("textbox.textbox_align", &UICompTextbox::text_align, UIPropExport::PLAIN),
-    Prop::Flag("textbox.fit_inside_textbox", &UICompTextbox::fit_inside_textbox,
-               UIPropExport::QUOTED, UI_PROP_RESIZES),
-    Prop::Flag("textbox.dynamic_text", &UICompTextbox::dynamic_text, UIPropExport::QUOTED),
-    // The id of a localised text: written for a dynamic text, never copied (a template gives its
-    // text, not its id). A value that is not a string empties the text and keeps the id.
-    Prop::Custom(
-        "textbox.mapped_text",
-        [](UICompTextbox &b, const UIPropArgs &args) {
-            if (!args.IsString(0)) {
-                b.SetText("%s", "");
-                return;
-            }
-            ReplaceHeapText(&b.mapped_text, args.Text(0));
-            b.dynamic_text = true;
-            // The localised texts file writes its escapes as the UI files do.
-            b.SetTextFromFile(g_LocalizationManager.GetLocalizedText(b.mapped_text));
-        },
-        [](const UICompTextbox &b, UIPropAnswer &answer) {
-            answer.Text(b.mapped_text ? b.mapped_text : "");
-        },
-        nullptr,
-        [](UIExportWriter &out, const UICompTextbox &b, const UICompTextbox &t) {
-            if (b.dynamic_text && b.mapped_text && !KV_StrEqual(b.mapped_text, t.mapped_text))
-                out.PropertyText("textbox.mapped_text", b.mapped_text);
-        }),
-    // Written for a text that is not dynamic, with its escapes.
-    Prop::Custom(
-        "textbox.text",
-        [](UICompTextbox &b, const UIPropArgs &args) { b.SetTextFromFile(args.Text(0)); },
-        [](const UICompTextbox &b, UIPropAnswer &answer) { answer.Text(b.text ? b.text : ""); },
-        [](UICompTextbox &b, const UICompTextbox &t) {
-            if (t.text)
-                b.SetText("%s", t.text);
-        },
-        [](UIExportWriter &out, const UICompTextbox &b, const UICompTextbox &t) {
-            if (!b.dynamic_text && b.text && !KV_StrEqual(b.text, t.text))
-                out.PropertyText("textbox.text", EscapeText(b.text).Get());
-        }),
-    Prop::Number("textbox.shadow_offset", &UICompTextbox::shadow_offset, UIPropExport::QUOTED),
-    // The other name of the text's align.
-    Prop::Align("textbox.text_align", &UICompTextbox::text_align, UIPropExport::NONE,
-                UI_PROP_NO_COPY),
-};
-const UIPropTable<UICompTextbox> kTable(kProps);
+const UIPropTable<UICompTextbox> kTable(UICompTextboxProps::kProps);
 
 } // namespace
 
 UICompTextbox::UICompTextbox()
-    : font(nullptr), text(nullptr), display_text(nullptr), mapped_text(nullptr), textbox_width(0),
-      text_align(KV_ALIGN_TOP_LEFT), fit_inside_textbox(false), dynamic_text(false),
-      shadow_offset(0.0f) {
+    : font_(nullptr), text_(nullptr), display_text_(nullptr), mapped_text_(nullptr),
+      textbox_width_(0), text_align_(KV_ALIGN_TOP_LEFT), fit_inside_textbox_(false),
+      dynamic_text_(false), shadow_offset_(0.0f) {
     type = TYPE;
     interactive = false;
 }
 
 UICompTextbox::~UICompTextbox() {
-    KV_Free(text);
-    KV_Free(display_text);
-    KV_Free(mapped_text);
+    KV_Free(text_);
+    KV_Free(display_text_);
+    KV_Free(mapped_text_);
 }
 
 bool UICompTextbox::CanMeasure() const {
-    return font && font->name && !KV_StrStartsWith(font->name, "!");
+    return font_ && font_->name && !KV_StrStartsWith(font_->name, "!");
 }
 
 void UICompTextbox::SetText(const char *format, ...) {
@@ -102,13 +110,13 @@ void UICompTextbox::SetText(const char *format, ...) {
     va_start(args, format);
     char *formatted = FormatCompText(MAX_TEXT_LENGTH, format, args);
     va_end(args);
-    KV_Free(text);
-    text = formatted;
+    KV_Free(text_);
+    text_ = formatted;
     // A mapped text is already the localisation's.
-    ReplaceShownText(&display_text, text, localize && !mapped_text);
+    ReplaceShownText(&display_text_, text_, localize && !mapped_text_);
     if (CanMeasure())
         UpdateSize();
-    WarnDynamicText(text);
+    WarnDynamicText(text_);
 }
 
 void UICompTextbox::SetTextFromFile(const char *file_text) {
@@ -118,8 +126,8 @@ void UICompTextbox::SetTextFromFile(const char *file_text) {
 }
 
 void UICompTextbox::SetFont(KvFont *new_font) {
-    font = new_font;
-    if (text)
+    font_ = new_font;
+    if (text_)
         UpdateSize();
 }
 
@@ -135,21 +143,21 @@ void UICompTextbox::Update(float dt) {
 
 void UICompTextbox::UpdateSize() {
     width = height = 0.0f;
-    if (font && display_text) {
+    if (font_ && display_text_) {
         float w = 0.0f, h = 0.0f;
-        if (fit_inside_textbox) {
+        if (fit_inside_textbox_) {
             kv->SetTextboxWidth(0.0f);
             kv->SetTextTransform(1.0f, 1.0f, 0.0f);
-            kv->GetTextSize(font, &w, &h, "%s", display_text);
-            w = (float)textbox_width;
+            kv->GetTextSize(font_, &w, &h, "%s", display_text_);
+            w = (float)textbox_width_;
         } else {
-            kv->SetTextboxWidth((float)textbox_width);
+            kv->SetTextboxWidth((float)textbox_width_);
             kv->SetTextTransform(1.0f, 1.0f, angle.z);
-            kv->GetTextSize(font, &w, &h, "%s", display_text);
+            kv->GetTextSize(font_, &w, &h, "%s", display_text_);
             kv->SetTextTransform(1.0f, 1.0f, 0.0f);
             kv->SetTextboxWidth(0.0f);
         }
-        width = textbox_width > 0 ? (float)textbox_width : w;
+        width = textbox_width_ > 0 ? (float)textbox_width_ : w;
         height = h;
     }
     if (width == 0.0f)
@@ -164,21 +172,21 @@ void UICompTextbox::UpdateSize() {
 }
 
 void UICompTextbox::DrawText(float x, float y, float shadow_step) {
-    if (shadow_offset > 0.0f) {
+    if (shadow_offset_ > 0.0f) {
         kv->SetColor(0.0f, 0.0f, 0.0f);
         kv->SetAlpha(GetStaticAlpha() * color.a);
-        kv->DrawText(font, x + shadow_step, y + shadow_step, "%s", display_text);
+        kv->DrawText(font_, x + shadow_step, y + shadow_step, "%s", display_text_);
         kv->SetColor(color.r, color.g, color.b);
         kv->SetAlpha(GetStaticAlpha() * color.a);
     }
-    kv->DrawText(font, x, y, "%s", display_text);
+    kv->DrawText(font_, x, y, "%s", display_text_);
 }
 
 void UICompTextbox::Draw() {
     if (GetUICompHost()->IsResizeModeActive())
         UpdateSize();
     float alpha_now = GetStaticAlpha();
-    if (!font || !display_text || alpha_now <= 0.0f)
+    if (!font_ || !display_text_ || alpha_now <= 0.0f)
         return;
     float turn = GetAngle();
     float s = dynamic_scale;
@@ -186,26 +194,26 @@ void UICompTextbox::Draw() {
     kv->SetDepth(GetDepth());
     ApplyDrawState(alpha_now);
 
-    if (textbox_width > 0) {
+    if (textbox_width_ > 0) {
         // Wrapped text is laid out in the component's own frame, where the wrap width is unscaled.
         Vector2 pivot = GetStaticPosition();
         Matrix4 frame = Matrix4::Translation(pivot.x, pivot.y) * Matrix4::UniformScale(s) *
                         Matrix4::RotationZ(turn);
         kv->PushTransform(&frame);
-        Vector2 origin = UIAlignOffset(text_align, w, h) - UIAlignOffset(align, w, h);
+        Vector2 origin = UIAlignOffset(text_align_, w, h) - UIAlignOffset(align, w, h);
         origin = origin / s;
-        kv->SetTextAlign(text_align);
-        if (fit_inside_textbox) {
+        kv->SetTextAlign(text_align_);
+        if (fit_inside_textbox_) {
             kv->SetTextboxWidth(0.0f);
             kv->SetTextTransform(s, s, 0.0f);
-            float text_w = kv->GetTextWidth(font, "%s", display_text);
+            float text_w = kv->GetTextWidth(font_, "%s", display_text_);
             float f = KV_Min(w / text_w, 1.0f);
             kv->SetTextTransform(f, f, 0.0f);
         } else {
-            kv->SetTextboxWidth((float)textbox_width);
+            kv->SetTextboxWidth((float)textbox_width_);
             kv->SetTextTransform(1.0f, 1.0f, 0.0f);
         }
-        DrawText(origin.x, origin.y, shadow_offset);
+        DrawText(origin.x, origin.y, shadow_offset_);
         kv->SetTextTransform(1.0f, 1.0f, 0.0f);
         kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
         kv->SetTextboxWidth(0.0f);
@@ -218,19 +226,19 @@ void UICompTextbox::Draw() {
             Matrix4 rotation = RotationAboutPoint(turn, pivot.x, pivot.y);
             kv->PushTransform(&rotation);
         }
-        kv->SetTextAlign(text_align);
-        origin += UIAlignOffset(text_align, w, h);
-        if (fit_inside_textbox) {
+        kv->SetTextAlign(text_align_);
+        origin += UIAlignOffset(text_align_, w, h);
+        if (fit_inside_textbox_) {
             kv->SetTextboxWidth(0.0f);
             kv->SetTextTransform(s, s, 0.0f);
-            float text_w = kv->GetTextWidth(font, "%s", display_text);
+            float text_w = kv->GetTextWidth(font_, "%s", display_text_);
             float f = KV_Min(w / text_w, 1.0f);
             kv->SetTextTransform(f * s, f * s, 0.0f);
         } else {
-            kv->SetTextboxWidth(s * (float)textbox_width);
+            kv->SetTextboxWidth(s * (float)textbox_width_);
             kv->SetTextTransform(s, s, 0.0f);
         }
-        DrawText(origin.x, origin.y, shadow_offset * s);
+        DrawText(origin.x, origin.y, shadow_offset_ * s);
         kv->SetTextTransform(1.0f, 1.0f, 0.0f);
         kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
         kv->SetTextboxWidth(0.0f);
@@ -242,22 +250,22 @@ void UICompTextbox::Draw() {
 
 void UICompTextbox::OnEditDrag(float dt) {
     (void)dt;
-    if (!CanMeasure() || !text)
+    if (!CanMeasure() || !text_)
         return;
     float d = KV_Abs(GetUICompHost()->GetCursorPosition().x - GetStaticPosition().x);
     if (align & KV_ALIGN_HCENTER)
         d *= 2.0f;
-    textbox_width = KV_FloatToInt32(d / dynamic_scale);
-    if (textbox_width < MIN_DRAGGED_WIDTH)
-        textbox_width = 0;
-    SetText("%s", text);
+    textbox_width_ = KV_FloatToInt32(d / dynamic_scale);
+    if (textbox_width_ < MIN_DRAGGED_WIDTH)
+        textbox_width_ = 0;
+    SetText("%s", text_);
 }
 
 bool UICompTextbox::OnEditInput(KvEvent *event) {
     if (!event || event->type != KV_EVENT_KEY_DOWN)
         return false;
     if (event->key_code == KEY_TOGGLE_FIT)
-        fit_inside_textbox = !fit_inside_textbox;
+        fit_inside_textbox_ = !fit_inside_textbox_;
     return true;
 }
 
@@ -269,7 +277,7 @@ bool UICompTextbox::CopyFrom(const UIComp *source) {
     return true;
 }
 
-void UICompTextbox::OnUpdateLocalizations() { ReplaceShownText(&display_text, text, true); }
+void UICompTextbox::OnUpdateLocalizations() { ReplaceShownText(&display_text_, text_, true); }
 
 int UICompTextbox::SetProperty(const char *property, const UIPropArgs &args) {
     int result = UIComp::SetProperty(property, args);

@@ -42,18 +42,27 @@ class UICompTextbox : public UIComp {
     void UpdateSize() override;
     void OnUpdateLocalizations() override;
 
-    KvFont *font; // not released by the component
-    char *text;   // owned
-    // What is drawn and measured: an owned copy of the text, or of its translation.
-    char *display_text;
-    char *mapped_text;     // owned id of a localised text; null when the text is not mapped
-    int32_t textbox_width; // wrapping width in unscaled units; 0 or less: no wrapping
-    int32_t text_align;
-    bool fit_inside_textbox; // shrink the unwrapped text to the box width
-    bool dynamic_text;       // set at run time: export writes the id, not the text
-    float shadow_offset;     // unscaled, right and down; 0 or less: no shadow
+    KvFont *GetFont() const { return font_; }
+    // The text as set (before any translation); null when none.
+    const char *GetText() const { return text_; }
+    // Aligns the text in its box (KV_ALIGN_ flags), as the UI editor's keypad does.
+    void SetTextAlign(int32_t align) { text_align_ = align; }
 
   private:
+    friend struct UICompTextboxProps;
+    friend struct UICompTextboxTestAccess;
+
+    KvFont *font_; // not released by the component
+    char *text_;   // owned
+    // What is drawn and measured: an owned copy of the text, or of its translation.
+    char *display_text_;
+    char *mapped_text_;     // owned id of a localised text; null when the text is not mapped
+    int32_t textbox_width_; // wrapping width in unscaled units; 0 or less: no wrapping
+    int32_t text_align_;
+    bool fit_inside_textbox_; // shrink the unwrapped text to the box width
+    bool dynamic_text_;       // set at run time: export writes the id, not the text
+    float shadow_offset_;     // unscaled, right and down; 0 or less: no shadow
+
     // A font that is missing or a placeholder ("!...") cannot measure.
     bool CanMeasure() const;
     void DrawText(float x, float y, float shadow_step);

@@ -62,40 +62,53 @@ class UICompTouchField : public UIComp {
     float GetScrollOffsetX() const;
     float GetScrollOffsetY() const;
 
-    float content_width, content_height; // content units
+    // The view shown at the current zoom (content units), as the screen clips the children to it.
+    float GetAreaWidth() const { return area_width_; }
+    float GetAreaHeight() const { return area_height_; }
+    // Whether the screen clips the field's descendants to its view.
+    bool ClipsChildren() const { return clip_children_; }
+    // The horizontal scroll (content units).
+    float GetValueX() const { return axis_x_.value; }
+    // The screen point that zooming keeps in place.
+    void SetZoomPoint(const Vector2 &point) { zoom_pos_ = point; }
+
+  private:
+    friend struct UICompTouchFieldProps;
+    friend struct UICompTouchFieldTestAccess;
+
+    float content_width_, content_height_; // content units
     // The visible part of the content plane: base_area / zoom.
-    float area_width, area_height;
-    float base_area_width, base_area_height; // the view as set, at zoom 1
-    bool clip_children;
-    ScrollAxis axis_x, axis_y;
-    bool pressed;          // a press of this field is in progress
-    Vector2 press_point;   // screen point of the press
-    Vector2 current_point; // latest pointer position during the press
-    Vector2 drag_origin;   // where the drag offset is measured from
-    bool pinching;
-    float pinch_start_distance; // finger distance that corresponds to pinch_start_zoom
-    float pinch_distance_change;
-    float pinch_start_zoom;
-    bool automatic_content_width, automatic_content_height; // the content follows the children
-    float zoom;
-    float target_zoom;
+    float area_width_, area_height_;
+    float base_area_width_, base_area_height_; // the view as set, at zoom 1
+    bool clip_children_;
+    ScrollAxis axis_x_, axis_y_;
+    bool pressed_;          // a press of this field is in progress
+    Vector2 press_point_;   // screen point of the press
+    Vector2 current_point_; // latest pointer position during the press
+    Vector2 drag_origin_;   // where the drag offset is measured from
+    bool pinching_;
+    float pinch_start_distance_; // finger distance that corresponds to pinch_start_zoom
+    float pinch_distance_change_;
+    float pinch_start_zoom_;
+    bool automatic_content_width_, automatic_content_height_; // the content follows the children
+    float zoom_;
+    float target_zoom_;
     // Equal limits turn zooming off; both stay finite and above 0, so there is always a view.
-    float min_zoom_factor, max_zoom_factor;
-    Vector2 zoom_pos; // the screen point that zooming keeps in place
+    float min_zoom_factor_, max_zoom_factor_;
+    Vector2 zoom_pos_; // the screen point that zooming keeps in place
     // Grows by 5 a second while target_zoom lies outside the limits: the zoom may overshoot the
     // maximum a little, briefly.
-    float zoom_out_of_range_time;
-    bool drag_started; // the press has turned into a drag
+    float zoom_out_of_range_time_;
+    bool drag_started_; // the press has turned into a drag
     // Pixels from the press point after which a press on an interactive child becomes a drag.
-    float drag_threshold;
-    bool allow_dragging_only_inside_view_area; // else a press must hit the content
+    float drag_threshold_;
+    bool allow_dragging_only_inside_view_area_; // else a press must hit the content
 
     // Pointers 0 and 1, shared by every touch field: the latest down or move position of each
     // and whether it is down.
-    static Vector2 touch_points[2];
-    static bool touch_down[2];
+    static Vector2 touch_points_[2];
+    static bool touch_down_[2];
 
-  private:
     bool OnButtonDown(int index, const Vector2 &point);
     bool OnButtonUp(int index, const Vector2 &point);
     bool OnPointerMove(int index, const Vector2 &point);

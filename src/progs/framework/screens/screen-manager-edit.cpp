@@ -29,11 +29,11 @@ const char kScreenBrowser[] = "ScreenBrowser";
 const char *CompText(const UIComp *comp) {
     switch (comp->GetType()) {
     case UICOMP_BUTTON:
-        return static_cast<const UICompButton *>(comp)->text;
+        return static_cast<const UICompButton *>(comp)->GetText();
     case UICOMP_CHECKBOX:
-        return static_cast<const UICompCheckbox *>(comp)->text;
+        return static_cast<const UICompCheckbox *>(comp)->GetText();
     case UICOMP_TEXTBOX:
-        return static_cast<const UICompTextbox *>(comp)->text;
+        return static_cast<const UICompTextbox *>(comp)->GetText();
     default:
         return nullptr;
     }
@@ -212,7 +212,7 @@ int ScreenManager::EditSelectedComp(int key, const Vector3 &step) {
         if (!Held(KV_KEY_CONTROL))
             comp->SetAlign(align);
         else if (comp->GetType() == UICOMP_TEXTBOX)
-            static_cast<UICompTextbox *>(comp)->text_align = align;
+            static_cast<UICompTextbox *>(comp)->SetTextAlign(align);
         return 1;
     }
     return 0;

@@ -114,7 +114,7 @@ int LineSpacing(const KvFont *font) { return font ? font->line_spacing : 0; }
 // The bitmap a component shows, for the F3 label; null for kinds without one.
 const KvBitmap *ShownBitmap(const UIComp *comp) {
     if (comp->GetType() == UICOMP_BUTTON)
-        return static_cast<const UICompButton *>(comp)->bm_idle;
+        return static_cast<const UICompButton *>(comp)->GetIdleBitmap();
     if (comp->GetType() == UICOMP_IMAGE)
         return static_cast<const UICompImage *>(comp)->GetBitmap();
     return nullptr;

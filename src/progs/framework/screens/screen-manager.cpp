@@ -89,7 +89,7 @@ void ScreenManager::Init(int new_reference_width, int new_reference_height) {
     }
     UIComp *textbox = GetTemplateComp("DefaultTextbox");
     if (textbox && textbox->GetType() == UICOMP_TEXTBOX)
-        default_font_ = static_cast<UICompTextbox *>(textbox)->font;
+        default_font_ = static_cast<UICompTextbox *>(textbox)->GetFont();
 
     if ((g_FeatureManager.FeatureExists("AUTO_TESTING_MODE") ||
          g_FeatureManager.FeatureExists("FAST_FORWARD")) &&

@@ -119,13 +119,13 @@ void Screen::DrawComps() {
                 UIChainPass::Invalidate();
             bool clipped = false;
             UIComp *field = comp->GetParentOfType(UICOMP_TOUCHFIELD);
-            if (field && static_cast<UICompTouchField *>(field)->clip_children) {
+            if (field && static_cast<UICompTouchField *>(field)->ClipsChildren()) {
                 const UICompTouchField *touch = static_cast<UICompTouchField *>(field);
                 Vector2 corner = touch->GetAlignedPosition();
                 float scale = touch->GetDynamicScale();
                 kv->PushScissorRectangle((int)corner.x, (int)corner.y,
-                                         (int)(touch->area_width * scale),
-                                         (int)(touch->area_height * scale));
+                                         (int)(touch->GetAreaWidth() * scale),
+                                         (int)(touch->GetAreaHeight() * scale));
                 clipped = true;
             }
             if (g_ScreenManager.IsDisplayChanged() || comp->GetType() == UICOMP_EMITTER ||

@@ -123,7 +123,7 @@ int ZoomTouchfieldTo(lua_State *L) {
 
 int SetTouchfieldZoomPos(lua_State *L) {
     if (UICompTouchField *field = CallingCompOfKind<UICompTouchField>(L, 1))
-        field->zoom_pos = PointArgument(L, 2);
+        field->SetZoomPoint(PointArgument(L, 2));
     return 0;
 }
 

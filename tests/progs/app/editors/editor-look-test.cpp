@@ -9,6 +9,7 @@
 #include "components/ui-comp-textbox.h"
 #include "editors-env.h"
 #include "screens/ui-set.h"
+#include "ui-comp-listbox-test-access.h"
 
 namespace {
 
@@ -85,14 +86,14 @@ TEST_F(ObjectLabLookTest, ALongValueEndsShortOfTheButtons) {
     UICompTextbox *shown = lab().GetComp<UICompTextbox>("Tags");
     ASSERT_NE(nullptr, shown);
     shown->UpdateSize();
-    std::string text = shown->text;
+    std::string text = shown->GetText();
     EXPECT_EQ(0u, tags.find(text.substr(0, text.size() - 3)));
     EXPECT_EQ("...", text.substr(text.size() - 3));
     // The buttons' column ("Type" to "Behavior" share their names with the texts).
     for (const char *button : {"Reset", "Save"})
         EXPECT_LT(BoxOf(shown).right, BoxOf(lab().GetComp(button)).left) << button;
     // A short value stays whole.
-    EXPECT_STREQ("actors/enemy-tank.xml", lab().GetComp<UICompTextbox>("Filename")->text);
+    EXPECT_STREQ("actors/enemy-tank.xml", lab().GetComp<UICompTextbox>("Filename")->GetText());
 }
 
 // A long actor file name ends in "..." inside the list's frame; its line still names the file.
@@ -119,9 +120,10 @@ TEST_F(ObjectLabLookTest, ALongNameEndsInsideTheObjectList) {
     // Where the list writes it, at its scale.
     float s = list->GetDynamicScale();
     Box frame = BoxOf(list);
-    float start = frame.left + s * (float)(list->padding_left + list->icon_column + 2);
-    float end = start + s * kv->GetTextWidth(list->font, "%s", text.c_str());
-    EXPECT_LE(end, frame.right - s * (float)list->padding_right);
+    UICompListboxTestAccess layout(list);
+    float start = frame.left + s * (float)(layout.padding_left + list->IconColumn() + 2);
+    float end = start + s * kv->GetTextWidth(list->GetFont(), "%s", text.c_str());
+    EXPECT_LE(end, frame.right - s * (float)layout.padding_right);
     // The short names stay whole.
     EXPECT_STREQ("ammo-rock.xml", list->GetLine(0)->text);
 }

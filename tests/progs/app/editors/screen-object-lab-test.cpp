@@ -23,7 +23,7 @@ class ObjectLabTest : public EditorsEnv {
 
     std::string Text(const char *comp_name) {
         UICompTextbox *text = lab().GetComp<UICompTextbox>(comp_name);
-        return text != nullptr && text->text != nullptr ? text->text : "<none>";
+        return text != nullptr && text->GetText() != nullptr ? text->GetText() : "<none>";
     }
 
     // The scale fixed at whole screen pixels a shape pixel around (500, 300), so that screen
@@ -75,7 +75,7 @@ TEST_F(ObjectLabTest, EnteringListsTheActorFilesAndMaterialsAndShowsTheFirstShap
 }
 
 TEST_F(ObjectLabTest, SelectingAnObjectShowsItsValuesWithHitPointsAndDamageInHundreds) {
-    lab().GetComp<UICompListbox>("Objects")->selected = 1;
+    lab().GetComp<UICompListbox>("Objects")->Select(1);
     ASSERT_TRUE(Click(lab(), "Objects"));
     EXPECT_STREQ("actors/enemy-tank.xml", ScreenObjectLabTestAccess(lab()).shape->name);
     EXPECT_EQ(2, lab().GetComp<UICompListbox>("Materials")->GetSelected());

@@ -59,7 +59,7 @@ TEST_F(WorldLabTest, EnteringStartsFromTheTemplateReadyToPlaceTheFirstShape) {
     EXPECT_TRUE(world().IsEditorMode());
     ASSERT_EQ(1, world().GetActors().Count());
     EXPECT_STREQ("actors/terrain-hill.xml", world().GetActors()[0]->GetShape()->name);
-    EXPECT_STREQ("Play", lab().GetComp<UICompButton>("Play")->text);
+    EXPECT_STREQ("Play", lab().GetComp<UICompButton>("Play")->GetText());
     // Made in editor mode, the template's decoration can be picked from the first enter on.
     ASSERT_EQ(1, world().GetDecorations().Count());
     EXPECT_EQ(world().GetDecorations()[0], world().GetActorAt(Vector2(-8.0f, -10.0f)));
@@ -70,7 +70,7 @@ TEST_F(WorldLabTest, ThePlayButtonSaysSaveAndPlayOverTheGame) {
     g_ScreenManager.UpdateStack(0.0f);
     Push(GameScreen());
     Push(lab());
-    EXPECT_STREQ("Save & Play", lab().GetComp<UICompButton>("Play")->text);
+    EXPECT_STREQ("Save & Play", lab().GetComp<UICompButton>("Play")->GetText());
 }
 
 TEST_F(WorldLabTest, ShapesAreSteppedThroughWithAAndZ) {

@@ -17,6 +17,7 @@
 #include "editors-env.h"
 #include "korva-names.h"
 #include "screen-world-lab-actor-parms-test-access.h"
+#include "ui-comp-touchfield-test-access.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ class PanelsTest : public WorldLabEnv {
   protected:
     std::string Ammos() {
         UICompTextbox *text = screens().worldParms.GetComp<UICompTextbox>("Ammos");
-        return text != nullptr && text->text != nullptr ? text->text : "<none>";
+        return text != nullptr && text->GetText() != nullptr ? text->GetText() : "<none>";
     }
     UICompCheckbox *Checkbox(Screen &screen, const std::string &name) {
         return screen.GetComp<UICompCheckbox>(name.c_str());
@@ -73,8 +74,8 @@ TEST_F(PanelsTest, TheWorldPanelShowsTheTagsAndOneButtonPerAmmunition) {
         ASSERT_NE(nullptr, button);
         EXPECT_EQ(b.visible, !button->IsHidden()) << b.button;
         if (b.icon != nullptr) {
-            ASSERT_NE(nullptr, button->bm_icon) << b.button;
-            EXPECT_STREQ(b.icon, button->bm_icon->name);
+            ASSERT_NE(nullptr, button->GetIcon()) << b.button;
+            EXPECT_STREQ(b.icon, button->GetIcon()->name);
         }
     }
 
@@ -152,7 +153,7 @@ TEST_F(PanelsTest, TheWorldPanelLeavesItsButtonsWithoutTheAmmunitionArray) {
     ScreenWorldLabParms &panel = screens().worldParms;
     Push(panel);
     EXPECT_TRUE(panel.GetComp("Ammo1")->IsHidden());
-    EXPECT_EQ(nullptr, panel.GetComp<UICompButton>("Ammo1")->bm_icon);
+    EXPECT_EQ(nullptr, panel.GetComp<UICompButton>("Ammo1")->GetIcon());
     ASSERT_TRUE(Click(panel, "Ammo1"));
     EXPECT_STREQ("ROCK", world().GetAmmos());
 }
@@ -167,8 +168,8 @@ TEST_F(PanelsTest, TheActorPanelShowsThePickedActorsFlags) {
     for (const char *flag : {"SENSOR", "IMMORTAL", "REQUIRED_TARGET", "AMMO"}) {
         UICompCheckbox *box = Checkbox(panel, std::string("FLAG_") + flag);
         ASSERT_NE(nullptr, box) << flag;
-        EXPECT_STREQ(flag, box->text);
-        EXPECT_EQ(tank->HasFlag(Actor::GetFlagFromString(flag)) ? 1 : 0, box->value) << flag;
+        EXPECT_STREQ(flag, box->GetText());
+        EXPECT_EQ(tank->HasFlag(Actor::GetFlagFromString(flag)) ? 1 : 0, box->GetValue()) << flag;
     }
     for (const std::string &line : Texts("Print"))
         EXPECT_EQ(std::string::npos, line.find("Missing checkbox")) << "the file has them all";
@@ -201,8 +202,8 @@ TEST_F(PanelsTest, AFlagWithoutItsCheckboxGetsOneInTheAligner) {
     EXPECT_STREQ("aligner", box->GetParent()->GetName());
     EXPECT_STREQ("EditorCheckbox", box->GetTemplate()->GetName());
     EXPECT_FALSE(box->IsLocalized());
-    EXPECT_EQ(1, box->value);
-    EXPECT_STREQ("AMMO", box->text);
+    EXPECT_EQ(1, box->GetValue());
+    EXPECT_STREQ("AMMO", box->GetText());
 }
 
 // The boxes invert the flags at once and the "Tags" words follow; the forcefield shows while a
@@ -227,7 +228,7 @@ TEST_F(PanelsTest, FlagsToggleAndTheForcefieldFollowsThem) {
         EXPECT_EQ(c.flags, tank->GetFlags()) << c.box;
         EXPECT_EQ(c.alpha, tank->GetForcefieldAlpha()) << c.box;
         EXPECT_EQ(tank->HasFlag(Actor::GetFlagFromString(c.box + 5)) ? 1 : 0,
-                  Checkbox(panel, c.box)->value);
+                  Checkbox(panel, c.box)->GetValue());
         EXPECT_STREQ(Actor::GetStringFromFlags(tank->GetFlags()).CStr(),
                      panel.GetComp<UICompEditbox>("Tags")->GetText());
     }
@@ -283,7 +284,7 @@ TEST_F(PanelsTest, WithoutAPickedActorTheActorPanelChangesNothing) {
     Push(panel);
     EXPECT_EQ(nullptr, ScreenWorldLabActorParmsTestAccess(panel).actor);
     ASSERT_TRUE(Click(panel, "FLAG_IMMORTAL"));
-    EXPECT_EQ(0, Checkbox(panel, "FLAG_IMMORTAL")->value);
+    EXPECT_EQ(0, Checkbox(panel, "FLAG_IMMORTAL")->GetValue());
     ASSERT_TRUE(Click(panel, "OK"));
     EXPECT_TRUE(panel.leaving);
 }
@@ -321,7 +322,9 @@ TEST_F(PaletteTest, OpeningThePaletteShowsEveryShapeInARowForPlacing) {
                                         "actors/gfx/enemy-tank.png", "actors/gfx/terrain-hill.png",
                                         "actors/gfx/wood-eight.png", "actors/gfx/deco-cloud.png"}),
               RowBitmaps());
-    EXPECT_EQ(5.0f * 64.0f, ScreenWorldLabObjectSelectorTestAccess(palette()).strip->content_width);
+    EXPECT_EQ(5.0f * 64.0f,
+              UICompTouchFieldTestAccess(ScreenWorldLabObjectSelectorTestAccess(palette()).strip)
+                  .content_width);
     // The hill is shown at most 60 pixels wide; the rock as it is.
     std::vector<KvRecorder::Call> drawn = recorder->Calls("DrawBitmapRS");
     EXPECT_NEAR(60.0 / 400.0, drawn[3].numbers[3], 1e-6);
@@ -336,13 +339,15 @@ TEST_F(PaletteTest, OpeningThePaletteShowsEveryShapeInARowForPlacing) {
 TEST_F(PaletteTest, AClearedFilterTakesItsShapesOutOfTheRow) {
     Vector2 wood_before = palette().GetCellCenter(3);
     ASSERT_TRUE(Click(palette(), "FILTER_TERRAIN"));
-    EXPECT_EQ(0, palette().GetComp<UICompCheckbox>("FILTER_TERRAIN")->value);
+    EXPECT_EQ(0, palette().GetComp<UICompCheckbox>("FILTER_TERRAIN")->GetValue());
     std::vector<std::string> row = RowBitmaps();
     EXPECT_EQ((std::vector<std::string>{"actors/gfx/ammo-rock.png", "actors/gfx/ammo-rock.png",
                                         "actors/gfx/enemy-tank.png", "actors/gfx/wood-eight.png",
                                         "actors/gfx/deco-cloud.png"}),
               row);
-    EXPECT_EQ(4.0f * 64.0f, ScreenWorldLabObjectSelectorTestAccess(palette()).strip->content_width);
+    EXPECT_EQ(4.0f * 64.0f,
+              UICompTouchFieldTestAccess(ScreenWorldLabObjectSelectorTestAccess(palette()).strip)
+                  .content_width);
     // The wood is now the third cell, one cell further left.
     ASSERT_TRUE(Input(Pointer(KV_EVENT_POINTER_MOVE, wood_before.x - 64.0f, wood_before.y)));
     EXPECT_STREQ("actors/wood-eight.xml", lab().GetPlacingShape()->name);

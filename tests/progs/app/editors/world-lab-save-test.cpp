@@ -31,7 +31,7 @@ class WorldLabSaveTest : public WorldLabEnv {
 
     std::string Status() {
         UICompTextbox *text = lab().GetComp<UICompTextbox>("Status");
-        return text != nullptr && text->text != nullptr ? text->text : "<none>";
+        return text != nullptr && text->GetText() != nullptr ? text->GetText() : "<none>";
     }
     bool StatusStays() {
         UIComp *status = lab().GetComp("Status");

@@ -130,7 +130,7 @@ TEST(ScreenGameBaronTumbleTest, TheTutorialHintFollowsThePlayersControls) {
         GameScreenEnv env(c.interfaces);
         UICompTextbox *tutorial = static_cast<UICompTextbox *>(env.Comp("Tutorial"));
         ASSERT_NE(nullptr, tutorial);
-        EXPECT_STREQ(c.hint, tutorial->text);
+        EXPECT_STREQ(c.hint, tutorial->GetText());
     }
 }
 

@@ -127,7 +127,7 @@ class MapDialogsTest : public FrontEndTest {
     }
 
     const char *Text(const char *name) {
-        return g_ScreenEditCell.GetComp<UICompTextbox>(name)->text;
+        return g_ScreenEditCell.GetComp<UICompTextbox>(name)->GetText();
     }
 
     std::string Level() const { return boot.core.tree.ResPath("data/map-t/cell-1-0.xml"); }

@@ -62,7 +62,7 @@ class AchievementsTest : public FrontEndTest {
     }
     const char *Text(const char *name) {
         UICompTextbox *box = g_ScreenAchievements.GetComp<UICompTextbox>(name);
-        return box ? box->text : nullptr;
+        return box ? box->GetText() : nullptr;
     }
     void Click(int i) { g_ScreenAchievements.OnCompClicked(Button(i), 510); }
 };
@@ -76,18 +76,18 @@ TEST_F(AchievementsTest, TheGridShowsEachAchievementsMedalDarkWhileLockedAndHide
         EXPECT_EQ(i < 10, !button->IsHidden());
         if (i >= 10)
             continue;
-        ASSERT_NE(nullptr, button->bm_icon);
-        EXPECT_EQ("medals/" + std::to_string(i) + ".png", std::string(button->bm_icon->name));
+        ASSERT_NE(nullptr, button->GetIcon());
+        EXPECT_EQ("medals/" + std::to_string(i) + ".png", std::string(button->GetIcon()->name));
         float shade = i == 2 ? 1.0f : 0.125f;
-        EXPECT_FLOAT_EQ(shade, button->icon_color.r);
-        EXPECT_FLOAT_EQ(shade, button->icon_color.g);
-        EXPECT_FLOAT_EQ(shade, button->icon_color.b);
-        EXPECT_FLOAT_EQ(1.0f, button->icon_color.a);
+        EXPECT_FLOAT_EQ(shade, button->GetIconColor().r);
+        EXPECT_FLOAT_EQ(shade, button->GetIconColor().g);
+        EXPECT_FLOAT_EQ(shade, button->GetIconColor().b);
+        EXPECT_FLOAT_EQ(1.0f, button->GetIconColor().a);
     }
     // The screen lets go of its own reference: only the button holds the medal (the selected
     // first one is held by the large icon too).
-    EXPECT_EQ(1, Button(5)->bm_icon->ref_count);
-    EXPECT_EQ(2, Button(0)->bm_icon->ref_count);
+    EXPECT_EQ(1, Button(5)->GetIcon()->ref_count);
+    EXPECT_EQ(2, Button(0)->GetIcon()->ref_count);
 }
 
 TEST_F(AchievementsTest, AClickSelectsThatAchievementAndShowsItsTextsAndMedal) {

@@ -70,7 +70,7 @@ class HallTest : public MetaScreenTest {
         profile.SetValueFormatted("REPLAY", file.c_str(), "THROWS_LEFT", "%d", throws_left);
     }
     bool Shown(int n) { return hall.GetComp(("Level_" + std::to_string(n)).c_str())->IsVisible(); }
-    const char *Text(const char *name) { return hall.GetComp<UICompTextbox>(name)->text; }
+    const char *Text(const char *name) { return hall.GetComp<UICompTextbox>(name)->GetText(); }
 
     ScreenHallOfDiamonds &hall = g_ScreenHallOfDiamonds;
     ScreenHallOfDiamondsTestAccess access{g_ScreenHallOfDiamonds};
@@ -170,8 +170,8 @@ TEST_F(HallTest, NewDiamondsFlashAndSoundTogetherOnceAfterTheFadeIn) {
     // Two diamonds over the 32 buttons of the hall.
     EXPECT_EQ(6, profile.GetStatisticsInt("Progress_REPLAY"));
     UICompButton *faint = hall.GetComp<UICompButton>("Level_1");
-    ASSERT_NE(nullptr, faint->bm_icon);
-    EXPECT_FLOAT_EQ(0.075f, faint->icon_color.a);
+    ASSERT_NE(nullptr, faint->GetIcon());
+    EXPECT_FLOAT_EQ(0.075f, faint->GetIconColor().a);
 
     // The next visit awards nothing again.
     g_ScreenManager.PopScreen(&hall, false);

@@ -71,7 +71,7 @@ class LevelSetTest : public MetaScreenTest {
     bool HasCrate(int n) {
         UICompButton *button =
             screen->GetComp<UICompButton>(("Level_" + std::to_string(n)).c_str());
-        return button != nullptr && button->bm_icon != nullptr;
+        return button != nullptr && button->GetIcon() != nullptr;
     }
     int SoundsOf(const char *name) { return recorder->Count("PlaySound", name); }
 

@@ -114,7 +114,7 @@ TEST_P(LoadingPromptTest, TheSubtitleAsksForTheFirstControlInterfacesStartKey) {
     BootLoading("NO_MULTITHREADED_LOADING", GetParam().controls);
     FirstFrame();
     ASSERT_NE(nullptr, Subtitle());
-    EXPECT_STREQ(GetParam().prompt, Subtitle()->text);
+    EXPECT_STREQ(GetParam().prompt, Subtitle()->GetText());
 }
 
 // Test names from the case's words: letters and digits kept, the rest '_'.
@@ -141,7 +141,7 @@ TEST_F(LoadingTest, ATranslatedPromptWithPercentSignsIsShownAsItIs) {
     FrameworkStubs::SetTranslation("Click to Start", "Klick %s %d %n 100% los");
     FirstFrame();
     ASSERT_NE(nullptr, Subtitle());
-    EXPECT_STREQ("Klick %s %d %n 100% los", Subtitle()->text);
+    EXPECT_STREQ("Klick %s %d %n 100% los", Subtitle()->GetText());
 }
 
 TEST_F(LoadingTest, StartKeysArePressesSpaceReturnAndThePadsStartButtonsOnly) {

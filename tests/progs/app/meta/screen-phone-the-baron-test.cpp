@@ -83,7 +83,7 @@ class PhoneTest : public MetaScreenTest {
             WaitUntil([this] { return ScreenPhoneTheBaronTestAccess(screen).query.done.load(); }));
         screen.Update(0.0f);
     }
-    const char *Speech() { return screen.GetComp<UICompTextbox>("BaronSpeech")->text; }
+    const char *Speech() { return screen.GetComp<UICompTextbox>("BaronSpeech")->GetText(); }
     // Whatever a reply started goes; the talk screen alone is shown again.
     void BackOnTop() {
         std::vector<Screen *> stacked;

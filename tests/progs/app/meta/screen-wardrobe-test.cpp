@@ -86,7 +86,7 @@ class WardrobeScreenTest : public FrontEndTest {
     }
     const char *Text(const char *name) {
         UICompTextbox *box = g_ScreenWardrobe.GetComp<UICompTextbox>(name);
-        return box ? box->text : nullptr;
+        return box ? box->GetText() : nullptr;
     }
     void Click(const char *name) { ClickOnScreen(g_ScreenWardrobe, name); }
 
@@ -132,10 +132,10 @@ TEST_F(WardrobeScreenTest, OnlyTheItemsButtonsShowAndOnlyTheFoundOnesTakeClicksW
         bool found = i == 0 || i == 2 || i == 3;
         EXPECT_EQ(found, !button->IsDisabled());
         if (found) {
-            ASSERT_NE(nullptr, button->bm_icon);
-            EXPECT_STREQ(g_Wardrobe.GetItemByIndex(i)->small_bitmap->name, button->bm_icon->name);
+            ASSERT_NE(nullptr, button->GetIcon());
+            EXPECT_STREQ(g_Wardrobe.GetItemByIndex(i)->small_bitmap->name, button->GetIcon()->name);
         } else {
-            EXPECT_EQ(nullptr, button->bm_icon);
+            EXPECT_EQ(nullptr, button->GetIcon());
         }
     }
     // The load measured the attach points on the head's markers.

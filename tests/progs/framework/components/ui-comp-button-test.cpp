@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bitmap.h"
+#include "ui-comp-button-test-access.h"
 #include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
@@ -63,7 +64,7 @@ TEST_F(UICompButtonTest, TheIdleBitmapSetsTheSizeAndTheScaleMultipliesIt) {
     EXPECT_FLOAT_EQ(200.0f, button->GetWidth());
     EXPECT_FLOAT_EQ(100.0f, button->GetHeight());
     button->SetIdleBitmap(nullptr);
-    EXPECT_STREQ("!NONE", button->bm_idle->name);
+    EXPECT_STREQ("!NONE", button->GetIdleBitmap()->name);
     EXPECT_FLOAT_EQ(30.0f, button->GetWidth());
 }
 
@@ -90,10 +91,10 @@ TEST_F(UICompButtonTest, TheDynamicTextScaleFitsTheTextToItsBoxWithinTheLimits) 
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.box_width << " " << c.low << ".." << c.high);
-        button->textbox_size = Vector2(c.box_width, 20);
-        button->dynamic_text_scale_limits = Vector2(c.low, c.high);
+        UICompButtonTestAccess(button).textbox_size = Vector2(c.box_width, 20);
+        UICompButtonTestAccess(button).dynamic_text_scale_limits = Vector2(c.low, c.high);
         button->SetText("%s", std::string(20, 'W').c_str()); // 200 wide
-        EXPECT_FLOAT_EQ(c.scale, button->dynamic_text_scale);
+        EXPECT_FLOAT_EQ(c.scale, UICompButtonTestAccess(button).dynamic_text_scale);
     }
 }
 
@@ -151,7 +152,7 @@ TEST_F(UICompButtonTest, HoveringHalfwayBlendsTheOverLook) {
     ASSERT_GE(pressed, 0);
     EXPECT_EQ((std::vector<double>{1}), LastCallBefore(calls, "SetAlpha", pressed));
     // Content first draws the text before every bitmap.
-    button->draw_content_first = true;
+    UICompButtonTestAccess(button).draw_content_first = true;
     calls = Draw();
     EXPECT_LT(FindCall(calls, "DrawText"), FindCall(calls, "DrawBitmapRS", "ui/idle.png"));
 }
@@ -182,7 +183,7 @@ TEST_F(UICompButtonTest, ThreeNumbersForTheTextColourMakeTheTextInvisible) {
     button->SetFont(font);
     button->SetText("Go");
     ASSERT_TRUE(env.Run("SetProperty ('button.text_color', 1, 0, 0)"));
-    EXPECT_FLOAT_EQ(0.0f, button->text_color_over.a);
+    EXPECT_FLOAT_EQ(0.0f, UICompButtonTestAccess(button).text_color_over.a);
     auto calls = Draw();
     EXPECT_EQ((std::vector<double>{0}),
               LastCallBefore(calls, "SetAlpha", FindCall(calls, "DrawText")));
@@ -208,27 +209,27 @@ TEST_F(UICompButtonTest, TextsAreUnescapedTranslatedAndReadBack) {
     FrameworkStubs::SetTranslation("Play", "Spielen");
     button->SetFont(font);
     ASSERT_TRUE(env.Run("SetProperty ('button.text', 'Play')"));
-    EXPECT_STREQ("Play", button->text);
-    EXPECT_STREQ("Spielen", button->display_text);
+    EXPECT_STREQ("Play", button->GetText());
+    EXPECT_STREQ("Spielen", UICompButtonTestAccess(button).display_text);
     ASSERT_TRUE(env.Run("assert (GetProperty ('button.text') == 'Play')"));
     button->SetLocalized(false);
     ASSERT_TRUE(env.Run("SetProperty ('button.text', 'a\\\\nb\\\\\\\\c')"));
-    EXPECT_STREQ("a\nb\\c", button->text);
-    EXPECT_STREQ(button->text, button->display_text);
+    EXPECT_STREQ("a\nb\\c", button->GetText());
+    EXPECT_STREQ(button->GetText(), UICompButtonTestAccess(button).display_text);
     ASSERT_TRUE(env.Run("SetProperty ('button.text', nil)"));
-    EXPECT_STREQ("", button->text);
+    EXPECT_STREQ("", button->GetText());
     button->SetText(nullptr);
-    EXPECT_EQ(nullptr, button->text);
-    EXPECT_EQ(nullptr, button->display_text);
+    EXPECT_EQ(nullptr, button->GetText());
+    EXPECT_EQ(nullptr, UICompButtonTestAccess(button).display_text);
 
     // A new language comes in through the localisation update; a marker text is not drawn.
     button->SetLocalized(true);
     button->SetText("Play");
     FrameworkStubs::SetTranslation("Play", "Jouer");
     button->OnUpdateLocalizations();
-    EXPECT_STREQ("Jouer", button->display_text);
+    EXPECT_STREQ("Jouer", UICompButtonTestAccess(button).display_text);
     button->SetText("@section");
-    EXPECT_EQ(nullptr, button->display_text);
+    EXPECT_EQ(nullptr, UICompButtonTestAccess(button).display_text);
     EXPECT_EQ(-1, FindCall(Draw(), "DrawText"));
 }
 
@@ -276,17 +277,17 @@ TEST_F(UICompButtonTest, PropertiesAreSetAndUnknownOnesReported) {
         SetProperty ('button.max_text_width_percentage', 50)
         SetProperty ('button.wobble', 1)
     )"));
-    EXPECT_FLOAT_EQ(1.5f, button->text_scale_idle);
-    EXPECT_FLOAT_EQ(1.5f, button->text_scale_disabled);
-    EXPECT_FLOAT_EQ(3.0f, button->text_scale_pressed);
-    EXPECT_FLOAT_EQ(-5.0f, button->icon_offset.y);
-    EXPECT_FLOAT_EQ(0.25f, button->dynamic_text_scale_limits.x);
-    EXPECT_FLOAT_EQ(0.5f, button->icon_color.a);
-    EXPECT_TRUE(button->dynamic_icon);
-    EXPECT_TRUE(button->draw_content_first) << "0 is true in Lua";
-    EXPECT_EQ(KV_ALIGN_BOTTOM | KV_ALIGN_RIGHT, button->text_align);
-    EXPECT_EQ(font, button->font);
-    EXPECT_FLOAT_EQ(50.0f, button->max_text_width_percentage);
+    EXPECT_FLOAT_EQ(1.5f, UICompButtonTestAccess(button).text_scale_idle);
+    EXPECT_FLOAT_EQ(1.5f, UICompButtonTestAccess(button).text_scale_disabled);
+    EXPECT_FLOAT_EQ(3.0f, UICompButtonTestAccess(button).text_scale_pressed);
+    EXPECT_FLOAT_EQ(-5.0f, UICompButtonTestAccess(button).icon_offset.y);
+    EXPECT_FLOAT_EQ(0.25f, UICompButtonTestAccess(button).dynamic_text_scale_limits.x);
+    EXPECT_FLOAT_EQ(0.5f, button->GetIconColor().a);
+    EXPECT_TRUE(UICompButtonTestAccess(button).dynamic_icon);
+    EXPECT_TRUE(UICompButtonTestAccess(button).draw_content_first) << "0 is true in Lua";
+    EXPECT_EQ(KV_ALIGN_BOTTOM | KV_ALIGN_RIGHT, UICompButtonTestAccess(button).text_align);
+    EXPECT_EQ(font, UICompButtonTestAccess(button).font);
+    EXPECT_FLOAT_EQ(50.0f, UICompButtonTestAccess(button).max_text_width_percentage);
     EXPECT_EQ(std::vector<std::string>{"UICompButton::SetProperty: Unknown Property "
                                        "'button.wobble'\n"},
               env.Popups());
@@ -300,24 +301,24 @@ TEST_F(UICompButtonTest, PropertiesAreSetAndUnknownOnesReported) {
 TEST_F(UICompButtonTest, ATemplateGivesItsLookWithoutNewReferences) {
     UICompButton *look = static_cast<UICompButton *>(env.AddTemplate("BUTTON", "Look"));
     UICompTestAccess(look).scale_type = UICOMP_SCALE_ACTUAL_SIZE;
-    look->bm_idle = kv->LoadBitmap("ui/idle.png", KV_CACHE_HW_DATA);
-    look->font = font;
+    UICompButtonTestAccess(look).bm_idle = kv->LoadBitmap("ui/idle.png", KV_CACHE_HW_DATA);
+    UICompButtonTestAccess(look).font = font;
     UICompTestAccess(look).control_mask = 3;
     look->SetText("Start");
-    look->text_color_over = ColorRGBA(0, 1, 0, 1);
-    int references = look->bm_idle->ref_count;
+    UICompButtonTestAccess(look).text_color_over = ColorRGBA(0, 1, 0, 1);
+    int references = look->GetIdleBitmap()->ref_count;
     ASSERT_TRUE(button->CopyFrom(look));
-    EXPECT_EQ(look->bm_idle, button->bm_idle);
-    EXPECT_EQ(references, button->bm_idle->ref_count);
-    EXPECT_STREQ("Start", button->text);
-    EXPECT_NE(look->text, button->text);
+    EXPECT_EQ(look->GetIdleBitmap(), button->GetIdleBitmap());
+    EXPECT_EQ(references, button->GetIdleBitmap()->ref_count);
+    EXPECT_STREQ("Start", button->GetText());
+    EXPECT_NE(look->GetText(), button->GetText());
     EXPECT_EQ(3, button->GetControlMask());
-    EXPECT_FLOAT_EQ(1.0f, button->text_color_over.g);
+    EXPECT_FLOAT_EQ(1.0f, UICompButtonTestAccess(button).text_color_over.g);
     EXPECT_FLOAT_EQ(200.0f, button->GetWidth());
 
     std::unique_ptr<UIComp> copy(button->Clone("b2"));
     ASSERT_EQ(UICOMP_BUTTON, copy->GetType());
-    EXPECT_STREQ("Start", static_cast<UICompButton *>(copy.get())->text);
+    EXPECT_STREQ("Start", static_cast<UICompButton *>(copy.get())->GetText());
     EXPECT_EQ(look, copy->GetTemplate());
 }
 
@@ -327,11 +328,11 @@ TEST_F(UICompButtonTest, ResourcesAreLoadedAndReleasedTogether) {
     EXPECT_FLOAT_EQ(0.0f, button->GetWidth()) << "not loaded before the screen is entered";
     env.recorder.Clear();
     button->ManageResources(UICOMP_RESOURCES_LOAD);
-    EXPECT_EQ(1, button->bm_idle->ref_count);
-    EXPECT_EQ(1, button->bm_icon->ref_count);
+    EXPECT_EQ(1, button->GetIdleBitmap()->ref_count);
+    EXPECT_EQ(1, button->GetIcon()->ref_count);
     EXPECT_FLOAT_EQ(200.0f, button->GetWidth());
     button->ManageResources(UICOMP_RESOURCES_RELEASE);
-    EXPECT_EQ(0, button->bm_idle->ref_count);
+    EXPECT_EQ(0, button->GetIdleBitmap()->ref_count);
     EXPECT_EQ(2, env.recorder.Count("ReleaseBitmap"));
 
     // On an entered screen the icon is swapped at once.
@@ -339,18 +340,18 @@ TEST_F(UICompButtonTest, ResourcesAreLoadedAndReleasedTogether) {
     button->ManageResources(UICOMP_RESOURCES_LOAD);
     KvBitmap *off = kv->LoadBitmap("ui/icon-off.png", KV_CACHE_NOTHING);
     button->SetIcon(off);
-    EXPECT_EQ(off, button->bm_icon);
+    EXPECT_EQ(off, button->GetIcon());
     EXPECT_EQ(1, off->ref_count);
     KvBitmap *old_icon = kv->LoadBitmap("ui/icon.png", KV_CACHE_NOTHING);
     EXPECT_EQ(0, old_icon->ref_count);
     button->SetIcon(nullptr);
-    EXPECT_EQ(nullptr, button->bm_icon);
+    EXPECT_EQ(nullptr, button->GetIcon());
     EXPECT_EQ(0, off->ref_count);
 }
 
 TEST_F(UICompButtonTest, TheEditModeMarksTheTextBox) {
     WithBitmaps();
-    button->textbox_size = Vector2(40, 20);
+    UICompButtonTestAccess(button).textbox_size = Vector2(40, 20);
     env.host.edit_mode = true;
     auto calls = Draw();
     EXPECT_EQ(4, env.recorder.Count("DrawLine"));

@@ -10,6 +10,7 @@
 #include "bitmap.h"
 #include "components/ui-comp-export.h"
 #include "font.h"
+#include "ui-comp-checkbox-test-access.h"
 #include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
@@ -76,17 +77,17 @@ TEST_F(UICompCheckboxTest, ValuesAreStoredAsGivenAndBooleansAsOneOrZero) {
 }
 
 TEST_F(UICompCheckboxTest, AToggleClickTurnsAnyValueToZeroAndZeroToOne) {
-    box->value = 5;
+    box->SetValue(5);
     EXPECT_FALSE(box->OnClick()) << "not toggling: the value stays";
-    EXPECT_EQ(5, box->value);
+    EXPECT_EQ(5, box->GetValue());
     ASSERT_TRUE(env.Run("SetProperty ('checkbox.toggle_value_on_click', true)"));
     EXPECT_TRUE(box->OnClick());
-    EXPECT_EQ(0, box->value);
+    EXPECT_EQ(0, box->GetValue());
     EXPECT_TRUE(box->OnClick());
-    EXPECT_EQ(1, box->value);
+    EXPECT_EQ(1, box->GetValue());
     ASSERT_TRUE(env.Run("SetProperty ('checkbox.toggle_value_on_click', 0)"));
     EXPECT_FALSE(box->OnClick());
-    EXPECT_EQ(1, box->value);
+    EXPECT_EQ(1, box->GetValue());
 }
 
 TEST_F(UICompCheckboxTest, TheSizeIsTheBoxThenTheGapAndTheText) {
@@ -108,11 +109,11 @@ TEST_F(UICompCheckboxTest, TheSizeIsTheBoxThenTheGapAndTheText) {
 
 TEST_F(UICompCheckboxTest, ANullFormatKeepsTheTextAndNilGivesTheEmptyOne) {
     box->SetText("%s\\n", "On");
-    EXPECT_STREQ("On\\n", box->text) << "taken as it is, no escapes";
+    EXPECT_STREQ("On\\n", box->GetText()) << "taken as it is, no escapes";
     box->SetText(nullptr);
-    EXPECT_STREQ("On\\n", box->text);
+    EXPECT_STREQ("On\\n", box->GetText());
     ASSERT_TRUE(env.Run("SetProperty ('checkbox.text', nil)"));
-    EXPECT_STREQ("", box->text);
+    EXPECT_STREQ("", box->GetText());
     env.Get(box, "checkbox.text");
     EXPECT_EQ("", env.Value());
 }
@@ -124,7 +125,7 @@ TEST_F(UICompCheckboxTest, DrawsTheBoxOfItsStateThenTheMarkWhileCheckedAndTheTex
     box->SetText("Hi");
     ASSERT_TRUE(env.Run("SetProperty ('position', 0.25, 0.5)")); // (256, 384)
     EXPECT_EQ((std::vector<std::string>{"ui/box.png"}), DrawnBitmaps());
-    box->value = 5;
+    box->SetValue(5);
     EXPECT_EQ((std::vector<std::string>{"ui/box.png", "ui/mark.png"}), DrawnBitmaps());
     box->SetActive(false);
     EXPECT_EQ((std::vector<std::string>{"ui/box-off.png", "ui/mark.png"}), DrawnBitmaps());
@@ -166,14 +167,15 @@ TEST_F(UICompCheckboxTest, PropertiesReadBackAndUnknownOnesAreReported) {
     KvFont *font = env.Font(10);
     WithBitmaps();
     ASSERT_TRUE(env.Run(std::string("SetProperty ('checkbox.font', '") + font->name + "')"));
-    EXPECT_EQ(font, box->font);
+    EXPECT_EQ(font, UICompCheckboxTestAccess(box).font);
     env.Get(box, "checkbox.bm_idle");
     EXPECT_EQ("ui/box.png", env.Value());
     env.Get(box, "checkbox.font");
     EXPECT_EQ(font->name, env.Value());
     ASSERT_TRUE(env.Run("SetProperty ('checkbox.text_color', 0.5, 0.25, 1)"));
-    EXPECT_FLOAT_EQ(0.25f, box->text_color.g);
-    EXPECT_FLOAT_EQ(0.0f, box->text_color.a) << "a missing alpha reads as 0";
+    EXPECT_FLOAT_EQ(0.25f, UICompCheckboxTestAccess(box).text_color.g);
+    EXPECT_FLOAT_EQ(0.0f, UICompCheckboxTestAccess(box).text_color.a)
+        << "a missing alpha reads as 0";
 
     EXPECT_EQ(0, env.Set(box, "checkbox.nope", 1));
     EXPECT_EQ(1, env.PopupCount("UICompCheckbox::SetProperty: Unknown Property 'checkbox.nope'\n"));
@@ -191,11 +193,11 @@ TEST_F(UICompCheckboxTest, ATemplateGivesItsLookTextAndValue) {
     env.Set(t, "checkbox.toggle_value_on_click", 1);
     t->ManageResources(UICOMP_RESOURCES_LOAD);
     box = env.Create<UICompCheckbox>("CHECKBOX", "cb2");
-    EXPECT_EQ(t->bm_idle, box->bm_idle);
-    EXPECT_STREQ("Sound", box->text);
-    EXPECT_NE(t->text, box->text) << "the text is the checkbox's own copy";
-    EXPECT_EQ(1, box->value);
-    EXPECT_TRUE(box->toggle_value_on_click);
+    EXPECT_EQ(UICompCheckboxTestAccess(t).bm_idle, UICompCheckboxTestAccess(box).bm_idle);
+    EXPECT_STREQ("Sound", box->GetText());
+    EXPECT_NE(t->GetText(), box->GetText()) << "the text is the checkbox's own copy";
+    EXPECT_EQ(1, box->GetValue());
+    EXPECT_TRUE(UICompCheckboxTestAccess(box).toggle_value_on_click);
     EXPECT_EQ("CreateComp (\"Checkbox\", \"cb2\");\n", Export()) << "nothing differs";
 }
 
@@ -221,8 +223,8 @@ TEST_F(UICompCheckboxTest, ExportWritesWhatDiffersAndReadsBackTheSame) {
               first);
     ASSERT_TRUE(env.Run(first));
     box = static_cast<UICompCheckbox *>(env.set.active);
-    EXPECT_EQ(5, box->value);
-    EXPECT_STREQ("ui/q\"uote.png", box->bm_marker->name);
+    EXPECT_EQ(5, box->GetValue());
+    EXPECT_STREQ("ui/q\"uote.png", UICompCheckboxTestAccess(box).bm_marker->name);
     EXPECT_EQ(first, Export());
 }
 

@@ -213,11 +213,13 @@ struct TextKind {
     void (*set)(UIComp *, const char *);
 };
 const TextKind kTextKinds[] = {
-    {"BUTTON", [](UIComp *c) -> const char * { return static_cast<UICompButton *>(c)->text; },
+    {"BUTTON", [](UIComp *c) -> const char * { return static_cast<UICompButton *>(c)->GetText(); },
      [](UIComp *c, const char *t) { static_cast<UICompButton *>(c)->SetText("%s", t); }},
-    {"CHECKBOX", [](UIComp *c) -> const char * { return static_cast<UICompCheckbox *>(c)->text; },
+    {"CHECKBOX",
+     [](UIComp *c) -> const char * { return static_cast<UICompCheckbox *>(c)->GetText(); },
      [](UIComp *c, const char *t) { static_cast<UICompCheckbox *>(c)->SetText("%s", t); }},
-    {"TEXTBOX", [](UIComp *c) -> const char * { return static_cast<UICompTextbox *>(c)->text; },
+    {"TEXTBOX",
+     [](UIComp *c) -> const char * { return static_cast<UICompTextbox *>(c)->GetText(); },
      [](UIComp *c, const char *t) { static_cast<UICompTextbox *>(c)->SetText("%s", t); }},
 };
 
@@ -241,7 +243,7 @@ TEST_F(UICompExportTest, ATextIsUnescapedOnceWhereTheUIFileGivesIt) {
     // The Lua string C:\\baron\\new of a UI file is the text C:\baron\new.
     UIComp *caption = env.AddTemplate("TEXTBOX", "Caption");
     env.Set(caption, "textbox.text", "C:\\\\baron\\\\new");
-    EXPECT_STREQ("C:\\baron\\new", static_cast<UICompTextbox *>(caption)->text);
+    EXPECT_STREQ("C:\\baron\\new", static_cast<UICompTextbox *>(caption)->GetText());
     ASSERT_TRUE(env.Run(R"(
         CreateComp ("TEXTBOX", "Path")
         SetProperty ("textbox.text", "50\\\\50")
@@ -251,15 +253,17 @@ TEST_F(UICompExportTest, ATextIsUnescapedOnceWhereTheUIFileGivesIt) {
         CreateComp ("BUTTON", "Line")
         SetProperty ("button.text", "a\\nb")
     )"));
-    EXPECT_STREQ("50\\50", static_cast<UICompTextbox *>(env.set.FindComp("Path"))->text);
-    EXPECT_STREQ("C:\\baron\\new", static_cast<UICompTextbox *>(env.set.FindComp("Copy"))->text);
-    EXPECT_STREQ("a\nb", static_cast<UICompButton *>(env.set.FindComp("Line"))->text)
+    EXPECT_STREQ("50\\50", static_cast<UICompTextbox *>(env.set.FindComp("Path"))->GetText());
+    EXPECT_STREQ("C:\\baron\\new",
+                 static_cast<UICompTextbox *>(env.set.FindComp("Copy"))->GetText());
+    EXPECT_STREQ("a\nb", static_cast<UICompButton *>(env.set.FindComp("Line"))->GetText())
         << "what a UI file's escapes have always meant";
     std::string first = ExportSet();
     Reload(first);
-    EXPECT_STREQ("50\\50", static_cast<UICompTextbox *>(env.set.FindComp("Path"))->text);
-    EXPECT_STREQ("C:\\baron\\new", static_cast<UICompTextbox *>(env.set.FindComp("Copy"))->text);
-    EXPECT_STREQ("a\nb", static_cast<UICompButton *>(env.set.FindComp("Line"))->text);
+    EXPECT_STREQ("50\\50", static_cast<UICompTextbox *>(env.set.FindComp("Path"))->GetText());
+    EXPECT_STREQ("C:\\baron\\new",
+                 static_cast<UICompTextbox *>(env.set.FindComp("Copy"))->GetText());
+    EXPECT_STREQ("a\nb", static_cast<UICompButton *>(env.set.FindComp("Line"))->GetText());
     EXPECT_EQ(first, ExportSet());
 }
 

@@ -9,6 +9,7 @@
 
 #include "components/ui-comp-export.h"
 #include "font.h"
+#include "ui-comp-listbox-test-access.h"
 #include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
 
@@ -44,6 +45,8 @@ class UICompListboxTest : public ::testing::Test {
         event.pointer.button = 510;
         return event;
     }
+
+    UICompListboxTestAccess Access() { return UICompListboxTestAccess(list); }
 
     std::string Export() {
         UIExportWriter out;
@@ -96,22 +99,22 @@ TEST_F(UICompListboxTest, LineOperationsRefuseIndicesOutOfRangeAndClearKeepsTheS
         EXPECT_EQ(c.reads, lua_isnil(env.L, 2) ? std::string("nil") : env.Value());
     }
 
-    list->selected = 2;
-    list->position = 1.0f;
+    Access().selected = 2;
+    Access().position = 1.0f;
     list->Clear();
     EXPECT_EQ(0, list->GetNumLines());
-    EXPECT_EQ(2, list->selected);
-    EXPECT_FLOAT_EQ(1.0f, list->position);
+    EXPECT_EQ(2, Access().selected);
+    EXPECT_FLOAT_EQ(1.0f, Access().position);
 }
 
 TEST_F(UICompListboxTest, AnIconWidensTheIconColumnToItsScaledWidth) {
-    list->line_height = 20;
+    Access().line_height = 20;
     KvBitmap *icon = kv->GetBitmap("ui/icon.png");
     ASSERT_NE(nullptr, icon);
     list->AddLine(icon, "with icon");
-    EXPECT_EQ(20, list->icon_column);
+    EXPECT_EQ(20, Access().icon_column);
     list->SetLineBitmap(0, nullptr);
-    EXPECT_EQ(20, list->icon_column);
+    EXPECT_EQ(20, Access().icon_column);
 }
 
 // An icon fits its line's height and a quarter of the text area's width (160 of the 200-wide
@@ -119,7 +122,7 @@ TEST_F(UICompListboxTest, AnIconWidensTheIconColumnToItsScaledWidth) {
 // texts stay in the frame beside it.
 TEST_F(UICompListboxTest, IconsStayInsideTheirCellAndTheTextsInsideTheFrame) {
     list->SetFont(font);
-    list->line_height = 20;
+    Access().line_height = 20;
     const struct {
         const char *file;
         int width, height;
@@ -135,9 +138,9 @@ TEST_F(UICompListboxTest, IconsStayInsideTheirCellAndTheTextsInsideTheFrame) {
         SCOPED_TRACE(icon.file);
         ASSERT_TRUE(env.WriteBitmap(icon.file, icon.width, icon.height));
         list->Clear();
-        list->icon_column = 0;
+        Access().icon_column = 0;
         list->AddLine(kv->GetBitmap(icon.file), "%s", icon.file);
-        EXPECT_EQ(icon.column, list->icon_column);
+        EXPECT_EQ(icon.column, Access().icon_column);
         auto calls = Draw();
         int drawn = FindCall(calls, "DrawBitmapRS", icon.file);
         ASSERT_GE(drawn, 0);
@@ -151,11 +154,35 @@ TEST_F(UICompListboxTest, IconsStayInsideTheirCellAndTheTextsInsideTheFrame) {
     }
 }
 
+// A list filled while the game is still loading gets icons that have no size yet: once they have
+// one, the texts move right of them instead of lying under them.
+TEST_F(UICompListboxTest, AnIconThatGetsItsSizeAfterItsLineWasAddedStillPushesTheTextAside) {
+    list->SetFont(font);
+    Access().line_height = 20;
+    KvBitmap *icon = kv->GetBitmap("ui/icon.png");
+    ASSERT_NE(nullptr, icon);
+    int loaded_width = icon->width, loaded_height = icon->height;
+    icon->width = icon->height = 0; // still loading
+    list->AddLine(icon, "zero");
+    EXPECT_EQ(-1, FindCall(Draw(), "DrawBitmapRS", "ui/icon.png")) << "nothing to draw yet";
+
+    icon->width = loaded_width, icon->height = loaded_height;
+    Vector2 p = list->GetAlignedPosition();
+    auto calls = Draw();
+    int drawn_icon = FindCall(calls, "DrawBitmapRS", "ui/icon.png");
+    ASSERT_GE(drawn_icon, 0);
+    EXPECT_NEAR(p.x + 20 + 10, calls[drawn_icon].numbers[0], 1e-3) << "centred in its column";
+    int text = FindCall(calls, "DrawText", "zero");
+    ASSERT_GE(text, 0);
+    EXPECT_NEAR(p.x + 20 + 22, calls[text].numbers[0], 1e-3) << "right of the icon";
+    EXPECT_EQ(20, list->IconColumn());
+}
+
 TEST_F(UICompListboxTest, KeysMoveTheSelectionWithinTheListAndKeepItInView) {
     EXPECT_TRUE(list->OnKeyDown(40));
-    EXPECT_EQ(-1, list->selected) << "an empty list has nothing to select";
+    EXPECT_EQ(-1, Access().selected) << "an empty list has nothing to select";
     EXPECT_FALSE(list->OnKeyDown(37));
-    list->pending_scroll = 0;
+    Access().pending_scroll = 0;
     // Content 400 - 40 of padding over lines of 10: 36 a page.
     Lines(100);
     struct Case {
@@ -165,35 +192,36 @@ TEST_F(UICompListboxTest, KeysMoveTheSelectionWithinTheListAndKeepItInView) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
         EXPECT_TRUE(list->OnKeyDown(c.key));
-        EXPECT_EQ(c.selected, list->selected);
+        EXPECT_EQ(c.selected, Access().selected);
     }
-    EXPECT_FLOAT_EQ(99.0f - 34.0f, list->position + list->pending_scroll) << "the end in view";
+    EXPECT_FLOAT_EQ(99.0f - 34.0f, Access().position + Access().pending_scroll)
+        << "the end in view";
 }
 
 TEST_F(UICompListboxTest, WheelAndHalfPagesSetTheTargetAndUpdateGlidesThere) {
     Lines(30);
     EXPECT_TRUE(list->OnMouseWheel(120));
-    EXPECT_FLOAT_EQ(1.0f, list->pending_scroll);
-    list->pending_scroll = 0;
+    EXPECT_FLOAT_EQ(1.0f, Access().pending_scroll);
+    Access().pending_scroll = 0;
     struct Case {
         int content_height;
         float step;
     } cases[] = {{40 + 50, 2}, {40 + 10, 0}};
     for (const Case &c : cases) {
-        list->content_height = c.content_height;
-        list->pending_scroll = 0;
+        Access().content_height = c.content_height;
+        Access().pending_scroll = 0;
         EXPECT_TRUE(list->Scroll(true));
-        EXPECT_FLOAT_EQ(c.step, list->pending_scroll);
+        EXPECT_FLOAT_EQ(c.step, Access().pending_scroll);
     }
-    list->pending_scroll = 2;
+    Access().pending_scroll = 2;
     for (int i = 0; i < 100; i++)
         list->Update(0.05f);
-    EXPECT_FLOAT_EQ(2.0f, list->position);
-    EXPECT_FLOAT_EQ(0.0f, list->pending_scroll);
+    EXPECT_FLOAT_EQ(2.0f, Access().position);
+    EXPECT_FLOAT_EQ(0.0f, Access().pending_scroll);
 
-    list->position = -0.5f;
+    Access().position = -0.5f;
     list->Update(0.05f);
-    EXPECT_GT(list->position, -0.5f) << "springs back towards the top";
+    EXPECT_GT(Access().position, -0.5f) << "springs back towards the top";
 }
 
 TEST_F(UICompListboxTest, ATapPicksTheLineAndADragScrollsAndGlidesOn) {
@@ -202,7 +230,7 @@ TEST_F(UICompListboxTest, ATapPicksTheLineAndADragScrollsAndGlidesOn) {
     Vector2 p = list->GetAlignedPosition();
     env.host.button_held = true;
     EXPECT_TRUE(list->OnCursorDrag(nullptr, Vector2(p.x + 50, p.y + 20 + 14 * 3 + 1), 0.016f));
-    EXPECT_EQ(3, list->selected);
+    EXPECT_EQ(3, Access().selected);
 
     env.host.locked = list;
     KvEvent down = Pointer(KV_EVENT_BUTTON_DOWN, 100, 200);
@@ -212,31 +240,31 @@ TEST_F(UICompListboxTest, ATapPicksTheLineAndADragScrollsAndGlidesOn) {
     kv->GetKeyState = [](int key_code) -> int32_t { return key_code == 510 ? 1 : 0; };
     KvEvent small = Pointer(KV_EVENT_POINTER_MOVE, 100, 203);
     EXPECT_FALSE(list->OnInputEvent(&small));
-    EXPECT_FALSE(list->dragging) << "3 units are still a tap";
+    EXPECT_FALSE(Access().dragging) << "3 units are still a tap";
     KvEvent start = Pointer(KV_EVENT_POINTER_MOVE, 100, 190);
     EXPECT_TRUE(list->OnInputEvent(&start));
-    EXPECT_TRUE(list->dragging);
+    EXPECT_TRUE(Access().dragging);
     KvEvent pull = Pointer(KV_EVENT_POINTER_MOVE, 100, 176);
     EXPECT_TRUE(list->OnInputEvent(&pull));
-    EXPECT_FLOAT_EQ(1.0f, list->pending_scroll) << "up by one line of 14";
+    EXPECT_FLOAT_EQ(1.0f, Access().pending_scroll) << "up by one line of 14";
     EXPECT_TRUE(list->OnCursorDrag(nullptr, Vector2(p.x, p.y + 25), 0.016f));
-    EXPECT_EQ(3, list->selected) << "no picking while dragging";
+    EXPECT_EQ(3, Access().selected) << "no picking while dragging";
     KvEvent up = Pointer(KV_EVENT_BUTTON_UP, 100, 176);
     EXPECT_TRUE(list->OnInputEvent(&up));
-    EXPECT_FALSE(list->dragging);
-    EXPECT_FLOAT_EQ(4.0f, list->pending_scroll);
+    EXPECT_FALSE(Access().dragging);
+    EXPECT_FLOAT_EQ(4.0f, Access().pending_scroll);
     kv->GetKeyState = key_state;
 }
 
 TEST_F(UICompListboxTest, DrawsTheVisibleLinesInsideTheScissorAndIconsScaledToTheLine) {
     EXPECT_EQ(-1, FindCall(Draw(), "PushScissorRectangle")) << "no font: frames only";
     list->SetFont(font);
-    list->line_height = 20;
+    Access().line_height = 20;
     KvBitmap *icon = kv->GetBitmap("ui/icon.png");
     list->AddLine(icon, "zero");
     Lines(2);
     list->SetLineTextRight(2, "right");
-    list->selected = 1;
+    Access().selected = 1;
     Vector2 p = list->GetAlignedPosition();
     auto calls = Draw();
     ASSERT_GE(FindCall(calls, "PushScissorRectangle"), 0);
@@ -252,7 +280,7 @@ TEST_F(UICompListboxTest, DrawsTheVisibleLinesInsideTheScissorAndIconsScaledToTh
     ASSERT_GE(right, 0);
     EXPECT_NEAR(p.x + 200 - 20, calls[right].numbers[0], 1e-3);
 
-    list->position = -0.5f;
+    Access().position = -0.5f;
     calls = Draw();
     zero = FindCall(calls, "DrawText", "zero");
     ASSERT_GE(zero, 0);
@@ -276,7 +304,7 @@ TEST_F(UICompListboxTest, ExportWritesTheContentSizeOnlyWithoutARealFrame) {
               Export().find("SetProperty (\"listbox.content_size\", 300, 250);\n"));
     ASSERT_TRUE(env.Run("SetProperty ('listbox.bm_frame', 'ui/frame.png')"));
     list->ManageResources(UICOMP_RESOURCES_LOAD);
-    EXPECT_EQ(200, list->content_width);
+    EXPECT_EQ(200, Access().content_width);
     EXPECT_EQ(std::string::npos, Export().find("content_size"));
     EXPECT_EQ(0, env.Set(list, "listbox.nope", 1));
     EXPECT_EQ(1, env.PopupCount("UICompListbox::SetProperty: Unknown Property 'listbox.nope'\n"));

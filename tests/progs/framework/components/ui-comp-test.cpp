@@ -15,8 +15,10 @@
 #include "components/ui-comp-textbox.h"
 #include "components/ui-comp-touchfield.h"
 #include "screens/screen.h"
+#include "ui-comp-button-test-access.h"
 #include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
+#include "ui-comp-touchfield-test-access.h"
 
 namespace {
 
@@ -78,11 +80,11 @@ TEST_F(UICompTest, ANewComponentHasTheDefaultsItsKindSets) {
     EXPECT_FALSE(UICompTestAccess(textbox).interactive);
     UICompTouchField field;
     EXPECT_FALSE(UICompTestAccess(field).interactive);
-    EXPECT_FALSE(field.clip_children);
-    EXPECT_FLOAT_EQ(100.0f, field.area_width);
-    EXPECT_FLOAT_EQ(100.0f, field.area_height);
+    EXPECT_FALSE(UICompTouchFieldTestAccess(field).clip_children);
+    EXPECT_FLOAT_EQ(100.0f, UICompTouchFieldTestAccess(field).area_width);
+    EXPECT_FLOAT_EQ(100.0f, UICompTouchFieldTestAccess(field).area_height);
     UICompButton button;
-    EXPECT_EQ(KV_ALIGN_CENTER, button.text_align);
+    EXPECT_EQ(KV_ALIGN_CENTER, UICompButtonTestAccess(button).text_align);
     EXPECT_TRUE(UICompTestAccess(button).interactive);
 }
 
@@ -170,17 +172,17 @@ TEST_F(UICompTest, ATemplateAppliedOnAnEnteredScreenSwapsTheLoadedBitmaps) {
     ASSERT_TRUE(env.WriteBitmap("old.png", 4, 4));
     ASSERT_TRUE(env.WriteBitmap("new.png", 6, 6));
     UICompButton *fancy = static_cast<UICompButton *>(env.AddTemplate("BUTTON", "Fancy"));
-    fancy->bm_idle = kv->LoadBitmap("new.png", KV_CACHE_NOTHING);
+    UICompButtonTestAccess(fancy).bm_idle = kv->LoadBitmap("new.png", KV_CACHE_NOTHING);
     UICompButton *button = env.Create<UICompButton>("BUTTON", "b");
     env.OnScreen(button, true);
-    button->bm_idle = kv->LoadBitmap("old.png", KV_CACHE_HW_DATA);
+    UICompButtonTestAccess(button).bm_idle = kv->LoadBitmap("old.png", KV_CACHE_HW_DATA);
     env.recorder.Clear();
 
     button->ApplyTemplate("Fancy");
     EXPECT_EQ(fancy, button->GetTemplate());
     EXPECT_EQ(1, env.recorder.Count("ReleaseBitmap", "old.png"));
     EXPECT_EQ(1, env.recorder.Count("LoadBitmap", "new.png"));
-    EXPECT_EQ(1, fancy->bm_idle->ref_count);
+    EXPECT_EQ(1, fancy->GetIdleBitmap()->ref_count);
 }
 
 TEST_F(UICompTest, ParentsPassOnActivityVisibilityAndAlpha) {

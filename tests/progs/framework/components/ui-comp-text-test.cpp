@@ -14,7 +14,10 @@
 #include "components/ui-comp-button.h"
 #include "components/ui-comp-checkbox.h"
 #include "components/ui-comp-textbox.h"
+#include "ui-comp-button-test-access.h"
+#include "ui-comp-checkbox-test-access.h"
 #include "ui-comp-test-env.h"
+#include "ui-comp-textbox-test-access.h"
 
 namespace {
 
@@ -146,16 +149,22 @@ struct TextKind {
 };
 const TextKind kTextKinds[] = {
     {"BUTTON", "button.font",
-     [](UIComp *c) -> const char * { return static_cast<UICompButton *>(c)->text; },
-     [](UIComp *c) -> const char * { return static_cast<UICompButton *>(c)->display_text; },
+     [](UIComp *c) -> const char * { return static_cast<UICompButton *>(c)->GetText(); },
+     [](UIComp *c) -> const char * {
+         return UICompButtonTestAccess(static_cast<UICompButton *>(c)).display_text;
+     },
      [](UIComp *c, const char *t) { static_cast<UICompButton *>(c)->SetText("%s", t); }},
     {"CHECKBOX", "checkbox.font",
-     [](UIComp *c) -> const char * { return static_cast<UICompCheckbox *>(c)->text; },
-     [](UIComp *c) -> const char * { return static_cast<UICompCheckbox *>(c)->display_text; },
+     [](UIComp *c) -> const char * { return static_cast<UICompCheckbox *>(c)->GetText(); },
+     [](UIComp *c) -> const char * {
+         return UICompCheckboxTestAccess(static_cast<UICompCheckbox *>(c)).display_text;
+     },
      [](UIComp *c, const char *t) { static_cast<UICompCheckbox *>(c)->SetText("%s", t); }},
     {"TEXTBOX", "textbox.font",
-     [](UIComp *c) -> const char * { return static_cast<UICompTextbox *>(c)->text; },
-     [](UIComp *c) -> const char * { return static_cast<UICompTextbox *>(c)->display_text; },
+     [](UIComp *c) -> const char * { return static_cast<UICompTextbox *>(c)->GetText(); },
+     [](UIComp *c) -> const char * {
+         return UICompTextboxTestAccess(static_cast<UICompTextbox *>(c)).display_text;
+     },
      [](UIComp *c, const char *t) { static_cast<UICompTextbox *>(c)->SetText("%s", t); }},
 };
 

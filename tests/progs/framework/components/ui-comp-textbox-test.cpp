@@ -11,6 +11,7 @@
 #include "components/ui-comp-export.h"
 #include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
+#include "ui-comp-textbox-test-access.h"
 
 namespace {
 
@@ -68,8 +69,8 @@ TEST_F(UICompTextboxTest, TheSizeComesFromTheTextOrIs16Square) {
     box->SetText("Hello there");
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.wrap_width << (c.fit ? " fit" : ""));
-        box->textbox_width = c.wrap_width;
-        box->fit_inside_textbox = c.fit;
+        UICompTextboxTestAccess(box).textbox_width = c.wrap_width;
+        UICompTextboxTestAccess(box).fit_inside_textbox = c.fit;
         box->UpdateSize();
         EXPECT_FLOAT_EQ(c.width, box->GetWidth());
         EXPECT_FLOAT_EQ(c.height, box->GetHeight());
@@ -84,19 +85,19 @@ TEST_F(UICompTextboxTest, TheSizeComesFromTheTextOrIs16Square) {
 TEST_F(UICompTextboxTest, SetTextKeepsAtMost2047CharactersAndANullFormatChangesNothing) {
     box->SetFont(font);
     box->SetText("%s", std::string(3000, 'x').c_str());
-    EXPECT_EQ(2047, (int)strlen(box->text));
+    EXPECT_EQ(2047, (int)strlen(box->GetText()));
     box->SetText("Hi");
     float width = box->GetWidth();
-    const char *display = box->display_text;
+    const char *display = UICompTextboxTestAccess(box).display_text;
     box->SetText(nullptr);
-    EXPECT_STREQ("Hi", box->text);
-    EXPECT_EQ(display, box->display_text);
+    EXPECT_STREQ("Hi", box->GetText());
+    EXPECT_EQ(display, UICompTextboxTestAccess(box).display_text);
     EXPECT_FLOAT_EQ(width, box->GetWidth());
     // The program's texts are taken as they are; only a UI file's text has its escapes read.
     box->SetText("Tab\\there");
-    EXPECT_STREQ("Tab\\there", box->text);
+    EXPECT_STREQ("Tab\\there", box->GetText());
     ASSERT_TRUE(env.Run("SetProperty ('textbox.text', 'Tab\\\\there')"));
-    EXPECT_STREQ("Tab\there", box->text);
+    EXPECT_STREQ("Tab\there", box->GetText());
 }
 
 TEST_F(UICompTextboxTest, APlaceholderFontMeasuresNothing) {
@@ -112,26 +113,26 @@ TEST_F(UICompTextboxTest, TheDisplayTextIsTheTranslationUnlessTheTextIsMapped) {
     FrameworkStubs::SetLocalizedText("PLAY_ID", "Los");
     box->SetLocalized(true);
     box->SetText("Play");
-    EXPECT_STREQ("Spielen", box->display_text);
+    EXPECT_STREQ("Spielen", UICompTextboxTestAccess(box).display_text);
     FrameworkStubs::SetTranslation("Play", "Jouer");
     box->OnUpdateLocalizations();
-    EXPECT_STREQ("Jouer", box->display_text);
+    EXPECT_STREQ("Jouer", UICompTextboxTestAccess(box).display_text);
 
     ASSERT_TRUE(env.Run("SetProperty ('textbox.mapped_text', 'PLAY_ID')"));
-    EXPECT_STREQ("PLAY_ID", box->mapped_text);
-    EXPECT_TRUE(box->dynamic_text);
-    EXPECT_STREQ("Los", box->text);
-    EXPECT_STREQ("Los", box->display_text);
+    EXPECT_STREQ("PLAY_ID", UICompTextboxTestAccess(box).mapped_text);
+    EXPECT_TRUE(UICompTextboxTestAccess(box).dynamic_text);
+    EXPECT_STREQ("Los", box->GetText());
+    EXPECT_STREQ("Los", UICompTextboxTestAccess(box).display_text);
     ASSERT_TRUE(env.Run("assert (GetProperty ('textbox.mapped_text') == 'PLAY_ID')"));
     // Not an id: the text empties, the id stays.
     ASSERT_TRUE(env.Run("SetProperty ('textbox.mapped_text', 12)"));
-    EXPECT_STREQ("", box->text);
-    EXPECT_STREQ("PLAY_ID", box->mapped_text);
+    EXPECT_STREQ("", box->GetText());
+    EXPECT_STREQ("PLAY_ID", UICompTextboxTestAccess(box).mapped_text);
 }
 
 TEST_F(UICompTextboxTest, AMappedTextExportsItsIdAndNoText) {
     box->SetFont(font);
-    box->font = nullptr; // the font line is not what this is about
+    UICompTextboxTestAccess(box).font = nullptr; // the font line is not what this is about
     ASSERT_TRUE(env.Run("SetProperty ('textbox.text', 'Plain')"));
     EXPECT_EQ("CreateComp (\"Textbox\", \"t\");\n"
               "SetProperty (\"localize\", 0);\n"
@@ -147,7 +148,7 @@ TEST_F(UICompTextboxTest, AMappedTextExportsItsIdAndNoText) {
     // A dynamic text without an id writes no text at all.
     UICompTextbox *other = env.Create<UICompTextbox>("TEXTBOX", "u");
     other->SetText("Run time");
-    other->dynamic_text = true;
+    UICompTextboxTestAccess(other).dynamic_text = true;
     UIExportWriter out;
     other->Export(out);
     EXPECT_EQ("CreateComp (\"Textbox\", \"u\");\nSetProperty (\"textbox.dynamic_text\", \"1\");\n",
@@ -175,14 +176,14 @@ TEST_F(UICompTextboxTest, AnEditDragSetsTheWrappingWidth) {
         box->SetOwnScale(c.dynamic_scale);
         box->UpdateSize();
         box->OnEditDrag(0.016f);
-        EXPECT_EQ(c.width, box->textbox_width);
-        EXPECT_STREQ("Hello there", box->text);
+        EXPECT_EQ(c.width, UICompTextboxTestAccess(box).textbox_width);
+        EXPECT_STREQ("Hello there", box->GetText());
     }
     // Without a usable font nothing is dragged.
-    box->textbox_width = 7;
+    UICompTextboxTestAccess(box).textbox_width = 7;
     box->SetFont(nullptr);
     box->OnEditDrag(0.016f);
-    EXPECT_EQ(7, box->textbox_width);
+    EXPECT_EQ(7, UICompTextboxTestAccess(box).textbox_width);
 }
 
 TEST_F(UICompTextboxTest, TheFitKeyTogglesFittingInEditMode) {
@@ -190,16 +191,16 @@ TEST_F(UICompTextboxTest, TheFitKeyTogglesFittingInEditMode) {
     event.type = KV_EVENT_KEY_DOWN;
     event.key_code = UICompTextbox::KEY_TOGGLE_FIT;
     EXPECT_TRUE(box->OnEditInput(&event));
-    EXPECT_TRUE(box->fit_inside_textbox);
+    EXPECT_TRUE(UICompTextboxTestAccess(box).fit_inside_textbox);
     EXPECT_TRUE(box->OnEditInput(&event));
-    EXPECT_FALSE(box->fit_inside_textbox);
+    EXPECT_FALSE(UICompTextboxTestAccess(box).fit_inside_textbox);
     event.key_code = 'N';
     EXPECT_TRUE(box->OnEditInput(&event)) << "every key down is taken";
-    EXPECT_FALSE(box->fit_inside_textbox);
+    EXPECT_FALSE(UICompTextboxTestAccess(box).fit_inside_textbox);
     event.type = KV_EVENT_KEY_UP;
     event.key_code = UICompTextbox::KEY_TOGGLE_FIT;
     EXPECT_FALSE(box->OnEditInput(&event));
-    EXPECT_FALSE(box->fit_inside_textbox);
+    EXPECT_FALSE(UICompTextboxTestAccess(box).fit_inside_textbox);
 }
 
 TEST_F(UICompTextboxTest, AnUnwrappedTextIsDrawnScaledFromItsAlignedCornerWithItsShadow) {
@@ -207,8 +208,8 @@ TEST_F(UICompTextboxTest, AnUnwrappedTextIsDrawnScaledFromItsAlignedCornerWithIt
     box->SetText("Hello");
     box->MoveTo(Vector3(0.5f, 0.5f, 0.0f));
     box->SetOwnScale(2.0f);
-    box->text_align = KV_ALIGN_RIGHT;
-    box->shadow_offset = 3.0f;
+    UICompTextboxTestAccess(box).text_align = KV_ALIGN_RIGHT;
+    UICompTextboxTestAccess(box).shadow_offset = 3.0f;
     box->SetColor(ColorRGBA(1.0f, 0.5f, 0.25f, 0.5f));
     box->UpdateSize(); // 100 x 28 at 512, 384
     auto calls = Draw();
@@ -244,10 +245,10 @@ TEST_F(UICompTextboxTest, AFittedTextIsShrunkButNeverEnlarged) {
         {"Hi", 100, 1.0},         // 20 wide stays
         {"Hello there", 0, 16.0 / 110},
     };
-    box->fit_inside_textbox = true;
+    UICompTextboxTestAccess(box).fit_inside_textbox = true;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        box->textbox_width = c.box_width;
+        UICompTextboxTestAccess(box).textbox_width = c.box_width;
         box->SetText("%s", c.text);
         auto calls = Draw();
         std::vector<double> transform =
@@ -261,8 +262,8 @@ TEST_F(UICompTextboxTest, AWrappedTextIsDrawnInTheComponentsOwnFrame) {
     box->SetFont(font);
     box->SetText("Hello there");
     box->MoveTo(Vector3(0.5f, 0.5f, 0.0f));
-    box->textbox_width = 60;
-    box->text_align = KV_ALIGN_HCENTER;
+    UICompTextboxTestAccess(box).textbox_width = 60;
+    UICompTextboxTestAccess(box).text_align = KV_ALIGN_HCENTER;
     box->SetAlign(KV_ALIGN_CENTER);
     box->SetOwnScale(2.0f);
     box->UpdateSize(); // 120 x 56
@@ -324,20 +325,21 @@ TEST_F(UICompTextboxTest, ATemplateGivesFontTextAndLayoutButNotTheMappedId) {
     caption->SetLocalized(false);
     caption->SetFont(font);
     caption->SetText("Caption");
-    caption->textbox_width = 300;
-    caption->text_align = KV_ALIGN_CENTER;
-    caption->shadow_offset = 2.0f;
-    caption->fit_inside_textbox = true;
-    caption->dynamic_text = true;
-    caption->mapped_text = KV_StrDup("ID");
+    UICompTextboxTestAccess(caption).textbox_width = 300;
+    UICompTextboxTestAccess(caption).text_align = KV_ALIGN_CENTER;
+    UICompTextboxTestAccess(caption).shadow_offset = 2.0f;
+    UICompTextboxTestAccess(caption).fit_inside_textbox = true;
+    UICompTextboxTestAccess(caption).dynamic_text = true;
+    UICompTextboxTestAccess(caption).mapped_text = KV_StrDup("ID");
     ASSERT_TRUE(box->CopyFrom(caption));
-    EXPECT_EQ(font, box->font);
-    EXPECT_STREQ("Caption", box->text);
-    EXPECT_EQ(300, box->textbox_width);
-    EXPECT_EQ(KV_ALIGN_CENTER, box->text_align);
-    EXPECT_FLOAT_EQ(2.0f, box->shadow_offset);
-    EXPECT_TRUE(box->fit_inside_textbox && box->dynamic_text);
-    EXPECT_EQ(nullptr, box->mapped_text);
+    EXPECT_EQ(font, box->GetFont());
+    EXPECT_STREQ("Caption", box->GetText());
+    EXPECT_EQ(300, UICompTextboxTestAccess(box).textbox_width);
+    EXPECT_EQ(KV_ALIGN_CENTER, UICompTextboxTestAccess(box).text_align);
+    EXPECT_FLOAT_EQ(2.0f, UICompTextboxTestAccess(box).shadow_offset);
+    EXPECT_TRUE(UICompTextboxTestAccess(box).fit_inside_textbox &&
+                UICompTextboxTestAccess(box).dynamic_text);
+    EXPECT_EQ(nullptr, UICompTextboxTestAccess(box).mapped_text);
     EXPECT_FLOAT_EQ(300.0f, box->GetWidth());
     UIComp *image = env.Create("IMAGE", "i");
     EXPECT_FALSE(box->CopyFrom(image));
@@ -345,7 +347,7 @@ TEST_F(UICompTextboxTest, ATemplateGivesFontTextAndLayoutButNotTheMappedId) {
     std::unique_ptr<UIComp> copy(box->Clone("t2"));
     EXPECT_EQ(UICOMP_TEXTBOX, copy->GetType());
     EXPECT_EQ(caption, copy->GetTemplate());
-    EXPECT_STREQ("Caption", static_cast<UICompTextbox *>(copy.get())->text);
+    EXPECT_STREQ("Caption", static_cast<UICompTextbox *>(copy.get())->GetText());
 }
 
 TEST_F(UICompTextboxTest, PropertiesAreSetAndUnknownOnesReported) {
@@ -359,14 +361,14 @@ TEST_F(UICompTextboxTest, PropertiesAreSetAndUnknownOnesReported) {
         SetProperty ('textbox.dynamic_text', false)
         SetProperty ('textbox.size', 3)
     )"));
-    EXPECT_EQ(font, box->font);
-    EXPECT_STREQ("42", box->text);
-    EXPECT_EQ(150, box->textbox_width);
+    EXPECT_EQ(font, box->GetFont());
+    EXPECT_STREQ("42", box->GetText());
+    EXPECT_EQ(150, UICompTextboxTestAccess(box).textbox_width);
     EXPECT_FLOAT_EQ(150.0f, box->GetWidth());
-    EXPECT_EQ(KV_ALIGN_BOTTOM | KV_ALIGN_RIGHT, box->text_align);
-    EXPECT_FLOAT_EQ(1.5f, box->shadow_offset);
-    EXPECT_TRUE(box->fit_inside_textbox);
-    EXPECT_FALSE(box->dynamic_text);
+    EXPECT_EQ(KV_ALIGN_BOTTOM | KV_ALIGN_RIGHT, UICompTextboxTestAccess(box).text_align);
+    EXPECT_FLOAT_EQ(1.5f, UICompTextboxTestAccess(box).shadow_offset);
+    EXPECT_TRUE(UICompTextboxTestAccess(box).fit_inside_textbox);
+    EXPECT_FALSE(UICompTextboxTestAccess(box).dynamic_text);
     EXPECT_EQ(std::vector<std::string>{"UICompTextbox::SetProperty: Unknown Property "
                                        "'textbox.size'\n"},
               env.Popups());
@@ -375,7 +377,7 @@ TEST_F(UICompTextboxTest, PropertiesAreSetAndUnknownOnesReported) {
                         "assert (GetProperty ('textbox.text') == '')"
                         "assert (GetProperty ('textbox.font') == 'fonts/mono10.mft')"
                         "assert (GetProperty ('textbox.shadow_offset') == nil)"));
-    EXPECT_EQ(KV_ALIGN_CENTER, box->text_align);
+    EXPECT_EQ(KV_ALIGN_CENTER, UICompTextboxTestAccess(box).text_align);
     EXPECT_EQ(1, env.PopupCount("UICompTextbox::GetProperty: Unknown Property "
                                 "'textbox.shadow_offset'\n"));
 }

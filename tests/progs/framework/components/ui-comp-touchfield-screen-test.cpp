@@ -9,6 +9,7 @@
 
 #include "components/ui-comp-touchfield.h"
 #include "scrolling-screen-test.h"
+#include "ui-comp-touchfield-test-access.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ const char *const kMapUI = "CreateComp ('TouchField', 'Map')\n"
 class TouchFieldScreenTest : public ScrollingScreenTest {
   protected:
     void SetUp() override {
-        UICompTouchField::touch_down[0] = UICompTouchField::touch_down[1] = false;
+        UICompTouchFieldTestAccess::touch_down()[0] = UICompTouchFieldTestAccess::touch_down()[1] =
+            false;
         Show(kMapUI, "TouchMap", "Map", UICOMP_TOUCHFIELD);
         field = static_cast<UICompTouchField *>(comp);
     }
@@ -46,14 +48,14 @@ TEST_F(TouchFieldScreenTest, ATapOnAButtonInsideTheFieldClicksItAndScrollsNothin
     EXPECT_EQ(256.0f + 20, corner.x) << "a tenth into the field's 200 x 100 view";
     EXPECT_EQ(192.0f + 10, corner.y);
     Pointer(KV_EVENT_BUTTON_DOWN, corner.x + 20, corner.y + 20);
-    EXPECT_TRUE(field->pressed);
+    EXPECT_TRUE(UICompTouchFieldTestAccess(field).pressed);
     Frame();
     Pointer(KV_EVENT_POINTER_MOVE, corner.x + 14, corner.y + 20);
     Frame();
     Pointer(KV_EVENT_BUTTON_UP, corner.x + 14, corner.y + 20);
     Frame();
     EXPECT_EQ(std::vector<std::string>{"Play"}, screen->clicked);
-    EXPECT_EQ(0.0f, field->axis_x.value);
+    EXPECT_EQ(0.0f, UICompTouchFieldTestAccess(field).axis_x.value);
 }
 
 TEST_F(TouchFieldScreenTest, ADragThatStartsOnTheButtonScrollsTheContentAndClicksNothing) {
@@ -61,16 +63,17 @@ TEST_F(TouchFieldScreenTest, ADragThatStartsOnTheButtonScrollsTheContentAndClick
     Pointer(KV_EVENT_BUTTON_DOWN, corner.x + 20, corner.y + 20);
     Frame();
     Pointer(KV_EVENT_POINTER_MOVE, corner.x + 4, corner.y + 20);
-    EXPECT_EQ(16.0f, field->axis_x.value);
+    EXPECT_EQ(16.0f, UICompTouchFieldTestAccess(field).axis_x.value);
     Frame();
     Pointer(KV_EVENT_POINTER_MOVE, corner.x - 26, corner.y + 20);
-    EXPECT_EQ(46.0f, field->axis_x.value);
+    EXPECT_EQ(46.0f, UICompTouchFieldTestAccess(field).axis_x.value);
     Frame();
     Pointer(KV_EVENT_BUTTON_UP, corner.x - 26, corner.y + 20);
     Frame();
     EXPECT_TRUE(screen->clicked.empty()) << screen->clicked.at(0);
-    EXPECT_GT(field->axis_x.value, 46.0f) << "the release flings on";
-    EXPECT_FLOAT_EQ(corner.x - field->axis_x.value, play->GetAlignedPosition().x)
+    EXPECT_GT(UICompTouchFieldTestAccess(field).axis_x.value, 46.0f) << "the release flings on";
+    EXPECT_FLOAT_EQ(corner.x - UICompTouchFieldTestAccess(field).axis_x.value,
+                    play->GetAlignedPosition().x)
         << "the button moves with the content";
 
     // Once at rest, the button takes taps again.
@@ -88,15 +91,15 @@ TEST_F(TouchFieldScreenTest, ScriptsMoveAndZoomTheField) {
     // The target comes to the middle of a reference-sized (1024 x 768) view: 612 - 512 = 100.
     // Without ease flags the motion eases in and out.
     Run("AutoMoveTouchfieldTo ('Map', 'x', 612, 1)");
-    EXPECT_TRUE(field->axis_x.moving);
+    EXPECT_TRUE(UICompTouchFieldTestAccess(field).axis_x.moving);
     for (int i = 0; i < 5; i++)
         Frame(0.1f);
-    EXPECT_NEAR(44.4016, field->axis_x.value, 1e-3);
+    EXPECT_NEAR(44.4016, UICompTouchFieldTestAccess(field).axis_x.value, 1e-3);
     for (int i = 0; i < 5; i++)
         Frame(0.1f);
-    EXPECT_FLOAT_EQ(100.0f, field->axis_x.value);
+    EXPECT_FLOAT_EQ(100.0f, UICompTouchFieldTestAccess(field).axis_x.value);
     Run("AutoMoveTouchfieldTo ('Map', 'y', 484, 0, false, false)");
-    EXPECT_EQ(100.0f, field->axis_y.value) << "at once";
+    EXPECT_EQ(100.0f, UICompTouchFieldTestAccess(field).axis_y.value) << "at once";
     EXPECT_EQ("100",
               LuaResult(screen->ui_set->lua, "result = GetProperty ('Map:touchfield.value_y')"));
 
@@ -104,13 +107,14 @@ TEST_F(TouchFieldScreenTest, ScriptsMoveAndZoomTheField) {
         "SetProperty ('Map:touchfield.max_zoom_factor', 2)\n"
         "SetTouchfieldZoomPos ('Map', 0, 0)\n"
         "ZoomTouchfieldTo ('Map', 3)");
-    EXPECT_EQ(2.0f, field->target_zoom);
+    EXPECT_EQ(2.0f, UICompTouchFieldTestAccess(field).target_zoom);
     for (int i = 0; i < 40; i++)
         Frame(0.05f);
-    EXPECT_EQ(2.0f, field->zoom);
+    EXPECT_EQ(2.0f, UICompTouchFieldTestAccess(field).zoom);
     EXPECT_EQ("100",
               LuaResult(screen->ui_set->lua, "result = GetProperty ('Map:touchfield.area_width')"));
-    EXPECT_FLOAT_EQ(100.0f, field->axis_x.value) << "zoomed about the view's corner";
+    EXPECT_FLOAT_EQ(100.0f, UICompTouchFieldTestAccess(field).axis_x.value)
+        << "zoomed about the view's corner";
 
     // The view keeps its size on the screen and still clips the button; the button grows with
     // the content.

@@ -15,6 +15,7 @@
 #include "korva-names.h"
 #include "ui-comp-test-access.h"
 #include "ui-comp-test-env.h"
+#include "ui-comp-touchfield-test-access.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ KvEvent PointerEvent(int type, float x, float y, int index = 0) {
 class UICompTouchFieldTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        UICompTouchField::touch_down[0] = UICompTouchField::touch_down[1] = false;
+        UICompTouchFieldTestAccess::touch_down()[0] = UICompTouchFieldTestAccess::touch_down()[1] =
+            false;
         field = env.Create<UICompTouchField>("TOUCHFIELD", "Map");
         env.OnScreen(field, true);
         // A 200 x 100 view at (256, 192) onto 1000 x 1000 units of content.
@@ -102,18 +104,21 @@ TEST_F(UICompTouchFieldTest, PropertiesSetAndReadTheFieldAndItsAxes) {
         for (size_t i = 0; i < c.values.size(); i++)
             EXPECT_EQ(c.values[i], env.Value((int)i + 1)) << c.property;
     }
-    EXPECT_EQ(120.0f, field->axis_x.target) << "a value set is where the axis rests";
-    EXPECT_EQ(SCROLL_LIMIT_STOP, field->axis_y.limit_type) << "the limit type is set on both";
+    EXPECT_EQ(120.0f, UICompTouchFieldTestAccess(field).axis_x.target)
+        << "a value set is where the axis rests";
+    EXPECT_EQ(SCROLL_LIMIT_STOP, UICompTouchFieldTestAccess(field).axis_y.limit_type)
+        << "the limit type is set on both";
     env.Set(field, "touchfield.limit_type", "stop");
-    EXPECT_EQ(SCROLL_LIMIT_SPRING, field->axis_x.limit_type) << "exact words only";
+    EXPECT_EQ(SCROLL_LIMIT_SPRING, UICompTouchFieldTestAccess(field).axis_x.limit_type)
+        << "exact words only";
 
     // The enabled flags read numbers only: a Lua true is 0.
     env.Set(field, "touchfield.axis_x_enabled", true);
-    EXPECT_FALSE(field->axis_x.enabled);
+    EXPECT_FALSE(UICompTouchFieldTestAccess(field).axis_x.enabled);
     env.Set(field, "touchfield.axis_x_enabled", 1);
-    EXPECT_TRUE(field->axis_x.enabled);
+    EXPECT_TRUE(UICompTouchFieldTestAccess(field).axis_x.enabled);
     env.Set(field, "touchfield.clip_children", true);
-    EXPECT_TRUE(field->clip_children);
+    EXPECT_TRUE(UICompTouchFieldTestAccess(field).clip_children);
 
     env.Set(field, "touchfield.limits_x", 40, 10);
     ASSERT_EQ(2, env.Get(field, "touchfield.limits_x"));
@@ -127,8 +132,8 @@ TEST_F(UICompTouchFieldTest, PropertiesSetAndReadTheFieldAndItsAxes) {
     env.Set(field, "touchfield.min_zoom_factor", 0.5);
     env.Set(field, "touchfield.max_zoom_factor", 2);
     env.Set(field, "touchfield.zoom_factor", 4);
-    EXPECT_EQ(2.0f, field->zoom);
-    EXPECT_EQ(2.0f, field->target_zoom);
+    EXPECT_EQ(2.0f, UICompTouchFieldTestAccess(field).zoom);
+    EXPECT_EQ(2.0f, UICompTouchFieldTestAccess(field).target_zoom);
     ASSERT_EQ(1, env.Get(field, "touchfield.area_width"));
     EXPECT_EQ("100", env.Value());
     EXPECT_EQ(2.0f, field->GetOwnScale()) << "the zoom is the field's scale";
@@ -175,7 +180,7 @@ TEST_F(UICompTouchFieldTest, ExportWritesWhatDiffersInOrderAndReadsBackTheSame) 
     field = static_cast<UICompTouchField *>(env.set.active);
     ASSERT_NE(nullptr, field);
     EXPECT_EQ(expected, Export());
-    EXPECT_EQ(200.0f, field->area_width);
+    EXPECT_EQ(200.0f, UICompTouchFieldTestAccess(field).area_width);
 }
 
 TEST_F(UICompTouchFieldTest, ATemplateGivesItsViewAxesAndZoomLimits) {
@@ -183,23 +188,25 @@ TEST_F(UICompTouchFieldTest, ATemplateGivesItsViewAxesAndZoomLimits) {
         static_cast<UICompTouchField *>(env.AddTemplate("TOUCHFIELD", "DefaultTouchField"));
     base->SetAreaWidth(300);
     base->SetAreaHeight(150);
-    base->axis_x.limit_type = base->axis_y.limit_type = SCROLL_LIMIT_STOP;
-    base->axis_y.enabled = false;
-    base->min_zoom_factor = 0.5f;
-    base->max_zoom_factor = 3.0f;
-    base->clip_children = true;
+    UICompTouchFieldTestAccess(base).axis_x.limit_type =
+        UICompTouchFieldTestAccess(base).axis_y.limit_type = SCROLL_LIMIT_STOP;
+    UICompTouchFieldTestAccess(base).axis_y.enabled = false;
+    UICompTouchFieldTestAccess(base).min_zoom_factor = 0.5f;
+    UICompTouchFieldTestAccess(base).max_zoom_factor = 3.0f;
+    UICompTouchFieldTestAccess(base).clip_children = true;
     auto *made = env.Create<UICompTouchField>("TOUCHFIELD", "Made");
-    EXPECT_EQ(300.0f, made->area_width) << "the size update keeps the template's view";
-    EXPECT_EQ(150.0f, made->area_height);
-    EXPECT_EQ(SCROLL_LIMIT_STOP, made->axis_x.limit_type);
-    EXPECT_FALSE(made->axis_y.enabled);
-    EXPECT_EQ(3.0f, made->max_zoom_factor);
-    EXPECT_TRUE(made->clip_children);
+    EXPECT_EQ(300.0f, UICompTouchFieldTestAccess(made).area_width)
+        << "the size update keeps the template's view";
+    EXPECT_EQ(150.0f, UICompTouchFieldTestAccess(made).area_height);
+    EXPECT_EQ(SCROLL_LIMIT_STOP, UICompTouchFieldTestAccess(made).axis_x.limit_type);
+    EXPECT_FALSE(UICompTouchFieldTestAccess(made).axis_y.enabled);
+    EXPECT_EQ(3.0f, UICompTouchFieldTestAccess(made).max_zoom_factor);
+    EXPECT_TRUE(UICompTouchFieldTestAccess(made).clip_children);
 
     UIComp *copy = made->Clone("Copy");
     auto *clone = static_cast<UICompTouchField *>(env.set.Add(copy));
     EXPECT_EQ(UICOMP_TOUCHFIELD, clone->GetType());
-    EXPECT_EQ(300.0f, clone->area_width);
+    EXPECT_EQ(300.0f, UICompTouchFieldTestAccess(clone).area_width);
     EXPECT_EQ(made->GetTemplate(), clone->GetTemplate());
     UIExportWriter out;
     made->Export(out);
@@ -212,34 +219,34 @@ TEST_F(UICompTouchFieldTest, DraggingScrollsTheContentAndTheReleaseFlings) {
     EXPECT_EQ(256 + 100, child->GetStaticPosition().x);
 
     EXPECT_TRUE(Send(KV_EVENT_BUTTON_DOWN, 400, 240));
-    EXPECT_TRUE(field->pressed);
+    EXPECT_TRUE(UICompTouchFieldTestAccess(field).pressed);
     // Over content that takes no clicks any motion drags.
     EXPECT_TRUE(Send(KV_EVENT_POINTER_MOVE, 395, 240));
-    EXPECT_TRUE(field->drag_started);
-    EXPECT_EQ(5.0f, field->axis_x.value);
+    EXPECT_TRUE(UICompTouchFieldTestAccess(field).drag_started);
+    EXPECT_EQ(5.0f, UICompTouchFieldTestAccess(field).axis_x.value);
     field->Update(0.02f);
     EXPECT_EQ(0, env.host.cursors_taken) << "5 units are still a click";
     EXPECT_TRUE(Send(KV_EVENT_POINTER_MOVE, 370, 240));
-    EXPECT_EQ(30.0f, field->axis_x.value);
-    EXPECT_EQ(0.0f, field->axis_y.value);
+    EXPECT_EQ(30.0f, UICompTouchFieldTestAccess(field).axis_x.value);
+    EXPECT_EQ(0.0f, UICompTouchFieldTestAccess(field).axis_y.value);
     field->Update(0.02f);
     EXPECT_GT(env.host.cursors_taken, 0) << "nothing under the finger may be pressed now";
     ASSERT_EQ(1, env.Get(field, "touchfield.dragging"));
     EXPECT_EQ("true", env.Value());
 
     EXPECT_TRUE(Send(KV_EVENT_BUTTON_UP, 370, 240));
-    EXPECT_FALSE(field->pressed);
-    EXPECT_FALSE(field->drag_started);
+    EXPECT_FALSE(UICompTouchFieldTestAccess(field).pressed);
+    EXPECT_FALSE(UICompTouchFieldTestAccess(field).drag_started);
     // Samples 0, 0, 5, 5, 30: the finger rested a frame, so from the oldest over two frames.
-    EXPECT_FLOAT_EQ(750.0f, field->axis_x.velocity);
+    EXPECT_FLOAT_EQ(750.0f, UICompTouchFieldTestAccess(field).axis_x.velocity);
     int taken = env.host.cursors_taken;
     field->Update(0.1f);
-    EXPECT_FLOAT_EQ(105.0f, field->axis_x.value);
+    EXPECT_FLOAT_EQ(105.0f, UICompTouchFieldTestAccess(field).axis_x.value);
     EXPECT_EQ(taken, env.host.cursors_taken) << "released: the cursors are left alone";
     EXPECT_FLOAT_EQ(256 - 105 + 100, child->GetStaticPosition().x) << "children move along";
 
     UICompTestAccess(field).snap_position_to_pixels = true;
-    field->axis_x.value = 10.75f;
+    UICompTouchFieldTestAccess(field).axis_x.value = 10.75f;
     EXPECT_EQ(10.0f, field->GetScrollOffsetX()) << "whole pixels when snapping";
 }
 
@@ -255,8 +262,8 @@ TEST_F(UICompTouchFieldTest, AScaledFieldScrollsInContentUnits) {
     EXPECT_FALSE(field->IsInsideView(p + Vector2(400, 10)));
     EXPECT_TRUE(Send(KV_EVENT_BUTTON_DOWN, p.x + 300, p.y + 100));
     EXPECT_TRUE(Send(KV_EVENT_POINTER_MOVE, p.x + 260, p.y + 20));
-    EXPECT_EQ(20.0f, field->axis_x.value);
-    EXPECT_EQ(40.0f, field->axis_y.value);
+    EXPECT_EQ(20.0f, UICompTouchFieldTestAccess(field).axis_x.value);
+    EXPECT_EQ(40.0f, UICompTouchFieldTestAccess(field).axis_y.value);
     EXPECT_EQ(40.0f, field->GetScrollOffsetX());
 }
 
@@ -277,11 +284,11 @@ TEST_F(UICompTouchFieldTest, ThePressMustHitTheFieldAndNoInteractiveComponentOut
         {"on a component that takes no clicks", 360, 200, false, true},
     };
     for (const Case &c : cases) {
-        field->allow_dragging_only_inside_view_area = c.only_view;
+        UICompTouchFieldTestAccess(field).allow_dragging_only_inside_view_area = c.only_view;
         EXPECT_EQ(c.taken, Send(KV_EVENT_BUTTON_DOWN, c.x, c.y)) << c.what;
-        EXPECT_EQ(c.taken, field->pressed) << c.what;
+        EXPECT_EQ(c.taken, UICompTouchFieldTestAccess(field).pressed) << c.what;
         Send(KV_EVENT_BUTTON_UP, c.x, c.y);
-        UICompTouchField::touch_down[0] = false;
+        UICompTouchFieldTestAccess::touch_down()[0] = false;
     }
 
     field->SetActive(false);
@@ -291,23 +298,25 @@ TEST_F(UICompTouchFieldTest, ThePressMustHitTheFieldAndNoInteractiveComponentOut
     // A scripted move shuts presses out: the press is swallowed and its release only ends it.
     field->MoveAxisTo(false, 400, 1.0f, true, true);
     EXPECT_TRUE(Send(KV_EVENT_BUTTON_DOWN, 300, 220));
-    EXPECT_FALSE(field->pressed);
-    field->pressed = true;
+    EXPECT_FALSE(UICompTouchFieldTestAccess(field).pressed);
+    UICompTouchFieldTestAccess(field).pressed = true;
     EXPECT_TRUE(Send(KV_EVENT_BUTTON_UP, 300, 220));
-    EXPECT_FALSE(field->pressed);
-    EXPECT_TRUE(field->axis_x.moving);
+    EXPECT_FALSE(UICompTouchFieldTestAccess(field).pressed);
+    EXPECT_TRUE(UICompTouchFieldTestAccess(field).axis_x.moving);
 }
 
 TEST_F(UICompTouchFieldTest, AFingerOnAButtonInsideMustGoTenPixelsBeforeTheContentScrolls) {
     AddComp("Button", 0.1f, 0.1f, 40, 40, true); // at (276, 202)
     EXPECT_TRUE(Send(KV_EVENT_BUTTON_DOWN, 290, 210)) << "a button inside the field is its own";
     EXPECT_TRUE(Send(KV_EVENT_POINTER_MOVE, 284, 210));
-    EXPECT_EQ(0.0f, field->axis_x.value);
-    EXPECT_FALSE(field->drag_started);
-    EXPECT_EQ(284.0f, field->drag_origin.x) << "the drag will start from where the finger is";
+    EXPECT_EQ(0.0f, UICompTouchFieldTestAccess(field).axis_x.value);
+    EXPECT_FALSE(UICompTouchFieldTestAccess(field).drag_started);
+    EXPECT_EQ(284.0f, UICompTouchFieldTestAccess(field).drag_origin.x)
+        << "the drag will start from where the finger is";
     EXPECT_TRUE(Send(KV_EVENT_POINTER_MOVE, 279, 210));
-    EXPECT_TRUE(field->drag_started);
-    EXPECT_EQ(5.0f, field->axis_x.value) << "no jump by the 11 pixels from the press";
+    EXPECT_TRUE(UICompTouchFieldTestAccess(field).drag_started);
+    EXPECT_EQ(5.0f, UICompTouchFieldTestAccess(field).axis_x.value)
+        << "no jump by the 11 pixels from the press";
     field->Update(0.02f);
     EXPECT_EQ(0, env.host.cursors_taken) << "the button may still be clicked";
     EXPECT_TRUE(Send(KV_EVENT_POINTER_MOVE, 270, 210));
@@ -316,121 +325,128 @@ TEST_F(UICompTouchFieldTest, AFingerOnAButtonInsideMustGoTenPixelsBeforeTheConte
 }
 
 TEST_F(UICompTouchFieldTest, WithoutZoomTheWheelFlicksTheVerticalAxis) {
-    field->axis_y.value = field->axis_y.target = 100;
+    UICompTouchFieldTestAccess(field).axis_y.value =
+        UICompTouchFieldTestAccess(field).axis_y.target = 100;
     EXPECT_FALSE(Wheel(120)) << "the wheel is never used up";
-    EXPECT_EQ(108.0f, field->axis_y.value);
-    EXPECT_FLOAT_EQ(400.0f, field->axis_y.velocity) << "8 units in the last frame of 0.02 s";
-    EXPECT_EQ(1.0f, field->target_zoom);
+    EXPECT_EQ(108.0f, UICompTouchFieldTestAccess(field).axis_y.value);
+    EXPECT_FLOAT_EQ(400.0f, UICompTouchFieldTestAccess(field).axis_y.velocity)
+        << "8 units in the last frame of 0.02 s";
+    EXPECT_EQ(1.0f, UICompTouchFieldTestAccess(field).target_zoom);
 
-    field->axis_y.velocity = 0;
+    UICompTouchFieldTestAccess(field).axis_y.velocity = 0;
     EXPECT_TRUE(Send(KV_EVENT_BUTTON_DOWN, 300, 220));
     Wheel(-240);
-    EXPECT_EQ(108.0f, field->axis_y.value) << "not while pressed";
+    EXPECT_EQ(108.0f, UICompTouchFieldTestAccess(field).axis_y.value) << "not while pressed";
     Send(KV_EVENT_BUTTON_UP, 300, 220);
-    field->axis_y.enabled = false;
+    UICompTouchFieldTestAccess(field).axis_y.enabled = false;
     Wheel(120);
-    EXPECT_EQ(108.0f, field->axis_y.value);
+    EXPECT_EQ(108.0f, UICompTouchFieldTestAccess(field).axis_y.value);
 }
 
 TEST_F(UICompTouchFieldTest, TheWheelZoomsAndMayOvershootTheMaximumBriefly) {
-    field->min_zoom_factor = 1.0f;
-    field->max_zoom_factor = 2.0f;
+    UICompTouchFieldTestAccess(field).min_zoom_factor = 1.0f;
+    UICompTouchFieldTestAccess(field).max_zoom_factor = 2.0f;
     env.host.metrics.origin = Vector2(20, 10);
     Wheel(120, 120, 60);
-    EXPECT_FLOAT_EQ(1.1f, field->target_zoom);
-    EXPECT_EQ(100.0f, field->zoom_pos.x) << "the point in the virtual screen";
-    EXPECT_EQ(50.0f, field->zoom_pos.y);
+    EXPECT_FLOAT_EQ(1.1f, UICompTouchFieldTestAccess(field).target_zoom);
+    EXPECT_EQ(100.0f, UICompTouchFieldTestAccess(field).zoom_pos.x)
+        << "the point in the virtual screen";
+    EXPECT_EQ(50.0f, UICompTouchFieldTestAccess(field).zoom_pos.y);
     // Zooming keeps the zoom point: d x zoom_pos / (dynamic scale x zoom).
     field->Update(0.05f);
-    EXPECT_FLOAT_EQ(1.05f, field->zoom) << "at least 1 per second";
-    EXPECT_NEAR(0.05 * 100 / 1.05, field->axis_x.value, 1e-4);
-    EXPECT_NEAR(0.05 * 50 / 1.05, field->axis_y.value, 1e-4);
-    EXPECT_NEAR(200 / 1.05, field->area_width, 1e-3);
+    EXPECT_FLOAT_EQ(1.05f, UICompTouchFieldTestAccess(field).zoom) << "at least 1 per second";
+    EXPECT_NEAR(0.05 * 100 / 1.05, UICompTouchFieldTestAccess(field).axis_x.value, 1e-4);
+    EXPECT_NEAR(0.05 * 50 / 1.05, UICompTouchFieldTestAccess(field).axis_y.value, 1e-4);
+    EXPECT_NEAR(200 / 1.05, UICompTouchFieldTestAccess(field).area_width, 1e-3);
 
-    field->zoom = field->target_zoom = 2.0f;
+    UICompTouchFieldTestAccess(field).zoom = UICompTouchFieldTestAccess(field).target_zoom = 2.0f;
     field->Update(0.02f);
     Wheel(120);
-    EXPECT_FLOAT_EQ(2.1f, field->target_zoom);
+    EXPECT_FLOAT_EQ(2.1f, UICompTouchFieldTestAccess(field).target_zoom);
     field->Update(0.1f);
-    EXPECT_FLOAT_EQ(2.1f, field->target_zoom) << "0.1 over the maximum for 0.2 s";
-    EXPECT_FLOAT_EQ(2.1f, field->zoom);
+    EXPECT_FLOAT_EQ(2.1f, UICompTouchFieldTestAccess(field).target_zoom)
+        << "0.1 over the maximum for 0.2 s";
+    EXPECT_FLOAT_EQ(2.1f, UICompTouchFieldTestAccess(field).zoom);
     field->Update(0.1f);
-    EXPECT_FLOAT_EQ(2.1f, field->target_zoom);
+    EXPECT_FLOAT_EQ(2.1f, UICompTouchFieldTestAccess(field).target_zoom);
     field->Update(0.1f);
-    EXPECT_EQ(2.0f, field->target_zoom) << "then back to the maximum";
-    EXPECT_FLOAT_EQ(2.0f, field->zoom);
-    field->target_zoom = 0.2f;
+    EXPECT_EQ(2.0f, UICompTouchFieldTestAccess(field).target_zoom) << "then back to the maximum";
+    EXPECT_FLOAT_EQ(2.0f, UICompTouchFieldTestAccess(field).zoom);
+    UICompTouchFieldTestAccess(field).target_zoom = 0.2f;
     field->Update(0.01f);
-    EXPECT_EQ(1.0f, field->target_zoom) << "never under the minimum";
+    EXPECT_EQ(1.0f, UICompTouchFieldTestAccess(field).target_zoom) << "never under the minimum";
 }
 
 TEST_F(UICompTouchFieldTest, TwoFingersPinchToZoomAndTheRemainingFingerCarriesOn) {
-    field->min_zoom_factor = 0.8f;
-    field->max_zoom_factor = 3.0f;
-    field->axis_x.value = field->axis_x.target = 100;
+    UICompTouchFieldTestAccess(field).min_zoom_factor = 0.8f;
+    UICompTouchFieldTestAccess(field).max_zoom_factor = 3.0f;
+    UICompTouchFieldTestAccess(field).axis_x.value =
+        UICompTouchFieldTestAccess(field).axis_x.target = 100;
     EXPECT_TRUE(Send(KV_EVENT_BUTTON_DOWN, 300, 220, 0));
     EXPECT_TRUE(Send(KV_EVENT_BUTTON_DOWN, 400, 220, 1));
-    EXPECT_TRUE(field->pinching);
-    EXPECT_FALSE(field->axis_x.IsClick()) << "a pinch is never a click";
-    EXPECT_EQ(100.0f, field->pinch_start_distance);
-    EXPECT_EQ(350.0f, field->zoom_pos.x);
+    EXPECT_TRUE(UICompTouchFieldTestAccess(field).pinching);
+    EXPECT_FALSE(UICompTouchFieldTestAccess(field).axis_x.IsClick()) << "a pinch is never a click";
+    EXPECT_EQ(100.0f, UICompTouchFieldTestAccess(field).pinch_start_distance);
+    EXPECT_EQ(350.0f, UICompTouchFieldTestAccess(field).zoom_pos.x);
 
     // Spread to 200 pixels: half a unit of zoom; the midpoint moves 50 to the right and the
     // content with it.
     EXPECT_TRUE(Send(KV_EVENT_POINTER_MOVE, 500, 220, 1));
-    EXPECT_FLOAT_EQ(1.5f, field->target_zoom);
-    EXPECT_EQ(50.0f, field->axis_x.value);
+    EXPECT_FLOAT_EQ(1.5f, UICompTouchFieldTestAccess(field).target_zoom);
+    EXPECT_EQ(50.0f, UICompTouchFieldTestAccess(field).axis_x.value);
     // Closing to 20 pixels would go under the minimum: the start distance follows.
     EXPECT_TRUE(Send(KV_EVENT_POINTER_MOVE, 320, 220, 1));
-    EXPECT_FLOAT_EQ(0.8f, field->target_zoom);
-    EXPECT_FLOAT_EQ(60.0f, field->pinch_start_distance);
+    EXPECT_FLOAT_EQ(0.8f, UICompTouchFieldTestAccess(field).target_zoom);
+    EXPECT_FLOAT_EQ(60.0f, UICompTouchFieldTestAccess(field).pinch_start_distance);
     EXPECT_FALSE(Send(KV_EVENT_POINTER_MOVE, 320, 220, 2)) << "a third finger is ignored";
 
     // The second finger lifts: the first carries on as the press, without a fling for a while.
     EXPECT_TRUE(Send(KV_EVENT_BUTTON_UP, 320, 220, 1));
-    EXPECT_FALSE(field->pinching);
-    EXPECT_TRUE(field->pressed);
-    EXPECT_EQ(300.0f, field->drag_origin.x);
-    EXPECT_FLOAT_EQ(0.3f, field->axis_x.fling_block_time);
+    EXPECT_FALSE(UICompTouchFieldTestAccess(field).pinching);
+    EXPECT_TRUE(UICompTouchFieldTestAccess(field).pressed);
+    EXPECT_EQ(300.0f, UICompTouchFieldTestAccess(field).drag_origin.x);
+    EXPECT_FLOAT_EQ(0.3f, UICompTouchFieldTestAccess(field).axis_x.fling_block_time);
     EXPECT_TRUE(Send(KV_EVENT_POINTER_MOVE, 280, 220, 0));
-    EXPECT_EQ(field->axis_x.start + 20, field->axis_x.value);
+    EXPECT_EQ(UICompTouchFieldTestAccess(field).axis_x.start + 20,
+              UICompTouchFieldTestAccess(field).axis_x.value);
     EXPECT_TRUE(Send(KV_EVENT_BUTTON_UP, 280, 220, 0));
-    EXPECT_FALSE(field->pressed);
-    EXPECT_EQ(0.0f, field->axis_x.velocity);
+    EXPECT_FALSE(UICompTouchFieldTestAccess(field).pressed);
+    EXPECT_EQ(0.0f, UICompTouchFieldTestAccess(field).axis_x.velocity);
 }
 
 TEST_F(UICompTouchFieldTest, APinchThatBeganElsewhereEndsWithTheFingers) {
     EXPECT_FALSE(Send(KV_EVENT_BUTTON_DOWN, 100, 100, 0)) << "outside the field";
     EXPECT_TRUE(Send(KV_EVENT_BUTTON_DOWN, 150, 100, 1));
-    EXPECT_TRUE(field->pinching);
+    EXPECT_TRUE(UICompTouchFieldTestAccess(field).pinching);
     EXPECT_FALSE(Send(KV_EVENT_BUTTON_UP, 150, 100, 1));
     EXPECT_FALSE(Send(KV_EVENT_BUTTON_UP, 100, 100, 0));
-    EXPECT_FALSE(field->pinching);
+    EXPECT_FALSE(UICompTouchFieldTestAccess(field).pinching);
     field->Update(0.02f);
     EXPECT_EQ(0, env.host.cursors_taken) << "the screen's buttons work again";
 }
 
 TEST_F(UICompTouchFieldTest, ScriptedMotionAndZoomStayWithinTheLimits) {
     field->MoveAxisTo(true, 2000, 0.5f, false, false);
-    EXPECT_TRUE(field->axis_y.moving);
+    EXPECT_TRUE(UICompTouchFieldTestAccess(field).axis_y.moving);
     field->Update(0.25f);
-    EXPECT_FLOAT_EQ(450.0f, field->axis_y.value);
+    EXPECT_FLOAT_EQ(450.0f, UICompTouchFieldTestAccess(field).axis_y.value);
     field->Update(0.25f);
-    EXPECT_FLOAT_EQ(900.0f, field->axis_y.value) << "content 1000 - view 100";
-    EXPECT_FALSE(field->axis_y.moving);
-    EXPECT_EQ(0.0f, field->axis_x.value);
+    EXPECT_FLOAT_EQ(900.0f, UICompTouchFieldTestAccess(field).axis_y.value)
+        << "content 1000 - view 100";
+    EXPECT_FALSE(UICompTouchFieldTestAccess(field).axis_y.moving);
+    EXPECT_EQ(0.0f, UICompTouchFieldTestAccess(field).axis_x.value);
 
-    field->min_zoom_factor = 0.5f;
-    field->max_zoom_factor = 2.0f;
+    UICompTouchFieldTestAccess(field).min_zoom_factor = 0.5f;
+    UICompTouchFieldTestAccess(field).max_zoom_factor = 2.0f;
     field->ZoomTo(5);
-    EXPECT_EQ(2.0f, field->target_zoom);
+    EXPECT_EQ(2.0f, UICompTouchFieldTestAccess(field).target_zoom);
     field->ZoomTo(0.1f);
-    EXPECT_EQ(0.5f, field->target_zoom);
+    EXPECT_EQ(0.5f, UICompTouchFieldTestAccess(field).target_zoom);
 
-    field->axis_x.enabled = false;
-    field->axis_x.value = 30;
+    UICompTouchFieldTestAccess(field).axis_x.enabled = false;
+    UICompTouchFieldTestAccess(field).axis_x.value = 30;
     field->Update(0.02f);
-    EXPECT_EQ(0.0f, field->axis_x.value) << "a disabled axis shows 0";
+    EXPECT_EQ(0.0f, UICompTouchFieldTestAccess(field).axis_x.value) << "a disabled axis shows 0";
 }
 
 TEST_F(UICompTouchFieldTest, ZoomLimitsThatMakeNoViewAreRefused) {
@@ -445,15 +461,15 @@ TEST_F(UICompTouchFieldTest, ZoomLimitsThatMakeNoViewAreRefused) {
             EXPECT_EQ(1u, env.recorder.Calls("Popup").size());
         }
     }
-    EXPECT_EQ(0.5f, field->min_zoom_factor);
-    EXPECT_EQ(2.0f, field->max_zoom_factor);
+    EXPECT_EQ(0.5f, UICompTouchFieldTestAccess(field).min_zoom_factor);
+    EXPECT_EQ(2.0f, UICompTouchFieldTestAccess(field).max_zoom_factor);
     // Pinching and wheeling far out stop at the smallest zoom: the view stays finite.
     field->ZoomTo(-10);
     for (int i = 0; i < 100; i++)
         field->Update(0.05f);
-    EXPECT_EQ(0.5f, field->zoom);
-    EXPECT_TRUE(std::isfinite(field->area_width));
-    EXPECT_FLOAT_EQ(400.0f, field->area_width);
+    EXPECT_EQ(0.5f, UICompTouchFieldTestAccess(field).zoom);
+    EXPECT_TRUE(std::isfinite(UICompTouchFieldTestAccess(field).area_width));
+    EXPECT_FLOAT_EQ(400.0f, UICompTouchFieldTestAccess(field).area_width);
 }
 
 TEST_F(UICompTouchFieldTest, ThePressEndsWhenTheScreenIsEnteredLeftOrCovered) {
@@ -477,28 +493,29 @@ TEST_F(UICompTouchFieldTest, ThePressEndsWhenTheScreenIsEnteredLeftOrCovered) {
         ASSERT_TRUE(Send(KV_EVENT_BUTTON_DOWN, 300, 220)) << c.what;
         Send(KV_EVENT_POINTER_MOVE, 280, 220);
         c.end(field, &env, &other);
-        EXPECT_FALSE(field->pressed) << c.what;
-        EXPECT_FALSE(field->axis_x.held) << c.what;
+        EXPECT_FALSE(UICompTouchFieldTestAccess(field).pressed) << c.what;
+        EXPECT_FALSE(UICompTouchFieldTestAccess(field).axis_x.held) << c.what;
         Send(KV_EVENT_BUTTON_UP, 280, 220);
     }
     ASSERT_TRUE(Send(KV_EVENT_BUTTON_DOWN, 300, 220));
     field->Update(0.02f);
-    EXPECT_TRUE(field->pressed) << "still on top";
+    EXPECT_TRUE(UICompTouchFieldTestAccess(field).pressed) << "still on top";
 }
 
 TEST_F(UICompTouchFieldTest, AutomaticContentFollowsTheChildren) {
-    field->automatic_content_width = true;
-    field->automatic_content_height = true;
+    UICompTouchFieldTestAccess(field).automatic_content_width = true;
+    UICompTouchFieldTestAccess(field).automatic_content_height = true;
     AddComp("Far", 2.0f, 0.5f, 40, 30, false); // at x 400, y 50 from the field's corner
     AddComp("Stray", 9.0f, 9.0f, 40, 30, false, false);
     field->Update(0.02f);
-    EXPECT_EQ(440.0f, field->content_width);
-    EXPECT_EQ(80.0f, field->content_height);
-    EXPECT_EQ(240.0f, field->axis_x.max);
+    EXPECT_EQ(440.0f, UICompTouchFieldTestAccess(field).content_width);
+    EXPECT_EQ(80.0f, UICompTouchFieldTestAccess(field).content_height);
+    EXPECT_EQ(240.0f, UICompTouchFieldTestAccess(field).axis_x.max);
 
-    field->axis_x.value = 100;
+    UICompTouchFieldTestAccess(field).axis_x.value = 100;
     field->UpdateSize();
-    EXPECT_EQ(440.0f, field->content_width) << "measured on the content plane, not the view";
+    EXPECT_EQ(440.0f, UICompTouchFieldTestAccess(field).content_width)
+        << "measured on the content plane, not the view";
 }
 
 TEST_F(UICompTouchFieldTest, DeveloperKeysAndTheEditDragWorkInContentUnits) {
@@ -507,21 +524,22 @@ TEST_F(UICompTouchFieldTest, DeveloperKeysAndTheEditDragWorkInContentUnits) {
     g.key_code = 'G';
     env.host.cursor = Vector2(556, 442); // 300, 250 into the content
     EXPECT_FALSE(field->OnInputEvent(&g));
-    EXPECT_EQ(0.0f, field->axis_x.value) << "developer mode only";
+    EXPECT_EQ(0.0f, UICompTouchFieldTestAccess(field).axis_x.value) << "developer mode only";
     ProgramRecord()->parms.developer_mode = true;
     field->OnInputEvent(&g);
-    EXPECT_EQ(200.0f, field->axis_x.value);
-    EXPECT_EQ(200.0f, field->axis_y.value);
+    EXPECT_EQ(200.0f, UICompTouchFieldTestAccess(field).axis_x.value);
+    EXPECT_EQ(200.0f, UICompTouchFieldTestAccess(field).axis_y.value);
     env.host.cursor = Vector2(2000, 2000);
     field->OnInputEvent(&g);
-    EXPECT_EQ(800.0f, field->axis_x.value) << "within the content";
+    EXPECT_EQ(800.0f, UICompTouchFieldTestAccess(field).axis_x.value) << "within the content";
 
     field->SetAlign(KV_ALIGN_HCENTER);
     env.host.cursor = Vector2(256 + 150, 192 + 80);
     field->OnEditDrag(0.02f);
-    EXPECT_EQ(300.0f, field->area_width) << "doubled about a centred position";
-    EXPECT_EQ(80.0f, field->area_height);
-    EXPECT_EQ(300.0f, field->base_area_width);
+    EXPECT_EQ(300.0f, UICompTouchFieldTestAccess(field).area_width)
+        << "doubled about a centred position";
+    EXPECT_EQ(80.0f, UICompTouchFieldTestAccess(field).area_height);
+    EXPECT_EQ(300.0f, UICompTouchFieldTestAccess(field).base_area_width);
 }
 
 TEST_F(UICompTouchFieldTest, TheOverlayShowsOnlyToTheDeveloperWhoAsks) {
@@ -534,7 +552,7 @@ TEST_F(UICompTouchFieldTest, TheOverlayShowsOnlyToTheDeveloperWhoAsks) {
     ProgramRecord()->parms.developer_mode = true;
     EXPECT_TRUE(draw().empty()) << "neither edit mode nor SHIFT";
     env.host.edit_mode = true;
-    field->axis_x.value = 10;
+    UICompTouchFieldTestAccess(field).axis_x.value = 10;
     Send(KV_EVENT_BUTTON_DOWN, 300, 220);
     Send(KV_EVENT_POINTER_MOVE, 290, 220);
     auto calls = draw();

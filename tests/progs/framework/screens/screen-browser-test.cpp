@@ -364,7 +364,7 @@ TEST_F(ScreenBrowserTest, EditShowsTheScreenOfTheChosenLine) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.comp << " on line " << c.line);
-        List()->selected = c.line;
+        List()->Select(c.line);
         g_ScreenManager.ClickComponent(browser.GetComp(c.comp), browser.GetOwnUISet());
         EXPECT_EQ(c.shown < 0 ? nullptr : Screen::GetScreenByIndex(c.shown),
                   browser.GetShownScreen());

@@ -24,7 +24,9 @@
 #include "screens/screen-component-picker.h"
 #include "temp-tree.h"
 #include "test-font.h"
+#include "ui-comp-button-test-access.h"
 #include "ui-comp-test-access.h"
+#include "ui-comp-textbox-test-access.h"
 
 namespace {
 
@@ -237,9 +239,9 @@ TEST_F(EditModeTest, KeypadDigitsAlignTheComponentAndWithControlOnlyATextboxsTex
         EXPECT_EQ(aligns[digit - 1], play->GetAlign()) << "CONTROL leaves a button alone";
 
         Select("Title");
-        UICompTestAccess(title).align = title->text_align = 99;
+        UICompTestAccess(title).align = UICompTextboxTestAccess(title).text_align = 99;
         Key(kKeypad1 + digit - 1, KV_KEY_CONTROL);
-        EXPECT_EQ(aligns[digit - 1], title->text_align) << digit;
+        EXPECT_EQ(aligns[digit - 1], UICompTextboxTestAccess(title).text_align) << digit;
         EXPECT_EQ(99, title->GetAlign());
     }
 }
@@ -349,13 +351,13 @@ TEST_F(EditModeTest, TextAndNameEntryTakeTheAnswerAsItIsAndACancelChangesNothing
     Select("Play");
     Answer("EditValue: Component Text", "100% sure %s");
     EXPECT_EQ(1, Key(kKeyE));
-    EXPECT_STREQ("100% sure %s", play->text);
+    EXPECT_STREQ("100% sure %s", play->GetText());
     EXPECT_EQ(1, Printed("Got value '100% sure %s'\n"));
 
     platform.extension_answers.clear();
     Key(kKeyE);
     Key(kKeyN);
-    EXPECT_STREQ("100% sure %s", play->text);
+    EXPECT_STREQ("100% sure %s", play->GetText());
     EXPECT_STREQ("Play", play->GetName());
 
     // The dialog offers the current text, and nothing for kinds without one.
@@ -378,7 +380,7 @@ TEST_F(EditModeTest, TextAndNameEntryTakeTheAnswerAsItIsAndACancelChangesNothing
     ASSERT_NE(nullptr, box);
     Answer("EditValue: Component Text", "Sound on");
     Key(kKeyE);
-    EXPECT_STREQ("Sound on", static_cast<UICompCheckbox *>(box)->text);
+    EXPECT_STREQ("Sound on", static_cast<UICompCheckbox *>(box)->GetText());
 
     Select("Panel");
     bool localize = Comp("Panel")->IsLocalized();
@@ -425,8 +427,8 @@ TEST_F(EditModeTest, TheBitmapDialogTakesNamesUnderADataFolder) {
     Answer("OpenFileDialog", "C:\\game\\data\\ui\\logo.png");
     Key(kKeyB);
     EXPECT_EQ(1, Printed("Browsing for button component image..\n"));
-    ASSERT_NE(nullptr, play->bm_idle);
-    EXPECT_STREQ("ui/logo.png", play->bm_idle->name);
+    ASSERT_NE(nullptr, play->GetIdleBitmap());
+    EXPECT_STREQ("ui/logo.png", play->GetIdleBitmap()->name);
     Answer("OpenFileDialog", "/art/data-src/ui/logo.png");
     Key(kKeyB);
     EXPECT_EQ(1, Popped("The file needs to be located under 'data/' directory.\nThis isn't: "
@@ -448,10 +450,10 @@ TEST_F(EditModeTest, TheFontDialogSetsFontsOfTextKindsAndEffectsOfEmitters) {
         EXPECT_EQ(1, Key(kKeyF));
         EXPECT_EQ(1, Printed("Browsing for component font or fx..\n"));
     }
-    KvFont *title_font = static_cast<UICompTextbox *>(Comp("Title"))->font;
+    KvFont *title_font = static_cast<UICompTextbox *>(Comp("Title"))->GetFont();
     ASSERT_NE(nullptr, title_font);
     EXPECT_STREQ("fonts/big.mft", title_font->name);
-    KvFont *play_font = static_cast<UICompButton *>(Comp("Play"))->font;
+    KvFont *play_font = UICompButtonTestAccess(static_cast<UICompButton *>(Comp("Play"))).font;
     ASSERT_NE(nullptr, play_font);
     EXPECT_STREQ("fonts/big.mft", play_font->name);
 
@@ -460,7 +462,7 @@ TEST_F(EditModeTest, TheFontDialogSetsFontsOfTextKindsAndEffectsOfEmitters) {
     Key(kKeyF);
     EXPECT_EQ(1, Popped("The file needs to be located under 'data/' directory.\nThis isn't: "
                         "'/work/fonts/big.mft'\n"));
-    EXPECT_EQ(play_font, static_cast<UICompButton *>(Comp("Play"))->font);
+    EXPECT_EQ(play_font, UICompButtonTestAccess(static_cast<UICompButton *>(Comp("Play"))).font);
 
     // An emitter takes the effect of the file, named from under data/.
     ASSERT_TRUE(env.Write("fx/sparks.lua", "PartFXParm ('num_parts', 6)"));

@@ -296,7 +296,7 @@ TEST_F(ScreenManagerUITest, ComponentOperationsRefuseNullAndTheWrongKind) {
     EXPECT_FALSE(m.SetCompText(image, "Score %d", 10));
     EXPECT_FALSE(m.SetCompText(nullptr, "x"));
     EXPECT_TRUE(m.SetCompText(button, "Score %d", 10));
-    EXPECT_STREQ("Score 10", button->text);
+    EXPECT_STREQ("Score 10", button->GetText());
     // The edit box takes its text the same way, within its own length.
     UICompEditbox *field =
         static_cast<UICompEditbox *>(g_ScreenManager.CreateComp("Name", "Editbox"));
@@ -307,10 +307,10 @@ TEST_F(ScreenManagerUITest, ComponentOperationsRefuseNullAndTheWrongKind) {
     EXPECT_EQ(UICompEditbox::MAX_TEXT, KV_StrLength(field->GetText()));
     // A percent sign in the result is text, not a format.
     EXPECT_TRUE(m.SetCompText(textbox, "%s", "100% done"));
-    EXPECT_STREQ("100% done", textbox->text);
+    EXPECT_STREQ("100% done", textbox->GetText());
     std::string long_text(3000, 'x');
     EXPECT_TRUE(m.SetCompText(textbox, "%s", long_text.c_str()));
-    EXPECT_EQ(2047, KV_StrLength(textbox->text));
+    EXPECT_EQ(2047, KV_StrLength(textbox->GetText()));
     UICompEditbox *editbox =
         static_cast<UICompEditbox *>(g_ScreenManager.CreateComp("Name", "Editbox"));
     set->AddComp(editbox);
@@ -319,7 +319,7 @@ TEST_F(ScreenManagerUITest, ComponentOperationsRefuseNullAndTheWrongKind) {
     // The cut falls between characters: "\xc3\xa9" is one.
     std::string accented = std::string(2046, 'x') + "\xc3\xa9";
     EXPECT_TRUE(m.SetCompText(textbox, "%s", accented.c_str()));
-    EXPECT_EQ(std::string(2046, 'x'), textbox->text);
+    EXPECT_EQ(std::string(2046, 'x'), textbox->GetText());
 
     EXPECT_FALSE(m.SetCompVisible(nullptr, true));
     EXPECT_FALSE(m.SetCompActive(nullptr, true));

@@ -81,7 +81,7 @@ TEST_F(NewsScreenTest, TheImageSwingsInSettlesAndTheCloseButtonComesLast) {
     float fit = screen.GetImageScale();
     // 100 x 50 pixels in a 960 x 600 area.
     EXPECT_FLOAT_EQ(9.6f, fit);
-    EXPECT_STREQ("Not now", static_cast<UICompButton *>(close)->text);
+    EXPECT_STREQ("Not now", static_cast<UICompButton *>(close)->GetText());
 
     struct Moment {
         float time;

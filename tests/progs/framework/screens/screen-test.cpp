@@ -16,6 +16,7 @@
 #include "screen-manager-test-access.h"
 #include "screen-test-env.h"
 #include "ui-comp-test-access.h"
+#include "ui-comp-touchfield-test-access.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ class DrawCompsTest : public ScreenTest {
         field->SetName("Field");
         // Flat: only flat components can be out of view.
         field->MoveTo(Vector3(0.25f, 0.5f, -0.3f));
-        field->clip_children = true;
+        UICompTouchFieldTestAccess(field).clip_children = true;
         field->SetAreaWidth(200.0f);
         field->SetAreaHeight(100.0f);
         set->AddComp(field);
@@ -229,7 +230,7 @@ TEST_F(DrawCompsTest, AChangedDisplayDrawsEvenWhatSeemsOutOfView) {
 }
 
 TEST_F(DrawCompsTest, WithoutAClippingFieldNothingIsClipped) {
-    field->clip_children = false;
+    UICompTouchFieldTestAccess(field).clip_children = false;
     screen->DrawComps();
     EXPECT_EQ((std::vector<std::string>{"SetAlpha 1", "SetColor 1 1 1", "SetBlend 0"}),
               StateRows());

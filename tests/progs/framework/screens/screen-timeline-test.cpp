@@ -75,7 +75,7 @@ class ScreenTimelineTest : public ::testing::Test {
     }
     std::string TextOf(const char *name) {
         UICompTextbox *box = g_ScreenTimeline.GetComp<UICompTextbox>(name);
-        return box && box->text ? box->text : "(none)";
+        return box && box->GetText() ? box->GetText() : "(none)";
     }
 
     FrameworkBoot boot;
@@ -126,14 +126,14 @@ TEST_F(ScreenTimelineTest, TheSelectedEventsGameAndScreensShowOnTheNextFrame) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
-        list->selected = c.line;
+        list->Select(c.line);
         g_ScreenManager.Update(0.016f);
         EXPECT_EQ(c.game, TextOf("QuestName"));
         EXPECT_EQ(c.screens, TextOf("QuestDesc"));
     }
     // A line whose id names no event empties both.
     list->SetLineId(0, "gone");
-    list->selected = 0;
+    list->Select(0);
     g_ScreenManager.Update(0.016f);
     EXPECT_EQ("", TextOf("QuestName"));
     EXPECT_EQ("", TextOf("QuestDesc"));
@@ -151,12 +151,12 @@ TEST_F(ScreenTimelineTest, PlayWithASelectionDeletesTheSavedGameAndJumpsThere) {
 
     // Another component, or Play without a selection: nothing.
     EXPECT_TRUE(g_ScreenTimeline.OnCompClicked(other, 0));
-    list->selected = -1;
+    list->Select(-1);
     EXPECT_TRUE(g_ScreenTimeline.OnCompClicked(play, 0));
     EXPECT_TRUE(TempTree::Exists(boot.core.tree.UserPath(saved)));
     EXPECT_FALSE(g_ScreenManager.IsInStack(&g_TimelineTransition));
 
-    list->selected = 1;
+    list->Select(1);
     EXPECT_TRUE(g_ScreenTimeline.OnCompClicked(play, 0));
     EXPECT_FALSE(TempTree::Exists(boot.core.tree.UserPath(saved)));
     EXPECT_TRUE(g_ScreenManager.IsInStack(&g_TimelineTransition));

@@ -13,7 +13,9 @@
 #include "components/ui-comp-touchfield.h"
 #include "screen-test-env.h"
 #include "ui-comp-emitter-test-access.h"
+#include "ui-comp-listbox-test-access.h"
 #include "ui-comp-test-access.h"
+#include "ui-comp-touchfield-test-access.h"
 
 namespace {
 
@@ -311,9 +313,10 @@ class UILuaListboxTest : public UILuaTest {
             env.Run(screen->ui_set, "CreateComp (\"LISTBOX\", \"List\")");
             UICompListbox *list = List(screen);
             ASSERT_NE(nullptr, list);
-            list->line_height = 10;
-            list->padding_top = list->padding_bottom = 0;
-            list->content_height = 40; // four lines a page: a scroll moves two
+            UICompListboxTestAccess layout(list);
+            layout.line_height = 10;
+            layout.padding_top = layout.padding_bottom = 0;
+            layout.content_height = 40; // four lines a page: a scroll moves two
         }
     }
 
@@ -375,11 +378,11 @@ TEST_F(UILuaListboxTest, ScriptsScrollHalfAPage) {
     for (int i = 0; i < 12; i++)
         list->AddLine(nullptr, "line %d", i);
     env.Run(main_screen->ui_set, "ScrollListboxDown (\"List\")");
-    EXPECT_EQ(2.0f, list->pending_scroll);
+    EXPECT_EQ(2.0f, UICompListboxTestAccess(list).pending_scroll);
     env.Run(main_screen->ui_set, "ScrollListboxDown (\"List\")\nScrollListboxUp (\"List\")");
-    EXPECT_EQ(2.0f, list->pending_scroll);
+    EXPECT_EQ(2.0f, UICompListboxTestAccess(list).pending_scroll);
     env.Run(options->ui_set, "ScrollListboxDown (\"List\")");
-    EXPECT_EQ(2.0f, list->pending_scroll);
+    EXPECT_EQ(2.0f, UICompListboxTestAccess(list).pending_scroll);
 }
 
 TEST_F(UILuaTest, TouchFieldZoomStaysWithinItsLimits) {
@@ -387,22 +390,22 @@ TEST_F(UILuaTest, TouchFieldZoomStaysWithinItsLimits) {
     env.Run(set, "CreateComp (\"TouchField\", \"Map\")");
     auto *field = static_cast<UICompTouchField *>(Comp(options, "Map"));
     ASSERT_EQ(UICOMP_TOUCHFIELD, field->GetType());
-    field->min_zoom_factor = 0.5f;
-    field->max_zoom_factor = 2.0f;
+    UICompTouchFieldTestAccess(field).min_zoom_factor = 0.5f;
+    UICompTouchFieldTestAccess(field).max_zoom_factor = 2.0f;
     struct Case {
         const char *zoom;
         float expected;
     } cases[] = {{"1.5", 1.5f}, {"4", 2.0f}, {"0.1", 0.5f}, {"nil", 0.5f}};
     for (const Case &c : cases) {
         env.Run(set, std::string("ZoomTouchfieldTo (\"Map\", ") + c.zoom + ")");
-        EXPECT_EQ(c.expected, field->target_zoom) << c.zoom;
+        EXPECT_EQ(c.expected, UICompTouchFieldTestAccess(field).target_zoom) << c.zoom;
     }
     env.Run(set, "SetTouchfieldZoomPos (\"Map\", 30, 40)\n"
                  "SetTouchfieldZoomPos (\"Back\", 1, 2)\nZoomTouchfieldTo (\"Back\", 1)");
-    EXPECT_EQ(30.0f, field->zoom_pos.x);
-    EXPECT_EQ(40.0f, field->zoom_pos.y);
+    EXPECT_EQ(30.0f, UICompTouchFieldTestAccess(field).zoom_pos.x);
+    EXPECT_EQ(40.0f, UICompTouchFieldTestAccess(field).zoom_pos.y);
     Run(main_screen->ui_set->lua, "SetTouchfieldZoomPos (\"Map\", 5, 5)"); // not its set
-    EXPECT_EQ(30.0f, field->zoom_pos.x);
+    EXPECT_EQ(30.0f, UICompTouchFieldTestAccess(field).zoom_pos.x);
 }
 
 TEST_F(UILuaTest, EmitterFunctionsSpawnResetAndSizeTheNamedEmittersPool) {

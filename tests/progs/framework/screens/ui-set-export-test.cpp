@@ -152,12 +152,12 @@ TEST_F(UISetExportTest, AFileOfEveryKindWithLateParentsComesBackToTheSameBytes) 
     EXPECT_EQ(set->GetComp("Label"), set->GetComp("Note")->GetParent());
     EXPECT_EQ(set->GetComp("Map"), set->GetComp("Thing")->GetParent());
     EXPECT_STREQ("C:\\baron\\new caf\xc3\xa9",
-                 static_cast<UICompTextbox *>(set->GetComp("Label"))->text);
-    EXPECT_STREQ("50\\50", static_cast<UICompTextbox *>(set->GetComp("Note"))->text);
+                 static_cast<UICompTextbox *>(set->GetComp("Label"))->GetText());
+    EXPECT_STREQ("50\\50", static_cast<UICompTextbox *>(set->GetComp("Note"))->GetText());
     EXPECT_STREQ("Speichern \\ \xc3\xbc"
                  "berall\nnow",
-                 static_cast<UICompButton *>(set->GetComp("Save"))->text);
-    EXPECT_STREQ("On\\Off", static_cast<UICompCheckbox *>(set->GetComp("Sound"))->text);
+                 static_cast<UICompButton *>(set->GetComp("Save"))->GetText());
+    EXPECT_STREQ("On\\Off", static_cast<UICompCheckbox *>(set->GetComp("Sound"))->GetText());
 
     ASSERT_TRUE(second->ui_set->Export("ui/round.lua"));
     EXPECT_EQ(exported, Res("ui/round.lua"));
