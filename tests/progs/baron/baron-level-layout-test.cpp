@@ -45,7 +45,7 @@ std::string Format(const char *format, ...) {
 
 std::string Where(const Actor *actor) {
     Vector2 p = actor->GetPosition();
-    return Format("%s at %.2f,%.2f", actor->shape->name, (double)p.x, (double)p.y);
+    return Format("%s at %.2f,%.2f", actor->GetShape()->name, (double)p.x, (double)p.y);
 }
 
 // How deep two fixtures reach into each other (world units, 0 when apart): Box2D's own
@@ -123,7 +123,7 @@ void FindOverlaps(const PhysicsManager &world, std::vector<std::string> *faults)
 
 // What holds the level up: terrain pieces of any outline, and every chain.
 bool IsGround(const Actor *actor) {
-    const ActorShape *shape = actor->shape;
+    const ActorShape *shape = actor->GetShape();
     return shape->kind == 3 || shape->category.Equals("TERRAIN");
 }
 
@@ -140,10 +140,10 @@ void FindUncoveredGround(const PhysicsManager &world, std::vector<std::string> *
     for (int i = 0; i < actors.Count(); i++) {
         const Actor *actor = actors[i];
         // A piece the world is removing (one placed outside its bounds) covers nothing.
-        if (!IsGround(actor) || actor->body == nullptr || actor->dying)
+        if (!IsGround(actor) || actor->GetBody() == nullptr || actor->IsDying())
             continue;
         Span span = {1e9f, -1e9f, 1e9f, -1e9f};
-        for (b2Fixture *f = actor->body->GetFixtureList(); f != nullptr; f = f->GetNext())
+        for (b2Fixture *f = actor->GetBody()->GetFixtureList(); f != nullptr; f = f->GetNext())
             for (int child = 0; child < f->GetShape()->GetChildCount(); child++) {
                 const b2AABB &box = f->GetAABB(child);
                 float skin = f->GetType() == b2Shape::e_circle ? 0.0f : f->GetShape()->m_radius;
@@ -154,10 +154,10 @@ void FindUncoveredGround(const PhysicsManager &world, std::vector<std::string> *
             }
         // The picture reaches below the outline (a chain's footing); it is drawn centred on the
         // actor, upright for ground.
-        if (const KvBitmap *bitmap = actor->shape->bitmap)
+        if (const KvBitmap *bitmap = actor->GetShape()->bitmap)
             span.bottom = std::max(span.bottom, actor->GetPosition().y +
-                                                    0.5f * world.GetUnitsPerPixel() * actor->scale *
-                                                        (float)bitmap->height);
+                                                    0.5f * world.GetUnitsPerPixel() *
+                                                        actor->GetScale() * (float)bitmap->height);
         spans.push_back(span);
     }
     const WorldRect &view = world.GetView4x3();
@@ -193,7 +193,8 @@ struct Freedom {
 };
 Freedom FreedomOf(const Actor *actor) {
     Freedom freedom;
-    const char *behaviour = actor->behavior != nullptr ? actor->behavior->GetName().CStr() : "";
+    const char *behaviour =
+        actor->GetBehavior() != nullptr ? actor->GetBehavior()->GetName().CStr() : "";
     if (KV_StrEqual(behaviour, "SWING") || KV_StrEqual(behaviour, "COPTER"))
         freedom.x = freedom.y = true;
     freedom.x = freedom.x || actor->HasFlag(ActorFlags::MOVE_LEFT_RIGHT);
@@ -213,11 +214,11 @@ std::map<const Actor *, const Actor *> FindCarriers(const PhysicsManager &world)
     const DynArray<Actor *> &actors = world.GetActors();
     for (int i = 0; i < actors.Count(); i++) {
         const Actor *mover = actors[i];
-        if (mover->body == nullptr || !MovesByDesign(mover) || carriers.count(mover))
+        if (mover->GetBody() == nullptr || !MovesByDesign(mover) || carriers.count(mover))
             continue;
         std::vector<const Actor *> reached = {mover};
         for (size_t at = 0; at < reached.size(); at++)
-            for (b2ContactEdge *edge = reached[at]->body->GetContactList(); edge != nullptr;
+            for (b2ContactEdge *edge = reached[at]->GetBody()->GetContactList(); edge != nullptr;
                  edge = edge->next) {
                 const Actor *other = b2compat::GetActor(edge->other);
                 if (other == nullptr || !edge->contact->IsTouching() ||
@@ -255,9 +256,9 @@ class BaronLevelLayoutTest : public BaronLevelFixture {
         std::map<const Actor *, Start> starts;
         const DynArray<Actor *> &actors = game.GetWorld()->GetActors();
         for (int i = 0; i < actors.Count(); i++)
-            if (actors[i]->body != nullptr && actors[i]->body->GetType() != b2_staticBody)
+            if (actors[i]->GetBody() != nullptr && actors[i]->GetBody()->GetType() != b2_staticBody)
                 starts[actors[i]] = {actors[i]->GetPosition(), actors[i]->GetAngle(),
-                                     actors[i]->shape->name};
+                                     actors[i]->GetShape()->name};
         const float dt = 1.0f / 60.0f;
         std::map<const Actor *, const Actor *> carriers;
         for (int frame = 0; frame < kStillFrames; frame++) {
@@ -266,7 +267,7 @@ class BaronLevelLayoutTest : public BaronLevelFixture {
                 carriers = FindCarriers(*game.GetWorld());
             std::set<const Actor *> live;
             for (int i = 0; i < actors.Count(); i++)
-                if (!actors[i]->dying)
+                if (!actors[i]->IsDying())
                     live.insert(actors[i]);
             for (auto &[actor, start] : starts) {
                 if (start.gone)

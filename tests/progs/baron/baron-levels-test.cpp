@@ -106,7 +106,7 @@ class BaronLevelsTest : public BaronLevelFixture {
         const Actor *swing = nullptr;
         const DynArray<Actor *> &actors = game.GetWorld()->GetActors();
         for (int i = 0; i < actors.Count(); i++)
-            if (actors[i]->shape == g_ShapeCache.GetShape("actors/game-swing.xml"))
+            if (actors[i]->GetShape() == g_ShapeCache.GetShape("actors/game-swing.xml"))
                 swing = actors[i];
         if (swing == nullptr) {
             outcome.end = "(no swing)";
@@ -138,7 +138,7 @@ class BaronLevelsTest : public BaronLevelFixture {
         DynArray<Actor *> left = game.GetWorld()->GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
         for (int i = 0; i < left.Count(); i++) {
             char at[160];
-            snprintf(at, sizeof at, " %s at %.1f,%.1f", left[i]->shape->name,
+            snprintf(at, sizeof at, " %s at %.1f,%.1f", left[i]->GetShape()->name,
                      (double)left[i]->GetPosition().x, (double)left[i]->GetPosition().y);
             outcome.left += at;
         }
@@ -388,12 +388,12 @@ std::vector<std::string> DescribeLevel(const std::string &file) {
         for (int i = 0; i < list->Count(); i++) {
             const Actor *a = (*list)[i];
             Vector2 p = a->GetPosition();
-            snprintf(line, sizeof(line),
-                     "%s %s at %.4f %.4f turned %.4f scale %.4f value %.4f %s%s",
-                     list == &world.GetActors() ? "actor" : "decoration", a->shape->name,
-                     (double)p.x, (double)p.y, (double)a->GetAngle(), (double)a->scale,
-                     (double)a->behaviorConstFloat, Actor::GetStringFromFlags(a->flags).CStr(),
-                     a->HasFlag(ActorFlags::HARDCORE_DECORATION) ? " HARDCORE" : "");
+            snprintf(
+                line, sizeof(line), "%s %s at %.4f %.4f turned %.4f scale %.4f value %.4f %s%s",
+                list == &world.GetActors() ? "actor" : "decoration", a->GetShape()->name,
+                (double)p.x, (double)p.y, (double)a->GetAngle(), (double)a->GetScale(),
+                (double)a->GetBehaviorConstFloat(), Actor::GetStringFromFlags(a->GetFlags()).CStr(),
+                a->HasFlag(ActorFlags::HARDCORE_DECORATION) ? " HARDCORE" : "");
             lines.push_back(line);
         }
     }
@@ -603,12 +603,13 @@ TEST_F(BaronEditorsTest, ATankPlacedInAShippedLevelLeavesEverythingElseInPlay) {
         auto live = [](const PhysicsManager &world, const ActorShape *shape) {
             int count = 0;
             for (int i = 0; i < world.GetActors().Count(); i++)
-                count += world.GetActors()[i]->shape == shape && !world.GetActors()[i]->dying;
+                count +=
+                    world.GetActors()[i]->GetShape() == shape && !world.GetActors()[i]->IsDying();
             return count;
         };
         const DynArray<Actor *> &placed = shipped.GetActors();
         for (int i = 0; i < placed.Count(); i++) {
-            const ActorShape *shape = placed[i]->shape;
+            const ActorShape *shape = placed[i]->GetShape();
             if (shape->bodyType == BODY_STATIC || (shape->flags & ActorFlags::REQUIRED_TARGET)) {
                 EXPECT_LE(live(shipped, shape), live(*game.GetWorld(), shape)) << shape->name;
             }

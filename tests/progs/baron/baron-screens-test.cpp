@@ -214,8 +214,8 @@ void BaronScreensTest::InkFrame() {
 LayoutRect ActorBox(const Actor *actor) {
     const PhysicsManager &world = *g_GameBaronTumble.GetWorld();
     LayoutRect box{Vector2(1e9f, 1e9f), Vector2(-1e9f, -1e9f)};
-    const b2Transform &transform = actor->body->GetTransform();
-    for (const b2Fixture *fixture = actor->body->GetFixtureList(); fixture != nullptr;
+    const b2Transform &transform = actor->GetBody()->GetTransform();
+    for (const b2Fixture *fixture = actor->GetBody()->GetFixtureList(); fixture != nullptr;
          fixture = fixture->GetNext()) {
         const b2Shape *shape = fixture->GetShape();
         for (int child = 0; child < shape->GetChildCount(); child++) {
@@ -293,14 +293,14 @@ void BaronScreensTest::LevelNames() {
         const DynArray<Actor *> &actors = g_GameBaronTumble.GetWorld()->GetActors();
         for (int i = 0; i < actors.Count(); i++) {
             const Actor *actor = actors[i];
-            if (KV_StrContains(ActorShape::NameOf(actor->shape), "game-swing"))
+            if (KV_StrContains(ActorShape::NameOf(actor->GetShape()), "game-swing"))
                 continue;
             LayoutRect box = ActorBox(actor);
             if (box.high.x - box.low.x > 0.8f * GetScreenSize().width)
                 continue; // the ground
             EXPECT_FALSE(box.Overlaps(text))
                 << "'" << drawn->text << "' " << text.Text() << " across "
-                << ActorShape::NameOf(actor->shape) << " " << box.Text();
+                << ActorShape::NameOf(actor->GetShape()) << " " << box.Text();
         }
     }
 }
