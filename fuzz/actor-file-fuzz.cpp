@@ -64,10 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             b2BodyDef def;
             def.type = types[i];
             def.position.Set(0.4f * (float)i, -1.5f * (float)i);
-            actors[i].shape = &shape;
-            actors[i].flags = shape.flags;
             b2compat::SetActor(&def, &actors[i]);
-            actors[i].body = world.CreateBody(&def);
+            actors[i].Start(&shape, world.CreateBody(&def),
+                            Vector2(def.position.x, def.position.y), 1.0f, 0.0f);
             shape.CreateFixtures(&actors[i], i == 3 ? 0.1f : 1.0f / 30.0f);
         }
         for (int step = 0; step < 30; step++)

@@ -121,11 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     g_DataMan.UnloadDatabase(kTerrain);
 
     UICompMarker center, cell_area;
-    center.area_width = center.area_height = 10.0f;
-    cell_area.area_width = 760.0f;
-    cell_area.area_height = 380.0f;
-    center.UpdateSize();
-    cell_area.UpdateSize();
+    center.SetArea(10.0f, 10.0f);
+    cell_area.SetArea(760.0f, 380.0f);
     {
         WorldMap map;
         Check(map.LoadMap("base"));
