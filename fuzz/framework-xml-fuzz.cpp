@@ -35,11 +35,11 @@ static int CountNamed(const DataManNode *node, const char *name) {
 static bool RoundTrips(const DataManDatabase &db) {
     for (int a = 0; a < db.GetArrayCount(); a++) {
         DataManArray *array = db.GetArrayByIndex(a);
-        for (int i = 0; i < array->attributes.Count(); i++) {
-            if (!IsPlainName(array->attributes[i].name))
+        for (int i = 0; i < array->GetAttributeCount(); i++) {
+            if (!IsPlainName(array->GetAttributeName(i)))
                 return false;
         }
-        if (array->attributes.Count() >= XML_MAX_ATTRIBUTES)
+        if (array->GetAttributeCount() >= XML_MAX_ATTRIBUTES)
             return false;
         for (int n = 0; n < array->GetNodeCount(); n++) {
             DataManNode *node = array->GetNodeByIndex(n);
@@ -86,11 +86,11 @@ static void CheckSame(const DataManDatabase &a, const DataManDatabase &b) {
     for (int i = 0; same && i < a.GetArrayCount(); i++) {
         DataManArray *x = a.GetArrayByIndex(i);
         DataManArray *y = b.GetArrayByIndex(i);
-        same = SameText(x->id, y->id) && x->GetNodeCount() == y->GetNodeCount() &&
-               x->attributes.Count() == y->attributes.Count();
-        for (int k = 0; same && k < x->attributes.Count(); k++)
-            same = SameText(x->attributes[k].name, y->attributes[k].name) &&
-                   SameText(x->attributes[k].value, y->attributes[k].value);
+        same = SameText(x->GetId(), y->GetId()) && x->GetNodeCount() == y->GetNodeCount() &&
+               x->GetAttributeCount() == y->GetAttributeCount();
+        for (int k = 0; same && k < x->GetAttributeCount(); k++)
+            same = SameText(x->GetAttributeName(k), y->GetAttributeName(k)) &&
+                   SameText(x->GetAttributeValue(k), y->GetAttributeValue(k));
         for (int n = 0; same && n < x->GetNodeCount(); n++)
             same = SameNode(x->GetNodeByIndex(n), y->GetNodeByIndex(n));
     }

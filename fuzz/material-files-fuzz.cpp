@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     HitSoundTable::Load();
     DataManDatabase *materials = g_DataMan.GetDatabase("materials.xml");
     for (int i = 0; i < materials->GetArrayCount() && i < 16; i++)
-        ActorMaterial::GetByName(materials->GetArrayByIndex(i)->id);
+        ActorMaterial::GetByName(materials->GetArrayByIndex(i)->GetId());
     for (int a = 0; a < ActorMaterial::GetCount(); a++) {
         for (int b = 0; b < ActorMaterial::GetCount(); b++)
             ActorMaterial::GetByIndex(a)->PlayHitSound(ActorMaterial::GetByIndex(b),

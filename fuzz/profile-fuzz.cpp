@@ -90,7 +90,7 @@ bool IsPlainName(const char *name) {
 bool RoundTrips(const DataManDatabase *db) {
     for (int a = 0; a < db->GetArrayCount(); a++) {
         const DataManArray *array = db->GetArrayByIndex(a);
-        if (array->attributes.Count() > 0 || array->id == nullptr)
+        if (array->GetAttributeCount() > 0 || array->GetId() == nullptr)
             return false;
         for (int n = 0; n < array->GetNodeCount(); n++) {
             const DataManNode *node = array->GetNodeByIndex(n);

@@ -224,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         g_ShapeCache.GetAmmoShape(first_ammo.CStr());
         DataManArray *catalogue = g_DataMan.GetArray("ammos.xml", "ammos");
         for (int i = 0; catalogue != nullptr && i < catalogue->GetNodeCount() && i < 8; i++)
-            g_ShapeCache.GetAmmoShape(catalogue->GetNodeByIndex(i)->id);
+            g_ShapeCache.GetAmmoShape(catalogue->GetNodeByIndex(i)->GetId());
         g_ShapeCache.PreloadAmmoShapes();
         manager.DestroyWorld();
     }

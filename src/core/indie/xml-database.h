@@ -23,16 +23,9 @@ bool KV_DataNameEquals(const char *a, const char *b, bool ignore_case);
 // --- Lists of arrays, nodes and databases
 // ---------------------------------------------------------
 
-// The helpers below reach an item's id and a database's file name through these. The defaults
-// use public fields; a type that keeps its own private declares overloads beside itself
-// (engine-database.h), which are preferred.
-template <class T> const char *KV_DataIdOf(const T *item) { return item->id; }
-template <class Database> const char *KV_DataFileNameOf(const Database *database) {
-    return database->file_name;
-}
-template <class Database> void KV_NameDatabase(Database *database, const char *file_name) {
-    database->file_name = KV_StrDup(file_name);
-}
+// The helpers below reach an item's id and a database's file name through KV_DataIdOf,
+// KV_DataFileNameOf and KV_NameDatabase, which each database type declares beside itself
+// (engine-database.h, the framework's data-man.h); the calls find them by the argument's type.
 
 // Index of the first item whose id equals id exactly; -1 for a null id or none.
 template <class T> int KV_FindDataById(const DynArray<T *> &list, const char *id) {
@@ -82,14 +75,6 @@ template <class Node> Node *KV_AddDataNode(DynArray<Node *> &nodes, const char *
         node->SetAttribute("id", id);
     nodes.Add(node);
     return node;
-}
-
-// A new array with a copy of id (an empty text for null) appended; no test for an existing one.
-template <class Array> Array *KV_AddDataArray(DynArray<Array *> &arrays, const char *id) {
-    Array *array = new Array();
-    array->id = KV_StrDup(id);
-    arrays.Add(array);
-    return array;
 }
 
 // --- Reading values through a database

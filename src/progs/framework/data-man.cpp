@@ -113,6 +113,14 @@ static bool RemovePair(DynArray<DataManPair> &pairs, const char *name) {
     return true;
 }
 
+static const char *PairName(const DynArray<DataManPair> &pairs, int index) {
+    return index >= 0 && index < pairs.Count() ? pairs[index].name : nullptr;
+}
+
+static const char *PairValue(const DynArray<DataManPair> &pairs, int index) {
+    return index >= 0 && index < pairs.Count() ? pairs[index].value : nullptr;
+}
+
 static void FreePairs(DynArray<DataManPair> &pairs) {
     for (int i = 0; i < pairs.Count(); i++)
         pairs[i].FreeTexts();
@@ -122,54 +130,60 @@ static void FreePairs(DynArray<DataManPair> &pairs) {
 // ---------------------------------------------------------------------------------------------
 // DataManNode
 
-DataManNode::DataManNode() : id(nullptr) {}
+DataManNode::DataManNode() : id_(nullptr) {}
+
+DataManNode::DataManNode(const char *id_) : id_(id_ != nullptr ? KV_StrDup(id_) : nullptr) {}
 
 DataManNode::~DataManNode() {
-    KV_Free(id);
-    FreePairs(attributes);
+    KV_Free(id_);
+    FreePairs(attributes_);
 }
 
 const char *DataManNode::GetAttribute(const char *name) const {
-    return GetPairValue(attributes, name);
+    return GetPairValue(attributes_, name);
 }
 
-const char *DataManNode::GetAttributeName(int index) const {
-    return index >= 0 && index < attributes.Count() ? attributes[index].name : nullptr;
-}
+const char *DataManNode::GetAttributeName(int index) const { return PairName(attributes_, index); }
 
 const char *DataManNode::GetAttributeValue(int index) const {
-    return index >= 0 && index < attributes.Count() ? attributes[index].value : nullptr;
+    return PairValue(attributes_, index);
 }
 
 void DataManNode::SetAttribute(const char *name, const char *value) {
     if (name == nullptr)
         return;
     if (strcmp(name, "id") == 0)
-        ReplaceText(&id, value);
-    SetPair(attributes, name, value);
+        ReplaceText(&id_, value);
+    SetPair(attributes_, name, value);
 }
 
-bool DataManNode::RemoveAttribute(const char *name) { return RemovePair(attributes, name); }
+void DataManNode::AppendAttribute(const char *name, const char *value) {
+    attributes_.Add(MakePair(name, value));
+}
+
+bool DataManNode::RemoveAttribute(const char *name) { return RemovePair(attributes_, name); }
 
 // ---------------------------------------------------------------------------------------------
 // DataManArray
 
-DataManArray::DataManArray() : id(nullptr) {}
+DataManArray::DataManArray() : id_(nullptr) {}
+
+DataManArray::DataManArray(const char *id_) : id_(id_ != nullptr ? KV_StrDup(id_) : nullptr) {}
 
 DataManArray::~DataManArray() {
-    KV_Free(id);
-    FreePairs(attributes);
-    nodes.DeleteAll();
+    KV_Free(id_);
+    FreePairs(attributes_);
+    nodes_.DeleteAll();
 }
 
 DataManNode *DataManArray::GetNode(const char *node_id) const {
-    return KV_DataItemAt(nodes, GetNodeIndex(node_id));
+    return KV_DataItemAt(nodes_, GetNodeIndex(node_id));
 }
 
-DataManNode *DataManArray::GetNodeByIndex(int index) const { return KV_DataItemAt(nodes, index); }
+DataManNode *DataManArray::GetNodeByIndex(int index) const { return KV_DataItemAt(nodes_, index); }
 
 int DataManArray::GetNodeIndex(const char *node_id) const {
-    return KV_FindDataById(nodes, node_id);
+    return KV_FindDataById(nodes_, node_id);
 }
 
 const char *DataManArray::GetValue(const char *node_id, const char *attribute) const {
@@ -182,7 +196,7 @@ const char *DataManArray::GetValueByIndex(int node_index, const char *attribute)
     return node != nullptr ? node->GetAttribute(attribute) : nullptr;
 }
 
-DataManNode *DataManArray::AddNode(const char *node_id) { return KV_AddDataNode(nodes, node_id); }
+DataManNode *DataManArray::AddNode(const char *node_id) { return KV_AddDataNode(nodes_, node_id); }
 
 void DataManArray::SetValue(const char *node_id, const char *attribute, const char *value) {
     if (node_id == nullptr)
@@ -194,18 +208,24 @@ bool DataManArray::RemoveNode(const char *node_id) {
     return RemoveNodeByIndex(GetNodeIndex(node_id));
 }
 
-bool DataManArray::RemoveNodeByIndex(int index) { return KV_DeleteDataItem(nodes, index); }
+bool DataManArray::RemoveNodeByIndex(int index) { return KV_DeleteDataItem(nodes_, index); }
 
 void DataManArray::SetAttribute(const char *name, const char *value) {
     if (name != nullptr)
-        SetPair(attributes, name, value);
+        SetPair(attributes_, name, value);
 }
 
 const char *DataManArray::GetAttribute(const char *name) const {
-    return GetPairValue(attributes, name);
+    return GetPairValue(attributes_, name);
 }
 
-bool DataManArray::RemoveAttribute(const char *name) { return RemovePair(attributes, name); }
+bool DataManArray::RemoveAttribute(const char *name) { return RemovePair(attributes_, name); }
+
+const char *DataManArray::GetAttributeName(int index) const { return PairName(attributes_, index); }
+
+const char *DataManArray::GetAttributeValue(int index) const {
+    return PairValue(attributes_, index);
+}
 
 // ---------------------------------------------------------------------------------------------
 // DataManTextBuffer
@@ -290,16 +310,18 @@ bool DataManTextBuffer::SaveToFile(const char *path) const {
 // ---------------------------------------------------------------------------------------------
 // DataManDatabase
 
-DataManDatabase::DataManDatabase() : file_name(nullptr), holders_(0) {}
+DataManDatabase::DataManDatabase() : file_name_(nullptr), arrays_(), holders_(0) {}
 
-DataManDatabase::~DataManDatabase() { KV_Free(file_name); }
+DataManDatabase::~DataManDatabase() { KV_Free(file_name_); }
+
+void DataManDatabase::SetFileName(const char *file_name) { ReplaceText(&file_name_, file_name); }
 
 static bool HasEnding(const char *path, const char *ending) {
     return KV_HasFileEnding(path, ending);
 }
 
 bool DataManDatabase::Load(const char *path) {
-    ReplaceText(&file_name, path);
+    SetFileName(path);
     if (path == nullptr || strlen(path) < 4)
         return false;
     if (HasEnding(path, ".xml") || HasEnding(path, ".dat"))
@@ -318,28 +340,23 @@ struct DataManLoadBuilder {
     DataManDatabase *database;
 
     DataManArray *AddLoadedArray(const char *id) {
-        DataManArray *array = new DataManArray();
-        if (id != nullptr)
-            array->id = KV_StrDup(id);
-        database->arrays.Add(array);
+        DataManArray *array = new DataManArray(id);
+        database->AppendArray(array);
         return array;
     }
     void SetLoadedArrayAttribute(DataManArray *array, const char *name, const char *value) {
         array->SetAttribute(name, value);
     }
     DataManNode *AddLoadedNode(DataManArray *array, const char *id, const XMLElement *element) {
-        DataManNode *node = new DataManNode();
-        if (id != nullptr)
-            node->id = KV_StrDup(id);
-        node->attributes.SetCapacity(element->num_attributes + 1);
+        DataManNode *node = new DataManNode(id);
+        node->ReserveAttributes(element->num_attributes + 1);
         for (int i = 0; i < element->num_attributes; i++)
-            node->attributes.Add(
-                DataManPair(element->attribute_names[i], element->attribute_values[i]));
-        array->nodes.Add(node);
+            node->AppendAttribute(element->attribute_names[i], element->attribute_values[i]);
+        array->AppendNode(node);
         return node;
     }
     void AddLoadedNodeText(DataManNode *node, const char *text) {
-        node->attributes.Add(DataManPair("DATA", text));
+        node->AppendAttribute("DATA", text);
     }
 };
 
@@ -350,7 +367,7 @@ const KV_XMLDatabaseRules kFrameworkLoadRules = {false, false, "\n"};
 bool DataManDatabase::LoadXml(const char *path) {
     XMLReader reader;
     if (!reader.Open(path)) {
-        DM_POPUP("XML Array File '%s' not found!\n", file_name != nullptr ? file_name : path);
+        DM_POPUP("XML Array File '%s' not found!\n", file_name_ != nullptr ? file_name_ : path);
         return false;
     }
     int array_count = 0;
@@ -370,11 +387,11 @@ bool DataManDatabase::LoadXml(const char *path) {
 bool DataManDatabase::LoadCsv(const char *path) {
     CsvReader reader;
     if (!reader.Open(path)) {
-        DM_POPUP("CSV Array File '%s' not found!\n", file_name != nullptr ? file_name : path);
+        DM_POPUP("CSV Array File '%s' not found!\n", file_name_ != nullptr ? file_name_ : path);
         return false;
     }
     DataManArray *array = new DataManArray();
-    arrays.Add(array);
+    arrays_.Add(array);
     int node_count = 0;
     int columns = reader.GetColumnCount();
     char *cell = (char *)malloc(4096);
@@ -386,9 +403,9 @@ bool DataManDatabase::LoadCsv(const char *path) {
     while (columns > 0 && !reader.IsAtEnd()) {
         DataManNode *node = array->AddNode(nullptr);
         node_count++;
-        node->attributes.SetCapacity(columns + 1);
+        node->ReserveAttributes(columns + 1);
         for (int c = 0; c < columns; c++)
-            node->attributes.Add(MakePair(reader.GetColumnName(c), reader.ReadCell(cell, 4095)));
+            node->AppendAttribute(reader.GetColumnName(c), reader.ReadCell(cell, 4095));
     }
     free(cell);
     reader.Close();
@@ -460,44 +477,45 @@ DataManTextBuffer *DataManDatabase::ToXmlText() const {
     DataManTextBuffer *out = new DataManTextBuffer(8192);
     int left_out = 0;
     out->AppendText("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n");
-    for (int a = 0; a < arrays.Count(); a++) {
-        const DataManArray *array = arrays[a];
+    for (int a = 0; a < arrays_.Count(); a++) {
+        const DataManArray *array = arrays_[a];
         // An array without id is written without the attribute, so it loads back without one.
         out->AppendText("\n\t<array");
-        if (array->id != nullptr) {
+        if (array->GetId() != nullptr) {
             out->AppendText(" id=\"");
-            AppendEscaped(out, array->id);
+            AppendEscaped(out, array->GetId());
             out->AppendText("\"");
         }
-        for (int i = 0; i < array->attributes.Count(); i++) {
-            if (!IsWritableName(array->attributes[i].name)) {
+        for (int i = 0; i < array->GetAttributeCount(); i++) {
+            const char *name = array->GetAttributeName(i);
+            if (!IsWritableName(name)) {
                 left_out++;
                 continue;
             }
             out->AppendText(" ");
-            out->AppendText(array->attributes[i].name);
+            out->AppendText(name);
             out->AppendText("=\"");
-            AppendEscaped(out, array->attributes[i].value);
+            AppendEscaped(out, array->GetAttributeValue(i));
             out->AppendText("\"");
         }
         out->AppendText(">\n");
-        for (int n = 0; n < array->nodes.Count(); n++) {
-            const DataManNode *node = array->nodes[n];
-            bool long_node = node->attributes.Count() > 5;
+        for (int n = 0; n < array->GetNodeCount(); n++) {
+            const DataManNode *node = array->GetNodeByIndex(n);
+            bool long_node = node->GetAttributeCount() > 5;
             const char *data = node->GetAttribute("DATA");
             bool data_as_text = data != nullptr && DataFitsElementText(data);
             out->AppendText("\t\t<node ");
-            for (int i = 0; i < node->attributes.Count(); i++) {
-                const DataManPair &pair = node->attributes[i];
-                if (data_as_text && KV_StrEqual(pair.name, "DATA"))
+            for (int i = 0; i < node->GetAttributeCount(); i++) {
+                const char *name = node->GetAttributeName(i);
+                if (data_as_text && KV_StrEqual(name, "DATA"))
                     continue;
-                if (!IsWritableName(pair.name)) {
+                if (!IsWritableName(name)) {
                     left_out++;
                     continue;
                 }
-                out->AppendText(pair.name);
+                out->AppendText(name);
                 out->AppendText("=\"");
-                AppendEscaped(out, pair.value);
+                AppendEscaped(out, node->GetAttributeValue(i));
                 out->AppendText("\" ");
                 if (long_node)
                     out->AppendText("\n\t\t ");
@@ -523,30 +541,32 @@ DataManTextBuffer *DataManDatabase::ToXmlText() const {
         kv->Log(KV_LOG_WARNING,
                 "DataManDatabase::ToXmlText '%s': %d values under names that cannot be written "
                 "are left out.\n",
-                file_name != nullptr ? file_name : "", left_out);
+                file_name_ != nullptr ? file_name_ : "", left_out);
     return out;
 }
 
 void DataManDatabase::Clear() {
-    arrays.DeleteAll();
-    KV_Free(file_name);
-    file_name = nullptr;
+    arrays_.DeleteAll();
+    KV_Free(file_name_);
+    file_name_ = nullptr;
 }
 
 DataManArray *DataManDatabase::GetArray(const char *array_id) const {
-    return KV_DataItemAt(arrays, KV_FindDataArray(arrays, array_id));
+    return KV_DataItemAt(arrays_, KV_FindDataArray(arrays_, array_id));
 }
 
 DataManArray *DataManDatabase::GetArrayByIndex(int index) const {
-    return KV_DataItemAt(arrays, index);
+    return KV_DataItemAt(arrays_, index);
 }
 
 DataManArray *DataManDatabase::AddArray(const char *array_id) {
-    return KV_AddDataArray(arrays, array_id);
+    DataManArray *array = new DataManArray(array_id != nullptr ? array_id : "");
+    arrays_.Add(array);
+    return array;
 }
 
 bool DataManDatabase::RemoveArray(const char *array_id) {
-    return KV_DeleteDataItem(arrays, KV_FindDataById(arrays, array_id));
+    return KV_DeleteDataItem(arrays_, KV_FindDataById(arrays_, array_id));
 }
 
 int DataManDatabase::GetArraySize(const char *array_id) const {

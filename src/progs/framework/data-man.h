@@ -40,43 +40,53 @@ struct DataManPair {
 
 class DataManNode {
   public:
-    char *id; // null for a node without id (CSV rows); also held as the attribute "id"
-    DynArray<DataManPair> attributes;
-
     DataManNode();
+    // A node read from a tag: the id the reader chose (null for none), kept without adding the
+    // attribute "id", which the reader appends with the others.
+    explicit DataManNode(const char *id);
     ~DataManNode();
     DataManNode(const DataManNode &) = delete;
     DataManNode &operator=(const DataManNode &) = delete;
 
+    const char *GetId() const { return id_; } // null for a node without id (CSV rows)
     const char *GetAttribute(const char *name) const;
-    int GetAttributeCount() const { return attributes.Count(); }
+    int GetAttributeCount() const { return attributes_.Count(); }
     // By position, in file order; null outside 0..count-1.
     const char *GetAttributeName(int index) const;
     const char *GetAttributeValue(int index) const;
     // Setting "id" renames the node. A null value leaves an existing attribute unchanged.
     void SetAttribute(const char *name, const char *value);
+    // One more pair at the end, also when a pair of that name exists (a loaded node keeps every
+    // attribute of its tag, and its text after them); a null value stays null.
+    void AppendAttribute(const char *name, const char *value);
+    void ReserveAttributes(int count) { attributes_.SetCapacity(count); }
     bool RemoveAttribute(const char *name);
+
+  private:
+    char *id_; // also held as the attribute "id"; the two are changed together
+    DynArray<DataManPair> attributes_;
 };
 
 class DataManArray {
   public:
-    char *id; // may be null (CSV files, tags without id)
-    DynArray<DataManPair> attributes;
-    DynArray<DataManNode *> nodes;
-
     DataManArray();
+    // A copy of id is kept; null makes an array without id (CSV files, tags without id).
+    explicit DataManArray(const char *id);
     ~DataManArray();
     DataManArray(const DataManArray &) = delete;
     DataManArray &operator=(const DataManArray &) = delete;
 
+    const char *GetId() const { return id_; }        // may be null
     DataManNode *GetNode(const char *node_id) const; // nodes without id never match
     DataManNode *GetNodeByIndex(int index) const;
-    int GetNodeCount() const { return nodes.Count(); }
+    int GetNodeCount() const { return nodes_.Count(); }
     int GetNodeIndex(const char *node_id) const;
     const char *GetValue(const char *node_id, const char *attribute) const;
     const char *GetValueByIndex(int node_index, const char *attribute) const;
     // The existing node of that id, or a new one at the end; null always appends a new node.
     DataManNode *AddNode(const char *node_id);
+    // Appends a node made elsewhere (the loader's); the array owns and deletes it.
+    void AppendNode(DataManNode *node) { nodes_.Add(node); }
     void SetValue(const char *node_id, const char *attribute, const char *value);
     bool RemoveNode(const char *node_id);
     bool RemoveNodeByIndex(int index);
@@ -85,6 +95,15 @@ class DataManArray {
     void SetAttribute(const char *name, const char *value);
     const char *GetAttribute(const char *name) const;
     bool RemoveAttribute(const char *name);
+    int GetAttributeCount() const { return attributes_.Count(); }
+    // By position, in file order; null outside 0..count-1.
+    const char *GetAttributeName(int index) const;
+    const char *GetAttributeValue(int index) const;
+
+  private:
+    char *id_;
+    DynArray<DataManPair> attributes_;
+    DynArray<DataManNode *> nodes_;
 };
 
 // A database's XML text ready for writing; not NUL-terminated.
@@ -118,13 +137,14 @@ class DataManTextBuffer {
 
 class DataManDatabase {
   public:
-    char *file_name;
-    DynArray<DataManArray *> arrays;
-
     DataManDatabase();
     ~DataManDatabase(); // frees the name and the list; deleters call Clear first
     DataManDatabase(const DataManDatabase &) = delete;
     DataManDatabase &operator=(const DataManDatabase &) = delete;
+
+    // The name the registry finds the database by (null before one is given); Load sets it too.
+    const char *GetFileName() const { return file_name_; }
+    void SetFileName(const char *file_name);
 
     // Both loaders append to what the database holds. False when the file cannot be read or its
     // text does not read whole (what was read before the fault stays).
@@ -142,8 +162,10 @@ class DataManDatabase {
 
     DataManArray *GetArray(const char *array_id) const; // null finds an array without id
     DataManArray *GetArrayByIndex(int index) const;
-    int GetArrayCount() const { return arrays.Count(); }
+    int GetArrayCount() const { return arrays_.Count(); }
     DataManArray *AddArray(const char *array_id);
+    // Appends an array made elsewhere (the loader's); the database owns and deletes it.
+    void AppendArray(DataManArray *array) { arrays_.Add(array); }
     bool RemoveArray(const char *array_id);
     int GetArraySize(const char *array_id) const;
     const char *GetValueByIndex(const char *array_id, int node_index, const char *attribute) const;
@@ -153,10 +175,22 @@ class DataManDatabase {
 
   private:
     friend class DataMan;
+    char *file_name_;
+    DynArray<DataManArray *> arrays_;
     // How many managers keep a pointer to this database (DataMan::HoldDatabase); the registry's
     // count, changed under its lock.
     int holders_;
 };
+
+// How the shared database helpers reach the ids and the file name these classes keep private.
+inline const char *KV_DataIdOf(const DataManNode *node) { return node->GetId(); }
+inline const char *KV_DataIdOf(const DataManArray *array) { return array->GetId(); }
+inline const char *KV_DataFileNameOf(const DataManDatabase *database) {
+    return database->GetFileName();
+}
+inline void KV_NameDatabase(DataManDatabase *database, const char *file_name) {
+    database->SetFileName(file_name);
+}
 
 // File names compare exactly. GetDatabase never gives null: a file that failed to load stays
 // registered (empty, or with what was read before the fault) under its name and is not tried

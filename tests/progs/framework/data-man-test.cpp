@@ -121,7 +121,7 @@ TEST(DataManNodes, NodeAndArrayOperations) {
     EXPECT_EQ(array.GetNodeCount(), 1);
 
     array.SetAttribute("id", "not the array id");
-    EXPECT_EQ(array.id, nullptr);
+    EXPECT_EQ(array.GetId(), nullptr);
     EXPECT_STREQ(array.GetAttribute("id"), "not the array id");
     EXPECT_TRUE(array.RemoveAttribute("id"));
 
@@ -166,7 +166,7 @@ TEST_F(DataManFiles, CsvRowsBecomeNodesOfOneArrayWithoutId) {
         ASSERT_NE(array, nullptr) << c.what;
         EXPECT_EQ(NodesOf(array), c.nodes) << c.what;
         for (int n = 0; n < array->GetNodeCount(); n++)
-            EXPECT_EQ(array->GetNodeByIndex(n)->id, nullptr) << c.what;
+            EXPECT_EQ(array->GetNodeByIndex(n)->GetId(), nullptr) << c.what;
         registry.UnloadDatabase("user://t.csv");
     }
     EXPECT_EQ(registry.GetDatabase("user://none.csv")->GetArrayCount(), 0);
@@ -223,7 +223,7 @@ TEST_F(DataManFiles, RegistryLoadsEachNameOnceAndCompareNamesExactly) {
     ASSERT_TRUE(tree.WriteUser("r.xml", std::string(kDeclaration) +
                                             "<array id=\"a\"><node id=\"n\" v=\"1\"/></array>"));
     DataManDatabase *missing = registry.GetDatabase("user://later.xml");
-    EXPECT_STREQ(missing->file_name, "user://later.xml");
+    EXPECT_STREQ(missing->GetFileName(), "user://later.xml");
     EXPECT_EQ(log.Count(RecordingLog::POPUP, "XML Array File 'user://later.xml' not found!\n"), 1);
     ASSERT_TRUE(tree.WriteUser("later.xml", TempTree::Read(tree.UserPath("r.xml"))));
     EXPECT_EQ(registry.GetDatabase("user://later.xml"), missing);
@@ -327,7 +327,7 @@ TEST_F(DataManFiles, NamesATagCannotCarryAreLeftOutSoTheFileReadsBack) {
     DataManDatabase *again = registry.LoadDatabase("user://odd.xml");
     ASSERT_NE(nullptr, again) << TempTree::Read(tree.UserPath("odd.xml"));
     EXPECT_STREQ("1", again->GetArray("!INFO")->GetAttribute("ok"));
-    EXPECT_EQ(1, again->GetArray("!INFO")->attributes.Count());
+    EXPECT_EQ(1, again->GetArray("!INFO")->GetAttributeCount());
     DataManNode *back = again->GetArray("!INFO")->GetNode("name");
     ASSERT_NE(nullptr, back);
     EXPECT_EQ(3, back->GetAttributeCount());
@@ -340,9 +340,10 @@ std::string Dump(const DataManDatabase &db) {
     std::string out;
     for (int a = 0; a < db.GetArrayCount(); a++) {
         const DataManArray *array = db.GetArrayByIndex(a);
-        out += std::string(array->id != nullptr ? array->id : "(no id)");
-        for (int i = 0; i < array->attributes.Count(); i++)
-            out += std::string(" ") + array->attributes[i].name + "=" + array->attributes[i].value;
+        out += std::string(array->GetId() != nullptr ? array->GetId() : "(no id)");
+        for (int i = 0; i < array->GetAttributeCount(); i++)
+            out +=
+                std::string(" ") + array->GetAttributeName(i) + "=" + array->GetAttributeValue(i);
         out += ":\n" + NodesOf(array);
     }
     return out;

@@ -113,7 +113,7 @@ void ScreenObjectLab::FillMaterialList() {
     materials->Clear();
     DataManDatabase *database = g_DataMan.GetDatabase(kMaterials);
     for (int i = 0; i < database->GetArrayCount(); i++) {
-        const char *id = database->GetArrayByIndex(i)->id;
+        const char *id = database->GetArrayByIndex(i)->GetId();
         if (id != nullptr)
             materials->AddLine(nullptr, "%s", id);
     }

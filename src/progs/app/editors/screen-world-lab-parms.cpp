@@ -50,7 +50,7 @@ void ScreenWorldLabParms::OnEnter() {
             continue;
         const DataManNode *node = ammos->GetNodeByIndex(i);
         // An entry without id could not be played: its button goes.
-        comp->SetVisible(node->id != nullptr && node->id[0] != 0);
+        comp->SetVisible(node->GetId() != nullptr && node->GetId()[0] != 0);
         if (comp->IsHidden() || comp->GetType() != UICOMP_BUTTON)
             continue;
         ActorShape *shape = g_ShapeCache.GetShape(node->GetAttribute("actor"));
@@ -62,7 +62,8 @@ void ScreenWorldLabParms::OnEnter() {
 const char *ScreenWorldLabParms::GetAmmoId(int index) const {
     DataManArray *ammos = g_DataMan.GetArray(kAmmoCatalogue, kAmmoArray);
     const DataManNode *node = ammos != nullptr ? ammos->GetNodeByIndex(index) : nullptr;
-    return node != nullptr && node->id != nullptr && node->id[0] != 0 ? node->id : nullptr;
+    return node != nullptr && node->GetId() != nullptr && node->GetId()[0] != 0 ? node->GetId()
+                                                                                : nullptr;
 }
 
 void ScreenWorldLabParms::AddAmmo(const char *id) {

@@ -80,14 +80,14 @@ bool Wardrobe::Initialize() {
     for (int i = 0; i < array->GetNodeCount(); i++) {
         DataManNode *node = array->GetNodeByIndex(i);
         WardrobeItem *item = new WardrobeItem();
-        item->id = OrEmpty(node->id);
+        item->id = OrEmpty(node->GetId());
         item->name = OrEmpty(node->GetAttribute("name"));
         item->desc = OrEmpty(node->GetAttribute("desc"));
         item->effect = OrEmpty(node->GetAttribute("effect"));
         const char *bitmap = node->GetAttribute("bitmap");
-        if (node->id == nullptr || bitmap == nullptr)
+        if (node->GetId() == nullptr || bitmap == nullptr)
             kv->Log(KV_LOG_WARNING, "Wardrobe::Initialize item %d of '%s' has no %s", i, kItemsFile,
-                    node->id == nullptr ? "id" : "bitmap");
+                    node->GetId() == nullptr ? "id" : "bitmap");
         item->small_bitmap = LoadItemBitmap("items/small", bitmap);
         item->medium_bitmap = LoadItemBitmap("items/medium", bitmap);
         item->attach_offset = Vector2(0.0f, 0.0f);

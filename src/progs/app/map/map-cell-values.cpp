@@ -31,7 +31,7 @@ MapCellValues::MapCellValues(const char *map, int width, int height)
     array_ = database_ != nullptr && map != nullptr ? database_->GetArray(map) : nullptr;
     for (int i = 0; array_ != nullptr && i < array_->GetNodeCount(); i++) {
         DataManNode *node = array_->GetNodeByIndex(i);
-        int index = CellIndex(node->id);
+        int index = CellIndex(node->GetId());
         if (index >= 0 && nodes_[(size_t)index] == nullptr)
             nodes_[(size_t)index] = node;
     }

@@ -43,10 +43,10 @@ bool TerrainTypes::Load() {
     }
     for (int i = 0; i < array->GetNodeCount(); i++) {
         const DataManNode *node = array->GetNodeByIndex(i);
-        if (node == nullptr || node->id == nullptr)
+        if (node == nullptr || node->GetId() == nullptr)
             continue;
         TerrainType *type = new TerrainType();
-        type->id = node->id;
+        type->id = node->GetId();
         type->r = Channel(node, "r");
         type->g = Channel(node, "g");
         type->b = Channel(node, "b");

@@ -37,7 +37,7 @@ void ReadCellId(const char *id, int *x, int *y) {
 // silently for a negative or unreadable coordinate, with a popup for a cell beyond the grid.
 MapCell *NamedCell(const WorldMap &map, const DataManNode *node) {
     int x, y;
-    ReadCellId(node->id, &x, &y);
+    ReadCellId(node->GetId(), &x, &y);
     if (x < 0 || y < 0)
         return nullptr;
     if (x >= map.Width() || y >= map.Height()) {

@@ -161,10 +161,10 @@ void ScreenHallOfDiamonds::CountTerrainLevels(const char *type, int *existing, i
     for (int i = 0; terrain != nullptr && i < terrain->GetNodeCount(); i++) {
         DataManNode *cell = terrain->GetNodeByIndex(i);
         if (!KV_StrEqual(cell->GetAttribute("type"), type) ||
-            !KVFS_FileExists(CellLevelFile(cell->id).CStr()))
+            !KVFS_FileExists(CellLevelFile(cell->GetId()).CStr()))
             continue;
         (*existing)++;
-        if (IsCellConquered(cell->id))
+        if (IsCellConquered(cell->GetId()))
             (*conquered)++;
     }
 }
@@ -198,7 +198,7 @@ void ScreenHallOfDiamonds::RebuildLevelList() {
         DataManNode *cell = terrain->GetNodeByIndex(cell_order_[i]);
         if (cell == nullptr || !KV_StrEqual(cell->GetAttribute("type"), selected_terrain_.CStr()))
             continue;
-        AddLevel(cell->id, IsCellConquered(cell->id));
+        AddLevel(cell->GetId(), IsCellConquered(cell->GetId()));
     }
 }
 

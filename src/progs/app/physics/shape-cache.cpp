@@ -52,7 +52,7 @@ void ShapeCache::PreloadAmmoShapes() {
 const char *ShapeCache::GetFirstAmmoId() const {
     DataManArray *ammos = g_DataMan.GetArray(kAmmoCatalogue, kAmmoArray);
     DataManNode *first = ammos != nullptr ? ammos->GetNodeByIndex(0) : nullptr;
-    return first != nullptr ? first->id : nullptr;
+    return first != nullptr ? first->GetId() : nullptr;
 }
 
 void ShapeCache::ListActorFiles() {

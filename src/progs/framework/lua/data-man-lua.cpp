@@ -130,9 +130,9 @@ int DM_GetArrayId(lua_State *state) {
     const char *file = lua_tostring(state, 1);
     std::lock_guard<std::mutex> guard(Locks().For(file));
     DataManArray *array = g_DataMan.GetDatabase(file)->GetArray(lua_tostring(state, 2));
-    if (array == nullptr || array->id == nullptr)
+    if (array == nullptr || array->GetId() == nullptr)
         return 0;
-    lua_pushstring(state, array->id);
+    lua_pushstring(state, array->GetId());
     return 1;
 }
 

@@ -148,7 +148,7 @@ int AchievementManager::GetNumberOfAchievements() const {
 
 const char *AchievementManager::GetAchievementIdByIndex(int index) const {
     DataManNode *node = ready_ ? achievements_->GetNodeByIndex(index) : nullptr;
-    return node ? node->id : nullptr;
+    return node ? node->GetId() : nullptr;
 }
 
 const char *AchievementManager::GetAchievementValue(const char *id, const char *attribute) const {
@@ -201,7 +201,7 @@ bool AchievementManager::OnPlatformEvent(const KvEvent *event) {
             for (int i = 0; i < achievements_->GetNodeCount(); i++) {
                 DataManNode *node = achievements_->GetNodeByIndex(i);
                 if (KV_StrEqual(node->GetAttribute(game_center_attribute_.Get()), state.id)) {
-                    id = node->id;
+                    id = node->GetId();
                     break;
                 }
             }

@@ -119,7 +119,7 @@ const char *AIPlayerManager::ChooseComponent(Screen *screen, const char *directi
     if (navigation_) {
         for (int i = 0; i < navigation_->GetNodeCount(); i++) {
             DataManNode *node = navigation_->GetNodeByIndex(i);
-            if (!node->id || !KV_StrEqual(node->id, screen->GetName()))
+            if (!node->GetId() || !KV_StrEqual(node->GetId(), screen->GetName()))
                 continue;
             const char *target = node->GetAttribute(direction);
             if (target && random_int_(0, 100) < Probability(node))
@@ -129,8 +129,9 @@ const char *AIPlayerManager::ChooseComponent(Screen *screen, const char *directi
     if (forward_) {
         for (int i = 0; i < forward_->GetNodeCount(); i++) {
             DataManNode *node = forward_->GetNodeByIndex(i);
-            if (node->id && screen->GetComp(node->id) && random_int_(0, 100) < Probability(node))
-                return node->id;
+            if (node->GetId() && screen->GetComp(node->GetId()) &&
+                random_int_(0, 100) < Probability(node))
+                return node->GetId();
         }
     }
     return nullptr;

@@ -87,7 +87,7 @@ const char *LeaderboardsManager::GetServiceName(const char *category) const {
 const char *LeaderboardsManager::GetFirstCategory() const {
     DataManArray *categories = Categories();
     DataManNode *first = categories ? categories->GetNodeByIndex(0) : nullptr;
-    return first ? first->id : nullptr;
+    return first ? first->GetId() : nullptr;
 }
 
 void LeaderboardsManager::ShowLeaderboards(const char *category, const char *time_scope,
@@ -226,7 +226,7 @@ bool LeaderboardsManager::OnPlatformEvent(const KvEvent *event) {
             for (int i = 0; i < categories->GetNodeCount(); i++) {
                 DataManNode *node = categories->GetNodeByIndex(i);
                 if (KV_StrEqual(node->GetAttribute(attribute), score.category))
-                    reported = node->id;
+                    reported = node->GetId();
             }
         }
         const char *prefix = g_FeatureManager.GetProductValue("game_center_id");

@@ -139,7 +139,7 @@ void ProfileManager::LoadListedProfiles() {
         list = index_->AddArray(kProfileIndex);
     bool named = false;
     for (int i = 0; i < list->GetNodeCount(); i++) {
-        const char *file_name = list->GetNodeByIndex(i)->id;
+        const char *file_name = list->GetNodeByIndex(i)->GetId();
         // Any other name (the index itself, another folder's file) would load as a profile over
         // a database that is not its own, and deleting that profile would delete the file.
         if (!IsProfileFileName(file_name)) {
@@ -243,7 +243,7 @@ bool ProfileManager::IndexNeedsSaving() const {
     if (!list || list->GetNodeCount() != profiles_.Count())
         return true;
     for (int i = 0; i < profiles_.Count(); i++) {
-        if (!KV_StrEqual(list->GetNodeByIndex(i)->id, profiles_[i]->GetFileName()))
+        if (!KV_StrEqual(list->GetNodeByIndex(i)->GetId(), profiles_[i]->GetFileName()))
             return true;
     }
     DataManArray *state = index_->GetArray(kState);
@@ -335,7 +335,7 @@ void ProfileManager::DeleteProfileFiles(Profile *profile) {
     if (lock)
         LockSaving();
     if (profile->GetDatabase())
-        saver_.Supersede(profile->GetDatabase()->file_name);
+        saver_.Supersede(profile->GetDatabase()->GetFileName());
     profile->DeleteFiles();
     if (lock)
         UnlockSaving();

@@ -16,7 +16,7 @@ struct ProfileSaver::Job {
 bool ProfileSaver::Save(DataManDatabase *database, bool threaded) {
     if (!database)
         return false;
-    const char *file_name = database->file_name ? database->file_name : "";
+    const char *file_name = database->GetFileName() ? database->GetFileName() : "";
     int32_t start = kv->GetTime();
     if (!threaded || !mutex_) {
         bool saved = database->Save(file_name, false);

@@ -281,7 +281,7 @@ void Profile::DeleteFiles() {
         if (!kv->DeleteFile(path.Get()))
             kv->Log(KV_LOG_WARNING, "Deleting save file '%s' failed.\n", path.Get());
     }
-    kv->Print("Deleting file '%s'\n", database_->file_name);
-    kv->DeleteFile(database_->file_name);
+    kv->Print("Deleting file '%s'\n", database_->GetFileName());
+    kv->DeleteFile(database_->GetFileName());
     DropDatabase();
 }

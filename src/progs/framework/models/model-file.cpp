@@ -199,7 +199,7 @@ bool Model::Load(const char *file_name) {
     if (DataManArray *array = database->GetArray("MATERIALS")) {
         for (int i = 0; i < array->GetNodeCount(); i++) {
             const DataManNode *node = array->GetNodeByIndex(i);
-            ModelMaterial *material = new ModelMaterial(node->id ? node->id : "");
+            ModelMaterial *material = new ModelMaterial(node->GetId() ? node->GetId() : "");
             if (const char *texture = node->GetAttribute("texture"))
                 material->texture = kv->LoadBitmap(texture, KV_CACHE_HW_DATA);
             materials_.Add(material);
@@ -212,7 +212,7 @@ bool Model::Load(const char *file_name) {
     }
     for (int k = 0; ok && k < list->GetNodeCount(); k++) {
         const DataManNode *node = list->GetNodeByIndex(k);
-        ModelSurface *surface = new ModelSurface(node->id ? node->id : "");
+        ModelSurface *surface = new ModelSurface(node->GetId() ? node->GetId() : "");
         surfaces_.Add(surface);
         surface->material = FindMaterial(node->GetAttribute("material"));
         const char *format = node->GetAttribute("primitive_format");

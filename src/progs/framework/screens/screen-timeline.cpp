@@ -45,7 +45,7 @@ void ScreenTimeline::OnEnter() {
     list->Clear();
     for (int i = 0; i < events_->GetNodeCount(); i++) {
         DataManNode *event = events_->GetNodeByIndex(i);
-        const char *id = event->id ? event->id : "";
+        const char *id = event->GetId() ? event->GetId() : "";
         const char *type = event->GetAttribute("type");
         int line = list->AddLine(kv->GetBitmap("!NONE"), "%s", id);
         list->SetLineId(line, id);

@@ -54,7 +54,7 @@ bool Timeline::SetActiveTimeline(const char *file) {
 bool Timeline::SetStartTimeline(const char *file) { return IsActive(file) || Activate(file); }
 
 bool Timeline::IsActive(const char *file) const {
-    return database && file && KV_StrEqual(database->file_name, file);
+    return database && file && KV_StrEqual(database->GetFileName(), file);
 }
 
 bool Timeline::Activate(const char *file) {
@@ -82,7 +82,7 @@ void Timeline::CheckFile(const char *file) const {
     int count = events->GetNodeCount();
     for (int i = 0; i < count; i++) {
         DataManNode *event = events->GetNodeByIndex(i);
-        const char *id = event->id ? event->id : "";
+        const char *id = event->GetId() ? event->GetId() : "";
         if (EventIsJump(event))
             continue;
         if (!event->GetAttribute("screens"))
@@ -97,13 +97,15 @@ void Timeline::CheckFile(const char *file) const {
     }
     for (int i = 0; i < count; i++)
         for (int j = 0; j < count; j++) {
-            const char *a = events->GetNodeByIndex(i)->id;
-            if (i != j && a && KV_StrEqual(a, events->GetNodeByIndex(j)->id))
+            const char *a = events->GetNodeByIndex(i)->GetId();
+            if (i != j && a && KV_StrEqual(a, events->GetNodeByIndex(j)->GetId()))
                 kv->Popup(KV_LOG_WARNING, "Duplicate id '%s' in timeline '%s'.\n", a, file);
         }
 }
 
-const char *Timeline::GetActiveTimeline() const { return database ? database->file_name : nullptr; }
+const char *Timeline::GetActiveTimeline() const {
+    return database ? database->GetFileName() : nullptr;
+}
 
 DataManNode *Timeline::GetEvent(const char *id) const {
     if (!events)
@@ -136,7 +138,7 @@ bool Timeline::StartEvent(const char *id, bool restore, int type, bool save) {
                   id ? id : "");
         return false;
     }
-    const char *event_id = event->id;
+    const char *event_id = event->GetId();
     kv->Print("Timeline starting event '%s' after transition\n", event_id ? event_id : "");
 
     g_TimelineTransition.SetEventId(event_id);
@@ -201,7 +203,7 @@ const char *Timeline::GetNextEventId(const char *id) const {
     DataManNode *next = events->GetNodeByIndex((index + 1) % events->GetNodeCount());
     if (EventIsJump(next))
         return next->GetAttribute("event");
-    return next->id;
+    return next->GetId();
 }
 
 bool Timeline::EndEvent() {
@@ -293,7 +295,7 @@ bool Timeline::SendEventParametersToKeyScreen(const char *id) {
                   id ? id : "");
         return false;
     }
-    current_event = event->id;
+    current_event = event->GetId();
     event_delivered_ms = kv->GetTime();
     Screen *key = GetKeyScreenForEvent(current_event);
     if (key) {
@@ -342,9 +344,9 @@ void Timeline::JumpToEvent(const char *id) {
         return;
     for (int i = 0; i < events->GetNodeCount(); i++) {
         DataManNode *event = events->GetNodeByIndex(i);
-        if (id && KV_StrEqual(event->id, id))
+        if (id && KV_StrEqual(event->GetId(), id))
             break;
-        current_event = event->id;
+        current_event = event->GetId();
     }
     StartEvent(id, false, TIMELINE_TRANSITION_DEFAULT, true);
 }

@@ -285,7 +285,7 @@ TEST_F(WorldMapLoadTest, AFailedLoadLeavesTheMapAsItWas) {
     }
     // Nothing was looked for under the names that are refused.
     for (int i = 0; i < g_DataMan.GetDatabaseCount(); i++) {
-        std::string file = g_DataMan.GetDatabaseByIndex(i)->file_name;
+        std::string file = g_DataMan.GetDatabaseByIndex(i)->GetFileName();
         EXPECT_EQ(std::string::npos, file.find("http")) << file;
         EXPECT_EQ(std::string::npos, file.find("sub/map")) << file;
     }

@@ -24,8 +24,8 @@ class WorldMapToolsTest : public WorldMapEnv {
         for (int i = 0; array != nullptr && i < array->GetNodeCount(); i++) {
             const DataManNode *node = array->GetNodeByIndex(i);
             const char *value = node->GetAttribute(attribute);
-            nodes.push_back(std::string(node->id ? node->id : "") + " " + attribute + "=" +
-                            (value ? value : "(none)"));
+            nodes.push_back(std::string(node->GetId() ? node->GetId() : "") + " " + attribute +
+                            "=" + (value ? value : "(none)"));
         }
         database.Clear();
         return nodes;
@@ -44,7 +44,7 @@ TEST_F(WorldMapToolsTest, SaveTerrainWritesThePaintedCellsAndKeepsTheOtherNodes)
               Nodes("data/map-a/terrain.xml", "terrain", "type"));
     // The file read for the save is not kept: the next load reads the file again.
     for (int i = 0; i < g_DataMan.GetDatabaseCount(); i++)
-        EXPECT_STRNE("map-a/terrain.xml", g_DataMan.GetDatabaseByIndex(i)->file_name);
+        EXPECT_STRNE("map-a/terrain.xml", g_DataMan.GetDatabaseByIndex(i)->GetFileName());
 }
 
 TEST_F(WorldMapToolsTest, SaveTerrainWritesNothingForANameOfTwoCharacters) {

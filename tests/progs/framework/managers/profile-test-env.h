@@ -120,7 +120,7 @@ class ProfileTest : public ::testing::Test {
             return "(missing)";
         std::string ids;
         for (int i = 0; i < array->GetNodeCount(); i++)
-            ids += (i ? " " : "") + std::string(array->GetNodeByIndex(i)->id);
+            ids += (i ? " " : "") + std::string(array->GetNodeByIndex(i)->GetId());
         return ids;
     }
 
@@ -132,7 +132,7 @@ class ProfileTest : public ::testing::Test {
             return "(missing)";
         std::string ids;
         for (int i = 0; i < db->GetArrayCount(); i++)
-            ids += (i ? " " : "") + std::string(db->GetArrayByIndex(i)->id);
+            ids += (i ? " " : "") + std::string(db->GetArrayByIndex(i)->GetId());
         return ids;
     }
 
