@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (int step = 0; step < 30; step++)
             world.Step(1.0f / 60.0f, 6, 3);
 
-        if (shape.material != nullptr)
+        if (shape.GetMaterial() != nullptr)
             ActorFile::BuildText(shape);
         shape.ReleaseBitmaps();
     }

@@ -142,7 +142,7 @@ BoxPyramidRun RunBoxPyramidThroughManager(const BoxPyramidOptions &options) {
     BoxPyramidRun run;
     ActorShape *box = g_ShapeCache.GetShape("actors/bench-box.xml");
     ActorShape *ground = g_ShapeCache.GetShape("actors/bench-ground.xml");
-    if (box->kind != SHAPE_POLYGON || ground->kind != SHAPE_CHAIN) {
+    if (box->GetSettings().kind != SHAPE_POLYGON || ground->GetSettings().kind != SHAPE_CHAIN) {
         fputs("box-pyramid: the bench's actor files did not load.\n", stderr);
         return run;
     }

@@ -146,7 +146,7 @@ int main(int argc, char **argv) {
         std::vector<Placed> placed;
         const DynArray<Actor *> &actors = game.GetWorld()->GetActors();
         for (int i = 0; i < actors.Count(); i++)
-            placed.push_back({actors[i], actors[i]->GetShape()->name, actors[i]->GetPosition(),
+            placed.push_back({actors[i], actors[i]->GetShape()->GetName(), actors[i]->GetPosition(),
                               actors[i]->GetAngle()});
         game.Update(kFrameSeconds);
         DrawFrame(game_screen);

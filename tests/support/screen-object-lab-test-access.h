@@ -13,5 +13,5 @@ struct ScreenObjectLabTestAccess {
     ActorShape *&shape;
     float &zoom;
     Vector2 &grid_center;
-    Vector2 *&dragged_point;
+    int32_t &dragged_point;
 };

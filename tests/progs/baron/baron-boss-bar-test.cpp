@@ -84,8 +84,8 @@ TEST_F(BaronBossBarTest, TheBarLiesBelowTheGroundLineTheBossStandsOn) {
         // The boss's underside rests on the ground line.
         const ActorShape *shape = game.GetBoss()->GetShape();
         float underside = 0.0f;
-        for (int i = 0; i < shape->vertexCount; i++)
-            underside = std::max(underside, shape->vertices[i].y / 30.0f);
+        for (int i = 0; i < shape->GetVertexCount(); i++)
+            underside = std::max(underside, shape->GetVertex(i).y / 30.0f);
         const Vector2 ground = game.GetWorld()->WorldToScreen(game.GetBoss()->GetPosition() +
                                                               Vector2(0.0f, underside));
         const Vector2 origin = GetScreenSize().origin;

@@ -211,15 +211,17 @@ std::vector<std::string> LevelFaults(const std::vector<std::string> &levels) {
         for (int i = 0; i < actors.Count(); i++) {
             const Actor *actor = actors[i];
             const ActorShape *shape = actor->GetShape();
-            if (shape->behavior != nullptr)
-                behaviours.insert(shape->behavior->GetName().CStr());
-            if (shape->material != nullptr)
-                materials.insert(shape->material->GetName().CStr());
+            if (shape->GetBehavior() != nullptr)
+                behaviours.insert(shape->GetBehavior()->GetName().CStr());
+            if (shape->GetMaterial() != nullptr)
+                materials.insert(shape->GetMaterial()->GetName().CStr());
             flags |= actor->GetFlags();
-            if (shape->behavior != nullptr && shape->behavior->GetName().Equals("TROOPER"))
-                faults.push_back(file + ": places the test figure " + shape->name);
-            const char *piece = strstr(shape->name, "terrain-");
-            if (piece != nullptr && (shape->kind == 3 || shape->category.Equals("TERRAIN"))) {
+            if (shape->GetBehavior() != nullptr &&
+                shape->GetBehavior()->GetName().Equals("TROOPER"))
+                faults.push_back(file + ": places the test figure " + shape->GetName());
+            const char *piece = strstr(shape->GetName(), "terrain-");
+            if (piece != nullptr && (shape->GetSettings().kind == 3 ||
+                                     shape->GetSettings().category.Equals("TERRAIN"))) {
                 std::string word = piece + 8;
                 word = word.substr(0, word.find('-'));
                 if (word != terrain && grounds.insert(word).second)
@@ -227,14 +229,15 @@ std::vector<std::string> LevelFaults(const std::vector<std::string> &levels) {
             }
             Vector2 p = actor->GetPosition();
             char place[256];
-            snprintf(place, sizeof place, "%s@%.1f,%.1f;", shape->name, (double)p.x, (double)p.y);
+            snprintf(place, sizeof place, "%s@%.1f,%.1f;", shape->GetName(), (double)p.x,
+                     (double)p.y);
             layout += place;
             // Terrain reaches past the bounds by design; whatever stands on it lies inside.
-            if (shape->kind == 3 || strstr(shape->name, "terrain-") != nullptr)
+            if (shape->GetSettings().kind == 3 || strstr(shape->GetName(), "terrain-") != nullptr)
                 continue;
             if (!(p.x > bounds.x1 && p.x < bounds.x2 && p.y > bounds.y1 && p.y < bounds.y2)) {
                 snprintf(place, sizeof place, "%s: %s at %g,%g lies outside its bounds",
-                         file.c_str(), shape->name, (double)p.x, (double)p.y);
+                         file.c_str(), shape->GetName(), (double)p.x, (double)p.y);
                 faults.push_back(place);
             }
         }
@@ -246,8 +249,8 @@ std::vector<std::string> LevelFaults(const std::vector<std::string> &levels) {
             const ActorShape *ammo = g_ShapeCache.GetAmmoShape(name.c_str());
             if (ammo == nullptr)
                 faults.push_back(file + ": throws unknown ammunition " + name);
-            else if (ammo->behavior != nullptr)
-                behaviours.insert(ammo->behavior->GetName().CStr());
+            else if (ammo->GetBehavior() != nullptr)
+                behaviours.insert(ammo->GetBehavior()->GetName().CStr());
         }
         auto [at, fresh] = layouts.emplace(layout, file);
         if (!fresh)

@@ -235,17 +235,17 @@ TEST_F(BaronEditorsWindowTest, TheObjectEditorsOutlineShowsAndItsTypePromptTakes
         ASSERT_NE(nullptr, lab.shape);
         const ActorShape &shape = *lab.shape;
         std::vector<Vector2> points;
-        for (int i = 0; i < shape.vertexCount; i++)
-            points.push_back(lab.grid_center + shape.vertices[i] * lab.zoom);
-        if (shape.kind == SHAPE_CIRCLE)
-            points.push_back(lab.grid_center + shape.circleOffset * lab.zoom);
+        for (int i = 0; i < shape.GetVertexCount(); i++)
+            points.push_back(lab.grid_center + shape.GetVertex(i) * lab.zoom);
+        if (shape.GetSettings().kind == SHAPE_CIRCLE)
+            points.push_back(lab.grid_center + shape.GetSettings().circle_offset * lab.zoom);
         ASSERT_FALSE(points.empty());
         // Every point's 7 x 7 square has its top side drawn, and every edge its middle.
         for (size_t i = 0; i < points.size(); i++) {
             const Vector2 &p = points[i];
             EXPECT_TRUE(WhiteNear(game, p.x - 1.0f, p.y - 4.0f)) << "square of point " << i;
-            if (shape.kind == SHAPE_POLYGON ||
-                (shape.kind == SHAPE_CHAIN && i + 1 < points.size())) {
+            if (shape.GetSettings().kind == SHAPE_POLYGON ||
+                (shape.GetSettings().kind == SHAPE_CHAIN && i + 1 < points.size())) {
                 Vector2 mid = (p + points[(i + 1) % points.size()]) * 0.5f;
                 EXPECT_TRUE(WhiteNear(game, mid.x, mid.y)) << "edge " << i;
             }
@@ -255,7 +255,7 @@ TEST_F(BaronEditorsWindowTest, TheObjectEditorsOutlineShowsAndItsTypePromptTakes
     int32_t type, wanted;
     {
         FrameGateLock gate;
-        type = lab.shape->bodyType;
+        type = lab.shape->GetSettings().body_type;
     }
     const int32_t kDynamic = ActorShape::GetBodyTypeFromString("DYNAMIC");
     wanted = type == kDynamic ? ActorShape::GetBodyTypeFromString("STATIC") : kDynamic;
@@ -282,7 +282,7 @@ TEST_F(BaronEditorsWindowTest, TheObjectEditorsOutlineShowsAndItsTypePromptTakes
     Type(ActorShape::GetBodyTypeName(wanted), {SDLK_RETURN});
     ASSERT_TRUE(PromptAnswered());
     FrameGateLock gate;
-    EXPECT_EQ(wanted, lab.shape->bodyType);
+    EXPECT_EQ(wanted, lab.shape->GetSettings().body_type);
 }
 
 TEST_F(BaronEditorsWindowTest, TheLevelEditorSavesAndLoadsThroughTheFilePrompts) {

@@ -34,8 +34,8 @@ TEST(BaronFirstStart, AnActorReadBeforeTheFirstLevelKeepsItsBehaviour) {
     for (const auto &c : cases) {
         ActorShape *shape = g_ShapeCache.GetShape(c.file);
         ASSERT_NE(nullptr, shape) << c.file;
-        ASSERT_NE(nullptr, shape->behavior) << c.file;
-        EXPECT_STREQ(c.behaviour, shape->behavior->GetName().Get()) << c.file;
+        ASSERT_NE(nullptr, shape->GetBehavior()) << c.file;
+        EXPECT_STREQ(c.behaviour, shape->GetBehavior()->GetName().Get()) << c.file;
     }
     g_ShapeCache.DeleteAll();
     ActorMaterial::DeleteAll();

@@ -137,30 +137,30 @@ TEST_F(BaronGameplayTest, EveryActorsBitmapsExistAtTheSizeOfItsGeometry) {
         OwnedString file = g_ShapeCache.GetActorFileName(i);
         SCOPED_TRACE(file.CStr());
         ActorShape *shape = g_ShapeCache.GetShape(file.CStr());
-        ASSERT_NE(nullptr, shape->bitmap);
+        ASSERT_NE(nullptr, shape->GetBitmap());
         // Its pixels, read from the file here and now.
-        KvBitmap *bitmap = kv->LoadBitmap(shape->bitmap->name, KV_CACHE_FULL_DATA);
+        KvBitmap *bitmap = kv->LoadBitmap(shape->GetBitmap()->name, KV_CACHE_FULL_DATA);
         ASSERT_GT(bitmap->width, 1);
         float width = 0.0f, height = 0.0f;
-        if (shape->kind == SHAPE_CIRCLE) {
-            width = height = 2.0f * shape->radius;
-        } else if (shape->kind == SHAPE_CHAIN) {
+        if (shape->GetSettings().kind == SHAPE_CIRCLE) {
+            width = height = 2.0f * shape->GetSettings().radius;
+        } else if (shape->GetSettings().kind == SHAPE_CHAIN) {
             // A ground's surface line: the picture is centred on the origin and reaches as far
             // each way as the line does; below the line it is earth, as deep as it is drawn.
             float reach = 0.0f, top = 0.0f;
-            for (int v = 0; v < shape->vertexCount; v++) {
-                reach = fmaxf(reach, fabsf(shape->vertices[v].x));
-                top = fminf(top, shape->vertices[v].y);
+            for (int v = 0; v < shape->GetVertexCount(); v++) {
+                reach = fmaxf(reach, fabsf(shape->GetVertex(v).x));
+                top = fminf(top, shape->GetVertex(v).y);
             }
             width = 2.0f * reach;
             height = (float)bitmap->height;
             EXPECT_LE(-top, bitmap->height / 2 + 1) << "the surface's top is in the picture";
         } else {
-            ASSERT_EQ(SHAPE_POLYGON, shape->kind);
+            ASSERT_EQ(SHAPE_POLYGON, shape->GetSettings().kind);
             float x1 = 1e9f, y1 = 1e9f, x2 = -1e9f, y2 = -1e9f;
-            for (int v = 0; v < shape->vertexCount; v++) {
-                x1 = fminf(x1, shape->vertices[v].x), x2 = fmaxf(x2, shape->vertices[v].x);
-                y1 = fminf(y1, shape->vertices[v].y), y2 = fmaxf(y2, shape->vertices[v].y);
+            for (int v = 0; v < shape->GetVertexCount(); v++) {
+                x1 = fminf(x1, shape->GetVertex(v).x), x2 = fmaxf(x2, shape->GetVertex(v).x);
+                y1 = fminf(y1, shape->GetVertex(v).y), y2 = fmaxf(y2, shape->GetVertex(v).y);
             }
             width = x2 - x1, height = y2 - y1;
         }

@@ -45,7 +45,7 @@ std::string Format(const char *format, ...) {
 
 std::string Where(const Actor *actor) {
     Vector2 p = actor->GetPosition();
-    return Format("%s at %.2f,%.2f", actor->GetShape()->name, (double)p.x, (double)p.y);
+    return Format("%s at %.2f,%.2f", actor->GetShape()->GetName(), (double)p.x, (double)p.y);
 }
 
 // How deep two fixtures reach into each other (world units, 0 when apart): Box2D's own
@@ -124,7 +124,7 @@ void FindOverlaps(const PhysicsManager &world, std::vector<std::string> *faults)
 // What holds the level up: terrain pieces of any outline, and every chain.
 bool IsGround(const Actor *actor) {
     const ActorShape *shape = actor->GetShape();
-    return shape->kind == 3 || shape->category.Equals("TERRAIN");
+    return shape->GetSettings().kind == 3 || shape->GetSettings().category.Equals("TERRAIN");
 }
 
 // The columns of the view that no ground covers from its surface down to the view's bottom edge:
@@ -154,7 +154,7 @@ void FindUncoveredGround(const PhysicsManager &world, std::vector<std::string> *
             }
         // The picture reaches below the outline (a chain's footing); it is drawn centred on the
         // actor, upright for ground.
-        if (const KvBitmap *bitmap = actor->GetShape()->bitmap)
+        if (const KvBitmap *bitmap = actor->GetShape()->GetBitmap())
             span.bottom = std::max(span.bottom, actor->GetPosition().y +
                                                     0.5f * world.GetUnitsPerPixel() *
                                                         actor->GetScale() * (float)bitmap->height);
@@ -258,7 +258,7 @@ class BaronLevelLayoutTest : public BaronLevelFixture {
         for (int i = 0; i < actors.Count(); i++)
             if (actors[i]->GetBody() != nullptr && actors[i]->GetBody()->GetType() != b2_staticBody)
                 starts[actors[i]] = {actors[i]->GetPosition(), actors[i]->GetAngle(),
-                                     actors[i]->GetShape()->name};
+                                     actors[i]->GetShape()->GetName()};
         const float dt = 1.0f / 60.0f;
         std::map<const Actor *, const Actor *> carriers;
         for (int frame = 0; frame < kStillFrames; frame++) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "actor-shape-test-access.h"
 #include "baron-core.h"
 #include "baron-levels.h"
 #include "baron-play.h"
@@ -97,7 +98,7 @@ class BaronLevelsTest : public BaronLevelFixture {
         // test's clock stands still, so a shape's last hit sound (the pause before the next)
         // would carry over from the levels played before.
         for (int i = 0; i < g_ShapeCache.GetShapeCount(); i++)
-            g_ShapeCache.GetShapeByIndex(i)->lastHitSoundTime = -1000;
+            ActorShapeTestAccess(g_ShapeCache.GetShapeByIndex(i)).last_hit_sound_ms = -1000;
         // The head blinks and rings at random, on timers that ran on through the last level.
         CharacterHeadTestAccess head(access.head);
         head.blink_timer = head.ring_timer = head.emotion_time = 0.0f;
@@ -138,7 +139,7 @@ class BaronLevelsTest : public BaronLevelFixture {
         DynArray<Actor *> left = game.GetWorld()->GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
         for (int i = 0; i < left.Count(); i++) {
             char at[160];
-            snprintf(at, sizeof at, " %s at %.1f,%.1f", left[i]->GetShape()->name,
+            snprintf(at, sizeof at, " %s at %.1f,%.1f", left[i]->GetShape()->GetName(),
                      (double)left[i]->GetPosition().x, (double)left[i]->GetPosition().y);
             outcome.left += at;
         }
@@ -390,7 +391,7 @@ std::vector<std::string> DescribeLevel(const std::string &file) {
             Vector2 p = a->GetPosition();
             snprintf(
                 line, sizeof(line), "%s %s at %.4f %.4f turned %.4f scale %.4f value %.4f %s%s",
-                list == &world.GetActors() ? "actor" : "decoration", a->GetShape()->name,
+                list == &world.GetActors() ? "actor" : "decoration", a->GetShape()->GetName(),
                 (double)p.x, (double)p.y, (double)a->GetAngle(), (double)a->GetScale(),
                 (double)a->GetBehaviorConstFloat(), Actor::GetStringFromFlags(a->GetFlags()).CStr(),
                 a->HasFlag(ActorFlags::HARDCORE_DECORATION) ? " HARDCORE" : "");
@@ -410,25 +411,30 @@ std::vector<std::string> DescribeActor(const std::string &file) {
     snprintf(line, sizeof(line),
              "%s kind %d category %s tags %s flags %x layer %d type %d material %s behaviour %s "
              "bitmaps %s %s %s",
-             file.c_str(), shape.kind, Text(shape.category).c_str(), Text(shape.tags).c_str(),
-             shape.flags, shape.layer, shape.bodyType,
-             shape.material != nullptr ? Text(shape.material->GetName()).c_str() : "-",
-             shape.behavior != nullptr ? Text(shape.behavior->GetName()).c_str() : "-",
-             name(shape.bitmap), name(shape.bitmap2), name(shape.bitmap_fore));
+             file.c_str(), shape.GetSettings().kind, Text(shape.GetSettings().category).c_str(),
+             Text(shape.GetSettings().tags).c_str(), shape.GetSettings().flags,
+             shape.GetSettings().layer, shape.GetSettings().body_type,
+             shape.GetMaterial() != nullptr ? Text(shape.GetMaterial()->GetName()).c_str() : "-",
+             shape.GetBehavior() != nullptr ? Text(shape.GetBehavior()->GetName()).c_str() : "-",
+             name(shape.GetBitmap()), name(shape.GetBitmap2()), name(shape.GetForeBitmap()));
     std::vector<std::string> lines = {line};
     snprintf(line, sizeof(line),
              "density %g friction %g restitution %g hit points %g damage %g threshold %g "
              "damping %g %g value %g effects %s %s radius %g offset %g %g bound %g",
-             (double)shape.density, (double)shape.friction, (double)shape.restitution,
-             (double)shape.hit_points, (double)shape.damage, (double)shape.damage_threshold,
-             (double)shape.linear_damping, (double)shape.angular_damping,
-             (double)shape.behavior_const_float, Text(shape.fx_hit_name).c_str(),
-             Text(shape.fx_destroyed_name).c_str(), (double)shape.radius,
-             (double)shape.circleOffset.x, (double)shape.circleOffset.y, (double)shape.boundRadius);
+             (double)shape.GetSettings().density, (double)shape.GetSettings().friction,
+             (double)shape.GetSettings().restitution, (double)shape.GetSettings().hit_points,
+             (double)shape.GetSettings().damage, (double)shape.GetSettings().damage_threshold,
+             (double)shape.GetSettings().linear_damping,
+             (double)shape.GetSettings().angular_damping,
+             (double)shape.GetSettings().behavior_const_float,
+             Text(shape.GetSettings().fx_hit_name).c_str(),
+             Text(shape.GetSettings().fx_destroyed_name).c_str(),
+             (double)shape.GetSettings().radius, (double)shape.GetSettings().circle_offset.x,
+             (double)shape.GetSettings().circle_offset.y, (double)shape.GetSettings().bound_radius);
     lines.push_back(line);
-    for (int i = 0; i < shape.vertexCount; i++) {
-        snprintf(line, sizeof(line), "point %g %g", (double)shape.vertices[i].x,
-                 (double)shape.vertices[i].y);
+    for (int i = 0; i < shape.GetVertexCount(); i++) {
+        snprintf(line, sizeof(line), "point %g %g", (double)shape.GetVertex(i).x,
+                 (double)shape.GetVertex(i).y);
         lines.push_back(line);
     }
     return lines;
@@ -582,7 +588,7 @@ TEST_F(BaronEditorsTest, ATankPlacedInAShippedLevelLeavesEverythingElseInPlay) {
         ASSERT_TRUE(PlayingLevel(level));
         ScreenWorldLab *editor = OpenLevelEditor();
         ASSERT_NE(nullptr, editor);
-        ASSERT_TRUE(ChooseShape(editor, tank->name));
+        ASSERT_TRUE(ChooseShape(editor, tank->GetName()));
         ASSERT_EQ(tank, editor->GetPlacingShape());
         ClickWorld(editor, 100, 150);
         ASSERT_EQ(shipped.CountActorsByShape(tank) + 1,
@@ -610,8 +616,9 @@ TEST_F(BaronEditorsTest, ATankPlacedInAShippedLevelLeavesEverythingElseInPlay) {
         const DynArray<Actor *> &placed = shipped.GetActors();
         for (int i = 0; i < placed.Count(); i++) {
             const ActorShape *shape = placed[i]->GetShape();
-            if (shape->bodyType == BODY_STATIC || (shape->flags & ActorFlags::REQUIRED_TARGET)) {
-                EXPECT_LE(live(shipped, shape), live(*game.GetWorld(), shape)) << shape->name;
+            if (shape->GetSettings().body_type == BODY_STATIC ||
+                (shape->GetSettings().flags & ActorFlags::REQUIRED_TARGET)) {
+                EXPECT_LE(live(shipped, shape), live(*game.GetWorld(), shape)) << shape->GetName();
             }
         }
     }
@@ -632,7 +639,7 @@ TEST_F(BaronEditorsTest, EveryActorSavedUnchangedByTheObjectEditorLoadsBackTheSa
         std::vector<std::string> before = DescribeActor(file);
         objects->Select(line);
         ASSERT_TRUE(Click(&editor, "Objects"));
-        ASSERT_STREQ(file.c_str(), ScreenObjectLabTestAccess(editor).shape->name);
+        ASSERT_STREQ(file.c_str(), ScreenObjectLabTestAccess(editor).shape->GetName());
         ASSERT_TRUE(Click(&editor, "Save"));
         EXPECT_STREQ("Save OK", editor.GetComp<UICompTextbox>("Status")->GetText());
         ASSERT_TRUE(TempTree::Exists(res_dir + "/data/" + file)) << "saved beside data.pak";
@@ -728,7 +735,7 @@ TEST_F(BaronEditorsTest, AnActorSavedByTheObjectEditorIsPlacedByTheLevelEditorWi
         SCOPED_TRACE(name);
         object_lab.SelectObject(name);
         ASSERT_NE(nullptr, ScreenObjectLabTestAccess(object_lab).shape);
-        ScreenObjectLabTestAccess(object_lab).shape->density = 2.5f;
+        ActorShapeTestAccess(ScreenObjectLabTestAccess(object_lab).shape).settings.density = 2.5f;
         ASSERT_TRUE(Click(&object_lab, "Save"));
         EXPECT_STREQ("Save OK", object_lab.GetComp<UICompTextbox>("Status")->GetText());
         ASSERT_TRUE(TempTree::Exists(res_dir + "/data/" + name));
@@ -746,11 +753,11 @@ TEST_F(BaronEditorsTest, AnActorSavedByTheObjectEditorIsPlacedByTheLevelEditorWi
         SCOPED_TRACE(name);
         ASSERT_TRUE(ChooseShape(editor, name)) << "listed";
         ASSERT_NE(nullptr, editor->GetPlacingShape());
-        ASSERT_STREQ(name, editor->GetPlacingShape()->name);
+        ASSERT_STREQ(name, editor->GetPlacingShape()->GetName());
         int placed = editor->GetWorld().CountActorsByShape(editor->GetPlacingShape());
         ClickWorld(editor, 300, 200);
         EXPECT_EQ(placed + 1, editor->GetWorld().CountActorsByShape(editor->GetPlacingShape()));
-        EXPECT_FLOAT_EQ(2.5f, editor->GetPlacingShape()->density);
+        EXPECT_FLOAT_EQ(2.5f, editor->GetPlacingShape()->GetSettings().density);
     }
 }
 
@@ -766,10 +773,10 @@ TEST_F(BaronEditorsTest, ThePreviewsShowAShippedTerrainInsideTheirBox) {
     KvBitmap *terrain = nullptr;
     for (int i = 0; i < g_ShapeCache.GetActorFileCount(); i++) {
         ActorShape *shape = g_ShapeCache.GetShape(g_ShapeCache.GetActorFileName(i).CStr());
-        if (shape->category.Equals("TERRAIN") && shape->bitmap != nullptr &&
-            (terrain == nullptr || shape->bitmap->width > terrain->width)) {
+        if (shape->GetSettings().category.Equals("TERRAIN") && shape->GetBitmap() != nullptr &&
+            (terrain == nullptr || shape->GetBitmap()->width > terrain->width)) {
             widest = i;
-            terrain = shape->bitmap;
+            terrain = shape->GetBitmap();
         }
     }
     ASSERT_NE(nullptr, terrain);

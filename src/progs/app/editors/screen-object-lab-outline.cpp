@@ -17,8 +17,6 @@ namespace {
 const float kHitPixels = 5.0f;  // screen pixels within which a press takes a point
 const float kFitMargin = 5.0f;  // shape pixels left around the bitmap by the fitted zoom
 const float kTickLength = 5.0f; // screen pixels of an edge's normal
-// A loaded outline has room for at least this many points (see ActorShape's vertices).
-const int kLoadedRoom = 8;
 
 } // namespace
 
@@ -45,30 +43,32 @@ bool ScreenObjectLab::OnInputEvent(KvEvent *event) {
             return true;
         if (!IsInEditArea(event))
             return false;
-        dragged_point_ = nullptr;
+        dragged_point_ = kNoPoint;
         if (can_edit)
             OnButtonDown(ToShapePixels(event));
         return true;
     case KV_EVENT_POINTER_MOVE:
         if (!IsInEditArea(event) || !can_edit)
             return true;
-        if (dragged_point_ != nullptr)
-            *dragged_point_ = SnapToPixel(ToShapePixels(event));
-        else if (kv->GetKeyState(KV_KEY_MOUSE_BUTTON_LEFT) && shape_->kind == SHAPE_CIRCLE)
-            shape_->radius = (float)(int)ToShapePixels(event).Length();
+        if (dragged_point_ != kNoPoint)
+            MoveDraggedPoint(SnapToPixel(ToShapePixels(event)));
+        else if (kv->GetKeyState(KV_KEY_MOUSE_BUTTON_LEFT) &&
+                 shape_->GetSettings().kind == SHAPE_CIRCLE)
+            shape_->EditSettings().radius = (float)(int)ToShapePixels(event).Length();
         return true;
     case KV_EVENT_BUTTON_UP:
         if (!IsInEditArea(event))
             return true;
-        if (dragged_point_ != nullptr && can_edit)
-            *dragged_point_ = SnapToPixel(ToShapePixels(event));
-        dragged_point_ = nullptr;
+        if (dragged_point_ != kNoPoint && can_edit)
+            MoveDraggedPoint(SnapToPixel(ToShapePixels(event)));
+        dragged_point_ = kNoPoint;
         return true;
     case KV_EVENT_KEY_DOWN:
-        if (event->key_code == KV_KEY_BACKSPACE && shape_ != nullptr && shape_->vertexCount > 0) {
-            shape_->vertexCount--;
-            if (dragged_point_ == shape_->vertices + shape_->vertexCount)
-                dragged_point_ = nullptr;
+        if (event->key_code == KV_KEY_BACKSPACE && shape_ != nullptr &&
+            shape_->GetVertexCount() > 0) {
+            shape_->RemoveLastVertex();
+            if (dragged_point_ == shape_->GetVertexCount())
+                dragged_point_ = kNoPoint;
         }
         return true;
     default:
@@ -78,49 +78,47 @@ bool ScreenObjectLab::OnInputEvent(KvEvent *event) {
 
 void ScreenObjectLab::OnButtonDown(const Vector2 &point) {
     float reach = kHitPixels / zoom_;
-    if (shape_->kind == SHAPE_CIRCLE) {
-        if ((point - shape_->circleOffset).Length() <= reach)
-            dragged_point_ = &shape_->circleOffset;
+    int32_t kind = shape_->GetSettings().kind;
+    if (kind == SHAPE_CIRCLE) {
+        if ((point - shape_->GetSettings().circle_offset).Length() <= reach)
+            dragged_point_ = kCircleCentre;
         return;
     }
-    if (shape_->kind != SHAPE_POLYGON && shape_->kind != SHAPE_CHAIN)
+    if (kind != SHAPE_POLYGON && kind != SHAPE_CHAIN)
         return;
-    for (int i = 0; i < shape_->vertexCount; i++) {
-        if ((point - shape_->vertices[i]).Length() <= reach) {
-            dragged_point_ = &shape_->vertices[i];
+    for (int i = 0; i < shape_->GetVertexCount(); i++) {
+        if ((point - shape_->GetVertex(i)).Length() <= reach) {
+            dragged_point_ = i;
             return;
         }
     }
-    int most = shape_->kind == SHAPE_POLYGON ? kMaxPolygonPoints : kMaxChainPoints;
-    if (shape_->vertexCount < most)
+    int most = kind == SHAPE_POLYGON ? kMaxPolygonPoints : kMaxChainPoints;
+    if (shape_->GetVertexCount() < most)
         AppendPoint(SnapToPixel(point));
 }
 
 void ScreenObjectLab::AppendPoint(const Vector2 &point) {
-    int count = shape_->vertexCount;
-    // The list was made for the points the file had (at least 8); a longer one is made before a
-    // point goes past that.
-    if (shape_->vertices == nullptr || count >= kLoadedRoom) {
-        Vector2 *grown = new Vector2[std::max(kLoadedRoom, count + 1)];
-        for (int i = 0; i < count; i++)
-            grown[i] = shape_->vertices[i];
-        delete[] shape_->vertices;
-        shape_->vertices = grown;
-    }
-    shape_->vertices[count] = point;
-    shape_->vertexCount = count + 1;
-    dragged_point_ = &shape_->vertices[count];
+    shape_->AddVertex(point);
+    dragged_point_ = shape_->GetVertexCount() - 1;
+}
+
+void ScreenObjectLab::MoveDraggedPoint(const Vector2 &point) {
+    if (dragged_point_ == kCircleCentre)
+        shape_->EditSettings().circle_offset = point;
+    else
+        shape_->MoveVertex(dragged_point_, point);
 }
 
 void ScreenObjectLab::DrawShape() {
     UIComp *center = GetComp("GridCenter");
     grid_center_ = g_ScreenManager.GetCompPosition(center);
     kv->SetAlpha(trans);
-    if (shape_ == nullptr || shape_->bitmap == nullptr)
+    KvBitmap *bitmap = shape_ != nullptr ? shape_->GetBitmap() : nullptr;
+    if (bitmap == nullptr)
         return;
     UIComp *area = GetComp("EditArea");
-    float bitmap_width = (float)shape_->bitmap->width + kFitMargin;
-    float bitmap_height = (float)shape_->bitmap->height + kFitMargin;
+    float bitmap_width = (float)bitmap->width + kFitMargin;
+    float bitmap_height = (float)bitmap->height + kFitMargin;
     zoom_ = area != nullptr
                 ? std::min(area->GetWidth() / bitmap_width, area->GetHeight() / bitmap_height)
                 : 0.0f;
@@ -130,24 +128,25 @@ void ScreenObjectLab::DrawShape() {
     }
 
     kv->SetPixelFilter((KvPixelFilter)0);
-    kv->DrawBitmapRS(shape_->bitmap, grid_center_.x, grid_center_.y, 0.0f, zoom_);
+    kv->DrawBitmapRS(bitmap, grid_center_.x, grid_center_.y, 0.0f, zoom_);
     kv->SetPixelFilter((KvPixelFilter)1);
 
-    if (shape_->kind == SHAPE_CIRCLE) {
-        Vector2 c = grid_center_ + shape_->circleOffset * zoom_;
-        KV_DrawCircle(c.x, c.y, shape_->radius * zoom_, 1.0f);
+    const ShapeSettings &settings = shape_->GetSettings();
+    if (settings.kind == SHAPE_CIRCLE) {
+        Vector2 c = grid_center_ + settings.circle_offset * zoom_;
+        KV_DrawCircle(c.x, c.y, settings.radius * zoom_, 1.0f);
         KV_DrawRectOutline(c.x - 4.0f, c.y - 4.0f, 7.0f, 7.0f);
-    } else if (shape_->kind == SHAPE_POLYGON || shape_->kind == SHAPE_CHAIN) {
-        DrawOutlinePoints(shape_->kind == SHAPE_POLYGON);
+    } else if (settings.kind == SHAPE_POLYGON || settings.kind == SHAPE_CHAIN) {
+        DrawOutlinePoints(settings.kind == SHAPE_POLYGON);
     }
 }
 
 void ScreenObjectLab::DrawOutlinePoints(bool closed) {
-    int n = shape_->vertexCount;
+    int n = shape_->GetVertexCount();
     int edges = closed ? n : n - 1;
     for (int i = 0; i < edges; i++) {
-        Vector2 a = grid_center_ + shape_->vertices[i] * zoom_;
-        Vector2 b = grid_center_ + shape_->vertices[(i + 1) % n] * zoom_;
+        Vector2 a = grid_center_ + shape_->GetVertex(i) * zoom_;
+        Vector2 b = grid_center_ + shape_->GetVertex((i + 1) % n) * zoom_;
         kv->DrawLine(a.x, a.y, b.x, b.y);
         // Which side is outside; two points in one place have no side.
         Vector2 normal(-(b.y - a.y), b.x - a.x);

@@ -32,15 +32,15 @@ struct ValueSlider {
     const char *slider;
     const char *text;
     const char *format;
-    float ActorShape::*value;
+    float ShapeSettings::*value;
     float scale;
 };
 const ValueSlider kSliders[] = {
-    {"HitPoints", "TextHitPoints", "Hit Points: %g", &ActorShape::hit_points, 100.0f},
-    {"Damage", "TextDamage", "Damage: %g", &ActorShape::damage, 100.0f},
-    {"Friction", "TextFriction", "Friction: %g", &ActorShape::friction, 1.0f},
-    {"Restitution", "TextRestitution", "Restitution: %g", &ActorShape::restitution, 1.0f},
-    {"Density", "TextDensity", "Density: %g", &ActorShape::density, 1.0f},
+    {"HitPoints", "TextHitPoints", "Hit Points: %g", &ShapeSettings::hit_points, 100.0f},
+    {"Damage", "TextDamage", "Damage: %g", &ShapeSettings::damage, 100.0f},
+    {"Friction", "TextFriction", "Friction: %g", &ShapeSettings::friction, 1.0f},
+    {"Restitution", "TextRestitution", "Restitution: %g", &ShapeSettings::restitution, 1.0f},
+    {"Density", "TextDensity", "Density: %g", &ShapeSettings::density, 1.0f},
 };
 
 const char *NameOr(const char *name) { return name != nullptr ? name : ""; }
@@ -48,7 +48,7 @@ const char *NameOr(const char *name) { return name != nullptr ? name : ""; }
 } // namespace
 
 ScreenObjectLab::ScreenObjectLab()
-    : shape_(nullptr), zoom_(0.0f), grid_center_(0.0f, 0.0f), dragged_point_(nullptr) {
+    : shape_(nullptr), zoom_(0.0f), grid_center_(0.0f, 0.0f), dragged_point_(kNoPoint) {
     SetName("ObjectLab");
 }
 
@@ -71,7 +71,7 @@ void ScreenObjectLab::OnEnter() {
     // Actor files saved or added since the last listing are listed too.
     g_ShapeCache.ListActorFiles();
     FillLists();
-    dragged_point_ = nullptr;
+    dragged_point_ = kNoPoint;
     g_ShapeCache.PreloadAllShapes();
     SetStatus("");
 }
@@ -99,7 +99,7 @@ void ScreenObjectLab::FillObjectList() {
         const char *shown = file.CStr();
         if (KV_StrStartsWith(shown, kActorsFolder))
             shown += sizeof(kActorsFolder) - 1;
-        int line = objects->AddLine(listed->bitmap, "%s", shown);
+        int line = objects->AddLine(listed->GetBitmap(), "%s", shown);
         objects->SetLineId(line, file.CStr());
     }
     // Once every icon is in: the icons' column sets where the names start.
@@ -122,13 +122,13 @@ void ScreenObjectLab::FillMaterialList() {
 void ScreenObjectLab::SelectObject(const char *file_name) {
     shape_ = g_ShapeCache.GetShape(file_name);
     // The outline being dragged belonged to the shape shown before.
-    dragged_point_ = nullptr;
+    dragged_point_ = kNoPoint;
     if (shape_ == nullptr)
         return;
-    if (shape_->material == nullptr)
-        shape_->material = ActorMaterial::GetByName(kReferenceMaterial);
-    if (shape_->material != nullptr && !shape_->material->GetName().IsEmpty()) {
-        SelectMaterialLine(shape_->material->GetName().CStr());
+    if (shape_->GetMaterial() == nullptr)
+        shape_->SetMaterial(ActorMaterial::GetByName(kReferenceMaterial));
+    if (shape_->GetMaterial() != nullptr && !shape_->GetMaterial()->GetName().IsEmpty()) {
+        SelectMaterialLine(shape_->GetMaterial()->GetName().CStr());
         ShowValues();
     }
     ShowInfo();
@@ -153,25 +153,29 @@ void ScreenObjectLab::ShowValues() {
         return;
     for (const ValueSlider &s : kSliders) {
         if (UICompSlider *slider = GetComp<UICompSlider>(s.slider))
-            slider->SetValue(shape_->*s.value / s.scale);
-        g_ScreenManager.SetCompText(GetComp(s.text), s.format, (double)(shape_->*s.value));
+            slider->SetValue(shape_->GetSettings().*s.value / s.scale);
+        g_ScreenManager.SetCompText(GetComp(s.text), s.format,
+                                    (double)(shape_->GetSettings().*s.value));
     }
 }
 
 void ScreenObjectLab::ShowInfo() {
     if (shape_ == nullptr)
         return;
-    const char *tags = shape_->tags.IsEmpty() ? "(none)" : shape_->tags.CStr();
+    const ShapeSettings &settings = shape_->GetSettings();
+    const ActorBehavior *behavior = shape_->GetBehavior();
+    const ActorMaterial *material = shape_->GetMaterial();
+    const char *tags = settings.tags.IsEmpty() ? "(none)" : settings.tags.CStr();
     const struct {
         const char *comp;
         const char *text;
     } lines[] = {
         {"Filename", ActorShape::NameOf(shape_)},
-        {"Type", ActorShape::GetBodyTypeName(shape_->bodyType)},
+        {"Type", ActorShape::GetBodyTypeName(settings.body_type)},
         {"Tags", tags},
-        {"Behavior", shape_->behavior != nullptr ? shape_->behavior->GetName().CStr() : ""},
-        {"Material", shape_->material != nullptr ? shape_->material->GetName().CStr() : ""},
-        {"Bitmap", shape_->bitmap != nullptr ? shape_->bitmap->name : ""},
+        {"Behavior", behavior != nullptr ? behavior->GetName().CStr() : ""},
+        {"Material", material != nullptr ? material->GetName().CStr() : ""},
+        {"Bitmap", shape_->GetBitmap() != nullptr ? shape_->GetBitmap()->name : ""},
     };
     // The texts end short of the buttons' column to their right ("Reset" is the one button of
     // it whose name no text shares).
@@ -204,48 +208,54 @@ bool ScreenObjectLab::OnCompClicked(UIComp *comp, int code) {
         return true;
     for (const ValueSlider &s : kSliders) {
         if (KV_StrEqual(name, s.slider) && comp->GetType() == UICOMP_SLIDER) {
-            shape_->*s.value = static_cast<UICompSlider *>(comp)->GetValue() * s.scale;
+            shape_->EditSettings().*s.value =
+                static_cast<UICompSlider *>(comp)->GetValue() * s.scale;
             ShowValues();
             return true;
         }
     }
     if (KV_StrEqual(name, "Type")) {
-        const char *answer = AskValue("Type", ActorShape::GetBodyTypeName(shape_->bodyType));
+        const char *answer =
+            AskValue("Type", ActorShape::GetBodyTypeName(shape_->GetSettings().body_type));
         // A word that names no body type (reported by the conversion) leaves the type.
         int32_t type = answer != nullptr ? ActorShape::GetBodyTypeFromString(answer) : -1;
         if (type >= 0 && KV_StrEqual(ActorShape::GetBodyTypeName(type), answer))
-            shape_->bodyType = type;
+            shape_->EditSettings().body_type = type;
         ShowInfo();
     } else if (KV_StrEqual(name, "Tags")) {
-        if (const char *answer = AskValue("Tags", shape_->tags.CStr())) {
-            shape_->tags.Set(answer);
-            shape_->flags = Actor::GetFlagsFromString(answer);
+        if (const char *answer = AskValue("Tags", shape_->GetSettings().tags.CStr())) {
+            ShapeSettings &settings = shape_->EditSettings();
+            settings.tags.Set(answer);
+            settings.flags = Actor::GetFlagsFromString(answer);
         }
         ShowInfo();
     } else if (KV_StrEqual(name, "Material")) {
-        const char *current = shape_->material != nullptr ? shape_->material->GetName().CStr() : "";
+        const ActorMaterial *material = shape_->GetMaterial();
+        const char *current = material != nullptr ? material->GetName().CStr() : "";
         const char *answer = AskValue("Material", current);
         // Only a material of the file: the records are shared, and a name the file lacks would
         // make an empty one.
         if (answer != nullptr && g_DataMan.GetArray(kMaterials, answer) != nullptr) {
-            shape_->material = ActorMaterial::GetByName(answer);
+            shape_->SetMaterial(ActorMaterial::GetByName(answer));
             SelectMaterialLine(answer);
         }
         ShowInfo();
     } else if (KV_StrEqual(name, "Behavior")) {
-        const char *current = shape_->behavior != nullptr ? shape_->behavior->GetName().CStr() : "";
+        const ActorBehavior *behavior = shape_->GetBehavior();
+        const char *current = behavior != nullptr ? behavior->GetName().CStr() : "";
         const char *answer = AskValue("Behavior", current);
         if (ActorBehavior *behavior =
                 answer != nullptr ? ActorBehavior::GetByName(answer) : nullptr)
-            shape_->behavior = behavior;
+            shape_->SetBehavior(behavior);
         ShowInfo();
     } else if (KV_StrEqual(name, "Reset")) {
-        shape_->vertexCount = 0;
-        dragged_point_ = nullptr;
+        shape_->ClearVertices();
+        dragged_point_ = kNoPoint;
         SetStatus("Reset OK");
     } else if (KV_StrEqual(name, "Save")) {
-        bool saved = EditorFiles::MakeFolderFor(EditorFiles::ActorFilePath(shape_->name).CStr()) &&
-                     shape_->Save(shape_->name);
+        const char *file_name = shape_->GetName();
+        bool saved = EditorFiles::MakeFolderFor(EditorFiles::ActorFilePath(file_name).CStr()) &&
+                     shape_->Save(file_name);
         // A new file is listed at once, so that the level editor places it.
         if (saved)
             g_ShapeCache.ListActorFiles();

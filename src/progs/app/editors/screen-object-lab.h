@@ -6,6 +6,8 @@
 // thread).
 #pragma once
 
+#include <cstdint>
+
 #include "korva-math.h"
 #include "screens/screen.h"
 
@@ -16,6 +18,9 @@ class ScreenObjectLab : public Screen {
     // Most points a polygon and a chain can have.
     static constexpr int kMaxPolygonPoints = 8;
     static constexpr int kMaxChainPoints = 64;
+    // What a press took when it was no outline point.
+    static constexpr int32_t kNoPoint = -1;
+    static constexpr int32_t kCircleCentre = -2;
 
     ScreenObjectLab();
 
@@ -53,8 +58,10 @@ class ScreenObjectLab : public Screen {
     Vector2 ToShapePixels(const KvEvent *event) const;
     bool IsInEditArea(const KvEvent *event);
     void OnButtonDown(const Vector2 &point);
-    // Appends a point to the outline, making room first when the list is full, and drags it.
+    // Appends a point to the outline and drags it.
     void AppendPoint(const Vector2 &point);
+    // The dragged point (an outline point or the circle's centre) moved there.
+    void MoveDraggedPoint(const Vector2 &point);
     // Asks the platform for a new value; null when nobody answers.
     const char *AskValue(const char *what, const char *current);
     void DrawOutlinePoints(bool closed);
@@ -62,5 +69,6 @@ class ScreenObjectLab : public Screen {
     ActorShape *shape_;
     float zoom_;             // screen pixels per shape pixel; 0 until a draw fitted it
     Vector2 grid_center_;    // screen position of the shape's origin
-    Vector2 *dragged_point_; // a vertex or the circle offset of the shape, or null
+    // The index of the outline point being dragged, kCircleCentre or kNoPoint.
+    int32_t dragged_point_;
 };

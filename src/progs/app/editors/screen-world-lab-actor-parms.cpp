@@ -77,7 +77,7 @@ void ScreenWorldLabActorParms::OnDrawComp(UIComp *comp) {
         !comp->HasCustomDraw())
         return;
     // At the component's scale, smaller where the picture would leave its box.
-    DrawBitmapInComp(actor_->GetShape()->bitmap, comp, comp->GetDynamicScale());
+    DrawBitmapInComp(actor_->GetShape()->GetBitmap(), comp, comp->GetDynamicScale());
 }
 
 bool ScreenWorldLabActorParms::OnCompClicked(UIComp *comp, int code) {

@@ -66,7 +66,7 @@ void ScreenWorldLab::DrawBackground() {
 }
 
 void ScreenWorldLab::DrawCursorShape() {
-    if (mode_ != ModeCreate || placing_shape_ == nullptr || placing_shape_->bitmap == nullptr)
+    if (mode_ != ModeCreate || placing_shape_ == nullptr || placing_shape_->GetBitmap() == nullptr)
         return;
     Vector2 mouse = g_ScreenManager.GetMousePosition();
     UIComp *panel = GetComp("panel");
@@ -74,7 +74,7 @@ void ScreenWorldLab::DrawCursorShape() {
         return;
     Vector2 w = world_.ScreenToWorld(mouse);
     kv->PushTransform(&world_.GetViewTransform());
-    kv->DrawBitmapRS(placing_shape_->bitmap, w.x, w.y, placing_angle_,
+    kv->DrawBitmapRS(placing_shape_->GetBitmap(), w.x, w.y, placing_angle_,
                      placing_scale_ * world_.GetUnitsPerPixel());
     kv->PopTransform();
 }
@@ -104,11 +104,13 @@ void ScreenWorldLab::DrawActorOutline(Actor *actor, float u) {
     if (shape == nullptr)
         return;
     Vector2 p = actor->GetPosition();
-    int n = shape->vertices != nullptr ? shape->vertexCount : 0;
-    int lines = shape->kind == SHAPE_POLYGON ? n : shape->kind == SHAPE_CHAIN ? n - 1 : 0;
+    int n = shape->GetVertexCount();
+    int lines = shape->GetSettings().kind == SHAPE_POLYGON ? n
+                : shape->GetSettings().kind == SHAPE_CHAIN ? n - 1
+                                                           : 0;
     for (int i = 0; i < lines; i++) {
-        Vector2 a = p + actor->GetWorldVector(shape->vertices[i]) * u;
-        Vector2 b = p + actor->GetWorldVector(shape->vertices[(i + 1) % n]) * u;
+        Vector2 a = p + actor->GetWorldVector(shape->GetVertex(i)) * u;
+        Vector2 b = p + actor->GetWorldVector(shape->GetVertex((i + 1) % n)) * u;
         kv->DrawLine(a.x, a.y, b.x, b.y);
     }
     if (actor->HasFlag(ActorFlags::HARDCORE_DECORATION)) {

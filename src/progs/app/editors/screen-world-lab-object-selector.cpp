@@ -55,9 +55,10 @@ bool ScreenWorldLabObjectSelector::OnCompClicked(UIComp *comp, int code) {
 bool ScreenWorldLabObjectSelector::PassesFilter(const ActorShape *shape) {
     if (shape == nullptr)
         return false;
-    if (shape->category.IsEmpty())
+    if (shape->GetSettings().category.IsEmpty())
         return true;
-    OwnedString name = OwnedString::Format("%s%s", kFilterPrefix, shape->category.CStr());
+    OwnedString name =
+        OwnedString::Format("%s%s", kFilterPrefix, shape->GetSettings().category.CStr());
     UIComp *filter = GetComp(name.CStr());
     return filter == nullptr || filter->GetType() != UICOMP_CHECKBOX ||
            static_cast<UICompCheckbox *>(filter)->GetValue() != 0;
@@ -146,11 +147,11 @@ void ScreenWorldLabObjectSelector::DrawPalette() {
     kv->SetColor(1.0f, 1.0f, 1.0f);
     const ActorShape *placing = editor_->GetPlacingShape();
     // At most its own size, and never past the box "Preview" marks out above the row.
-    if (placing != nullptr && placing->bitmap != nullptr)
-        DrawBitmapInComp(placing->bitmap, GetComp("Preview"), 1.0f);
+    if (placing != nullptr && placing->GetBitmap() != nullptr)
+        DrawBitmapInComp(placing->GetBitmap(), GetComp("Preview"), 1.0f);
     float strip_scale = strip_->GetScale();
     ForEachPassingShape([&](ActorShape *shape, int k, int) {
-        KvBitmap *bitmap = shape->bitmap;
+        KvBitmap *bitmap = shape->GetBitmap();
         if (bitmap == nullptr)
             return true;
         Vector2 c = GetCellCenter(k);

@@ -54,7 +54,7 @@ void ScreenWorldLabParms::OnEnter() {
         if (comp->IsHidden() || comp->GetType() != UICOMP_BUTTON)
             continue;
         ActorShape *shape = g_ShapeCache.GetShape(node->GetAttribute("actor"));
-        static_cast<UICompButton *>(comp)->SetIcon(shape != nullptr ? shape->bitmap : nullptr);
+        static_cast<UICompButton *>(comp)->SetIcon(shape != nullptr ? shape->GetBitmap() : nullptr);
     }
     ShowAmmos();
 }

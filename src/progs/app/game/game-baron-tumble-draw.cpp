@@ -94,7 +94,7 @@ void GameBaronTumble::Draw() {
     const DynArray<Actor *> &actors = world_.GetActors();
     for (int i = 0; i < actors.Count(); i++) {
         Actor *actor = actors[i];
-        if (actor->GetShape()->bodyType != BODY_DYNAMIC ||
+        if (actor->GetShape()->GetSettings().body_type != BODY_DYNAMIC ||
             !actor->HasFlag(ActorFlags::REQUIRED_TARGET | ActorFlags::AMMO))
             continue;
         Vector2 position = actor->GetPosition();
@@ -118,7 +118,7 @@ void GameBaronTumble::DrawHUD() {
             float e = KV_EaseInOut(KV_Clamp01((entry.progress - 0.2f) * 1.25f));
             Vector2 at = Lerp2(entry.startPosition, GetAmmoSlotPosition(count - i - 1), e);
             kv->SetAlpha(KV_Clamp01(15.0f * entry.progress));
-            kv->DrawBitmapRS(entry.shape->bitmap, at.x, at.y, 0.0f,
+            kv->DrawBitmapRS(entry.shape->GetBitmap(), at.x, at.y, 0.0f,
                              world_.GetZoom() * (1.0f + 0.4f * sinf(e * kPi)));
         }
     } else {

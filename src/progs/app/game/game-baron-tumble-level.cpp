@@ -187,8 +187,10 @@ int GameBaronTumble::InitLevel(const char *level_file) {
         for (int i = 0; i < actors.Count(); i++) {
             Actor *actor = actors[i];
             const ActorShape *shape = actor->GetShape();
-            bool swing = shape->behavior != nullptr && shape->behavior->GetName().Equals("SWING");
-            if (!actor->HasFlag(ActorFlags::AMMO) && shape->bodyType == BODY_DYNAMIC && !swing)
+            bool swing =
+                shape->GetBehavior() != nullptr && shape->GetBehavior()->GetName().Equals("SWING");
+            if (!actor->HasFlag(ActorFlags::AMMO) &&
+                shape->GetSettings().body_type == BODY_DYNAMIC && !swing)
                 actor->AddFlags(ActorFlags::REQUIRED_TARGET);
         }
     }

@@ -47,8 +47,8 @@ static void BuildRing(ForcefieldPolyline *ring, const ActorShape *shape, const V
                       float size, float angle) {
     float c = cosf(angle), s = sinf(angle);
     Vector2 previous(0.0f, 0.0f);
-    for (int j = 0; j < shape->vertexCount; j++) {
-        const Vector2 &v = shape->vertices[j];
+    for (int j = 0; j < shape->GetVertexCount(); j++) {
+        const Vector2 &v = shape->GetVertex(j);
         Vector2 corner = centre + Vector2(v.x * c - v.y * s, v.x * s + v.y * c) * size;
         if (j % 2 == 1)
             ring->AddPoint((previous + corner) * 0.5f +
@@ -61,12 +61,12 @@ static void BuildRing(ForcefieldPolyline *ring, const ActorShape *shape, const V
 
 void ActorBehavior::DrawForeground(Actor *actor) {
     ActorShape *shape = actor->GetShape();
-    KvBitmap *fore = shape != nullptr ? shape->bitmap_fore : nullptr;
+    KvBitmap *fore = shape != nullptr ? shape->GetForeBitmap() : nullptr;
     if (fore == nullptr && !(actor->GetForcefieldAlpha() > 0.0f))
         return;
     ActorPose pose = BeginActorDrawing(actor);
     if (fore != nullptr) {
-        if (FrameCount(shape->bitmap) > 0)
+        if (FrameCount(shape->GetBitmap()) > 0)
             kv->SetBitmapFrame(fore, WearFrame(actor, (float)FrameCount(fore), FrameCount(fore)));
         kv->DrawBitmapRS(fore, pose.position.x, pose.position.y, pose.angle, pose.scale);
     }
@@ -83,7 +83,8 @@ void ActorBehavior::DrawForeground(Actor *actor) {
     int rings = (actor->HasFlag(ActorFlags::FORCEFIELD) ? 1 : 0) +
                 (actor->HasFlag(ActorFlags::DOUBLE_FORCEFIELD) ? 2 : 0);
     kv->SetBlend(KV_BLEND_NORMAL);
-    if (shape == nullptr || shape->kind != SHAPE_POLYGON || shape->vertices == nullptr)
+    if (shape == nullptr || shape->GetSettings().kind != SHAPE_POLYGON ||
+        shape->GetVertices() == nullptr)
         return;
     // A fading forcefield drifts outwards as it goes.
     float strength = actor->GetForcefieldAlpha();
@@ -108,7 +109,7 @@ void ActorBehavior::DrawPreview(WorldPreviewSprite *sprite) {
         return;
     const Vector2 &p = sprite->position;
     // Previews show every bitmap undamaged, whatever frame the world last drew.
-    for (KvBitmap *bitmap : {shape->bitmap, shape->bitmap2, shape->bitmap_fore}) {
+    for (KvBitmap *bitmap : {shape->GetBitmap(), shape->GetBitmap2(), shape->GetForeBitmap()}) {
         if (bitmap == nullptr)
             continue;
         kv->SetBitmapFrame(bitmap, 0);

@@ -73,8 +73,8 @@ void ActorContactListener::BeginContact(b2Contact *contact) {
                 continue;
             Vector2 at(manifold.points[i].x, manifold.points[i].y);
             for (Actor *actor : {a, b}) {
-                if (actor->GetShape() != nullptr && actor->GetShape()->fx_hit != nullptr)
-                    owner->SpawnFrontEffect(actor->GetShape()->fx_hit, at, actor->GetAngle());
+                if (actor->GetShape() != nullptr && actor->GetShape()->GetHitFX() != nullptr)
+                    owner->SpawnFrontEffect(actor->GetShape()->GetHitFX(), at, actor->GetAngle());
             }
         }
     }
@@ -89,9 +89,9 @@ void ActorContactListener::BeginContact(b2Contact *contact) {
     bool a_alive = a->GetHealth() > 0.0f;
     bool b_alive = b->GetHealth() > 0.0f;
     if (b_alive)
-        owner->DamageActor(a, base * b->GetShape()->damage, b);
+        owner->DamageActor(a, base * b->GetShape()->GetSettings().damage, b);
     if (a_alive)
-        owner->DamageActor(b, base * a->GetShape()->damage, a);
+        owner->DamageActor(b, base * a->GetShape()->GetSettings().damage, a);
 
     Actor *dead = PassableDead(a, b);
     if (dead == nullptr)

@@ -44,15 +44,15 @@ ActorPose BeginActorDrawing(const Actor *actor) {
 }
 
 KvBitmap *MainBitmap(const Actor *actor) {
-    return actor->GetShape() != nullptr ? actor->GetShape()->bitmap : nullptr;
+    return actor->GetShape() != nullptr ? actor->GetShape()->GetBitmap() : nullptr;
 }
 
 float HealthShare(const Actor *actor, float factor) {
     const ActorShape *shape = actor->GetShape();
     // Without hit points there is nothing to take a share of.
-    if (shape == nullptr || !(shape->hit_points > 0.0f))
+    if (shape == nullptr || !(shape->GetSettings().hit_points > 0.0f))
         return 0.0f;
-    float share = factor * actor->GetHealth() / shape->hit_points;
+    float share = factor * actor->GetHealth() / shape->GetSettings().hit_points;
     return std::isfinite(share) ? KV_Clamp01(share) : 0.0f;
 }
 

@@ -15,22 +15,34 @@
 static const int kMaxChainPoints = 64;
 
 ActorShape::ActorShape()
-    : name(nullptr), kind(SHAPE_NONE), flags(0), layer(LAYER_NONE), material(nullptr),
-      behavior(nullptr), bodyType(BODY_DYNAMIC), bitmap(nullptr), bitmap2(nullptr),
-      bitmap_fore(nullptr), density(0.3f), friction(0.83f), restitution(0.2f), hit_points(100.0f),
-      damage(100.0f), damage_threshold(0.1f), linear_damping(0.0f), angular_damping(0.0f),
-      behavior_const_float(0.0f), fx_destroyed(nullptr), fx_hit(nullptr), fx_damaged(nullptr),
-      boundRadius(0.0f), vertices(nullptr), vertexCount(0), circleOffset(0.0f, 0.0f), radius(0.0f),
-      lastHitSoundTime(-1000), bitmapRefCount(0), heldCount(0) {}
+    : name_(nullptr), material_(nullptr), behavior_(nullptr), bitmap_(nullptr), bitmap2_(nullptr),
+      bitmap_fore_(nullptr), fx_destroyed_(nullptr), fx_hit_(nullptr), fx_damaged_(nullptr),
+      last_hit_sound_ms_(-1000), bitmap_ref_count_(0), held_count_(0) {}
 
-ActorShape::~ActorShape() {
-    KV_Free(name);
-    delete[] vertices;
+ActorShape::~ActorShape() { KV_Free(name_); }
+
+void ActorShape::MoveVertex(int32_t index, const Vector2 &point) {
+    if (index >= 0 && index < GetVertexCount())
+        vertices_[(size_t)index] = point;
+}
+
+void ActorShape::AddVertex(const Vector2 &point) { vertices_.push_back(point); }
+
+void ActorShape::RemoveLastVertex() {
+    if (!vertices_.empty())
+        vertices_.pop_back();
+}
+
+bool ActorShape::ClaimHitSound(int32_t now_ms, int32_t min_gap_ms) {
+    if (now_ms - last_hit_sound_ms_ < min_gap_ms)
+        return false;
+    last_hit_sound_ms_ = now_ms;
+    return true;
 }
 
 ActorShape *ActorShape::AcquireBitmaps() {
-    if (bitmapRefCount == 0) {
-        for (KvBitmap **slot : {&bitmap, &bitmap2, &bitmap_fore}) {
+    if (bitmap_ref_count_ == 0) {
+        for (KvBitmap **slot : {&bitmap_, &bitmap2_, &bitmap_fore_}) {
             if (*slot == nullptr)
                 continue;
             KvBitmap *loaded = kv->LoadBitmap((*slot)->name, KV_CACHE_DEFAULT);
@@ -38,29 +50,44 @@ ActorShape *ActorShape::AcquireBitmaps() {
                 *slot = loaded;
         }
     }
-    bitmapRefCount++;
+    bitmap_ref_count_++;
     return this;
 }
 
 void ActorShape::ReleaseBitmaps() {
     // A release without a matching acquire would take away the references the shape itself
     // holds since loading.
-    if (bitmapRefCount <= 0) {
+    if (bitmap_ref_count_ <= 0) {
         kv->Log(KV_LOG_WARNING, "ActorShape::ReleaseBitmaps: '%s' holds no bitmaps.\n",
                 NameOf(this));
         return;
     }
-    bitmapRefCount--;
-    if (bitmapRefCount > 0)
+    bitmap_ref_count_--;
+    if (bitmap_ref_count_ > 0)
         return;
-    for (KvBitmap *b : {bitmap, bitmap2, bitmap_fore}) {
+    for (KvBitmap *b : {bitmap_, bitmap2_, bitmap_fore_}) {
         if (b != nullptr)
             kv->ReleaseBitmap(b);
     }
 }
 
+bool ActorShape::HoldLoadedBitmaps() {
+    if (bitmap_ref_count_ <= 0)
+        return false;
+    held_count_++;
+    AcquireBitmaps();
+    return true;
+}
+
+void ActorShape::ReleaseHeldBitmaps() {
+    while (held_count_ > 0) {
+        held_count_--;
+        ReleaseBitmaps();
+    }
+}
+
 const char *ActorShape::NameOf(const ActorShape *shape) {
-    return shape != nullptr && shape->name != nullptr ? shape->name : "";
+    return shape != nullptr && shape->name_ != nullptr ? shape->name_ : "";
 }
 
 int32_t ActorShape::GetBodyTypeFromString(const char *word) {
@@ -106,9 +133,9 @@ void ActorShape::CreateFixtures(Actor *actor, float scale) {
         return;
     }
     b2FixtureDef def;
-    def.density = NonNegative(density);
-    def.friction = NonNegative(friction);
-    def.restitution = NonNegative(restitution);
+    def.density = NonNegative(settings_.density);
+    def.friction = NonNegative(settings_.friction);
+    def.restitution = NonNegative(settings_.restitution);
     // The shape keeps the file's value, so that a save writes it back as it was.
     if (def.restitution > b2compat::kMaxRestitution) {
         kv->Log(KV_LOG_WARNING,
@@ -117,9 +144,9 @@ void ActorShape::CreateFixtures(Actor *actor, float scale) {
         def.restitution = b2compat::kMaxRestitution;
     }
 
-    if (kind == SHAPE_CIRCLE) {
+    if (settings_.kind == SHAPE_CIRCLE) {
         b2CircleShape circle;
-        circle.m_radius = scale * radius;
+        circle.m_radius = scale * settings_.radius;
         if (!(circle.m_radius > 0.0f) || !(circle.m_radius <= b2compat::kMaxShapeExtent)) {
             WarnNoFixture("circle", NameOf(this), "its radius is not a positive size");
         } else if (!b2compat::MassStaysValid(body, circle, def.density)) {
@@ -129,11 +156,12 @@ void ActorShape::CreateFixtures(Actor *actor, float scale) {
             def.isSensor = actor->HasFlag(ActorFlags::SENSOR);
             body->CreateFixture(&def);
         }
-    } else if (kind == SHAPE_POLYGON) {
+    } else if (settings_.kind == SHAPE_POLYGON) {
         PreparedPolygon prepared;
-        FixtureGeometryResult result = vertices != nullptr
-                                           ? PreparePolygon(vertices, vertexCount, scale, &prepared)
-                                           : GEOMETRY_TOO_FEW_POINTS;
+        FixtureGeometryResult result =
+            !vertices_.empty()
+                ? PreparePolygon(vertices_.data(), GetVertexCount(), scale, &prepared)
+                : GEOMETRY_TOO_FEW_POINTS;
         b2PolygonShape polygon;
         if (result == GEOMETRY_OK)
             b2compat::FillPolygon(&polygon, prepared.vertices, prepared.normals, prepared.count);
@@ -145,19 +173,19 @@ void ActorShape::CreateFixtures(Actor *actor, float scale) {
             def.shape = &polygon;
             body->CreateFixture(&def);
         }
-    } else if (kind == SHAPE_CHAIN) {
+    } else if (settings_.kind == SHAPE_CHAIN) {
         b2Vec2 points[kMaxChainPoints];
         int kept = 0;
-        FixtureGeometryResult result =
-            vertices != nullptr
-                ? PrepareChain(vertices, vertexCount, scale, kMaxChainPoints, points, &kept)
-                : GEOMETRY_TOO_FEW_POINTS;
+        FixtureGeometryResult result = !vertices_.empty()
+                                           ? PrepareChain(vertices_.data(), GetVertexCount(), scale,
+                                                          kMaxChainPoints, points, &kept)
+                                           : GEOMETRY_TOO_FEW_POINTS;
         if (result != GEOMETRY_OK)
             WarnNoFixture("chain", NameOf(this), FixtureGeometryResultText(result));
         else
             b2compat::AddOpenChain(body, points, kept, def);
     }
 
-    body->SetAngularDamping(NonNegative(angular_damping));
-    body->SetLinearDamping(NonNegative(linear_damping));
+    body->SetAngularDamping(NonNegative(settings_.angular_damping));
+    body->SetLinearDamping(NonNegative(settings_.linear_damping));
 }

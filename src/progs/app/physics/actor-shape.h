@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "korva-math.h"
 #include "korva-string.h"
@@ -37,47 +38,40 @@ enum ActorLayer : int32_t {
     LAYER_FOREGROUND = 2,
 };
 
-class ActorShape {
-  public:
-    char *name; // the actor file name, the shape cache's key
-    int32_t kind;
+// What an actor file says about its actors, as plain values: Load fills it, Save writes it and
+// the object editor changes it. The names the file gives are resolved by the shape (material,
+// behaviour, bitmaps, effects); the outline's points are the shape's too, so that their count
+// and their list always agree.
+struct ShapeSettings {
+    int32_t kind = SHAPE_NONE;
     OwnedString category; // editor palette group
     OwnedString tags;     // the flag words as the file writes them
-    uint32_t flags;
-    int32_t layer;
-    ActorMaterial *material; // null when no material exists at all
-    ActorBehavior *behavior;
-    int32_t bodyType;
-    KvBitmap *bitmap;
-    KvBitmap *bitmap2;
-    KvBitmap *bitmap_fore;
-    float density;
-    float friction;
-    float restitution;
-    float hit_points;
-    float damage;
-    float damage_threshold;
-    float linear_damping;
-    float angular_damping;
-    float behavior_const_float;
-    PartFX *fx_destroyed;
-    PartFX *fx_hit;
-    PartFX *fx_damaged;
-    float boundRadius; // pixels
-    Vector2 *vertices; // polygon or chain points, pixels; room for at least 8
-    int32_t vertexCount;
-    Vector2 circleOffset; // kept with the file; fixtures are centred regardless
-    float radius;
-    int32_t lastHitSoundTime; // milliseconds
-    int32_t bitmapRefCount;
-    int32_t heldCount; // references the shape cache holds
+    uint32_t flags = 0;   // what the game tests, read from the tags
+    int32_t layer = LAYER_NONE;
+    int32_t body_type = BODY_DYNAMIC;
+    float density = 0.3f;
+    float friction = 0.83f;
+    float restitution = 0.2f;
+    float hit_points = 100.0f;
+    float damage = 100.0f;
+    float damage_threshold = 0.1f;
+    float linear_damping = 0.0f;
+    float angular_damping = 0.0f;
+    float behavior_const_float = 0.0f;
+    float bound_radius = 0.0f; // pixels
+    // Kept with the file; fixtures are centred regardless.
+    Vector2 circle_offset = Vector2(0.0f, 0.0f);
+    float radius = 0.0f;
     // Effect names the file gives in place of the material's, kept so that a save writes them
     // back.
     OwnedString fx_hit_name;
     OwnedString fx_destroyed_name;
+};
 
+class ActorShape {
+  public:
     ActorShape();
-    // Frees the texts and points; the material, behaviour, bitmaps and effects are shared.
+    // Frees the name; the material, behaviour, bitmaps and effects are shared.
     ~ActorShape();
     ActorShape(const ActorShape &) = delete;
     ActorShape &operator=(const ActorShape &) = delete;
@@ -88,6 +82,42 @@ class ActorShape {
     // (with a popup) for a shape without material or a file that cannot be written.
     bool Save(const char *file_name);
 
+    // The actor file name, the shape cache's key; null before a load.
+    const char *GetName() const { return name_; }
+
+    const ShapeSettings &GetSettings() const { return settings_; }
+    // The object editor's way to change the values a save writes; the level loader also lends
+    // the shape a placement's flags while it makes that actor.
+    ShapeSettings &EditSettings() { return settings_; }
+
+    // Null when no material exists at all.
+    ActorMaterial *GetMaterial() const { return material_; }
+    // The object editor's choice; the values taken from the old material stay.
+    void SetMaterial(ActorMaterial *material) { material_ = material; }
+    ActorBehavior *GetBehavior() const { return behavior_; }
+    void SetBehavior(ActorBehavior *behavior) { behavior_ = behavior; }
+    KvBitmap *GetBitmap() const { return bitmap_; }
+    KvBitmap *GetBitmap2() const { return bitmap2_; }
+    KvBitmap *GetForeBitmap() const { return bitmap_fore_; }
+    PartFX *GetHitFX() const { return fx_hit_; }
+    PartFX *GetDestroyedFX() const { return fx_destroyed_; }
+    PartFX *GetDamagedFX() const { return fx_damaged_; }
+
+    // The polygon's or chain's points, pixels; none for a circle.
+    int32_t GetVertexCount() const { return (int32_t)vertices_.size(); }
+    // Null when there are none.
+    const Vector2 *GetVertices() const { return vertices_.empty() ? nullptr : vertices_.data(); }
+    const Vector2 &GetVertex(int32_t index) const { return vertices_[(size_t)index]; }
+    // The object editor's changes to the outline; indexes outside it change nothing.
+    void MoveVertex(int32_t index, const Vector2 &point);
+    void AddVertex(const Vector2 &point);
+    void RemoveLastVertex();
+    void ClearVertices() { vertices_.clear(); }
+
+    // Whether a hit sound may play now: true, and the clock restarted, when the last one the
+    // shape played is at least min_gap_ms before now_ms.
+    bool ClaimHitSound(int32_t now_ms, int32_t min_gap_ms);
+
     // Fixtures of the shape on the actor's body, each point times scale (pixels to world units),
     // and the body's dampings. Geometry Box2D cannot take gets no fixture and a warning.
     void CreateFixtures(Actor *actor, float scale);
@@ -96,6 +126,13 @@ class ActorShape {
     ActorShape *AcquireBitmaps();
     // One holder less; the last one releases the data.
     void ReleaseBitmaps();
+    // How many hold the bitmaps; above 0 while their data is loaded.
+    int32_t GetBitmapRefCount() const { return bitmap_ref_count_; }
+    // The shape cache's hold across a change of world: one more reference when the bitmaps are
+    // loaded (false, nothing taken, when they are not).
+    bool HoldLoadedBitmaps();
+    // Gives back every reference HoldLoadedBitmaps took.
+    void ReleaseHeldBitmaps();
 
     // The shape's file name for messages and files; "" for no shape or a shape without one.
     static const char *NameOf(const ActorShape *shape);
@@ -104,4 +141,23 @@ class ActorShape {
     static const char *GetBodyTypeName(int32_t body_type);
     // "BACKGROUND" or "FOREGROUND"; null for LAYER_NONE and anything else.
     static const char *GetLayerName(int32_t layer);
+
+  private:
+    friend struct ActorShapeTestAccess;
+    friend struct ActorFileReader;
+
+    char *name_; // the actor file name, the shape cache's key
+    ShapeSettings settings_;
+    ActorMaterial *material_; // null when no material exists at all
+    ActorBehavior *behavior_;
+    KvBitmap *bitmap_;
+    KvBitmap *bitmap2_;
+    KvBitmap *bitmap_fore_;
+    PartFX *fx_destroyed_;
+    PartFX *fx_hit_;
+    PartFX *fx_damaged_;
+    std::vector<Vector2> vertices_;
+    int32_t last_hit_sound_ms_;
+    int32_t bitmap_ref_count_;
+    int32_t held_count_; // references the shape cache holds
 };

@@ -14,12 +14,13 @@ void Actor::Start(ActorShape *shape, b2Body *body, const Vector2 &position, floa
     body_ = body;
     initial_position_ = position;
     shape_ = shape;
-    behavior_ = shape->behavior != nullptr ? shape->behavior : ActorBehavior::GetDefault();
+    behavior_ =
+        shape->GetBehavior() != nullptr ? shape->GetBehavior() : ActorBehavior::GetDefault();
     scale_ = scale;
     phase_ = phase;
-    health_ = shape->hit_points;
-    behavior_const_float_ = shape->behavior_const_float;
-    flags_ = shape->flags;
+    health_ = shape->GetSettings().hit_points;
+    behavior_const_float_ = shape->GetSettings().behavior_const_float;
+    flags_ = shape->GetSettings().flags;
     ResetForcefieldFade();
 }
 

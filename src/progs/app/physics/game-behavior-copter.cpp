@@ -36,9 +36,9 @@ void ActorBehaviorCopter::Draw(Actor *actor) {
     if (frames > 0)
         kv->SetBitmapFrame(bitmap, WearFrame(actor, (float)(frames - 1), frames));
     DrawWobblingBitmap(bitmap, actor, pose, false);
-    if (!actor->HasFlag(ActorFlags::DRAW_FLOATING) || shape->bitmap2 == nullptr)
+    if (!actor->HasFlag(ActorFlags::DRAW_FLOATING) || shape->GetBitmap2() == nullptr)
         return;
-    KvBitmap *rotor = shape->bitmap2;
+    KvBitmap *rotor = shape->GetBitmap2();
     int frame =
         (int)(actor->GetPhase() * 100.0f) + PhysicsServices::GetDrawCount() / kDrawsPerRotorFrame;
     kv->SetBitmapFrame(rotor, WrapFrame(rotor, frame));

@@ -68,7 +68,7 @@ void ActorBehaviorHuman::Draw(Actor *actor) {
         Vector2 at = pose.FloatingPosition();
         float angle = pose.FloatingAngle();
         kv->DrawBitmapRS(bitmap, at.x, at.y, angle, pose.scale);
-        if (KvBitmap *overlay = shape->bitmap2) {
+        if (KvBitmap *overlay = shape->GetBitmap2()) {
             int frame = (int)(actor->GetPhase() * 100.0f) + PhysicsServices::GetDrawCount();
             kv->SetBitmapFrame(overlay, WrapFrame(overlay, frame));
             kv->DrawBitmapRS(overlay, at.x, at.y, angle, pose.scale);

@@ -43,8 +43,8 @@ void ActorBehaviorSwing::Draw(Actor *actor) {
             game->DrawTongue();
         kv->SetColor(1.0f, 1.0f, 1.0f);
         PhysicsHeldAmmo held = game->GetHeldAmmo();
-        if (held.shape != nullptr && held.shape->bitmap != nullptr)
-            kv->DrawBitmapRS(held.shape->bitmap, held.position.x, held.position.y, held.angle,
+        if (held.shape != nullptr && held.shape->GetBitmap() != nullptr)
+            kv->DrawBitmapRS(held.shape->GetBitmap(), held.position.x, held.position.y, held.angle,
                              units_per_pixel);
         PhysicsAim aim = game->GetAim();
         if (aim.shown) {
@@ -55,8 +55,8 @@ void ActorBehaviorSwing::Draw(Actor *actor) {
     }
 
     // Still, as the editors show it.
-    if (actor->GetShape() != nullptr && actor->GetShape()->bitmap != nullptr)
-        kv->DrawBitmapRS(actor->GetShape()->bitmap, p.x, p.y, 0.0f, units_per_pixel);
+    if (actor->GetShape() != nullptr && actor->GetShape()->GetBitmap() != nullptr)
+        kv->DrawBitmapRS(actor->GetShape()->GetBitmap(), p.x, p.y, 0.0f, units_per_pixel);
     PhysicsManager *world = game->GetWorld();
     if (world != nullptr)
         world->SetPixelsPerUnit(PhysicsManager::kPixelsPerUnit);

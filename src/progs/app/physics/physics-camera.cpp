@@ -70,8 +70,8 @@ namespace {
 
 // What holds the level up: terrain pieces of any outline, and every chain.
 bool IsTerrain(const ActorShape *shape) {
-    return shape != nullptr &&
-           (shape->kind == SHAPE_CHAIN || KV_StrEqual(shape->category.CStr(), "TERRAIN"));
+    return shape != nullptr && (shape->GetSettings().kind == SHAPE_CHAIN ||
+                                KV_StrEqual(shape->GetSettings().category.CStr(), "TERRAIN"));
 }
 
 // A box in world units, grown point by point.
@@ -102,7 +102,7 @@ void AddTerrainExtent(b2Body *body, const Actor *actor, float units_per_pixel, E
             extent->Add(box.upperBound.x - skin, box.upperBound.y - skin);
         }
     }
-    const KvBitmap *bitmap = actor->GetShape()->bitmap;
+    const KvBitmap *bitmap = actor->GetShape()->GetBitmap();
     if (bitmap == nullptr || bitmap->width <= 0 || bitmap->height <= 0)
         return;
     float s = units_per_pixel * actor->GetScale();

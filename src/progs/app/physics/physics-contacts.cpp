@@ -47,7 +47,7 @@ bool PhysicsManager::DamageActor(Actor *actor, float amount, Actor *attacker) {
         kv->Log(KV_LOG_ERROR, "PhysicsManager::DamageActor: the amount is not a finite number.\n");
         return false;
     }
-    if (actor->GetShape() != nullptr && amount < actor->GetShape()->damage_threshold)
+    if (actor->GetShape() != nullptr && amount < actor->GetShape()->GetSettings().damage_threshold)
         return false;
     if (actor->HasFlag(ActorFlags::IMMORTAL))
         return false;
@@ -118,18 +118,18 @@ void PhysicsManager::PlayHitSound(Actor *actor, Actor *other, float speed) {
     if (loudness < kHitLoudnessMin)
         return;
     // One shape is heard once per pause, however many of its actors hit at once.
-    if (lastUpdateTime - shape->lastHitSoundTime < kHitSoundPauseMs)
+    if (!shape->ClaimHitSound(lastUpdateTime, kHitSoundPauseMs))
         return;
-    shape->lastHitSoundTime = lastUpdateTime;
     float volume = KV_Clamp01((loudness - kHitLoudnessMin) / (1.0f - kHitLoudnessMin));
     if (volume < kHitVolumeMin)
         return;
     float pitch = KV_RandomFloat(0.9f, 1.1f);
-    if (shape->material == nullptr)
+    if (shape->GetMaterial() == nullptr)
         return;
-    ActorMaterial *other_material =
-        other != nullptr && other->GetShape() != nullptr ? other->GetShape()->material : nullptr;
-    shape->material->PlayHitSound(other_material, actor->GetPosition(), volume, pitch);
+    ActorMaterial *other_material = other != nullptr && other->GetShape() != nullptr
+                                        ? other->GetShape()->GetMaterial()
+                                        : nullptr;
+    shape->GetMaterial()->PlayHitSound(other_material, actor->GetPosition(), volume, pitch);
 }
 
 // A point of the triangle (c, a, b), evenly spread over it.
@@ -148,18 +148,18 @@ void PhysicsManager::PlayDestroyEffects(Actor *actor) {
     ActorShape *shape = actor->GetShape();
     Vector2 position = actor->GetPosition();
     float angle = actor->GetAngle();
-    if (shape->fx_destroyed != nullptr)
-        SpawnFrontEffect(shape->fx_destroyed, position, angle);
+    if (shape->GetDestroyedFX() != nullptr)
+        SpawnFrontEffect(shape->GetDestroyedFX(), position, angle);
 
-    if (shape->material != nullptr)
-        shape->material->PlayDestroySound();
+    if (shape->GetMaterial() != nullptr)
+        shape->GetMaterial()->PlayDestroySound();
 
     // Debris over the outline as the file drew it: the actor's scale is not applied.
-    int count = shape->vertexCount;
-    if (shape->fx_hit == nullptr || shape->kind != SHAPE_POLYGON || shape->vertices == nullptr ||
-        count <= 0)
+    int count = shape->GetVertexCount();
+    if (shape->GetHitFX() == nullptr || shape->GetSettings().kind != SHAPE_POLYGON || count <= 0)
         return;
-    int per_edge = KV_FloatToInt32(shape->boundRadius * kDebrisPerBoundPixel) / count;
+    int per_edge =
+        KV_FloatToInt32(shape->GetSettings().bound_radius * kDebrisPerBoundPixel) / count;
     // More pieces than a particle layer holds would only replace each other.
     if (per_edge > kParticleCapacity / count)
         per_edge = kParticleCapacity / count;
@@ -169,7 +169,7 @@ void PhysicsManager::PlayDestroyEffects(Actor *actor) {
     Vector2 centre(0.0f, 0.0f);
     float c = cosf(angle), s = sinf(angle);
     for (int i = 0; i < count; i++) {
-        const Vector2 &v = shape->vertices[i];
+        const Vector2 &v = shape->GetVertex(i);
         Vector2 turned(v.x * c - v.y * s, v.x * s + v.y * c);
         corners.Add(position + turned * (1.0f / kPixelsPerUnit));
         centre += corners.Last();
@@ -179,6 +179,6 @@ void PhysicsManager::PlayDestroyEffects(Actor *actor) {
         const Vector2 &a = corners[i];
         const Vector2 &b = corners[(i + 1) % count];
         for (int n = 0; n < per_edge; n++)
-            SpawnFrontEffect(shape->fx_hit, RandomPointInTriangle(centre, a, b), angle);
+            SpawnFrontEffect(shape->GetHitFX(), RandomPointInTriangle(centre, a, b), angle);
     }
 }

@@ -14,7 +14,7 @@ static const float kRotateSpeed = 0.5f; // radians per second
 static const float kRotateTorque = 700.0f;
 
 static b2BodyType BodyTypeOf(const ActorShape *shape) {
-    switch (shape->bodyType) {
+    switch (shape->GetSettings().body_type) {
     case BODY_STATIC:
         return b2_staticBody;
     case BODY_KINEMATIC:
@@ -66,7 +66,8 @@ Actor *PhysicsManager::CreateActor(ActorShape *shape, const Vector2 &position, f
     b2Body *body = world->CreateBody(&def);
     actor->Start(shape, body, position, scale, KV_RandomFloat(0.0f, 1.0f));
 
-    int32_t effective_layer = shape->layer != LAYER_NONE ? shape->layer : layer;
+    int32_t effective_layer =
+        shape->GetSettings().layer != LAYER_NONE ? shape->GetSettings().layer : layer;
     if (effective_layer != LAYER_BACKGROUND) {
         shape->CreateFixtures(actor, scale * unitsPerPixel);
         CreateJoints(actor);

@@ -79,7 +79,8 @@ void PhysicsManager::Draw() {
 
 bool PhysicsManager::IsPrerenderable(const Actor *actor) {
     return actor != nullptr && actor->GetShape() != nullptr &&
-           actor->GetShape()->bodyType == BODY_STATIC && actor->HasFlag(ActorFlags::IMMORTAL);
+           actor->GetShape()->GetSettings().body_type == BODY_STATIC &&
+           actor->HasFlag(ActorFlags::IMMORTAL);
 }
 
 void PhysicsManager::PrerenderStatic() {

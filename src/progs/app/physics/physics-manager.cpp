@@ -196,9 +196,9 @@ bool PhysicsManager::UpdateActor(Actor *actor, float h, float dt, bool damage_ti
     actor->UpdateForcefieldFade(dt);
 
     ActorShape *shape = actor->GetShape();
-    if (damage_tick && shape != nullptr && shape->fx_damaged != nullptr &&
-        actor->GetHealth() < 0.5f * shape->hit_points)
-        SpawnFrontEffect(shape->fx_damaged, actor->GetPosition(), actor->GetAngle());
+    if (damage_tick && shape != nullptr && shape->GetDamagedFX() != nullptr &&
+        actor->GetHealth() < 0.5f * shape->GetSettings().hit_points)
+        SpawnFrontEffect(shape->GetDamagedFX(), actor->GetPosition(), actor->GetAngle());
 
     Vector2 position = actor->GetPosition();
     bool remove =

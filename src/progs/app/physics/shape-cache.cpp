@@ -22,7 +22,7 @@ ActorShape *ShapeCache::GetShape(const char *file_name) {
     if (file_name == nullptr)
         return nullptr;
     for (int i = 0; i < shapes.Count(); i++) {
-        if (strcmp(shapes[i]->name, file_name) == 0)
+        if (strcmp(ActorShape::NameOf(shapes[i]), file_name) == 0)
             return shapes[i];
     }
     ActorShape *shape = new ActorShape();
@@ -77,27 +77,20 @@ void ShapeCache::PreloadAllShapes() {
 }
 
 void ShapeCache::HoldLoadedBitmaps() {
-    for (int i = 0; i < shapes.Count(); i++) {
-        if (shapes[i]->bitmapRefCount > 0) {
-            shapes[i]->heldCount++;
-            shapes[i]->AcquireBitmaps();
-        }
-    }
+    for (int i = 0; i < shapes.Count(); i++)
+        shapes[i]->HoldLoadedBitmaps();
 }
 
 void ShapeCache::ReleaseHeldBitmaps() {
-    for (int i = 0; i < shapes.Count(); i++) {
-        while (shapes[i]->heldCount > 0) {
-            shapes[i]->heldCount--;
-            shapes[i]->ReleaseBitmaps();
-        }
-    }
+    for (int i = 0; i < shapes.Count(); i++)
+        shapes[i]->ReleaseHeldBitmaps();
 }
 
 void ShapeCache::DumpShapes() const {
     kv->Print("Shapes:\n");
     for (int i = 0; i < shapes.Count(); i++)
-        kv->Print("%d: refc=%d, '%s'\n", i, shapes[i]->bitmapRefCount, shapes[i]->name);
+        kv->Print("%d: refc=%d, '%s'\n", i, shapes[i]->GetBitmapRefCount(),
+                  ActorShape::NameOf(shapes[i]));
 }
 
 ActorShape *ShapeCache::GetShapeByIndex(int32_t index) const {

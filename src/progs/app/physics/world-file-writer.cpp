@@ -28,7 +28,8 @@ bool ShapeOrdersBefore(const ActorShape *a, const ActorShape *b) {
 }
 
 bool IsStatic(const Actor *actor) {
-    return actor->GetShape() != nullptr && actor->GetShape()->bodyType == BODY_STATIC;
+    return actor->GetShape() != nullptr &&
+           actor->GetShape()->GetSettings().body_type == BODY_STATIC;
 }
 
 void Attribute(std::string *text, const char *name, const std::string &value) {
@@ -77,7 +78,8 @@ void AppendActorLine(std::string *text, const Actor *actor, bool with_actor_valu
         if (std::fabs((double)actor->GetBehaviorConstFloat()) > kDefaultTolerance)
             NumberAttribute(&line, "behavior_const_float", actor->GetBehaviorConstFloat());
         uint32_t flags = actor->GetFlags() & ~(uint32_t)ActorFlags::HARDCORE_DECORATION;
-        uint32_t shape_flags = actor->GetShape() != nullptr ? actor->GetShape()->flags : 0;
+        uint32_t shape_flags =
+            actor->GetShape() != nullptr ? actor->GetShape()->GetSettings().flags : 0;
         if ((shape_flags & ~flags) != 0) {
             Attribute(&line, "tags", XmlValueText(Actor::GetStringFromFlags(flags).CStr()));
         } else if (flags != shape_flags) {

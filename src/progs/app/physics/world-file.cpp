@@ -124,7 +124,7 @@ Actor *Place(PhysicsManager *manager, const Placement &p, int index, int32_t lay
                   file_name, index);
         return nullptr;
     }
-    uint32_t own_flags = shape->flags;
+    uint32_t own_flags = shape->GetSettings().flags;
     uint32_t flags = own_flags;
     if (layer == LAYER_FOREGROUND) {
         if (p.tags)
@@ -132,13 +132,13 @@ Actor *Place(PhysicsManager *manager, const Placement &p, int index, int32_t lay
         if (p.additional_tags)
             flags |= Actor::GetFlagsFromString(p.additional_tags->c_str());
     }
-    shape->flags = flags;
+    shape->EditSettings().flags = flags;
     Actor *actor = manager->CreateActor(shape, p.position, p.angle, p.scale, layer);
-    shape->flags = own_flags;
+    shape->EditSettings().flags = own_flags;
     if (actor == nullptr) {
         kv->Popup(KV_LOG_WARNING,
                   "PhysicsManager::LoadWorld '%s': Actor #%d (%s) could not be created; skipped.",
-                  file_name, index, shape->name);
+                  file_name, index, ActorShape::NameOf(shape));
     }
     return actor;
 }
@@ -204,8 +204,8 @@ bool PhysicsManager::LoadWorld(const char *file_name) {
             for (int i = 0; i < list->Count(); i++) {
                 const Actor *actor = (*list)[i];
                 Vector2 p = actor->GetPosition();
-                if (actor->GetShape()->bodyType == BODY_DYNAMIC &&
-                    IsOutsideWorld(p.x, p.y, actor->GetShape()->boundRadius)) {
+                if (actor->GetShape()->GetSettings().body_type == BODY_DYNAMIC &&
+                    IsOutsideWorld(p.x, p.y, actor->GetShape()->GetSettings().bound_radius)) {
                     kv->Log(KV_LOG_WARNING,
                             "LoadWorld '%s': Actor #%d (%s) is out of world bounds.\n", shown, i,
                             ActorShape::NameOf(actor->GetShape()));

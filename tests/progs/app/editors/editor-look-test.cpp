@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "actor-shape-test-access.h"
 #include "components/ui-comp-listbox.h"
 #include "components/ui-comp-textbox.h"
 #include "editors-env.h"
@@ -81,7 +82,7 @@ TEST_F(ObjectLabLookTest, ALongValueEndsShortOfTheButtons) {
     std::string tags;
     while (tags.size() < 300)
         tags += "REQUIRED_TARGET,";
-    ScreenObjectLabTestAccess(lab()).shape->tags.Set(tags.c_str());
+    ActorShapeTestAccess(ScreenObjectLabTestAccess(lab()).shape).settings.tags.Set(tags.c_str());
     lab().ShowInfo();
     UICompTextbox *shown = lab().GetComp<UICompTextbox>("Tags");
     ASSERT_NE(nullptr, shown);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "actor-shape-test-access.h"
 #include "components/ui-comp-listbox.h"
 #include "components/ui-comp-slider.h"
 #include "components/ui-comp-textbox.h"
@@ -62,7 +63,7 @@ TEST_F(ObjectLabTest, EnteringListsTheActorFilesAndMaterialsAndShowsTheFirstShap
     EXPECT_STREQ("wood", materials->GetLine(3)->text);
 
     // The first actor file is shown, its material's line selected from the first enter on.
-    EXPECT_STREQ("actors/ammo-rock.xml", ScreenObjectLabTestAccess(lab()).shape->name);
+    EXPECT_STREQ("actors/ammo-rock.xml", ScreenObjectLabTestAccess(lab()).shape->GetName());
     EXPECT_EQ(1, materials->GetSelected());
     EXPECT_EQ("actors/ammo-rock.xml", Text("Filename"));
     EXPECT_EQ("DYNAMIC", Text("Type"));
@@ -70,14 +71,14 @@ TEST_F(ObjectLabTest, EnteringListsTheActorFilesAndMaterialsAndShowsTheFirstShap
     EXPECT_EQ("rock", Text("Material"));
     EXPECT_EQ("DEFAULT", Text("Behavior"));
     EXPECT_EQ("actors/gfx/ammo-rock.png", Text("Bitmap"));
-    EXPECT_EQ(1, ScreenObjectLabTestAccess(lab()).shape->bitmapRefCount)
+    EXPECT_EQ(1, ScreenObjectLabTestAccess(lab()).shape->GetBitmapRefCount())
         << "every listed shape is loaded";
 }
 
 TEST_F(ObjectLabTest, SelectingAnObjectShowsItsValuesWithHitPointsAndDamageInHundreds) {
     lab().GetComp<UICompListbox>("Objects")->Select(1);
     ASSERT_TRUE(Click(lab(), "Objects"));
-    EXPECT_STREQ("actors/enemy-tank.xml", ScreenObjectLabTestAccess(lab()).shape->name);
+    EXPECT_STREQ("actors/enemy-tank.xml", ScreenObjectLabTestAccess(lab()).shape->GetName());
     EXPECT_EQ(2, lab().GetComp<UICompListbox>("Materials")->GetSelected());
     const struct {
         const char *slider, *text;
@@ -100,8 +101,8 @@ TEST_F(ObjectLabTest, SelectingAnObjectShowsItsValuesWithHitPointsAndDamageInHun
     ASSERT_TRUE(Click(lab(), "HitPoints"));
     lab().GetComp<UICompSlider>("Friction")->SetValue(0.25f);
     ASSERT_TRUE(Click(lab(), "Friction"));
-    EXPECT_FLOAT_EQ(300.0f, ScreenObjectLabTestAccess(lab()).shape->hit_points);
-    EXPECT_FLOAT_EQ(0.25f, ScreenObjectLabTestAccess(lab()).shape->friction);
+    EXPECT_FLOAT_EQ(300.0f, ScreenObjectLabTestAccess(lab()).shape->GetSettings().hit_points);
+    EXPECT_FLOAT_EQ(0.25f, ScreenObjectLabTestAccess(lab()).shape->GetSettings().friction);
     EXPECT_EQ("Hit Points: 300", Text("TextHitPoints"));
 }
 
@@ -127,7 +128,7 @@ TEST_F(ObjectLabTest, PromptsChangeOnlyWhatTheirAnswerNames) {
             asked.push_back(std::string(key) + "=" + (parameter ? parameter : "(null)"));
     };
     ActorShape *shape = Editing("actors/enemy-tank.xml");
-    ActorMaterial *enemy = shape->material;
+    ActorMaterial *enemy = shape->GetMaterial();
     int materials_before = ActorMaterial::GetCount();
 
     // Nobody answers: nothing changes.
@@ -137,9 +138,9 @@ TEST_F(ObjectLabTest, PromptsChangeOnlyWhatTheirAnswerNames) {
         (std::vector<std::string>{"EditValue: Type=DYNAMIC", "EditValue: Tags=REQUIRED_TARGET",
                                   "EditValue: Material=enemy", "EditValue: Behavior=DEFAULT"}),
         asked);
-    EXPECT_EQ(BODY_DYNAMIC, shape->bodyType);
-    EXPECT_STREQ("REQUIRED_TARGET", shape->tags.CStr());
-    EXPECT_EQ(enemy, shape->material);
+    EXPECT_EQ(BODY_DYNAMIC, shape->GetSettings().body_type);
+    EXPECT_STREQ("REQUIRED_TARGET", shape->GetSettings().tags.CStr());
+    EXPECT_EQ(enemy, shape->GetMaterial());
 
     // Answers that name nothing known change nothing either, and make no material.
     Answer("EditValue: Type", "WOBBLY");
@@ -147,9 +148,9 @@ TEST_F(ObjectLabTest, PromptsChangeOnlyWhatTheirAnswerNames) {
     Answer("EditValue: Behavior", "HOVER");
     for (const char *button : {"Type", "Material", "Behavior"})
         ASSERT_TRUE(Click(lab(), button));
-    EXPECT_EQ(BODY_DYNAMIC, shape->bodyType);
-    EXPECT_EQ(enemy, shape->material);
-    EXPECT_STREQ("DEFAULT", shape->behavior->GetName().CStr());
+    EXPECT_EQ(BODY_DYNAMIC, shape->GetSettings().body_type);
+    EXPECT_EQ(enemy, shape->GetMaterial());
+    EXPECT_STREQ("DEFAULT", shape->GetBehavior()->GetName().CStr());
     EXPECT_EQ(materials_before, ActorMaterial::GetCount());
 
     boot.core.platform.extension_answers.clear();
@@ -159,23 +160,23 @@ TEST_F(ObjectLabTest, PromptsChangeOnlyWhatTheirAnswerNames) {
     Answer("EditValue: Behavior", "TANK");
     for (const char *button : {"Type", "Tags", "Material", "Behavior"})
         ASSERT_TRUE(Click(lab(), button));
-    EXPECT_EQ(BODY_STATIC, shape->bodyType);
-    EXPECT_STREQ("IMMORTAL,BULLET", shape->tags.CStr());
-    EXPECT_EQ(ActorFlags::IMMORTAL | ActorFlags::BULLET, shape->flags);
-    EXPECT_EQ(ActorMaterial::GetByName("wood"), shape->material) << "the shared record";
+    EXPECT_EQ(BODY_STATIC, shape->GetSettings().body_type);
+    EXPECT_STREQ("IMMORTAL,BULLET", shape->GetSettings().tags.CStr());
+    EXPECT_EQ(ActorFlags::IMMORTAL | ActorFlags::BULLET, shape->GetSettings().flags);
+    EXPECT_EQ(ActorMaterial::GetByName("wood"), shape->GetMaterial()) << "the shared record";
     EXPECT_STREQ("enemy", enemy->GetName().CStr()) << "no record is renamed";
-    EXPECT_EQ(&tank, shape->behavior);
+    EXPECT_EQ(&tank, shape->GetBehavior());
     EXPECT_EQ("STATIC", Text("Type"));
     EXPECT_EQ("wood", Text("Material"));
     EXPECT_EQ("TANK", Text("Behavior"));
-    shape->behavior = ActorBehavior::GetDefault();
+    ActorShapeTestAccess(shape).behavior = ActorBehavior::GetDefault();
 }
 
 // What was saved is what the editor, the previews and the game read next, over the packed file
 // of the same name.
 TEST_F(ObjectLabTest, SaveWritesTheActorFileThatIsReadInsteadOfThePackedOne) {
     ActorShape *shape = Editing("actors/enemy-tank.xml");
-    shape->hit_points = 420.0f;
+    ActorShapeTestAccess(shape).settings.hit_points = 420.0f;
     ASSERT_TRUE(Press(20, 20)); // a seventh point
     ASSERT_TRUE(Click(lab(), "Save"));
     EXPECT_EQ("Save OK", Text("Status"));
@@ -185,9 +186,9 @@ TEST_F(ObjectLabTest, SaveWritesTheActorFileThatIsReadInsteadOfThePackedOne) {
 
     ShapeCache fresh;
     ActorShape *read = fresh.GetShape("actors/enemy-tank.xml");
-    EXPECT_FLOAT_EQ(420.0f, read->hit_points);
-    ASSERT_EQ(7, read->vertexCount);
-    EXPECT_EQ(20.0f, read->vertices[6].x);
+    EXPECT_FLOAT_EQ(420.0f, read->GetSettings().hit_points);
+    ASSERT_EQ(7, read->GetVertexCount());
+    EXPECT_EQ(20.0f, read->GetVertex(6).x);
     EXPECT_TRUE(TempTree::Exists(boot.core.tree.ResPath("data/actors/enemy-tank.xml")));
 }
 
@@ -199,47 +200,46 @@ TEST_F(ObjectLabTest, SaveReportsAFileThatCannotBeWritten) {
     EXPECT_EQ("Save failed", Text("Status"));
     ASSERT_TRUE(Click(lab(), "Reset"));
     EXPECT_EQ("Reset OK", Text("Status"));
-    EXPECT_EQ(0, ScreenObjectLabTestAccess(lab()).shape->vertexCount);
+    EXPECT_EQ(0, ScreenObjectLabTestAccess(lab()).shape->GetVertexCount());
 }
 
 TEST_F(ObjectLabTest, PointsSnapToWholePixelsWhileTheyAreDragged) {
     ActorShape *shape = Editing("actors/wood-eight.xml");
     // 5 screen pixels (half a shape pixel) from the first point (-10, -24): it is taken.
     ASSERT_TRUE(Press(-10.3f, -23.6f));
-    ASSERT_EQ(&shape->vertices[0], ScreenObjectLabTestAccess(lab()).dragged_point);
+    ASSERT_EQ(0, ScreenObjectLabTestAccess(lab()).dragged_point);
     const struct {
         float x, y;
         Vector2 stored;
     } moves[] = {{2.6f, -0.4f, Vector2(3.0f, 0.0f)}, {-2.6f, 0.0f, Vector2(-2.0f, 0.0f)}};
     for (const auto &m : moves) {
         ASSERT_TRUE(Press(m.x, m.y, KV_EVENT_POINTER_MOVE));
-        EXPECT_EQ(m.stored.x, shape->vertices[0].x) << m.x;
-        EXPECT_EQ(m.stored.y, shape->vertices[0].y) << m.y;
+        EXPECT_EQ(m.stored.x, shape->GetVertex(0).x) << m.x;
+        EXPECT_EQ(m.stored.y, shape->GetVertex(0).y) << m.y;
     }
     ASSERT_TRUE(Press(1.6f, 1.6f, KV_EVENT_BUTTON_UP));
-    EXPECT_EQ(nullptr, ScreenObjectLabTestAccess(lab()).dragged_point);
-    EXPECT_EQ(2.0f, shape->vertices[0].x);
+    EXPECT_EQ(ScreenObjectLab::kNoPoint, ScreenObjectLabTestAccess(lab()).dragged_point);
+    EXPECT_EQ(2.0f, shape->GetVertex(0).x);
     // No longer dragged: a move leaves it.
     ASSERT_TRUE(Press(7.0f, 7.0f, KV_EVENT_POINTER_MOVE));
-    EXPECT_EQ(2.0f, shape->vertices[0].x);
-    EXPECT_EQ(8, shape->vertexCount) << "a full polygon takes no further point";
+    EXPECT_EQ(2.0f, shape->GetVertex(0).x);
+    EXPECT_EQ(8, shape->GetVertexCount()) << "a full polygon takes no further point";
 }
 
 TEST_F(ObjectLabTest, AChainTakesPointsUpToItsMostAndTheListGrowsForThem) {
     ActorShape *shape = Editing("actors/terrain-hill.xml", 1.0f);
-    ASSERT_EQ(5, shape->vertexCount);
+    ASSERT_EQ(5, shape->GetVertexCount());
     // Each point further from the others than a press takes.
     for (int i = 5; i < ScreenObjectLab::kMaxChainPoints; i++)
         ASSERT_TRUE(Press(10.0f + 3.0f * (float)i, 100.0f + 6.0f * (float)(i % 2)));
-    ASSERT_EQ(ScreenObjectLab::kMaxChainPoints, shape->vertexCount);
-    EXPECT_EQ(&shape->vertices[63], ScreenObjectLabTestAccess(lab()).dragged_point)
-        << "the newest point is dragged";
-    EXPECT_EQ(10.0f + 3.0f * 63.0f, shape->vertices[63].x);
-    EXPECT_EQ(-200.0f, shape->vertices[0].x) << "the file's points are kept";
+    ASSERT_EQ(ScreenObjectLab::kMaxChainPoints, shape->GetVertexCount());
+    EXPECT_EQ(63, ScreenObjectLabTestAccess(lab()).dragged_point) << "the newest point is dragged";
+    EXPECT_EQ(10.0f + 3.0f * 63.0f, shape->GetVertex(63).x);
+    EXPECT_EQ(-200.0f, shape->GetVertex(0).x) << "the file's points are kept";
     // No 65th.
     ASSERT_TRUE(Press(220.0f, 0.0f));
-    EXPECT_EQ(ScreenObjectLab::kMaxChainPoints, shape->vertexCount);
-    EXPECT_EQ(nullptr, ScreenObjectLabTestAccess(lab()).dragged_point);
+    EXPECT_EQ(ScreenObjectLab::kMaxChainPoints, shape->GetVertexCount());
+    EXPECT_EQ(ScreenObjectLab::kNoPoint, ScreenObjectLabTestAccess(lab()).dragged_point);
 }
 
 TEST_F(ObjectLabTest, PressesThatEditNothing) {
@@ -248,37 +248,38 @@ TEST_F(ObjectLabTest, PressesThatEditNothing) {
     EXPECT_TRUE(Press(0, 0, KV_EVENT_BUTTON_DOWN, 1));
     KvEvent outside = Pointer(KV_EVENT_BUTTON_DOWN, 5.0f, 760.0f);
     EXPECT_FALSE(lab().OnInputEvent(&outside));
-    EXPECT_EQ(nullptr, ScreenObjectLabTestAccess(lab()).dragged_point);
+    EXPECT_EQ(ScreenObjectLab::kNoPoint, ScreenObjectLabTestAccess(lab()).dragged_point);
 
     // Until a draw fitted the zoom, points cannot be measured: nothing is placed or moved.
-    shape->vertexCount = 3;
+    ActorShapeTestAccess(shape).vertices.resize(3);
     ScreenObjectLabTestAccess(lab()).zoom = 0.0f;
     ASSERT_TRUE(Press(0, 0));
     ASSERT_TRUE(Press(0, 0, KV_EVENT_POINTER_MOVE));
-    EXPECT_EQ(3, shape->vertexCount);
-    EXPECT_EQ(nullptr, ScreenObjectLabTestAccess(lab()).dragged_point);
+    EXPECT_EQ(3, shape->GetVertexCount());
+    EXPECT_EQ(ScreenObjectLab::kNoPoint, ScreenObjectLabTestAccess(lab()).dragged_point);
 
     // BACKSPACE takes the last point away, never below none.
     for (int expected : {2, 1, 0, 0}) {
         ASSERT_TRUE(Backspace());
-        EXPECT_EQ(expected, shape->vertexCount);
+        EXPECT_EQ(expected, shape->GetVertexCount());
     }
 }
 
 TEST_F(ObjectLabTest, ACircleIsMovedByItsCentreAndSizedByDraggingElsewhere) {
     ActorShape *shape = Editing("actors/ammo-rock.xml");
     ASSERT_TRUE(Press(0.3f, 0.2f));
-    ASSERT_EQ(&shape->circleOffset, ScreenObjectLabTestAccess(lab()).dragged_point);
+    ASSERT_EQ(ScreenObjectLab::kCircleCentre, ScreenObjectLabTestAccess(lab()).dragged_point);
     ASSERT_TRUE(Press(4.4f, 1.0f, KV_EVENT_BUTTON_UP));
-    EXPECT_EQ(4.0f, shape->circleOffset.x);
+    EXPECT_EQ(4.0f, shape->GetSettings().circle_offset.x);
 
     ASSERT_TRUE(Press(20.0f, 0.0f)); // away from the centre: nothing taken
-    EXPECT_EQ(nullptr, ScreenObjectLabTestAccess(lab()).dragged_point);
+    EXPECT_EQ(ScreenObjectLab::kNoPoint, ScreenObjectLabTestAccess(lab()).dragged_point);
     ASSERT_TRUE(Press(13.0f, 9.0f, KV_EVENT_POINTER_MOVE));
-    EXPECT_EQ(10.0f, shape->radius) << "only while the button is held";
+    EXPECT_EQ(10.0f, shape->GetSettings().radius) << "only while the button is held";
     Hold(KV_KEY_MOUSE_BUTTON_LEFT);
     ASSERT_TRUE(Press(13.0f, 9.0f, KV_EVENT_POINTER_MOVE));
-    EXPECT_EQ(15.0f, shape->radius) << "the whole pixels of the distance from the origin";
+    EXPECT_EQ(15.0f, shape->GetSettings().radius)
+        << "the whole pixels of the distance from the origin";
 }
 
 // The picture at the fitted zoom without filtering, then per point an edge, its normal and a
@@ -296,9 +297,10 @@ TEST_F(ObjectLabTest, TheOutlineIsDrawnOverThePictureAtTheFittedZoom) {
     for (const auto &c : cases) {
         lab().SelectObject(c.file);
         for (size_t i = 0; i < c.points.size(); i++)
-            ScreenObjectLabTestAccess(lab()).shape->vertices[i] = c.points[i];
+            ActorShapeTestAccess(ScreenObjectLabTestAccess(lab()).shape).vertices[i] = c.points[i];
         if (!c.points.empty())
-            ScreenObjectLabTestAccess(lab()).shape->vertexCount = (int)c.points.size();
+            ActorShapeTestAccess(ScreenObjectLabTestAccess(lab()).shape)
+                .vertices.resize(c.points.size());
         recorder->Clear();
         lab().Draw(0.016f);
         // The shape comes last: its picture between the two filter switches, then its lines.
@@ -311,7 +313,7 @@ TEST_F(ObjectLabTest, TheOutlineIsDrawnOverThePictureAtTheFittedZoom) {
         ASSERT_LT(last_filter, calls.size());
         EXPECT_EQ(1.0, calls[last_filter].numbers[0]);
         EXPECT_EQ("DrawBitmapRS", calls[last_filter - 1].row);
-        EXPECT_EQ(ScreenObjectLabTestAccess(lab()).shape->bitmap->name,
+        EXPECT_EQ(ScreenObjectLabTestAccess(lab()).shape->GetBitmap()->name,
                   calls[last_filter - 1].text);
         EXPECT_EQ("SetPixelFilter", calls[last_filter - 2].row);
         EXPECT_EQ(0.0, calls[last_filter - 2].numbers[0]);

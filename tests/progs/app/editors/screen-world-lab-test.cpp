@@ -54,11 +54,11 @@ TEST_F(WorldLabTest, EnteringStartsFromTheTemplateReadyToPlaceTheFirstShape) {
     EXPECT_EQ(0.0f, ScreenWorldLabTestAccess(lab()).placing_angle);
     EXPECT_EQ(1.0f, ScreenWorldLabTestAccess(lab()).placing_scale);
     EXPECT_EQ(0, ScreenWorldLabTestAccess(lab()).shape_index);
-    EXPECT_STREQ("actors/ammo-rock.xml", lab().GetPlacingShape()->name);
+    EXPECT_STREQ("actors/ammo-rock.xml", lab().GetPlacingShape()->GetName());
     EXPECT_EQ(nullptr, lab().GetSelectedActor());
     EXPECT_TRUE(world().IsEditorMode());
     ASSERT_EQ(1, world().GetActors().Count());
-    EXPECT_STREQ("actors/terrain-hill.xml", world().GetActors()[0]->GetShape()->name);
+    EXPECT_STREQ("actors/terrain-hill.xml", world().GetActors()[0]->GetShape()->GetName());
     EXPECT_STREQ("Play", lab().GetComp<UICompButton>("Play")->GetText());
     // Made in editor mode, the template's decoration can be picked from the first enter on.
     ASSERT_EQ(1, world().GetDecorations().Count());
@@ -87,7 +87,7 @@ TEST_F(WorldLabTest, ShapesAreSteppedThroughWithAAndZ) {
         EXPECT_EQ(s.expected, ScreenWorldLabTestAccess(lab()).shape_index)
             << s.from << " " << (char)s.key;
         EXPECT_STREQ(g_ShapeCache.GetActorFileName(s.expected).CStr(),
-                     lab().GetPlacingShape()->name);
+                     lab().GetPlacingShape()->GetName());
     }
     lab().SelectShape(-3);
     EXPECT_EQ(0, ScreenWorldLabTestAccess(lab()).shape_index);
@@ -149,7 +149,7 @@ TEST_F(WorldLabTest, ClicksPlaceActorsOrWithShiftDecorationsButNotOverTheToolBar
     ClickAt(500.0f, 400.0f);
     ASSERT_EQ(2, world().GetActors().Count());
     Actor *tank = world().GetActors().Last();
-    EXPECT_STREQ("actors/enemy-tank.xml", tank->GetShape()->name);
+    EXPECT_STREQ("actors/enemy-tank.xml", tank->GetShape()->GetName());
     EXPECT_NEAR(w.x, tank->GetPosition().x, 1e-4);
     EXPECT_NEAR(w.y, tank->GetPosition().y, 1e-4);
     EXPECT_NEAR(0.5f, tank->GetAngle(), 1e-5);
@@ -160,7 +160,7 @@ TEST_F(WorldLabTest, ClicksPlaceActorsOrWithShiftDecorationsButNotOverTheToolBar
     ClickAt(300.0f, 300.0f);
     EXPECT_EQ(2, world().GetActors().Count());
     ASSERT_EQ(2, world().GetDecorations().Count());
-    EXPECT_STREQ("actors/enemy-tank.xml", world().GetDecorations().Last()->GetShape()->name);
+    EXPECT_STREQ("actors/enemy-tank.xml", world().GetDecorations().Last()->GetShape()->GetName());
 
     // A second pointer places nothing.
     Release(KV_KEY_SHIFT);
@@ -326,7 +326,7 @@ TEST_F(WorldLabTest, ASavedLevelIsReadInsteadOfThePackedOne) {
     ASSERT_TRUE(Click(lab(), "Save"));
     ASSERT_TRUE(Click(lab(), "Reset"));
     ASSERT_EQ(2, world().GetActors().Count());
-    EXPECT_STREQ("actors/enemy-tank.xml", world().GetActors()[1]->GetShape()->name);
+    EXPECT_STREQ("actors/enemy-tank.xml", world().GetActors()[1]->GetShape()->GetName());
 }
 
 TEST_F(WorldLabTest, PlayWithoutTheGameSavesATemporaryLevelAndPushesTheGame) {
@@ -363,7 +363,7 @@ TEST_F(WorldLabTest, PlayHandsTheEditToTheGame) {
     const DynArray<Actor *> &played = g_GameBaronTumble.GetWorld()->GetActors();
     int tanks = 0;
     for (int i = 0; i < played.Count(); i++) {
-        if (!KV_StrEqual(played[i]->GetShape()->name, "actors/enemy-tank.xml"))
+        if (!KV_StrEqual(played[i]->GetShape()->GetName(), "actors/enemy-tank.xml"))
             continue;
         tanks++;
         EXPECT_NEAR(placed.x, played[i]->GetPosition().x, 1e-3);

@@ -350,7 +350,7 @@ TEST_F(PaletteTest, AClearedFilterTakesItsShapesOutOfTheRow) {
                   .content_width);
     // The wood is now the third cell, one cell further left.
     ASSERT_TRUE(Input(Pointer(KV_EVENT_POINTER_MOVE, wood_before.x - 64.0f, wood_before.y)));
-    EXPECT_STREQ("actors/wood-eight.xml", lab().GetPlacingShape()->name);
+    EXPECT_STREQ("actors/wood-eight.xml", lab().GetPlacingShape()->GetName());
     ASSERT_TRUE(Click(palette(), "FILTER_TERRAIN"));
     EXPECT_EQ(5.0f * 64.0f, palette().GetContentWidth());
 }
@@ -359,7 +359,7 @@ TEST_F(PaletteTest, HoveringChoosesATapClosesADragDoesNot) {
     Vector2 tank = palette().GetCellCenter(1);
     // Cells are 64 wide: 31.9 off the centre is inside, 32 is not.
     ASSERT_TRUE(Input(Pointer(KV_EVENT_POINTER_MOVE, tank.x + 31.0f, tank.y - 31.0f)));
-    EXPECT_STREQ("actors/enemy-tank.xml", lab().GetPlacingShape()->name);
+    EXPECT_STREQ("actors/enemy-tank.xml", lab().GetPlacingShape()->GetName());
     EXPECT_FALSE(palette().PickShapeAt(Vector2(tank.x, tank.y + 32.0f)));
 
     // A drag of the row by 4 pixels does not close it.
@@ -373,11 +373,11 @@ TEST_F(PaletteTest, HoveringChoosesATapClosesADragDoesNot) {
     EXPECT_FALSE(palette().leaving);
     ASSERT_TRUE(Input(Pointer(KV_EVENT_BUTTON_DOWN, wood.x, wood.y)));
     ASSERT_TRUE(Input(Pointer(KV_EVENT_BUTTON_UP, wood.x + 3.0f, wood.y)));
-    EXPECT_STREQ("actors/wood-eight.xml", lab().GetPlacingShape()->name);
+    EXPECT_STREQ("actors/wood-eight.xml", lab().GetPlacingShape()->GetName());
     EXPECT_TRUE(palette().leaving);
     // While it leaves, nothing more is chosen.
     ASSERT_TRUE(Input(Pointer(KV_EVENT_POINTER_MOVE, tank.x, tank.y)));
-    EXPECT_STREQ("actors/wood-eight.xml", lab().GetPlacingShape()->name);
+    EXPECT_STREQ("actors/wood-eight.xml", lab().GetPlacingShape()->GetName());
 }
 
 // The shape picked is the editor's shape index too, by its actor file (not its cell, which a
@@ -387,7 +387,7 @@ TEST_F(PaletteTest, AAndZStepOnFromTheShapePicked) {
     Vector2 wood = palette().GetCellCenter(2);
     ASSERT_TRUE(Input(Pointer(KV_EVENT_BUTTON_DOWN, wood.x, wood.y)));
     ASSERT_TRUE(Input(Pointer(KV_EVENT_BUTTON_UP, wood.x, wood.y)));
-    EXPECT_STREQ("actors/wood-eight.xml", lab().GetPlacingShape()->name);
+    EXPECT_STREQ("actors/wood-eight.xml", lab().GetPlacingShape()->GetName());
     EXPECT_STREQ("actors/wood-eight.xml",
                  g_ShapeCache.GetActorFileName(ScreenWorldLabTestAccess(lab()).shape_index).CStr());
     g_ScreenManager.PopScreen(&palette(), false);
@@ -402,14 +402,14 @@ TEST_F(PaletteTest, AAndZStepOnFromTheShapePicked) {
     for (const auto &step : steps) {
         KvEvent key = Key(step.key);
         ASSERT_TRUE(lab().OnInputEvent(&key));
-        EXPECT_STREQ(step.shape, lab().GetPlacingShape()->name) << (char)step.key;
+        EXPECT_STREQ(step.shape, lab().GetPlacingShape()->GetName()) << (char)step.key;
     }
 }
 
 // A cell shows its shape whole: pictures wider or higher than 60 pixels are made smaller, so a
 // terrain or a post stays inside its 64-pixel cell.
 TEST_F(PaletteTest, PicturesStayInsideTheirCells) {
-    KvBitmap *wood = g_ShapeCache.GetShape("actors/wood-eight.xml")->bitmap;
+    KvBitmap *wood = g_ShapeCache.GetShape("actors/wood-eight.xml")->GetBitmap();
     ASSERT_NE(nullptr, wood);
     const int width = wood->width, height = wood->height;
     const struct {
@@ -432,9 +432,9 @@ TEST_F(PaletteTest, PicturesStayInsideTheirCells) {
 // The chosen shape's picture above the row fits the box "Preview" marks out: smaller pictures
 // at their own size, larger ones scaled down with their proportions kept.
 TEST_F(PaletteTest, ThePreviewFitsItsBoxAndIsNeverEnlarged) {
-    KvBitmap *rock = g_ShapeCache.GetShape("actors/ammo-rock.xml")->bitmap;
+    KvBitmap *rock = g_ShapeCache.GetShape("actors/ammo-rock.xml")->GetBitmap();
     ASSERT_NE(nullptr, rock);
-    ASSERT_EQ(rock, lab().GetPlacingShape()->bitmap);
+    ASSERT_EQ(rock, lab().GetPlacingShape()->GetBitmap());
     UIComp *box = palette().GetComp("Preview");
     ASSERT_NE(nullptr, box);
     const float w = box->GetWidth(), h = box->GetHeight();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "actor-shape-test-access.h"
 #include "game/baron-tumble-profile-listener.h"
 #include "gameplay-env.h"
 #include "managers/game-hooks.h"
@@ -123,7 +124,7 @@ TEST_F(GameDrawTest, TheRowShowsTheNextPieceRightmostSwellingAsItFliesIn) {
 TEST_F(GameDrawTest, TheBossBarShowsTheBossesHealthUntilItIsGone) {
     env.PlayLevel("ROCK", GameplayEnv::StillTargets(1) + Placed("actors/enemy-tank-boss.xml", -3, 0));
     ASSERT_NE(nullptr, game.GetBoss());
-    float hit_points = game.GetBoss()->GetShape()->hit_points;
+    float hit_points = game.GetBoss()->GetShape()->GetSettings().hit_points;
     struct Case {
         float health;
         float hit_points;
@@ -137,7 +138,7 @@ TEST_F(GameDrawTest, TheBossBarShowsTheBossesHealthUntilItIsGone) {
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.health) + " of " + std::to_string(c.hit_points));
         access.level.boss->SetHealth(c.health);
-        access.level.boss->GetShape()->hit_points = c.hit_points;
+        ActorShapeTestAccess(access.level.boss->GetShape()).settings.hit_points = c.hit_points;
         env.recorder->Clear();
         game.DrawHUD();
         std::vector<KvRecorder::Call> rects = env.recorder->Calls("DrawRect");
@@ -146,7 +147,7 @@ TEST_F(GameDrawTest, TheBossBarShowsTheBossesHealthUntilItIsGone) {
         ASSERT_TRUE(std::isfinite(rects[1].numbers[2]));
         EXPECT_NEAR(c.share * w, rects[1].numbers[2], 1e-3);
     }
-    access.level.boss->GetShape()->hit_points = hit_points;
+    ActorShapeTestAccess(access.level.boss->GetShape()).settings.hit_points = hit_points;
     access.world.FreeActor(access.level.boss);
     env.recorder->Clear();
     game.DrawHUD();

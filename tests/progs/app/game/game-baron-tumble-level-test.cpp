@@ -293,12 +293,12 @@ TEST_F(GameLevelTest, ActorModifiersShrinkWeakenAndMarkTheirActors) {
         if (actor->HasFlag(ActorFlags::IMMORTAL))
             continue;
         // Each keeps between a fifth and a half of what it had.
-        float share = actor->GetHealth() / actor->GetShape()->hit_points;
+        float share = actor->GetHealth() / actor->GetShape()->GetSettings().hit_points;
         EXPECT_GE(share, 0.2f - 1e-5f);
         EXPECT_LE(share, 0.5f + 1e-5f);
     }
     ASSERT_NE(nullptr, game.GetBoss());
-    EXPECT_STREQ("actors/enemy-tank-boss.xml", game.GetBoss()->GetShape()->name);
+    EXPECT_STREQ("actors/enemy-tank-boss.xml", game.GetBoss()->GetShape()->GetName());
     EXPECT_EQ(3, game.GetWorld()->CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
 
     // In a world to destroy whole, every loose dynamic actor is a target, ammunition and the

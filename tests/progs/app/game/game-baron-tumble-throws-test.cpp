@@ -151,7 +151,7 @@ TEST_F(GameThrowTest, ADoubleRockIsTwoSmallRocksSpreadAlittleAndOneThrow) {
     ASSERT_EQ(2u, thrown.size());
     std::vector<float> angles;
     for (Actor *piece : thrown) {
-        EXPECT_STREQ("actors/ammo-rock-small.xml", piece->GetShape()->name);
+        EXPECT_STREQ("actors/ammo-rock-small.xml", piece->GetShape()->GetName());
         Vector2 v = piece->GetLinearVelocity();
         angles.push_back(atan2f(v.y, v.x));
     }

@@ -33,7 +33,7 @@ class GameUpdateTest : public ::testing::Test {
     void KillTargets(uint32_t flags = ActorFlags::REQUIRED_TARGET, bool still_only = false) {
         DynArray<Actor *> targets = game.GetWorld()->GetActorsWithFlags(flags);
         for (int i = 0; i < targets.Count(); i++)
-            if (!still_only || targets[i]->GetShape()->bodyType != BODY_DYNAMIC)
+            if (!still_only || targets[i]->GetShape()->GetSettings().body_type != BODY_DYNAMIC)
                 access.world.DestroyActor(targets[i]);
     }
 

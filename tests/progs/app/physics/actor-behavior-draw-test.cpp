@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "actor-shape-test-access.h"
 #include "actor-test-access.h"
 #include "game-behavior-env.h"
 #include "physics/actor-drawing.h"
@@ -84,11 +85,11 @@ TEST_F(DefaultDrawingTest, DamageFramesFollowHealthAndAShapeWithoutHitPointsShow
     };
     ActorShape *shape = Drawn("crate", InfoNode("bitmap", "actors/gfx/crate*.png"));
     Actor *actor = Place(shape, 1.0f, 2.0f);
-    ASSERT_EQ(4, shape->bitmap->frame_count);
+    ASSERT_EQ(4, shape->GetBitmap()->frame_count);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         physics.recorder.Clear();
-        shape->hit_points = c.hit_points;
+        ActorShapeTestAccess(shape).settings.hit_points = c.hit_points;
         actor->SetHealth(c.health);
         actor->GetBehavior()->Draw(actor);
         EXPECT_EQ(std::vector<double>({c.frame}), Frames("actors/gfx/crate*.png"));
@@ -116,7 +117,7 @@ TEST_F(DefaultDrawingTest, TheForegroundBitmapShowsTheWearOfTheActor) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         physics.recorder.Clear();
-        shape->hit_points = c.hit_points;
+        ActorShapeTestAccess(shape).settings.hit_points = c.hit_points;
         actor->SetHealth(c.health);
         actor->GetBehavior()->DrawForeground(actor);
         EXPECT_EQ(std::vector<double>({c.frame}), Frames("actors/gfx/lid*.png"));
@@ -308,7 +309,7 @@ TEST_F(DefaultDrawingTest, WithoutAMainBitmapTheForegroundAndRingsStillDraw) {
                               InfoNode("bitmap_fore", "actors/gfx/lid*.png") +
                                   InfoNode("tags", "FORCEFIELD,DRAW_SQUISHY"),
                               BoxArray(30.0f));
-    ASSERT_EQ(nullptr, shape->bitmap);
+    ASSERT_EQ(nullptr, shape->GetBitmap());
     Actor *actor = Place(shape, 0.0f, 0.0f);
     actor->GetBehavior()->Draw(actor);
     EXPECT_EQ(0, physics.recorder.Count("DrawBitmapRS") + physics.recorder.Count("DrawQuad"));

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "actor-shape-test-access.h"
 #include "atomic-file.h"
 #include "bitmap.h"
 #include "physics-test-env.h"
@@ -71,29 +72,30 @@ TEST_F(ActorFileTest, InfoValuesComeFromTheMaterialUnlessTheFileGivesThem) {
                           Node("layer", "BACKGROUND") + Node("behavior", "HUMAN")) +
                          "<array id=\"circle\"><node id=\"radius\" value=\"12\" /></array>\n"));
     const ActorMaterial *wood = ActorMaterial::GetByName("wood");
-    EXPECT_EQ(wood, shape.material);
-    EXPECT_STREQ("actors/wood-plank.xml", shape.name);
-    EXPECT_STREQ("BLOCKS", shape.category.CStr());
-    EXPECT_EQ(BODY_KINEMATIC, shape.bodyType);
-    EXPECT_EQ(LAYER_BACKGROUND, shape.layer);
-    EXPECT_EQ(&human, shape.behavior);
-    EXPECT_STREQ("AMMO,BULLET", shape.tags.CStr());
-    EXPECT_EQ(0x800004u, shape.flags);
-    EXPECT_FLOAT_EQ(0.5f, shape.density);
-    EXPECT_FLOAT_EQ(0.25f, shape.friction);
-    EXPECT_FLOAT_EQ(0.2f, shape.restitution) << "a non-finite value counts as missing";
-    EXPECT_FLOAT_EQ(250.0f, shape.hit_points);
-    EXPECT_FLOAT_EQ(100.0f, shape.damage);
-    EXPECT_FLOAT_EQ(0.4f, shape.damage_threshold);
-    EXPECT_FLOAT_EQ(0.3f, shape.linear_damping);
-    EXPECT_FLOAT_EQ(0.7f, shape.angular_damping);
-    EXPECT_FLOAT_EQ(1.5f, shape.behavior_const_float);
-    EXPECT_EQ("sparks", physics.effects.NameOf(shape.fx_hit));
-    EXPECT_EQ("planks", physics.effects.NameOf(shape.fx_destroyed));
-    EXPECT_EQ("creak", physics.effects.NameOf(shape.fx_damaged));
-    EXPECT_EQ(SHAPE_CIRCLE, shape.kind);
-    EXPECT_FLOAT_EQ(12.0f, shape.radius);
-    EXPECT_FLOAT_EQ(12.0f, shape.boundRadius);
+    EXPECT_EQ(wood, shape.GetMaterial());
+    EXPECT_STREQ("actors/wood-plank.xml", shape.GetName());
+    EXPECT_STREQ("BLOCKS", shape.GetSettings().category.CStr());
+    EXPECT_EQ(BODY_KINEMATIC, shape.GetSettings().body_type);
+    EXPECT_EQ(LAYER_BACKGROUND, shape.GetSettings().layer);
+    EXPECT_EQ(&human, shape.GetBehavior());
+    EXPECT_STREQ("AMMO,BULLET", shape.GetSettings().tags.CStr());
+    EXPECT_EQ(0x800004u, shape.GetSettings().flags);
+    EXPECT_FLOAT_EQ(0.5f, shape.GetSettings().density);
+    EXPECT_FLOAT_EQ(0.25f, shape.GetSettings().friction);
+    EXPECT_FLOAT_EQ(0.2f, shape.GetSettings().restitution)
+        << "a non-finite value counts as missing";
+    EXPECT_FLOAT_EQ(250.0f, shape.GetSettings().hit_points);
+    EXPECT_FLOAT_EQ(100.0f, shape.GetSettings().damage);
+    EXPECT_FLOAT_EQ(0.4f, shape.GetSettings().damage_threshold);
+    EXPECT_FLOAT_EQ(0.3f, shape.GetSettings().linear_damping);
+    EXPECT_FLOAT_EQ(0.7f, shape.GetSettings().angular_damping);
+    EXPECT_FLOAT_EQ(1.5f, shape.GetSettings().behavior_const_float);
+    EXPECT_EQ("sparks", physics.effects.NameOf(shape.GetHitFX()));
+    EXPECT_EQ("planks", physics.effects.NameOf(shape.GetDestroyedFX()));
+    EXPECT_EQ("creak", physics.effects.NameOf(shape.GetDamagedFX()));
+    EXPECT_EQ(SHAPE_CIRCLE, shape.GetSettings().kind);
+    EXPECT_FLOAT_EQ(12.0f, shape.GetSettings().radius);
+    EXPECT_FLOAT_EQ(12.0f, shape.GetSettings().bound_radius);
     EXPECT_EQ(0, physics.recorder.Count("Popup"));
 }
 
@@ -114,10 +116,10 @@ TEST_F(ActorFileTest, ACategoryTheFileLacksFollowsItsName) {
             physics.WriteDatabase(c.file, Info(Node("type", "STATIC") + Node("material", "wood")) +
                                               "<array id=\"circle\"></array>\n"));
         loaded.Load(c.file);
-        EXPECT_STREQ(c.category, loaded.category.CStr()) << c.file;
+        EXPECT_STREQ(c.category, loaded.GetSettings().category.CStr()) << c.file;
     }
     Load("actors/enemy-tank.xml", Info(Node("category", "TERRAIN") + Node("material", "wood")));
-    EXPECT_STREQ("TERRAIN", shape.category.CStr());
+    EXPECT_STREQ("TERRAIN", shape.GetSettings().category.CStr());
 }
 
 TEST_F(ActorFileTest, MissingOrUnknownInfoWordsAreReportedAndFallBack) {
@@ -154,9 +156,9 @@ TEST_F(ActorFileTest, MissingOrUnknownInfoWordsAreReportedAndFallBack) {
         } else {
             EXPECT_TRUE(physics.PopupTexts().empty());
         }
-        EXPECT_EQ(c.body_type, loaded.bodyType);
-        EXPECT_EQ(c.layer, loaded.layer);
-        EXPECT_EQ(&default_behavior, loaded.behavior);
+        EXPECT_EQ(c.body_type, loaded.GetSettings().body_type);
+        EXPECT_EQ(c.layer, loaded.GetSettings().layer);
+        EXPECT_EQ(&default_behavior, loaded.GetBehavior());
     }
 }
 
@@ -166,12 +168,13 @@ TEST_F(ActorFileTest, AShapeWithoutMaterialTakesTheFirstMaterialsDefaultsButNotI
     ASSERT_TRUE(Load("actors/rock.xml", Info(Node("type", "DYNAMIC") + Node("damage", "7")) +
                                             "<array id=\"circle\"></array>\n"));
     EXPECT_EQ(1, physics.Popups("Actor 'actors/rock.xml' doesn't have material."));
-    EXPECT_EQ(steel, shape.material);
-    EXPECT_FLOAT_EQ(3.0f, shape.density);
-    EXPECT_FLOAT_EQ(7.0f, shape.damage);
-    EXPECT_FLOAT_EQ(100.0f, shape.hit_points);
-    EXPECT_FLOAT_EQ(0.0f, shape.linear_damping) << "dampings come only from a named material";
-    EXPECT_EQ(nullptr, shape.fx_hit);
+    EXPECT_EQ(steel, shape.GetMaterial());
+    EXPECT_FLOAT_EQ(3.0f, shape.GetSettings().density);
+    EXPECT_FLOAT_EQ(7.0f, shape.GetSettings().damage);
+    EXPECT_FLOAT_EQ(100.0f, shape.GetSettings().hit_points);
+    EXPECT_FLOAT_EQ(0.0f, shape.GetSettings().linear_damping)
+        << "dampings come only from a named material";
+    EXPECT_EQ(nullptr, shape.GetHitFX());
 }
 
 TEST_F(ActorFileTest, AMaterialTheMaterialsFileLacksGivesTheShapeNoHealth) {
@@ -180,38 +183,38 @@ TEST_F(ActorFileTest, AMaterialTheMaterialsFileLacksGivesTheShapeNoHealth) {
              Info(Node("type", "DYNAMIC") + Node("material", "glass") + Node("damage", "5")) +
                  "<array id=\"circle\"></array>\n"));
     EXPECT_EQ(1, physics.Popups("Unknown ActorMaterial 'glass'"));
-    EXPECT_EQ(ActorMaterial::GetByName("glass"), shape.material);
-    EXPECT_EQ(0.0f, shape.hit_points);
-    EXPECT_EQ(0.0f, shape.density);
-    EXPECT_EQ(0.0f, shape.damage_threshold);
-    EXPECT_FLOAT_EQ(5.0f, shape.damage);
+    EXPECT_EQ(ActorMaterial::GetByName("glass"), shape.GetMaterial());
+    EXPECT_EQ(0.0f, shape.GetSettings().hit_points);
+    EXPECT_EQ(0.0f, shape.GetSettings().density);
+    EXPECT_EQ(0.0f, shape.GetSettings().damage_threshold);
+    EXPECT_FLOAT_EQ(5.0f, shape.GetSettings().damage);
 }
 
 TEST_F(ActorFileTest, WithoutAnyMaterialOrInfoTheShapeKeepsItsOwnValues) {
     ASSERT_TRUE(Load("actors/bare.xml", Info(Node("type", "DYNAMIC") + Node("friction", "0.1")) +
                                             "<array id=\"circle\"></array>\n"));
-    EXPECT_EQ(nullptr, shape.material);
-    EXPECT_FLOAT_EQ(0.3f, shape.density);
-    EXPECT_FLOAT_EQ(0.1f, shape.friction);
-    EXPECT_FLOAT_EQ(100.0f, shape.hit_points);
-    EXPECT_FLOAT_EQ(100.0f, shape.damage);
+    EXPECT_EQ(nullptr, shape.GetMaterial());
+    EXPECT_FLOAT_EQ(0.3f, shape.GetSettings().density);
+    EXPECT_FLOAT_EQ(0.1f, shape.GetSettings().friction);
+    EXPECT_FLOAT_EQ(100.0f, shape.GetSettings().hit_points);
+    EXPECT_FLOAT_EQ(100.0f, shape.GetSettings().damage);
 
     ActorShape no_info;
     ASSERT_TRUE(physics.WriteDatabase("actors/no-info.xml", "<array id=\"circle\"></array>\n"));
     EXPECT_TRUE(no_info.Load("actors/no-info.xml"));
-    EXPECT_EQ(BODY_DYNAMIC, no_info.bodyType);
-    EXPECT_FLOAT_EQ(100.0f, no_info.hit_points);
-    EXPECT_FLOAT_EQ(100.0f, no_info.damage);
-    EXPECT_EQ(&default_behavior, no_info.behavior);
-    EXPECT_FLOAT_EQ(1.0f, no_info.radius);
+    EXPECT_EQ(BODY_DYNAMIC, no_info.GetSettings().body_type);
+    EXPECT_FLOAT_EQ(100.0f, no_info.GetSettings().hit_points);
+    EXPECT_FLOAT_EQ(100.0f, no_info.GetSettings().damage);
+    EXPECT_EQ(&default_behavior, no_info.GetBehavior());
+    EXPECT_FLOAT_EQ(1.0f, no_info.GetSettings().radius);
 }
 
 TEST_F(ActorFileTest, AMissingFileLoadsNothing) {
     EXPECT_FALSE(shape.Load("actors/nowhere.xml"));
-    EXPECT_EQ(SHAPE_NONE, shape.kind);
-    EXPECT_EQ(nullptr, shape.material);
-    EXPECT_EQ(&default_behavior, shape.behavior);
-    EXPECT_STREQ("actors/nowhere.xml", shape.name);
+    EXPECT_EQ(SHAPE_NONE, shape.GetSettings().kind);
+    EXPECT_EQ(nullptr, shape.GetMaterial());
+    EXPECT_EQ(&default_behavior, shape.GetBehavior());
+    EXPECT_STREQ("actors/nowhere.xml", shape.GetName());
 }
 
 TEST_F(ActorFileTest, GeometryArraysSetTheKindAndTheLastOneReadWins) {
@@ -223,35 +226,35 @@ TEST_F(ActorFileTest, GeometryArraysSetTheKindAndTheLastOneReadWins) {
                                  "</array>\n";
 
     ASSERT_TRUE(Load("actors/both.xml", info + triangle + circle));
-    EXPECT_EQ(SHAPE_POLYGON, shape.kind) << "polygon is read after circle";
-    EXPECT_FLOAT_EQ(9.0f, shape.radius);
-    EXPECT_FLOAT_EQ(5.0f, shape.circleOffset.x);
-    EXPECT_FLOAT_EQ(-2.0f, shape.circleOffset.y);
-    EXPECT_EQ(3, shape.vertexCount);
-    EXPECT_FLOAT_EQ(4.0f, shape.boundRadius);
+    EXPECT_EQ(SHAPE_POLYGON, shape.GetSettings().kind) << "polygon is read after circle";
+    EXPECT_FLOAT_EQ(9.0f, shape.GetSettings().radius);
+    EXPECT_FLOAT_EQ(5.0f, shape.GetSettings().circle_offset.x);
+    EXPECT_FLOAT_EQ(-2.0f, shape.GetSettings().circle_offset.y);
+    EXPECT_EQ(3, shape.GetVertexCount());
+    EXPECT_FLOAT_EQ(4.0f, shape.GetSettings().bound_radius);
 
     ActorShape rectangle;
     ASSERT_TRUE(physics.WriteDatabase("actors/box.xml", info + "<array id=\"rectangle\">" +
                                                             Node("width", "40") +
                                                             Node("height", "10") + "</array>\n"));
     ASSERT_TRUE(rectangle.Load("actors/box.xml"));
-    ASSERT_EQ(SHAPE_POLYGON, rectangle.kind);
-    ASSERT_EQ(4, rectangle.vertexCount);
+    ASSERT_EQ(SHAPE_POLYGON, rectangle.GetSettings().kind);
+    ASSERT_EQ(4, rectangle.GetVertexCount());
     const float expected[4][2] = {{-20, -5}, {20, -5}, {20, 5}, {-20, 5}};
     for (int i = 0; i < 4; i++) {
-        EXPECT_FLOAT_EQ(expected[i][0], rectangle.vertices[i].x);
-        EXPECT_FLOAT_EQ(expected[i][1], rectangle.vertices[i].y);
+        EXPECT_FLOAT_EQ(expected[i][0], rectangle.GetVertex(i).x);
+        EXPECT_FLOAT_EQ(expected[i][1], rectangle.GetVertex(i).y);
     }
-    EXPECT_FLOAT_EQ(0.0f, rectangle.boundRadius);
+    EXPECT_FLOAT_EQ(0.0f, rectangle.GetSettings().bound_radius);
 
     ActorShape chain;
     ASSERT_TRUE(physics.WriteDatabase("actors/terrain-line.xml",
                                       info + "<array id=\"chain\">\n <node x=\"1\" />\n"
                                              " <node x=\"2\" y=\"nan\" />\n</array>\n"));
     ASSERT_TRUE(chain.Load("actors/terrain-line.xml"));
-    EXPECT_EQ(SHAPE_CHAIN, chain.kind);
-    ASSERT_EQ(2, chain.vertexCount);
-    EXPECT_FLOAT_EQ(0.0f, chain.vertices[1].y);
+    EXPECT_EQ(SHAPE_CHAIN, chain.GetSettings().kind);
+    ASSERT_EQ(2, chain.GetVertexCount());
+    EXPECT_FLOAT_EQ(0.0f, chain.GetVertex(1).y);
 }
 
 class ActorFileSaveTest : public ActorFileTest {
@@ -275,7 +278,7 @@ TEST_F(ActorFileSaveTest, ASavedShapeIsWrittenByteForByte) {
                   Node("tags", "REQUIRED_TARGET,DRAW_SQUISHY") + Node("layer", "FOREGROUND") +
                   Node("behavior", "HUMAN") + Node("bitmap", "actors/gfx/plank.png")) +
                  "<array id=\"polygon\">\n" + points + "</array>\n"));
-    ASSERT_EQ(10, shape.vertexCount);
+    ASSERT_EQ(10, shape.GetVertexCount());
     ASSERT_TRUE(shape.Save("actors/wood-plank.xml"));
     EXPECT_EQ("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n\n<root>\n\n"
               " <array id=\"info\">\n"
@@ -335,24 +338,24 @@ TEST_F(ActorFileSaveTest, ALoadAndASaveKeepEveryValueTheFileCarries) {
                           Node("restitution", "0.9") + Node("damage", "12")) +
                          "<array id=\"chain\">\n <node x=\"1\" y=\"2\" />\n"
                          " <node x=\"-3\" y=\"4.25\" />\n</array>\n"));
-    shape.category.Set("Odd \"quoted\" \\ & <more>");
-    shape.tags.Set("IMMORTAL");
+    ActorShapeTestAccess(shape).settings.category.Set("Odd \"quoted\" \\ & <more>");
+    ActorShapeTestAccess(shape).settings.tags.Set("IMMORTAL");
     ASSERT_TRUE(shape.Save("actors/odd.xml"));
 
     ActorShape again;
     ASSERT_TRUE(again.Load("data/actors/odd.xml"));
-    EXPECT_STREQ(shape.category.CStr(), again.category.CStr());
-    EXPECT_EQ(ActorFlags::IMMORTAL, again.flags);
-    EXPECT_FLOAT_EQ(2.5f, again.behavior_const_float);
-    EXPECT_FLOAT_EQ(3.0f, again.damage_threshold);
-    EXPECT_FLOAT_EQ(0.9f, again.restitution);
-    EXPECT_FLOAT_EQ(12.0f, again.damage);
-    EXPECT_FLOAT_EQ(0.5f, again.density);
-    EXPECT_EQ("sparks", physics.effects.NameOf(again.fx_hit));
-    EXPECT_EQ("boom", physics.effects.NameOf(again.fx_destroyed));
-    ASSERT_EQ(SHAPE_CHAIN, again.kind);
-    ASSERT_EQ(2, again.vertexCount);
-    EXPECT_FLOAT_EQ(4.25f, again.vertices[1].y);
+    EXPECT_STREQ(shape.GetSettings().category.CStr(), again.GetSettings().category.CStr());
+    EXPECT_EQ(ActorFlags::IMMORTAL, again.GetSettings().flags);
+    EXPECT_FLOAT_EQ(2.5f, again.GetSettings().behavior_const_float);
+    EXPECT_FLOAT_EQ(3.0f, again.GetSettings().damage_threshold);
+    EXPECT_FLOAT_EQ(0.9f, again.GetSettings().restitution);
+    EXPECT_FLOAT_EQ(12.0f, again.GetSettings().damage);
+    EXPECT_FLOAT_EQ(0.5f, again.GetSettings().density);
+    EXPECT_EQ("sparks", physics.effects.NameOf(again.GetHitFX()));
+    EXPECT_EQ("boom", physics.effects.NameOf(again.GetDestroyedFX()));
+    ASSERT_EQ(SHAPE_CHAIN, again.GetSettings().kind);
+    ASSERT_EQ(2, again.GetVertexCount());
+    EXPECT_FLOAT_EQ(4.25f, again.GetVertex(1).y);
 }
 
 // A shape read from a "rectangle" array is written back as one while its corners are where the
@@ -381,7 +384,7 @@ TEST_F(ActorFileSaveTest, ARectangleIsWrittenBackAsARectangleAndEveryNumberComes
         ActorShape loaded;
         ASSERT_TRUE(physics.WriteDatabase("actors/terrain-ground.xml", info + c.geometry));
         ASSERT_TRUE(loaded.Load("actors/terrain-ground.xml"));
-        loaded.vertices[2] = loaded.vertices[2] + c.moved_corner;
+        loaded.MoveVertex(2, loaded.GetVertex(2) + c.moved_corner);
         ASSERT_TRUE(loaded.Save("actors/terrain-ground.xml"));
         std::string saved = SavedText("actors/terrain-ground.xml");
         EXPECT_NE(std::string::npos, saved.find(std::string("<array id=\"") + c.array + "\">"))
@@ -389,14 +392,14 @@ TEST_F(ActorFileSaveTest, ARectangleIsWrittenBackAsARectangleAndEveryNumberComes
 
         ActorShape again;
         ASSERT_TRUE(again.Load("data/actors/terrain-ground.xml"));
-        EXPECT_EQ(SHAPE_POLYGON, again.kind);
-        ASSERT_EQ(4, again.vertexCount);
+        EXPECT_EQ(SHAPE_POLYGON, again.GetSettings().kind);
+        ASSERT_EQ(4, again.GetVertexCount());
         for (int i = 0; i < 4; i++) {
-            EXPECT_EQ(loaded.vertices[i].x, again.vertices[i].x) << i;
-            EXPECT_EQ(loaded.vertices[i].y, again.vertices[i].y) << i;
+            EXPECT_EQ(loaded.GetVertex(i).x, again.GetVertex(i).x) << i;
+            EXPECT_EQ(loaded.GetVertex(i).y, again.GetVertex(i).y) << i;
         }
         if (c.moved_corner.IsZero()) {
-            EXPECT_EQ(loaded.boundRadius, again.boundRadius);
+            EXPECT_EQ(loaded.GetSettings().bound_radius, again.GetSettings().bound_radius);
         }
     }
 
@@ -408,10 +411,10 @@ TEST_F(ActorFileSaveTest, ARectangleIsWrittenBackAsARectangleAndEveryNumberComes
     EXPECT_NE(std::string::npos, SavedText("actors/odd.xml").find("<node x=\"9.47\" "));
     ActorShape again;
     ASSERT_TRUE(again.Load("data/actors/odd.xml"));
-    ASSERT_EQ(2, again.vertexCount);
+    ASSERT_EQ(2, again.GetVertexCount());
     for (int i = 0; i < 2; i++) {
-        EXPECT_EQ(shape.vertices[i].x, again.vertices[i].x) << i;
-        EXPECT_EQ(shape.vertices[i].y, again.vertices[i].y) << i;
+        EXPECT_EQ(shape.GetVertex(i).x, again.GetVertex(i).x) << i;
+        EXPECT_EQ(shape.GetVertex(i).y, again.GetVertex(i).y) << i;
     }
 }
 

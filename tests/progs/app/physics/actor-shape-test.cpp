@@ -91,7 +91,7 @@ class ShapeFixtureTest : public ::testing::Test {
         actors.emplace_back(new Actor());
         Actor *actor = actors.back().get();
         ActorTestAccess(*actor).shape = shape;
-        actor->ReplaceFlags(shape->flags);
+        actor->ReplaceFlags(shape->GetSettings().flags);
         ActorTestAccess(*actor).body = MakeBody(type, x, y);
         shape->CreateFixtures(actor, scale);
         return actor;
@@ -122,8 +122,8 @@ TEST_F(ShapeFixtureTest, APolygonOfTenPointsKeepsThemAllButItsFixtureUsesEightWi
     for (int i = 0; i < 10; i++)
         decagon.push_back({30.0f * cosf(0.2f * b2_pi * i), 30.0f * sinf(0.2f * b2_pi * i)});
     ActorShape *shape = LoadShape("actors/wheel.xml", Polygon(decagon));
-    ASSERT_EQ(10, shape->vertexCount);
-    EXPECT_NEAR(30.0f, shape->boundRadius, 1e-4);
+    ASSERT_EQ(10, shape->GetVertexCount());
+    EXPECT_NEAR(30.0f, shape->GetSettings().bound_radius, 1e-4);
 
     Actor *actor = Place(shape, b2_dynamicBody, 0.0f, 0.0f);
     std::vector<b2Fixture *> fixtures = FixturesOf(actor->GetBody());
@@ -350,17 +350,17 @@ TEST_F(ShapeFixtureTest, BitmapsLoadWithTheFirstHolderAndGoWithTheLast) {
     ActorShape *shape = LoadShape("actors/enemy-tank.xml", Circle("10"),
                                   " <node id=\"bitmap_fore\" value=\"actors/gfx/tank-top.png\" />\n"
                                   " <node id=\"bitmap\" value=\"actors/gfx/tank.png\" />\n");
-    ASSERT_NE(nullptr, shape->bitmap);
-    ASSERT_NE(nullptr, shape->bitmap_fore);
-    EXPECT_EQ(nullptr, shape->bitmap2);
-    KvBitmap *main = shape->bitmap;
+    ASSERT_NE(nullptr, shape->GetBitmap());
+    ASSERT_NE(nullptr, shape->GetForeBitmap());
+    EXPECT_EQ(nullptr, shape->GetBitmap2());
+    KvBitmap *main = shape->GetBitmap();
     EXPECT_NE(KV_BITMAP_LOADED, main->load_state) << "loading the file only records the bitmap";
     const int16_t recorded = main->ref_count;
 
     EXPECT_EQ(shape, shape->AcquireBitmaps());
     shape->AcquireBitmaps();
-    EXPECT_EQ(2, shape->bitmapRefCount);
-    EXPECT_EQ(main, shape->bitmap);
+    EXPECT_EQ(2, shape->GetBitmapRefCount());
+    EXPECT_EQ(main, shape->GetBitmap());
     EXPECT_EQ(KV_BITMAP_LOADED, main->load_state);
     EXPECT_EQ(8, main->width);
     EXPECT_EQ(recorded + 1, main->ref_count) << "one engine reference for all holders";
@@ -372,7 +372,7 @@ TEST_F(ShapeFixtureTest, BitmapsLoadWithTheFirstHolderAndGoWithTheLast) {
 
     // A release nobody acquired leaves the references the shape holds since loading alone.
     shape->ReleaseBitmaps();
-    EXPECT_EQ(0, shape->bitmapRefCount);
+    EXPECT_EQ(0, shape->GetBitmapRefCount());
     EXPECT_EQ(recorded, main->ref_count);
     EXPECT_EQ(1, physics.env.log->CountContaining(RecordingLog::LOG, "holds no bitmaps"));
 

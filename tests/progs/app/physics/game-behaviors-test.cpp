@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "actor-shape-test-access.h"
 #include "actor-test-access.h"
 #include "game-behavior-env.h"
 #include "physics/world-preview.h"
@@ -215,7 +216,7 @@ TEST_F(GameBehaviorTest, CopterAndTrooperDamageFramesReachTheLastFrameAndSurvive
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(behavior) + " " + std::to_string(c.health) + "/" +
                          std::to_string(c.hit_points));
-            shape->hit_points = c.hit_points;
+            ActorShapeTestAccess(shape).settings.hit_points = c.hit_points;
             actor->SetHealth(c.health);
             physics.recorder.Clear();
             actor->GetBehavior()->Draw(actor);

@@ -278,15 +278,15 @@ TEST_F(HitTest, DebrisComesPerEdgeByTheShapesSizeInsideItsOutline) {
 
         std::vector<RecordingEffects::Spawn> pieces = SpawnsOf("splinters");
         EXPECT_EQ(c.geometry.find("circle") != std::string::npos ? SHAPE_CIRCLE : SHAPE_POLYGON,
-                  shape->kind);
-        int count = shape->kind == SHAPE_POLYGON ? shape->vertexCount : 0;
+                  shape->GetSettings().kind);
+        int count = shape->GetSettings().kind == SHAPE_POLYGON ? shape->GetVertexCount() : 0;
         ASSERT_EQ((size_t)(c.per_edge * count), pieces.size());
         if (pieces.empty())
             continue;
         std::vector<Vector2> corners;
         Vector2 middle(0.0f, 0.0f);
         for (int i = 0; i < count; i++) {
-            const Vector2 &v = shape->vertices[i];
+            const Vector2 &v = shape->GetVertex(i);
             corners.push_back(at + Vector2(v.x * cosf(angle) - v.y * sinf(angle),
                                            v.x * sinf(angle) + v.y * cosf(angle)) *
                                        (1.0f / 30.0f));

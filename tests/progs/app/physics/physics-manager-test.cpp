@@ -214,7 +214,7 @@ TEST_F(PhysicsManagerTest, FreeingADyingActorSkipsNoUpdateOfTheActorAfterIt) {
     EXPECT_EQ((Journal{"Update#1", "Update#2", "Update#3"}), JournalFrom(start));
     ASSERT_EQ(2, manager.GetActors().Count());
     EXPECT_EQ(2, manager.GetActors()[0]->GetBehaviorState());
-    EXPECT_EQ(2, box->bitmapRefCount) << "the freed actor gave its shape reference back";
+    EXPECT_EQ(2, box->GetBitmapRefCount()) << "the freed actor gave its shape reference back";
 }
 
 TEST_F(PhysicsManagerTest, InEditorModeTheWorldStepsButNoActorIsUpdatedOrRemoved) {
@@ -360,7 +360,7 @@ TEST_F(PhysicsManagerTest, ANewActorCopiesItsShapeAndHoldsItsBitmaps) {
     ASSERT_NE(nullptr, actor);
     EXPECT_EQ(shape, actor->GetShape());
     EXPECT_EQ(&recorder, actor->GetBehavior());
-    EXPECT_EQ(shape->flags, actor->GetFlags());
+    EXPECT_EQ(shape->GetSettings().flags, actor->GetFlags());
     EXPECT_FLOAT_EQ(40.0f, actor->GetHealth());
     EXPECT_FLOAT_EQ(2.5f, actor->GetBehaviorConstFloat());
     EXPECT_FLOAT_EQ(1.0f, actor->GetForcefieldAlpha()) << "a forcefield starts fully visible";
@@ -371,9 +371,9 @@ TEST_F(PhysicsManagerTest, ANewActorCopiesItsShapeAndHoldsItsBitmaps) {
     EXPECT_GE(actor->GetPhase(), 0.0f);
     EXPECT_LE(actor->GetPhase(), 1.0f);
     EXPECT_EQ(0, actor->GetContactCount());
-    EXPECT_EQ(1, shape->bitmapRefCount);
-    ASSERT_NE(nullptr, shape->bitmap);
-    EXPECT_EQ(8, shape->bitmap->width) << "the first holder loaded the bitmap";
+    EXPECT_EQ(1, shape->GetBitmapRefCount());
+    ASSERT_NE(nullptr, shape->GetBitmap());
+    EXPECT_EQ(8, shape->GetBitmap()->width) << "the first holder loaded the bitmap";
 
     // The fixtures were made at twice the size; a later scale changes only the drawing.
     const b2PolygonShape *polygon =
@@ -385,7 +385,7 @@ TEST_F(PhysicsManagerTest, ANewActorCopiesItsShapeAndHoldsItsBitmaps) {
 
     physics.recorder.Clear();
     manager.FreeActor(actor);
-    EXPECT_EQ(0, shape->bitmapRefCount);
+    EXPECT_EQ(0, shape->GetBitmapRefCount());
     EXPECT_EQ(1, physics.recorder.Count("ReleaseBitmap", "actors/gfx/shield.png"));
     EXPECT_EQ(1, manager.GetWorld()->GetBodyCount()) << "only the ground is left";
 }
@@ -473,7 +473,7 @@ TEST_F(PhysicsManagerTest, PositionsAndAnglesMustBeFiniteAndScalesPositive) {
                   manager.CreateActor(box, Vector2(r.x, r.y), r.angle, 1.0f, LAYER_FOREGROUND));
     EXPECT_EQ(4, Popups(KV_LOG_ERROR, "is not a finite number"));
     EXPECT_EQ(0, manager.GetActors().Count());
-    EXPECT_EQ(0, box->bitmapRefCount);
+    EXPECT_EQ(0, box->GetBitmapRefCount());
 
     for (float scale : {0.0f, -2.0f, kNaN, kInf}) {
         SCOPED_TRACE(scale);
@@ -537,7 +537,7 @@ TEST_F(PhysicsManagerTest, ExtremeButFiniteDataNumbersNeverGiveANonFiniteBody) {
         for (int i = 0; i < manager.GetActors().Count(); i++) {
             b2Body *body = manager.GetActors()[i]->GetBody();
             EXPECT_TRUE(b2compat::HasFiniteMotion(body))
-                << manager.GetActors()[i]->GetShape()->name;
+                << manager.GetActors()[i]->GetShape()->GetName();
         }
         EXPECT_NEAR(-0.5f, target->GetPosition().y, 0.05f) << "the box still stands";
         if (c.warning != nullptr) {
@@ -548,7 +548,7 @@ TEST_F(PhysicsManagerTest, ExtremeButFiniteDataNumbersNeverGiveANonFiniteBody) {
     // The bouncing fixture is limited; the shape keeps its number for the actor file.
     Actor *ball = manager.GetActors().Last();
     EXPECT_FLOAT_EQ(b2compat::kMaxRestitution, ball->GetBody()->GetFixtureList()->GetRestitution());
-    EXPECT_FLOAT_EQ(1e38f, ball->GetShape()->restitution);
+    EXPECT_FLOAT_EQ(1e38f, ball->GetShape()->GetSettings().restitution);
 }
 
 TEST_F(PhysicsManagerTest, ABodyThatTurnsNonFiniteIsRemovedWithOneWarningAndHeardOfOnce) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "actor-shape-test-access.h"
 #include "fake-folder.h"
 #include "physics-world-env.h"
 #include "physics/actor-material.h"
@@ -52,7 +53,7 @@ TEST_F(ShapeCacheTest, EachActorFileIsReadOnceUnderItsExactName) {
     // A missing file leaves a default shape that is not read again.
     ActorShape *missing = g_ShapeCache.GetShape("actors/missing.xml");
     ASSERT_NE(nullptr, missing);
-    EXPECT_EQ(SHAPE_NONE, missing->kind);
+    EXPECT_EQ(SHAPE_NONE, missing->GetSettings().kind);
     EXPECT_EQ(missing, g_ShapeCache.GetShape("actors/missing.xml"));
     EXPECT_EQ(1, Loads("actors/missing.xml"));
 
@@ -72,7 +73,7 @@ TEST_F(ShapeCacheTest, AmmunitionIdsResolveThroughTheCatalogue) {
                                       "</array>\n"));
     ActorShape *rock = g_ShapeCache.GetAmmoShape("rock");
     ASSERT_NE(nullptr, rock);
-    EXPECT_STREQ("actors/rock.xml", rock->name);
+    EXPECT_STREQ("actors/rock.xml", rock->GetName());
     EXPECT_EQ(nullptr, g_ShapeCache.GetAmmoShape("spare")) << "a node without an actor";
 
     EXPECT_EQ(nullptr, g_ShapeCache.GetAmmoShape("Rock"));
@@ -82,9 +83,9 @@ TEST_F(ShapeCacheTest, AmmunitionIdsResolveThroughTheCatalogue) {
     EXPECT_EQ(KV_LOG_WARNING, logs.back().numbers[0]);
 
     g_ShapeCache.PreloadAmmoShapes();
-    EXPECT_EQ(1, rock->bitmapRefCount);
-    EXPECT_EQ(1, g_ShapeCache.GetShape("actors/bomb.xml")->bitmapRefCount);
-    EXPECT_EQ(4, rock->bitmap->width) << "loaded";
+    EXPECT_EQ(1, rock->GetBitmapRefCount());
+    EXPECT_EQ(1, g_ShapeCache.GetShape("actors/bomb.xml")->GetBitmapRefCount());
+    EXPECT_EQ(4, rock->GetBitmap()->width) << "loaded";
 }
 
 TEST_F(ShapeCacheTest, TheActorFolderIsListedForTheEditors) {
@@ -99,8 +100,8 @@ TEST_F(ShapeCacheTest, TheActorFolderIsListedForTheEditors) {
     Shape("a", "");
     Shape("b", "");
     g_ShapeCache.PreloadAllShapes();
-    EXPECT_EQ(1, g_ShapeCache.GetShape("actors/a.xml")->bitmapRefCount);
-    EXPECT_EQ(1, g_ShapeCache.GetShape("actors/b.xml")->bitmapRefCount);
+    EXPECT_EQ(1, g_ShapeCache.GetShape("actors/a.xml")->GetBitmapRefCount());
+    EXPECT_EQ(1, g_ShapeCache.GetShape("actors/b.xml")->GetBitmapRefCount());
 
     // A failed search leaves the list empty.
     FakeFolder::names.clear();
@@ -129,21 +130,21 @@ TEST_F(ShapeCacheTest, HoldsStackAndAreUndoneExactly) {
     // Without a hold there is nothing to undo.
     physics.recorder.Clear();
     g_ShapeCache.ReleaseHeldBitmaps();
-    EXPECT_EQ(1, used->bitmapRefCount);
-    EXPECT_EQ(0, used->heldCount);
+    EXPECT_EQ(1, used->GetBitmapRefCount());
+    EXPECT_EQ(0, ActorShapeTestAccess(used).held_count);
     EXPECT_EQ(0, physics.recorder.Count("ReleaseBitmap"));
     EXPECT_EQ(0, physics.recorder.Count("Log"));
 
     g_ShapeCache.HoldLoadedBitmaps();
     g_ShapeCache.HoldLoadedBitmaps();
-    EXPECT_EQ(3, used->bitmapRefCount);
-    EXPECT_EQ(2, used->heldCount);
-    EXPECT_EQ(0, unused->bitmapRefCount) << "only loaded bitmaps are held";
-    EXPECT_EQ(0, unused->heldCount);
+    EXPECT_EQ(3, used->GetBitmapRefCount());
+    EXPECT_EQ(2, ActorShapeTestAccess(used).held_count);
+    EXPECT_EQ(0, unused->GetBitmapRefCount()) << "only loaded bitmaps are held";
+    EXPECT_EQ(0, ActorShapeTestAccess(unused).held_count);
 
     g_ShapeCache.ReleaseHeldBitmaps();
-    EXPECT_EQ(1, used->bitmapRefCount);
-    EXPECT_EQ(0, used->heldCount);
+    EXPECT_EQ(1, used->GetBitmapRefCount());
+    EXPECT_EQ(0, ActorShapeTestAccess(used).held_count);
     EXPECT_EQ(0, Releases("used"));
 }
 
@@ -156,13 +157,13 @@ TEST_F(ShapeCacheTest, BitmapsSharedByTheNextWorldStayLoadedThroughTheChange) {
     physics.recorder.Clear();
 
     manager.CreateWorld(); // the old world goes
-    EXPECT_EQ(1, shared->bitmapRefCount);
-    EXPECT_EQ(1, old_only->bitmapRefCount);
+    EXPECT_EQ(1, shared->GetBitmapRefCount());
+    EXPECT_EQ(1, old_only->GetBitmapRefCount());
     Place(shared, 0.0f, 0.0f);
     g_ShapeCache.ReleaseHeldBitmaps(); // the end of the new world's load
 
-    EXPECT_EQ(1, shared->bitmapRefCount);
-    EXPECT_EQ(0, old_only->bitmapRefCount);
+    EXPECT_EQ(1, shared->GetBitmapRefCount());
+    EXPECT_EQ(0, old_only->GetBitmapRefCount());
     EXPECT_EQ(0, Releases("shared")) << "never unloaded in between";
     EXPECT_EQ(1, Releases("old-only"));
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "actor-shape-test-access.h"
 #include "actor-test-access.h"
 #include "world-file-env.h"
 
@@ -31,7 +32,7 @@ class WorldFileTest : public ::testing::Test, public WorldFileEnv {
         int n = 0;
         for (int i = 0; i < manager.GetActors().Count(); i++) {
             const Actor *actor = manager.GetActors()[i];
-            n += shape_name == actor->GetShape()->name && actor->IsDying() == dying;
+            n += shape_name == actor->GetShape()->GetName() && actor->IsDying() == dying;
         }
         return n;
     }
@@ -146,7 +147,7 @@ TEST_F(WorldFileTest, ActorsTakeTheirNodesValuesAndFlagsFromTheirFirstMoment) {
         EXPECT_FLOAT_EQ((c.flags & G) != 0 ? 0.0f : 1.0f, actor->GetBody()->GetGravityScale());
         EXPECT_TRUE(actor->GetBody()->IsAwake());
     }
-    EXPECT_EQ(I, plain->flags) << "the shape has its own flags back";
+    EXPECT_EQ(I, plain->GetSettings().flags) << "the shape has its own flags back";
 }
 
 TEST_F(WorldFileTest, DecorationsTakeOnlyHardcoreAndTheShapesLayerWinsOverTheArray) {
@@ -284,10 +285,10 @@ TEST_F(WorldFileTest, ALoadEndsWithAZeroStepAndUnloadsOnlyTheBitmapsTheNewWorldD
     EXPECT_GT(CallIndex("ReleaseBitmap", "actors/gfx/only_a.png"),
               CallIndex("LoadBitmap", "actors/gfx/only_b.png"))
         << "released once the new world holds its own";
-    EXPECT_EQ(1, g_ShapeCache.GetShape("actors/shared.xml")->bitmapRefCount);
-    EXPECT_EQ(0, only_a->bitmapRefCount);
-    EXPECT_EQ(1, only_b->bitmapRefCount);
-    EXPECT_EQ(0, only_b->heldCount);
+    EXPECT_EQ(1, g_ShapeCache.GetShape("actors/shared.xml")->GetBitmapRefCount());
+    EXPECT_EQ(0, only_a->GetBitmapRefCount());
+    EXPECT_EQ(1, only_b->GetBitmapRefCount());
+    EXPECT_EQ(0, ActorShapeTestAccess(only_b).held_count);
 
     EXPECT_EQ(&manager, PhysicsManager::GetCurrent());
     EXPECT_EQ(0.0f, Layer(manager.GetFrontLayer())->updates.back());
@@ -339,7 +340,7 @@ TEST_F(WorldFileTest, TerrainReplacementReplacesEachMatchingActorOnceInAnyMode) 
         EXPECT_EQ(c.editor ? 0 : 2, ActorsOf(hill, true));
         const DynArray<Actor *> &list = manager.GetActors();
         const Actor *first = list[list.Count() - 2];
-        EXPECT_EQ(new_hill, first->GetShape()->name);
+        EXPECT_EQ(new_hill, first->GetShape()->GetName());
         EXPECT_FLOAT_EQ(1.0f, first->GetPosition().x);
         EXPECT_FLOAT_EQ(2.0f, first->GetPosition().y);
         EXPECT_NEAR(kPi / 2.0f, first->GetAngle(), 1e-6);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "actor-shape-test-access.h"
 #include "actor-test-access.h"
 #include "atomic-file.h"
 #include "physics/data-values.h"
@@ -283,8 +284,9 @@ TEST(SortActorsForSaving, StaticActorsComeFirstEachPartGroupedByShapeInAStableOr
     const ShapeSpec specs[] = {{"a", false}, {"b", false}, {"s", true}, {"z", true}};
     ActorShape shapes[4];
     for (int i = 0; i < 4; i++) {
-        shapes[i].name = KV_StrDup(specs[i].name);
-        shapes[i].bodyType = specs[i].is_static ? BODY_STATIC : BODY_DYNAMIC;
+        ActorShapeTestAccess(shapes[i]).name = KV_StrDup(specs[i].name);
+        ActorShapeTestAccess(shapes[i]).settings.body_type =
+            specs[i].is_static ? BODY_STATIC : BODY_DYNAMIC;
     }
     struct Case {
         std::vector<int> shapes; // indices into specs, in list order
@@ -308,7 +310,7 @@ TEST(SortActorsForSaving, StaticActorsComeFirstEachPartGroupedByShapeInAStableOr
         PhysicsManager::SortActorsForSaving(&list);
         std::string names;
         for (int i = 0; i < list.Count(); i++)
-            names += list[i]->GetShape()->name;
+            names += list[i]->GetShape()->GetName();
         EXPECT_EQ(c.expected, names);
         ASSERT_EQ((int)c.shapes.size(), list.Count());
         // Within a shape, the actors in the order they had.

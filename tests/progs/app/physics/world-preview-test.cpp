@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "actor-shape-test-access.h"
 #include "draw.h"
 #include "world-file-env.h"
 
@@ -106,11 +107,11 @@ TEST_F(WorldPreviewTest, SpritesSitInPixelsAroundTheBoundsCentreAndHoldTheirShap
 
     // With the temporary world gone, the sprites are the only holders.
     for (ActorShape *shape : {cloud, box}) {
-        EXPECT_EQ(1, shape->bitmapRefCount) << shape->name;
-        EXPECT_EQ(0, shape->heldCount) << shape->name;
+        EXPECT_EQ(1, shape->GetBitmapRefCount()) << shape->GetName();
+        EXPECT_EQ(0, ActorShapeTestAccess(shape).held_count) << shape->GetName();
     }
     preview.Clear();
-    EXPECT_EQ(0, box->bitmapRefCount);
+    EXPECT_EQ(0, box->GetBitmapRefCount());
     EXPECT_EQ(1, physics.recorder.Count("ReleaseBitmap", "actors/gfx/box.png"));
     EXPECT_EQ(nullptr, preview.GetBackground());
 }
@@ -165,7 +166,7 @@ TEST_F(WorldPreviewTest, ASecondLoadLetsGoOfTheFirstWorldBeforeTakingTheSecond) 
     EXPECT_LT(sprite_released, loading);
     EXPECT_LT(background_released, loading);
     EXPECT_LT(loading, CallIndex("LoadBitmap", "actors/gfx/only_b.png"));
-    EXPECT_EQ(0, only_a->bitmapRefCount);
+    EXPECT_EQ(0, only_a->GetBitmapRefCount());
     EXPECT_STREQ("terrains/red/background-small.jpg", preview.GetBackground()->name);
 }
 
