@@ -73,6 +73,37 @@ class ObjectLabLookTest : public EditorsEnv {
   protected:
     ObjectLabLookTest() { opened = &lab(); }
     static ScreenObjectLab &lab() { return screens().objectLab; }
+
+    // An actor file of the name with the picture, listed: the editor opened again.
+    void AddActorAndReopen(const std::string &name, const char *bitmap) {
+        ASSERT_TRUE(boot.core.tree.WriteRes(
+            "data/" + name,
+            editorsenv::ActorFile(
+                {editorsenv::Value("bitmap", bitmap), editorsenv::Value("material", "wood")},
+                editorsenv::Polygon({{-10, -10}, {10, -10}, {10, 10}}))));
+        g_ScreenManager.PopScreen(&lab(), false);
+        g_ScreenManager.UpdateStack(0.0f);
+        Push(lab());
+    }
+
+    // The line of the object list that names the file; -1 for none.
+    static int LineOf(UICompListbox *list, const std::string &name) {
+        for (int i = 0; i < list->GetNumLines(); i++)
+            if (KV_StrEqual(list->GetLine(i)->id, name.c_str()))
+                return i;
+        return -1;
+    }
+
+    // How far past the text column's right edge (screen pixels) the list writes the line's text,
+    // at its scale: 0 or less when it ends inside.
+    static float Overrun(UICompListbox *list, int line) {
+        float s = list->GetDynamicScale();
+        Box frame = BoxOf(list);
+        UICompListboxTestAccess layout(list);
+        float start = frame.left + s * (float)(layout.padding_left + list->IconColumn() + 2);
+        float end = start + s * kv->GetTextWidth(list->GetFont(), "%s", list->GetLine(line)->text);
+        return end - (frame.right - s * (float)layout.padding_right);
+    }
 };
 
 // Three hundred characters of tags end, cut, before the buttons to their right.
@@ -99,33 +130,42 @@ TEST_F(ObjectLabLookTest, ALongValueEndsShortOfTheButtons) {
 // A long actor file name ends in "..." inside the list's frame; its line still names the file.
 TEST_F(ObjectLabLookTest, ALongNameEndsInsideTheObjectList) {
     const std::string name = "actors/wood-" + std::string(70, 'w') + ".xml";
-    ASSERT_TRUE(boot.core.tree.WriteRes(
-        "data/" + name,
-        editorsenv::ActorFile({editorsenv::Value("bitmap", "actors/gfx/wood-eight.png"),
-                               editorsenv::Value("material", "wood")},
-                              editorsenv::Polygon({{-10, -10}, {10, -10}, {10, 10}}))));
-    g_ScreenManager.PopScreen(&lab(), false);
-    g_ScreenManager.UpdateStack(0.0f);
-    Push(lab());
+    AddActorAndReopen(name, "actors/gfx/wood-eight.png");
     UICompListbox *list = lab().GetComp<UICompListbox>("Objects");
     ASSERT_NE(nullptr, list);
-    int found = -1;
-    for (int i = 0; i < list->GetNumLines(); i++)
-        if (KV_StrEqual(list->GetLine(i)->id, name.c_str()))
-            found = i;
+    int found = LineOf(list, name);
     ASSERT_GE(found, 0);
     std::string text = list->GetLine(found)->text;
     EXPECT_EQ("...", text.substr(text.size() - 3));
     EXPECT_EQ(0u, name.find("actors/" + text.substr(0, text.size() - 3)));
-    // Where the list writes it, at its scale.
-    float s = list->GetDynamicScale();
-    Box frame = BoxOf(list);
-    UICompListboxTestAccess layout(list);
-    float start = frame.left + s * (float)(layout.padding_left + list->IconColumn() + 2);
-    float end = start + s * kv->GetTextWidth(list->GetFont(), "%s", text.c_str());
-    EXPECT_LE(end, frame.right - s * (float)layout.padding_right);
+    EXPECT_LE(Overrun(list, found), 0.0f);
     // The short names stay whole.
     EXPECT_STREQ("ammo-rock.xml", list->GetLine(0)->text);
+}
+
+// The widest icon still loading when the list is filled widens the icon column only later: the
+// names are fitted again, from the whole, and the long one still ends inside the frame.
+TEST_F(ObjectLabLookTest, ALongNameStaysInsideTheObjectListWhenAnIconGetsItsSizeLate) {
+    KvBitmap *hill = kv->GetBitmap("actors/gfx/terrain-hill.png");
+    ASSERT_NE(nullptr, hill);
+    const int width = hill->width, height = hill->height;
+    hill->width = hill->height = 0; // still loading
+    const std::string name = "actors/hill-" + std::string(70, 'h') + ".xml";
+    AddActorAndReopen(name, "actors/gfx/terrain-hill.png");
+    UICompListbox *list = lab().GetComp<UICompListbox>("Objects");
+    ASSERT_NE(nullptr, list);
+    int found = LineOf(list, name);
+    ASSERT_GE(found, 0);
+    const int32_t column_when_filled = list->IconColumn();
+
+    hill->width = width, hill->height = height;
+    lab().Draw(0.016f);
+    ASSERT_GT(list->IconColumn(), column_when_filled) << "the loaded icon widens the column";
+    EXPECT_LE(Overrun(list, found), 0.0f);
+    std::string text = list->GetLine(found)->text;
+    ASSERT_GT(text.size(), 3u);
+    EXPECT_EQ("...", text.substr(text.size() - 3));
+    EXPECT_EQ(0u, name.find("actors/" + text.substr(0, text.size() - 3))) << "cut from the whole";
 }
 
 } // namespace
