@@ -1,6 +1,7 @@
 // How the editors lay out what they show: a panel's tools inside its box, long values and names
 // ending short of what lies beside them, and the picked actor's picture in its own colours.
 #include <gtest/gtest.h>
+#include <math.h>
 
 #include <string>
 #include <vector>
@@ -67,6 +68,34 @@ TEST_F(EditorLookTest, TheActorPanelDrawsThePictureInItsOwnColours) {
         }
     }
     EXPECT_TRUE(drawn);
+}
+
+// The palette's filter names stand over the level, which the editor starts as the white template:
+// they are written dark enough to read on white (a contrast of at least 4.5 to 1).
+TEST_F(EditorLookTest, ThePalettesFilterNamesAreReadableOverTheWhiteLevel) {
+    Push(screens().objectSelector);
+    recorder->Clear();
+    screens().objectSelector.Draw(0.016f);
+    // Relative luminance of a colour (0 to 1 a channel).
+    auto luminance = [](const std::vector<double> &c) {
+        auto linear = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c[0]) + 0.7152 * linear(c[1]) + 0.0722 * linear(c[2]);
+    };
+    std::vector<double> colour;
+    int labels = 0;
+    for (const KvRecorder::Call &call : recorder->Calls()) {
+        if (call.row == "SetColor")
+            colour = call.numbers;
+        if (call.row != "DrawText")
+            continue;
+        SCOPED_TRACE(call.text);
+        ASSERT_EQ(3u, colour.size());
+        EXPECT_GE(1.05 / (luminance(colour) + 0.05), 4.5);
+        labels++;
+    }
+    EXPECT_EQ(6, labels) << "one name a filter";
 }
 
 class ObjectLabLookTest : public EditorsEnv {
