@@ -103,9 +103,12 @@ class ObjectLabLookTest : public EditorsEnv {
     ObjectLabLookTest() { opened = &lab(); }
     static ScreenObjectLab &lab() { return screens().objectLab; }
 
-    // An actor file of the name with the picture, listed: the editor opened again.
-    void AddActorAndReopen(const std::string &name, const char *bitmap) {
-        ASSERT_TRUE(boot.core.tree.WriteRes(
+    static UICompListbox *Objects() { return lab().GetComp<UICompListbox>("Objects"); }
+
+    // An actor file of the name with the picture, listed once the editor has opened again: the
+    // line of "Objects" that names it, -1 for none.
+    int AddActorAndReopen(const std::string &name, const char *bitmap) {
+        EXPECT_TRUE(boot.core.tree.WriteRes(
             "data/" + name,
             editorsenv::ActorFile(
                 {editorsenv::Value("bitmap", bitmap), editorsenv::Value("material", "wood")},
@@ -113,11 +116,8 @@ class ObjectLabLookTest : public EditorsEnv {
         g_ScreenManager.PopScreen(&lab(), false);
         g_ScreenManager.UpdateStack(0.0f);
         Push(lab());
-    }
-
-    // The line of the object list that names the file; -1 for none.
-    static int LineOf(UICompListbox *list, const std::string &name) {
-        for (int i = 0; i < list->GetNumLines(); i++)
+        UICompListbox *list = Objects();
+        for (int i = 0; list != nullptr && i < list->GetNumLines(); i++)
             if (KV_StrEqual(list->GetLine(i)->id, name.c_str()))
                 return i;
         return -1;
@@ -132,6 +132,16 @@ class ObjectLabLookTest : public EditorsEnv {
         float start = frame.left + s * (float)(layout.padding_left + list->IconColumn() + 2);
         float end = start + s * kv->GetTextWidth(list->GetFont(), "%s", list->GetLine(line)->text);
         return end - (frame.right - s * (float)layout.padding_right);
+    }
+
+    // The line shows the beginning of the file's whole name (less the actors' folder) and "...",
+    // and ends inside the frame.
+    static void ExpectCutInsideTheFrame(UICompListbox *list, int line, const std::string &name) {
+        std::string text = list->GetLine(line)->text;
+        ASSERT_GT(text.size(), 3u);
+        EXPECT_EQ("...", text.substr(text.size() - 3));
+        EXPECT_EQ(0u, name.find("actors/" + text.substr(0, text.size() - 3)));
+        EXPECT_LE(Overrun(list, line), 0.0f);
     }
 };
 
@@ -159,15 +169,10 @@ TEST_F(ObjectLabLookTest, ALongValueEndsShortOfTheButtons) {
 // A long actor file name ends in "..." inside the list's frame; its line still names the file.
 TEST_F(ObjectLabLookTest, ALongNameEndsInsideTheObjectList) {
     const std::string name = "actors/wood-" + std::string(70, 'w') + ".xml";
-    AddActorAndReopen(name, "actors/gfx/wood-eight.png");
-    UICompListbox *list = lab().GetComp<UICompListbox>("Objects");
-    ASSERT_NE(nullptr, list);
-    int found = LineOf(list, name);
+    int found = AddActorAndReopen(name, "actors/gfx/wood-eight.png");
     ASSERT_GE(found, 0);
-    std::string text = list->GetLine(found)->text;
-    EXPECT_EQ("...", text.substr(text.size() - 3));
-    EXPECT_EQ(0u, name.find("actors/" + text.substr(0, text.size() - 3)));
-    EXPECT_LE(Overrun(list, found), 0.0f);
+    UICompListbox *list = Objects();
+    ExpectCutInsideTheFrame(list, found, name);
     // The short names stay whole.
     EXPECT_STREQ("ammo-rock.xml", list->GetLine(0)->text);
 }
@@ -180,21 +185,15 @@ TEST_F(ObjectLabLookTest, ALongNameStaysInsideTheObjectListWhenAnIconGetsItsSize
     const int width = hill->width, height = hill->height;
     hill->width = hill->height = 0; // still loading
     const std::string name = "actors/hill-" + std::string(70, 'h') + ".xml";
-    AddActorAndReopen(name, "actors/gfx/terrain-hill.png");
-    UICompListbox *list = lab().GetComp<UICompListbox>("Objects");
-    ASSERT_NE(nullptr, list);
-    int found = LineOf(list, name);
+    int found = AddActorAndReopen(name, "actors/gfx/terrain-hill.png");
     ASSERT_GE(found, 0);
+    UICompListbox *list = Objects();
     const int32_t column_when_filled = list->IconColumn();
 
     hill->width = width, hill->height = height;
     lab().Draw(0.016f);
     ASSERT_GT(list->IconColumn(), column_when_filled) << "the loaded icon widens the column";
-    EXPECT_LE(Overrun(list, found), 0.0f);
-    std::string text = list->GetLine(found)->text;
-    ASSERT_GT(text.size(), 3u);
-    EXPECT_EQ("...", text.substr(text.size() - 3));
-    EXPECT_EQ(0u, name.find("actors/" + text.substr(0, text.size() - 3))) << "cut from the whole";
+    ExpectCutInsideTheFrame(list, found, name);
 }
 
 } // namespace
