@@ -22,6 +22,8 @@ local categories = {"AMMOS", "TERRAIN", "ENEMIES", "DECOS", "BLOCKS", "MISC"};
 for i, category in ipairs (categories) do
 	CreateComp ("Checkbox", "FILTER_" .. category);
 	SetProperty ("inherit", "EditorCheckbox");
+	-- Over the level, which starts as the white template: written in the editors' dark.
+	SetProperty ("checkbox.text_color", 0.08, 0.09, 0.11, 1.0);
 	SetProperty ("checkbox.text", category);
 	SetProperty ("checkbox.value", 1);
 	SetProperty ("position", 0.04 + (i - 1) * 0.16, 0.8);

@@ -52,11 +52,19 @@ const struct Fixture {
      "component OK"},
     {"BracketsOffTheScreen", std::string(kButton) + "SetProperty (\"position\", 0.99, 0.5);\n",
      "focus brackets of OK"},
-    {"BracketsUnderTheFrame",
-     std::string(kButton) + "SetProperty (\"position\", 0.11, 0.06);\n",
+    {"BracketsUnderTheFrame", std::string(kButton) + "SetProperty (\"position\", 0.11, 0.06);\n",
      "under the frame's corner"},
     {"NoVeil", std::string(kPanel) + kButton + "SetProperty (\"position\", 0.5, 0.5);\n",
      "not dimmed"},
+    // Two small buttons as close as the game screen's corner buttons once stood.
+    {"BracketsOverANeighbour",
+     "CreateComp (\"Button\", \"Back\");\n"
+     "SetProperty (\"button.bm_idle\", \"ui/art/button-small.png\");\n"
+     "SetProperty (\"position\", 0.432, 0.5);\n"
+     "CreateComp (\"Button\", \"Next\");\n"
+     "SetProperty (\"button.bm_idle\", \"ui/art/button-small.png\");\n"
+     "SetProperty (\"position\", 0.5, 0.5);\n",
+     "over Back"},
 };
 
 class BaronLayoutTest : public ::testing::Test {
@@ -137,6 +145,16 @@ void BaronLayoutTest::Check() {
             ASSERT_TRUE(run.RunUntil([] { return g_GameBaronTumble.GetState() != 0; }, 1000));
             below = g_ScreenManager.PeekScreen(0);
         }
+        // Restart shows beside Pause once the Baron has thrown.
+        if (c.level != nullptr && c.below == nullptr) {
+            ASSERT_TRUE(run.RunUntil(
+                [] {
+                    if (g_GameBaronTumble.CanRelease())
+                        ReleaseTheRock();
+                    return g_GameBaronTumble.HasThrown();
+                },
+                1000));
+        }
         if (c.below != nullptr && c.level == nullptr) {
             below = run.Show(c.below);
             ASSERT_NE(nullptr, below) << c.below;
@@ -149,7 +167,15 @@ void BaronLayoutTest::Check() {
             below = nullptr;
         for (int frame = 0; frame < 30; frame++)
             run.core.Frame(kStepMs);
-        EXPECT_EQ("", Joined(LayoutFaults(screen, below)));
+        std::vector<std::string> faults = LayoutFaults(screen, below);
+        // The corner buttons of the game screen stand side by side, close to each other: a focused
+        // one's brackets must not reach over the next.
+        if (KV_StrEqual(c.screen, "GameBaronTumble")) {
+            ASSERT_EQ(2u, ShownButtons(screen).size()) << "Pause and Restart";
+            for (const std::string &fault : BracketsOverNeighbours(screen))
+                faults.push_back(fault);
+        }
+        EXPECT_EQ("", Joined(faults));
     }
 
     // Each fault, in a small UI file of its own over the map, is found.
@@ -159,7 +185,8 @@ void BaronLayoutTest::Check() {
         Screen *map = run.Show("WorldMap");
         Screen *screen = run.Show((std::string("Layout") + f.name).c_str());
         ASSERT_NE(nullptr, screen);
-        std::string faults = Joined(LayoutFaults(screen, map));
+        std::string faults =
+            Joined(LayoutFaults(screen, map)) + Joined(BracketsOverNeighbours(screen));
         EXPECT_NE(std::string::npos, faults.find(f.fault)) << faults;
     }
 }

@@ -137,6 +137,24 @@ inline std::vector<LayoutRect> BracketCorners(const UIComp *comp) {
             {r.high - Vector2(side, side), r.high}};
 }
 
+// Every shown button whose focus brackets, at their widest, reach over another shown button: the
+// player could not tell which of the two the brackets mark.
+inline std::vector<std::string> BracketsOverNeighbours(Screen *screen) {
+    std::vector<std::string> faults;
+    std::vector<UIComp *> shown = ShownComps(screen);
+    for (UIComp *comp : shown) {
+        if (comp->GetType() != UICOMP_BUTTON || !comp->IsInteractive())
+            continue;
+        for (UIComp *other : shown)
+            if (other != comp && other->GetType() == UICOMP_BUTTON &&
+                BracketRect(comp).Overlaps(RectOf(other)))
+                faults.push_back(std::string("focus brackets of ") + comp->GetName() + " " +
+                                 BracketRect(comp).Text() + " over " + other->GetName() + " " +
+                                 RectOf(other).Text());
+    }
+    return faults;
+}
+
 // The faults of the layout of the screen on top, shown over the one beneath (null for none), one
 // line each:
 // - a shown text or component outside the panel of its screen (the shown image "Panel", less its

@@ -66,17 +66,24 @@ void SetTextEndingBefore(UICompTextbox *box, const char *text, float right_x) {
     g_ScreenManager.SetCompText(box, "%s", TextThatFits(box->GetFont(), text, width).CStr());
 }
 
-void FitListLines(UICompListbox *list) {
+bool FitListLines(UICompListbox *list, const char *id_prefix) {
     if (list == nullptr || list->GetFont() == nullptr)
-        return;
+        return false;
     list->UpdateSize();
     if (list->GetDynamicScale() <= 0.0f)
-        return;
+        return false;
+    size_t prefix_length = id_prefix != nullptr ? strlen(id_prefix) : 0;
     // The text column as the list lays it out: after the icons, inside the paddings.
     for (int i = 0; i < list->GetNumLines(); i++) {
         ListboxLine *line = list->GetLine(i);
-        OwnedString fitted = TextThatFits(list->GetFont(), line->text, list->TextRoom(i));
+        if (line->id == nullptr)
+            continue;
+        const char *whole = line->id;
+        if (prefix_length > 0 && KV_StrStartsWith(whole, id_prefix))
+            whole += prefix_length;
+        OwnedString fitted = TextThatFits(list->GetFont(), whole, list->TextRoom(i));
         if (!KV_StrEqual(fitted.CStr(), line->text))
             list->SetLineText(i, "%s", fitted.CStr());
     }
+    return true;
 }

@@ -30,6 +30,8 @@ OwnedString TextThatFits(KvFont *font, const char *text, float width);
 // The text box shows the text cut to end short of right_x (screen pixels), so that a long value
 // never runs over what lies to its right.
 void SetTextEndingBefore(UICompTextbox *box, const char *text, float right_x);
-// Every line of the list cut to what its text column shows: a long name ends in "..." inside the
-// frame instead of being cut off at its edge. The lines' ids keep the full names.
-void FitListLines(UICompListbox *list);
+// Every line's text made anew from its id (less id_prefix where the id starts with it) and cut to
+// what its text column shows now: a long name ends in "..." inside the frame instead of being cut
+// off at its edge. The ids keep the full names, so fitting again once the icon column has widened
+// cuts them from the whole. False while the list has no font or no scale (nothing fitted).
+bool FitListLines(UICompListbox *list, const char *id_prefix);

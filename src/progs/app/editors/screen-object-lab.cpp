@@ -48,7 +48,8 @@ const char *NameOr(const char *name) { return name != nullptr ? name : ""; }
 } // namespace
 
 ScreenObjectLab::ScreenObjectLab()
-    : shape_(nullptr), zoom_(0.0f), grid_center_(0.0f, 0.0f), dragged_point_(kNoPoint) {
+    : shape_(nullptr), zoom_(0.0f), grid_center_(0.0f, 0.0f), dragged_point_(kNoPoint),
+      fitted_icon_column_(-1) {
     SetName("ObjectLab");
 }
 
@@ -61,6 +62,7 @@ bool ScreenObjectLab::Load() {
 
 void ScreenObjectLab::Draw(float dt) {
     (void)dt;
+    FitObjectNames();
     DrawComps();
     ResetEditorDrawing();
     DrawShape();
@@ -102,8 +104,17 @@ void ScreenObjectLab::FillObjectList() {
         int line = objects->AddLine(listed->GetBitmap(), "%s", shown);
         objects->SetLineId(line, file.CStr());
     }
-    // Once every icon is in: the icons' column sets where the names start.
-    FitListLines(objects);
+    // The icons' column sets where the names start; an icon still loading widens it later.
+    fitted_icon_column_ = -1;
+    FitObjectNames();
+}
+
+void ScreenObjectLab::FitObjectNames() {
+    UICompListbox *objects = GetComp<UICompListbox>("Objects");
+    if (objects == nullptr || objects->IconColumn() == fitted_icon_column_)
+        return;
+    if (FitListLines(objects, kActorsFolder))
+        fitted_icon_column_ = objects->IconColumn();
 }
 
 void ScreenObjectLab::FillMaterialList() {

@@ -65,10 +65,14 @@ class ScreenObjectLab : public Screen {
     // Asks the platform for a new value; null when nobody answers.
     const char *AskValue(const char *what, const char *current);
     void DrawOutlinePoints(bool closed);
+    // The names of "Objects" fitted to their column again when it has widened since they were
+    // (an icon still loading when the list was filled).
+    void FitObjectNames();
 
     ActorShape *shape_;
     float zoom_;             // screen pixels per shape pixel; 0 until a draw fitted it
     Vector2 grid_center_;    // screen position of the shape's origin
     // The index of the outline point being dragged, kCircleCentre or kNoPoint.
     int32_t dragged_point_;
+    int32_t fitted_icon_column_; // the icon column the object names were fitted to; -1 for none
 };

@@ -142,7 +142,7 @@ UICompListbox::UICompListbox()
       content_height_(400), dragging_(false), last_drag_time_(0), drag_previous_(0.0f, 0.0f),
       drag_anchor_(0.0f, 0.0f), drag_last_(0.0f, 0.0f), text_color_(1.0f, 1.0f, 1.0f, 1.0f),
       font_(nullptr), selected_(0), position_(0.0f), pending_scroll_(0.0f), line_height_(10),
-      icon_column_(0) {
+      icon_column_(0), icons_unsized_(false), measured_line_height_(10), measured_text_width_(160) {
     type = TYPE;
     interactive = false;
 }
@@ -182,16 +182,28 @@ int UICompListbox::AddLine(KvBitmap *bitmap, const char *format, ...) {
     return (int)lines_.size() - 1;
 }
 
-// A picture still loading has no size yet: it widens the column when it has one.
+// A picture still loading has no size yet: it widens the column when it has one, which the next
+// IconColumn looks for.
 void UICompListbox::WidenIconColumn(const KvBitmap *bitmap) const {
     if (bitmap && bitmap->height > 0)
         icon_column_ =
             KV_Max(icon_column_, (int32_t)((float)bitmap->width * IconScale(bitmap) + 2.0f));
+    else if (bitmap)
+        icons_unsized_ = true;
 }
 
+// Drawn every frame: the lines are walked only when something the column depends on may have
+// changed since the last walk.
 int32_t UICompListbox::IconColumn() const {
-    for (const ListboxLine &line : lines_)
-        WidenIconColumn(line.bitmap);
+    int32_t text_width = content_width_ - padding_left_ - padding_right_;
+    if (icons_unsized_ || line_height_ != measured_line_height_ ||
+        text_width != measured_text_width_) {
+        icons_unsized_ = false;
+        measured_line_height_ = line_height_;
+        measured_text_width_ = text_width;
+        for (const ListboxLine &line : lines_)
+            WidenIconColumn(line.bitmap);
+    }
     return icon_column_;
 }
 
@@ -223,6 +235,7 @@ bool UICompListbox::SetLineBitmap(int index, KvBitmap *bitmap) {
     if (!line)
         return false;
     line->bitmap = bitmap;
+    WidenIconColumn(bitmap);
     return true;
 }
 

@@ -67,7 +67,9 @@ class UICompListbox : public UIComp {
     float IconScale(const KvBitmap *bitmap) const;
     // The width (unscaled units) of the column the icons take left of the texts: as wide as the
     // widest icon the list has shown, counted once its picture has a size, so an icon still
-    // loading when its line was added widens it as soon as it has loaded. It never narrows.
+    // loading when its line was added widens it as soon as it has loaded. It never narrows. The
+    // lines are looked at again only while an icon has no size yet or after the line height or
+    // the text area's width changed; a line's icon is changed through SetLineBitmap.
     int32_t IconColumn() const;
     // The width (unscaled units) the line's text has in the list as it is laid out now: inside
     // the paddings, and right of the icon column when the line has an icon. 0 for a line there is
@@ -94,6 +96,10 @@ class UICompListbox : public UIComp {
     float pending_scroll_; // lines still to travel
     int32_t line_height_;
     mutable int32_t icon_column_; // widened by IconColumn as the icons get their sizes
+    // What IconColumn last measured the icons for: an icon without a size then, the line height
+    // and the text area's width (less the paddings).
+    mutable bool icons_unsized_;
+    mutable int32_t measured_line_height_, measured_text_width_;
 
     void ClampPending();
     void WidenIconColumn(const KvBitmap *bitmap) const;

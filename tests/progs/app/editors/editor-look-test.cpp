@@ -1,6 +1,7 @@
 // How the editors lay out what they show: a panel's tools inside its box, long values and names
 // ending short of what lies beside them, and the picked actor's picture in its own colours.
 #include <gtest/gtest.h>
+#include <math.h>
 
 #include <string>
 #include <vector>
@@ -70,10 +71,79 @@ TEST_F(EditorLookTest, TheActorPanelDrawsThePictureInItsOwnColours) {
     EXPECT_TRUE(drawn);
 }
 
+// The palette's filter names stand over the level, which the editor starts as the white template:
+// they are written dark enough to read on white (a contrast of at least 4.5 to 1).
+TEST_F(EditorLookTest, ThePalettesFilterNamesAreReadableOverTheWhiteLevel) {
+    Push(screens().objectSelector);
+    recorder->Clear();
+    screens().objectSelector.Draw(0.016f);
+    // Relative luminance of a colour (0 to 1 a channel).
+    auto luminance = [](const std::vector<double> &c) {
+        auto linear = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c[0]) + 0.7152 * linear(c[1]) + 0.0722 * linear(c[2]);
+    };
+    std::vector<double> colour;
+    int labels = 0;
+    for (const KvRecorder::Call &call : recorder->Calls()) {
+        if (call.row == "SetColor")
+            colour = call.numbers;
+        if (call.row != "DrawText")
+            continue;
+        SCOPED_TRACE(call.text);
+        ASSERT_EQ(3u, colour.size());
+        EXPECT_GE(1.05 / (luminance(colour) + 0.05), 4.5);
+        labels++;
+    }
+    EXPECT_EQ(6, labels) << "one name a filter";
+}
+
 class ObjectLabLookTest : public EditorsEnv {
   protected:
     ObjectLabLookTest() { opened = &lab(); }
     static ScreenObjectLab &lab() { return screens().objectLab; }
+
+    static UICompListbox *Objects() { return lab().GetComp<UICompListbox>("Objects"); }
+
+    // An actor file of the name with the picture, listed once the editor has opened again: the
+    // line of "Objects" that names it, -1 for none.
+    int AddActorAndReopen(const std::string &name, const char *bitmap) {
+        EXPECT_TRUE(boot.core.tree.WriteRes(
+            "data/" + name,
+            editorsenv::ActorFile(
+                {editorsenv::Value("bitmap", bitmap), editorsenv::Value("material", "wood")},
+                editorsenv::Polygon({{-10, -10}, {10, -10}, {10, 10}}))));
+        g_ScreenManager.PopScreen(&lab(), false);
+        g_ScreenManager.UpdateStack(0.0f);
+        Push(lab());
+        UICompListbox *list = Objects();
+        for (int i = 0; list != nullptr && i < list->GetNumLines(); i++)
+            if (KV_StrEqual(list->GetLine(i)->id, name.c_str()))
+                return i;
+        return -1;
+    }
+
+    // How far past the text column's right edge (screen pixels) the list writes the line's text,
+    // at its scale: 0 or less when it ends inside.
+    static float Overrun(UICompListbox *list, int line) {
+        float s = list->GetDynamicScale();
+        Box frame = BoxOf(list);
+        UICompListboxTestAccess layout(list);
+        float start = frame.left + s * (float)(layout.padding_left + list->IconColumn() + 2);
+        float end = start + s * kv->GetTextWidth(list->GetFont(), "%s", list->GetLine(line)->text);
+        return end - (frame.right - s * (float)layout.padding_right);
+    }
+
+    // The line shows the beginning of the file's whole name (less the actors' folder) and "...",
+    // and ends inside the frame.
+    static void ExpectCutInsideTheFrame(UICompListbox *list, int line, const std::string &name) {
+        std::string text = list->GetLine(line)->text;
+        ASSERT_GT(text.size(), 3u);
+        EXPECT_EQ("...", text.substr(text.size() - 3));
+        EXPECT_EQ(0u, name.find("actors/" + text.substr(0, text.size() - 3)));
+        EXPECT_LE(Overrun(list, line), 0.0f);
+    }
 };
 
 // Three hundred characters of tags end, cut, before the buttons to their right.
@@ -100,33 +170,31 @@ TEST_F(ObjectLabLookTest, ALongValueEndsShortOfTheButtons) {
 // A long actor file name ends in "..." inside the list's frame; its line still names the file.
 TEST_F(ObjectLabLookTest, ALongNameEndsInsideTheObjectList) {
     const std::string name = "actors/wood-" + std::string(70, 'w') + ".xml";
-    ASSERT_TRUE(boot.core.tree.WriteRes(
-        "data/" + name,
-        editorsenv::ActorFile({editorsenv::Value("bitmap", "actors/gfx/wood-eight.png"),
-                               editorsenv::Value("material", "wood")},
-                              editorsenv::Polygon({{-10, -10}, {10, -10}, {10, 10}}))));
-    g_ScreenManager.PopScreen(&lab(), false);
-    g_ScreenManager.UpdateStack(0.0f);
-    Push(lab());
-    UICompListbox *list = lab().GetComp<UICompListbox>("Objects");
-    ASSERT_NE(nullptr, list);
-    int found = -1;
-    for (int i = 0; i < list->GetNumLines(); i++)
-        if (KV_StrEqual(list->GetLine(i)->id, name.c_str()))
-            found = i;
+    int found = AddActorAndReopen(name, "actors/gfx/wood-eight.png");
     ASSERT_GE(found, 0);
-    std::string text = list->GetLine(found)->text;
-    EXPECT_EQ("...", text.substr(text.size() - 3));
-    EXPECT_EQ(0u, name.find("actors/" + text.substr(0, text.size() - 3)));
-    // Where the list writes it, at its scale.
-    float s = list->GetDynamicScale();
-    Box frame = BoxOf(list);
-    UICompListboxTestAccess layout(list);
-    float start = frame.left + s * (float)(layout.padding_left + list->IconColumn() + 2);
-    float end = start + s * kv->GetTextWidth(list->GetFont(), "%s", text.c_str());
-    EXPECT_LE(end, frame.right - s * (float)layout.padding_right);
+    UICompListbox *list = Objects();
+    ExpectCutInsideTheFrame(list, found, name);
     // The short names stay whole.
     EXPECT_STREQ("ammo-rock.xml", list->GetLine(0)->text);
+}
+
+// The widest icon still loading when the list is filled widens the icon column only later: the
+// names are fitted again, from the whole, and the long one still ends inside the frame.
+TEST_F(ObjectLabLookTest, ALongNameStaysInsideTheObjectListWhenAnIconGetsItsSizeLate) {
+    KvBitmap *hill = kv->GetBitmap("actors/gfx/terrain-hill.png");
+    ASSERT_NE(nullptr, hill);
+    const int width = hill->width, height = hill->height;
+    hill->width = hill->height = 0; // still loading
+    const std::string name = "actors/hill-" + std::string(70, 'h') + ".xml";
+    int found = AddActorAndReopen(name, "actors/gfx/terrain-hill.png");
+    ASSERT_GE(found, 0);
+    UICompListbox *list = Objects();
+    const int32_t column_when_filled = list->IconColumn();
+
+    hill->width = width, hill->height = height;
+    lab().Draw(0.016f);
+    ASSERT_GT(list->IconColumn(), column_when_filled) << "the loaded icon widens the column";
+    ExpectCutInsideTheFrame(list, found, name);
 }
 
 } // namespace

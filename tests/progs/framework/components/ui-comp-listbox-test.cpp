@@ -178,6 +178,69 @@ TEST_F(UICompListboxTest, AnIconThatGetsItsSizeAfterItsLineWasAddedStillPushesTh
     EXPECT_EQ(20, list->IconColumn());
 }
 
+// The column is measured once and kept between draws: every change that makes an icon wider
+// after that still moves the texts aside.
+TEST_F(UICompListboxTest, EveryChangeThatWidensAnIconWidensTheColumnAfterItWasMeasured) {
+    ASSERT_TRUE(env.WriteBitmap("ui/wide.png", 128, 32));
+    KvBitmap *wide = kv->GetBitmap("ui/wide.png");
+    KvFont *tall = env.Font(20);
+    ASSERT_NE(nullptr, wide);
+    ASSERT_NE(nullptr, tall);
+    tall->line_spacing = 28; // the test fonts all have lines of 14
+    const int loaded_width = wide->width, loaded_height = wide->height;
+    const struct Case {
+        const char *change;
+        bool loading; // the second line has the wide icon, still without a size
+        void (*apply)(UICompListbox *list, KvBitmap *wide, KvFont *tall, int width, int height);
+        int column; // before it, 20: the square icon at a line of 20
+    } cases[] = {
+        // 128 x 32 fits the quarter of 160 across: 40 wide.
+        {"a line's icon changed", false,
+         [](UICompListbox *list, KvBitmap *wide, KvFont *, int, int) {
+             list->SetLineBitmap(1, wide);
+         },
+         42},
+        {"an icon got its size", true,
+         [](UICompListbox *, KvBitmap *wide, KvFont *, int width, int height) {
+             wide->width = width, wide->height = height;
+         },
+         42},
+        // Lines of 28: the square icon 26 across.
+        {"a taller font", false,
+         [](UICompListbox *list, KvBitmap *, KvFont *tall, int, int) { list->SetFont(tall); }, 28},
+        // A quarter of 360 across: the wide icon only fits the line's height, 18 / 32 of it.
+        {"a wider list", false,
+         [](UICompListbox *list, KvBitmap *wide, KvFont *, int, int) {
+             list->SetLineBitmap(1, wide);
+             UICompListboxTestAccess(list).content_width = 400;
+         },
+         74},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        list->Clear();
+        list->SetFont(font);
+        Access().line_height = 20;
+        Access().content_width = 200;
+        Access().icon_column = 0;
+        if (c.loading)
+            wide->width = wide->height = 0;
+        list->AddLine(kv->GetBitmap("ui/icon.png"), "square");
+        list->AddLine(c.loading ? wide : nullptr, "second");
+        ASSERT_EQ(20, list->IconColumn());
+        Draw();
+
+        c.apply(list, wide, tall, loaded_width, loaded_height);
+        Vector2 p = list->GetAlignedPosition();
+        auto calls = Draw();
+        int text = FindCall(calls, "DrawText", "square");
+        ASSERT_GE(text, 0);
+        EXPECT_NEAR(p.x + 20 + c.column + 2, calls[text].numbers[0], 1e-3) << "right of the icons";
+        EXPECT_EQ(c.column, list->IconColumn());
+        wide->width = loaded_width, wide->height = loaded_height;
+    }
+}
+
 TEST_F(UICompListboxTest, KeysMoveTheSelectionWithinTheListAndKeepItInView) {
     EXPECT_TRUE(list->OnKeyDown(40));
     EXPECT_EQ(-1, Access().selected) << "an empty list has nothing to select";
