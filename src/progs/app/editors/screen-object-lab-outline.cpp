@@ -115,7 +115,7 @@ void ScreenObjectLab::AppendPoint(const Vector2 &point) {
 void ScreenObjectLab::DrawShape() {
     UIComp *center = GetComp("GridCenter");
     grid_center_ = g_ScreenManager.GetCompPosition(center);
-    kv->SetAlpha(trans);
+    kv->SetAlpha(GetTrans());
     if (shape_ == nullptr || shape_->bitmap == nullptr)
         return;
     UIComp *area = GetComp("EditArea");
